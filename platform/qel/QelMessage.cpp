@@ -1,0 +1,286 @@
+#include "QelMessage.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPointer>
+#include <QReadWriteLock>
+#include <QResource>
+#include <QTranslator>
+#include <QWidget>
+#include <memory>
+
+namespace Qel {
+
+namespace {
+
+const char* const kResourceFileName = "quorvant-resources.rcc";
+
+struct CTextStore {
+  QReadWriteLock lock;
+  QString language = QStringLiteral("en");
+  struct CModule {
+    QString prefix;
+    QString rccPath;
+  };
+  std::vector<CModule> modules;
+  // Translators of the current language first, then English; later modules first within each.
+  std::vector<std::unique_ptr<QTranslator>> translators;
+  TMissingKeyHandler missingKey;
+};
+
+CTextStore& store() {
+  static CTextStore s;
+  return s;
+}
+
+void loadFolder(std::vector<std::unique_ptr<QTranslator>>& out, const QString& folder) {
+  QDirIterator it(folder, {QStringLiteral("*.qm")}, QDir::Files);
+  QStringList files;
+  while (it.hasNext()) files << it.next();
+  files.sort();
+  for (const QString& file : files) {
+    auto t = std::make_unique<QTranslator>();
+    if (t->load(file)) out.push_back(std::move(t));
+    else qWarning("Cannot load texts %s", qPrintable(file));
+  }
+}
+
+// Caller holds the write lock.
+void reloadTranslators(CTextStore& s) {
+  s.translators.clear();
+  QStringList languages{s.language};
+  if (s.language != QLatin1String("en")) languages << QStringLiteral("en");
+  for (const QString& lang : languages)
+    for (auto m = s.modules.rbegin(); m != s.modules.rend(); ++m)
+      loadFolder(s.translators, QLatin1Char(':') + m->prefix + QStringLiteral("/texts/") + lang);
+}
+
+QString lookup(CTextStore& s, const QString& key) {
+  const QByteArray id = key.toUtf8();
+  for (const auto& t : s.translators) {
+    QString text = t->translate(nullptr, id.constData());
+    if (!text.isNull()) return text;
+  }
+  return QString();
+}
+
+QPointer<QWidget>& mainWindow() {
+  static QPointer<QWidget> w;
+  return w;
+}
+
+QString& applicationTitle() {
+  static QString title = QStringLiteral("Quorvant");
+  return title;
+}
+
+CMessageHandler*& currentHandler() {
+  static CMessageBoxHandler defaultHandler;
+  static CMessageHandler* current = &defaultHandler;
+  return current;
+}
+
+}  // namespace
+
+void AddResourceModule(const CUnicodeString& prefix, const CUnicodeString& rccPath) {
+  const QString root = QLatin1Char('/') + prefix.Q();
+  if (!QFileInfo::exists(rccPath) || !QResource::registerResource(rccPath, root))
+    throw CError("ERR_CANT_LOAD_RESOURCES", {rccPath});
+  CTextStore& s = store();
+  QWriteLocker guard(&s.lock);
+  s.modules.push_back({prefix, rccPath});
+  reloadTranslators(s);
+}
+
+void AddResourcePrefix(const CUnicodeString& prefix, const CUnicodeString& folder) {
+  AddResourceModule(prefix, QDir(folder).filePath(QLatin1String(kResourceFileName)));
+}
+
+CUnicodeString GetResourceRoot(const CUnicodeString& prefix) { return QStringLiteral(":/") + prefix.Q(); }
+
+void RemoveAllResources() {
+  CTextStore& s = store();
+  QWriteLocker guard(&s.lock);
+  s.translators.clear();
+  for (const auto& m : s.modules) QResource::unregisterResource(m.rccPath, QLatin1Char('/') + m.prefix);
+  s.modules.clear();
+}
+
+CUnicodeString GetCurrentLanguageCode() {
+  CTextStore& s = store();
+  QReadLocker guard(&s.lock);
+  return s.language;
+}
+
+void SetCurrentLanguageCode(const CUnicodeString& code) {
+  CTextStore& s = store();
+  QWriteLocker guard(&s.lock);
+  if (s.language == code.Q()) return;
+  s.language = code.IsEmpty() ? QStringLiteral("en") : code.Q();
+  reloadTranslators(s);
+}
+
+bool MessageExists(const CUnicodeString& key) {
+  CTextStore& s = store();
+  QReadLocker guard(&s.lock);
+  return !lookup(s, key).isNull();
+}
+
+CUnicodeString GetMessageText(const CUnicodeString& key) {
+  CTextStore& s = store();
+  TMissingKeyHandler missing;
+  {
+    QReadLocker guard(&s.lock);
+    QString text = lookup(s, key);
+    if (!text.isNull()) return text;
+    missing = s.missingKey;
+  }
+  if (missing) missing(key);
+  else qWarning("Missing text for message key %s", qPrintable(key.Q()));
+  return QLatin1Char('[') + key.Q() + QLatin1Char(']');
+}
+
+TMissingKeyHandler SetMissingKeyHandler(TMissingKeyHandler handler) {
+  CTextStore& s = store();
+  QWriteLocker guard(&s.lock);
+  return std::exchange(s.missingKey, std::move(handler));
+}
+
+// ---- handlers
+
+int CMessageHandler::ShowMessageWithIcon(QWidget* owner, const CUnicodeString& text, const CUnicodeString& caption,
+                                         unsigned type, const CUnicodeString&) {
+  return ShowMessage(owner, text, caption, type);
+}
+
+void CMessageHandler::ShowWarning(QWidget* owner, const CException& e) {
+  ShowMessage(owner, e.GetMessageText(), CUnicodeString(), MB_OK | MB_ICONEXCLAMATION);
+}
+
+int CMessageHandler::GetDefaultReturnValue(unsigned type) {
+  static const int buttons[][3] = {
+      {IDOK, IDOK, IDOK},               // MB_OK
+      {IDOK, IDCANCEL, IDCANCEL},       // MB_OKCANCEL
+      {IDABORT, IDRETRY, IDIGNORE},     // MB_ABORTRETRYIGNORE
+      {IDYES, IDNO, IDCANCEL},          // MB_YESNOCANCEL
+      {IDYES, IDNO, IDNO},              // MB_YESNO
+      {IDRETRY, IDCANCEL, IDCANCEL},    // MB_RETRYCANCEL
+      {IDCANCEL, IDTRYAGAIN, IDCONTINUE},  // MB_CANCELTRYCONTINUE
+  };
+  static const int counts[] = {1, 2, 3, 3, 2, 2, 3};
+  const unsigned kind = type & MB_TYPEMASK;
+  if (kind > MB_CANCELTRYCONTINUE) return IDOK;
+  int def = int((type & MB_DEFMASK) >> 8);
+  if (def >= counts[kind]) def = 0;
+  return buttons[kind][def];
+}
+
+int CMessageBoxHandler::ShowMessage(QWidget* owner, const CUnicodeString& text, const CUnicodeString& caption,
+                                    unsigned type) {
+  return ShowMessageWithIcon(owner, text, caption, type, CUnicodeString());
+}
+
+int CMessageBoxHandler::ShowMessageWithIcon(QWidget* owner, const CUnicodeString& text, const CUnicodeString& caption,
+                                            unsigned type, const CUnicodeString& icon) {
+  using B = QMessageBox::StandardButton;
+  struct CButton { B button; int id; };
+  static const std::vector<CButton> sets[] = {
+      {{B::Ok, IDOK}},
+      {{B::Ok, IDOK}, {B::Cancel, IDCANCEL}},
+      {{B::Abort, IDABORT}, {B::Retry, IDRETRY}, {B::Ignore, IDIGNORE}},
+      {{B::Yes, IDYES}, {B::No, IDNO}, {B::Cancel, IDCANCEL}},
+      {{B::Yes, IDYES}, {B::No, IDNO}},
+      {{B::Retry, IDRETRY}, {B::Cancel, IDCANCEL}},
+      {{B::Cancel, IDCANCEL}, {B::Retry, IDTRYAGAIN}, {B::Ignore, IDCONTINUE}},
+  };
+  unsigned kind = type & MB_TYPEMASK;
+  if (kind > MB_CANCELTRYCONTINUE) kind = MB_OK;
+  QMessageBox box(owner ? owner : GetMainWindow());
+  box.setWindowTitle(caption.IsEmpty() ? applicationTitle() : caption.Q());
+  box.setText(text);
+  switch (type & MB_ICONMASK) {
+    case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONASTERISK: box.setIcon(QMessageBox::Information); break;
+    default: break;
+  }
+  if (!icon.IsEmpty()) {
+    QPixmap pixmap(GetResourceRoot().Q() + QStringLiteral("/icons/") + icon.Q() + QStringLiteral(".png"));
+    if (!pixmap.isNull()) box.setIconPixmap(pixmap);
+  }
+  const auto& set = sets[kind];
+  for (const CButton& b : set) box.addButton(b.button);
+  const int def = std::min<int>(int((type & MB_DEFMASK) >> 8), int(set.size()) - 1);
+  box.setDefaultButton(set[size_t(def)].button);
+  const int answer = box.exec();
+  for (const CButton& b : set)
+    if (answer == b.button) return b.id;
+  // Closed with the window's close button: the box's own cancel answer, or its only button.
+  for (const CButton& b : set)
+    if (b.id == IDCANCEL) return IDCANCEL;
+  return set.size() == 1 ? set[0].id : IDCANCEL;
+}
+
+int CScriptedMessageHandler::ShowMessage(QWidget*, const CUnicodeString& text, const CUnicodeString& caption,
+                                         unsigned type) {
+  m_records.push_back({text, caption, type});
+  if (m_answers.empty()) return GetDefaultReturnValue(type);
+  const int answer = m_answers.front();
+  m_answers.erase(m_answers.begin());
+  return answer;
+}
+
+CMessageHandler* GetCurrentMessageHandler() { return currentHandler(); }
+
+void SetMainWindow(QWidget* window) { mainWindow() = window; }
+QWidget* GetMainWindow() { return mainWindow().data(); }
+
+void SetApplicationTitle(const CUnicodeString& title) { applicationTitle() = title; }
+CUnicodeString GetApplicationTitle() { return applicationTitle(); }
+
+int MessageBoxW(const CUnicodeString& text, unsigned type, const CUnicodeString& caption, QWidget* owner) {
+  return GetCurrentMessageHandler()->ShowMessage(owner ? owner : GetMainWindow(), text, caption, type);
+}
+
+CMessageHandlerSwitcher::CMessageHandlerSwitcher(CMessageHandler* handler, bool begin, bool deleteHandler)
+    : m_handler(handler), m_deleteHandler(deleteHandler) {
+  if (!handler) GenerateInternalError();
+  if (begin) Begin();
+}
+
+CMessageHandlerSwitcher::~CMessageHandlerSwitcher() {
+  if (m_active) {
+    if (currentHandler() == m_handler) currentHandler() = m_previous;
+    else qWarning("Message handler switches ended out of order");
+    m_active = false;
+  }
+  if (m_deleteHandler) delete m_handler;
+}
+
+void CMessageHandlerSwitcher::Begin() {
+  if (m_active) GenerateInternalError();
+  m_previous = currentHandler();
+  currentHandler() = m_handler;
+  m_active = true;
+}
+
+void CMessageHandlerSwitcher::Finish() {
+  if (!m_active) return;
+  // Switches end in the reverse order of their beginning; restoring out of order would leave a dead handler current.
+  if (currentHandler() != m_handler) GenerateInternalError();
+  currentHandler() = m_previous;
+  m_active = false;
+}
+
+int CMessageHandlerSwitcher::DoMessage(QWidget* owner, const CUnicodeString& text, const CUnicodeString& caption,
+                                       unsigned type) {
+  CMessageHandler* target = m_active ? m_previous : currentHandler();
+  return target->ShowMessage(owner, text, caption, type);
+}
+
+}  // namespace Qel
