@@ -1,5 +1,5 @@
 #pragma once
-// The project workspace, and the fixed-point currency amounts of field values.
+// Fixed-point currency amounts of field values.
 
 #include "QelString.h"
 
