@@ -1,0 +1,120 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="en">
+<context>
+    <name></name>
+    <message id="MSG_SH_EMPTY_POPUP_LIST_ITEM_TEXT">
+        <source>(empty)</source>
+        <extracomment>entry of a popup list that has nothing to offer</extracomment>
+        <translation>(empty)</translation>
+    </message>
+    <message id="MSG_SH_PROCCESS_ERROR">
+        <source>Errors: %1</source>
+        <extracomment>%1: number of errors so far</extracomment>
+        <translation>Errors: %1</translation>
+    </message>
+    <message id="MSG_SH_PROCCESS_SHOW_DETAILS">
+        <source>Details &gt;&gt;</source>
+        <extracomment>button that shows the message list</extracomment>
+        <translation>Details &gt;&gt;</translation>
+    </message>
+    <message id="MSG_SH_PROCCESS_HIDE_DETAILS">
+        <source>&lt;&lt; Details</source>
+        <extracomment>button that hides the message list</extracomment>
+        <translation>&lt;&lt; Details</translation>
+    </message>
+    <message id="MSG_SH_PROCESSING_ERROR">
+        <source>Error: %1</source>
+        <extracomment>%1: text of a log entry</extracomment>
+        <translation>Error: %1</translation>
+    </message>
+    <message id="MSG_SH_PROCESSING_WARNING">
+        <source>Warning: %1</source>
+        <extracomment>%1: text of a log entry</extracomment>
+        <translation>Warning: %1</translation>
+    </message>
+    <message id="MSG_SH_BTN_CLOSE">
+        <source>Close</source>
+        <extracomment>the Cancel button once the run has finished</extracomment>
+        <translation>Close</translation>
+    </message>
+    <message id="MSG_SH_COMPLETE">
+        <source>The operation is complete.</source>
+        <translation>The operation is complete.</translation>
+    </message>
+    <message id="MSG_SH_OPERATION_CANCELED">
+        <source>The operation was cancelled.</source>
+        <translation>The operation was cancelled.</translation>
+    </message>
+    <message id="MSG_SH_TEXT_NOT_FOUND">
+        <source>The text was not found.</source>
+        <translation>The text was not found.</translation>
+    </message>
+    <message id="MSG_SH_EXPORT_LOG_DIALOG_CAPTION">
+        <source>Save Messages As</source>
+        <extracomment>caption of the save dialog</extracomment>
+        <translation>Save Messages As</translation>
+    </message>
+    <message id="MSG_SH_EXPORT_LOG_DEFAULT_FILE_NAME">
+        <source>Messages</source>
+        <extracomment>proposed file name, without extension</extracomment>
+        <translation>Messages</translation>
+    </message>
+    <message id="MSG_SH_EXPORT_TXT">
+        <source>Text files (*.txt)</source>
+        <extracomment>file type filter</extracomment>
+        <translation>Text files (*.txt)</translation>
+    </message>
+    <message id="MSG_SH_NOT_ALL_REQUIRED_PAGES_PROCESSED">
+        <source>Not all of the pages were processed.</source>
+        <translation>Not all of the pages were processed.</translation>
+    </message>
+    <message id="MSG_PM_FIND_PATTERN_IS_EMPTY">
+        <source>Please enter the text to find.</source>
+        <translation>Please enter the text to find.</translation>
+    </message>
+    <message id="MSG_SH_BATCH_FIND_NOT_FOUND">
+        <source>No document matching the search was found.</source>
+        <translation>No document matching the search was found.</translation>
+    </message>
+    <message id="MSG_SH_BATCH_FIND_PROCESS">
+        <source>Searching documents: %1 searched, %2 remaining.</source>
+        <extracomment>%1: documents searched, %2: documents still to search</extracomment>
+        <translation>Searching documents: %1 searched, %2 remaining.</translation>
+    </message>
+    <message id="MSG_SH_SYMBOLS_GROUP">
+        <source>Select Characters</source>
+        <extracomment>caption of the character picker</extracomment>
+        <translation>Select Characters</translation>
+    </message>
+    <message id="MSG_SH_LEFT_ALIGNMENT">
+        <source>Left</source>
+        <extracomment>column alignment</extracomment>
+        <translation>Left</translation>
+    </message>
+    <message id="MSG_SH_RIGHT_ALIGNMENT">
+        <source>Right</source>
+        <extracomment>column alignment</extracomment>
+        <translation>Right</translation>
+    </message>
+    <message id="MSG_SH_CENTER_ALIGNMENT">
+        <source>Centre</source>
+        <extracomment>column alignment</extracomment>
+        <translation>Centre</translation>
+    </message>
+    <message id="MSG_SH_DEFAULT_ALIGNMENT">
+        <source>Default</source>
+        <extracomment>column alignment</extracomment>
+        <translation>Default</translation>
+    </message>
+    <message id="MSG_SH_COLUMN_NAME_ALREADY_EXISTS">
+        <source>A column with this title already exists. Please enter another title.</source>
+        <translation>A column with this title already exists. Please enter another title.</translation>
+    </message>
+    <message id="MSG_SH_EXPORT_FILE_EXISTS">
+        <source>The file "%1" already exists. What do you want to do?</source>
+        <extracomment>%1: file name</extracomment>
+        <translation>The file "%1" already exists. What do you want to do?</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,353 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="en">
+<context>
+    <name></name>
+    <message id="ERR_SH_UNKNOWN_STATION_TYPE">
+        <source>The station type is unknown.</source>
+        <translation>The station type is unknown.</translation>
+    </message>
+    <message id="MSG_SH_PELLOMAR">
+        <source>Quorvant</source>
+        <extracomment>title of the stand-alone program</extracomment>
+        <translation>Quorvant</translation>
+    </message>
+    <message id="MSG_SH_PELLOMAR_ENTERPRISE">
+        <source>Quorvant Enterprise</source>
+        <extracomment>title of the distributed program</extracomment>
+        <translation>Quorvant Enterprise</translation>
+    </message>
+    <message id="MSG_SH_LOCAL_ADMIN">
+        <source>Administrator</source>
+        <extracomment>station name</extracomment>
+        <translation>Administrator</translation>
+    </message>
+    <message id="MSG_SH_LOCAL_USER">
+        <source>Operator</source>
+        <extracomment>station name</extracomment>
+        <translation>Operator</translation>
+    </message>
+    <message id="MSG_SH_VALIDATOR">
+        <source>Validation Station</source>
+        <extracomment>station name</extracomment>
+        <translation>Validation Station</translation>
+    </message>
+    <message id="MSG_SH_VERIFICATOR">
+        <source>Verification Station</source>
+        <extracomment>station name</extracomment>
+        <translation>Verification Station</translation>
+    </message>
+    <message id="MSG_SH_ADMIN">
+        <source>Setup Station</source>
+        <extracomment>station name</extracomment>
+        <translation>Setup Station</translation>
+    </message>
+    <message id="MSG_SH_FEEDBACK_URL">
+        <source>https://www.orvyn.com/feedback/?lcid=%1&amp;version=%2&amp;build=%3&amp;edition=%4&amp;source=%5</source>
+        <extracomment>%1: language id, %2: program version, %3: installed build, %4: edition (may be empty), %5: where the feedback came from. Keep the address and its query keys.</extracomment>
+        <translation>https://www.orvyn.com/feedback/?lcid=%1&amp;version=%2&amp;build=%3&amp;edition=%4&amp;source=%5</translation>
+    </message>
+    <message id="MSG_SH_QUEUE_IS_EMPTY">
+        <source>The queue "%1" holds no task for you at the moment. The program checks it again every 30 seconds and opens the next task as soon as one arrives.</source>
+        <extracomment>%1: queue name</extracomment>
+        <translation>The queue "%1" holds no task for you at the moment. The program checks it again every 30 seconds and opens the next task as soon as one arrives.</translation>
+    </message>
+    <message id="MSG_ABOUT_DIALOG">
+        <source>Opening About Quorvant...</source>
+        <extracomment>wait text</extracomment>
+        <translation>Opening About Quorvant...</translation>
+    </message>
+    <message id="MSG_SH_ABOUT_ORVYN">
+        <source>Quorvant is a product of Orvyn. Copyright © Orvyn. All rights reserved.</source>
+        <translation>Quorvant is a product of Orvyn. Copyright © Orvyn. All rights reserved.</translation>
+    </message>
+    <message id="MSG_SH_ABOUT_ORVYN_PRODUCTS">
+        <source>Quorvant, Quorvant Enterprise and Pellomar are trademarks of Orvyn.</source>
+        <translation>Quorvant, Quorvant Enterprise and Pellomar are trademarks of Orvyn.</translation>
+    </message>
+    <message id="MSG_SH_ABOUT_ADOBE">
+        <source>Portions of this program handle the PDF format, a format published by Adobe.</source>
+        <translation>Portions of this program handle the PDF format, a format published by Adobe.</translation>
+    </message>
+    <message id="MSG_SH_ABOUT_ADOBE_PRODUCTS">
+        <source>Adobe and PDF are either registered trademarks or trademarks of Adobe in the United States and/or other countries.</source>
+        <translation>Adobe and PDF are either registered trademarks or trademarks of Adobe in the United States and/or other countries.</translation>
+    </message>
+    <message id="MSG_SH_ABOUT_ISIS">
+        <source>Scanner access on this system uses SANE (Scanner Access Now Easy).</source>
+        <translation>Scanner access on this system uses SANE (Scanner Access Now Easy).</translation>
+    </message>
+    <message id="MSG_SH_ABOUT_JSCRIPT">
+        <source>Scripts run on the ECMAScript engine of the Qt toolkit.</source>
+        <translation>Scripts run on the ECMAScript engine of the Qt toolkit.</translation>
+    </message>
+    <message id="MSG_SH_ABOUT_UNICODE">
+        <source>Unicode is a registered trademark of Unicode, Inc. in the United States and other countries.</source>
+        <translation>Unicode is a registered trademark of Unicode, Inc. in the United States and other countries.</translation>
+    </message>
+    <message id="MSG_SH_ABOUT_JASPER">
+        <source>This program may use JPEG 2000 support based on the JasPer software, © Image Power, Inc., the University of British Columbia and Michael David Adams.</source>
+        <translation>This program may use JPEG 2000 support based on the JasPer software, © Image Power, Inc., the University of British Columbia and Michael David Adams.</translation>
+    </message>
+    <message id="MSG_SH_ABOUT_IMAGE_POWER">
+        <source>Parts of the JPEG 2000 support are © Image Power, Inc.</source>
+        <translation>Parts of the JPEG 2000 support are © Image Power, Inc.</translation>
+    </message>
+    <message id="MSG_SH_ABOUT_VESKARD">
+        <source>Portions of the recognition technology © Veskard.</source>
+        <translation>Portions of the recognition technology © Veskard.</translation>
+    </message>
+    <message id="MSG_SH_ABOUT_DJVU">
+        <source>DjVu is a trademark of its respective owner.</source>
+        <translation>DjVu is a trademark of its respective owner.</translation>
+    </message>
+    <message id="MSG_SH_ABOUT_RIGHTS">
+        <source>This program is protected by copyright law and international treaties. Unauthorised reproduction or distribution of this program, or any part of it, may result in severe civil and criminal penalties.</source>
+        <translation>This program is protected by copyright law and international treaties. Unauthorised reproduction or distribution of this program, or any part of it, may result in severe civil and criminal penalties.</translation>
+    </message>
+    <message id="MSG_SH_ABOUT_TRADEMARKS">
+        <source>All other trademarks are the property of their respective owners.</source>
+        <translation>All other trademarks are the property of their respective owners.</translation>
+    </message>
+    <message id="MSG_DEF_MESSAGE">
+        <source>Ready</source>
+        <extracomment>default status bar text</extracomment>
+        <translation>Ready</translation>
+    </message>
+    <message id="MSG_SH_TEST_BATCHES_CAPTION">
+        <source>(test batches)</source>
+        <extracomment>appended to the window title</extracomment>
+        <translation>(test batches)</translation>
+    </message>
+    <message id="MSG_SH_GET_TASK">
+        <source>Get Task</source>
+        <extracomment>tool bar button</extracomment>
+        <translation>Get Task</translation>
+    </message>
+    <message id="MSG_SH_RETURN_TASK">
+        <source>Return Task</source>
+        <extracomment>tool bar button</extracomment>
+        <translation>Return Task</translation>
+    </message>
+    <message id="MSG_SH_PROJECT_PROTECTED_WITH_PASSWORD_CAPTION">
+        <source>Project Protected by Password</source>
+        <extracomment>caption of the password dialog</extracomment>
+        <translation>Project Protected by Password</translation>
+    </message>
+    <message id="MSG_SH_WRONG_PROJECT_PASSWORD">
+        <source>The password is wrong.</source>
+        <translation>The password is wrong.</translation>
+    </message>
+    <message id="MSG_SH_NEW_PROJECT_PASSWORD_PROMPT">
+        <source>Enter the new password of the project:</source>
+        <translation>Enter the new password of the project:</translation>
+    </message>
+    <message id="MSG_SH_REPEAT_NEW_PASSWORD_PROMPT">
+        <source>Enter the new password again:</source>
+        <translation>Enter the new password again:</translation>
+    </message>
+    <message id="MSH_SH_PROTECTING_WITH_PASSWORD_CAPTION">
+        <source>Protect Project with Password</source>
+        <extracomment>caption of the new-password dialogs</extracomment>
+        <translation>Protect Project with Password</translation>
+    </message>
+    <message id="MSG_SH_OPENING_PROJECT">
+        <source>Opening the project...</source>
+        <extracomment>wait text</extracomment>
+        <translation>Opening the project...</translation>
+    </message>
+    <message id="MSG_SH_IGNORE_CHECKEDOUT_TEMPLATES">
+        <source>Some document definitions of the project are checked out. Their changes will not be included. Do you want to continue?</source>
+        <translation>Some document definitions of the project are checked out. Their changes will not be included. Do you want to continue?</translation>
+    </message>
+    <message id="MSG_SH_INSTALL_UPDATES_CAPTION">
+        <source>Installing Updates</source>
+        <translation>Installing Updates</translation>
+    </message>
+    <message id="MSG_SH_OPENING_BATCH">
+        <source>Opening the batch...</source>
+        <extracomment>wait text</extracomment>
+        <translation>Opening the batch...</translation>
+    </message>
+    <message id="ERR_SH_BATCH_IS_ALREADY_OPENED">
+        <source>The batch is already open in another window or by another user.</source>
+        <translation>The batch is already open in another window or by another user.</translation>
+    </message>
+    <message id="MSG_SH_SEND_TO_STAGE_PROMPT">
+        <source>Send to Stage...</source>
+        <extracomment>command text</extracomment>
+        <translation>Send to Stage...</translation>
+    </message>
+    <message id="MSG_SH_SEND_TO_EXCEPTION_PROMPT">
+        <source>Send to Exceptions...</source>
+        <extracomment>command text</extracomment>
+        <translation>Send to Exceptions...</translation>
+    </message>
+    <message id="MSG_SH_CREATE_TASK_PROMPT">
+        <source>Create Task...</source>
+        <extracomment>command text</extracomment>
+        <translation>Create Task...</translation>
+    </message>
+    <message id="MSG_SH_DO_NOT_SHOW_DIALOG_AGAIN">
+        <source>Do not show this message again</source>
+        <extracomment>check box</extracomment>
+        <translation>Do not show this message again</translation>
+    </message>
+    <message id="MSG_SH_AUTO_TASK_RECEIVE_CANCELED">
+        <source>Automatic task receiving has been switched off.</source>
+        <translation>Automatic task receiving has been switched off.</translation>
+    </message>
+    <message id="MSG_SH_SENIOR_CORRECTOR_ROLE">
+        <source>Senior Corrector</source>
+        <extracomment>user role</extracomment>
+        <translation>Senior Corrector</translation>
+    </message>
+    <message id="MSG_SH_CORRECTOR_ROLE">
+        <source>Corrector</source>
+        <extracomment>user role</extracomment>
+        <translation>Corrector</translation>
+    </message>
+    <message id="MSG_SH_VERIFICATOR_ROLE">
+        <source>Verifier</source>
+        <extracomment>user role</extracomment>
+        <translation>Verifier</translation>
+    </message>
+    <message id="MSG_SH_DEFAULT_NEW_PROJECT_NAME">
+        <source>New Project</source>
+        <extracomment>proposed name of a new project</extracomment>
+        <translation>New Project</translation>
+    </message>
+    <message id="MSG_SH_ERROR_OPEN_PROJECT_NO_PROJECT">
+        <source>No project was found to open.</source>
+        <translation>No project was found to open.</translation>
+    </message>
+    <message id="MSG_SH_QUEUE_ANY">
+        <source>Any Queue</source>
+        <extracomment>queue name</extracomment>
+        <translation>Any Queue</translation>
+    </message>
+    <message id="MSG_SH_QUEUE_IMPORT">
+        <source>Import</source>
+        <extracomment>processing stage</extracomment>
+        <translation>Import</translation>
+    </message>
+    <message id="MSG_SH_QUEUE_RECOGNITION">
+        <source>Recognition</source>
+        <extracomment>processing stage</extracomment>
+        <translation>Recognition</translation>
+    </message>
+    <message id="MSG_SH_QUEUE_BATCHASSEMBLING">
+        <source>Batch Assembly</source>
+        <extracomment>processing stage</extracomment>
+        <translation>Batch Assembly</translation>
+    </message>
+    <message id="MSG_SH_QUEUE_VERIFICATION">
+        <source>Verification</source>
+        <extracomment>processing stage</extracomment>
+        <translation>Verification</translation>
+    </message>
+    <message id="MSG_SH_QUEUE_VALIDATION">
+        <source>Validation</source>
+        <extracomment>processing stage</extracomment>
+        <translation>Validation</translation>
+    </message>
+    <message id="MSG_SH_QUEUE_BATCHVALIDATION">
+        <source>Batch Validation</source>
+        <extracomment>processing stage</extracomment>
+        <translation>Batch Validation</translation>
+    </message>
+    <message id="MSG_SH_QUEUE_EXPORTCONFIRMATION">
+        <source>Export Confirmation</source>
+        <extracomment>processing stage</extracomment>
+        <translation>Export Confirmation</translation>
+    </message>
+    <message id="MSG_SH_QUEUE_EXPORT">
+        <source>Export</source>
+        <extracomment>processing stage</extracomment>
+        <translation>Export</translation>
+    </message>
+    <message id="MSG_SH_QUEUE_PROCESSED">
+        <source>Processed</source>
+        <extracomment>processing stage</extracomment>
+        <translation>Processed</translation>
+    </message>
+    <message id="MSG_SH_QUEUE_EXCEPTIONS">
+        <source>Exceptions</source>
+        <extracomment>processing stage</extracomment>
+        <translation>Exceptions</translation>
+    </message>
+    <message id="MSG_SH_CANCEL_TASK_PROMPT">
+        <source>Do you want to cancel the task? Changes made in it will be lost.</source>
+        <translation>Do you want to cancel the task? Changes made in it will be lost.</translation>
+    </message>
+    <message id="MSG_SH_QUIT_PROMPT">
+        <source>Do you want to quit the program?</source>
+        <translation>Do you want to quit the program?</translation>
+    </message>
+    <message id="MSG_SH_COLLECTING_DATA">
+        <source>Collecting data...</source>
+        <extracomment>wait text</extracomment>
+        <translation>Collecting data...</translation>
+    </message>
+    <message id="MSG_SH_SHOW_VERIFY_LOG_PROMPT">
+        <source>Verification has finished with messages. Do you want to see them?</source>
+        <translation>Verification has finished with messages. Do you want to see them?</translation>
+    </message>
+    <message id="MSG_SH_NOTHING_TO_VERIFY">
+        <source>There is nothing to verify in this task.</source>
+        <translation>There is nothing to verify in this task.</translation>
+    </message>
+    <message id="MSG_SH_SEND_TO_EXCEPTION_CAPTION">
+        <source>Send to Exceptions</source>
+        <extracomment>dialog caption</extracomment>
+        <translation>Send to Exceptions</translation>
+    </message>
+    <message id="MSG_SH_VERIFICATION_GROUP_CONFIRM">
+        <source>Confirm</source>
+        <extracomment>tool bar button</extracomment>
+        <translation>Confirm</translation>
+    </message>
+    <message id="MSG_SH_VERIFICATION_GROUP_TOGGLE">
+        <source>Toggle</source>
+        <extracomment>tool bar button</extracomment>
+        <translation>Toggle</translation>
+    </message>
+    <message id="MSG_SH_VERIFICATION_FIELD_CONFIRM">
+        <source>Confirm</source>
+        <extracomment>tool bar button</extracomment>
+        <translation>Confirm</translation>
+    </message>
+    <message id="MSG_SH_VERIFICATION_FIELD_SKIP">
+        <source>Skip</source>
+        <extracomment>tool bar button</extracomment>
+        <translation>Skip</translation>
+    </message>
+    <message id="MSG_SH_VERIFICATION_FIELD_REJECT">
+        <source>Reject</source>
+        <extracomment>tool bar button</extracomment>
+        <translation>Reject</translation>
+    </message>
+    <message id="MSG_SH_NO_BATCH_SELECTED">
+        <source>No batch is selected. The copy will be saved without a batch.</source>
+        <translation>No batch is selected. The copy will be saved without a batch.</translation>
+    </message>
+    <message id="MSG_SH_UPLOAD_PROJECT_CAPTION">
+        <source>Upload Project to Server</source>
+        <extracomment>dialog caption</extracomment>
+        <translation>Upload Project to Server</translation>
+    </message>
+    <message id="MSG_SH_UPLOAD_UNPUBLISHED_TEMPLATE">
+        <source>A document definition has unpublished changes, which will not be uploaded. Do you want to continue?</source>
+        <translation>A document definition has unpublished changes, which will not be uploaded. Do you want to continue?</translation>
+    </message>
+    <message id="MSG_SH_UPLOADING_PROJECT_TO_SERVER">
+        <source>Uploading the project to the server...</source>
+        <extracomment>wait text</extracomment>
+        <translation>Uploading the project to the server...</translation>
+    </message>
+    <message id="MSG_SH_OPEN_UPLOADED_PROJECT_PROPMT">
+        <source>The project has been uploaded. Do you want to open it from the server?</source>
+        <translation>The project has been uploaded. Do you want to open it from the server?</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,78 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="en">
+<context>
+    <name></name>
+    <message id="ERR_SH_CAN_NOT_OPEN_PROJECT">
+        <source>The project cannot be opened.</source>
+        <translation>The project cannot be opened.</translation>
+    </message>
+    <message id="ERR_SH_OPENING_PROJECT">
+        <source>Opening the project...</source>
+        <extracomment>wait text</extracomment>
+        <translation>Opening the project...</translation>
+    </message>
+    <message id="MSG_SH_CANT_UPDATE_PROJECT_FROM_VERIFICATOR">
+        <source>The project was made by an older version of the program and must be updated. It cannot be updated from this station.</source>
+        <translation>The project was made by an older version of the program and must be updated. It cannot be updated from this station.</translation>
+    </message>
+    <message id="MSG_SH_UPDATE_PROJECT_VERSION_PROMPT">
+        <source>The project was made by an older version of the program. It will be updated and can then no longer be opened by older versions. Do you want to continue?</source>
+        <translation>The project was made by an older version of the program. It will be updated and can then no longer be opened by older versions. Do you want to continue?</translation>
+    </message>
+    <message id="MSG_SH_WORKING_ONLINE">
+        <source>Online</source>
+        <extracomment>connection status</extracomment>
+        <translation>Online</translation>
+    </message>
+    <message id="MSG_SH_WORKING_OFFLINE">
+        <source>Offline</source>
+        <extracomment>connection status</extracomment>
+        <translation>Offline</translation>
+    </message>
+    <message id="ERR_SH_AUTHORITY_ERROR">
+        <source>The server refused the login: %1</source>
+        <extracomment>%1: the server's answer</extracomment>
+        <translation>The server refused the login: %1</translation>
+    </message>
+    <message id="ERR_SH_GET_TICKET_FAILED">
+        <source>The server did not grant a work ticket. Please try again later.</source>
+        <translation>The server did not grant a work ticket. Please try again later.</translation>
+    </message>
+    <message id="MSG_SH_DOCUMENT_PROCESS_PROGRESS">
+        <source>Documents processed: %1, remaining: %2</source>
+        <extracomment>%1: done, %2: left</extracomment>
+        <translation>Documents processed: %1, remaining: %2</translation>
+    </message>
+    <message id="MSG_SH_PAGE_PROCESS_PROGRESS">
+        <source>Pages processed: %1, remaining: %2</source>
+        <extracomment>%1: done, %2: left</extracomment>
+        <translation>Pages processed: %1, remaining: %2</translation>
+    </message>
+    <message id="MSG_SH_FILE_PROCESS_PROGRESS">
+        <source>Files added: %1, remaining: %2</source>
+        <extracomment>%1: done, %2: left</extracomment>
+        <translation>Files added: %1, remaining: %2</translation>
+    </message>
+    <message id="MSG_SH_CHECKING_RULES">
+        <source>Checking Rules</source>
+        <extracomment>operation caption</extracomment>
+        <translation>Checking Rules</translation>
+    </message>
+    <message id="MSG_SH_RECOGNITION_STATUS">
+        <source>Recognition</source>
+        <extracomment>operation caption</extracomment>
+        <translation>Recognition</translation>
+    </message>
+    <message id="MSG_SH_EXPORT_STATUS">
+        <source>Export</source>
+        <extracomment>operation caption</extracomment>
+        <translation>Export</translation>
+    </message>
+    <message id="ERR_SH_CURRENCY_OUT_OF_RANGE">
+        <source>The amount "%1" is too large.</source>
+        <extracomment>%1: the text of the amount</extracomment>
+        <translation>The amount "%1" is too large.</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,53 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="en">
+<context>
+    <name></name>
+    <message id="MSG_EN_EMPTY_NAME">
+        <source>The name must not be empty.</source>
+        <translation>The name must not be empty.</translation>
+    </message>
+    <message id="MSG_EN_BAD_CHARACTER_IN_NAME">
+        <source>The name must not contain the character "%1".</source>
+        <extracomment>%1: the character that is not allowed</extracomment>
+        <translation>The name must not contain the character "%1".</translation>
+    </message>
+    <message id="MSG_EN_NAME_LENGTH_OUT_OF_RANGE">
+        <source>The name must not be longer than %1 characters.</source>
+        <extracomment>%1: greatest number of characters</extracomment>
+        <translation>The name must not be longer than %1 characters.</translation>
+    </message>
+    <message id="MSG_SH_CANT_SUGGEST_VALID_NAME">
+        <source>No valid name can be suggested from the recognised text.</source>
+        <translation>No valid name can be suggested from the recognised text.</translation>
+    </message>
+    <message id="ERR_SH_DICTIONARY_REFERENCES_NOT_SUPPORTED">
+        <source>Dictionary references are not supported in this regular expression.</source>
+        <translation>Dictionary references are not supported in this regular expression.</translation>
+    </message>
+    <message id="MSG_SH_MULTIPLE_SELECTION">
+        <source>(multiple values)</source>
+        <extracomment>shown when the selected objects have different values</extracomment>
+        <translation>(multiple values)</translation>
+    </message>
+    <message id="MSG_SH_ICR_TEXT">
+        <source>ICR</source>
+        <extracomment>marks languages that support handprint recognition</extracomment>
+        <translation>ICR</translation>
+    </message>
+    <message id="MSG_SH_INITIALIZING_LOCALES_LIST">
+        <source>Preparing the list of languages...</source>
+        <extracomment>wait text</extracomment>
+        <translation>Preparing the list of languages...</translation>
+    </message>
+    <message id="MSG_SH_LANUAGE_ENGLISH">
+        <source>English</source>
+        <extracomment>display name of English (United States)</extracomment>
+        <translation>English</translation>
+    </message>
+    <message id="MSG_SH_NO_LIST_SELECTION">
+        <source>Please select an item in the list.</source>
+        <translation>Please select an item in the list.</translation>
+    </message>
+</context>
+</TS>

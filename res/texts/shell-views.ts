@@ -1,0 +1,36 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="en">
+<context>
+    <name></name>
+    <message id="MSG_SH_TREEITEM_DELETED">
+        <source>&lt;deleted&gt;</source>
+        <extracomment>shown in place of an item whose object was deleted</extracomment>
+        <translation>&lt;deleted&gt;</translation>
+    </message>
+    <message id="MSG_SH_EXPANDING_ITEMS">
+        <source>Expanding...</source>
+        <extracomment>wait text</extracomment>
+        <translation>Expanding...</translation>
+    </message>
+    <message id="MSG_SH_COLLAPSING_ITEMS">
+        <source>Collapsing...</source>
+        <extracomment>wait text</extracomment>
+        <translation>Collapsing...</translation>
+    </message>
+    <message id="MSG_SH_DELETE_SELECTED_ITEMS_PROMPT">
+        <source>Do you want to delete the selected items?</source>
+        <translation>Do you want to delete the selected items?</translation>
+    </message>
+    <message id="MSG_SH_DELETING_ITEMS">
+        <source>Deleting...</source>
+        <extracomment>wait text</extracomment>
+        <translation>Deleting...</translation>
+    </message>
+    <message id="MSG_SH_DROPPING_ITEMS">
+        <source>Copying the dropped items...</source>
+        <extracomment>wait text</extracomment>
+        <translation>Copying the dropped items...</translation>
+    </message>
+</context>
+</TS>

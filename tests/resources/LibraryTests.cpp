@@ -1,0 +1,231 @@
+// The resource library as it is built: its texts, its resources and whether the program's sources find every key
+// they name.
+
+#include "ResourceLibrary.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+
+namespace {
+
+const QString kSourceDir = QStringLiteral(QV_SOURCE_DIR);
+
+Res::CResourceLibrary Library() { return Res::GetResourceLibrary(); }
+
+class BuiltLibrary : public testing::Test {
+protected:
+  void SetUp() override {
+    if (!QFileInfo::exists(Qel::GetResourceRoot().Q())) GTEST_FAIL() << "the resource library is not loaded";
+  }
+};
+
+struct CTsMessage {
+  QString file;
+  QString id;
+  QString source;
+  QString translation;
+};
+
+// Every message of res/texts/*.ts.
+std::vector<CTsMessage> readTsFiles() {
+  std::vector<CTsMessage> messages;
+  const QDir dir(kSourceDir + QStringLiteral("/res/texts"));
+  for (const QString& name : dir.entryList({QStringLiteral("*.ts")}, QDir::Files, QDir::Name)) {
+    QFile file(dir.filePath(name));
+    if (!file.open(QIODevice::ReadOnly)) {
+      ADD_FAILURE() << "cannot read " << name.toStdString();
+      continue;
+    }
+    QXmlStreamReader xml(&file);
+    CTsMessage current;
+    while (!xml.atEnd()) {
+      xml.readNext();
+      if (xml.isStartElement() && xml.name() == QLatin1String("message")) {
+        current = CTsMessage{name, xml.attributes().value(QLatin1String("id")).toString(), {}, {}};
+      } else if (xml.isStartElement() && xml.name() == QLatin1String("source")) {
+        current.source = xml.readElementText();
+      } else if (xml.isStartElement() && xml.name() == QLatin1String("translation")) {
+        current.translation = xml.readElementText();
+      } else if (xml.isEndElement() && xml.name() == QLatin1String("message")) {
+        messages.push_back(current);
+      }
+    }
+    if (xml.hasError()) ADD_FAILURE() << name.toStdString() << ": " << xml.errorString().toStdString();
+  }
+  return messages;
+}
+
+QSet<QString> placeholders(const QString& text) {
+  static const QRegularExpression pattern(QStringLiteral("%[1-9][0-9]?"));
+  QSet<QString> found;
+  for (auto it = pattern.globalMatch(text); it.hasNext();) found.insert(it.next().captured());
+  return found;
+}
+
+}  // namespace
+
+TEST(Texts, EveryKeyHasItsEnglishTextOnce) {
+  const std::vector<CTsMessage> messages = readTsFiles();
+  ASSERT_FALSE(messages.empty());
+  std::map<QString, QString> firstFile;
+  QStringList faults;
+  for (const CTsMessage& m : messages) {
+    if (m.id.isEmpty()) faults << m.file + QStringLiteral(": a message without id");
+    if (m.translation.trimmed().isEmpty()) faults << m.file + QStringLiteral(": ") + m.id + QStringLiteral(" has no English text");
+    // The English text is both the translation and what translators see as the source.
+    if (m.source != m.translation) faults << m.file + QStringLiteral(": ") + m.id + QStringLiteral(" has a source that differs from its text");
+    if (placeholders(m.source) != placeholders(m.translation))
+      faults << m.file + QStringLiteral(": ") + m.id + QStringLiteral(" changes its placeholders");
+    const auto [it, inserted] = firstFile.emplace(m.id, m.file);
+    if (!inserted) faults << m.id + QStringLiteral(" is in both ") + it->second + QStringLiteral(" and ") + m.file;
+  }
+  EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+}
+
+TEST_F(BuiltLibrary, EveryTextOfTheSourcesIsLoaded) {
+  QStringList missing;
+  for (const CTsMessage& m : readTsFiles())
+    if (!Qel::MessageExists(m.id) || Qel::GetMessageText(m.id).Q() != m.translation) missing << m.id;
+  EXPECT_TRUE(missing.isEmpty()) << "not in the built library (or different): " << missing.join(", ").toStdString();
+}
+
+TEST_F(BuiltLibrary, ObjectLibraryTextsTakeTheirParameters) {
+  EXPECT_EQ(Qel::CError("ERR_CANT_CREATE_OBJECT", {"Image.ImageServices"}).GetMessageText(),
+            "The component \"Image.ImageServices\" could not be created. The installation may be incomplete.");
+  EXPECT_EQ(Qel::CInternalError("Frame/MainFrame.cpp", 120).GetMessageText(),
+            "Internal program error in Frame/MainFrame.cpp, line 120.");
+  EXPECT_EQ(Qel::CFileException("a.txt", "Permission denied").GetMessageText(),
+            "Cannot access the file \"a.txt\": Permission denied");
+  EXPECT_EQ(Qel::CMessage("MSG_SH_BATCH_FIND_PROCESS", "3", "4"), "Searching documents: 3 searched, 4 remaining.");
+}
+
+TEST_F(BuiltLibrary, MissingResourcesAreErrors) {
+  struct Case { std::function<void()> call; const char* key; };
+  const Case cases[] = {
+      {[] { Library().GetDialogTemplate("IDD_NO_SUCH_DIALOG"); }, "ERR_NO_DIALOG_RESOURCE"},
+      {[] { Library().LoadMenu("IDR_NO_SUCH_MENU"); }, "ERR_NO_MENU_RESOURCE"},
+      {[] { Library().LoadAccelerators("IDR_NO_SUCH_TABLE"); }, "ERR_NO_ACCELERATOR_RESOURCE"},
+      {[] { Library().LoadToolBar("IDR_NO_SUCH_BAR"); }, "ERR_NO_TOOLBAR_RESOURCE"},
+      {[] { Library().LoadBitmap("IDB_NO_SUCH_BITMAP"); }, "ERR_NO_IMAGE_RESOURCE"},
+      {[] { Library().LoadIcon("IDI_NO_SUCH_ICON"); }, "ERR_NO_IMAGE_RESOURCE"},
+      {[] { Library().LoadCursor("PM_NO_SUCH_CURSOR"); }, "ERR_NO_IMAGE_RESOURCE"},
+      {[] { Res::GetCommandPrompt(9); }, "ERR_NO_STRING_RESOURCE"},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.call();
+      ADD_FAILURE() << c.key << " was not raised";
+    } catch (const Qel::CError& e) {
+      EXPECT_EQ(e.Key(), c.key);
+      // Its text is a real sentence of the library, not a missing-key marker.
+      EXPECT_TRUE(Qel::MessageExists(e.Key()));
+    }
+  }
+  EXPECT_FALSE(Res::CommandPromptExists(9));
+}
+
+TEST_F(BuiltLibrary, LogListMenuAndKeys) {
+  const Res::CMenu menu = Library().LoadMenu("IDR_PM_LOG_LOCAL");
+  EXPECT_EQ(menu.GetSubMenu(0).items.size(), 7u);
+  EXPECT_EQ(menu.GetCommands(), (std::vector<int>{0xE122, 0xE12A, 0xE124, 40231, 40893}));
+  const Res::CAcceleratorTable keys = Library().LoadAccelerators("IDR_PM_LOG_LIST");
+  EXPECT_EQ(keys.FindCommand(QKeySequence(Qt::CTRL | Qt::Key_C)), 0xE122);
+  EXPECT_EQ(keys.FindCommand(QKeySequence(Qt::CTRL | Qt::Key_A)), 0xE12A);
+  EXPECT_EQ(keys.FindCommand(QKeySequence(Qt::Key_F3)), 40231);
+  EXPECT_EQ(Res::GetCommandPrompt(40893), "Saves all messages to a text file.");
+
+  // The severity marks: 16 x 16 cells, error then warning, with a mask of the same size.
+  const QImage flags = Library().LoadBitmap("IDB_PM_VERIFICATION_SMALL_ERROR_FLAGS");
+  const QImage mask = Library().LoadBitmap("IDB_PM_VERIFICATION_SMALL_ERROR_FLAGS_MASK");
+  EXPECT_EQ(flags.size(), QSize(32, 16));
+  EXPECT_EQ(mask.size(), flags.size());
+  EXPECT_GT(flags.pixelColor(8, 8).red(), 150);     // the error mark is red
+  EXPECT_GT(flags.pixelColor(24, 11).red(), 150);   // the warning mark is yellow
+  EXPECT_GT(flags.pixelColor(24, 11).green(), 150);
+  EXPECT_EQ(mask.pixelColor(8, 8).lightness(), 0);      // drawn
+  EXPECT_EQ(mask.pixelColor(0, 0).lightness(), 255);    // transparent corner
+}
+
+TEST_F(BuiltLibrary, EveryResourceLoadsAndIsComplete) {
+  QStringList faults;
+  auto guard = [&](const QString& what, const std::function<void()>& call) {
+    try {
+      call();
+    } catch (const Qel::CException& e) {
+      faults << what + QStringLiteral(": ") + e.GetMessageText().Q();
+    }
+  };
+  for (const QString& key : Library().GetKeys(Res::TResourceKind::Dialog))
+    guard(key, [&] {
+      QXmlStreamReader xml(Library().GetDialogTemplate(key));
+      if (!xml.readNextStartElement() || xml.name() != QLatin1String("ui")) faults << key + QStringLiteral(": not a Designer file");
+    });
+  // Every command a menu or tool bar offers has its status-bar prompt.
+  auto checkPrompts = [&](const QString& key, const std::vector<int>& commands) {
+    for (int command : commands)
+      if (!Res::CommandPromptExists(command)) faults << key + QStringLiteral(": no prompt ") + Res::GetCommandPromptKey(command).Q();
+  };
+  for (const QString& key : Library().GetKeys(Res::TResourceKind::Menu))
+    guard(key, [&] { checkPrompts(key, Library().LoadMenu(key).GetCommands()); });
+  for (const QString& key : Library().GetKeys(Res::TResourceKind::Accelerators))
+    guard(key, [&] { Library().LoadAccelerators(key); });
+  for (const QString& key : Library().GetKeys(Res::TResourceKind::ToolBar))
+    guard(key, [&] {
+      const Res::CToolBar bar = Library().LoadToolBar(key);
+      checkPrompts(key, bar.GetCommands());
+      const QImage strip = Library().LoadBitmap(bar.bitmapKey);
+      int cells = 0;
+      for (const Res::CToolBarItem& item : bar.items)
+        if (!item.separator) cells = std::max(cells, item.image + 1);
+      if (strip.height() != bar.cellSize.height() || strip.width() < cells * bar.cellSize.width() ||
+          strip.width() % bar.cellSize.width() != 0)
+        faults << key + QStringLiteral(": the image strip does not fit the cell size and buttons");
+    });
+  for (const QString& key : Library().GetKeys(Res::TResourceKind::Bitmap)) guard(key, [&] { Library().LoadBitmap(key); });
+  for (const QString& key : Library().GetKeys(Res::TResourceKind::Icon)) guard(key, [&] { Library().LoadIcon(key); });
+  for (const QString& key : Library().GetKeys(Res::TResourceKind::Cursor)) guard(key, [&] { Library().LoadCursor(key); });
+  EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+}
+
+// Every key the program's sources name in quotes must be in the library: a text for MSG_/ERR_ keys, a dialog
+// template for IDD_, a bitmap for IDB_, and a menu, accelerator table, tool bar or bitmap for IDR_.
+TEST_F(BuiltLibrary, EveryKeyTheSourcesNameExists) {
+  static const QRegularExpression quoted(QStringLiteral("\"((?:MSG|MSH|ERR|IDD|IDR|IDB)_[A-Z0-9_]*[A-Z0-9])\""));
+  std::map<QString, std::set<QString>> missing;  // key -> files
+  const Res::CResourceLibrary library = Library();
+  int files = 0;
+  for (const char* folder : {"shell", "platform", "app"}) {
+    QDirIterator it(kSourceDir + QLatin1Char('/') + QLatin1String(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                    QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      QFile file(path);
+      if (!file.open(QIODevice::ReadOnly)) continue;
+      ++files;
+      const QString text = QString::fromUtf8(file.readAll());
+      for (auto m = quoted.globalMatch(text); m.hasNext();) {
+        const QString key = m.next().captured(1);
+        bool found = false;
+        if (key.startsWith("MSG_") || key.startsWith("MSH_") || key.startsWith("ERR_")) found = Qel::MessageExists(key);
+        else if (key.startsWith("IDD_")) found = library.DialogTemplateExists(key);
+        else if (key.startsWith("IDB_")) found = library.BitmapExists(key);
+        else
+          found = library.MenuExists(key) || library.AcceleratorsExist(key) || library.ToolBarExists(key) ||
+                  library.BitmapExists(key);
+        if (!found) missing[key].insert(QDir(kSourceDir).relativeFilePath(path));
+      }
+    }
+  }
+  EXPECT_GT(files, 0);
+  QStringList lines;
+  for (const auto& [key, where] : missing) lines << key + QStringLiteral("  (") + QStringList(where.begin(), where.end()).join(", ") + ")";
+  EXPECT_TRUE(lines.isEmpty()) << lines.size() << " keys missing from the resource library:\n"
+                               << lines.join("\n").toStdString();
+}
