@@ -8,5 +8,15 @@
         <extracomment>%1: file name</extracomment>
         <translation>The image "%1" is too large to be opened.</translation>
     </message>
+    <message id="MSG_IMG_FORMAT_HOLDS_ONE_IMAGE">
+        <source>The file "%1" can hold only one image. Please choose a multi-page format such as TIFF or PDF to save several pages.</source>
+        <extracomment>%1: file name</extracomment>
+        <translation>The file "%1" can hold only one image. Please choose a multi-page format such as TIFF or PDF to save several pages.</translation>
+    </message>
+    <message id="MSG_IMG_FORMAT_NOT_AVAILABLE">
+        <source>Images cannot be saved in the chosen format (number %1) on this computer.</source>
+        <extracomment>%1: number of the image format</extracomment>
+        <translation>Images cannot be saved in the chosen format (number %1) on this computer.</translation>
+    </message>
 </context>
 </TS>

@@ -49,5 +49,15 @@
         <source>Please select an item in the list.</source>
         <translation>Please select an item in the list.</translation>
     </message>
+    <message id="ERR_SH_DB_PROVIDER_MISSING">
+        <source>The database provider "%1" is not installed on this computer.</source>
+        <extracomment>%1: provider named in the connection string</extracomment>
+        <translation>The database provider "%1" is not installed on this computer.</translation>
+    </message>
+    <message id="ERR_SH_DB_FILE_NOT_FOUND">
+        <source>The database file "%1" does not exist.</source>
+        <extracomment>%1: file name</extracomment>
+        <translation>The database file "%1" does not exist.</translation>
+    </message>
 </context>
 </TS>
