@@ -33,5 +33,75 @@
         <extracomment>menu command</extracomment>
         <translation>&amp;Export...</translation>
     </message>
+    <message id="MNU_COLUMNS_POPUP">
+        <source>Columns</source>
+        <extracomment>context menu of list column headings</extracomment>
+        <translation>Columns</translation>
+    </message>
+    <message id="MNU_COLUMNS_CUSTOMIZE">
+        <source>&amp;Customize Columns...</source>
+        <extracomment>menu command</extracomment>
+        <translation>&amp;Customize Columns...</translation>
+    </message>
+    <message id="MNU_COLUMNS_CLEAR_SORT">
+        <source>&amp;Remove Sorting</source>
+        <extracomment>menu command</extracomment>
+        <translation>&amp;Remove Sorting</translation>
+    </message>
+    <message id="MNU_REGEXP_POPUP">
+        <source>Insert</source>
+        <extracomment>menu of the expressions button</extracomment>
+        <translation>Insert</translation>
+    </message>
+    <message id="MNU_REGEXP_ANY_REPEAT">
+        <source>Any number of repetitions (*)</source>
+        <extracomment>menu command</extracomment>
+        <translation>Any number of repetitions (*)</translation>
+    </message>
+    <message id="MNU_REGEXP_ALTERNATIVE">
+        <source>Alternative (|)</source>
+        <extracomment>menu command</extracomment>
+        <translation>Alternative (|)</translation>
+    </message>
+    <message id="MNU_REGEXP_REPEAT_COUNT">
+        <source>Number of repetitions...</source>
+        <extracomment>menu command</extracomment>
+        <translation>Number of repetitions...</translation>
+    </message>
+    <message id="MNU_REGEXP_ONE_OF">
+        <source>One of the characters...</source>
+        <extracomment>menu command</extracomment>
+        <translation>One of the characters...</translation>
+    </message>
+    <message id="MNU_REGEXP_NONE_OF">
+        <source>None of the characters...</source>
+        <extracomment>menu command</extracomment>
+        <translation>None of the characters...</translation>
+    </message>
+    <message id="MNU_REGEXP_LOWERCASE">
+        <source>Lowercase letter</source>
+        <extracomment>menu command</extracomment>
+        <translation>Lowercase letter</translation>
+    </message>
+    <message id="MNU_REGEXP_UPPERCASE">
+        <source>Uppercase letter</source>
+        <extracomment>menu command</extracomment>
+        <translation>Uppercase letter</translation>
+    </message>
+    <message id="MNU_REGEXP_DIGIT">
+        <source>Digit</source>
+        <extracomment>menu command</extracomment>
+        <translation>Digit</translation>
+    </message>
+    <message id="MNU_REGEXP_SPACE">
+        <source>Space character</source>
+        <extracomment>menu command</extracomment>
+        <translation>Space character</translation>
+    </message>
+    <message id="MNU_REGEXP_LETTER_OR_DIGIT">
+        <source>Letter or digit</source>
+        <extracomment>menu command</extracomment>
+        <translation>Letter or digit</translation>
+    </message>
 </context>
 </TS>

@@ -59,5 +59,22 @@
         <extracomment>%1: file name</extracomment>
         <translation>The database file "%1" does not exist.</translation>
     </message>
+    <message id="ERR_TOOLS_INTERNET_URL_TOO_LONG">
+        <source>The internet address is too long.</source>
+        <translation>The internet address is too long.</translation>
+    </message>
+    <message id="ERR_TOOLS_INTERNET_INVALID_URL">
+        <source>The internet address is not valid.</source>
+        <translation>The internet address is not valid.</translation>
+    </message>
+    <message id="ERR_TOOLS_INTERNET_UNRECOGNIZED_SCHEME">
+        <source>The internet address does not start with a known protocol such as http:// or https://.</source>
+        <translation>The internet address does not start with a known protocol such as http:// or https://.</translation>
+    </message>
+    <message id="ERR_TOOLS_INTERNET_ERROR">
+        <source>The internet connection failed (error %1).</source>
+        <extracomment>%1: error number</extracomment>
+        <translation>The internet connection failed (error %1).</translation>
+    </message>
 </context>
 </TS>
