@@ -1,0 +1,86 @@
+#pragma once
+// Image file formats as the installed libraries can read and write them, with their saving variants.
+
+#include "ImageTypes.h"
+#include "QelContainers.h"
+
+namespace Image {
+
+// Format type numbers; 12 is not used.
+enum TImageFileFormatType {
+  IFF_Bmp = 1, IFF_Dcx = 2, IFF_DjVu = 3, IFF_Gif = 4, IFF_Jpeg = 5, IFF_Jpeg2k = 6, IFF_Pcx = 7,
+  IFF_Pdf = 8, IFF_Png = 9, IFF_Tiff = 10, IFF_Jbig2 = 11, IFF_Xps = 13
+};
+
+// Capability modes asked with SupportsMode.
+enum TFormatMode {
+  FM_SavePages = 0,     // page images can be written in this format here
+  FM_MultiPageFile = 1  // one file holds several pages
+};
+
+// Which variant a writer uses: the saving code of a format, and the JPEG quality where a code compresses with it.
+class ISavingSettings : public virtual Qel::IObject {
+public:
+  virtual TImageFileFormatType GetFormatType() const = 0;
+  // A code the format does not know is an internal error.
+  virtual void SetSavingCode(int savingCode) = 0;
+  virtual int GetSavingCode() const = 0;
+  virtual void SetJpegQuality(int quality) = 0;  // 1 to 100
+  virtual int GetJpegQuality() const = 0;
+};
+
+// An open output file. Images go in the order they are added; Close finishes the file and reports what went
+// wrong; releasing a writer that was not closed removes the unfinished file.
+class IImageFileWriter : public virtual Qel::IObject {
+public:
+  virtual void AddImage(const Qel::CPtr<IImage>& image, const ISavingSettings& settings) = 0;
+  virtual void Close() = 0;
+};
+
+class IImageFileFormat : public virtual Qel::IObject {
+public:
+  virtual TImageFileFormatType GetFormatType() const = 0;
+  virtual void GetNameText(Qel::CUnicodeString& name) const = 0;
+  // The usual file extension, without the dot.
+  virtual Qel::CUnicodeString GetExtensionText() const = 0;
+  // Whether page images can be written in this format on this machine.
+  virtual bool IsAvailable() const = 0;
+  virtual bool SupportsMode(int mode) const = 0;
+  // Opens the file for writing at once, so that a path that cannot be written fails here.
+  virtual Qel::CPtr<IImageFileWriter> CreateWriter(const Qel::CUnicodeString& path) const = 0;
+};
+
+// The operations every format-specific interface has.
+class ISavingImageFileFormat : public virtual IImageFileFormat {
+public:
+  // Whether this machine can write the variant with that code.
+  virtual bool IsSavingCodeSupported(int savingCode) const = 0;
+  // New settings of this format, set to its first code.
+  virtual Qel::CPtr<ISavingSettings> GetSavingSettings() const = 0;
+};
+
+class IBmpImageFileFormat : public virtual ISavingImageFileFormat {};
+class IDcxImageFileFormat : public virtual ISavingImageFileFormat {};
+class IDjVuImageFileFormat : public virtual ISavingImageFileFormat {};
+class IGifImageFileFormat : public virtual ISavingImageFileFormat {};
+class IJpegImageFileFormat : public virtual ISavingImageFileFormat {};
+class IJpeg2kImageFileFormat : public virtual ISavingImageFileFormat {};
+class IPcxImageFileFormat : public virtual ISavingImageFileFormat {};
+class IPdfImageFileFormat : public virtual ISavingImageFileFormat {};
+class IPngImageFileFormat : public virtual ISavingImageFileFormat {};
+class ITiffImageFileFormat : public virtual ISavingImageFileFormat {};
+
+// The formats this machine can read or write; a format it can do neither with is not in the list.
+class IImageFileFormats : public virtual Qel::IObject {
+public:
+  virtual int GetCount() const = 0;
+  virtual Qel::CPtr<IImageFileFormat> GetAt(int index) const = 0;
+  virtual Qel::CPtr<IImageFileFormat> FindFormat(int formatType) const = 0;
+};
+
+Qel::CPtr<IImageFileFormats> GetInstalledFileFormats();
+
+// Every image of a file in order (each page of a TIFF), with the resolutions the file names.
+Qel::CArray<Qel::CPtr<IImage>> ReadImageFile(const Qel::CUnicodeString& path);
+
+}  // namespace Image

@@ -1,0 +1,80 @@
+// PDF through QPdfWriter: one page per image, each page as large as its image at the image's resolutions.
+
+#include "FileWriters.h"
+
+#include <QFile>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+namespace Image {
+namespace {
+
+// The convention of the whole program: an image that names no resolution is a 300 dpi scan.
+int EffectiveResolution(int dpi) { return dpi < 1 ? 300 : dpi; }
+
+class CPdfWriter : public IImageFileWriter {
+public:
+  CPdfWriter(const Qel::CUnicodeString& path, const CFormatDescriptor& format) : m_path(path), m_format(format) {
+    // QPdfWriter opens its file only when painting starts; a path that cannot be written must fail now.
+    QFile probe(path.Q());
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate)) Qel::ThrowFileException(path, probe.errorString());
+    probe.close();
+    m_writer = std::make_unique<QPdfWriter>(path.Q());
+    m_writer->setCreator(QStringLiteral("Quorvant"));
+  }
+  ~CPdfWriter() override {
+    if (m_writer) {
+      if (m_painter.isActive()) m_painter.end();
+      m_writer.reset();
+      QFile::remove(m_path.Q());
+    }
+  }
+
+  void AddImage(const Qel::CPtr<IImage>& image, const ISavingSettings& settings) override {
+    if (!m_writer || settings.GetFormatType() != IFF_Pdf) Qel::GenerateInternalError();
+    const CSavingCode* code = FindSavingCode(m_format, settings.GetSavingCode());
+    if (!code) Qel::GenerateInternalError();
+    const QImage pixels = PixelsForSavingCode(*image, *code);
+    const Qel::CPtr<IImageInfo> info = image->GetInfo();
+    const double widthInch = double(pixels.width()) / EffectiveResolution(info->GetHorizontalResolution());
+    const double heightInch = double(pixels.height()) / EffectiveResolution(info->GetVerticalResolution());
+    const QPageSize size(QSizeF(widthInch, heightInch), QPageSize::Inch, QString(), QPageSize::ExactMatch);
+    if (!m_writer->setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0))))
+      Qel::GenerateInternalError();
+    if (m_pages == 0) {
+      if (!m_painter.begin(m_writer.get())) Qel::ThrowFileException(m_path, QString());
+    } else if (!m_writer->newPage()) {
+      Qel::ThrowFileException(m_path, QString());
+    }
+    const double dpi = m_writer->resolution();
+    m_painter.drawImage(QRectF(0, 0, widthInch * dpi, heightInch * dpi), pixels);
+    ++m_pages;
+  }
+
+  void Close() override {
+    if (!m_writer || m_pages == 0) Qel::GenerateInternalError();
+    const bool ended = m_painter.end();
+    m_writer.reset();
+    if (!ended || QFile(m_path.Q()).size() == 0) {
+      QFile::remove(m_path.Q());
+      Qel::ThrowFileException(m_path, QString());
+    }
+  }
+
+private:
+  Qel::CUnicodeString m_path;
+  const CFormatDescriptor& m_format;
+  std::unique_ptr<QPdfWriter> m_writer;
+  QPainter m_painter;
+  int m_pages = 0;
+};
+
+}  // namespace
+
+Qel::CPtr<IImageFileWriter> CreatePdfWriter(const Qel::CUnicodeString& path, const CFormatDescriptor& format) {
+  return Qel::MakeObject<CPdfWriter>(path, format);
+}
+
+}  // namespace Image
