@@ -66,6 +66,9 @@ bool isDriverValue(const Qel::CUnicodeString& name) {
   return false;
 }
 
+// A null string would be bound as SQL NULL, and "NULL = ''" restricts everything away.
+QString bindable(const Qel::CUnicodeString& value) { return value.Q().isNull() ? QStringLiteral("") : value.Q(); }
+
 QString quotedOption(const QString& value) {
   QString v = value;
   v.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
@@ -321,7 +324,7 @@ void CAdoConnection::GetTableNames(Qel::CArray<Qel::CUnicodeString>& names, cons
                                    const Qel::CUnicodeString& tableName) {
   QEL_ASSERT(!m_connection.isEmpty());
   names.clear();
-  const QString s = schema.Q(), t = tableName.Q();
+  const QString s = bindable(schema), t = bindable(tableName);
   QSqlQuery q = isSQLite()
       ? runSchemaQuery(QStringLiteral("SELECT name FROM pragma_table_list WHERE type = 'table' "
                                       "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
@@ -339,13 +342,13 @@ void CAdoConnection::GetColumns(const Qel::CUnicodeString& table, Qel::CArray<TA
   QEL_ASSERT(!m_connection.isEmpty());
   columns.clear();
   QSqlQuery q = isSQLite()
-      ? (schema.IsEmpty() ? runSchemaQuery(QStringLiteral("SELECT name, type FROM pragma_table_info(?)"), {table.Q()})
+      ? (schema.IsEmpty() ? runSchemaQuery(QStringLiteral("SELECT name, type FROM pragma_table_info(?)"), {bindable(table)})
                           : runSchemaQuery(QStringLiteral("SELECT name, type FROM pragma_table_info(?, ?)"),
-                                           {table.Q(), schema.Q()}))
+                                           {bindable(table), bindable(schema)}))
       : runSchemaQuery(QStringLiteral("SELECT column_name, data_type FROM information_schema.columns "
                                       "WHERE table_name = ? AND (? = '' OR table_schema = ?) "
                                       "ORDER BY table_schema, ordinal_position"),
-                       {table.Q(), schema.Q(), schema.Q()});
+                       {bindable(table), bindable(schema), bindable(schema)});
   while (q.next()) columns.push_back({q.value(0).toString(), q.value(1).toString()});
 }
 

@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStandardPaths>
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 namespace {
@@ -142,6 +144,9 @@ TEST_F(AdoConnectionTest, TablesAreFilteredByTypeSchemaAndName) {
       {"", "order_view", {}},
       {"aux", "orders", {}},
   };
+  CArray<CUnicodeString> all;
+  connection.GetTableNames(all);
+  EXPECT_EQ(all.size(), 3u);
   for (const Case& c : cases) {
     CArray<CUnicodeString> names;
     connection.GetTableNames(names, c.schema, c.table);
@@ -314,6 +319,80 @@ TEST(ProviderErrorTest, PostgresUniqueViolationNamesItsConstraint) {
   const TProviderError provider = ProviderErrorFromSqlError(QStringLiteral("QPSQL"), error);
   EXPECT_EQ(provider.NativeError, 2627);
   EXPECT_EQ(TranslateProviderError(provider.NativeError, provider.Text), "This order number is taken.");
+}
+
+}  // namespace
+
+// ---- PostgreSQL: a throw-away cluster from pg_virtualenv, which runs this binary again inside it
+
+namespace {
+
+TEST(AdoConnectionPostgres, InAThrowAwayCluster) {
+  if (qEnvironmentVariableIsSet("QV_PG_INSIDE")) GTEST_SKIP() << "already inside the cluster";
+  const QString tool = QStandardPaths::findExecutable(QStringLiteral("pg_virtualenv"));
+  if (tool.isEmpty()) GTEST_SKIP() << "pg_virtualenv is not installed (Debian package postgresql)";
+  if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"))) GTEST_SKIP() << "no QPSQL driver (libqt6sql6-psql)";
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QV_PG_INSIDE"), QStringLiteral("1"));
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(tool, {QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=AdoConnectionInsidePostgres.*")});
+  ASSERT_TRUE(child.waitForFinished(300000));
+  const QString out = QString::fromLocal8Bit(child.readAll());
+  EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+  EXPECT_TRUE(out.contains(QLatin1String("[  PASSED  ] 1 test"))) << out.toStdString();
+}
+
+TEST(AdoConnectionInsidePostgres, SchemasTablesColumnsAndErrors) {
+  if (!qEnvironmentVariableIsSet("QV_PG_INSIDE")) GTEST_SKIP() << "runs inside AdoConnectionPostgres.InAThrowAwayCluster";
+  registerSqlTexts();
+  const QString target = QStringLiteral("Provider=QPSQL;Host=%1;Port=%2;Database=%3;User ID=%4")
+                             .arg(qEnvironmentVariable("PGHOST"), qEnvironmentVariable("PGPORT", QStringLiteral("5432")),
+                                  qEnvironmentVariable("PGDATABASE"), qEnvironmentVariable("PGUSER"));
+  CAdoConnection connection;
+  EXPECT_THROW(connection.Open(target + QStringLiteral(";Password=wrong")), CAdoException);
+  connection.Open(target + QStringLiteral(";Password=\"%1\"").arg(qEnvironmentVariable("PGPASSWORD")));
+  ASSERT_TRUE(connection.IsOpen());
+  EXPECT_EQ(connection.GetLiterals().QuotePrefix, "\"");
+  EXPECT_EQ(connection.GetLiterals().TableName.MaxLen, 63);
+  EXPECT_FALSE(connection.GetProviderTypes().empty());
+
+  QSqlQuery q(connection.GetDatabase());
+  for (const char* sql : {"CREATE SCHEMA sales", "CREATE SCHEMA archive",
+                          "CREATE TABLE sales.orders (id serial PRIMARY KEY, number text CONSTRAINT pk_orders UNIQUE, "
+                          "amount numeric(10,2))",
+                          "CREATE VIEW sales.order_view AS SELECT number FROM sales.orders",
+                          "CREATE TABLE archive.orders (payload bytea)"})
+    ASSERT_TRUE(q.exec(QString::fromLatin1(sql))) << sql << ": " << q.lastError().text().toStdString();
+  ASSERT_TRUE(q.exec(QStringLiteral("SHOW statement_timeout")) && q.next());
+  EXPECT_EQ(q.value(0).toString(), QStringLiteral("10min"));
+
+  CArray<CUnicodeString> names;
+  connection.GetSchemaNames(names);
+  for (const char* schema : {"public", "sales", "archive"})
+    EXPECT_EQ(std::count(names.begin(), names.end(), CUnicodeString(schema)), 1) << schema;
+  connection.GetTableNames(names, "sales");
+  EXPECT_EQ(plain(names), (std::vector<std::string>{"orders"}));
+  connection.GetTableNames(names, "", "orders");
+  EXPECT_EQ(plain(names), (std::vector<std::string>{"orders", "orders"}));
+  connection.GetTableNames(names, "sales", "order_view");
+  EXPECT_TRUE(names.empty());
+
+  CArray<TAdoColumn> columns;
+  connection.GetColumns("orders", columns, "sales");
+  std::vector<std::pair<std::string, std::string>> got;
+  for (const TAdoColumn& c : columns) got.emplace_back(c.Name.ToUtf8().toStdString(), c.TypeName.ToUtf8().toStdString());
+  EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{
+                     {"id", "integer"}, {"number", "text"}, {"amount", "numeric"}}));
+
+  ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO sales.orders (number) VALUES ('A-1')")));
+  ASSERT_FALSE(q.exec(QStringLiteral("INSERT INTO sales.orders (number) VALUES ('A-1')")));
+  try {
+    ThrowAdoException({ProviderErrorFromSqlError(QStringLiteral("QPSQL"), q.lastError())}, q.lastError().text());
+  } catch (const CAdoException& e) {
+    EXPECT_EQ(e.GetMessageText(), "This order number is taken.");
+  }
 }
 
 }  // namespace
