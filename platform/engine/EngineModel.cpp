@@ -1,0 +1,716 @@
+#include "EngineModel.h"
+
+#include "ImageImport.h"
+#include "ImportTask.h"
+#include "QelArchive.h"
+#include "QelMessage.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QSaveFile>
+#include <QStorageInfo>
+#include <QUuid>
+
+namespace FormsController {
+
+// ---- shared helpers
+
+IProjectStore& CProjectContext::Store() const {
+  if (!m_store) throw Qel::CError("ERR_EN_PROJECT_NOT_OPEN");
+  return *m_store;
+}
+
+void CProjectContext::Close() {
+  m_store.reset();
+  m_workspace = nullptr;
+}
+
+void RecordUndo(const CProjectContext& context, IUndoEvent* event) {
+  Qel::CPtr<IUndoEvent> keep(event);
+  if (context.m_undo) context.m_undo->AddEvent(event);
+}
+
+QString CheckedName(const Qel::CUnicodeString& name) {
+  const QString trimmed = name.Q().trimmed();
+  if (trimmed.isEmpty()) throw Qel::CError("ERR_EN_EMPTY_NAME");
+  return trimmed;
+}
+
+namespace {
+
+// Undoing a rename is renaming back; the rename records its own reversal.
+class CRenameEvent : public IUndoEvent {
+public:
+  CRenameEvent(IBatchItem* item, QString name) : m_item(item), m_name(std::move(name)) {}
+  void Execute() override {
+    if (!m_item->IsDeleted()) m_item->SetName(m_name);
+  }
+  bool Merge(IUndoEvent*, bool, Qel::CPtr<IUndoEvent>&) override { return false; }
+
+private:
+  Qel::CPtr<IBatchItem> m_item;
+  QString m_name;
+};
+
+class CPersistentReference : public IPersistentReference {
+public:
+  CPersistentReference() = default;
+  CPersistentReference(int kind, QString project, int64_t id) : m_kind(kind), m_project(std::move(project)), m_id(id) {}
+  Qel::CUnicodeString GetClassName() const override { return "Pellomar7Controller.PersistentReference"; }
+  int GetKind() const override { return m_kind; }
+  Qel::CUnicodeString GetProjectIdentifier() const override { return m_project; }
+  Qel::CPtr<Qel::IObject> Resolve(IProject* project) const override {
+    auto* workspace = dynamic_cast<CWorkspace*>(project);
+    if (!workspace || !workspace->IsOpen() || workspace->GetIdentifier().Compare(m_project) != 0) return nullptr;
+    return workspace->ResolveObject(m_kind, m_id);
+  }
+  void Serialize(Qel::CArchive& archive) override;
+
+private:
+  int m_kind = 0;
+  QString m_project;
+  int64_t m_id = 0;
+};
+
+void CheckWritable(const CSharedLock&, bool deleted) {
+  if (deleted) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+}
+
+}  // namespace
+
+void CPersistentReference::Serialize(Qel::CArchive& archive) {
+  if (archive.IsStoring()) {
+    archive << int32_t(m_kind) << Qel::CUnicodeString(m_project) << int64_t(m_id);
+    return;
+  }
+  int32_t kind = 0;
+  Qel::CUnicodeString project;
+  int64_t id = 0;
+  archive >> kind >> project >> id;
+  if (kind != PK_Batch && kind != PK_Document && kind != PK_Page) archive.ThrowBadArchive();
+  m_kind = kind;
+  m_project = project;
+  m_id = id;
+}
+
+Qel::IObject* CreatePersistentReferenceObject() { return new CPersistentReference; }
+
+Qel::CPtr<IPersistentReference> MakePersistentReference(int kind, const QString& project, int64_t id) {
+  return Qel::CPtr<IPersistentReference>(new CPersistentReference(kind, project, id));
+}
+
+// ---- CPage
+
+CPage::CPage(CProjectContext* context, CDocument* document, const CPageRow& row)
+    : m_context(context), m_document(document), m_row(row) {}
+
+void CPage::CheckAlive() const {
+  if (m_deleted) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  m_context->Store();
+}
+
+void CPage::SetName(const Qel::CUnicodeString& name) {
+  CheckAlive();
+  const QString newName = CheckedName(name);
+  if (newName == m_row.name) return;
+  m_context->Store().RenamePage(m_row.id, newName);
+  const QString old = std::exchange(m_row.name, newName);
+  RecordUndo(*m_context, Qel::CPtr<IUndoEvent>(new CRenameEvent(this, old)).Get());
+  if (m_document) m_document->Pages()->EnsureLoaded();
+}
+
+int CPage::GetIndex() const { return m_document && !m_deleted ? m_document->Pages()->IndexOf(this) : -1; }
+
+Qel::CPtr<IBatch> CPage::GetBatch() const { return m_document ? m_document->GetBatch() : nullptr; }
+
+Qel::CPtr<Qel::IObject> CPage::GetOwner() const { return Qel::CPtr<Qel::IObject>(m_document); }
+
+Qel::CPtr<IDocument> CPage::GetDocument() const { return Qel::CPtr<IDocument>(m_document); }
+
+Qel::CPtr<IPersistentReference> CPage::GetReference() {
+  return MakePersistentReference(PK_Page, m_context->m_identifier, m_row.id);
+}
+
+QByteArray CPage::GetImageData() const {
+  CheckAlive();
+  return m_context->Store().LoadImageData(m_row.imageId);
+}
+
+QImage CPage::GetImage() const {
+  QByteArray data = GetImageData();
+  ApplyImageAllocationLimit();
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, m_row.format.toLatin1());
+  if (m_row.frame > 0 && !reader.jumpToImage(m_row.frame))
+    throw Qel::CError("ERR_EN_CANT_READ_IMAGE", {m_row.name, reader.errorString()});
+  QImage image = reader.read();
+  if (image.isNull()) throw Qel::CError("ERR_EN_CANT_READ_IMAGE", {m_row.name, reader.errorString()});
+  return image;
+}
+
+void CPage::SaveImageToFile(const Qel::CUnicodeString& path) const {
+  QString suffix = QFileInfo(path.Q()).suffix().toLower();
+  if (suffix == "jpg") suffix = "jpeg";
+  if (suffix == "tif") suffix = "tiff";
+  QSaveFile file(path.Q());
+  if (!file.open(QIODevice::WriteOnly)) throw Qel::CError("ERR_EN_CANT_SAVE_IMAGE", {path, file.errorString()});
+  const QByteArray data = GetImageData();
+  bool singleImage = true;
+  {
+    QByteArray copy = data;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, m_row.format.toLatin1());
+    singleImage = reader.imageCount() <= 1;
+  }
+  if (suffix == m_row.format && singleImage) {
+    file.write(data);
+  } else {
+    const QByteArray format = suffix.toLatin1();
+    if (format.isEmpty() || !QImageWriter::supportedImageFormats().contains(format))
+      throw Qel::CError("ERR_EN_CANT_SAVE_IMAGE", {path, QStringLiteral("unsupported format \"%1\"").arg(suffix)});
+    QImageWriter writer(&file, format);
+    if (!writer.write(GetImage())) throw Qel::CError("ERR_EN_CANT_SAVE_IMAGE", {path, writer.errorString()});
+  }
+  if (!file.commit()) throw Qel::CError("ERR_EN_CANT_SAVE_IMAGE", {path, file.errorString()});
+}
+
+void CPage::LockWrite(int) {
+  CheckWritable(m_lock, m_deleted);
+  m_lock.LockWrite();
+}
+void CPage::LockPotentialWrite(int) {
+  CheckWritable(m_lock, m_deleted);
+  m_lock.LockPotentialWrite();
+}
+void CPage::CommitWrite() {
+  if (!m_lock.IsWriteLockedByCaller()) Qel::GenerateInternalError();
+  m_lock.UnlockWrite();
+}
+
+void CPage::Detach(bool deleted) {
+  m_document = nullptr;
+  if (deleted) m_deleted = true;
+}
+
+// ---- CDocumentPages
+
+void CDocumentPages::Advise(ICollectionNotifySink<IPage>* sink, int flags) {
+  // A listener must see every later change, so what it may look at is loaded now.
+  EnsureLoaded();
+  m_notifier.Advise(sink, flags);
+}
+
+void CDocumentPages::EnsureLoaded() const {
+  if (m_loaded || !m_document) return;
+  m_document->CheckAlive();
+  CProjectContext* context = m_document->Context();
+  for (const CPageRow& row : context->Store().LoadPages(m_document->GetId()))
+    m_pages.push_back(Qel::MakeObject<CPage>(context, m_document, row));
+  m_loaded = true;
+}
+
+int CDocumentPages::GetCount() const {
+  if (!m_loaded && m_document) return m_document->StoredPageCount();
+  return int(m_pages.size());
+}
+
+Qel::CPtr<IPage> CDocumentPages::GetAt(int index) const {
+  EnsureLoaded();
+  if (index < 0 || index >= int(m_pages.size())) Qel::GenerateInternalError();
+  return Qel::CPtr<IPage>(m_pages[size_t(index)].Get());
+}
+
+Qel::CPtr<IDocument> CDocumentPages::GetDocument() const { return Qel::CPtr<IDocument>(m_document); }
+
+int CDocumentPages::IndexOf(const CPage* page) const {
+  EnsureLoaded();
+  for (size_t i = 0; i < m_pages.size(); ++i)
+    if (m_pages[i].Get() == page) return int(i);
+  return -1;
+}
+
+CPage* CDocumentPages::FindById(int64_t id) const {
+  EnsureLoaded();
+  for (const auto& p : m_pages)
+    if (p->GetId() == id) return p.Get();
+  return nullptr;
+}
+
+void CDocumentPages::Append(const std::vector<CPageRow>& rows, Qel::CArray<Qel::CPtr<IPage>>* added) {
+  Qel::CArray<Qel::CPtr<IPage>> pages;
+  if (m_loaded) {
+    for (const CPageRow& row : rows) {
+      if (FindById(row.id)) continue;
+      auto page = Qel::MakeObject<CPage>(m_document->Context(), m_document, row);
+      m_pages.push_back(page);
+      pages.Add(Qel::CPtr<IPage>(page.Get()));
+    }
+  } else {
+    EnsureLoaded();
+    for (const CPageRow& row : rows)
+      if (CPage* page = FindById(row.id)) pages.Add(Qel::CPtr<IPage>(page));
+  }
+  m_document->SetStoredPageCount(int(m_pages.size()));
+  if (added) added->insert(added->end(), pages.begin(), pages.end());
+  m_notifier.FireChanged(this, pages, {}, {});
+}
+
+void CDocumentPages::Detach(bool deleted) {
+  for (auto& p : m_pages) p->Detach(deleted);
+  m_pages.clear();
+  m_notifier.Clear();
+  m_document = nullptr;
+}
+
+// ---- CDocument
+
+CDocument::CDocument(CProjectContext* context, CBatch* batch, const CDocumentRow& row)
+    : m_context(context), m_batch(batch), m_row(row), m_pages(Qel::MakeObject<CDocumentPages>(this)) {}
+
+void CDocument::CheckAlive() const {
+  if (m_deleted) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  m_context->Store();
+}
+
+void CDocument::SetName(const Qel::CUnicodeString& name) {
+  CheckAlive();
+  const QString newName = CheckedName(name);
+  if (newName == m_row.name) return;
+  m_context->Store().RenameDocument(m_row.id, newName);
+  const QString old = std::exchange(m_row.name, newName);
+  RecordUndo(*m_context, Qel::CPtr<IUndoEvent>(new CRenameEvent(this, old)).Get());
+  if (m_batch) m_batch->Documents()->NotifyChanged(this);
+}
+
+int CDocument::GetIndex() const { return m_batch && !m_deleted ? m_batch->Documents()->IndexOf(this) : -1; }
+Qel::CPtr<IBatch> CDocument::GetBatch() const { return Qel::CPtr<IBatch>(m_batch); }
+Qel::CPtr<Qel::IObject> CDocument::GetOwner() const { return Qel::CPtr<Qel::IObject>(m_batch); }
+int CDocument::GetPageCount() const { return m_pages->GetCount(); }
+
+Qel::CPtr<IPersistentReference> CDocument::GetReference() {
+  return MakePersistentReference(PK_Document, m_context->m_identifier, m_row.id);
+}
+
+void CDocument::LockWrite(int) {
+  CheckWritable(m_lock, m_deleted);
+  m_lock.LockWrite();
+}
+void CDocument::LockPotentialWrite(int) {
+  CheckWritable(m_lock, m_deleted);
+  m_lock.LockPotentialWrite();
+}
+void CDocument::CommitWrite() {
+  if (!m_lock.IsWriteLockedByCaller()) Qel::GenerateInternalError();
+  m_lock.UnlockWrite();
+}
+
+void CDocument::Detach(bool deleted) {
+  m_pages->Detach(deleted);
+  m_batch = nullptr;
+  if (deleted) m_deleted = true;
+}
+
+// ---- CBatchDocuments
+
+void CBatchDocuments::Advise(ICollectionNotifySink<IDocument>* sink, int flags) {
+  EnsureLoaded();
+  m_notifier.Advise(sink, flags);
+}
+
+void CBatchDocuments::EnsureLoaded() const {
+  if (m_loaded || !m_batch) return;
+  m_batch->CheckAlive();
+  CProjectContext* context = m_batch->Context();
+  const std::vector<CDocumentRow> rows = context->Store().LoadDocuments(m_batch->GetId());
+  m_documents.reserve(rows.size());
+  for (const CDocumentRow& row : rows) m_documents.push_back(Qel::MakeObject<CDocument>(context, m_batch, row));
+  m_loaded = true;
+}
+
+int CBatchDocuments::GetCount() const {
+  if (!m_batch) return 0;
+  if (!m_loaded) return m_batch->Context()->Store().CountDocuments(m_batch->GetId());
+  return int(m_documents.size());
+}
+
+Qel::CPtr<IDocument> CBatchDocuments::GetAt(int index) const {
+  EnsureLoaded();
+  if (index < 0 || index >= int(m_documents.size())) Qel::GenerateInternalError();
+  return Qel::CPtr<IDocument>(m_documents[size_t(index)].Get());
+}
+
+Qel::CPtr<IBatch> CBatchDocuments::GetBatch() const { return Qel::CPtr<IBatch>(m_batch); }
+
+int CBatchDocuments::IndexOf(const CDocument* document) const {
+  EnsureLoaded();
+  for (size_t i = 0; i < m_documents.size(); ++i)
+    if (m_documents[i].Get() == document) return int(i);
+  return -1;
+}
+
+CDocument* CBatchDocuments::FindById(int64_t id) const {
+  EnsureLoaded();
+  for (const auto& d : m_documents)
+    if (d->GetId() == id) return d.Get();
+  return nullptr;
+}
+
+CDocument* CBatchDocuments::AddCommitted(const CNewDocument& created) {
+  if (!m_batch) return nullptr;
+  const bool wasLoaded = m_loaded;
+  EnsureLoaded();
+  CDocument* document = FindById(created.document.id);
+  if (!document && wasLoaded) {
+    m_documents.push_back(Qel::MakeObject<CDocument>(m_batch->Context(), m_batch, created.document));
+    document = m_documents.back().Get();
+  }
+  if (document) m_notifier.FireAdded(this, Qel::CPtr<IDocument>(document));
+  return document;
+}
+
+Qel::CPtr<IDocument> CBatchDocuments::AddNew(const Qel::CUnicodeString& name) {
+  if (!m_batch) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  m_batch->CheckAlive();
+  const CNewDocument created = m_batch->Context()->Store().InsertDocument(m_batch->GetId(), CheckedName(name), {});
+  return Qel::CPtr<IDocument>(AddCommitted(created));
+}
+
+void CBatchDocuments::DeleteDocuments(const Qel::CArray<Qel::CPtr<IDocument>>& documents) {
+  if (!m_batch) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  EnsureLoaded();
+  std::vector<int64_t> ids;
+  Qel::CArray<Qel::CPtr<IDocument>> removed;
+  for (const auto& d : documents) {
+    auto* document = dynamic_cast<CDocument*>(d.Get());
+    if (!document || IndexOf(document) < 0) Qel::GenerateInternalError();
+    if (document->IsLocked() && !document->IsLockedByCaller()) throw Qel::CError("ERR_EN_OBJECT_LOCKED", {document->GetName()});
+    ids.push_back(document->GetId());
+    removed.Add(d);
+  }
+  m_batch->Context()->Store().DeleteDocuments(ids);
+  for (const auto& d : removed) {
+    auto* document = static_cast<CDocument*>(dynamic_cast<CDocument*>(d.Get()));
+    std::erase_if(m_documents, [&](const Qel::CPtr<CDocument>& p) { return p.Get() == document; });
+    document->Detach(true);
+  }
+  m_notifier.FireChanged(this, {}, removed, {});
+}
+
+void CBatchDocuments::NotifyChanged(CDocument* document) {
+  m_notifier.FireChangedOne(this, Qel::CPtr<IDocument>(document));
+}
+
+void CBatchDocuments::Detach(bool deleted) {
+  for (auto& d : m_documents) d->Detach(deleted);
+  m_documents.clear();
+  m_notifier.Clear();
+  m_batch = nullptr;
+}
+
+// ---- CBatch
+
+CBatch::CBatch(CProjectContext* context, CProjectBatches* owner, const CBatchRow& row)
+    : m_context(context), m_owner(owner), m_row(row), m_documents(Qel::MakeObject<CBatchDocuments>(this)) {}
+
+void CBatch::CheckAlive() const {
+  if (m_deleted) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  m_context->Store();
+}
+
+void CBatch::SetName(const Qel::CUnicodeString& name) {
+  CheckAlive();
+  const QString newName = CheckedName(name);
+  if (newName == m_row.name) return;
+  m_context->Store().RenameBatch(m_row.id, newName);
+  const QString old = std::exchange(m_row.name, newName);
+  RecordUndo(*m_context, Qel::CPtr<IUndoEvent>(new CRenameEvent(this, old)).Get());
+  if (m_owner) m_owner->NotifyChanged(this);
+}
+
+int CBatch::GetIndex() const { return m_owner && !m_deleted ? m_owner->IndexOf(this) : -1; }
+Qel::CPtr<Qel::IObject> CBatch::GetOwner() const { return Qel::CPtr<Qel::IObject>(m_owner); }
+int CBatch::GetDocumentCount() const { return m_deleted ? 0 : m_documents->GetCount(); }
+
+int CBatch::GetPageCount() const {
+  if (m_deleted) return 0;
+  int pages = 0;
+  for (int i = 0, n = m_documents->GetCount(); i < n; ++i) pages += m_documents->GetAt(i)->GetPageCount();
+  return pages;
+}
+
+Qel::CPtr<IPersistentReference> CBatch::GetReference() {
+  return MakePersistentReference(PK_Batch, m_context->m_identifier, m_row.id);
+}
+
+Qel::CPtr<IProject> CBatch::GetProject() const { return m_owner ? m_owner->GetProject() : nullptr; }
+
+void CBatch::LockWrite(int) {
+  CheckWritable(m_lock, m_deleted);
+  m_lock.LockWrite();
+}
+void CBatch::LockPotentialWrite(int) {
+  CheckWritable(m_lock, m_deleted);
+  m_lock.LockPotentialWrite();
+}
+void CBatch::CommitWrite() {
+  if (!m_lock.IsWriteLockedByCaller()) Qel::GenerateInternalError();
+  m_lock.UnlockWrite();
+}
+
+void CBatch::Detach(bool deleted) {
+  m_documents->Detach(deleted);
+  m_owner = nullptr;
+  if (deleted) m_deleted = true;
+}
+
+void CBatch::AddImageFiles(const Qel::CArray<Qel::CUnicodeString>& files, Qel::CArray<Qel::CPtr<IPage>>* addedPages,
+                           IBatchProcessCallback* progress, IDocument* targetDocument, int flags) {
+  CheckAlive();
+  RunForegroundImport(this, files, addedPages, progress, dynamic_cast<CDocument*>(targetDocument), flags);
+}
+
+Qel::CPtr<IBackgroundTask> CBatch::StartAddImageFiles(const Qel::CArray<Qel::CUnicodeString>& files,
+                                                      IDocument* targetDocument, int flags) {
+  CheckAlive();
+  return StartBackgroundImport(this, files, dynamic_cast<CDocument*>(targetDocument), flags);
+}
+
+// ---- CProjectBatches
+
+CProjectBatches::CProjectBatches(CProjectContext* context, CWorkspace* workspace, bool test)
+    : m_context(context), m_workspace(workspace), m_test(test) {}
+
+Qel::CPtr<IBatch> CProjectBatches::GetAt(int index) const {
+  if (index < 0 || index >= GetCount()) Qel::GenerateInternalError();
+  return Qel::CPtr<IBatch>(m_batches[size_t(index)].Get());
+}
+
+Qel::CPtr<IProject> CProjectBatches::GetProject() const { return Qel::CPtr<IProject>(m_workspace); }
+
+void CProjectBatches::Load(const std::vector<CBatchRow>& rows) {
+  for (const CBatchRow& row : rows)
+    if (row.test == m_test) m_batches.push_back(Qel::MakeObject<CBatch>(m_context.Get(), this, row));
+}
+
+Qel::CPtr<IBatch> CProjectBatches::AddNew(const Qel::CUnicodeString& name) {
+  const QString checked = CheckedName(name);
+  CBatchRow row{0, checked, m_test};
+  row.id = m_context->Store().InsertBatch(checked, m_test);
+  auto batch = Qel::MakeObject<CBatch>(m_context.Get(), this, row);
+  m_batches.push_back(batch);
+  m_notifier.FireAdded(this, Qel::CPtr<IBatch>(batch.Get()));
+  return Qel::CPtr<IBatch>(batch.Get());
+}
+
+void CProjectBatches::DeleteBatch(IBatch* batch) {
+  auto* own = dynamic_cast<CBatch*>(batch);
+  if (!own || IndexOf(own) < 0) Qel::GenerateInternalError();
+  if (own->IsLocked() && !own->IsLockedByCaller()) throw Qel::CError("ERR_EN_OBJECT_LOCKED", {own->GetName()});
+  m_context->Store().DeleteBatch(own->GetId());
+  Qel::CPtr<IBatch> keep(own);
+  std::erase_if(m_batches, [&](const Qel::CPtr<CBatch>& b) { return b.Get() == own; });
+  own->Detach(true);
+  m_notifier.FireRemoved(this, keep);
+}
+
+Qel::CPtr<IBatch> CProjectBatches::FindBatchById(int64_t id) const { return Qel::CPtr<IBatch>(Find(id)); }
+
+int CProjectBatches::IndexOf(const CBatch* batch) const {
+  for (size_t i = 0; i < m_batches.size(); ++i)
+    if (m_batches[i].Get() == batch) return int(i);
+  return -1;
+}
+
+CBatch* CProjectBatches::Find(int64_t id) const {
+  for (const auto& b : m_batches)
+    if (b->GetId() == id) return b.Get();
+  return nullptr;
+}
+
+void CProjectBatches::NotifyChanged(CBatch* batch) { m_notifier.FireChangedOne(this, Qel::CPtr<IBatch>(batch)); }
+
+void CProjectBatches::Detach() {
+  for (auto& b : m_batches) b->Detach(false);
+  m_batches.clear();
+  m_notifier.Clear();
+  m_workspace = nullptr;
+}
+
+// ---- CWorkspace
+
+CWorkspace::CWorkspace() : m_undo(Qel::MakeObject<CUndoStack>()) {}
+
+CWorkspace::~CWorkspace() { CloseProject(); }
+
+void CWorkspace::CheckOpen() const {
+  if (!IsOpen()) throw Qel::CError("ERR_EN_PROJECT_NOT_OPEN");
+}
+
+namespace {
+// A live SQLite file on a network share corrupts under several writers: stations share work through the server.
+void RefuseNetworkFolder(const QString& path) {
+  const QByteArray type = QStorageInfo(QFileInfo(path).absolutePath()).fileSystemType().toLower();
+  static const QByteArray network[] = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "sshfs", "fuse.sshfs", "9p", "afs"};
+  for (const QByteArray& t : network)
+    if (type == t) throw Qel::CError("ERR_EN_PROJECT_ON_NETWORK", {path});
+}
+
+class CWaitCursorScope {
+public:
+  explicit CWaitCursorScope(const char* key, const QString& param) : m_callback(GetRegisteredUICallback()) {
+    if (m_callback) m_callback->BeginWaitCursor(Qel::CMessage(key, Qel::CUnicodeString(param)));
+  }
+  ~CWaitCursorScope() {
+    if (m_callback) m_callback->EndWaitCursor();
+  }
+
+private:
+  Qel::CPtr<IUICallback> m_callback;
+};
+}  // namespace
+
+void CWorkspace::Attach(std::unique_ptr<IProjectStore> store, const QString& path) {
+  auto context = Qel::MakeObject<CProjectContext>();
+  context->m_identifier = store->GetMeta("project_id");
+  m_name = store->GetMeta("name");
+  context->m_path = path;
+  context->m_workspace = this;
+  context->m_undo = m_undo;
+  const std::vector<CBatchRow> rows = store->LoadBatches();
+  context->m_store = std::move(store);
+  m_context = context;
+  m_batches = Qel::MakeObject<CProjectBatches>(context.Get(), this, false);
+  m_testBatches = Qel::MakeObject<CProjectBatches>(context.Get(), this, true);
+  m_batches->Load(rows);
+  m_testBatches->Load(rows);
+  m_properties = CreateProjectProperties(context.Get(), this);
+  m_templates = CreateDocumentTemplatesDB(context.Get(), this);
+  m_batchTypes = CreateBatchTypes(context.Get());
+  m_undo->Clear();
+  m_undo->MarkSaved();
+}
+
+void CWorkspace::CreateProject(const Qel::CUnicodeString& folder, const Qel::CUnicodeString& name, int flags) {
+  if (flags != 0) Qel::GenerateInternalError();
+  if (IsOpen()) Qel::GenerateInternalError();
+  const QString projectName = CheckedName(name);
+  // The name becomes a folder and a file name: no separators, nothing that walks out of the folder.
+  if (projectName.contains('/') || projectName.contains('\\') || projectName == "." || projectName == "..")
+    throw Qel::CError("ERR_EN_INVALID_PROJECT_NAME", {projectName});
+  const QString projectFolder = QDir(folder.Q()).filePath(projectName);
+  const QString path = QDir(projectFolder).filePath(projectName + ".qvproj");
+  RefuseNetworkFolder(projectFolder);
+  if (!QDir().mkpath(projectFolder)) throw Qel::CError("ERR_EN_CANT_CREATE_PROJECT", {path});
+  CWaitCursorScope wait("MSG_EN_CREATING_PROJECT", projectName);
+  Attach(CSqliteProjectStore::Create(path, projectName, QUuid::createUuid().toString(QUuid::WithoutBraces)), path);
+}
+
+void CWorkspace::OpenProject(const Qel::CUnicodeString& path) {
+  if (IsOpen()) Qel::GenerateInternalError();
+  const QString absolute = QFileInfo(path.Q()).absoluteFilePath();
+  RefuseNetworkFolder(absolute);
+  CWaitCursorScope wait("MSG_EN_OPENING_PROJECT", absolute);
+  Attach(CSqliteProjectStore::Open(absolute), absolute);
+}
+
+int32_t CWorkspace::GetFileVersion(const Qel::CUnicodeString& path) {
+  return CSqliteProjectStore::ReadFileVersion(QFileInfo(path.Q()).absoluteFilePath());
+}
+
+void CWorkspace::CloseProject() {
+  // Background work on this project stops first; what it committed stays.
+  const std::vector<CImportTask*> tasks = m_tasks;
+  for (CImportTask* task : tasks) task->StopForClose();
+  m_tasks.clear();
+  if (m_batches) m_batches->Detach();
+  if (m_testBatches) m_testBatches->Detach();
+  m_batches.Release();
+  m_testBatches.Release();
+  m_properties.Release();
+  m_templates.Release();
+  m_batchTypes.Release();
+  if (m_context) m_context->Close();
+  m_context.Release();
+  m_undo->Clear();
+  m_name.clear();
+}
+
+Qel::CUnicodeString CWorkspace::GetName() const { return m_name; }
+
+void CWorkspace::SetName(const Qel::CUnicodeString& name) {
+  CheckOpen();
+  const QString checked = CheckedName(name);
+  m_context->Store().SetMeta("name", checked);
+  m_name = checked;
+}
+
+Qel::CUnicodeString CWorkspace::GetPath() const { return m_context ? m_context->m_path : QString(); }
+Qel::CUnicodeString GetIdentifierOf(const CProjectContext* context) { return context ? context->m_identifier : QString(); }
+Qel::CUnicodeString CWorkspace::GetIdentifier() const { return GetIdentifierOf(m_context.Get()); }
+
+Qel::CPtr<IProjectProperties> CWorkspace::GetProjectProperties() {
+  CheckOpen();
+  return m_properties;
+}
+Qel::CPtr<IProjectBatches> CWorkspace::GetBatches() {
+  CheckOpen();
+  return Qel::CPtr<IProjectBatches>(m_batches.Get());
+}
+Qel::CPtr<IProjectBatches> CWorkspace::GetTestBatches() {
+  CheckOpen();
+  return Qel::CPtr<IProjectBatches>(m_testBatches.Get());
+}
+Qel::CPtr<IDocumentTemplatesDB> CWorkspace::GetDocumentDefinitions() {
+  CheckOpen();
+  return m_templates;
+}
+Qel::CPtr<IBatchTypes> CWorkspace::GetBatchTypes() {
+  CheckOpen();
+  return m_batchTypes;
+}
+
+void CWorkspace::CommitWrite() {
+  if (!m_lock.IsWriteLockedByCaller()) Qel::GenerateInternalError();
+  m_lock.UnlockWrite();
+}
+
+CBatch* CWorkspace::FindBatch(int64_t id) const {
+  if (!IsOpen()) return nullptr;
+  if (CBatch* b = m_batches->Find(id)) return b;
+  return m_testBatches->Find(id);
+}
+
+Qel::CPtr<Qel::IObject> CWorkspace::ResolveObject(int kind, int64_t id) {
+  if (!IsOpen()) return nullptr;
+  IProjectStore& store = m_context->Store();
+  auto documentById = [&](int64_t documentId) -> CDocument* {
+    const std::optional<CDocumentRow> row = store.LoadDocument(documentId);
+    if (!row) return nullptr;
+    CBatch* batch = FindBatch(row->batchId);
+    return batch ? batch->Documents()->FindById(documentId) : nullptr;
+  };
+  switch (kind) {
+    case PK_Batch:
+      return Qel::CPtr<Qel::IObject>(FindBatch(id));
+    case PK_Document:
+      return Qel::CPtr<Qel::IObject>(documentById(id));
+    case PK_Page: {
+      const std::optional<int64_t> documentId = store.FindDocumentOfPage(id);
+      CDocument* document = documentId ? documentById(*documentId) : nullptr;
+      return Qel::CPtr<Qel::IObject>(document ? document->Pages()->FindById(id) : nullptr);
+    }
+    default:
+      return nullptr;
+  }
+}
+
+void CWorkspace::AddTask(CImportTask* task) { m_tasks.push_back(task); }
+void CWorkspace::RemoveTask(CImportTask* task) { std::erase(m_tasks, task); }
+
+}  // namespace FormsController

@@ -1,0 +1,303 @@
+#pragma once
+// The engine's objects behind the interfaces. They live on the UI thread; worker threads reach the project
+// only through their own storage connection and hand their results to the UI thread.
+
+#include "EngineObjects.h"
+#include "ProjectStore.h"
+#include "UndoStack.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace FormsController {
+
+class CWorkspace;
+class CProjectBatches;
+class CBatch;
+class CBatchDocuments;
+class CDocument;
+class CDocumentPages;
+class CPage;
+class CImportTask;
+
+// What every object of one open project shares; it outlives the project's opening so that objects still held
+// by the program answer "not open" instead of touching a closed database.
+class CProjectContext : public Qel::IObject {
+public:
+  IProjectStore& Store() const;
+  bool IsOpen() const { return m_store != nullptr; }
+  void Close();
+
+  std::unique_ptr<IProjectStore> m_store;
+  QString m_path;
+  QString m_identifier;
+  CWorkspace* m_workspace = nullptr;
+  Qel::CPtr<CUndoStack> m_undo;
+};
+
+// Records a change on the project's undo stack.
+void RecordUndo(const CProjectContext& context, IUndoEvent* event);
+// Names of batches and documents must say something.
+QString CheckedName(const Qel::CUnicodeString& name);
+
+class CPage : public IPage {
+public:
+  CPage(CProjectContext* context, CDocument* document, const CPageRow& row);
+  Qel::CUnicodeString GetName() const override { return m_row.name; }
+  void SetName(const Qel::CUnicodeString& name) override;
+  int GetIndex() const override;
+  Qel::CPtr<IBatch> GetBatch() const override;
+  Qel::CPtr<Qel::IObject> GetOwner() const override;
+  int GetDocumentCount() const override { return 0; }
+  int GetPageCount() const override { return 1; }
+  bool IsDeleted() const override { return m_deleted; }
+  int64_t GetId() const override { return m_row.id; }
+  Qel::CPtr<IPersistentReference> GetReference() override;
+  Qel::CPtr<IDocument> GetDocument() const override;
+  Qel::CUnicodeString GetImageFormat() const override { return m_row.format; }
+  QSize GetImageSize() const override { return m_row.size; }
+  QByteArray GetImageData() const override;
+  int GetImageFrame() const override { return m_row.frame; }
+  QImage GetImage() const override;
+  void SaveImageToFile(const Qel::CUnicodeString& path) const override;
+  bool IsLocked() const override { return m_lock.IsLocked(); }
+  bool IsLockedByCaller() const override { return m_lock.IsLockedByCaller(); }
+  void LockRead() override { m_lock.LockRead(); }
+  void UnlockRead() override { m_lock.UnlockRead(); }
+  void LockWrite(int) override;
+  void UnlockWrite() override { m_lock.UnlockWrite(); }
+  void LockPotentialWrite(int) override;
+  void UnlockPotentialWrite() override { m_lock.UnlockPotentialWrite(); }
+  void CommitWrite() override;
+
+  void Detach(bool deleted);
+
+private:
+  void CheckAlive() const;
+  Qel::CPtr<CProjectContext> m_context;
+  CDocument* m_document;
+  CPageRow m_row;
+  bool m_deleted = false;
+  CSharedLock m_lock;
+};
+
+class CDocumentPages : public IDocumentPages {
+public:
+  explicit CDocumentPages(CDocument* document) : m_document(document) {}
+  void Advise(ICollectionNotifySink<IPage>* sink, int flags) override;
+  void Unadvise(ICollectionNotifySink<IPage>* sink) override { m_notifier.Unadvise(sink); }
+  int GetCount() const override;
+  Qel::CPtr<IPage> GetAt(int index) const override;
+  Qel::CPtr<IDocument> GetDocument() const override;
+
+  void EnsureLoaded() const;
+  bool IsLoaded() const { return m_loaded; }
+  int IndexOf(const CPage* page) const;
+  CPage* FindById(int64_t id) const;
+  void Append(const std::vector<CPageRow>& rows, Qel::CArray<Qel::CPtr<IPage>>* added);
+  void Detach(bool deleted);
+
+private:
+  CDocument* m_document;
+  mutable std::vector<Qel::CPtr<CPage>> m_pages;
+  mutable bool m_loaded = false;
+  CCollectionNotifier<IPage> m_notifier;
+};
+
+class CDocument : public IDocument {
+public:
+  CDocument(CProjectContext* context, CBatch* batch, const CDocumentRow& row);
+  Qel::CUnicodeString GetName() const override { return m_row.name; }
+  void SetName(const Qel::CUnicodeString& name) override;
+  int GetIndex() const override;
+  Qel::CPtr<IBatch> GetBatch() const override;
+  Qel::CPtr<Qel::IObject> GetOwner() const override;
+  int GetDocumentCount() const override { return 1; }
+  int GetPageCount() const override;
+  bool IsDeleted() const override { return m_deleted; }
+  int64_t GetId() const override { return m_row.id; }
+  Qel::CPtr<IPersistentReference> GetReference() override;
+  Qel::CPtr<IDocumentPages> GetPages() override { return Qel::CPtr<IDocumentPages>(m_pages.Get()); }
+  bool IsLocked() const override { return m_lock.IsLocked(); }
+  bool IsLockedByCaller() const override { return m_lock.IsLockedByCaller(); }
+  void LockRead() override { m_lock.LockRead(); }
+  void UnlockRead() override { m_lock.UnlockRead(); }
+  void LockWrite(int) override;
+  void UnlockWrite() override { m_lock.UnlockWrite(); }
+  void LockPotentialWrite(int) override;
+  void UnlockPotentialWrite() override { m_lock.UnlockPotentialWrite(); }
+  void CommitWrite() override;
+
+  CProjectContext* Context() const { return m_context.Get(); }
+  CBatch* Batch() const { return m_batch; }
+  CDocumentPages* Pages() const { return m_pages.Get(); }
+  int StoredPageCount() const { return m_row.pageCount; }
+  void SetStoredPageCount(int count) { m_row.pageCount = count; }
+  void Detach(bool deleted);
+  void CheckAlive() const;
+
+private:
+  Qel::CPtr<CProjectContext> m_context;
+  CBatch* m_batch;
+  CDocumentRow m_row;
+  Qel::CPtr<CDocumentPages> m_pages;
+  bool m_deleted = false;
+  CSharedLock m_lock;
+};
+
+class CBatchDocuments : public IBatchDocuments {
+public:
+  explicit CBatchDocuments(CBatch* batch) : m_batch(batch) {}
+  void Advise(ICollectionNotifySink<IDocument>* sink, int flags) override;
+  void Unadvise(ICollectionNotifySink<IDocument>* sink) override { m_notifier.Unadvise(sink); }
+  int GetCount() const override;
+  Qel::CPtr<IDocument> GetAt(int index) const override;
+  Qel::CPtr<IBatch> GetBatch() const override;
+  Qel::CPtr<IDocument> AddNew(const Qel::CUnicodeString& name) override;
+  void DeleteDocuments(const Qel::CArray<Qel::CPtr<IDocument>>& documents) override;
+
+  void EnsureLoaded() const;
+  int IndexOf(const CDocument* document) const;
+  CDocument* FindById(int64_t id) const;
+  // A document committed by this thread or a worker: shown once, announced to the sinks.
+  CDocument* AddCommitted(const CNewDocument& created);
+  void NotifyChanged(CDocument* document);
+  void Detach(bool deleted);
+
+private:
+  CBatch* m_batch;
+  mutable std::vector<Qel::CPtr<CDocument>> m_documents;
+  mutable bool m_loaded = false;
+  CCollectionNotifier<IDocument> m_notifier;
+};
+
+class CBatch : public IBatch {
+public:
+  CBatch(CProjectContext* context, CProjectBatches* owner, const CBatchRow& row);
+  Qel::CUnicodeString GetName() const override { return m_row.name; }
+  void SetName(const Qel::CUnicodeString& name) override;
+  int GetIndex() const override;
+  Qel::CPtr<IBatch> GetBatch() const override { return Qel::CPtr<IBatch>(const_cast<CBatch*>(this)); }
+  Qel::CPtr<Qel::IObject> GetOwner() const override;
+  int GetDocumentCount() const override;
+  int GetPageCount() const override;
+  bool IsDeleted() const override { return m_deleted; }
+  int64_t GetId() const override { return m_row.id; }
+  Qel::CPtr<IPersistentReference> GetReference() override;
+  Qel::CPtr<IBatchDocuments> GetDocuments() override { return Qel::CPtr<IBatchDocuments>(m_documents.Get()); }
+  Qel::CPtr<IProject> GetProject() const override;
+  void AddImageFiles(const Qel::CArray<Qel::CUnicodeString>& files, Qel::CArray<Qel::CPtr<IPage>>* addedPages,
+                     IBatchProcessCallback* progress, IDocument* targetDocument, int flags) override;
+  Qel::CPtr<IBackgroundTask> StartAddImageFiles(const Qel::CArray<Qel::CUnicodeString>& files,
+                                                IDocument* targetDocument, int flags) override;
+  bool IsLocked() const override { return m_lock.IsLocked(); }
+  bool IsLockedByCaller() const override { return m_lock.IsLockedByCaller(); }
+  void LockRead() override { m_lock.LockRead(); }
+  void UnlockRead() override { m_lock.UnlockRead(); }
+  void LockWrite(int) override;
+  void UnlockWrite() override { m_lock.UnlockWrite(); }
+  void LockPotentialWrite(int) override;
+  void UnlockPotentialWrite() override { m_lock.UnlockPotentialWrite(); }
+  void CommitWrite() override;
+
+  CProjectContext* Context() const { return m_context.Get(); }
+  CProjectBatches* Owner() const { return m_owner; }
+  CBatchDocuments* Documents() const { return m_documents.Get(); }
+  void Detach(bool deleted);
+  void CheckAlive() const;
+
+private:
+  Qel::CPtr<CProjectContext> m_context;
+  CProjectBatches* m_owner;
+  CBatchRow m_row;
+  Qel::CPtr<CBatchDocuments> m_documents;
+  bool m_deleted = false;
+  CSharedLock m_lock;
+};
+
+class CProjectBatches : public IProjectBatches {
+public:
+  CProjectBatches(CProjectContext* context, CWorkspace* workspace, bool test);
+  void Advise(ICollectionNotifySink<IBatch>* sink, int flags) override { m_notifier.Advise(sink, flags); }
+  void Unadvise(ICollectionNotifySink<IBatch>* sink) override { m_notifier.Unadvise(sink); }
+  int GetCount() const override { return int(m_batches.size()); }
+  Qel::CPtr<IBatch> GetAt(int index) const override;
+  bool IsTestBatches() const override { return m_test; }
+  Qel::CPtr<IProject> GetProject() const override;
+  Qel::CPtr<IBatch> AddNew(const Qel::CUnicodeString& name) override;
+  void DeleteBatch(IBatch* batch) override;
+  Qel::CPtr<IBatch> FindBatchById(int64_t id) const override;
+
+  void Load(const std::vector<CBatchRow>& rows);
+  int IndexOf(const CBatch* batch) const;
+  CBatch* Find(int64_t id) const;
+  void NotifyChanged(CBatch* batch);
+  void Detach();
+
+private:
+  Qel::CPtr<CProjectContext> m_context;
+  CWorkspace* m_workspace;
+  bool m_test;
+  std::vector<Qel::CPtr<CBatch>> m_batches;
+  CCollectionNotifier<IBatch> m_notifier;
+};
+
+// The named lists and the properties of a project (NamedLists.cpp).
+Qel::CPtr<IDocumentTemplatesDB> CreateDocumentTemplatesDB(CProjectContext* context, Qel::IObject* owner);
+Qel::CPtr<IBatchTypes> CreateBatchTypes(CProjectContext* context);
+Qel::CPtr<IProjectProperties> CreateProjectProperties(CProjectContext* context, Qel::IObject* owner);
+
+class CWorkspace : public IProject {
+public:
+  CWorkspace();
+  ~CWorkspace() override;
+  Qel::CUnicodeString GetClassName() const override { return "Pellomar7Controller.Workspace"; }
+
+  void CreateProject(const Qel::CUnicodeString& folder, const Qel::CUnicodeString& name, int flags) override;
+  void OpenProject(const Qel::CUnicodeString& path) override;
+  bool IsOpen() const override { return m_context && m_context->IsOpen(); }
+  int32_t GetFileVersion(const Qel::CUnicodeString& path) override;
+  void CloseProject() override;
+  Qel::CUnicodeString GetName() const override;
+  void SetName(const Qel::CUnicodeString& name) override;
+  Qel::CUnicodeString GetPath() const override;
+  Qel::CUnicodeString GetIdentifier() const override;
+  Qel::CPtr<IProjectProperties> GetProjectProperties() override;
+  Qel::CPtr<IProjectBatches> GetBatches() override;
+  Qel::CPtr<IProjectBatches> GetTestBatches() override;
+  Qel::CPtr<IDocumentTemplatesDB> GetDocumentDefinitions() override;
+  Qel::CPtr<IBatchTypes> GetBatchTypes() override;
+  Qel::CPtr<IUndoStack> GetUndoStack() override { return Qel::CPtr<IUndoStack>(m_undo.Get()); }
+  bool IsLocked() const override { return m_lock.IsLocked(); }
+  bool IsLockedByCaller() const override { return m_lock.IsLockedByCaller(); }
+  void LockRead() override { m_lock.LockRead(); }
+  void UnlockRead() override { m_lock.UnlockRead(); }
+  void LockWrite(int) override { m_lock.LockWrite(); }
+  void UnlockWrite() override { m_lock.UnlockWrite(); }
+  void LockPotentialWrite(int) override { m_lock.LockPotentialWrite(); }
+  void UnlockPotentialWrite() override { m_lock.UnlockPotentialWrite(); }
+  void CommitWrite() override;
+
+  Qel::CPtr<Qel::IObject> ResolveObject(int kind, int64_t id);
+  CBatch* FindBatch(int64_t id) const;
+  void AddTask(CImportTask* task);
+  void RemoveTask(CImportTask* task);
+
+private:
+  void Attach(std::unique_ptr<IProjectStore> store, const QString& path);
+  void CheckOpen() const;
+
+  Qel::CPtr<CProjectContext> m_context;
+  Qel::CPtr<CUndoStack> m_undo;
+  QString m_name;
+  Qel::CPtr<CProjectBatches> m_batches;
+  Qel::CPtr<CProjectBatches> m_testBatches;
+  Qel::CPtr<IProjectProperties> m_properties;
+  Qel::CPtr<IDocumentTemplatesDB> m_templates;
+  Qel::CPtr<IBatchTypes> m_batchTypes;
+  std::vector<CImportTask*> m_tasks;
+  CSharedLock m_lock;
+};
+
+}  // namespace FormsController

@@ -1,0 +1,108 @@
+#pragma once
+// Reader, writer and potential-writer locks on shared engine objects.
+
+#include "QelContainers.h"
+#include "QelObject.h"
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace FormsController {
+
+// An engine object that several threads (the UI and background tasks) may reach.
+// Readers share; a potential writer shares with readers but excludes other potential writers and writers, and
+// may become a writer; a writer excludes everyone else. Every lock is re-entrant on its own thread.
+class ISharedObject : public virtual Qel::IObject {
+public:
+  virtual bool IsLocked() const = 0;
+  virtual bool IsLockedByCaller() const = 0;
+  virtual void LockRead() = 0;
+  virtual void UnlockRead() = 0;
+  // flags: 1 = wait until the lock is free (the only mode offered).
+  virtual void LockWrite(int flags) = 0;
+  virtual void UnlockWrite() = 0;
+  virtual void LockPotentialWrite(int flags) = 0;
+  virtual void UnlockPotentialWrite() = 0;
+  // Ends the caller's write as a successful one. Every engine write is already durable when the call that made
+  // it returns (one database transaction each), so this releases the writer lock that guarded them.
+  virtual void CommitWrite() = 0;
+};
+
+// The lock state behind ISharedObject; safe to use from any thread.
+class CSharedLock {
+public:
+  bool IsLocked() const;
+  bool IsLockedByCaller() const;
+  bool IsWriteLockedByCaller() const;
+  void LockRead();
+  void UnlockRead();
+  void LockWrite();
+  void UnlockWrite();
+  void LockPotentialWrite();
+  void UnlockPotentialWrite();
+
+private:
+  bool CanRead(std::thread::id me) const;
+  bool CanWrite(std::thread::id me) const;
+  bool CanPotentiallyWrite(std::thread::id me) const;
+
+  mutable std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::map<std::thread::id, int> m_readers;
+  std::thread::id m_writer;
+  int m_writeDepth = 0;
+  std::thread::id m_potentialWriter;
+  int m_potentialDepth = 0;
+};
+
+// Scoped guards. An object that is not an ISharedObject is an internal error.
+class CSyncReader {
+public:
+  explicit CSyncReader(Qel::IObject* object);
+  ~CSyncReader();
+  CSyncReader(const CSyncReader&) = delete;
+  CSyncReader& operator=(const CSyncReader&) = delete;
+
+private:
+  Qel::CPtr<ISharedObject> m_object;
+};
+
+class CSyncWriter {
+public:
+  CSyncWriter(Qel::IObject* object, int flags = 1);
+  ~CSyncWriter();
+  CSyncWriter(const CSyncWriter&) = delete;
+  CSyncWriter& operator=(const CSyncWriter&) = delete;
+  // Ends the write as successful (ISharedObject::CommitWrite); afterwards the guard holds nothing.
+  void CommitWrite();
+
+private:
+  Qel::CPtr<ISharedObject> m_object;
+};
+
+class CSyncPotentialWriter {
+public:
+  CSyncPotentialWriter(Qel::IObject* object, int flags = 1);
+  ~CSyncPotentialWriter();
+  CSyncPotentialWriter(const CSyncPotentialWriter&) = delete;
+  CSyncPotentialWriter& operator=(const CSyncPotentialWriter&) = delete;
+
+private:
+  Qel::CPtr<ISharedObject> m_object;
+};
+
+// Potential-writer locks over a set of objects, taken in one fixed order so that two sets never deadlock.
+class CSyncPotentialWriterEx {
+public:
+  explicit CSyncPotentialWriterEx(const Qel::CArray<Qel::CPtr<Qel::IObject>>& objects, int flags = 1);
+  ~CSyncPotentialWriterEx();
+  CSyncPotentialWriterEx(const CSyncPotentialWriterEx&) = delete;
+  CSyncPotentialWriterEx& operator=(const CSyncPotentialWriterEx&) = delete;
+
+private:
+  Qel::CArray<Qel::CPtr<ISharedObject>> m_locked;
+};
+
+}  // namespace FormsController

@@ -1,0 +1,18 @@
+#pragma once
+// Reading image files for import: the original bytes are kept, every image in them is decoded once to prove
+// that it can be read.
+
+#include "ProjectStore.h"
+
+namespace FormsController {
+
+// Qt refuses images above its allocation limit; the engine sets that limit from the setting
+// "Engine" "ImageAllocationLimitMB" (machine-wide, then user). Its default admits an A3 colour page at 600 dpi.
+inline constexpr int DefaultImageAllocationLimitMB = 400;
+int GetImageAllocationLimitMB();
+void ApplyImageAllocationLimit();
+
+// Reads one image file; an unreadable or oversized file raises a CError naming it.
+CNewImageFile ReadImageFile(const QString& path);
+
+}  // namespace FormsController

@@ -1,0 +1,229 @@
+#include "ImportTask.h"
+
+#include "ImageImport.h"
+#include "QelMessage.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QThread>
+
+namespace FormsController {
+
+namespace {
+
+Qel::CError AsError(const Qel::CException& e) {
+  if (const auto* error = dynamic_cast<const Qel::CError*>(&e)) return *error;
+  return Qel::CError("ERR_EN_IMPORT_FAILED", {e.GetMessageText()});
+}
+
+// Shows a file's pages in the model, as one new document or appended to the target document.
+void ShowCommitted(CBatch* batch, CDocument* target, const CNewDocument& created,
+                   Qel::CArray<Qel::CPtr<IPage>>* addedPages) {
+  if (target) {
+    target->Pages()->Append(created.pages, addedPages);
+    if (target->Batch()) target->Batch()->Documents()->NotifyChanged(target);
+    return;
+  }
+  CDocument* document = batch->Documents()->AddCommitted(created);
+  if (document && addedPages) {
+    for (const CPageRow& row : created.pages)
+      if (CPage* page = document->Pages()->FindById(row.id)) addedPages->Add(Qel::CPtr<IPage>(page));
+  }
+}
+
+CNewDocument Commit(IProjectStore& store, int64_t batchId, int64_t targetId, const QString& path,
+                    const CNewImageFile& file) {
+  if (targetId != 0) {
+    CNewDocument appended;
+    appended.document.id = targetId;
+    appended.pages = store.AppendPages(targetId, {file});
+    return appended;
+  }
+  return store.InsertDocument(batchId, QFileInfo(path).completeBaseName(), {file});
+}
+
+}  // namespace
+
+void RunForegroundImport(CBatch* batch, const Qel::CArray<Qel::CUnicodeString>& files,
+                         Qel::CArray<Qel::CPtr<IPage>>* addedPages, IBatchProcessCallback* progress, CDocument* target,
+                         int flags) {
+  if (flags != 0 || !IsUIThread()) Qel::GenerateInternalError();
+  if (target && (target->IsDeleted() || target->Batch() != batch)) Qel::GenerateInternalError();
+  Qel::CPtr<ISimpleProgressDialog> dialog;
+  if (!progress) {
+    Qel::CPtr<IUICallback> ui = GetRegisteredUICallback();
+    if (ui && ui->IsSilent() == 0) dialog = ui->CreateSimpleProgressDialog(Qel::CMessage("MSG_EN_ADDING_IMAGE_FILES"));
+  }
+  IProjectStore& store = batch->Context()->Store();
+  std::unique_ptr<Qel::CError> firstError;
+  const int count = files.GetSize();
+  if (progress) progress->OnRunStarted(batch);
+  for (int i = 0; i < count; ++i) {
+    if (progress && progress->IsAborted(batch)) break;
+    if (dialog && !dialog->ContinueProcessing()) break;
+    const QString path = files[i].Q();
+    if (progress) progress->OnItemStarted(batch, QFileInfo(path).fileName(), i, count - i);
+    if (dialog) {
+      dialog->SetText(QFileInfo(path).fileName());
+      dialog->SetProgress(i * 100 / count);
+    }
+    try {
+      const CNewImageFile file = ReadImageFile(path);
+      const CNewDocument created = Commit(store, batch->GetId(), target ? target->GetId() : 0, path, file);
+      ShowCommitted(batch, target, created, addedPages);
+      if (progress) {
+        progress->SetItemProgress(batch, 100);
+        progress->OnItemFinished(target ? static_cast<Qel::IObject*>(target)
+                                        : static_cast<Qel::IObject*>(batch->Documents()->FindById(created.document.id)));
+      }
+    } catch (const Qel::CError& e) {
+      if (progress) {
+        progress->OnItemSkipped(batch);
+        if (!progress->ReportError(nullptr, e)) break;
+      } else if (!firstError) {
+        firstError = std::make_unique<Qel::CError>(e);
+      }
+    }
+  }
+  if (dialog) dialog->SetProgress(100);
+  if (progress) progress->OnRunFinished(batch);
+  // Without a progress receiver nobody has heard of a failed file yet; the others are in.
+  if (firstError) throw *firstError;
+}
+
+Qel::CPtr<IBackgroundTask> StartBackgroundImport(CBatch* batch, const Qel::CArray<Qel::CUnicodeString>& files,
+                                                 CDocument* target, int flags) {
+  if (flags != 0 || !IsUIThread()) Qel::GenerateInternalError();
+  if (target && (target->IsDeleted() || target->Batch() != batch)) Qel::GenerateInternalError();
+  auto task = Qel::MakeObject<CImportTask>(batch, target, files);
+  task->Start();
+  return Qel::CPtr<IBackgroundTask>(task.Get());
+}
+
+CImportTask::CImportTask(CBatch* batch, CDocument* target, const Qel::CArray<Qel::CUnicodeString>& files)
+    : m_context(batch->Context()), m_batchId(batch->GetId()), m_targetId(target ? target->GetId() : 0),
+      m_path(batch->Context()->m_path) {
+  for (const auto& f : files) m_files.push_back(f.Q());
+  m_left = int(m_files.size());
+}
+
+CImportTask::~CImportTask() = default;
+
+void CImportTask::Start() {
+  if (m_context->m_workspace) m_context->m_workspace->AddTask(this);
+  Qel::CPtr<CImportTask> self(this);
+  QThread* thread = QThread::create([self] { self->Run(); });
+  m_thread = thread;
+  QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+  thread->start();
+}
+
+void CImportTask::SetDetachedOptions(int priority, int flags) {
+  if (flags != 0 || priority < 0 || priority > 2) Qel::GenerateInternalError();
+  static const QThread::Priority priorities[] = {QThread::NormalPriority, QThread::LowPriority, QThread::LowestPriority};
+  if (m_thread && m_thread->isRunning()) m_thread->setPriority(priorities[priority]);
+}
+
+void CImportTask::GetMessages(Qel::CArray<Qel::CPtr<IBackgroundTaskMessage>>& messages, int first, int last) const {
+  messages.RemoveAll();
+  std::lock_guard guard(m_mutex);
+  const int count = int(m_messages.size());
+  if (last < 0 || last >= count) last = count - 1;
+  for (int i = std::max(0, first); i <= last; ++i) messages.Add(m_messages[size_t(i)]);
+}
+
+void CImportTask::AddMessage(int type, const Qel::CError& error) {
+  std::lock_guard guard(m_mutex);
+  m_messages.push_back(Qel::CPtr<IBackgroundTaskMessage>(new CTaskMessage(type, error)));
+}
+
+void CImportTask::Post(std::function<void()> onUIThread) {
+  Qel::CPtr<CImportTask> self(this);
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [self, call = std::move(onUIThread)] {
+        if (self->m_valid) call();
+      },
+      Qt::QueuedConnection);
+}
+
+void CImportTask::Run() {
+  m_state = BTS_Running;
+  const int count = int(m_files.size());
+  int imported = 0, pages = 0, errors = 0;
+  bool cancelled = false;
+  std::unique_ptr<IProjectStore> store;
+  try {
+    store = CSqliteProjectStore::OpenAnotherConnection(m_path);
+  } catch (const Qel::CException& e) {
+    AddMessage(BTM_Error, AsError(e));
+    errors = count;
+  }
+  for (int i = 0; store && i < count; ++i) {
+    if (m_cancel) {
+      cancelled = true;
+      break;
+    }
+    const QString& path = m_files[size_t(i)];
+    try {
+      const CNewImageFile file = ReadImageFile(path);
+      // A cancel while the file was read leaves nothing of it behind.
+      if (m_cancel) {
+        cancelled = true;
+        break;
+      }
+      const CNewDocument created = Commit(*store, m_batchId, m_targetId, path, file);
+      ++imported;
+      pages += int(created.pages.size());
+      const int64_t batchId = m_batchId, targetId = m_targetId;
+      Qel::CPtr<CProjectContext> context = m_context;
+      Post([context, batchId, targetId, created] {
+        CWorkspace* workspace = context->m_workspace;
+        CBatch* batch = workspace ? workspace->FindBatch(batchId) : nullptr;
+        if (!batch) return;
+        CDocument* target = targetId ? batch->Documents()->FindById(targetId) : nullptr;
+        if (targetId && !target) return;
+        ShowCommitted(batch, target, created, nullptr);
+      });
+      AddMessage(BTM_Information, Qel::CError("MSG_EN_FILE_IMPORTED", {path, Qel::CUnicodeString::FromInt(int64_t(created.pages.size()))}));
+    } catch (const Qel::CException& e) {
+      ++errors;
+      AddMessage(BTM_Error, AsError(e));
+    }
+    m_done = i + 1;
+    m_left = count - i - 1;
+    m_progress = (i + 1) * 100 / count;
+  }
+  store.reset();
+  if (cancelled)
+    AddMessage(BTM_Warning, Qel::CError("MSG_EN_IMPORT_CANCELLED", {Qel::CUnicodeString::FromInt(m_done), Qel::CUnicodeString::FromInt(m_left)}));
+  AddMessage(BTM_Information, Qel::CError("MSG_EN_IMPORT_FINISHED", {Qel::CUnicodeString::FromInt(imported),
+                                                                     Qel::CUnicodeString::FromInt(pages),
+                                                                     Qel::CUnicodeString::FromInt(errors)}));
+  const int finalState = cancelled ? BTS_Cancelled : (errors > 0 ? BTS_EndedNotAll : BTS_Done);
+  // The state changes on the UI thread after the documents it announced, so that a caller who sees the end
+  // also sees every document in the batch.
+  if (count == 0) m_progress = 100;
+  m_finalState = finalState;
+  Post([self = Qel::CPtr<CImportTask>(this), finalState] { self->Finish(finalState); });
+  std::lock_guard guard(m_mutex);
+  m_workerDone = true;
+  m_workerFinished.notify_all();
+}
+
+void CImportTask::Finish(int state) {
+  m_state = state;
+  if (m_context->m_workspace) m_context->m_workspace->RemoveTask(this);
+}
+
+void CImportTask::StopForClose() {
+  m_cancel = true;
+  {
+    std::unique_lock guard(m_mutex);
+    m_workerFinished.wait(guard, [this] { return m_workerDone; });
+  }
+  m_valid = false;
+  m_state = m_finalState.load();
+}
+
+}  // namespace FormsController

@@ -1,0 +1,82 @@
+#pragma once
+// Import of image files into a batch, in the foreground and as a background task.
+
+#include "EngineModel.h"
+
+#include <QPointer>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+class QThread;
+
+namespace FormsController {
+
+void RunForegroundImport(CBatch* batch, const Qel::CArray<Qel::CUnicodeString>& files,
+                         Qel::CArray<Qel::CPtr<IPage>>* addedPages, IBatchProcessCallback* progress, CDocument* target,
+                         int flags);
+Qel::CPtr<IBackgroundTask> StartBackgroundImport(CBatch* batch, const Qel::CArray<Qel::CUnicodeString>& files,
+                                                 CDocument* target, int flags);
+
+class CTaskMessage : public IBackgroundTaskMessage {
+public:
+  CTaskMessage(int type, Qel::CError error) : m_type(type), m_error(std::move(error)) {}
+  int GetType() const override { return m_type; }
+  Qel::CUnicodeString GetText() const override { return m_error.GetMessageText(); }
+  const Qel::CError& GetError() const override { return m_error; }
+
+private:
+  int m_type;
+  Qel::CError m_error;
+};
+
+// The worker reads and commits one file at a time through its own database connection; each committed
+// document is handed to the UI thread, which shows it and tells the listeners.
+class CImportTask : public IBackgroundTask {
+public:
+  CImportTask(CBatch* batch, CDocument* target, const Qel::CArray<Qel::CUnicodeString>& files);
+  ~CImportTask() override;
+
+  bool IsValid() const override { return m_valid; }
+  int GetState() const override { return m_state; }
+  void Detach(bool detach) override { m_detached = detach; }
+  void SetDetachedOptions(int priority, int flags) override;
+  void Cancel() override { m_cancel = true; }
+  void GetMessages(Qel::CArray<Qel::CPtr<IBackgroundTaskMessage>>& messages, int first, int last) const override;
+  int GetProgress() const override { return m_progress; }
+  int GetDoneCount() const override { return m_done; }
+  int GetLeftCount() const override { return m_left; }
+
+  void Start();
+  // The project closes: stop, wait for the worker, and report no more.
+  void StopForClose();
+
+private:
+  void Run();
+  void AddMessage(int type, const Qel::CError& error);
+  void Post(std::function<void()> onUIThread);
+  void Finish(int state);
+
+  Qel::CPtr<CProjectContext> m_context;
+  int64_t m_batchId;
+  int64_t m_targetId;
+  QString m_path;
+  std::vector<QString> m_files;
+
+  std::atomic<int> m_state{BTS_Waiting};
+  std::atomic<int> m_finalState{0};
+  std::atomic<int> m_progress{0};
+  std::atomic<int> m_done{0};
+  std::atomic<int> m_left{0};
+  std::atomic<bool> m_cancel{false};
+  std::atomic<bool> m_valid{true};
+  std::atomic<bool> m_detached{false};
+
+  mutable std::mutex m_mutex;
+  std::condition_variable m_workerFinished;
+  bool m_workerDone = false;
+  std::vector<Qel::CPtr<IBackgroundTaskMessage>> m_messages;
+  QPointer<QThread> m_thread;
+};
+
+}  // namespace FormsController

@@ -1,0 +1,230 @@
+// Definitions, batch types, import profiles and the project's properties.
+
+#include "EngineModel.h"
+
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+#include <QUuid>
+
+namespace FormsController {
+
+namespace {
+
+// One named row of a list; the list tells its listeners when the name changes.
+template <class I, class TList>
+class CNamedEntry : public I {
+public:
+  CNamedEntry(TList* list, const CNamedRow& row) : m_list(list), m_row(row) {}
+  Qel::CUnicodeString GetName() const override { return m_row.name; }
+  void SetName(const Qel::CUnicodeString& name) override {
+    if (!m_list) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+    const QString checked = CheckedName(name);
+    m_list->Context()->Store().RenameNamed(TList::List, m_row.id, checked);
+    m_row.name = checked;
+    m_list->NotifyChanged(this);
+  }
+  int64_t Id() const { return m_row.id; }
+  const QString& Identity() const { return m_row.identity; }
+  TList* List() const { return m_list; }
+  void Detach() { m_list = nullptr; }
+
+protected:
+  TList* m_list;
+  CNamedRow m_row;
+};
+
+// A list of named rows, loaded when the project opens (these lists are short).
+template <class ICollection, class I, class TEntry, TNamedList L>
+class CNamedList : public ICollection {
+public:
+  static constexpr TNamedList List = L;
+  explicit CNamedList(CProjectContext* context) : m_context(context) {}
+  ~CNamedList() override {
+    for (auto& e : m_entries) e->Detach();
+  }
+  void Load() {
+    for (const CNamedRow& row : m_context->Store().LoadNamed(L)) m_entries.push_back(Qel::MakeObject<TEntry>(Self(), row));
+  }
+  void Advise(ICollectionNotifySink<I>* sink, int flags) override { m_notifier.Advise(sink, flags); }
+  void Unadvise(ICollectionNotifySink<I>* sink) override { m_notifier.Unadvise(sink); }
+  int GetCount() const override { return int(m_entries.size()); }
+  Qel::CPtr<I> GetAt(int index) const override {
+    if (index < 0 || index >= GetCount()) Qel::GenerateInternalError();
+    return Qel::CPtr<I>(m_entries[size_t(index)].Get());
+  }
+  Qel::CPtr<I> AddNew(const Qel::CUnicodeString& name) override {
+    const CNamedRow row = m_context->Store().InsertNamed(L, CheckedName(name), QUuid::createUuid().toString(QUuid::WithoutBraces));
+    auto entry = Qel::MakeObject<TEntry>(Self(), row);
+    m_entries.push_back(entry);
+    m_notifier.FireAdded(this, Qel::CPtr<I>(entry.Get()));
+    return Qel::CPtr<I>(entry.Get());
+  }
+  void Remove(const Qel::CArray<Qel::CPtr<I>>& elements) {
+    std::vector<int64_t> ids;
+    for (const auto& e : elements) {
+      auto* entry = dynamic_cast<TEntry*>(e.Get());
+      if (!entry || entry->List() != Self()) Qel::GenerateInternalError();
+      ids.push_back(entry->Id());
+    }
+    m_context->Store().DeleteNamed(L, ids);
+    for (const auto& e : elements) {
+      auto* entry = dynamic_cast<TEntry*>(e.Get());
+      std::erase_if(m_entries, [&](const Qel::CPtr<TEntry>& p) { return p.Get() == entry; });
+      entry->Detach();
+    }
+    m_notifier.FireChanged(this, {}, elements, {});
+  }
+  void NotifyChanged(I* entry) { m_notifier.FireChangedOne(this, Qel::CPtr<I>(entry)); }
+  CProjectContext* Context() const { return m_context.Get(); }
+
+protected:
+  virtual typename TEntry::TListType* Self() = 0;
+  Qel::CPtr<CProjectContext> m_context;
+  std::vector<Qel::CPtr<TEntry>> m_entries;
+  CCollectionNotifier<I> m_notifier;
+};
+
+class CTemplatesDB;
+class CDocumentTemplate : public CNamedEntry<IDocumentTemplate, CTemplatesDB> {
+public:
+  using TListType = CTemplatesDB;
+  using CNamedEntry::CNamedEntry;
+  Qel::CUnicodeString GetIdentity() const override { return m_row.identity; }
+  Qel::CPtr<Qel::IObject> GetDatabase() const override;
+};
+
+class CTemplatesDB
+    : public CNamedList<IDocumentTemplatesDB, IDocumentTemplate, CDocumentTemplate, TNamedList::DocumentTemplates> {
+public:
+  CTemplatesDB(CProjectContext* context, Qel::IObject* owner) : CNamedList(context), m_owner(owner) {}
+  Qel::CPtr<Qel::IObject> GetOwner() const override { return Qel::CPtr<Qel::IObject>(m_context->m_workspace ? m_owner : nullptr); }
+  void DeleteTemplates(const Qel::CArray<Qel::CPtr<IDocumentTemplate>>& templates) override { Remove(templates); }
+
+protected:
+  CTemplatesDB* Self() override { return this; }
+
+private:
+  Qel::IObject* m_owner;
+};
+
+Qel::CPtr<Qel::IObject> CDocumentTemplate::GetDatabase() const { return Qel::CPtr<Qel::IObject>(m_list); }
+
+class CBatchTypeList;
+class CBatchType : public CNamedEntry<IBatchType, CBatchTypeList> {
+public:
+  using TListType = CBatchTypeList;
+  using CNamedEntry::CNamedEntry;
+  int64_t GetId() const override { return m_row.id; }
+};
+
+class CBatchTypeList : public CNamedList<IBatchTypes, IBatchType, CBatchType, TNamedList::BatchTypes> {
+public:
+  using CNamedList::CNamedList;
+
+protected:
+  CBatchTypeList* Self() override { return this; }
+};
+
+class CImportProfileList;
+class CImportProfile : public CNamedEntry<IImagesImportProfile, CImportProfileList> {
+public:
+  using TListType = CImportProfileList;
+  using CNamedEntry::CNamedEntry;
+};
+
+class CImportProfileList
+    : public CNamedList<IImportProfiles, IImagesImportProfile, CImportProfile, TNamedList::ImportProfiles> {
+public:
+  using CNamedList::CNamedList;
+
+protected:
+  CImportProfileList* Self() override { return this; }
+};
+
+// Stored form "pbkdf2-sha256$<iterations>$<salt hex>$<hash hex>".
+constexpr int PasswordIterations = 120000;
+
+QByteArray DerivePassword(const QString& password, const QByteArray& salt, int iterations) {
+  return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations, 32);
+}
+
+class CProjectProperties : public IProjectProperties {
+public:
+  CProjectProperties(CProjectContext* context, Qel::IObject* owner) : m_context(context), m_owner(owner) {}
+  Qel::CPtr<Qel::IObject> GetOwner() const override {
+    return Qel::CPtr<Qel::IObject>(m_context->m_workspace ? m_owner : nullptr);
+  }
+  bool HasPassword() const override { return !m_context->Store().GetMeta("password").isEmpty(); }
+  bool CheckPassword(const Qel::CUnicodeString& password) const override {
+    const QStringList parts = m_context->Store().GetMeta("password").split('$');
+    if (parts.size() != 4 || parts[0] != "pbkdf2-sha256") return false;
+    bool ok = false;
+    const int iterations = parts[1].toInt(&ok);
+    if (!ok || iterations < 1) return false;
+    const QByteArray expected = QByteArray::fromHex(parts[3].toLatin1());
+    const QByteArray actual = DerivePassword(password.Q(), QByteArray::fromHex(parts[2].toLatin1()), iterations);
+    if (expected.size() != actual.size()) return false;
+    // Constant time, so that the comparison tells nothing about how much matched.
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < actual.size(); ++i) diff |= uchar(expected[i]) ^ uchar(actual[i]);
+    return diff == 0;
+  }
+  void SetPassword(const Qel::CUnicodeString& password) override {
+    if (password.IsEmpty()) {
+      m_context->Store().SetMeta("password", QString());
+      return;
+    }
+    QByteArray salt(16, '\0');
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), salt.size() / 4);
+    const QByteArray hash = DerivePassword(password.Q(), salt, PasswordIterations);
+    m_context->Store().SetMeta("password", QStringLiteral("pbkdf2-sha256$%1$%2$%3")
+                                               .arg(PasswordIterations)
+                                               .arg(QString::fromLatin1(salt.toHex()), QString::fromLatin1(hash.toHex())));
+  }
+  Qel::CPtr<IImportProfiles> GetImportProfiles() override {
+    if (!m_profiles) {
+      auto profiles = Qel::MakeObject<CImportProfileList>(m_context.Get());
+      profiles->Load();
+      m_profiles = Qel::CPtr<IImportProfiles>(profiles.Get());
+    }
+    return m_profiles;
+  }
+  bool IsLocked() const override { return m_lock.IsLocked(); }
+  bool IsLockedByCaller() const override { return m_lock.IsLockedByCaller(); }
+  void LockRead() override { m_lock.LockRead(); }
+  void UnlockRead() override { m_lock.UnlockRead(); }
+  void LockWrite(int) override { m_lock.LockWrite(); }
+  void UnlockWrite() override { m_lock.UnlockWrite(); }
+  void LockPotentialWrite(int) override { m_lock.LockPotentialWrite(); }
+  void UnlockPotentialWrite() override { m_lock.UnlockPotentialWrite(); }
+  void CommitWrite() override {
+    if (!m_lock.IsWriteLockedByCaller()) Qel::GenerateInternalError();
+    m_lock.UnlockWrite();
+  }
+
+private:
+  Qel::CPtr<CProjectContext> m_context;
+  Qel::IObject* m_owner;
+  Qel::CPtr<IImportProfiles> m_profiles;
+  CSharedLock m_lock;
+};
+
+}  // namespace
+
+Qel::CPtr<IDocumentTemplatesDB> CreateDocumentTemplatesDB(CProjectContext* context, Qel::IObject* owner) {
+  auto list = Qel::MakeObject<CTemplatesDB>(context, owner);
+  list->Load();
+  return Qel::CPtr<IDocumentTemplatesDB>(list.Get());
+}
+
+Qel::CPtr<IBatchTypes> CreateBatchTypes(CProjectContext* context) {
+  auto list = Qel::MakeObject<CBatchTypeList>(context);
+  list->Load();
+  return Qel::CPtr<IBatchTypes>(list.Get());
+}
+
+Qel::CPtr<IProjectProperties> CreateProjectProperties(CProjectContext* context, Qel::IObject* owner) {
+  return Qel::CPtr<IProjectProperties>(new CProjectProperties(context, owner));
+}
+
+}  // namespace FormsController

@@ -1,0 +1,442 @@
+#include "ProjectStore.h"
+
+#include "QelError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+#include <QVariant>
+#include <atomic>
+
+namespace FormsController {
+
+namespace {
+
+const char* const ProjectFormatName = "Quorvant project";
+
+QString NewConnectionName() {
+  static std::atomic<int> counter{0};
+  return QStringLiteral("qv-project-%1").arg(++counter);
+}
+
+int NamedListCode(TNamedList list) { return static_cast<int>(list); }
+
+[[noreturn]] void RaiseDamaged(const QString& path) { throw Qel::CError("ERR_EN_PROJECT_FILE_DAMAGED", {path}); }
+[[noreturn]] void RaiseForeign(const QString& path) { throw Qel::CError("ERR_EN_NOT_A_PROJECT_FILE", {path}); }
+
+bool IsDamageCode(const QSqlError& error) {
+  bool ok = false;
+  const int code = error.nativeErrorCode().toInt(&ok);
+  // SQLITE_CORRUPT and SQLITE_NOTADB, also as extended codes.
+  return ok && ((code & 0xff) == 11 || (code & 0xff) == 26);
+}
+
+uint32_t ReadBigEndian(const QByteArray& bytes, int offset, int size) {
+  uint32_t value = 0;
+  for (int i = 0; i < size; ++i) value = (value << 8) | uint8_t(bytes[offset + i]);
+  return value;
+}
+
+// Checks the file's own header before any database library touches it: a foreign file, a file cut short
+// and a header with impossible values are told apart here.
+void CheckFileHeader(const QString& path) {
+  QFileInfo info(path);
+  if (!info.exists() || !info.isFile()) throw Qel::CError("ERR_EN_PROJECT_FILE_NOT_FOUND", {path});
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) throw Qel::CError("ERR_EN_CANT_READ_PROJECT_FILE", {path, file.errorString()});
+  const QByteArray header = file.read(100);
+  static const QByteArray magic("SQLite format 3\0", 16);
+  const qsizetype compared = std::min<qsizetype>(header.size(), magic.size());
+  if (compared == 0 || header.left(compared) != magic.left(compared)) RaiseForeign(path);
+  if (header.size() < 100) RaiseDamaged(path);
+  uint32_t pageSize = ReadBigEndian(header, 16, 2);
+  if (pageSize == 1) pageSize = 65536;
+  if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0) RaiseDamaged(path);
+  const uint32_t changeCounter = ReadBigEndian(header, 24, 4);
+  const uint32_t pageCount = ReadBigEndian(header, 28, 4);
+  const uint32_t validFor = ReadBigEndian(header, 92, 4);
+  // While a write-ahead log exists, the main file may legitimately lag behind until the log is replayed.
+  const QFileInfo wal(path + "-wal");
+  const bool logPending = wal.exists() && wal.size() > 0;
+  if (!logPending && validFor == changeCounter && qint64(pageCount) * pageSize > info.size()) RaiseDamaged(path);
+  if (!logPending && info.size() % pageSize != 0) RaiseDamaged(path);
+}
+
+}  // namespace
+
+// ---- CSqlProjectStore
+
+CSqlProjectStore::CSqlProjectStore(const QString& connectionName, const QString& location)
+    : m_connection(connectionName), m_location(location) {}
+
+CSqlProjectStore::~CSqlProjectStore() {
+  {
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    if (db.isOpen()) db.close();
+  }
+  QSqlDatabase::removeDatabase(m_connection);
+}
+
+QSqlDatabase CSqlProjectStore::Database() const { return QSqlDatabase::database(m_connection, false); }
+
+void CSqlProjectStore::RaiseDatabaseError(const QSqlError& error) const {
+  if (IsDamageCode(error)) RaiseDamaged(m_location);
+  throw Qel::CError("ERR_EN_DATABASE_ERROR", {m_location, error.text()});
+}
+
+QSqlQuery CSqlProjectStore::Exec(const QString& sql, const QVariantList& values) {
+  QSqlQuery query(Database());
+  query.setForwardOnly(true);
+  if (!query.prepare(sql)) RaiseDatabaseError(query.lastError());
+  for (const QVariant& v : values) query.addBindValue(v);
+  if (!query.exec()) RaiseDatabaseError(query.lastError());
+  return query;
+}
+
+CSqlProjectStore::CTransaction::CTransaction(CSqlProjectStore& store) : m_store(store) {
+  QSqlDatabase db = m_store.Database();
+  if (!db.transaction()) m_store.RaiseDatabaseError(db.lastError());
+}
+
+CSqlProjectStore::CTransaction::~CTransaction() {
+  if (!m_done) m_store.Database().rollback();
+}
+
+void CSqlProjectStore::CTransaction::Commit() {
+  QSqlDatabase db = m_store.Database();
+  if (!db.commit()) {
+    const QSqlError error = db.lastError();
+    db.rollback();
+    m_done = true;
+    m_store.RaiseDatabaseError(error);
+  }
+  m_done = true;
+}
+
+QString CSqlProjectStore::GetMeta(const QString& key) {
+  QSqlQuery q = Exec("SELECT value FROM qv_meta WHERE key = ?", {key});
+  return q.next() ? q.value(0).toString() : QString();
+}
+
+void CSqlProjectStore::SetMeta(const QString& key, const QString& value) {
+  CTransaction t(*this);
+  Exec("DELETE FROM qv_meta WHERE key = ?", {key});
+  // An empty value is no value.
+  if (!value.isEmpty()) Exec("INSERT INTO qv_meta (key, value) VALUES (?, ?)", {key, value});
+  t.Commit();
+}
+
+std::vector<CBatchRow> CSqlProjectStore::LoadBatches() {
+  std::vector<CBatchRow> rows;
+  QSqlQuery q = Exec("SELECT id, name, is_test FROM qv_batches ORDER BY position, id");
+  while (q.next()) rows.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toInt() != 0});
+  return rows;
+}
+
+int64_t CSqlProjectStore::InsertBatch(const QString& name, bool test) {
+  CTransaction t(*this);
+  QSqlQuery q = Exec("SELECT COALESCE(MAX(position), 0) + 1 FROM qv_batches");
+  const qlonglong position = q.next() ? q.value(0).toLongLong() : 1;
+  const int64_t id =
+      InsertReturningKey("INSERT INTO qv_batches (name, is_test, position) VALUES (?, ?, ?)", {name, int(test), position});
+  t.Commit();
+  return id;
+}
+
+void CSqlProjectStore::RenameBatch(int64_t id, const QString& name) {
+  Exec("UPDATE qv_batches SET name = ? WHERE id = ?", {name, qlonglong(id)});
+}
+
+void CSqlProjectStore::DeleteBatch(int64_t id) {
+  CTransaction t(*this);
+  QSqlQuery q = Exec("SELECT id FROM qv_documents WHERE batch_id = ?", {qlonglong(id)});
+  std::vector<int64_t> documents;
+  while (q.next()) documents.push_back(q.value(0).toLongLong());
+  q.finish();
+  for (int64_t d : documents) {
+    Exec("DELETE FROM qv_pages WHERE document_id = ?", {qlonglong(d)});
+    Exec("DELETE FROM qv_documents WHERE id = ?", {qlonglong(d)});
+  }
+  Exec("DELETE FROM qv_images WHERE NOT EXISTS (SELECT 1 FROM qv_pages p WHERE p.image_id = qv_images.id)");
+  Exec("DELETE FROM qv_batches WHERE id = ?", {qlonglong(id)});
+  t.Commit();
+}
+
+int CSqlProjectStore::CountDocuments(int64_t batchId) {
+  QSqlQuery q = Exec("SELECT COUNT(*) FROM qv_documents WHERE batch_id = ?", {qlonglong(batchId)});
+  return q.next() ? q.value(0).toInt() : 0;
+}
+
+std::vector<CDocumentRow> CSqlProjectStore::LoadDocuments(int64_t batchId) {
+  std::vector<CDocumentRow> rows;
+  QSqlQuery q = Exec(
+      "SELECT d.id, d.name, (SELECT COUNT(*) FROM qv_pages p WHERE p.document_id = d.id) "
+      "FROM qv_documents d WHERE d.batch_id = ? ORDER BY d.position, d.id",
+      {qlonglong(batchId)});
+  while (q.next()) rows.push_back({q.value(0).toLongLong(), batchId, q.value(1).toString(), q.value(2).toInt()});
+  return rows;
+}
+
+std::optional<CDocumentRow> CSqlProjectStore::LoadDocument(int64_t documentId) {
+  QSqlQuery q = Exec(
+      "SELECT d.id, d.batch_id, d.name, (SELECT COUNT(*) FROM qv_pages p WHERE p.document_id = d.id) "
+      "FROM qv_documents d WHERE d.id = ?",
+      {qlonglong(documentId)});
+  if (!q.next()) return std::nullopt;
+  return CDocumentRow{q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toString(), q.value(3).toInt()};
+}
+
+std::vector<CPageRow> CSqlProjectStore::InsertPages(int64_t documentId, int firstPosition,
+                                                    const std::vector<CNewImageFile>& files) {
+  std::vector<CPageRow> pages;
+  int position = firstPosition;
+  for (const CNewImageFile& file : files) {
+    const int64_t imageId = InsertReturningKey("INSERT INTO qv_images (format, source_name, data) VALUES (?, ?, ?)",
+                                               {file.format, file.sourceName, file.data});
+    for (const CNewImageFile::CPageImage& page : file.pages) {
+      const int64_t pageId = InsertReturningKey(
+          "INSERT INTO qv_pages (document_id, position, name, image_id, frame, width, height) "
+          "VALUES (?, ?, ?, ?, ?, ?, ?)",
+          {qlonglong(documentId), position++, page.name, qlonglong(imageId), page.frame, page.size.width(),
+           page.size.height()});
+      pages.push_back({pageId, documentId, page.name, imageId, page.frame, file.format, page.size});
+    }
+  }
+  return pages;
+}
+
+CNewDocument CSqlProjectStore::InsertDocument(int64_t batchId, const QString& name,
+                                              const std::vector<CNewImageFile>& files) {
+  CTransaction t(*this);
+  QSqlQuery q = Exec("SELECT COALESCE(MAX(position), 0) + 1 FROM qv_documents WHERE batch_id = ?", {qlonglong(batchId)});
+  const qlonglong position = q.next() ? q.value(0).toLongLong() : 1;
+  q.finish();
+  CNewDocument result;
+  result.document.id = InsertReturningKey("INSERT INTO qv_documents (batch_id, position, name) VALUES (?, ?, ?)",
+                                          {qlonglong(batchId), position, name});
+  result.document.batchId = batchId;
+  result.document.name = name;
+  result.pages = InsertPages(result.document.id, 1, files);
+  result.document.pageCount = int(result.pages.size());
+  t.Commit();
+  return result;
+}
+
+std::vector<CPageRow> CSqlProjectStore::AppendPages(int64_t documentId, const std::vector<CNewImageFile>& files) {
+  CTransaction t(*this);
+  QSqlQuery q = Exec("SELECT COALESCE(MAX(position), 0) + 1 FROM qv_pages WHERE document_id = ?", {qlonglong(documentId)});
+  const int position = q.next() ? q.value(0).toInt() : 1;
+  q.finish();
+  std::vector<CPageRow> pages = InsertPages(documentId, position, files);
+  t.Commit();
+  return pages;
+}
+
+void CSqlProjectStore::RenameDocument(int64_t id, const QString& name) {
+  Exec("UPDATE qv_documents SET name = ? WHERE id = ?", {name, qlonglong(id)});
+}
+
+void CSqlProjectStore::DeleteDocuments(const std::vector<int64_t>& ids) {
+  CTransaction t(*this);
+  for (int64_t d : ids) {
+    Exec("DELETE FROM qv_pages WHERE document_id = ?", {qlonglong(d)});
+    Exec("DELETE FROM qv_documents WHERE id = ?", {qlonglong(d)});
+  }
+  Exec("DELETE FROM qv_images WHERE NOT EXISTS (SELECT 1 FROM qv_pages p WHERE p.image_id = qv_images.id)");
+  t.Commit();
+}
+
+std::vector<CPageRow> CSqlProjectStore::LoadPages(int64_t documentId) {
+  std::vector<CPageRow> rows;
+  QSqlQuery q = Exec(
+      "SELECT p.id, p.name, p.image_id, p.frame, i.format, p.width, p.height "
+      "FROM qv_pages p JOIN qv_images i ON i.id = p.image_id WHERE p.document_id = ? ORDER BY p.position, p.id",
+      {qlonglong(documentId)});
+  while (q.next())
+    rows.push_back({q.value(0).toLongLong(), documentId, q.value(1).toString(), q.value(2).toLongLong(), q.value(3).toInt(),
+                    q.value(4).toString(), QSize(q.value(5).toInt(), q.value(6).toInt())});
+  return rows;
+}
+
+void CSqlProjectStore::RenamePage(int64_t id, const QString& name) {
+  Exec("UPDATE qv_pages SET name = ? WHERE id = ?", {name, qlonglong(id)});
+}
+
+QByteArray CSqlProjectStore::LoadImageData(int64_t imageId) {
+  QSqlQuery q = Exec("SELECT data FROM qv_images WHERE id = ?", {qlonglong(imageId)});
+  if (!q.next()) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  return q.value(0).toByteArray();
+}
+
+std::optional<int64_t> CSqlProjectStore::FindDocumentOfPage(int64_t pageId) {
+  QSqlQuery q = Exec("SELECT document_id FROM qv_pages WHERE id = ?", {qlonglong(pageId)});
+  if (!q.next()) return std::nullopt;
+  return q.value(0).toLongLong();
+}
+
+std::vector<CNamedRow> CSqlProjectStore::LoadNamed(TNamedList list) {
+  std::vector<CNamedRow> rows;
+  QSqlQuery q = Exec("SELECT id, name, identity FROM qv_named WHERE list = ? ORDER BY position, id", {NamedListCode(list)});
+  while (q.next()) rows.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString()});
+  return rows;
+}
+
+CNamedRow CSqlProjectStore::InsertNamed(TNamedList list, const QString& name, const QString& identity) {
+  CTransaction t(*this);
+  QSqlQuery q = Exec("SELECT COALESCE(MAX(position), 0) + 1 FROM qv_named WHERE list = ?", {NamedListCode(list)});
+  const qlonglong position = q.next() ? q.value(0).toLongLong() : 1;
+  q.finish();
+  CNamedRow row{0, name, identity};
+  row.id = InsertReturningKey("INSERT INTO qv_named (list, name, identity, position) VALUES (?, ?, ?, ?)",
+                              {NamedListCode(list), name, identity, position});
+  t.Commit();
+  return row;
+}
+
+void CSqlProjectStore::RenameNamed(TNamedList list, int64_t id, const QString& name) {
+  Exec("UPDATE qv_named SET name = ? WHERE list = ? AND id = ?", {name, NamedListCode(list), qlonglong(id)});
+}
+
+void CSqlProjectStore::DeleteNamed(TNamedList list, const std::vector<int64_t>& ids) {
+  CTransaction t(*this);
+  for (int64_t id : ids) Exec("DELETE FROM qv_named WHERE list = ? AND id = ?", {NamedListCode(list), qlonglong(id)});
+  t.Commit();
+}
+
+// ---- CSqliteProjectStore
+
+CSqliteProjectStore::CSqliteProjectStore(const QString& connectionName, const QString& path)
+    : CSqlProjectStore(connectionName, path) {}
+
+int64_t CSqliteProjectStore::InsertReturningKey(const QString& sql, const QVariantList& values) {
+  QSqlQuery q = Exec(sql, values);
+  const QVariant key = q.lastInsertId();
+  if (!key.isValid()) Qel::GenerateInternalError();
+  return key.toLongLong();
+}
+
+void CSqliteProjectStore::ConnectReadWrite(bool create) {
+  QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", m_connection);
+  db.setDatabaseName(m_location);
+  // Without the create flag a vanished file is an error instead of a new empty database.
+  db.setConnectOptions(create ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000")
+                              : QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000;QSQLITE_OPEN_URI"));
+  if (!create) db.setDatabaseName("file:" + QUrl::toPercentEncoding(m_location, "/") + "?mode=rw");
+  if (!db.open()) RaiseDatabaseError(db.lastError());
+  QSqlQuery journal = Exec("PRAGMA journal_mode=WAL");
+  if (!journal.next() || journal.value(0).toString().compare("wal", Qt::CaseInsensitive) != 0)
+    throw Qel::CError("ERR_EN_DATABASE_ERROR", {m_location, "write-ahead log unavailable"});
+  journal.finish();
+  // A committed page must survive a power cut.
+  Exec("PRAGMA synchronous=FULL");
+  Exec("PRAGMA foreign_keys=ON");
+}
+
+void CSqliteProjectStore::CreateSchema(const QString& name, const QString& identifier) {
+  CTransaction t(*this);
+  Exec("CREATE TABLE qv_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
+  Exec("CREATE TABLE qv_batches (id INTEGER PRIMARY KEY, name TEXT NOT NULL, is_test INTEGER NOT NULL, "
+       "position INTEGER NOT NULL)");
+  Exec("CREATE TABLE qv_documents (id INTEGER PRIMARY KEY, batch_id INTEGER NOT NULL REFERENCES qv_batches(id), "
+       "position INTEGER NOT NULL, name TEXT NOT NULL)");
+  Exec("CREATE INDEX qv_documents_batch ON qv_documents (batch_id, position)");
+  Exec("CREATE TABLE qv_images (id INTEGER PRIMARY KEY, format TEXT NOT NULL, source_name TEXT NOT NULL, "
+       "data BLOB NOT NULL)");
+  Exec("CREATE TABLE qv_pages (id INTEGER PRIMARY KEY, document_id INTEGER NOT NULL REFERENCES qv_documents(id), "
+       "position INTEGER NOT NULL, name TEXT NOT NULL, image_id INTEGER NOT NULL REFERENCES qv_images(id), "
+       "frame INTEGER NOT NULL, width INTEGER NOT NULL, height INTEGER NOT NULL)");
+  Exec("CREATE INDEX qv_pages_document ON qv_pages (document_id, position)");
+  Exec("CREATE INDEX qv_pages_image ON qv_pages (image_id)");
+  Exec("CREATE TABLE qv_named (id INTEGER PRIMARY KEY, list INTEGER NOT NULL, name TEXT NOT NULL, "
+       "identity TEXT NOT NULL, position INTEGER NOT NULL)");
+  const std::pair<const char*, QString> meta[] = {
+      {"format", ProjectFormatName},
+      {"schema_version", QString::number(SchemaVersion)},
+      {"file_version", QString::number(0x90003)},
+      {"project_id", identifier},
+      {"name", name},
+  };
+  for (const auto& [key, value] : meta) Exec("INSERT INTO qv_meta (key, value) VALUES (?, ?)", {QString(key), value});
+  t.Commit();
+}
+
+std::unique_ptr<CSqliteProjectStore> CSqliteProjectStore::Create(const QString& path, const QString& name,
+                                                                 const QString& identifier) {
+  if (QFileInfo::exists(path)) throw Qel::CError("ERR_EN_PROJECT_EXISTS", {path});
+  std::unique_ptr<CSqliteProjectStore> store(new CSqliteProjectStore(NewConnectionName(), path));
+  try {
+    store->ConnectReadWrite(true);
+    store->CreateSchema(name, identifier);
+  } catch (...) {
+    // Only what this call created is removed.
+    store.reset();
+    QFile::remove(path);
+    QFile::remove(path + "-wal");
+    QFile::remove(path + "-shm");
+    throw;
+  }
+  return store;
+}
+
+int32_t CSqliteProjectStore::ReadFileVersion(const QString& path) {
+  CheckFileHeader(path);
+  const QString connection = NewConnectionName();
+  int32_t version = 0;
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", connection);
+    db.setDatabaseName("file:" + QUrl::toPercentEncoding(path, "/") + "?mode=ro");
+    db.setConnectOptions("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=10000");
+    auto fail = [&](const QSqlError& error) {
+      db.close();
+      if (IsDamageCode(error)) RaiseDamaged(path);
+      // Any other refusal of a file with a database header: most likely not ours (no meta table).
+      RaiseForeign(path);
+    };
+    try {
+      if (!db.open()) fail(db.lastError());
+      QSqlQuery q(db);
+      QMap<QString, QString> meta;
+      if (!q.exec("SELECT key, value FROM qv_meta")) fail(q.lastError());
+      while (q.next()) meta.insert(q.value(0).toString(), q.value(1).toString());
+      if (q.lastError().isValid()) fail(q.lastError());
+      q.finish();
+      // A project has its tables; a file that has lost them is damaged, whatever its header says.
+      if (!q.exec("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+                  "('qv_batches', 'qv_documents', 'qv_pages', 'qv_images', 'qv_named')") ||
+          !q.next())
+        fail(q.lastError());
+      const int tables = q.value(0).toInt();
+      q.finish();
+      db.close();
+      if (meta.value("format") != ProjectFormatName) RaiseForeign(path);
+      bool ok = false;
+      version = int32_t(meta.value("file_version").toLongLong(&ok));
+      if (!ok || meta.value("schema_version").isEmpty() || meta.value("project_id").isEmpty()) RaiseDamaged(path);
+      if (meta.value("schema_version") == QString::number(SchemaVersion) && tables != 5) RaiseDamaged(path);
+    } catch (...) {
+      db = QSqlDatabase();
+      QSqlDatabase::removeDatabase(connection);
+      throw;
+    }
+  }
+  QSqlDatabase::removeDatabase(connection);
+  return version;
+}
+
+std::unique_ptr<CSqliteProjectStore> CSqliteProjectStore::Open(const QString& path) {
+  const int32_t version = ReadFileVersion(path);
+  if (version != 0x90003) throw Qel::CError("ERR_EN_PROJECT_VERSION_UNSUPPORTED", {path, Qel::CUnicodeString::FromHex(uint32_t(version))});
+  return OpenAnotherConnection(path);
+}
+
+std::unique_ptr<CSqliteProjectStore> CSqliteProjectStore::OpenAnotherConnection(const QString& path) {
+  std::unique_ptr<CSqliteProjectStore> store(new CSqliteProjectStore(NewConnectionName(), path));
+  store->ConnectReadWrite(false);
+  if (store->GetMeta("schema_version") != QString::number(SchemaVersion)) RaiseDamaged(path);
+  return store;
+}
+
+}  // namespace FormsController

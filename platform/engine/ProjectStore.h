@@ -1,0 +1,182 @@
+#pragma once
+// Project storage behind the object model. The interface speaks in rows of the object model; the SQL
+// implementation keeps to portable statements with bound values so that a server database can share it, and
+// the SQLite store adds the file handling of a stand-alone project.
+
+#include "QelString.h"
+
+#include <QByteArray>
+#include <QSize>
+#include <QSqlDatabase>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace FormsController {
+
+struct CBatchRow {
+  int64_t id = 0;
+  QString name;
+  bool test = false;
+};
+
+struct CDocumentRow {
+  int64_t id = 0;
+  int64_t batchId = 0;
+  QString name;
+  int pageCount = 0;
+};
+
+struct CPageRow {
+  int64_t id = 0;
+  int64_t documentId = 0;
+  QString name;
+  int64_t imageId = 0;
+  int frame = 0;
+  QString format;
+  QSize size;
+};
+
+// An image file as it was read, and the pages made of its images.
+struct CNewImageFile {
+  QByteArray data;
+  QString format;
+  QString sourceName;
+  struct CPageImage {
+    QString name;
+    int frame = 0;
+    QSize size;
+  };
+  std::vector<CPageImage> pages;
+};
+
+struct CNewDocument {
+  CDocumentRow document;
+  std::vector<CPageRow> pages;
+};
+
+struct CNamedRow {
+  int64_t id = 0;
+  QString name;
+  QString identity;
+};
+
+// Rows that are only a name in a list (definitions, batch types, import profiles).
+enum class TNamedList { DocumentTemplates, BatchTypes, ImportProfiles };
+
+class IProjectStore {
+public:
+  virtual ~IProjectStore() = default;
+  virtual QString Location() const = 0;
+
+  virtual QString GetMeta(const QString& key) = 0;
+  virtual void SetMeta(const QString& key, const QString& value) = 0;
+
+  virtual std::vector<CBatchRow> LoadBatches() = 0;
+  virtual int64_t InsertBatch(const QString& name, bool test) = 0;
+  virtual void RenameBatch(int64_t id, const QString& name) = 0;
+  virtual void DeleteBatch(int64_t id) = 0;
+
+  virtual int CountDocuments(int64_t batchId) = 0;
+  virtual std::vector<CDocumentRow> LoadDocuments(int64_t batchId) = 0;
+  virtual std::optional<CDocumentRow> LoadDocument(int64_t documentId) = 0;
+  // A new document with the pages of the files, in one transaction: all of it or nothing.
+  virtual CNewDocument InsertDocument(int64_t batchId, const QString& name, const std::vector<CNewImageFile>& files) = 0;
+  // Pages appended to an existing document, in one transaction.
+  virtual std::vector<CPageRow> AppendPages(int64_t documentId, const std::vector<CNewImageFile>& files) = 0;
+  virtual void RenameDocument(int64_t id, const QString& name) = 0;
+  virtual void DeleteDocuments(const std::vector<int64_t>& ids) = 0;
+
+  virtual std::vector<CPageRow> LoadPages(int64_t documentId) = 0;
+  virtual void RenamePage(int64_t id, const QString& name) = 0;
+  virtual QByteArray LoadImageData(int64_t imageId) = 0;
+  // The document of a page, or none.
+  virtual std::optional<int64_t> FindDocumentOfPage(int64_t pageId) = 0;
+
+  virtual std::vector<CNamedRow> LoadNamed(TNamedList list) = 0;
+  virtual CNamedRow InsertNamed(TNamedList list, const QString& name, const QString& identity) = 0;
+  virtual void RenameNamed(TNamedList list, int64_t id, const QString& name) = 0;
+  virtual void DeleteNamed(TNamedList list, const std::vector<int64_t>& ids) = 0;
+};
+
+// Stores a project in any Qt SQL database through standard statements. Statements that differ between
+// databases (the schema, fetching a new row's key) are the subclass's.
+class CSqlProjectStore : public IProjectStore {
+public:
+  ~CSqlProjectStore() override;
+  QString Location() const override { return m_location; }
+
+  QString GetMeta(const QString& key) override;
+  void SetMeta(const QString& key, const QString& value) override;
+  std::vector<CBatchRow> LoadBatches() override;
+  int64_t InsertBatch(const QString& name, bool test) override;
+  void RenameBatch(int64_t id, const QString& name) override;
+  void DeleteBatch(int64_t id) override;
+  int CountDocuments(int64_t batchId) override;
+  std::vector<CDocumentRow> LoadDocuments(int64_t batchId) override;
+  std::optional<CDocumentRow> LoadDocument(int64_t documentId) override;
+  CNewDocument InsertDocument(int64_t batchId, const QString& name, const std::vector<CNewImageFile>& files) override;
+  std::vector<CPageRow> AppendPages(int64_t documentId, const std::vector<CNewImageFile>& files) override;
+  void RenameDocument(int64_t id, const QString& name) override;
+  void DeleteDocuments(const std::vector<int64_t>& ids) override;
+  std::vector<CPageRow> LoadPages(int64_t documentId) override;
+  void RenamePage(int64_t id, const QString& name) override;
+  QByteArray LoadImageData(int64_t imageId) override;
+  std::optional<int64_t> FindDocumentOfPage(int64_t pageId) override;
+  std::vector<CNamedRow> LoadNamed(TNamedList list) override;
+  CNamedRow InsertNamed(TNamedList list, const QString& name, const QString& identity) override;
+  void RenameNamed(TNamedList list, int64_t id, const QString& name) override;
+  void DeleteNamed(TNamedList list, const std::vector<int64_t>& ids) override;
+
+protected:
+  CSqlProjectStore(const QString& connectionName, const QString& location);
+  QSqlDatabase Database() const;
+  // Runs a statement with bound values in order; a failure raises the error that fits the database's answer.
+  class QSqlQuery Exec(const QString& sql, const QVariantList& values = {});
+  // Inserts a row and gives its new key.
+  virtual int64_t InsertReturningKey(const QString& sql, const QVariantList& values) = 0;
+  [[noreturn]] virtual void RaiseDatabaseError(const class QSqlError& error) const;
+
+  class CTransaction {
+  public:
+    explicit CTransaction(CSqlProjectStore& store);
+    ~CTransaction();
+    void Commit();
+
+  private:
+    CSqlProjectStore& m_store;
+    bool m_done = false;
+  };
+
+  QString m_connection;
+  QString m_location;
+
+private:
+  std::vector<CPageRow> InsertPages(int64_t documentId, int firstPosition, const std::vector<CNewImageFile>& files);
+};
+
+// A stand-alone project: one SQLite file.
+class CSqliteProjectStore : public CSqlProjectStore {
+public:
+  // Creates a new project file (it must not exist) with the schema and the given identity.
+  static std::unique_ptr<CSqliteProjectStore> Create(const QString& path, const QString& name, const QString& identifier);
+  // Opens an existing project file after checking, without writing, that it is a whole project of this version.
+  static std::unique_ptr<CSqliteProjectStore> Open(const QString& path);
+  // Another connection to a project already opened and checked, for a worker thread.
+  static std::unique_ptr<CSqliteProjectStore> OpenAnotherConnection(const QString& path);
+  // The version of a project file, checked the same way without opening it for writing.
+  static int32_t ReadFileVersion(const QString& path);
+
+  static constexpr int SchemaVersion = 1;
+
+protected:
+  int64_t InsertReturningKey(const QString& sql, const QVariantList& values) override;
+
+private:
+  CSqliteProjectStore(const QString& connectionName, const QString& path);
+  void ConnectReadWrite(bool create);
+  void CreateSchema(const QString& name, const QString& identifier);
+};
+
+}  // namespace FormsController

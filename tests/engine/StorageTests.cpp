@@ -1,0 +1,257 @@
+// Projects are created, closed and opened again with everything in them; damaged files are refused untouched.
+
+#include "EngineTestSupport.h"
+#include "QelArchive.h"
+#include "QelFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+using namespace FormsController;
+using namespace EngineTest;
+
+namespace {
+
+QString ProjectPath(const QString& folder) { return QDir(folder).filePath("Invoices/Invoices.qvproj"); }
+
+Qel::CPtr<IProject> NewWorkspace() {
+  RegisterEngineClasses();
+  return Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+}
+
+}  // namespace
+
+TEST(EngineStorage, CreateCloseReopenKeepsBatchesDocumentsPagesNamesAndImages) {
+  CProjectFixture f;
+  const QString images = QvTest::NewTempDir();
+  const QImage a = MakeImage(40, 30, 1), b = MakeImage(35, 25, 2), c = MakeImage(20, 20, 3), d = MakeImage(22, 18, 4);
+  const QString png = WriteImage(images, "a.png", a);
+  const QString bmp = WriteImage(images, "b.bmp", b);
+  const QString tiff = WriteMultiPageTiff(images, "c.tiff", {c, d});
+  const QString jpeg = WriteImage(images, "d.jpg", MakeImage(30, 30, 5));
+
+  ASSERT_TRUE(f.workspace->IsOpen());
+  const QString identifier = f.workspace->GetIdentifier();
+  Qel::CPtr<IBatch> batch = f.workspace->GetBatches()->AddNew("Morning");
+  f.workspace->GetTestBatches()->AddNew("Trial");
+  Qel::CArray<Qel::CPtr<IPage>> added;
+  batch->AddImageFiles({png, bmp, tiff, jpeg}, &added, nullptr, nullptr, 0);
+  ASSERT_EQ(added.GetSize(), 5);
+  batch->GetDocuments()->GetAt(0)->SetName("First");
+  Qel::CPtr<IPersistentReference> pageRef = batch->GetDocuments()->GetAt(2)->GetPages()->GetAt(1)->GetReference();
+  Qel::CPtr<IPersistentReference> docRef = batch->GetDocuments()->GetAt(1)->GetReference();
+  f.workspace->CloseProject();
+  EXPECT_FALSE(f.workspace->IsOpen());
+  EXPECT_TRUE(batch->GetOwner().IsNull());
+  EXPECT_TRUE(pageRef->Resolve(f.workspace.Get()).IsNull());
+
+  Qel::CPtr<IProject> reopened = NewWorkspace();
+  EXPECT_EQ(reopened->GetFileVersion(ProjectPath(f.folder)), CurrentProjectFileVersion);
+  reopened->OpenProject(ProjectPath(f.folder));
+  EXPECT_EQ(reopened->GetIdentifier().Q(), identifier);
+  EXPECT_EQ(reopened->GetName().Q(), "Invoices");
+  ASSERT_EQ(reopened->GetBatches()->GetCount(), 1);
+  ASSERT_EQ(reopened->GetTestBatches()->GetCount(), 1);
+  EXPECT_EQ(reopened->GetTestBatches()->GetAt(0)->GetName().Q(), "Trial");
+  Qel::CPtr<IBatch> again = reopened->GetBatches()->GetAt(0);
+  EXPECT_EQ(again->GetName().Q(), "Morning");
+  Qel::CPtr<IBatchDocuments> docs = again->GetDocuments();
+  ASSERT_EQ(docs->GetCount(), 4);
+  const QStringList names{"First", "b", "c", "d"};
+  const int pages[] = {1, 1, 2, 1};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(docs->GetAt(i)->GetName().Q(), names[i]);
+    EXPECT_EQ(docs->GetAt(i)->GetPageCount(), pages[i]);
+    EXPECT_EQ(docs->GetAt(i)->GetIndex(), i);
+  }
+  // Original bytes are kept; decoded pixels match what was written (lossless formats).
+  Qel::CPtr<IPage> first = docs->GetAt(0)->GetPages()->GetAt(0);
+  EXPECT_EQ(first->GetImageData(), ReadBytes(png));
+  EXPECT_EQ(first->GetImageFormat().Q(), "png");
+  EXPECT_EQ(first->GetImage().convertToFormat(QImage::Format_RGB32), a);
+  EXPECT_EQ(docs->GetAt(1)->GetPages()->GetAt(0)->GetImage().convertToFormat(QImage::Format_RGB32), b);
+  EXPECT_EQ(docs->GetAt(2)->GetPages()->GetAt(0)->GetImage().convertToFormat(QImage::Format_RGB32), c);
+  EXPECT_EQ(docs->GetAt(2)->GetPages()->GetAt(1)->GetImage().convertToFormat(QImage::Format_RGB32), d);
+  EXPECT_EQ(docs->GetAt(2)->GetPages()->GetAt(1)->GetImageSize(), d.size());
+  EXPECT_EQ(docs->GetAt(3)->GetPages()->GetAt(0)->GetImageFormat().Q(), "jpeg");
+
+  // References resolve in their own project after reopening.
+  Qel::CPtr<Qel::IObject> page = pageRef->Resolve(reopened.Get());
+  ASSERT_FALSE(page.IsNull());
+  EXPECT_EQ(page.Get(), static_cast<Qel::IObject*>(docs->GetAt(2)->GetPages()->GetAt(1).Get()));
+  EXPECT_EQ(pageRef->GetKind(), PK_Page);
+  EXPECT_EQ(docRef->Resolve(reopened.Get()).Get(), static_cast<Qel::IObject*>(docs->GetAt(1).Get()));
+
+  // Saving a page writes the original bytes when the format is kept, a converted image otherwise.
+  const QString saved = QDir(QvTest::NewTempDir()).filePath("first.png");
+  first->SaveImageToFile(saved);
+  EXPECT_EQ(ReadBytes(saved), ReadBytes(png));
+  const QString converted = QDir(QvTest::NewTempDir()).filePath("second.png");
+  docs->GetAt(2)->GetPages()->GetAt(1)->SaveImageToFile(converted);
+  EXPECT_EQ(QImage(converted).convertToFormat(QImage::Format_RGB32), d);
+  reopened->CloseProject();
+}
+
+TEST(EngineStorage, ReferencesDoNotResolveInAnotherProjectAndSurviveAnArchive) {
+  CProjectFixture f;
+  const QString images = QvTest::NewTempDir();
+  Qel::CPtr<IBatch> batch = f.workspace->GetBatches()->AddNew("B");
+  batch->AddImageFiles({WriteImage(images, "x.png", MakeImage(10, 10, 1))}, nullptr, nullptr, nullptr, 0);
+  Qel::CPtr<IPersistentReference> ref = batch->GetDocuments()->GetAt(0)->GetReference();
+
+  Qel::CMemoryFile memory;
+  {
+    Qel::CArchive out(&memory, Qel::CArchive::store);
+    out.WriteObject(ref.Get());
+    out.Close();
+  }
+  memory.SeekToBegin();
+  Qel::CArchive in(&memory, Qel::CArchive::load);
+  Qel::CPtr<IPersistentReference> read = Qel::CheckedCast<IPersistentReference>(in.ReadObject());
+  EXPECT_EQ(read->GetKind(), PK_Document);
+  EXPECT_EQ(read->GetProjectIdentifier(), f.workspace->GetIdentifier());
+  EXPECT_EQ(read->Resolve(f.workspace.Get()).Get(), static_cast<Qel::IObject*>(batch->GetDocuments()->GetAt(0).Get()));
+
+  CProjectFixture other;
+  EXPECT_TRUE(read->Resolve(other.workspace.Get()).IsNull());
+
+  batch->GetDocuments()->DeleteDocuments({batch->GetDocuments()->GetAt(0)});
+  EXPECT_TRUE(read->Resolve(f.workspace.Get()).IsNull());
+}
+
+namespace {
+
+struct CDamage {
+  const char* name;
+  std::function<void(const QString& path)> apply;
+  const char* key;
+};
+
+void Truncate(const QString& path, qint64 size) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(file.resize(size));
+}
+
+void Overwrite(const QString& path, qint64 at, const QByteArray& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  file.seek(at);
+  file.write(bytes);
+}
+
+}  // namespace
+
+TEST(EngineStorage, DamagedForeignOrTruncatedFilesAreRefusedAndLeftUnchanged) {
+  const std::vector<CDamage> cases = {
+      {"empty", [](const QString& p) { Truncate(p, 0); }, "ERR_EN_NOT_A_PROJECT_FILE"},
+      {"text", [](const QString& p) { Truncate(p, 0); Overwrite(p, 0, "just some text, not a project\n"); }, "ERR_EN_NOT_A_PROJECT_FILE"},
+      {"cut in the header", [](const QString& p) { Truncate(p, 60); }, "ERR_EN_PROJECT_FILE_DAMAGED"},
+      {"cut in half", [](const QString& p) { Truncate(p, QFileInfo(p).size() / 2); }, "ERR_EN_PROJECT_FILE_DAMAGED"},
+      {"schema page overwritten", [](const QString& p) { Overwrite(p, 100, QByteArray(3000, '\x5a')); }, "ERR_EN_PROJECT_FILE_DAMAGED"},
+      {"foreign database",
+       [](const QString& p) {
+         QFile::remove(p);
+         {
+           QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "foreign");
+           db.setDatabaseName(p);
+           ASSERT_TRUE(db.open());
+           QSqlQuery(db).exec("CREATE TABLE addresses (name TEXT)");
+           db.close();
+         }
+         QSqlDatabase::removeDatabase("foreign");
+       },
+       "ERR_EN_NOT_A_PROJECT_FILE"},
+  };
+  for (const CDamage& damage : cases) {
+    SCOPED_TRACE(damage.name);
+    const QString folder = QvTest::NewTempDir();
+    {
+      Qel::CPtr<IProject> w = NewWorkspace();
+      w->CreateProject(folder, "Invoices", 0);
+      Qel::CPtr<IBatch> batch = w->GetBatches()->AddNew("B");
+      for (int i = 0; i < 30; ++i) batch->GetDocuments()->AddNew(QString("Document %1").arg(i));
+      w->CloseProject();
+    }
+    const QString path = ProjectPath(folder);
+    damage.apply(path);
+    const QByteArray before = ReadBytes(path);
+    Qel::CPtr<IProject> w = NewWorkspace();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      try {
+        if (attempt == 0) w->OpenProject(path);
+        else w->GetFileVersion(path);
+        ADD_FAILURE() << "no error";
+      } catch (const Qel::CError& e) {
+        EXPECT_EQ(e.Key().Q(), damage.key);
+      }
+    }
+    EXPECT_FALSE(w->IsOpen());
+    EXPECT_EQ(ReadBytes(path), before);
+  }
+}
+
+TEST(EngineStorage, MissingFileAndNewerSchemaAreClearErrors) {
+  Qel::CPtr<IProject> w = NewWorkspace();
+  try {
+    w->OpenProject(QDir(QvTest::NewTempDir()).filePath("none.qvproj"));
+    ADD_FAILURE();
+  } catch (const Qel::CError& e) {
+    EXPECT_EQ(e.Key().Q(), "ERR_EN_PROJECT_FILE_NOT_FOUND");
+  }
+  const QString folder = QvTest::NewTempDir();
+  w->CreateProject(folder, "Invoices", 0);
+  w->CloseProject();
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "bump");
+    db.setDatabaseName(ProjectPath(folder));
+    ASSERT_TRUE(db.open());
+    QSqlQuery(db).exec("UPDATE qv_meta SET value = '655364' WHERE key = 'file_version'");
+    db.close();
+  }
+  QSqlDatabase::removeDatabase("bump");
+  EXPECT_EQ(w->GetFileVersion(ProjectPath(folder)), 655364);
+  const QByteArray before = ReadBytes(ProjectPath(folder));
+  try {
+    w->OpenProject(ProjectPath(folder));
+    ADD_FAILURE();
+  } catch (const Qel::CError& e) {
+    EXPECT_EQ(e.Key().Q(), "ERR_EN_PROJECT_VERSION_UNSUPPORTED");
+  }
+  EXPECT_EQ(ReadBytes(ProjectPath(folder)), before);
+}
+
+TEST(EngineStorage, PasswordIsKeptAsASaltedHash) {
+  CProjectFixture f;
+  Qel::CPtr<IProjectProperties> properties = f.workspace->GetProjectProperties();
+  EXPECT_FALSE(properties->HasPassword());
+  properties->SetPassword("s3cret-Pass");
+  EXPECT_TRUE(properties->CheckPassword("s3cret-Pass"));
+  EXPECT_FALSE(properties->CheckPassword("s3cret-pass"));
+  f.workspace->CloseProject();
+  EXPECT_FALSE(ReadBytes(ProjectPath(f.folder)).contains("s3cret-Pass"));
+  QByteArray wal = QFile::exists(ProjectPath(f.folder) + "-wal") ? ReadBytes(ProjectPath(f.folder) + "-wal") : QByteArray();
+  EXPECT_FALSE(wal.contains("s3cret-Pass"));
+  f.workspace->OpenProject(ProjectPath(f.folder));
+  EXPECT_TRUE(f.workspace->GetProjectProperties()->CheckPassword("s3cret-Pass"));
+  f.workspace->GetProjectProperties()->SetPassword("");
+  EXPECT_FALSE(f.workspace->GetProjectProperties()->HasPassword());
+}
+
+TEST(EngineStorage, NamedListsSurviveReopening) {
+  CProjectFixture f;
+  f.workspace->GetDocumentDefinitions()->AddNew("Invoice");
+  f.workspace->GetBatchTypes()->AddNew("Daily");
+  f.workspace->GetProjectProperties()->GetImportProfiles()->AddNew("Scanner folder");
+  const QString identity = f.workspace->GetDocumentDefinitions()->GetAt(0)->GetIdentity();
+  f.workspace->CloseProject();
+  f.workspace->OpenProject(ProjectPath(f.folder));
+  ASSERT_EQ(f.workspace->GetDocumentDefinitions()->GetCount(), 1);
+  EXPECT_EQ(f.workspace->GetDocumentDefinitions()->GetAt(0)->GetName().Q(), "Invoice");
+  EXPECT_EQ(f.workspace->GetDocumentDefinitions()->GetAt(0)->GetIdentity().Q(), identity);
+  EXPECT_EQ(f.workspace->GetBatchTypes()->GetAt(0)->GetName().Q(), "Daily");
+  EXPECT_EQ(f.workspace->GetProjectProperties()->GetImportProfiles()->GetAt(0)->GetName().Q(), "Scanner folder");
+}
