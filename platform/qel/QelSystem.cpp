@@ -50,9 +50,7 @@ void CDll::Load(const CUnicodeString& fileName, int loadMode) {
   QString reason;
   void* handle = loadMode == 0 ? LoadModule(fileName) : Open(fileName, &reason);
   if (!handle) {
-    CError error(ERR_CANT_LOAD_DLL, {fileName});
-    if (!reason.isEmpty()) error.Param(reason);
-    throw error;
+    throw CError(ERR_CANT_LOAD_DLL, {fileName, reason});
   }
   m_module = handle;
   m_loadMode = loadMode;
@@ -69,7 +67,7 @@ void* CDll::GetProcAddress(const char* functionName) const {
   if (!m_module || !functionName) GenerateInternalError();
   void* address = ::dlsym(m_module, functionName);
   if (!address)
-    throw CError(ERR_CANT_LOAD_DLL, {GetModuleFileName() + " (" + CUnicodeString(functionName) + ")"});
+    throw CError(ERR_CANT_LOAD_DLL, {GetModuleFileName() + " (" + CUnicodeString(functionName) + ")", CUnicodeString()});
   return address;
 }
 

@@ -33,9 +33,9 @@
         <translation>The stored data "%1" is damaged or was written by an incompatible version of the program.</translation>
     </message>
     <message id="ERR_CANT_LOAD_DLL">
-        <source>The library or function %1 could not be loaded.</source>
-        <extracomment>%1: library file name, or "library (function)"</extracomment>
-        <translation>The library or function %1 could not be loaded.</translation>
+        <source>The library or function %1 could not be loaded. %2</source>
+        <extracomment>%1: library file name, or "library (function)"; %2: the loader's reason, may be empty</extracomment>
+        <translation>The library or function %1 could not be loaded. %2</translation>
     </message>
     <message id="ERR_NO_GDI_RESOURCE">
         <source>There are not enough graphics resources to complete the operation.</source>

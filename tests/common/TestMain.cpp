@@ -32,6 +32,11 @@ int main(int argc, char** argv) {
   qputenv("XDG_CACHE_HOME", QFile::encodeName(root + "/cache"));
   qputenv("HOME", QFile::encodeName(root + "/home"));
   QDir().mkpath(root + "/home");
+  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+    QDir().mkpath(root + "/runtime");
+    QFile::setPermissions(root + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root + "/runtime"));
+  }
 
   QApplication app(argc, argv);
   testing::InitGoogleTest(&argc, argv);
