@@ -2,7 +2,58 @@
 
 #include "LumoEngineWrapper.h"
 
+#include <bit>
+
 namespace Image {
+
+namespace {
+
+// Qt filters only byte-sized pixels: a reduced black-and-white page is averaged into grey here, so that thin
+// strokes stay visible instead of dropping out between sampled pixels. Pages are mostly white, and white
+// bytes are skipped whole, which keeps this cheaper than Qt's own filtering of a colour page.
+QImage ReduceBlackWhite(const QImage& pixels, const QRect& source, int width, int height) {
+  // Index 1 is black in every black-and-white image of the library.
+  std::vector<int> columnOf(size_t(source.width()) + 8);
+  std::vector<int> columnArea(size_t(width), 0);
+  for (int x = 0; x < source.width(); ++x) {
+    columnOf[size_t(x)] = int(int64_t(x) * width / source.width());
+    ++columnArea[size_t(columnOf[size_t(x)])];
+  }
+  QImage grey(width, height, QImage::Format_Grayscale8);
+  if (grey.isNull()) Qel::ThrowMemoryException();
+  std::vector<int> black(size_t(width), 0);
+  const int firstByte = source.left() >> 3;
+  const int lastByte = (source.right()) >> 3;
+  int sourceRow = source.top();
+  for (int y = 0; y < height; ++y) {
+    const int rowEnd = source.top() + int(int64_t(y + 1) * source.height() / height);
+    const int rows = rowEnd - sourceRow;
+    std::fill(black.begin(), black.end(), 0);
+    for (; sourceRow < rowEnd; ++sourceRow) {
+      const uchar* line = pixels.constScanLine(sourceRow);
+      for (int b = firstByte; b <= lastByte; ++b) {
+        uchar bits = line[b];
+        if (b == firstByte) bits &= uchar(0xFF >> (source.left() & 7));
+        if (b == lastByte) bits &= uchar(0xFF << (7 - (source.right() & 7)));
+        while (bits) {
+          const int bit = 7 - std::countr_zero(unsigned(bits)) ;
+          bits &= uchar(bits - 1);
+          ++black[size_t(columnOf[size_t(b * 8 + bit - source.left())])];
+        }
+      }
+    }
+    uchar* out = grey.scanLine(y);
+    for (int x = 0; x < width; ++x) {
+      const int area = columnArea[size_t(x)] * rows;
+      out[x] = area ? uchar(255 - (255 * black[size_t(x)] + area / 2) / area) : 255;
+    }
+  }
+  grey.setDotsPerMeterX(pixels.dotsPerMeterX());
+  grey.setDotsPerMeterY(pixels.dotsPerMeterY());
+  return grey;
+}
+
+}  // namespace
 
 QImage RenderImagePart(const QImage& pixels, const QRect& part, const Qel::rational& xScale,
                        const Qel::rational& yScale, bool smooth) {
@@ -24,8 +75,9 @@ QImage RenderImagePart(const QImage& pixels, const QRect& part, const Qel::ratio
   }
   if (width == source.width() && height == source.height()) return view.copy();
   const bool reduced = width < source.width() || height < source.height();
-  const Qt::TransformationMode mode = smooth && reduced ? Qt::SmoothTransformation : Qt::FastTransformation;
-  return view.scaled(width, height, Qt::IgnoreAspectRatio, mode);
+  if (!smooth || !reduced) return view.scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  if (depth < 8) return ReduceBlackWhite(pixels, source, width, height);
+  return view.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 QImage CImageServices::CreateBitmap(const Qel::CPtr<IImage>& image, int flags,
