@@ -193,15 +193,12 @@ TEST(EngineSession, CallbackIsSharedBySessionsAndUsedWhileOpening) {
   Qel::CPtr<CRecordingUI> ui(new CRecordingUI);
   session->SetUICallback(ui.Get());
   EXPECT_EQ(Qel::CreateObject<IUserSession>("Pellomar7Controller.UserSession")->GetUICallback(), ui.Get());
-  // The wait-cursor text comes from the resource library, which these tests do not check.
-  Qel::TMissingKeyHandler keep = Qel::SetMissingKeyHandler([](const Qel::CUnicodeString&) {});
   {
     CProjectFixture f;
     const QString path = f.workspace->GetPath();
     f.workspace->CloseProject();
     f.workspace->OpenProject(path);
   }
-  Qel::SetMissingKeyHandler(keep);
   EXPECT_EQ(ui->begun, 2);
   EXPECT_EQ(ui->depth, 0);
   session->SetUICallback(previous);

@@ -1,0 +1,123 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="en">
+<context>
+    <name></name>
+    <message id="ERR_EN_PROJECT_FILE_NOT_FOUND">
+        <source>The project file "%1" does not exist.</source>
+        <extracomment>%1: path of the project file</extracomment>
+        <translation>The project file "%1" does not exist.</translation>
+    </message>
+    <message id="ERR_EN_CANT_READ_PROJECT_FILE">
+        <source>The project file "%1" cannot be read: %2</source>
+        <extracomment>%1: path, %2: reason</extracomment>
+        <translation>The project file "%1" cannot be read: %2</translation>
+    </message>
+    <message id="ERR_EN_NOT_A_PROJECT_FILE">
+        <source>"%1" is not a Quorvant project file.</source>
+        <extracomment>%1: path</extracomment>
+        <translation>"%1" is not a Quorvant project file.</translation>
+    </message>
+    <message id="ERR_EN_PROJECT_FILE_DAMAGED">
+        <source>The project file "%1" is damaged and cannot be opened. It has not been changed.</source>
+        <extracomment>%1: path</extracomment>
+        <translation>The project file "%1" is damaged and cannot be opened. It has not been changed.</translation>
+    </message>
+    <message id="ERR_EN_PROJECT_VERSION_UNSUPPORTED">
+        <source>The project file "%1" has version %2, which this program cannot open.</source>
+        <extracomment>%1: path, %2: version</extracomment>
+        <translation>The project file "%1" has version %2, which this program cannot open.</translation>
+    </message>
+    <message id="ERR_EN_PROJECT_EXISTS">
+        <source>A project file "%1" already exists.</source>
+        <extracomment>%1: path</extracomment>
+        <translation>A project file "%1" already exists.</translation>
+    </message>
+    <message id="ERR_EN_CANT_CREATE_PROJECT">
+        <source>The project "%1" cannot be created.</source>
+        <extracomment>%1: path</extracomment>
+        <translation>The project "%1" cannot be created.</translation>
+    </message>
+    <message id="ERR_EN_INVALID_PROJECT_NAME">
+        <source>"%1" cannot be used as a project name.</source>
+        <extracomment>%1: the name</extracomment>
+        <translation>"%1" cannot be used as a project name.</translation>
+    </message>
+    <message id="ERR_EN_PROJECT_ON_NETWORK">
+        <source>The project "%1" is on a network share. Projects shared by several stations belong on a processing server.</source>
+        <extracomment>%1: path</extracomment>
+        <translation>The project "%1" is on a network share. Projects shared by several stations belong on a processing server.</translation>
+    </message>
+    <message id="ERR_EN_DATABASE_ERROR">
+        <source>The project "%1" could not be read or written: %2</source>
+        <extracomment>%1: project, %2: database message</extracomment>
+        <translation>The project "%1" could not be read or written: %2</translation>
+    </message>
+    <message id="ERR_EN_PROJECT_NOT_OPEN">
+        <source>No project is open.</source>
+        <translation>No project is open.</translation>
+    </message>
+    <message id="ERR_EN_OBJECT_DELETED">
+        <source>The object has been deleted.</source>
+        <translation>The object has been deleted.</translation>
+    </message>
+    <message id="ERR_EN_OBJECT_LOCKED">
+        <source>"%1" is being changed elsewhere.</source>
+        <extracomment>%1: object name</extracomment>
+        <translation>"%1" is being changed elsewhere.</translation>
+    </message>
+    <message id="ERR_EN_EMPTY_NAME">
+        <source>The name must not be empty.</source>
+        <translation>The name must not be empty.</translation>
+    </message>
+    <message id="ERR_EN_CANT_READ_IMAGE">
+        <source>The image file "%1" cannot be read: %2</source>
+        <extracomment>%1: path, %2: reason</extracomment>
+        <translation>The image file "%1" cannot be read: %2</translation>
+    </message>
+    <message id="ERR_EN_IMAGE_TOO_LARGE">
+        <source>The image "%1" (%2 × %3 pixels) is larger than the limit of %4 MB.</source>
+        <extracomment>%1: file, %2: width, %3: height, %4: limit in MB</extracomment>
+        <translation>The image "%1" (%2 × %3 pixels) is larger than the limit of %4 MB.</translation>
+    </message>
+    <message id="ERR_EN_CANT_SAVE_IMAGE">
+        <source>The image cannot be saved to "%1": %2</source>
+        <extracomment>%1: path, %2: reason</extracomment>
+        <translation>The image cannot be saved to "%1": %2</translation>
+    </message>
+    <message id="ERR_EN_IMPORT_FAILED">
+        <source>The import failed: %1</source>
+        <extracomment>%1: reason</extracomment>
+        <translation>The import failed: %1</translation>
+    </message>
+    <message id="MSG_EN_OPENING_PROJECT">
+        <source>Opening the project %1…</source>
+        <extracomment>%1: project name</extracomment>
+        <translation>Opening the project %1…</translation>
+    </message>
+    <message id="MSG_EN_CREATING_PROJECT">
+        <source>Creating the project %1…</source>
+        <extracomment>%1: project name</extracomment>
+        <translation>Creating the project %1…</translation>
+    </message>
+    <message id="MSG_EN_ADDING_IMAGE_FILES">
+        <source>Adding image files…</source>
+        <translation>Adding image files…</translation>
+    </message>
+    <message id="MSG_EN_FILE_IMPORTED">
+        <source>%1: %2 page(s) added.</source>
+        <extracomment>%1: file, %2: page count</extracomment>
+        <translation>%1: %2 page(s) added.</translation>
+    </message>
+    <message id="MSG_EN_IMPORT_CANCELLED">
+        <source>The import was cancelled: %1 file(s) done, %2 left.</source>
+        <extracomment>%1: done, %2: left</extracomment>
+        <translation>The import was cancelled: %1 file(s) done, %2 left.</translation>
+    </message>
+    <message id="MSG_EN_IMPORT_FINISHED">
+        <source>Import finished: %1 file(s), %2 page(s), %3 error(s).</source>
+        <extracomment>%1: files, %2: pages, %3: errors</extracomment>
+        <translation>Import finished: %1 file(s), %2 page(s), %3 error(s).</translation>
+    </message>
+</context>
+</TS>
