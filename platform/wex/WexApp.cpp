@@ -1,0 +1,386 @@
+#include "WexApp.h"
+
+#include "WexFrame.h"
+#include "WexInternal.h"
+
+#include "QelMessage.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QDateTime>
+#include <QEventLoop>
+#include <QInputEvent>
+#include <QTimer>
+#include <map>
+
+namespace Wex {
+
+namespace {
+
+struct CAppState {
+  CWinApp* app = nullptr;
+  std::vector<CMessageLoop*> loops;
+  bool quitting = false;
+  int quitCode = 0;
+  Qel::CUnicodeString userRoot, machineRoot;
+  bool idleNeeded = false;
+  bool idleQueued = false;
+  int nextIdleHandle = 1;
+  std::map<int, std::function<void()>> idleHandlers;
+  std::vector<QPointer<QWidget>> modalWindows;
+  int waitDepth = 0;
+  UINT_PTR nextTimerId = 1;
+  std::map<UINT_PTR, std::unique_ptr<QTimer>> timers;
+};
+
+CAppState& State() {
+  static CAppState state;
+  return state;
+}
+
+bool IsQueuedInput(QEvent::Type type) {
+  switch (type) {
+  case QEvent::MouseButtonPress:
+  case QEvent::MouseButtonRelease:
+  case QEvent::MouseButtonDblClick:
+  case QEvent::MouseMove:
+  case QEvent::Wheel:
+  case QEvent::KeyPress:
+  case QEvent::KeyRelease:
+    return true;
+  default:
+    return false;
+  }
+}
+
+// Runs loop filters and PreTranslateMessage for queued messages, and notes when there was work for idle.
+class CEventRouter : public QObject {
+public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const int type = int(event->type());
+    const bool posted = type == Internal::PostedMessageEventType();
+    if (!posted && !IsQueuedInput(event->type())) return false;
+    if (!watched->isWidgetType()) return false;
+    Internal::NoteActivity();
+    // Input that Qt hands on to parents arrives here again as the same event: it is one message.
+    if (!posted) {
+      const auto stamp = static_cast<QInputEvent*>(event)->timestamp();
+      if (event == m_lastEvent && stamp == m_lastStamp && type == m_lastType) return false;
+      m_lastEvent = event;
+      m_lastStamp = stamp;
+      m_lastType = type;
+    }
+    auto* widget = static_cast<QWidget*>(watched);
+    MSG msg;
+    if (!Internal::TranslateInputEvent(widget, event, msg)) return false;
+    try {
+      CMessageLoop* loop = CMessageLoop::GetCurrentLoop();
+      if (loop && loop->FilterMessage(&msg)) return true;
+      for (QWidget* w = widget; w; w = w->parentWidget())
+        if (CWindow* window = CWindow::FromHandlePermanent(w); window && window->PreTranslateMessage(&msg)) return true;
+    } catch (...) {
+      Qel::WarningForCurrentException();
+      return true;
+    }
+    if (posted && !CWindow::FromHandlePermanent(widget)) {
+      Internal::DefaultWidgetProc(widget, msg.message, msg.wParam, msg.lParam);
+      return true;
+    }
+    return false;
+  }
+
+private:
+  const QEvent* m_lastEvent = nullptr;
+  quint64 m_lastStamp = 0;
+  int m_lastType = 0;
+};
+
+void RunIdleNow() {
+  CAppState& s = State();
+  s.idleNeeded = false;
+  try {
+    if (s.app) s.app->OnIdleUpdate();
+    if (HWND modal = CModalState::GetCurrentModalWindow())
+      if (auto* frame = dynamic_cast<CFrameWindow*>(CWindow::FromHandlePermanent(modal))) frame->OnIdleUpdate();
+    const auto handlers = s.idleHandlers;
+    for (const auto& [handle, handler] : handlers) handler();
+  } catch (...) {
+    Qel::WarningForCurrentException();
+  }
+}
+
+void OnAboutToBlock() {
+  CAppState& s = State();
+  if (!s.idleNeeded || s.idleQueued) return;
+  s.idleQueued = true;
+  // Not from inside the dispatcher: the update may itself pump or open windows.
+  QTimer::singleShot(0, qApp, [] {
+    State().idleQueued = false;
+    if (State().idleNeeded) RunIdleNow();
+  });
+}
+
+}  // namespace
+
+void Internal::EnsureEventRouter() {
+  static CEventRouter* router = nullptr;
+  if (router || !qApp) return;
+  router = new CEventRouter;
+  router->setParent(qApp);
+  qApp->installEventFilter(router);
+  if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(qApp->thread()))
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, router, &OnAboutToBlock);
+}
+
+void Internal::NoteActivity() { State().idleNeeded = true; }
+
+// ---------------------------------------------------------------------------------------------- loops
+
+CMessageLoop::~CMessageLoop() {
+  auto& loops = State().loops;
+  loops.erase(std::remove(loops.begin(), loops.end(), this), loops.end());
+}
+
+int CMessageLoop::RunModalLoop(HWND owner, unsigned flags) { return RunLoop(true, owner, flags); }
+
+int CMessageLoop::RunLoop(bool modal, HWND owner, unsigned flags) {
+  QEL_ASSERT(!m_running);
+  Internal::EnsureEventRouter();
+  CAppState& s = State();
+  m_modal = modal;
+  m_owner = owner;
+  m_flags = flags;
+  m_result = 0;
+  if (s.quitting) return modal ? -1 : s.quitCode;
+  QEventLoop loop;
+  m_eventLoop = &loop;
+  m_running = true;
+  s.loops.push_back(this);
+  Internal::NoteActivity();
+  if (!m_ended) loop.exec(QEventLoop::AllEvents);
+  s.loops.erase(std::remove(s.loops.begin(), s.loops.end(), this), s.loops.end());
+  // The main loop takes the quit request; modal loops leave it for the loops around them.
+  if (!modal && s.quitting) {
+    s.quitting = false;
+    m_result = s.quitCode;
+  }
+  m_running = false;
+  m_ended = false;
+  m_eventLoop = nullptr;
+  return m_result;
+}
+
+void CMessageLoop::EndModalLoop(int result) {
+  m_result = result;
+  m_ended = true;
+  if (m_eventLoop) m_eventLoop->exit(0);
+}
+
+bool CMessageLoop::PumpMessages(CMessageLoop* loop, unsigned, unsigned) {
+  Internal::EnsureEventRouter();
+  if (State().quitting) return false;
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  if (State().quitting) return false;
+  return !loop || loop->IsRunning() || !loop->m_ended;
+}
+
+void CMessageLoop::WaitMessage() {
+  Internal::EnsureEventRouter();
+  QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+CMessageLoop* CMessageLoop::GetCurrentLoop() {
+  auto& loops = State().loops;
+  return loops.empty() ? nullptr : loops.back();
+}
+
+// ---------------------------------------------------------------------------------------------- application
+
+WEX_MESSAGE_MAP(CWinApp, CCmdTarget, {})
+
+CWinApp::CWinApp() {
+  QEL_ASSERT(!State().app);
+  State().app = this;
+}
+
+CWinApp::~CWinApp() {
+  if (State().app == this) State().app = nullptr;
+}
+
+int CWinApp::Run() {
+  Internal::EnsureEventRouter();
+  if (!InitInstance()) return ExitInstance();
+  if (!State().quitting) {
+    m_exitCode = RunLoop(false, nullptr, 0);
+  } else {
+    m_exitCode = State().quitCode;
+  }
+  return ExitInstance();
+}
+
+void CWinApp::OnIdleUpdate() {
+  if (auto* frame = dynamic_cast<CFrameWindow*>(m_mainWindow); frame && frame->IsWindow()) frame->OnIdleUpdate();
+}
+
+void CWinApp::SetMainWindow(CWindow* window) {
+  m_mainWindow = window;
+  Qel::SetMainWindow(window ? window->GetSafeHwnd() : nullptr);
+}
+
+CWinApp* GetApp() { return State().app; }
+
+int WexMain(const Qel::CUnicodeString& userRoot, const Qel::CUnicodeString& machineRoot) {
+  CAppState& s = State();
+  s.userRoot = userRoot;
+  s.machineRoot = machineRoot;
+  QEL_ASSERT(s.app);
+  return s.app->Run();
+}
+
+Qel::CUnicodeString WexGetUserRoot() { return State().userRoot; }
+Qel::CUnicodeString WexGetMachineRoot() { return State().machineRoot; }
+
+void WexQuitApp(int code) {
+  CAppState& s = State();
+  s.quitting = true;
+  s.quitCode = code;
+  // Inner loops end first; the main loop then answers the code.
+  const auto loops = s.loops;
+  for (auto it = loops.rbegin(); it != loops.rend(); ++it) (*it)->EndModalLoop((*it)->IsModalLoop() ? -1 : code);
+}
+
+bool WexIsQuitting() { return State().quitting; }
+
+void WexSetAppTitle(const Qel::CUnicodeString& title) {
+  Qel::SetApplicationTitle(title);
+  QGuiApplication::setApplicationDisplayName(title);
+}
+
+Qel::CUnicodeString WexGetAppTitle() { return Qel::GetApplicationTitle(); }
+
+// ---------------------------------------------------------------------------------------------- idle
+
+void RequestIdleUpdate() {
+  Internal::EnsureEventRouter();
+  Internal::NoteActivity();
+  if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->wakeUp();
+}
+
+int AddIdleHandler(std::function<void()> handler) {
+  const int handle = State().nextIdleHandle++;
+  State().idleHandlers.emplace(handle, std::move(handler));
+  return handle;
+}
+
+void RemoveIdleHandler(int handle) { State().idleHandlers.erase(handle); }
+
+void RunIdleUpdate() { RunIdleNow(); }
+
+// ---------------------------------------------------------------------------------------------- timers
+
+UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TTimerProc proc) {
+  if (hwnd) {
+    CWindow* window = CWindow::FromHandlePermanent(hwnd);
+    return window ? window->SetTimer(id, elapse) : 0;
+  }
+  QEL_ASSERT(proc);
+  CAppState& s = State();
+  auto it = id ? s.timers.find(id) : s.timers.end();
+  if (it == s.timers.end()) {
+    id = s.nextTimerId++;
+    it = s.timers.emplace(id, std::make_unique<QTimer>()).first;
+  }
+  QTimer* timer = it->second.get();
+  QObject::disconnect(timer, nullptr, nullptr, nullptr);
+  QObject::connect(timer, &QTimer::timeout, timer, [proc, id] {
+    Internal::NoteActivity();
+    try {
+      proc(nullptr, WM_TIMER, id, DWORD(QDateTime::currentMSecsSinceEpoch()));
+    } catch (...) {
+      Qel::WarningForCurrentException();
+    }
+  });
+  timer->start(int(elapse));
+  return id;
+}
+
+bool KillTimer(HWND hwnd, UINT_PTR id) {
+  if (hwnd) {
+    CWindow* window = CWindow::FromHandlePermanent(hwnd);
+    return window && window->KillTimer(id);
+  }
+  auto& timers = State().timers;
+  auto it = timers.find(id);
+  if (it == timers.end()) return false;
+  it->second->stop();
+  it->second.release()->deleteLater();
+  timers.erase(it);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------- modal state
+
+CModalState::CModalState(HWND modal, HWND owner, bool begin) : m_modal(modal), m_owner(owner) {
+  if (begin) Begin();
+}
+
+CModalState::~CModalState() { End(); }
+
+void CModalState::Begin() {
+  if (m_active) return;
+  m_active = true;
+  if (m_owner) {
+    m_ownerWasEnabled = !m_owner->testAttribute(Qt::WA_ForceDisabled);
+    m_owner->setEnabled(false);
+  }
+  // The modal window may be a child window of its owner: it stays usable.
+  if (m_modal) m_modal->setEnabled(true);
+  State().modalWindows.push_back(m_modal);
+}
+
+void CModalState::End() {
+  if (!m_active) return;
+  m_active = false;
+  if (m_owner && m_ownerWasEnabled) m_owner->setEnabled(true);
+  auto& stack = State().modalWindows;
+  for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+    if (*it == m_modal) {
+      stack.erase(std::next(it).base());
+      break;
+    }
+}
+
+HWND CModalState::GetCurrentModalWindow() {
+  auto& stack = State().modalWindows;
+  for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+    if (*it) return it->data();
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------- wait cursor
+
+CWaitCursor::CWaitCursor() {
+  ++State().waitDepth;
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+CWaitCursor::CWaitCursor(const Qel::CUnicodeString& statusText, CFrameWindow* frame) : CWaitCursor() {
+  m_frame = frame;
+  if (!m_frame && GetApp()) m_frame = dynamic_cast<CFrameWindow*>(GetApp()->GetMainWindow());
+  if (m_frame && !statusText.IsEmpty()) {
+    m_previousText = m_frame->GetMessageText();
+    m_frame->SetMessageText(statusText);
+    m_textSet = true;
+  }
+}
+
+CWaitCursor::~CWaitCursor() {
+  if (m_textSet && m_frame) m_frame->SetMessageText(m_previousText);
+  QGuiApplication::restoreOverrideCursor();
+  --State().waitDepth;
+}
+
+int CWaitCursor::GetDepth() { return State().waitDepth; }
+
+}  // namespace Wex

@@ -1,0 +1,570 @@
+#include "WexDialog.h"
+
+#include "ResourceLibrary.h"
+
+#include <QAbstractButton>
+#include <QBoxLayout>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QTreeWidget>
+#include <QUiLoader>
+
+namespace Wex {
+
+namespace {
+
+bool IsConnected(QWidget* w) { return w->property("wexNotifying").toBool(); }
+
+// Sends the notification unless the change came from the program through the library (signals blocked).
+void Notify(QWidget* control, UINT code) {
+  if (IsWindow(control)) SendCommandNotification(control, code);
+}
+
+}  // namespace
+
+void ConnectControlNotifications(QWidget* root) {
+  QList<QWidget*> widgets = root->findChildren<QWidget*>();
+  widgets.prepend(root);
+  for (QWidget* w : widgets) {
+    if (!w->property("ctrlId").isValid() || IsConnected(w)) continue;
+    w->setProperty("wexNotifying", true);
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+      QObject::connect(e, &QLineEdit::textChanged, e, [e] { Notify(e, EN_CHANGE); });
+    } else if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
+      QObject::connect(e, &QPlainTextEdit::textChanged, e, [e] { Notify(e, EN_CHANGE); });
+    } else if (auto* e = qobject_cast<QTextEdit*>(w)) {
+      QObject::connect(e, &QTextEdit::textChanged, e, [e] { Notify(e, EN_CHANGE); });
+    } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+      QObject::connect(b, &QAbstractButton::clicked, b, [b] { Notify(b, BN_CLICKED); });
+    } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+      // Only a person's choice notifies, as CB_SETCURSEL does not.
+      QObject::connect(c, &QComboBox::activated, c, [c] { Notify(c, CBN_SELCHANGE); });
+      if (c->lineEdit()) QObject::connect(c->lineEdit(), &QLineEdit::textEdited, c, [c] { Notify(c, CBN_EDITCHANGE); });
+    } else if (auto* l = qobject_cast<QListWidget*>(w)) {
+      QObject::connect(l, &QListWidget::itemSelectionChanged, l, [l] { Notify(l, LBN_SELCHANGE); });
+      QObject::connect(l, &QListWidget::itemDoubleClicked, l, [l] { Notify(l, LBN_DBLCLK); });
+    } else if (auto* d = qobject_cast<QDateTimeEdit*>(w)) {
+      QObject::connect(d, &QDateTimeEdit::dateTimeChanged, d, [d] {
+        NMHDR header;
+        header.code = DTN_DATETIMECHANGE;
+        if (IsWindow(d)) SendNotify(d, &header);
+      });
+    } else if (auto* s = qobject_cast<QSpinBox*>(w)) {
+      QObject::connect(s, &QSpinBox::valueChanged, s, [s] { Notify(s, EN_CHANGE); });
+    }
+  }
+}
+
+QWidget* LoadDialogTemplate(const QByteArray& data, QWidget* parent) {
+  QByteArray bytes = data;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QUiLoader loader;
+  QWidget* widget = loader.load(&buffer, parent);
+  if (!widget) Qel::GenerateInternalError();
+  ConnectControlNotifications(widget);
+  return widget;
+}
+
+// ---------------------------------------------------------------------------------------------- exchange
+
+HWND CDataExchange::PrepareCtrl(UINT id) {
+  HWND control = m_dialog->GetDlgItem(id);
+  QEL_ASSERT(control);
+  return control;
+}
+
+void CDataExchange::Fail(UINT id, const Qel::CUnicodeString& text) {
+  HWND control = m_dialog->GetDlgItem(id);
+  Qel::MessageBoxW(text, Qel::MB_OK | Qel::MB_ICONEXCLAMATION, {}, m_dialog->GetSafeHwnd());
+  if (control) {
+    control->setFocus(Qt::OtherFocusReason);
+    if (auto* e = qobject_cast<QLineEdit*>(control)) e->selectAll();
+  }
+  throw CDataExchangeFailure(id);
+}
+
+void CDataExchange::Text(UINT id, Qel::CUnicodeString& value) {
+  HWND control = PrepareCtrl(id);
+  if (IsLoading()) {
+    SendMessage(control, WM_SETTEXT, 0, LPARAM(value.Ptr()));
+    return;
+  }
+  CWindow probe;
+  const Qel::CUnicodeString text = [&] {
+    const LRESULT length = SendMessage(control, WM_GETTEXTLENGTH);
+    std::vector<char16_t> buffer(size_t(length) + 1);
+    SendMessage(control, WM_GETTEXT, buffer.size(), LPARAM(buffer.data()));
+    return Qel::CUnicodeString(buffer.data());
+  }();
+  if (IsSaving()) value = text;
+}
+
+void CDataExchange::NotEmptyText(UINT id, Qel::CUnicodeString& value) {
+  Qel::CUnicodeString text = value;
+  Text(id, text);
+  if (IsLoading()) return;
+  Qel::CUnicodeString trimmed = text;
+  if (trimmed.Trim().IsEmpty()) Fail(id, Qel::CMessage(MSG_WEX_NEED_NOT_EMPTY_TEXT));
+  if (IsSaving()) value = text;
+}
+
+void CDataExchange::Int(UINT id, int& value) {
+  if (IsLoading()) {
+    Qel::CUnicodeString text = Qel::CUnicodeString::FromInt(value);
+    Text(id, text);
+    return;
+  }
+  Qel::CUnicodeString text;
+  Text(id, text);
+  int32_t parsed = 0;
+  if (!text.Trim().Value(parsed)) Fail(id, Qel::CMessage(MSG_WEX_ENTER_INTEGER));
+  if (IsSaving()) value = parsed;
+}
+
+void CDataExchange::Int(UINT id, int& value, int min, int max) {
+  if (IsLoading()) {
+    Int(id, value);
+    return;
+  }
+  Qel::CUnicodeString text;
+  Text(id, text);
+  int32_t parsed = 0;
+  if (!text.Trim().Value(parsed) || parsed < min || parsed > max)
+    Fail(id, Qel::CMessage(MSG_WEX_INT_RANGE, Qel::CUnicodeString::FromInt(min), Qel::CUnicodeString::FromInt(max)));
+  if (IsSaving()) value = parsed;
+}
+
+void CDataExchange::Check(UINT id, int& value) {
+  HWND control = PrepareCtrl(id);
+  if (IsLoading()) {
+    QEL_ASSERT(value >= BST_UNCHECKED && value <= BST_INDETERMINATE);
+    SendMessage(control, BM_SETCHECK, WPARAM(value));
+    return;
+  }
+  const int state = int(SendMessage(control, BM_GETCHECK));
+  if (IsSaving()) value = state;
+}
+
+void CDataExchange::Check(UINT id, bool& value) {
+  int state = value ? BST_CHECKED : BST_UNCHECKED;
+  Check(id, state);
+  if (IsSaving()) value = state == BST_CHECKED;
+}
+
+void CDataExchange::Radio(const std::vector<std::pair<UINT, int>>& table, int& value) {
+  if (IsLoading()) {
+    for (const auto& [id, v] : table) SendMessage(PrepareCtrl(id), BM_SETCHECK, v == value ? BST_CHECKED : BST_UNCHECKED);
+    return;
+  }
+  for (const auto& [id, v] : table)
+    if (SendMessage(PrepareCtrl(id), BM_GETCHECK) == BST_CHECKED) {
+      if (IsSaving()) value = v;
+      return;
+    }
+}
+
+void CDataExchange::ListData(UINT id, std::intptr_t& value) {
+  HWND control = PrepareCtrl(id);
+  auto* combo = qobject_cast<QComboBox*>(control);
+  auto* list = qobject_cast<QListWidget*>(control);
+  QEL_ASSERT(combo || list);
+  if (IsLoading()) {
+    const QSignalBlocker quiet(control);
+    if (combo) {
+      int found = -1;
+      for (int i = 0; i < combo->count(); ++i)
+        if (combo->itemData(i).toLongLong() == value) found = i;
+      combo->setCurrentIndex(found);
+    } else {
+      list->clearSelection();
+      list->setCurrentRow(-1);
+      for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->data(Qt::UserRole).toLongLong() == value) list->setCurrentRow(i);
+    }
+    return;
+  }
+  std::intptr_t data = -1;
+  if (combo && combo->currentIndex() >= 0) data = std::intptr_t(combo->currentData().toLongLong());
+  if (list && list->currentItem() && list->currentItem()->isSelected())
+    data = std::intptr_t(list->currentItem()->data(Qt::UserRole).toLongLong());
+  if (IsSaving()) value = data;
+}
+
+// ---------------------------------------------------------------------------------------------- CDialog
+
+WEX_MESSAGE_MAP(CDialog, CFrameWindow,
+                {MapMessage(WM_INITDIALOG, &CDialog::OnInitDialogMessage), MapMessage(WM_CLOSE, &CDialog::OnCloseMessage),
+                 MapCommand(UINT(Qel::IDOK), &CDialog::OnOKCommand), MapCommand(UINT(Qel::IDCANCEL), &CDialog::OnCancelCommand)})
+
+CDialog::CDialog(const Qel::CUnicodeString& templateKey) : m_templateKey(templateKey) {}
+
+CDialog::~CDialog() = default;
+
+QWidget* CDialog::CreateDialogWidget(QWidget* parent) {
+  QByteArray data;
+  if (!m_templateFile.isEmpty()) {
+    QFile file(m_templateFile);
+    if (!file.open(QIODevice::ReadOnly)) Qel::ThrowFileException(m_templateFile, file.errorString());
+    data = file.readAll();
+  } else {
+    data = Res::GetResourceLibrary().GetDialogTemplate(m_templateKey);
+  }
+  return LoadDialogTemplate(data, parent);
+}
+
+bool CDialog::SetUpWidget(QWidget* widget) {
+  QEL_ASSERT(widget);
+  if (!widget->isWindow()) widget->setWindowFlags(Qt::Dialog);
+  Attach(widget);
+  SetOwnsWidget(true);
+  m_closeRequested = false;
+  m_result = 0;
+  SendMessage(WM_INITDIALOG);
+  return IsWindow();
+}
+
+HWND CDialog::Create(HWND parent) {
+  m_modal = false;
+  if (!SetUpWidget(CreateDialogWidget(parent))) return nullptr;
+  if (m_closeRequested) {
+    DestroyWindow();
+    return nullptr;
+  }
+  GetSafeHwnd()->show();
+  return GetSafeHwnd();
+}
+
+int CDialog::DoModal(HWND parent) {
+  QEL_ASSERT(!IsWindow());
+  if (!parent) parent = CModalState::GetCurrentModalWindow();
+  if (!parent) parent = Qel::GetMainWindow();
+  m_modal = true;
+  if (!SetUpWidget(CreateDialogWidget(parent))) return -1;
+  int result = m_result;
+  if (!m_closeRequested) {
+    QWidget* widget = GetSafeHwnd();
+    CModalState state(widget, parent);
+    widget->show();
+    widget->activateWindow();
+    result = m_loop.RunModalLoop(widget, 0);
+    state.End();
+    if (!m_closeRequested) result = -1;
+  }
+  m_modal = false;
+  DestroyWindow();
+  return result;
+}
+
+void CDialog::CloseDialog(int result) {
+  m_result = result;
+  m_closeRequested = true;
+  if (m_modal) {
+    if (IsWindow()) GetSafeHwnd()->hide();
+    if (m_loop.IsRunning()) m_loop.EndModalLoop(result);
+  } else if (IsWindow() && GetSafeHwnd()->isVisible()) {
+    DestroyWindow();
+  }
+}
+
+bool CDialog::OnInitDialog() {
+  LoadData();
+  DoUpdateUI();
+  return true;
+}
+
+void CDialog::OnOK() {
+  if (ValidateData() && SaveData()) CloseDialog(Qel::IDOK);
+}
+
+void CDialog::OnCancel() { CloseDialog(Qel::IDCANCEL); }
+
+void CDialog::OnIdleUpdate() {
+  CFrameWindow::OnIdleUpdate();
+  if (IsWindow()) DoUpdateUI();
+}
+
+bool CDialog::Exchange(CDataExchange::TMode mode) {
+  CDataExchange dx(this, mode);
+  try {
+    DoDataExchange(dx);
+  } catch (const CDataExchangeFailure&) {
+    return false;
+  }
+  return true;
+}
+
+LRESULT CDialog::OnInitDialogMessage(UINT, WPARAM, LPARAM, bool&) {
+  // When it answers true, the window's first control takes the focus as the window is shown.
+  return OnInitDialog();
+}
+
+LRESULT CDialog::OnCloseMessage(UINT, WPARAM, LPARAM, bool&) {
+  OnCancel();
+  return 0;
+}
+
+void CDialog::SetDlgItemText(UINT id, const Qel::CUnicodeString& text) {
+  if (HWND c = GetDlgItem(id)) {
+    const QSignalBlocker quiet(c);
+    Wex::SendMessage(c, WM_SETTEXT, 0, LPARAM(text.Ptr()));
+    if (qobject_cast<QLineEdit*>(c) || qobject_cast<QPlainTextEdit*>(c)) {
+      // Setting an edit's text notifies like typing does.
+    }
+  }
+}
+
+Qel::CUnicodeString CDialog::GetDlgItemText(UINT id) const {
+  HWND c = GetDlgItem(id);
+  if (!c) return {};
+  const LRESULT length = Wex::SendMessage(c, WM_GETTEXTLENGTH);
+  std::vector<char16_t> buffer(size_t(length) + 1);
+  Wex::SendMessage(c, WM_GETTEXT, buffer.size(), LPARAM(buffer.data()));
+  return Qel::CUnicodeString(buffer.data());
+}
+
+void CDialog::SetDlgItemInt(UINT id, int value) { SetDlgItemText(id, Qel::CUnicodeString::FromInt(value)); }
+
+int CDialog::GetDlgItemInt(UINT id, bool* ok) const {
+  int32_t value = 0;
+  const bool parsed = GetDlgItemText(id).Trim().Value(value);
+  if (ok) *ok = parsed;
+  return parsed ? value : 0;
+}
+
+void CDialog::CheckDlgButton(UINT id, int state) {
+  if (HWND c = GetDlgItem(id)) Wex::SendMessage(c, BM_SETCHECK, WPARAM(state));
+}
+
+int CDialog::IsDlgButtonChecked(UINT id) const {
+  HWND c = GetDlgItem(id);
+  return c ? int(Wex::SendMessage(c, BM_GETCHECK)) : 0;
+}
+
+void CDialog::CheckRadioButton(UINT first, UINT last, UINT checked) {
+  for (UINT id = first; id <= last; ++id) CheckDlgButton(id, id == checked ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void CDialog::GotoDlgCtrl(HWND control) {
+  if (!control) return;
+  control->setFocus(Qt::TabFocusReason);
+  if (auto* e = qobject_cast<QLineEdit*>(control)) e->selectAll();
+}
+
+void CDialog::SetDefID(UINT id) {
+  if (!IsWindow()) return;
+  for (QPushButton* b : GetSafeHwnd()->findChildren<QPushButton*>()) b->setDefault(Wex::GetDlgCtrlID(b) == id);
+}
+
+UINT CDialog::GetDefID() const {
+  if (!IsWindow()) return 0;
+  for (QPushButton* b : GetSafeHwnd()->findChildren<QPushButton*>())
+    if (b->isDefault()) return Wex::GetDlgCtrlID(b);
+  return Qel::IDOK;
+}
+
+bool CDialog::PreTranslateMessage(MSG* msg) {
+  if (msg->message != WM_KEYDOWN || !IsWindow()) return false;
+  if (msg->wParam == WPARAM(VK_ESCAPE)) {
+    // A drop-down that is open takes its own Escape.
+    if (auto* combo = qobject_cast<QComboBox*>(GetFocus()); combo && combo->view() && combo->view()->isVisible()) return false;
+    SendMessage(WM_COMMAND, MAKEWPARAM(Qel::IDCANCEL, BN_CLICKED), 0);
+    return true;
+  }
+  if (msg->wParam == WPARAM(VK_RETURN)) {
+    HWND focus = GetFocus();
+    if (qobject_cast<QPlainTextEdit*>(focus) || qobject_cast<QTextEdit*>(focus)) return false;
+    if (auto* button = qobject_cast<QPushButton*>(focus); button && GetSafeHwnd()->isAncestorOf(button)) {
+      button->click();
+      return true;
+    }
+    const UINT id = GetDefID();
+    HWND button = GetDlgItem(id);
+    if (button && !button->isEnabled()) return true;
+    SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(button));
+    return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------------- pages
+
+WEX_MESSAGE_MAP(CPropertyPage, CDialog, {})
+
+CPropertyPage::CPropertyPage(const Qel::CUnicodeString& templateKey, const Qel::CUnicodeString& caption)
+    : CDialog(templateKey), m_caption(caption) {}
+
+HWND CPropertyPage::CreatePage(CPropertySheet* sheet, QWidget* parent) {
+  m_sheet = sheet;
+  QWidget* widget = CreateDialogWidget(parent);
+  // The page is a part of the sheet, not a window of its own.
+  widget->setWindowFlags(Qt::Widget);
+  if (m_caption.IsEmpty()) m_caption = widget->windowTitle();
+  Attach(widget);
+  SetOwnsWidget(true);
+  SendMessage(WM_INITDIALOG);
+  return GetSafeHwnd();
+}
+
+bool CPropertyPage::IsWizard() const { return m_sheet && m_sheet->IsWizard(); }
+
+bool CPropertyPage::OnSetActive() {
+  if (!m_loaded) {
+    m_loaded = true;
+    DoUpdateUI();
+  }
+  return true;
+}
+
+bool CPropertyPage::OnKillActive() { return ValidateData() && SaveData(); }
+
+bool CPropertyPage::OnApply() {
+  SetModified(false);
+  return true;
+}
+
+void CPropertyPage::SetModified(bool modified) {
+  m_modified = modified;
+  if (m_sheet) m_sheet->OnPageModified();
+}
+
+void CPropertyPage::OnCancel() {
+  if (m_sheet) m_sheet->OnCancel();
+}
+
+bool CPropertyPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  auto* header = reinterpret_cast<NMHDR*>(lParam);
+  if (header && header->hwndFrom == nullptr && m_sheet) {
+    if (CDialog::OnNotify(wParam, lParam, result)) return true;
+    switch (header->code) {
+    case PSN_SETACTIVE: *result = OnSetActive() ? 0 : -1; return true;
+    case PSN_KILLACTIVE: *result = OnKillActive() ? 0 : 1; return true;
+    case PSN_APPLY: *result = OnApply() ? PSNRET_NOERROR : PSNRET_INVALID_NOCHANGEPAGE; return true;
+    case PSN_RESET: OnReset(); *result = 0; return true;
+    default: break;
+    }
+  }
+  return CDialog::OnNotify(wParam, lParam, result);
+}
+
+// ---------------------------------------------------------------------------------------------- sheet
+
+WEX_MESSAGE_MAP(CPropertySheet, CDialog, {MapCommand(ID_APPLY_NOW, &CPropertySheet::OnApplyNow)})
+
+CPropertySheet::CPropertySheet(const Qel::CUnicodeString& caption, bool wizard) : m_caption(caption), m_wizard(wizard) {}
+
+CPropertySheet::~CPropertySheet() = default;
+
+void CPropertySheet::AddPage(CPropertyPage* page) {
+  QEL_ASSERT(page);
+  m_pages.push_back(page);
+}
+
+LRESULT CPropertySheet::Notify(CPropertyPage* page, UINT code) {
+  NMHDR header;
+  header.code = code;
+  return page->SendMessage(WM_NOTIFY, 0, LPARAM(&header));
+}
+
+QWidget* CPropertySheet::CreateDialogWidget(QWidget* parent) {
+  auto* dialog = new QDialog(parent);
+  dialog->setWindowTitle(m_caption);
+  auto* layout = new QVBoxLayout(dialog);
+  m_tabs = new QTabWidget(dialog);
+  m_tabs->tabBar()->setVisible(!m_wizard);
+  layout->addWidget(m_tabs);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  auto addButton = [&](UINT id, const QString& text) {
+    auto* b = new QPushButton(text, dialog);
+    b->setProperty("ctrlId", id);
+    buttons->addWidget(b);
+    return b;
+  };
+  addButton(Qel::IDOK, QDialog::tr("OK"))->setDefault(true);
+  addButton(Qel::IDCANCEL, QDialog::tr("Cancel"));
+  if (!m_wizard) addButton(ID_APPLY_NOW, QDialog::tr("Apply"))->setEnabled(false);
+  layout->addLayout(buttons);
+  for (CPropertyPage* page : m_pages) {
+    HWND widget = page->CreatePage(this, m_tabs);
+    m_tabs->addTab(widget, page->GetCaption());
+  }
+  QObject::connect(m_tabs, &QTabWidget::currentChanged, dialog, [this](int index) {
+    if (m_switching || index == m_active) return;
+    const int previous = m_active;
+    if (!SetActivePage(index)) {
+      m_switching = true;
+      m_tabs->setCurrentIndex(previous);
+      m_switching = false;
+    }
+  });
+  ConnectControlNotifications(dialog);
+  return dialog;
+}
+
+bool CPropertySheet::OnInitDialog() {
+  if (!m_pages.empty()) SetActivePage(0);
+  DoUpdateUI();
+  return true;
+}
+
+bool CPropertySheet::SetActivePage(int index) {
+  if (index < 0 || index >= GetPageCount()) return false;
+  if (m_active == index) return true;
+  if (CPropertyPage* current = GetActivePage(); current && Notify(current, PSN_KILLACTIVE) != 0) return false;
+  if (Notify(GetPage(index), PSN_SETACTIVE) != 0) return false;
+  m_active = index;
+  if (m_tabs && m_tabs->currentIndex() != index) {
+    m_switching = true;
+    m_tabs->setCurrentIndex(index);
+    m_switching = false;
+  }
+  return true;
+}
+
+bool CPropertySheet::Apply() {
+  if (CPropertyPage* current = GetActivePage(); current && Notify(current, PSN_KILLACTIVE) != 0) return false;
+  for (size_t i = 0; i < m_pages.size(); ++i) {
+    if (!m_pages[i]->IsWindow()) continue;
+    if (Notify(m_pages[i], PSN_APPLY) != PSNRET_NOERROR) {
+      SetActivePage(int(i));
+      return false;
+    }
+  }
+  DoUpdateUI();
+  return true;
+}
+
+void CPropertySheet::OnPageModified() { DoUpdateUI(); }
+
+void CPropertySheet::DoUpdateUI() {
+  bool modified = false;
+  for (CPropertyPage* page : m_pages) modified = modified || page->IsModified();
+  if (HWND apply = GetDlgItem(ID_APPLY_NOW)) apply->setEnabled(modified);
+}
+
+void CPropertySheet::OnApplyNow() { Apply(); }
+
+void CPropertySheet::OnOK() {
+  if (Apply()) CloseDialog(Qel::IDOK);
+}
+
+void CPropertySheet::OnCancel() {
+  for (CPropertyPage* page : m_pages)
+    if (page->IsWindow()) Notify(page, PSN_RESET);
+  CloseDialog(Qel::IDCANCEL);
+}
+
+}  // namespace Wex

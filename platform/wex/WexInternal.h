@@ -1,0 +1,22 @@
+#pragma once
+// Shared between the window library's own sources; not for its users.
+
+#include "WexWindow.h"
+
+class QEvent;
+
+namespace Wex::Internal {
+
+// The Qt event type that carries posted messages.
+int PostedMessageEventType();
+// The message a queued Qt event stands for (posted messages, mouse and keys); false for other events.
+bool TranslateInputEvent(QWidget* widget, QEvent* event, MSG& msg);
+// Installs the application-wide filter that runs loop filters, PreTranslateMessage and the idle update.
+void EnsureEventRouter();
+// What a widget does with a message when no window object handles it.
+LRESULT DefaultWidgetProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Nesting of message handling across all windows: widgets are never deleted while it is above zero.
+int& DispatchDepth();
+void NoteActivity();
+
+}  // namespace Wex::Internal

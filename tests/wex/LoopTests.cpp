@@ -1,0 +1,330 @@
+// Loops, posted and registered messages, timers, idle update, window lifetime and command routing.
+
+#include "WexTestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace Wex;
+
+namespace {
+
+// A window that records what reaches it.
+class CRecordingWindow : public CWindow {
+  WEX_DECLARE_MESSAGE_MAP()
+public:
+  std::vector<UINT> messages;
+  std::vector<UINT_PTR> timers;
+  CMessageLoop* loopToEnd = nullptr;
+  int* destroyedFlag = nullptr;
+  ~CRecordingWindow() override {
+    if (destroyedFlag) ++*destroyedFlag;
+  }
+  LRESULT OnStartup(UINT message, WPARAM wParam, LPARAM, bool&) {
+    messages.push_back(message);
+    if (loopToEnd) loopToEnd->EndModalLoop(int(wParam));
+    return 0;
+  }
+  LRESULT OnTimer(UINT, WPARAM id, LPARAM, bool&) {
+    timers.push_back(id);
+    KillTimer(id);
+    if (loopToEnd) loopToEnd->EndModalLoop(7);
+    return 0;
+  }
+  LRESULT OnClose(UINT, WPARAM, LPARAM, bool&) {
+    // Destroying itself from inside its own handler, with delete-on-destroy: the object goes after the
+    // handler returned, the widget once the loop runs again.
+    DestroyWindow();
+    return 0;
+  }
+  LRESULT OnBoom(UINT, WPARAM, LPARAM, bool&) { Qel::ThrowError(Qel::CError("ERR_INTERNAL_ERROR")); }
+};
+
+WEX_MESSAGE_MAP(CRecordingWindow, CWindow,
+                {MapRegisteredMessage("WM_ORVYN_PELLOMAR8_STARTUP", &CRecordingWindow::OnStartup),
+                 MapMessage(WM_TIMER, &CRecordingWindow::OnTimer), MapMessage(WM_CLOSE, &CRecordingWindow::OnClose),
+                 MapMessage(WM_USER + 1, &CRecordingWindow::OnBoom)})
+
+TEST(WexLoop, RegisteredMessagesKeepTheirNumberByName) {
+  const UINT a = RegisterWindowMessage("WM_ORVYN_PELLOMAR8_STARTUP");
+  EXPECT_GE(a, 0xC000u);
+  EXPECT_EQ(a, RegisterWindowMessage("WM_ORVYN_PELLOMAR8_STARTUP"));
+  EXPECT_NE(a, RegisterWindowMessage("WM_ORVYN_PELLOMAR8_GETOBJECTS"));
+}
+
+TEST(WexLoop, PostedRegisteredMessageArrivesAfterTheLoopStarts) {
+  CRecordingWindow window;
+  window.Create(nullptr, Qel::CRect(0, 0, 100, 80));
+  CMessageLoop loop;
+  window.loopToEnd = &loop;
+  const UINT startup = RegisterWindowMessage("WM_ORVYN_PELLOMAR8_STARTUP");
+  ASSERT_TRUE(window.PostMessage(startup, 42, 0));
+  EXPECT_TRUE(window.messages.empty()) << "a posted message waits for the loop";
+  EXPECT_EQ(loop.RunModalLoop(window.GetSafeHwnd()), 42);
+  ASSERT_EQ(window.messages.size(), 1u);
+  EXPECT_EQ(window.messages[0], startup);
+  window.DestroyWindow();
+}
+
+TEST(WexLoop, WindowTimerDeliversWmTimer) {
+  CRecordingWindow window;
+  window.Create(nullptr, Qel::CRect(0, 0, 100, 80));
+  CMessageLoop loop;
+  window.loopToEnd = &loop;
+  window.SetTimer(231, 1);
+  EXPECT_EQ(loop.RunModalLoop(), 7);
+  EXPECT_EQ(window.timers, std::vector<UINT_PTR>{231});
+  window.DestroyWindow();
+}
+
+CMessageLoop* g_timerLoop = nullptr;
+int g_timerCalls = 0;
+void OnWindowlessTimer(HWND hwnd, UINT message, UINT_PTR id, DWORD) {
+  ++g_timerCalls;
+  EXPECT_EQ(hwnd, nullptr);
+  EXPECT_EQ(message, UINT(WM_TIMER));
+  KillTimer(nullptr, id);
+  g_timerLoop->EndModalLoop(3);
+}
+
+TEST(WexLoop, WindowlessTimerCallsItsProcedure) {
+  CMessageLoop loop;
+  g_timerLoop = &loop;
+  g_timerCalls = 0;
+  const UINT_PTR id = SetTimer(nullptr, 0, 1, &OnWindowlessTimer);
+  EXPECT_NE(id, 0u);
+  EXPECT_EQ(loop.RunModalLoop(), 3);
+  EXPECT_EQ(g_timerCalls, 1);
+}
+
+TEST(WexLoop, IdleUpdateRunsOnceTheQueueIsEmpty) {
+  CMessageLoop loop;
+  QStringList order;
+  QWidget target;
+  CRecordingWindow window;
+  window.Create(nullptr, Qel::CRect(0, 0, 10, 10));
+  for (int i = 0; i < 3; ++i) window.PostMessage(WM_USER + 50, 0, 0);
+  QTimer::singleShot(0, [&] { order << "queued work"; });
+  const int handle = AddIdleHandler([&] {
+    order << "idle";
+    loop.EndModalLoop(1);
+  });
+  EXPECT_EQ(loop.RunModalLoop(), 1);
+  RemoveIdleHandler(handle);
+  ASSERT_FALSE(order.isEmpty());
+  EXPECT_EQ(order.back(), "idle");
+  EXPECT_EQ(order.count("idle"), 1);
+  EXPECT_TRUE(order.contains("queued work"));
+  window.DestroyWindow();
+}
+
+TEST(WexLoop, LoopFilterSeesAndEatsQueuedMessages) {
+  struct CEating : CMessageLoop {
+    std::vector<UINT> seen;
+    bool FilterMessage(MSG* msg) override {
+      seen.push_back(msg->message);
+      if (msg->message == WM_USER + 7) {
+        EndModalLoop(5);
+        return true;
+      }
+      return false;
+    }
+  } loop;
+  CRecordingWindow window;
+  window.Create(nullptr, Qel::CRect(0, 0, 10, 10));
+  window.PostMessage(WM_USER + 7, 0, 0);
+  EXPECT_EQ(loop.RunModalLoop(), 5);
+  EXPECT_EQ(loop.seen, std::vector<UINT>{WM_USER + 7});
+  window.DestroyWindow();
+}
+
+TEST(WexLoop, QuitEndsNestedLoopsAndTheApplicationAnswersItsCode) {
+  struct CTestApp : CWinApp {
+    int inner = 0;
+    bool pumpAfterQuit = true;
+    bool InitInstance() override {
+      QTimer::singleShot(0, [this] {
+        QTimer::singleShot(0, [] { WexQuitApp(9); });
+        CMessageLoop nested;
+        inner = nested.RunModalLoop();
+        pumpAfterQuit = CMessageLoop::PumpMessages(nullptr, 0, 0);
+      });
+      return true;
+    }
+  } app;
+  EXPECT_EQ(GetApp(), &app);
+  EXPECT_EQ(WexMain("Software\\Orvyn\\Quorvant\\9.0", "Software\\Orvyn\\Quorvant\\9.0"), 9);
+  EXPECT_EQ(app.inner, -1);
+  EXPECT_FALSE(app.pumpAfterQuit);
+  EXPECT_EQ(WexGetUserRoot(), "Software\\Orvyn\\Quorvant\\9.0");
+  // The main loop took the quit: later loops run again.
+  EXPECT_FALSE(WexIsQuitting());
+}
+
+TEST(WexWindowLifetime, IsWindowIsFalseAfterDestroyAndTheHandleMapForgets) {
+  CRecordingWindow window;
+  HWND hwnd = window.Create(nullptr, Qel::CRect(0, 0, 50, 50));
+  ASSERT_TRUE(hwnd);
+  EXPECT_EQ(CWindow::FromHandlePermanent(hwnd), &window);
+  EXPECT_TRUE(window.IsWindow());
+  window.DestroyWindow();
+  EXPECT_FALSE(window.IsWindow());
+  EXPECT_EQ(window.GetSafeHwnd(), nullptr);
+  EXPECT_FALSE(window.PostMessage(WM_USER, 0, 0));
+}
+
+TEST(WexWindowLifetime, AWidgetDeletedElsewhereLeavesTheObjectSafe) {
+  auto parent = std::make_unique<QWidget>();
+  auto* child = new QWidget(parent.get());
+  CRecordingWindow window;
+  window.Attach(child);
+  parent.reset();
+  EXPECT_FALSE(window.IsWindow());
+  EXPECT_EQ(window.SendMessage(WM_GETTEXTLENGTH), 0);
+  EXPECT_FALSE(CWindow::IsWindow(child));
+}
+
+TEST(WexWindowLifetime, AWindowDeletingItselfOnDestroyIsNotTouchedAfterwards) {
+  int destroyed = 0;
+  auto* window = new CRecordingWindow;
+  window->destroyedFlag = &destroyed;
+  window->SetDeleteOnDestroy();
+  HWND hwnd = window->Create(nullptr, Qel::CRect(0, 0, 50, 50), "self-deleting");
+  QPointer<QWidget> widget(hwnd);
+  hwnd->show();
+  // WM_CLOSE arrives from Qt's close event; the handler destroys the window from inside its own event.
+  hwnd->close();
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_EQ(CWindow::FromHandlePermanent(hwnd), nullptr);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(widget.isNull());
+}
+
+TEST(WexWindowLifetime, AnErrorInAHandlerIsReportedAndStopsAtTheMessageBoundary) {
+  QvTest::CScriptedMessages boxes;
+  CRecordingWindow window;
+  window.Create(nullptr, Qel::CRect(0, 0, 50, 50));
+  EXPECT_NO_THROW(window.SendMessage(WM_USER + 1));
+  ASSERT_EQ(boxes.Records().size(), 1u);
+  EXPECT_TRUE(window.IsWindow());
+  window.DestroyWindow();
+}
+
+// ---- command routing
+
+class CCommandView : public CWindow {
+  WEX_DECLARE_MESSAGE_MAP()
+public:
+  std::vector<QString>* log = nullptr;
+  void OnRefresh() { log->push_back("view"); }
+};
+WEX_MESSAGE_MAP(CCommandView, CWindow, {MapCommand(40988, &CCommandView::OnRefresh)})
+
+class CCommandFrame : public CFrameWindow {
+  WEX_DECLARE_MESSAGE_MAP()
+public:
+  std::vector<QString>* log = nullptr;
+  bool saveEnabled = false;
+  void OnRefresh() { log->push_back("frame"); }
+  void OnSave() { log->push_back("frame save"); }
+  void OnUpdateSave(CCmdUI* ui) { ui->Enable(saveEnabled); }
+  void OnUpdateMode(CCmdUI* ui) {
+    ui->SetRadio(true);
+    ui->SetText("Mode: fast");
+  }
+};
+WEX_MESSAGE_MAP(CCommandFrame, CFrameWindow,
+                {MapCommand(40988, &CCommandFrame::OnRefresh), MapCommand(57603, &CCommandFrame::OnSave),
+                 MapUpdateUI(57603, &CCommandFrame::OnUpdateSave), MapUpdateUI(40100, &CCommandFrame::OnUpdateMode)})
+
+class CCommandApp : public CWinApp {
+  WEX_DECLARE_MESSAGE_MAP()
+public:
+  std::vector<QString>* log = nullptr;
+  void OnAbout() { log->push_back("app"); }
+  void OnRefresh() { log->push_back("app refresh"); }
+};
+WEX_MESSAGE_MAP(CCommandApp, CWinApp, {MapCommand(57664, &CCommandApp::OnAbout), MapCommand(40988, &CCommandApp::OnRefresh)})
+
+TEST(WexCommands, TheFirstHandlerInViewFrameApplicationOrderWins) {
+  std::vector<QString> log;
+  CCommandApp app;
+  app.log = &log;
+  CCommandFrame frame;
+  frame.log = &log;
+  frame.Create(nullptr, Qel::CRect(0, 0, 300, 200));
+  CCommandView view;
+  view.log = &log;
+  view.Create(frame, Qel::CRect(0, 0, 100, 100));
+  frame.SetWorkAreaWindow(&view);
+
+  frame.SendMessage(WM_COMMAND, 40988, 0);
+  frame.SendMessage(WM_COMMAND, 57603, 0);
+  frame.SendMessage(WM_COMMAND, 57664, 0);
+  EXPECT_EQ(log, (std::vector<QString>{"view", "frame save", "app"}));
+
+  frame.SetWorkAreaWindow(nullptr);
+  log.clear();
+  frame.SendMessage(WM_COMMAND, 40988, 0);
+  EXPECT_EQ(log, std::vector<QString>{"frame"});
+  view.DestroyWindow();
+  frame.DestroyWindow();
+}
+
+TEST(WexCommands, UpdateUiDisablesAMenuActionAndCommandsWithoutHandlersAreDisabled) {
+  std::vector<QString> log;
+  CCommandFrame frame;
+  frame.log = &log;
+  frame.Create(nullptr, Qel::CRect(0, 0, 300, 200));
+  QAction* save = CreateCommandAction(frame, 57603, "&Save");
+  QAction* orphan = CreateCommandAction(frame, 41999, "Nobody");
+  QAction* mode = CreateCommandAction(frame, 40100, "Mode");
+  QAction* refresh = CreateCommandAction(frame, 40988, "Refresh");
+  for (QAction* a : {save, orphan, mode, refresh}) frame.AddCommandAction(a);
+
+  frame.UpdateCommandActions();
+  EXPECT_FALSE(save->isEnabled());
+  EXPECT_FALSE(orphan->isEnabled());
+  EXPECT_TRUE(refresh->isEnabled());
+  EXPECT_TRUE(mode->isChecked());
+  ASSERT_TRUE(mode->actionGroup());
+  EXPECT_EQ(mode->text(), "Mode: fast");
+
+  frame.saveEnabled = true;
+  frame.OnIdleUpdate();
+  EXPECT_TRUE(save->isEnabled());
+  save->trigger();
+  EXPECT_EQ(log, std::vector<QString>{"frame save"});
+  frame.DestroyWindow();
+}
+
+TEST(WexCommands, KeyStateProviderStandsInForTheKeyboard) {
+  TKeyStateProvider previous = SetKeyStateProvider([](int vk) { return vk == VK_CONTROL; });
+  EXPECT_LT(GetKeyState(VK_CONTROL), 0);
+  EXPECT_GE(GetKeyState(VK_SHIFT), 0);
+  SetKeyStateProvider(previous);
+  EXPECT_GE(GetKeyState(VK_CONTROL), 0);
+}
+
+TEST(WexCommands, WaitCursorNestsAndShowsItsText) {
+  CFrameWindow frame;
+  frame.Create(nullptr, Qel::CRect(0, 0, 10, 10));
+  frame.SetMessageText("Ready");
+  {
+    CWaitCursor outer("Opening project…", &frame);
+    EXPECT_EQ(frame.GetMessageText(), "Opening project…");
+    {
+      CWaitCursor inner;
+      EXPECT_EQ(CWaitCursor::GetDepth(), 2);
+      EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
+  }
+  EXPECT_EQ(CWaitCursor::GetDepth(), 0);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(frame.GetMessageText(), "Ready");
+  frame.DestroyWindow();
+}
+
+}  // namespace
