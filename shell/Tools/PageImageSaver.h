@@ -1,0 +1,19 @@
+#pragma once
+// Writes the images of several engine pages into one multi-page file through the engine's batch wrapper.
+
+#include "EngineObjects.h"
+#include "LumoEngineWrapper.h"
+
+class CPageImageSaver {
+public:
+  CPageImageSaver();
+  ~CPageImageSaver();
+  CPageImageSaver(const CPageImageSaver&) = delete;
+  CPageImageSaver& operator=(const CPageImageSaver&) = delete;
+
+  void AddPage(const Qel::CPtr<FormsController::IPage>& page);
+  void SaveToFile(const Qel::CUnicodeString& path, int imageFormat);
+
+private:
+  Qel::CPtr<LumoEngineWrapper::ILumoBatchWrapper> m_wrapper;
+};
