@@ -96,26 +96,30 @@ void CDataExchange::Fail(UINT id, const Qel::CUnicodeString& text) {
   throw CDataExchangeFailure(id);
 }
 
+namespace {
+Qel::CUnicodeString ReadText(HWND control) {
+  const LRESULT length = SendMessage(control, WM_GETTEXTLENGTH);
+  std::vector<char16_t> buffer(size_t(length) + 1);
+  SendMessage(control, WM_GETTEXT, buffer.size(), LPARAM(buffer.data()));
+  return Qel::CUnicodeString(buffer.data());
+}
+}  // namespace
+
 void CDataExchange::Text(UINT id, Qel::CUnicodeString& value) {
   HWND control = PrepareCtrl(id);
   if (IsLoading()) {
     SendMessage(control, WM_SETTEXT, 0, LPARAM(value.Ptr()));
     return;
   }
-  CWindow probe;
-  const Qel::CUnicodeString text = [&] {
-    const LRESULT length = SendMessage(control, WM_GETTEXTLENGTH);
-    std::vector<char16_t> buffer(size_t(length) + 1);
-    SendMessage(control, WM_GETTEXT, buffer.size(), LPARAM(buffer.data()));
-    return Qel::CUnicodeString(buffer.data());
-  }();
-  if (IsSaving()) value = text;
+  if (IsSaving()) value = ReadText(control);
 }
 
 void CDataExchange::NotEmptyText(UINT id, Qel::CUnicodeString& value) {
-  Qel::CUnicodeString text = value;
-  Text(id, text);
-  if (IsLoading()) return;
+  if (IsLoading()) {
+    Text(id, value);
+    return;
+  }
+  const Qel::CUnicodeString text = ReadText(PrepareCtrl(id));
   Qel::CUnicodeString trimmed = text;
   if (trimmed.Trim().IsEmpty()) Fail(id, Qel::CMessage(MSG_WEX_NEED_NOT_EMPTY_TEXT));
   if (IsSaving()) value = text;
@@ -127,8 +131,7 @@ void CDataExchange::Int(UINT id, int& value) {
     Text(id, text);
     return;
   }
-  Qel::CUnicodeString text;
-  Text(id, text);
+  Qel::CUnicodeString text = ReadText(PrepareCtrl(id));
   int32_t parsed = 0;
   if (!text.Trim().Value(parsed)) Fail(id, Qel::CMessage(MSG_WEX_ENTER_INTEGER));
   if (IsSaving()) value = parsed;
@@ -139,8 +142,7 @@ void CDataExchange::Int(UINT id, int& value, int min, int max) {
     Int(id, value);
     return;
   }
-  Qel::CUnicodeString text;
-  Text(id, text);
+  Qel::CUnicodeString text = ReadText(PrepareCtrl(id));
   int32_t parsed = 0;
   if (!text.Trim().Value(parsed) || parsed < min || parsed > max)
     Fail(id, Qel::CMessage(MSG_WEX_INT_RANGE, Qel::CUnicodeString::FromInt(min), Qel::CUnicodeString::FromInt(max)));

@@ -1,0 +1,295 @@
+// Dialogs from templates: modal runs, data exchange, property pages, and what the dialog looks like.
+
+#include "WexTestSupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QRadioButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace Wex;
+
+namespace {
+
+enum : UINT { IDC_NAME = 1001, IDC_PRIORITY = 1002, IDC_VERIFY = 1003, IDC_ORDER_SCAN = 1004, IDC_ORDER_NAME = 1005,
+              IDC_ORDER_DATE = 1006, IDC_KIND = 1007 };
+
+struct CValues {
+  Qel::CUnicodeString name = "Invoices";
+  int priority = 10;
+  int verify = BST_INDETERMINATE;
+  int order = 2;
+  std::intptr_t kind = 20;
+};
+
+class CExchangeDialog : public CDialog {
+  WEX_DECLARE_MESSAGE_MAP()
+public:
+  explicit CExchangeDialog(CValues& values) : m_values(values) { SetTemplateFile(WexTest::TemplatePath("ExchangeDialog.ui")); }
+  std::function<void(CExchangeDialog&)> onInit;
+  int nameChanges = 0;
+  int orderClicks = 0;
+
+  bool OnInitDialog() override {
+    auto* kind = qobject_cast<QComboBox*>(GetDlgItem(IDC_KIND));
+    kind->addItem("PDF", 10);
+    kind->addItem("TIFF", 20);
+    kind->addItem("XML", 30);
+    const bool result = CDialog::OnInitDialog();
+    if (onInit) onInit(*this);
+    return result;
+  }
+  void DoDataExchange(CDataExchange& dx) override {
+    dx.NotEmptyText(IDC_NAME, m_values.name);
+    dx.Int(IDC_PRIORITY, m_values.priority, 1, 400);
+    dx.Check(IDC_VERIFY, m_values.verify);
+    dx.Radio({{IDC_ORDER_SCAN, 0}, {IDC_ORDER_NAME, 1}, {IDC_ORDER_DATE, 2}}, m_values.order);
+    dx.ListData(IDC_KIND, m_values.kind);
+  }
+  void DoUpdateUI() override {
+    if (HWND ok = GetDlgItem(Qel::IDOK)) ok->setEnabled(!GetDlgItemText(IDC_NAME).IsEmpty());
+  }
+  void OnNameChange() { ++nameChanges; }
+  void OnOrderClicked() { ++orderClicks; }
+
+private:
+  CValues& m_values;
+};
+
+WEX_MESSAGE_MAP(CExchangeDialog, CDialog,
+                {MapControl(EN_CHANGE, IDC_NAME, &CExchangeDialog::OnNameChange),
+                 MapControl(BN_CLICKED, IDC_ORDER_NAME, &CExchangeDialog::OnOrderClicked)})
+
+TEST(WexDialog, DoModalAnswersTheIdPassedToCloseDialog) {
+  CValues values;
+  CExchangeDialog dialog(values);
+  dialog.onInit = [](CExchangeDialog& d) { QTimer::singleShot(0, [&d] { d.CloseDialog(4711); }); };
+  EXPECT_EQ(dialog.DoModal(), 4711);
+  EXPECT_FALSE(dialog.IsWindow());
+}
+
+TEST(WexDialog, OwnerIsDisabledWhileTheDialogRuns) {
+  CFrameWindow owner;
+  owner.Create(nullptr, Qel::CRect(0, 0, 400, 300));
+  CValues values;
+  CExchangeDialog dialog(values);
+  bool ownerEnabledInside = true;
+  HWND modalInside = nullptr;
+  dialog.onInit = [&](CExchangeDialog& d) {
+    QTimer::singleShot(0, [&] {
+      ownerEnabledInside = owner.GetSafeHwnd()->isEnabled();
+      modalInside = CModalState::GetCurrentModalWindow();
+      d.CloseDialog(Qel::IDCANCEL);
+    });
+  };
+  EXPECT_EQ(dialog.DoModal(owner), Qel::IDCANCEL);
+  EXPECT_FALSE(ownerEnabledInside);
+  EXPECT_NE(modalInside, nullptr);
+  EXPECT_TRUE(owner.GetSafeHwnd()->isEnabled());
+  EXPECT_EQ(CModalState::GetCurrentModalWindow(), nullptr);
+  owner.DestroyWindow();
+}
+
+TEST(WexDialog, ExchangeLoadsValidatesOnTheNamedControlAndSaves) {
+  WexTest::CWexTextsTolerated texts;
+  QvTest::CScriptedMessages boxes;
+  CValues values;
+  CExchangeDialog dialog(values);
+  ASSERT_TRUE(dialog.Create(nullptr));
+  auto* name = qobject_cast<QLineEdit*>(dialog.GetDlgItem(IDC_NAME));
+  auto* priority = qobject_cast<QLineEdit*>(dialog.GetDlgItem(IDC_PRIORITY));
+  auto* verify = qobject_cast<QCheckBox*>(dialog.GetDlgItem(IDC_VERIFY));
+  auto* kind = qobject_cast<QComboBox*>(dialog.GetDlgItem(IDC_KIND));
+  // Load
+  EXPECT_EQ(name->text(), "Invoices");
+  EXPECT_EQ(priority->text(), "10");
+  EXPECT_EQ(verify->checkState(), Qt::PartiallyChecked);
+  EXPECT_TRUE(qobject_cast<QRadioButton*>(dialog.GetDlgItem(IDC_ORDER_DATE))->isChecked());
+  EXPECT_EQ(kind->currentText(), "TIFF");
+
+  // Validate refuses the out-of-range number on its control and keeps the dialog open.
+  dialog.GetSafeHwnd()->show();
+  priority->setText("401");
+  dialog.SendMessage(WM_COMMAND, MAKEWPARAM(Qel::IDOK, BN_CLICKED), LPARAM(dialog.GetDlgItem(Qel::IDOK)));
+  EXPECT_TRUE(dialog.IsWindow());
+  ASSERT_EQ(boxes.Records().size(), 1u);
+  EXPECT_EQ(boxes.Records()[0].text, Qel::CMessage(MSG_WEX_INT_RANGE, "1", "400"));
+  EXPECT_EQ(dialog.GetSafeHwnd()->focusWidget(), priority);
+  EXPECT_EQ(values.priority, 10) << "a refused pass stores nothing";
+
+  // Not a number at all gets the same message.
+  priority->setText("12a");
+  EXPECT_FALSE(dialog.ValidateData());
+  EXPECT_EQ(boxes.Records().back().text, Qel::CMessage(MSG_WEX_INT_RANGE, "1", "400"));
+
+  // Save
+  priority->setText(" 400 ");
+  name->setText("Receipts");
+  verify->setCheckState(Qt::Checked);
+  qobject_cast<QRadioButton*>(dialog.GetDlgItem(IDC_ORDER_SCAN))->setChecked(true);
+  kind->setCurrentIndex(2);
+  dialog.SendMessage(WM_COMMAND, MAKEWPARAM(Qel::IDOK, BN_CLICKED), 0);
+  EXPECT_FALSE(dialog.IsWindow()) << "a modeless dialog closes by destroying itself";
+  EXPECT_EQ(values.name, "Receipts");
+  EXPECT_EQ(values.priority, 400);
+  EXPECT_EQ(values.verify, BST_CHECKED);
+  EXPECT_EQ(values.order, 0);
+  EXPECT_EQ(values.kind, 30);
+  EXPECT_EQ(boxes.Records().size(), 2u);
+}
+
+TEST(WexDialog, EmptyRequiredTextIsRefused) {
+  WexTest::CWexTextsTolerated texts;
+  QvTest::CScriptedMessages boxes;
+  CValues values;
+  CExchangeDialog dialog(values);
+  ASSERT_TRUE(dialog.Create(nullptr));
+  dialog.SetDlgItemText(IDC_NAME, "   ");
+  EXPECT_FALSE(dialog.ValidateData());
+  ASSERT_EQ(boxes.Records().size(), 1u);
+  EXPECT_EQ(boxes.Records()[0].text, Qel::CMessage(MSG_WEX_NEED_NOT_EMPTY_TEXT));
+  dialog.DestroyWindow();
+}
+
+TEST(WexDialog, ThreeStateCheckBoxesAndRadioGroupsRoundTripInWindowsOrder) {
+  struct CCase {
+    int verify;
+    int order;
+  };
+  for (const CCase c : {CCase{BST_UNCHECKED, 0}, CCase{BST_CHECKED, 1}, CCase{BST_INDETERMINATE, 2}}) {
+    CValues values;
+    values.verify = c.verify;
+    values.order = c.order;
+    CExchangeDialog dialog(values);
+    ASSERT_TRUE(dialog.Create(nullptr));
+    EXPECT_EQ(dialog.IsDlgButtonChecked(IDC_VERIFY), c.verify);
+    CValues saved;
+    saved.verify = (c.verify + 1) % 3;
+    saved.order = (c.order + 1) % 3;
+    CExchangeDialog reader(saved);
+    ASSERT_TRUE(reader.Create(nullptr));
+    // The reader's controls are set from the first dialog's and saved back.
+    reader.CheckDlgButton(IDC_VERIFY, dialog.IsDlgButtonChecked(IDC_VERIFY));
+    for (UINT id : {IDC_ORDER_SCAN, IDC_ORDER_NAME, IDC_ORDER_DATE}) reader.CheckDlgButton(id, dialog.IsDlgButtonChecked(id));
+    EXPECT_TRUE(reader.SaveData());
+    EXPECT_EQ(saved.verify, c.verify);
+    EXPECT_EQ(saved.order, c.order);
+    dialog.DestroyWindow();
+    reader.DestroyWindow();
+  }
+}
+
+TEST(WexDialog, ControlsNotifyTheDialogAndDefaultButtonsAnswerKeys) {
+  CValues values;
+  CExchangeDialog dialog(values);
+  ASSERT_TRUE(dialog.Create(nullptr));
+  const int before = dialog.nameChanges;
+  qobject_cast<QLineEdit*>(dialog.GetDlgItem(IDC_NAME))->setText("X");
+  EXPECT_EQ(dialog.nameChanges, before + 1);
+  qobject_cast<QRadioButton*>(dialog.GetDlgItem(IDC_ORDER_NAME))->click();
+  EXPECT_EQ(dialog.orderClicks, 1);
+  // Escape cancels through IDCANCEL.
+  MSG escape{dialog.GetSafeHwnd(), WM_KEYDOWN, WPARAM(VK_ESCAPE), 1};
+  EXPECT_TRUE(dialog.PreTranslateMessage(&escape));
+  EXPECT_FALSE(dialog.IsWindow());
+}
+
+TEST(WexDialog, StylesAnswerFromTheWidgetKind) {
+  CValues values;
+  CExchangeDialog dialog(values);
+  ASSERT_TRUE(dialog.Create(nullptr));
+  CWindow verify, name, ok;
+  ASSERT_TRUE(verify.SubclassDlgItem(IDC_VERIFY, &dialog));
+  ASSERT_TRUE(name.SubclassDlgItem(IDC_NAME, &dialog));
+  ASSERT_TRUE(ok.SubclassDlgItem(Qel::IDOK, &dialog));
+  EXPECT_EQ(verify.GetStyle() & BS_TYPEMASK, DWORD(BS_AUTO3STATE));
+  EXPECT_EQ(ok.GetStyle() & BS_TYPEMASK, DWORD(BS_DEFPUSHBUTTON));
+  EXPECT_TRUE(name.GetStyle() & WS_CHILD);
+  EXPECT_FALSE(name.GetStyle() & ES_READONLY);
+  name.ModifyStyle(0, DWORD(ES_READONLY) | DWORD(WS_DISABLED));
+  EXPECT_TRUE(qobject_cast<QLineEdit*>(name.GetSafeHwnd())->isReadOnly());
+  EXPECT_FALSE(name.IsWindowEnabled());
+  ok.ModifyStyle(BS_TYPEMASK, BS_OWNERDRAW);
+  EXPECT_EQ(ok.GetStyle() & BS_TYPEMASK, DWORD(BS_OWNERDRAW));
+  ok.ModifyStyle(0, BS_MULTILINE | BS_RIGHT);
+  EXPECT_EQ(ok.GetStyle() & (BS_MULTILINE | BS_RIGHT | BS_TYPEMASK), DWORD(BS_MULTILINE | BS_RIGHT | BS_OWNERDRAW));
+  dialog.DestroyWindow();
+  EXPECT_FALSE(verify.IsWindow());
+}
+
+TEST(WexDialog, TemplateDialogLooksLikeALinuxDialog) {
+  CValues values;
+  CExchangeDialog dialog(values);
+  ASSERT_TRUE(dialog.Create(nullptr));
+  dialog.GetSafeHwnd()->adjustSize();
+  const QString folder = QStringLiteral(QV_SOURCE_DIR "/build-wex/screens");
+  QDir().mkpath(folder);
+  const QPixmap shot = dialog.GetSafeHwnd()->grab();
+  EXPECT_FALSE(shot.isNull());
+  EXPECT_TRUE(shot.save(folder + "/ExchangeDialog.png"));
+  dialog.DestroyWindow();
+}
+
+// ---- property pages
+
+class CCountPage : public CPropertyPage {
+public:
+  CCountPage(int& value, const char* caption) : CPropertyPage("", caption), m_value(value) {
+    SetTemplateFile(WexTest::TemplatePath("ExchangeDialog.ui"));
+  }
+  void DoDataExchange(CDataExchange& dx) override { dx.Int(IDC_PRIORITY, m_value, 1, 400); }
+  bool OnSetActive() override {
+    ++activations;
+    return CPropertyPage::OnSetActive();
+  }
+  bool OnApply() override {
+    ++applies;
+    wizard = IsWizard();
+    return CPropertyPage::OnApply();
+  }
+  int activations = 0;
+  int applies = 0;
+  bool wizard = true;
+
+private:
+  int& m_value;
+};
+
+TEST(WexPropertySheet, PagesActivateRefuseToLeaveWithBadDataAndApply) {
+  WexTest::CWexTextsTolerated texts;
+  QvTest::CScriptedMessages boxes;
+  int first = 5, second = 7;
+  CCountPage one(first, "General"), two(second, "Processing");
+  CPropertySheet sheet("Batch type");
+  sheet.AddPage(&one);
+  sheet.AddPage(&two);
+  int result = 0;
+  QTimer::singleShot(0, [&] {
+    EXPECT_EQ(sheet.GetActiveIndex(), 0);
+    EXPECT_EQ(one.activations, 1);
+    one.SetDlgItemText(IDC_PRIORITY, "0");
+    EXPECT_FALSE(sheet.SetActivePage(1));
+    EXPECT_EQ(sheet.GetActiveIndex(), 0);
+    EXPECT_EQ(boxes.Records().size(), 1u);
+    one.SetDlgItemText(IDC_PRIORITY, "6");
+    one.SetModified();
+    EXPECT_TRUE(sheet.GetDlgItem(ID_APPLY_NOW)->isEnabled());
+    EXPECT_TRUE(sheet.SetActivePage(1));
+    EXPECT_EQ(two.activations, 1);
+    sheet.SendMessage(WM_COMMAND, Qel::IDOK, 0);
+  });
+  result = sheet.DoModal();
+  EXPECT_EQ(result, Qel::IDOK);
+  EXPECT_EQ(first, 6);
+  EXPECT_EQ(second, 7);
+  EXPECT_EQ(one.applies, 1);
+  EXPECT_EQ(two.applies, 1);
+  EXPECT_FALSE(one.wizard);
+}
+
+}  // namespace
