@@ -1,0 +1,157 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="en">
+<context>
+    <name></name>
+    <message id="MSG_SH_COL_ANALYZED">
+        <source>Analyzed</source>
+        <extracomment>column heading of an explorer list</extracomment>
+        <translation>Analyzed</translation>
+    </message>
+    <message id="MSG_SH_COL_ASSEMBLED">
+        <source>Assembled</source>
+        <extracomment>column heading of an explorer list</extracomment>
+        <translation>Assembled</translation>
+    </message>
+    <message id="MSG_SH_COL_BATCH_ID">
+        <source>Batch ID</source>
+        <extracomment>column heading of an explorer list</extracomment>
+        <translation>Batch ID</translation>
+    </message>
+    <message id="MSG_SH_COL_COMMENT">
+        <source>Comment</source>
+        <extracomment>column heading of an explorer list</extracomment>
+        <translation>Comment</translation>
+    </message>
+    <message id="MSG_SH_COL_CONFIDENCE_LEVEL">
+        <source>Confidence level</source>
+        <extracomment>column heading of an explorer list</extracomment>
+        <translation>Confidence level</translation>
+    </message>
+    <message id="MSG_SH_COL_DOCUMENTS_COUNT">
+        <source>Documents</source>
+        <extracomment>column heading of an explorer list</extracomment>
+        <translation>Documents</translation>
+    </message>
+    <message id="MSG_SH_COL_ENABLED">
+        <source>Enabled</source>
+        <extracomment>column heading of an explorer list</extracomment>
+        <translation>Enabled</translation>
+    </message>
+    <message id="MSG_SH_COL_ENABLE_RULE">
+        <source>Enabled</source>
+        <extracomment>column heading of an explorer list</extracomment>
+        <translation>Enabled</translation>
+    </message>
+    <message id="MSG_SH_COL_EXCEPTIONS_SUBTASK">
+        <source>Exceptions</source>
+        <extracomment>column heading of an explorer list</extracomment>
+        <translation>Exceptions</translation>
+    </message>
+    <message id="MSG_SH_COL_EXPLICIT_INVOKE_RULE">
+        <source>Run explicitly</source>
+        <extracomment>column heading of an explorer list</extracomment>
+        <translation>Run explicitly</translation>
+    </message>
+    <message id="MSG_SH_COL_EXPORTED">
+        <source>Exported</source>
+        <extracomment>column heading of an explorer list</extracomment>
+        <translation>Exported</translation>
+    </message>
+    <message id="MSG_SH_COL_EXTERNAL_ID">
+        <source>External ID</source>
+        <extracomment>column heading of an explorer list</extracomment>
+        <translation>External ID</translation>
+    </message>
+    <message id="MSG_SH_COL_FOR_VERIFICATION_SYMBOLS">
+        <source>Characters to verify</source>
+        <extracomment>column heading of an explorer list</extracomment>
+        <translation>Characters to verify</translation>
+    </message>
+    <message id="MSG_SH_COL_MODIFIED_BY">
+        <source>Modified by</source>
+        <extracomment>column heading of an explorer list</extracomment>
+        <translation>Modified by</translation>
+    </message>
+    <message id="MSG_SH_COL_NAME">
+        <source>Name</source>
+        <extracomment>column heading of an explorer list</extracomment>
+        <translation>Name</translation>
+    </message>
+    <message id="MSG_SH_COL_NUMBER">
+        <source>No.</source>
+        <extracomment>column heading of an explorer list</extracomment>
+        <translation>No.</translation>
+    </message>
+    <message id="MSG_SH_COL_OPENED_BY">
+        <source>Opened by</source>
+        <extracomment>column heading of an explorer list</extracomment>
+        <translation>Opened by</translation>
+    </message>
+    <message id="MSG_SH_COL_PAGES_COUNT">
+        <source>Pages</source>
+        <extracomment>column heading of an explorer list</extracomment>
+        <translation>Pages</translation>
+    </message>
+    <message id="MSG_SH_COL_PRIORITY">
+        <source>Priority</source>
+        <extracomment>column heading of an explorer list</extracomment>
+        <translation>Priority</translation>
+    </message>
+    <message id="MSG_SH_COL_PROCESS_NOTES">
+        <source>Processing notes</source>
+        <extracomment>column heading of an explorer list</extracomment>
+        <translation>Processing notes</translation>
+    </message>
+    <message id="MSG_SH_COL_READ">
+        <source>Recognized</source>
+        <extracomment>column heading of an explorer list</extracomment>
+        <translation>Recognized</translation>
+    </message>
+    <message id="MSG_SH_COL_RULE_CLASS_NAME">
+        <source>Rule type</source>
+        <extracomment>column heading of an explorer list</extracomment>
+        <translation>Rule type</translation>
+    </message>
+    <message id="MSG_SH_COL_SOURCE">
+        <source>Source</source>
+        <extracomment>column heading of an explorer list</extracomment>
+        <translation>Source</translation>
+    </message>
+    <message id="MSG_SH_COL_STAGE_ID">
+        <source>Stage</source>
+        <extracomment>column heading of an explorer list</extracomment>
+        <translation>Stage</translation>
+    </message>
+    <message id="MSG_SH_COL_STATUS">
+        <source>Status</source>
+        <extracomment>column heading of an explorer list</extracomment>
+        <translation>Status</translation>
+    </message>
+    <message id="MSG_SH_COL_TASK_ID">
+        <source>Task ID</source>
+        <extracomment>column heading of an explorer list</extracomment>
+        <translation>Task ID</translation>
+    </message>
+    <message id="MSG_SH_COL_TYPE">
+        <source>Type</source>
+        <extracomment>column heading of an explorer list</extracomment>
+        <translation>Type</translation>
+    </message>
+    <message id="MSG_SH_COL_UNCERTAIN_SYMBOLS">
+        <source>Uncertain characters</source>
+        <extracomment>column heading of an explorer list</extracomment>
+        <translation>Uncertain characters</translation>
+    </message>
+    <message id="MSG_SH_COL_VERIFIED">
+        <source>Verified</source>
+        <extracomment>column heading of an explorer list</extracomment>
+        <translation>Verified</translation>
+    </message>
+    <message id="MSG_SH_COL_WAITING_FOR">
+        <source>Waiting for</source>
+        <extracomment>column heading of an explorer list</extracomment>
+        <translation>Waiting for</translation>
+    </message>
+</context>
+</TS>
