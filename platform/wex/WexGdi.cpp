@@ -35,7 +35,8 @@ QPen CPen::ToQPen() const {
   switch (m_style & PS_ENDCAP_MASK) {
   case PS_ENDCAP_FLAT: pen.setCapStyle(Qt::FlatCap); break;
   case PS_ENDCAP_SQUARE: pen.setCapStyle(Qt::SquareCap); break;
-  default: pen.setCapStyle(geometric ? Qt::RoundCap : Qt::FlatCap); break;
+  // Cosmetic lines cover their last pixel in Qt only with a square cap; LineTo stops one short itself.
+  default: pen.setCapStyle(geometric ? Qt::RoundCap : Qt::SquareCap); break;
   }
   pen.setJoinStyle(Qt::MiterJoin);
   switch (m_style & PS_STYLE_MASK) {
@@ -701,9 +702,10 @@ bool CDC::LineTo(int x, int y) {
   const int steps = std::max(std::abs(dx), std::abs(dy));
   if (steps > 0) {
     // The end point is not drawn: stop one pixel short along the line.
-    const QPointF end(x - qreal(dx) / steps, y - qreal(dy) / steps);
+    const QPoint end(from.x + int(Qel::RoundDiv(int64_t(dx) * (steps - 1), steps)),
+                     from.y + int(Qel::RoundDiv(int64_t(dy) * (steps - 1), steps)));
     if (steps == 1) m_painter->drawPoint(QPoint(from.x, from.y));
-    else m_painter->drawLine(QPointF(from.x, from.y), end);
+    else m_painter->drawLine(QPoint(from.x, from.y), end);
   }
   m_state.position = Qel::CPoint(x, y);
   return true;
