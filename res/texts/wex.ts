@@ -1,0 +1,20 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="en">
+<context>
+    <name></name>
+    <message id="MSG_WEX_ENTER_INTEGER">
+        <source>Please enter a whole number.</source>
+        <translation>Please enter a whole number.</translation>
+    </message>
+    <message id="MSG_WEX_INT_RANGE">
+        <source>Please enter a whole number from %1 to %2.</source>
+        <extracomment>%1: smallest allowed value, %2: largest allowed value</extracomment>
+        <translation>Please enter a whole number from %1 to %2.</translation>
+    </message>
+    <message id="MSG_WEX_NEED_NOT_EMPTY_TEXT">
+        <source>This field must not be empty.</source>
+        <translation>This field must not be empty.</translation>
+    </message>
+</context>
+</TS>
