@@ -1,0 +1,17 @@
+#pragma once
+// The colours that mark format errors, format warnings and uncertain values wherever data is shown.
+
+#include "Frame/SettingsBase.h"
+
+#include <memory>
+
+class CMarkColorSettings : public CShellSettingsGroup, public CSettingsSingleton<CMarkColorSettings> {
+public:
+  explicit CMarkColorSettings(const Qel::CUnicodeString& section);
+
+  CShellSettingValue<uint32_t> ErrorMarkColor{"ErrorMarkColor", 255};
+  CShellSettingValue<uint32_t> WarningMarkColor{"WarningMarkColor", 65535};
+  CShellSettingValue<uint32_t> UncertainColor{"UncertainColor", 1459951};
+};
+
+std::unique_ptr<CMarkColorSettings> LoadMarkColorSettings(const Qel::CUnicodeString& section);

@@ -1,0 +1,196 @@
+#include "Frame/ShellSettings.h"
+
+namespace {
+
+std::array<CShellSettings::TListSettingsFactory, CShellSettings::LS_Count>& ListSettingsFactories() {
+  static std::array<CShellSettings::TListSettingsFactory, CShellSettings::LS_Count> factories;
+  return factories;
+}
+
+const Qel::CSetupEnumItem recognitionModeItems[] = {
+    {RM_ReApplyTemplates, "ReApplyTemplates"},
+    {RM_ReRecognizeAll, "ReRecognizeAll"},
+    {RM_ReRecognizeMinimal, "ReRecognizeMinimal"},
+    {0, nullptr},
+};
+
+const char* const framesSection = "Shell\\Frames";
+const char* const dialogsSection = "Shell\\Dialogs";
+const char* const processingSection = "Shell\\Options\\Processing";
+const char* const optionsSection = "Shell\\Options";
+const char* const mainFrameSection = "Shell\\Frames\\ProjectExplorerFrame";
+const char* const templateFrameSection = "Shell\\DocumentTemplateFrame";
+
+template <class T>
+void LoadValue(const char* section, const char* name, T& field, const T& defaultValue) {
+  field = GetCachedSetting<T>(section, name, defaultValue).Get();
+}
+
+template <class T>
+void SaveValue(const char* section, const char* name, const T& field, const T& defaultValue) {
+  GetCachedSetting<T>(section, name, defaultValue).Set(field);
+}
+
+Qel::CCacheSetupArray<CReBarBandPosition>& BandPositions(const char* section, const char* name) {
+  static std::map<QString, std::unique_ptr<Qel::CCacheSetupArray<CReBarBandPosition>>> settings;
+  std::unique_ptr<Qel::CCacheSetupArray<CReBarBandPosition>>& setting =
+      settings[QString::fromUtf8(section) + QChar(0) + QString::fromUtf8(name)];
+  if (!setting) setting = std::make_unique<Qel::CCacheSetupArray<CReBarBandPosition>>(section, name);
+  return *setting;
+}
+
+Qel::CCacheSetupEnum& RecognitionMode() {
+  static Qel::CCacheSetupEnum setting(processingSection, "RecognitionMode", RM_ReRecognizeMinimal, recognitionModeItems);
+  return setting;
+}
+
+// Load and save walk the same table in the same order, so the two can never disagree.
+struct CLoad {
+  template <class T>
+  void operator()(const char* section, const char* name, T& field, const T& def) const { LoadValue(section, name, field, def); }
+  void Positions(const char* section, const char* name, CReBarBandPositions& field) const {
+    field = BandPositions(section, name).Get();
+  }
+};
+
+struct CSave {
+  template <class T>
+  void operator()(const char* section, const char* name, const T& field, const T& def) const {
+    SaveValue(section, name, field, def);
+  }
+  void Positions(const char* section, const char* name, const CReBarBandPositions& field) const {
+    BandPositions(section, name).Set(field);
+  }
+};
+
+template <class Record, class Visit>
+void VisitMainFrame(Record& r, const Visit& visit) {
+  static const CProjectExplorerFrameSettings d;
+  const char* s = mainFrameSection;
+  visit(s, "ShowTreeView", r.ShowTreeView, d.ShowTreeView);
+  visit(s, "ShowListView", r.ShowListView, d.ShowListView);
+  visit(s, "ShowListViewInAssemblingQueue", r.ShowListViewInAssemblingQueue, d.ShowListViewInAssemblingQueue);
+  visit(s, "ShowThumbnailView", r.ShowThumbnailView, d.ShowThumbnailView);
+  visit(s, "ShowBatchesTree", r.ShowBatchesTree, d.ShowBatchesTree);
+  visit(s, "ShowScanReadToolbar", r.ShowScanReadToolbar, d.ShowScanReadToolbar);
+  visit(s, "ShowProjectSetupToolBar", r.ShowProjectSetupToolBar, d.ShowProjectSetupToolBar);
+  visit(s, "ShowTasksToolBar", r.ShowTasksToolBar, d.ShowTasksToolBar);
+  visit(s, "ShowStatusBar", r.ShowStatusBar, d.ShowStatusBar);
+  visit.Positions(s, "ToolbarPositions", r.ToolbarPositions);
+  visit(s, "MainFrameRect", r.MainFrameRect, d.MainFrameRect);
+  visit(s, "MainFrameCmdShow", r.MainFrameCmdShow, d.MainFrameCmdShow);
+}
+
+template <class Record, class Visit>
+void VisitTemplateFrame(Record& r, const Visit& visit) {
+  static const CDocumentTemplateFrameSettings d;
+  const char* s = templateFrameSection;
+  visit(s, "ShowDocumentTemplateEditorTree", r.ShowDocumentTemplateEditorTree, d.ShowDocumentTemplateEditorTree);
+  visit(s, "ShowDocumentTemplateForm", r.ShowDocumentTemplateForm, d.ShowDocumentTemplateForm);
+  visit(s, "ShowStatusBar", r.ShowStatusBar, d.ShowStatusBar);
+  visit(s, "ShowTestBatchListView", r.ShowTestBatchListView, d.ShowTestBatchListView);
+  visit(s, "AllowImportMorlaneFromTextFormat", r.AllowImportMorlaneFromTextFormat, d.AllowImportMorlaneFromTextFormat);
+  visit.Positions(s, "MainToolbarPositions", r.MainToolbarPositions);
+  visit.Positions(s, "LayoutToolbarPositions", r.LayoutToolbarPositions);
+  visit(s, "MainFrameRect", r.MainFrameRect, d.MainFrameRect);
+  visit(s, "TestFrameRect", r.TestFrameRect, d.TestFrameRect);
+  visit(s, "MainFrameCmdShow", r.MainFrameCmdShow, d.MainFrameCmdShow);
+  visit(s, "DocumentStructureSelectTab", r.DocumentStructureSelectTab, d.DocumentStructureSelectTab);
+}
+
+// Everything besides the groups and the list tables, in the order the settings are read and written.
+template <class Settings, class Visit>
+void VisitValues(Settings& r, const Visit& visit) {
+  visit(optionsSection, "LeaveOnErrors", r.m_leaveOnErrors, true);
+  visit(optionsSection, "LeaveOnWarnings", r.m_leaveOnWarnings, false);
+  visit(optionsSection, "LeaveOnInfo", r.m_leaveOnInfo, false);
+  visit(dialogsSection, "ShowStartupDialog", r.m_dialogFlags.ShowStartupDialog, true);
+  visit(dialogsSection, "ShowUnpublishTemplatesDialog", r.m_dialogFlags.ShowUnpublishTemplatesDialog, true);
+  visit(dialogsSection, "ShowErroneousDocumentExportDialog", r.m_dialogFlags.ShowErroneousDocumentExportDialog, true);
+  visit(dialogsSection, "PromptSaveChanges", r.m_dialogFlags.PromptSaveChanges, true);
+  visit(framesSection, "MainFrameRect", r.m_mainFrameRect, Qel::CRect(0, 0, 0, 0));
+  visit(dialogsSection, "LastProjectDirectory", r.m_lastProjectDirectory, Qel::CUnicodeString());
+  visit(dialogsSection, "LastOpenDirectory", r.m_lastOpenDirectory, Qel::CUnicodeString());
+}
+
+template <class Settings, class Visit>
+void VisitProcessing(Settings& r, const Visit& visit) {
+  visit(framesSection, "ProjectExplorerFrameLayoutString2", r.m_projectExplorerLayout, Qel::CUnicodeString());
+  visit(framesSection, "BatchExplorerFrameLayoutString2", r.m_batchExplorerLayout, Qel::CUnicodeString());
+  visit(framesSection, "DocumentTemplateEditorFrameLayoutString", r.m_templateEditorLayout, Qel::CUnicodeString());
+  visit(processingSection, "AnalyzeMinimal", r.m_analyzeMinimal, true);
+}
+
+template <class Settings, class Visit>
+void VisitSizes(Settings& r, const Visit& visit) {
+  visit(processingSection, "RecognizeAfterAddingDocuments", r.m_recognizeAfterAdding, true);
+  visit(processingSection, "RunRecognitionInBackground", r.m_runRecognitionInBackground, false);
+  visit("Export", "SkipErroneousErrorDocumentsExport", r.m_skipErroneousDocumentsExport, true);
+  visit(framesSection, "ThumbnailUserSquareSize", r.m_thumbnailSize, 128);
+  visit(framesSection, "TemplateThumbnailUserSquareSize", r.m_templateThumbnailSize, 128);
+  visit(dialogsSection, "GroupPagesCountOnScan", r.m_groupPagesCountOnScan, 1);
+}
+
+// The column tables that are read at start-up; the others load themselves when their list opens.
+constexpr CShellSettings::TListSettings loadedColumnTables[] = {
+    CShellSettings::LS_BatchesColumns, CShellSettings::LS_BatchColumns, CShellSettings::LS_TaskColumns,
+    CShellSettings::LS_QueuesColumns};
+
+}  // namespace
+
+void CShellSettings::SetListSettingsFactory(TListSettingsFactory factory, TListSettings which) {
+  ListSettingsFactories()[which] = std::move(factory);
+}
+
+CShellSettings::CShellSettings() {
+  m_documentEditorSettings = LoadDocumentEditorSettings("Shell\\Frames\\DocumentFrame");
+  m_documentScaleSettings = LoadDocumentBoxViewScaleSettings("Shell\\OverView");
+  m_templateScaleSettings = LoadTemplateBoxViewScaleSettings("Shell\\PageLayoutView");
+  m_blockColorSettings = LoadBlockColorSettings("Shell\\Options\\Colors");
+  m_markColorSettings = LoadMarkColorSettings("Shell\\FormView\\Colors");
+  for (int i = 0; i < LS_Count; i++) {
+    if (ListSettingsFactories()[i]) m_listSettings[i] = ListSettingsFactories()[i]();
+  }
+}
+
+CShellSettings::~CShellSettings() = default;
+
+void CShellSettings::Load() {
+  m_documentEditorSettings->Load();
+  m_documentScaleSettings->Load();
+  m_templateScaleSettings->Load();
+  m_blockColorSettings->Load();
+  m_markColorSettings->Load();
+  for (TListSettings which : loadedColumnTables) {
+    if (m_listSettings[which]) m_listSettings[which]->Load();
+  }
+  const CLoad load;
+  VisitValues(*this, load);
+  VisitMainFrame(m_projectExplorerFrame, load);
+  m_verificationSettings.Load();
+  m_verificationColorScheme.Load();
+  VisitTemplateFrame(m_documentTemplateFrame, load);
+  VisitProcessing(*this, load);
+  m_recognitionMode = RecognitionMode().Get();
+  VisitSizes(*this, load);
+}
+
+void CShellSettings::Save() {
+  m_documentEditorSettings->Save();
+  m_documentScaleSettings->Save();
+  m_templateScaleSettings->Save();
+  m_blockColorSettings->Save();
+  m_markColorSettings->Save();
+  for (TListSettings which : loadedColumnTables) {
+    if (m_listSettings[which]) m_listSettings[which]->Save();
+  }
+  const CSave save;
+  VisitValues(*this, save);
+  VisitMainFrame(m_projectExplorerFrame, save);
+  m_verificationSettings.Save();
+  m_verificationColorScheme.Save();
+  VisitTemplateFrame(m_documentTemplateFrame, save);
+  VisitProcessing(*this, save);
+  RecognitionMode().Set(m_recognitionMode);
+  VisitSizes(*this, save);
+}

@@ -1,0 +1,212 @@
+// Command line, station decision and the start-up settings it reads and writes.
+
+#include "Frame/StationState.h"
+#include "QelError.h"
+#include "QelSystem.h"
+#include "TestSupport.h"
+
+#include <QSettings>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Each test starts from empty user and machine stores of its own.
+class StationStateTest : public testing::Test {
+protected:
+  void SetUp() override {
+    const QString dir = QvTest::NewTempDir();
+    m_userFile = dir + "/user.ini";
+    m_machineFile = dir + "/machine.ini";
+    Qel::SetUserSettingsFile(m_userFile);
+    Qel::SetMachineSettingsFile(m_machineFile);
+  }
+  void TearDown() override {
+    Qel::SetUserSettingsFile(Qel::CUnicodeString());
+    Qel::SetMachineSettingsFile(Qel::CUnicodeString());
+  }
+  void SetMachineStation(const QString& name) {
+    QSettings machine(m_machineFile, QSettings::IniFormat);
+    machine.setValue("InstallationInfo/StationType", name);
+    machine.sync();
+  }
+  QString m_userFile;
+  QString m_machineFile;
+};
+
+Qel::CArray<Qel::CUnicodeString> Words(const char* line) {
+  return Qel::ParseCommandLine(Qel::CUnicodeString(line));
+}
+
+}  // namespace
+
+TEST_F(StationStateTest, CommandLineTable) {
+  struct Case {
+    const char* line;
+    CStationState::TCommandLineAction action;
+    int station;
+    bool showDialog;
+    const char* project;
+    const char* batch;
+    bool prohibit;
+  };
+  const Case cases[] = {
+      {"", CStationState::CLA_Run, ST_Unknown, true, "", "", false},
+      {"/Station:Operator", CStationState::CLA_Run, ST_Operator, false, "", "", false},
+      {"-Station:Setup /Project:\"/data/My Projects/a.qvproj\" /Batch:\"Batch 1\"", CStationState::CLA_Run, ST_Setup,
+       false, "/data/My Projects/a.qvproj", "Batch 1", false},
+      {"/Station:Admin /Station:Verificator", CStationState::CLA_Run, ST_Verificator, false, "", "", false},
+      {"/Project:a /Project:b /ProhibitChangePath", CStationState::CLA_Run, ST_Unknown, true, "b", "", true},
+      {"/Station:Validator DEINSTALL /Station:bogus", CStationState::CLA_Deinstall, ST_Validator, false, "", "", false},
+      {"install /Station:Admin /Project:x", CStationState::CLA_Install, ST_Admin, false, "x", "", false},
+      {"/Station:Admin /Project:p Install", CStationState::CLA_Install, ST_Admin, false, "p", "", false},
+      {"stray words /Unknown:1", CStationState::CLA_Run, ST_Unknown, true, "", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    CStationState state;
+    bool show = true;
+    EXPECT_EQ(state.ParseCommandLine(Words(c.line), show), c.action);
+    EXPECT_EQ(state.GetStationType(), c.station);
+    EXPECT_EQ(show, c.showDialog);
+    EXPECT_EQ(state.GetStartProjectName(), Qel::CUnicodeString(c.project));
+    EXPECT_EQ(state.GetStartBatchName(), Qel::CUnicodeString(*c.project ? c.batch : ""));
+    EXPECT_EQ(state.IsProhibitChangePath(), c.prohibit);
+  }
+}
+
+TEST_F(StationStateTest, UnknownStationNamesAreUserErrors) {
+  for (const char* line : {"/Station:operator", "/Station:Unknown", "/Station:", "/Station:Admin /Station:Boss"}) {
+    SCOPED_TRACE(line);
+    CStationState state;
+    bool show = true;
+    try {
+      state.ParseCommandLine(Words(line), show);
+      ADD_FAILURE() << "no error";
+    } catch (const Qel::CError& e) {
+      EXPECT_EQ(e.Key(), Qel::CUnicodeString("ERR_SH_UNKNOWN_STATION_TYPE"));
+    }
+  }
+}
+
+TEST_F(StationStateTest, StationNamesRolesAndDisplayNames) {
+  EXPECT_EQ(StationTypeFromName("Admin"), ST_Admin);
+  EXPECT_EQ(StationTypeFromName("Verificator"), ST_Verificator);
+  EXPECT_EQ(StationTypeFromName("setup"), ST_Unknown);
+  const int roles[] = {-1, -1, 2, 2, 8, -1};
+  for (int type = 0; type <= 5; type++) EXPECT_EQ(StationTypeToEngineRole(type), roles[type]) << type;
+  EXPECT_THROW(GetStationDisplayNameKey(ST_Unknown), Qel::CInternalError);
+  CStationState state;
+  bool show = true;
+  state.ParseCommandLine(Words("/Station:Verificator"), show);
+  EXPECT_EQ(state.GetStationDisplayName(), Qel::GetMessageText("MSG_SH_VERIFICATOR"));
+}
+
+TEST_F(StationStateTest, StationDecisionTable) {
+  struct Case {
+    const char* name;
+    const char* commandLine;
+    const char* userStation;     // "Shell\StartUp" StationType, or null
+    const char* machineStation;  // "InstallationInfo" StationType, or null
+    const char* showSetting;     // ShowSelectModeDialog, or null for its default
+    const char* startProject;    // "Shell\StartUp" Project, or null
+    bool ctrl;
+    bool dialogAnswer;           // OK or Cancel
+    int chosen;                  // the station picked in the dialog
+    bool chosenShowAgain;
+    // expected
+    bool dialogShown;
+    int preset;
+    bool presetShowAgain;
+    bool result;
+    int station;
+    const char* storedStation;   // what "Shell\StartUp" StationType holds afterwards
+    const char* storedShow;
+  };
+  const Case cases[] = {
+      {"nothing known asks", "", nullptr, nullptr, nullptr, nullptr, false, true, ST_Operator, true,
+       true, ST_Unknown, true, true, ST_Operator, "Operator", "1"},
+      {"cancel ends start-up", "", nullptr, nullptr, nullptr, nullptr, false, false, ST_Operator, true,
+       true, ST_Unknown, true, false, ST_Unknown, nullptr, nullptr},
+      {"machine station with the flag on still asks", "", nullptr, "Setup", nullptr, nullptr, false, true, ST_Setup, false,
+       true, ST_Setup, true, true, ST_Setup, "Setup", "0"},
+      {"flag off and a stored station: no dialog", "", "Validator", nullptr, "0", nullptr, false, true, 0, false,
+       false, 0, false, true, ST_Validator, "Validator", "0"},
+      {"flag off, Ctrl held: dialog", "", "Validator", nullptr, "0", nullptr, true, true, ST_Admin, true,
+       true, ST_Validator, false, true, ST_Admin, "Admin", "1"},
+      {"station switch suppresses the flag", "/Station:Operator", "Admin", nullptr, "1", nullptr, false, true, 0, false,
+       false, 0, false, true, ST_Operator, "Admin", "1"},
+      {"station switch with Ctrl: preset from switch, box cleared", "/Station:Operator", "Admin", nullptr, "1", nullptr,
+       true, true, ST_Setup, false, true, ST_Operator, false, true, ST_Setup, "Setup", "0"},
+      {"start project suppresses the flag", "", "Admin", nullptr, "1", "/p/a.qvproj", false, true, 0, false,
+       false, 0, false, true, ST_Admin, "Admin", "1"},
+      {"start project but station unknown: dialog", "/Project:/p/a.qvproj", nullptr, nullptr, "0", nullptr, false, true,
+       ST_Admin, false, true, ST_Unknown, false, true, ST_Admin, "Admin", "0"},
+      {"user setting wins over machine", "", "Operator", "Verificator", "0", nullptr, false, true, 0, false,
+       false, 0, false, true, ST_Operator, "Operator", "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    {
+      QSettings user(m_userFile, QSettings::IniFormat);
+      if (c.userStation) user.setValue("Shell/StartUp/StationType", c.userStation);
+      if (c.showSetting) user.setValue("Shell/StartUp/ShowSelectModeDialog", c.showSetting);
+      if (c.startProject) user.setValue("Shell/StartUp/Project", c.startProject);
+      user.sync();
+    }
+    if (c.machineStation) SetMachineStation(c.machineStation);
+
+    CStationState state;
+    bool show = state.ReadStartupSettings();
+    ASSERT_EQ(state.ParseCommandLine(Words(c.commandLine), show), CStationState::CLA_Run);
+    bool shown = false;
+    int preset = -1;
+    bool presetShow = false;
+    const bool result = state.FixStationType(
+        show, [&] { return c.ctrl; },
+        [&](int& station, bool& showAgain) {
+          shown = true;
+          preset = station;
+          presetShow = showAgain;
+          station = c.chosen;
+          showAgain = c.chosenShowAgain;
+          return c.dialogAnswer;
+        });
+    EXPECT_EQ(shown, c.dialogShown);
+    if (c.dialogShown) {
+      EXPECT_EQ(preset, c.preset);
+      EXPECT_EQ(presetShow, c.presetShowAgain);
+    }
+    EXPECT_EQ(result, c.result);
+    if (c.result) {
+      EXPECT_EQ(state.GetStationType(), c.station);
+      EXPECT_EQ(state.GetUserRole(), StationTypeToEngineRole(c.station));
+    }
+    QSettings stored(m_userFile, QSettings::IniFormat);
+    EXPECT_EQ(stored.value("Shell/StartUp/StationType").toString(), QString(c.storedStation ? c.storedStation : ""));
+    EXPECT_EQ(stored.value("Shell/StartUp/ShowSelectModeDialog").toString(), QString(c.storedShow ? c.storedShow : ""));
+  }
+}
+
+TEST_F(StationStateTest, CtrlIsAskedOnlyWhenTheStationIsKnown) {
+  CStationState state;
+  bool asked = false;
+  state.FixStationType(true, [&] { asked = true; return false; }, [](int& station, bool&) { station = ST_Admin; return true; });
+  EXPECT_FALSE(asked);
+}
+
+TEST_F(StationStateTest, DialogOkWithoutAStationIsAnError) {
+  CStationState state;
+  try {
+    state.FixStationType(true, [] { return false; }, [](int&, bool&) { return true; });
+    ADD_FAILURE() << "no error";
+  } catch (const Qel::CError& e) {
+    EXPECT_EQ(e.Key(), Qel::CUnicodeString("ERR_SH_UNKNOWN_STATION_TYPE"));
+  }
+}
+
+TEST_F(StationStateTest, OnlyOneStationStateAtATime) {
+  CStationState state;
+  EXPECT_EQ(&GetStationState(), &state);
+  EXPECT_THROW(CStationState second, Qel::CInternalError);
+}
