@@ -2,6 +2,8 @@
 // The numbers of the message-driven programming model: messages, notification codes, styles, flags and
 // colour indexes, with the values the program was written against. Only what the program uses is here.
 
+#include "QelGeometry.h"
+
 #include <QtGlobal>
 #include <cstdint>
 
@@ -226,6 +228,27 @@ enum : UINT { ODA_DRAWENTIRE = 0x1, ODA_SELECT = 0x2, ODA_FOCUS = 0x4 };
 enum : UINT {
   ODS_SELECTED = 0x1, ODS_GRAYED = 0x2, ODS_DISABLED = 0x4, ODS_CHECKED = 0x8, ODS_FOCUS = 0x10,
   ODS_COMBOBOXEDIT = 0x1000,
+};
+
+struct DRAWITEMSTRUCT {
+  UINT CtlType = 0;
+  UINT CtlID = 0;
+  UINT itemID = 0;
+  UINT itemAction = 0;
+  UINT itemState = 0;
+  HWND hwndItem = nullptr;
+  HDC hDC = nullptr;
+  Qel::CRect rcItem;
+  UINT_PTR itemData = 0;
+};
+
+struct MEASUREITEMSTRUCT {
+  UINT CtlType = 0;
+  UINT CtlID = 0;
+  UINT itemID = 0;
+  UINT itemWidth = 0;
+  UINT itemHeight = 0;
+  UINT_PTR itemData = 0;
 };
 
 // ---- tree control

@@ -23,50 +23,6 @@
 
 namespace Wex {
 
-namespace {
-
-bool IsConnected(QWidget* w) { return w->property("wexNotifying").toBool(); }
-
-// Sends the notification unless the change came from the program through the library (signals blocked).
-void Notify(QWidget* control, UINT code) {
-  if (IsWindow(control)) SendCommandNotification(control, code);
-}
-
-}  // namespace
-
-void ConnectControlNotifications(QWidget* root) {
-  QList<QWidget*> widgets = root->findChildren<QWidget*>();
-  widgets.prepend(root);
-  for (QWidget* w : widgets) {
-    if (!w->property("ctrlId").isValid() || IsConnected(w)) continue;
-    w->setProperty("wexNotifying", true);
-    if (auto* e = qobject_cast<QLineEdit*>(w)) {
-      QObject::connect(e, &QLineEdit::textChanged, e, [e] { Notify(e, EN_CHANGE); });
-    } else if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
-      QObject::connect(e, &QPlainTextEdit::textChanged, e, [e] { Notify(e, EN_CHANGE); });
-    } else if (auto* e = qobject_cast<QTextEdit*>(w)) {
-      QObject::connect(e, &QTextEdit::textChanged, e, [e] { Notify(e, EN_CHANGE); });
-    } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
-      QObject::connect(b, &QAbstractButton::clicked, b, [b] { Notify(b, BN_CLICKED); });
-    } else if (auto* c = qobject_cast<QComboBox*>(w)) {
-      // Only a person's choice notifies, as CB_SETCURSEL does not.
-      QObject::connect(c, &QComboBox::activated, c, [c] { Notify(c, CBN_SELCHANGE); });
-      if (c->lineEdit()) QObject::connect(c->lineEdit(), &QLineEdit::textEdited, c, [c] { Notify(c, CBN_EDITCHANGE); });
-    } else if (auto* l = qobject_cast<QListWidget*>(w)) {
-      QObject::connect(l, &QListWidget::itemSelectionChanged, l, [l] { Notify(l, LBN_SELCHANGE); });
-      QObject::connect(l, &QListWidget::itemDoubleClicked, l, [l] { Notify(l, LBN_DBLCLK); });
-    } else if (auto* d = qobject_cast<QDateTimeEdit*>(w)) {
-      QObject::connect(d, &QDateTimeEdit::dateTimeChanged, d, [d] {
-        NMHDR header;
-        header.code = DTN_DATETIMECHANGE;
-        if (IsWindow(d)) SendNotify(d, &header);
-      });
-    } else if (auto* s = qobject_cast<QSpinBox*>(w)) {
-      QObject::connect(s, &QSpinBox::valueChanged, s, [s] { Notify(s, EN_CHANGE); });
-    }
-  }
-}
-
 QWidget* LoadDialogTemplate(const QByteArray& data, QWidget* parent) {
   QByteArray bytes = data;
   QBuffer buffer(&bytes);

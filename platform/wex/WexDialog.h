@@ -3,6 +3,7 @@
 // sheet.
 
 #include "WexApp.h"
+#include "WexControls.h"
 #include "WexFrame.h"
 
 #include "QelMessage.h"
@@ -137,8 +138,6 @@ private:
 
 // Creates a dialog's widgets from a template; the controls send their notifications to the dialog.
 QWidget* LoadDialogTemplate(const QByteArray& data, QWidget* parent);
-// Connects the notifications of every control below root (those with a control id).
-void ConnectControlNotifications(QWidget* root);
 
 class CPropertySheet;
 

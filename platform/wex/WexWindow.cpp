@@ -1,5 +1,6 @@
 #include "WexWindow.h"
 
+#include "WexControls.h"
 #include "WexGdi.h"
 #include "WexInternal.h"
 
@@ -115,6 +116,12 @@ void SetWidgetText(QWidget* w, const QString& text) {
 }
 
 constexpr DWORD kButtonTypeBits = BS_TYPEMASK;
+
+// The window answering WM_SETCURSOR: SetCursor gives the cursor to it.
+QPointer<QWidget>& CursorTarget() {
+  static QPointer<QWidget> target;
+  return target;
+}
 
 }  // namespace
 
@@ -376,10 +383,12 @@ QWidget* CWindow::CreateHandleWidget(QWidget* parent) { return new CPlainWidget(
 HWND CWindow::Create(HWND parent, const Qel::CRect& rect, const Qel::CUnicodeString& text, DWORD style, DWORD exStyle,
                      UINT id) {
   QEL_ASSERT(!IsWindow());
+  m_createStyle = style;
   QWidget* widget = CreateHandleWidget(parent);
   QEL_ASSERT(widget);
   widget->setGeometry(rect.Q());
   if (id) widget->setProperty("ctrlId", id);
+  ConnectControlNotifications(widget, true);
   Attach(widget);
   m_ownsWidget = true;
   if (!text.IsEmpty()) SetWindowText(text);
@@ -528,9 +537,24 @@ bool CWindow::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* resu
   call.message = message;
   call.wParam = wParam;
   call.lParam = lParam;
-  if (!DispatchMapMessage(call)) return false;
-  *result = call.result;
-  return true;
+  if (DispatchMapMessage(call)) {
+    *result = call.result;
+    return true;
+  }
+  // Messages about a control that its parent leaves alone go back to the control.
+  switch (message) {
+  case WM_DRAWITEM:
+    return lParam && ReflectMessage(reinterpret_cast<DRAWITEMSTRUCT*>(lParam)->hwndItem, message, wParam, lParam, result);
+  case WM_MEASUREITEM:
+    return lParam && ReflectMessage(GetDlgItem(UINT(wParam)), message, wParam, lParam, result);
+  case WM_CTLCOLOREDIT:
+  case WM_CTLCOLORLISTBOX:
+  case WM_CTLCOLORBTN:
+  case WM_CTLCOLORSTATIC:
+    return ReflectMessage(reinterpret_cast<HWND>(lParam), message, wParam, lParam, result);
+  default:
+    return false;
+  }
 }
 
 bool CWindow::ReflectMessage(HWND control, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
@@ -577,6 +601,13 @@ LRESULT CWindow::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
   case WM_GETFONT:
     return IsWindow() ? reinterpret_cast<LRESULT>(GetFont()) : 0;
+  case WM_CTLCOLORBTN:
+  case WM_CTLCOLORDLG:
+  case WM_CTLCOLORSTATIC:
+    return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+  case WM_CTLCOLOREDIT:
+  case WM_CTLCOLORLISTBOX:
+    return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
   case WM_SETFONT:
     if (auto* font = reinterpret_cast<CFont*>(wParam); font && IsWindow()) m_hWnd->setFont(font->GetQFont());
     return 0;
@@ -619,8 +650,10 @@ bool CWindow::HandleEvent(QEvent* event) {
     if (!Internal::TranslateInputEvent(widget, event, msg)) return false;
     if (msg.message == WM_MOUSEMOVE) {
       LRESULT setCursor = 0;
-      if (Dispatch(WM_SETCURSOR, WPARAM(widget), MAKELPARAM(1, WM_MOUSEMOVE), &setCursor) && setCursor == 0)
-        widget->unsetCursor();
+      CursorTarget() = widget;
+      const bool answered = Dispatch(WM_SETCURSOR, WPARAM(widget), MAKELPARAM(1, WM_MOUSEMOVE), &setCursor);
+      CursorTarget() = nullptr;
+      if (answered && setCursor == 0) widget->unsetCursor();
       if (!IsWindow()) return true;
     }
     if (Dispatch(msg.message, msg.wParam, msg.lParam, &result)) return true;
@@ -1030,6 +1063,12 @@ bool IsWindow(HWND hwnd) {
   return all.contains(hwnd);
 }
 
+LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!hwnd) return 0;
+  if (CWindow* w = CWindow::FromHandlePermanent(hwnd)) return w->DefWindowProc(message, wParam, lParam);
+  return Internal::DefaultWidgetProc(hwnd, message, wParam, lParam);
+}
+
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!hwnd) return 0;
   if (CWindow* w = CWindow::FromHandlePermanent(hwnd)) return w->SendMessage(message, wParam, lParam);
@@ -1151,7 +1190,7 @@ HCURSOR SetCursor(HCURSOR cursor) {
   static const QCursor* current = nullptr;
   HCURSOR previous = current;
   current = cursor;
-  QWidget* target = QApplication::widgetAt(QCursor::pos());
+  QWidget* target = CursorTarget() ? CursorTarget().data() : QApplication::widgetAt(QCursor::pos());
   if (!target) return previous;
   if (cursor) target->setCursor(*cursor);
   else target->unsetCursor();

@@ -140,8 +140,9 @@ public:
   bool KillTimer(UINT_PTR id);
 
 protected:
-  // The widget Create makes; a plain widget that paints through WM_PAINT.
+  // The widget Create makes; a plain widget that paints through WM_PAINT. CreationStyle tells which kind.
   virtual QWidget* CreateHandleWidget(QWidget* parent);
+  DWORD CreationStyle() const { return m_createStyle; }
   virtual void OnAttach() {}
   // Called after the window is gone; deletes the object when delete-on-destroy is set.
   virtual void PostNcDestroy();
@@ -179,11 +180,14 @@ private:
   std::map<UINT_PTR, std::unique_ptr<QTimer>> m_timers;
   mutable std::unique_ptr<CFont> m_font;
   DWORD m_extraStyle = 0;
+  DWORD m_createStyle = 0;
   DWORD m_extraExStyle = 0;
 };
 
 // ---- free functions on handles
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+// The default processing of a window (its object's DefWindowProc), skipping its message map.
+LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 bool PostMessage(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 bool IsWindow(HWND hwnd);
 UINT GetDlgCtrlID(HWND hwnd);
