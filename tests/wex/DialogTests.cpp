@@ -96,7 +96,6 @@ TEST(WexDialog, OwnerIsDisabledWhileTheDialogRuns) {
 }
 
 TEST(WexDialog, ExchangeLoadsValidatesOnTheNamedControlAndSaves) {
-  WexTest::CWexTextsTolerated texts;
   QvTest::CScriptedMessages boxes;
   CValues values;
   CExchangeDialog dialog(values);
@@ -144,7 +143,6 @@ TEST(WexDialog, ExchangeLoadsValidatesOnTheNamedControlAndSaves) {
 }
 
 TEST(WexDialog, EmptyRequiredTextIsRefused) {
-  WexTest::CWexTextsTolerated texts;
   QvTest::CScriptedMessages boxes;
   CValues values;
   CExchangeDialog dialog(values);
@@ -261,7 +259,6 @@ private:
 };
 
 TEST(WexPropertySheet, PagesActivateRefuseToLeaveWithBadDataAndApply) {
-  WexTest::CWexTextsTolerated texts;
   QvTest::CScriptedMessages boxes;
   int first = 5, second = 7;
   CCountPage one(first, "General"), two(second, "Processing");
