@@ -1,0 +1,280 @@
+#include "TemplateEditor/FormLayout/FormLayoutView/ScaledView.h"
+#include "Tools/WindowTools.h"
+#include "TestSupport.h"
+
+#include "QelSetup.h"
+#include "WexApp.h"
+
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <set>
+
+namespace {
+
+// An A4 form (595 × 842 points) in a 400 × 300 window.
+class CTestView : public CScaledView {
+public:
+  explicit CTestView(Qel::CUnicodeString settingName = "ScaledViewScale") : m_settingName(std::move(settingName)) {}
+  Qel::CSize GetContentSize() override { return {595, 842}; }
+  void OnZoomChanged() override { ++zoomChanges; }
+  Qel::CUnicodeString GetZoomSettingName() const override { return m_settingName; }
+  int zoomChanges = 0;
+
+private:
+  Qel::CUnicodeString m_settingName;
+};
+
+class ScaledView : public testing::Test {
+protected:
+  void SetUp() override {
+    Qel::WriteSetupText(Qel::STT_User, "Shell\\FormLayout", "ScaledViewScale", "1");
+    Create(view);
+  }
+  void TearDown() override { Wex::SetKeyStateProvider({}); }
+  static void Create(CTestView& v, Qel::CSize size = {400, 300}) {
+    ASSERT_TRUE(v.Create(nullptr, Qel::CRect(Qel::CPoint(0, 0), size), {}, Wex::WS_VISIBLE));
+    // The screen resolution every expectation below is computed for.
+    ASSERT_EQ(v.GetSafeHwnd()->logicalDpiX(), 96);
+    v.OnIdleUpdate();
+  }
+  void Key(int vk, bool ctrl = false) {
+    Wex::SetKeyStateProvider([ctrl](int key) { return ctrl && key == Wex::VK_CONTROL; });
+    view.SendMessage(Wex::WM_KEYDOWN, Wex::WPARAM(vk), 1);
+    Wex::SetKeyStateProvider({});
+  }
+  void Wheel(int delta, bool ctrl) {
+    Qel::CPoint centre(100, 100);
+    view.ClientToScreen(&centre);
+    view.SendMessage(Wex::WM_MOUSEWHEEL, Wex::MAKEWPARAM(ctrl ? unsigned(Wex::MK_CONTROL) : 0u, unsigned(delta)),
+                     Wex::MAKELPARAM(unsigned(centre.x), unsigned(centre.y)));
+  }
+  CTestView view;
+};
+
+}  // namespace
+
+TEST(ScaledViewRounding, HalvesRoundUpwards) {
+  const struct {
+    int64_t a, b, expected;
+  } cases[] = {{3, 4, 1}, {6, 4, 2}, {-6, 4, -1}, {7, 2, 4}, {-7, 2, -3}, {-5, 4, -1}, {0, 7, 0}, {5, 10, 1}, {-5, 10, 0}};
+  for (const auto& c : cases) EXPECT_EQ(RoundDiv(c.a, c.b), c.expected) << c.a << "/" << c.b;
+  EXPECT_THROW(RoundDiv(1, 0), Qel::CInternalError);
+}
+
+TEST_F(ScaledView, LayoutUnitsAndPixelsFollowTheZoom) {
+  Qel::CPoint p(72, 72);
+  view.LayoutToDevice(p);
+  EXPECT_EQ(p, Qel::CPoint(96, 96));
+  view.SetZoomPreset(40111);
+  p = Qel::CPoint(72, -72);
+  view.LayoutToDevice(p);
+  EXPECT_EQ(p, Qel::CPoint(128, -128));
+  EXPECT_EQ(view.GetScreenDeviceScale(), Qel::rational(128, 72));
+
+  view.SetZoomPreset(40113);
+  const struct {
+    int device, layout;
+  } back[] = {{1, 1}, {2, 2}, {-2, -1}, {96, 72}, {-1, -1}};
+  for (const auto& c : back) {
+    Qel::CPoint q(c.device, 0);
+    view.DeviceToLayout(q);
+    EXPECT_EQ(q.x, c.layout) << c.device;
+  }
+  Qel::CRect r(0, 0, 72, 144);
+  view.LayoutRectToDevice(r);
+  EXPECT_EQ(r, Qel::CRect(0, 0, 96, 192));
+  view.DeviceRectToLayout(r);
+  EXPECT_EQ(r, Qel::CRect(0, 0, 72, 144));
+}
+
+TEST_F(ScaledView, PresetsAndStepsStopAtTheEnds) {
+  const Qel::rational in[] = {{7, 6}, {8, 6}, {8, 6}};
+  for (const Qel::rational& expected : in) {
+    view.StepZoom(true);
+    EXPECT_EQ(view.GetZoom(), expected);
+  }
+  view.SetZoomPreset(40113);
+  const Qel::rational out[] = {{5, 6}, {4, 6}, {4, 6}};
+  for (const Qel::rational& expected : out) {
+    view.StepZoom(false);
+    EXPECT_EQ(view.GetZoom(), expected);
+  }
+  EXPECT_THROW(view.SetZoomPreset(40116), Qel::CInternalError);
+}
+
+TEST_F(ScaledView, SamePresetChangesNothing) {
+  view.OnIdleUpdate();
+  const int before = view.zoomChanges;
+  view.SetZoomPreset(40113);
+  EXPECT_EQ(view.zoomChanges, before);
+  EXPECT_FALSE(view.IsUpdatePending());
+  view.SetZoomPreset(40114);
+  EXPECT_EQ(view.zoomChanges, before + 1);
+  EXPECT_TRUE(view.IsUpdatePending());
+}
+
+TEST_F(ScaledView, CtrlWheelZoomsPlainWheelScrolls) {
+  view.SetZoomPreset(40111);
+  Wheel(120, true);
+  EXPECT_EQ(view.GetZoom(), Qel::rational(8, 6));
+  Wheel(-120, true);
+  EXPECT_EQ(view.GetZoom(), Qel::rational(7, 6));
+  view.SetZoomPreset(40115);
+  Wheel(-120, true);
+  EXPECT_EQ(view.GetZoom(), Qel::rational(4, 6));
+
+  view.OnIdleUpdate();
+  const Qel::CPoint before = view.GetScrollPosition();
+  Wheel(-120, false);
+  EXPECT_EQ(view.GetZoom(), Qel::rational(4, 6));
+  EXPECT_EQ(view.GetScrollPosition().y, before.y + 3 * view.GetScrollLine().cy);
+}
+
+TEST_F(ScaledView, PresetCommandsAreRoutedAndChecked) {
+  EXPECT_TRUE(view.OnCmdMsg(40112, Wex::CN_COMMAND, nullptr));
+  EXPECT_EQ(view.GetZoom(), Qel::rational(7, 6));
+  for (Wex::UINT id = 40111; id <= 40115; ++id) {
+    Wex::CCmdUI ui(id);
+    EXPECT_TRUE(ui.DoUpdate(&view));
+    EXPECT_TRUE(ui.IsEnabled());
+    EXPECT_EQ(ui.GetCheck(), id == 40112 ? 1 : 0) << id;
+  }
+  view.ShowWindow(Wex::SW_HIDE);
+  Wex::CCmdUI hidden(40113);
+  hidden.DoUpdate(&view);
+  EXPECT_FALSE(hidden.IsEnabled());
+}
+
+TEST_F(ScaledView, IdleUpdateSetsScrollSizesFromTheContent) {
+  EXPECT_EQ(view.GetScrollSize(), Qel::CSize(793, 1123));  // 595 × 4/3, 842 × 4/3
+  // The bars that came with the content took room from the client; the next update measures it again.
+  view.SetUpdatePending();
+  view.OnIdleUpdate();
+  const Qel::CRect client = view.GetClientRect();
+  EXPECT_EQ(view.GetScrollLine(), Qel::CSize(client.Width() / 5, client.Height() / 5));
+  view.SetZoomPreset(40115);
+  EXPECT_EQ(view.GetScrollSize(), Qel::CSize(793, 1123));  // until the next idle update
+  Wex::RunIdleUpdate();
+  EXPECT_EQ(view.GetScrollSize(), Qel::CSize(529, 748));
+
+  // A minimised window keeps its scroll sizes.
+  view.GetSafeHwnd()->resize(0, 0);
+  EXPECT_TRUE(view.IsUpdatePending());
+  view.OnIdleUpdate();
+  EXPECT_FALSE(view.IsUpdatePending());
+  EXPECT_EQ(view.GetScrollSize(), Qel::CSize(529, 748));
+}
+
+TEST_F(ScaledView, KeysScrollWithinTheContent) {
+  const Qel::CRect client = view.GetClientRect();
+  const int maxY = 1123 - client.Height(), maxX = 793 - client.Width();
+  Key(Wex::VK_NEXT);
+  EXPECT_EQ(view.GetScrollPosition(), Qel::CPoint(0, client.Height()));
+  Key(Wex::VK_DOWN);
+  EXPECT_EQ(view.GetScrollPosition(), Qel::CPoint(0, client.Height() + client.Height() / 5));
+  Key(Wex::VK_END, true);
+  EXPECT_EQ(view.GetScrollPosition(), Qel::CPoint(maxX, maxY));
+  Key(Wex::VK_NEXT);
+  EXPECT_EQ(view.GetScrollPosition(), Qel::CPoint(maxX, maxY));
+  Key(Wex::VK_HOME);
+  EXPECT_EQ(view.GetScrollPosition(), Qel::CPoint(0, maxY));
+  Key(Wex::VK_NEXT, true);
+  EXPECT_EQ(view.GetScrollPosition(), Qel::CPoint(std::min(maxX, client.Width()), maxY));
+  Key(Wex::VK_HOME, true);
+  EXPECT_EQ(view.GetScrollPosition(), Qel::CPoint(0, 0));
+  Key(Wex::VK_UP);
+  EXPECT_EQ(view.GetScrollPosition(), Qel::CPoint(0, 0));
+}
+
+TEST_F(ScaledView, ScrollRectIntoViewMovesLeastOrAlignsLongTargets) {
+  const Qel::CRect client = view.GetClientRect();
+  view.ScrollRectIntoView(Qel::CRect(10, 10, 20, 20));
+  EXPECT_EQ(view.GetScrollPosition(), Qel::CPoint(0, 0));
+  view.ScrollRectIntoView(Qel::CRect(10, 500, 20, 520));
+  EXPECT_EQ(view.GetScrollPosition(), Qel::CPoint(0, 520 - client.Height()));
+  view.ScrollRectIntoView(Qel::CRect(300, 600, 310, 600 + client.Height() + 50));
+  EXPECT_EQ(view.GetScrollPosition(), Qel::CPoint(0, 600));
+}
+
+TEST_F(ScaledView, ZoomIsKeptPerSettingName) {
+  {
+    CTestView field("FieldVerificationScale");
+    Create(field);
+    EXPECT_EQ(field.GetZoom(), Qel::rational(1));
+    field.SetZoomPreset(40111);
+    field.DestroyWindow();
+  }
+  Qel::CUnicodeString text;
+  ASSERT_TRUE(Qel::ReadSetupText(Qel::STT_User, "Shell\\FormLayout", "FieldVerificationScale", text));
+  EXPECT_EQ(text, Qel::CUnicodeString("4/3"));
+  CTestView again("FieldVerificationScale");
+  Create(again);
+  EXPECT_EQ(again.GetZoom(), Qel::rational(8, 6));
+  EXPECT_EQ(view.GetZoom(), Qel::rational(1));  // another kind of view keeps its own
+}
+
+TEST_F(ScaledView, StoredZoomOutsideThePresets) {
+  Qel::WriteSetupText(Qel::STT_User, "Shell\\FormLayout", "GroupVerificationScale", "3/2");
+  CTestView odd("GroupVerificationScale");
+  Create(odd);
+  EXPECT_EQ(odd.GetZoom(), Qel::rational(3, 2));
+  Wex::CCmdUI ui(40111);
+  ui.DoUpdate(&odd);
+  EXPECT_EQ(ui.GetCheck(), 0);
+  odd.StepZoom(true);
+  EXPECT_EQ(odd.GetZoom(), Qel::rational(3, 2));
+  odd.StepZoom(false);
+  EXPECT_EQ(odd.GetZoom(), Qel::rational(8, 6));
+
+  // A zero zoom would divide every conversion by zero.
+  Qel::WriteSetupText(Qel::STT_User, "Shell\\FormLayout", "FormLayoutScale", "0");
+  CTestView zero("FormLayoutScale");
+  Create(zero);
+  EXPECT_EQ(zero.GetZoom(), Qel::rational(1));
+}
+
+TEST(WindowTools, KeyAndButtonState) {
+  const struct {
+    std::set<int> down;
+    uint32_t expected;
+  } cases[] = {{{}, 0},
+               {{Wex::VK_CONTROL, Wex::VK_RBUTTON}, 34},
+               {{Wex::VK_SHIFT, Wex::VK_MENU, Wex::VK_LBUTTON, Wex::VK_MBUTTON}, 1 | 4 | 8 | 16}};
+  for (const auto& c : cases) {
+    Wex::SetKeyStateProvider([&c](int key) { return c.down.count(key) > 0; });
+    EXPECT_EQ(GetKeyAndButtonState(), c.expected);
+  }
+  Wex::SetKeyStateProvider({});
+}
+
+TEST(WindowTools, HighBit) {
+  EXPECT_EQ(SetHighBit(5), 0x80000005u);
+  EXPECT_EQ(SetHighBit(0x80000005u), 0x80000005u);
+}
+
+namespace {
+
+class CCountingWindow : public Wex::CWindow {
+  WEX_DECLARE_MESSAGE_MAP()
+public:
+  Wex::LRESULT OnPaint(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled) {
+    ++paints;
+    handled = false;
+    return 0;
+  }
+  int paints = 0;
+};
+
+WEX_MESSAGE_MAP(CCountingWindow, Wex::CWindow, {Wex::MapMessage(Wex::WM_PAINT, &CCountingWindow::OnPaint)})
+
+}  // namespace
+
+TEST(WindowTools, RedrawPaintsAtOnce) {
+  CCountingWindow window;
+  ASSERT_TRUE(window.Create(nullptr, Qel::CRect(0, 0, 50, 50), {}, Wex::WS_VISIBLE));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.GetSafeHwnd()));
+  const int before = window.paints;
+  RedrawClientArea(window);
+  EXPECT_GT(window.paints, before);
+}
