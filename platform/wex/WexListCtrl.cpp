@@ -682,6 +682,15 @@ bool CListCtrl::SortItemsEx(const TCompare& compare, LPARAM data) {
   return true;
 }
 
+bool CListCtrl::OnScroll(int horzCode, int vertCode, int count) {
+  const int h = GetScrollPos(0), v = GetScrollPos(1);
+  for (int i = 0; i < std::max(count, 1); ++i) {
+    if (horzCode >= 0) DefWindowProc(WM_HSCROLL, WPARAM(horzCode), 0);
+    if (vertCode >= 0) DefWindowProc(WM_VSCROLL, WPARAM(vertCode), 0);
+  }
+  return h != GetScrollPos(0) || v != GetScrollPos(1);
+}
+
 // ---- images
 
 CImageList* CListCtrl::SetImageList(CImageList* list, int kind) {

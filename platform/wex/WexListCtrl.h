@@ -209,6 +209,9 @@ public:
   // ---- owner drawing
   virtual void DrawItem(DRAWITEMSTRUCT* draw);
 
+  // Scrolls by scroll-bar codes (SB_*, -1 for none) count times; answers whether a position changed.
+  virtual bool OnScroll(int horzCode, int vertCode, int count);
+
   // The list's own behaviour for a message its map leaves alone.
   LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

@@ -1,0 +1,88 @@
+// Clipboard formats as MIME types, delayed rendering, the drag driver and a drop target driven by calls.
+
+#include "WexDataTransfer.h"
+#include "WexListCtrl.h"
+
+#include <gtest/gtest.h>
+
+using namespace Wex;
+
+namespace {
+
+class CCountingSource : public COleDataSource {
+public:
+  int renders = 0;
+  bool OnRenderData(CLIPFORMAT, QByteArray& data) override {
+    ++renders;
+    data = "rendered";
+    return true;
+  }
+};
+
+class CRecordingTarget : public CScrollOleDropTarget {
+public:
+  DROPEFFECT offered = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+  DROPEFFECT dropped = DROPEFFECT_NONE;
+  DROPEFFECT OnDragOver(CWindow* w, COleDataObject* d, DWORD k, Qel::CPoint p) override {
+    CScrollOleDropTarget::OnDragOver(w, d, k, p);
+    return offered;
+  }
+  bool OnDrop(CWindow*, COleDataObject*, DROPEFFECT effect, Qel::CPoint) override {
+    dropped = effect;
+    return true;
+  }
+};
+
+}  // namespace
+
+TEST(DataTransfer, FormatsAreMimeTypesNamedAfterThem) {
+  const CLIPFORMAT f = RegisterClipboardFormat("Quorvant Objects");
+  EXPECT_EQ(RegisterClipboardFormat("Quorvant Objects"), f);
+  EXPECT_NE(RegisterClipboardFormat("Other"), f);
+  EXPECT_EQ(GetClipboardFormatMimeType(f), QString("application/x-Quorvant Objects"));
+}
+
+TEST(DataTransfer, DelayedDataIsRenderedWhenRead) {
+  const CLIPFORMAT f = RegisterClipboardFormat("Delayed");
+  CCountingSource source;
+  source.DelayRenderData(f);
+  std::unique_ptr<QMimeData> mime(source.CreateMimeData());
+  EXPECT_EQ(source.renders, 0);
+  COleDataObject object(mime.get());
+  EXPECT_TRUE(object.IsDataAvailable(f));
+  EXPECT_EQ(object.GetData(f), QByteArray("rendered"));
+  EXPECT_EQ(source.renders, 1);
+}
+
+TEST(DataTransfer, DragRunsThroughTheDriverWithTheAllowedEffects) {
+  const CLIPFORMAT f = RegisterClipboardFormat("Dragged");
+  CCountingSource source;
+  source.CacheData(f, "cached");
+  DROPEFFECT seen = 0;
+  TDragDriver old = SetDragDriver([&](QMimeData* data, DROPEFFECT allowed, HWND) {
+    seen = allowed;
+    EXPECT_EQ(data->data(GetClipboardFormatMimeType(f)), QByteArray("cached"));
+    return DROPEFFECT_MOVE | DROPEFFECT_LINK;
+  });
+  EXPECT_EQ(source.DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE), DWORD(DROPEFFECT_MOVE));
+  EXPECT_EQ(seen, DWORD(DROPEFFECT_COPY | DROPEFFECT_MOVE));
+  SetDragDriver(old);
+}
+
+TEST(DataTransfer, DropTakesTheEffectOfTheKeysAtDropTimeAndScrollsNearEdges) {
+  CListCtrl list;
+  list.Create(nullptr, Qel::CRect(0, 0, 200, 120), {}, LVS_REPORT | LVS_NOCOLUMNHEADER);
+  list.InsertColumn(0, "A", LVCFMT_LEFT, 150);
+  for (int i = 0; i < 50; ++i) list.InsertItem(i, "x");
+  CRecordingTarget target;
+  ASSERT_TRUE(target.Register(&list));
+  COleDataObject none;
+  target.DragOver(&none, MK_LBUTTON, Qel::CPoint(50, 110));
+  EXPECT_EQ(list.GetTopIndex(), 1);
+  target.DragOver(&none, MK_LBUTTON, Qel::CPoint(50, 50));
+  EXPECT_EQ(list.GetTopIndex(), 1);
+  EXPECT_EQ(target.Drop(&none, MK_CONTROL, Qel::CPoint(50, 50)), DWORD(DROPEFFECT_COPY));
+  EXPECT_EQ(target.dropped, DWORD(DROPEFFECT_COPY));
+  EXPECT_EQ(target.Drop(&none, 0, Qel::CPoint(50, 50)), DWORD(DROPEFFECT_MOVE));
+  target.Revoke();
+}
