@@ -113,9 +113,7 @@ void CEdit::ReplaceSel(const Qel::CUnicodeString& text, bool) {
 
 int CEdit::LineLength(int line) const {
   if (auto* e = qobject_cast<QLineEdit*>(GetSafeHwnd())) {
-    const int length = int(e->text().size());
-    if (line != -1) return length;
-    return length - int(e->selectedText().size());
+    return int(e->text().size());
   }
   if (auto* e = qobject_cast<QPlainTextEdit*>(GetSafeHwnd())) {
     const QTextCursor cursor = e->textCursor();
@@ -127,7 +125,7 @@ int CEdit::LineLength(int line) const {
         total += b.length() - 1;
         if (b == last) break;
       }
-      return total - (cursor.selectionEnd() - cursor.selectionStart());
+      return total;
     }
     const QTextBlock block = e->document()->findBlock(line);
     return block.isValid() ? block.length() - 1 : 0;

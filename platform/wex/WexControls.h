@@ -22,8 +22,8 @@ public:
   void GetSel(int& start, int& end) const;
   void SetSel(int start, int end, bool noScroll = false);
   void ReplaceSel(const Qel::CUnicodeString& text, bool canUndo = true);
-  // With -1: the characters of the lines holding the selection that are not selected (the whole text of
-  // a single-line edit without a selection).
+  // The length of a line; with -1 of the lines that hold the selection, all of their characters (selected
+  // or not), so that "select all" from 0 to it always covers the whole text of a single-line edit.
   int LineLength(int line = -1) const;
   int GetLineCount() const;
   bool Undo();
