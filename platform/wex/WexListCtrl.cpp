@@ -774,6 +774,8 @@ void CListCtrl::FinishEdit(bool commit) {
     keepOpen = commit;
   }
   m_ending = false;
+  // An owner answering -1 refused the name and wants the edit kept open.
+  if (commit && accepted == -1) keepOpen = true;
   if (keepOpen && m_editWidget) {
     m_editWidget->setFocus(Qt::OtherFocusReason);
     m_editWidget->selectAll();

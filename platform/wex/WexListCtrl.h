@@ -69,7 +69,8 @@ struct NMLVKEYDOWN {
   UINT flags = 0;
 };
 
-// The label edit's notifications: pszText is null when the edit was cancelled.
+// The label edit's notifications: pszText is null when the edit was cancelled. The answer to
+// LVN_ENDLABELEDIT: non-zero accepts the text, -1 keeps the edit open for a correction.
 struct NMLVDISPINFO {
   NMHDR hdr;
   int iItem = -1;
