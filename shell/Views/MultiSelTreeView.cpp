@@ -1,0 +1,774 @@
+#include "Views/MultiSelTreeView.h"
+
+#include "Shared/ObjectSelector.h"
+
+#include "QelError.h"
+#include "QelMessage.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QWidget>
+#include <algorithm>
+
+using namespace Wex;
+
+namespace {
+
+constexpr UINT kRenameCommand = 40402;
+
+int TextWidth(QWidget* w, const Qel::CUnicodeString& text) {
+  return QFontMetrics(w->font()).horizontalAdvance(text.Q());
+}
+
+}  // namespace
+
+Qel::CUnicodeString FitTextToWidth(CDC* dc, const Qel::CUnicodeString& text, int width) {
+  auto measure = [&](const Qel::CUnicodeString& t) {
+    Qel::CRect r(0, 0, 0, 0);
+    dc->DrawText(t, &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    return r.Width();
+  };
+  if (text.IsEmpty() || measure(text) <= width) return text;
+  const QString q = text.Q();
+  int lo = 1, hi = int(q.size()) - 1, best = 1;
+  while (lo <= hi) {
+    const int mid = (lo + hi) / 2;
+    if (measure(Qel::CUnicodeString(q.left(mid) + QStringLiteral("..."))) <= width) {
+      best = mid;
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  return Qel::CUnicodeString(q.left(best) + QStringLiteral("..."));
+}
+
+// ---- repaint lock
+
+CTreeViewRepaintLock::CTreeViewRepaintLock(CMultiSelTreeView* view, bool raiseUpdateCounter)
+    : m_view(view), m_counter(raiseUpdateCounter) {
+  if (!view || !view->IsWindow()) Qel::GenerateInternalError();
+  if (view->m_repaintLock++ == 0) view->GetSafeHwnd()->setUpdatesEnabled(false);
+  if (m_counter) ++view->m_updateCounter;
+}
+
+CTreeViewRepaintLock::~CTreeViewRepaintLock() {
+  if (m_counter) --m_view->m_updateCounter;
+  if (--m_view->m_repaintLock == 0 && m_view->IsWindow()) {
+    m_view->FitColumnToItem(nullptr);
+    m_view->GetSafeHwnd()->setUpdatesEnabled(true);
+  }
+}
+
+// ---- the view
+
+WEX_MESSAGE_MAP(CMultiSelTreeView, CListCtrl,
+                {MapMessage(WM_DESTROY, &CMultiSelTreeView::OnDestroy),
+                 MapMessage(WM_KEYDOWN, &CMultiSelTreeView::OnKeyDown),
+                 MapMessage(WM_LBUTTONDOWN, &CMultiSelTreeView::OnButtonDown),
+                 MapMessage(WM_RBUTTONDOWN, &CMultiSelTreeView::OnButtonDown),
+                 MapMessage(WM_LBUTTONDBLCLK, &CMultiSelTreeView::OnDoubleClick),
+                 MapReflectedMessage(WM_NOTIFY, &CMultiSelTreeView::OnReflectedNotify),
+                 MapCommand(kRenameCommand, &CMultiSelTreeView::OnRename),
+                 MapUpdateUI(kRenameCommand, &CMultiSelTreeView::OnUpdateRename)})
+
+CMultiSelTreeView::CMultiSelTreeView() : m_dropTarget(std::make_unique<CTreeItemsDropTarget>(this)) {}
+
+CMultiSelTreeView::~CMultiSelTreeView() = default;
+
+void CMultiSelTreeView::OnAttach() {
+  CListCtrl::OnAttach();
+  if (!m_dropTarget->Register(this)) Qel::GenerateInternalError();
+  // One blank 16 x 15 image keeps the rows at least 15 pixels high.
+  m_stateImages.Create(16, 15, ILC_COLOR8 | ILC_MASK, 1, 1);
+  QImage blank(16, 15, QImage::Format_ARGB32);
+  blank.fill(Qt::transparent);
+  m_stateImages.AddImage(blank);
+  SetImageList(&m_stateImages, LVSIL_SMALL);
+  ModifyStyle(LVS_SHAREIMAGELISTS, LVS_REPORT | LVS_SHOWSELALWAYS | LVS_EDITLABELS | LVS_OWNERDRAWFIXED | LVS_NOCOLUMNHEADER);
+  SetExtendedStyle(GetExtendedStyle() | LVS_EX_FULLROWSELECT);
+  InsertColumn(0, Qel::CUnicodeString());
+}
+
+LRESULT CMultiSelTreeView::OnDestroy(UINT, WPARAM, LPARAM, bool& handled) {
+  handled = false;
+  m_dropTarget->Revoke();
+  if (m_root) {
+    m_root->Collapse();
+    if (m_rootShown) {
+      if (GetItemCount() != 1) Qel::GenerateInternalError();
+      CListCtrl::DeleteItem(0);
+    }
+    m_root.reset();
+  }
+  if (GetItemCount() != 0) Qel::GenerateInternalError();
+  return 0;
+}
+
+// ---- rows
+
+void CMultiSelTreeView::SetRootItem(std::unique_ptr<CTreeItem> root, bool showRoot) {
+  {
+    CTreeViewRepaintLock lock(this, false);
+    if (m_root) {
+      m_root->Collapse();
+      if (m_rootShown) CListCtrl::DeleteItem(0);
+      m_widestItem = nullptr;
+      m_root.reset();
+    }
+    m_root = std::move(root);
+    m_rootShown = showRoot;
+    if (m_root) {
+      m_root->m_view = this;
+      if (showRoot) {
+        if (CListCtrl::InsertItem(0, Qel::CUnicodeString(), LPARAM(m_root.get()), m_root->GetLevel()) != 0)
+          Qel::GenerateInternalError();
+      }
+      OnRootChanged();
+      m_root->Expand();
+    } else {
+      OnRootChanged();
+    }
+  }
+  if (GetItemCount() > 0) {
+    SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    SetSelectionMark(0);
+    EnsureVisible(0, false);
+  }
+}
+
+int CMultiSelTreeView::GetChildInsertRow(CTreeItem* item) {
+  if (!item || !item->GetParent() || item->GetParent()->IsCollapsed()) Qel::GenerateInternalError();
+  CTreeItem* parent = item->GetParent();
+  int row = FindItemRow(parent);
+  if (row == -1 && !(parent == m_root.get() && !m_rootShown)) Qel::GenerateInternalError();
+  return row + parent->GetVisibleDescendantCount() + 1;
+}
+
+void CMultiSelTreeView::InsertItemRow(CTreeItem* item, bool ensureVisible) {
+  const int row = GetChildInsertRow(item);
+  if (CListCtrl::InsertItem(row, Qel::CUnicodeString(), LPARAM(item), item->GetLevel()) != row)
+    Qel::GenerateInternalError();
+  item->m_view = this;
+  if (row > 0) RedrawItems(row - 1, row - 1);
+  if (ensureVisible && m_updateCounter == 0) EnsureVisible(row, false);
+  FitColumnToItem(item);
+  RedrawItem(item, false);
+}
+
+void CMultiSelTreeView::SetRowItem(int row, CTreeItem* item) {
+  if (!item) Qel::GenerateInternalError();
+  SetItemData(row, LPARAM(item));
+  SetItemIndent(row, item->GetLevel());
+  item->m_view = this;
+}
+
+void CMultiSelTreeView::DeleteRow(int row) {
+  CTreeItem* item = GetRowItem(row);
+  if (!item) Qel::GenerateInternalError();
+  ForgetWidestItem(item);
+  const int level = item->GetLevel();
+  CTreeItem* parent = item->GetParent();
+  CListCtrl::DeleteItem(row);
+  if (GetItemCount() > 0 && GetSelectedCount() == 0 && row < GetItemCount() && m_repaintLock == 0) {
+    CTreeItem* next = GetRowItem(row);
+    CTreeItem* pick = next && next->GetLevel() != level && parent && parent != m_root.get() ? parent : next;
+    SelectAndFocusItem(pick);
+  }
+  RedrawItems(std::max(row - 1, 0), std::min(row + 1, GetItemCount() - 1));
+}
+
+int CMultiSelTreeView::FindItemRow(CTreeItem* item) const { return FindItemByData(LPARAM(item)); }
+
+CTreeItem* CMultiSelTreeView::GetRowItem(int row) const {
+  return row >= 0 && row < GetItemCount() ? reinterpret_cast<CTreeItem*>(GetItemData(row)) : nullptr;
+}
+
+CTreeItem* CMultiSelTreeView::ItemFromPoint(Qel::CPoint point) const {
+  const int row = HitTest(point);
+  if (row != -1) return GetRowItem(row);
+  return m_rootShown ? nullptr : m_root.get();
+}
+
+int CMultiSelTreeView::CalcItemWidth(CTreeItem* item) {
+  return (item->GetLevel() + 1) * kIndent + TextWidth(GetSafeHwnd(), item->GetText()) + item->GetStateMarkWidth() + 8;
+}
+
+void CMultiSelTreeView::ForgetWidestItem(CTreeItem* item) {
+  if (item && item == m_widestItem) {
+    m_widestItem = nullptr;
+    m_widestWidth = 0;
+  }
+}
+
+void CMultiSelTreeView::FitColumnToItem(CTreeItem* item) {
+  if (item && item == m_widestItem) {
+    ForgetWidestItem(item);
+  } else if (item && m_widestItem) {
+    const int w = CalcItemWidth(item);
+    if (w > m_widestWidth) {
+      m_widestItem = item;
+      m_widestWidth = w;
+    }
+  }
+  if (m_repaintLock > 0 || !IsWindow()) return;
+  if (!m_widestItem) {
+    m_widestWidth = 0;
+    for (int r = 0; r < GetItemCount(); ++r) {
+      const int w = CalcItemWidth(GetRowItem(r));
+      if (w > m_widestWidth) {
+        m_widestWidth = w;
+        m_widestItem = GetRowItem(r);
+      }
+    }
+    m_clientWidth = GetListClientRect().Width();
+  }
+  if (GetStyle() & LVS_NOCOLUMNHEADER) SetColumnWidth(0, std::max(m_clientWidth, m_widestWidth));
+}
+
+void CMultiSelTreeView::ExpandItem(CTreeItem* item) {
+  if (!item) Qel::GenerateInternalError();
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  item->Expand();
+  QApplication::restoreOverrideCursor();
+  if (int row = FindItemRow(item); row != -1) EnsureVisible(row, false);
+  RedrawItem(item, false);
+}
+
+void CMultiSelTreeView::CollapseItem(CTreeItem* item) {
+  if (!item) Qel::GenerateInternalError();
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  item->Collapse();
+  QApplication::restoreOverrideCursor();
+  RedrawItem(item, false);
+}
+
+void CMultiSelTreeView::RedrawItem(CTreeItem* item, bool withDescendants) {
+  if (withDescendants) {
+    Qel::CArray<CTreeItem*> children;
+    item->GetChildren(children);
+    for (CTreeItem* c : children) RedrawItem(c, true);
+  }
+  if (item != m_root.get() || m_rootShown) {
+    const int first = std::max(GetTopIndex() - 1, 0);
+    for (int r = first; r <= VisibleRangeEnd(); ++r)
+      if (GetRowItem(r) == item) {
+        RedrawItems(r, r);
+        break;
+      }
+  }
+  FitColumnToItem(item);
+}
+
+int CMultiSelTreeView::VisibleRangeEnd() const {
+  return std::min(GetTopIndex() + GetCountPerPage() + 2, GetItemCount() - 1);
+}
+
+// ---- selection
+
+void CMultiSelTreeView::GetSelectedItems(Qel::CArray<CTreeItem*>& items, bool skipDescendants) {
+  items.clear();
+  for (int r = GetNextItem(-1, LVNI_SELECTED); r != -1; r = GetNextItem(r, LVNI_SELECTED)) {
+    CTreeItem* item = GetRowItem(r);
+    items.push_back(item);
+    if (skipDescendants) r += item->GetVisibleDescendantCount();
+  }
+}
+
+void CMultiSelTreeView::SelectItems(const Qel::CArray<CTreeItem*>& items) {
+  ClearSelection();
+  for (CTreeItem* item : items) SelectAndFocusItem(item);
+  if (items.size() == 1) SetSelectionMark(FindItemRow(items.front()));
+}
+
+void CMultiSelTreeView::SelectAndFocusItem(CTreeItem* item) {
+  if (!item || (item == m_root.get() && !m_rootShown)) return;
+  if (int row = FindItemRow(item); row != -1)
+    SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+}
+
+void CMultiSelTreeView::ClearSelection() { SetItemState(-1, 0, LVIS_SELECTED); }
+
+bool CMultiSelTreeView::IsSiblingOfFirst(CTreeItem* item, const Qel::CArray<CTreeItem*>& others) {
+  return others.empty() || item->GetParent() == others.front()->GetParent();
+}
+
+bool CMultiSelTreeView::CanDeleteItems(const Qel::CArray<CTreeItem*>& items) {
+  if (items.empty()) return false;
+  for (CTreeItem* item : items)
+    if (item == m_root.get() || !item->CanDelete(item)) return false;
+  return true;
+}
+
+void CMultiSelTreeView::DeleteSelectedItems(const Qel::CArray<CTreeItem*>& items) {
+  if (items.empty() || (items.size() == 1 && items.front() == m_root.get())) return;
+  if (m_root && m_root->NeedsDeleteConfirmation() &&
+      Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_DELETE_SELECTED_ITEMS_PROMPT"), Qel::MB_YESNO | Qel::MB_ICONQUESTION) != Qel::IDYES)
+    return;
+  Qel::CArray<CTreeItem*> alive;
+  for (CTreeItem* item : items)
+    if (FindItemRow(item) != -1) alive.push_back(item);
+  if (alive.empty()) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  std::vector<Qel::CArray<CTreeItem*>> groups;
+  for (CTreeItem* item : alive) {
+    if (!CanDeleteItem(item)) {
+      QApplication::restoreOverrideCursor();
+      return;
+    }
+    auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.front()->CanDelete(item); });
+    if (group != groups.end()) {
+      group->push_back(item);
+    } else {
+      if (!item->CanDelete(item)) {
+        QApplication::restoreOverrideCursor();
+        Qel::GenerateInternalError();
+      }
+      groups.push_back({item});
+    }
+  }
+  try {
+    for (const auto& g : groups) g.front()->Delete(g);
+  } catch (...) {
+    QApplication::restoreOverrideCursor();
+    throw;
+  }
+  QApplication::restoreOverrideCursor();
+}
+
+void CMultiSelTreeView::OnItemChanged(NMLISTVIEW* n) {
+  RedrawItems(n->iItem, n->iItem);
+  if (!(n->uChanged & LVIF_STATE) || !(n->uNewState & LVIS_SELECTED) || (n->uOldState & LVIS_SELECTED)) return;
+  CTreeItem* item = GetRowItem(n->iItem);
+  if (!item) Qel::GenerateInternalError();
+  Qel::CArray<CTreeItem*> others;
+  for (int r = GetNextItem(-1, LVNI_SELECTED); r != -1; r = GetNextItem(r, LVNI_SELECTED))
+    if (GetRowItem(r) != item) others.push_back(GetRowItem(r));
+  if (!IsSiblingOfFirst(item, others)) SetItemState(n->iItem, 0, LVIS_SELECTED);
+  else OnSelectionChanged(item);
+}
+
+// ---- geometry
+
+Qel::CRect CMultiSelTreeView::GetCellRect(int row) const {
+  const int column = GetTreeColumn();
+  if (column < 0 || column >= GetColumnCount()) Qel::GenerateInternalError();
+  Qel::CRect cell;
+  GetSubItemRect(row, column, LVIR_BOUNDS, &cell);
+  cell.right = cell.left + GetColumnWidth(column);
+  return cell;
+}
+
+TRowHitInfo CMultiSelTreeView::HitTestPoint(Qel::CPoint point) const {
+  TRowHitInfo hit;
+  hit.point = point;
+  LVHITTESTINFO info;
+  info.pt = point;
+  hit.row = SubItemHitTest(&info);
+  if (hit.row != -1) {
+    hit.subItem = info.iSubItem;
+    hit.item = GetRowItem(hit.row);
+    hit.cell = GetCellRect(hit.row);
+  }
+  return hit;
+}
+
+Qel::CRect CMultiSelTreeView::GetExpandButtonRect(const TRowHitInfo& hit) const {
+  const int cx = hit.cell.left + hit.item->GetLevel() * kIndent - 8;
+  const int cy = (hit.cell.top + hit.cell.bottom) / 2;
+  return Qel::CRect(cx - 4, cy - 4, cx + 5, cy + 5);
+}
+
+bool CMultiSelTreeView::ToggleExpandAt(const TRowHitInfo& hit) {
+  if (!hit.item || !hit.item->GetParent() || !hit.item->HasChildren() || !GetExpandButtonRect(hit).PtInRect(hit.point))
+    return false;
+  if (hit.item->IsCollapsed()) ExpandItem(hit.item);
+  else CollapseItem(hit.item);
+  return true;
+}
+
+void CMultiSelTreeView::GetLabelRect(Qel::CRect& rect, const TRowHitInfo& hit) {
+  const int left = hit.cell.left + (hit.item->GetLevel() + 1) * kIndent + kGap;
+  const int width = TextWidth(GetSafeHwnd(), hit.item->GetText());
+  rect = Qel::CRect(left - kGap, hit.cell.top, std::min(hit.cell.right, left + width + kGap), hit.cell.bottom);
+}
+
+bool CMultiSelTreeView::HitTestRow(const TRowHitInfo& hit) {
+  if (hit.row == -1) return false;
+  Qel::CRect r;
+  GetItemRect(hit.row, &r, LVIR_BOUNDS);
+  r.bottom -= 1;
+  return r.PtInRect(hit.point);
+}
+
+// ---- drawing
+
+void CMultiSelTreeView::DrawItem(DRAWITEMSTRUCT* draw) {
+  CDC& dc = *draw->hDC;
+  const int row = int(draw->itemID);
+  CTreeItem* item = GetRowItem(row);
+  if (!item) return;
+  TRowHitInfo hit;
+  hit.row = row;
+  hit.item = item;
+  hit.cell = GetCellRect(row);
+  const bool selected = draw->itemState & ODS_SELECTED;
+  const bool focus = GetSafeHwnd()->hasFocus();
+  const bool editingThis = GetEditRow() != -1 && GetRowItem(GetEditRow()) == item;
+  const bool deleted = item->IsObjectDeleted();
+  COLORREF text = GetSysColor(COLOR_WINDOWTEXT), selectedText = GetSysColor(COLOR_HIGHLIGHTTEXT);
+  if (!deleted) {
+    item->GetTextColors(text, selectedText);
+    text &= 0xFFFFFF;
+    selectedText &= 0xFFFFFF;
+  }
+  COLORREF back = GetSysColor(COLOR_WINDOW), fore = text;
+  if (selected && !editingThis) {
+    back = focus ? GetSysColor(COLOR_HIGHLIGHT) : GetSysColor(COLOR_BTNFACE);
+    fore = focus ? selectedText : text;
+  }
+  Qel::CRect label;
+  GetLabelRect(label, hit);
+  if (GetExtendedStyle() & LVS_EX_GRIDLINES) label.bottom -= 1;
+  const Qel::CRect client = GetListClientRect();
+  dc.FillSolidRect(Qel::CRect(0, hit.cell.top, label.left, hit.cell.bottom), GetSysColor(COLOR_WINDOW));
+  dc.FillSolidRect(Qel::CRect(label.right, hit.cell.top, std::max(client.right, hit.cell.right), hit.cell.bottom),
+                   GetSysColor(COLOR_WINDOW));
+  dc.FillSolidRect(label, back);
+  if ((GetItemState(row, LVIS_FOCUSED) & LVIS_FOCUSED) && focus && !editingThis) dc.DrawFocusRect(label);
+  const int saved = dc.SaveDC();
+  dc.IntersectClipRect(hit.cell);
+  dc.SetBkMode(TRANSPARENT);
+  dc.SetTextColor(fore);
+  const int labelLeft = hit.cell.left + (item->GetLevel() + 1) * kIndent + kGap;
+  const int room = hit.cell.right - labelLeft - kGap;
+  if (deleted || !editingThis) {
+    Qel::CRect t(labelLeft, hit.cell.top, hit.cell.right, hit.cell.bottom);
+    const Qel::CUnicodeString shown = FitTextToWidth(&dc, item->GetText(), room);
+    dc.DrawText(shown, &t, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    if (!deleted && item->GetStateMarkWidth() > 0) {
+      const int markLeft = labelLeft + dc.GetTextExtent(shown).cx + kGap;
+      item->DrawStateMark(&dc, Qel::CRect(markLeft, hit.cell.top, markLeft + item->GetStateMarkWidth(), hit.cell.bottom));
+    }
+  }
+  if (!deleted) {
+    if (item->GetParent() && item->HasChildren()) {
+      const Qel::CRect b = GetExpandButtonRect(hit);
+      dc.FillSolidRect(b, RGB(255, 255, 255));
+      dc.FrameRect(b, GetSysColorBrush(COLOR_GRAYTEXT));
+      const int cx = b.left + 4, cy = b.top + 4;
+      dc.FillSolidRect(Qel::CRect(cx - 2, cy, cx + 3, cy + 1), RGB(0, 0, 0));
+      if (item->IsCollapsed()) dc.FillSolidRect(Qel::CRect(cx, cy - 2, cx + 1, cy + 3), RGB(0, 0, 0));
+    }
+  }
+  dc.RestoreDC(saved);
+  if (m_dropMode != 0 && row == m_insertMarkRow) {
+    int x0 = label.left, x1 = label.right;
+    CTreeItem* target = GetRowItem(m_dropRow);
+    if (target && m_dropRow != row) {
+      const Qel::CRect tc = GetCellRect(m_dropRow);
+      x0 = tc.left + (target->GetLevel() + 1) * kIndent;
+      x1 = std::min(tc.right, x0 + TextWidth(GetSafeHwnd(), target->GetText()) + kGap);
+    }
+    if (m_dropRow != -1) {
+      if (m_dropMode != 3 && m_dropMode != 4) x0 -= kIndent;
+    } else {
+      x0 -= kIndent * item->GetLevel();
+    }
+    const int y = m_dropMode == 1 ? label.top : label.bottom - 1;
+    dc.FillSolidRect(Qel::CRect(x0, y, x1, y + 1), RGB(0, 0, 0));
+    m_hasInsertLine = true;
+    m_insertFrom = Qel::CPoint(x0, y);
+    m_insertTo = Qel::CPoint(x1, y);
+  }
+}
+
+bool CMultiSelTreeView::GetInsertMarkLine(Qel::CPoint& from, Qel::CPoint& to) {
+  m_hasInsertLine = false;
+  if (m_insertMarkRow == -1) return false;
+  (void)GetSafeHwnd()->grab();
+  from = m_insertFrom;
+  to = m_insertTo;
+  return m_hasInsertLine;
+}
+
+// ---- notifications, keys and mouse
+
+bool CMultiSelTreeView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  return CListCtrl::OnNotify(wParam, lParam, result);
+}
+
+LRESULT CMultiSelTreeView::OnReflectedNotify(UINT, WPARAM, LPARAM lParam, bool& handled) {
+  auto* h = reinterpret_cast<NMHDR*>(lParam);
+  LRESULT result = 0;
+  switch (h->code) {
+  case LVN_ITEMCHANGED:
+    OnItemChanged(reinterpret_cast<NMLISTVIEW*>(h));
+    handled = false;
+    break;
+  case LVN_BEGINLABELEDIT: OnBeginLabelEdit(reinterpret_cast<NMLVDISPINFO*>(h), &result); break;
+  case LVN_ENDLABELEDIT: OnEndLabelEdit(reinterpret_cast<NMLVDISPINFO*>(h), &result); break;
+  case LVN_BEGINDRAG: OnBeginDrag(reinterpret_cast<NMLISTVIEW*>(h), &result); break;
+  default: handled = false; break;
+  }
+  return result;
+}
+
+bool CMultiSelTreeView::PreTranslateMessage(MSG* msg) {
+  if (GetEditRow() != -1) return false;
+  if (msg->message == WM_KEYDOWN && msg->wParam == 0x6B && GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_SHIFT) < 0) {
+    FitColumnToFocusedItem();
+    return true;
+  }
+  return CListCtrl::PreTranslateMessage(msg);
+}
+
+bool CMultiSelTreeView::OnScroll(int horzCode, int vertCode, int count) {
+  if (vertCode >= 0) EndLabelEdit();
+  const Qel::CRect client = GetListClientRect();
+  const int h0 = GetScrollPos(0), v0 = GetScrollPos(1);
+  int dx = 0, dy = 0;
+  const int hLine = std::max(client.Width() / 10, 1);
+  const int vLine = std::max(client.Height() / 10, GetRowHeight());
+  const int n = std::max(count, 1);
+  switch (horzCode) {
+  case SB_LINEUP: dx = -hLine * n; break;
+  case SB_LINEDOWN: dx = hLine * n; break;
+  case SB_PAGEUP: dx = -GetScrollPage(0) * n; break;
+  case SB_PAGEDOWN: dx = GetScrollPage(0) * n; break;
+  case SB_TOP: dx = -h0; break;
+  case SB_BOTTOM: dx = GetScrollLimit(0) - h0; break;
+  default: break;
+  }
+  const int vPage = std::max(GetScrollPage(1) * n * GetRowHeight(), vLine);
+  switch (vertCode) {
+  case SB_LINEUP: dy = -vLine * n; break;
+  case SB_LINEDOWN: dy = vLine * n; break;
+  case SB_PAGEUP: dy = -vPage; break;
+  case SB_PAGEDOWN: dy = vPage; break;
+  case SB_TOP: dy = -v0 * GetRowHeight(); break;
+  case SB_BOTTOM: dy = (GetScrollLimit(1) - v0) * GetRowHeight(); break;
+  case SB_ENDSCROLL: return false;
+  default: break;
+  }
+  if (dx || dy) Scroll(Qel::CSize(dx, dy));
+  return h0 != GetScrollPos(0) || v0 != GetScrollPos(1);
+}
+
+void CMultiSelTreeView::LockSelectionNotify(bool lock) {
+  HWND top = GetTopLevelParent();
+  if (auto* selector = dynamic_cast<IObjectSelector*>(CWindow::FromHandlePermanent(top))) selector->LockSelectionNotify(lock);
+}
+
+LRESULT CMultiSelTreeView::OnButtonDown(UINT message, WPARAM wParam, LPARAM lParam, bool&) {
+  const Qel::CPoint point{int(short(LOWORD(WPARAM(lParam)))), int(short(HIWORD(WPARAM(lParam))))};
+  if (message == WM_LBUTTONDOWN && ToggleExpandAt(HitTestPoint(point))) return 0;
+  LockSelectionNotify(true);
+  try {
+    CListCtrl::DefWindowProc(message, wParam, lParam);
+  } catch (...) {
+    LockSelectionNotify(false);
+    throw;
+  }
+  LockSelectionNotify(false);
+  return 0;
+}
+
+LRESULT CMultiSelTreeView::OnDoubleClick(UINT message, WPARAM wParam, LPARAM lParam, bool&) {
+  const Qel::CPoint point{int(short(LOWORD(WPARAM(lParam)))), int(short(HIWORD(WPARAM(lParam))))};
+  const TRowHitInfo hit = HitTestPoint(point);
+  if (ToggleExpandAt(hit)) return 0;
+  if (hit.item) {
+    const int imageLeft = hit.cell.left + hit.item->GetLevel() * kIndent;
+    const bool onImage = point.x >= imageLeft && point.x < imageLeft + kIndent;
+    if (!HitTestRow(hit) && !onImage) return 0;
+  }
+  CListCtrl::DefWindowProc(message, wParam, lParam);
+  return 0;
+}
+
+LRESULT CMultiSelTreeView::OnKeyDown(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
+  const int key = int(wParam);
+  if (GetEditRow() != -1 || GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_SHIFT) < 0 || key < 37 || key > 109) {
+    handled = false;
+    return 0;
+  }
+  CTreeItem* focused = GetRowItem(GetNextItem(-1, LVNI_FOCUSED));
+  switch (key) {
+  case VK_LEFT:
+    if (focused && focused->GetParent() && focused->GetLevel() != 0) {
+      if (focused->HasChildren() && !focused->IsCollapsed()) {
+        CollapseItem(focused);
+      } else if (focused->GetParent()->GetLevel() != 0) {
+        CTreeItem* parent = focused->GetParent();
+        CollapseItem(parent);
+        ClearSelection();
+        SelectAndFocusItem(parent);
+      }
+    }
+    return 0;
+  case VK_RIGHT:
+    if (focused && focused->HasChildren()) {
+      if (focused->IsCollapsed()) {
+        ExpandItem(focused);
+      } else if (int row = FindItemRow(focused); row + 1 < GetItemCount()) {
+        ClearSelection();
+        SetItemState(row + 1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+      }
+    }
+    return 0;
+  case VK_DELETE: {
+    Qel::CArray<CTreeItem*> items;
+    GetSelectedItems(items, true);
+    try {
+      if (CanDeleteItems(items)) DeleteSelectedItems(items);
+    } catch (const Qel::CException&) {
+    }
+    QApplication::processEvents();
+    return 0;
+  }
+  case 107:
+    if (focused && focused->HasChildren()) ExpandItem(focused);
+    return 0;
+  case 109:
+    if (focused && focused->HasChildren()) CollapseItem(focused);
+    return 0;
+  default:
+    handled = false;
+    return 0;
+  }
+}
+
+// ---- renaming
+
+void CMultiSelTreeView::OnRename() {
+  Qel::CArray<CTreeItem*> items;
+  GetSelectedItems(items, false);
+  if (!items.empty()) BeginRename(items.front());
+}
+
+void CMultiSelTreeView::OnUpdateRename(CCmdUI* ui) {
+  Qel::CArray<CTreeItem*> items;
+  GetSelectedItems(items, false);
+  ui->Enable(items.size() == 1 && items.front() != m_root.get() && items.front()->CanRename());
+}
+
+void CMultiSelTreeView::BeginRename(CTreeItem* item) {
+  if (!item || !item->CanRename()) Qel::GenerateInternalError();
+  GetSafeHwnd()->setFocus();
+  EditLabel(FindItemRow(item));
+}
+
+void CMultiSelTreeView::EndLabelEdit() {
+  if (GetEditRow() != -1) CancelEditLabel();
+}
+
+void CMultiSelTreeView::OnBeginLabelEdit(NMLVDISPINFO* n, LRESULT* result) {
+  CTreeItem* item = GetRowItem(n->iItem);
+  if (!item || !item->CanRename()) {
+    *result = 1;
+    return;
+  }
+  QWidget* edit = GetEditControl();
+  if (!edit) Qel::GenerateInternalError();
+  if (auto* line = qobject_cast<QLineEdit*>(edit)) line->setText(item->GetText().Q());
+  Qel::CRect cell = GetCellRect(n->iItem);
+  const QPoint at = edit->parentWidget()->mapFrom(GetSafeHwnd(), QPoint(cell.left + (item->GetLevel() + 1) * kIndent, cell.top));
+  edit->move(at);
+  *result = 0;
+}
+
+void CMultiSelTreeView::OnEndLabelEdit(NMLVDISPINFO* n, LRESULT* result) {
+  *result = 0;
+  if (!n->pszText) return;
+  CTreeItem* item = GetRowItem(n->iItem);
+  if (!item) Qel::GenerateInternalError();
+  try {
+    item->Rename(*n->pszText);
+  } catch (const Qel::CException&) {
+    // The refusal is shown, and the edit stays open for a correction.
+    Qel::WarningForCurrentException();
+    *result = -1;
+    return;
+  }
+  // The row is the item's own drawing; its text is not kept in the list.
+  RedrawItem(item, false);
+}
+
+// ---- drag and drop
+
+void CMultiSelTreeView::SetDropHighlight(int row, int mode) {
+  if (row == m_dropRow && mode == m_dropMode) return;
+  if (m_insertMarkRow != -1) RedrawItems(m_insertMarkRow, m_insertMarkRow);
+  m_dropRow = row;
+  m_dropMode = mode;
+  m_insertMarkRow = CalcInsertMarkRow();
+  if (m_insertMarkRow != -1) RedrawItems(m_insertMarkRow, m_insertMarkRow);
+}
+
+int CMultiSelTreeView::CalcInsertMarkRow() const {
+  const int first = std::max(GetTopIndex() - 1, 0);
+  const int last = VisibleRangeEnd();
+  auto visible = [&](int r) { return r >= first && r <= last ? r : -1; };
+  if (m_dropMode == 0) return -1;
+  if (m_dropRow == -1) return visible(GetItemCount() - 1);
+  if (m_dropMode != 2 && m_dropMode != 4) return visible(m_dropRow);
+  CTreeItem* target = GetRowItem(m_dropRow);
+  if (!target || target->IsCollapsed() || target->GetVisibleDescendantCount() == 0) return visible(m_dropRow);
+  for (int r = m_dropRow + 1; r <= last; ++r)
+    if (GetRowItem(r)->GetLevel() <= target->GetLevel()) return visible(r - 1);
+  return last == GetItemCount() - 1 ? visible(last) : -1;
+}
+
+void CMultiSelTreeView::OnBeginDrag(NMLISTVIEW* n, LRESULT* result) {
+  *result = 0;
+  if (n->iItem == -1) return;
+  const TRowHitInfo hit = HitTestPoint(n->ptAction);
+  if (!hit.item) return;
+  Qel::CRect label;
+  GetLabelRect(label, hit);
+  const int imageLeft = hit.cell.left + hit.item->GetLevel() * kIndent;
+  if (label.PtInRect(n->ptAction) || (n->ptAction.x >= imageLeft && n->ptAction.x < imageLeft + kIndent)) BeginItemsDrag();
+}
+
+void CMultiSelTreeView::BeginItemsDrag() {
+  std::unique_ptr<CBaseDataSource> source = CreateDataSource();
+  if (!source) return;
+  Qel::CArray<CTreeItem*> items;
+  GetSelectedItems(items, false);
+  for (CTreeItem* item : items) item->AddToDataSource(source.get());
+  if (source->HasData()) {
+    source->DelayRenderData(source->GetClipboardFormat());
+    source->DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK, GetSafeHwnd());
+  }
+}
+
+DROPEFFECT CTreeItemsDropTarget::OnDragOver(CWindow*, COleDataObject* data, DWORD keyState, Qel::CPoint point) {
+  AutoScroll(point);
+  DWORD effect = 0;
+  int row = -1, mode = 0;
+  if (!m_source) m_source = m_view->CanAcceptDrop(data);
+  if (m_source && m_source->HasData()) {
+    if (CTreeItem* item = m_view->ItemFromPoint(point)) item->GetDropTarget(m_source.get(), point, keyState, effect, row, mode);
+  }
+  m_view->SetDropHighlight(row, mode);
+  return effect;
+}
+
+void CTreeItemsDropTarget::OnDragLeave(CWindow*) {
+  m_source.reset();
+  m_view->SetDropHighlight(-1, 0);
+}
+
+DROPEFFECT CTreeItemsDropTarget::OnDropEx(CWindow*, COleDataObject*, DROPEFFECT effect, Qel::CPoint point) {
+  m_view->SetDropHighlight(-1, 0);
+  std::unique_ptr<CBaseDataSource> source = std::move(m_source);
+  if (effect > 0 && effect != DROPEFFECT(-1)) {
+    if (!source || !source->HasData()) Qel::GenerateInternalError();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct CRestore { ~CRestore() { QApplication::restoreOverrideCursor(); } } restore;
+    if (CTreeItem* item = m_view->ItemFromPoint(point)) item->Drop(source.get(), point, effect);
+  }
+  return effect;
+}

@@ -1,0 +1,162 @@
+#pragma once
+// A tree of CTreeItem objects shown by the report list, one row per visible item, with several items
+// selectable among siblings, renaming in place and dropping between and onto items.
+
+#include "Explorer/DataSource.h"
+#include "Explorer/TreeItem.h"
+
+#include "WexListCtrl.h"
+
+class CMultiSelTreeView;
+class CTreeItemsDropTarget;
+
+// Row, sub-item and item under a point, with the tree cell's rectangle.
+struct TRowHitInfo {
+  int row = -1;
+  int subItem = 0;
+  CTreeItem* item = nullptr;
+  Qel::CRect cell;
+  Qel::CPoint point;
+};
+
+// Holds back redrawing and column fitting while rows change in bulk.
+class CTreeViewRepaintLock {
+public:
+  CTreeViewRepaintLock(CMultiSelTreeView* view, bool raiseUpdateCounter);
+  ~CTreeViewRepaintLock();
+  CTreeViewRepaintLock(const CTreeViewRepaintLock&) = delete;
+  CTreeViewRepaintLock& operator=(const CTreeViewRepaintLock&) = delete;
+
+private:
+  CMultiSelTreeView* m_view;
+  bool m_counter;
+};
+
+// Shortens a text with "..." to fit a width, keeping at least one character.
+Qel::CUnicodeString FitTextToWidth(Wex::CDC* dc, const Qel::CUnicodeString& text, int width);
+
+class CMultiSelTreeView : public Wex::CListCtrl {
+  WEX_DECLARE_MESSAGE_MAP()
+public:
+  static constexpr int kIndent = 16;
+  static constexpr int kGap = 4;
+  static constexpr int kButtonSize = 9;
+
+  CMultiSelTreeView();
+  ~CMultiSelTreeView() override;
+
+  // ---- rows
+  void SetRootItem(std::unique_ptr<CTreeItem> root, bool showRoot);
+  CTreeItem* GetRootItem() const { return m_root.get(); }
+  bool IsRootShown() const { return m_rootShown; }
+  void InsertItemRow(CTreeItem* item, bool ensureVisible);
+  void SetRowItem(int row, CTreeItem* item);
+  void DeleteRow(int row);
+  int FindItemRow(CTreeItem* item) const;
+  CTreeItem* GetRowItem(int row) const;
+  CTreeItem* ItemFromPoint(Qel::CPoint point) const;
+  int CalcItemWidth(CTreeItem* item);
+  void ExpandItem(CTreeItem* item);
+  void CollapseItem(CTreeItem* item);
+  CTreeItem* GetWidestItem() const { return m_widestItem; }
+  void ForgetWidestItem(CTreeItem* item);
+  bool IsRepaintLocked() const { return m_repaintLock > 0; }
+
+  // ---- selection
+  void SelectItems(const Qel::CArray<CTreeItem*>& items);
+  void SelectAndFocusItem(CTreeItem* item);
+  void ClearSelection();
+  bool CanDeleteItems(const Qel::CArray<CTreeItem*>& items);
+
+  // ---- hit tests and geometry
+  TRowHitInfo HitTestPoint(Qel::CPoint point) const;
+  Qel::CRect GetCellRect(int row) const;
+  Qel::CRect GetExpandButtonRect(const TRowHitInfo& hit) const;
+  bool ToggleExpandAt(const TRowHitInfo& hit);
+
+  // ---- renaming and drop highlight
+  void BeginRename(CTreeItem* item);
+  void EndLabelEdit();
+  void SetDropHighlight(int row, int mode);
+  int GetDropTargetRow() const { return m_dropRow; }
+  int GetDropMode() const { return m_dropMode; }
+  int GetInsertMarkRow() const { return m_insertMarkRow; }
+  int CalcInsertMarkRow() const;
+  CTreeItemsDropTarget* GetDropTarget() const { return m_dropTarget.get(); }
+  // The line the insertion mark is drawn as, from the drawing of its row; false when there is none.
+  bool GetInsertMarkLine(Qel::CPoint& from, Qel::CPoint& to);
+
+  // ---- what derived views replace
+  virtual void DeleteSelectedItems(const Qel::CArray<CTreeItem*>& items);
+  virtual void GetSelectedItems(Qel::CArray<CTreeItem*>& items, bool skipDescendants);
+  virtual void RedrawItem(CTreeItem* item, bool withDescendants);
+  virtual std::unique_ptr<CBaseDataSource> CanAcceptDrop(Wex::COleDataObject* data) { return nullptr; }
+  virtual std::unique_ptr<CBaseDataSource> CreateDataSource() { return nullptr; }
+  virtual void SortItems() {}
+  virtual int GetChildInsertRow(CTreeItem* item);
+  virtual void GetLabelRect(Qel::CRect& rect, const TRowHitInfo& hit);
+  virtual bool HitTestRow(const TRowHitInfo& hit);
+  virtual bool IsSiblingOfFirst(CTreeItem* item, const Qel::CArray<CTreeItem*>& others);
+  virtual void OnSelectionChanged(CTreeItem* item) {}
+  virtual void FitColumnToItem(CTreeItem* item);
+  virtual void FitColumnToFocusedItem() { FitColumnToItem(m_widestItem); }
+  virtual bool CanDeleteItem(CTreeItem* item) { return true; }
+  virtual void OnRootChanged() {}
+  virtual void OnBeginDrag(Wex::NMLISTVIEW* notification, Wex::LRESULT* result);
+  virtual int GetTreeColumn() const { return 0; }
+
+  void DrawItem(Wex::DRAWITEMSTRUCT* draw) override;
+  bool OnNotify(Wex::WPARAM wParam, Wex::LPARAM lParam, Wex::LRESULT* result) override;
+  bool PreTranslateMessage(Wex::MSG* msg) override;
+  bool OnScroll(int horzCode, int vertCode, int count) override;
+
+  // Drags the selected items out (from OnBeginDrag).
+  void BeginItemsDrag();
+
+protected:
+  void OnAttach() override;
+  void OnItemChanged(Wex::NMLISTVIEW* n);
+  void OnBeginLabelEdit(Wex::NMLVDISPINFO* n, Wex::LRESULT* result);
+  void OnEndLabelEdit(Wex::NMLVDISPINFO* n, Wex::LRESULT* result);
+  Wex::LRESULT OnReflectedNotify(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
+  Wex::LRESULT OnDestroy(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
+  Wex::LRESULT OnKeyDown(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
+  Wex::LRESULT OnButtonDown(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
+  Wex::LRESULT OnDoubleClick(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
+  void OnRename();
+  void OnUpdateRename(Wex::CCmdUI* ui);
+
+private:
+  friend class CTreeViewRepaintLock;
+  void LockSelectionNotify(bool lock);
+  int VisibleRangeEnd() const;
+
+  int m_updateCounter = 0;
+  int m_repaintLock = 0;
+  std::unique_ptr<CTreeItemsDropTarget> m_dropTarget;
+  CTreeItem* m_widestItem = nullptr;
+  int m_widestWidth = 0;
+  int m_clientWidth = 0;
+  std::unique_ptr<CTreeItem> m_root;
+  bool m_rootShown = false;
+  int m_dropRow = -1;
+  int m_insertMarkRow = -1;
+  int m_dropMode = 0;
+  Wex::CImageList m_stateImages;
+  bool m_hasInsertLine = false;
+  Qel::CPoint m_insertFrom, m_insertTo;
+};
+
+class CTreeItemsDropTarget : public Wex::CScrollOleDropTarget {
+public:
+  explicit CTreeItemsDropTarget(CMultiSelTreeView* view) : m_view(view) {}
+  Wex::DROPEFFECT OnDragOver(Wex::CWindow* window, Wex::COleDataObject* data, Wex::DWORD keyState,
+                             Qel::CPoint point) override;
+  void OnDragLeave(Wex::CWindow* window) override;
+  Wex::DROPEFFECT OnDropEx(Wex::CWindow* window, Wex::COleDataObject* data, Wex::DROPEFFECT effect,
+                           Qel::CPoint point) override;
+
+private:
+  CMultiSelTreeView* m_view;
+  std::unique_ptr<CBaseDataSource> m_source;
+};
