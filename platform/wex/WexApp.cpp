@@ -64,11 +64,12 @@ public:
     Internal::NoteActivity();
     // Input that Qt hands on to parents arrives here again as the same event: it is one message.
     if (!posted) {
-      const auto stamp = static_cast<QInputEvent*>(event)->timestamp();
-      if (event == m_lastEvent && stamp == m_lastStamp && type == m_lastType) return false;
+      if (event == m_lastEvent && type == m_lastType && m_lastTarget && watched != m_lastTarget &&
+          watched->isWidgetType() && static_cast<QWidget*>(watched)->isAncestorOf(m_lastTarget))
+        return false;
       m_lastEvent = event;
-      m_lastStamp = stamp;
       m_lastType = type;
+      m_lastTarget = static_cast<QWidget*>(watched);
     }
     auto* widget = static_cast<QWidget*>(watched);
     MSG msg;
@@ -91,8 +92,8 @@ public:
 
 private:
   const QEvent* m_lastEvent = nullptr;
-  quint64 m_lastStamp = 0;
   int m_lastType = 0;
+  QPointer<QWidget> m_lastTarget;
 };
 
 void RunIdleNow() {

@@ -334,6 +334,7 @@ UINT CDialog::GetDefID() const {
 }
 
 bool CDialog::PreTranslateMessage(MSG* msg) {
+  if (CFrameWindow::PreTranslateMessage(msg)) return true;
   if (msg->message != WM_KEYDOWN || !IsWindow()) return false;
   if (msg->wParam == WPARAM(VK_ESCAPE)) {
     // A drop-down that is open takes its own Escape.

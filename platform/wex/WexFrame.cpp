@@ -1,6 +1,9 @@
 #include "WexFrame.h"
 
 #include "WexApp.h"
+#include "WexInternal.h"
+
+#include "ResourceLibrary.h"
 
 #include <QAction>
 #include <QTimer>
@@ -61,6 +64,34 @@ void CFrameWindow::DelayRecalcLayout() {
     }
   });
 }
+
+void CFrameWindow::AddAccelerators(const Res::CAcceleratorTable& table) { m_accelerators.push_back(table); }
+
+void CFrameWindow::LoadAccelerators(const Qel::CUnicodeString& key) {
+  AddAccelerators(Res::GetResourceLibrary().LoadAccelerators(key));
+}
+
+void CFrameWindow::RemoveAccelerators(const Qel::CUnicodeString& key) {
+  std::erase_if(m_accelerators, [&](const Res::CAcceleratorTable& t) { return t.key == key; });
+}
+
+bool CFrameWindow::TranslateAccelerator(MSG* msg) {
+  if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return false;
+  const Qt::KeyboardModifiers mask = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+  const Qt::KeyboardModifiers pressed = Internal::LastKeyModifiers() & mask;
+  for (const Res::CAcceleratorTable& table : m_accelerators)
+    for (const Res::CAccelerator& a : table.accelerators) {
+      if (WPARAM(VirtualKeyFromQt(a.key)) != msg->wParam || (a.modifiers & mask) != pressed) continue;
+      CCmdUI ui(UINT(a.command));
+      ui.DoUpdate(this, true);
+      // A disabled command swallows its key, as a greyed menu item does.
+      if (ui.IsEnabled()) SendMessage(WM_COMMAND, MAKEWPARAM(UINT(a.command), 1), 0);
+      return true;
+    }
+  return false;
+}
+
+bool CFrameWindow::PreTranslateMessage(MSG* msg) { return TranslateAccelerator(msg) || CWindow::PreTranslateMessage(msg); }
 
 void CFrameWindow::SetMinTrackSize(const Qel::CSize& size) {
   if (IsWindow()) GetSafeHwnd()->setMinimumSize(size.Q());

@@ -4,6 +4,8 @@
 
 #include "WexWindow.h"
 
+#include "ResourceTypes.h"
+
 #include <QList>
 #include <QPointer>
 
@@ -41,6 +43,15 @@ public:
   void RecalcLayout() { DoRecalcLayout(); }
   void DelayRecalcLayout();
 
+  // Accelerator tables: keys pressed in the frame (or its children) become commands. A command that its
+  // update-UI handler disables is not sent.
+  void AddAccelerators(const Res::CAcceleratorTable& table);
+  // The table of the resource library with the key.
+  void LoadAccelerators(const Qel::CUnicodeString& key);
+  void RemoveAccelerators(const Qel::CUnicodeString& key);
+  bool TranslateAccelerator(MSG* msg);
+  bool PreTranslateMessage(MSG* msg) override;
+
   void SetMinTrackSize(const Qel::CSize& size);
   void SetMaxTrackSize(const Qel::CSize& size);
 
@@ -50,6 +61,7 @@ protected:
 private:
   CWindow* m_workArea = nullptr;
   QList<QPointer<QAction>> m_actions;
+  std::vector<Res::CAcceleratorTable> m_accelerators;
   Qel::CUnicodeString m_messageText;
   bool m_layoutPending = false;
 };

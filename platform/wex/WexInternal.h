@@ -3,6 +3,8 @@
 
 #include "WexWindow.h"
 
+#include <Qt>
+
 class QEvent;
 
 namespace Wex::Internal {
@@ -18,5 +20,7 @@ LRESULT DefaultWidgetProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 // Nesting of message handling across all windows: widgets are never deleted while it is above zero.
 int& DispatchDepth();
 void NoteActivity();
+// The modifiers of the key message being handled.
+Qt::KeyboardModifiers& LastKeyModifiers();
 
 }  // namespace Wex::Internal

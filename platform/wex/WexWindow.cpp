@@ -135,6 +135,11 @@ int Internal::PostedMessageEventType() {
   return type;
 }
 
+Qt::KeyboardModifiers& Internal::LastKeyModifiers() {
+  static Qt::KeyboardModifiers modifiers;
+  return modifiers;
+}
+
 int& Internal::DispatchDepth() {
   static int depth = 0;
   return depth;
@@ -180,6 +185,7 @@ bool Internal::TranslateInputEvent(QWidget* widget, QEvent* event, MSG& msg) {
   case QEvent::KeyPress:
   case QEvent::KeyRelease: {
     auto* ke = static_cast<QKeyEvent*>(event);
+    LastKeyModifiers() = ke->modifiers();
     const int vk = VirtualKeyFromQt(ke->key());
     if (!vk) return false;
     const bool alt = ke->modifiers() & Qt::AltModifier;

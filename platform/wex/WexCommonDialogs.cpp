@@ -1,0 +1,220 @@
+#include "WexCommonDialogs.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace Wex {
+
+namespace {
+
+struct CBoxButton {
+  QMessageBox::StandardButton button;
+  int id;
+};
+
+const std::vector<CBoxButton>& ButtonsOf(unsigned type) {
+  using B = QMessageBox::StandardButton;
+  static const std::vector<CBoxButton> sets[] = {
+      {{B::Ok, Qel::IDOK}},
+      {{B::Ok, Qel::IDOK}, {B::Cancel, Qel::IDCANCEL}},
+      {{B::Abort, Qel::IDABORT}, {B::Retry, Qel::IDRETRY}, {B::Ignore, Qel::IDIGNORE}},
+      {{B::Yes, Qel::IDYES}, {B::No, Qel::IDNO}, {B::Cancel, Qel::IDCANCEL}},
+      {{B::Yes, Qel::IDYES}, {B::No, Qel::IDNO}},
+      {{B::Retry, Qel::IDRETRY}, {B::Cancel, Qel::IDCANCEL}},
+      {{B::Cancel, Qel::IDCANCEL}, {B::Retry, Qel::IDTRYAGAIN}, {B::Ignore, Qel::IDCONTINUE}},
+  };
+  unsigned kind = type & Qel::MB_TYPEMASK;
+  if (kind > Qel::MB_CANCELTRYCONTINUE) kind = Qel::MB_OK;
+  return sets[kind];
+}
+
+QWidget* BoxOwner(QWidget* owner) {
+  if (owner) return owner;
+  if (HWND modal = CModalState::GetCurrentModalWindow()) return modal;
+  if (HWND active = CWindow::GetActiveWindow()) return active;
+  return Qel::GetMainWindow();
+}
+
+}  // namespace
+
+int CWexMessageHandler::ShowMessageWithIcon(QWidget* owner, const Qel::CUnicodeString& text,
+                                            const Qel::CUnicodeString& caption, unsigned type,
+                                            const Qel::CUnicodeString& icon) {
+  return Qel::CMessageBoxHandler::ShowMessageWithIcon(BoxOwner(owner), text, caption, type, icon);
+}
+
+int CWexMessageHandler::ShowMessageWithCheck(QWidget* owner, const Qel::CUnicodeString& text,
+                                             const Qel::CUnicodeString& caption, unsigned type, bool* checked) {
+  QMessageBox box(BoxOwner(owner));
+  box.setWindowTitle(caption.IsEmpty() ? Qel::GetApplicationTitle().Q() : caption.Q());
+  box.setText(text);
+  switch (type & Qel::MB_ICONMASK) {
+  case Qel::MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
+  case Qel::MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+  case Qel::MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
+  case Qel::MB_ICONASTERISK: box.setIcon(QMessageBox::Information); break;
+  default: break;
+  }
+  auto* check = new QCheckBox(Qel::CMessage(MSG_WEX_DONT_SHOW_AGAIN).Q(), &box);
+  check->setChecked(checked && *checked);
+  box.setCheckBox(check);
+  const auto& buttons = ButtonsOf(type);
+  for (const CBoxButton& b : buttons) box.addButton(b.button);
+  const int def = std::min<int>(int((type & Qel::MB_DEFMASK) >> 8), int(buttons.size()) - 1);
+  box.setDefaultButton(buttons[size_t(def)].button);
+  const int answer = box.exec();
+  if (checked) *checked = check->isChecked();
+  for (const CBoxButton& b : buttons)
+    if (answer == b.button) return b.id;
+  for (const CBoxButton& b : buttons)
+    if (b.id == Qel::IDCANCEL) return Qel::IDCANCEL;
+  return buttons.size() == 1 ? buttons[0].id : Qel::IDCANCEL;
+}
+
+int MessageBoxWithCheck(HWND owner, const Qel::CUnicodeString& text, const Qel::CUnicodeString& caption, unsigned type,
+                        bool* checked) {
+  Qel::CMessageHandler* handler = Qel::GetCurrentMessageHandler();
+  if (!handler) return Qel::CMessageHandler::GetDefaultReturnValue(type);
+  if (auto* wex = dynamic_cast<CWexMessageHandler*>(handler)) return wex->ShowMessageWithCheck(owner, text, caption, type, checked);
+  return handler->ShowMessage(owner, text, caption, type);
+}
+
+// ---------------------------------------------------------------------------------------------- file dialog
+
+CFileDialog::CFileDialog(bool open, const Qel::CUnicodeString& defaultExtension, const Qel::CUnicodeString& fileName,
+                         DWORD flags, const Qel::CUnicodeString& filter, HWND parent)
+    : m_open(open), m_defaultExtension(defaultExtension), m_fileName(fileName), m_flags(flags), m_parent(parent) {
+  const QStringList parts = filter.Q().split(u'|');
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    if (parts[i].isEmpty()) break;
+    QString patterns = parts[i + 1];
+    patterns.replace(u';', u' ');
+    m_filters << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
+  }
+}
+
+int CFileDialog::DoModal() {
+  QFileDialog dialog(BoxOwner(m_parent));
+    dialog.setAcceptMode(m_open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+  if (m_open)
+    dialog.setFileMode((m_flags & OFN_ALLOWMULTISELECT) ? QFileDialog::ExistingFiles
+                       : (m_flags & OFN_FILEMUSTEXIST)  ? QFileDialog::ExistingFile
+                                                        : QFileDialog::AnyFile);
+  else
+    dialog.setFileMode(QFileDialog::AnyFile);
+  // Without OFN_OVERWRITEPROMPT a save replaces an existing file without asking, as the caller wants.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, !(m_flags & OFN_OVERWRITEPROMPT));
+  if (!m_title.IsEmpty()) dialog.setWindowTitle(m_title);
+  if (!m_defaultExtension.IsEmpty()) dialog.setDefaultSuffix(m_defaultExtension);
+  if (!m_filters.isEmpty()) {
+    dialog.setNameFilters(m_filters);
+    if (m_filterIndex >= 1 && m_filterIndex <= m_filters.size()) dialog.selectNameFilter(m_filters[m_filterIndex - 1]);
+  }
+  if (!m_folder.IsEmpty()) dialog.setDirectory(m_folder);
+  if (!m_fileName.IsEmpty()) {
+    const QFileInfo info(m_fileName);
+    if (info.isAbsolute()) dialog.setDirectory(info.absolutePath());
+    dialog.selectFile(info.fileName());
+  }
+  CModalState state(&dialog, nullptr);
+  if (dialog.exec() != QDialog::Accepted) return Qel::IDCANCEL;
+  m_paths.clear();
+  for (const QString& file : dialog.selectedFiles()) m_paths.emplace_back(file);
+  m_filterIndex = int(m_filters.indexOf(dialog.selectedNameFilter())) + 1;
+  return m_paths.empty() ? Qel::IDCANCEL : Qel::IDOK;
+}
+
+// ---------------------------------------------------------------------------------------------- find
+
+CFindReplaceDialog::CFindReplaceDialog() = default;
+
+bool CFindReplaceDialog::Create(const Qel::CUnicodeString& findWhat, DWORD flags, HWND owner) {
+  m_initial = findWhat;
+  m_flags = flags;
+  m_owner = owner;
+  return CDialog::Create(owner) != nullptr;
+}
+
+QWidget* CFindReplaceDialog::CreateDialogWidget(QWidget* parent) {
+  auto* dialog = new QDialog(parent);
+  dialog->setWindowTitle(QDialog::tr("Find"));
+  auto* layout = new QHBoxLayout(dialog);
+  auto* left = new QVBoxLayout;
+  auto* row = new QHBoxLayout;
+  auto* label = new QLabel(QDialog::tr("Fi&nd what:"), dialog);
+  m_edit = new QLineEdit(m_initial, dialog);
+  label->setBuddy(m_edit);
+  row->addWidget(label);
+  row->addWidget(m_edit);
+  left->addLayout(row);
+  m_word = new QCheckBox(QDialog::tr("Match &whole word only"), dialog);
+  m_word->setChecked(m_flags & FR_WHOLEWORD);
+  m_word->setVisible(!(m_flags & FR_HIDEWHOLEWORD));
+  m_case = new QCheckBox(QDialog::tr("Match &case"), dialog);
+  m_case->setChecked(m_flags & FR_MATCHCASE);
+  m_case->setVisible(!(m_flags & FR_HIDEMATCHCASE));
+  auto* direction = new QGroupBox(QDialog::tr("Direction"), dialog);
+  auto* directionLayout = new QHBoxLayout(direction);
+  auto* up = new QRadioButton(QDialog::tr("&Up"), direction);
+  m_down = new QRadioButton(QDialog::tr("&Down"), direction);
+  (m_flags & FR_DOWN ? m_down : up)->setChecked(true);
+  directionLayout->addWidget(up);
+  directionLayout->addWidget(m_down);
+  direction->setVisible(!(m_flags & FR_HIDEUPDOWN));
+  auto* options = new QHBoxLayout;
+  auto* checks = new QVBoxLayout;
+  checks->addWidget(m_word);
+  checks->addWidget(m_case);
+  options->addLayout(checks);
+  options->addWidget(direction);
+  left->addLayout(options);
+  layout->addLayout(left);
+  auto* buttons = new QVBoxLayout;
+  auto* next = new QPushButton(QDialog::tr("&Find Next"), dialog);
+  next->setProperty("ctrlId", Qel::IDOK);
+  next->setDefault(true);
+  auto* cancel = new QPushButton(QDialog::tr("Cancel"), dialog);
+  cancel->setProperty("ctrlId", Qel::IDCANCEL);
+  buttons->addWidget(next);
+  buttons->addWidget(cancel);
+  buttons->addStretch();
+  layout->addLayout(buttons);
+  ConnectControlNotifications(dialog);
+  return dialog;
+}
+
+Qel::CUnicodeString CFindReplaceDialog::GetFindString() const { return m_edit ? Qel::CUnicodeString(m_edit->text()) : m_initial; }
+bool CFindReplaceDialog::SearchDown() const { return m_down ? m_down->isChecked() : (m_flags & FR_DOWN); }
+bool CFindReplaceDialog::MatchCase() const { return m_case ? m_case->isChecked() : (m_flags & FR_MATCHCASE); }
+bool CFindReplaceDialog::MatchWholeWord() const { return m_word ? m_word->isChecked() : (m_flags & FR_WHOLEWORD); }
+
+void CFindReplaceDialog::NotifyOwner(DWORD what) {
+  m_flags &= ~DWORD(FR_DOWN | FR_MATCHCASE | FR_WHOLEWORD);
+  if (SearchDown()) m_flags |= FR_DOWN;
+  if (MatchCase()) m_flags |= FR_MATCHCASE;
+  if (MatchWholeWord()) m_flags |= FR_WHOLEWORD;
+  m_notifying = what;
+  if (m_owner) Wex::SendMessage(m_owner, RegisterWindowMessage(FINDMSGSTRING), 0, LPARAM(this));
+  m_notifying = 0;
+}
+
+void CFindReplaceDialog::OnOK() {
+  if (!GetFindString().IsEmpty()) NotifyOwner(FR_FINDNEXT);
+}
+
+void CFindReplaceDialog::OnCancel() {
+  NotifyOwner(FR_DIALOGTERM);
+  CloseDialog(Qel::IDCANCEL);
+}
+
+}  // namespace Wex

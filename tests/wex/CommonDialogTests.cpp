@@ -1,0 +1,137 @@
+// Accelerators, the box with a check box, and the common dialogs driven as a person would.
+
+#include "WexCommonDialogs.h"
+#include "WexTestSupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace Wex;
+
+namespace {
+
+class CAccelFrame : public CFrameWindow {
+  WEX_DECLARE_MESSAGE_MAP()
+public:
+  int saves = 0;
+  int prints = 0;
+  void OnSave() { ++saves; }
+  void OnPrint() { ++prints; }
+  void OnUpdatePrint(CCmdUI* ui) { ui->Enable(false); }
+};
+WEX_MESSAGE_MAP(CAccelFrame, CFrameWindow,
+                {MapCommand(57603, &CAccelFrame::OnSave), MapCommand(57607, &CAccelFrame::OnPrint),
+                 MapUpdateUI(57607, &CAccelFrame::OnUpdatePrint)})
+
+TEST(WexAccelerators, KeysBecomeCommandsUnlessTheCommandIsDisabled) {
+  CAccelFrame frame;
+  frame.Create(nullptr, Qel::CRect(0, 0, 200, 100), "frame", WS_VISIBLE);
+  auto* edit = new QLineEdit(frame.GetSafeHwnd());
+  edit->show();
+  Res::CAcceleratorTable table;
+  table.key = "IDR_TEST";
+  table.accelerators = {{57603, Qt::Key_S, Qt::ControlModifier}, {57607, Qt::Key_P, Qt::ControlModifier}};
+  frame.AddAccelerators(table);
+  QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);
+  QTest::keyClick(edit, Qt::Key_S);
+  QTest::keyClick(edit, Qt::Key_P, Qt::ControlModifier);
+  EXPECT_EQ(frame.saves, 1);
+  EXPECT_EQ(frame.prints, 0);
+  EXPECT_EQ(edit->text(), "s") << "a key without its accelerator reaches the control";
+  frame.RemoveAccelerators("IDR_TEST");
+  QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(frame.saves, 1);
+  // The application remembers the last modifiers it saw: leave it with none held.
+  QTest::keyRelease(edit, Qt::Key_Control);
+  frame.DestroyWindow();
+}
+
+TEST(WexMessageBoxes, ScriptedHandlersAnswerTheCheckBoxBoxAndKeepTheCheck) {
+  QvTest::CScriptedMessages boxes;
+  boxes.Handler().PushAnswer(Qel::IDNO);
+  bool checked = false;
+  EXPECT_EQ(MessageBoxWithCheck(nullptr, "Close the batch?", {}, Qel::MB_YESNO, &checked), Qel::IDNO);
+  EXPECT_FALSE(checked);
+  ASSERT_EQ(boxes.Records().size(), 1u);
+  EXPECT_EQ(boxes.Records()[0].text, "Close the batch?");
+}
+
+TEST(WexMessageBoxes, TheRealBoxReportsItsCheckBox) {
+  if (!Qel::MessageExists(MSG_WEX_DONT_SHOW_AGAIN)) GTEST_SKIP() << "the resource library lacks MSG_WEX_DONT_SHOW_AGAIN";
+  CWexMessageHandler handler;
+  Qel::CMessageHandlerSwitcher use(&handler);
+  QTimer::singleShot(0, [] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(box->checkBox());
+    EXPECT_EQ(box->checkBox()->text(), Qel::CMessage(MSG_WEX_DONT_SHOW_AGAIN).Q());
+    box->checkBox()->setChecked(true);
+    box->button(QMessageBox::Yes)->click();
+  });
+  bool checked = false;
+  EXPECT_EQ(MessageBoxWithCheck(nullptr, "Close the batch?", "Quorvant", Qel::MB_YESNO | Qel::MB_ICONQUESTION, &checked),
+            Qel::IDYES);
+  EXPECT_TRUE(checked);
+}
+
+TEST(WexFileDialog, SaveAddsTheDefaultExtensionAndReportsTheFilter) {
+  const QString folder = QvTest::NewTempDir("save");
+  CFileDialog dialog(false, "txt", folder + "/report", OFN_OVERWRITEPROMPT, "Text files|*.txt|All files|*.*||");
+  QTimer::singleShot(0, [] {
+    auto* box = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(box);
+    QMetaObject::invokeMethod(box, "accept");
+  });
+  ASSERT_EQ(dialog.DoModal(), Qel::IDOK);
+  EXPECT_EQ(dialog.GetPathName().Q(), folder + "/report.txt");
+  EXPECT_EQ(dialog.GetFilterIndex(), 1);
+}
+
+TEST(WexFileDialog, CancelAnswersCancel) {
+  CFileDialog dialog(true, {}, {}, OFN_FILEMUSTEXIST, "All files|*.*||");
+  QTimer::singleShot(0, [] {
+    auto* box = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(box);
+    box->reject();
+  });
+  EXPECT_EQ(dialog.DoModal(), Qel::IDCANCEL);
+  EXPECT_TRUE(dialog.GetPathName().IsEmpty());
+}
+
+class CFindOwner : public CWindow {
+  WEX_DECLARE_MESSAGE_MAP()
+public:
+  std::vector<QString> searches;
+  bool terminated = false;
+  LRESULT OnFind(UINT, WPARAM, LPARAM lParam, bool&) {
+    auto* find = reinterpret_cast<CFindReplaceDialog*>(lParam);
+    if (find->IsTerminating()) terminated = true;
+    else if (find->FindNext())
+      searches.push_back(find->GetFindString().Q() + (find->MatchCase() ? "/case" : "") + (find->SearchDown() ? "/down" : "/up"));
+    return 0;
+  }
+};
+WEX_MESSAGE_MAP(CFindOwner, CWindow, {MapRegisteredMessage(FINDMSGSTRING, &CFindOwner::OnFind)})
+
+TEST(WexFindDialog, FindNextAndClosingReachTheOwner) {
+  CFindOwner owner;
+  owner.Create(nullptr, Qel::CRect(0, 0, 300, 200));
+  CFindReplaceDialog find;
+  ASSERT_TRUE(find.Create("invoice", FR_DOWN | FR_HIDEWHOLEWORD, owner));
+  find.SendMessage(WM_COMMAND, Qel::IDOK, 0);
+  qobject_cast<QPushButton*>(find.GetDlgItem(Qel::IDOK))->click();
+  find.SendMessage(WM_COMMAND, Qel::IDCANCEL, 0);
+  EXPECT_EQ(owner.searches, (std::vector<QString>{"invoice/down", "invoice/down"}));
+  EXPECT_TRUE(owner.terminated);
+  EXPECT_FALSE(find.IsWindow());
+  owner.DestroyWindow();
+}
+
+}  // namespace
