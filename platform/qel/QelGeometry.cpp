@@ -57,11 +57,12 @@ bool rational::Parse(const CUnicodeString& text, rational& out) {
 
 int64_t RoundDiv(int64_t a, int64_t b) {
   if (b == 0) GenerateInternalError();
-  if (b < 0) {
-    a = -a;
-    b = -b;
-  }
-  return a >= 0 ? (a + b / 2) / b : -((-a + b / 2) / b);
+  const int64_t n = a + b / 2;
+  const int64_t q = n / b;
+  // floor, not truncation: halves go upwards on both sides of zero
+  return (n % b != 0 && ((n < 0) != (b < 0))) ? q - 1 : q;
 }
+
+int64_t RoundDiv(const rational& value) { return RoundDiv(value.Numerator(), value.Denominator()); }
 
 }  // namespace Qel

@@ -89,7 +89,7 @@ public:
   rational operator/(const rational& o) const { return rational(m_num * o.m_den, m_den * o.m_num); }
   rational operator+(const rational& o) const { return rational(m_num * o.m_den + o.m_num * m_den, m_den * o.m_den); }
   rational operator-(const rational& o) const { return rational(m_num * o.m_den - o.m_num * m_den, m_den * o.m_den); }
-  // value × this, rounded half away from zero.
+  // value × this, rounded to the nearest integer with halves upwards.
   int64_t Scale(int64_t value) const;
   double ToDouble() const { return double(m_num) / double(m_den); }
   // Text form "n/d" ("n" when d is 1); Parse accepts both and rejects a zero denominator.
@@ -101,7 +101,9 @@ private:
   int64_t m_den = 1;
 };
 
-// a / b rounded half away from zero; b == 0 is an internal error.
+// a / b rounded to the nearest integer, halves upwards (−1.5 gives −1): floor((a + b/2) / b) with b/2
+// truncated towards zero. The shared rounding of every zoom and drawing computation; b == 0 is an internal error.
 int64_t RoundDiv(int64_t a, int64_t b);
+int64_t RoundDiv(const rational& value);
 
 }  // namespace Qel

@@ -35,13 +35,13 @@ void DrawFrameRectangle(Wex::CDC* dc, const Qel::CRect& rect, int width, Wex::CO
 }
 
 Wex::HFONT CreateScaledFont(CFontDescription description, int64_t zoomNumerator, int64_t zoomDenominator) {
-  const int height = -int(RoundDiv(int64_t(description.size) * zoomNumerator, zoomDenominator));
+  const int height = -int(Qel::RoundDiv(int64_t(description.size) * zoomNumerator, zoomDenominator));
   return Wex::CreateFont(height, 0, 0, 0, (description.style & FONT_STYLE_BOLD) ? Wex::FW_BOLD : Wex::FW_NORMAL,
                          (description.style & FONT_STYLE_ITALIC) != 0, (description.style & FONT_STYLE_UNDERLINE) != 0,
                          false, description.faceName);
 }
 
-int ScaleTenthsRounded(int value, int divisor) { return int(RoundDiv(Qel::rational(int64_t(value) * 10, divisor))); }
+int ScaleTenthsRounded(int value, int divisor) { return int(Qel::RoundDiv(Qel::rational(int64_t(value) * 10, divisor))); }
 
 Qel::CSize MeasureTextExtent(const Qel::CUnicodeString& text, Wex::HFONT font) {
   std::unique_ptr<Wex::CDC> dc = Wex::CDC::CreateDisplayDC();
@@ -96,7 +96,7 @@ Qel::CSize FitImageIntoRect(const Qel::CPtr<Image::IImage>& image, const Qel::CR
   const Qel::CSize dpi = GetImageResolutions(image);
   const Qel::rational sx = GetImageScale(dpi.cx, zoomNumerator, zoomDenominator);
   const Qel::rational sy = GetImageScale(dpi.cy, zoomNumerator, zoomDenominator);
-  return {int(RoundDiv(Qel::rational(region.Width()) * sx)), int(RoundDiv(Qel::rational(region.Height()) * sy))};
+  return {int(Qel::RoundDiv(Qel::rational(region.Width()) * sx)), int(Qel::RoundDiv(Qel::rational(region.Height()) * sy))};
 }
 
 void DrawImageRegion(Wex::CDC* dc, const Qel::CPtr<Image::IImage>& image, const Qel::CRect& region,

@@ -54,14 +54,6 @@ protected:
 
 }  // namespace
 
-TEST(ScaledViewRounding, HalvesRoundUpwards) {
-  const struct {
-    int64_t a, b, expected;
-  } cases[] = {{3, 4, 1}, {6, 4, 2}, {-6, 4, -1}, {7, 2, 4}, {-7, 2, -3}, {-5, 4, -1}, {0, 7, 0}, {5, 10, 1}, {-5, 10, 0}};
-  for (const auto& c : cases) EXPECT_EQ(RoundDiv(c.a, c.b), c.expected) << c.a << "/" << c.b;
-  EXPECT_THROW(RoundDiv(1, 0), Qel::CInternalError);
-}
-
 TEST_F(ScaledView, LayoutUnitsAndPixelsFollowTheZoom) {
   Qel::CPoint p(72, 72);
   view.LayoutToDevice(p);

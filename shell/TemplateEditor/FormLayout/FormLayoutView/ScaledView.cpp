@@ -27,11 +27,6 @@ constexpr std::array<CZoomPreset, 5> kPresets{{
 
 Qel::rational PresetZoom(const CZoomPreset& preset) { return Qel::rational(preset.numerator, preset.denominator); }
 
-int64_t FloorDiv(int64_t a, int64_t b) {
-  const int64_t q = a / b;
-  return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
-
 // The offset that brings the target into the visible rectangle; an axis where the target is at least as long
 // as the view aligns the leading edges.
 int ScrollAxis(int visibleLow, int visibleHigh, int targetLow, int targetHigh) {
@@ -51,13 +46,6 @@ Qel::CPoint ScrollToShow(const Qel::CRect& visible, const Qel::CRect& target) {
 }
 
 }  // namespace
-
-int64_t RoundDiv(int64_t a, int64_t b) {
-  if (b == 0) Qel::GenerateInternalError();
-  return FloorDiv(a + b / 2, b);
-}
-
-int64_t RoundDiv(const Qel::rational& value) { return RoundDiv(value.Numerator(), value.Denominator()); }
 
 WEX_MESSAGE_MAP(CScaledView, Wex::CScrollFrameWindow,
                 {Wex::MapMessage(Wex::WM_CREATE, &CScaledView::OnCreate),
@@ -84,8 +72,8 @@ void CScaledView::ClientRectToContent(Qel::CRect& rect) const { rect.OffsetRect(
 
 void CScaledView::LayoutToDevice(Qel::CPoint& point) {
   const Qel::rational s = GetDeviceScale();
-  point = Qel::CPoint(int(RoundDiv(point.x * s.Numerator(), s.Denominator())),
-                      int(RoundDiv(point.y * s.Numerator(), s.Denominator())));
+  point = Qel::CPoint(int(Qel::RoundDiv(point.x * s.Numerator(), s.Denominator())),
+                      int(Qel::RoundDiv(point.y * s.Numerator(), s.Denominator())));
 }
 
 void CScaledView::LayoutToDevice(Qel::CSize& size) {
@@ -103,8 +91,8 @@ void CScaledView::LayoutRectToDevice(Qel::CRect& rect) {
 
 void CScaledView::DeviceToLayout(Qel::CPoint& point) {
   const Qel::rational s = GetDeviceScale();
-  point = Qel::CPoint(int(RoundDiv(point.x * s.Denominator(), s.Numerator())),
-                      int(RoundDiv(point.y * s.Denominator(), s.Numerator())));
+  point = Qel::CPoint(int(Qel::RoundDiv(point.x * s.Denominator(), s.Numerator())),
+                      int(Qel::RoundDiv(point.y * s.Denominator(), s.Numerator())));
 }
 
 void CScaledView::DeviceToLayout(Qel::CSize& size) {

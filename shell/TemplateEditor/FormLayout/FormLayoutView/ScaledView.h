@@ -6,11 +6,6 @@
 #include "QelGeometry.h"
 #include "WexScrollFrame.h"
 
-// a ÷ b rounded to the nearest integer, halves upwards (−1.5 gives −1); b must be positive.
-int64_t RoundDiv(int64_t a, int64_t b);
-// The fraction rounded to the nearest integer, halves upwards.
-int64_t RoundDiv(const Qel::rational& value);
-
 class CScaledView : public Wex::CScrollFrameWindow {
   WEX_DECLARE_MESSAGE_MAP()
 public:
