@@ -1,5 +1,7 @@
 #include "ScrollTools.h"
 
+#include "WexScrollFrame.h"
+
 namespace {
 
 // One axis: the visible range [vLo, vHi) and the target's [tLo, tHi).
@@ -25,4 +27,12 @@ Qel::CSize CalcScrollToMakeVisible(const Qel::CRect& visible, const Qel::CRect& 
   if (common == target) return {};
   return Qel::CSize(AxisOffset(visible.left, visible.right, target.left, target.right, alignLeading),
                     AxisOffset(visible.top, visible.bottom, target.top, target.bottom, alignLeading));
+}
+
+void ScrollToMakeVisible(Wex::CScrollFrameWindow* window, const Qel::CRect& target, bool alignLeading) {
+  QEL_ASSERT(window);
+  Qel::CRect visible = window->GetClientRect();
+  visible.OffsetRect(window->GetScrollPosition());
+  const Qel::CSize offset = CalcScrollToMakeVisible(visible, target, alignLeading);
+  if (offset.cx != 0 || offset.cy != 0) window->Scroll(offset.cx, offset.cy, true);
 }

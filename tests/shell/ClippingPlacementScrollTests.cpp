@@ -4,6 +4,8 @@
 #include "Tools/RectAdjuster.h"
 #include "Tools/ScrollTools.h"
 
+#include "WexScrollFrame.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -118,6 +120,20 @@ TEST(ScrollTools, OffsetsThatBringTargetsIntoView) {
       {{120, 300, 150, 420}, false, {0, 200}, "taller than the view and below it: its top comes in"},
   };
   for (const CCase& c : cases) EXPECT_EQ(CalcScrollToMakeVisible(view, c.target, c.align), c.expected) << c.what;
+}
+
+TEST(ScrollTools, ScrollToMakeVisibleMovesTheFramesPosition) {
+  Wex::CScrollFrameWindow frame;
+  frame.Create(nullptr, Qel::CRect(0, 0, 200, 150));
+  frame.SetScrollSize(Qel::CSize(1000, 800));
+  const Qel::CRect client = frame.GetClientRect();
+  ScrollToMakeVisible(&frame, Qel::CRect(500, 20, 540, 40), false);
+  EXPECT_EQ(frame.GetScrollPosition(), Qel::CPoint(540 - client.right, 0));
+  const Qel::CPoint before = frame.GetScrollPosition();
+  ScrollToMakeVisible(&frame, Qel::CRect(before.x + 1, 1, before.x + 10, 10), false);
+  EXPECT_EQ(frame.GetScrollPosition(), before) << "a visible target scrolls nothing";
+  EXPECT_THROW(ScrollToMakeVisible(nullptr, Qel::CRect(), false), Qel::CInternalError);
+  frame.DestroyWindow();
 }
 
 }  // namespace
