@@ -1,0 +1,199 @@
+// The multi-selection tree view over a real report list: rows of expanded items in depth-first order,
+// selection among siblings, renaming in place and dropping onto items.
+
+#include "Views/MultiSelTreeView.h"
+
+#include "Shared/ObjectSelector.h"
+
+#include "TestSupport.h"
+
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace Wex;
+
+namespace {
+
+class CTestSource : public CBaseDataSource {
+public:
+  bool HasData() const override { return true; }
+  CLIPFORMAT GetClipboardFormat() const override { return RegisterClipboardFormat("Test Items"); }
+};
+
+struct CLog {
+  std::vector<QString> renames;
+  std::vector<std::pair<QString, DWORD>> drops;
+};
+
+class CNode : public CTreeItem {
+public:
+  CNode(QString name, int children, CLog* log) : m_name(std::move(name)), m_children(children), m_log(log) {}
+  Qel::CUnicodeString GetItemText() override { return m_name; }
+  bool HasChildren() override { return m_children > 0; }
+  void PopulateChildren() override {
+    for (int i = 0; i < m_children; ++i)
+      AddChild(std::make_unique<CNode>(m_name + "." + QString::number(i), m_children - 1, m_log));
+  }
+  bool CanRename() override { return true; }
+  void Rename(const Qel::CUnicodeString& text) override {
+    if (text.Q() == "bad") Qel::ThrowError(Qel::CError("MSG_SH_TREEITEM_DELETED"));
+    m_name = text.Q();
+    m_log->renames.push_back(m_name);
+  }
+  void GetDropTarget(CBaseDataSource*, Qel::CPoint, DWORD keyState, DWORD& effect, int& row, int& mode) override {
+    effect = (keyState & MK_CONTROL) ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
+    row = GetView()->FindItemRow(this);
+    mode = HasChildren() ? 3 : 1;
+  }
+  void Drop(CBaseDataSource*, Qel::CPoint, DWORD effect) override { m_log->drops.emplace_back(m_name, effect); }
+
+private:
+  QString m_name;
+  int m_children;
+  CLog* m_log;
+};
+
+class CTestView : public CMultiSelTreeView {
+public:
+  std::unique_ptr<CBaseDataSource> CanAcceptDrop(COleDataObject*) override { return std::make_unique<CTestSource>(); }
+};
+
+// The top-level window: counts selection reports, held back while locked.
+class CSelectorFrame : public CWindow, public IObjectSelector {
+public:
+  int depth = 0, reports = 0, locks = 0;
+  bool pending = false;
+  void SelectObjects(const Qel::CArray<Qel::CPtr<Qel::IObject>>&) override {}
+  void OnSelectionChanged() override {
+    if (depth > 0) pending = true;
+    else ++reports;
+  }
+  void LockSelectionNotify(bool lock) override {
+    if (lock) {
+      ++depth;
+      ++locks;
+    } else if (--depth == 0 && pending) {
+      pending = false;
+      ++reports;
+    }
+  }
+};
+
+class CReportingView : public CTestView {
+public:
+  CSelectorFrame* frame = nullptr;
+  void OnSelectionChanged(CTreeItem*) override { frame->OnSelectionChanged(); }
+};
+
+class TreeViewTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    frame.Create(nullptr, Qel::CRect(0, 0, 300, 400));
+    view.frame = &frame;
+    view.Create(frame, Qel::CRect(0, 0, 300, 400), {}, WS_CHILD | WS_VISIBLE);
+    frame.GetSafeHwnd()->show();
+    view.SetRootItem(std::make_unique<CNode>("root", 3, &log), false);
+  }
+  std::vector<QString> Rows() {
+    std::vector<QString> rows;
+    for (int r = 0; r < view.GetItemCount(); ++r) rows.push_back(view.GetRowItem(r)->GetText().Q());
+    return rows;
+  }
+  CTreeItem* Row(int r) { return view.GetRowItem(r); }
+  Qel::CPoint LabelPoint(int row) {
+    TRowHitInfo hit;
+    hit.row = row;
+    hit.item = Row(row);
+    hit.cell = view.GetCellRect(row);
+    Qel::CRect label;
+    view.GetLabelRect(label, hit);
+    return Qel::CPoint(label.left + 6, (label.top + label.bottom) / 2);
+  }
+  void Click(int row, WPARAM flags = 0) {
+    const Qel::CPoint p = LabelPoint(row);
+    view.SendMessage(WM_LBUTTONDOWN, flags | MK_LBUTTON, MAKELPARAM(unsigned(p.x), unsigned(p.y)));
+    view.SendMessage(WM_LBUTTONUP, flags, MAKELPARAM(unsigned(p.x), unsigned(p.y)));
+  }
+  CLog log;
+  CSelectorFrame frame;
+  CReportingView view;
+};
+
+}  // namespace
+
+TEST_F(TreeViewTest, ExpandAndCollapseKeepDepthFirstRowsAndCounts) {
+  EXPECT_EQ(Rows(), (std::vector<QString>{"root.0", "root.1", "root.2"}));
+  view.ExpandItem(Row(1));
+  view.ExpandItem(Row(2));  // root.1.0
+  EXPECT_EQ(Rows(), (std::vector<QString>{"root.0", "root.1", "root.1.0", "root.1.0.0", "root.1.1", "root.2"}));
+  CTreeItem* one = Row(1);
+  EXPECT_EQ(one->GetVisibleDescendantCount(), 3);
+  EXPECT_EQ(view.GetRootItem()->GetVisibleDescendantCount(), 6);
+  view.CollapseItem(one);
+  EXPECT_EQ(Rows(), (std::vector<QString>{"root.0", "root.1", "root.2"}));
+  EXPECT_EQ(one->GetVisibleDescendantCount(), 0);
+  EXPECT_EQ(view.GetRootItem()->GetVisibleDescendantCount(), 3);
+  view.CollapseItem(one);  // already collapsed: nothing
+  EXPECT_EQ(view.GetItemCount(), 3);
+}
+
+TEST_F(TreeViewTest, SelectionStaysAmongSiblingsAndReportsOncePerGesture) {
+  view.ExpandItem(Row(0));  // root.0.0, root.0.1 under root.0
+  Click(1);                 // root.0.0
+  const int before = frame.reports;
+  Click(2, MK_CONTROL);     // its sibling joins
+  Click(3, MK_CONTROL);     // root.1 has another parent: refused after the fact
+  Qel::CArray<CTreeItem*> items;
+  view.GetSelectedItems(items, false);
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0]->GetText().Q(), "root.0.0");
+  EXPECT_EQ(items[1]->GetText().Q(), "root.0.1");
+  EXPECT_EQ(frame.locks, 3);
+  EXPECT_EQ(frame.reports - before, 1);  // one report for the accepted Ctrl-click, none for the refused one
+  view.DefWindowProc(WM_KEYDOWN, VK_DOWN, 0);
+  view.GetSelectedItems(items, false);
+  ASSERT_EQ(items.size(), 1u);
+}
+
+TEST_F(TreeViewTest, RenameCommitsThroughTheItemAndARefusedNameKeepsTheEdit) {
+  QvTest::CScriptedMessages messages;
+  view.BeginRename(Row(1));
+  auto* edit = qobject_cast<QLineEdit*>(view.GetEditControl());
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->text(), QString("root.1"));
+  edit->setText("bad");
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_EQ(view.GetEditControl(), edit);
+  edit->setText("renamed");
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_EQ(view.GetEditControl(), nullptr);
+  EXPECT_EQ(log.renames, (std::vector<QString>{"renamed"}));
+  EXPECT_EQ(Row(1)->GetText().Q(), "renamed");
+  view.BeginRename(Row(2));
+  QTest::keyClick(qobject_cast<QLineEdit*>(view.GetEditControl()), Qt::Key_Escape);
+  EXPECT_EQ(log.renames.size(), 1u);
+}
+
+TEST_F(TreeViewTest, DropHighlightsTheTargetAndTakesCtrlAtDropTime) {
+  view.ExpandItem(Row(0));
+  view.ExpandItem(Row(1));  // root.0, root.0.0, root.0.0.0, root.0.1, root.1, root.2
+  COleDataObject data;
+  CTreeItemsDropTarget* target = view.GetDropTarget();
+  EXPECT_EQ(target->DragOver(&data, MK_LBUTTON, LabelPoint(3)), DWORD(DROPEFFECT_MOVE));
+  EXPECT_EQ(view.GetDropTargetRow(), 3);
+  EXPECT_EQ(view.GetDropMode(), 3);
+  EXPECT_EQ(view.GetInsertMarkRow(), 3);
+  Qel::CPoint from, to;
+  ASSERT_TRUE(view.GetInsertMarkLine(from, to));
+  EXPECT_LT(from.x, to.x);
+  target->DragOver(&data, MK_LBUTTON, LabelPoint(2));  // a leaf: before it
+  EXPECT_EQ(view.GetDropMode(), 1);
+  EXPECT_EQ(target->Drop(&data, MK_CONTROL, LabelPoint(2)), DWORD(DROPEFFECT_COPY));
+  EXPECT_EQ(view.GetDropMode(), 0);
+  target->DragOver(&data, MK_LBUTTON, LabelPoint(3));
+  EXPECT_EQ(target->Drop(&data, 0, LabelPoint(3)), DWORD(DROPEFFECT_MOVE));
+  ASSERT_EQ(log.drops.size(), 2u);
+  EXPECT_EQ(log.drops[0], std::make_pair(QString("root.0.0.0"), DWORD(DROPEFFECT_COPY)));
+  EXPECT_EQ(log.drops[1], std::make_pair(QString("root.0.1"), DWORD(DROPEFFECT_MOVE)));
+}
