@@ -1,12 +1,14 @@
-// Program body. Until the application object and its main window exist, the program reports its version.
+// Program body: a Qt application around the application object, which runs start-up, the message loop and
+// shut-down.
 
-#include <QCoreApplication>
-#include <cstdio>
+#include "Frame/LumoApp.h"
+
+#include <QApplication>
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  QApplication app(argc, argv);
+  QCoreApplication::setOrganizationName(QStringLiteral("Orvyn"));
   QCoreApplication::setApplicationName(QStringLiteral("Quorvant"));
   QCoreApplication::setApplicationVersion(QStringLiteral(QV_VERSION));
-  std::printf("Quorvant %s\n", QV_VERSION);
-  return 0;
+  return RunApplication();
 }

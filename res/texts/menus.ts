@@ -103,5 +103,245 @@
         <extracomment>menu command</extracomment>
         <translation>Letter or digit</translation>
     </message>
+    <message id="MNU_SH_PROJECT_POPUP">
+        <source>&amp;Project</source>
+        <extracomment>menu popup</extracomment>
+        <translation>&amp;Project</translation>
+    </message>
+    <message id="MNU_SH_VIEW_POPUP">
+        <source>&amp;View</source>
+        <extracomment>menu popup</extracomment>
+        <translation>&amp;View</translation>
+    </message>
+    <message id="MNU_SH_TOOLBARS_POPUP">
+        <source>&amp;Tool Bars</source>
+        <extracomment>menu popup</extracomment>
+        <translation>&amp;Tool Bars</translation>
+    </message>
+    <message id="MNU_SH_TOOLS_POPUP">
+        <source>T&amp;ools</source>
+        <extracomment>menu popup</extracomment>
+        <translation>T&amp;ools</translation>
+    </message>
+    <message id="MNU_SH_HELP_POPUP">
+        <source>&amp;Help</source>
+        <extracomment>menu popup</extracomment>
+        <translation>&amp;Help</translation>
+    </message>
+    <message id="MNU_SH_TASKS_POPUP">
+        <source>T&amp;asks</source>
+        <extracomment>menu popup</extracomment>
+        <translation>T&amp;asks</translation>
+    </message>
+    <message id="MNU_SH_AUTO_TASK_RECEIVE">
+        <source>Receive Tasks &amp;Automatically</source>
+        <extracomment>main menu item</extracomment>
+        <translation>Receive Tasks &amp;Automatically</translation>
+    </message>
+    <message id="MNU_SH_EXIT">
+        <source>E&amp;xit	Ctrl+Q</source>
+        <extracomment>main menu item</extracomment>
+        <translation>E&amp;xit	Ctrl+Q</translation>
+    </message>
+    <message id="MNU_SH_ABOUT">
+        <source>&amp;About Quorvant</source>
+        <extracomment>main menu item</extracomment>
+        <translation>&amp;About Quorvant</translation>
+    </message>
+    <message id="MNU_SH_OPTIONS">
+        <source>&amp;Options...</source>
+        <extracomment>main menu item</extracomment>
+        <translation>&amp;Options...</translation>
+    </message>
+    <message id="MNU_SH_HELP_CONTENTS">
+        <source>&amp;Contents	F1</source>
+        <extracomment>main menu item</extracomment>
+        <translation>&amp;Contents	F1</translation>
+    </message>
+    <message id="MNU_SH_HELP_INDEX">
+        <source>&amp;Index</source>
+        <extracomment>main menu item</extracomment>
+        <translation>&amp;Index</translation>
+    </message>
+    <message id="MNU_SH_OPEN_PROJECT">
+        <source>&amp;Open Project...	Ctrl+O</source>
+        <extracomment>main menu item</extracomment>
+        <translation>&amp;Open Project...	Ctrl+O</translation>
+    </message>
+    <message id="MNU_SH_CLOSE_PROJECT">
+        <source>&amp;Close Project</source>
+        <extracomment>main menu item</extracomment>
+        <translation>&amp;Close Project</translation>
+    </message>
+    <message id="MNU_SH_STATUS_BAR">
+        <source>Status &amp;Bar</source>
+        <extracomment>main menu item</extracomment>
+        <translation>Status &amp;Bar</translation>
+    </message>
+    <message id="MNU_SH_NEW_PROJECT">
+        <source>&amp;New Project...	Ctrl+N</source>
+        <extracomment>main menu item</extracomment>
+        <translation>&amp;New Project...	Ctrl+N</translation>
+    </message>
+    <message id="MNU_SH_ADD_IMAGES">
+        <source>Add &amp;Images...</source>
+        <extracomment>main menu item</extracomment>
+        <translation>Add &amp;Images...</translation>
+    </message>
+    <message id="MNU_SH_TUTORIAL">
+        <source>&amp;Tutorial</source>
+        <extracomment>main menu item</extracomment>
+        <translation>&amp;Tutorial</translation>
+    </message>
+    <message id="MNU_SH_PROJECT_EXPLORER">
+        <source>Project &amp;Explorer</source>
+        <extracomment>main menu item</extracomment>
+        <translation>Project &amp;Explorer</translation>
+    </message>
+    <message id="MNU_SH_EXPORT">
+        <source>E&amp;xport</source>
+        <extracomment>main menu item</extracomment>
+        <translation>E&amp;xport</translation>
+    </message>
+    <message id="MNU_SH_IMPORT_PROFILES">
+        <source>Image &amp;Import Profiles...</source>
+        <extracomment>main menu item</extracomment>
+        <translation>Image &amp;Import Profiles...</translation>
+    </message>
+    <message id="MNU_SH_TOOLBAR_SCAN_READ">
+        <source>Scan &amp;and Read</source>
+        <extracomment>main menu item</extracomment>
+        <translation>Scan &amp;and Read</translation>
+    </message>
+    <message id="MNU_SH_TOOLBAR_STANDARD">
+        <source>&amp;Standard</source>
+        <extracomment>main menu item</extracomment>
+        <translation>&amp;Standard</translation>
+    </message>
+    <message id="MNU_SH_WEB_SITE">
+        <source>Quorvant on the &amp;Web</source>
+        <extracomment>main menu item</extracomment>
+        <translation>Quorvant on the &amp;Web</translation>
+    </message>
+    <message id="MNU_SH_SUPPORT">
+        <source>&amp;Support</source>
+        <extracomment>main menu item</extracomment>
+        <translation>&amp;Support</translation>
+    </message>
+    <message id="MNU_SH_BUY">
+        <source>&amp;Buy</source>
+        <extracomment>main menu item</extracomment>
+        <translation>&amp;Buy</translation>
+    </message>
+    <message id="MNU_SH_RECENT_PROJECTS">
+        <source>No Recent Projects</source>
+        <extracomment>main menu item</extracomment>
+        <translation>No Recent Projects</translation>
+    </message>
+    <message id="MNU_SH_FULL_SCREEN">
+        <source>&amp;Full Screen	F11</source>
+        <extracomment>main menu item</extracomment>
+        <translation>&amp;Full Screen	F11</translation>
+    </message>
+    <message id="MNU_SH_PROJECT_PROPERTIES">
+        <source>Project P&amp;roperties...</source>
+        <extracomment>main menu item</extracomment>
+        <translation>Project P&amp;roperties...</translation>
+    </message>
+    <message id="MNU_SH_TOOLBAR_NAVIGATION">
+        <source>&amp;Navigation</source>
+        <extracomment>main menu item</extracomment>
+        <translation>&amp;Navigation</translation>
+    </message>
+    <message id="MNU_SH_TOOLBAR_PROJECT_VIEW">
+        <source>&amp;Project View</source>
+        <extracomment>main menu item</extracomment>
+        <translation>&amp;Project View</translation>
+    </message>
+    <message id="MNU_SH_DOCUMENT_DEFINITIONS">
+        <source>&amp;Document Definitions...</source>
+        <extracomment>main menu item</extracomment>
+        <translation>&amp;Document Definitions...</translation>
+    </message>
+    <message id="MNU_SH_BATCHES">
+        <source>&amp;Batches</source>
+        <extracomment>main menu item</extracomment>
+        <translation>&amp;Batches</translation>
+    </message>
+    <message id="MNU_SH_TEST_BATCHES">
+        <source>&amp;Test Batches</source>
+        <extracomment>main menu item</extracomment>
+        <translation>&amp;Test Batches</translation>
+    </message>
+    <message id="MNU_SH_SET_PROJECT_PASSWORD">
+        <source>Set Project &amp;Password...</source>
+        <extracomment>main menu item</extracomment>
+        <translation>Set Project &amp;Password...</translation>
+    </message>
+    <message id="MNU_SH_REMOVE_PROJECT_PASSWORD">
+        <source>Re&amp;move Project Password</source>
+        <extracomment>main menu item</extracomment>
+        <translation>Re&amp;move Project Password</translation>
+    </message>
+    <message id="MNU_SH_OPEN_BATCH_NEW_INSTANCE">
+        <source>Open Batch in New &amp;Window</source>
+        <extracomment>main menu item</extracomment>
+        <translation>Open Batch in New &amp;Window</translation>
+    </message>
+    <message id="MNU_SH_FEEDBACK">
+        <source>Send &amp;Feedback</source>
+        <extracomment>main menu item</extracomment>
+        <translation>Send &amp;Feedback</translation>
+    </message>
+    <message id="MNU_SH_OPEN_SERVER_PROJECT">
+        <source>Open Project on &amp;Server...</source>
+        <extracomment>main menu item</extracomment>
+        <translation>Open Project on &amp;Server...</translation>
+    </message>
+    <message id="MNU_SH_UPLOAD_PROJECT">
+        <source>&amp;Upload Project to Server...</source>
+        <extracomment>main menu item</extracomment>
+        <translation>&amp;Upload Project to Server...</translation>
+    </message>
+    <message id="MNU_SH_BATCH_TYPES">
+        <source>Batch T&amp;ypes...</source>
+        <extracomment>main menu item</extracomment>
+        <translation>Batch T&amp;ypes...</translation>
+    </message>
+    <message id="MNU_SH_RETURN_TASK">
+        <source>&amp;Return Task</source>
+        <extracomment>main menu item</extracomment>
+        <translation>&amp;Return Task</translation>
+    </message>
+    <message id="MNU_SH_GET_TASK">
+        <source>&amp;Get Task</source>
+        <extracomment>main menu item</extracomment>
+        <translation>&amp;Get Task</translation>
+    </message>
+    <message id="MNU_SH_CANCEL_TASK">
+        <source>&amp;Cancel Task</source>
+        <extracomment>main menu item</extracomment>
+        <translation>&amp;Cancel Task</translation>
+    </message>
+    <message id="MNU_SH_SEND_TO_EXCEPTIONS">
+        <source>Send to &amp;Exceptions</source>
+        <extracomment>main menu item</extracomment>
+        <translation>Send to &amp;Exceptions</translation>
+    </message>
+    <message id="MNU_SH_INFO_BAR">
+        <source>&amp;Information Bar</source>
+        <extracomment>main menu item</extracomment>
+        <translation>&amp;Information Bar</translation>
+    </message>
+    <message id="MNU_SH_TOOLBAR_PROJECT_SETUP">
+        <source>Project Set-&amp;up</source>
+        <extracomment>main menu item</extracomment>
+        <translation>Project Set-&amp;up</translation>
+    </message>
+    <message id="MNU_SH_TOOLBAR_TASKS">
+        <source>&amp;Tasks</source>
+        <extracomment>main menu item</extracomment>
+        <translation>&amp;Tasks</translation>
+    </message>
 </context>
 </TS>

@@ -88,5 +88,215 @@
         <extracomment>status bar prompt</extracomment>
         <translation>Inserts any letter of the language or digit.</translation>
     </message>
+    <message id="PROMPT_2280">
+        <source>Receives the next task as soon as one is finished.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Receives the next task as soon as one is finished.</translation>
+    </message>
+    <message id="PROMPT_40001">
+        <source>Closes the project and quits the program.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Closes the project and quits the program.</translation>
+    </message>
+    <message id="PROMPT_40002">
+        <source>Shows the program's version and copyright.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the program's version and copyright.</translation>
+    </message>
+    <message id="PROMPT_40003">
+        <source>Changes the options of the program.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Changes the options of the program.</translation>
+    </message>
+    <message id="PROMPT_40014">
+        <source>Shows the contents of the help.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the contents of the help.</translation>
+    </message>
+    <message id="PROMPT_40015">
+        <source>Shows the index of the help.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the index of the help.</translation>
+    </message>
+    <message id="PROMPT_40016">
+        <source>Opens a project file.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Opens a project file.</translation>
+    </message>
+    <message id="PROMPT_40017">
+        <source>Closes the open project.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Closes the open project.</translation>
+    </message>
+    <message id="PROMPT_40020">
+        <source>Shows or hides the status bar.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows or hides the status bar.</translation>
+    </message>
+    <message id="PROMPT_40021">
+        <source>Creates a new project in a folder of your choice.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Creates a new project in a folder of your choice.</translation>
+    </message>
+    <message id="PROMPT_40030">
+        <source>Adds image files to the batch.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Adds image files to the batch.</translation>
+    </message>
+    <message id="PROMPT_40032">
+        <source>Shows the tutorial.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the tutorial.</translation>
+    </message>
+    <message id="PROMPT_40038">
+        <source>Shows the project explorer.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the project explorer.</translation>
+    </message>
+    <message id="PROMPT_40057">
+        <source>Exports the batch with its own export settings.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Exports the batch with its own export settings.</translation>
+    </message>
+    <message id="PROMPT_40214">
+        <source>Shows the image import profiles of the project.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the image import profiles of the project.</translation>
+    </message>
+    <message id="PROMPT_40232">
+        <source>Shows or hides the scan and read tool bar.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows or hides the scan and read tool bar.</translation>
+    </message>
+    <message id="PROMPT_40233">
+        <source>Shows or hides the standard tool bar.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows or hides the standard tool bar.</translation>
+    </message>
+    <message id="PROMPT_40254">
+        <source>Opens the web site of the maker.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Opens the web site of the maker.</translation>
+    </message>
+    <message id="PROMPT_40257">
+        <source>Shows how to get support.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows how to get support.</translation>
+    </message>
+    <message id="PROMPT_40258">
+        <source>Shows how to buy the program.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows how to buy the program.</translation>
+    </message>
+    <message id="PROMPT_40279">
+        <source>Opens this recently used project.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Opens this recently used project.</translation>
+    </message>
+    <message id="PROMPT_40377">
+        <source>Uses the whole screen for the main window, or returns to the normal window.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Uses the whole screen for the main window, or returns to the normal window.</translation>
+    </message>
+    <message id="PROMPT_40483">
+        <source>Shows and changes the properties of the open project.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows and changes the properties of the open project.</translation>
+    </message>
+    <message id="PROMPT_40497">
+        <source>Shows or hides the navigation tool bar.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows or hides the navigation tool bar.</translation>
+    </message>
+    <message id="PROMPT_40498">
+        <source>Shows or hides the project view tool bar.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows or hides the project view tool bar.</translation>
+    </message>
+    <message id="PROMPT_40734">
+        <source>Shows the document definitions of the project.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the document definitions of the project.</translation>
+    </message>
+    <message id="PROMPT_40764">
+        <source>Shows the list of batches of the project.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the list of batches of the project.</translation>
+    </message>
+    <message id="PROMPT_40850">
+        <source>Shows the list of test batches of the project.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the list of test batches of the project.</translation>
+    </message>
+    <message id="PROMPT_40852">
+        <source>Protects the open project with a password.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Protects the open project with a password.</translation>
+    </message>
+    <message id="PROMPT_40853">
+        <source>Removes the password of the open project.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Removes the password of the open project.</translation>
+    </message>
+    <message id="PROMPT_40854">
+        <source>Opens the selected batch in a second program window.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Opens the selected batch in a second program window.</translation>
+    </message>
+    <message id="PROMPT_40891">
+        <source>Opens the feedback page.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Opens the feedback page.</translation>
+    </message>
+    <message id="PROMPT_40943">
+        <source>Opens a project on a processing server.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Opens a project on a processing server.</translation>
+    </message>
+    <message id="PROMPT_40945">
+        <source>Copies the open project to a processing server.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Copies the open project to a processing server.</translation>
+    </message>
+    <message id="PROMPT_40960">
+        <source>Shows the batch types of the project.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the batch types of the project.</translation>
+    </message>
+    <message id="PROMPT_40969">
+        <source>Returns the held task to its queue.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Returns the held task to its queue.</translation>
+    </message>
+    <message id="PROMPT_40970">
+        <source>Receives the next task from the server.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Receives the next task from the server.</translation>
+    </message>
+    <message id="PROMPT_40977">
+        <source>Cancels the work on the held task.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Cancels the work on the held task.</translation>
+    </message>
+    <message id="PROMPT_40993">
+        <source>Sends the held task to the exceptions queue.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Sends the held task to the exceptions queue.</translation>
+    </message>
+    <message id="PROMPT_41000">
+        <source>Shows or hides the information bar above the verified data.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows or hides the information bar above the verified data.</translation>
+    </message>
+    <message id="PROMPT_41120">
+        <source>Shows or hides the project set-up tool bar.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows or hides the project set-up tool bar.</translation>
+    </message>
+    <message id="PROMPT_41121">
+        <source>Shows or hides the task tool bar.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows or hides the task tool bar.</translation>
+    </message>
 </context>
 </TS>

@@ -77,3 +77,143 @@ bool ParseCurrencyValueChecked(const Qel::CUnicodeString& text, int64_t& amount)
   if (result == ECurrencyParse::OutOfRange) Qel::ThrowError(Qel::CError("ERR_SH_CURRENCY_OUT_OF_RANGE", {text}));
   return result == ECurrencyParse::Parsed;
 }
+
+// ---------------------------------------------------------------------------------------------- project workspace
+
+#include "EngineCallbacks.h"
+#include "QelError.h"
+#include "QelFile.h"
+#include "QelMessage.h"
+#include "ResourceLibrary.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+
+Qel::CUnicodeString ResolveProjectPath(const Qel::CUnicodeString& path) {
+  const QFileInfo info(path.Q());
+  if (!info.isDir()) return path;
+  const QStringList files = QDir(path.Q()).entryList({"*.qvproj"}, QDir::Files, QDir::Name);
+  if (files.isEmpty()) Qel::ThrowError(Qel::CError("ERR_SH_CAN_NOT_OPEN_PROJECT"));
+  Qel::CUnicodeString folder = path;
+  if (!folder.EndsWith("/")) folder += "/";
+  return folder + Qel::CUnicodeString(files.first());
+}
+
+Qel::CUnicodeString GetServerFromProjectPath(const Qel::CUnicodeString& path) {
+  FormsController::RegisterEngineClasses();
+  auto connections = Qel::CreateObject<FormsController::IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
+  QEL_ASSERT(connections);
+  // The engine does not yet name the server inside an address, so the address stands for its server.
+  return connections->IsServerPath(path) ? path : Qel::CUnicodeString();
+}
+
+CProject::CProject(IProjectOwner* owner, int stationType) : m_owner(owner), m_stationType(stationType) {
+  FormsController::RegisterEngineClasses();
+  m_workspace = Qel::CreateObject<FormsController::IProject>("Pellomar7Controller.Workspace");
+  QEL_ASSERT(m_workspace);
+  const Res::CResourceLibrary library = Res::GetResourceLibrary();
+  if (library.IconExists("IDI_PM_ONLINE_SIGN")) m_onlineIcon = library.LoadIcon("IDI_PM_ONLINE_SIGN");
+  if (library.IconExists("IDI_PM_OFFLINE_SIGN")) m_offlineIcon = library.LoadIcon("IDI_PM_OFFLINE_SIGN");
+}
+
+CProject::~CProject() {
+  // The owner closes the project first; a project left open here still lets go of the collections.
+  Unsubscribe();
+}
+
+void CProject::Open(const Qel::CUnicodeString& path) {
+  const Qel::CUnicodeString resolved = ResolveProjectPath(path);
+  // Projects on a processing server need the server connection of the workstation, which this
+  // program does not have yet: such a path cannot be opened here.
+  if (!GetServerFromProjectPath(resolved).IsEmpty())
+    Qel::ThrowError(Qel::CError("ERR_SH_CAN_NOT_OPEN_PROJECT"));
+  const int32_t version = m_workspace->GetFileVersion(resolved);
+  if (version < CurrentProjectFileVersion) {
+    if (m_stationType == 2 || m_stationType == 3) {
+      Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_CANT_UPDATE_PROJECT_FROM_VERIFICATOR"), Qel::MB_OK | Qel::MB_ICONEXCLAMATION);
+      throw Qel::CUserException();
+    }
+    if (Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_UPDATE_PROJECT_VERSION_PROMPT"), Qel::MB_YESNO | Qel::MB_ICONQUESTION) !=
+        Qel::IDYES)
+      throw Qel::CUserException();
+  }
+  {
+    // The wait cursor while the engine opens the file.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct CRestore {
+      ~CRestore() { QApplication::restoreOverrideCursor(); }
+    } restore;
+    m_workspace->OpenProject(resolved);
+  }
+  if (!m_workspace->IsOpen()) Qel::ThrowError(Qel::CError("ERR_SH_CAN_NOT_OPEN_PROJECT"));
+  Subscribe();
+}
+
+void CProject::CreateNew(const Qel::CUnicodeString& folder, const Qel::CUnicodeString& name) {
+  m_workspace->CreateProject(folder, name, 0);
+  if (!m_workspace->IsOpen()) Qel::ThrowError(Qel::CError("ERR_SH_CAN_NOT_OPEN_PROJECT"));
+  Subscribe();
+}
+
+void CProject::Close() {
+  if (m_workspace->IsOpen()) {
+    Unsubscribe();
+    m_workspace->CloseProject();
+  }
+  DropWatchedBatch();
+  m_statusText.Empty();
+  m_statusIcon = QIcon();
+}
+
+void CProject::Subscribe() {
+  m_batches = m_workspace->GetBatches();
+  m_testBatches = m_workspace->GetTestBatches();
+  QEL_ASSERT(m_batches && m_testBatches);
+  m_batches->Advise(this, 0);
+  m_testBatches->Advise(this, 0);
+}
+
+void CProject::Unsubscribe() {
+  if (m_batches) m_batches->Unadvise(this);
+  if (m_testBatches) m_testBatches->Unadvise(this);
+  m_batches = nullptr;
+  m_testBatches = nullptr;
+}
+
+void CProject::SetCurrentBatch(FormsController::IBatch* batch) {
+  DropWatchedBatch();
+  if (!batch) return;
+  m_watchedBatch = Qel::CPtr<FormsController::IBatch>(batch);
+  // The collection that holds the batch: the work batches or the test batches.
+  for (const Qel::CPtr<FormsController::IProjectBatches>& batches : {m_batches, m_testBatches}) {
+    if (!batches) continue;
+    for (int i = 0; i < batches->GetCount(); i++) {
+      if (batches->GetAt(i).Get() == batch) m_watchedBatches = batches;
+    }
+  }
+}
+
+void CProject::DropWatchedBatch() {
+  m_watchedBatch = nullptr;
+  m_watchedBatches = nullptr;
+}
+
+void CProject::OnCollectionChanged(Qel::IObject* source, const CElements*, const CElements* removed, const CElements*) {
+  if (!removed || !m_watchedBatches || !m_watchedBatch) return;
+  if (source != static_cast<Qel::IObject*>(m_watchedBatches.Get())) return;
+  for (const Qel::CPtr<FormsController::IBatch>& batch : *removed) {
+    if (batch.Get() != m_watchedBatch.Get()) continue;
+    const bool test = m_watchedBatches->IsTestBatches();
+    DropWatchedBatch();
+    if (m_owner) m_owner->ShowBatchListWorkArea(test);
+    return;
+  }
+}
+
+void CProject::OnCollectionReset(Qel::IObject* source) {
+  if (!m_watchedBatches || source != static_cast<Qel::IObject*>(m_watchedBatches.Get())) return;
+  const bool test = m_watchedBatches->IsTestBatches();
+  DropWatchedBatch();
+  if (m_owner) m_owner->ShowBatchListWorkArea(test);
+}

@@ -24,3 +24,70 @@ bool ParseCurrencyValue(const Qel::CUnicodeString& text, int64_t& amount);
 // 64-bit range raises the user error "ERR_SH_CURRENCY_OUT_OF_RANGE" with the text as its parameter,
 // where ParseCurrencyValue would only say false. Other malformed texts still give false.
 bool ParseCurrencyValueChecked(const Qel::CUnicodeString& text, int64_t& amount);
+
+// ---- the project workspace
+
+#include "EngineNotify.h"
+#include "EngineObjects.h"
+#include "QelObject.h"
+
+#include <QIcon>
+
+// Who holds the open project: told when the batch the work area shows is removed.
+class IProjectOwner {
+public:
+  virtual void ShowBatchListWorkArea(bool testBatches) = 0;
+
+protected:
+  ~IProjectOwner() = default;
+};
+
+// The first project file of a folder (sorted listing), or the path itself when it is no folder.
+Qel::CUnicodeString ResolveProjectPath(const Qel::CUnicodeString& path);
+// The server of a project on a processing server, empty for a local project.
+Qel::CUnicodeString GetServerFromProjectPath(const Qel::CUnicodeString& path);
+
+// Project files older than this are updated by the engine when opened.
+constexpr int32_t CurrentProjectFileVersion = 0x90003;
+
+class CProject : public FormsController::ICollectionNotifySink<FormsController::IBatch> {
+public:
+  // stationType decides the version-update question; owner hears about the removal of the shown batch.
+  CProject(IProjectOwner* owner, int stationType);
+  ~CProject() override;
+
+  void Open(const Qel::CUnicodeString& path);
+  void CreateNew(const Qel::CUnicodeString& folder, const Qel::CUnicodeString& name);
+  void Close();
+  bool IsOpen() const { return m_workspace->IsOpen(); }
+  FormsController::IProject* GetWorkspace() const { return m_workspace.Get(); }
+
+  // The batch the work area shows (null: none); the project watches it.
+  void SetCurrentBatch(FormsController::IBatch* batch);
+  FormsController::IBatch* GetCurrentBatch() const { return m_watchedBatch.Get(); }
+
+  // Connection status of a server project; empty for a local one.
+  const Qel::CUnicodeString& GetStatusText() const { return m_statusText; }
+  QIcon GetStatusIcon() const { return m_statusIcon; }
+
+  void OnCollectionChanged(Qel::IObject* source, const CElements* added, const CElements* removed,
+                           const CElements* changed) override;
+  void OnCollectionReset(Qel::IObject* source) override;
+
+private:
+  void Subscribe();
+  void Unsubscribe();
+  void DropWatchedBatch();
+
+  IProjectOwner* m_owner;
+  int m_stationType;
+  Qel::CPtr<FormsController::IProject> m_workspace;
+  Qel::CPtr<FormsController::IProjectBatches> m_watchedBatches;
+  Qel::CPtr<FormsController::IBatch> m_watchedBatch;
+  Qel::CPtr<FormsController::IProjectBatches> m_batches;
+  Qel::CPtr<FormsController::IProjectBatches> m_testBatches;
+  QIcon m_onlineIcon;
+  QIcon m_offlineIcon;
+  QIcon m_statusIcon;
+  Qel::CUnicodeString m_statusText;
+};

@@ -1,0 +1,177 @@
+#include "WexReBar.h"
+
+#include <QEvent>
+#include <QMetaObject>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QStyle>
+#include <QStyleOption>
+
+namespace Wex {
+
+// The bar's widget lays the bands out whenever its width changes and asks for the height they need.
+class CReBarWidget : public QWidget {
+public:
+  CReBarWidget(QWidget* parent, CReBar* bar) : QWidget(parent), m_bar(bar) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  }
+  QSize sizeHint() const override { return QSize(width(), m_bar->Layout(std::max(width(), 1), false)); }
+  // A band's child that changes its size (icons loaded, buttons hidden) lays the bar out again.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show || event->type() == QEvent::Hide)
+      QMetaObject::invokeMethod(this, [this] { Relayout(); }, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
+  }
+  void Relayout() {
+    const int height = m_bar->Layout(width(), true);
+    if (height != this->height()) {
+      setFixedHeight(height);
+      updateGeometry();
+    }
+    update();
+  }
+
+protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    Relayout();
+  }
+  void paintEvent(QPaintEvent*) override {
+    // A thin grip line before every visible band, as rebars show where a band begins.
+    QPainter painter(this);
+    const QColor line = palette().color(QPalette::Mid);
+    painter.setPen(line);
+    for (int i = 0; i < m_bar->GetBandCount(); i++) {
+      const Qel::CRect r = m_bar->GetBandRect(i);
+      if (r.Width() <= 0) continue;
+      painter.drawLine(r.left - 4, r.top + 4, r.left - 4, r.bottom - 4);
+    }
+  }
+
+private:
+  CReBar* m_bar;
+};
+
+WEX_MESSAGE_MAP(CReBar, CWindow, {})
+
+CReBar::CReBar() = default;
+CReBar::~CReBar() = default;
+
+QWidget* CReBar::CreateHandleWidget(QWidget* parent) {
+  return new CReBarWidget(parent, this);
+}
+
+HWND CReBar::Create(HWND parent, DWORD style, UINT id) {
+  HWND hwnd = CWindow::Create(parent, Qel::CRect(), {}, style, 0, id);
+  if (hwnd && (style & WS_VISIBLE)) hwnd->show();
+  return hwnd;
+}
+
+int CReBar::AddBand(CWindow* child, UINT id, UINT style, int cx) {
+  QEL_ASSERT(IsWindow() && child && child->IsWindow());
+  child->GetSafeHwnd()->setParent(GetSafeHwnd());
+  child->GetSafeHwnd()->installEventFilter(GetSafeHwnd());
+  m_bands.push_back({id, style, cx, child, {}});
+  child->GetSafeHwnd()->setVisible(!(style & RBBS_HIDDEN));
+  static_cast<CReBarWidget*>(GetSafeHwnd())->Relayout();
+  return GetBandCount() - 1;
+}
+
+int CReBar::IDToIndex(UINT id) const {
+  for (int i = 0; i < GetBandCount(); i++) {
+    if (m_bands[i].id == id) return i;
+  }
+  return -1;
+}
+
+CReBarBandInfo CReBar::GetBandInfo(int index) const {
+  QEL_ASSERT(index >= 0 && index < GetBandCount());
+  const CBand& band = m_bands[index];
+  return {band.id, band.style, band.cx};
+}
+
+void CReBar::SetBandInfo(int index, const CReBarBandInfo& info) {
+  QEL_ASSERT(index >= 0 && index < GetBandCount());
+  CBand& band = m_bands[index];
+  band.id = info.id;
+  band.style = info.style;
+  band.cx = info.cx;
+  band.child->GetSafeHwnd()->setVisible(!(band.style & RBBS_HIDDEN));
+  static_cast<CReBarWidget*>(GetSafeHwnd())->Relayout();
+}
+
+void CReBar::ShowBand(int index, bool show) {
+  QEL_ASSERT(index >= 0 && index < GetBandCount());
+  CReBarBandInfo info = GetBandInfo(index);
+  info.style = show ? (info.style & ~RBBS_HIDDEN) : (info.style | RBBS_HIDDEN);
+  SetBandInfo(index, info);
+}
+
+bool CReBar::IsBandVisible(int index) const {
+  QEL_ASSERT(index >= 0 && index < GetBandCount());
+  return !(m_bands[index].style & RBBS_HIDDEN);
+}
+
+void CReBar::MoveBand(int from, int to) {
+  QEL_ASSERT(from >= 0 && from < GetBandCount() && to >= 0 && to < GetBandCount());
+  CBand band = m_bands[from];
+  m_bands.erase(m_bands.begin() + from);
+  m_bands.insert(m_bands.begin() + to, band);
+  static_cast<CReBarWidget*>(GetSafeHwnd())->Relayout();
+}
+
+Qel::CRect CReBar::GetBandRect(int index) const {
+  QEL_ASSERT(index >= 0 && index < GetBandCount());
+  return m_bands[index].rect;
+}
+
+CWindow* CReBar::GetBandChild(int index) const {
+  QEL_ASSERT(index >= 0 && index < GetBandCount());
+  return m_bands[index].child;
+}
+
+int CReBar::GetBarHeight() const {
+  return const_cast<CReBar*>(this)->Layout(GetSafeHwnd()->width(), false);
+}
+
+int CReBar::Layout(int width, bool apply) {
+  constexpr int gap = 9;  // room for the grip line between bands
+  int x = 0, y = 0, rowHeight = 0;
+  bool first = true;
+  CBand* lastInRow = nullptr;
+  // The last band of a row takes the rest of the row, as rebars give it.
+  auto endRow = [&] {
+    if (lastInRow && width > lastInRow->rect.right) lastInRow->rect.right = width;
+  };
+  for (CBand& band : m_bands) {
+    if (band.style & RBBS_HIDDEN) {
+      band.rect = Qel::CRect();
+      continue;
+    }
+    QWidget* child = band.child->GetSafeHwnd();
+    const QSize hint = child->sizeHint();
+    const int w = band.cx > 0 ? std::max(band.cx, hint.width()) : hint.width();
+    if (!first && ((band.style & RBBS_BREAK) || x + gap + w > width)) {
+      endRow();
+      y += rowHeight;
+      x = 0;
+      rowHeight = 0;
+    } else if (!first) {
+      x += gap;
+    }
+    band.rect = Qel::CRect(x + (x == 0 ? 2 : 0), y, x + w, y + hint.height());
+    x = band.rect.right;
+    rowHeight = std::max(rowHeight, hint.height());
+    first = false;
+    lastInRow = &band;
+  }
+  endRow();
+  if (apply) {
+    for (CBand& band : m_bands) {
+      if (!(band.style & RBBS_HIDDEN)) band.child->GetSafeHwnd()->setGeometry(band.rect.Q());
+    }
+  }
+  return y + rowHeight;
+}
+
+}  // namespace Wex

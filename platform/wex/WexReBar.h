@@ -1,0 +1,66 @@
+#pragma once
+// A rebar: bands that each hold one child window, laid out left to right in rows; a band with a line break
+// starts a new row. Bands can be hidden, moved and sized; their order, widths, visibility and breaks are
+// what a program stores to restore the bar.
+
+#include "WexWindow.h"
+
+#include <vector>
+
+namespace Wex {
+
+enum : UINT {
+  RBBS_BREAK = 0x0001,
+  RBBS_HIDDEN = 0x0008,
+  RBBS_VARIABLEHEIGHT = 0x0040,
+  RBBS_USECHEVRON = 0x0200,
+};
+
+struct CReBarBandInfo {
+  UINT id = 0;
+  UINT style = 0;
+  // The band's width; 0 lets the child's own width decide.
+  int cx = 0;
+};
+
+class CReBar : public CWindow {
+  WEX_DECLARE_MESSAGE_MAP()
+public:
+  CReBar();
+  ~CReBar() override;
+
+  HWND Create(HWND parent, DWORD style = WS_CHILD | WS_VISIBLE, UINT id = 0);
+  // The child becomes a child of the bar; answers the band's index.
+  int AddBand(CWindow* child, UINT id, UINT style = 0, int cx = 0);
+  int GetBandCount() const { return int(m_bands.size()); }
+  int IDToIndex(UINT id) const;
+  CReBarBandInfo GetBandInfo(int index) const;
+  void SetBandInfo(int index, const CReBarBandInfo& info);
+  void ShowBand(int index, bool show = true);
+  bool IsBandVisible(int index) const;
+  void MoveBand(int from, int to);
+  // The band's place in the bar's client coordinates (empty while hidden).
+  Qel::CRect GetBandRect(int index) const;
+  CWindow* GetBandChild(int index) const;
+  // The height the bar needs for its visible bands at its current width.
+  int GetBarHeight() const;
+
+protected:
+  QWidget* CreateHandleWidget(QWidget* parent) override;
+
+private:
+  friend class CReBarWidget;
+  struct CBand {
+    UINT id = 0;
+    UINT style = 0;
+    int cx = 0;
+    CWindow* child = nullptr;
+    Qel::CRect rect;
+  };
+  // Places the bands for the given width; answers the height used.
+  int Layout(int width, bool apply);
+
+  std::vector<CBand> m_bands;
+};
+
+}  // namespace Wex

@@ -1,0 +1,192 @@
+#include "Frame/LumoApp.h"
+
+#include "EngineObjects.h"
+#include "Frame/CommandHiding.h"
+#include "Frame/MainFrame.h"
+#include "Frame/SelectModeDialog.h"
+#include "Frame/SplashWnd.h"
+#include "Project/ProjectView.h"
+#include "QelFile.h"
+#include "QelMessage.h"
+#include "QelSystem.h"
+#include "Unsup/TraceLog.h"
+#include "WexWindow.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+WEX_MESSAGE_MAP(CLumoApp, Wex::CWinApp,
+                {Wex::MapCommand(CLumoApp::ID_APP_EXIT, &CLumoApp::OnAppExit),
+                 Wex::MapUpdateUI(CLumoApp::ID_FIRST_RECENT, &CLumoApp::OnUpdateRecentFile),
+                 Wex::MapCommandRange(CLumoApp::ID_FIRST_RECENT, CLumoApp::ID_LAST_RECENT, &CLumoApp::OnOpenRecentFile)})
+
+CLumoApp::CLumoApp() {
+  m_selectModeDialog = [](int& stationType, bool& showAgain) {
+    CSelectModeDialog dialog(stationType, showAgain);
+    if (dialog.DoModal() != Qel::IDOK) return false;
+    stationType = dialog.m_stationType;
+    showAgain = dialog.m_showAgain;
+    return true;
+  };
+}
+
+CLumoApp::~CLumoApp() = default;
+
+CLumoApp& GetLumoApp() {
+  auto* app = dynamic_cast<CLumoApp*>(Wex::GetApp());
+  QEL_ASSERT(app != nullptr);
+  return *app;
+}
+
+Qel::CArray<Qel::CUnicodeString> CLumoApp::CommandLineWords() const {
+  if (m_commandLineSet) return m_commandLine;
+  return Qel::ParseCommandLine(QCoreApplication::arguments().mid(1));
+}
+
+bool CLumoApp::InitInstance() {
+  // The resources beside the program; a missing library shows up as missing texts later.
+  Qel::FileSystem::SetRelativeApplicationDataPath("Orvyn/Quorvant/9.0");
+  Qel::AddResourcePrefix("Shell", Qel::FileSystem::GetEXEDir());
+  bool showSelectModeDialog = ReadStartupSettings();
+  Wex::WexSetAppTitle(Qel::GetMessageText("MSG_SH_PELLOMAR"));
+
+  switch (ParseCommandLine(CommandLineWords(), showSelectModeDialog)) {
+    case CLA_Deinstall:
+    case CLA_Install:
+      // Registering the automation service belongs to the automation server; either word ends start-up.
+      return false;
+    case CLA_Run:
+      break;
+  }
+  if (!FixStationType(showSelectModeDialog, [] { return Wex::GetKeyState(Wex::VK_CONTROL) < 0; }, m_selectModeDialog))
+    return false;
+  QEL_ASSERT(m_stationType != ST_Unknown);
+  m_userRole = StationTypeToEngineRole(m_stationType);
+  if (m_stationType != ST_Admin && m_stationType != ST_Operator && m_userRole == UR_None) return false;
+
+  CSplashWnd splash;
+  WriteTraceLog("Show Splash window...");
+  WriteTraceLog("\r\n");
+  splash.Create(m_stationType);
+  m_splashShown = true;
+  WriteTraceLog("CommandLine=");
+  WriteTraceLog(QCoreApplication::arguments().join(' '));
+  WriteTraceLog("\r\n");
+  WriteTraceLog("Load ShellSettings...");
+  WriteTraceLog("\r\n");
+
+  m_shellSettings = std::make_unique<CShellSettings>();
+  m_shellSettings->Load();
+
+  Qel::CUnicodeString title =
+      Qel::GetMessageText(IsStandAloneStation(m_stationType) ? "MSG_SH_PELLOMAR" : "MSG_SH_PELLOMAR_ENTERPRISE");
+  title += " (" + GetStationDisplayName() + ")";
+  Wex::WexSetAppTitle(title);
+
+  m_recentFiles.SetVisibility(m_stationType, [](const Qel::CUnicodeString& path) {
+    return !GetServerFromProjectPath(path).IsEmpty();
+  });
+  m_recentFiles.Load();
+  FormsController::RegisterEngineClasses();
+
+  // A start project must be of the kind this station opens: server projects on the distributed stations,
+  // files on the stand-alone ones; the set-up station opens either.
+  if (!m_startProject.IsEmpty()) {
+    const bool server = !GetServerFromProjectPath(m_startProject).IsEmpty();
+    if ((m_stationType == ST_Validator || m_stationType == ST_Verificator) && !server) m_startProject.Empty();
+    if (IsStandAloneStation(m_stationType) && server) m_startProject.Empty();
+  }
+
+  m_mainFrame = new CMainFrame;
+  if (!m_mainFrame->CreateMainWindow()) {
+    delete m_mainFrame;
+    m_mainFrame = nullptr;
+    return false;
+  }
+  SetMainWindow(m_mainFrame);
+  m_mainFrame->UpdateWindow();
+  m_mainFrame->PostMessage(Wex::RegisterWindowMessage("WM_ORVYN_PELLOMAR8_STARTUP"), 0, 0);
+
+  if (IsShellCommandHidden(CFrameWindowEx::ID_FULL_SCREEN)) {
+    // A station that may not be minimised fills its monitor without a frame.
+    QWidget* window = m_mainFrame->GetSafeHwnd();
+    window->setWindowFlag(Qt::FramelessWindowHint, true);
+    window->setGeometry(Wex::GetMonitorScreenRect(window).Q());
+    window->show();
+  }
+  WriteTraceLog("<< CLumoApp::InitInstance");
+  WriteTraceLog("\r\n");
+  m_splashShown = false;
+  return true;
+}
+
+int CLumoApp::ExitInstance() {
+  WriteTraceLog(">> CLumoApp::ExitInstance...");
+  WriteTraceLog("\r\n");
+  if (m_shellSettings) m_shellSettings->Save();
+  return Wex::CWinApp::ExitInstance();
+}
+
+void CLumoApp::GetRecentProjectPaths(Qel::CArray<Qel::CUnicodeString>& paths) const {
+  const int count = m_recentFiles.CountUsedEntries();
+  paths.resize(count);
+  for (int i = 0; i < count; i++) paths[i] = m_recentFiles.GetFileName(i);
+}
+
+void CLumoApp::AddToRecentFiles(const Qel::CUnicodeString& pathIn) {
+  Qel::CUnicodeString path = pathIn;
+  while (path.EndsWith("/") && path.Length() > 1) path = path.Left(path.Length() - 1);
+  QEL_ASSERT(!path.IsEmpty());
+  m_recentFiles.AddFile(path);
+  m_recentFiles.Save();
+}
+
+void CLumoApp::OnAppExit() {
+  if (!m_mainFrame) {
+    Wex::WexQuitApp(0);
+    return;
+  }
+  if (m_mainFrame->CloseProject()) m_mainFrame->SendCloseMessage();
+}
+
+void CLumoApp::OnUpdateRecentFile(Wex::CCmdUI* ui) {
+  if (m_recentFiles.CountUsedEntries() == 0) {
+    if (!m_recentFiles.GetEmptyMenuText().IsEmpty()) ui->SetText(m_recentFiles.GetEmptyMenuText());
+    ui->Enable(false);
+    return;
+  }
+  ui->Enable(!IsShellCommandHidden(ui->m_nID));
+}
+
+void CLumoApp::OnOpenRecentFile(Wex::UINT id) {
+  QEL_ASSERT(id >= ID_FIRST_RECENT);
+  const int index = int(id - ID_FIRST_RECENT);
+  QEL_ASSERT(index < m_recentFiles.CountUsedEntries());
+  const Qel::CUnicodeString path = m_recentFiles.GetFileName(index);
+  QEL_ASSERT(!path.IsEmpty());
+  WriteTraceLog("MRU: open file (" + Qel::CUnicodeString::FromInt(index + 1) + ") '" + path + "'.");
+  WriteTraceLog("\r\n");
+  try {
+    QEL_ASSERT(m_mainFrame != nullptr);
+    m_mainFrame->OpenProjectByPath(path);
+  } catch (const Qel::CException&) {
+    // A project that cannot be opened leaves the list; the error is still reported.
+    m_recentFiles.RemoveFile(index);
+    m_recentFiles.Save();
+    throw;
+  }
+}
+
+bool IsRecognitionAfterAddingEnabled() {
+  const CLumoApp& app = GetLumoApp();
+  return app.GetShellSettings() && app.GetShellSettings()->m_recognizeAfterAdding &&
+         app.GetStationType() != ST_Validator && app.GetStationType() != ST_Verificator;
+}
+
+int RunApplication() {
+  const Qel::CUnicodeString root = Qel::CUnicodeString("Software\\") + "Orvyn\\Quorvant\\9.0";
+  CLumoApp app;
+  return Wex::WexMain(root, root);
+}

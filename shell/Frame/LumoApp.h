@@ -1,0 +1,61 @@
+#pragma once
+// The application object: start-up, the station, the view settings, the recent projects and the main
+// frame; and the commands that belong to the program rather than a window.
+
+#include "Frame/ShellSettings.h"
+#include "Frame/StationState.h"
+#include "Unsup/FileList.h"
+#include "WexApp.h"
+
+#include <functional>
+#include <memory>
+
+class CMainFrame;
+
+class CLumoApp : public Wex::CWinApp, public CStationState {
+  WEX_DECLARE_MESSAGE_MAP()
+public:
+  static constexpr Wex::UINT ID_APP_EXIT = 40001;
+  static constexpr Wex::UINT ID_FIRST_RECENT = 40279;
+  static constexpr Wex::UINT ID_LAST_RECENT = 40294;
+
+  CLumoApp();
+  ~CLumoApp() override;
+
+  bool InitInstance() override;
+  int ExitInstance() override;
+
+  CMainFrame* GetMainFrame() const { return m_mainFrame; }
+  // The frame tells when its window is gone.
+  void ForgetMainFrame() { m_mainFrame = nullptr; }
+  CShellSettings* GetShellSettings() const { return m_shellSettings.get(); }
+  CFileList& GetRecentFiles() { return m_recentFiles; }
+  void GetRecentProjectPaths(Qel::CArray<Qel::CUnicodeString>& paths) const;
+  void AddToRecentFiles(const Qel::CUnicodeString& path);
+  // Runs the select-mode dialog; start-up uses the real dialog, tests answer it themselves.
+  void SetSelectModeDialogRunner(TSelectModeDialog runner) { m_selectModeDialog = std::move(runner); }
+  // The command line words; the process's arguments unless set.
+  void SetCommandLine(Qel::CArray<Qel::CUnicodeString> words) { m_commandLine = std::move(words); m_commandLineSet = true; }
+  bool IsSplashShown() const { return m_splashShown; }
+
+protected:
+  void OnAppExit();
+  void OnOpenRecentFile(Wex::UINT id);
+  void OnUpdateRecentFile(Wex::CCmdUI* ui);
+
+private:
+  Qel::CArray<Qel::CUnicodeString> CommandLineWords() const;
+
+  CMainFrame* m_mainFrame = nullptr;
+  std::unique_ptr<CShellSettings> m_shellSettings;
+  CFileList m_recentFiles;
+  TSelectModeDialog m_selectModeDialog;
+  Qel::CArray<Qel::CUnicodeString> m_commandLine;
+  bool m_commandLineSet = false;
+  bool m_splashShown = false;
+};
+
+CLumoApp& GetLumoApp();
+bool IsRecognitionAfterAddingEnabled();
+// Builds the registry root, runs the application and answers the exit code.
+int RunApplication();

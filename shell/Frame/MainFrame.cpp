@@ -1,0 +1,387 @@
+#include "Frame/MainFrame.h"
+
+#include "Frame/CommandHiding.h"
+#include "Frame/LumoApp.h"
+#include "Frame/PellomarMessageHandler.h"
+#include "Frame/WorkAreaCtrl.h"
+#include "QelFile.h"
+#include "ResourceLibrary.h"
+#include "Unsup/TraceLog.h"
+#include "WexApp.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QWidget>
+
+namespace {
+
+constexpr Wex::UINT ID_OPEN_PROJECT = 40016;
+constexpr Wex::UINT ID_CLOSE_PROJECT = 40017;
+constexpr Wex::UINT ID_NEW_PROJECT = 40021;
+constexpr Wex::UINT ID_TOGGLE_STATUS_BAR = 40020;
+constexpr Wex::UINT ID_TOOLBAR_STANDARD = 40233;
+constexpr Wex::UINT ID_TOOLBAR_NAVIGATION = 40497;
+constexpr Wex::UINT ID_TOOLBAR_PROJECT_VIEW = 40498;
+
+const char* const mainFrameOptions = "Shell\\Options";
+
+}  // namespace
+
+WEX_MESSAGE_MAP(CMainFrame, CFrameWindowEx,
+                {Wex::MapCommand(CFrameWindowEx::ID_FULL_SCREEN, &CMainFrame::OnToggleFullScreen),
+                 Wex::MapUpdateUI(CFrameWindowEx::ID_FULL_SCREEN, &CMainFrame::OnUpdateFullScreenCmd),
+                 Wex::MapRegisteredMessage("WM_ORVYN_PELLOMAR8_STARTUP", &CMainFrame::OnStartup),
+                 Wex::MapMessage(Wex::WM_DESTROY, &CMainFrame::OnDestroy),
+                 Wex::MapCommand(ID_OPEN_PROJECT, &CMainFrame::OnOpenProjectFile),
+                 Wex::MapUpdateUI(ID_OPEN_PROJECT, &CMainFrame::OnUpdateOpenProject),
+                 Wex::MapCommand(ID_NEW_PROJECT, &CMainFrame::OnNewProject),
+                 Wex::MapUpdateUI(ID_NEW_PROJECT, &CMainFrame::OnUpdateOpenProject),
+                 Wex::MapCommand(ID_CLOSE_PROJECT, &CMainFrame::OnCloseProject),
+                 Wex::MapUpdateUI(ID_CLOSE_PROJECT, &CMainFrame::OnUpdateCloseProject),
+                 Wex::MapCommandRange(ID_TOOLBAR_STANDARD, ID_TOOLBAR_STANDARD, &CMainFrame::OnToggleToolBar),
+                 Wex::MapCommandRange(ID_TOOLBAR_NAVIGATION, ID_TOOLBAR_PROJECT_VIEW, &CMainFrame::OnToggleToolBar),
+                 Wex::MapUpdateUI(ID_TOOLBAR_STANDARD, &CMainFrame::OnUpdateToggleToolBar),
+                 Wex::MapUpdateUI(ID_TOOLBAR_NAVIGATION, &CMainFrame::OnUpdateToggleToolBar),
+                 Wex::MapUpdateUI(ID_TOOLBAR_PROJECT_VIEW, &CMainFrame::OnUpdateToggleToolBar),
+                 Wex::MapCommand(ID_TOGGLE_STATUS_BAR, &CMainFrame::OnToggleStatusBar),
+                 Wex::MapUpdateUI(ID_TOGGLE_STATUS_BAR, &CMainFrame::OnUpdateToggleStatusBar),
+                 Wex::MapUpdateUI(CMainFrameStatusBar::ID_INFO_PANE_1, &CMainFrame::OnUpdateInfoPane),
+                 Wex::MapUpdateUI(CMainFrameStatusBar::ID_INFO_PANE_2, &CMainFrame::OnUpdateInfoPane),
+                 Wex::MapUpdateUI(CMainFrameStatusBar::ID_CONNECTION_PANE, &CMainFrame::OnUpdateConnectionPane)})
+
+CMainFrame::CMainFrame() {
+  SetDeleteOnDestroy(true);
+}
+
+CMainFrame::~CMainFrame() = default;
+
+Qel::CRect* CMainFrame::GetFullScreenRestoreRect() {
+  return &GetShellSettings().m_mainFrameRect;
+}
+
+bool CMainFrame::CreateMainWindow() {
+  CLumoApp& app = GetLumoApp();
+  const int station = app.GetStationType();
+  m_messageHandlerSwitcher = std::make_unique<Qel::CMessageHandlerSwitcher>(&GetPellomarMessageHandler(), true, false);
+  GetPellomarMessageHandler().SetSwitcher(m_messageHandlerSwitcher.get());
+
+  CProjectExplorerFrameSettings& record = GetShellSettings().m_projectExplorerFrame;
+  Qel::CRect rect = record.MainFrameRect;
+  if (IsDefaultWindowRect(rect) || rect.Width() <= 0 || rect.Height() <= 0) rect = Qel::CRect(80, 60, 1280, 860);
+  else rect = Wex::AdjustRectToMonitor(rect, nullptr);
+  if (!Create(nullptr, rect, Qel::GetMessageText("MSG_SH_PELLOMAR"), 0x02CF0000, 0x00040100)) return false;
+  QWidget* window = GetSafeHwnd();
+  window->setWindowIcon(Res::GetResourceLibrary().LoadIcon(Qel::CUnicodeString::FromInt(GetApplicationIconId(station))));
+  window->setMinimumSize(480, 320);
+  AddAccelerators("IDR_PM_STANDARD");
+  AddAccelerators("1050");
+
+  if (station == ST_Validator || station == ST_Verificator)
+    m_noBars = Qel::CSetup<bool>(mainFrameOptions, "Nifiganet", false).Get();
+  if (!m_noBars) {
+    m_menuReBar.CreateBands(this, station);
+    AddDockedPane(&m_menuReBar, DOCK_Top);
+    m_menuReBar.GetCurrentMenu().SetMenuOpenHandler([this](QMenu* menu) { OnMenuOpen(menu); });
+    m_toolReBar.CreateBands(this, station);
+    AddDockedPane(&m_toolReBar, DOCK_Top);
+    m_toolReBar.ApplyBandPositions(record.ToolbarPositions);
+  }
+  m_statusBar.Create(this, station);
+  m_statusBar.GetSafeHwnd()->setVisible(record.ShowStatusBar);
+  SetDefaultMessageText(Qel::GetMessageText("MSG_DEF_MESSAGE"));
+
+  if (station == ST_Verificator) {
+    m_autoTaskReceive = true;
+    m_autoReceiveQueueStage = -1;
+  } else {
+    m_autoTaskReceive = Qel::CSetup<bool>("Shell\\Options\\AutoTaskReceive", "IsAutoTaskReceiveModeOn", true).Get();
+    m_autoReceiveQueueStage = Qel::CSetup<int>("Shell\\Options\\AutoTaskReceive", "LastQueueForAutoTaskReceive", -1).Get();
+  }
+  ShowEmptyWorkArea();
+  if (IsFullScreen()) {
+    window->show();
+  } else {
+    switch (record.MainFrameCmdShow) {
+      case Wex::SW_SHOWMAXIMIZED: window->showMaximized(); break;
+      case Wex::SW_SHOWMINIMIZED: window->showMinimized(); break;
+      default: window->showNormal(); break;
+    }
+  }
+  DoRecalcLayout();
+  return true;
+}
+
+Wex::LRESULT CMainFrame::OnDestroy(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled) {
+  handled = false;
+  try {
+    const int station = GetLumoApp().GetStationType();
+    if (station == ST_Validator) {
+      Qel::CSetup<bool>("Shell\\Options\\AutoTaskReceive", "IsAutoTaskReceiveModeOn", true).Set(m_autoTaskReceive);
+      Qel::CSetup<int>("Shell\\Options\\AutoTaskReceive", "LastQueueForAutoTaskReceive", -1).Set(m_autoReceiveQueueStage);
+    }
+    CProjectExplorerFrameSettings& record = GetShellSettings().m_projectExplorerFrame;
+    if (!m_noBars) record.ToolbarPositions = m_toolReBar.SaveBandPositions();
+    QWidget* window = GetSafeHwnd();
+    // In full screen the window's own rectangle is the screen; the placement to keep is the one before.
+    if (!IsFullScreen()) {
+      const bool maximized = window->isMaximized() || (window->isMinimized() && (window->windowState() & Qt::WindowMaximized));
+      record.MainFrameCmdShow = maximized ? Wex::SW_SHOWMAXIMIZED : Wex::SW_SHOWNORMAL;
+      const QRect normal = window->normalGeometry().isValid() && maximized ? window->normalGeometry() : window->geometry();
+      record.MainFrameRect = Qel::CRect(normal);
+    }
+  } catch (const Qel::CException& e) {
+    e.Warning();
+  }
+  return 0;
+}
+
+void CMainFrame::PostNcDestroy() {
+  if (m_project) {
+    m_project->Close();
+    m_project.reset();
+  }
+  // Let go of the message handler before the object goes.
+  GetPellomarMessageHandler().SetSwitcher(nullptr);
+  m_messageHandlerSwitcher.reset();
+  CLumoApp& app = GetLumoApp();
+  const bool mainWindow = app.GetMainWindow() == this;
+  if (app.GetMainFrame() == this) app.ForgetMainFrame();
+  if (mainWindow) {
+    app.SetMainWindow(nullptr);
+    Wex::WexQuitApp(0);
+  }
+  CFrameWindowEx::PostNcDestroy();
+}
+
+bool CMainFrame::CanClose() {
+  return CFrameWindowEx::CanClose() && CloseWorkArea();
+}
+
+void CMainFrame::OnIdleUpdate() {
+  UpdateTitle();
+  CFrameWindowEx::OnIdleUpdate();
+}
+
+void CMainFrame::UpdateTitle() {
+  if (!IsWindow()) return;
+  Qel::CUnicodeString title = Wex::WexGetAppTitle();
+  if (m_project && m_project->IsOpen()) title = m_project->GetWorkspace()->GetName() + " - " + title;
+  if (GetWindowText() != title) SetWindowText(title);
+}
+
+// ---------------------------------------------------------------------------------------------- work area
+
+bool CMainFrame::SetWorkArea(IMainFrameWorkAreaCtrl* control) {
+  QEL_ASSERT(control != nullptr);
+  if (control->IsShownIn(GetWorkAreaWindow())) return false;
+  if (!control->CreateFrameObject()) return false;
+  if (!CloseWorkArea()) return false;
+  Wex::CFrameWindow* window = control->CreateFrameWindow(this);
+  if (!window) return false;
+  SetWorkAreaWindow(window);
+  DoRecalcLayout();
+  window->SetFocus();
+  return true;
+}
+
+bool CMainFrame::CloseWorkArea() {
+  Wex::CWindow* current = GetWorkAreaWindow();
+  if (!current) return true;
+  QPointer<QWidget> handle = current->GetSafeHwnd();
+  current->SendCloseMessage();
+  if (handle && Wex::IsWindow(handle.data()) && Wex::CWindow::FromHandlePermanent(handle.data()) == current) return false;
+  SetWorkAreaWindow(nullptr);
+  return true;
+}
+
+void CMainFrame::ShowEmptyWorkArea() {
+  CEmptyWorkAreaCtrl control;
+  SetWorkArea(&control);
+}
+
+void CMainFrame::ShowBatchListWorkArea(bool) {
+  // The explorer that lists batches is not part of the program yet; the plain work area stands in.
+  ShowEmptyWorkArea();
+}
+
+// ---------------------------------------------------------------------------------------------- project
+
+bool CMainFrame::CloseProject() {
+  if (!m_project) return true;
+  if (!CloseWorkArea()) return false;
+  m_project->Close();
+  m_project.reset();
+  ShowEmptyWorkArea();
+  return true;
+}
+
+void CMainFrame::OpenProjectByPath(const Qel::CUnicodeString& path) {
+  if (!CloseProject()) return;
+  auto project = std::make_unique<CProject>(this, GetLumoApp().GetStationType());
+  WriteTraceLog("PROJECT:: ");
+  WriteTraceLog(path);
+  WriteTraceLog("\r\n");
+  project->Open(path);
+  m_project = std::move(project);
+  GetLumoApp().AddToRecentFiles(m_project->GetWorkspace()->GetPath());
+  ShowBatchListWorkArea(false);
+}
+
+void CMainFrame::CreateNewProject(const Qel::CUnicodeString& folder, const Qel::CUnicodeString& name) {
+  if (!CloseProject()) return;
+  auto project = std::make_unique<CProject>(this, GetLumoApp().GetStationType());
+  project->CreateNew(folder, name);
+  m_project = std::move(project);
+  GetLumoApp().AddToRecentFiles(m_project->GetWorkspace()->GetPath());
+  ShowBatchListWorkArea(false);
+}
+
+void CMainFrame::OnOpenProjectFile() {
+  CShellSettings& settings = GetShellSettings();
+  const QString file = QFileDialog::getOpenFileName(GetSafeHwnd(), QString(), settings.m_lastProjectDirectory.Q(),
+                                                    QStringLiteral("Quorvant projects (*.qvproj)"));
+  if (file.isEmpty()) return;
+  settings.m_lastProjectDirectory = QFileInfo(file).absolutePath();
+  OpenProjectByPath(file);
+}
+
+void CMainFrame::OnNewProject() {
+  CShellSettings& settings = GetShellSettings();
+  const QString file = QFileDialog::getSaveFileName(GetSafeHwnd(), QString(), settings.m_lastProjectDirectory.Q(),
+                                                    QStringLiteral("Quorvant projects (*.qvproj)"));
+  if (file.isEmpty()) return;
+  const QFileInfo info(file);
+  settings.m_lastProjectDirectory = info.absolutePath();
+  CreateNewProject(info.absolutePath(), info.completeBaseName());
+}
+
+void CMainFrame::OnCloseProject() {
+  CloseProject();
+}
+
+void CMainFrame::OnUpdateOpenProject(Wex::CCmdUI* ui) {
+  ui->Enable(!IsShellCommandHidden(ui->m_nID) && !GetLumoApp().IsProhibitChangePath());
+}
+
+void CMainFrame::OnUpdateCloseProject(Wex::CCmdUI* ui) {
+  ui->Enable(m_project && !IsShellCommandHidden(ui->m_nID) && !GetLumoApp().IsProhibitChangePath());
+}
+
+// ---------------------------------------------------------------------------------------------- bars
+
+void CMainFrame::OnToggleStatusBar() {
+  bool& show = GetShellSettings().m_projectExplorerFrame.ShowStatusBar;
+  show = !show;
+  m_statusBar.GetSafeHwnd()->setVisible(show);
+  DelayRecalcLayout();
+}
+
+void CMainFrame::OnUpdateToggleStatusBar(Wex::CCmdUI* ui) {
+  ui->SetCheck(GetShellSettings().m_projectExplorerFrame.ShowStatusBar ? 1 : 0);
+}
+
+void CMainFrame::OnToggleToolBar(Wex::UINT id) {
+  if (m_noBars) return;
+  const int index = m_toolReBar.GetBandIndexOfCommand(id);
+  if (index < 0) return;
+  m_toolReBar.ShowBand(index, !m_toolReBar.IsBandVisible(index));
+  DoRecalcLayout();
+}
+
+void CMainFrame::OnUpdateToggleToolBar(Wex::CCmdUI* ui) {
+  const int index = m_noBars ? -1 : m_toolReBar.GetBandIndexOfCommand(ui->m_nID);
+  ui->Enable(index >= 0);
+  ui->SetCheck(index >= 0 && m_toolReBar.IsBandVisible(index) ? 1 : 0);
+}
+
+void CMainFrame::OnUpdateInfoPane(Wex::CCmdUI* ui) {
+  ui->SetText({});
+  if (auto* pane = dynamic_cast<Wex::CStatusPaneCmdUI*>(ui)) pane->SetIcon(QIcon());
+}
+
+void CMainFrame::OnUpdateConnectionPane(Wex::CCmdUI* ui) {
+  ui->SetText(m_project ? m_project->GetStatusText() : Qel::CUnicodeString());
+  if (auto* pane = dynamic_cast<Wex::CStatusPaneCmdUI*>(ui)) pane->SetIcon(m_project ? m_project->GetStatusIcon() : QIcon());
+}
+
+void CMainFrame::OnMenuOpen(QMenu* menu) {
+  QAction* first = nullptr;
+  for (QAction* action : menu->actions()) {
+    if (!action->menu() && Wex::GetActionCommand(action) == CLumoApp::ID_FIRST_RECENT) first = action;
+  }
+  if (!first) return;
+  CFileList& list = GetLumoApp().GetRecentFiles();
+  // Entries after the first were added by the last rebuild.
+  for (QAction* action : menu->actions()) {
+    const Wex::UINT id = Wex::GetActionCommand(action);
+    if (action != first && id > CLumoApp::ID_FIRST_RECENT && id <= CLumoApp::ID_LAST_RECENT) {
+      RemoveCommandAction(action);
+      menu->removeAction(action);
+      action->deleteLater();
+    }
+  }
+  if (list.GetEmptyMenuText().IsEmpty()) list.SetEmptyMenuText(first->text());
+  const Qel::CArray<Qel::CUnicodeString> labels = list.GetMenuLabels();
+  if (labels.empty()) {
+    first->setText(list.GetEmptyMenuText().Q());
+    return;
+  }
+  first->setText(labels[0].Q());
+  QAction* after = first;
+  for (int i = 1; i < int(labels.size()); i++) {
+    QAction* action = Wex::CreateCommandAction(menu, CLumoApp::ID_FIRST_RECENT + i, labels[i]);
+    const QList<QAction*> actions = menu->actions();
+    const int position = int(actions.indexOf(after));
+    menu->insertAction(actions.value(position + 1), action);
+    AddCommandAction(action);
+    after = action;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------- start-up
+
+Wex::LRESULT CMainFrame::OnStartup(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool&) {
+  const Qel::CUnicodeString project = GetLumoApp().GetStartProjectName();
+  if (!project.IsEmpty()) OpenProjectByPath(project);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------------- selection
+
+void CMainFrame::SelectObjects(const Qel::CArray<Qel::CPtr<Qel::IObject>>&) {
+  // Only a document frame in the work area shows objects; the plain work area has none.
+}
+
+void CMainFrame::OnSelectionChanged() {
+  if (m_selectionChangeDepth >= 1) {
+    m_selectionChangePending = true;
+    return;
+  }
+  m_selectionRefreshes++;
+}
+
+void CMainFrame::LockSelectionNotify(bool lock) {
+  if (lock) {
+    m_selectionChangeDepth++;
+    return;
+  }
+  QEL_ASSERT(m_selectionChangeDepth >= 1);
+  m_selectionChangeDepth--;
+  if (m_selectionChangeDepth == 0 && m_selectionChangePending) {
+    m_selectionChangePending = false;
+    OnSelectionChanged();
+  }
+}
+
+CMainFrame& GetMainFrame() {
+  CMainFrame* frame = GetLumoApp().GetMainFrame();
+  QEL_ASSERT(frame != nullptr);
+  return *frame;
+}
+
+CProject* GetCurrentProject() {
+  CMainFrame* frame = GetLumoApp().GetMainFrame();
+  return frame ? frame->GetProject() : nullptr;
+}

@@ -1,0 +1,18 @@
+#pragma once
+// The program's message boxes belong to the window the person is working in: every box is owned by the
+// active window. The boxes themselves are shown by the handler that was current before this one.
+
+#include "QelMessage.h"
+
+class CPellomarMessageHandler : public Qel::CMessageHandler {
+public:
+  // Binds to the switch that installs this handler, whose previous handler shows the boxes.
+  void SetSwitcher(Qel::CMessageHandlerSwitcher* switcher) { m_switcher = switcher; }
+  int ShowMessage(QWidget* owner, const Qel::CUnicodeString& text, const Qel::CUnicodeString& caption,
+                  unsigned type) override;
+
+private:
+  Qel::CMessageHandlerSwitcher* m_switcher = nullptr;
+};
+
+CPellomarMessageHandler& GetPellomarMessageHandler();
