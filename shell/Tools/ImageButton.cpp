@@ -37,6 +37,9 @@ CImageButton::CImageButton(const Qel::CUnicodeString& normalBitmap, const Qel::C
 CImageButton::~CImageButton() {
   m_normalImages.DeleteImageList();
   m_disabledImages.DeleteImageList();
+  // The object is going already: destroying the button must not delete it a second time.
+  SetDeleteOnDestroy(false);
+  DestroyWindow();
 }
 
 HWND CImageButton::Create(const Qel::CUnicodeString& caption, DWORD style, const Qel::CRect& rect, HWND parent, UINT id,
