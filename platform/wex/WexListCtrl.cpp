@@ -1032,6 +1032,7 @@ void CListCtrl::Paint(QPaintEvent* event) {
   const int below = GetHeaderHeight() + (std::max(last, first - 1) - top + 1) * h;
   if (below < client.bottom)
     dc.FillSolidRect(Qel::CRect(0, below, client.right, client.bottom), GetSysColor(COLOR_WINDOW));
+  DrawOverRows(dc);
 }
 
 void CListCtrl::DrawItem(DRAWITEMSTRUCT* draw) { DrawRowDefault(*draw->hDC, int(draw->itemID), draw->rcItem); }

@@ -209,6 +209,8 @@ public:
 
   // ---- owner drawing
   virtual void DrawItem(DRAWITEMSTRUCT* draw);
+  // Drawn over the rows at the end of every paint (client coordinates), for marks that span rows.
+  virtual void DrawOverRows(CDC& dc) {}
 
   // Scrolls by scroll-bar codes (SB_*, -1 for none) count times; answers whether a position changed.
   virtual bool OnScroll(int horzCode, int vertCode, int count);

@@ -1,11 +1,15 @@
 #include "Views/MultiSelTreeView.h"
 
 #include "Shared/ObjectSelector.h"
+#include "Views/TreeTipWnd.h"
 
 #include "QelError.h"
 #include "QelMessage.h"
+#include "WexApp.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QPainter>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QWidget>
@@ -69,6 +73,13 @@ WEX_MESSAGE_MAP(CMultiSelTreeView, CListCtrl,
                  MapMessage(WM_LBUTTONDOWN, &CMultiSelTreeView::OnButtonDown),
                  MapMessage(WM_RBUTTONDOWN, &CMultiSelTreeView::OnButtonDown),
                  MapMessage(WM_LBUTTONDBLCLK, &CMultiSelTreeView::OnDoubleClick),
+                 MapMessage(WM_LBUTTONUP, &CMultiSelTreeView::OnButtonUp),
+                 MapMessage(WM_RBUTTONUP, &CMultiSelTreeView::OnButtonUp),
+                 MapMessage(WM_MOUSEMOVE, &CMultiSelTreeView::OnMouseMove),
+                 MapMessage(WM_MOUSEWHEEL, &CMultiSelTreeView::OnMouseWheel),
+                 MapMessage(WM_KILLFOCUS, &CMultiSelTreeView::OnKillFocus),
+                 MapMessage(WM_CANCELMODE, &CMultiSelTreeView::OnCancelMode),
+                 MapMessage(WM_MOUSELEAVE, &CMultiSelTreeView::OnMouseLeave),
                  MapReflectedMessage(WM_NOTIFY, &CMultiSelTreeView::OnReflectedNotify),
                  MapCommand(kRenameCommand, &CMultiSelTreeView::OnRename),
                  MapUpdateUI(kRenameCommand, &CMultiSelTreeView::OnUpdateRename)})
@@ -86,6 +97,9 @@ void CMultiSelTreeView::OnAttach() {
   blank.fill(Qt::transparent);
   m_stateImages.AddImage(blank);
   SetImageList(&m_stateImages, LVSIL_SMALL);
+  m_tipWnd = std::make_unique<CTreeTipWnd>(GetSafeHwnd());
+  m_toolTip.Create(GetSafeHwnd());
+  m_toolTip.AddTool(GetSafeHwnd(), {});
   ModifyStyle(LVS_SHAREIMAGELISTS, LVS_REPORT | LVS_SHOWSELALWAYS | LVS_EDITLABELS | LVS_OWNERDRAWFIXED | LVS_NOCOLUMNHEADER);
   SetExtendedStyle(GetExtendedStyle() | LVS_EX_FULLROWSELECT);
   InsertColumn(0, Qel::CUnicodeString());
@@ -93,6 +107,7 @@ void CMultiSelTreeView::OnAttach() {
 
 LRESULT CMultiSelTreeView::OnDestroy(UINT, WPARAM, LPARAM, bool& handled) {
   handled = false;
+  EndSelectionBand();
   m_dropTarget->Revoke();
   if (m_root) {
     m_root->Collapse();
@@ -103,6 +118,8 @@ LRESULT CMultiSelTreeView::OnDestroy(UINT, WPARAM, LPARAM, bool& handled) {
     m_root.reset();
   }
   if (GetItemCount() != 0) Qel::GenerateInternalError();
+  m_tipWnd.reset();
+  if (m_toolTip.IsWindow()) m_toolTip.DestroyWindow();
   return 0;
 }
 
@@ -229,18 +246,20 @@ void CMultiSelTreeView::FitColumnToItem(CTreeItem* item) {
 
 void CMultiSelTreeView::ExpandItem(CTreeItem* item) {
   if (!item) Qel::GenerateInternalError();
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  item->Expand();
-  QApplication::restoreOverrideCursor();
+  {
+    const CWaitCursor wait(Qel::GetMessageText("MSG_SH_EXPANDING_ITEMS"));
+    item->Expand();
+  }
   if (int row = FindItemRow(item); row != -1) EnsureVisible(row, false);
   RedrawItem(item, false);
 }
 
 void CMultiSelTreeView::CollapseItem(CTreeItem* item) {
   if (!item) Qel::GenerateInternalError();
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  item->Collapse();
-  QApplication::restoreOverrideCursor();
+  {
+    const CWaitCursor wait(Qel::GetMessageText("MSG_SH_COLLAPSING_ITEMS"));
+    item->Collapse();
+  }
   RedrawItem(item, false);
 }
 
@@ -304,37 +323,26 @@ bool CMultiSelTreeView::CanDeleteItems(const Qel::CArray<CTreeItem*>& items) {
 void CMultiSelTreeView::DeleteSelectedItems(const Qel::CArray<CTreeItem*>& items) {
   if (items.empty() || (items.size() == 1 && items.front() == m_root.get())) return;
   if (m_root && m_root->NeedsDeleteConfirmation() &&
-      Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_DELETE_SELECTED_ITEMS_PROMPT"), Qel::MB_YESNO | Qel::MB_ICONQUESTION) != Qel::IDYES)
+      Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_DELETE_SELECTED_ITEMS_PROMPT"), Qel::MB_YESNO | Qel::MB_ICONQUESTION, {},
+                       GetTopLevelParent()) != Qel::IDYES)
     return;
   Qel::CArray<CTreeItem*> alive;
   for (CTreeItem* item : items)
     if (FindItemRow(item) != -1) alive.push_back(item);
   if (alive.empty()) return;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const CWaitCursor wait(Qel::GetMessageText("MSG_SH_DELETING_ITEMS"));
   std::vector<Qel::CArray<CTreeItem*>> groups;
   for (CTreeItem* item : alive) {
-    if (!CanDeleteItem(item)) {
-      QApplication::restoreOverrideCursor();
-      return;
-    }
+    if (!CanDeleteItem(item)) return;
     auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.front()->CanDelete(item); });
     if (group != groups.end()) {
       group->push_back(item);
     } else {
-      if (!item->CanDelete(item)) {
-        QApplication::restoreOverrideCursor();
-        Qel::GenerateInternalError();
-      }
+      if (!item->CanDelete(item)) Qel::GenerateInternalError();
       groups.push_back({item});
     }
   }
-  try {
-    for (const auto& g : groups) g.front()->Delete(g);
-  } catch (...) {
-    QApplication::restoreOverrideCursor();
-    throw;
-  }
-  QApplication::restoreOverrideCursor();
+  for (const auto& g : groups) g.front()->Delete(g);
 }
 
 void CMultiSelTreeView::OnItemChanged(NMLISTVIEW* n) {
@@ -509,7 +517,8 @@ LRESULT CMultiSelTreeView::OnReflectedNotify(UINT, WPARAM, LPARAM lParam, bool& 
     break;
   case LVN_BEGINLABELEDIT: OnBeginLabelEdit(reinterpret_cast<NMLVDISPINFO*>(h), &result); break;
   case LVN_ENDLABELEDIT: OnEndLabelEdit(reinterpret_cast<NMLVDISPINFO*>(h), &result); break;
-  case LVN_BEGINDRAG: OnBeginDrag(reinterpret_cast<NMLISTVIEW*>(h), &result); break;
+  case LVN_BEGINDRAG:
+  case LVN_BEGINRDRAG: OnBeginDrag(reinterpret_cast<NMLISTVIEW*>(h), &result); break;
   default: handled = false; break;
   }
   return result;
@@ -517,6 +526,13 @@ LRESULT CMultiSelTreeView::OnReflectedNotify(UINT, WPARAM, LPARAM lParam, bool& 
 
 bool CMultiSelTreeView::PreTranslateMessage(MSG* msg) {
   if (GetEditRow() != -1) return false;
+  if (HasSelectionBand()) {
+    if ((msg->message == WM_SYSKEYDOWN && msg->wParam == VK_MENU) || (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE)) {
+      EndSelectionBand();
+      return true;
+    }
+    if (msg->message >= WM_KEYDOWN && msg->message <= 0x108) return true;
+  }
   if (msg->message == WM_KEYDOWN && msg->wParam == 0x6B && GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_SHIFT) < 0) {
     FitColumnToFocusedItem();
     return true;
@@ -563,6 +579,10 @@ void CMultiSelTreeView::LockSelectionNotify(bool lock) {
 
 LRESULT CMultiSelTreeView::OnButtonDown(UINT message, WPARAM wParam, LPARAM lParam, bool&) {
   const Qel::CPoint point{int(short(LOWORD(WPARAM(lParam)))), int(short(HIWORD(WPARAM(lParam))))};
+  EndSelectionBand();
+  if (message == WM_RBUTTONDOWN) HideLabelTip();
+  if (message == WM_LBUTTONDOWN) GetSafeHwnd()->activateWindow();
+  SetCapture();
   if (message == WM_LBUTTONDOWN && ToggleExpandAt(HitTestPoint(point))) return 0;
   LockSelectionNotify(true);
   try {
@@ -577,6 +597,7 @@ LRESULT CMultiSelTreeView::OnButtonDown(UINT message, WPARAM wParam, LPARAM lPar
 
 LRESULT CMultiSelTreeView::OnDoubleClick(UINT message, WPARAM wParam, LPARAM lParam, bool&) {
   const Qel::CPoint point{int(short(LOWORD(WPARAM(lParam)))), int(short(HIWORD(WPARAM(lParam))))};
+  HideLabelTip();
   const TRowHitInfo hit = HitTestPoint(point);
   if (ToggleExpandAt(hit)) return 0;
   if (hit.item) {
@@ -590,6 +611,7 @@ LRESULT CMultiSelTreeView::OnDoubleClick(UINT message, WPARAM wParam, LPARAM lPa
 
 LRESULT CMultiSelTreeView::OnKeyDown(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
   const int key = int(wParam);
+  if (HasSelectionBand()) return 0;
   if (GetEditRow() != -1 || GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_SHIFT) < 0 || key < 37 || key > 109) {
     handled = false;
     return 0;
@@ -723,13 +745,18 @@ int CMultiSelTreeView::CalcInsertMarkRow() const {
 
 void CMultiSelTreeView::OnBeginDrag(NMLISTVIEW* n, LRESULT* result) {
   *result = 0;
-  if (n->iItem == -1) return;
   const TRowHitInfo hit = HitTestPoint(n->ptAction);
-  if (!hit.item) return;
-  Qel::CRect label;
-  GetLabelRect(label, hit);
-  const int imageLeft = hit.cell.left + hit.item->GetLevel() * kIndent;
-  if (label.PtInRect(n->ptAction) || (n->ptAction.x >= imageLeft && n->ptAction.x < imageLeft + kIndent)) BeginItemsDrag();
+  if (hit.item) {
+    Qel::CRect label;
+    GetLabelRect(label, hit);
+    const int imageLeft = hit.cell.left + hit.item->GetLevel() * kIndent;
+    if (label.PtInRect(n->ptAction) || (n->ptAction.x >= imageLeft && n->ptAction.x < imageLeft + kIndent)) {
+      // The right button only ever draws a band.
+      if (n->hdr.code == LVN_BEGINDRAG) BeginItemsDrag();
+      return;
+    }
+  }
+  StartSelectionBand(n->ptAction);
 }
 
 void CMultiSelTreeView::BeginItemsDrag() {
@@ -766,9 +793,259 @@ DROPEFFECT CTreeItemsDropTarget::OnDropEx(CWindow*, COleDataObject*, DROPEFFECT 
   std::unique_ptr<CBaseDataSource> source = std::move(m_source);
   if (effect > 0 && effect != DROPEFFECT(-1)) {
     if (!source || !source->HasData()) Qel::GenerateInternalError();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct CRestore { ~CRestore() { QApplication::restoreOverrideCursor(); } } restore;
+    const CWaitCursor wait(Qel::GetMessageText("MSG_SH_DROPPING_ITEMS"));
     if (CTreeItem* item = m_view->ItemFromPoint(point)) item->Drop(source.get(), point, effect);
   }
   return effect;
+}
+
+// ---- selection band
+
+Qel::CPoint CMultiSelTreeView::ContentOffset() const { return Qel::CPoint(GetScrollPos(0), GetScrollPos(1) * GetRowHeight()); }
+
+Qel::CPoint CMultiSelTreeView::ClientToContent(Qel::CPoint point) const {
+  const Qel::CPoint offset = ContentOffset();
+  return Qel::CPoint(point.x + offset.x, point.y + offset.y);
+}
+
+namespace {
+Qel::CRect Normalized(const Qel::CRect& r) {
+  return Qel::CRect(std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right), std::max(r.top, r.bottom));
+}
+bool Meets(const Qel::CRect& a, const Qel::CRect& b) {
+  return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+}  // namespace
+
+void CMultiSelTreeView::StartSelectionBand(Qel::CPoint point) {
+  if (GetStyle() & LVS_SINGLESEL) return;
+  LockSelectionNotify(true);
+  SetCapture();
+  ModifyStyle(0, LVS_NOSCROLL);
+  const Qel::CPoint corner = ClientToContent(point);
+  m_band = Qel::CRect(corner.x, corner.y, corner.x, corner.y);
+  if (GetSelectedCount() > 0 && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_SHIFT) >= 0) ClearSelection();
+  InvalidateBand();
+}
+
+void CMultiSelTreeView::TrackSelectionBand(Qel::CPoint point) {
+  if (!HasSelectionBand()) Qel::GenerateInternalError();
+  if (GetItemCount() == 0) return;
+  const Qel::CRect client = GetListClientRect();
+  const int line = GetRowHeight();
+  Qel::CSize scroll(0, 0);
+  if (point.y < GetHeaderHeight()) scroll.cy = -line;
+  else if (point.y >= client.bottom) scroll.cy = line;
+  if (point.x < client.left) scroll.cx = -line;
+  else if (point.x >= client.right) scroll.cx = line;
+  if (scroll.cx || scroll.cy) {
+    ModifyStyle(LVS_NOSCROLL, 0);
+    Scroll(scroll);
+    ModifyStyle(0, LVS_NOSCROLL);
+  }
+  InvalidateBand();
+  const Qel::CPoint to = ClientToContent(point);
+  const Qel::CRect before = Normalized(m_band);
+  const Qel::CRect after = Normalized(Qel::CRect(m_band.left, m_band.top, to.x, to.y));
+  const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+  const Qel::CPoint offset = ContentOffset();
+  for (int row = 0; row < GetItemCount(); ++row) {
+    Qel::CRect bounds;
+    GetItemRect(row, &bounds, LVIR_BOUNDS);
+    bounds.OffsetRect(offset.x, offset.y);
+    bounds.right -= 1;
+    bounds.bottom -= 1;
+    const bool inBefore = Meets(bounds, before), inAfter = Meets(bounds, after);
+    if (inBefore == inAfter) continue;
+    const bool selected = GetItemState(row, LVIS_SELECTED) & LVIS_SELECTED;
+    bool select = selected;
+    if (inAfter) select = selected ? !ctrl : true;
+    else select = selected ? false : ctrl;
+    if (select != selected) SetItemState(row, select ? UINT(LVIS_SELECTED) : 0u, LVIS_SELECTED);
+  }
+  m_band.right = to.x;
+  m_band.bottom = to.y;
+  InvalidateBand();
+}
+
+void CMultiSelTreeView::EndSelectionBand() {
+  if (!HasSelectionBand()) return;
+  InvalidateBand();
+  m_band = Qel::CRect(INT_MIN, INT_MIN, INT_MIN, INT_MIN);
+  ModifyStyle(LVS_NOSCROLL, 0);
+  if (GetCapture() == GetSafeHwnd()) ReleaseCapture();
+  LockSelectionNotify(false);
+}
+
+void CMultiSelTreeView::InvalidateBand() {
+  if (IsWindow()) GetSafeHwnd()->update();
+}
+
+void CMultiSelTreeView::DrawOverRows(CDC& dc) {
+  if (!HasSelectionBand()) return;
+  Qel::CRect band = Normalized(m_band);
+  const Qel::CPoint offset = ContentOffset();
+  band.OffsetRect(-offset.x, -offset.y);
+  // A dotted frame that shows over any row colour.
+  QPainter* p = dc.GetPainter();
+  p->save();
+  QPen pen(ToQColor(GetSysColor(COLOR_3DLIGHT)));
+  pen.setStyle(Qt::CustomDashLine);
+  pen.setDashPattern({1, 1});
+  p->setPen(pen);
+  p->setBrush(Qt::NoBrush);
+  p->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+  p->drawRect(QRect(band.left, band.top + GetHeaderHeight(), band.Width(), band.Height()));
+  p->restore();
+}
+
+LRESULT CMultiSelTreeView::OnButtonUp(UINT message, WPARAM wParam, LPARAM lParam, bool&) {
+  if (GetCapture() == GetSafeHwnd()) ReleaseCapture();
+  if (HasSelectionBand()) {
+    EndSelectionBand();
+    if (message == WM_RBUTTONUP) CListCtrl::DefWindowProc(message, wParam, lParam);
+    return 0;
+  }
+  CListCtrl::DefWindowProc(message, wParam, lParam);
+  return 0;
+}
+
+LRESULT CMultiSelTreeView::OnMouseMove(UINT, WPARAM wParam, LPARAM lParam, bool& handled) {
+  TrackMouseLeave();
+  if ((wParam & (MK_LBUTTON | MK_RBUTTON)) && HasSelectionBand() && GetCapture() == GetSafeHwnd())
+    TrackSelectionBand(Qel::CPoint(int(short(LOWORD(WPARAM(lParam)))), int(short(HIWORD(WPARAM(lParam))))));
+  handled = false;
+  return 0;
+}
+
+LRESULT CMultiSelTreeView::OnMouseWheel(UINT message, WPARAM wParam, LPARAM lParam, bool&) {
+  HideLabelTip();
+  const bool band = HasSelectionBand();
+  if (band) ModifyStyle(LVS_NOSCROLL, 0);
+  CListCtrl::DefWindowProc(message, wParam, lParam);
+  if (band) {
+    ModifyStyle(0, LVS_NOSCROLL);
+    InvalidateBand();
+  }
+  return 0;
+}
+
+LRESULT CMultiSelTreeView::OnKillFocus(UINT, WPARAM, LPARAM, bool& handled) {
+  EndSelectionBand();
+  handled = false;
+  return 0;
+}
+
+LRESULT CMultiSelTreeView::OnCancelMode(UINT message, WPARAM wParam, LPARAM lParam, bool&) {
+  CListCtrl::DefWindowProc(message, wParam, lParam);
+  HideLabelTip();
+  return 0;
+}
+
+LRESULT CMultiSelTreeView::OnMouseLeave(UINT, WPARAM, LPARAM, bool& handled) {
+  SetToolTipText(nullptr, {});
+  handled = false;
+  return 0;
+}
+
+// ---- tips
+
+bool CMultiSelTreeView::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (message >= WM_MOUSEMOVE && message <= WM_MOUSEWHEEL && message != WM_MOUSEWHEEL) {
+    m_lastMousePos = Qel::CPoint(int(short(LOWORD(WPARAM(lParam)))), int(short(HIWORD(WPARAM(lParam)))));
+    ClientToScreen(&m_lastMousePos);
+    m_hasMousePos = true;
+  }
+  const bool handled = CListCtrl::OnWndMsg(message, wParam, lParam, result);
+  const bool mouse = message >= WM_MOUSEMOVE && message <= WM_MOUSEWHEEL && message != WM_LBUTTONDBLCLK &&
+                     message != WM_RBUTTONDOWN;
+  if ((mouse || message == WM_KEYDOWN || message == WM_SIZE || message == WM_VSCROLL || message == WM_NOTIFY) && IsWindow()) {
+    try {
+      UpdateLabelTip();
+    } catch (const Qel::CException&) {
+      // A tip that cannot be worked out now is simply not shown.
+    }
+  }
+  return handled;
+}
+
+void CMultiSelTreeView::HideLabelTip() {
+  if (m_tipWnd) m_tipWnd->HideTip();
+}
+
+void CMultiSelTreeView::SuspendLabelTip() {
+  if (!m_tipWnd) return;
+  m_tipWnd->HideTip();
+  m_tipWnd->Suppress();
+}
+
+void CMultiSelTreeView::SetToolTipText(CTreeItem* key, const Qel::CUnicodeString& text) {
+  if (key == m_toolTipKey && text == m_toolTipText) return;
+  m_toolTipKey = key;
+  m_toolTipText = text;
+  if (m_toolTip.IsWindow()) m_toolTip.UpdateTipText(text, GetSafeHwnd());
+}
+
+void CMultiSelTreeView::UpdateLabelTip() {
+  if (HasSelectionBand() || !m_tipWnd || m_repaintLock > 0) return;
+  if (!QApplication::focusWidget() || GetKeyState(VK_SHIFT) < 0) {
+    HideLabelTip();
+    SetToolTipText(nullptr, {});
+    return;
+  }
+  Qel::CPoint point = m_hasMousePos ? m_lastMousePos : Qel::CPoint(QCursor::pos());
+  const Qel::CRect tipRect = m_tipWnd->GetTipRect();
+  if (m_tipWnd->IsWindowVisible() && tipRect.PtInRect(point)) {
+    Qel::CRect client = GetListClientRect();
+    ClientToScreen(&client);
+    if (!Meets(tipRect, client)) HideLabelTip();
+  } else {
+    HideLabelTip();
+  }
+  ScreenToClient(&point);
+  QWidget* under = QApplication::widgetAt(GetSafeHwnd()->mapToGlobal(point.Q()));
+  const bool overView = under == GetSafeHwnd() || GetSafeHwnd()->isAncestorOf(under) || under == m_tipWnd->GetSafeHwnd();
+  if (!GetListClientRect().PtInRect(point) || !overView) {
+    SetToolTipText(nullptr, {});
+    return;
+  }
+  const TRowHitInfo hit = HitTestPoint(point);
+  if (hit.row == -1) {
+    HideLabelTip();
+    SetToolTipText(nullptr, {});
+    return;
+  }
+  Qel::CUnicodeString text;
+  Qel::CRect rect;
+  if (!GetLabelTipInfo(hit, text, rect)) {
+    HideLabelTip();
+    SetToolTipText(nullptr, {});
+  } else if (rect.PtInRect(point)) {
+    SetToolTipText(nullptr, {});
+    ClientToScreen(&rect);
+    m_tipWnd->ShowTip(text, hit.row, rect, GetFont(), GetItemState(hit.row, LVIS_SELECTED) & LVIS_SELECTED, true);
+  } else {
+    HideLabelTip();
+    SetToolTipText(hit.item, text);
+  }
+}
+
+bool CMultiSelTreeView::GetLabelTipInfo(const TRowHitInfo& hit, Qel::CUnicodeString& text, Qel::CRect& rect) {
+  Qel::CRect visible = hit.cell;
+  const Qel::CRect client = GetListClientRect();
+  visible = Qel::CRect(std::max(visible.left, client.left), std::max(visible.top, client.top),
+                       std::min(visible.right, client.right), std::min(visible.bottom, client.bottom));
+  if (!visible.PtInRect(hit.point)) return false;
+  text = hit.item->GetText();
+  rect = hit.cell;
+  rect.left = hit.cell.left + (hit.item->GetLevel() + 1) * kIndent + kGap;
+  if (hit.point.x < rect.left) return false;
+  rect.right = rect.left + TextWidth(GetSafeHwnd(), text);
+  if (rect.right > hit.point.x) return rect.left < visible.left + kGap || rect.right > visible.right - kGap;
+  rect.right += kGap;
+  if (hit.point.x >= rect.right && hit.point.x < rect.right + hit.item->GetStateMarkWidth()) {
+    text = hit.item->GetStateMarkTip(hit.point.x - rect.right);
+    return !text.IsEmpty();
+  }
+  return false;
 }

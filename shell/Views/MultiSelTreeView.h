@@ -5,10 +5,14 @@
 #include "Explorer/DataSource.h"
 #include "Explorer/TreeItem.h"
 
+#include "WexControls.h"
 #include "WexListCtrl.h"
+
+#include <climits>
 
 class CMultiSelTreeView;
 class CTreeItemsDropTarget;
+class CTreeTipWnd;
 
 // Row, sub-item and item under a point, with the tree cell's rectangle.
 struct TRowHitInfo {
@@ -74,6 +78,22 @@ public:
   Qel::CRect GetExpandButtonRect(const TRowHitInfo& hit) const;
   bool ToggleExpandAt(const TRowHitInfo& hit);
 
+  // ---- selection band (content coordinates: client plus the scroll offset)
+  bool HasSelectionBand() const { return m_band.left != INT_MIN; }
+  Qel::CRect GetSelectionBand() const { return m_band; }
+  void StartSelectionBand(Qel::CPoint point);
+  void TrackSelectionBand(Qel::CPoint point);
+  void EndSelectionBand();
+  Qel::CPoint ClientToContent(Qel::CPoint point) const;
+
+  // ---- tips
+  void UpdateLabelTip();
+  void SuspendLabelTip();
+  virtual bool GetLabelTipInfo(const TRowHitInfo& hit, Qel::CUnicodeString& text, Qel::CRect& rect);
+  CTreeTipWnd* GetTipWindow() const { return m_tipWnd.get(); }
+  const Qel::CUnicodeString& GetToolTipText() const { return m_toolTipText; }
+  CTreeItem* GetToolTipKey() const { return m_toolTipKey; }
+
   // ---- renaming and drop highlight
   void BeginRename(CTreeItem* item);
   void EndLabelEdit();
@@ -109,6 +129,8 @@ public:
   bool OnNotify(Wex::WPARAM wParam, Wex::LPARAM lParam, Wex::LRESULT* result) override;
   bool PreTranslateMessage(Wex::MSG* msg) override;
   bool OnScroll(int horzCode, int vertCode, int count) override;
+  bool OnWndMsg(Wex::UINT message, Wex::WPARAM wParam, Wex::LPARAM lParam, Wex::LRESULT* result) override;
+  void DrawOverRows(Wex::CDC& dc) override;
 
   // Drags the selected items out (from OnBeginDrag).
   void BeginItemsDrag();
@@ -123,6 +145,12 @@ protected:
   Wex::LRESULT OnKeyDown(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
   Wex::LRESULT OnButtonDown(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
   Wex::LRESULT OnDoubleClick(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
+  Wex::LRESULT OnButtonUp(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
+  Wex::LRESULT OnMouseMove(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
+  Wex::LRESULT OnMouseWheel(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
+  Wex::LRESULT OnKillFocus(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
+  Wex::LRESULT OnCancelMode(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
+  Wex::LRESULT OnMouseLeave(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
   void OnRename();
   void OnUpdateRename(Wex::CCmdUI* ui);
 
@@ -130,6 +158,10 @@ private:
   friend class CTreeViewRepaintLock;
   void LockSelectionNotify(bool lock);
   int VisibleRangeEnd() const;
+  Qel::CPoint ContentOffset() const;
+  void InvalidateBand();
+  void HideLabelTip();
+  void SetToolTipText(CTreeItem* key, const Qel::CUnicodeString& text);
 
   int m_updateCounter = 0;
   int m_repaintLock = 0;
@@ -143,6 +175,13 @@ private:
   int m_insertMarkRow = -1;
   int m_dropMode = 0;
   Wex::CImageList m_stateImages;
+  std::unique_ptr<CTreeTipWnd> m_tipWnd;
+  Wex::CToolTipCtrl m_toolTip;
+  CTreeItem* m_toolTipKey = nullptr;
+  Qel::CUnicodeString m_toolTipText;
+  Qel::CRect m_band{INT_MIN, INT_MIN, INT_MIN, INT_MIN};
+  Qel::CPoint m_lastMousePos;
+  bool m_hasMousePos = false;
   bool m_hasInsertLine = false;
   Qel::CPoint m_insertFrom, m_insertTo;
 };
