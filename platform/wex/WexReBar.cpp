@@ -15,16 +15,29 @@ public:
   CReBarWidget(QWidget* parent, CReBar* bar) : QWidget(parent), m_bar(bar) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   }
-  QSize sizeHint() const override { return QSize(width(), m_bar->Layout(std::max(width(), 1), false)); }
+  // The bar object may be gone before its widget (a widget's deletion can wait for the loop).
+  CReBar* Bar() const { return CWindow::FromHandlePermanent(const_cast<CReBarWidget*>(this)) == m_bar ? m_bar : nullptr; }
+  QSize sizeHint() const override {
+    CReBar* bar = Bar();
+    return QSize(width(), bar ? bar->Layout(std::max(width(), 1), false) : 0);
+  }
   // A band's child that changes its size (icons loaded, buttons hidden) lays the bar out again.
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show || event->type() == QEvent::Hide)
-      QMetaObject::invokeMethod(this, [this] { Relayout(); }, Qt::QueuedConnection);
+    if ((event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show || event->type() == QEvent::Hide) &&
+        !m_pending) {
+      m_pending = true;
+      QMetaObject::invokeMethod(this, [this] {
+        m_pending = false;
+        Relayout();
+      }, Qt::QueuedConnection);
+    }
     return QWidget::eventFilter(watched, event);
   }
   void Relayout() {
-    const int height = m_bar->Layout(width(), true);
-    if (height != this->height()) {
+    CReBar* bar = Bar();
+    if (!bar) return;
+    const int height = bar->Layout(width(), true);
+    if (height != this->height() || maximumHeight() != height) {
       setFixedHeight(height);
       updateGeometry();
     }
@@ -38,6 +51,7 @@ protected:
   }
   void paintEvent(QPaintEvent*) override {
     // A thin grip line before every visible band, as rebars show where a band begins.
+    if (!Bar()) return;
     QPainter painter(this);
     const QColor line = palette().color(QPalette::Mid);
     painter.setPen(line);
@@ -50,6 +64,7 @@ protected:
 
 private:
   CReBar* m_bar;
+  bool m_pending = false;
 };
 
 WEX_MESSAGE_MAP(CReBar, CWindow, {})
@@ -168,7 +183,9 @@ int CReBar::Layout(int width, bool apply) {
   endRow();
   if (apply) {
     for (CBand& band : m_bands) {
-      if (!(band.style & RBBS_HIDDEN)) band.child->GetSafeHwnd()->setGeometry(band.rect.Q());
+      // Only a real change: a child that is placed again asks for another layout.
+      QWidget* child = band.child->GetSafeHwnd();
+      if (!(band.style & RBBS_HIDDEN) && child->geometry() != band.rect.Q()) child->setGeometry(band.rect.Q());
     }
   }
   return y + rowHeight;

@@ -5,6 +5,8 @@
 #include "WexStatusBar.h"
 
 #include <QEvent>
+#include <QMetaObject>
+#include <QPointer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QShortcut>
@@ -86,7 +88,7 @@ void CFrameWindowEx::ToggleFullScreen() {
     else window->showNormal();
     *r = Qel::CRect();
   }
-  DelayRecalcLayout();
+  RequestLayout();
 }
 
 void CFrameWindowEx::OnUpdateFullScreen(Wex::CCmdUI* ui) {
@@ -103,16 +105,16 @@ namespace {
 // A docked bar that changes its height or is shown or hidden lays its frame out again.
 class CDockedPaneWatcher : public QObject {
 public:
-  CDockedPaneWatcher(QObject* parent, CFrameWindowEx* frame) : QObject(parent), m_frame(frame) {}
+  CDockedPaneWatcher(QObject* parent, CFrameWindowEx* frame) : QObject(parent), m_frameWidget(frame->GetSafeHwnd()) {}
 
 protected:
   bool eventFilter(QObject*, QEvent* event) override {
     switch (event->type()) {
-      case QEvent::Resize:
       case QEvent::Show:
       case QEvent::Hide:
       case QEvent::LayoutRequest:
-        m_frame->DelayRecalcLayout();
+        if (auto* frame = dynamic_cast<CFrameWindowEx*>(Wex::CWindow::FromHandlePermanent(m_frameWidget.data())))
+          frame->RequestLayout();
         break;
       default:
         break;
@@ -121,10 +123,24 @@ protected:
   }
 
 private:
-  CFrameWindowEx* m_frame;
+  QPointer<QWidget> m_frameWidget;
 };
 
 }  // namespace
+
+void CFrameWindowEx::RequestLayout() {
+  if (m_layoutRequested || !IsWindow()) return;
+  m_layoutRequested = true;
+  // The frame object may be gone before its widget (whose deletion can wait for the loop): the queued
+  // layout finds the frame through the widget, not through a pointer that may dangle.
+  QPointer<QWidget> widget = GetSafeHwnd();
+  QMetaObject::invokeMethod(widget.data(), [widget] {
+    if (auto* frame = dynamic_cast<CFrameWindowEx*>(Wex::CWindow::FromHandlePermanent(widget.data()))) {
+      frame->m_layoutRequested = false;
+      frame->DoRecalcLayout();
+    }
+  }, Qt::QueuedConnection);
+}
 
 void CFrameWindowEx::AddDockedPane(Wex::CWindow* pane, TDock dock) {
   QEL_ASSERT(pane && pane->IsWindow());
@@ -152,18 +168,22 @@ void CFrameWindowEx::DoRecalcLayout() {
   for (const CDocked& d : m_docked) {
     if (!d.pane->IsWindow() || !d.pane->GetSafeHwnd()->isVisibleTo(GetSafeHwnd())) continue;
     QWidget* w = d.pane->GetSafeHwnd();
-    w->setGeometry(client.left(), 0, client.width(), w->height());
-    const int height = std::max(w->heightForWidth(client.width()), w->sizeHint().height());
+    const int height = w->sizeHint().height();
+    QRect place;
     if (d.dock == DOCK_Top) {
-      w->setGeometry(client.left(), top, client.width(), height);
+      place = QRect(client.left(), top, client.width(), height);
       top += height;
     } else {
       bottom -= height;
-      w->setGeometry(client.left(), bottom, client.width(), height);
+      place = QRect(client.left(), bottom, client.width(), height);
     }
+    // Placing a bar again where it is would only ask for another layout.
+    if (w->geometry() != place) w->setGeometry(place);
   }
-  if (Wex::CWindow* work = GetWorkAreaWindow(); work && work->IsWindow())
-    work->GetSafeHwnd()->setGeometry(client.left(), top, client.width(), std::max(0, bottom - top));
+  if (Wex::CWindow* work = GetWorkAreaWindow(); work && work->IsWindow()) {
+    const QRect place(client.left(), top, client.width(), std::max(0, bottom - top));
+    if (work->GetSafeHwnd()->geometry() != place) work->GetSafeHwnd()->setGeometry(place);
+  }
 }
 
 void CFrameWindowEx::AddAccelerators(const Qel::CUnicodeString& key) {

@@ -35,6 +35,8 @@ public:
   // The first docked status bar, or null.
   Wex::CStatusBar* GetStatusBar() const;
   void DoRecalcLayout() override;
+  // Lays the frame out once from the loop, safely also when the frame goes first.
+  void RequestLayout();
 
   // Installs the keys of an accelerator table; a key sends its command when the command is enabled.
   void AddAccelerators(const Qel::CUnicodeString& key);
@@ -65,4 +67,5 @@ private:
   std::vector<CAccelerators> m_accelerators;
   Qel::CUnicodeString m_defaultMessage;
   bool m_wasMaximized = false;
+  bool m_layoutRequested = false;
 };

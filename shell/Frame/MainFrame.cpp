@@ -140,7 +140,7 @@ Wex::LRESULT CMainFrame::OnDestroy(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& ha
 void CMainFrame::PostNcDestroy() {
   if (m_project) {
     m_project->Close();
-    m_project.reset();
+    m_project = nullptr;
   }
   // Let go of the message handler before the object goes.
   GetPellomarMessageHandler().SetSwitcher(nullptr);
@@ -212,14 +212,14 @@ bool CMainFrame::CloseProject() {
   if (!m_project) return true;
   if (!CloseWorkArea()) return false;
   m_project->Close();
-  m_project.reset();
+  m_project = nullptr;
   ShowEmptyWorkArea();
   return true;
 }
 
 void CMainFrame::OpenProjectByPath(const Qel::CUnicodeString& path) {
   if (!CloseProject()) return;
-  auto project = std::make_unique<CProject>(this, GetLumoApp().GetStationType());
+  Qel::CPtr<CProject> project = Qel::MakeObject<CProject>(this, GetLumoApp().GetStationType());
   WriteTraceLog("PROJECT:: ");
   WriteTraceLog(path);
   WriteTraceLog("\r\n");
@@ -231,7 +231,7 @@ void CMainFrame::OpenProjectByPath(const Qel::CUnicodeString& path) {
 
 void CMainFrame::CreateNewProject(const Qel::CUnicodeString& folder, const Qel::CUnicodeString& name) {
   if (!CloseProject()) return;
-  auto project = std::make_unique<CProject>(this, GetLumoApp().GetStationType());
+  Qel::CPtr<CProject> project = Qel::MakeObject<CProject>(this, GetLumoApp().GetStationType());
   project->CreateNew(folder, name);
   m_project = std::move(project);
   GetLumoApp().AddToRecentFiles(m_project->GetWorkspace()->GetPath());
@@ -275,7 +275,7 @@ void CMainFrame::OnToggleStatusBar() {
   bool& show = GetShellSettings().m_projectExplorerFrame.ShowStatusBar;
   show = !show;
   m_statusBar.GetSafeHwnd()->setVisible(show);
-  DelayRecalcLayout();
+  RequestLayout();
 }
 
 void CMainFrame::OnUpdateToggleStatusBar(Wex::CCmdUI* ui) {

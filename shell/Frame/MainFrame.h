@@ -29,7 +29,7 @@ public:
   void ShowBatchListWorkArea(bool testBatches) override;
 
   // The open project or null.
-  CProject* GetProject() const { return m_project.get(); }
+  CProject* GetProject() const { return m_project.Get(); }
   // Closes the open project (false: a window refused); opening replaces the open one.
   bool CloseProject();
   void OpenProjectByPath(const Qel::CUnicodeString& path);
@@ -68,7 +68,7 @@ protected:
 
 private:
   std::unique_ptr<Qel::CMessageHandlerSwitcher> m_messageHandlerSwitcher;
-  std::unique_ptr<CProject> m_project;
+  Qel::CPtr<CProject> m_project;
   CMainFrameMenuReBar m_menuReBar;
   CMainFrameReBar m_toolReBar;
   CMainFrameStatusBar m_statusBar;

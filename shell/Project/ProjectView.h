@@ -50,6 +50,7 @@ Qel::CUnicodeString GetServerFromProjectPath(const Qel::CUnicodeString& path);
 // Project files older than this are updated by the engine when opened.
 constexpr int32_t CurrentProjectFileVersion = 0x90003;
 
+// A counted object (the engine holds it as a batch sink): make it with Qel::MakeObject.
 class CProject : public FormsController::ICollectionNotifySink<FormsController::IBatch> {
 public:
   // stationType decides the version-update question; owner hears about the removal of the shown batch.

@@ -1,0 +1,26 @@
+#pragma once
+// Runs the application object the way the program does, with a private settings file, and lets a test
+// act inside the running message loop.
+
+#include "Frame/LumoApp.h"
+
+#include <QString>
+#include <functional>
+
+namespace AppTest {
+
+struct CStart {
+  QString commandLine;
+  // Answers the select-mode dialog when start-up shows it; unset: the dialog must not be shown.
+  CStationState::TSelectModeDialog dialog;
+  bool ctrlHeld = false;
+};
+
+// Runs start-up, then body at the first idle moment of the loop, then closes the main window and lets the
+// program end. Answers whether start-up went on to the loop.
+bool RunApp(const CStart& start, const std::function<void(CLumoApp&)>& body);
+
+// A settings file of its own for the next starts, with ShowSelectModeDialog off unless asked.
+QString UseFreshSettings(bool showSelectModeDialog = false);
+
+}  // namespace AppTest

@@ -1,0 +1,163 @@
+// The main frame's work area switching, its selection bracket and its bars' commands.
+
+#include "AppTestSupport.h"
+#include "Frame/MainFrame.h"
+#include "Frame/WorkAreaCtrl.h"
+#include "QelSetup.h"
+#include "ResourceLibrary.h"
+#include "TestSupport.h"
+
+#include <QWidget>
+#include <gtest/gtest.h>
+
+using AppTest::CStart;
+using AppTest::RunApp;
+using AppTest::UseFreshSettings;
+
+namespace {
+
+// A work-area window that may refuse to close.
+class CStubbornFrame : public Wex::CFrameWindow {
+public:
+  explicit CStubbornFrame(bool* refuse) : m_refuse(refuse) { SetDeleteOnDestroy(true); }
+  bool CanClose() override { return !*m_refuse; }
+
+private:
+  bool* m_refuse;
+};
+
+// Describes a CStubbornFrame and counts what the main frame asked of it.
+class CStubbornWorkAreaCtrl : public IMainFrameWorkAreaCtrl {
+public:
+  explicit CStubbornWorkAreaCtrl(bool* refuse) : m_refuse(refuse) {}
+  bool IsShownIn(Wex::CWindow* current) override { return dynamic_cast<CStubbornFrame*>(current) && m_sameWhenShown; }
+  bool CreateFrameObject() override {
+    objects++;
+    m_frame = std::make_unique<CStubbornFrame>(m_refuse);
+    return true;
+  }
+  Wex::CFrameWindow* CreateFrameWindow(Wex::CWindow* parent) override {
+    windows++;
+    m_frame->Create(parent->GetSafeHwnd(), Qel::CRect(), {}, Wex::WS_CHILD | Wex::WS_VISIBLE);
+    return m_frame.release();
+  }
+  int objects = 0;
+  int windows = 0;
+  bool m_sameWhenShown = false;
+
+private:
+  bool* m_refuse;
+  std::unique_ptr<CStubbornFrame> m_frame;
+};
+
+}  // namespace
+
+TEST(MainFrame, WorkAreaSwitchingClosesFirstAndRefusalKeepsTheOldWindow) {
+  UseFreshSettings();
+  CStart start;
+  start.commandLine = "/Station:Admin";
+  EXPECT_TRUE(RunApp(start, [](CLumoApp&) {
+    CMainFrame& frame = GetMainFrame();
+    // Start-up shows the empty work area; it is rebuilt every time it is asked for.
+    Wex::CWindow* empty = frame.GetWorkAreaWindow();
+    ASSERT_NE(empty, nullptr);
+    QPointer<QWidget> emptyWidget = empty->GetSafeHwnd();
+    frame.ShowEmptyWorkArea();
+    EXPECT_NE(frame.GetWorkAreaWindow()->GetSafeHwnd(), emptyWidget.data());
+
+    bool refuse = true;
+    CStubbornWorkAreaCtrl stubborn(&refuse);
+    ASSERT_TRUE(frame.SetWorkArea(&stubborn));
+    Wex::CWindow* shown = frame.GetWorkAreaWindow();
+    EXPECT_NE(dynamic_cast<CStubbornFrame*>(shown), nullptr);
+    // Layout gives the work area the room between the bars.
+    frame.DoRecalcLayout();
+    EXPECT_GT(shown->GetSafeHwnd()->height(), 0);
+    EXPECT_GE(shown->GetSafeHwnd()->y(), frame.GetToolReBar().GetSafeHwnd()->geometry().bottom());
+
+    // The old window refuses: nothing changes and the new window is never built.
+    CStubbornWorkAreaCtrl next(&refuse);
+    EXPECT_FALSE(frame.SetWorkArea(&next));
+    EXPECT_EQ(next.objects, 1);
+    EXPECT_EQ(next.windows, 0);
+    EXPECT_EQ(frame.GetWorkAreaWindow(), shown);
+    CEmptyWorkAreaCtrl emptyCtrl;
+    EXPECT_FALSE(frame.SetWorkArea(&emptyCtrl));
+
+    // A control that recognises what is shown changes nothing.
+    CStubbornWorkAreaCtrl same(&refuse);
+    same.m_sameWhenShown = true;
+    EXPECT_FALSE(frame.SetWorkArea(&same));
+    EXPECT_EQ(same.objects, 0);
+
+    refuse = false;
+    EXPECT_TRUE(frame.SetWorkArea(&next));
+    EXPECT_EQ(next.windows, 1);
+    EXPECT_NE(frame.GetWorkAreaWindow(), shown);
+  }));
+  Qel::SetUserSettingsFile({});
+}
+
+TEST(MainFrame, NestedSelectionBracketsReportOnceAndOnlyAfterAChange) {
+  UseFreshSettings();
+  CStart start;
+  start.commandLine = "/Station:Operator";
+  EXPECT_TRUE(RunApp(start, [](CLumoApp&) {
+    CMainFrame& frame = GetMainFrame();
+    const int before = frame.GetSelectionRefreshCount();
+    frame.LockSelectionNotify(true);
+    frame.LockSelectionNotify(true);
+    frame.OnSelectionChanged();
+    frame.OnSelectionChanged();
+    frame.LockSelectionNotify(false);
+    EXPECT_EQ(frame.GetSelectionRefreshCount(), before);
+    frame.LockSelectionNotify(false);
+    EXPECT_EQ(frame.GetSelectionRefreshCount(), before + 1);
+    frame.LockSelectionNotify(true);
+    frame.LockSelectionNotify(false);
+    EXPECT_EQ(frame.GetSelectionRefreshCount(), before + 1);
+    EXPECT_THROW(frame.LockSelectionNotify(false), Qel::CInternalError);
+  }));
+  Qel::SetUserSettingsFile({});
+}
+
+TEST(MainFrame, BarsFollowTheStationAndTheirCommands) {
+  UseFreshSettings();
+  CStart start;
+  start.commandLine = "/Station:Operator";
+  EXPECT_TRUE(RunApp(start, [](CLumoApp&) {
+    CMainFrame& frame = GetMainFrame();
+    // The operator's menu has no commands of the administrator and set-up stations.
+    bool newProject = false, openProject = false;
+    for (QAction* action : frame.GetMenuReBar().GetCurrentMenu().GetCommandActions()) {
+      newProject |= Wex::GetActionCommand(action) == 40021;
+      openProject |= Wex::GetActionCommand(action) == 40016;
+    }
+    EXPECT_FALSE(newProject);
+    EXPECT_TRUE(openProject);
+    EXPECT_TRUE(frame.GetToolReBar().GetToolBar(0).IsButtonHidden(40021));
+    EXPECT_FALSE(frame.GetToolReBar().GetToolBar(0).IsButtonHidden(40016));
+    // The status bar command hides the bar and the setting follows.
+    QWidget* bar = frame.GetStatusBarPane().GetSafeHwnd();
+    EXPECT_TRUE(bar->isVisible());
+    frame.SendMessage(Wex::WM_COMMAND, 40020);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_FALSE(GetShellSettings().m_projectExplorerFrame.ShowStatusBar);
+    frame.SendMessage(Wex::WM_COMMAND, 40020);
+    EXPECT_TRUE(bar->isVisible());
+    // A tool bar band toggles.
+    CMainFrameReBar& rebar = frame.GetToolReBar();
+    frame.SendMessage(Wex::WM_COMMAND, 40497);
+    EXPECT_FALSE(rebar.IsBandVisible(rebar.IDToIndex(2)));
+    frame.SendMessage(Wex::WM_COMMAND, 40497);
+    EXPECT_TRUE(rebar.IsBandVisible(rebar.IDToIndex(2)));
+    // A highlighted menu command shows its prompt in the message pane.
+    frame.SetMenuPrompt(40016);
+    CMainFrameStatusBar& status = frame.GetStatusBarPane();
+    EXPECT_EQ(status.GetPaneText(status.CommandToIndex(CMainFrameStatusBar::ID_MESSAGE_PANE)), Res::GetCommandPrompt(40016));
+    frame.SetMenuPrompt(0);
+    EXPECT_EQ(status.GetPaneText(status.CommandToIndex(CMainFrameStatusBar::ID_MESSAGE_PANE)),
+              Qel::GetMessageText("MSG_DEF_MESSAGE"));
+  }));
+  Qel::SetUserSettingsFile({});
+}
