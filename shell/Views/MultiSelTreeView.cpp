@@ -961,7 +961,7 @@ bool CMultiSelTreeView::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRE
                      message != WM_RBUTTONDOWN;
   if ((mouse || message == WM_KEYDOWN || message == WM_SIZE || message == WM_VSCROLL || message == WM_NOTIFY) && IsWindow()) {
     try {
-      UpdateLabelTip();
+      UpdateLabelTip(message != WM_MOUSEMOVE);
     } catch (const Qel::CException&) {
       // A tip that cannot be worked out now is simply not shown.
     }
@@ -986,7 +986,7 @@ void CMultiSelTreeView::SetToolTipText(CTreeItem* key, const Qel::CUnicodeString
   if (m_toolTip.IsWindow()) m_toolTip.UpdateTipText(text, GetSafeHwnd());
 }
 
-void CMultiSelTreeView::UpdateLabelTip() {
+void CMultiSelTreeView::UpdateLabelTip(bool honourSuppression) {
   if (HasSelectionBand() || !m_tipWnd || m_repaintLock > 0) return;
   if (!QApplication::focusWidget() || GetKeyState(VK_SHIFT) < 0) {
     HideLabelTip();
@@ -1023,7 +1023,8 @@ void CMultiSelTreeView::UpdateLabelTip() {
   } else if (rect.PtInRect(point)) {
     SetToolTipText(nullptr, {});
     ClientToScreen(&rect);
-    m_tipWnd->ShowTip(text, hit.row, rect, GetFont(), GetItemState(hit.row, LVIS_SELECTED) & LVIS_SELECTED, true);
+    m_tipWnd->ShowTip(text, hit.row, rect, GetFont(), GetItemState(hit.row, LVIS_SELECTED) & LVIS_SELECTED,
+                       honourSuppression);
   } else {
     HideLabelTip();
     SetToolTipText(hit.item, text);

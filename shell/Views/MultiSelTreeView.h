@@ -87,7 +87,8 @@ public:
   Qel::CPoint ClientToContent(Qel::CPoint point) const;
 
   // ---- tips
-  void UpdateLabelTip();
+  // A request that honours suppression leaves a suspended tip hidden; moving the mouse does not honour it.
+  void UpdateLabelTip(bool honourSuppression = true);
   void SuspendLabelTip();
   virtual bool GetLabelTipInfo(const TRowHitInfo& hit, Qel::CUnicodeString& text, Qel::CRect& rect);
   CTreeTipWnd* GetTipWindow() const { return m_tipWnd.get(); }

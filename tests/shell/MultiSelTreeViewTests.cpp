@@ -2,12 +2,15 @@
 // selection among siblings, renaming in place and dropping onto items.
 
 #include "Views/MultiSelTreeView.h"
+#include "Views/TreeTipWnd.h"
 
 #include "Shared/ObjectSelector.h"
 
 #include "TestSupport.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -17,11 +20,13 @@ namespace {
 
 class CTestSource : public CBaseDataSource {
 public:
+  std::vector<QString> items;
   bool HasData() const override { return true; }
   CLIPFORMAT GetClipboardFormat() const override { return RegisterClipboardFormat("Test Items"); }
 };
 
 struct CLog {
+  std::vector<QString> deletes;
   std::vector<QString> renames;
   std::vector<std::pair<QString, DWORD>> drops;
 };
@@ -47,6 +52,12 @@ public:
     mode = HasChildren() ? 3 : 1;
   }
   void Drop(CBaseDataSource*, Qel::CPoint, DWORD effect) override { m_log->drops.emplace_back(m_name, effect); }
+  void AddToDataSource(CBaseDataSource* source) override { static_cast<CTestSource*>(source)->items.push_back(m_name); }
+  bool CanDelete(CTreeItem* other) override { return GetParent() == other->GetParent() && !m_name.endsWith(".2"); }
+  void Delete(const Qel::CArray<CTreeItem*>& items) override {
+    for (CTreeItem* item : items) m_log->deletes.push_back(item->GetText().Q());
+  }
+  void SetName(const QString& name) { m_name = name; }
 
 private:
   QString m_name;
@@ -57,6 +68,7 @@ private:
 class CTestView : public CMultiSelTreeView {
 public:
   std::unique_ptr<CBaseDataSource> CanAcceptDrop(COleDataObject*) override { return std::make_unique<CTestSource>(); }
+  std::unique_ptr<CBaseDataSource> CreateDataSource() override { return std::make_unique<CTestSource>(); }
 };
 
 // The top-level window: counts selection reports, held back while locked.
@@ -196,4 +208,140 @@ TEST_F(TreeViewTest, DropHighlightsTheTargetAndTakesCtrlAtDropTime) {
   ASSERT_EQ(log.drops.size(), 2u);
   EXPECT_EQ(log.drops[0], std::make_pair(QString("root.0.0.0"), DWORD(DROPEFFECT_COPY)));
   EXPECT_EQ(log.drops[1], std::make_pair(QString("root.0.1"), DWORD(DROPEFFECT_MOVE)));
+}
+
+namespace {
+
+LPARAM At(Qel::CPoint p) { return MAKELPARAM(unsigned(p.x), unsigned(p.y)); }
+
+struct CKeysHeld {
+  explicit CKeysHeld(std::vector<int> keys)
+      : previous(SetKeyStateProvider([keys](int vk) { return std::find(keys.begin(), keys.end(), vk) != keys.end(); })) {}
+  ~CKeysHeld() { SetKeyStateProvider(previous); }
+  TKeyStateProvider previous;
+};
+
+}  // namespace
+
+TEST_F(TreeViewTest, ABandOverEmptySpaceSelectsTheRowsItMeetsAndEndsOnRelease) {
+  const Qel::CPoint start(150, 350);  // below the three rows
+  view.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(start));
+  view.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, At(Qel::CPoint(150, 340)));
+  ASSERT_TRUE(view.HasSelectionBand());
+  EXPECT_TRUE(view.GetStyle() & LVS_NOSCROLL);
+  EXPECT_EQ(frame.depth, 1);  // selection reports held back while the band lasts
+  view.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, At(LabelPoint(1)));
+  Qel::CArray<CTreeItem*> items;
+  view.GetSelectedItems(items, false);
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0], Row(1));
+  EXPECT_EQ(items[1], Row(2));
+  view.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, At(LabelPoint(2)));  // row 1 leaves the band
+  view.GetSelectedItems(items, false);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0], Row(2));
+  view.SendMessage(WM_LBUTTONUP, 0, At(LabelPoint(2)));
+  EXPECT_FALSE(view.HasSelectionBand());
+  EXPECT_FALSE(view.GetStyle() & LVS_NOSCROLL);
+  EXPECT_EQ(frame.depth, 0);
+  EXPECT_EQ(CWindow::GetCapture(), nullptr);
+}
+
+TEST_F(TreeViewTest, WithCtrlABandInvertsRowsOnEnteringAndAgainOnLeaving) {
+  Click(0);
+  CKeysHeld ctrl({VK_CONTROL});
+  view.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, At(Qel::CPoint(150, 350)));
+  view.SendMessage(WM_MOUSEMOVE, MK_LBUTTON | MK_CONTROL, At(Qel::CPoint(150, 340)));
+  ASSERT_TRUE(view.HasSelectionBand());
+  view.SendMessage(WM_MOUSEMOVE, MK_LBUTTON | MK_CONTROL, At(LabelPoint(0)));
+  auto selected = [&] {
+    std::vector<int> rows;
+    for (int r = 0; r < view.GetItemCount(); ++r)
+      if (view.GetItemState(r, LVIS_SELECTED)) rows.push_back(r);
+    return rows;
+  };
+  EXPECT_EQ(selected(), (std::vector<int>{1, 2}));  // row 0 was selected and is inverted
+  view.SendMessage(WM_MOUSEMOVE, MK_LBUTTON | MK_CONTROL, At(LabelPoint(2)));
+  EXPECT_EQ(selected(), (std::vector<int>{0, 2}));  // rows 0 and 1 left: inverted back
+  view.DefWindowProc(WM_KEYDOWN, VK_ESCAPE, 0);
+  MSG escape;
+  escape.hwnd = view.GetSafeHwnd();
+  escape.message = WM_KEYDOWN;
+  escape.wParam = VK_ESCAPE;
+  EXPECT_TRUE(view.PreTranslateMessage(&escape));
+  EXPECT_FALSE(view.HasSelectionBand());
+}
+
+TEST_F(TreeViewTest, ASingleSelectionListStartsNoBand) {
+  view.ModifyStyle(0, LVS_SINGLESEL);
+  view.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(Qel::CPoint(150, 350)));
+  view.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, At(Qel::CPoint(150, 300)));
+  EXPECT_FALSE(view.HasSelectionBand());
+  view.SendMessage(WM_LBUTTONUP, 0, At(Qel::CPoint(150, 300)));
+}
+
+TEST_F(TreeViewTest, DeleteKeyAsksFirstAndDeletesOnlyAfterYes) {
+  QvTest::CScriptedMessages messages;
+  Click(0);
+  Click(1, MK_CONTROL);
+  messages.Handler().PushAnswer(Qel::IDNO);
+  view.SendMessage(WM_KEYDOWN, VK_DELETE, 0);
+  ASSERT_EQ(messages.Records().size(), 1u);
+  EXPECT_EQ(messages.Records()[0].text, Qel::GetMessageText("MSG_SH_DELETE_SELECTED_ITEMS_PROMPT"));
+  EXPECT_TRUE(log.deletes.empty());
+  messages.Handler().PushAnswer(Qel::IDYES);
+  view.SendMessage(WM_KEYDOWN, VK_DELETE, 0);
+  EXPECT_EQ(log.deletes, (std::vector<QString>{"root.0", "root.1"}));
+  // root.2 refuses deletion: nothing is asked and nothing deleted.
+  Click(2);
+  view.SendMessage(WM_KEYDOWN, VK_DELETE, 0);
+  EXPECT_EQ(messages.Records().size(), 2u);
+  EXPECT_EQ(log.deletes.size(), 2u);
+}
+
+TEST_F(TreeViewTest, DraggingSelectedLabelsOffersTheirDataWithCopyMoveAndLink) {
+  DROPEFFECT allowed = 0;
+  QStringList formats;
+  const TDragDriver previous = SetDragDriver([&](QMimeData* data, DROPEFFECT effects, HWND) {
+    allowed = effects;
+    formats = data->formats();
+    return DROPEFFECT(DROPEFFECT_MOVE);
+  });
+  Click(0);
+  Click(1, MK_CONTROL);
+  const Qel::CPoint p = LabelPoint(1);
+  view.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(p));
+  view.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, At(Qel::CPoint(p.x + 20, p.y)));
+  view.SendMessage(WM_LBUTTONUP, 0, At(Qel::CPoint(p.x + 20, p.y)));
+  SetDragDriver(previous);
+  EXPECT_EQ(allowed, DWORD(DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK));
+  EXPECT_TRUE(formats.contains(GetClipboardFormatMimeType(RegisterClipboardFormat("Test Items"))));
+  EXPECT_FALSE(view.HasSelectionBand());
+}
+
+TEST_F(TreeViewTest, AClippedLabelShowsTheTipWindowAndAFittingOneDoesNot) {
+  view.MoveWindow(Qel::CRect(0, 0, 120, 400));
+  static_cast<CNode*>(Row(0))->SetName(QString(40, QChar('w')));
+  view.RedrawItem(Row(0), false);
+  frame.GetSafeHwnd()->activateWindow();
+  QApplication::setActiveWindow(frame.GetSafeHwnd());
+  view.SetFocus();
+  ASSERT_NE(QApplication::focusWidget(), nullptr);
+  view.SendMessage(WM_MOUSEMOVE, 0, At(LabelPoint(1)));
+  EXPECT_FALSE(view.GetTipWindow()->IsWindowVisible());
+  view.SendMessage(WM_MOUSEMOVE, 0, At(LabelPoint(0)));
+  ASSERT_TRUE(view.GetTipWindow()->IsWindowVisible());
+  EXPECT_EQ(view.GetTipWindow()->GetText().Q(), QString(40, QChar('w')));
+  EXPECT_EQ(view.GetTipWindow()->GetKey(), 0);
+  EXPECT_TRUE(view.GetTipWindow()->IsSelectedLook());  // row 0 is selected when the root is set
+  {
+    CKeysHeld shift({VK_SHIFT});
+    view.SendMessage(WM_MOUSEMOVE, 0, At(LabelPoint(0)));
+    EXPECT_FALSE(view.GetTipWindow()->IsWindowVisible());
+  }
+  view.SuspendLabelTip();
+  view.UpdateLabelTip(true);  // what a notification or a scroll asks for
+  EXPECT_FALSE(view.GetTipWindow()->IsWindowVisible());
+  view.SendMessage(WM_MOUSEMOVE, 0, At(LabelPoint(0)));
+  EXPECT_TRUE(view.GetTipWindow()->IsWindowVisible());
 }
