@@ -172,7 +172,29 @@ int CToolBar::CommandToIndex(UINT id) const {
 
 void CToolBar::HideButton(UINT id, bool hide) {
   const int index = CommandToIndex(id);
-  if (index >= 0) GetButtonAction(index)->setVisible(!hide);
+  if (index < 0) return;
+  GetButtonAction(index)->setVisible(!hide);
+  TidySeparators();
+}
+
+void CToolBar::TidySeparators() {
+  // A separator shows only between two groups that each still show a button.
+  const QList<QAction*> actions = Bar()->actions();
+  bool buttonBefore = false;
+  QAction* pending = nullptr;
+  for (QAction* action : actions) {
+    if (action->isSeparator()) {
+      action->setVisible(false);
+      if (buttonBefore) pending = action;
+      continue;
+    }
+    if (!action->isVisible()) continue;
+    if (pending) {
+      pending->setVisible(true);
+      pending = nullptr;
+    }
+    buttonBefore = true;
+  }
 }
 
 bool CToolBar::IsButtonHidden(UINT id) const {
@@ -186,6 +208,7 @@ void CToolBar::DeleteButton(int index) {
   Bar()->removeAction(action);
   delete action;
   m_cells.erase(m_cells.begin() + index);
+  TidySeparators();
 }
 
 void CToolBar::SetButtonCommand(int index, UINT id) {

@@ -60,6 +60,7 @@ protected:
 private:
   QToolBar* Bar() const;
   void ApplyImages();
+  void TidySeparators();
   QIcon ButtonIcon(int cell) const;
 
   QSize m_cellSize{16, 15};
