@@ -7,6 +7,9 @@
 #include "ResourceLibrary.h"
 #include "TestSupport.h"
 
+#include <QAction>
+#include <QFileInfo>
+#include <QMenu>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -158,6 +161,65 @@ TEST(MainFrame, BarsFollowTheStationAndTheirCommands) {
     frame.SetMenuPrompt(0);
     EXPECT_EQ(status.GetPaneText(status.CommandToIndex(CMainFrameStatusBar::ID_MESSAGE_PANE)),
               Qel::GetMessageText("MSG_DEF_MESSAGE"));
+  }));
+  Qel::SetUserSettingsFile({});
+}
+
+TEST(MainFrame, OpensClosesAndRemembersProjects) {
+  UseFreshSettings();
+  const QString folder = QvTest::NewTempDir();
+  QString projectFile;
+  {
+    struct CNoOwner : IProjectOwner {
+      void ShowBatchListWorkArea(bool) override {}
+    } owner;
+    Qel::CPtr<CProject> project = Qel::MakeObject<CProject>(&owner, 0);
+    project->CreateNew(folder, "Claims");
+    projectFile = project->GetWorkspace()->GetPath();
+    project->Close();
+  }
+  CStart start;
+  start.commandLine = "/Station:Admin";
+  EXPECT_TRUE(RunApp(start, [&](CLumoApp& app) {
+    CMainFrame& frame = GetMainFrame();
+    const QString projectFolder = QFileInfo(projectFile).absolutePath();
+    frame.OpenProjectByPath(projectFolder + "/");
+    ASSERT_NE(GetCurrentProject(), nullptr);
+    EXPECT_TRUE(GetCurrentProject()->IsOpen());
+    frame.UpdateTitle();
+    EXPECT_TRUE(frame.GetWindowText().StartsWith("Claims - ")) << frame.GetWindowText().ToUtf8().constData();
+    Qel::CArray<Qel::CUnicodeString> recent;
+    app.GetRecentProjectPaths(recent);
+    ASSERT_EQ(recent.size(), 1u);
+    EXPECT_EQ(recent[0], Qel::CUnicodeString(projectFile));
+    // The recent-projects item of the menu shows the project.
+    QMenu* projectMenu = nullptr;
+    for (QAction* action : frame.GetMenuReBar().GetCurrentMenu().GetCommandActions()) {
+      if (Wex::GetActionCommand(action) == CLumoApp::ID_FIRST_RECENT) projectMenu = qobject_cast<QMenu*>(action->parent());
+    }
+    ASSERT_NE(projectMenu, nullptr);
+    emit projectMenu->aboutToShow();
+    bool listed = false;
+    for (QAction* action : projectMenu->actions()) {
+      if (Wex::GetActionCommand(action) == CLumoApp::ID_FIRST_RECENT) listed = action->text().startsWith("&1 ") && action->isEnabled();
+    }
+    EXPECT_TRUE(listed);
+
+    EXPECT_TRUE(frame.CloseProject());
+    EXPECT_EQ(GetCurrentProject(), nullptr);
+
+    // A recent project that cannot be opened leaves the list, and the reason is shown.
+    QvTest::CScriptedMessages messages;
+    app.AddToRecentFiles("/nonexistent/Gone/Gone.qvproj");
+    frame.SendMessage(Wex::WM_COMMAND, CLumoApp::ID_FIRST_RECENT);
+    EXPECT_EQ(GetCurrentProject(), nullptr);
+    app.GetRecentProjectPaths(recent);
+    EXPECT_EQ(recent, Qel::CArray<Qel::CUnicodeString>({Qel::CUnicodeString(projectFile)}));
+    EXPECT_EQ(messages.Records().size(), 1u);
+    // The remaining entry opens.
+    frame.SendMessage(Wex::WM_COMMAND, CLumoApp::ID_FIRST_RECENT);
+    ASSERT_NE(GetCurrentProject(), nullptr);
+    EXPECT_TRUE(GetCurrentProject()->IsOpen());
   }));
   Qel::SetUserSettingsFile({});
 }

@@ -1,0 +1,110 @@
+// The splash picture and icon by station, the select-mode dialog, and the trace log that writes nothing.
+
+#include "Frame/SelectModeDialog.h"
+#include "Frame/SplashWnd.h"
+#include "Frame/StationState.h"
+#include "QelSystem.h"
+#include "TestSupport.h"
+#include "Unsup/TraceLog.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+TEST(SplashWnd, PictureAndIconByStation) {
+  const int icons[] = {1050, 1172, 2211, 2210, 2209, 1050};
+  const char* bitmaps[] = {"IDB_PM_SPLASH_MAIN", "IDB_PM_SPLASH_MAIN", "IDB_PM_SPLASH_VERIF",
+                           "IDB_PM_SPLASH_DATAVER", "IDB_PM_SPLASH_SETUP", "IDB_PM_SPLASH_MAIN"};
+  for (int station = 0; station <= 5; station++) {
+    EXPECT_EQ(GetApplicationIconId(station), icons[station]) << station;
+    EXPECT_EQ(GetSplashBitmapName(station), Qel::CUnicodeString(bitmaps[station])) << station;
+  }
+}
+
+TEST(SplashWnd, ShowsItsPictureCentredUntilDestroyed) {
+  QPointer<QWidget> widget;
+  {
+    CSplashWnd splash;
+    splash.Create(ST_Validator);
+    widget = splash.GetSafeHwnd();
+    ASSERT_TRUE(widget);
+    EXPECT_TRUE(widget->isVisible());
+    EXPECT_EQ(widget->size(), splash.GetBitmap().size());
+    EXPECT_EQ(widget->windowTitle(), Qel::GetMessageText("MSG_SH_PELLOMAR").Q());
+    // What it shows is the picture.
+    const QImage shown = widget->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(5, 5), splash.GetBitmap().toImage().pixelColor(5, 5));
+    EXPECT_THROW(splash.Create(ST_Validator), Qel::CInternalError);
+  }
+  EXPECT_TRUE(!widget || !widget->isVisible());
+}
+
+TEST(TraceLog, DropsEverythingWithoutAFile) {
+  const QString folder = QvTest::NewTempDir();
+  const QString before = QDir::currentPath();
+  QDir::setCurrent(folder);
+  WriteTraceLog("CommandLine=%s %d %%n ");
+  WriteTraceLog("PROJECT:: %1", Qel::CUnicodeString("/p"));
+  WriteTraceLog("\r\n");
+  EXPECT_FALSE(GetTraceLog().IsOpen());
+  EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
+  QDir::setCurrent(before);
+}
+
+namespace {
+
+bool IsChecked(QWidget* dialog, int id) {
+  for (auto* button : dialog->findChildren<QAbstractButton*>()) {
+    if (button->property("ctrlId").toInt() == id) return button->isChecked();
+  }
+  ADD_FAILURE() << "no control " << id;
+  return false;
+}
+
+bool IsEnabled(QWidget* dialog, int id) {
+  for (auto* button : dialog->findChildren<QAbstractButton*>()) {
+    if (button->property("ctrlId").toInt() == id) return button->isEnabled();
+  }
+  ADD_FAILURE() << "no control " << id;
+  return false;
+}
+
+struct CStation : CStationState {
+  explicit CStation(const char* line) {
+    bool show = true;
+    ParseCommandLine(Qel::ParseCommandLine(Qel::CUnicodeString(line)), show);
+  }
+};
+
+}  // namespace
+
+TEST(SelectModeDialog, PresetsTheStationAndReadsTheChoiceBack) {
+  CStation state("/Station:Admin");
+  CSelectModeDialog dialog(ST_Verificator, true);
+  ASSERT_TRUE(dialog.Create(nullptr));
+  QWidget* widget = dialog.GetSafeHwnd();
+  EXPECT_TRUE(IsChecked(widget, 2140));
+  EXPECT_TRUE(IsChecked(widget, 1922));
+  EXPECT_TRUE(IsEnabled(widget, 2139));
+  // The person picks Operator and clears the box.
+  dialog.CheckRadioButton(1434, 2140, 1920);
+  dialog.CheckDlgButton(1922, 0);
+  ASSERT_TRUE(dialog.SaveData());
+  EXPECT_EQ(dialog.m_stationType, ST_Operator);
+  EXPECT_FALSE(dialog.m_showAgain);
+  dialog.DestroyWindow();
+}
+
+TEST(SelectModeDialog, AStartProjectTurnsDistributedStationsIntoSetUp) {
+  CStation state("/Project:/srv/Claims/Claims.qvproj");
+  CSelectModeDialog dialog(ST_Verificator, false);
+  ASSERT_TRUE(dialog.Create(nullptr));
+  QWidget* widget = dialog.GetSafeHwnd();
+  EXPECT_EQ(dialog.m_stationType, ST_Setup);
+  EXPECT_TRUE(IsChecked(widget, 2138));
+  EXPECT_FALSE(IsEnabled(widget, 2139));
+  EXPECT_FALSE(IsEnabled(widget, 2140));
+  EXPECT_TRUE(IsEnabled(widget, 1434));
+  dialog.DestroyWindow();
+}
