@@ -158,8 +158,10 @@ void CMultiSelTreeView::SetRootItem(std::unique_ptr<CTreeItem> root, bool showRo
 int CMultiSelTreeView::GetChildInsertRow(CTreeItem* item) {
   if (!item || !item->GetParent() || item->GetParent()->IsCollapsed()) Qel::GenerateInternalError();
   CTreeItem* parent = item->GetParent();
-  int row = FindItemRow(parent);
-  if (row == -1 && !(parent == m_root.get() && !m_rootShown)) Qel::GenerateInternalError();
+  // The hidden root has no row to search for: looking for it would cost a pass over every row per child.
+  const bool hiddenRoot = parent == m_root.get() && !m_rootShown;
+  const int row = hiddenRoot ? -1 : FindItemRow(parent);
+  if (row == -1 && !hiddenRoot) Qel::GenerateInternalError();
   return row + parent->GetVisibleDescendantCount() + 1;
 }
 
