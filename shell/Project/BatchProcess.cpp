@@ -1,0 +1,173 @@
+#include "Project/BatchProcess.h"
+
+#include "Dialogs/Export/FileExistsDialog.h"
+
+#include "EngineObjects.h"
+
+namespace {
+
+CBatchProcess*& Current() {
+  static CBatchProcess* current = nullptr;
+  return current;
+}
+
+const char* const separator = ": ";
+
+// "name: text" for an engine object that has a name, the bare text otherwise.
+Qel::CUnicodeString WithObjectName(Qel::IObject* object, const Qel::CUnicodeString& text) {
+  if (auto* item = dynamic_cast<FormsController::IBatchItem*>(object)) return item->GetName() + separator + text;
+  return text;
+}
+
+Qel::CUnicodeString ProgressText(const Qel::CUnicodeString& progressTemplate, int first, int second) {
+  Qel::CUnicodeString text = progressTemplate;
+  text.SubstParam(Qel::CUnicodeString::FromInt(first));
+  text.SubstParam(Qel::CUnicodeString::FromInt(second));
+  return text;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------- message handler
+
+void CBatchProcessMessageHandler::SetOwner(CBatchProcess* owner) {
+  if (m_owner) Qel::GenerateInternalError();
+  m_owner = owner;
+}
+
+int CBatchProcessMessageHandler::ShowMessage(QWidget*, const Qel::CUnicodeString& text, const Qel::CUnicodeString&,
+                                             unsigned type) {
+  if (m_owner && m_owner->GetDialog()) m_owner->GetDialog()->AddMessage(text, PMS_Error);
+  return GetDefaultReturnValue(type);
+}
+
+int CBatchProcessMessageHandler::ShowMessageWithIcon(QWidget* owner, const Qel::CUnicodeString& text,
+                                                     const Qel::CUnicodeString& caption, unsigned type,
+                                                     const Qel::CUnicodeString&) {
+  return ShowMessage(owner, text, caption, type);
+}
+
+// ---------------------------------------------------------------------------------------------- batch process
+
+CBatchProcess::CBatchProcess(const Qel::CUnicodeString& progressTemplate, const Qel::CUnicodeString& caption,
+                             const Qel::CUnicodeString& text, bool disableCancel, bool)
+    : m_progressTemplate(progressTemplate), m_handlerSwitch(&m_messageHandler, false, false) {
+  if (Current()) Qel::GenerateInternalError();
+  Current() = this;
+  try {
+    QWidget* parent = Wex::CWindow::GetActiveWindow();
+    parent = parent ? parent->window() : Qel::GetMainWindow();
+    m_dialog = std::make_unique<CForegroundProcessDialog>(caption, text, parent);
+    if (disableCancel)
+      if (Wex::HWND cancel = m_dialog->GetDlgItem(Qel::IDCANCEL)) cancel->setEnabled(false);
+    m_messageHandler.SetOwner(this);
+    m_handlerSwitch.Begin();
+    m_waitCursor = std::make_unique<Wex::CWaitCursor>(caption);
+  } catch (...) {
+    Current() = nullptr;
+    throw;
+  }
+}
+
+CBatchProcess::~CBatchProcess() {
+  if (m_handlerSwitch.IsActive()) m_handlerSwitch.Finish();
+  // A destructor lets nothing escape: what finishing the dialog raises is reported.
+  try {
+    if (HasDialogWindow() && m_dialog->IsModalActive()) Finish(true);
+  } catch (...) {
+    Qel::WarningForCurrentException();
+  }
+  if (Current() == this) Current() = nullptr;
+  m_waitCursor.reset();
+  m_dialog.reset();
+}
+
+CBatchProcess* CBatchProcess::GetCurrent() { return Current(); }
+
+void CBatchProcess::SetProgress(int done, int total, bool showText) {
+  if (done < 0 || total < 1 || done > total) Qel::GenerateInternalError();
+  if (!HasDialogWindow()) return;
+  const Qel::CUnicodeString text = ProgressText(m_progressTemplate, done, total - done);
+  m_dialog->SetProgress(int(int64_t(done) * 100 / total));
+  if (showText) m_dialog->SetText(text);
+}
+
+void CBatchProcess::Finish(bool allDone) {
+  if (m_handlerSwitch.IsActive()) m_handlerSwitch.Finish();
+  m_waitCursor.reset();
+  if (HasDialogWindow()) m_dialog->Finish(allDone);
+}
+
+bool CBatchProcess::ContinueProcessing() {
+  if (HasDialogWindow()) return m_dialog->ContinueProcessing();
+  return Wex::CMessageLoop::PumpMessages(nullptr, 0, 0);
+}
+
+void CBatchProcess::AddMessage(const Qel::CUnicodeString& text, int severity) {
+  if (HasDialogWindow()) m_dialog->AddMessage(text, severity);
+}
+
+void CBatchProcess::SetText(const Qel::CUnicodeString& text) {
+  if (HasDialogWindow()) m_dialog->SetText(text);
+}
+
+bool CBatchProcess::IsAborted(Qel::IObject*) { return !ContinueProcessing() || m_cancelled; }
+
+void CBatchProcess::OnItemStarted(Qel::IObject* target, const Qel::CUnicodeString&, int done, int left) {
+  const Qel::CUnicodeString text = ProgressText(m_progressTemplate, done, left);
+  const int64_t count = int64_t(done) + left;
+  if (count != 0) {
+    m_itemLow = int(int64_t(done) * 100 / count);
+    m_itemHigh = int((int64_t(done) * 100 + 100) / count);
+  } else {
+    m_itemLow = 0;
+    m_itemHigh = 100;
+  }
+  SetText(text);
+  SetItemProgress(target, 0);
+}
+
+void CBatchProcess::SetItemProgress(Qel::IObject*, int percent) {
+  if (!HasDialogWindow()) return;
+  if (percent < 0 || percent > 100) Qel::GenerateInternalError();
+  m_dialog->SetProgress(m_itemLow + (m_itemHigh - m_itemLow) * percent / 100);
+}
+
+void CBatchProcess::ReportPageMessage(FormsController::IPage* page, const Qel::CUnicodeString& text) {
+  Qel::CUnicodeString line = text;
+  if (page) {
+    line = page->GetName() + separator + text;
+    if (auto* document = dynamic_cast<FormsController::IBatchItem*>(page->GetOwner().Get()))
+      line = document->GetName() + separator + line;
+  }
+  AddMessage(line, PMS_Information);
+}
+
+bool CBatchProcess::ReportError(Qel::IObject* object, const Qel::CException& error) {
+  AddMessage(WithObjectName(object, error.GetMessageText()), PMS_Error);
+  return true;
+}
+
+int CBatchProcess::ShowMessage(Qel::IObject* object, QWidget*, const Qel::CUnicodeString& text, const Qel::CUnicodeString&,
+                               unsigned flags) {
+  if (flags & MB_FILE_EXISTS) return AskFileExists(text);
+  AddMessage(WithObjectName(object, text), PMS_Warning);
+  return Qel::CMessageHandler::GetDefaultReturnValue(flags);
+}
+
+int CBatchProcess::AskFileExists(const Qel::CUnicodeString& path) {
+  if (m_fileExistsAnswer != NO_ANSWER) return m_fileExistsAnswer;
+  CFileExistsDialog dialog(HasDialogWindow() ? m_dialog->GetSafeHwnd() : nullptr, path);
+  if (dialog.DoModal() != Qel::IDOK) {
+    m_cancelled = true;
+    return NO_ANSWER;
+  }
+  if (dialog.IsApplyToAll()) m_fileExistsAnswer = dialog.GetAnswer();
+  return dialog.GetAnswer();
+}
+
+void CBatchProcess::SetUncancellableText(const Qel::CUnicodeString& text) {
+  SetText(text);
+  if (HasDialogWindow())
+    if (Wex::HWND cancel = m_dialog->GetDlgItem(Qel::IDCANCEL)) cancel->setEnabled(false);
+}
