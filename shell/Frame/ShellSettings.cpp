@@ -2,11 +2,6 @@
 
 namespace {
 
-std::array<CShellSettings::TListSettingsFactory, CShellSettings::LS_Count>& ListSettingsFactories() {
-  static std::array<CShellSettings::TListSettingsFactory, CShellSettings::LS_Count> factories;
-  return factories;
-}
-
 const Qel::CSetupEnumItem recognitionModeItems[] = {
     {RM_ReApplyTemplates, "ReApplyTemplates"},
     {RM_ReRecognizeAll, "ReRecognizeAll"},
@@ -131,16 +126,7 @@ void VisitSizes(Settings& r, const Visit& visit) {
   visit(dialogsSection, "GroupPagesCountOnScan", r.m_groupPagesCountOnScan, 1);
 }
 
-// The column tables that are read at start-up; the others load themselves when their list opens.
-constexpr CShellSettings::TListSettings loadedColumnTables[] = {
-    CShellSettings::LS_BatchesColumns, CShellSettings::LS_BatchColumns, CShellSettings::LS_TaskColumns,
-    CShellSettings::LS_QueuesColumns};
-
 }  // namespace
-
-void CShellSettings::SetListSettingsFactory(TListSettingsFactory factory, TListSettings which) {
-  ListSettingsFactories()[which] = std::move(factory);
-}
 
 CShellSettings::CShellSettings() {
   m_documentEditorSettings = LoadDocumentEditorSettings("Shell\\Frames\\DocumentFrame");
@@ -148,9 +134,18 @@ CShellSettings::CShellSettings() {
   m_templateScaleSettings = LoadTemplateBoxViewScaleSettings("Shell\\PageLayoutView");
   m_blockColorSettings = LoadBlockColorSettings("Shell\\Options\\Colors");
   m_markColorSettings = LoadMarkColorSettings("Shell\\FormView\\Colors");
-  for (int i = 0; i < LS_Count; i++) {
-    if (ListSettingsFactories()[i]) m_listSettings[i] = ListSettingsFactories()[i]();
-  }
+  m_projectColumns = std::make_unique<CProjectColumns>();
+  m_batchesColumns = std::make_unique<CBatchesColumns>();
+  m_batchColumns = std::make_unique<CBatchColumns>();
+  m_taskColumns = std::make_unique<CTaskColumns>();
+  m_documentTemplatesDBColumns = std::make_unique<CDocumentTemplatesDBColumns>();
+  m_ruleDefsColumns = std::make_unique<CRuleDefsColumns>();
+  m_queuesColumns = std::make_unique<CQueuesColumns>();
+  m_batchViewSettings = std::make_unique<CBatchViewSettings>();
+  m_batchesViewSettings = std::make_unique<CBatchesViewSettings>();
+  m_defaultViewSettings = std::make_unique<CDefaultViewSettings>();
+  m_documentTemplatesDBViewSettings = std::make_unique<CDocumentTemplatesDBViewSettings>();
+  m_ruleDefsViewSettings = std::make_unique<CRuleDefsViewSettings>();
 }
 
 CShellSettings::~CShellSettings() = default;
@@ -161,9 +156,11 @@ void CShellSettings::Load() {
   m_templateScaleSettings->Load();
   m_blockColorSettings->Load();
   m_markColorSettings->Load();
-  for (TListSettings which : loadedColumnTables) {
-    if (m_listSettings[which]) m_listSettings[which]->Load();
-  }
+  // The other column tables read themselves when their lists open.
+  m_batchesColumns->Load();
+  m_batchColumns->Load();
+  m_taskColumns->Load();
+  m_queuesColumns->Load();
   const CLoad load;
   VisitValues(*this, load);
   VisitMainFrame(m_projectExplorerFrame, load);
@@ -181,9 +178,10 @@ void CShellSettings::Save() {
   m_templateScaleSettings->Save();
   m_blockColorSettings->Save();
   m_markColorSettings->Save();
-  for (TListSettings which : loadedColumnTables) {
-    if (m_listSettings[which]) m_listSettings[which]->Save();
-  }
+  m_batchesColumns->Save();
+  m_batchColumns->Save();
+  m_taskColumns->Save();
+  m_queuesColumns->Save();
   const CSave save;
   VisitValues(*this, save);
   VisitMainFrame(m_projectExplorerFrame, save);

@@ -7,12 +7,11 @@
 #include "BoxViews/BoxViewSettings.h"
 #include "DocumentEditor/DocumentEditorSettings.h"
 #include "DocumentEditor/MarkColorSettings.h"
+#include "Explorer/PredefinedColumns.h"
 #include "Frame/SettingsBase.h"
 #include "Verification/VerificationShellSettings.h"
 
-#include <array>
 #include <climits>
-#include <functional>
 #include <memory>
 
 // The rectangle that lets the window system place a new window (CW_USEDEFAULT in its left and top).
@@ -70,52 +69,31 @@ enum TRecognitionMode {
   RM_ReRecognizeMinimal = 2,
 };
 
-// What the view settings need of a list column table or a list view's settings: the list tables
-// themselves come with the list views, which plug their tables in through SetListSettingsFactory.
-class IListSettingsStore {
-public:
-  virtual ~IListSettingsStore() = default;
-  virtual void Load() = 0;
-  virtual void Save() = 0;
-};
-
 class CShellSettings : public CSettingsSingleton<CShellSettings> {
 public:
-  // The seven column tables, then the five list view settings, in the order they are held.
-  enum TListSettings {
-    LS_ProjectColumns,
-    LS_BatchesColumns,
-    LS_BatchColumns,
-    LS_TaskColumns,
-    LS_DocumentTemplatesDBColumns,
-    LS_RuleDefsColumns,
-    LS_QueuesColumns,
-    LS_BatchViewSettings,
-    LS_BatchesViewSettings,
-    LS_DefaultViewSettings,
-    LS_DocumentTemplatesDBViewSettings,
-    LS_RuleDefsViewSettings,
-    LS_Count,
-  };
-  using TListSettingsFactory = std::function<std::unique_ptr<IListSettingsStore>()>;
-  // Registered by the list views before the view settings are created.
-  static void SetListSettingsFactory(TListSettingsFactory factory, TListSettings which);
-
   CShellSettings();
   ~CShellSettings();
 
   void Load();
   void Save();
 
-  // A list table, or null while its list views are not part of the program.
-  IListSettingsStore* GetListSettings(TListSettings which) const { return m_listSettings[which].get(); }
-
   std::unique_ptr<CDocumentEditorSettings> m_documentEditorSettings;
   std::unique_ptr<CDocumentBoxViewSettings> m_documentScaleSettings;
   std::unique_ptr<CTemplateBoxViewSettings> m_templateScaleSettings;
   std::unique_ptr<CBlockColorSettings> m_blockColorSettings;
   std::unique_ptr<CMarkColorSettings> m_markColorSettings;
-  std::array<std::unique_ptr<IListSettingsStore>, LS_Count> m_listSettings;
+  std::unique_ptr<CProjectColumns> m_projectColumns;
+  std::unique_ptr<CBatchesColumns> m_batchesColumns;
+  std::unique_ptr<CBatchColumns> m_batchColumns;
+  std::unique_ptr<CTaskColumns> m_taskColumns;
+  std::unique_ptr<CDocumentTemplatesDBColumns> m_documentTemplatesDBColumns;
+  std::unique_ptr<CRuleDefsColumns> m_ruleDefsColumns;
+  std::unique_ptr<CQueuesColumns> m_queuesColumns;
+  std::unique_ptr<CBatchViewSettings> m_batchViewSettings;
+  std::unique_ptr<CBatchesViewSettings> m_batchesViewSettings;
+  std::unique_ptr<CDefaultViewSettings> m_defaultViewSettings;
+  std::unique_ptr<CDocumentTemplatesDBViewSettings> m_documentTemplatesDBViewSettings;
+  std::unique_ptr<CRuleDefsViewSettings> m_ruleDefsViewSettings;
 
   Qel::CUnicodeString m_lastProjectDirectory;
   Qel::CUnicodeString m_lastOpenDirectory;

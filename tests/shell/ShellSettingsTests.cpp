@@ -102,6 +102,9 @@ TEST(ShellSettingsStart, FirstStartStores) {
   CDocumentEditorSettings::Get().SetListFormatErrorsPair2(false);
   settings.m_verificationSettings.ContextScaleRatio = Qel::rational(5, 3);
   settings.m_verificationSettings.ExcludedSymbols = "a,b\\c";
+  ASSERT_GT(settings.m_batchColumns->GetColumnCount(), 1);
+  settings.m_batchColumns->GetColumn(0)->width = 123;
+  settings.m_batchColumns->GetColumn(1)->visible = false;
   settings.Save();
 }
 
@@ -128,6 +131,9 @@ TEST(ShellSettingsStart, SecondStartReads) {
   EXPECT_TRUE(editor.GetListFormatErrorsPair2());
   EXPECT_EQ(settings.m_verificationSettings.ContextScaleRatio, Qel::rational(5, 3));
   EXPECT_EQ(settings.m_verificationSettings.ExcludedSymbols, Qel::CUnicodeString("a,b\\c"));
+  // The batch table's columns are among the tables read at start.
+  EXPECT_EQ(settings.m_batchColumns->GetColumn(0)->width, 123);
+  EXPECT_FALSE(settings.m_batchColumns->GetColumn(1)->visible);
 }
 
 TEST(ShellSettingsStart, MalformedBandListReadsEmpty) {
