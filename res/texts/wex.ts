@@ -3,6 +3,10 @@
 <TS version="2.1" language="en" sourcelanguage="en">
 <context>
     <name></name>
+    <message id="MSG_WEX_DONT_SHOW_AGAIN">
+        <source>Do not show this message again</source>
+        <translation>Do not show this message again</translation>
+    </message>
     <message id="MSG_WEX_ENTER_INTEGER">
         <source>Please enter a whole number.</source>
         <translation>Please enter a whole number.</translation>

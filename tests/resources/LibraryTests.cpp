@@ -195,9 +195,9 @@ TEST_F(BuiltLibrary, EveryResourceLoadsAndIsComplete) {
 }
 
 // Every key the program's sources name in quotes must be in the library: a text for MSG_/ERR_ keys, a dialog
-// template for IDD_, a bitmap for IDB_, and a menu, accelerator table, tool bar or bitmap for IDR_.
+// template for IDD_, a bitmap for IDB_, an icon for IDI_, and a menu, accelerator table, tool bar or bitmap for IDR_.
 TEST_F(BuiltLibrary, EveryKeyTheSourcesNameExists) {
-  static const QRegularExpression quoted(QStringLiteral("\"((?:MSG|MSH|ERR|IDD|IDR|IDB)_[A-Z0-9_]*[A-Z0-9])\""));
+  static const QRegularExpression quoted(QStringLiteral("\"((?:MSG|MSH|ERR|IDD|IDR|IDB|IDI)_[A-Z0-9_]*[A-Z0-9])\""));
   std::map<QString, std::set<QString>> missing;  // key -> files
   const Res::CResourceLibrary library = Library();
   int files = 0;
@@ -216,6 +216,7 @@ TEST_F(BuiltLibrary, EveryKeyTheSourcesNameExists) {
         if (key.startsWith("MSG_") || key.startsWith("MSH_") || key.startsWith("ERR_")) found = Qel::MessageExists(key);
         else if (key.startsWith("IDD_")) found = library.DialogTemplateExists(key);
         else if (key.startsWith("IDB_")) found = library.BitmapExists(key);
+        else if (key.startsWith("IDI_")) found = library.IconExists(key);
         else
           found = library.MenuExists(key) || library.AcceleratorsExist(key) || library.ToolBarExists(key) ||
                   library.BitmapExists(key);

@@ -162,9 +162,9 @@ TEST_F(CLinkFixture, PaintingLeavesTheContextAsItWas) {
 TEST(GdiStorage, OneStoreLoadedOnceWithTheStripsImages) {
   Res::CResourceLibrary library = Res::GetResourceLibrary();
   for (const char* icon : {"IDI_PM_STATUS_GEOMETRY", "IDI_PM_STATUS_SIZE", "IDI_PM_STATUS_COORD"})
-    if (!library.IconExists(icon)) GTEST_SKIP() << "the resource library lacks " << icon;
+    ASSERT_TRUE(library.IconExists(icon)) << icon;
   for (const char* strip : {"IDB_PM_TEMPLATE_NODES_TREE_32", "IDB_PM_PROJECT_TREE_32"})
-    if (!library.BitmapExists(strip)) GTEST_SKIP() << "the resource library lacks " << strip;
+    ASSERT_TRUE(library.BitmapExists(strip)) << strip;
   CGdiStorage& store = GetGdiStorage();
   EXPECT_EQ(&store, &GetGdiStorage());
   EXPECT_EQ(store.GetGeometryIcon(), GetGdiStorage().GetGeometryIcon()) << "loaded once";
@@ -173,7 +173,12 @@ TEST(GdiStorage, OneStoreLoadedOnceWithTheStripsImages) {
   EXPECT_EQ(GetIconSize(store.GetCoordIcon()), Qel::CSize(16, 16));
   EXPECT_EQ(store.GetImageCount(), library.LoadBitmap("IDB_PM_TEMPLATE_NODES_TREE_32").width() / 16);
   EXPECT_EQ(store.GetBitmapCount(), library.LoadBitmap("IDB_PM_PROJECT_TREE_32").width() / 16);
-  EXPECT_EQ(GetIconSize(store.GetImageHandle(0)).cx, 16);
+  // Every cell the views index: definition nodes up to the definition itself (16), project items up to the batch
+  // of the other collection kind (17).
+  EXPECT_GE(store.GetImageCount(), 17);
+  EXPECT_GE(store.GetBitmapCount(), 18);
+  EXPECT_EQ(GetIconSize(store.GetImageHandle(16)), Qel::CSize(16, 15));
+  EXPECT_EQ(GetIconSize(store.GetBitmapHandle(17)), Qel::CSize(16, 15));
 }
 
 }  // namespace
