@@ -343,5 +343,65 @@
         <extracomment>main menu item</extracomment>
         <translation>&amp;Tasks</translation>
     </message>
+    <message id="MNU_VIEW_ZOOM_POPUP">
+        <source>Zoom</source>
+        <extracomment>popup menu of the scale control</extracomment>
+        <translation>Zoom</translation>
+    </message>
+    <message id="MNU_VIEW_ZOOM_25">
+        <source>&amp;25 %</source>
+        <extracomment>zoom menu item</extracomment>
+        <translation>&amp;25 %</translation>
+    </message>
+    <message id="MNU_VIEW_ZOOM_50">
+        <source>&amp;50 %</source>
+        <extracomment>zoom menu item</extracomment>
+        <translation>&amp;50 %</translation>
+    </message>
+    <message id="MNU_VIEW_ZOOM_75">
+        <source>&amp;75 %</source>
+        <extracomment>zoom menu item</extracomment>
+        <translation>&amp;75 %</translation>
+    </message>
+    <message id="MNU_VIEW_ZOOM_100">
+        <source>&amp;100 %</source>
+        <extracomment>zoom menu item</extracomment>
+        <translation>&amp;100 %</translation>
+    </message>
+    <message id="MNU_VIEW_ZOOM_150">
+        <source>15&amp;0 %</source>
+        <extracomment>zoom menu item</extracomment>
+        <translation>15&amp;0 %</translation>
+    </message>
+    <message id="MNU_VIEW_ZOOM_200">
+        <source>&amp;200 %</source>
+        <extracomment>zoom menu item</extracomment>
+        <translation>&amp;200 %</translation>
+    </message>
+    <message id="MNU_VIEW_ZOOM_400">
+        <source>&amp;400 %</source>
+        <extracomment>zoom menu item</extracomment>
+        <translation>&amp;400 %</translation>
+    </message>
+    <message id="MNU_VIEW_ZOOM_FIT_WIDTH">
+        <source>Fit &amp;Width</source>
+        <extracomment>zoom menu item</extracomment>
+        <translation>Fit &amp;Width</translation>
+    </message>
+    <message id="MNU_VIEW_ZOOM_FIT_HEIGHT">
+        <source>Fit &amp;Height</source>
+        <extracomment>zoom menu item</extracomment>
+        <translation>Fit &amp;Height</translation>
+    </message>
+    <message id="MNU_VIEW_ZOOM_FIT_PAGE">
+        <source>Whole &amp;Page</source>
+        <extracomment>zoom menu item</extracomment>
+        <translation>Whole &amp;Page</translation>
+    </message>
+    <message id="MNU_VIEW_ZOOM_CUSTOM">
+        <source>&amp;Custom Zoom...</source>
+        <extracomment>zoom menu item</extracomment>
+        <translation>&amp;Custom Zoom...</translation>
+    </message>
 </context>
 </TS>

@@ -298,5 +298,60 @@
         <extracomment>status bar prompt</extracomment>
         <translation>Shows or hides the task tool bar.</translation>
     </message>
+    <message id="PROMPT_40050">
+        <source>Shows the page at a quarter of its size.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the page at a quarter of its size.</translation>
+    </message>
+    <message id="PROMPT_40049">
+        <source>Shows the page at half its size.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the page at half its size.</translation>
+    </message>
+    <message id="PROMPT_40390">
+        <source>Shows the page at three quarters of its size.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the page at three quarters of its size.</translation>
+    </message>
+    <message id="PROMPT_40048">
+        <source>Shows the page at its actual size.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the page at its actual size.</translation>
+    </message>
+    <message id="PROMPT_40391">
+        <source>Shows the page at one and a half times its size.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the page at one and a half times its size.</translation>
+    </message>
+    <message id="PROMPT_40047">
+        <source>Shows the page at twice its size.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the page at twice its size.</translation>
+    </message>
+    <message id="PROMPT_40392">
+        <source>Shows the page at four times its size.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the page at four times its size.</translation>
+    </message>
+    <message id="PROMPT_40051">
+        <source>Zooms the page to the width of the window.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Zooms the page to the width of the window.</translation>
+    </message>
+    <message id="PROMPT_40052">
+        <source>Zooms the page to the height of the window.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Zooms the page to the height of the window.</translation>
+    </message>
+    <message id="PROMPT_40053">
+        <source>Zooms the page so that all of it fits into the window.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Zooms the page so that all of it fits into the window.</translation>
+    </message>
+    <message id="PROMPT_40386">
+        <source>Zooms the page to a ratio you enter.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Zooms the page to a ratio you enter.</translation>
+    </message>
 </context>
 </TS>
