@@ -88,7 +88,7 @@ TEST(WexReBar, BandsRowsVisibilityAndOrder) {
   const char* keys[] = {"IDR_PM_TB_MAIN_STANDARD_24", "IDR_PM_TB_PROJECT_VIEW_24", "IDR_PM_TB_MAIN_NAVIGATION_24"};
   for (int i = 0; i < 3; i++) {
     ASSERT_TRUE(bars[i].CreateFromResource(rebar.GetSafeHwnd(), keys[i]));
-    rebar.AddBand(&bars[i], Wex::UINT(10 + i), i == 0 ? Wex::RBBS_BREAK : 0);
+    rebar.AddBand(&bars[i], Wex::UINT(10 + i), i == 0 ? Wex::UINT(Wex::RBBS_BREAK) : Wex::UINT(0));
   }
   ASSERT_EQ(rebar.GetBandCount(), 3);
   // One row: the bands side by side, the last one taking the rest.
