@@ -31,8 +31,7 @@ bool HasBitmaps(std::initializer_list<const char*> keys) {
 }
 
 TEST(ImageButton, FollowsTheEnabledStateOnlyWhenItChanges) {
-  if (!HasBitmaps({"IDB_PM_DOCUMENT_PROPERTIES", "IDB_PM_DOCUMENT_PROPERTIES_MASK"}))
-    GTEST_SKIP() << "the resource library has no bitmap pair to build the button from";
+  ASSERT_TRUE(HasBitmaps({"IDB_PM_DOCUMENT_PROPERTIES", "IDB_PM_DOCUMENT_PROPERTIES_MASK"}));
   CCountingImageButton button("IDB_PM_DOCUMENT_PROPERTIES", "IDB_PM_DOCUMENT_PROPERTIES",
                               "IDB_PM_DOCUMENT_PROPERTIES_MASK");
   ASSERT_TRUE(button.Create("", WS_VISIBLE, Qel::CRect(0, 0, 40, 40), nullptr, 1500));
@@ -50,10 +49,9 @@ TEST(ImageButton, FollowsTheEnabledStateOnlyWhenItChanges) {
 }
 
 TEST(ImageButton, BitmapsOfDifferentSizesAreAnInternalError) {
-  if (!HasBitmaps({"IDB_PM_DOCUMENT_PROPERTIES", "IDB_PM_SPLASH_MAIN"}) ||
-      Res::GetResourceLibrary().LoadBitmap("IDB_PM_DOCUMENT_PROPERTIES").size() ==
-          Res::GetResourceLibrary().LoadBitmap("IDB_PM_SPLASH_MAIN").size())
-    GTEST_SKIP() << "the resource library has no two bitmaps of different sizes";
+  ASSERT_TRUE(HasBitmaps({"IDB_PM_DOCUMENT_PROPERTIES", "IDB_PM_SPLASH_MAIN"}));
+  ASSERT_NE(Res::GetResourceLibrary().LoadBitmap("IDB_PM_DOCUMENT_PROPERTIES").size(),
+            Res::GetResourceLibrary().LoadBitmap("IDB_PM_SPLASH_MAIN").size());
   EXPECT_THROW(CImageButton("IDB_PM_DOCUMENT_PROPERTIES", "IDB_PM_SPLASH_MAIN", "IDB_PM_DOCUMENT_PROPERTIES"),
                Qel::CInternalError);
 }

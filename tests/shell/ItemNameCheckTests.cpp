@@ -57,11 +57,10 @@ TEST(ItemNameCheck, FirstBrokenRuleDecides) {
   }
 }
 
-// The text a rejected name gets is its message with the parameter filled in. Only with the texts in place:
-// a missing one is reported by the resource tests, not here.
+// The text a rejected name gets is its message with the parameter filled in.
 TEST(ItemNameCheck, RejectedNameGetsItsMessageText) {
   for (const char* key : {"MSG_EN_EMPTY_NAME", "MSG_EN_BAD_CHARACTER_IN_NAME", "MSG_EN_NAME_LENGTH_OUT_OF_RANGE"})
-    if (!Qel::MessageExists(key)) GTEST_SKIP() << key << " is not in the resource library";
+    ASSERT_TRUE(Qel::MessageExists(key)) << key;
 
   struct Case { CUnicodeString name; const char* key; const char* param; };
   const Case cases[] = {
