@@ -20,6 +20,9 @@ public:
   // flags and options must be 0.
   virtual void SaveImages(const Qel::CUnicodeString& path, int flags, int format, int colorMode, int options,
                           int quality) = 0;
+  // Whether the installed recognition reads the language of the internal name ("English" for English
+  // (United States), otherwise the language library's names such as "GermanStandard"); unknown names are not.
+  virtual bool IsLanguageAvailable(const Qel::CUnicodeString& name) const = 0;
 };
 
 class CLumoBatchWrapper : public ILumoBatchWrapper {
@@ -31,6 +34,7 @@ public:
   void AddImageFiles(const Qel::CArray<Qel::CUnicodeString>& files, int flags) override;
   void SaveImages(const Qel::CUnicodeString& path, int flags, int format, int colorMode, int options,
                   int quality) override;
+  bool IsLanguageAvailable(const Qel::CUnicodeString& name) const override;
 
 private:
   Qel::CUnicodeString m_folder;
