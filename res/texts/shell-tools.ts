@@ -76,5 +76,35 @@
         <extracomment>%1: error number</extracomment>
         <translation>The internet connection failed (error %1).</translation>
     </message>
+    <message id="MSG_SH_SHELL_COMPUTER">
+        <source>Computer</source>
+        <extracomment>top of the folder tree: everything the computer holds</extracomment>
+        <translation>Computer</translation>
+    </message>
+    <message id="MSG_SH_SHELL_HOME">
+        <source>Home</source>
+        <extracomment>the user's home folder in the folder tree</extracomment>
+        <translation>Home</translation>
+    </message>
+    <message id="MSG_SH_SHELL_FILE_SYSTEM">
+        <source>File System</source>
+        <extracomment>the root folder "/" in the folder tree</extracomment>
+        <translation>File System</translation>
+    </message>
+    <message id="ERR_SH_SHELL_NO_SUCH_ITEM">
+        <source>The folder "%1" holds no item "%2".</source>
+        <extracomment>%1: folder; %2: name that was looked for in it</extracomment>
+        <translation>The folder "%1" holds no item "%2".</translation>
+    </message>
+    <message id="ERR_SH_SHELL_NOT_A_FOLDER">
+        <source>"%1" is not a folder.</source>
+        <extracomment>%1: full path</extracomment>
+        <translation>"%1" is not a folder.</translation>
+    </message>
+    <message id="ERR_SH_SHELL_CANT_READ_FOLDER">
+        <source>The folder "%1" cannot be read: %2.</source>
+        <extracomment>%1: folder; %2: the system's reason</extracomment>
+        <translation>The folder "%1" cannot be read: %2.</translation>
+    </message>
 </context>
 </TS>
