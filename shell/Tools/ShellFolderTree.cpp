@@ -136,11 +136,20 @@ void CShellFolderTree::PopulateItem(HTREEITEM item) {
   }
 }
 
+HTREEITEM CShellFolderTree::HitTestCursor() {
+  Qel::CPoint point = GetCursorPos();
+  ScreenToClient(&point);
+  return HitTest(point, &m_lastHitFlags);
+}
+
 LRESULT CShellFolderTree::OnReflectedNotify(UINT, WPARAM, LPARAM lParam, bool& handled) {
   auto* header = reinterpret_cast<NMHDR*>(lParam);
   if (header->code == TVN_ITEMEXPANDING) {
     const auto* nm = reinterpret_cast<NMTREEVIEW*>(lParam);
     HTREEITEM item = nm->itemNew.hItem;
+    // The tree opens and closes on the press of the button, before the click is reported: a press under way
+    // is judged by where it is.
+    if (GetKeyState(VK_LBUTTON) < 0) HitTestCursor();
     // An open folder closes by its button, or when it is a sibling of the selection; other ways (a double
     // click on its name) leave it open.
     if (nm->action == TVE_COLLAPSE && !(m_lastHitFlags & TVHT_ONITEMBUTTON) &&
@@ -156,9 +165,7 @@ LRESULT CShellFolderTree::OnReflectedNotify(UINT, WPARAM, LPARAM lParam, bool& h
     return 0;
   }
   if (header->code == NM_CLICK) {
-    Qel::CPoint point = GetCursorPos();
-    ScreenToClient(&point);
-    HTREEITEM item = HitTest(point, &m_lastHitFlags);
+    HTREEITEM item = HitTestCursor();
     if (item && (m_lastHitFlags & (TVHT_ONITEMICON | TVHT_ONITEMLABEL | TVHT_ONITEMSTATEICON)) &&
         (GetItemState(item, TVIS_EXPANDED) & TVIS_EXPANDED)) {
       SelectItem(item);

@@ -71,6 +71,8 @@ protected:
   Wex::LRESULT OnTimer(Wex::UINT, Wex::WPARAM wParam, Wex::LPARAM, bool& handled);
 
 private:
+  // Keeps where the cursor is over the tree; answers the item there.
+  Wex::HTREEITEM HitTestCursor();
   bool AddItem(Wex::CTreeCtrl& tree, std::shared_ptr<WinShell::CFolderItem> item, Wex::HTREEITEM parent);
   Wex::HTREEITEM InsertFolderItem(std::shared_ptr<WinShell::CFolderItem> item, Wex::HTREEITEM parent);
 

@@ -3,6 +3,7 @@
 
 #include "QelError.h"
 
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -191,4 +192,32 @@ TEST_F(ShellFolderTree, DeletingAllItemsDropsPendingIcons) {
   EXPECT_EQ(tree.GetCount(), 0);
   tree.StartIconTimer(9, 0);
   EXPECT_TRUE(QTest::qWaitFor([&] { return tree.GetIconTimerId() == 0; }));
+}
+
+TEST_F(ShellFolderTree, APressOnItsButtonClosesAnOpenFolder) {
+  parent.ShowWindow(Wex::SW_SHOW);
+  tree.Expand(top, Wex::TVE_EXPAND);
+  tree.SelectItem(Child(top, "alpha"));
+  auto* widget = qobject_cast<QTreeWidget*>(tree.GetSafeHwnd());
+  widget->doItemsLayout();
+  const QRect row = widget->visualItemRect(top);
+  ASSERT_FALSE(row.isEmpty());
+  const QPoint button = widget->viewport()->mapToGlobal(QPoint(row.left() - widget->indentation() / 2, row.center().y()));
+  QCursor::setPos(button);
+  ASSERT_EQ(QCursor::pos(), button);
+  const Wex::TKeyStateProvider previous = Wex::SetKeyStateProvider([](int key) { return key == Wex::VK_LBUTTON; });
+  tree.Expand(top, Wex::TVE_COLLAPSE);
+  Wex::SetKeyStateProvider(previous);
+  EXPECT_FALSE(tree.GetItemState(top, Wex::TVIS_EXPANDED));
+
+  // The same press on the name leaves it open.
+  tree.Expand(top, Wex::TVE_EXPAND);
+  tree.SelectItem(Child(top, "alpha"));
+  Qel::CRect label;
+  ASSERT_TRUE(tree.GetItemRect(top, &label, true));
+  QCursor::setPos(widget->mapToGlobal(QPoint(label.left + 2, (label.top + label.bottom) / 2)));
+  Wex::SetKeyStateProvider([](int key) { return key == Wex::VK_LBUTTON; });
+  tree.Expand(top, Wex::TVE_COLLAPSE);
+  Wex::SetKeyStateProvider(previous);
+  EXPECT_TRUE(tree.GetItemState(top, Wex::TVIS_EXPANDED));
 }
