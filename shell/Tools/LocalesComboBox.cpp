@@ -1,16 +1,20 @@
 #include "LocalesComboBox.h"
 
 #include "LanguageTools.h"
+#include "LumoEngineWrapper.h"
+#include "ResourceLibrary.h"
 #include "QelMessage.h"
 #include "WexApp.h"
 #include "WexGdi.h"
 
 #include <QComboBox>
+#include <QListWidget>
 #include <algorithm>
 
 namespace {
 
 constexpr std::intptr_t kMultipleSelectionData = -1;
+constexpr int kFlagSize = 16;
 
 Qel::CUnicodeString LanguageName(Linvo::TLanguageId id) {
   static const Linvo::TLanguageId english = Linvo::Languages::GetId("EnglishUnitedStates");
@@ -20,7 +24,7 @@ Qel::CUnicodeString LanguageName(Linvo::TLanguageId id) {
 
 }  // namespace
 
-bool IsAsianLanguage(Linvo::TLanguageId id) {
+bool IsEastAsianOrThaiLanguage(Linvo::TLanguageId id) {
   const int primary = id & 0x3FF;
   return primary == 4 || primary == 17 || primary == 18 || primary == 30;
 }
@@ -39,7 +43,16 @@ void CollectRecognitionLanguageIds(const Qel::CPtr<FormsController::IRecognition
 WEX_MESSAGE_MAP(CLocalesComboBox, Wex::CComboBox,
                 {Wex::MapMessage(Wex::WM_CHARTOITEM, &CLocalesComboBox::OnCharToItem)})
 
-CLocalesComboBox::CLocalesComboBox() = default;
+CLocalesComboBox::CLocalesComboBox() {
+  const Res::CResourceLibrary library = Res::GetResourceLibrary();
+  const Wex::CBitmap colour(library.LoadBitmap("IDB_PM_LOCALES_32"), true);
+  const Wex::CBitmap mask(library.LoadBitmap("IDB_PM_LOCALES_MASK"));
+  const Wex::CBitmap grey(library.LoadBitmap("IDB_PM_LOCALES_GREY32"));
+  m_images.Create(kFlagSize, kFlagSize, Wex::ILC_COLOR32 | Wex::ILC_MASK, 0, 1);
+  m_images.Add(&colour, &mask);
+  m_greyImages.Create(kFlagSize, kFlagSize, Wex::ILC_COLOR32 | Wex::ILC_MASK, 0, 1);
+  m_greyImages.Add(&grey, &mask);
+}
 CLocalesComboBox::~CLocalesComboBox() = default;
 
 bool CLocalesComboBox::SubclassDlgItem(Wex::UINT id, Wex::CWindow* parent) {
@@ -73,7 +86,7 @@ void CLocalesComboBox::FillItems(bool all) {
   QEL_ASSERT(GetCount() <= 1);
   for (size_t i = 0; i < m_records.size(); ++i) {
     const CLocaleRecord& record = m_records[i];
-    if (!all && !IsAsianLanguage(record.id) && !record.supported) continue;
+    if (!all && !IsEastAsianOrThaiLanguage(record.id) && !record.supported) continue;
     SetItemData(AddString(record.name), std::intptr_t(i));
   }
 }
@@ -149,8 +162,10 @@ void CLocalesComboBox::DrawItem(Wex::DRAWITEMSTRUCT* item) {
     dc->DrawText(Qel::CMessage("MSG_SH_MULTIPLE_SELECTION"), &rect, format);
   } else {
     const CLocaleRecord& record = RecordOfItem(int(item->itemID));
+    const Wex::CImageList& images = IsWindowEnabled() ? m_images : m_greyImages;
+    images.Draw(dc, record.supported ? 1 : 0, Qel::CPoint(rect.left, rect.top), Wex::ILD_TRANSPARENT);
     const int edge = Wex::GetSystemMetrics(Wex::SM_CXEDGE);
-    Qel::CRect name(rect.left + 16 + edge, rect.top, rect.right - (m_markerSize.cx + edge), rect.bottom);
+    Qel::CRect name(rect.left + kFlagSize + edge, rect.top, rect.right - (m_markerSize.cx + edge), rect.bottom);
     dc->DrawText(record.name, &name, format | Wex::DT_END_ELLIPSIS);
     if (record.handprint) {
       dc->SetTextColor(Wex::GetSysColor(Wex::COLOR_GRAYTEXT));
@@ -160,4 +175,108 @@ void CLocalesComboBox::DrawItem(Wex::DRAWITEMSTRUCT* item) {
   }
   dc->SetTextColor(oldText);
   dc->SetBkMode(oldMode);
+}
+
+// ---------------------------------------------------------------------------------------------- data exchange
+
+namespace {
+
+CLocalesComboBox& LocalesCombo(Wex::CDataExchange* dx, Wex::UINT controlId) {
+  QEL_ASSERT(dx);
+  auto* combo = dynamic_cast<CLocalesComboBox*>(Wex::CWindow::FromHandlePermanent(dx->PrepareCtrl(controlId)));
+  QEL_ASSERT(combo);
+  return *combo;
+}
+
+void ValidateLanguageCombo(Wex::CDataExchange* dx, Wex::UINT controlId, const CLocalesComboBox& combo) {
+  if (!combo.HasSelection()) dx->Fail(controlId, Qel::CMessage("MSG_SH_NO_LIST_SELECTION"));
+}
+
+}  // namespace
+
+void ExchangeLanguageComboData(Wex::CDataExchange* dx, Wex::UINT controlId, Linvo::TLanguageId& languageId) {
+  CLocalesComboBox& combo = LocalesCombo(dx, controlId);
+  switch (dx->GetMode()) {
+  case Wex::CDataExchange::Load: combo.SelectLanguage(languageId); break;
+  case Wex::CDataExchange::Validate: ValidateLanguageCombo(dx, controlId, combo); break;
+  case Wex::CDataExchange::Save: languageId = combo.GetSelectedLanguageId(); break;
+  default: Qel::GenerateInternalError();
+  }
+}
+
+void ExchangeLanguageComboSelection(Wex::CDataExchange* dx, Wex::UINT controlId, Linvo::TLanguageId& languageId,
+                                    bool& single) {
+  CLocalesComboBox& combo = LocalesCombo(dx, controlId);
+  switch (dx->GetMode()) {
+  case Wex::CDataExchange::Load: combo.SetSelection(languageId, single); break;
+  case Wex::CDataExchange::Validate: ValidateLanguageCombo(dx, controlId, combo); break;
+  case Wex::CDataExchange::Save: combo.GetSelection(languageId, single); break;
+  default: Qel::GenerateInternalError();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------- language lists
+
+void AddLanguageToList(Wex::CWindow* control, Linvo::TLanguageId id) {
+  if (auto* list = dynamic_cast<Wex::CListBox*>(control)) {
+    list->SetItemData(list->AddString(LanguageName(id)), std::intptr_t(id));
+  } else if (auto* combo = dynamic_cast<Wex::CComboBox*>(control)) {
+    combo->SetItemData(combo->AddString(LanguageName(id)), std::intptr_t(id));
+  } else {
+    Qel::GenerateInternalError();
+  }
+}
+
+void FillLanguageListControl(Wex::CWindow* control, const Qel::CPtr<FormsController::IRecognitionLanguages>& languages,
+                             bool supportedOnly, bool, bool checkWithEngine) {
+  if (auto* list = dynamic_cast<Wex::CListBox*>(control)) list->ResetContent();
+  else if (auto* combo = dynamic_cast<Wex::CComboBox*>(control)) combo->ResetContent();
+  else Qel::GenerateInternalError();
+
+  QSet<Linvo::TLanguageId> ids;
+  CollectRecognitionLanguageIds(languages, ids);
+  const Linvo::TLanguageId user = Linvo::Languages::GetId("User");
+  Qel::CPtr<LumoEngineWrapper::ILumoBatchWrapper> engine;
+  if (checkWithEngine)
+    engine = Qel::CheckedCast<LumoEngineWrapper::ILumoBatchWrapper>(Qel::DoCreateObject("LumoEngineWrapper"));
+
+  std::vector<Linvo::TLanguageId> kept;
+  for (Linvo::TLanguageId id : Linvo::Languages::GetValidIds()) {
+    if (id == user || !ids.contains(id)) continue;
+    if (checkWithEngine) {
+      const Qel::CPtr<FormsController::ILanguage> language = FindLanguageById(id, languages);
+      if (!language) continue;
+      const Qel::CUnicodeString name = language->GetName();
+      if (!engine->IsLanguageAvailable(name == "EnglishUnitedStates" ? Qel::CUnicodeString("English") : name)) continue;
+    }
+    if (supportedOnly && !languages->IsSupported(id, 0)) continue;
+    kept.push_back(id);
+  }
+  std::stable_sort(kept.begin(), kept.end(), [](Linvo::TLanguageId a, Linvo::TLanguageId b) {
+    return CompareLanguageIdsByDisplayName(&a, &b) < 0;
+  });
+  for (Linvo::TLanguageId id : kept) AddLanguageToList(control, id);
+}
+
+bool LanguageIncludesLocale(const Qel::CPtr<FormsController::ILanguage>& language, Linvo::TLanguageId id) {
+  QEL_ASSERT(language);
+  if (const auto simple = Qel::QueryInterface<FormsController::ISimpleLanguage>(language))
+    return simple->CoversAllLanguages() || (simple->HasLanguageId() && simple->GetLanguageId() == id);
+  const auto group = Qel::QueryInterface<FormsController::IGroupLanguage>(language);
+  QEL_ASSERT(group);
+  for (int i = 0; i < group->GetCount(); ++i)
+    if (LanguageIncludesLocale(group->GetAt(i), id)) return true;
+  return false;
+}
+
+bool LanguageIncludesAnyLocale(const Qel::CPtr<FormsController::ILanguage>& language,
+                               const QSet<Linvo::TLanguageId>& ids) {
+  QEL_ASSERT(language);
+  if (const auto simple = Qel::QueryInterface<FormsController::ISimpleLanguage>(language))
+    return simple->CoversAllLanguages() || (simple->HasLanguageId() && ids.contains(simple->GetLanguageId()));
+  const auto group = Qel::QueryInterface<FormsController::IGroupLanguage>(language);
+  QEL_ASSERT(group);
+  for (int i = 0; i < group->GetCount(); ++i)
+    if (LanguageIncludesAnyLocale(group->GetAt(i), ids)) return true;
+  return false;
 }
