@@ -77,7 +77,12 @@ bool IsMachine(TSetupType type) { return type == STT_Machine || type == STT_Mach
 QSettings& Store(CSettingsState& s, TSetupType type) {
   CStore& store = IsMachine(type) ? s.machine : s.user;
   const QString path = IsMachine(type) ? MachineFilePath(s) : UserFilePath(s);
-  if (!store.settings || store.settings->fileName() != path) store.settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+  if (!store.settings || store.settings->fileName() != path) {
+    store.settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    // QSettings writes its changes at the next turn of its thread's event loop: that must be the program's loop,
+    // whichever thread touched a setting first.
+    if (QCoreApplication* app = QCoreApplication::instance()) store.settings->moveToThread(app->thread());
+  }
   return *store.settings;
 }
 
@@ -93,8 +98,10 @@ QSettings& StoreForWriting(CSettingsState& s, TSetupType type) {
   return Store(s, type);
 }
 
+// Writing the whole file after every value made saving the program's few hundred settings take seconds; the
+// file is written at the next turn of the event loop (or by FlushSettings, and at exit) instead. A failure of
+// an earlier write is reported by the next one.
 void Commit(QSettings& settings) {
-  settings.sync();
   if (settings.status() != QSettings::NoError)
     ThrowFileException(settings.fileName(), "The settings file cannot be written.");
 }
@@ -137,6 +144,16 @@ CUnicodeString GetRegistryRoot() {
 }
 
 CUnicodeString GetUserRegistrySection() { return GetRegistryRoot(); }
+
+void FlushSettings() {
+  CSettingsState& s = state();
+  std::lock_guard guard(s.lock);
+  QSettings* settings = s.user.settings.get();
+  if (!settings) return;
+  settings->sync();
+  if (settings->status() != QSettings::NoError)
+    ThrowFileException(settings->fileName(), "The settings file cannot be written.");
+}
 
 void SetUserSettingsFile(const CUnicodeString& path) {
   CSettingsState& s = state();

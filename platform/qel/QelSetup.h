@@ -43,6 +43,9 @@ CUnicodeString GetRegistryRoot();
 CUnicodeString GetUserRegistrySection();
 // The INI files of the two scopes; an empty path restores the default one.
 void SetUserSettingsFile(const CUnicodeString& path);
+// Writes changed settings to their file now (they are otherwise written at the next turn of the event loop,
+// and at exit); a failure raises CFileException.
+void FlushSettings();
 CUnicodeString GetUserSettingsFile();
 void SetMachineSettingsFile(const CUnicodeString& path);
 CUnicodeString GetMachineSettingsFile();

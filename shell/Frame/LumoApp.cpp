@@ -8,6 +8,7 @@
 #include "Project/ProjectView.h"
 #include "QelFile.h"
 #include "QelMessage.h"
+#include "QelSetup.h"
 #include "QelSystem.h"
 #include "Unsup/TraceLog.h"
 #include "WexWindow.h"
@@ -126,6 +127,11 @@ int CLumoApp::ExitInstance() {
   WriteTraceLog(">> CLumoApp::ExitInstance...");
   WriteTraceLog("\r\n");
   if (m_shellSettings) m_shellSettings->Save();
+  try {
+    Qel::FlushSettings();
+  } catch (const Qel::CException& e) {
+    Qel::Warning(e);
+  }
   return Wex::CWinApp::ExitInstance();
 }
 
