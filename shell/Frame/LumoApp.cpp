@@ -4,6 +4,7 @@
 #include "Frame/CommandHiding.h"
 #include "Frame/MainFrame.h"
 #include "Frame/SelectModeDialog.h"
+#include "Frame/ShellUICallback.h"
 #include "Frame/SplashWnd.h"
 #include "Project/ProjectView.h"
 #include "QelFile.h"
@@ -107,6 +108,9 @@ bool CLumoApp::InitInstance() {
     return false;
   }
   SetMainWindow(m_mainFrame);
+  // The engine may ask for wait cursors and progress windows from the first project opening on.
+  m_uiCallback = Qel::MakeObject<CShellUICallback>();
+  m_uiCallback->CreateUserSession();
   m_mainFrame->UpdateWindow();
   m_mainFrame->PostMessage(Wex::RegisterWindowMessage("WM_ORVYN_PELLOMAR8_STARTUP"), 0, 0);
 
@@ -127,6 +131,10 @@ int CLumoApp::ExitInstance() {
   WriteTraceLog(">> CLumoApp::ExitInstance...");
   WriteTraceLog("\r\n");
   if (m_shellSettings) m_shellSettings->Save();
+  if (m_uiCallback) {
+    m_uiCallback->RestorePreviousCallback();
+    m_uiCallback = nullptr;
+  }
   try {
     Qel::FlushSettings();
   } catch (const Qel::CException& e) {

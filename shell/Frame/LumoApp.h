@@ -4,6 +4,7 @@
 
 #include "Frame/ShellSettings.h"
 #include "Frame/StationState.h"
+#include "QelObject.h"
 #include "Unsup/FileList.h"
 #include "WexApp.h"
 
@@ -11,6 +12,7 @@
 #include <memory>
 
 class CMainFrame;
+class CShellUICallback;
 
 class CLumoApp : public Wex::CWinApp, public CStationState {
   WEX_DECLARE_MESSAGE_MAP()
@@ -37,6 +39,8 @@ public:
   // The command line words; the process's arguments unless set.
   void SetCommandLine(Qel::CArray<Qel::CUnicodeString> words) { m_commandLine = std::move(words); m_commandLineSet = true; }
   bool IsSplashShown() const { return m_splashShown; }
+  // The engine's UI callback, registered with the user session from start-up to exit.
+  CShellUICallback* GetUICallback() const { return m_uiCallback.Get(); }
 
 protected:
   void OnAppExit();
@@ -53,6 +57,7 @@ private:
   Qel::CArray<Qel::CUnicodeString> m_commandLine;
   bool m_commandLineSet = false;
   bool m_splashShown = false;
+  Qel::CPtr<CShellUICallback> m_uiCallback;
 };
 
 CLumoApp& GetLumoApp();

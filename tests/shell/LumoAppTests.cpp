@@ -2,7 +2,9 @@
 // title, the splash, and what a second start finds of the first.
 
 #include "AppTestSupport.h"
+#include "EngineObjects.h"
 #include "Frame/MainFrame.h"
+#include "Frame/ShellUICallback.h"
 #include "QelMessage.h"
 #include "QelSetup.h"
 #include "TestSupport.h"
@@ -203,4 +205,42 @@ TEST(LumoApp, FullScreenAndLayoutSurviveRestarts) {
   EXPECT_TRUE(stored.value("Shell/Frames/ProjectExplorerFrame/ToolbarPositions").toString().startsWith("[2 "));
   RunStart("ComeBackInFullScreenAndLeaveIt", file);
   RunStart("ComeBackAtThePlacementLeft", file);
+}
+
+TEST(LumoApp, RegistersItsUICallbackForTheRunAndGivesBackThePreviousOneAtExit) {
+  UseFreshSettings();
+  FormsController::RegisterEngineClasses();
+  // A callback that was there before the program started, as another user of the engine would leave it.
+  Qel::CPtr<CShellUICallback> before(new CShellUICallback);
+  before->CreateUserSession();
+  CStart start;
+  start.commandLine = "/Station:Operator";
+  CShellUICallback* during = nullptr;
+  const bool ran = RunApp(start, [&](CLumoApp& app) {
+    during = app.GetUICallback();
+    ASSERT_NE(during, nullptr);
+    EXPECT_NE(during, before.Get());
+    EXPECT_EQ(FormsController::GetRegisteredUICallback().Get(), during);
+    // The engine's wait cursor reaches the program's callback.
+    const int depth = Wex::CWaitCursor::GetDepth();
+    FormsController::GetRegisteredUICallback()->BeginWaitCursor("Working");
+    EXPECT_EQ(Wex::CWaitCursor::GetDepth(), depth + 1);
+    FormsController::GetRegisteredUICallback()->EndWaitCursor();
+  });
+  EXPECT_TRUE(ran);
+  EXPECT_NE(during, nullptr);
+  EXPECT_EQ(FormsController::GetRegisteredUICallback().Get(), before.Get());
+  before->RestorePreviousCallback();
+  EXPECT_EQ(FormsController::GetRegisteredUICallback().Get(), nullptr);
+  Qel::SetUserSettingsFile({});
+}
+
+TEST(LumoApp, EndsWithoutAUICallbackWhenStartUpStopsEarly) {
+  UseFreshSettings();
+  FormsController::RegisterEngineClasses();
+  CStart start;
+  start.commandLine = "/Station:Admin Deinstall";
+  EXPECT_FALSE(RunApp(start, [](CLumoApp&) {}));
+  EXPECT_EQ(FormsController::GetRegisteredUICallback().Get(), nullptr);
+  Qel::SetUserSettingsFile({});
 }
