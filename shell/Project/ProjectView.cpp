@@ -81,6 +81,11 @@ bool ParseCurrencyValueChecked(const Qel::CUnicodeString& text, int64_t& amount)
 // ---------------------------------------------------------------------------------------------- project workspace
 
 #include "EngineCallbacks.h"
+#include "Frame/HotFolderTaskManager.h"
+#include "Frame/ShellSettings.h"
+#include "Frame/StationType.h"
+#include "Project/FieldColumnsManager.h"
+#include "Project/RegistrationParameterColumnsManager.h"
 #include "QelError.h"
 #include "QelFile.h"
 #include "QelMessage.h"
@@ -148,18 +153,26 @@ void CProject::Open(const Qel::CUnicodeString& path) {
   }
   if (!m_workspace->IsOpen()) Qel::ThrowError(Qel::CError("ERR_SH_CAN_NOT_OPEN_PROJECT"));
   Subscribe();
+  InstallProjectParts();
 }
 
 void CProject::CreateNew(const Qel::CUnicodeString& folder, const Qel::CUnicodeString& name) {
   m_workspace->CreateProject(folder, name, 0);
   if (!m_workspace->IsOpen()) Qel::ThrowError(Qel::CError("ERR_SH_CAN_NOT_OPEN_PROJECT"));
   Subscribe();
+  InstallProjectParts();
 }
 
 void CProject::Close() {
+  // The user-added columns are saved under the project's identifier, which the engine forgets on closing.
+  RemoveColumnManagers();
   if (m_workspace->IsOpen()) {
     Unsubscribe();
     m_workspace->CloseProject();
+  }
+  if (m_hotFolderTasks) {
+    m_hotFolderTasks->Shutdown();
+    m_hotFolderTasks.reset();
   }
   DropWatchedBatch();
   m_statusText.Empty();
@@ -179,6 +192,26 @@ void CProject::Unsubscribe() {
   if (m_testBatches) m_testBatches->Unadvise(this);
   m_batches = nullptr;
   m_testBatches = nullptr;
+}
+
+void CProject::InstallProjectParts() {
+  if (m_stationType == ST_Admin || m_stationType == ST_Operator) {
+    m_hotFolderTasks = std::make_unique<CHotFolderTaskManager>();
+    m_hotFolderTasks->Initialize(m_workspace.Get());
+  }
+  CShellSettings& settings = GetShellSettings();
+  settings.m_batchColumns->SetCustomColumnsManager(
+      std::make_unique<CFieldColumnsManager>(m_workspace->GetDocumentDefinitions().Get()));
+  settings.m_batchesColumns->SetCustomColumnsManager(
+      std::make_unique<CRegistrationParameterColumnsManager>(m_workspace->GetBatchTypes().Get(), m_workspace.Get()));
+}
+
+void CProject::RemoveColumnManagers() {
+  // The view settings may already be gone when a project is dropped at the very end of a run.
+  CShellSettings* settings = CShellSettings::Instance();
+  if (!settings) return;
+  settings->m_batchColumns->SetCustomColumnsManager(nullptr);
+  settings->m_batchesColumns->SetCustomColumnsManager(nullptr);
 }
 
 void CProject::SetCurrentBatch(FormsController::IBatch* batch) {

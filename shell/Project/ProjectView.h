@@ -32,6 +32,9 @@ bool ParseCurrencyValueChecked(const Qel::CUnicodeString& text, int64_t& amount)
 #include "QelObject.h"
 
 #include <QIcon>
+#include <memory>
+
+class CHotFolderTaskManager;
 
 // Who holds the open project: told when the batch the work area shows is removed.
 class IProjectOwner {
@@ -62,6 +65,8 @@ public:
   void Close();
   bool IsOpen() const { return m_workspace->IsOpen(); }
   FormsController::IProject* GetWorkspace() const { return m_workspace.Get(); }
+  // Present while a project is open on the administrator and operator stations.
+  CHotFolderTaskManager* GetHotFolderTaskManager() const { return m_hotFolderTasks.get(); }
 
   // The batch the work area shows (null: none); the project watches it.
   void SetCurrentBatch(FormsController::IBatch* batch);
@@ -78,6 +83,9 @@ public:
 private:
   void Subscribe();
   void Unsubscribe();
+  // What an open project adds to the program: the hot-folder imports and the user-added list columns.
+  void InstallProjectParts();
+  void RemoveColumnManagers();
   void DropWatchedBatch();
 
   IProjectOwner* m_owner;
@@ -87,6 +95,7 @@ private:
   Qel::CPtr<FormsController::IBatch> m_watchedBatch;
   Qel::CPtr<FormsController::IProjectBatches> m_batches;
   Qel::CPtr<FormsController::IProjectBatches> m_testBatches;
+  std::unique_ptr<CHotFolderTaskManager> m_hotFolderTasks;
   QIcon m_onlineIcon;
   QIcon m_offlineIcon;
   QIcon m_statusIcon;

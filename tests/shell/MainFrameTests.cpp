@@ -173,6 +173,7 @@ TEST(MainFrame, OpensClosesAndRemembersProjects) {
     struct CNoOwner : IProjectOwner {
       void ShowBatchListWorkArea(bool) override {}
     } owner;
+    CShellSettings settings;
     Qel::CPtr<CProject> project = Qel::MakeObject<CProject>(&owner, 0);
     project->CreateNew(folder, "Claims");
     projectFile = project->GetWorkspace()->GetPath();

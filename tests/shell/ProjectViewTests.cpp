@@ -1,7 +1,13 @@
 // The project workspace: which file a folder opens, the version question by station, and the watched batch.
 
+#include "Frame/HotFolderTaskManager.h"
+#include "Frame/ShellSettings.h"
+#include "Project/FieldColumnsManager.h"
 #include "Project/ProjectView.h"
+#include "Project/RegistrationParameterColumnsManager.h"
+#include "QelArchive.h"
 #include "QelError.h"
+#include "QelFile.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -40,9 +46,15 @@ void SetFileVersion(const QString& path, int version) {
   QSqlDatabase::removeDatabase(connection);
 }
 
+// The program-wide view settings, whose column tables an open project gives its user-added columns.
+class ProjectView : public testing::Test {
+protected:
+  std::unique_ptr<CShellSettings> settings = std::make_unique<CShellSettings>();
+};
+
 }  // namespace
 
-TEST(ProjectView, AFolderOpensItsFirstProjectFileInSortedOrder) {
+TEST_F(ProjectView, AFolderOpensItsFirstProjectFileInSortedOrder) {
   const QString root = QvTest::NewTempDir();
   const QString b = MakeProject(root, "Bravo");
   const QString a = MakeProject(root, "Alpha");
@@ -70,7 +82,7 @@ TEST(ProjectView, AFolderOpensItsFirstProjectFileInSortedOrder) {
   EXPECT_FALSE(project->IsOpen());
 }
 
-TEST(ProjectView, OldProjectFilesAskOnAdministratorAndAreRefusedOnVerifier) {
+TEST_F(ProjectView, OldProjectFilesAskOnAdministratorAndAreRefusedOnVerifier) {
   const QString path = MakeProject(QvTest::NewTempDir(), "Old");
   SetFileVersion(path, CurrentProjectFileVersion - 1);
   QvTest::CScriptedMessages messages;
@@ -103,7 +115,7 @@ TEST(ProjectView, OldProjectFilesAskOnAdministratorAndAreRefusedOnVerifier) {
   project->Close();
 }
 
-TEST(ProjectView, RemovingTheShownBatchFallsBackToItsBatchList) {
+TEST_F(ProjectView, RemovingTheShownBatchFallsBackToItsBatchList) {
   COwner owner;
   Qel::CPtr<CProject> project = Qel::MakeObject<CProject>(&owner, 0);
   project->CreateNew(QvTest::NewTempDir(), "Batches");
@@ -127,10 +139,210 @@ TEST(ProjectView, RemovingTheShownBatchFallsBackToItsBatchList) {
   project->Close();
 }
 
-TEST(ProjectView, ServerPathsAreServerProjects) {
+TEST_F(ProjectView, ServerPathsAreServerProjects) {
   EXPECT_TRUE(GetServerFromProjectPath("/home/anna/Claims/Claims.qvproj").IsEmpty());
   EXPECT_FALSE(GetServerFromProjectPath("https://capture.example/Projects/Claims").IsEmpty());
   COwner owner;
   Qel::CPtr<CProject> project = Qel::MakeObject<CProject>(&owner, 0);
   EXPECT_THROW(project->Open("https://capture.example/Projects/Claims"), Qel::CError);
+}
+
+TEST_F(ProjectView, TheHotFolderManagerExistsOnlyWhileAProjectIsOpenOnAdministratorAndOperatorStations) {
+  const QString path = MakeProject(QvTest::NewTempDir(), "Hot");
+  for (int station = 0; station <= 4; station++) {
+    SCOPED_TRACE(station);
+    COwner owner;
+    Qel::CPtr<CProject> project = Qel::MakeObject<CProject>(&owner, station);
+    EXPECT_EQ(project->GetHotFolderTaskManager(), nullptr);
+    project->Open(path);
+    CHotFolderTaskManager* manager = project->GetHotFolderTaskManager();
+    ASSERT_EQ(manager != nullptr, station == 0 || station == 1);
+    if (manager) {
+      EXPECT_TRUE(manager->IsInitialized());
+      EXPECT_EQ(manager->GetWorkspace(), project->GetWorkspace());
+      EXPECT_EQ(manager->GetImportProfiles(),
+                project->GetWorkspace()->GetProjectProperties()->GetImportProfiles().Get());
+    }
+    project->Close();
+    EXPECT_EQ(project->GetHotFolderTaskManager(), nullptr);
+  }
+  // A new project gets its manager as well.
+  COwner owner;
+  Qel::CPtr<CProject> project = Qel::MakeObject<CProject>(&owner, 1);
+  project->CreateNew(QvTest::NewTempDir(), "Fresh");
+  ASSERT_NE(project->GetHotFolderTaskManager(), nullptr);
+  project->Close();
+}
+
+TEST_F(ProjectView, HotFolderManagerStartsOnlyWithAWorkspaceAndStopsCleanly) {
+  CHotFolderTaskManager manager;
+  EXPECT_THROW(manager.Initialize(nullptr), Qel::CInternalError);
+  EXPECT_FALSE(manager.IsInitialized());
+  COwner owner;
+  Qel::CPtr<CProject> project = Qel::MakeObject<CProject>(&owner, 2);
+  project->CreateNew(QvTest::NewTempDir(), "Plain");
+  manager.Initialize(project->GetWorkspace());
+  EXPECT_TRUE(manager.IsInitialized());
+  manager.Shutdown();
+  EXPECT_FALSE(manager.IsInitialized());
+  EXPECT_EQ(manager.GetWorkspace(), nullptr);
+  EXPECT_EQ(manager.GetImportProfiles(), nullptr);
+  project->Close();
+}
+
+TEST_F(ProjectView, ClosingAndReopeningLeavesOneColumnManagerPerTableWithItsProjectsColumns) {
+  CListColumns& batchTable = *settings->m_batchColumns;
+  CListColumns& batchList = *settings->m_batchesColumns;
+  const QString alpha = MakeProject(QvTest::NewTempDir(), "Alpha");
+  const QString bravo = MakeProject(QvTest::NewTempDir(), "Bravo");
+  const int predefinedTable = batchTable.GetColumnCount();
+  const int predefinedList = batchList.GetColumnCount();
+  EXPECT_EQ(batchTable.GetCustomColumnsManager(), nullptr);
+
+  COwner owner;
+  {
+    // The first project gets one user-added column in each table.
+    Qel::CPtr<CProject> project = Qel::MakeObject<CProject>(&owner, 0);
+    project->Open(alpha);
+    auto* fields = dynamic_cast<CFieldColumnsManager*>(batchTable.GetCustomColumnsManager());
+    auto* parameters = dynamic_cast<CRegistrationParameterColumnsManager*>(batchList.GetCustomColumnsManager());
+    ASSERT_NE(fields, nullptr);
+    ASSERT_NE(parameters, nullptr);
+    EXPECT_EQ(fields->GetSettingsKey(), "Shell\\FieldColumns\\" + project->GetWorkspace()->GetIdentifier());
+    EXPECT_EQ(parameters->GetSettingsKey(),
+              "Shell\\RegistrationParameterColumns\\" + project->GetWorkspace()->GetIdentifier());
+
+    auto field = std::make_unique<CListColumn>();
+    field->caption = "Customer";
+    field->width = 120;
+    auto fieldData = fields->CreateColumnData();
+    static_cast<CFieldColumn&>(*fieldData).SetRegistrationParameter("Customer");
+    field->customData = std::move(fieldData);
+    batchTable.InsertCustomColumn(std::move(field), batchTable.GetColumnCount());
+
+    auto parameter = std::make_unique<CListColumn>();
+    parameter->caption = "Branch";
+    auto parameterData = parameters->CreateColumnData();
+    static_cast<CRegistrationParameterColumn&>(*parameterData).SetParameterName(7, "Branch");
+    parameter->customData = std::move(parameterData);
+    batchList.InsertCustomColumn(std::move(parameter), 0);
+    project->Close();
+    EXPECT_EQ(batchTable.GetCustomColumnsManager(), nullptr);
+    EXPECT_EQ(batchList.GetCustomColumnsManager(), nullptr);
+    EXPECT_EQ(batchTable.GetColumnCount(), predefinedTable);
+    EXPECT_EQ(batchList.GetColumnCount(), predefinedList);
+  }
+  {
+    // Another project has columns of its own: none yet.
+    Qel::CPtr<CProject> project = Qel::MakeObject<CProject>(&owner, 0);
+    project->Open(bravo);
+    ASSERT_NE(batchTable.GetCustomColumnsManager(), nullptr);
+    EXPECT_EQ(batchTable.GetCustomColumnCount(), 0);
+    EXPECT_EQ(batchList.GetCustomColumnCount(), 0);
+    project->Close();
+  }
+  for (int round = 0; round < 2; round++) {
+    // The first project again, twice: exactly its one column per table, never a second copy.
+    Qel::CPtr<CProject> project = Qel::MakeObject<CProject>(&owner, 0);
+    project->Open(alpha);
+    ASSERT_EQ(batchTable.GetCustomColumnCount(), 1);
+    ASSERT_EQ(batchList.GetCustomColumnCount(), 1);
+    EXPECT_EQ(batchTable.GetCustomColumn(0)->caption, Qel::CUnicodeString("Customer"));
+    EXPECT_EQ(batchTable.GetCustomColumn(0)->width, 120);
+    const auto& data = static_cast<const CRegistrationParameterColumn&>(*batchList.GetCustomColumn(0)->customData);
+    EXPECT_EQ(data.GetParameterName(7), Qel::CUnicodeString("Branch"));
+    EXPECT_EQ(data.GetParameterName(8), Qel::CUnicodeString());
+    project->Close();
+  }
+}
+
+namespace {
+
+QByteArray StoreFieldColumn(int version, int count, FormsController::IPersistentReference* reference) {
+  Qel::CMemoryFile file;
+  Qel::CArchive ar(&file, Qel::CArchive::store);
+  ar << int32_t(version) << int32_t(2);
+  ar.WriteSmallValue(1);
+  ar << Qel::CUnicodeString("Amount");
+  if (version >= 6) ar << uint8_t(0) << Qel::CUnicodeString();
+  if (version >= 5) {
+    ar << int32_t(count);
+    for (int i = 0; i < count; i++) ar.WriteObject(reference);
+  } else {
+    ar.WriteObject(reference);
+  }
+  if (version == 4) ar << Qel::CUnicodeString("ignored");
+  if (version == 2) ar << uint8_t(1);
+  ar.Close();
+  return file.GetData();
+}
+
+}  // namespace
+
+TEST_F(ProjectView, UserColumnsReadBackOnlyTheirCurrentLayout) {
+  COwner owner;
+  Qel::CPtr<CProject> project = Qel::MakeObject<CProject>(&owner, 2);
+  project->CreateNew(QvTest::NewTempDir(), "Columns");
+  FormsController::IProject* workspace = project->GetWorkspace();
+  const auto definitions = workspace->GetDocumentDefinitions();
+  const auto batch = workspace->GetBatches()->AddNew("Referenced");
+  const auto reference = Qel::CheckedCast<FormsController::IPersistentObject>(batch)->GetReference();
+
+  struct Case {
+    int version;
+    int count;
+    bool readable;
+    bool valid;
+  };
+  const Case cases[] = {
+      {6, 1, true, true},   {6, 2, true, true},  {6, 0, true, false}, {6, -1, false, false},
+      {5, 1, true, false},  {4, 1, true, false}, {2, 1, true, false}, {3, 1, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "version " << c.version << " count " << c.count);
+    CFieldColumn column(definitions.Get());
+    EXPECT_EQ(DeserializeCustomColumnData(StoreFieldColumn(c.version, c.count, reference.Get()), column), c.valid);
+    if (!c.readable) continue;
+    EXPECT_EQ(column.GetVersion(), c.version);
+    EXPECT_EQ(column.GetNodeType(), 2);
+    EXPECT_EQ(column.GetAlignment(), 1);
+    EXPECT_EQ(column.GetName(), Qel::CUnicodeString("Amount"));
+    ASSERT_EQ(int(column.GetFieldReferences().size()), c.version >= 5 ? c.count : 1);
+    if (!column.GetFieldReferences().empty()) {
+      EXPECT_EQ(column.GetFieldReferences()[0]->Resolve(workspace).Get(), static_cast<Qel::IObject*>(batch.Get()));
+    }
+  }
+
+  // A copy goes through the stored form and keeps everything.
+  CFieldColumn column(definitions.Get());
+  ASSERT_TRUE(DeserializeCustomColumnData(StoreFieldColumn(6, 2, reference.Get()), column));
+  column.SetName("Total");
+  const auto copy = column.Clone();
+  ASSERT_NE(copy, nullptr);
+  const auto& copied = static_cast<const CFieldColumn&>(*copy);
+  EXPECT_EQ(copied.GetName(), Qel::CUnicodeString("Total"));
+  EXPECT_EQ(copied.GetFieldReferences().size(), 2u);
+  // Parameter mode needs a name.
+  CFieldColumn parameter(definitions.Get());
+  parameter.SetRegistrationParameter("");
+  EXPECT_FALSE(parameter.IsValid());
+  parameter.SetRegistrationParameter("Branch");
+  EXPECT_TRUE(parameter.IsValid());
+  const auto parameterCopy = parameter.Clone();
+  ASSERT_NE(parameterCopy, nullptr);
+  EXPECT_TRUE(static_cast<const CFieldColumn&>(*parameterCopy).IsParameterMode());
+
+  EXPECT_THROW(CFieldColumn(nullptr), Qel::CInternalError);
+  EXPECT_THROW(CFieldColumnsManager(nullptr), Qel::CInternalError);
+  EXPECT_THROW(CRegistrationParameterColumn(nullptr), Qel::CInternalError);
+  EXPECT_THROW(CRegistrationParameterColumnsManager(nullptr, workspace), Qel::CInternalError);
+  project->Close();
+}
+
+TEST_F(ProjectView, AProjectIdentifierCannotReachOtherSettingsGroups) {
+  EXPECT_EQ(ProjectIdentifierAsSettingsName("{6f1c2a9e-1d2b-4c3d-9e8f-0a1b2c3d4e5f}"),
+            Qel::CUnicodeString("{6f1c2a9e-1d2b-4c3d-9e8f-0a1b2c3d4e5f}"));
+  const Qel::CUnicodeString escaped = ProjectIdentifierAsSettingsName("..\\..\\StartUp/Station");
+  EXPECT_LT(escaped.Find(u'\\'), 0);
+  EXPECT_LT(escaped.Find(u'/'), 0);
 }

@@ -1,0 +1,53 @@
+#pragma once
+// User-added columns of the batch table: each shows, for a document, the value of chosen fields (the same
+// field in several definitions) or of a document registration parameter. Stored per user and per project.
+
+#include "Explorer/ListColumns.h"
+
+#include "EngineObjects.h"
+
+class CFieldColumn : public CCustomColumnData {
+public:
+  // The project's definitions; their project is the root against which the field references resolve.
+  explicit CFieldColumn(FormsController::IDocumentTemplatesDB* definitions);
+
+  void Serialize(Qel::CArchive& ar) override;
+  bool IsValid() const override;
+  std::unique_ptr<CCustomColumnData> Clone() const override;
+
+  const Qel::CUnicodeString& GetName() const { return m_name; }
+  void SetName(const Qel::CUnicodeString& name) { m_name = name; }
+  int GetAlignment() const { return m_alignment; }
+  void SetAlignment(int alignment) { m_alignment = alignment; }
+  // The column shows the document registration parameter of that name instead of fields.
+  void SetRegistrationParameter(const Qel::CUnicodeString& name);
+  bool IsParameterMode() const { return m_parameterMode; }
+  const Qel::CUnicodeString& GetParameterName() const { return m_parameterName; }
+  const Qel::CArray<Qel::CPtr<FormsController::IPersistentReference>>& GetFieldReferences() const { return m_references; }
+  int GetNodeType() const { return m_nodeType; }
+  int GetVersion() const { return m_version; }
+  FormsController::IDocumentTemplatesDB* GetDefinitions() const { return m_definitions.Get(); }
+
+private:
+  static constexpr int32_t CurrentVersion = 6;
+
+  Qel::CUnicodeString m_name;
+  int32_t m_alignment = 0;
+  Qel::CPtr<FormsController::IDocumentTemplatesDB> m_definitions;
+  Qel::CArray<Qel::CPtr<FormsController::IPersistentReference>> m_references;
+  int32_t m_nodeType = -1;
+  int32_t m_version = CurrentVersion;
+  bool m_parameterMode = false;
+  Qel::CUnicodeString m_parameterName;
+};
+
+class CFieldColumnsManager : public CCustomColumnManager {
+public:
+  explicit CFieldColumnsManager(FormsController::IDocumentTemplatesDB* definitions);
+
+  std::unique_ptr<CCustomColumnData> CreateColumnData() override;
+  Qel::CUnicodeString GetSettingsKey() const override;
+
+private:
+  Qel::CPtr<FormsController::IDocumentTemplatesDB> m_definitions;
+};
