@@ -10,6 +10,8 @@
 #include "WexApp.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QMenuBar>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
@@ -30,7 +32,8 @@ const char* const mainFrameOptions = "Shell\\Options";
 }  // namespace
 
 WEX_MESSAGE_MAP(CMainFrame, CFrameWindowEx,
-                {Wex::MapCommand(CFrameWindowEx::ID_FULL_SCREEN, &CMainFrame::OnToggleFullScreen),
+                {Wex::MapMessage(Wex::WM_TIMER, &CMainFrame::OnTimer),
+                 Wex::MapCommand(CFrameWindowEx::ID_FULL_SCREEN, &CMainFrame::OnToggleFullScreen),
                  Wex::MapUpdateUI(CFrameWindowEx::ID_FULL_SCREEN, &CMainFrame::OnUpdateFullScreenCmd),
                  Wex::MapRegisteredMessage("WM_ORVYN_PELLOMAR8_STARTUP", &CMainFrame::OnStartup),
                  Wex::MapMessage(Wex::WM_DESTROY, &CMainFrame::OnDestroy),
@@ -169,6 +172,55 @@ void CMainFrame::UpdateTitle() {
   Qel::CUnicodeString title = Wex::WexGetAppTitle();
   if (m_project && m_project->IsOpen()) title = m_project->GetWorkspace()->GetName() + " - " + title;
   if (GetWindowText() != title) SetWindowText(title);
+}
+
+Wex::LRESULT CMainFrame::OnTimer(Wex::UINT, Wex::WPARAM id, Wex::LPARAM, bool& handled) {
+  if (id != ID_FLASH_TIMER) {
+    handled = false;
+    return 0;
+  }
+  if (m_flashCount >= 1) {
+    QApplication::alert(GetSafeHwnd());
+    m_flashCount--;
+  } else {
+    KillTimer(ID_FLASH_TIMER);
+  }
+  return 0;
+}
+
+void CMainFrame::FlashOnTaskArrival() {
+  m_flashCount = 8;
+  SetTimer(ID_FLASH_TIMER, 800);
+}
+
+void ReplaceMenuCommand(QMenu* menu, Wex::UINT oldId, Wex::UINT newId, const Qel::CUnicodeString& text,
+                        Wex::CFrameWindow* frame) {
+  if (!menu) return;
+  for (int i = 0; i < menu->actions().size(); i++) {
+    QAction* action = menu->actions().at(i);
+    if (action->menu()) {
+      ReplaceMenuCommand(action->menu(), oldId, newId, text, frame);
+      continue;
+    }
+    if (action->isSeparator() || Wex::GetActionCommand(action) != oldId) continue;
+    QAction* replacement = Wex::CreateCommandAction(menu, newId, text);
+    menu->insertAction(action, replacement);
+    if (frame) {
+      frame->RemoveCommandAction(action);
+      frame->AddCommandAction(replacement);
+    }
+    menu->removeAction(action);
+    action->deleteLater();
+  }
+}
+
+void CMainFrame::ReplaceCommand(Wex::UINT oldId, Wex::UINT newId, const Qel::CUnicodeString& text) {
+  if (oldId == 0 || newId == 0 || m_noBars) return;
+  QMenuBar* bar = m_menuReBar.GetCurrentMenu().GetQMenuBar();
+  if (!bar) return;
+  for (QAction* action : bar->actions()) {
+    if (action->menu()) ReplaceMenuCommand(action->menu(), oldId, newId, text, this);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------- work area

@@ -36,6 +36,13 @@ public:
   void CreateNewProject(const Qel::CUnicodeString& folder, const Qel::CUnicodeString& name);
   void UpdateTitle();
 
+  // Gives a command a new id and text wherever the menus show it.
+  void ReplaceCommand(Wex::UINT oldId, Wex::UINT newId, const Qel::CUnicodeString& text);
+  // Draws the user's eye when a task arrives: the window flashes eight times, one flash per tick.
+  void FlashOnTaskArrival();
+  int GetRemainingFlashes() const { return m_flashCount; }
+  static constexpr Wex::UINT_PTR ID_FLASH_TIMER = 4321;
+
   // IObjectSelector
   void SelectObjects(const Qel::CArray<Qel::CPtr<Qel::IObject>>& objects) override;
   void OnSelectionChanged() override;
@@ -50,6 +57,7 @@ public:
 protected:
   void PostNcDestroy() override;
   Wex::LRESULT OnDestroy(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
+  Wex::LRESULT OnTimer(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
   Wex::LRESULT OnStartup(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
   void OnToggleFullScreen() { ToggleFullScreen(); }
   void OnUpdateFullScreenCmd(Wex::CCmdUI* ui) { OnUpdateFullScreen(ui); }
@@ -78,7 +86,13 @@ private:
   bool m_noBars = false;
   bool m_autoTaskReceive = false;
   int m_autoReceiveQueueStage = -1;
+  int m_flashCount = 0;
 };
+
+// Replaces every item of the old command in the menu and its submenus by an item of the new id and text, at the
+// same place; frame (may be null) routes the new items' commands.
+void ReplaceMenuCommand(QMenu* menu, Wex::UINT oldId, Wex::UINT newId, const Qel::CUnicodeString& text,
+                        Wex::CFrameWindow* frame);
 
 // The application's main frame.
 CMainFrame& GetMainFrame();

@@ -8,6 +8,10 @@
 #include "TestSupport.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QMenuBar>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QMenu>
 #include <QWidget>
@@ -221,6 +225,90 @@ TEST(MainFrame, OpensClosesAndRemembersProjects) {
     frame.SendMessage(Wex::WM_COMMAND, CLumoApp::ID_FIRST_RECENT);
     ASSERT_NE(GetCurrentProject(), nullptr);
     EXPECT_TRUE(GetCurrentProject()->IsOpen());
+  }));
+  Qel::SetUserSettingsFile({});
+}
+
+namespace {
+
+// The ids of a menu's command items, depth first, with their texts.
+QStringList MenuCommands(QMenu* menu) {
+  QStringList items;
+  for (QAction* action : menu->actions()) {
+    if (action->menu()) items << MenuCommands(action->menu());
+    else if (!action->isSeparator()) items << QString("%1 %2").arg(Wex::GetActionCommand(action)).arg(action->text());
+  }
+  return items;
+}
+
+}  // namespace
+
+TEST(MainFrame, ReplacedCommandsTakeThePlaceOfTheOldItem) {
+  UseFreshSettings();
+  CStart start;
+  start.commandLine = "/Station:Admin";
+  EXPECT_TRUE(RunApp(start, [&](CLumoApp&) {
+    CMainFrame& frame = GetMainFrame();
+    QMenuBar* bar = frame.GetMenuReBar().GetCurrentMenu().GetQMenuBar();
+    ASSERT_NE(bar, nullptr);
+    QMenu* projectMenu = nullptr;
+    for (QAction* action : frame.GetMenuReBar().GetCurrentMenu().GetCommandActions()) {
+      if (Wex::GetActionCommand(action) == 40017) projectMenu = qobject_cast<QMenu*>(action->parent());
+    }
+    ASSERT_NE(projectMenu, nullptr);
+    const QStringList before = MenuCommands(projectMenu);
+    const int position = int(before.indexOf(QRegularExpression("^40017 .*")));
+    ASSERT_GE(position, 0);
+
+    frame.ReplaceCommand(40017, 40977, "Cancel task");
+    QStringList after = MenuCommands(projectMenu);
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_EQ(after.value(position), QString("40977 Cancel task"));
+    EXPECT_FALSE(after.join('\n').contains(QRegularExpression("^40017 ", QRegularExpression::MultilineOption)));
+
+    // An id the menus do not hold changes nothing; zero ids are ignored.
+    frame.ReplaceCommand(40017, 40978, "Nothing");
+    frame.ReplaceCommand(0, 40978, "Nothing");
+    frame.ReplaceCommand(40977, 0, "Nothing");
+    EXPECT_EQ(MenuCommands(projectMenu), after);
+
+    // A new id that is already there makes a second item of it.
+    const QString open = before.filter(QRegularExpression("^40016 ")).value(0);
+    ASSERT_FALSE(open.isEmpty());
+    frame.ReplaceCommand(40977, 40016, "Open again");
+    after = MenuCommands(projectMenu);
+    EXPECT_EQ(after.filter(QRegularExpression("^40016 ")).size(), 2);
+    EXPECT_EQ(after.value(position), QString("40016 Open again"));
+
+    // The new item reaches the frame's command handling: its state follows the new command's rule.
+    frame.UpdateCommandActions();
+    bool enabled = false;
+    for (QAction* action : projectMenu->actions()) {
+      if (action->text() == "Open again") enabled = action->isEnabled();
+    }
+    EXPECT_TRUE(enabled);
+  }));
+  Qel::SetUserSettingsFile({});
+}
+
+TEST(MainFrame, AnArrivingTaskFlashesTheWindowEightTimes) {
+  UseFreshSettings();
+  CStart start;
+  start.commandLine = "/Station:Admin";
+  EXPECT_TRUE(RunApp(start, [&](CLumoApp&) {
+    CMainFrame& frame = GetMainFrame();
+    frame.FlashOnTaskArrival();
+    EXPECT_EQ(frame.GetRemainingFlashes(), 8);
+    for (int tick = 1; tick <= 9; tick++) {
+      frame.SendMessage(Wex::WM_TIMER, CMainFrame::ID_FLASH_TIMER, 0);
+      EXPECT_EQ(frame.GetRemainingFlashes(), std::max(8 - tick, 0)) << tick;
+    }
+    // Started for real, the window timer delivers its ticks.
+    frame.FlashOnTaskArrival();
+    QDeadlineTimer guard(10000);
+    while (frame.GetRemainingFlashes() == 8 && !guard.hasExpired())
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    EXPECT_EQ(frame.GetRemainingFlashes(), 7);
   }));
   Qel::SetUserSettingsFile({});
 }
