@@ -1,8 +1,14 @@
 #include "Views/ListViewColumnHelper.h"
 
+#include "Views/CustomizeColumnsDlg.h"
+
 #include "QelError.h"
 #include "QelSetup.h"
 
+#include "WexApp.h"
+#include "WexMenu.h"
+
+#include <QMenu>
 #include <algorithm>
 
 using namespace Wex;
@@ -228,4 +234,68 @@ void CListViewColumnHelper::SetHeaderSortMark(int column, bool descending) {
     if (i == column) format |= descending ? HDF_SORTDOWN : HDF_SORTUP;
     list->SetColumnFormat(i, format);
   }
+}
+
+// ---- header menu and customise dialog
+
+namespace {
+enum : UINT { ID_CUSTOMIZE_COLUMNS = 41108, ID_CLEAR_SORT = 41110, ID_COLUMNS_CHANGED = 40988 };
+}
+
+void CListViewColumnHelper::ShowHeaderContextMenu(int screenX, int screenY) {
+  CListCtrl* list = List();
+  CMenu menu;
+  menu.LoadPopup("IDR_PM_CUSTOMIZE_COLUMNS_LOCAL", 0);
+  QMenu* popup = menu.GetQMenu();
+  QAction* before = popup->actions().value(0);
+  const std::vector<TListColumnRecord*> visible = VisibleRecords();
+  std::vector<const TListColumnRecord*> entries(visible.begin(), visible.end());
+  std::vector<const TListColumnRecord*> hidden;
+  for (const auto& [id, record] : m_columns)
+    if (record.visibleIndex < 0) hidden.push_back(&record);
+  std::sort(hidden.begin(), hidden.end(), [](auto* a, auto* b) { return a->identifier < b->identifier; });
+  entries.insert(entries.end(), hidden.begin(), hidden.end());
+  for (const TListColumnRecord* record : entries) {
+    QAction* action = CreateCommandAction(popup, UINT(record->identifier + 1), record->caption);
+    action->setCheckable(true);
+    action->setChecked(record->visibleIndex >= 0);
+    // The only visible column stays: a list without columns shows nothing to click on.
+    action->setEnabled(!(record->visibleIndex >= 0 && visible.size() == 1));
+    popup->insertAction(before, action);
+  }
+  popup->insertSeparator(before);
+
+  const UINT command = menu.TrackPopupMenu(TPM_RETURNCMD, Qel::CPoint(screenX, screenY), nullptr);
+  if (command == 0 || !list->IsWindow()) return;
+  if (command == ID_CUSTOMIZE_COLUMNS || command == ID_CLEAR_SORT) {
+    list->SendMessage(WM_COMMAND, MAKEWPARAM(command, 0), 0);
+    return;
+  }
+  if (!m_columns.count(int(command) - 1)) return;
+  ToggleColumn(int(command) - 1);
+  if (CWinApp* app = GetApp())
+    if (CWindow* frame = app->GetMainWindow(); frame && frame->IsWindow())
+      frame->SendMessage(WM_COMMAND, MAKEWPARAM(ID_COLUMNS_CHANGED, 0), 0);
+}
+
+bool CListViewColumnHelper::ShowCustomizeColumnsDialog() {
+  CListCtrl* list = List();
+  int sortedIdentifier = -1;
+  if (m_sortColumn >= 0)
+    for (const auto& [id, record] : m_columns)
+      if (record.visibleIndex == m_sortColumn) sortedIdentifier = id;
+  CaptureColumns();
+  CCustomizeColumnsDlg dialog;
+  for (const TListColumnRecord& record : GetColumnRecords()) dialog.AddColumn(record);
+  dialog.Create(list->GetSafeHwnd());
+  if (dialog.DoModal() != Qel::IDOK) return false;
+  for (int i = 0; i < dialog.GetColumnCount(); ++i) {
+    const TListColumnRecord record = dialog.GetColumn(i);
+    SetColumnState(record.identifier, record.visibleIndex, record.width);
+  }
+  if (!ValidateColumns()) ResetColumns();
+  m_sortColumn = sortedIdentifier == -1 ? -1 : Record(sortedIdentifier).visibleIndex;
+  ApplyColumns();
+  SetHeaderSortMark(m_sortColumn, m_sortDescending);
+  return true;
 }

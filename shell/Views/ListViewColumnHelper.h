@@ -52,6 +52,12 @@ public:
   void ResetColumns();
   bool ValidateColumns();
 
+  // The header's menu: one checked entry per visible column, one unchecked per hidden one, then the menu's
+  // own commands (customise, clear the sort), which go to the list as WM_COMMAND.
+  void ShowHeaderContextMenu(int screenX, int screenY);
+  // Runs the customise dialog; true when the user confirmed and the new layout is shown.
+  bool ShowCustomizeColumnsDialog();
+
   // Shows the column with the identifier when hidden, hides it when shown (what the header menu's column
   // entries do); the only visible column stays.
   void ToggleColumn(int identifier);
