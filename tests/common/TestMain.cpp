@@ -32,6 +32,9 @@ int main(int argc, char** argv) {
   qputenv("XDG_CACHE_HOME", QFile::encodeName(root + "/cache"));
   qputenv("HOME", QFile::encodeName(root + "/home"));
   QDir().mkpath(root + "/home");
+  // Temporary files too: tests that check what is left behind must not see other programs' files.
+  QDir().mkpath(root + "/tmp");
+  qputenv("TMPDIR", QFile::encodeName(root + "/tmp"));
   if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
     QDir().mkpath(root + "/runtime");
     QFile::setPermissions(root + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

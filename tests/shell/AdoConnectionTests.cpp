@@ -335,6 +335,8 @@ TEST(AdoConnectionPostgres, InAThrowAwayCluster) {
   QProcess child;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("QV_PG_INSIDE"), QStringLiteral("1"));
+  // The cluster's own user must read pg_virtualenv's files: not inside this run's private temporary folder.
+  env.insert(QStringLiteral("TMPDIR"), QStringLiteral("/tmp"));
   child.setProcessEnvironment(env);
   child.setProcessChannelMode(QProcess::MergedChannels);
   child.start(tool, {QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=AdoConnectionInsidePostgres.*")});
