@@ -138,6 +138,22 @@ Qel::CCacheSetup<T>& GetCachedSetting(const Qel::CUnicodeString& section, const 
   return *setting;
 }
 
+// Visitors for settings records whose load and save walk one table of (section, name, field, default), so
+// that the two directions can never disagree on names or defaults.
+struct CLoadCachedFields {
+  template <class T>
+  void operator()(const char* section, const char* name, T& field, const T& defaultValue) const {
+    field = GetCachedSetting<T>(section, name, defaultValue).Get();
+  }
+};
+
+struct CSaveCachedFields {
+  template <class T>
+  void operator()(const char* section, const char* name, const T& field, const T& defaultValue) const {
+    GetCachedSetting<T>(section, name, defaultValue).Set(field);
+  }
+};
+
 // A rebar band's stored position: two numbers and two flags, written "[%d %d %d %d]".
 struct CReBarBandPosition {
   int id = 0;

@@ -16,16 +16,6 @@ const char* const optionsSection = "Shell\\Options";
 const char* const mainFrameSection = "Shell\\Frames\\ProjectExplorerFrame";
 const char* const templateFrameSection = "Shell\\DocumentTemplateFrame";
 
-template <class T>
-void LoadValue(const char* section, const char* name, T& field, const T& defaultValue) {
-  field = GetCachedSetting<T>(section, name, defaultValue).Get();
-}
-
-template <class T>
-void SaveValue(const char* section, const char* name, const T& field, const T& defaultValue) {
-  GetCachedSetting<T>(section, name, defaultValue).Set(field);
-}
-
 Qel::CCacheSetupArray<CReBarBandPosition>& BandPositions(const char* section, const char* name) {
   static std::map<QString, std::unique_ptr<Qel::CCacheSetupArray<CReBarBandPosition>>> settings;
   std::unique_ptr<Qel::CCacheSetupArray<CReBarBandPosition>>& setting =
@@ -40,19 +30,13 @@ Qel::CCacheSetupEnum& RecognitionMode() {
 }
 
 // Load and save walk the same table in the same order, so the two can never disagree.
-struct CLoad {
-  template <class T>
-  void operator()(const char* section, const char* name, T& field, const T& def) const { LoadValue(section, name, field, def); }
+struct CLoad : CLoadCachedFields {
   void Positions(const char* section, const char* name, CReBarBandPositions& field) const {
     field = BandPositions(section, name).Get();
   }
 };
 
-struct CSave {
-  template <class T>
-  void operator()(const char* section, const char* name, const T& field, const T& def) const {
-    SaveValue(section, name, field, def);
-  }
+struct CSave : CSaveCachedFields {
   void Positions(const char* section, const char* name, const CReBarBandPositions& field) const {
     BandPositions(section, name).Set(field);
   }

@@ -16,16 +16,6 @@ namespace {
 const char* const settingsSection = "Shell\\Frames\\Verification";
 const char* const colorSection = "Shell\\Frames\\Verification\\ColorScheme";
 
-template <class T>
-void LoadField(const char* section, const char* name, T& field, const T& defaultValue) {
-  field = GetCachedSetting<T>(section, name, defaultValue).Get();
-}
-
-template <class T>
-void SaveField(const char* section, const char* name, const T& field, const T& defaultValue) {
-  GetCachedSetting<T>(section, name, defaultValue).Set(field);
-}
-
 // Both directions walk the same table, so load and save can never disagree on names or defaults.
 template <class Record, class Visit>
 void VisitSettings(Record& r, Visit&& visit) {
@@ -76,18 +66,6 @@ void VisitColors(Record& r, Visit&& visit) {
   visit(s, "ConfirmedObjectColor", r.ConfirmedObjectColor, d.ConfirmedObjectColor);
   visit(s, "DeletedObjectColor", r.DeletedObjectColor, d.DeletedObjectColor);
 }
-
-struct CLoader {
-  template <class T>
-  void operator()(const char* section, const char* name, T& field, const T& def) const { LoadField(section, name, field, def); }
-};
-
-struct CSaver {
-  template <class T>
-  void operator()(const char* section, const char* name, const T& field, const T& def) const {
-    SaveField(section, name, field, def);
-  }
-};
 
 // Hue, luminance and saturation on the 0..240 scale of the Windows colour functions.
 struct CHls {
@@ -150,19 +128,19 @@ uint32_t HlsToRgb(const CHls& hls) {
 }  // namespace
 
 void CVerificationShellSettings::Load() {
-  VisitSettings(*this, CLoader());
+  VisitSettings(*this, CLoadCachedFields());
 }
 
 void CVerificationShellSettings::Save() const {
-  VisitSettings(*this, CSaver());
+  VisitSettings(*this, CSaveCachedFields());
 }
 
 void CVerificationColorScheme::Load() {
-  VisitColors(*this, CLoader());
+  VisitColors(*this, CLoadCachedFields());
 }
 
 void CVerificationColorScheme::Save() const {
-  VisitColors(*this, CSaver());
+  VisitColors(*this, CSaveCachedFields());
 }
 
 uint32_t CVerificationColorScheme::GetSelectionColor() {
