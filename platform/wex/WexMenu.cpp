@@ -100,20 +100,25 @@ QMenu* CMenu::GetSubMenu(int position) const {
   return action->menu();
 }
 
-UINT CMenu::TrackPopupMenu(UINT flags, const Qel::CPoint& screenPoint, CFrameWindow* owner) {
+UINT TrackPopupMenu(QMenu* menu, UINT flags, const Qel::CPoint& screenPoint, CFrameWindow* owner) {
+  QEL_ASSERT(menu);
   QList<QAction*> actions;
-  CollectActions(m_menu.get(), actions);
+  CollectActions(menu, actions);
   if (owner) {
     for (QAction* action : actions) {
       CActionCmdUI ui(action);
       ui.DoUpdate(owner, true);
     }
   }
-  QAction* chosen = m_menu->exec(QPoint(screenPoint.x, screenPoint.y));
+  QAction* chosen = menu->exec(QPoint(screenPoint.x, screenPoint.y));
   const UINT id = chosen ? GetActionCommand(chosen) : 0;
   if (flags & TPM_RETURNCMD) return id;
   if (id && owner && owner->IsWindow()) owner->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0);
   return 0;
+}
+
+UINT CMenu::TrackPopupMenu(UINT flags, const Qel::CPoint& screenPoint, CFrameWindow* owner) {
+  return Wex::TrackPopupMenu(m_menu.get(), flags, screenPoint, owner);
 }
 
 // ---------------------------------------------------------------------------------------------- menu bar

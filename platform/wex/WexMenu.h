@@ -24,6 +24,9 @@ enum : UINT {
 // Fills a Qt menu with the items of a resource menu; every command item becomes a command action.
 void FillMenu(QMenu* menu, const std::vector<Res::CMenuItem>& items);
 
+// Shows a Qt menu at a screen point as CMenu::TrackPopupMenu does; context menus track a submenu this way.
+UINT TrackPopupMenu(QMenu* menu, UINT flags, const Qel::CPoint& screenPoint, CFrameWindow* owner);
+
 // A popup (or context) menu.
 class CMenu {
 public:

@@ -80,6 +80,7 @@ WEX_MESSAGE_MAP(CMultiSelTreeView, CListCtrl,
                  MapMessage(WM_KILLFOCUS, &CMultiSelTreeView::OnKillFocus),
                  MapMessage(WM_CANCELMODE, &CMultiSelTreeView::OnCancelMode),
                  MapMessage(WM_MOUSELEAVE, &CMultiSelTreeView::OnMouseLeave),
+                 MapMessage(WM_CONTEXTMENU, &CMultiSelTreeView::OnContextMenu),
                  MapReflectedMessage(WM_NOTIFY, &CMultiSelTreeView::OnReflectedNotify),
                  MapCommand(kRenameCommand, &CMultiSelTreeView::OnRename),
                  MapUpdateUI(kRenameCommand, &CMultiSelTreeView::OnUpdateRename)})
@@ -521,9 +522,34 @@ LRESULT CMultiSelTreeView::OnReflectedNotify(UINT, WPARAM, LPARAM lParam, bool& 
   case LVN_ENDLABELEDIT: OnEndLabelEdit(reinterpret_cast<NMLVDISPINFO*>(h), &result); break;
   case LVN_BEGINDRAG:
   case LVN_BEGINRDRAG: OnBeginDrag(reinterpret_cast<NMLISTVIEW*>(h), &result); break;
+  case NM_RCLICK: {
+    // The menu opens where the click was made, in screen coordinates as WM_CONTEXTMENU carries them.
+    Qel::CPoint at = reinterpret_cast<NMLISTVIEW*>(h)->ptAction;
+    ClientToScreen(&at);
+    SendMessage(WM_CONTEXTMENU, WPARAM(GetSafeHwnd()), MAKELPARAM(unsigned(at.x), unsigned(at.y)));
+    result = 1;
+    break;
+  }
   default: handled = false; break;
   }
   return result;
+}
+
+LRESULT CMultiSelTreeView::OnContextMenu(UINT, WPARAM, LPARAM lParam, bool&) {
+  ShowContextMenu(Qel::CPoint(int(short(LOWORD(WPARAM(lParam)))), int(short(HIWORD(WPARAM(lParam))))));
+  return 0;
+}
+
+void CMultiSelTreeView::ShowContextMenu(Qel::CPoint point) {
+  SetFocus();
+  std::unique_ptr<CMenu> menu = GetContextMenu();
+  if (!menu || menu->GetMenuItemCount() == 0) return;
+  QMenu* popup = menu->GetSubMenu(0);
+  if (!popup) return;
+  // The top-level window owns the menu; it need not be a frame, so the command is sent to it here.
+  CWindow* owner = CWindow::FromHandlePermanent(GetTopLevelParent());
+  const UINT command = TrackPopupMenu(popup, TPM_RETURNCMD, point, dynamic_cast<CFrameWindow*>(owner));
+  if (command && owner && owner->IsWindow()) owner->SendMessage(WM_COMMAND, MAKEWPARAM(command, 0), 0);
 }
 
 bool CMultiSelTreeView::PreTranslateMessage(MSG* msg) {

@@ -7,6 +7,7 @@
 
 #include "WexControls.h"
 #include "WexListCtrl.h"
+#include "WexMenu.h"
 
 #include <climits>
 
@@ -124,6 +125,8 @@ public:
   virtual bool CanDeleteItem(CTreeItem* item) { return true; }
   virtual void OnRootChanged() {}
   virtual void OnBeginDrag(Wex::NMLISTVIEW* notification, Wex::LRESULT* result);
+  // The menu whose first submenu is the context menu; none in the base.
+  virtual std::unique_ptr<Wex::CMenu> GetContextMenu() { return nullptr; }
   virtual int GetTreeColumn() const { return 0; }
 
   void DrawItem(Wex::DRAWITEMSTRUCT* draw) override;
@@ -132,6 +135,9 @@ public:
   bool OnScroll(int horzCode, int vertCode, int count) override;
   bool OnWndMsg(Wex::UINT message, Wex::WPARAM wParam, Wex::LPARAM lParam, Wex::LRESULT* result) override;
   void DrawOverRows(Wex::CDC& dc) override;
+
+  // Tracks the context menu at a screen point; the chosen command goes to the top-level window.
+  void ShowContextMenu(Qel::CPoint point);
 
   // Drags the selected items out (from OnBeginDrag).
   void BeginItemsDrag();
@@ -152,6 +158,7 @@ protected:
   Wex::LRESULT OnKillFocus(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
   Wex::LRESULT OnCancelMode(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
   Wex::LRESULT OnMouseLeave(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
+  Wex::LRESULT OnContextMenu(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
   void OnRename();
   void OnUpdateRename(Wex::CCmdUI* ui);
 

@@ -1,0 +1,148 @@
+// The context menu of the multi-selection tree view: a right click opens the first submenu of the view's
+// menu, and the chosen command reaches the top-level window.
+
+#include "Views/MultiSelTreeView.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace Wex;
+
+namespace {
+
+class CLeaf : public CTreeItem {
+public:
+  explicit CLeaf(QString name, int children = 0) : m_name(std::move(name)), m_children(children) {}
+  Qel::CUnicodeString GetItemText() override { return m_name; }
+  bool HasChildren() override { return m_children > 0; }
+  void PopulateChildren() override {
+    for (int i = 0; i < m_children; ++i) AddChild(std::make_unique<CLeaf>(m_name + "." + QString::number(i)));
+  }
+
+private:
+  QString m_name;
+  int m_children;
+};
+
+class CMenuView : public CMultiSelTreeView {
+public:
+  std::vector<Res::CMenuItem> menuItems;
+  int menuRequests = 0;
+  std::unique_ptr<CMenu> GetContextMenu() override {
+    ++menuRequests;
+    auto menu = std::make_unique<CMenu>();
+    menu->LoadItems(menuItems);
+    return menu;
+  }
+};
+
+class CCommandWindow : public CWindow {
+public:
+  std::vector<UINT> commands;
+  bool OnCommand(WPARAM wParam, LPARAM lParam) override {
+    commands.push_back(LOWORD(wParam));
+    return CWindow::OnCommand(wParam, lParam);
+  }
+};
+
+Res::CMenuItem Command(int id, const char* text) {
+  Res::CMenuItem item;
+  item.command = id;
+  item.text = text;
+  return item;
+}
+
+Res::CMenuItem Popup(std::vector<Res::CMenuItem> items) {
+  Res::CMenuItem item;
+  item.kind = Res::CMenuItem::Popup;
+  item.text = "Context";
+  item.items = std::move(items);
+  return item;
+}
+
+// Acts on a menu once it is shown, from the menu's own loop.
+class CMenuWatcher : public QObject {
+public:
+  explicit CMenuWatcher(std::function<void(QMenu*)> act) : m_act(std::move(act)) { qApp->installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show)
+      if (auto* menu = qobject_cast<QMenu*>(watched))
+        QTimer::singleShot(0, this, [this, menu = QPointer<QMenu>(menu)] {
+          if (menu) m_act(menu);
+        });
+    return false;
+  }
+
+private:
+  std::function<void(QMenu*)> m_act;
+};
+
+class TreeViewMenuTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    frame.Create(nullptr, Qel::CRect(0, 0, 300, 400));
+    view.Create(frame, Qel::CRect(0, 0, 300, 400), {}, WS_CHILD | WS_VISIBLE);
+    frame.GetSafeHwnd()->show();
+    view.SetRootItem(std::make_unique<CLeaf>("root", 3), false);
+  }
+  // A right click on the first row; withMenu gets the menu once it is up and must close it.
+  void RightClickAndThen(std::function<void(QMenu*)> withMenu) {
+    const Qel::CRect cell = view.GetCellRect(0);
+    const LPARAM at = MAKELPARAM(unsigned(cell.left + 30), unsigned((cell.top + cell.bottom) / 2));
+    CMenuWatcher watcher([this, withMenu](QMenu* menu) {
+      shown.clear();
+      for (QAction* action : menu->actions()) shown.push_back(action->text());
+      ++opened;
+      withMenu(menu);
+    });
+    view.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, at);
+    view.SendMessage(WM_RBUTTONUP, 0, at);
+    QCoreApplication::processEvents();
+  }
+  // As a person chooses: the entry highlighted, then Enter.
+  static void Choose(QMenu* menu, const QString& text) {
+    for (QAction* action : menu->actions())
+      if (action->text() == text) menu->setActiveAction(action);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(menu, &enter);
+  }
+  CCommandWindow frame;
+  CMenuView view;
+  std::vector<QString> shown;
+  int opened = 0;
+};
+
+}  // namespace
+
+TEST_F(TreeViewMenuTest, ARightClickTracksTheFirstSubmenuAndTheChosenCommandReachesTheTopLevelWindow) {
+  view.menuItems = {Popup({Command(501, "Open"), Command(502, "Remove")}), Popup({Command(601, "Elsewhere")})};
+  RightClickAndThen([](QMenu* menu) { Choose(menu, "Remove"); });
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(view.menuRequests, 1);
+  EXPECT_EQ(shown, (std::vector<QString>{"Open", "Remove"}));
+  EXPECT_EQ(frame.commands, std::vector<UINT>{502});
+}
+
+TEST_F(TreeViewMenuTest, AMenuClosedWithoutAChoiceSendsNothing) {
+  view.menuItems = {Popup({Command(501, "Open")})};
+  RightClickAndThen([](QMenu* menu) { menu->close(); });
+  EXPECT_EQ(opened, 1);
+  EXPECT_TRUE(frame.commands.empty());
+}
+
+TEST_F(TreeViewMenuTest, AnEmptyMenuOpensNothing) {
+  view.menuItems = {};
+  RightClickAndThen([](QMenu* menu) { menu->close(); });
+  EXPECT_EQ(view.menuRequests, 1);
+  EXPECT_EQ(opened, 0);
+  EXPECT_TRUE(frame.commands.empty());
+}
+
+TEST_F(TreeViewMenuTest, TheBaseViewHasNoMenu) {
+  CMultiSelTreeView plain;
+  EXPECT_EQ(plain.GetContextMenu(), nullptr);
+}
