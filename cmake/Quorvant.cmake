@@ -29,5 +29,6 @@ function(qv_test_area area)
   target_compile_definitions(${target} PRIVATE QV_SOURCE_DIR="${QV_SOURCE_DIR}")
   add_test(NAME ${area} COMMAND ${target} --gtest_brief=1)
   set_tests_properties(${area} PROPERTIES LABELS ${area}
-                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_FATAL_WARNINGS=0")
+                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_FATAL_WARNINGS=0"
+                       TIMEOUT 900)
 endfunction()

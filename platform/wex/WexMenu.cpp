@@ -100,6 +100,15 @@ QMenu* CMenu::GetSubMenu(int position) const {
   return action->menu();
 }
 
+namespace {
+TPopupMenuDriver& popupMenuDriver() {
+  static TPopupMenuDriver driver;
+  return driver;
+}
+}  // namespace
+
+TPopupMenuDriver SetPopupMenuDriver(TPopupMenuDriver driver) { return std::exchange(popupMenuDriver(), std::move(driver)); }
+
 UINT TrackPopupMenu(QMenu* menu, UINT flags, const Qel::CPoint& screenPoint, CFrameWindow* owner) {
   QEL_ASSERT(menu);
   QList<QAction*> actions;
@@ -110,7 +119,8 @@ UINT TrackPopupMenu(QMenu* menu, UINT flags, const Qel::CPoint& screenPoint, CFr
       ui.DoUpdate(owner, true);
     }
   }
-  QAction* chosen = menu->exec(QPoint(screenPoint.x, screenPoint.y));
+  QAction* chosen =
+      popupMenuDriver() ? popupMenuDriver()(menu) : menu->exec(QPoint(screenPoint.x, screenPoint.y));
   const UINT id = chosen ? GetActionCommand(chosen) : 0;
   if (flags & TPM_RETURNCMD) return id;
   if (id && owner && owner->IsWindow()) owner->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0);

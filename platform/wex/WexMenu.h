@@ -27,6 +27,11 @@ void FillMenu(QMenu* menu, const std::vector<Res::CMenuItem>& items);
 // Shows a Qt menu at a screen point as CMenu::TrackPopupMenu does; context menus track a submenu this way.
 UINT TrackPopupMenu(QMenu* menu, UINT flags, const Qel::CPoint& screenPoint, CFrameWindow* owner);
 
+// Answers popup menus instead of a person (tests): the driver gets the filled menu, its commands already
+// enabled or disabled, and returns the chosen action or null. An empty driver restores real menus.
+using TPopupMenuDriver = std::function<QAction*(QMenu*)>;
+TPopupMenuDriver SetPopupMenuDriver(TPopupMenuDriver driver);
+
 // A popup (or context) menu.
 class CMenu {
 public:

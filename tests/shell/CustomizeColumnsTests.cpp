@@ -137,14 +137,13 @@ TEST_F(CustomizeColumns, TheLastVisibleColumnCannotBeHidden) {
   list.ToggleColumn(1);
   ASSERT_EQ(Captions(), (std::vector<QString>{"Name"}));
   std::vector<std::pair<QString, bool>> entries;
-  QTimer::singleShot(0, [&] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    ASSERT_TRUE(menu);
+  const TPopupMenuDriver previous = SetPopupMenuDriver([&](QMenu* menu) -> QAction* {
     for (QAction* action : menu->actions())
       if (action->isCheckable()) entries.emplace_back((action->isChecked() ? "+" : "-") + action->text(), action->isEnabled());
-    menu->close();
+    return nullptr;
   });
   list.ShowHeaderContextMenu(10, 10);
+  SetPopupMenuDriver(previous);
   const std::vector<std::pair<QString, bool>> expected{{"+Name", false}, {"-Size", true}, {"-Date", true}};
   EXPECT_EQ(entries, expected);
   EXPECT_EQ(Captions(), (std::vector<QString>{"Name"}));
@@ -152,15 +151,13 @@ TEST_F(CustomizeColumns, TheLastVisibleColumnCannotBeHidden) {
 
 TEST_F(CustomizeColumns, HeaderMenuShowsHiddenColumnsAndPassesItsOwnCommands) {
   auto choose = [&](const QString& text) {
-    QTimer::singleShot(0, [text] {
-      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-      ASSERT_TRUE(menu);
+    const TPopupMenuDriver previous = SetPopupMenuDriver([text](QMenu* menu) -> QAction* {
       for (QAction* action : menu->actions())
-        if (action->text() == text) menu->setActiveAction(action);
-      QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-      QApplication::sendEvent(menu, &enter);
+        if (action->text() == text) return action;
+      return nullptr;
     });
     list.ShowHeaderContextMenu(10, 10);
+    SetPopupMenuDriver(previous);
   };
   choose("Date");
   EXPECT_EQ(Captions(), (std::vector<QString>{"Name", "Size", "Date"}));

@@ -2,12 +2,10 @@
 // menu, and the chosen command reaches the top-level window.
 
 #include "Views/MultiSelTreeView.h"
+#include "WexMenu.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QMenu>
-#include <QPointer>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace Wex;
@@ -64,23 +62,6 @@ Res::CMenuItem Popup(std::vector<Res::CMenuItem> items) {
   return item;
 }
 
-// Acts on a menu once it is shown, from the menu's own loop.
-class CMenuWatcher : public QObject {
-public:
-  explicit CMenuWatcher(std::function<void(QMenu*)> act) : m_act(std::move(act)) { qApp->installEventFilter(this); }
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show)
-      if (auto* menu = qobject_cast<QMenu*>(watched))
-        QTimer::singleShot(0, this, [this, menu = QPointer<QMenu>(menu)] {
-          if (menu) m_act(menu);
-        });
-    return false;
-  }
-
-private:
-  std::function<void(QMenu*)> m_act;
-};
-
 class TreeViewMenuTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -89,26 +70,25 @@ protected:
     frame.GetSafeHwnd()->show();
     view.SetRootItem(std::make_unique<CLeaf>("root", 3), false);
   }
-  // A right click on the first row; withMenu gets the menu once it is up and must close it.
-  void RightClickAndThen(std::function<void(QMenu*)> withMenu) {
+  // A right click on the first row; choose answers the menu that opens (the chosen action, or null).
+  void RightClickAndThen(std::function<QAction*(QMenu*)> choose) {
     const Qel::CRect cell = view.GetCellRect(0);
     const LPARAM at = MAKELPARAM(unsigned(cell.left + 30), unsigned((cell.top + cell.bottom) / 2));
-    CMenuWatcher watcher([this, withMenu](QMenu* menu) {
+    const TPopupMenuDriver previous = SetPopupMenuDriver([this, choose](QMenu* menu) {
       shown.clear();
       for (QAction* action : menu->actions()) shown.push_back(action->text());
       ++opened;
-      withMenu(menu);
+      return choose(menu);
     });
     view.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, at);
     view.SendMessage(WM_RBUTTONUP, 0, at);
     QCoreApplication::processEvents();
+    SetPopupMenuDriver(previous);
   }
-  // As a person chooses: the entry highlighted, then Enter.
-  static void Choose(QMenu* menu, const QString& text) {
+  static QAction* Choose(QMenu* menu, const QString& text) {
     for (QAction* action : menu->actions())
-      if (action->text() == text) menu->setActiveAction(action);
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(menu, &enter);
+      if (action->text() == text) return action;
+    return nullptr;
   }
   CCommandWindow frame;
   CMenuView view;
@@ -120,7 +100,7 @@ protected:
 
 TEST_F(TreeViewMenuTest, ARightClickTracksTheFirstSubmenuAndTheChosenCommandReachesTheTopLevelWindow) {
   view.menuItems = {Popup({Command(501, "Open"), Command(502, "Remove")}), Popup({Command(601, "Elsewhere")})};
-  RightClickAndThen([](QMenu* menu) { Choose(menu, "Remove"); });
+  RightClickAndThen([](QMenu* menu) { return Choose(menu, "Remove"); });
   EXPECT_EQ(opened, 1);
   EXPECT_EQ(view.menuRequests, 1);
   EXPECT_EQ(shown, (std::vector<QString>{"Open", "Remove"}));
@@ -129,14 +109,14 @@ TEST_F(TreeViewMenuTest, ARightClickTracksTheFirstSubmenuAndTheChosenCommandReac
 
 TEST_F(TreeViewMenuTest, AMenuClosedWithoutAChoiceSendsNothing) {
   view.menuItems = {Popup({Command(501, "Open")})};
-  RightClickAndThen([](QMenu* menu) { menu->close(); });
+  RightClickAndThen([](QMenu*) { return nullptr; });
   EXPECT_EQ(opened, 1);
   EXPECT_TRUE(frame.commands.empty());
 }
 
 TEST_F(TreeViewMenuTest, AnEmptyMenuOpensNothing) {
   view.menuItems = {};
-  RightClickAndThen([](QMenu* menu) { menu->close(); });
+  RightClickAndThen([](QMenu*) { return nullptr; });
   EXPECT_EQ(view.menuRequests, 1);
   EXPECT_EQ(opened, 0);
   EXPECT_TRUE(frame.commands.empty());

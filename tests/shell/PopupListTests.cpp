@@ -134,7 +134,8 @@ TEST(PopupList, TheSelectedEntryIsShownAndTheDefaultIsBold) {
 TEST(PopupList, HoveringSelectsWithTheHoverStyleOnly) {
   for (const bool hover : {false, true}) {
     TListFixture f;
-    CPopupList list(hover ? Wex::UINT(CPopupList::SelectOnHover) : 0u);
+    const Wex::UINT style = hover ? Wex::UINT(CPopupList::SelectOnHover) : Wex::UINT(0);
+    CPopupList list(style);
     ASSERT_TRUE(list.Create(&f.owner, Qel::CRect(20, 20, 220, 200), false, 0, f.items, -1));
     QTreeWidget* tree = f.Tree(list);
     int seen = -2;

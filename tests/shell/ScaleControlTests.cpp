@@ -1,5 +1,6 @@
 #include "Tools/ScaleControl.h"
 
+#include "WexMenu.h"
 #include "WexToolBarButtons.h"
 
 #include <QAction>
@@ -119,26 +120,21 @@ TEST_F(ScaleControl, ClickSendsTheZoomCommandToTheView) {
 
 TEST_F(ScaleControl, DropDownWithoutAChoiceSendsNothing) {
   QStringList seen;
-  QTimer::singleShot(0, [&] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    ASSERT_TRUE(menu);
+  const Wex::TPopupMenuDriver previous = Wex::SetPopupMenuDriver([&](QMenu* menu) -> QAction* {
     for (QAction* action : menu->actions()) seen << action->text();
-    menu->close();
+    return nullptr;
   });
   PressArrow();
+  Wex::SetPopupMenuDriver(previous);
   EXPECT_TRUE(view.commands.empty());
   EXPECT_EQ(seen.value(0), "&25 %") << "the arrow opened the zoom menu";
 }
 
 TEST_F(ScaleControl, DropDownSendsTheChosenZoom) {
-  QTimer::singleShot(0, [] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    ASSERT_TRUE(menu);
-    menu->setActiveAction(menu->actions().at(3));
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(menu, &enter);
-  });
+  const Wex::TPopupMenuDriver previous =
+      Wex::SetPopupMenuDriver([](QMenu* menu) { return menu->actions().value(3); });
   PressArrow();
+  Wex::SetPopupMenuDriver(previous);
   EXPECT_EQ(view.commands, std::vector<Wex::UINT>{40048});
 }
 
