@@ -106,7 +106,10 @@ void CListCtrlWidget::keyPressEvent(QKeyEvent* e) {
 
 void CListCtrlWidget::resizeEvent(QResizeEvent* e) {
   QAbstractScrollArea::resizeEvent(e);
-  if (m_list) m_list->ApplyStyle();
+  if (!m_list) return;
+  m_list->ApplyStyle();
+  // The rows were laid out anew: an open label edit follows its label.
+  m_list->PlaceLabelEdit();
 }
 
 void CListCtrlWidget::scrollContentsBy(int, int) {
@@ -255,6 +258,7 @@ bool CListCtrl::SetColumnWidth(int column, int width) {
   if (column < 0 || column >= GetColumnCount()) return false;
   GetHeaderCtrl()->resizeSection(column, std::max(width, 0));
   UpdateScrollBars();
+  PlaceLabelEdit();
   Widget()->viewport()->update();
   return true;
 }
@@ -725,13 +729,7 @@ CWindow* CListCtrl::EditLabel(int row) {
     m_editRow = -1;
     return nullptr;
   }
-  // The owner may have placed the edit already; it only gets the label's size here.
-  Qel::CRect label;
-  GetSubItemRect(row, 0, LVIR_LABEL, &label);
-  const QPoint at = m_editWidget->pos() == QPoint(0, 0)
-                        ? Widget()->viewport()->mapFrom(Widget(), QPoint(label.left, label.top))
-                        : m_editWidget->pos();
-  m_editWidget->setGeometry(at.x(), at.y(), std::max(label.Width(), 60), label.Height());
+  PlaceLabelEdit();
   m_editWidget->selectAll();
   m_editWidget->show();
   m_editWidget->setFocus(Qt::OtherFocusReason);
@@ -739,6 +737,16 @@ CWindow* CListCtrl::EditLabel(int row) {
 }
 
 HWND CListCtrl::GetEditControl() const { return m_editWidget; }
+
+void CListCtrl::PlaceLabelEdit() {
+  if (m_editRow == -1 || !m_editWidget) return;
+  Qel::CRect label;
+  GetSubItemRect(m_editRow, 0, LVIR_LABEL, &label);
+  const QPoint at = Widget()->viewport()->mapFrom(Widget(), QPoint(label.left, label.top));
+  // Through the edit's window, whoever that is now: a window that subclassed the edit may keep it elsewhere.
+  if (CWindow* edit = CWindow::FromHandlePermanent(m_editWidget))
+    edit->SetWindowPos(nullptr, at.x(), at.y(), std::max(label.Width(), 60), label.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
 void CListCtrl::CancelEditLabel() {
   if (m_editRow != -1) FinishEdit(false);

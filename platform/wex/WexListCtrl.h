@@ -257,6 +257,8 @@ private:
   void OnKeyDown(int key);
   void OnWheel(int delta);
   void FinishEdit(bool commit);
+  // Puts the open label edit over its label, asking the edit's window (SetWindowPos).
+  void PlaceLabelEdit();
   void InvalidateRow(int row);
   int ColumnLeft(int column) const;
   void SortRows(const std::function<bool(int, int)>& less);

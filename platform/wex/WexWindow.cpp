@@ -69,6 +69,12 @@ QHash<const QWidget*, CWindow*>& HandleMap() {
   return map;
 }
 
+// Widgets subclassed by a second window: the window that held the widget before, waiting to get it back.
+QHash<const QWidget*, CWindow*>& SupersededMap() {
+  static QHash<const QWidget*, CWindow*> map;
+  return map;
+}
+
 class CPostedMessageEvent : public QEvent {
 public:
   explicit CPostedMessageEvent(const MSG& msg) : QEvent(QEvent::Type(Internal::PostedMessageEventType())), m_msg(msg) {}
@@ -325,7 +331,7 @@ CWindow::~CWindow() {
     m_hook->Orphan();
     m_hook->deleteLater();
   }
-  if (m_attached) HandleMap().remove(m_attached);
+  ReleaseHandle(true);
   if (m_ownsWidget && !m_hWnd.isNull()) {
     QWidget* widget = m_hWnd.data();
     if (Internal::DispatchDepth() > 0) {
@@ -344,8 +350,13 @@ CWindow* CWindow::FromHandlePermanent(HWND hwnd) { return hwnd ? HandleMap().val
 bool CWindow::Attach(HWND hwnd) {
   QEL_ASSERT(hwnd);
   QEL_ASSERT(!IsWindow());
-  QEL_ASSERT(!HandleMap().contains(hwnd));
   Internal::EnsureEventRouter();
+  if (CWindow* holder = HandleMap().value(hwnd, nullptr)) {
+    // Subclassing a widget that already has a window: the holder steps aside until this one lets go.
+    QEL_ASSERT(holder != this && !SupersededMap().contains(hwnd));
+    if (holder->m_hook) holder->m_hook->Unwatch();
+    SupersededMap().insert(hwnd, holder);
+  }
   m_hWnd = hwnd;
   m_attached = hwnd;
   HandleMap().insert(hwnd, this);
@@ -358,11 +369,28 @@ bool CWindow::Attach(HWND hwnd) {
 HWND CWindow::Detach() {
   HWND hwnd = GetSafeHwnd();
   if (m_hook) m_hook->Unwatch();
-  if (m_attached) HandleMap().remove(m_attached);
+  ReleaseHandle(true);
   m_attached = nullptr;
   m_hWnd = nullptr;
   m_ownsWidget = false;
   return hwnd;
+}
+
+void CWindow::ReleaseHandle(bool widgetStays) {
+  if (!m_attached) return;
+  if (SupersededMap().value(m_attached, nullptr) == this) {
+    // A window that was stepped aside goes; the subclassing one keeps the widget.
+    SupersededMap().remove(m_attached);
+    return;
+  }
+  if (HandleMap().value(m_attached, nullptr) != this) return;
+  HandleMap().remove(m_attached);
+  CWindow* holder = SupersededMap().take(m_attached);
+  // The widget goes back to the window it was taken from; a widget on its way out goes back to nobody.
+  if (holder && widgetStays && !m_hWnd.isNull()) {
+    HandleMap().insert(m_attached, holder);
+    if (holder->m_hook) holder->m_hook->Watch(m_hWnd.data());
+  }
 }
 
 bool CWindow::SubclassDlgItem(UINT id, CWindow* parent) {
@@ -428,7 +456,7 @@ bool CWindow::DestroyWindow() {
   }
   m_timers.clear();
   if (m_hook) m_hook->Unwatch();
-  HandleMap().remove(m_attached);
+  ReleaseHandle(false);
   m_attached = nullptr;
   m_hWnd = nullptr;
   m_ownsWidget = false;
@@ -449,7 +477,7 @@ void CWindow::OnWidgetDestroyed() {
   // Someone else deleted the widget (its parent went): the object hears of it, without a window.
   EnterDispatch();
   if (m_hook) m_hook->Unwatch();
-  HandleMap().remove(m_attached);
+  ReleaseHandle(false);
   m_attached = nullptr;
   m_ownsWidget = false;
   for (auto& [id, timer] : m_timers) {

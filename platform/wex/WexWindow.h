@@ -52,8 +52,11 @@ public:
 
   bool Attach(HWND hwnd);
   HWND Detach();
-  // Attaching to an existing control is how a window takes over a control's messages.
+  // Attaching to an existing control is how a window takes over a control's messages. A control that
+  // already has a window can be subclassed once more: its window steps aside (hears nothing, is no longer
+  // FromHandlePermanent) until the subclassing window detaches or goes, then gets the control back.
   bool SubclassWindow(HWND hwnd) { return Attach(hwnd); }
+  HWND UnsubclassWindow() { return Detach(); }
   bool SubclassDlgItem(UINT id, CWindow* parent);
   bool SubclassDlgItem(UINT id, HWND parent);
   // Creates the window's widget (CreateHandleWidget) in parent, placed at rect, and attaches to it.
@@ -166,6 +169,8 @@ protected:
 
 private:
   void FinishDestroy();
+  // Forgets the widget as this window's; widgetStays hands it back to a window this one subclassed it from.
+  void ReleaseHandle(bool widgetStays);
 
   QPointer<QWidget> m_hWnd;
   QWidget* m_attached = nullptr;

@@ -723,25 +723,42 @@ void CMultiSelTreeView::OnBeginLabelEdit(NMLVDISPINFO* n, LRESULT* result) {
   QWidget* edit = GetEditControl();
   if (!edit) Qel::GenerateInternalError();
   if (auto* line = qobject_cast<QLineEdit*>(edit)) line->setText(item->GetText().Q());
+  if (m_tipWnd) m_tipWnd->HideTip();
   Qel::CRect cell = GetCellRect(n->iItem);
   const QPoint at = edit->parentWidget()->mapFrom(GetSafeHwnd(), QPoint(cell.left + (item->GetLevel() + 1) * kIndent, cell.top));
-  edit->move(at);
+  if (CWindow* holder = CWindow::FromHandlePermanent(edit))
+    holder->SetWindowPos(nullptr, at.x(), at.y(), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  else
+    edit->move(at);
+  if (m_fixedEdit.IsWindow()) m_fixedEdit.UnsubclassWindow();
+  m_fixedEdit.SubclassWindow(edit);
   *result = 0;
+}
+
+void CMultiSelTreeView::ReleaseLabelEdit() {
+  if (m_fixedEdit.IsWindow()) m_fixedEdit.UnsubclassWindow();
 }
 
 void CMultiSelTreeView::OnEndLabelEdit(NMLVDISPINFO* n, LRESULT* result) {
   *result = 0;
-  if (!n->pszText) return;
+  if (!n->pszText) {
+    ReleaseLabelEdit();
+    return;
+  }
   CTreeItem* item = GetRowItem(n->iItem);
-  if (!item) Qel::GenerateInternalError();
+  if (!item) {
+    ReleaseLabelEdit();
+    Qel::GenerateInternalError();
+  }
   try {
     item->Rename(*n->pszText);
   } catch (const Qel::CException&) {
-    // The refusal is shown, and the edit stays open for a correction.
+    // The refusal is shown, and the edit stays open (and in place) for a correction.
     Qel::WarningForCurrentException();
     *result = -1;
     return;
   }
+  ReleaseLabelEdit();
   // The row is the item's own drawing; its text is not kept in the list.
   RedrawItem(item, false);
 }

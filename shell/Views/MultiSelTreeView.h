@@ -4,6 +4,7 @@
 
 #include "Explorer/DataSource.h"
 #include "Explorer/TreeItem.h"
+#include "Views/FixedEdit.h"
 
 #include "WexControls.h"
 #include "WexListCtrl.h"
@@ -147,6 +148,7 @@ protected:
   void OnItemChanged(Wex::NMLISTVIEW* n);
   void OnBeginLabelEdit(Wex::NMLVDISPINFO* n, Wex::LRESULT* result);
   void OnEndLabelEdit(Wex::NMLVDISPINFO* n, Wex::LRESULT* result);
+  void ReleaseLabelEdit();
   Wex::LRESULT OnReflectedNotify(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
   Wex::LRESULT OnDestroy(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
   Wex::LRESULT OnKeyDown(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
@@ -187,6 +189,8 @@ private:
   Wex::CToolTipCtrl m_toolTip;
   CTreeItem* m_toolTipKey = nullptr;
   Qel::CUnicodeString m_toolTipText;
+  // Holds the list's label edit in place from the beginning to the end of a rename.
+  CFixedEdit m_fixedEdit;
   Qel::CRect m_band{INT_MIN, INT_MIN, INT_MIN, INT_MIN};
   Qel::CPoint m_lastMousePos;
   bool m_hasMousePos = false;

@@ -71,6 +71,49 @@ TEST(WexWindow, SetWindowPosHonoursFlagsAndTheChangingHandler) {
   EXPECT_FALSE(other.IsWindow());
 }
 
+TEST(WexWindow, SubclassingAHeldWidgetStepsTheHolderAsideUntilTheSubclassLetsGo) {
+  CWindow parent;
+  parent.Create(nullptr, Qel::CRect(0, 0, 300, 200), {}, WS_VISIBLE);
+  CFixedWindow holder;
+  holder.Create(parent, Qel::CRect(10, 10, 60, 40), {}, WS_VISIBLE);
+  HWND widget = holder.GetSafeHwnd();
+  // Once over (released by Detach) and once again (released by going away while attached).
+  for (const bool detach : {true, false}) {
+    SCOPED_TRACE(detach ? "detach" : "destroyed");
+    auto subclass = std::make_unique<CWindow>();
+    ASSERT_TRUE(subclass->SubclassWindow(widget));
+    EXPECT_EQ(CWindow::FromHandlePermanent(widget), subclass.get());
+    const size_t sizes = holder.sizes.size();
+    subclass->SetWindowPos(nullptr, 100, 100, 70 + int(detach), 30, SWP_NOZORDER);
+    EXPECT_EQ(widget->pos(), QPoint(100, 100)) << "the plain subclass does not keep the position";
+    EXPECT_EQ(holder.sizes.size(), sizes) << "the holder hears nothing while stepped aside";
+    if (detach) {
+      EXPECT_EQ(subclass->UnsubclassWindow(), widget);
+      EXPECT_FALSE(subclass->IsWindow());
+    }
+    subclass.reset();
+    EXPECT_EQ(CWindow::FromHandlePermanent(widget), &holder);
+    holder.SetWindowPos(nullptr, 0, 0, 90, 30, SWP_NOZORDER);
+    EXPECT_EQ(widget->geometry(), QRect(100, 100, 90, 30)) << "the holder keeps the position again";
+    ASSERT_FALSE(holder.sizes.empty());
+    EXPECT_EQ(holder.sizes.back(), 90u);
+  }
+  // A holder that goes while stepped aside leaves the widget to the subclass, and to nobody after it.
+  auto early = std::make_unique<CFixedWindow>();
+  CWindow other;
+  other.Create(parent, Qel::CRect(0, 0, 30, 30), {}, WS_VISIBLE);
+  HWND second = other.Detach();
+  early->Attach(second);
+  CWindow late;
+  late.SubclassWindow(second);
+  early.reset();
+  EXPECT_EQ(CWindow::FromHandlePermanent(second), &late);
+  late.Detach();
+  EXPECT_EQ(CWindow::FromHandlePermanent(second), nullptr);
+  parent.DestroyWindow();
+  EXPECT_FALSE(holder.IsWindow());
+}
+
 TEST(WexWindow, PaintingGoesThroughWmPaint) {
   CFixedWindow window;
   window.Create(nullptr, Qel::CRect(0, 0, 40, 30), {}, WS_VISIBLE);
