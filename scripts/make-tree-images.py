@@ -37,9 +37,9 @@ INK = '#232629'
 PAPER = '#fcfcfc'
 
 
-def breeze(name, recolour=None):
-    """The drawing elements of a 16-pixel breeze icon, with currentColor replaced by its class colour."""
-    files = glob.glob(os.path.join(BREEZE, '*', '16', name + '.svg'))
+def breeze(name, recolour=None, size=16):
+    """The drawing elements of a breeze icon of the given size, with currentColor replaced by its class colour."""
+    files = glob.glob(os.path.join(BREEZE, '*', str(size), name + '.svg'))
     if not files:
         sys.exit('breeze-icon-theme lacks %s (apt-get install breeze-icon-theme)' % name)
     root = ET.parse(files[0]).getroot()

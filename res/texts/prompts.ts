@@ -353,5 +353,15 @@
         <extracomment>status bar prompt</extracomment>
         <translation>Zooms the page to a ratio you enter.</translation>
     </message>
+    <message id="PROMPT_41113">
+        <source>Sends the held task on to another processing stage.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Sends the held task on to another processing stage.</translation>
+    </message>
+    <message id="PROMPT_41123">
+        <source>Creates a new task from the shown data and sends it to a processing stage.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Creates a new task from the shown data and sends it to a processing stage.</translation>
+    </message>
 </context>
 </TS>

@@ -8,6 +8,7 @@
 #include "ResourceLibrary.h"
 #include "Unsup/TraceLog.h"
 #include "WexApp.h"
+#include "WexStatusBar.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,6 +27,15 @@ constexpr Wex::UINT ID_TOGGLE_STATUS_BAR = 40020;
 constexpr Wex::UINT ID_TOOLBAR_STANDARD = 40233;
 constexpr Wex::UINT ID_TOOLBAR_NAVIGATION = 40497;
 constexpr Wex::UINT ID_TOOLBAR_PROJECT_VIEW = 40498;
+constexpr Wex::UINT ID_TOOLBAR_SCAN_READ = 40232;
+constexpr Wex::UINT ID_TOOLBAR_SETUP = 41120;
+constexpr Wex::UINT ID_TOOLBAR_TASKS = 41121;
+constexpr Wex::UINT ID_INFO_BAR = 41000;
+constexpr Wex::UINT ID_GET_TASK = 40970;
+constexpr Wex::UINT ID_RETURN_TASK = 40969;
+
+// The grey that the tool-bar strips treat as transparent.
+const QColor toolBarMaskColor(0xC0, 0xC0, 0xC0);
 
 const char* const mainFrameOptions = "Shell\\Options";
 
@@ -48,6 +58,13 @@ WEX_MESSAGE_MAP(CMainFrame, CFrameWindowEx,
                  Wex::MapUpdateUI(ID_TOOLBAR_STANDARD, &CMainFrame::OnUpdateToggleToolBar),
                  Wex::MapUpdateUI(ID_TOOLBAR_NAVIGATION, &CMainFrame::OnUpdateToggleToolBar),
                  Wex::MapUpdateUI(ID_TOOLBAR_PROJECT_VIEW, &CMainFrame::OnUpdateToggleToolBar),
+                 Wex::MapCommandRange(ID_TOOLBAR_SCAN_READ, ID_TOOLBAR_SCAN_READ, &CMainFrame::OnToggleToolBar),
+                 Wex::MapCommandRange(ID_TOOLBAR_SETUP, ID_TOOLBAR_TASKS, &CMainFrame::OnToggleToolBar),
+                 Wex::MapUpdateUI(ID_TOOLBAR_SCAN_READ, &CMainFrame::OnUpdateToggleToolBar),
+                 Wex::MapUpdateUI(ID_TOOLBAR_SETUP, &CMainFrame::OnUpdateToggleToolBar),
+                 Wex::MapUpdateUI(ID_TOOLBAR_TASKS, &CMainFrame::OnUpdateToggleToolBar),
+                 Wex::MapCommand(ID_INFO_BAR, &CMainFrame::OnToggleInfoBar),
+                 Wex::MapUpdateUI(ID_INFO_BAR, &CMainFrame::OnUpdateToggleInfoBar),
                  Wex::MapCommand(ID_TOGGLE_STATUS_BAR, &CMainFrame::OnToggleStatusBar),
                  Wex::MapUpdateUI(ID_TOGGLE_STATUS_BAR, &CMainFrame::OnUpdateToggleStatusBar),
                  Wex::MapUpdateUI(CMainFrameStatusBar::ID_INFO_PANE_1, &CMainFrame::OnUpdateInfoPane),
@@ -90,6 +107,24 @@ bool CMainFrame::CreateMainWindow() {
     m_toolReBar.CreateBands(this, station);
     AddDockedPane(&m_toolReBar, DOCK_Top);
     m_toolReBar.ApplyBandPositions(record.ToolbarPositions);
+    if (station == ST_Admin || station == ST_Operator) {
+      // The scan-and-read tool bar, its one band, comes with the explorer frames.
+      CreateStationReBar(this, m_scanReadReBar);
+    } else if (station == ST_Setup) {
+      CreateStationReBar(this, m_setupReBar);
+      m_setupToolBar.CreateFromResource(m_setupReBar.GetSafeHwnd(), "IDB_PM_SETUP_TOOLBAR");
+      m_setupToolBar.SetMaskColor(toolBarMaskColor);
+      m_setupToolBar.LoadImages("IDB_PM_SETUP_TOOLBAR", "IDB_PM_SETUP_TOOLBAR", "IDB_PM_SETUP_TOOLBAR_GRAY");
+      m_setupToolBar.SetNotifyTarget(this);
+      m_setupToolBar.UpdateButtons();
+      AddStationToolBarBand(m_setupReBar, m_setupToolBar, record.ShowProjectSetupToolBar);
+    }
+  }
+  if (station == ST_Validator || station == ST_Verificator) {
+    CreateTasksToolBar(station);
+    m_verificationHeading.Create(this);
+    AddDockedPane(&m_verificationHeading, DOCK_Top);
+    m_verificationHeading.ShowWindow(Wex::SW_HIDE);
   }
   m_statusBar.Create(this, station);
   m_statusBar.GetSafeHwnd()->setVisible(record.ShowStatusBar);
@@ -114,6 +149,25 @@ bool CMainFrame::CreateMainWindow() {
   }
   DoRecalcLayout();
   return true;
+}
+
+void CMainFrame::CreateTasksToolBar(int station) {
+  CreateStationReBar(this, m_tasksReBar);
+  m_tasksToolBar.CreateFromResource(m_tasksReBar.GetSafeHwnd(), "IDR_PM_TB_TASKS_24");
+  HideHiddenToolBarButtons(m_tasksToolBar);
+  // The validator's bar ends with the send command; the two buttons before it serve the verifier only.
+  if (station == ST_Validator) {
+    for (int i = 0; i < 2 && m_tasksToolBar.GetButtonCount() >= 2; i++)
+      m_tasksToolBar.DeleteButton(m_tasksToolBar.GetButtonCount() - 2);
+  }
+  m_tasksToolBar.SetMaskColor(toolBarMaskColor);
+  m_tasksToolBar.LoadImages("IDR_PM_TB_TASKS_24_32", "IDR_PM_TB_TASKS_24_32", "IDR_PM_TB_TASKS_24_32_GRAY");
+  m_tasksToolBar.SetButtonText(ID_GET_TASK, Qel::GetMessageText("MSG_SH_GET_TASK"));
+  m_tasksToolBar.SetButtonText(ID_RETURN_TASK, Qel::GetMessageText("MSG_SH_RETURN_TASK"));
+  m_tasksToolBar.SetLabelMode(Wex::CToolBar::LM_Beside);
+  m_tasksToolBar.SetNotifyTarget(this);
+  m_tasksToolBar.UpdateButtons();
+  AddStationToolBarBand(m_tasksReBar, m_tasksToolBar, GetShellSettings().m_projectExplorerFrame.ShowTasksToolBar);
 }
 
 Wex::LRESULT CMainFrame::OnDestroy(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled) {
@@ -215,11 +269,18 @@ void ReplaceMenuCommand(QMenu* menu, Wex::UINT oldId, Wex::UINT newId, const Qel
 }
 
 void CMainFrame::ReplaceCommand(Wex::UINT oldId, Wex::UINT newId, const Qel::CUnicodeString& text) {
-  if (oldId == 0 || newId == 0 || m_noBars) return;
-  QMenuBar* bar = m_menuReBar.GetCurrentMenu().GetQMenuBar();
-  if (!bar) return;
-  for (QAction* action : bar->actions()) {
-    if (action->menu()) ReplaceMenuCommand(action->menu(), oldId, newId, text, this);
+  if (oldId == 0 || newId == 0) return;
+  if (!m_noBars) {
+    if (QMenuBar* bar = m_menuReBar.GetCurrentMenu().GetQMenuBar()) {
+      for (QAction* action : bar->actions()) {
+        if (action->menu()) ReplaceMenuCommand(action->menu(), oldId, newId, text, this);
+      }
+    }
+  }
+  // The button keeps its image and label; only what it sends changes.
+  if (m_tasksToolBar.IsWindow()) {
+    const int index = m_tasksToolBar.CommandToIndex(oldId);
+    if (index >= 0) m_tasksToolBar.SetButtonCommand(index, newId);
   }
 }
 
@@ -334,8 +395,28 @@ void CMainFrame::OnUpdateToggleStatusBar(Wex::CCmdUI* ui) {
   ui->SetCheck(GetShellSettings().m_projectExplorerFrame.ShowStatusBar ? 1 : 0);
 }
 
+Wex::CReBar* CMainFrame::GetStationReBarOfCommand(Wex::UINT id, bool** setting) {
+  CProjectExplorerFrameSettings& record = GetShellSettings().m_projectExplorerFrame;
+  switch (id) {
+    case ID_TOOLBAR_SCAN_READ: *setting = &record.ShowScanReadToolbar; return &m_scanReadReBar;
+    case ID_TOOLBAR_SETUP: *setting = &record.ShowProjectSetupToolBar; return &m_setupReBar;
+    case ID_TOOLBAR_TASKS: *setting = &record.ShowTasksToolBar; return &m_tasksReBar;
+    default: *setting = nullptr; return nullptr;
+  }
+}
+
 void CMainFrame::OnToggleToolBar(Wex::UINT id) {
   if (m_noBars) return;
+  bool* setting = nullptr;
+  if (Wex::CReBar* reBar = GetStationReBarOfCommand(id, &setting)) {
+    // A rebar still without its band keeps the choice for the band to come.
+    const bool hasBand = reBar->IsWindow() && reBar->GetBandCount() > 0;
+    const bool show = !(hasBand ? reBar->IsBandVisible(0) : *setting);
+    if (hasBand) reBar->ShowBand(0, show);
+    *setting = show;
+    DoRecalcLayout();
+    return;
+  }
   const int index = m_toolReBar.GetBandIndexOfCommand(id);
   if (index < 0) return;
   m_toolReBar.ShowBand(index, !m_toolReBar.IsBandVisible(index));
@@ -343,9 +424,31 @@ void CMainFrame::OnToggleToolBar(Wex::UINT id) {
 }
 
 void CMainFrame::OnUpdateToggleToolBar(Wex::CCmdUI* ui) {
-  const int index = m_noBars ? -1 : m_toolReBar.GetBandIndexOfCommand(ui->m_nID);
+  if (m_noBars) {
+    ui->Enable(false);
+    return;
+  }
+  bool* setting = nullptr;
+  if (Wex::CReBar* reBar = GetStationReBarOfCommand(ui->m_nID, &setting)) {
+    const bool hasBand = reBar->IsWindow() && reBar->GetBandCount() > 0;
+    ui->Enable(true);
+    ui->SetCheck((hasBand ? reBar->IsBandVisible(0) : *setting) ? 1 : 0);
+    return;
+  }
+  const int index = m_toolReBar.GetBandIndexOfCommand(ui->m_nID);
   ui->Enable(index >= 0);
   ui->SetCheck(index >= 0 && m_toolReBar.IsBandVisible(index) ? 1 : 0);
+}
+
+void CMainFrame::OnToggleInfoBar() {
+  bool& show = GetShellSettings().m_verificationSettings.ShowInfoBar;
+  show = !show;
+  if (m_verificationHeading.IsWindow()) m_verificationHeading.ShowWindow(show ? Wex::SW_SHOW : Wex::SW_HIDE);
+  DoRecalcLayout();
+}
+
+void CMainFrame::OnUpdateToggleInfoBar(Wex::CCmdUI* ui) {
+  ui->SetCheck(GetShellSettings().m_verificationSettings.ShowInfoBar ? 1 : 0);
 }
 
 void CMainFrame::OnUpdateInfoPane(Wex::CCmdUI* ui) {
@@ -425,6 +528,11 @@ void CMainFrame::LockSelectionNotify(bool lock) {
     m_selectionChangePending = false;
     OnSelectionChanged();
   }
+}
+
+void RefreshFrameStatusBar(CFrameWindowEx* frame) {
+  if (!frame) return;
+  if (Wex::CStatusBar* bar = frame->GetStatusBar()) bar->UpdatePanes();
 }
 
 CMainFrame& GetMainFrame() {

@@ -6,6 +6,7 @@
 #include "Project/ProjectView.h"
 #include "QelMessage.h"
 #include "Shared/ObjectSelector.h"
+#include "Verification/VerificationHeading.h"
 
 #include <memory>
 
@@ -36,7 +37,7 @@ public:
   void CreateNewProject(const Qel::CUnicodeString& folder, const Qel::CUnicodeString& name);
   void UpdateTitle();
 
-  // Gives a command a new id and text wherever the menus show it.
+  // Gives a command a new id and text wherever the menus and the task tool bar show it.
   void ReplaceCommand(Wex::UINT oldId, Wex::UINT newId, const Qel::CUnicodeString& text);
   // Draws the user's eye when a task arrives: the window flashes eight times, one flash per tick.
   void FlashOnTaskArrival();
@@ -53,6 +54,13 @@ public:
   CMainFrameMenuReBar& GetMenuReBar() { return m_menuReBar; }
   CMainFrameStatusBar& GetStatusBarPane() { return m_statusBar; }
   bool HasBars() const { return !m_noBars; }
+  // The station's own bars; a rebar without a window when the station has none.
+  Wex::CReBar& GetScanReadReBar() { return m_scanReadReBar; }
+  Wex::CReBar& GetTasksReBar() { return m_tasksReBar; }
+  Wex::CToolBar& GetTasksToolBar() { return m_tasksToolBar; }
+  Wex::CReBar& GetSetupReBar() { return m_setupReBar; }
+  Wex::CToolBar& GetSetupToolBar() { return m_setupToolBar; }
+  CVerificationHeading& GetVerificationHeading() { return m_verificationHeading; }
 
 protected:
   void PostNcDestroy() override;
@@ -70,15 +78,28 @@ protected:
   void OnUpdateToggleStatusBar(Wex::CCmdUI* ui);
   void OnToggleToolBar(Wex::UINT id);
   void OnUpdateToggleToolBar(Wex::CCmdUI* ui);
+  void OnToggleInfoBar();
+  void OnUpdateToggleInfoBar(Wex::CCmdUI* ui);
   void OnUpdateInfoPane(Wex::CCmdUI* ui);
   void OnUpdateConnectionPane(Wex::CCmdUI* ui);
   void OnMenuOpen(QMenu* menu);
 
 private:
+  void CreateTasksToolBar(int station);
+  // The band of a station rebar that a visibility command shows and the setting that keeps its state; null
+  // for the commands of the tool rebar.
+  Wex::CReBar* GetStationReBarOfCommand(Wex::UINT id, bool** setting);
+
   std::unique_ptr<Qel::CMessageHandlerSwitcher> m_messageHandlerSwitcher;
   Qel::CPtr<CProject> m_project;
   CMainFrameMenuReBar m_menuReBar;
   CMainFrameReBar m_toolReBar;
+  Wex::CReBar m_scanReadReBar;
+  Wex::CReBar m_tasksReBar;
+  Wex::CToolBar m_tasksToolBar;
+  Wex::CReBar m_setupReBar;
+  Wex::CToolBar m_setupToolBar;
+  CVerificationHeading m_verificationHeading;
   CMainFrameStatusBar m_statusBar;
   int m_selectionChangeDepth = 0;
   bool m_selectionChangePending = false;
@@ -93,6 +114,9 @@ private:
 // same place; frame (may be null) routes the new items' commands.
 void ReplaceMenuCommand(QMenu* menu, Wex::UINT oldId, Wex::UINT newId, const Qel::CUnicodeString& text,
                         Wex::CFrameWindow* frame);
+
+// Brings the first status bar docked in the frame up to date at once; nothing when it has none.
+void RefreshFrameStatusBar(CFrameWindowEx* frame);
 
 // The application's main frame.
 CMainFrame& GetMainFrame();

@@ -77,6 +77,16 @@ void HideHiddenToolBarButtons(Wex::CToolBar& toolBar) {
   toolBar.ResizeToIdeal();
 }
 
+void CreateStationReBar(CFrameWindowEx* frame, Wex::CReBar& reBar) {
+  reBar.Create(frame->GetSafeHwnd());
+  frame->AddDockedPane(&reBar, CFrameWindowEx::DOCK_Top);
+}
+
+void AddStationToolBarBand(Wex::CReBar& reBar, Wex::CToolBar& toolBar, bool show) {
+  reBar.AddBand(&toolBar, 1, Wex::RBBS_BREAK | Wex::RBBS_VARIABLEHEIGHT | Wex::RBBS_USECHEVRON);
+  reBar.ShowBand(0, show);
+}
+
 // ---------------------------------------------------------------------------------------------- status bar
 
 void CMainFrameStatusBar::Create(CFrameWindowEx* parent, int stationType) {

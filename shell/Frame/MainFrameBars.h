@@ -20,6 +20,11 @@ void RemoveHiddenMenuBarItems(std::vector<Res::CMenuItem>& items);
 void RemoveHiddenMenuCommands(Wex::CMenu& menu);
 void HideHiddenToolBarButtons(Wex::CToolBar& toolBar);
 
+// A rebar of the station's own tool bar, docked at the top of the frame below the bars docked before it.
+void CreateStationReBar(CFrameWindowEx* frame, Wex::CReBar& reBar);
+// Puts a tool bar into the station rebar as its one band (id 1), shown or hidden as the user left it.
+void AddStationToolBarBand(Wex::CReBar& reBar, Wex::CToolBar& toolBar, bool show);
+
 class CMainFrameStatusBar : public CPellomarStatusBar {
 public:
   static constexpr Wex::UINT ID_MESSAGE_PANE = 40487;

@@ -12,6 +12,7 @@
 #include <QDeadlineTimer>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QFileInfo>
 #include <QMenu>
 #include <QWidget>
@@ -309,6 +310,212 @@ TEST(MainFrame, AnArrivingTaskFlashesTheWindowEightTimes) {
     while (frame.GetRemainingFlashes() == 8 && !guard.hasExpired())
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     EXPECT_EQ(frame.GetRemainingFlashes(), 7);
+  }));
+  Qel::SetUserSettingsFile({});
+}
+
+namespace {
+
+// The commands of a tool bar's buttons, separators as 0, hidden buttons left out.
+std::vector<Wex::UINT> ShownButtons(Wex::CToolBar& bar) {
+  std::vector<Wex::UINT> ids;
+  for (int i = 0; i < bar.GetButtonCount(); i++) {
+    const Wex::UINT id = bar.GetItemID(i);
+    if (id == 0 || !bar.IsButtonHidden(id)) ids.push_back(id);
+  }
+  return ids;
+}
+
+bool MenuHasCommand(CMainFrame& frame, Wex::UINT id) {
+  for (QAction* action : frame.GetMenuReBar().GetCurrentMenu().GetCommandActions()) {
+    if (Wex::GetActionCommand(action) == id) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+TEST(MainFrame, TaskToolBarFollowsTheStation) {
+  struct CCase {
+    const char* station;
+    std::vector<Wex::UINT> buttons;
+  };
+  // The validator loses the two buttons before the last; the verifier does not return tasks.
+  const CCase cases[] = {
+      {"Validator", {40970, 40969, 40977, 40993}},
+      {"Verificator", {40970, 40977, 0, 2280, 40993}},
+  };
+  for (const CCase& c : cases) {
+    UseFreshSettings();
+    CStart start;
+    start.commandLine = QString("/Station:%1").arg(c.station);
+    EXPECT_TRUE(RunApp(start, [&](CLumoApp&) {
+      CMainFrame& frame = GetMainFrame();
+      Wex::CToolBar& tasks = frame.GetTasksToolBar();
+      ASSERT_TRUE(tasks.IsWindow());
+      EXPECT_EQ(ShownButtons(tasks), c.buttons) << c.station;
+      EXPECT_EQ(tasks.GetButtonText(40970), Qel::GetMessageText("MSG_SH_GET_TASK"));
+      EXPECT_EQ(tasks.GetButtonText(40969), Qel::GetMessageText("MSG_SH_RETURN_TASK"));
+      EXPECT_TRUE(frame.GetTasksReBar().IsBandVisible(0));
+      // Stations of the server work have no set-up or scan-and-read bars.
+      EXPECT_FALSE(frame.GetSetupReBar().IsWindow());
+      EXPECT_FALSE(frame.GetScanReadReBar().IsWindow());
+
+      // The band toggles and the setting follows; the menu item shows the state.
+      frame.SendMessage(Wex::WM_COMMAND, 41121);
+      EXPECT_FALSE(frame.GetTasksReBar().IsBandVisible(0));
+      EXPECT_FALSE(GetShellSettings().m_projectExplorerFrame.ShowTasksToolBar);
+      Wex::CCmdUI ui(41121);
+      ui.DoUpdate(&frame, true);
+      EXPECT_TRUE(ui.IsEnabled());
+      EXPECT_EQ(ui.GetCheck(), 0);
+      frame.SendMessage(Wex::WM_COMMAND, 41121);
+      EXPECT_TRUE(frame.GetTasksReBar().IsBandVisible(0));
+      EXPECT_TRUE(GetShellSettings().m_projectExplorerFrame.ShowTasksToolBar);
+    }));
+  }
+  Qel::SetUserSettingsFile({});
+}
+
+TEST(MainFrame, HiddenTaskToolBarStaysHiddenAtTheNextStart) {
+  UseFreshSettings();
+  CStart start;
+  start.commandLine = "/Station:Validator";
+  EXPECT_TRUE(RunApp(start, [](CLumoApp&) { GetMainFrame().SendMessage(Wex::WM_COMMAND, 41121); }));
+  EXPECT_TRUE(RunApp(start, [](CLumoApp&) {
+    CMainFrame& frame = GetMainFrame();
+    EXPECT_FALSE(frame.GetTasksReBar().IsBandVisible(0));
+    // Shown again for the starts that follow.
+    frame.SendMessage(Wex::WM_COMMAND, 41121);
+    EXPECT_TRUE(frame.GetTasksReBar().IsBandVisible(0));
+  }));
+  Qel::SetUserSettingsFile({});
+}
+
+TEST(MainFrame, VerificationHeadingIsDockedHiddenAndToggledByItsCommand) {
+  UseFreshSettings();
+  CStart start;
+  start.commandLine = "/Station:Verificator";
+  EXPECT_TRUE(RunApp(start, [](CLumoApp&) {
+    CMainFrame& frame = GetMainFrame();
+    CVerificationHeading& heading = frame.GetVerificationHeading();
+    ASSERT_TRUE(heading.IsWindow());
+    EXPECT_EQ(heading.GetMode(), 1);
+    EXPECT_FALSE(heading.GetSafeHwnd()->isVisible());
+    heading.SetText("Invoices - field verification");
+    EXPECT_EQ(heading.GetText(), Qel::CUnicodeString("Invoices - field verification"));
+
+    frame.SendMessage(Wex::WM_COMMAND, 41000);
+    EXPECT_FALSE(GetShellSettings().m_verificationSettings.ShowInfoBar);
+    EXPECT_FALSE(heading.GetSafeHwnd()->isVisible());
+    frame.SendMessage(Wex::WM_COMMAND, 41000);
+    EXPECT_TRUE(GetShellSettings().m_verificationSettings.ShowInfoBar);
+    ASSERT_TRUE(heading.GetSafeHwnd()->isVisible());
+    // Laid out at once: the heading takes its line under the bars and the work area starts below it.
+    EXPECT_GT(heading.GetSafeHwnd()->height(), 0);
+    EXPECT_GE(heading.GetSafeHwnd()->y(), frame.GetTasksReBar().GetSafeHwnd()->geometry().bottom());
+    EXPECT_GE(frame.GetWorkAreaWindow()->GetSafeHwnd()->y(), heading.GetSafeHwnd()->geometry().bottom());
+    Wex::CCmdUI ui(41000);
+    ui.DoUpdate(&frame, true);
+    EXPECT_EQ(ui.GetCheck(), 1);
+  }));
+  Qel::SetUserSettingsFile({});
+}
+
+TEST(MainFrame, ValidatorWithoutBarsKeepsTheTaskToolBarAndTheHeading) {
+  QSettings(UseFreshSettings(), QSettings::IniFormat).setValue("Shell/Options/Nifiganet", "1");
+  CStart start;
+  start.commandLine = "/Station:Validator";
+  EXPECT_TRUE(RunApp(start, [](CLumoApp&) {
+    CMainFrame& frame = GetMainFrame();
+    EXPECT_FALSE(frame.HasBars());
+    EXPECT_FALSE(frame.GetMenuReBar().IsWindow());
+    EXPECT_FALSE(frame.GetToolReBar().IsWindow());
+    ASSERT_TRUE(frame.GetTasksToolBar().IsWindow());
+    EXPECT_TRUE(frame.GetVerificationHeading().IsWindow());
+    // Without bars the visibility commands are not the frame's.
+    const bool shown = frame.GetTasksReBar().IsBandVisible(0);
+    frame.SendMessage(Wex::WM_COMMAND, 41121);
+    EXPECT_EQ(frame.GetTasksReBar().IsBandVisible(0), shown);
+    EXPECT_EQ(GetShellSettings().m_projectExplorerFrame.ShowTasksToolBar, shown);
+    // Retitling still reaches the task tool bar.
+    frame.ReplaceCommand(40993, 41123, Qel::GetMessageText("MSG_SH_CREATE_TASK_PROMPT"));
+    EXPECT_EQ(frame.GetTasksToolBar().CommandToIndex(40993), -1);
+    EXPECT_EQ(frame.GetTasksToolBar().CommandToIndex(41123), 3);
+  }));
+  Qel::SetUserSettingsFile({});
+}
+
+TEST(MainFrame, ReplacedCommandReachesTheTaskToolBarAndItsButtonSendsIt) {
+  UseFreshSettings();
+  CStart start;
+  start.commandLine = "/Station:Validator";
+  EXPECT_TRUE(RunApp(start, [](CLumoApp&) {
+    CMainFrame& frame = GetMainFrame();
+    Wex::CToolBar& tasks = frame.GetTasksToolBar();
+    const int index = tasks.CommandToIndex(40993);
+    ASSERT_GE(index, 0);
+    const QString text = tasks.GetButtonAction(index)->text();
+    frame.ReplaceCommand(40993, 41113, "Send to Stage");
+    EXPECT_EQ(tasks.CommandToIndex(40993), -1);
+    EXPECT_EQ(tasks.CommandToIndex(41113), index);
+    EXPECT_EQ(tasks.GetButtonAction(index)->text(), text);
+    EXPECT_TRUE(MenuHasCommand(frame, 41113));
+    EXPECT_FALSE(MenuHasCommand(frame, 40993));
+    // An old id the bar does not hold leaves it alone.
+    const std::vector<Wex::UINT> before = ShownButtons(tasks);
+    frame.ReplaceCommand(40993, 41123, "Create Task");
+    EXPECT_EQ(ShownButtons(tasks), before);
+  }));
+  Qel::SetUserSettingsFile({});
+}
+
+TEST(MainFrame, SetupAndScanReadBarsBelongToTheirStations) {
+  UseFreshSettings();
+  CStart start;
+  start.commandLine = "/Station:Setup";
+  EXPECT_TRUE(RunApp(start, [](CLumoApp&) {
+    CMainFrame& frame = GetMainFrame();
+    ASSERT_TRUE(frame.GetSetupToolBar().IsWindow());
+    EXPECT_EQ(ShownButtons(frame.GetSetupToolBar()), (std::vector<Wex::UINT>{40734, 40960, 40214, 0, 40483}));
+    EXPECT_FALSE(frame.GetTasksReBar().IsWindow());
+    EXPECT_FALSE(frame.GetVerificationHeading().IsWindow());
+    EXPECT_FALSE(frame.GetScanReadReBar().IsWindow());
+    frame.SendMessage(Wex::WM_COMMAND, 41120);
+    EXPECT_FALSE(frame.GetSetupReBar().IsBandVisible(0));
+    EXPECT_FALSE(GetShellSettings().m_projectExplorerFrame.ShowProjectSetupToolBar);
+  }));
+  start.commandLine = "/Station:Operator";
+  EXPECT_TRUE(RunApp(start, [](CLumoApp&) {
+    CMainFrame& frame = GetMainFrame();
+    EXPECT_FALSE(frame.GetSetupReBar().IsWindow());
+    EXPECT_FALSE(frame.GetTasksReBar().IsWindow());
+    ASSERT_TRUE(frame.GetScanReadReBar().IsWindow());
+    // Until its tool bar is there the command keeps the user's choice for it.
+    frame.SendMessage(Wex::WM_COMMAND, 40232);
+    EXPECT_FALSE(GetShellSettings().m_projectExplorerFrame.ShowScanReadToolbar);
+    Wex::CCmdUI ui(40232);
+    ui.DoUpdate(&frame, true);
+    EXPECT_EQ(ui.GetCheck(), 0);
+    frame.SendMessage(Wex::WM_COMMAND, 40232);
+    EXPECT_TRUE(GetShellSettings().m_projectExplorerFrame.ShowScanReadToolbar);
+  }));
+  Qel::SetUserSettingsFile({});
+}
+
+TEST(MainFrame, RefreshFrameStatusBarUpdatesThePanesAtOnce) {
+  UseFreshSettings();
+  CStart start;
+  start.commandLine = "/Station:Admin";
+  EXPECT_TRUE(RunApp(start, [](CLumoApp&) {
+    CMainFrame& frame = GetMainFrame();
+    CMainFrameStatusBar& status = frame.GetStatusBarPane();
+    const int pane = status.CommandToIndex(CMainFrameStatusBar::ID_INFO_PANE_1);
+    status.SetPaneText(pane, "stale");
+    RefreshFrameStatusBar(&frame);
+    EXPECT_EQ(status.GetPaneText(pane), Qel::CUnicodeString());
+    // A frame without a status bar is left alone.
+    RefreshFrameStatusBar(nullptr);
   }));
   Qel::SetUserSettingsFile({});
 }
