@@ -349,5 +349,15 @@
         <source>The project has been uploaded. Do you want to open it from the server?</source>
         <translation>The project has been uploaded. Do you want to open it from the server?</translation>
     </message>
+    <message id="ERR_SH_HELP_NOT_FOUND">
+        <source>The help page "%1" was not found. The help may not be installed.</source>
+        <extracomment>%1: path of the help page</extracomment>
+        <translation>The help page "%1" was not found. The help may not be installed.</translation>
+    </message>
+    <message id="ERR_SH_HELP_NOT_OPENED">
+        <source>The help page "%1" could not be opened. Check that a web browser is set up on this computer.</source>
+        <extracomment>%1: path of the help page</extracomment>
+        <translation>The help page "%1" could not be opened. Check that a web browser is set up on this computer.</translation>
+    </message>
 </context>
 </TS>

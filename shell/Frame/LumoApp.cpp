@@ -15,6 +15,7 @@
 #include "WexWindow.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -22,7 +23,15 @@
 WEX_MESSAGE_MAP(CLumoApp, Wex::CWinApp,
                 {Wex::MapCommand(CLumoApp::ID_APP_EXIT, &CLumoApp::OnAppExit),
                  Wex::MapUpdateUI(CLumoApp::ID_FIRST_RECENT, &CLumoApp::OnUpdateRecentFile),
-                 Wex::MapCommandRange(CLumoApp::ID_FIRST_RECENT, CLumoApp::ID_LAST_RECENT, &CLumoApp::OnOpenRecentFile)})
+                 Wex::MapCommandRange(CLumoApp::ID_FIRST_RECENT, CLumoApp::ID_LAST_RECENT, &CLumoApp::OnOpenRecentFile),
+                 Wex::MapCommand(CLumoApp::ID_HELP_INDEX, &CLumoApp::OnHelpIndex),
+                 Wex::MapCommand(CLumoApp::ID_HELP_CONTENTS, &CLumoApp::OnHelpContents),
+                 Wex::MapCommand(CLumoApp::ID_HELP_CONTENTS2, &CLumoApp::OnHelpContents),
+                 Wex::MapCommand(CLumoApp::ID_HELP_TUTORIAL, &CLumoApp::OnHelpTutorial),
+                 Wex::MapUpdateUI(CLumoApp::ID_HELP_INDEX, &CLumoApp::OnUpdateHelpCommand),
+                 Wex::MapUpdateUI(CLumoApp::ID_HELP_CONTENTS, &CLumoApp::OnUpdateHelpCommand),
+                 Wex::MapUpdateUI(CLumoApp::ID_HELP_CONTENTS2, &CLumoApp::OnUpdateHelpCommand),
+                 Wex::MapUpdateUI(CLumoApp::ID_HELP_TUTORIAL, &CLumoApp::OnUpdateHelpCommand)})
 
 CLumoApp::CLumoApp() {
   m_selectModeDialog = [](int& stationType, bool& showAgain) {
@@ -86,6 +95,8 @@ bool CLumoApp::InitInstance() {
       Qel::GetMessageText(IsStandAloneStation(m_stationType) ? "MSG_SH_PELLOMAR" : "MSG_SH_PELLOMAR_ENTERPRISE");
   title += " (" + GetStationDisplayName() + ")";
   Wex::WexSetAppTitle(title);
+  // A missing help file is found out when help is asked for, not at start.
+  m_help.SetHelpFile(BuildHelpFileName(m_stationType, Qel::GetCurrentLanguageCode()));
 
   m_recentFiles.SetVisibility(m_stationType, [](const Qel::CUnicodeString& path) {
     return !GetServerFromProjectPath(path).IsEmpty();
@@ -192,6 +203,51 @@ void CLumoApp::OnOpenRecentFile(Wex::UINT id) {
     throw;
   }
 }
+
+Qel::CUnicodeString CLumoApp::BuildHelpFileName(int stationType, const Qel::CUnicodeString& languageCode) {
+  const QString name = QString(IsStandAloneStation(stationType) ? "QuorvantStandAlone" : "QuorvantDistributed") +
+                       languageCode.Q() + ".chm";
+  return QDir(Qel::FileSystem::GetEXEDir().Q()).filePath(name);
+}
+
+namespace {
+
+// A help page that could not be shown is told to the user, never dropped.
+void CheckHelpShown(const Wex::CHtmlHelp& help, Wex::CHtmlHelp::TDisplayResult result) {
+  switch (result) {
+    case Wex::CHtmlHelp::HDR_Opened:
+      return;
+    case Wex::CHtmlHelp::HDR_PageMissing:
+      throw Qel::CError("ERR_SH_HELP_NOT_FOUND", {help.GetLastPage()});
+    case Wex::CHtmlHelp::HDR_NotLaunched:
+      throw Qel::CError("ERR_SH_HELP_NOT_OPENED", {help.GetLastPage()});
+  }
+}
+
+Wex::CHtmlHelp& CurrentHelp() {
+  Wex::CHtmlHelp* help = Wex::CHtmlHelp::GetCurrentHelp();
+  QEL_ASSERT(help != nullptr);
+  return *help;
+}
+
+}  // namespace
+
+void CLumoApp::OnHelpIndex() {
+  Wex::CHtmlHelp& help = CurrentHelp();
+  CheckHelpShown(help, help.DisplayKeyword(nullptr, "Wex"));
+}
+
+void CLumoApp::OnHelpContents() {
+  Wex::CHtmlHelp& help = CurrentHelp();
+  CheckHelpShown(help, help.DisplayContents(nullptr));
+}
+
+void CLumoApp::OnHelpTutorial() {
+  Wex::CHtmlHelp& help = CurrentHelp();
+  CheckHelpShown(help, help.DisplayTopic(m_mainFrame ? m_mainFrame->GetSafeHwnd() : nullptr, "Tutorial/tutorial_all"));
+}
+
+void CLumoApp::OnUpdateHelpCommand(Wex::CCmdUI* ui) { ui->Enable(!IsShellCommandHidden(ui->m_nID)); }
 
 bool IsRecognitionAfterAddingEnabled() {
   const CLumoApp& app = GetLumoApp();

@@ -7,6 +7,7 @@
 #include "QelObject.h"
 #include "Unsup/FileList.h"
 #include "WexApp.h"
+#include "WexHtmlHelp.h"
 
 #include <functional>
 #include <memory>
@@ -20,6 +21,10 @@ public:
   static constexpr Wex::UINT ID_APP_EXIT = 40001;
   static constexpr Wex::UINT ID_FIRST_RECENT = 40279;
   static constexpr Wex::UINT ID_LAST_RECENT = 40294;
+  static constexpr Wex::UINT ID_HELP_INDEX = 40015;
+  static constexpr Wex::UINT ID_HELP_CONTENTS = 40014;
+  static constexpr Wex::UINT ID_HELP_CONTENTS2 = 40033;
+  static constexpr Wex::UINT ID_HELP_TUTORIAL = 40032;
 
   CLumoApp();
   ~CLumoApp() override;
@@ -41,15 +46,23 @@ public:
   bool IsSplashShown() const { return m_splashShown; }
   // The engine's UI callback, registered with the user session from start-up to exit.
   CShellUICallback* GetUICallback() const { return m_uiCallback.Get(); }
+  Wex::CHtmlHelp& GetHelp() { return m_help; }
+  // The help file of a station in an interface language, in the program folder.
+  static Qel::CUnicodeString BuildHelpFileName(int stationType, const Qel::CUnicodeString& languageCode);
 
 protected:
   void OnAppExit();
   void OnOpenRecentFile(Wex::UINT id);
   void OnUpdateRecentFile(Wex::CCmdUI* ui);
+  void OnHelpIndex();
+  void OnHelpContents();
+  void OnHelpTutorial();
+  void OnUpdateHelpCommand(Wex::CCmdUI* ui);
 
 private:
   Qel::CArray<Qel::CUnicodeString> CommandLineWords() const;
 
+  Wex::CHtmlHelp m_help;
   CMainFrame* m_mainFrame = nullptr;
   std::unique_ptr<CShellSettings> m_shellSettings;
   CFileList m_recentFiles;

@@ -1,0 +1,144 @@
+// Help of the running program: the help file by station and interface language, the help and tutorial
+// commands opening their pages, their state on stations that hide them, and a missing page told to the user.
+
+#include "AppTestSupport.h"
+#include "Frame/MainFrame.h"
+#include "QelFile.h"
+#include "QelMessage.h"
+#include "QelSetup.h"
+#include "TestSupport.h"
+#include "WexHtmlHelp.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <gtest/gtest.h>
+
+using AppTest::CStart;
+using AppTest::RunApp;
+using AppTest::UseFreshSettings;
+
+namespace {
+
+void WritePage(const QString& path) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("<html></html>");
+}
+
+// Replaces the launcher for one test and records what it was given.
+class CRecordingLauncher {
+public:
+  CRecordingLauncher()
+      : m_previous(Wex::CHtmlHelp::SetLauncher([this](const QUrl& url) {
+          opened.push_back(url);
+          return true;
+        })) {}
+  ~CRecordingLauncher() { Wex::CHtmlHelp::SetLauncher(m_previous); }
+  std::vector<QUrl> opened;
+
+private:
+  Wex::CHtmlHelp::TLauncher m_previous;
+};
+
+bool IsCommandEnabled(CLumoApp& app, Wex::UINT id) {
+  Wex::CCmdUI ui(id);
+  EXPECT_TRUE(ui.DoUpdate(&app)) << id;
+  return ui.IsEnabled();
+}
+
+}  // namespace
+
+TEST(LumoAppHelp, HelpFileFollowsStationAndLanguage) {
+  struct Case {
+    const char* line;
+    const char* language;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"/Station:Verificator", "1", "QuorvantDistributed1.chm"},
+      {"/Station:Admin", "7", "QuorvantStandAlone7.chm"},
+      {"/Station:Operator", "0", "QuorvantStandAlone0.chm"},
+      {"/Station:Setup", "12", "QuorvantDistributed12.chm"},
+  };
+  const Qel::CUnicodeString language = Qel::GetCurrentLanguageCode();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    UseFreshSettings();
+    Qel::SetCurrentLanguageCode(c.language);
+    CStart start;
+    start.commandLine = c.line;
+    EXPECT_TRUE(RunApp(start, [&](CLumoApp& app) {
+      EXPECT_EQ(Wex::CHtmlHelp::GetCurrentHelp(), &app.GetHelp());
+      EXPECT_EQ(app.GetHelp().GetHelpFile().Q(), QDir(Qel::FileSystem::GetEXEDir().Q()).filePath(c.file));
+    }));
+  }
+  Qel::SetCurrentLanguageCode(language);
+  Qel::SetUserSettingsFile({});
+}
+
+TEST(LumoAppHelp, CommandsOpenTheirPages) {
+  UseFreshSettings();
+  const QString dir = QvTest::NewTempDir();
+  const QString folder = QDir(dir).filePath("QuorvantStandAlone0");
+  WritePage(folder + "/index.html");
+  WritePage(folder + "/search.html");
+  WritePage(folder + "/Tutorial/tutorial_all.html");
+  CRecordingLauncher launcher;
+  CStart start;
+  start.commandLine = "/Station:Admin";
+  EXPECT_TRUE(RunApp(start, [&](CLumoApp& app) {
+    app.GetHelp().SetHelpFile(folder + ".chm");
+    const Wex::UINT ids[] = {CLumoApp::ID_HELP_INDEX, CLumoApp::ID_HELP_CONTENTS, CLumoApp::ID_HELP_CONTENTS2,
+                             CLumoApp::ID_HELP_TUTORIAL};
+    for (Wex::UINT id : ids) {
+      EXPECT_TRUE(IsCommandEnabled(app, id)) << id;
+      EXPECT_TRUE(app.OnCmdMsg(id, Wex::CN_COMMAND, nullptr)) << id;
+    }
+  }));
+  QUrl search = QUrl::fromLocalFile(folder + "/search.html");
+  search.setQuery("q=Wex");
+  const std::vector<QUrl> expected = {search, QUrl::fromLocalFile(folder + "/index.html"),
+                                      QUrl::fromLocalFile(folder + "/index.html"),
+                                      QUrl::fromLocalFile(folder + "/Tutorial/tutorial_all.html")};
+  EXPECT_EQ(launcher.opened, expected);
+  Qel::SetUserSettingsFile({});
+}
+
+TEST(LumoAppHelp, HiddenCommandIsDisabled) {
+  const QString file = UseFreshSettings();
+  QSettings(file, QSettings::IniFormat).setValue("Shell/Options/CanAccessExplorer", "0");
+  CStart start;
+  start.commandLine = "/Station:Verificator";
+  EXPECT_TRUE(RunApp(start, [&](CLumoApp& app) {
+    EXPECT_FALSE(IsCommandEnabled(app, CLumoApp::ID_HELP_CONTENTS));
+    EXPECT_TRUE(IsCommandEnabled(app, CLumoApp::ID_HELP_INDEX));
+    EXPECT_TRUE(IsCommandEnabled(app, CLumoApp::ID_HELP_CONTENTS2));
+    EXPECT_TRUE(IsCommandEnabled(app, CLumoApp::ID_HELP_TUTORIAL));
+  }));
+  Qel::SetUserSettingsFile({});
+}
+
+TEST(LumoAppHelp, MissingPageIsToldToTheUser) {
+  UseFreshSettings();
+  const QString folder = QDir(QvTest::NewTempDir()).filePath("QuorvantStandAlone0");
+  WritePage(folder + "/index.html");
+  CRecordingLauncher launcher;
+  CStart start;
+  start.commandLine = "/Station:Operator";
+  EXPECT_TRUE(RunApp(start, [&](CLumoApp& app) {
+    app.GetHelp().SetHelpFile(folder + ".chm");
+    try {
+      app.OnCmdMsg(CLumoApp::ID_HELP_TUTORIAL, Wex::CN_COMMAND, nullptr);
+      ADD_FAILURE() << "a missing tutorial page went unnoticed";
+    } catch (const Qel::CError& e) {
+      EXPECT_EQ(e.Key(), "ERR_SH_HELP_NOT_FOUND");
+      ASSERT_EQ(e.Params().size(), 1u);
+      EXPECT_EQ(e.Params()[0].Q(), folder + "/Tutorial/tutorial_all.html");
+      EXPECT_TRUE(e.GetMessageText().Q().contains(folder + "/Tutorial/tutorial_all.html"));
+    }
+  }));
+  EXPECT_TRUE(launcher.opened.empty());
+  Qel::SetUserSettingsFile({});
+}
