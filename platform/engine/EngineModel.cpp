@@ -76,10 +76,6 @@ private:
   int64_t m_id = 0;
 };
 
-void CheckWritable(const CSharedLock&, bool deleted) {
-  if (deleted) throw Qel::CError("ERR_EN_OBJECT_DELETED");
-}
-
 }  // namespace
 
 void CPersistentReference::Serialize(Qel::CArchive& archive) {
@@ -180,18 +176,6 @@ void CPage::SaveImageToFile(const Qel::CUnicodeString& path) const {
   if (!file.commit()) throw Qel::CError("ERR_EN_CANT_SAVE_IMAGE", {path, file.errorString()});
 }
 
-void CPage::LockWrite(int) {
-  CheckWritable(m_lock, m_deleted);
-  m_lock.LockWrite();
-}
-void CPage::LockPotentialWrite(int) {
-  CheckWritable(m_lock, m_deleted);
-  m_lock.LockPotentialWrite();
-}
-void CPage::CommitWrite() {
-  if (!m_lock.IsWriteLockedByCaller()) Qel::GenerateInternalError();
-  m_lock.UnlockWrite();
-}
 
 void CPage::Detach(bool deleted) {
   m_document = nullptr;
@@ -297,18 +281,6 @@ Qel::CPtr<IPersistentReference> CDocument::GetReference() {
   return MakePersistentReference(PK_Document, m_context->m_identifier, m_row.id);
 }
 
-void CDocument::LockWrite(int) {
-  CheckWritable(m_lock, m_deleted);
-  m_lock.LockWrite();
-}
-void CDocument::LockPotentialWrite(int) {
-  CheckWritable(m_lock, m_deleted);
-  m_lock.LockPotentialWrite();
-}
-void CDocument::CommitWrite() {
-  if (!m_lock.IsWriteLockedByCaller()) Qel::GenerateInternalError();
-  m_lock.UnlockWrite();
-}
 
 void CDocument::Detach(bool deleted) {
   m_pages->Detach(deleted);
@@ -450,18 +422,6 @@ Qel::CPtr<IPersistentReference> CBatch::GetReference() {
 
 Qel::CPtr<IProject> CBatch::GetProject() const { return m_owner ? m_owner->GetProject() : nullptr; }
 
-void CBatch::LockWrite(int) {
-  CheckWritable(m_lock, m_deleted);
-  m_lock.LockWrite();
-}
-void CBatch::LockPotentialWrite(int) {
-  CheckWritable(m_lock, m_deleted);
-  m_lock.LockPotentialWrite();
-}
-void CBatch::CommitWrite() {
-  if (!m_lock.IsWriteLockedByCaller()) Qel::GenerateInternalError();
-  m_lock.UnlockWrite();
-}
 
 void CBatch::Detach(bool deleted) {
   m_documents->Detach(deleted);

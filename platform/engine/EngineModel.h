@@ -41,7 +41,39 @@ void RecordUndo(const CProjectContext& context, IUndoEvent* event);
 // Names of batches and documents must say something.
 QString CheckedName(const Qel::CUnicodeString& name);
 
-class CPage : public IPage {
+// The ISharedObject half of a batch item: its lock, and no writing to an item that has been deleted.
+template <class I>
+class CSharedBatchItem : public I {
+public:
+  bool IsDeleted() const override { return m_deleted; }
+  bool IsLocked() const override { return m_lock.IsLocked(); }
+  bool IsLockedByCaller() const override { return m_lock.IsLockedByCaller(); }
+  void LockRead() override { m_lock.LockRead(); }
+  void UnlockRead() override { m_lock.UnlockRead(); }
+  void LockWrite(int) override {
+    CheckWritable();
+    m_lock.LockWrite();
+  }
+  void UnlockWrite() override { m_lock.UnlockWrite(); }
+  void LockPotentialWrite(int) override {
+    CheckWritable();
+    m_lock.LockPotentialWrite();
+  }
+  void UnlockPotentialWrite() override { m_lock.UnlockPotentialWrite(); }
+  void CommitWrite() override {
+    if (!m_lock.IsWriteLockedByCaller()) Qel::GenerateInternalError();
+    m_lock.UnlockWrite();
+  }
+
+protected:
+  void CheckWritable() const {
+    if (m_deleted) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  }
+  bool m_deleted = false;
+  CSharedLock m_lock;
+};
+
+class CPage : public CSharedBatchItem<IPage> {
 public:
   CPage(CProjectContext* context, CDocument* document, const CPageRow& row);
   Qel::CUnicodeString GetName() const override { return m_row.name; }
@@ -51,7 +83,6 @@ public:
   Qel::CPtr<Qel::IObject> GetOwner() const override;
   int GetDocumentCount() const override { return 0; }
   int GetPageCount() const override { return 1; }
-  bool IsDeleted() const override { return m_deleted; }
   int64_t GetId() const override { return m_row.id; }
   Qel::CPtr<IPersistentReference> GetReference() override;
   Qel::CPtr<IDocument> GetDocument() const override;
@@ -61,15 +92,6 @@ public:
   int GetImageFrame() const override { return m_row.frame; }
   QImage GetImage() const override;
   void SaveImageToFile(const Qel::CUnicodeString& path) const override;
-  bool IsLocked() const override { return m_lock.IsLocked(); }
-  bool IsLockedByCaller() const override { return m_lock.IsLockedByCaller(); }
-  void LockRead() override { m_lock.LockRead(); }
-  void UnlockRead() override { m_lock.UnlockRead(); }
-  void LockWrite(int) override;
-  void UnlockWrite() override { m_lock.UnlockWrite(); }
-  void LockPotentialWrite(int) override;
-  void UnlockPotentialWrite() override { m_lock.UnlockPotentialWrite(); }
-  void CommitWrite() override;
 
   void Detach(bool deleted);
 
@@ -78,8 +100,6 @@ private:
   Qel::CPtr<CProjectContext> m_context;
   CDocument* m_document;
   CPageRow m_row;
-  bool m_deleted = false;
-  CSharedLock m_lock;
 };
 
 class CDocumentPages : public IDocumentPages {
@@ -105,7 +125,7 @@ private:
   CCollectionNotifier<IPage> m_notifier;
 };
 
-class CDocument : public IDocument {
+class CDocument : public CSharedBatchItem<IDocument> {
 public:
   CDocument(CProjectContext* context, CBatch* batch, const CDocumentRow& row);
   Qel::CUnicodeString GetName() const override { return m_row.name; }
@@ -115,19 +135,9 @@ public:
   Qel::CPtr<Qel::IObject> GetOwner() const override;
   int GetDocumentCount() const override { return 1; }
   int GetPageCount() const override;
-  bool IsDeleted() const override { return m_deleted; }
   int64_t GetId() const override { return m_row.id; }
   Qel::CPtr<IPersistentReference> GetReference() override;
   Qel::CPtr<IDocumentPages> GetPages() override { return Qel::CPtr<IDocumentPages>(m_pages.Get()); }
-  bool IsLocked() const override { return m_lock.IsLocked(); }
-  bool IsLockedByCaller() const override { return m_lock.IsLockedByCaller(); }
-  void LockRead() override { m_lock.LockRead(); }
-  void UnlockRead() override { m_lock.UnlockRead(); }
-  void LockWrite(int) override;
-  void UnlockWrite() override { m_lock.UnlockWrite(); }
-  void LockPotentialWrite(int) override;
-  void UnlockPotentialWrite() override { m_lock.UnlockPotentialWrite(); }
-  void CommitWrite() override;
 
   CProjectContext* Context() const { return m_context.Get(); }
   CBatch* Batch() const { return m_batch; }
@@ -142,8 +152,6 @@ private:
   CBatch* m_batch;
   CDocumentRow m_row;
   Qel::CPtr<CDocumentPages> m_pages;
-  bool m_deleted = false;
-  CSharedLock m_lock;
 };
 
 class CBatchDocuments : public IBatchDocuments {
@@ -172,7 +180,7 @@ private:
   CCollectionNotifier<IDocument> m_notifier;
 };
 
-class CBatch : public IBatch {
+class CBatch : public CSharedBatchItem<IBatch> {
 public:
   CBatch(CProjectContext* context, CProjectBatches* owner, const CBatchRow& row);
   Qel::CUnicodeString GetName() const override { return m_row.name; }
@@ -182,7 +190,6 @@ public:
   Qel::CPtr<Qel::IObject> GetOwner() const override;
   int GetDocumentCount() const override;
   int GetPageCount() const override;
-  bool IsDeleted() const override { return m_deleted; }
   int64_t GetId() const override { return m_row.id; }
   Qel::CPtr<IPersistentReference> GetReference() override;
   Qel::CPtr<IBatchDocuments> GetDocuments() override { return Qel::CPtr<IBatchDocuments>(m_documents.Get()); }
@@ -191,15 +198,6 @@ public:
                      IBatchProcessCallback* progress, IDocument* targetDocument, int flags) override;
   Qel::CPtr<IBackgroundTask> StartAddImageFiles(const Qel::CArray<Qel::CUnicodeString>& files,
                                                 IDocument* targetDocument, int flags) override;
-  bool IsLocked() const override { return m_lock.IsLocked(); }
-  bool IsLockedByCaller() const override { return m_lock.IsLockedByCaller(); }
-  void LockRead() override { m_lock.LockRead(); }
-  void UnlockRead() override { m_lock.UnlockRead(); }
-  void LockWrite(int) override;
-  void UnlockWrite() override { m_lock.UnlockWrite(); }
-  void LockPotentialWrite(int) override;
-  void UnlockPotentialWrite() override { m_lock.UnlockPotentialWrite(); }
-  void CommitWrite() override;
 
   CProjectContext* Context() const { return m_context.Get(); }
   CProjectBatches* Owner() const { return m_owner; }
@@ -212,8 +210,6 @@ private:
   CProjectBatches* m_owner;
   CBatchRow m_row;
   Qel::CPtr<CBatchDocuments> m_documents;
-  bool m_deleted = false;
-  CSharedLock m_lock;
 };
 
 class CProjectBatches : public IProjectBatches {
