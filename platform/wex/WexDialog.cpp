@@ -1,5 +1,7 @@
 #include "WexDialog.h"
 
+#include <QLayout>
+
 #include "ResourceLibrary.h"
 
 #include <QAbstractButton>
@@ -22,6 +24,30 @@
 #include <QUiLoader>
 
 namespace Wex {
+
+void ReplaceTemplateStandIn(QWidget* standIn, QWidget* widget) {
+  QEL_ASSERT(standIn && widget && standIn != widget);
+  QWidget* parent = standIn->parentWidget();
+  QEL_ASSERT(parent);
+  if (widget->parentWidget() != parent) widget->setParent(parent);
+  widget->setGeometry(standIn->geometry());
+  widget->setSizePolicy(standIn->sizePolicy());
+  widget->setMinimumSize(standIn->minimumSize());
+  widget->setProperty("ctrlId", standIn->property("ctrlId"));
+  if (QLayout* layout = parent->layout()) delete layout->replaceWidget(standIn, widget, Qt::FindChildrenRecursively);
+  QWidget::setTabOrder(standIn, widget);
+  delete standIn;
+}
+
+HWND CreateInPlaceOfStandIn(CWindow& window, QWidget* standIn, DWORD style) {
+  QEL_ASSERT(standIn);
+  const UINT id = standIn->property("ctrlId").toUInt();
+  style |= DWORD(standIn->property("wexStyle").toUInt());
+  HWND widget = window.Create(standIn->parentWidget(), Qel::CRect(standIn->geometry()), {}, style, 0, id);
+  QEL_ASSERT(widget);
+  ReplaceTemplateStandIn(standIn, widget);
+  return widget;
+}
 
 QWidget* LoadDialogTemplate(const QByteArray& data, QWidget* parent) {
   QByteArray bytes = data;

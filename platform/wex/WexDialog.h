@@ -25,6 +25,13 @@ inline constexpr const char* MSG_WEX_NEED_NOT_EMPTY_TEXT = "MSG_WEX_NEED_NOT_EMP
 
 class CDialog;
 
+// Templates cannot create every control (our report list, a size grip): they hold a plain stand-in widget
+// with the control's ctrlId, and window styles in its "wexStyle" property. These put the real control in the
+// stand-in's place: geometry, layout slot, size policy, minimum size, tab order and id; the stand-in goes.
+void ReplaceTemplateStandIn(QWidget* standIn, QWidget* widget);
+// Creates a window's widget with the stand-in's id and styles (plus the given ones) and puts it in its place.
+HWND CreateInPlaceOfStandIn(CWindow& window, QWidget* standIn, DWORD style);
+
 // One pass over a dialog's controls: Load fills them from the values, Validate checks what they hold
 // without storing it, Save stores it. A refused value shows a message, focuses its control and stops the
 // pass (Fail).

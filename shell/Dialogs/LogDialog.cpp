@@ -26,23 +26,6 @@ CSearchState& SharedSearch() {
   return state;
 }
 
-// The template holds a stand-in where the report list goes (its "wexStyle" property carries the list's
-// styles): the list takes the stand-in's place in the layout and its id.
-void CreateListInTemplate(Wex::CDialog& dialog, Wex::UINT id, Wex::CListCtrl& list) {
-  QWidget* standIn = dialog.GetDlgItem(id);
-  QEL_ASSERT(standIn);
-  QWidget* parent = standIn->parentWidget();
-  const Wex::DWORD style = standIn->property("wexStyle").toUInt();
-  Wex::HWND widget = list.Create(parent, Qel::CRect(standIn->geometry()), {},
-                            Wex::WS_CHILD | Wex::WS_VISIBLE | Wex::WS_TABSTOP | style, 0, id);
-  QEL_ASSERT(widget);
-  widget->setSizePolicy(standIn->sizePolicy());
-  widget->setMinimumSize(standIn->minimumSize());
-  if (QLayout* layout = parent->layout()) delete layout->replaceWidget(standIn, widget, Qt::FindChildrenRecursively);
-  QWidget::setTabOrder(standIn, widget);
-  delete standIn;
-}
-
 }  // namespace
 
 WEX_MESSAGE_MAP(CLogDialog, Wex::CDialog,
@@ -65,7 +48,8 @@ CLogDialog::CLogDialog(const Qel::CUnicodeString& templateKey) : Wex::CDialog(te
 CLogDialog::~CLogDialog() = default;
 
 bool CLogDialog::OnInitDialog() {
-  CreateListInTemplate(*this, IDC_LOG_LIST, m_list);
+  // The template holds a stand-in where the report list goes.
+  Wex::CreateInPlaceOfStandIn(m_list, GetDlgItem(IDC_LOG_LIST), Wex::WS_CHILD | Wex::WS_VISIBLE | Wex::WS_TABSTOP);
   if (!(m_list.GetStyle() & Wex::LVS_REPORT)) Qel::GenerateInternalError();
   QWidget* list = m_list.GetSafeHwnd();
   const int scrollBar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);

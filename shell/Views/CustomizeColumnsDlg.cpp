@@ -33,15 +33,6 @@ const CControlsMover::CTableEntry kMoverTable[] = {
     {0, 0},
 };
 
-// The template holds plain stand-ins where the dialog needs widgets that only code can make.
-void ReplaceStandIn(QWidget* standIn, QWidget* widget) {
-  widget->setGeometry(standIn->geometry());
-  widget->setProperty("ctrlId", standIn->property("ctrlId"));
-  if (QLayout* layout = standIn->parentWidget()->layout()) delete layout->replaceWidget(standIn, widget);
-  QWidget::setTabOrder(standIn, widget);
-  delete standIn;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------- drop target
@@ -78,11 +69,8 @@ void CColumnsListView::AttachToDialog(CCustomizeColumnsDlg* dialog, UINT id) {
   m_parent = dialog;
   QWidget* standIn = dialog->GetDlgItem(id);
   QEL_ASSERT(standIn);
-  const DWORD style = standIn->property("wexStyle").toUInt();
-  HWND widget = Create(standIn->parentWidget(), Qel::CRect(standIn->geometry()), {},
-                       WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | style, 0, id);
-  QEL_ASSERT(widget);
-  ReplaceStandIn(standIn, widget);
+  QEL_ASSERT(standIn->property("ctrlId").toUInt() == id);
+  HWND widget = CreateInPlaceOfStandIn(*this, standIn, WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT);
   m_dropTarget = std::make_unique<CCustomizeColumnsDropTarget>(this);
   if (!m_dropTarget->Register(this)) Qel::GenerateInternalError();
   SetExtendedStyle(GetExtendedStyle() | LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP);
@@ -231,7 +219,7 @@ bool CCustomizeColumnsDlg::OnInitDialog() {
   QWidget* mainWindow = Qel::GetMainWindow();
   m_icon = mainWindow ? mainWindow->windowIcon() : QApplication::windowIcon();
   dialog->setWindowIcon(m_icon);
-  if (QWidget* standIn = GetDlgItem(IDC_SIZE_GRIP)) ReplaceStandIn(standIn, new QSizeGrip(dialog));
+  if (QWidget* standIn = GetDlgItem(IDC_SIZE_GRIP)) ReplaceTemplateStandIn(standIn, new QSizeGrip(dialog));
   if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(IDC_WIDTH)))
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
   m_list.AttachToDialog(this, IDC_COLUMNS_LIST);
