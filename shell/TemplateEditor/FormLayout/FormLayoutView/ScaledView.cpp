@@ -70,43 +70,29 @@ void CScaledView::ContentRectToClient(Qel::CRect& rect) const {
 
 void CScaledView::ClientRectToContent(Qel::CRect& rect) const { rect.OffsetRect(GetScrollPosition()); }
 
-void CScaledView::LayoutToDevice(Qel::CPoint& point) {
-  const Qel::rational s = GetDeviceScale();
-  point = Qel::CPoint(int(Qel::RoundDiv(point.x * s.Numerator(), s.Denominator())),
-                      int(Qel::RoundDiv(point.y * s.Numerator(), s.Denominator())));
+namespace {
+// Each coordinate × factor, rounded: the one conversion behind every layout/device pair.
+Qel::CPoint ScalePoint(Qel::CPoint point, const Qel::rational& factor) {
+  return Qel::CPoint(int(Qel::RoundDiv(int64_t(point.x) * factor.Numerator(), factor.Denominator())),
+                     int(Qel::RoundDiv(int64_t(point.y) * factor.Numerator(), factor.Denominator())));
 }
+Qel::CRect ScaleRect(const Qel::CRect& rect, const Qel::rational& factor) {
+  const Qel::CPoint a = ScalePoint(rect.TopLeft(), factor), b = ScalePoint(rect.BottomRight(), factor);
+  return Qel::CRect(a.x, a.y, b.x, b.y);
+}
+Qel::CSize ScaleSize(const Qel::CSize& size, const Qel::rational& factor) {
+  const Qel::CPoint p = ScalePoint(Qel::CPoint(size.cx, size.cy), factor);
+  return Qel::CSize(p.x, p.y);
+}
+Qel::rational Inverse(const Qel::rational& r) { return Qel::rational(r.Denominator(), r.Numerator()); }
+}  // namespace
 
-void CScaledView::LayoutToDevice(Qel::CSize& size) {
-  Qel::CPoint p(size.cx, size.cy);
-  LayoutToDevice(p);
-  size = Qel::CSize(p.x, p.y);
-}
-
-void CScaledView::LayoutRectToDevice(Qel::CRect& rect) {
-  Qel::CPoint a = rect.TopLeft(), b = rect.BottomRight();
-  LayoutToDevice(a);
-  LayoutToDevice(b);
-  rect = Qel::CRect(a.x, a.y, b.x, b.y);
-}
-
-void CScaledView::DeviceToLayout(Qel::CPoint& point) {
-  const Qel::rational s = GetDeviceScale();
-  point = Qel::CPoint(int(Qel::RoundDiv(point.x * s.Denominator(), s.Numerator())),
-                      int(Qel::RoundDiv(point.y * s.Denominator(), s.Numerator())));
-}
-
-void CScaledView::DeviceToLayout(Qel::CSize& size) {
-  Qel::CPoint p(size.cx, size.cy);
-  DeviceToLayout(p);
-  size = Qel::CSize(p.x, p.y);
-}
-
-void CScaledView::DeviceRectToLayout(Qel::CRect& rect) {
-  Qel::CPoint a = rect.TopLeft(), b = rect.BottomRight();
-  DeviceToLayout(a);
-  DeviceToLayout(b);
-  rect = Qel::CRect(a.x, a.y, b.x, b.y);
-}
+void CScaledView::LayoutToDevice(Qel::CPoint& point) { point = ScalePoint(point, GetDeviceScale()); }
+void CScaledView::LayoutToDevice(Qel::CSize& size) { size = ScaleSize(size, GetDeviceScale()); }
+void CScaledView::LayoutRectToDevice(Qel::CRect& rect) { rect = ScaleRect(rect, GetDeviceScale()); }
+void CScaledView::DeviceToLayout(Qel::CPoint& point) { point = ScalePoint(point, Inverse(GetDeviceScale())); }
+void CScaledView::DeviceToLayout(Qel::CSize& size) { size = ScaleSize(size, Inverse(GetDeviceScale())); }
+void CScaledView::DeviceRectToLayout(Qel::CRect& rect) { rect = ScaleRect(rect, Inverse(GetDeviceScale())); }
 
 // ---- scales
 
