@@ -9,6 +9,7 @@
 namespace FormsController {
 
 Qel::IObject* CreatePersistentReferenceObject();
+void RegisterFormClasses();
 
 namespace {
 
@@ -61,6 +62,7 @@ void RegisterEngineClasses() {
     Qel::RegisterCreateObjectFunction("Pellomar7Controller.ServerConnections",
                                       [] { return static_cast<Qel::IObject*>(new CServerConnections); });
     Qel::RegisterCreateObjectFunction("Pellomar7Controller.PersistentReference", [] { return CreatePersistentReferenceObject(); });
+    RegisterFormClasses();
   });
 }
 

@@ -119,5 +119,10 @@
         <extracomment>%1: files, %2: pages, %3: errors</extracomment>
         <translation>Import finished: %1 file(s), %2 page(s), %3 error(s).</translation>
     </message>
+    <message id="ERR_EN_BAD_FONT_SIZE">
+        <source>A font size of %1 points is not possible: sizes go from 1 to %2 points.</source>
+        <extracomment>%1: the size asked for, %2: the largest size</extracomment>
+        <translation>A font size of %1 points is not possible: sizes go from 1 to %2 points.</translation>
+    </message>
 </context>
 </TS>

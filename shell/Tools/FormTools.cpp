@@ -15,6 +15,37 @@ Qel::CSize GetEdgeSize() { return {Wex::GetSystemMetrics(Wex::SM_CXEDGE), Wex::G
 
 Qel::CRect GetImageBounds(const Image::IImageInfo& info) { return {0, 0, info.GetWidth(), info.GetHeight()}; }
 
+int GetFormObjectPackedKind(const FormsController::IFormControl* control) {
+  QEL_ASSERT(control);
+  const uint32_t key = uint32_t(control->GetKey());
+  const bool staticText = control->GetKind() == FormsController::FCK_StaticText;
+  if ((key & 0xC0000000u) == 0xC0000000u) {
+    QEL_ASSERT(staticText);
+    return FORM_OBJECT_FREE_TEXT;
+  }
+  if (key & 0x80000000u) {
+    QEL_ASSERT(staticText);
+    return FORM_OBJECT_FIELD_CAPTION;
+  }
+  QEL_ASSERT(!staticText);
+  return FORM_OBJECT_FIELD;
+}
+
+int GetFormObjectPackedNumber(const FormsController::IFormControl* control) {
+  QEL_ASSERT(GetFormObjectPackedKind(control) != FORM_OBJECT_FREE_TEXT);
+  return int(uint32_t(control->GetKey()) & 0x3FFFFFFFu);
+}
+
+CFontDescription ReadFontDescription(const FormsController::IFontSettings* settings) {
+  QEL_ASSERT(settings);
+  CFontDescription description;
+  if (settings->GetSize() == FormsController::FontSizeNotSet) return description;
+  description.faceName = settings->GetFaceName();
+  description.size = settings->GetSize();
+  description.style = settings->GetStyle();
+  return description;
+}
+
 Wex::HPEN CreateFramePen(Wex::CDC*, int width, Wex::COLORREF color, bool dashed) {
   if (dashed)
     return Wex::ExtCreatePen(Wex::PS_GEOMETRIC | Wex::PS_ENDCAP_FLAT | Wex::PS_USERSTYLE, width, color, {6, 3});

@@ -2,6 +2,7 @@
 // Metrics, pens, fonts, text measurement and page-image regions shared by everything that paints forms.
 // Zooms are fractions numerator / denominator of device pixels per layout unit (1/72 inch).
 
+#include "EngineForms.h"
 #include "ImageTypes.h"
 #include "QelGeometry.h"
 #include "WexWindow.h"
@@ -23,10 +24,19 @@ Qel::CSize GetEdgeSize();
 
 Qel::CRect GetImageBounds(const Image::IImageInfo& info);
 
+// What a designed control's key refers to: 0 a field, 1 the caption of a field, 2 a free text. Only static-text
+// controls carry caption and free-text keys; a key that contradicts the control's kind is an internal error.
+enum : int { FORM_OBJECT_FIELD = 0, FORM_OBJECT_FIELD_CAPTION = 1, FORM_OBJECT_FREE_TEXT = 2 };
+int GetFormObjectPackedKind(const FormsController::IFormControl* control);
+// The field number a field or caption key refers to; asking it of a free text is an internal error.
+int GetFormObjectPackedNumber(const FormsController::IFormControl* control);
+
 // A geometric pen with flat ends; dashed: 6 units drawn, 3 left out. The caller owns it.
 Wex::HPEN CreateFramePen(Wex::CDC* dc, int width, Wex::COLORREF color, bool dashed);
 // An unfilled frame whose pen lies outside the rectangle; the context is left as it was.
 void DrawFrameRectangle(Wex::CDC* dc, const Qel::CRect& rect, int width, Wex::COLORREF color, bool dashed);
+// The font the settings describe; settings with no size describe Arial 10.
+CFontDescription ReadFontDescription(const FormsController::IFontSettings* settings);
 // The font at the zoom; the caller owns it.
 Wex::HFONT CreateScaledFont(CFontDescription description, int64_t zoomNumerator, int64_t zoomDenominator);
 // value × 10 / divisor, rounded to the nearest integer with halves upwards.

@@ -1,6 +1,7 @@
 #include "Tools/FormTools.h"
 #include "TestSupport.h"
 
+#include "EngineObjects.h"
 #include "ImageServices.h"
 #include "QelObject.h"
 
@@ -52,6 +53,57 @@ TEST(FormTools, ScaledFonts) {
   EXPECT_TRUE(small->GetLogFont().lfItalic);
   EXPECT_EQ(CFontDescription().faceName, Qel::CUnicodeString("Arial"));
   EXPECT_EQ(CFontDescription().size, 10);
+}
+
+TEST(FormTools, FontDescriptionsFromEngineSettings) {
+  FormsController::RegisterEngineClasses();
+  auto settings = Qel::CreateObject<FormsController::IFontSettings>("Quorvant9Controller.FontSettings");
+  settings->SetFaceName("Liberation Serif");
+  settings->SetStyle(FormsController::FS_Italic);
+  // No size: Arial 10 regular whatever else was set.
+  CFontDescription unset = ReadFontDescription(settings.Get());
+  EXPECT_EQ(unset.faceName, Qel::CUnicodeString("Arial"));
+  EXPECT_EQ(unset.size, 10);
+  EXPECT_EQ(unset.style, 0);
+  settings->SetSize(12);
+  settings->SetStyle(FormsController::FS_Bold | FormsController::FS_Underline);
+  CFontDescription set = ReadFontDescription(settings.Get());
+  EXPECT_EQ(set.faceName, Qel::CUnicodeString("Liberation Serif"));
+  EXPECT_EQ(set.size, 12);
+  EXPECT_EQ(set.style, 5);
+  const std::unique_ptr<Wex::CFont> font(CreateScaledFont(set, 2, 1));
+  EXPECT_EQ(font->GetLogFont().lfHeight, -24);
+  EXPECT_EQ(font->GetLogFont().lfWeight, Wex::FW_BOLD);
+  EXPECT_THROW(ReadFontDescription(nullptr), Qel::CInternalError);
+}
+
+TEST(FormTools, PackedKeysOfDesignedControls) {
+  FormsController::RegisterEngineClasses();
+  using namespace FormsController;
+  auto controls = Qel::CreateObject<IFormControl>("Quorvant9Controller.FormControl")->GetChildControls();
+  const struct {
+    int kind;
+    uint32_t key;
+    int packedKind, number;  // number -1: asking for it is an internal error
+  } cases[] = {
+      {FCK_Text, 5, FORM_OBJECT_FIELD, 5},
+      {FCK_SubForm, 0x3FFFFFFF, FORM_OBJECT_FIELD, 0x3FFFFFFF},
+      {FCK_StaticText, 0x80000005, FORM_OBJECT_FIELD_CAPTION, 5},
+      {FCK_StaticText, 0xC0000005, FORM_OBJECT_FREE_TEXT, -1},
+      {FCK_StaticText, 0xC0000000, FORM_OBJECT_FREE_TEXT, -1},
+  };
+  for (const auto& c : cases) {
+    auto control = controls->AddControl(c.kind, {}, int32_t(c.key));
+    EXPECT_EQ(GetFormObjectPackedKind(control.Get()), c.packedKind) << std::hex << c.key;
+    if (c.number < 0)
+      EXPECT_THROW(GetFormObjectPackedNumber(control.Get()), Qel::CInternalError) << std::hex << c.key;
+    else
+      EXPECT_EQ(GetFormObjectPackedNumber(control.Get()), c.number) << std::hex << c.key;
+  }
+  // A static text with a plain field key contradicts its kind.
+  auto text = controls->AddControl(FCK_StaticText, {}, 6);
+  EXPECT_THROW(GetFormObjectPackedKind(text.Get()), Qel::CInternalError);
+  EXPECT_THROW(GetFormObjectPackedKind(nullptr), Qel::CInternalError);
 }
 
 TEST(FormTools, MetricsAndRounding) {

@@ -1,0 +1,84 @@
+#pragma once
+// Data-form controls of a definition and their styles and fonts.
+//
+// A control is identified among its siblings by a 32-bit key. Field controls carry the field's number; the
+// caption of a field carries the number with bit 31 set; a free text carries a number with bits 31 and 30 set.
+// Only static-text controls may carry bit 31.
+
+#include "EngineNotify.h"
+#include "QelGeometry.h"
+#include "QelString.h"
+
+namespace FormsController {
+
+enum TFormControlKind {
+  FCK_Text = 0,
+  FCK_Picture = 3,
+  FCK_Checkmark = 4,
+  FCK_RadioGroup = 5,
+  FCK_Table = 7,
+  FCK_SubForm = 8,
+  FCK_StaticText = 10,
+};
+bool IsValidFormControlKind(int kind);
+
+enum TFontStyle { FS_Bold = 1, FS_Italic = 2, FS_Underline = 4 };
+// A font size that was never set: the reader decides the font.
+inline constexpr int FontSizeNotSet = -1;
+
+class IFontSettings : public virtual Qel::IObject {
+public:
+  virtual Qel::CUnicodeString GetFaceName() const = 0;
+  virtual void SetFaceName(const Qel::CUnicodeString& faceName) = 0;
+  // Points, or FontSizeNotSet.
+  virtual int GetSize() const = 0;
+  // Sizes from 1 to 1638 points, or FontSizeNotSet; anything else is refused (ERR_EN_BAD_FONT_SIZE).
+  virtual void SetSize(int size) = 0;
+  // TFontStyle flags.
+  virtual int GetStyle() const = 0;
+  // Bits outside TFontStyle are an internal error.
+  virtual void SetStyle(int style) = 0;
+};
+
+class IFormControlStyle : public virtual Qel::IObject {
+public:
+  virtual Qel::CPtr<IFontSettings> GetFont() = 0;
+  virtual Qel::CPtr<IFontSettings> GetCaptionFont() = 0;
+};
+
+class IFormControls;
+
+class IFormControl : public virtual Qel::IObject {
+public:
+  // TFormControlKind.
+  virtual int GetKind() const = 0;
+  virtual int32_t GetKey() const = 0;
+  // Design rectangle in layout units (1/72 inch).
+  virtual Qel::CRect GetRect() const = 0;
+  virtual void SetRect(const Qel::CRect& rect) = 0;
+  virtual Qel::CPtr<IFormControlStyle> GetStyle() = 0;
+  // The controls inside a sub-form; null for kinds that hold none.
+  virtual Qel::CPtr<IFormControls> GetChildControls() = 0;
+  // The collection the control lies in; null for a root or once removed.
+  virtual Qel::CPtr<IFormControls> GetParentCollection() const = 0;
+};
+
+class IFormControls : public INotifySource<ICollectionNotifySink<IFormControl>> {
+public:
+  virtual int GetCount() const = 0;
+  virtual Qel::CPtr<IFormControl> GetAt(int index) const = 0;
+  // Null when no control has the key.
+  virtual Qel::CPtr<IFormControl> FindByKey(int32_t key) const = 0;
+  // A key already in the collection, an unknown kind, or bit 31 on a kind other than static text is an internal
+  // error: keys are made by the program, not typed by people.
+  virtual Qel::CPtr<IFormControl> AddControl(int kind, const Qel::CRect& rect, int32_t key) = 0;
+  // A control of another collection is an internal error.
+  virtual void RemoveControl(IFormControl* control) = 0;
+};
+
+// A sub-form control with no parent ("Quorvant9Controller.FormControl"): the root of a data form.
+Qel::CPtr<IFormControl> CreateRootFormControl();
+// Font settings with nothing set ("Quorvant9Controller.FontSettings").
+Qel::CPtr<IFontSettings> CreateFontSettingsObject();
+
+}  // namespace FormsController
