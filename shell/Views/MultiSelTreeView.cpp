@@ -869,6 +869,7 @@ void CMultiSelTreeView::StartSelectionBand(Qel::CPoint point) {
   ModifyStyle(0, LVS_NOSCROLL);
   const Qel::CPoint corner = ClientToContent(point);
   m_band = Qel::CRect(corner.x, corner.y, corner.x, corner.y);
+  m_bandTracked = false;
   if (GetSelectedCount() > 0 && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_SHIFT) >= 0) ClearSelection();
   InvalidateBand();
 }
@@ -900,7 +901,9 @@ void CMultiSelTreeView::TrackSelectionBand(Qel::CPoint point) {
     bounds.OffsetRect(offset.x, offset.y);
     bounds.right -= 1;
     bounds.bottom -= 1;
-    const bool inBefore = Meets(bounds, before), inAfter = Meets(bounds, after);
+    // The band as it began is a point: the row under it has not been met yet, or a band begun beside a
+    // row's label would never select that row.
+    const bool inBefore = m_bandTracked && Meets(bounds, before), inAfter = Meets(bounds, after);
     if (inBefore == inAfter) continue;
     const bool selected = GetItemState(row, LVIS_SELECTED) & LVIS_SELECTED;
     bool select = selected;
@@ -910,6 +913,7 @@ void CMultiSelTreeView::TrackSelectionBand(Qel::CPoint point) {
   }
   m_band.right = to.x;
   m_band.bottom = to.y;
+  m_bandTracked = true;
   InvalidateBand();
 }
 
@@ -963,14 +967,24 @@ LRESULT CMultiSelTreeView::OnMouseMove(UINT, WPARAM wParam, LPARAM lParam, bool&
   return 0;
 }
 
-LRESULT CMultiSelTreeView::OnMouseWheel(UINT message, WPARAM wParam, LPARAM lParam, bool&) {
+LRESULT CMultiSelTreeView::OnMouseWheel(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
   HideLabelTip();
+  Qel::CPoint point{int(short(LOWORD(WPARAM(lParam)))), int(short(HIWORD(WPARAM(lParam))))};
+  ScreenToClient(&point);
+  Qel::CRect client;
+  GetClientRect(&client);
+  if (!client.PtInRect(point)) {
+    handled = false;
+    return 0;
+  }
   const bool band = HasSelectionBand();
   if (band) ModifyStyle(LVS_NOSCROLL, 0);
   CListCtrl::DefWindowProc(message, wParam, lParam);
   if (band) {
     ModifyStyle(0, LVS_NOSCROLL);
     InvalidateBand();
+    // Other rows lie under the pointer now: the band follows as if the mouse had moved there.
+    SendMessage(WM_MOUSEMOVE, LOWORD(wParam), MAKELPARAM(unsigned(point.x), unsigned(point.y)));
   }
   return 0;
 }

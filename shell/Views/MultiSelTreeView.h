@@ -192,6 +192,7 @@ private:
   // Holds the list's label edit in place from the beginning to the end of a rename.
   CFixedEdit m_fixedEdit;
   Qel::CRect m_band{INT_MIN, INT_MIN, INT_MIN, INT_MIN};
+  bool m_bandTracked = false;  // the band has followed the mouse at least once
   Qel::CPoint m_lastMousePos;
   bool m_hasMousePos = false;
   bool m_hasInsertLine = false;

@@ -247,6 +247,69 @@ TEST_F(TreeViewTest, ABandOverEmptySpaceSelectsTheRowsItMeetsAndEndsOnRelease) {
   EXPECT_EQ(CWindow::GetCapture(), nullptr);
 }
 
+TEST_F(TreeViewTest, WheelScrollDuringABandExtendsItToTheRowsNowUnderThePointer) {
+  view.SetRootItem(std::make_unique<CNode>("root", 60, &log), false);
+  ASSERT_GT(view.GetItemCount(), 40);
+  const Qel::CPoint start(290, LabelPoint(1).y);  // right of the labels: a band, not a drag
+  view.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(start));
+  view.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, At(Qel::CPoint(280, start.y)));
+  ASSERT_TRUE(view.HasSelectionBand());
+  const Qel::CPoint pointer = LabelPoint(3);
+  view.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, At(pointer));
+  Qel::CArray<CTreeItem*> items;
+  view.GetSelectedItems(items, false);
+  ASSERT_EQ(items.size(), 3u);  // the row the band began beside is among them
+  EXPECT_EQ(items.front(), Row(1));
+
+  Qel::CPoint screen = pointer;
+  view.ClientToScreen(&screen);
+  view.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(unsigned(MK_LBUTTON), unsigned(-120)),
+                   MAKELPARAM(unsigned(screen.x), unsigned(screen.y)));
+  const int top = view.GetTopIndex();
+  ASSERT_GT(top, 0);
+  EXPECT_TRUE(view.HasSelectionBand());
+  EXPECT_TRUE(view.GetStyle() & LVS_NOSCROLL);  // scrolling by the band's own moves stays off
+  // Without moving the mouse, the band now reaches the row under the pointer.
+  const int under = view.HitTest(pointer, nullptr);
+  ASSERT_GT(under, 3);
+  view.GetSelectedItems(items, false);
+  EXPECT_EQ(items.size(), size_t(under));
+  EXPECT_EQ(items.front(), Row(1));
+  EXPECT_EQ(items.back(), Row(under));
+
+  // A wheel turned over another window does not touch the band.
+  Qel::CPoint outside(-50, -50);
+  view.ClientToScreen(&outside);
+  view.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(unsigned(MK_LBUTTON), unsigned(-120)),
+                   MAKELPARAM(unsigned(outside.x), unsigned(outside.y)));
+  view.GetSelectedItems(items, false);
+  EXPECT_EQ(items.size(), size_t(under));
+  view.SendMessage(WM_LBUTTONUP, 0, At(pointer));
+}
+
+TEST_F(TreeViewTest, ABandDraggedBelowTheListScrollsOneRowPerMove) {
+  view.SetRootItem(std::make_unique<CNode>("root", 60, &log), false);
+  const Qel::CPoint start(290, LabelPoint(1).y);
+  view.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(start));
+  view.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, At(Qel::CPoint(280, start.y)));
+  ASSERT_TRUE(view.HasSelectionBand());
+  const Qel::CPoint below(40, 420);  // under the window's bottom edge
+  for (int move = 1; move <= 3; ++move) {
+    view.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, At(below));
+    EXPECT_EQ(view.GetTopIndex(), move);
+  }
+  Qel::CArray<CTreeItem*> items;
+  view.GetSelectedItems(items, false);
+  EXPECT_EQ(items.front(), Row(1));
+  // Every row down to the pointer is in the band, the last visible one included.
+  EXPECT_GE(view.FindItemRow(items.back()), view.GetTopIndex() + view.GetCountPerPage() - 1);
+  EXPECT_EQ(int(items.size()), view.FindItemRow(items.back()));
+  view.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, At(Qel::CPoint(40, -20)));  // and above it, back up
+  EXPECT_EQ(view.GetTopIndex(), 2);
+  view.SendMessage(WM_LBUTTONUP, 0, At(below));
+  EXPECT_FALSE(view.HasSelectionBand());
+}
+
 TEST_F(TreeViewTest, WithCtrlABandInvertsRowsOnEnteringAndAgainOnLeaving) {
   Click(0);
   CKeysHeld ctrl({VK_CONTROL});
