@@ -152,7 +152,11 @@ int CMessageLoop::RunLoop(bool modal, HWND owner, unsigned flags) {
   m_owner = owner;
   m_flags = flags;
   m_result = 0;
-  if (s.quitting) return modal ? -1 : s.quitCode;
+  if (s.quitting) {
+    if (modal) return -1;
+    s.quitting = false;  // the main loop takes the quit request, even one made before it ran
+    return s.quitCode;
+  }
   QEventLoop loop;
   m_eventLoop = &loop;
   m_running = true;

@@ -69,6 +69,22 @@ TEST_F(ForegroundProcessDialog, TheCloseBoxDoesNothingWhileCancelIsDisabled) {
   dialog.Finish(true);
 }
 
+TEST_F(ForegroundProcessDialog, AQuittingApplicationStopsTheWorkAndTheDialogWaitsForNobody) {
+  SetLeaveOn(true, true, true);  // a finished run would stay open
+  CForegroundProcessDialog dialog("Caption", "Working", nullptr);
+  EXPECT_TRUE(dialog.ContinueProcessing());
+  Wex::WexQuitApp(3);
+  EXPECT_FALSE(dialog.ContinueProcessing());
+  dialog.Finish(false);
+  EXPECT_FALSE(dialog.IsWindow());
+  // The quit request belongs to the main loop, which takes it when it runs.
+  struct CMainLoop : Wex::CMessageLoop {
+    int Run() { return RunLoop(false, nullptr, 0); }
+  } mainLoop;
+  EXPECT_EQ(mainLoop.Run(), 3);
+  EXPECT_FALSE(Wex::WexIsQuitting());
+}
+
 TEST_F(ForegroundProcessDialog, FinishWithoutAWindowIsAnInternalError) {
   SetLeaveOn(false, false, false);
   CForegroundProcessDialog dialog("Caption", "Working", nullptr);
