@@ -635,11 +635,6 @@ Qel::CPtr<IBatchTypes> CWorkspace::GetBatchTypes() {
   return m_batchTypes;
 }
 
-void CWorkspace::CommitWrite() {
-  if (!m_lock.IsWriteLockedByCaller()) Qel::GenerateInternalError();
-  m_lock.UnlockWrite();
-}
-
 CBatch* CWorkspace::FindBatch(int64_t id) const {
   if (!IsOpen()) return nullptr;
   if (CBatch* b = m_batches->Find(id)) return b;

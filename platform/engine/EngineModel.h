@@ -43,34 +43,15 @@ QString CheckedName(const Qel::CUnicodeString& name);
 
 // The ISharedObject half of a batch item: its lock, and no writing to an item that has been deleted.
 template <class I>
-class CSharedBatchItem : public I {
+class CSharedBatchItem : public CSharedObjectImpl<I> {
 public:
   bool IsDeleted() const override { return m_deleted; }
-  bool IsLocked() const override { return m_lock.IsLocked(); }
-  bool IsLockedByCaller() const override { return m_lock.IsLockedByCaller(); }
-  void LockRead() override { m_lock.LockRead(); }
-  void UnlockRead() override { m_lock.UnlockRead(); }
-  void LockWrite(int) override {
-    CheckWritable();
-    m_lock.LockWrite();
-  }
-  void UnlockWrite() override { m_lock.UnlockWrite(); }
-  void LockPotentialWrite(int) override {
-    CheckWritable();
-    m_lock.LockPotentialWrite();
-  }
-  void UnlockPotentialWrite() override { m_lock.UnlockPotentialWrite(); }
-  void CommitWrite() override {
-    if (!m_lock.IsWriteLockedByCaller()) Qel::GenerateInternalError();
-    m_lock.UnlockWrite();
-  }
 
 protected:
-  void CheckWritable() const {
+  void CheckWritable() const override {
     if (m_deleted) throw Qel::CError("ERR_EN_OBJECT_DELETED");
   }
   bool m_deleted = false;
-  CSharedLock m_lock;
 };
 
 class CPage : public CSharedBatchItem<IPage> {
@@ -244,7 +225,7 @@ Qel::CPtr<IDocumentTemplatesDB> CreateDocumentTemplatesDB(CProjectContext* conte
 Qel::CPtr<IBatchTypes> CreateBatchTypes(CProjectContext* context);
 Qel::CPtr<IProjectProperties> CreateProjectProperties(CProjectContext* context, Qel::IObject* owner);
 
-class CWorkspace : public IProject {
+class CWorkspace : public CSharedObjectImpl<IProject> {
 public:
   CWorkspace();
   ~CWorkspace() override;
@@ -265,15 +246,6 @@ public:
   Qel::CPtr<IDocumentTemplatesDB> GetDocumentDefinitions() override;
   Qel::CPtr<IBatchTypes> GetBatchTypes() override;
   Qel::CPtr<IUndoStack> GetUndoStack() override { return Qel::CPtr<IUndoStack>(m_undo.Get()); }
-  bool IsLocked() const override { return m_lock.IsLocked(); }
-  bool IsLockedByCaller() const override { return m_lock.IsLockedByCaller(); }
-  void LockRead() override { m_lock.LockRead(); }
-  void UnlockRead() override { m_lock.UnlockRead(); }
-  void LockWrite(int) override { m_lock.LockWrite(); }
-  void UnlockWrite() override { m_lock.UnlockWrite(); }
-  void LockPotentialWrite(int) override { m_lock.LockPotentialWrite(); }
-  void UnlockPotentialWrite() override { m_lock.UnlockPotentialWrite(); }
-  void CommitWrite() override;
 
   Qel::CPtr<Qel::IObject> ResolveObject(int kind, int64_t id);
   CBatch* FindBatch(int64_t id) const;
@@ -293,7 +265,6 @@ private:
   Qel::CPtr<IDocumentTemplatesDB> m_templates;
   Qel::CPtr<IBatchTypes> m_batchTypes;
   std::vector<CImportTask*> m_tasks;
-  CSharedLock m_lock;
 };
 
 }  // namespace FormsController

@@ -57,6 +57,35 @@ private:
   int m_potentialDepth = 0;
 };
 
+// ISharedObject answered by a CSharedLock, for an engine class implementing interface I. A class that may refuse
+// writers (a deleted object) overrides CheckWritable.
+template <class I>
+class CSharedObjectImpl : public I {
+public:
+  bool IsLocked() const override { return m_lock.IsLocked(); }
+  bool IsLockedByCaller() const override { return m_lock.IsLockedByCaller(); }
+  void LockRead() override { m_lock.LockRead(); }
+  void UnlockRead() override { m_lock.UnlockRead(); }
+  void LockWrite(int) override {
+    CheckWritable();
+    m_lock.LockWrite();
+  }
+  void UnlockWrite() override { m_lock.UnlockWrite(); }
+  void LockPotentialWrite(int) override {
+    CheckWritable();
+    m_lock.LockPotentialWrite();
+  }
+  void UnlockPotentialWrite() override { m_lock.UnlockPotentialWrite(); }
+  void CommitWrite() override {
+    if (!m_lock.IsWriteLockedByCaller()) Qel::GenerateInternalError();
+    m_lock.UnlockWrite();
+  }
+
+protected:
+  virtual void CheckWritable() const {}
+  CSharedLock m_lock;
+};
+
 // Scoped guards. An object that is not an ISharedObject is an internal error.
 class CSyncReader {
 public:

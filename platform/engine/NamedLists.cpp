@@ -148,7 +148,7 @@ QByteArray DerivePassword(const QString& password, const QByteArray& salt, int i
   return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations, 32);
 }
 
-class CProjectProperties : public IProjectProperties {
+class CProjectProperties : public CSharedObjectImpl<IProjectProperties> {
 public:
   CProjectProperties(CProjectContext* context, Qel::IObject* owner) : m_context(context), m_owner(owner) {}
   Qel::CPtr<Qel::IObject> GetOwner() const override {
@@ -189,24 +189,11 @@ public:
     }
     return m_profiles;
   }
-  bool IsLocked() const override { return m_lock.IsLocked(); }
-  bool IsLockedByCaller() const override { return m_lock.IsLockedByCaller(); }
-  void LockRead() override { m_lock.LockRead(); }
-  void UnlockRead() override { m_lock.UnlockRead(); }
-  void LockWrite(int) override { m_lock.LockWrite(); }
-  void UnlockWrite() override { m_lock.UnlockWrite(); }
-  void LockPotentialWrite(int) override { m_lock.LockPotentialWrite(); }
-  void UnlockPotentialWrite() override { m_lock.UnlockPotentialWrite(); }
-  void CommitWrite() override {
-    if (!m_lock.IsWriteLockedByCaller()) Qel::GenerateInternalError();
-    m_lock.UnlockWrite();
-  }
 
 private:
   Qel::CPtr<CProjectContext> m_context;
   Qel::IObject* m_owner;
   Qel::CPtr<IImportProfiles> m_profiles;
-  CSharedLock m_lock;
 };
 
 }  // namespace
