@@ -29,6 +29,10 @@ constexpr WORD LOWORD(std::uintptr_t v) { return WORD(v & 0xFFFF); }
 constexpr WORD HIWORD(std::uintptr_t v) { return WORD((v >> 16) & 0xFFFF); }
 constexpr WPARAM MAKEWPARAM(unsigned low, unsigned high) { return WPARAM((low & 0xFFFF) | ((high & 0xFFFF) << 16)); }
 constexpr LPARAM MAKELPARAM(unsigned low, unsigned high) { return LPARAM(std::int32_t((low & 0xFFFF) | ((high & 0xFFFF) << 16))); }
+// The signed point a mouse message carries (client or screen coordinates, by message).
+constexpr int GET_X_LPARAM(LPARAM v) { return short(LOWORD(std::uintptr_t(v))); }
+constexpr int GET_Y_LPARAM(LPARAM v) { return short(HIWORD(std::uintptr_t(v))); }
+constexpr Qel::CPoint PointFromLParam(LPARAM v) { return Qel::CPoint(GET_X_LPARAM(v), GET_Y_LPARAM(v)); }
 constexpr COLORREF RGB(int r, int g, int b) { return COLORREF(r & 0xFF) | (COLORREF(g & 0xFF) << 8) | (COLORREF(b & 0xFF) << 16); }
 constexpr int GetRValue(COLORREF c) { return int(c & 0xFF); }
 constexpr int GetGValue(COLORREF c) { return int((c >> 8) & 0xFF); }

@@ -24,9 +24,6 @@ constexpr int kDefaultColumnWidth = 100;
 constexpr int kCheckBoxWidth = 18;
 constexpr int kTextMargin = 4;
 
-int SignedLow(LPARAM v) { return short(LOWORD(WPARAM(v))); }
-int SignedHigh(LPARAM v) { return short(HIWORD(WPARAM(v))); }
-
 bool KeyDown(int vk) { return GetKeyState(vk) < 0; }
 
 // The edit of a label: Enter commits and Escape cancels through the list.
@@ -834,7 +831,7 @@ void CListCtrl::MoveFocusTo(int row, bool shift, bool ctrl) {
 // ---- input
 
 LRESULT CListCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  const Qel::CPoint point(SignedLow(lParam), SignedHigh(lParam));
+  const Qel::CPoint point = PointFromLParam(lParam);
   switch (message) {
   case WM_LBUTTONDOWN:
   case WM_RBUTTONDOWN:

@@ -20,7 +20,7 @@ int CPellomarStatusBar::HitTestPane(const Qel::CPoint& point) const {
 }
 
 Wex::LRESULT CPellomarStatusBar::OnLButtonDblClk(Wex::UINT, Wex::WPARAM, Wex::LPARAM lParam, bool& handled) {
-  const int index = HitTestPane(Qel::CPoint(short(Wex::LOWORD(lParam)), short(Wex::HIWORD(lParam))));
+  const int index = HitTestPane(Wex::PointFromLParam(lParam));
   if (index >= 0) {
     if (auto* target = dynamic_cast<Wex::CWindow*>(GetNotifyTarget()); target && target->IsWindow())
       target->PostMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(GetPaneId(index), 0), 0);

@@ -536,7 +536,7 @@ LRESULT CMultiSelTreeView::OnReflectedNotify(UINT, WPARAM, LPARAM lParam, bool& 
 }
 
 LRESULT CMultiSelTreeView::OnContextMenu(UINT, WPARAM, LPARAM lParam, bool&) {
-  ShowContextMenu(Qel::CPoint(int(short(LOWORD(WPARAM(lParam)))), int(short(HIWORD(WPARAM(lParam))))));
+  ShowContextMenu(PointFromLParam(lParam));
   return 0;
 }
 
@@ -606,7 +606,7 @@ void CMultiSelTreeView::LockSelectionNotify(bool lock) {
 }
 
 LRESULT CMultiSelTreeView::OnButtonDown(UINT message, WPARAM wParam, LPARAM lParam, bool&) {
-  const Qel::CPoint point{int(short(LOWORD(WPARAM(lParam)))), int(short(HIWORD(WPARAM(lParam))))};
+  const Qel::CPoint point = PointFromLParam(lParam);
   EndSelectionBand();
   if (message == WM_RBUTTONDOWN) HideLabelTip();
   if (message == WM_LBUTTONDOWN) GetSafeHwnd()->activateWindow();
@@ -624,7 +624,7 @@ LRESULT CMultiSelTreeView::OnButtonDown(UINT message, WPARAM wParam, LPARAM lPar
 }
 
 LRESULT CMultiSelTreeView::OnDoubleClick(UINT message, WPARAM wParam, LPARAM lParam, bool&) {
-  const Qel::CPoint point{int(short(LOWORD(WPARAM(lParam)))), int(short(HIWORD(WPARAM(lParam))))};
+  const Qel::CPoint point = PointFromLParam(lParam);
   HideLabelTip();
   const TRowHitInfo hit = HitTestPoint(point);
   if (ToggleExpandAt(hit)) return 0;
@@ -962,14 +962,14 @@ LRESULT CMultiSelTreeView::OnButtonUp(UINT message, WPARAM wParam, LPARAM lParam
 LRESULT CMultiSelTreeView::OnMouseMove(UINT, WPARAM wParam, LPARAM lParam, bool& handled) {
   TrackMouseLeave();
   if ((wParam & (MK_LBUTTON | MK_RBUTTON)) && HasSelectionBand() && GetCapture() == GetSafeHwnd())
-    TrackSelectionBand(Qel::CPoint(int(short(LOWORD(WPARAM(lParam)))), int(short(HIWORD(WPARAM(lParam))))));
+    TrackSelectionBand(PointFromLParam(lParam));
   handled = false;
   return 0;
 }
 
 LRESULT CMultiSelTreeView::OnMouseWheel(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
   HideLabelTip();
-  Qel::CPoint point{int(short(LOWORD(WPARAM(lParam)))), int(short(HIWORD(WPARAM(lParam))))};
+  Qel::CPoint point = PointFromLParam(lParam);
   ScreenToClient(&point);
   Qel::CRect client;
   GetClientRect(&client);
@@ -1011,7 +1011,7 @@ LRESULT CMultiSelTreeView::OnMouseLeave(UINT, WPARAM, LPARAM, bool& handled) {
 
 bool CMultiSelTreeView::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   if (message >= WM_MOUSEMOVE && message <= WM_MOUSEWHEEL && message != WM_MOUSEWHEEL) {
-    m_lastMousePos = Qel::CPoint(int(short(LOWORD(WPARAM(lParam)))), int(short(HIWORD(WPARAM(lParam)))));
+    m_lastMousePos = PointFromLParam(lParam);
     ClientToScreen(&m_lastMousePos);
     m_hasMousePos = true;
   }

@@ -103,7 +103,7 @@ void CPopupList::ExecuteSelected() {
 
 bool CPopupList::SelectAt(HWND window, LPARAM lParam) {
   // Mouse messages of the tree arrive on its viewport, in the viewport's coordinates.
-  const QPoint at = window->mapTo(m_tree.GetSafeHwnd(), QPoint(int(short(LOWORD(WPARAM(lParam)))), int(short(HIWORD(WPARAM(lParam))))));
+  const QPoint at = window->mapTo(m_tree.GetSafeHwnd(), PointFromLParam(lParam).Q());
   UINT flags = 0;
   HTREEITEM item = m_tree.HitTest(Qel::CPoint(at.x(), at.y()), &flags);
   if (!item || !(flags & 0x6E)) return false;

@@ -259,7 +259,7 @@ Wex::LRESULT CScaledView::OnKeyDown(Wex::UINT, Wex::WPARAM wParam, Wex::LPARAM, 
 }
 
 Wex::LRESULT CScaledView::OnMouseWheel(Wex::UINT message, Wex::WPARAM wParam, Wex::LPARAM lParam, bool& handled) {
-  Qel::CPoint point(short(Wex::LOWORD(Wex::WPARAM(lParam))), short(Wex::HIWORD(Wex::WPARAM(lParam))));
+  Qel::CPoint point = Wex::PointFromLParam(lParam);
   ScreenToClient(&point);
   if (!GetClientRect().PtInRect(point)) return DefWindowProc(message, wParam, lParam);
   if (!(Wex::LOWORD(wParam) & Wex::MK_CONTROL)) {
