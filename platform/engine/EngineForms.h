@@ -22,6 +22,11 @@ enum TFormControlKind {
 };
 bool IsValidFormControlKind(int kind);
 
+// The parts of a control's key.
+inline constexpr uint32_t FormKeyCaptionBit = 0x80000000u;   // a field's caption, or with the next bit a free text
+inline constexpr uint32_t FormKeyFreeTextBits = 0xC0000000u;
+inline constexpr uint32_t FormKeyNumberMask = 0x3FFFFFFFu;
+
 enum TFontStyle { FS_Bold = 1, FS_Italic = 2, FS_Underline = 4 };
 // A font size that was never set: the reader decides the font.
 inline constexpr int FontSizeNotSet = -1;
@@ -76,9 +81,7 @@ public:
   virtual void RemoveControl(IFormControl* control) = 0;
 };
 
-// A sub-form control with no parent ("Quorvant9Controller.FormControl"): the root of a data form.
-Qel::CPtr<IFormControl> CreateRootFormControl();
-// Font settings with nothing set ("Quorvant9Controller.FontSettings").
-Qel::CPtr<IFontSettings> CreateFontSettingsObject();
+// Registered by RegisterEngineClasses: "Quorvant9Controller.FormControl" makes a sub-form control with key 0 and
+// no parent, the root of a data form; "Quorvant9Controller.FontSettings" makes font settings with nothing set.
 
 }  // namespace FormsController

@@ -24,7 +24,6 @@ bool IsValidFormControlKind(int kind) {
 namespace {
 
 constexpr int MaxFontSize = 1638;
-constexpr uint32_t KeyStaticTextBit = 0x80000000u;
 
 class CFontSettings : public IFontSettings {
 public:
@@ -52,7 +51,6 @@ private:
 
 class CFormControlStyle : public IFormControlStyle {
 public:
-  Qel::CUnicodeString GetClassName() const override { return "Quorvant9Controller.FormControlStyle"; }
   Qel::CPtr<IFontSettings> GetFont() override { return m_font; }
   Qel::CPtr<IFontSettings> GetCaptionFont() override { return m_captionFont; }
 
@@ -91,7 +89,6 @@ public:
   ~CFormControls() override {
     for (const Qel::CPtr<CFormControl>& control : m_controls) control->SetParent(nullptr);
   }
-  Qel::CUnicodeString GetClassName() const override { return "Quorvant9Controller.FormControls"; }
   void Advise(ICollectionNotifySink<IFormControl>* sink, int flags) override { m_notifier.Advise(sink, flags); }
   void Unadvise(ICollectionNotifySink<IFormControl>* sink) override { m_notifier.Unadvise(sink); }
 
@@ -107,7 +104,7 @@ public:
   }
   Qel::CPtr<IFormControl> AddControl(int kind, const Qel::CRect& rect, int32_t key) override {
     if (!IsValidFormControlKind(kind)) Qel::GenerateInternalError();
-    if ((uint32_t(key) & KeyStaticTextBit) && kind != FCK_StaticText) Qel::GenerateInternalError();
+    if ((uint32_t(key) & FormKeyCaptionBit) && kind != FCK_StaticText) Qel::GenerateInternalError();
     if (FindByKey(key)) Qel::GenerateInternalError();
     Qel::CPtr<CFormControl> control = Qel::MakeObject<CFormControl>(kind, rect, key);
     control->SetParent(this);

@@ -19,11 +19,11 @@ int GetFormObjectPackedKind(const FormsController::IFormControl* control) {
   QEL_ASSERT(control);
   const uint32_t key = uint32_t(control->GetKey());
   const bool staticText = control->GetKind() == FormsController::FCK_StaticText;
-  if ((key & 0xC0000000u) == 0xC0000000u) {
+  if ((key & FormsController::FormKeyFreeTextBits) == FormsController::FormKeyFreeTextBits) {
     QEL_ASSERT(staticText);
     return FORM_OBJECT_FREE_TEXT;
   }
-  if (key & 0x80000000u) {
+  if (key & FormsController::FormKeyCaptionBit) {
     QEL_ASSERT(staticText);
     return FORM_OBJECT_FIELD_CAPTION;
   }
@@ -33,7 +33,7 @@ int GetFormObjectPackedKind(const FormsController::IFormControl* control) {
 
 int GetFormObjectPackedNumber(const FormsController::IFormControl* control) {
   QEL_ASSERT(GetFormObjectPackedKind(control) != FORM_OBJECT_FREE_TEXT);
-  return int(uint32_t(control->GetKey()) & 0x3FFFFFFFu);
+  return int(uint32_t(control->GetKey()) & FormsController::FormKeyNumberMask);
 }
 
 CFontDescription ReadFontDescription(const FormsController::IFontSettings* settings) {

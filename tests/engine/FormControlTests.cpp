@@ -28,8 +28,8 @@ Qel::CPtr<IFormControl> NewRoot() {
   return Qel::CreateObject<IFormControl>("Quorvant9Controller.FormControl");
 }
 
-constexpr int32_t CaptionKey(int32_t field) { return int32_t(uint32_t(field) | 0x80000000u); }
-constexpr int32_t FreeTextKey(int32_t n) { return int32_t(uint32_t(n) | 0xC0000000u); }
+constexpr int32_t CaptionKey(int32_t field) { return int32_t(uint32_t(field) | FormKeyCaptionBit); }
+constexpr int32_t FreeTextKey(int32_t n) { return int32_t(uint32_t(n) | FormKeyFreeTextBits); }
 
 }  // namespace
 
