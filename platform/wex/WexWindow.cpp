@@ -711,6 +711,13 @@ bool CWindow::HandleEvent(QEvent* event) {
       event->ignore();
       return true;
     }
+    // A window of ours that the window manager closes is destroyed, as WM_CLOSE destroys it: hiding it
+    // would leave its owner running without a window.
+    if (m_ownsWidget && widget->isWindow()) {
+      event->ignore();
+      DestroyWindow();
+      return true;
+    }
     return false;
   }
   case QEvent::Resize: {
