@@ -380,8 +380,9 @@ void CMainFrame::OnNewProject() {
     const QFileInfo open(m_project->GetWorkspace()->GetPath().Q());
     if (open.isAbsolute()) folder = open.absolutePath();
   }
+  if (folder.isEmpty()) folder = QDir::homePath();
   QDir start(folder);
-  if (!folder.isEmpty() && !start.entryList({"*.qvproj"}, QDir::Files).isEmpty()) start.cdUp();
+  if (!start.entryList({"*.qvproj"}, QDir::Files).isEmpty()) start.cdUp();
   const QString proposed = start.filePath(Qel::GetMessageText("MSG_SH_DEFAULT_NEW_PROJECT_NAME").Q());
   const QString file = QFileDialog::getSaveFileName(GetSafeHwnd(), Qel::GetMessageText("MSG_SH_NEW_PROJECT_CAPTION").Q(),
                                                     proposed, QStringLiteral("Quorvant projects (*.qvproj)"));

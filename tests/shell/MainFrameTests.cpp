@@ -576,7 +576,7 @@ TEST(MainFrame, ExitClosesTheProjectOnceAndEndsTheRun) {
     EXPECT_FALSE(project->IsOpen());
     EXPECT_TRUE(Wex::WexIsQuitting());
     // The loop ends; the window is not closed (and asked again) on the way, it goes at shut-down.
-    EXPECT_EQ(app.GetMainFrame(), &frame);
+    ASSERT_EQ(app.GetMainFrame(), &frame);
     EXPECT_TRUE(frame.GetSafeHwnd()->isVisible());
   }, &code));
   EXPECT_EQ(code, 0);

@@ -235,6 +235,11 @@ TEST(WexWindowLifetime, TheWindowManagersCloseDestroysAWindowThatAgrees) {
   EXPECT_EQ(frame.asked, 1);
   EXPECT_TRUE(frame.IsWindow());
   EXPECT_TRUE(hwnd->isVisible());
+  // While a modal window has it disabled, the close is not even asked.
+  hwnd->setEnabled(false);
+  EXPECT_FALSE(hwnd->windowHandle()->close());
+  EXPECT_EQ(frame.asked, 1);
+  hwnd->setEnabled(true);
   frame.refuse = false;
   hwnd->windowHandle()->close();
   EXPECT_EQ(frame.asked, 2);
