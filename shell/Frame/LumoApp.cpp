@@ -172,6 +172,8 @@ void CLumoApp::KeepSplashUntilMainWindowPainted() {
     return;
   }
   m_splashWatcher = new CFirstPaintWatcher(window, [this] { m_splash.reset(); });
+  // A window already on the screen and painted during start-up paints once more.
+  window->update();
 }
 
 int CLumoApp::ExitInstance() {
