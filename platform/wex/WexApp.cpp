@@ -215,7 +215,15 @@ CWinApp::~CWinApp() {
 
 int CWinApp::Run() {
   Internal::EnsureEventRouter();
-  if (!InitInstance()) return ExitInstance();
+  bool started = false;
+  try {
+    started = InitInstance();
+  } catch (...) {
+    // An error that ends start-up is reported like any other; the program then shuts down in order.
+    Qel::WarningForCurrentException();
+    m_exitCode = 1;
+  }
+  if (!started) return ExitInstance();
   if (!State().quitting) {
     m_exitCode = RunLoop(false, nullptr, 0);
   } else {

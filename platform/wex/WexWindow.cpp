@@ -703,12 +703,26 @@ bool CWindow::HandleEvent(QEvent* event) {
                     &result);
   }
   case QEvent::Close: {
+    // A window that a modal window has disabled takes no close from the window system, as it takes no
+    // other input: closing it would pull the owner from under the modal loop. (WM_CLOSE sent by the
+    // program does not come this way.)
+    if (widget->isWindow() && !widget->isEnabled()) {
+      event->ignore();
+      return true;
+    }
     if (Dispatch(WM_CLOSE, 0, 0, &result)) {
       event->ignore();
       return true;
     }
     if (!CanClose()) {
       event->ignore();
+      return true;
+    }
+    // A window of ours that the window manager closes is destroyed, as WM_CLOSE destroys it: hiding it
+    // would leave its owner running without a window.
+    if (m_ownsWidget && widget->isWindow()) {
+      event->ignore();
+      DestroyWindow();
       return true;
     }
     return false;

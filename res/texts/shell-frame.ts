@@ -217,6 +217,11 @@
         <extracomment>proposed name of a new project</extracomment>
         <translation>New Project</translation>
     </message>
+    <message id="MSG_SH_NEW_PROJECT_CAPTION">
+        <source>New Project</source>
+        <extracomment>title of the dialog that creates a project</extracomment>
+        <translation>New Project</translation>
+    </message>
     <message id="MSG_SH_ERROR_OPEN_PROJECT_NO_PROJECT">
         <source>No project was found to open.</source>
         <translation>No project was found to open.</translation>

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 WEX_MESSAGE_MAP(CLumoApp, Wex::CWinApp,
@@ -45,6 +46,8 @@ CLumoApp::CLumoApp() {
 
 CLumoApp::~CLumoApp() = default;
 
+bool CLumoApp::IsSplashShown() const { return m_splash && m_splash->IsWindow(); }
+
 CLumoApp& GetLumoApp() {
   auto* app = dynamic_cast<CLumoApp*>(Wex::GetApp());
   QEL_ASSERT(app != nullptr);
@@ -53,7 +56,8 @@ CLumoApp& GetLumoApp() {
 
 Qel::CArray<Qel::CUnicodeString> CLumoApp::CommandLineWords() const {
   if (m_commandLineSet) return m_commandLine;
-  return Qel::ParseCommandLine(QCoreApplication::arguments().mid(1));
+  // The object library drops the program's name itself.
+  return Qel::ParseCommandLine(QCoreApplication::arguments());
 }
 
 bool CLumoApp::InitInstance() {
@@ -77,11 +81,10 @@ bool CLumoApp::InitInstance() {
   m_userRole = StationTypeToEngineRole(m_stationType);
   if (m_stationType != ST_Admin && m_stationType != ST_Operator && m_userRole == UR_None) return false;
 
-  CSplashWnd splash;
+  m_splash = std::make_unique<CSplashWnd>();
   WriteTraceLog("Show Splash window...");
   WriteTraceLog("\r\n");
-  splash.Create(m_stationType);
-  m_splashShown = true;
+  m_splash->Create(m_stationType);
   WriteTraceLog("CommandLine=");
   WriteTraceLog(QCoreApplication::arguments().join(' '));
   WriteTraceLog("\r\n");
@@ -134,13 +137,57 @@ bool CLumoApp::InitInstance() {
   }
   WriteTraceLog("<< CLumoApp::InitInstance");
   WriteTraceLog("\r\n");
-  m_splashShown = false;
+  KeepSplashUntilMainWindowPainted();
   return true;
+}
+
+namespace {
+
+// Runs once when a window has drawn itself for the first time.
+class CFirstPaintWatcher : public QObject {
+public:
+  CFirstPaintWatcher(QWidget* window, std::function<void()> action) : QObject(window), m_action(std::move(action)) {
+    window->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint && m_action) {
+      // After the paint has reached the screen, not from inside it.
+      QTimer::singleShot(0, this, std::exchange(m_action, {}));
+    }
+    return false;
+  }
+
+private:
+  std::function<void()> m_action;
+};
+
+}  // namespace
+
+void CLumoApp::KeepSplashUntilMainWindowPainted() {
+  // The window system shows the main window only once the loop runs; the splash stays until then, so the
+  // person never looks at an empty screen. A main window that starts minimised draws nothing to wait for.
+  QWidget* window = m_mainFrame ? m_mainFrame->GetSafeHwnd() : nullptr;
+  if (!window || !window->isVisible() || window->isMinimized()) {
+    m_splash.reset();
+    return;
+  }
+  m_splashWatcher = new CFirstPaintWatcher(window, [this] { m_splash.reset(); });
+  // A window already on the screen and painted during start-up paints once more.
+  window->update();
 }
 
 int CLumoApp::ExitInstance() {
   WriteTraceLog(">> CLumoApp::ExitInstance...");
   WriteTraceLog("\r\n");
+  // The main window's widget may outlive this object by a turn of the loop: its watcher must not.
+  delete m_splashWatcher;
+  m_splash.reset();
+  if (m_mainFrame) {
+    // Quit by command, the main window is still there: it puts its placement and bars into the view
+    // settings as it goes, before they are saved. The loop has ended already, so it asks for no quit.
+    SetMainWindow(nullptr);
+    m_mainFrame->DestroyWindow();
+  }
   if (m_shellSettings) m_shellSettings->Save();
   if (m_uiCallback) {
     m_uiCallback->RestorePreviousCallback();
@@ -169,11 +216,9 @@ void CLumoApp::AddToRecentFiles(const Qel::CUnicodeString& pathIn) {
 }
 
 void CLumoApp::OnAppExit() {
-  if (!m_mainFrame) {
-    Wex::WexQuitApp(0);
-    return;
-  }
-  if (m_mainFrame->CloseProject()) m_mainFrame->SendCloseMessage();
+  // Closing the project has asked every window that may refuse; the main window goes at shut-down.
+  if (m_mainFrame && !m_mainFrame->CloseProject()) return;
+  Wex::WexQuitApp(0);
 }
 
 void CLumoApp::OnUpdateRecentFile(Wex::CCmdUI* ui) {

@@ -9,11 +9,13 @@
 #include "WexApp.h"
 #include "WexHtmlHelp.h"
 
+#include <QPointer>
 #include <functional>
 #include <memory>
 
 class CMainFrame;
 class CShellUICallback;
+class CSplashWnd;
 
 class CLumoApp : public Wex::CWinApp, public CStationState {
   WEX_DECLARE_MESSAGE_MAP()
@@ -43,7 +45,8 @@ public:
   void SetSelectModeDialogRunner(TSelectModeDialog runner) { m_selectModeDialog = std::move(runner); }
   // The command line words; the process's arguments unless set.
   void SetCommandLine(Qel::CArray<Qel::CUnicodeString> words) { m_commandLine = std::move(words); m_commandLineSet = true; }
-  bool IsSplashShown() const { return m_splashShown; }
+  // The splash is up from the station's choice until the main window has first been painted.
+  bool IsSplashShown() const;
   // The engine's UI callback, registered with the user session from start-up to exit.
   CShellUICallback* GetUICallback() const { return m_uiCallback.Get(); }
   Wex::CHtmlHelp& GetHelp() { return m_help; }
@@ -61,6 +64,7 @@ protected:
 
 private:
   Qel::CArray<Qel::CUnicodeString> CommandLineWords() const;
+  void KeepSplashUntilMainWindowPainted();
 
   Wex::CHtmlHelp m_help;
   CMainFrame* m_mainFrame = nullptr;
@@ -69,7 +73,8 @@ private:
   TSelectModeDialog m_selectModeDialog;
   Qel::CArray<Qel::CUnicodeString> m_commandLine;
   bool m_commandLineSet = false;
-  bool m_splashShown = false;
+  std::unique_ptr<CSplashWnd> m_splash;
+  QPointer<QObject> m_splashWatcher;
   Qel::CPtr<CShellUICallback> m_uiCallback;
 };
 

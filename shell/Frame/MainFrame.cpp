@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenuBar>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
@@ -322,10 +323,12 @@ void CMainFrame::ShowBatchListWorkArea(bool) {
 // ---------------------------------------------------------------------------------------------- project
 
 bool CMainFrame::CloseProject() {
-  if (!m_project) return true;
+  // The work area is asked even without a project: it may hold work of its own.
   if (!CloseWorkArea()) return false;
-  m_project->Close();
-  m_project = nullptr;
+  if (m_project) {
+    m_project->Close();
+    m_project = nullptr;
+  }
   ShowEmptyWorkArea();
   return true;
 }
@@ -343,9 +346,18 @@ void CMainFrame::OpenProjectByPath(const Qel::CUnicodeString& path) {
 }
 
 void CMainFrame::CreateNewProject(const Qel::CUnicodeString& folder, const Qel::CUnicodeString& name) {
-  if (!CloseProject()) return;
+  // The open project stays open until the new one exists: a project that cannot be created (its name is
+  // taken, the folder is read-only) leaves the user where they were.
+  if (!CloseWorkArea()) return;
   Qel::CPtr<CProject> project = Qel::MakeObject<CProject>(this, GetLumoApp().GetStationType());
-  project->CreateNew(folder, name);
+  try {
+    project->CreateNew(folder, name);
+  } catch (...) {
+    if (m_project) ShowBatchListWorkArea(false);
+    else ShowEmptyWorkArea();
+    throw;
+  }
+  if (m_project) m_project->Close();
   m_project = std::move(project);
   GetLumoApp().AddToRecentFiles(m_project->GetWorkspace()->GetPath());
   ShowBatchListWorkArea(false);
@@ -362,12 +374,25 @@ void CMainFrame::OnOpenProjectFile() {
 
 void CMainFrame::OnNewProject() {
   CShellSettings& settings = GetShellSettings();
-  const QString file = QFileDialog::getSaveFileName(GetSafeHwnd(), QString(), settings.m_lastProjectDirectory.Q(),
-                                                    QStringLiteral("Quorvant projects (*.qvproj)"));
+  // A new project goes beside the open (or last) one, never into its folder.
+  QString folder = settings.m_lastProjectDirectory.Q();
+  if (m_project && m_project->IsOpen()) {
+    const QFileInfo open(m_project->GetWorkspace()->GetPath().Q());
+    if (open.isAbsolute()) folder = open.absolutePath();
+  }
+  if (folder.isEmpty()) folder = QDir::homePath();
+  QDir start(folder);
+  if (!start.entryList({"*.qvproj"}, QDir::Files).isEmpty()) start.cdUp();
+  const QString proposed = start.filePath(Qel::GetMessageText("MSG_SH_DEFAULT_NEW_PROJECT_NAME").Q());
+  const QString file = QFileDialog::getSaveFileName(GetSafeHwnd(), Qel::GetMessageText("MSG_SH_NEW_PROJECT_CAPTION").Q(),
+                                                    proposed, QStringLiteral("Quorvant projects (*.qvproj)"));
   if (file.isEmpty()) return;
   const QFileInfo info(file);
   settings.m_lastProjectDirectory = info.absolutePath();
-  CreateNewProject(info.absolutePath(), info.completeBaseName());
+  // The dialog answers with or without the extension; the name is what the user typed.
+  QString name = info.fileName();
+  if (name.endsWith(QStringLiteral(".qvproj"), Qt::CaseInsensitive)) name.chop(7);
+  CreateNewProject(info.absolutePath(), name);
 }
 
 void CMainFrame::OnCloseProject() {

@@ -13,7 +13,16 @@ constexpr Wex::UINT IDC_VALIDATOR = 2139;
 constexpr Wex::UINT IDC_VERIFICATOR = 2140;
 constexpr Wex::UINT IDC_SETUP = 2138;
 
+constexpr Wex::UINT stationButtons[] = {IDC_ADMIN, IDC_OPERATOR, IDC_VALIDATOR, IDC_VERIFICATOR, IDC_SETUP};
+
 }  // namespace
+
+WEX_MESSAGE_MAP(CSelectModeDialog, Wex::CDialog,
+                {Wex::MapControl(Wex::BN_CLICKED, IDC_ADMIN, &CSelectModeDialog::OnStationChosen),
+                 Wex::MapControl(Wex::BN_CLICKED, IDC_OPERATOR, &CSelectModeDialog::OnStationChosen),
+                 Wex::MapControl(Wex::BN_CLICKED, IDC_VALIDATOR, &CSelectModeDialog::OnStationChosen),
+                 Wex::MapControl(Wex::BN_CLICKED, IDC_VERIFICATOR, &CSelectModeDialog::OnStationChosen),
+                 Wex::MapControl(Wex::BN_CLICKED, IDC_SETUP, &CSelectModeDialog::OnStationChosen)})
 
 CSelectModeDialog::CSelectModeDialog(int stationType, bool showAgain)
     : Wex::CDialog("IDD_SH_SELECT_WORKING_MODE"), m_stationType(stationType), m_showAgain(showAgain) {}
@@ -26,7 +35,17 @@ bool CSelectModeDialog::OnInitDialog() {
       if (Wex::HWND control = GetDlgItem(id)) control->setEnabled(false);
     }
   }
-  return Wex::CDialog::OnInitDialog();
+  const bool result = Wex::CDialog::OnInitDialog();
+  UpdateOkButton();
+  return result;
+}
+
+void CSelectModeDialog::OnStationChosen() { UpdateOkButton(); }
+
+void CSelectModeDialog::UpdateOkButton() {
+  bool chosen = false;
+  for (Wex::UINT id : stationButtons) chosen = chosen || IsDlgButtonChecked(id) == Wex::BST_CHECKED;
+  if (Wex::HWND ok = GetDlgItem(Qel::IDOK)) ok->setEnabled(chosen);
 }
 
 void CSelectModeDialog::DoDataExchange(Wex::CDataExchange& dx) {

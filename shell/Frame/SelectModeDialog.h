@@ -4,6 +4,7 @@
 #include "WexDialog.h"
 
 class CSelectModeDialog : public Wex::CDialog {
+  WEX_DECLARE_MESSAGE_MAP()
 public:
   CSelectModeDialog(int stationType, bool showAgain);
   bool OnInitDialog() override;
@@ -11,4 +12,11 @@ public:
 
   int m_stationType;
   bool m_showAgain;
+
+protected:
+  void OnStationChosen();
+
+private:
+  // OK waits for a station: without one there is nothing to start.
+  void UpdateOkButton();
 };

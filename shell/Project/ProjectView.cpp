@@ -200,18 +200,27 @@ void CProject::InstallProjectParts() {
     m_hotFolderTasks->Initialize(m_workspace.Get());
   }
   CShellSettings& settings = GetShellSettings();
-  settings.m_batchColumns->SetCustomColumnsManager(
-      std::make_unique<CFieldColumnsManager>(m_workspace->GetDocumentDefinitions().Get()));
-  settings.m_batchesColumns->SetCustomColumnsManager(
-      std::make_unique<CRegistrationParameterColumnsManager>(m_workspace->GetBatchTypes().Get(), m_workspace.Get()));
+  auto batchManager = std::make_unique<CFieldColumnsManager>(m_workspace->GetDocumentDefinitions().Get());
+  auto batchesManager =
+      std::make_unique<CRegistrationParameterColumnsManager>(m_workspace->GetBatchTypes().Get(), m_workspace.Get());
+  m_batchColumnsManager = batchManager.get();
+  m_batchesColumnsManager = batchesManager.get();
+  settings.m_batchColumns->SetCustomColumnsManager(std::move(batchManager));
+  settings.m_batchesColumns->SetCustomColumnsManager(std::move(batchesManager));
 }
 
 void CProject::RemoveColumnManagers() {
   // The view settings may already be gone when a project is dropped at the very end of a run.
   CShellSettings* settings = CShellSettings::Instance();
-  if (!settings) return;
-  settings->m_batchColumns->SetCustomColumnsManager(nullptr);
-  settings->m_batchesColumns->SetCustomColumnsManager(nullptr);
+  if (settings) {
+    // A project created while this one was open has put its own managers in already.
+    if (settings->m_batchColumns->GetCustomColumnsManager() == m_batchColumnsManager)
+      settings->m_batchColumns->SetCustomColumnsManager(nullptr);
+    if (settings->m_batchesColumns->GetCustomColumnsManager() == m_batchesColumnsManager)
+      settings->m_batchesColumns->SetCustomColumnsManager(nullptr);
+  }
+  m_batchColumnsManager = nullptr;
+  m_batchesColumnsManager = nullptr;
 }
 
 void CProject::SetCurrentBatch(FormsController::IBatch* batch) {

@@ -34,6 +34,7 @@ bool ParseCurrencyValueChecked(const Qel::CUnicodeString& text, int64_t& amount)
 #include <QIcon>
 #include <memory>
 
+class CCustomColumnManager;
 class CHotFolderTaskManager;
 
 // Who holds the open project: told when the batch the work area shows is removed.
@@ -96,6 +97,9 @@ private:
   Qel::CPtr<FormsController::IProjectBatches> m_batches;
   Qel::CPtr<FormsController::IProjectBatches> m_testBatches;
   std::unique_ptr<CHotFolderTaskManager> m_hotFolderTasks;
+  // The column managers this project put into the view settings; another project may have replaced them.
+  const CCustomColumnManager* m_batchColumnsManager = nullptr;
+  const CCustomColumnManager* m_batchesColumnsManager = nullptr;
   QIcon m_onlineIcon;
   QIcon m_offlineIcon;
   QIcon m_statusIcon;

@@ -19,9 +19,9 @@ QString UseFreshSettings(bool showSelectModeDialog) {
   return file;
 }
 
-bool RunApp(const CStart& start, const std::function<void(CLumoApp&)>& body) {
+bool RunApp(const CStart& start, const std::function<void(CLumoApp&)>& body, int* exitCode) {
   CLumoApp app;
-  app.SetCommandLine(Qel::ParseCommandLine(Qel::CUnicodeString(start.commandLine)));
+  if (!start.processArguments) app.SetCommandLine(Qel::ParseCommandLine(Qel::CUnicodeString(start.commandLine)));
   app.SetSelectModeDialogRunner([&start](int& station, bool& showAgain) {
     if (!start.dialog) {
       ADD_FAILURE() << "the select-mode dialog was shown";
@@ -38,9 +38,11 @@ bool RunApp(const CStart& start, const std::function<void(CLumoApp&)>& body) {
     if (ran || !frame || app.GetMainWindow() != frame) return;
     ran = true;
     body(app);
+    if (Wex::WexIsQuitting()) return;
     if (CMainFrame* still = app.GetMainFrame()) still->SendCloseMessage();
   });
-  app.Run();
+  const int code = app.Run();
+  if (exitCode) *exitCode = code;
   Wex::RemoveIdleHandler(idle);
   Wex::SetKeyStateProvider(previous);
   return ran;

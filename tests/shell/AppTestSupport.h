@@ -14,11 +14,13 @@ struct CStart {
   // Answers the select-mode dialog when start-up shows it; unset: the dialog must not be shown.
   CStationState::TSelectModeDialog dialog;
   bool ctrlHeld = false;
+  // Read the words the process was started with instead of commandLine.
+  bool processArguments = false;
 };
 
-// Runs start-up, then body at the first idle moment of the loop, then closes the main window and lets the
-// program end. Answers whether start-up went on to the loop.
-bool RunApp(const CStart& start, const std::function<void(CLumoApp&)>& body);
+// Runs start-up, then body at the first idle moment of the loop, then (unless body made the program quit)
+// closes the main window and lets the program end. Answers whether start-up went on to the loop; exitCode, when given, receives the run's code.
+bool RunApp(const CStart& start, const std::function<void(CLumoApp&)>& body, int* exitCode = nullptr);
 
 // A settings file of its own for the next starts, with ShowSelectModeDialog off unless asked.
 QString UseFreshSettings(bool showSelectModeDialog = false);

@@ -5,12 +5,16 @@
 #include "EngineObjects.h"
 #include "Frame/MainFrame.h"
 #include "Frame/ShellUICallback.h"
+#include "Project/ProjectView.h"
 #include "QelMessage.h"
 #include "QelSetup.h"
 #include "TestSupport.h"
 #include "WexApp.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QWidget>
@@ -71,7 +75,6 @@ TEST(LumoApp, StartsTheStationWithItsTitleBarsAndRole) {
       EXPECT_EQ(frame.GetToolReBar().GetSafeHwnd()->isVisible(), c.toolBarsVisible);
       EXPECT_EQ(frame.GetStatusBarPane().CommandToIndex(CMainFrameStatusBar::ID_CONNECTION_PANE) >= 0,
                 !IsStandAloneStation(c.station));
-      EXPECT_FALSE(app.IsSplashShown());
       EXPECT_EQ(GetCurrentProject(), nullptr);
     });
     EXPECT_TRUE(ran);
@@ -113,13 +116,18 @@ namespace {
 
 const char* const restartFileVariable = "QV_APP_RESTART_FILE";
 
-void RunStart(const QString& test, const QString& file) {
+const char* const startProjectVariable = "QV_APP_START_PROJECT";
+
+// words come first on the child's command line, before the test framework's own flag.
+void RunStart(const QString& test, const QString& file, const QStringList& words = {},
+              const QString& startProject = {}) {
   QProcess child;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(restartFileVariable, file);
+  if (!startProject.isEmpty()) env.insert(startProjectVariable, startProject);
   child.setProcessEnvironment(env);
   child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=LumoAppStart." + test});
+  child.start(QCoreApplication::applicationFilePath(), words + QStringList{"--gtest_filter=LumoAppStart." + test});
   ASSERT_TRUE(child.waitForFinished(60000));
   const QString output = QString::fromUtf8(child.readAll());
   EXPECT_TRUE(child.exitCode() == 0 && output.contains("[  PASSED  ] 1 test")) << output.toStdString();
@@ -242,5 +250,137 @@ TEST(LumoApp, EndsWithoutAUICallbackWhenStartUpStopsEarly) {
   start.commandLine = "/Station:Admin Deinstall";
   EXPECT_FALSE(RunApp(start, [](CLumoApp&) {}));
   EXPECT_EQ(FormsController::GetRegisteredUICallback().Get(), nullptr);
+  Qel::SetUserSettingsFile({});
+}
+
+// ---- the words the process was started with, read from the first
+
+TEST(LumoAppStart, DeinstallAsTheFirstWordEndsStartUp) {
+  if (RestartFile().isEmpty()) GTEST_SKIP() << "runs as a program start of another test";
+  Qel::SetUserSettingsFile(RestartFile());
+  CStart start;
+  start.processArguments = true;
+  EXPECT_FALSE(RunApp(start, [](CLumoApp&) { ADD_FAILURE() << "the program ran"; }));
+}
+
+TEST(LumoAppStart, StationAndProjectAsTheFirstWordsTakeEffect) {
+  if (RestartFile().isEmpty()) GTEST_SKIP() << "runs as a program start of another test";
+  Qel::SetUserSettingsFile(RestartFile());
+  const Qel::CUnicodeString project = qEnvironmentVariable(startProjectVariable);
+  CStart start;
+  start.processArguments = true;
+  EXPECT_TRUE(RunApp(start, [&](CLumoApp& app) {
+    EXPECT_EQ(app.GetStationType(), ST_Operator);
+    EXPECT_EQ(app.GetStartProjectName(), project);
+    ASSERT_NE(GetCurrentProject(), nullptr);
+    EXPECT_EQ(GetCurrentProject()->GetWorkspace()->GetPath(), project);
+  }));
+}
+
+TEST(LumoApp, ReadsTheWordsItWasStartedWithFromTheFirst) {
+  // A stored station and no question: only the word itself can stop the start.
+  const QString stopped = QvTest::NewTempDir() + "/settings.ini";
+  {
+    QSettings settings(stopped, QSettings::IniFormat);
+    settings.setValue("Shell/StartUp/ShowSelectModeDialog", "0");
+    settings.setValue("Shell/StartUp/StationType", "Admin");
+  }
+  RunStart("DeinstallAsTheFirstWordEndsStartUp", stopped, {"Deinstall"});
+
+  // Without the station word the select-mode dialog would be asked, and the project would stay closed.
+  QString projectFile;
+  {
+    UseFreshSettings();
+    struct CNoOwner : IProjectOwner {
+      void ShowBatchListWorkArea(bool) override {}
+    } owner;
+    CShellSettings settings;
+    Qel::CPtr<CProject> project = Qel::MakeObject<CProject>(&owner, ST_Operator);
+    project->CreateNew(QvTest::NewTempDir(), "Claims");
+    projectFile = project->GetWorkspace()->GetPath().Q();
+    project->Close();
+    Qel::SetUserSettingsFile({});
+  }
+  const QString asking = QvTest::NewTempDir() + "/settings.ini";
+  QSettings(asking, QSettings::IniFormat).setValue("Shell/StartUp/ShowSelectModeDialog", "1");
+  RunStart("StationAndProjectAsTheFirstWordsTakeEffect", asking, {"/Station:Operator", "/Project:" + projectFile},
+           projectFile);
+}
+
+TEST(LumoApp, TheProgramStopsAtDeinstall) {
+  const QString program = QvTest::RuntimeDir() + "/quorvant";
+  ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  // A user who never chose a station: the program would ask, and wait for an answer nobody gives.
+  env.insert("XDG_CONFIG_HOME", QvTest::NewTempDir());
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(program, {"Deinstall"});
+  ASSERT_TRUE(child.waitForStarted());
+  const bool ended = child.waitForFinished(30000);
+  if (!ended) {
+    child.kill();
+    child.waitForFinished();
+  }
+  EXPECT_TRUE(ended) << "the program went on starting";
+  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+}
+
+// ---- errors that end start-up: shown, and the program ends in order
+
+TEST(LumoApp, AnUnknownStationIsShownAndEndsTheProgramInOrder) {
+  struct Case {
+    const char* line;
+    bool dialogAnswersNoStation;
+  };
+  const Case cases[] = {{"/Station:operator", false}, {"", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    UseFreshSettings(true);
+    QvTest::CScriptedMessages messages;
+    CStart start;
+    start.commandLine = c.line;
+    if (c.dialogAnswersNoStation) start.dialog = [](int& station, bool&) { station = ST_Unknown; return true; };
+    int code = 0;
+    EXPECT_FALSE(RunApp(start, [](CLumoApp&) { ADD_FAILURE() << "the program ran"; }, &code));
+    EXPECT_NE(code, 0);
+    ASSERT_EQ(messages.Records().size(), 1u);
+    EXPECT_EQ(messages.Records()[0].text, Qel::GetMessageText("ERR_SH_UNKNOWN_STATION_TYPE"));
+    // Nothing of the run is left behind for the next one.
+    EXPECT_EQ(Wex::GetApp(), nullptr);
+  }
+  Qel::SetUserSettingsFile({});
+}
+
+TEST(LumoApp, TheSplashStaysUntilTheMainWindowHasBeenPainted) {
+  UseFreshSettings();
+  CStart start;
+  start.commandLine = "/Station:Setup";
+  // Sees the main window's first paint, wherever in start-up or in the loop it comes.
+  struct CPaintSpy : QObject {
+    bool painted = false;
+    bool splashAtFirstPaint = false;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (painted || event->type() != QEvent::Paint || !Wex::GetApp()) return false;
+      CMainFrame* frame = GetLumoApp().GetMainFrame();
+      if (!frame || watched != frame->GetSafeHwnd()) return false;
+      painted = true;
+      splashAtFirstPaint = GetLumoApp().IsSplashShown();
+      return false;
+    }
+  } spy;
+  qApp->installEventFilter(&spy);
+  EXPECT_TRUE(RunApp(start, [&](CLumoApp& app) {
+    QDeadlineTimer deadline(30000);
+    while (app.IsSplashShown() && !deadline.hasExpired())
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_FALSE(app.IsSplashShown());
+  }));
+  qApp->removeEventFilter(&spy);
+  EXPECT_TRUE(spy.painted);
+  EXPECT_TRUE(spy.splashAtFirstPaint);
   Qel::SetUserSettingsFile({});
 }

@@ -8,6 +8,11 @@
 #include "TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QTimer>
+#include <QWindow>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMenuBar>
@@ -27,21 +32,27 @@ namespace {
 // A work-area window that may refuse to close.
 class CStubbornFrame : public Wex::CFrameWindow {
 public:
-  explicit CStubbornFrame(bool* refuse) : m_refuse(refuse) { SetDeleteOnDestroy(true); }
-  bool CanClose() override { return !*m_refuse; }
+  explicit CStubbornFrame(bool* refuse, int* asked = nullptr) : m_refuse(refuse), m_asked(asked) {
+    SetDeleteOnDestroy(true);
+  }
+  bool CanClose() override {
+    if (m_asked) ++*m_asked;
+    return !*m_refuse;
+  }
 
 private:
   bool* m_refuse;
+  int* m_asked;
 };
 
 // Describes a CStubbornFrame and counts what the main frame asked of it.
 class CStubbornWorkAreaCtrl : public IMainFrameWorkAreaCtrl {
 public:
-  explicit CStubbornWorkAreaCtrl(bool* refuse) : m_refuse(refuse) {}
+  explicit CStubbornWorkAreaCtrl(bool* refuse, int* asked = nullptr) : m_refuse(refuse), m_asked(asked) {}
   bool IsShownIn(Wex::CWindow* current) override { return dynamic_cast<CStubbornFrame*>(current) && m_sameWhenShown; }
   bool CreateFrameObject() override {
     objects++;
-    m_frame = std::make_unique<CStubbornFrame>(m_refuse);
+    m_frame = std::make_unique<CStubbornFrame>(m_refuse, m_asked);
     return true;
   }
   Wex::CFrameWindow* CreateFrameWindow(Wex::CWindow* parent) override {
@@ -55,6 +66,7 @@ public:
 
 private:
   bool* m_refuse;
+  int* m_asked;
   std::unique_ptr<CStubbornFrame> m_frame;
 };
 
@@ -516,6 +528,144 @@ TEST(MainFrame, RefreshFrameStatusBarUpdatesThePanesAtOnce) {
     EXPECT_EQ(status.GetPaneText(pane), Qel::CUnicodeString());
     // A frame without a status bar is left alone.
     RefreshFrameStatusBar(nullptr);
+  }));
+  Qel::SetUserSettingsFile({});
+}
+
+namespace {
+
+// A project made on disk before the program starts; answers its file.
+QString MakeProject(const QString& folder, const char* name) {
+  struct CNoOwner : IProjectOwner {
+    void ShowBatchListWorkArea(bool) override {}
+  } owner;
+  CShellSettings settings;
+  Qel::CPtr<CProject> project = Qel::MakeObject<CProject>(&owner, 0);
+  project->CreateNew(folder, name);
+  const QString file = project->GetWorkspace()->GetPath().Q();
+  project->Close();
+  return file;
+}
+
+}  // namespace
+
+TEST(MainFrame, ExitClosesTheProjectOnceAndEndsTheRun) {
+  const QString settingsFile = UseFreshSettings();
+  const QString projectFile = MakeProject(QvTest::NewTempDir(), "Claims");
+  CStart start;
+  start.commandLine = "/Station:Admin";
+  Qel::CPtr<CProject> project;
+  int code = -1;
+  EXPECT_TRUE(RunApp(start, [&](CLumoApp& app) {
+    CMainFrame& frame = GetMainFrame();
+    frame.OpenProjectByPath(projectFile);
+    project = Qel::CPtr<CProject>(GetCurrentProject());
+    ASSERT_TRUE(project && project->IsOpen());
+    bool refuse = true;
+    int asked = 0;
+    CStubbornWorkAreaCtrl stubborn(&refuse, &asked);
+    ASSERT_TRUE(frame.SetWorkArea(&stubborn));
+    // The work area refuses: the project stays open and the program goes on.
+    frame.SendMessage(Wex::WM_COMMAND, CLumoApp::ID_APP_EXIT);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(project->IsOpen());
+    EXPECT_FALSE(Wex::WexIsQuitting());
+    refuse = false;
+    frame.SendMessage(Wex::WM_COMMAND, CLumoApp::ID_APP_EXIT);
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(project->IsOpen());
+    EXPECT_TRUE(Wex::WexIsQuitting());
+    // The loop ends; the window is not closed (and asked again) on the way, it goes at shut-down.
+    ASSERT_EQ(app.GetMainFrame(), &frame);
+    EXPECT_TRUE(frame.GetSafeHwnd()->isVisible());
+  }, &code));
+  EXPECT_EQ(code, 0);
+  // Shut-down destroyed the window, which kept its bars and placement, and saved the view settings.
+  QSettings stored(settingsFile, QSettings::IniFormat);
+  EXPECT_TRUE(stored.contains("Shell/Frames/ProjectExplorerFrame/ToolbarPositions")) << stored.allKeys().join(' ').toStdString();
+  Qel::SetUserSettingsFile({});
+}
+
+TEST(MainFrame, TheWindowManagersCloseAsksAndEndsTheRunLikeExit) {
+  const QString settingsFile = UseFreshSettings();
+  const QString projectFile = MakeProject(QvTest::NewTempDir(), "Claims");
+  CStart start;
+  start.commandLine = "/Station:Admin";
+  Qel::CPtr<CProject> project;
+  int code = -1;
+  EXPECT_TRUE(RunApp(start, [&](CLumoApp& app) {
+    CMainFrame& frame = GetMainFrame();
+    frame.OpenProjectByPath(projectFile);
+    project = Qel::CPtr<CProject>(GetCurrentProject());
+    ASSERT_TRUE(project && project->IsOpen());
+    bool refuse = true;
+    int asked = 0;
+    CStubbornWorkAreaCtrl stubborn(&refuse, &asked);
+    ASSERT_TRUE(frame.SetWorkArea(&stubborn));
+    QWindow* handle = frame.GetSafeHwnd()->windowHandle();
+    ASSERT_NE(handle, nullptr);
+    // The title bar's close button: the window system asks the window to close.
+    EXPECT_FALSE(handle->close());
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(app.GetMainFrame(), &frame);
+    EXPECT_TRUE(frame.GetSafeHwnd()->isVisible());
+    EXPECT_TRUE(project->IsOpen());
+    EXPECT_FALSE(Wex::WexIsQuitting());
+    refuse = false;
+    handle->close();
+    EXPECT_EQ(asked, 2);
+    // Not hidden and left running: the window is gone, the project closed and the program ends.
+    EXPECT_EQ(app.GetMainFrame(), nullptr);
+    EXPECT_FALSE(project->IsOpen());
+    EXPECT_TRUE(Wex::WexIsQuitting());
+  }, &code));
+  EXPECT_EQ(code, 0);
+  QSettings stored(settingsFile, QSettings::IniFormat);
+  EXPECT_TRUE(stored.contains("Shell/Frames/ProjectExplorerFrame/ToolbarPositions")) << stored.allKeys().join(' ').toStdString();
+  Qel::SetUserSettingsFile({});
+}
+
+TEST(MainFrame, ANewProjectThatCannotBeCreatedLeavesTheOpenOneOpen) {
+  UseFreshSettings();
+  const QString folder = QvTest::NewTempDir();
+  const QString claims = MakeProject(folder, "Claims");
+  CStart start;
+  start.commandLine = "/Station:Admin";
+  EXPECT_TRUE(RunApp(start, [&](CLumoApp&) {
+    CMainFrame& frame = GetMainFrame();
+    frame.OpenProjectByPath(claims);
+    Qel::CPtr<CProject> open(GetCurrentProject());
+    ASSERT_TRUE(open && open->IsOpen());
+
+    // Through the menu: the dialog is the program's own, and starts beside the open project, not inside it.
+    QvTest::CScriptedMessages messages;
+    QString title;
+    QString directory;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      title = dialog->windowTitle();
+      directory = dialog->directory().absolutePath();
+      // The name is taken: the project folder "Claims" exists already.
+      dialog->selectFile(QDir(folder).filePath("Claims.qvproj"));
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    frame.SendMessage(Wex::WM_COMMAND, 40021);  // Project ▸ New
+    EXPECT_EQ(title, Qel::GetMessageText("MSG_SH_NEW_PROJECT_CAPTION").Q());
+    EXPECT_EQ(directory, QDir(folder).absolutePath());
+    ASSERT_EQ(messages.Records().size(), 1u);
+    EXPECT_EQ(GetCurrentProject(), open.Get());
+    EXPECT_TRUE(open->IsOpen());
+    EXPECT_TRUE(frame.GetWorkAreaWindow() != nullptr);
+
+    // A name that is free: the new project replaces the open one, and brings its own list columns.
+    frame.CreateNewProject(folder, "Invoices");
+    ASSERT_NE(GetCurrentProject(), nullptr);
+    EXPECT_NE(GetCurrentProject(), open.Get());
+    EXPECT_FALSE(open->IsOpen());
+    EXPECT_EQ(GetCurrentProject()->GetWorkspace()->GetName(), Qel::CUnicodeString("Invoices"));
+    EXPECT_NE(GetShellSettings().m_batchColumns->GetCustomColumnsManager(), nullptr);
+    EXPECT_NE(GetShellSettings().m_batchesColumns->GetCustomColumnsManager(), nullptr);
   }));
   Qel::SetUserSettingsFile({});
 }

@@ -9,6 +9,10 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QMap>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -106,5 +110,62 @@ TEST(SelectModeDialog, AStartProjectTurnsDistributedStationsIntoSetUp) {
   EXPECT_FALSE(IsEnabled(widget, 2139));
   EXPECT_FALSE(IsEnabled(widget, 2140));
   EXPECT_TRUE(IsEnabled(widget, 1434));
+  dialog.DestroyWindow();
+}
+
+namespace {
+
+QAbstractButton* Button(QWidget* dialog, int id) {
+  for (auto* button : dialog->findChildren<QAbstractButton*>()) {
+    if (button->property("ctrlId").toInt() == id) return button;
+  }
+  ADD_FAILURE() << "no control " << id;
+  return nullptr;
+}
+
+}  // namespace
+
+TEST(SelectModeDialog, OkWaitsUntilAStationIsChosen) {
+  CStation state("");
+  CSelectModeDialog dialog(ST_Unknown, true);
+  bool okAtStart = true;
+  bool closedWithoutStation = false;
+  bool okAfterChoice = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* widget = dialog.GetSafeHwnd();
+    QAbstractButton* ok = Button(widget, Qel::IDOK);
+    ASSERT_NE(ok, nullptr);
+    okAtStart = ok->isEnabled();
+    // Neither the button nor Enter ends the dialog without a station.
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QTest::keyClick(widget, Qt::Key_Return);
+    closedWithoutStation = !dialog.IsWindow() || !widget->isVisible();
+    // The person picks Validator with the mouse; OK then ends the dialog.
+    QTest::mouseClick(Button(widget, 2139), Qt::LeftButton, {}, QPoint(5, 5));
+    okAfterChoice = ok->isEnabled();
+    QTest::mouseClick(ok, Qt::LeftButton);
+  });
+  EXPECT_EQ(dialog.DoModal(), Qel::IDOK);
+  EXPECT_FALSE(okAtStart);
+  EXPECT_FALSE(closedWithoutStation);
+  EXPECT_TRUE(okAfterChoice);
+  EXPECT_EQ(dialog.m_stationType, ST_Validator);
+}
+
+TEST(SelectModeDialog, EveryControlHasItsOwnMnemonic) {
+  CStation state("");
+  CSelectModeDialog dialog(ST_Admin, true);
+  ASSERT_TRUE(dialog.Create(nullptr));
+  QMap<QChar, QString> seen;
+  for (auto* button : dialog.GetSafeHwnd()->findChildren<QAbstractButton*>()) {
+    const QString text = button->text();
+    const qsizetype amp = text.indexOf(QRegularExpression("&[^&]"));
+    if (amp < 0) continue;
+    const QChar key = text[amp + 1].toLower();
+    EXPECT_FALSE(seen.contains(key)) << "Alt+" << QString(key).toStdString() << ": " << seen.value(key).toStdString()
+                                     << " and " << text.toStdString();
+    seen.insert(key, text);
+  }
+  EXPECT_GE(seen.size(), 6);
   dialog.DestroyWindow();
 }

@@ -4,7 +4,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QPointer>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 using namespace Wex;
@@ -210,6 +212,58 @@ TEST(WexWindowLifetime, AnErrorInAHandlerIsReportedAndStopsAtTheMessageBoundary)
   ASSERT_EQ(boxes.Records().size(), 1u);
   EXPECT_TRUE(window.IsWindow());
   window.DestroyWindow();
+}
+
+TEST(WexWindowLifetime, TheWindowManagersCloseDestroysAWindowThatAgrees) {
+  // A frame without a WM_CLOSE handler of its own: the window library's default close.
+  struct CClosingFrame : CFrameWindow {
+    bool refuse = true;
+    int asked = 0;
+    bool CanClose() override {
+      ++asked;
+      return !refuse;
+    }
+  };
+  CClosingFrame frame;
+  HWND hwnd = frame.Create(nullptr, Qel::CRect(0, 0, 120, 80), "closing");
+  ASSERT_TRUE(hwnd);
+  QPointer<QWidget> widget(hwnd);
+  hwnd->show();
+  ASSERT_NE(hwnd->windowHandle(), nullptr);
+  // The window system's close request, as the title bar's close button sends it.
+  EXPECT_FALSE(hwnd->windowHandle()->close());
+  EXPECT_EQ(frame.asked, 1);
+  EXPECT_TRUE(frame.IsWindow());
+  EXPECT_TRUE(hwnd->isVisible());
+  // While a modal window has it disabled, the close is not even asked.
+  hwnd->setEnabled(false);
+  EXPECT_FALSE(hwnd->windowHandle()->close());
+  EXPECT_EQ(frame.asked, 1);
+  hwnd->setEnabled(true);
+  frame.refuse = false;
+  hwnd->windowHandle()->close();
+  EXPECT_EQ(frame.asked, 2);
+  // Destroyed, not merely hidden.
+  EXPECT_FALSE(frame.IsWindow());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(widget.isNull());
+}
+
+TEST(WexLoop, AnErrorOutOfStartUpIsReportedAndEndsTheRunInOrder) {
+  QvTest::CScriptedMessages boxes;
+  struct CTestApp : CWinApp {
+    bool exited = false;
+    bool InitInstance() override { Qel::ThrowError(Qel::CError("ERR_INTERNAL_ERROR")); }
+    int ExitInstance() override {
+      exited = true;
+      return CWinApp::ExitInstance();
+    }
+  } app;
+  int code = 0;
+  EXPECT_NO_THROW(code = WexMain("Software\\Orvyn\\Quorvant\\9.0", "Software\\Orvyn\\Quorvant\\9.0"));
+  EXPECT_NE(code, 0);
+  EXPECT_TRUE(app.exited);
+  ASSERT_EQ(boxes.Records().size(), 1u);
 }
 
 // ---- command routing
