@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace QvBench {
@@ -21,6 +22,9 @@ inline void AddBuildContext() {
 
 class CRatioReporter : public benchmark::ConsoleReporter {
 public:
+  // Colours only on a terminal, as the library's own reporter does: saved output stays readable.
+  CRatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.iterations == 0 || run.error_occurred) continue;
