@@ -1,5 +1,6 @@
 // Opening a large project against a small one, and import speed against plain decoding.
 
+#include "BenchReport.h"
 #include "EngineObjects.h"
 
 #include <QCoreApplication>
@@ -143,7 +144,12 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   RegisterEngineClasses();
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  QvBench::AddBuildContext();
+  QvBench::CRatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  // Opening: documents are read when a batch is looked into, not when the project opens. Import: the engine's
+  // work beside decoding (keeping the original bytes, one durable commit per file) stays small.
+  reporter.PrintRatioCounters({{"BM_OpenProject", 3.0}, {"BM_Import", 1.3}});
   benchmark::Shutdown();
   return 0;
 }

@@ -1,6 +1,7 @@
 // Drawing the visible part of a 300 dpi A4 page at 25 %, 100 % and 400 %, next to Qt's own scaled() of the
 // same region: the view's rendering may cost at most 1.5 times the plain scaling.
 
+#include "BenchReport.h"
 #include "ImageServices.h"
 
 #include <QGuiApplication>
@@ -74,7 +75,15 @@ BENCHMARK_CAPTURE(PlainScaled, blackwhite, QImage::Format_Mono)->Apply(Zooms);
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  QvBench::AddBuildContext();
+  QvBench::CRatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  for (const char* kind : {"colour", "grey", "blackwhite"})
+    for (const char* zoom : {"25", "100", "400"}) {
+      const std::string what = std::string("rendering ") + kind + " at " + zoom + " % / plain scaling";
+      reporter.PrintRatio(what.c_str(), std::string("PlainScaled/") + kind + "/" + zoom,
+                          std::string("ViewRendering/") + kind + "/" + zoom, 1.5);
+    }
   benchmark::Shutdown();
   return 0;
 }

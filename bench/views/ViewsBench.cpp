@@ -4,14 +4,12 @@
 
 #include "Views/MultiSelTreeView.h"
 
+#include "BenchReport.h"
 #include "QelMessage.h"
 
 #include <QApplication>
 #include <QImage>
 #include <benchmark/benchmark.h>
-#include <cstdio>
-#include <map>
-#include <string>
 
 namespace {
 
@@ -68,23 +66,6 @@ void ExpandItem(benchmark::State& state) {
 BENCHMARK(PaintPage)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ExpandItem)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// Keeps the time per iteration of each run to print the ratios the limits are about.
-class CRatioReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-        times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void PrintRatio(const char* what, const std::string& small, const std::string& large, double limit) {
-    if (!times.count(small) || !times.count(large)) return;
-    const double ratio = times[large] / times[small];
-    std::printf("%s: %.2f (limit %.2f) %s\n", what, ratio, limit, ratio <= limit ? "ok" : "OVER");
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,7 +74,8 @@ int main(int argc, char** argv) {
   // The texts of the wait cursor come from the resource library beside the program.
   Qel::AddResourcePrefix("Shell", QCoreApplication::applicationDirPath());
   benchmark::Initialize(&argc, argv);
-  CRatioReporter reporter;
+  QvBench::AddBuildContext();
+  QvBench::CRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatio("painting a page of 100,000 rows / of 1,000 rows", "PaintPage/1000", "PaintPage/100000", 1.5);
   // Linear growth is a ratio of 10; half as much again is allowed for cache effects.

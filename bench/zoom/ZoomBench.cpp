@@ -5,6 +5,7 @@
 #include "TemplateEditor/FormLayout/FormLayoutView/ScaledView.h"
 #include "Tools/FormTools.h"
 
+#include "BenchReport.h"
 #include "ImageServices.h"
 #include "QelSetup.h"
 
@@ -99,7 +100,13 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   if (!Qel::IsRegisteredClassName("Image.Region")) Image::RegisterImageClasses();
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  QvBench::AddBuildContext();
+  QvBench::CRatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  for (const char* zoom : {"25", "100", "400"}) {
+    const std::string what = std::string("view painting at ") + zoom + " % / plain scaling";
+    reporter.PrintRatio(what.c_str(), std::string("PlainScaled/") + zoom, std::string("ViewPainting/") + zoom, 1.5);
+  }
   benchmark::Shutdown();
   return 0;
 }

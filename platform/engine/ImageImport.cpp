@@ -7,8 +7,106 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <jpeglib.h>
+#include <jerror.h>
 
 namespace FormsController {
+
+namespace {
+
+// Enough of a file's head for every image format's signature.
+constexpr qint64 HeadSize = 4096;
+
+[[noreturn]] void RaiseUnreadable(const QString& path, const QString& reason) {
+  throw Qel::CError("ERR_EN_CANT_READ_IMAGE", {path, reason});
+}
+
+// Opens a regular file only. A pipe or a device is refused before it is opened, since opening or reading
+// one may wait for ever, and the opened file is checked again in case the name was swapped in between.
+void OpenRegularFile(QFile& file, const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  struct stat info {};
+  if (::stat(name.constData(), &info) != 0) RaiseUnreadable(path, qt_error_string(errno));
+  if (!S_ISREG(info.st_mode)) throw Qel::CError("ERR_EN_IMAGE_NOT_A_FILE", {path});
+  int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  // Only a regular file under a lease (a file server's) refuses a non-blocking open; the lease holder is
+  // asked to let go, within the time the system allows it.
+  if (fd < 0 && errno == EWOULDBLOCK) fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) RaiseUnreadable(path, qt_error_string(errno));
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    throw Qel::CError("ERR_EN_IMAGE_NOT_A_FILE", {path});
+  }
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    RaiseUnreadable(path, file.errorString());
+  }
+}
+
+struct CJpegCheck {
+  jpeg_error_mgr manager;
+  std::jmp_buf escape;
+  char problem[JMSG_LENGTH_MAX] = {};
+  bool damaged = false;
+};
+
+void OnJpegError(j_common_ptr info) {
+  auto* check = reinterpret_cast<CJpegCheck*>(info->err);
+  (*info->err->format_message)(info, check->problem);
+  std::longjmp(check->escape, 1);
+}
+
+// libjpeg only warns about data that is cut short or corrupt, and fills what it could not decode with grey.
+void OnJpegMessage(j_common_ptr info, int level) {
+  if (level != -1) return;
+  auto* check = reinterpret_cast<CJpegCheck*>(info->err);
+  switch (info->err->msg_code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_EXTRANEOUS_DATA:
+    case JWRN_MUST_RESYNC:
+    case JWRN_BOGUS_PROGRESSION:
+      if (!check->damaged) (*info->err->format_message)(info, check->problem);
+      check->damaged = true;
+      break;
+    default: break;
+  }
+}
+
+// Reads a JPEG file's whole compressed data without building the picture, which proves that every part of it
+// decodes. Gives the problem, or an empty text with the image's size; an image above maxBytes once decoded is
+// left unread after its header.
+QString CheckJpegData(const QByteArray& data, qint64 maxBytes, QSize* size) {
+  jpeg_decompress_struct info;
+  CJpegCheck check;
+  info.err = jpeg_std_error(&check.manager);
+  check.manager.error_exit = OnJpegError;
+  check.manager.emit_message = OnJpegMessage;
+  if (setjmp(check.escape)) {
+    jpeg_destroy_decompress(&info);
+    return QString::fromLocal8Bit(check.problem);
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.constData()), static_cast<unsigned long>(data.size()));
+  jpeg_read_header(&info, TRUE);
+  *size = QSize(int(info.image_width), int(info.image_height));
+  if (qint64(info.image_width) * info.image_height * 4 <= maxBytes) {
+    jpeg_read_coefficients(&info);
+    jpeg_finish_decompress(&info);
+  }
+  jpeg_destroy_decompress(&info);
+  return check.damaged ? QString::fromLocal8Bit(check.problem) : QString();
+}
+
+}  // namespace
 
 int GetImageAllocationLimitMB() {
   const Qel::CSetup<int> machine("Engine", "ImageAllocationLimitMB", DefaultImageAllocationLimitMB, Qel::STT_Machine);
@@ -21,37 +119,57 @@ void ApplyImageAllocationLimit() { QImageReader::setAllocationLimit(GetImageAllo
 
 CNewImageFile ReadImageFile(const QString& path) {
   const QString name = QFileInfo(path).fileName();
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) throw Qel::CError("ERR_EN_CANT_READ_IMAGE", {path, file.errorString()});
+  QFile file;
+  OpenRegularFile(file, path);
+  if (file.size() == 0) throw Qel::CError("ERR_EN_IMAGE_FILE_EMPTY", {path});
   CNewImageFile result;
-  result.data = file.readAll();
   result.sourceName = name;
-  if (file.error() != QFileDevice::NoError) throw Qel::CError("ERR_EN_CANT_READ_IMAGE", {path, file.errorString()});
+  {
+    // Whatever is not an image is refused from its head, before the rest of it is read.
+    QByteArray head = file.peek(HeadSize);
+    QBuffer headBuffer(&head);
+    headBuffer.open(QIODevice::ReadOnly);
+    QImageReader headReader(&headBuffer);
+    headReader.setDecideFormatFromContent(true);
+    result.format = QString::fromLatin1(headReader.format()).toLower();
+    if (result.format.isEmpty() || !headReader.canRead()) RaiseUnreadable(path, headReader.errorString());
+  }
+  result.data = file.readAll();
+  if (file.error() != QFileDevice::NoError) RaiseUnreadable(path, file.errorString());
   file.close();
 
   ApplyImageAllocationLimit();
   const int limitMB = QImageReader::allocationLimit();
-  QBuffer buffer(&result.data);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
-  reader.setDecideFormatFromContent(true);
-  result.format = QString::fromLatin1(reader.format()).toLower();
-  if (result.format.isEmpty() || !reader.canRead())
-    throw Qel::CError("ERR_EN_CANT_READ_IMAGE", {path, reader.errorString()});
+  const qint64 limitBytes = qint64(limitMB) * 1024 * 1024;
+  const auto raiseTooLarge = [&](const QSize& size) {
+    throw Qel::CError("ERR_EN_IMAGE_TOO_LARGE", {path, Qel::CUnicodeString::FromInt(size.width()),
+                                                 Qel::CUnicodeString::FromInt(size.height()),
+                                                 Qel::CUnicodeString::FromInt(limitMB)});
+  };
   if (result.format == "tif") result.format = "tiff";
   if (result.format == "jpg") result.format = "jpeg";
-  const int count = std::max(1, reader.imageCount());
   const QString baseName = QFileInfo(path).completeBaseName();
+  if (result.format == "jpeg") {
+    QSize size;
+    const QString problem = CheckJpegData(result.data, limitBytes, &size);
+    if (size.isValid() && qint64(size.width()) * size.height() * 4 > limitBytes) raiseTooLarge(size);
+    if (!problem.isEmpty()) RaiseUnreadable(path, problem);
+    result.pages.push_back({baseName, 0, size});
+    return result;
+  }
+
+  QBuffer buffer(&result.data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, result.format.toLatin1());
+  if (!reader.canRead()) RaiseUnreadable(path, reader.errorString());
+  const int count = std::max(1, reader.imageCount());
   for (int frame = 0; frame < count; ++frame) {
-    if (frame > 0 && !reader.jumpToImage(frame)) throw Qel::CError("ERR_EN_CANT_READ_IMAGE", {path, reader.errorString()});
+    if (frame > 0 && !reader.jumpToImage(frame)) RaiseUnreadable(path, reader.errorString());
     const QSize size = reader.size();
     // Refused before decoding, with the numbers a person can act on.
-    if (size.isValid() && qint64(size.width()) * size.height() * 4 > qint64(limitMB) * 1024 * 1024)
-      throw Qel::CError("ERR_EN_IMAGE_TOO_LARGE", {path, Qel::CUnicodeString::FromInt(size.width()),
-                                                   Qel::CUnicodeString::FromInt(size.height()),
-                                                   Qel::CUnicodeString::FromInt(limitMB)});
+    if (size.isValid() && qint64(size.width()) * size.height() * 4 > limitBytes) raiseTooLarge(size);
     const QImage image = reader.read();
-    if (image.isNull()) throw Qel::CError("ERR_EN_CANT_READ_IMAGE", {path, reader.errorString()});
+    if (image.isNull()) RaiseUnreadable(path, reader.errorString());
     result.pages.push_back({count == 1 ? baseName : QStringLiteral("%1 (%2)").arg(baseName).arg(frame + 1), frame, image.size()});
   }
   return result;

@@ -102,7 +102,7 @@ Qel::CPtr<IBackgroundTask> StartBackgroundImport(CBatch* batch, const Qel::CArra
 
 CImportTask::CImportTask(CBatch* batch, CDocument* target, const Qel::CArray<Qel::CUnicodeString>& files)
     : m_context(batch->Context()), m_batchId(batch->GetId()), m_targetId(target ? target->GetId() : 0),
-      m_path(batch->Context()->m_path) {
+      m_targetName(target ? target->GetName().Q() : batch->GetName().Q()), m_path(batch->Context()->m_path) {
   for (const auto& f : files) m_files.push_back(f.Q());
   m_left = int(m_files.size());
 }
@@ -151,7 +151,7 @@ void CImportTask::Run() {
   m_state = BTS_Running;
   const int count = int(m_files.size());
   int imported = 0, pages = 0, errors = 0;
-  bool cancelled = false;
+  bool cancelled = false, targetGone = false;
   std::unique_ptr<IProjectStore> store;
   try {
     store = CSqliteProjectStore::OpenAnotherConnection(m_path);
@@ -159,7 +159,7 @@ void CImportTask::Run() {
     AddMessage(BTM_Error, AsError(e));
     errors = count;
   }
-  for (int i = 0; store && i < count; ++i) {
+  for (int i = 0; store && !targetGone && i < count; ++i) {
     if (m_cancel) {
       cancelled = true;
       break;
@@ -186,6 +186,13 @@ void CImportTask::Run() {
         ShowCommitted(batch, target, created, nullptr);
       });
       AddMessage(BTM_Information, Qel::CError("MSG_EN_FILE_IMPORTED", {path, Qel::CUnicodeString::FromInt(int64_t(created.pages.size()))}));
+    } catch (const Qel::CError& e) {
+      ++errors;
+      // Every further file would fail the same way: one message for all of them.
+      targetGone = e.Key().Q() == QLatin1String("ERR_EN_OBJECT_DELETED");
+      AddMessage(BTM_Error, targetGone ? Qel::CError("ERR_EN_IMPORT_TARGET_DELETED",
+                                                     {m_targetName, Qel::CUnicodeString::FromInt(count - i)})
+                                       : e);
     } catch (const Qel::CException& e) {
       ++errors;
       AddMessage(BTM_Error, AsError(e));

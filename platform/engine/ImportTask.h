@@ -60,6 +60,8 @@ private:
   Qel::CPtr<CProjectContext> m_context;
   int64_t m_batchId;
   int64_t m_targetId;
+  // For the message when the batch or the target document is deleted while the task runs.
+  QString m_targetName;
   QString m_path;
   std::vector<QString> m_files;
 

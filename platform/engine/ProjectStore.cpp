@@ -96,9 +96,13 @@ QSqlQuery CSqlProjectStore::Exec(const QString& sql, const QVariantList& values)
   return query;
 }
 
+void CSqlProjectStore::BeginWriteTransaction() {
+  QSqlDatabase db = Database();
+  if (!db.transaction()) RaiseDatabaseError(db.lastError());
+}
+
 CSqlProjectStore::CTransaction::CTransaction(CSqlProjectStore& store) : m_store(store) {
-  QSqlDatabase db = m_store.Database();
-  if (!db.transaction()) m_store.RaiseDatabaseError(db.lastError());
+  m_store.BeginWriteTransaction();
 }
 
 CSqlProjectStore::CTransaction::~CTransaction() {
@@ -211,6 +215,9 @@ std::vector<CPageRow> CSqlProjectStore::InsertPages(int64_t documentId, int firs
 CNewDocument CSqlProjectStore::InsertDocument(int64_t batchId, const QString& name,
                                               const std::vector<CNewImageFile>& files) {
   CTransaction t(*this);
+  // Another connection may have deleted the batch since the caller looked at it.
+  if (!Exec("SELECT 1 FROM qv_batches WHERE id = ?", {qlonglong(batchId)}).next())
+    throw Qel::CError("ERR_EN_OBJECT_DELETED");
   QSqlQuery q = Exec("SELECT COALESCE(MAX(position), 0) + 1 FROM qv_documents WHERE batch_id = ?", {qlonglong(batchId)});
   const qlonglong position = q.next() ? q.value(0).toLongLong() : 1;
   q.finish();
@@ -227,6 +234,8 @@ CNewDocument CSqlProjectStore::InsertDocument(int64_t batchId, const QString& na
 
 std::vector<CPageRow> CSqlProjectStore::AppendPages(int64_t documentId, const std::vector<CNewImageFile>& files) {
   CTransaction t(*this);
+  if (!Exec("SELECT 1 FROM qv_documents WHERE id = ?", {qlonglong(documentId)}).next())
+    throw Qel::CError("ERR_EN_OBJECT_DELETED");
   QSqlQuery q = Exec("SELECT COALESCE(MAX(position), 0) + 1 FROM qv_pages WHERE document_id = ?", {qlonglong(documentId)});
   const int position = q.next() ? q.value(0).toInt() : 1;
   q.finish();
@@ -318,6 +327,13 @@ int64_t CSqliteProjectStore::InsertReturningKey(const QString& sql, const QVaria
   return key.toLongLong();
 }
 
+void CSqliteProjectStore::BeginWriteTransaction() {
+  // A deferred transaction that reads first cannot take the write lock once another connection has
+  // committed in between: SQLite fails it at once instead of waiting. Taking the lock first lets the busy
+  // timeout wait for the other writer.
+  Exec("BEGIN IMMEDIATE");
+}
+
 void CSqliteProjectStore::ConnectReadWrite(bool create) {
   QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", m_connection);
   db.setDatabaseName(m_location);
@@ -387,7 +403,11 @@ int32_t CSqliteProjectStore::ReadFileVersion(const QString& path) {
   int32_t version = 0;
   {
     QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", connection);
-    db.setDatabaseName("file:" + QUrl::toPercentEncoding(path, "/") + "?mode=ro");
+    // Reading a file in WAL mode creates the log and its index beside it. Without a log there is nothing
+    // beyond the file itself to read, and a file that turns out damaged or foreign is left as it was found,
+    // with nothing new beside it.
+    const bool logExists = QFileInfo::exists(path + "-wal");
+    db.setDatabaseName("file:" + QUrl::toPercentEncoding(path, "/") + (logExists ? "?mode=ro" : "?mode=ro&immutable=1"));
     db.setConnectOptions("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=10000");
     auto fail = [&](const QSqlError& error) {
       db.close();

@@ -81,7 +81,8 @@ public:
   virtual int CountDocuments(int64_t batchId) = 0;
   virtual std::vector<CDocumentRow> LoadDocuments(int64_t batchId) = 0;
   virtual std::optional<CDocumentRow> LoadDocument(int64_t documentId) = 0;
-  // A new document with the pages of the files, in one transaction: all of it or nothing.
+  // A new document with the pages of the files, in one transaction: all of it or nothing. A batch that no
+  // longer exists raises ERR_EN_OBJECT_DELETED, as does a document gone before pages are appended to it.
   virtual CNewDocument InsertDocument(int64_t batchId, const QString& name, const std::vector<CNewImageFile>& files) = 0;
   // Pages appended to an existing document, in one transaction.
   virtual std::vector<CPageRow> AppendPages(int64_t documentId, const std::vector<CNewImageFile>& files) = 0;
@@ -136,6 +137,8 @@ protected:
   class QSqlQuery Exec(const QString& sql, const QVariantList& values = {});
   // Inserts a row and gives its new key.
   virtual int64_t InsertReturningKey(const QString& sql, const QVariantList& values) = 0;
+  // Starts a transaction that will write; the database's plain form unless it has a better one.
+  virtual void BeginWriteTransaction();
   [[noreturn]] virtual void RaiseDatabaseError(const class QSqlError& error) const;
 
   class CTransaction {
@@ -172,6 +175,7 @@ public:
 
 protected:
   int64_t InsertReturningKey(const QString& sql, const QVariantList& values) override;
+  void BeginWriteTransaction() override;
 
 private:
   CSqliteProjectStore(const QString& connectionName, const QString& path);

@@ -5,6 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace LumoEngineWrapper {
 namespace {
@@ -23,6 +29,16 @@ constexpr CMultiPageVariant kVariants[] = {
     {27, Image::IFF_Tiff, 14}, {28, Image::IFF_Tiff, 18}, {29, Image::IFF_Tiff, 16}, {30, Image::IFF_Tiff, 22},
     {31, Image::IFF_Tiff, 17}, {32, Image::IFF_Tiff, 15}, {33, Image::IFF_Pdf, 1},
 };
+
+// Makes a written file, or a folder's list of names, durable; a file that cannot be is a failed save.
+void SyncToDisk(const QString& path, bool folder) {
+  const int fd = ::open(QFile::encodeName(path).constData(), (folder ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
+  const bool synced = fd >= 0 && ::fsync(fd) == 0;
+  const int error = errno;
+  if (fd >= 0) ::close(fd);
+  // A folder that cannot be synchronised still holds the renamed file.
+  if (!synced && !folder) Qel::ThrowFileException(path, qt_error_string(error));
+}
 
 }  // namespace
 
@@ -81,19 +97,25 @@ void CLumoBatchWrapper::SaveImages(const Qel::CUnicodeString& path, int flags, i
   settings->SetSavingCode(variant->savingCode);
   settings->SetJpegQuality(quality);
 
-  // Written beside the target first so that a failure leaves an existing file as it was.
-  const QString partial = path.Q() + QStringLiteral(".part");
+  // Written beside the target under a name of its own, made durable, and then put in the target's place in one
+  // step: whatever fails on the way, the target is the old file or the whole new one.
+  const QFileInfo target(path.Q());
+  const QString partial = QStringLiteral("%1.%2.part")
+                              .arg(target.absoluteFilePath())
+                              .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+  auto removePartial = qScopeGuard([&] { QFile::remove(partial); });
   {
     const Qel::CPtr<Image::IImageFileWriter> writer = formatObject->CreateWriter(partial);
     for (const Qel::CUnicodeString& file : m_files)
       for (const Qel::CPtr<Image::IImage>& image : Image::ReadImageFile(file)) writer->AddImage(image, *settings);
     writer->Close();
   }
-  QFile::remove(path.Q());
-  if (!QFile::rename(partial, path.Q())) {
-    QFile::remove(partial);
-    Qel::ThrowFileException(path, QString());
-  }
+  if (target.exists()) QFile::setPermissions(partial, target.permissions());
+  SyncToDisk(partial, false);
+  if (::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
+    Qel::ThrowFileException(path, qt_error_string(errno));
+  removePartial.dismiss();
+  SyncToDisk(target.absolutePath(), true);
 }
 
 }  // namespace LumoEngineWrapper

@@ -14,21 +14,38 @@ namespace {
 // The convention of the whole program: an image that names no resolution is a 300 dpi scan.
 int EffectiveResolution(int dpi) { return dpi < 1 ? 300 : dpi; }
 
+// QPdfWriter ignores what its writes return; a write cut short (a full disk) is remembered here.
+class CCheckedFile : public QFile {
+public:
+  bool IsWriteCutShort() const { return m_cutShort; }
+
+protected:
+  qint64 writeData(const char* data, qint64 length) override {
+    const qint64 written = QFile::writeData(data, length);
+    if (written != length) m_cutShort = true;
+    return written;
+  }
+
+private:
+  bool m_cutShort = false;
+};
+
 class CPdfWriter : public IImageFileWriter {
 public:
   CPdfWriter(const Qel::CUnicodeString& path, const CFormatDescriptor& format) : m_path(path), m_format(format) {
-    // QPdfWriter opens its file only when painting starts; a path that cannot be written must fail now.
-    QFile probe(path.Q());
-    if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate)) Qel::ThrowFileException(path, probe.errorString());
-    probe.close();
-    m_writer = std::make_unique<QPdfWriter>(path.Q());
+    // The file is ours rather than QPdfWriter's: a path that cannot be written fails now, and a write that
+    // fails on the way (a full disk) is seen, where QPdfWriter would ignore it.
+    m_file.setFileName(path.Q());
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) Qel::ThrowFileException(path, m_file.errorString());
+    m_writer = std::make_unique<QPdfWriter>(&m_file);
     m_writer->setCreator(QStringLiteral("Quorvant"));
   }
   ~CPdfWriter() override {
     if (m_writer) {
       if (m_painter.isActive()) m_painter.end();
       m_writer.reset();
-      QFile::remove(m_path.Q());
+      m_file.close();
+      m_file.remove();
     }
   }
 
@@ -57,15 +74,20 @@ public:
     if (!m_writer || m_pages == 0) Qel::GenerateInternalError();
     const bool ended = m_painter.end();
     m_writer.reset();
-    if (!ended || QFile(m_path.Q()).size() == 0) {
-      QFile::remove(m_path.Q());
-      Qel::ThrowFileException(m_path, QString());
+    const bool written = ended && m_file.flush() && !m_file.IsWriteCutShort() && m_file.error() == QFileDevice::NoError &&
+                         m_file.size() > 0;
+    const QString reason = m_file.error() != QFileDevice::NoError ? m_file.errorString() : QString();
+    m_file.close();
+    if (!written) {
+      m_file.remove();
+      Qel::ThrowFileException(m_path, reason);
     }
   }
 
 private:
   Qel::CUnicodeString m_path;
   const CFormatDescriptor& m_format;
+  CCheckedFile m_file;
   std::unique_ptr<QPdfWriter> m_writer;
   QPainter m_painter;
   int m_pages = 0;

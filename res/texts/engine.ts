@@ -75,6 +75,16 @@
         <extracomment>%1: path, %2: reason</extracomment>
         <translation>The image file "%1" cannot be read: %2</translation>
     </message>
+    <message id="ERR_EN_IMAGE_FILE_EMPTY">
+        <source>The image file "%1" is empty.</source>
+        <extracomment>%1: path</extracomment>
+        <translation>The image file "%1" is empty.</translation>
+    </message>
+    <message id="ERR_EN_IMAGE_NOT_A_FILE">
+        <source>"%1" is not an ordinary file (it is a folder, a pipe or a device) and cannot be imported.</source>
+        <extracomment>%1: path</extracomment>
+        <translation>"%1" is not an ordinary file (it is a folder, a pipe or a device) and cannot be imported.</translation>
+    </message>
     <message id="ERR_EN_IMAGE_TOO_LARGE">
         <source>The image "%1" (%2 × %3 pixels) is larger than the limit of %4 MB.</source>
         <extracomment>%1: file, %2: width, %3: height, %4: limit in MB</extracomment>
@@ -89,6 +99,11 @@
         <source>The import failed: %1</source>
         <extracomment>%1: reason</extracomment>
         <translation>The import failed: %1</translation>
+    </message>
+    <message id="ERR_EN_IMPORT_TARGET_DELETED">
+        <source>"%1" was deleted while images were being added to it. The import stopped; %2 file(s) were not added.</source>
+        <extracomment>%1: name of the batch or document, %2: number of files not added</extracomment>
+        <translation>"%1" was deleted while images were being added to it. The import stopped; %2 file(s) were not added.</translation>
     </message>
     <message id="MSG_EN_OPENING_PROJECT">
         <source>Opening the project %1…</source>

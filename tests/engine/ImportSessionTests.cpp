@@ -2,10 +2,14 @@
 
 #include "EngineTestSupport.h"
 
+#include <QBuffer>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QBuffer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,6 +62,73 @@ QString WriteGarbage(const QString& folder, const QString& name) {
   EXPECT_TRUE(file.open(QIODevice::WriteOnly));
   file.write("\x89PNG\r\n\x1a\n this is not really an image");
   return path;
+}
+
+// Holds a file under a write lease: whoever opens it waits until the lease is let go, and the holder can see
+// that someone is waiting. A background import is so held at one file for as long as a test needs.
+class CHeldFile {
+public:
+  explicit CHeldFile(const QString& path) {
+    // The kernel announces a waiting opener with SIGIO, which would end the process.
+    m_oldHandler = std::signal(SIGIO, SIG_IGN);
+    m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    m_held = m_fd >= 0 && ::fcntl(m_fd, F_SETLEASE, F_WRLCK) == 0;
+  }
+  ~CHeldFile() {
+    Release();
+    if (m_fd >= 0) ::close(m_fd);
+    std::signal(SIGIO, m_oldHandler);
+  }
+  bool IsHeld() const { return m_held; }
+  bool IsWaitedFor() const { return ::fcntl(m_fd, F_GETLEASE) != F_WRLCK; }
+  void Release() {
+    if (std::exchange(m_held, false)) ::fcntl(m_fd, F_SETLEASE, F_UNLCK);
+  }
+
+private:
+  int m_fd = -1;
+  bool m_held = false;
+  void (*m_oldHandler)(int) = nullptr;
+};
+
+QByteArray JpegBytes(const QImage& image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  EXPECT_TRUE(image.save(&buffer, "JPEG", 90));
+  return bytes;
+}
+
+QString WriteBytes(const QString& folder, const QString& name, const QByteArray& bytes) {
+  const QString path = QDir(folder).filePath(name);
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+  return path;
+}
+
+// Bytes this process has read through read calls so far, from every thread.
+qint64 BytesReadByProcess() {
+  QFile io("/proc/self/io");
+  if (!io.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : io.readAll().split('\n'))
+    if (line.startsWith("rchar:")) return line.mid(6).trimmed().toLongLong();
+  return -1;
+}
+
+int CountRows(const QString& projectPath, const QString& table) {
+  int count = -1;
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "count-rows");
+    db.setDatabaseName(projectPath);
+    EXPECT_TRUE(db.open());
+    QSqlQuery q(db);
+    if (q.exec("SELECT COUNT(*) FROM " + table) && q.next()) count = q.value(0).toInt();
+    q.finish();
+    db.close();
+  }
+  QSqlDatabase::removeDatabase("count-rows");
+  return count;
 }
 
 }  // namespace
@@ -143,24 +214,16 @@ TEST(EngineImport, CancelledBackgroundImportLeavesNothingHalfWritten) {
   CProjectFixture f;
   const QString images = QvTest::NewTempDir();
   Qel::CPtr<IBatch> batch = f.workspace->GetBatches()->AddNew("B");
-  // The second "file" is a pipe: the worker waits on it until the test has cancelled.
-  const QString pipe = QDir(images).filePath("held.png");
-  ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
   const QString first = WriteMultiPageTiff(images, "first.tif", {MakeImage(6, 6, 1), MakeImage(6, 6, 2)});
+  const QString held = WriteImage(images, "held.png", MakeImage(6, 6, 9));
   const QString later = WriteImage(images, "later.png", MakeImage(6, 6, 3));
-  Qel::CPtr<IBackgroundTask> task = batch->StartAddImageFiles({first, pipe, later}, nullptr, 0);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return batch->GetDocuments()->GetCount() == 1 && task->GetDoneCount() == 1; }, 30000));
+  // The worker waits at the second file until the test has cancelled.
+  CHeldFile hold(held);
+  ASSERT_TRUE(hold.IsHeld());
+  Qel::CPtr<IBackgroundTask> task = batch->StartAddImageFiles({first, held, later}, nullptr, 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return hold.IsWaitedFor(); }, 30000));
   task->Cancel();
-  {
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    MakeImage(6, 6, 9).save(&buffer, "PNG");
-    const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::write(fd, png.constData(), size_t(png.size())), png.size());
-    ::close(fd);
-  }
+  hold.Release();
   ASSERT_TRUE(QTest::qWaitFor([&] { return task->GetState() >= BTS_Done; }, 30000));
   EXPECT_EQ(task->GetState(), BTS_Cancelled);
   EXPECT_EQ(MessageKeys(task.Get()), QStringList({"MSG_EN_FILE_IMPORTED", "MSG_EN_IMPORT_CANCELLED", "MSG_EN_IMPORT_FINISHED"}));
@@ -172,6 +235,120 @@ TEST(EngineImport, CancelledBackgroundImportLeavesNothingHalfWritten) {
   ASSERT_EQ(docs->GetCount(), 1);
   EXPECT_EQ(docs->GetAt(0)->GetPageCount(), 2);
   EXPECT_EQ(docs->GetAt(0)->GetPages()->GetAt(1)->GetImage().size(), QSize(6, 6));
+}
+
+TEST(EngineImport, WritesOnTheUIThreadAndABackgroundImportIntoTheSameProjectAllSucceed) {
+  CProjectFixture f;
+  const QString images = QvTest::NewTempDir();
+  Qel::CPtr<IBatch> batch = f.workspace->GetBatches()->AddNew("Incoming");
+  Qel::CArray<Qel::CUnicodeString> files;
+  const int fileCount = 40;
+  for (int i = 0; i < fileCount; ++i) files.Add(WriteImage(images, QString("page%1.png").arg(i), MakeImage(24, 24, i)));
+  Qel::CPtr<IBackgroundTask> task = batch->StartAddImageFiles(files, nullptr, 0);
+  // The user renames the batch and adds batches for as long as the import runs: each of these commits
+  // between the worker's reads and writes.
+  int writes = 0;
+  const QDeadlineTimer deadline(60000);
+  while (task->GetState() < BTS_Done && !deadline.hasExpired()) {
+    ++writes;
+    batch->SetName(QString("Incoming %1").arg(writes));
+    f.workspace->GetBatches()->AddNew(QString("Added %1").arg(writes));
+    QCoreApplication::processEvents();
+  }
+  ASSERT_EQ(task->GetState(), BTS_Done) << MessageKeys(task.Get()).join(' ').toStdString();
+  EXPECT_GT(writes, 1);
+  EXPECT_EQ(batch->GetDocuments()->GetCount(), fileCount);
+
+  const QString path = f.workspace->GetPath();
+  f.workspace->CloseProject();
+  f.workspace->OpenProject(path);
+  Qel::CPtr<IProjectBatches> batches = f.workspace->GetBatches();
+  ASSERT_EQ(batches->GetCount(), writes + 1);
+  EXPECT_EQ(batches->GetAt(0)->GetName().Q(), QString("Incoming %1").arg(writes));
+  EXPECT_EQ(batches->GetAt(0)->GetDocumentCount(), fileCount);
+  EXPECT_EQ(batches->GetAt(writes)->GetName().Q(), QString("Added %1").arg(writes));
+}
+
+TEST(EngineImport, AnImportIntoABatchDeletedMeanwhileStopsWithOneMessage) {
+  CProjectFixture f;
+  const QString images = QvTest::NewTempDir();
+  Qel::CPtr<IBatch> batch = f.workspace->GetBatches()->AddNew("Doomed");
+  const QString held = WriteImage(images, "held.png", MakeImage(8, 8, 2));
+  CHeldFile hold(held);
+  ASSERT_TRUE(hold.IsHeld());
+  Qel::CPtr<IBackgroundTask> task = batch->StartAddImageFiles(
+      {WriteImage(images, "first.png", MakeImage(8, 8, 1)), held, WriteImage(images, "third.png", MakeImage(8, 8, 3)),
+       WriteImage(images, "fourth.png", MakeImage(8, 8, 4))},
+      nullptr, 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return hold.IsWaitedFor(); }, 30000));
+  f.workspace->GetBatches()->DeleteBatch(batch.Get());
+  hold.Release();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return task->GetState() >= BTS_Done; }, 30000));
+  EXPECT_EQ(task->GetState(), BTS_EndedNotAll);
+  EXPECT_EQ(MessageKeys(task.Get()),
+            QStringList({"MSG_EN_FILE_IMPORTED", "ERR_EN_IMPORT_TARGET_DELETED", "MSG_EN_IMPORT_FINISHED"}));
+  Qel::CArray<Qel::CPtr<IBackgroundTaskMessage>> messages;
+  task->GetMessages(messages, 1, 1);
+  QStringList params;
+  for (const Qel::CUnicodeString& p : messages[0]->GetError().Params()) params << p.Q();
+  EXPECT_EQ(params, QStringList({"Doomed", "3"}));
+  // Nothing of the later files went in anywhere.
+  const QString path = f.workspace->GetPath();
+  f.workspace->CloseProject();
+  EXPECT_EQ(CountRows(path, "qv_documents"), 0);
+  EXPECT_EQ(CountRows(path, "qv_images"), 0);
+}
+
+TEST(EngineImport, HostileFilesAreRefusedForWhatTheyAreNotForTheirNames) {
+  CProjectFixture f;
+  const QString images = QvTest::NewTempDir();
+  Qel::CPtr<IBatch> batch = f.workspace->GetBatches()->AddNew("B");
+  const QByteArray jpeg = JpegBytes(MakeImage(160, 120, 5));
+  ASSERT_TRUE(jpeg.endsWith("\xff\xd9"));
+  const QString pipe = QDir(images).filePath("pipe.tif");
+  ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  const QString folder = QDir(images).filePath("folder.tif");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  // 1.5 GB of nothing (a sparse file) named like an image.
+  const QString huge = QDir(images).filePath("huge.tif");
+  {
+    QFile file(huge);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(qint64(1536) * 1024 * 1024));
+  }
+  const struct {
+    QString path;
+    const char* key;
+  } cases[] = {
+      {WriteBytes(images, "cut.jpg", jpeg.left(jpeg.size() * 6 / 10)), "ERR_EN_CANT_READ_IMAGE"},
+      {WriteBytes(images, "corrupt.jpg", jpeg.left(jpeg.size() - 2) + QByteArray(40, '\x17') + jpeg.right(2)),
+       "ERR_EN_CANT_READ_IMAGE"},
+      {WriteBytes(images, "empty.png", QByteArray()), "ERR_EN_IMAGE_FILE_EMPTY"},
+      {pipe, "ERR_EN_IMAGE_NOT_A_FILE"},
+      {folder, "ERR_EN_IMAGE_NOT_A_FILE"},
+      {huge, "ERR_EN_CANT_READ_IMAGE"},
+      {WriteBytes(images, "whole.jpg", jpeg), "MSG_EN_FILE_IMPORTED"},
+  };
+  Qel::CArray<Qel::CUnicodeString> files;
+  QStringList expected;
+  for (const auto& c : cases) {
+    files.Add(c.path);
+    expected << c.key;
+  }
+  expected << "MSG_EN_IMPORT_FINISHED";
+  const qint64 readBefore = BytesReadByProcess();
+  Qel::CPtr<IBackgroundTask> task = batch->StartAddImageFiles(files, nullptr, 0);
+  const bool finished = QTest::qWaitFor([&] { return task->GetState() >= BTS_Done; }, 30000);
+  if (!finished) {
+    // A worker stuck on the pipe is let go, so that the failure is reported instead of hanging the run.
+    const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+  }
+  ASSERT_TRUE(finished);
+  EXPECT_EQ(MessageKeys(task.Get()), expected);
+  EXPECT_LT(BytesReadByProcess() - readBefore, qint64(64) * 1024 * 1024);
+  ASSERT_EQ(batch->GetDocuments()->GetCount(), 1);
+  EXPECT_EQ(batch->GetDocuments()->GetAt(0)->GetPages()->GetAt(0)->GetImage().size(), QSize(160, 120));
 }
 
 namespace {

@@ -191,6 +191,9 @@ TEST(EngineStorage, DamagedForeignOrTruncatedFilesAreRefusedAndLeftUnchanged) {
     }
     EXPECT_FALSE(w->IsOpen());
     EXPECT_EQ(ReadBytes(path), before);
+    // Project files say WAL in their header; still nothing may appear beside a file that was refused.
+    EXPECT_FALSE(QFile::exists(path + "-wal"));
+    EXPECT_FALSE(QFile::exists(path + "-shm"));
   }
 }
 

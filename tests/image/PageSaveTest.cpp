@@ -4,11 +4,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 using namespace Image;
 
@@ -126,7 +129,87 @@ TEST(BatchWrapper, AFailedSaveLeavesTheExistingFileAlone) {
   QFile kept(target);
   ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
   EXPECT_EQ(kept.readAll(), QByteArray("earlier contents"));
-  EXPECT_FALSE(QFile::exists(target + ".part"));
+  EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList({"kept.tif"}));
+}
+
+namespace {
+
+// While it lives, no file of this process may grow beyond the given size: writes past it fail as on a full
+// disk (EFBIG) instead of ending the process.
+class CFileSizeLimit {
+public:
+  explicit CFileSizeLimit(rlim_t bytes) {
+    m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &m_old);
+    rlimit limited = m_old;
+    limited.rlim_cur = bytes;
+    m_set = setrlimit(RLIMIT_FSIZE, &limited) == 0;
+  }
+  ~CFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &m_old);
+    std::signal(SIGXFSZ, m_oldHandler);
+  }
+  bool IsSet() const { return m_set; }
+
+private:
+  rlimit m_old{};
+  void (*m_oldHandler)(int) = nullptr;
+  bool m_set = false;
+};
+
+}  // namespace
+
+TEST(BatchWrapper, AWriteThatFailsOnTheWayKeepsTheOldFileWhole) {
+  RegisterImageClasses();
+  const struct {
+    const char* name;
+    int format;
+  } cases[] = {{"old.pdf", 33}, {"old.tif", 15}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString dir = QvTest::NewTempDir();
+    const QString target = dir + "/" + c.name;
+    {
+      QFile existing(target);
+      ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+      existing.write("earlier contents");
+    }
+    const auto wrapper = Qel::CreateObject<LumoEngineWrapper::ILumoBatchWrapper>("LumoEngineWrapper");
+    wrapper->Open(QvTest::NewTempDir());
+    wrapper->AddImageFiles(WritePageFiles(QvTest::NewTempDir(), kPages), 0);
+    {
+      // The pages need far more than this; the target's folder fills up half-way.
+      CFileSizeLimit limit(2048);
+      ASSERT_TRUE(limit.IsSet());
+      EXPECT_THROW(wrapper->SaveImages(target, 0, c.format, 2, 0, 75), Qel::CFileException);
+    }
+    wrapper->Close();
+    QFile kept(target);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("earlier contents"));
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList({c.name}));
+  }
+}
+
+TEST(BatchWrapper, ASaveOverAnExistingFileReplacesItAndKeepsItsPermissions) {
+  RegisterImageClasses();
+  const QString dir = QvTest::NewTempDir();
+  const QString target = dir + "/shared.tif";
+  {
+    QFile existing(target);
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("earlier contents");
+  }
+  const QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+  ASSERT_TRUE(QFile::setPermissions(target, permissions));
+  const auto wrapper = Qel::CreateObject<LumoEngineWrapper::ILumoBatchWrapper>("LumoEngineWrapper");
+  wrapper->Open(QvTest::NewTempDir());
+  wrapper->AddImageFiles(WritePageFiles(QvTest::NewTempDir(), {kPages[1]}), 0);
+  wrapper->SaveImages(target, 0, 15, 2, 0, 75);
+  wrapper->Close();
+  EXPECT_EQ(ReadImageFile(target).GetSize(), 1);
+  EXPECT_EQ(QFileInfo(target).permissions() & ~(QFile::ReadUser | QFile::WriteUser), permissions);
+  EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList({"shared.tif"}));
 }
 
 TEST(BatchWrapper, UnknownFormatsAndMissingPagesAreTheCallersFault) {
