@@ -96,7 +96,8 @@ bool CLumoApp::InitInstance() {
   title += " (" + GetStationDisplayName() + ")";
   Wex::WexSetAppTitle(title);
   // A missing help file is found out when help is asked for, not at start.
-  m_help.SetHelpFile(BuildHelpFileName(m_stationType, Qel::GetCurrentLanguageCode()));
+  // A language without help of its own is shown the help of the library's first language.
+  m_help.SetHelpFile(BuildHelpFileName(m_stationType, std::max(0, Qel::FindLanguageIndex(Qel::GetCurrentLanguageCode()))));
 
   m_recentFiles.SetVisibility(m_stationType, [](const Qel::CUnicodeString& path) {
     return !GetServerFromProjectPath(path).IsEmpty();
@@ -204,9 +205,9 @@ void CLumoApp::OnOpenRecentFile(Wex::UINT id) {
   }
 }
 
-Qel::CUnicodeString CLumoApp::BuildHelpFileName(int stationType, const Qel::CUnicodeString& languageCode) {
+Qel::CUnicodeString CLumoApp::BuildHelpFileName(int stationType, int languageIndex) {
   const QString name = QString(IsStandAloneStation(stationType) ? "QuorvantStandAlone" : "QuorvantDistributed") +
-                       languageCode.Q() + ".chm";
+                       QString::number(languageIndex) + ".chm";
   return QDir(Qel::FileSystem::GetEXEDir().Q()).filePath(name);
 }
 
