@@ -162,6 +162,29 @@ int CFileDialog::DoModal() {
   return m_paths.empty() ? Qel::IDCANCEL : Qel::IDOK;
 }
 
+namespace {
+
+QString RunOneFileDialog(HWND parent, bool open, const QString& caption, const QString& folder, const QString& filter) {
+  CNameOnlyIconProvider icons;
+  QFileDialog dialog(BoxOwner(parent), caption, folder, filter);
+  dialog.setIconProvider(&icons);
+  dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+  dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  CModalState state(&dialog, nullptr);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().front();
+}
+
+}  // namespace
+
+QString GetOpenFileName(HWND parent, const QString& caption, const QString& folder, const QString& filter) {
+  return RunOneFileDialog(parent, true, caption, folder, filter);
+}
+
+QString GetSaveFileName(HWND parent, const QString& caption, const QString& folder, const QString& filter) {
+  return RunOneFileDialog(parent, false, caption, folder, filter);
+}
+
 // ---------------------------------------------------------------------------------------------- find
 
 CFindReplaceDialog::CFindReplaceDialog() = default;

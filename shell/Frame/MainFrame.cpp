@@ -8,12 +8,12 @@
 #include "ResourceLibrary.h"
 #include "Unsup/TraceLog.h"
 #include "WexApp.h"
+#include "WexCommonDialogs.h"
 #include "WexStatusBar.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenuBar>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QWidget>
@@ -353,8 +353,8 @@ void CMainFrame::CreateNewProject(const Qel::CUnicodeString& folder, const Qel::
 
 void CMainFrame::OnOpenProjectFile() {
   CShellSettings& settings = GetShellSettings();
-  const QString file = QFileDialog::getOpenFileName(GetSafeHwnd(), QString(), settings.m_lastProjectDirectory.Q(),
-                                                    QStringLiteral("Quorvant projects (*.qvproj)"));
+  const QString file = Wex::GetOpenFileName(GetSafeHwnd(), QString(), settings.m_lastProjectDirectory.Q(),
+                                             QStringLiteral("Quorvant projects (*.qvproj)"));
   if (file.isEmpty()) return;
   settings.m_lastProjectDirectory = QFileInfo(file).absolutePath();
   OpenProjectByPath(file);
@@ -362,8 +362,8 @@ void CMainFrame::OnOpenProjectFile() {
 
 void CMainFrame::OnNewProject() {
   CShellSettings& settings = GetShellSettings();
-  const QString file = QFileDialog::getSaveFileName(GetSafeHwnd(), QString(), settings.m_lastProjectDirectory.Q(),
-                                                    QStringLiteral("Quorvant projects (*.qvproj)"));
+  const QString file = Wex::GetSaveFileName(GetSafeHwnd(), QString(), settings.m_lastProjectDirectory.Q(),
+                                             QStringLiteral("Quorvant projects (*.qvproj)"));
   if (file.isEmpty()) return;
   const QFileInfo info(file);
   settings.m_lastProjectDirectory = info.absolutePath();

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/inotify.h>
@@ -145,37 +146,52 @@ TEST(WexFileDialog, ListingAFolderReadsNoFileInIt) {
   plain.write("%PDF-1.4\n");
   plain.close();
   QDir().mkdir(folder + "/sub");
-  COpenWatch watch(folder);
-  ASSERT_TRUE(watch.IsWatching());
 
-  bool listed = false;
-  QTimer::singleShot(0, [&] {
-    auto* box = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    ASSERT_TRUE(box);
-    auto* model = box->findChild<QFileSystemModel*>();
-    auto* edit = box->findChild<QLineEdit*>("fileNameEdit");
-    ASSERT_TRUE(model && edit);
-    QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
-    // As a person types the folder into the name field.
-    edit->setFocus();
-    QTest::keyClicks(edit, folder + "/");
-    while (!loaded.contains(QVariantList{folder}) && loaded.wait(10000)) {}
-    listed = loaded.contains(QVariantList{folder});
-    const QModelIndex parent = model->index(folder);
-    for (int row = 0; row < model->rowCount(parent); row++) {
-      model->data(model->index(row, 0, parent), Qt::DecorationRole);
-      model->data(model->index(row, 2, parent));
-    }
-    box->reject();
-  });
-  CFileDialog dialog(true, {}, {}, OFN_FILEMUSTEXIST, "All files|*||");
-  dialog.SetInitialFolder(QDir::tempPath());
-  EXPECT_EQ(dialog.DoModal(), Qel::IDCANCEL);
+  struct Opener {
+    const char* name;
+    std::function<void()> run;
+  };
+  const Opener openers[] = {
+      {"CFileDialog",
+       [] {
+         CFileDialog dialog(true, {}, {}, OFN_FILEMUSTEXIST, "All files|*||");
+         dialog.SetInitialFolder(QDir::tempPath());
+         EXPECT_EQ(dialog.DoModal(), Qel::IDCANCEL);
+       }},
+      {"GetOpenFileName", [] { EXPECT_TRUE(GetOpenFileName(nullptr, {}, QDir::tempPath(), "All files (*)").isEmpty()); }},
+      {"GetSaveFileName", [] { EXPECT_TRUE(GetSaveFileName(nullptr, {}, QDir::tempPath(), "All files (*)").isEmpty()); }},
+  };
+  for (const Opener& opener : openers) {
+    SCOPED_TRACE(opener.name);
+    COpenWatch watch(folder);
+    ASSERT_TRUE(watch.IsWatching());
+    bool listed = false;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_TRUE(box);
+      auto* model = box->findChild<QFileSystemModel*>();
+      auto* edit = box->findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_TRUE(model && edit);
+      QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
+      // As a person types the folder into the name field.
+      edit->setFocus();
+      QTest::keyClicks(edit, folder + "/");
+      while (!loaded.contains(QVariantList{folder}) && loaded.wait(10000)) {}
+      listed = loaded.contains(QVariantList{folder});
+      const QModelIndex parent = model->index(folder);
+      for (int row = 0; row < model->rowCount(parent); row++) {
+        model->data(model->index(row, 0, parent), Qt::DecorationRole);
+        model->data(model->index(row, 2, parent));
+      }
+      box->reject();
+    });
+    opener.run();
+    EXPECT_TRUE(listed);
+    const QStringList touched = watch.Touched();
+    EXPECT_FALSE(touched.contains("scanner-feed")) << touched.join(", ").toStdString();
+    EXPECT_FALSE(touched.contains("notes")) << touched.join(", ").toStdString();
+  }
   close(writer);
-  EXPECT_TRUE(listed);
-  const QStringList touched = watch.Touched();
-  EXPECT_FALSE(touched.contains("scanner-feed")) << touched.join(", ").toStdString();
-  EXPECT_FALSE(touched.contains("notes")) << touched.join(", ").toStdString();
 }
 
 TEST(WexFileDialog, CancelAnswersCancel) {
