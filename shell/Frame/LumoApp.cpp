@@ -97,7 +97,8 @@ bool CLumoApp::InitInstance() {
   Wex::WexSetAppTitle(title);
   // A missing help file is found out when help is asked for, not at start.
   // A language without help of its own is shown the help of the library's first language.
-  m_help.SetHelpFile(BuildHelpFileName(m_stationType, std::max(0, Qel::FindLanguageIndex(Qel::GetCurrentLanguageCode()))));
+  const int language = std::max(0, Qel::FindLanguageIndex(Qel::GetCurrentLanguageCode()));
+  m_help.SetHelpFile(BuildHelpFileName(m_stationType, language));
 
   m_recentFiles.SetVisibility(m_stationType, [](const Qel::CUnicodeString& path) {
     return !GetServerFromProjectPath(path).IsEmpty();
