@@ -124,6 +124,15 @@ void SetCurrentLanguageCode(const CUnicodeString& code) {
   reloadTranslators(s);
 }
 
+int FindLanguageIndex(const CUnicodeString& code) {
+  // Numbers are handed out once and kept: new languages go at the end.
+  static const QLatin1String languages[] = {QLatin1String("en")};
+  for (int i = 0; i < int(std::size(languages)); i++) {
+    if (code.Q() == languages[i]) return i;
+  }
+  return -1;
+}
+
 bool MessageExists(const CUnicodeString& key) {
   CTextStore& s = store();
   QReadLocker guard(&s.lock);

@@ -24,6 +24,9 @@ void RemoveAllResources();
 // Interface language: a two-letter code ("en"); texts of other languages fall back to English.
 CUnicodeString GetCurrentLanguageCode();
 void SetCurrentLanguageCode(const CUnicodeString& code);
+// The number of an interface language among those the library knows (English is 0), or -1 for a code it
+// does not know. Files made per interface language are named by it in decimal (a help file "…0.chm").
+int FindLanguageIndex(const CUnicodeString& code);
 
 bool MessageExists(const CUnicodeString& key);
 // The text of a key. A missing key is reported to the missing-key handler and gives a visible "[KEY]".

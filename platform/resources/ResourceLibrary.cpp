@@ -460,10 +460,18 @@ CUnicodeString GetCommandPromptKey(int command) { return QStringLiteral("PROMPT_
 
 bool CommandPromptExists(int command) { return Qel::MessageExists(GetCommandPromptKey(command)); }
 
-CUnicodeString GetCommandPrompt(int command) {
+namespace {
+
+QString CommandText(int command) {
   const CUnicodeString key = GetCommandPromptKey(command);
   if (!Qel::MessageExists(key)) throw CError("ERR_NO_STRING_RESOURCE", {QString::number(command)});
-  return Qel::GetMessageText(key);
+  return Qel::GetMessageText(key).Q();
 }
+
+}  // namespace
+
+CUnicodeString GetCommandPrompt(int command) { return CommandText(command).section(QLatin1Char('\n'), 0, 0); }
+
+CUnicodeString GetCommandToolTip(int command) { return CommandText(command).section(QLatin1Char('\n'), 1, 1); }
 
 }  // namespace Res

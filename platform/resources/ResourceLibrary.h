@@ -50,10 +50,13 @@ private:
 // The resource library registered under the prefix "Shell" (Qel::AddResourcePrefix).
 CResourceLibrary GetResourceLibrary();
 
-// The prompt of a menu command (shown in the status bar while the command is highlighted): the text of
-// "PROMPT_<id>". A command without one raises ERR_NO_STRING_RESOURCE.
+// The text of a command, "PROMPT_<id>", is its prompt (shown in the status bar while the command is
+// highlighted or its tool button hovered), optionally followed by a line break and its tool tip, a short
+// name for the button. A command without a text raises ERR_NO_STRING_RESOURCE.
 bool CommandPromptExists(int command);
 Qel::CUnicodeString GetCommandPrompt(int command);
+// Empty when the text has no tool-tip line.
+Qel::CUnicodeString GetCommandToolTip(int command);
 Qel::CUnicodeString GetCommandPromptKey(int command);
 
 }  // namespace Res

@@ -3,12 +3,14 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -91,6 +93,30 @@ int MessageBoxWithCheck(HWND owner, const Qel::CUnicodeString& text, const Qel::
 
 // ---------------------------------------------------------------------------------------------- file dialog
 
+namespace {
+
+// The listing names a file's kind and picks its icon from the file's name alone. Guessing them from the
+// contents opens every file shown, and a FIFO or a file of /proc or /sys (kmsg, a device's data) may never
+// answer a read: the dialog would hang on the first such folder the user opens or types.
+class CNameOnlyIconProvider : public QFileIconProvider {
+public:
+  using QFileIconProvider::icon;
+  QIcon icon(const QFileInfo& info) const override {
+    if (info.isDir()) return QFileIconProvider::icon(info);
+    const QMimeType mime = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+    QIcon themed = QIcon::fromTheme(mime.iconName());
+    if (themed.isNull()) themed = QIcon::fromTheme(mime.genericIconName());
+    return themed.isNull() ? QFileIconProvider::icon(QAbstractFileIconProvider::File) : themed;
+  }
+  QString type(const QFileInfo& info) const override {
+    if (!info.isFile()) return QFileIconProvider::type(info);
+    const QMimeType mime = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+    return mime.comment().isEmpty() ? mime.name() : mime.comment();
+  }
+};
+
+}  // namespace
+
 CFileDialog::CFileDialog(bool open, const Qel::CUnicodeString& defaultExtension, const Qel::CUnicodeString& fileName,
                          DWORD flags, const Qel::CUnicodeString& filter, HWND parent)
     : m_open(open), m_defaultExtension(defaultExtension), m_fileName(fileName), m_flags(flags), m_parent(parent) {
@@ -104,8 +130,10 @@ CFileDialog::CFileDialog(bool open, const Qel::CUnicodeString& defaultExtension,
 }
 
 int CFileDialog::DoModal() {
+  CNameOnlyIconProvider icons;
   QFileDialog dialog(BoxOwner(m_parent));
-    dialog.setAcceptMode(m_open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+  dialog.setIconProvider(&icons);
+  dialog.setAcceptMode(m_open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
   if (m_open)
     dialog.setFileMode((m_flags & OFN_ALLOWMULTISELECT) ? QFileDialog::ExistingFiles
                        : (m_flags & OFN_FILEMUSTEXIST)  ? QFileDialog::ExistingFile
@@ -132,6 +160,29 @@ int CFileDialog::DoModal() {
   for (const QString& file : dialog.selectedFiles()) m_paths.emplace_back(file);
   m_filterIndex = int(m_filters.indexOf(dialog.selectedNameFilter())) + 1;
   return m_paths.empty() ? Qel::IDCANCEL : Qel::IDOK;
+}
+
+namespace {
+
+QString RunOneFileDialog(HWND parent, bool open, const QString& caption, const QString& folder, const QString& filter) {
+  CNameOnlyIconProvider icons;
+  QFileDialog dialog(BoxOwner(parent), caption, folder, filter);
+  dialog.setIconProvider(&icons);
+  dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+  dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  CModalState state(&dialog, nullptr);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().front();
+}
+
+}  // namespace
+
+QString GetOpenFileName(HWND parent, const QString& caption, const QString& folder, const QString& filter) {
+  return RunOneFileDialog(parent, true, caption, folder, filter);
+}
+
+QString GetSaveFileName(HWND parent, const QString& caption, const QString& folder, const QString& filter) {
+  return RunOneFileDialog(parent, false, caption, folder, filter);
 }
 
 // ---------------------------------------------------------------------------------------------- find

@@ -66,6 +66,12 @@ private:
   int m_filterIndex = 1;
 };
 
+// One file to open (it must exist) or to save (an existing one is confirmed), as QFileDialog's own functions
+// take them (a Qt name filter, "Projects (*.qvproj)"); empty when the user cancels. Like every file dialog of
+// the library, the listing never opens the files it shows.
+QString GetOpenFileName(HWND parent, const QString& caption = {}, const QString& folder = {}, const QString& filter = {});
+QString GetSaveFileName(HWND parent, const QString& caption = {}, const QString& folder = {}, const QString& filter = {});
+
 enum : DWORD {
   FR_DOWN = 0x1, FR_WHOLEWORD = 0x2, FR_MATCHCASE = 0x4, FR_FINDNEXT = 0x8, FR_DIALOGTERM = 0x40,
   FR_HIDEUPDOWN = 0x4000, FR_HIDEMATCHCASE = 0x8000, FR_HIDEWHOLEWORD = 0x10000,

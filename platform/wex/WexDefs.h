@@ -71,6 +71,9 @@ enum : UINT {
   WM_RBUTTONDOWN = 0x0204, WM_RBUTTONUP = 0x0205, WM_RBUTTONDBLCLK = 0x0206, WM_MBUTTONDOWN = 0x0207,
   WM_MBUTTONUP = 0x0208, WM_MBUTTONDBLCLK = 0x0209, WM_MOUSEWHEEL = 0x020A, WM_CAPTURECHANGED = 0x0215,
   WM_MOUSELEAVE = 0x02A3, WM_USER = 0x0400, WM_APP = 0x8000,
+  // A hovered tool button or menu item offers its prompt (lParam: the UTF-16 text, null-terminated; empty
+  // when the pointer left it); it goes up the parent chain to the first window that handles it.
+  WM_SETMESSAGESTRING = 0x0362,
   // A notification sent back to the control it came from, as the library reflects it.
   WM_REFLECT_BASE = 0xBC00,
 };

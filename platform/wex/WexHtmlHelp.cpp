@@ -53,10 +53,9 @@ CHtmlHelp::TDisplayResult CHtmlHelp::DisplayContents([[maybe_unused]] HWND owner
   return Open(QDir(GetHelpFolder().Q()).filePath(QStringLiteral("index.html")));
 }
 
-CHtmlHelp::TDisplayResult CHtmlHelp::DisplayKeyword(HWND owner, const Qel::CUnicodeString& keyword) {
-  const QString search = QDir(GetHelpFolder().Q()).filePath(QStringLiteral("search.html"));
-  if (!QFileInfo(search).isFile()) return DisplayContents(owner);
-  return Open(search, QStringLiteral("q=") + QString::fromLatin1(QUrl::toPercentEncoding(keyword.Q())));
+CHtmlHelp::TDisplayResult CHtmlHelp::DisplayKeyword([[maybe_unused]] HWND owner, const Qel::CUnicodeString& keyword) {
+  return Open(QDir(GetHelpFolder().Q()).filePath(QStringLiteral("keywords.html")),
+              QStringLiteral("q=") + QString::fromLatin1(QUrl::toPercentEncoding(keyword.Q())));
 }
 
 CHtmlHelp::TDisplayResult CHtmlHelp::DisplayTopic([[maybe_unused]] HWND owner, const Qel::CUnicodeString& topic) {

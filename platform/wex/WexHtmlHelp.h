@@ -1,5 +1,5 @@
 #pragma once
-// The help object. The program names its help by a compiled-help file ("…\QuorvantStandAlone1.chm");
+// The help object. The program names its help by a compiled-help file ("…\QuorvantStandAlone0.chm");
 // here that name stands for a folder of HTML pages beside it, opened in the desktop's browser.
 
 #include "WexDefs.h"
@@ -40,7 +40,8 @@ public:
   // The browser has no owner window here; owner is taken so callers keep their calls.
   // index.html of the folder.
   TDisplayResult DisplayContents(HWND owner);
-  // search.html?q=<keyword> when the folder has a search page, otherwise the contents.
+  // The keyword index, keywords.html?q=<keyword>. Without an index page nothing opens (the contents are
+  // not the index).
   TDisplayResult DisplayKeyword(HWND owner, const Qel::CUnicodeString& keyword);
   // <topic>.html; the topic may name a subfolder ("Tutorial/tutorial_all").
   TDisplayResult DisplayTopic(HWND owner, const Qel::CUnicodeString& topic);

@@ -150,37 +150,57 @@ int CReBar::GetBarHeight() const {
 }
 
 int CReBar::Layout(int width, bool apply) {
-  constexpr int gap = 9;  // room for the grip line between bands
-  int x = 0, y = 0, rowHeight = 0;
-  bool first = true;
-  CBand* lastInRow = nullptr;
-  // The last band of a row takes the rest of the row, as rebars give it.
-  auto endRow = [&] {
-    if (lastInRow && width > lastInRow->rect.right) lastInRow->rect.right = width;
+  constexpr int gap = 9;     // room for the grip line between bands
+  constexpr int indent = 2;  // before the first band of a row
+  struct CPlaced {
+    CBand* band;
+    int minWidth;
+    int width;
+    int height;
   };
+  // Rows break where a band asks for it or where the bands no longer fit at their smallest. A band's
+  // stored width is what it would like: a row that is too narrow for those widths shrinks its bands
+  // (the last ones first) instead of pushing one into a new row, so a stored layout comes back as it was.
+  std::vector<std::vector<CPlaced>> rows;
+  int rowMinWidth = 0;
   for (CBand& band : m_bands) {
     if (band.style & RBBS_HIDDEN) {
       band.rect = Qel::CRect();
       continue;
     }
-    QWidget* child = band.child->GetSafeHwnd();
-    const QSize hint = child->sizeHint();
-    const int w = band.cx > 0 ? std::max(band.cx, hint.width()) : hint.width();
-    if (!first && ((band.style & RBBS_BREAK) || x + gap + w > width)) {
-      endRow();
-      y += rowHeight;
-      x = 0;
-      rowHeight = 0;
-    } else if (!first) {
-      x += gap;
+    const QSize hint = band.child->GetSafeHwnd()->sizeHint();
+    const CPlaced placed{&band, hint.width(), std::max(band.cx - 1, hint.width()), hint.height()};
+    if (rows.empty() || (band.style & RBBS_BREAK) || rowMinWidth + gap + placed.minWidth > width) {
+      rows.emplace_back();
+      rowMinWidth = indent + placed.minWidth;
+    } else {
+      rowMinWidth += gap + placed.minWidth;
     }
-    band.rect = Qel::CRect(x + (x == 0 ? 2 : 0), y, x + w, y + hint.height());
-    x = band.rect.right;
-    rowHeight = std::max(rowHeight, hint.height());
-    first = false;
-    lastInRow = &band;
+    rows.back().push_back(placed);
   }
-  endRow();
+  int y = 0;
+  for (std::vector<CPlaced>& row : rows) {
+    int total = indent + int(row.size() - 1) * gap;
+    int rowHeight = 0;
+    for (const CPlaced& p : row) {
+      total += p.width;
+      rowHeight = std::max(rowHeight, p.height);
+    }
+    for (auto it = row.rbegin(); it != row.rend() && total > width; ++it) {
+      const int shrink = std::min(total - width, it->width - it->minWidth);
+      it->width -= shrink;
+      total -= shrink;
+    }
+    int x = indent;
+    for (const CPlaced& p : row) {
+      p.band->rect = Qel::CRect(x, y, x + p.width, y + p.height);
+      x += p.width + gap;
+    }
+    // The last band of a row takes the rest of the row, as rebars give it.
+    Qel::CRect& last = row.back().band->rect;
+    if (width > last.right) last.right = width;
+    y += rowHeight;
+  }
   if (apply) {
     for (CBand& band : m_bands) {
       // Only a real change: a child that is placed again asks for another layout.
@@ -188,7 +208,7 @@ int CReBar::Layout(int width, bool apply) {
       if (!(band.style & RBBS_HIDDEN) && child->geometry() != band.rect.Q()) child->setGeometry(band.rect.Q());
     }
   }
-  return y + rowHeight;
+  return y;
 }
 
 }  // namespace Wex

@@ -19,7 +19,9 @@ enum : UINT {
 struct CReBarBandInfo {
   UINT id = 0;
   UINT style = 0;
-  // The band's width; 0 lets the child's own width decide.
+  // The width the band would like, counting the one-pixel edge that its rectangle leaves out (a band
+  // whose rectangle is w wide is stored as w + 1); 0 lets the child's own width decide. A row too narrow
+  // for its bands' widths shrinks them down to their children's widths before it breaks.
   int cx = 0;
 };
 

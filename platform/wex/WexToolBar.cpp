@@ -78,9 +78,8 @@ HWND CToolBar::CreateFromResource(HWND parent, const Qel::CUnicodeString& key, D
     }
     QAction* action = CreateCommandAction(Bar(), UINT(item.command), {});
     if (Res::CommandPromptExists(item.command)) {
-      const QString prompt = Res::GetCommandPrompt(item.command).Q();
-      action->setToolTip(prompt);
-      action->setStatusTip(prompt);
+      action->setToolTip(Res::GetCommandToolTip(item.command).Q());
+      action->setStatusTip(Res::GetCommandPrompt(item.command).Q());
     }
     if (item.dropDown) {
       // The arrow opens a menu that the command's handler fills; the button itself sends the command.

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStatusTipEvent>
 #include <QTextEdit>
 #include <QTimer>
 #include <QWheelEvent>
@@ -753,6 +754,10 @@ bool CWindow::HandleEvent(QEvent* event) {
   case QEvent::WindowDeactivate:
     if (widget->isWindow()) Dispatch(WM_ACTIVATE, event->type() == QEvent::WindowActivate ? WA_ACTIVE : WA_INACTIVE, 0, &result);
     return false;
+  case QEvent::StatusTip: {
+    const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+    return Dispatch(WM_SETMESSAGESTRING, 0, LPARAM(tip.utf16()), &result);
+  }
   case QEvent::Leave:
     if (m_trackLeave) {
       m_trackLeave = false;

@@ -89,9 +89,11 @@
         <translation>Inserts any letter of the language or digit.</translation>
     </message>
     <message id="PROMPT_2280">
-        <source>Receives the next task as soon as one is finished.</source>
-        <extracomment>status bar prompt</extracomment>
-        <translation>Receives the next task as soon as one is finished.</translation>
+        <source>Receives the next task as soon as one is finished.
+Receive Tasks Automatically</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Receives the next task as soon as one is finished.
+Receive Tasks Automatically</translation>
     </message>
     <message id="PROMPT_40001">
         <source>Closes the project and quits the program.</source>
@@ -104,14 +106,18 @@
         <translation>Shows the program's version and copyright.</translation>
     </message>
     <message id="PROMPT_40003">
-        <source>Changes the options of the program.</source>
-        <extracomment>status bar prompt</extracomment>
-        <translation>Changes the options of the program.</translation>
+        <source>Changes the options of the program.
+Options</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Changes the options of the program.
+Options</translation>
     </message>
     <message id="PROMPT_40014">
-        <source>Shows the contents of the help.</source>
-        <extracomment>status bar prompt</extracomment>
-        <translation>Shows the contents of the help.</translation>
+        <source>Shows the contents of the help.
+Help Contents</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Shows the contents of the help.
+Help Contents</translation>
     </message>
     <message id="PROMPT_40015">
         <source>Shows the index of the help.</source>
@@ -119,14 +125,18 @@
         <translation>Shows the index of the help.</translation>
     </message>
     <message id="PROMPT_40016">
-        <source>Opens a project file.</source>
-        <extracomment>status bar prompt</extracomment>
-        <translation>Opens a project file.</translation>
+        <source>Opens a project file.
+Open Project</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Opens a project file.
+Open Project</translation>
     </message>
     <message id="PROMPT_40017">
-        <source>Closes the open project.</source>
-        <extracomment>status bar prompt</extracomment>
-        <translation>Closes the open project.</translation>
+        <source>Closes the open project.
+Close Project</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Closes the open project.
+Close Project</translation>
     </message>
     <message id="PROMPT_40020">
         <source>Shows or hides the status bar.</source>
@@ -134,14 +144,18 @@
         <translation>Shows or hides the status bar.</translation>
     </message>
     <message id="PROMPT_40021">
-        <source>Creates a new project in a folder of your choice.</source>
-        <extracomment>status bar prompt</extracomment>
-        <translation>Creates a new project in a folder of your choice.</translation>
+        <source>Creates a new project in a folder of your choice.
+New Project</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Creates a new project in a folder of your choice.
+New Project</translation>
     </message>
     <message id="PROMPT_40030">
-        <source>Adds image files to the batch.</source>
-        <extracomment>status bar prompt</extracomment>
-        <translation>Adds image files to the batch.</translation>
+        <source>Adds image files to the batch.
+Add Images</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Adds image files to the batch.
+Add Images</translation>
     </message>
     <message id="PROMPT_40032">
         <source>Shows the tutorial.</source>
@@ -149,19 +163,25 @@
         <translation>Shows the tutorial.</translation>
     </message>
     <message id="PROMPT_40038">
-        <source>Shows the project explorer.</source>
-        <extracomment>status bar prompt</extracomment>
-        <translation>Shows the project explorer.</translation>
+        <source>Shows the project explorer.
+Project Explorer</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Shows the project explorer.
+Project Explorer</translation>
     </message>
     <message id="PROMPT_40057">
-        <source>Exports the batch with its own export settings.</source>
-        <extracomment>status bar prompt</extracomment>
-        <translation>Exports the batch with its own export settings.</translation>
+        <source>Exports the batch with its own export settings.
+Export Batch</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Exports the batch with its own export settings.
+Export Batch</translation>
     </message>
     <message id="PROMPT_40214">
-        <source>Shows the image import profiles of the project.</source>
-        <extracomment>status bar prompt</extracomment>
-        <translation>Shows the image import profiles of the project.</translation>
+        <source>Shows the image import profiles of the project.
+Image Import Profiles</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Shows the image import profiles of the project.
+Image Import Profiles</translation>
     </message>
     <message id="PROMPT_40232">
         <source>Shows or hides the scan and read tool bar.</source>
@@ -194,14 +214,18 @@
         <translation>Opens this recently used project.</translation>
     </message>
     <message id="PROMPT_40377">
-        <source>Uses the whole screen for the main window, or returns to the normal window.</source>
-        <extracomment>status bar prompt</extracomment>
-        <translation>Uses the whole screen for the main window, or returns to the normal window.</translation>
+        <source>Uses the whole screen for the main window, or returns to the normal window.
+Full Screen</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Uses the whole screen for the main window, or returns to the normal window.
+Full Screen</translation>
     </message>
     <message id="PROMPT_40483">
-        <source>Shows and changes the properties of the open project.</source>
-        <extracomment>status bar prompt</extracomment>
-        <translation>Shows and changes the properties of the open project.</translation>
+        <source>Shows and changes the properties of the open project.
+Project Properties</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Shows and changes the properties of the open project.
+Project Properties</translation>
     </message>
     <message id="PROMPT_40497">
         <source>Shows or hides the navigation tool bar.</source>
@@ -214,19 +238,25 @@
         <translation>Shows or hides the project view tool bar.</translation>
     </message>
     <message id="PROMPT_40734">
-        <source>Shows the document definitions of the project.</source>
-        <extracomment>status bar prompt</extracomment>
-        <translation>Shows the document definitions of the project.</translation>
+        <source>Shows the document definitions of the project.
+Document Definitions</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Shows the document definitions of the project.
+Document Definitions</translation>
     </message>
     <message id="PROMPT_40764">
-        <source>Shows the list of batches of the project.</source>
-        <extracomment>status bar prompt</extracomment>
-        <translation>Shows the list of batches of the project.</translation>
+        <source>Shows the list of batches of the project.
+Batches</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Shows the list of batches of the project.
+Batches</translation>
     </message>
     <message id="PROMPT_40850">
-        <source>Shows the list of test batches of the project.</source>
-        <extracomment>status bar prompt</extracomment>
-        <translation>Shows the list of test batches of the project.</translation>
+        <source>Shows the list of test batches of the project.
+Test Batches</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Shows the list of test batches of the project.
+Test Batches</translation>
     </message>
     <message id="PROMPT_40852">
         <source>Protects the open project with a password.</source>
@@ -259,29 +289,39 @@
         <translation>Copies the open project to a processing server.</translation>
     </message>
     <message id="PROMPT_40960">
-        <source>Shows the batch types of the project.</source>
-        <extracomment>status bar prompt</extracomment>
-        <translation>Shows the batch types of the project.</translation>
+        <source>Shows the batch types of the project.
+Batch Types</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Shows the batch types of the project.
+Batch Types</translation>
     </message>
     <message id="PROMPT_40969">
-        <source>Returns the held task to its queue.</source>
-        <extracomment>status bar prompt</extracomment>
-        <translation>Returns the held task to its queue.</translation>
+        <source>Returns the held task to its queue.
+Return Task</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Returns the held task to its queue.
+Return Task</translation>
     </message>
     <message id="PROMPT_40970">
-        <source>Receives the next task from the server.</source>
-        <extracomment>status bar prompt</extracomment>
-        <translation>Receives the next task from the server.</translation>
+        <source>Receives the next task from the server.
+Get Task</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Receives the next task from the server.
+Get Task</translation>
     </message>
     <message id="PROMPT_40977">
-        <source>Cancels the work on the held task.</source>
-        <extracomment>status bar prompt</extracomment>
-        <translation>Cancels the work on the held task.</translation>
+        <source>Cancels the work on the held task.
+Cancel Task</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Cancels the work on the held task.
+Cancel Task</translation>
     </message>
     <message id="PROMPT_40993">
-        <source>Sends the held task to the exceptions queue.</source>
-        <extracomment>status bar prompt</extracomment>
-        <translation>Sends the held task to the exceptions queue.</translation>
+        <source>Sends the held task to the exceptions queue.
+Send to Exceptions</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Sends the held task to the exceptions queue.
+Send to Exceptions</translation>
     </message>
     <message id="PROMPT_41000">
         <source>Shows or hides the information bar above the verified data.</source>

@@ -48,7 +48,8 @@ QRect NearestScreenRect(const QRect& rect) {
 }  // namespace
 
 WEX_MESSAGE_MAP(CFrameWindowEx, Wex::CFrameWindow,
-                {Wex::MapMessage(Wex::WM_CREATE, &CFrameWindowEx::OnCreate)})
+                {Wex::MapMessage(Wex::WM_CREATE, &CFrameWindowEx::OnCreate),
+                 Wex::MapMessage(Wex::WM_SETMESSAGESTRING, &CFrameWindowEx::OnSetMessageString)})
 
 CFrameWindowEx::CFrameWindowEx() = default;
 CFrameWindowEx::~CFrameWindowEx() = default;
@@ -57,6 +58,13 @@ Wex::LRESULT CFrameWindowEx::OnCreate(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool&
   m_wasMaximized = false;
   if (Qel::CRect* r = GetFullScreenRestoreRect(); r && r->Width() > 0 && r->Height() > 0) EnterFullScreen(*r);
   handled = false;
+  return 0;
+}
+
+Wex::LRESULT CFrameWindowEx::OnSetMessageString(Wex::UINT, Wex::WPARAM, Wex::LPARAM lParam, bool&) {
+  const auto* text = reinterpret_cast<const char16_t*>(lParam);
+  const Qel::CUnicodeString prompt = text ? QString::fromUtf16(text) : QString();
+  if (Wex::CStatusBar* bar = GetStatusBar()) bar->SetMessageText(prompt.IsEmpty() ? GetMessageText() : prompt);
   return 0;
 }
 

@@ -51,6 +51,8 @@ public:
 
 protected:
   Wex::LRESULT OnCreate(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
+  // The prompt of a hovered tool button in the status bar; an empty one brings the frame's text back.
+  Wex::LRESULT OnSetMessageString(Wex::UINT, Wex::WPARAM, Wex::LPARAM lParam, bool& handled);
   // Takes the screen rectangle nearest to the given one and puts the frame on it without its border.
   void EnterFullScreen(const Qel::CRect& nearTo);
 

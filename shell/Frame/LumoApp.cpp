@@ -99,7 +99,9 @@ bool CLumoApp::InitInstance() {
   title += " (" + GetStationDisplayName() + ")";
   Wex::WexSetAppTitle(title);
   // A missing help file is found out when help is asked for, not at start.
-  m_help.SetHelpFile(BuildHelpFileName(m_stationType, Qel::GetCurrentLanguageCode()));
+  // A language without help of its own is shown the help of the library's first language.
+  const int language = std::max(0, Qel::FindLanguageIndex(Qel::GetCurrentLanguageCode()));
+  m_help.SetHelpFile(BuildHelpFileName(m_stationType, language));
 
   m_recentFiles.SetVisibility(m_stationType, [](const Qel::CUnicodeString& path) {
     return !GetServerFromProjectPath(path).IsEmpty();
@@ -249,9 +251,9 @@ void CLumoApp::OnOpenRecentFile(Wex::UINT id) {
   }
 }
 
-Qel::CUnicodeString CLumoApp::BuildHelpFileName(int stationType, const Qel::CUnicodeString& languageCode) {
+Qel::CUnicodeString CLumoApp::BuildHelpFileName(int stationType, int languageIndex) {
   const QString name = QString(IsStandAloneStation(stationType) ? "QuorvantStandAlone" : "QuorvantDistributed") +
-                       languageCode.Q() + ".chm";
+                       QString::number(languageIndex) + ".chm";
   return QDir(Qel::FileSystem::GetEXEDir().Q()).filePath(name);
 }
 

@@ -50,8 +50,9 @@ public:
   // The engine's UI callback, registered with the user session from start-up to exit.
   CShellUICallback* GetUICallback() const { return m_uiCallback.Get(); }
   Wex::CHtmlHelp& GetHelp() { return m_help; }
-  // The help file of a station in an interface language, in the program folder.
-  static Qel::CUnicodeString BuildHelpFileName(int stationType, const Qel::CUnicodeString& languageCode);
+  // The help file of a station in an interface language (its number, Qel::FindLanguageIndex), in the program
+  // folder.
+  static Qel::CUnicodeString BuildHelpFileName(int stationType, int languageIndex);
 
 protected:
   void OnAppExit();

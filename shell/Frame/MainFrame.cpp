@@ -8,13 +8,13 @@
 #include "ResourceLibrary.h"
 #include "Unsup/TraceLog.h"
 #include "WexApp.h"
+#include "WexCommonDialogs.h"
 #include "WexStatusBar.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenuBar>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QWidget>
@@ -365,8 +365,8 @@ void CMainFrame::CreateNewProject(const Qel::CUnicodeString& folder, const Qel::
 
 void CMainFrame::OnOpenProjectFile() {
   CShellSettings& settings = GetShellSettings();
-  const QString file = QFileDialog::getOpenFileName(GetSafeHwnd(), QString(), settings.m_lastProjectDirectory.Q(),
-                                                    QStringLiteral("Quorvant projects (*.qvproj)"));
+  const QString file = Wex::GetOpenFileName(GetSafeHwnd(), QString(), settings.m_lastProjectDirectory.Q(),
+                                             QStringLiteral("Quorvant projects (*.qvproj)"));
   if (file.isEmpty()) return;
   settings.m_lastProjectDirectory = QFileInfo(file).absolutePath();
   OpenProjectByPath(file);
@@ -384,8 +384,8 @@ void CMainFrame::OnNewProject() {
   QDir start(folder);
   if (!start.entryList({"*.qvproj"}, QDir::Files).isEmpty()) start.cdUp();
   const QString proposed = start.filePath(Qel::GetMessageText("MSG_SH_DEFAULT_NEW_PROJECT_NAME").Q());
-  const QString file = QFileDialog::getSaveFileName(GetSafeHwnd(), Qel::GetMessageText("MSG_SH_NEW_PROJECT_CAPTION").Q(),
-                                                    proposed, QStringLiteral("Quorvant projects (*.qvproj)"));
+  const QString file = Wex::GetSaveFileName(GetSafeHwnd(), Qel::GetMessageText("MSG_SH_NEW_PROJECT_CAPTION").Q(), proposed,
+                                             QStringLiteral("Quorvant projects (*.qvproj)"));
   if (file.isEmpty()) return;
   const QFileInfo info(file);
   settings.m_lastProjectDirectory = info.absolutePath();

@@ -140,6 +140,10 @@ TEST_F(BuiltLibrary, LogListMenuAndKeys) {
   EXPECT_EQ(keys.FindCommand(QKeySequence(Qt::CTRL | Qt::Key_A)), 0xE12A);
   EXPECT_EQ(keys.FindCommand(QKeySequence(Qt::Key_F3)), 40231);
   EXPECT_EQ(Res::GetCommandPrompt(40893), "Saves all messages to a text file.");
+  EXPECT_TRUE(Res::GetCommandToolTip(40893).IsEmpty());
+  // A tool-bar command's text: the prompt, a line break, the tip.
+  EXPECT_EQ(Res::GetCommandPrompt(40016), "Opens a project file.");
+  EXPECT_EQ(Res::GetCommandToolTip(40016), "Open Project");
 
   // The severity marks: 16 x 16 cells, error then warning, with a mask of the same size.
   const QImage flags = Library().LoadBitmap("IDB_PM_VERIFICATION_SMALL_ERROR_FLAGS");
@@ -180,6 +184,13 @@ TEST_F(BuiltLibrary, EveryResourceLoadsAndIsComplete) {
     guard(key, [&] {
       const Res::CToolBar bar = Library().LoadToolBar(key);
       checkPrompts(key, bar.GetCommands());
+      // A tool button's tip is the short name after the line break, never the whole prompt.
+      for (int command : bar.GetCommands()) {
+        if (!Res::CommandPromptExists(command)) continue;
+        const QString tip = Res::GetCommandToolTip(command).Q();
+        if (tip.isEmpty() || tip.contains(QLatin1Char('\n')) || tip == Res::GetCommandPrompt(command).Q())
+          faults << key + QStringLiteral(": no short tool tip in ") + Res::GetCommandPromptKey(command).Q();
+      }
       const QImage strip = Library().LoadBitmap(bar.bitmapKey);
       int cells = 0;
       for (const Res::CToolBarItem& item : bar.items)

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <gtest/gtest.h>
 
@@ -51,16 +52,31 @@ bool IsCommandEnabled(CLumoApp& app, Wex::UINT id) {
 }  // namespace
 
 TEST(LumoAppHelp, HelpFileFollowsStationAndLanguage) {
+  const QDir program(Qel::FileSystem::GetEXEDir().Q());
+  struct Named {
+    int station;
+    int language;
+    const char* file;
+  };
+  const Named named[] = {
+      {ST_Verificator, 1, "QuorvantDistributed1.chm"},
+      {ST_Admin, 7, "QuorvantStandAlone7.chm"},
+      {ST_Operator, 0, "QuorvantStandAlone0.chm"},
+      {ST_Setup, 12, "QuorvantDistributed12.chm"},
+  };
+  for (const Named& n : named)
+    EXPECT_EQ(CLumoApp::BuildHelpFileName(n.station, n.language).Q(), program.filePath(n.file)) << n.file;
+
+  // The running program names its help by the number of its interface language, never by its code.
   struct Case {
     const char* line;
     const char* language;
     const char* file;
   };
   const Case cases[] = {
-      {"/Station:Verificator", "1", "QuorvantDistributed1.chm"},
-      {"/Station:Admin", "7", "QuorvantStandAlone7.chm"},
-      {"/Station:Operator", "0", "QuorvantStandAlone0.chm"},
-      {"/Station:Setup", "12", "QuorvantDistributed12.chm"},
+      {"/Station:Admin", "en", "QuorvantStandAlone0.chm"},
+      {"/Station:Validator", "en", "QuorvantDistributed0.chm"},
+      {"/Station:Operator", "xx", "QuorvantStandAlone0.chm"},
   };
   const Qel::CUnicodeString language = Qel::GetCurrentLanguageCode();
   for (const Case& c : cases) {
@@ -71,7 +87,8 @@ TEST(LumoAppHelp, HelpFileFollowsStationAndLanguage) {
     start.commandLine = c.line;
     EXPECT_TRUE(RunApp(start, [&](CLumoApp& app) {
       EXPECT_EQ(Wex::CHtmlHelp::GetCurrentHelp(), &app.GetHelp());
-      EXPECT_EQ(app.GetHelp().GetHelpFile().Q(), QDir(Qel::FileSystem::GetEXEDir().Q()).filePath(c.file));
+      EXPECT_EQ(app.GetHelp().GetHelpFile().Q(), program.filePath(c.file));
+      EXPECT_EQ(app.GetHelp().GetHelpFolder().Q(), program.filePath(QFileInfo(c.file).completeBaseName()));
     }));
   }
   Qel::SetCurrentLanguageCode(language);
@@ -83,7 +100,7 @@ TEST(LumoAppHelp, CommandsOpenTheirPages) {
   const QString dir = QvTest::NewTempDir();
   const QString folder = QDir(dir).filePath("QuorvantStandAlone0");
   WritePage(folder + "/index.html");
-  WritePage(folder + "/search.html");
+  WritePage(folder + "/keywords.html");
   WritePage(folder + "/Tutorial/tutorial_all.html");
   CRecordingLauncher launcher;
   CStart start;
@@ -97,9 +114,10 @@ TEST(LumoAppHelp, CommandsOpenTheirPages) {
       EXPECT_TRUE(app.OnCmdMsg(id, Wex::CN_COMMAND, nullptr)) << id;
     }
   }));
-  QUrl search = QUrl::fromLocalFile(folder + "/search.html");
-  search.setQuery("q=Wex");
-  const std::vector<QUrl> expected = {search, QUrl::fromLocalFile(folder + "/index.html"),
+  // Index opens the keyword index, not the contents.
+  QUrl index = QUrl::fromLocalFile(folder + "/keywords.html");
+  index.setQuery("q=Wex");
+  const std::vector<QUrl> expected = {index, QUrl::fromLocalFile(folder + "/index.html"),
                                       QUrl::fromLocalFile(folder + "/index.html"),
                                       QUrl::fromLocalFile(folder + "/Tutorial/tutorial_all.html")};
   EXPECT_EQ(launcher.opened, expected);

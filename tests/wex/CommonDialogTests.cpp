@@ -6,12 +6,22 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <functional>
+
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Wex;
 
@@ -92,6 +102,96 @@ TEST(WexFileDialog, SaveAddsTheDefaultExtensionAndReportsTheFilter) {
   ASSERT_EQ(dialog.DoModal(), Qel::IDOK);
   EXPECT_EQ(dialog.GetPathName().Q(), folder + "/report.txt");
   EXPECT_EQ(dialog.GetFilterIndex(), 1);
+}
+
+// Names of the folder's entries that were opened or read since the watch began.
+class COpenWatch {
+public:
+  explicit COpenWatch(const QString& folder) : m_fd(inotify_init1(IN_NONBLOCK)) {
+    if (m_fd >= 0) inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_OPEN | IN_ACCESS);
+  }
+  ~COpenWatch() {
+    if (m_fd >= 0) close(m_fd);
+  }
+  bool IsWatching() const { return m_fd >= 0; }
+  QStringList Touched() {
+    QStringList names;
+    alignas(inotify_event) char buffer[8192];
+    for (ssize_t n; (n = read(m_fd, buffer, sizeof buffer)) > 0;) {
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->len) names << QString::fromUtf8(event->name);
+        at += ssize_t(sizeof(inotify_event) + event->len);
+      }
+    }
+    names.removeDuplicates();
+    return names;
+  }
+
+private:
+  int m_fd;
+};
+
+TEST(WexFileDialog, ListingAFolderReadsNoFileInIt) {
+  const QString folder = QvTest::NewTempDir("listing");
+  // A FIFO with a writer and some bytes waiting (so a reader would not hang the test), and a plain file
+  // whose name says nothing of its kind: only its contents could.
+  const QByteArray fifo = QFile::encodeName(folder + "/scanner-feed");
+  ASSERT_EQ(mkfifo(fifo.constData(), 0600), 0);
+  const int writer = open(fifo.constData(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(write(writer, "II*\0", 4), 4);
+  QFile plain(folder + "/notes");
+  ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+  plain.write("%PDF-1.4\n");
+  plain.close();
+  QDir().mkdir(folder + "/sub");
+
+  struct Opener {
+    const char* name;
+    std::function<void()> run;
+  };
+  const Opener openers[] = {
+      {"CFileDialog",
+       [] {
+         CFileDialog dialog(true, {}, {}, OFN_FILEMUSTEXIST, "All files|*||");
+         dialog.SetInitialFolder(QDir::tempPath());
+         EXPECT_EQ(dialog.DoModal(), Qel::IDCANCEL);
+       }},
+      {"GetOpenFileName", [] { EXPECT_TRUE(GetOpenFileName(nullptr, {}, QDir::tempPath(), "All files (*)").isEmpty()); }},
+      {"GetSaveFileName", [] { EXPECT_TRUE(GetSaveFileName(nullptr, {}, QDir::tempPath(), "All files (*)").isEmpty()); }},
+  };
+  for (const Opener& opener : openers) {
+    SCOPED_TRACE(opener.name);
+    COpenWatch watch(folder);
+    ASSERT_TRUE(watch.IsWatching());
+    bool listed = false;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_TRUE(box);
+      auto* model = box->findChild<QFileSystemModel*>();
+      auto* edit = box->findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_TRUE(model && edit);
+      QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
+      // As a person types the folder into the name field.
+      edit->setFocus();
+      QTest::keyClicks(edit, folder + "/");
+      while (!loaded.contains(QVariantList{folder}) && loaded.wait(10000)) {}
+      listed = loaded.contains(QVariantList{folder});
+      const QModelIndex parent = model->index(folder);
+      for (int row = 0; row < model->rowCount(parent); row++) {
+        model->data(model->index(row, 0, parent), Qt::DecorationRole);
+        model->data(model->index(row, 2, parent));
+      }
+      box->reject();
+    });
+    opener.run();
+    EXPECT_TRUE(listed);
+    const QStringList touched = watch.Touched();
+    EXPECT_FALSE(touched.contains("scanner-feed")) << touched.join(", ").toStdString();
+    EXPECT_FALSE(touched.contains("notes")) << touched.join(", ").toStdString();
+  }
+  close(writer);
 }
 
 TEST(WexFileDialog, CancelAnswersCancel) {

@@ -51,17 +51,17 @@ TEST_F(HtmlHelp, OpensContentsTopicAndKeywordPages) {
 
   EXPECT_EQ(m_help.DisplayContents(nullptr), CHtmlHelp::HDR_Opened);
   EXPECT_EQ(m_help.DisplayTopic(nullptr, "Tutorial/tutorial_all"), CHtmlHelp::HDR_Opened);
-  // Without a search page a keyword shows the contents.
-  EXPECT_EQ(m_help.DisplayKeyword(nullptr, "Wex"), CHtmlHelp::HDR_Opened);
-  WritePage(Folder() + "/search.html");
+  // The contents are not the index: without an index page a keyword opens nothing.
+  EXPECT_EQ(m_help.DisplayKeyword(nullptr, "Wex"), CHtmlHelp::HDR_PageMissing);
+  EXPECT_EQ(m_help.GetLastPage().Q(), Folder() + "/keywords.html");
+  WritePage(Folder() + "/keywords.html");
   EXPECT_EQ(m_help.DisplayKeyword(nullptr, "a b&c=d/é"), CHtmlHelp::HDR_Opened);
 
-  ASSERT_EQ(m_opened.size(), 4u);
+  ASSERT_EQ(m_opened.size(), 3u);
   EXPECT_EQ(m_opened[0], QUrl::fromLocalFile(Folder() + "/index.html"));
   EXPECT_EQ(m_opened[1], QUrl::fromLocalFile(Folder() + "/Tutorial/tutorial_all.html"));
-  EXPECT_EQ(m_opened[2], QUrl::fromLocalFile(Folder() + "/index.html"));
-  EXPECT_EQ(m_opened[3].toLocalFile(), Folder() + "/search.html");
-  EXPECT_EQ(m_opened[3].query(QUrl::FullyEncoded), "q=a%20b%26c%3Dd%2F%C3%A9");
+  EXPECT_EQ(m_opened[2].toLocalFile(), Folder() + "/keywords.html");
+  EXPECT_EQ(m_opened[2].query(QUrl::FullyEncoded), "q=a%20b%26c%3Dd%2F%C3%A9");
 }
 
 TEST_F(HtmlHelp, MissingPageOpensNothingAndNamesThePage) {
@@ -72,7 +72,7 @@ TEST_F(HtmlHelp, MissingPageOpensNothingAndNamesThePage) {
   };
   const Case cases[] = {
       {"contents", [&] { return m_help.DisplayContents(nullptr); }, Folder() + "/index.html"},
-      {"keyword", [&] { return m_help.DisplayKeyword(nullptr, "Wex"); }, Folder() + "/index.html"},
+      {"keyword", [&] { return m_help.DisplayKeyword(nullptr, "Wex"); }, Folder() + "/keywords.html"},
       {"topic", [&] { return m_help.DisplayTopic(nullptr, "Tutorial/tutorial_all"); },
        Folder() + "/Tutorial/tutorial_all.html"},
   };
