@@ -36,6 +36,25 @@ public:
   }
 };
 
+class CServerConnection : public IServerConnection {
+public:
+  Qel::CUnicodeString GetClassName() const override { return "Pellomar7Controller.ServerConnection"; }
+  void SetAddress(const Qel::CUnicodeString& address) override {
+    const QUrl url(address.Q(), QUrl::StrictMode);
+    const QStringList path = url.path().split(u'/', Qt::SkipEmptyParts);
+    if (!url.isValid() || url.scheme() != QLatin1String("postgresql") || url.host().isEmpty() || path.isEmpty() ||
+        !url.query().isEmpty() || !url.fragment().isEmpty())
+      throw Qel::CError("ERR_EN_BAD_SERVER_ADDRESS", {address});
+    QString server = url.host();
+    if (url.port() != -1) server += u':' + QString::number(url.port());
+    m_serverName = server + u'/' + path.first();
+  }
+  Qel::CUnicodeString GetServerName() const override { return m_serverName; }
+
+private:
+  Qel::CUnicodeString m_serverName;
+};
+
 class CServerConnections : public IEnterpriseServerConnections {
 public:
   Qel::CUnicodeString GetClassName() const override { return "Pellomar7Controller.ServerConnections"; }
@@ -44,6 +63,7 @@ public:
     const QUrl url(path.Q(), QUrl::StrictMode);
     return url.isValid() && url.scheme().size() > 1 && !url.host().isEmpty() && !url.isLocalFile();
   }
+  Qel::CPtr<IServerConnection> CreateConnection() override { return Qel::CPtr<IServerConnection>(new CServerConnection); }
 };
 
 }  // namespace
