@@ -78,7 +78,7 @@ Qel::CPtr<IUICallback> GetRegisteredUICallback();
 // it as that address followed by /<project name>.
 class IServerConnection : public virtual Qel::IObject {
 public:
-  // The address of a server or of a project on it; any other text raises ERR_EN_BAD_SERVER_ADDRESS.
+  // The address of a server or of a project on it; a path of this machine raises ERR_EN_BAD_SERVER_ADDRESS.
   virtual void SetAddress(const Qel::CUnicodeString& address) = 0;
   // The server the address names, "host[:port]/database"; empty before an address is set.
   virtual Qel::CUnicodeString GetServerName() const = 0;

@@ -56,6 +56,13 @@ private:
   std::unique_ptr<CCommandsFrame> m_frame;
 };
 
+// Opening projects fills the recent-project list, which outlives a settings file within one process.
+void ForgetRecentProjects(CLumoApp& app) {
+  CFileList& list = app.GetRecentFiles();
+  while (list.CountUsedEntries() > 0) list.RemoveFile(0);
+  list.Save();
+}
+
 // The enabled state of a command as its update handler leaves it.
 bool Enabled(CMainFrame& frame, Wex::UINT id) {
   Wex::CCmdUI ui(id);
@@ -103,7 +110,7 @@ TEST(MainFrameRules, OpeningAProjectSaysSoWhileTheEngineWorks) {
   const QString path = MakeProject("Claims");
   CStart start;
   start.commandLine = "/Station:Admin";
-  EXPECT_TRUE(RunApp(start, [&](CLumoApp&) {
+  EXPECT_TRUE(RunApp(start, [&](CLumoApp& app) {
     auto session = Qel::CreateObject<FormsController::IUserSession>("Pellomar7Controller.UserSession");
     Qel::CPtr<FormsController::IUICallback> program(session->GetUICallback());
     ASSERT_TRUE(program);
@@ -115,6 +122,7 @@ TEST(MainFrameRules, OpeningAProjectSaysSoWhileTheEngineWorks) {
     ASSERT_FALSE(watcher->statusTexts.empty());
     EXPECT_EQ(watcher->statusTexts.front(), Qel::GetMessageText("ERR_SH_OPENING_PROJECT"));
     EXPECT_NE(GetMainFrame().GetMessageText(), Qel::GetMessageText("ERR_SH_OPENING_PROJECT")) << "the text outlived the opening";
+    ForgetRecentProjects(app);
   }));
   Qel::SetUserSettingsFile({});
 }
@@ -124,7 +132,7 @@ TEST(MainFrameRules, ProjectAndBatchCommandsFollowTheirRules) {
   const QString path = MakeProject("Claims");
   CStart start;
   start.commandLine = "/Station:Operator";
-  EXPECT_TRUE(RunApp(start, [&](CLumoApp&) {
+  EXPECT_TRUE(RunApp(start, [&](CLumoApp& app) {
     CMainFrame& frame = GetMainFrame();
     // Without handlers of their own the commands stay disabled, whatever the rule says.
     frame.OpenProjectByPath(path);
@@ -164,11 +172,12 @@ TEST(MainFrameRules, ProjectAndBatchCommandsFollowTheirRules) {
     autoReceive.DoUpdate(&frame, true);
     EXPECT_EQ(autoReceive.GetCheck(), 1);
     project->SetCurrentBatch(nullptr);
+    ForgetRecentProjects(app);
   }));
 
   // The administrator sees the test batches once a batch is shown.
   start.commandLine = "/Station:Admin";
-  EXPECT_TRUE(RunApp(start, [&](CLumoApp&) {
+  EXPECT_TRUE(RunApp(start, [&](CLumoApp& app) {
     CMainFrame& frame = GetMainFrame();
     frame.OpenProjectByPath(path);
     CProject* project = GetCurrentProject();
@@ -180,6 +189,7 @@ TEST(MainFrameRules, ProjectAndBatchCommandsFollowTheirRules) {
     EXPECT_EQ(Enabled(frame, 40850), !IsShellCommandHidden(40764));
     EXPECT_EQ(Enabled(frame, 40764), !IsShellCommandHidden(40764));
     project->SetCurrentBatch(nullptr);
+    ForgetRecentProjects(app);
   }));
   Qel::SetUserSettingsFile({});
 }
@@ -218,6 +228,7 @@ TEST(MainFrameRules, BatchListsNeedASeniorCorrectorOnTheValidatorAndAFreePath) {
     EXPECT_FALSE(Enabled(frame, 40764));
     EXPECT_EQ(Enabled(frame, 40854), true);
     project->SetCurrentBatch(nullptr);
+    ForgetRecentProjects(app);
   }));
   Qel::SetUserSettingsFile({});
 }
@@ -228,7 +239,7 @@ TEST(MainFrameRules, TheTitleNamesTheShownBatchAndTheWorkStateOutlivesTheWindow)
   CStart start;
   start.commandLine = "/Station:Admin";
   Qel::CPtr<FormsController::IPersistentReference> shown;
-  EXPECT_TRUE(RunApp(start, [&](CLumoApp&) {
+  EXPECT_TRUE(RunApp(start, [&](CLumoApp& app) {
     CMainFrame& frame = GetMainFrame();
     frame.OpenProjectByPath(path);
     CProject* project = GetCurrentProject();
@@ -244,6 +255,7 @@ TEST(MainFrameRules, TheTitleNamesTheShownBatchAndTheWorkStateOutlivesTheWindow)
     EXPECT_EQ(frame.GetWindowText(), Qel::CUnicodeString("Claims - ") + Wex::WexGetAppTitle() + " - January");
     shown = january->GetReference();
     // The window goes with the project open and January shown.
+    ForgetRecentProjects(app);
   }));
   ASSERT_TRUE(shown);
   Qel::CRegistryKey key;

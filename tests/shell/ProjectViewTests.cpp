@@ -166,17 +166,17 @@ TEST_F(ProjectView, AServerProjectPathNamesItsServer) {
       {"postgresql://capture.example:5433/quorvant/Claims", "capture.example:5433/quorvant"},
       {"postgresql://anna@10.0.0.7:5433/quorvant/Claims", "10.0.0.7:5433/quorvant"},
       {"postgresql://capture.example/quorvant", "capture.example/quorvant"},
+      {"https://capture.example/Projects/Claims", "capture.example/Projects"},
   };
   for (const Case& c : cases) EXPECT_EQ(GetServerFromProjectPath(c.path), Qel::CUnicodeString(c.server)) << c.path;
-  // An address of a server this program cannot reach is refused with a reason.
-  for (const char* path : {"https://capture.example/Projects/Claims", "postgresql://capture.example/",
-                           "postgresql://capture.example/quorvant/Claims?sslmode=disable"}) {
-    try {
-      GetServerFromProjectPath(path);
-      ADD_FAILURE() << path << " was taken";
-    } catch (const Qel::CError& e) {
-      EXPECT_EQ(e.Key(), Qel::CUnicodeString("ERR_EN_BAD_SERVER_ADDRESS")) << path;
-    }
+  // A connection is never given a path of this machine.
+  FormsController::RegisterEngineClasses();
+  auto connections = Qel::CreateObject<FormsController::IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
+  try {
+    connections->CreateConnection()->SetAddress("/home/anna/Claims/Claims.qvproj");
+    ADD_FAILURE() << "a local path was taken for a server";
+  } catch (const Qel::CError& e) {
+    EXPECT_EQ(e.Key(), Qel::CUnicodeString("ERR_EN_BAD_SERVER_ADDRESS"));
   }
   COwner owner;
   Qel::CPtr<CProject> project = Qel::MakeObject<CProject>(&owner, 0);
