@@ -5,12 +5,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QMessageBox>
-#include <QPointer>
 #include <QReadWriteLock>
 #include <QResource>
 #include <QTranslator>
-#include <QWidget>
 #include <memory>
 
 namespace Qel {
@@ -68,8 +65,8 @@ QString lookup(CTextStore& s, const QString& key) {
   return QString();
 }
 
-QPointer<QWidget>& mainWindow() {
-  static QPointer<QWidget> w;
+QWidget*& mainWindow() {
+  static QWidget* w = nullptr;
   return w;
 }
 
@@ -78,10 +75,31 @@ QString& applicationTitle() {
   return title;
 }
 
+// Nobody to ask: the text goes to the log and the box gets the answer of its default button.
+class CLogMessageHandler : public CMessageHandler {
+public:
+  int ShowMessage(QWidget*, const CUnicodeString& text, const CUnicodeString& caption, unsigned type) override {
+    const CUnicodeString title = caption.IsEmpty() ? CUnicodeString(applicationTitle()) : caption;
+    qWarning("%s: %s", qUtf8Printable(title.Q()), qUtf8Printable(text.Q()));
+    return GetDefaultReturnValue(type);
+  }
+};
+
+CMessageHandler*& defaultHandler() {
+  static CMessageHandler* handler = nullptr;
+  return handler;
+}
+
+// Null while no switch is active: the default handler answers.
 CMessageHandler*& currentHandler() {
-  static CMessageBoxHandler defaultHandler;
-  static CMessageHandler* current = &defaultHandler;
+  static CMessageHandler* current = nullptr;
   return current;
+}
+
+CMessageHandler* resolved(CMessageHandler* handler) {
+  static CLogMessageHandler logHandler;
+  if (handler) return handler;
+  return defaultHandler() ? defaultHandler() : &logHandler;
 }
 
 }  // namespace
@@ -188,53 +206,6 @@ int CMessageHandler::GetDefaultReturnValue(unsigned type) {
   return buttons[kind][def];
 }
 
-int CMessageBoxHandler::ShowMessage(QWidget* owner, const CUnicodeString& text, const CUnicodeString& caption,
-                                    unsigned type) {
-  return ShowMessageWithIcon(owner, text, caption, type, CUnicodeString());
-}
-
-int CMessageBoxHandler::ShowMessageWithIcon(QWidget* owner, const CUnicodeString& text, const CUnicodeString& caption,
-                                            unsigned type, const CUnicodeString& icon) {
-  using B = QMessageBox::StandardButton;
-  struct CButton { B button; int id; };
-  static const std::vector<CButton> sets[] = {
-      {{B::Ok, IDOK}},
-      {{B::Ok, IDOK}, {B::Cancel, IDCANCEL}},
-      {{B::Abort, IDABORT}, {B::Retry, IDRETRY}, {B::Ignore, IDIGNORE}},
-      {{B::Yes, IDYES}, {B::No, IDNO}, {B::Cancel, IDCANCEL}},
-      {{B::Yes, IDYES}, {B::No, IDNO}},
-      {{B::Retry, IDRETRY}, {B::Cancel, IDCANCEL}},
-      {{B::Cancel, IDCANCEL}, {B::Retry, IDTRYAGAIN}, {B::Ignore, IDCONTINUE}},
-  };
-  unsigned kind = type & MB_TYPEMASK;
-  if (kind > MB_CANCELTRYCONTINUE) kind = MB_OK;
-  QMessageBox box(owner ? owner : GetMainWindow());
-  box.setWindowTitle(caption.IsEmpty() ? applicationTitle() : caption.Q());
-  box.setText(text);
-  switch (type & MB_ICONMASK) {
-    case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
-    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-    case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
-    case MB_ICONASTERISK: box.setIcon(QMessageBox::Information); break;
-    default: break;
-  }
-  if (!icon.IsEmpty()) {
-    QPixmap pixmap(GetResourceRoot().Q() + QStringLiteral("/icons/") + icon.Q() + QStringLiteral(".png"));
-    if (!pixmap.isNull()) box.setIconPixmap(pixmap);
-  }
-  const auto& set = sets[kind];
-  for (const CButton& b : set) box.addButton(b.button);
-  const int def = std::min<int>(int((type & MB_DEFMASK) >> 8), int(set.size()) - 1);
-  box.setDefaultButton(set[size_t(def)].button);
-  const int answer = box.exec();
-  for (const CButton& b : set)
-    if (answer == b.button) return b.id;
-  // Closed with the window's close button: the box's own cancel answer, or its only button.
-  for (const CButton& b : set)
-    if (b.id == IDCANCEL) return IDCANCEL;
-  return set.size() == 1 ? set[0].id : IDCANCEL;
-}
-
 int CScriptedMessageHandler::ShowMessage(QWidget*, const CUnicodeString& text, const CUnicodeString& caption,
                                          unsigned type) {
   m_records.push_back({text, caption, type});
@@ -244,10 +215,12 @@ int CScriptedMessageHandler::ShowMessage(QWidget*, const CUnicodeString& text, c
   return answer;
 }
 
-CMessageHandler* GetCurrentMessageHandler() { return currentHandler(); }
+CMessageHandler* GetCurrentMessageHandler() { return resolved(currentHandler()); }
+
+void SetDefaultMessageHandler(CMessageHandler* handler) { defaultHandler() = handler; }
 
 void SetMainWindow(QWidget* window) { mainWindow() = window; }
-QWidget* GetMainWindow() { return mainWindow().data(); }
+QWidget* GetMainWindow() { return mainWindow(); }
 
 void SetApplicationTitle(const CUnicodeString& title) { applicationTitle() = title; }
 CUnicodeString GetApplicationTitle() { return applicationTitle(); }
@@ -286,10 +259,13 @@ void CMessageHandlerSwitcher::Finish() {
   m_active = false;
 }
 
+CMessageHandler* CMessageHandlerSwitcher::GetPreviousHandler() const {
+  return m_active ? resolved(m_previous) : GetCurrentMessageHandler();
+}
+
 int CMessageHandlerSwitcher::DoMessage(QWidget* owner, const CUnicodeString& text, const CUnicodeString& caption,
                                        unsigned type) {
-  CMessageHandler* target = m_active ? m_previous : currentHandler();
-  return target->ShowMessage(owner, text, caption, type);
+  return GetPreviousHandler()->ShowMessage(owner, text, caption, type);
 }
 
 }  // namespace Qel

@@ -79,14 +79,6 @@ public:
   static int GetDefaultReturnValue(unsigned type);
 };
 
-// Shows real boxes (QMessageBox) with the program's title as default caption.
-class CMessageBoxHandler : public CMessageHandler {
-public:
-  int ShowMessage(QWidget* owner, const CUnicodeString& text, const CUnicodeString& caption, unsigned type) override;
-  int ShowMessageWithIcon(QWidget* owner, const CUnicodeString& text, const CUnicodeString& caption,
-                          unsigned type, const CUnicodeString& icon) override;
-};
-
 // Answers boxes from a script and records what was asked; tests install it so nothing waits for a screen.
 class CScriptedMessageHandler : public CMessageHandler {
 public:
@@ -107,7 +99,11 @@ private:
 };
 
 CMessageHandler* GetCurrentMessageHandler();
-// The window that owns message boxes without an owner of their own.
+// The handler below every switch. Without one set, messages go to the log and get their default answer: the
+// object library runs where there is no display. The window library sets its box handler at start-up.
+void SetDefaultMessageHandler(CMessageHandler* handler);
+// The window that owns message boxes without an owner of their own. Only passed on, never used here: whoever
+// sets it (the window library) clears it before the window goes.
 void SetMainWindow(QWidget* window);
 QWidget* GetMainWindow();
 // Shows a message through the current handler.
@@ -128,7 +124,9 @@ public:
   void Finish();
   bool IsActive() const { return m_active; }
   CMessageHandler* Handler() const { return m_handler; }
-  // Passes a message to the handler that was current before this switch began.
+  // The handler that was current before this switch began (the current one while it is not active).
+  CMessageHandler* GetPreviousHandler() const;
+  // Passes a message to that handler.
   int DoMessage(QWidget* owner, const CUnicodeString& text, const CUnicodeString& caption, unsigned type);
 
 private:

@@ -1,5 +1,6 @@
 #include "WexApp.h"
 
+#include "WexCommonDialogs.h"
 #include "WexFrame.h"
 #include "WexInternal.h"
 
@@ -31,6 +32,7 @@ struct CAppState {
   int waitDepth = 0;
   UINT_PTR nextTimerId = 1;
   std::map<UINT_PTR, std::unique_ptr<QTimer>> timers;
+  CWexMessageHandler boxes;
 };
 
 CAppState& State() {
@@ -207,10 +209,15 @@ WEX_MESSAGE_MAP(CWinApp, CCmdTarget, {})
 CWinApp::CWinApp() {
   QEL_ASSERT(!State().app);
   State().app = this;
+  // Where there is an application there is a display: boxes that no switch takes are shown.
+  Qel::SetDefaultMessageHandler(&State().boxes);
 }
 
 CWinApp::~CWinApp() {
-  if (State().app == this) State().app = nullptr;
+  if (State().app == this) {
+    State().app = nullptr;
+    Qel::SetDefaultMessageHandler(nullptr);
+  }
 }
 
 int CWinApp::Run() {
@@ -238,7 +245,14 @@ void CWinApp::OnIdleUpdate() {
 
 void CWinApp::SetMainWindow(CWindow* window) {
   m_mainWindow = window;
-  Qel::SetMainWindow(window ? window->GetSafeHwnd() : nullptr);
+  HWND widget = window ? window->GetSafeHwnd() : nullptr;
+  Qel::SetMainWindow(widget);
+  // The object library keeps a plain pointer: it must not outlive the widget.
+  if (widget) {
+    QObject::connect(widget, &QObject::destroyed, [widget] {
+      if (Qel::GetMainWindow() == widget) Qel::SetMainWindow(nullptr);
+    });
+  }
 }
 
 CWinApp* GetApp() { return State().app; }

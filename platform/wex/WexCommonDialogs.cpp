@@ -1,5 +1,7 @@
 #include "WexCommonDialogs.h"
 
+#include "ResourceLibrary.h"
+
 #include <QCheckBox>
 #include <QDialog>
 #include <QFileDialog>
@@ -13,6 +15,7 @@
 #include <QMimeDatabase>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace Wex {
@@ -47,17 +50,8 @@ QWidget* BoxOwner(QWidget* owner) {
   return Qel::GetMainWindow();
 }
 
-}  // namespace
-
-int CWexMessageHandler::ShowMessageWithIcon(QWidget* owner, const Qel::CUnicodeString& text,
-                                            const Qel::CUnicodeString& caption, unsigned type,
-                                            const Qel::CUnicodeString& icon) {
-  return Qel::CMessageBoxHandler::ShowMessageWithIcon(BoxOwner(owner), text, caption, type, icon);
-}
-
-int CWexMessageHandler::ShowMessageWithCheck(QWidget* owner, const Qel::CUnicodeString& text,
-                                             const Qel::CUnicodeString& caption, unsigned type, bool* checked) {
-  QMessageBox box(BoxOwner(owner));
+// Caption, text, the type's standard icon and its buttons with the default one.
+void PrepareBox(QMessageBox& box, const Qel::CUnicodeString& text, const Qel::CUnicodeString& caption, unsigned type) {
   box.setWindowTitle(caption.IsEmpty() ? Qel::GetApplicationTitle().Q() : caption.Q());
   box.setText(text);
   switch (type & Qel::MB_ICONMASK) {
@@ -67,20 +61,61 @@ int CWexMessageHandler::ShowMessageWithCheck(QWidget* owner, const Qel::CUnicode
   case Qel::MB_ICONASTERISK: box.setIcon(QMessageBox::Information); break;
   default: break;
   }
-  auto* check = new QCheckBox(Qel::CMessage(MSG_WEX_DONT_SHOW_AGAIN).Q(), &box);
-  check->setChecked(checked && *checked);
-  box.setCheckBox(check);
   const auto& buttons = ButtonsOf(type);
   for (const CBoxButton& b : buttons) box.addButton(b.button);
   const int def = std::min<int>(int((type & Qel::MB_DEFMASK) >> 8), int(buttons.size()) - 1);
   box.setDefaultButton(buttons[size_t(def)].button);
+}
+
+int RunBox(QMessageBox& box, unsigned type) {
   const int answer = box.exec();
-  if (checked) *checked = check->isChecked();
+  const auto& buttons = ButtonsOf(type);
   for (const CBoxButton& b : buttons)
     if (answer == b.button) return b.id;
+  // Closed with the window's close button: the box's own cancel answer, or its only button.
   for (const CBoxButton& b : buttons)
     if (b.id == Qel::IDCANCEL) return Qel::IDCANCEL;
   return buttons.size() == 1 ? buttons[0].id : Qel::IDCANCEL;
+}
+
+}  // namespace
+
+int CMessageBoxHandler::ShowMessage(QWidget* owner, const Qel::CUnicodeString& text, const Qel::CUnicodeString& caption,
+                                    unsigned type) {
+  return ShowMessageWithIcon(owner, text, caption, type, Qel::CUnicodeString());
+}
+
+int CMessageBoxHandler::ShowMessageWithIcon(QWidget* owner, const Qel::CUnicodeString& text,
+                                            const Qel::CUnicodeString& caption, unsigned type,
+                                            const Qel::CUnicodeString& icon) {
+  QMessageBox box(owner ? owner : Qel::GetMainWindow());
+  PrepareBox(box, text, caption, type);
+  if (!icon.IsEmpty()) {
+    const Res::CResourceLibrary library = Res::GetResourceLibrary();
+    if (library.IconExists(icon)) {
+      const int size = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+      box.setIconPixmap(library.LoadIcon(icon).pixmap(size, size));
+    }
+  }
+  return RunBox(box, type);
+}
+
+int CWexMessageHandler::ShowMessageWithIcon(QWidget* owner, const Qel::CUnicodeString& text,
+                                            const Qel::CUnicodeString& caption, unsigned type,
+                                            const Qel::CUnicodeString& icon) {
+  return CMessageBoxHandler::ShowMessageWithIcon(BoxOwner(owner), text, caption, type, icon);
+}
+
+int CWexMessageHandler::ShowMessageWithCheck(QWidget* owner, const Qel::CUnicodeString& text,
+                                             const Qel::CUnicodeString& caption, unsigned type, bool* checked) {
+  QMessageBox box(BoxOwner(owner));
+  PrepareBox(box, text, caption, type);
+  auto* check = new QCheckBox(Qel::CMessage(MSG_WEX_DONT_SHOW_AGAIN).Q(), &box);
+  check->setChecked(checked && *checked);
+  box.setCheckBox(check);
+  const int answer = RunBox(box, type);
+  if (checked) *checked = check->isChecked();
+  return answer;
 }
 
 int MessageBoxWithCheck(HWND owner, const Qel::CUnicodeString& text, const Qel::CUnicodeString& caption, unsigned type,

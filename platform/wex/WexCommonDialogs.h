@@ -17,8 +17,20 @@ namespace Wex {
 
 inline constexpr const char* MSG_WEX_DONT_SHOW_AGAIN = "MSG_WEX_DONT_SHOW_AGAIN";
 
-// Shows real boxes owned by the active window; adds the box with a check box.
-class CWexMessageHandler : public Qel::CMessageBoxHandler {
+// Shows real boxes (QMessageBox) with the program's title as default caption; a box without an owner belongs to
+// the main window.
+class CMessageBoxHandler : public Qel::CMessageHandler {
+public:
+  int ShowMessage(QWidget* owner, const Qel::CUnicodeString& text, const Qel::CUnicodeString& caption,
+                  unsigned type) override;
+  // icon: the resource key of an icon that replaces the type's standard one.
+  int ShowMessageWithIcon(QWidget* owner, const Qel::CUnicodeString& text, const Qel::CUnicodeString& caption,
+                          unsigned type, const Qel::CUnicodeString& icon) override;
+};
+
+// Shows real boxes owned by the active window; adds the box with a check box. The application object makes it
+// the object library's default handler while it exists.
+class CWexMessageHandler : public CMessageBoxHandler {
 public:
   int ShowMessageWithIcon(QWidget* owner, const Qel::CUnicodeString& text, const Qel::CUnicodeString& caption,
                           unsigned type, const Qel::CUnicodeString& icon) override;

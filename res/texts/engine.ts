@@ -28,6 +28,11 @@
         <extracomment>%1: path, %2: version</extracomment>
         <translation>The project file "%1" has version %2, which this program cannot open.</translation>
     </message>
+    <message id="ERR_EN_BAD_SERVER_ADDRESS">
+        <source>"%1" is no server address: a server is addressed as postgresql://host[:port]/database, a project on it as that address followed by /project name.</source>
+        <extracomment>%1: the address as given</extracomment>
+        <translation>"%1" is no server address: a server is addressed as postgresql://host[:port]/database, a project on it as that address followed by /project name.</translation>
+    </message>
     <message id="ERR_EN_PROJECT_EXISTS">
         <source>A project file "%1" already exists.</source>
         <extracomment>%1: path</extracomment>

@@ -12,6 +12,11 @@
         <extracomment>wait text</extracomment>
         <translation>Opening the project...</translation>
     </message>
+    <message id="ERR_SH_CANT_UPDATE_PROJECT_VERSION">
+        <source>The project "%1" was made by an older version of the program (file version %2). This version cannot update it, so it cannot open it. The file was not changed.</source>
+        <extracomment>%1: project file, %2: its file version</extracomment>
+        <translation>The project "%1" was made by an older version of the program (file version %2). This version cannot update it, so it cannot open it. The file was not changed.</translation>
+    </message>
     <message id="MSG_SH_CANT_UPDATE_PROJECT_FROM_VERIFICATOR">
         <source>The project was made by an older version of the program and must be updated. It cannot be updated from this station.</source>
         <translation>The project was made by an older version of the program and must be updated. It cannot be updated from this station.</translation>

@@ -4,6 +4,7 @@
 #include "Frame/LumoApp.h"
 #include "Frame/PellomarMessageHandler.h"
 #include "Frame/WorkAreaCtrl.h"
+#include "QelArchive.h"
 #include "QelFile.h"
 #include "ResourceLibrary.h"
 #include "Unsup/TraceLog.h"
@@ -34,6 +35,18 @@ constexpr Wex::UINT ID_TOOLBAR_TASKS = 41121;
 constexpr Wex::UINT ID_INFO_BAR = 41000;
 constexpr Wex::UINT ID_GET_TASK = 40970;
 constexpr Wex::UINT ID_RETURN_TASK = 40969;
+constexpr Wex::UINT ID_BATCH_LIST = 40764;
+constexpr Wex::UINT ID_TEST_BATCH_LIST = 40850;
+constexpr Wex::UINT ID_OPEN_BATCH_NEW_INSTANCE = 40854;
+constexpr Wex::UINT ID_SET_PROJECT_PASSWORD = 40852;
+constexpr Wex::UINT ID_REMOVE_PROJECT_PASSWORD = 40853;
+constexpr Wex::UINT ID_DEFINITION_LIST = 40734;
+constexpr Wex::UINT ID_BATCH_TYPES = 40960;
+constexpr Wex::UINT ID_CANCEL_TASK = 40977;
+constexpr Wex::UINT ID_SEND_TO_EXCEPTIONS = 40993;
+constexpr Wex::UINT ID_SEND_TO_EXCEPTIONS2 = 41113;
+constexpr Wex::UINT ID_QUEUES = 40987;
+constexpr Wex::UINT ID_AUTO_TASK_RECEIVE = 2280;
 
 // The grey that the tool-bar strips treat as transparent.
 const QColor toolBarMaskColor(0xC0, 0xC0, 0xC0);
@@ -70,7 +83,19 @@ WEX_MESSAGE_MAP(CMainFrame, CFrameWindowEx,
                  Wex::MapUpdateUI(ID_TOGGLE_STATUS_BAR, &CMainFrame::OnUpdateToggleStatusBar),
                  Wex::MapUpdateUI(CMainFrameStatusBar::ID_INFO_PANE_1, &CMainFrame::OnUpdateInfoPane),
                  Wex::MapUpdateUI(CMainFrameStatusBar::ID_INFO_PANE_2, &CMainFrame::OnUpdateInfoPane),
-                 Wex::MapUpdateUI(CMainFrameStatusBar::ID_CONNECTION_PANE, &CMainFrame::OnUpdateConnectionPane)})
+                 Wex::MapUpdateUI(CMainFrameStatusBar::ID_CONNECTION_PANE, &CMainFrame::OnUpdateConnectionPane),
+                 Wex::MapUpdateUI(ID_BATCH_LIST, &CMainFrame::OnUpdateBatchList),
+                 Wex::MapUpdateUI(ID_TEST_BATCH_LIST, &CMainFrame::OnUpdateBatchList),
+                 Wex::MapUpdateUI(ID_OPEN_BATCH_NEW_INSTANCE, &CMainFrame::OnUpdateOpenBatchInNewInstance),
+                 Wex::MapUpdateUI(ID_SET_PROJECT_PASSWORD, &CMainFrame::OnUpdateProjectPassword),
+                 Wex::MapUpdateUI(ID_REMOVE_PROJECT_PASSWORD, &CMainFrame::OnUpdateProjectPassword),
+                 Wex::MapUpdateUI(ID_DEFINITION_LIST, &CMainFrame::OnUpdateProjectLists),
+                 Wex::MapUpdateUI(ID_BATCH_TYPES, &CMainFrame::OnUpdateProjectLists),
+                 Wex::MapUpdateUI(ID_CANCEL_TASK, &CMainFrame::OnUpdateHeldTaskCommand),
+                 Wex::MapUpdateUI(ID_SEND_TO_EXCEPTIONS, &CMainFrame::OnUpdateHeldTaskCommand),
+                 Wex::MapUpdateUI(ID_SEND_TO_EXCEPTIONS2, &CMainFrame::OnUpdateHeldTaskCommand),
+                 Wex::MapUpdateUI(ID_QUEUES, &CMainFrame::OnUpdateQueues),
+                 Wex::MapUpdateUI(ID_AUTO_TASK_RECEIVE, &CMainFrame::OnUpdateAutoTaskReceive)})
 
 CMainFrame::CMainFrame() {
   SetDeleteOnDestroy(true);
@@ -189,6 +214,8 @@ Wex::LRESULT CMainFrame::OnDestroy(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& ha
       const QRect normal = window->normalGeometry().isValid() && maximized ? window->normalGeometry() : window->geometry();
       record.MainFrameRect = Qel::CRect(normal);
     }
+    // No definition editor window is part of the program yet, so there is none to close after this.
+    if (m_project && m_project->IsOpen()) SaveWorkState();
   } catch (const Qel::CException& e) {
     e.Warning();
   }
@@ -225,7 +252,15 @@ void CMainFrame::OnIdleUpdate() {
 void CMainFrame::UpdateTitle() {
   if (!IsWindow()) return;
   Qel::CUnicodeString title = Wex::WexGetAppTitle();
-  if (m_project && m_project->IsOpen()) title = m_project->GetWorkspace()->GetName() + " - " + title;
+  if (m_project && m_project->IsOpen()) {
+    title = m_project->GetWorkspace()->GetName() + " - " + title;
+    // The batch the work area shows; no work area that lists test batches or shows a task is part of the
+    // program yet.
+    if (FormsController::IBatch* batch = m_project->GetCurrentBatch()) {
+      title += " - " + batch->GetName();
+      if (IsTestBatch(batch)) title += " " + Qel::GetMessageText("MSG_SH_TEST_BATCHES_CAPTION");
+    }
+  }
   if (GetWindowText() != title) SetWindowText(title);
 }
 
@@ -321,6 +356,39 @@ void CMainFrame::ShowBatchListWorkArea(bool) {
 }
 
 // ---------------------------------------------------------------------------------------------- project
+
+bool CMainFrame::IsTestBatch(FormsController::IBatch* batch) {
+  auto* owner = dynamic_cast<FormsController::IProjectBatches*>(batch->GetOwner().Get());
+  return owner && owner->IsTestBatches();
+}
+
+void CMainFrame::SaveWorkState() {
+  FormsController::IProject* workspace = m_project->GetWorkspace();
+  FormsController::IBatch* batch = m_project->GetCurrentBatch();
+  SaveLastBatch(workspace, batch);
+  const bool testBatches = batch && IsTestBatch(batch);
+  Qel::CSetup<bool>(Qel::CUnicodeString("\\Shell\\Options\\WorkSettings\\") + workspace->GetName(), "ShowTestBatches",
+                    false)
+      .Set(testBatches);
+}
+
+void CMainFrame::SaveLastBatch(FormsController::IProject* workspace, FormsController::IBatch* batch) {
+  // Remembering the batch is a convenience: failing at it costs the user nothing worth a message.
+  try {
+    Qel::CMemoryFile file(1024);
+    {
+      Qel::CArchive archive(&file, Qel::CArchive::store, 4096);
+      if (auto* persistent = dynamic_cast<FormsController::IPersistentObject*>(batch))
+        archive.WriteObject(persistent->GetReference().Get());
+      archive.Close();
+    }
+    Qel::CRegistryKey key;
+    if (!key.Open(Qel::STT_User, Qel::GetUserRegistrySection() + "\\Shell\\Options\\WorkSettings\\", true)) return;
+    if (file.GetLength() == 0) key.DeleteValue(workspace->GetName());
+    else key.SetBinaryValue(workspace->GetName(), file.GetData());
+  } catch (const Qel::CException&) {
+  }
+}
 
 bool CMainFrame::CloseProject() {
   // The work area is asked even without a project: it may hold work of its own.
@@ -484,6 +552,65 @@ void CMainFrame::OnUpdateInfoPane(Wex::CCmdUI* ui) {
 void CMainFrame::OnUpdateConnectionPane(Wex::CCmdUI* ui) {
   ui->SetText(m_project ? m_project->GetStatusText() : Qel::CUnicodeString());
   if (auto* pane = dynamic_cast<Wex::CStatusPaneCmdUI*>(ui)) pane->SetIcon(m_project ? m_project->GetStatusIcon() : QIcon());
+}
+
+// ---------------------------------------------------------------------------------------------- command rules
+
+void CMainFrame::EnableHandled(Wex::CCmdUI* ui, bool allowed) {
+  // A command whose handler is not part of the program yet stays disabled, whatever its rule says.
+  ui->Enable(allowed && HasCommandHandler(ui->m_nID));
+}
+
+bool CMainFrame::WorkAreaListsBatchesOrQueues() const {
+  // A batch explorer reports its batch to the project; the project, queue and queues explorers are not part of
+  // the program yet.
+  return m_project && m_project->GetCurrentBatch() != nullptr;
+}
+
+void CMainFrame::OnUpdateBatchList(Wex::CCmdUI* ui) {
+  const CLumoApp& app = GetLumoApp();
+  const int station = app.GetStationType();
+  bool allowed = m_project && (station != ST_Validator || app.GetUserRole() == UR_SeniorCorrector) &&
+                 !IsShellCommandHidden(ID_BATCH_LIST) && WorkAreaListsBatchesOrQueues();
+  if (ui->m_nID == ID_TEST_BATCH_LIST) {
+    allowed = allowed && (station == ST_Admin || station == ST_Setup);
+  } else if (station != ST_Admin && station != ST_Setup) {
+    // A station started on one batch that may not change its path stays on that batch.
+    allowed = allowed && !(app.IsProhibitChangePath() && !app.GetStartBatchName().IsEmpty());
+  }
+  // The radio mark belongs to the project explorer's batch list, which is not part of the program yet.
+  EnableHandled(ui, allowed);
+}
+
+void CMainFrame::OnUpdateOpenBatchInNewInstance(Wex::CCmdUI* ui) {
+  EnableHandled(ui, GetLumoApp().GetStationType() == ST_Operator && m_project);
+}
+
+void CMainFrame::OnUpdateProjectPassword(Wex::CCmdUI* ui) {
+  bool allowed = !IsShellCommandHidden(ui->m_nID) && m_project;
+  if (allowed && ui->m_nID == ID_REMOVE_PROJECT_PASSWORD) {
+    FormsController::IProject* workspace = m_project->GetWorkspace();
+    allowed = workspace && workspace->IsOpen() && workspace->GetProjectProperties()->HasPassword();
+  }
+  EnableHandled(ui, allowed);
+}
+
+void CMainFrame::OnUpdateProjectLists(Wex::CCmdUI* ui) {
+  EnableHandled(ui, m_project && m_project->GetWorkspace() && m_project->IsOpen() && !IsShellCommandHidden(ui->m_nID));
+}
+
+void CMainFrame::OnUpdateHeldTaskCommand(Wex::CCmdUI* ui) {
+  // Only a task received from a server enables these; receiving tasks is not part of the program yet.
+  ui->Enable(false);
+}
+
+void CMainFrame::OnUpdateQueues(Wex::CCmdUI* ui) {
+  // The radio mark belongs to the queues explorer, which is not part of the program yet.
+  EnableHandled(ui, m_project && !IsShellCommandHidden(ID_QUEUES) && WorkAreaListsBatchesOrQueues());
+}
+
+void CMainFrame::OnUpdateAutoTaskReceive(Wex::CCmdUI* ui) {
+  ui->SetCheck(m_autoTaskReceive ? 1 : 0);
 }
 
 void CMainFrame::OnMenuOpen(QMenu* menu) {

@@ -83,8 +83,21 @@ protected:
   void OnUpdateInfoPane(Wex::CCmdUI* ui);
   void OnUpdateConnectionPane(Wex::CCmdUI* ui);
   void OnMenuOpen(QMenu* menu);
+  void OnUpdateBatchList(Wex::CCmdUI* ui);
+  void OnUpdateOpenBatchInNewInstance(Wex::CCmdUI* ui);
+  void OnUpdateProjectPassword(Wex::CCmdUI* ui);
+  void OnUpdateProjectLists(Wex::CCmdUI* ui);
+  void OnUpdateHeldTaskCommand(Wex::CCmdUI* ui);
+  void OnUpdateQueues(Wex::CCmdUI* ui);
+  void OnUpdateAutoTaskReceive(Wex::CCmdUI* ui);
 
 private:
+  void EnableHandled(Wex::CCmdUI* ui, bool allowed);
+  bool WorkAreaListsBatchesOrQueues() const;
+  static bool IsTestBatch(FormsController::IBatch* batch);
+  // The batch the work area shows and whether it is a test batch, kept per project for the next opening.
+  void SaveWorkState();
+  void SaveLastBatch(FormsController::IProject* workspace, FormsController::IBatch* batch);
   void CreateTasksToolBar(int station);
   // The band of a station rebar that a visibility command shows and the setting that keeps its state; null
   // for the commands of the tool rebar.

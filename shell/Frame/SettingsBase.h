@@ -115,14 +115,22 @@ protected:
     s_instance = static_cast<T*>(this);
   }
   ~CSettingsSingleton() {
-    // A destructor may not throw; an unregistered instance here is a broken invariant worth stopping on.
-    Q_ASSERT(s_instance == static_cast<T*>(this));
-    s_instance = nullptr;
+    if (s_instance == static_cast<T*>(this)) {
+      s_instance = nullptr;
+      return;
+    }
+    // An instance that is not the registered one is an internal error. A destructor cannot let it out, so it
+    // is reported here and the run goes on; the registered instance, if any, stays registered.
+    try {
+      Qel::GenerateInternalError("Frame\\SettingsBase", __LINE__);
+    } catch (const Qel::CException& e) {
+      e.Warning();
+    }
   }
   CSettingsSingleton(const CSettingsSingleton&) = delete;
   CSettingsSingleton& operator=(const CSettingsSingleton&) = delete;
 
-private:
+  // The registered instance, or null.
   static inline T* s_instance = nullptr;
 };
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 // Brings the top-level window of a box's owner to the front, then lets the handler that was current show it.
-class CPopupMessageHandler : public Qel::CMessageBoxHandler {
+class CPopupMessageHandler : public Qel::CMessageHandler {
 public:
   CPopupMessageHandler();
   int ShowMessage(QWidget* owner, const Qel::CUnicodeString& text, const Qel::CUnicodeString& caption,

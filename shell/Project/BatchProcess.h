@@ -13,7 +13,7 @@
 class CBatchProcess;
 
 // Answers every box of the object library with its default and logs its text as an error of the run.
-class CBatchProcessMessageHandler : public Qel::CMessageBoxHandler {
+class CBatchProcessMessageHandler : public Qel::CMessageHandler {
 public:
   void SetOwner(CBatchProcess* owner);
   int ShowMessage(QWidget* owner, const Qel::CUnicodeString& text, const Qel::CUnicodeString& caption,

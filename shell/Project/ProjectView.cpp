@@ -69,10 +69,6 @@ Qel::CUnicodeString FormatCurrencyValue(int64_t amount) {
 }
 
 bool ParseCurrencyValue(const Qel::CUnicodeString& text, int64_t& amount) {
-  return parseCurrency(text, amount) == ECurrencyParse::Parsed;
-}
-
-bool ParseCurrencyValueChecked(const Qel::CUnicodeString& text, int64_t& amount) {
   const ECurrencyParse result = parseCurrency(text, amount);
   if (result == ECurrencyParse::OutOfRange) Qel::ThrowError(Qel::CError("ERR_SH_CURRENCY_OUT_OF_RANGE", {text}));
   return result == ECurrencyParse::Parsed;
@@ -90,8 +86,8 @@ bool ParseCurrencyValueChecked(const Qel::CUnicodeString& text, int64_t& amount)
 #include "QelFile.h"
 #include "QelMessage.h"
 #include "ResourceLibrary.h"
+#include "WexApp.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -109,8 +105,24 @@ Qel::CUnicodeString GetServerFromProjectPath(const Qel::CUnicodeString& path) {
   FormsController::RegisterEngineClasses();
   auto connections = Qel::CreateObject<FormsController::IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
   QEL_ASSERT(connections);
-  // The engine does not yet name the server inside an address, so the address stands for its server.
-  return connections->IsServerPath(path) ? path : Qel::CUnicodeString();
+  if (!connections->IsServerPath(path)) return Qel::CUnicodeString();
+  Qel::CPtr<FormsController::IServerConnection> connection = connections->CreateConnection();
+  connection->SetAddress(path);
+  return connection->GetServerName();
+}
+
+Qel::CPtr<Qel::IObject> GetEngineObjectParent(Qel::IObject* object) {
+  using namespace FormsController;
+  // The order matters: batches, documents and pages share their item interface.
+  if (dynamic_cast<IProject*>(object)) return nullptr;
+  if (auto* batches = dynamic_cast<IProjectBatches*>(object)) return batches->GetProject();
+  if (auto* definitions = dynamic_cast<IDocumentTemplatesDB*>(object)) return definitions->GetOwner();
+  if (auto* definition = dynamic_cast<IDocumentTemplate*>(object)) return definition->GetDatabase();
+  if (auto* properties = dynamic_cast<IProjectProperties*>(object)) return properties->GetOwner();
+  if (auto* batch = dynamic_cast<IBatch*>(object)) return batch->GetOwner();
+  if (auto* document = dynamic_cast<IDocument*>(object)) return document->GetOwner();
+  if (auto* page = dynamic_cast<IPage*>(object)) return page->GetDocument();
+  Qel::GenerateInternalError("Project\\ProjectView", __LINE__);
 }
 
 CProject::CProject(IProjectOwner* owner, int stationType) : m_owner(owner), m_stationType(stationType) {
@@ -139,16 +151,12 @@ void CProject::Open(const Qel::CUnicodeString& path) {
       Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_CANT_UPDATE_PROJECT_FROM_VERIFICATOR"), Qel::MB_OK | Qel::MB_ICONEXCLAMATION);
       throw Qel::CUserException();
     }
-    if (Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_UPDATE_PROJECT_VERSION_PROMPT"), Qel::MB_YESNO | Qel::MB_ICONQUESTION) !=
-        Qel::IDYES)
-      throw Qel::CUserException();
+    // The engine opens files of its own version only: asking whether to update would promise what it cannot do.
+    Qel::ThrowError(Qel::CError("ERR_SH_CANT_UPDATE_PROJECT_VERSION",
+                                {resolved, Qel::CUnicodeString::FromHex(uint32_t(version))}));
   }
   {
-    // The wait cursor while the engine opens the file.
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct CRestore {
-      ~CRestore() { QApplication::restoreOverrideCursor(); }
-    } restore;
+    Wex::CWaitCursor wait(Qel::GetMessageText("ERR_SH_OPENING_PROJECT"));
     m_workspace->OpenProject(resolved);
   }
   if (!m_workspace->IsOpen()) Qel::ThrowError(Qel::CError("ERR_SH_CAN_NOT_OPEN_PROJECT"));

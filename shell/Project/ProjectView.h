@@ -16,14 +16,10 @@ bool IsCurrencyValueNotLess(int64_t a, int64_t b);
 Qel::CUnicodeString FormatCurrencyValue(int64_t amount);
 
 // Reads an amount whose decimal separator is ".", "," or the user's locale separator; more than four
-// decimals are rounded half away from zero. On failure, including an amount beyond the 64-bit range,
-// returns false and leaves amount untouched.
+// decimals are rounded half away from zero. Malformed text returns false. An amount that is well formed but
+// beyond the 64-bit range raises the user error "ERR_SH_CURRENCY_OUT_OF_RANGE" with the text as its parameter,
+// so that the user learns why a number was refused. Either way amount stays untouched.
 bool ParseCurrencyValue(const Qel::CUnicodeString& text, int64_t& amount);
-
-// The same, for callers that tell the user why: an amount that is well formed but too large for the
-// 64-bit range raises the user error "ERR_SH_CURRENCY_OUT_OF_RANGE" with the text as its parameter,
-// where ParseCurrencyValue would only say false. Other malformed texts still give false.
-bool ParseCurrencyValueChecked(const Qel::CUnicodeString& text, int64_t& amount);
 
 // ---- the project workspace
 
@@ -48,8 +44,11 @@ protected:
 
 // The first project file of a folder (sorted listing), or the path itself when it is no folder.
 Qel::CUnicodeString ResolveProjectPath(const Qel::CUnicodeString& path);
-// The server of a project on a processing server, empty for a local project.
+// The server of a project on a processing server ("host[:port]/database"), empty for a local project.
 Qel::CUnicodeString GetServerFromProjectPath(const Qel::CUnicodeString& path);
+// The parent of an engine object in the project tree; null for the project. An object of another kind is an
+// internal error.
+Qel::CPtr<Qel::IObject> GetEngineObjectParent(Qel::IObject* object);
 
 // Project files older than this are updated by the engine when opened.
 constexpr int32_t CurrentProjectFileVersion = 0x90003;

@@ -1,5 +1,7 @@
 #include "Tools/SelectionUndo.h"
 
+#include "WexWindow.h"
+
 using FormsController::IUndoable;
 using FormsController::IUndoEvent;
 using FormsController::IUndoStack;
@@ -36,7 +38,9 @@ CSelectionUndoEvent::CSelectionUndoEvent(IUndoStack* stack, QWidget* window, Qel
     : CSelectionUndoEvent(stack, window, SelectionOf(object), restoreOnExecute) {}
 
 void CSelectionUndoEvent::ApplySelection(QWidget* window, const CSelection& selection) {
-  if (auto* selector = dynamic_cast<IObjectSelector*>(window)) selector->SelectObjects(selection);
+  // Selectors are window objects attached to the handle, never the widget itself.
+  if (!window) return;
+  if (auto* selector = dynamic_cast<IObjectSelector*>(Wex::CWindow::FromHandlePermanent(window))) selector->SelectObjects(selection);
 }
 
 void CSelectionUndoEvent::Execute() {

@@ -100,17 +100,14 @@ TEST(CurrencyValue, AmountsBeyondTheRangeAreRejected) {
   };
   for (const Case& c : cases) {
     int64_t amount = kUntouched;
-    EXPECT_EQ(ParseCurrencyValue(c.text, amount), c.ok) << c.text;
-    EXPECT_EQ(amount, c.ok ? c.amount : kUntouched) << c.text;
-
-    amount = kUntouched;
     if (c.ok) {
-      EXPECT_TRUE(ParseCurrencyValueChecked(c.text, amount)) << c.text;
+      EXPECT_TRUE(ParseCurrencyValue(c.text, amount)) << c.text;
       EXPECT_EQ(amount, c.amount) << c.text;
       continue;
     }
+    // Refused with a reason the user can act on, never silently.
     try {
-      ParseCurrencyValueChecked(c.text, amount);
+      ParseCurrencyValue(c.text, amount);
       ADD_FAILURE() << c.text << " was not reported as out of range";
     } catch (const Qel::CError& e) {
       EXPECT_EQ(e.Key(), "ERR_SH_CURRENCY_OUT_OF_RANGE") << c.text;
@@ -124,10 +121,10 @@ TEST(CurrencyValue, AmountsBeyondTheRangeAreRejected) {
   }
 }
 
-TEST(CurrencyValue, CheckedParseGivesFalseForMalformedText) {
+TEST(CurrencyValue, MalformedTextGivesFalseWithoutAnError) {
   for (const char* text : {"abc", "1.2x", "", "--5", "12 000"}) {
     int64_t amount = kUntouched;
-    EXPECT_FALSE(ParseCurrencyValueChecked(text, amount)) << text;
+    EXPECT_FALSE(ParseCurrencyValue(text, amount)) << text;
     EXPECT_EQ(amount, kUntouched) << text;
   }
 }

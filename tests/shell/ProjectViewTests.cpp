@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
@@ -82,36 +83,49 @@ TEST_F(ProjectView, AFolderOpensItsFirstProjectFileInSortedOrder) {
   EXPECT_FALSE(project->IsOpen());
 }
 
-TEST_F(ProjectView, OldProjectFilesAskOnAdministratorAndAreRefusedOnVerifier) {
+TEST_F(ProjectView, OldProjectFilesAreRefusedClearlyWithoutAQuestionTheEngineCouldNotHonour) {
   const QString path = MakeProject(QvTest::NewTempDir(), "Old");
   SetFileVersion(path, CurrentProjectFileVersion - 1);
+  const QByteArray before = [&] {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }();
   QvTest::CScriptedMessages messages;
   {
+    // "Yes" would be the answer, had a question been asked.
+    messages.Handler().PushAnswer(Qel::IDYES);
     COwner owner;
     Qel::CPtr<CProject> admin = Qel::MakeObject<CProject>(&owner, 0);
-    messages.Handler().PushAnswer(Qel::IDNO);
-    EXPECT_THROW(admin->Open(path), Qel::CUserException);
+    try {
+      admin->Open(path);
+      ADD_FAILURE() << "an old project file opened";
+    } catch (const Qel::CError& e) {
+      EXPECT_EQ(e.Key(), Qel::CUnicodeString("ERR_SH_CANT_UPDATE_PROJECT_VERSION"));
+      EXPECT_NE(e.GetMessageText().Find(Qel::CUnicodeString(path)), -1) << "the message names the file";
+    }
     EXPECT_FALSE(admin->IsOpen());
-    ASSERT_EQ(messages.Records().size(), 1u);
-    EXPECT_EQ(messages.Records()[0].text, Qel::GetMessageText("MSG_SH_UPDATE_PROJECT_VERSION_PROMPT"));
-    EXPECT_EQ(messages.Records()[0].type & 0xF, unsigned(Qel::MB_YESNO));
+    EXPECT_TRUE(messages.Records().empty()) << "no question was asked";
   }
   {
     COwner owner;
     Qel::CPtr<CProject> verifier = Qel::MakeObject<CProject>(&owner, 3);
     EXPECT_THROW(verifier->Open(path), Qel::CUserException);
     EXPECT_FALSE(verifier->IsOpen());
-    ASSERT_EQ(messages.Records().size(), 2u);
-    EXPECT_EQ(messages.Records()[1].text, Qel::GetMessageText("MSG_SH_CANT_UPDATE_PROJECT_FROM_VERIFICATOR"));
-    EXPECT_EQ(messages.Records()[1].type & 0xF, unsigned(Qel::MB_OK));
+    ASSERT_EQ(messages.Records().size(), 1u);
+    EXPECT_EQ(messages.Records()[0].text, Qel::GetMessageText("MSG_SH_CANT_UPDATE_PROJECT_FROM_VERIFICATOR"));
+    EXPECT_EQ(messages.Records()[0].type & 0xF, unsigned(Qel::MB_OK));
   }
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), before) << "the refused file was changed";
+  file.close();
   // The current version opens without a question.
   SetFileVersion(path, CurrentProjectFileVersion);
   COwner owner;
   Qel::CPtr<CProject> project = Qel::MakeObject<CProject>(&owner, 0);
   project->Open(path);
   EXPECT_TRUE(project->IsOpen());
-  EXPECT_EQ(messages.Records().size(), 2u);
+  EXPECT_EQ(messages.Records().size(), 1u);
   project->Close();
 }
 
@@ -139,12 +153,73 @@ TEST_F(ProjectView, RemovingTheShownBatchFallsBackToItsBatchList) {
   project->Close();
 }
 
-TEST_F(ProjectView, ServerPathsAreServerProjects) {
-  EXPECT_TRUE(GetServerFromProjectPath("/home/anna/Claims/Claims.qvproj").IsEmpty());
-  EXPECT_FALSE(GetServerFromProjectPath("https://capture.example/Projects/Claims").IsEmpty());
+TEST_F(ProjectView, AServerProjectPathNamesItsServer) {
+  struct Case {
+    const char* path;
+    const char* server;
+  };
+  const Case cases[] = {
+      {"/home/anna/Claims/Claims.qvproj", ""},
+      {"Claims.qvproj", ""},
+      {"file:///home/anna/Claims/Claims.qvproj", ""},
+      {"postgresql://capture.example/quorvant/Claims", "capture.example/quorvant"},
+      {"postgresql://capture.example:5433/quorvant/Claims", "capture.example:5433/quorvant"},
+      {"postgresql://anna@10.0.0.7:5433/quorvant/Claims", "10.0.0.7:5433/quorvant"},
+      {"postgresql://capture.example/quorvant", "capture.example/quorvant"},
+      {"https://capture.example/Projects/Claims", "capture.example/Projects"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GetServerFromProjectPath(c.path), Qel::CUnicodeString(c.server)) << c.path;
+  // A connection is never given a path of this machine.
+  FormsController::RegisterEngineClasses();
+  auto connections = Qel::CreateObject<FormsController::IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
+  try {
+    connections->CreateConnection()->SetAddress("/home/anna/Claims/Claims.qvproj");
+    ADD_FAILURE() << "a local path was taken for a server";
+  } catch (const Qel::CError& e) {
+    EXPECT_EQ(e.Key(), Qel::CUnicodeString("ERR_EN_BAD_SERVER_ADDRESS"));
+  }
   COwner owner;
   Qel::CPtr<CProject> project = Qel::MakeObject<CProject>(&owner, 0);
-  EXPECT_THROW(project->Open("https://capture.example/Projects/Claims"), Qel::CError);
+  EXPECT_THROW(project->Open("postgresql://capture.example/quorvant/Claims"), Qel::CError);
+  EXPECT_FALSE(project->IsOpen());
+}
+
+TEST_F(ProjectView, EngineObjectsNameTheirParentsUpToTheProject) {
+  COwner owner;
+  Qel::CPtr<CProject> project = Qel::MakeObject<CProject>(&owner, 0);
+  project->CreateNew(QvTest::NewTempDir(), "Tree");
+  FormsController::IProject* workspace = project->GetWorkspace();
+  auto batches = workspace->GetBatches();
+  auto batch = batches->AddNew("January");
+  const QString image = QvTest::NewTempDir() + "/scan.png";
+  QImage pixels(8, 8, QImage::Format_RGB32);
+  pixels.fill(Qt::white);
+  ASSERT_TRUE(pixels.save(image));
+  Qel::CArray<Qel::CPtr<FormsController::IPage>> pages;
+  batch->AddImageFiles({Qel::CUnicodeString(image)}, &pages, nullptr, nullptr, 0);
+  ASSERT_EQ(pages.size(), 1u);
+  auto page = pages[0];
+  auto document = page->GetDocument();
+  auto definitions = workspace->GetDocumentDefinitions();
+  auto definition = definitions->AddNew("Invoice");
+  auto properties = workspace->GetProjectProperties();
+
+  const auto object = [](auto* p) { return static_cast<Qel::IObject*>(p); };
+  EXPECT_EQ(GetEngineObjectParent(workspace).Get(), nullptr);
+  EXPECT_EQ(GetEngineObjectParent(object(batches.Get())).Get(), object(workspace));
+  EXPECT_EQ(GetEngineObjectParent(object(batch.Get())).Get(), object(batches.Get()));
+  EXPECT_EQ(GetEngineObjectParent(object(document.Get())).Get(), object(batch.Get()));
+  EXPECT_EQ(GetEngineObjectParent(object(page.Get())).Get(), object(document.Get()));
+  EXPECT_EQ(GetEngineObjectParent(object(definition.Get())).Get(), object(definitions.Get()));
+  EXPECT_EQ(GetEngineObjectParent(object(definitions.Get())).Get(), object(workspace));
+  EXPECT_EQ(GetEngineObjectParent(object(properties.Get())).Get(), object(workspace));
+  // A test batch answers its own collection.
+  auto tests = workspace->GetTestBatches();
+  auto trial = tests->AddNew("Trial");
+  EXPECT_EQ(GetEngineObjectParent(object(trial.Get())).Get(), object(tests.Get()));
+  // Anything that is not part of the project tree is an internal error.
+  EXPECT_THROW(GetEngineObjectParent(object(workspace->GetBatchTypes().Get())), Qel::CInternalError);
+  project->Close();
 }
 
 TEST_F(ProjectView, TheHotFolderManagerExistsOnlyWhileAProjectIsOpenOnAdministratorAndOperatorStations) {

@@ -2,6 +2,7 @@
 
 #include "EngineObjects.h"
 #include "Tools/SelectionUndo.h"
+#include "WexWindow.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -10,8 +11,10 @@ using namespace FormsController;
 
 namespace {
 
-class CSelectorWindow : public QWidget, public IObjectSelector {
+// A top-level window object holding a selection, as the program's frames are.
+class CSelectorWindow : public Wex::CWindow, public IObjectSelector {
 public:
+  CSelectorWindow() { Create(nullptr, Qel::CRect(0, 0, 100, 100)); }
   void SelectObjects(const Qel::CArray<Qel::CPtr<Qel::IObject>>& objects) override { selections.push_back(objects); }
   void OnSelectionChanged() override {}
   void LockSelectionNotify(bool) override {}
@@ -64,7 +67,7 @@ TEST(SelectionUndo, UndoRestoresTheSelectionBeforeAndRedoTheOneAfter) {
   const Qel::CPtr<Qel::IObject> before = Obj(), after = Obj();
   int value = 1;
   {
-    CSelectionUndoStep step(stack.Get(), &window, {before});
+    CSelectionUndoStep step(stack.Get(), window, {before});
     SetValue(stack.Get(), &value, 2);
     step.Commit(after.Get(), true);
     step.Commit(before.Get(), true);  // a second commit changes nothing
@@ -91,7 +94,7 @@ TEST(SelectionUndo, AnUncommittedStepClosesWithAnEmptySelection) {
   int value = 1;
   Qel::CPtr<Qel::IObject> object = Obj();
   {
-    CSelectionUndoStep step(stack.Get(), &window, {object});
+    CSelectionUndoStep step(stack.Get(), window, {object});
     SetValue(stack.Get(), &value, 5);
   }
   EXPECT_TRUE(window.selections.empty());
@@ -105,7 +108,7 @@ TEST(SelectionUndo, AnUncommittedStepClosesWithAnEmptySelection) {
 TEST(SelectionUndo, AStepWithoutEditsLeavesNoUndoStep) {
   Qel::CPtr<IUndoStack> stack = NewStack();
   CSelectorWindow window;
-  CSelectionUndoStep(stack.Get(), &window, CSelectionUndoEvent::CSelection()).CommitKeepSelection(false);
+  CSelectionUndoStep(stack.Get(), window, CSelectionUndoEvent::CSelection()).CommitKeepSelection(false);
   EXPECT_FALSE(stack->CanUndo());
 }
 
@@ -115,7 +118,7 @@ TEST(SelectionUndo, ADestroyedWindowOrOneWithoutSelectionsIsSkipped) {
   auto window = std::make_unique<CSelectorWindow>();
   QWidget plain;
   {
-    CSelectionUndoStep step(stack.Get(), window.get(), {Obj()});
+    CSelectionUndoStep step(stack.Get(), *window, {Obj()});
     SetValue(stack.Get(), &value, 1);
     step.CommitKeepSelection(false);
   }

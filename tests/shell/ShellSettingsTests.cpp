@@ -193,6 +193,27 @@ TEST(ShellSettings, SingletonsAreSingle) {
   EXPECT_EQ(&GetShellSettings(), &settings);
 }
 
+namespace {
+
+// A settings object whose registration was taken away before its end, as a broken owner would leave it.
+class CUnregisteredSettings : public CSettingsSingleton<CUnregisteredSettings> {
+public:
+  ~CUnregisteredSettings() { s_instance = nullptr; }
+};
+
+}  // namespace
+
+TEST(ShellSettings, DestroyingAnUnregisteredSingletonIsReportedAsAnInternalError) {
+  QvTest::CScriptedMessages messages;
+  {
+    CUnregisteredSettings settings;
+    EXPECT_EQ(CUnregisteredSettings::Instance(), &settings);
+  }
+  ASSERT_EQ(messages.Records().size(), 1u) << "the broken registration went unreported";
+  EXPECT_NE(messages.Records()[0].text.Find("Frame\\SettingsBase"), -1) << messages.Records()[0].text.ToUtf8().constData();
+  EXPECT_EQ(CUnregisteredSettings::Instance(), nullptr);
+}
+
 TEST(ShellSettings, ValuesLoadSaveAndResetAgainstTheirSection) {
   const QString file = QvTest::NewTempDir() + "/settings.ini";
   Qel::SetUserSettingsFile(file);
