@@ -225,9 +225,12 @@ protected:
   QWidget* CreateHandleWidget(QWidget* parent) override;
   void OnAttach() override;
   LRESULT SendListNotify(NMHDR* header);
+  // Header notifications reach the list itself, as the header control's parent.
+  LRESULT SendHeaderNotify(UINT code, int item);
 
 private:
   friend class CListCtrlWidget;
+  class CHeaderFilter;
   struct CRow {
     std::vector<Qel::CUnicodeString> texts;
     LPARAM data = 0;
