@@ -207,6 +207,7 @@ WEX_MESSAGE_MAP(CListCtrl, CWindow, {})
 CListCtrl::CListCtrl() = default;
 
 CListCtrl::~CListCtrl() {
+  delete m_headerFilter.data();
   if (auto* w = Widget()) w->DetachList();
 }
 
@@ -215,12 +216,15 @@ QWidget* CListCtrl::CreateHandleWidget(QWidget* parent) { return new CListCtrlWi
 void CListCtrl::OnAttach() {
   CListCtrlWidget* w = Widget();
   QEL_ASSERT(w);
+  // The widget may outlive this object (it is deleted later): the filter, and with it every connection of the
+  // header to this object, goes with the object.
   auto* gestures = new CHeaderFilter(this);
   gestures->setParent(w->Header());
+  m_headerFilter = gestures;
   w->Header()->viewport()->installEventFilter(gestures);
-  QObject::connect(w->Header(), &QHeaderView::sectionHandleDoubleClicked, w,
+  QObject::connect(w->Header(), &QHeaderView::sectionHandleDoubleClicked, gestures,
                    [this](int logical) { SendHeaderNotify(HDN_DIVIDERDBLCLICK, logical); });
-  QObject::connect(w->Header(), &QHeaderView::sectionResized, w, [this](int logical, int, int) {
+  QObject::connect(w->Header(), &QHeaderView::sectionResized, gestures, [this](int logical, int, int) {
     NMHEADER n;
     n.hdr.hwndFrom = GetHeaderCtrl();
     n.hdr.code = HDN_ITEMCHANGED;
@@ -229,7 +233,7 @@ void CListCtrl::OnAttach() {
     UpdateScrollBars();
     if (Widget()) Widget()->viewport()->update();
   });
-  QObject::connect(w->Header(), &QHeaderView::sectionMoved, w, [this](int logical, int, int) {
+  QObject::connect(w->Header(), &QHeaderView::sectionMoved, gestures, [this](int logical, int, int) {
     NMHEADER n;
     n.hdr.hwndFrom = GetHeaderCtrl();
     n.hdr.code = HDN_ENDDRAG;
@@ -237,7 +241,7 @@ void CListCtrl::OnAttach() {
     SendMessage(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&n));
     if (Widget()) Widget()->viewport()->update();
   });
-  QObject::connect(w->Header(), &QHeaderView::sectionClicked, w, [this](int logical) {
+  QObject::connect(w->Header(), &QHeaderView::sectionClicked, gestures, [this](int logical) {
     NMHEADER h;
     h.hdr.hwndFrom = GetHeaderCtrl();
     h.hdr.code = HDN_ITEMCLICK;

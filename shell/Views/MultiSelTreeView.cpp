@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QWidget>
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 
 using namespace Wex;
 

@@ -57,6 +57,7 @@ public:
     m_log->renames.push_back(m_name);
   }
   void GetDropTarget(CBaseDataSource*, Qel::CPoint, DWORD keyState, DWORD& effect, int& row, int& mode) override {
+    if (m_name == "root.2") return;  // takes nothing
     effect = (keyState & MK_CONTROL) ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
     row = GetView()->FindItemRow(this);
     mode = HasChildren() ? 3 : 1;
@@ -747,19 +748,24 @@ TEST_F(TreeViewTest, ADragRestingNearTheBottomEdgeScrollsAndTheHighlightFollows)
   EXPECT_FALSE(view.GetDropTarget()->IsDragScrolling());
 }
 
-TEST_F(TreeViewTest, TheViewIsAskedOncePerDragWhetherItTakesTheData) {
+TEST_F(TreeViewTest, TheViewIsAskedOncePerDragWhetherItTakesTheDataAndEveryMoveIsOffered) {
   view.refuseDrops = true;
   DROPEFFECT effect = DROPEFFECT_MOVE;
+  std::vector<QPoint> points = {OnViewport(LabelPoint(0)), OnViewport(LabelPoint(2)), OnViewport(LabelPoint(1))};
   const CDriverScope driver([&](QMimeData* data, DROPEFFECT allowed, HWND) {
-    effect = PlayDrag(Viewport(), data, allowed, {OnViewport(LabelPoint(0)), OnViewport(LabelPoint(2)), OnViewport(LabelPoint(1))}, {});
+    effect = PlayDrag(Viewport(), data, allowed, points, {});
     return effect;
   });
   DragFromLabel(1);
   EXPECT_EQ(view.acceptQuestions, 1);
   EXPECT_EQ(effect, DWORD(DROPEFFECT_NONE));
   EXPECT_TRUE(log.drops.empty());
+  // A new drag asks again. It enters over root.2, which takes nothing, and goes on to root.0, which does.
   view.refuseDrops = false;
-  DragFromLabel(1);  // a new drag asks again
+  points = {OnViewport(LabelPoint(2)), OnViewport(LabelPoint(0))};
+  DragFromLabel(1);
   EXPECT_EQ(view.acceptQuestions, 2);
-  EXPECT_EQ(log.drops.size(), 1u);
+  EXPECT_EQ(effect, DWORD(DROPEFFECT_MOVE));
+  ASSERT_EQ(log.drops.size(), 1u);
+  EXPECT_EQ(log.drops[0].first, QString("root.0"));
 }
