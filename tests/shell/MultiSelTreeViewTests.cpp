@@ -507,7 +507,12 @@ DROPEFFECT PlayDrag(QWidget* target, const QMimeData* data, DROPEFFECT allowed, 
   QDropEvent drop(points.back(), actions, data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(target, &drop);
   if (!drop.isAccepted()) return DROPEFFECT_NONE;
-  return drop.dropAction() == Qt::MoveAction ? DROPEFFECT_MOVE : drop.dropAction() == Qt::CopyAction ? DROPEFFECT_COPY : DROPEFFECT_LINK;
+  switch (drop.dropAction()) {
+  case Qt::MoveAction: return DROPEFFECT_MOVE;
+  case Qt::CopyAction: return DROPEFFECT_COPY;
+  case Qt::LinkAction: return DROPEFFECT_LINK;
+  default: return DROPEFFECT_NONE;
+  }
 }
 
 struct CDriverScope {
@@ -557,7 +562,8 @@ TEST_F(TreeViewTest, RowsDrawTheirImageColoursAndADeletedItemsText) {
   // The deleted item: no image, no expand button, and its label says it is deleted.
   EXPECT_EQ(count(shot, imageCell(2), [&](QColor c) { return c != window; }), 0);
   const Qel::CPoint button = ButtonPoint(2);
-  EXPECT_EQ(count(shot, Qel::CRect(button.x - 5, button.y - 5, button.x + 6, button.y + 6), [&](QColor c) { return c != window; }), 0);
+  const Qel::CRect around(button.x - 5, button.y - 5, button.x + 6, button.y + 6);
+  EXPECT_EQ(count(shot, around, [&](QColor c) { return c != window; }), 0);
   const Qel::CPoint shownButton = ButtonPoint(0);
   EXPECT_EQ(QColor(shot.pixel(shownButton.x - 4, shownButton.y)), ToQColor(GetSysColor(COLOR_GRAYTEXT)));
   const QString deleted = Qel::GetMessageText("MSG_SH_TREEITEM_DELETED").Q();
@@ -688,8 +694,14 @@ TEST_F(TreeViewTest, HeaderGesturesEndAnOpenRename) {
   };
   const std::vector<std::pair<const char*, std::function<void()>>> gestures = {
       {"divider press", [&] { press(QPoint(divider, mid.y())); release(QPoint(divider, mid.y())); }},
-      {"divider drag", [&] { press(QPoint(divider, mid.y())); moveTo(QPoint(divider - 30, mid.y())); release(QPoint(divider - 30, mid.y())); }},
-      {"divider double click", [&] { QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, QPoint(view.GetColumnWidth(0) - 1, mid.y())); }},
+      {"divider drag",
+       [&] {
+         press(QPoint(divider, mid.y()));
+         moveTo(QPoint(divider - 30, mid.y()));
+         release(QPoint(divider - 30, mid.y()));
+       }},
+      {"divider double click",
+       [&] { QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, QPoint(view.GetColumnWidth(0) - 1, mid.y())); }},
       {"column click", [&] { press(mid); release(mid); }},
       {"column drag", [&] { press(mid); moveTo(QPoint(mid.x() + 40, mid.y())); release(QPoint(mid.x() + 40, mid.y())); }},
       {"right click", [&] { press(mid, Qt::RightButton); release(mid, Qt::RightButton); }},
