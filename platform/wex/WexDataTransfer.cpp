@@ -11,6 +11,7 @@
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QTimer>
 #include <vector>
 
 namespace Wex {
@@ -169,7 +170,12 @@ public:
       const DROPEFFECT effect = e->type() == QEvent::DragEnter ? m_target->DragEnter(&data, keys, p)
                                                                : m_target->DragOver(&data, keys, p);
       const Qt::DropAction action = ToQtAction(effect & FromQt(d->possibleActions()));
-      if (action == Qt::IgnoreAction) {
+      if (e->type() == QEvent::DragEnter) {
+        // The enter is taken whatever the target answers: the drag over goes on being asked at every move, as
+        // a place further on may take the drop, and the drag ends with a leave or a drop the target sees.
+        d->setDropAction(action);
+        d->accept();
+      } else if (action == Qt::IgnoreAction) {
         d->ignore();
       } else {
         d->setDropAction(action);
@@ -222,25 +228,30 @@ bool COleDropTarget::Register(CWindow* window) {
 }
 
 void COleDropTarget::Revoke() {
+  if (m_window) OnDragEnded();
   if (m_filter) delete m_filter;
   m_filter = nullptr;
   m_window = nullptr;
 }
 
 DROPEFFECT COleDropTarget::DragEnter(COleDataObject* data, DWORD keyState, Qel::CPoint point) {
-  return m_lastEffect = OnDragEnter(m_window, data, keyState, point);
+  const DROPEFFECT scroll = DragPreProcess(m_window, data, keyState, point) & DROPEFFECT_SCROLL;
+  return m_lastEffect = OnDragEnter(m_window, data, keyState, point) | scroll;
 }
 
 DROPEFFECT COleDropTarget::DragOver(COleDataObject* data, DWORD keyState, Qel::CPoint point) {
-  return m_lastEffect = OnDragOver(m_window, data, keyState, point);
+  const DROPEFFECT scroll = DragPreProcess(m_window, data, keyState, point) & DROPEFFECT_SCROLL;
+  return m_lastEffect = OnDragOver(m_window, data, keyState, point) | scroll;
 }
 
 void COleDropTarget::DragLeave() {
   m_lastEffect = DROPEFFECT_NONE;
+  OnDragEnded();
   OnDragLeave(m_window);
 }
 
 DROPEFFECT COleDropTarget::Drop(COleDataObject* data, DWORD keyState, Qel::CPoint point) {
+  OnDragEnded();
   // The effect is chosen with the keys held at the moment of the drop.
   const DROPEFFECT effect = ChooseEffect(OnDragOver(m_window, data, keyState, point), keyState);
   m_lastEffect = DROPEFFECT_NONE;
@@ -248,6 +259,8 @@ DROPEFFECT COleDropTarget::Drop(COleDataObject* data, DWORD keyState, Qel::CPoin
   if (result == DROPEFFECT(-1)) result = OnDrop(m_window, data, effect, point) ? effect : DROPEFFECT_NONE;
   return result;
 }
+
+DROPEFFECT COleDropTarget::DragPreProcess(CWindow*, COleDataObject*, DWORD, Qel::CPoint) { return DROPEFFECT_NONE; }
 
 DROPEFFECT COleDropTarget::OnDragEnter(CWindow* window, COleDataObject* data, DWORD keyState, Qel::CPoint point) {
   return OnDragOver(window, data, keyState, point);
@@ -268,19 +281,76 @@ DROPEFFECT COleDropTarget::ChooseEffect(DROPEFFECT offered, DWORD keyState) {
   return offered & DROPEFFECT_LINK;
 }
 
-bool CScrollOleDropTarget::AutoScroll(Qel::CPoint point) {
+CScrollOleDropTarget::CScrollOleDropTarget() = default;
+
+CScrollOleDropTarget::~CScrollOleDropTarget() = default;
+
+bool CScrollOleDropTarget::GetScrollCodes(Qel::CPoint point, int& horzCode, int& vertCode) const {
+  horzCode = vertCode = -1;
   auto* list = dynamic_cast<CListCtrl*>(GetWindow());
   if (!list) return false;
   const Qel::CRect client = list->GetListClientRect();
   const int top = list->GetHeaderHeight();
-  const int h = point.x < client.left + kScrollInset ? SB_LINEUP : point.x >= client.right - kScrollInset ? SB_LINEDOWN : -1;
-  const int v = point.y < top + kScrollInset ? SB_LINEUP : point.y >= client.bottom - kScrollInset ? SB_LINEDOWN : -1;
-  if (h == -1 && v == -1) return false;
-  return list->OnScroll(h, v, 1);
+  // Only towards an edge the window can still scroll to: at the end the strip is an ordinary place to drop.
+  if (point.x < client.left + kScrollInset && list->GetScrollPos(0) > 0) horzCode = SB_LINEUP;
+  else if (point.x >= client.right - kScrollInset && list->GetScrollPos(0) < list->GetScrollLimit(0)) horzCode = SB_LINEDOWN;
+  if (point.y < top + kScrollInset && list->GetScrollPos(1) > 0) vertCode = SB_LINEUP;
+  else if (point.y >= client.bottom - kScrollInset && list->GetScrollPos(1) < list->GetScrollLimit(1)) vertCode = SB_LINEDOWN;
+  return horzCode != -1 || vertCode != -1;
 }
 
-DROPEFFECT CScrollOleDropTarget::OnDragOver(CWindow*, COleDataObject*, DWORD, Qel::CPoint point) {
-  return AutoScroll(point) ? DROPEFFECT_SCROLL : DROPEFFECT_NONE;
+bool CScrollOleDropTarget::AutoScroll(Qel::CPoint point) {
+  int h = -1, v = -1;
+  if (!GetScrollCodes(point, h, v)) return false;
+  return dynamic_cast<CListCtrl*>(GetWindow())->OnScroll(h, v, 1);
+}
+
+bool CScrollOleDropTarget::IsDragScrolling() const { return m_timer && m_timer->isActive(); }
+
+DROPEFFECT CScrollOleDropTarget::DragPreProcess(CWindow*, COleDataObject* data, DWORD keyState, Qel::CPoint point) {
+  int h = -1, v = -1;
+  if (!GetScrollCodes(point, h, v)) {
+    OnDragEnded();
+    return DROPEFFECT_NONE;
+  }
+  m_restPoint = point;
+  m_restKeys = keyState;
+  m_restData = data ? data->GetMimeData() : nullptr;
+  m_restHasData = data && data->GetMimeData();
+  if (!m_timer) {
+    m_timer = std::make_unique<QTimer>();
+    QObject::connect(m_timer.get(), &QTimer::timeout, m_timer.get(), [this] { OnScrollTimer(); });
+  }
+  if (!m_timer->isActive()) {
+    m_timer->setInterval(kScrollDelay);
+    m_timer->start();
+  }
+  return DROPEFFECT_SCROLL;
+}
+
+void CScrollOleDropTarget::OnDragEnded() {
+  if (m_timer) m_timer->stop();
+}
+
+void CScrollOleDropTarget::OnScrollTimer() {
+  m_timer->setInterval(kScrollInterval);
+  CWindow* window = GetWindow();
+  if (!window || !window->IsWindow() || (m_restHasData && !m_restData)) {
+    m_timer->stop();
+    return;
+  }
+  // A timer's slot is the edge of the event loop: nothing may pass it.
+  try {
+    if (!AutoScroll(m_restPoint)) {
+      m_timer->stop();
+      return;
+    }
+    COleDataObject data(m_restData.data());
+    OnDragOver(window, &data, m_restKeys, m_restPoint);
+  } catch (...) {
+    m_timer->stop();
+    Qel::WarningForCurrentException();
+  }
 }
 
 }  // namespace Wex

@@ -8,8 +8,12 @@
 
 #include <QByteArray>
 #include <QMimeData>
+#include <QPointer>
 #include <functional>
 #include <map>
+#include <memory>
+
+class QTimer;
 
 namespace Wex {
 
@@ -86,6 +90,9 @@ public:
   void DragLeave();
   DROPEFFECT Drop(COleDataObject* data, DWORD keyState, Qel::CPoint point);
 
+  // Runs before every drag enter and drag over (never before a drop); DROPEFFECT_SCROLL in the answer says that
+  // the target scrolls its window and is added to the effect of the drag over.
+  virtual DROPEFFECT DragPreProcess(CWindow* window, COleDataObject* data, DWORD keyState, Qel::CPoint point);
   virtual DROPEFFECT OnDragEnter(CWindow* window, COleDataObject* data, DWORD keyState, Qel::CPoint point);
   virtual DROPEFFECT OnDragOver(CWindow* window, COleDataObject* data, DWORD keyState, Qel::CPoint point);
   virtual void OnDragLeave(CWindow* window);
@@ -96,6 +103,8 @@ public:
 protected:
   // The effect the key state picks among those the drag over offered: Ctrl copies, otherwise move if allowed.
   static DROPEFFECT ChooseEffect(DROPEFFECT offered, DWORD keyState);
+  // The drag left the window or was dropped on it.
+  virtual void OnDragEnded() {}
 
 private:
   class CFilter;
@@ -104,13 +113,40 @@ private:
   DROPEFFECT m_lastEffect = DROPEFFECT_NONE;
 };
 
-// A drop target that scrolls its window while the mouse rests near an edge.
+// A drop target that scrolls its window while the mouse rests near an edge: entering the edge strip starts a
+// timer, and every tick scrolls one line towards that edge through the window's OnScroll and runs the drag
+// over again at the resting point, so that what the target shows follows the rows now under the mouse. The
+// drop itself never scrolls: it lands where the last drag over showed it would.
 class CScrollOleDropTarget : public COleDropTarget {
 public:
   static constexpr int kScrollInset = 16;
+  // Milliseconds before the first line and between the lines.
+  static constexpr int kScrollDelay = 50;
+  static constexpr int kScrollInterval = 50;
+
+  CScrollOleDropTarget();
+  ~CScrollOleDropTarget() override;
+
   // Scrolls one line towards the edge the point is near; answers whether it scrolled.
   bool AutoScroll(Qel::CPoint point);
-  DROPEFFECT OnDragOver(CWindow* window, COleDataObject* data, DWORD keyState, Qel::CPoint point) override;
+  // The scroll codes (SB_LINEUP, SB_LINEDOWN or -1 per direction) for a point in the edge strip of the window's
+  // client area, towards the edges the window can still scroll to; false when there are none.
+  bool GetScrollCodes(Qel::CPoint point, int& horzCode, int& vertCode) const;
+  bool IsDragScrolling() const;
+  DROPEFFECT DragPreProcess(CWindow* window, COleDataObject* data, DWORD keyState, Qel::CPoint point) override;
+
+protected:
+  void OnDragEnded() override;
+
+private:
+  void OnScrollTimer();
+
+  std::unique_ptr<QTimer> m_timer;
+  Qel::CPoint m_restPoint;
+  DWORD m_restKeys = 0;
+  // The dragged data; a drag whose data is gone stops scrolling.
+  QPointer<const QMimeData> m_restData;
+  bool m_restHasData = false;
 };
 
 }  // namespace Wex

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStandardItemModel>
@@ -46,7 +47,90 @@ private:
   std::function<void(bool)> m_finish;
 };
 
+// The section whose divider lies under x (header viewport coordinates), found as the header itself finds it
+// when a press there starts resizing; -1 when there is none.
+int DividerAt(const QHeaderView* header, int x) {
+  const int visual = header->visualIndexAt(x);
+  if (visual == -1) return -1;
+  const int logical = header->logicalIndex(visual);
+  const int left = header->sectionViewportPosition(logical);
+  const int grip = header->style()->pixelMetric(QStyle::PM_HeaderGripMargin, nullptr, header);
+  int section = -1;
+  if (x < left + grip) {
+    for (int v = visual - 1; v >= 0 && section == -1; --v)
+      if (!header->isSectionHidden(header->logicalIndex(v))) section = header->logicalIndex(v);
+  } else if (x > left + header->sectionSize(logical) - grip) {
+    section = logical;
+  }
+  return section != -1 && header->sectionResizeMode(section) == QHeaderView::Interactive ? section : -1;
+}
+
 }  // namespace
+
+// ---- the header's gestures as the header control's notifications; an answer other than 0 stops the gesture
+
+class CListCtrl::CHeaderFilter : public QObject {
+public:
+  explicit CHeaderFilter(CListCtrl* list) : m_list(list) {}
+
+  bool eventFilter(QObject*, QEvent* e) override {
+    QHeaderView* header = m_list->GetHeaderCtrl();
+    if (!header) return false;
+    switch (e->type()) {
+    case QEvent::MouseButtonPress: {
+      auto* m = static_cast<QMouseEvent*>(e);
+      if (m->button() != Qt::LeftButton) return false;
+      const QPoint at = m->position().toPoint();
+      m_tracking = m_pressed = -1;
+      m_dragging = m_dragRefused = false;
+      if (const int divider = DividerAt(header, at.x()); divider != -1) {
+        if (m_list->SendHeaderNotify(HDN_BEGINTRACK, divider) != 0) return true;
+        m_tracking = divider;
+        return false;
+      }
+      m_pressed = header->logicalIndexAt(at.x());
+      m_pressPoint = at;
+      return false;
+    }
+    case QEvent::MouseMove: {
+      auto* m = static_cast<QMouseEvent*>(e);
+      if (!(m->buttons() & Qt::LeftButton)) return false;
+      if (m_tracking != -1) {
+        m_list->SendHeaderNotify(HDN_TRACK, m_tracking);
+        return m_list->SendHeaderNotify(HDN_ITEMCHANGING, m_tracking) != 0;
+      }
+      if (m_pressed != -1 && !m_dragging && header->sectionsMovable() &&
+          (m->position().toPoint() - m_pressPoint).manhattanLength() >= QApplication::startDragDistance()) {
+        m_dragging = true;
+        m_dragRefused = m_list->SendHeaderNotify(HDN_BEGINDRAG, m_pressed) != 0;
+      }
+      return m_dragRefused;
+    }
+    case QEvent::MouseButtonRelease: {
+      auto* m = static_cast<QMouseEvent*>(e);
+      if (m->button() == Qt::RightButton) {
+        m_list->SendHeaderNotify(NM_RCLICK, header->logicalIndexAt(m->position().toPoint().x()));
+        return false;
+      }
+      if (m->button() != Qt::LeftButton) return false;
+      m_pressed = -1;
+      m_dragging = m_dragRefused = false;
+      if (const int tracked = std::exchange(m_tracking, -1); tracked != -1) m_list->SendHeaderNotify(HDN_ENDTRACK, tracked);
+      return false;
+    }
+    default:
+      return false;
+    }
+  }
+
+private:
+  CListCtrl* m_list;
+  int m_tracking = -1;  // the section whose divider is being dragged
+  int m_pressed = -1;   // the section pressed, which may be dragged to another place
+  QPoint m_pressPoint;
+  bool m_dragging = false;
+  bool m_dragRefused = false;
+};
 
 // ---- the widget
 
@@ -96,7 +180,7 @@ bool CListCtrlWidget::viewportEvent(QEvent* e) {
 }
 
 void CListCtrlWidget::keyPressEvent(QKeyEvent* e) {
-  const int vk = VirtualKeyFromQt(e->key());
+  const int vk = VirtualKeyFromQt(e->key(), e->modifiers() & Qt::KeypadModifier);
   if (!m_list || vk == 0) return QAbstractScrollArea::keyPressEvent(e);
   m_list->DefWindowProc(WM_KEYDOWN, WPARAM(vk), 1);
 }
@@ -123,6 +207,7 @@ WEX_MESSAGE_MAP(CListCtrl, CWindow, {})
 CListCtrl::CListCtrl() = default;
 
 CListCtrl::~CListCtrl() {
+  delete m_headerFilter.data();
   if (auto* w = Widget()) w->DetachList();
 }
 
@@ -131,7 +216,15 @@ QWidget* CListCtrl::CreateHandleWidget(QWidget* parent) { return new CListCtrlWi
 void CListCtrl::OnAttach() {
   CListCtrlWidget* w = Widget();
   QEL_ASSERT(w);
-  QObject::connect(w->Header(), &QHeaderView::sectionResized, w, [this](int logical, int, int) {
+  // The widget may outlive this object (it is deleted later): the filter, and with it every connection of the
+  // header to this object, goes with the object.
+  auto* gestures = new CHeaderFilter(this);
+  gestures->setParent(w->Header());
+  m_headerFilter = gestures;
+  w->Header()->viewport()->installEventFilter(gestures);
+  QObject::connect(w->Header(), &QHeaderView::sectionHandleDoubleClicked, gestures,
+                   [this](int logical) { SendHeaderNotify(HDN_DIVIDERDBLCLICK, logical); });
+  QObject::connect(w->Header(), &QHeaderView::sectionResized, gestures, [this](int logical, int, int) {
     NMHEADER n;
     n.hdr.hwndFrom = GetHeaderCtrl();
     n.hdr.code = HDN_ITEMCHANGED;
@@ -140,7 +233,7 @@ void CListCtrl::OnAttach() {
     UpdateScrollBars();
     if (Widget()) Widget()->viewport()->update();
   });
-  QObject::connect(w->Header(), &QHeaderView::sectionMoved, w, [this](int logical, int, int) {
+  QObject::connect(w->Header(), &QHeaderView::sectionMoved, gestures, [this](int logical, int, int) {
     NMHEADER n;
     n.hdr.hwndFrom = GetHeaderCtrl();
     n.hdr.code = HDN_ENDDRAG;
@@ -148,7 +241,7 @@ void CListCtrl::OnAttach() {
     SendMessage(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&n));
     if (Widget()) Widget()->viewport()->update();
   });
-  QObject::connect(w->Header(), &QHeaderView::sectionClicked, w, [this](int logical) {
+  QObject::connect(w->Header(), &QHeaderView::sectionClicked, gestures, [this](int logical) {
     NMHEADER h;
     h.hdr.hwndFrom = GetHeaderCtrl();
     h.hdr.code = HDN_ITEMCLICK;
@@ -159,6 +252,14 @@ void CListCtrl::OnAttach() {
     n.iSubItem = GetColumnSubItem(logical);
     SendListNotify(&n.hdr);
   });
+}
+
+LRESULT CListCtrl::SendHeaderNotify(UINT code, int item) {
+  NMHEADER n;
+  n.hdr.hwndFrom = GetHeaderCtrl();
+  n.hdr.code = code;
+  n.iItem = item;
+  return SendMessage(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&n));
 }
 
 CListCtrlWidget* CListCtrl::Widget() const { return qobject_cast<CListCtrlWidget*>(GetSafeHwnd()); }
@@ -253,6 +354,7 @@ int CListCtrl::GetColumnWidth(int column) const {
 
 bool CListCtrl::SetColumnWidth(int column, int width) {
   if (column < 0 || column >= GetColumnCount()) return false;
+  if (GetColumnWidth(column) != std::max(width, 0) && SendHeaderNotify(HDN_ITEMCHANGING, column) != 0) return false;
   GetHeaderCtrl()->resizeSection(column, std::max(width, 0));
   UpdateScrollBars();
   PlaceLabelEdit();
@@ -424,16 +526,28 @@ bool CListCtrl::SetItemState(int row, UINT state, UINT mask) {
 
 void CListCtrl::ChangeState(int row, UINT state, UINT mask, Qel::CPoint action) {
   if (!ValidRow(row)) return;
-  CRow& r = m_rows[size_t(row)];
-  const UINT old = r.state;
-  UINT now = (old & ~mask) | (state & mask);
+  const UINT old = m_rows[size_t(row)].state;
+  const UINT now = (old & ~mask) | (state & mask);
+  if (now == old) return;
+  NMLISTVIEW changing;
+  changing.hdr.code = LVN_ITEMCHANGING;
+  changing.iItem = row;
+  changing.uNewState = now;
+  changing.uOldState = old;
+  changing.uChanged = LVIF_STATE;
+  changing.ptAction = action;
+  changing.lParam = m_rows[size_t(row)].data;
+  // The owner may refuse the change, and may have changed the rows while it was asked.
+  if (SendListNotify(&changing.hdr) != 0 || !ValidRow(row) || m_rows[size_t(row)].state != old) return;
   if ((now & LVIS_SELECTED) && (GetStyle() & LVS_SINGLESEL) && !(old & LVIS_SELECTED)) {
     for (int other = GetNextItem(-1, LVNI_SELECTED); other != -1; other = GetNextItem(-1, LVNI_SELECTED)) {
       if (other == row) break;
       ChangeState(other, 0, LVIS_SELECTED);
+      // A row that refuses to give up its selection keeps it: the loop would ask it for ever.
+      if (GetItemState(other, LVIS_SELECTED)) return;
     }
   }
-  if (now == old) return;
+  CRow& r = m_rows[size_t(row)];
   if ((now & LVIS_FOCUSED) && !(old & LVIS_FOCUSED)) {
     // One row has the focus: the one that had it loses it first, and its change is reported first.
     if (m_focused != -1 && m_focused != row) ChangeState(m_focused, 0, LVIS_FOCUSED);
@@ -685,9 +799,16 @@ bool CListCtrl::SortItemsEx(const TCompare& compare, LPARAM data) {
 
 bool CListCtrl::OnScroll(int horzCode, int vertCode, int count) {
   const int h = GetScrollPos(0), v = GetScrollPos(1);
+  // The thumb codes go to where the thumb is being dragged to.
+  auto message = [this](int code, bool vertical) {
+    const QScrollBar* bar = vertical ? Widget()->verticalScrollBar() : Widget()->horizontalScrollBar();
+    const bool thumb = code == SB_THUMBPOSITION || code == SB_THUMBTRACK;
+    return MAKEWPARAM(unsigned(code), thumb ? unsigned(bar->sliderPosition()) : 0u);
+  };
+  if (!Widget()) return false;
   for (int i = 0; i < std::max(count, 1); ++i) {
-    if (horzCode >= 0) DefWindowProc(WM_HSCROLL, WPARAM(horzCode), 0);
-    if (vertCode >= 0) DefWindowProc(WM_VSCROLL, WPARAM(vertCode), 0);
+    if (horzCode >= 0) DefWindowProc(WM_HSCROLL, message(horzCode, false), 0);
+    if (vertCode >= 0) DefWindowProc(WM_VSCROLL, message(vertCode, true), 0);
   }
   return h != GetScrollPos(0) || v != GetScrollPos(1);
 }

@@ -1,13 +1,17 @@
 #pragma once
 // The report-style list view: rows with item data, indentation, states and sub-item texts under a header of
 // columns, drawn by the list or by its owner row by row. It keeps the list view's rules: its own Shift/Ctrl
-// selection, LVN_ITEMCHANGED after every state change, label editing through an edit control that can be
-// subclassed, and notifications to the parent. Painting and hit tests touch the visible rows only.
+// selection, LVN_ITEMCHANGING before (the owner may refuse) and LVN_ITEMCHANGED after every state change, label
+// editing through an edit control that can be subclassed, and notifications to the parent. The header's
+// gestures reach the list itself as the header control's notifications (HDN_BEGINTRACK, HDN_TRACK,
+// HDN_ENDTRACK, HDN_ITEMCHANGING, HDN_ITEMCHANGED, HDN_ITEMCLICK, HDN_DIVIDERDBLCLICK, HDN_BEGINDRAG,
+// HDN_ENDDRAG, NM_RCLICK). Painting and hit tests touch the visible rows only.
 
 #include "WexGdi.h"
 #include "WexWindow.h"
 
 #include <QAbstractScrollArea>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -225,9 +229,12 @@ protected:
   QWidget* CreateHandleWidget(QWidget* parent) override;
   void OnAttach() override;
   LRESULT SendListNotify(NMHDR* header);
+  // Header notifications reach the list itself, as the header control's parent.
+  LRESULT SendHeaderNotify(UINT code, int item);
 
 private:
   friend class CListCtrlWidget;
+  class CHeaderFilter;
   struct CRow {
     std::vector<Qel::CUnicodeString> texts;
     LPARAM data = 0;
@@ -264,6 +271,7 @@ private:
   void SortRows(const std::function<bool(int, int)>& less);
   Qel::CPoint ClientPoint(QWidget* from, QPoint p) const;
 
+  QPointer<QObject> m_headerFilter;
   std::vector<CRow> m_rows;
   std::vector<CColumn> m_columns;
   DWORD m_exStyle = 0;

@@ -193,7 +193,7 @@ bool Internal::TranslateInputEvent(QWidget* widget, QEvent* event, MSG& msg) {
   case QEvent::KeyRelease: {
     auto* ke = static_cast<QKeyEvent*>(event);
     LastKeyModifiers() = ke->modifiers();
-    const int vk = VirtualKeyFromQt(ke->key());
+    const int vk = VirtualKeyFromQt(ke->key(), ke->modifiers() & Qt::KeypadModifier);
     if (!vk) return false;
     const bool alt = ke->modifiers() & Qt::AltModifier;
     const bool down = event->type() == QEvent::KeyPress;
@@ -1195,7 +1195,9 @@ short GetKeyState(int vk) {
 
 short GetAsyncKeyState(int vk) { return GetKeyState(vk); }
 
-int VirtualKeyFromQt(int key) {
+int VirtualKeyFromQt(int key, bool keypad) {
+  if (keypad && key == Qt::Key_Plus) return VK_ADD;
+  if (keypad && key == Qt::Key_Minus) return VK_SUBTRACT;
   if (key >= Qt::Key_A && key <= Qt::Key_Z) return key;
   if (key >= Qt::Key_0 && key <= Qt::Key_9) return key;
   if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return VK_F1 + (key - Qt::Key_F1);

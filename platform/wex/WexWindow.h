@@ -210,8 +210,8 @@ TKeyStateProvider SetKeyStateProvider(TKeyStateProvider provider);
 // The high bit (negative value) when the key or button is down.
 short GetKeyState(int virtualKey);
 short GetAsyncKeyState(int virtualKey);
-// The virtual-key code of a Qt key (0 when there is none).
-int VirtualKeyFromQt(int qtKey);
+// The virtual-key code of a Qt key (0 when there is none); keypad tells the numeric keypad's + and - apart.
+int VirtualKeyFromQt(int qtKey, bool keypad = false);
 
 // ---- cursors
 HCURSOR LoadCursor(int id);

@@ -1,5 +1,6 @@
 #include "Views/MultiSelTreeView.h"
 
+#include "Explorer/ImageListHolder.h"
 #include "Shared/ObjectSelector.h"
 #include "Views/TreeTipWnd.h"
 
@@ -7,19 +8,25 @@
 #include "QelMessage.h"
 #include "WexApp.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCursor>
 #include <QPainter>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QWidget>
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 
 using namespace Wex;
 
 namespace {
 
 constexpr UINT kRenameCommand = 40402;
+// The scroll code of the mouse wheel; its count is the lines to scroll, -1 for a page.
+constexpr int kWheelScroll = 522;
 
 int TextWidth(QWidget* w, const Qel::CUnicodeString& text) {
   return QFontMetrics(w->font()).horizontalAdvance(text.Q());
@@ -87,7 +94,12 @@ WEX_MESSAGE_MAP(CMultiSelTreeView, CListCtrl,
 
 CMultiSelTreeView::CMultiSelTreeView() : m_dropTarget(std::make_unique<CTreeItemsDropTarget>(this)) {}
 
-CMultiSelTreeView::~CMultiSelTreeView() = default;
+CMultiSelTreeView::~CMultiSelTreeView() { StopIdleUpdates(); }
+
+void CMultiSelTreeView::StopIdleUpdates() {
+  if (m_idleHandle >= 0) RemoveIdleHandler(m_idleHandle);
+  m_idleHandle = -1;
+}
 
 void CMultiSelTreeView::OnAttach() {
   CListCtrl::OnAttach();
@@ -104,10 +116,14 @@ void CMultiSelTreeView::OnAttach() {
   ModifyStyle(LVS_SHAREIMAGELISTS, LVS_REPORT | LVS_SHOWSELALWAYS | LVS_EDITLABELS | LVS_OWNERDRAWFIXED | LVS_NOCOLUMNHEADER);
   SetExtendedStyle(GetExtendedStyle() | LVS_EX_FULLROWSELECT);
   InsertColumn(0, Qel::CUnicodeString());
+  if (m_idleHandle < 0) m_idleHandle = AddIdleHandler([this] {
+      if (IsWindow()) OnIdleUpdate();
+    });
 }
 
 LRESULT CMultiSelTreeView::OnDestroy(UINT, WPARAM, LPARAM, bool& handled) {
   handled = false;
+  StopIdleUpdates();
   EndSelectionBand();
   m_dropTarget->Revoke();
   if (m_root) {
@@ -191,7 +207,7 @@ void CMultiSelTreeView::DeleteRow(int row) {
   const int level = item->GetLevel();
   CTreeItem* parent = item->GetParent();
   CListCtrl::DeleteItem(row);
-  if (GetItemCount() > 0 && GetSelectedCount() == 0 && row < GetItemCount() && m_repaintLock == 0) {
+  if (GetItemCount() > 0 && GetSelectedCount() == 0 && row < GetItemCount()) {
     CTreeItem* next = GetRowItem(row);
     CTreeItem* pick = next && next->GetLevel() != level && parent && parent != m_root.get() ? parent : next;
     SelectAndFocusItem(pick);
@@ -245,6 +261,26 @@ void CMultiSelTreeView::FitColumnToItem(CTreeItem* item) {
     m_clientWidth = GetListClientRect().Width();
   }
   if (GetStyle() & LVS_NOCOLUMNHEADER) SetColumnWidth(0, std::max(m_clientWidth, m_widestWidth));
+  InvalidateRightOf(std::max(m_clientWidth, m_widestWidth));
+}
+
+void CMultiSelTreeView::OnIdleUpdate() {
+  if (m_repaintLock > 0) return;
+  if (!m_widestItem) FitColumnToItem(nullptr);
+  const int client = GetListClientRect().Width();
+  const int before = std::max(m_widestWidth, m_clientWidth), after = std::max(m_widestWidth, client);
+  if (before != after && (GetStyle() & LVS_NOCOLUMNHEADER)) {
+    SetColumnWidth(0, after);
+    InvalidateRightOf(std::min(before, after));
+  }
+  m_clientWidth = client;
+}
+
+void CMultiSelTreeView::InvalidateRightOf(int x) {
+  auto* area = qobject_cast<QAbstractScrollArea*>(GetSafeHwnd());
+  if (!area) return;
+  QWidget* rows = area->viewport();
+  if (x < rows->width()) rows->update(QRect(x, 0, rows->width() - x, rows->height()));
 }
 
 void CMultiSelTreeView::ExpandItem(CTreeItem* item) {
@@ -464,6 +500,12 @@ void CMultiSelTreeView::DrawItem(DRAWITEMSTRUCT* draw) {
     }
   }
   if (!deleted) {
+    TItemImage image;
+    item->GetImage(image);
+    const Qel::CSize cellSize = GetSmallBitmapSize();
+    CImageListHolder::DrawImage(&dc, image, hit.cell.left + item->GetLevel() * kIndent,
+                                (hit.cell.top + hit.cell.bottom - cellSize.cy) / 2, CLR_NONE, CLR_NONE,
+                                image.blended ? UINT(ILD_SELECTED) : 0u, cellSize.cx, cellSize.cy);
     if (item->GetParent() && item->HasChildren()) {
       const Qel::CRect b = GetExpandButtonRect(hit);
       dc.FillSolidRect(b, RGB(255, 255, 255));
@@ -507,6 +549,25 @@ bool CMultiSelTreeView::GetInsertMarkLine(Qel::CPoint& from, Qel::CPoint& to) {
 // ---- notifications, keys and mouse
 
 bool CMultiSelTreeView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+  if (header && header->hwndFrom && header->hwndFrom == static_cast<HWND>(GetHeaderCtrl())) {
+    switch (header->code) {
+    case HDN_ITEMCHANGING:
+    case HDN_ITEMCHANGED:
+    case HDN_ITEMCLICK:
+    case HDN_BEGINTRACK:
+    case HDN_TRACK:
+    case HDN_DIVIDERDBLCLICK:
+    case HDN_BEGINDRAG:
+    case HDN_ENDDRAG:
+    case NM_RCLICK:
+      // The columns move under the edit: it would stand over another label.
+      EndLabelEdit();
+      break;
+    default:
+      break;
+    }
+  }
   return CListCtrl::OnNotify(wParam, lParam, result);
 }
 
@@ -570,34 +631,54 @@ bool CMultiSelTreeView::PreTranslateMessage(MSG* msg) {
 
 bool CMultiSelTreeView::OnScroll(int horzCode, int vertCode, int count) {
   if (vertCode >= 0) EndLabelEdit();
+  // The wheel's count: -1 asks for a page up, other counts are lines down (positive) or up (negative).
+  auto wheel = [&](int& code, int& n) {
+    if (code != kWheelScroll) return;
+    if (count == -1) {
+      code = SB_PAGEUP;
+      n = 1;
+    } else {
+      code = count > 0 ? SB_LINEDOWN : SB_LINEUP;
+      n = std::abs(count);
+    }
+  };
+  int hCode = horzCode, vCode = vertCode, hCount = count, vCount = count;
+  wheel(hCode, hCount);
+  wheel(vCode, vCount);
+  if (hCode == SB_ENDSCROLL || vCode == SB_ENDSCROLL) return false;
+  auto thumb = [](int code) { return code == SB_THUMBPOSITION || code == SB_THUMBTRACK; };
+  bool moved = false;
+  if (thumb(hCode) || thumb(vCode)) {
+    moved = CListCtrl::OnScroll(thumb(hCode) ? hCode : -1, thumb(vCode) ? vCode : -1, 1);
+    if (thumb(hCode)) hCode = -1;
+    if (thumb(vCode)) vCode = -1;
+  }
   const Qel::CRect client = GetListClientRect();
   const int h0 = GetScrollPos(0), v0 = GetScrollPos(1);
-  int dx = 0, dy = 0;
   const int hLine = std::max(client.Width() / 10, 1);
   const int vLine = std::max(client.Height() / 10, GetRowHeight());
-  const int n = std::max(count, 1);
-  switch (horzCode) {
-  case SB_LINEUP: dx = -hLine * n; break;
-  case SB_LINEDOWN: dx = hLine * n; break;
-  case SB_PAGEUP: dx = -GetScrollPage(0) * n; break;
-  case SB_PAGEDOWN: dx = GetScrollPage(0) * n; break;
+  int dx = 0, dy = 0;
+  switch (hCode) {
+  case SB_LINEUP: dx = -hLine * hCount; break;
+  case SB_LINEDOWN: dx = hLine * hCount; break;
+  case SB_PAGEUP: dx = -GetScrollPage(0) * hCount; break;
+  case SB_PAGEDOWN: dx = GetScrollPage(0) * hCount; break;
   case SB_TOP: dx = -h0; break;
   case SB_BOTTOM: dx = GetScrollLimit(0) - h0; break;
   default: break;
   }
-  const int vPage = std::max(GetScrollPage(1) * n * GetRowHeight(), vLine);
-  switch (vertCode) {
-  case SB_LINEUP: dy = -vLine * n; break;
-  case SB_LINEDOWN: dy = vLine * n; break;
+  const int vPage = std::max(GetScrollPage(1) * vCount * GetRowHeight(), vLine);
+  switch (vCode) {
+  case SB_LINEUP: dy = -vLine * vCount; break;
+  case SB_LINEDOWN: dy = vLine * vCount; break;
   case SB_PAGEUP: dy = -vPage; break;
   case SB_PAGEDOWN: dy = vPage; break;
   case SB_TOP: dy = -v0 * GetRowHeight(); break;
   case SB_BOTTOM: dy = (GetScrollLimit(1) - v0) * GetRowHeight(); break;
-  case SB_ENDSCROLL: return false;
   default: break;
   }
   if (dx || dy) Scroll(Qel::CSize(dx, dy));
-  return h0 != GetScrollPos(0) || v0 != GetScrollPos(1);
+  return moved || h0 != GetScrollPos(0) || v0 != GetScrollPos(1);
 }
 
 void CMultiSelTreeView::LockSelectionNotify(bool lock) {
@@ -816,11 +897,26 @@ void CMultiSelTreeView::BeginItemsDrag() {
   }
 }
 
+DROPEFFECT CTreeItemsDropTarget::DragPreProcess(CWindow* window, COleDataObject* data, DWORD keyState, Qel::CPoint point) {
+  // While it scrolls, the drag over still runs: the highlight follows the rows under the mouse.
+  const DROPEFFECT effect = CScrollOleDropTarget::DragPreProcess(window, data, keyState, point);
+  return static_cast<int32_t>(effect) < 0 ? 0 : effect;
+}
+
+DROPEFFECT CTreeItemsDropTarget::OnDragEnter(CWindow* window, COleDataObject* data, DWORD keyState, Qel::CPoint point) {
+  // A new drag: whatever an earlier one left behind is not asked about again.
+  m_source.reset();
+  m_asked = false;
+  return OnDragOver(window, data, keyState, point);
+}
+
 DROPEFFECT CTreeItemsDropTarget::OnDragOver(CWindow*, COleDataObject* data, DWORD keyState, Qel::CPoint point) {
-  AutoScroll(point);
   DWORD effect = 0;
   int row = -1, mode = 0;
-  if (!m_source) m_source = m_view->CanAcceptDrop(data);
+  if (!m_asked) {
+    m_asked = true;
+    m_source = m_view->CanAcceptDrop(data);
+  }
   if (m_source && m_source->HasData()) {
     if (CTreeItem* item = m_view->ItemFromPoint(point)) item->GetDropTarget(m_source.get(), point, keyState, effect, row, mode);
   }
@@ -830,12 +926,14 @@ DROPEFFECT CTreeItemsDropTarget::OnDragOver(CWindow*, COleDataObject* data, DWOR
 
 void CTreeItemsDropTarget::OnDragLeave(CWindow*) {
   m_source.reset();
+  m_asked = false;
   m_view->SetDropHighlight(-1, 0);
 }
 
 DROPEFFECT CTreeItemsDropTarget::OnDropEx(CWindow*, COleDataObject*, DROPEFFECT effect, Qel::CPoint point) {
   m_view->SetDropHighlight(-1, 0);
   std::unique_ptr<CBaseDataSource> source = std::move(m_source);
+  m_asked = false;
   if (effect > 0 && effect != DROPEFFECT(-1)) {
     if (!source || !source->HasData()) Qel::GenerateInternalError();
     const CWaitCursor wait(Qel::GetMessageText("MSG_SH_DROPPING_ITEMS"));
@@ -1016,6 +1114,8 @@ bool CMultiSelTreeView::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRE
     m_hasMousePos = true;
   }
   const bool handled = CListCtrl::OnWndMsg(message, wParam, lParam, result);
+  // A new width refits the tree column once the queue is empty.
+  if (message == WM_SIZE) RequestIdleUpdate();
   const bool mouse = message >= WM_MOUSEMOVE && message <= WM_MOUSEWHEEL && message != WM_LBUTTONDBLCLK &&
                      message != WM_RBUTTONDOWN;
   if ((mouse || message == WM_KEYDOWN || message == WM_SIZE || message == WM_VSCROLL || message == WM_NOTIFY) && IsWindow()) {

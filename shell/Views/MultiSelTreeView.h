@@ -122,6 +122,8 @@ public:
   virtual bool IsSiblingOfFirst(CTreeItem* item, const Qel::CArray<CTreeItem*>& others);
   virtual void OnSelectionChanged(CTreeItem* item) {}
   virtual void FitColumnToItem(CTreeItem* item);
+  // Keeps the tree column as wide as the client area when the view's width has changed.
+  virtual void OnIdleUpdate();
   virtual void FitColumnToFocusedItem() { FitColumnToItem(m_widestItem); }
   virtual bool CanDeleteItem(CTreeItem* item) { return true; }
   virtual void OnRootChanged() {}
@@ -172,6 +174,8 @@ private:
   void InvalidateBand();
   void HideLabelTip();
   void SetToolTipText(CTreeItem* key, const Qel::CUnicodeString& text);
+  void InvalidateRightOf(int x);
+  void StopIdleUpdates();
 
   int m_updateCounter = 0;
   int m_repaintLock = 0;
@@ -179,6 +183,7 @@ private:
   CTreeItem* m_widestItem = nullptr;
   int m_widestWidth = 0;
   int m_clientWidth = 0;
+  int m_idleHandle = -1;
   std::unique_ptr<CTreeItem> m_root;
   bool m_rootShown = false;
   int m_dropRow = -1;
@@ -202,6 +207,10 @@ private:
 class CTreeItemsDropTarget : public Wex::CScrollOleDropTarget {
 public:
   explicit CTreeItemsDropTarget(CMultiSelTreeView* view) : m_view(view) {}
+  Wex::DROPEFFECT DragPreProcess(Wex::CWindow* window, Wex::COleDataObject* data, Wex::DWORD keyState,
+                                 Qel::CPoint point) override;
+  Wex::DROPEFFECT OnDragEnter(Wex::CWindow* window, Wex::COleDataObject* data, Wex::DWORD keyState,
+                              Qel::CPoint point) override;
   Wex::DROPEFFECT OnDragOver(Wex::CWindow* window, Wex::COleDataObject* data, Wex::DWORD keyState,
                              Qel::CPoint point) override;
   void OnDragLeave(Wex::CWindow* window) override;
@@ -211,4 +220,6 @@ public:
 private:
   CMultiSelTreeView* m_view;
   std::unique_ptr<CBaseDataSource> m_source;
+  // The view is asked once per drag whether it takes the data.
+  bool m_asked = false;
 };

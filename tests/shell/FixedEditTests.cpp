@@ -1,5 +1,6 @@
 // Renaming in the tree view: the label edit sits right of the item's indentation and stays there when the
-// list lays out its rows, while the list still sizes it; the edit is let go when the rename ends.
+// list lays out its rows, while the list still sizes it; the edit is let go when the rename ends, and a new
+// column width ends it.
 
 #include "Views/FixedEdit.h"
 #include "Views/MultiSelTreeView.h"
@@ -68,14 +69,14 @@ TEST_F(FixedEditTest, TheEditSitsRightOfTheIndentationAndKeepsItThroughTheListsM
     window->SetWindowPos(nullptr, 3, 4, 150, 28, SWP_NOZORDER | SWP_NOACTIVATE);
     EXPECT_EQ(edit->geometry(), QRect(at, QSize(150, 28)));
 
-    // The list lays out its rows again: a new column width and a new size of the list.
-    view.SetColumnWidth(0, 260);
+    // The list lays out its rows again at a new size of the list. (A new column width would end the rename:
+    // the header's change notifications do.)
+    view.SetWindowPos(nullptr, 0, 0, 280, 380, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     EXPECT_EQ(edit->pos(), at);
     Qel::CRect label;
     view.GetSubItemRect(row, 0, LVIR_LABEL, &label);
     EXPECT_EQ(edit->width(), std::max(label.Width(), 60)) << "the list still sizes the edit";
-    view.SetWindowPos(nullptr, 0, 0, 280, 380, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    EXPECT_EQ(edit->pos(), at);
+    view.SetWindowPos(nullptr, 0, 0, 300, 400, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
     QTest::keyClick(edit, Qt::Key_Escape);
     EXPECT_EQ(view.GetEditControl(), nullptr);
@@ -110,4 +111,14 @@ TEST_F(FixedEditTest, ACommittedOrScrolledAwayRenameReleasesTheEditAndTheNextOne
   EXPECT_NE(dynamic_cast<CFixedEdit*>(CWindow::FromHandlePermanent(edit)), nullptr);
   view.EndLabelEdit();
   EXPECT_EQ(view.GetEditControl(), nullptr);
+}
+
+TEST_F(FixedEditTest, ANewColumnWidthEndsTheRenameWithoutTakingTheText) {
+  view.BeginRename(view.GetRowItem(1));
+  auto* edit = qobject_cast<QLineEdit*>(view.GetEditControl());
+  ASSERT_TRUE(edit);
+  edit->setText("renamed");
+  view.SetColumnWidth(0, 260);
+  EXPECT_EQ(view.GetEditControl(), nullptr);
+  EXPECT_EQ(view.GetRowItem(1)->GetText().Q(), "root.0.0");
 }

@@ -8,9 +8,19 @@
 
 #include "TestSupport.h"
 
+#include "WexApp.h"
+
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -47,27 +57,54 @@ public:
     m_log->renames.push_back(m_name);
   }
   void GetDropTarget(CBaseDataSource*, Qel::CPoint, DWORD keyState, DWORD& effect, int& row, int& mode) override {
+    if (m_name == "root.2") return;  // takes nothing
     effect = (keyState & MK_CONTROL) ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
     row = GetView()->FindItemRow(this);
     mode = HasChildren() ? 3 : 1;
   }
   void Drop(CBaseDataSource*, Qel::CPoint, DWORD effect) override { m_log->drops.emplace_back(m_name, effect); }
   void AddToDataSource(CBaseDataSource* source) override { static_cast<CTestSource*>(source)->items.push_back(m_name); }
+  void GetImage(TItemImage& image) override { image = m_image; }
+  void GetTextColors(COLORREF& text, COLORREF& selectedText) override {
+    CTreeItem::GetTextColors(text, selectedText);
+    if (m_colors) {
+      text = m_text;
+      selectedText = m_selectedText;
+    }
+  }
+  bool IsObjectDeleted() override { return m_deleted; }
   bool CanDelete(CTreeItem* other) override { return GetParent() == other->GetParent() && !m_name.endsWith(".2"); }
   void Delete(const Qel::CArray<CTreeItem*>& items) override {
     for (CTreeItem* item : items) m_log->deletes.push_back(item->GetText().Q());
   }
   void SetName(const QString& name) { m_name = name; }
+  void SetImage(const TItemImage& image) { m_image = image; }
+  void SetColors(COLORREF text, COLORREF selectedText) {
+    m_colors = true;
+    m_text = text;
+    m_selectedText = selectedText;
+  }
+  void SetDeleted() { m_deleted = true; }
 
 private:
   QString m_name;
+  TItemImage m_image;
+  bool m_colors = false;
+  COLORREF m_text = 0, m_selectedText = 0;
+  bool m_deleted = false;
   int m_children;
   CLog* m_log;
 };
 
 class CTestView : public CMultiSelTreeView {
 public:
-  std::unique_ptr<CBaseDataSource> CanAcceptDrop(COleDataObject*) override { return std::make_unique<CTestSource>(); }
+  int acceptQuestions = 0;
+  bool refuseDrops = false;
+  std::unique_ptr<CBaseDataSource> CanAcceptDrop(COleDataObject*) override {
+    ++acceptQuestions;
+    if (refuseDrops) return nullptr;
+    return std::make_unique<CTestSource>();
+  }
   std::unique_ptr<CBaseDataSource> CreateDataSource() override { return std::make_unique<CTestSource>(); }
 };
 
@@ -126,6 +163,42 @@ protected:
     const Qel::CPoint p = LabelPoint(row);
     view.SendMessage(WM_LBUTTONDOWN, flags | MK_LBUTTON, MAKELPARAM(unsigned(p.x), unsigned(p.y)));
     view.SendMessage(WM_LBUTTONUP, flags, MAKELPARAM(unsigned(p.x), unsigned(p.y)));
+  }
+  // The widget the rows are painted on and take the mouse on; points below are the view's client points.
+  QWidget* Viewport() { return static_cast<QAbstractScrollArea*>(view.GetSafeHwnd())->viewport(); }
+  QPoint OnViewport(Qel::CPoint p) { return Viewport()->mapFrom(view.GetSafeHwnd(), QPoint(p.x, p.y)); }
+  void MouseClick(Qel::CPoint p, Qt::KeyboardModifiers modifiers = {}) {
+    QTest::mouseClick(Viewport(), Qt::LeftButton, modifiers, OnViewport(p));
+  }
+  void MouseEvent(QEvent::Type type, Qel::CPoint p, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, OnViewport(p), Viewport()->mapToGlobal(OnViewport(p)), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(Viewport(), &e);
+  }
+  void MouseMove(Qel::CPoint p, Qt::MouseButtons buttons) { MouseEvent(QEvent::MouseMove, p, Qt::NoButton, buttons); }
+  void Key(int key, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(view.GetSafeHwnd(), Qt::Key(key), modifiers); }
+  Qel::CPoint ButtonPoint(int row) {
+    TRowHitInfo hit = view.HitTestPoint(LabelPoint(row));
+    const Qel::CRect b = view.GetExpandButtonRect(hit);
+    return Qel::CPoint((b.left + b.right) / 2, (b.top + b.bottom) / 2);
+  }
+  std::vector<QString> SelectedNames() {
+    Qel::CArray<CTreeItem*> items;
+    view.GetSelectedItems(items, false);
+    std::vector<QString> names;
+    for (CTreeItem* item : items) names.push_back(item->GetText().Q());
+    return names;
+  }
+  void GiveFocus() {
+    QApplication::setActiveWindow(frame.GetSafeHwnd());
+    view.SetFocus();
+  }
+  // Presses on a row's label and moves the mouse away with the button down: the list begins dragging the
+  // selection, and the drag runs through the window library's drag driver.
+  void DragFromLabel(int row) {
+    const Qel::CPoint p = LabelPoint(row);
+    MouseEvent(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+    MouseMove(Qel::CPoint(p.x + 30, p.y), Qt::LeftButton);
+    MouseEvent(QEvent::MouseButtonRelease, Qel::CPoint(p.x + 30, p.y), Qt::LeftButton, Qt::NoButton);
   }
   CLog log;
   CSelectorFrame frame;
@@ -407,4 +480,304 @@ TEST_F(TreeViewTest, AClippedLabelShowsTheTipWindowAndAFittingOneDoesNot) {
   EXPECT_FALSE(view.GetTipWindow()->IsWindowVisible());
   view.SendMessage(WM_MOUSEMOVE, 0, At(LabelPoint(0)));
   EXPECT_TRUE(view.GetTipWindow()->IsWindowVisible());
+}
+
+namespace {
+
+Qt::DropActions ToActions(DROPEFFECT effects) {
+  Qt::DropActions actions;
+  if (effects & DROPEFFECT_COPY) actions |= Qt::CopyAction;
+  if (effects & DROPEFFECT_MOVE) actions |= Qt::MoveAction;
+  if (effects & DROPEFFECT_LINK) actions |= Qt::LinkAction;
+  return actions;
+}
+
+// Plays a drag over a widget the way the platform delivers it: enter at the first point, a move to every
+// point, then (after beforeDrop) a drop at the last one. Answers the effect of the drop.
+DROPEFFECT PlayDrag(QWidget* target, const QMimeData* data, DROPEFFECT allowed, const std::vector<QPoint>& points,
+                    const std::function<void()>& beforeDrop) {
+  const Qt::DropActions actions = ToActions(allowed);
+  QDragEnterEvent enter(points.front(), actions, data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  for (const QPoint& p : points) {
+    QDragMoveEvent move(p, actions, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+  }
+  if (beforeDrop) beforeDrop();
+  QDropEvent drop(points.back(), actions, data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &drop);
+  if (!drop.isAccepted()) return DROPEFFECT_NONE;
+  switch (drop.dropAction()) {
+  case Qt::MoveAction: return DROPEFFECT_MOVE;
+  case Qt::CopyAction: return DROPEFFECT_COPY;
+  case Qt::LinkAction: return DROPEFFECT_LINK;
+  default: return DROPEFFECT_NONE;
+  }
+}
+
+struct CDriverScope {
+  explicit CDriverScope(TDragDriver driver) : previous(SetDragDriver(std::move(driver))) {}
+  ~CDriverScope() { SetDragDriver(previous); }
+  TDragDriver previous;
+};
+
+TItemImage Image(int index) {
+  TItemImage image;
+  image.bitmap = "IDB_PM_DOCUMENT_PROPERTIES";
+  image.mask = "IDB_PM_DOCUMENT_PROPERTIES_MASK";
+  image.index = index;
+  return image;
+}
+
+}  // namespace
+
+TEST_F(TreeViewTest, RowsDrawTheirImageColoursAndADeletedItemsText) {
+  // root.0 with an image; root.1 in its own colours (the high byte is not part of a colour); root.2 deleted.
+  static_cast<CNode*>(Row(0))->SetImage(Image(1));
+  static_cast<CNode*>(Row(1))->SetColors(0xFF0000FF, RGB(0, 128, 0));
+  static_cast<CNode*>(Row(2))->SetImage(Image(1));
+  static_cast<CNode*>(Row(2))->SetDeleted();
+  GiveFocus();
+  ASSERT_TRUE(view.GetSafeHwnd()->hasFocus());
+  MouseClick(LabelPoint(1));
+  const QColor window = ToQColor(GetSysColor(COLOR_WINDOW));
+  auto count = [](const QImage& shot, const Qel::CRect& r, const std::function<bool(QColor)>& test) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) n += test(QColor(shot.pixel(x, y))) ? 1 : 0;
+    return n;
+  };
+  auto imageCell = [&](int row) {
+    const Qel::CRect cell = view.GetCellRect(row);
+    const int left = cell.left + Row(row)->GetLevel() * CMultiSelTreeView::kIndent, top = (cell.top + cell.bottom - 15) / 2;
+    return Qel::CRect(left, top, left + 16, top + 15);
+  };
+  auto label = [&](int row) {
+    Qel::CRect r;
+    view.GetLabelRect(r, view.HitTestPoint(LabelPoint(row)));
+    return r;
+  };
+  QImage shot = view.GetSafeHwnd()->grab().toImage();
+  EXPECT_GT(count(shot, imageCell(0), [&](QColor c) { return c != window; }), 10);
+  // The deleted item: no image, no expand button, and its label says it is deleted.
+  EXPECT_EQ(count(shot, imageCell(2), [&](QColor c) { return c != window; }), 0);
+  const Qel::CPoint button = ButtonPoint(2);
+  const Qel::CRect around(button.x - 5, button.y - 5, button.x + 6, button.y + 6);
+  EXPECT_EQ(count(shot, around, [&](QColor c) { return c != window; }), 0);
+  const Qel::CPoint shownButton = ButtonPoint(0);
+  EXPECT_EQ(QColor(shot.pixel(shownButton.x - 4, shownButton.y)), ToQColor(GetSysColor(COLOR_GRAYTEXT)));
+  const QString deleted = Qel::GetMessageText("MSG_SH_TREEITEM_DELETED").Q();
+  EXPECT_EQ(label(2).Width(), QFontMetrics(view.GetSafeHwnd()->font()).horizontalAdvance(deleted) + 8);
+  EXPECT_GT(count(shot, label(2), [&](QColor c) { return c != window; }), 10);
+
+  // Selected with the focus: the highlight behind the item's own selected-text colour.
+  const Qel::CRect selected = label(1);
+  EXPECT_EQ(QColor(shot.pixel(selected.right - 2, selected.top + 2)), ToQColor(GetSysColor(COLOR_HIGHLIGHT)));
+  EXPECT_GT(count(shot, selected, [](QColor c) { return c == QColor(0, 128, 0); }), 0);
+  EXPECT_EQ(count(shot, selected, [](QColor c) { return c == QColor(255, 0, 0); }), 0);
+
+  // Selected without the focus: the button face behind the item's normal text colour.
+  frame.GetSafeHwnd()->setFocus();
+  ASSERT_FALSE(view.GetSafeHwnd()->hasFocus());
+  shot = view.GetSafeHwnd()->grab().toImage();
+  EXPECT_EQ(QColor(shot.pixel(selected.right - 2, selected.top + 2)), ToQColor(GetSysColor(COLOR_BTNFACE)));
+  EXPECT_GT(count(shot, selected, [](QColor c) { return c == QColor(255, 0, 0); }), 0);
+  // Unselected rows stand on the window colour.
+  const Qel::CRect plain = label(0);
+  EXPECT_EQ(QColor(shot.pixel(plain.right - 2, plain.top + 2)), window);
+}
+
+TEST_F(TreeViewTest, LeftRightAndTheKeypadsPlusAndMinusExpandCollapseAndMove) {
+  // root.0 is selected and focused when the root is set.
+  Key(Qt::Key_Right);  // collapsed: expanded
+  EXPECT_EQ(Rows(), (std::vector<QString>{"root.0", "root.0.0", "root.0.1", "root.1", "root.2"}));
+  EXPECT_EQ(SelectedNames(), std::vector<QString>{"root.0"});
+  Key(Qt::Key_Right);  // expanded: on to its first child
+  EXPECT_EQ(SelectedNames(), std::vector<QString>{"root.0.0"});
+  Key(Qt::Key_Right);
+  EXPECT_EQ(Rows(), (std::vector<QString>{"root.0", "root.0.0", "root.0.0.0", "root.0.1", "root.1", "root.2"}));
+  Key(Qt::Key_Left);  // expanded: collapsed
+  EXPECT_EQ(Rows(), (std::vector<QString>{"root.0", "root.0.0", "root.0.1", "root.1", "root.2"}));
+  EXPECT_EQ(SelectedNames(), std::vector<QString>{"root.0.0"});
+  Key(Qt::Key_Left);  // collapsed: its parent is collapsed and selected
+  EXPECT_EQ(Rows(), (std::vector<QString>{"root.0", "root.1", "root.2"}));
+  EXPECT_EQ(SelectedNames(), std::vector<QString>{"root.0"});
+  Key(Qt::Key_Left);  // a collapsed first-level item: nothing
+  EXPECT_EQ(Rows(), (std::vector<QString>{"root.0", "root.1", "root.2"}));
+  EXPECT_EQ(SelectedNames(), std::vector<QString>{"root.0"});
+  Key(Qt::Key_Plus, Qt::KeypadModifier);
+  EXPECT_EQ(Rows(), (std::vector<QString>{"root.0", "root.0.0", "root.0.1", "root.1", "root.2"}));
+  Key(Qt::Key_Plus, Qt::KeypadModifier);  // already expanded: stays
+  EXPECT_EQ(view.GetItemCount(), 5);
+  Key(Qt::Key_Minus, Qt::KeypadModifier);
+  EXPECT_EQ(Rows(), (std::vector<QString>{"root.0", "root.1", "root.2"}));
+  EXPECT_EQ(SelectedNames(), std::vector<QString>{"root.0"});
+}
+
+TEST_F(TreeViewTest, ShiftClicksAndShiftArrowsSelectRangesAmongSiblingsOnly) {
+  view.ExpandItem(Row(0));  // root.0, root.0.0, root.0.1, root.1, root.2
+  MouseClick(LabelPoint(3));
+  MouseClick(LabelPoint(0), Qt::ShiftModifier);  // root.0's children lie between, under another parent
+  EXPECT_EQ(SelectedNames(), (std::vector<QString>{"root.0", "root.1"}));
+  MouseClick(LabelPoint(4), Qt::ShiftModifier);  // from the anchor, root.1, the other way
+  EXPECT_EQ(SelectedNames(), (std::vector<QString>{"root.1", "root.2"}));
+  Key(Qt::Key_Up, Qt::ShiftModifier);
+  EXPECT_EQ(SelectedNames(), std::vector<QString>{"root.1"});
+  Key(Qt::Key_Up, Qt::ShiftModifier);
+  Key(Qt::Key_Up, Qt::ShiftModifier);
+  EXPECT_EQ(SelectedNames(), std::vector<QString>{"root.1"});
+  Key(Qt::Key_Up, Qt::ShiftModifier);
+  EXPECT_EQ(SelectedNames(), (std::vector<QString>{"root.0", "root.1"}));
+  EXPECT_EQ(view.GetNextItem(-1, LVNI_FOCUSED), 0);
+  MouseClick(LabelPoint(4));  // without Shift: only the row clicked
+  EXPECT_EQ(SelectedNames(), std::vector<QString>{"root.2"});
+}
+
+TEST_F(TreeViewTest, CollapsingTheParentOfASelectedChildSelectsTheParent) {
+  MouseClick(ButtonPoint(0));
+  ASSERT_EQ(Rows(), (std::vector<QString>{"root.0", "root.0.0", "root.0.1", "root.1", "root.2"}));
+  MouseClick(LabelPoint(2));
+  ASSERT_EQ(SelectedNames(), std::vector<QString>{"root.0.1"});
+  MouseClick(ButtonPoint(0));
+  EXPECT_EQ(Rows(), (std::vector<QString>{"root.0", "root.1", "root.2"}));
+  EXPECT_EQ(SelectedNames(), std::vector<QString>{"root.0"});
+  EXPECT_EQ(view.GetNextItem(-1, LVNI_FOCUSED), 0);
+}
+
+TEST_F(TreeViewTest, AfterWideningTheViewAClickRightOfTheLabelsStillHitsItsRow) {
+  frame.MoveWindow(Qel::CRect(0, 0, 500, 400));
+  view.MoveWindow(Qel::CRect(0, 0, 500, 400));
+  RunIdleUpdate();
+  EXPECT_EQ(view.GetColumnWidth(0), view.GetListClientRect().Width());
+  MouseClick(Qel::CPoint(450, LabelPoint(2).y));
+  EXPECT_EQ(SelectedNames(), std::vector<QString>{"root.2"});
+  // Narrowed again, the column keeps the client's width, never less.
+  view.MoveWindow(Qel::CRect(0, 0, 250, 400));
+  RunIdleUpdate();
+  EXPECT_EQ(view.GetColumnWidth(0), view.GetListClientRect().Width());
+}
+
+TEST_F(TreeViewTest, ScrollCodesIncludingTheWheelAndTheThumb) {
+  view.SetRootItem(std::make_unique<CNode>("root", 60, &log), false);
+  ASSERT_EQ(view.GetTopIndex(), 0);
+  EXPECT_TRUE(view.OnScroll(-1, 522, 2));  // the wheel: two lines down
+  const int twoLines = view.GetTopIndex();
+  EXPECT_GT(twoLines, 0);
+  EXPECT_TRUE(view.OnScroll(-1, 522, -1));  // a page up
+  EXPECT_EQ(view.GetTopIndex(), 0);
+  EXPECT_TRUE(view.OnScroll(-1, 522, 4));
+  EXPECT_TRUE(view.OnScroll(-1, 522, -2));
+  EXPECT_EQ(view.GetTopIndex(), twoLines);
+  // The thumb codes go where the thumb was dragged to.
+  QScrollBar* bar = static_cast<QAbstractScrollArea*>(view.GetSafeHwnd())->verticalScrollBar();
+  bar->setTracking(false);
+  bar->setSliderPosition(17);
+  ASSERT_EQ(view.GetTopIndex(), twoLines);
+  EXPECT_TRUE(view.OnScroll(-1, SB_THUMBTRACK, 0));
+  EXPECT_EQ(view.GetTopIndex(), 17);
+  EXPECT_FALSE(view.OnScroll(-1, SB_ENDSCROLL, 0));
+  EXPECT_EQ(view.GetTopIndex(), 17);
+}
+
+TEST_F(TreeViewTest, HeaderGesturesEndAnOpenRename) {
+  view.ModifyStyle(LVS_NOCOLUMNHEADER, 0);  // as a view that shows its header, taken at the next layout
+  view.MoveWindow(Qel::CRect(0, 0, 300, 380));
+  QHeaderView* header = view.GetHeaderCtrl();
+  ASSERT_TRUE(header->isVisible());
+  const int divider = view.GetColumnWidth(0) - 1;
+  const QPoint mid(40, header->height() / 2);
+  auto press = [&](QPoint p, Qt::MouseButton b = Qt::LeftButton) { QTest::mousePress(header->viewport(), b, {}, p); };
+  auto release = [&](QPoint p, Qt::MouseButton b = Qt::LeftButton) { QTest::mouseRelease(header->viewport(), b, {}, p); };
+  auto moveTo = [&](QPoint p) {
+    QMouseEvent move(QEvent::MouseMove, p, header->viewport()->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(header->viewport(), &move);
+  };
+  const std::vector<std::pair<const char*, std::function<void()>>> gestures = {
+      {"divider press", [&] { press(QPoint(divider, mid.y())); release(QPoint(divider, mid.y())); }},
+      {"divider drag",
+       [&] {
+         press(QPoint(divider, mid.y()));
+         moveTo(QPoint(divider - 30, mid.y()));
+         release(QPoint(divider - 30, mid.y()));
+       }},
+      {"divider double click",
+       [&] { QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, QPoint(view.GetColumnWidth(0) - 1, mid.y())); }},
+      {"column click", [&] { press(mid); release(mid); }},
+      {"column drag", [&] { press(mid); moveTo(QPoint(mid.x() + 40, mid.y())); release(QPoint(mid.x() + 40, mid.y())); }},
+      {"right click", [&] { press(mid, Qt::RightButton); release(mid, Qt::RightButton); }},
+  };
+  for (const auto& [name, gesture] : gestures) {
+    view.BeginRename(Row(1));
+    ASSERT_NE(view.GetEditControl(), nullptr) << name;
+    qobject_cast<QLineEdit*>(view.GetEditControl())->setText("changed");
+    gesture();
+    EXPECT_EQ(view.GetEditControl(), nullptr) << name;
+  }
+  EXPECT_TRUE(log.renames.empty());
+}
+
+TEST_F(TreeViewTest, ADropNearTheBottomEdgeLandsOnTheRowItHighlighted) {
+  view.SetRootItem(std::make_unique<CNode>("root", 60, &log), false);
+  const Qel::CRect client = view.GetListClientRect();
+  const Qel::CPoint nearBottom(LabelPoint(0).x, client.bottom - 3);
+  QString highlighted;
+  const CDriverScope driver([&](QMimeData* data, DROPEFFECT allowed, HWND) {
+    return PlayDrag(Viewport(), data, allowed, {OnViewport(LabelPoint(3)), OnViewport(nearBottom)}, [&] {
+      if (CTreeItem* item = view.GetRowItem(view.GetDropTargetRow())) highlighted = item->GetText().Q();
+    });
+  });
+  DragFromLabel(1);
+  ASSERT_FALSE(highlighted.isEmpty());
+  ASSERT_EQ(log.drops.size(), 1u);
+  EXPECT_EQ(log.drops[0].first, highlighted);
+  EXPECT_EQ(view.GetDropMode(), 0);
+  EXPECT_EQ(view.acceptQuestions, 1);
+}
+
+TEST_F(TreeViewTest, ADragRestingNearTheBottomEdgeScrollsAndTheHighlightFollows) {
+  view.SetRootItem(std::make_unique<CNode>("root", 60, &log), false);
+  const Qel::CRect client = view.GetListClientRect();
+  const Qel::CPoint nearBottom(LabelPoint(0).x, client.bottom - 3);
+  QScrollBar* bar = static_cast<QAbstractScrollArea*>(view.GetSafeHwnd())->verticalScrollBar();
+  bool scrolled = false;
+  int highlightedRow = -1, rowUnderMouse = -2;
+  QString highlighted;
+  const CDriverScope driver([&](QMimeData* data, DROPEFFECT allowed, HWND) {
+    return PlayDrag(Viewport(), data, allowed, {OnViewport(LabelPoint(3)), OnViewport(nearBottom)}, [&] {
+      QSignalSpy scroll(bar, &QScrollBar::valueChanged);
+      scrolled = scroll.wait(5000);  // the mouse rests: the drop target's timer scrolls
+      highlightedRow = view.GetDropTargetRow();
+      rowUnderMouse = view.HitTest(nearBottom, nullptr);
+      if (CTreeItem* item = view.GetRowItem(highlightedRow)) highlighted = item->GetText().Q();
+    });
+  });
+  DragFromLabel(1);
+  EXPECT_TRUE(scrolled);
+  EXPECT_GT(view.GetTopIndex(), 0);
+  EXPECT_EQ(highlightedRow, rowUnderMouse);
+  ASSERT_EQ(log.drops.size(), 1u);
+  EXPECT_EQ(log.drops[0].first, highlighted);
+  EXPECT_FALSE(view.GetDropTarget()->IsDragScrolling());
+}
+
+TEST_F(TreeViewTest, TheViewIsAskedOncePerDragWhetherItTakesTheDataAndEveryMoveIsOffered) {
+  view.refuseDrops = true;
+  DROPEFFECT effect = DROPEFFECT_MOVE;
+  std::vector<QPoint> points = {OnViewport(LabelPoint(0)), OnViewport(LabelPoint(2)), OnViewport(LabelPoint(1))};
+  const CDriverScope driver([&](QMimeData* data, DROPEFFECT allowed, HWND) {
+    effect = PlayDrag(Viewport(), data, allowed, points, {});
+    return effect;
+  });
+  DragFromLabel(1);
+  EXPECT_EQ(view.acceptQuestions, 1);
+  EXPECT_EQ(effect, DWORD(DROPEFFECT_NONE));
+  EXPECT_TRUE(log.drops.empty());
+  // A new drag asks again. It enters over root.2, which takes nothing, and goes on to root.0, which does.
+  view.refuseDrops = false;
+  points = {OnViewport(LabelPoint(2)), OnViewport(LabelPoint(0))};
+  DragFromLabel(1);
+  EXPECT_EQ(view.acceptQuestions, 2);
+  EXPECT_EQ(effect, DWORD(DROPEFFECT_MOVE));
+  ASSERT_EQ(log.drops.size(), 1u);
+  EXPECT_EQ(log.drops[0].first, QString("root.0"));
 }

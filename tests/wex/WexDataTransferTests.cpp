@@ -3,6 +3,9 @@
 #include "WexDataTransfer.h"
 #include "WexListCtrl.h"
 
+#include <QAbstractScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 using namespace Wex;
@@ -69,7 +72,7 @@ TEST(DataTransfer, DragRunsThroughTheDriverWithTheAllowedEffects) {
   SetDragDriver(old);
 }
 
-TEST(DataTransfer, DropTakesTheEffectOfTheKeysAtDropTimeAndScrollsNearEdges) {
+TEST(DataTransfer, DropTakesTheEffectOfTheKeysAtDropTimeAndScrollsWhileTheMouseRestsNearAnEdge) {
   CListCtrl list;
   list.Create(nullptr, Qel::CRect(0, 0, 200, 120), {}, LVS_REPORT | LVS_NOCOLUMNHEADER);
   list.InsertColumn(0, "A", LVCFMT_LEFT, 150);
@@ -77,12 +80,20 @@ TEST(DataTransfer, DropTakesTheEffectOfTheKeysAtDropTimeAndScrollsNearEdges) {
   CRecordingTarget target;
   ASSERT_TRUE(target.Register(&list));
   COleDataObject none;
-  target.DragOver(&none, MK_LBUTTON, Qel::CPoint(50, 110));
-  EXPECT_EQ(list.GetTopIndex(), 1);
-  target.DragOver(&none, MK_LBUTTON, Qel::CPoint(50, 50));
-  EXPECT_EQ(list.GetTopIndex(), 1);
+  QSignalSpy scrolled(static_cast<QAbstractScrollArea*>(list.GetSafeHwnd())->verticalScrollBar(), &QScrollBar::valueChanged);
+  EXPECT_EQ(target.DragOver(&none, MK_LBUTTON, Qel::CPoint(50, 110)), DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_SCROLL);
+  EXPECT_TRUE(target.IsDragScrolling());
+  ASSERT_TRUE(scrolled.wait(5000));  // resting there, the timer scrolls line by line
+  const int rested = list.GetTopIndex();
+  EXPECT_GT(rested, 0);
+  EXPECT_EQ(target.DragOver(&none, MK_LBUTTON, Qel::CPoint(50, 50)), DWORD(DROPEFFECT_COPY | DROPEFFECT_MOVE));
+  EXPECT_FALSE(target.IsDragScrolling());
   EXPECT_EQ(target.Drop(&none, MK_CONTROL, Qel::CPoint(50, 50)), DWORD(DROPEFFECT_COPY));
   EXPECT_EQ(target.dropped, DWORD(DROPEFFECT_COPY));
-  EXPECT_EQ(target.Drop(&none, 0, Qel::CPoint(50, 50)), DWORD(DROPEFFECT_MOVE));
+  // A drop in the edge strip lands where the mouse is: it neither scrolls nor leaves a scrolling timer behind.
+  target.DragOver(&none, MK_LBUTTON, Qel::CPoint(50, 110));
+  EXPECT_EQ(target.Drop(&none, 0, Qel::CPoint(50, 110)), DWORD(DROPEFFECT_MOVE));
+  EXPECT_EQ(list.GetTopIndex(), rested);
+  EXPECT_FALSE(target.IsDragScrolling());
   target.Revoke();
 }

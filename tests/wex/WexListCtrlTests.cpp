@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ public:
   bool OnNotify(WPARAM, LPARAM lParam, LRESULT* result) override {
     auto* h = reinterpret_cast<NMHDR*>(lParam);
     CNote n{h->code, -1, 0, 0};
-    if (h->code == LVN_ITEMCHANGED || h->code == NM_CLICK || h->code == LVN_BEGINDRAG) {
+    if (h->code == LVN_ITEMCHANGING || h->code == LVN_ITEMCHANGED || h->code == NM_CLICK || h->code == LVN_BEGINDRAG) {
       auto* lv = reinterpret_cast<NMLISTVIEW*>(h);
       n = {h->code, lv->iItem, lv->uOldState, lv->uNewState};
     }
@@ -74,8 +75,11 @@ protected:
 TEST_F(ListTest, StateChangesAreReportedAfterTheFact) {
   list.SetItemState(3, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
   ASSERT_EQ(parent.Count(LVN_ITEMCHANGED), 1);
-  EXPECT_EQ(parent.notes[0].item, 3);
-  EXPECT_EQ(parent.notes[0].newState, UINT(LVIS_SELECTED | LVIS_FOCUSED));
+  ASSERT_EQ(parent.notes.size(), 2u);  // asked first, then reported
+  EXPECT_EQ(parent.notes[0].code, LVN_ITEMCHANGING);
+  EXPECT_EQ(parent.notes[1].code, LVN_ITEMCHANGED);
+  EXPECT_EQ(parent.notes[1].item, 3);
+  EXPECT_EQ(parent.notes[1].newState, UINT(LVIS_SELECTED | LVIS_FOCUSED));
   list.SetItemState(3, LVIS_SELECTED, LVIS_SELECTED);  // no change, no report
   EXPECT_EQ(parent.Count(LVN_ITEMCHANGED), 1);
   list.SetItemState(5, LVIS_FOCUSED, LVIS_FOCUSED);    // the focus moves: row 3 loses it first
@@ -248,4 +252,135 @@ TEST_F(ListTest, PaintingDrawsTheVisibleRowsOnly) {
   (void)list.GetSafeHwnd()->grab();
   EXPECT_LE(list.GetLastPaintedRowCount(), list.GetCountPerPage() + 1);
   EXPECT_GT(list.GetLastPaintedRowCount(), 0);
+}
+
+TEST_F(ListTest, AnOwnerRefusingItemChangingKeepsTheRowAsItWas) {
+  parent.answer = [](NMHDR* h) -> LRESULT {
+    auto* n = reinterpret_cast<NMLISTVIEW*>(h);
+    return h->code == LVN_ITEMCHANGING && n->iItem == 3 && (n->uNewState & LVIS_SELECTED) ? 1 : 0;
+  };
+  Click(2);
+  Click(3);  // refused: row 2 was given up, row 3 never taken
+  EXPECT_EQ(Selected(), std::vector<int>{});
+  Click(4, MK_SHIFT);  // the range from the mark at row 3 takes every row but the refusing one
+  EXPECT_EQ(Selected(), (std::vector<int>{4}));
+  EXPECT_EQ(list.GetItemState(3, LVIS_SELECTED), 0u);
+  for (const auto& n : parent.notes)
+    EXPECT_FALSE(n.code == LVN_ITEMCHANGED && n.item == 3 && (n.newState & LVIS_SELECTED));
+}
+
+namespace {
+
+// A list that records the notifications its header sends it, and refuses the ones it is told to.
+class CHeaderList : public CListCtrl {
+public:
+  std::vector<std::pair<UINT, int>> notes;
+  std::vector<UINT> refuse;
+  bool OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+    auto* n = reinterpret_cast<NMHEADER*>(lParam);
+    if (n->hdr.hwndFrom != static_cast<HWND>(GetHeaderCtrl())) return CListCtrl::OnNotify(wParam, lParam, result);
+    notes.emplace_back(n->hdr.code, n->iItem);
+    *result = std::find(refuse.begin(), refuse.end(), n->hdr.code) != refuse.end() ? 1 : 0;
+    return true;
+  }
+  int Count(UINT code) const {
+    return int(std::count_if(notes.begin(), notes.end(), [&](const auto& n) { return n.first == code; }));
+  }
+};
+
+class HeaderTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    parent.Create(nullptr, Qel::CRect(0, 0, 300, 200));
+    list.Create(parent, Qel::CRect(0, 0, 300, 200), {}, WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 78);
+    parent.GetSafeHwnd()->show();
+    list.InsertColumn(0, "Name", LVCFMT_LEFT, 150);
+    list.InsertColumn(1, "Size", LVCFMT_RIGHT, 80);
+    list.InsertItem(0, "row");
+    list.notes.clear();
+  }
+  QWidget* Header() { return list.GetHeaderCtrl()->viewport(); }
+  QPoint OnHeader(int x) { return QPoint(x, list.GetHeaderHeight() / 2); }
+  void Press(int x, Qt::MouseButton button = Qt::LeftButton) { QTest::mousePress(Header(), button, {}, OnHeader(x)); }
+  void Move(int x) {
+    QMouseEvent move(QEvent::MouseMove, OnHeader(x), Header()->mapToGlobal(OnHeader(x)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(Header(), &move);
+  }
+  void Release(int x, Qt::MouseButton button = Qt::LeftButton) { QTest::mouseRelease(Header(), button, {}, OnHeader(x)); }
+  std::vector<UINT> Codes() const {
+    std::vector<UINT> codes;
+    for (const auto& n : list.notes) codes.push_back(n.first);
+    return codes;
+  }
+  CWindow parent;
+  CHeaderList list;
+};
+
+}  // namespace
+
+TEST_F(HeaderTest, DraggingADividerTracksTheColumnFromBeginToEnd) {
+  Press(149);  // on the divider between the two columns
+  Move(170);
+  Move(190);
+  Release(190);
+  EXPECT_EQ(list.GetColumnWidth(0), 150 + 190 - 149);
+  const std::vector<UINT> codes = Codes();
+  ASSERT_FALSE(codes.empty());
+  EXPECT_EQ(codes.front(), HDN_BEGINTRACK);
+  EXPECT_EQ(codes.back(), HDN_ENDTRACK);
+  EXPECT_EQ(list.Count(HDN_TRACK), 2);
+  EXPECT_EQ(list.Count(HDN_ITEMCHANGING), 2);
+  EXPECT_GE(list.Count(HDN_ITEMCHANGED), 1);
+  // Each change is asked for before it is reported.
+  const auto changing = std::find(codes.begin(), codes.end(), HDN_ITEMCHANGING);
+  const auto changed = std::find(codes.begin(), codes.end(), HDN_ITEMCHANGED);
+  EXPECT_LT(changing, changed);
+  for (const auto& n : list.notes) EXPECT_EQ(n.second, 0);
+}
+
+TEST_F(HeaderTest, ARefusedTrackOrChangeLeavesTheWidth) {
+  list.refuse = {HDN_BEGINTRACK};
+  Press(149);
+  Move(190);
+  Release(190);
+  EXPECT_EQ(list.GetColumnWidth(0), 150);
+  EXPECT_EQ(list.Count(HDN_TRACK), 0);
+  list.refuse = {HDN_ITEMCHANGING};
+  Press(149);
+  Move(190);
+  Release(190);
+  EXPECT_EQ(list.GetColumnWidth(0), 150);
+  EXPECT_FALSE(list.SetColumnWidth(0, 60));
+  EXPECT_EQ(list.GetColumnWidth(0), 150);
+  list.refuse.clear();
+  EXPECT_TRUE(list.SetColumnWidth(0, 60));
+  EXPECT_EQ(list.GetColumnWidth(0), 60);
+}
+
+TEST_F(HeaderTest, DoubleClickOnADividerDragOfAColumnAndRightClick) {
+  QTest::mouseDClick(Header(), Qt::LeftButton, {}, OnHeader(149));
+  EXPECT_EQ(list.Count(HDN_DIVIDERDBLCLICK), 1);
+  list.notes.clear();
+  Press(40);  // inside the first column: a drag moves the column
+  Move(60);
+  Move(200);
+  Release(200);
+  ASSERT_EQ(list.Count(HDN_BEGINDRAG), 1);
+  EXPECT_EQ(list.notes.front(), std::make_pair(HDN_BEGINDRAG, 0));
+  EXPECT_EQ(list.Count(HDN_ENDDRAG), 1);
+  EXPECT_EQ(list.GetColumnOrderArray(), (std::vector<int>{1, 0}));
+  list.notes.clear();
+  list.refuse = {HDN_BEGINDRAG};
+  const int first = list.GetColumnOrderArray().front();
+  Press(20);
+  Move(40);
+  Move(200);
+  Release(200);
+  EXPECT_EQ(list.GetColumnOrderArray().front(), first);
+  EXPECT_EQ(list.Count(HDN_ENDDRAG), 0);
+  list.notes.clear();
+  Press(20, Qt::RightButton);
+  Release(20, Qt::RightButton);
+  EXPECT_EQ(list.Count(NM_RCLICK), 1);
 }
