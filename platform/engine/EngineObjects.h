@@ -1,7 +1,9 @@
 #pragma once
-// The engine's object model: project, batches, documents, pages, definitions, batch types, references.
+// The engine's object model: project, batches, documents, pages, definitions (EngineDefinitions.h), batch types,
+// references.
 
 #include "EngineCallbacks.h"
+#include "EngineDefinitions.h"
 #include "EngineNotify.h"
 #include "EngineSync.h"
 #include "EngineTasks.h"
@@ -116,24 +118,6 @@ public:
   virtual Qel::CPtr<IBatch> AddNew(const Qel::CUnicodeString& name) = 0;
   virtual void DeleteBatch(IBatch* batch) = 0;
   virtual Qel::CPtr<IBatch> FindBatchById(int64_t id) const = 0;
-};
-
-class IDocumentTemplate : public virtual Qel::IObject {
-public:
-  virtual Qel::CUnicodeString GetName() const = 0;
-  virtual void SetName(const Qel::CUnicodeString& name) = 0;
-  // Identity that stays the same across renames and copies of the project.
-  virtual Qel::CUnicodeString GetIdentity() const = 0;
-  virtual Qel::CPtr<Qel::IObject> GetDatabase() const = 0;
-};
-
-class IDocumentTemplatesDB : public INotifySource<ICollectionNotifySink<IDocumentTemplate>> {
-public:
-  virtual int GetCount() const = 0;
-  virtual Qel::CPtr<IDocumentTemplate> GetAt(int index) const = 0;
-  virtual Qel::CPtr<Qel::IObject> GetOwner() const = 0;
-  virtual Qel::CPtr<IDocumentTemplate> AddNew(const Qel::CUnicodeString& name) = 0;
-  virtual void DeleteTemplates(const Qel::CArray<Qel::CPtr<IDocumentTemplate>>& templates) = 0;
 };
 
 class IBatchType : public virtual Qel::IObject {
