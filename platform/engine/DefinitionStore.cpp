@@ -13,6 +13,8 @@ namespace {
 // A key that may be absent is stored as NULL.
 QVariant Key(int64_t key) { return key == 0 ? QVariant() : QVariant(qlonglong(key)); }
 int64_t ReadKey(const QVariant& value) { return value.isNull() ? 0 : value.toLongLong(); }
+// An empty text is stored as one, not as NULL.
+QVariant Text(const QString& text) { return text.isNull() ? QVariant(QString("")) : QVariant(text); }
 
 QString RegionText(const std::vector<QRect>& region) {
   QStringList parts;
@@ -125,7 +127,7 @@ template <>
 struct CRowTable<CRuleDefRow> {
   static constexpr const char* Columns = "definition_id, owner_node_id, name, rule_type, enabled, position";
   static QVariantList Values(const CRuleDefRow& r) {
-    return {qlonglong(r.definitionId), Key(r.ownerNodeId), r.name, r.ruleType, int(r.enabled), r.position};
+    return {qlonglong(r.definitionId), Key(r.ownerNodeId), r.name, Text(r.ruleType), int(r.enabled), r.position};
   }
   static CRuleDefRow Read(const QSqlQuery& q) {
     return {q.value(0).toLongLong(), q.value(1).toLongLong(), ReadKey(q.value(2)), q.value(3).toString(),
@@ -155,8 +157,8 @@ struct CRowTable<CFormControlRow> {
       "font_face, font_size, font_style, caption_face, caption_size, caption_style";
   static QVariantList Values(const CFormControlRow& r) {
     return {qlonglong(r.definitionId), qlonglong(r.sectionId), Key(r.parentId), r.position, r.kind, r.key,
-            r.rect.x(), r.rect.y(), r.rect.width(), r.rect.height(), r.font.faceName, r.font.size, r.font.style,
-            r.captionFont.faceName, r.captionFont.size, r.captionFont.style};
+            r.rect.x(), r.rect.y(), r.rect.width(), r.rect.height(), Text(r.font.faceName), r.font.size, r.font.style,
+            Text(r.captionFont.faceName), r.captionFont.size, r.captionFont.style};
   }
   static CFormControlRow Read(const QSqlQuery& q) {
     CFormControlRow r;

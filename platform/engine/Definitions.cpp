@@ -56,6 +56,35 @@ struct CCollectionKey {
   auto operator<=>(const CCollectionKey&) const = default;
 };
 
+// The rows whose update a collection reports as a change of its element, by the row's type (keys of different
+// tables may be equal).
+using CChangedRows = std::map<size_t, std::set<int64_t>>;
+
+template <class T>
+constexpr size_t TableIndex() {
+  return CAnyRowChange(CRowChange<T>{}).index();
+}
+
+size_t TableOf(TCollection kind) {
+  switch (kind) {
+  case TCollection::Nodes:
+    return TableIndex<CNodeRow>();
+  case TCollection::Pages:
+  case TCollection::AllPages:
+    return TableIndex<CPageTemplateRow>();
+  case TCollection::Blocks:
+  case TCollection::ChildBlocks:
+    return TableIndex<CBlockRow>();
+  case TCollection::FormItems:
+    return TableIndex<CFormItemRow>();
+  case TCollection::Rules:
+    return TableIndex<CRuleDefRow>();
+  case TCollection::Parameters:
+    return TableIndex<CRegistrationParameterRow>();
+  }
+  return 0;
+}
+
 int CheckedCount(int count) {
   if (count < 0) throw Qel::CError("ERR_EN_BAD_OCCURRENCE_COUNT", {Qel::CUnicodeString::FromInt(count)});
   return count;
@@ -398,8 +427,9 @@ public:
   // A key for a new row of a change being built.
   int64_t NewKey() { return --m_newKey; }
   QString UniqueNodeName(int type);
-  // Writes, applies, records and reports a change. Does nothing for an empty change.
-  void Change(CDefinitionChange change);
+  // Writes, applies, records and reports a change (which then holds the stored keys of its new rows). Does
+  // nothing for an empty change.
+  void Change(CDefinitionChange& change);
   Qel::CPtr<IFormControl> SectionForm(int64_t sectionId);
   void SaveSectionForm(int64_t sectionId);
   void Detach();
@@ -422,7 +452,7 @@ private:
   template <class T>
   std::map<int64_t, T>& RowsOf();
   template <class T>
-  void ApplyRow(const CRowChange<T>& change, std::set<CCollectionKey>& keys, std::set<int64_t>& changed);
+  void ApplyRow(const CRowChange<T>& change, std::set<CCollectionKey>& keys, CChangedRows& changed);
   void AddKeys(const CNodeRow& row, std::set<CCollectionKey>& keys) const { keys.insert({TCollection::Nodes, row.parentId}); }
   void AddKeys(const CPageTemplateRow& row, std::set<CCollectionKey>& keys) const {
     keys.insert({TCollection::Pages, row.sectionId});
@@ -486,7 +516,8 @@ public:
   CDefinitionChangeEvent(CDefinition* definition, CDefinitionChange change)
       : m_definition(definition), m_change(std::move(change)) {}
   void Execute() override {
-    if (!m_definition->IsDeleted()) m_definition->Change(m_change);
+    CDefinitionChange change = m_change;
+    if (!m_definition->IsDeleted()) m_definition->Change(change);
   }
   bool Merge(IUndoEvent*, bool, Qel::CPtr<IUndoEvent>&) override { return false; }
 
@@ -617,7 +648,7 @@ Qel::CPtr<Qel::IObject> CDefinition::GetDatabase() const {
 void CDefinition::ChangeDefinitionRow(const CDefinitionRow& row) {
   CDefinitionChange change;
   change.Update(m_row, row);
-  Change(std::move(change));
+  Change(change);
 }
 
 Qel::CPtr<IFormModelDef> CDefinition::GetFormModel() {
@@ -775,7 +806,7 @@ void SyncObject(std::map<int64_t, Qel::CPtr<TObject>>& objects, int64_t id, cons
 }  // namespace
 
 template <class T>
-void CDefinition::ApplyRow(const CRowChange<T>& change, std::set<CCollectionKey>& keys, std::set<int64_t>& changed) {
+void CDefinition::ApplyRow(const CRowChange<T>& change, std::set<CCollectionKey>& keys, CChangedRows& changed) {
   if constexpr (std::is_same_v<T, CDefinitionRow>) {
     if (change.after) m_row = *change.after;
   } else {
@@ -783,7 +814,7 @@ void CDefinition::ApplyRow(const CRowChange<T>& change, std::set<CCollectionKey>
     const int64_t id = change.after ? change.after->id : change.before->id;
     if (change.before) rows.erase(id);
     if (change.after) rows[id] = *change.after;
-    if (change.before && change.after) changed.insert(id);
+    if (change.before && change.after) changed[TableIndex<T>()].insert(id);
     const T* now = change.after ? &*change.after : nullptr;
     if constexpr (std::is_same_v<T, CNodeRow>) {
       SyncObject(m_fieldObjects, id, now);
@@ -804,7 +835,7 @@ void CDefinition::ApplyRow(const CRowChange<T>& change, std::set<CCollectionKey>
   if (change.after) AddKeys(*change.after, keys);
 }
 
-void CDefinition::Change(CDefinitionChange change) {
+void CDefinition::Change(CDefinitionChange& change) {
   if (m_deleted) throw Qel::CError("ERR_EN_OBJECT_DELETED");
   if (IsLocked() && !IsLockedByCaller()) throw Qel::CError("ERR_EN_OBJECT_LOCKED", {GetName()});
   if (change.IsEmpty()) return;
@@ -823,7 +854,7 @@ void CDefinition::Change(CDefinitionChange change) {
 
   if (change.image) m_imageFormats[change.imageKey] = change.image->format;
   std::set<CCollectionKey> keys;
-  std::set<int64_t> changed;
+  CChangedRows changed;
   bool definitionChanged = false;
   std::set<int64_t> formSections;
   for (const CAnyRowChange& row : change.rows)
@@ -837,8 +868,8 @@ void CDefinition::Change(CDefinitionChange change) {
   ++m_generation;
   // A section's counts are also those of its form-model item.
   for (const auto& [id, item] : m_formItems)
-    if (item.sectionId && changed.count(item.sectionId)) {
-      changed.insert(id);
+    if (item.sectionId && changed[TableIndex<CNodeRow>()].count(item.sectionId)) {
+      changed[TableIndex<CFormItemRow>()].insert(id);
       keys.insert({TCollection::FormItems, 0});
     }
   // Forms whose rows changed other than through their own controls (undo, a deleted section) are rebuilt.
@@ -859,21 +890,22 @@ void CDefinition::Change(CDefinitionChange change) {
   struct CReport {
     CCollectionBase* collection;
     std::vector<int64_t> before, after;
+    const std::set<int64_t>& changed;
   };
   std::vector<CReport> reports;
   for (const CCollectionKey& key : keys) {
     std::vector<int64_t> old = before[key];
     if (key.kind == TCollection::AllPages) {
-      if (m_pageNotifier.HasSinks()) reports.push_back({nullptr, std::move(old), Members(key)});
+      if (m_pageNotifier.HasSinks()) reports.push_back({nullptr, std::move(old), Members(key), changed[TableOf(key.kind)]});
       continue;
     }
     auto part = m_collectionParts.find(key);
     if (part != m_collectionParts.end() && part->second->HasSinks())
-      reports.push_back({part->second, std::move(old), Members(key)});
+      reports.push_back({part->second, std::move(old), Members(key), changed[TableOf(key.kind)]});
   }
   for (CReport& report : reports) {
     if (report.collection) {
-      report.collection->Fire(report.before, report.after, changed);
+      report.collection->Fire(report.before, report.after, report.changed);
       continue;
     }
     CCollectionNotifier<IPageTemplate>::CElements added, removed, changedPages;
@@ -882,7 +914,7 @@ void CDefinition::Change(CDefinitionChange change) {
       if (!is.count(id)) removed.Add(Qel::CPtr<IPageTemplate>(Page(id)));
     for (int64_t id : report.after) {
       if (!was.count(id)) added.Add(Qel::CPtr<IPageTemplate>(Page(id)));
-      else if (changed.count(id)) changedPages.Add(Qel::CPtr<IPageTemplate>(Page(id)));
+      else if (report.changed.count(id)) changedPages.Add(Qel::CPtr<IPageTemplate>(Page(id)));
     }
     m_pageNotifier.FireChanged(static_cast<IDocumentTemplate*>(this), added, removed, changedPages);
   }
@@ -913,7 +945,7 @@ void CDefinition::SaveSectionForm(int64_t sectionId) {
   for (const CFormControlRow& row : StoredFormRows(form->second.Get(), m_named.id, sectionId, m_newKey)) change.Insert(row);
   m_savingForm = sectionId;
   try {
-    Change(std::move(change));
+    Change(change);
   } catch (...) {
     m_savingForm = 0;
     throw;
@@ -1143,7 +1175,7 @@ void CTemplateNodes::DeleteNodes(const Qel::CArray<Qel::CPtr<ITemplateNode>>& no
   for (const auto& [id, control] : definition.Controls())
     if (nodesGone.count(control.sectionId)) change.Delete(control);
   for (int64_t id : nodesGone) change.Delete(rows.at(id));
-  definition.Change(std::move(change));
+  definition.Change(change);
 }
 
 Qel::CPtr<IDocumentTemplate> CTemplateNodes::GetDocumentTemplate() const {
@@ -1157,7 +1189,7 @@ void CNodeImpl<I>::SetName(const Qel::CUnicodeString& name) {
   row.name = CheckedName(name);
   CDefinitionChange change;
   change.Update(this->m_row, row);
-  definition.Change(std::move(change));
+  definition.Change(change);
 }
 
 template <class I>
@@ -1167,7 +1199,7 @@ void CNodeImpl<I>::SetDataType(int dataType) {
   row.dataType = dataType;
   CDefinitionChange change;
   change.Update(this->m_row, row);
-  definition.Change(std::move(change));
+  definition.Change(change);
 }
 
 template <class I>
@@ -1218,7 +1250,7 @@ void CSectionNode::SetMinCount(int count) {
   row.minCount = CheckedCount(count);
   CDefinitionChange change;
   change.Update(m_row, row);
-  Live().Change(std::move(change));
+  Live().Change(change);
 }
 
 void CSectionNode::SetMaxCount(int count) {
@@ -1226,7 +1258,7 @@ void CSectionNode::SetMaxCount(int count) {
   row.maxCount = CheckedCount(count);
   CDefinitionChange change;
   change.Update(m_row, row);
-  Live().Change(std::move(change));
+  Live().Change(change);
 }
 
 void CSectionNode::SetFlag(int flag, bool value) {
@@ -1234,7 +1266,7 @@ void CSectionNode::SetFlag(int flag, bool value) {
   row.flags = value ? (row.flags | flag) : (row.flags & ~flag);
   CDefinitionChange change;
   change.Update(m_row, row);
-  Live().Change(std::move(change));
+  Live().Change(change);
 }
 
 Qel::CPtr<IPageTemplates> CSectionNode::GetPageTemplates() {
@@ -1285,7 +1317,7 @@ void CPageTemplates::InsertAt(IPageTemplate* page, int index) {
       change.Update(definition.Pages().at(id), row);
     }
   }
-  definition.Change(std::move(change));
+  definition.Change(change);
 }
 
 void CPageTemplates::RemovePage(IPageTemplate* page) {
@@ -1296,7 +1328,7 @@ void CPageTemplates::RemovePage(IPageTemplate* page) {
   for (const auto& [id, block] : definition.Blocks())
     if (block.pageTemplateId == own->GetId()) change.Delete(block);
   change.Delete(own->Row());
-  definition.Change(std::move(change));
+  definition.Change(change);
 }
 
 Qel::CPtr<ISectionTemplate> CPageTemplate::GetSection() const {
@@ -1344,7 +1376,7 @@ void CPageTemplate::ReplaceImage(const Qel::CUnicodeString& path) {
   row.frame = change.image->pages.front().frame;
   row.size = change.image->pages.front().size;
   change.rows.push_back(CRowChange<CPageTemplateRow>{m_row, row});
-  definition.Change(std::move(change));
+  definition.Change(change);
 }
 
 // ---- blocks
@@ -1435,7 +1467,7 @@ void CTemplateBlocks::RemoveBlock(ITemplateBlock* block) {
   }
   CDefinitionChange change;
   for (auto it = gone.rbegin(); it != gone.rend(); ++it) change.Delete(definition.Blocks().at(*it));
-  definition.Change(std::move(change));
+  definition.Change(change);
 }
 
 Qel::CUnicodeString CTemplateBlock::GetName() const {
@@ -1444,7 +1476,8 @@ Qel::CUnicodeString CTemplateBlock::GetName() const {
 }
 
 Qel::CPtr<ITemplateNode> CTemplateBlock::GetTemplateNode() const {
-  if (Removed() || !m_row.nodeId) return nullptr;
+  // A removed block still names the field it had, for whoever is told of its removal.
+  if (!m_definition || !m_row.nodeId) return nullptr;
   return Qel::CPtr<ITemplateNode>(m_definition->Node(m_row.nodeId));
 }
 
@@ -1475,7 +1508,7 @@ void CTemplateBlock::SetRegion(const Qel::CArray<Qel::CRect>& region) {
   row.region = RegionRects(region);
   CDefinitionChange change;
   change.Update(m_row, row);
-  definition.Change(std::move(change));
+  definition.Change(change);
 }
 
 // ---- form model
@@ -1506,7 +1539,7 @@ void CFormModelItems::Remove(IFormModelItem* item) {
   if (!own || own->Removed() || own->GetType() != FMI_Annex) Qel::GenerateInternalError();
   CDefinitionChange change;
   change.Delete(own->Row());
-  definition.Change(std::move(change));
+  definition.Change(change);
 }
 
 void CFormModelItems::MoveItem(IFormModelItem* item, int index) {
@@ -1515,11 +1548,11 @@ void CFormModelItems::MoveItem(IFormModelItem* item, int index) {
   if (!own || own->Removed()) Qel::GenerateInternalError();
   CDefinitionChange change;
   Reorder(change, definition.FormItems(), definition.Members(m_key), own->Row(), index);
-  definition.Change(std::move(change));
+  definition.Change(change);
 }
 
 Qel::CPtr<ISectionTemplate> CFormModelItem::GetSection() const {
-  if (Removed() || !m_row.sectionId) return nullptr;
+  if (!m_definition || !m_row.sectionId) return nullptr;
   return Qel::CPtr<ISectionTemplate>(m_definition->Section(m_row.sectionId));
 }
 
@@ -1539,7 +1572,7 @@ void CFormModelItem::SetMinCount(int count) {
   row.minCount = CheckedCount(count);
   CDefinitionChange change;
   change.Update(m_row, row);
-  Live().Change(std::move(change));
+  Live().Change(change);
 }
 
 void CFormModelItem::SetMaxCount(int count) {
@@ -1548,7 +1581,7 @@ void CFormModelItem::SetMaxCount(int count) {
   row.maxCount = CheckedCount(count);
   CDefinitionChange change;
   change.Update(m_row, row);
-  Live().Change(std::move(change));
+  Live().Change(change);
 }
 
 // ---- rules and registration parameters
@@ -1574,7 +1607,7 @@ void CRuleDefs::Remove(IRuleDef* rule) {
   if (!own || own->Removed() || own->Row().ownerNodeId != m_key.owner) Qel::GenerateInternalError();
   CDefinitionChange change;
   change.Delete(own->Row());
-  definition.Change(std::move(change));
+  definition.Change(change);
 }
 
 void CRuleDef::SetName(const Qel::CUnicodeString& name) {
@@ -1582,7 +1615,7 @@ void CRuleDef::SetName(const Qel::CUnicodeString& name) {
   row.name = CheckedName(name);
   CDefinitionChange change;
   change.Update(m_row, row);
-  Live().Change(std::move(change));
+  Live().Change(change);
 }
 
 void CRuleDef::SetEnabled(bool enabled) {
@@ -1590,7 +1623,7 @@ void CRuleDef::SetEnabled(bool enabled) {
   row.enabled = enabled;
   CDefinitionChange change;
   change.Update(m_row, row);
-  Live().Change(std::move(change));
+  Live().Change(change);
 }
 
 Qel::CPtr<ITemplateNode> CRuleDef::GetOwnerNode() const {
@@ -1618,7 +1651,7 @@ void CRegistrationParameterDefs::Remove(IRegistrationParameterDef* parameter) {
   if (!own || own->Removed()) Qel::GenerateInternalError();
   CDefinitionChange change;
   change.Delete(own->Row());
-  definition.Change(std::move(change));
+  definition.Change(change);
 }
 
 void CRegistrationParameterDef::SetName(const Qel::CUnicodeString& name) {
@@ -1626,7 +1659,7 @@ void CRegistrationParameterDef::SetName(const Qel::CUnicodeString& name) {
   row.name = CheckedName(name);
   CDefinitionChange change;
   change.Update(m_row, row);
-  Live().Change(std::move(change));
+  Live().Change(change);
 }
 
 // ---- forms
@@ -1647,6 +1680,8 @@ void CSectionFormKeeper::OnFormChanged() {
 }  // namespace
 
 Qel::CPtr<IDocumentTemplatesDB> CreateDocumentTemplatesDB(CProjectContext* context, Qel::IObject* owner) {
+  // No undo step of an earlier opening can still need a replaced image.
+  context->Store().Definitions().CollectUnusedImages();
   auto list = Qel::MakeObject<CDefinitionsDB>(context, owner);
   list->Load();
   return Qel::CPtr<IDocumentTemplatesDB>(list.Get());
