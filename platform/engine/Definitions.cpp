@@ -526,6 +526,20 @@ private:
   CDefinitionChange m_change;
 };
 
+// A definition's rename undone by renaming it back.
+class CDefinitionRenameEvent : public IUndoEvent {
+public:
+  CDefinitionRenameEvent(CDefinition* definition, QString name) : m_definition(definition), m_name(std::move(name)) {}
+  void Execute() override {
+    if (!m_definition->IsDeleted()) m_definition->SetName(m_name);
+  }
+  bool Merge(IUndoEvent*, bool, Qel::CPtr<IUndoEvent>&) override { return false; }
+
+private:
+  Qel::CPtr<CDefinition> m_definition;
+  QString m_name;
+};
+
 class CDefinitionsDB : public IDocumentTemplatesDB {
 public:
   CDefinitionsDB(CProjectContext* context, Qel::IObject* owner) : m_context(context), m_owner(owner) {}
@@ -636,8 +650,10 @@ void CDefinition::SetName(const Qel::CUnicodeString& name) {
   if (IsLocked() && !IsLockedByCaller()) throw Qel::CError("ERR_EN_OBJECT_LOCKED", {GetName()});
   const QString checked = CheckedName(name);
   if (checked == m_named.name) return;
+  if (!m_db) throw Qel::CError("ERR_EN_OBJECT_DELETED");
   m_db->Rename(this, checked);
-  m_named.name = checked;
+  const QString old = std::exchange(m_named.name, checked);
+  m_undo->AddEvent(Qel::CPtr<IUndoEvent>(new CDefinitionRenameEvent(this, old)).Get());
   m_db->NotifyChanged(this);
 }
 
@@ -836,6 +852,8 @@ void CDefinition::ApplyRow(const CRowChange<T>& change, std::set<CCollectionKey>
 }
 
 void CDefinition::Change(CDefinitionChange& change) {
+  // Definitions, like their reports, belong to the UI thread.
+  if (!IsUIThread()) Qel::GenerateInternalError();
   if (m_deleted) throw Qel::CError("ERR_EN_OBJECT_DELETED");
   if (IsLocked() && !IsLockedByCaller()) throw Qel::CError("ERR_EN_OBJECT_LOCKED", {GetName()});
   if (change.IsEmpty()) return;

@@ -377,6 +377,7 @@ std::vector<CMutationCase> MutationCases() {
        [](CDefinitionFixture& f) { f.definition->GetRegistrationParameterDefs()->Add("Region"); },
        {"parameters added:Region"}},
       {"definition disabled", [](CDefinitionFixture& f) { f.definition->SetDisabled(true); }, {"definitions changed:definition:Invoice"}},
+      {"definition renamed", [](CDefinitionFixture& f) { f.definition->SetName("Bill"); }, {"definitions changed:definition:Bill"}},
       {"form control added",
        [](CDefinitionFixture& f) {
          f.definition->GetFormLayouts()->GetSectionForm(SectionAt(f.definition, 0))->GetChildControls()->AddControl(
