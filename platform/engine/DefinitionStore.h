@@ -178,6 +178,10 @@ public:
 
   // The schema step that adds the definition tables (from schema version 1 to 2).
   static void CreateTables(CSqlProjectStore& store);
+  static constexpr const char* Tables[] = {CDefinitionRow::Table,   CNodeRow::Table,     "qv_template_images",
+                                           CPageTemplateRow::Table, CBlockRow::Table,    CFormItemRow::Table,
+                                           CRuleDefRow::Table,      CRegistrationParameterRow::Table,
+                                           CFormControlRow::Table};
 
   std::vector<CDefinitionListRow> LoadDefinitions();
   CDefinitionContent LoadContent(int64_t definitionId);

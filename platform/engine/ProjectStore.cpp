@@ -11,7 +11,9 @@
 #include <QSqlQuery>
 #include <QUrl>
 #include <QVariant>
+#include <algorithm>
 #include <atomic>
+#include <span>
 
 namespace FormsController {
 
@@ -24,11 +26,14 @@ QString NewConnectionName() {
   return QStringLiteral("qv-project-%1").arg(++counter);
 }
 
-// The steps of the schema: step i takes a file from version i + 1 to i + 2. A new file is made with the first
-// schema and every step, so that new and upgraded files cannot differ.
-using TSchemaStep = void (*)(CSqlProjectStore& store);
-const TSchemaStep SchemaSteps[] = {
-    &CDefinitionStore::CreateTables,
+// The steps of the schema: step i takes a file from version i + 1 to i + 2 and adds the tables it names. A new
+// file is made with the first schema and every step, so that new and upgraded files cannot differ.
+struct CSchemaStep {
+  void (*run)(CSqlProjectStore& store);
+  std::span<const char* const> tables;
+};
+const CSchemaStep SchemaSteps[] = {
+    {&CDefinitionStore::CreateTables, CDefinitionStore::Tables},
 };
 static_assert(std::size(SchemaSteps) == CSqliteProjectStore::SchemaVersion - 1);
 
@@ -378,7 +383,7 @@ void CSqliteProjectStore::CreateSchema(const QString& name, const QString& ident
       {"name", name},
   };
   for (const auto& [key, value] : meta) Exec("INSERT INTO qv_meta (key, value) VALUES (?, ?)", {QString(key), value});
-  for (TSchemaStep step : SchemaSteps) step(*this);
+  for (const CSchemaStep& step : SchemaSteps) step.run(*this);
   Exec("UPDATE qv_meta SET value = ? WHERE key = 'schema_version'", {QString::number(SchemaVersion)});
   t.Commit();
 }
@@ -393,7 +398,7 @@ void CSqliteProjectStore::Upgrade(int fromVersion) {
       if (GetMeta("schema_version") != QString::number(SchemaVersion)) RaiseDamaged(m_location);
       return;
     }
-    for (int version = fromVersion; version < SchemaVersion; ++version) SchemaSteps[version - 1](*this);
+    for (int version = fromVersion; version < SchemaVersion; ++version) SchemaSteps[version - 1].run(*this);
     Exec("UPDATE qv_meta SET value = ? WHERE key = 'schema_version'", {QString::number(SchemaVersion)});
     t.Commit();
   } catch (const Qel::CError& error) {
@@ -442,9 +447,13 @@ CSqliteProjectStore::CFileFacts CSqliteProjectStore::CheckProjectFile(const QStr
       while (q.next()) meta.insert(q.value(0).toString(), q.value(1).toString());
       if (q.lastError().isValid()) fail(q.lastError());
       q.finish();
-      // A project has its tables; a file that has lost them is damaged, whatever its header says.
+      // A project has the tables of its schema; a file that has lost them is damaged, whatever its header says.
+      bool schemaOk = false;
+      facts.schemaVersion = meta.value("schema_version").toInt(&schemaOk);
       QStringList names;
       for (const char* table : BaseTables) names << QString("'%1'").arg(QLatin1String(table));
+      for (int step = 0; step < std::min<int>(facts.schemaVersion - 1, int(std::size(SchemaSteps))); ++step)
+        for (const char* table : SchemaSteps[step].tables) names << QString("'%1'").arg(QLatin1String(table));
       if (!q.exec("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN (" + names.join(", ") + ")") ||
           !q.next())
         fail(q.lastError());
@@ -452,11 +461,10 @@ CSqliteProjectStore::CFileFacts CSqliteProjectStore::CheckProjectFile(const QStr
       q.finish();
       db.close();
       if (meta.value("format") != ProjectFormatName) RaiseForeign(path);
-      bool versionOk = false, schemaOk = false;
+      bool versionOk = false;
       facts.fileVersion = int32_t(meta.value("file_version").toLongLong(&versionOk));
-      facts.schemaVersion = meta.value("schema_version").toInt(&schemaOk);
       if (!versionOk || !schemaOk || facts.schemaVersion < 1 || meta.value("project_id").isEmpty()) RaiseDamaged(path);
-      if (facts.schemaVersion <= SchemaVersion && tables != int(std::size(BaseTables))) RaiseDamaged(path);
+      if (facts.schemaVersion <= SchemaVersion && tables != int(names.size())) RaiseDamaged(path);
     } catch (...) {
       db = QSqlDatabase();
       QSqlDatabase::removeDatabase(connection);

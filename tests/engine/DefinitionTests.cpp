@@ -773,3 +773,17 @@ TEST(EngineDefinitions, AFileOfANewerSchemaIsRefusedAndLeftByteIdentical) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EngineDefinitions, AFileOfTheCurrentSchemaThatLostADefinitionTableIsDamaged) {
+  CProjectFixture f;
+  const QString path = f.workspace->GetPath();
+  f.workspace->CloseProject();
+  Execute(path, "DROP TABLE qv_registration_parameters");
+  const QByteArray before = ReadBytes(path);
+  EXPECT_EQ(ErrorKeyOf([&] { f.workspace->OpenProject(path); }), "ERR_EN_PROJECT_FILE_DAMAGED");
+  EXPECT_EQ(ReadBytes(path), before);
+}
+
+}  // namespace
