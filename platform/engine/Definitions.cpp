@@ -119,9 +119,10 @@ protected:
 };
 
 template <class I>
-class CNodeImpl : public CDefinitionPart<I, CNodeRow> {
+class CNodeImpl : public CDefinitionPart<I, CNodeRow>, public IPersistentObject {
 public:
   using CDefinitionPart<I, CNodeRow>::CDefinitionPart;
+  Qel::CPtr<IPersistentReference> GetReference() override;
   Qel::CUnicodeString GetName() const override { return this->m_row.name; }
   void SetName(const Qel::CUnicodeString& name) override;
   int GetNodeType() const override { return this->m_row.nodeType; }
@@ -161,9 +162,10 @@ private:
   void SetFlag(int flag, bool value);
 };
 
-class CPageTemplate : public CDefinitionPart<IPageTemplate, CPageTemplateRow> {
+class CPageTemplate : public CDefinitionPart<IPageTemplate, CPageTemplateRow>, public IPersistentObject {
 public:
   using CDefinitionPart::CDefinitionPart;
+  Qel::CPtr<IPersistentReference> GetReference() override;
   int64_t GetId() const override { return m_row.id; }
   Qel::CPtr<ISectionTemplate> GetSection() const override;
   Qel::CPtr<ITemplateBlocks> GetBlocks() override;
@@ -175,9 +177,10 @@ public:
   bool IsDeleted() const override { return Removed(); }
 };
 
-class CTemplateBlock : public CDefinitionPart<ITemplateBlock, CBlockRow> {
+class CTemplateBlock : public CDefinitionPart<ITemplateBlock, CBlockRow>, public IPersistentObject {
 public:
   using CDefinitionPart::CDefinitionPart;
+  Qel::CPtr<IPersistentReference> GetReference() override;
   int64_t GetId() const override { return m_row.id; }
   int GetBlockType() const override { return m_row.blockType; }
   Qel::CUnicodeString GetName() const override;
@@ -396,6 +399,10 @@ public:
   Qel::CPtr<IUndoStack> GetUndoStack() override { return Qel::CPtr<IUndoStack>(m_undo.Get()); }
 
   // The model.
+  const QString& ProjectIdentifier() const { return m_context->m_identifier; }
+  Qel::CPtr<IPersistentReference> ReferenceTo(int kind, int64_t id) const {
+    return MakeDefinitionPartReference(kind, m_context->m_identifier, m_named.identity, id);
+  }
   void EnsureLoaded();
   const CDefinitionRow& DefinitionRow() const { return m_row; }
   void ChangeDefinitionRow(const CDefinitionRow& row);
@@ -1254,6 +1261,11 @@ Qel::CArray<Qel::CPtr<ITemplateBlock>> CNodeImpl<I>::GetBlocks() const {
 }
 
 template <class I>
+Qel::CPtr<IPersistentReference> CNodeImpl<I>::GetReference() {
+  return this->Live().ReferenceTo(PK_TemplateNode, this->m_row.id);
+}
+
+template <class I>
 Qel::CPtr<IRuleDefs> CNodeImpl<I>::GetRuleDefs() {
   return Qel::CPtr<IRuleDefs>(this->Live().template Collection<CRuleDefs>({TCollection::Rules, this->m_row.id}));
 }
@@ -1352,6 +1364,8 @@ void CPageTemplates::RemovePage(IPageTemplate* page) {
 Qel::CPtr<ISectionTemplate> CPageTemplate::GetSection() const {
   return Qel::CPtr<ISectionTemplate>(Removed() ? nullptr : m_definition->Section(m_row.sectionId));
 }
+
+Qel::CPtr<IPersistentReference> CPageTemplate::GetReference() { return Live().ReferenceTo(PK_PageTemplate, m_row.id); }
 
 Qel::CPtr<ITemplateBlocks> CPageTemplate::GetBlocks() {
   return Qel::CPtr<ITemplateBlocks>(Live().Collection<CTemplateBlocks>({TCollection::Blocks, m_row.id}));
@@ -1487,6 +1501,8 @@ void CTemplateBlocks::RemoveBlock(ITemplateBlock* block) {
   for (auto it = gone.rbegin(); it != gone.rend(); ++it) change.Delete(definition.Blocks().at(*it));
   definition.Change(change);
 }
+
+Qel::CPtr<IPersistentReference> CTemplateBlock::GetReference() { return Live().ReferenceTo(PK_TemplateBlock, m_row.id); }
 
 Qel::CUnicodeString CTemplateBlock::GetName() const {
   Qel::CPtr<ITemplateNode> node = GetTemplateNode();
@@ -1696,6 +1712,22 @@ void CSectionFormKeeper::OnFormChanged() {
 }
 
 }  // namespace
+
+Qel::CPtr<Qel::IObject> ResolveDefinitionPart(IDocumentTemplate* definition, const QString& project, int kind, int64_t id) {
+  auto* own = dynamic_cast<CDefinition*>(definition);
+  if (!own || own->IsDeleted() || own->ProjectIdentifier() != project) return nullptr;
+  own->EnsureLoaded();
+  switch (kind) {
+  case PK_TemplateNode:
+    return own->Nodes().count(id) ? Qel::CPtr<Qel::IObject>(own->Node(id)) : nullptr;
+  case PK_TemplateBlock:
+    return own->Blocks().count(id) ? Qel::CPtr<Qel::IObject>(own->Block(id)) : nullptr;
+  case PK_PageTemplate:
+    return own->Pages().count(id) ? Qel::CPtr<Qel::IObject>(own->Page(id)) : nullptr;
+  default:
+    return nullptr;
+  }
+}
 
 Qel::CPtr<IDocumentTemplatesDB> CreateDocumentTemplatesDB(CProjectContext* context, Qel::IObject* owner) {
   // No undo step of an earlier opening can still need a replaced image.

@@ -2,6 +2,8 @@
 // once per collection, definitions are deleted all or none, and project files of the older schema are upgraded.
 
 #include "EngineTestSupport.h"
+#include "QelArchive.h"
+#include "QelFile.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -784,6 +786,54 @@ TEST(EngineDefinitions, AFileOfTheCurrentSchemaThatLostADefinitionTableIsDamaged
   const QByteArray before = ReadBytes(path);
   EXPECT_EQ(ErrorKeyOf([&] { f.workspace->OpenProject(path); }), "ERR_EN_PROJECT_FILE_DAMAGED");
   EXPECT_EQ(ReadBytes(path), before);
+}
+
+}  // namespace
+
+namespace {
+
+Qel::CPtr<IPersistentReference> ThroughArchive(Qel::IObject* object) {
+  Qel::CPtr<IPersistentReference> reference = dynamic_cast<IPersistentObject*>(object)->GetReference();
+  Qel::CMemoryFile memory;
+  {
+    Qel::CArchive out(&memory, Qel::CArchive::store);
+    out.WriteObject(reference.Get());
+    out.Close();
+  }
+  memory.SeekToBegin();
+  Qel::CArchive in(&memory, Qel::CArchive::load);
+  return Qel::CheckedCast<IPersistentReference>(in.ReadObject());
+}
+
+TEST(EngineDefinitions, ReferencesToFieldsBlocksAndPagesSurviveAnArchiveAndResolveInTheirDefinitionOnly) {
+  CDefinitionFixture f;
+  Qel::CPtr<IDocumentTemplate> other = f.workspace->GetDocumentDefinitions()->AddNew("Other");
+  Qel::CPtr<ITemplateNode> field = f.definition->GetTemplateNodes()->FindByName("Field6");
+  Qel::CPtr<IPageTemplate> page = SectionAt(f.definition, 1)->GetPageTemplates()->GetAt(1);
+  Qel::CPtr<ITemplateBlock> block = page->GetBlocks()->GetAt(2);
+  Qel::CPtr<IPersistentReference> toField = ThroughArchive(field.Get());
+  Qel::CPtr<IPersistentReference> toPage = ThroughArchive(page.Get());
+  Qel::CPtr<IPersistentReference> toBlock = ThroughArchive(block.Get());
+  Qel::CPtr<IPersistentReference> toSection = ThroughArchive(SectionAt(f.definition, 2));
+  EXPECT_EQ(toField->GetKind(), PK_TemplateNode);
+  EXPECT_EQ(toBlock->GetKind(), PK_TemplateBlock);
+  EXPECT_EQ(toPage->GetKind(), PK_PageTemplate);
+  EXPECT_EQ(toField->ResolveIn(f.definition.Get()).Get(), static_cast<Qel::IObject*>(field.Get()));
+  EXPECT_EQ(toPage->ResolveIn(f.definition.Get()).Get(), static_cast<Qel::IObject*>(page.Get()));
+  EXPECT_EQ(toBlock->Resolve(f.workspace.Get()).Get(), static_cast<Qel::IObject*>(block.Get()));
+  EXPECT_TRUE(toField->ResolveIn(other.Get()).IsNull());
+
+  // After reopening, the references find the new objects of the same rows; deleted parts are not found.
+  f.Reopen();
+  Qel::CPtr<Qel::IObject> section = toSection->ResolveIn(f.definition.Get());
+  ASSERT_TRUE(dynamic_cast<ISectionTemplate*>(section.Get()));
+  EXPECT_EQ(dynamic_cast<ISectionTemplate*>(section.Get())->GetName().Q(), "Part3");
+  EXPECT_EQ(dynamic_cast<ITemplateNode*>(toField->Resolve(f.workspace.Get()).Get())->GetName().Q(), "Field6");
+  f.definition->GetTemplateNodes()->DeleteNodes({f.definition->GetTemplateNodes()->FindByName("Field6")});
+  EXPECT_TRUE(toField->ResolveIn(f.definition.Get()).IsNull());
+  f.definition->GetUndoStack()->Undo();
+  EXPECT_EQ(toField->ResolveIn(f.definition.Get()).Get(),
+            static_cast<Qel::IObject*>(f.definition->GetTemplateNodes()->FindByName("Field6").Get()));
 }
 
 }  // namespace
