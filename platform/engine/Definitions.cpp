@@ -128,6 +128,7 @@ public:
   int GetNodeType() const override { return this->m_row.nodeType; }
   int64_t GetId() const override { return this->m_row.id; }
   Qel::CPtr<ITemplateNode> GetParent() const override;
+  void SetParent(ITemplateNode* parent) override;
   Qel::CPtr<ITemplateNodes> GetChildNodes() override;
   Qel::CPtr<ITemplateNode> GetContainerNode() const override;
   Qel::CArray<Qel::CPtr<ITemplateBlock>> GetBlocks() const override;
@@ -185,11 +186,13 @@ public:
   int GetBlockType() const override { return m_row.blockType; }
   Qel::CUnicodeString GetName() const override;
   Qel::CPtr<ITemplateNode> GetTemplateNode() const override;
+  Qel::CPtr<ITemplateBlock> GetParentBlock() const override;
   Qel::CPtr<ITemplateBlocks> GetContainer() const override;
   Qel::CPtr<ITemplateBlocks> GetChildBlocks() override;
   Qel::CPtr<IPageTemplate> GetPageTemplate() const override;
   Qel::CArray<Qel::CRect> GetRegion() const override;
   void SetRegion(const Qel::CArray<Qel::CRect>& region) override;
+  void MoveBy(int dx, int dy) override;
   bool IsDeleted() const override { return Removed(); }
 };
 
@@ -292,6 +295,7 @@ public:
   Qel::CPtr<ITemplateNode> FindByName(const Qel::CUnicodeString& name) const override;
   Qel::CPtr<ITemplateNode> CreateNode(int type, const Qel::CUnicodeString& name) override;
   void DeleteNodes(const Qel::CArray<Qel::CPtr<ITemplateNode>>& nodes) override;
+  void MoveNode(ITemplateNode* node, int index) override;
   Qel::CPtr<IDocumentTemplate> GetDocumentTemplate() const override;
 };
 
@@ -1203,6 +1207,17 @@ void CTemplateNodes::DeleteNodes(const Qel::CArray<Qel::CPtr<ITemplateNode>>& no
   definition.Change(change);
 }
 
+void CTemplateNodes::MoveNode(ITemplateNode* node, int index) {
+  CDefinition& definition = Live();
+  if (!node || node->IsDeleted() || node->GetDocumentTemplate().Get() != static_cast<IDocumentTemplate*>(&definition))
+    Qel::GenerateInternalError();
+  const CNodeRow& row = definition.Nodes().at(node->GetId());
+  if (row.parentId != m_key.owner) Qel::GenerateInternalError();
+  CDefinitionChange change;
+  Reorder(change, definition.Nodes(), Members(), row, index);
+  definition.Change(change);
+}
+
 Qel::CPtr<IDocumentTemplate> CTemplateNodes::GetDocumentTemplate() const {
   return Qel::CPtr<IDocumentTemplate>(m_definition);
 }
@@ -1231,6 +1246,31 @@ template <class I>
 Qel::CPtr<ITemplateNode> CNodeImpl<I>::GetParent() const {
   if (this->Removed() || this->m_row.parentId == 0) return nullptr;
   return Qel::CPtr<ITemplateNode>(this->m_definition->Node(this->m_row.parentId));
+}
+
+template <class I>
+void CNodeImpl<I>::SetParent(ITemplateNode* parent) {
+  CDefinition& definition = this->Live();
+  if (!parent || parent->IsDeleted() || parent->GetDocumentTemplate().Get() != static_cast<IDocumentTemplate*>(&definition) ||
+      !parent->GetChildNodes() || this->m_row.nodeType == TNT_Section)
+    Qel::GenerateInternalError();
+  for (Qel::CPtr<ITemplateNode> at(parent); at; at = at->GetParent())
+    if (at->GetId() == this->m_row.id) Qel::GenerateInternalError();
+  if (parent->GetId() == this->m_row.parentId) return;
+  CDefinitionChange change;
+  CNodeRow moved = this->m_row;
+  moved.parentId = parent->GetId();
+  moved.position = int(definition.Members({TCollection::Nodes, moved.parentId}).size());
+  change.Update(this->m_row, moved);
+  // The collection it leaves closes its gap.
+  int position = 0;
+  for (int64_t id : definition.Members({TCollection::Nodes, this->m_row.parentId})) {
+    if (id == moved.id) continue;
+    CNodeRow row = definition.Nodes().at(id);
+    row.position = position++;
+    change.Update(definition.Nodes().at(id), row);
+  }
+  definition.Change(change);
 }
 
 template <class I>
@@ -1515,6 +1555,11 @@ Qel::CPtr<ITemplateNode> CTemplateBlock::GetTemplateNode() const {
   return Qel::CPtr<ITemplateNode>(m_definition->Node(m_row.nodeId));
 }
 
+Qel::CPtr<ITemplateBlock> CTemplateBlock::GetParentBlock() const {
+  if (Removed() || !m_row.parentBlockId) return nullptr;
+  return Qel::CPtr<ITemplateBlock>(m_definition->Block(m_row.parentBlockId));
+}
+
 Qel::CPtr<ITemplateBlocks> CTemplateBlock::GetContainer() const {
   if (Removed()) return nullptr;
   if (m_row.parentBlockId)
@@ -1542,6 +1587,27 @@ void CTemplateBlock::SetRegion(const Qel::CArray<Qel::CRect>& region) {
   row.region = RegionRects(region);
   CDefinitionChange change;
   change.Update(m_row, row);
+  definition.Change(change);
+}
+
+void CTemplateBlock::MoveBy(int dx, int dy) {
+  CDefinition& definition = Live();
+  if (dx == 0 && dy == 0) return;
+  std::set<int64_t> moving{m_row.id};
+  for (bool more = true; more;) {
+    more = false;
+    for (const auto& [id, row] : definition.Blocks())
+      if (row.parentBlockId && moving.count(row.parentBlockId) && !moving.count(id)) {
+        moving.insert(id);
+        more = true;
+      }
+  }
+  CDefinitionChange change;
+  for (int64_t id : moving) {
+    CBlockRow row = definition.Blocks().at(id);
+    for (QRect& r : row.region) r.translate(dx, dy);
+    change.Update(definition.Blocks().at(id), row);
+  }
   definition.Change(change);
 }
 

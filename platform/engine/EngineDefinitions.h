@@ -62,12 +62,15 @@ class ITemplateNode : public virtual Qel::IObject {
 public:
   virtual Qel::CUnicodeString GetName() const = 0;
   virtual void SetName(const Qel::CUnicodeString& name) = 0;
-  // TTemplateNodeType.
+  // TTemplateNodeType (both names are in use).
   virtual int GetNodeType() const = 0;
+  int GetType() const { return GetNodeType(); }
   // Key of the node in its definition; never used again for another node of the project.
   virtual int64_t GetId() const = 0;
   // The node above; null for a section.
   virtual Qel::CPtr<ITemplateNode> GetParent() const = 0;
+  // Moves a field, group or table to the end of another section, group or table of the definition (not into itself).
+  virtual void SetParent(ITemplateNode* parent) = 0;
   // The nodes inside (fields of a section, a group or a table); null for a kind that holds none.
   virtual Qel::CPtr<ITemplateNodes> GetChildNodes() = 0;
   // The group or table the node lies in; null when it lies directly in its section.
@@ -96,6 +99,8 @@ public:
   // Deletes the nodes (of this collection or below) with what they hold. The fields of a deleted section whose
   // blocks lie on pages of other sections are kept: they move to the section of those pages.
   virtual void DeleteNodes(const Qel::CArray<Qel::CPtr<ITemplateNode>>& nodes) = 0;
+  // Puts a node of this collection at the index (0 … count - 1).
+  virtual void MoveNode(ITemplateNode* node, int index) = 0;
   virtual Qel::CPtr<IDocumentTemplate> GetDocumentTemplate() const = 0;
 };
 
@@ -155,11 +160,15 @@ public:
 class ITemplateBlock : public virtual Qel::IObject {
 public:
   virtual int64_t GetId() const = 0;
-  // TTemplateBlockType.
+  // TTemplateBlockType (both names are in use).
   virtual int GetBlockType() const = 0;
+  int GetType() const { return GetBlockType(); }
   // The name of its field; empty without one.
   virtual Qel::CUnicodeString GetName() const = 0;
   virtual Qel::CPtr<ITemplateNode> GetTemplateNode() const = 0;
+  Qel::CPtr<ITemplateNode> GetField() const { return GetTemplateNode(); }
+  // The block this one lies in (a table's column, a group's member); null on the page itself.
+  virtual Qel::CPtr<ITemplateBlock> GetParentBlock() const = 0;
   // The collection the block lies in.
   virtual Qel::CPtr<ITemplateBlocks> GetContainer() const = 0;
   virtual Qel::CPtr<ITemplateBlocks> GetChildBlocks() = 0;
@@ -167,6 +176,8 @@ public:
   // Rectangles in page-image pixels.
   virtual Qel::CArray<Qel::CRect> GetRegion() const = 0;
   virtual void SetRegion(const Qel::CArray<Qel::CRect>& region) = 0;
+  // Moves the block and the blocks inside it.
+  virtual void MoveBy(int dx, int dy) = 0;
   virtual bool IsDeleted() const = 0;
 };
 

@@ -356,6 +356,17 @@ std::vector<CMutationCase> MutationCases() {
          SectionAt(f.definition, 0)->GetPageTemplates()->GetAt(0)->GetBlocks()->GetAt(1)->SetRegion(Box(2, 2, 30, 30));
        },
        {"page1.blocks changed:block:Field1"}},
+      {"block moved with its columns",
+       [](CDefinitionFixture& f) {
+         SectionAt(f.definition, 0)->GetPageTemplates()->GetAt(0)->GetBlocks()->GetAt(4)->MoveBy(3, -2);
+       },
+       {"page1.blocks changed:block:Items"}},
+      {"field moved to another section",
+       [=](CDefinitionFixture& f) { field(f, "Field2")->SetParent(SectionAt(f.definition, 1)); },
+       {"part1.fields removed:Field2 changed:Field3,Field4,Field5,Field6,Field7,Items", "part2.fields added:Field2"}},
+      {"field moved in its section",
+       [=](CDefinitionFixture& f) { SectionAt(f.definition, 1)->GetFields()->MoveNode(field(f, "Field10").Get(), 0); },
+       {"part2.fields changed:Field10,Field8,Field9"}},
       {"block removed",
        [](CDefinitionFixture& f) {
          Qel::CPtr<ITemplateBlocks> blocks = SectionAt(f.definition, 0)->GetPageTemplates()->GetAt(0)->GetBlocks();
