@@ -266,6 +266,7 @@ void CDefinitionStore::CreateTables(CSqlProjectStore& store) {
              "image_id INTEGER REFERENCES qv_template_images(id), frame INTEGER NOT NULL, width INTEGER NOT NULL, "
              "height INTEGER NOT NULL)");
   store.Exec("CREATE INDEX qv_page_templates_definition ON qv_page_templates (definition_id)");
+  store.Exec("CREATE INDEX qv_page_templates_image ON qv_page_templates (image_id)");
   store.Exec("CREATE TABLE qv_template_blocks (id INTEGER PRIMARY KEY AUTOINCREMENT, "
              "definition_id INTEGER NOT NULL REFERENCES qv_named(id), "
              "page_template_id INTEGER NOT NULL REFERENCES qv_page_templates(id), "
