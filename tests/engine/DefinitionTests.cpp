@@ -367,6 +367,33 @@ std::vector<CMutationCase> MutationCases() {
       {"field moved in its section",
        [=](CDefinitionFixture& f) { SectionAt(f.definition, 1)->GetFields()->MoveNode(field(f, "Field10").Get(), 0); },
        {"part2.fields changed:Field10,Field8,Field9"}},
+      {"section flag",
+       [](CDefinitionFixture& f) { SectionAt(f.definition, 0)->SetFlagB(true); },
+       {"sections changed:Part1", "items changed:item:Part1"}},
+      {"block for an existing field",
+       [=](CDefinitionFixture& f) {
+         SectionAt(f.definition, 0)->GetPageTemplates()->GetAt(0)->GetBlocks()->CreateForField(field(f, "Field5").Get(),
+                                                                                               Box(70, 70, 90, 80));
+       },
+       {"page1.blocks added:block:Field5"}},
+      {"annex added",
+       [](CDefinitionFixture& f) { f.definition->GetFormModel()->GetRoot()->GetChildren()->Add(FMI_Annex); },
+       {"items added:item:annex"}},
+      {"rule added", [](CDefinitionFixture& f) { f.definition->GetRuleDefs()->Add("Limit", "Script"); }, {"rules added:rule:Limit"}},
+      {"rule removed",
+       [](CDefinitionFixture& f) { f.definition->GetRuleDefs()->Remove(f.definition->GetRuleDefs()->GetAt(0).Get()); },
+       {"rules removed:rule:Total"}},
+      {"parameter removed",
+       [](CDefinitionFixture& f) {
+         f.definition->GetRegistrationParameterDefs()->Remove(f.definition->GetRegistrationParameterDefs()->GetAt(0).Get());
+       },
+       {"parameters removed:Customer"}},
+      {"form control moved",
+       [](CDefinitionFixture& f) {
+         f.definition->GetFormLayouts()->GetSectionForm(SectionAt(f.definition, 0))->GetChildControls()->GetAt(0)->SetRect(
+             Qel::CRect(5, 5, 50, 25));
+       },
+       {"part1.form changed:control:5"}},
       {"block removed",
        [](CDefinitionFixture& f) {
          Qel::CPtr<ITemplateBlocks> blocks = SectionAt(f.definition, 0)->GetPageTemplates()->GetAt(0)->GetBlocks();
@@ -845,6 +872,24 @@ TEST(EngineDefinitions, ReferencesToFieldsBlocksAndPagesSurviveAnArchiveAndResol
   f.definition->GetUndoStack()->Undo();
   EXPECT_EQ(toField->ResolveIn(f.definition.Get()).Get(),
             static_cast<Qel::IObject*>(f.definition->GetTemplateNodes()->FindByName("Field6").Get()));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EngineDefinitions, AFontChangeOfAFormControlIsStoredAndUndone) {
+  CDefinitionFixture f;
+  const QString original = Dump(f.definition);
+  Qel::CPtr<IFormControl> form = f.definition->GetFormLayouts()->GetSectionForm(SectionAt(f.definition, 0));
+  form->GetChildControls()->GetAt(0)->GetStyle()->GetCaptionFont()->SetFaceName("Mono");
+  const QString changed = Dump(f.definition);
+  EXPECT_NE(changed, original);
+  f.definition->GetUndoStack()->Undo();
+  EXPECT_EQ(Dump(f.definition), original);
+  f.definition->GetUndoStack()->Redo();
+  f.Reopen();
+  EXPECT_EQ(Dump(f.definition), changed);
 }
 
 }  // namespace
