@@ -61,7 +61,7 @@ struct CCollectionKey {
 using CChangedRows = std::map<size_t, std::set<int64_t>>;
 
 template <class T>
-constexpr size_t TableIndex() {
+size_t TableIndex() {
   return CAnyRowChange(CRowChange<T>{}).index();
 }
 
