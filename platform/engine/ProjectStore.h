@@ -65,6 +65,8 @@ struct CNamedRow {
 // Rows that are only a name in a list (definitions, batch types, import profiles).
 enum class TNamedList { DocumentTemplates, BatchTypes, ImportProfiles };
 
+class CDefinitionStore;
+
 class IProjectStore {
 public:
   virtual ~IProjectStore() = default;
@@ -99,6 +101,9 @@ public:
   virtual CNamedRow InsertNamed(TNamedList list, const QString& name, const QString& identity) = 0;
   virtual void RenameNamed(TNamedList list, int64_t id, const QString& name) = 0;
   virtual void DeleteNamed(TNamedList list, const std::vector<int64_t>& ids) = 0;
+
+  // What definitions hold beyond their name (DefinitionStore.h).
+  virtual CDefinitionStore& Definitions() = 0;
 };
 
 // Stores a project in any Qt SQL database through standard statements. Statements that differ between
@@ -129,17 +134,13 @@ public:
   CNamedRow InsertNamed(TNamedList list, const QString& name, const QString& identity) override;
   void RenameNamed(TNamedList list, int64_t id, const QString& name) override;
   void DeleteNamed(TNamedList list, const std::vector<int64_t>& ids) override;
+  CDefinitionStore& Definitions() override;
 
-protected:
-  CSqlProjectStore(const QString& connectionName, const QString& location);
-  QSqlDatabase Database() const;
-  // Runs a statement with bound values in order; a failure raises the error that fits the database's answer.
+  // For the parts of the store kept in files of their own (definitions) and the schema steps:
+  // runs a statement with bound values in order; a failure raises the error that fits the database's answer.
   class QSqlQuery Exec(const QString& sql, const QVariantList& values = {});
   // Inserts a row and gives its new key.
   virtual int64_t InsertReturningKey(const QString& sql, const QVariantList& values) = 0;
-  // Starts a transaction that will write; the database's plain form unless it has a better one.
-  virtual void BeginWriteTransaction();
-  [[noreturn]] virtual void RaiseDatabaseError(const class QSqlError& error) const;
 
   class CTransaction {
   public:
@@ -152,10 +153,18 @@ protected:
     bool m_done = false;
   };
 
+protected:
+  CSqlProjectStore(const QString& connectionName, const QString& location);
+  QSqlDatabase Database() const;
+  // Starts a transaction that will write; the database's plain form unless it has a better one.
+  virtual void BeginWriteTransaction();
+  [[noreturn]] virtual void RaiseDatabaseError(const class QSqlError& error) const;
+
   QString m_connection;
   QString m_location;
 
 private:
+  std::unique_ptr<CDefinitionStore> m_definitions;
   std::vector<CPageRow> InsertPages(int64_t documentId, int firstPosition, const std::vector<CNewImageFile>& files);
 };
 
@@ -171,7 +180,8 @@ public:
   // The version of a project file, checked the same way without opening it for writing.
   static int32_t ReadFileVersion(const QString& path);
 
-  static constexpr int SchemaVersion = 1;
+  // The schema this engine writes. An older file is brought up to it when it is opened; a newer one is refused.
+  static constexpr int SchemaVersion = 2;
 
 protected:
   int64_t InsertReturningKey(const QString& sql, const QVariantList& values) override;
@@ -179,8 +189,16 @@ protected:
 
 private:
   CSqliteProjectStore(const QString& connectionName, const QString& path);
+  struct CFileFacts {
+    int32_t fileVersion = 0;
+    int schemaVersion = 0;
+  };
+  // Checks without writing that the file is a whole project and reads its versions.
+  static CFileFacts CheckProjectFile(const QString& path);
   void ConnectReadWrite(bool create);
   void CreateSchema(const QString& name, const QString& identifier);
+  // Runs the schema steps from the stored version to SchemaVersion in one transaction.
+  void Upgrade(int fromVersion);
 };
 
 }  // namespace FormsController
