@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <cstring>
 #include <omp.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
@@ -36,6 +37,20 @@ QRect InkBounds(const QImage& grey) {
       }
   }
   return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// How sure the network was of the symbol: its highest probability at any step of the line where it stands.
+// Tesseract's own symbol confidence stays high for a character that a smear has turned into another one; the
+// probabilities show the doubt. 100 when the steps are not known.
+float PeakProbability(const tesseract::ResultIterator& it, const char* symbol) {
+  tesseract::ChoiceIterator choices(it);
+  const std::vector<std::vector<std::pair<const char*, float>>>* steps = choices.Timesteps();
+  if (!steps || steps->empty()) return 100;
+  float peak = 0;
+  for (const auto& step : *steps)
+    for (const auto& [text, probability] : step)
+      if (text && std::strcmp(text, symbol) == 0) peak = std::max(peak, probability);
+  return 100 * peak;
 }
 
 QString LanguageName(uint16_t id) {
@@ -93,6 +108,8 @@ void CTextRecognizer::Prepare(const std::vector<uint16_t>& languages) {
   if (m_api->Init(folder.constData(), codes.toUtf8().constData(), tesseract::OEM_LSTM_ONLY) != 0)
     throw Qel::CError("ERR_RCG_LANGUAGE_NOT_LOADED", {codes, m_options.tessdataFolder});
   Silence(*m_api);
+  // Keeps the network's probabilities per step, which the characters' confidence is read from.
+  m_api->SetVariable("lstm_choice_mode", "2");
   m_loadedLanguages = codes;
 }
 
@@ -148,7 +165,7 @@ CTextResult CTextRecognizer::Recognize(const QImage& block, ETextLayout layout, 
       CCharacter c;
       c.text = QString::fromUtf8(symbol.get());
       c.position = int(result.text.size());
-      c.confidence = it->Confidence(tesseract::RIL_SYMBOL);
+      c.confidence = std::min(it->Confidence(tesseract::RIL_SYMBOL), PeakProbability(*it, symbol.get()));
       c.uncertain = c.confidence < float(confidenceThreshold);
       int left = 0, top = 0, right = 0, bottom = 0;
       if (it->BoundingBox(tesseract::RIL_SYMBOL, &left, &top, &right, &bottom))
