@@ -16,6 +16,9 @@ struct CRecognitionPool::CState {
   // The run in progress
   const std::function<void(int, CTextRecognizer&)>* work = nullptr;
   int pageCount = 0, next = 0, done = 0, inFlight = 0;
+  // Pages may start only up to here: the caller moves it on as it takes in finished pages, so that a cancel it
+  // sees lets no more than one page per worker start after it.
+  int allowed = 0;
   bool stop = false;
   std::exception_ptr error;
 
@@ -24,7 +27,7 @@ struct CRecognitionPool::CState {
     CTextRecognizer recognizer(options);
     std::unique_lock lock(mutex);
     for (;;) {
-      workReady.wait(lock, [&] { return quitting || (work && !stop && next < pageCount); });
+      workReady.wait(lock, [&] { return quitting || (work && !stop && next < pageCount && next < allowed); });
       if (quitting) return;
       const int page = next++;
       ++inFlight;
@@ -76,17 +79,21 @@ CRunOutcome CRecognitionPool::Run(int pageCount, const std::function<void(int, C
   s.next = s.done = s.inFlight = 0;
   s.stop = false;
   s.error = nullptr;
+  s.allowed = int(s.threads.size());
   s.workReady.notify_all();
   int reported = 0;
   for (;;) {
     s.pageDone.wait(lock, [&] { return s.done != reported || (s.inFlight == 0 && (s.stop || s.next >= s.pageCount)); });
     if (s.done != reported) {
+      const int finished = s.done - reported;
       reported = s.done;
       lock.unlock();
       if (observer.progress) observer.progress(reported, pageCount);
       const bool cancel = observer.cancelRequested && observer.cancelRequested();
       lock.lock();
       if (cancel && !s.stop) s.stop = outcome.cancelled = true;
+      s.allowed += finished;
+      s.workReady.notify_all();
       continue;
     }
     break;

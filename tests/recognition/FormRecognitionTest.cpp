@@ -2,6 +2,7 @@
 // recognition with the installed Tesseract English data and ZXing.
 
 #include "PageAnalysis.h"
+#include "QelError.h"
 #include "PageRecognition.h"
 #include "RecognitionTestForms.h"
 #include "TextRecognizer.h"
@@ -112,6 +113,62 @@ TEST_F(FormRecognition, BlankPageAndOtherFormsStayUnmatched) {
   EXPECT_EQ(AnalyzePage(claim, Templates(), *recognizer).templateIndex, 1);
   const std::vector<const CPageFingerprint*> deliveryOnly{&(*templates)[0]};
   EXPECT_FALSE(AnalyzePage(claim, deliveryOnly, *recognizer).IsMatched());
+}
+
+}  // namespace
+
+namespace {
+
+void ExpectRefused(const QByteArray& bytes, const char* what) {
+  try {
+    CPageFingerprint::Deserialize(bytes);
+    ADD_FAILURE() << what << " was read";
+  } catch (const Qel::CError& e) {
+    EXPECT_EQ(e.Key().Q(), QStringLiteral("ERR_RCG_BAD_FINGERPRINT")) << what;
+  }
+}
+
+TEST_F(FormRecognition, StoredFingerprintMatchesAsTheOriginalAndDamagedOnesAreRefused) {
+  const CPageFingerprint& original = (*templates)[0];
+  const QByteArray bytes = original.Serialize();
+  const CPageFingerprint restored = CPageFingerprint::Deserialize(bytes);
+  EXPECT_EQ(restored.Serialize(), bytes);
+  ASSERT_EQ(restored.anchors.size(), original.anchors.size());
+  const QvTest::CFilling filling = QvTest::DeliveryNoteFillings()[1];
+  const QImage page = QvTest::DrawPage(QvTest::DeliveryNote(), &filling, kFilledPages[1].placement);
+  const CPageMatch match = AnalyzePage(page, {&(*templates)[1], &restored}, *recognizer);
+  EXPECT_EQ(match.templateIndex, 1);
+  // The check box "Express delivery" lands within a millimetre of where it was drawn.
+  const QRectF box = QvTest::FormBlocks(QvTest::DeliveryNote(), 300)[7].rect;
+  QTransform drawn;
+  const double mm = 300 / 25.4;
+  drawn.translate(kFilledPages[1].placement.shiftMm.x() * mm, kFilledPages[1].placement.shiftMm.y() * mm);
+  drawn.translate(105 * mm, 148.5 * mm).rotate(kFilledPages[1].placement.rotationDegrees).translate(-105 * mm, -148.5 * mm);
+  EXPECT_LE(QLineF(match.MapRect(box).center(), drawn.map(box.center())).length(), mm);
+
+  ExpectRefused(QByteArray(), "nothing");
+  ExpectRefused(bytes.left(bytes.size() - 1), "a cut-off fingerprint");
+  ExpectRefused(bytes.left(30), "a fingerprint cut off in its words");
+  ExpectRefused(bytes + QByteArray(1, '\0'), "a fingerprint with something after it");
+  QByteArray foreign = bytes;
+  foreign[0] = 'X';
+  ExpectRefused(foreign, "a foreign file");
+  QByteArray newer = bytes;
+  newer[5] = 2;
+  ExpectRefused(newer, "a later version");
+  QByteArray countless = bytes;
+  // The anchor count follows magic, version, resolution and size.
+  countless[18] = char(0x7f);
+  ExpectRefused(countless, "an impossible number of words");
+}
+
+TEST_F(FormRecognition, TemplateWithoutWordsIsRefused) {
+  try {
+    MakeFingerprint(QvTest::BlankPage(200), *recognizer);
+    ADD_FAILURE() << "a blank template was accepted";
+  } catch (const Qel::CError& e) {
+    EXPECT_EQ(e.Key().Q(), QStringLiteral("ERR_RCG_TEMPLATE_WITHOUT_WORDS"));
+  }
 }
 
 }  // namespace
