@@ -69,18 +69,46 @@ QImage Rotated(const QImage& grey, const QTransform& sourceToTarget) {
   return out;
 }
 
+// The grey page at `factor` (at most 1) of its size, each pixel the average of the area it covers. Qt's smooth
+// scaling goes through 32-bit colour and costs several times as much.
+QImage Reduced(const QImage& grey, double factor) {
+  const int w = std::max(1, int(std::lround(grey.width() * factor))), h = std::max(1, int(std::lround(grey.height() * factor)));
+  QImage out(w, h, QImage::Format_Grayscale8);
+  std::vector<int> columnStart(w + 1), rowStart(h + 1);
+  for (int x = 0; x <= w; ++x) columnStart[x] = std::min(grey.width(), int(int64_t(x) * grey.width() / w));
+  for (int y = 0; y <= h; ++y) rowStart[y] = std::min(grey.height(), int(int64_t(y) * grey.height() / h));
+  std::vector<uint32_t> sums(w);
+  for (int y = 0; y < h; ++y) {
+    std::fill(sums.begin(), sums.end(), 0);
+    for (int sy = rowStart[y]; sy < rowStart[y + 1]; ++sy) {
+      const uchar* line = grey.constScanLine(sy);
+      for (int x = 0; x < w; ++x)
+        for (int sx = columnStart[x]; sx < columnStart[x + 1]; ++sx) sums[x] += line[sx];
+    }
+    uchar* target = out.scanLine(y);
+    const int rows = std::max(1, rowStart[y + 1] - rowStart[y]);
+    for (int x = 0; x < w; ++x)
+      target[x] = uchar(sums[x] / uint32_t(rows * std::max(1, columnStart[x + 1] - columnStart[x])));
+  }
+  return out;
+}
+
 std::vector<uint8_t> LayoutSignature(const QImage& grey) {
   constexpr int cols = CPageFingerprint::kGridColumns, rows = CPageFingerprint::kGridRows;
   const int threshold = std::min(OtsuThreshold(grey), 200);
   std::vector<int64_t> ink(cols * rows), area(cols * rows);
+  std::vector<int> columnOf(grey.width());
+  for (int x = 0; x < grey.width(); ++x) columnOf[x] = x * cols / grey.width();
   for (int y = 0; y < grey.height(); ++y) {
     const uchar* line = grey.constScanLine(y);
     const int row = y * rows / grey.height();
-    for (int x = 0; x < grey.width(); ++x) {
-      const int cell = row * cols + x * cols / grey.width();
-      ++area[cell];
-      if (line[x] <= threshold) ++ink[cell];
-    }
+    int64_t* rowInk = &ink[row * cols];
+    for (int x = 0; x < grey.width(); ++x)
+      if (line[x] <= threshold) ++rowInk[columnOf[x]];
+  }
+  for (int y = 0; y < grey.height(); ++y) {
+    const int row = y * rows / grey.height();
+    for (int x = 0; x < grey.width(); ++x) ++area[row * cols + columnOf[x]];
   }
   std::vector<uint8_t> signature(cols * rows);
   // Forms are mostly paper: a quarter inked is already a full cell.
@@ -126,10 +154,7 @@ CPreparedPage Prepare(const QImage& page, CTextRecognizer& recognizer, const CAn
   prepared.dpi = ImageDpi(page);
   const QImage grey = GreyImage(page);
   const double factor = std::min(1.0, double(options.wordPassDpi) / prepared.dpi);
-  QImage small = factor < 1.0 ? GreyImage(grey.scaled(std::max(1, int(std::lround(grey.width() * factor))),
-                                                      std::max(1, int(std::lround(grey.height() * factor))),
-                                                      Qt::IgnoreAspectRatio, Qt::SmoothTransformation))
-                              : grey;
+  QImage small = factor < 1.0 ? Reduced(grey, factor) : grey;
   const int smallDpm = int(std::lround(page.dotsPerMeterX() > 0 ? page.dotsPerMeterX() * factor : 300 / 0.0254 * factor));
   small.setDotsPerMeterX(smallDpm);
   small.setDotsPerMeterY(smallDpm);
@@ -279,14 +304,11 @@ double EstimateSkew(const QImage& grey, double maxDegrees) {
   }
   if (ink.size() < 100) return 0;
   // Enough points for the profile and no more: the cost grows with every angle tried.
-  const size_t step = std::max<size_t>(1, ink.size() / 60000);
+  const size_t step = std::max<size_t>(1, ink.size() / 30000);
   const int diagonal = int(std::hypot(grey.width(), grey.height())) + 2;
   std::vector<int> profile(size_t(diagonal) * 2);
-  double bestAngle = 0, bestScore = -1;
-  // Straight text lines make the sharpest row profile; 0 goes first so that a flat profile keeps the page as is.
-  std::vector<double> angles{0};
-  for (double a = 0.1; a <= maxDegrees + 1e-9; a += 0.1) angles.push_back(a), angles.push_back(-a);
-  for (double angle : angles) {
+  // Straight text lines make the sharpest row profile.
+  auto sharpness = [&](double angle) {
     const double r = angle * M_PI / 180.0, s = std::sin(r), c = std::cos(r);
     std::fill(profile.begin(), profile.end(), 0);
     for (size_t i = 0; i < ink.size(); i += step) {
@@ -295,8 +317,18 @@ double EstimateSkew(const QImage& grey, double maxDegrees) {
     }
     double score = 0;
     for (int v : profile) score += double(v) * v;
+    return score;
+  };
+  // Coarse steps first, then fine ones around the best; 0 goes first so that a flat profile keeps the page as is.
+  double bestAngle = 0, bestScore = sharpness(0);
+  auto tryAngle = [&](double angle) {
+    if (std::abs(angle) > maxDegrees + 1e-9 || std::abs(angle) < 1e-9) return;
+    const double score = sharpness(angle);
     if (score > bestScore * (1 + 1e-9)) bestScore = score, bestAngle = angle;
-  }
+  };
+  for (double a = 0.5; a <= maxDegrees + 1e-9; a += 0.5) tryAngle(a), tryAngle(-a);
+  const double coarse = bestAngle;
+  for (double d = 0.1; d < 0.45; d += 0.1) tryAngle(coarse + d), tryAngle(coarse - d);
   return bestAngle;
 }
 

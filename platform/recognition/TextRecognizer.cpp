@@ -108,8 +108,6 @@ void CTextRecognizer::Prepare(const std::vector<uint16_t>& languages) {
   if (m_api->Init(folder.constData(), codes.toUtf8().constData(), tesseract::OEM_LSTM_ONLY) != 0)
     throw Qel::CError("ERR_RCG_LANGUAGE_NOT_LOADED", {codes, m_options.tessdataFolder});
   Silence(*m_api);
-  // Keeps the network's probabilities per step, which the characters' confidence is read from.
-  m_api->SetVariable("lstm_choice_mode", "2");
   m_loadedLanguages = codes;
 }
 
@@ -142,6 +140,8 @@ CTextResult CTextRecognizer::Recognize(const QImage& block, ETextLayout layout, 
   const QRect area = ink.adjusted(-border, -border, border, border).intersected(whole.rect());
   const QImage grey = whole.copy(area);
   tesseract::TessBaseAPI& api = *m_api;
+  // Keeps the network's probabilities per step, which the characters' confidence is read from.
+  api.SetVariable("lstm_choice_mode", "2");
   api.SetPageSegMode(layout == ETextLayout::SingleLine   ? tesseract::PSM_SINGLE_LINE
                      : layout == ETextLayout::SingleWord ? tesseract::PSM_SINGLE_WORD
                                                          : tesseract::PSM_SINGLE_BLOCK);
@@ -183,6 +183,8 @@ std::vector<CWord> CTextRecognizer::ReadWords(const QImage& image, const std::ve
   std::vector<CWord> words;
   const QImage grey = GreyImage(image);
   tesseract::TessBaseAPI& api = *m_api;
+  // Words need no per-character doubts, and keeping them costs time on a whole page.
+  api.SetVariable("lstm_choice_mode", "0");
   api.SetPageSegMode(tesseract::PSM_SPARSE_TEXT);
   api.SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
   api.SetSourceResolution(ImageDpi(image));
