@@ -26,6 +26,7 @@ constexpr float kPageWordConfidence = 30;
 constexpr double kAnchorToleranceMm = 3.0;
 constexpr double kMaxRotationDegrees = 5.0;
 constexpr double kScaleTolerance = 0.15;
+constexpr int kMaxOccurrences = 4;
 
 QString Normalised(const QString& word) {
   QString result;
@@ -204,10 +205,16 @@ CRegistration Register(const CPageFingerprint& fingerprint, const std::vector<st
   QHash<QString, int> anchorOf;
   for (int i = 0; i < int(fingerprint.anchors.size()); ++i) anchorOf.insert(fingerprint.anchors[i].text, i);
   std::vector<CPair> pairs;
+  std::vector<int> occurrences(fingerprint.anchors.size());
   for (const auto& [text, centre] : pageWords) {
     const auto it = anchorOf.constFind(text);
-    if (it != anchorOf.constEnd()) pairs.push_back({it.value(), fingerprint.anchors[it.value()].centre, centre});
+    if (it == anchorOf.constEnd()) continue;
+    pairs.push_back({it.value(), fingerprint.anchors[it.value()].centre, centre});
+    ++occurrences[it.value()];
   }
+  // A word the page repeats many times says little about where the template lies, and every pair of
+  // occurrences would be tried: a page of running text must not cost the square of its words.
+  std::erase_if(pairs, [&](const CPair& p) { return occurrences[p.anchor] > kMaxOccurrences; });
   CRegistration best;
   const double expectedScale = double(pageDpi) / std::max(1, fingerprint.dpi);
   const double tolerance = kAnchorToleranceMm / 25.4 * pageDpi;

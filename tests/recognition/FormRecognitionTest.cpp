@@ -32,14 +32,22 @@ int EditDistance(const QString& a, const QString& b) {
 struct CFilledPage {
   int filling;
   QvTest::CPlacement placement;
+  bool blackAndWhite = false;
 };
 
-// Shifted a few millimetres, turned by a degree, at 200 and 300 dpi.
+// Shifted a few millimetres, turned by a degree, at 200 and 300 dpi, in grey and in black and white.
 const CFilledPage kFilledPages[] = {
     {0, {300, QPointF(3.0, 2.5), 0.0}},
     {1, {300, QPointF(-2.5, 3.5), 1.0}},
     {0, {200, QPointF(2.0, -3.0), -1.0}},
+    {1, {300, QPointF(-1.5, -2.0), 0.5}, true},
 };
+
+QImage Scanned(const CFilledPage& filled, const QvTest::CFilling& filling) {
+  const QImage page = QvTest::DrawPage(QvTest::DeliveryNote(), &filling, filled.placement);
+  return filled.blackAndWhite ? page.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither | Qt::MonoOnly)
+                              : page.convertToFormat(QImage::Format_Grayscale8);
+}
 
 class FormRecognition : public testing::Test {
 protected:
@@ -73,9 +81,10 @@ TEST_F(FormRecognition, FilledPagesAreMatchedAndRead) {
   int characters = 0, errors = 0;
   for (const CFilledPage& filled : kFilledPages) {
     const QvTest::CFilling& filling = fillings[filled.filling];
-    const QImage page = QvTest::DrawPage(form, &filling, filled.placement);
+    const QImage page = Scanned(filled, filling);
     const CPageMatch match = AnalyzePage(page, Templates(), *recognizer);
-    SCOPED_TRACE(testing::Message() << filled.placement.dpi << " dpi, turned " << filled.placement.rotationDegrees);
+    SCOPED_TRACE(testing::Message() << filled.placement.dpi << " dpi, turned " << filled.placement.rotationDegrees
+                                    << (filled.blackAndWhite ? ", black and white" : ""));
     ASSERT_EQ(match.templateIndex, 0) << "score " << match.score;
     const std::vector<CBlockResult> results = RecognizeBlocks(page, match.templateToPage, blocks, *recognizer);
     size_t i = 0;
@@ -156,6 +165,10 @@ TEST_F(FormRecognition, StoredFingerprintMatchesAsTheOriginalAndDamagedOnesAreRe
   QByteArray newer = bytes;
   newer[5] = 2;
   ExpectRefused(newer, "a later version");
+  QByteArray endless = bytes;
+  // The first word's length follows the count.
+  endless[22] = char(0x7f);
+  ExpectRefused(endless, "a word longer than the fingerprint");
   QByteArray countless = bytes;
   // The anchor count follows magic, version, resolution and size.
   countless[18] = char(0x7f);
