@@ -38,10 +38,12 @@ QString Normalised(const QString& word) {
 // The page at the word pass's resolution, straightened, with what was read from it.
 struct CPreparedPage {
   double skew = 0;
-  QTransform toPage;  // prepared pixels to the page's own pixels
+  // Prepared pixels to the page's pixels as if they were as tall as they are wide (a fax page's are not): words
+  // are compared there, where a similarity transform can register them.
+  QTransform toSquare;
   std::vector<CWord> words;
   std::vector<uint8_t> layout;
-  int dpi = 300;
+  int dpi = 300, dpiY = 300;
 };
 
 // Deskewing by rotation about the centre; pixels from outside the page are paper.
@@ -70,10 +72,10 @@ QImage Rotated(const QImage& grey, const QTransform& sourceToTarget) {
   return out;
 }
 
-// The grey page at `factor` (at most 1) of its size, each pixel the average of the area it covers. Qt's smooth
-// scaling goes through 32-bit colour and costs several times as much.
-QImage Reduced(const QImage& grey, double factor) {
-  const int w = std::max(1, int(std::lround(grey.width() * factor))), h = std::max(1, int(std::lround(grey.height() * factor)));
+// The grey page at `fx` × `fy` (each at most 1) of its size, each pixel the average of the area it covers. Qt's
+// smooth scaling goes through 32-bit colour and costs several times as much.
+QImage Reduced(const QImage& grey, double fx, double fy) {
+  const int w = std::max(1, int(std::lround(grey.width() * fx))), h = std::max(1, int(std::lround(grey.height() * fy)));
   QImage out(w, h, QImage::Format_Grayscale8);
   std::vector<int> columnStart(w + 1), rowStart(h + 1);
   for (int x = 0; x <= w; ++x) columnStart[x] = std::min(grey.width(), int(int64_t(x) * grey.width() / w));
@@ -153,10 +155,13 @@ double LayoutSimilarity(const std::vector<uint8_t>& a, const std::vector<uint8_t
 CPreparedPage Prepare(const QImage& page, CTextRecognizer& recognizer, const CAnalysisOptions& options) {
   CPreparedPage prepared;
   prepared.dpi = ImageDpi(page);
+  prepared.dpiY = ImageDpiY(page);
   const QImage grey = GreyImage(page);
-  const double factor = std::min(1.0, double(options.wordPassDpi) / prepared.dpi);
-  QImage small = factor < 1.0 ? Reduced(grey, factor) : grey;
-  const int smallDpm = int(std::lround(page.dotsPerMeterX() > 0 ? page.dotsPerMeterX() * factor : 300 / 0.0254 * factor));
+  // Square pixels at the word pass's resolution, or at the page's lower one.
+  const double target = std::min({double(options.wordPassDpi), double(prepared.dpi), double(prepared.dpiY)});
+  const double fx = target / prepared.dpi, fy = target / prepared.dpiY;
+  QImage small = fx < 1.0 || fy < 1.0 ? Reduced(grey, fx, fy) : grey;
+  const int smallDpm = int(std::lround(target / 0.0254));
   small.setDotsPerMeterX(smallDpm);
   small.setDotsPerMeterY(smallDpm);
   prepared.skew = EstimateSkew(small);
@@ -166,7 +171,7 @@ CPreparedPage Prepare(const QImage& page, CTextRecognizer& recognizer, const CAn
     straighten.translate(c.x(), c.y()).rotate(-prepared.skew).translate(-c.x(), -c.y());
     small = Rotated(small, straighten);
   }
-  prepared.toPage = straighten.inverted() * QTransform::fromScale(1.0 / factor, 1.0 / factor);
+  prepared.toSquare = straighten.inverted() * QTransform::fromScale(1.0 / fx, 1.0 / fx);
   prepared.words = recognizer.ReadWords(small, options.languages);
   prepared.layout = LayoutSignature(small);
   return prepared;
@@ -258,7 +263,8 @@ QByteArray CPageFingerprint::Serialize() const {
   QByteArray bytes;
   QDataStream out(&bytes, QIODevice::WriteOnly);
   out.setVersion(QDataStream::Qt_6_0);
-  out << kFingerprintMagic << kFingerprintVersion << qint32(dpi) << qint32(size.width()) << qint32(size.height())
+  out << kFingerprintMagic << kFingerprintVersion << qint32(dpi) << qint32(dpiY) << qint32(size.width())
+      << qint32(size.height())
       << quint32(anchors.size());
   for (const CAnchor& a : anchors) out << a.text << a.centre.x() << a.centre.y();
   out << quint32(layout.size());
@@ -273,13 +279,14 @@ CPageFingerprint CPageFingerprint::Deserialize(const QByteArray& bytes) {
   in.setVersion(QDataStream::Qt_6_0);
   quint32 magic = 0, anchorCount = 0, layoutSize = 0;
   quint16 version = 0;
-  qint32 dpi = 0, width = 0, height = 0;
-  in >> magic >> version >> dpi >> width >> height >> anchorCount;
+  qint32 dpi = 0, dpiY = 0, width = 0, height = 0;
+  in >> magic >> version >> dpi >> dpiY >> width >> height >> anchorCount;
   if (in.status() != QDataStream::Ok || magic != kFingerprintMagic || version != kFingerprintVersion || dpi <= 0 ||
-      dpi > 10000 || width <= 0 || height <= 0 || width > 1000000 || height > 1000000 || anchorCount > kMaxAnchors)
+      dpi > 10000 || dpiY <= 0 || dpiY > 10000 || width <= 0 || height <= 0 || width > 1000000 || height > 1000000 || anchorCount > kMaxAnchors)
     throw bad;
   CPageFingerprint result;
   result.dpi = dpi;
+  result.dpiY = dpiY;
   result.size = QSize(width, height);
   for (quint32 i = 0; i < anchorCount; ++i) {
     CAnchor a;
@@ -343,6 +350,7 @@ CPageFingerprint MakeFingerprint(const QImage& templatePage, CTextRecognizer& re
   const CPreparedPage prepared = Prepare(templatePage, recognizer, options);
   CPageFingerprint fingerprint;
   fingerprint.dpi = prepared.dpi;
+  fingerprint.dpiY = prepared.dpiY;
   fingerprint.size = templatePage.size();
   fingerprint.layout = prepared.layout;
   QHash<QString, int> occurrences;
@@ -351,7 +359,7 @@ CPageFingerprint MakeFingerprint(const QImage& templatePage, CTextRecognizer& re
     const QString text = Normalised(w.text);
     if (text.isEmpty()) continue;
     ++occurrences[text];
-    if (w.confidence >= kAnchorConfidence) candidates.emplace_back(text, prepared.toPage.map(w.rect.center()));
+    if (w.confidence >= kAnchorConfidence) candidates.emplace_back(text, prepared.toSquare.map(w.rect.center()));
   }
   // A word printed twice on the template cannot tell where on the page it is.
   for (const auto& [text, centre] : candidates)
@@ -376,7 +384,7 @@ CPageMatch AnalyzePage(const QImage& page, const std::vector<const CPageFingerpr
   for (const CWord& w : prepared.words) {
     const QString text = Normalised(w.text);
     if (!text.isEmpty() && w.confidence >= kPageWordConfidence)
-      pageWords.emplace_back(text, prepared.toPage.map(w.rect.center()));
+      pageWords.emplace_back(text, prepared.toSquare.map(w.rect.center()));
   }
   for (const auto& [similarity, index] : candidates) {
     const CPageFingerprint& fingerprint = *templates[index];
@@ -386,7 +394,10 @@ CPageMatch AnalyzePage(const QImage& page, const std::vector<const CPageFingerpr
     if (score >= options.matchThreshold && score > match.score) {
       match.templateIndex = index;
       match.score = score;
-      match.templateToPage = registration.transform;
+      // Template pixels to square ones, registered, and square ones to the page's pixels.
+      match.templateToPage = QTransform::fromScale(1.0, double(fingerprint.dpi) / fingerprint.dpiY) *
+                             registration.transform *
+                             QTransform::fromScale(1.0, double(prepared.dpiY) / prepared.dpi);
     }
   }
   return match;

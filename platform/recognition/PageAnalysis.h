@@ -17,13 +17,15 @@ class CPageFingerprint {
 public:
   struct CAnchor {
     QString text;      // normalised: letters and digits, lower case
-    QPointF centre;    // template pixels
+    QPointF centre;
   };
   static constexpr int kGridColumns = 16, kGridRows = 22;
 
-  int dpi = 300;
+  int dpi = 300, dpiY = 300;      // the template's horizontal and vertical resolution
   QSize size;                      // template pixels
-  std::vector<CAnchor> anchors;    // words that occur once on the template
+  // Words that occur once on the template; their centres in template pixels made square (vertical distances
+  // scaled by dpi / dpiY).
+  std::vector<CAnchor> anchors;
   std::vector<uint8_t> layout;     // ink per cell of a kGridColumns × kGridRows grid, 0 to 255
 
   QByteArray Serialize() const;

@@ -75,6 +75,11 @@ int ImageDpi(const QImage& image) {
   return dpi > 0 ? dpi : 300;
 }
 
+int ImageDpiY(const QImage& image) {
+  const int dpi = qRound(image.dotsPerMeterY() * 0.0254);
+  return dpi > 0 ? dpi : ImageDpi(image);
+}
+
 CTextRecognizer::CTextRecognizer(CTextRecognizerOptions options) : m_options(std::move(options)) {
   if (m_options.tessdataFolder.isEmpty()) m_options.tessdataFolder = FormsController::FindTessdataFolder().Q();
 }

@@ -53,7 +53,9 @@ private:
 
 // The page as 8-bit grey, the form every reader here works on.
 QImage GreyImage(const QImage& image);
-// The resolution of an image in dots per inch; 300 when it does not say.
+// The horizontal resolution of an image in dots per inch; 300 when it does not say.
 int ImageDpi(const QImage& image);
+// The vertical one; the horizontal one when it does not say.
+int ImageDpiY(const QImage& image);
 
 }  // namespace Recognition

@@ -33,18 +33,28 @@ struct CFilledPage {
   int filling;
   QvTest::CPlacement placement;
   bool blackAndWhite = false;
+  int faxDpiY = 0;  // drawn at the placement's resolution, then pressed to this one vertically
 };
 
-// Shifted a few millimetres, turned by a degree, at 200 and 300 dpi, in grey and in black and white.
+// Shifted a few millimetres, turned by a degree, at 200 and 300 dpi, in grey and in black and white, and a fax
+// page whose lines are further apart than its dots.
 const CFilledPage kFilledPages[] = {
     {0, {300, QPointF(3.0, 2.5), 0.0}},
     {1, {300, QPointF(-2.5, 3.5), 1.0}},
     {0, {200, QPointF(2.0, -3.0), -1.0}},
     {1, {300, QPointF(-1.5, -2.0), 0.5}, true},
+    {0, {204, QPointF(1.0, 2.0), 0.0}, true, 196},
 };
 
 QImage Scanned(const CFilledPage& filled, const QvTest::CFilling& filling) {
-  const QImage page = QvTest::DrawPage(QvTest::DeliveryNote(), &filling, filled.placement);
+  QImage page = QvTest::DrawPage(QvTest::DeliveryNote(), &filling, filled.placement);
+  if (filled.faxDpiY) {
+    const int dpm = page.dotsPerMeterX();
+    page = page.scaled(page.width(), page.height() * filled.faxDpiY / filled.placement.dpi, Qt::IgnoreAspectRatio,
+                       Qt::SmoothTransformation);
+    page.setDotsPerMeterX(dpm);
+    page.setDotsPerMeterY(int(std::lround(filled.faxDpiY / 0.0254)));
+  }
   return filled.blackAndWhite ? page.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither | Qt::MonoOnly)
                               : page.convertToFormat(QImage::Format_Grayscale8);
 }
@@ -84,7 +94,7 @@ TEST_F(FormRecognition, FilledPagesAreMatchedAndRead) {
     const QImage page = Scanned(filled, filling);
     const CPageMatch match = AnalyzePage(page, Templates(), *recognizer);
     SCOPED_TRACE(testing::Message() << filled.placement.dpi << " dpi, turned " << filled.placement.rotationDegrees
-                                    << (filled.blackAndWhite ? ", black and white" : ""));
+                                    << (filled.blackAndWhite ? ", black and white" : "") << " " << filled.faxDpiY);
     ASSERT_EQ(match.templateIndex, 0) << "score " << match.score;
     const std::vector<CBlockResult> results = RecognizeBlocks(page, match.templateToPage, blocks, *recognizer);
     size_t i = 0;
@@ -167,11 +177,11 @@ TEST_F(FormRecognition, StoredFingerprintMatchesAsTheOriginalAndDamagedOnesAreRe
   ExpectRefused(newer, "a later version");
   QByteArray endless = bytes;
   // The first word's length follows the count.
-  endless[22] = char(0x7f);
+  endless[26] = char(0x7f);
   ExpectRefused(endless, "a word longer than the fingerprint");
   QByteArray countless = bytes;
   // The anchor count follows magic, version, resolution and size.
-  countless[18] = char(0x7f);
+  countless[22] = char(0x7f);
   ExpectRefused(countless, "an impossible number of words");
 }
 
