@@ -107,6 +107,8 @@ void RecognitionFieldOverhead(benchmark::State& state) {
   plain.SetVariable("debug_file", "/dev/null");
   plain.Init(FormsController::FindTessdataFolder().Q().toUtf8().constData(), "eng", tesseract::OEM_LSTM_ONLY);
   omp_set_max_active_levels(0);
+  // Both with their language data loaded before timing starts.
+  RecognizeBlocks(page, onPage, {block}, ours);
   double oursTotal = 0, plainTotal = 0;
   QString read;
   for (auto _ : state) {
@@ -130,7 +132,7 @@ void RecognitionFieldOverhead(benchmark::State& state) {
   state.counters["overhead_ratio"] = oursTotal / plainTotal;
   state.SetLabel(read.toStdString());
 }
-BENCHMARK(RecognitionFieldOverhead)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(RecognitionFieldOverhead)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 void RecognitionAnalysis(benchmark::State& state) {
   const QImage& page = Pages()[1];
@@ -145,6 +147,7 @@ void RecognitionAnalysis(benchmark::State& state) {
   plain.SetVariable("debug_file", "/dev/null");
   plain.Init(FormsController::FindTessdataFolder().Q().toUtf8().constData(), "eng", tesseract::OEM_LSTM_ONLY);
   omp_set_max_active_levels(0);
+  AnalyzePage(page, templates, recognizer);
   double analysisTotal = 0, passTotal = 0;
   for (auto _ : state) {
     QElapsedTimer timer;
@@ -166,7 +169,7 @@ void RecognitionAnalysis(benchmark::State& state) {
   // At most 1.5.
   state.counters["analysis_ratio"] = analysisTotal / passTotal;
 }
-BENCHMARK(RecognitionAnalysis)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(RecognitionAnalysis)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

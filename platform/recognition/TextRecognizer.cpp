@@ -17,7 +17,7 @@ namespace Recognition {
 
 namespace {
 
-// Tesseract's symbols must not print to the program's standard error.
+// Tesseract's debugging output must not reach the program's standard error.
 void Silence(tesseract::TessBaseAPI& api) { api.SetVariable("debug_file", "/dev/null"); }
 
 // libgomp is already loaded by Qt Core before main runs, so OMP_THREAD_LIMIT set by the program comes too
