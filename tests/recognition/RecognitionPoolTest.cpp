@@ -71,7 +71,9 @@ TEST(RecognitionPool, PagesReadInParallelAsOneRecognizerReadsThem) {
   const std::vector<QvTest::CFilling> fillings = QvTest::DeliveryNoteFillings();
   const std::vector<CBlockRequest> blocks = QvTest::FormBlocks(QvTest::DeliveryNote(), 300);
   std::vector<QImage> pages;
-  for (int i = 0; i < 4; ++i) pages.push_back(QvTest::DrawPage(QvTest::DeliveryNote(), &fillings[i % 2], {300, {}, 0}));
+  // Grey as a scanner gives them: converting colour pages would bring in Qt's own pool threads and blur the count.
+  for (int i = 0; i < 4; ++i)
+    pages.push_back(QvTest::DrawPage(QvTest::DeliveryNote(), &fillings[i % 2], {300, {}, 0}).convertToFormat(QImage::Format_Grayscale8));
   auto texts = [&](const std::vector<CBlockResult>& results) {
     QStringList list;
     for (const CBlockResult& r : results) list << r.text.text << r.barcode.value << QString::number(int(r.checkmark.state));
@@ -98,10 +100,12 @@ TEST(RecognitionPool, PagesReadInParallelAsOneRecognizerReadsThem) {
 }
 
 TEST(RecognitionPool, TesseractThreadsRunOnlyWhenAskedFor) {
+  if (!qEnvironmentVariableIsEmpty("OMP_THREAD_LIMIT")) GTEST_SKIP() << "OpenMP is limited by the environment";
   const std::vector<QvTest::CFilling> fillings = QvTest::DeliveryNoteFillings();
   // One field is enough to start them, and with them every line costs many times as much.
   const std::vector<CBlockRequest> blocks{QvTest::FormBlocks(QvTest::DeliveryNote(), 300)[0]};
-  const QImage page = QvTest::DrawPage(QvTest::DeliveryNote(), &fillings[0], {300, {}, 0});
+  const QImage page =
+      QvTest::DrawPage(QvTest::DeliveryNote(), &fillings[0], {300, {}, 0}).convertToFormat(QImage::Format_Grayscale8);
   CTextRecognizerOptions threaded;
   threaded.tesseractThreads = true;
   const int before = ThreadCount();
