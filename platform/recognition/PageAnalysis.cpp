@@ -27,6 +27,7 @@ constexpr double kAnchorToleranceMm = 3.0;
 constexpr double kMaxRotationDegrees = 5.0;
 constexpr double kScaleTolerance = 0.15;
 constexpr int kMaxOccurrences = 4;
+constexpr int kMinAnchorsInPlace = 3;
 
 QString Normalised(const QString& word) {
   QString result;
@@ -391,7 +392,8 @@ CPageMatch AnalyzePage(const QImage& page, const std::vector<const CPageFingerpr
     if (fingerprint.anchors.empty()) continue;
     const CRegistration registration = Register(fingerprint, pageWords, prepared.dpi);
     const double score = double(registration.inliers) / double(fingerprint.anchors.size());
-    if (score >= options.matchThreshold && score > match.score) {
+    // Any two words fit some transform exactly; only a third one in its place confirms it.
+    if (registration.inliers >= kMinAnchorsInPlace && score >= options.matchThreshold && score > match.score) {
       match.templateIndex = index;
       match.score = score;
       // Template pixels to square ones, registered, and square ones to the page's pixels.

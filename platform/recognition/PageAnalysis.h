@@ -37,7 +37,7 @@ struct CAnalysisOptions {
   std::vector<uint16_t> languages{0x0409};
   // Resolution of the word pass.
   int wordPassDpi = 150;
-  // Share of a template's anchor words that must be found in place for the page to match it.
+  // Share of a template's anchor words that must be found in place for the page to match it (and at least three).
   double matchThreshold = 0.5;
   // Layout similarity (−1 to 1) a template needs to be compared word by word at all.
   double layoutThreshold = 0.2;
