@@ -1,5 +1,7 @@
 #include "RecognitionPool.h"
 
+#include "QelError.h"
+
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -74,6 +76,8 @@ CRunOutcome CRecognitionPool::Run(int pageCount, const std::function<void(int, C
   CState& s = *m_state;
   CRunOutcome outcome;
   std::unique_lock lock(s.mutex);
+  // One run at a time: a run started from a page's work would wait for itself.
+  QEL_ASSERT(!s.work);
   s.work = &work;
   s.pageCount = pageCount;
   s.next = s.done = s.inFlight = 0;

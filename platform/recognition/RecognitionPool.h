@@ -32,7 +32,7 @@ public:
   // Runs work(page, recognizer) for every page of 0 … pageCount − 1, each page wholly on one worker, and returns
   // when all are done or, after a cancel, when the pages already started are (at most one per worker starts after
   // the cancel was seen). A page's work may throw: no further page starts, and the first exception is thrown here
-  // once the workers are idle. Runs do not nest.
+  // once the workers are idle. One run at a time; starting another meanwhile is an internal error.
   CRunOutcome Run(int pageCount, const std::function<void(int page, CTextRecognizer& recognizer)>& work,
                   const CRunObserver& observer = {});
 
