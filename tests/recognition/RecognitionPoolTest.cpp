@@ -67,6 +67,13 @@ TEST(RecognitionPool, FailingPageStopsTheRunAndItsErrorReachesTheCaller) {
   EXPECT_EQ(pool.Run(5, [](int, CTextRecognizer&) {}).pagesDone, 5);
 }
 
+TEST(RecognitionPool, RunStartedFromAPageIsRefused) {
+  CRecognitionPool pool(1);
+  EXPECT_THROW(pool.Run(1, [&](int, CTextRecognizer&) { pool.Run(1, [](int, CTextRecognizer&) {}); }),
+               Qel::CInternalError);
+  EXPECT_EQ(pool.Run(2, [](int, CTextRecognizer&) {}).pagesDone, 2);
+}
+
 TEST(RecognitionPool, PagesReadInParallelAsOneRecognizerReadsThem) {
   const std::vector<QvTest::CFilling> fillings = QvTest::DeliveryNoteFillings();
   const std::vector<CBlockRequest> blocks = QvTest::FormBlocks(QvTest::DeliveryNote(), 300);
