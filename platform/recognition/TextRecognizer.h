@@ -1,0 +1,61 @@
+#pragma once
+// One Tesseract recogniser. It is not thread-safe: each worker thread owns one (see CRecognitionPool).
+
+#include "RecognitionTypes.h"
+
+#include <QImage>
+#include <memory>
+
+namespace tesseract {
+class TessBaseAPI;
+}
+
+namespace Recognition {
+
+// Where Tesseract's data is, whether its own (OpenMP) threads may run.
+struct CTextRecognizerOptions {
+  // Empty: the installed data (TESSDATA_PREFIX first).
+  QString tessdataFolder;
+  // Tesseract spreads each line over OpenMP threads; with one recogniser per core that oversubscribes every
+  // core many times over, so it stays off unless this asks otherwise (to measure what it costs).
+  bool tesseractThreads = false;
+};
+
+class CTextRecognizer {
+public:
+  explicit CTextRecognizer(CTextRecognizerOptions options = {});
+  ~CTextRecognizer();
+  CTextRecognizer(const CTextRecognizer&) = delete;
+  CTextRecognizer& operator=(const CTextRecognizer&) = delete;
+
+  // Reads the text of `box` (page pixels) on `page`. `languages` are Windows language identifiers; a language
+  // whose recognition data is not installed is a user error naming it. Characters whose confidence is below
+  // `confidenceThreshold` (0 to 100) are uncertain.
+  CTextResult Recognize(const QImage& page, const QRect& box, ETextLayout layout,
+                        const std::vector<uint16_t>& languages, int confidenceThreshold);
+  // The same for a whole image, a block already cut out (character rectangles are in its pixels).
+  CTextResult Recognize(const QImage& block, ETextLayout layout, const std::vector<uint16_t>& languages,
+                        int confidenceThreshold);
+
+  // Every word found anywhere on `image` (already at the resolution wanted), with its place in that image.
+  std::vector<CWord> ReadWords(const QImage& image, const std::vector<uint16_t>& languages);
+
+  // The Tesseract language string ("eng+deu") for the identifiers; a missing one is a user error naming it.
+  static QString LanguageCodes(const std::vector<uint16_t>& languages, const QString& tessdataFolder);
+
+private:
+  void Prepare(const std::vector<uint16_t>& languages);
+
+  CTextRecognizerOptions m_options;
+  std::unique_ptr<tesseract::TessBaseAPI> m_api;
+  QString m_loadedLanguages;
+};
+
+// The page as 8-bit grey, the form every reader here works on.
+QImage GreyImage(const QImage& image);
+// The horizontal resolution of an image in dots per inch; 300 when it does not say.
+int ImageDpi(const QImage& image);
+// The vertical one; the horizontal one when it does not say.
+int ImageDpiY(const QImage& image);
+
+}  // namespace Recognition

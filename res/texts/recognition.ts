@@ -1,0 +1,25 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="en">
+<context>
+    <name></name>
+    <message id="ERR_RCG_LANGUAGE_NOT_INSTALLED">
+        <source>Text in %1 cannot be recognised: the recognition data for this language is not installed.</source>
+        <extracomment>%1: name of the language</extracomment>
+        <translation>Text in %1 cannot be recognised: the recognition data for this language is not installed.</translation>
+    </message>
+    <message id="ERR_RCG_LANGUAGE_NOT_LOADED">
+        <source>The recognition data for "%1" in the folder "%2" could not be loaded. It may be damaged; please reinstall it.</source>
+        <extracomment>%1: Tesseract language codes such as eng+deu; %2: folder of the recognition data</extracomment>
+        <translation>The recognition data for "%1" in the folder "%2" could not be loaded. It may be damaged; please reinstall it.</translation>
+    </message>
+    <message id="ERR_RCG_BAD_FINGERPRINT">
+        <source>The stored description of a page template is damaged. Please open the document definition and save its page templates again.</source>
+        <translation>The stored description of a page template is damaged. Please open the document definition and save its page templates again.</translation>
+    </message>
+    <message id="ERR_RCG_TEMPLATE_WITHOUT_WORDS">
+        <source>The page template has too few printed words to recognise pages by. A template needs at least three words that appear once on it.</source>
+        <translation>The page template has too few printed words to recognise pages by. A template needs at least three words that appear once on it.</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,163 @@
+// The block readers on their own: per-character confidence, languages, check boxes off their place, and the
+// symbologies a barcode block accepts.
+
+#include "BarcodeReader.h"
+#include "CheckmarkReader.h"
+#include "QelError.h"
+#include "RecognitionTestForms.h"
+#include "Languages.h"
+#include "TestSupport.h"
+#include "TextRecognizer.h"
+
+#include <QFile>
+
+#include <QPainter>
+#include <gtest/gtest.h>
+
+using namespace Recognition;
+
+namespace {
+
+constexpr uint16_t kEnglish = 0x0409, kGerman = 0x0407;
+
+// A white strip at 300 dpi with `text` in 14-point type; the rectangle of each character comes back through
+// `boxes`.
+QImage TextStrip(const QString& text, std::vector<QRect>* boxes = nullptr) {
+  QImage image(900, 120, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  image.setDotsPerMeterX(11811);
+  image.setDotsPerMeterY(11811);
+  QPainter p(&image);
+  QFont font(QStringLiteral("Liberation Sans"));
+  font.setPixelSize(58);
+  p.setFont(font);
+  p.setPen(Qt::black);
+  const QPoint origin(40, 85);
+  p.drawText(origin, text);
+  if (boxes) {
+    const QFontMetrics metrics(font);
+    for (int i = 0; i < text.size(); ++i)
+      boxes->push_back(QRect(origin.x() + metrics.horizontalAdvance(text.left(i)), origin.y() - metrics.ascent(),
+                             metrics.horizontalAdvance(text[i]), metrics.ascent()));
+  }
+  return image;
+}
+
+TEST(TextRecognizer, SmudgedCharacterIsUncertainAndTheOthersAreNot) {
+  std::vector<QRect> boxes;
+  QImage image = TextStrip(QStringLiteral("58213"), &boxes);
+  {
+    // A smear of ink across the "2", as a wet thumb leaves it.
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRect r = boxes[2];
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(70, 70, 70));
+    p.drawEllipse(QRectF(r.left() - 2, r.top() + r.height() * 0.3, r.width() + 6, r.height() * 0.45));
+  }
+  CTextRecognizer recognizer;
+  const CTextResult result = recognizer.Recognize(image, image.rect(), ETextLayout::SingleWord, {kEnglish}, 80);
+  ASSERT_FALSE(result.characters.empty());
+  bool smudgeUncertain = false;
+  for (const CCharacter& c : result.characters) {
+    const bool onSmudge = c.rect.intersects(boxes[2].adjusted(4, 0, -4, 0));
+    if (onSmudge) smudgeUncertain |= c.uncertain;
+    else EXPECT_FALSE(c.uncertain) << c.text.toStdString() << " at " << c.position << ": " << c.confidence;
+  }
+  EXPECT_TRUE(smudgeUncertain) << result.text.toStdString();
+
+  const CTextResult clean = recognizer.Recognize(TextStrip(QStringLiteral("58213")), QRect(0, 0, 900, 120),
+                                                 ETextLayout::SingleWord, {kEnglish}, 80);
+  EXPECT_EQ(clean.text, QStringLiteral("58213"));
+  EXPECT_FALSE(clean.HasUncertainCharacters());
+}
+
+TEST(TextRecognizer, LanguageWithoutRecognitionDataIsAUserErrorNamingIt) {
+  // A data folder of our own: English only, whatever else the machine has.
+  const QString folder = QvTest::NewTempDir("tessdata");
+  ASSERT_TRUE(QFile::copy(FormsController::FindTessdataFolder().Q() + "/eng.traineddata", folder + "/eng.traineddata"));
+  CTextRecognizer recognizer({folder});
+  const QImage image = TextStrip(QStringLiteral("Quorvant"));
+  for (const std::vector<uint16_t>& languages : {std::vector<uint16_t>{kGerman}, {kEnglish, kGerman}}) {
+    try {
+      recognizer.Recognize(image, image.rect(), ETextLayout::SingleLine, languages, 60);
+      ADD_FAILURE() << "German read without its data";
+    } catch (const Qel::CError& e) {
+      EXPECT_EQ(e.Key().Q(), QStringLiteral("ERR_RCG_LANGUAGE_NOT_INSTALLED"));
+      ASSERT_EQ(e.Params().size(), 1u);
+      EXPECT_TRUE(e.Params()[0].Q().contains(QStringLiteral("German"))) << e.Params()[0].Q().toStdString();
+      EXPECT_TRUE(e.GetMessageText().Q().contains(QStringLiteral("German")));
+    }
+  }
+  // The recogniser is still usable afterwards.
+  EXPECT_EQ(recognizer.Recognize(image, image.rect(), ETextLayout::SingleLine, {kEnglish}, 60).text,
+            QStringLiteral("Quorvant"));
+}
+
+TEST(TextRecognizer, EmptyBlockReadsEmpty) {
+  QImage image(300, 80, QImage::Format_Grayscale8);
+  image.fill(255);
+  CTextRecognizer recognizer;
+  const CTextResult result = recognizer.Recognize(image, image.rect(), ETextLayout::SingleLine, {kEnglish}, 60);
+  EXPECT_TRUE(result.text.isEmpty());
+  EXPECT_TRUE(result.characters.empty());
+}
+
+// A 5 mm check box at 300 dpi drawn with its frame `offset` pixels away from where the block expects it.
+QImage CheckboxPage(QvTest::ECheckDrawing drawing, QPoint offset, QRect* expected) {
+  QImage page(400, 300, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  page.setDotsPerMeterX(11811);
+  page.setDotsPerMeterY(11811);
+  const double scale = 300 / 25.4;
+  *expected = QRectF(QPointF(10, 8) * scale, QSizeF(QvTest::kCheckboxMm, QvTest::kCheckboxMm) * scale).toAlignedRect();
+  QvTest::CFilling filling{{}, {drawing}, {}};
+  QvTest::CForm form{{}, {}, {{QString(), QPointF(10 + offset.x() / scale, 8 + offset.y() / scale)}}, {}};
+  QPainter p(&page);
+  p.drawImage(0, 0, QvTest::DrawPage(form, &filling, {300, {}, 0}).copy(page.rect()));
+  return page;
+}
+
+TEST(CheckmarkReader, ReadsEachMarkingAlsoWhenTheBoxIsOffItsPlace) {
+  using D = QvTest::ECheckDrawing;
+  const struct {
+    D drawing;
+    ECheckmarkState state;
+  } cases[] = {{D::Empty, ECheckmarkState::Empty},
+               {D::Filled, ECheckmarkState::Checked},
+               {D::Crossed, ECheckmarkState::Checked},
+               {D::LightTick, ECheckmarkState::Uncertain}};
+  for (const QPoint offset : {QPoint(0, 0), QPoint(18, -14), QPoint(-20, 16)})
+    for (const auto& c : cases) {
+      QRect expected;
+      const QImage page = CheckboxPage(c.drawing, offset, &expected);
+      const CCheckmarkResult result = ReadCheckmark(page, expected, {});
+      EXPECT_EQ(int(result.state), int(c.state))
+          << "drawing " << int(c.drawing) << " offset " << offset.x() << "," << offset.y() << " fill " << result.fillRatio;
+      EXPECT_TRUE(result.frameFound);
+      EXPECT_LE((result.frame.center() - expected.translated(offset).center()).manhattanLength(), 4);
+    }
+}
+
+TEST(BarcodeReader, ReadsOnlyTheSymbologiesTheBlockAccepts) {
+  QImage page(700, 400, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  const QRect code128(50, 50, 500, 110), qr(50, 200, 160, 160);
+  {
+    QPainter p(&page);
+    QvTest::DrawBarcode(p, BT_Code128, QStringLiteral("QV-0042-XY"), code128);
+    QvTest::DrawBarcode(p, BT_QRCode, QStringLiteral("Quorvant 9"), qr);
+  }
+  const CBarcodeResult linear = ReadBarcode(page, code128, BT_Code128 | BT_Code39);
+  EXPECT_TRUE(linear.found);
+  EXPECT_EQ(linear.value, QStringLiteral("QV-0042-XY"));
+  EXPECT_EQ(linear.type, uint32_t(BT_Code128));
+  EXPECT_EQ(BarcodeTypeName(linear.type), QStringLiteral("Code128"));
+  EXPECT_FALSE(ReadBarcode(page, code128, BT_QRCode | BT_EAN13).found);
+  const CBarcodeResult matrix = ReadBarcode(page, qr, BT_QRCode);
+  EXPECT_TRUE(matrix.found);
+  EXPECT_EQ(matrix.value, QStringLiteral("Quorvant 9"));
+  EXPECT_FALSE(ReadBarcode(page, qr, BT_None).found);
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+#pragma once
+// Test forms drawn with QPainter: a template, and filled copies placed on the page as a scanner would leave them.
+
+#include "PageRecognition.h"
+
+#include <QImage>
+#include <QString>
+#include <vector>
+
+namespace QvTest {
+
+struct CFormField {
+  QString label;
+  QRectF box;  // millimetres on the page
+  Recognition::ETextLayout layout = Recognition::ETextLayout::SingleLine;
+};
+
+struct CFormCheckbox {
+  QString label;
+  QPointF corner;  // millimetres; the box is kCheckboxMm square
+};
+
+enum class ECheckDrawing { Empty, Filled, Crossed, LightTick };
+
+struct CFormBarcode {
+  uint32_t type;  // Recognition::EBarcodeType
+  QRectF box;     // millimetres
+};
+
+struct CForm {
+  QString title;
+  std::vector<CFormField> fields;
+  std::vector<CFormCheckbox> checkboxes;
+  std::vector<CFormBarcode> barcodes;
+};
+
+struct CFilling {
+  std::vector<QString> values;           // one per field; '\n' between lines of a block
+  std::vector<ECheckDrawing> checks;     // one per check box
+  std::vector<QString> barcodes;         // one per barcode
+};
+
+// Where and how the page lies on the scanner.
+struct CPlacement {
+  int dpi = 300;
+  QPointF shiftMm;
+  double rotationDegrees = 0;
+};
+
+constexpr double kCheckboxMm = 5.0;
+
+const CForm& DeliveryNote();
+const CForm& ExpenseClaim();
+// Fillings of the delivery note; values differ between them.
+std::vector<CFilling> DeliveryNoteFillings();
+
+// The page: the template alone when filling is null.
+QImage DrawPage(const CForm& form, const CFilling* filling, const CPlacement& placement);
+// A white A4 page.
+QImage BlankPage(int dpi);
+// The blocks of the form, in template pixels at `dpi`: fields, then check boxes, then barcodes.
+std::vector<Recognition::CBlockRequest> FormBlocks(const CForm& form, int dpi);
+// Draws a barcode made by ZXing's writer into `rect` (painter units).
+void DrawBarcode(class QPainter& painter, uint32_t type, const QString& value, const QRectF& rect);
+
+}  // namespace QvTest
