@@ -2,6 +2,7 @@
 
 #include "QelError.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -58,11 +59,14 @@ QString CHotFolderWatcher::ExceptionsFolder() const {
 }
 
 QString CHotFolderWatcher::FileKey(const QString& path) {
-  const QFileInfo info(path);
+  QFile file(path);
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+    Qel::ThrowError(Qel::CError("MSG_SCN_HOT_FOLDER_CANNOT_READ").Param(path).Param(file.errorString()));
   return QStringLiteral("%1|%2|%3")
-      .arg(info.fileName())
-      .arg(info.size())
-      .arg(info.lastModified().toMSecsSinceEpoch());
+      .arg(QFileInfo(path).fileName())
+      .arg(file.size())
+      .arg(QString::fromLatin1(hash.result().toHex()));
 }
 
 CHotFolderPass CHotFolderWatcher::Poll() {
@@ -97,7 +101,14 @@ CHotFolderPass CHotFolderWatcher::Poll() {
 }
 
 void CHotFolderWatcher::Take(const QString& path, CHotFolderPass& pass) {
-  const QString key = FileKey(path);
+  QString key;
+  try {
+    key = FileKey(path);
+  } catch (const Qel::CException& e) {
+    SetAside(path, e.GetMessageText().Q());
+    ++pass.failed;
+    return;
+  }
   bool imported = false;
   if (m_importer.IsImported(key)) {
     ++pass.finished;

@@ -51,7 +51,7 @@ public:
 
   QString ProcessedFolder() const;
   QString ExceptionsFolder() const;
-  // The key a file is committed under: its name, size and modification time.
+  // The key a file is committed under: its name, size and the SHA-256 of its content.
   static QString FileKey(const QString& path);
 
 private:

@@ -58,6 +58,11 @@
         <extracomment>%1: file; %2: target; %3: reason</extracomment>
         <translation>The file "%1" could not be moved to "%2": %3</translation>
     </message>
+    <message id="MSG_SCN_HOT_FOLDER_CANNOT_READ">
+        <source>The file "%1" could not be read: %2</source>
+        <extracomment>%1: file; %2: reason</extracomment>
+        <translation>The file "%1" could not be read: %2</translation>
+    </message>
     <message id="MSG_SCN_HOT_FOLDER_CANNOT_DELETE">
         <source>The processed file "%1" could not be deleted: %2</source>
         <extracomment>%1: file; %2: reason</extracomment>
