@@ -119,8 +119,15 @@ QByteArray ReadExisting(const QString& path) {
 // Writes the whole content under a temporary name and renames it over the path.
 void CommitFile(const QString& path, const QByteArray& content) {
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
-    Qel::ThrowError(Qel::CError("MSG_EXP_WRITE_FAILED").Param(path).Param(file.errorString()));
+  const auto fail = [&] {
+    // QSaveFile names no reason when the final flush fails; the system's is more use (a full disk).
+    const QString reason = file.error() == QFileDevice::NoError || errno == 0 ? file.errorString()
+                                                                             : QString::fromLocal8Bit(std::strerror(errno));
+    Qel::ThrowError(Qel::CError("MSG_EXP_WRITE_FAILED").Param(path).Param(reason));
+  };
+  errno = 0;
+  if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()) fail();
+  if (!file.commit()) fail();
 }
 
 QString Separator(const IFileExportOptions& options) {

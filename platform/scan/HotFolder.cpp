@@ -50,12 +50,14 @@ CHotFolderWatcher::CHotFolderWatcher(CHotFolderSettings settings, IHotFolderImpo
 }
 
 QString CHotFolderWatcher::ProcessedFolder() const {
-  return m_settings.processedFolder.isEmpty() ? m_settings.folder + QLatin1String("/Done") : m_settings.processedFolder;
+  // A relative folder lies below the watched one.
+  return QDir(m_settings.folder)
+      .absoluteFilePath(m_settings.processedFolder.isEmpty() ? QStringLiteral("Done") : m_settings.processedFolder);
 }
 
 QString CHotFolderWatcher::ExceptionsFolder() const {
-  return m_settings.exceptionsFolder.isEmpty() ? m_settings.folder + QLatin1String("/Errors")
-                                               : m_settings.exceptionsFolder;
+  return QDir(m_settings.folder)
+      .absoluteFilePath(m_settings.exceptionsFolder.isEmpty() ? QStringLiteral("Errors") : m_settings.exceptionsFolder);
 }
 
 QString CHotFolderWatcher::FileKey(const QString& path) {

@@ -18,7 +18,7 @@ struct CHotFolderSettings {
   qint64 settleMs = 2000;
   // Taken files are deleted instead of moved to the processed folder.
   bool deleteProcessed = false;
-  // Empty: the "Done" and "Errors" sub-folders of the watched folder.
+  // Empty: the "Done" and "Errors" sub-folders of the watched folder; a relative path lies below it.
   QString processedFolder;
   QString exceptionsFolder;
 };

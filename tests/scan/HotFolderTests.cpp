@@ -180,6 +180,26 @@ TEST(HotFolder, ASecondFileOfTheSameNameGoesBesideTheFirst) {
   EXPECT_EQ(hot.importer.PageRows(), 2);
 }
 
+TEST(HotFolder, ProfileFoldersMayBeRelativeToTheWatchedFolderOrElsewhere) {
+  CHotFolder hot;
+  const QString elsewhere = QvTest::NewTempDir();
+  hot.settings.processedFolder = "Processed";
+  hot.settings.exceptionsFolder = elsewhere;
+  CHotFolderWatcher watcher(hot.settings, hot.importer, hot.Clock());
+  WritePage(hot.folder + "/good.png");
+  QFile bad(hot.folder + "/bad.jpg");
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write("not a picture at all");
+  bad.close();
+  watcher.Poll();
+  hot.now += hot.settings.settleMs;
+  const auto pass = watcher.Poll();
+  EXPECT_EQ(pass.imported, 1);
+  EXPECT_EQ(pass.failed, 1);
+  EXPECT_EQ(Files(hot.folder + "/Processed"), QStringList{"good.png"});
+  EXPECT_EQ(Files(elsewhere), (QStringList{"bad.jpg", "bad.jpg.reason.txt"}));
+}
+
 TEST(HotFolder, AMissingFolderIsAnError) {
   CHotFolder hot;
   hot.settings.folder = hot.folder + "/gone";
