@@ -119,15 +119,19 @@ QByteArray ReadExisting(const QString& path) {
 // Writes the whole content under a temporary name and renames it over the path.
 void CommitFile(const QString& path, const QByteArray& content) {
   QSaveFile file(path);
-  const auto fail = [&] {
-    // QSaveFile names no reason when the final flush fails; the system's is more use (a full disk).
-    const QString reason = file.error() == QFileDevice::NoError || errno == 0 ? file.errorString()
-                                                                             : QString::fromLocal8Bit(std::strerror(errno));
-    Qel::ThrowError(Qel::CError("MSG_EXP_WRITE_FAILED").Param(path).Param(reason));
-  };
-  errno = 0;
-  if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()) fail();
-  if (!file.commit()) fail();
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    Qel::ThrowError(Qel::CError("MSG_EXP_WRITE_FAILED").Param(path).Param(file.errorString()));
+  // A write the system cuts short (a full disk) leaves its reason only in errno.
+  for (qsizetype at = 0; at < content.size();) {
+    errno = 0;
+    const qint64 written = file.write(content.constData() + at, std::min<qsizetype>(content.size() - at, 1 << 16));
+    if (written <= 0) {
+      const QString reason = errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : file.errorString();
+      Qel::ThrowError(Qel::CError("MSG_EXP_WRITE_FAILED").Param(path).Param(reason));
+    }
+    at += written;
+  }
+  if (!file.commit()) Qel::ThrowError(Qel::CError("MSG_EXP_WRITE_FAILED").Param(path).Param(file.errorString()));
 }
 
 QString Separator(const IFileExportOptions& options) {
