@@ -68,5 +68,24 @@
         <extracomment>%1: file; %2: reason</extracomment>
         <translation>The processed file "%1" could not be deleted: %2</translation>
     </message>
+    <message id="MSG_SCN_NO_SOURCE_DIALOG">
+        <source>The scan source "%1" has no settings dialog of its own. Please use the program's scan settings.</source>
+        <extracomment>%1: scan source</extracomment>
+        <translation>The scan source "%1" has no settings dialog of its own. Please use the program's scan settings.</translation>
+    </message>
+    <message id="MSG_SCN_PROFILE_NAME_EMPTY">
+        <source>Please enter a name for the scanning profile.</source>
+        <translation>Please enter a name for the scanning profile.</translation>
+    </message>
+    <message id="MSG_SCN_PROFILE_NAME_TAKEN">
+        <source>A scanning profile named "%1" already exists. Please choose another name.</source>
+        <extracomment>%1: profile name</extracomment>
+        <translation>A scanning profile named "%1" already exists. Please choose another name.</translation>
+    </message>
+    <message id="MSG_SCN_PROFILES_UNREADABLE">
+        <source>The scanning profiles in "%1" cannot be read. The file was left as it is.</source>
+        <extracomment>%1: file</extracomment>
+        <translation>The scanning profiles in "%1" cannot be read. The file was left as it is.</translation>
+    </message>
 </context>
 </TS>
