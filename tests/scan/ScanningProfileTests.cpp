@@ -95,12 +95,47 @@ TEST(ScanningProfiles, ChangesAreKeptForTheNextStartAndStoredKindsStayAsTheyWere
   env.insert("QV_PROFILES_SETTINGS", Qel::GetUserSettingsFile().Q());
   child.setProcessEnvironment(env);
   child.start(QCoreApplication::applicationFilePath(),
-              {"--gtest_also_run_disabled_tests", "--gtest_filter=ScanningProfilesChild.*"});
+              {"--gtest_also_run_disabled_tests", "--gtest_filter=ScanningProfilesChild.DISABLED_ReadsWhatTheOtherProcessWrote"});
   ASSERT_TRUE(child.waitForFinished(60000));
   EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(child.exitCode(), 7) << child.readAllStandardOutput().toStdString();
   store->DeleteProfile(Named(store, "Persisted copy"));
   store->DeleteProfile(profile);
+}
+
+// Run by the test below: a profile file that is not ours is refused, and nothing is written over it.
+TEST(ScanningProfilesChild, DISABLED_RefusesAForeignFile) {
+  Qel::SetUserSettingsFile(qEnvironmentVariable("QV_PROFILES_SETTINGS"));
+  const auto store = Store();
+  try {
+    store->GetCount();
+    ADD_FAILURE() << "a foreign file was read as profiles";
+  } catch (const Qel::CError& e) {
+    EXPECT_EQ(e.Key().Q(), "MSG_SCN_PROFILES_UNREADABLE");
+  }
+  EXPECT_THROW(store->AddProfile("New", "test:0", ScanManager::SST_Sane), Qel::CError);
+  std::_Exit(testing::Test::HasFailure() ? 1 : 7);
+}
+
+TEST(ScanningProfiles, AForeignProfileFileIsRefusedAndLeftAsItIs) {
+  const QString folder = QvTest::NewTempDir();
+  const QByteArray foreign("\x01\x00\x00\x00\x05\x00\x00\x00not profiles at all", 27);
+  {
+    QFile file(folder + "/scanning-profiles.dat");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(foreign);
+  }
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QV_PROFILES_SETTINGS", folder + "/settings.ini");
+  child.setProcessEnvironment(env);
+  child.start(QCoreApplication::applicationFilePath(),
+              {"--gtest_also_run_disabled_tests", "--gtest_filter=ScanningProfilesChild.DISABLED_RefusesAForeignFile"});
+  ASSERT_TRUE(child.waitForFinished(60000));
+  EXPECT_EQ(child.exitCode(), 7) << child.readAllStandardOutput().toStdString();
+  QFile file(folder + "/scanning-profiles.dat");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), foreign);
 }
 
 TEST(ScanningProfiles, AProfileOfTheTestDeviceGivesItsDefaultsAndCapabilities) {
