@@ -112,7 +112,8 @@ QByteArray ReadExisting(const QString& path) {
   if (info.size() > MaxExistingFileBytes || !file.open(QIODevice::ReadOnly))
     Qel::ThrowError(Qel::CError("MSG_EXP_EXISTING_FILE_UNREADABLE").Param(path));
   QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) Qel::ThrowError(Qel::CError("MSG_EXP_EXISTING_FILE_UNREADABLE").Param(path));
+  if (file.error() != QFileDevice::NoError)
+    Qel::ThrowError(Qel::CError("MSG_EXP_EXISTING_FILE_UNREADABLE").Param(path));
   return bytes;
 }
 
@@ -140,9 +141,9 @@ QString Separator(const IFileExportOptions& options) {
 }
 
 QString CsvCell(const QString& value, const QString& separator) {
-  const bool quote = value.contains(separator) || value.contains(QLatin1Char('"')) || value.contains(QLatin1Char('\n')) ||
-                     value.contains(QLatin1Char('\r')) || value.startsWith(QLatin1Char(' ')) ||
-                     value.endsWith(QLatin1Char(' '));
+  const bool quote = value.contains(separator) || value.contains(QLatin1Char('"')) ||
+                     value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r')) ||
+                     value.startsWith(QLatin1Char(' ')) || value.endsWith(QLatin1Char(' '));
   if (!quote) return value;
   QString quoted = value;
   quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
@@ -187,7 +188,8 @@ bool IsXmlCharacter(char32_t c) {
 void CheckXmlText(const QString& text) {
   for (char32_t c : text.toUcs4())
     if (!IsXmlCharacter(c))
-      Qel::ThrowError(Qel::CError("MSG_EXP_XML_CHARACTER").Param(QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper()));
+      Qel::ThrowError(Qel::CError("MSG_EXP_XML_CHARACTER")
+                          .Param(QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper()));
 }
 
 using CXmlDocument = std::vector<std::pair<QString, QString>>;
@@ -324,8 +326,7 @@ QByteArray DbfContent(const CDbfFile& file) {
 
 void WriteDbf(const IFileExportOptions& options, const IExportRowSource& rows, const QString& path, bool append) {
   const CEncoder encoder(options);
-  if (encoder.XmlName().startsWith(QLatin1String("UTF-16")))
-    Qel::ThrowError(Qel::CError("MSG_EXP_DBF_ENCODING"));
+  if (encoder.XmlName().startsWith(QLatin1String("UTF-16"))) Qel::ThrowError(Qel::CError("MSG_EXP_DBF_ENCODING"));
   const QStringList columns = rows.GetColumns();
   std::vector<std::vector<QByteArray>> values;
   for (int r = 0; r < rows.GetRowCount(); ++r) {
@@ -335,7 +336,9 @@ void WriteDbf(const IFileExportOptions& options, const IExportRowSource& rows, c
     for (int c = 0; c < row.size(); ++c) {
       encoded.push_back(encoder.Encode(row[c]));
       if (encoded.back().size() > DbfMaxFieldLength)
-        Qel::ThrowError(Qel::CError("MSG_EXP_DBF_VALUE_TOO_LONG").Param(columns[c]).Param(QString::number(r + 1))
+        Qel::ThrowError(Qel::CError("MSG_EXP_DBF_VALUE_TOO_LONG")
+                            .Param(columns[c])
+                            .Param(QString::number(r + 1))
                             .Param(QString::number(DbfMaxFieldLength)));
     }
     values.push_back(std::move(encoded));
@@ -352,14 +355,17 @@ void WriteDbf(const IFileExportOptions& options, const IExportRowSource& rows, c
   } else {
     for (const QString& column : columns) file.fields.push_back({DbfName(column, file.fields), 1});
     for (const auto& row : values)
-      for (size_t c = 0; c < row.size(); ++c) file.fields[c].length = std::max(file.fields[c].length, int(row[c].size()));
+      for (size_t c = 0; c < row.size(); ++c)
+        file.fields[c].length = std::max(file.fields[c].length, int(row[c].size()));
   }
   for (size_t r = 0; r < values.size(); ++r) {
     file.records += ' ';
     for (size_t c = 0; c < values[r].size(); ++c) {
       const QByteArray& v = values[r][c];
       if (v.size() > file.fields[c].length)
-        Qel::ThrowError(Qel::CError("MSG_EXP_DBF_VALUE_TOO_LONG").Param(columns[int(c)]).Param(QString::number(int(r) + 1))
+        Qel::ThrowError(Qel::CError("MSG_EXP_DBF_VALUE_TOO_LONG")
+                            .Param(columns[int(c)])
+                            .Param(QString::number(int(r) + 1))
                             .Param(QString::number(file.fields[c].length)));
       file.records += v + QByteArray(file.fields[c].length - v.size(), ' ');
     }
@@ -372,13 +378,20 @@ void WriteDbf(const IFileExportOptions& options, const IExportRowSource& rows, c
 
 Image::TImageFileFormatType ImageFormatType(int format) {
   switch (format) {
-    case EIF_Bmp: return Image::IFF_Bmp;
-    case EIF_Jpg: return Image::IFF_Jpeg;
-    case EIF_J2k: return Image::IFF_Jpeg2k;
-    case EIF_Pcx: return Image::IFF_Pcx;
-    case EIF_Pdf: return Image::IFF_Pdf;
-    case EIF_Png: return Image::IFF_Png;
-    case EIF_Tif: return Image::IFF_Tiff;
+  case EIF_Bmp:
+    return Image::IFF_Bmp;
+  case EIF_Jpg:
+    return Image::IFF_Jpeg;
+  case EIF_J2k:
+    return Image::IFF_Jpeg2k;
+  case EIF_Pcx:
+    return Image::IFF_Pcx;
+  case EIF_Pdf:
+    return Image::IFF_Pdf;
+  case EIF_Png:
+    return Image::IFF_Png;
+  case EIF_Tif:
+    return Image::IFF_Tiff;
   }
   Qel::GenerateInternalError();
 }
@@ -386,13 +399,18 @@ Image::TImageFileFormatType ImageFormatType(int format) {
 // Saving codes by colour kind (black-and-white, grey, colour), the first one this machine can write is used.
 std::vector<int> SavingCodes(Image::TImageFileFormatType type, Image::TColorKind kind) {
   switch (type) {
-    case Image::IFF_Tiff: return kind == Image::CK_BlackWhite ? std::vector<int>{4, 5, 1}
-                                 : kind == Image::CK_Gray     ? std::vector<int>{9, 8}
-                                                              : std::vector<int>{15, 14};
-    case Image::IFF_Png: return {kind == Image::CK_BlackWhite ? 5 : kind == Image::CK_Gray ? 8 : 12};
-    case Image::IFF_Jpeg: return {kind == Image::CK_Color ? 2 : 1};
-    case Image::IFF_Bmp: return {kind == Image::CK_BlackWhite ? 1 : kind == Image::CK_Gray ? 3 : 6};
-    default: return {};
+  case Image::IFF_Tiff:
+    return kind == Image::CK_BlackWhite ? std::vector<int>{4, 5, 1}
+           : kind == Image::CK_Gray     ? std::vector<int>{9, 8}
+                                        : std::vector<int>{15, 14};
+  case Image::IFF_Png:
+    return {kind == Image::CK_BlackWhite ? 5 : kind == Image::CK_Gray ? 8 : 12};
+  case Image::IFF_Jpeg:
+    return {kind == Image::CK_Color ? 2 : 1};
+  case Image::IFF_Bmp:
+    return {kind == Image::CK_BlackWhite ? 1 : kind == Image::CK_Gray ? 3 : 6};
+  default:
+    return {};
   }
 }
 
@@ -402,7 +420,8 @@ Qel::CPtr<Image::IImage> AtResolution(const Qel::CPtr<Image::IImage>& page, int 
   const int xRes = info->GetHorizontalResolution() > 0 ? info->GetHorizontalResolution() : 300;
   const int yRes = info->GetVerticalResolution() > 0 ? info->GetVerticalResolution() : 300;
   const QImage& pixels = page->GetPixels();
-  const QSize size(std::max(1, int(qint64(pixels.width()) * dpi / xRes)), std::max(1, int(qint64(pixels.height()) * dpi / yRes)));
+  const QSize size(std::max(1, int(qint64(pixels.width()) * dpi / xRes)),
+                   std::max(1, int(qint64(pixels.height()) * dpi / yRes)));
   const bool mono = page->GetColorKind() == Image::CK_BlackWhite;
   const QImage scaled = (mono ? pixels.convertToFormat(QImage::Format_Grayscale8) : pixels)
                             .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -428,7 +447,8 @@ public:
   void Commit() {
     // rename() replaces an older file in one step.
     if (std::rename(QFile::encodeName(m_temporary).constData(), QFile::encodeName(m_target).constData()) != 0)
-      Qel::ThrowError(Qel::CError("MSG_EXP_WRITE_FAILED").Param(m_target).Param(QString::fromLocal8Bit(std::strerror(errno))));
+      Qel::ThrowError(
+          Qel::CError("MSG_EXP_WRITE_FAILED").Param(m_target).Param(QString::fromLocal8Bit(std::strerror(errno))));
     m_done = true;
   }
 
@@ -460,37 +480,39 @@ QString WriteDataFile(const IFileExportOptions& options, const IExportRowSource&
   const bool append = action == EFA_Append && QFileInfo::exists(target);
 
   switch (format) {
-    case DFF_Txt:
-    case DFF_Csv: {
-      const CEncoder encoder(options);
-      const QString separator = Separator(options);
-      QByteArray content;
-      if (append) {
-        content = ReadExisting(target);
-        if (!content.isEmpty() && !content.endsWith('\n')) content += encoder.Encode(QStringLiteral("\r\n"));
-      } else {
-        content = encoder.ByteOrderMark();
-      }
-      content += encoder.Encode(TextLines(rows, separator, format == DFF_Csv, !append));
-      CommitFile(target, content);
-      break;
+  case DFF_Txt:
+  case DFF_Csv: {
+    const CEncoder encoder(options);
+    const QString separator = Separator(options);
+    QByteArray content;
+    if (append) {
+      content = ReadExisting(target);
+      if (!content.isEmpty() && !content.endsWith('\n')) content += encoder.Encode(QStringLiteral("\r\n"));
+    } else {
+      content = encoder.ByteOrderMark();
     }
-    case DFF_Xml: {
-      const CEncoder encoder(options);
-      std::vector<CXmlDocument> documents;
-      if (append) documents = ReadXmlDocuments(target, ReadExisting(target));
-      const QStringList columns = rows.GetColumns();
-      for (int r = 0; r < rows.GetRowCount(); ++r) {
-        const QStringList row = rows.GetRow(r);
-        if (row.size() != columns.size()) Qel::GenerateInternalError();
-        CXmlDocument document;
-        for (int c = 0; c < columns.size(); ++c) document.emplace_back(columns[c], row[c]);
-        documents.push_back(std::move(document));
-      }
-      CommitFile(target, XmlContent(documents, encoder));
-      break;
+    content += encoder.Encode(TextLines(rows, separator, format == DFF_Csv, !append));
+    CommitFile(target, content);
+    break;
+  }
+  case DFF_Xml: {
+    const CEncoder encoder(options);
+    std::vector<CXmlDocument> documents;
+    if (append) documents = ReadXmlDocuments(target, ReadExisting(target));
+    const QStringList columns = rows.GetColumns();
+    for (int r = 0; r < rows.GetRowCount(); ++r) {
+      const QStringList row = rows.GetRow(r);
+      if (row.size() != columns.size()) Qel::GenerateInternalError();
+      CXmlDocument document;
+      for (int c = 0; c < columns.size(); ++c) document.emplace_back(columns[c], row[c]);
+      documents.push_back(std::move(document));
     }
-    case DFF_Dbf: WriteDbf(options, rows, target, append); break;
+    CommitFile(target, XmlContent(documents, encoder));
+    break;
+  }
+  case DFF_Dbf:
+    WriteDbf(options, rows, target, append);
+    break;
   }
   return target;
 }
@@ -503,9 +525,11 @@ QStringList WritePageImages(IImageSavingOptions& options, int existingFileAction
   if (!QFileInfo(QFileInfo(path).path()).isDir())
     Qel::ThrowError(Qel::CError("MSG_EXP_FOLDER_MISSING").Param(QFileInfo(path).path()));
   const Image::TImageFileFormatType type = ImageFormatType(options.GetFormat());
-  const auto format = Qel::QueryInterface<Image::ISavingImageFileFormat>(Image::GetInstalledFileFormats()->FindFormat(type));
+  const auto format =
+      Qel::QueryInterface<Image::ISavingImageFileFormat>(Image::GetInstalledFileFormats()->FindFormat(type));
   if (!format || !format->IsAvailable())
-    Qel::ThrowError(Qel::CError("MSG_EXP_IMAGE_FORMAT_NOT_AVAILABLE").Param(options.GetFileExtension(options.GetFormat()).Q().toUpper()));
+    Qel::ThrowError(Qel::CError("MSG_EXP_IMAGE_FORMAT_NOT_AVAILABLE")
+                        .Param(options.GetFileExtension(options.GetFormat()).Q().toUpper()));
 
   const bool onePerPage = options.GetPageGrouping() == EPG_FilePerPage;
   if (!onePerPage && pages.size() > 1 && !format->SupportsMode(Image::FM_MultiPageFile))
@@ -535,8 +559,10 @@ QStringList WritePageImages(IImageSavingOptions& options, int existingFileAction
   };
   if (onePerPage) {
     for (size_t i = 0; i < pages.size(); ++i)
-      writeFile(QStringLiteral("%1/%2_%3.%4").arg(info.path(), info.completeBaseName())
-                    .arg(int(i) + 1, 4, 10, QLatin1Char('0')).arg(info.suffix()),
+      writeFile(QStringLiteral("%1/%2_%3.%4")
+                    .arg(info.path(), info.completeBaseName())
+                    .arg(int(i) + 1, 4, 10, QLatin1Char('0'))
+                    .arg(info.suffix()),
                 i, i + 1);
   } else {
     writeFile(path, 0, pages.size());

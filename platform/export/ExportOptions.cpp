@@ -20,8 +20,10 @@ void CheckVersion(Qel::CArchive& archive) {
 
 template <class T>
 void Exchange(Qel::CArchive& archive, T& value) {
-  if (archive.IsStoring()) archive << value;
-  else archive >> value;
+  if (archive.IsStoring())
+    archive << value;
+  else
+    archive >> value;
 }
 
 void ExchangeBool(Qel::CArchive& archive, bool& value) {
@@ -86,13 +88,20 @@ public:
   Qel::CPtr<IFileNamingOptions> GetFileNaming() override { return m_naming; }
   Qel::CUnicodeString GetFileExtension(int format) const override {
     switch (format) {
-      case EIF_Bmp: return "bmp";
-      case EIF_Jpg: return "jpg";
-      case EIF_J2k: return "jp2";
-      case EIF_Pcx: return "pcx";
-      case EIF_Pdf: return "pdf";
-      case EIF_Png: return "png";
-      case EIF_Tif: return "tif";
+    case EIF_Bmp:
+      return "bmp";
+    case EIF_Jpg:
+      return "jpg";
+    case EIF_J2k:
+      return "jp2";
+    case EIF_Pcx:
+      return "pcx";
+    case EIF_Pdf:
+      return "pdf";
+    case EIF_Png:
+      return "png";
+    case EIF_Tif:
+      return "tif";
     }
     Qel::GenerateInternalError();
   }
@@ -163,13 +172,20 @@ public:
   }
   Qel::CUnicodeString GetFileExtension(int format) const override {
     switch (format) {
-      case DFF_Txt: return "txt";
-      case DFF_Csv: return "csv";
-      case DFF_Dbf: return "dbf";
-      case DFF_Xml: return "xml";
-      case DFF_Xls: return "xls";
-      case DFF_Rmaket: return "rmk";
-      case DFF_Pdf: return "pdf";
+    case DFF_Txt:
+      return "txt";
+    case DFF_Csv:
+      return "csv";
+    case DFF_Dbf:
+      return "dbf";
+    case DFF_Xml:
+      return "xml";
+    case DFF_Xls:
+      return "xls";
+    case DFF_Rmaket:
+      return "rmk";
+    case DFF_Pdf:
+      return "pdf";
     }
     Qel::GenerateInternalError();
   }
@@ -178,9 +194,7 @@ public:
   Qel::CUnicodeString GetFilePath() const override { return m_filePath; }
   void SetFilePath(const Qel::CUnicodeString& path) override { m_filePath = path; }
   Qel::CPtr<IFileNamingOptions> GetFileNaming() override { return m_naming; }
-  void SetFileNaming(const Qel::CPtr<IFileNamingOptions>& naming) override {
-    Qel::CopyObject(*m_naming, *naming);
-  }
+  void SetFileNaming(const Qel::CPtr<IFileNamingOptions>& naming) override { Qel::CopyObject(*m_naming, *naming); }
   Qel::CPtr<IImageSavingOptions> GetImageOptions() override { return m_images; }
   int GetFileGrouping() const override { return m_fileGrouping; }
   void SetFileGrouping(int grouping) override { m_fileGrouping = grouping; }

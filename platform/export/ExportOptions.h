@@ -11,9 +11,7 @@ namespace FormsController {
 enum TExportKind { EK_File = 0, EK_Database = 1, EK_Script = 2, EK_WebService = 3 };
 
 // IFileExportOptions::GetFileFormat.
-enum TDataFileFormat {
-  DFF_Txt = 0, DFF_Csv = 1, DFF_Dbf = 2, DFF_Xml = 3, DFF_Xls = 4, DFF_Rmaket = 5, DFF_Pdf = 6
-};
+enum TDataFileFormat { DFF_Txt = 0, DFF_Csv = 1, DFF_Dbf = 2, DFF_Xml = 3, DFF_Xls = 4, DFF_Rmaket = 5, DFF_Pdf = 6 };
 
 // IFileExportOptions::GetExistingFileAction.
 enum TExistingFileAction { EFA_Rewrite = 0, EFA_Append = 1, EFA_AddSuffix = 2 };
@@ -23,9 +21,7 @@ enum TEncodingType { EET_Oem = 0, EET_Ansi = 1, EET_Unicode = 2 };
 enum TUnicodeForm { EUF_Utf16LittleEndian = 0, EUF_Utf16BigEndian = 1, EUF_Utf8 = 2 };
 
 // IImageSavingOptions::GetFormat.
-enum TImageFileFormat {
-  EIF_Bmp = 0, EIF_Jpg = 2, EIF_J2k = 3, EIF_Pcx = 4, EIF_Pdf = 5, EIF_Png = 6, EIF_Tif = 7
-};
+enum TImageFileFormat { EIF_Bmp = 0, EIF_Jpg = 2, EIF_J2k = 3, EIF_Pcx = 4, EIF_Pdf = 5, EIF_Png = 6, EIF_Tif = 7 };
 // IImageSavingOptions::GetPageGrouping.
 enum TPageGrouping { EPG_FilePerPage = 0, EPG_FilePerDocument = 1, EPG_Database = 3 };
 

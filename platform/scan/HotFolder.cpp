@@ -28,8 +28,7 @@ QString FreeName(const QString& folder, const QString& fileName) {
 }
 
 void MakeFolder(const QString& folder) {
-  if (!QDir().mkpath(folder))
-    Qel::ThrowError(Qel::CError("MSG_SCN_HOT_FOLDER_CANNOT_CREATE").Param(folder));
+  if (!QDir().mkpath(folder)) Qel::ThrowError(Qel::CError("MSG_SCN_HOT_FOLDER_CANNOT_CREATE").Param(folder));
 }
 
 void MoveFile(const QString& from, const QString& to) {
@@ -103,6 +102,8 @@ CHotFolderPass CHotFolderWatcher::Poll() {
 }
 
 void CHotFolderWatcher::Take(const QString& path, CHotFolderPass& pass) {
+  // Another program may have taken the file since the folder was listed: it is no longer ours to report.
+  if (!QFileInfo(path).isFile()) return;
   QString key;
   try {
     key = FileKey(path);
@@ -148,7 +149,8 @@ void CHotFolderWatcher::SetAside(const QString& path, const QString& reason) {
   // set aside without its reason.
   QSaveFile reasonFile(target + QLatin1String(".reason.txt"));
   if (!reasonFile.open(QIODevice::WriteOnly) || reasonFile.write(reason.toUtf8() + '\n') < 0 || !reasonFile.commit())
-    Qel::ThrowError(Qel::CError("MSG_SCN_HOT_FOLDER_CANNOT_MOVE").Param(path).Param(target).Param(reasonFile.errorString()));
+    Qel::ThrowError(
+        Qel::CError("MSG_SCN_HOT_FOLDER_CANNOT_MOVE").Param(path).Param(target).Param(reasonFile.errorString()));
   MoveFile(path, target);
 }
 

@@ -188,9 +188,8 @@ public:
     double minimum = 0, maximum = 0;
     const std::vector<double> listed = NumberChoices(name, &minimum, &maximum);
     if (!listed.empty()) {
-      number = *std::min_element(listed.begin(), listed.end(), [number](double a, double b) {
-        return std::abs(a - number) < std::abs(b - number);
-      });
+      number = *std::min_element(listed.begin(), listed.end(),
+                                 [number](double a, double b) { return std::abs(a - number) < std::abs(b - number); });
     } else if (d->constraint_type == SANE_CONSTRAINT_RANGE) {
       number = std::clamp(number, minimum, maximum);
     }
@@ -252,14 +251,18 @@ public:
 
     const QStringList sources = device.StringList(SANE_NAME_SCAN_SOURCE);
     for (const QString& source : sources) {
-      if (IsFeederSource(source) || IsDuplexSource(source)) m_feeder = true;
-      else m_flatbed = true;
+      if (IsFeederSource(source) || IsDuplexSource(source))
+        m_feeder = true;
+      else
+        m_flatbed = true;
       if (IsDuplexSource(source)) m_duplex = true;
     }
     if (sources.isEmpty()) m_flatbed = true;
     m_preview = device.Find(SANE_NAME_PREVIEW).has_value();
-    if (device.Find(SANE_NAME_BRIGHTNESS)) m_brightnessModes = {SBM_Default, SBM_Manual};
-    else m_brightnessModes = {SBM_Default};
+    if (device.Find(SANE_NAME_BRIGHTNESS))
+      m_brightnessModes = {SBM_Default, SBM_Manual};
+    else
+      m_brightnessModes = {SBM_Default};
 
     m_maxSize = device.WholeArea();
     for (const CPaper& paper : kPapers) {
@@ -313,7 +316,8 @@ QImage PixelsOfFrame(const SANE_Parameters& p, const QByteArray& data, int lines
     // SANE's line art marks black with 1.
     image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
     for (int y = 0; y < lines; ++y)
-      std::memcpy(image.scanLine(y), data.constData() + qsizetype(y) * bpl, size_t(std::min(bpl, int(image.bytesPerLine()))));
+      std::memcpy(image.scanLine(y), data.constData() + qsizetype(y) * bpl,
+                  size_t(std::min(bpl, int(image.bytesPerLine()))));
     return image;
   }
   if (p.format == SANE_FRAME_GRAY && (p.depth == 8 || p.depth == 16)) {
@@ -321,7 +325,8 @@ QImage PixelsOfFrame(const SANE_Parameters& p, const QByteArray& data, int lines
     for (int y = 0; y < lines; ++y) {
       const auto* in = reinterpret_cast<const uchar*>(data.constData() + qsizetype(y) * bpl);
       uchar* out = image.scanLine(y);
-      if (p.depth == 8) std::memcpy(out, in, size_t(width));
+      if (p.depth == 8)
+        std::memcpy(out, in, size_t(width));
       else
         for (int x = 0; x < width; ++x) out[x] = uchar(reinterpret_cast<const uint16_t*>(in)[x] >> 8);
     }
@@ -333,7 +338,8 @@ QImage PixelsOfFrame(const SANE_Parameters& p, const QByteArray& data, int lines
       const auto* in = reinterpret_cast<const uchar*>(data.constData() + qsizetype(y) * bpl);
       auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
       for (int x = 0; x < width; ++x) {
-        if (p.depth == 8) out[x] = qRgb(in[3 * x], in[3 * x + 1], in[3 * x + 2]);
+        if (p.depth == 8)
+          out[x] = qRgb(in[3 * x], in[3 * x + 1], in[3 * x + 2]);
         else {
           const auto* w = reinterpret_cast<const uint16_t*>(in) + 3 * x;
           out[x] = qRgb(w[0] >> 8, w[1] >> 8, w[2] >> 8);
@@ -356,8 +362,7 @@ public:
     if (status != SANE_STATUS_GOOD)
       Qel::ThrowError(Qel::CError("MSG_SCN_SANE_UNAVAILABLE").Param(sane_strstatus(status)));
     Qel::CArray<CScanSourceRecord> sources;
-    for (const SANE_Device** d = devices; d && *d; ++d)
-      sources.Add({QString::fromUtf8((*d)->name), SST_Sane, false});
+    for (const SANE_Device** d = devices; d && *d; ++d) sources.Add({QString::fromUtf8((*d)->name), SST_Sane, false});
     return sources;
   }
 
@@ -446,8 +451,7 @@ private:
     const QStringList sources = device.StringList(SANE_NAME_SCAN_SOURCE);
     if (!sources.isEmpty()) {
       const bool wantFeeder = !preview && settings.GetFeederMode() == 1;
-      const bool wantDuplex =
-          wantFeeder && const_cast<IScanSourceSettings&>(settings).GetPageSettings()->GetDuplex();
+      const bool wantDuplex = wantFeeder && const_cast<IScanSourceSettings&>(settings).GetPageSettings()->GetDuplex();
       QString chosen;
       for (const QString& source : sources) {
         const bool isFeeder = IsFeederSource(source) || IsDuplexSource(source);
@@ -476,8 +480,10 @@ private:
     const Qel::CSize whole = device.WholeArea();
     Qel::CRect area(0, 0, whole.cx, whole.cy);
     if (!preview) {
-      if (settings.GetPaperSize() == PaperSizeCustom) area = settings.GetScanArea();
-      else if (const CPaper* paper = FindPaper(settings.GetPaperSize())) area = Qel::CRect(0, 0, paper->width, paper->height);
+      if (settings.GetPaperSize() == PaperSizeCustom)
+        area = settings.GetScanArea();
+      else if (const CPaper* paper = FindPaper(settings.GetPaperSize()))
+        area = Qel::CRect(0, 0, paper->width, paper->height);
     }
     if (whole.cx > 0 && whole.cy > 0 && area.Width() > 0 && area.Height() > 0) {
       device.SetNumber(SANE_NAME_SCAN_TL_X, MmFromMils(area.left));
@@ -492,7 +498,8 @@ private:
         double minimum = 0, maximum = 0;
         device.NumberChoices(SANE_NAME_BRIGHTNESS, &minimum, &maximum);
         if (maximum > minimum)
-          device.SetNumber(SANE_NAME_BRIGHTNESS, minimum + (brightness->GetValue() + 1000) * (maximum - minimum) / 2000.0);
+          device.SetNumber(SANE_NAME_BRIGHTNESS,
+                           minimum + (brightness->GetValue() + 1000) * (maximum - minimum) / 2000.0);
       }
     }
     return feeder;

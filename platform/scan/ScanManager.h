@@ -54,15 +54,15 @@ class IScanSourceSettings : public virtual Qel::IObject {
 public:
   virtual int GetResolution() const = 0;  // dots per inch, 0 the source's default
   virtual void SetResolution(int dpi) = 0;
-  virtual int GetColorMode() const = 0;   // TScanColorMode
+  virtual int GetColorMode() const = 0;  // TScanColorMode
   virtual void SetColorMode(int mode) = 0;
-  virtual int GetPaperSize() const = 0;   // paper id, PaperSizeWholeArea or PaperSizeCustom
+  virtual int GetPaperSize() const = 0;  // paper id, PaperSizeWholeArea or PaperSizeCustom
   virtual void SetPaperSize(int paperSize) = 0;
   virtual Qel::CRect GetScanArea() const = 0;  // thousandths of an inch
   virtual void SetScanArea(const Qel::CRect& area) = 0;
   virtual int GetCompression() const = 0;  // TScanCompression, applied where pages are written to files
   virtual void SetCompression(int compression) = 0;
-  virtual int GetFeederMode() const = 0;   // 1: pages come from the document feeder
+  virtual int GetFeederMode() const = 0;  // 1: pages come from the document feeder
   virtual void SetFeederMode(int mode) = 0;
   virtual Qel::CPtr<IScanBrightnessSettings> GetBrightnessSettings() = 0;
   virtual Qel::CPtr<IScanPageSettings> GetPageSettings() = 0;

@@ -96,8 +96,7 @@ public:
               << int32_t(m_area.left) << int32_t(m_area.top) << int32_t(m_area.right) << int32_t(m_area.bottom)
               << int32_t(m_compression) << int32_t(m_feeder);
     } else {
-      int32_t version = 0, resolution = 0, mode = 0, paper = 0, l = 0, t = 0, r = 0, b = 0, compression = 0,
-              feeder = 0;
+      int32_t version = 0, resolution = 0, mode = 0, paper = 0, l = 0, t = 0, r = 0, b = 0, compression = 0, feeder = 0;
       archive >> version;
       if (version != SettingsVersion) Qel::ThrowError(Qel::CError("ERR_BAD_ARCHIVE"));
       archive >> resolution >> mode >> paper >> l >> t >> r >> b >> compression >> feeder;
@@ -132,10 +131,14 @@ Qel::CPtr<IScanSourceSettings> CreateScanSourceSettings() { return Qel::MakeObje
 
 Qel::CUnicodeString GetScanSourceTypeName(int type) {
   switch (type) {
-    case SST_Isis: return "ISIS";
-    case SST_Twain: return "TWAIN";
-    case SST_Wia: return "WIA";
-    case SST_Sane: return "SANE";
+  case SST_Isis:
+    return "ISIS";
+  case SST_Twain:
+    return "TWAIN";
+  case SST_Wia:
+    return "WIA";
+  case SST_Sane:
+    return "SANE";
   }
   Qel::GenerateInternalError();
 }

@@ -22,7 +22,10 @@ class CProfileStore;
 class CScanningProfile : public IScanningProfile {
 public:
   CScanningProfile(CProfileStore* store, Qel::CUnicodeString name, Qel::CUnicodeString source, int type)
-      : m_store(store), m_name(std::move(name)), m_source(std::move(source)), m_type(type),
+      : m_store(store),
+        m_name(std::move(name)),
+        m_source(std::move(source)),
+        m_type(type),
         m_settings(ScanManager::CreateScanSourceSettings()) {}
 
   int GetKind() const override { return IPK_Scanning; }
@@ -182,8 +185,10 @@ Qel::CUnicodeString CScanningProfile::GetName() const {
 void CScanningProfile::SetName(const Qel::CUnicodeString& name) {
   if (m_store) {
     std::lock_guard lock(m_store->Lock());
-    if (name.Q().compare(m_name.Q(), Qt::CaseInsensitive) != 0) m_store->CheckNewName(name);
-    else if (name.Q().trimmed().isEmpty()) Qel::ThrowError(Qel::CError("MSG_SCN_PROFILE_NAME_EMPTY"));
+    if (name.Q().compare(m_name.Q(), Qt::CaseInsensitive) != 0)
+      m_store->CheckNewName(name);
+    else if (name.Q().trimmed().isEmpty())
+      Qel::ThrowError(Qel::CError("MSG_SCN_PROFILE_NAME_EMPTY"));
   }
   Change(m_name, name);
 }
@@ -268,8 +273,8 @@ public:
   void DeleteProfile(const Qel::CPtr<IScanningProfile>& profile) override {
     std::lock_guard lock(m_store.Lock());
     auto& profiles = m_store.Profiles();
-    const auto at = std::find(profiles.begin(), profiles.end(), Qel::CPtr<CScanningProfile>(
-                                                                   dynamic_cast<CScanningProfile*>(profile.Get())));
+    const auto at = std::find(profiles.begin(), profiles.end(),
+                              Qel::CPtr<CScanningProfile>(dynamic_cast<CScanningProfile*>(profile.Get())));
     if (at == profiles.end()) Qel::GenerateInternalError();
     const Qel::CPtr<CScanningProfile> removed = *at;
     const auto index = at - profiles.begin();

@@ -43,8 +43,8 @@ public:
   virtual Qel::CPtr<IScanningProfile> GetAt(int index) const = 0;
   virtual Qel::CPtr<IScanningProfile> CopyProfile(const Qel::CUnicodeString& name,
                                                   const Qel::CPtr<IScanningProfile>& source) = 0;
-  virtual Qel::CPtr<IScanningProfile> AddProfile(const Qel::CUnicodeString& name,
-                                                 const Qel::CUnicodeString& sourceName, int sourceType) = 0;
+  virtual Qel::CPtr<IScanningProfile> AddProfile(const Qel::CUnicodeString& name, const Qel::CUnicodeString& sourceName,
+                                                 int sourceType) = 0;
   virtual void DeleteProfile(const Qel::CPtr<IScanningProfile>& profile) = 0;
 };
 

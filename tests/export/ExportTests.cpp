@@ -35,11 +35,10 @@ private:
 };
 
 // Field values that break naive writers.
-const CRows kHostile({"Name", "Amount", "Note"},
-                     {{"Smith, John", "12.50", "said \"hello\""},
-                      {"Dupont; Marie", "7", "two\nlines"},
-                      {"Tab\there", "", "crlf\r\nend"},
-                      {" padded ", "x\"", "Ünïcödé € <&>"}});
+const CRows kHostile({"Name", "Amount", "Note"}, {{"Smith, John", "12.50", "said \"hello\""},
+                                                  {"Dupont; Marie", "7", "two\nlines"},
+                                                  {"Tab\there", "", "crlf\r\nend"},
+                                                  {" padded ", "x\"", "Ünïcödé € <&>"}});
 
 QByteArray ReadAll(const QString& path) {
   QFile file(path);
@@ -60,21 +59,35 @@ std::vector<QStringList> ParseCsv(const QString& text, QChar separator) {
   for (int i = 0; i < text.size(); ++i) {
     const QChar c = text[i];
     if (quoted) {
-      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') { cell += '"'; ++i; }
-      else if (c == '"') quoted = false;
-      else cell += c;
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+        cell += '"';
+        ++i;
+      } else if (c == '"')
+        quoted = false;
+      else
+        cell += c;
     } else if (c == '"' && cell.isEmpty() && !wasQuoted) {
       quoted = wasQuoted = true;
     } else if (c == separator) {
-      row << cell; cell.clear(); wasQuoted = false;
+      row << cell;
+      cell.clear();
+      wasQuoted = false;
     } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-      row << cell; rows.push_back(row); row.clear(); cell.clear(); wasQuoted = false; ++i;
+      row << cell;
+      rows.push_back(row);
+      row.clear();
+      cell.clear();
+      wasQuoted = false;
+      ++i;
     } else {
       cell += c;
     }
   }
   EXPECT_FALSE(quoted);
-  if (!cell.isEmpty() || !row.isEmpty()) { row << cell; rows.push_back(row); }
+  if (!cell.isEmpty() || !row.isEmpty()) {
+    row << cell;
+    rows.push_back(row);
+  }
   return rows;
 }
 
@@ -250,7 +263,8 @@ TEST(DataExport, XmlEscapesEverythingAndReadsBackTheSameValues) {
   }
   auto options = Options(DFF_Xml);
   const QString folder = QvTest::NewTempDir();
-  EXPECT_THROW(Export::WriteDataFile(*options, CRows({"A"}, {{QString("bell\x07")}}), folder + "/bad.xml"), Qel::CError);
+  EXPECT_THROW(Export::WriteDataFile(*options, CRows({"A"}, {{QString("bell\x07")}}), folder + "/bad.xml"),
+               Qel::CError);
   EXPECT_TRUE(Entries(folder).isEmpty());
 }
 
@@ -423,7 +437,8 @@ TEST(ExportChild, DISABLED_ExportsUnderAFileSizeLimit) {
       for (int i = 0; i < 3; ++i) {
         QImage noise(300, 300, QImage::Format_RGB32);
         for (int y = 0; y < 300; ++y)
-          for (int x = 0; x < 300; ++x) noise.setPixel(x, y, qRgb((x * 7 + y * 13 + i) % 256, (x * y) % 256, (x ^ y) % 256));
+          for (int x = 0; x < 300; ++x)
+            noise.setPixel(x, y, qRgb((x * 7 + y * 13 + i) % 256, (x * y) % 256, (x ^ y) % 256));
         pages.push_back(Image::CreateImage(noise, 300, 300));
       }
       Export::WritePageImages(*options, EFA_Rewrite, pages, args[1]);

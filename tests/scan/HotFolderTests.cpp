@@ -135,14 +135,25 @@ TEST(HotFolder, OutcomesByFile) {
   const std::vector<CCase> cases = {
       {"page.png", [](const QString& p) { WritePage(p); }, false, {"page.png"}, {}, {}},
       {"page.png", [](const QString& p) { WritePage(p); }, true, {}, {}, {}},
-      {"broken.png", [](const QString& p) {
+      {"broken.png",
+       [](const QString& p) {
          QFile f(p);
          ASSERT_TRUE(f.open(QIODevice::WriteOnly));
          f.write("\x89PNG\r\n\x1a\n but nothing after the signature");
        },
-       false, {}, {"broken.png", "broken.png.reason.txt"}, "broken.png"},
-      {"empty.tif", [](const QString& p) { QFile f(p); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); }, false, {},
-       {"empty.tif", "empty.tif.reason.txt"}, "empty.tif"},
+       false,
+       {},
+       {"broken.png", "broken.png.reason.txt"},
+       "broken.png"},
+      {"empty.tif",
+       [](const QString& p) {
+         QFile f(p);
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+       },
+       false,
+       {},
+       {"empty.tif", "empty.tif.reason.txt"},
+       "empty.tif"},
   };
   for (const CCase& c : cases) {
     SCOPED_TRACE(std::string(c.name) + (c.deleteProcessed ? " deleted" : ""));

@@ -95,7 +95,8 @@ TEST(ScanningProfiles, ChangesAreKeptForTheNextStartAndStoredKindsStayAsTheyWere
   env.insert("QV_PROFILES_SETTINGS", Qel::GetUserSettingsFile().Q());
   child.setProcessEnvironment(env);
   child.start(QCoreApplication::applicationFilePath(),
-              {"--gtest_also_run_disabled_tests", "--gtest_filter=ScanningProfilesChild.DISABLED_ReadsWhatTheOtherProcessWrote"});
+              {"--gtest_also_run_disabled_tests",
+               "--gtest_filter=ScanningProfilesChild.DISABLED_ReadsWhatTheOtherProcessWrote"});
   ASSERT_TRUE(child.waitForFinished(60000));
   EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(child.exitCode(), 7) << child.readAllStandardOutput().toStdString();
