@@ -7,6 +7,8 @@
 #include "QelContainers.h"
 #include "QelGeometry.h"
 
+#include <QStringList>
+
 namespace ScanManager {
 
 // Driver kind of a scan source. The first three are the kinds stored settings may name; SANE is this
@@ -113,5 +115,26 @@ public:
 
 // Registers "Pellomar7Controller.ScanManager" and "ScanManager.ScanSourceSettings".
 void RegisterScanClasses();
+
+}  // namespace ScanManager
+
+namespace ScanManager {
+
+// A sink that keeps each page as a file of its own in a folder ("scan_0001.tif", …), written whole under a
+// temporary name and renamed: black-and-white pages as TIFF with the settings' compression (none, Group 3,
+// Group 4), grey and colour pages as JPEG when the settings ask for it, else as uncompressed TIFF.
+class CPageFileSink : public IScanPageSink {
+public:
+  CPageFileSink(QString folder, const IScanSourceSettings& settings, int pagesWanted = 1);
+  void AddPage(const Qel::CPtr<Image::IImage>& page) override;
+  bool ScanAnotherPage(int pagesDone) override { return pagesDone < m_pagesWanted; }
+  const QStringList& Files() const { return m_files; }
+
+private:
+  QString m_folder;
+  int m_compression;
+  int m_pagesWanted;
+  QStringList m_files;
+};
 
 }  // namespace ScanManager

@@ -87,5 +87,9 @@
         <extracomment>%1: file</extracomment>
         <translation>The scanning profiles in "%1" cannot be read. The file was left as it is.</translation>
     </message>
+    <message id="MSG_SCN_COMPRESSION_NOT_AVAILABLE">
+        <source>Scanned pages cannot be saved with the chosen compression on this computer. Please choose another compression.</source>
+        <translation>Scanned pages cannot be saved with the chosen compression on this computer. Please choose another compression.</translation>
+    </message>
 </context>
 </TS>

@@ -1,11 +1,13 @@
 #include "QelArchive.h"
 #include "QelFile.h"
+#include "ImageFileFormats.h"
 #include "ScanManager.h"
 #include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 using namespace ScanManager;
 
@@ -198,6 +200,51 @@ TEST_F(CSaneTestDevice, SourcesOfOtherKindsAndUnknownNamesAreRefused) {
   // The end of the run is reported even when the source never opened.
   EXPECT_EQ(run.log, (QStringList{"run", "end"}));
   EXPECT_TRUE(sink.pages.empty());
+}
+
+int TiffCompression(const QString& path) {
+  TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "r");
+  if (!tiff) return -1;
+  uint16_t compression = 0;
+  TIFFGetField(tiff, TIFFTAG_COMPRESSION, &compression);
+  TIFFClose(tiff);
+  return compression;
+}
+
+TEST_F(CSaneTestDevice, PageFilesCarryTheCompressionOfTheSettings) {
+  struct CCase {
+    int mode;
+    int compression;
+    QStringList files;
+    int tiffCompression;  // -1: not a TIFF
+  };
+  const std::vector<CCase> cases = {
+      {SCM_BlackWhite, SCC_Group4, {"scan_0001.tif", "scan_0002.tif"}, COMPRESSION_CCITTFAX4},
+      {SCM_BlackWhite, SCC_Group3, {"scan_0001.tif", "scan_0002.tif"}, COMPRESSION_CCITTFAX3},
+      {SCM_Gray, SCC_Jpeg, {"scan_0001.jpg", "scan_0002.jpg"}, -1},
+      {SCM_Gray, SCC_None, {"scan_0001.tif", "scan_0002.tif"}, COMPRESSION_NONE},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.files.first().toStdString() + " compression " + std::to_string(c.compression));
+    auto settings = SmallGreySettings(0);
+    settings->SetColorMode(c.mode);
+    settings->SetCompression(c.compression);
+    settings->GetPageSettings()->SetPauseMode(1);
+    const QString folder = QvTest::NewTempDir();
+    CPageFileSink sink(folder, *settings, 2);
+    EXPECT_EQ(manager->Scan("test:0", kSane, SP_Scan, *settings, sink, nullptr), 2);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), c.files);
+    ASSERT_EQ(sink.Files().size(), 2);
+    for (const QString& path : sink.Files()) {
+      if (c.tiffCompression >= 0) {
+        EXPECT_EQ(TiffCompression(path), c.tiffCompression);
+      }
+      const auto images = Image::ReadImageFile(path);
+      ASSERT_EQ(images.GetSize(), 1);
+      EXPECT_EQ(images[0]->GetInfo()->GetHorizontalResolution(), 150);
+      EXPECT_EQ(images[0]->GetColorKind(), c.mode == SCM_BlackWhite ? Image::CK_BlackWhite : Image::CK_Gray);
+    }
+  }
 }
 
 TEST(ScanSourceSettings, SurviveACopyAndKeepStoredValuesInRange) {
