@@ -266,12 +266,24 @@ void CMoveabledViewFrame::OnIdleUpdate() {
 
 bool CMoveabledViewFrame::OnCmdMsg(Wex::UINT id, int code, Wex::CCmdUI* ui) {
   if (Wex::CSplittableFrame::OnCmdMsg(id, code, ui)) return true;
-  if (code != 0 && code != -1) return false;
+  // Notifications of other kinds belong to the frame alone.
+  if (code != Wex::CN_COMMAND && code != Wex::CN_UPDATE_COMMAND_UI) return false;
   std::vector<Wex::CSplittableFrameItem*> panes;
   EnumItems(panes);
   for (Wex::CSplittableFrameItem* pane : panes) {
     Wex::CWindow* view = Wex::CWindow::FromHandlePermanent(pane->GetView());
     if (view && view->IsWindow() && view->OnCmdMsg(id, code, ui)) return true;
+  }
+  return false;
+}
+
+bool CMoveabledViewFrame::HasCommandHandler(Wex::UINT id) {
+  if (Wex::CSplittableFrame::HasCommandHandler(id)) return true;
+  std::vector<Wex::CSplittableFrameItem*> panes;
+  EnumItems(panes);
+  for (Wex::CSplittableFrameItem* pane : panes) {
+    Wex::CWindow* view = Wex::CWindow::FromHandlePermanent(pane->GetView());
+    if (view && view->IsWindow() && view->HasCommandHandler(id)) return true;
   }
   return false;
 }

@@ -36,7 +36,9 @@ public:
   static int GetDropSide(const QRect& area, const QPoint& point);
 
   void OnIdleUpdate() override;
+  // The frame's own routing first, then commands and update requests go to each view in turn.
   bool OnCmdMsg(Wex::UINT id, int code, Wex::CCmdUI* ui) override;
+  bool HasCommandHandler(Wex::UINT id) override;
 
 protected:
   Wex::HWND AttachViewHeader(Wex::HWND view) override;

@@ -5,6 +5,8 @@
 #include "Frame/MoveabledViewFrame.h"
 
 #include <QApplication>
+#include <QSplitter>
+#include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -237,4 +239,58 @@ TEST(MoveabledViewFrame, CaptionFollowsTheViewTextAndCloseRemovesTheView) {
   EXPECT_EQ(frame.FindViewById(2), nullptr);
   EXPECT_FALSE(frame.IsSplit());
   EXPECT_EQ(ViewIdAt(&frame), 1);
+}
+
+namespace {
+class CCommandView : public Wex::CWindow {
+  WEX_DECLARE_MESSAGE_MAP()
+public:
+  CCommandView() { SetDeleteOnDestroy(true); }
+  void OnCommand500() { ++commands; }
+  int commands = 0;
+};
+WEX_MESSAGE_MAP(CCommandView, Wex::CWindow, {Wex::MapCommand(40500, &CCommandView::OnCommand500)})
+
+class CCommandFrame : public CTestFrame {
+public:
+  CCommandFrame() : CTestFrame("1;2;1;1;1;1;2;") {}
+  Wex::HWND CreateView(int viewId) override {
+    auto* view = new CCommandView;
+    views.push_back(view);
+    return view->Create(GetSafeHwnd(), Qel::CRect(), {}, Wex::WS_CHILD | Wex::WS_VISIBLE, 0, Wex::UINT(viewId));
+  }
+  std::vector<CCommandView*> views;
+};
+}  // namespace
+
+TEST(MoveabledViewFrame, CommandsReachTheViewsButOtherNotificationsDoNot) {
+  CCommandFrame frame;
+  CHost host(frame);
+  ASSERT_EQ(frame.views.size(), 2u);
+  EXPECT_TRUE(frame.HasCommandHandler(40500));
+  EXPECT_TRUE(frame.OnCmdMsg(40500, Wex::CN_COMMAND, nullptr));
+  EXPECT_EQ(frame.views[0]->commands, 1);
+  EXPECT_EQ(frame.views[1]->commands, 0);
+  EXPECT_FALSE(frame.OnCmdMsg(40500, 5, nullptr));
+  EXPECT_EQ(frame.views[0]->commands, 1);
+  EXPECT_FALSE(frame.OnCmdMsg(40501, Wex::CN_COMMAND, nullptr));
+}
+
+TEST(MoveabledViewFrame, DraggingTheSplitterStoresTheRatioInTheTree) {
+  CTestFrame frame("1;2;1;1;1;1;2;");
+  CHost host(frame);
+  auto* splitter = frame.GetSafeHwnd()->findChild<QSplitter*>();
+  ASSERT_TRUE(splitter);
+  QSplitterHandle* handle = splitter->handle(1);
+  const int total = splitter->sizes()[0] + splitter->sizes()[1];
+  ASSERT_GT(total, 0);
+  const QPoint start = handle->rect().center();
+  QTest::mousePress(handle, Qt::LeftButton, {}, start);
+  QTest::mouseMove(handle, start - QPoint(total / 4, 0));
+  QTest::mouseRelease(handle, Qt::LeftButton, {}, start - QPoint(total / 4, 0));
+  const QList<int> sizes = splitter->sizes();
+  ASSERT_LT(sizes[0], sizes[1]);
+  EXPECT_TRUE(frame.root.ratio.IsEqual({sizes[0], sizes[0] + sizes[1]}));
+  EXPECT_FALSE(frame.UpdateLayout());
+  EXPECT_NE(frame.SaveLayout().Q(), "1;2;1;1;1;1;2;");
 }
