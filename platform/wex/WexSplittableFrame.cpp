@@ -35,6 +35,15 @@ CSplittableFrameItem* CSplittableFrameItem::GetPrimarySplittableFrame() {
 
 QWidget* CSplittableFrameItem::HiddenParent() { return GetPrimarySplittableFrame()->m_container; }
 
+void CSplittableFrameItem::DiscardHeader(QPointer<QWidget>& header) {
+  if (!header) return;
+  // The caption may be the one whose button asked for this: it goes once its own handling has returned.
+  m_layout->removeWidget(header);
+  header->hide();
+  header->deleteLater();
+  header = nullptr;
+}
+
 void CSplittableFrameItem::EnumItems(std::vector<CSplittableFrameItem*>& panes) {
   if (IsSplit()) {
     m_first->EnumItems(panes);
@@ -77,7 +86,7 @@ HWND CSplittableFrameItem::AttachView(HWND view) {
     old->hide();
     old->setParent(HiddenParent());
   }
-  delete m_header.data();
+  DiscardHeader(m_header);
   PlaceView(view, GetPrimarySplittableFrame()->AttachViewHeader(view));
   return old.data();
 }
@@ -90,7 +99,7 @@ bool CSplittableFrameItem::RemoveItem(HWND view) {
   view->hide();
   view->setParent(HiddenParent());
   pane->m_view = nullptr;
-  delete pane->m_header.data();
+  pane->DiscardHeader(pane->m_header);
   CSplittableFrameItem* parent = pane->m_parent;
   if (!parent) return true;
   // The split ends: the parent takes over what the sibling holds.

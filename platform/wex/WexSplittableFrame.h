@@ -73,6 +73,7 @@ private:
   void ApplySizes();
   void PlaceView(HWND view, HWND header);
   QWidget* HiddenParent();
+  void DiscardHeader(QPointer<QWidget>& header);
 
   CSplittableFrameItem* m_parent = nullptr;
   QPointer<QWidget> m_container;

@@ -146,6 +146,7 @@ TEST(PersistentObjectDataSource, HostilePayloadsAreRefused) {
       {"another class", anotherClass},
       {"no object", Int32(1) + QByteArray(1, 0) + char(0)},
       {"unknown kind", unknownKind},
+      {"class name longer than the data", Int32(1) + QByteArray("\xff\xff\xff\xff\x03", 5) + QByteArray(64, 'A')},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -235,8 +235,13 @@ TEST(MoveabledViewFrame, CaptionFollowsTheViewTextAndCloseRemovesTheView) {
   Wex::CWindow::FromHandlePermanent(frame.FindViewById(2))->SetWindowText("Renamed");
   frame.OnIdleUpdate();
   EXPECT_EQ(header->GetCaptionText(), "Renamed");
-  header->CloseView();
+  // The caption's own close button: the caption goes once its click is over.
+  QPointer<QWidget> caption = header->GetSafeHwnd();
+  QToolButton* close = header->GetButton(CMoveableViewHeader::ID_VIEW_CLOSE);
+  QTest::mouseClick(close, Qt::LeftButton);
   EXPECT_EQ(frame.FindViewById(2), nullptr);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(caption.isNull());
   EXPECT_FALSE(frame.IsSplit());
   EXPECT_EQ(ViewIdAt(&frame), 1);
 }
