@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QRubberBand>
 #include <QStyle>
 #include <QToolButton>
 
@@ -113,11 +114,52 @@ Wex::LRESULT CMoveableViewHeader::OnLButtonDown(Wex::UINT, Wex::WPARAM wParam, W
 }
 
 Wex::LRESULT CMoveableViewHeader::OnMouseMove(Wex::UINT, Wex::WPARAM, Wex::LPARAM lParam, bool&) {
-  if (!m_pressed || m_dragging) return 0;
-  const QPoint delta = PointOf(lParam) - m_dragStart;
-  if (std::abs(delta.x()) >= QApplication::startDragDistance() || std::abs(delta.y()) >= QApplication::startDragDistance())
+  if (!m_pressed) return 0;
+  if (!m_dragging) {
+    const QPoint delta = PointOf(lParam) - m_dragStart;
+    if (std::abs(delta.x()) < QApplication::startDragDistance() && std::abs(delta.y()) < QApplication::startDragDistance())
+      return 0;
     m_dragging = true;
+  }
+  UpdateFeedback(GetSafeHwnd()->mapTo(m_frame->GetSafeHwnd(), PointOf(lParam)));
   return 0;
+}
+
+void CMoveableViewHeader::UpdateFeedback(QPoint framePoint) {
+  int targetViewId = 0, side = 0;
+  QRect area;
+  QRect rect;
+  const bool valid = FindDropPlace(framePoint, targetViewId, side, &area);
+  if (valid) {
+    const QPoint centre = area.center();
+    switch (side) {
+      case 1: rect = QRect(area.topLeft(), QPoint(centre.x(), area.bottom())); break;
+      case 2: rect = QRect(QPoint(centre.x(), area.top()), area.bottomRight()); break;
+      case 3: rect = QRect(area.topLeft(), QPoint(area.right(), centre.y())); break;
+      default: rect = QRect(QPoint(area.left(), centre.y()), area.bottomRight()); break;
+    }
+  } else if (Wex::CSplittableFrameItem* dragged = m_frame->GetSplittableFrame(m_view)) {
+    QWidget* pane = dragged->GetPaneWidget();
+    const QPoint start = GetSafeHwnd()->mapTo(m_frame->GetSafeHwnd(), m_dragStart);
+    rect = QRect(pane->mapTo(m_frame->GetSafeHwnd(), QPoint(0, 0)), pane->size()).translated(framePoint - start);
+  }
+  if (rect == m_feedbackRect && valid == m_feedbackValid) return;
+  m_feedbackRect = rect;
+  m_feedbackValid = valid;
+  if (!m_outline) {
+    m_outline = new QRubberBand(QRubberBand::Rectangle, m_frame->GetSafeHwnd());
+    // The outline must never be the window found under the mouse.
+    m_outline->setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  m_outline->setGeometry(rect);
+  m_outline->show();
+  m_outline->raise();
+}
+
+void CMoveableViewHeader::RemoveFeedback() {
+  delete m_outline.data();
+  m_feedbackRect = QRect();
+  m_feedbackValid = false;
 }
 
 Wex::LRESULT CMoveableViewHeader::OnLButtonUp(Wex::UINT, Wex::WPARAM, Wex::LPARAM lParam, bool&) {
@@ -140,12 +182,13 @@ Wex::LRESULT CMoveableViewHeader::OnCancelMode(Wex::UINT, Wex::WPARAM, Wex::LPAR
 }
 
 void CMoveableViewHeader::EndDrag() {
+  RemoveFeedback();
   m_dragging = false;
   m_pressed = false;
   if (GetCapture() == GetSafeHwnd()) ReleaseCapture();
 }
 
-bool CMoveableViewHeader::FindDropPlace(QPoint framePoint, int& targetViewId, int& side) const {
+bool CMoveableViewHeader::FindDropPlace(QPoint framePoint, int& targetViewId, int& side, QRect* sharedArea) const {
   QWidget* frameWidget = m_frame->GetSafeHwnd();
   Wex::CSplittableFrameItem* dragged = m_frame->GetSplittableFrame(m_view);
   if (!dragged) return false;
@@ -171,5 +214,9 @@ bool CMoveableViewHeader::FindDropPlace(QPoint framePoint, int& targetViewId, in
   QWidget* area = sibling->GetPaneWidget();
   const QRect rect(area->mapTo(frameWidget, QPoint(0, 0)), area->size());
   side = CMoveabledViewFrame::GetDropSide(rect, framePoint);
+  if (sharedArea) {
+    QWidget* shared = split->GetPaneWidget();
+    *sharedArea = QRect(shared->mapTo(frameWidget, QPoint(0, 0)), shared->size());
+  }
   return side != 0;
 }

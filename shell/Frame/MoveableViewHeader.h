@@ -9,6 +9,7 @@
 
 class CMoveabledViewFrame;
 class QLabel;
+class QRubberBand;
 class QToolButton;
 
 class CMoveableViewHeader : public Wex::CWindow {
@@ -30,6 +31,10 @@ public:
   Wex::HWND GetViewWindow() const { return m_view; }
   QToolButton* GetButton(Wex::UINT id) const;
   QString GetCaptionText() const;
+  // The outline shown while the view is dragged, in the frame's coordinates: the half of the shared area where the
+  // view would land (valid), or the view's pane following the mouse (not valid); empty when none is shown.
+  QRect GetFeedbackRect() const { return m_feedbackRect; }
+  bool IsFeedbackValid() const { return m_feedbackValid; }
 
 protected:
   Wex::LRESULT OnLButtonDown(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool&);
@@ -42,7 +47,9 @@ private:
   bool IsFrameSplit() const;
   void UpdateButtons();
   // The view under a point of the frame's window and the side of the drop, or false for no drop place.
-  bool FindDropPlace(QPoint framePoint, int& targetViewId, int& side) const;
+  bool FindDropPlace(QPoint framePoint, int& targetViewId, int& side, QRect* sharedArea = nullptr) const;
+  void UpdateFeedback(QPoint framePoint);
+  void RemoveFeedback();
   void EndDrag();
 
   CMoveabledViewFrame* m_frame;
@@ -52,6 +59,9 @@ private:
   bool m_dragging = false;
   bool m_pressed = false;
   int m_flags;
+  QRect m_feedbackRect;
+  bool m_feedbackValid = false;
+  QPointer<QRubberBand> m_outline;
   QLabel* m_text = nullptr;
   QToolButton* m_buttons[3] = {};
 };

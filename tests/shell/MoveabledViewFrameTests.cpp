@@ -173,11 +173,28 @@ TEST(MoveabledViewFrame, DraggingACaptionOntoTheRightHalfSwapsThePanes) {
   header->SendMessage(Wex::WM_MOUSEMOVE, Wex::MK_LBUTTON, Wex::MAKELPARAM(6, 5));
   header->SendMessage(Wex::WM_LBUTTONUP, 0, Wex::MAKELPARAM(6, 5));
   EXPECT_EQ(frame.SaveLayout().Q(), "1;2;1;1;1;1;2;");
+  // Cancel mode during a drag removes the outline and changes nothing.
+  header->SendMessage(Wex::WM_LBUTTONDOWN, Wex::MK_LBUTTON, Wex::MAKELPARAM(5, 5));
+  header->SendMessage(Wex::WM_MOUSEMOVE, Wex::MK_LBUTTON, Wex::MAKELPARAM(60, 40));
+  EXPECT_FALSE(header->GetFeedbackRect().isEmpty());
+  header->SendMessage(Wex::WM_CANCELMODE);
+  EXPECT_TRUE(header->GetFeedbackRect().isEmpty());
+  header->SendMessage(Wex::WM_LBUTTONUP, 0, Wex::MAKELPARAM(60, 40));
+  EXPECT_EQ(frame.SaveLayout().Q(), "1;2;1;1;1;1;2;");
   // Released near the right edge of view 2.
   QWidget* second = frame.GetSecondPane()->GetPaneWidget();
   const QPoint target = caption->mapFromGlobal(second->mapToGlobal(QPoint(second->width() - 5, second->height() / 2)));
   header->SendMessage(Wex::WM_LBUTTONDOWN, Wex::MK_LBUTTON, Wex::MAKELPARAM(5, 5));
+  // Over the dragged view itself there is no drop place: the outline is the view's pane following the mouse.
+  header->SendMessage(Wex::WM_MOUSEMOVE, Wex::MK_LBUTTON, Wex::MAKELPARAM(25, 25));
+  EXPECT_FALSE(header->IsFeedbackValid());
+  const QWidget* first = frame.GetFirstPane()->GetPaneWidget();
+  EXPECT_EQ(header->GetFeedbackRect(), QRect(first->mapTo(frame.GetSafeHwnd(), QPoint(20, 20)), first->size()));
+  // Near the right edge of view 2: the right half of the area both share.
   header->SendMessage(Wex::WM_MOUSEMOVE, Wex::MK_LBUTTON, Wex::MAKELPARAM(target.x(), target.y()));
+  EXPECT_TRUE(header->IsFeedbackValid());
+  const QRect area = frame.GetSafeHwnd()->rect();
+  EXPECT_EQ(header->GetFeedbackRect(), QRect(QPoint(area.center().x(), area.top()), area.bottomRight()));
   header->SendMessage(Wex::WM_LBUTTONUP, 0, Wex::MAKELPARAM(target.x(), target.y()));
   EXPECT_EQ(frame.SaveLayout().Q(), "1;2;1;1;2;1;1;");
   EXPECT_EQ(ViewIdAt(frame.GetFirstPane()), 2);
