@@ -208,6 +208,7 @@ TEST(MoveabledViewFrame, HeaderFlagsTable) {
   } cases[] = {{-1, false, false, false, false},
                {0, true, true, true, true},
                {1, true, false, true, false},
+               {2, true, true, true, true},
                {8, true, true, false, true},
                {9, true, false, false, false}};
   for (const auto& c : cases) {
@@ -219,6 +220,9 @@ TEST(MoveabledViewFrame, HeaderFlagsTable) {
     ASSERT_EQ(header != nullptr, c.caption);
     if (!header) continue;
     QWidget* widget = header->GetSafeHwnd();
+    // Flag 2: the caption is not refreshed at idle time.
+    frame.OnIdleUpdate();
+    EXPECT_EQ(header->GetCaptionText(), c.flags & 2 ? QString() : QString("View 1"));
     EXPECT_EQ(header->GetButton(CMoveableViewHeader::ID_VIEW_MAXIMIZE)->isVisibleTo(widget), c.maximize);
     EXPECT_FALSE(header->GetButton(CMoveableViewHeader::ID_VIEW_RESTORE)->isVisibleTo(widget));
     EXPECT_EQ(header->GetButton(CMoveableViewHeader::ID_VIEW_CLOSE)->isVisibleTo(widget), c.close);
