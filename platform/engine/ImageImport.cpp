@@ -1,5 +1,6 @@
 #include "ImageImport.h"
 
+#include "PagePreview.h"
 #include "QelError.h"
 #include "QelSetup.h"
 
@@ -52,7 +53,8 @@ CNewImageFile ReadImageFile(const QString& path) {
                                                    Qel::CUnicodeString::FromInt(limitMB)});
     const QImage image = reader.read();
     if (image.isNull()) throw Qel::CError("ERR_EN_CANT_READ_IMAGE", {path, reader.errorString()});
-    result.pages.push_back({count == 1 ? baseName : QStringLiteral("%1 (%2)").arg(baseName).arg(frame + 1), frame, image.size()});
+    result.pages.push_back({count == 1 ? baseName : QStringLiteral("%1 (%2)").arg(baseName).arg(frame + 1), frame,
+                            image.size(), MakePagePreview(image)});
   }
   return result;
 }

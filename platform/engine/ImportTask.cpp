@@ -4,8 +4,10 @@
 #include "QelMessage.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
+#include <optional>
 
 namespace FormsController {
 
@@ -159,20 +161,46 @@ void CImportTask::Run() {
     AddMessage(BTM_Error, AsError(e));
     errors = count;
   }
-  for (int i = 0; store && i < count; ++i) {
-    if (m_cancel) {
-      cancelled = true;
-      break;
-    }
-    const QString& path = m_files[size_t(i)];
-    try {
-      const CNewImageFile file = ReadImageFile(path);
-      // A cancel while the file was read leaves nothing of it behind.
-      if (m_cancel) {
-        cancelled = true;
-        break;
+  // Files are committed in groups: one durable commit per file would cost more than reading a small file. A
+  // group ends after a few files or a short time, so that other writers wait little and the program sees
+  // progress; no file is reported imported before its group is committed.
+  constexpr size_t GroupFiles = 16;
+  constexpr qint64 GroupMilliseconds = 250;
+  // The files read since the last commit, and the refusals among them, in their order.
+  struct CEntry {
+    QString path;
+    std::optional<CNewImageFile> file;
+    std::optional<Qel::CError> error;
+  };
+  std::vector<CEntry> group;
+  QElapsedTimer groupTime;
+  int handled = 0;
+  auto flush = [&] {
+    std::vector<std::pair<QString, CNewImageFile>> files;
+    for (CEntry& entry : group)
+      if (entry.file) files.emplace_back(QFileInfo(entry.path).completeBaseName(), std::move(*entry.file));
+    std::vector<CNewDocument> committed;
+    std::optional<Qel::CError> failure;
+    if (!files.empty()) {
+      try {
+        committed = store->InsertFiles(m_batchId, m_targetId, files);
+      } catch (const Qel::CException& e) {
+        failure = AsError(e);
       }
-      const CNewDocument created = Commit(*store, m_batchId, m_targetId, path, file);
+    }
+    size_t next = 0;
+    for (const CEntry& entry : group) {
+      if (entry.error) {
+        ++errors;
+        AddMessage(BTM_Error, *entry.error);
+        continue;
+      }
+      if (failure) {
+        ++errors;
+        if (next++ == 0) AddMessage(BTM_Error, *failure);
+        continue;
+      }
+      const CNewDocument& created = committed[next++];
       ++imported;
       pages += int(created.pages.size());
       const int64_t batchId = m_batchId, targetId = m_targetId;
@@ -185,15 +213,38 @@ void CImportTask::Run() {
         if (targetId && !target) return;
         ShowCommitted(batch, target, created, nullptr);
       });
-      AddMessage(BTM_Information, Qel::CError("MSG_EN_FILE_IMPORTED", {path, Qel::CUnicodeString::FromInt(int64_t(created.pages.size()))}));
-    } catch (const Qel::CException& e) {
-      ++errors;
-      AddMessage(BTM_Error, AsError(e));
+      AddMessage(BTM_Information, Qel::CError("MSG_EN_FILE_IMPORTED", {entry.path, Qel::CUnicodeString::FromInt(int64_t(created.pages.size()))}));
     }
-    m_done = i + 1;
-    m_left = count - i - 1;
-    m_progress = (i + 1) * 100 / count;
+    group.clear();
+    m_done = handled;
+    m_left = count - handled;
+    m_progress = count ? handled * 100 / count : 100;
+  };
+  for (int i = 0; store && i < count; ++i) {
+    if (m_cancel) {
+      cancelled = true;
+      break;
+    }
+    const QString& path = m_files[size_t(i)];
+    // Reading a pipe or a device may wait for long: what is read so far is committed first.
+    if (!group.empty() && !QFileInfo(path).isFile()) flush();
+    if (group.empty()) groupTime.start();
+    try {
+      CNewImageFile file = ReadImageFile(path);
+      // A cancel while the file was read leaves nothing of it behind.
+      if (m_cancel) {
+        cancelled = true;
+        break;
+      }
+      group.push_back({path, std::move(file), std::nullopt});
+    } catch (const Qel::CException& e) {
+      group.push_back({path, std::nullopt, AsError(e)});
+    }
+    handled = i + 1;
+    if (group.size() >= GroupFiles || groupTime.elapsed() >= GroupMilliseconds || i + 1 == count) flush();
   }
+  // Files read whole before a cancel are committed.
+  if (store && !group.empty()) flush();
   store.reset();
   if (cancelled)
     AddMessage(BTM_Warning, Qel::CError("MSG_EN_IMPORT_CANCELLED", {Qel::CUnicodeString::FromInt(m_done), Qel::CUnicodeString::FromInt(m_left)}));

@@ -9,16 +9,23 @@
 #include <QSize>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace FormsController {
 
+inline constexpr int PreviewLongSide = 256;
+
 struct CBatchRow {
   int64_t id = 0;
   QString name;
   bool test = false;
+  int64_t batchTypeId = 0;
+  int priority = 0;
+  int flag = 0;
 };
 
 struct CDocumentRow {
@@ -36,6 +43,7 @@ struct CPageRow {
   int frame = 0;
   QString format;
   QSize size;
+  int64_t changeStamp = 0;
 };
 
 // An image file as it was read, and the pages made of its images.
@@ -47,6 +55,8 @@ struct CNewImageFile {
     QString name;
     int frame = 0;
     QSize size;
+    // A small picture of the page (at most PreviewLongSide pixels on the long side), encoded.
+    QByteArray preview;
   };
   std::vector<CPageImage> pages;
 };
@@ -64,6 +74,43 @@ struct CNamedRow {
 
 // Rows that are only a name in a list (definitions, batch types, import profiles).
 enum class TNamedList { DocumentTemplates, BatchTypes, ImportProfiles };
+
+// Rows as they stand, all columns, to be put back exactly (undo of a regrouping).
+struct CStoredRows {
+  QStringList columns;
+  std::vector<QVariantList> rows;  // "id" is the first column
+};
+struct CContentSnapshot {
+  CStoredRows documents;
+  CStoredRows pages;
+  CStoredRows registration;  // of the documents in the snapshot
+};
+
+// One regrouping of documents and pages, carried out in one transaction. New documents are named by their
+// index in `created` as negative keys (-1 the first) wherever a document key is expected.
+struct CContentPlan {
+  struct CNew {
+    int64_t batchId = 0;
+    QString name;
+    int64_t copyOf = 0;  // a copy of this document's properties and registration (its pages come by `copiedPages`)
+  };
+  std::vector<CNew> created;
+  // The documents of a batch in their new order (every document the caller knows of that batch).
+  std::vector<std::pair<int64_t, std::vector<int64_t>>> documentOrder;
+  // The pages of a document in their new order.
+  std::vector<std::pair<int64_t, std::vector<int64_t>>> pageOrder;
+  // Pages copied into a document (page key, new document key); the copy shares the image.
+  std::vector<std::pair<int64_t, int64_t>> copiedPages;
+  std::vector<int64_t> deletedPages;
+  std::vector<int64_t> deletedDocuments;
+};
+struct CPlanResult {
+  std::vector<int64_t> createdDocuments;                  // in the order of CContentPlan::created
+  std::vector<std::pair<int64_t, int64_t>> copiedPages;   // (original, copy)
+};
+
+// Names and values attached to a batch or a document.
+enum class TRegistrationOwner { Batch, Document };
 
 class IProjectStore {
 public:
@@ -98,6 +145,30 @@ public:
   virtual CNamedRow InsertNamed(TNamedList list, const QString& name, const QString& identity) = 0;
   virtual void RenameNamed(TNamedList list, int64_t id, const QString& name) = 0;
   virtual void DeleteNamed(TNamedList list, const std::vector<int64_t>& ids) = 0;
+
+  // ---- batch content (BatchContentStore.cpp)
+  virtual CPlanResult ApplyPlan(const CContentPlan& plan) = 0;
+  // Several imported files in one transaction: each a new document of the batch, or (with a target document)
+  // pages appended to it.
+  virtual std::vector<CNewDocument> InsertFiles(int64_t batchId, int64_t targetId,
+                                                const std::vector<std::pair<QString, CNewImageFile>>& files) = 0;
+  virtual CContentSnapshot TakeSnapshot(const std::vector<int64_t>& documents, const std::vector<int64_t>& pages) = 0;
+  // Puts the rows back as they were and removes the listed rows, in one transaction.
+  virtual void RestoreSnapshot(const CContentSnapshot& snapshot, const std::vector<int64_t>& removeDocuments,
+                               const std::vector<int64_t>& removePages) = 0;
+  // Images no page refers to any more (kept until then so that a deletion can be undone).
+  virtual void DeleteOrphanImages() = 0;
+  virtual QByteArray LoadPreview(int64_t pageId) = 0;
+  virtual QVariant GetItemValue(TRegistrationOwner owner, int64_t id, const QString& column) = 0;
+  virtual void SetItemValue(TRegistrationOwner owner, int64_t id, const QString& column, const QVariant& value) = 0;
+  virtual QVariant GetPageValue(int64_t pageId, const QString& column) = 0;
+  // Sets page columns and moves the page's change stamp on.
+  virtual int64_t SetPageValue(int64_t pageId, const QString& column, const QVariant& value) = 0;
+  virtual QString GetRegistration(TRegistrationOwner owner, int64_t id, const QString& name) = 0;
+  virtual QStringList GetRegistrationNames(TRegistrationOwner owner, int64_t id) = 0;
+  virtual void SetRegistration(TRegistrationOwner owner, int64_t id, const QString& name, const QString& value) = 0;
+  // Sums of document states of a batch, by column.
+  virtual int CountDocumentsWith(int64_t batchId, const QString& condition) = 0;
 };
 
 // Stores a project in any Qt SQL database through standard statements. Statements that differ between
@@ -128,6 +199,22 @@ public:
   CNamedRow InsertNamed(TNamedList list, const QString& name, const QString& identity) override;
   void RenameNamed(TNamedList list, int64_t id, const QString& name) override;
   void DeleteNamed(TNamedList list, const std::vector<int64_t>& ids) override;
+  CPlanResult ApplyPlan(const CContentPlan& plan) override;
+  std::vector<CNewDocument> InsertFiles(int64_t batchId, int64_t targetId,
+                                        const std::vector<std::pair<QString, CNewImageFile>>& files) override;
+  CContentSnapshot TakeSnapshot(const std::vector<int64_t>& documents, const std::vector<int64_t>& pages) override;
+  void RestoreSnapshot(const CContentSnapshot& snapshot, const std::vector<int64_t>& removeDocuments,
+                       const std::vector<int64_t>& removePages) override;
+  void DeleteOrphanImages() override;
+  QByteArray LoadPreview(int64_t pageId) override;
+  QVariant GetItemValue(TRegistrationOwner owner, int64_t id, const QString& column) override;
+  void SetItemValue(TRegistrationOwner owner, int64_t id, const QString& column, const QVariant& value) override;
+  QVariant GetPageValue(int64_t pageId, const QString& column) override;
+  int64_t SetPageValue(int64_t pageId, const QString& column, const QVariant& value) override;
+  QString GetRegistration(TRegistrationOwner owner, int64_t id, const QString& name) override;
+  QStringList GetRegistrationNames(TRegistrationOwner owner, int64_t id) override;
+  void SetRegistration(TRegistrationOwner owner, int64_t id, const QString& name, const QString& value) override;
+  int CountDocumentsWith(int64_t batchId, const QString& condition) override;
 
 protected:
   CSqlProjectStore(const QString& connectionName, const QString& location);
@@ -137,6 +224,9 @@ protected:
   // Inserts a row and gives its new key.
   virtual int64_t InsertReturningKey(const QString& sql, const QVariantList& values) = 0;
   [[noreturn]] virtual void RaiseDatabaseError(const class QSqlError& error) const;
+
+  // Starts a transaction that will write; a database that can take the write lock at once does so.
+  virtual void BeginWrite();
 
   class CTransaction {
   public:
@@ -153,6 +243,8 @@ protected:
   QString m_location;
 
 private:
+  CStoredRows ReadRows(const QString& table, const QString& keyColumn, const std::vector<int64_t>& keys);
+  void PutRows(const QString& table, const CStoredRows& rows);
   std::vector<CPageRow> InsertPages(int64_t documentId, int firstPosition, const std::vector<CNewImageFile>& files);
 };
 
@@ -168,15 +260,18 @@ public:
   // The version of a project file, checked the same way without opening it for writing.
   static int32_t ReadFileVersion(const QString& path);
 
-  static constexpr int SchemaVersion = 1;
+  static constexpr int SchemaVersion = 3;
 
 protected:
   int64_t InsertReturningKey(const QString& sql, const QVariantList& values) override;
+  void BeginWrite() override;
 
 private:
   CSqliteProjectStore(const QString& connectionName, const QString& path);
   void ConnectReadWrite(bool create);
   void CreateSchema(const QString& name, const QString& identifier);
+  // Step from schema 2 to 3: document, page and batch properties, previews, registration parameters.
+  void AddBatchContentSchema();
 };
 
 }  // namespace FormsController

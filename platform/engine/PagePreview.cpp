@@ -1,0 +1,130 @@
+#include "PagePreview.h"
+
+#include "ProjectStore.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+#include <algorithm>
+#include <bit>
+#include <vector>
+
+namespace FormsController {
+
+namespace {
+
+// Samples per output pixel and direction: enough to keep thin lines visible, few enough to stay far below the
+// cost of decoding.
+constexpr int Samples = 4;
+
+QSize PreviewSize(const QSize& size) {
+  if (size.width() <= PreviewLongSide && size.height() <= PreviewLongSide) return size;
+  return size.scaled(PreviewLongSide, PreviewLongSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
+// Ink coverage of a bilevel image: per output pixel, the share of set bits in the bytes whose centre falls in it.
+QImage ScaleBilevel(const QImage& image, const QSize& out) {
+  const int w = image.width(), h = image.height();
+  const int bytes = (w + 7) / 8;
+  const bool lsb = image.format() == QImage::Format_MonoLSB;
+  // Which colour a set bit stands for: the colour table says, black is the common case.
+  const bool setIsDark = image.colorCount() < 2 || qGray(image.color(1)) < qGray(image.color(0));
+  std::vector<int> column(static_cast<size_t>(bytes));
+  std::vector<int> bitsInColumn(size_t(out.width()), 0);
+  for (int b = 0; b < bytes; ++b) {
+    const int centre = std::min(w - 1, b * 8 + 4);
+    column[size_t(b)] = std::min(out.width() - 1, int(int64_t(centre) * out.width() / w));
+    bitsInColumn[size_t(column[size_t(b)])] += std::min(8, w - b * 8);
+  }
+  std::vector<int64_t> sums(size_t(out.width()));
+  QImage result(out, QImage::Format_Grayscale8);
+  int y = 0;
+  for (int oy = 0; oy < out.height(); ++oy) {
+    const int yStart = y;
+    const int yEnd = std::max(y + 1, int(int64_t(oy + 1) * h / out.height()));
+    std::fill(sums.begin(), sums.end(), 0);
+    for (; y < yEnd && y < h; ++y) {
+      const uchar* line = image.constScanLine(y);
+      for (int b = 0; b < bytes; ++b) {
+        uchar v = line[b];
+        if (b == bytes - 1 && (w & 7)) v &= lsb ? uchar((1u << (w & 7)) - 1) : uchar(0xff00u >> (w & 7));
+        sums[size_t(column[size_t(b)])] += std::popcount(unsigned(v));
+      }
+    }
+    const int rows = std::max(1, y - yStart);
+    uchar* target = result.scanLine(oy);
+    for (int ox = 0; ox < out.width(); ++ox) {
+      const int64_t total = int64_t(std::max(1, bitsInColumn[size_t(ox)])) * rows;
+      const int set = int(sums[size_t(ox)] * 255 / total);
+      target[ox] = uchar(setIsDark ? 255 - set : set);
+    }
+  }
+  return result;
+}
+
+// Any other image: a grid of samples per output pixel, read straight from the scan lines where the format allows.
+QImage ScaleSampled(const QImage& source, const QSize& out) {
+  QImage image = source;
+  const QImage::Format f = image.format();
+  const bool gray = f == QImage::Format_Grayscale8 || (f == QImage::Format_Indexed8 && image.isGrayscale());
+  if (f != QImage::Format_Grayscale8 && f != QImage::Format_Indexed8 && f != QImage::Format_RGB32 &&
+      f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied && f != QImage::Format_RGB888)
+    image = image.convertToFormat(QImage::Format_RGB32);
+  const QVector<QRgb> table = image.colorTable();
+  auto pixel = [&](const uchar* line, int x) -> QRgb {
+    switch (image.format()) {
+      case QImage::Format_Grayscale8: return qRgb(line[x], line[x], line[x]);
+      case QImage::Format_Indexed8: return line[x] < table.size() ? table[line[x]] : qRgb(0, 0, 0);
+      case QImage::Format_RGB888: return qRgb(line[3 * x], line[3 * x + 1], line[3 * x + 2]);
+      default: return reinterpret_cast<const QRgb*>(line)[x];
+    }
+  };
+  const int w = image.width(), h = image.height();
+  QImage result(out, gray ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+  std::vector<int> xs(size_t(out.width() * Samples));
+  for (int ox = 0; ox < out.width(); ++ox)
+    for (int s = 0; s < Samples; ++s)
+      xs[size_t(ox * Samples + s)] = std::min(w - 1, int((int64_t(ox) * Samples + s) * w / (int64_t(out.width()) * Samples)));
+  for (int oy = 0; oy < out.height(); ++oy) {
+    const uchar* lines[Samples];
+    for (int s = 0; s < Samples; ++s)
+      lines[s] = image.constScanLine(std::min(h - 1, int((int64_t(oy) * Samples + s) * h / (int64_t(out.height()) * Samples))));
+    uchar* target = result.scanLine(oy);
+    for (int ox = 0; ox < out.width(); ++ox) {
+      int r = 0, g = 0, b = 0;
+      for (int sy = 0; sy < Samples; ++sy)
+        for (int sx = 0; sx < Samples; ++sx) {
+          const QRgb p = pixel(lines[sy], xs[size_t(ox * Samples + sx)]);
+          r += qRed(p);
+          g += qGreen(p);
+          b += qBlue(p);
+        }
+      constexpr int n = Samples * Samples;
+      if (gray) target[ox] = uchar(r / n);
+      else reinterpret_cast<QRgb*>(target)[ox] = qRgb(r / n, g / n, b / n);
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+QImage ScalePagePreview(const QImage& image) {
+  if (image.isNull()) return {};
+  const QSize out = PreviewSize(image.size());
+  if (image.format() == QImage::Format_Mono || image.format() == QImage::Format_MonoLSB) return ScaleBilevel(image, out);
+  return ScaleSampled(image, out);
+}
+
+QByteArray MakePagePreview(const QImage& image) {
+  const QImage preview = ScalePagePreview(image);
+  if (preview.isNull()) return {};
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "jpeg");
+  writer.setQuality(85);
+  if (!writer.write(preview)) return {};
+  return bytes;
+}
+
+}  // namespace FormsController
