@@ -1,4 +1,5 @@
-// Opening a large project against a small one, import speed against plain decoding, moving many documents.
+// Opening a large project against a small one (documents, definitions), import speed against plain decoding,
+// moving many documents.
 
 #include "EngineObjects.h"
 
@@ -88,6 +89,111 @@ void BM_OpenProject100Versus10000(benchmark::State& state) {
   state.counters["ratio"] = largeTotal / smallTotal;
 }
 BENCHMARK(BM_OpenProject100Versus10000)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// A project with definitions of 10 sections of 50 fields each, the first made through the engine and the others
+// copied from it straight through SQL.
+QString MakeDefinitionsProject(int definitions) {
+  const QString folder = QDir(Scratch().path()).filePath(QString("definitions-%1").arg(definitions));
+  Qel::CPtr<IProject> workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  workspace->CreateProject(folder, "Bench", 0);
+  Qel::CPtr<IDocumentTemplate> first = workspace->GetDocumentDefinitions()->AddNew("Definition 0");
+  for (int s = 0; s < 10; ++s)
+    first->GetTemplateNodes()->CreateNode(TNT_Section, QString("Section%1").arg(s));
+  const QString path = workspace->GetPath();
+  const qlonglong firstId = first->GetId();
+  workspace->CloseProject();
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "fill-definitions");
+    db.setDatabaseName(path);
+    db.open();
+    db.transaction();
+    QSqlQuery named(db), definition(db), section(db), field(db), item(db), sections(db);
+    named.prepare("INSERT INTO qv_named (list, name, identity, position) VALUES (0, ?, ?, ?)");
+    definition.prepare("INSERT INTO qv_definitions (id, version, published_version, pending_version, disabled, flagged, "
+                       "form_root_type) VALUES (?, 1, 0, 0, 0, 0, 2)");
+    section.prepare("INSERT INTO qv_template_nodes (definition_id, parent_id, node_type, name, position, min_count, "
+                    "max_count, flags, data_type) VALUES (?, NULL, 7, ?, ?, 1, 1, 0, 0)");
+    field.prepare("INSERT INTO qv_template_nodes (definition_id, parent_id, node_type, name, position, min_count, "
+                  "max_count, flags, data_type) VALUES (?, ?, 0, ?, ?, 1, 1, 0, 0)");
+    item.prepare("INSERT INTO qv_form_items (definition_id, item_type, section_id, min_count, max_count, position) "
+                 "VALUES (?, 0, ?, 1, 1, ?)");
+    std::vector<qlonglong> ids{firstId};
+    for (int d = 1; d < definitions; ++d) {
+      named.addBindValue(QString("Definition %1").arg(d));
+      named.addBindValue(QString("00000000-0000-0000-0000-%1").arg(d, 12, 10, QChar('0')));
+      named.addBindValue(d + 1);
+      named.exec();
+      ids.push_back(named.lastInsertId().toLongLong());
+      definition.addBindValue(ids.back());
+      definition.exec();
+    }
+    for (size_t d = 0; d < ids.size(); ++d) {
+      for (int s = 0; s < 10; ++s) {
+        qlonglong sectionId = 0;
+        if (d == 0) {
+          sections.exec(QString("SELECT id FROM qv_template_nodes WHERE definition_id = %1 AND position = %2").arg(firstId).arg(s));
+          sections.next();
+          sectionId = sections.value(0).toLongLong();
+        } else {
+          section.addBindValue(ids[d]);
+          section.addBindValue(QString("Section%1").arg(s));
+          section.addBindValue(s);
+          section.exec();
+          sectionId = section.lastInsertId().toLongLong();
+          item.addBindValue(ids[d]);
+          item.addBindValue(sectionId);
+          item.addBindValue(s);
+          item.exec();
+        }
+        for (int f = 0; f < 50; ++f) {
+          field.addBindValue(ids[d]);
+          field.addBindValue(sectionId);
+          field.addBindValue(QString("Field%1_%2").arg(s).arg(f));
+          field.addBindValue(f);
+          field.exec();
+        }
+      }
+    }
+    db.commit();
+    db.close();
+  }
+  QSqlDatabase::removeDatabase("fill-definitions");
+  return path;
+}
+
+double OpenDefinitionsMilliseconds(IProject* workspace, const QString& path) {
+  QElapsedTimer timer;
+  timer.start();
+  workspace->OpenProject(path);
+  Qel::CPtr<IDocumentTemplatesDB> definitions = workspace->GetDocumentDefinitions();
+  benchmark::DoNotOptimize(definitions->GetAt(definitions->GetCount() - 1)->GetName());
+  const double ms = double(timer.nsecsElapsed()) / 1e6;
+  workspace->CloseProject();
+  return ms;
+}
+
+void BM_OpenDefinitions200Versus1(benchmark::State& state) {
+  static const QString small = MakeDefinitionsProject(1);
+  static const QString large = MakeDefinitionsProject(200);
+  Qel::CPtr<IProject> workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  // The large project's content is really there: one of its definitions has its 10 × 50 nodes.
+  workspace->OpenProject(large);
+  Qel::CPtr<ITemplateNodes> sections = workspace->GetDocumentDefinitions()->GetAt(199)->GetTemplateNodes();
+  if (sections->GetCount() != 10 || sections->GetAt(9)->GetChildNodes()->GetCount() != 50)
+    state.SkipWithError("the large project was not filled");
+  workspace->CloseProject();
+  double smallTotal = 0, largeTotal = 0;
+  for (auto _ : state) {
+    smallTotal += OpenDefinitionsMilliseconds(workspace.Get(), small);
+    largeTotal += OpenDefinitionsMilliseconds(workspace.Get(), large);
+  }
+  state.counters["open_1_ms"] = smallTotal / double(state.iterations());
+  state.counters["open_200_ms"] = largeTotal / double(state.iterations());
+  // The limit is 2: a definition reads its sections and fields when first asked, not when the project opens.
+  state.counters["ratio"] = largeTotal / smallTotal;
+}
+BENCHMARK(BM_OpenDefinitions200Versus1)->Unit(benchmark::kMillisecond)->Iterations(20);
+
 
 // ---- import against decoding, one format at a time
 

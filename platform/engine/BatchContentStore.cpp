@@ -27,7 +27,7 @@ QString OwnerColumn(TRegistrationOwner owner) { return owner == TRegistrationOwn
 
 }  // namespace
 
-void CSqliteProjectStore::AddBatchContentSchema() {
+void CBatchContentSchema::CreateTables(CSqlProjectStore& store) {
   static const char* const statements[] = {
       "ALTER TABLE qv_batches ADD COLUMN batch_type_id INTEGER NOT NULL DEFAULT 0",
       "ALTER TABLE qv_batches ADD COLUMN priority INTEGER NOT NULL DEFAULT 0",
@@ -68,7 +68,7 @@ void CSqliteProjectStore::AddBatchContentSchema() {
       "CREATE INDEX qv_registration_batch ON qv_registration (batch_id)",
       "CREATE INDEX qv_registration_document ON qv_registration (document_id)",
   };
-  for (const char* statement : statements) Exec(statement);
+  for (const char* statement : statements) store.Exec(statement);
 }
 
 CStoredRows CSqlProjectStore::ReadRows(const QString& table, const QString& keyColumn, const std::vector<int64_t>& keys) {

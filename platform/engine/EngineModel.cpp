@@ -56,17 +56,30 @@ private:
   QString m_name;
 };
 
+bool IsDefinitionPartKind(int kind) { return kind == PK_TemplateNode || kind == PK_TemplateBlock || kind == PK_PageTemplate; }
+
 class CPersistentReference : public IPersistentReference {
 public:
   CPersistentReference() = default;
-  CPersistentReference(int kind, QString project, int64_t id) : m_kind(kind), m_project(std::move(project)), m_id(id) {}
+  CPersistentReference(int kind, QString project, int64_t id, QString definition = QString())
+      : m_kind(kind), m_project(std::move(project)), m_id(id), m_definition(std::move(definition)) {}
   Qel::CUnicodeString GetClassName() const override { return "Pellomar7Controller.PersistentReference"; }
   int GetKind() const override { return m_kind; }
   Qel::CUnicodeString GetProjectIdentifier() const override { return m_project; }
   Qel::CPtr<Qel::IObject> Resolve(IProject* project) const override {
     auto* workspace = dynamic_cast<CWorkspace*>(project);
     if (!workspace || !workspace->IsOpen() || workspace->GetIdentifier().Compare(m_project) != 0) return nullptr;
+    if (IsDefinitionPartKind(m_kind)) {
+      Qel::CPtr<IDocumentTemplatesDB> definitions = workspace->GetDocumentDefinitions();
+      for (int i = 0; i < definitions->GetCount(); ++i)
+        if (definitions->GetAt(i)->GetIdentity().Compare(m_definition) == 0) return ResolveIn(definitions->GetAt(i).Get());
+      return nullptr;
+    }
     return workspace->ResolveObject(m_kind, m_id);
+  }
+  Qel::CPtr<Qel::IObject> ResolveIn(IDocumentTemplate* definition) const override {
+    if (!definition || !IsDefinitionPartKind(m_kind) || definition->GetIdentity().Compare(m_definition) != 0) return nullptr;
+    return ResolveDefinitionPart(definition, m_project, m_kind, m_id);
   }
   void Serialize(Qel::CArchive& archive) override;
 
@@ -74,6 +87,7 @@ private:
   int m_kind = 0;
   QString m_project;
   int64_t m_id = 0;
+  QString m_definition;  // the identity of the definition that holds a part of one
 };
 
 }  // namespace
@@ -81,22 +95,30 @@ private:
 void CPersistentReference::Serialize(Qel::CArchive& archive) {
   if (archive.IsStoring()) {
     archive << int32_t(m_kind) << Qel::CUnicodeString(m_project) << int64_t(m_id);
+    if (IsDefinitionPartKind(m_kind)) archive << Qel::CUnicodeString(m_definition);
     return;
   }
   int32_t kind = 0;
-  Qel::CUnicodeString project;
+  Qel::CUnicodeString project, definition;
   int64_t id = 0;
   archive >> kind >> project >> id;
-  if (kind != PK_Batch && kind != PK_Document && kind != PK_Page) archive.ThrowBadArchive();
+  if (kind != PK_Batch && kind != PK_Document && kind != PK_Page && !IsDefinitionPartKind(kind)) archive.ThrowBadArchive();
+  if (IsDefinitionPartKind(kind)) archive >> definition;
   m_kind = kind;
   m_project = project;
   m_id = id;
+  m_definition = definition;
 }
 
 Qel::IObject* CreatePersistentReferenceObject() { return new CPersistentReference; }
 
 Qel::CPtr<IPersistentReference> MakePersistentReference(int kind, const QString& project, int64_t id) {
   return Qel::CPtr<IPersistentReference>(new CPersistentReference(kind, project, id));
+}
+
+Qel::CPtr<IPersistentReference> MakeDefinitionPartReference(int kind, const QString& project, const QString& definition,
+                                                            int64_t id) {
+  return Qel::CPtr<IPersistentReference>(new CPersistentReference(kind, project, id, definition));
 }
 
 // ---- CPage

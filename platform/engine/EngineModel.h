@@ -300,8 +300,12 @@ private:
   CCollectionNotifier<IBatch> m_notifier;
 };
 
-// The named lists and the properties of a project (NamedLists.cpp).
+// The named lists and the properties of a project (NamedLists.cpp), and its definitions (Definitions.cpp).
 Qel::CPtr<IDocumentTemplatesDB> CreateDocumentTemplatesDB(CProjectContext* context, Qel::IObject* owner);
+// References to a part of a definition (a node, a block, a page template) and finding that part again.
+Qel::CPtr<IPersistentReference> MakeDefinitionPartReference(int kind, const QString& project, const QString& definition,
+                                                            int64_t id);
+Qel::CPtr<Qel::IObject> ResolveDefinitionPart(IDocumentTemplate* definition, const QString& project, int kind, int64_t id);
 Qel::CPtr<IBatchTypes> CreateBatchTypes(CProjectContext* context);
 Qel::CPtr<IProjectProperties> CreateProjectProperties(CProjectContext* context, Qel::IObject* owner);
 

@@ -1,7 +1,9 @@
 #pragma once
-// The engine's object model: project, batches, documents, pages, definitions, batch types, references.
+// The engine's object model: project, batches, documents, pages, definitions (EngineDefinitions.h), batch types,
+// references.
 
 #include "EngineCallbacks.h"
+#include "EngineDefinitions.h"
 #include "EngineNotify.h"
 #include "EngineSync.h"
 #include "EngineTasks.h"
@@ -24,7 +26,9 @@ class IImagesImportProfile;
 // The version of project files this engine writes; an older file needs an update before it opens.
 inline constexpr int32_t CurrentProjectFileVersion = 0x90003;
 
-enum TPersistentKind { PK_Batch = 2, PK_Document = 3, PK_Page = 4 };
+// Parts of a definition are referred to within their definition: a node (field, group, table, section), a block,
+// a page template.
+enum TPersistentKind { PK_Batch = 2, PK_Document = 3, PK_Page = 4, PK_TemplateNode = 6, PK_TemplateBlock = 11, PK_PageTemplate = 12 };
 
 // A reference that outlives the objects and the process: it names a project and an object inside it.
 class IPersistentReference : public virtual Qel::IObject {
@@ -33,6 +37,8 @@ public:
   virtual Qel::CUnicodeString GetProjectIdentifier() const = 0;
   // The object in that project, or null (another project, a closed project, or the object is gone).
   virtual Qel::CPtr<Qel::IObject> Resolve(IProject* project) const = 0;
+  // The part of the definition that the reference names, or null (not a part of that definition, or gone).
+  virtual Qel::CPtr<Qel::IObject> ResolveIn(IDocumentTemplate* definition) const = 0;
 };
 
 class IPersistentObject : public virtual Qel::IObject {
@@ -220,24 +226,6 @@ public:
   virtual Qel::CPtr<IBatch> AddNew(const Qel::CUnicodeString& name) = 0;
   virtual void DeleteBatch(IBatch* batch) = 0;
   virtual Qel::CPtr<IBatch> FindBatchById(int64_t id) const = 0;
-};
-
-class IDocumentTemplate : public virtual Qel::IObject {
-public:
-  virtual Qel::CUnicodeString GetName() const = 0;
-  virtual void SetName(const Qel::CUnicodeString& name) = 0;
-  // Identity that stays the same across renames and copies of the project.
-  virtual Qel::CUnicodeString GetIdentity() const = 0;
-  virtual Qel::CPtr<Qel::IObject> GetDatabase() const = 0;
-};
-
-class IDocumentTemplatesDB : public INotifySource<ICollectionNotifySink<IDocumentTemplate>> {
-public:
-  virtual int GetCount() const = 0;
-  virtual Qel::CPtr<IDocumentTemplate> GetAt(int index) const = 0;
-  virtual Qel::CPtr<Qel::IObject> GetOwner() const = 0;
-  virtual Qel::CPtr<IDocumentTemplate> AddNew(const Qel::CUnicodeString& name) = 0;
-  virtual void DeleteTemplates(const Qel::CArray<Qel::CPtr<IDocumentTemplate>>& templates) = 0;
 };
 
 class IBatchType : public virtual Qel::IObject {

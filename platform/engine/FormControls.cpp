@@ -1,7 +1,10 @@
 #include "EngineForms.h"
 
+#include "FormStorage.h"
+
 #include "QelError.h"
 
+#include <functional>
 #include <vector>
 
 namespace FormsController {
@@ -25,25 +28,58 @@ namespace {
 
 constexpr int MaxFontSize = 1638;
 
+// The keeper of a stored form, shared by everything in it; a change that the keeper cannot store is taken back.
+struct CKeeperLink {
+  Qel::CPtr<CFormKeeper> keeper;
+  bool muted = false;
+  void Changed(const std::function<void()>& takeBack) const {
+    if (!keeper || muted) return;
+    try {
+      keeper->OnFormChanged();
+    } catch (...) {
+      takeBack();
+      throw;
+    }
+  }
+};
+using CKeeper = std::shared_ptr<CKeeperLink>;
+
 class CFontSettings : public IFontSettings {
 public:
+  CFontSettings() = default;
+  explicit CFontSettings(CKeeper keeper) : m_keeper(std::move(keeper)) {}
   Qel::CUnicodeString GetClassName() const override { return "Quorvant9Controller.FontSettings"; }
   Qel::CUnicodeString GetFaceName() const override { return m_faceName; }
-  void SetFaceName(const Qel::CUnicodeString& faceName) override { m_faceName = faceName; }
+  void SetFaceName(const Qel::CUnicodeString& faceName) override {
+    if (faceName == m_faceName) return;
+    Change(m_faceName, faceName);
+  }
   int GetSize() const override { return m_size; }
   void SetSize(int size) override {
     if (size != FontSizeNotSet && (size < 1 || size > MaxFontSize))
       throw Qel::CError("ERR_EN_BAD_FONT_SIZE",
                         {Qel::CUnicodeString::FromInt(size), Qel::CUnicodeString::FromInt(MaxFontSize)});
-    m_size = size;
+    if (size != m_size) Change(m_size, size);
   }
   int GetStyle() const override { return m_style; }
   void SetStyle(int style) override {
     if (style & ~(FS_Bold | FS_Italic | FS_Underline)) Qel::GenerateInternalError();
-    m_style = style;
+    if (style != m_style) Change(m_style, style);
+  }
+  CFontRow Row() const { return {m_faceName.Q(), m_size, m_style}; }
+  void Load(const CFontRow& row) {
+    m_faceName = row.faceName;
+    m_size = row.size;
+    m_style = row.style;
   }
 
 private:
+  template <class T>
+  void Change(T& field, const T& value) {
+    T old = std::exchange(field, value);
+    if (m_keeper) m_keeper->Changed([&] { field = old; });
+  }
+  CKeeper m_keeper;
   Qel::CUnicodeString m_faceName;
   int m_size = FontSizeNotSet;
   int m_style = 0;
@@ -51,41 +87,51 @@ private:
 
 class CFormControlStyle : public IFormControlStyle {
 public:
-  Qel::CPtr<IFontSettings> GetFont() override { return m_font; }
-  Qel::CPtr<IFontSettings> GetCaptionFont() override { return m_captionFont; }
+  explicit CFormControlStyle(const CKeeper& keeper)
+      : m_font(Qel::MakeObject<CFontSettings>(keeper)), m_captionFont(Qel::MakeObject<CFontSettings>(keeper)) {}
+  Qel::CPtr<IFontSettings> GetFont() override { return Qel::CPtr<IFontSettings>(m_font.Get()); }
+  Qel::CPtr<IFontSettings> GetCaptionFont() override { return Qel::CPtr<IFontSettings>(m_captionFont.Get()); }
+  CFontSettings& Font() { return *m_font; }
+  CFontSettings& CaptionFont() { return *m_captionFont; }
 
 private:
-  Qel::CPtr<IFontSettings> m_font = Qel::MakeObject<CFontSettings>();
-  Qel::CPtr<IFontSettings> m_captionFont = Qel::MakeObject<CFontSettings>();
+  Qel::CPtr<CFontSettings> m_font;
+  Qel::CPtr<CFontSettings> m_captionFont;
 };
 
 class CFormControls;
 
 class CFormControl : public IFormControl {
 public:
-  CFormControl(int kind, const Qel::CRect& rect, int32_t key);
+  CFormControl(int kind, const Qel::CRect& rect, int32_t key, const CKeeper& keeper);
   Qel::CUnicodeString GetClassName() const override { return "Quorvant9Controller.FormControl"; }
   int GetKind() const override { return m_kind; }
   int32_t GetKey() const override { return m_key; }
   Qel::CRect GetRect() const override { return m_rect; }
   void SetRect(const Qel::CRect& rect) override;
-  Qel::CPtr<IFormControlStyle> GetStyle() override { return m_style; }
+  Qel::CPtr<IFormControlStyle> GetStyle() override { return Qel::CPtr<IFormControlStyle>(m_style.Get()); }
   Qel::CPtr<IFormControls> GetChildControls() override;
   Qel::CPtr<IFormControls> GetParentCollection() const override;
 
   void SetParent(CFormControls* parent) { m_parent = parent; }
+  CFormControls* Children() const { return m_children.Get(); }
+  const CKeeper& Keeper() const { return m_keeper; }
+  CFormControlStyle& Style() { return *m_style; }
+  void LoadRect(const Qel::CRect& rect) { m_rect = rect; }
 
 private:
   const int m_kind;
   const int32_t m_key;
   Qel::CRect m_rect;
-  Qel::CPtr<IFormControlStyle> m_style = Qel::MakeObject<CFormControlStyle>();
+  CKeeper m_keeper;
+  Qel::CPtr<CFormControlStyle> m_style;
   Qel::CPtr<CFormControls> m_children;
   CFormControls* m_parent = nullptr;  // the parent collection holds us
 };
 
 class CFormControls : public IFormControls {
 public:
+  explicit CFormControls(CKeeper keeper) : m_keeper(std::move(keeper)) {}
   ~CFormControls() override {
     for (const Qel::CPtr<CFormControl>& control : m_controls) control->SetParent(nullptr);
   }
@@ -106,9 +152,13 @@ public:
     if (!IsValidFormControlKind(kind)) Qel::GenerateInternalError();
     if ((uint32_t(key) & FormKeyCaptionBit) && kind != FCK_StaticText) Qel::GenerateInternalError();
     if (FindByKey(key)) Qel::GenerateInternalError();
-    Qel::CPtr<CFormControl> control = Qel::MakeObject<CFormControl>(kind, rect, key);
+    Qel::CPtr<CFormControl> control = Qel::MakeObject<CFormControl>(kind, rect, key, m_keeper);
     control->SetParent(this);
     m_controls.push_back(control);
+    if (m_keeper) m_keeper->Changed([&] {
+      m_controls.pop_back();
+      control->SetParent(nullptr);
+    });
     m_notifier.FireAdded(this, control);
     return control;
   }
@@ -116,28 +166,88 @@ public:
     for (auto it = m_controls.begin(); it != m_controls.end(); ++it) {
       if (it->Get() != control) continue;
       Qel::CPtr<CFormControl> removed = *it;
+      const auto position = it - m_controls.begin();
       m_controls.erase(it);
       removed->SetParent(nullptr);
+      if (m_keeper) m_keeper->Changed([&] {
+        m_controls.insert(m_controls.begin() + position, removed);
+        removed->SetParent(this);
+      });
       m_notifier.FireRemoved(this, removed);
       return;
     }
     Qel::GenerateInternalError();
   }
   void NotifyChanged(CFormControl* control) { m_notifier.FireChangedOne(this, Qel::CPtr<IFormControl>(control)); }
+  const std::vector<Qel::CPtr<CFormControl>>& Controls() const { return m_controls; }
+  // Replaces the controls without telling the keeper; the sinks hear it as removals and additions.
+  void Replace(std::vector<Qel::CPtr<CFormControl>> controls) {
+    CCollectionNotifier<IFormControl>::CElements removed, added;
+    for (const auto& c : m_controls) {
+      c->SetParent(nullptr);
+      removed.Add(Qel::CPtr<IFormControl>(c.Get()));
+    }
+    m_controls = std::move(controls);
+    for (const auto& c : m_controls) {
+      c->SetParent(this);
+      added.Add(Qel::CPtr<IFormControl>(c.Get()));
+    }
+    m_notifier.FireChanged(this, added, removed, {});
+  }
 
 private:
+  CKeeper m_keeper;
   std::vector<Qel::CPtr<CFormControl>> m_controls;
   CCollectionNotifier<IFormControl> m_notifier;
 };
 
-CFormControl::CFormControl(int kind, const Qel::CRect& rect, int32_t key) : m_kind(kind), m_key(key), m_rect(rect) {
-  if (kind == FCK_SubForm) m_children = Qel::MakeObject<CFormControls>();
+CFormControl::CFormControl(int kind, const Qel::CRect& rect, int32_t key, const CKeeper& keeper)
+    : m_kind(kind), m_key(key), m_rect(rect), m_keeper(keeper), m_style(Qel::MakeObject<CFormControlStyle>(keeper)) {
+  if (kind == FCK_SubForm) m_children = Qel::MakeObject<CFormControls>(keeper);
 }
 
 void CFormControl::SetRect(const Qel::CRect& rect) {
   if (rect == m_rect) return;
-  m_rect = rect;
+  const Qel::CRect old = std::exchange(m_rect, rect);
+  if (m_keeper) m_keeper->Changed([&] { m_rect = old; });
   if (m_parent) m_parent->NotifyChanged(this);
+}
+
+// Controls of the rows whose parent is the given key, with their own children.
+std::vector<Qel::CPtr<CFormControl>> BuildControls(const std::vector<CFormControlRow>& rows, int64_t parentKey,
+                                                   const CKeeper& keeper) {
+  std::vector<Qel::CPtr<CFormControl>> controls;
+  for (const CFormControlRow& row : rows) {
+    if (row.parentId != parentKey) continue;
+    if (!IsValidFormControlKind(row.kind)) throw Qel::CError("ERR_EN_DEFINITION_DAMAGED", {QString::number(row.id)});
+    auto control = Qel::MakeObject<CFormControl>(row.kind, Qel::CRect(row.rect), row.key, keeper);
+    control->Style().Font().Load(row.font);
+    control->Style().CaptionFont().Load(row.captionFont);
+    if (CFormControls* children = control->Children()) children->Replace(BuildControls(rows, row.id, keeper));
+    controls.push_back(control);
+  }
+  return controls;
+}
+
+void AppendRows(const CFormControls& controls, int64_t parentKey, int64_t definitionId, int64_t sectionId,
+                int64_t& nextNewKey, std::vector<CFormControlRow>& rows) {
+  int position = 0;
+  for (const auto& control : controls.Controls()) {
+    CFormControlRow row;
+    row.id = --nextNewKey;
+    row.definitionId = definitionId;
+    row.sectionId = sectionId;
+    row.parentId = parentKey;
+    row.position = position++;
+    row.kind = control->GetKind();
+    row.key = control->GetKey();
+    row.rect = control->GetRect().Q();
+    row.font = control->Style().Font().Row();
+    row.captionFont = control->Style().CaptionFont().Row();
+    rows.push_back(row);
+    if (const CFormControls* children = control->Children())
+      AppendRows(*children, row.id, definitionId, sectionId, nextNewKey, rows);
+  }
 }
 
 Qel::CPtr<IFormControls> CFormControl::GetChildControls() { return m_children; }
@@ -145,9 +255,32 @@ Qel::CPtr<IFormControls> CFormControl::GetParentCollection() const { return Qel:
 
 }  // namespace
 
+Qel::CPtr<IFormControl> CreateStoredForm(const std::vector<CFormControlRow>& rows, CFormKeeper* keeper) {
+  auto link = std::make_shared<CKeeperLink>();
+  link->keeper = Qel::CPtr<CFormKeeper>(keeper);
+  auto root = Qel::MakeObject<CFormControl>(FCK_SubForm, Qel::CRect(), 0, link);
+  root->Children()->Replace(BuildControls(rows, 0, link));
+  return Qel::CPtr<IFormControl>(root.Get());
+}
+
+void RestoreStoredForm(IFormControl* root, const std::vector<CFormControlRow>& rows) {
+  auto* own = dynamic_cast<CFormControl*>(root);
+  if (!own || !own->Children()) Qel::GenerateInternalError();
+  own->Children()->Replace(BuildControls(rows, 0, own->Keeper()));
+}
+
+std::vector<CFormControlRow> StoredFormRows(IFormControl* root, int64_t definitionId, int64_t sectionId,
+                                            int64_t& nextNewKey) {
+  auto* own = dynamic_cast<CFormControl*>(root);
+  if (!own || !own->Children()) Qel::GenerateInternalError();
+  std::vector<CFormControlRow> rows;
+  AppendRows(*own->Children(), 0, definitionId, sectionId, nextNewKey, rows);
+  return rows;
+}
+
 void RegisterFormClasses() {
   Qel::RegisterCreateObjectFunction("Quorvant9Controller.FormControl", [] {
-    return static_cast<Qel::IObject*>(new CFormControl(FCK_SubForm, Qel::CRect(), 0));
+    return static_cast<Qel::IObject*>(new CFormControl(FCK_SubForm, Qel::CRect(), 0, nullptr));
   });
   Qel::RegisterCreateObjectFunction("Quorvant9Controller.FontSettings",
                                     [] { return static_cast<Qel::IObject*>(new CFontSettings); });

@@ -1,4 +1,4 @@
-// Definitions, batch types, import profiles and the project's properties.
+// Batch types, import profiles and the project's properties.
 
 #include "EngineModel.h"
 
@@ -83,31 +83,6 @@ protected:
   std::vector<Qel::CPtr<TEntry>> m_entries;
   CCollectionNotifier<I> m_notifier;
 };
-
-class CTemplatesDB;
-class CDocumentTemplate : public CNamedEntry<IDocumentTemplate, CTemplatesDB> {
-public:
-  using TListType = CTemplatesDB;
-  using CNamedEntry::CNamedEntry;
-  Qel::CUnicodeString GetIdentity() const override { return m_row.identity; }
-  Qel::CPtr<Qel::IObject> GetDatabase() const override;
-};
-
-class CTemplatesDB
-    : public CNamedList<IDocumentTemplatesDB, IDocumentTemplate, CDocumentTemplate, TNamedList::DocumentTemplates> {
-public:
-  CTemplatesDB(CProjectContext* context, Qel::IObject* owner) : CNamedList(context), m_owner(owner) {}
-  Qel::CPtr<Qel::IObject> GetOwner() const override { return Qel::CPtr<Qel::IObject>(m_context->m_workspace ? m_owner : nullptr); }
-  void DeleteTemplates(const Qel::CArray<Qel::CPtr<IDocumentTemplate>>& templates) override { Remove(templates); }
-
-protected:
-  CTemplatesDB* Self() override { return this; }
-
-private:
-  Qel::IObject* m_owner;
-};
-
-Qel::CPtr<Qel::IObject> CDocumentTemplate::GetDatabase() const { return Qel::CPtr<Qel::IObject>(m_list); }
 
 class CBatchTypeList;
 class CBatchType : public CNamedEntry<IBatchType, CBatchTypeList> {
@@ -197,12 +172,6 @@ private:
 };
 
 }  // namespace
-
-Qel::CPtr<IDocumentTemplatesDB> CreateDocumentTemplatesDB(CProjectContext* context, Qel::IObject* owner) {
-  auto list = Qel::MakeObject<CTemplatesDB>(context, owner);
-  list->Load();
-  return Qel::CPtr<IDocumentTemplatesDB>(list.Get());
-}
 
 Qel::CPtr<IBatchTypes> CreateBatchTypes(CProjectContext* context) {
   auto list = Qel::MakeObject<CBatchTypeList>(context);

@@ -1,5 +1,7 @@
 #include "ProjectStore.h"
 
+#include "DefinitionStore.h"
+
 #include "QelError.h"
 
 #include <QDir>
@@ -9,7 +11,9 @@
 #include <QSqlQuery>
 #include <QUrl>
 #include <QVariant>
+#include <algorithm>
 #include <atomic>
+#include <span>
 
 namespace FormsController {
 
@@ -21,6 +25,21 @@ QString NewConnectionName() {
   static std::atomic<int> counter{0};
   return QStringLiteral("qv-project-%1").arg(++counter);
 }
+
+// The steps of the schema: step i takes a file from version i + 1 to i + 2 and adds the tables it names. A new
+// file is made with the first schema and every step, so that new and upgraded files cannot differ.
+struct CSchemaStep {
+  void (*run)(CSqlProjectStore& store);
+  std::span<const char* const> tables;
+};
+const CSchemaStep SchemaSteps[] = {
+    {&CDefinitionStore::CreateTables, CDefinitionStore::Tables},
+    {&CBatchContentSchema::CreateTables, CBatchContentSchema::Tables},
+};
+static_assert(std::size(SchemaSteps) == CSqliteProjectStore::SchemaVersion - 1);
+
+// The tables of the first schema, which every project has.
+const char* const BaseTables[] = {"qv_batches", "qv_documents", "qv_pages", "qv_images", "qv_named"};
 
 int NamedListCode(TNamedList list) { return static_cast<int>(list); }
 
@@ -71,6 +90,11 @@ void CheckFileHeader(const QString& path) {
 
 CSqlProjectStore::CSqlProjectStore(const QString& connectionName, const QString& location)
     : m_connection(connectionName), m_location(location) {}
+
+CDefinitionStore& CSqlProjectStore::Definitions() {
+  if (!m_definitions) m_definitions = std::make_unique<CDefinitionStore>(*this);
+  return *m_definitions;
+}
 
 CSqlProjectStore::~CSqlProjectStore() {
   {
@@ -360,14 +384,34 @@ void CSqliteProjectStore::CreateSchema(const QString& name, const QString& ident
        "identity TEXT NOT NULL, position INTEGER NOT NULL)");
   const std::pair<const char*, QString> meta[] = {
       {"format", ProjectFormatName},
-      {"schema_version", QString::number(SchemaVersion)},
+      {"schema_version", QString::number(1)},
       {"file_version", QString::number(0x90003)},
       {"project_id", identifier},
       {"name", name},
   };
   for (const auto& [key, value] : meta) Exec("INSERT INTO qv_meta (key, value) VALUES (?, ?)", {QString(key), value});
-  AddBatchContentSchema();
+  for (const CSchemaStep& step : SchemaSteps) step.run(*this);
+  Exec("UPDATE qv_meta SET value = ? WHERE key = 'schema_version'", {QString::number(SchemaVersion)});
   t.Commit();
+}
+
+void CSqliteProjectStore::Upgrade(int fromVersion) {
+  if (fromVersion >= SchemaVersion) return;
+  try {
+    CTransaction t(*this);
+    // Only the first writer upgrades; another one that opened the same old file meanwhile finds it done.
+    if (GetMeta("schema_version") != QString::number(fromVersion)) {
+      t.Commit();
+      if (GetMeta("schema_version") != QString::number(SchemaVersion)) RaiseDamaged(m_location);
+      return;
+    }
+    for (int version = fromVersion; version < SchemaVersion; ++version) SchemaSteps[version - 1].run(*this);
+    Exec("UPDATE qv_meta SET value = ? WHERE key = 'schema_version'", {QString::number(SchemaVersion)});
+    t.Commit();
+  } catch (const Qel::CError& error) {
+    if (error.Key().Q() == "ERR_EN_PROJECT_FILE_DAMAGED") throw;
+    throw Qel::CError("ERR_EN_PROJECT_UPGRADE_FAILED", {m_location, error.GetMessageText()});
+  }
 }
 
 std::unique_ptr<CSqliteProjectStore> CSqliteProjectStore::Create(const QString& path, const QString& name,
@@ -388,10 +432,10 @@ std::unique_ptr<CSqliteProjectStore> CSqliteProjectStore::Create(const QString& 
   return store;
 }
 
-int32_t CSqliteProjectStore::ReadFileVersion(const QString& path) {
+CSqliteProjectStore::CFileFacts CSqliteProjectStore::CheckProjectFile(const QString& path) {
   CheckFileHeader(path);
   const QString connection = NewConnectionName();
-  int32_t version = 0;
+  CFileFacts facts;
   {
     QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", connection);
     db.setDatabaseName("file:" + QUrl::toPercentEncoding(path, "/") + "?mode=ro");
@@ -410,19 +454,24 @@ int32_t CSqliteProjectStore::ReadFileVersion(const QString& path) {
       while (q.next()) meta.insert(q.value(0).toString(), q.value(1).toString());
       if (q.lastError().isValid()) fail(q.lastError());
       q.finish();
-      // A project has its tables; a file that has lost them is damaged, whatever its header says.
-      if (!q.exec("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN "
-                  "('qv_batches', 'qv_documents', 'qv_pages', 'qv_images', 'qv_named')") ||
+      // A project has the tables of its schema; a file that has lost them is damaged, whatever its header says.
+      bool schemaOk = false;
+      facts.schemaVersion = meta.value("schema_version").toInt(&schemaOk);
+      QStringList names;
+      for (const char* table : BaseTables) names << QString("'%1'").arg(QLatin1String(table));
+      for (int step = 0; step < std::min<int>(facts.schemaVersion - 1, int(std::size(SchemaSteps))); ++step)
+        for (const char* table : SchemaSteps[step].tables) names << QString("'%1'").arg(QLatin1String(table));
+      if (!q.exec("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN (" + names.join(", ") + ")") ||
           !q.next())
         fail(q.lastError());
       const int tables = q.value(0).toInt();
       q.finish();
       db.close();
       if (meta.value("format") != ProjectFormatName) RaiseForeign(path);
-      bool ok = false;
-      version = int32_t(meta.value("file_version").toLongLong(&ok));
-      if (!ok || meta.value("schema_version").isEmpty() || meta.value("project_id").isEmpty()) RaiseDamaged(path);
-      if (meta.value("schema_version") == QString::number(SchemaVersion) && tables != 5) RaiseDamaged(path);
+      bool versionOk = false;
+      facts.fileVersion = int32_t(meta.value("file_version").toLongLong(&versionOk));
+      if (!versionOk || !schemaOk || facts.schemaVersion < 1 || meta.value("project_id").isEmpty()) RaiseDamaged(path);
+      if (facts.schemaVersion <= SchemaVersion && tables != int(names.size())) RaiseDamaged(path);
     } catch (...) {
       db = QSqlDatabase();
       QSqlDatabase::removeDatabase(connection);
@@ -430,13 +479,24 @@ int32_t CSqliteProjectStore::ReadFileVersion(const QString& path) {
     }
   }
   QSqlDatabase::removeDatabase(connection);
-  return version;
+  return facts;
 }
 
+int32_t CSqliteProjectStore::ReadFileVersion(const QString& path) { return CheckProjectFile(path).fileVersion; }
+
 std::unique_ptr<CSqliteProjectStore> CSqliteProjectStore::Open(const QString& path) {
-  const int32_t version = ReadFileVersion(path);
-  if (version != 0x90003) throw Qel::CError("ERR_EN_PROJECT_VERSION_UNSUPPORTED", {path, Qel::CUnicodeString::FromHex(uint32_t(version))});
-  return OpenAnotherConnection(path);
+  const CFileFacts facts = CheckProjectFile(path);
+  if (facts.fileVersion != 0x90003)
+    throw Qel::CError("ERR_EN_PROJECT_VERSION_UNSUPPORTED", {path, Qel::CUnicodeString::FromHex(uint32_t(facts.fileVersion))});
+  // A newer program wrote this file: nothing here may touch it.
+  if (facts.schemaVersion > SchemaVersion)
+    throw Qel::CError("ERR_EN_PROJECT_SCHEMA_TOO_NEW", {path, Qel::CUnicodeString::FromInt(facts.schemaVersion),
+                                                        Qel::CUnicodeString::FromInt(SchemaVersion)});
+  std::unique_ptr<CSqliteProjectStore> store(new CSqliteProjectStore(NewConnectionName(), path));
+  store->ConnectReadWrite(false);
+  store->Upgrade(facts.schemaVersion);
+  if (store->GetMeta("schema_version") != QString::number(SchemaVersion)) RaiseDamaged(path);
+  return store;
 }
 
 std::unique_ptr<CSqliteProjectStore> CSqliteProjectStore::OpenAnotherConnection(const QString& path) {

@@ -111,6 +111,7 @@ struct CPlanResult {
 
 // Names and values attached to a batch or a document.
 enum class TRegistrationOwner { Batch, Document };
+class CDefinitionStore;
 
 class IProjectStore {
 public:
@@ -169,6 +170,8 @@ public:
   virtual void SetRegistration(TRegistrationOwner owner, int64_t id, const QString& name, const QString& value) = 0;
   // Sums of document states of a batch, by column.
   virtual int CountDocumentsWith(int64_t batchId, const QString& condition) = 0;
+  // What definitions hold beyond their name (DefinitionStore.h).
+  virtual CDefinitionStore& Definitions() = 0;
 };
 
 // Stores a project in any Qt SQL database through standard statements. Statements that differ between
@@ -215,15 +218,13 @@ public:
   QStringList GetRegistrationNames(TRegistrationOwner owner, int64_t id) override;
   void SetRegistration(TRegistrationOwner owner, int64_t id, const QString& name, const QString& value) override;
   int CountDocumentsWith(int64_t batchId, const QString& condition) override;
+  CDefinitionStore& Definitions() override;
 
-protected:
-  CSqlProjectStore(const QString& connectionName, const QString& location);
-  QSqlDatabase Database() const;
-  // Runs a statement with bound values in order; a failure raises the error that fits the database's answer.
+  // For the parts of the store kept in files of their own (definitions) and the schema steps:
+  // runs a statement with bound values in order; a failure raises the error that fits the database's answer.
   class QSqlQuery Exec(const QString& sql, const QVariantList& values = {});
   // Inserts a row and gives its new key.
   virtual int64_t InsertReturningKey(const QString& sql, const QVariantList& values) = 0;
-  [[noreturn]] virtual void RaiseDatabaseError(const class QSqlError& error) const;
 
   // Starts a transaction that will write; a database that can take the write lock at once does so.
   virtual void BeginWrite();
@@ -239,12 +240,18 @@ protected:
     bool m_done = false;
   };
 
+protected:
+  CSqlProjectStore(const QString& connectionName, const QString& location);
+  QSqlDatabase Database() const;
+  [[noreturn]] virtual void RaiseDatabaseError(const class QSqlError& error) const;
+
   QString m_connection;
   QString m_location;
 
 private:
   CStoredRows ReadRows(const QString& table, const QString& keyColumn, const std::vector<int64_t>& keys);
   void PutRows(const QString& table, const CStoredRows& rows);
+  std::unique_ptr<CDefinitionStore> m_definitions;
   std::vector<CPageRow> InsertPages(int64_t documentId, int firstPosition, const std::vector<CNewImageFile>& files);
 };
 
@@ -260,6 +267,7 @@ public:
   // The version of a project file, checked the same way without opening it for writing.
   static int32_t ReadFileVersion(const QString& path);
 
+  // The schema this engine writes. An older file is brought up to it when it is opened; a newer one is refused.
   static constexpr int SchemaVersion = 3;
 
 protected:
@@ -268,10 +276,23 @@ protected:
 
 private:
   CSqliteProjectStore(const QString& connectionName, const QString& path);
+  struct CFileFacts {
+    int32_t fileVersion = 0;
+    int schemaVersion = 0;
+  };
+  // Checks without writing that the file is a whole project and reads its versions.
+  static CFileFacts CheckProjectFile(const QString& path);
   void ConnectReadWrite(bool create);
   void CreateSchema(const QString& name, const QString& identifier);
-  // Step from schema 2 to 3: document, page and batch properties, previews, registration parameters.
-  void AddBatchContentSchema();
+  // Runs the schema steps from the stored version to SchemaVersion in one transaction.
+  void Upgrade(int fromVersion);
+};
+
+// The schema step from 2 to 3: properties of batches, documents and pages, page previews, registration
+// parameters (BatchContentStore.cpp).
+struct CBatchContentSchema {
+  static void CreateTables(CSqlProjectStore& store);
+  static constexpr const char* Tables[] = {"qv_registration"};
 };
 
 }  // namespace FormsController

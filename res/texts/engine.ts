@@ -28,6 +28,26 @@
         <extracomment>%1: path, %2: version</extracomment>
         <translation>The project file "%1" has version %2, which this program cannot open.</translation>
     </message>
+    <message id="ERR_EN_PROJECT_SCHEMA_TOO_NEW">
+        <source>The project file "%1" was written by a newer version of this program (data format %2; this version reads formats up to %3). It has not been changed.</source>
+        <extracomment>%1: path, %2: data format of the file, %3: newest data format this program reads</extracomment>
+        <translation>The project file "%1" was written by a newer version of this program (data format %2; this version reads formats up to %3). It has not been changed.</translation>
+    </message>
+    <message id="ERR_EN_PROJECT_UPGRADE_FAILED">
+        <source>The project file "%1" could not be brought up to date: %2 It has not been changed.</source>
+        <extracomment>%1: path, %2: reason</extracomment>
+        <translation>The project file "%1" could not be brought up to date: %2 It has not been changed.</translation>
+    </message>
+    <message id="ERR_EN_DEFINITION_DAMAGED">
+        <source>A document definition in the project is damaged (%1).</source>
+        <extracomment>%1: the damaged stored value</extracomment>
+        <translation>A document definition in the project is damaged (%1).</translation>
+    </message>
+    <message id="ERR_EN_BAD_OCCURRENCE_COUNT">
+        <source>%1 is not a possible number of occurrences.</source>
+        <extracomment>%1: the count given</extracomment>
+        <translation>%1 is not a possible number of occurrences.</translation>
+    </message>
     <message id="ERR_EN_PROJECT_EXISTS">
         <source>A project file "%1" already exists.</source>
         <extracomment>%1: path</extracomment>

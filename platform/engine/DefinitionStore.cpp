@@ -1,0 +1,408 @@
+#include "DefinitionStore.h"
+
+#include "QelError.h"
+
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariant>
+
+namespace FormsController {
+
+namespace {
+
+// A key that may be absent is stored as NULL.
+QVariant Key(int64_t key) { return key == 0 ? QVariant() : QVariant(qlonglong(key)); }
+int64_t ReadKey(const QVariant& value) { return value.isNull() ? 0 : value.toLongLong(); }
+// An empty text is stored as one, not as NULL.
+QVariant Text(const QString& text) { return text.isNull() ? QVariant(QString("")) : QVariant(text); }
+
+QString RegionText(const std::vector<QRect>& region) {
+  QStringList parts;
+  for (const QRect& r : region) parts << QString("%1,%2,%3,%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+  return parts.join(';');
+}
+
+std::vector<QRect> ParseRegion(const QString& text) {
+  std::vector<QRect> region;
+  for (const QString& part : text.split(';', Qt::SkipEmptyParts)) {
+    const QStringList v = part.split(',');
+    if (v.size() != 4) throw Qel::CError("ERR_EN_DEFINITION_DAMAGED", {text});
+    region.emplace_back(v[0].toInt(), v[1].toInt(), v[2].toInt(), v[3].toInt());
+  }
+  return region;
+}
+
+// How each row type is stored: its columns after the key, their values, reading them back (the key first), and
+// the keys it holds of other new rows.
+template <class T>
+struct CRowTable;
+
+template <>
+struct CRowTable<CDefinitionRow> {
+  static constexpr const char* Columns = "version, published_version, pending_version, disabled, flagged, form_root_type";
+  static QVariantList Values(const CDefinitionRow& r) {
+    return {r.version, r.publishedVersion, r.pendingVersion, int(r.disabled), int(r.flagged), r.formRootType};
+  }
+  static CDefinitionRow Read(const QSqlQuery& q) {
+    return {q.value(0).toLongLong(), q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt(),
+            q.value(4).toInt() != 0, q.value(5).toInt() != 0, q.value(6).toInt()};
+  }
+  template <class F>
+  static void Keys(CDefinitionRow&, F&&) {}
+};
+
+template <>
+struct CRowTable<CNodeRow> {
+  static constexpr const char* Columns =
+      "definition_id, parent_id, node_type, name, position, min_count, max_count, flags, data_type";
+  static QVariantList Values(const CNodeRow& r) {
+    return {qlonglong(r.definitionId), Key(r.parentId), r.nodeType, r.name, r.position, r.minCount, r.maxCount, r.flags,
+            r.dataType};
+  }
+  static CNodeRow Read(const QSqlQuery& q) {
+    return {q.value(0).toLongLong(), q.value(1).toLongLong(), ReadKey(q.value(2)), q.value(3).toInt(), q.value(4).toString(),
+            q.value(5).toInt(), q.value(6).toInt(), q.value(7).toInt(), q.value(8).toInt(), q.value(9).toInt()};
+  }
+  template <class F>
+  static void Keys(CNodeRow& r, F&& f) {
+    f(r.parentId);
+  }
+};
+
+template <>
+struct CRowTable<CPageTemplateRow> {
+  static constexpr const char* Columns = "definition_id, section_id, position, image_id, frame, width, height";
+  static QVariantList Values(const CPageTemplateRow& r) {
+    return {qlonglong(r.definitionId), qlonglong(r.sectionId), r.position, Key(r.imageId), r.frame, r.size.width(),
+            r.size.height()};
+  }
+  static CPageTemplateRow Read(const QSqlQuery& q) {
+    return {q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toLongLong(), q.value(3).toInt(),
+            ReadKey(q.value(4)), q.value(5).toInt(), QSize(q.value(6).toInt(), q.value(7).toInt())};
+  }
+  template <class F>
+  static void Keys(CPageTemplateRow& r, F&& f) {
+    f(r.sectionId);
+    f(r.imageId);
+  }
+};
+
+template <>
+struct CRowTable<CBlockRow> {
+  static constexpr const char* Columns =
+      "definition_id, page_template_id, parent_block_id, node_id, block_type, position, region";
+  static QVariantList Values(const CBlockRow& r) {
+    return {qlonglong(r.definitionId), qlonglong(r.pageTemplateId), Key(r.parentBlockId), Key(r.nodeId), r.blockType,
+            r.position, RegionText(r.region)};
+  }
+  static CBlockRow Read(const QSqlQuery& q) {
+    return {q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toLongLong(), ReadKey(q.value(3)),
+            ReadKey(q.value(4)), q.value(5).toInt(), q.value(6).toInt(), ParseRegion(q.value(7).toString())};
+  }
+  template <class F>
+  static void Keys(CBlockRow& r, F&& f) {
+    f(r.pageTemplateId);
+    f(r.parentBlockId);
+    f(r.nodeId);
+  }
+};
+
+template <>
+struct CRowTable<CFormItemRow> {
+  static constexpr const char* Columns = "definition_id, item_type, section_id, min_count, max_count, position";
+  static QVariantList Values(const CFormItemRow& r) {
+    return {qlonglong(r.definitionId), r.itemType, Key(r.sectionId), r.minCount, r.maxCount, r.position};
+  }
+  static CFormItemRow Read(const QSqlQuery& q) {
+    return {q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toInt(), ReadKey(q.value(3)),
+            q.value(4).toInt(), q.value(5).toInt(), q.value(6).toInt()};
+  }
+  template <class F>
+  static void Keys(CFormItemRow& r, F&& f) {
+    f(r.sectionId);
+  }
+};
+
+template <>
+struct CRowTable<CRuleDefRow> {
+  static constexpr const char* Columns = "definition_id, owner_node_id, name, rule_type, enabled, position";
+  static QVariantList Values(const CRuleDefRow& r) {
+    return {qlonglong(r.definitionId), Key(r.ownerNodeId), r.name, Text(r.ruleType), int(r.enabled), r.position};
+  }
+  static CRuleDefRow Read(const QSqlQuery& q) {
+    return {q.value(0).toLongLong(), q.value(1).toLongLong(), ReadKey(q.value(2)), q.value(3).toString(),
+            q.value(4).toString(), q.value(5).toInt() != 0, q.value(6).toInt()};
+  }
+  template <class F>
+  static void Keys(CRuleDefRow& r, F&& f) {
+    f(r.ownerNodeId);
+  }
+};
+
+template <>
+struct CRowTable<CRegistrationParameterRow> {
+  static constexpr const char* Columns = "definition_id, name, position";
+  static QVariantList Values(const CRegistrationParameterRow& r) { return {qlonglong(r.definitionId), r.name, r.position}; }
+  static CRegistrationParameterRow Read(const QSqlQuery& q) {
+    return {q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toString(), q.value(3).toInt()};
+  }
+  template <class F>
+  static void Keys(CRegistrationParameterRow&, F&&) {}
+};
+
+template <>
+struct CRowTable<CFormControlRow> {
+  static constexpr const char* Columns =
+      "definition_id, section_id, parent_id, position, kind, control_key, x, y, width, height, "
+      "font_face, font_size, font_style, caption_face, caption_size, caption_style";
+  static QVariantList Values(const CFormControlRow& r) {
+    return {qlonglong(r.definitionId), qlonglong(r.sectionId), Key(r.parentId), r.position, r.kind, r.key,
+            r.rect.x(), r.rect.y(), r.rect.width(), r.rect.height(), Text(r.font.faceName), r.font.size, r.font.style,
+            Text(r.captionFont.faceName), r.captionFont.size, r.captionFont.style};
+  }
+  static CFormControlRow Read(const QSqlQuery& q) {
+    CFormControlRow r;
+    r.id = q.value(0).toLongLong();
+    r.definitionId = q.value(1).toLongLong();
+    r.sectionId = q.value(2).toLongLong();
+    r.parentId = ReadKey(q.value(3));
+    r.position = q.value(4).toInt();
+    r.kind = q.value(5).toInt();
+    r.key = int32_t(q.value(6).toLongLong());
+    r.rect = QRect(q.value(7).toInt(), q.value(8).toInt(), q.value(9).toInt(), q.value(10).toInt());
+    r.font = {q.value(11).toString(), q.value(12).toInt(), q.value(13).toInt()};
+    r.captionFont = {q.value(14).toString(), q.value(15).toInt(), q.value(16).toInt()};
+    return r;
+  }
+  template <class F>
+  static void Keys(CFormControlRow& r, F&& f) {
+    f(r.sectionId);
+    f(r.parentId);
+  }
+};
+
+template <class T>
+std::vector<T> LoadRows(CSqlProjectStore& store, int64_t definitionId) {
+  std::vector<T> rows;
+  QSqlQuery q = store.Exec(QString("SELECT id, %1 FROM %2 WHERE definition_id = ? ORDER BY position, id")
+                               .arg(QLatin1String(CRowTable<T>::Columns), QLatin1String(T::Table)),
+                           {qlonglong(definitionId)});
+  while (q.next()) rows.push_back(CRowTable<T>::Read(q));
+  return rows;
+}
+
+QString Placeholders(int count) {
+  QStringList marks;
+  for (int i = 0; i < count; ++i) marks << "?";
+  return marks.join(", ");
+}
+
+template <class T>
+void WriteChange(CSqlProjectStore& store, CRowChange<T>& change, std::map<int64_t, int64_t>& keys) {
+  auto remap = [&](int64_t& key) {
+    if (!IsNewKey(key)) return;
+    auto it = keys.find(key);
+    // A reference to a new row that the change does not create first is a fault of whoever built the change.
+    if (it == keys.end()) Qel::GenerateInternalError();
+    key = it->second;
+  };
+  const QString columns = QLatin1String(CRowTable<T>::Columns);
+  const QString table = QLatin1String(T::Table);
+  if (change.after) {
+    CRowTable<T>::Keys(*change.after, remap);
+    QVariantList values = CRowTable<T>::Values(*change.after);
+    if (!change.before) {
+      if (IsNewKey(change.after->id)) {
+        const int64_t key = store.InsertReturningKey(
+            QString("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns, Placeholders(int(values.size()))), values);
+        keys[change.after->id] = key;
+        change.after->id = key;
+      } else {
+        values.prepend(qlonglong(change.after->id));
+        store.Exec(QString("INSERT INTO %1 (id, %2) VALUES (%3)").arg(table, columns, Placeholders(int(values.size()))),
+                   values);
+      }
+      return;
+    }
+    QStringList sets;
+    for (const QString& column : columns.split(", ")) sets << column + " = ?";
+    values.append(qlonglong(change.after->id));
+    store.Exec(QString("UPDATE %1 SET %2 WHERE id = ?").arg(table, sets.join(", ")), values);
+    return;
+  }
+  if (change.before) store.Exec(QString("DELETE FROM %1 WHERE id = ?").arg(table), {qlonglong(change.before->id)});
+}
+
+}  // namespace
+
+CDefinitionChange CDefinitionChange::Reversed() const {
+  CDefinitionChange reversed;
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+    reversed.rows.push_back(std::visit(
+        [](const auto& change) -> CAnyRowChange {
+          using TChange = std::decay_t<decltype(change)>;
+          return TChange{change.after, change.before};
+        },
+        *it));
+  return reversed;
+}
+
+void CDefinitionStore::CreateTables(CSqlProjectStore& store) {
+  // Keys are never used again (AUTOINCREMENT): undo puts deleted rows back under their own keys, and field
+  // values of documents refer to fields by key.
+  store.Exec("CREATE TABLE qv_definitions (id INTEGER PRIMARY KEY REFERENCES qv_named(id), version INTEGER NOT NULL, "
+             "published_version INTEGER NOT NULL, pending_version INTEGER NOT NULL, disabled INTEGER NOT NULL, "
+             "flagged INTEGER NOT NULL, form_root_type INTEGER NOT NULL)");
+  store.Exec("CREATE TABLE qv_template_nodes (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+             "definition_id INTEGER NOT NULL REFERENCES qv_named(id), parent_id INTEGER REFERENCES qv_template_nodes(id), "
+             "node_type INTEGER NOT NULL, name TEXT NOT NULL, position INTEGER NOT NULL, min_count INTEGER NOT NULL, "
+             "max_count INTEGER NOT NULL, flags INTEGER NOT NULL, data_type INTEGER NOT NULL)");
+  store.Exec("CREATE INDEX qv_template_nodes_definition ON qv_template_nodes (definition_id)");
+  store.Exec("CREATE TABLE qv_template_images (id INTEGER PRIMARY KEY AUTOINCREMENT, format TEXT NOT NULL, "
+             "source_name TEXT NOT NULL, data BLOB NOT NULL)");
+  store.Exec("CREATE TABLE qv_page_templates (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+             "definition_id INTEGER NOT NULL REFERENCES qv_named(id), "
+             "section_id INTEGER NOT NULL REFERENCES qv_template_nodes(id), position INTEGER NOT NULL, "
+             "image_id INTEGER REFERENCES qv_template_images(id), frame INTEGER NOT NULL, width INTEGER NOT NULL, "
+             "height INTEGER NOT NULL)");
+  store.Exec("CREATE INDEX qv_page_templates_definition ON qv_page_templates (definition_id)");
+  store.Exec("CREATE INDEX qv_page_templates_image ON qv_page_templates (image_id)");
+  store.Exec("CREATE TABLE qv_template_blocks (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+             "definition_id INTEGER NOT NULL REFERENCES qv_named(id), "
+             "page_template_id INTEGER NOT NULL REFERENCES qv_page_templates(id), "
+             "parent_block_id INTEGER REFERENCES qv_template_blocks(id), node_id INTEGER REFERENCES qv_template_nodes(id), "
+             "block_type INTEGER NOT NULL, position INTEGER NOT NULL, region TEXT NOT NULL)");
+  store.Exec("CREATE INDEX qv_template_blocks_definition ON qv_template_blocks (definition_id)");
+  store.Exec("CREATE TABLE qv_form_items (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+             "definition_id INTEGER NOT NULL REFERENCES qv_named(id), item_type INTEGER NOT NULL, "
+             "section_id INTEGER REFERENCES qv_template_nodes(id), min_count INTEGER NOT NULL, "
+             "max_count INTEGER NOT NULL, position INTEGER NOT NULL)");
+  store.Exec("CREATE INDEX qv_form_items_definition ON qv_form_items (definition_id)");
+  store.Exec("CREATE TABLE qv_rule_defs (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+             "definition_id INTEGER NOT NULL REFERENCES qv_named(id), "
+             "owner_node_id INTEGER REFERENCES qv_template_nodes(id), name TEXT NOT NULL, rule_type TEXT NOT NULL, "
+             "enabled INTEGER NOT NULL, position INTEGER NOT NULL)");
+  store.Exec("CREATE INDEX qv_rule_defs_definition ON qv_rule_defs (definition_id)");
+  store.Exec("CREATE TABLE qv_registration_parameters (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+             "definition_id INTEGER NOT NULL REFERENCES qv_named(id), name TEXT NOT NULL, position INTEGER NOT NULL)");
+  store.Exec("CREATE INDEX qv_registration_parameters_definition ON qv_registration_parameters (definition_id)");
+  store.Exec("CREATE TABLE qv_form_controls (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+             "definition_id INTEGER NOT NULL REFERENCES qv_named(id), "
+             "section_id INTEGER NOT NULL REFERENCES qv_template_nodes(id), "
+             "parent_id INTEGER REFERENCES qv_form_controls(id), position INTEGER NOT NULL, kind INTEGER NOT NULL, "
+             "control_key INTEGER NOT NULL, x INTEGER NOT NULL, y INTEGER NOT NULL, width INTEGER NOT NULL, "
+             "height INTEGER NOT NULL, font_face TEXT NOT NULL, font_size INTEGER NOT NULL, font_style INTEGER NOT NULL, "
+             "caption_face TEXT NOT NULL, caption_size INTEGER NOT NULL, caption_style INTEGER NOT NULL)");
+  store.Exec("CREATE INDEX qv_form_controls_definition ON qv_form_controls (definition_id)");
+  // Definitions of the older schema were a name only: they get the properties and the empty form model of a new one.
+  store.Exec("INSERT INTO qv_definitions (id, version, published_version, pending_version, disabled, flagged, "
+             "form_root_type) SELECT id, 1, 0, 0, 0, 0, 2 FROM qv_named WHERE list = 0");
+}
+
+std::vector<CDefinitionListRow> CDefinitionStore::LoadDefinitions() {
+  std::vector<CDefinitionListRow> rows;
+  QSqlQuery q = m_store.Exec(
+      "SELECT d.id, d.version, d.published_version, d.pending_version, d.disabled, d.flagged, d.form_root_type, "
+      "n.name, n.identity FROM qv_named n JOIN qv_definitions d ON d.id = n.id WHERE n.list = 0 "
+      "ORDER BY n.position, n.id");
+  while (q.next()) {
+    CDefinitionListRow row;
+    row.definition = CRowTable<CDefinitionRow>::Read(q);
+    row.named = {row.definition.id, q.value(7).toString(), q.value(8).toString()};
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+CDefinitionContent CDefinitionStore::LoadContent(int64_t definitionId) {
+  CDefinitionContent content;
+  content.nodes = LoadRows<CNodeRow>(m_store, definitionId);
+  content.pages = LoadRows<CPageTemplateRow>(m_store, definitionId);
+  content.blocks = LoadRows<CBlockRow>(m_store, definitionId);
+  content.formItems = LoadRows<CFormItemRow>(m_store, definitionId);
+  content.rules = LoadRows<CRuleDefRow>(m_store, definitionId);
+  content.parameters = LoadRows<CRegistrationParameterRow>(m_store, definitionId);
+  content.controls = LoadRows<CFormControlRow>(m_store, definitionId);
+  QSqlQuery q = m_store.Exec("SELECT i.id, i.format FROM qv_template_images i WHERE i.id IN "
+                             "(SELECT image_id FROM qv_page_templates WHERE definition_id = ?)",
+                             {qlonglong(definitionId)});
+  while (q.next()) content.imageFormats[q.value(0).toLongLong()] = q.value(1).toString();
+  return content;
+}
+
+QByteArray CDefinitionStore::LoadImageData(int64_t imageKey) {
+  QSqlQuery q = m_store.Exec("SELECT data FROM qv_template_images WHERE id = ?", {qlonglong(imageKey)});
+  if (!q.next()) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  return q.value(0).toByteArray();
+}
+
+CDefinitionListRow CDefinitionStore::InsertDefinition(const QString& name, const QString& identity) {
+  CSqlProjectStore::CTransaction t(m_store);
+  QSqlQuery q = m_store.Exec("SELECT COALESCE(MAX(position), 0) + 1 FROM qv_named WHERE list = 0");
+  const qlonglong position = q.next() ? q.value(0).toLongLong() : 1;
+  q.finish();
+  CDefinitionListRow row;
+  row.named = {0, name, identity};
+  row.named.id = m_store.InsertReturningKey("INSERT INTO qv_named (list, name, identity, position) VALUES (0, ?, ?, ?)",
+                                            {name, identity, position});
+  row.definition.id = row.named.id;
+  QVariantList values = CRowTable<CDefinitionRow>::Values(row.definition);
+  values.prepend(qlonglong(row.definition.id));
+  m_store.Exec(QString("INSERT INTO qv_definitions (id, %1) VALUES (%2)")
+                   .arg(QLatin1String(CRowTable<CDefinitionRow>::Columns), Placeholders(int(values.size()))),
+               values);
+  t.Commit();
+  return row;
+}
+
+void CDefinitionStore::Apply(CDefinitionChange& change) {
+  CSqlProjectStore::CTransaction t(m_store);
+  // Rows refer to each other both ways (sections and their pages, blocks and their fields): the references are
+  // checked once the whole change is written.
+  m_store.Exec("PRAGMA defer_foreign_keys = ON");
+  std::map<int64_t, int64_t> keys;
+  if (change.image) {
+    const int64_t key = m_store.InsertReturningKey(
+        "INSERT INTO qv_template_images (format, source_name, data) VALUES (?, ?, ?)",
+        {change.image->format, change.image->sourceName, change.image->data});
+    keys[change.imageKey] = key;
+    change.imageKey = key;
+  }
+  for (CAnyRowChange& row : change.rows) std::visit([&](auto& c) { WriteChange(m_store, c, keys); }, row);
+  t.Commit();
+}
+
+void CDefinitionStore::DeleteDefinitions(const std::vector<int64_t>& ids) {
+  CSqlProjectStore::CTransaction t(m_store);
+  m_store.Exec("PRAGMA defer_foreign_keys = ON");
+  const char* const tables[] = {CFormControlRow::Table, CRegistrationParameterRow::Table, CRuleDefRow::Table,
+                                CFormItemRow::Table, CBlockRow::Table, CPageTemplateRow::Table, CNodeRow::Table};
+  std::vector<int64_t> images;
+  for (int64_t id : ids) {
+    QSqlQuery q = m_store.Exec("SELECT DISTINCT image_id FROM qv_page_templates WHERE definition_id = ? AND "
+                               "image_id IS NOT NULL", {qlonglong(id)});
+    while (q.next()) images.push_back(q.value(0).toLongLong());
+  }
+  for (int64_t id : ids) {
+    for (const char* table : tables)
+      m_store.Exec(QString("DELETE FROM %1 WHERE definition_id = ?").arg(QLatin1String(table)), {qlonglong(id)});
+    m_store.Exec("DELETE FROM qv_definitions WHERE id = ?", {qlonglong(id)});
+    m_store.Exec("DELETE FROM qv_named WHERE list = 0 AND id = ?", {qlonglong(id)});
+  }
+  // Images that other definitions' undo steps may still name stay until the project is next opened.
+  for (int64_t image : images)
+    m_store.Exec("DELETE FROM qv_template_images WHERE id = ? AND NOT EXISTS "
+                 "(SELECT 1 FROM qv_page_templates p WHERE p.image_id = qv_template_images.id)", {qlonglong(image)});
+  t.Commit();
+}
+
+void CDefinitionStore::CollectUnusedImages() {
+  const char* const unused = "FROM qv_template_images WHERE NOT EXISTS "
+                             "(SELECT 1 FROM qv_page_templates p WHERE p.image_id = qv_template_images.id)";
+  QSqlQuery q = m_store.Exec(QString("SELECT 1 %1 LIMIT 1").arg(QLatin1String(unused)));
+  const bool any = q.next();
+  q.finish();
+  if (any) m_store.Exec(QString("DELETE %1").arg(QLatin1String(unused)));
+}
+
+}  // namespace FormsController

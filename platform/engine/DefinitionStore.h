@@ -1,0 +1,203 @@
+#pragma once
+// Storage of document definitions: their rows, and changes to them as sets of row changes that are written in one
+// transaction and whose reversal is the same set turned round (which is what undo replays).
+
+#include "ProjectStore.h"
+
+#include <QRect>
+#include <map>
+#include <optional>
+#include <variant>
+#include <vector>
+
+class QSqlQuery;
+
+namespace FormsController {
+
+// A row's key before it is stored: new rows carry negative keys, and other new rows of the same change set
+// refer to them by that key; writing the set replaces them with the keys the database gives.
+inline bool IsNewKey(int64_t key) { return key < 0; }
+
+struct CDefinitionRow {
+  static constexpr const char* Table = "qv_definitions";
+  int64_t id = 0;
+  int version = 1;
+  int publishedVersion = 0;
+  int pendingVersion = 0;
+  bool disabled = false;
+  bool flagged = false;
+  int formRootType = 2;
+  bool operator==(const CDefinitionRow&) const = default;
+};
+
+struct CNodeRow {
+  static constexpr const char* Table = "qv_template_nodes";
+  int64_t id = 0;
+  int64_t definitionId = 0;
+  int64_t parentId = 0;  // 0: a top-level node (a section)
+  int nodeType = 0;
+  QString name;
+  int position = 0;
+  int minCount = 1;
+  int maxCount = 1;
+  int flags = 0;
+  int dataType = 0;
+  bool operator==(const CNodeRow&) const = default;
+};
+
+struct CPageTemplateRow {
+  static constexpr const char* Table = "qv_page_templates";
+  int64_t id = 0;
+  int64_t definitionId = 0;
+  int64_t sectionId = 0;
+  int position = 0;
+  int64_t imageId = 0;  // 0: no image yet
+  int frame = 0;
+  QSize size;
+  bool operator==(const CPageTemplateRow&) const = default;
+};
+
+struct CBlockRow {
+  static constexpr const char* Table = "qv_template_blocks";
+  int64_t id = 0;
+  int64_t definitionId = 0;
+  int64_t pageTemplateId = 0;
+  int64_t parentBlockId = 0;
+  int64_t nodeId = 0;
+  int blockType = 0;
+  int position = 0;
+  std::vector<QRect> region;
+  bool operator==(const CBlockRow&) const = default;
+};
+
+struct CFormItemRow {
+  static constexpr const char* Table = "qv_form_items";
+  int64_t id = 0;
+  int64_t definitionId = 0;
+  int itemType = 0;
+  int64_t sectionId = 0;
+  int minCount = 1;
+  int maxCount = 1;
+  int position = 0;
+  bool operator==(const CFormItemRow&) const = default;
+};
+
+struct CRuleDefRow {
+  static constexpr const char* Table = "qv_rule_defs";
+  int64_t id = 0;
+  int64_t definitionId = 0;
+  int64_t ownerNodeId = 0;  // 0: a rule of the whole definition
+  QString name;
+  QString ruleType;
+  bool enabled = true;
+  int position = 0;
+  bool operator==(const CRuleDefRow&) const = default;
+};
+
+struct CRegistrationParameterRow {
+  static constexpr const char* Table = "qv_registration_parameters";
+  int64_t id = 0;
+  int64_t definitionId = 0;
+  QString name;
+  int position = 0;
+  bool operator==(const CRegistrationParameterRow&) const = default;
+};
+
+struct CFontRow {
+  QString faceName;
+  int size = -1;
+  int style = 0;
+  bool operator==(const CFontRow&) const = default;
+};
+
+struct CFormControlRow {
+  static constexpr const char* Table = "qv_form_controls";
+  int64_t id = 0;
+  int64_t definitionId = 0;
+  int64_t sectionId = 0;
+  int64_t parentId = 0;  // 0: a control of the section form's root
+  int position = 0;
+  int kind = 0;
+  int32_t key = 0;
+  QRect rect;
+  CFontRow font;
+  CFontRow captionFont;
+  bool operator==(const CFormControlRow&) const = default;
+};
+
+// One row before and after a change: no "before" is an insertion, no "after" a deletion.
+template <class T>
+struct CRowChange {
+  std::optional<T> before;
+  std::optional<T> after;
+};
+
+using CAnyRowChange = std::variant<CRowChange<CDefinitionRow>, CRowChange<CNodeRow>, CRowChange<CPageTemplateRow>,
+                                   CRowChange<CBlockRow>, CRowChange<CFormItemRow>, CRowChange<CRuleDefRow>,
+                                   CRowChange<CRegistrationParameterRow>, CRowChange<CFormControlRow>>;
+
+struct CDefinitionChange {
+  std::vector<CAnyRowChange> rows;
+  // An image stored with the change; page rows name it by this new key.
+  std::optional<CNewImageFile> image;
+  int64_t imageKey = 0;
+
+  template <class T>
+  void Insert(const T& row) { rows.push_back(CRowChange<T>{std::nullopt, row}); }
+  template <class T>
+  void Update(const T& before, const T& after) {
+    if (!(before == after)) rows.push_back(CRowChange<T>{before, after});
+  }
+  template <class T>
+  void Delete(const T& row) { rows.push_back(CRowChange<T>{row, std::nullopt}); }
+  bool IsEmpty() const { return rows.empty() && !image; }
+  // The change that undoes this one (after it was written, so with the keys the database gave).
+  CDefinitionChange Reversed() const;
+};
+
+// Everything stored of one definition.
+struct CDefinitionContent {
+  std::vector<CNodeRow> nodes;
+  std::vector<CPageTemplateRow> pages;
+  std::vector<CBlockRow> blocks;
+  std::vector<CFormItemRow> formItems;
+  std::vector<CRuleDefRow> rules;
+  std::vector<CRegistrationParameterRow> parameters;
+  std::vector<CFormControlRow> controls;
+  std::map<int64_t, QString> imageFormats;  // image key → format
+};
+
+struct CDefinitionListRow {
+  CNamedRow named;
+  CDefinitionRow definition;
+};
+
+class CDefinitionStore {
+public:
+  explicit CDefinitionStore(CSqlProjectStore& store) : m_store(store) {}
+
+  // The schema step that adds the definition tables (from schema version 1 to 2).
+  static void CreateTables(CSqlProjectStore& store);
+  static constexpr const char* Tables[] = {CDefinitionRow::Table,   CNodeRow::Table,     "qv_template_images",
+                                           CPageTemplateRow::Table, CBlockRow::Table,    CFormItemRow::Table,
+                                           CRuleDefRow::Table,      CRegistrationParameterRow::Table,
+                                           CFormControlRow::Table};
+
+  std::vector<CDefinitionListRow> LoadDefinitions();
+  CDefinitionContent LoadContent(int64_t definitionId);
+  QByteArray LoadImageData(int64_t imageKey);
+  // A new empty definition, in one transaction.
+  CDefinitionListRow InsertDefinition(const QString& name, const QString& identity);
+  // Writes the change in one transaction: all of it or nothing. New keys are replaced by the stored ones.
+  void Apply(CDefinitionChange& change);
+  // Deletes the definitions with everything they hold in one transaction.
+  void DeleteDefinitions(const std::vector<int64_t>& ids);
+  // Removes page-template images that no page template shows any more (replaced ones, kept for undo while the
+  // project was open).
+  void CollectUnusedImages();
+
+private:
+  CSqlProjectStore& m_store;
+};
+
+}  // namespace FormsController

@@ -1,0 +1,1806 @@
+// Document definitions: the list of the project, and each definition's sections, page templates, blocks, fields,
+// form model, rules, registration parameters and data forms.
+//
+// A definition keeps the rows of what it holds (read when first asked for) and one object per row, made when first
+// asked for and kept while the definition lives, so that an undo that brings a row back brings back the same object.
+// Every change is a set of row changes: written in one transaction, then applied to the rows, then reported to the
+// collections whose members changed, and its reversal is put on the definition's undo stack.
+
+#include "DefinitionStore.h"
+#include "EngineModel.h"
+#include "FormStorage.h"
+#include "ImageImport.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QUuid>
+#include <functional>
+#include <set>
+
+namespace FormsController {
+
+bool IsValidTemplateNodeType(int type) { return type >= TNT_Text && type <= TNT_Barcode; }
+
+int BlockTypeOfNodeType(int nodeType) {
+  switch (nodeType) {
+  case TNT_Text:
+  case TNT_Number:
+  case TNT_Date:
+  case TNT_Barcode:
+    return TBT_Text;
+  case TNT_Picture:
+    return TBT_Picture;
+  case TNT_Checkmark:
+    return TBT_Checkmark;
+  case TNT_CheckmarkGroup:
+    return TBT_CheckmarkGroup;
+  case TNT_Group:
+    return TBT_Group;
+  case TNT_Table:
+    return TBT_Table;
+  default:
+    Qel::GenerateInternalError();
+  }
+}
+
+namespace {
+
+class CDefinition;
+class CDefinitionsDB;
+
+enum class TCollection { Nodes, Pages, AllPages, Blocks, ChildBlocks, FormItems, Rules, Parameters };
+
+struct CCollectionKey {
+  TCollection kind;
+  int64_t owner;
+  auto operator<=>(const CCollectionKey&) const = default;
+};
+
+// The rows whose update a collection reports as a change of its element, by the row's type (keys of different
+// tables may be equal).
+using CChangedRows = std::map<size_t, std::set<int64_t>>;
+
+template <class T>
+size_t TableIndex() {
+  return CAnyRowChange(CRowChange<T>{}).index();
+}
+
+size_t TableOf(TCollection kind) {
+  switch (kind) {
+  case TCollection::Nodes:
+    return TableIndex<CNodeRow>();
+  case TCollection::Pages:
+  case TCollection::AllPages:
+    return TableIndex<CPageTemplateRow>();
+  case TCollection::Blocks:
+  case TCollection::ChildBlocks:
+    return TableIndex<CBlockRow>();
+  case TCollection::FormItems:
+    return TableIndex<CFormItemRow>();
+  case TCollection::Rules:
+    return TableIndex<CRuleDefRow>();
+  case TCollection::Parameters:
+    return TableIndex<CRegistrationParameterRow>();
+  }
+  return 0;
+}
+
+int CheckedCount(int count) {
+  if (count < 0) throw Qel::CError("ERR_EN_BAD_OCCURRENCE_COUNT", {Qel::CUnicodeString::FromInt(count)});
+  return count;
+}
+
+// What every object of a definition has: its definition (null once the definition is gone), its row, and whether
+// the row is deleted.
+template <class I, class TRow>
+class CDefinitionPart : public I {
+public:
+  CDefinitionPart(CDefinition* definition, const TRow& row) : m_definition(definition), m_row(row) {}
+  const TRow& Row() const { return m_row; }
+  void Sync(const TRow* row) {
+    if (row) m_row = *row;
+    m_removed = row == nullptr;
+  }
+  void Detach() {
+    m_definition = nullptr;
+    m_removed = true;
+  }
+  bool Removed() const { return m_removed || !m_definition; }
+
+protected:
+  // The definition of a part that may still be changed.
+  CDefinition& Live() const {
+    if (Removed()) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+    return *m_definition;
+  }
+  CDefinition* m_definition;
+  TRow m_row;
+  bool m_removed = false;
+};
+
+template <class I>
+class CNodeImpl : public CDefinitionPart<I, CNodeRow>, public IPersistentObject {
+public:
+  using CDefinitionPart<I, CNodeRow>::CDefinitionPart;
+  Qel::CPtr<IPersistentReference> GetReference() override;
+  Qel::CUnicodeString GetName() const override { return this->m_row.name; }
+  void SetName(const Qel::CUnicodeString& name) override;
+  int GetNodeType() const override { return this->m_row.nodeType; }
+  int64_t GetId() const override { return this->m_row.id; }
+  Qel::CPtr<ITemplateNode> GetParent() const override;
+  void SetParent(ITemplateNode* parent) override;
+  Qel::CPtr<ITemplateNodes> GetChildNodes() override;
+  Qel::CPtr<ITemplateNode> GetContainerNode() const override;
+  Qel::CArray<Qel::CPtr<ITemplateBlock>> GetBlocks() const override;
+  Qel::CPtr<IRuleDefs> GetRuleDefs() override;
+  Qel::CPtr<IDocumentTemplate> GetDocumentTemplate() const override;
+  int GetDataType() const override { return this->m_row.dataType; }
+  void SetDataType(int dataType) override;
+  bool IsDeleted() const override { return this->Removed(); }
+};
+
+class CFieldNode : public CNodeImpl<ITemplateNode> {
+public:
+  using CNodeImpl::CNodeImpl;
+};
+
+class CSectionNode : public CNodeImpl<ISectionTemplate> {
+public:
+  using CNodeImpl::CNodeImpl;
+  Qel::CPtr<IDocumentTemplate> GetDefinition() const override { return GetDocumentTemplate(); }
+  Qel::CPtr<IPageTemplates> GetPageTemplates() override;
+  Qel::CPtr<ITemplateNodes> GetFields() override { return GetChildNodes(); }
+  int GetMinCount() const override { return m_row.minCount; }
+  void SetMinCount(int count) override;
+  int GetMaxCount() const override { return m_row.maxCount; }
+  void SetMaxCount(int count) override;
+  bool GetFlagA() const override { return (m_row.flags & SF_FlagA) != 0; }
+  void SetFlagA(bool value) override { SetFlag(SF_FlagA, value); }
+  bool GetFlagB() const override { return (m_row.flags & SF_FlagB) != 0; }
+  void SetFlagB(bool value) override { SetFlag(SF_FlagB, value); }
+
+private:
+  void SetFlag(int flag, bool value);
+};
+
+class CPageTemplate : public CDefinitionPart<IPageTemplate, CPageTemplateRow>, public IPersistentObject {
+public:
+  using CDefinitionPart::CDefinitionPart;
+  Qel::CPtr<IPersistentReference> GetReference() override;
+  int64_t GetId() const override { return m_row.id; }
+  Qel::CPtr<ISectionTemplate> GetSection() const override;
+  Qel::CPtr<ITemplateBlocks> GetBlocks() override;
+  Qel::CUnicodeString GetImageFormat() const override;
+  QSize GetImageSize() const override { return m_row.size; }
+  QByteArray GetImageData() const override;
+  QImage GetImageHolder(int kind) const override;
+  void ReplaceImage(const Qel::CUnicodeString& path) override;
+  bool IsDeleted() const override { return Removed(); }
+};
+
+class CTemplateBlock : public CDefinitionPart<ITemplateBlock, CBlockRow>, public IPersistentObject {
+public:
+  using CDefinitionPart::CDefinitionPart;
+  Qel::CPtr<IPersistentReference> GetReference() override;
+  int64_t GetId() const override { return m_row.id; }
+  int GetBlockType() const override { return m_row.blockType; }
+  Qel::CUnicodeString GetName() const override;
+  Qel::CPtr<ITemplateNode> GetTemplateNode() const override;
+  Qel::CPtr<ITemplateBlock> GetParentBlock() const override;
+  Qel::CPtr<ITemplateBlocks> GetContainer() const override;
+  Qel::CPtr<ITemplateBlocks> GetChildBlocks() override;
+  Qel::CPtr<IPageTemplate> GetPageTemplate() const override;
+  Qel::CArray<Qel::CRect> GetRegion() const override;
+  void SetRegion(const Qel::CArray<Qel::CRect>& region) override;
+  void MoveBy(int dx, int dy) override;
+  bool IsDeleted() const override { return Removed(); }
+};
+
+class CFormModelItem : public CDefinitionPart<IFormModelItem, CFormItemRow> {
+public:
+  using CDefinitionPart::CDefinitionPart;
+  int GetType() const override { return m_row.itemType; }
+  Qel::CPtr<IFormModelItems> GetChildren() override { return nullptr; }
+  Qel::CPtr<ISectionTemplate> GetSection() const override;
+  int GetMinCount() const override;
+  void SetMinCount(int count) override;
+  int GetMaxCount() const override;
+  void SetMaxCount(int count) override;
+};
+
+class CFormModelRoot : public IFormModelItem, public IFormModelDef {
+public:
+  explicit CFormModelRoot(CDefinition* definition) : m_definition(definition) {}
+  int GetType() const override;
+  Qel::CPtr<IFormModelItems> GetChildren() override;
+  Qel::CPtr<ISectionTemplate> GetSection() const override { return nullptr; }
+  int GetMinCount() const override { return 1; }
+  void SetMinCount(int) override { Qel::GenerateInternalError(); }
+  int GetMaxCount() const override { return 1; }
+  void SetMaxCount(int) override { Qel::GenerateInternalError(); }
+  Qel::CPtr<IFormModelItem> GetRoot() override { return Qel::CPtr<IFormModelItem>(this); }
+  void Detach() { m_definition = nullptr; }
+
+private:
+  CDefinition& Live() const {
+    if (!m_definition) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+    return *m_definition;
+  }
+  CDefinition* m_definition;
+};
+
+class CRuleDef : public CDefinitionPart<IRuleDef, CRuleDefRow> {
+public:
+  using CDefinitionPart::CDefinitionPart;
+  Qel::CUnicodeString GetName() const override { return m_row.name; }
+  void SetName(const Qel::CUnicodeString& name) override;
+  int GetIconKind() const override { return m_row.enabled ? 0 : 1; }
+  Qel::CUnicodeString GetTypeName() const override { return m_row.ruleType; }
+  Qel::CUnicodeString GetRuleType() const override { return m_row.ruleType; }
+  Qel::CPtr<ITemplateNode> GetOwnerNode() const override;
+  bool IsEnabled() const override { return m_row.enabled; }
+  void SetEnabled(bool enabled) override;
+};
+
+class CRegistrationParameterDef : public CDefinitionPart<IRegistrationParameterDef, CRegistrationParameterRow> {
+public:
+  using CDefinitionPart::CDefinitionPart;
+  Qel::CUnicodeString GetName() const override { return m_row.name; }
+  void SetName(const Qel::CUnicodeString& name) override;
+};
+
+// A collection of a definition: its members are the rows that name its owner, in position order.
+class CCollectionBase {
+public:
+  virtual ~CCollectionBase() = default;
+  virtual bool HasSinks() const = 0;
+  virtual void Fire(const std::vector<int64_t>& before, const std::vector<int64_t>& after,
+                    const std::set<int64_t>& changed) = 0;
+  virtual void Detach() = 0;
+};
+
+template <class I, class TBase>
+class CRowCollection : public TBase, public CCollectionBase {
+public:
+  CRowCollection(CDefinition* definition, CCollectionKey key) : m_definition(definition), m_key(key) {}
+  void Advise(ICollectionNotifySink<I>* sink, int flags) override;
+  void Unadvise(ICollectionNotifySink<I>* sink) override { m_notifier.Unadvise(sink); }
+  int GetCount() const override { return int(Members().size()); }
+  Qel::CPtr<I> GetAt(int index) const override;
+  bool HasSinks() const override { return m_notifier.HasSinks(); }
+  void Fire(const std::vector<int64_t>& before, const std::vector<int64_t>& after,
+            const std::set<int64_t>& changed) override;
+  void Detach() override {
+    m_definition = nullptr;
+    m_notifier.Clear();
+  }
+
+protected:
+  const std::vector<int64_t>& Members() const;
+  CDefinition& Live() const {
+    if (!m_definition) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+    return *m_definition;
+  }
+  CDefinition* m_definition;
+  CCollectionKey m_key;
+  CCollectionNotifier<I> m_notifier;
+  mutable std::vector<int64_t> m_members;
+  mutable uint64_t m_generation = 0;
+};
+
+class CTemplateNodes : public CRowCollection<ITemplateNode, ITemplateNodes> {
+public:
+  using CRowCollection::CRowCollection;
+  Qel::CPtr<ITemplateNode> FindById(int64_t id) const override;
+  Qel::CPtr<ITemplateNode> FindByName(const Qel::CUnicodeString& name) const override;
+  Qel::CPtr<ITemplateNode> CreateNode(int type, const Qel::CUnicodeString& name) override;
+  void DeleteNodes(const Qel::CArray<Qel::CPtr<ITemplateNode>>& nodes) override;
+  void MoveNode(ITemplateNode* node, int index) override;
+  Qel::CPtr<IDocumentTemplate> GetDocumentTemplate() const override;
+};
+
+class CPageTemplates : public CRowCollection<IPageTemplate, IPageTemplates> {
+public:
+  using CRowCollection::CRowCollection;
+  Qel::CPtr<ISectionTemplate> GetSection() const override;
+  Qel::CPtr<IPageTemplate> AddNew(const Qel::CUnicodeString& imagePath) override;
+  void InsertAt(IPageTemplate* page, int index) override;
+  void RemovePage(IPageTemplate* page) override;
+};
+
+class CTemplateBlocks : public CRowCollection<ITemplateBlock, ITemplateBlocks> {
+public:
+  using CRowCollection::CRowCollection;
+  Qel::CPtr<IPageTemplate> GetPageTemplate() const override;
+  Qel::CPtr<ITemplateBlock> CreateField(int nodeType, const Qel::CArray<Qel::CRect>& region,
+                                        const Qel::CUnicodeString& name) override;
+  Qel::CPtr<ITemplateBlock> CreateForField(ITemplateNode* field, const Qel::CArray<Qel::CRect>& region) override;
+  void RemoveBlock(ITemplateBlock* block) override;
+
+private:
+  int64_t PageId() const;
+};
+
+class CFormModelItems : public CRowCollection<IFormModelItem, IFormModelItems> {
+public:
+  using CRowCollection::CRowCollection;
+  Qel::CPtr<IFormModelItem> Add(int type) override;
+  void Remove(IFormModelItem* item) override;
+  void MoveItem(IFormModelItem* item, int index) override;
+};
+
+class CRuleDefs : public CRowCollection<IRuleDef, IRuleDefs> {
+public:
+  using CRowCollection::CRowCollection;
+  Qel::CPtr<IRuleDef> Add(const Qel::CUnicodeString& name, const Qel::CUnicodeString& ruleType) override;
+  void Remove(IRuleDef* rule) override;
+};
+
+class CRegistrationParameterDefs : public CRowCollection<IRegistrationParameterDef, IRegistrationParameterDefs> {
+public:
+  using CRowCollection::CRowCollection;
+  Qel::CPtr<IRegistrationParameterDef> Add(const Qel::CUnicodeString& name) override;
+  void Remove(IRegistrationParameterDef* parameter) override;
+};
+
+class CFormLayouts : public IFormLayouts {
+public:
+  explicit CFormLayouts(CDefinition* definition) : m_definition(definition) {}
+  Qel::CPtr<IFormControl> GetSectionForm(ISectionTemplate* section) override;
+  void Detach() { m_definition = nullptr; }
+
+private:
+  CDefinition* m_definition;
+};
+
+// Stores a section's form after each change of its controls.
+class CSectionFormKeeper : public CFormKeeper {
+public:
+  CSectionFormKeeper(CDefinition* definition, int64_t sectionId) : m_definition(definition), m_sectionId(sectionId) {}
+  void OnFormChanged() override;
+  void Detach() { m_definition = nullptr; }
+
+private:
+  CDefinition* m_definition;
+  int64_t m_sectionId;
+};
+
+// The rows, objects and collections of one definition.
+class CDefinition : public CSharedObjectImpl<IDocumentTemplate> {
+public:
+  CDefinition(CDefinitionsDB* db, CProjectContext* context, const CDefinitionListRow& row)
+      : m_db(db), m_context(context), m_named(row.named), m_row(row.definition) {}
+  ~CDefinition() override { Detach(); }
+
+  // IDocumentTemplate
+  Qel::CUnicodeString GetName() const override { return m_named.name; }
+  void SetName(const Qel::CUnicodeString& name) override;
+  Qel::CUnicodeString GetIdentity() const override { return m_named.identity; }
+  int64_t GetId() const override { return m_named.id; }
+  Qel::CPtr<Qel::IObject> GetDatabase() const override;
+  int GetVersion() const override { return m_row.version; }
+  int GetPublishedVersion() const override { return m_row.publishedVersion; }
+  int GetPendingVersion() const override { return m_row.pendingVersion; }
+  bool IsDisabled() const override { return m_row.disabled; }
+  void SetDisabled(bool disabled) override {
+    CDefinitionRow row = m_row;
+    row.disabled = disabled;
+    ChangeDefinitionRow(row);
+  }
+  Qel::CPtr<ITemplateNodes> GetTemplateNodes() override { return Collection<CTemplateNodes>({TCollection::Nodes, 0}); }
+  Qel::CPtr<IFormModelDef> GetFormModel() override;
+  Qel::CPtr<IRuleDefs> GetRuleDefs() override { return Collection<CRuleDefs>({TCollection::Rules, 0}); }
+  Qel::CPtr<IRegistrationParameterDefs> GetRegistrationParameterDefs() override {
+    return Collection<CRegistrationParameterDefs>({TCollection::Parameters, 0});
+  }
+  Qel::CPtr<IFormLayouts> GetFormLayouts() override;
+  bool IsDeleted() const override { return m_deleted; }
+  void Advise(ICollectionNotifySink<IPageTemplate>* sink, int flags) override {
+    EnsureLoaded();
+    m_pageNotifier.Advise(sink, flags);
+  }
+  void Unadvise(ICollectionNotifySink<IPageTemplate>* sink) override { m_pageNotifier.Unadvise(sink); }
+  Qel::CPtr<IUndoStack> GetUndoStack() override { return Qel::CPtr<IUndoStack>(m_undo.Get()); }
+
+  // The model.
+  const QString& ProjectIdentifier() const { return m_context->m_identifier; }
+  Qel::CPtr<IPersistentReference> ReferenceTo(int kind, int64_t id) const {
+    return MakeDefinitionPartReference(kind, m_context->m_identifier, m_named.identity, id);
+  }
+  void EnsureLoaded();
+  const CDefinitionRow& DefinitionRow() const { return m_row; }
+  void ChangeDefinitionRow(const CDefinitionRow& row);
+  std::vector<int64_t> Members(const CCollectionKey& key);
+  uint64_t Generation() const { return m_generation; }
+  template <class T>
+  T* Collection(const CCollectionKey& key);
+  CFieldNode* NodeObject(int64_t id);
+  ITemplateNode* Node(int64_t id);
+  CSectionNode* Section(int64_t id);
+  CPageTemplate* Page(int64_t id);
+  CTemplateBlock* Block(int64_t id);
+  CFormModelItem* FormItem(int64_t id);
+  CRuleDef* Rule(int64_t id);
+  CRegistrationParameterDef* Parameter(int64_t id);
+  Qel::IObject* Element(TCollection kind, int64_t id);
+  const std::map<int64_t, CNodeRow>& Nodes() const { return m_nodes; }
+  const std::map<int64_t, CPageTemplateRow>& Pages() const { return m_pages; }
+  const std::map<int64_t, CBlockRow>& Blocks() const { return m_blocks; }
+  const std::map<int64_t, CFormItemRow>& FormItems() const { return m_formItems; }
+  const std::map<int64_t, CRuleDefRow>& Rules() const { return m_rules; }
+  const std::map<int64_t, CRegistrationParameterRow>& Parameters() const { return m_parameters; }
+  const std::map<int64_t, CFormControlRow>& Controls() const { return m_controls; }
+  QString ImageFormat(int64_t imageKey) const {
+    auto it = m_imageFormats.find(imageKey);
+    return it == m_imageFormats.end() ? QString() : it->second;
+  }
+  QByteArray ImageData(int64_t imageKey) const { return m_context->Store().Definitions().LoadImageData(imageKey); }
+  // A key for a new row of a change being built.
+  int64_t NewKey() { return --m_newKey; }
+  QString UniqueNodeName(int type);
+  // Writes, applies, records and reports a change (which then holds the stored keys of its new rows). Does
+  // nothing for an empty change.
+  void Change(CDefinitionChange& change);
+  Qel::CPtr<IFormControl> SectionForm(int64_t sectionId);
+  void SaveSectionForm(int64_t sectionId);
+  void Detach();
+  void MarkDeleted() {
+    Detach();
+    m_deleted = true;
+  }
+  // The list is gone (the project closed): the definition answers as deleted.
+  void Orphan() {
+    MarkDeleted();
+    m_db = nullptr;
+  }
+
+protected:
+  void CheckWritable() const override {
+    if (m_deleted) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  }
+
+private:
+  template <class T>
+  std::map<int64_t, T>& RowsOf();
+  template <class T>
+  void ApplyRow(const CRowChange<T>& change, std::set<CCollectionKey>& keys, CChangedRows& changed);
+  void AddKeys(const CNodeRow& row, std::set<CCollectionKey>& keys) const { keys.insert({TCollection::Nodes, row.parentId}); }
+  void AddKeys(const CPageTemplateRow& row, std::set<CCollectionKey>& keys) const {
+    keys.insert({TCollection::Pages, row.sectionId});
+    keys.insert({TCollection::AllPages, 0});
+  }
+  void AddKeys(const CBlockRow& row, std::set<CCollectionKey>& keys) const {
+    if (row.parentBlockId) keys.insert({TCollection::ChildBlocks, row.parentBlockId});
+    else keys.insert({TCollection::Blocks, row.pageTemplateId});
+  }
+  void AddKeys(const CFormItemRow&, std::set<CCollectionKey>& keys) const { keys.insert({TCollection::FormItems, 0}); }
+  void AddKeys(const CRuleDefRow& row, std::set<CCollectionKey>& keys) const {
+    keys.insert({TCollection::Rules, row.ownerNodeId});
+  }
+  void AddKeys(const CRegistrationParameterRow&, std::set<CCollectionKey>& keys) const {
+    keys.insert({TCollection::Parameters, 0});
+  }
+  void AddKeys(const CFormControlRow&, std::set<CCollectionKey>&) const {}
+  void AddKeys(const CDefinitionRow&, std::set<CCollectionKey>&) const {}
+  template <class TObject, class TRow>
+  TObject* ObjectOf(std::map<int64_t, Qel::CPtr<TObject>>& objects, const std::map<int64_t, TRow>& rows, int64_t id);
+
+  CDefinitionsDB* m_db;
+  Qel::CPtr<CProjectContext> m_context;
+  CNamedRow m_named;
+  CDefinitionRow m_row;
+  bool m_deleted = false;
+  bool m_loaded = false;
+  uint64_t m_generation = 1;
+  int64_t m_newKey = 0;
+  Qel::CPtr<CUndoStack> m_undo = Qel::MakeObject<CUndoStack>();
+  CCollectionNotifier<IPageTemplate> m_pageNotifier;
+
+  std::map<int64_t, CNodeRow> m_nodes;
+  std::map<int64_t, CPageTemplateRow> m_pages;
+  std::map<int64_t, CBlockRow> m_blocks;
+  std::map<int64_t, CFormItemRow> m_formItems;
+  std::map<int64_t, CRuleDefRow> m_rules;
+  std::map<int64_t, CRegistrationParameterRow> m_parameters;
+  std::map<int64_t, CFormControlRow> m_controls;
+  std::map<int64_t, QString> m_imageFormats;
+
+  std::map<int64_t, Qel::CPtr<CFieldNode>> m_fieldObjects;
+  std::map<int64_t, Qel::CPtr<CSectionNode>> m_sectionObjects;
+  std::map<int64_t, Qel::CPtr<CPageTemplate>> m_pageObjects;
+  std::map<int64_t, Qel::CPtr<CTemplateBlock>> m_blockObjects;
+  std::map<int64_t, Qel::CPtr<CFormModelItem>> m_itemObjects;
+  std::map<int64_t, Qel::CPtr<CRuleDef>> m_ruleObjects;
+  std::map<int64_t, Qel::CPtr<CRegistrationParameterDef>> m_parameterObjects;
+  std::map<CCollectionKey, Qel::CPtr<Qel::IObject>> m_collections;
+  std::map<CCollectionKey, CCollectionBase*> m_collectionParts;
+  Qel::CPtr<CFormModelRoot> m_formRoot;
+  Qel::CPtr<CFormLayouts> m_layouts;
+  std::map<int64_t, Qel::CPtr<IFormControl>> m_forms;
+  std::map<int64_t, Qel::CPtr<CSectionFormKeeper>> m_formKeepers;
+  int64_t m_savingForm = 0;
+};
+
+// A change undone by applying its reversal, which records the change again for the opposite direction.
+class CDefinitionChangeEvent : public IUndoEvent {
+public:
+  CDefinitionChangeEvent(CDefinition* definition, CDefinitionChange change)
+      : m_definition(definition), m_change(std::move(change)) {}
+  void Execute() override {
+    CDefinitionChange change = m_change;
+    if (!m_definition->IsDeleted()) m_definition->Change(change);
+  }
+  bool Merge(IUndoEvent*, bool, Qel::CPtr<IUndoEvent>&) override { return false; }
+
+private:
+  Qel::CPtr<CDefinition> m_definition;
+  CDefinitionChange m_change;
+};
+
+// A definition's rename undone by renaming it back.
+class CDefinitionRenameEvent : public IUndoEvent {
+public:
+  CDefinitionRenameEvent(CDefinition* definition, QString name) : m_definition(definition), m_name(std::move(name)) {}
+  void Execute() override {
+    if (!m_definition->IsDeleted()) m_definition->SetName(m_name);
+  }
+  bool Merge(IUndoEvent*, bool, Qel::CPtr<IUndoEvent>&) override { return false; }
+
+private:
+  Qel::CPtr<CDefinition> m_definition;
+  QString m_name;
+};
+
+class CDefinitionsDB : public IDocumentTemplatesDB {
+public:
+  CDefinitionsDB(CProjectContext* context, Qel::IObject* owner) : m_context(context), m_owner(owner) {}
+  ~CDefinitionsDB() override {
+    for (auto& d : m_definitions) d->Orphan();
+  }
+  void Load() {
+    for (const CDefinitionListRow& row : m_context->Store().Definitions().LoadDefinitions())
+      m_definitions.push_back(Qel::MakeObject<CDefinition>(this, m_context.Get(), row));
+  }
+  void Advise(ICollectionNotifySink<IDocumentTemplate>* sink, int flags) override { m_notifier.Advise(sink, flags); }
+  void Unadvise(ICollectionNotifySink<IDocumentTemplate>* sink) override { m_notifier.Unadvise(sink); }
+  int GetCount() const override { return int(m_definitions.size()); }
+  Qel::CPtr<IDocumentTemplate> GetAt(int index) const override {
+    if (index < 0 || index >= GetCount()) Qel::GenerateInternalError();
+    return Qel::CPtr<IDocumentTemplate>(m_definitions[size_t(index)].Get());
+  }
+  Qel::CPtr<Qel::IObject> GetOwner() const override {
+    return Qel::CPtr<Qel::IObject>(m_context->m_workspace ? m_owner : nullptr);
+  }
+  Qel::CPtr<IDocumentTemplate> AddNew(const Qel::CUnicodeString& name) override {
+    const CDefinitionListRow row = m_context->Store().Definitions().InsertDefinition(
+        CheckedName(name), QUuid::createUuid().toString(QUuid::WithoutBraces));
+    auto definition = Qel::MakeObject<CDefinition>(this, m_context.Get(), row);
+    m_definitions.push_back(definition);
+    m_notifier.FireAdded(this, Qel::CPtr<IDocumentTemplate>(definition.Get()));
+    return Qel::CPtr<IDocumentTemplate>(definition.Get());
+  }
+  void DeleteTemplates(const Qel::CArray<Qel::CPtr<IDocumentTemplate>>& templates) override {
+    std::vector<int64_t> ids;
+    std::vector<CDefinition*> own;
+    for (const auto& t : templates) {
+      auto* definition = dynamic_cast<CDefinition*>(t.Get());
+      if (!definition || IndexOf(definition) < 0 || std::find(own.begin(), own.end(), definition) != own.end())
+        Qel::GenerateInternalError();
+      own.push_back(definition);
+      ids.push_back(definition->GetId());
+    }
+    // Every definition is checked before anything is deleted, and they go in one transaction: all or none.
+    for (CDefinition* definition : own)
+      if (definition->IsLocked() && !definition->IsLockedByCaller())
+        throw Qel::CError("ERR_EN_OBJECT_LOCKED", {definition->GetName()});
+    m_context->Store().Definitions().DeleteDefinitions(ids);
+    Qel::CArray<Qel::CPtr<IDocumentTemplate>> removed;
+    for (CDefinition* definition : own) {
+      removed.Add(Qel::CPtr<IDocumentTemplate>(definition));
+      std::erase_if(m_definitions, [&](const Qel::CPtr<CDefinition>& p) { return p.Get() == definition; });
+      definition->MarkDeleted();
+    }
+    m_notifier.FireChanged(this, {}, removed, {});
+  }
+  Qel::CPtr<IDocumentTemplate> FindById(int64_t id) const override {
+    for (const auto& d : m_definitions)
+      if (d->GetId() == id) return Qel::CPtr<IDocumentTemplate>(d.Get());
+    return nullptr;
+  }
+  bool IsTemplateFlagged(IDocumentTemplate* definition) const override { return Own(definition)->DefinitionRow().flagged; }
+  void SetTemplateFlagged(IDocumentTemplate* definition, bool flagged) override {
+    CDefinition* own = Own(definition);
+    CDefinitionRow row = own->DefinitionRow();
+    row.flagged = flagged;
+    own->ChangeDefinitionRow(row);
+  }
+  void Rename(CDefinition* definition, const QString& name) {
+    m_context->Store().RenameNamed(TNamedList::DocumentTemplates, definition->GetId(), name);
+  }
+  void NotifyChanged(CDefinition* definition) {
+    m_notifier.FireChangedOne(this, Qel::CPtr<IDocumentTemplate>(definition));
+  }
+
+private:
+  int IndexOf(const CDefinition* definition) const {
+    for (size_t i = 0; i < m_definitions.size(); ++i)
+      if (m_definitions[i].Get() == definition) return int(i);
+    return -1;
+  }
+  CDefinition* Own(IDocumentTemplate* definition) const {
+    auto* own = dynamic_cast<CDefinition*>(definition);
+    if (!own || IndexOf(own) < 0) Qel::GenerateInternalError();
+    return own;
+  }
+  Qel::CPtr<CProjectContext> m_context;
+  Qel::IObject* m_owner;
+  std::vector<Qel::CPtr<CDefinition>> m_definitions;
+  CCollectionNotifier<IDocumentTemplate> m_notifier;
+};
+
+// ---- CDefinition
+
+void CDefinition::EnsureLoaded() {
+  if (m_loaded) return;
+  if (m_deleted) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  CDefinitionContent content = m_context->Store().Definitions().LoadContent(m_named.id);
+  for (const auto& r : content.nodes) m_nodes[r.id] = r;
+  for (const auto& r : content.pages) m_pages[r.id] = r;
+  for (const auto& r : content.blocks) m_blocks[r.id] = r;
+  for (const auto& r : content.formItems) m_formItems[r.id] = r;
+  for (const auto& r : content.rules) m_rules[r.id] = r;
+  for (const auto& r : content.parameters) m_parameters[r.id] = r;
+  for (const auto& r : content.controls) m_controls[r.id] = r;
+  m_imageFormats = std::move(content.imageFormats);
+  m_loaded = true;
+  ++m_generation;
+}
+
+void CDefinition::SetName(const Qel::CUnicodeString& name) {
+  if (m_deleted) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  if (IsLocked() && !IsLockedByCaller()) throw Qel::CError("ERR_EN_OBJECT_LOCKED", {GetName()});
+  const QString checked = CheckedName(name);
+  if (checked == m_named.name) return;
+  if (!m_db) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  m_db->Rename(this, checked);
+  const QString old = std::exchange(m_named.name, checked);
+  m_undo->AddEvent(Qel::CPtr<IUndoEvent>(new CDefinitionRenameEvent(this, old)).Get());
+  m_db->NotifyChanged(this);
+}
+
+Qel::CPtr<Qel::IObject> CDefinition::GetDatabase() const {
+  return Qel::CPtr<Qel::IObject>(m_deleted || !m_db ? nullptr : static_cast<IDocumentTemplatesDB*>(m_db));
+}
+
+void CDefinition::ChangeDefinitionRow(const CDefinitionRow& row) {
+  CDefinitionChange change;
+  change.Update(m_row, row);
+  Change(change);
+}
+
+Qel::CPtr<IFormModelDef> CDefinition::GetFormModel() {
+  EnsureLoaded();
+  if (!m_formRoot) m_formRoot = Qel::MakeObject<CFormModelRoot>(this);
+  return Qel::CPtr<IFormModelDef>(m_formRoot.Get());
+}
+
+Qel::CPtr<IFormLayouts> CDefinition::GetFormLayouts() {
+  EnsureLoaded();
+  if (!m_layouts) m_layouts = Qel::MakeObject<CFormLayouts>(this);
+  return Qel::CPtr<IFormLayouts>(m_layouts.Get());
+}
+
+template <class T>
+T* CDefinition::Collection(const CCollectionKey& key) {
+  EnsureLoaded();
+  auto it = m_collectionParts.find(key);
+  if (it != m_collectionParts.end()) return static_cast<T*>(it->second);
+  auto collection = Qel::MakeObject<T>(this, key);
+  m_collections[key] = Qel::CPtr<Qel::IObject>(static_cast<Qel::IObject*>(collection.Get()));
+  m_collectionParts[key] = collection.Get();
+  return collection.Get();
+}
+
+namespace {
+template <class TRow>
+std::vector<int64_t> Ordered(const std::map<int64_t, TRow>& rows, const std::function<bool(const TRow&)>& member) {
+  std::vector<const TRow*> found;
+  for (const auto& [id, row] : rows)
+    if (member(row)) found.push_back(&row);
+  std::stable_sort(found.begin(), found.end(), [](const TRow* a, const TRow* b) { return a->position < b->position; });
+  std::vector<int64_t> ids;
+  ids.reserve(found.size());
+  for (const TRow* row : found) ids.push_back(row->id);
+  return ids;
+}
+}  // namespace
+
+std::vector<int64_t> CDefinition::Members(const CCollectionKey& key) {
+  EnsureLoaded();
+  const int64_t owner = key.owner;
+  switch (key.kind) {
+  case TCollection::Nodes:
+    return Ordered<CNodeRow>(m_nodes, [&](const CNodeRow& r) { return r.parentId == owner; });
+  case TCollection::Pages:
+    return Ordered<CPageTemplateRow>(m_pages, [&](const CPageTemplateRow& r) { return r.sectionId == owner; });
+  case TCollection::AllPages: {
+    std::vector<int64_t> all;
+    for (int64_t section : Members({TCollection::Nodes, 0})) {
+      const std::vector<int64_t> pages = Members({TCollection::Pages, section});
+      all.insert(all.end(), pages.begin(), pages.end());
+    }
+    return all;
+  }
+  case TCollection::Blocks:
+    return Ordered<CBlockRow>(m_blocks, [&](const CBlockRow& r) { return r.pageTemplateId == owner && r.parentBlockId == 0; });
+  case TCollection::ChildBlocks:
+    return Ordered<CBlockRow>(m_blocks, [&](const CBlockRow& r) { return r.parentBlockId == owner; });
+  case TCollection::FormItems:
+    return Ordered<CFormItemRow>(m_formItems, [](const CFormItemRow&) { return true; });
+  case TCollection::Rules:
+    return Ordered<CRuleDefRow>(m_rules, [&](const CRuleDefRow& r) { return r.ownerNodeId == owner; });
+  case TCollection::Parameters:
+    return Ordered<CRegistrationParameterRow>(m_parameters, [](const CRegistrationParameterRow&) { return true; });
+  }
+  return {};
+}
+
+template <class TObject, class TRow>
+TObject* CDefinition::ObjectOf(std::map<int64_t, Qel::CPtr<TObject>>& objects, const std::map<int64_t, TRow>& rows,
+                               int64_t id) {
+  auto it = objects.find(id);
+  if (it != objects.end()) return it->second.Get();
+  auto row = rows.find(id);
+  if (row == rows.end()) return nullptr;
+  auto object = Qel::MakeObject<TObject>(this, row->second);
+  objects[id] = object;
+  return object.Get();
+}
+
+ITemplateNode* CDefinition::Node(int64_t id) {
+  EnsureLoaded();
+  auto row = m_nodes.find(id);
+  if (row == m_nodes.end()) {
+    // A node that was deleted is still the same object for whoever holds it.
+    if (auto s = m_sectionObjects.find(id); s != m_sectionObjects.end()) return s->second.Get();
+    if (auto f = m_fieldObjects.find(id); f != m_fieldObjects.end()) return f->second.Get();
+    return nullptr;
+  }
+  if (row->second.nodeType == TNT_Section) return ObjectOf(m_sectionObjects, m_nodes, id);
+  return ObjectOf(m_fieldObjects, m_nodes, id);
+}
+
+CSectionNode* CDefinition::Section(int64_t id) { return dynamic_cast<CSectionNode*>(Node(id)); }
+CPageTemplate* CDefinition::Page(int64_t id) { return ObjectOf(m_pageObjects, m_pages, id); }
+CTemplateBlock* CDefinition::Block(int64_t id) { return ObjectOf(m_blockObjects, m_blocks, id); }
+CFormModelItem* CDefinition::FormItem(int64_t id) { return ObjectOf(m_itemObjects, m_formItems, id); }
+CRuleDef* CDefinition::Rule(int64_t id) { return ObjectOf(m_ruleObjects, m_rules, id); }
+CRegistrationParameterDef* CDefinition::Parameter(int64_t id) { return ObjectOf(m_parameterObjects, m_parameters, id); }
+
+Qel::IObject* CDefinition::Element(TCollection kind, int64_t id) {
+  switch (kind) {
+  case TCollection::Nodes:
+    return Node(id);
+  case TCollection::Pages:
+  case TCollection::AllPages:
+    return Page(id);
+  case TCollection::Blocks:
+  case TCollection::ChildBlocks:
+    return Block(id);
+  case TCollection::FormItems:
+    return FormItem(id);
+  case TCollection::Rules:
+    return Rule(id);
+  case TCollection::Parameters:
+    return Parameter(id);
+  }
+  return nullptr;
+}
+
+QString CDefinition::UniqueNodeName(int type) {
+  static const char* const bases[] = {"Text", "Number", "Date", "Picture", "Checkmark", "CheckmarkGroup",
+                                      "Group", "Section", "Table", "Document", "Barcode"};
+  const QString base = QLatin1String(bases[type]);
+  std::set<QString> used;
+  for (const auto& [id, row] : m_nodes) used.insert(row.name.toLower());
+  for (int n = 1;; ++n) {
+    const QString name = base + QString::number(n);
+    if (!used.count(name.toLower())) return name;
+  }
+}
+
+template <>
+std::map<int64_t, CNodeRow>& CDefinition::RowsOf<CNodeRow>() { return m_nodes; }
+template <>
+std::map<int64_t, CPageTemplateRow>& CDefinition::RowsOf<CPageTemplateRow>() { return m_pages; }
+template <>
+std::map<int64_t, CBlockRow>& CDefinition::RowsOf<CBlockRow>() { return m_blocks; }
+template <>
+std::map<int64_t, CFormItemRow>& CDefinition::RowsOf<CFormItemRow>() { return m_formItems; }
+template <>
+std::map<int64_t, CRuleDefRow>& CDefinition::RowsOf<CRuleDefRow>() { return m_rules; }
+template <>
+std::map<int64_t, CRegistrationParameterRow>& CDefinition::RowsOf<CRegistrationParameterRow>() { return m_parameters; }
+template <>
+std::map<int64_t, CFormControlRow>& CDefinition::RowsOf<CFormControlRow>() { return m_controls; }
+
+namespace {
+template <class TObject, class TRow>
+void SyncObject(std::map<int64_t, Qel::CPtr<TObject>>& objects, int64_t id, const TRow* row) {
+  auto it = objects.find(id);
+  if (it != objects.end()) it->second->Sync(row);
+}
+}  // namespace
+
+template <class T>
+void CDefinition::ApplyRow(const CRowChange<T>& change, std::set<CCollectionKey>& keys, CChangedRows& changed) {
+  if constexpr (std::is_same_v<T, CDefinitionRow>) {
+    if (change.after) m_row = *change.after;
+  } else {
+    auto& rows = RowsOf<T>();
+    const int64_t id = change.after ? change.after->id : change.before->id;
+    if (change.before) rows.erase(id);
+    if (change.after) rows[id] = *change.after;
+    if (change.before && change.after) changed[TableIndex<T>()].insert(id);
+    const T* now = change.after ? &*change.after : nullptr;
+    if constexpr (std::is_same_v<T, CNodeRow>) {
+      SyncObject(m_fieldObjects, id, now);
+      SyncObject(m_sectionObjects, id, now);
+    } else if constexpr (std::is_same_v<T, CPageTemplateRow>) {
+      SyncObject(m_pageObjects, id, now);
+    } else if constexpr (std::is_same_v<T, CBlockRow>) {
+      SyncObject(m_blockObjects, id, now);
+    } else if constexpr (std::is_same_v<T, CFormItemRow>) {
+      SyncObject(m_itemObjects, id, now);
+    } else if constexpr (std::is_same_v<T, CRuleDefRow>) {
+      SyncObject(m_ruleObjects, id, now);
+    } else if constexpr (std::is_same_v<T, CRegistrationParameterRow>) {
+      SyncObject(m_parameterObjects, id, now);
+    }
+  }
+  if (change.before) AddKeys(*change.before, keys);
+  if (change.after) AddKeys(*change.after, keys);
+}
+
+void CDefinition::Change(CDefinitionChange& change) {
+  // Definitions, like their reports, belong to the UI thread.
+  if (!IsUIThread()) Qel::GenerateInternalError();
+  if (m_deleted) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  if (IsLocked() && !IsLockedByCaller()) throw Qel::CError("ERR_EN_OBJECT_LOCKED", {GetName()});
+  if (change.IsEmpty()) return;
+  EnsureLoaded();
+  // The members of every collection before the change, for the reports.
+  std::set<CCollectionKey> touched{{TCollection::FormItems, 0}};
+  for (const CAnyRowChange& row : change.rows)
+    std::visit([&](const auto& c) {
+      if (c.before) AddKeys(*c.before, touched);
+      if (c.after) AddKeys(*c.after, touched);
+    }, row);
+  std::map<CCollectionKey, std::vector<int64_t>> before;
+  for (const CCollectionKey& key : touched) before[key] = Members(key);
+
+  m_context->Store().Definitions().Apply(change);
+
+  if (change.image) m_imageFormats[change.imageKey] = change.image->format;
+  std::set<CCollectionKey> keys;
+  CChangedRows changed;
+  bool definitionChanged = false;
+  std::set<int64_t> formSections;
+  for (const CAnyRowChange& row : change.rows)
+    std::visit([&](const auto& c) {
+      using T = std::decay_t<decltype(c)>;
+      if constexpr (std::is_same_v<T, CRowChange<CDefinitionRow>>) definitionChanged = true;
+      if constexpr (std::is_same_v<T, CRowChange<CFormControlRow>>)
+        formSections.insert(c.after ? c.after->sectionId : c.before->sectionId);
+      ApplyRow(c, keys, changed);
+    }, row);
+  ++m_generation;
+  // A section's counts are also those of its form-model item.
+  for (const auto& [id, item] : m_formItems)
+    if (item.sectionId && changed[TableIndex<CNodeRow>()].count(item.sectionId)) {
+      changed[TableIndex<CFormItemRow>()].insert(id);
+      keys.insert({TCollection::FormItems, 0});
+    }
+  // Forms whose rows changed other than through their own controls (undo, a deleted section) are rebuilt.
+  for (int64_t section : formSections) {
+    auto form = m_forms.find(section);
+    if (form == m_forms.end() || section == m_savingForm) continue;
+    std::vector<CFormControlRow> rows;
+    for (const auto& [id, row] : m_controls)
+      if (row.sectionId == section) rows.push_back(row);
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.position < b.position; });
+    RestoreStoredForm(form->second.Get(), rows);
+  }
+
+  Qel::CPtr<IUndoEvent> undo(new CDefinitionChangeEvent(this, change.Reversed()));
+  m_undo->AddEvent(undo.Get());
+
+  // Reports, each computed before any is delivered: a sink that changes the definition sends its own.
+  struct CReport {
+    CCollectionBase* collection;
+    std::vector<int64_t> before, after;
+    const std::set<int64_t>& changed;
+  };
+  std::vector<CReport> reports;
+  for (const CCollectionKey& key : keys) {
+    std::vector<int64_t> old = before[key];
+    if (key.kind == TCollection::AllPages) {
+      if (m_pageNotifier.HasSinks()) reports.push_back({nullptr, std::move(old), Members(key), changed[TableOf(key.kind)]});
+      continue;
+    }
+    auto part = m_collectionParts.find(key);
+    if (part != m_collectionParts.end() && part->second->HasSinks())
+      reports.push_back({part->second, std::move(old), Members(key), changed[TableOf(key.kind)]});
+  }
+  for (CReport& report : reports) {
+    if (report.collection) {
+      report.collection->Fire(report.before, report.after, report.changed);
+      continue;
+    }
+    CCollectionNotifier<IPageTemplate>::CElements added, removed, changedPages;
+    const std::set<int64_t> was(report.before.begin(), report.before.end()), is(report.after.begin(), report.after.end());
+    for (int64_t id : report.before)
+      if (!is.count(id)) removed.Add(Qel::CPtr<IPageTemplate>(Page(id)));
+    for (int64_t id : report.after) {
+      if (!was.count(id)) added.Add(Qel::CPtr<IPageTemplate>(Page(id)));
+      else if (report.changed.count(id)) changedPages.Add(Qel::CPtr<IPageTemplate>(Page(id)));
+    }
+    m_pageNotifier.FireChanged(static_cast<IDocumentTemplate*>(this), added, removed, changedPages);
+  }
+  if (definitionChanged && m_db) m_db->NotifyChanged(this);
+}
+
+Qel::CPtr<IFormControl> CDefinition::SectionForm(int64_t sectionId) {
+  EnsureLoaded();
+  auto it = m_forms.find(sectionId);
+  if (it != m_forms.end()) return it->second;
+  std::vector<CFormControlRow> rows;
+  for (const auto& [id, row] : m_controls)
+    if (row.sectionId == sectionId) rows.push_back(row);
+  std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.position < b.position; });
+  auto keeper = Qel::MakeObject<CSectionFormKeeper>(this, sectionId);
+  Qel::CPtr<IFormControl> root = CreateStoredForm(rows, keeper.Get());
+  m_formKeepers[sectionId] = keeper;
+  m_forms[sectionId] = root;
+  return root;
+}
+
+void CDefinition::SaveSectionForm(int64_t sectionId) {
+  auto form = m_forms.find(sectionId);
+  if (form == m_forms.end()) Qel::GenerateInternalError();
+  CDefinitionChange change;
+  for (const auto& [id, row] : m_controls)
+    if (row.sectionId == sectionId) change.Delete(row);
+  for (const CFormControlRow& row : StoredFormRows(form->second.Get(), m_named.id, sectionId, m_newKey)) change.Insert(row);
+  m_savingForm = sectionId;
+  try {
+    Change(change);
+  } catch (...) {
+    m_savingForm = 0;
+    throw;
+  }
+  m_savingForm = 0;
+}
+
+void CDefinition::Detach() {
+  auto detach = [](auto& objects) {
+    for (auto& [id, object] : objects) object->Detach();
+  };
+  detach(m_fieldObjects);
+  detach(m_sectionObjects);
+  detach(m_pageObjects);
+  detach(m_blockObjects);
+  detach(m_itemObjects);
+  detach(m_ruleObjects);
+  detach(m_parameterObjects);
+  detach(m_formKeepers);
+  for (auto& [key, part] : m_collectionParts) part->Detach();
+  if (m_formRoot) m_formRoot->Detach();
+  if (m_layouts) m_layouts->Detach();
+  m_pageNotifier.Clear();
+  m_undo->Clear();
+}
+
+// ---- collections
+
+template <class I, class TBase>
+void CRowCollection<I, TBase>::Advise(ICollectionNotifySink<I>* sink, int flags) {
+  Live();
+  m_notifier.Advise(sink, flags);
+}
+
+template <class I, class TBase>
+const std::vector<int64_t>& CRowCollection<I, TBase>::Members() const {
+  if (!m_definition) {
+    m_members.clear();
+    return m_members;
+  }
+  if (m_generation != m_definition->Generation()) {
+    m_members = m_definition->Members(m_key);
+    m_generation = m_definition->Generation();
+  }
+  return m_members;
+}
+
+template <class I, class TBase>
+Qel::CPtr<I> CRowCollection<I, TBase>::GetAt(int index) const {
+  const std::vector<int64_t>& members = Members();
+  if (index < 0 || index >= int(members.size())) Qel::GenerateInternalError();
+  return Qel::CPtr<I>(dynamic_cast<I*>(Live().Element(m_key.kind, members[size_t(index)])));
+}
+
+template <class I, class TBase>
+void CRowCollection<I, TBase>::Fire(const std::vector<int64_t>& before, const std::vector<int64_t>& after,
+                                    const std::set<int64_t>& changed) {
+  if (!m_definition) return;
+  typename CCollectionNotifier<I>::CElements added, removed, changedElements;
+  const std::set<int64_t> was(before.begin(), before.end()), is(after.begin(), after.end());
+  auto element = [&](int64_t id) { return Qel::CPtr<I>(dynamic_cast<I*>(m_definition->Element(m_key.kind, id))); };
+  for (int64_t id : before)
+    if (!is.count(id)) removed.Add(element(id));
+  for (int64_t id : after) {
+    if (!was.count(id)) added.Add(element(id));
+    else if (changed.count(id)) changedElements.Add(element(id));
+  }
+  m_notifier.FireChanged(static_cast<TBase*>(this), added, removed, changedElements);
+}
+
+// Positions of a collection's members after putting the moved one at the index.
+template <class TRow>
+void Reorder(CDefinitionChange& change, const std::map<int64_t, TRow>& rows, std::vector<int64_t> members,
+             const TRow& moved, int index) {
+  std::erase(members, moved.id);
+  if (index < 0 || index > int(members.size())) Qel::GenerateInternalError();
+  members.insert(members.begin() + index, moved.id);
+  for (size_t i = 0; i < members.size(); ++i) {
+    const bool isMoved = members[i] == moved.id;
+    const TRow& old = isMoved ? moved : rows.at(members[i]);
+    TRow row = isMoved ? moved : old;
+    row.position = int(i);
+    if (isMoved) {
+      auto stored = rows.find(moved.id);
+      if (stored != rows.end()) change.Update(stored->second, row);
+      else change.Insert(row);
+    } else {
+      change.Update(old, row);
+    }
+  }
+}
+
+// ---- nodes
+
+Qel::CPtr<ITemplateNode> CTemplateNodes::FindById(int64_t id) const {
+  CDefinition& definition = Live();
+  auto row = definition.Nodes().find(id);
+  if (row == definition.Nodes().end()) return nullptr;
+  // Only this collection and what lies below it.
+  for (int64_t at = id; at != 0;) {
+    const CNodeRow& r = definition.Nodes().at(at);
+    if (r.parentId == m_key.owner) return Qel::CPtr<ITemplateNode>(definition.Node(id));
+    at = r.parentId;
+  }
+  return nullptr;
+}
+
+Qel::CPtr<ITemplateNode> CTemplateNodes::FindByName(const Qel::CUnicodeString& name) const {
+  CDefinition& definition = Live();
+  const QString wanted = name.Q();
+  // Breadth first, so that the nearest node of the name is found.
+  std::vector<int64_t> level = Members();
+  while (!level.empty()) {
+    std::vector<int64_t> next;
+    for (int64_t id : level) {
+      if (definition.Nodes().at(id).name.compare(wanted, Qt::CaseInsensitive) == 0)
+        return Qel::CPtr<ITemplateNode>(definition.Node(id));
+      const std::vector<int64_t> children = definition.Members({TCollection::Nodes, id});
+      next.insert(next.end(), children.begin(), children.end());
+    }
+    level = std::move(next);
+  }
+  return nullptr;
+}
+
+Qel::CPtr<ITemplateNode> CTemplateNodes::CreateNode(int type, const Qel::CUnicodeString& name) {
+  CDefinition& definition = Live();
+  if (!IsValidTemplateNodeType(type) || type == TNT_Document) Qel::GenerateInternalError();
+  if (m_key.owner == 0) {
+    if (type != TNT_Section) Qel::GenerateInternalError();
+  } else {
+    const int container = definition.Nodes().at(m_key.owner).nodeType;
+    if (type == TNT_Section || (container != TNT_Section && container != TNT_Group && container != TNT_Table &&
+                                container != TNT_CheckmarkGroup))
+      Qel::GenerateInternalError();
+  }
+  CNodeRow row;
+  row.id = definition.NewKey();
+  row.definitionId = definition.GetId();
+  row.parentId = m_key.owner;
+  row.nodeType = type;
+  row.name = name.IsEmpty() ? definition.UniqueNodeName(type) : CheckedName(name);
+  row.position = GetCount();
+  CDefinitionChange change;
+  change.Insert(row);
+  if (type == TNT_Section) {
+    CFormItemRow item;
+    item.id = definition.NewKey();
+    item.definitionId = definition.GetId();
+    item.itemType = FMI_Section;
+    item.sectionId = row.id;
+    item.position = int(definition.FormItems().size());
+    change.Insert(item);
+  }
+  definition.Change(change);
+  // The change now holds the stored key of the node.
+  return Qel::CPtr<ITemplateNode>(definition.Node(std::get<CRowChange<CNodeRow>>(change.rows.front()).after->id));
+}
+
+void CTemplateNodes::DeleteNodes(const Qel::CArray<Qel::CPtr<ITemplateNode>>& nodes) {
+  CDefinition& definition = Live();
+  const auto& rows = definition.Nodes();
+  std::set<int64_t> listed;
+  for (const auto& n : nodes) {
+    if (!n || n->IsDeleted() || n->GetDocumentTemplate().Get() != static_cast<IDocumentTemplate*>(&definition) ||
+        !FindById(n->GetId()))
+      Qel::GenerateInternalError();
+    listed.insert(n->GetId());
+  }
+  std::set<int64_t> nodesGone, pagesGone, blocksGone;
+  std::function<void(int64_t)> takeSubtree = [&](int64_t id) {
+    nodesGone.insert(id);
+    for (int64_t child : definition.Members({TCollection::Nodes, id})) takeSubtree(child);
+  };
+  for (int64_t id : listed) takeSubtree(id);
+  for (const auto& [id, page] : definition.Pages())
+    if (nodesGone.count(page.sectionId)) pagesGone.insert(id);
+  for (const auto& [id, block] : definition.Blocks())
+    if (pagesGone.count(block.pageTemplateId)) blocksGone.insert(id);
+  // Fields of a deleted section (not named themselves) whose blocks lie on pages of another section stay: they go
+  // to the section of those pages, with what they hold.
+  CDefinitionChange change;
+  std::map<int64_t, int> appended;
+  for (int64_t section : listed) {
+    if (rows.at(section).nodeType != TNT_Section) continue;
+    for (int64_t child : definition.Members({TCollection::Nodes, section})) {
+      if (listed.count(child)) continue;
+      std::set<int64_t> subtree;
+      std::function<void(int64_t)> collect = [&](int64_t id) {
+        subtree.insert(id);
+        for (int64_t c : definition.Members({TCollection::Nodes, id})) collect(c);
+      };
+      collect(child);
+      int64_t target = 0;
+      for (int64_t page : definition.Members({TCollection::AllPages, 0})) {
+        if (pagesGone.count(page)) continue;
+        for (const auto& [id, block] : definition.Blocks())
+          if (block.pageTemplateId == page && subtree.count(block.nodeId)) target = definition.Pages().at(page).sectionId;
+        if (target) break;
+      }
+      if (!target) continue;
+      for (int64_t id : subtree) nodesGone.erase(id);
+      CNodeRow moved = rows.at(child);
+      moved.parentId = target;
+      if (!appended.count(target)) appended[target] = int(definition.Members({TCollection::Nodes, target}).size());
+      moved.position = appended[target]++;
+      change.Update(rows.at(child), moved);
+    }
+  }
+  for (const auto& [id, block] : definition.Blocks())
+    if (nodesGone.count(block.nodeId)) blocksGone.insert(id);
+  // Blocks inside deleted blocks go with them.
+  for (bool more = true; more;) {
+    more = false;
+    for (const auto& [id, block] : definition.Blocks())
+      if (block.parentBlockId && blocksGone.count(block.parentBlockId) && !blocksGone.count(id)) {
+        blocksGone.insert(id);
+        more = true;
+      }
+  }
+  for (int64_t id : blocksGone) change.Delete(definition.Blocks().at(id));
+  for (int64_t id : pagesGone) change.Delete(definition.Pages().at(id));
+  for (const auto& [id, rule] : definition.Rules())
+    if (rule.ownerNodeId && nodesGone.count(rule.ownerNodeId)) change.Delete(rule);
+  for (const auto& [id, item] : definition.FormItems())
+    if (item.sectionId && nodesGone.count(item.sectionId)) change.Delete(item);
+  for (const auto& [id, control] : definition.Controls())
+    if (nodesGone.count(control.sectionId)) change.Delete(control);
+  for (int64_t id : nodesGone) change.Delete(rows.at(id));
+  definition.Change(change);
+}
+
+void CTemplateNodes::MoveNode(ITemplateNode* node, int index) {
+  CDefinition& definition = Live();
+  if (!node || node->IsDeleted() || node->GetDocumentTemplate().Get() != static_cast<IDocumentTemplate*>(&definition))
+    Qel::GenerateInternalError();
+  const CNodeRow& row = definition.Nodes().at(node->GetId());
+  if (row.parentId != m_key.owner) Qel::GenerateInternalError();
+  CDefinitionChange change;
+  Reorder(change, definition.Nodes(), Members(), row, index);
+  definition.Change(change);
+}
+
+Qel::CPtr<IDocumentTemplate> CTemplateNodes::GetDocumentTemplate() const {
+  return Qel::CPtr<IDocumentTemplate>(m_definition);
+}
+
+template <class I>
+void CNodeImpl<I>::SetName(const Qel::CUnicodeString& name) {
+  CDefinition& definition = this->Live();
+  CNodeRow row = this->m_row;
+  row.name = CheckedName(name);
+  CDefinitionChange change;
+  change.Update(this->m_row, row);
+  definition.Change(change);
+}
+
+template <class I>
+void CNodeImpl<I>::SetDataType(int dataType) {
+  CDefinition& definition = this->Live();
+  CNodeRow row = this->m_row;
+  row.dataType = dataType;
+  CDefinitionChange change;
+  change.Update(this->m_row, row);
+  definition.Change(change);
+}
+
+template <class I>
+Qel::CPtr<ITemplateNode> CNodeImpl<I>::GetParent() const {
+  if (this->Removed() || this->m_row.parentId == 0) return nullptr;
+  return Qel::CPtr<ITemplateNode>(this->m_definition->Node(this->m_row.parentId));
+}
+
+template <class I>
+void CNodeImpl<I>::SetParent(ITemplateNode* parent) {
+  CDefinition& definition = this->Live();
+  if (!parent || parent->IsDeleted() || parent->GetDocumentTemplate().Get() != static_cast<IDocumentTemplate*>(&definition) ||
+      !parent->GetChildNodes() || this->m_row.nodeType == TNT_Section)
+    Qel::GenerateInternalError();
+  for (Qel::CPtr<ITemplateNode> at(parent); at; at = at->GetParent())
+    if (at->GetId() == this->m_row.id) Qel::GenerateInternalError();
+  if (parent->GetId() == this->m_row.parentId) return;
+  CDefinitionChange change;
+  CNodeRow moved = this->m_row;
+  moved.parentId = parent->GetId();
+  moved.position = int(definition.Members({TCollection::Nodes, moved.parentId}).size());
+  change.Update(this->m_row, moved);
+  // The collection it leaves closes its gap.
+  int position = 0;
+  for (int64_t id : definition.Members({TCollection::Nodes, this->m_row.parentId})) {
+    if (id == moved.id) continue;
+    CNodeRow row = definition.Nodes().at(id);
+    row.position = position++;
+    change.Update(definition.Nodes().at(id), row);
+  }
+  definition.Change(change);
+}
+
+template <class I>
+Qel::CPtr<ITemplateNodes> CNodeImpl<I>::GetChildNodes() {
+  const int type = this->m_row.nodeType;
+  if (type != TNT_Section && type != TNT_Group && type != TNT_Table && type != TNT_CheckmarkGroup) return nullptr;
+  return Qel::CPtr<ITemplateNodes>(this->Live().template Collection<CTemplateNodes>({TCollection::Nodes, this->m_row.id}));
+}
+
+template <class I>
+Qel::CPtr<ITemplateNode> CNodeImpl<I>::GetContainerNode() const {
+  if (this->Removed() || this->m_row.parentId == 0) return nullptr;
+  const CNodeRow& parent = this->m_definition->Nodes().at(this->m_row.parentId);
+  if (parent.nodeType == TNT_Section) return nullptr;
+  return Qel::CPtr<ITemplateNode>(this->m_definition->Node(parent.id));
+}
+
+template <class I>
+Qel::CArray<Qel::CPtr<ITemplateBlock>> CNodeImpl<I>::GetBlocks() const {
+  Qel::CArray<Qel::CPtr<ITemplateBlock>> blocks;
+  if (this->Removed()) return blocks;
+  CDefinition& definition = *this->m_definition;
+  for (int64_t page : definition.Members({TCollection::AllPages, 0}))
+    for (const auto& [id, block] : definition.Blocks())
+      if (block.pageTemplateId == page && block.nodeId == this->m_row.id)
+        blocks.Add(Qel::CPtr<ITemplateBlock>(definition.Block(id)));
+  return blocks;
+}
+
+template <class I>
+Qel::CPtr<IPersistentReference> CNodeImpl<I>::GetReference() {
+  return this->Live().ReferenceTo(PK_TemplateNode, this->m_row.id);
+}
+
+template <class I>
+Qel::CPtr<IRuleDefs> CNodeImpl<I>::GetRuleDefs() {
+  return Qel::CPtr<IRuleDefs>(this->Live().template Collection<CRuleDefs>({TCollection::Rules, this->m_row.id}));
+}
+
+template <class I>
+Qel::CPtr<IDocumentTemplate> CNodeImpl<I>::GetDocumentTemplate() const {
+  return Qel::CPtr<IDocumentTemplate>(this->m_definition);
+}
+
+void CSectionNode::SetMinCount(int count) {
+  CNodeRow row = m_row;
+  row.minCount = CheckedCount(count);
+  CDefinitionChange change;
+  change.Update(m_row, row);
+  Live().Change(change);
+}
+
+void CSectionNode::SetMaxCount(int count) {
+  CNodeRow row = m_row;
+  row.maxCount = CheckedCount(count);
+  CDefinitionChange change;
+  change.Update(m_row, row);
+  Live().Change(change);
+}
+
+void CSectionNode::SetFlag(int flag, bool value) {
+  CNodeRow row = m_row;
+  row.flags = value ? (row.flags | flag) : (row.flags & ~flag);
+  CDefinitionChange change;
+  change.Update(m_row, row);
+  Live().Change(change);
+}
+
+Qel::CPtr<IPageTemplates> CSectionNode::GetPageTemplates() {
+  return Qel::CPtr<IPageTemplates>(Live().Collection<CPageTemplates>({TCollection::Pages, m_row.id}));
+}
+
+// ---- page templates
+
+Qel::CPtr<ISectionTemplate> CPageTemplates::GetSection() const {
+  return Qel::CPtr<ISectionTemplate>(m_definition ? m_definition->Section(m_key.owner) : nullptr);
+}
+
+Qel::CPtr<IPageTemplate> CPageTemplates::AddNew(const Qel::CUnicodeString& imagePath) {
+  CDefinition& definition = Live();
+  CDefinitionChange change;
+  change.image = ReadImageFile(imagePath.Q());
+  change.imageKey = definition.NewKey();
+  CPageTemplateRow row;
+  row.id = definition.NewKey();
+  row.definitionId = definition.GetId();
+  row.sectionId = m_key.owner;
+  row.position = GetCount();
+  row.imageId = change.imageKey;
+  row.frame = change.image->pages.front().frame;
+  row.size = change.image->pages.front().size;
+  change.Insert(row);
+  definition.Change(change);
+  return Qel::CPtr<IPageTemplate>(definition.Page(std::get<CRowChange<CPageTemplateRow>>(change.rows.front()).after->id));
+}
+
+void CPageTemplates::InsertAt(IPageTemplate* page, int index) {
+  CDefinition& definition = Live();
+  auto* own = dynamic_cast<CPageTemplate*>(page);
+  if (!own || own->IsDeleted() || own->GetSection()->GetDocumentTemplate().Get() != static_cast<IDocumentTemplate*>(&definition))
+    Qel::GenerateInternalError();
+  CPageTemplateRow moved = own->Row();
+  const int64_t from = moved.sectionId;
+  moved.sectionId = m_key.owner;
+  CDefinitionChange change;
+  Reorder(change, definition.Pages(), definition.Members(m_key), moved, index);
+  if (from != m_key.owner) {
+    // The section the page leaves closes its gap.
+    int position = 0;
+    for (int64_t id : definition.Members({TCollection::Pages, from})) {
+      if (id == moved.id) continue;
+      CPageTemplateRow row = definition.Pages().at(id);
+      row.position = position++;
+      change.Update(definition.Pages().at(id), row);
+    }
+  }
+  definition.Change(change);
+}
+
+void CPageTemplates::RemovePage(IPageTemplate* page) {
+  CDefinition& definition = Live();
+  auto* own = dynamic_cast<CPageTemplate*>(page);
+  if (!own || own->IsDeleted() || own->Row().sectionId != m_key.owner) Qel::GenerateInternalError();
+  CDefinitionChange change;
+  for (const auto& [id, block] : definition.Blocks())
+    if (block.pageTemplateId == own->GetId()) change.Delete(block);
+  change.Delete(own->Row());
+  definition.Change(change);
+}
+
+Qel::CPtr<ISectionTemplate> CPageTemplate::GetSection() const {
+  return Qel::CPtr<ISectionTemplate>(Removed() ? nullptr : m_definition->Section(m_row.sectionId));
+}
+
+Qel::CPtr<IPersistentReference> CPageTemplate::GetReference() { return Live().ReferenceTo(PK_PageTemplate, m_row.id); }
+
+Qel::CPtr<ITemplateBlocks> CPageTemplate::GetBlocks() {
+  return Qel::CPtr<ITemplateBlocks>(Live().Collection<CTemplateBlocks>({TCollection::Blocks, m_row.id}));
+}
+
+Qel::CUnicodeString CPageTemplate::GetImageFormat() const {
+  return m_definition && m_row.imageId ? m_definition->ImageFormat(m_row.imageId) : QString();
+}
+
+QByteArray CPageTemplate::GetImageData() const {
+  if (!m_row.imageId) return {};
+  return Live().ImageData(m_row.imageId);
+}
+
+QImage CPageTemplate::GetImageHolder(int kind) const {
+  if (kind == IHK_Fallback) {
+    QImage blank(m_row.size.isValid() ? m_row.size : QSize(1, 1), QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    return blank;
+  }
+  if (kind != IHK_Primary && kind != IHK_Preview) Qel::GenerateInternalError();
+  QByteArray data = GetImageData();
+  QBuffer buffer(&data);
+  QImageReader reader(&buffer);
+  if (m_row.frame > 0) reader.jumpToImage(m_row.frame);
+  if (kind == IHK_Preview) {
+    const QSize size = reader.size();
+    if (size.isValid()) reader.setScaledSize(size.scaled(256, 256, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+  }
+  return reader.read();
+}
+
+void CPageTemplate::ReplaceImage(const Qel::CUnicodeString& path) {
+  CDefinition& definition = Live();
+  CDefinitionChange change;
+  change.image = ReadImageFile(path.Q());
+  change.imageKey = definition.NewKey();
+  CPageTemplateRow row = m_row;
+  row.imageId = change.imageKey;
+  row.frame = change.image->pages.front().frame;
+  row.size = change.image->pages.front().size;
+  change.rows.push_back(CRowChange<CPageTemplateRow>{m_row, row});
+  definition.Change(change);
+}
+
+// ---- blocks
+
+int64_t CTemplateBlocks::PageId() const {
+  if (m_key.kind == TCollection::Blocks) return m_key.owner;
+  return Live().Blocks().at(m_key.owner).pageTemplateId;
+}
+
+Qel::CPtr<IPageTemplate> CTemplateBlocks::GetPageTemplate() const {
+  return Qel::CPtr<IPageTemplate>(m_definition ? m_definition->Page(PageId()) : nullptr);
+}
+
+namespace {
+std::vector<QRect> RegionRects(const Qel::CArray<Qel::CRect>& region) {
+  std::vector<QRect> rects;
+  for (const Qel::CRect& r : region) rects.push_back(r.Q());
+  return rects;
+}
+}  // namespace
+
+Qel::CPtr<ITemplateBlock> CTemplateBlocks::CreateField(int nodeType, const Qel::CArray<Qel::CRect>& region,
+                                                       const Qel::CUnicodeString& name) {
+  CDefinition& definition = Live();
+  const int blockType = BlockTypeOfNodeType(nodeType);
+  const int64_t page = PageId();
+  const int64_t section = definition.Pages().at(page).sectionId;
+  CNodeRow node;
+  node.id = definition.NewKey();
+  node.definitionId = definition.GetId();
+  node.nodeType = nodeType;
+  // A field drawn inside a table or group block belongs to that block's field.
+  node.parentId = section;
+  if (m_key.kind == TCollection::ChildBlocks) {
+    const int64_t container = definition.Blocks().at(m_key.owner).nodeId;
+    if (container) node.parentId = container;
+  }
+  node.name = name.IsEmpty() ? definition.UniqueNodeName(nodeType) : CheckedName(name);
+  node.position = int(definition.Members({TCollection::Nodes, node.parentId}).size());
+  CBlockRow block;
+  block.id = definition.NewKey();
+  block.definitionId = definition.GetId();
+  block.pageTemplateId = page;
+  block.parentBlockId = m_key.kind == TCollection::ChildBlocks ? m_key.owner : 0;
+  block.nodeId = node.id;
+  block.blockType = blockType;
+  block.position = GetCount();
+  block.region = RegionRects(region);
+  CDefinitionChange change;
+  change.Insert(node);
+  change.Insert(block);
+  definition.Change(change);
+  return Qel::CPtr<ITemplateBlock>(definition.Block(std::get<CRowChange<CBlockRow>>(change.rows.back()).after->id));
+}
+
+Qel::CPtr<ITemplateBlock> CTemplateBlocks::CreateForField(ITemplateNode* field, const Qel::CArray<Qel::CRect>& region) {
+  CDefinition& definition = Live();
+  if (!field || field->IsDeleted() || field->GetDocumentTemplate().Get() != static_cast<IDocumentTemplate*>(&definition))
+    Qel::GenerateInternalError();
+  CBlockRow block;
+  block.id = definition.NewKey();
+  block.definitionId = definition.GetId();
+  block.pageTemplateId = PageId();
+  block.parentBlockId = m_key.kind == TCollection::ChildBlocks ? m_key.owner : 0;
+  block.nodeId = field->GetId();
+  block.blockType = BlockTypeOfNodeType(field->GetNodeType());
+  block.position = GetCount();
+  block.region = RegionRects(region);
+  CDefinitionChange change;
+  change.Insert(block);
+  definition.Change(change);
+  return Qel::CPtr<ITemplateBlock>(definition.Block(std::get<CRowChange<CBlockRow>>(change.rows.back()).after->id));
+}
+
+void CTemplateBlocks::RemoveBlock(ITemplateBlock* block) {
+  CDefinition& definition = Live();
+  auto* own = dynamic_cast<CTemplateBlock*>(block);
+  if (!own || own->IsDeleted() || own->GetContainer().Get() != static_cast<ITemplateBlocks*>(this))
+    Qel::GenerateInternalError();
+  std::set<int64_t> gone{own->GetId()};
+  for (bool more = true; more;) {
+    more = false;
+    for (const auto& [id, row] : definition.Blocks())
+      if (row.parentBlockId && gone.count(row.parentBlockId) && !gone.count(id)) {
+        gone.insert(id);
+        more = true;
+      }
+  }
+  CDefinitionChange change;
+  for (auto it = gone.rbegin(); it != gone.rend(); ++it) change.Delete(definition.Blocks().at(*it));
+  definition.Change(change);
+}
+
+Qel::CPtr<IPersistentReference> CTemplateBlock::GetReference() { return Live().ReferenceTo(PK_TemplateBlock, m_row.id); }
+
+Qel::CUnicodeString CTemplateBlock::GetName() const {
+  Qel::CPtr<ITemplateNode> node = GetTemplateNode();
+  return node ? node->GetName() : Qel::CUnicodeString();
+}
+
+Qel::CPtr<ITemplateNode> CTemplateBlock::GetTemplateNode() const {
+  // A removed block still names the field it had, for whoever is told of its removal.
+  if (!m_definition || !m_row.nodeId) return nullptr;
+  return Qel::CPtr<ITemplateNode>(m_definition->Node(m_row.nodeId));
+}
+
+Qel::CPtr<ITemplateBlock> CTemplateBlock::GetParentBlock() const {
+  if (Removed() || !m_row.parentBlockId) return nullptr;
+  return Qel::CPtr<ITemplateBlock>(m_definition->Block(m_row.parentBlockId));
+}
+
+Qel::CPtr<ITemplateBlocks> CTemplateBlock::GetContainer() const {
+  if (Removed()) return nullptr;
+  if (m_row.parentBlockId)
+    return Qel::CPtr<ITemplateBlocks>(m_definition->Collection<CTemplateBlocks>({TCollection::ChildBlocks, m_row.parentBlockId}));
+  return Qel::CPtr<ITemplateBlocks>(m_definition->Collection<CTemplateBlocks>({TCollection::Blocks, m_row.pageTemplateId}));
+}
+
+Qel::CPtr<ITemplateBlocks> CTemplateBlock::GetChildBlocks() {
+  return Qel::CPtr<ITemplateBlocks>(Live().Collection<CTemplateBlocks>({TCollection::ChildBlocks, m_row.id}));
+}
+
+Qel::CPtr<IPageTemplate> CTemplateBlock::GetPageTemplate() const {
+  return Qel::CPtr<IPageTemplate>(Removed() ? nullptr : m_definition->Page(m_row.pageTemplateId));
+}
+
+Qel::CArray<Qel::CRect> CTemplateBlock::GetRegion() const {
+  Qel::CArray<Qel::CRect> region;
+  for (const QRect& r : m_row.region) region.Add(Qel::CRect(r));
+  return region;
+}
+
+void CTemplateBlock::SetRegion(const Qel::CArray<Qel::CRect>& region) {
+  CDefinition& definition = Live();
+  CBlockRow row = m_row;
+  row.region = RegionRects(region);
+  CDefinitionChange change;
+  change.Update(m_row, row);
+  definition.Change(change);
+}
+
+void CTemplateBlock::MoveBy(int dx, int dy) {
+  CDefinition& definition = Live();
+  if (dx == 0 && dy == 0) return;
+  std::set<int64_t> moving{m_row.id};
+  for (bool more = true; more;) {
+    more = false;
+    for (const auto& [id, row] : definition.Blocks())
+      if (row.parentBlockId && moving.count(row.parentBlockId) && !moving.count(id)) {
+        moving.insert(id);
+        more = true;
+      }
+  }
+  CDefinitionChange change;
+  for (int64_t id : moving) {
+    CBlockRow row = definition.Blocks().at(id);
+    for (QRect& r : row.region) r.translate(dx, dy);
+    change.Update(definition.Blocks().at(id), row);
+  }
+  definition.Change(change);
+}
+
+// ---- form model
+
+int CFormModelRoot::GetType() const { return Live().DefinitionRow().formRootType; }
+
+Qel::CPtr<IFormModelItems> CFormModelRoot::GetChildren() {
+  return Qel::CPtr<IFormModelItems>(Live().Collection<CFormModelItems>({TCollection::FormItems, 0}));
+}
+
+Qel::CPtr<IFormModelItem> CFormModelItems::Add(int type) {
+  CDefinition& definition = Live();
+  if (type != FMI_Annex) Qel::GenerateInternalError();
+  CFormItemRow row;
+  row.id = definition.NewKey();
+  row.definitionId = definition.GetId();
+  row.itemType = FMI_Annex;
+  row.position = GetCount();
+  CDefinitionChange change;
+  change.Insert(row);
+  definition.Change(change);
+  return Qel::CPtr<IFormModelItem>(definition.FormItem(std::get<CRowChange<CFormItemRow>>(change.rows.front()).after->id));
+}
+
+void CFormModelItems::Remove(IFormModelItem* item) {
+  CDefinition& definition = Live();
+  auto* own = dynamic_cast<CFormModelItem*>(item);
+  if (!own || own->Removed() || own->GetType() != FMI_Annex) Qel::GenerateInternalError();
+  CDefinitionChange change;
+  change.Delete(own->Row());
+  definition.Change(change);
+}
+
+void CFormModelItems::MoveItem(IFormModelItem* item, int index) {
+  CDefinition& definition = Live();
+  auto* own = dynamic_cast<CFormModelItem*>(item);
+  if (!own || own->Removed()) Qel::GenerateInternalError();
+  CDefinitionChange change;
+  Reorder(change, definition.FormItems(), definition.Members(m_key), own->Row(), index);
+  definition.Change(change);
+}
+
+Qel::CPtr<ISectionTemplate> CFormModelItem::GetSection() const {
+  if (!m_definition || !m_row.sectionId) return nullptr;
+  return Qel::CPtr<ISectionTemplate>(m_definition->Section(m_row.sectionId));
+}
+
+int CFormModelItem::GetMinCount() const {
+  Qel::CPtr<ISectionTemplate> section = GetSection();
+  return section ? section->GetMinCount() : m_row.minCount;
+}
+
+int CFormModelItem::GetMaxCount() const {
+  Qel::CPtr<ISectionTemplate> section = GetSection();
+  return section ? section->GetMaxCount() : m_row.maxCount;
+}
+
+void CFormModelItem::SetMinCount(int count) {
+  if (Qel::CPtr<ISectionTemplate> section = GetSection()) return section->SetMinCount(count);
+  CFormItemRow row = m_row;
+  row.minCount = CheckedCount(count);
+  CDefinitionChange change;
+  change.Update(m_row, row);
+  Live().Change(change);
+}
+
+void CFormModelItem::SetMaxCount(int count) {
+  if (Qel::CPtr<ISectionTemplate> section = GetSection()) return section->SetMaxCount(count);
+  CFormItemRow row = m_row;
+  row.maxCount = CheckedCount(count);
+  CDefinitionChange change;
+  change.Update(m_row, row);
+  Live().Change(change);
+}
+
+// ---- rules and registration parameters
+
+Qel::CPtr<IRuleDef> CRuleDefs::Add(const Qel::CUnicodeString& name, const Qel::CUnicodeString& ruleType) {
+  CDefinition& definition = Live();
+  CRuleDefRow row;
+  row.id = definition.NewKey();
+  row.definitionId = definition.GetId();
+  row.ownerNodeId = m_key.owner;
+  row.name = CheckedName(name);
+  row.ruleType = ruleType.Q();
+  row.position = GetCount();
+  CDefinitionChange change;
+  change.Insert(row);
+  definition.Change(change);
+  return Qel::CPtr<IRuleDef>(definition.Rule(std::get<CRowChange<CRuleDefRow>>(change.rows.front()).after->id));
+}
+
+void CRuleDefs::Remove(IRuleDef* rule) {
+  CDefinition& definition = Live();
+  auto* own = dynamic_cast<CRuleDef*>(rule);
+  if (!own || own->Removed() || own->Row().ownerNodeId != m_key.owner) Qel::GenerateInternalError();
+  CDefinitionChange change;
+  change.Delete(own->Row());
+  definition.Change(change);
+}
+
+void CRuleDef::SetName(const Qel::CUnicodeString& name) {
+  CRuleDefRow row = m_row;
+  row.name = CheckedName(name);
+  CDefinitionChange change;
+  change.Update(m_row, row);
+  Live().Change(change);
+}
+
+void CRuleDef::SetEnabled(bool enabled) {
+  CRuleDefRow row = m_row;
+  row.enabled = enabled;
+  CDefinitionChange change;
+  change.Update(m_row, row);
+  Live().Change(change);
+}
+
+Qel::CPtr<ITemplateNode> CRuleDef::GetOwnerNode() const {
+  if (Removed() || !m_row.ownerNodeId) return nullptr;
+  return Qel::CPtr<ITemplateNode>(m_definition->Node(m_row.ownerNodeId));
+}
+
+Qel::CPtr<IRegistrationParameterDef> CRegistrationParameterDefs::Add(const Qel::CUnicodeString& name) {
+  CDefinition& definition = Live();
+  CRegistrationParameterRow row;
+  row.id = definition.NewKey();
+  row.definitionId = definition.GetId();
+  row.name = CheckedName(name);
+  row.position = GetCount();
+  CDefinitionChange change;
+  change.Insert(row);
+  definition.Change(change);
+  return Qel::CPtr<IRegistrationParameterDef>(
+      definition.Parameter(std::get<CRowChange<CRegistrationParameterRow>>(change.rows.front()).after->id));
+}
+
+void CRegistrationParameterDefs::Remove(IRegistrationParameterDef* parameter) {
+  CDefinition& definition = Live();
+  auto* own = dynamic_cast<CRegistrationParameterDef*>(parameter);
+  if (!own || own->Removed()) Qel::GenerateInternalError();
+  CDefinitionChange change;
+  change.Delete(own->Row());
+  definition.Change(change);
+}
+
+void CRegistrationParameterDef::SetName(const Qel::CUnicodeString& name) {
+  CRegistrationParameterRow row = m_row;
+  row.name = CheckedName(name);
+  CDefinitionChange change;
+  change.Update(m_row, row);
+  Live().Change(change);
+}
+
+// ---- forms
+
+Qel::CPtr<IFormControl> CFormLayouts::GetSectionForm(ISectionTemplate* section) {
+  if (!m_definition) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  auto* own = dynamic_cast<CSectionNode*>(section);
+  if (!own || own->Removed() || own->GetDocumentTemplate().Get() != static_cast<IDocumentTemplate*>(m_definition))
+    Qel::GenerateInternalError();
+  return m_definition->SectionForm(own->GetId());
+}
+
+void CSectionFormKeeper::OnFormChanged() {
+  if (!m_definition) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  m_definition->SaveSectionForm(m_sectionId);
+}
+
+}  // namespace
+
+Qel::CPtr<Qel::IObject> ResolveDefinitionPart(IDocumentTemplate* definition, const QString& project, int kind, int64_t id) {
+  auto* own = dynamic_cast<CDefinition*>(definition);
+  if (!own || own->IsDeleted() || own->ProjectIdentifier() != project) return nullptr;
+  own->EnsureLoaded();
+  switch (kind) {
+  case PK_TemplateNode:
+    return own->Nodes().count(id) ? Qel::CPtr<Qel::IObject>(own->Node(id)) : nullptr;
+  case PK_TemplateBlock:
+    return own->Blocks().count(id) ? Qel::CPtr<Qel::IObject>(own->Block(id)) : nullptr;
+  case PK_PageTemplate:
+    return own->Pages().count(id) ? Qel::CPtr<Qel::IObject>(own->Page(id)) : nullptr;
+  default:
+    return nullptr;
+  }
+}
+
+Qel::CPtr<IDocumentTemplatesDB> CreateDocumentTemplatesDB(CProjectContext* context, Qel::IObject* owner) {
+  // No undo step of an earlier opening can still need a replaced image.
+  context->Store().Definitions().CollectUnusedImages();
+  auto list = Qel::MakeObject<CDefinitionsDB>(context, owner);
+  list->Load();
+  return Qel::CPtr<IDocumentTemplatesDB>(list.Get());
+}
+
+}  // namespace FormsController
