@@ -7,7 +7,9 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
+#include <deque>
 #include <optional>
+#include <thread>
 
 namespace FormsController {
 
@@ -154,42 +156,44 @@ void CImportTask::Run() {
   const int count = int(m_files.size());
   int imported = 0, pages = 0, errors = 0;
   bool cancelled = false;
-  std::unique_ptr<IProjectStore> store;
-  try {
-    store = CSqliteProjectStore::OpenAnotherConnection(m_path);
-  } catch (const Qel::CException& e) {
-    AddMessage(BTM_Error, AsError(e));
-    errors = count;
-  }
   // Files are committed in groups: one durable commit per file would cost more than reading a small file. A
   // group ends after a few files or a short time, so that other writers wait little and the program sees
-  // progress; no file is reported imported before its group is committed.
+  // progress; no file is reported imported before its group is committed. A second thread commits one group
+  // while this one reads the next, so that waiting for the disk and decoding overlap.
   constexpr size_t GroupFiles = 16;
   constexpr qint64 GroupMilliseconds = 250;
+  constexpr size_t GroupsAhead = 2;
   // The files read since the last commit, and the refusals among them, in their order.
   struct CEntry {
     QString path;
     std::optional<CNewImageFile> file;
     std::optional<Qel::CError> error;
   };
-  std::vector<CEntry> group;
-  QElapsedTimer groupTime;
-  int handled = 0;
-  auto flush = [&] {
+  struct CGroup {
+    std::vector<CEntry> entries;
+    int handled = 0;  // files dealt with once this group is committed
+  };
+  std::mutex queueMutex;
+  std::condition_variable queueChanged;
+  std::deque<CGroup> queue;
+  bool readingDone = false;
+  std::atomic<bool> noStore{false};
+
+  auto commit = [&](IProjectStore& store, CGroup& group) {
     std::vector<std::pair<QString, CNewImageFile>> files;
-    for (CEntry& entry : group)
+    for (CEntry& entry : group.entries)
       if (entry.file) files.emplace_back(QFileInfo(entry.path).completeBaseName(), std::move(*entry.file));
     std::vector<CNewDocument> committed;
     std::optional<Qel::CError> failure;
     if (!files.empty()) {
       try {
-        committed = store->InsertFiles(m_batchId, m_targetId, files);
+        committed = store.InsertFiles(m_batchId, m_targetId, files);
       } catch (const Qel::CException& e) {
         failure = AsError(e);
       }
     }
     size_t next = 0;
-    for (const CEntry& entry : group) {
+    for (const CEntry& entry : group.entries) {
       if (entry.error) {
         ++errors;
         AddMessage(BTM_Error, *entry.error);
@@ -215,20 +219,52 @@ void CImportTask::Run() {
       });
       AddMessage(BTM_Information, Qel::CError("MSG_EN_FILE_IMPORTED", {entry.path, Qel::CUnicodeString::FromInt(int64_t(created.pages.size()))}));
     }
-    group.clear();
-    m_done = handled;
-    m_left = count - handled;
-    m_progress = count ? handled * 100 / count : 100;
+    m_done = group.handled;
+    m_left = count - group.handled;
+    m_progress = count ? group.handled * 100 / count : 100;
   };
-  for (int i = 0; store && i < count; ++i) {
+
+  std::thread committer([&] {
+    std::unique_ptr<IProjectStore> store;
+    try {
+      store = CSqliteProjectStore::OpenAnotherConnection(m_path);
+    } catch (const Qel::CException& e) {
+      AddMessage(BTM_Error, AsError(e));
+      noStore = true;
+    }
+    for (;;) {
+      CGroup group;
+      {
+        std::unique_lock guard(queueMutex);
+        queueChanged.wait(guard, [&] { return !queue.empty() || readingDone; });
+        if (queue.empty()) break;
+        group = std::move(queue.front());
+        queue.pop_front();
+      }
+      queueChanged.notify_all();
+      if (store) commit(*store, group);
+    }
+  });
+
+  CGroup group;
+  QElapsedTimer groupTime;
+  auto hand = [&] {
+    if (group.entries.empty()) return;
+    std::unique_lock guard(queueMutex);
+    queueChanged.wait(guard, [&] { return queue.size() < GroupsAhead; });
+    queue.push_back(std::move(group));
+    group = CGroup();
+    queueChanged.notify_all();
+  };
+  for (int i = 0; i < count && !noStore; ++i) {
     if (m_cancel) {
       cancelled = true;
       break;
     }
     const QString& path = m_files[size_t(i)];
     // Reading a pipe or a device may wait for long: what is read so far is committed first.
-    if (!group.empty() && !QFileInfo(path).isFile()) flush();
-    if (group.empty()) groupTime.start();
+    if (!QFileInfo(path).isFile()) hand();
+    if (group.entries.empty()) groupTime.start();
     try {
       CNewImageFile file = ReadImageFile(path);
       // A cancel while the file was read leaves nothing of it behind.
@@ -236,16 +272,22 @@ void CImportTask::Run() {
         cancelled = true;
         break;
       }
-      group.push_back({path, std::move(file), std::nullopt});
+      group.entries.push_back({path, std::move(file), std::nullopt});
     } catch (const Qel::CException& e) {
-      group.push_back({path, std::nullopt, AsError(e)});
+      group.entries.push_back({path, std::nullopt, AsError(e)});
     }
-    handled = i + 1;
-    if (group.size() >= GroupFiles || groupTime.elapsed() >= GroupMilliseconds || i + 1 == count) flush();
+    group.handled = i + 1;
+    if (group.entries.size() >= GroupFiles || groupTime.elapsed() >= GroupMilliseconds) hand();
   }
-  // Files read whole before a cancel are committed.
-  if (store && !group.empty()) flush();
-  store.reset();
+  // Files read whole before a cancel are committed too.
+  hand();
+  {
+    std::lock_guard guard(queueMutex);
+    readingDone = true;
+  }
+  queueChanged.notify_all();
+  committer.join();
+  if (noStore) errors = count;
   if (cancelled)
     AddMessage(BTM_Warning, Qel::CError("MSG_EN_IMPORT_CANCELLED", {Qel::CUnicodeString::FromInt(m_done), Qel::CUnicodeString::FromInt(m_left)}));
   AddMessage(BTM_Information, Qel::CError("MSG_EN_IMPORT_FINISHED", {Qel::CUnicodeString::FromInt(imported),

@@ -12,9 +12,8 @@ namespace FormsController {
 
 namespace {
 
-// Samples per output pixel and direction: enough to keep thin lines visible, few enough to stay far below the
-// cost of decoding.
-constexpr int Samples = 4;
+// At most this many samples per output pixel and direction.
+constexpr int MaxSamples = 4;
 
 QSize PreviewSize(const QSize& size) {
   if (size.width() <= PreviewLongSide && size.height() <= PreviewLongSide) return size;
@@ -61,47 +60,79 @@ QImage ScaleBilevel(const QImage& image, const QSize& out) {
   return result;
 }
 
-// Any other image: a grid of samples per output pixel, read straight from the scan lines where the format allows.
+// Sums a grid of samples per output pixel; Fetch gives one pixel of a scan line as red, green and blue.
+template <class Fetch>
+void SampleGrid(const QImage& image, QImage& result, bool gray, Fetch fetch) {
+  const int w = image.width(), h = image.height();
+  const QSize out = result.size();
+  // A few samples per source pixel span: enough to keep thin lines, few enough to stay far below decoding.
+  const int samples = std::clamp(std::min(w / out.width(), h / out.height()) / 2, 1, MaxSamples);
+  std::vector<int> xs(size_t(out.width() * samples));
+  for (int ox = 0; ox < out.width(); ++ox)
+    for (int s = 0; s < samples; ++s)
+      xs[size_t(ox * samples + s)] =
+          std::min(w - 1, int((int64_t(ox) * samples + s) * w / (int64_t(out.width()) * samples) + w / (2 * out.width() * samples)));
+  const int n = samples * samples;
+  std::vector<int> sums(size_t(out.width()) * 3);
+  for (int oy = 0; oy < out.height(); ++oy) {
+    std::fill(sums.begin(), sums.end(), 0);
+    for (int sy = 0; sy < samples; ++sy) {
+      const int y = std::min(h - 1, int((int64_t(oy) * samples + sy) * h / (int64_t(out.height()) * samples) +
+                                       h / (2 * out.height() * samples)));
+      const uchar* line = image.constScanLine(y);
+      for (int ox = 0; ox < out.width(); ++ox) {
+        int* sum = &sums[size_t(ox) * 3];
+        for (int sx = 0; sx < samples; ++sx) fetch(line, xs[size_t(ox * samples + sx)], sum);
+      }
+    }
+    uchar* target = result.scanLine(oy);
+    for (int ox = 0; ox < out.width(); ++ox) {
+      const int* sum = &sums[size_t(ox) * 3];
+      if (gray) target[ox] = uchar(sum[0] / n);
+      else reinterpret_cast<QRgb*>(target)[ox] = qRgb(sum[0] / n, sum[1] / n, sum[2] / n);
+    }
+  }
+}
+
+// Any other image, read straight from the scan lines where the format allows.
 QImage ScaleSampled(const QImage& source, const QSize& out) {
   QImage image = source;
   const QImage::Format f = image.format();
-  const bool gray = f == QImage::Format_Grayscale8 || (f == QImage::Format_Indexed8 && image.isGrayscale());
   if (f != QImage::Format_Grayscale8 && f != QImage::Format_Indexed8 && f != QImage::Format_RGB32 &&
       f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied && f != QImage::Format_RGB888)
     image = image.convertToFormat(QImage::Format_RGB32);
-  const QVector<QRgb> table = image.colorTable();
-  auto pixel = [&](const uchar* line, int x) -> QRgb {
-    switch (image.format()) {
-      case QImage::Format_Grayscale8: return qRgb(line[x], line[x], line[x]);
-      case QImage::Format_Indexed8: return line[x] < table.size() ? table[line[x]] : qRgb(0, 0, 0);
-      case QImage::Format_RGB888: return qRgb(line[3 * x], line[3 * x + 1], line[3 * x + 2]);
-      default: return reinterpret_cast<const QRgb*>(line)[x];
-    }
-  };
-  const int w = image.width(), h = image.height();
+  const bool gray = image.format() == QImage::Format_Grayscale8 || (image.format() == QImage::Format_Indexed8 && image.isGrayscale());
   QImage result(out, gray ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
-  std::vector<int> xs(size_t(out.width() * Samples));
-  for (int ox = 0; ox < out.width(); ++ox)
-    for (int s = 0; s < Samples; ++s)
-      xs[size_t(ox * Samples + s)] = std::min(w - 1, int((int64_t(ox) * Samples + s) * w / (int64_t(out.width()) * Samples)));
-  for (int oy = 0; oy < out.height(); ++oy) {
-    const uchar* lines[Samples];
-    for (int s = 0; s < Samples; ++s)
-      lines[s] = image.constScanLine(std::min(h - 1, int((int64_t(oy) * Samples + s) * h / (int64_t(out.height()) * Samples))));
-    uchar* target = result.scanLine(oy);
-    for (int ox = 0; ox < out.width(); ++ox) {
-      int r = 0, g = 0, b = 0;
-      for (int sy = 0; sy < Samples; ++sy)
-        for (int sx = 0; sx < Samples; ++sx) {
-          const QRgb p = pixel(lines[sy], xs[size_t(ox * Samples + sx)]);
-          r += qRed(p);
-          g += qGreen(p);
-          b += qBlue(p);
-        }
-      constexpr int n = Samples * Samples;
-      if (gray) target[ox] = uchar(r / n);
-      else reinterpret_cast<QRgb*>(target)[ox] = qRgb(r / n, g / n, b / n);
+  switch (image.format()) {
+    case QImage::Format_Grayscale8:
+      SampleGrid(image, result, true, [](const uchar* line, int x, int* sum) { sum[0] += line[x]; });
+      break;
+    case QImage::Format_Indexed8: {
+      QVector<QRgb> table = image.colorTable();
+      table.resize(256, qRgb(0, 0, 0));
+      SampleGrid(image, result, gray, [&](const uchar* line, int x, int* sum) {
+        const QRgb p = table[line[x]];
+        sum[0] += qRed(p);
+        sum[1] += qGreen(p);
+        sum[2] += qBlue(p);
+      });
+      break;
     }
+    case QImage::Format_RGB888:
+      SampleGrid(image, result, false, [](const uchar* line, int x, int* sum) {
+        sum[0] += line[3 * x];
+        sum[1] += line[3 * x + 1];
+        sum[2] += line[3 * x + 2];
+      });
+      break;
+    default:
+      SampleGrid(image, result, false, [](const uchar* line, int x, int* sum) {
+        const QRgb p = reinterpret_cast<const QRgb*>(line)[x];
+        sum[0] += qRed(p);
+        sum[1] += qGreen(p);
+        sum[2] += qBlue(p);
+      });
+      break;
   }
   return result;
 }
