@@ -4,7 +4,6 @@
 #include "QelMessage.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
 #include <deque>
@@ -157,12 +156,11 @@ void CImportTask::Run() {
   int imported = 0, pages = 0, errors = 0;
   bool cancelled = false;
   // Files are committed in groups: one durable commit per file would cost more than reading a small file. A
-  // group ends after a few files or a short time, so that other writers wait little and the program sees
-  // progress; no file is reported imported before its group is committed. A second thread commits one group
-  // while this one reads the next, so that waiting for the disk and decoding overlap.
-  constexpr size_t GroupFiles = 16;
-  constexpr qint64 GroupMilliseconds = 250;
-  constexpr size_t GroupsAhead = 2;
+  // second thread commits while this one reads on; whatever was read while it committed goes into its next
+  // transaction, so the groups grow only as long as the disk is slower than reading. No file is reported
+  // imported before its group is committed.
+  constexpr size_t MaxGroupFiles = 256;
+  constexpr qint64 MaxGroupBytes = 64 * 1024 * 1024;
   // The files read since the last commit, and the refusals among them, in their order.
   struct CEntry {
     QString path;
@@ -177,6 +175,7 @@ void CImportTask::Run() {
   std::condition_variable queueChanged;
   std::deque<CGroup> queue;
   bool readingDone = false;
+  bool committing = false;
   std::atomic<bool> noStore{false};
 
   auto commit = [&](IProjectStore& store, CGroup& group) {
@@ -240,21 +239,32 @@ void CImportTask::Run() {
         if (queue.empty()) break;
         group = std::move(queue.front());
         queue.pop_front();
+        committing = true;
       }
       queueChanged.notify_all();
       if (store) commit(*store, group);
+      {
+        std::lock_guard guard(queueMutex);
+        committing = false;
+      }
+      queueChanged.notify_all();
     }
   });
 
   CGroup group;
-  QElapsedTimer groupTime;
+  qint64 groupBytes = 0;
   auto hand = [&] {
     if (group.entries.empty()) return;
     std::unique_lock guard(queueMutex);
-    queueChanged.wait(guard, [&] { return queue.size() < GroupsAhead; });
+    queueChanged.wait(guard, [&] { return queue.empty(); });
     queue.push_back(std::move(group));
     group = CGroup();
+    groupBytes = 0;
     queueChanged.notify_all();
+  };
+  auto committerIdle = [&] {
+    std::lock_guard guard(queueMutex);
+    return queue.empty() && !committing;
   };
   for (int i = 0; i < count && !noStore; ++i) {
     if (m_cancel) {
@@ -264,7 +274,6 @@ void CImportTask::Run() {
     const QString& path = m_files[size_t(i)];
     // Reading a pipe or a device may wait for long: what is read so far is committed first.
     if (!QFileInfo(path).isFile()) hand();
-    if (group.entries.empty()) groupTime.start();
     try {
       CNewImageFile file = ReadImageFile(path);
       // A cancel while the file was read leaves nothing of it behind.
@@ -272,12 +281,13 @@ void CImportTask::Run() {
         cancelled = true;
         break;
       }
+      groupBytes += file.data.size();
       group.entries.push_back({path, std::move(file), std::nullopt});
     } catch (const Qel::CException& e) {
       group.entries.push_back({path, std::nullopt, AsError(e)});
     }
     group.handled = i + 1;
-    if (group.entries.size() >= GroupFiles || groupTime.elapsed() >= GroupMilliseconds) hand();
+    if (committerIdle() || group.entries.size() >= MaxGroupFiles || groupBytes >= MaxGroupBytes) hand();
   }
   // Files read whole before a cancel are committed too.
   hand();
