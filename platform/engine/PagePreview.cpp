@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QImageWriter>
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <vector>
 
@@ -35,24 +36,30 @@ QImage ScaleBilevel(const QImage& image, const QSize& out) {
     bitsInColumn[size_t(column[size_t(b)])] += std::min(8, w - b * 8);
   }
   std::vector<int64_t> sums(size_t(out.width()));
+  static const auto bitsOf = [] {
+    std::array<uchar, 256> table{};
+    for (int v = 0; v < 256; ++v) table[size_t(v)] = uchar(std::popcount(unsigned(v)));
+    return table;
+  }();
   QImage result(out, QImage::Format_Grayscale8);
-  int y = 0;
   for (int oy = 0; oy < out.height(); ++oy) {
-    const int yStart = y;
-    const int yEnd = std::max(y + 1, int(int64_t(oy + 1) * h / out.height()));
+    const int yStart = int(int64_t(oy) * h / out.height());
+    const int yEnd = std::max(yStart + 1, int(int64_t(oy + 1) * h / out.height()));
+    // At most MaxSamples rows of the band are summed, spread over it.
+    const int step = std::max(1, (yEnd - yStart) / MaxSamples);
     std::fill(sums.begin(), sums.end(), 0);
-    for (; y < yEnd && y < h; ++y) {
+    int rows = 0;
+    for (int y = yStart + step / 2; y < yEnd && y < h; y += step, ++rows) {
       const uchar* line = image.constScanLine(y);
       for (int b = 0; b < bytes; ++b) {
         uchar v = line[b];
         if (b == bytes - 1 && (w & 7)) v &= lsb ? uchar((1u << (w & 7)) - 1) : uchar(0xff00u >> (w & 7));
-        sums[size_t(column[size_t(b)])] += std::popcount(unsigned(v));
+        sums[size_t(column[size_t(b)])] += bitsOf[v];
       }
     }
-    const int rows = std::max(1, y - yStart);
     uchar* target = result.scanLine(oy);
     for (int ox = 0; ox < out.width(); ++ox) {
-      const int64_t total = int64_t(std::max(1, bitsInColumn[size_t(ox)])) * rows;
+      const int64_t total = int64_t(std::max(1, bitsInColumn[size_t(ox)])) * std::max(1, rows);
       const int set = int(sums[size_t(ox)] * 255 / total);
       target[ox] = uchar(setIsDark ? 255 - set : set);
     }
