@@ -304,6 +304,27 @@ private:
   QString m_text;
 };
 
+class CFieldValue : public IFieldValue {
+public:
+  explicit CFieldValue(CFieldValueRow row) : m_row(std::move(row)) {}
+  int64_t GetFieldId() const override { return m_row.fieldId; }
+  bool IsValid() const override { return m_row.valid; }
+  Qel::CUnicodeString GetText() const override { return m_row.text; }
+  int GetValueType() const override { return m_row.valueType; }
+  bool IsEqual(IFieldValue* other) const override {
+    return other && other->GetValueType() == m_row.valueType && other->IsValid() == m_row.valid &&
+           other->GetText().Q() == m_row.text;
+  }
+  int GetCharConfidence(int index) const override {
+    if (index < 0 || index >= m_row.confidence.size()) Qel::GenerateInternalError();
+    return uchar(m_row.confidence[index]);
+  }
+  bool IsEmpty() const override { return m_row.text.isEmpty(); }
+
+private:
+  CFieldValueRow m_row;
+};
+
 class CRegistrationParameters : public IRegistrationParameters {
 public:
   CRegistrationParameters(CProjectContext* context, TRegistrationOwner owner, int64_t id, Qel::IObject* item)
@@ -453,6 +474,28 @@ CAccessRecord CDocument::GetAccessRecord(int kind) const {
   result.station = record.value("station").toString();
   result.time = QDateTime::fromString(record.value("time").toString(), Qt::ISODate);
   return result;
+}
+
+Qel::CPtr<IFieldValue> CDocument::GetFieldValue(int64_t fieldId) const {
+  CheckAlive();
+  std::optional<CFieldValueRow> row = m_context->Store().GetFieldValue(m_row.id, fieldId);
+  return row ? Qel::CPtr<IFieldValue>(new CFieldValue(std::move(*row))) : nullptr;
+}
+
+void CDocument::SetFieldValue(int64_t fieldId, const Qel::CUnicodeString& text, int valueType, bool valid,
+                              const Qel::CArray<int>& confidence) {
+  CheckAlive();
+  if (valueType != FVT_Text && valueType != FVT_Date && valueType != FVT_Number && valueType != FVT_Currency)
+    Qel::GenerateInternalError();
+  CFieldValueRow row{fieldId, text.Q(), valueType, valid, {}};
+  if (!confidence.empty() && confidence.GetSize() != row.text.size()) Qel::GenerateInternalError();
+  for (int i = 0; i < row.text.size(); ++i) {
+    const int c = confidence.empty() ? 100 : confidence[i];
+    if (c < 0 || c > 100) Qel::GenerateInternalError();
+    row.confidence.append(char(c));
+  }
+  m_context->Store().SetFieldValue(m_row.id, row);
+  if (m_batch) m_batch->Documents()->NotifyChanged(this);
 }
 
 void CDocument::InsertPages(const Qel::CArray<Qel::CPtr<IPage>>& pages, int position) {

@@ -67,6 +67,9 @@ void CBatchContentSchema::CreateTables(CSqlProjectStore& store) {
       "document_id INTEGER REFERENCES qv_documents(id), name TEXT NOT NULL, value TEXT NOT NULL)",
       "CREATE INDEX qv_registration_batch ON qv_registration (batch_id)",
       "CREATE INDEX qv_registration_document ON qv_registration (document_id)",
+      "CREATE TABLE qv_field_values (id INTEGER PRIMARY KEY, document_id INTEGER NOT NULL REFERENCES qv_documents(id), "
+      "field_id INTEGER NOT NULL, text TEXT NOT NULL, value_type INTEGER NOT NULL, valid INTEGER NOT NULL, "
+      "confidence BLOB NOT NULL, UNIQUE (document_id, field_id))",
   };
   for (const char* statement : statements) store.Exec(statement);
 }
@@ -136,6 +139,9 @@ CPlanResult CSqlProjectStore::ApplyPlan(const CContentPlan& plan) {
       Exec("INSERT INTO qv_registration (document_id, name, value) SELECT ?, name, value FROM qv_registration "
            "WHERE document_id = ?",
            {qlonglong(id), qlonglong(created.copyOf)});
+      Exec("INSERT INTO qv_field_values (document_id, field_id, text, value_type, valid, confidence) "
+           "SELECT ?, field_id, text, value_type, valid, confidence FROM qv_field_values WHERE document_id = ?",
+           {qlonglong(id), qlonglong(created.copyOf)});
     } else {
       id = InsertReturningKey("INSERT INTO qv_documents (batch_id, position, name) VALUES (?, ?, ?)",
                               {qlonglong(created.batchId), position, created.name});
@@ -198,6 +204,7 @@ CPlanResult CSqlProjectStore::ApplyPlan(const CContentPlan& plan) {
     // Images stay until the project closes, so that the deletion can be undone.
     Exec("DELETE FROM qv_pages WHERE document_id = ?", {qlonglong(document)});
     Exec("DELETE FROM qv_registration WHERE document_id = ?", {qlonglong(document)});
+    Exec("DELETE FROM qv_field_values WHERE document_id = ?", {qlonglong(document)});
     Exec("DELETE FROM qv_documents WHERE id = ?", {qlonglong(document)});
   }
   t.Commit();
@@ -207,6 +214,11 @@ CPlanResult CSqlProjectStore::ApplyPlan(const CContentPlan& plan) {
 std::vector<CNewDocument> CSqlProjectStore::InsertFiles(int64_t batchId, int64_t targetId,
                                                         const std::vector<std::pair<QString, CNewImageFile>>& files) {
   CTransaction t(*this);
+  // Another connection may have deleted the batch or the document since the import started.
+  if (!Exec(targetId ? "SELECT 1 FROM qv_documents WHERE id = ?" : "SELECT 1 FROM qv_batches WHERE id = ?",
+            {qlonglong(targetId ? targetId : batchId)})
+           .next())
+    throw Qel::CError("ERR_EN_OBJECT_DELETED");
   std::vector<CNewDocument> result;
   for (const auto& [name, file] : files) {
     CNewDocument created;
@@ -238,6 +250,7 @@ CContentSnapshot CSqlProjectStore::TakeSnapshot(const std::vector<int64_t>& docu
   snapshot.documents = ReadRows("qv_documents", "id", documents);
   snapshot.pages = ReadRows("qv_pages", "id", pages);
   snapshot.registration = ReadRows("qv_registration", "document_id", documents);
+  snapshot.fieldValues = ReadRows("qv_field_values", "document_id", documents);
   return snapshot;
 }
 
@@ -250,11 +263,15 @@ void CSqlProjectStore::RestoreSnapshot(const CContentSnapshot& snapshot, const s
   for (int64_t document : removeDocuments) {
     Exec("DELETE FROM qv_pages WHERE document_id = ?", {qlonglong(document)});
     Exec("DELETE FROM qv_registration WHERE document_id = ?", {qlonglong(document)});
+    Exec("DELETE FROM qv_field_values WHERE document_id = ?", {qlonglong(document)});
     Exec("DELETE FROM qv_documents WHERE id = ?", {qlonglong(document)});
   }
-  for (const QVariantList& row : snapshot.documents.rows)
+  for (const QVariantList& row : snapshot.documents.rows) {
     Exec("DELETE FROM qv_registration WHERE document_id = ?", {row[0]});
+    Exec("DELETE FROM qv_field_values WHERE document_id = ?", {row[0]});
+  }
   PutRows("qv_registration", snapshot.registration);
+  PutRows("qv_field_values", snapshot.fieldValues);
   t.Commit();
 }
 
@@ -336,6 +353,25 @@ int CSqlProjectStore::CountDocumentsWith(int64_t batchId, const QString& column)
   QSqlQuery q = Exec(QStringLiteral("SELECT COUNT(*) FROM qv_documents WHERE batch_id = ? AND %1 <> 0").arg(column),
                      {qlonglong(batchId)});
   return q.next() ? q.value(0).toInt() : 0;
+}
+
+std::optional<CFieldValueRow> CSqlProjectStore::GetFieldValue(int64_t documentId, int64_t fieldId) {
+  QSqlQuery q = Exec("SELECT text, value_type, valid, confidence FROM qv_field_values WHERE document_id = ? AND field_id = ?",
+                     {qlonglong(documentId), qlonglong(fieldId)});
+  if (!q.next()) return std::nullopt;
+  CFieldValueRow row{fieldId, q.value(0).toString(), q.value(1).toInt(), q.value(2).toInt() != 0, q.value(3).toByteArray()};
+  // One confidence per character, whatever the file holds.
+  row.confidence = row.confidence.left(row.text.size());
+  if (row.confidence.size() < row.text.size()) row.confidence.append(row.text.size() - row.confidence.size(), char(0));
+  return row;
+}
+
+void CSqlProjectStore::SetFieldValue(int64_t documentId, const CFieldValueRow& value) {
+  CTransaction t(*this);
+  Exec("DELETE FROM qv_field_values WHERE document_id = ? AND field_id = ?", {qlonglong(documentId), qlonglong(value.fieldId)});
+  Exec("INSERT INTO qv_field_values (document_id, field_id, text, value_type, valid, confidence) VALUES (?, ?, ?, ?, ?, ?)",
+       {qlonglong(documentId), qlonglong(value.fieldId), value.text, value.valueType, int(value.valid), value.confidence});
+  t.Commit();
 }
 
 }  // namespace FormsController

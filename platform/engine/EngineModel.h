@@ -166,6 +166,9 @@ public:
   Qel::CArray<Qel::CPtr<IAssemblingError>> GetAssemblingErrors() const override;
   Qel::CPtr<IRegistrationParameters> GetRegistrationParameters() override;
   CAccessRecord GetAccessRecord(int kind) const override;
+  Qel::CPtr<IFieldValue> GetFieldValue(int64_t fieldId) const override;
+  void SetFieldValue(int64_t fieldId, const Qel::CUnicodeString& text, int valueType, bool valid,
+                     const Qel::CArray<int>& confidence) override;
 
   CProjectContext* Context() const { return m_context.Get(); }
   CBatch* Batch() const { return m_batch; }

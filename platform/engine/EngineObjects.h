@@ -96,6 +96,22 @@ public:
   virtual Qel::CArray<Qel::CUnicodeString> GetNames() const = 0;
 };
 
+// Types of field values.
+enum TFieldValueType { FVT_Text = 0, FVT_Date = 1, FVT_Number = 2, FVT_Currency = 6 };
+
+// The value of one field of a document, with recognition's confidence per character (0 to 100).
+class IFieldValue : public virtual Qel::IObject {
+public:
+  virtual int64_t GetFieldId() const = 0;
+  // False when the text does not make a value of the field's type.
+  virtual bool IsValid() const = 0;
+  virtual Qel::CUnicodeString GetText() const = 0;
+  virtual int GetValueType() const = 0;
+  virtual bool IsEqual(IFieldValue* other) const = 0;
+  virtual int GetCharConfidence(int index) const = 0;
+  virtual bool IsEmpty() const = 0;
+};
+
 // Who last reached a document at one stage: user, station, time (UTC). Empty when nobody did.
 struct CAccessRecord {
   Qel::CUnicodeString user;
@@ -162,6 +178,11 @@ public:
   virtual Qel::CArray<Qel::CPtr<IAssemblingError>> GetAssemblingErrors() const = 0;
   virtual Qel::CPtr<IRegistrationParameters> GetRegistrationParameters() = 0;
   virtual CAccessRecord GetAccessRecord(int kind) const = 0;
+  // The value of a field of the document's definition, by the field's identifier; null when none is stored.
+  virtual Qel::CPtr<IFieldValue> GetFieldValue(int64_t fieldId) const = 0;
+  // confidence: one value from 0 to 100 per character of the text (an empty array: fully certain).
+  virtual void SetFieldValue(int64_t fieldId, const Qel::CUnicodeString& text, int valueType, bool valid,
+                             const Qel::CArray<int>& confidence) = 0;
 };
 
 class IBatchDocuments : public INotifySource<ICollectionNotifySink<IDocument>> {

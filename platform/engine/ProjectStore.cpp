@@ -120,12 +120,12 @@ QSqlQuery CSqlProjectStore::Exec(const QString& sql, const QVariantList& values)
   return query;
 }
 
-void CSqlProjectStore::BeginWrite() {
+void CSqlProjectStore::BeginWriteTransaction() {
   QSqlDatabase db = Database();
   if (!db.transaction()) RaiseDatabaseError(db.lastError());
 }
 
-CSqlProjectStore::CTransaction::CTransaction(CSqlProjectStore& store) : m_store(store) { m_store.BeginWrite(); }
+CSqlProjectStore::CTransaction::CTransaction(CSqlProjectStore& store) : m_store(store) { m_store.BeginWriteTransaction(); }
 
 CSqlProjectStore::CTransaction::~CTransaction() {
   if (!m_done) m_store.Database().rollback();
@@ -187,6 +187,7 @@ void CSqlProjectStore::DeleteBatch(int64_t id) {
   for (int64_t d : documents) {
     Exec("DELETE FROM qv_pages WHERE document_id = ?", {qlonglong(d)});
     Exec("DELETE FROM qv_registration WHERE document_id = ?", {qlonglong(d)});
+    Exec("DELETE FROM qv_field_values WHERE document_id = ?", {qlonglong(d)});
     Exec("DELETE FROM qv_documents WHERE id = ?", {qlonglong(d)});
   }
   Exec("DELETE FROM qv_registration WHERE batch_id = ?", {qlonglong(id)});
@@ -339,7 +340,7 @@ CSqliteProjectStore::CSqliteProjectStore(const QString& connectionName, const QS
 
 // Another connection (a background import) may write at the same time: a transaction that only later asks for
 // the write lock could find the database changed under it and fail, so it takes the lock at the start.
-void CSqliteProjectStore::BeginWrite() { Exec("BEGIN IMMEDIATE"); }
+void CSqliteProjectStore::BeginWriteTransaction() { Exec("BEGIN IMMEDIATE"); }
 
 int64_t CSqliteProjectStore::InsertReturningKey(const QString& sql, const QVariantList& values) {
   QSqlQuery q = Exec(sql, values);

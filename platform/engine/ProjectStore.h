@@ -84,6 +84,17 @@ struct CContentSnapshot {
   CStoredRows documents;
   CStoredRows pages;
   CStoredRows registration;  // of the documents in the snapshot
+  CStoredRows fieldValues;   // of the documents in the snapshot
+};
+
+// The value of one field of a document: its text as recognised or typed, and how sure recognition was of each
+// character (0 to 100), kept for verification.
+struct CFieldValueRow {
+  int64_t fieldId = 0;
+  QString text;
+  int valueType = 0;
+  bool valid = true;
+  QByteArray confidence;  // one byte per character of the text
 };
 
 // One regrouping of documents and pages, carried out in one transaction. New documents are named by their
@@ -170,6 +181,8 @@ public:
   virtual void SetRegistration(TRegistrationOwner owner, int64_t id, const QString& name, const QString& value) = 0;
   // Sums of document states of a batch, by column.
   virtual int CountDocumentsWith(int64_t batchId, const QString& condition) = 0;
+  virtual std::optional<CFieldValueRow> GetFieldValue(int64_t documentId, int64_t fieldId) = 0;
+  virtual void SetFieldValue(int64_t documentId, const CFieldValueRow& value) = 0;
   // What definitions hold beyond their name (DefinitionStore.h).
   virtual CDefinitionStore& Definitions() = 0;
 };
@@ -218,6 +231,8 @@ public:
   QStringList GetRegistrationNames(TRegistrationOwner owner, int64_t id) override;
   void SetRegistration(TRegistrationOwner owner, int64_t id, const QString& name, const QString& value) override;
   int CountDocumentsWith(int64_t batchId, const QString& condition) override;
+  std::optional<CFieldValueRow> GetFieldValue(int64_t documentId, int64_t fieldId) override;
+  void SetFieldValue(int64_t documentId, const CFieldValueRow& value) override;
   CDefinitionStore& Definitions() override;
 
   // For the parts of the store kept in files of their own (definitions) and the schema steps:
@@ -227,7 +242,7 @@ public:
   virtual int64_t InsertReturningKey(const QString& sql, const QVariantList& values) = 0;
 
   // Starts a transaction that will write; a database that can take the write lock at once does so.
-  virtual void BeginWrite();
+  virtual void BeginWriteTransaction();
 
   class CTransaction {
   public:
@@ -272,7 +287,7 @@ public:
 
 protected:
   int64_t InsertReturningKey(const QString& sql, const QVariantList& values) override;
-  void BeginWrite() override;
+  void BeginWriteTransaction() override;
 
 private:
   CSqliteProjectStore(const QString& connectionName, const QString& path);
@@ -289,10 +304,10 @@ private:
 };
 
 // The schema step from 2 to 3: properties of batches, documents and pages, page previews, registration
-// parameters (BatchContentStore.cpp).
+// parameters, field values (BatchContentStore.cpp).
 struct CBatchContentSchema {
   static void CreateTables(CSqlProjectStore& store);
-  static constexpr const char* Tables[] = {"qv_registration"};
+  static constexpr const char* Tables[] = {"qv_registration", "qv_field_values"};
 };
 
 }  // namespace FormsController

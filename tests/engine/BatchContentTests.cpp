@@ -501,3 +501,39 @@ TEST(EngineProperties, BatchDocumentAndPagePropertiesAreStored) {
   EXPECT_EQ(copy->GetRegistrationParameters()->GetValue("Account"), "DE-1234");
   EXPECT_EQ(copy->GetPages()->GetAt(1)->GetPageType(), PT_Attachment);
 }
+
+TEST(EngineFieldValues, ValuesKeepTheirConfidenceAndComeBackWithAnUndoneMerge) {
+  CBatchFixture f;
+  Qel::CPtr<IDocument> d4 = f.Doc("D4");
+  d4->SetFieldValue(17, "4711", FVT_Number, true, {99, 40, 100, 87});
+  d4->SetFieldValue(18, "31.02.", FVT_Date, false, {});
+  d4->SetFieldValue(17, "4712", FVT_Number, true, {99, 41, 100, 88});  // replaces the first
+  EXPECT_THROW(d4->SetFieldValue(19, "ab", FVT_Text, true, {100}), Qel::CInternalError);
+  EXPECT_THROW(d4->SetFieldValue(19, "ab", FVT_Text, true, {100, 101}), Qel::CInternalError);
+  EXPECT_EQ(f.Doc("D1")->GetFieldValue(17), nullptr);
+
+  f.batch->GetDocuments()->MergeDocuments({f.Doc("D1"), d4}, nullptr);
+  EXPECT_TRUE(d4->IsDeleted());
+  f.workspace->GetUndoStack()->Undo();
+  f.Reopen();
+  Qel::CPtr<IFieldValue> number = f.Doc("D4")->GetFieldValue(17);
+  ASSERT_NE(number, nullptr);
+  EXPECT_EQ(number->GetText(), "4712");
+  EXPECT_EQ(number->GetValueType(), FVT_Number);
+  EXPECT_TRUE(number->IsValid());
+  EXPECT_EQ(number->GetCharConfidence(1), 41);
+  EXPECT_EQ(number->GetCharConfidence(3), 88);
+  EXPECT_THROW(number->GetCharConfidence(4), Qel::CInternalError);
+  Qel::CPtr<IFieldValue> date = f.Doc("D4")->GetFieldValue(18);
+  ASSERT_NE(date, nullptr);
+  EXPECT_FALSE(date->IsValid());
+  EXPECT_EQ(date->GetCharConfidence(5), 100);
+
+  // A copy has equal values of its own.
+  f.batch->CopyDocuments({f.Doc("D4")}, 0, nullptr, nullptr);
+  Qel::CPtr<IDocument> copy = f.batch->GetDocuments()->GetAt(5);
+  EXPECT_TRUE(copy->GetFieldValue(17)->IsEqual(number.Get()));
+  EXPECT_FALSE(copy->GetFieldValue(18)->IsEqual(number.Get()));
+  copy->SetFieldValue(17, "1", FVT_Number, true, {});
+  EXPECT_EQ(f.Doc("D4")->GetFieldValue(17)->GetText(), "4712");
+}
