@@ -112,13 +112,7 @@ public:
   virtual bool IsEmpty() const = 0;
 };
 
-// Who last reached a document at one stage: user, station, time (UTC). Empty when nobody did.
-struct CAccessRecord {
-  Qel::CUnicodeString user;
-  Qel::CUnicodeString station;
-  QDateTime time;
-  bool IsEmpty() const { return user.IsEmpty() && station.IsEmpty() && !time.isValid(); }
-};
+// Who last reached a document at one stage (CAccessRecord, EngineSync.h).
 enum TAccessRecordKind { ARK_Second = 0, ARK_Third = 1, ARK_ModifiedBy = 2 };
 
 class IPage : public IBatchItem, public IPersistentObject, public ISharedObject {

@@ -537,3 +537,47 @@ TEST(EngineFieldValues, ValuesKeepTheirConfidenceAndComeBackWithAnUndoneMerge) {
   copy->SetFieldValue(17, "1", FVT_Number, true, {});
   EXPECT_EQ(f.Doc("D4")->GetFieldValue(17)->GetText(), "4712");
 }
+
+TEST(EngineLockRecords, AnotherThreadsLockKeepsOthersOutAndNamesItsHolder) {
+  CBatchFixture f;
+  Qel::CPtr<IDocument> d1 = f.Doc("D1");
+  EXPECT_TRUE(d1->GetLockRecord(LRK_OpenedBy).IsEmpty());
+  EXPECT_FALSE(d1->IsLockedForAccess(true));
+  std::atomic<int> step{0};
+  QThread* holder = QThread::create([&] {
+    CSyncPotentialWriter potential(d1.Get(), 1);
+    step = 1;
+    while (step < 2) QThread::msleep(1);
+    {
+      CSyncWriter writer(d1.Get(), 1);
+      step = 3;
+      while (step < 4) QThread::msleep(1);
+      writer.CommitWrite();
+    }
+  });
+  const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+  holder->start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return step == 1; }, 10000));
+  // A potential writer lets others read but not write.
+  EXPECT_TRUE(d1->IsLockedForAccess(true));
+  EXPECT_FALSE(d1->IsLockedForAccess(false));
+  const CAccessRecord record = d1->GetLockRecord(LRK_OpenedBy);
+  EXPECT_FALSE(record.station.IsEmpty());
+  EXPECT_GE(record.time, before);
+  EXPECT_LE(record.time, QDateTime::currentDateTimeUtc());
+  step = 2;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return step == 3; }, 10000));
+  EXPECT_TRUE(d1->IsLockedForAccess(false));
+  EXPECT_EQ(d1->GetLockRecord(LRK_OpenedBy).time, record.time);
+  step = 4;
+  holder->wait();
+  delete holder;
+  EXPECT_FALSE(d1->IsLockedForAccess(true));
+  EXPECT_TRUE(d1->GetLockRecord(LRK_OpenedBy).IsEmpty());
+  EXPECT_THROW(d1->GetLockRecord(1), Qel::CInternalError);
+  // The caller's own lock does not keep the caller out.
+  CSyncWriter own(d1.Get(), 1);
+  EXPECT_FALSE(d1->IsLockedForAccess(true));
+  EXPECT_FALSE(d1->GetLockRecord(LRK_OpenedBy).IsEmpty());
+  own.CommitWrite();
+}
