@@ -239,7 +239,7 @@ QString WriteG4(const QString& path, int width, int height, int seed) {
 }
 
 const Qel::CArray<Qel::CUnicodeString>& PngFiles() {
-  static const auto files = MakeFiles("png", 200, [](const QString& folder, int i) {
+  static const auto files = MakeFiles("png", 500, [](const QString& folder, int i) {
     const QString path = QDir(folder).filePath(QString("page-%1.png").arg(i, 3, 10, QChar('0')));
     FormPage(850, 1100, i, QImage::Format_Grayscale8).save(path);
     return path;

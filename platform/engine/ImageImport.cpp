@@ -20,7 +20,7 @@ int GetImageAllocationLimitMB() {
 
 void ApplyImageAllocationLimit() { QImageReader::setAllocationLimit(GetImageAllocationLimitMB()); }
 
-CNewImageFile ReadImageFile(const QString& path) {
+CNewImageFile ReadImageFile(const QString& path, TPreviews previews) {
   const QString name = QFileInfo(path).fileName();
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) throw Qel::CError("ERR_EN_CANT_READ_IMAGE", {path, file.errorString()});
@@ -42,6 +42,7 @@ CNewImageFile ReadImageFile(const QString& path) {
   if (result.format == "tif") result.format = "tiff";
   if (result.format == "jpg") result.format = "jpeg";
   const int count = std::max(1, reader.imageCount());
+  qint64 kept = 0;
   const QString baseName = QFileInfo(path).completeBaseName();
   for (int frame = 0; frame < count; ++frame) {
     if (frame > 0 && !reader.jumpToImage(frame)) throw Qel::CError("ERR_EN_CANT_READ_IMAGE", {path, reader.errorString()});
@@ -54,9 +55,19 @@ CNewImageFile ReadImageFile(const QString& path) {
     const QImage image = reader.read();
     if (image.isNull()) throw Qel::CError("ERR_EN_CANT_READ_IMAGE", {path, reader.errorString()});
     result.pages.push_back({count == 1 ? baseName : QStringLiteral("%1 (%2)").arg(baseName).arg(frame + 1), frame,
-                            image.size(), MakePagePreview(image)});
+                            image.size(), {}, image});
+    kept += image.sizeInBytes();
+    if (previews == TPreviews::Now || kept > MaxKeptDecodedBytes) result.MakePreviews();
   }
   return result;
+}
+
+void CNewImageFile::MakePreviews() {
+  for (CPageImage& page : pages) {
+    if (page.decoded.isNull()) continue;
+    page.preview = MakePagePreview(page.decoded);
+    page.decoded = QImage();
+  }
 }
 
 }  // namespace FormsController

@@ -160,7 +160,7 @@ void CImportTask::Run() {
   // transaction, so the groups grow only as long as the disk is slower than reading. No file is reported
   // imported before its group is committed.
   constexpr size_t MaxGroupFiles = 256;
-  constexpr qint64 MaxGroupBytes = 64 * 1024 * 1024;
+  constexpr qint64 MaxGroupBytes = 64 * 1024 * 1024;  // file bytes and images kept for their previews
   // The files read since the last commit, and the refusals among them, in their order.
   struct CEntry {
     QString path;
@@ -181,7 +181,10 @@ void CImportTask::Run() {
   auto commit = [&](IProjectStore& store, CGroup& group) {
     std::vector<std::pair<QString, CNewImageFile>> files;
     for (CEntry& entry : group.entries)
-      if (entry.file) files.emplace_back(QFileInfo(entry.path).completeBaseName(), std::move(*entry.file));
+      if (entry.file) {
+        entry.file->MakePreviews();
+        files.emplace_back(QFileInfo(entry.path).completeBaseName(), std::move(*entry.file));
+      }
     std::vector<CNewDocument> committed;
     std::optional<Qel::CError> failure;
     if (!files.empty()) {
@@ -275,13 +278,15 @@ void CImportTask::Run() {
     // Reading a pipe or a device may wait for long: what is read so far is committed first.
     if (!QFileInfo(path).isFile()) hand();
     try {
-      CNewImageFile file = ReadImageFile(path);
+      // The previews are made on the committing thread, beside decoding.
+      CNewImageFile file = ReadImageFile(path, TPreviews::Later);
       // A cancel while the file was read leaves nothing of it behind.
       if (m_cancel) {
         cancelled = true;
         break;
       }
       groupBytes += file.data.size();
+      for (const CNewImageFile::CPageImage& page : file.pages) groupBytes += page.decoded.sizeInBytes();
       group.entries.push_back({path, std::move(file), std::nullopt});
     } catch (const Qel::CException& e) {
       group.entries.push_back({path, std::nullopt, AsError(e)});

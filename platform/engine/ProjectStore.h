@@ -6,6 +6,7 @@
 #include "QelString.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QSize>
 #include <QSqlDatabase>
 #include <QString>
@@ -57,7 +58,11 @@ struct CNewImageFile {
     QSize size;
     // A small picture of the page (at most PreviewLongSide pixels on the long side), encoded.
     QByteArray preview;
+    // The decoded image, kept only until the preview is made from it (not stored).
+    QImage decoded;
   };
+  // Makes the previews of pages that still hold their decoded image, and lets the images go.
+  void MakePreviews();
   std::vector<CPageImage> pages;
 };
 
