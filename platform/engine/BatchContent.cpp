@@ -476,6 +476,32 @@ CAccessRecord CDocument::GetAccessRecord(int kind) const {
   return result;
 }
 
+namespace {
+// The version a definition gives to the documents made by it: the published one, else the one being edited.
+int ProcessingVersion(IDocumentTemplate* definition) {
+  return definition->GetPublishedVersion() > 0 ? definition->GetPublishedVersion() : definition->GetVersion();
+}
+}  // namespace
+
+Qel::CPtr<IDocumentTemplate> CDocument::GetTemplate() const {
+  const int64_t id = Value("template_id").toLongLong();
+  CWorkspace* workspace = m_context->m_workspace;
+  if (id == 0 || !workspace) return nullptr;
+  return workspace->GetDocumentDefinitions()->FindById(id);
+}
+
+void CDocument::SetTemplate(IDocumentTemplate* definition, int flags, int options) {
+  CheckAlive();
+  if (flags != 0 || options != 0) Qel::GenerateInternalError();
+  CWorkspace* workspace = m_context->m_workspace;
+  if (definition && (!workspace || workspace->GetDocumentDefinitions()->FindById(definition->GetId()).Get() != definition))
+    Qel::GenerateInternalError();
+  CheckNotLockedByOthers(this, GetName());
+  m_context->Store().SetItemValue(TRegistrationOwner::Document, m_row.id, "template_id",
+                                  qlonglong(definition ? definition->GetId() : 0));
+  SetValue("template_version", definition ? ProcessingVersion(definition) : 0);
+}
+
 Qel::CPtr<IFieldValue> CDocument::GetFieldValue(int64_t fieldId) const {
   CheckAlive();
   std::optional<CFieldValueRow> row = m_context->Store().GetFieldValue(m_row.id, fieldId);
@@ -737,6 +763,29 @@ void CBatch::SetFlag(int flag) {
   SetColumn("flag", flag);
   m_row.flag = flag;
   if (m_owner) m_owner->NotifyChanged(this);
+}
+
+int CBatch::UpdateDocumentsToLatestDefinitions(const Qel::CArray<Qel::CPtr<IDocument>>& documents,
+                                               IBatchProcessCallback* progress) {
+  CheckAlive();
+  if (IsAborted(progress, this)) return 0;
+  std::vector<std::pair<int64_t, QVariant>> versions;
+  std::vector<CDocument*> changed;
+  for (const auto& d : documents) {
+    CDocument* document = OwnDocument(m_context.Get(), d.Get());
+    if (document->Batch() != this) Qel::GenerateInternalError();
+    Qel::CPtr<IDocumentTemplate> definition = document->GetTemplate();
+    if (!definition || document->GetTemplateVersion() == ProcessingVersion(definition.Get())) continue;
+    CheckNotLockedByOthers(document, document->GetName());
+    versions.emplace_back(document->GetId(), ProcessingVersion(definition.Get()));
+    changed.push_back(document);
+  }
+  if (versions.empty()) return 0;
+  m_context->Store().SetItemValues(TRegistrationOwner::Document, "template_version", versions);
+  Qel::CArray<Qel::CPtr<IDocument>> reported;
+  for (CDocument* document : changed) reported.Add(Qel::CPtr<IDocument>(document));
+  m_documents->Notifier().FireChanged(m_documents.Get(), {}, {}, reported);
+  return int(changed.size());
 }
 
 Qel::CPtr<IRegistrationParameters> CBatch::GetRegistrationParameters() {

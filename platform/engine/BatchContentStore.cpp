@@ -297,6 +297,15 @@ void CSqlProjectStore::SetItemValue(TRegistrationOwner owner, int64_t id, const 
   Exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ?").arg(OwnerTable(owner), column), {value, qlonglong(id)});
 }
 
+void CSqlProjectStore::SetItemValues(TRegistrationOwner owner, const QString& column,
+                                     const std::vector<std::pair<int64_t, QVariant>>& values) {
+  CheckColumnName(column);
+  CTransaction t(*this);
+  for (const auto& [id, value] : values)
+    Exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ?").arg(OwnerTable(owner), column), {value, qlonglong(id)});
+  t.Commit();
+}
+
 QVariant CSqlProjectStore::GetPageValue(int64_t pageId, const QString& column) {
   CheckColumnName(column);
   QSqlQuery q = Exec(QStringLiteral("SELECT %1 FROM qv_pages WHERE id = ?").arg(column), {qlonglong(pageId)});

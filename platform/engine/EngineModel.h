@@ -141,6 +141,10 @@ public:
   int64_t GetId() const override { return m_row.id; }
   Qel::CPtr<IPersistentReference> GetReference() override;
   Qel::CPtr<IDocumentPages> GetPages() override { return Qel::CPtr<IDocumentPages>(m_pages.Get()); }
+  Qel::CPtr<IDocumentTemplate> GetTemplate() const override;
+  int GetTemplateVersion() const override { return Int("template_version"); }
+  void SetTemplate(IDocumentTemplate* definition, int flags, int options) override;
+  bool IsUndefined() const override { return !GetTemplate(); }
   void InsertPages(const Qel::CArray<Qel::CPtr<IPage>>& pages, int position) override;
   void DeletePages(const Qel::CArray<Qel::CPtr<IPage>>& pages) override;
   bool IsKeptAsDocument() const override { return Int("kept_as_document") != 0; }
@@ -260,6 +264,8 @@ public:
   int GetVerifiedCount() const override { return Count("is_verified"); }
   int GetExportedCount() const override { return Count("is_exported"); }
   Qel::CPtr<IRegistrationParameters> GetRegistrationParameters() override;
+  int UpdateDocumentsToLatestDefinitions(const Qel::CArray<Qel::CPtr<IDocument>>& documents,
+                                         IBatchProcessCallback* progress) override;
 
   CProjectContext* Context() const { return m_context.Get(); }
   CProjectBatches* Owner() const { return m_owner; }

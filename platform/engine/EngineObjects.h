@@ -145,6 +145,14 @@ public:
 class IDocument : public IBatchItem, public IPersistentObject, public ISharedObject {
 public:
   virtual Qel::CPtr<IDocumentPages> GetPages() = 0;
+  // The definition the document is made by, or null (an undefined document, or its definition was deleted).
+  virtual Qel::CPtr<IDocumentTemplate> GetTemplate() const = 0;
+  // The version of the definition the document is made by; 0 without a definition.
+  virtual int GetTemplateVersion() const = 0;
+  // Binds the document to the definition's version in processing (the published one, else the edited one); null
+  // unbinds it. flags and options: 0.
+  virtual void SetTemplate(IDocumentTemplate* definition, int flags, int options) = 0;
+  virtual bool IsUndefined() const = 0;
   // Moves pages of any documents of the project into this one at a position among its pages (-1: at the end),
   // in the given order. Documents left without pages stay.
   virtual void InsertPages(const Qel::CArray<Qel::CPtr<IPage>>& pages, int position) = 0;
@@ -230,6 +238,10 @@ public:
   virtual int GetVerifiedCount() const = 0;
   virtual int GetExportedCount() const = 0;
   virtual Qel::CPtr<IRegistrationParameters> GetRegistrationParameters() = 0;
+  // Binds the documents that have a definition to its version in processing; one transaction. Answers how many
+  // documents changed.
+  virtual int UpdateDocumentsToLatestDefinitions(const Qel::CArray<Qel::CPtr<IDocument>>& documents,
+                                                 IBatchProcessCallback* progress) = 0;
 };
 
 class IProjectBatches : public INotifySource<ICollectionNotifySink<IBatch>> {

@@ -178,6 +178,9 @@ public:
   virtual QByteArray LoadPreview(int64_t pageId) = 0;
   virtual QVariant GetItemValue(TRegistrationOwner owner, int64_t id, const QString& column) = 0;
   virtual void SetItemValue(TRegistrationOwner owner, int64_t id, const QString& column, const QVariant& value) = 0;
+  // Several values of one column in one transaction.
+  virtual void SetItemValues(TRegistrationOwner owner, const QString& column,
+                             const std::vector<std::pair<int64_t, QVariant>>& values) = 0;
   virtual QVariant GetPageValue(int64_t pageId, const QString& column) = 0;
   // Sets page columns and moves the page's change stamp on.
   virtual int64_t SetPageValue(int64_t pageId, const QString& column, const QVariant& value) = 0;
@@ -230,6 +233,8 @@ public:
   QByteArray LoadPreview(int64_t pageId) override;
   QVariant GetItemValue(TRegistrationOwner owner, int64_t id, const QString& column) override;
   void SetItemValue(TRegistrationOwner owner, int64_t id, const QString& column, const QVariant& value) override;
+  void SetItemValues(TRegistrationOwner owner, const QString& column,
+                     const std::vector<std::pair<int64_t, QVariant>>& values) override;
   QVariant GetPageValue(int64_t pageId, const QString& column) override;
   int64_t SetPageValue(int64_t pageId, const QString& column, const QVariant& value) override;
   QString GetRegistration(TRegistrationOwner owner, int64_t id, const QString& name) override;

@@ -581,3 +581,38 @@ TEST(EngineLockRecords, AnotherThreadsLockKeepsOthersOutAndNamesItsHolder) {
   EXPECT_FALSE(d1->GetLockRecord(LRK_OpenedBy).IsEmpty());
   own.CommitWrite();
 }
+
+TEST(EngineDocumentDefinitions, DocumentsFollowTheirDefinitionToItsLatestVersion) {
+  CBatchFixture f;
+  Qel::CPtr<IDocumentTemplate> order = f.workspace->GetDocumentDefinitions()->AddNew("Order");
+  Qel::CPtr<IDocument> d1 = f.Doc("D1"), d2 = f.Doc("D2");
+  EXPECT_TRUE(d1->IsUndefined());
+  d1->SetTemplate(order.Get(), 0, 0);
+  d2->SetTemplate(order.Get(), 0, 0);
+  EXPECT_EQ(d1->GetTemplate().Get(), order.Get());
+  EXPECT_FALSE(d1->IsUndefined());
+  EXPECT_EQ(d1->GetTemplateVersion(), order->GetVersion());
+  d2->SetTemplate(nullptr, 0, 0);
+  EXPECT_TRUE(d2->IsUndefined());
+  d2->SetTemplate(order.Get(), 0, 0);
+  EXPECT_EQ(f.batch->UpdateDocumentsToLatestDefinitions({d1, d2, f.Doc("D3")}, nullptr), 0);
+
+  // The definition is published at a later version meanwhile.
+  const QString path = f.workspace->GetPath();
+  const qlonglong id = order->GetId();
+  f.workspace->CloseProject();
+  CRawProject(path).Exec("UPDATE qv_definitions SET version = 4, published_version = 3 WHERE id = ?", {id});
+  f.workspace->OpenProject(path);
+  f.batch = f.workspace->GetBatches()->GetAt(0);
+  Qel::CPtr<CRecordingSink<IDocument>> heard(new CRecordingSink<IDocument>);
+  f.batch->GetDocuments()->Advise(heard.Get(), 0);
+  EXPECT_EQ(f.batch->UpdateDocumentsToLatestDefinitions({f.Doc("D1"), f.Doc("D2"), f.Doc("D3")}, nullptr), 2);
+  EXPECT_EQ(heard->calls, QStringList({"changed:D1,changed:D2"}));
+  EXPECT_EQ(f.Doc("D1")->GetTemplateVersion(), 3);
+  f.batch->GetDocuments()->Unadvise(heard.Get());
+
+  // A deleted definition leaves its documents undefined.
+  f.workspace->GetDocumentDefinitions()->DeleteTemplates({f.workspace->GetDocumentDefinitions()->GetAt(0)});
+  EXPECT_TRUE(f.Doc("D1")->IsUndefined());
+  EXPECT_EQ(f.batch->UpdateDocumentsToLatestDefinitions({f.Doc("D1")}, nullptr), 0);
+}
