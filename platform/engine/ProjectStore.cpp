@@ -184,14 +184,20 @@ void CSqlProjectStore::DeleteBatch(int64_t id) {
   std::vector<int64_t> documents;
   while (q.next()) documents.push_back(q.value(0).toLongLong());
   q.finish();
+  std::vector<qlonglong> images;
   for (int64_t d : documents) {
+    q = Exec("SELECT DISTINCT image_id FROM qv_pages WHERE document_id = ?", {qlonglong(d)});
+    while (q.next()) images.push_back(q.value(0).toLongLong());
+    q.finish();
     Exec("DELETE FROM qv_pages WHERE document_id = ?", {qlonglong(d)});
     Exec("DELETE FROM qv_registration WHERE document_id = ?", {qlonglong(d)});
     Exec("DELETE FROM qv_field_values WHERE document_id = ?", {qlonglong(d)});
     Exec("DELETE FROM qv_documents WHERE id = ?", {qlonglong(d)});
   }
   Exec("DELETE FROM qv_registration WHERE batch_id = ?", {qlonglong(id)});
-  Exec("DELETE FROM qv_images WHERE NOT EXISTS (SELECT 1 FROM qv_pages p WHERE p.image_id = qv_images.id)");
+  // Only this batch's images: others that no page names are kept for the undo of a deletion elsewhere.
+  for (qlonglong image : images)
+    Exec("DELETE FROM qv_images WHERE id = ? AND NOT EXISTS (SELECT 1 FROM qv_pages p WHERE p.image_id = ?)", {image, image});
   Exec("DELETE FROM qv_batches WHERE id = ?", {qlonglong(id)});
   t.Commit();
 }

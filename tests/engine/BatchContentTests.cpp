@@ -616,3 +616,15 @@ TEST(EngineDocumentDefinitions, DocumentsFollowTheirDefinitionToItsLatestVersion
   EXPECT_TRUE(f.Doc("D1")->IsUndefined());
   EXPECT_EQ(f.batch->UpdateDocumentsToLatestDefinitions({f.Doc("D1")}, nullptr), 0);
 }
+
+TEST(EngineRegrouping, DeletingABatchKeepsTheImagesAnUndoStillNeeds) {
+  CBatchFixture f;
+  Qel::CPtr<IBatch> other = f.workspace->GetBatches()->AddNew("Other");
+  other->CopyDocuments({f.Doc("D3")}, 0, nullptr, nullptr);
+  f.batch->GetDocuments()->DeleteDocuments({f.Doc("D1")});
+  f.workspace->GetBatches()->DeleteBatch(other.Get());
+  f.workspace->GetUndoStack()->Undo();
+  EXPECT_EQ(f.State(), Initial);
+  EXPECT_EQ(f.Page("D1", 0)->GetImage().size(), QSize(8, 8));
+  EXPECT_EQ(f.Page("D3", 0)->GetImage().size(), QSize(8, 8));
+}
