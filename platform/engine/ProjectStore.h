@@ -187,8 +187,8 @@ public:
   virtual QString GetRegistration(TRegistrationOwner owner, int64_t id, const QString& name) = 0;
   virtual QStringList GetRegistrationNames(TRegistrationOwner owner, int64_t id) = 0;
   virtual void SetRegistration(TRegistrationOwner owner, int64_t id, const QString& name, const QString& value) = 0;
-  // Sums of document states of a batch, by column.
-  virtual int CountDocumentsWith(int64_t batchId, const QString& condition) = 0;
+  // How many documents of a batch have the state column set.
+  virtual int CountDocumentsWith(int64_t batchId, const QString& column) = 0;
   virtual std::optional<CFieldValueRow> GetFieldValue(int64_t documentId, int64_t fieldId) = 0;
   virtual void SetFieldValue(int64_t documentId, const CFieldValueRow& value) = 0;
   // What definitions hold beyond their name (DefinitionStore.h).
@@ -240,7 +240,7 @@ public:
   QString GetRegistration(TRegistrationOwner owner, int64_t id, const QString& name) override;
   QStringList GetRegistrationNames(TRegistrationOwner owner, int64_t id) override;
   void SetRegistration(TRegistrationOwner owner, int64_t id, const QString& name, const QString& value) override;
-  int CountDocumentsWith(int64_t batchId, const QString& condition) override;
+  int CountDocumentsWith(int64_t batchId, const QString& column) override;
   std::optional<CFieldValueRow> GetFieldValue(int64_t documentId, int64_t fieldId) override;
   void SetFieldValue(int64_t documentId, const CFieldValueRow& value) override;
   CDefinitionStore& Definitions() override;
