@@ -72,8 +72,8 @@ template <class Fetch>
 void SampleGrid(const QImage& image, QImage& result, bool gray, Fetch fetch) {
   const int w = image.width(), h = image.height();
   const QSize out = result.size();
-  // A few samples per source pixel span: enough to keep thin lines, few enough to stay far below decoding.
-  const int samples = std::clamp(std::min(w / out.width(), h / out.height()) / 2, 1, MaxSamples);
+  // One sample per three source pixels at most: enough to keep ruled lines, far below the cost of decoding.
+  const int samples = std::clamp(std::min(w / out.width(), h / out.height()) / 3, 1, MaxSamples);
   std::vector<int> xs(size_t(out.width() * samples));
   for (int ox = 0; ox < out.width(); ++ox)
     for (int s = 0; s < samples; ++s)
