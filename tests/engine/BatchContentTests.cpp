@@ -339,11 +339,12 @@ TEST(EngineRegrouping, UIWritesDuringABackgroundImportAreAllKept) {
   CBatchFixture f;
   const QString images = QvTest::NewTempDir();
   Qel::CArray<Qel::CUnicodeString> files;
-  for (int i = 0; i < 40; ++i) files.Add(WriteImage(images, QString("new-%1.png").arg(i, 2, 10, QChar('0')), MakeImage(200, 200, i)));
+  for (int i = 0; i < 80; ++i) files.Add(WriteImage(images, QString("new-%1.png").arg(i, 2, 10, QChar('0')), MakeImage(200, 200, i)));
   Qel::CPtr<IDocument> renamed = f.Doc("D1"), d4 = f.Doc("D4");
   Qel::CPtr<IBackgroundTask> task = f.batch->StartAddImageFiles(files, nullptr, 0);
-  int round = 0;
+  int round = 0, roundsWhileImporting = 0;
   while (task->GetState() < BTS_Done || round < 10) {
+    if (task->GetDoneCount() < files.GetSize()) ++roundsWhileImporting;
     Qel::CPtr<IBatchDocuments> docs = f.batch->GetDocuments();
     renamed->SetName(QString("Renamed %1").arg(round));
     docs->MoveTo(docs->GetAt(0).Get(), docs->GetCount() - 1);
@@ -352,15 +353,16 @@ TEST(EngineRegrouping, UIWritesDuringABackgroundImportAreAllKept) {
     QTest::qWait(5);
   }
   EXPECT_EQ(task->GetState(), BTS_Done);
+  EXPECT_GT(roundsWhileImporting, 0);
   Qel::CArray<Qel::CPtr<IBackgroundTaskMessage>> messages;
   task->GetMessages(messages, 0, -1);
   for (const auto& m : messages) EXPECT_NE(m->GetType(), BTM_Error) << m->GetText().Q().toStdString();
-  EXPECT_EQ(f.batch->GetDocuments()->GetCount(), 45);
+  EXPECT_EQ(f.batch->GetDocuments()->GetCount(), 85);
   EXPECT_EQ(renamed->GetName().Q(), QString("Renamed %1").arg(round - 1));
   const QString state = f.State();
   f.Reopen();
   EXPECT_EQ(f.State(), state);
-  EXPECT_EQ(f.batch->GetDocuments()->GetCount(), 45);
+  EXPECT_EQ(f.batch->GetDocuments()->GetCount(), 85);
 }
 
 namespace {
