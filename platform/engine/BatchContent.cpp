@@ -287,7 +287,37 @@ std::vector<int64_t> IdsOfList(const std::vector<Qel::CPtr<T>>& list) {
   return ids;
 }
 
-bool IsAborted(IBatchProcessCallback* progress, Qel::IObject* target) { return progress && progress->IsAborted(target); }
+
+// Tells a foreground run about one regrouping: the run starts, each document is started before the transaction
+// and finished once it committed, and the run ends. A cancel is honoured before anything is written.
+class CRunReport {
+public:
+  CRunReport(IBatchProcessCallback* progress, Qel::IObject* target) : m_progress(progress), m_target(target) {}
+  ~CRunReport() {
+    if (m_started) m_progress->OnRunFinished(m_target);
+  }
+  CRunReport(const CRunReport&) = delete;
+  CRunReport& operator=(const CRunReport&) = delete;
+
+  // False when the run was cancelled.
+  bool Start(const std::vector<CDocument*>& documents) {
+    if (!m_progress) return true;
+    if (m_progress->IsAborted(m_target)) return false;
+    m_progress->OnRunStarted(m_target);
+    m_started = true;
+    const int count = int(documents.size());
+    for (int i = 0; i < count; ++i) m_progress->OnItemStarted(m_target, documents[size_t(i)]->GetName(), i, count - i);
+    return true;
+  }
+  void Finished(Qel::IObject* item) {
+    if (m_progress && item) m_progress->OnItemFinished(item);
+  }
+
+private:
+  IBatchProcessCallback* m_progress;
+  Qel::IObject* m_target;
+  bool m_started = false;
+};
 
 class CAssemblingError : public IAssemblingError {
 public:
@@ -629,7 +659,7 @@ bool CBatchDocuments::CanMergeDocuments(const Qel::CArray<Qel::CPtr<IDocument>>&
 void CBatchDocuments::MergeDocuments(const Qel::CArray<Qel::CPtr<IDocument>>& documents, IBatchProcessCallback* progress) {
   if (!m_batch) throw Qel::CError("ERR_EN_OBJECT_DELETED");
   if (!CanMergeDocuments(documents)) Qel::GenerateInternalError();
-  if (IsAborted(progress, m_batch)) return;
+  CRunReport run(progress, m_batch);
   CRegrouping regrouping(m_batch->Context());
   std::vector<CDocument*> ordered;
   for (const auto& d : documents) {
@@ -646,12 +676,14 @@ void CBatchDocuments::MergeDocuments(const Qel::CArray<Qel::CPtr<IDocument>>& do
     if (document != ordered.front()) plan.deletedDocuments.push_back(document->GetId());
   }
   plan.pageOrder.emplace_back(ordered.front()->GetId(), std::move(pages));
+  if (!run.Start(ordered)) return;
   regrouping.Run(plan);
+  run.Finished(ordered.front());
 }
 
 void CBatchDocuments::SplitDocuments(const Qel::CArray<Qel::CPtr<IDocument>>& documents, IBatchProcessCallback* progress) {
   if (!m_batch) throw Qel::CError("ERR_EN_OBJECT_DELETED");
-  if (IsAborted(progress, m_batch)) return;
+  CRunReport run(progress, m_batch);
   CRegrouping regrouping(m_batch->Context());
   regrouping.TouchBatch(m_batch);
   std::set<const CDocument*> split;
@@ -664,11 +696,13 @@ void CBatchDocuments::SplitDocuments(const Qel::CArray<Qel::CPtr<IDocument>>& do
   }
   CContentPlan plan;
   std::vector<int64_t> order;
+  std::vector<CDocument*> divided;
   for (const auto& document : m_documents) {
     order.push_back(document->GetId());
     if (!split.count(document.Get())) continue;
     const auto& pages = document->Pages()->List();
     if (pages.size() < 2) continue;
+    divided.push_back(document.Get());
     plan.pageOrder.emplace_back(document->GetId(), std::vector<int64_t>{pages.front()->GetId()});
     for (size_t i = 1; i < pages.size(); ++i) {
       plan.created.push_back({m_batch->GetId(), pages[i]->GetName(), 0});
@@ -679,7 +713,9 @@ void CBatchDocuments::SplitDocuments(const Qel::CArray<Qel::CPtr<IDocument>>& do
   }
   if (plan.created.empty()) return;
   plan.documentOrder.emplace_back(m_batch->GetId(), std::move(order));
+  if (!run.Start(divided)) return;
   regrouping.Run(plan);
+  for (CDocument* document : divided) run.Finished(document);
 }
 
 // ---- batches
@@ -687,7 +723,8 @@ void CBatchDocuments::SplitDocuments(const Qel::CArray<Qel::CPtr<IDocument>>& do
 void CBatch::TransferDocuments(const Qel::CArray<Qel::CPtr<IDocument>>& documents, bool move,
                                IBatchProcessCallback* progress, IDocument* after) {
   CheckAlive();
-  if (documents.empty() || IsAborted(progress, this)) return;
+  if (documents.empty()) return;
+  CRunReport run(progress, this);
   CRegrouping regrouping(m_context.Get());
   regrouping.TouchBatch(this);
   CDocument* anchor = after ? OwnDocument(m_context.Get(), after) : nullptr;
@@ -727,7 +764,11 @@ void CBatch::TransferDocuments(const Qel::CArray<Qel::CPtr<IDocument>>& document
         if (it == plan.documentOrder.end())
           plan.documentOrder.emplace_back(source, Without(IdsOfList(document->Batch()->Documents()->List()), incoming));
       }
-  regrouping.Run(plan);
+  if (!run.Start(given)) return;
+  const CPlanResult result = regrouping.Run(plan);
+  // A moved document is finished as itself, a copied one as its copy.
+  for (size_t i = 0; i < given.size(); ++i)
+    run.Finished(move ? given[i] : m_documents->FindById(result.createdDocuments[i]));
 }
 
 void CBatch::CopyDocuments(const Qel::CArray<Qel::CPtr<IDocument>>& documents, int flags, IBatchProcessCallback* progress,
@@ -768,7 +809,7 @@ void CBatch::SetFlag(int flag) {
 int CBatch::UpdateDocumentsToLatestDefinitions(const Qel::CArray<Qel::CPtr<IDocument>>& documents,
                                                IBatchProcessCallback* progress) {
   CheckAlive();
-  if (IsAborted(progress, this)) return 0;
+  CRunReport run(progress, this);
   std::vector<std::pair<int64_t, QVariant>> versions;
   std::vector<CDocument*> changed;
   for (const auto& d : documents) {
@@ -780,8 +821,9 @@ int CBatch::UpdateDocumentsToLatestDefinitions(const Qel::CArray<Qel::CPtr<IDocu
     versions.emplace_back(document->GetId(), ProcessingVersion(definition.Get()));
     changed.push_back(document);
   }
-  if (versions.empty()) return 0;
+  if (versions.empty() || !run.Start(changed)) return 0;
   m_context->Store().SetItemValues(TRegistrationOwner::Document, "template_version", versions);
+  for (CDocument* document : changed) run.Finished(document);
   Qel::CArray<Qel::CPtr<IDocument>> reported;
   for (CDocument* document : changed) reported.Add(Qel::CPtr<IDocument>(document));
   m_documents->Notifier().FireChanged(m_documents.Get(), {}, {}, reported);

@@ -630,3 +630,45 @@ TEST(EngineRegrouping, DeletingABatchKeepsTheImagesAnUndoStillNeeds) {
   EXPECT_EQ(f.Page("D1", 0)->GetImage().size(), QSize(8, 8));
   EXPECT_EQ(f.Page("D3", 0)->GetImage().size(), QSize(8, 8));
 }
+
+namespace {
+class CRunRecorder : public IBatchProcessCallback {
+public:
+  bool IsAborted(Qel::IObject*) override { return aborted; }
+  void OnItemStarted(Qel::IObject*, const Qel::CUnicodeString& name, int done, int left) override {
+    log << QString("start %1 %2 %3").arg(name.Q()).arg(done).arg(left);
+  }
+  void OnRunStarted(Qel::IObject*) override { log << "run"; }
+  void OnRunFinished(Qel::IObject*) override { log << "end"; }
+  void OnItemFinished(Qel::IObject* item) override {
+    auto* document = dynamic_cast<IDocument*>(item);
+    log << "done " + (document ? document->GetBatch()->GetName().Q() + "/" + document->GetName().Q() : QString("?"));
+  }
+  void OnItemSkipped(Qel::IObject*) override {}
+  void OnObjectCreated(Qel::IObject*, Qel::IObject*, int) override {}
+  void SetItemProgress(Qel::IObject*, int) override {}
+  void ReportPageMessage(IPage*, const Qel::CUnicodeString&) override {}
+  bool ReportError(Qel::IObject*, const Qel::CException&) override { return true; }
+  int ShowMessage(Qel::IObject*, QWidget*, const Qel::CUnicodeString&, const Qel::CUnicodeString&, unsigned) override { return 0; }
+  void SetUncancellableText(const Qel::CUnicodeString&) override {}
+  QStringList log;
+  bool aborted = false;
+};
+}  // namespace
+
+TEST(EngineRegrouping, ARunHearsEachDocumentAfterItsCommitAndACancelWritesNothing) {
+  CBatchFixture f;
+  Qel::CPtr<IBatch> other = f.workspace->GetBatches()->AddNew("Other");
+  CRunRecorder cancelled;
+  cancelled.aborted = true;
+  other->TransferDocuments({f.Doc("D2"), f.Doc("D1")}, true, &cancelled, nullptr);
+  EXPECT_TRUE(cancelled.log.isEmpty());
+  EXPECT_EQ(f.State(), Initial);
+
+  CRunRecorder moved, copied;
+  other->TransferDocuments({f.Doc("D2"), f.Doc("D1")}, true, &moved, nullptr);
+  EXPECT_EQ(moved.log, QStringList({"run", "start D2 0 2", "start D1 1 1", "done Other/D2", "done Other/D1", "end"}));
+  f.batch->CopyDocuments({other->GetDocuments()->GetAt(1)}, 0, &copied, nullptr);
+  EXPECT_EQ(copied.log, QStringList({"run", "start D1 0 1", "done B/D1", "end"}));
+  EXPECT_EQ(f.State(), "D3:D3 | D4:D4 (1),D4 (2) | D5:D5 | D1:D1");
+}
