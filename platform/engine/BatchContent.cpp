@@ -287,7 +287,6 @@ std::vector<int64_t> IdsOfList(const std::vector<Qel::CPtr<T>>& list) {
   return ids;
 }
 
-
 // Tells a foreground run about one regrouping: the run starts, each document is started before the transaction
 // and finished once it committed, and the run ends. A cancel is honoured before anything is written.
 class CRunReport {
