@@ -1,0 +1,80 @@
+-- The processing server's schema. Run once by the administrator on an empty database (scripts/server init does).
+-- Users are login roles; what they may do comes from the program's group roles below.
+
+CREATE ROLE qv_administrator NOLOGIN;
+CREATE ROLE qv_operator NOLOGIN;
+CREATE ROLE qv_validator NOLOGIN;
+CREATE ROLE qv_verifier NOLOGIN;
+CREATE ROLE qv_senior_corrector NOLOGIN;
+CREATE ROLE qv_setup NOLOGIN;
+
+-- Server settings: "ticket_seconds" (lifetime of a ticket), "max_tickets_<client type>" (tickets one client type
+-- may hold at once; absent = no limit).
+CREATE TABLE qv_settings (
+  name text PRIMARY KEY,
+  value integer NOT NULL
+);
+INSERT INTO qv_settings (name, value) VALUES ('ticket_seconds', 600);
+
+CREATE TABLE qv_projects (
+  id bigserial PRIMARY KEY,
+  name text NOT NULL UNIQUE CHECK (length(name) BETWEEN 1 AND 200)
+);
+
+-- One queue per processing stage of a project; position is the server's order of the queues and the order in
+-- which a completed task goes on.
+CREATE TABLE qv_queues (
+  project_id bigint NOT NULL REFERENCES qv_projects ON DELETE CASCADE,
+  stage integer NOT NULL,
+  position integer NOT NULL,
+  PRIMARY KEY (project_id, stage)
+);
+
+-- A ticket per client session; a ticket past its expiry is deleted by the next station that looks, and the tasks
+-- it held go back to their queues (ON DELETE SET NULL).
+CREATE TABLE qv_tickets (
+  id bigserial PRIMARY KEY,
+  client_type integer NOT NULL,
+  user_name name NOT NULL DEFAULT current_user,
+  user_role integer NOT NULL,
+  expires timestamptz NOT NULL
+);
+CREATE INDEX qv_tickets_expires ON qv_tickets (expires);
+
+-- A task is taken while ticket_id is set. Its items are the project's batches by id. A task whose queue is
+-- taken away keeps its queue: a queue with tasks cannot be deleted.
+CREATE TABLE qv_tasks (
+  id bigserial PRIMARY KEY,
+  project_id bigint NOT NULL,
+  stage integer NOT NULL,
+  priority integer NOT NULL DEFAULT 0,
+  batch_ids bigint[] NOT NULL DEFAULT '{}',
+  ticket_id bigint REFERENCES qv_tickets ON DELETE SET NULL,
+  taken_at timestamptz,
+  postponed_until timestamptz,
+  finished_at timestamptz,
+  comment text NOT NULL DEFAULT '',
+  FOREIGN KEY (project_id, stage) REFERENCES qv_queues (project_id, stage) ON UPDATE CASCADE
+);
+CREATE INDEX qv_tasks_waiting ON qv_tasks (project_id, stage, priority DESC, id)
+  WHERE ticket_id IS NULL AND finished_at IS NULL;
+CREATE INDEX qv_tasks_ticket ON qv_tasks (ticket_id) WHERE ticket_id IS NOT NULL;
+
+REVOKE ALL ON ALL TABLES IN SCHEMA public FROM PUBLIC;
+GRANT ALL ON ALL TABLES IN SCHEMA public TO qv_administrator;
+GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO qv_administrator;
+DO $$
+DECLARE r text;
+BEGIN
+  FOREACH r IN ARRAY ARRAY['qv_operator', 'qv_validator', 'qv_verifier', 'qv_senior_corrector', 'qv_setup'] LOOP
+    EXECUTE format('GRANT SELECT ON qv_settings, qv_projects, qv_queues TO %I', r);
+    EXECUTE format('GRANT SELECT, INSERT, UPDATE, DELETE ON qv_tickets TO %I', r);
+    EXECUTE format('GRANT USAGE ON SEQUENCE qv_tickets_id_seq TO %I', r);
+    EXECUTE format('GRANT SELECT, UPDATE ON qv_tasks TO %I', r);
+  END LOOP;
+END $$;
+-- Operators and the set-up station put work on the server.
+GRANT INSERT ON qv_tasks TO qv_operator, qv_setup;
+GRANT USAGE ON SEQUENCE qv_tasks_id_seq TO qv_operator, qv_setup;
+GRANT INSERT, UPDATE ON qv_projects, qv_queues TO qv_setup;
+GRANT USAGE ON SEQUENCE qv_projects_id_seq TO qv_setup;
