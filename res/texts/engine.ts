@@ -212,5 +212,9 @@
         <extracomment>%1: stage code</extracomment>
         <translation>The project on the processing server has no queue for stage %1.</translation>
     </message>
+    <message id="ERR_EN_SERVER_NO_USER">
+        <source>No user name was given for the processing server.</source>
+        <translation>No user name was given for the processing server.</translation>
+    </message>
 </context>
 </TS>

@@ -54,7 +54,7 @@ TEST(ServerCluster, ServerTestsRunInAThrowAwayCluster) {
   child.setProcessEnvironment(env);
   child.setProcessChannelMode(QProcess::MergedChannels);
   child.start(tool, {QStringLiteral("-t"), QCoreApplication::applicationFilePath(),
-                     QStringLiteral("--gtest_filter=ServerInside*")});
+                     QStringLiteral("--gtest_filter=ServerInside*:ServerLoginInside*")});
   ASSERT_TRUE(child.waitForFinished(600000));
   const QString out = QString::fromLocal8Bit(child.readAll());
   EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
@@ -87,7 +87,11 @@ TEST(ServerAddress, OnlyPostgresqlAddressesWithoutPasswordNameAServer) {
   }
 }
 
+}  // namespace
+
 // ---- Inside the cluster
+
+namespace QvServerTest {
 
 // The database of this run, its administrator connection, and the users the tests log in as.
 CPgConnection& Admin() {
@@ -110,6 +114,12 @@ CPgConnection& Admin() {
   }();
   return *admin;
 }
+
+}  // namespace QvServerTest
+
+namespace {
+
+using QvServerTest::Admin;
 
 class COfflineLog : public IWorkingOfflineCallback {
 public:
@@ -196,6 +206,7 @@ TEST_F(ServerInside, LoginAnswers200Or401AsTheServerDecides) {
       {"right password", "anna", {"anna-pass"}, {200}},
       {"wrong twice, then right", "anna", {"nope", "guess", "anna-pass"}, {401, 401, 200}},
       {"no saved password", "anna", {""}, {401}},
+      {"no user name", "", {""}, {401}},
       {"unknown role", "nobody", {"whatever"}, {401}},
       {"group role that may not log in", "qv_verifier", {"whatever"}, {401}},
   };
@@ -210,7 +221,8 @@ TEST_F(ServerInside, LoginAnswers200Or401AsTheServerDecides) {
       statuses.push_back(status);
       if (status == 401) {
         // The server's own words, for the message the program shows, without any password.
-        EXPECT_TRUE(response.Q().contains(u"authentication failed") || response.Q().contains(u"password"))
+        EXPECT_TRUE(response.Q().contains(u"authentication failed") || response.Q().contains(u"password") ||
+                    response.Q().contains(u"user name"))
             << c.name << ": " << response.Q().toStdString();
         if (*password) EXPECT_FALSE(response.Q().contains(QString::fromUtf8(password))) << c.name;
       }
@@ -237,6 +249,7 @@ TEST_F(ServerInside, AServerThatIsDownSwitchesToOfflineWithAClearMessage) {
   auto connections = Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
   Qel::CPtr<IServerConnection> connection = connections->CreateConnection();
   connection->SetAddress(Address(QStringLiteral("Claims"), FreePort()));
+  connection->SetUserName("ben");
   Qel::CPtr<COfflineLog> log(new COfflineLog);
   connection->SetWorkingOfflineCallback(log.Get());
   Qel::CUnicodeString response;
@@ -621,6 +634,7 @@ TEST_F(ServerInsideReceiving, AServerErrorIsReportedAndAnswersNoTask) {
   auto connections = Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
   Qel::CPtr<IServerConnection> down = connections->CreateConnection();
   down->SetAddress(Address(QStringLiteral("Claims"), FreePort()));
+  down->SetUserName("ben");
   CTaskReceiver receiver(down->GetTaskManager(), workspace.Get(), false);
   EXPECT_FALSE(receiver.ReceiveTask(Report()));
   ASSERT_EQ(reported.size(), 1);

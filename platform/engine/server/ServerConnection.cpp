@@ -130,6 +130,13 @@ public:
 
   bool TestConnection(Qel::CUnicodeString& response, int32_t& status) override {
     RequireAddress();
+    // Without a user name libpq would log in as whoever the environment names; the station must say who it is.
+    if (m_login.User.isEmpty()) {
+      m_pg.Close();
+      response = Qel::CError("ERR_EN_SERVER_NO_USER").GetMessageText();
+      status = 401;
+      return true;
+    }
     QString message;
     switch (m_pg.Connect(m_login, message)) {
     case TPgConnectResult::Connected:
@@ -256,6 +263,8 @@ private:
   void EnsureConnected() {
     RequireAddress();
     if (m_pg.IsOpen()) return;
+    if (m_login.User.isEmpty())
+      throw Qel::CError("ERR_EN_SERVER_LOGIN_REFUSED", {m_serverName, Qel::CError("ERR_EN_SERVER_NO_USER").GetMessageText()});
     QString message;
     switch (m_pg.Connect(m_login, message)) {
     case TPgConnectResult::Connected:
