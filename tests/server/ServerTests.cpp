@@ -145,6 +145,8 @@ protected:
     if (!Inside() || Child()) return;
     Admin().Exec("UPDATE qv_settings SET value = 600 WHERE name = 'ticket_seconds'");
     Admin().Exec("DELETE FROM qv_settings WHERE name LIKE 'max_tickets_%'");
+    // Every test starts without stations: tickets a test left behind would count against the next one's limits.
+    Admin().Exec("DELETE FROM qv_tickets");
   }
 
   // A new project with queues for the stages, in that order.
@@ -294,6 +296,27 @@ TEST_F(ServerInside, AUserWithoutAProgramRoleIsRefusedTheQueues) {
   Qel::CPtr<IServerConnection> connection = Station(project, "carl", "carl-pass");
   EXPECT_EQ(ErrorKeyOf([&] { connection->GetTaskManager()->GetQueues(nullptr); }),
             Qel::CUnicodeString("ERR_EN_SERVER_NOT_PERMITTED"));
+}
+
+TEST_F(ServerInside, AStationCannotTouchAnotherStationsTicketOrTask) {
+  const QString project = NewProject({400});
+  AddTasks(project, 400, 1);
+  Qel::CPtr<IServerConnection> anna = Station(project, "anna", "anna-pass", 2);
+  Qel::CPtr<IEnterpriseTask> held = anna->GetTaskManager()->ReceiveTask(nullptr, 400, 0);
+  ASSERT_TRUE(held);
+  // Ben goes round the program, straight to the database.
+  CPgConnection ben;
+  QString message;
+  ASSERT_EQ(ben.Connect(CPgLogin{QStringLiteral("localhost"), qEnvironmentVariableIntValue("PGPORT"),
+                                 QStringLiteral("qvserver"), QStringLiteral("ben"), QStringLiteral("ben-pass")},
+                        message),
+            TPgConnectResult::Connected)
+      << message.toStdString();
+  const QString id = QString::number(held->GetId());
+  EXPECT_EQ(ben.Exec("UPDATE qv_tasks SET ticket_id = NULL WHERE id = $1", {id}).AffectedRows(), 0);
+  EXPECT_EQ(ben.Exec("DELETE FROM qv_tickets WHERE id = (SELECT ticket_id FROM qv_tasks WHERE id = $1)", {id}).AffectedRows(), 0);
+  EXPECT_EQ(Count("SELECT count(*) FROM qv_tasks WHERE id = $1 AND ticket_id IS NOT NULL", {id}), 1);
+  anna->GetTaskManager()->CompleteTask(held.Get());
 }
 
 TEST_F(ServerInside, TicketsAreLimitedPerClientTypeRenewedAndReleased) {

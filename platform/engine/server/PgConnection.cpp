@@ -23,6 +23,13 @@ QString CleanText(const char* text) { return QString::fromUtf8(text).trimmed(); 
 CPgResult::CPgResult(pg_result* result) : m_result(result) {}
 CPgResult::~CPgResult() { PQclear(m_result); }
 CPgResult::CPgResult(CPgResult&& o) noexcept : m_result(std::exchange(o.m_result, nullptr)) {}
+CPgResult& CPgResult::operator=(CPgResult&& o) noexcept {
+  if (this != &o) {
+    PQclear(m_result);
+    m_result = std::exchange(o.m_result, nullptr);
+  }
+  return *this;
+}
 int CPgResult::Rows() const { return PQntuples(m_result); }
 int CPgResult::AffectedRows() const { return QByteArray(PQcmdTuples(m_result)).toInt(); }
 bool CPgResult::IsNull(int row, int column) const { return PQgetisnull(m_result, row, column) != 0; }

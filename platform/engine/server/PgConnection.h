@@ -34,6 +34,7 @@ public:
   CPgResult(CPgResult&& o) noexcept;
   CPgResult(const CPgResult&) = delete;
   CPgResult& operator=(const CPgResult&) = delete;
+  CPgResult& operator=(CPgResult&& o) noexcept;
   int Rows() const;
   int AffectedRows() const;
   bool IsNull(int row, int column) const;

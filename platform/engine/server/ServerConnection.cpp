@@ -236,22 +236,24 @@ public:
     return m_projectId = r.Int(0, 0);
   }
 
-  // Inside a transaction: makes sure this station holds a live ticket and extends it, since the station works.
-  // Tickets past their expiry are removed first, which puts their tasks back into the queues.
+  // Makes sure this station holds a live ticket and extends it, since the station works. Each statement is a
+  // transaction of its own: a ticket extended here stays live for the whole request that follows.
   QString LiveTicket(bool mayAcquire) {
-    m_pg.Exec("DELETE FROM qv_tickets WHERE expires < now()");
     if (m_ticketId != -1) {
       CPgResult r = m_pg.Exec(
           "UPDATE qv_tickets SET expires = now() + make_interval(secs => (SELECT value FROM qv_settings "
-          "WHERE name = 'ticket_seconds')) WHERE id = $1",
+          "WHERE name = 'ticket_seconds')) WHERE id = $1 AND expires >= now()",
           {QString::number(m_ticketId)});
       if (r.AffectedRows() == 1) return QString::number(m_ticketId);
       m_ticketId = -1;
     }
     if (!mayAcquire) throw Qel::CError("ERR_EN_TASK_LOST");
-    m_ticketId = InsertTicket().Id;
+    m_ticketId = NewTicketInRun().Id;
     return QString::number(m_ticketId);
   }
+
+  // Tickets past their expiry go, and the tasks they held go back to their queues; true when there were any.
+  bool DropExpiredTickets() { return m_pg.Exec("DELETE FROM qv_tickets WHERE expires < now()").AffectedRows() > 0; }
 
   CPgConnection& Pg() { return m_pg; }
 
@@ -302,12 +304,15 @@ private:
 
   CServerTicket NewTicket() {
     CServerTicket ticket;
-    Run([&] {
-      CPgTransaction transaction(m_pg);
-      m_pg.Exec("DELETE FROM qv_tickets WHERE expires < now()");
-      ticket = InsertTicket();
-      transaction.Commit();
-    });
+    Run([&] { ticket = NewTicketInRun(); });
+    return ticket;
+  }
+
+  CServerTicket NewTicketInRun() {
+    CPgTransaction transaction(m_pg);
+    DropExpiredTickets();
+    CServerTicket ticket = InsertTicket();
+    transaction.Commit();
     return ticket;
   }
 
@@ -349,7 +354,7 @@ std::vector<Qel::CPtr<IEnterpriseQueue>> CServerTaskManager::GetQueues(IProject*
   std::vector<Qel::CPtr<IEnterpriseQueue>> queues;
   m_connection->Run([&] {
     CPgConnection& pg = m_connection->Pg();
-    pg.Exec("DELETE FROM qv_tickets WHERE expires < now()");
+    m_connection->DropExpiredTickets();
     CPgResult r = pg.Exec(
         "SELECT q.stage, "
         "count(t.id) FILTER (WHERE t.ticket_id IS NULL AND (t.postponed_until IS NULL OR t.postponed_until <= now())), "
@@ -370,18 +375,21 @@ Qel::CPtr<IEnterpriseTask> CServerTaskManager::ReceiveTask(IProject* workspace, 
   m_connection->Run([&] {
     CPgConnection& pg = m_connection->Pg();
     const QString project = QString::number(m_connection->ProjectId());
-    CPgTransaction transaction(pg);
     const QString ticket = m_connection->LiveTicket(true);
-    // A task locked by another station's transaction is passed over rather than waited for, and the task is
-    // marked taken in the same statement: two stations never get one task.
-    CPgResult r = pg.Exec(
-        "UPDATE qv_tasks t SET ticket_id = $3, taken_at = now(), postponed_until = NULL FROM ("
-        "SELECT id FROM qv_tasks WHERE project_id = $1 AND ($2::integer = -1 OR stage = $2::integer) "
-        "AND ticket_id IS NULL AND finished_at IS NULL AND (postponed_until IS NULL OR postponed_until <= now()) "
-        "ORDER BY priority DESC, id LIMIT 1 FOR UPDATE SKIP LOCKED) next "
-        "WHERE t.id = next.id RETURNING t.id, t.stage, array_to_string(t.batch_ids, ',')",
-        {project, QString::number(stage), ticket});
-    transaction.Commit();
+    // A task locked by another station's statement is passed over rather than waited for, and the task is marked
+    // taken in the same statement, which is one transaction: two stations never get one task.
+    const auto take = [&] {
+      return pg.Exec(
+          "UPDATE qv_tasks t SET ticket_id = $3, taken_at = now(), postponed_until = NULL FROM ("
+          "SELECT id FROM qv_tasks WHERE project_id = $1 AND ($2::integer = -1 OR stage = $2::integer) "
+          "AND ticket_id IS NULL AND finished_at IS NULL AND (postponed_until IS NULL OR postponed_until <= now()) "
+          "ORDER BY priority DESC, id LIMIT 1 FOR UPDATE SKIP LOCKED) next "
+          "WHERE t.id = next.id RETURNING t.id, t.stage, array_to_string(t.batch_ids, ',')",
+          {project, QString::number(stage), ticket});
+    };
+    CPgResult r = take();
+    // Only when nothing waits are the tasks of expired tickets looked for: stations at work do not all sweep.
+    if (r.Rows() == 0 && m_connection->DropExpiredTickets()) r = take();
     if (r.Rows() != 1) return;
     std::vector<int64_t> batchIds;
     for (const QString& id : r.Text(0, 2).split(u',', Qt::SkipEmptyParts)) batchIds.push_back(id.toLongLong());
@@ -394,16 +402,15 @@ void CServerTaskManager::ChangeTask(IEnterpriseTask* task, const char* sql, QStr
   QEL_ASSERT(task);
   m_connection->Run([&] {
     CPgConnection& pg = m_connection->Pg();
-    CPgTransaction transaction(pg);
     params.prepend(m_connection->LiveTicket(false));
     params.prepend(QString::number(task->GetId()));
+    // One statement, one transaction: the change happens wholly or not at all.
     try {
       if (pg.Exec(sql, params).AffectedRows() != 1) throw Qel::CError("ERR_EN_TASK_LOST");
     } catch (const CPgFailure& failure) {
       if (failure.SqlState == u"23503") throw Qel::CError("ERR_EN_NO_SUCH_QUEUE", {params.value(2)});
       throw;
     }
-    transaction.Commit();
   });
 }
 

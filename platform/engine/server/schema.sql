@@ -78,3 +78,21 @@ GRANT INSERT ON qv_tasks TO qv_operator, qv_setup;
 GRANT USAGE ON SEQUENCE qv_tasks_id_seq TO qv_operator, qv_setup;
 GRANT INSERT, UPDATE ON qv_projects, qv_queues TO qv_setup;
 GRANT USAGE ON SEQUENCE qv_projects_id_seq TO qv_setup;
+
+-- A station works under its own tickets only: it may drop another's ticket only once it has expired, and change
+-- only tasks that wait or that its own tickets hold. The administrator may do everything.
+ALTER TABLE qv_tickets ENABLE ROW LEVEL SECURITY;
+CREATE POLICY qv_tickets_read ON qv_tickets FOR SELECT USING (true);
+CREATE POLICY qv_tickets_add ON qv_tickets FOR INSERT WITH CHECK (user_name = current_user);
+CREATE POLICY qv_tickets_renew ON qv_tickets FOR UPDATE USING (user_name = current_user)
+  WITH CHECK (user_name = current_user);
+CREATE POLICY qv_tickets_drop ON qv_tickets FOR DELETE USING (user_name = current_user OR expires < now());
+CREATE POLICY qv_tickets_admin ON qv_tickets TO qv_administrator USING (true) WITH CHECK (true);
+
+ALTER TABLE qv_tasks ENABLE ROW LEVEL SECURITY;
+CREATE POLICY qv_tasks_read ON qv_tasks FOR SELECT USING (true);
+CREATE POLICY qv_tasks_add ON qv_tasks FOR INSERT WITH CHECK (ticket_id IS NULL);
+CREATE POLICY qv_tasks_work ON qv_tasks FOR UPDATE
+  USING (ticket_id IS NULL OR EXISTS (SELECT 1 FROM qv_tickets k WHERE k.id = ticket_id AND k.user_name = current_user))
+  WITH CHECK (ticket_id IS NULL OR EXISTS (SELECT 1 FROM qv_tickets k WHERE k.id = ticket_id AND k.user_name = current_user));
+CREATE POLICY qv_tasks_admin ON qv_tasks TO qv_administrator USING (true) WITH CHECK (true);
