@@ -371,6 +371,18 @@ TEST_F(ServerInside, AnExpiredTicketsTaskGoesBackToItsQueue) {
   EXPECT_EQ(Count("SELECT count(*) FROM qv_tasks WHERE id = $1 AND finished_at IS NOT NULL", {QString::number(held->GetId())}), 1);
 }
 
+TEST_F(ServerInside, AStationThatClosesGivesItsTasksBackAtOnce) {
+  const QString project = NewProject({400});
+  AddTasks(project, 400, 1);
+  Qel::CPtr<IServerConnection> closing = Station(project);
+  Qel::CPtr<IEnterpriseTask> held = closing->GetTaskManager()->ReceiveTask(nullptr, 400, 0);
+  ASSERT_TRUE(held);
+  closing.Release();
+  Qel::CPtr<IEnterpriseTask> again = Station(project)->GetTaskManager()->ReceiveTask(nullptr, 400, 0);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->GetId(), held->GetId());
+}
+
 TEST_F(ServerInside, EightStationsReceiveAThousandTasksEachExactlyOnce) {
   const QString project = NewProject({400});
   AddTasks(project, 400, 1000);
@@ -415,7 +427,8 @@ TEST_F(ServerInside, EightStationsReceiveAThousandTasksEachExactlyOnce) {
 TEST_F(ServerInside, ChildStationHoldsATask) {
   const QString project = qEnvironmentVariable("QV_SERVER_CHILD_PROJECT");
   if (project.isEmpty()) GTEST_SKIP() << "runs as the child of AStationKilledWhileHoldingATaskLosesIt";
-  Qel::CPtr<IEnterpriseTask> task = Station(project)->GetTaskManager()->ReceiveTask(nullptr, 400, 0);
+  Qel::CPtr<IServerConnection> station = Station(project);
+  Qel::CPtr<IEnterpriseTask> task = station->GetTaskManager()->ReceiveTask(nullptr, 400, 0);
   ASSERT_TRUE(task);
   printf("HOLDING %lld\n", static_cast<long long>(task->GetId()));
   fflush(stdout);
@@ -592,7 +605,8 @@ TEST_F(ServerInsideReceiving, WorkReportedButNotHandedOutIsAskedForABoundedNumbe
   const QString project = NewProject({300, 400});
   AddTasks(project, 400, 1, batch);
   // Another station holds the only task: the queues report work, the server hands none out.
-  ASSERT_TRUE(Station(project)->GetTaskManager()->ReceiveTask(nullptr, 400, 0));
+  Qel::CPtr<IServerConnection> holder = Station(project);
+  ASSERT_TRUE(holder->GetTaskManager()->ReceiveTask(nullptr, 400, 0));
   for (int chosen : {-1, 400}) {
     Qel::CPtr<CCountingManager> manager = Manager(project);
     CTaskReceiver receiver(manager, workspace.Get(), false);

@@ -96,6 +96,16 @@ private:
 class CServerConnection : public IServerConnection {
 public:
   Qel::CUnicodeString GetClassName() const override { return "Pellomar7Controller.ServerConnection"; }
+  ~CServerConnection() override {
+    // A ticket the connection took for itself goes with it, and the tasks it held go back to their queues at once
+    // rather than when the ticket expires. A ticket the program acquired is the program's to release.
+    if (!m_ticketOwned || m_ticketId == -1 || !m_pg.IsOpen()) return;
+    try {
+      m_pg.Exec("DELETE FROM qv_tickets WHERE id = $1", {QString::number(m_ticketId)});
+    } catch (const CPgFailure&) {
+      // Unreachable now: the ticket expires on the server.
+    }
+  }
 
   void SetAddress(const Qel::CUnicodeString& address) override {
     // Project names may hold spaces and other characters that an address would escape.
@@ -171,6 +181,7 @@ public:
     try {
       ticket = NewTicket();
       m_ticketId = ticket.Id;
+      m_ticketOwned = false;
       return true;
     } catch (const Qel::CError& e) {
       m_lastError = e.GetMessageText();
@@ -249,6 +260,7 @@ public:
     }
     if (!mayAcquire) throw Qel::CError("ERR_EN_TASK_LOST");
     m_ticketId = NewTicketInRun().Id;
+    m_ticketOwned = true;
     return QString::number(m_ticketId);
   }
 
@@ -343,6 +355,8 @@ private:
   int32_t m_userRole = 0;
   int32_t m_clientType = -1;
   int64_t m_ticketId = -1;
+  // The ticket was taken by the connection itself, not acquired by the program.
+  bool m_ticketOwned = false;
   bool m_online = true;
   Qel::CUnicodeString m_lastError;
   Qel::CPtr<IWorkingOfflineCallback> m_callback;
