@@ -4,17 +4,19 @@
 #include "EngineServer.h"
 #include "Frame/StationType.h"
 #include "Project/ServerLogin.h"
+#include "QelMessage.h"
+#include "QelTime.h"
+#include "server/PgConnection.h"
 #include "Shared/Keyring.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace FormsController {
 void RegisterEngineClasses();
 }
 
-namespace FormsController::Server {
-class CPgConnection;
-}
 namespace QvServerTest {
 // Makes the cluster's database and users once (ServerTests.cpp).
 FormsController::Server::CPgConnection& Admin();
@@ -124,6 +126,140 @@ TEST(ServerLoginInside, TheVerifierIsAskedWhileTheServerAnswers401) {
     EXPECT_EQ(asked, c.asked) << c.name;
     CKeyring::DeletePassword(Qel::CUnicodeString("server:") + server);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Counts the ticket calls that reach the real connection.
+class CCountingConnection : public IServerConnection {
+public:
+  explicit CCountingConnection(Qel::CPtr<IServerConnection> inner) : m_inner(std::move(inner)) {}
+  void SetAddress(const Qel::CUnicodeString& a) override { m_inner->SetAddress(a); }
+  Qel::CUnicodeString GetServerName() const override { return m_inner->GetServerName(); }
+  void SetUserName(const Qel::CUnicodeString& u) override { m_inner->SetUserName(u); }
+  void SetPassword(const Qel::CUnicodeString& p) override { m_inner->SetPassword(p); }
+  void SetRequireTls(bool r) override { m_inner->SetRequireTls(r); }
+  bool TestConnection(Qel::CUnicodeString& r, int32_t& s) override { return m_inner->TestConnection(r, s); }
+  void SetWorkingOfflineCallback(IWorkingOfflineCallback* c) override { m_inner->SetWorkingOfflineCallback(c); }
+  void SetUserRole(int32_t r) override { m_inner->SetUserRole(r); }
+  void SetClientType(int32_t t) override { m_inner->SetClientType(t); }
+  Qel::CPtr<Qel::IObject> GetConnectionScope() override { return m_inner->GetConnectionScope(); }
+  bool AcquireTicket(CServerTicket& t) override {
+    calls.push_back("acquire");
+    return m_inner->AcquireTicket(t);
+  }
+  bool RenewTicket(CServerTicket& t) override {
+    calls.push_back("renew");
+    return m_inner->RenewTicket(t);
+  }
+  void ReleaseTicket(CServerTicket& t) override {
+    calls.push_back("release");
+    m_inner->ReleaseTicket(t);
+  }
+  Qel::CUnicodeString GetLastErrorText() const override { return m_inner->GetLastErrorText(); }
+  bool IsOnline() const override { return m_inner->IsOnline(); }
+  Qel::CPtr<IServerTaskManager> GetTaskManager() override { return m_inner->GetTaskManager(); }
+  std::vector<std::string> calls;
+
+private:
+  Qel::CPtr<IServerConnection> m_inner;
+};
+
+class ServerSessionInside : public testing::Test {
+protected:
+  void SetUp() override {
+    if (!qEnvironmentVariableIsSet("QV_SERVER_INSIDE") || qEnvironmentVariableIsSet("QV_SERVER_CHILD_PROJECT"))
+      GTEST_SKIP() << "runs inside ServerCluster.ServerTestsRunInAThrowAwayCluster";
+    if (!NeedKeyring()) GTEST_SKIP() << "no Secret Service on the session bus; run the tests through scripts/with-keyring";
+    RegisterEngineClasses();
+    QvServerTest::Admin().Exec("INSERT INTO qv_projects (name) VALUES ('Claims') ON CONFLICT DO NOTHING");
+    auto connections = Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
+    connection = Qel::CPtr<CCountingConnection>(new CCountingConnection(connections->CreateConnection()));
+    path = QStringLiteral("postgresql://localhost:%1/qvserver/Claims").arg(qEnvironmentVariable("PGPORT"));
+    SaveServerCredentials(QStringLiteral("localhost:%1/qvserver").arg(qEnvironmentVariable("PGPORT")), "anna", "anna-pass");
+  }
+  void TearDown() override {
+    if (IsSkipped()) return;
+    QvServerTest::Admin().Exec("UPDATE qv_settings SET value = 600 WHERE name = 'ticket_seconds'");
+    QvServerTest::Admin().Exec("DELETE FROM qv_settings WHERE name LIKE 'max_tickets_%'");
+    QvServerTest::Admin().Exec("DELETE FROM qv_tickets");
+  }
+  Qel::CPtr<CCountingConnection> connection;
+  Qel::CUnicodeString path;
+};
+
+TEST_F(ServerSessionInside, TheVerifiersTicketIsRenewedByTheRules) {
+  Qel::CPtr<CServerSession> session(new CServerSession(ST_Verificator, UR_Verifier));
+  session->Connect(connection.Get(), path, nullptr);
+  EXPECT_EQ(connection->calls, std::vector<std::string>{"acquire"});
+  const int64_t first = session->GetTicket().Id;
+  EXPECT_NE(first, -1);
+
+  // Before the expiry nothing goes to the server without force; with force the ticket is renewed in place.
+  session->RenewTicket(false);
+  EXPECT_EQ(connection->calls.size(), 1u);
+  session->RenewTicket(true);
+  EXPECT_EQ(connection->calls.back(), "renew");
+  EXPECT_EQ(session->GetTicket().Id, first);
+
+  // After the expiry the old ticket is released before a new one is acquired.
+  QvServerTest::Admin().Exec("UPDATE qv_settings SET value = 0 WHERE name = 'ticket_seconds'");
+  session->RenewTicket(true);
+  while (Qel::CTime::GetTickCount() <= session->GetTicket().ExpiryTick) std::this_thread::yield();
+  QvServerTest::Admin().Exec("UPDATE qv_settings SET value = 600 WHERE name = 'ticket_seconds'");
+  connection->calls.clear();
+  session->RenewTicket(false);
+  EXPECT_EQ(connection->calls, (std::vector<std::string>{"release", "acquire"}));
+  EXPECT_NE(session->GetTicket().Id, first);
+
+  // A server that grants no ticket: the station's error.
+  QvServerTest::Admin().Exec("INSERT INTO qv_settings (name, value) VALUES ('max_tickets_2', 1)");
+  Qel::CPtr<CServerSession> second(new CServerSession(ST_Verificator, UR_Verifier));
+  try {
+    second->Connect(path, nullptr);
+    ADD_FAILURE() << "a second verifier got a ticket beyond the limit";
+  } catch (const Qel::CError& e) {
+    EXPECT_EQ(e.Key(), Qel::CUnicodeString("ERR_SH_GET_TICKET_FAILED"));
+  }
+  EXPECT_FALSE(second->GetConnection());
+  session->Close();
+  EXPECT_EQ(connection->calls.back(), "release");
+  EXPECT_EQ(session->GetTicket().Id, -1);
+}
+
+TEST_F(ServerSessionInside, OperatorsConnectWithoutLoginLoopOrTicket) {
+  Qel::CPtr<CServerSession> session(new CServerSession(ST_Operator, UR_None));
+  int asked = 0;
+  session->Connect(connection.Get(), path, [&](const Qel::CUnicodeString&) { return ++asked, false; });
+  session->EndOpening(true);
+  EXPECT_EQ(asked, 0);
+  EXPECT_TRUE(connection->calls.empty());
+  EXPECT_EQ(session->GetTicket().Id, -1);
+  EXPECT_THROW(session->RenewTicket(true), Qel::CInternalError);
+  session->Close();
+}
+
+TEST_F(ServerSessionInside, TheStatusFollowsTheEngineOfflineAndBack) {
+  Qel::CPtr<CServerSession> session(new CServerSession(ST_Validator, UR_None));
+  // The validator connects without the login loop: its login comes with the connection.
+  connection->SetUserName("ben");
+  connection->SetPassword("ben-pass");
+  session->Connect(connection.Get(), path, nullptr);
+  EXPECT_TRUE(session->GetStatusText().IsEmpty());
+  session->EndOpening(true);
+  EXPECT_EQ(session->GetStatusText(), Qel::GetMessageText("MSG_SH_WORKING_ONLINE"));
+  Qel::CPtr<IServerTaskManager> manager = connection->GetTaskManager();
+  manager->GetQueues(nullptr);
+  QvServerTest::Admin().Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'ben'");
+  EXPECT_THROW(manager->GetQueues(nullptr), Qel::CError);
+  EXPECT_FALSE(session->IsOnline());
+  EXPECT_EQ(session->GetStatusText(), Qel::GetMessageText("MSG_SH_WORKING_OFFLINE"));
+  manager->GetQueues(nullptr);
+  EXPECT_TRUE(session->IsOnline());
+  EXPECT_EQ(session->GetStatusText(), Qel::GetMessageText("MSG_SH_WORKING_ONLINE"));
+  session->Close();
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ TEST(ServerCluster, ServerTestsRunInAThrowAwayCluster) {
   child.setProcessEnvironment(env);
   child.setProcessChannelMode(QProcess::MergedChannels);
   child.start(tool, {QStringLiteral("-t"), QCoreApplication::applicationFilePath(),
-                     QStringLiteral("--gtest_filter=ServerInside*:ServerLoginInside*")});
+                     QStringLiteral("--gtest_filter=ServerInside*:ServerLoginInside*:ServerSessionInside*")});
   ASSERT_TRUE(child.waitForFinished(600000));
   const QString out = QString::fromLocal8Bit(child.readAll());
   EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
