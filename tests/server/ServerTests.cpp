@@ -332,6 +332,15 @@ TEST_F(ServerInside, TicketsAreLimitedPerClientTypeRenewedAndReleased) {
   EXPECT_EQ(tc.Id, -1);
   EXPECT_TRUE(c->GetLastErrorText().Q().contains(u'2')) << c->GetLastErrorText().Q().toStdString();
   EXPECT_TRUE(other->AcquireTicket(to)) << "another client type has its own limit";
+  // The server holds the limit, also against a station that goes round the program.
+  CPgConnection direct;
+  QString message;
+  ASSERT_EQ(direct.Connect(CPgLogin{QStringLiteral("localhost"), qEnvironmentVariableIntValue("PGPORT"),
+                                    QStringLiteral("qvserver"), QStringLiteral("anna"), QStringLiteral("anna-pass")},
+                           message),
+            TPgConnectResult::Connected);
+  EXPECT_THROW(direct.Exec("INSERT INTO qv_tickets (client_type, user_role, expires) VALUES (2, 2, now() + interval '1 hour')"),
+               Server::CPgFailure);
   a->ReleaseTicket(ta);
   EXPECT_EQ(ta.Id, -1);
   EXPECT_TRUE(c->AcquireTicket(tc));

@@ -18,6 +18,13 @@ const QRegularExpression& SqlStateInText() {
 
 QString CleanText(const char* text) { return QString::fromUtf8(text).trimmed(); }
 
+[[noreturn]] void ThrowFailure(pg_conn* conn, pg_result* result) {
+  const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+  const char* detail = PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL);
+  throw CPgFailure{QString::fromLatin1(state ? state : ""), CleanText(PQerrorMessage(conn)),
+                   PQstatus(conn) == CONNECTION_BAD, QString::fromUtf8(detail ? detail : "")};
+}
+
 }  // namespace
 
 CPgResult::CPgResult(pg_result* result) : m_result(result) {}
@@ -105,9 +112,7 @@ CPgResult CPgConnection::Exec(const char* sql, const QStringList& params) {
   // PQexecParams answers null only when it could not even allocate; the connection's text then says why.
   const ExecStatusType status = PQresultStatus(result.Raw());
   if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return result;
-  const char* state = PQresultErrorField(result.Raw(), PG_DIAG_SQLSTATE);
-  throw CPgFailure{QString::fromLatin1(state ? state : ""), CleanText(PQerrorMessage(m_conn)),
-                   PQstatus(m_conn) == CONNECTION_BAD};
+  ThrowFailure(m_conn, result.Raw());
 }
 
 void CPgConnection::ExecScript(const QByteArray& script) {
@@ -115,9 +120,7 @@ void CPgConnection::ExecScript(const QByteArray& script) {
   CPgResult result(PQexec(m_conn, script.constData()));
   const ExecStatusType status = PQresultStatus(result.Raw());
   if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return;
-  const char* state = PQresultErrorField(result.Raw(), PG_DIAG_SQLSTATE);
-  throw CPgFailure{QString::fromLatin1(state ? state : ""), CleanText(PQerrorMessage(m_conn)),
-                   PQstatus(m_conn) == CONNECTION_BAD};
+  ThrowFailure(m_conn, result.Raw());
 }
 
 CPgTransaction::CPgTransaction(CPgConnection& connection) : m_connection(connection) { m_connection.Exec("BEGIN"); }

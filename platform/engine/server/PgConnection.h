@@ -72,6 +72,8 @@ struct CPgFailure {
   QString SqlState;
   QString Message;
   bool Lost = false;
+  // The server's detail line, when it gave one.
+  QString Detail;
 };
 
 // Runs the statements between its creation and Commit in one transaction; without Commit it rolls back.

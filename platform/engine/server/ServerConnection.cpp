@@ -328,23 +328,19 @@ private:
     return ticket;
   }
 
-  // Inside a transaction. Tickets of one client type are counted under a lock of that type, so that stations
-  // asking at once cannot both take the last one.
+  // Inside a transaction. The server holds the limit per client type (its trigger answers QV001).
   CServerTicket InsertTicket() {
-    const QString type = QString::number(m_clientType);
-    m_pg.Exec("SELECT pg_advisory_xact_lock(7201, $1::integer)", {type});
-    CPgResult limit = m_pg.Exec(
-        "SELECT s.value, (SELECT count(*) FROM qv_tickets WHERE client_type = $1::integer AND expires >= now()) "
-        "FROM qv_settings s WHERE s.name = 'max_tickets_' || $1",
-        {type});
-    if (limit.Rows() == 1 && limit.Int(0, 1) >= limit.Int(0, 0))
-      throw Qel::CError("ERR_EN_TICKET_LIMIT", {m_serverName, QString::number(limit.Int(0, 0))});
-    CPgResult r = m_pg.Exec(
-        "INSERT INTO qv_tickets (client_type, user_role, expires) VALUES ($1::integer, $2::integer, "
-        "now() + make_interval(secs => (SELECT value FROM qv_settings WHERE name = 'ticket_seconds'))) "
-        "RETURNING id, (extract(epoch FROM expires - now()) * 1000)::bigint",
-        {type, QString::number(m_userRole)});
-    return CServerTicket{r.Int(0, 0), ExpiryTick(r.Int(0, 1))};
+    try {
+      CPgResult r = m_pg.Exec(
+          "INSERT INTO qv_tickets (client_type, user_role, expires) VALUES ($1::integer, $2::integer, "
+          "now() + make_interval(secs => (SELECT value FROM qv_settings WHERE name = 'ticket_seconds'))) "
+          "RETURNING id, (extract(epoch FROM expires - now()) * 1000)::bigint",
+          {QString::number(m_clientType), QString::number(m_userRole)});
+      return CServerTicket{r.Int(0, 0), ExpiryTick(r.Int(0, 1))};
+    } catch (const CPgFailure& failure) {
+      if (failure.SqlState != u"QV001") throw;
+      throw Qel::CError("ERR_EN_TICKET_LIMIT", {m_serverName, failure.Detail});
+    }
   }
 
   CPgLogin m_login;

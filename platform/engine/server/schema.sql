@@ -41,6 +41,26 @@ CREATE TABLE qv_tickets (
 );
 CREATE INDEX qv_tickets_expires ON qv_tickets (expires);
 
+-- The limit per client type holds on the server, whoever inserts: tickets of one type are counted under a lock of
+-- that type, so that stations asking at once cannot both take the last one.
+CREATE FUNCTION qv_ticket_limit() RETURNS trigger LANGUAGE plpgsql AS $$
+DECLARE
+  max_tickets integer;
+  held bigint;
+BEGIN
+  PERFORM pg_advisory_xact_lock(7201, NEW.client_type);
+  SELECT value INTO max_tickets FROM qv_settings WHERE name = 'max_tickets_' || NEW.client_type;
+  IF max_tickets IS NOT NULL THEN
+    SELECT count(*) INTO held FROM qv_tickets WHERE client_type = NEW.client_type AND expires >= now();
+    IF held >= max_tickets THEN
+      RAISE EXCEPTION 'at most % tickets of client type %', max_tickets, NEW.client_type
+        USING ERRCODE = 'QV001', DETAIL = max_tickets::text;
+    END IF;
+  END IF;
+  RETURN NEW;
+END $$;
+CREATE TRIGGER qv_ticket_limit BEFORE INSERT ON qv_tickets FOR EACH ROW EXECUTE FUNCTION qv_ticket_limit();
+
 -- A task is taken while ticket_id is set. Its items are the project's batches by id. A task whose queue is
 -- taken away keeps its queue: a queue with tasks cannot be deleted.
 CREATE TABLE qv_tasks (
