@@ -28,14 +28,17 @@ double g_ratio = 0;
 
 Server::CPgConnection& Admin() {
   static Server::CPgConnection* admin = [] {
-    Server::CPgLogin login{QStringLiteral("localhost"), qEnvironmentVariableIntValue("PGPORT"), QStringLiteral("postgres"),
-                           qEnvironmentVariable("PGUSER"), qEnvironmentVariable("PGPASSWORD")};
+    Server::CPgLogin login{QStringLiteral("localhost"), qEnvironmentVariableIntValue("PGPORT"),
+                           QStringLiteral("postgres"), qEnvironmentVariable("PGUSER"),
+                           qEnvironmentVariable("PGPASSWORD")};
     QString message;
     auto* pg = new Server::CPgConnection;
-    if (pg->Connect(login, message) != Server::TPgConnectResult::Connected) throw std::runtime_error(message.toStdString());
+    if (pg->Connect(login, message) != Server::TPgConnectResult::Connected)
+      throw std::runtime_error(message.toStdString());
     pg->Exec("CREATE DATABASE qvserver");
     login.Database = QStringLiteral("qvserver");
-    if (pg->Connect(login, message) != Server::TPgConnectResult::Connected) throw std::runtime_error(message.toStdString());
+    if (pg->Connect(login, message) != Server::TPgConnectResult::Connected)
+      throw std::runtime_error(message.toStdString());
     QFile schema(QStringLiteral(QV_SOURCE_DIR "/platform/engine/server/schema.sql"));
     if (!schema.open(QIODevice::ReadOnly)) throw std::runtime_error("schema.sql missing");
     pg->ExecScript(schema.readAll());
@@ -49,10 +52,12 @@ Server::CPgConnection& Admin() {
 QString ProjectWithTasks(int tasks) {
   const QString name = QStringLiteral("Bench %1").arg(++g_project);
   Admin().Exec("INSERT INTO qv_projects (name) VALUES ($1)", {name});
-  Admin().Exec("INSERT INTO qv_queues (project_id, stage, position) SELECT id, 400, 1 FROM qv_projects WHERE name = $1", {name});
-  Admin().Exec("INSERT INTO qv_tasks (project_id, stage, batch_ids) SELECT id, 400, '{1}' FROM qv_projects, "
-               "generate_series(1, $2) WHERE name = $1",
-               {name, QString::number(tasks)});
+  Admin().Exec("INSERT INTO qv_queues (project_id, stage, position) SELECT id, 400, 1 FROM qv_projects WHERE name = $1",
+               {name});
+  Admin().Exec(
+      "INSERT INTO qv_tasks (project_id, stage, batch_ids) SELECT id, 400, '{1}' FROM qv_projects, "
+      "generate_series(1, $2) WHERE name = $1",
+      {name, QString::number(tasks)});
   return name;
 }
 
@@ -132,7 +137,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   // A lower limit: eight stations together take tasks at least four times as fast as one.
   if (g_ratio > 0)
-    std::printf("BM_ReceiveTasks8StationsVersus1 ratio: %.2f (at least 4.00) %s\n", g_ratio, g_ratio >= 4.0 ? "ok" : "UNDER");
+    std::printf("BM_ReceiveTasks8StationsVersus1 ratio: %.2f (at least 4.00) %s\n", g_ratio,
+                g_ratio >= 4.0 ? "ok" : "UNDER");
   benchmark::Shutdown();
   return 0;
 }

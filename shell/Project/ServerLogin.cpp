@@ -49,7 +49,8 @@ void LoadServerCredentials(const Qel::CUnicodeString& serverName, CServerCredent
 void SaveServerCredentials(const Qel::CUnicodeString& serverName, const Qel::CUnicodeString& userName,
                            const Qel::CUnicodeString& password) {
   const QJsonObject entry{{QStringLiteral("user"), userName.Q()}, {QStringLiteral("password"), password.Q()}};
-  CKeyring::WritePassword(KeyringKey(serverName), QString::fromUtf8(QJsonDocument(entry).toJson(QJsonDocument::Compact)));
+  CKeyring::WritePassword(KeyringKey(serverName),
+                          QString::fromUtf8(QJsonDocument(entry).toJson(QJsonDocument::Compact)));
 }
 
 int StationToServerClientType(int stationType) {

@@ -20,22 +20,23 @@ void RegisterEngineClasses();
 namespace QvServerTest {
 // Makes the cluster's database and users once (ServerTests.cpp).
 FormsController::Server::CPgConnection& Admin();
-}
+}  // namespace QvServerTest
 
 using namespace FormsController;
 
 namespace {
 
 TEST(ServerLogin, StationsConnectAsTheirClientType) {
-  const std::pair<int, int> cases[] = {{ST_Admin, -1}, {ST_Operator, -1}, {ST_Validator, 3},
-                                       {ST_Verificator, 2}, {ST_Setup, 5}, {ST_Unknown, -1}};
+  const std::pair<int, int> cases[] = {{ST_Admin, -1},      {ST_Operator, -1}, {ST_Validator, 3},
+                                       {ST_Verificator, 2}, {ST_Setup, 5},     {ST_Unknown, -1}};
   for (const auto& [station, client] : cases) EXPECT_EQ(StationToServerClientType(station), client) << station;
 }
 
 bool NeedKeyring() { return CKeyring::IsAvailable(); }
 
 TEST(ServerLogin, SavedLoginsLiveInTheKeyringUnderTheServersName) {
-  if (!NeedKeyring()) GTEST_SKIP() << "no Secret Service on the session bus; run the tests through scripts/with-keyring";
+  if (!NeedKeyring())
+    GTEST_SKIP() << "no Secret Service on the session bus; run the tests through scripts/with-keyring";
   CKeyring::DeletePassword("server:capture.example:5433/quorvant");
   CServerCredentials record;
   record.Found = record.Usable = true;
@@ -75,12 +76,13 @@ TEST(ServerLogin, OnlyTheVerifierStationLogsInHere) {
 TEST(ServerLoginInside, TheVerifierIsAskedWhileTheServerAnswers401) {
   if (!qEnvironmentVariableIsSet("QV_SERVER_INSIDE") || qEnvironmentVariableIsSet("QV_SERVER_CHILD_PROJECT"))
     GTEST_SKIP() << "runs inside ServerCluster.ServerTestsRunInAThrowAwayCluster";
-  if (!NeedKeyring()) GTEST_SKIP() << "no Secret Service on the session bus; run the tests through scripts/with-keyring";
+  if (!NeedKeyring())
+    GTEST_SKIP() << "no Secret Service on the session bus; run the tests through scripts/with-keyring";
   RegisterEngineClasses();
   QvServerTest::Admin();
   struct Case {
     const char* name;
-    const char* saved;  // null: nothing saved; "garbage": an entry that cannot be read back
+    const char* saved;                 // null: nothing saved; "garbage": an entry that cannot be read back
     std::vector<const char*> entered;  // null: the user cancels
     int asked;
     bool refused;
@@ -172,13 +174,15 @@ protected:
   void SetUp() override {
     if (!qEnvironmentVariableIsSet("QV_SERVER_INSIDE") || qEnvironmentVariableIsSet("QV_SERVER_CHILD_PROJECT"))
       GTEST_SKIP() << "runs inside ServerCluster.ServerTestsRunInAThrowAwayCluster";
-    if (!NeedKeyring()) GTEST_SKIP() << "no Secret Service on the session bus; run the tests through scripts/with-keyring";
+    if (!NeedKeyring())
+      GTEST_SKIP() << "no Secret Service on the session bus; run the tests through scripts/with-keyring";
     RegisterEngineClasses();
     QvServerTest::Admin().Exec("INSERT INTO qv_projects (name) VALUES ('Claims') ON CONFLICT DO NOTHING");
     auto connections = Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
     connection = Qel::CPtr<CCountingConnection>(new CCountingConnection(connections->CreateConnection()));
     path = QStringLiteral("postgresql://localhost:%1/qvserver/Claims").arg(qEnvironmentVariable("PGPORT"));
-    SaveServerCredentials(QStringLiteral("localhost:%1/qvserver").arg(qEnvironmentVariable("PGPORT")), "anna", "anna-pass");
+    SaveServerCredentials(QStringLiteral("localhost:%1/qvserver").arg(qEnvironmentVariable("PGPORT")), "anna",
+                          "anna-pass");
   }
   void TearDown() override {
     if (IsSkipped()) return;

@@ -71,7 +71,8 @@ TEST(ServerScript, InitMakesALoopbackServerThatStopsAndStartsAgain) {
   const QString address = QStringLiteral("postgresql://127.0.0.1:%1/quorvant").arg(port);
   EXPECT_EQ(init.out.trimmed(), address);
   EXPECT_FALSE(init.out.contains(u"admin-pass-1"));
-  EXPECT_EQ(RunScript({QStringLiteral("init"), dir}, "admin-pass-1\n").exitCode, 2) << "an existing server was overwritten";
+  EXPECT_EQ(RunScript({QStringLiteral("init"), dir}, "admin-pass-1\n").exitCode, 2)
+      << "an existing server was overwritten";
 
   EXPECT_EQ(LoginStatus(address + QStringLiteral("/Claims"), "qvadmin", "admin-pass-1"), 200);
   EXPECT_EQ(LoginStatus(address + QStringLiteral("/Claims"), "qvadmin", "wrong"), 401);

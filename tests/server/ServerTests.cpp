@@ -107,9 +107,10 @@ CPgConnection& Admin() {
     QFile schema(QStringLiteral(QV_SOURCE_DIR "/platform/engine/server/schema.sql"));
     if (!schema.open(QIODevice::ReadOnly)) throw std::runtime_error("schema.sql missing");
     pg->ExecScript(schema.readAll());
-    pg->ExecScript("CREATE ROLE anna LOGIN PASSWORD 'anna-pass' IN ROLE qv_verifier;"
-                   "CREATE ROLE ben LOGIN PASSWORD 'ben-pass' IN ROLE qv_validator;"
-                   "CREATE ROLE carl LOGIN PASSWORD 'carl-pass';");
+    pg->ExecScript(
+        "CREATE ROLE anna LOGIN PASSWORD 'anna-pass' IN ROLE qv_verifier;"
+        "CREATE ROLE ben LOGIN PASSWORD 'ben-pass' IN ROLE qv_validator;"
+        "CREATE ROLE carl LOGIN PASSWORD 'carl-pass';");
     return pg;
   }();
   return *admin;
@@ -163,15 +164,16 @@ protected:
   // Waiting tasks; `batches` is a PostgreSQL array literal of batch ids.
   void AddTasks(const QString& project, int stage, int count, const QString& batches = QStringLiteral("{}"),
                 int priority = 0) {
-    Admin().Exec("INSERT INTO qv_tasks (project_id, stage, batch_ids, priority) "
-                 "SELECT id, $2, $3, $5 FROM qv_projects, generate_series(1, $4) WHERE name = $1",
-                 {project, QString::number(stage), batches, QString::number(count), QString::number(priority)});
+    Admin().Exec(
+        "INSERT INTO qv_tasks (project_id, stage, batch_ids, priority) "
+        "SELECT id, $2, $3, $5 FROM qv_projects, generate_series(1, $4) WHERE name = $1",
+        {project, QString::number(stage), batches, QString::number(count), QString::number(priority)});
   }
   static qint64 Count(const char* sql, const QStringList& params = {}) { return Admin().Exec(sql, params).Int(0, 0); }
 
   static QString Address(const QString& project = QString(), int port = 0) {
-    QString address = QStringLiteral("postgresql://localhost:%1/qvserver")
-                          .arg(port ? port : qEnvironmentVariableIntValue("PGPORT"));
+    QString address =
+        QStringLiteral("postgresql://localhost:%1/qvserver").arg(port ? port : qEnvironmentVariableIntValue("PGPORT"));
     if (!project.isEmpty()) address += u'/' + project;
     return address;
   }
@@ -314,7 +316,9 @@ TEST_F(ServerInside, AStationCannotTouchAnotherStationsTicketOrTask) {
       << message.toStdString();
   const QString id = QString::number(held->GetId());
   EXPECT_EQ(ben.Exec("UPDATE qv_tasks SET ticket_id = NULL WHERE id = $1", {id}).AffectedRows(), 0);
-  EXPECT_EQ(ben.Exec("DELETE FROM qv_tickets WHERE id = (SELECT ticket_id FROM qv_tasks WHERE id = $1)", {id}).AffectedRows(), 0);
+  EXPECT_EQ(
+      ben.Exec("DELETE FROM qv_tickets WHERE id = (SELECT ticket_id FROM qv_tasks WHERE id = $1)", {id}).AffectedRows(),
+      0);
   EXPECT_EQ(Count("SELECT count(*) FROM qv_tasks WHERE id = $1 AND ticket_id IS NOT NULL", {id}), 1);
   anna->GetTaskManager()->CompleteTask(held.Get());
 }
@@ -322,8 +326,10 @@ TEST_F(ServerInside, AStationCannotTouchAnotherStationsTicketOrTask) {
 TEST_F(ServerInside, TicketsAreLimitedPerClientTypeRenewedAndReleased) {
   Admin().Exec("INSERT INTO qv_settings (name, value) VALUES ('max_tickets_2', 2)");
   const QString project = NewProject({400});
-  Qel::CPtr<IServerConnection> a = Station(project, "anna", "anna-pass", 2), b = Station(project, "anna", "anna-pass", 2),
-                               c = Station(project, "anna", "anna-pass", 2), other = Station(project, "ben", "ben-pass", 3);
+  Qel::CPtr<IServerConnection> a = Station(project, "anna", "anna-pass", 2),
+                               b = Station(project, "anna", "anna-pass", 2),
+                               c = Station(project, "anna", "anna-pass", 2),
+                               other = Station(project, "ben", "ben-pass", 3);
   CServerTicket ta, tb, tc, to;
   ASSERT_TRUE(a->AcquireTicket(ta));
   ASSERT_TRUE(b->AcquireTicket(tb));
@@ -339,8 +345,9 @@ TEST_F(ServerInside, TicketsAreLimitedPerClientTypeRenewedAndReleased) {
                                     QStringLiteral("qvserver"), QStringLiteral("anna"), QStringLiteral("anna-pass")},
                            message),
             TPgConnectResult::Connected);
-  EXPECT_THROW(direct.Exec("INSERT INTO qv_tickets (client_type, user_role, expires) VALUES (2, 2, now() + interval '1 hour')"),
-               Server::CPgFailure);
+  EXPECT_THROW(
+      direct.Exec("INSERT INTO qv_tickets (client_type, user_role, expires) VALUES (2, 2, now() + interval '1 hour')"),
+      Server::CPgFailure);
   a->ReleaseTicket(ta);
   EXPECT_EQ(ta.Id, -1);
   EXPECT_TRUE(c->AcquireTicket(tc));
@@ -368,16 +375,20 @@ TEST_F(ServerInside, AnExpiredTicketsTaskGoesBackToItsQueue) {
   Qel::CPtr<IEnterpriseTask> held = a->GetTaskManager()->ReceiveTask(nullptr, 400, 0);
   ASSERT_TRUE(held);
   EXPECT_FALSE(b->GetTaskManager()->ReceiveTask(nullptr, 400, 0)) << "a task held by a live ticket was handed out";
-  Admin().Exec("UPDATE qv_tickets SET expires = now() - interval '1 millisecond' WHERE id = "
-               "(SELECT ticket_id FROM qv_tasks WHERE id = $1)",
-               {QString::number(held->GetId())});
+  Admin().Exec(
+      "UPDATE qv_tickets SET expires = now() - interval '1 millisecond' WHERE id = "
+      "(SELECT ticket_id FROM qv_tasks WHERE id = $1)",
+      {QString::number(held->GetId())});
   Qel::CPtr<IEnterpriseTask> again = b->GetTaskManager()->ReceiveTask(nullptr, 400, 0);
   ASSERT_TRUE(again);
   EXPECT_EQ(again->GetId(), held->GetId());
   // The first station learns that it lost the task; the second one finishes it.
-  EXPECT_EQ(ErrorKeyOf([&] { a->GetTaskManager()->CompleteTask(held.Get()); }), Qel::CUnicodeString("ERR_EN_TASK_LOST"));
+  EXPECT_EQ(ErrorKeyOf([&] { a->GetTaskManager()->CompleteTask(held.Get()); }),
+            Qel::CUnicodeString("ERR_EN_TASK_LOST"));
   b->GetTaskManager()->CompleteTask(again.Get());
-  EXPECT_EQ(Count("SELECT count(*) FROM qv_tasks WHERE id = $1 AND finished_at IS NOT NULL", {QString::number(held->GetId())}), 1);
+  EXPECT_EQ(Count("SELECT count(*) FROM qv_tasks WHERE id = $1 AND finished_at IS NOT NULL",
+                  {QString::number(held->GetId())}),
+            1);
 }
 
 TEST_F(ServerInside, AStationThatClosesGivesItsTasksBackAtOnce) {
@@ -442,8 +453,7 @@ TEST_F(ServerInside, ChildStationHoldsATask) {
   printf("HOLDING %lld\n", static_cast<long long>(task->GetId()));
   fflush(stdout);
   char line[8];
-  while (fgets(line, sizeof line, stdin)) {
-  }
+  while (fgets(line, sizeof line, stdin)) {}
 }
 
 TEST_F(ServerInside, AStationKilledWhileHoldingATaskLosesItBackToTheQueue) {
@@ -453,7 +463,8 @@ TEST_F(ServerInside, AStationKilledWhileHoldingATaskLosesItBackToTheQueue) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("QV_SERVER_CHILD_PROJECT"), project);
   child.setProcessEnvironment(env);
-  child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ServerInside.ChildStationHoldsATask")});
+  child.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=ServerInside.ChildStationHoldsATask")});
   QByteArray out;
   while (!out.contains("HOLDING ") || out.indexOf('\n', out.indexOf("HOLDING ")) < 0) {
     ASSERT_TRUE(child.waitForReadyRead(60000)) << out.toStdString();
@@ -467,9 +478,10 @@ TEST_F(ServerInside, AStationKilledWhileHoldingATaskLosesItBackToTheQueue) {
   Qel::CPtr<IServerTaskManager> other = Station(project)->GetTaskManager();
   EXPECT_FALSE(other->ReceiveTask(nullptr, 400, 0)) << "the task went back before its ticket expired";
   // Time passes for the dead station's ticket.
-  Admin().Exec("UPDATE qv_tickets SET expires = now() - interval '1 millisecond' WHERE id = "
-               "(SELECT ticket_id FROM qv_tasks WHERE id = $1)",
-               {QString::number(id)});
+  Admin().Exec(
+      "UPDATE qv_tickets SET expires = now() - interval '1 millisecond' WHERE id = "
+      "(SELECT ticket_id FROM qv_tasks WHERE id = $1)",
+      {QString::number(id)});
   Qel::CPtr<IEnterpriseTask> task = other->ReceiveTask(nullptr, 400, 0);
   ASSERT_TRUE(task);
   EXPECT_EQ(task->GetId(), id);
@@ -482,7 +494,8 @@ TEST_F(ServerInside, TasksAreReturnedPostponedAndSentOnInOneStepEach) {
   Qel::CPtr<IServerTaskManager> manager = station->GetTaskManager();
   auto counts = [&](int stage) {
     for (const Qel::CPtr<IEnterpriseQueue>& q : manager->GetQueues(nullptr))
-      if (q->GetStage() == stage) return std::vector<int>{q->GetPendingCount1(), q->GetPendingCount2(), q->GetPendingCount3()};
+      if (q->GetStage() == stage)
+        return std::vector<int>{q->GetPendingCount1(), q->GetPendingCount2(), q->GetPendingCount3()};
     return std::vector<int>{};
   };
   std::vector<int32_t> order;
@@ -500,7 +513,8 @@ TEST_F(ServerInside, TasksAreReturnedPostponedAndSentOnInOneStepEach) {
   manager->PostponeTask(task.Get(), 3600);
   EXPECT_EQ(counts(400), (std::vector<int>{0, 0, 1}));
   EXPECT_FALSE(manager->ReceiveTask(nullptr, 400, 0)) << "a postponed task was handed out";
-  Admin().Exec("UPDATE qv_tasks SET postponed_until = now() - interval '1 second' WHERE id = $1", {QString::number(task->GetId())});
+  Admin().Exec("UPDATE qv_tasks SET postponed_until = now() - interval '1 second' WHERE id = $1",
+               {QString::number(task->GetId())});
 
   task = manager->ReceiveTask(nullptr, 400, 0);
   ASSERT_TRUE(task);
@@ -510,7 +524,9 @@ TEST_F(ServerInside, TasksAreReturnedPostponedAndSentOnInOneStepEach) {
   EXPECT_EQ(counts(400), (std::vector<int>{0, 1, 0}));
   manager->SendTaskToStage(task.Get(), 0, kStageExceptions, "Stamp is unreadable; it's 'odd'", 5);
   EXPECT_EQ(counts(1000), (std::vector<int>{1, 0, 0}));
-  EXPECT_EQ(Admin().Exec("SELECT comment || '|' || priority FROM qv_tasks WHERE id = $1", {QString::number(task->GetId())}).Text(0, 0),
+  EXPECT_EQ(Admin()
+                .Exec("SELECT comment || '|' || priority FROM qv_tasks WHERE id = $1", {QString::number(task->GetId())})
+                .Text(0, 0),
             QStringLiteral("Stamp is unreadable; it's 'odd'|5"));
   EXPECT_EQ(ErrorKeyOf([&] { manager->ReturnTask(task.Get()); }), Qel::CUnicodeString("ERR_EN_TASK_LOST"))
       << "a task sent on is no longer the station's";
@@ -519,7 +535,9 @@ TEST_F(ServerInside, TasksAreReturnedPostponedAndSentOnInOneStepEach) {
   task = manager->ReceiveTask(nullptr, 1000, 0);
   manager->CompleteTask(task.Get());
   EXPECT_EQ(counts(1000), (std::vector<int>{0, 0, 0}));
-  EXPECT_EQ(Count("SELECT count(*) FROM qv_tasks WHERE id = $1 AND finished_at IS NOT NULL", {QString::number(task->GetId())}), 1);
+  EXPECT_EQ(Count("SELECT count(*) FROM qv_tasks WHERE id = $1 AND finished_at IS NOT NULL",
+                  {QString::number(task->GetId())}),
+            1);
 }
 
 // ---- Receiving for a station

@@ -57,10 +57,19 @@ TPgConnectResult CPgConnection::Connect(const CPgLogin& login, QString& message)
                    user = login.User.toUtf8(), password = login.Password.toUtf8(),
                    timeout = QByteArray::number(login.TimeoutSeconds);
   // The password goes as a parameter of its own, never through a connection string that could be logged.
-  const char* keys[] = {"host", "port", "dbname", "user", "password", "sslmode", "connect_timeout",
-                        "application_name", "client_encoding", nullptr};
-  const char* values[] = {host.constData(), port.constData(), db.constData(), user.constData(), password.constData(),
-                          login.RequireTls ? "require" : "prefer", timeout.constData(), "Quorvant", "UTF8", nullptr};
+  const char* keys[] = {
+      "host", "port", "dbname", "user", "password", "sslmode", "connect_timeout", "application_name", "client_encoding",
+      nullptr};
+  const char* values[] = {host.constData(),
+                          port.constData(),
+                          db.constData(),
+                          user.constData(),
+                          password.constData(),
+                          login.RequireTls ? "require" : "prefer",
+                          timeout.constData(),
+                          "Quorvant",
+                          "UTF8",
+                          nullptr};
   pg_conn* conn = PQconnectStartParams(keys, values, 0);
   if (!conn) {
     message = QStringLiteral("out of memory");
@@ -74,7 +83,10 @@ TPgConnectResult CPgConnection::Connect(const CPgLogin& login, QString& message)
     const int ready = poll(&fd, 1, login.TimeoutSeconds * 1000);
     if (ready == 0) {
       PQfinish(conn);
-      message = QStringLiteral("no answer from %1:%2 within %3 seconds").arg(login.Host).arg(login.Port).arg(login.TimeoutSeconds);
+      message = QStringLiteral("no answer from %1:%2 within %3 seconds")
+                    .arg(login.Host)
+                    .arg(login.Port)
+                    .arg(login.TimeoutSeconds);
       return TPgConnectResult::Unreachable;
     }
     if (ready < 0 && errno != EINTR) break;

@@ -111,7 +111,8 @@ public:
     // Project names may hold spaces and other characters that an address would escape.
     const QUrl url(address.Q(), QUrl::TolerantMode);
     if (!IsServerAddress(address) || !url.password().isEmpty())
-      throw Qel::CError("ERR_EN_BAD_SERVER_ADDRESS", {url.password().isEmpty() ? address : Qel::CUnicodeString(url.toString(QUrl::RemovePassword))});
+      throw Qel::CError("ERR_EN_BAD_SERVER_ADDRESS",
+                        {url.password().isEmpty() ? address : Qel::CUnicodeString(url.toString(QUrl::RemovePassword))});
     const QStringList path = url.path(QUrl::FullyDecoded).split(u'/', Qt::SkipEmptyParts);
     m_pg.Close();
     m_login.Host = url.host();
@@ -278,7 +279,8 @@ private:
     RequireAddress();
     if (m_pg.IsOpen()) return;
     if (m_login.User.isEmpty())
-      throw Qel::CError("ERR_EN_SERVER_LOGIN_REFUSED", {m_serverName, Qel::CError("ERR_EN_SERVER_NO_USER").GetMessageText()});
+      throw Qel::CError("ERR_EN_SERVER_LOGIN_REFUSED",
+                        {m_serverName, Qel::CError("ERR_EN_SERVER_NO_USER").GetMessageText()});
     QString message;
     switch (m_pg.Connect(m_login, message)) {
     case TPgConnectResult::Connected:
@@ -403,7 +405,8 @@ Qel::CPtr<IEnterpriseTask> CServerTaskManager::ReceiveTask(IProject* workspace, 
     if (r.Rows() != 1) return;
     std::vector<int64_t> batchIds;
     for (const QString& id : r.Text(0, 2).split(u',', Qt::SkipEmptyParts)) batchIds.push_back(id.toLongLong());
-    task = Qel::CPtr<IEnterpriseTask>(new CEnterpriseTask(r.Int(0, 0), int32_t(r.Int(0, 1)), std::move(batchIds), workspace));
+    task = Qel::CPtr<IEnterpriseTask>(
+        new CEnterpriseTask(r.Int(0, 0), int32_t(r.Int(0, 1)), std::move(batchIds), workspace));
   });
   return task;
 }
@@ -450,8 +453,8 @@ void CServerTaskManager::PostponeTask(IEnterpriseTask* task, int32_t seconds) {
              {QString::number(seconds)});
 }
 
-void CServerTaskManager::SendTaskToStage(IEnterpriseTask* task, int32_t, int32_t stage, const Qel::CUnicodeString& comment,
-                                         int32_t priority) {
+void CServerTaskManager::SendTaskToStage(IEnterpriseTask* task, int32_t, int32_t stage,
+                                         const Qel::CUnicodeString& comment, int32_t priority) {
   ChangeTask(task,
              "UPDATE qv_tasks SET ticket_id = NULL, taken_at = NULL, stage = $3::integer, comment = $4, "
              "priority = CASE WHEN $5::integer = -1 THEN priority ELSE $5::integer END "
@@ -463,7 +466,9 @@ class CServerConnections : public IEnterpriseServerConnections {
 public:
   Qel::CUnicodeString GetClassName() const override { return "Pellomar7Controller.ServerConnections"; }
   bool IsServerPath(const Qel::CUnicodeString& path) override { return IsServerAddress(path); }
-  Qel::CPtr<IServerConnection> CreateConnection() override { return Qel::CPtr<IServerConnection>(new CServerConnection); }
+  Qel::CPtr<IServerConnection> CreateConnection() override {
+    return Qel::CPtr<IServerConnection>(new CServerConnection);
+  }
 };
 
 }  // namespace

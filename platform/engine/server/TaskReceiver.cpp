@@ -14,8 +14,9 @@ CTaskReceiver::CTaskReceiver(Qel::CPtr<IServerTaskManager> manager, IProject* wo
 Qel::CPtr<IEnterpriseTask> CTaskReceiver::ReceiveTask(const std::function<void(const Qel::CException&)>& report) {
   try {
     std::vector<Qel::CPtr<IEnterpriseQueue>> queues = m_manager->GetQueues(m_workspace.Get());
-    const bool listed = std::any_of(queues.begin(), queues.end(),
-                                    [&](const Qel::CPtr<IEnterpriseQueue>& q) { return q->GetStage() == m_queueStage; });
+    const bool listed = std::any_of(queues.begin(), queues.end(), [&](const Qel::CPtr<IEnterpriseQueue>& q) {
+      return q->GetStage() == m_queueStage;
+    });
     if (!listed) m_queueStage = -1;
     if (m_firstQueueOnly && !queues.empty()) m_queueStage = queues.front()->GetStage();
     int emptyAttempts = 0;
