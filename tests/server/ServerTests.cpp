@@ -235,6 +235,26 @@ TEST_F(ServerInside, LoginAnswers200Or401AsTheServerDecides) {
   }
 }
 
+TEST_F(ServerInside, RequiringTlsRefusesAPlainConnection) {
+  Qel::CPtr<IServerConnection> connection = Station(QString());
+  connection->SetRequireTls(true);
+  Qel::CUnicodeString response;
+  int32_t status = -1;
+  const bool reached = connection->TestConnection(response, status);
+  const bool serverOffersTls = Admin().Exec("SHOW ssl").Text(0, 0) == u"on";
+  if (serverOffersTls) {
+    EXPECT_TRUE(reached);
+    EXPECT_EQ(status, 200);
+    EXPECT_TRUE(Admin()
+                    .Exec("SELECT bool_and(s.ssl) FROM pg_stat_ssl s JOIN pg_stat_activity a USING (pid) "
+                          "WHERE a.usename = 'ben'")
+                    .Text(0, 0) == u"t");
+  } else {
+    EXPECT_FALSE(reached);
+    EXPECT_TRUE(response.Q().contains(u"SSL")) << response.Q().toStdString();
+  }
+}
+
 TEST_F(ServerInside, ARefusedLoginCarriesTheServersTextIntoTheError) {
   const QString project = NewProject({400});
   Qel::CPtr<IServerConnection> connection = Station(project, "anna", "nope");
