@@ -3,6 +3,7 @@
 
 #include "QelError.h"
 #include "QelObject.h"
+#include "EngineServer.h"
 
 class QWidget;
 
@@ -73,24 +74,5 @@ public:
 
 // The callback registered with the session, or null; for the engine's own use on the UI thread.
 Qel::CPtr<IUICallback> GetRegisteredUICallback();
-
-// A connection to a processing server. A server is addressed as postgresql://host[:port]/database, a project on
-// it as that address followed by /<project name>.
-class IServerConnection : public virtual Qel::IObject {
-public:
-  // The address of a server or of a project on it; a path of this machine raises ERR_EN_BAD_SERVER_ADDRESS.
-  virtual void SetAddress(const Qel::CUnicodeString& address) = 0;
-  // The server the address names, "host[:port]/database"; empty before an address is set.
-  virtual Qel::CUnicodeString GetServerName() const = 0;
-};
-
-// Server connections ("Pellomar7Controller.ServerConnections").
-class IEnterpriseServerConnections : public virtual Qel::IObject {
-public:
-  // Whether the path names a project on a processing server rather than a file of this machine.
-  virtual bool IsServerPath(const Qel::CUnicodeString& path) = 0;
-  // A new connection that has not connected yet.
-  virtual Qel::CPtr<IServerConnection> CreateConnection() = 0;
-};
 
 }  // namespace FormsController

@@ -164,5 +164,57 @@
         <extracomment>%1: the size asked for, %2: the largest size</extracomment>
         <translation>A font size of %1 points is not possible: sizes go from 1 to %2 points.</translation>
     </message>
+    <message id="ERR_EN_SERVER_OFFLINE">
+        <source>The processing server %1 cannot be reached: %2</source>
+        <extracomment>%1: server, %2: reason</extracomment>
+        <translation>The processing server %1 cannot be reached: %2</translation>
+    </message>
+    <message id="ERR_EN_SERVER_ERROR">
+        <source>The processing server %1 refused the request: %2</source>
+        <extracomment>%1: server, %2: the server's message</extracomment>
+        <translation>The processing server %1 refused the request: %2</translation>
+    </message>
+    <message id="ERR_EN_SERVER_NOT_PERMITTED">
+        <source>Your role on the processing server does not allow this: %1</source>
+        <extracomment>%1: the server's message</extracomment>
+        <translation>Your role on the processing server does not allow this: %1</translation>
+    </message>
+    <message id="ERR_EN_SERVER_LOGIN_REFUSED">
+        <source>The processing server %1 did not accept the user name or password: %2</source>
+        <extracomment>%1: server, %2: the server's message</extracomment>
+        <translation>The processing server %1 did not accept the user name or password: %2</translation>
+    </message>
+    <message id="ERR_EN_NO_SERVER_PROJECT">
+        <source>The address of the server %1 names no project.</source>
+        <extracomment>%1: server</extracomment>
+        <translation>The address of the server %1 names no project.</translation>
+    </message>
+    <message id="ERR_EN_SERVER_PROJECT_NOT_FOUND">
+        <source>The project &quot;%1&quot; does not exist on the processing server %2.</source>
+        <extracomment>%1: project name, %2: server</extracomment>
+        <translation>The project &quot;%1&quot; does not exist on the processing server %2.</translation>
+    </message>
+    <message id="ERR_EN_TICKET_LIMIT">
+        <source>The processing server %1 serves at most %2 stations of this kind at once.</source>
+        <extracomment>%1: server, %2: the limit</extracomment>
+        <translation>The processing server %1 serves at most %2 stations of this kind at once.</translation>
+    </message>
+    <message id="ERR_EN_TICKET_EXPIRED">
+        <source>The station's session on the processing server has expired.</source>
+        <translation>The station's session on the processing server has expired.</translation>
+    </message>
+    <message id="ERR_EN_TASK_LOST">
+        <source>The task is no longer held by this station: its session on the server expired and the task went back to its queue.</source>
+        <translation>The task is no longer held by this station: its session on the server expired and the task went back to its queue.</translation>
+    </message>
+    <message id="ERR_EN_NO_SUCH_QUEUE">
+        <source>The project on the processing server has no queue for stage %1.</source>
+        <extracomment>%1: stage code</extracomment>
+        <translation>The project on the processing server has no queue for stage %1.</translation>
+    </message>
+    <message id="ERR_EN_SERVER_NO_USER">
+        <source>No user name was given for the processing server.</source>
+        <translation>No user name was given for the processing server.</translation>
+    </message>
 </context>
 </TS>

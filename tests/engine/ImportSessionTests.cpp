@@ -381,10 +381,11 @@ TEST(EngineSession, CallbackIsSharedBySessionsAndUsedWhileOpening) {
   session->SetUICallback(previous);
 }
 
-TEST(EngineSession, OnlyAddressesWithAHostAreServerPaths) {
+TEST(EngineSession, OnlyPostgresqlAddressesAreServerPaths) {
   RegisterEngineClasses();
   auto connections = Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
   for (const char* local : {"/home/user/Invoices/Invoices.qvproj", "Invoices.qvproj", "C:/x/y.qvproj", "file:///tmp/a.qvproj", ""})
     EXPECT_FALSE(connections->IsServerPath(local)) << local;
-  EXPECT_TRUE(connections->IsServerPath("https://capture.example.org/projects/7"));
+  EXPECT_FALSE(connections->IsServerPath("https://capture.example.org/projects/7"));
+  EXPECT_TRUE(connections->IsServerPath("postgresql://capture.example.org/quorvant/7"));
 }

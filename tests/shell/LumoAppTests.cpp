@@ -105,7 +105,7 @@ TEST(LumoApp, CtrlHeldAsksEvenWithAStationSwitchAndStoresTheChoice) {
 TEST(LumoApp, ServerStartProjectIsDroppedOnStandAloneStations) {
   UseFreshSettings();
   CStart start;
-  start.commandLine = "/Station:Operator /Project:https://server.example/Projects/Claims";
+  start.commandLine = "/Station:Operator /Project:postgresql://server.example/quorvant/Claims";
   EXPECT_TRUE(RunApp(start, [](CLumoApp& app) { EXPECT_TRUE(app.GetStartProjectName().IsEmpty()); }));
   Qel::SetUserSettingsFile({});
 }

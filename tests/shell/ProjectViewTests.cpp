@@ -166,7 +166,7 @@ TEST_F(ProjectView, AServerProjectPathNamesItsServer) {
       {"postgresql://capture.example:5433/quorvant/Claims", "capture.example:5433/quorvant"},
       {"postgresql://anna@10.0.0.7:5433/quorvant/Claims", "10.0.0.7:5433/quorvant"},
       {"postgresql://capture.example/quorvant", "capture.example/quorvant"},
-      {"https://capture.example/Projects/Claims", "capture.example/Projects"},
+      {"https://capture.example/Projects/Claims", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(GetServerFromProjectPath(c.path), Qel::CUnicodeString(c.server)) << c.path;
   // A connection is never given a path of this machine.

@@ -1,0 +1,114 @@
+#pragma once
+// Processing servers: connections, tickets, queues and tasks. A server is a PostgreSQL database addressed as
+// postgresql://host[:port]/database; a project on it is that address followed by /<project name>.
+
+#include "QelError.h"
+#include "QelObject.h"
+
+#include <vector>
+
+namespace FormsController {
+
+class IBatchItem;
+class IProject;
+
+// A client session on the server. Id -1: no ticket. Expiry is on the object library's tick clock
+// (`Qel::CTime::GetTickCount`), a little before the server lets the ticket go.
+struct CServerTicket {
+  int64_t Id = -1;
+  int64_t ExpiryTick = 0;
+};
+
+// The engine tells the program when the connection to the server is lost and when it is back.
+class IWorkingOfflineCallback : public virtual Qel::IObject {
+public:
+  // Returns true when the program goes on offline.
+  virtual bool OnStartWorkingOffline(Qel::IObject* connection) = 0;
+  virtual void OnWorkingOfflineNotice(Qel::IObject* connection, const Qel::CUnicodeString& text) = 0;
+  virtual void OnStartWorkingOnline(Qel::IObject* connection) = 0;
+};
+
+// Processing stages (`TProcessingStage`) that tasks of this program stand in.
+enum : int32_t { kStageVerification = 400, kStageExceptions = 1000 };
+
+// A queue: the tasks of one processing stage of a project.
+class IEnterpriseQueue : public virtual Qel::IObject {
+public:
+  virtual int32_t GetStage() = 0;
+  // Waiting tasks, tasks held by a station, tasks postponed to later.
+  virtual int32_t GetPendingCount1() = 0;
+  virtual int32_t GetPendingCount2() = 0;
+  virtual int32_t GetPendingCount3() = 0;
+};
+
+// A task a station has taken from a queue.
+class IEnterpriseTask : public virtual Qel::IObject {
+public:
+  virtual int64_t GetId() = 0;
+  virtual int32_t GetStage() = 0;
+  // The task's batches in the workspace it was received for; batches the workspace does not have are left out.
+  virtual std::vector<Qel::CPtr<IBatchItem>> GetBatchItems() = 0;
+};
+
+// Queues and tasks of the project the connection's address names. Each change of a task is one transaction on
+// the server: it happens wholly or not at all. A task whose ticket expired has gone back to its queue; any
+// change of it then raises ERR_EN_TASK_LOST.
+class IServerTaskManager : public virtual Qel::IObject {
+public:
+  // The project's queues in the server's order.
+  virtual std::vector<Qel::CPtr<IEnterpriseQueue>> GetQueues(IProject* workspace) = 0;
+  // The next waiting task of the stage (-1: of any queue), taken for this station; null when none waits.
+  virtual Qel::CPtr<IEnterpriseTask> ReceiveTask(IProject* workspace, int32_t stage, int32_t flags) = 0;
+  // The task is done and goes on to the next queue (or is finished after the last).
+  virtual void CompleteTask(IEnterpriseTask* task) = 0;
+  // The task goes back to its queue.
+  virtual void ReturnTask(IEnterpriseTask* task) = 0;
+  // The task goes back to its queue and waits there for the given seconds.
+  virtual void PostponeTask(IEnterpriseTask* task, int32_t seconds) = 0;
+  // The task goes to another stage with a comment; priority -1 keeps its priority.
+  virtual void SendTaskToStage(IEnterpriseTask* task, int32_t flags, int32_t stage, const Qel::CUnicodeString& comment,
+                               int32_t priority) = 0;
+};
+
+// A connection to a processing server.
+class IServerConnection : public virtual Qel::IObject {
+public:
+  // The address of a server or of a project on it; a path of this machine or an address with a password raises
+  // ERR_EN_BAD_SERVER_ADDRESS.
+  virtual void SetAddress(const Qel::CUnicodeString& address) = 0;
+  // The server the address names, "host[:port]/database"; empty before an address is set.
+  virtual Qel::CUnicodeString GetServerName() const = 0;
+  virtual void SetUserName(const Qel::CUnicodeString& user) = 0;
+  virtual void SetPassword(const Qel::CUnicodeString& password) = 0;
+  // With it the connection refuses a server that does not offer TLS; without it TLS is used when offered.
+  virtual void SetRequireTls(bool require) = 0;
+  // Logs in once. True when the server could be asked: status 200 (logged in) or 401 (user name or password
+  // refused, the server's text in `response`). False when the server cannot be reached (the reason in `response`,
+  // status 0).
+  virtual bool TestConnection(Qel::CUnicodeString& response, int32_t& status) = 0;
+  virtual void SetWorkingOfflineCallback(IWorkingOfflineCallback* callback) = 0;
+  virtual void SetUserRole(int32_t role) = 0;
+  virtual void SetClientType(int32_t clientType) = 0;
+  // Held by the program while it opens a project over the connection; the connection stays logged in meanwhile.
+  virtual Qel::CPtr<Qel::IObject> GetConnectionScope() = 0;
+  // False when the server gives no ticket (its limit for this client type is reached, or it cannot be reached);
+  // the reason is then GetLastErrorText.
+  virtual bool AcquireTicket(CServerTicket& ticket) = 0;
+  virtual bool RenewTicket(CServerTicket& ticket) = 0;
+  virtual void ReleaseTicket(CServerTicket& ticket) = 0;
+  virtual Qel::CUnicodeString GetLastErrorText() const = 0;
+  // False after the connection was lost, until a request reaches the server again.
+  virtual bool IsOnline() const = 0;
+  virtual Qel::CPtr<IServerTaskManager> GetTaskManager() = 0;
+};
+
+// Server connections ("Pellomar7Controller.ServerConnections").
+class IEnterpriseServerConnections : public virtual Qel::IObject {
+public:
+  // Whether the path names a project on a processing server rather than a file of this machine.
+  virtual bool IsServerPath(const Qel::CUnicodeString& path) = 0;
+  // A new connection that has not connected yet.
+  virtual Qel::CPtr<IServerConnection> CreateConnection() = 0;
+};
+
+}  // namespace FormsController

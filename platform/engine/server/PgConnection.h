@@ -1,0 +1,91 @@
+#pragma once
+// A libpq connection with the few things the server objects need: a login that tells a refused login from an
+// unreachable server by the server's SQLSTATE, statements with text parameters, and transactions.
+
+#include "QelString.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+struct pg_conn;
+struct pg_result;
+
+namespace FormsController::Server {
+
+// Where and as whom to connect.
+struct CPgLogin {
+  QString Host;
+  int Port = 5432;
+  QString Database;
+  QString User;
+  QString Password;
+  bool RequireTls = false;
+  int TimeoutSeconds = 10;
+};
+
+enum class TPgConnectResult { Connected, Refused, Unreachable };
+
+// One result; rows and columns read as text.
+class CPgResult {
+public:
+  explicit CPgResult(pg_result* result);
+  ~CPgResult();
+  CPgResult(CPgResult&& o) noexcept;
+  CPgResult(const CPgResult&) = delete;
+  CPgResult& operator=(const CPgResult&) = delete;
+  CPgResult& operator=(CPgResult&& o) noexcept;
+  int Rows() const;
+  int AffectedRows() const;
+  bool IsNull(int row, int column) const;
+  QString Text(int row, int column) const;
+  qint64 Int(int row, int column) const;
+  pg_result* Raw() const { return m_result; }
+
+private:
+  pg_result* m_result;
+};
+
+class CPgConnection {
+public:
+  CPgConnection() = default;
+  ~CPgConnection();
+  CPgConnection(const CPgConnection&) = delete;
+  CPgConnection& operator=(const CPgConnection&) = delete;
+
+  // Closes any previous connection first. On failure `message` holds the server's or the network's text.
+  TPgConnectResult Connect(const CPgLogin& login, QString& message);
+  void Close();
+  bool IsOpen() const;
+
+  // Runs one statement. A failure raises `CPgFailure`; `Lost` tells whether the connection went with it.
+  CPgResult Exec(const char* sql, const QStringList& params = {});
+  // Runs a script of several statements without parameters (a schema); a failure raises `CPgFailure`.
+  void ExecScript(const QByteArray& script);
+
+private:
+  pg_conn* m_conn = nullptr;
+};
+
+// A statement failed: the server's SQLSTATE (empty when none), its text, and whether the connection is gone.
+struct CPgFailure {
+  QString SqlState;
+  QString Message;
+  bool Lost = false;
+  // The server's detail line, when it gave one.
+  QString Detail;
+};
+
+// Runs the statements between its creation and Commit in one transaction; without Commit it rolls back.
+class CPgTransaction {
+public:
+  explicit CPgTransaction(CPgConnection& connection);
+  ~CPgTransaction();
+  void Commit();
+
+private:
+  CPgConnection& m_connection;
+  bool m_open = true;
+};
+
+}  // namespace FormsController::Server

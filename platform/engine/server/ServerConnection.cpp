@@ -1,0 +1,478 @@
+// Connections to a processing server, its tickets, queues and tasks.
+
+#include "EngineObjects.h"
+#include "EngineServer.h"
+#include "PgConnection.h"
+#include "QelTime.h"
+
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace FormsController {
+
+namespace {
+
+using Server::CPgConnection;
+using Server::CPgFailure;
+using Server::CPgLogin;
+using Server::CPgResult;
+using Server::CPgTransaction;
+using Server::TPgConnectResult;
+
+constexpr int kDefaultPort = 5432;
+
+// A server address names the scheme, a host and a database; it never carries a password.
+bool IsServerAddress(const Qel::CUnicodeString& path) {
+  const QUrl url(path.Q(), QUrl::TolerantMode);
+  return url.isValid() && url.scheme() == u"postgresql" && !url.host().isEmpty() &&
+         !url.path(QUrl::FullyDecoded).split(u'/', Qt::SkipEmptyParts).isEmpty();
+}
+
+// Keeps the connection logged in while the program opens a project over it.
+class CConnectionScope : public Qel::IObject {
+public:
+  explicit CConnectionScope(Qel::CPtr<IServerConnection> connection) : m_connection(std::move(connection)) {}
+
+private:
+  Qel::CPtr<IServerConnection> m_connection;
+};
+
+class CServerConnection;
+
+class CEnterpriseQueue : public IEnterpriseQueue {
+public:
+  CEnterpriseQueue(int32_t stage, int32_t waiting, int32_t held, int32_t postponed)
+      : m_stage(stage), m_counts{waiting, held, postponed} {}
+  int32_t GetStage() override { return m_stage; }
+  int32_t GetPendingCount1() override { return m_counts[0]; }
+  int32_t GetPendingCount2() override { return m_counts[1]; }
+  int32_t GetPendingCount3() override { return m_counts[2]; }
+
+private:
+  int32_t m_stage;
+  int32_t m_counts[3];
+};
+
+class CEnterpriseTask : public IEnterpriseTask {
+public:
+  CEnterpriseTask(int64_t id, int32_t stage, std::vector<int64_t> batchIds, IProject* workspace)
+      : m_id(id), m_stage(stage), m_batchIds(std::move(batchIds)), m_workspace(workspace) {}
+  int64_t GetId() override { return m_id; }
+  int32_t GetStage() override { return m_stage; }
+  std::vector<Qel::CPtr<IBatchItem>> GetBatchItems() override {
+    std::vector<Qel::CPtr<IBatchItem>> items;
+    if (!m_workspace || !m_workspace->IsOpen()) return items;
+    Qel::CPtr<IProjectBatches> batches = m_workspace->GetBatches();
+    for (int64_t id : m_batchIds)
+      if (Qel::CPtr<IBatch> batch = batches->FindBatchById(id)) items.emplace_back(batch);
+    return items;
+  }
+
+private:
+  int64_t m_id;
+  int32_t m_stage;
+  std::vector<int64_t> m_batchIds;
+  Qel::CPtr<IProject> m_workspace;
+};
+
+class CServerTaskManager : public IServerTaskManager {
+public:
+  explicit CServerTaskManager(CServerConnection* connection);
+  std::vector<Qel::CPtr<IEnterpriseQueue>> GetQueues(IProject* workspace) override;
+  Qel::CPtr<IEnterpriseTask> ReceiveTask(IProject* workspace, int32_t stage, int32_t flags) override;
+  void CompleteTask(IEnterpriseTask* task) override;
+  void ReturnTask(IEnterpriseTask* task) override;
+  void PostponeTask(IEnterpriseTask* task, int32_t seconds) override;
+  void SendTaskToStage(IEnterpriseTask* task, int32_t flags, int32_t stage, const Qel::CUnicodeString& comment,
+                       int32_t priority) override;
+
+private:
+  // Runs one change of a task held by this station as one transaction.
+  void ChangeTask(IEnterpriseTask* task, const char* sql, QStringList params);
+  Qel::CPtr<CServerConnection> m_connection;
+};
+
+// One connection per station (and per thread: a connection is used by one thread at a time).
+class CServerConnection : public IServerConnection {
+public:
+  Qel::CUnicodeString GetClassName() const override { return "Pellomar7Controller.ServerConnection"; }
+  ~CServerConnection() override {
+    // A ticket the connection took for itself goes with it, and the tasks it held go back to their queues at once
+    // rather than when the ticket expires. A ticket the program acquired is the program's to release.
+    if (!m_ticketOwned || m_ticketId == -1 || !m_pg.IsOpen()) return;
+    try {
+      m_pg.Exec("DELETE FROM qv_tickets WHERE id = $1", {QString::number(m_ticketId)});
+    } catch (const CPgFailure&) {
+      // Unreachable now: the ticket expires on the server.
+    }
+  }
+
+  void SetAddress(const Qel::CUnicodeString& address) override {
+    // Project names may hold spaces and other characters that an address would escape.
+    const QUrl url(address.Q(), QUrl::TolerantMode);
+    if (!IsServerAddress(address) || !url.password().isEmpty())
+      throw Qel::CError("ERR_EN_BAD_SERVER_ADDRESS",
+                        {url.password().isEmpty() ? address : Qel::CUnicodeString(url.toString(QUrl::RemovePassword))});
+    const QStringList path = url.path(QUrl::FullyDecoded).split(u'/', Qt::SkipEmptyParts);
+    m_pg.Close();
+    m_login.Host = url.host();
+    m_login.Port = url.port(kDefaultPort);
+    m_login.Database = path.first();
+    if (!url.userName().isEmpty() && m_login.User.isEmpty()) m_login.User = url.userName();
+    m_project = path.size() > 1 ? path.mid(1).join(u'/') : QString();
+    m_projectId = -1;
+    QString server = m_login.Host;
+    if (url.port() != -1) server += u':' + QString::number(url.port());
+    m_serverName = server + u'/' + m_login.Database;
+  }
+  Qel::CUnicodeString GetServerName() const override { return m_serverName; }
+  void SetUserName(const Qel::CUnicodeString& user) override {
+    m_login.User = user.Q();
+    m_pg.Close();
+  }
+  void SetPassword(const Qel::CUnicodeString& password) override {
+    m_login.Password = password.Q();
+    m_pg.Close();
+  }
+  void SetRequireTls(bool require) override {
+    m_login.RequireTls = require;
+    m_pg.Close();
+  }
+
+  bool TestConnection(Qel::CUnicodeString& response, int32_t& status) override {
+    RequireAddress();
+    // Without a user name libpq would log in as whoever the environment names; the station must say who it is.
+    if (m_login.User.isEmpty()) {
+      m_pg.Close();
+      response = Qel::CError("ERR_EN_SERVER_NO_USER").GetMessageText();
+      status = 401;
+      return true;
+    }
+    QString message;
+    switch (m_pg.Connect(m_login, message)) {
+    case TPgConnectResult::Connected:
+      GoOnline();
+      response = Qel::CUnicodeString();
+      status = 200;
+      return true;
+    case TPgConnectResult::Refused:
+      response = message;
+      status = 401;
+      return true;
+    case TPgConnectResult::Unreachable:
+      GoOffline(message);
+      response = message;
+      status = 0;
+      return false;
+    }
+    return false;
+  }
+
+  void SetWorkingOfflineCallback(IWorkingOfflineCallback* callback) override {
+    m_callback = Qel::CPtr<IWorkingOfflineCallback>(callback);
+  }
+  void SetUserRole(int32_t role) override { m_userRole = role; }
+  void SetClientType(int32_t clientType) override { m_clientType = clientType; }
+  Qel::CPtr<Qel::IObject> GetConnectionScope() override {
+    EnsureConnected();
+    return Qel::CPtr<Qel::IObject>(new CConnectionScope(Qel::CPtr<IServerConnection>(this)));
+  }
+
+  bool AcquireTicket(CServerTicket& ticket) override {
+    try {
+      ticket = NewTicket();
+      m_ticketId = ticket.Id;
+      m_ticketOwned = false;
+      return true;
+    } catch (const Qel::CError& e) {
+      m_lastError = e.GetMessageText();
+      return false;
+    }
+  }
+
+  bool RenewTicket(CServerTicket& ticket) override {
+    try {
+      Run([&] {
+        CPgResult r = m_pg.Exec(
+            "UPDATE qv_tickets SET expires = now() + make_interval(secs => (SELECT value FROM qv_settings "
+            "WHERE name = 'ticket_seconds')) WHERE id = $1 AND expires >= now() "
+            "RETURNING (extract(epoch FROM expires - now()) * 1000)::bigint",
+            {QString::number(ticket.Id)});
+        if (r.Rows() != 1) throw Qel::CError("ERR_EN_TICKET_EXPIRED");
+        ticket.ExpiryTick = ExpiryTick(r.Int(0, 0));
+      });
+      return true;
+    } catch (const Qel::CError& e) {
+      m_lastError = e.GetMessageText();
+      return false;
+    }
+  }
+
+  void ReleaseTicket(CServerTicket& ticket) override {
+    if (ticket.Id == -1) return;
+    const int64_t id = std::exchange(ticket.Id, -1);
+    if (m_ticketId == id) m_ticketId = -1;
+    // The tasks the ticket held go back to their queues with it.
+    Run([&] { m_pg.Exec("DELETE FROM qv_tickets WHERE id = $1", {QString::number(id)}); });
+  }
+
+  Qel::CUnicodeString GetLastErrorText() const override { return m_lastError; }
+  bool IsOnline() const override { return m_online; }
+  Qel::CPtr<IServerTaskManager> GetTaskManager() override {
+    return Qel::CPtr<IServerTaskManager>(new CServerTaskManager(this));
+  }
+
+  // Runs a request against the server, connecting first when needed. A lost connection switches to offline and
+  // raises ERR_EN_SERVER_OFFLINE; the server then has rolled back whatever the request had begun.
+  template <class F>
+  void Run(F&& request) {
+    EnsureConnected();
+    try {
+      request();
+    } catch (const CPgFailure& failure) {
+      if (failure.Lost) {
+        m_pg.Close();
+        GoOffline(failure.Message);
+        throw Qel::CError("ERR_EN_SERVER_OFFLINE", {m_serverName, failure.Message});
+      }
+      if (failure.SqlState == u"42501") throw Qel::CError("ERR_EN_SERVER_NOT_PERMITTED", {failure.Message});
+      throw Qel::CError("ERR_EN_SERVER_ERROR", {m_serverName, failure.Message});
+    }
+  }
+
+  int64_t ProjectId() {
+    if (m_projectId != -1) return m_projectId;
+    if (m_project.isEmpty()) throw Qel::CError("ERR_EN_NO_SERVER_PROJECT", {m_serverName});
+    CPgResult r = m_pg.Exec("SELECT id FROM qv_projects WHERE name = $1", {m_project});
+    if (r.Rows() != 1) throw Qel::CError("ERR_EN_SERVER_PROJECT_NOT_FOUND", {m_project, m_serverName});
+    return m_projectId = r.Int(0, 0);
+  }
+
+  // Makes sure this station holds a live ticket and extends it, since the station works. Each statement is a
+  // transaction of its own: a ticket extended here stays live for the whole request that follows.
+  QString LiveTicket(bool mayAcquire) {
+    if (m_ticketId != -1) {
+      CPgResult r = m_pg.Exec(
+          "UPDATE qv_tickets SET expires = now() + make_interval(secs => (SELECT value FROM qv_settings "
+          "WHERE name = 'ticket_seconds')) WHERE id = $1 AND expires >= now()",
+          {QString::number(m_ticketId)});
+      if (r.AffectedRows() == 1) return QString::number(m_ticketId);
+      m_ticketId = -1;
+    }
+    if (!mayAcquire) throw Qel::CError("ERR_EN_TASK_LOST");
+    m_ticketId = NewTicketInRun().Id;
+    m_ticketOwned = true;
+    return QString::number(m_ticketId);
+  }
+
+  // Tickets past their expiry go, and the tasks they held go back to their queues; true when there were any.
+  bool DropExpiredTickets() { return m_pg.Exec("DELETE FROM qv_tickets WHERE expires < now()").AffectedRows() > 0; }
+
+  CPgConnection& Pg() { return m_pg; }
+
+private:
+  void RequireAddress() const {
+    if (m_login.Host.isEmpty()) Qel::GenerateInternalError();
+  }
+
+  void EnsureConnected() {
+    RequireAddress();
+    if (m_pg.IsOpen()) return;
+    if (m_login.User.isEmpty())
+      throw Qel::CError("ERR_EN_SERVER_LOGIN_REFUSED",
+                        {m_serverName, Qel::CError("ERR_EN_SERVER_NO_USER").GetMessageText()});
+    QString message;
+    switch (m_pg.Connect(m_login, message)) {
+    case TPgConnectResult::Connected:
+      GoOnline();
+      return;
+    case TPgConnectResult::Refused:
+      throw Qel::CError("ERR_EN_SERVER_LOGIN_REFUSED", {m_serverName, message});
+    case TPgConnectResult::Unreachable:
+      GoOffline(message);
+      throw Qel::CError("ERR_EN_SERVER_OFFLINE", {m_serverName, message});
+    }
+  }
+
+  void GoOffline(const QString& reason) {
+    m_lastError = reason;
+    if (!m_online) return;
+    m_online = false;
+    if (m_callback) {
+      Qel::CPtr<IWorkingOfflineCallback> callback = m_callback;
+      callback->OnStartWorkingOffline(this);
+      callback->OnWorkingOfflineNotice(this, reason);
+    }
+  }
+
+  void GoOnline() {
+    if (m_online) return;
+    m_online = true;
+    if (Qel::CPtr<IWorkingOfflineCallback> callback = m_callback) callback->OnStartWorkingOnline(this);
+  }
+
+  static int64_t ExpiryTick(int64_t lifetimeMs) {
+    // A little early on this side, so that a renewal goes out before the server lets the ticket go.
+    return Qel::CTime::GetTickCount() + lifetimeMs - std::min<int64_t>(lifetimeMs / 10, 10000);
+  }
+
+  CServerTicket NewTicket() {
+    CServerTicket ticket;
+    Run([&] { ticket = NewTicketInRun(); });
+    return ticket;
+  }
+
+  CServerTicket NewTicketInRun() {
+    CPgTransaction transaction(m_pg);
+    DropExpiredTickets();
+    CServerTicket ticket = InsertTicket();
+    transaction.Commit();
+    return ticket;
+  }
+
+  // Inside a transaction. The server holds the limit per client type (its trigger answers QV001).
+  CServerTicket InsertTicket() {
+    try {
+      CPgResult r = m_pg.Exec(
+          "INSERT INTO qv_tickets (client_type, user_role, expires) VALUES ($1::integer, $2::integer, "
+          "now() + make_interval(secs => (SELECT value FROM qv_settings WHERE name = 'ticket_seconds'))) "
+          "RETURNING id, (extract(epoch FROM expires - now()) * 1000)::bigint",
+          {QString::number(m_clientType), QString::number(m_userRole)});
+      return CServerTicket{r.Int(0, 0), ExpiryTick(r.Int(0, 1))};
+    } catch (const CPgFailure& failure) {
+      if (failure.SqlState != u"QV001") throw;
+      throw Qel::CError("ERR_EN_TICKET_LIMIT", {m_serverName, failure.Detail});
+    }
+  }
+
+  CPgLogin m_login;
+  CPgConnection m_pg;
+  Qel::CUnicodeString m_serverName;
+  QString m_project;
+  int64_t m_projectId = -1;
+  int32_t m_userRole = 0;
+  int32_t m_clientType = -1;
+  int64_t m_ticketId = -1;
+  // The ticket was taken by the connection itself, not acquired by the program.
+  bool m_ticketOwned = false;
+  bool m_online = true;
+  Qel::CUnicodeString m_lastError;
+  Qel::CPtr<IWorkingOfflineCallback> m_callback;
+};
+
+CServerTaskManager::CServerTaskManager(CServerConnection* connection) : m_connection(connection) {}
+
+std::vector<Qel::CPtr<IEnterpriseQueue>> CServerTaskManager::GetQueues(IProject*) {
+  std::vector<Qel::CPtr<IEnterpriseQueue>> queues;
+  m_connection->Run([&] {
+    CPgConnection& pg = m_connection->Pg();
+    m_connection->DropExpiredTickets();
+    CPgResult r = pg.Exec(
+        "SELECT q.stage, "
+        "count(t.id) FILTER (WHERE t.ticket_id IS NULL AND (t.postponed_until IS NULL OR t.postponed_until <= now())), "
+        "count(t.id) FILTER (WHERE t.ticket_id IS NOT NULL), "
+        "count(t.id) FILTER (WHERE t.ticket_id IS NULL AND t.postponed_until > now()) "
+        "FROM qv_queues q LEFT JOIN qv_tasks t ON t.project_id = q.project_id AND t.stage = q.stage "
+        "AND t.finished_at IS NULL WHERE q.project_id = $1 GROUP BY q.stage, q.position ORDER BY q.position, q.stage",
+        {QString::number(m_connection->ProjectId())});
+    for (int row = 0; row < r.Rows(); ++row)
+      queues.emplace_back(new CEnterpriseQueue(int32_t(r.Int(row, 0)), int32_t(r.Int(row, 1)), int32_t(r.Int(row, 2)),
+                                               int32_t(r.Int(row, 3))));
+  });
+  return queues;
+}
+
+Qel::CPtr<IEnterpriseTask> CServerTaskManager::ReceiveTask(IProject* workspace, int32_t stage, int32_t) {
+  Qel::CPtr<IEnterpriseTask> task;
+  m_connection->Run([&] {
+    CPgConnection& pg = m_connection->Pg();
+    const QString project = QString::number(m_connection->ProjectId());
+    const QString ticket = m_connection->LiveTicket(true);
+    // A task locked by another station's statement is passed over rather than waited for, and the task is marked
+    // taken in the same statement, which is one transaction: two stations never get one task.
+    const auto take = [&] {
+      return pg.Exec(
+          "UPDATE qv_tasks t SET ticket_id = $3, taken_at = now(), postponed_until = NULL FROM ("
+          "SELECT id FROM qv_tasks WHERE project_id = $1 AND ($2::integer = -1 OR stage = $2::integer) "
+          "AND ticket_id IS NULL AND finished_at IS NULL AND (postponed_until IS NULL OR postponed_until <= now()) "
+          "ORDER BY priority DESC, id LIMIT 1 FOR UPDATE SKIP LOCKED) next "
+          "WHERE t.id = next.id RETURNING t.id, t.stage, array_to_string(t.batch_ids, ',')",
+          {project, QString::number(stage), ticket});
+    };
+    CPgResult r = take();
+    // Only when nothing waits are the tasks of expired tickets looked for: stations at work do not all sweep.
+    if (r.Rows() == 0 && m_connection->DropExpiredTickets()) r = take();
+    if (r.Rows() != 1) return;
+    std::vector<int64_t> batchIds;
+    for (const QString& id : r.Text(0, 2).split(u',', Qt::SkipEmptyParts)) batchIds.push_back(id.toLongLong());
+    task = Qel::CPtr<IEnterpriseTask>(
+        new CEnterpriseTask(r.Int(0, 0), int32_t(r.Int(0, 1)), std::move(batchIds), workspace));
+  });
+  return task;
+}
+
+void CServerTaskManager::ChangeTask(IEnterpriseTask* task, const char* sql, QStringList params) {
+  QEL_ASSERT(task);
+  m_connection->Run([&] {
+    CPgConnection& pg = m_connection->Pg();
+    params.prepend(m_connection->LiveTicket(false));
+    params.prepend(QString::number(task->GetId()));
+    // One statement, one transaction: the change happens wholly or not at all.
+    try {
+      if (pg.Exec(sql, params).AffectedRows() != 1) throw Qel::CError("ERR_EN_TASK_LOST");
+    } catch (const CPgFailure& failure) {
+      if (failure.SqlState == u"23503") throw Qel::CError("ERR_EN_NO_SUCH_QUEUE", {params.value(2)});
+      throw;
+    }
+  });
+}
+
+void CServerTaskManager::CompleteTask(IEnterpriseTask* task) {
+  // The task goes on to the queue after its own; after the last queue it is finished.
+  ChangeTask(task,
+             "WITH next AS (SELECT q2.stage FROM qv_tasks t "
+             "JOIN qv_queues q1 ON q1.project_id = t.project_id AND q1.stage = t.stage "
+             "JOIN qv_queues q2 ON q2.project_id = t.project_id AND q2.position > q1.position "
+             "WHERE t.id = $1 ORDER BY q2.position, q2.stage LIMIT 1) "
+             "UPDATE qv_tasks SET ticket_id = NULL, taken_at = NULL, "
+             "stage = coalesce((SELECT stage FROM next), stage), "
+             "finished_at = CASE WHEN EXISTS (SELECT 1 FROM next) THEN NULL ELSE now() END "
+             "WHERE id = $1 AND ticket_id = $2",
+             {});
+}
+
+void CServerTaskManager::ReturnTask(IEnterpriseTask* task) {
+  ChangeTask(task, "UPDATE qv_tasks SET ticket_id = NULL, taken_at = NULL WHERE id = $1 AND ticket_id = $2", {});
+}
+
+void CServerTaskManager::PostponeTask(IEnterpriseTask* task, int32_t seconds) {
+  if (seconds < 0) Qel::GenerateInternalError();
+  ChangeTask(task,
+             "UPDATE qv_tasks SET ticket_id = NULL, taken_at = NULL, "
+             "postponed_until = now() + make_interval(secs => $3::integer) WHERE id = $1 AND ticket_id = $2",
+             {QString::number(seconds)});
+}
+
+void CServerTaskManager::SendTaskToStage(IEnterpriseTask* task, int32_t, int32_t stage,
+                                         const Qel::CUnicodeString& comment, int32_t priority) {
+  ChangeTask(task,
+             "UPDATE qv_tasks SET ticket_id = NULL, taken_at = NULL, stage = $3::integer, comment = $4, "
+             "priority = CASE WHEN $5::integer = -1 THEN priority ELSE $5::integer END "
+             "WHERE id = $1 AND ticket_id = $2",
+             {QString::number(stage), comment.Q(), QString::number(priority)});
+}
+
+class CServerConnections : public IEnterpriseServerConnections {
+public:
+  Qel::CUnicodeString GetClassName() const override { return "Pellomar7Controller.ServerConnections"; }
+  bool IsServerPath(const Qel::CUnicodeString& path) override { return IsServerAddress(path); }
+  Qel::CPtr<IServerConnection> CreateConnection() override {
+    return Qel::CPtr<IServerConnection>(new CServerConnection);
+  }
+};
+
+}  // namespace
+
+Qel::IObject* CreateServerConnectionsObject() { return new CServerConnections; }
+
+}  // namespace FormsController

@@ -1,0 +1,172 @@
+#include "Project/ServerLogin.h"
+
+#include "Frame/StationType.h"
+#include "QelMessage.h"
+#include "QelTime.h"
+#include "Shared/Keyring.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+Qel::CUnicodeString KeyringKey(const Qel::CUnicodeString& serverName) {
+  return Qel::CUnicodeString("server:") + NormalizeServerName(serverName);
+}
+
+// An entry is a small JSON object; anything longer was not written by this program.
+constexpr int kMaxEntrySize = 8192;
+
+}  // namespace
+
+Qel::CUnicodeString NormalizeServerName(const Qel::CUnicodeString& serverName) {
+  QString name = serverName.Q().trimmed();
+  const qsizetype slash = name.indexOf(u'/');
+  const QString host = slash < 0 ? name : name.left(slash);
+  return host.toLower() + (slash < 0 ? QString() : name.mid(slash));
+}
+
+void LoadServerCredentials(const Qel::CUnicodeString& serverName, CServerCredentials& record) {
+  record = CServerCredentials();
+  std::optional<Qel::CUnicodeString> stored;
+  try {
+    stored = CKeyring::ReadPassword(KeyringKey(serverName));
+  } catch (const Qel::CError& e) {
+    if (e.Key() != "ERR_SH_KEYRING_UNAVAILABLE") throw;
+    return;
+  }
+  if (!stored) return;
+  record.Found = true;
+  if (stored->Q().size() > kMaxEntrySize) return;
+  const QJsonDocument document = QJsonDocument::fromJson(stored->Q().toUtf8());
+  const QJsonObject entry = document.object();
+  if (!document.isObject() || !entry.value(u"user").isString() || !entry.value(u"password").isString()) return;
+  record.UserName = entry.value(u"user").toString();
+  record.Password = entry.value(u"password").toString();
+  record.Usable = true;
+}
+
+void SaveServerCredentials(const Qel::CUnicodeString& serverName, const Qel::CUnicodeString& userName,
+                           const Qel::CUnicodeString& password) {
+  const QJsonObject entry{{QStringLiteral("user"), userName.Q()}, {QStringLiteral("password"), password.Q()}};
+  CKeyring::WritePassword(KeyringKey(serverName),
+                          QString::fromUtf8(QJsonDocument(entry).toJson(QJsonDocument::Compact)));
+}
+
+int StationToServerClientType(int stationType) {
+  switch (stationType) {
+  case ST_Validator:
+    return 3;
+  case ST_Verificator:
+    return 2;
+  case ST_Setup:
+    return 5;
+  default:
+    return -1;
+  }
+}
+
+void AuthenticateServerConnection(FormsController::IServerConnection* connection, int stationType,
+                                  const TEnterServerPassword& enterPassword) {
+  QEL_ASSERT(connection);
+  if (stationType != ST_Verificator) return;
+  const Qel::CUnicodeString server = connection->GetServerName();
+  for (;;) {
+    CServerCredentials saved;
+    LoadServerCredentials(server, saved);
+    const bool apply = saved.Found && saved.Usable;
+    connection->SetUserName(apply ? saved.UserName : Qel::CUnicodeString());
+    connection->SetPassword(apply ? saved.Password : Qel::CUnicodeString());
+    Qel::CUnicodeString response;
+    int32_t status = 0;
+    connection->TestConnection(response, status);
+    if (status != 401) return;
+    if (!enterPassword || !enterPassword(server)) Qel::ThrowError(Qel::CError("ERR_SH_AUTHORITY_ERROR", {response}));
+  }
+}
+
+void CServerSession::Connect(const Qel::CUnicodeString& projectPath, const TEnterServerPassword& enterPassword) {
+  auto connections =
+      Qel::CreateObject<FormsController::IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
+  QEL_ASSERT(connections);
+  Qel::CPtr<FormsController::IServerConnection> connection = connections->CreateConnection();
+  QEL_ASSERT(connection);
+  Connect(connection.Get(), projectPath, enterPassword);
+}
+
+void CServerSession::Connect(FormsController::IServerConnection* connection, const Qel::CUnicodeString& projectPath,
+                             const TEnterServerPassword& enterPassword) {
+  QEL_ASSERT(connection && !m_connection);
+  Qel::CPtr<FormsController::IServerConnection> held(connection);
+  held->SetAddress(projectPath);
+  AuthenticateServerConnection(held.Get(), m_stationType, enterPassword);
+  held->SetClientType(StationToServerClientType(m_stationType));
+  held->SetUserRole(m_userRole);
+  if (m_stationType == ST_Verificator) {
+    m_scope = held->GetConnectionScope();
+    if (!held->AcquireTicket(m_ticket)) {
+      m_scope = nullptr;
+      Qel::ThrowError(Qel::CError("ERR_SH_GET_TICKET_FAILED"));
+    }
+  }
+  m_connection = held;
+}
+
+void CServerSession::EndOpening(bool opened) {
+  m_scope = nullptr;
+  if (!m_connection) return;
+  if (!opened) {
+    Close();
+    return;
+  }
+  m_connection->SetWorkingOfflineCallback(this);
+  m_online = true;
+  m_statusText = Qel::GetMessageText("MSG_SH_WORKING_ONLINE");
+}
+
+void CServerSession::RenewTicket(bool force) {
+  if (!m_connection || m_stationType != ST_Verificator) Qel::GenerateInternalError();
+  bool ok = true;
+  if (m_ticket.Id == -1) {
+    ok = m_connection->AcquireTicket(m_ticket);
+  } else if (force) {
+    ok = m_connection->RenewTicket(m_ticket);
+  } else if (Qel::CTime::GetTickCount() <= m_ticket.ExpiryTick) {
+    return;
+  } else {
+    m_connection->ReleaseTicket(m_ticket);
+    m_ticket.Id = -1;
+    ok = m_connection->AcquireTicket(m_ticket);
+  }
+  if (!ok) Qel::ThrowError(Qel::CError("ERR_SH_GET_TICKET_FAILED"));
+}
+
+void CServerSession::Close() {
+  m_scope = nullptr;
+  if (!m_connection) return;
+  Qel::CPtr<FormsController::IServerConnection> connection = std::move(m_connection);
+  connection->SetWorkingOfflineCallback(nullptr);
+  if (m_ticket.Id != -1) {
+    try {
+      connection->ReleaseTicket(m_ticket);
+    } catch (const Qel::CException&) {
+      // A server out of reach lets the ticket expire by itself.
+    }
+    m_ticket.Id = -1;
+  }
+  m_online = false;
+  m_statusText.Empty();
+}
+
+bool CServerSession::OnStartWorkingOffline(Qel::IObject*) {
+  m_online = false;
+  m_statusText = Qel::GetMessageText("MSG_SH_WORKING_OFFLINE");
+  return true;
+}
+
+void CServerSession::OnWorkingOfflineNotice(Qel::IObject*, const Qel::CUnicodeString&) {}
+
+void CServerSession::OnStartWorkingOnline(Qel::IObject*) {
+  m_online = true;
+  m_statusText = Qel::GetMessageText("MSG_SH_WORKING_ONLINE");
+}

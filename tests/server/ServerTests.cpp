@@ -1,0 +1,727 @@
+// The processing server: addresses, logging in, working offline, tickets, queues and tasks, against a real
+// PostgreSQL cluster that pg_virtualenv makes for this run only and drops afterwards.
+
+#include "EngineObjects.h"
+#include "EngineServer.h"
+#include "QelTime.h"
+#include "TestSupport.h"
+#include "server/PgConnection.h"
+#include "server/TaskReceiver.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <set>
+#include <thread>
+
+namespace FormsController {
+void RegisterEngineClasses();
+}
+
+using namespace FormsController;
+using Server::CPgConnection;
+using Server::CPgLogin;
+using Server::TPgConnectResult;
+
+namespace {
+
+bool Inside() { return qEnvironmentVariableIsSet("QV_SERVER_INSIDE"); }
+
+// A loopback port nobody listens on right now.
+int FreePort() {
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost, 0);
+  return probe.serverPort();
+}
+
+TEST(ServerCluster, ServerTestsRunInAThrowAwayCluster) {
+  if (Inside()) GTEST_SKIP() << "already inside the cluster";
+  const QString tool = QStandardPaths::findExecutable(QStringLiteral("pg_virtualenv"));
+  if (tool.isEmpty()) GTEST_SKIP() << "pg_virtualenv is not installed (Debian package postgresql)";
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QV_SERVER_INSIDE"), QStringLiteral("1"));
+  // A cluster folder of its own (-t) on a port of its own, so that other test binaries making clusters at the
+  // same time never meet this one. The cluster's user must read its files: not in this run's private folder.
+  env.insert(QStringLiteral("PGPORT"), QString::number(FreePort()));
+  env.insert(QStringLiteral("TMPDIR"), QStringLiteral("/tmp"));
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(tool, {QStringLiteral("-t"), QCoreApplication::applicationFilePath(),
+                     QStringLiteral("--gtest_filter=ServerInside*:ServerLoginInside*:ServerSessionInside*")});
+  ASSERT_TRUE(child.waitForFinished(600000));
+  const QString out = QString::fromLocal8Bit(child.readAll());
+  EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+  EXPECT_TRUE(out.contains(QLatin1String("[  PASSED  ]"))) << out.toStdString();
+  EXPECT_FALSE(out.contains(QLatin1String("FAILED"))) << out.toStdString();
+}
+
+TEST(ServerAddress, OnlyPostgresqlAddressesWithoutPasswordNameAServer) {
+  RegisterEngineClasses();
+  auto connections = Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
+  struct Case {
+    const char* path;
+    bool server;
+  };
+  const Case cases[] = {{"postgresql://capture.example/quorvant/Claims", true},
+                        {"postgresql://capture.example:5433/quorvant", true},
+                        {"postgresql://capture.example/quorvant/Claims 2024", true},
+                        {"postgresql://capture.example", false},
+                        {"https://capture.example/quorvant/Claims", false},
+                        {"postgres://capture.example/quorvant", false},
+                        {"/srv/projects/Claims/Claims.qvproj", false},
+                        {"file:///srv/Claims.qvproj", false}};
+  for (const Case& c : cases) EXPECT_EQ(connections->IsServerPath(c.path), c.server) << c.path;
+  try {
+    connections->CreateConnection()->SetAddress("postgresql://anna:secret@capture.example/quorvant/Claims");
+    ADD_FAILURE() << "an address with a password was taken";
+  } catch (const Qel::CError& e) {
+    EXPECT_EQ(e.Key(), Qel::CUnicodeString("ERR_EN_BAD_SERVER_ADDRESS"));
+    for (const Qel::CUnicodeString& p : e.Params()) EXPECT_FALSE(p.Q().contains(u"secret")) << p.Q().toStdString();
+  }
+}
+
+}  // namespace
+
+// ---- Inside the cluster
+
+namespace QvServerTest {
+
+// The database of this run, its administrator connection, and the users the tests log in as.
+CPgConnection& Admin() {
+  static CPgConnection* admin = [] {
+    CPgLogin login{QStringLiteral("localhost"), qEnvironmentVariableIntValue("PGPORT"), QStringLiteral("postgres"),
+                   qEnvironmentVariable("PGUSER"), qEnvironmentVariable("PGPASSWORD")};
+    QString message;
+    auto* pg = new CPgConnection;
+    if (pg->Connect(login, message) != TPgConnectResult::Connected) throw std::runtime_error(message.toStdString());
+    pg->Exec("CREATE DATABASE qvserver");
+    login.Database = QStringLiteral("qvserver");
+    if (pg->Connect(login, message) != TPgConnectResult::Connected) throw std::runtime_error(message.toStdString());
+    QFile schema(QStringLiteral(QV_SOURCE_DIR "/platform/engine/server/schema.sql"));
+    if (!schema.open(QIODevice::ReadOnly)) throw std::runtime_error("schema.sql missing");
+    pg->ExecScript(schema.readAll());
+    pg->ExecScript(
+        "CREATE ROLE anna LOGIN PASSWORD 'anna-pass' IN ROLE qv_verifier;"
+        "CREATE ROLE ben LOGIN PASSWORD 'ben-pass' IN ROLE qv_validator;"
+        "CREATE ROLE carl LOGIN PASSWORD 'carl-pass';");
+    return pg;
+  }();
+  return *admin;
+}
+
+}  // namespace QvServerTest
+
+namespace {
+
+using QvServerTest::Admin;
+
+class COfflineLog : public IWorkingOfflineCallback {
+public:
+  bool OnStartWorkingOffline(Qel::IObject*) override {
+    events.push_back("offline");
+    return true;
+  }
+  void OnWorkingOfflineNotice(Qel::IObject*, const Qel::CUnicodeString& text) override { notices.push_back(text.Q()); }
+  void OnStartWorkingOnline(Qel::IObject*) override { events.push_back("online"); }
+  std::vector<std::string> events;
+  QStringList notices;
+};
+
+class ServerInside : public testing::Test {
+protected:
+  static bool Child() { return qEnvironmentVariableIsSet("QV_SERVER_CHILD_PROJECT"); }
+  void SetUp() override {
+    if (!Inside()) GTEST_SKIP() << "runs inside ServerCluster.ServerTestsRunInAThrowAwayCluster";
+    RegisterEngineClasses();
+    if (!Child()) Admin();
+  }
+  void TearDown() override {
+    if (!Inside() || Child()) return;
+    Admin().Exec("UPDATE qv_settings SET value = 600 WHERE name = 'ticket_seconds'");
+    Admin().Exec("DELETE FROM qv_settings WHERE name LIKE 'max_tickets_%'");
+    // Every test starts without stations: tickets a test left behind would count against the next one's limits.
+    Admin().Exec("DELETE FROM qv_tickets");
+  }
+
+  // A new project with queues for the stages, in that order.
+  QString NewProject(std::initializer_list<int> stages) {
+    static int counter = 0;
+    const QString name = QStringLiteral("Project %1").arg(++counter);
+    const qint64 id = Admin().Exec("INSERT INTO qv_projects (name) VALUES ($1) RETURNING id", {name}).Int(0, 0);
+    int position = 0;
+    for (int stage : stages)
+      Admin().Exec("INSERT INTO qv_queues (project_id, stage, position) VALUES ($1, $2, $3)",
+                   {QString::number(id), QString::number(stage), QString::number(++position)});
+    return name;
+  }
+  // Waiting tasks; `batches` is a PostgreSQL array literal of batch ids.
+  void AddTasks(const QString& project, int stage, int count, const QString& batches = QStringLiteral("{}"),
+                int priority = 0) {
+    Admin().Exec(
+        "INSERT INTO qv_tasks (project_id, stage, batch_ids, priority) "
+        "SELECT id, $2, $3, $5 FROM qv_projects, generate_series(1, $4) WHERE name = $1",
+        {project, QString::number(stage), batches, QString::number(count), QString::number(priority)});
+  }
+  static qint64 Count(const char* sql, const QStringList& params = {}) { return Admin().Exec(sql, params).Int(0, 0); }
+
+  static QString Address(const QString& project = QString(), int port = 0) {
+    QString address =
+        QStringLiteral("postgresql://localhost:%1/qvserver").arg(port ? port : qEnvironmentVariableIntValue("PGPORT"));
+    if (!project.isEmpty()) address += u'/' + project;
+    return address;
+  }
+  static Qel::CPtr<IServerConnection> Station(const QString& project, const char* user = "ben",
+                                              const char* password = "ben-pass", int clientType = 3) {
+    auto connections = Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
+    Qel::CPtr<IServerConnection> connection = connections->CreateConnection();
+    connection->SetAddress(Address(project));
+    connection->SetUserName(user);
+    connection->SetPassword(password);
+    connection->SetClientType(clientType);
+    return connection;
+  }
+};
+
+template <class F>
+Qel::CUnicodeString ErrorKeyOf(F&& f) {
+  try {
+    f();
+  } catch (const Qel::CError& e) {
+    return e.Key();
+  }
+  return "no error";
+}
+
+TEST_F(ServerInside, LoginAnswers200Or401AsTheServerDecides) {
+  struct Case {
+    const char* name;
+    const char* user;
+    std::vector<const char*> passwords;
+    std::vector<int> statuses;
+  };
+  const Case cases[] = {
+      {"right password", "anna", {"anna-pass"}, {200}},
+      {"wrong twice, then right", "anna", {"nope", "guess", "anna-pass"}, {401, 401, 200}},
+      {"no saved password", "anna", {""}, {401}},
+      {"no user name", "", {""}, {401}},
+      {"unknown role", "nobody", {"whatever"}, {401}},
+      {"group role that may not log in", "qv_verifier", {"whatever"}, {401}},
+  };
+  for (const Case& c : cases) {
+    Qel::CPtr<IServerConnection> connection = Station(QString(), c.user, "");
+    std::vector<int> statuses;
+    for (const char* password : c.passwords) {
+      connection->SetPassword(password);
+      Qel::CUnicodeString response;
+      int32_t status = -1;
+      EXPECT_TRUE(connection->TestConnection(response, status)) << c.name;
+      statuses.push_back(status);
+      if (status == 401) {
+        // The server's own words, for the message the program shows, without any password.
+        EXPECT_TRUE(response.Q().contains(u"authentication failed") || response.Q().contains(u"password") ||
+                    response.Q().contains(u"user name"))
+            << c.name << ": " << response.Q().toStdString();
+        if (*password) EXPECT_FALSE(response.Q().contains(QString::fromUtf8(password))) << c.name;
+      }
+    }
+    EXPECT_EQ(statuses, c.statuses) << c.name;
+  }
+}
+
+TEST_F(ServerInside, RequiringTlsRefusesAPlainConnection) {
+  Qel::CPtr<IServerConnection> connection = Station(QString());
+  connection->SetRequireTls(true);
+  Qel::CUnicodeString response;
+  int32_t status = -1;
+  const bool reached = connection->TestConnection(response, status);
+  const bool serverOffersTls = Admin().Exec("SHOW ssl").Text(0, 0) == u"on";
+  if (serverOffersTls) {
+    EXPECT_TRUE(reached);
+    EXPECT_EQ(status, 200);
+    EXPECT_TRUE(Admin()
+                    .Exec("SELECT bool_and(s.ssl) FROM pg_stat_ssl s JOIN pg_stat_activity a USING (pid) "
+                          "WHERE a.usename = 'ben'")
+                    .Text(0, 0) == u"t");
+  } else {
+    EXPECT_FALSE(reached);
+    EXPECT_TRUE(response.Q().contains(u"SSL")) << response.Q().toStdString();
+  }
+}
+
+TEST_F(ServerInside, ARefusedLoginCarriesTheServersTextIntoTheError) {
+  const QString project = NewProject({400});
+  Qel::CPtr<IServerConnection> connection = Station(project, "anna", "nope");
+  try {
+    connection->GetTaskManager()->GetQueues(nullptr);
+    ADD_FAILURE() << "a refused login answered";
+  } catch (const Qel::CError& e) {
+    EXPECT_EQ(e.Key(), Qel::CUnicodeString("ERR_EN_SERVER_LOGIN_REFUSED"));
+    ASSERT_EQ(e.Params().size(), 2u);
+    EXPECT_TRUE(e.Params()[1].Q().contains(u"anna")) << e.Params()[1].Q().toStdString();
+  }
+  EXPECT_TRUE(connection->IsOnline());
+}
+
+TEST_F(ServerInside, AServerThatIsDownSwitchesToOfflineWithAClearMessage) {
+  auto connections = Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
+  Qel::CPtr<IServerConnection> connection = connections->CreateConnection();
+  connection->SetAddress(Address(QStringLiteral("Claims"), FreePort()));
+  connection->SetUserName("ben");
+  Qel::CPtr<COfflineLog> log(new COfflineLog);
+  connection->SetWorkingOfflineCallback(log.Get());
+  Qel::CUnicodeString response;
+  int32_t status = -1;
+  EXPECT_FALSE(connection->TestConnection(response, status));
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(response.Q().contains(u"refused") || response.Q().contains(u"connect")) << response.Q().toStdString();
+  EXPECT_FALSE(connection->IsOnline());
+  EXPECT_EQ(log->events, std::vector<std::string>{"offline"});
+  EXPECT_EQ(ErrorKeyOf([&] { connection->GetTaskManager()->GetQueues(nullptr); }),
+            Qel::CUnicodeString("ERR_EN_SERVER_OFFLINE"));
+  // Still down: no second offline report.
+  EXPECT_EQ(log->events.size(), 1u);
+}
+
+TEST_F(ServerInside, ALostConnectionGoesOfflineLeavesNothingHalfDoneAndComesBack) {
+  const QString project = NewProject({400});
+  AddTasks(project, 400, 1);
+  Qel::CPtr<IServerConnection> connection = Station(project);
+  Qel::CPtr<COfflineLog> log(new COfflineLog);
+  connection->SetWorkingOfflineCallback(log.Get());
+  Qel::CPtr<IServerTaskManager> manager = connection->GetTaskManager();
+  ASSERT_EQ(manager->GetQueues(nullptr).size(), 1u);
+  Admin().Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'ben'");
+  EXPECT_EQ(ErrorKeyOf([&] { manager->ReceiveTask(nullptr, 400, 0); }), Qel::CUnicodeString("ERR_EN_SERVER_OFFLINE"));
+  EXPECT_FALSE(connection->IsOnline());
+  EXPECT_EQ(Count("SELECT count(*) FROM qv_tasks t JOIN qv_projects p ON p.id = t.project_id "
+                  "WHERE p.name = $1 AND t.ticket_id IS NOT NULL",
+                  {project}),
+            0);
+  // The next request reconnects and the work goes on.
+  Qel::CPtr<IEnterpriseTask> task = manager->ReceiveTask(nullptr, 400, 0);
+  ASSERT_TRUE(task);
+  EXPECT_TRUE(connection->IsOnline());
+  EXPECT_EQ(log->events, (std::vector<std::string>{"offline", "online"}));
+  ASSERT_EQ(log->notices.size(), 1);
+  manager->CompleteTask(task.Get());
+}
+
+TEST_F(ServerInside, AUserWithoutAProgramRoleIsRefusedTheQueues) {
+  const QString project = NewProject({400});
+  Qel::CPtr<IServerConnection> connection = Station(project, "carl", "carl-pass");
+  EXPECT_EQ(ErrorKeyOf([&] { connection->GetTaskManager()->GetQueues(nullptr); }),
+            Qel::CUnicodeString("ERR_EN_SERVER_NOT_PERMITTED"));
+}
+
+TEST_F(ServerInside, AStationCannotTouchAnotherStationsTicketOrTask) {
+  const QString project = NewProject({400});
+  AddTasks(project, 400, 1);
+  Qel::CPtr<IServerConnection> anna = Station(project, "anna", "anna-pass", 2);
+  Qel::CPtr<IEnterpriseTask> held = anna->GetTaskManager()->ReceiveTask(nullptr, 400, 0);
+  ASSERT_TRUE(held);
+  // Ben goes round the program, straight to the database.
+  CPgConnection ben;
+  QString message;
+  ASSERT_EQ(ben.Connect(CPgLogin{QStringLiteral("localhost"), qEnvironmentVariableIntValue("PGPORT"),
+                                 QStringLiteral("qvserver"), QStringLiteral("ben"), QStringLiteral("ben-pass")},
+                        message),
+            TPgConnectResult::Connected)
+      << message.toStdString();
+  const QString id = QString::number(held->GetId());
+  EXPECT_EQ(ben.Exec("UPDATE qv_tasks SET ticket_id = NULL WHERE id = $1", {id}).AffectedRows(), 0);
+  EXPECT_EQ(
+      ben.Exec("DELETE FROM qv_tickets WHERE id = (SELECT ticket_id FROM qv_tasks WHERE id = $1)", {id}).AffectedRows(),
+      0);
+  EXPECT_EQ(Count("SELECT count(*) FROM qv_tasks WHERE id = $1 AND ticket_id IS NOT NULL", {id}), 1);
+  anna->GetTaskManager()->CompleteTask(held.Get());
+}
+
+TEST_F(ServerInside, TicketsAreLimitedPerClientTypeRenewedAndReleased) {
+  Admin().Exec("INSERT INTO qv_settings (name, value) VALUES ('max_tickets_2', 2)");
+  const QString project = NewProject({400});
+  Qel::CPtr<IServerConnection> a = Station(project, "anna", "anna-pass", 2),
+                               b = Station(project, "anna", "anna-pass", 2),
+                               c = Station(project, "anna", "anna-pass", 2),
+                               other = Station(project, "ben", "ben-pass", 3);
+  CServerTicket ta, tb, tc, to;
+  ASSERT_TRUE(a->AcquireTicket(ta));
+  ASSERT_TRUE(b->AcquireTicket(tb));
+  EXPECT_NE(ta.Id, tb.Id);
+  EXPECT_FALSE(c->AcquireTicket(tc));
+  EXPECT_EQ(tc.Id, -1);
+  EXPECT_TRUE(c->GetLastErrorText().Q().contains(u'2')) << c->GetLastErrorText().Q().toStdString();
+  EXPECT_TRUE(other->AcquireTicket(to)) << "another client type has its own limit";
+  // The server holds the limit, also against a station that goes round the program.
+  CPgConnection direct;
+  QString message;
+  ASSERT_EQ(direct.Connect(CPgLogin{QStringLiteral("localhost"), qEnvironmentVariableIntValue("PGPORT"),
+                                    QStringLiteral("qvserver"), QStringLiteral("anna"), QStringLiteral("anna-pass")},
+                           message),
+            TPgConnectResult::Connected);
+  EXPECT_THROW(
+      direct.Exec("INSERT INTO qv_tickets (client_type, user_role, expires) VALUES (2, 2, now() + interval '1 hour')"),
+      Server::CPgFailure);
+  a->ReleaseTicket(ta);
+  EXPECT_EQ(ta.Id, -1);
+  EXPECT_TRUE(c->AcquireTicket(tc));
+
+  // The expiry follows the server's lifetime, a little early on this side.
+  Admin().Exec("UPDATE qv_settings SET value = 100 WHERE name = 'ticket_seconds'");
+  ASSERT_TRUE(b->RenewTicket(tb));
+  const int64_t left = tb.ExpiryTick - Qel::CTime::GetTickCount();
+  EXPECT_GT(left, 80000);
+  EXPECT_LE(left, 100000);
+  // A ticket the server let go cannot be renewed; released and acquired again, the station has a new one.
+  Admin().Exec("UPDATE qv_tickets SET expires = now() - interval '1 second' WHERE id = $1", {QString::number(tb.Id)});
+  EXPECT_FALSE(b->RenewTicket(tb));
+  EXPECT_FALSE(b->GetLastErrorText().IsEmpty());
+  const int64_t old = tb.Id;
+  b->ReleaseTicket(tb);
+  ASSERT_TRUE(b->AcquireTicket(tb));
+  EXPECT_NE(tb.Id, old);
+}
+
+TEST_F(ServerInside, AnExpiredTicketsTaskGoesBackToItsQueue) {
+  const QString project = NewProject({400});
+  AddTasks(project, 400, 1);
+  Qel::CPtr<IServerConnection> a = Station(project), b = Station(project);
+  Qel::CPtr<IEnterpriseTask> held = a->GetTaskManager()->ReceiveTask(nullptr, 400, 0);
+  ASSERT_TRUE(held);
+  EXPECT_FALSE(b->GetTaskManager()->ReceiveTask(nullptr, 400, 0)) << "a task held by a live ticket was handed out";
+  Admin().Exec(
+      "UPDATE qv_tickets SET expires = now() - interval '1 millisecond' WHERE id = "
+      "(SELECT ticket_id FROM qv_tasks WHERE id = $1)",
+      {QString::number(held->GetId())});
+  Qel::CPtr<IEnterpriseTask> again = b->GetTaskManager()->ReceiveTask(nullptr, 400, 0);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->GetId(), held->GetId());
+  // The first station learns that it lost the task; the second one finishes it.
+  EXPECT_EQ(ErrorKeyOf([&] { a->GetTaskManager()->CompleteTask(held.Get()); }),
+            Qel::CUnicodeString("ERR_EN_TASK_LOST"));
+  b->GetTaskManager()->CompleteTask(again.Get());
+  EXPECT_EQ(Count("SELECT count(*) FROM qv_tasks WHERE id = $1 AND finished_at IS NOT NULL",
+                  {QString::number(held->GetId())}),
+            1);
+}
+
+TEST_F(ServerInside, AStationThatClosesGivesItsTasksBackAtOnce) {
+  const QString project = NewProject({400});
+  AddTasks(project, 400, 1);
+  Qel::CPtr<IServerConnection> closing = Station(project);
+  Qel::CPtr<IEnterpriseTask> held = closing->GetTaskManager()->ReceiveTask(nullptr, 400, 0);
+  ASSERT_TRUE(held);
+  closing.Release();
+  Qel::CPtr<IEnterpriseTask> again = Station(project)->GetTaskManager()->ReceiveTask(nullptr, 400, 0);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->GetId(), held->GetId());
+}
+
+TEST_F(ServerInside, EightStationsReceiveAThousandTasksEachExactlyOnce) {
+  const QString project = NewProject({400});
+  AddTasks(project, 400, 1000);
+  constexpr int kStations = 8;
+  std::vector<Qel::CPtr<IServerConnection>> stations;
+  for (int i = 0; i < kStations; ++i) stations.push_back(Station(project));
+  std::vector<std::vector<int64_t>> received(kStations);
+  std::vector<std::string> failures(kStations);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kStations; ++i)
+    threads.emplace_back([&, i] {
+      try {
+        Qel::CPtr<IServerTaskManager> manager = stations[size_t(i)]->GetTaskManager();
+        while (Qel::CPtr<IEnterpriseTask> task = manager->ReceiveTask(nullptr, 400, 0)) {
+          received[size_t(i)].push_back(task->GetId());
+          manager->CompleteTask(task.Get());
+        }
+      } catch (const Qel::CException& e) {
+        failures[size_t(i)] = e.GetMessageText().Q().toStdString();
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  std::set<int64_t> all;
+  size_t total = 0;
+  int busy = 0;
+  for (int i = 0; i < kStations; ++i) {
+    EXPECT_EQ(failures[size_t(i)], "") << "station " << i;
+    total += received[size_t(i)].size();
+    all.insert(received[size_t(i)].begin(), received[size_t(i)].end());
+    if (!received[size_t(i)].empty()) ++busy;
+  }
+  EXPECT_EQ(total, 1000u) << "a task was handed out twice or lost";
+  EXPECT_EQ(all.size(), 1000u);
+  EXPECT_GT(busy, 1) << "the stations did not work side by side";
+  EXPECT_EQ(Count("SELECT count(*) FROM qv_tasks t JOIN qv_projects p ON p.id = t.project_id "
+                  "WHERE p.name = $1 AND t.finished_at IS NOT NULL",
+                  {project}),
+            1000);
+}
+
+// Runs only as the child process of the next test: takes a task, says which, and waits to be killed.
+TEST_F(ServerInside, ChildStationHoldsATask) {
+  const QString project = qEnvironmentVariable("QV_SERVER_CHILD_PROJECT");
+  if (project.isEmpty()) GTEST_SKIP() << "runs as the child of AStationKilledWhileHoldingATaskLosesIt";
+  Qel::CPtr<IServerConnection> station = Station(project);
+  Qel::CPtr<IEnterpriseTask> task = station->GetTaskManager()->ReceiveTask(nullptr, 400, 0);
+  ASSERT_TRUE(task);
+  printf("HOLDING %lld\n", static_cast<long long>(task->GetId()));
+  fflush(stdout);
+  char line[8];
+  while (fgets(line, sizeof line, stdin)) {}
+}
+
+TEST_F(ServerInside, AStationKilledWhileHoldingATaskLosesItBackToTheQueue) {
+  const QString project = NewProject({400});
+  AddTasks(project, 400, 1);
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QV_SERVER_CHILD_PROJECT"), project);
+  child.setProcessEnvironment(env);
+  child.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=ServerInside.ChildStationHoldsATask")});
+  QByteArray out;
+  while (!out.contains("HOLDING ") || out.indexOf('\n', out.indexOf("HOLDING ")) < 0) {
+    ASSERT_TRUE(child.waitForReadyRead(60000)) << out.toStdString();
+    out += child.readAllStandardOutput();
+  }
+  const int at = out.indexOf("HOLDING ") + 8;
+  const qint64 id = out.mid(at, out.indexOf('\n', at) - at).toLongLong();
+  ::kill(pid_t(child.processId()), SIGKILL);
+  ASSERT_TRUE(child.waitForFinished(60000));
+
+  Qel::CPtr<IServerTaskManager> other = Station(project)->GetTaskManager();
+  EXPECT_FALSE(other->ReceiveTask(nullptr, 400, 0)) << "the task went back before its ticket expired";
+  // Time passes for the dead station's ticket.
+  Admin().Exec(
+      "UPDATE qv_tickets SET expires = now() - interval '1 millisecond' WHERE id = "
+      "(SELECT ticket_id FROM qv_tasks WHERE id = $1)",
+      {QString::number(id)});
+  Qel::CPtr<IEnterpriseTask> task = other->ReceiveTask(nullptr, 400, 0);
+  ASSERT_TRUE(task);
+  EXPECT_EQ(task->GetId(), id);
+}
+
+TEST_F(ServerInside, TasksAreReturnedPostponedAndSentOnInOneStepEach) {
+  const QString project = NewProject({300, 400, 1000});
+  AddTasks(project, 400, 1);
+  Qel::CPtr<IServerConnection> station = Station(project);
+  Qel::CPtr<IServerTaskManager> manager = station->GetTaskManager();
+  auto counts = [&](int stage) {
+    for (const Qel::CPtr<IEnterpriseQueue>& q : manager->GetQueues(nullptr))
+      if (q->GetStage() == stage)
+        return std::vector<int>{q->GetPendingCount1(), q->GetPendingCount2(), q->GetPendingCount3()};
+    return std::vector<int>{};
+  };
+  std::vector<int32_t> order;
+  for (const Qel::CPtr<IEnterpriseQueue>& q : manager->GetQueues(nullptr)) order.push_back(q->GetStage());
+  EXPECT_EQ(order, (std::vector<int32_t>{300, 400, 1000}));
+
+  Qel::CPtr<IEnterpriseTask> task = manager->ReceiveTask(nullptr, -1, 0);
+  ASSERT_TRUE(task);
+  EXPECT_EQ(task->GetStage(), 400);
+  EXPECT_EQ(counts(400), (std::vector<int>{0, 1, 0}));
+  manager->ReturnTask(task.Get());
+  EXPECT_EQ(counts(400), (std::vector<int>{1, 0, 0}));
+
+  task = manager->ReceiveTask(nullptr, 400, 0);
+  manager->PostponeTask(task.Get(), 3600);
+  EXPECT_EQ(counts(400), (std::vector<int>{0, 0, 1}));
+  EXPECT_FALSE(manager->ReceiveTask(nullptr, 400, 0)) << "a postponed task was handed out";
+  Admin().Exec("UPDATE qv_tasks SET postponed_until = now() - interval '1 second' WHERE id = $1",
+               {QString::number(task->GetId())});
+
+  task = manager->ReceiveTask(nullptr, 400, 0);
+  ASSERT_TRUE(task);
+  // A stage without a queue is refused and the task stays with the station.
+  EXPECT_EQ(ErrorKeyOf([&] { manager->SendTaskToStage(task.Get(), 0, 777, "x", -1); }),
+            Qel::CUnicodeString("ERR_EN_NO_SUCH_QUEUE"));
+  EXPECT_EQ(counts(400), (std::vector<int>{0, 1, 0}));
+  manager->SendTaskToStage(task.Get(), 0, kStageExceptions, "Stamp is unreadable; it's 'odd'", 5);
+  EXPECT_EQ(counts(1000), (std::vector<int>{1, 0, 0}));
+  EXPECT_EQ(Admin()
+                .Exec("SELECT comment || '|' || priority FROM qv_tasks WHERE id = $1", {QString::number(task->GetId())})
+                .Text(0, 0),
+            QStringLiteral("Stamp is unreadable; it's 'odd'|5"));
+  EXPECT_EQ(ErrorKeyOf([&] { manager->ReturnTask(task.Get()); }), Qel::CUnicodeString("ERR_EN_TASK_LOST"))
+      << "a task sent on is no longer the station's";
+
+  // Completing goes on to the next queue; after the last one the task is finished.
+  task = manager->ReceiveTask(nullptr, 1000, 0);
+  manager->CompleteTask(task.Get());
+  EXPECT_EQ(counts(1000), (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(Count("SELECT count(*) FROM qv_tasks WHERE id = $1 AND finished_at IS NOT NULL",
+                  {QString::number(task->GetId())}),
+            1);
+}
+
+// ---- Receiving for a station
+
+// Counts the requests a receiver makes of the real task service.
+class CCountingManager : public IServerTaskManager {
+public:
+  explicit CCountingManager(Qel::CPtr<IServerTaskManager> inner) : m_inner(std::move(inner)) {}
+  std::vector<Qel::CPtr<IEnterpriseQueue>> GetQueues(IProject* w) override { return m_inner->GetQueues(w); }
+  Qel::CPtr<IEnterpriseTask> ReceiveTask(IProject* w, int32_t stage, int32_t flags) override {
+    ++receives;
+    return m_inner->ReceiveTask(w, stage, flags);
+  }
+  void CompleteTask(IEnterpriseTask* t) override {
+    ++completes;
+    m_inner->CompleteTask(t);
+  }
+  void ReturnTask(IEnterpriseTask* t) override { m_inner->ReturnTask(t); }
+  void PostponeTask(IEnterpriseTask* t, int32_t s) override { m_inner->PostponeTask(t, s); }
+  void SendTaskToStage(IEnterpriseTask* t, int32_t f, int32_t s, const Qel::CUnicodeString& c, int32_t p) override {
+    m_inner->SendTaskToStage(t, f, s, c, p);
+  }
+  int receives = 0, completes = 0;
+
+private:
+  Qel::CPtr<IServerTaskManager> m_inner;
+};
+
+class ServerInsideReceiving : public ServerInside {
+protected:
+  void SetUp() override {
+    ServerInside::SetUp();
+    if (IsSkipped()) return;
+    workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    workspace->CreateProject(QvTest::NewTempDir(), "Local", 0);
+    batch = QStringLiteral("{%1}").arg(workspace->GetBatches()->AddNew("January")->GetId());
+  }
+  Qel::CPtr<CCountingManager> Manager(const QString& project) {
+    return Qel::CPtr<CCountingManager>(new CCountingManager(Station(project)->GetTaskManager()));
+  }
+  std::function<void(const Qel::CException&)> Report() {
+    return [this](const Qel::CException& e) { reported.push_back(e.GetMessageText().Q()); };
+  }
+  Qel::CPtr<IProject> workspace;
+  QString batch;
+  QStringList reported;
+};
+
+TEST_F(ServerInsideReceiving, TheQueueToTakeFromFollowsTheServersList) {
+  struct Case {
+    const char* name;
+    bool firstQueueOnly;
+    int chosen;
+    int taskStage;
+    bool received;
+    int stageAfter;
+  };
+  const Case cases[] = {
+      {"a queue the server no longer lists is forgotten", false, 500, 400, true, -1},
+      {"a listed queue is kept", false, 400, 400, true, 400},
+      {"the verifier always takes the first queue", true, -1, 400, false, 300},
+      {"the verifier's first queue has the task", true, 400, 300, true, 300},
+  };
+  for (const Case& c : cases) {
+    const QString project = NewProject({300, 400});
+    AddTasks(project, c.taskStage, 1, batch);
+    CTaskReceiver receiver(Manager(project), workspace.Get(), c.firstQueueOnly);
+    receiver.SetQueueStage(c.chosen);
+    EXPECT_EQ(bool(receiver.ReceiveTask(Report())), c.received) << c.name;
+    EXPECT_EQ(receiver.GetQueueStage(), c.stageAfter) << c.name;
+  }
+  EXPECT_TRUE(reported.isEmpty());
+}
+
+TEST_F(ServerInsideReceiving, ATaskWithNothingInItIsCompletedAndTheNextOneTaken) {
+  const QString project = NewProject({400});
+  AddTasks(project, 400, 2, QStringLiteral("{}"), 9);
+  AddTasks(project, 400, 1, QStringLiteral("{987654}"), 8);  // a batch the project does not have
+  AddTasks(project, 400, 1, batch, 1);
+  Qel::CPtr<CCountingManager> manager = Manager(project);
+  CTaskReceiver receiver(manager, workspace.Get(), false);
+  Qel::CPtr<IEnterpriseTask> task = receiver.ReceiveTask(Report());
+  ASSERT_TRUE(task);
+  ASSERT_EQ(task->GetBatchItems().size(), 1u);
+  EXPECT_EQ(task->GetBatchItems().front()->GetName(), Qel::CUnicodeString("January"));
+  EXPECT_EQ(manager->completes, 3);
+  EXPECT_EQ(manager->receives, 4);
+  EXPECT_TRUE(reported.isEmpty());
+}
+
+TEST_F(ServerInsideReceiving, WorkReportedButNotHandedOutIsAskedForABoundedNumberOfTimes) {
+  const QString project = NewProject({300, 400});
+  AddTasks(project, 400, 1, batch);
+  // Another station holds the only task: the queues report work, the server hands none out.
+  Qel::CPtr<IServerConnection> holder = Station(project);
+  ASSERT_TRUE(holder->GetTaskManager()->ReceiveTask(nullptr, 400, 0));
+  for (int chosen : {-1, 400}) {
+    Qel::CPtr<CCountingManager> manager = Manager(project);
+    CTaskReceiver receiver(manager, workspace.Get(), false);
+    receiver.SetQueueStage(chosen);
+    EXPECT_FALSE(receiver.ReceiveTask(Report()));
+    EXPECT_EQ(manager->receives, CTaskReceiver::kMaxEmptyAttempts) << chosen;
+  }
+  // Work pending only in another queue than the chosen one: one request.
+  Qel::CPtr<CCountingManager> manager = Manager(project);
+  CTaskReceiver receiver(manager, workspace.Get(), false);
+  receiver.SetQueueStage(300);
+  EXPECT_FALSE(receiver.ReceiveTask(Report()));
+  EXPECT_EQ(manager->receives, 1);
+}
+
+TEST_F(ServerInsideReceiving, AutomaticReceivingOpensTasksUntilOneIsOpenOrTheUserGivesUp) {
+  struct Case {
+    const char* name;
+    int tasks;
+    std::vector<CTaskReceiver::TOpenResult> opens;
+    bool waitGivesUp;
+    bool result;
+    int opened;
+    int waits;
+  };
+  using R = CTaskReceiver;
+  const Case cases[] = {
+      {"the first task opens", 2, {R::Opened}, true, true, 1, 0},
+      {"nothing to do, then the next one opens", 3, {R::NothingToDo, R::NothingToDo, R::Opened}, true, true, 3, 0},
+      {"a task returned with its log stops", 2, {R::Stop}, true, false, 1, 0},
+      {"empty queue, the user gives up", 0, {}, true, false, 0, 1},
+      {"every task had nothing to do, then the user gives up", 2, {R::NothingToDo, R::NothingToDo}, true, false, 2, 1},
+      {"the wait brings a task that opens", 0, {R::Opened}, false, true, 1, 1},
+  };
+  for (const Case& c : cases) {
+    const QString project = NewProject({400});
+    AddTasks(project, 400, c.tasks, batch);
+    Qel::CPtr<CCountingManager> manager = Manager(project);
+    CTaskReceiver receiver(manager, workspace.Get(), false);
+    int opened = 0, waits = 0;
+    const bool result = receiver.ReceiveAutomatically(
+        [&](IEnterpriseTask* task) {
+          manager->CompleteTask(task);
+          return c.opens.at(size_t(opened++));
+        },
+        [&]() -> Qel::CPtr<IEnterpriseTask> {
+          ++waits;
+          if (c.waitGivesUp) return nullptr;
+          // A task arrives while the station waits.
+          AddTasks(project, 400, 1, batch);
+          return receiver.ReceiveTask(Report());
+        },
+        Report());
+    EXPECT_EQ(result, c.result) << c.name;
+    EXPECT_EQ(opened, c.opened) << c.name;
+    EXPECT_EQ(waits, c.waits) << c.name;
+  }
+  EXPECT_TRUE(reported.isEmpty());
+}
+
+TEST_F(ServerInsideReceiving, AServerErrorIsReportedAndAnswersNoTask) {
+  auto connections = Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
+  Qel::CPtr<IServerConnection> down = connections->CreateConnection();
+  down->SetAddress(Address(QStringLiteral("Claims"), FreePort()));
+  down->SetUserName("ben");
+  CTaskReceiver receiver(down->GetTaskManager(), workspace.Get(), false);
+  EXPECT_FALSE(receiver.ReceiveTask(Report()));
+  ASSERT_EQ(reported.size(), 1);
+}
+
+}  // namespace
