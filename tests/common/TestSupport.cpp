@@ -1,8 +1,16 @@
 #include "TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUuid>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace QvTest {
 
@@ -23,6 +31,41 @@ QString RuntimeDir() { return QStringLiteral(QV_RUNTIME_DIR); }
 QStringList& MissingKeys() {
   static QStringList keys;
   return keys;
+}
+
+int FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return 0;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  int port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    port = ntohs(address.sin_port);
+  close(fd);
+  return port;
+}
+
+bool RunInThrowAwayCluster(const QString& insideVariable, const QString& filter, int timeoutMs, int* exitCode,
+                           QString* output) {
+  const QString tool = QStandardPaths::findExecutable(QStringLiteral("pg_virtualenv"));
+  if (tool.isEmpty()) return false;
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(insideVariable, QStringLiteral("1"));
+  env.insert(QStringLiteral("PGPORT"), QString::number(FreePort()));
+  // The cluster's own user must read pg_virtualenv's files: not inside this run's private temporary folder.
+  env.insert(QStringLiteral("TMPDIR"), QStringLiteral("/tmp"));
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(tool, {QStringLiteral("-t"), QCoreApplication::applicationFilePath(),
+                     QStringLiteral("--gtest_filter=") + filter});
+  const bool finished = child.waitForFinished(timeoutMs);
+  *output = QString::fromLocal8Bit(child.readAll());
+  *exitCode = finished ? child.exitCode() : -1;
+  return true;
 }
 
 CScriptedMessages::CScriptedMessages() : m_switch(std::make_unique<Qel::CMessageHandlerSwitcher>(&m_handler)) {}

@@ -17,6 +17,16 @@ QString RuntimeDir();
 // Message keys that were asked for and are missing from the resource library (each test fails on them).
 QStringList& MissingKeys();
 
+// A loopback port nobody listens on right now.
+int FreePort();
+
+// Runs this test binary again, with the given gtest filter and `insideVariable` set, inside a PostgreSQL cluster
+// that pg_virtualenv makes for that run only: its own folder and a free loopback port, so that test binaries
+// running side by side never meet each other's cluster. Gives the child's exit code and merged output; skips
+// (returns false) when pg_virtualenv is missing.
+bool RunInThrowAwayCluster(const QString& insideVariable, const QString& filter, int timeoutMs, int* exitCode,
+                           QString* output);
+
 // Answers message boxes from a script while it lives and records what was shown.
 class CScriptedMessages {
 public:

@@ -1,12 +1,12 @@
 // scripts/server: a loopback processing server in a folder, made, stopped and started again.
 
 #include "EngineServer.h"
+#include "TestSupport.h"
 #include "server/PgConnection.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -55,10 +55,7 @@ TEST(ServerScript, InitMakesALoopbackServerThatStopsAndStartsAgain) {
   QFile::setPermissions(parent.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup |
                                            QFile::ExeOther | QFile::ReadOther | QFile::ReadGroup);
   const QString dir = parent.path() + QStringLiteral("/server");
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  const QString port = QString::number(probe.serverPort());
-  probe.close();
+  const QString port = QString::number(QvTest::FreePort());
 
   EXPECT_EQ(RunScript({QStringLiteral("init"), dir, QStringLiteral("--port"), port}, "short\n").exitCode, 2)
       << "a short administrator password was taken";

@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -33,31 +32,16 @@ namespace {
 
 bool Inside() { return qEnvironmentVariableIsSet("QV_SERVER_INSIDE"); }
 
-// A loopback port nobody listens on right now.
-int FreePort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return probe.serverPort();
-}
 
 TEST(ServerCluster, ServerTestsRunInAThrowAwayCluster) {
   if (Inside()) GTEST_SKIP() << "already inside the cluster";
-  const QString tool = QStandardPaths::findExecutable(QStringLiteral("pg_virtualenv"));
-  if (tool.isEmpty()) GTEST_SKIP() << "pg_virtualenv is not installed (Debian package postgresql)";
-  QProcess child;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("QV_SERVER_INSIDE"), QStringLiteral("1"));
-  // A cluster folder of its own (-t) on a port of its own, so that other test binaries making clusters at the
-  // same time never meet this one. The cluster's user must read its files: not in this run's private folder.
-  env.insert(QStringLiteral("PGPORT"), QString::number(FreePort()));
-  env.insert(QStringLiteral("TMPDIR"), QStringLiteral("/tmp"));
-  child.setProcessEnvironment(env);
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(tool, {QStringLiteral("-t"), QCoreApplication::applicationFilePath(),
-                     QStringLiteral("--gtest_filter=ServerInside*:ServerLoginInside*:ServerSessionInside*")});
-  ASSERT_TRUE(child.waitForFinished(600000));
-  const QString out = QString::fromLocal8Bit(child.readAll());
-  EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+  int exitCode = 0;
+  QString out;
+  if (!QvTest::RunInThrowAwayCluster(QStringLiteral("QV_SERVER_INSIDE"),
+                                     QStringLiteral("ServerInside*:ServerLoginInside*:ServerSessionInside*"), 600000,
+                                     &exitCode, &out))
+    GTEST_SKIP() << "pg_virtualenv is not installed (Debian package postgresql)";
+  EXPECT_EQ(exitCode, 0) << out.toStdString();
   EXPECT_TRUE(out.contains(QLatin1String("[  PASSED  ]"))) << out.toStdString();
   EXPECT_FALSE(out.contains(QLatin1String("FAILED"))) << out.toStdString();
 }
@@ -272,7 +256,7 @@ TEST_F(ServerInside, ARefusedLoginCarriesTheServersTextIntoTheError) {
 TEST_F(ServerInside, AServerThatIsDownSwitchesToOfflineWithAClearMessage) {
   auto connections = Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
   Qel::CPtr<IServerConnection> connection = connections->CreateConnection();
-  connection->SetAddress(Address(QStringLiteral("Claims"), FreePort()));
+  connection->SetAddress(Address(QStringLiteral("Claims"), QvTest::FreePort()));
   connection->SetUserName("ben");
   Qel::CPtr<COfflineLog> log(new COfflineLog);
   connection->SetWorkingOfflineCallback(log.Get());
@@ -717,7 +701,7 @@ TEST_F(ServerInsideReceiving, AutomaticReceivingOpensTasksUntilOneIsOpenOrTheUse
 TEST_F(ServerInsideReceiving, AServerErrorIsReportedAndAnswersNoTask) {
   auto connections = Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
   Qel::CPtr<IServerConnection> down = connections->CreateConnection();
-  down->SetAddress(Address(QStringLiteral("Claims"), FreePort()));
+  down->SetAddress(Address(QStringLiteral("Claims"), QvTest::FreePort()));
   down->SetUserName("ben");
   CTaskReceiver receiver(down->GetTaskManager(), workspace.Get(), false);
   EXPECT_FALSE(receiver.ReceiveTask(Report()));

@@ -329,20 +329,13 @@ namespace {
 
 TEST(AdoConnectionPostgres, InAThrowAwayCluster) {
   if (qEnvironmentVariableIsSet("QV_PG_INSIDE")) GTEST_SKIP() << "already inside the cluster";
-  const QString tool = QStandardPaths::findExecutable(QStringLiteral("pg_virtualenv"));
-  if (tool.isEmpty()) GTEST_SKIP() << "pg_virtualenv is not installed (Debian package postgresql)";
   if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"))) GTEST_SKIP() << "no QPSQL driver (libqt6sql6-psql)";
-  QProcess child;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("QV_PG_INSIDE"), QStringLiteral("1"));
-  // The cluster's own user must read pg_virtualenv's files: not inside this run's private temporary folder.
-  env.insert(QStringLiteral("TMPDIR"), QStringLiteral("/tmp"));
-  child.setProcessEnvironment(env);
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(tool, {QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=AdoConnectionInsidePostgres.*")});
-  ASSERT_TRUE(child.waitForFinished(300000));
-  const QString out = QString::fromLocal8Bit(child.readAll());
-  EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+  int exitCode = 0;
+  QString out;
+  if (!QvTest::RunInThrowAwayCluster(QStringLiteral("QV_PG_INSIDE"), QStringLiteral("AdoConnectionInsidePostgres.*"),
+                                     300000, &exitCode, &out))
+    GTEST_SKIP() << "pg_virtualenv is not installed (Debian package postgresql)";
+  EXPECT_EQ(exitCode, 0) << out.toStdString();
   EXPECT_TRUE(out.contains(QLatin1String("[  PASSED  ] 1 test"))) << out.toStdString();
 }
 
