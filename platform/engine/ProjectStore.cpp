@@ -13,6 +13,11 @@
 #include <QVariant>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
 #include <span>
 
 namespace FormsController {
@@ -128,7 +133,9 @@ void CSqlProjectStore::BeginWriteTransaction() {
 CSqlProjectStore::CTransaction::CTransaction(CSqlProjectStore& store) : m_store(store) { m_store.BeginWriteTransaction(); }
 
 CSqlProjectStore::CTransaction::~CTransaction() {
-  if (!m_done) m_store.Database().rollback();
+  if (m_done) return;
+  m_store.Database().rollback();
+  m_store.EndWriteTransaction();
 }
 
 void CSqlProjectStore::CTransaction::Commit() {
@@ -137,9 +144,11 @@ void CSqlProjectStore::CTransaction::Commit() {
     const QSqlError error = db.lastError();
     db.rollback();
     m_done = true;
+    m_store.EndWriteTransaction();
     m_store.RaiseDatabaseError(error);
   }
   m_done = true;
+  m_store.EndWriteTransaction();
 }
 
 QString CSqlProjectStore::GetMeta(const QString& key) {
@@ -346,12 +355,78 @@ void CSqlProjectStore::DeleteNamed(TNamedList list, const std::vector<int64_t>& 
 
 // ---- CSqliteProjectStore
 
+// SQLite lets a writer that finds the file locked poll for it with growing sleeps, so a connection that writes
+// again and again (the UI thread while the user works) can keep a background import from ever getting its turn
+// until the busy timeout fails it. The writers of one process on one file therefore take turns in the order they
+// asked; SQLite's own lock and busy timeout still stand between processes.
+struct CWriteTurns {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<uint64_t> waiting;
+  uint64_t nextTicket = 0;
+  bool held = false;
+};
+
+namespace {
+
+constexpr std::chrono::milliseconds WriteTurnTimeout{10000};  // as the connections' busy timeout
+
+std::shared_ptr<CWriteTurns> WriteTurnsOf(const QString& path) {
+  static std::mutex mutex;
+  static std::map<QString, std::weak_ptr<CWriteTurns>> turns;
+  const QFileInfo info(path);
+  const QString key = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+  std::lock_guard guard(mutex);
+  std::shared_ptr<CWriteTurns> found = turns[key].lock();
+  if (!found) {
+    found = std::make_shared<CWriteTurns>();
+    turns[key] = found;
+  }
+  return found;
+}
+
+}  // namespace
+
 CSqliteProjectStore::CSqliteProjectStore(const QString& connectionName, const QString& path)
-    : CSqlProjectStore(connectionName, path) {}
+    : CSqlProjectStore(connectionName, path), m_turns(WriteTurnsOf(path)) {}
+
+CSqliteProjectStore::~CSqliteProjectStore() { EndWriteTransaction(); }
 
 // Another connection (a background import) may write at the same time: a transaction that only later asks for
 // the write lock could find the database changed under it and fail, so it takes the lock at the start.
-void CSqliteProjectStore::BeginWriteTransaction() { Exec("BEGIN IMMEDIATE"); }
+void CSqliteProjectStore::BeginWriteTransaction() {
+  if (!m_holdsTurn) {
+    std::unique_lock guard(m_turns->mutex);
+    const uint64_t ticket = m_turns->nextTicket++;
+    m_turns->waiting.push_back(ticket);
+    const bool mine = m_turns->changed.wait_for(guard, WriteTurnTimeout, [&] {
+      return !m_turns->held && m_turns->waiting.front() == ticket;
+    });
+    if (mine) {
+      m_turns->waiting.pop_front();
+      m_turns->held = m_holdsTurn = true;
+    } else {
+      // A writer of this process holds the file for long: SQLite's busy timeout decides from here.
+      m_turns->waiting.erase(std::find(m_turns->waiting.begin(), m_turns->waiting.end(), ticket));
+      m_turns->changed.notify_all();
+    }
+  }
+  try {
+    Exec("BEGIN IMMEDIATE");
+  } catch (...) {
+    EndWriteTransaction();
+    throw;
+  }
+}
+
+void CSqliteProjectStore::EndWriteTransaction() {
+  if (!m_holdsTurn) return;
+  {
+    std::lock_guard guard(m_turns->mutex);
+    m_turns->held = m_holdsTurn = false;
+  }
+  m_turns->changed.notify_all();
+}
 
 int64_t CSqliteProjectStore::InsertReturningKey(const QString& sql, const QVariantList& values) {
   QSqlQuery q = Exec(sql, values);

@@ -254,6 +254,8 @@ public:
 
   // Starts a transaction that will write; a database that can take the write lock at once does so.
   virtual void BeginWriteTransaction();
+  // Called once the transaction has been committed or rolled back.
+  virtual void EndWriteTransaction() {}
 
   class CTransaction {
   public:
@@ -296,9 +298,12 @@ public:
   // The schema this engine writes. An older file is brought up to it when it is opened; a newer one is refused.
   static constexpr int SchemaVersion = 3;
 
+  ~CSqliteProjectStore() override;
+
 protected:
   int64_t InsertReturningKey(const QString& sql, const QVariantList& values) override;
   void BeginWriteTransaction() override;
+  void EndWriteTransaction() override;
 
 private:
   CSqliteProjectStore(const QString& connectionName, const QString& path);
@@ -312,6 +317,10 @@ private:
   void CreateSchema(const QString& name, const QString& identifier);
   // Runs the schema steps from the stored version to SchemaVersion in one transaction.
   void Upgrade(int fromVersion);
+
+  // The writers of this process on this file, served in the order they asked (see BeginWriteTransaction).
+  std::shared_ptr<struct CWriteTurns> m_turns;
+  bool m_holdsTurn = false;
 };
 
 // The schema step from 2 to 3: properties of batches, documents and pages, page previews, registration
