@@ -10,6 +10,7 @@ namespace FormsController {
 
 Qel::IObject* CreatePersistentReferenceObject();
 void RegisterFormClasses();
+void RegisterRegExpClasses();
 
 namespace {
 
@@ -85,6 +86,7 @@ void RegisterEngineClasses() {
                                       [] { return static_cast<Qel::IObject*>(new CServerConnections); });
     Qel::RegisterCreateObjectFunction("Pellomar7Controller.PersistentReference", [] { return CreatePersistentReferenceObject(); });
     RegisterFormClasses();
+    RegisterRegExpClasses();
   });
 }
 
