@@ -24,7 +24,8 @@ public:
   virtual void ReportError(int position, const Qel::CUnicodeString& message) = 0;
   // The expression that stands for the dictionary reference "@(name)" found at position (an expression of the
   // same dialect, without references of its own); options are those of the compilation. May raise to refuse.
-  virtual Qel::CUnicodeString ResolveDictionaryReference(const Qel::CUnicodeString& name, int position, int options) = 0;
+  virtual Qel::CUnicodeString ResolveDictionaryReference(const Qel::CUnicodeString& name, int position,
+                                                         int options) = 0;
 };
 
 // A compiled text read back, ready to build an expression from.

@@ -14,9 +14,12 @@ const QString CompiledHeader = QStringLiteral("QRX1:");
 // the caller's text it came from, so that PCRE2's error offset points the caller at its own text.
 class CTranslator {
 public:
-  CTranslator(IRegExpCompilerCallback* callback, int options, Qel::CUnicodeSet& literals, Qel::CUnicodeSet& classMembers,
-              Qel::CUnicodeSet& excludedMembers)
-      : m_callback(callback), m_options(options), m_literals(literals), m_classMembers(classMembers),
+  CTranslator(IRegExpCompilerCallback* callback, int options, Qel::CUnicodeSet& literals,
+              Qel::CUnicodeSet& classMembers, Qel::CUnicodeSet& excludedMembers)
+      : m_callback(callback),
+        m_options(options),
+        m_literals(literals),
+        m_classMembers(classMembers),
         m_excludedMembers(excludedMembers) {}
 
   // fixedPosition >= 0: every written character stands for that one position (the text of a dictionary
@@ -166,7 +169,8 @@ private:
 
 class CRegularExpression : public IRegularExpression {
 public:
-  explicit CRegularExpression(const CRegExpParsed& parsed) : m_expression(parsed.Expression()), m_alphabet(parsed.Alphabet()) {
+  explicit CRegularExpression(const CRegExpParsed& parsed)
+      : m_expression(parsed.Expression()), m_alphabet(parsed.Alphabet()) {
     m_expression.optimize();
   }
 
@@ -199,10 +203,12 @@ public:
     const QString prefix = QStringLiteral("(*LIMIT_MATCH=%1)").arg(RegExpMatchLimit) +
                            ((options & RXO_IGNORE_CASE) ? QStringLiteral("(?i)") : QString()) +
                            ((options & RXO_WHOLE_VALUE) ? QStringLiteral("^(?:") : QStringLiteral("(?:"));
-    const QString pattern = prefix + translator.Pattern() + ((options & RXO_WHOLE_VALUE) ? QStringLiteral(")\\z") : QStringLiteral(")"));
+    const QString pattern =
+        prefix + translator.Pattern() + ((options & RXO_WHOLE_VALUE) ? QStringLiteral(")\\z") : QStringLiteral(")"));
     // The translation is checked on its own first: inside the group that wraps it, a stray ")" of the
     // caller's would close that group and the fault would show at the end.
-    for (const auto& [checked, offset] : {std::pair{translator.Pattern(), qsizetype(0)}, std::pair{pattern, prefix.size()}}) {
+    for (const auto& [checked, offset] :
+         {std::pair{translator.Pattern(), qsizetype(0)}, std::pair{pattern, prefix.size()}}) {
       const QRegularExpression check(checked);
       if (check.isValid()) continue;
       const int position = translator.SourcePosition(check.patternErrorOffset() - offset, expression.Length());
@@ -217,8 +223,8 @@ public:
     alphabet.Add(set2);
     alphabet.Add(set3);
     const bool headed = compiled.Q().startsWith(CompiledHeader);
-    return Qel::MakeObject<CRegExpParsed>(headed ? compiled.Q().mid(CompiledHeader.size()) : QString(), std::move(alphabet),
-                                          headed);
+    return Qel::MakeObject<CRegExpParsed>(headed ? compiled.Q().mid(CompiledHeader.size()) : QString(),
+                                          std::move(alphabet), headed);
   }
 
   Qel::CPtr<IRegularExpression> BuildExpressionObject(IRegExpParsed* parsed) override {

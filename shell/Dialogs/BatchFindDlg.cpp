@@ -65,7 +65,8 @@ void CBatchFindDlg::PostNcDestroy() {
 
 // ---------------------------------------------------------------------------------------------- progress
 
-CFindProgressDlgAndDocumentIterator::CFindProgressDlgAndDocumentIterator(const CBatchFindOptions& options, int documentCount)
+CFindProgressDlgAndDocumentIterator::CFindProgressDlgAndDocumentIterator(const CBatchFindOptions& options,
+                                                                         int documentCount)
     : CDialog("IDD_SH_FIND_PROCESS"), m_options(options), m_documentCount(documentCount) {}
 
 CFindProgressDlgAndDocumentIterator::~CFindProgressDlgAndDocumentIterator() = default;
@@ -95,6 +96,8 @@ bool CFindProgressDlgAndDocumentIterator::Accept(Qel::IObject* document) {
   return found;
 }
 
-Qel::CUnicodeString CFindProgressDlgAndDocumentIterator::GetNotFoundText() { return Qel::CMessage("MSG_SH_BATCH_FIND_NOT_FOUND"); }
+Qel::CUnicodeString CFindProgressDlgAndDocumentIterator::GetNotFoundText() {
+  return Qel::CMessage("MSG_SH_BATCH_FIND_NOT_FOUND");
+}
 
 void CFindProgressDlgAndDocumentIterator::OnCancel() { m_cancelled = true; }

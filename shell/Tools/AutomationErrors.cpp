@@ -6,20 +6,28 @@ namespace {
 
 QString NameOfCode(int64_t code) {
   switch (uint32_t(code)) {
-    case AE_ABORT: return AutomationErrorName::Cancelled;
-    case AE_UNEXPECTED: return AutomationErrorName::Internal;
-    case AE_ACCESSDENIED: return AutomationErrorName::AccessDenied;
-    case AE_OUTOFMEMORY: return AutomationErrorName::OutOfMemory;
-    default: return AutomationErrorName::Failed;
+  case AE_ABORT:
+    return AutomationErrorName::Cancelled;
+  case AE_UNEXPECTED:
+    return AutomationErrorName::Internal;
+  case AE_ACCESSDENIED:
+    return AutomationErrorName::AccessDenied;
+  case AE_OUTOFMEMORY:
+    return AutomationErrorName::OutOfMemory;
+  default:
+    return AutomationErrorName::Failed;
   }
 }
 
 QString NameOfErrorNumber(int error) {
   switch (error) {
-    case EACCES:
-    case EPERM: return AutomationErrorName::AccessDenied;
-    case ENOMEM: return AutomationErrorName::OutOfMemory;
-    default: return AutomationErrorName::Failed;
+  case EACCES:
+  case EPERM:
+    return AutomationErrorName::AccessDenied;
+  case ENOMEM:
+    return AutomationErrorName::OutOfMemory;
+  default:
+    return AutomationErrorName::Failed;
   }
 }
 

@@ -98,28 +98,45 @@ Qel::CUnicodeString CExpressionsButton::LetterClass(bool lower, bool upper, bool
     if (lower) letters.Add(Intersection(alphabet, Qel::CUnicodeSet::LowercaseLetters()));
     if (upper) letters.Add(Intersection(alphabet, Qel::CUnicodeSet::UppercaseLetters()));
   }
-  return EncloseInSquareBrackets(CharSetToRanges(letters) + (digits ? Qel::CUnicodeString("0-9") : Qel::CUnicodeString()));
+  return EncloseInSquareBrackets(CharSetToRanges(letters) +
+                                 (digits ? Qel::CUnicodeString("0-9") : Qel::CUnicodeString()));
 }
 
 bool CExpressionsButton::MakePiece(UINT command, Qel::CUnicodeString& piece, int& caretBack) {
   caretBack = 0;
   switch (command) {
-    case ID_ANY_REPEAT: piece = "*"; return true;
-    case ID_ONE_OF:
-    case ID_NONE_OF: {
-      Qel::CUnicodeString picked;
-      if (!SymbolsPicker() || !SymbolsPicker()(GetSafeHwnd(), Qel::CMessage("MSG_SH_SYMBOLS_GROUP"), picked)) picked.Empty();
-      piece = Qel::CUnicodeString(command == ID_ONE_OF ? "[%1]" : "[^%1]").SubstParam(EscapeClassMembers(picked));
-      caretBack = 1;
-      return true;
-    }
-    case ID_ALTERNATIVE: piece = "|"; return true;
-    case ID_REPEAT_COUNT: return RepeatPicker() && RepeatPicker()(GetSafeHwnd(), piece);
-    case ID_LOWERCASE: piece = LetterClass(true, false, false); return true;
-    case ID_UPPERCASE: piece = LetterClass(false, true, false); return true;
-    case ID_DIGIT: piece = "[0-9]"; return true;
-    case ID_SPACE: piece = "[\\s]"; return true;
-    case ID_LETTER_OR_DIGIT: piece = LetterClass(true, true, true); return true;
+  case ID_ANY_REPEAT:
+    piece = "*";
+    return true;
+  case ID_ONE_OF:
+  case ID_NONE_OF: {
+    Qel::CUnicodeString picked;
+    if (!SymbolsPicker() || !SymbolsPicker()(GetSafeHwnd(), Qel::CMessage("MSG_SH_SYMBOLS_GROUP"), picked))
+      picked.Empty();
+    piece = Qel::CUnicodeString(command == ID_ONE_OF ? "[%1]" : "[^%1]").SubstParam(EscapeClassMembers(picked));
+    caretBack = 1;
+    return true;
+  }
+  case ID_ALTERNATIVE:
+    piece = "|";
+    return true;
+  case ID_REPEAT_COUNT:
+    return RepeatPicker() && RepeatPicker()(GetSafeHwnd(), piece);
+  case ID_LOWERCASE:
+    piece = LetterClass(true, false, false);
+    return true;
+  case ID_UPPERCASE:
+    piece = LetterClass(false, true, false);
+    return true;
+  case ID_DIGIT:
+    piece = "[0-9]";
+    return true;
+  case ID_SPACE:
+    piece = "[\\s]";
+    return true;
+  case ID_LETTER_OR_DIGIT:
+    piece = LetterClass(true, true, true);
+    return true;
   }
   Qel::GenerateInternalError();
 }

@@ -25,7 +25,8 @@ public:
   };
 
   // Asks for characters under the owner, with the caption; false when the user cancelled.
-  using TSymbolsPicker = std::function<bool(Wex::HWND owner, const Qel::CUnicodeString& caption, Qel::CUnicodeString& picked)>;
+  using TSymbolsPicker =
+      std::function<bool(Wex::HWND owner, const Qel::CUnicodeString& caption, Qel::CUnicodeString& picked)>;
   // Asks for a repetition and answers its quantifier text ("{2-5}"); false when the user cancelled.
   using TRepeatPicker = std::function<bool(Wex::HWND owner, Qel::CUnicodeString& quantifier)>;
   // The character picker and the repetition dialog belong to the definition tools, which install them for

@@ -7,7 +7,8 @@
 namespace {
 
 Qel::CPtr<FormsController::IRegExpCompiler> CreateCompiler() {
-  Qel::CPtr<FormsController::IRegExpCompiler> compiler = Qel::CreateObject<FormsController::IRegExpCompiler>("RegExpCompiler");
+  Qel::CPtr<FormsController::IRegExpCompiler> compiler =
+      Qel::CreateObject<FormsController::IRegExpCompiler>("RegExpCompiler");
   if (!compiler) Qel::GenerateInternalError();
   return compiler;
 }
@@ -42,9 +43,11 @@ bool AnalyzeRegularExpression(CRegularExpressionChecker& checker, const Qel::CUn
   try {
     const Qel::CPtr<FormsController::IRegExpCompiler> compiler = CreateCompiler();
     Qel::CUnicodeSet sets[3];
-    const Qel::CUnicodeString compiled = compiler->Compile(expression, CheckOptions, &checker, sets[0], sets[1], sets[2], 0);
+    const Qel::CUnicodeString compiled =
+        compiler->Compile(expression, CheckOptions, &checker, sets[0], sets[1], sets[2], 0);
     for (Qel::CUnicodeSet& set : sets) set = Linvo::LettersSets::AssignedCharacters();
-    const Qel::CPtr<FormsController::IRegExpParsed> parsed = compiler->ParseCompiledText(compiled, sets[0], sets[1], sets[2], 0);
+    const Qel::CPtr<FormsController::IRegExpParsed> parsed =
+        compiler->ParseCompiledText(compiled, sets[0], sets[1], sets[2], 0);
     if (!parsed || !parsed->IsValid()) Qel::GenerateInternalError();
     checker.m_compiled = compiler->BuildExpressionObject(parsed.Get());
     return true;
@@ -59,7 +62,8 @@ bool AnalyzeRegularExpression(CRegularExpressionChecker& checker, const Qel::CUn
 
 namespace {
 
-[[noreturn]] void FailAt(Wex::CDataExchange& dx, Wex::UINT id, Wex::HWND edit, int position, const Qel::CUnicodeString& text) {
+[[noreturn]] void FailAt(Wex::CDataExchange& dx, Wex::UINT id, Wex::HWND edit, int position,
+                         const Qel::CUnicodeString& text) {
   edit->setFocus(Qt::OtherFocusReason);
   // The tab stop (WS_TABSTOP) brings the user back to the edit after the message.
   edit->setFocusPolicy(Qt::StrongFocus);
@@ -74,28 +78,29 @@ void ExchangeRegularExpressionText(Wex::CDataExchange& dx, Wex::UINT id, Qel::CU
   const Qel::CUnicodeString multiple = Qel::CMessage("MSG_SH_MULTIPLE_SELECTION");
   const Wex::HWND edit = dx.PrepareCtrl(id);
   switch (dx.GetMode()) {
-    case Wex::CDataExchange::Load: {
-      Qel::CUnicodeString shown = defined ? value : multiple;
-      dx.Text(id, shown);
+  case Wex::CDataExchange::Load: {
+    Qel::CUnicodeString shown = defined ? value : multiple;
+    dx.Text(id, shown);
+    return;
+  }
+  case Wex::CDataExchange::Validate: {
+    const Qel::CUnicodeString text = dx.GetDialog()->GetDlgItemText(id);
+    if (text == multiple) {
+      defined = false;
       return;
     }
-    case Wex::CDataExchange::Validate: {
-      const Qel::CUnicodeString text = dx.GetDialog()->GetDlgItemText(id);
-      if (text == multiple) {
-        defined = false;
-        return;
-      }
-      if (text.IsEmpty()) FailAt(dx, id, edit, 0, Qel::CMessage(Wex::MSG_WEX_NEED_NOT_EMPTY_TEXT));
-      CRegularExpressionChecker checker;
-      if (!CheckRegularExpression(checker, text)) FailAt(dx, id, edit, checker.GetErrorPosition(), checker.GetErrorText());
-      defined = true;
-      return;
-    }
-    case Wex::CDataExchange::Save: {
-      const Qel::CUnicodeString text = dx.GetDialog()->GetDlgItemText(id);
-      if (text != multiple) value = text;
-      return;
-    }
+    if (text.IsEmpty()) FailAt(dx, id, edit, 0, Qel::CMessage(Wex::MSG_WEX_NEED_NOT_EMPTY_TEXT));
+    CRegularExpressionChecker checker;
+    if (!CheckRegularExpression(checker, text))
+      FailAt(dx, id, edit, checker.GetErrorPosition(), checker.GetErrorText());
+    defined = true;
+    return;
+  }
+  case Wex::CDataExchange::Save: {
+    const Qel::CUnicodeString text = dx.GetDialog()->GetDlgItemText(id);
+    if (text != multiple) value = text;
+    return;
+  }
   }
   Qel::GenerateInternalError();
 }

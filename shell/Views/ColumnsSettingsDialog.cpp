@@ -93,8 +93,10 @@ void CColumnsSettingsListControl::Attach(UINT id, CColumnsSettingsDialog* parent
 void CColumnsSettingsListControl::InsertRow(int row, CListColumn* record) {
   m_inserting = true;
   InsertItem(row, record->caption);
-  if (record->predefined && !record->mayHide) SetItemState(row, 0, LVIS_STATEIMAGEMASK);
-  else SetCheck(row, record->visible);
+  if (record->predefined && !record->mayHide)
+    SetItemState(row, 0, LVIS_STATEIMAGEMASK);
+  else
+    SetCheck(row, record->visible);
   m_inserting = false;
 }
 
@@ -196,7 +198,8 @@ LRESULT CColumnsSettingsListControl::OnReflectedNotify(UINT, WPARAM, LPARAM lPar
       m_lastSelection = selected;
       if (m_parent) m_parent->ShowSelectedWidth();
     }
-    if ((change->uChanged & LVIF_STATE) && !m_inserting && change->iItem >= 0 && change->iItem < m_columns->GetColumnCount()) {
+    if ((change->uChanged & LVIF_STATE) && !m_inserting && change->iItem >= 0 &&
+        change->iItem < m_columns->GetColumnCount()) {
       if (IsLockedRow(change->iItem)) {
         // A click on the place of the missing box gave the row one: it goes again.
         if (change->uNewState & LVIS_STATEIMAGEMASK) SetItemState(change->iItem, 0, LVIS_STATEIMAGEMASK);
@@ -209,7 +212,8 @@ LRESULT CColumnsSettingsListControl::OnReflectedNotify(UINT, WPARAM, LPARAM lPar
   case NM_DBLCLK:
     ToggleSelectedCheck();
     return 0;
-  default: break;
+  default:
+    break;
   }
   handled = false;
   return 0;

@@ -74,8 +74,9 @@ void CNewColumnDialog::FillAlignments() {
   auto* combo = qobject_cast<QComboBox*>(GetDlgItem(IDC_ALIGNMENT));
   QEL_ASSERT(combo);
   combo->clear();
-  for (const auto& [value, key] : {std::pair{CA_LEFT, "MSG_SH_LEFT_ALIGNMENT"}, std::pair{CA_RIGHT, "MSG_SH_RIGHT_ALIGNMENT"},
-                                   std::pair{CA_CENTER, "MSG_SH_CENTER_ALIGNMENT"}, std::pair{CA_DEFAULT, "MSG_SH_DEFAULT_ALIGNMENT"}})
+  for (const auto& [value, key] :
+       {std::pair{CA_LEFT, "MSG_SH_LEFT_ALIGNMENT"}, std::pair{CA_RIGHT, "MSG_SH_RIGHT_ALIGNMENT"},
+        std::pair{CA_CENTER, "MSG_SH_CENTER_ALIGNMENT"}, std::pair{CA_DEFAULT, "MSG_SH_DEFAULT_ALIGNMENT"}})
     combo->addItem(Qel::CMessage(key).Q(), qlonglong(value));
 }
 
@@ -83,7 +84,8 @@ void CNewColumnDialog::ExchangeTitleAndAlignment(CDataExchange& dx, int& alignme
   dx.NotEmptyText(IDC_TITLE, m_record->caption);
   if (dx.IsValidating()) {
     const Qel::CUnicodeString title = GetDlgItemText(IDC_TITLE);
-    if (title != m_initialTitle && IsTitleTaken(title)) dx.Fail(IDC_TITLE, Qel::CMessage("MSG_SH_COLUMN_NAME_ALREADY_EXISTS"));
+    if (title != m_initialTitle && IsTitleTaken(title))
+      dx.Fail(IDC_TITLE, Qel::CMessage("MSG_SH_COLUMN_NAME_ALREADY_EXISTS"));
   }
   std::intptr_t value = alignment;
   dx.ListData(IDC_ALIGNMENT, value);
@@ -96,7 +98,8 @@ void CNewColumnDialog::ShowChoice(UINT listId, bool proposeTitle) {
   if (proposeTitle && !names.empty()) SetDlgItemText(IDC_TITLE, MakeUniqueColumnTitle(names.front()));
 }
 
-// ---------------------------------------------------------------------------------------------- registration parameters
+// ---------------------------------------------------------------------------------------------- registration
+// parameters
 
 WEX_MESSAGE_MAP(CNewRegistrationParameterColumnDialog, CNewColumnDialog,
                 {MapControl(BN_CLICKED, CNewRegistrationParameterColumnDialog::IDC_CHOOSE_PARAMETERS,
@@ -157,10 +160,11 @@ void CNewRegistrationParameterColumnDialog::OnOK() {
 
 // ---------------------------------------------------------------------------------------------- document fields
 
-WEX_MESSAGE_MAP(CNewSuperGridColumnDialog, CNewColumnDialog,
-                {MapControl(BN_CLICKED, CNewSuperGridColumnDialog::IDC_FIELDS_RADIO, &CNewSuperGridColumnDialog::OnFieldsRadio),
-                 MapControl(BN_CLICKED, CNewSuperGridColumnDialog::IDC_TEXT_RADIO, &CNewSuperGridColumnDialog::OnTextRadio),
-                 MapControl(BN_CLICKED, CNewSuperGridColumnDialog::IDC_CHOOSE_FIELDS, &CNewSuperGridColumnDialog::OnChooseFields)})
+WEX_MESSAGE_MAP(
+    CNewSuperGridColumnDialog, CNewColumnDialog,
+    {MapControl(BN_CLICKED, CNewSuperGridColumnDialog::IDC_FIELDS_RADIO, &CNewSuperGridColumnDialog::OnFieldsRadio),
+     MapControl(BN_CLICKED, CNewSuperGridColumnDialog::IDC_TEXT_RADIO, &CNewSuperGridColumnDialog::OnTextRadio),
+     MapControl(BN_CLICKED, CNewSuperGridColumnDialog::IDC_CHOOSE_FIELDS, &CNewSuperGridColumnDialog::OnChooseFields)})
 
 CNewSuperGridColumnDialog::TPicker CNewSuperGridColumnDialog::SetPicker(TPicker picker) {
   return std::exchange(FieldPicker(), std::move(picker));
@@ -216,7 +220,8 @@ void CNewSuperGridColumnDialog::OnChooseFields() {
 
 void CNewSuperGridColumnDialog::DoUpdateUI() {
   const bool text = IsTextChosen();
-  const bool ready = !GetDlgItemText(IDC_TITLE).IsEmpty() && (text ? !GetDlgItemText(IDC_TEXT).IsEmpty() : !m_fields.empty());
+  const bool ready =
+      !GetDlgItemText(IDC_TITLE).IsEmpty() && (text ? !GetDlgItemText(IDC_TEXT).IsEmpty() : !m_fields.empty());
   if (HWND ok = GetDlgItem(Qel::IDOK)) ok->setEnabled(ready);
   if (HWND edit = GetDlgItem(IDC_TEXT)) edit->setEnabled(text);
   if (HWND list = GetDlgItem(IDC_FIELDS)) list->setEnabled(!text);
@@ -228,7 +233,9 @@ void CNewSuperGridColumnDialog::OnOK() {
   // Return reaches OK even while the button is greyed.
   if (text ? GetDlgItemText(IDC_TEXT).IsEmpty() : m_fields.empty()) return;
   if (!ValidateData() || !SaveData()) return;
-  if (text) m_data->SetRegistrationParameter(GetDlgItemText(IDC_TEXT));
-  else m_data->SetFieldReferences(m_fields);
+  if (text)
+    m_data->SetRegistrationParameter(GetDlgItemText(IDC_TEXT));
+  else
+    m_data->SetFieldReferences(m_fields);
   CloseDialog(Qel::IDOK);
 }

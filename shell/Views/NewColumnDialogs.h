@@ -53,7 +53,8 @@ public:
   // The chosen parameters: a batch type id with the name of its parameter.
   using TParameters = std::map<int32_t, Qel::CUnicodeString>;
   // Opens the registration-parameter picker over the batch types; false when the user cancelled.
-  using TPicker = std::function<bool(Wex::HWND owner, FormsController::IBatchTypes* batchTypes, TParameters& parameters)>;
+  using TPicker =
+      std::function<bool(Wex::HWND owner, FormsController::IBatchTypes* batchTypes, TParameters& parameters)>;
   // The picker belongs to the batch-type tools, which install it for the whole program; until they do, the
   // choose button is disabled. Answers the previous picker.
   static TPicker SetPicker(TPicker picker);
@@ -79,11 +80,18 @@ private:
 class CNewSuperGridColumnDialog : public CNewColumnDialog {
   WEX_DECLARE_MESSAGE_MAP()
 public:
-  enum : Wex::UINT { IDC_FIELDS_RADIO = 2307, IDC_FIELDS = 1542, IDC_CHOOSE_FIELDS = 1543, IDC_TEXT_RADIO = 2311, IDC_TEXT = 2312 };
+  enum : Wex::UINT {
+    IDC_FIELDS_RADIO = 2307,
+    IDC_FIELDS = 1542,
+    IDC_CHOOSE_FIELDS = 1543,
+    IDC_TEXT_RADIO = 2311,
+    IDC_TEXT = 2312
+  };
   using TFields = Qel::CArray<Qel::CPtr<FormsController::ITemplateNode>>;
   // Opens the field picker over the project's definitions with the fields chosen so far; false when the user
   // cancelled.
-  using TPicker = std::function<bool(Wex::HWND owner, FormsController::IDocumentTemplatesDB* definitions, TFields& fields)>;
+  using TPicker =
+      std::function<bool(Wex::HWND owner, FormsController::IDocumentTemplatesDB* definitions, TFields& fields)>;
   // The picker belongs to the definition tools, which install it for the whole program; until they do, the
   // choose button is disabled. Answers the previous picker.
   static TPicker SetPicker(TPicker picker);

@@ -154,15 +154,17 @@ TEST_F(BatchFindFilter, TheStatusCountsAndCancelAcceptsWithoutLooking) {
   const std::vector<CDocument*> all{invoice.Get(), split.Get(), table_.Get()};
   std::vector<QString> statuses;
   std::vector<int> bars;
-  const auto accepted = Search({true, false, "nothing like it"}, all, [&](CFindProgressDlgAndDocumentIterator& p, int i) {
-    statuses.push_back(p.GetDlgItemText(CFindProgressDlgAndDocumentIterator::IDC_STATUS).Q());
-    bars.push_back(qobject_cast<QProgressBar*>(p.GetDlgItem(CFindProgressDlgAndDocumentIterator::IDC_PROGRESS))->value());
-    if (i == 2) {
-      qobject_cast<QAbstractButton*>(p.GetDlgItem(Qel::IDCANCEL))->click();
-      EXPECT_TRUE(p.IsCancelled());
-      EXPECT_TRUE(p.GetSafeHwnd()->isVisible()) << "the owner ends the run, not the dialog";
-    }
-  });
+  const auto accepted =
+      Search({true, false, "nothing like it"}, all, [&](CFindProgressDlgAndDocumentIterator& p, int i) {
+        statuses.push_back(p.GetDlgItemText(CFindProgressDlgAndDocumentIterator::IDC_STATUS).Q());
+        bars.push_back(
+            qobject_cast<QProgressBar*>(p.GetDlgItem(CFindProgressDlgAndDocumentIterator::IDC_PROGRESS))->value());
+        if (i == 2) {
+          qobject_cast<QAbstractButton*>(p.GetDlgItem(Qel::IDCANCEL))->click();
+          EXPECT_TRUE(p.IsCancelled());
+          EXPECT_TRUE(p.GetSafeHwnd()->isVisible()) << "the owner ends the run, not the dialog";
+        }
+      });
   EXPECT_EQ(accepted, (std::vector<bool>{false, false, true})) << "after Cancel a document is accepted unseen";
   ASSERT_EQ(statuses.size(), 3u);
   EXPECT_EQ(statuses[0], Qel::CMessage("MSG_SH_BATCH_FIND_PROCESS", "0", "3").Q()) << "before the first document";

@@ -140,11 +140,12 @@ protected:
   }
   // The field picker answers the fields given, in order.
   void PickFields(std::vector<Qel::CPtr<FormsController::ITemplateNode>> answer) {
-    CNewSuperGridColumnDialog::SetPicker([answer](HWND, FormsController::IDocumentTemplatesDB* db, CNewSuperGridColumnDialog::TFields& fields) {
-      EXPECT_NE(db, nullptr);
-      fields.assign(answer.begin(), answer.end());
-      return true;
-    });
+    CNewSuperGridColumnDialog::SetPicker(
+        [answer](HWND, FormsController::IDocumentTemplatesDB* db, CNewSuperGridColumnDialog::TFields& fields) {
+          EXPECT_NE(db, nullptr);
+          fields.assign(answer.begin(), answer.end());
+          return true;
+        });
   }
 
   // The program-wide view settings that an open project gives its user-added columns.
@@ -160,40 +161,46 @@ protected:
 
 TEST_F(ColumnsSettings, ANewFieldColumnGetsAUniqueTitleUntilTheUserTypesOne) {
   auto columns = MakeColumns(false, {"Amount", "Amount 1"});
-  EXPECT_EQ(Run(*columns, [this](CColumnsSettingsDialog& d) {
-    WhenOpen<CNewSuperGridColumnDialog>("IDD_SH_NEW_SUPER_GRID_COLUMN", [this](CNewSuperGridColumnDialog& f) {
-      EXPECT_FALSE(IsEnabled(f, Qel::IDOK)) << "no field chosen yet";
-      Click(f, CNewSuperGridColumnDialog::IDC_TEXT_RADIO);
-      f.SetDlgItemText(CNewColumnDialog::IDC_TITLE, "Customer");
-      EXPECT_FALSE(IsEnabled(f, Qel::IDOK)) << "no parameter typed yet";
-      EXPECT_FALSE(IsEnabled(f, CNewSuperGridColumnDialog::IDC_CHOOSE_FIELDS));
-      f.SetDlgItemText(CNewSuperGridColumnDialog::IDC_TEXT, "CustomerNo");
-      EXPECT_TRUE(IsEnabled(f, Qel::IDOK));
-      Click(f, CNewSuperGridColumnDialog::IDC_FIELDS_RADIO);
-      EXPECT_FALSE(IsEnabled(f, Qel::IDOK)) << "the fields are chosen again, and there are none";
-      EXPECT_FALSE(IsEnabled(f, CNewSuperGridColumnDialog::IDC_TEXT));
+  EXPECT_EQ(
+      Run(*columns,
+          [this](CColumnsSettingsDialog& d) {
+            WhenOpen<CNewSuperGridColumnDialog>("IDD_SH_NEW_SUPER_GRID_COLUMN", [this](CNewSuperGridColumnDialog& f) {
+              EXPECT_FALSE(IsEnabled(f, Qel::IDOK)) << "no field chosen yet";
+              Click(f, CNewSuperGridColumnDialog::IDC_TEXT_RADIO);
+              f.SetDlgItemText(CNewColumnDialog::IDC_TITLE, "Customer");
+              EXPECT_FALSE(IsEnabled(f, Qel::IDOK)) << "no parameter typed yet";
+              EXPECT_FALSE(IsEnabled(f, CNewSuperGridColumnDialog::IDC_CHOOSE_FIELDS));
+              f.SetDlgItemText(CNewSuperGridColumnDialog::IDC_TEXT, "CustomerNo");
+              EXPECT_TRUE(IsEnabled(f, Qel::IDOK));
+              Click(f, CNewSuperGridColumnDialog::IDC_FIELDS_RADIO);
+              EXPECT_FALSE(IsEnabled(f, Qel::IDOK)) << "the fields are chosen again, and there are none";
+              EXPECT_FALSE(IsEnabled(f, CNewSuperGridColumnDialog::IDC_TEXT));
 
-      f.SetDlgItemText(CNewColumnDialog::IDC_TITLE, "");
-      PickFields({amount});
-      Click(f, CNewSuperGridColumnDialog::IDC_CHOOSE_FIELDS);
-      EXPECT_EQ(f.GetDlgItemText(CNewColumnDialog::IDC_TITLE), Qel::CUnicodeString("Amount 2"));
-      EXPECT_EQ(f.GetDlgItemText(CNewSuperGridColumnDialog::IDC_FIELDS), Qel::CUnicodeString("Amount"));
-      f.SetDlgItemText(CNewColumnDialog::IDC_TITLE, "My total");
-      PickFields({date, amount});
-      Click(f, CNewSuperGridColumnDialog::IDC_CHOOSE_FIELDS);
-      EXPECT_EQ(f.GetDlgItemText(CNewColumnDialog::IDC_TITLE), Qel::CUnicodeString("My total")) << "a typed title stays";
-      EXPECT_EQ(f.GetDlgItemText(CNewSuperGridColumnDialog::IDC_FIELDS), Qel::CUnicodeString("Date;Amount"));
-      f.SetDlgItemText(CNewColumnDialog::IDC_TITLE, "Date 7");
-      PickFields({amount});
-      Click(f, CNewSuperGridColumnDialog::IDC_CHOOSE_FIELDS);
-      EXPECT_EQ(f.GetDlgItemText(CNewColumnDialog::IDC_TITLE), Qel::CUnicodeString("Amount 2")) << "a proposed title follows";
-      Click(f, Qel::IDOK);
-    });
-    Click(d, CColumnsSettingsDialog::IDC_ADD);
-    EXPECT_EQ(Rows(d), (std::vector<QString>{"+Number", "+Name", "+Pages", "+Amount", "+Amount 1", "+Amount 2"}));
-    EXPECT_EQ(d.GetList().GetSelectedRow(), 5);
-    Click(d, Qel::IDOK);
-  }), Qel::IDOK);
+              f.SetDlgItemText(CNewColumnDialog::IDC_TITLE, "");
+              PickFields({amount});
+              Click(f, CNewSuperGridColumnDialog::IDC_CHOOSE_FIELDS);
+              EXPECT_EQ(f.GetDlgItemText(CNewColumnDialog::IDC_TITLE), Qel::CUnicodeString("Amount 2"));
+              EXPECT_EQ(f.GetDlgItemText(CNewSuperGridColumnDialog::IDC_FIELDS), Qel::CUnicodeString("Amount"));
+              f.SetDlgItemText(CNewColumnDialog::IDC_TITLE, "My total");
+              PickFields({date, amount});
+              Click(f, CNewSuperGridColumnDialog::IDC_CHOOSE_FIELDS);
+              EXPECT_EQ(f.GetDlgItemText(CNewColumnDialog::IDC_TITLE), Qel::CUnicodeString("My total"))
+                  << "a typed title stays";
+              EXPECT_EQ(f.GetDlgItemText(CNewSuperGridColumnDialog::IDC_FIELDS), Qel::CUnicodeString("Date;Amount"));
+              f.SetDlgItemText(CNewColumnDialog::IDC_TITLE, "Date 7");
+              PickFields({amount});
+              Click(f, CNewSuperGridColumnDialog::IDC_CHOOSE_FIELDS);
+              EXPECT_EQ(f.GetDlgItemText(CNewColumnDialog::IDC_TITLE), Qel::CUnicodeString("Amount 2"))
+                  << "a proposed title follows";
+              Click(f, Qel::IDOK);
+            });
+            Click(d, CColumnsSettingsDialog::IDC_ADD);
+            EXPECT_EQ(Rows(d),
+                      (std::vector<QString>{"+Number", "+Name", "+Pages", "+Amount", "+Amount 1", "+Amount 2"}));
+            EXPECT_EQ(d.GetList().GetSelectedRow(), 5);
+            Click(d, Qel::IDOK);
+          }),
+      Qel::IDOK);
   ASSERT_EQ(columns->GetColumnCount(), 6);
   const auto& added = static_cast<const CFieldColumn&>(*columns->GetColumn(5)->customData);
   EXPECT_FALSE(added.IsParameterMode());
@@ -262,43 +269,51 @@ TEST_F(ColumnsSettings, ALockedRowCannotBeHiddenAndKeepsOKEnabled) {
 
 TEST_F(ColumnsSettings, ApplyOKAndCancelGiveTheListWhatTheySay) {
   auto columns = MakeColumns(false, {"Amount"});
-  EXPECT_EQ(Run(*columns, [](CColumnsSettingsDialog& d) {
-    CColumnsSettingsListControl& l = d.GetList();
-    SelectSingleListItem(&l, 1);
-    Click(d, CColumnsSettingsDialog::IDC_HIDE);
-    Click(d, CColumnsSettingsDialog::IDC_APPLY);
-    SelectSingleListItem(&l, 2);
-    Click(d, CColumnsSettingsDialog::IDC_HIDE);
-    Click(d, Qel::IDCANCEL);
-  }), Qel::IDCANCEL);
+  EXPECT_EQ(Run(*columns,
+                [](CColumnsSettingsDialog& d) {
+                  CColumnsSettingsListControl& l = d.GetList();
+                  SelectSingleListItem(&l, 1);
+                  Click(d, CColumnsSettingsDialog::IDC_HIDE);
+                  Click(d, CColumnsSettingsDialog::IDC_APPLY);
+                  SelectSingleListItem(&l, 2);
+                  Click(d, CColumnsSettingsDialog::IDC_HIDE);
+                  Click(d, Qel::IDCANCEL);
+                }),
+            Qel::IDCANCEL);
   EXPECT_EQ(Shown(*columns), (std::vector<QString>{"Number", "Pages", "Amount"})) << "Cancel keeps what Apply gave";
   EXPECT_EQ(rebuilds, 1);
 
-  EXPECT_EQ(Run(*columns, [](CColumnsSettingsDialog& d) {
-    CColumnsSettingsListControl& l = d.GetList();
-    for (int r = 0; r < l.GetItemCount(); ++r) l.SetCheck(r, false);
-    EXPECT_FALSE(IsEnabled(d, Qel::IDOK));
-    EXPECT_FALSE(IsEnabled(d, CColumnsSettingsDialog::IDC_APPLY));
-    d.OnOK();  // what Return does with a greyed default button
-    EXPECT_TRUE(d.GetSafeHwnd()->isVisible()) << "a list without columns was accepted";
-  }), Qel::IDCANCEL);
-  EXPECT_EQ(Shown(*columns), (std::vector<QString>{"Number", "Pages", "Amount"})) << "Cancel without Apply changes nothing";
+  EXPECT_EQ(Run(*columns,
+                [](CColumnsSettingsDialog& d) {
+                  CColumnsSettingsListControl& l = d.GetList();
+                  for (int r = 0; r < l.GetItemCount(); ++r) l.SetCheck(r, false);
+                  EXPECT_FALSE(IsEnabled(d, Qel::IDOK));
+                  EXPECT_FALSE(IsEnabled(d, CColumnsSettingsDialog::IDC_APPLY));
+                  d.OnOK();  // what Return does with a greyed default button
+                  EXPECT_TRUE(d.GetSafeHwnd()->isVisible()) << "a list without columns was accepted";
+                }),
+            Qel::IDCANCEL);
+  EXPECT_EQ(Shown(*columns), (std::vector<QString>{"Number", "Pages", "Amount"}))
+      << "Cancel without Apply changes nothing";
 
-  EXPECT_EQ(Run(*columns, [](CColumnsSettingsDialog& d) {
-    CColumnsSettingsListControl& l = d.GetList();
-    SelectSingleListItem(&l, 3);
-    Click(d, CColumnsSettingsDialog::IDC_MOVE_UP);
-    Click(d, CColumnsSettingsDialog::IDC_MOVE_UP);
-    auto* width = qobject_cast<QLineEdit*>(d.GetDlgItem(CColumnsSettingsDialog::IDC_WIDTH));
-    EXPECT_EQ(width->text(), "90");
-    width->selectAll();
-    QTest::keyClicks(width, "123");
-    Qel::CRect row;
-    l.GetItemRect(1, &row, LVIR_BOUNDS);
-    EXPECT_FALSE(l.GetDropTarget()->OnDrop(&l, nullptr, DROPEFFECT_MOVE, row.CenterPoint())) << "a row dropped on itself";
-    EXPECT_EQ(Rows(d), (std::vector<QString>{"+Number", "+Amount", "-Name", "+Pages"}));
-    Click(d, Qel::IDOK);
-  }), Qel::IDOK);
+  EXPECT_EQ(Run(*columns,
+                [](CColumnsSettingsDialog& d) {
+                  CColumnsSettingsListControl& l = d.GetList();
+                  SelectSingleListItem(&l, 3);
+                  Click(d, CColumnsSettingsDialog::IDC_MOVE_UP);
+                  Click(d, CColumnsSettingsDialog::IDC_MOVE_UP);
+                  auto* width = qobject_cast<QLineEdit*>(d.GetDlgItem(CColumnsSettingsDialog::IDC_WIDTH));
+                  EXPECT_EQ(width->text(), "90");
+                  width->selectAll();
+                  QTest::keyClicks(width, "123");
+                  Qel::CRect row;
+                  l.GetItemRect(1, &row, LVIR_BOUNDS);
+                  EXPECT_FALSE(l.GetDropTarget()->OnDrop(&l, nullptr, DROPEFFECT_MOVE, row.CenterPoint()))
+                      << "a row dropped on itself";
+                  EXPECT_EQ(Rows(d), (std::vector<QString>{"+Number", "+Amount", "-Name", "+Pages"}));
+                  Click(d, Qel::IDOK);
+                }),
+            Qel::IDOK);
   ASSERT_EQ(columns->GetColumnCount(), 4);
   EXPECT_EQ(columns->GetColumn(1)->caption, Qel::CUnicodeString("Amount"));
   EXPECT_EQ(columns->GetColumn(1)->width, 123);

@@ -21,9 +21,14 @@ TEST(CharSetToRanges, RunsOfNeighboursBecomeRanges) {
   struct {
     const char* members;
     const char* ranges;
-  } cases[] = {{"abcdefghijklmnopqrstuvwxyz", "a-z"}, {"zyxcba", "a-cx-z"}, {"ab", "a-b"}, {"aq", "aq"}, {"", ""},
+  } cases[] = {{"abcdefghijklmnopqrstuvwxyz", "a-z"},
+               {"zyxcba", "a-cx-z"},
+               {"ab", "a-b"},
+               {"aq", "aq"},
+               {"", ""},
                {"0123456789-", "-0-9"}};
-  for (const auto& c : cases) EXPECT_EQ(CharSetToRanges(Qel::CUnicodeSet::FromChars(c.members)), Qel::CUnicodeString(c.ranges)) << c.members;
+  for (const auto& c : cases)
+    EXPECT_EQ(CharSetToRanges(Qel::CUnicodeSet::FromChars(c.members)), Qel::CUnicodeString(c.ranges)) << c.members;
   EXPECT_EQ(EncloseInSquareBrackets("a-z"), Qel::CUnicodeString("[a-z]"));
 }
 

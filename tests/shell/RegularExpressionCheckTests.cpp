@@ -90,7 +90,9 @@ class CExpressionDialog : public Wex::CDialog {
 public:
   enum : Wex::UINT { IDC_EXPRESSION = 1714 };
   CExpressionDialog() { SetTemplateFile(QStringLiteral(QV_SOURCE_DIR "/tests/shell/RegExpEditDialog.ui")); }
-  void DoDataExchange(Wex::CDataExchange& dx) override { ExchangeRegularExpressionText(dx, IDC_EXPRESSION, value, defined); }
+  void DoDataExchange(Wex::CDataExchange& dx) override {
+    ExchangeRegularExpressionText(dx, IDC_EXPRESSION, value, defined);
+  }
   QLineEdit* Edit() { return qobject_cast<QLineEdit*>(GetDlgItem(IDC_EXPRESSION)); }
 
   Qel::CUnicodeString value = "[0-9]{4}";
