@@ -5,6 +5,7 @@
 #include "Frame/ShellSettings.h"
 #include "Project/FieldColumnsManager.h"
 #include "Project/ProjectView.h"
+#include "Project/RegistrationParameterColumnsManager.h"
 #include "Views/ColumnsSettingsDialog.h"
 #include "Views/ListTools.h"
 #include "Views/NewColumnDialogs.h"
@@ -101,6 +102,7 @@ protected:
   }
   void TearDown() override {
     CNewSuperGridColumnDialog::SetPicker(nullptr);
+    CNewRegistrationParameterColumnDialog::SetPicker(nullptr);
     view.DestroyWindow();
     project->Close();
   }
@@ -333,6 +335,52 @@ TEST_F(ColumnsSettings, DeletingTheLastRowSelectsTheFirst) {
     EXPECT_EQ(d.GetWorkingColumns().GetColumnCount(), 3);
   });
   EXPECT_EQ(columns->GetColumnCount(), 5) << "cancelled";
+}
+
+TEST_F(ColumnsSettings, ARegistrationParameterColumnNeedsAParameterAndKeepsTheChosenOnes) {
+  auto columns = std::make_unique<CTestColumns>(false);
+  FormsController::IProject* workspace = project->GetWorkspace();
+  columns->SetCustomColumnsManager(
+      std::make_unique<CRegistrationParameterColumnsManager>(workspace->GetBatchTypes().Get(), workspace));
+  Run(*columns, [](CColumnsSettingsDialog& d) {
+    WhenOpen<CNewRegistrationParameterColumnDialog>(
+        "IDD_SH_NEW_REG_PROPERTY_COLUMN", [](CNewRegistrationParameterColumnDialog& r) {
+          EXPECT_FALSE(IsEnabled(r, Qel::IDOK)) << "no parameter chosen yet";
+          EXPECT_FALSE(IsEnabled(r, CNewRegistrationParameterColumnDialog::IDC_CHOOSE_PARAMETERS))
+              << "no picker installed";
+          CNewRegistrationParameterColumnDialog::SetPicker(
+              [](HWND, FormsController::IBatchTypes* types,
+                 CNewRegistrationParameterColumnDialog::TParameters& parameters) {
+                EXPECT_NE(types, nullptr);
+                parameters = {{7, "Name"}, {3, "Branch"}};
+                return true;
+              });
+          Click(r, CNewRegistrationParameterColumnDialog::IDC_CHOOSE_PARAMETERS);
+          EXPECT_EQ(r.GetDlgItemText(CNewRegistrationParameterColumnDialog::IDC_PARAMETERS),
+                    Qel::CUnicodeString("Branch;Name"));
+          EXPECT_EQ(r.GetDlgItemText(CNewColumnDialog::IDC_TITLE), Qel::CUnicodeString("Branch"));
+          EXPECT_TRUE(
+              r.GetDlgItem(CNewRegistrationParameterColumnDialog::IDC_PARAMETERS)->property("readOnly").toBool());
+          Click(r, Qel::IDOK);
+        });
+    Click(d, CColumnsSettingsDialog::IDC_ADD);
+    EXPECT_EQ(Rows(d).back(), "+Branch");
+    Click(d, Qel::IDOK);
+  });
+  ASSERT_EQ(columns->GetColumnCount(), 4);
+  const auto& data = static_cast<const CRegistrationParameterColumn&>(*columns->GetColumn(3)->customData);
+  EXPECT_EQ(data.GetParameterName(3), Qel::CUnicodeString("Branch"));
+  EXPECT_EQ(data.GetParameterName(7), Qel::CUnicodeString("Name"));
+
+  // A cancelled new column is not added.
+  Run(*columns, [](CColumnsSettingsDialog& d) {
+    WhenOpen<CNewRegistrationParameterColumnDialog>("IDD_SH_NEW_REG_PROPERTY_COLUMN",
+                                                    [](CNewRegistrationParameterColumnDialog&) {});
+    Click(d, CColumnsSettingsDialog::IDC_ADD);
+    EXPECT_EQ(d.GetWorkingColumns().GetColumnCount(), 4);
+    Click(d, Qel::IDOK);
+  });
+  EXPECT_EQ(columns->GetColumnCount(), 4);
 }
 
 }  // namespace
