@@ -1,9 +1,11 @@
-// Opening a large project against a small one (documents, definitions), and import speed against plain decoding.
+// Opening a large project against a small one (documents, definitions), import speed against plain decoding,
+// moving many documents.
 
 #include "BenchReport.h"
 #include "EngineObjects.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
@@ -13,6 +15,9 @@
 #include <QTemporaryDir>
 #include <QVariant>
 #include <benchmark/benchmark.h>
+#include <functional>
+#include <tiffio.h>
+#include <vector>
 
 using namespace FormsController;
 
@@ -190,57 +195,188 @@ void BM_OpenDefinitions200Versus1(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenDefinitions200Versus1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+
+// ---- import against decoding, one format at a time
+
+Qel::CArray<Qel::CUnicodeString> MakeFiles(const QString& kind, int count, const std::function<QString(const QString&, int)>& write) {
+  Qel::CArray<Qel::CUnicodeString> names;
+  const QString folder = QDir(Scratch().path()).filePath(kind);
+  QDir().mkpath(folder);
+  for (int i = 0; i < count; ++i) names.Add(write(folder, i));
+  return names;
+}
+
+// A form-like page: ruled lines over paper, shifted a little per page so that no two files are alike.
+QImage FormPage(int width, int height, int seed, QImage::Format format) {
+  QImage image(width, height, format);
+  image.fill(Qt::white);
+  for (int y = height / 11 + seed % 50; y < height * 10 / 11; y += height / 27)
+    for (int x = width / 10; x < width * 9 / 10; ++x) image.setPixel(x, y, qRgb(0, 0, 0));
+  return image;
+}
+
+QString WriteG4(const QString& path, int width, int height, int seed) {
+  TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(width));
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(height));
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(height));
+  TIFFSetField(tiff, TIFFTAG_XRESOLUTION, 300.0f);
+  TIFFSetField(tiff, TIFFTAG_YRESOLUTION, 300.0f);
+  std::vector<uchar> line(size_t((width + 7) / 8));
+  for (int y = 0; y < height; ++y) {
+    std::fill(line.begin(), line.end(), 0);
+    const bool ruled = (y + seed) % 120 < 3;
+    const bool text = (y + seed) % 120 > 40 && (y + seed) % 120 < 70;
+    for (size_t b = line.size() / 10; b < line.size() * 9 / 10; ++b)
+      line[b] = ruled ? 0xff : text ? uchar(0x5a ^ (b * 7 + size_t(y))) : 0;
+    TIFFWriteScanline(tiff, line.data(), uint32_t(y), 0);
+  }
+  TIFFClose(tiff);
+  return path;
+}
+
 const Qel::CArray<Qel::CUnicodeString>& PngFiles() {
-  static const Qel::CArray<Qel::CUnicodeString> files = [] {
-    Qel::CArray<Qel::CUnicodeString> names;
-    const QString folder = QDir(Scratch().path()).filePath("png");
-    QDir().mkpath(folder);
-    for (int i = 0; i < 500; ++i) {
-      QImage image(850, 1100, QImage::Format_Grayscale8);
-      image.fill(255);
-      for (int y = 100 + i % 50; y < 1000; y += 40)
-        for (int x = 80; x < 770; ++x) image.setPixel(x, y, qRgb(0, 0, 0));
-      const QString path = QDir(folder).filePath(QString("page-%1.png").arg(i, 3, 10, QChar('0')));
-      image.save(path);
-      names.Add(path);
-    }
-    return names;
-  }();
+  static const auto files = MakeFiles("png", 500, [](const QString& folder, int i) {
+    const QString path = QDir(folder).filePath(QString("page-%1.png").arg(i, 3, 10, QChar('0')));
+    FormPage(850, 1100, i, QImage::Format_Grayscale8).save(path);
+    return path;
+  });
   return files;
 }
 
-double DecodeSeconds() {
+const Qel::CArray<Qel::CUnicodeString>& JpegFiles() {
+  static const auto files = MakeFiles("jpeg", 100, [](const QString& folder, int i) {
+    const QString path = QDir(folder).filePath(QString("page-%1.jpg").arg(i, 3, 10, QChar('0')));
+    FormPage(1700, 2200, i, QImage::Format_RGB32).save(path, "JPEG", 85);
+    return path;
+  });
+  return files;
+}
+
+// A4 at 300 dpi, bilevel: what a production scanner delivers.
+const Qel::CArray<Qel::CUnicodeString>& G4Files() {
+  static const auto files = MakeFiles("g4", 100, [](const QString& folder, int i) {
+    return WriteG4(QDir(folder).filePath(QString("page-%1.tif").arg(i, 3, 10, QChar('0'))), 2480, 3508, i);
+  });
+  return files;
+}
+
+double DecodeSeconds(const Qel::CArray<Qel::CUnicodeString>& files) {
   QElapsedTimer timer;
   timer.start();
-  for (const auto& f : PngFiles()) {
+  for (const auto& f : files) {
     QImageReader reader(f.Q());
     benchmark::DoNotOptimize(reader.read());
   }
   return double(timer.nsecsElapsed()) / 1e9;
 }
 
-void BM_Import500PngPages(benchmark::State& state) {
-  const Qel::CArray<Qel::CUnicodeString>& files = PngFiles();
+// Engine time (a background import, as the program starts it) over plain decoding of the same files, alternated
+// within one run so that both see the same machine.
+void RunImport(benchmark::State& state, const Qel::CArray<Qel::CUnicodeString>& files, const QString& kind) {
   Qel::CPtr<IProject> workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
-  int run = 0;
+  static int run = 0;
   double importTotal = 0, decodeTotal = 0;
   for (auto _ : state) {
-    workspace->CreateProject(QDir(Scratch().path()).filePath("import"), QString("Run%1").arg(run++), 0);
+    workspace->CreateProject(QDir(Scratch().path()).filePath("import"), QString("%1-%2").arg(kind).arg(run++), 0);
     Qel::CPtr<IBatch> batch = workspace->GetBatches()->AddNew("Batch");
     QElapsedTimer timer;
     timer.start();
-    batch->AddImageFiles(files, nullptr, nullptr, nullptr, 0);
+    Qel::CPtr<IBackgroundTask> task = batch->StartAddImageFiles(files, nullptr, 0);
+    while (task->GetState() < BTS_Done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     importTotal += double(timer.nsecsElapsed()) / 1e9;
+    if (task->GetState() != BTS_Done || batch->GetDocuments()->GetCount() != files.GetSize())
+      state.SkipWithError("the import did not take every file");
     workspace->CloseProject();
-    decodeTotal += DecodeSeconds();
+    decodeTotal += DecodeSeconds(files);
   }
   const double pages = double(files.size()) * double(state.iterations());
   state.counters["import_pages_per_s"] = pages / importTotal;
   state.counters["decode_pages_per_s"] = pages / decodeTotal;
-  // How much longer an import takes than decoding alone: the engine's overhead.
+  // How much longer an import takes than decoding alone: the engine's overhead. The limit is 1.3.
   state.counters["import_to_decode_ratio"] = importTotal / decodeTotal;
 }
-BENCHMARK(BM_Import500PngPages)->Unit(benchmark::kSecond)->Iterations(2);
+
+void BM_ImportPngPages(benchmark::State& state) { RunImport(state, PngFiles(), "png"); }
+BENCHMARK(BM_ImportPngPages)->Unit(benchmark::kSecond)->Iterations(3);
+void BM_ImportJpegPages(benchmark::State& state) { RunImport(state, JpegFiles(), "jpeg"); }
+BENCHMARK(BM_ImportJpegPages)->Unit(benchmark::kSecond)->Iterations(3);
+void BM_ImportG4TiffPages(benchmark::State& state) { RunImport(state, G4Files(), "g4"); }
+BENCHMARK(BM_ImportG4TiffPages)->Unit(benchmark::kSecond)->Iterations(3);
+
+// ---- moving documents
+
+// Two batches of 1,000 one-page documents each.
+QString MakeTwoBatchProject() {
+  const QString folder = QDir(Scratch().path()).filePath("move");
+  Qel::CPtr<IProject> workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  workspace->CreateProject(folder, "Move", 0);
+  Qel::CPtr<IBatch> first = workspace->GetBatches()->AddNew("First");
+  Qel::CPtr<IBatch> second = workspace->GetBatches()->AddNew("Second");
+  const QString imagePath = QDir(Scratch().path()).filePath("move-page.png");
+  QImage(64, 64, QImage::Format_RGB32).save(imagePath);
+  first->AddImageFiles({imagePath}, nullptr, nullptr, nullptr, 0);
+  const QString path = workspace->GetPath();
+  const qlonglong batchIds[] = {first->GetId(), second->GetId()};
+  workspace->CloseProject();
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "fill-move");
+    db.setDatabaseName(path);
+    db.open();
+    db.transaction();
+    QSqlQuery doc(db), page(db);
+    doc.prepare("INSERT INTO qv_documents (batch_id, position, name) VALUES (?, ?, ?)");
+    page.prepare("INSERT INTO qv_pages (document_id, position, name, image_id, frame, width, height) VALUES (?, 1, ?, 1, 0, 64, 64)");
+    for (qlonglong batchId : batchIds)
+      for (int i = batchId == batchIds[0] ? 1 : 0; i < 1000; ++i) {
+        doc.addBindValue(batchId);
+        doc.addBindValue(i + 1);
+        doc.addBindValue(QString("Document %1").arg(i));
+        doc.exec();
+        page.addBindValue(doc.lastInsertId());
+        page.addBindValue(QString("Page %1").arg(i));
+        page.exec();
+      }
+    db.commit();
+    db.close();
+  }
+  QSqlDatabase::removeDatabase("fill-move");
+  return path;
+}
+
+// Moves the first documents of the first batch after the first document of the second, then undoes it.
+double MoveMilliseconds(IProject* workspace, int count) {
+  Qel::CPtr<IBatch> from = workspace->GetBatches()->GetAt(0), to = workspace->GetBatches()->GetAt(1);
+  Qel::CArray<Qel::CPtr<IDocument>> documents;
+  for (int i = 0; i < count; ++i) documents.Add(from->GetDocuments()->GetAt(i));
+  QElapsedTimer timer;
+  timer.start();
+  to->TransferDocuments(documents, true, nullptr, to->GetDocuments()->GetAt(0).Get());
+  const double ms = double(timer.nsecsElapsed()) / 1e6;
+  workspace->GetUndoStack()->Undo();
+  return ms;
+}
+
+void BM_MoveDocuments100Versus1000(benchmark::State& state) {
+  static const QString path = MakeTwoBatchProject();
+  Qel::CPtr<IProject> workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  workspace->OpenProject(path);
+  double smallTotal = 0, largeTotal = 0;
+  for (auto _ : state) {
+    smallTotal += MoveMilliseconds(workspace.Get(), 100);
+    largeTotal += MoveMilliseconds(workspace.Get(), 1000);
+  }
+  workspace->CloseProject();
+  state.counters["move_100_ms"] = smallTotal / double(state.iterations());
+  state.counters["move_1000_ms"] = largeTotal / double(state.iterations());
+  // The limit is 5: one transaction, statements prepared once, no reading back per document.
+  state.counters["ratio"] = largeTotal / smallTotal;
+}
+BENCHMARK(BM_MoveDocuments100Versus1000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

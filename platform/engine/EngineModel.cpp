@@ -360,40 +360,14 @@ CDocument* CBatchDocuments::AddCommitted(const CNewDocument& created) {
   const bool wasLoaded = m_loaded;
   EnsureLoaded();
   CDocument* document = FindById(created.document.id);
+  // A regrouping in between may have read the document already and announced it.
+  if (document && wasLoaded) return document;
   if (!document && wasLoaded) {
     m_documents.push_back(Qel::MakeObject<CDocument>(m_batch->Context(), m_batch, created.document));
     document = m_documents.back().Get();
   }
   if (document) m_notifier.FireAdded(this, Qel::CPtr<IDocument>(document));
   return document;
-}
-
-Qel::CPtr<IDocument> CBatchDocuments::AddNew(const Qel::CUnicodeString& name) {
-  if (!m_batch) throw Qel::CError("ERR_EN_OBJECT_DELETED");
-  m_batch->CheckAlive();
-  const CNewDocument created = m_batch->Context()->Store().InsertDocument(m_batch->GetId(), CheckedName(name), {});
-  return Qel::CPtr<IDocument>(AddCommitted(created));
-}
-
-void CBatchDocuments::DeleteDocuments(const Qel::CArray<Qel::CPtr<IDocument>>& documents) {
-  if (!m_batch) throw Qel::CError("ERR_EN_OBJECT_DELETED");
-  EnsureLoaded();
-  std::vector<int64_t> ids;
-  Qel::CArray<Qel::CPtr<IDocument>> removed;
-  for (const auto& d : documents) {
-    auto* document = dynamic_cast<CDocument*>(d.Get());
-    if (!document || IndexOf(document) < 0) Qel::GenerateInternalError();
-    if (document->IsLocked() && !document->IsLockedByCaller()) throw Qel::CError("ERR_EN_OBJECT_LOCKED", {document->GetName()});
-    ids.push_back(document->GetId());
-    removed.Add(d);
-  }
-  m_batch->Context()->Store().DeleteDocuments(ids);
-  for (const auto& d : removed) {
-    auto* document = static_cast<CDocument*>(dynamic_cast<CDocument*>(d.Get()));
-    std::erase_if(m_documents, [&](const Qel::CPtr<CDocument>& p) { return p.Get() == document; });
-    document->Detach(true);
-  }
-  m_notifier.FireChanged(this, {}, removed, {});
 }
 
 void CBatchDocuments::NotifyChanged(CDocument* document) {
@@ -617,6 +591,14 @@ void CWorkspace::CloseProject() {
   m_properties.Release();
   m_templates.Release();
   m_batchTypes.Release();
+  if (m_context && m_context->IsOpen()) {
+    // Images that no page refers to any more were kept so that their deletion could be undone.
+    try {
+      m_context->Store().DeleteOrphanImages();
+    } catch (const Qel::CException&) {
+      // What stays is removed at the next close; closing does not fail for it.
+    }
+  }
   if (m_context) m_context->Close();
   m_context.Release();
   m_undo->Clear();

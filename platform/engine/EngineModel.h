@@ -73,11 +73,25 @@ public:
   int GetImageFrame() const override { return m_row.frame; }
   QImage GetImage() const override;
   void SaveImageToFile(const Qel::CUnicodeString& path) const override;
+  QImage GetPreviewImage() const override;
+  int GetPageType() const override;
+  void SetPageType(int type) override;
+  int64_t GetSection() const override;
+  int64_t GetPageTemplate() const override;
+  Qel::CUnicodeString GetErrorMessage() const override;
+  Qel::CUnicodeString GetWarningMessage() const override;
+  void SetMessages(const Qel::CUnicodeString& error, const Qel::CUnicodeString& warning) override;
+  int64_t GetChangeStamp() const override { return m_row.changeStamp; }
 
   void Detach(bool deleted);
+  CDocument* Document() const { return m_document; }
+  // The page now belongs to another document, or its row was read again.
+  void Reattach(CDocument* document, const CPageRow& row);
 
 private:
   void CheckAlive() const;
+  QVariant Value(const char* column) const;
+  void SetValue(const char* column, const QVariant& value);
   Qel::CPtr<CProjectContext> m_context;
   CDocument* m_document;
   CPageRow m_row;
@@ -91,9 +105,17 @@ public:
   int GetCount() const override;
   Qel::CPtr<IPage> GetAt(int index) const override;
   Qel::CPtr<IDocument> GetDocument() const override;
+  void MoveTo(IPage* page, int index) override;
+  void MovePage(IPage* page, int index) override { MoveTo(page, index); }
 
   void EnsureLoaded() const;
   bool IsLoaded() const { return m_loaded; }
+  const std::vector<Qel::CPtr<CPage>>& List() const { return m_pages; }
+  void Replace(std::vector<Qel::CPtr<CPage>> pages) {
+    m_pages = std::move(pages);
+    m_loaded = true;
+  }
+  CCollectionNotifier<IPage>& Notifier() { return m_notifier; }
   int IndexOf(const CPage* page) const;
   CPage* FindById(int64_t id) const;
   void Append(const std::vector<CPageRow>& rows, Qel::CArray<Qel::CPtr<IPage>>* added);
@@ -119,9 +141,43 @@ public:
   int64_t GetId() const override { return m_row.id; }
   Qel::CPtr<IPersistentReference> GetReference() override;
   Qel::CPtr<IDocumentPages> GetPages() override { return Qel::CPtr<IDocumentPages>(m_pages.Get()); }
+  Qel::CPtr<IDocumentTemplate> GetTemplate() const override;
+  int GetTemplateVersion() const override { return Int("template_version"); }
+  void SetTemplate(IDocumentTemplate* definition, int flags, int options) override;
+  bool IsUndefined() const override { return !GetTemplate(); }
+  void InsertPages(const Qel::CArray<Qel::CPtr<IPage>>& pages, int position) override;
+  void DeletePages(const Qel::CArray<Qel::CPtr<IPage>>& pages) override;
+  bool IsKeptAsDocument() const override { return Int("kept_as_document") != 0; }
+  int GetPriority() const override { return Int("priority"); }
+  void SetPriority(int priority) override;
+  int GetStage() const override { return Int("stage"); }
+  int64_t GetTaskId() const override { return Value("task_id").toLongLong(); }
+  Qel::CUnicodeString GetExternalId() const override { return Value("external_id").toString(); }
+  Qel::CUnicodeString GetComment() const override { return Value("comment").toString(); }
+  void SetComment(const Qel::CUnicodeString& comment) override;
+  Qel::CUnicodeString GetProcessNotes() const override { return Value("process_notes").toString(); }
+  bool IsFormed() const override { return Int("is_formed") != 0; }
+  bool IsAssembled() const override { return Int("is_assembled") != 0; }
+  bool IsRecognized() const override { return Int("is_recognized") != 0; }
+  bool IsVerified() const override { return Int("is_verified") != 0; }
+  bool IsExported() const override { return Int("is_exported") != 0; }
+  bool HasRuleErrors() const override { return Int("rule_errors") != 0; }
+  bool HasRuleWarnings() const override { return Int("rule_warnings") != 0; }
+  int GetRecognizedCharCount() const override { return Int("recognized_chars"); }
+  int GetUncertainCharCount() const override { return Int("uncertain_chars"); }
+  int GetCharsForVerificationCount() const override { return Int("verify_chars"); }
+  int GetAssemblingErrorCount() const override { return GetAssemblingErrors().GetSize(); }
+  Qel::CArray<Qel::CPtr<IAssemblingError>> GetAssemblingErrors() const override;
+  Qel::CPtr<IRegistrationParameters> GetRegistrationParameters() override;
+  CAccessRecord GetAccessRecord(int kind) const override;
+  Qel::CPtr<IFieldValue> GetFieldValue(int64_t fieldId) const override;
+  void SetFieldValue(int64_t fieldId, const Qel::CUnicodeString& text, int valueType, bool valid,
+                     const Qel::CArray<int>& confidence) override;
 
   CProjectContext* Context() const { return m_context.Get(); }
   CBatch* Batch() const { return m_batch; }
+  // The document now belongs to another batch, or its row was read again.
+  void Reattach(CBatch* batch, const CDocumentRow& row);
   CDocumentPages* Pages() const { return m_pages.Get(); }
   int StoredPageCount() const { return m_row.pageCount; }
   void SetStoredPageCount(int count) { m_row.pageCount = count; }
@@ -129,6 +185,9 @@ public:
   void CheckAlive() const;
 
 private:
+  QVariant Value(const char* column) const;
+  int Int(const char* column) const { return Value(column).toInt(); }
+  void SetValue(const char* column, const QVariant& value);
   Qel::CPtr<CProjectContext> m_context;
   CBatch* m_batch;
   CDocumentRow m_row;
@@ -145,8 +204,18 @@ public:
   Qel::CPtr<IBatch> GetBatch() const override;
   Qel::CPtr<IDocument> AddNew(const Qel::CUnicodeString& name) override;
   void DeleteDocuments(const Qel::CArray<Qel::CPtr<IDocument>>& documents) override;
+  void MoveTo(IDocument* document, int index) override;
+  bool CanMergeDocuments(const Qel::CArray<Qel::CPtr<IDocument>>& documents) const override;
+  void MergeDocuments(const Qel::CArray<Qel::CPtr<IDocument>>& documents, IBatchProcessCallback* progress) override;
+  void SplitDocuments(const Qel::CArray<Qel::CPtr<IDocument>>& documents, IBatchProcessCallback* progress) override;
 
   void EnsureLoaded() const;
+  const std::vector<Qel::CPtr<CDocument>>& List() const { return m_documents; }
+  void Replace(std::vector<Qel::CPtr<CDocument>> documents) {
+    m_documents = std::move(documents);
+    m_loaded = true;
+  }
+  CCollectionNotifier<IDocument>& Notifier() { return m_notifier; }
   int IndexOf(const CDocument* document) const;
   CDocument* FindById(int64_t id) const;
   // A document committed by this thread or a worker: shown once, announced to the sinks.
@@ -179,6 +248,24 @@ public:
                      IBatchProcessCallback* progress, IDocument* targetDocument, int flags) override;
   Qel::CPtr<IBackgroundTask> StartAddImageFiles(const Qel::CArray<Qel::CUnicodeString>& files,
                                                 IDocument* targetDocument, int flags) override;
+  void TransferDocuments(const Qel::CArray<Qel::CPtr<IDocument>>& documents, bool move, IBatchProcessCallback* progress,
+                         IDocument* after) override;
+  void CopyDocuments(const Qel::CArray<Qel::CPtr<IDocument>>& documents, int flags, IBatchProcessCallback* progress,
+                     IDocument* after) override;
+  int64_t GetBatchType() const override { return m_row.batchTypeId; }
+  void SetBatchType(int64_t batchTypeId) override;
+  int GetPriority() const override { return m_row.priority; }
+  void SetPriority(int priority) override;
+  int GetFlag() const override { return m_row.flag; }
+  void SetFlag(int flag) override;
+  int GetAnalyzedCount() const override { return Count("is_analyzed"); }
+  int GetAssembledCount() const override { return Count("is_assembled"); }
+  int GetRecognizedCount() const override { return Count("is_recognized"); }
+  int GetVerifiedCount() const override { return Count("is_verified"); }
+  int GetExportedCount() const override { return Count("is_exported"); }
+  Qel::CPtr<IRegistrationParameters> GetRegistrationParameters() override;
+  int UpdateDocumentsToLatestDefinitions(const Qel::CArray<Qel::CPtr<IDocument>>& documents,
+                                         IBatchProcessCallback* progress) override;
 
   CProjectContext* Context() const { return m_context.Get(); }
   CProjectBatches* Owner() const { return m_owner; }
@@ -187,6 +274,8 @@ public:
   void CheckAlive() const;
 
 private:
+  int Count(const char* column) const;
+  void SetColumn(const char* column, int64_t value);
   Qel::CPtr<CProjectContext> m_context;
   CProjectBatches* m_owner;
   CBatchRow m_row;

@@ -9,6 +9,7 @@
 #include "EngineTasks.h"
 #include "EngineUndo.h"
 
+#include <QDateTime>
 #include <QImage>
 #include <QSize>
 
@@ -67,7 +68,52 @@ public:
   virtual int GetCount() const = 0;
   virtual Qel::CPtr<IPage> GetAt(int index) const = 0;
   virtual Qel::CPtr<IDocument> GetDocument() const = 0;
+  // Moves a page of this document so that it has the index afterwards (0 .. count - 1).
+  virtual void MoveTo(IPage* page, int index) = 0;
+  virtual void MovePage(IPage* page, int index) = 0;
 };
+
+// Page types; a page of no definition is an ordinary page.
+enum TPageType { PT_Ordinary = 0, PT_Delimiter = 1, PT_Attachment = 3 };
+// Kinds of assembling errors.
+enum TAssemblingErrorKind { AEK_MissingItem = 1, AEK_RubbishPage = 2, AEK_DocumentError = 5 };
+
+class IAssemblingError : public virtual Qel::IObject {
+public:
+  virtual int GetKind() const = 0;
+  // The page the error is before; -1 after the last page.
+  virtual int GetPageIndex() const = 0;
+  // The definition item that is missing (0 for an attachment page).
+  virtual int64_t GetMissingItem() const = 0;
+  virtual Qel::CUnicodeString GetText() const = 0;
+};
+
+// Names and values registered with a batch or a document; an empty value is no value.
+class IRegistrationParameters : public virtual Qel::IObject {
+public:
+  virtual Qel::CUnicodeString GetValue(const Qel::CUnicodeString& name) const = 0;
+  virtual void SetValue(const Qel::CUnicodeString& name, const Qel::CUnicodeString& value) = 0;
+  virtual Qel::CArray<Qel::CUnicodeString> GetNames() const = 0;
+};
+
+// Types of field values.
+enum TFieldValueType { FVT_Text = 0, FVT_Date = 1, FVT_Number = 2, FVT_Currency = 6 };
+
+// The value of one field of a document, with recognition's confidence per character (0 to 100).
+class IFieldValue : public virtual Qel::IObject {
+public:
+  virtual int64_t GetFieldId() const = 0;
+  // False when the text does not make a value of the field's type.
+  virtual bool IsValid() const = 0;
+  virtual Qel::CUnicodeString GetText() const = 0;
+  virtual int GetValueType() const = 0;
+  virtual bool IsEqual(IFieldValue* other) const = 0;
+  virtual int GetCharConfidence(int index) const = 0;
+  virtual bool IsEmpty() const = 0;
+};
+
+// Who last reached a document at one stage (CAccessRecord, EngineSync.h).
+enum TAccessRecordKind { ARK_Second = 0, ARK_Third = 1, ARK_ModifiedBy = 2 };
 
 class IPage : public IBatchItem, public IPersistentObject, public ISharedObject {
 public:
@@ -79,6 +125,18 @@ public:
   virtual QByteArray GetImageData() const = 0;
   virtual int GetImageFrame() const = 0;
   virtual QImage GetImage() const = 0;
+  // A small picture of the page (at most 256 pixels on the long side), made when the page was imported; read
+  // without touching the page image. Null when the page has none.
+  virtual QImage GetPreviewImage() const = 0;
+  virtual int GetPageType() const = 0;
+  virtual void SetPageType(int type) = 0;
+  virtual int64_t GetSection() const = 0;
+  virtual int64_t GetPageTemplate() const = 0;
+  virtual Qel::CUnicodeString GetErrorMessage() const = 0;
+  virtual Qel::CUnicodeString GetWarningMessage() const = 0;
+  virtual void SetMessages(const Qel::CUnicodeString& error, const Qel::CUnicodeString& warning) = 0;
+  // Moves on with every change of the page's image or results.
+  virtual int64_t GetChangeStamp() const = 0;
   // Writes the image in the format the file name's extension names; the original bytes when that is the stored
   // format of a single-image file.
   virtual void SaveImageToFile(const Qel::CUnicodeString& path) const = 0;
@@ -87,6 +145,46 @@ public:
 class IDocument : public IBatchItem, public IPersistentObject, public ISharedObject {
 public:
   virtual Qel::CPtr<IDocumentPages> GetPages() = 0;
+  // The definition the document is made by, or null (an undefined document, or its definition was deleted).
+  virtual Qel::CPtr<IDocumentTemplate> GetTemplate() const = 0;
+  // The version of the definition the document is made by; 0 without a definition.
+  virtual int GetTemplateVersion() const = 0;
+  // Binds the document to the definition's version in processing (the published one, else the edited one); null
+  // unbinds it. flags and options: 0.
+  virtual void SetTemplate(IDocumentTemplate* definition, int flags, int options) = 0;
+  virtual bool IsUndefined() const = 0;
+  // Moves pages of any documents of the project into this one at a position among its pages (-1: at the end),
+  // in the given order. Documents left without pages stay.
+  virtual void InsertPages(const Qel::CArray<Qel::CPtr<IPage>>& pages, int position) = 0;
+  virtual void DeletePages(const Qel::CArray<Qel::CPtr<IPage>>& pages) = 0;
+  virtual bool IsKeptAsDocument() const = 0;
+  virtual int GetPriority() const = 0;
+  virtual void SetPriority(int priority) = 0;
+  virtual int GetStage() const = 0;
+  virtual int64_t GetTaskId() const = 0;
+  virtual Qel::CUnicodeString GetExternalId() const = 0;
+  virtual Qel::CUnicodeString GetComment() const = 0;
+  virtual void SetComment(const Qel::CUnicodeString& comment) = 0;
+  virtual Qel::CUnicodeString GetProcessNotes() const = 0;
+  virtual bool IsFormed() const = 0;
+  virtual bool IsAssembled() const = 0;
+  virtual bool IsRecognized() const = 0;
+  virtual bool IsVerified() const = 0;
+  virtual bool IsExported() const = 0;
+  virtual bool HasRuleErrors() const = 0;
+  virtual bool HasRuleWarnings() const = 0;
+  virtual int GetRecognizedCharCount() const = 0;
+  virtual int GetUncertainCharCount() const = 0;
+  virtual int GetCharsForVerificationCount() const = 0;
+  virtual int GetAssemblingErrorCount() const = 0;
+  virtual Qel::CArray<Qel::CPtr<IAssemblingError>> GetAssemblingErrors() const = 0;
+  virtual Qel::CPtr<IRegistrationParameters> GetRegistrationParameters() = 0;
+  virtual CAccessRecord GetAccessRecord(int kind) const = 0;
+  // The value of a field of the document's definition, by the field's identifier; null when none is stored.
+  virtual Qel::CPtr<IFieldValue> GetFieldValue(int64_t fieldId) const = 0;
+  // confidence: one value from 0 to 100 per character of the text (an empty array: fully certain).
+  virtual void SetFieldValue(int64_t fieldId, const Qel::CUnicodeString& text, int valueType, bool valid,
+                             const Qel::CArray<int>& confidence) = 0;
 };
 
 class IBatchDocuments : public INotifySource<ICollectionNotifySink<IDocument>> {
@@ -96,6 +194,14 @@ public:
   virtual Qel::CPtr<IBatch> GetBatch() const = 0;
   virtual Qel::CPtr<IDocument> AddNew(const Qel::CUnicodeString& name) = 0;
   virtual void DeleteDocuments(const Qel::CArray<Qel::CPtr<IDocument>>& documents) = 0;
+  // Moves a document of this batch so that it has the index afterwards (0 .. count - 1).
+  virtual void MoveTo(IDocument* document, int index) = 0;
+  // Two or more documents of this batch, none locked by someone else.
+  virtual bool CanMergeDocuments(const Qel::CArray<Qel::CPtr<IDocument>>& documents) const = 0;
+  // The pages of all go to the first of them in batch order, in batch order; the others are removed.
+  virtual void MergeDocuments(const Qel::CArray<Qel::CPtr<IDocument>>& documents, IBatchProcessCallback* progress) = 0;
+  // Every page after the first becomes a document of its own, right after its former document.
+  virtual void SplitDocuments(const Qel::CArray<Qel::CPtr<IDocument>>& documents, IBatchProcessCallback* progress) = 0;
 };
 
 class IProjectBatches;
@@ -111,6 +217,31 @@ public:
   // The same on a worker thread.
   virtual Qel::CPtr<IBackgroundTask> StartAddImageFiles(const Qel::CArray<Qel::CUnicodeString>& files,
                                                         IDocument* targetDocument, int flags) = 0;
+  // Moves or copies documents of the project's batches (test batches included) into this batch, after the given
+  // document of this batch (none: at the end), in the given order. A move keeps the pages' stored images; a copy
+  // refers to the same images.
+  virtual void TransferDocuments(const Qel::CArray<Qel::CPtr<IDocument>>& documents, bool move,
+                                 IBatchProcessCallback* progress, IDocument* after) = 0;
+  // Copies into this batch. flags: 0.
+  virtual void CopyDocuments(const Qel::CArray<Qel::CPtr<IDocument>>& documents, int flags,
+                             IBatchProcessCallback* progress, IDocument* after) = 0;
+  virtual int64_t GetBatchType() const = 0;
+  virtual void SetBatchType(int64_t batchTypeId) = 0;
+  // 0 (lowest) .. 4 (highest).
+  virtual int GetPriority() const = 0;
+  virtual void SetPriority(int priority) = 0;
+  virtual int GetFlag() const = 0;
+  virtual void SetFlag(int flag) = 0;
+  virtual int GetAnalyzedCount() const = 0;
+  virtual int GetAssembledCount() const = 0;
+  virtual int GetRecognizedCount() const = 0;
+  virtual int GetVerifiedCount() const = 0;
+  virtual int GetExportedCount() const = 0;
+  virtual Qel::CPtr<IRegistrationParameters> GetRegistrationParameters() = 0;
+  // Binds the documents that have a definition to its version in processing; one transaction. Answers how many
+  // documents changed.
+  virtual int UpdateDocumentsToLatestDefinitions(const Qel::CArray<Qel::CPtr<IDocument>>& documents,
+                                                 IBatchProcessCallback* progress) = 0;
 };
 
 class IProjectBatches : public INotifySource<ICollectionNotifySink<IBatch>> {

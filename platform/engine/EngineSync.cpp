@@ -1,5 +1,6 @@
 #include "EngineSync.h"
 
+#include <QSysInfo>
 #include <algorithm>
 
 namespace FormsController {
@@ -25,6 +26,29 @@ bool CSharedLock::IsLockedByCaller() const {
 bool CSharedLock::IsWriteLockedByCaller() const {
   std::lock_guard guard(m_mutex);
   return m_writeDepth > 0 && m_writer == std::this_thread::get_id();
+}
+
+bool CSharedLock::IsLockedForAccess(bool write) const {
+  const std::thread::id me = std::this_thread::get_id();
+  std::lock_guard guard(m_mutex);
+  return write ? !CanWrite(me) : !CanRead(me);
+}
+
+QDateTime CSharedLock::HeldSince() const {
+  std::lock_guard guard(m_mutex);
+  return m_heldSince;
+}
+
+CAccessRecord LockRecordOf(const CSharedLock& lock, int kind) {
+  if (kind != LRK_OpenedBy) Qel::GenerateInternalError();
+  CAccessRecord record;
+  record.time = lock.HeldSince();
+  if (!record.time.isValid()) return record;
+  QString user = qEnvironmentVariable("USER");
+  if (user.isEmpty()) user = qEnvironmentVariable("LOGNAME");
+  record.user = user;
+  record.station = QSysInfo::machineHostName();
+  return record;
 }
 
 bool CSharedLock::CanRead(std::thread::id me) const { return m_writeDepth == 0 || m_writer == me; }
@@ -63,6 +87,7 @@ void CSharedLock::LockWrite() {
   if (m_readers.count(me) && !(m_potentialDepth > 0 && m_potentialWriter == me) && !(m_writeDepth > 0 && m_writer == me))
     Qel::GenerateInternalError();
   m_changed.wait(guard, [&] { return CanWrite(me); });
+  if (m_writeDepth == 0 && m_potentialDepth == 0) m_heldSince = QDateTime::currentDateTimeUtc();
   m_writer = me;
   ++m_writeDepth;
 }
@@ -71,6 +96,7 @@ void CSharedLock::UnlockWrite() {
   std::lock_guard guard(m_mutex);
   if (m_writeDepth == 0 || m_writer != std::this_thread::get_id()) Qel::GenerateInternalError();
   if (--m_writeDepth == 0) m_writer = std::thread::id();
+  if (m_writeDepth == 0 && m_potentialDepth == 0) m_heldSince = QDateTime();
   m_changed.notify_all();
 }
 
@@ -78,6 +104,7 @@ void CSharedLock::LockPotentialWrite() {
   const std::thread::id me = std::this_thread::get_id();
   std::unique_lock guard(m_mutex);
   m_changed.wait(guard, [&] { return CanPotentiallyWrite(me); });
+  if (m_writeDepth == 0 && m_potentialDepth == 0) m_heldSince = QDateTime::currentDateTimeUtc();
   m_potentialWriter = me;
   ++m_potentialDepth;
 }
@@ -86,6 +113,7 @@ void CSharedLock::UnlockPotentialWrite() {
   std::lock_guard guard(m_mutex);
   if (m_potentialDepth == 0 || m_potentialWriter != std::this_thread::get_id()) Qel::GenerateInternalError();
   if (--m_potentialDepth == 0) m_potentialWriter = std::thread::id();
+  if (m_writeDepth == 0 && m_potentialDepth == 0) m_heldSince = QDateTime();
   m_changed.notify_all();
 }
 

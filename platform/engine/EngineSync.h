@@ -3,13 +3,26 @@
 
 #include "QelContainers.h"
 #include "QelObject.h"
+#include "QelString.h"
 
+#include <QDateTime>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <thread>
 
 namespace FormsController {
+
+// Who reached or holds an object: user, station, time (UTC). Empty when nobody.
+struct CAccessRecord {
+  Qel::CUnicodeString user;
+  Qel::CUnicodeString station;
+  QDateTime time;
+  bool IsEmpty() const { return user.IsEmpty() && station.IsEmpty() && !time.isValid(); }
+};
+
+// Lock records: the holder of a writer or potential-writer lock ("opened by").
+inline constexpr int LRK_OpenedBy = 2;
 
 // An engine object that several threads (the UI and background tasks) may reach.
 // Readers share; a potential writer shares with readers but excludes other potential writers and writers, and
@@ -28,6 +41,10 @@ public:
   // Ends the caller's write as a successful one. Every engine write is already durable when the call that made
   // it returns (one database transaction each), so this releases the writer lock that guarded them.
   virtual void CommitWrite() = 0;
+  // Whether another holder's lock keeps the caller from writing (write) or from reading (not write).
+  virtual bool IsLockedForAccess(bool write) const = 0;
+  // kind LRK_OpenedBy: who holds the writer or potential-writer lock and since when; empty when nobody does.
+  virtual CAccessRecord GetLockRecord(int kind) const = 0;
 };
 
 // The lock state behind ISharedObject; safe to use from any thread.
@@ -36,6 +53,9 @@ public:
   bool IsLocked() const;
   bool IsLockedByCaller() const;
   bool IsWriteLockedByCaller() const;
+  bool IsLockedForAccess(bool write) const;
+  // Since when a writer or potential writer holds the lock; invalid when none does.
+  QDateTime HeldSince() const;
   void LockRead();
   void UnlockRead();
   void LockWrite();
@@ -55,7 +75,11 @@ private:
   int m_writeDepth = 0;
   std::thread::id m_potentialWriter;
   int m_potentialDepth = 0;
+  QDateTime m_heldSince;
 };
+
+// The record of a lock's holder: this process's user and station (one user works at a station).
+CAccessRecord LockRecordOf(const CSharedLock& lock, int kind);
 
 // ISharedObject answered by a CSharedLock, for an engine class implementing interface I. A class that may refuse
 // writers (a deleted object) overrides CheckWritable.
@@ -80,6 +104,8 @@ public:
     if (!m_lock.IsWriteLockedByCaller()) Qel::GenerateInternalError();
     m_lock.UnlockWrite();
   }
+  bool IsLockedForAccess(bool write) const override { return m_lock.IsLockedForAccess(write); }
+  CAccessRecord GetLockRecord(int kind) const override { return LockRecordOf(m_lock, kind); }
 
 protected:
   virtual void CheckWritable() const {}

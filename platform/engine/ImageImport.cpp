@@ -1,5 +1,6 @@
 #include "ImageImport.h"
 
+#include "PagePreview.h"
 #include "QelError.h"
 #include "QelSetup.h"
 
@@ -106,6 +107,19 @@ QString CheckJpegData(const QByteArray& data, qint64 maxBytes, QSize* size) {
   return check.damaged ? QString::fromLocal8Bit(check.problem) : QString();
 }
 
+// A JPEG page is not decoded at import (its data was checked whole); its preview comes from libjpeg's reduced
+// decoding, which reads the page at an eighth or a quarter of its size for a fraction of a full decode.
+QImage ReducedJpeg(const QByteArray& data, const QSize& size) {
+  QBuffer buffer(const_cast<QByteArray*>(&data));
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, "jpeg");
+  const int longSide = std::max(size.width(), size.height());
+  int divisor = 1;
+  while (divisor < 8 && longSide / (divisor * 2) >= PreviewLongSide) divisor *= 2;
+  reader.setScaledSize(QSize(std::max(1, size.width() / divisor), std::max(1, size.height() / divisor)));
+  return reader.read();
+}
+
 }  // namespace
 
 int GetImageAllocationLimitMB() {
@@ -117,7 +131,7 @@ int GetImageAllocationLimitMB() {
 
 void ApplyImageAllocationLimit() { QImageReader::setAllocationLimit(GetImageAllocationLimitMB()); }
 
-CNewImageFile ReadImageFile(const QString& path) {
+CNewImageFile ReadImageFile(const QString& path, TPreviews previews) {
   const QString name = QFileInfo(path).fileName();
   QFile file;
   OpenRegularFile(file, path);
@@ -154,7 +168,8 @@ CNewImageFile ReadImageFile(const QString& path) {
     const QString problem = CheckJpegData(result.data, limitBytes, &size);
     if (size.isValid() && qint64(size.width()) * size.height() * 4 > limitBytes) raiseTooLarge(size);
     if (!problem.isEmpty()) RaiseUnreadable(path, problem);
-    result.pages.push_back({baseName, 0, size});
+    result.pages.push_back({baseName, 0, size, {}, ReducedJpeg(result.data, size)});
+    if (previews == TPreviews::Now) result.MakePreviews();
     return result;
   }
 
@@ -163,6 +178,7 @@ CNewImageFile ReadImageFile(const QString& path) {
   QImageReader reader(&buffer, result.format.toLatin1());
   if (!reader.canRead()) RaiseUnreadable(path, reader.errorString());
   const int count = std::max(1, reader.imageCount());
+  qint64 kept = 0;
   for (int frame = 0; frame < count; ++frame) {
     if (frame > 0 && !reader.jumpToImage(frame)) RaiseUnreadable(path, reader.errorString());
     const QSize size = reader.size();
@@ -170,9 +186,20 @@ CNewImageFile ReadImageFile(const QString& path) {
     if (size.isValid() && qint64(size.width()) * size.height() * 4 > limitBytes) raiseTooLarge(size);
     const QImage image = reader.read();
     if (image.isNull()) RaiseUnreadable(path, reader.errorString());
-    result.pages.push_back({count == 1 ? baseName : QStringLiteral("%1 (%2)").arg(baseName).arg(frame + 1), frame, image.size()});
+    result.pages.push_back({count == 1 ? baseName : QStringLiteral("%1 (%2)").arg(baseName).arg(frame + 1), frame,
+                            image.size(), {}, image});
+    kept += image.sizeInBytes();
+    if (previews == TPreviews::Now || kept > MaxKeptDecodedBytes) result.MakePreviews();
   }
   return result;
+}
+
+void CNewImageFile::MakePreviews() {
+  for (CPageImage& page : pages) {
+    if (page.decoded.isNull()) continue;
+    page.preview = MakePagePreview(page.decoded);
+    page.decoded = QImage();
+  }
 }
 
 }  // namespace FormsController

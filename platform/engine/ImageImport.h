@@ -12,7 +12,12 @@ inline constexpr int DefaultImageAllocationLimitMB = 400;
 int GetImageAllocationLimitMB();
 void ApplyImageAllocationLimit();
 
-// Reads one image file; an unreadable or oversized file raises a CError naming it.
-CNewImageFile ReadImageFile(const QString& path);
+// Reads one image file; an unreadable or oversized file raises a CError naming it. Previews are made at once,
+// or (Later) left to CNewImageFile::MakePreviews on another thread when the decoded images are small enough to
+// keep until then.
+enum class TPreviews { Now, Later };
+CNewImageFile ReadImageFile(const QString& path, TPreviews previews = TPreviews::Now);
+// Decoded images of one file kept for their previews at most (bytes).
+inline constexpr qint64 MaxKeptDecodedBytes = 64 * 1024 * 1024;
 
 }  // namespace FormsController

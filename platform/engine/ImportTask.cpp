@@ -6,6 +6,9 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QThread>
+#include <deque>
+#include <optional>
+#include <thread>
 
 namespace FormsController {
 
@@ -151,28 +154,71 @@ void CImportTask::Run() {
   m_state = BTS_Running;
   const int count = int(m_files.size());
   int imported = 0, pages = 0, errors = 0;
-  bool cancelled = false, targetGone = false;
-  std::unique_ptr<IProjectStore> store;
-  try {
-    store = CSqliteProjectStore::OpenAnotherConnection(m_path);
-  } catch (const Qel::CException& e) {
-    AddMessage(BTM_Error, AsError(e));
-    errors = count;
-  }
-  for (int i = 0; store && !targetGone && i < count; ++i) {
-    if (m_cancel) {
-      cancelled = true;
-      break;
-    }
-    const QString& path = m_files[size_t(i)];
-    try {
-      const CNewImageFile file = ReadImageFile(path);
-      // A cancel while the file was read leaves nothing of it behind.
-      if (m_cancel) {
-        cancelled = true;
-        break;
+  bool cancelled = false;
+  // Files are committed in groups: one durable commit per file would cost more than reading a small file. A
+  // second thread commits while this one reads on; whatever was read while it committed goes into its next
+  // transaction, so the groups grow only as long as the disk is slower than reading. No file is reported
+  // imported before its group is committed.
+  constexpr size_t MaxGroupFiles = 256;
+  constexpr qint64 MaxGroupBytes = 64 * 1024 * 1024;  // file bytes and images kept for their previews
+  // The files read since the last commit, and the refusals among them, in their order.
+  struct CEntry {
+    QString path;
+    std::optional<CNewImageFile> file;
+    std::optional<Qel::CError> error;
+  };
+  struct CGroup {
+    std::vector<CEntry> entries;
+    int handled = 0;  // files dealt with once this group is committed
+  };
+  std::mutex queueMutex;
+  std::condition_variable queueChanged;
+  std::deque<CGroup> queue;
+  bool readingDone = false;
+  bool committing = false;
+  std::atomic<bool> noStore{false};
+  // Once the batch or the target document is gone every further file would fail the same way: one message
+  // tells it for all of them and the import stops.
+  std::atomic<bool> targetGone{false};
+
+  auto commit = [&](IProjectStore& store, CGroup& group) {
+    std::vector<std::pair<QString, CNewImageFile>> files;
+    for (CEntry& entry : group.entries)
+      if (entry.file) {
+        entry.file->MakePreviews();
+        files.emplace_back(QFileInfo(entry.path).completeBaseName(), std::move(*entry.file));
       }
-      const CNewDocument created = Commit(*store, m_batchId, m_targetId, path, file);
+    std::vector<CNewDocument> committed;
+    std::optional<Qel::CError> failure;
+    if (!files.empty()) {
+      try {
+        committed = store.InsertFiles(m_batchId, m_targetId, files);
+      } catch (const Qel::CError& e) {
+        if (e.Key().Q() == QLatin1String("ERR_EN_OBJECT_DELETED")) {
+          targetGone = true;
+          const int notAdded = count - (group.handled - int(group.entries.size()));
+          AddMessage(BTM_Error, Qel::CError("ERR_EN_IMPORT_TARGET_DELETED",
+                                            {m_targetName, Qel::CUnicodeString::FromInt(notAdded)}));
+          return;
+        }
+        failure = e;
+      } catch (const Qel::CException& e) {
+        failure = AsError(e);
+      }
+    }
+    size_t next = 0;
+    for (const CEntry& entry : group.entries) {
+      if (entry.error) {
+        ++errors;
+        AddMessage(BTM_Error, *entry.error);
+        continue;
+      }
+      if (failure) {
+        ++errors;
+        if (next++ == 0) AddMessage(BTM_Error, *failure);
+        continue;
+      }
+      const CNewDocument& created = committed[next++];
       ++imported;
       pages += int(created.pages.size());
       const int64_t batchId = m_batchId, targetId = m_targetId;
@@ -185,23 +231,91 @@ void CImportTask::Run() {
         if (targetId && !target) return;
         ShowCommitted(batch, target, created, nullptr);
       });
-      AddMessage(BTM_Information, Qel::CError("MSG_EN_FILE_IMPORTED", {path, Qel::CUnicodeString::FromInt(int64_t(created.pages.size()))}));
-    } catch (const Qel::CError& e) {
-      ++errors;
-      // Every further file would fail the same way: one message for all of them.
-      targetGone = e.Key().Q() == QLatin1String("ERR_EN_OBJECT_DELETED");
-      AddMessage(BTM_Error, targetGone ? Qel::CError("ERR_EN_IMPORT_TARGET_DELETED",
-                                                     {m_targetName, Qel::CUnicodeString::FromInt(count - i)})
-                                       : e);
-    } catch (const Qel::CException& e) {
-      ++errors;
-      AddMessage(BTM_Error, AsError(e));
+      AddMessage(BTM_Information, Qel::CError("MSG_EN_FILE_IMPORTED", {entry.path, Qel::CUnicodeString::FromInt(int64_t(created.pages.size()))}));
     }
-    m_done = i + 1;
-    m_left = count - i - 1;
-    m_progress = (i + 1) * 100 / count;
+    m_done = group.handled;
+    m_left = count - group.handled;
+    m_progress = count ? group.handled * 100 / count : 100;
+  };
+
+  std::thread committer([&] {
+    std::unique_ptr<IProjectStore> store;
+    try {
+      store = CSqliteProjectStore::OpenAnotherConnection(m_path);
+    } catch (const Qel::CException& e) {
+      AddMessage(BTM_Error, AsError(e));
+      noStore = true;
+    }
+    for (;;) {
+      CGroup group;
+      {
+        std::unique_lock guard(queueMutex);
+        queueChanged.wait(guard, [&] { return !queue.empty() || readingDone; });
+        if (queue.empty()) break;
+        group = std::move(queue.front());
+        queue.pop_front();
+        committing = true;
+      }
+      queueChanged.notify_all();
+      if (store && !targetGone) commit(*store, group);
+      {
+        std::lock_guard guard(queueMutex);
+        committing = false;
+      }
+      queueChanged.notify_all();
+    }
+  });
+
+  CGroup group;
+  qint64 groupBytes = 0;
+  auto hand = [&] {
+    if (group.entries.empty()) return;
+    std::unique_lock guard(queueMutex);
+    queueChanged.wait(guard, [&] { return queue.empty(); });
+    queue.push_back(std::move(group));
+    group = CGroup();
+    groupBytes = 0;
+    queueChanged.notify_all();
+  };
+  auto committerIdle = [&] {
+    std::lock_guard guard(queueMutex);
+    return queue.empty() && !committing;
+  };
+  for (int i = 0; i < count && !noStore && !targetGone; ++i) {
+    if (m_cancel) {
+      cancelled = true;
+      break;
+    }
+    const QString& path = m_files[size_t(i)];
+    // Reading a pipe or a device may wait for long: what is read so far is committed first.
+    if (!QFileInfo(path).isFile()) hand();
+    try {
+      // The previews are made on the committing thread, beside decoding.
+      CNewImageFile file = ReadImageFile(path, TPreviews::Later);
+      // A cancel while the file was read leaves nothing of it behind.
+      if (m_cancel) {
+        cancelled = true;
+        break;
+      }
+      groupBytes += file.data.size();
+      for (const CNewImageFile::CPageImage& page : file.pages) groupBytes += page.decoded.sizeInBytes();
+      group.entries.push_back({path, std::move(file), std::nullopt});
+    } catch (const Qel::CException& e) {
+      group.entries.push_back({path, std::nullopt, AsError(e)});
+    }
+    group.handled = i + 1;
+    if (committerIdle() || group.entries.size() >= MaxGroupFiles || groupBytes >= MaxGroupBytes) hand();
   }
-  store.reset();
+  // Files read whole before a cancel are committed too.
+  hand();
+  {
+    std::lock_guard guard(queueMutex);
+    readingDone = true;
+  }
+  queueChanged.notify_all();
+  committer.join();
+  if (noStore) errors = count;
+  if (targetGone) errors = count - imported;
   if (cancelled)
     AddMessage(BTM_Warning, Qel::CError("MSG_EN_IMPORT_CANCELLED", {Qel::CUnicodeString::FromInt(m_done), Qel::CUnicodeString::FromInt(m_left)}));
   AddMessage(BTM_Information, Qel::CError("MSG_EN_IMPORT_FINISHED", {Qel::CUnicodeString::FromInt(imported),

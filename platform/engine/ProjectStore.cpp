@@ -34,6 +34,7 @@ struct CSchemaStep {
 };
 const CSchemaStep SchemaSteps[] = {
     {&CDefinitionStore::CreateTables, CDefinitionStore::Tables},
+    {&CBatchContentSchema::CreateTables, CBatchContentSchema::Tables},
 };
 static_assert(std::size(SchemaSteps) == CSqliteProjectStore::SchemaVersion - 1);
 
@@ -124,9 +125,7 @@ void CSqlProjectStore::BeginWriteTransaction() {
   if (!db.transaction()) RaiseDatabaseError(db.lastError());
 }
 
-CSqlProjectStore::CTransaction::CTransaction(CSqlProjectStore& store) : m_store(store) {
-  m_store.BeginWriteTransaction();
-}
+CSqlProjectStore::CTransaction::CTransaction(CSqlProjectStore& store) : m_store(store) { m_store.BeginWriteTransaction(); }
 
 CSqlProjectStore::CTransaction::~CTransaction() {
   if (!m_done) m_store.Database().rollback();
@@ -158,8 +157,10 @@ void CSqlProjectStore::SetMeta(const QString& key, const QString& value) {
 
 std::vector<CBatchRow> CSqlProjectStore::LoadBatches() {
   std::vector<CBatchRow> rows;
-  QSqlQuery q = Exec("SELECT id, name, is_test FROM qv_batches ORDER BY position, id");
-  while (q.next()) rows.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toInt() != 0});
+  QSqlQuery q = Exec("SELECT id, name, is_test, batch_type_id, priority, flag FROM qv_batches ORDER BY position, id");
+  while (q.next())
+    rows.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toInt() != 0, q.value(3).toLongLong(),
+                    q.value(4).toInt(), q.value(5).toInt()});
   return rows;
 }
 
@@ -183,11 +184,20 @@ void CSqlProjectStore::DeleteBatch(int64_t id) {
   std::vector<int64_t> documents;
   while (q.next()) documents.push_back(q.value(0).toLongLong());
   q.finish();
+  std::vector<qlonglong> images;
   for (int64_t d : documents) {
+    q = Exec("SELECT DISTINCT image_id FROM qv_pages WHERE document_id = ?", {qlonglong(d)});
+    while (q.next()) images.push_back(q.value(0).toLongLong());
+    q.finish();
     Exec("DELETE FROM qv_pages WHERE document_id = ?", {qlonglong(d)});
+    Exec("DELETE FROM qv_registration WHERE document_id = ?", {qlonglong(d)});
+    Exec("DELETE FROM qv_field_values WHERE document_id = ?", {qlonglong(d)});
     Exec("DELETE FROM qv_documents WHERE id = ?", {qlonglong(d)});
   }
-  Exec("DELETE FROM qv_images WHERE NOT EXISTS (SELECT 1 FROM qv_pages p WHERE p.image_id = qv_images.id)");
+  Exec("DELETE FROM qv_registration WHERE batch_id = ?", {qlonglong(id)});
+  // Only this batch's images: others that no page names are kept for the undo of a deletion elsewhere.
+  for (qlonglong image : images)
+    Exec("DELETE FROM qv_images WHERE id = ? AND NOT EXISTS (SELECT 1 FROM qv_pages p WHERE p.image_id = ?)", {image, image});
   Exec("DELETE FROM qv_batches WHERE id = ?", {qlonglong(id)});
   t.Commit();
 }
@@ -225,11 +235,11 @@ std::vector<CPageRow> CSqlProjectStore::InsertPages(int64_t documentId, int firs
                                                {file.format, file.sourceName, file.data});
     for (const CNewImageFile::CPageImage& page : file.pages) {
       const int64_t pageId = InsertReturningKey(
-          "INSERT INTO qv_pages (document_id, position, name, image_id, frame, width, height) "
-          "VALUES (?, ?, ?, ?, ?, ?, ?)",
+          "INSERT INTO qv_pages (document_id, position, name, image_id, frame, width, height, preview, change_stamp) "
+          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1)",
           {qlonglong(documentId), position++, page.name, qlonglong(imageId), page.frame, page.size.width(),
-           page.size.height()});
-      pages.push_back({pageId, documentId, page.name, imageId, page.frame, file.format, page.size});
+           page.size.height(), page.preview.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(page.preview)});
+      pages.push_back({pageId, documentId, page.name, imageId, page.frame, file.format, page.size, 1});
     }
   }
   return pages;
@@ -272,24 +282,20 @@ void CSqlProjectStore::RenameDocument(int64_t id, const QString& name) {
 }
 
 void CSqlProjectStore::DeleteDocuments(const std::vector<int64_t>& ids) {
-  CTransaction t(*this);
-  for (int64_t d : ids) {
-    Exec("DELETE FROM qv_pages WHERE document_id = ?", {qlonglong(d)});
-    Exec("DELETE FROM qv_documents WHERE id = ?", {qlonglong(d)});
-  }
-  Exec("DELETE FROM qv_images WHERE NOT EXISTS (SELECT 1 FROM qv_pages p WHERE p.image_id = qv_images.id)");
-  t.Commit();
+  CContentPlan plan;
+  plan.deletedDocuments = ids;
+  ApplyPlan(plan);
 }
 
 std::vector<CPageRow> CSqlProjectStore::LoadPages(int64_t documentId) {
   std::vector<CPageRow> rows;
   QSqlQuery q = Exec(
-      "SELECT p.id, p.name, p.image_id, p.frame, i.format, p.width, p.height "
+      "SELECT p.id, p.name, p.image_id, p.frame, i.format, p.width, p.height, p.change_stamp "
       "FROM qv_pages p JOIN qv_images i ON i.id = p.image_id WHERE p.document_id = ? ORDER BY p.position, p.id",
       {qlonglong(documentId)});
   while (q.next())
     rows.push_back({q.value(0).toLongLong(), documentId, q.value(1).toString(), q.value(2).toLongLong(), q.value(3).toInt(),
-                    q.value(4).toString(), QSize(q.value(5).toInt(), q.value(6).toInt())});
+                    q.value(4).toString(), QSize(q.value(5).toInt(), q.value(6).toInt()), q.value(7).toLongLong()});
   return rows;
 }
 
@@ -343,18 +349,15 @@ void CSqlProjectStore::DeleteNamed(TNamedList list, const std::vector<int64_t>& 
 CSqliteProjectStore::CSqliteProjectStore(const QString& connectionName, const QString& path)
     : CSqlProjectStore(connectionName, path) {}
 
+// Another connection (a background import) may write at the same time: a transaction that only later asks for
+// the write lock could find the database changed under it and fail, so it takes the lock at the start.
+void CSqliteProjectStore::BeginWriteTransaction() { Exec("BEGIN IMMEDIATE"); }
+
 int64_t CSqliteProjectStore::InsertReturningKey(const QString& sql, const QVariantList& values) {
   QSqlQuery q = Exec(sql, values);
   const QVariant key = q.lastInsertId();
   if (!key.isValid()) Qel::GenerateInternalError();
   return key.toLongLong();
-}
-
-void CSqliteProjectStore::BeginWriteTransaction() {
-  // A deferred transaction that reads first cannot take the write lock once another connection has
-  // committed in between: SQLite fails it at once instead of waiting. Taking the lock first lets the busy
-  // timeout wait for the other writer.
-  Exec("BEGIN IMMEDIATE");
 }
 
 void CSqliteProjectStore::ConnectReadWrite(bool create) {

@@ -6,19 +6,27 @@
 #include "QelString.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QSize>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace FormsController {
 
+inline constexpr int PreviewLongSide = 256;
+
 struct CBatchRow {
   int64_t id = 0;
   QString name;
   bool test = false;
+  int64_t batchTypeId = 0;
+  int priority = 0;
+  int flag = 0;
 };
 
 struct CDocumentRow {
@@ -36,6 +44,7 @@ struct CPageRow {
   int frame = 0;
   QString format;
   QSize size;
+  int64_t changeStamp = 0;
 };
 
 // An image file as it was read, and the pages made of its images.
@@ -47,7 +56,13 @@ struct CNewImageFile {
     QString name;
     int frame = 0;
     QSize size;
+    // A small picture of the page (at most PreviewLongSide pixels on the long side), encoded.
+    QByteArray preview;
+    // The decoded image, kept only until the preview is made from it (not stored).
+    QImage decoded;
   };
+  // Makes the previews of pages that still hold their decoded image, and lets the images go.
+  void MakePreviews();
   std::vector<CPageImage> pages;
 };
 
@@ -65,6 +80,53 @@ struct CNamedRow {
 // Rows that are only a name in a list (definitions, batch types, import profiles).
 enum class TNamedList { DocumentTemplates, BatchTypes, ImportProfiles };
 
+// Rows as they stand, all columns, to be put back exactly (undo of a regrouping).
+struct CStoredRows {
+  QStringList columns;
+  std::vector<QVariantList> rows;  // "id" is the first column
+};
+struct CContentSnapshot {
+  CStoredRows documents;
+  CStoredRows pages;
+  CStoredRows registration;  // of the documents in the snapshot
+  CStoredRows fieldValues;   // of the documents in the snapshot
+};
+
+// The value of one field of a document: its text as recognised or typed, and how sure recognition was of each
+// character (0 to 100), kept for verification.
+struct CFieldValueRow {
+  int64_t fieldId = 0;
+  QString text;
+  int valueType = 0;
+  bool valid = true;
+  QByteArray confidence;  // one byte per character of the text
+};
+
+// One regrouping of documents and pages, carried out in one transaction. New documents are named by their
+// index in `created` as negative keys (-1 the first) wherever a document key is expected.
+struct CContentPlan {
+  struct CNew {
+    int64_t batchId = 0;
+    QString name;
+    int64_t copyOf = 0;  // a copy of this document's properties and registration (its pages come by `copiedPages`)
+  };
+  std::vector<CNew> created;
+  // The documents of a batch in their new order (every document the caller knows of that batch).
+  std::vector<std::pair<int64_t, std::vector<int64_t>>> documentOrder;
+  // The pages of a document in their new order.
+  std::vector<std::pair<int64_t, std::vector<int64_t>>> pageOrder;
+  // Pages copied into a document (page key, new document key); the copy shares the image.
+  std::vector<std::pair<int64_t, int64_t>> copiedPages;
+  std::vector<int64_t> deletedPages;
+  std::vector<int64_t> deletedDocuments;
+};
+struct CPlanResult {
+  std::vector<int64_t> createdDocuments;                  // in the order of CContentPlan::created
+  std::vector<std::pair<int64_t, int64_t>> copiedPages;   // (original, copy)
+};
+
+// Names and values attached to a batch or a document.
+enum class TRegistrationOwner { Batch, Document };
 class CDefinitionStore;
 
 class IProjectStore {
@@ -102,6 +164,34 @@ public:
   virtual void RenameNamed(TNamedList list, int64_t id, const QString& name) = 0;
   virtual void DeleteNamed(TNamedList list, const std::vector<int64_t>& ids) = 0;
 
+  // ---- batch content (BatchContentStore.cpp)
+  virtual CPlanResult ApplyPlan(const CContentPlan& plan) = 0;
+  // Several imported files in one transaction: each a new document of the batch, or (with a target document)
+  // pages appended to it.
+  virtual std::vector<CNewDocument> InsertFiles(int64_t batchId, int64_t targetId,
+                                                const std::vector<std::pair<QString, CNewImageFile>>& files) = 0;
+  virtual CContentSnapshot TakeSnapshot(const std::vector<int64_t>& documents, const std::vector<int64_t>& pages) = 0;
+  // Puts the rows back as they were and removes the listed rows, in one transaction.
+  virtual void RestoreSnapshot(const CContentSnapshot& snapshot, const std::vector<int64_t>& removeDocuments,
+                               const std::vector<int64_t>& removePages) = 0;
+  // Images no page refers to any more (kept until then so that a deletion can be undone).
+  virtual void DeleteOrphanImages() = 0;
+  virtual QByteArray LoadPreview(int64_t pageId) = 0;
+  virtual QVariant GetItemValue(TRegistrationOwner owner, int64_t id, const QString& column) = 0;
+  virtual void SetItemValue(TRegistrationOwner owner, int64_t id, const QString& column, const QVariant& value) = 0;
+  // Several values of one column in one transaction.
+  virtual void SetItemValues(TRegistrationOwner owner, const QString& column,
+                             const std::vector<std::pair<int64_t, QVariant>>& values) = 0;
+  virtual QVariant GetPageValue(int64_t pageId, const QString& column) = 0;
+  // Sets page columns and moves the page's change stamp on.
+  virtual int64_t SetPageValue(int64_t pageId, const QString& column, const QVariant& value) = 0;
+  virtual QString GetRegistration(TRegistrationOwner owner, int64_t id, const QString& name) = 0;
+  virtual QStringList GetRegistrationNames(TRegistrationOwner owner, int64_t id) = 0;
+  virtual void SetRegistration(TRegistrationOwner owner, int64_t id, const QString& name, const QString& value) = 0;
+  // How many documents of a batch have the state column set.
+  virtual int CountDocumentsWith(int64_t batchId, const QString& column) = 0;
+  virtual std::optional<CFieldValueRow> GetFieldValue(int64_t documentId, int64_t fieldId) = 0;
+  virtual void SetFieldValue(int64_t documentId, const CFieldValueRow& value) = 0;
   // What definitions hold beyond their name (DefinitionStore.h).
   virtual CDefinitionStore& Definitions() = 0;
 };
@@ -134,6 +224,26 @@ public:
   CNamedRow InsertNamed(TNamedList list, const QString& name, const QString& identity) override;
   void RenameNamed(TNamedList list, int64_t id, const QString& name) override;
   void DeleteNamed(TNamedList list, const std::vector<int64_t>& ids) override;
+  CPlanResult ApplyPlan(const CContentPlan& plan) override;
+  std::vector<CNewDocument> InsertFiles(int64_t batchId, int64_t targetId,
+                                        const std::vector<std::pair<QString, CNewImageFile>>& files) override;
+  CContentSnapshot TakeSnapshot(const std::vector<int64_t>& documents, const std::vector<int64_t>& pages) override;
+  void RestoreSnapshot(const CContentSnapshot& snapshot, const std::vector<int64_t>& removeDocuments,
+                       const std::vector<int64_t>& removePages) override;
+  void DeleteOrphanImages() override;
+  QByteArray LoadPreview(int64_t pageId) override;
+  QVariant GetItemValue(TRegistrationOwner owner, int64_t id, const QString& column) override;
+  void SetItemValue(TRegistrationOwner owner, int64_t id, const QString& column, const QVariant& value) override;
+  void SetItemValues(TRegistrationOwner owner, const QString& column,
+                     const std::vector<std::pair<int64_t, QVariant>>& values) override;
+  QVariant GetPageValue(int64_t pageId, const QString& column) override;
+  int64_t SetPageValue(int64_t pageId, const QString& column, const QVariant& value) override;
+  QString GetRegistration(TRegistrationOwner owner, int64_t id, const QString& name) override;
+  QStringList GetRegistrationNames(TRegistrationOwner owner, int64_t id) override;
+  void SetRegistration(TRegistrationOwner owner, int64_t id, const QString& name, const QString& value) override;
+  int CountDocumentsWith(int64_t batchId, const QString& column) override;
+  std::optional<CFieldValueRow> GetFieldValue(int64_t documentId, int64_t fieldId) override;
+  void SetFieldValue(int64_t documentId, const CFieldValueRow& value) override;
   CDefinitionStore& Definitions() override;
 
   // For the parts of the store kept in files of their own (definitions) and the schema steps:
@@ -141,6 +251,9 @@ public:
   class QSqlQuery Exec(const QString& sql, const QVariantList& values = {});
   // Inserts a row and gives its new key.
   virtual int64_t InsertReturningKey(const QString& sql, const QVariantList& values) = 0;
+
+  // Starts a transaction that will write; a database that can take the write lock at once does so.
+  virtual void BeginWriteTransaction();
 
   class CTransaction {
   public:
@@ -156,14 +269,14 @@ public:
 protected:
   CSqlProjectStore(const QString& connectionName, const QString& location);
   QSqlDatabase Database() const;
-  // Starts a transaction that will write; the database's plain form unless it has a better one.
-  virtual void BeginWriteTransaction();
   [[noreturn]] virtual void RaiseDatabaseError(const class QSqlError& error) const;
 
   QString m_connection;
   QString m_location;
 
 private:
+  CStoredRows ReadRows(const QString& table, const QString& keyColumn, const std::vector<int64_t>& keys);
+  void PutRows(const QString& table, const CStoredRows& rows);
   std::unique_ptr<CDefinitionStore> m_definitions;
   std::vector<CPageRow> InsertPages(int64_t documentId, int firstPosition, const std::vector<CNewImageFile>& files);
 };
@@ -181,7 +294,7 @@ public:
   static int32_t ReadFileVersion(const QString& path);
 
   // The schema this engine writes. An older file is brought up to it when it is opened; a newer one is refused.
-  static constexpr int SchemaVersion = 2;
+  static constexpr int SchemaVersion = 3;
 
 protected:
   int64_t InsertReturningKey(const QString& sql, const QVariantList& values) override;
@@ -199,6 +312,13 @@ private:
   void CreateSchema(const QString& name, const QString& identifier);
   // Runs the schema steps from the stored version to SchemaVersion in one transaction.
   void Upgrade(int fromVersion);
+};
+
+// The schema step from 2 to 3: properties of batches, documents and pages, page previews, registration
+// parameters, field values (BatchContentStore.cpp).
+struct CBatchContentSchema {
+  static void CreateTables(CSqlProjectStore& store);
+  static constexpr const char* Tables[] = {"qv_registration", "qv_field_values"};
 };
 
 }  // namespace FormsController

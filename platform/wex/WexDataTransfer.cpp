@@ -66,6 +66,7 @@ CLIPFORMAT RegisterClipboardFormat(const Qel::CUnicodeString& name) {
 
 Qel::CUnicodeString GetClipboardFormatName(CLIPFORMAT format) {
   if (format == CF_UNICODETEXT || format == CF_TEXT) return "text/plain";
+  if (format == CF_HDROP) return "text/uri-list";
   const auto& names = FormatNames();
   if (format < kFirstRegistered || format - kFirstRegistered >= names.size()) return {};
   return names[format - kFirstRegistered];
@@ -73,6 +74,7 @@ Qel::CUnicodeString GetClipboardFormatName(CLIPFORMAT format) {
 
 QString GetClipboardFormatMimeType(CLIPFORMAT format) {
   if (format == CF_UNICODETEXT || format == CF_TEXT) return QStringLiteral("text/plain");
+  if (format == CF_HDROP) return QStringLiteral("text/uri-list");
   const Qel::CUnicodeString name = GetClipboardFormatName(format);
   QEL_ASSERT(!name.IsEmpty());
   return QStringLiteral("application/x-") + name.Q();

@@ -403,5 +403,20 @@
         <extracomment>zoom menu item</extracomment>
         <translation>&amp;Custom Zoom...</translation>
     </message>
+    <message id="MNU_RULES_POPUP">
+        <source>Rules</source>
+        <extracomment>context menu of rules and rule folders</extracomment>
+        <translation>Rules</translation>
+    </message>
+    <message id="MNU_PROPERTIES">
+        <source>P&amp;roperties...</source>
+        <extracomment>menu item opening the properties of the chosen object</extracomment>
+        <translation>P&amp;roperties...</translation>
+    </message>
+    <message id="MNU_REFRESH">
+        <source>Re&amp;fresh</source>
+        <extracomment>menu item reading the shown objects again</extracomment>
+        <translation>Re&amp;fresh</translation>
+    </message>
 </context>
 </TS>

@@ -403,5 +403,19 @@ Send to Exceptions</translation>
         <extracomment>status bar prompt</extracomment>
         <translation>Creates a new task from the shown data and sends it to a processing stage.</translation>
     </message>
+    <message id="PROMPT_40037">
+        <source>Shows the properties of the chosen object.
+Properties</source>
+        <extracomment>status bar prompt and tool tip of Properties</extracomment>
+        <translation>Shows the properties of the chosen object.
+Properties</translation>
+    </message>
+    <message id="PROMPT_40988">
+        <source>Reads the shown objects again.
+Refresh</source>
+        <extracomment>status bar prompt and tool tip of Refresh</extracomment>
+        <translation>Reads the shown objects again.
+Refresh</translation>
+    </message>
 </context>
 </TS>

@@ -364,5 +364,10 @@
         <extracomment>%1: path of the help page</extracomment>
         <translation>The help page "%1" could not be opened. Check that a web browser is set up on this computer.</translation>
     </message>
+    <message id="ERR_SH_FRAME_LAYOUT_READING_ERROR">
+        <source>The stored layout of the window's views cannot be read.</source>
+        <extracomment>a saved view layout string is damaged</extracomment>
+        <translation>The stored layout of the window's views cannot be read.</translation>
+    </message>
 </context>
 </TS>

@@ -33,6 +33,7 @@ public:
   std::vector<QString> items;
   bool HasData() const override { return true; }
   CLIPFORMAT GetClipboardFormat() const override { return RegisterClipboardFormat("Test Items"); }
+  void Serialize(Qel::CArchive&) override {}
 };
 
 struct CLog {

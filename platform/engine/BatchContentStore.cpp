@@ -1,0 +1,386 @@
+// Storage of batch content beyond import: regrouping documents and pages, copies that share images, snapshots
+// for undo, previews, properties and registration parameters.
+
+#include "ProjectStore.h"
+
+#include "QelError.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <map>
+#include <set>
+
+namespace FormsController {
+
+namespace {
+
+// Property columns are named by the engine only; a name from elsewhere never reaches a statement.
+void CheckColumnName(const QString& column) {
+  for (const QChar c : column)
+    if (!(c.isLower() || c.isDigit() || c == '_')) Qel::GenerateInternalError();
+  if (column.isEmpty()) Qel::GenerateInternalError();
+}
+
+QString OwnerTable(TRegistrationOwner owner) { return owner == TRegistrationOwner::Batch ? "qv_batches" : "qv_documents"; }
+QString OwnerColumn(TRegistrationOwner owner) { return owner == TRegistrationOwner::Batch ? "batch_id" : "document_id"; }
+
+}  // namespace
+
+void CBatchContentSchema::CreateTables(CSqlProjectStore& store) {
+  static const char* const statements[] = {
+      "ALTER TABLE qv_batches ADD COLUMN batch_type_id INTEGER NOT NULL DEFAULT 0",
+      "ALTER TABLE qv_batches ADD COLUMN priority INTEGER NOT NULL DEFAULT 0",
+      "ALTER TABLE qv_batches ADD COLUMN flag INTEGER NOT NULL DEFAULT 0",
+      "ALTER TABLE qv_documents ADD COLUMN template_id INTEGER NOT NULL DEFAULT 0",
+      "ALTER TABLE qv_documents ADD COLUMN template_version INTEGER NOT NULL DEFAULT 0",
+      "ALTER TABLE qv_documents ADD COLUMN is_formed INTEGER NOT NULL DEFAULT 0",
+      "ALTER TABLE qv_documents ADD COLUMN kept_as_document INTEGER NOT NULL DEFAULT 0",
+      "ALTER TABLE qv_documents ADD COLUMN assembly_errors TEXT NOT NULL DEFAULT ''",
+      "ALTER TABLE qv_documents ADD COLUMN rule_errors INTEGER NOT NULL DEFAULT 0",
+      "ALTER TABLE qv_documents ADD COLUMN rule_warnings INTEGER NOT NULL DEFAULT 0",
+      "ALTER TABLE qv_documents ADD COLUMN stage INTEGER NOT NULL DEFAULT 0",
+      "ALTER TABLE qv_documents ADD COLUMN task_id INTEGER NOT NULL DEFAULT 0",
+      "ALTER TABLE qv_documents ADD COLUMN priority INTEGER NOT NULL DEFAULT 0",
+      "ALTER TABLE qv_documents ADD COLUMN external_id TEXT NOT NULL DEFAULT ''",
+      "ALTER TABLE qv_documents ADD COLUMN comment TEXT NOT NULL DEFAULT ''",
+      "ALTER TABLE qv_documents ADD COLUMN process_notes TEXT NOT NULL DEFAULT ''",
+      "ALTER TABLE qv_documents ADD COLUMN recognized_chars INTEGER NOT NULL DEFAULT 0",
+      "ALTER TABLE qv_documents ADD COLUMN uncertain_chars INTEGER NOT NULL DEFAULT 0",
+      "ALTER TABLE qv_documents ADD COLUMN verify_chars INTEGER NOT NULL DEFAULT 0",
+      "ALTER TABLE qv_documents ADD COLUMN is_analyzed INTEGER NOT NULL DEFAULT 0",
+      "ALTER TABLE qv_documents ADD COLUMN is_assembled INTEGER NOT NULL DEFAULT 0",
+      "ALTER TABLE qv_documents ADD COLUMN is_recognized INTEGER NOT NULL DEFAULT 0",
+      "ALTER TABLE qv_documents ADD COLUMN is_verified INTEGER NOT NULL DEFAULT 0",
+      "ALTER TABLE qv_documents ADD COLUMN is_exported INTEGER NOT NULL DEFAULT 0",
+      "ALTER TABLE qv_documents ADD COLUMN access_second TEXT NOT NULL DEFAULT ''",
+      "ALTER TABLE qv_documents ADD COLUMN access_third TEXT NOT NULL DEFAULT ''",
+      "ALTER TABLE qv_documents ADD COLUMN access_modified TEXT NOT NULL DEFAULT ''",
+      "ALTER TABLE qv_pages ADD COLUMN page_type INTEGER NOT NULL DEFAULT 0",
+      "ALTER TABLE qv_pages ADD COLUMN section_id INTEGER NOT NULL DEFAULT 0",
+      "ALTER TABLE qv_pages ADD COLUMN page_template_id INTEGER NOT NULL DEFAULT 0",
+      "ALTER TABLE qv_pages ADD COLUMN error_message TEXT NOT NULL DEFAULT ''",
+      "ALTER TABLE qv_pages ADD COLUMN warning_message TEXT NOT NULL DEFAULT ''",
+      "ALTER TABLE qv_pages ADD COLUMN change_stamp INTEGER NOT NULL DEFAULT 1",
+      "ALTER TABLE qv_pages ADD COLUMN preview BLOB",
+      "CREATE TABLE qv_registration (id INTEGER PRIMARY KEY, batch_id INTEGER REFERENCES qv_batches(id), "
+      "document_id INTEGER REFERENCES qv_documents(id), name TEXT NOT NULL, value TEXT NOT NULL)",
+      "CREATE INDEX qv_registration_batch ON qv_registration (batch_id)",
+      "CREATE INDEX qv_registration_document ON qv_registration (document_id)",
+      "CREATE TABLE qv_field_values (id INTEGER PRIMARY KEY, document_id INTEGER NOT NULL REFERENCES qv_documents(id), "
+      "field_id INTEGER NOT NULL, text TEXT NOT NULL, value_type INTEGER NOT NULL, valid INTEGER NOT NULL, "
+      "confidence BLOB NOT NULL, UNIQUE (document_id, field_id))",
+  };
+  for (const char* statement : statements) store.Exec(statement);
+}
+
+CStoredRows CSqlProjectStore::ReadRows(const QString& table, const QString& keyColumn, const std::vector<int64_t>& keys) {
+  CStoredRows result;
+  const QSqlRecord record = Database().record(table);
+  result.columns << "id";
+  for (int i = 0; i < record.count(); ++i)
+    if (record.fieldName(i) != "id") result.columns << record.fieldName(i);
+  QSqlQuery q(Database());
+  q.setForwardOnly(true);
+  if (!q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(result.columns.join(", "), table, keyColumn)))
+    RaiseDatabaseError(q.lastError());
+  for (int64_t key : keys) {
+    q.addBindValue(qlonglong(key));
+    if (!q.exec()) RaiseDatabaseError(q.lastError());
+    while (q.next()) {
+      QVariantList row;
+      row.reserve(result.columns.size());
+      for (int i = 0; i < result.columns.size(); ++i) row << q.value(i);
+      result.rows.push_back(std::move(row));
+    }
+  }
+  return result;
+}
+
+// Puts rows back by key: a row that exists is updated, a missing one inserted with its key.
+void CSqlProjectStore::PutRows(const QString& table, const CStoredRows& rows) {
+  if (rows.rows.empty()) return;
+  QStringList assignments, marks;
+  for (int i = 1; i < rows.columns.size(); ++i) assignments << rows.columns[i] + " = ?";
+  for (int i = 0; i < rows.columns.size(); ++i) marks << "?";
+  QSqlQuery update(Database()), insert(Database());
+  if (!update.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(table, assignments.join(", "))) ||
+      !insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, rows.columns.join(", "), marks.join(", "))))
+    RaiseDatabaseError(update.lastError());
+  for (const QVariantList& row : rows.rows) {
+    for (int i = 1; i < row.size(); ++i) update.addBindValue(row[i]);
+    update.addBindValue(row[0]);
+    if (!update.exec()) RaiseDatabaseError(update.lastError());
+    if (update.numRowsAffected() > 0) continue;
+    for (const QVariant& v : row) insert.addBindValue(v);
+    if (!insert.exec()) RaiseDatabaseError(insert.lastError());
+  }
+}
+
+CPlanResult CSqlProjectStore::ApplyPlan(const CContentPlan& plan) {
+  CTransaction t(*this);
+  CPlanResult result;
+  const QSqlRecord documentRecord = Database().record("qv_documents");
+  QStringList copiedColumns;
+  for (int i = 0; i < documentRecord.count(); ++i) {
+    const QString name = documentRecord.fieldName(i);
+    if (name != "id" && name != "batch_id" && name != "position" && name != "name") copiedColumns << name;
+  }
+  for (const CContentPlan::CNew& created : plan.created) {
+    QSqlQuery q = Exec("SELECT COALESCE(MAX(position), 0) + 1 FROM qv_documents WHERE batch_id = ?", {qlonglong(created.batchId)});
+    const qlonglong position = q.next() ? q.value(0).toLongLong() : 1;
+    q.finish();
+    int64_t id = 0;
+    if (created.copyOf) {
+      id = InsertReturningKey(QStringLiteral("INSERT INTO qv_documents (batch_id, position, name, %1) SELECT ?, ?, ?, %1 "
+                                             "FROM qv_documents WHERE id = ?")
+                                  .arg(copiedColumns.join(", ")),
+                              {qlonglong(created.batchId), position, created.name, qlonglong(created.copyOf)});
+      Exec("INSERT INTO qv_registration (document_id, name, value) SELECT ?, name, value FROM qv_registration "
+           "WHERE document_id = ?",
+           {qlonglong(id), qlonglong(created.copyOf)});
+      Exec("INSERT INTO qv_field_values (document_id, field_id, text, value_type, valid, confidence) "
+           "SELECT ?, field_id, text, value_type, valid, confidence FROM qv_field_values WHERE document_id = ?",
+           {qlonglong(id), qlonglong(created.copyOf)});
+    } else {
+      id = InsertReturningKey("INSERT INTO qv_documents (batch_id, position, name) VALUES (?, ?, ?)",
+                              {qlonglong(created.batchId), position, created.name});
+    }
+    result.createdDocuments.push_back(id);
+  }
+  auto key = [&](int64_t k) -> qlonglong {
+    if (k >= 0) return k;
+    const size_t index = size_t(-k - 1);
+    if (index >= result.createdDocuments.size()) Qel::GenerateInternalError();
+    return result.createdDocuments[index];
+  };
+  if (!plan.copiedPages.empty()) {
+    const QSqlRecord pageRecord = Database().record("qv_pages");
+    QStringList columns;
+    for (int i = 0; i < pageRecord.count(); ++i) {
+      const QString name = pageRecord.fieldName(i);
+      if (name != "id" && name != "document_id" && name != "position") columns << name;
+    }
+    const QString sql = QStringLiteral("INSERT INTO qv_pages (document_id, position, %1) SELECT ?, "
+                                       "(SELECT COALESCE(MAX(position), 0) + 1 FROM qv_pages WHERE document_id = ?), %1 "
+                                       "FROM qv_pages WHERE id = ?")
+                            .arg(columns.join(", "));
+    for (const auto& [page, document] : plan.copiedPages) {
+      const int64_t copy = InsertReturningKey(sql, {key(document), key(document), qlonglong(page)});
+      result.copiedPages.emplace_back(page, copy);
+    }
+  }
+  for (int64_t page : plan.deletedPages) Exec("DELETE FROM qv_pages WHERE id = ?", {qlonglong(page)});
+  {
+    QSqlQuery move(Database());
+    if (!move.prepare("UPDATE qv_pages SET document_id = ?, position = ? WHERE id = ?")) RaiseDatabaseError(move.lastError());
+    for (const auto& [document, pages] : plan.pageOrder) {
+      int position = 1;
+      for (int64_t page : pages) {
+        move.addBindValue(key(document));
+        move.addBindValue(position++);
+        move.addBindValue(qlonglong(page));
+        if (!move.exec()) RaiseDatabaseError(move.lastError());
+      }
+    }
+  }
+  if (!plan.documentOrder.empty()) {
+    QSqlQuery place(Database());
+    if (!place.prepare("UPDATE qv_documents SET batch_id = ?, position = ? WHERE id = ?")) RaiseDatabaseError(place.lastError());
+    for (const auto& [batch, documents] : plan.documentOrder) {
+      // Documents this list does not name (committed meanwhile by another connection) keep their order after it.
+      const qlonglong offset = qlonglong(documents.size()) + 1;
+      Exec("UPDATE qv_documents SET position = position + ? WHERE batch_id = ?", {offset, qlonglong(batch)});
+      int position = 1;
+      for (int64_t document : documents) {
+        place.addBindValue(qlonglong(batch));
+        place.addBindValue(position++);
+        place.addBindValue(key(document));
+        if (!place.exec()) RaiseDatabaseError(place.lastError());
+      }
+    }
+  }
+  for (int64_t document : plan.deletedDocuments) {
+    // Images stay until the project closes, so that the deletion can be undone.
+    Exec("DELETE FROM qv_pages WHERE document_id = ?", {qlonglong(document)});
+    Exec("DELETE FROM qv_registration WHERE document_id = ?", {qlonglong(document)});
+    Exec("DELETE FROM qv_field_values WHERE document_id = ?", {qlonglong(document)});
+    Exec("DELETE FROM qv_documents WHERE id = ?", {qlonglong(document)});
+  }
+  t.Commit();
+  return result;
+}
+
+std::vector<CNewDocument> CSqlProjectStore::InsertFiles(int64_t batchId, int64_t targetId,
+                                                        const std::vector<std::pair<QString, CNewImageFile>>& files) {
+  CTransaction t(*this);
+  // Another connection may have deleted the batch or the document since the import started.
+  if (!Exec(targetId ? "SELECT 1 FROM qv_documents WHERE id = ?" : "SELECT 1 FROM qv_batches WHERE id = ?",
+            {qlonglong(targetId ? targetId : batchId)})
+           .next())
+    throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  std::vector<CNewDocument> result;
+  for (const auto& [name, file] : files) {
+    CNewDocument created;
+    if (targetId != 0) {
+      QSqlQuery q = Exec("SELECT COALESCE(MAX(position), 0) + 1 FROM qv_pages WHERE document_id = ?", {qlonglong(targetId)});
+      const int position = q.next() ? q.value(0).toInt() : 1;
+      q.finish();
+      created.document.id = targetId;
+      created.pages = InsertPages(targetId, position, {file});
+    } else {
+      QSqlQuery q = Exec("SELECT COALESCE(MAX(position), 0) + 1 FROM qv_documents WHERE batch_id = ?", {qlonglong(batchId)});
+      const qlonglong position = q.next() ? q.value(0).toLongLong() : 1;
+      q.finish();
+      created.document.id = InsertReturningKey("INSERT INTO qv_documents (batch_id, position, name) VALUES (?, ?, ?)",
+                                               {qlonglong(batchId), position, name});
+      created.document.batchId = batchId;
+      created.document.name = name;
+      created.pages = InsertPages(created.document.id, 1, {file});
+      created.document.pageCount = int(created.pages.size());
+    }
+    result.push_back(std::move(created));
+  }
+  t.Commit();
+  return result;
+}
+
+CContentSnapshot CSqlProjectStore::TakeSnapshot(const std::vector<int64_t>& documents, const std::vector<int64_t>& pages) {
+  CContentSnapshot snapshot;
+  snapshot.documents = ReadRows("qv_documents", "id", documents);
+  snapshot.pages = ReadRows("qv_pages", "id", pages);
+  snapshot.registration = ReadRows("qv_registration", "document_id", documents);
+  snapshot.fieldValues = ReadRows("qv_field_values", "document_id", documents);
+  return snapshot;
+}
+
+void CSqlProjectStore::RestoreSnapshot(const CContentSnapshot& snapshot, const std::vector<int64_t>& removeDocuments,
+                                       const std::vector<int64_t>& removePages) {
+  CTransaction t(*this);
+  PutRows("qv_documents", snapshot.documents);
+  PutRows("qv_pages", snapshot.pages);
+  for (int64_t page : removePages) Exec("DELETE FROM qv_pages WHERE id = ?", {qlonglong(page)});
+  for (int64_t document : removeDocuments) {
+    Exec("DELETE FROM qv_pages WHERE document_id = ?", {qlonglong(document)});
+    Exec("DELETE FROM qv_registration WHERE document_id = ?", {qlonglong(document)});
+    Exec("DELETE FROM qv_field_values WHERE document_id = ?", {qlonglong(document)});
+    Exec("DELETE FROM qv_documents WHERE id = ?", {qlonglong(document)});
+  }
+  for (const QVariantList& row : snapshot.documents.rows) {
+    Exec("DELETE FROM qv_registration WHERE document_id = ?", {row[0]});
+    Exec("DELETE FROM qv_field_values WHERE document_id = ?", {row[0]});
+  }
+  PutRows("qv_registration", snapshot.registration);
+  PutRows("qv_field_values", snapshot.fieldValues);
+  t.Commit();
+}
+
+void CSqlProjectStore::DeleteOrphanImages() {
+  Exec("DELETE FROM qv_images WHERE NOT EXISTS (SELECT 1 FROM qv_pages p WHERE p.image_id = qv_images.id)");
+}
+
+QByteArray CSqlProjectStore::LoadPreview(int64_t pageId) {
+  QSqlQuery q = Exec("SELECT preview FROM qv_pages WHERE id = ?", {qlonglong(pageId)});
+  if (!q.next()) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  return q.value(0).toByteArray();
+}
+
+QVariant CSqlProjectStore::GetItemValue(TRegistrationOwner owner, int64_t id, const QString& column) {
+  CheckColumnName(column);
+  QSqlQuery q = Exec(QStringLiteral("SELECT %1 FROM %2 WHERE id = ?").arg(column, OwnerTable(owner)), {qlonglong(id)});
+  if (!q.next()) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  return q.value(0);
+}
+
+void CSqlProjectStore::SetItemValue(TRegistrationOwner owner, int64_t id, const QString& column, const QVariant& value) {
+  CheckColumnName(column);
+  Exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ?").arg(OwnerTable(owner), column), {value, qlonglong(id)});
+}
+
+void CSqlProjectStore::SetItemValues(TRegistrationOwner owner, const QString& column,
+                                     const std::vector<std::pair<int64_t, QVariant>>& values) {
+  CheckColumnName(column);
+  CTransaction t(*this);
+  for (const auto& [id, value] : values)
+    Exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ?").arg(OwnerTable(owner), column), {value, qlonglong(id)});
+  t.Commit();
+}
+
+QVariant CSqlProjectStore::GetPageValue(int64_t pageId, const QString& column) {
+  CheckColumnName(column);
+  QSqlQuery q = Exec(QStringLiteral("SELECT %1 FROM qv_pages WHERE id = ?").arg(column), {qlonglong(pageId)});
+  if (!q.next()) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  return q.value(0);
+}
+
+int64_t CSqlProjectStore::SetPageValue(int64_t pageId, const QString& column, const QVariant& value) {
+  CheckColumnName(column);
+  CTransaction t(*this);
+  Exec(QStringLiteral("UPDATE qv_pages SET %1 = ?, change_stamp = change_stamp + 1 WHERE id = ?").arg(column),
+       {value, qlonglong(pageId)});
+  QSqlQuery q = Exec("SELECT change_stamp FROM qv_pages WHERE id = ?", {qlonglong(pageId)});
+  if (!q.next()) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  const int64_t stamp = q.value(0).toLongLong();
+  q.finish();
+  t.Commit();
+  return stamp;
+}
+
+QString CSqlProjectStore::GetRegistration(TRegistrationOwner owner, int64_t id, const QString& name) {
+  QSqlQuery q = Exec(QStringLiteral("SELECT value FROM qv_registration WHERE %1 = ? AND name = ?").arg(OwnerColumn(owner)),
+                     {qlonglong(id), name});
+  return q.next() ? q.value(0).toString() : QString();
+}
+
+QStringList CSqlProjectStore::GetRegistrationNames(TRegistrationOwner owner, int64_t id) {
+  QStringList names;
+  QSqlQuery q = Exec(QStringLiteral("SELECT name FROM qv_registration WHERE %1 = ? ORDER BY id").arg(OwnerColumn(owner)),
+                     {qlonglong(id)});
+  while (q.next()) names << q.value(0).toString();
+  return names;
+}
+
+void CSqlProjectStore::SetRegistration(TRegistrationOwner owner, int64_t id, const QString& name, const QString& value) {
+  CTransaction t(*this);
+  QSqlQuery q = Exec(QStringLiteral("SELECT id FROM qv_registration WHERE %1 = ? AND name = ?").arg(OwnerColumn(owner)),
+                     {qlonglong(id), name});
+  const std::optional<qlonglong> row = q.next() ? std::optional<qlonglong>(q.value(0).toLongLong()) : std::nullopt;
+  q.finish();
+  if (value.isEmpty()) {
+    if (row) Exec("DELETE FROM qv_registration WHERE id = ?", {*row});
+  } else if (row) {
+    Exec("UPDATE qv_registration SET value = ? WHERE id = ?", {value, *row});
+  } else {
+    Exec(QStringLiteral("INSERT INTO qv_registration (%1, name, value) VALUES (?, ?, ?)").arg(OwnerColumn(owner)),
+         {qlonglong(id), name, value});
+  }
+  t.Commit();
+}
+
+int CSqlProjectStore::CountDocumentsWith(int64_t batchId, const QString& column) {
+  CheckColumnName(column);
+  QSqlQuery q = Exec(QStringLiteral("SELECT COUNT(*) FROM qv_documents WHERE batch_id = ? AND %1 <> 0").arg(column),
+                     {qlonglong(batchId)});
+  return q.next() ? q.value(0).toInt() : 0;
+}
+
+std::optional<CFieldValueRow> CSqlProjectStore::GetFieldValue(int64_t documentId, int64_t fieldId) {
+  QSqlQuery q = Exec("SELECT text, value_type, valid, confidence FROM qv_field_values WHERE document_id = ? AND field_id = ?",
+                     {qlonglong(documentId), qlonglong(fieldId)});
+  if (!q.next()) return std::nullopt;
+  CFieldValueRow row{fieldId, q.value(0).toString(), q.value(1).toInt(), q.value(2).toInt() != 0, q.value(3).toByteArray()};
+  // One confidence per character, whatever the file holds.
+  row.confidence = row.confidence.left(row.text.size());
+  if (row.confidence.size() < row.text.size()) row.confidence.append(row.text.size() - row.confidence.size(), char(0));
+  return row;
+}
+
+void CSqlProjectStore::SetFieldValue(int64_t documentId, const CFieldValueRow& value) {
+  CTransaction t(*this);
+  Exec("DELETE FROM qv_field_values WHERE document_id = ? AND field_id = ?", {qlonglong(documentId), qlonglong(value.fieldId)});
+  Exec("INSERT INTO qv_field_values (document_id, field_id, text, value_type, valid, confidence) VALUES (?, ?, ?, ?, ?, ?)",
+       {qlonglong(documentId), qlonglong(value.fieldId), value.text, value.valueType, int(value.valid), value.confidence});
+  t.Commit();
+}
+
+}  // namespace FormsController

@@ -1,0 +1,578 @@
+#include "DataWriters.h"
+
+#include "ImageFileFormats.h"
+#include "QelError.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QStringEncoder>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iconv.h>
+#include <memory>
+
+namespace Export {
+
+using namespace FormsController;
+
+namespace {
+
+// Files from outside are read whole only below this size.
+constexpr qint64 MaxExistingFileBytes = 512LL * 1024 * 1024;
+constexpr int DbfMaxFieldLength = 254;
+
+// A free name beside the path: "name (2).ext", "name (3).ext" …
+QString SuffixedPath(const QString& path) {
+  const QFileInfo info(path);
+  const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+  QString candidate = path;
+  for (int n = 2; QFileInfo::exists(candidate); ++n)
+    candidate = QStringLiteral("%1/%2 (%3)%4").arg(info.path(), info.completeBaseName()).arg(n).arg(suffix);
+  return candidate;
+}
+
+// The character set of an OEM or ANSI code page, by its Windows number; 0 is the usual Western one.
+QByteArray CharsetOfCodePage(int type, int codePage) {
+  if (codePage == 0) codePage = type == EET_Oem ? 437 : 1252;
+  if (codePage == 874 || (codePage >= 1250 && codePage <= 1258)) return "windows-" + QByteArray::number(codePage);
+  if (codePage == 65001) return "UTF-8";
+  return "IBM" + QByteArray::number(codePage);
+}
+
+// Text in the options' encoding; a character the code page lacks is refused rather than replaced.
+class CEncoder {
+public:
+  explicit CEncoder(const IFileExportOptions& options) : m_type(options.GetEncodingType()) {
+    if (m_type == EET_Unicode) {
+      m_form = options.GetUnicodeForm();
+      return;
+    }
+    m_charset = CharsetOfCodePage(m_type, options.GetCodePage());
+    m_iconv = iconv_open(m_charset.constData(), "UTF-8");
+    if (m_iconv == iconv_t(-1))
+      Qel::ThrowError(Qel::CError("MSG_EXP_CODE_PAGE_UNKNOWN").Param(QString::number(options.GetCodePage())));
+  }
+  ~CEncoder() {
+    if (m_iconv != iconv_t(-1)) iconv_close(m_iconv);
+  }
+  CEncoder(const CEncoder&) = delete;
+  CEncoder& operator=(const CEncoder&) = delete;
+
+  // The name XML declares.
+  QString XmlName() const {
+    if (m_type != EET_Unicode) return QString::fromLatin1(m_charset);
+    return m_form == EUF_Utf8 ? QStringLiteral("UTF-8") : QStringLiteral("UTF-16");
+  }
+  QByteArray ByteOrderMark() const {
+    if (m_type != EET_Unicode || m_form == EUF_Utf8) return {};
+    return m_form == EUF_Utf16LittleEndian ? QByteArray("\xFF\xFE", 2) : QByteArray("\xFE\xFF", 2);
+  }
+
+  QByteArray Encode(const QString& text) const {
+    if (m_type == EET_Unicode) {
+      if (m_form == EUF_Utf8) return text.toUtf8();
+      QStringEncoder encoder(m_form == EUF_Utf16LittleEndian ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+      return encoder.encode(text);
+    }
+    QByteArray in = text.toUtf8();
+    QByteArray out(in.size() * 4 + 16, '\0');
+    char* inPtr = in.data();
+    size_t inLeft = size_t(in.size());
+    char* outPtr = out.data();
+    size_t outLeft = size_t(out.size());
+    iconv(m_iconv, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(m_iconv, &inPtr, &inLeft, &outPtr, &outLeft) == size_t(-1)) {
+      const QString rest = QString::fromUtf8(inPtr, qsizetype(inLeft));
+      Qel::ThrowError(Qel::CError("MSG_EXP_CHARACTER_NOT_IN_CODE_PAGE")
+                          .Param(rest.left(rest.isEmpty() || !rest.at(0).isHighSurrogate() ? 1 : 2))
+                          .Param(QString::fromLatin1(m_charset)));
+    }
+    out.truncate(out.size() - qsizetype(outLeft));
+    return out;
+  }
+
+private:
+  int m_type;
+  int m_form = EUF_Utf8;
+  QByteArray m_charset;
+  iconv_t m_iconv = iconv_t(-1);
+};
+
+QByteArray ReadExisting(const QString& path) {
+  const QFileInfo info(path);
+  if (!info.isFile()) Qel::ThrowError(Qel::CError("MSG_EXP_EXISTING_FILE_UNREADABLE").Param(path));
+  QFile file(path);
+  if (info.size() > MaxExistingFileBytes || !file.open(QIODevice::ReadOnly))
+    Qel::ThrowError(Qel::CError("MSG_EXP_EXISTING_FILE_UNREADABLE").Param(path));
+  QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError)
+    Qel::ThrowError(Qel::CError("MSG_EXP_EXISTING_FILE_UNREADABLE").Param(path));
+  return bytes;
+}
+
+// Writes the whole content under a temporary name and renames it over the path.
+void CommitFile(const QString& path, const QByteArray& content) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    Qel::ThrowError(Qel::CError("MSG_EXP_WRITE_FAILED").Param(path).Param(file.errorString()));
+  // A write the system cuts short (a full disk) leaves its reason only in errno.
+  for (qsizetype at = 0; at < content.size();) {
+    errno = 0;
+    const qint64 written = file.write(content.constData() + at, std::min<qsizetype>(content.size() - at, 1 << 16));
+    if (written <= 0) {
+      const QString reason = errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : file.errorString();
+      Qel::ThrowError(Qel::CError("MSG_EXP_WRITE_FAILED").Param(path).Param(reason));
+    }
+    at += written;
+  }
+  if (!file.commit()) Qel::ThrowError(Qel::CError("MSG_EXP_WRITE_FAILED").Param(path).Param(file.errorString()));
+}
+
+QString Separator(const IFileExportOptions& options) {
+  const QString separator = options.GetCellSeparator().Q();
+  return separator.isEmpty() ? QStringLiteral(",") : separator;
+}
+
+QString CsvCell(const QString& value, const QString& separator) {
+  const bool quote = value.contains(separator) || value.contains(QLatin1Char('"')) ||
+                     value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r')) ||
+                     value.startsWith(QLatin1Char(' ')) || value.endsWith(QLatin1Char(' '));
+  if (!quote) return value;
+  QString quoted = value;
+  quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+  return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString TextLines(const IExportRowSource& rows, const QString& separator, bool csv, bool header) {
+  QString text;
+  const auto line = [&](const QStringList& cells, int row) {
+    QStringList out;
+    for (int c = 0; c < cells.size(); ++c) {
+      const QString& value = cells[c];
+      if (csv) {
+        out << CsvCell(value, separator);
+        continue;
+      }
+      // Plain text has no quoting: a value that would split its line or its cell cannot be written.
+      if (value.contains(separator) || value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r')))
+        Qel::ThrowError(Qel::CError("MSG_EXP_TEXT_VALUE_NOT_WRITABLE")
+                            .Param(rows.GetColumns().value(c))
+                            .Param(QString::number(row + 1)));
+      out << value;
+    }
+    text += out.join(separator) + QLatin1String("\r\n");
+  };
+  if (header) line(rows.GetColumns(), -1);
+  for (int r = 0; r < rows.GetRowCount(); ++r) {
+    const QStringList row = rows.GetRow(r);
+    if (row.size() != rows.GetColumns().size()) Qel::GenerateInternalError();
+    line(row, r);
+  }
+  return text;
+}
+
+// ---- XML
+
+bool IsXmlCharacter(char32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+         (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+void CheckXmlText(const QString& text) {
+  for (char32_t c : text.toUcs4())
+    if (!IsXmlCharacter(c))
+      Qel::ThrowError(Qel::CError("MSG_EXP_XML_CHARACTER")
+                          .Param(QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper()));
+}
+
+using CXmlDocument = std::vector<std::pair<QString, QString>>;
+
+// The documents of an earlier export, read back so that new ones can be added after them.
+std::vector<CXmlDocument> ReadXmlDocuments(const QString& path, const QByteArray& bytes) {
+  std::vector<CXmlDocument> documents;
+  QXmlStreamReader reader(bytes);
+  if (!reader.readNextStartElement() || reader.name() != QLatin1String("Export"))
+    Qel::ThrowError(Qel::CError("MSG_EXP_EXISTING_FILE_UNREADABLE").Param(path));
+  while (reader.readNextStartElement()) {
+    if (reader.name() != QLatin1String("Document")) {
+      reader.skipCurrentElement();
+      continue;
+    }
+    CXmlDocument document;
+    while (reader.readNextStartElement()) {
+      const QString name = reader.attributes().value(QLatin1String("name")).toString();
+      document.emplace_back(name, reader.readElementText());
+    }
+    documents.push_back(std::move(document));
+  }
+  if (reader.hasError()) Qel::ThrowError(Qel::CError("MSG_EXP_EXISTING_FILE_UNREADABLE").Param(path));
+  return documents;
+}
+
+QByteArray XmlContent(const std::vector<CXmlDocument>& documents, const CEncoder& encoder) {
+  QString text;
+  QXmlStreamWriter writer(&text);
+  writer.setAutoFormatting(true);
+  writer.writeStartElement(QStringLiteral("Export"));
+  for (const CXmlDocument& document : documents) {
+    writer.writeStartElement(QStringLiteral("Document"));
+    for (const auto& [name, value] : document) {
+      CheckXmlText(name);
+      CheckXmlText(value);
+      writer.writeStartElement(QStringLiteral("Field"));
+      writer.writeAttribute(QStringLiteral("name"), name);
+      // A carriage return would be read back as a plain line break: it goes as a character reference.
+      const QStringList parts = value.split(QLatin1Char('\r'));
+      for (int i = 0; i < parts.size(); ++i) {
+        if (i > 0) writer.writeEntityReference(QStringLiteral("#13"));
+        if (!parts[i].isEmpty()) writer.writeCharacters(parts[i]);
+      }
+      writer.writeEndElement();
+    }
+    writer.writeEndElement();
+  }
+  writer.writeEndElement();
+  const QString declaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n").arg(encoder.XmlName());
+  return encoder.ByteOrderMark() + encoder.Encode(declaration + text + QLatin1Char('\n'));
+}
+
+// ---- DBF (dBASE III)
+
+struct CDbfField {
+  QByteArray name;
+  int length;
+};
+
+QByteArray DbfName(const QString& column, std::vector<CDbfField>& taken) {
+  QByteArray name;
+  for (QChar ch : column.toUpper()) {
+    const char c = ch.toLatin1();
+    name += (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ? c : '_';
+  }
+  if (name.isEmpty() || !(name[0] >= 'A' && name[0] <= 'Z')) name.prepend('F');
+  name.truncate(10);
+  const auto used = [&](const QByteArray& n) {
+    return std::any_of(taken.begin(), taken.end(), [&](const CDbfField& f) { return f.name == n; });
+  };
+  for (int n = 2; used(name); ++n) {
+    const QByteArray number = QByteArray::number(n);
+    name = name.left(10 - number.size()) + number;
+  }
+  return name;
+}
+
+struct CDbfFile {
+  std::vector<CDbfField> fields;
+  QByteArray records;  // every record, deletion flag included
+  int count = 0;
+};
+
+uint16_t Le16(const QByteArray& b, int at) { return uint16_t(uchar(b[at]) | (uchar(b[at + 1]) << 8)); }
+uint32_t Le32(const QByteArray& b, int at) { return uint32_t(Le16(b, at)) | (uint32_t(Le16(b, at + 2)) << 16); }
+
+CDbfFile ReadDbf(const QString& path, const QByteArray& b) {
+  const auto bad = [&] { Qel::ThrowError(Qel::CError("MSG_EXP_EXISTING_FILE_UNREADABLE").Param(path)); };
+  if (b.size() < 33 || b[0] != 0x03) bad();
+  CDbfFile file;
+  file.count = int(Le32(b, 4));
+  const int headerSize = Le16(b, 8), recordSize = Le16(b, 10);
+  if (headerSize < 33 || headerSize > b.size() || recordSize < 1) bad();
+  int sum = 1;
+  for (int at = 32; at + 32 <= headerSize && b[at] != 0x0D; at += 32) {
+    const QByteArray name = b.mid(at, 11);
+    file.fields.push_back({name.left(name.indexOf('\0') < 0 ? 11 : name.indexOf('\0')), uchar(b[at + 16])});
+    if (b[at + 11] != 'C') bad();
+    sum += file.fields.back().length;
+  }
+  if (sum != recordSize || qint64(headerSize) + qint64(file.count) * recordSize > b.size()) bad();
+  file.records = b.mid(headerSize, qsizetype(file.count) * recordSize);
+  return file;
+}
+
+QByteArray DbfContent(const CDbfFile& file) {
+  QByteArray out(32, '\0');
+  const QDate today = QDate::currentDate();
+  const int headerSize = 32 + 32 * int(file.fields.size()) + 1;
+  int recordSize = 1;
+  for (const CDbfField& f : file.fields) recordSize += f.length;
+  out[0] = 0x03;
+  out[1] = char(today.year() - 1900);
+  out[2] = char(today.month());
+  out[3] = char(today.day());
+  for (int i = 0; i < 4; ++i) out[4 + i] = char((uint32_t(file.count) >> (8 * i)) & 0xFF);
+  out[8] = char(headerSize & 0xFF);
+  out[9] = char(headerSize >> 8);
+  out[10] = char(recordSize & 0xFF);
+  out[11] = char(recordSize >> 8);
+  for (const CDbfField& f : file.fields) {
+    QByteArray d(32, '\0');
+    d.replace(0, f.name.size(), f.name);
+    d[11] = 'C';
+    d[16] = char(f.length);
+    out += d;
+  }
+  out += char(0x0D);
+  out += file.records;
+  out += char(0x1A);
+  return out;
+}
+
+void WriteDbf(const IFileExportOptions& options, const IExportRowSource& rows, const QString& path, bool append) {
+  const CEncoder encoder(options);
+  if (encoder.XmlName().startsWith(QLatin1String("UTF-16"))) Qel::ThrowError(Qel::CError("MSG_EXP_DBF_ENCODING"));
+  const QStringList columns = rows.GetColumns();
+  std::vector<std::vector<QByteArray>> values;
+  for (int r = 0; r < rows.GetRowCount(); ++r) {
+    const QStringList row = rows.GetRow(r);
+    if (row.size() != columns.size()) Qel::GenerateInternalError();
+    std::vector<QByteArray> encoded;
+    for (int c = 0; c < row.size(); ++c) {
+      encoded.push_back(encoder.Encode(row[c]));
+      if (encoded.back().size() > DbfMaxFieldLength)
+        Qel::ThrowError(Qel::CError("MSG_EXP_DBF_VALUE_TOO_LONG")
+                            .Param(columns[c])
+                            .Param(QString::number(r + 1))
+                            .Param(QString::number(DbfMaxFieldLength)));
+    }
+    values.push_back(std::move(encoded));
+  }
+
+  CDbfFile file;
+  if (append) {
+    file = ReadDbf(path, ReadExisting(path));
+    std::vector<CDbfField> names;
+    for (const QString& column : columns) names.push_back({DbfName(column, names), 0});
+    bool same = names.size() == file.fields.size();
+    for (size_t i = 0; same && i < names.size(); ++i) same = names[i].name == file.fields[i].name;
+    if (!same) Qel::ThrowError(Qel::CError("MSG_EXP_APPEND_COLUMNS_DIFFER").Param(path));
+  } else {
+    for (const QString& column : columns) file.fields.push_back({DbfName(column, file.fields), 1});
+    for (const auto& row : values)
+      for (size_t c = 0; c < row.size(); ++c)
+        file.fields[c].length = std::max(file.fields[c].length, int(row[c].size()));
+  }
+  for (size_t r = 0; r < values.size(); ++r) {
+    file.records += ' ';
+    for (size_t c = 0; c < values[r].size(); ++c) {
+      const QByteArray& v = values[r][c];
+      if (v.size() > file.fields[c].length)
+        Qel::ThrowError(Qel::CError("MSG_EXP_DBF_VALUE_TOO_LONG")
+                            .Param(columns[int(c)])
+                            .Param(QString::number(int(r) + 1))
+                            .Param(QString::number(file.fields[c].length)));
+      file.records += v + QByteArray(file.fields[c].length - v.size(), ' ');
+    }
+    ++file.count;
+  }
+  CommitFile(path, DbfContent(file));
+}
+
+// ---- page images
+
+Image::TImageFileFormatType ImageFormatType(int format) {
+  switch (format) {
+  case EIF_Bmp:
+    return Image::IFF_Bmp;
+  case EIF_Jpg:
+    return Image::IFF_Jpeg;
+  case EIF_J2k:
+    return Image::IFF_Jpeg2k;
+  case EIF_Pcx:
+    return Image::IFF_Pcx;
+  case EIF_Pdf:
+    return Image::IFF_Pdf;
+  case EIF_Png:
+    return Image::IFF_Png;
+  case EIF_Tif:
+    return Image::IFF_Tiff;
+  }
+  Qel::GenerateInternalError();
+}
+
+// Saving codes by colour kind (black-and-white, grey, colour), the first one this machine can write is used.
+std::vector<int> SavingCodes(Image::TImageFileFormatType type, Image::TColorKind kind) {
+  switch (type) {
+  case Image::IFF_Tiff:
+    return kind == Image::CK_BlackWhite ? std::vector<int>{4, 5, 1}
+           : kind == Image::CK_Gray     ? std::vector<int>{9, 8}
+                                        : std::vector<int>{15, 14};
+  case Image::IFF_Png:
+    return {kind == Image::CK_BlackWhite ? 5 : kind == Image::CK_Gray ? 8 : 12};
+  case Image::IFF_Jpeg:
+    return {kind == Image::CK_Color ? 2 : 1};
+  case Image::IFF_Bmp:
+    return {kind == Image::CK_BlackWhite ? 1 : kind == Image::CK_Gray ? 3 : 6};
+  default:
+    return {};
+  }
+}
+
+Qel::CPtr<Image::IImage> AtResolution(const Qel::CPtr<Image::IImage>& page, int dpi) {
+  const auto info = page->GetInfo();
+  if (dpi <= 0 || (info->GetHorizontalResolution() == dpi && info->GetVerticalResolution() == dpi)) return page;
+  const int xRes = info->GetHorizontalResolution() > 0 ? info->GetHorizontalResolution() : 300;
+  const int yRes = info->GetVerticalResolution() > 0 ? info->GetVerticalResolution() : 300;
+  const QImage& pixels = page->GetPixels();
+  const QSize size(std::max(1, int(qint64(pixels.width()) * dpi / xRes)),
+                   std::max(1, int(qint64(pixels.height()) * dpi / yRes)));
+  const bool mono = page->GetColorKind() == Image::CK_BlackWhite;
+  const QImage scaled = (mono ? pixels.convertToFormat(QImage::Format_Grayscale8) : pixels)
+                            .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  return Image::CreateImage(mono ? scaled.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither) : scaled, dpi, dpi);
+}
+
+// A file being written beside its target; removed unless renamed over it.
+class CPendingFile {
+public:
+  explicit CPendingFile(const QString& target) : m_target(target) {
+    const QFileInfo info(target);
+    m_temporary = QStringLiteral("%1/.%2.%3.part")
+                      .arg(info.path(), info.fileName())
+                      .arg(QRandomGenerator::global()->generate64(), 0, 16);
+  }
+  ~CPendingFile() {
+    if (!m_done) QFile::remove(m_temporary);
+  }
+  CPendingFile(const CPendingFile&) = delete;
+  CPendingFile& operator=(const CPendingFile&) = delete;
+  const QString& Temporary() const { return m_temporary; }
+  const QString& Target() const { return m_target; }
+  void Commit() {
+    // rename() replaces an older file in one step.
+    if (std::rename(QFile::encodeName(m_temporary).constData(), QFile::encodeName(m_target).constData()) != 0)
+      Qel::ThrowError(
+          Qel::CError("MSG_EXP_WRITE_FAILED").Param(m_target).Param(QString::fromLocal8Bit(std::strerror(errno))));
+    m_done = true;
+  }
+
+private:
+  QString m_target;
+  QString m_temporary;
+  bool m_done = false;
+};
+
+QString TargetPath(const QString& path, int existingFileAction) {
+  if (!QFileInfo::exists(path)) return path;
+  if (existingFileAction == EFA_AddSuffix) return SuffixedPath(path);
+  if (!QFileInfo(path).isFile()) Qel::ThrowError(Qel::CError("MSG_EXP_TARGET_NOT_A_FILE").Param(path));
+  return path;
+}
+
+}  // namespace
+
+QString WriteDataFile(const IFileExportOptions& options, const IExportRowSource& rows, const QString& path) {
+  const int format = options.GetFileFormat();
+  if (format == DFF_Xls) Qel::ThrowError(Qel::CError("MSG_EXP_XLS_NOT_SUPPORTED"));
+  if (format != DFF_Txt && format != DFF_Csv && format != DFF_Dbf && format != DFF_Xml)
+    Qel::ThrowError(Qel::CError("MSG_EXP_FORMAT_NOT_SUPPORTED").Param(QString::number(format)));
+  if (!QFileInfo(QFileInfo(path).path()).isDir())
+    Qel::ThrowError(Qel::CError("MSG_EXP_FOLDER_MISSING").Param(QFileInfo(path).path()));
+
+  const int action = options.GetExistingFileAction();
+  const QString target = TargetPath(path, action);
+  const bool append = action == EFA_Append && QFileInfo::exists(target);
+
+  switch (format) {
+  case DFF_Txt:
+  case DFF_Csv: {
+    const CEncoder encoder(options);
+    const QString separator = Separator(options);
+    QByteArray content;
+    if (append) {
+      content = ReadExisting(target);
+      if (!content.isEmpty() && !content.endsWith('\n')) content += encoder.Encode(QStringLiteral("\r\n"));
+    } else {
+      content = encoder.ByteOrderMark();
+    }
+    content += encoder.Encode(TextLines(rows, separator, format == DFF_Csv, !append));
+    CommitFile(target, content);
+    break;
+  }
+  case DFF_Xml: {
+    const CEncoder encoder(options);
+    std::vector<CXmlDocument> documents;
+    if (append) documents = ReadXmlDocuments(target, ReadExisting(target));
+    const QStringList columns = rows.GetColumns();
+    for (int r = 0; r < rows.GetRowCount(); ++r) {
+      const QStringList row = rows.GetRow(r);
+      if (row.size() != columns.size()) Qel::GenerateInternalError();
+      CXmlDocument document;
+      for (int c = 0; c < columns.size(); ++c) document.emplace_back(columns[c], row[c]);
+      documents.push_back(std::move(document));
+    }
+    CommitFile(target, XmlContent(documents, encoder));
+    break;
+  }
+  case DFF_Dbf:
+    WriteDbf(options, rows, target, append);
+    break;
+  }
+  return target;
+}
+
+QStringList WritePageImages(IImageSavingOptions& options, int existingFileAction,
+                            const std::vector<Qel::CPtr<Image::IImage>>& pages, const QString& path) {
+  if (pages.empty()) return {};
+  if (options.GetPageGrouping() == EPG_Database) Qel::ThrowError(Qel::CError("MSG_EXP_IMAGES_TO_DATABASE"));
+  if (options.GetFormat() == EIF_Pdf && options.IsPdfA()) Qel::ThrowError(Qel::CError("MSG_EXP_PDFA_NOT_SUPPORTED"));
+  if (!QFileInfo(QFileInfo(path).path()).isDir())
+    Qel::ThrowError(Qel::CError("MSG_EXP_FOLDER_MISSING").Param(QFileInfo(path).path()));
+  const Image::TImageFileFormatType type = ImageFormatType(options.GetFormat());
+  const auto format =
+      Qel::QueryInterface<Image::ISavingImageFileFormat>(Image::GetInstalledFileFormats()->FindFormat(type));
+  if (!format || !format->IsAvailable())
+    Qel::ThrowError(Qel::CError("MSG_EXP_IMAGE_FORMAT_NOT_AVAILABLE")
+                        .Param(options.GetFileExtension(options.GetFormat()).Q().toUpper()));
+
+  const bool onePerPage = options.GetPageGrouping() == EPG_FilePerPage;
+  if (!onePerPage && pages.size() > 1 && !format->SupportsMode(Image::FM_MultiPageFile))
+    Qel::ThrowError(Qel::CError("MSG_IMG_FORMAT_HOLDS_ONE_IMAGE").Param(path));
+
+  // Every file is written in full first; only then are they renamed, so a failure leaves nothing behind.
+  std::vector<std::unique_ptr<CPendingFile>> files;
+  const QFileInfo info(path);
+  const auto settingsFor = [&](const Qel::CPtr<Image::IImage>& page) {
+    Qel::CPtr<Image::ISavingSettings> settings = format->GetSavingSettings();
+    for (int code : SavingCodes(type, page->GetColorKind()))
+      if (format->IsSavingCodeSupported(code)) {
+        settings->SetSavingCode(code);
+        break;
+      }
+    if (type == Image::IFF_Jpeg) settings->SetJpegQuality(options.GetQuality());
+    return settings;
+  };
+  const auto writeFile = [&](const QString& target, size_t first, size_t last) {
+    files.push_back(std::make_unique<CPendingFile>(TargetPath(target, existingFileAction)));
+    Qel::CPtr<Image::IImageFileWriter> writer = format->CreateWriter(files.back()->Temporary());
+    for (size_t i = first; i < last; ++i) {
+      const Qel::CPtr<Image::IImage> page = AtResolution(pages[i], options.GetResolution());
+      writer->AddImage(page, *settingsFor(page));
+    }
+    writer->Close();
+  };
+  if (onePerPage) {
+    for (size_t i = 0; i < pages.size(); ++i)
+      writeFile(QStringLiteral("%1/%2_%3.%4")
+                    .arg(info.path(), info.completeBaseName())
+                    .arg(int(i) + 1, 4, 10, QLatin1Char('0'))
+                    .arg(info.suffix()),
+                i, i + 1);
+  } else {
+    writeFile(path, 0, pages.size());
+  }
+  QStringList written;
+  for (const auto& file : files) {
+    file->Commit();
+    written << file->Target();
+  }
+  return written;
+}
+
+}  // namespace Export

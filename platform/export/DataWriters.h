@@ -1,0 +1,37 @@
+#pragma once
+// Writing exported field values and page images to files. Every file is written beside its target under a
+// temporary name and renamed over the target only when it is complete: an export that fails leaves neither a
+// partial file nor a changed older one.
+
+#include "ExportOptions.h"
+#include "ImageTypes.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace Export {
+
+// The rows an export writes: one per document, one value per column.
+class IExportRowSource {
+public:
+  virtual ~IExportRowSource() = default;
+  virtual QStringList GetColumns() const = 0;
+  virtual int GetRowCount() const = 0;
+  // As many values as there are columns.
+  virtual QStringList GetRow(int index) const = 0;
+};
+
+// Writes the rows in the options' data-file format and encoding to the path (its extension as given),
+// following the options' existing-file action. Answers the path actually written (another one with the suffix
+// action when the path is taken). Formats this platform cannot write are refused before anything is written.
+QString WriteDataFile(const FormsController::IFileExportOptions& options, const IExportRowSource& rows,
+                      const QString& path);
+
+// Writes pages in the image options' format: one file of all pages (named path) when the page grouping is one
+// file per document, else one file per page ("name_0001.ext", …). Follows the existing-file action for each
+// file; answers the files written.
+QStringList WritePageImages(FormsController::IImageSavingOptions& options, int existingFileAction,
+                            const std::vector<Qel::CPtr<Image::IImage>>& pages, const QString& path);
+
+}  // namespace Export

@@ -1,0 +1,310 @@
+#include "ExportOptions.h"
+
+#include "QelArchive.h"
+
+namespace FormsController {
+
+namespace {
+
+constexpr int32_t OptionsVersion = 1;
+
+void CheckVersion(Qel::CArchive& archive) {
+  int32_t version = OptionsVersion;
+  if (archive.IsStoring()) {
+    archive << version;
+  } else {
+    archive >> version;
+    if (version != OptionsVersion) Qel::ThrowError(Qel::CError("ERR_BAD_ARCHIVE"));
+  }
+}
+
+template <class T>
+void Exchange(Qel::CArchive& archive, T& value) {
+  if (archive.IsStoring())
+    archive << value;
+  else
+    archive >> value;
+}
+
+void ExchangeBool(Qel::CArchive& archive, bool& value) {
+  uint8_t byte = value ? 1 : 0;
+  Exchange(archive, byte);
+  value = byte != 0;
+}
+
+void ExchangeInt(Qel::CArchive& archive, int& value) {
+  int32_t word = value;
+  Exchange(archive, word);
+  value = word;
+}
+
+class CFileNamingOptions : public IFileNamingOptions {
+public:
+  Qel::CUnicodeString GetClassName() const override { return "Pellomar7Controller.FileNamingOptions"; }
+  Qel::CUnicodeString GetTemplate() const override { return m_template; }
+  void SetTemplate(const Qel::CUnicodeString& text) override { m_template = text; }
+  void Serialize(Qel::CArchive& archive) override {
+    CheckVersion(archive);
+    Exchange(archive, m_template);
+  }
+
+private:
+  Qel::CUnicodeString m_template;
+};
+
+bool IsImageFormat(int format) { return format == 0 || (format >= 2 && format <= 7); }
+
+class CImageSavingOptions : public IImageSavingOptions {
+public:
+  CImageSavingOptions() : m_naming(Qel::MakeObject<CFileNamingOptions>()) {}
+  Qel::CUnicodeString GetClassName() const override { return "Pellomar7Controller.ImageSavingOptions"; }
+  int GetFormat() const override { return m_format; }
+  void SetFormat(int format) override {
+    if (!IsImageFormat(format)) Qel::GenerateInternalError();
+    m_format = format;
+  }
+  bool IsPdfA() const override { return m_pdfA; }
+  void SetPdfA(bool pdfA) override { m_pdfA = pdfA; }
+  int GetCompression() const override { return m_compression; }
+  void SetCompression(int compression) override { m_compression = compression; }
+  int GetQuality() const override { return m_quality; }
+  void SetQuality(int quality) override { m_quality = std::clamp(quality, 1, 100); }
+  int GetColourMode() const override { return m_colourMode; }
+  void SetColourMode(int mode) override { m_colourMode = mode; }
+  int GetResolution() const override { return m_resolution; }
+  void SetResolution(int dpi) override { m_resolution = std::max(0, dpi); }
+  int GetPageGrouping() const override { return m_pageGrouping; }
+  void SetPageGrouping(int grouping) override {
+    if (grouping != EPG_FilePerPage && grouping != EPG_FilePerDocument && grouping != EPG_Database)
+      Qel::GenerateInternalError();
+    m_pageGrouping = grouping;
+  }
+  bool GetFileGrouping() const override { return m_fileGrouping; }
+  void SetFileGrouping(bool grouping) override { m_fileGrouping = grouping; }
+  Qel::CUnicodeString GetFolder() const override { return m_folder; }
+  void SetFolder(const Qel::CUnicodeString& folder) override { m_folder = folder; }
+  Qel::CUnicodeString GetFilePath() const override { return m_filePath; }
+  void SetFilePath(const Qel::CUnicodeString& path) override { m_filePath = path; }
+  Qel::CPtr<IFileNamingOptions> GetFileNaming() override { return m_naming; }
+  Qel::CUnicodeString GetFileExtension(int format) const override {
+    switch (format) {
+    case EIF_Bmp:
+      return "bmp";
+    case EIF_Jpg:
+      return "jpg";
+    case EIF_J2k:
+      return "jp2";
+    case EIF_Pcx:
+      return "pcx";
+    case EIF_Pdf:
+      return "pdf";
+    case EIF_Png:
+      return "png";
+    case EIF_Tif:
+      return "tif";
+    }
+    Qel::GenerateInternalError();
+  }
+  void Serialize(Qel::CArchive& archive) override {
+    CheckVersion(archive);
+    ExchangeInt(archive, m_format);
+    ExchangeBool(archive, m_pdfA);
+    ExchangeInt(archive, m_compression);
+    ExchangeInt(archive, m_quality);
+    ExchangeInt(archive, m_colourMode);
+    ExchangeInt(archive, m_resolution);
+    ExchangeInt(archive, m_pageGrouping);
+    ExchangeBool(archive, m_fileGrouping);
+    Exchange(archive, m_folder);
+    Exchange(archive, m_filePath);
+    m_naming->Serialize(archive);
+    if (archive.IsLoading()) {
+      // A file may say anything: values outside the known ones fall back to the defaults.
+      if (!IsImageFormat(m_format)) m_format = EIF_Tif;
+      if (m_pageGrouping != EPG_FilePerPage && m_pageGrouping != EPG_FilePerDocument && m_pageGrouping != EPG_Database)
+        m_pageGrouping = EPG_FilePerDocument;
+      m_quality = std::clamp(m_quality, 1, 100);
+      m_resolution = std::max(0, m_resolution);
+    }
+  }
+
+private:
+  int m_format = EIF_Tif;
+  bool m_pdfA = false;
+  int m_compression = 0;
+  int m_quality = 75;
+  int m_colourMode = 0;
+  int m_resolution = 0;
+  int m_pageGrouping = EPG_FilePerDocument;
+  bool m_fileGrouping = false;
+  Qel::CUnicodeString m_folder;
+  Qel::CUnicodeString m_filePath;
+  Qel::CPtr<CFileNamingOptions> m_naming;
+};
+
+class CFileExportOptions : public IFileExportOptions {
+public:
+  CFileExportOptions()
+      : m_naming(Qel::MakeObject<CFileNamingOptions>()), m_images(Qel::MakeObject<CImageSavingOptions>()) {}
+  Qel::CUnicodeString GetClassName() const override { return "Pellomar7Controller.FileExportOptions"; }
+
+  int GetKind() const override { return EK_File; }
+  Qel::CUnicodeString GetName() const override { return m_name; }
+  void SetName(const Qel::CUnicodeString& name) override { m_name = name; }
+  bool IsCritical() const override { return m_critical; }
+  void SetCritical(bool critical) override { m_critical = critical; }
+  bool GetEnabled() const override { return m_enabled; }
+  void SetEnabled(bool enabled) override { m_enabled = enabled; }
+  int GetAllowedDocuments() const override { return m_allowed; }
+  void SetAllowedDocuments(int allowed) override {
+    if (allowed < 0 || allowed > 2) Qel::GenerateInternalError();
+    m_allowed = allowed;
+  }
+
+  bool ExportsData() const override { return m_exportsData; }
+  void SetExportsData(bool exports) override { m_exportsData = exports; }
+  bool ExportsImages() const override { return m_exportsImages; }
+  void SetExportsImages(bool exports) override { m_exportsImages = exports; }
+  int GetFileFormat() const override { return m_format; }
+  void SetFileFormat(int format) override {
+    if (format < DFF_Txt || format > DFF_Pdf) Qel::GenerateInternalError();
+    m_format = format;
+  }
+  Qel::CUnicodeString GetFileExtension(int format) const override {
+    switch (format) {
+    case DFF_Txt:
+      return "txt";
+    case DFF_Csv:
+      return "csv";
+    case DFF_Dbf:
+      return "dbf";
+    case DFF_Xml:
+      return "xml";
+    case DFF_Xls:
+      return "xls";
+    case DFF_Rmaket:
+      return "rmk";
+    case DFF_Pdf:
+      return "pdf";
+    }
+    Qel::GenerateInternalError();
+  }
+  Qel::CUnicodeString GetFolder() const override { return m_folder; }
+  void SetFolder(const Qel::CUnicodeString& folder) override { m_folder = folder; }
+  Qel::CUnicodeString GetFilePath() const override { return m_filePath; }
+  void SetFilePath(const Qel::CUnicodeString& path) override { m_filePath = path; }
+  Qel::CPtr<IFileNamingOptions> GetFileNaming() override { return m_naming; }
+  void SetFileNaming(const Qel::CPtr<IFileNamingOptions>& naming) override { Qel::CopyObject(*m_naming, *naming); }
+  Qel::CPtr<IImageSavingOptions> GetImageOptions() override { return m_images; }
+  int GetFileGrouping() const override { return m_fileGrouping; }
+  void SetFileGrouping(int grouping) override { m_fileGrouping = grouping; }
+  int GetExistingFileAction() const override { return m_existing; }
+  void SetExistingFileAction(int action) override {
+    if (action < EFA_Rewrite || action > EFA_AddSuffix) Qel::GenerateInternalError();
+    m_existing = action;
+  }
+  int GetSubfolderPerBatch() const override { return m_subfolder; }
+  void SetSubfolderPerBatch(int subfolder) override { m_subfolder = subfolder; }
+  int GetEncodingType() const override { return m_encoding; }
+  void SetEncodingType(int type) override {
+    if (type < EET_Oem || type > EET_Unicode) Qel::GenerateInternalError();
+    m_encoding = type;
+  }
+  int GetUnicodeForm() const override { return m_unicodeForm; }
+  void SetUnicodeForm(int form) override {
+    if (form < EUF_Utf16LittleEndian || form > EUF_Utf8) Qel::GenerateInternalError();
+    m_unicodeForm = form;
+  }
+  int GetCodePage() const override { return m_codePage; }
+  void SetCodePage(int codePage) override { m_codePage = std::max(0, codePage); }
+  Qel::CUnicodeString GetCellSeparator() const override { return m_separator; }
+  void SetCellSeparator(const Qel::CUnicodeString& separator) override { m_separator = separator; }
+  int GetXmlFlags() const override { return m_xmlFlags; }
+  void SetXmlFlags(int flags) override { m_xmlFlags = flags; }
+  int GetExcelFormat() const override { return m_excelFormat; }
+  void SetExcelFormat(int format) override { m_excelFormat = format; }
+  bool GetFormatOption11() const override { return m_option11; }
+  void SetFormatOption11(bool value) override { m_option11 = value; }
+  bool GetFormatOption27() const override { return m_option27; }
+  void SetFormatOption27(bool value) override { m_option27 = value; }
+  bool GetFormatOption21() const override { return m_option21; }
+  void SetFormatOption21(bool value) override { m_option21 = value; }
+
+  void Serialize(Qel::CArchive& archive) override {
+    CheckVersion(archive);
+    Exchange(archive, m_name);
+    ExchangeBool(archive, m_critical);
+    ExchangeBool(archive, m_enabled);
+    ExchangeInt(archive, m_allowed);
+    ExchangeBool(archive, m_exportsData);
+    ExchangeBool(archive, m_exportsImages);
+    ExchangeInt(archive, m_format);
+    Exchange(archive, m_folder);
+    Exchange(archive, m_filePath);
+    ExchangeInt(archive, m_fileGrouping);
+    ExchangeInt(archive, m_existing);
+    ExchangeInt(archive, m_subfolder);
+    ExchangeInt(archive, m_encoding);
+    ExchangeInt(archive, m_unicodeForm);
+    ExchangeInt(archive, m_codePage);
+    Exchange(archive, m_separator);
+    ExchangeInt(archive, m_xmlFlags);
+    ExchangeInt(archive, m_excelFormat);
+    ExchangeBool(archive, m_option11);
+    ExchangeBool(archive, m_option27);
+    ExchangeBool(archive, m_option21);
+    m_naming->Serialize(archive);
+    m_images->Serialize(archive);
+    if (archive.IsLoading()) {
+      // Kept as stored even where this platform cannot write it (XLS): the run refuses it, the settings stay.
+      if (m_format < DFF_Txt || m_format > DFF_Pdf) m_format = DFF_Csv;
+      if (m_existing < EFA_Rewrite || m_existing > EFA_AddSuffix) m_existing = EFA_AddSuffix;
+      if (m_encoding < EET_Oem || m_encoding > EET_Unicode) m_encoding = EET_Unicode;
+      if (m_unicodeForm < EUF_Utf16LittleEndian || m_unicodeForm > EUF_Utf8) m_unicodeForm = EUF_Utf8;
+      if (m_allowed < 0 || m_allowed > 2) m_allowed = 0;
+      m_codePage = std::max(0, m_codePage);
+    }
+  }
+
+private:
+  Qel::CUnicodeString m_name;
+  bool m_critical = false;
+  bool m_enabled = true;
+  int m_allowed = 0;
+  bool m_exportsData = true;
+  bool m_exportsImages = false;
+  int m_format = DFF_Csv;
+  Qel::CUnicodeString m_folder;
+  Qel::CUnicodeString m_filePath;
+  int m_fileGrouping = 2;
+  int m_existing = EFA_AddSuffix;
+  int m_subfolder = 0;
+  int m_encoding = EET_Unicode;
+  int m_unicodeForm = EUF_Utf8;
+  int m_codePage = 0;
+  Qel::CUnicodeString m_separator = ",";
+  int m_xmlFlags = 0;
+  int m_excelFormat = 0;
+  bool m_option11 = false;
+  bool m_option27 = false;
+  bool m_option21 = false;
+  Qel::CPtr<CFileNamingOptions> m_naming;
+  Qel::CPtr<CImageSavingOptions> m_images;
+};
+
+}  // namespace
+
+Qel::CPtr<IFileExportOptions> CreateFileExportOptions() { return Qel::MakeObject<CFileExportOptions>(); }
+Qel::CPtr<IFileNamingOptions> CreateFileNamingOptions() { return Qel::MakeObject<CFileNamingOptions>(); }
+
+void RegisterExportClasses() {
+  if (Qel::IsRegisteredClassName("Pellomar7Controller.FileExportOptions")) return;
+  Qel::RegisterCreateObjectFunction("Pellomar7Controller.FileExportOptions",
+                                    [] { return static_cast<Qel::IObject*>(new CFileExportOptions); });
+  Qel::RegisterCreateObjectFunction("Pellomar7Controller.FileNamingOptions",
+                                    [] { return static_cast<Qel::IObject*>(new CFileNamingOptions); });
+  Qel::RegisterCreateObjectFunction("Pellomar7Controller.ImageSavingOptions",
+                                    [] { return static_cast<Qel::IObject*>(new CImageSavingOptions); });
+}
+
+}  // namespace FormsController

@@ -1,0 +1,127 @@
+#pragma once
+// The stored settings of a file export: what is written (data file, page images or both), in which format and
+// encoding, where, and what happens to a file that is already there.
+
+#include "QelObject.h"
+#include "QelString.h"
+
+namespace FormsController {
+
+// IExportOptions::GetKind.
+enum TExportKind { EK_File = 0, EK_Database = 1, EK_Script = 2, EK_WebService = 3 };
+
+// IFileExportOptions::GetFileFormat.
+enum TDataFileFormat { DFF_Txt = 0, DFF_Csv = 1, DFF_Dbf = 2, DFF_Xml = 3, DFF_Xls = 4, DFF_Rmaket = 5, DFF_Pdf = 6 };
+
+// IFileExportOptions::GetExistingFileAction.
+enum TExistingFileAction { EFA_Rewrite = 0, EFA_Append = 1, EFA_AddSuffix = 2 };
+
+// IFileExportOptions::GetEncodingType, and the Unicode form used with EET_Unicode.
+enum TEncodingType { EET_Oem = 0, EET_Ansi = 1, EET_Unicode = 2 };
+enum TUnicodeForm { EUF_Utf16LittleEndian = 0, EUF_Utf16BigEndian = 1, EUF_Utf8 = 2 };
+
+// IImageSavingOptions::GetFormat.
+enum TImageFileFormat { EIF_Bmp = 0, EIF_Jpg = 2, EIF_J2k = 3, EIF_Pcx = 4, EIF_Pdf = 5, EIF_Png = 6, EIF_Tif = 7 };
+// IImageSavingOptions::GetPageGrouping.
+enum TPageGrouping { EPG_FilePerPage = 0, EPG_FilePerDocument = 1, EPG_Database = 3 };
+
+class IExportOptions : public virtual Qel::IObject {
+public:
+  virtual int GetKind() const = 0;
+  virtual Qel::CUnicodeString GetName() const = 0;
+  virtual void SetName(const Qel::CUnicodeString& name) = 0;
+  virtual bool IsCritical() const = 0;
+  virtual void SetCritical(bool critical) = 0;
+  virtual bool GetEnabled() const = 0;
+  virtual void SetEnabled(bool enabled) = 0;
+  // 0, 1 or 2: which documents the export takes.
+  virtual int GetAllowedDocuments() const = 0;
+  virtual void SetAllowedDocuments(int allowed) = 0;
+};
+
+class IFileNamingOptions : public virtual Qel::IObject {
+public:
+  virtual Qel::CUnicodeString GetTemplate() const = 0;
+  virtual void SetTemplate(const Qel::CUnicodeString& text) = 0;
+};
+
+class IImageSavingOptions : public virtual Qel::IObject {
+public:
+  virtual int GetFormat() const = 0;  // TImageFileFormat
+  virtual void SetFormat(int format) = 0;
+  virtual bool IsPdfA() const = 0;
+  virtual void SetPdfA(bool pdfA) = 0;
+  virtual int GetCompression() const = 0;
+  virtual void SetCompression(int compression) = 0;
+  virtual int GetQuality() const = 0;  // JPEG quality, 1 to 100
+  virtual void SetQuality(int quality) = 0;
+  virtual int GetColourMode() const = 0;
+  virtual void SetColourMode(int mode) = 0;
+  virtual int GetResolution() const = 0;  // 0: each page keeps its own
+  virtual void SetResolution(int dpi) = 0;
+  virtual int GetPageGrouping() const = 0;  // TPageGrouping
+  virtual void SetPageGrouping(int grouping) = 0;
+  virtual bool GetFileGrouping() const = 0;
+  virtual void SetFileGrouping(bool grouping) = 0;
+  virtual Qel::CUnicodeString GetFolder() const = 0;
+  virtual void SetFolder(const Qel::CUnicodeString& folder) = 0;
+  virtual Qel::CUnicodeString GetFilePath() const = 0;
+  virtual void SetFilePath(const Qel::CUnicodeString& path) = 0;
+  virtual Qel::CPtr<IFileNamingOptions> GetFileNaming() = 0;
+  // Without the dot; an unknown format is an internal error.
+  virtual Qel::CUnicodeString GetFileExtension(int format) const = 0;
+};
+
+// "Pellomar7Controller.FileExportOptions".
+class IFileExportOptions : public virtual IExportOptions {
+public:
+  virtual bool ExportsData() const = 0;
+  virtual void SetExportsData(bool exports) = 0;
+  virtual bool ExportsImages() const = 0;
+  virtual void SetExportsImages(bool exports) = 0;
+  virtual int GetFileFormat() const = 0;  // TDataFileFormat
+  virtual void SetFileFormat(int format) = 0;
+  // Without the dot; an unknown format is an internal error.
+  virtual Qel::CUnicodeString GetFileExtension(int format) const = 0;
+  virtual Qel::CUnicodeString GetFolder() const = 0;
+  virtual void SetFolder(const Qel::CUnicodeString& folder) = 0;
+  virtual Qel::CUnicodeString GetFilePath() const = 0;
+  virtual void SetFilePath(const Qel::CUnicodeString& path) = 0;
+  virtual Qel::CPtr<IFileNamingOptions> GetFileNaming() = 0;
+  virtual void SetFileNaming(const Qel::CPtr<IFileNamingOptions>& naming) = 0;
+  virtual Qel::CPtr<IImageSavingOptions> GetImageOptions() = 0;
+  virtual int GetFileGrouping() const = 0;
+  virtual void SetFileGrouping(int grouping) = 0;
+  virtual int GetExistingFileAction() const = 0;  // TExistingFileAction
+  virtual void SetExistingFileAction(int action) = 0;
+  virtual int GetSubfolderPerBatch() const = 0;
+  virtual void SetSubfolderPerBatch(int subfolder) = 0;
+  virtual int GetEncodingType() const = 0;  // TEncodingType
+  virtual void SetEncodingType(int type) = 0;
+  virtual int GetUnicodeForm() const = 0;  // TUnicodeForm
+  virtual void SetUnicodeForm(int form) = 0;
+  // A Windows code-page number, 0 automatic; used with the OEM and ANSI encoding types.
+  virtual int GetCodePage() const = 0;
+  virtual void SetCodePage(int codePage) = 0;
+  virtual Qel::CUnicodeString GetCellSeparator() const = 0;
+  virtual void SetCellSeparator(const Qel::CUnicodeString& separator) = 0;
+  virtual int GetXmlFlags() const = 0;
+  virtual void SetXmlFlags(int flags) = 0;
+  virtual int GetExcelFormat() const = 0;
+  virtual void SetExcelFormat(int format) = 0;
+  virtual bool GetFormatOption11() const = 0;
+  virtual void SetFormatOption11(bool value) = 0;
+  virtual bool GetFormatOption27() const = 0;
+  virtual void SetFormatOption27(bool value) = 0;
+  virtual bool GetFormatOption21() const = 0;
+  virtual void SetFormatOption21(bool value) = 0;
+};
+
+Qel::CPtr<IFileExportOptions> CreateFileExportOptions();
+Qel::CPtr<IFileNamingOptions> CreateFileNamingOptions();
+
+// Registers "Pellomar7Controller.FileExportOptions", "Pellomar7Controller.FileNamingOptions" and
+// "Pellomar7Controller.ImageSavingOptions".
+void RegisterExportClasses();
+
+}  // namespace FormsController

@@ -1,0 +1,73 @@
+#pragma once
+// Taking image files from a watched folder: a file is taken only once it has stopped changing, its pages are
+// committed before it leaves the folder, and a failed file goes aside with the reason beside it.
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace ScanManager {
+
+struct CHotFolderSettings {
+  QString folder;
+  QStringList nameFilters{QStringLiteral("*.tif"), QStringLiteral("*.tiff"), QStringLiteral("*.png"),
+                          QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.bmp"),
+                          QStringLiteral("*.pdf")};
+  // How long a file's size and time must stay the same before it is taken.
+  qint64 settleMs = 2000;
+  // Taken files are deleted instead of moved to the processed folder.
+  bool deleteProcessed = false;
+  // Empty: the "Done" and "Errors" sub-folders of the watched folder; a relative path lies below it.
+  QString processedFolder;
+  QString exceptionsFolder;
+};
+
+// The side that puts a file's pages into a batch. Import must commit the pages together with the key in one
+// transaction, or commit nothing and throw; IsImported answers from what was committed, so that a file whose
+// pages went in just before the program stopped is not imported a second time.
+class IHotFolderImporter {
+public:
+  virtual ~IHotFolderImporter() = default;
+  virtual bool IsImported(const QString& key) = 0;
+  virtual void Import(const QString& path, const QString& key) = 0;
+};
+
+struct CHotFolderPass {
+  int imported = 0;  // taken and committed in this pass
+  int finished = 0;  // committed in an earlier run, moved away now
+  int failed = 0;    // moved to the exceptions folder
+  int waiting = 0;   // still changing or not settled yet
+};
+
+class CHotFolderWatcher {
+public:
+  // Milliseconds of a clock that never goes back.
+  using TClock = std::function<qint64()>;
+  CHotFolderWatcher(CHotFolderSettings settings, IHotFolderImporter& importer, TClock clock = {});
+
+  // One look at the folder; takes every file that has settled. A folder that is missing raises an error.
+  CHotFolderPass Poll();
+
+  QString ProcessedFolder() const;
+  QString ExceptionsFolder() const;
+  // The key a file is committed under: its name, size and the SHA-256 of its content.
+  static QString FileKey(const QString& path);
+
+private:
+  struct CSeen {
+    qint64 size;
+    qint64 modified;
+    qint64 since;
+  };
+  void Take(const QString& path, CHotFolderPass& pass);
+  void Finish(const QString& path);
+  void SetAside(const QString& path, const QString& reason);
+
+  CHotFolderSettings m_settings;
+  IHotFolderImporter& m_importer;
+  TClock m_clock;
+  QHash<QString, CSeen> m_seen;
+};
+
+}  // namespace ScanManager

@@ -1,0 +1,318 @@
+#include "ScanningProfiles.h"
+
+#include "QelArchive.h"
+#include "QelFile.h"
+#include "QelSetup.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <mutex>
+
+namespace FormsController {
+
+namespace {
+
+constexpr int32_t ProfilesFileVersion = 1;
+// The file is read whole; a larger one is no profile file of ours.
+constexpr qint64 MaxProfilesFileBytes = 16 * 1024 * 1024;
+
+class CProfileStore;
+
+class CScanningProfile : public IScanningProfile {
+public:
+  CScanningProfile(CProfileStore* store, Qel::CUnicodeString name, Qel::CUnicodeString source, int type)
+      : m_store(store),
+        m_name(std::move(name)),
+        m_source(std::move(source)),
+        m_type(type),
+        m_settings(ScanManager::CreateScanSourceSettings()) {}
+
+  int GetKind() const override { return IPK_Scanning; }
+  Qel::CUnicodeString GetName() const override;
+  void SetName(const Qel::CUnicodeString& name) override;
+  Qel::CUnicodeString GetSourceName() const override;
+  int GetSourceType() const override { return m_type; }
+  Qel::CUnicodeString GetComment() const override;
+  void SetComment(const Qel::CUnicodeString& comment) override;
+  int GetSettingsDialogStyle() const override;
+  void SetSettingsDialogStyle(int style) override;
+  bool IsSettingsDialogStyleSupported(int style) const override { return style == SDS_Program; }
+  bool GetSettingsDialogFlag() const override;
+  void SetSettingsDialogFlag(bool flag) override;
+  bool GetSecondOptionFlag() const override;
+  void SetSecondOptionFlag(bool flag) override;
+  void ShowSourceSettingsDialog() override {
+    Qel::ThrowError(Qel::CError("MSG_SCN_NO_SOURCE_DIALOG").Param(GetSourceName()));
+  }
+  Qel::CPtr<ScanManager::IScanSourceSettings> GetScanSourceSettings() const override;
+  void SetScanSourceSettings(const Qel::CPtr<ScanManager::IScanSourceSettings>& settings) override;
+  Qel::CPtr<ScanManager::IScanSourceSettings> CreateScanSourceSettings() const override {
+    return Qel::CreateObject<ScanManager::IScanSupport>("Pellomar7Controller.ScanManager")
+        ->CreateDefaultSettings(GetSourceName(), m_type);
+  }
+  Qel::CPtr<ScanManager::IScanSourceCapabilities> GetSourceCapabilities() const override {
+    return Qel::CreateObject<ScanManager::IScanSupport>("Pellomar7Controller.ScanManager")
+        ->GetSourceCapabilities(GetSourceName(), m_type);
+  }
+
+  // Under the store's lock.
+  void Exchange(Qel::CArchive& archive);
+  void CopyValuesFrom(const CScanningProfile& other) {
+    m_comment = other.m_comment;
+    m_style = other.m_style;
+    m_dialogFlag = other.m_dialogFlag;
+    m_secondFlag = other.m_secondFlag;
+    Qel::CopyObject(*m_settings, *other.m_settings);
+  }
+  const Qel::CUnicodeString& Name() const { return m_name; }
+  void Detach() { m_store = nullptr; }
+
+private:
+  template <class T>
+  void Change(T& field, const T& value);
+
+  CProfileStore* m_store;
+  Qel::CUnicodeString m_name;
+  Qel::CUnicodeString m_source;
+  int m_type;
+  Qel::CUnicodeString m_comment;
+  int m_style = SDS_Program;
+  bool m_dialogFlag = false;
+  bool m_secondFlag = false;
+  Qel::CPtr<ScanManager::IScanSourceSettings> m_settings;
+};
+
+// The one list of the process, loaded from the user's file at first use.
+class CProfileStore {
+public:
+  static CProfileStore& Instance() {
+    static CProfileStore store;
+    return store;
+  }
+  std::recursive_mutex& Lock() { return m_lock; }
+
+  std::vector<Qel::CPtr<CScanningProfile>>& Profiles() {
+    Load();
+    return m_profiles;
+  }
+
+  Qel::CPtr<CScanningProfile> Find(const Qel::CUnicodeString& name) {
+    for (const auto& p : Profiles())
+      if (p->Name().Q().compare(name.Q(), Qt::CaseInsensitive) == 0) return p;
+    return nullptr;
+  }
+
+  void CheckNewName(const Qel::CUnicodeString& name) {
+    if (name.Q().trimmed().isEmpty()) Qel::ThrowError(Qel::CError("MSG_SCN_PROFILE_NAME_EMPTY"));
+    if (Find(name)) Qel::ThrowError(Qel::CError("MSG_SCN_PROFILE_NAME_TAKEN").Param(name));
+  }
+
+  // Writes the whole list; on failure the change that was made is taken back by the caller.
+  void Save() {
+    Qel::CMemoryFile memory;
+    {
+      Qel::CArchive archive(&memory, Qel::CArchive::store);
+      archive << ProfilesFileVersion << int32_t(m_profiles.size());
+      for (const auto& p : m_profiles) p->Exchange(archive);
+      archive.Close();
+    }
+    const QString path = ScanningProfilesFile();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    const QByteArray data = memory.GetData();
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+      Qel::ThrowFileException(path, file.errorString());
+  }
+
+private:
+  void Load() {
+    if (m_loaded) return;
+    const QString path = ScanningProfilesFile();
+    const QFileInfo info(path);
+    if (info.exists()) {
+      if (!info.isFile() || info.size() > MaxProfilesFileBytes)
+        Qel::ThrowError(Qel::CError("MSG_SCN_PROFILES_UNREADABLE").Param(path));
+      QFile file(path);
+      if (!file.open(QIODevice::ReadOnly)) Qel::ThrowFileException(path, file.errorString());
+      Qel::CMemoryFile memory(file.readAll());
+      std::vector<Qel::CPtr<CScanningProfile>> profiles;
+      try {
+        Qel::CArchive archive(&memory, Qel::CArchive::load);
+        int32_t version = 0, count = 0;
+        archive >> version >> count;
+        if (version != ProfilesFileVersion || count < 0 || count > 100000)
+          Qel::ThrowError(Qel::CError("MSG_SCN_PROFILES_UNREADABLE").Param(path));
+        for (int i = 0; i < count; ++i) {
+          auto profile = Qel::MakeObject<CScanningProfile>(this, Qel::CUnicodeString(), Qel::CUnicodeString(), 0);
+          profile->Exchange(archive);
+          profiles.push_back(profile);
+        }
+      } catch (const Qel::CException&) {
+        // The file stays as it is: nothing is written over profiles that could not be read.
+        Qel::ThrowError(Qel::CError("MSG_SCN_PROFILES_UNREADABLE").Param(path));
+      }
+      m_profiles = std::move(profiles);
+    }
+    m_loaded = true;
+  }
+
+  std::recursive_mutex m_lock;
+  bool m_loaded = false;
+  std::vector<Qel::CPtr<CScanningProfile>> m_profiles;
+};
+
+template <class T>
+void CScanningProfile::Change(T& field, const T& value) {
+  if (!m_store) {
+    field = value;
+    return;
+  }
+  std::lock_guard lock(m_store->Lock());
+  T old = std::exchange(field, value);
+  try {
+    m_store->Save();
+  } catch (...) {
+    field = old;
+    throw;
+  }
+}
+
+Qel::CUnicodeString CScanningProfile::GetName() const {
+  std::lock_guard lock(CProfileStore::Instance().Lock());
+  return m_name;
+}
+void CScanningProfile::SetName(const Qel::CUnicodeString& name) {
+  if (m_store) {
+    std::lock_guard lock(m_store->Lock());
+    if (name.Q().compare(m_name.Q(), Qt::CaseInsensitive) != 0)
+      m_store->CheckNewName(name);
+    else if (name.Q().trimmed().isEmpty())
+      Qel::ThrowError(Qel::CError("MSG_SCN_PROFILE_NAME_EMPTY"));
+  }
+  Change(m_name, name);
+}
+Qel::CUnicodeString CScanningProfile::GetSourceName() const {
+  std::lock_guard lock(CProfileStore::Instance().Lock());
+  return m_source;
+}
+Qel::CUnicodeString CScanningProfile::GetComment() const {
+  std::lock_guard lock(CProfileStore::Instance().Lock());
+  return m_comment;
+}
+void CScanningProfile::SetComment(const Qel::CUnicodeString& comment) { Change(m_comment, comment); }
+int CScanningProfile::GetSettingsDialogStyle() const { return m_style; }
+void CScanningProfile::SetSettingsDialogStyle(int style) {
+  if (!IsSettingsDialogStyleSupported(style)) Qel::GenerateInternalError();
+  Change(m_style, style);
+}
+bool CScanningProfile::GetSettingsDialogFlag() const { return m_dialogFlag; }
+void CScanningProfile::SetSettingsDialogFlag(bool flag) { Change(m_dialogFlag, flag); }
+bool CScanningProfile::GetSecondOptionFlag() const { return m_secondFlag; }
+void CScanningProfile::SetSecondOptionFlag(bool flag) { Change(m_secondFlag, flag); }
+
+Qel::CPtr<ScanManager::IScanSourceSettings> CScanningProfile::GetScanSourceSettings() const {
+  std::lock_guard lock(CProfileStore::Instance().Lock());
+  return Qel::Duplicate(m_settings);
+}
+
+void CScanningProfile::SetScanSourceSettings(const Qel::CPtr<ScanManager::IScanSourceSettings>& settings) {
+  Qel::CPtr<ScanManager::IScanSourceSettings> copy = Qel::Duplicate(settings);
+  Change(m_settings, copy);
+}
+
+void CScanningProfile::Exchange(Qel::CArchive& archive) {
+  if (archive.IsStoring()) {
+    archive << m_name << m_source << int32_t(m_type) << m_comment << int32_t(m_style) << uint8_t(m_dialogFlag)
+            << uint8_t(m_secondFlag);
+  } else {
+    int32_t type = 0, style = 0;
+    uint8_t dialogFlag = 0, secondFlag = 0;
+    archive >> m_name >> m_source >> type >> m_comment >> style >> dialogFlag >> secondFlag;
+    // Stored kinds the platform cannot scan with are kept as they are.
+    m_type = type;
+    m_style = style == SDS_Source ? SDS_Source : SDS_Program;
+    m_dialogFlag = dialogFlag != 0;
+    m_secondFlag = secondFlag != 0;
+  }
+  m_settings->Serialize(archive);
+}
+
+class CScanningProfiles : public IScanningProfiles {
+public:
+  Qel::CUnicodeString GetClassName() const override { return "Pellomar7Controller.ScanningProfiles"; }
+  int GetCount() const override {
+    std::lock_guard lock(m_store.Lock());
+    return int(m_store.Profiles().size());
+  }
+  Qel::CPtr<IScanningProfile> GetAt(int index) const override {
+    std::lock_guard lock(m_store.Lock());
+    auto& profiles = m_store.Profiles();
+    if (index < 0 || index >= int(profiles.size())) Qel::GenerateInternalError();
+    return profiles[size_t(index)];
+  }
+  Qel::CPtr<IScanningProfile> CopyProfile(const Qel::CUnicodeString& name,
+                                          const Qel::CPtr<IScanningProfile>& source) override {
+    std::lock_guard lock(m_store.Lock());
+    const auto* original = dynamic_cast<const CScanningProfile*>(source.Get());
+    if (!original) Qel::GenerateInternalError();
+    m_store.CheckNewName(name);
+    auto copy = Qel::MakeObject<CScanningProfile>(&m_store, name, original->GetSourceName(), original->GetSourceType());
+    copy->CopyValuesFrom(*original);
+    Insert(copy);
+    return copy;
+  }
+  Qel::CPtr<IScanningProfile> AddProfile(const Qel::CUnicodeString& name, const Qel::CUnicodeString& sourceName,
+                                         int sourceType) override {
+    std::lock_guard lock(m_store.Lock());
+    m_store.CheckNewName(name);
+    auto profile = Qel::MakeObject<CScanningProfile>(&m_store, name, sourceName, sourceType);
+    Insert(profile);
+    return profile;
+  }
+  void DeleteProfile(const Qel::CPtr<IScanningProfile>& profile) override {
+    std::lock_guard lock(m_store.Lock());
+    auto& profiles = m_store.Profiles();
+    const auto at = std::find(profiles.begin(), profiles.end(),
+                              Qel::CPtr<CScanningProfile>(dynamic_cast<CScanningProfile*>(profile.Get())));
+    if (at == profiles.end()) Qel::GenerateInternalError();
+    const Qel::CPtr<CScanningProfile> removed = *at;
+    const auto index = at - profiles.begin();
+    profiles.erase(at);
+    try {
+      m_store.Save();
+    } catch (...) {
+      profiles.insert(profiles.begin() + index, removed);
+      throw;
+    }
+    removed->Detach();
+  }
+
+private:
+  void Insert(const Qel::CPtr<CScanningProfile>& profile) {
+    auto& profiles = m_store.Profiles();
+    profiles.push_back(profile);
+    try {
+      m_store.Save();
+    } catch (...) {
+      profiles.pop_back();
+      throw;
+    }
+  }
+  CProfileStore& m_store = CProfileStore::Instance();
+};
+
+}  // namespace
+
+QString ScanningProfilesFile() {
+  return QFileInfo(Qel::GetUserSettingsFile().Q()).absolutePath() + QLatin1String("/scanning-profiles.dat");
+}
+
+void RegisterScanningProfileClasses() {
+  ScanManager::RegisterScanClasses();
+  if (Qel::IsRegisteredClassName("Pellomar7Controller.ScanningProfiles")) return;
+  Qel::RegisterCreateObjectFunction("Pellomar7Controller.ScanningProfiles",
+                                    [] { return static_cast<Qel::IObject*>(new CScanningProfiles); });
+}
+
+}  // namespace FormsController

@@ -1,0 +1,83 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="en">
+<context>
+    <name></name>
+    <message id="MSG_EXP_CODE_PAGE_UNKNOWN">
+        <source>The code page %1 is not known on this computer. Please choose another encoding.</source>
+        <extracomment>%1: code page number</extracomment>
+        <translation>The code page %1 is not known on this computer. Please choose another encoding.</translation>
+    </message>
+    <message id="MSG_EXP_CHARACTER_NOT_IN_CODE_PAGE">
+        <source>The character "%1" cannot be written in the code page %2. Please choose a Unicode encoding.</source>
+        <extracomment>%1: the character; %2: code page name</extracomment>
+        <translation>The character "%1" cannot be written in the code page %2. Please choose a Unicode encoding.</translation>
+    </message>
+    <message id="MSG_EXP_EXISTING_FILE_UNREADABLE">
+        <source>The existing file "%1" cannot be read as an export file of this kind, so nothing could be added to it.</source>
+        <extracomment>%1: file</extracomment>
+        <translation>The existing file "%1" cannot be read as an export file of this kind, so nothing could be added to it.</translation>
+    </message>
+    <message id="MSG_EXP_WRITE_FAILED">
+        <source>The file "%1" could not be written: %2. Nothing was exported to it.</source>
+        <extracomment>%1: file; %2: reason</extracomment>
+        <translation>The file "%1" could not be written: %2. Nothing was exported to it.</translation>
+    </message>
+    <message id="MSG_EXP_TEXT_VALUE_NOT_WRITABLE">
+        <source>The value of "%1" in document %2 contains the cell separator or a line break, which a text file cannot hold. Please export to CSV or choose another separator.</source>
+        <extracomment>%1: field; %2: document number</extracomment>
+        <translation>The value of "%1" in document %2 contains the cell separator or a line break, which a text file cannot hold. Please export to CSV or choose another separator.</translation>
+    </message>
+    <message id="MSG_EXP_XML_CHARACTER">
+        <source>A value contains the character %1, which XML files cannot hold.</source>
+        <extracomment>%1: character code</extracomment>
+        <translation>A value contains the character %1, which XML files cannot hold.</translation>
+    </message>
+    <message id="MSG_EXP_DBF_ENCODING">
+        <source>dBASE files cannot be written in UTF-16. Please choose UTF-8 or a code page.</source>
+        <translation>dBASE files cannot be written in UTF-16. Please choose UTF-8 or a code page.</translation>
+    </message>
+    <message id="MSG_EXP_DBF_VALUE_TOO_LONG">
+        <source>The value of "%1" in document %2 is longer than the %3 characters a dBASE field can hold.</source>
+        <extracomment>%1: field; %2: document number; %3: field length</extracomment>
+        <translation>The value of "%1" in document %2 is longer than the %3 characters a dBASE field can hold.</translation>
+    </message>
+    <message id="MSG_EXP_APPEND_COLUMNS_DIFFER">
+        <source>The existing file "%1" has other fields than this export, so nothing could be added to it.</source>
+        <extracomment>%1: file</extracomment>
+        <translation>The existing file "%1" has other fields than this export, so nothing could be added to it.</translation>
+    </message>
+    <message id="MSG_EXP_TARGET_NOT_A_FILE">
+        <source>"%1" exists and is not a file.</source>
+        <extracomment>%1: path</extracomment>
+        <translation>"%1" exists and is not a file.</translation>
+    </message>
+    <message id="MSG_EXP_XLS_NOT_SUPPORTED">
+        <source>Excel (.xls) files cannot be written on this computer. Please choose CSV or XML.</source>
+        <translation>Excel (.xls) files cannot be written on this computer. Please choose CSV or XML.</translation>
+    </message>
+    <message id="MSG_EXP_FORMAT_NOT_SUPPORTED">
+        <source>Data files of the format %1 cannot be written on this computer.</source>
+        <extracomment>%1: format number</extracomment>
+        <translation>Data files of the format %1 cannot be written on this computer.</translation>
+    </message>
+    <message id="MSG_EXP_FOLDER_MISSING">
+        <source>The export folder "%1" does not exist.</source>
+        <extracomment>%1: folder</extracomment>
+        <translation>The export folder "%1" does not exist.</translation>
+    </message>
+    <message id="MSG_EXP_IMAGES_TO_DATABASE">
+        <source>Page images set to go into a database cannot be written as files.</source>
+        <translation>Page images set to go into a database cannot be written as files.</translation>
+    </message>
+    <message id="MSG_EXP_PDFA_NOT_SUPPORTED">
+        <source>PDF/A files cannot be written on this computer. Please choose PDF or TIFF.</source>
+        <translation>PDF/A files cannot be written on this computer. Please choose PDF or TIFF.</translation>
+    </message>
+    <message id="MSG_EXP_IMAGE_FORMAT_NOT_AVAILABLE">
+        <source>Page images cannot be saved as %1 on this computer.</source>
+        <extracomment>%1: format name</extracomment>
+        <translation>Page images cannot be saved as %1 on this computer.</translation>
+    </message>
+</context>
+</TS>

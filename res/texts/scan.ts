@@ -1,0 +1,95 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="en">
+<context>
+    <name></name>
+    <message id="MSG_SCN_SANE_UNAVAILABLE">
+        <source>The scanner library could not be started: %1.</source>
+        <extracomment>%1: the library's reason</extracomment>
+        <translation>The scanner library could not be started: %1.</translation>
+    </message>
+    <message id="MSG_SCN_SOURCE_ERROR">
+        <source>The scan source "%1" reported an error: %2.</source>
+        <extracomment>%1: scan source; %2: the source's reason</extracomment>
+        <translation>The scan source "%1" reported an error: %2.</translation>
+    </message>
+    <message id="MSG_SCN_SOURCE_NOT_FOUND">
+        <source>The scan source "%1" is not connected or not installed.</source>
+        <extracomment>%1: scan source</extracomment>
+        <translation>The scan source "%1" is not connected or not installed.</translation>
+    </message>
+    <message id="MSG_SCN_EMPTY_PAGE">
+        <source>The scan source "%1" delivered an empty page.</source>
+        <extracomment>%1: scan source</extracomment>
+        <translation>The scan source "%1" delivered an empty page.</translation>
+    </message>
+    <message id="MSG_SCN_FRAME_NOT_SUPPORTED">
+        <source>The scan source "%1" delivers its pages in a form this program cannot read. Please choose another colour mode.</source>
+        <extracomment>%1: scan source</extracomment>
+        <translation>The scan source "%1" delivers its pages in a form this program cannot read. Please choose another colour mode.</translation>
+    </message>
+    <message id="MSG_SCN_SOURCE_KIND_NOT_SUPPORTED">
+        <source>Scan sources of the kind %1 cannot be used on this computer. Please choose a SANE scan source.</source>
+        <extracomment>%1: driver kind</extracomment>
+        <translation>Scan sources of the kind %1 cannot be used on this computer. Please choose a SANE scan source.</translation>
+    </message>
+    <message id="MSG_SCN_NO_FEEDER">
+        <source>The scan source "%1" has no document feeder.</source>
+        <extracomment>%1: scan source</extracomment>
+        <translation>The scan source "%1" has no document feeder.</translation>
+    </message>
+    <message id="MSG_SCN_FEEDER_EMPTY">
+        <source>The document feeder of "%1" is empty. Please put the pages in the feeder and scan again.</source>
+        <extracomment>%1: scan source</extracomment>
+        <translation>The document feeder of "%1" is empty. Please put the pages in the feeder and scan again.</translation>
+    </message>
+    <message id="MSG_SCN_HOT_FOLDER_MISSING">
+        <source>The watched folder "%1" does not exist.</source>
+        <extracomment>%1: folder</extracomment>
+        <translation>The watched folder "%1" does not exist.</translation>
+    </message>
+    <message id="MSG_SCN_HOT_FOLDER_CANNOT_CREATE">
+        <source>The folder "%1" could not be created.</source>
+        <extracomment>%1: folder</extracomment>
+        <translation>The folder "%1" could not be created.</translation>
+    </message>
+    <message id="MSG_SCN_HOT_FOLDER_CANNOT_MOVE">
+        <source>The file "%1" could not be moved to "%2": %3</source>
+        <extracomment>%1: file; %2: target; %3: reason</extracomment>
+        <translation>The file "%1" could not be moved to "%2": %3</translation>
+    </message>
+    <message id="MSG_SCN_HOT_FOLDER_CANNOT_READ">
+        <source>The file "%1" could not be read: %2</source>
+        <extracomment>%1: file; %2: reason</extracomment>
+        <translation>The file "%1" could not be read: %2</translation>
+    </message>
+    <message id="MSG_SCN_HOT_FOLDER_CANNOT_DELETE">
+        <source>The processed file "%1" could not be deleted: %2</source>
+        <extracomment>%1: file; %2: reason</extracomment>
+        <translation>The processed file "%1" could not be deleted: %2</translation>
+    </message>
+    <message id="MSG_SCN_NO_SOURCE_DIALOG">
+        <source>The scan source "%1" has no settings dialog of its own. Please use the program's scan settings.</source>
+        <extracomment>%1: scan source</extracomment>
+        <translation>The scan source "%1" has no settings dialog of its own. Please use the program's scan settings.</translation>
+    </message>
+    <message id="MSG_SCN_PROFILE_NAME_EMPTY">
+        <source>Please enter a name for the scanning profile.</source>
+        <translation>Please enter a name for the scanning profile.</translation>
+    </message>
+    <message id="MSG_SCN_PROFILE_NAME_TAKEN">
+        <source>A scanning profile named "%1" already exists. Please choose another name.</source>
+        <extracomment>%1: profile name</extracomment>
+        <translation>A scanning profile named "%1" already exists. Please choose another name.</translation>
+    </message>
+    <message id="MSG_SCN_PROFILES_UNREADABLE">
+        <source>The scanning profiles in "%1" cannot be read. The file was left as it is.</source>
+        <extracomment>%1: file</extracomment>
+        <translation>The scanning profiles in "%1" cannot be read. The file was left as it is.</translation>
+    </message>
+    <message id="MSG_SCN_COMPRESSION_NOT_AVAILABLE">
+        <source>Scanned pages cannot be saved with the chosen compression on this computer. Please choose another compression.</source>
+        <translation>Scanned pages cannot be saved with the chosen compression on this computer. Please choose another compression.</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,27 @@
+#pragma once
+// A row of a super grid: an object item that also answers for its cells in the list's columns.
+
+#include "Explorer/ListColumns.h"
+#include "WexDefs.h"
+
+#include <cstdint>
+
+class CListItem {
+public:
+  virtual ~CListItem() = default;
+
+  virtual CItemIcon GetCellImage(int columnId) { return CItemIcon(); }
+  // Every list row returns its list's column table.
+  virtual CListColumns& GetColumns();
+  virtual Qel::CUnicodeString GetColumnText(int columnId) { return {}; }
+  virtual void GetCellColors(int columnId, Wex::COLORREF& text, Wex::COLORREF& selectedText) {}
+  // The base comparison of two rows by a predefined column; the view applies direction and tie-breaks.
+  virtual int CompareByColumn(CListItem& other, const CListColumn& column);
+};
+
+// The level text of a count c of a total t: the message with the percentage, c and t. The percentage is rounded
+// half away from zero, at least 1 while c > 0 and at most 99 while c < t.
+Qel::CUnicodeString FormatCharacterLevel(const Qel::CUnicodeString& message, int count, int total);
+int GetCharacterLevelPercent(int count, int total);
+// -1, 0 or 1; a denominator of 0 counts as 0/1.
+int CompareFractions(int a, int b, int c, int d);

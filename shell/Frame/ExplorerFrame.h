@@ -1,0 +1,48 @@
+#pragma once
+// The base of the frames that explore one engine object (a batch, a project, a task, a definition): a
+// movable-view frame that holds the root object and tells its views, through its event source, to show an
+// object, and asks them whether objects may be released or modified.
+
+#include "Frame/ExplorerFrameEvents.h"
+#include "Frame/MoveabledViewFrame.h"
+
+#include <QPointer>
+
+// The registered message by which the frame collects the selection of its active view: lParam points at a
+// CObjectGroups that the view fills with one or more groups of selected objects.
+inline constexpr const char* WM_ORVYN_PELLOMAR8_GETOBJECTS = "WM_ORVYN_PELLOMAR8_GETOBJECTS";
+using CObjectGroups = std::vector<std::unique_ptr<Qel::CArray<Qel::CPtr<Qel::IObject>>>>;
+
+class CExplorerFrame : public CMoveabledViewFrame, public CExplorerFrameEventSource {
+  WEX_DECLARE_MESSAGE_MAP()
+public:
+  enum : Wex::UINT { ID_REFRESH = 40988 };
+
+  explicit CExplorerFrame(Qel::IObject* rootObject);
+
+  Qel::CPtr<Qel::IObject> GetRootObject() const { return m_rootObject; }
+  // Every listener shows the object, then the layout follows; nothing before the window exists.
+  void ShowObject(Qel::IObject* object);
+
+  // The context object handed to settings sheets built by the frame; none here.
+  virtual Qel::IObject* GetPropertiesContext() { return nullptr; }
+  // The groups of objects selected in the active view; empty without an active view.
+  virtual void GetSelectedObjects(CObjectGroups& groups);
+  // Brings what the frame shows up to date with its root object; here it waits until no writer holds it.
+  virtual void SyncWithRootObject();
+
+  // The view that last had the keyboard focus, or null.
+  Wex::HWND GetActiveView() const { return m_activeView.data(); }
+  void SetActiveView(Wex::HWND view) { m_activeView = view; }
+
+  bool CanShowView(int viewId) override;
+  // A view closed by its caption is asked to close itself.
+  void OnCloseView(Wex::HWND view) override;
+
+protected:
+  void OnRefresh() { SyncWithRootObject(); }
+
+private:
+  Qel::CPtr<Qel::IObject> m_rootObject;
+  QPointer<QWidget> m_activeView;
+};

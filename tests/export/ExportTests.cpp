@@ -1,0 +1,477 @@
+#include "DataWriters.h"
+#include "ImageFileFormats.h"
+#include "QelError.h"
+#include "TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringDecoder>
+#include <QXmlStreamReader>
+#include <csignal>
+#include <numeric>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+using namespace FormsController;
+
+namespace {
+
+class CRows : public Export::IExportRowSource {
+public:
+  CRows(QStringList columns, std::vector<QStringList> rows) : m_columns(std::move(columns)), m_rows(std::move(rows)) {}
+  QStringList GetColumns() const override { return m_columns; }
+  int GetRowCount() const override { return int(m_rows.size()); }
+  QStringList GetRow(int index) const override { return m_rows.at(size_t(index)); }
+  const std::vector<QStringList>& Rows() const { return m_rows; }
+
+private:
+  QStringList m_columns;
+  std::vector<QStringList> m_rows;
+};
+
+// Field values that break naive writers.
+const CRows kHostile({"Name", "Amount", "Note"}, {{"Smith, John", "12.50", "said \"hello\""},
+                                                  {"Dupont; Marie", "7", "two\nlines"},
+                                                  {"Tab\there", "", "crlf\r\nend"},
+                                                  {" padded ", "x\"", "Ünïcödé € <&>"}});
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+  return file.readAll();
+}
+
+QStringList Entries(const QString& folder) {
+  return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// RFC 4180 reading: quoted cells may hold separators, quotes (doubled) and line breaks.
+std::vector<QStringList> ParseCsv(const QString& text, QChar separator) {
+  std::vector<QStringList> rows;
+  QStringList row;
+  QString cell;
+  bool quoted = false, wasQuoted = false;
+  for (int i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+        cell += '"';
+        ++i;
+      } else if (c == '"')
+        quoted = false;
+      else
+        cell += c;
+    } else if (c == '"' && cell.isEmpty() && !wasQuoted) {
+      quoted = wasQuoted = true;
+    } else if (c == separator) {
+      row << cell;
+      cell.clear();
+      wasQuoted = false;
+    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      row << cell;
+      rows.push_back(row);
+      row.clear();
+      cell.clear();
+      wasQuoted = false;
+      ++i;
+    } else {
+      cell += c;
+    }
+  }
+  EXPECT_FALSE(quoted);
+  if (!cell.isEmpty() || !row.isEmpty()) {
+    row << cell;
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+Qel::CPtr<IFileExportOptions> Options(int format) {
+  auto options = CreateFileExportOptions();
+  options->SetFileFormat(format);
+  options->SetExistingFileAction(EFA_Rewrite);
+  return options;
+}
+
+TEST(FileExportOptions, SurviveACopyWithEveryValueIncludingLegacyExcel) {
+  RegisterExportClasses();
+  auto options = Qel::CreateObject<IFileExportOptions>("Pellomar7Controller.FileExportOptions");
+  options->SetName("Ledger");
+  options->SetFileFormat(DFF_Xls);
+  options->SetExcelFormat(2);
+  options->SetEncodingType(EET_Ansi);
+  options->SetCodePage(1251);
+  options->SetCellSeparator(";");
+  options->SetExistingFileAction(EFA_Append);
+  options->SetXmlFlags(4);
+  options->SetFormatOption27(true);
+  options->GetFileNaming()->SetTemplate("<Batch>\\<Document>");
+  options->GetImageOptions()->SetFormat(EIF_Png);
+  options->GetImageOptions()->SetPageGrouping(EPG_FilePerPage);
+  const auto copy = Qel::Duplicate(options);
+  EXPECT_TRUE(Qel::IsEqualBySerialization(*copy, *options));
+  EXPECT_EQ(copy->GetFileFormat(), DFF_Xls);
+  EXPECT_EQ(copy->GetCodePage(), 1251);
+  EXPECT_EQ(copy->GetCellSeparator().Q(), ";");
+  EXPECT_EQ(copy->GetFileNaming()->GetTemplate().Q(), "<Batch>\\<Document>");
+  EXPECT_EQ(copy->GetImageOptions()->GetFormat(), EIF_Png);
+  EXPECT_EQ(copy->GetFileExtension(DFF_Dbf).Q(), "dbf");
+
+  // The stored XLS choice is kept, and refused only when an export runs.
+  const QString folder = QvTest::NewTempDir();
+  try {
+    Export::WriteDataFile(*copy, kHostile, folder + "/out.xls");
+    ADD_FAILURE() << "XLS was written";
+  } catch (const Qel::CError& e) {
+    EXPECT_EQ(e.Key().Q(), "MSG_EXP_XLS_NOT_SUPPORTED");
+  }
+  EXPECT_TRUE(Entries(folder).isEmpty());
+}
+
+TEST(DataExport, CsvRoundTripsQuotesSeparatorsAndLineBreaksInEveryEncoding) {
+  struct CCase {
+    const char* separator;
+    int encoding;
+    int form;
+    int codePage;
+    QByteArray bom;
+    QStringConverter::Encoding decodeAs;
+  };
+  const std::vector<CCase> cases = {
+      {",", EET_Unicode, EUF_Utf8, 0, {}, QStringConverter::Utf8},
+      {";", EET_Unicode, EUF_Utf16LittleEndian, 0, QByteArray("\xFF\xFE", 2), QStringConverter::Utf16LE},
+      {"\t", EET_Unicode, EUF_Utf16BigEndian, 0, QByteArray("\xFE\xFF", 2), QStringConverter::Utf16BE},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(std::string("separator ") + c.separator + " form " + std::to_string(c.form));
+    auto options = Options(DFF_Csv);
+    options->SetCellSeparator(c.separator);
+    options->SetEncodingType(c.encoding);
+    options->SetUnicodeForm(c.form);
+    const QString path = QvTest::NewTempDir() + "/out.csv";
+    EXPECT_EQ(Export::WriteDataFile(*options, kHostile, path), path);
+    QByteArray bytes = ReadAll(path);
+    ASSERT_TRUE(bytes.startsWith(c.bom));
+    QStringDecoder decode(c.decodeAs, QStringDecoder::Flag::Stateless);
+    const QString text = decode(bytes.mid(c.bom.size()));
+    const auto rows = ParseCsv(text, QString(c.separator)[0]);
+    ASSERT_EQ(rows.size(), kHostile.Rows().size() + 1);
+    EXPECT_EQ(rows[0], kHostile.GetColumns());
+    for (size_t r = 0; r < kHostile.Rows().size(); ++r) EXPECT_EQ(rows[r + 1], kHostile.Rows()[r]);
+  }
+}
+
+TEST(DataExport, CodePagesWriteTheirOwnBytesAndRefuseWhatTheyLack) {
+  const CRows cyrillic({"Имя"}, {{"Жук"}});
+  auto options = Options(DFF_Csv);
+  options->SetEncodingType(EET_Ansi);
+  options->SetCodePage(1251);
+  const QString folder = QvTest::NewTempDir();
+  Export::WriteDataFile(*options, cyrillic, folder + "/a.csv");
+  EXPECT_EQ(ReadAll(folder + "/a.csv"), QByteArray("\xC8\xEC\xFF\r\n\xC6\xF3\xEA\r\n"));
+
+  options->SetCodePage(1252);
+  try {
+    Export::WriteDataFile(*options, cyrillic, folder + "/b.csv");
+    ADD_FAILURE() << "Cyrillic went into a Western code page";
+  } catch (const Qel::CError& e) {
+    EXPECT_EQ(e.Key().Q(), "MSG_EXP_CHARACTER_NOT_IN_CODE_PAGE");
+    EXPECT_EQ(e.Params().at(0).Q(), "И");
+  }
+  EXPECT_EQ(Entries(folder), QStringList{"a.csv"});
+}
+
+TEST(DataExport, TextFilesRefuseValuesTheyCannotHold) {
+  auto options = Options(DFF_Txt);
+  options->SetCellSeparator("\t");
+  const QString folder = QvTest::NewTempDir();
+  const CRows plain({"A", "B"}, {{"one", "two"}, {"three", "four"}});
+  Export::WriteDataFile(*options, plain, folder + "/ok.txt");
+  EXPECT_EQ(ReadAll(folder + "/ok.txt"), QByteArray("A\tB\r\none\ttwo\r\nthree\tfour\r\n"));
+  EXPECT_THROW(Export::WriteDataFile(*options, kHostile, folder + "/bad.txt"), Qel::CError);
+  EXPECT_EQ(Entries(folder), QStringList{"ok.txt"});
+}
+
+TEST(DataExport, ExistingFilesAreRewrittenAppendedOrLeftBesideANewOne) {
+  const CRows first({"A", "B"}, {{"1", "2"}});
+  const CRows second({"A", "B"}, {{"3", "4"}});
+  struct CCase {
+    int action;
+    QStringList files;
+    QByteArray content;  // of out.csv
+  };
+  const std::vector<CCase> cases = {
+      {EFA_Rewrite, {"out.csv"}, "A,B\r\n3,4\r\n"},
+      {EFA_Append, {"out.csv"}, "A,B\r\n1,2\r\n3,4\r\n"},
+      {EFA_AddSuffix, {"out (2).csv", "out.csv"}, "A,B\r\n1,2\r\n"},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.action);
+    auto options = Options(DFF_Csv);
+    const QString folder = QvTest::NewTempDir();
+    Export::WriteDataFile(*options, first, folder + "/out.csv");
+    options->SetExistingFileAction(c.action);
+    const QString written = Export::WriteDataFile(*options, second, folder + "/out.csv");
+    EXPECT_EQ(Entries(folder), c.files);
+    EXPECT_EQ(ReadAll(folder + "/out.csv"), c.content);
+    EXPECT_EQ(ReadAll(written), c.action == EFA_Append ? c.content : QByteArray("A,B\r\n3,4\r\n"));
+  }
+}
+
+std::vector<std::vector<std::pair<QString, QString>>> ReadXml(const QString& path) {
+  std::vector<std::vector<std::pair<QString, QString>>> documents;
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+  QXmlStreamReader reader(&file);
+  EXPECT_TRUE(reader.readNextStartElement());
+  while (reader.readNextStartElement()) {
+    documents.emplace_back();
+    while (reader.readNextStartElement()) {
+      const QString name = reader.attributes().value("name").toString();
+      documents.back().emplace_back(name, reader.readElementText());
+    }
+  }
+  EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+  return documents;
+}
+
+TEST(DataExport, XmlEscapesEverythingAndReadsBackTheSameValues) {
+  const CRows rows({"Name", "Odd \"field\" <name>"}, {{"<a> & \"b\" 'c'", "line\r\nbreak\rand\nmore"}, {"]]>", ""}});
+  for (int form : {int(EUF_Utf8), int(EUF_Utf16LittleEndian)}) {
+    SCOPED_TRACE(form);
+    auto options = Options(DFF_Xml);
+    options->SetEncodingType(EET_Unicode);
+    options->SetUnicodeForm(form);
+    const QString folder = QvTest::NewTempDir();
+    Export::WriteDataFile(*options, rows, folder + "/out.xml");
+    const auto documents = ReadXml(folder + "/out.xml");
+    ASSERT_EQ(documents.size(), 2u);
+    for (size_t r = 0; r < 2; ++r)
+      for (int c = 0; c < 2; ++c) {
+        EXPECT_EQ(documents[r][size_t(c)].first, rows.GetColumns()[c]);
+        EXPECT_EQ(documents[r][size_t(c)].second, rows.Rows()[r][c]);
+      }
+    // Adding to the file keeps the earlier documents.
+    options->SetExistingFileAction(EFA_Append);
+    Export::WriteDataFile(*options, rows, folder + "/out.xml");
+    EXPECT_EQ(ReadXml(folder + "/out.xml").size(), 4u);
+  }
+  auto options = Options(DFF_Xml);
+  const QString folder = QvTest::NewTempDir();
+  EXPECT_THROW(Export::WriteDataFile(*options, CRows({"A"}, {{QString("bell\x07")}}), folder + "/bad.xml"),
+               Qel::CError);
+  EXPECT_TRUE(Entries(folder).isEmpty());
+}
+
+// A dBASE III reader of the test's own.
+struct CDbf {
+  QStringList names;
+  std::vector<int> lengths;
+  std::vector<QStringList> records;
+};
+
+CDbf ReadDbf(const QString& path, const char* codec) {
+  const QByteArray b = ReadAll(path);
+  CDbf dbf;
+  EXPECT_GE(b.size(), 33);
+  EXPECT_EQ(b[0], 0x03);
+  const auto u16 = [&](int at) { return int(uchar(b[at])) | (int(uchar(b[at + 1])) << 8); };
+  const int count = u16(4) | (u16(6) << 16);
+  const int headerSize = u16(8), recordSize = u16(10);
+  for (int at = 32; b[at] != 0x0D; at += 32) {
+    dbf.names << QString::fromLatin1(b.mid(at, 11).constData());
+    EXPECT_EQ(b[at + 11], 'C');
+    dbf.lengths.push_back(uchar(b[at + 16]));
+  }
+  EXPECT_EQ(headerSize, 32 + 32 * dbf.names.size() + 1);
+  EXPECT_EQ(recordSize, 1 + std::accumulate(dbf.lengths.begin(), dbf.lengths.end(), 0));
+  EXPECT_EQ(b.size(), headerSize + count * recordSize + 1);
+  EXPECT_EQ(b.back(), 0x1A);
+  auto decode = QStringDecoder(codec);
+  for (int r = 0; r < count; ++r) {
+    int at = headerSize + r * recordSize;
+    EXPECT_EQ(b[at], ' ');
+    ++at;
+    QStringList record;
+    for (int length : dbf.lengths) {
+      QByteArray cell = b.mid(at, length);
+      while (cell.endsWith(' ')) cell.chop(1);
+      record << decode(cell);
+      at += length;
+    }
+    dbf.records.push_back(record);
+  }
+  return dbf;
+}
+
+TEST(DataExport, DbfHoldsTheValuesUnderDbaseFieldNamesAndGrowsOnAppend) {
+  const CRows rows({"Invoice number", "amount", "Invoice number!", "Ort"},
+                   {{"A-1", "12.50", "x", "Köln"}, {"B-22", "7", "", "Zürich, CH"}});
+  auto options = Options(DFF_Dbf);
+  options->SetEncodingType(EET_Oem);
+  options->SetCodePage(850);
+  const QString path = QvTest::NewTempDir() + "/out.dbf";
+  Export::WriteDataFile(*options, rows, path);
+  CDbf dbf = ReadDbf(path, "IBM850");
+  EXPECT_EQ(dbf.names, (QStringList{"INVOICE_NU", "AMOUNT", "INVOICE_N2", "ORT"}));
+  EXPECT_EQ(dbf.lengths, (std::vector<int>{4, 5, 1, 10}));
+  ASSERT_EQ(dbf.records.size(), 2u);
+  EXPECT_EQ(dbf.records[0], rows.Rows()[0]);
+  EXPECT_EQ(dbf.records[1], rows.Rows()[1]);
+
+  options->SetExistingFileAction(EFA_Append);
+  Export::WriteDataFile(*options, CRows(rows.GetColumns(), {{"C-3", "1", "y", "Bern"}}), path);
+  dbf = ReadDbf(path, "IBM850");
+  ASSERT_EQ(dbf.records.size(), 3u);
+  EXPECT_EQ(dbf.records[2], (QStringList{"C-3", "1", "y", "Bern"}));
+  // A value wider than the existing field is refused and the file stays as it was.
+  const QByteArray before = ReadAll(path);
+  EXPECT_THROW(Export::WriteDataFile(*options, CRows(rows.GetColumns(), {{"TOO-LONG", "1", "y", "Bern"}}), path),
+               Qel::CError);
+  EXPECT_EQ(ReadAll(path), before);
+}
+
+std::vector<Qel::CPtr<Image::IImage>> Pages(int count, int dpi) {
+  std::vector<Qel::CPtr<Image::IImage>> pages;
+  for (int i = 0; i < count; ++i) {
+    QImage pixels(400, 300, QImage::Format_Grayscale8);
+    pixels.fill(255);
+    QPainter(&pixels).fillRect(10 * i, 10, 50, 50, Qt::black);
+    pages.push_back(Image::CreateImage(pixels, dpi, dpi));
+  }
+  return pages;
+}
+
+int PdfPages(const QString& path) {
+  const QString tool = QStandardPaths::findExecutable("pdfinfo");
+  if (tool.isEmpty()) {
+    ADD_FAILURE() << "pdfinfo (poppler-utils) is not installed";
+    return -1;
+  }
+  QProcess process;
+  process.start(tool, {path});
+  EXPECT_TRUE(process.waitForFinished(30000));
+  const QString out = QString::fromUtf8(process.readAllStandardOutput());
+  for (const QString& line : out.split('\n'))
+    if (line.startsWith("Pages:")) return line.mid(6).trimmed().toInt();
+  return -1;
+}
+
+TEST(ImageExport, PagesReopenWithTheirCountAndResolution) {
+  struct CCase {
+    int format;
+    int grouping;
+    int resolution;  // asked of the export, 0 = the pages' own
+    QStringList files;
+    int pagesPerFile;
+    int dpi;
+  };
+  const std::vector<CCase> cases = {
+      {EIF_Tif, EPG_FilePerDocument, 0, {"doc.tif"}, 3, 200},
+      {EIF_Tif, EPG_FilePerDocument, 100, {"doc.tif"}, 3, 100},
+      {EIF_Pdf, EPG_FilePerDocument, 0, {"doc.pdf"}, 3, 200},
+      {EIF_Png, EPG_FilePerPage, 0, {"doc_0001.png", "doc_0002.png", "doc_0003.png"}, 1, 200},
+      {EIF_Jpg, EPG_FilePerPage, 0, {"doc_0001.jpg", "doc_0002.jpg", "doc_0003.jpg"}, 1, 200},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.files.join(",").toStdString() + " at " + std::to_string(c.resolution));
+    auto options = CreateFileExportOptions()->GetImageOptions();
+    options->SetFormat(c.format);
+    options->SetPageGrouping(c.grouping);
+    options->SetResolution(c.resolution);
+    const QString folder = QvTest::NewTempDir();
+    const QString ext = options->GetFileExtension(c.format).Q();
+    const QStringList written = Export::WritePageImages(*options, EFA_Rewrite, Pages(3, 200), folder + "/doc." + ext);
+    EXPECT_EQ(written.size(), c.files.size());
+    EXPECT_EQ(Entries(folder), c.files);
+    for (const QString& name : c.files) {
+      const QString path = folder + "/" + name;
+      if (c.format == EIF_Pdf) {
+        EXPECT_EQ(PdfPages(path), c.pagesPerFile);
+        continue;
+      }
+      const auto images = Image::ReadImageFile(path);
+      ASSERT_EQ(images.GetSize(), c.pagesPerFile);
+      for (const auto& image : images) {
+        EXPECT_EQ(image->GetInfo()->GetHorizontalResolution(), c.dpi);
+        EXPECT_EQ(image->GetInfo()->GetVerticalResolution(), c.dpi);
+        EXPECT_EQ(image->GetPixels().width(), 400 * c.dpi / 200);
+      }
+    }
+  }
+}
+
+TEST(ImageExport, OnePageFormatsRefuseSeveralPagesInOneFile) {
+  auto options = CreateFileExportOptions()->GetImageOptions();
+  options->SetFormat(EIF_Png);
+  options->SetPageGrouping(EPG_FilePerDocument);
+  const QString folder = QvTest::NewTempDir();
+  EXPECT_THROW(Export::WritePageImages(*options, EFA_Rewrite, Pages(2, 200), folder + "/doc.png"), Qel::CError);
+  EXPECT_TRUE(Entries(folder).isEmpty());
+}
+
+// Run by the test below in a process of its own, whose files may not grow past a few kilobytes.
+TEST(ExportChild, DISABLED_ExportsUnderAFileSizeLimit) {
+  const QStringList args = qEnvironmentVariable("QV_EXPORT_CHILD").split('|');
+  ASSERT_EQ(args.size(), 2);
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{16 * 1024, 16 * 1024};
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  std::vector<QStringList> many;
+  for (int i = 0; i < 2000; ++i) many.push_back({QString::number(i), QString(20, QChar('a' + i % 26))});
+  try {
+    if (args[0] == "csv") {
+      Export::WriteDataFile(*Options(DFF_Csv), CRows({"N", "Text"}, many), args[1]);
+    } else if (args[0] == "dbf") {
+      Export::WriteDataFile(*Options(DFF_Dbf), CRows({"N", "Text"}, many), args[1]);
+    } else {
+      auto options = CreateFileExportOptions()->GetImageOptions();
+      options->SetFormat(args[0] == "pdf" ? EIF_Pdf : EIF_Tif);
+      options->SetPageGrouping(EPG_FilePerDocument);
+      std::vector<Qel::CPtr<Image::IImage>> pages;
+      for (int i = 0; i < 3; ++i) {
+        QImage noise(300, 300, QImage::Format_RGB32);
+        for (int y = 0; y < 300; ++y)
+          for (int x = 0; x < 300; ++x)
+            noise.setPixel(x, y, qRgb((x * 7 + y * 13 + i) % 256, (x * y) % 256, (x ^ y) % 256));
+        pages.push_back(Image::CreateImage(noise, 300, 300));
+      }
+      Export::WritePageImages(*options, EFA_Rewrite, pages, args[1]);
+    }
+  } catch (const Qel::CException& e) {
+    std::fprintf(stderr, "refused: %s\n", e.what());
+    std::_Exit(3);
+  }
+  std::_Exit(0);
+}
+
+TEST(DataExport, AFullDiskLeavesNoPartialFileAndTheOldOneIntact) {
+  for (const QString kind : {"csv", "dbf", "tif", "pdf"}) {
+    SCOPED_TRACE(kind.toStdString());
+    const QString folder = QvTest::NewTempDir();
+    const QString path = folder + "/out." + kind;
+    {
+      QFile old(path);
+      ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+      old.write("older export");
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QV_EXPORT_CHILD", kind + "|" + path);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_also_run_disabled_tests", "--gtest_filter=ExportChild.DISABLED_ExportsUnderAFileSizeLimit"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 3) << child.readAllStandardError().toStdString();
+    EXPECT_EQ(Entries(folder), QStringList{"out." + kind});
+    EXPECT_EQ(ReadAll(path), QByteArray("older export"));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+#include "QelSetup.h"
+#include "ScanningProfiles.h"
+#include "TestSupport.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+using namespace FormsController;
+
+namespace {
+
+Qel::CPtr<IScanningProfiles> Store() {
+  RegisterScanningProfileClasses();
+  return Qel::CreateObject<IScanningProfiles>("Pellomar7Controller.ScanningProfiles");
+}
+
+Qel::CPtr<IScanningProfile> Named(const Qel::CPtr<IScanningProfiles>& store, const QString& name) {
+  for (int i = 0; i < store->GetCount(); ++i)
+    if (store->GetAt(i)->GetName().Q() == name) return store->GetAt(i);
+  return nullptr;
+}
+
+TEST(ScanningProfiles, EveryInstanceShowsTheSameProfiles) {
+  const auto first = Store();
+  const auto profile = first->AddProfile("Same objects", "test:0", ScanManager::SST_Sane);
+  const auto second = Store();
+  EXPECT_EQ(Named(second, "Same objects").Get(), profile.Get());
+  EXPECT_EQ(profile->GetKind(), IPK_Scanning);
+  first->DeleteProfile(profile);
+  EXPECT_FALSE(Named(second, "Same objects"));
+}
+
+TEST(ScanningProfiles, NamesAreUniqueAndNeverEmpty) {
+  const auto store = Store();
+  const auto a = store->AddProfile("Front desk", "test:0", ScanManager::SST_Sane);
+  const auto b = store->AddProfile("Back office", "test:1", ScanManager::SST_Sane);
+  const auto expectKey = [](const std::function<void()>& call, const char* key) {
+    try {
+      call();
+      ADD_FAILURE() << "accepted, expected " << key;
+    } catch (const Qel::CError& e) {
+      EXPECT_EQ(e.Key().Q(), key);
+    }
+  };
+  expectKey([&] { store->AddProfile("front DESK", "test:0", ScanManager::SST_Sane); }, "MSG_SCN_PROFILE_NAME_TAKEN");
+  expectKey([&] { b->SetName("Front desk"); }, "MSG_SCN_PROFILE_NAME_TAKEN");
+  expectKey([&] { store->CopyProfile("  ", a); }, "MSG_SCN_PROFILE_NAME_EMPTY");
+  expectKey([&] { a->ShowSourceSettingsDialog(); }, "MSG_SCN_NO_SOURCE_DIALOG");
+  EXPECT_EQ(b->GetName().Q(), "Back office");
+  a->SetName("FRONT desk");  // the profile's own name in other letters
+  EXPECT_EQ(a->GetName().Q(), "FRONT desk");
+  EXPECT_FALSE(a->IsSettingsDialogStyleSupported(SDS_Source));
+  store->DeleteProfile(a);
+  store->DeleteProfile(b);
+}
+
+// Run by the test below in a process of its own: reads the profiles that the first process wrote.
+TEST(ScanningProfilesChild, DISABLED_ReadsWhatTheOtherProcessWrote) {
+  Qel::SetUserSettingsFile(qEnvironmentVariable("QV_PROFILES_SETTINGS"));
+  const auto store = Store();
+  const auto profile = Named(store, "Persisted");
+  ASSERT_TRUE(profile);
+  const auto copy = Named(store, "Persisted copy");
+  ASSERT_TRUE(copy);
+  for (const auto& p : {profile, copy}) {
+    EXPECT_EQ(p->GetSourceName().Q(), "test:1");
+    EXPECT_EQ(p->GetSourceType(), ScanManager::SST_Twain);
+    EXPECT_EQ(p->GetComment().Q(), "two\nlines");
+    EXPECT_TRUE(p->GetSecondOptionFlag());
+    const auto settings = p->GetScanSourceSettings();
+    EXPECT_EQ(settings->GetResolution(), 300);
+    EXPECT_EQ(settings->GetPageSettings()->GetPauseMode(), 1);
+  }
+  // A code of its own: a run that found no such test would end with 0.
+  std::_Exit(testing::Test::HasFailure() ? 1 : 7);
+}
+
+TEST(ScanningProfiles, ChangesAreKeptForTheNextStartAndStoredKindsStayAsTheyWere) {
+  const auto store = Store();
+  const auto profile = store->AddProfile("Persisted", "test:1", ScanManager::SST_Twain);
+  profile->SetComment("two\nlines");
+  profile->SetSecondOptionFlag(true);
+  auto settings = profile->GetScanSourceSettings();
+  settings->SetResolution(300);
+  settings->GetPageSettings()->SetPauseMode(1);
+  // The profile keeps a copy: changing the object handed out changes nothing until it is set back.
+  EXPECT_EQ(profile->GetScanSourceSettings()->GetResolution(), 0);
+  profile->SetScanSourceSettings(settings);
+  store->CopyProfile("Persisted copy", profile);
+
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QV_PROFILES_SETTINGS", Qel::GetUserSettingsFile().Q());
+  child.setProcessEnvironment(env);
+  child.start(QCoreApplication::applicationFilePath(),
+              {"--gtest_also_run_disabled_tests",
+               "--gtest_filter=ScanningProfilesChild.DISABLED_ReadsWhatTheOtherProcessWrote"});
+  ASSERT_TRUE(child.waitForFinished(60000));
+  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(child.exitCode(), 7) << child.readAllStandardOutput().toStdString();
+  store->DeleteProfile(Named(store, "Persisted copy"));
+  store->DeleteProfile(profile);
+}
+
+// Run by the test below: a profile file that is not ours is refused, and nothing is written over it.
+TEST(ScanningProfilesChild, DISABLED_RefusesAForeignFile) {
+  Qel::SetUserSettingsFile(qEnvironmentVariable("QV_PROFILES_SETTINGS"));
+  const auto store = Store();
+  try {
+    store->GetCount();
+    ADD_FAILURE() << "a foreign file was read as profiles";
+  } catch (const Qel::CError& e) {
+    EXPECT_EQ(e.Key().Q(), "MSG_SCN_PROFILES_UNREADABLE");
+  }
+  EXPECT_THROW(store->AddProfile("New", "test:0", ScanManager::SST_Sane), Qel::CError);
+  std::_Exit(testing::Test::HasFailure() ? 1 : 7);
+}
+
+TEST(ScanningProfiles, AForeignProfileFileIsRefusedAndLeftAsItIs) {
+  const QString folder = QvTest::NewTempDir();
+  const QByteArray foreign("\x01\x00\x00\x00\x05\x00\x00\x00not profiles at all", 27);
+  {
+    QFile file(folder + "/scanning-profiles.dat");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(foreign);
+  }
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QV_PROFILES_SETTINGS", folder + "/settings.ini");
+  child.setProcessEnvironment(env);
+  child.start(QCoreApplication::applicationFilePath(),
+              {"--gtest_also_run_disabled_tests", "--gtest_filter=ScanningProfilesChild.DISABLED_RefusesAForeignFile"});
+  ASSERT_TRUE(child.waitForFinished(60000));
+  EXPECT_EQ(child.exitCode(), 7) << child.readAllStandardOutput().toStdString();
+  QFile file(folder + "/scanning-profiles.dat");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), foreign);
+}
+
+TEST(ScanningProfiles, AProfileOfTheTestDeviceGivesItsDefaultsAndCapabilities) {
+  const auto store = Store();
+  const auto profile = store->AddProfile("Device", "test:0", ScanManager::SST_Sane);
+  const QByteArray oldConfig = qgetenv("SANE_CONFIG_DIR");
+  const QString folder = QvTest::NewTempDir();
+  QFile dll(folder + "/dll.conf");
+  ASSERT_TRUE(dll.open(QIODevice::WriteOnly));
+  dll.write("test\n");
+  dll.close();
+  qputenv("SANE_CONFIG_DIR", QFile::encodeName(folder));
+  EXPECT_TRUE(profile->GetSourceCapabilities()->HasFeeder());
+  EXPECT_EQ(profile->CreateScanSourceSettings()->GetColorMode(), ScanManager::SCM_Gray);
+  qputenv("SANE_CONFIG_DIR", oldConfig);
+  store->DeleteProfile(profile);
+}
+
+}  // namespace
