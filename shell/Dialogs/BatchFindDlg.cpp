@@ -1,7 +1,6 @@
 #include "Dialogs/BatchFindDlg.h"
 
-#include "EngineDocumentNodes.h"
-#include "EngineSync.h"
+#include "EngineObjects.h"
 
 #include "QelMessage.h"
 
@@ -16,16 +15,14 @@ bool Contains(const Qel::CUnicodeString& value, const CBatchFindOptions& options
   return value.Q().toLower().contains(options.pattern.Q().toLower());
 }
 
-// Depth first, each node's value on its own, so that a text never matches across two fields.
-bool SearchNode(const FormsController::IDocumentNode& node, const CBatchFindOptions& options) {
-  Qel::CUnicodeString value;
-  if (node.GetTextValue(value) && Contains(value, options)) return true;
-  Qel::CArray<Qel::CPtr<FormsController::IDocumentNode>> children;
-  if (!node.GetChildren(children)) node.GetSubNodes(children);
-  for (const auto& child : children) {
-    if (child && SearchNode(*child, options)) return true;
+// The fields of the definitions depth first: sections, then the fields, groups and tables inside them.
+void CollectFieldIds(FormsController::ITemplateNodes* nodes, std::vector<int64_t>& ids) {
+  if (!nodes) return;
+  for (int i = 0; i < nodes->GetCount(); ++i) {
+    const Qel::CPtr<FormsController::ITemplateNode> node = nodes->GetAt(i);
+    ids.push_back(node->GetId());
+    CollectFieldIds(node->GetChildNodes().Get(), ids);
   }
-  return false;
 }
 
 }  // namespace
@@ -89,11 +86,27 @@ bool CFindProgressDlgAndDocumentIterator::Accept(Qel::IObject* document) {
   FormsController::CSyncReader reader(Qel::CheckedCast<FormsController::ISharedObject>(document));
   CMessageLoop::PumpMessages();
   if (m_cancelled) return true;
-  const bool found = SearchNode(*Qel::CheckedCast<FormsController::IDocumentNode>(document), m_options);
+  const bool found = Search(*Qel::CheckedCast<FormsController::IDocument>(document));
   ++m_lookedAt;
   ShowStatus();
   CMessageLoop::PumpMessages();
   return found;
+}
+
+bool CFindProgressDlgAndDocumentIterator::Search(FormsController::IDocument& document) {
+  // The definitions stay as they are while the search holds the explorer in its modal state.
+  if (!m_fieldsCollected) {
+    const auto definitions = document.GetBatch()->GetProject()->GetDocumentDefinitions();
+    for (int i = 0; i < definitions->GetCount(); ++i)
+      CollectFieldIds(definitions->GetAt(i)->GetTemplateNodes().Get(), m_fieldIds);
+    m_fieldsCollected = true;
+  }
+  // Each value on its own: a text never matches across two fields.
+  for (const int64_t id : m_fieldIds) {
+    const Qel::CPtr<FormsController::IFieldValue> value = document.GetFieldValue(id);
+    if (value && Contains(value->GetText(), m_options)) return true;
+  }
+  return false;
 }
 
 Qel::CUnicodeString CFindProgressDlgAndDocumentIterator::GetNotFoundText() {

@@ -8,6 +8,12 @@
 #include "QelObject.h"
 #include "QelString.h"
 
+#include <vector>
+
+namespace FormsController {
+class IDocument;
+}
+
 class CBatchFindDlg;
 
 struct CBatchFindOptions {
@@ -68,8 +74,8 @@ public:
   bool IsCancelled() const { return m_cancelled; }
   int GetLookedAtCount() const { return m_lookedAt; }
 
-  // Whether the document holds the text in one of its text values. Once the user cancelled, every document is
-  // accepted without a look: the owner ends the run on the cancel flag.
+  // Whether the document (an engine document) holds the text in one of its field values. Once the user
+  // cancelled, every document is accepted without a look: the owner ends the run on the cancel flag.
   bool Accept(Qel::IObject* document) override;
   Qel::CUnicodeString GetNotFoundText() override;
   // Only marks the search cancelled; the owner ends it.
@@ -77,9 +83,13 @@ public:
 
 private:
   void ShowStatus();
+  bool Search(FormsController::IDocument& document);
 
   const CBatchFindOptions& m_options;
   int m_documentCount;
   bool m_cancelled = false;
   int m_lookedAt = 0;
+  // The fields of the project's definitions, gathered at the first document.
+  std::vector<int64_t> m_fieldIds;
+  bool m_fieldsCollected = false;
 };

@@ -3,8 +3,11 @@
 
 #include "Dialogs/BatchFindDlg.h"
 
-#include "EngineDocumentNodes.h"
-#include "EngineSync.h"
+#include "Frame/ShellSettings.h"
+#include "Project/ProjectView.h"
+
+#include "EngineObjects.h"
+#include "QelSetup.h"
 #include "TestSupport.h"
 
 #include <QAbstractButton>
@@ -15,62 +18,9 @@
 #include <gtest/gtest.h>
 
 using namespace Wex;
+using namespace FormsController;
 
 namespace {
-
-using TNodes = Qel::CArray<Qel::CPtr<FormsController::IDocumentNode>>;
-
-// A content node as the engine's documents give them: a value, children, or the rows of a table.
-class CNode : public FormsController::IDocumentNode {
-public:
-  explicit CNode(std::optional<QString> value = {}) : m_value(std::move(value)) {}
-  bool GetTextValue(Qel::CUnicodeString& text) const override {
-    if (!m_value) return false;
-    text = *m_value;
-    return true;
-  }
-  bool GetChildren(TNodes& children) const override {
-    children = m_children;
-    return !m_children.empty();
-  }
-  bool GetSubNodes(TNodes& subNodes) const override {
-    subNodes = m_subNodes;
-    return !m_subNodes.empty();
-  }
-  CNode& Child(std::optional<QString> value = {}) { return Add(m_children, std::move(value)); }
-  CNode& Row(std::optional<QString> value = {}) { return Add(m_subNodes, std::move(value)); }
-
-private:
-  static CNode& Add(TNodes& nodes, std::optional<QString> value) {
-    auto node = Qel::MakeObject<CNode>(std::move(value));
-    nodes.push_back(node);
-    return *node;
-  }
-  std::optional<QString> m_value;
-  TNodes m_children;
-  TNodes m_subNodes;
-};
-
-// A document: the root node, lockable as the engine's documents are; it counts the reads it was searched under.
-class CDocument : public CNode, public FormsController::ISharedObject {
-public:
-  bool IsLocked() const override { return m_lock.IsLocked(); }
-  bool IsLockedByCaller() const override { return m_lock.IsLockedByCaller(); }
-  void LockRead() override {
-    m_lock.LockRead();
-    ++reads;
-  }
-  void UnlockRead() override { m_lock.UnlockRead(); }
-  void LockWrite(int) override { m_lock.LockWrite(); }
-  void UnlockWrite() override { m_lock.UnlockWrite(); }
-  void LockPotentialWrite(int) override { m_lock.LockPotentialWrite(); }
-  void UnlockPotentialWrite() override { m_lock.UnlockPotentialWrite(); }
-  void CommitWrite() override { m_lock.UnlockWrite(); }
-  int reads = 0;
-
-private:
-  FormsController::CSharedLock m_lock;
-};
 
 struct COwner : IBatchFindCallback {
   void OnFind(CBatchFindDlg*, CBatchFindOptions options) override { requests.push_back(options); }
@@ -111,60 +61,81 @@ TEST(BatchFind, TheFindDialogHandsOverEachRequestAndRefusesAnEmptyText) {
   EXPECT_EQ(owner.closed, 1) << "the owner hears that the dialog is gone";
 }
 
+struct CProjectOwner : IProjectOwner {
+  void ShowBatchListWorkArea(bool) override {}
+};
+
+// Documents of a real project whose definition has fields in its section, in a group and in a table.
 class BatchFindFilter : public ::testing::Test {
 protected:
   void SetUp() override {
-    invoice->Child("INVOICE 4711");
-    invoice->Child().Child("Smith & Sons");
-    split->Child("ab");
-    split->Child("cd");
-    CNode& table = table_->Child();
-    table.Row().Child("Total 12");
+    Qel::SetUserSettingsFile(QvTest::NewTempDir() + "/user.ini");
+    project = Qel::MakeObject<CProject>(&owner, 0);
+    project->CreateNew(QvTest::NewTempDir(), "Find");
+    FormsController::IProject* workspace = project->GetWorkspace();
+    const auto section =
+        workspace->GetDocumentDefinitions()->AddNew("Invoice")->GetTemplateNodes()->CreateNode(TNT_Section, "Front");
+    const auto fields = section->GetChildNodes();
+    const auto number = fields->CreateNode(TNT_Text, "Number");
+    const auto customer = fields->CreateNode(TNT_Group, "Party")->GetChildNodes()->CreateNode(TNT_Text, "Customer");
+    const auto total = fields->CreateNode(TNT_Table, "Items")->GetChildNodes()->CreateNode(TNT_Number, "Total");
+    batch = workspace->GetBatches()->AddNew("January");
+    const auto documents = batch->GetDocuments();
+    invoice = documents->AddNew("Invoice");
+    invoice->SetFieldValue(number->GetId(), "INVOICE 4711", FVT_Text, true, {});
+    invoice->SetFieldValue(customer->GetId(), "Smith & Sons", FVT_Text, true, {});
+    split = documents->AddNew("Split");
+    split->SetFieldValue(number->GetId(), "ab", FVT_Text, true, {});
+    split->SetFieldValue(customer->GetId(), "cd", FVT_Text, true, {});
+    items = documents->AddNew("Items");
+    items->SetFieldValue(total->GetId(), "Total 12", FVT_Text, true, {});
   }
+  void TearDown() override { project->Close(); }
   // Runs one search over the documents; answers which were accepted.
-  std::vector<bool> Search(CBatchFindOptions options, const std::vector<CDocument*>& documents,
+  std::vector<bool> Search(CBatchFindOptions options,
                            const std::function<void(CFindProgressDlgAndDocumentIterator&, int)>& before = {}) {
+    const std::vector<IDocument*> documents{invoice.Get(), split.Get(), items.Get()};
     CFindProgressDlgAndDocumentIterator progress(options, int(documents.size()));
     progress.Create(nullptr);
     std::vector<bool> accepted;
     for (size_t i = 0; i < documents.size(); ++i) {
       if (before) before(progress, int(i));
-      accepted.push_back(progress.Accept(static_cast<FormsController::IDocumentNode*>(documents[i])));
+      accepted.push_back(progress.Accept(documents[i]));
+      EXPECT_FALSE(documents[i]->IsLocked()) << "the document is read under its lock, and only while it is tested";
     }
     progress.DestroyWindow();
     return accepted;
   }
-  Qel::CPtr<CDocument> invoice = Qel::MakeObject<CDocument>(), split = Qel::MakeObject<CDocument>(),
-                       table_ = Qel::MakeObject<CDocument>();
+
+  std::unique_ptr<CShellSettings> settings = std::make_unique<CShellSettings>();
+  CProjectOwner owner;
+  Qel::CPtr<CProject> project;
+  Qel::CPtr<IBatch> batch;
+  Qel::CPtr<IDocument> invoice, split, items;
 };
 
 TEST_F(BatchFindFilter, ATextIsFoundInsideOneValueWithOrWithoutCase) {
-  const std::vector<CDocument*> all{invoice.Get(), split.Get(), table_.Get()};
-  EXPECT_EQ(Search({true, false, "invoice"}, all), (std::vector<bool>{true, false, false}));
-  EXPECT_EQ(Search({true, true, "invoice"}, all), (std::vector<bool>{false, false, false}));
-  EXPECT_EQ(Search({true, true, "INVOICE"}, all), (std::vector<bool>{true, false, false}));
-  EXPECT_EQ(Search({true, false, "sons"}, all), (std::vector<bool>{true, false, false})) << "a nested field";
-  EXPECT_EQ(Search({true, false, "bc"}, all), (std::vector<bool>{false, false, false})) << "never across two fields";
-  EXPECT_EQ(Search({true, false, "total"}, all), (std::vector<bool>{false, false, true})) << "the rows of a table";
-  EXPECT_EQ(invoice->reads, 6) << "each test reads under the document's lock";
-  EXPECT_FALSE(invoice->IsLocked());
+  EXPECT_EQ(Search({true, false, "invoice"}), (std::vector<bool>{true, false, false}));
+  EXPECT_EQ(Search({true, true, "invoice"}), (std::vector<bool>{false, false, false}));
+  EXPECT_EQ(Search({true, true, "INVOICE"}), (std::vector<bool>{true, false, false}));
+  EXPECT_EQ(Search({true, false, "sons"}), (std::vector<bool>{true, false, false})) << "a field in a group";
+  EXPECT_EQ(Search({true, false, "bc"}), (std::vector<bool>{false, false, false})) << "never across two fields";
+  EXPECT_EQ(Search({true, false, "total"}), (std::vector<bool>{false, false, true})) << "a field of a table";
 }
 
 TEST_F(BatchFindFilter, TheStatusCountsAndCancelAcceptsWithoutLooking) {
-  const std::vector<CDocument*> all{invoice.Get(), split.Get(), table_.Get()};
   std::vector<QString> statuses;
   std::vector<int> bars;
-  const auto accepted =
-      Search({true, false, "nothing like it"}, all, [&](CFindProgressDlgAndDocumentIterator& p, int i) {
-        statuses.push_back(p.GetDlgItemText(CFindProgressDlgAndDocumentIterator::IDC_STATUS).Q());
-        bars.push_back(
-            qobject_cast<QProgressBar*>(p.GetDlgItem(CFindProgressDlgAndDocumentIterator::IDC_PROGRESS))->value());
-        if (i == 2) {
-          qobject_cast<QAbstractButton*>(p.GetDlgItem(Qel::IDCANCEL))->click();
-          EXPECT_TRUE(p.IsCancelled());
-          EXPECT_TRUE(p.GetSafeHwnd()->isVisible()) << "the owner ends the run, not the dialog";
-        }
-      });
+  const auto accepted = Search({true, false, "nothing like it"}, [&](CFindProgressDlgAndDocumentIterator& p, int i) {
+    statuses.push_back(p.GetDlgItemText(CFindProgressDlgAndDocumentIterator::IDC_STATUS).Q());
+    bars.push_back(
+        qobject_cast<QProgressBar*>(p.GetDlgItem(CFindProgressDlgAndDocumentIterator::IDC_PROGRESS))->value());
+    if (i == 2) {
+      qobject_cast<QAbstractButton*>(p.GetDlgItem(Qel::IDCANCEL))->click();
+      EXPECT_TRUE(p.IsCancelled());
+      EXPECT_TRUE(p.GetSafeHwnd()->isVisible()) << "the owner ends the run, not the dialog";
+    }
+  });
   EXPECT_EQ(accepted, (std::vector<bool>{false, false, true})) << "after Cancel a document is accepted unseen";
   ASSERT_EQ(statuses.size(), 3u);
   EXPECT_EQ(statuses[0], Qel::CMessage("MSG_SH_BATCH_FIND_PROCESS", "0", "3").Q()) << "before the first document";
@@ -173,9 +144,8 @@ TEST_F(BatchFindFilter, TheStatusCountsAndCancelAcceptsWithoutLooking) {
 
   CFindProgressDlgAndDocumentIterator progress({true, false, "x"}, 1);
   EXPECT_EQ(progress.GetNotFoundText(), Qel::CUnicodeString(Qel::CMessage("MSG_SH_BATCH_FIND_NOT_FOUND")));
-  Qel::CPtr<CNode> notADocument = Qel::MakeObject<CNode>(QString("x"));
   progress.Create(nullptr);
-  EXPECT_THROW(progress.Accept(notADocument.Get()), Qel::CInternalError) << "something that cannot be locked";
+  EXPECT_THROW(progress.Accept(batch.Get()), Qel::CInternalError) << "a batch is no document";
   progress.DestroyWindow();
 }
 
