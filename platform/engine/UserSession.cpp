@@ -10,6 +10,7 @@ namespace FormsController {
 Qel::IObject* CreatePersistentReferenceObject();
 void RegisterFormClasses();
 Qel::IObject* CreateServerConnectionsObject();
+void RegisterRegExpClasses();
 
 namespace {
 
@@ -53,6 +54,7 @@ void RegisterEngineClasses() {
                                       [] { return CreateServerConnectionsObject(); });
     Qel::RegisterCreateObjectFunction("Pellomar7Controller.PersistentReference", [] { return CreatePersistentReferenceObject(); });
     RegisterFormClasses();
+    RegisterRegExpClasses();
   });
 }
 

@@ -65,17 +65,21 @@ public:
   std::unique_ptr<CException> Clone() const override { return std::make_unique<CUserException>(*this); }
 };
 
-// A failure of the operating system or a file, with its own text.
+// A failure of the operating system or a file, with its own text and, when the system gave one, its error
+// number (errno; 0 for none).
 class CFileException : public CException {
 public:
-  CFileException(CUnicodeString fileName, CUnicodeString reason) : m_fileName(std::move(fileName)), m_reason(std::move(reason)) {}
+  CFileException(CUnicodeString fileName, CUnicodeString reason, int errorNumber = 0)
+      : m_fileName(std::move(fileName)), m_reason(std::move(reason)), m_error(errorNumber) {}
   const CUnicodeString& FileName() const { return m_fileName; }
+  int ErrorNumber() const { return m_error; }
   CUnicodeString GetMessageText() const override;
   std::unique_ptr<CException> Clone() const override { return std::make_unique<CFileException>(*this); }
 
 private:
   CUnicodeString m_fileName;
   CUnicodeString m_reason;
+  int m_error;
 };
 
 class CLastErrorException : public CException {

@@ -68,12 +68,12 @@ HWND CDataExchange::PrepareCtrl(UINT id) {
   return control;
 }
 
-void CDataExchange::Fail(UINT id, const Qel::CUnicodeString& text) {
+void CDataExchange::Fail(UINT id, const Qel::CUnicodeString& text, bool selectText) {
   HWND control = m_dialog->GetDlgItem(id);
   Qel::MessageBoxW(text, Qel::MB_OK | Qel::MB_ICONEXCLAMATION, {}, m_dialog->GetSafeHwnd());
   if (control) {
     control->setFocus(Qt::OtherFocusReason);
-    if (auto* e = qobject_cast<QLineEdit*>(control)) e->selectAll();
+    if (auto* e = qobject_cast<QLineEdit*>(control); e && selectText) e->selectAll();
   }
   throw CDataExchangeFailure(id);
 }

@@ -60,8 +60,9 @@ public:
   void Radio(const std::vector<std::pair<UINT, int>>& table, int& value);
   // The item data of the selected item of a combo or list box; -1 when nothing is selected.
   void ListData(UINT id, std::intptr_t& value);
-  // Shows text, focuses the control and ends the pass; the dialog stays open.
-  [[noreturn]] void Fail(UINT id, const Qel::CUnicodeString& text);
+  // Shows text, focuses the control (selecting its text unless the caller placed the caret itself) and
+  // ends the pass; the dialog stays open.
+  [[noreturn]] void Fail(UINT id, const Qel::CUnicodeString& text, bool selectText = true);
 
 private:
   CDialog* m_dialog;

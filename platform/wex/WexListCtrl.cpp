@@ -429,6 +429,8 @@ int CListCtrl::InsertItem(int row, const Qel::CUnicodeString& text, LPARAM data,
   r.texts.push_back(text);
   r.data = data;
   r.indent = indent;
+  // A list with check boxes gives a new row an unchecked one, as the system list does.
+  if (m_exStyle & LVS_EX_CHECKBOXES) r.state = INDEXTOSTATEIMAGEMASK(1);
   m_rows.insert(m_rows.begin() + row, std::move(r));
   if (m_selectionMark >= row) ++m_selectionMark;
   if (m_focused >= row) ++m_focused;
@@ -1179,8 +1181,11 @@ void CListCtrl::DrawRowDefault(CDC& dc, int row, const Qel::CRect& bounds) {
     if (column == 0) {
       int x = bounds.left + ColumnLeft(0) + r.indent * 16;
       if (m_exStyle & LVS_EX_CHECKBOXES) {
-        Qel::CRect box(x + 2, cell.top + (cell.Height() - 13) / 2, x + 15, cell.top + (cell.Height() - 13) / 2 + 13);
-        dc.DrawFrameControl(&box, DFC_BUTTON, DFCS_BUTTONCHECK | (GetCheck(row) ? UINT(DFCS_CHECKED) : 0u));
+        // A row whose state image was removed shows no check box, only its place.
+        if (r.state & LVIS_STATEIMAGEMASK) {
+          Qel::CRect box(x + 2, cell.top + (cell.Height() - 13) / 2, x + 15, cell.top + (cell.Height() - 13) / 2 + 13);
+          dc.DrawFrameControl(&box, DFC_BUTTON, DFCS_BUTTONCHECK | (GetCheck(row) ? UINT(DFCS_CHECKED) : 0u));
+        }
         x += kCheckBoxWidth;
       }
       if (m_smallImages && r.image >= 0) m_smallImages->Draw(&dc, r.image, Qel::CPoint(x, cell.top), ILD_TRANSPARENT);

@@ -17,6 +17,8 @@ namespace Wex {
 
 enum : UINT {
   TPM_LEFTALIGN = 0x0000,
+  // Items may be chosen with the right button too (Qt menus always allow it).
+  TPM_RIGHTBUTTON = 0x0002,
   TPM_RETURNCMD = 0x0100,
   TPM_NONOTIFY = 0x0080,
 };

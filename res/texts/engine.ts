@@ -216,5 +216,30 @@
         <source>No user name was given for the processing server.</source>
         <translation>No user name was given for the processing server.</translation>
     </message>
+    <message id="ERR_EN_REGEXP_SYNTAX">
+        <source>The regular expression is not valid: %1.</source>
+        <extracomment>%1: what is wrong, as the expression library says it</extracomment>
+        <translation>The regular expression is not valid: %1.</translation>
+    </message>
+    <message id="ERR_EN_REGEXP_TRAILING_BACKSLASH">
+        <source>The regular expression ends with a backslash that escapes nothing.</source>
+        <translation>The regular expression ends with a backslash that escapes nothing.</translation>
+    </message>
+    <message id="ERR_EN_REGEXP_BAD_REPEAT">
+        <source>A repetition must be written {n}, {n-m}, {n-} or {-}, with n not greater than m.</source>
+        <translation>A repetition must be written {n}, {n-m}, {n-} or {-}, with n not greater than m.</translation>
+    </message>
+    <message id="ERR_EN_REGEXP_BAD_REFERENCE">
+        <source>A dictionary reference must be written @(name).</source>
+        <translation>A dictionary reference must be written @(name).</translation>
+    </message>
+    <message id="ERR_EN_REGEXP_NESTED_REFERENCE">
+        <source>The expression of a dictionary must not refer to another dictionary.</source>
+        <translation>The expression of a dictionary must not refer to another dictionary.</translation>
+    </message>
+    <message id="ERR_EN_REGEXP_TOO_COMPLEX">
+        <source>Checking the value against the regular expression takes too long. Please simplify the expression.</source>
+        <translation>Checking the value against the regular expression takes too long. Please simplify the expression.</translation>
+    </message>
 </context>
 </TS>

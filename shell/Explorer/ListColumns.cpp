@@ -37,7 +37,7 @@ Qel::CUnicodeString AbsoluteKey(const Qel::CUnicodeString& section) {
 
 CListColumn::CListColumn(const CListColumn& other)
     : caption(other.caption), icon(other.icon), kind(other.kind), width(other.width), visible(other.visible),
-      predefined(other.predefined), predefinedId(other.predefinedId),
+      predefined(other.predefined), mayHide(other.mayHide), predefinedId(other.predefinedId),
       customData(other.customData ? other.customData->Clone() : nullptr) {}
 
 CListColumn& CListColumn::operator=(const CListColumn& other) {
@@ -49,6 +49,7 @@ CListColumn& CListColumn::operator=(const CListColumn& other) {
     width = copy.width;
     visible = copy.visible;
     predefined = copy.predefined;
+    mayHide = copy.mayHide;
     predefinedId = copy.predefinedId;
     customData = std::move(copy.customData);
   }

@@ -59,6 +59,8 @@ public:
   int width = 0;
   bool visible = true;
   bool predefined = false;
+  // Whether the user may hide a predefined column; one that may not is always shown.
+  bool mayHide = true;
   int predefinedId = -1;
   // Null exactly for predefined columns.
   std::unique_ptr<CCustomColumnData> customData;

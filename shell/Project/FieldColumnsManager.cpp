@@ -14,6 +14,26 @@ void CFieldColumn::SetRegistrationParameter(const Qel::CUnicodeString& name) {
   m_parameterName = name;
 }
 
+void CFieldColumn::SetFieldReferences(const Qel::CArray<Qel::CPtr<FormsController::ITemplateNode>>& fields) {
+  m_parameterMode = false;
+  m_parameterName.Empty();
+  m_references.clear();
+  for (const auto& field : fields) {
+    m_references.push_back(Qel::CheckedCast<FormsController::IPersistentObject>(field)->GetReference());
+    m_nodeType = field->GetNodeType();
+  }
+}
+
+void CFieldColumn::ResolveFieldNodes(Qel::CArray<Qel::CPtr<FormsController::ITemplateNode>>& fields) const {
+  fields.clear();
+  const auto project = Qel::QueryInterface<FormsController::IProject>(m_definitions->GetOwner());
+  if (!project) return;
+  for (const auto& reference : m_references) {
+    if (const auto node = Qel::QueryInterface<FormsController::ITemplateNode>(reference->Resolve(project.Get())))
+      fields.push_back(node);
+  }
+}
+
 void CFieldColumn::Serialize(Qel::CArchive& ar) {
   if (ar.IsStoring()) {
     ar << CurrentVersion << m_nodeType;

@@ -21,6 +21,11 @@ public:
   void SetAlignment(int alignment) { m_alignment = alignment; }
   // The column shows the document registration parameter of that name instead of fields.
   void SetRegistrationParameter(const Qel::CUnicodeString& name);
+  // The column shows the chosen definition fields (the same field of several definitions); the parameter
+  // name goes.
+  void SetFieldReferences(const Qel::CArray<Qel::CPtr<FormsController::ITemplateNode>>& fields);
+  // The fields the stored references still point to in the open project, in their order.
+  void ResolveFieldNodes(Qel::CArray<Qel::CPtr<FormsController::ITemplateNode>>& fields) const;
   bool IsParameterMode() const { return m_parameterMode; }
   const Qel::CUnicodeString& GetParameterName() const { return m_parameterName; }
   const Qel::CArray<Qel::CPtr<FormsController::IPersistentReference>>& GetFieldReferences() const { return m_references; }

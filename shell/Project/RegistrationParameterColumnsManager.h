@@ -23,6 +23,8 @@ public:
   // The parameter shown for batches of a type; empty when the type has none.
   Qel::CUnicodeString GetParameterName(int32_t batchTypeId) const;
   void SetParameterName(int32_t batchTypeId, const Qel::CUnicodeString& name);
+  const std::map<int32_t, Qel::CUnicodeString>& GetParameterNames() const { return m_parameterNames; }
+  void SetParameterNames(const std::map<int32_t, Qel::CUnicodeString>& names) { m_parameterNames = names; }
   FormsController::IBatchTypes* GetBatchTypes() const { return m_batchTypes.Get(); }
 
 private:
