@@ -1,0 +1,285 @@
+#include "BaseBox.h"
+
+#include "BoxViews/Pages/BasePage.h"
+#include "BoxViews/Views/BoxView.h"
+
+#include <algorithm>
+
+CBox::CBox(CPage* page) : m_page(page) {
+  if (!m_page) Qel::GenerateInternalError();
+}
+
+CBox::~CBox() = default;
+
+CBoxView* CBox::GetView() const { return m_page->GetView(); }
+
+void CBox::Update() {
+  if (!IsActive()) SetSelected(false);
+}
+
+Wex::COLORREF CBox::GetColor() const { Qel::GenerateInternalError(); }
+
+bool CBox::IsActive() const { return m_enabled && !GetView()->IsBoxHidden(this); }
+
+void CBox::AssignRegion(const Qel::CArray<Qel::CRect>& region) {
+  Invalidate();
+  m_region = region;
+  Invalidate();
+}
+
+Qel::CRect CBox::GetImageBoundingRect() const {
+  Qel::CRect bounds;
+  for (const Qel::CRect& rect : m_region) bounds.UnionRect(bounds, rect);
+  return bounds;
+}
+
+int64_t CBox::GetRegionArea() const {
+  int64_t area = 0;
+  for (const Qel::CRect& rect : m_region) area += int64_t(rect.Width()) * rect.Height();
+  return area;
+}
+
+void CBox::SetEnabled(bool enabled) {
+  if (m_enabled == enabled) return;
+  Invalidate();
+  m_enabled = enabled;
+  if (!enabled) SetSelected(false);
+  Invalidate();
+}
+
+void CBox::SetSelected(bool selected) {
+  if (m_selected == selected) return;
+  if (selected && !IsActive()) return;
+  OnSelecting(selected);
+  m_selected = selected;
+  GetView()->OnBoxSelectionChanged(this);
+  Invalidate();
+  m_parentSelected = IsAnyParentSelected();
+  if (!selected && m_parentSelected) return;
+  for (const std::unique_ptr<CBox>& child : m_children)
+    if (selected || !child->m_selected) child->SetParentSelected(selected);
+}
+
+void CBox::SetParentSelected(bool selected) {
+  if (m_parentSelected == selected) return;
+  if (selected && !IsActive()) return;
+  m_parentSelected = selected;
+  Invalidate();
+  for (const std::unique_ptr<CBox>& child : m_children)
+    if (!child->m_selected) child->SetParentSelected(selected);
+}
+
+bool CBox::IsAnyParentSelected() const {
+  for (const CBox* parent = m_parent; parent; parent = parent->m_parent)
+    if (parent->m_selected) return true;
+  return false;
+}
+
+bool CBox::HasSelectedChild() const {
+  return std::any_of(m_children.begin(), m_children.end(), [](const auto& child) { return child->m_selected; });
+}
+
+void CBox::GetViewRect(Qel::CRect& rect, bool withMargins) const {
+  rect = m_page->ImageToView(GetImageBoundingRect());
+  if (withMargins) {
+    Qel::CRect margins;
+    GetMargins(margins);
+    rect = Qel::CRect(rect.left - std::max(margins.left, 5), rect.top - std::max(margins.top, 5),
+                      rect.right + std::max(margins.right, 5), rect.bottom + std::max(margins.bottom, 5));
+  }
+  if (rect.Width() == 0) rect.right = rect.left + 1;
+  if (rect.Height() == 0) rect.bottom = rect.top + 1;
+}
+
+void CBox::Invalidate() {
+  if (!IsActive() || !m_parent || m_region.IsEmpty()) return;
+  CBoxView* view = GetView();
+  if (!view->IsWindow()) return;
+  Qel::CRect rect;
+  GetViewRect(rect, true);
+  rect = view->ContentToClient(rect);
+  view->InvalidateRect(&rect, false);
+}
+
+bool CBox::ContainsPoint(int x, int y) const {
+  if (!IsActive()) return false;
+  const Qel::CPoint point = m_page->ViewToImage(Qel::CPoint(x, y));
+  return std::any_of(m_region.begin(), m_region.end(), [&](const Qel::CRect& r) { return r.PtInRect(point); });
+}
+
+bool CBox::HitTestOutline(int x, int y, bool wide) const {
+  if (!IsActive()) return false;
+  const Qel::CPoint point = m_page->ViewToImage(Qel::CPoint(x, y));
+  Qel::CSize tolerance(1, 1);
+  if (wide) {
+    tolerance = m_page->ViewToImage(Qel::CSize(3, 3));
+    tolerance = Qel::CSize(std::max(tolerance.cx, 1), std::max(tolerance.cy, 1));
+  }
+  for (const Qel::CRect& r : m_region) {
+    Qel::CRect outer = r, inner = r;
+    outer.InflateRect(tolerance.cx, tolerance.cy);
+    inner.DeflateRect(tolerance.cx, tolerance.cy);
+    if (outer.PtInRect(point) && !inner.PtInRect(point)) return true;
+  }
+  return false;
+}
+
+bool CBox::CanMoveBy(int dx, int dy) const {
+  if (!m_selected) Qel::GenerateInternalError();
+  if (IsAnyParentSelected()) return true;
+  if (!m_parent || m_parent->m_selected) return true;
+  const Qel::CSize offset = m_page->ViewToImage(Qel::CSize(dx, dy));
+  for (Qel::CRect rect : m_region) {
+    rect.OffsetRect(offset.cx, offset.cy);
+    const bool inside = std::any_of(m_parent->m_region.begin(), m_parent->m_region.end(),
+                                    [&](const Qel::CRect& p) { return p.Contains(rect); });
+    if (!inside) return false;
+  }
+  return true;
+}
+
+void CBox::DrawIfVisible(Wex::HDC dc) {
+  if (!IsActive() || m_region.IsEmpty()) return;
+  Qel::CRect rect, clip;
+  GetViewRect(rect, true);
+  dc->GetClipBox(&clip);
+  if (rect.Intersects(clip)) Draw(dc);
+}
+
+void CBox::Draw(Wex::HDC dc) {
+  const int oldRop = dc->SetROP2(Wex::R2_COPYPEN);
+  const int width = GetSelectionState();
+  const Wex::HPEN pen = Wex::CreatePen(Wex::PS_SOLID, width, GetColor());
+  const Wex::HPEN oldPen = dc->SelectObject(pen);
+  const Wex::HGDIOBJ oldBrush = dc->SelectStockObject(Wex::NULL_BRUSH);
+  for (const Qel::CRect& imageRect : m_region) {
+    Qel::CRect rect = m_page->ImageToView(imageRect);
+    // A thicker pen is centred on the region's edge.
+    rect = Qel::CRect(rect.left - (width - 1) / 2, rect.top - (width - 1) / 2, rect.right + width / 2,
+                      rect.bottom + width / 2);
+    dc->Rectangle(rect);
+  }
+  dc->SelectObject(oldBrush);
+  dc->SelectObject(oldPen);
+  Wex::DeleteObject(pen);
+  dc->SetROP2(oldRop);
+}
+
+void CBox::AddChild(std::unique_ptr<CBox> box, int index) {
+  if (!box || box->m_parent) Qel::GenerateInternalError();
+  const int count = GetChildCount();
+  if (index == -1) index = count;
+  if (index < 0 || index > count) Qel::GenerateInternalError();
+  box->m_parent = this;
+  CBox* added = box.get();
+  m_children.insert(m_children.begin() + index, std::move(box));
+  added->m_parentSelected = added->IsAnyParentSelected() && added->IsActive();
+}
+
+void CBox::RemoveChild(CBox* box) {
+  const auto found = std::find_if(m_children.begin(), m_children.end(), [&](const auto& c) { return c.get() == box; });
+  if (found == m_children.end()) Qel::GenerateInternalError();
+  box->SetSelected(false);
+  box->RemoveAllChildren();
+  box->Invalidate();
+  std::unique_ptr<CBox> removed = std::move(*found);
+  m_children.erase(std::find(m_children.begin(), m_children.end(), nullptr));
+  removed->m_parent = nullptr;
+}
+
+void CBox::RemoveAllChildren() {
+  while (!m_children.empty()) RemoveChild(m_children.back().get());
+}
+
+CBox* CBox::FindBox(const Qel::CPtr<Qel::IObject>& object) const {
+  if (!object) Qel::GenerateInternalError();
+  for (const std::unique_ptr<CBox>& child : m_children)
+    if (child->GetObject().Get() == object.Get()) return child.get();
+  for (const std::unique_ptr<CBox>& child : m_children)
+    if (CBox* found = child->FindBox(object)) return found;
+  return nullptr;
+}
+
+void CBox::CollectOrder(std::vector<CBox*>& order, bool parentsFirst) const {
+  for (const std::unique_ptr<CBox>& child : m_children) {
+    if (!child->IsActive()) continue;
+    if (parentsFirst) order.push_back(child.get());
+    child->CollectOrder(order, parentsFirst);
+    if (!parentsFirst) order.push_back(child.get());
+  }
+}
+
+CBox* CBox::NextBox(CBox* current, bool parentsFirst) const {
+  std::vector<CBox*> order;
+  CollectOrder(order, parentsFirst);
+  if (!current) return order.empty() ? nullptr : order.front();
+  const auto found = std::find(order.begin(), order.end(), current);
+  if (found == order.end()) Qel::GenerateInternalError();
+  return found + 1 == order.end() ? nullptr : *(found + 1);
+}
+
+CBox* CBox::PrevBox(CBox* current, bool parentsFirst) const {
+  std::vector<CBox*> order;
+  CollectOrder(order, parentsFirst);
+  if (!current) return order.empty() ? nullptr : order.back();
+  const auto found = std::find(order.begin(), order.end(), current);
+  if (found == order.end()) Qel::GenerateInternalError();
+  return found == order.begin() ? nullptr : *(found - 1);
+}
+
+// ---- the page content
+
+void CPageContent::GetTipText(Qel::CUnicodeString& text) const { GetPage()->GetTitle(text); }
+Qel::CPtr<Qel::IObject> CPageContent::GetObject() const { return GetPage()->GetObject(); }
+bool CPageContent::CanMove() const { Qel::GenerateInternalError(); }
+void CPageContent::MoveBy(int, int) { Qel::GenerateInternalError(); }
+bool CPageContent::CanDelete() const { Qel::GenerateInternalError(); }
+void CPageContent::Delete() { Qel::GenerateInternalError(); }
+
+namespace {
+
+void CollectHits(const CBox* parent, int x, int y, std::vector<CBox*>& unselected, std::vector<CBox*>& selected) {
+  for (int i = 0; i < parent->GetChildCount(); ++i) {
+    CBox* child = parent->GetChild(i);
+    bool hit = child->ContainsPoint(x, y) || child->HitTestOutline(x, y, true);
+    if (!hit) {
+      Qel::CRect margins;
+      child->GetMargins(margins);
+      if (!margins.IsRectNull()) {
+        Qel::CRect rect;
+        child->GetViewRect(rect, true);
+        hit = rect.PtInRect(Qel::CPoint(x, y));
+      }
+    }
+    if (!hit) continue;
+    if (child->IsActive()) (child->IsSelected() ? selected : unselected).push_back(child);
+    CollectHits(child, x, y, unselected, selected);
+  }
+}
+
+}  // namespace
+
+CBox* CPageContent::BoxAt(int x, int y) const {
+  if (GetChildCount() == 0 || !GetPage()->GetRect(true).PtInRect(Qel::CPoint(x, y))) return nullptr;
+  std::vector<CBox*> candidates, selected;
+  CollectHits(this, x, y, candidates, selected);
+  candidates.insert(candidates.end(), selected.begin(), selected.end());
+  if (candidates.empty()) return nullptr;
+  if (candidates.size() == 1) return candidates.front();
+  for (const bool wide : {false, true}) {
+    for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
+      if (!(*it)->HitTestOutline(x, y, wide)) continue;
+      CBox* parent = (*it)->GetParent();
+      if (parent && parent->IsActive() && parent->HitTestOutline(x, y, wide)) return parent;
+      return *it;
+    }
+  }
+  CBox* smallest = nullptr;
+  for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
+    if (!smallest || (*it)->GetRegionArea() < smallest->GetRegionArea() ||
+        ((*it)->GetRegionArea() == smallest->GetRegionArea() && (*it)->GetParent() != smallest))
+      smallest = *it;
+  }
+  if (!smallest) Qel::GenerateInternalError();
+  return smallest;
+}
