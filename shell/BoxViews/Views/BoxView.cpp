@@ -621,8 +621,9 @@ void CBoxView::PaintContent(Wex::HDC dc) {
 
 Wex::LRESULT CBoxView::OnPaint(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool&) {
   Wex::CPaintDC paintDc(this);
-  const Qel::CRect area = paintDc.m_rcPaint;
-  if (area.IsRectEmpty()) return 0;
+  // The scroll bars cover what lies outside the client area.
+  Qel::CRect area;
+  if (!area.IntersectRect(paintDc.m_rcPaint, GetClientRect())) return 0;
   QImage bitmap(area.Width(), area.Height(), QImage::Format_RGB32);
   {
     QPainter painter(&bitmap);

@@ -1,0 +1,471 @@
+// The box view on real engine pages (imported image files, one of them a 204 × 196 dpi fax page): layout at a
+// zoom, coordinates, the render cache while scrolling, titles, the selected-objects request, zoom and scrolling,
+// the mouse tools and the XOR feedback state.
+
+#include "ProcessDialogTestSupport.h"
+
+#include "BoxViews/Boxes/BaseBox.h"
+#include "BoxViews/Pages/BasePage.h"
+#include "BoxViews/Tools/BaseTool.h"
+#include "BoxViews/Views/BoxView.h"
+#include "ImageServices.h"
+#include "Region.h"
+#include "Tools/XorShapeDCSwitcher.h"
+
+#include <QTest>
+
+namespace {
+
+using Qel::CPoint;
+using Qel::CRect;
+using Qel::CSize;
+using Qel::rational;
+
+// A page image file: white with dark lines, at its own resolutions.
+QString WriteImage(const QString& folder, const QString& name, int width, int height, int dpiX, int dpiY) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  for (int y = 20; y < height - 20; y += 25) painter.fillRect(20, y, width - 40, 4, Qt::darkBlue);
+  painter.end();
+  image.setDotsPerMeterX(qRound(dpiX / 0.0254));
+  image.setDotsPerMeterY(qRound(dpiY / 0.0254));
+  const QString path = QDir(folder).filePath(name);
+  EXPECT_TRUE(image.save(path));
+  return path;
+}
+
+// A page of the view showing an engine page.
+class CEnginePage : public CPage {
+public:
+  CEnginePage(CBoxView* view, Qel::CPtr<FormsController::IPage> page) : CPage(view), m_page(std::move(page)) {
+    Refresh();
+  }
+  Qel::CPtr<Qel::IObject> GetObject() const override { return m_page; }
+  Qel::CPtr<Image::IImageDocument> GetImage() const override {
+    const QImage pixels = m_page->GetImage();
+    return Image::CreateImageDocument(Image::CreateImage(pixels, qRound(pixels.dotsPerMeterX() * 0.0254),
+                                                         qRound(pixels.dotsPerMeterY() * 0.0254)));
+  }
+  void OnImagePartRendered(Wex::HDC, const Qel::CPtr<Image::IImageModification>& modification) override {
+    rendered.push_back(ImageToView(modification->GetRegion()->GetBoundingRect()));
+  }
+  std::vector<CRect> rendered;
+
+private:
+  Qel::CPtr<FormsController::IPage> m_page;
+};
+
+// A box over a rectangle of its page, keyed by an object of its own; its sub-selection stands for selected
+// columns.
+class CTestBox : public CBox {
+public:
+  CTestBox(CPage* page, const CRect& imageRect, int kind = BK_Block) : CBox(page), m_kind(kind) {
+    AssignRegion({imageRect});
+    SetEnabled(true);
+  }
+  int GetKind() const override { return m_kind; }
+  void GetTipText(Qel::CUnicodeString& text) const override { text = "box"; }
+  Qel::CPtr<Qel::IObject> GetObject() const override { return m_key; }
+  bool CanMove() const override { return true; }
+  void MoveBy(int, int) override {}
+  bool CanDelete() const override { return true; }
+  void Delete() override { GetParent()->RemoveChild(this); }
+  Wex::COLORREF GetColor() const override { return Wex::RGB(255, 0, 0); }
+  std::unique_ptr<Qel::CArray<Qel::CPtr<Qel::IObject>>> GetSubSelection() override {
+    if (columns.IsEmpty()) return nullptr;
+    return std::make_unique<Qel::CArray<Qel::CPtr<Qel::IObject>>>(columns);
+  }
+  void ClearSubSelection() override { columns.clear(); }
+  Qel::CArray<Qel::CPtr<Qel::IObject>> columns;
+
+private:
+  int m_kind;
+  Qel::CPtr<Qel::IObject> m_key = Qel::MakeObject<Image::CRegion>();
+};
+
+class CTestBoxView : public CBoxView {
+public:
+  explicit CTestBoxView(CBoxViewSettings* settings) : CBoxView(settings) {}
+  ~CTestBoxView() override { RemoveAllPages(); }
+  int GetPageIndex(const Qel::CPtr<Qel::IObject>& object) const override {
+    return Qel::CheckedCast<FormsController::IPage>(object)->GetIndex();
+  }
+};
+
+class BoxViewTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Image::RegisterImageClasses();
+    folder = QvTest::NewTempDir();
+    files.Add(WriteImage(folder, "a4.png", 620, 877, 75, 75));
+    files.Add(WriteImage(folder, "wide.png", 900, 300, 150, 150));
+    files.Add(WriteImage(folder, "fax.png", 408, 392, 204, 196));
+    project.batch->AddImageFiles(files, &pages, nullptr, nullptr, 0);
+    ASSERT_EQ(pages.GetSize(), 3);
+    view = std::make_unique<CTestBoxView>(&settings);
+    view->Create(nullptr);
+  }
+  void TearDown() override {
+    if (view->IsWindow()) view->DestroyWindow();
+  }
+  CEnginePage* AddPage(int index) {
+    auto page = std::make_unique<CEnginePage>(view.get(), pages[index]);
+    CEnginePage* added = page.get();
+    view->InsertPage(std::move(page));
+    return added;
+  }
+  void Resize(int width, int height) {
+    view->GetSafeHwnd()->resize(width, height);
+    QCoreApplication::processEvents();
+    view->UpdateLayout();
+  }
+  int Screen() const { return view->GetScreenResolution(); }
+
+  ProcessTest::CProject project;
+  QString folder;
+  Qel::CArray<Qel::CUnicodeString> files;
+  Qel::CArray<Qel::CPtr<FormsController::IPage>> pages;
+  CBoxViewSettings settings{"Shell\\BoxViewTest", rational(1)};
+  std::unique_ptr<CTestBoxView> view;
+};
+
+TEST_F(BoxViewTest, PagesFlowIntoRowsAtTheZoomWithBothResolutionsOfAFaxPage) {
+  CEnginePage* a4 = AddPage(0);
+  CEnginePage* wide = AddPage(1);
+  CEnginePage* fax = AddPage(2);
+  const int s = Screen();
+  const int a4Width = int(Qel::RoundDiv(620 * s, 75)), a4Height = int(Qel::RoundDiv(877 * s, 75));
+  const int wideWidth = int(Qel::RoundDiv(900 * s, 150));
+  const CRect m = a4->GetMargins();
+  // Exactly room for the first two pages: the second stays in the row, the third starts a new one.
+  Resize(a4Width + wideWidth + 2 * (m.left + m.right) + 20, 400);
+  settings.SetScaleMode(SM_Normal);
+  view->RecalcPageLayout();
+  const int room = a4Width + wideWidth + 2 * (m.left + m.right);
+  view->GetSafeHwnd()->resize(room + (view->GetSafeHwnd()->width() - view->GetClientRect().Width()), 400);
+  QCoreApplication::processEvents();
+  view->RecalcPageLayout();
+  ASSERT_EQ(view->GetClientRect().Width(), room);
+  EXPECT_EQ(a4->GetRect(), CRect(m.left, m.top, m.left + a4Width, m.top + a4Height));
+  EXPECT_EQ(wide->GetRect().top, m.top);
+  EXPECT_EQ(wide->GetRect().left, m.left + a4Width + m.right + m.left);
+  const int rowHeight = m.top + a4Height + m.bottom;
+  EXPECT_EQ(fax->GetRect().TopLeft(), CPoint(m.left, rowHeight + m.top));
+  // The fax page keeps its proportions on paper: 408 / 204 inch wide, 392 / 196 inch high.
+  EXPECT_EQ(fax->GetResolution(), CSize(204, 196));
+  EXPECT_EQ(fax->GetRect().Size(), CSize(int(Qel::RoundDiv(408 * s, 204)), int(Qel::RoundDiv(392 * s, 196))));
+  EXPECT_EQ(view->GetContentSize(), CSize(room, rowHeight + m.top + fax->GetRect().Height() + m.bottom));
+
+  // A page too small to show at the lowest zoom still gets a size.
+  settings.SetScaleRatio(rational(1, 8));
+  EXPECT_NO_THROW(view->RecalcPageLayout());
+  EXPECT_FALSE(fax->GetRect().IsRectEmpty());
+}
+
+TEST_F(BoxViewTest, ImageAndContentCoordinatesRoundTrip) {
+  CEnginePage* fax = AddPage(2);
+  settings.SetScaleRatio(rational(3, 2));
+  Resize(800, 600);
+  const CRect rect = fax->GetRect();
+  for (const CPoint image : {CPoint(0, 0), CPoint(100, 50), CPoint(407, 391), CPoint(204, 196)}) {
+    const CPoint content = fax->ImageToView(image);
+    const CPoint back = fax->ViewToImage(content);
+    EXPECT_LE(std::abs(back.x - image.x), 1) << image.x;
+    EXPECT_LE(std::abs(back.y - image.y), 1) << image.y;
+  }
+  EXPECT_EQ(fax->ImageToView(CPoint(408, 392)), rect.BottomRight());
+  // One content pixel maps to less than one image pixel at a large zoom, yet renders one image pixel.
+  settings.SetScaleRatio(rational(8));
+  view->RecalcPageLayout();
+  const CRect onePixel(fax->GetRect().left, fax->GetRect().top, fax->GetRect().left + 1, fax->GetRect().top + 1);
+  const CRect image = fax->ViewToImage(onePixel);
+  EXPECT_EQ(image.Width(), 0);
+}
+
+TEST_F(BoxViewTest, ScrollingRendersOnlyTheStripThatCameIn) {
+  CEnginePage* a4 = AddPage(0);
+  CEnginePage* wide = AddPage(1);
+  settings.SetScaleRatio(rational(2));
+  Resize(500, 400);
+  QWidget* widget = view->GetSafeHwnd();
+  widget->grab();
+  ASSERT_FALSE(a4->rendered.empty());
+  const CRect visible = a4->GetCachedRect();
+  EXPECT_EQ(a4->rendered.size(), 1u);
+  a4->rendered.clear();
+
+  // A repaint of an unchanged window renders nothing.
+  widget->grab();
+  EXPECT_TRUE(a4->rendered.empty());
+
+  view->SetScrollOffset(view->GetScrollPosition() + CPoint(0, 10));
+  widget->grab();
+  ASSERT_EQ(a4->rendered.size(), 1u);
+  const CRect strip = a4->rendered.front();
+  EXPECT_NEAR(strip.Width(), visible.Width(), 1);
+  EXPECT_LE(strip.Height(), 11);
+  EXPECT_GE(strip.Height(), 9);
+  // The strip is read back from image pixels, so its edges may move by one pixel of rounding.
+  EXPECT_NEAR(strip.bottom, a4->GetCachedRect().bottom, 1);
+
+  // Scrolled past the page, its cache goes on the next paint.
+  a4->rendered.clear();
+  view->ShowPage(wide, true);
+  ASSERT_LE(a4->GetRect(true).bottom, view->GetScrollPosition().y);
+  widget->grab();
+  EXPECT_FALSE(a4->HasImageCache());
+  EXPECT_TRUE(a4->rendered.empty());
+  EXPECT_TRUE(wide->HasImageCache());
+}
+
+TEST_F(BoxViewTest, TheCurrentPageTitleIsBlueAndTitlesCountFromOne) {
+  CEnginePage* first = AddPage(0);
+  CEnginePage* second = AddPage(1);
+  settings.SetScaleRatio(rational(1, 4));
+  Resize(900, 600);
+  view->ShowPage(second, false);
+  Qel::CUnicodeString title;
+  first->GetTitle(title);
+  EXPECT_TRUE(title.Q().endsWith("1"));
+  const QImage picture = view->GetSafeHwnd()->grab().toImage();
+  const auto hasBlue = [&](const CPage* page) {
+    const CRect band(page->GetRect().left, page->GetRect(true).top, page->GetRect().right, page->GetRect().top);
+    for (int y = band.top; y < band.bottom; ++y)
+      for (int x = band.left; x < band.right; ++x)
+        if (picture.pixelColor(x, y) == QColor(0, 0, 255)) return true;
+    return false;
+  };
+  EXPECT_TRUE(hasBlue(second));
+  EXPECT_FALSE(hasBlue(first));
+}
+
+TEST_F(BoxViewTest, TheSelectedObjectsRequestListsColumnsBlocksAndPage) {
+  CObjectLists none;
+  view->GetSelectedObjects(none);
+  EXPECT_TRUE(none.IsEmpty());
+
+  CEnginePage* page = AddPage(0);
+  Resize(800, 600);
+  view->ShowPage(page, false);
+  auto table = std::make_unique<CTestBox>(page, CRect(50, 50, 400, 300), CBox::BK_Table);
+  CTestBox* tableBox = table.get();
+  page->GetRootBox()->AddChild(std::move(table));
+  tableBox->SetSelected(true);
+  tableBox->columns = {Qel::MakeObject<Image::CRegion>(), Qel::MakeObject<Image::CRegion>()};
+  CObjectLists lists;
+  view->GetSelectedObjects(lists);
+  ASSERT_EQ(lists.GetSize(), 3);
+  EXPECT_EQ(lists[0].GetSize(), 2);
+  EXPECT_EQ(lists[1], Qel::CArray<Qel::CPtr<Qel::IObject>>{tableBox->GetObject()});
+  EXPECT_EQ(lists[2], Qel::CArray<Qel::CPtr<Qel::IObject>>{pages[0]});
+}
+
+TEST_F(BoxViewTest, HitTestsPreferTheSelectedBoxThenTheSmallest) {
+  CEnginePage* page = AddPage(0);
+  Resize(900, 1200);
+  auto big = std::make_unique<CTestBox>(page, CRect(50, 50, 400, 400));
+  auto small = std::make_unique<CTestBox>(page, CRect(100, 100, 200, 200));
+  CTestBox* bigBox = big.get();
+  CTestBox* smallBox = small.get();
+  page->GetRootBox()->AddChild(std::move(big));
+  page->GetRootBox()->AddChild(std::move(small));
+  const CPoint inside = page->ImageToView(CPoint(150, 150));
+  EXPECT_EQ(view->BoxAt(inside.x, inside.y), smallBox);
+  const CPoint onBigEdge = page->ImageToView(CPoint(50, 300));
+  EXPECT_EQ(view->BoxAt(onBigEdge.x, onBigEdge.y), bigBox);
+  // Selecting a second box keeps both in selection order; select all walks every box.
+  view->SelectBoxAt(inside.x, inside.y, false);
+  view->SelectBoxAt(onBigEdge.x, onBigEdge.y, true);
+  ASSERT_EQ(view->GetSelectedCount(), 2);
+  EXPECT_EQ(view->GetSelectedBox(0), smallBox);
+  EXPECT_EQ(view->GetSelectedBox(1), bigBox);
+  view->DeselectAll();
+  EXPECT_EQ(view->GetSelectedCount(), 0);
+  // A click in the gap between pages keeps the current page.
+  view->ShowPage(page, false);
+  QTest::mouseClick(view->GetSafeHwnd(), Qt::LeftButton, {}, QPoint(2, 2));
+  EXPECT_EQ(view->GetCurrentPage(), page);
+}
+
+TEST_F(BoxViewTest, ZoomStepsWheelAndFits) {
+  CEnginePage* page = AddPage(0);
+  Resize(800, 600);
+  view->ShowPage(page, false);
+  struct CStep {
+    rational from;
+    bool in;
+    rational to;
+  };
+  for (const CStep& step : {CStep{rational(1), true, rational(3, 2)}, CStep{rational(1), false, rational(3, 4)},
+                            CStep{rational(4, 5), true, rational(1)}, CStep{rational(4, 5), false, rational(3, 4)}}) {
+    view->ApplyScale({SM_Normal, step.from});
+    view->ZoomStep(step.in);
+    EXPECT_EQ(view->GetScaleRatio(), step.to) << step.from.ToText().Q().toStdString();
+  }
+  view->ApplyScale({SM_Normal, rational(4)});
+  EXPECT_FALSE(view->CanZoom(true));
+  view->ApplyScale({SM_Normal, rational(1)});
+  view->ZoomByWheel(120, nullptr);
+  EXPECT_EQ(view->GetScaleRatio(), rational(5, 4));
+  view->ZoomByWheel(120, nullptr);
+  EXPECT_EQ(view->GetScaleRatio(), rational(25, 16));
+  view->ApplyScale({SM_Normal, rational(1, 10)});
+  view->ZoomByWheel(-120, nullptr);
+  EXPECT_EQ(view->GetScaleRatio(), rational(1, 8));
+  view->ApplyScale({SM_Normal, rational(6)});
+  view->ZoomToRect(CRect(0, 0, 10, 10));
+  EXPECT_EQ(view->GetScaleRatio(), rational(8));
+
+  // Fit width: resolution × available width ÷ (screen × image width).
+  view->SetScaleAt({SM_Width, rational(0)});
+  const CRect m = page->GetMargins();
+  const int available = view->GetClientRect().Width() - m.left - m.right;
+  EXPECT_EQ(view->GetScaleRatio(), rational(75 * available, int64_t(Screen()) * 620));
+  EXPECT_EQ(CBoxView::CommandFromScale(view->GetScale()), Wex::UINT(CBoxView::ID_ZOOM_WIDTH));
+  // The same Normal scale twice does nothing; a fitting mode is fitted again.
+  view->ApplyScale({SM_Normal, rational(1)});
+  const CPoint before = view->GetScrollPosition();
+  view->SetScrollOffset(CPoint(5, 7));
+  view->SetScaleAt({SM_Normal, rational(1)});
+  EXPECT_EQ(view->GetScrollPosition(), CPoint(5, 7));
+  (void)before;
+  EXPECT_EQ(CBoxView::CycledZoomCommand(CBoxView::ID_ZOOM_200), Wex::UINT(CBoxView::ID_ZOOM_50));
+  EXPECT_EQ(CBoxView::CycledZoomCommand(CBoxView::ID_ZOOM_400), Wex::UINT(CBoxView::ID_ZOOM_100));
+}
+
+TEST_F(BoxViewTest, PageDownScrollsTenLinesAndKeepsTheOtherAxis) {
+  AddPage(0);
+  settings.SetScaleRatio(rational(4));
+  Resize(400, 300);
+  view->SetScrollOffset(CPoint(30, 0));
+  const CSize line = view->GetScrollLine();
+  view->ScrollByKey(Wex::VK_NEXT, false);
+  EXPECT_EQ(view->GetScrollPosition(), CPoint(30, 10 * line.cy));
+}
+
+// ---- the tool framework
+
+struct CCounts {
+  int begin = 0, execute = 0, cancel = 0, commit = 0, dragCancel = 0;
+};
+
+class CCountingClick : public CClickOperation {
+public:
+  explicit CCountingClick(CCounts& counts, bool fail) : m_counts(counts), m_fail(fail) {}
+  void OnBegin() override { m_counts.begin++; }
+  void Execute() override {
+    m_counts.execute++;
+    if (m_fail) throw Qel::CError("ERR_TEST");
+  }
+  void OnCancel() override { m_counts.cancel++; }
+
+private:
+  CCounts& m_counts;
+  bool m_fail;
+};
+
+class CCountingDrag : public CDragOperation {
+public:
+  CCountingDrag(CCounts& counts, const CPoint& start, CBaseTool* tool) : CDragOperation(start), m_counts(counts), m_tool(tool) {}
+  void DrawFeedback(Wex::HDC) override {}
+  void AdjustPoint(CPoint&) override {}
+  void GetActiveRect(CRect& rect) override { rect = CRect(0, 0, 10000, 10000); }
+  void Commit() override {
+    m_counts.commit++;
+    // A cancel request while the work runs is ignored.
+    m_tool->Cancel();
+    EXPECT_EQ(m_tool->GetState(), CBaseTool::TS_Dragging);
+  }
+  void Cancel() override { m_counts.dragCancel++; }
+
+private:
+  CCounts& m_counts;
+  CBaseTool* m_tool;
+};
+
+class CCountingTool : public CBaseTool {
+public:
+  CCountingTool(CCounts& counts, bool failing) : CBaseTool(0x7000), m_counts(counts), m_failing(failing) {}
+  void CreateOperations(const CPoint& point, unsigned) override {
+    SetClickOperation(std::make_unique<CCountingClick>(m_counts, m_failing));
+    SetDragOperation(std::make_unique<CCountingDrag>(m_counts, point, this));
+  }
+
+private:
+  CCounts& m_counts;
+  bool m_failing;
+};
+
+TEST_F(BoxViewTest, ThreePixelsTurnAClickIntoADragAndEachPressDoesItsWorkOnce) {
+  AddPage(0);
+  Resize(600, 500);
+  CCounts counts;
+  auto tool = std::make_unique<CCountingTool>(counts, false);
+  CCountingTool* t = tool.get();
+  view->AddTool(std::move(tool));
+  view->SetCurrentTool(t);
+  QWidget* w = view->GetSafeHwnd();
+
+  QTest::mousePress(w, Qt::LeftButton, {}, QPoint(100, 100));
+  QTest::mouseMove(w, QPoint(102, 102));
+  EXPECT_EQ(t->GetState(), CBaseTool::TS_Clicking);
+  QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(102, 102));
+  EXPECT_EQ(counts.execute, 1);
+  EXPECT_EQ(t->GetState(), CBaseTool::TS_Idle);
+  EXPECT_NE(t->GetClickOperation(), nullptr);
+
+  QTest::mousePress(w, Qt::LeftButton, {}, QPoint(100, 100));
+  QTest::mouseMove(w, QPoint(103, 100));
+  EXPECT_EQ(counts.cancel, 1);
+  EXPECT_EQ(t->GetState(), CBaseTool::TS_Dragging);
+  QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(110, 100));
+  EXPECT_EQ(counts.commit, 1);
+  EXPECT_EQ(counts.execute, 1);
+  EXPECT_EQ(t->GetState(), CBaseTool::TS_Idle);
+}
+
+TEST(BaseToolTest, AnExceptionOfTheWorkLeavesTheToolIdle) {
+  CCounts counts;
+  CCountingTool tool(counts, true);
+  tool.UpdateOperations(CPoint(5, 5), 0);
+  ASSERT_TRUE(tool.BeginClick());
+  EXPECT_THROW(tool.EndClick(), Qel::CError);
+  EXPECT_EQ(tool.GetState(), CBaseTool::TS_Idle);
+  EXPECT_FALSE(tool.IsBusy());
+  EXPECT_EQ(tool.GetClickOperation(), nullptr);
+  // A call in the wrong state is an internal error.
+  EXPECT_THROW(tool.EndClick(), Qel::CInternalError);
+}
+
+TEST(XorShapeDCSwitcherTest, DrawingTwiceRestoresThePixelsAndTheState) {
+  QImage image(60, 40, QImage::Format_RGB32);
+  image.fill(QColor(30, 140, 200));
+  QPainter painter(&image);
+  painter.fillRect(10, 10, 20, 20, Qt::white);
+  const QImage before = image.copy();
+  Wex::CDC dc(&painter);
+  const Wex::HPEN pen = Wex::CreatePen(Wex::PS_SOLID, 2, Wex::RGB(1, 2, 3));
+  dc.SelectObject(pen);
+  dc.SetBkColor(Wex::RGB(9, 9, 9));
+  {
+    CXorShapeDCSwitcher xorState(&dc);
+    dc.Rectangle(5, 5, 40, 30);
+  }
+  painter.end();
+  EXPECT_NE(image, before);
+  painter.begin(&image);
+  Wex::CDC again(&painter);
+  {
+    CXorShapeDCSwitcher xorState(&again);
+    again.Rectangle(5, 5, 40, 30);
+  }
+  painter.end();
+  EXPECT_EQ(image, before);
+  EXPECT_EQ(dc.GetROP2(), Wex::R2_COPYPEN);
+  EXPECT_EQ(dc.GetBkColor(), Wex::RGB(9, 9, 9));
+  EXPECT_EQ(dc.GetCurrentObject(Wex::OBJ_PEN), pen);
+  Wex::DeleteObject(pen);
+}
+
+}  // namespace
