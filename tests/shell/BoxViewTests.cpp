@@ -203,11 +203,13 @@ TEST_F(BoxViewTest, ScrollingRendersOnlyTheStripThatCameIn) {
   widget->grab();
   ASSERT_EQ(a4->rendered.size(), 1u);
   const CRect strip = a4->rendered.front();
-  EXPECT_NEAR(strip.Width(), visible.Width(), 1);
-  EXPECT_LE(strip.Height(), 11);
-  EXPECT_GE(strip.Height(), 9);
-  // The strip is read back from image pixels, so its edges may move by one pixel of rounding.
-  EXPECT_NEAR(strip.bottom, a4->GetCachedRect().bottom, 1);
+  const CRect cached = a4->GetCachedRect();
+  EXPECT_NEAR(strip.Width(), visible.Width(), 3);
+  // The strip is the 10 new rows, widened to whole image pixels (2.56 content pixels each at this zoom).
+  EXPECT_LE(strip.top, cached.bottom - 10);
+  EXPECT_GE(strip.top, cached.bottom - 10 - 3);
+  EXPECT_GE(strip.bottom, cached.bottom);
+  EXPECT_LE(strip.bottom, cached.bottom + 3);
 
   // Scrolled past the page, its cache goes on the next paint.
   a4->rendered.clear();
@@ -217,6 +219,40 @@ TEST_F(BoxViewTest, ScrollingRendersOnlyTheStripThatCameIn) {
   EXPECT_FALSE(a4->HasImageCache());
   EXPECT_TRUE(a4->rendered.empty());
   EXPECT_TRUE(wide->HasImageCache());
+}
+
+// Pixels of a that match no pixel of b at the same place or one pixel beside it: a part rendered on its own
+// starts at a rounded image row, so its edges may fall one pixel away from those of a part rendered whole.
+int DifferingPixels(const QImage& a, const QImage& b) {
+  int count = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      bool matched = false;
+      for (int dy = -1; dy <= 1 && !matched; ++dy)
+        for (int dx = -1; dx <= 1 && !matched; ++dx)
+          if (b.valid(x + dx, y + dy)) matched = std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x + dx, y + dy))) <= 80;
+      if (!matched) count++;
+    }
+  return count;
+}
+
+TEST_F(BoxViewTest, AScrolledPictureMatchesOneRenderedAfresh) {
+  CEnginePage* a4 = AddPage(0);
+  CEnginePage* fax = AddPage(2);
+  settings.SetScaleRatio(rational(3, 2));
+  Resize(420, 360);
+  QWidget* widget = view->GetSafeHwnd();
+  widget->grab();
+  // Down, up past the start, sideways and down again: the cache's rows run round and are rebuilt.
+  for (const CPoint step : {CPoint(0, 10), CPoint(0, 37), CPoint(0, -25), CPoint(0, 300), CPoint(13, 4), CPoint(0, -9)}) {
+    view->SetScrollOffset(view->GetScrollPosition() + step);
+    const QImage scrolled = widget->grab().toImage();
+    a4->DropImageCache();
+    fax->DropImageCache();
+    const QImage fresh = widget->grab().toImage();
+    ASSERT_EQ(scrolled.size(), fresh.size());
+    EXPECT_LT(DifferingPixels(scrolled, fresh), scrolled.width() * scrolled.height() / 1000) << step.x << "," << step.y;
+  }
 }
 
 TEST_F(BoxViewTest, TheCurrentPageTitleIsBlueAndTitlesCountFromOne) {

@@ -8,6 +8,7 @@
 #include "BoxViews/Views/BoxView.h"
 
 #include <QPainter>
+#include <cstring>
 
 namespace {
 
@@ -118,6 +119,8 @@ Qel::CSize CPage::ViewToImage(const Qel::CSize& size) const {
 
 void CPage::DropImageCache() {
   m_cache = QImage();
+  m_spare = QImage();
+  m_cacheTop = 0;
   m_cachedRect.SetRectEmpty();
 }
 
@@ -144,23 +147,50 @@ void CPage::DrawImage(Wex::HDC dc) {
     return;
   }
   if (m_cache.isNull() || m_cachedRect != visible) RebuildCache(visible);
-  const Qel::CPoint source = part.TopLeft() - m_cachedRect.TopLeft();
-  dc->DrawImage(part.left, part.top, m_cache.copy(source.x, source.y, part.Width(), part.Height()));
+  // The cache's rows run round from the row of the cached rectangle's top: at most two pieces to copy.
+  const int left = part.left - m_cachedRect.left;
+  const int first = CacheRow(part.top);
+  const int height = m_cache.height();
+  const int together = std::min(part.Height(), height - first);
+  dc->DrawImage(part.left, part.top, m_cache, Qel::CRect(left, first, left + part.Width(), first + together));
+  if (together < part.Height())
+    dc->DrawImage(part.left, part.top + together, m_cache, Qel::CRect(left, 0, left + part.Width(), part.Height() - together));
+}
+
+int CPage::CacheRow(int y) const {
+  const int height = m_cache.height();
+  return ((m_cacheTop + y - m_cachedRect.top) % height + height) % height;
 }
 
 void CPage::RebuildCache(const Qel::CRect& rect) {
   Qel::CRect overlap;
   overlap.IntersectRect(m_cachedRect, rect);
-  QImage cache(rect.Width(), rect.Height(), QImage::Format_RGB32);
+  const bool cached = !m_cache.isNull() && !overlap.IsRectEmpty();
+  // A vertical scroll keeps the rows that stay in place: only the strip that came in is rendered, into the rows
+  // that went out, and the cache's first row moves round.
+  if (cached && rect.left == m_cachedRect.left && rect.right == m_cachedRect.right && rect.Height() == m_cachedRect.Height()) {
+    const Qel::CRect strip = rect.top > m_cachedRect.top ? Qel::CRect(rect.left, m_cachedRect.bottom, rect.right, rect.bottom)
+                                                         : Qel::CRect(rect.left, rect.top, rect.right, m_cachedRect.top);
+    QImage rendered(strip.Width(), strip.Height(), QImage::Format_RGB32);
+    if (rendered.isNull()) Qel::ThrowMemoryException();
+    RenderPart(rendered, strip, strip.TopLeft());
+    const int height = m_cache.height();
+    m_cacheTop = ((m_cacheTop + rect.top - m_cachedRect.top) % height + height) % height;
+    m_cachedRect = rect;
+    const size_t bytes = size_t(strip.Width()) * 4;
+    for (int y = 0; y < strip.Height(); ++y)
+      std::memcpy(m_cache.scanLine(CacheRow(strip.top + y)), rendered.constScanLine(y), bytes);
+    return;
+  }
+  // Otherwise a new bitmap: the overlap is copied from the old cache, the strips around it are rendered.
+  QImage cache = std::move(m_spare);
+  if (cache.size() != rect.Size().Q()) cache = QImage(rect.Width(), rect.Height(), QImage::Format_RGB32);
   if (cache.isNull()) Qel::ThrowMemoryException();
-  if (!m_cache.isNull() && !overlap.IsRectEmpty()) {
-    {
-      QPainter painter(&cache);
-      painter.setCompositionMode(QPainter::CompositionMode_Source);
-      const Qel::CPoint from = overlap.TopLeft() - m_cachedRect.TopLeft();
-      const Qel::CPoint to = overlap.TopLeft() - rect.TopLeft();
-      painter.drawImage(to.Q(), m_cache, QRect(from.x, from.y, overlap.Width(), overlap.Height()));
-    }
+  if (cached) {
+    const size_t bytes = size_t(overlap.Width()) * 4;
+    for (int y = overlap.top; y < overlap.bottom; ++y)
+      std::memcpy(cache.scanLine(y - rect.top) + size_t(overlap.left - rect.left) * 4,
+                  m_cache.constScanLine(CacheRow(y)) + size_t(overlap.left - m_cachedRect.left) * 4, bytes);
     const Qel::CPoint origin = rect.TopLeft();
     const Qel::CRect strips[] = {
         {rect.left, rect.top, rect.right, overlap.top},
@@ -173,14 +203,29 @@ void CPage::RebuildCache(const Qel::CRect& rect) {
   } else {
     RenderPart(cache, rect, rect.TopLeft());
   }
-  m_cache = std::move(cache);
+  m_spare = std::exchange(m_cache, std::move(cache));
   m_cachedRect = rect;
+  m_cacheTop = 0;
+}
+
+Qel::CRect CPage::CoveringImageRect(const Qel::CRect& part) const {
+  if (m_rect.IsRectEmpty()) Qel::GenerateInternalError();
+  const Qel::CSize image = GetImageSize();
+  const auto down = [](int64_t a, int64_t b) { return int(a >= 0 ? a / b : -((-a + b - 1) / b)); };
+  const auto up = [&](int64_t a, int64_t b) { return -down(-a, b); };
+  Qel::CRect covering(down(int64_t(part.left - m_rect.left) * image.cx, m_rect.Width()),
+                      down(int64_t(part.top - m_rect.top) * image.cy, m_rect.Height()),
+                      up(int64_t(part.right - m_rect.left) * image.cx, m_rect.Width()),
+                      up(int64_t(part.bottom - m_rect.top) * image.cy, m_rect.Height()));
+  covering.IntersectRect(covering, Qel::CRect(Qel::CPoint(), image));
+  return covering;
 }
 
 void CPage::RenderPart(QImage& target, const Qel::CRect& part, const Qel::CPoint& origin) {
-  Qel::CRect imagePart = ViewToImage(part);
-  if (imagePart.Width() == 0) imagePart.right++;
-  if (imagePart.Height() == 0) imagePart.bottom++;
+  // Whole image pixels that cover the part, drawn where the page puts them: parts rendered apart (the strips of a
+  // scroll) then meet the rest without a seam, and a part smaller than one image pixel still gets one.
+  const Qel::CRect imagePart = CoveringImageRect(part);
+  if (imagePart.IsRectEmpty()) return;
   const Qel::CPtr<Image::IImageModification> modification =
       Qel::CreateObject<Image::IImageModification>("Image.ImageModification");
   const Qel::CPtr<Image::IImageServices> services = Qel::CreateObject<Image::IImageServices>("Image.ImageServices");
@@ -193,20 +238,31 @@ void CPage::RenderPart(QImage& target, const Qel::CRect& part, const Qel::CPoint
   modification->SetRects(rects);
   const QImage bitmap = services->CreateBitmap(GetShownImage(), 0, modification, true, 0);
   if (bitmap.isNull()) return;
+  const QRect area = part.Q().translated(-origin.x, -origin.y);
+  const QPoint at = (ImageToView(imagePart.TopLeft()) - origin).Q();
   QPainter painter(&target);
   painter.setCompositionMode(QPainter::CompositionMode_Source);
-  const Qel::CPoint at = part.TopLeft() - origin;
-  painter.drawImage(at.Q(), bitmap);
+  painter.setClipRect(area);
+  painter.drawImage(at, bitmap);
+  painter.save();
   {
     Wex::CDC dc(&painter);
     dc.SetViewportOrg(-origin.x, -origin.y);
     OnImagePartRendered(&dc, modification);
   }
-  // Rounding can leave the bitmap short of the part: its last column and row are repeated.
-  const QImage lastColumn = bitmap.copy(bitmap.width() - 1, 0, 1, bitmap.height());
-  for (int x = bitmap.width(); x < part.Width(); ++x) painter.drawImage(QPoint(at.x + x, at.y), lastColumn);
-  const QImage lastRow = bitmap.copy(0, bitmap.height() - 1, bitmap.width(), 1);
-  for (int y = bitmap.height(); y < part.Height(); ++y) painter.drawImage(QPoint(at.x, at.y + y), lastRow);
+  painter.restore();
+  // Rounding can leave the bitmap short of the part's far edges: its last column and row, as drawn, are
+  // repeated (the row across the whole part, so the corner is filled too).
+  const QRect drawn = QRect(at, bitmap.size()).intersected(area);
+  if (drawn.isEmpty()) return;
+  if (drawn.right() < area.right()) {
+    const QImage lastColumn = target.copy(drawn.right(), drawn.top(), 1, drawn.height());
+    for (int x = drawn.right() + 1; x <= area.right(); ++x) painter.drawImage(QPoint(x, drawn.top()), lastColumn);
+  }
+  if (drawn.bottom() < area.bottom()) {
+    const QImage lastRow = target.copy(area.left(), drawn.bottom(), area.width(), 1);
+    for (int y = drawn.bottom() + 1; y <= area.bottom(); ++y) painter.drawImage(QPoint(area.left(), y), lastRow);
+  }
 }
 
 void CPage::DrawFrame(Wex::HDC dc) {

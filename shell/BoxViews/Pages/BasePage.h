@@ -59,6 +59,9 @@ private:
   void DrawImage(Wex::HDC dc);
   void DrawFrame(Wex::HDC dc);
   void RebuildCache(const Qel::CRect& rect);
+  int CacheRow(int y) const;
+  // The image pixels, whole, that a content rectangle touches, within the image.
+  Qel::CRect CoveringImageRect(const Qel::CRect& part) const;
   void RenderPart(QImage& target, const Qel::CRect& part, const Qel::CPoint& origin);
 
   CBoxView* m_view;
@@ -66,5 +69,9 @@ private:
   mutable Qel::CPtr<Image::IImageDocument> m_imageSet;
   Qel::CRect m_rect;
   QImage m_cache;
+  // The bitmap of the cache before the last rebuild, used again when the size stays.
+  QImage m_spare;
+  // The row of the cache that holds the cached rectangle's top row.
+  int m_cacheTop = 0;
   Qel::CRect m_cachedRect;
 };

@@ -594,7 +594,11 @@ void CBoxView::CancelToolMode() {
 void CBoxView::PaintContent(Wex::HDC dc) {
   Qel::CRect clip;
   dc->GetClipBox(&clip);
+  // The images cover their own rectangles: only the room around them is filled.
+  const int saved = dc->SaveDC();
+  for (const auto& page : m_pages) dc->ExcludeClipRect(page->GetRect());
   dc->FillSolidRect(clip, Wex::GetSysColor(Wex::COLOR_3DLIGHT));
+  dc->RestoreDC(saved);
   for (const auto& page : m_pages) {
     page->Draw(dc);
     if (!AreAllBoxesDrawn()) continue;
@@ -620,19 +624,16 @@ void CBoxView::PaintContent(Wex::HDC dc) {
 }
 
 Wex::LRESULT CBoxView::OnPaint(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool&) {
-  Wex::CPaintDC paintDc(this);
-  // The scroll bars cover what lies outside the client area.
+  // The window's backing store is the memory bitmap here: everything lands on the screen in one copy, so the
+  // view paints straight into it, in content coordinates.
+  Wex::CPaintDC dc(this);
   Qel::CRect area;
-  if (!area.IntersectRect(paintDc.m_rcPaint, GetClientRect())) return 0;
-  QImage bitmap(area.Width(), area.Height(), QImage::Format_RGB32);
-  {
-    QPainter painter(&bitmap);
-    Wex::CDC dc(&painter);
-    const Qel::CPoint origin = GetScrollPosition() + area.TopLeft();
-    dc.SetViewportOrg(-origin.x, -origin.y);
-    PaintContent(&dc);
-  }
-  paintDc.DrawImage(area.left, area.top, bitmap);
+  // The scroll bars cover what lies outside the client area.
+  if (!area.IntersectRect(dc.m_rcPaint, GetClientRect())) return 0;
+  const Qel::CPoint origin = GetScrollPosition();
+  dc.SetViewportOrg(-origin.x, -origin.y);
+  dc.IntersectClipRect(ClientToContent(area));
+  PaintContent(&dc);
   return 0;
 }
 
