@@ -133,7 +133,7 @@ class CScreensBox : public CBox {
 public:
   CScreensBox(CPage* page, const Qel::CRect& rect, Wex::COLORREF color, int kind = BK_Block)
       : CBox(page), m_color(color), m_kind(kind), m_key(Qel::MakeObject<Image::CRegion>()) {
-    AssignRegion({rect});
+    AssignRegion(CBoxRegion(rect));
     SetEnabled(true);
   }
   int GetKind() const override { return m_kind; }
@@ -181,7 +181,7 @@ int RenderBoxView(const QString& folder) {
     CScreensPage* shown = page.get();
     view.InsertPage(std::move(page));
     CPageContent* root = shown->GetRootBox();
-    root->AssignRegion({Qel::CRect(0, 0, 1240, 1754)});
+    root->AssignRegion(CBoxRegion(Qel::CRect(0, 0, 1240, 1754)));
     root->SetEnabled(true);
     for (int i = 0; i < 4; ++i)
       root->AddChild(std::make_unique<CScreensBox>(shown, Qel::CRect(380, 220 + i * 90, 1080, 280 + i * 90), Wex::RGB(0, 128, 0)));

@@ -61,7 +61,7 @@ private:
 class CTestBox : public CBox {
 public:
   CTestBox(CPage* page, const CRect& imageRect, int kind = BK_Block) : CBox(page), m_kind(kind) {
-    AssignRegion({imageRect});
+    AssignRegion(CBoxRegion(imageRect));
     SetEnabled(true);
   }
   int GetKind() const override { return m_kind; }

@@ -21,21 +21,17 @@ Wex::COLORREF CBox::GetColor() const { Qel::GenerateInternalError(); }
 
 bool CBox::IsActive() const { return m_enabled && !GetView()->IsBoxHidden(this); }
 
-void CBox::AssignRegion(const Qel::CArray<Qel::CRect>& region) {
+void CBox::AssignRegion(const CBoxRegion& region) {
   Invalidate();
   m_region = region;
   Invalidate();
 }
 
-Qel::CRect CBox::GetImageBoundingRect() const {
-  Qel::CRect bounds;
-  for (const Qel::CRect& rect : m_region) bounds.UnionRect(bounds, rect);
-  return bounds;
-}
+Qel::CRect CBox::GetImageBoundingRect() const { return m_region.GetBoundingRect(); }
 
 int64_t CBox::GetRegionArea() const {
   int64_t area = 0;
-  for (const Qel::CRect& rect : m_region) area += int64_t(rect.Width()) * rect.Height();
+  for (const Qel::CRect& rect : m_region.GetRects()) area += int64_t(rect.Width()) * rect.Height();
   return area;
 }
 
@@ -104,7 +100,7 @@ void CBox::Invalidate() {
 bool CBox::ContainsPoint(int x, int y) const {
   if (!IsActive()) return false;
   const Qel::CPoint point = m_page->ViewToImage(Qel::CPoint(x, y));
-  return std::any_of(m_region.begin(), m_region.end(), [&](const Qel::CRect& r) { return r.PtInRect(point); });
+  return m_region.Contains(point);
 }
 
 bool CBox::HitTestOutline(int x, int y, bool wide) const {
@@ -115,13 +111,7 @@ bool CBox::HitTestOutline(int x, int y, bool wide) const {
     tolerance = m_page->ViewToImage(Qel::CSize(3, 3));
     tolerance = Qel::CSize(std::max(tolerance.cx, 1), std::max(tolerance.cy, 1));
   }
-  for (const Qel::CRect& r : m_region) {
-    Qel::CRect outer = r, inner = r;
-    outer.InflateRect(tolerance.cx, tolerance.cy);
-    inner.DeflateRect(tolerance.cx, tolerance.cy);
-    if (outer.PtInRect(point) && !inner.PtInRect(point)) return true;
-  }
-  return false;
+  return m_region.HitTest(point, tolerance) != CBoxRegion::RP_None;
 }
 
 bool CBox::CanMoveBy(int dx, int dy) const {
@@ -129,13 +119,9 @@ bool CBox::CanMoveBy(int dx, int dy) const {
   if (IsAnyParentSelected()) return true;
   if (!m_parent || m_parent->m_selected) return true;
   const Qel::CSize offset = m_page->ViewToImage(Qel::CSize(dx, dy));
-  for (Qel::CRect rect : m_region) {
-    rect.OffsetRect(offset.cx, offset.cy);
-    const bool inside = std::any_of(m_parent->m_region.begin(), m_parent->m_region.end(),
-                                    [&](const Qel::CRect& p) { return p.Contains(rect); });
-    if (!inside) return false;
-  }
-  return true;
+  CRectList moved = m_region.GetRects();
+  moved.Offset(offset.cx, offset.cy);
+  return m_parent->m_region.GetRects().ContainsList(moved);
 }
 
 void CBox::DrawIfVisible(Wex::HDC dc) {
@@ -152,17 +138,29 @@ void CBox::Draw(Wex::HDC dc) {
   const Wex::HPEN pen = Wex::CreatePen(Wex::PS_SOLID, width, GetColor());
   const Wex::HPEN oldPen = dc->SelectObject(pen);
   const Wex::HGDIOBJ oldBrush = dc->SelectStockObject(Wex::NULL_BRUSH);
-  for (const Qel::CRect& imageRect : m_region) {
-    Qel::CRect rect = m_page->ImageToView(imageRect);
-    // A thicker pen is centred on the region's edge.
-    rect = Qel::CRect(rect.left - (width - 1) / 2, rect.top - (width - 1) / 2, rect.right + width / 2,
-                      rect.bottom + width / 2);
-    dc->Rectangle(rect);
-  }
+  const std::vector<Qel::CPoint> outline = GetOutlinePoints(width);
+  if (outline.empty()) Qel::GenerateInternalError();
+  dc->Polygon(outline.data(), int(outline.size()));
   dc->SelectObject(oldBrush);
   dc->SelectObject(oldPen);
   Wex::DeleteObject(pen);
   dc->SetROP2(oldRop);
+}
+
+std::vector<Qel::CPoint> CBox::GetOutlinePoints(int state) const {
+  if (state < 2) {
+    std::vector<Qel::CPoint> points = m_region.GetOutlineVertices();
+    for (Qel::CPoint& point : points) point = m_page->ImageToView(point);
+    return points;
+  }
+  // A thicker pen is centred on the region's edge: the rectangles grow by half its width before the outline.
+  CRectList grown;
+  for (const Qel::CRect& imageRect : m_region.GetRects()) {
+    const Qel::CRect rect = m_page->ImageToView(imageRect);
+    grown.AddRect(Qel::CRect(rect.left - (state - 1) / 2, rect.top - (state - 1) / 2, rect.right + state / 2,
+                             rect.bottom + state / 2));
+  }
+  return CBoxRegion(grown).GetOutlineVertices();
 }
 
 void CBox::AddChild(std::unique_ptr<CBox> box, int index) {

@@ -3,6 +3,7 @@
 // They form one tree per page, whose root stands for the page itself. A box's region is kept in image pixels of
 // its page; drawing and hit tests work in content coordinates of the view.
 
+#include "BoxViews/Boxes/BoxRegion.h"
 #include "QelContainers.h"
 #include "QelGeometry.h"
 #include "QelObject.h"
@@ -51,8 +52,8 @@ public:
   CBox* GetChild(int index) const { return m_children.at(size_t(index)).get(); }
 
   // The region in image pixels.
-  const Qel::CArray<Qel::CRect>& GetRegion() const { return m_region; }
-  void AssignRegion(const Qel::CArray<Qel::CRect>& region);
+  const CBoxRegion& GetRegion() const { return m_region; }
+  void AssignRegion(const CBoxRegion& region);
   Qel::CRect GetImageBoundingRect() const;
   int64_t GetRegionArea() const;
 
@@ -73,6 +74,9 @@ public:
   // Near an edge of the region: within 3 view pixels when wide, one image pixel otherwise.
   bool HitTestOutline(int x, int y, bool wide) const;
   bool CanMoveBy(int dx, int dy) const;
+  // The outline in content coordinates for a selection state: the region's own for 1, grown to centre the
+  // thicker pen for 2 and 3.
+  std::vector<Qel::CPoint> GetOutlinePoints(int state) const;
   void DrawIfVisible(Wex::HDC dc);
 
   void AddChild(std::unique_ptr<CBox> box, int index = -1);
@@ -91,7 +95,7 @@ private:
   CPage* m_page;
   CBox* m_parent = nullptr;
   std::vector<std::unique_ptr<CBox>> m_children;
-  Qel::CArray<Qel::CRect> m_region;
+  CBoxRegion m_region;
   bool m_enabled = false;
   bool m_parentSelected = false;
   bool m_selected = false;
