@@ -370,6 +370,61 @@ TEST_F(BoxViewTest, ZoomStepsWheelAndFits) {
   EXPECT_EQ(CBoxView::CycledZoomCommand(CBoxView::ID_ZOOM_400), Wex::UINT(CBoxView::ID_ZOOM_100));
 }
 
+bool IsEnabled(CBoxView& view, Wex::UINT id, int* check = nullptr) {
+  Wex::CCmdUI ui(id);
+  ui.DoUpdate(&view);
+  if (check) *check = ui.GetCheck();
+  return ui.IsEnabled();
+}
+
+TEST_F(BoxViewTest, CommandsFollowTheirRules) {
+  // Without pages: select all and the zoom table are disabled, delete has nothing to delete.
+  EXPECT_FALSE(IsEnabled(*view, CBoxView::ID_EDIT_SELECT_ALL));
+  EXPECT_FALSE(IsEnabled(*view, CBoxView::ID_ZOOM_100));
+  EXPECT_FALSE(IsEnabled(*view, CBoxView::ID_EDIT_DELETE));
+
+  CEnginePage* first = AddPage(0);
+  CEnginePage* second = AddPage(1);
+  Resize(700, 500);
+  auto group = std::make_unique<CTestBox>(first, CRect(50, 50, 500, 500));
+  CTestBox* groupBox = group.get();
+  groupBox->AddChild(std::make_unique<CTestBox>(first, CRect(60, 60, 200, 200)));
+  groupBox->GetChild(0)->AddChild(std::make_unique<CTestBox>(first, CRect(70, 70, 100, 100)));
+  first->GetRootBox()->AddChild(std::move(group));
+  EXPECT_TRUE(IsEnabled(*view, CBoxView::ID_EDIT_SELECT_ALL));
+  EXPECT_FALSE(IsEnabled(*view, CBoxView::ID_EDIT_DELETE));
+
+  // Selecting a group marks every box below it as having a selected ancestor.
+  groupBox->SetSelected(true);
+  EXPECT_TRUE(groupBox->GetChild(0)->IsParentSelected());
+  EXPECT_TRUE(groupBox->GetChild(0)->GetChild(0)->IsParentSelected());
+  EXPECT_EQ(groupBox->GetChild(0)->GetChild(0)->GetSelectionState(), 2);
+  EXPECT_TRUE(IsEnabled(*view, CBoxView::ID_EDIT_DELETE));
+  // Deleting a box and its child deletes only the box: the child goes with it.
+  groupBox->GetChild(0)->SetSelected(true);
+  view->SendMessage(Wex::WM_COMMAND, CBoxView::ID_EDIT_DELETE, 0);
+  EXPECT_EQ(first->GetRootBox()->GetChildCount(), 0);
+  EXPECT_EQ(view->GetSelectedCount(), 0);
+
+  // The zoom rows are checked by the current scale; the page commands walk the pages.
+  view->ApplyScale({SM_Normal, rational(3, 2)});
+  int check = 0;
+  EXPECT_TRUE(IsEnabled(*view, CBoxView::ID_ZOOM_150, &check));
+  EXPECT_EQ(check, 1);
+  view->SendMessage(Wex::WM_COMMAND, CBoxView::ID_NEXT_PAGE, 0);
+  EXPECT_EQ(view->GetCurrentPage(), first);
+  view->SendMessage(Wex::WM_COMMAND, CBoxView::ID_NEXT_PAGE, 0);
+  EXPECT_EQ(view->GetCurrentPage(), second);
+  EXPECT_EQ(view->GetScrollPosition().y, std::min(second->GetRect(true).top, view->GetScrollSize().cy - view->GetClientRect().Height()));
+  view->SendMessage(Wex::WM_COMMAND, CBoxView::ID_NEXT_PAGE, 0);
+  EXPECT_EQ(view->GetCurrentPage(), second);
+  view->SendMessage(Wex::WM_COMMAND, CBoxView::ID_ZOOM_CYCLE, 0);
+  EXPECT_EQ(view->GetScaleRatio(), rational(2));
+  // A rubber band larger than the window zooms out no further than 1/8.
+  view->ZoomToRect(CRect(0, 0, 100000, 100000));
+  EXPECT_EQ(view->GetScaleRatio(), rational(1, 8));
+}
+
 TEST_F(BoxViewTest, PageDownScrollsTenLinesAndKeepsTheOtherAxis) {
   AddPage(0);
   settings.SetScaleRatio(rational(4));
