@@ -86,11 +86,16 @@ private:
 
 class CTestBoxView : public CBoxView {
 public:
-  explicit CTestBoxView(CBoxViewSettings* settings) : CBoxView(settings) {}
+  CTestBoxView(CBoxViewSettings* settings, Qel::CPtr<FormsController::IUndoStack> undo)
+      : CBoxView(settings), m_undo(std::move(undo)) {}
   ~CTestBoxView() override { RemoveAllPages(); }
+  Qel::CPtr<FormsController::IUndoStack> GetUndoStack() const override { return m_undo; }
   int GetPageIndex(const Qel::CPtr<Qel::IObject>& object) const override {
     return Qel::CheckedCast<FormsController::IPage>(object)->GetIndex();
   }
+
+private:
+  Qel::CPtr<FormsController::IUndoStack> m_undo;
 };
 
 class BoxViewTest : public ::testing::Test {
@@ -103,7 +108,8 @@ protected:
     files.Add(WriteImage(folder, "fax.png", 408, 392, 204, 196));
     project.batch->AddImageFiles(files, &pages, nullptr, nullptr, 0);
     ASSERT_EQ(pages.GetSize(), 3);
-    view = std::make_unique<CTestBoxView>(&settings);
+    undo = Qel::CheckedCast<FormsController::IUndoable>(project.workspace)->GetUndoStack();
+    view = std::make_unique<CTestBoxView>(&settings, undo);
     view->Create(nullptr);
   }
   void TearDown() override {
@@ -127,6 +133,7 @@ protected:
   Qel::CArray<Qel::CUnicodeString> files;
   Qel::CArray<Qel::CPtr<FormsController::IPage>> pages;
   CBoxViewSettings settings{"Shell\\BoxViewTest", rational(1)};
+  Qel::CPtr<FormsController::IUndoStack> undo;
   std::unique_ptr<CTestBoxView> view;
 };
 
@@ -420,6 +427,20 @@ TEST_F(BoxViewTest, CommandsFollowTheirRules) {
   EXPECT_EQ(view->GetCurrentPage(), second);
   view->SendMessage(Wex::WM_COMMAND, CBoxView::ID_ZOOM_CYCLE, 0);
   EXPECT_EQ(view->GetScaleRatio(), rational(2));
+  // Zooming to a selected box makes it fill the window's width or height.
+  auto box = std::make_unique<CTestBox>(first, CRect(100, 100, 300, 200));
+  CTestBox* selected = box.get();
+  first->GetRootBox()->AddChild(std::move(box));
+  EXPECT_FALSE(IsEnabled(*view, CBoxView::ID_ZOOM_SELECTION));
+  selected->SetSelected(true);
+  EXPECT_TRUE(IsEnabled(*view, CBoxView::ID_ZOOM_SELECTION));
+  view->SendMessage(Wex::WM_COMMAND, CBoxView::ID_ZOOM_SELECTION, 0);
+  CRect shown;
+  selected->GetViewRect(shown, false);
+  const CRect client = view->ClientToContent(view->GetClientRect());
+  EXPECT_TRUE(std::abs(shown.Width() - (client.Width() - 10)) <= 2 || std::abs(shown.Height() - (client.Height() - 10)) <= 2)
+      << shown.Width() << "x" << shown.Height();
+  EXPECT_TRUE(client.Contains(shown));
   // A rubber band larger than the window zooms out no further than 1/8.
   view->ZoomToRect(CRect(0, 0, 100000, 100000));
   EXPECT_EQ(view->GetScaleRatio(), rational(1, 8));

@@ -5,7 +5,9 @@
 #include "Shared/ObjectSelector.h"
 #include "BoxViews/Tools/BaseTool.h"
 #include "Tools/BitmapTools.h"
+#include "Tools/CustomZoomDialog.h"
 #include "Tools/ModifierKeys.h"
+#include "Tools/SelectionUndo.h"
 #include "WexCmdTarget.h"
 
 #include <QImage>
@@ -344,9 +346,18 @@ void CBoxView::ScrollToSelection() {
 
 void CBoxView::DeleteSelectedBoxes() {
   std::vector<CBox*> boxes;
+  CSelectionUndoEvent::CSelection objects;
   for (CBox* box : m_selection)
-    if (box->CanDelete() && !box->IsAnyParentSelected()) boxes.push_back(box);
+    if (box->CanDelete() && !box->IsAnyParentSelected()) {
+      boxes.push_back(box);
+      objects.Add(box->GetObject());
+    }
+  // A table box alone records its own step.
+  std::unique_ptr<CSelectionUndoStep> step;
+  if (!(boxes.size() == 1 && boxes.front()->GetKind() == CBox::BK_Table))
+    step = std::make_unique<CSelectionUndoStep>(GetUndoStack().Get(), GetSafeHwnd()->window(), objects);
   for (size_t i = boxes.size(); i-- > 0;) boxes[i]->Delete();
+  if (step) step->Commit(CSelectionUndoEvent::CSelection(), false);
 }
 
 void CBoxView::GetSelectedObjects(CObjectLists& lists) {
@@ -456,6 +467,47 @@ void CBoxView::ZoomByWheel(int delta, const Qel::CPoint* point) {
     if (ratio >= kMaxRatio) ratio = kMaxRatio;
   }
   SetScaleAt({SM_Normal, ratio}, point);
+}
+
+Qel::rational CBoxView::GetSelectionZoomRatio() const {
+  if (m_selection.empty()) Qel::GenerateInternalError();
+  const CPage* page = m_selection.front()->GetPage();
+  const Qel::CSize resolution = page->GetResolution();
+  if (resolution.cx == 0 || resolution.cy == 0) Qel::GenerateInternalError();
+  Qel::CRect image, content;
+  for (const CBox* box : m_selection) {
+    if (box->GetKind() == CBox::BK_Table && box->HasSelectedChild()) continue;
+    image.UnionRect(image, box->GetImageBoundingRect());
+    Qel::CRect rect;
+    box->GetRect(rect);
+    content.UnionRect(content, rect);
+  }
+  if (image.IsRectEmpty() || content.IsRectEmpty()) Qel::GenerateInternalError();
+  const Qel::CRect shown = page->ImageToView(image);
+  const Qel::CRect client = GetClientRect();
+  const int freeWidth = std::max(1, client.Width() - (content.Width() - shown.Width()));
+  const int freeHeight = std::max(1, client.Height() - (content.Height() - shown.Height()));
+  const int screen = GetScreenResolution();
+  if (screen == 0) Qel::GenerateInternalError();
+  // Per axis with its own resolution: a fax page's boxes fill the window as well.
+  const Qel::rational rx(int64_t(freeWidth) * resolution.cx, int64_t(image.Width()) * screen);
+  const Qel::rational ry(int64_t(freeHeight) * resolution.cy, int64_t(image.Height()) * screen);
+  return Clamped(std::min(rx, ry));
+}
+
+void CBoxView::ZoomToSelection() {
+  if (!IsSelectionOnOnePage()) Qel::GenerateInternalError();
+  SetScaleAt({SM_Normal, GetSelectionZoomRatio()});
+  ScrollToSelection();
+}
+
+void CBoxView::ZoomCustom() {
+  int percent = int(Qel::RoundDiv(GetScaleRatio() * Qel::rational(100)));
+  CCustomZoomDialog dialog(&percent, int(Qel::RoundDiv(kMinRatio * Qel::rational(100))),
+                           int(Qel::RoundDiv(kMaxRatio * Qel::rational(100))));
+  dialog.Create(GetSafeHwnd());
+  if (dialog.DoModal() != Qel::IDOK) return;
+  SetScaleAt({SM_Normal, Qel::rational(percent, 100)});
 }
 
 TBoxViewScale CBoxView::ScaleFromCommand(Wex::UINT command) {
@@ -749,6 +801,8 @@ void CBoxView::ExecuteCommand(Wex::UINT id) {
   case ID_ZOOM_IN:
   case ID_ZOOM_OUT: ZoomStep(id == ID_ZOOM_IN); break;
   case ID_ZOOM_CYCLE: SetScaleAt(ScaleFromCommand(CycledZoomCommand(CommandFromScale(GetScale())))); break;
+  case ID_ZOOM_SELECTION: ZoomToSelection(); break;
+  case ID_ZOOM_CUSTOM: ZoomCustom(); break;
   case ID_BW_IMAGE:
     m_settings->SetBWImageMode(!m_settings->GetBWImageMode());
     for (const auto& page : m_pages) page->DropImageCache();
@@ -768,14 +822,16 @@ void CBoxView::ExecuteCommand(Wex::UINT id) {
 bool CBoxView::OnCmdMsg(Wex::UINT id, int code, Wex::CCmdUI* ui) {
   const bool zoomRow = std::any_of(kZoomTable.begin(), kZoomTable.end(), [&](const CZoomRow& r) { return r.command == id; });
   const bool known = zoomRow || id == ID_ZOOM_WIDTH || id == ID_ZOOM_HEIGHT || id == ID_ZOOM_WHOLE || id == ID_ZOOM_IN ||
-                     id == ID_ZOOM_OUT || id == ID_ZOOM_CYCLE || id == ID_BW_IMAGE || id == ID_PREV_PAGE ||
+                     id == ID_ZOOM_OUT || id == ID_ZOOM_CYCLE || id == ID_ZOOM_SELECTION || id == ID_ZOOM_CUSTOM || id == ID_BW_IMAGE || id == ID_PREV_PAGE ||
                      id == ID_NEXT_PAGE || id == ID_EDIT_SELECT_ALL || id == ID_EDIT_DELETE;
   if (!known) return Wex::CScrollFrameWindow::OnCmdMsg(id, code, ui);
   if (code == Wex::CN_UPDATE_COMMAND_UI && ui) {
     const bool hasPages = !m_pages.empty();
-    if (zoomRow || id == ID_ZOOM_WIDTH || id == ID_ZOOM_HEIGHT || id == ID_ZOOM_WHOLE) {
+    if (zoomRow || id == ID_ZOOM_WIDTH || id == ID_ZOOM_HEIGHT || id == ID_ZOOM_WHOLE || id == ID_ZOOM_CUSTOM) {
       ui->Enable(hasPages);
       ui->SetCheck(CommandFromScale(GetScale()) == id ? 1 : 0);
+    } else if (id == ID_ZOOM_SELECTION) {
+      ui->Enable(IsSelectionOnOnePage());
     } else if (id == ID_ZOOM_IN || id == ID_ZOOM_OUT) {
       ui->Enable(hasPages && CanZoom(id == ID_ZOOM_IN));
     } else if (id == ID_BW_IMAGE) {

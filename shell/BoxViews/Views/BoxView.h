@@ -5,6 +5,7 @@
 // and drives the current mouse tool. The document and definition views derive from it.
 
 #include "BoxViews/BoxViewSettings.h"
+#include "EngineUndo.h"
 #include "QelContainers.h"
 #include "QelObject.h"
 #include "QelGeometry.h"
@@ -51,6 +52,8 @@ public:
 
   // ---- what the derived views give
   virtual int GetPageIndex(const Qel::CPtr<Qel::IObject>& object) const = 0;
+  // The undo stack that records the edits made in the view.
+  virtual Qel::CPtr<FormsController::IUndoStack> GetUndoStack() const { return {}; }
   virtual void OnBoxSelectionChanged(CBox* box);
   virtual void SelectBoxAt(int x, int y, bool toggle);
   virtual bool IsBoxHidden(const CBox*) const { return false; }
@@ -119,6 +122,11 @@ public:
   void ZoomToRect(const Qel::CRect& rect);
   void ZoomByWheel(int delta, const Qel::CPoint* point);
   bool CanZoom(bool in) const;
+  // The zoom at which the selected boxes fill the window.
+  Qel::rational GetSelectionZoomRatio() const;
+  void ZoomToSelection();
+  // Asks for a percentage and zooms to it.
+  void ZoomCustom();
   void UpdateScrollSizes();
   void ScrollToRect(const Qel::CRect& rect);
   void AutoScrollDrag(const Qel::CPoint& point);
