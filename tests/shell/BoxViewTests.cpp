@@ -68,7 +68,12 @@ public:
   void GetTipText(Qel::CUnicodeString& text) const override { text = "box"; }
   Qel::CPtr<Qel::IObject> GetObject() const override { return m_key; }
   bool CanMove() const override { return true; }
-  void MoveBy(int, int) override {}
+  void MoveBy(int dx, int dy) override {
+    CBoxRegion region = GetRegion();
+    const CSize offset = GetPage()->ViewToImage(CSize(dx, dy));
+    region.Offset(offset.cx, offset.cy);
+    AssignRegion(region);
+  }
   bool CanDelete() const override { return true; }
   void Delete() override { GetParent()->RemoveChild(this); }
   Wex::COLORREF GetColor() const override { return Wex::RGB(255, 0, 0); }
@@ -444,6 +449,45 @@ TEST_F(BoxViewTest, CommandsFollowTheirRules) {
   // A rubber band larger than the window zooms out no further than 1/8.
   view->ZoomToRect(CRect(0, 0, 100000, 100000));
   EXPECT_EQ(view->GetScaleRatio(), rational(1, 8));
+}
+
+TEST_F(BoxViewTest, KeysWalkAndMoveTheSelectedBoxesInsideTheirParent) {
+  CEnginePage* page = AddPage(0);
+  CEnginePage* second = AddPage(1);
+  Resize(900, 700);
+  page->GetRootBox()->AssignRegion(CBoxRegion(CRect(0, 0, 620, 877)));
+  page->GetRootBox()->SetEnabled(true);
+  auto a = std::make_unique<CTestBox>(page, CRect(100, 100, 200, 150));
+  auto b = std::make_unique<CTestBox>(page, CRect(300, 300, 400, 350));
+  auto c = std::make_unique<CTestBox>(second, CRect(10, 10, 50, 50));
+  CTestBox *first = a.get(), *next = b.get(), *last = c.get();
+  page->GetRootBox()->AddChild(std::move(a));
+  page->GetRootBox()->AddChild(std::move(b));
+  second->GetRootBox()->AddChild(std::move(c));
+
+  const auto key = [&](int vk) { view->SendMessage(Wex::WM_KEYDOWN, Wex::WPARAM(vk), 1); };
+  key(Wex::VK_TAB);
+  EXPECT_EQ(view->GetSelectedBox(0), first);
+  key(Wex::VK_TAB);
+  EXPECT_EQ(view->GetSelectedBox(0), next);
+  key(Wex::VK_TAB);
+  EXPECT_EQ(view->GetSelectedBox(0), last);
+  key(Wex::VK_TAB);
+  EXPECT_EQ(view->GetSelectedCount(), 0);
+
+  view->SelectOnly(first);
+  CRect before;
+  first->GetViewRect(before, false);
+  key(Wex::VK_RIGHT);
+  CRect after;
+  first->GetViewRect(after, false);
+  EXPECT_NEAR(after.left - before.left, 10, 1);
+  // Far to the left, the box stops one pixel inside its parent.
+  for (int i = 0; i < 30; ++i) key(Wex::VK_LEFT);
+  first->GetViewRect(after, false);
+  EXPECT_LE(std::abs(after.left - (page->GetRect().left + 1)), 1);
+  key(Wex::VK_ESCAPE);
+  EXPECT_EQ(view->GetSelectedCount(), 0);
 }
 
 TEST_F(BoxViewTest, PageDownScrollsTenLinesAndKeepsTheOtherAxis) {

@@ -344,6 +344,47 @@ void CBoxView::ScrollToSelection() {
   if (!bounds.IsRectEmpty()) ScrollToRect(bounds);
 }
 
+void CBoxView::MoveSelectionBy(int dx, int dy) {
+  for (const CBox* box : m_selection) {
+    if (box->IsAnyParentSelected() || !box->GetParent()) continue;
+    Qel::CRect rect, parent;
+    box->GetViewRect(rect, false);
+    box->GetParent()->GetViewRect(parent, false);
+    parent.DeflateRect(1, 1);
+    dx = std::min(std::max(dx, parent.left - rect.left), parent.right - rect.right);
+    dy = std::min(std::max(dy, parent.top - rect.top), parent.bottom - rect.bottom);
+  }
+  if (std::any_of(m_selection.begin(), m_selection.end(), [&](const CBox* b) { return !b->CanMoveBy(dx, dy); })) return;
+  CSelectionUndoEvent::CSelection objects;
+  std::vector<CBox*> moved;
+  for (CBox* box : m_selection)
+    if (!box->IsAnyParentSelected() && box->CanMove()) {
+      moved.push_back(box);
+      objects.Add(box->GetObject());
+    }
+  CSelectionUndoStep step(GetUndoStack().Get(), GetSafeHwnd()->window(), objects);
+  // Moving may rebuild boxes: they are looked up again by their objects afterwards.
+  for (size_t i = 0; i < moved.size(); ++i) {
+    CBox* box = FindBoxByObject(objects[int(i)]);
+    if (box) box->MoveBy(dx, dy);
+  }
+  for (int i = objects.GetSize(); i-- > 0;)
+    if (!FindBoxByObject(objects[i])) objects.erase(objects.begin() + i);
+  step.Commit(objects, false);
+  ScrollToSelection();
+}
+
+void CBoxView::SelectNextBox(bool backwards) {
+  if (m_pages.empty()) return;
+  CBox* target = nullptr;
+  if (m_selection.size() >= 2) target = backwards ? m_selection.front() : m_selection.back();
+  else if (m_selection.size() == 1) target = backwards ? FindPreviousBox(m_selection.front(), false) : FindNextBox(m_selection.front(), false);
+  else target = backwards ? FindLastBox(false) : FindFirstBox(false);
+  SelectOnly(target);
+  if (!target) DeselectAll();
+  ScrollToSelection();
+}
+
 void CBoxView::DeleteSelectedBoxes() {
   std::vector<CBox*> boxes;
   CSelectionUndoEvent::CSelection objects;
@@ -630,6 +671,15 @@ void CBoxView::SetCurrentTool(CBaseTool* tool) {
   m_currentTool = tool;
 }
 
+void CBoxView::ActivateFirstAvailableTool() {
+  for (const auto& tool : m_tools)
+    if (tool->IsAvailable()) {
+      SetCurrentTool(tool.get());
+      return;
+    }
+  SetCurrentTool(nullptr);
+}
+
 void CBoxView::CancelToolMode() {
   if (!m_currentTool) return;
   switch (m_currentTool->GetState()) {
@@ -712,12 +762,31 @@ Wex::LRESULT CBoxView::OnMouseWheel(Wex::UINT, Wex::WPARAM wParam, Wex::LPARAM l
   return 0;
 }
 
-Wex::LRESULT CBoxView::OnKeyDown(Wex::UINT, Wex::WPARAM wParam, Wex::LPARAM, bool& handled) {
-  switch (int(wParam)) {
+Wex::LRESULT CBoxView::OnKeyDown(Wex::UINT, Wex::WPARAM wParam, Wex::LPARAM lParam, bool& handled) {
+  const int key = int(wParam);
+  const bool control = Wex::GetKeyState(Wex::VK_CONTROL) < 0;
+  switch (key) {
+  case Wex::VK_TAB: SelectNextBox(Wex::GetKeyState(Wex::VK_SHIFT) < 0); return 0;
+  case Wex::VK_ESCAPE:
+    CancelToolMode();
+    ActivateFirstAvailableTool();
+    DeselectAll();
+    return 0;
   case Wex::VK_PRIOR:
   case Wex::VK_NEXT:
   case Wex::VK_END:
-  case Wex::VK_HOME: ScrollByKey(int(wParam), Wex::GetKeyState(Wex::VK_CONTROL) < 0); return 0;
+  case Wex::VK_HOME: ScrollByKey(key, control); return 0;
+  case Wex::VK_LEFT:
+  case Wex::VK_UP:
+  case Wex::VK_RIGHT:
+  case Wex::VK_DOWN: {
+    if ((m_currentTool && m_currentTool->GetState() != CBaseTool::TS_Idle) || m_selection.empty()) return 0;
+    const int step = (control ? 1 : 10) * std::max(1, int(lParam & 0xFFFF));
+    const int dx = key == Wex::VK_LEFT ? -step : key == Wex::VK_RIGHT ? step : 0;
+    const int dy = key == Wex::VK_UP ? -step : key == Wex::VK_DOWN ? step : 0;
+    MoveSelectionBy(dx, dy);
+    return 0;
+  }
   default: handled = false; return 0;
   }
 }

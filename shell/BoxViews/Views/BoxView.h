@@ -107,6 +107,10 @@ public:
   bool CanMoveSelection() const;
   bool CanDeleteSelection() const;
   void ScrollToSelection();
+  // Moves the selected boxes by a content offset, kept inside their parents, as one undo step.
+  void MoveSelectionBy(int dx, int dy);
+  // Tab: the next box (the previous one backwards) becomes the only selected box.
+  void SelectNextBox(bool backwards);
   int GetSelectedCount() const { return int(m_selection.size()); }
   CBox* GetSelectedBox(int index) const { return m_selection.at(size_t(index)); }
   // The request for the selected engine objects: appends up to three lists, most specific first.
@@ -141,6 +145,7 @@ public:
   void SetCurrentTool(CBaseTool* tool);
   CBaseTool* GetCurrentTool() const { return m_currentTool; }
   void CancelToolMode();
+  void ActivateFirstAvailableTool();
 
   // The content of the view painted into dc, which draws in content coordinates.
   void PaintContent(Wex::HDC dc);
