@@ -95,6 +95,8 @@ public:
       : CBoxView(settings), m_undo(std::move(undo)) {}
   ~CTestBoxView() override { RemoveAllPages(); }
   Qel::CPtr<FormsController::IUndoStack> GetUndoStack() const override { return m_undo; }
+  void OnBoxDoubleClick(CBox* box) override { doubleClicked.push_back(box); }
+  std::vector<CBox*> doubleClicked;
   int GetPageIndex(const Qel::CPtr<Qel::IObject>& object) const override {
     return Qel::CheckedCast<FormsController::IPage>(object)->GetIndex();
   }
@@ -490,6 +492,40 @@ TEST_F(BoxViewTest, KeysWalkAndMoveTheSelectedBoxesInsideTheirParent) {
   EXPECT_EQ(view->GetSelectedCount(), 0);
 }
 
+TEST_F(BoxViewTest, DoubleAndRightClicksSelectWhatTheyHit) {
+  CEnginePage* page = AddPage(0);
+  Resize(900, 700);
+  auto a = std::make_unique<CTestBox>(page, CRect(100, 100, 300, 200));
+  auto b = std::make_unique<CTestBox>(page, CRect(100, 300, 300, 400));
+  CTestBox *first = a.get(), *second = b.get();
+  page->GetRootBox()->AddChild(std::move(a));
+  page->GetRootBox()->AddChild(std::move(b));
+  const QPoint onFirst = view->ContentToClient(page->ImageToView(CPoint(200, 150))).Q();
+  const QPoint onSecond = view->ContentToClient(page->ImageToView(CPoint(200, 350))).Q();
+  const QPoint onPage = view->ContentToClient(page->ImageToView(CPoint(500, 600))).Q();
+  QWidget* w = view->GetSafeHwnd();
+
+  QTest::mouseDClick(w, Qt::LeftButton, {}, onFirst);
+  ASSERT_FALSE(view->doubleClicked.empty());
+  EXPECT_EQ(view->doubleClicked.back(), first);
+  EXPECT_TRUE(first->IsSelected());
+  QTest::mouseDClick(w, Qt::LeftButton, {}, onPage);
+  EXPECT_EQ(view->doubleClicked.back(), page->GetRootBox());
+  EXPECT_EQ(view->GetSelectedCount(), 0);
+
+  // A right click on a selected box keeps the whole selection; on another box it selects only that one.
+  first->SetSelected(true);
+  second->SetSelected(true);
+  QTest::mousePress(w, Qt::RightButton, {}, onFirst);
+  EXPECT_EQ(view->GetSelectedCount(), 2);
+  second->SetSelected(false);
+  QTest::mousePress(w, Qt::RightButton, {}, onSecond);
+  EXPECT_EQ(view->GetSelectedCount(), 1);
+  EXPECT_TRUE(second->IsSelected());
+  QTest::mousePress(w, Qt::RightButton, {}, onPage);
+  EXPECT_EQ(view->GetSelectedCount(), 0);
+}
+
 TEST_F(BoxViewTest, PageDownScrollsTenLinesAndKeepsTheOtherAxis) {
   AddPage(0);
   settings.SetScaleRatio(rational(4));
@@ -498,6 +534,11 @@ TEST_F(BoxViewTest, PageDownScrollsTenLinesAndKeepsTheOtherAxis) {
   const CSize line = view->GetScrollLine();
   view->ScrollByKey(Wex::VK_NEXT, false);
   EXPECT_EQ(view->GetScrollPosition(), CPoint(30, 10 * line.cy));
+  // The wheel scrolls three lines a notch, sideways with Shift.
+  view->SendMessage(Wex::WM_MOUSEWHEEL, Wex::WPARAM(uint32_t(-120) << 16), 0);
+  EXPECT_EQ(view->GetScrollPosition(), CPoint(30, 13 * line.cy));
+  view->SendMessage(Wex::WM_MOUSEWHEEL, Wex::WPARAM((uint32_t(-120) << 16) | Wex::MK_SHIFT), 0);
+  EXPECT_EQ(view->GetScrollPosition(), CPoint(30 + 3 * line.cx, 13 * line.cy));
 }
 
 // ---- the tool framework

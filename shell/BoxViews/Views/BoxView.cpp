@@ -8,8 +8,10 @@
 #include "Tools/CustomZoomDialog.h"
 #include "Tools/ModifierKeys.h"
 #include "Tools/SelectionUndo.h"
+#include "ResourceLibrary.h"
 #include "WexCmdTarget.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <array>
@@ -54,7 +56,10 @@ WEX_MESSAGE_MAP(CBoxView, Wex::CScrollFrameWindow,
                  Wex::MapMessage(Wex::WM_KEYDOWN, &CBoxView::OnKeyDown),
                  Wex::MapMessage(Wex::WM_LBUTTONDOWN, &CBoxView::OnButtonDown),
                  Wex::MapMessage(Wex::WM_MOUSEMOVE, &CBoxView::OnMouseMove),
-                 Wex::MapMessage(Wex::WM_LBUTTONUP, &CBoxView::OnButtonUp)})
+                 Wex::MapMessage(Wex::WM_LBUTTONUP, &CBoxView::OnButtonUp),
+                 Wex::MapMessage(Wex::WM_LBUTTONDBLCLK, &CBoxView::OnDoubleClick),
+                 Wex::MapMessage(Wex::WM_RBUTTONDOWN, &CBoxView::OnRightButtonDown),
+                 Wex::MapMessage(Wex::WM_SETCURSOR, &CBoxView::OnSetCursor)})
 
 CBoxView::CBoxView(CBoxViewSettings* settings) : m_settings(settings) {
   if (!m_settings) Qel::GenerateInternalError();
@@ -68,6 +73,7 @@ CBoxView::~CBoxView() {
 void CBoxView::Create(Wex::HWND parent) {
   Wex::CScrollFrameWindow::Create(parent, Qel::CRect(), {}, 0);
   if (!IsWindow()) Qel::GenerateInternalError();
+  m_wheelLines = QApplication::wheelScrollLines();
 }
 
 Qel::CRect CBoxView::ClientToContent(Qel::CRect rect) const {
@@ -757,7 +763,7 @@ Wex::LRESULT CBoxView::OnMouseWheel(Wex::UINT, Wex::WPARAM wParam, Wex::LPARAM l
       ZoomByWheel(delta, nullptr);
     }
   } else {
-    ScrollByWheel(m_contentSize.cy <= GetClientRect().Height(), delta);
+    ScrollByWheel((Wex::LOWORD(uint32_t(wParam)) & Wex::MK_SHIFT) != 0, delta);
   }
   return 0;
 }
@@ -848,6 +854,54 @@ Wex::LRESULT CBoxView::OnButtonUp(Wex::UINT, Wex::WPARAM wParam, Wex::LPARAM lPa
   }
   finish();
   return 0;
+}
+
+Wex::LRESULT CBoxView::OnDoubleClick(Wex::UINT, Wex::WPARAM, Wex::LPARAM lParam, bool&) {
+  // Only the select tool (or no tool) opens what was double-clicked.
+  constexpr int kSelectToolId = 0x9C59;
+  if (m_currentTool && m_currentTool->GetCommandId() != kSelectToolId) return 0;
+  const Qel::CPoint point = ClientToContent(Wex::PointFromLParam(lParam));
+  if (CBox* box = BoxAt(point.x, point.y)) {
+    SelectOnly(box);
+    OnBoxDoubleClick(box);
+    return 0;
+  }
+  DeselectAll();
+  CPage* page = PageAt(point.x, point.y, true);
+  OnBoxDoubleClick(page ? page->GetRootBox() : nullptr);
+  return 0;
+}
+
+Wex::LRESULT CBoxView::OnRightButtonDown(Wex::UINT, Wex::WPARAM, Wex::LPARAM lParam, bool&) {
+  GetSafeHwnd()->setFocus();
+  Qel::CPoint point = ClientToContent(Wex::PointFromLParam(lParam));
+  if (CPage* page = PageAt(point.x, point.y, true); page && page != m_currentPage) {
+    ShowPage(page, false);
+    point = ClientToContent(Wex::PointFromLParam(lParam));
+  }
+  CancelToolMode();
+  CBox* box = BoxAt(point.x, point.y);
+  // A box that is already selected keeps the whole selection for the context menu.
+  if (!box) DeselectAll();
+  else if (!box->IsSelected()) SelectOnly(box);
+  return 0;
+}
+
+Wex::LRESULT CBoxView::OnSetCursor(Wex::UINT, Wex::WPARAM, Wex::LPARAM lParam, bool&) {
+  constexpr unsigned kHitClient = 1;
+  const bool inClient = Wex::LOWORD(uint32_t(lParam)) == kHitClient;
+  SetCursorByName(inClient && m_currentTool ? m_currentTool->GetCursorName() : Qel::CUnicodeString());
+  return 1;
+}
+
+void CBoxView::SetCursorByName(const Qel::CUnicodeString& key) {
+  if (key.IsEmpty() || key == "IDC_ARROW") {
+    Wex::SetCursor(Wex::LoadCursor(Wex::IDC_ARROW));
+    return;
+  }
+  std::unique_ptr<QCursor>& cursor = m_cursors[key.Q()];
+  if (!cursor) cursor = std::make_unique<QCursor>(Res::GetResourceLibrary().LoadCursor(key));
+  Wex::SetCursor(cursor.get());
 }
 
 // ---- commands

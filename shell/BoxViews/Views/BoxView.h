@@ -11,6 +11,8 @@
 #include "QelGeometry.h"
 #include "WexScrollFrame.h"
 
+#include <QCursor>
+#include <QString>
 #include <list>
 #include <memory>
 #include <unordered_map>
@@ -146,6 +148,8 @@ public:
   CBaseTool* GetCurrentTool() const { return m_currentTool; }
   void CancelToolMode();
   void ActivateFirstAvailableTool();
+  // Shows the cursor of a resource key: empty and "IDC_ARROW" are the arrow. Cursors are loaded once.
+  void SetCursorByName(const Qel::CUnicodeString& key);
 
   // The content of the view painted into dc, which draws in content coordinates.
   void PaintContent(Wex::HDC dc);
@@ -161,6 +165,9 @@ protected:
   Wex::LRESULT OnButtonDown(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
   Wex::LRESULT OnMouseMove(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
   Wex::LRESULT OnButtonUp(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
+  Wex::LRESULT OnDoubleClick(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
+  Wex::LRESULT OnRightButtonDown(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
+  Wex::LRESULT OnSetCursor(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
 
 private:
   void ExecuteCommand(Wex::UINT id);
@@ -175,6 +182,7 @@ private:
   int m_wheelLines = 3;
   Qel::CSize m_contentSize;
   CPage* m_currentPage = nullptr;
+  std::unordered_map<QString, std::unique_ptr<QCursor>> m_cursors;
   std::vector<std::unique_ptr<CBaseTool>> m_tools;
   CBaseTool* m_currentTool = nullptr;
 };
