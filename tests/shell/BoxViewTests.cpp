@@ -7,6 +7,7 @@
 #include "BoxViews/Boxes/BaseBox.h"
 #include "BoxViews/Pages/BasePage.h"
 #include "BoxViews/Tools/BaseTool.h"
+#include "BoxViews/Tools/BoxesTool.h"
 #include "BoxViews/Views/BoxView.h"
 #include "ImageServices.h"
 #include "Region.h"
@@ -620,6 +621,55 @@ TEST_F(BoxViewTest, ThreePixelsTurnAClickIntoADragAndEachPressDoesItsWorkOnce) {
   EXPECT_EQ(counts.commit, 1);
   EXPECT_EQ(counts.execute, 1);
   EXPECT_EQ(t->GetState(), CBaseTool::TS_Idle);
+}
+
+// A tool whose drags draw the default rubber band and remember where they ended.
+class CBandTool : public CBoxTool {
+public:
+  using CBoxTool::CBoxTool;
+  std::unique_ptr<CDragOperation> CreateDragOperation(const CPoint& point, unsigned, CBox*) override {
+    return std::make_unique<CBandDrag>(GetView(), point, this);
+  }
+  CPoint committed{-1, -1};
+
+private:
+  class CBandDrag : public CBoxDragOperation {
+  public:
+    CBandDrag(CBoxView* view, const CPoint& start, CBandTool* tool) : CBoxDragOperation(view, start), m_tool(tool) {}
+    void Commit() override { m_tool->committed = m_current; }
+
+  private:
+    CBandTool* m_tool;
+  };
+};
+
+TEST_F(BoxViewTest, ARubberBandShowsWhileDraggingAndIsClampedToTheContent) {
+  view->ShowPage(AddPage(1), false);
+  Resize(900, 500);
+  auto tool = std::make_unique<CBandTool>(view.get(), 0x7001);
+  CBandTool* band = tool.get();
+  EXPECT_TRUE(band->IsAvailable());
+  view->AddTool(std::move(tool));
+  view->SetCurrentTool(band);
+  QWidget* w = view->GetSafeHwnd();
+  const QImage before = w->grab().toImage();
+  QTest::mousePress(w, Qt::LeftButton, {}, QPoint(50, 50));
+  QTest::mouseMove(w, QPoint(150, 120));
+  ASSERT_EQ(band->GetState(), CBaseTool::TS_Dragging);
+  const QImage during = w->grab().toImage();
+  EXPECT_NE(during, before);
+  // The band's right edge runs down to the pointer: half of its pixels (the gaps of the dotted pen) are inverted;
+  // nothing far from the band changes.
+  int changed = 0;
+  for (int y = 52; y < 118; ++y)
+    for (int x = 148; x <= 150; ++x) changed += during.pixel(x, y) != before.pixel(x, y);
+  EXPECT_GE(changed, 25);
+  EXPECT_EQ(during.copy(300, 200, 200, 100), before.copy(300, 200, 200, 100));
+  band->DragTo(CPoint(100000, -50));
+  EXPECT_EQ(band->GetDragOperation()->GetCurrentPoint(), CPoint(view->GetContentSize().cx, 0));
+  QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(150, 120));
+  EXPECT_EQ(band->committed, view->ClientToContent(CPoint(150, 120)));
+  EXPECT_EQ(w->grab().toImage(), before);
 }
 
 TEST(BaseToolTest, AnExceptionOfTheWorkLeavesTheToolIdle) {
