@@ -414,6 +414,8 @@ TEST_F(BoxViewTest, CommandsFollowTheirRules) {
   EXPECT_TRUE(groupBox->GetChild(0)->IsParentSelected());
   EXPECT_TRUE(groupBox->GetChild(0)->GetChild(0)->IsParentSelected());
   EXPECT_EQ(groupBox->GetChild(0)->GetChild(0)->GetSelectionState(), 2);
+  // The selected group shows handles at its four corners and edge middles.
+  EXPECT_EQ(groupBox->GetHandlePoints().size(), 8u);
   EXPECT_TRUE(IsEnabled(*view, CBoxView::ID_EDIT_DELETE));
   // Deleting a box and its child deletes only the box: the child goes with it.
   groupBox->GetChild(0)->SetSelected(true);
@@ -525,6 +527,27 @@ TEST_F(BoxViewTest, DoubleAndRightClicksSelectWhatTheyHit) {
   EXPECT_TRUE(second->IsSelected());
   QTest::mousePress(w, Qt::RightButton, {}, onPage);
   EXPECT_EQ(view->GetSelectedCount(), 0);
+}
+
+TEST_F(BoxViewTest, EdgesOf18PixelsGetAMiddleHandle) {
+  CEnginePage* page = AddPage(0);
+  settings.SetScaleRatio(rational(75, Screen()));  // one image pixel per content pixel
+  Resize(900, 700);
+  // Selected, the outline grows by one pixel each way: 15 + 2 = 17 and 16 + 2 = 18 pixels long edges.
+  auto shortBox = std::make_unique<CTestBox>(page, CRect(100, 100, 115, 116));
+  CTestBox* box = shortBox.get();
+  page->GetRootBox()->AddChild(std::move(shortBox));
+  box->SetSelected(true);
+  const std::vector<CPoint> handles = box->GetHandlePoints();
+  // Four corners and the middles of the two vertical edges only.
+  EXPECT_EQ(handles.size(), 6u);
+  const CPoint corner = box->GetOutlinePoints(3).front();
+  EXPECT_TRUE(box->IsOverHandle(corner.x + 2, corner.y - 2, true));
+  EXPECT_FALSE(box->IsOverHandle(corner.x + 2, corner.y - 2, false));
+  const QImage picture = view->GetSafeHwnd()->grab().toImage();
+  const CPoint at = view->ContentToClient(corner);
+  EXPECT_EQ(picture.pixelColor(at.x + 1, at.y + 1), QColor(Qt::white));
+  EXPECT_EQ(picture.pixelColor(at.x - 3, at.y - 3), QColor(255, 0, 0));
 }
 
 TEST_F(BoxViewTest, PageDownScrollsTenLinesAndKeepsTheOtherAxis) {

@@ -3,6 +3,7 @@
 #include "BoxViews/Pages/BasePage.h"
 #include "BoxViews/Views/BoxView.h"
 
+#include <QPainter>
 #include <algorithm>
 
 CBox::CBox(CPage* page) : m_page(page) {
@@ -135,16 +136,64 @@ void CBox::DrawIfVisible(Wex::HDC dc) {
 void CBox::Draw(Wex::HDC dc) {
   const int oldRop = dc->SetROP2(Wex::R2_COPYPEN);
   const int width = GetSelectionState();
+  const std::vector<Qel::CPoint> outline = GetOutlinePoints(width);
+  if (outline.empty()) Qel::GenerateInternalError();
+  // A light halo along every edge keeps the outline visible on dark image parts.
+  if (!GetView()->GetBWImageMode()) {
+    QPainter* painter = dc->GetPainter();
+    painter->save();
+    painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter->setOpacity(75.0 / 255.0);
+    for (size_t i = 0; i < outline.size(); ++i) {
+      const Qel::CPoint a = outline[i], b = outline[(i + 1) % outline.size()];
+      if (a.x != b.x && a.y != b.y) Qel::GenerateInternalError();
+      Qel::CRect halo(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y));
+      const int before = width == 1 ? 1 : width / 2 + 1, after = width == 1 ? 1 : (width - 1) / 2 + 1;
+      if (a.y == b.y) halo = Qel::CRect(halo.left - 1, halo.top - before, halo.right + 1, halo.bottom + after);
+      else halo = Qel::CRect(halo.left - before, halo.top - 1, halo.right + after, halo.bottom + 1);
+      painter->fillRect(halo.Q(), Qt::white);
+    }
+    painter->restore();
+  }
   const Wex::HPEN pen = Wex::CreatePen(Wex::PS_SOLID, width, GetColor());
   const Wex::HPEN oldPen = dc->SelectObject(pen);
   const Wex::HGDIOBJ oldBrush = dc->SelectStockObject(Wex::NULL_BRUSH);
-  const std::vector<Qel::CPoint> outline = GetOutlinePoints(width);
-  if (outline.empty()) Qel::GenerateInternalError();
   dc->Polygon(outline.data(), int(outline.size()));
   dc->SelectObject(oldBrush);
   dc->SelectObject(oldPen);
   Wex::DeleteObject(pen);
+
+  std::vector<Qel::CPoint> handles;
+  if (m_selected) handles = GetHandlePoints();
+  else if (m_parentSelected) handles = {outline.front()};
+  if (!handles.empty()) {
+    const Wex::HPEN handlePen = Wex::CreatePen(Wex::PS_SOLID, 1, GetColor());
+    const Wex::HPEN previousPen = dc->SelectObject(handlePen);
+    const Wex::HGDIOBJ previousBrush = dc->SelectStockObject(Wex::WHITE_BRUSH);
+    for (const Qel::CPoint& h : handles) dc->Rectangle(h.x - 3, h.y - 3, h.x + 4, h.y + 4);
+    dc->SelectObject(previousBrush);
+    dc->SelectObject(previousPen);
+    Wex::DeleteObject(handlePen);
+  }
   dc->SetROP2(oldRop);
+}
+
+std::vector<Qel::CPoint> CBox::GetHandlePoints() const {
+  std::vector<Qel::CPoint> points = GetOutlinePoints(GetSelectionState());
+  const size_t vertices = points.size();
+  for (size_t i = 0; i < vertices; ++i) {
+    const Qel::CPoint a = points[i], b = points[(i + 1) % vertices];
+    if (std::abs(b.x - a.x) + std::abs(b.y - a.y) >= 18) points.emplace_back((a.x + b.x) / 2, (a.y + b.y) / 2);
+  }
+  return points;
+}
+
+bool CBox::IsOverHandle(int x, int y, bool wide) const {
+  if (!IsActive() || m_region.IsEmpty()) return false;
+  const int t = wide ? 3 : 1;
+  const std::vector<Qel::CPoint> handles = GetHandlePoints();
+  return std::any_of(handles.begin(), handles.end(),
+                     [&](const Qel::CPoint& h) { return Qel::CRect(h.x - t, h.y - t, h.x + t, h.y + t).PtInRect(Qel::CPoint(x, y)); });
 }
 
 std::vector<Qel::CPoint> CBox::GetOutlinePoints(int state) const {

@@ -77,6 +77,10 @@ public:
   // The outline in content coordinates for a selection state: the region's own for 1, grown to centre the
   // thicker pen for 2 and 3.
   std::vector<Qel::CPoint> GetOutlinePoints(int state) const;
+  // Where a selected box shows its handles: every outline vertex, and the middle of every edge of 18 pixels or
+  // more (six times the hit tolerance).
+  std::vector<Qel::CPoint> GetHandlePoints() const;
+  bool IsOverHandle(int x, int y, bool wide) const;
   void DrawIfVisible(Wex::HDC dc);
 
   void AddChild(std::unique_ptr<CBox> box, int index = -1);
