@@ -824,6 +824,12 @@ void CDC::DrawImage(int x, int y, const QImage& image) {
   m_painter->drawImage(QPoint(x, y), image);
 }
 
+void CDC::DrawImage(int x, int y, const QImage& image, const Qel::CRect& source) {
+  if (!m_painter) return;
+  PrepareMode();
+  m_painter->drawImage(QPoint(x, y), image, source.Q());
+}
+
 bool CDC::DrawIcon(int x, int y, HICON icon) {
   if (!m_painter || !icon) return false;
   m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);

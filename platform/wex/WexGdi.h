@@ -263,6 +263,8 @@ public:
   bool BitBlt(int x, int y, int width, int height, CDC* source, int sx, int sy, DWORD rop);
   bool StretchBlt(int x, int y, int width, int height, CDC* source, int sx, int sy, int sw, int sh, DWORD rop);
   void DrawImage(int x, int y, const QImage& image);
+  // Only the part of the image inside source, without copying it first.
+  void DrawImage(int x, int y, const QImage& image, const Qel::CRect& source);
   bool DrawIcon(int x, int y, HICON icon);
   bool DrawIconEx(int x, int y, HICON icon, int width, int height);
 

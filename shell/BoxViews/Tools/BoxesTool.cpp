@@ -1,0 +1,53 @@
+#include "BoxesTool.h"
+
+#include "BoxViews/Views/BoxView.h"
+#include "Tools/XorShapeDCSwitcher.h"
+
+namespace {
+
+// Feedback drawn outside a paint would be lost on the next one: the view repaints and draws it there.
+void RepaintFeedback(CBoxView* view) {
+  if (view->IsWindow()) view->Invalidate(false);
+}
+
+}  // namespace
+
+void CBoxClickOperation::ShowFeedback(Wex::HDC dc) {
+  if (!m_view->IsWindow()) return;
+  if (dc) DrawFeedback(dc);
+  else RepaintFeedback(m_view);
+}
+
+void CBoxDragOperation::DrawFeedback(Wex::HDC dc) {
+  if (!m_view->IsWindow()) return;
+  if (dc) DrawShape(dc);
+  else RepaintFeedback(m_view);
+}
+
+void CBoxDragOperation::GetActiveRect(Qel::CRect& rect) { rect = Qel::CRect(Qel::CPoint(), m_view->GetContentSize()); }
+
+void CBoxDragOperation::AdjustPoint(Qel::CPoint& point) {
+  Qel::CRect active;
+  GetActiveRect(active);
+  point.x = std::min(std::max(point.x, active.left), active.right);
+  point.y = std::min(std::max(point.y, active.top), active.bottom);
+}
+
+void CBoxDragOperation::DrawShape(Wex::HDC dc) {
+  Qel::CRect band(m_start.x, m_start.y, m_current.x, m_current.y);
+  band.NormalizeRect();
+  CXorShapeDCSwitcher xorState(dc);
+  dc->Rectangle(band);
+}
+
+CBoxTool::CBoxTool(CBoxView* view, int commandId) : CBaseTool(commandId), m_view(view) {
+  if (!m_view) Qel::GenerateInternalError();
+}
+
+bool CBoxTool::IsAvailable() { return m_view->GetPageCount() > 0; }
+
+void CBoxTool::CreateOperations(const Qel::CPoint& point, unsigned flags) {
+  CBox* box = m_view->BoxAt(point.x, point.y);
+  SetClickOperation(CreateClickOperation(point, flags, box));
+  SetDragOperation(CreateDragOperation(point, flags, box));
+}

@@ -1,0 +1,741 @@
+// The box view on real engine pages (imported image files, one of them a 204 × 196 dpi fax page): layout at a
+// zoom, coordinates, the render cache while scrolling, titles, the selected-objects request, zoom and scrolling,
+// the mouse tools and the XOR feedback state.
+
+#include "ProcessDialogTestSupport.h"
+
+#include "BoxViews/Boxes/BaseBox.h"
+#include "BoxViews/Pages/BasePage.h"
+#include "BoxViews/Tools/BaseTool.h"
+#include "BoxViews/Tools/BoxesTool.h"
+#include "BoxViews/Views/BoxView.h"
+#include "ImageServices.h"
+#include "Region.h"
+#include "Tools/XorShapeDCSwitcher.h"
+
+#include <QTest>
+
+namespace {
+
+using Qel::CPoint;
+using Qel::CRect;
+using Qel::CSize;
+using Qel::rational;
+
+// A page image file: white with dark lines, at its own resolutions.
+QString WriteImage(const QString& folder, const QString& name, int width, int height, int dpiX, int dpiY) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  for (int y = 20; y < height - 20; y += 25) painter.fillRect(20, y, width - 40, 4, Qt::darkBlue);
+  painter.end();
+  image.setDotsPerMeterX(qRound(dpiX / 0.0254));
+  image.setDotsPerMeterY(qRound(dpiY / 0.0254));
+  const QString path = QDir(folder).filePath(name);
+  EXPECT_TRUE(image.save(path));
+  return path;
+}
+
+// A page of the view showing an engine page.
+class CEnginePage : public CPage {
+public:
+  CEnginePage(CBoxView* view, Qel::CPtr<FormsController::IPage> page) : CPage(view), m_page(std::move(page)) {
+    Refresh();
+  }
+  Qel::CPtr<Qel::IObject> GetObject() const override { return m_page; }
+  Qel::CPtr<Image::IImageDocument> GetImage() const override {
+    const QImage pixels = m_page->GetImage();
+    return Image::CreateImageDocument(Image::CreateImage(pixels, qRound(pixels.dotsPerMeterX() * 0.0254),
+                                                         qRound(pixels.dotsPerMeterY() * 0.0254)));
+  }
+  void OnImagePartRendered(Wex::HDC, const Qel::CPtr<Image::IImageModification>& modification) override {
+    rendered.push_back(ImageToView(modification->GetRegion()->GetBoundingRect()));
+  }
+  std::vector<CRect> rendered;
+
+private:
+  Qel::CPtr<FormsController::IPage> m_page;
+};
+
+// A box over a rectangle of its page, keyed by an object of its own; its sub-selection stands for selected
+// columns.
+class CTestBox : public CBox {
+public:
+  CTestBox(CPage* page, const CRect& imageRect, int kind = BK_Block) : CBox(page), m_kind(kind) {
+    AssignRegion(CBoxRegion(imageRect));
+    SetEnabled(true);
+  }
+  int GetKind() const override { return m_kind; }
+  void GetTipText(Qel::CUnicodeString& text) const override { text = "box"; }
+  Qel::CPtr<Qel::IObject> GetObject() const override { return m_key; }
+  bool CanMove() const override { return true; }
+  void MoveBy(int dx, int dy) override {
+    CBoxRegion region = GetRegion();
+    const CSize offset = GetPage()->ViewToImage(CSize(dx, dy));
+    region.Offset(offset.cx, offset.cy);
+    AssignRegion(region);
+  }
+  bool CanDelete() const override { return true; }
+  void Delete() override { GetParent()->RemoveChild(this); }
+  Wex::COLORREF GetColor() const override { return Wex::RGB(255, 0, 0); }
+  std::unique_ptr<Qel::CArray<Qel::CPtr<Qel::IObject>>> GetSubSelection() override {
+    if (columns.IsEmpty()) return nullptr;
+    return std::make_unique<Qel::CArray<Qel::CPtr<Qel::IObject>>>(columns);
+  }
+  void ClearSubSelection() override { columns.clear(); }
+  Qel::CArray<Qel::CPtr<Qel::IObject>> columns;
+
+private:
+  int m_kind;
+  Qel::CPtr<Qel::IObject> m_key = Qel::MakeObject<Image::CRegion>();
+};
+
+class CTestBoxView : public CBoxView {
+public:
+  CTestBoxView(CBoxViewSettings* settings, Qel::CPtr<FormsController::IUndoStack> undo)
+      : CBoxView(settings), m_undo(std::move(undo)) {}
+  ~CTestBoxView() override { RemoveAllPages(); }
+  Qel::CPtr<FormsController::IUndoStack> GetUndoStack() const override { return m_undo; }
+  void OnBoxDoubleClick(CBox* box) override { doubleClicked.push_back(box); }
+  std::vector<CBox*> doubleClicked;
+  int GetPageIndex(const Qel::CPtr<Qel::IObject>& object) const override {
+    return Qel::CheckedCast<FormsController::IPage>(object)->GetIndex();
+  }
+
+private:
+  Qel::CPtr<FormsController::IUndoStack> m_undo;
+};
+
+class BoxViewTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Image::RegisterImageClasses();
+    folder = QvTest::NewTempDir();
+    files.Add(WriteImage(folder, "a4.png", 620, 877, 75, 75));
+    files.Add(WriteImage(folder, "wide.png", 900, 300, 150, 150));
+    files.Add(WriteImage(folder, "fax.png", 408, 392, 204, 196));
+    project.batch->AddImageFiles(files, &pages, nullptr, nullptr, 0);
+    ASSERT_EQ(pages.GetSize(), 3);
+    undo = Qel::CheckedCast<FormsController::IUndoable>(project.workspace)->GetUndoStack();
+    view = std::make_unique<CTestBoxView>(&settings, undo);
+    view->Create(nullptr);
+  }
+  void TearDown() override {
+    if (view->IsWindow()) view->DestroyWindow();
+  }
+  CEnginePage* AddPage(int index) {
+    auto page = std::make_unique<CEnginePage>(view.get(), pages[index]);
+    CEnginePage* added = page.get();
+    view->InsertPage(std::move(page));
+    return added;
+  }
+  void Resize(int width, int height) {
+    view->GetSafeHwnd()->resize(width, height);
+    QCoreApplication::processEvents();
+    view->UpdateLayout();
+  }
+  int Screen() const { return view->GetScreenResolution(); }
+
+  ProcessTest::CProject project;
+  QString folder;
+  Qel::CArray<Qel::CUnicodeString> files;
+  Qel::CArray<Qel::CPtr<FormsController::IPage>> pages;
+  CBoxViewSettings settings{"Shell\\BoxViewTest", rational(1)};
+  Qel::CPtr<FormsController::IUndoStack> undo;
+  std::unique_ptr<CTestBoxView> view;
+};
+
+TEST_F(BoxViewTest, PagesFlowIntoRowsAtTheZoomWithBothResolutionsOfAFaxPage) {
+  CEnginePage* a4 = AddPage(0);
+  CEnginePage* wide = AddPage(1);
+  CEnginePage* fax = AddPage(2);
+  const int s = Screen();
+  const int a4Width = int(Qel::RoundDiv(620 * s, 75)), a4Height = int(Qel::RoundDiv(877 * s, 75));
+  const int wideWidth = int(Qel::RoundDiv(900 * s, 150));
+  const CRect m = a4->GetMargins();
+  // Exactly room for the first two pages: the second stays in the row, the third starts a new one.
+  Resize(a4Width + wideWidth + 2 * (m.left + m.right) + 20, 400);
+  settings.SetScaleMode(SM_Normal);
+  view->RecalcPageLayout();
+  const int room = a4Width + wideWidth + 2 * (m.left + m.right);
+  view->GetSafeHwnd()->resize(room + (view->GetSafeHwnd()->width() - view->GetClientRect().Width()), 400);
+  QCoreApplication::processEvents();
+  view->RecalcPageLayout();
+  ASSERT_EQ(view->GetClientRect().Width(), room);
+  EXPECT_EQ(a4->GetRect(), CRect(m.left, m.top, m.left + a4Width, m.top + a4Height));
+  EXPECT_EQ(wide->GetRect().top, m.top);
+  EXPECT_EQ(wide->GetRect().left, m.left + a4Width + m.right + m.left);
+  const int rowHeight = m.top + a4Height + m.bottom;
+  EXPECT_EQ(fax->GetRect().TopLeft(), CPoint(m.left, rowHeight + m.top));
+  // The fax page keeps its proportions on paper: 408 / 204 inch wide, 392 / 196 inch high.
+  EXPECT_EQ(fax->GetResolution(), CSize(204, 196));
+  EXPECT_EQ(fax->GetRect().Size(), CSize(int(Qel::RoundDiv(408 * s, 204)), int(Qel::RoundDiv(392 * s, 196))));
+  EXPECT_EQ(view->GetContentSize(), CSize(room, rowHeight + m.top + fax->GetRect().Height() + m.bottom));
+
+  // A page too small to show at the lowest zoom still gets a size.
+  settings.SetScaleRatio(rational(1, 8));
+  EXPECT_NO_THROW(view->RecalcPageLayout());
+  EXPECT_FALSE(fax->GetRect().IsRectEmpty());
+}
+
+TEST_F(BoxViewTest, ImageAndContentCoordinatesRoundTrip) {
+  CEnginePage* fax = AddPage(2);
+  settings.SetScaleRatio(rational(3, 2));
+  Resize(800, 600);
+  const CRect rect = fax->GetRect();
+  for (const CPoint image : {CPoint(0, 0), CPoint(100, 50), CPoint(407, 391), CPoint(204, 196)}) {
+    const CPoint content = fax->ImageToView(image);
+    const CPoint back = fax->ViewToImage(content);
+    EXPECT_LE(std::abs(back.x - image.x), 1) << image.x;
+    EXPECT_LE(std::abs(back.y - image.y), 1) << image.y;
+  }
+  EXPECT_EQ(fax->ImageToView(CPoint(408, 392)), rect.BottomRight());
+  // One content pixel maps to less than one image pixel at a large zoom, yet renders one image pixel.
+  settings.SetScaleRatio(rational(8));
+  view->RecalcPageLayout();
+  const CRect onePixel(fax->GetRect().left, fax->GetRect().top, fax->GetRect().left + 1, fax->GetRect().top + 1);
+  const CRect image = fax->ViewToImage(onePixel);
+  EXPECT_EQ(image.Width(), 0);
+}
+
+TEST_F(BoxViewTest, ScrollingRendersOnlyTheStripThatCameIn) {
+  CEnginePage* a4 = AddPage(0);
+  CEnginePage* wide = AddPage(1);
+  settings.SetScaleRatio(rational(2));
+  Resize(500, 400);
+  QWidget* widget = view->GetSafeHwnd();
+  widget->grab();
+  ASSERT_FALSE(a4->rendered.empty());
+  const CRect visible = a4->GetCachedRect();
+  EXPECT_EQ(a4->rendered.size(), 1u);
+  a4->rendered.clear();
+
+  // A repaint of an unchanged window renders nothing.
+  widget->grab();
+  EXPECT_TRUE(a4->rendered.empty());
+
+  view->SetScrollOffset(view->GetScrollPosition() + CPoint(0, 10));
+  widget->grab();
+  ASSERT_EQ(a4->rendered.size(), 1u);
+  const CRect strip = a4->rendered.front();
+  const CRect cached = a4->GetCachedRect();
+  EXPECT_NEAR(strip.Width(), visible.Width(), 3);
+  // The strip is the 10 new rows, widened to whole image pixels (2.56 content pixels each at this zoom).
+  EXPECT_LE(strip.top, cached.bottom - 10);
+  EXPECT_GE(strip.top, cached.bottom - 10 - 3);
+  EXPECT_GE(strip.bottom, cached.bottom);
+  EXPECT_LE(strip.bottom, cached.bottom + 3);
+
+  // Scrolled past the page, its cache goes on the next paint.
+  a4->rendered.clear();
+  view->ShowPage(wide, true);
+  ASSERT_LE(a4->GetRect(true).bottom, view->GetScrollPosition().y);
+  widget->grab();
+  EXPECT_FALSE(a4->HasImageCache());
+  EXPECT_TRUE(a4->rendered.empty());
+  EXPECT_TRUE(wide->HasImageCache());
+}
+
+// Pixels of a that match no pixel of b at the same place or one pixel beside it: a part rendered on its own
+// starts at a rounded image row, so its edges may fall one pixel away from those of a part rendered whole.
+int DifferingPixels(const QImage& a, const QImage& b) {
+  int count = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      bool matched = false;
+      for (int dy = -1; dy <= 1 && !matched; ++dy)
+        for (int dx = -1; dx <= 1 && !matched; ++dx)
+          if (b.valid(x + dx, y + dy)) matched = std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x + dx, y + dy))) <= 80;
+      if (!matched) count++;
+    }
+  return count;
+}
+
+TEST_F(BoxViewTest, AScrolledPictureMatchesOneRenderedAfresh) {
+  CEnginePage* a4 = AddPage(0);
+  CEnginePage* fax = AddPage(2);
+  settings.SetScaleRatio(rational(3, 2));
+  Resize(420, 360);
+  QWidget* widget = view->GetSafeHwnd();
+  widget->grab();
+  // Down, up past the start, sideways and down again: the cache's rows run round and are rebuilt.
+  for (const CPoint step : {CPoint(0, 10), CPoint(0, 37), CPoint(0, -25), CPoint(0, 300), CPoint(13, 4), CPoint(0, -9)}) {
+    view->SetScrollOffset(view->GetScrollPosition() + step);
+    const QImage scrolled = widget->grab().toImage();
+    a4->DropImageCache();
+    fax->DropImageCache();
+    const QImage fresh = widget->grab().toImage();
+    ASSERT_EQ(scrolled.size(), fresh.size());
+    EXPECT_LT(DifferingPixels(scrolled, fresh), scrolled.width() * scrolled.height() / 1000) << step.x << "," << step.y;
+  }
+}
+
+TEST_F(BoxViewTest, TheCurrentPageTitleIsBlueAndTitlesCountFromOne) {
+  CEnginePage* first = AddPage(0);
+  CEnginePage* second = AddPage(1);
+  settings.SetScaleRatio(rational(1, 4));
+  Resize(900, 600);
+  view->ShowPage(second, false);
+  Qel::CUnicodeString title;
+  first->GetTitle(title);
+  EXPECT_TRUE(title.Q().endsWith("1"));
+  const QImage picture = view->GetSafeHwnd()->grab().toImage();
+  const auto hasBlue = [&](const CPage* page) {
+    const CRect band(page->GetRect().left, page->GetRect(true).top, page->GetRect().right, page->GetRect().top);
+    for (int y = band.top; y < band.bottom; ++y)
+      for (int x = band.left; x < band.right; ++x)
+        if (picture.pixelColor(x, y) == QColor(0, 0, 255)) return true;
+    return false;
+  };
+  EXPECT_TRUE(hasBlue(second));
+  EXPECT_FALSE(hasBlue(first));
+}
+
+TEST_F(BoxViewTest, TheSelectedObjectsRequestListsColumnsBlocksAndPage) {
+  CObjectLists none;
+  view->GetSelectedObjects(none);
+  EXPECT_TRUE(none.IsEmpty());
+
+  CEnginePage* page = AddPage(0);
+  Resize(800, 600);
+  view->ShowPage(page, false);
+  auto table = std::make_unique<CTestBox>(page, CRect(50, 50, 400, 300), CBox::BK_Table);
+  CTestBox* tableBox = table.get();
+  page->GetRootBox()->AddChild(std::move(table));
+  tableBox->SetSelected(true);
+  tableBox->columns = {Qel::MakeObject<Image::CRegion>(), Qel::MakeObject<Image::CRegion>()};
+  CObjectLists lists;
+  view->GetSelectedObjects(lists);
+  ASSERT_EQ(lists.GetSize(), 3);
+  EXPECT_EQ(lists[0].GetSize(), 2);
+  EXPECT_EQ(lists[1], Qel::CArray<Qel::CPtr<Qel::IObject>>{tableBox->GetObject()});
+  EXPECT_EQ(lists[2], Qel::CArray<Qel::CPtr<Qel::IObject>>{pages[0]});
+}
+
+TEST_F(BoxViewTest, HitTestsPreferTheSelectedBoxThenTheSmallest) {
+  CEnginePage* page = AddPage(0);
+  Resize(900, 1200);
+  auto big = std::make_unique<CTestBox>(page, CRect(50, 50, 400, 400));
+  auto small = std::make_unique<CTestBox>(page, CRect(100, 100, 200, 200));
+  CTestBox* bigBox = big.get();
+  CTestBox* smallBox = small.get();
+  page->GetRootBox()->AddChild(std::move(big));
+  page->GetRootBox()->AddChild(std::move(small));
+  const CPoint inside = page->ImageToView(CPoint(150, 150));
+  EXPECT_EQ(view->BoxAt(inside.x, inside.y), smallBox);
+  const CPoint onBigEdge = page->ImageToView(CPoint(50, 300));
+  EXPECT_EQ(view->BoxAt(onBigEdge.x, onBigEdge.y), bigBox);
+  // Selecting a second box keeps both in selection order; select all walks every box.
+  view->SelectBoxAt(inside.x, inside.y, false);
+  view->SelectBoxAt(onBigEdge.x, onBigEdge.y, true);
+  ASSERT_EQ(view->GetSelectedCount(), 2);
+  EXPECT_EQ(view->GetSelectedBox(0), smallBox);
+  EXPECT_EQ(view->GetSelectedBox(1), bigBox);
+  view->DeselectAll();
+  EXPECT_EQ(view->GetSelectedCount(), 0);
+  // A click in the gap between pages keeps the current page.
+  view->ShowPage(page, false);
+  QTest::mouseClick(view->GetSafeHwnd(), Qt::LeftButton, {}, QPoint(2, 2));
+  EXPECT_EQ(view->GetCurrentPage(), page);
+}
+
+TEST_F(BoxViewTest, ZoomStepsWheelAndFits) {
+  CEnginePage* page = AddPage(0);
+  Resize(800, 600);
+  view->ShowPage(page, false);
+  struct CStep {
+    rational from;
+    bool in;
+    rational to;
+  };
+  for (const CStep& step : {CStep{rational(1), true, rational(3, 2)}, CStep{rational(1), false, rational(3, 4)},
+                            CStep{rational(4, 5), true, rational(1)}, CStep{rational(4, 5), false, rational(3, 4)}}) {
+    view->ApplyScale({SM_Normal, step.from});
+    view->ZoomStep(step.in);
+    EXPECT_EQ(view->GetScaleRatio(), step.to) << step.from.ToText().Q().toStdString();
+  }
+  view->ApplyScale({SM_Normal, rational(4)});
+  EXPECT_FALSE(view->CanZoom(true));
+  view->ApplyScale({SM_Normal, rational(1)});
+  view->ZoomByWheel(120, nullptr);
+  EXPECT_EQ(view->GetScaleRatio(), rational(5, 4));
+  view->ZoomByWheel(120, nullptr);
+  EXPECT_EQ(view->GetScaleRatio(), rational(25, 16));
+  view->ApplyScale({SM_Normal, rational(1, 10)});
+  view->ZoomByWheel(-120, nullptr);
+  EXPECT_EQ(view->GetScaleRatio(), rational(1, 8));
+  view->ApplyScale({SM_Normal, rational(6)});
+  view->ZoomToRect(CRect(0, 0, 10, 10));
+  EXPECT_EQ(view->GetScaleRatio(), rational(8));
+
+  // Fit width: resolution × available width ÷ (screen × image width).
+  view->SetScaleAt({SM_Width, rational(0)});
+  const CRect m = page->GetMargins();
+  const int available = view->GetClientRect().Width() - m.left - m.right;
+  EXPECT_EQ(view->GetScaleRatio(), rational(75 * available, int64_t(Screen()) * 620));
+  EXPECT_EQ(CBoxView::CommandFromScale(view->GetScale()), Wex::UINT(CBoxView::ID_ZOOM_WIDTH));
+  // The same Normal scale twice does nothing; a fitting mode is fitted again.
+  view->ApplyScale({SM_Normal, rational(1)});
+  const CPoint before = view->GetScrollPosition();
+  view->SetScrollOffset(CPoint(5, 7));
+  view->SetScaleAt({SM_Normal, rational(1)});
+  EXPECT_EQ(view->GetScrollPosition(), CPoint(5, 7));
+  (void)before;
+  EXPECT_EQ(CBoxView::CycledZoomCommand(CBoxView::ID_ZOOM_200), Wex::UINT(CBoxView::ID_ZOOM_50));
+  EXPECT_EQ(CBoxView::CycledZoomCommand(CBoxView::ID_ZOOM_400), Wex::UINT(CBoxView::ID_ZOOM_100));
+}
+
+bool IsEnabled(CBoxView& view, Wex::UINT id, int* check = nullptr) {
+  Wex::CCmdUI ui(id);
+  ui.DoUpdate(&view);
+  if (check) *check = ui.GetCheck();
+  return ui.IsEnabled();
+}
+
+TEST_F(BoxViewTest, CommandsFollowTheirRules) {
+  // Without pages: select all and the zoom table are disabled, delete has nothing to delete.
+  EXPECT_FALSE(IsEnabled(*view, CBoxView::ID_EDIT_SELECT_ALL));
+  EXPECT_FALSE(IsEnabled(*view, CBoxView::ID_ZOOM_100));
+  EXPECT_FALSE(IsEnabled(*view, CBoxView::ID_EDIT_DELETE));
+
+  CEnginePage* first = AddPage(0);
+  CEnginePage* second = AddPage(1);
+  Resize(700, 500);
+  auto group = std::make_unique<CTestBox>(first, CRect(50, 50, 500, 500));
+  CTestBox* groupBox = group.get();
+  groupBox->AddChild(std::make_unique<CTestBox>(first, CRect(60, 60, 200, 200)));
+  groupBox->GetChild(0)->AddChild(std::make_unique<CTestBox>(first, CRect(70, 70, 100, 100)));
+  first->GetRootBox()->AddChild(std::move(group));
+  EXPECT_TRUE(IsEnabled(*view, CBoxView::ID_EDIT_SELECT_ALL));
+  EXPECT_FALSE(IsEnabled(*view, CBoxView::ID_EDIT_DELETE));
+
+  // Selecting a group marks every box below it as having a selected ancestor.
+  groupBox->SetSelected(true);
+  EXPECT_TRUE(groupBox->GetChild(0)->IsParentSelected());
+  EXPECT_TRUE(groupBox->GetChild(0)->GetChild(0)->IsParentSelected());
+  EXPECT_EQ(groupBox->GetChild(0)->GetChild(0)->GetSelectionState(), 2);
+  // The selected group shows handles at its four corners and edge middles.
+  EXPECT_EQ(groupBox->GetHandlePoints().size(), 8u);
+  EXPECT_TRUE(IsEnabled(*view, CBoxView::ID_EDIT_DELETE));
+  // Deleting a box and its child deletes only the box: the child goes with it.
+  groupBox->GetChild(0)->SetSelected(true);
+  view->SendMessage(Wex::WM_COMMAND, CBoxView::ID_EDIT_DELETE, 0);
+  EXPECT_EQ(first->GetRootBox()->GetChildCount(), 0);
+  EXPECT_EQ(view->GetSelectedCount(), 0);
+
+  // The zoom rows are checked by the current scale; the page commands walk the pages.
+  view->ApplyScale({SM_Normal, rational(3, 2)});
+  int check = 0;
+  EXPECT_TRUE(IsEnabled(*view, CBoxView::ID_ZOOM_150, &check));
+  EXPECT_EQ(check, 1);
+  view->SendMessage(Wex::WM_COMMAND, CBoxView::ID_NEXT_PAGE, 0);
+  EXPECT_EQ(view->GetCurrentPage(), first);
+  view->SendMessage(Wex::WM_COMMAND, CBoxView::ID_NEXT_PAGE, 0);
+  EXPECT_EQ(view->GetCurrentPage(), second);
+  EXPECT_EQ(view->GetScrollPosition().y, std::min(second->GetRect(true).top, view->GetScrollSize().cy - view->GetClientRect().Height()));
+  view->SendMessage(Wex::WM_COMMAND, CBoxView::ID_NEXT_PAGE, 0);
+  EXPECT_EQ(view->GetCurrentPage(), second);
+  view->SendMessage(Wex::WM_COMMAND, CBoxView::ID_ZOOM_CYCLE, 0);
+  EXPECT_EQ(view->GetScaleRatio(), rational(2));
+  // Zooming to a selected box makes it fill the window's width or height.
+  auto box = std::make_unique<CTestBox>(first, CRect(100, 100, 300, 200));
+  CTestBox* selected = box.get();
+  first->GetRootBox()->AddChild(std::move(box));
+  EXPECT_FALSE(IsEnabled(*view, CBoxView::ID_ZOOM_SELECTION));
+  selected->SetSelected(true);
+  EXPECT_TRUE(IsEnabled(*view, CBoxView::ID_ZOOM_SELECTION));
+  view->SendMessage(Wex::WM_COMMAND, CBoxView::ID_ZOOM_SELECTION, 0);
+  CRect shown;
+  selected->GetViewRect(shown, false);
+  const CRect client = view->ClientToContent(view->GetClientRect());
+  EXPECT_TRUE(std::abs(shown.Width() - (client.Width() - 10)) <= 2 || std::abs(shown.Height() - (client.Height() - 10)) <= 2)
+      << shown.Width() << "x" << shown.Height();
+  EXPECT_TRUE(client.Contains(shown));
+  // A rubber band larger than the window zooms out no further than 1/8.
+  view->ZoomToRect(CRect(0, 0, 100000, 100000));
+  EXPECT_EQ(view->GetScaleRatio(), rational(1, 8));
+}
+
+TEST_F(BoxViewTest, KeysWalkAndMoveTheSelectedBoxesInsideTheirParent) {
+  CEnginePage* page = AddPage(0);
+  CEnginePage* second = AddPage(1);
+  Resize(900, 700);
+  page->GetRootBox()->AssignRegion(CBoxRegion(CRect(0, 0, 620, 877)));
+  page->GetRootBox()->SetEnabled(true);
+  auto a = std::make_unique<CTestBox>(page, CRect(100, 100, 200, 150));
+  auto b = std::make_unique<CTestBox>(page, CRect(300, 300, 400, 350));
+  auto c = std::make_unique<CTestBox>(second, CRect(10, 10, 50, 50));
+  CTestBox *first = a.get(), *next = b.get(), *last = c.get();
+  page->GetRootBox()->AddChild(std::move(a));
+  page->GetRootBox()->AddChild(std::move(b));
+  second->GetRootBox()->AddChild(std::move(c));
+
+  const auto key = [&](int vk) { view->SendMessage(Wex::WM_KEYDOWN, Wex::WPARAM(vk), 1); };
+  key(Wex::VK_TAB);
+  EXPECT_EQ(view->GetSelectedBox(0), first);
+  key(Wex::VK_TAB);
+  EXPECT_EQ(view->GetSelectedBox(0), next);
+  key(Wex::VK_TAB);
+  EXPECT_EQ(view->GetSelectedBox(0), last);
+  key(Wex::VK_TAB);
+  EXPECT_EQ(view->GetSelectedCount(), 0);
+
+  view->SelectOnly(first);
+  CRect before;
+  first->GetViewRect(before, false);
+  key(Wex::VK_RIGHT);
+  CRect after;
+  first->GetViewRect(after, false);
+  EXPECT_NEAR(after.left - before.left, 10, 1);
+  // Far to the left, the box stops one pixel inside its parent.
+  for (int i = 0; i < 30; ++i) key(Wex::VK_LEFT);
+  first->GetViewRect(after, false);
+  EXPECT_LE(std::abs(after.left - (page->GetRect().left + 1)), 1);
+  key(Wex::VK_ESCAPE);
+  EXPECT_EQ(view->GetSelectedCount(), 0);
+}
+
+TEST_F(BoxViewTest, DoubleAndRightClicksSelectWhatTheyHit) {
+  CEnginePage* page = AddPage(0);
+  Resize(900, 700);
+  auto a = std::make_unique<CTestBox>(page, CRect(100, 100, 300, 200));
+  auto b = std::make_unique<CTestBox>(page, CRect(100, 300, 300, 400));
+  CTestBox *first = a.get(), *second = b.get();
+  page->GetRootBox()->AddChild(std::move(a));
+  page->GetRootBox()->AddChild(std::move(b));
+  const QPoint onFirst = view->ContentToClient(page->ImageToView(CPoint(200, 150))).Q();
+  const QPoint onSecond = view->ContentToClient(page->ImageToView(CPoint(200, 350))).Q();
+  const QPoint onPage = view->ContentToClient(page->ImageToView(CPoint(500, 600))).Q();
+  QWidget* w = view->GetSafeHwnd();
+
+  QTest::mouseDClick(w, Qt::LeftButton, {}, onFirst);
+  ASSERT_FALSE(view->doubleClicked.empty());
+  EXPECT_EQ(view->doubleClicked.back(), first);
+  EXPECT_TRUE(first->IsSelected());
+  QTest::mouseDClick(w, Qt::LeftButton, {}, onPage);
+  EXPECT_EQ(view->doubleClicked.back(), page->GetRootBox());
+  EXPECT_EQ(view->GetSelectedCount(), 0);
+
+  // A right click on a selected box keeps the whole selection; on another box it selects only that one.
+  first->SetSelected(true);
+  second->SetSelected(true);
+  QTest::mousePress(w, Qt::RightButton, {}, onFirst);
+  EXPECT_EQ(view->GetSelectedCount(), 2);
+  second->SetSelected(false);
+  QTest::mousePress(w, Qt::RightButton, {}, onSecond);
+  EXPECT_EQ(view->GetSelectedCount(), 1);
+  EXPECT_TRUE(second->IsSelected());
+  QTest::mousePress(w, Qt::RightButton, {}, onPage);
+  EXPECT_EQ(view->GetSelectedCount(), 0);
+}
+
+TEST_F(BoxViewTest, EdgesOf18PixelsGetAMiddleHandle) {
+  CEnginePage* page = AddPage(0);
+  settings.SetScaleRatio(rational(75, Screen()));  // one image pixel per content pixel
+  Resize(900, 700);
+  // Selected, the outline grows by one pixel each way: 15 + 2 = 17 and 16 + 2 = 18 pixels long edges.
+  auto shortBox = std::make_unique<CTestBox>(page, CRect(100, 100, 115, 116));
+  CTestBox* box = shortBox.get();
+  page->GetRootBox()->AddChild(std::move(shortBox));
+  box->SetSelected(true);
+  const std::vector<CPoint> handles = box->GetHandlePoints();
+  // Four corners and the middles of the two vertical edges only.
+  EXPECT_EQ(handles.size(), 6u);
+  const CPoint corner = box->GetOutlinePoints(3).front();
+  EXPECT_TRUE(box->IsOverHandle(corner.x + 2, corner.y - 2, true));
+  EXPECT_FALSE(box->IsOverHandle(corner.x + 2, corner.y - 2, false));
+  const QImage picture = view->GetSafeHwnd()->grab().toImage();
+  const CPoint at = view->ContentToClient(corner);
+  EXPECT_EQ(picture.pixelColor(at.x + 1, at.y + 1), QColor(Qt::white));
+  EXPECT_EQ(picture.pixelColor(at.x - 3, at.y - 3), QColor(255, 0, 0));
+}
+
+TEST_F(BoxViewTest, PageDownScrollsTenLinesAndKeepsTheOtherAxis) {
+  AddPage(0);
+  settings.SetScaleRatio(rational(4));
+  Resize(400, 300);
+  view->SetScrollOffset(CPoint(30, 0));
+  const CSize line = view->GetScrollLine();
+  view->ScrollByKey(Wex::VK_NEXT, false);
+  EXPECT_EQ(view->GetScrollPosition(), CPoint(30, 10 * line.cy));
+  // The wheel scrolls three lines a notch, sideways with Shift.
+  view->SendMessage(Wex::WM_MOUSEWHEEL, Wex::WPARAM(uint32_t(-120) << 16), 0);
+  EXPECT_EQ(view->GetScrollPosition(), CPoint(30, 13 * line.cy));
+  view->SendMessage(Wex::WM_MOUSEWHEEL, Wex::WPARAM((uint32_t(-120) << 16) | Wex::MK_SHIFT), 0);
+  EXPECT_EQ(view->GetScrollPosition(), CPoint(30 + 3 * line.cx, 13 * line.cy));
+}
+
+// ---- the tool framework
+
+struct CCounts {
+  int begin = 0, execute = 0, cancel = 0, commit = 0, dragCancel = 0;
+};
+
+class CCountingClick : public CClickOperation {
+public:
+  explicit CCountingClick(CCounts& counts, bool fail) : m_counts(counts), m_fail(fail) {}
+  void OnBegin() override { m_counts.begin++; }
+  void Execute() override {
+    m_counts.execute++;
+    if (m_fail) throw Qel::CError("ERR_TEST");
+  }
+  void OnCancel() override { m_counts.cancel++; }
+
+private:
+  CCounts& m_counts;
+  bool m_fail;
+};
+
+class CCountingDrag : public CDragOperation {
+public:
+  CCountingDrag(CCounts& counts, const CPoint& start, CBaseTool* tool) : CDragOperation(start), m_counts(counts), m_tool(tool) {}
+  void DrawFeedback(Wex::HDC) override {}
+  void AdjustPoint(CPoint&) override {}
+  void GetActiveRect(CRect& rect) override { rect = CRect(0, 0, 10000, 10000); }
+  void Commit() override {
+    m_counts.commit++;
+    // A cancel request while the work runs is ignored.
+    m_tool->Cancel();
+    EXPECT_EQ(m_tool->GetState(), CBaseTool::TS_Dragging);
+  }
+  void Cancel() override { m_counts.dragCancel++; }
+
+private:
+  CCounts& m_counts;
+  CBaseTool* m_tool;
+};
+
+class CCountingTool : public CBaseTool {
+public:
+  CCountingTool(CCounts& counts, bool failing) : CBaseTool(0x7000), m_counts(counts), m_failing(failing) {}
+  void CreateOperations(const CPoint& point, unsigned) override {
+    SetClickOperation(std::make_unique<CCountingClick>(m_counts, m_failing));
+    SetDragOperation(std::make_unique<CCountingDrag>(m_counts, point, this));
+  }
+
+private:
+  CCounts& m_counts;
+  bool m_failing;
+};
+
+TEST_F(BoxViewTest, ThreePixelsTurnAClickIntoADragAndEachPressDoesItsWorkOnce) {
+  AddPage(0);
+  Resize(600, 500);
+  CCounts counts;
+  auto tool = std::make_unique<CCountingTool>(counts, false);
+  CCountingTool* t = tool.get();
+  view->AddTool(std::move(tool));
+  view->SetCurrentTool(t);
+  QWidget* w = view->GetSafeHwnd();
+
+  QTest::mousePress(w, Qt::LeftButton, {}, QPoint(100, 100));
+  QTest::mouseMove(w, QPoint(102, 102));
+  EXPECT_EQ(t->GetState(), CBaseTool::TS_Clicking);
+  QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(102, 102));
+  EXPECT_EQ(counts.execute, 1);
+  EXPECT_EQ(t->GetState(), CBaseTool::TS_Idle);
+  EXPECT_NE(t->GetClickOperation(), nullptr);
+
+  QTest::mousePress(w, Qt::LeftButton, {}, QPoint(100, 100));
+  QTest::mouseMove(w, QPoint(103, 100));
+  EXPECT_EQ(counts.cancel, 1);
+  EXPECT_EQ(t->GetState(), CBaseTool::TS_Dragging);
+  QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(110, 100));
+  EXPECT_EQ(counts.commit, 1);
+  EXPECT_EQ(counts.execute, 1);
+  EXPECT_EQ(t->GetState(), CBaseTool::TS_Idle);
+}
+
+// A tool whose drags draw the default rubber band and remember where they ended.
+class CBandTool : public CBoxTool {
+public:
+  using CBoxTool::CBoxTool;
+  std::unique_ptr<CDragOperation> CreateDragOperation(const CPoint& point, unsigned, CBox*) override {
+    return std::make_unique<CBandDrag>(GetView(), point, this);
+  }
+  CPoint committed{-1, -1};
+
+private:
+  class CBandDrag : public CBoxDragOperation {
+  public:
+    CBandDrag(CBoxView* view, const CPoint& start, CBandTool* tool) : CBoxDragOperation(view, start), m_tool(tool) {}
+    void Commit() override { m_tool->committed = m_current; }
+
+  private:
+    CBandTool* m_tool;
+  };
+};
+
+TEST_F(BoxViewTest, ARubberBandShowsWhileDraggingAndIsClampedToTheContent) {
+  view->ShowPage(AddPage(1), false);
+  Resize(900, 500);
+  auto tool = std::make_unique<CBandTool>(view.get(), 0x7001);
+  CBandTool* band = tool.get();
+  EXPECT_TRUE(band->IsAvailable());
+  view->AddTool(std::move(tool));
+  view->SetCurrentTool(band);
+  QWidget* w = view->GetSafeHwnd();
+  const QImage before = w->grab().toImage();
+  QTest::mousePress(w, Qt::LeftButton, {}, QPoint(50, 50));
+  QTest::mouseMove(w, QPoint(150, 120));
+  ASSERT_EQ(band->GetState(), CBaseTool::TS_Dragging);
+  const QImage during = w->grab().toImage();
+  EXPECT_NE(during, before);
+  // The band's right edge runs down to the pointer: half of its pixels (the gaps of the dotted pen) are inverted;
+  // nothing far from the band changes.
+  int changed = 0;
+  for (int y = 52; y < 118; ++y)
+    for (int x = 148; x <= 150; ++x) changed += during.pixel(x, y) != before.pixel(x, y);
+  EXPECT_GE(changed, 25);
+  EXPECT_EQ(during.copy(300, 200, 200, 100), before.copy(300, 200, 200, 100));
+  band->DragTo(CPoint(100000, -50));
+  EXPECT_EQ(band->GetDragOperation()->GetCurrentPoint(), CPoint(view->GetContentSize().cx, 0));
+  QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(150, 120));
+  EXPECT_EQ(band->committed, view->ClientToContent(CPoint(150, 120)));
+  EXPECT_EQ(w->grab().toImage(), before);
+}
+
+TEST(BaseToolTest, AnExceptionOfTheWorkLeavesTheToolIdle) {
+  CCounts counts;
+  CCountingTool tool(counts, true);
+  tool.UpdateOperations(CPoint(5, 5), 0);
+  ASSERT_TRUE(tool.BeginClick());
+  EXPECT_THROW(tool.EndClick(), Qel::CError);
+  EXPECT_EQ(tool.GetState(), CBaseTool::TS_Idle);
+  EXPECT_FALSE(tool.IsBusy());
+  EXPECT_EQ(tool.GetClickOperation(), nullptr);
+  // A call in the wrong state is an internal error.
+  EXPECT_THROW(tool.EndClick(), Qel::CInternalError);
+}
+
+TEST(XorShapeDCSwitcherTest, DrawingTwiceRestoresThePixelsAndTheState) {
+  QImage image(60, 40, QImage::Format_RGB32);
+  image.fill(QColor(30, 140, 200));
+  QPainter painter(&image);
+  painter.fillRect(10, 10, 20, 20, Qt::white);
+  const QImage before = image.copy();
+  Wex::CDC dc(&painter);
+  const Wex::HPEN pen = Wex::CreatePen(Wex::PS_SOLID, 2, Wex::RGB(1, 2, 3));
+  dc.SelectObject(pen);
+  dc.SetBkColor(Wex::RGB(9, 9, 9));
+  {
+    CXorShapeDCSwitcher xorState(&dc);
+    dc.Rectangle(5, 5, 40, 30);
+  }
+  painter.end();
+  EXPECT_NE(image, before);
+  painter.begin(&image);
+  Wex::CDC again(&painter);
+  {
+    CXorShapeDCSwitcher xorState(&again);
+    again.Rectangle(5, 5, 40, 30);
+  }
+  painter.end();
+  EXPECT_EQ(image, before);
+  EXPECT_EQ(dc.GetROP2(), Wex::R2_COPYPEN);
+  EXPECT_EQ(dc.GetBkColor(), Wex::RGB(9, 9, 9));
+  EXPECT_EQ(dc.GetCurrentObject(Wex::OBJ_PEN), pen);
+  Wex::DeleteObject(pen);
+}
+
+}  // namespace
