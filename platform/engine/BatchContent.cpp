@@ -413,6 +413,27 @@ QImage CPage::GetPreviewImage() const {
   return reader.read();
 }
 
+QImage CPage::GetImageHolder(int kind) const {
+  CheckAlive();
+  switch (kind) {
+  case IHK_Primary:
+    try {
+      return GetImage();
+    } catch (const Qel::CError&) {
+      return {};  // the caller turns to the fallback picture
+    }
+  case IHK_Preview:
+    return GetPreviewImage();
+  case IHK_Fallback: {
+    QImage blank(m_row.size.isValid() ? m_row.size : QSize(1, 1), QImage::Format_Grayscale8);
+    blank.fill(Qt::white);
+    return blank;
+  }
+  default:
+    Qel::GenerateInternalError();
+  }
+}
+
 int CPage::GetPageType() const { return Value("page_type").toInt(); }
 
 void CPage::SetPageType(int type) {

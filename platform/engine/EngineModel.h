@@ -74,6 +74,7 @@ public:
   QImage GetImage() const override;
   void SaveImageToFile(const Qel::CUnicodeString& path) const override;
   QImage GetPreviewImage() const override;
+  QImage GetImageHolder(int kind) const override;
   int GetPageType() const override;
   void SetPageType(int type) override;
   int64_t GetSection() const override;

@@ -128,6 +128,9 @@ public:
   // A small picture of the page (at most 256 pixels on the long side), made when the page was imported; read
   // without touching the page image. Null when the page has none.
   virtual QImage GetPreviewImage() const = 0;
+  // The page's pictures by TImageHolderKind: the primary image (null when it cannot be read), the preview, or a
+  // white page of the image's size to stand in where the primary image is missing.
+  virtual QImage GetImageHolder(int kind) const = 0;
   virtual int GetPageType() const = 0;
   virtual void SetPageType(int type) = 0;
   virtual int64_t GetSection() const = 0;

@@ -415,6 +415,12 @@ TEST(EnginePreview, AColourA4PageGetsAPreviewAtImportReadWithoutTheImage) {
   Qel::CPtr<IPage> colour = docs->GetAt(0)->GetPages()->GetAt(0);
   Qel::CPtr<IPage> bilevel = docs->GetAt(1)->GetPages()->GetAt(0);
   EXPECT_THROW(colour->GetImage(), Qel::CError);
+  // The image holder answers what can be shown instead of failing.
+  EXPECT_TRUE(colour->GetImageHolder(IHK_Primary).isNull());
+  const QImage fallback = colour->GetImageHolder(IHK_Fallback);
+  EXPECT_EQ(fallback.size(), colour->GetImageSize());
+  EXPECT_EQ(qGray(fallback.pixel(fallback.width() / 2, fallback.height() / 2)), 255);
+  EXPECT_EQ(colour->GetImageHolder(IHK_Preview).size(), colour->GetPreviewImage().size());
 
   const QImage preview = colour->GetPreviewImage();
   ASSERT_FALSE(preview.isNull());
