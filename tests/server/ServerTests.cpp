@@ -212,7 +212,9 @@ TEST_F(ServerInside, LoginAnswers200Or401AsTheServerDecides) {
         EXPECT_TRUE(response.Q().contains(u"authentication failed") || response.Q().contains(u"password") ||
                     response.Q().contains(u"user name"))
             << c.name << ": " << response.Q().toStdString();
-        if (*password) EXPECT_FALSE(response.Q().contains(QString::fromUtf8(password))) << c.name;
+        if (*password) {
+          EXPECT_FALSE(response.Q().contains(QString::fromUtf8(password))) << c.name;
+        }
       }
     }
     EXPECT_EQ(statuses, c.statuses) << c.name;

@@ -255,7 +255,7 @@ TEST_F(ColumnsSettings, ALockedRowCannotBeHiddenAndKeepsOKEnabled) {
       l.GetItemRect(r, &row, LVIR_LABEL);
       const LPARAM at = MAKELPARAM(unsigned(row.left + 5), unsigned(row.CenterPoint().y));
       for (UINT message : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP})
-        l.SendMessage(message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, at);
+        l.SendMessage(message, message == WM_LBUTTONUP ? WPARAM(0) : WPARAM(MK_LBUTTON), at);
     };
     doubleClick(0);
     EXPECT_EQ(Rows(d).front(), "=Number");
