@@ -256,8 +256,8 @@ int CSuperGridView::CompareRows(CTreeItem* a, CTreeItem* b) {
 
 int CSuperGridView::GetChildInsertRow(CTreeItem* item) {
   const int end = CMultiSelTreeView::GetChildInsertRow(item);
-  if (!RootRow() || GetColumns().GetSortColumn() == -1) return end;
   CTreeItem* parent = item->GetParent();
+  if (!RootRow() || GetColumns().GetSortColumn() == -1 || parent == m_populating) return end;
   int low = parent == GetRootItem() && !IsRootShown() ? 0 : FindItemRow(parent) + 1;
   int high = end;
   while (low < high) {
@@ -266,6 +266,11 @@ int CSuperGridView::GetChildInsertRow(CTreeItem* item) {
     else high = middle;
   }
   return low;
+}
+
+void CSuperGridView::OnPopulateChildren(CTreeItem* item, bool done) {
+  m_populating = done ? nullptr : item;
+  if (done && item->GetChildCount() > 1) SortItems();
 }
 
 void CSuperGridView::GetSelectedItems(Qel::CArray<CTreeItem*>& items, bool skipDescendants) {

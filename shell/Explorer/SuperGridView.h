@@ -57,6 +57,8 @@ public:
   int GetTreeColumn() const override;
   void SortItems() override;
   int GetChildInsertRow(CTreeItem* item) override;
+  // The children of an expanding item are added in their own order and sorted once at the end.
+  void OnPopulateChildren(CTreeItem* item, bool done) override;
   void GetSelectedItems(Qel::CArray<CTreeItem*>& items, bool skipDescendants) override;
   void DrawItem(Wex::DRAWITEMSTRUCT* draw) override;
   bool GetLabelTipInfo(const TRowHitInfo& hit, Qel::CUnicodeString& text, Qel::CRect& rect) override;
@@ -78,4 +80,5 @@ private:
   std::unique_ptr<Wex::CMenu> m_headerMenu;
   // Header notifications that the grid's own changes to the header cause are not the user's.
   int m_headerChanging = 0;
+  CTreeItem* m_populating = nullptr;
 };
