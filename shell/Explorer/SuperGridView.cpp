@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <algorithm>
+#include <array>
 #include <optional>
 
 using namespace Wex;
@@ -171,6 +172,29 @@ TCellSortKey SortKeyOf(CTreeItem* item, const CListColumn& column) {
   return column.predefined ? AsRow(item).GetSortKey(column) : TCellSortKey();
 }
 
+// A row's place in a sort: the start of its value as numbers that order as the value does.
+struct TSortEntry {
+  std::array<uint64_t, 4> prefix{};
+  int row = 0;
+  bool deleted = false;
+};
+
+TSortEntry MakeSortEntry(int row, const TCellSortKey& key, TColumnKind kind, bool deleted) {
+  TSortEntry entry;
+  entry.row = row;
+  entry.deleted = deleted;
+  if (kind == CK_Number) {
+    entry.prefix[0] = uint64_t(key.number) ^ (uint64_t(1) << 63);
+  } else if (kind != CK_IconOnly) {
+    // Texts compare without case: the case-folded code units, four to a number, the first in the highest bits.
+    const QString folded = key.text.Q().toCaseFolded();
+    const int units = std::min(int(folded.size()), int(entry.prefix.size()) * 4);
+    for (int i = 0; i < units; ++i)
+      entry.prefix[size_t(i / 4)] |= uint64_t(folded[i].unicode()) << (48 - 16 * (i % 4));
+  }
+  return entry;
+}
+
 }  // namespace
 
 void CSuperGridView::SortItems() {
@@ -200,15 +224,27 @@ void CSuperGridView::SortItems() {
     groups[path.empty() ? size_t(count) : size_t(path.back())].push_back(r);
     path.push_back(r);
   }
-  // Rows whose object is gone go after their live siblings in either direction, in their present order.
-  auto before = [&](int a, int b) {
-    if (deleted[size_t(a)] || deleted[size_t(b)]) return !deleted[size_t(a)] && deleted[size_t(b)];
-    const int c = CListItem::CompareSortKeys(keys[size_t(a)], keys[size_t(b)], column.kind);
+  // The comparisons look first at a prefix of the value held beside the row number, which orders as the value
+  // does; only rows with equal prefixes compare their whole values. Rows whose object is gone go after their
+  // live siblings in either direction, in their present order.
+  std::vector<TSortEntry> entries(static_cast<size_t>(count));
+  for (int r = 0; r < count; ++r) entries[size_t(r)] = MakeSortEntry(r, keys[size_t(r)], column.kind, deleted[size_t(r)]);
+  auto before = [&](const TSortEntry& a, const TSortEntry& b) {
+    if (a.deleted || b.deleted) return !a.deleted && b.deleted;
+    if (a.prefix != b.prefix) return ascending ? a.prefix < b.prefix : b.prefix < a.prefix;
+    const int c = CListItem::CompareSortKeys(keys[size_t(a.row)], keys[size_t(b.row)], column.kind);
     return ascending ? c < 0 : c > 0;
   };
-  for (auto& group : groups) std::stable_sort(group.begin(), group.end(), before);
-  std::vector<LPARAM> rank(static_cast<size_t>(count));
-  int next = 0;
+  std::vector<TSortEntry> sorted;
+  for (auto& group : groups) {
+    if (group.size() < 2) continue;
+    sorted.clear();
+    for (int r : group) sorted.push_back(entries[size_t(r)]);
+    std::stable_sort(sorted.begin(), sorted.end(), before);
+    for (size_t i = 0; i < group.size(); ++i) group[i] = sorted[i].row;
+  }
+  std::vector<int> order;
+  order.reserve(static_cast<size_t>(count));
   std::vector<std::pair<size_t, size_t>> stack{{size_t(count), 0}};
   while (!stack.empty()) {
     auto& [group, position] = stack.back();
@@ -217,10 +253,10 @@ void CSuperGridView::SortItems() {
       continue;
     }
     const int r = groups[group][position++];
-    rank[size_t(r)] = next++;
+    order.push_back(r);
     stack.push_back({size_t(r), 0});
   }
-  SortItemsEx([&rank](LPARAM a, LPARAM b, LPARAM) { return int(rank[size_t(a)] - rank[size_t(b)]); }, 0);
+  if (!ReorderItems(order)) Qel::GenerateInternalError();
 }
 
 int CSuperGridView::CompareRows(CTreeItem* a, CTreeItem* b) {
