@@ -144,6 +144,22 @@ void SortGrid(benchmark::State& state) {
   }
 }
 
+void PaintGridPage(benchmark::State& state) {
+  auto view = std::make_unique<CSuperGridView>();
+  view->Create(nullptr, Qel::CRect(0, 0, 600, 800), {}, Wex::WS_VISIBLE);
+  view->ResetRootItem(std::make_unique<CDocumentsRow>(int(state.range(0))));
+  view->EnsureVisible(view->GetItemCount() / 2, false);
+  QImage target(600, 800, QImage::Format_RGB32);
+  for (auto _ : state) {
+    view->GetSafeHwnd()->render(&target);
+    benchmark::DoNotOptimize(target.bits());
+  }
+  state.counters["rows_painted"] = view->GetLastPaintedRowCount();
+  view->SetRootItem(nullptr, false);
+  view->DestroyWindow();
+}
+
+BENCHMARK(PaintGridPage)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SortGrid)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
 BENCHMARK(PaintPage)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ExpandItem)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
@@ -162,6 +178,8 @@ int main(int argc, char** argv) {
   reporter.PrintRatio("painting a page of 100,000 rows / of 1,000 rows", "PaintPage/1000", "PaintPage/100000", 1.5);
   // Linear growth is a ratio of 10; half as much again is allowed for cache effects.
   reporter.PrintRatio("expanding 10,000 children / 1,000 children", "ExpandItem/1000", "ExpandItem/10000", 15.0);
+  reporter.PrintRatio("painting a page of a grid of 100,000 rows / of 1,000 rows", "PaintGridPage/1000",
+                      "PaintGridPage/100000", 1.5);
   reporter.PrintRatioCounters({{"SortGrid", 12.0}});
   benchmark::Shutdown();
   return 0;
