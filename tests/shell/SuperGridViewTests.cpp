@@ -72,7 +72,13 @@ private:
 
 class CBatchRow : public CObjectItem, public CListItem {
 public:
-  CBatchRow(IBatch* batch, TGridState* state) : CObjectItem(batch), m_batch(batch), m_state(state) {}
+  CBatchRow(IBatch* batch, TGridState* state)
+      : CObjectItem(batch), m_batch(batch), m_state(state), m_documents(batch->GetDocuments()),
+        m_processor(new CCollectionNotifyProcessor<IDocument>(m_documents.Get(), this)) {}
+  ~CBatchRow() override {
+    m_processor = nullptr;
+    Collapse();
+  }
   Qel::CUnicodeString GetItemText() override { return m_batch->GetName(); }
   TObjectItemKind GetKind() override { return OIK_Batch; }
   const char* GetContextMenuName() override { return nullptr; }
@@ -98,6 +104,8 @@ public:
 private:
   Qel::CPtr<IBatch> m_batch;
   TGridState* m_state;
+  Qel::CPtr<IBatchDocuments> m_documents;
+  Qel::CPtr<CCollectionNotifyProcessor<IDocument>> m_processor;
 };
 
 class CBatchesRow : public CObjectItem, public CListItem {
@@ -244,6 +252,19 @@ TEST_F(SuperGrid, ANewRowLandsAtItsSortedPlaceAfterRowsThatCompareEqual) {
   // A document of a collapsed batch gets no row.
   Batch("a")->GetDocuments()->AddNew("w");
   EXPECT_EQ(view.GetItemCount(), 5);
+}
+
+TEST_F(SuperGrid, ANewChildOfAnExpandedRowLandsAmongItsSiblingsOnly) {
+  ShowBatches();
+  view.ExpandItem(RowNamed("a"));
+  view.ExpandItem(RowNamed("c"));
+  Batch("a")->GetDocuments()->AddNew("m");
+  EXPECT_EQ(Rows(), QStringList({"a", "m", "y", "z", "b", "c", "x"}));
+  Batch("a")->GetDocuments()->AddNew("zz");
+  EXPECT_EQ(Rows(), QStringList({"a", "m", "y", "z", "zz", "b", "c", "x"}));
+  ClickHeader(0);
+  Batch("c")->GetDocuments()->AddNew("a");
+  EXPECT_EQ(Rows(), QStringList({"c", "x", "a", "b", "a", "zz", "z", "y", "m"}));
 }
 
 TEST_F(SuperGrid, RowsWhoseObjectIsGoneGoLastInEitherDirection) {
