@@ -1,6 +1,7 @@
 #include "Explorer/SuperGridView.h"
 
 #include "Explorer/ImageListHolder.h"
+#include "Frame/PersistentObjectDataSource.h"
 
 #include "QelError.h"
 #include "QelMessage.h"
@@ -406,6 +407,24 @@ bool CSuperGridView::GetLabelTipInfo(const TRowHitInfo& hit, Qel::CUnicodeString
   if (column->kind == CK_TextAfterIcon) rect.left += GetSmallBitmapSize().cx + kCellMargin;
   text = GetCellText(AsRow(hit.item), *column);
   return QFontMetrics(GetSafeHwnd()->font()).horizontalAdvance(text.Q()) > rect.Width();
+}
+
+// ---- drops
+
+std::unique_ptr<CBaseDataSource> CSuperGridView::CanAcceptDrop(COleDataObject* data) {
+  if (!data) return nullptr;
+  auto objects = std::make_unique<CPersistentObjectDataSource>();
+  if (data->IsDataAvailable(objects->GetClipboardFormat())) {
+    try {
+      if (objects->LoadFromDataObject(data)) return objects;
+    } catch (const Qel::CError&) {
+      // Any program can offer the format: what cannot be read is no drop.
+    }
+    return nullptr;
+  }
+  auto files = std::make_unique<CFileDataSource>();
+  if (data->IsDataAvailable(files->GetClipboardFormat()) && files->LoadFromDataObject(data)) return files;
+  return nullptr;
 }
 
 // ---- column commands

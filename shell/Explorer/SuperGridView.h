@@ -63,6 +63,9 @@ public:
   void DrawItem(Wex::DRAWITEMSTRUCT* draw) override;
   bool GetLabelTipInfo(const TRowHitInfo& hit, Qel::CUnicodeString& text, Qel::CRect& rect) override;
   bool OnNotify(Wex::WPARAM wParam, Wex::LPARAM lParam, Wex::LRESULT* result) override;
+  // Engine objects by reference, otherwise dropped files; data that offers references but cannot be read is
+  // refused.
+  std::unique_ptr<CBaseDataSource> CanAcceptDrop(Wex::COleDataObject* data) override;
 
 protected:
   void OnAttach() override;

@@ -4,6 +4,7 @@
 #include "EngineObjects.h"
 #include "Explorer/CollectionNotifyProcessor.h"
 #include "Explorer/ImageListHolder.h"
+#include "Frame/PersistentObjectDataSource.h"
 #include "Explorer/SuperGridView.h"
 
 #include "TestSupport.h"
@@ -14,7 +15,11 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QDir>
+#include <QFile>
+#include <QMimeData>
 #include <QMenu>
+#include <QUrl>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <map>
@@ -397,4 +402,49 @@ TEST_F(SuperGrid, ACellShowsLineBreaksAsSpacesAndAClippedTextAsATip) {
   QImage image(view.GetSafeHwnd()->size(), QImage::Format_ARGB32);
   view.GetSafeHwnd()->render(&image);
   EXPECT_GT(view.GetLastPaintedRowCount(), 0);
+}
+
+TEST_F(SuperGrid, ItTakesDroppedReferencesOrFilesAndRefusesUnreadableReferences) {
+  ShowBatches();
+  CPersistentObjectDataSource drag;
+  drag.AddObject(Batch("c")->GetReference().Get());
+  QByteArray rendered;
+  ASSERT_TRUE(drag.OnRenderData(drag.GetClipboardFormat(), rendered));
+  const QString format = GetClipboardFormatMimeType(drag.GetClipboardFormat());
+  QMimeData references;
+  references.setData(format, rendered);
+  COleDataObject referencesObject(&references);
+  std::unique_ptr<CBaseDataSource> source = view.CanAcceptDrop(&referencesObject);
+  auto* objects = dynamic_cast<CPersistentObjectDataSource*>(source.get());
+  ASSERT_NE(objects, nullptr);
+  ASSERT_EQ(objects->GetReferences().GetSize(), 1);
+  EXPECT_EQ(objects->GetReferences()[0]->Resolve(m_project.Get()).Get(), static_cast<Qel::IObject*>(Batch("c").Get()));
+  // The reference format wins over files in the same drop, and unreadable references refuse the drop.
+  QMimeData broken;
+  broken.setData(format, rendered.left(rendered.size() - 1) + char(2));
+  broken.setUrls({QUrl::fromLocalFile(QvTest::NewTempDir())});
+  COleDataObject brokenObject(&broken);
+  EXPECT_EQ(view.CanAcceptDrop(&brokenObject), nullptr);
+  const QDir dir(QvTest::NewTempDir());
+  for (const char* name : {"b.png", "a.png"}) {
+    QFile file(dir.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  ASSERT_TRUE(dir.mkdir("folder"));
+  QMimeData files;
+  files.setUrls({QUrl::fromLocalFile(dir.filePath("b.png")), QUrl::fromLocalFile(dir.filePath("folder")),
+                 QUrl::fromLocalFile(dir.filePath("a.png"))});
+  COleDataObject filesObject(&files);
+  source = view.CanAcceptDrop(&filesObject);
+  auto* dropped = dynamic_cast<CFileDataSource*>(source.get());
+  ASSERT_NE(dropped, nullptr);
+  Qel::CArray<Qel::CUnicodeString> names;
+  dropped->GetFileNames(names);
+  ASSERT_EQ(names.GetSize(), 2);
+  EXPECT_EQ(names[0].Q(), dir.filePath("b.png"));
+  EXPECT_EQ(names[1].Q(), dir.filePath("a.png"));
+  QMimeData text;
+  text.setText("no drop");
+  COleDataObject textObject(&text);
+  EXPECT_EQ(view.CanAcceptDrop(&textObject), nullptr);
 }
