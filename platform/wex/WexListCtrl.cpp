@@ -771,6 +771,21 @@ void CListCtrl::SortRows(const std::function<bool(int, int)>& less) {
   std::vector<int> order(m_rows.size());
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(), less);
+  ApplyOrder(order);
+}
+
+bool CListCtrl::ReorderItems(const std::vector<int>& order) {
+  if (order.size() != m_rows.size()) return false;
+  std::vector<char> seen(order.size());
+  for (int row : order) {
+    if (!ValidRow(row) || seen[size_t(row)]) return false;
+    seen[size_t(row)] = 1;
+  }
+  ApplyOrder(order);
+  return true;
+}
+
+void CListCtrl::ApplyOrder(const std::vector<int>& order) {
   std::vector<CRow> rows;
   rows.reserve(m_rows.size());
   std::vector<int> newIndex(m_rows.size());

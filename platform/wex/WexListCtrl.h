@@ -199,6 +199,9 @@ public:
   // ---- sorting: compare gets the item data of two rows (SortItems) or their indexes (SortItemsEx)
   bool SortItems(const TCompare& compare, LPARAM data);
   bool SortItemsEx(const TCompare& compare, LPARAM data);
+  // Puts the rows into an order known beforehand: order[i] is the present row that becomes row i. False, and
+  // nothing moved, when order is not a permutation of the rows.
+  bool ReorderItems(const std::vector<int>& order);
 
   // ---- label editing
   CWindow* EditLabel(int row);
@@ -269,6 +272,7 @@ private:
   void InvalidateRow(int row);
   int ColumnLeft(int column) const;
   void SortRows(const std::function<bool(int, int)>& less);
+  void ApplyOrder(const std::vector<int>& order);
   Qel::CPoint ClientPoint(QWidget* from, QPoint p) const;
 
   QPointer<QObject> m_headerFilter;

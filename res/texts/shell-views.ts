@@ -13,6 +13,11 @@
         <extracomment>wait text</extracomment>
         <translation>Expanding...</translation>
     </message>
+    <message id="MSG_SH_SORTING_ITEMS">
+        <source>Sorting...</source>
+        <extracomment>wait text</extracomment>
+        <translation>Sorting...</translation>
+    </message>
     <message id="MSG_SH_COLLAPSING_ITEMS">
         <source>Collapsing...</source>
         <extracomment>wait text</extracomment>

@@ -5,22 +5,28 @@
 CListColumns& CListItem::GetColumns() { Qel::GenerateInternalError(); }
 
 int CListItem::CompareByColumn(CListItem& other, const CListColumn& column) {
+  return CompareSortKeys(GetSortKey(column), other.GetSortKey(column), column.kind);
+}
+
+TCellSortKey CListItem::GetSortKey(const CListColumn& column) {
+  TCellSortKey key;
   const int id = column.predefinedId;
-  if (column.kind == CK_Text || column.kind == CK_TextAfterIcon) {
-    if (int r = GetColumnText(id).CompareNoCase(other.GetColumnText(id))) return r;
+  if (column.kind != CK_IconOnly) key.text = GetColumnText(id);
+  // Unreadable texts count as 0.
+  if (column.kind == CK_Number) key.text.Value(key.number);
+  if (column.kind == CK_TextAfterIcon || column.kind == CK_IconOnly) key.icon = GetCellImage(id);
+  return key;
+}
+
+int CListItem::CompareSortKeys(const TCellSortKey& a, const TCellSortKey& b, TColumnKind kind) {
+  if (kind == CK_Text || kind == CK_TextAfterIcon) {
+    if (int r = a.text.CompareNoCase(b.text)) return r;
   }
-  if (column.kind == CK_Number) {
-    // Unreadable texts count as 0.
-    int64_t a = 0, b = 0;
-    GetColumnText(id).Value(a);
-    other.GetColumnText(id).Value(b);
-    if (a != b) return a < b ? -1 : 1;
-  }
-  if (column.kind == CK_TextAfterIcon || column.kind == CK_IconOnly) {
-    const CItemIcon mine = GetCellImage(id), theirs = other.GetCellImage(id);
+  if (kind == CK_Number && a.number != b.number) return a.number < b.number ? -1 : 1;
+  if (kind == CK_TextAfterIcon || kind == CK_IconOnly) {
     // Rows that use the same strip compare equal by it; different strips order by their keys.
-    if (int r = mine.bitmap.Compare(theirs.bitmap)) return r;
-    if (mine.index != theirs.index) return mine.index < theirs.index ? -1 : 1;
+    if (int r = a.icon.bitmap.Compare(b.icon.bitmap)) return r;
+    if (a.icon.index != b.icon.index) return a.icon.index < b.icon.index ? -1 : 1;
   }
   return 0;
 }

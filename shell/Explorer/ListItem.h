@@ -6,6 +6,13 @@
 
 #include <cstdint>
 
+// A row's value in one column, read once when a list is sorted.
+struct TCellSortKey {
+  Qel::CUnicodeString text;
+  int64_t number = 0;
+  CItemIcon icon;
+};
+
 class CListItem {
 public:
   virtual ~CListItem() = default;
@@ -16,7 +23,11 @@ public:
   virtual Qel::CUnicodeString GetColumnText(int columnId) { return {}; }
   virtual void GetCellColors(int columnId, Wex::COLORREF& text, Wex::COLORREF& selectedText) {}
   // The base comparison of two rows by a predefined column; the view applies direction and tie-breaks.
-  virtual int CompareByColumn(CListItem& other, const CListColumn& column);
+  int CompareByColumn(CListItem& other, const CListColumn& column);
+  // What the comparison by a predefined column looks at; a row that compares a column otherwise gives a key that
+  // orders that way.
+  virtual TCellSortKey GetSortKey(const CListColumn& column);
+  static int CompareSortKeys(const TCellSortKey& a, const TCellSortKey& b, TColumnKind kind);
 };
 
 // The level text of a count c of a total t: the message with the percentage, c and t. The percentage is rounded

@@ -71,7 +71,9 @@ void CTreeItem::Expand() {
   m_collapsed = false;
   if (m_view) {
     CTreeViewRepaintLock lock(m_view, true);
+    m_view->OnPopulateChildren(this, false);
     PopulateChildren();
+    m_view->OnPopulateChildren(this, true);
   } else {
     PopulateChildren();
   }

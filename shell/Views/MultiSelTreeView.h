@@ -127,6 +127,8 @@ public:
   virtual void FitColumnToFocusedItem() { FitColumnToItem(m_widestItem); }
   virtual bool CanDeleteItem(CTreeItem* item) { return true; }
   virtual void OnRootChanged() {}
+  // Called before an item that is being expanded makes its children (done clear) and after (done set).
+  virtual void OnPopulateChildren(CTreeItem* item, bool done) {}
   virtual void OnBeginDrag(Wex::NMLISTVIEW* notification, Wex::LRESULT* result);
   // The menu whose first submenu is the context menu; none in the base.
   virtual std::unique_ptr<Wex::CMenu> GetContextMenu() { return nullptr; }

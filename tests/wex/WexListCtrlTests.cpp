@@ -168,6 +168,23 @@ TEST_F(ListTest, SortWithACompareCallbackKeepsStatesOnTheirRows) {
   EXPECT_EQ(list.GetItemText(2, 0), Qel::CUnicodeString("row 10"));
 }
 
+TEST_F(ListTest, ReorderingByAKnownOrderMovesStatesAndRefusesWhatIsNoPermutation) {
+  list.SetItemState(2, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  std::vector<int> order(40);
+  for (int i = 0; i < 40; ++i) order[size_t(i)] = 39 - i;
+  ASSERT_TRUE(list.ReorderItems(order));
+  EXPECT_EQ(list.GetItemData(0), 1039);
+  EXPECT_EQ(Selected(), (std::vector<int>{37}));
+  EXPECT_EQ(list.GetNextItem(-1, LVNI_FOCUSED), 37);
+  for (const std::vector<int>& bad : {std::vector<int>(39, 0), std::vector<int>(40, 0), [] {
+         std::vector<int> o(40);
+         for (int i = 0; i < 40; ++i) o[size_t(i)] = i == 5 ? 40 : i;
+         return o;
+       }()})
+    EXPECT_FALSE(list.ReorderItems(bad));
+  EXPECT_EQ(list.GetItemData(0), 1039);
+}
+
 TEST_F(ListTest, ColumnsHeaderMarksAndOrder) {
   list.InsertColumn(1, "Middle", LVCFMT_CENTER, 40);
   EXPECT_EQ(list.GetColumnCount(), 3);
