@@ -1,7 +1,9 @@
 // Renders what a person would see to PNG files, on any Qt platform (offscreen in scripts/screens):
 //   quorvant-screens main <Station> <file.png>   the main window of a station after start-up
 //   quorvant-screens dialogs <folder>            every dialog template of the resource library
+//   quorvant-screens about <file.png>            the About box as it opens
 
+#include "Frame/AboutDialog.h"
 #include "Frame/LumoApp.h"
 #include "Frame/MainFrame.h"
 #include "QelSetup.h"
@@ -71,6 +73,17 @@ int RenderDialogs(const QString& folder) {
   return failures == 0 ? 0 : 1;
 }
 
+int RenderAboutBox(const QString& file) {
+  CAboutDialog dialog;
+  if (!dialog.Create(nullptr)) return 1;
+  QWidget* widget = dialog.GetSafeHwnd();
+  widget->adjustSize();
+  QCoreApplication::processEvents();
+  const bool saved = widget->grab().save(file);
+  dialog.DestroyWindow();
+  return saved ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,6 +95,7 @@ int main(int argc, char** argv) {
   const QStringList args = QCoreApplication::arguments();
   if (args.size() == 4 && args[1] == "main") return RenderMainWindow(args[2], args[3]);
   if (args.size() == 3 && args[1] == "dialogs") return RenderDialogs(args[2]);
-  std::fprintf(stderr, "usage: quorvant-screens main <Station> <file.png> | dialogs <folder>\n");
+  if (args.size() == 3 && args[1] == "about") return RenderAboutBox(args[2]);
+  std::fprintf(stderr, "usage: quorvant-screens main <Station> <file.png> | dialogs <folder> | about <file.png>\n");
   return 2;
 }
