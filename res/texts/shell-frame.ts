@@ -381,57 +381,5 @@
         <source>A request of another program could not be carried out: %1</source>
         <translation>A request of another program could not be carried out: %1</translation>
     </message>
-    <message id="MSG_SH_ABOUT_ORVYN">
-        <source>Quorvant 9.0 for Linux. Copyright © Orvyn. All rights reserved.</source>
-        <translation>Quorvant 9.0 for Linux. Copyright © Orvyn. All rights reserved.</translation>
-    </message>
-    <message id="MSG_SH_ABOUT_ORVYN_PRODUCTS">
-        <source>Quorvant, Pellomar and Lumo are products of Orvyn.</source>
-        <translation>Quorvant, Pellomar and Lumo are products of Orvyn.</translation>
-    </message>
-    <message id="MSG_SH_ABOUT_ADOBE">
-        <source>PDF documents are rendered with the Poppler utilities.</source>
-        <translation>PDF documents are rendered with the Poppler utilities.</translation>
-    </message>
-    <message id="MSG_SH_ABOUT_ADOBE_PRODUCTS">
-        <source>PDF is an open standard (ISO 32000).</source>
-        <translation>PDF is an open standard (ISO 32000).</translation>
-    </message>
-    <message id="MSG_SH_ABOUT_ISIS">
-        <source>Scanners are driven through SANE (Scanner Access Now Easy).</source>
-        <translation>Scanners are driven through SANE (Scanner Access Now Easy).</translation>
-    </message>
-    <message id="MSG_SH_ABOUT_JSCRIPT">
-        <source>This program is built on the Qt framework.</source>
-        <translation>This program is built on the Qt framework.</translation>
-    </message>
-    <message id="MSG_SH_ABOUT_UNICODE">
-        <source>Texts are handled in Unicode with the Qt framework and ICU.</source>
-        <translation>Texts are handled in Unicode with the Qt framework and ICU.</translation>
-    </message>
-    <message id="MSG_SH_ABOUT_JASPER">
-        <source>Barcodes are read with the ZXing-C++ library.</source>
-        <translation>Barcodes are read with the ZXing-C++ library.</translation>
-    </message>
-    <message id="MSG_SH_ABOUT_IMAGE_POWER">
-        <source>Images are read and written with libtiff, libjpeg and libpng.</source>
-        <translation>Images are read and written with libtiff, libjpeg and libpng.</translation>
-    </message>
-    <message id="MSG_SH_ABOUT_VESKARD">
-        <source>Text is recognised with the Tesseract OCR engine.</source>
-        <translation>Text is recognised with the Tesseract OCR engine.</translation>
-    </message>
-    <message id="MSG_SH_ABOUT_DJVU">
-        <source>Page images are analysed with the Leptonica library.</source>
-        <translation>Page images are analysed with the Leptonica library.</translation>
-    </message>
-    <message id="MSG_SH_ABOUT_RIGHTS">
-        <source>This program is protected by copyright law and international treaties. Unauthorized reproduction or distribution of this program, or any portion of it, may result in civil and criminal penalties.</source>
-        <translation>This program is protected by copyright law and international treaties. Unauthorized reproduction or distribution of this program, or any portion of it, may result in civil and criminal penalties.</translation>
-    </message>
-    <message id="MSG_SH_ABOUT_TRADEMARKS">
-        <source>All other trademarks are the property of their respective owners.</source>
-        <translation>All other trademarks are the property of their respective owners.</translation>
-    </message>
 </context>
 </TS>
