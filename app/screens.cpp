@@ -10,6 +10,9 @@
 #include "EngineObjects.h"
 #include "ImageServices.h"
 #include "Region.h"
+//   quorvant-screens about <file.png>            the About box as it opens
+
+#include "Frame/AboutDialog.h"
 #include "Frame/LumoApp.h"
 #include "Frame/MainFrame.h"
 #include "QelSetup.h"
@@ -207,6 +210,17 @@ int RenderBoxView(const QString& folder) {
   return result;
 }
 
+int RenderAboutBox(const QString& file) {
+  CAboutDialog dialog;
+  if (!dialog.Create(nullptr)) return 1;
+  QWidget* widget = dialog.GetSafeHwnd();
+  widget->adjustSize();
+  QCoreApplication::processEvents();
+  const bool saved = widget->grab().save(file);
+  dialog.DestroyWindow();
+  return saved ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -219,6 +233,7 @@ int main(int argc, char** argv) {
   if (args.size() == 4 && args[1] == "main") return RenderMainWindow(args[2], args[3]);
   if (args.size() == 3 && args[1] == "dialogs") return RenderDialogs(args[2]);
   if (args.size() == 3 && args[1] == "boxview") return RenderBoxView(args[2]);
-  std::fprintf(stderr, "usage: quorvant-screens main <Station> <file.png> | dialogs <folder> | boxview <folder>\n");
+  if (args.size() == 3 && args[1] == "about") return RenderAboutBox(args[2]);
+  std::fprintf(stderr, "usage: quorvant-screens main <Station> <file.png> | dialogs <folder> | boxview <folder> | about <file.png>\n");
   return 2;
 }

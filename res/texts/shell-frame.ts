@@ -369,5 +369,17 @@
         <extracomment>a saved view layout string is damaged</extracomment>
         <translation>The stored layout of the window's views cannot be read.</translation>
     </message>
+    <message id="ERR_SH_SCANNER_NOT_FOUND">
+        <source>There is no scanner named "%1". Check the scanner's name and that it is connected and switched on.</source>
+        <translation>There is no scanner named "%1". Check the scanner's name and that it is connected and switched on.</translation>
+    </message>
+    <message id="ERR_SH_NOTHING_TO_SCAN_INTO">
+        <source>The scanner "%1" was asked to scan, but no batch is open here that pages can be scanned into.</source>
+        <translation>The scanner "%1" was asked to scan, but no batch is open here that pages can be scanned into.</translation>
+    </message>
+    <message id="ERR_SH_AUTOMATION_FAILED">
+        <source>A request of another program could not be carried out: %1</source>
+        <translation>A request of another program could not be carried out: %1</translation>
+    </message>
 </context>
 </TS>

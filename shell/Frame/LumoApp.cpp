@@ -1,11 +1,13 @@
 #include "Frame/LumoApp.h"
 
 #include "EngineObjects.h"
+#include "Frame/AutomationService.h"
 #include "Frame/CommandHiding.h"
 #include "Frame/MainFrame.h"
 #include "Frame/SelectModeDialog.h"
 #include "Frame/ShellUICallback.h"
 #include "Frame/SplashWnd.h"
+#include "Frame/StartupServices.h"
 #include "Project/ProjectView.h"
 #include "QelFile.h"
 #include "QelMessage.h"
@@ -64,13 +66,19 @@ bool CLumoApp::InitInstance() {
   // The resources beside the program; a missing library shows up as missing texts later.
   Qel::FileSystem::SetRelativeApplicationDataPath("Orvyn/Quorvant/9.0");
   Qel::AddResourcePrefix("Shell", Qel::FileSystem::GetEXEDir());
+  CheckNewInstallation();
+  SelectInterfaceLanguage(m_isNewInstallation);
   bool showSelectModeDialog = ReadStartupSettings();
   Wex::WexSetAppTitle(Qel::GetMessageText("MSG_SH_PELLOMAR"));
 
   switch (ParseCommandLine(CommandLineWords(), showSelectModeDialog)) {
-    case CLA_Deinstall:
     case CLA_Install:
-      // Registering the automation service belongs to the automation server; either word ends start-up.
+      WriteTraceLog(BoolToText(true));
+      WriteTraceLog("\r\n");
+      Install();
+      return false;
+    case CLA_Deinstall:
+      Deinstall();
       return false;
     case CLA_Run:
       break;
@@ -79,6 +87,8 @@ bool CLumoApp::InitInstance() {
     return false;
   QEL_ASSERT(m_stationType != ST_Unknown);
   m_userRole = StationTypeToEngineRole(m_stationType);
+  // A new installation gives the stations that set projects up their script debugging back.
+  if (m_isNewInstallation && (m_stationType == ST_Admin || m_stationType == ST_Setup)) ResetScriptDebugging();
   if (m_stationType != ST_Admin && m_stationType != ST_Operator && m_userRole == UR_None) return false;
 
   m_splash = std::make_unique<CSplashWnd>();
@@ -137,6 +147,7 @@ bool CLumoApp::InitInstance() {
     window->setGeometry(Wex::GetMonitorScreenRect(window).Q());
     window->show();
   }
+  StartAutomationServer();
   WriteTraceLog("<< CLumoApp::InitInstance");
   WriteTraceLog("\r\n");
   KeepSplashUntilMainWindowPainted();
@@ -182,6 +193,7 @@ int CLumoApp::ExitInstance() {
   WriteTraceLog(">> CLumoApp::ExitInstance...");
   WriteTraceLog("\r\n");
   // The main window's widget may outlive this object by a turn of the loop: its watcher must not.
+  m_automation.reset();
   delete m_splashWatcher;
   m_splash.reset();
   if (m_mainFrame) {
@@ -295,6 +307,47 @@ void CLumoApp::OnHelpTutorial() {
 }
 
 void CLumoApp::OnUpdateHelpCommand(Wex::CCmdUI* ui) { ui->Enable(!IsShellCommandHidden(ui->m_nID)); }
+
+void CLumoApp::CheckNewInstallation() { m_isNewInstallation = ::CheckNewInstallation(); }
+
+void CLumoApp::Install() {
+  try {
+    InstallAutomationServer(Qel::FileSystem::GetEXEFileName().Q());
+  } catch (const Qel::CException& e) {
+    Qel::Warning(e);
+  }
+}
+
+void CLumoApp::Deinstall() {
+  try {
+    DeinstallAutomationServer();
+  } catch (const Qel::CException& e) {
+    Qel::Warning(e);
+  }
+}
+
+void CLumoApp::StartAutomationServer() {
+  m_automation = std::make_unique<CAutomationService>(
+      [this](const Qel::CUnicodeString& name) { return ScanWithScannerFromAutomation(name); });
+  // Another workstation of this user serves the clients already, or there is no session bus: this one
+  // runs without the automation object.
+  if (!m_automation->Register()) {
+    m_automation.reset();
+    WriteTraceLog("Automation service not registered.");
+    WriteTraceLog("\r\n");
+  }
+}
+
+bool CLumoApp::ScanWithScannerFromAutomation(const Qel::CUnicodeString& scannerName) {
+  if (!m_mainFrame || !m_mainFrame->IsWindow()) return false;
+  QWidget* window = m_mainFrame->GetSafeHwnd();
+  const int show = m_shellSettings ? m_shellSettings->m_projectExplorerFrame.MainFrameCmdShow : SHOW_Normal;
+  if (show == SHOW_Maximized) window->showMaximized();
+  else window->showNormal();
+  window->raise();
+  window->activateWindow();
+  return m_mainFrame->ScanWithScanner(scannerName);
+}
 
 bool IsRecognitionAfterAddingEnabled() {
   const CLumoApp& app = GetLumoApp();

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class CAutomationService;
 class CMainFrame;
 class CShellUICallback;
 class CSplashWnd;
@@ -53,6 +54,14 @@ public:
   // The help file of a station in an interface language (its number, Qel::FindLanguageIndex), in the program
   // folder.
   static Qel::CUnicodeString BuildHelpFileName(int stationType, int languageIndex);
+  // Whether this run is the user's first since the installation.
+  void CheckNewInstallation();
+  bool IsNewInstallation() const { return m_isNewInstallation; }
+  // The "Install" and "Deinstall" words: the automation service's activation file and the desktop entry.
+  void Install();
+  void Deinstall();
+  // The automation object while the program serves the session bus's name; null otherwise.
+  CAutomationService* GetAutomationService() const { return m_automation.get(); }
 
 protected:
   void OnAppExit();
@@ -66,6 +75,9 @@ protected:
 private:
   Qel::CArray<Qel::CUnicodeString> CommandLineWords() const;
   void KeepSplashUntilMainWindowPainted();
+  void StartAutomationServer();
+  // An automation client's request: the main window comes to the front and the frame decides.
+  bool ScanWithScannerFromAutomation(const Qel::CUnicodeString& scannerName);
 
   Wex::CHtmlHelp m_help;
   CMainFrame* m_mainFrame = nullptr;
@@ -77,6 +89,8 @@ private:
   std::unique_ptr<CSplashWnd> m_splash;
   QPointer<QObject> m_splashWatcher;
   Qel::CPtr<CShellUICallback> m_uiCallback;
+  bool m_isNewInstallation = false;
+  std::unique_ptr<CAutomationService> m_automation;
 };
 
 CLumoApp& GetLumoApp();

@@ -39,6 +39,12 @@ public:
 
   // Gives a command a new id and text wherever the menus and the task tool bar show it.
   void ReplaceCommand(Wex::UINT oldId, Wex::UINT newId, const Qel::CUnicodeString& text);
+  // A scan asked for by an automation client. With a modal window open, that window only comes to the front
+  // (true); otherwise the scanner must be one the scan manager knows, and the work area scans with it.
+  bool ScanWithScanner(const Qel::CUnicodeString& scannerName);
+  // The scanner of the automation request being served; empty outside one.
+  const Qel::CUnicodeString& GetPendingScannerName() const { return m_pendingScannerName; }
+
   // Draws the user's eye when a task arrives: the window flashes eight times, one flash per tick.
   void FlashOnTaskArrival();
   int GetRemainingFlashes() const { return m_flashCount; }
@@ -121,6 +127,7 @@ private:
   bool m_autoTaskReceive = false;
   int m_autoReceiveQueueStage = -1;
   int m_flashCount = 0;
+  Qel::CUnicodeString m_pendingScannerName;
 };
 
 // Replaces every item of the old command in the menu and its submenus by an item of the new id and text, at the

@@ -1,0 +1,44 @@
+#include "Frame/AboutDialog.h"
+
+#include "Frame/LumoApp.h"
+#include "Frame/StartupServices.h"
+#include "QelMessage.h"
+#include "ResourceLibrary.h"
+#include "Unsup/TraceLog.h"
+
+#include <QLabel>
+
+WEX_MESSAGE_MAP(CAboutDialog, Wex::CDialog,
+                {Wex::MapControl(Wex::BN_CLICKED, CAboutDialog::IDC_SUPPORT_INFO, &CAboutDialog::OnSupportInfo)})
+
+CAboutDialog::CAboutDialog() : Wex::CDialog("IDD_SH_ABOUT") {}
+
+Qel::CUnicodeString CAboutDialog::BuildNoticesText() {
+  static const char* const keys[] = {
+      "MSG_SH_ABOUT_ORVYN",   "MSG_SH_ABOUT_ORVYN_PRODUCTS", "MSG_SH_ABOUT_ADOBE",  "MSG_SH_ABOUT_ADOBE_PRODUCTS",
+      "MSG_SH_ABOUT_ISIS",    "MSG_SH_ABOUT_JSCRIPT",        "MSG_SH_ABOUT_UNICODE", "MSG_SH_ABOUT_JASPER",
+      "MSG_SH_ABOUT_IMAGE_POWER", "MSG_SH_ABOUT_VESKARD",    "MSG_SH_ABOUT_DJVU",   "MSG_SH_ABOUT_RIGHTS",
+      "MSG_SH_ABOUT_TRADEMARKS"};
+  Qel::CUnicodeString text;
+  for (const char* key : keys) {
+    if (!text.IsEmpty()) text += "\n\n";
+    text += Qel::GetMessageText(key);
+  }
+  return text;
+}
+
+bool CAboutDialog::OnInitDialog() {
+  const int station = HasStationState() ? GetStationState().GetStationType() : 0;
+  const QIcon icon = Res::GetResourceLibrary().LoadIcon(Qel::CUnicodeString::FromInt(GetApplicationIconId(station)));
+  if (auto* label = qobject_cast<QLabel*>(GetDlgItem(IDC_ICON))) label->setPixmap(icon.pixmap(48, 48));
+  if (auto* label = qobject_cast<QLabel*>(GetDlgItem(IDC_VERSION))) label->setText(VersionText);
+  if (!m_notices.SubclassDlgItem(IDC_NOTICES, this)) Qel::GenerateInternalError();
+  m_notices.SetUnicodeText(BuildNoticesText());
+  return Wex::CDialog::OnInitDialog();
+}
+
+void CAboutDialog::OnSupportInfo() {
+  // Only the workstation program has a support tool to start.
+  if (!dynamic_cast<CLumoApp*>(Wex::GetApp())) Qel::GenerateInternalError();
+  LaunchSupportTool(GetSafeHwnd());
+}
