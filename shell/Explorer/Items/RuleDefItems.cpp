@@ -12,7 +12,8 @@ constexpr Wex::UINT ID_PROPERTIES = 40037;
 // engine write.
 template <class F>
 void WriteDefinitionOf(IRuleDef* rule, ITemplateNode* node, F write) {
-  Qel::CPtr<ITemplateNode> owner = node ? Qel::CPtr<ITemplateNode>(node) : rule->GetOwnerNode();
+  Qel::CPtr<ITemplateNode> owner =
+      node ? Qel::CPtr<ITemplateNode>(node) : (rule ? rule->GetOwnerNode() : Qel::CPtr<ITemplateNode>());
   Qel::CPtr<IDocumentTemplate> definition = owner ? owner->GetDocumentTemplate() : nullptr;
   if (!definition) {
     write();
