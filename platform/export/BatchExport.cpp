@@ -1,5 +1,6 @@
 #include "BatchExport.h"
 #include "EngineExport.h"
+#include "QelError.h"
 
 namespace Export {
 
@@ -20,6 +21,9 @@ CDocumentRowSource::CDocumentRowSource(const Qel::CArray<Qel::CPtr<FormsControll
 QString ExportDocumentData(const FormsController::IFileExportOptions& options, FormsController::IBatch& batch,
                            const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents,
                            std::vector<CExportColumn> columns, const QString& path) {
+  // Documents of another batch are the caller's mistake, found before anything is written.
+  for (const auto& document : documents)
+    if (!document || document->IsDeleted() || document->GetBatch().Get() != &batch) Qel::GenerateInternalError();
   const CDocumentRowSource rows(documents, std::move(columns));
   const QString written = WriteDataFile(options, rows, path);
   FormsController::MarkDocumentsExported(&batch, documents);
