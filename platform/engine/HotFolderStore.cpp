@@ -9,8 +9,9 @@ namespace FormsController {
 
 void CHotFolderSchema::CreateTables(CSqlProjectStore& store) {
   // No reference to the document: the document may be deleted later, the file still went in.
-  store.Exec("CREATE TABLE qv_hot_folder_files (file_key TEXT PRIMARY KEY, document_id INTEGER NOT NULL, "
-             "committed TEXT NOT NULL)");
+  store.Exec(
+      "CREATE TABLE qv_hot_folder_files (file_key TEXT PRIMARY KEY, document_id INTEGER NOT NULL, "
+      "committed TEXT NOT NULL)");
 }
 
 CNewDocument CSqlProjectStore::InsertHotFolderDocument(int64_t batchId, const QString& name,

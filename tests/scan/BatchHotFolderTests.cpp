@@ -114,8 +114,9 @@ TEST(HotFolderIntoBatch, AStopBetweenCommitAndMoveImportsTheFileExactlyOnce) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QV_HOT_BATCH_CHILD", hot.folder + "|" + hot.path);
   child.setProcessEnvironment(env);
-  child.start(QCoreApplication::applicationFilePath(),
-              {"--gtest_also_run_disabled_tests", "--gtest_filter=HotFolderIntoBatchChild.DISABLED_DiesBetweenCommitAndMove"});
+  child.start(
+      QCoreApplication::applicationFilePath(),
+      {"--gtest_also_run_disabled_tests", "--gtest_filter=HotFolderIntoBatchChild.DISABLED_DiesBetweenCommitAndMove"});
   ASSERT_TRUE(child.waitForFinished(60000));
   ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
   EXPECT_EQ(Files(hot.folder), QStringList{"late.png"});
