@@ -627,8 +627,9 @@ TEST(BatchExport, AFullDiskLeavesNoPartialFileAndMarksNothing) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QV_EXPORT_CHILD", f.path + "|" + folder + "/out.csv");
   child.setProcessEnvironment(env);
-  child.start(QCoreApplication::applicationFilePath(),
-              {"--gtest_also_run_disabled_tests", "--gtest_filter=ExportChild.DISABLED_ExportsABatchUnderAFileSizeLimit"});
+  child.start(
+      QCoreApplication::applicationFilePath(),
+      {"--gtest_also_run_disabled_tests", "--gtest_filter=ExportChild.DISABLED_ExportsABatchUnderAFileSizeLimit"});
   ASSERT_TRUE(child.waitForFinished(60000));
   EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(child.exitCode(), 3) << child.readAllStandardError().toStdString();
