@@ -378,8 +378,11 @@ std::optional<CFieldValueRow> CSqlProjectStore::GetFieldValue(int64_t documentId
 void CSqlProjectStore::SetFieldValue(int64_t documentId, const CFieldValueRow& value) {
   CTransaction t(*this);
   Exec("DELETE FROM qv_field_values WHERE document_id = ? AND field_id = ?", {qlonglong(documentId), qlonglong(value.fieldId)});
+  // Qt binds a null string or byte array as NULL; an empty value is still a value.
+  const QString text = value.text.isNull() ? QStringLiteral("") : value.text;
+  const QByteArray confidence = value.confidence.isNull() ? QByteArray("") : value.confidence;
   Exec("INSERT INTO qv_field_values (document_id, field_id, text, value_type, valid, confidence) VALUES (?, ?, ?, ?, ?, ?)",
-       {qlonglong(documentId), qlonglong(value.fieldId), value.text, value.valueType, int(value.valid), value.confidence});
+       {qlonglong(documentId), qlonglong(value.fieldId), text, value.valueType, int(value.valid), confidence});
   t.Commit();
 }
 

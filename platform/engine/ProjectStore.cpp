@@ -40,6 +40,7 @@ struct CSchemaStep {
 const CSchemaStep SchemaSteps[] = {
     {&CDefinitionStore::CreateTables, CDefinitionStore::Tables},
     {&CBatchContentSchema::CreateTables, CBatchContentSchema::Tables},
+    {&CHotFolderSchema::CreateTables, CHotFolderSchema::Tables},
 };
 static_assert(std::size(SchemaSteps) == CSqliteProjectStore::SchemaVersion - 1);
 
@@ -257,6 +258,13 @@ std::vector<CPageRow> CSqlProjectStore::InsertPages(int64_t documentId, int firs
 CNewDocument CSqlProjectStore::InsertDocument(int64_t batchId, const QString& name,
                                               const std::vector<CNewImageFile>& files) {
   CTransaction t(*this);
+  CNewDocument result = InsertDocumentRows(batchId, name, files);
+  t.Commit();
+  return result;
+}
+
+CNewDocument CSqlProjectStore::InsertDocumentRows(int64_t batchId, const QString& name,
+                                                  const std::vector<CNewImageFile>& files) {
   // Another connection may have deleted the batch since the caller looked at it.
   if (!Exec("SELECT 1 FROM qv_batches WHERE id = ?", {qlonglong(batchId)}).next())
     throw Qel::CError("ERR_EN_OBJECT_DELETED");
@@ -270,7 +278,6 @@ CNewDocument CSqlProjectStore::InsertDocument(int64_t batchId, const QString& na
   result.document.name = name;
   result.pages = InsertPages(result.document.id, 1, files);
   result.document.pageCount = int(result.pages.size());
-  t.Commit();
   return result;
 }
 

@@ -150,6 +150,11 @@ public:
   virtual CNewDocument InsertDocument(int64_t batchId, const QString& name, const std::vector<CNewImageFile>& files) = 0;
   // Pages appended to an existing document, in one transaction.
   virtual std::vector<CPageRow> AppendPages(int64_t documentId, const std::vector<CNewImageFile>& files) = 0;
+  // A file taken from a watched folder: a new document with its pages and the file's key, in one transaction. The
+  // key is what tells after a restart that the file went in (HotFolderFileCommitted).
+  virtual CNewDocument InsertHotFolderDocument(int64_t batchId, const QString& name,
+                                               const std::vector<CNewImageFile>& files, const QString& key) = 0;
+  virtual bool HotFolderFileCommitted(const QString& key) = 0;
   virtual void RenameDocument(int64_t id, const QString& name) = 0;
   virtual void DeleteDocuments(const std::vector<int64_t>& ids) = 0;
 
@@ -214,6 +219,9 @@ public:
   std::optional<CDocumentRow> LoadDocument(int64_t documentId) override;
   CNewDocument InsertDocument(int64_t batchId, const QString& name, const std::vector<CNewImageFile>& files) override;
   std::vector<CPageRow> AppendPages(int64_t documentId, const std::vector<CNewImageFile>& files) override;
+  CNewDocument InsertHotFolderDocument(int64_t batchId, const QString& name, const std::vector<CNewImageFile>& files,
+                                       const QString& key) override;
+  bool HotFolderFileCommitted(const QString& key) override;
   void RenameDocument(int64_t id, const QString& name) override;
   void DeleteDocuments(const std::vector<int64_t>& ids) override;
   std::vector<CPageRow> LoadPages(int64_t documentId) override;
@@ -281,6 +289,8 @@ private:
   void PutRows(const QString& table, const CStoredRows& rows);
   std::unique_ptr<CDefinitionStore> m_definitions;
   std::vector<CPageRow> InsertPages(int64_t documentId, int firstPosition, const std::vector<CNewImageFile>& files);
+  // InsertDocument inside the caller's transaction.
+  CNewDocument InsertDocumentRows(int64_t batchId, const QString& name, const std::vector<CNewImageFile>& files);
 };
 
 // A stand-alone project: one SQLite file.
@@ -296,7 +306,7 @@ public:
   static int32_t ReadFileVersion(const QString& path);
 
   // The schema this engine writes. An older file is brought up to it when it is opened; a newer one is refused.
-  static constexpr int SchemaVersion = 3;
+  static constexpr int SchemaVersion = 4;
 
   ~CSqliteProjectStore() override;
 
@@ -328,6 +338,12 @@ private:
 struct CBatchContentSchema {
   static void CreateTables(CSqlProjectStore& store);
   static constexpr const char* Tables[] = {"qv_registration", "qv_field_values"};
+};
+
+// Keys of the files taken from watched folders.
+struct CHotFolderSchema {
+  static void CreateTables(CSqlProjectStore& store);
+  static constexpr const char* Tables[] = {"qv_hot_folder_files"};
 };
 
 }  // namespace FormsController

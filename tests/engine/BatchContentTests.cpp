@@ -536,6 +536,11 @@ TEST(EngineFieldValues, ValuesKeepTheirConfidenceAndComeBackWithAnUndoneMerge) {
   ASSERT_NE(date, nullptr);
   EXPECT_FALSE(date->IsValid());
   EXPECT_EQ(date->GetCharConfidence(5), 100);
+  // An emptied field keeps an empty value, not none.
+  f.Doc("D4")->SetFieldValue(18, "", FVT_Text, true, {});
+  Qel::CPtr<IFieldValue> emptied = f.Doc("D4")->GetFieldValue(18);
+  ASSERT_NE(emptied, nullptr);
+  EXPECT_TRUE(emptied->IsEmpty());
 
   // A copy has equal values of its own.
   f.batch->CopyDocuments({f.Doc("D4")}, 0, nullptr, nullptr);

@@ -3,6 +3,7 @@
 
 #include "EngineTestSupport.h"
 #include "QelArchive.h"
+#include "ProjectStore.h"
 #include "QelFile.h"
 
 #include <QCoreApplication>
@@ -767,7 +768,7 @@ TEST(EngineDefinitions, AProjectOfTheFirstSchemaIsUpgradedWithItsBatchesPagesAnd
   EXPECT_EQ(Dump(order), "definition Order v1/0/0 disabled=0\nform model 2");
   order->GetTemplateNodes()->CreateNode(TNT_Section, "Front");
   workspace->CloseProject();
-  EXPECT_EQ(StoredSchemaVersion(path), "3");
+  EXPECT_EQ(StoredSchemaVersion(path), QString::number(CSqliteProjectStore::SchemaVersion));
   workspace->OpenProject(path);
   EXPECT_EQ(workspace->GetDocumentDefinitions()->GetAt(0)->GetTemplateNodes()->GetAt(0)->GetName().Q(), "Front");
   EXPECT_EQ(workspace->GetBatches()->GetAt(0)->GetPageCount(), 1);
@@ -804,7 +805,7 @@ TEST(EngineDefinitions, AFileOfANewerSchemaIsRefusedAndLeftByteIdentical) {
   CProjectFixture f;
   const QString path = f.workspace->GetPath();
   f.workspace->CloseProject();
-  Execute(path, "UPDATE qv_meta SET value = '4' WHERE key = 'schema_version';\nPRAGMA wal_checkpoint(TRUNCATE)");
+  Execute(path, "UPDATE qv_meta SET value = '99' WHERE key = 'schema_version';\nPRAGMA wal_checkpoint(TRUNCATE)");
   const QByteArray before = ReadBytes(path);
   EXPECT_EQ(ErrorKeyOf([&] { f.workspace->OpenProject(path); }), "ERR_EN_PROJECT_SCHEMA_TOO_NEW");
   EXPECT_FALSE(f.workspace->IsOpen());

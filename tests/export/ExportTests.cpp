@@ -1,3 +1,4 @@
+#include "BatchExport.h"
 #include "DataWriters.h"
 #include "ImageFileFormats.h"
 #include "QelError.h"
@@ -475,3 +476,164 @@ TEST(DataExport, AFullDiskLeavesNoPartialFileAndTheOldOneIntact) {
 }
 
 }  // namespace
+
+// ---- exporting a batch of a project file
+
+namespace {
+
+// Field identifiers as a definition would give them.
+constexpr int64_t kName = 41, kAmount = 42, kNote = 43;
+
+const std::vector<Export::CExportColumn> kColumns{{"Name", kName}, {"Amount", kAmount}, {"Note", kNote}};
+
+// A batch of three documents: field values that break naive writers, one document without a note.
+struct CBatchFixture {
+  CBatchFixture() {
+    RegisterEngineClasses();
+    RegisterExportClasses();
+    workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    workspace->CreateProject(QvTest::NewTempDir(), "Export", 0);
+    Qel::CPtr<IBatch> batch = workspace->GetBatches()->AddNew("Invoices");
+    for (size_t i = 0; i < kValues.size(); ++i) {
+      Qel::CPtr<IDocument> document = batch->GetDocuments()->AddNew(QStringLiteral("Doc %1").arg(i + 1));
+      const int64_t ids[] = {kName, kAmount, kNote};
+      for (int c = 0; c < 3; ++c)
+        if (!kValues[i][c].isNull()) document->SetFieldValue(ids[c], kValues[i][c], FVT_Text, true, {});
+    }
+    path = workspace->GetPath();
+  }
+  ~CBatchFixture() { workspace->CloseProject(); }
+  Qel::CPtr<IBatch> Batch() const { return workspace->GetBatches()->GetAt(0); }
+  Qel::CArray<Qel::CPtr<IDocument>> Documents() const {
+    Qel::CArray<Qel::CPtr<IDocument>> all;
+    for (int i = 0; i < Batch()->GetDocuments()->GetCount(); ++i) all.Add(Batch()->GetDocuments()->GetAt(i));
+    return all;
+  }
+  // The documents' exported marks as the project file holds them.
+  std::vector<bool> StoredMarks() {
+    workspace->CloseProject();
+    workspace->OpenProject(path);
+    std::vector<bool> marks;
+    for (const auto& document : Documents()) marks.push_back(document->IsExported());
+    return marks;
+  }
+  // Rows as read back: a missing value reads as an empty cell.
+  static std::vector<QStringList> ExpectedRows() {
+    std::vector<QStringList> rows;
+    for (const auto& values : kValues) {
+      QStringList row;
+      for (const QString& v : values) row << (v.isNull() ? QString("") : v);
+      rows.push_back(row);
+    }
+    return rows;
+  }
+
+  static inline const std::vector<QStringList> kValues{{"Smith, John", "12.50", "said \"hello\""},
+                                                       {"Dupont; <Marie> & co", "7", "two\r\nlines"},
+                                                       {" Ünïcödé € ", "", QString()}};
+  Qel::CPtr<IProject> workspace;
+  QString path;
+};
+
+}  // namespace
+
+TEST(BatchExport, FieldValuesRoundTripThroughCsvXmlAndDbfAndMarkTheDocumentsExported) {
+  for (int format : {int(DFF_Csv), int(DFF_Xml), int(DFF_Dbf)}) {
+    SCOPED_TRACE(format);
+    CBatchFixture f;
+    auto options = Options(format);
+    options->SetEncodingType(EET_Unicode);
+    options->SetUnicodeForm(EUF_Utf8);
+    const QString folder = QvTest::NewTempDir();
+    const QString file = folder + (format == DFF_Csv ? "/out.csv" : format == DFF_Xml ? "/out.xml" : "/out.dbf");
+    EXPECT_EQ(Export::ExportDocumentData(*options, *f.Batch(), f.Documents(), kColumns, file), file);
+    EXPECT_EQ(Entries(folder), QStringList{QFileInfo(file).fileName()});
+
+    std::vector<QStringList> rows;
+    if (format == DFF_Csv) {
+      rows = ParseCsv(QString::fromUtf8(ReadAll(file)), options->GetCellSeparator().Q().at(0));
+      ASSERT_FALSE(rows.empty());
+      EXPECT_EQ(rows.front(), (QStringList{"Name", "Amount", "Note"}));
+      rows.erase(rows.begin());
+    } else if (format == DFF_Xml) {
+      for (const auto& document : ReadXml(file)) {
+        QStringList row, names;
+        for (const auto& [name, value] : document) names << name, row << value;
+        EXPECT_EQ(names, (QStringList{"Name", "Amount", "Note"}));
+        rows.push_back(row);
+      }
+    } else {
+      const CDbf dbf = ReadDbf(file, "UTF-8");
+      EXPECT_EQ(dbf.names, (QStringList{"NAME", "AMOUNT", "NOTE"}));
+      rows = dbf.records;
+      // Blanks at the end of a cell are the format's padding.
+      auto expected = CBatchFixture::ExpectedRows();
+      for (auto& row : expected)
+        for (QString& cell : row)
+          while (cell.endsWith(' ')) cell.chop(1);
+      EXPECT_EQ(rows, expected);
+      EXPECT_EQ(f.StoredMarks(), (std::vector<bool>{true, true, true}));
+      continue;
+    }
+    EXPECT_EQ(rows, CBatchFixture::ExpectedRows());
+    EXPECT_EQ(f.StoredMarks(), (std::vector<bool>{true, true, true}));
+  }
+}
+
+TEST(BatchExport, ARefusedExportMarksNothing) {
+  CBatchFixture f;
+  const QString folder = QvTest::NewTempDir();
+  // No library here writes legacy Excel; a value a text file cannot hold is refused too.
+  EXPECT_THROW(Export::ExportDocumentData(*Options(DFF_Xls), *f.Batch(), f.Documents(), kColumns, folder + "/out.xls"),
+               Qel::CError);
+  EXPECT_THROW(Export::ExportDocumentData(*Options(DFF_Txt), *f.Batch(), f.Documents(), kColumns, folder + "/out.txt"),
+               Qel::CError);
+  EXPECT_TRUE(Entries(folder).isEmpty());
+  EXPECT_EQ(f.Batch()->GetExportedCount(), 0);
+  EXPECT_EQ(f.StoredMarks(), (std::vector<bool>{false, false, false}));
+}
+
+// Run by the test below in a process of its own: opens the project, then may not grow any file past 16 KB.
+TEST(ExportChild, DISABLED_ExportsABatchUnderAFileSizeLimit) {
+  const QStringList args = qEnvironmentVariable("QV_EXPORT_CHILD").split('|');
+  ASSERT_EQ(args.size(), 2);
+  RegisterEngineClasses();
+  RegisterExportClasses();
+  auto workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  workspace->OpenProject(args[0]);
+  Qel::CPtr<IBatch> batch = workspace->GetBatches()->GetAt(0);
+  Qel::CArray<Qel::CPtr<IDocument>> documents;
+  for (int i = 0; i < batch->GetDocuments()->GetCount(); ++i) documents.Add(batch->GetDocuments()->GetAt(i));
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{16 * 1024, 16 * 1024};
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  try {
+    Export::ExportDocumentData(*Options(DFF_Csv), *batch, documents, kColumns, args[1]);
+  } catch (const Qel::CException& e) {
+    std::fprintf(stderr, "refused: %s\n", e.what());
+    std::_Exit(3);
+  }
+  std::_Exit(0);
+}
+
+TEST(BatchExport, AFullDiskLeavesNoPartialFileAndMarksNothing) {
+  CBatchFixture f;
+  // Notes long enough that the file cannot be written whole under the child's limit.
+  for (const auto& document : f.Documents())
+    document->SetFieldValue(kNote, QString(8000, QChar('n')), FVT_Text, true, {});
+  f.workspace->CloseProject();
+  const QString folder = QvTest::NewTempDir();
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QV_EXPORT_CHILD", f.path + "|" + folder + "/out.csv");
+  child.setProcessEnvironment(env);
+  child.start(
+      QCoreApplication::applicationFilePath(),
+      {"--gtest_also_run_disabled_tests", "--gtest_filter=ExportChild.DISABLED_ExportsABatchUnderAFileSizeLimit"});
+  ASSERT_TRUE(child.waitForFinished(60000));
+  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(child.exitCode(), 3) << child.readAllStandardError().toStdString();
+  EXPECT_TRUE(Entries(folder).isEmpty());
+  f.workspace->OpenProject(f.path);
+  EXPECT_EQ(f.StoredMarks(), (std::vector<bool>{false, false, false}));
+}

@@ -1,0 +1,27 @@
+#include "EngineExport.h"
+#include "EngineModel.h"
+
+namespace FormsController {
+
+void MarkDocumentsExported(IBatch* batch, const Qel::CArray<Qel::CPtr<IDocument>>& documents) {
+  auto* own = dynamic_cast<CBatch*>(batch);
+  if (!own || own->IsDeleted()) Qel::GenerateInternalError();
+  std::vector<std::pair<int64_t, QVariant>> marks;
+  std::vector<CDocument*> changed;
+  for (const auto& d : documents) {
+    auto* document = dynamic_cast<CDocument*>(d.Get());
+    if (!document || document->IsDeleted() || document->Batch() != own) Qel::GenerateInternalError();
+    if (document->IsLocked() && !document->IsLockedByCaller())
+      throw Qel::CError("ERR_EN_OBJECT_LOCKED", {document->GetName()});
+    if (document->IsExported()) continue;
+    marks.emplace_back(document->GetId(), 1);
+    changed.push_back(document);
+  }
+  if (marks.empty()) return;
+  own->Context()->Store().SetItemValues(TRegistrationOwner::Document, "is_exported", marks);
+  Qel::CArray<Qel::CPtr<IDocument>> reported;
+  for (CDocument* document : changed) reported.Add(Qel::CPtr<IDocument>(document));
+  own->Documents()->Notifier().FireChanged(own->Documents(), {}, {}, reported);
+}
+
+}  // namespace FormsController

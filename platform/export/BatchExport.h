@@ -1,0 +1,39 @@
+#pragma once
+// Exporting the field values of a batch's documents to a data file.
+
+#include "DataWriters.h"
+#include "EngineObjects.h"
+
+#include <vector>
+
+namespace Export {
+
+// One column of a data file: its name and the field whose value it holds.
+struct CExportColumn {
+  QString name;
+  int64_t fieldId = 0;
+};
+
+// The documents' field values, one row per document in the given order, read when the source is made so that
+// the file shows one moment of the batch. A field without a stored value is an empty cell.
+class CDocumentRowSource : public IExportRowSource {
+public:
+  CDocumentRowSource(const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents,
+                     std::vector<CExportColumn> columns);
+  QStringList GetColumns() const override { return m_columns; }
+  int GetRowCount() const override { return int(m_rows.size()); }
+  QStringList GetRow(int index) const override { return m_rows.at(size_t(index)); }
+
+private:
+  QStringList m_columns;
+  std::vector<QStringList> m_rows;
+};
+
+// Writes the field values of documents of the batch to a data file (see WriteDataFile) and, only once the file
+// is whole, marks those documents exported. A failed export leaves no partial file and marks nothing. Answers
+// the path written.
+QString ExportDocumentData(const FormsController::IFileExportOptions& options, FormsController::IBatch& batch,
+                           const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents,
+                           std::vector<CExportColumn> columns, const QString& path);
+
+}  // namespace Export
