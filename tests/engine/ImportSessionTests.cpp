@@ -281,6 +281,8 @@ TEST(EngineImport, AnImportIntoABatchDeletedMeanwhileStopsWithOneMessage) {
        WriteImage(images, "fourth.png", MakeImage(8, 8, 4))},
       nullptr, 0);
   ASSERT_TRUE(QTest::qWaitFor([&] { return hold.IsWaitedFor(); }, 30000));
+  // The first file is committed by the import's other thread while this one waits on the second.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return MessageKeys(task.Get()).contains("MSG_EN_FILE_IMPORTED"); }, 30000));
   f.workspace->GetBatches()->DeleteBatch(batch.Get());
   hold.Release();
   ASSERT_TRUE(QTest::qWaitFor([&] { return task->GetState() >= BTS_Done; }, 30000));

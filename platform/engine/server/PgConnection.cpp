@@ -112,7 +112,7 @@ TPgConnectResult CPgConnection::Connect(const CPgLogin& login, QString& message)
 }
 
 CPgResult CPgConnection::Exec(const char* sql, const QStringList& params) {
-  if (!m_conn) throw CPgFailure{QString(), QStringLiteral("not connected"), true};
+  if (!m_conn) throw CPgFailure{QString(), QStringLiteral("not connected"), true, QString()};
   std::vector<QByteArray> bytes;
   std::vector<const char*> values;
   bytes.reserve(size_t(params.size()));
@@ -128,7 +128,7 @@ CPgResult CPgConnection::Exec(const char* sql, const QStringList& params) {
 }
 
 void CPgConnection::ExecScript(const QByteArray& script) {
-  if (!m_conn) throw CPgFailure{QString(), QStringLiteral("not connected"), true};
+  if (!m_conn) throw CPgFailure{QString(), QStringLiteral("not connected"), true, QString()};
   CPgResult result(PQexec(m_conn, script.constData()));
   const ExecStatusType status = PQresultStatus(result.Raw());
   if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return;
