@@ -347,3 +347,31 @@ TEST(ThumbnailGeometry, AlignDownAndClampPoint) {
   for (const auto& c : cases) EXPECT_EQ(AlignDown(c.value, c.step), c.expected) << c.value;
   EXPECT_EQ(ClampPoint({-3, 50}, QRect(0, 0, 10, 20)), QPoint(0, 19));
 }
+
+TEST(ThumbnailHitTest, MarkIconsSitSideBySideOnlyForTheMarksAPageHas) {
+  CThumbnailFixture f(1);
+  CDocumentWrapper w(&f.metrics, f.Document(f.a.Get(), 0).Get());
+  w.Load();
+  CPageWrapper& page = *w.GetPage(0);
+  page.markRect = QRect(10, 10, 16, 16);
+  const QPoint first(12, 12), second(30, 12);
+  struct {
+    bool missing, rubbish;
+    int atFirst, atSecond;
+    QRect icon0, icon1;
+  } cases[] = {{false, false, 3, 3, QRect(), QRect()},
+               {true, false, 0, 3, QRect(10, 10, 16, 16), QRect()},
+               {false, true, 1, 3, QRect(), QRect(10, 10, 16, 16)},
+               {true, true, 0, 1, QRect(10, 10, 16, 16), QRect(26, 10, 16, 16)}};
+  for (const auto& c : cases) {
+    page.missing.clear();
+    if (c.missing) page.missing.push_back({7, false, 1});
+    page.rubbish = c.rubbish;
+    EXPECT_EQ(page.HitTestMark(first), c.atFirst) << c.missing << c.rubbish;
+    EXPECT_EQ(page.HitTestMark(second), c.atSecond) << c.missing << c.rubbish;
+    EXPECT_EQ(page.MarkIconRect(0), c.icon0);
+    EXPECT_EQ(page.MarkIconRect(1), c.icon1);
+  }
+  EXPECT_EQ(w.FindPage(page.GetPage()->GetId()), 0);
+  EXPECT_EQ(w.FindPage(-1), -1);
+}
