@@ -73,6 +73,7 @@ TEST(ViewLayoutNode, SwapAndCommonNode) {
   EXPECT_EQ(root.FindCommonNode(1, 2), pair);
   EXPECT_EQ(root.FindCommonNode(1, 4), left);
   EXPECT_EQ(root.FindCommonNode(2, 6), &root);
+  EXPECT_EQ(root.FindCommonNode(5, 6), right);
   EXPECT_EQ(root.FindCommonNode(1, 7), nullptr);
   std::vector<int> ids;
   CViewLayoutNode::CollectIds(root.first, ids);
