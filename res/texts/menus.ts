@@ -418,5 +418,20 @@
         <extracomment>menu item reading the shown objects again</extracomment>
         <translation>Re&amp;fresh</translation>
     </message>
+    <message id="MNU_BATCHES_POPUP">
+        <source>Batches</source>
+        <extracomment>context menu of the project's batch collection</extracomment>
+        <translation>Batches</translation>
+    </message>
+    <message id="MNU_BATCH_POPUP">
+        <source>Batch</source>
+        <extracomment>context menu of batches</extracomment>
+        <translation>Batch</translation>
+    </message>
+    <message id="MNU_DOCUMENT_POPUP">
+        <source>Document</source>
+        <extracomment>context menu of documents</extracomment>
+        <translation>Document</translation>
+    </message>
 </context>
 </TS>

@@ -153,5 +153,45 @@
         <extracomment>column heading of an explorer list</extracomment>
         <translation>Waiting for</translation>
     </message>
+    <message id="MSG_SH_BATCHES">
+        <source>Batches</source>
+        <extracomment>node of the project explorer that holds the project's batches</extracomment>
+        <translation>Batches</translation>
+    </message>
+    <message id="MSG_SH_EMPTY_BATCH_NAME">
+        <source>A batch name cannot be empty.</source>
+        <extracomment>refusal of a batch rename to blanks only</extracomment>
+        <translation>A batch name cannot be empty.</translation>
+    </message>
+    <message id="MSG_SH_CANT_DELETE_LOCKED_BATCH">
+        <source>Some batches were not deleted because another user or task is working with them.</source>
+        <extracomment>after deleting batches, some of which were held by someone else</extracomment>
+        <translation>Some batches were not deleted because another user or task is working with them.</translation>
+    </message>
+    <message id="MSG_SH_LOWEST_PRIORITY">
+        <source>Lowest</source>
+        <extracomment>priority of a batch or task</extracomment>
+        <translation>Lowest</translation>
+    </message>
+    <message id="MSG_SH_LOW_PRIORITY">
+        <source>Low</source>
+        <extracomment>priority of a batch or task</extracomment>
+        <translation>Low</translation>
+    </message>
+    <message id="MSG_SH_NORMAL_PRIORITY">
+        <source>Normal</source>
+        <extracomment>priority of a batch or task</extracomment>
+        <translation>Normal</translation>
+    </message>
+    <message id="MSG_SH_HIGH_PRIORITY">
+        <source>High</source>
+        <extracomment>priority of a batch or task</extracomment>
+        <translation>High</translation>
+    </message>
+    <message id="MSG_SH_HIGHEST_PRIORITY">
+        <source>Highest</source>
+        <extracomment>priority of a batch or task</extracomment>
+        <translation>Highest</translation>
+    </message>
 </context>
 </TS>

@@ -24,7 +24,11 @@ public:
     if (!collection || !owner) Qel::GenerateInternalError();
     m_source->Advise(this, 0);
   }
-  ~CCollectionNotifyProcessor() override { m_source->Unadvise(this); }
+  ~CCollectionNotifyProcessor() override {
+    if (m_source) m_source->Unadvise(this);
+  }
+  // The engine drops every subscription of a collection whose owner it deleted: there is nothing left to end.
+  void OnSourceDeleted() { m_source = nullptr; }
 
   void OnCollectionChanged(Qel::IObject*, const CElements* added, const CElements* removed,
                            const CElements* changed) override {

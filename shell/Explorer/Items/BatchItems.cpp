@@ -1,0 +1,256 @@
+#include "Explorer/Items/BatchItems.h"
+
+#include "EngineSync.h"
+#include "Explorer/SuperGridView.h"
+#include "Frame/ShellSettings.h"
+#include "QelError.h"
+#include "QelMessage.h"
+#include "QelSetup.h"
+#include "Views/MultiSelTreeView.h"
+
+using namespace FormsController;
+
+int GetCurrentItemKind(CTreeItem* item) {
+  CMultiSelTreeView* view = item->GetView();
+  if (!view) return 0;
+  Qel::CArray<CTreeItem*> selected;
+  view->GetSelectedItems(selected, false);
+  CTreeItem* current = selected.empty() ? view->GetRootItem() : selected.front();
+  auto* object = dynamic_cast<CObjectItem*>(current);
+  return object ? object->GetKind() : 0;
+}
+
+// ---- CBatchesItem
+
+CBatchesItem::CBatchesItem(IProjectBatches* batches) : CObjectItem(batches), m_batches(batches) {
+  if (!batches) Qel::GenerateInternalError();
+  m_processor = new CCollectionNotifyProcessor<IBatch>(batches, this);
+}
+
+CBatchesItem::~CBatchesItem() {
+  m_processor = nullptr;
+  Collapse();
+}
+
+Qel::CUnicodeString CBatchesItem::GetItemText() { return Qel::GetMessageText("MSG_SH_BATCHES"); }
+
+void CBatchesItem::GetImage(TItemImage& image) {
+  image.bitmap = "IDB_PM_PROJECT_TREE_ITEMS";
+  image.mask = "IDB_PM_PROJECT_TREE_ITEMS_MASK";
+  image.index = 1;
+  image.listFlags = 8;
+  image.blended = false;
+}
+
+void CBatchesItem::PopulateChildren() {
+  for (int i = 0; i < m_batches->GetCount(); ++i) AddChild(CreateChildItem(m_batches->GetAt(i).Get()));
+}
+
+const char* CBatchesItem::GetContextMenuName() {
+  return GetCurrentItemKind(this) == OIK_Batch ? "IDR_PM_BATCH_LOCAL" : "IDR_PM_BATCHES_LOCAL";
+}
+
+std::unique_ptr<CTreeItem> CBatchesItem::CreateChildItem(Qel::IObject* object) {
+  auto* batch = dynamic_cast<IBatch*>(object);
+  if (!batch) Qel::GenerateInternalError();
+  return std::make_unique<CBatchItem>(batch);
+}
+
+// ---- CBatchItem
+
+CBatchItem::CBatchItem(IBatch* batch) : CObjectItem(batch), m_batch(batch) {
+  if (!batch) Qel::GenerateInternalError();
+  m_documents = batch->GetDocuments();
+  if (!m_documents) Qel::GenerateInternalError();
+  m_processor = new CCollectionNotifyProcessor<IDocument>(m_documents.Get(), this);
+}
+
+CBatchItem::~CBatchItem() {
+  if (m_batch->IsDeleted()) m_processor->OnSourceDeleted();
+  m_processor = nullptr;
+  Collapse();
+}
+
+void CBatchItem::Rename(const Qel::CUnicodeString& text) {
+  Qel::CUnicodeString name = text;
+  name.Trim();
+  if (name.IsEmpty()) {
+    Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_EMPTY_BATCH_NAME"), Qel::MB_OK);
+    return;
+  }
+  CSyncWriter writer(m_batch.Get());
+  m_batch->SetName(name);
+  writer.CommitWrite();
+}
+
+bool CBatchItem::CanDelete(CTreeItem* item) {
+  static Qel::CSetup<bool> canDeleteData("Shell\\Options", "CanDeleteData", true);
+  if (!canDeleteData.Get()) return false;
+  auto* object = dynamic_cast<CObjectItem*>(item);
+  return object && dynamic_cast<IBatch*>(object->GetKeyObject());
+}
+
+void CBatchItem::Delete(const Qel::CArray<CTreeItem*>& items) {
+  Qel::CArray<Qel::CPtr<IBatch>> batches;
+  Qel::CPtr<IProjectBatches> collection;
+  bool lockedMet = false;
+  for (CTreeItem* item : items) {
+    auto* object = dynamic_cast<CObjectItem*>(item);
+    auto* batch = object ? dynamic_cast<IBatch*>(object->GetKeyObject()) : nullptr;
+    if (!batch) continue;
+    // Only a lock of another holder keeps a batch: our own reading of it does not.
+    if (batch->IsLockedForAccess(true)) {
+      lockedMet = true;
+      continue;
+    }
+    Qel::CPtr<IProjectBatches> parent(dynamic_cast<IProjectBatches*>(batch->GetOwner().Get()));
+    if (!parent) Qel::GenerateInternalError();
+    if (!collection) collection = parent;
+    else if (collection.Get() != parent.Get()) Qel::GenerateInternalError();
+    batches.push_back(Qel::CPtr<IBatch>(batch));
+  }
+  for (const auto& batch : batches)
+    if (!batch->IsDeleted()) collection->DeleteBatch(batch.Get());
+  if (lockedMet) Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_CANT_DELETE_LOCKED_BATCH"), Qel::MB_OK);
+}
+
+void CBatchItem::GetImage(TItemImage& image) {
+  auto* parent = dynamic_cast<IProjectBatches*>(m_batch->GetOwner().Get());
+  image.bitmap = "IDB_PM_PROJECT_TREE_32";
+  image.mask = "IDB_PM_PROJECT_TREE_MASK";
+  image.index = parent && parent->IsTestBatches() ? 17 : 16;
+  image.listFlags = 32;
+  image.blended = false;
+}
+
+void CBatchItem::PopulateChildren() {
+  while (CTreeItem* last = GetLastChild()) DeleteChild(last);
+  for (int i = 0; i < m_documents->GetCount(); ++i) {
+    Qel::CPtr<IDocument> document = m_documents->GetAt(i);
+    if (ShowsChildObject(document.Get())) AddChild(CreateChildItem(document.Get()));
+  }
+}
+
+const char* CBatchItem::GetContextMenuName() {
+  return GetCurrentItemKind(this) == OIK_Batch ? "IDR_PM_BATCH_LOCAL" : "IDR_PM_DOCUMENT_LOCAL";
+}
+
+std::unique_ptr<CTreeItem> CBatchItem::CreateChildItem(Qel::IObject*) { Qel::GenerateInternalError(); }
+
+// ---- list variants
+
+std::unique_ptr<CTreeItem> CBatchesListItem::CreateChildItem(Qel::IObject* object) {
+  auto* batch = dynamic_cast<IBatch*>(object);
+  if (!batch) Qel::GenerateInternalError();
+  return std::make_unique<CBatchListItem>(batch);
+}
+
+CListColumns& CBatchesListItem::GetColumns() { return *GetShellSettings().m_batchesColumns; }
+
+CListColumns& CBatchListItem::GetColumns() {
+  auto* grid = dynamic_cast<CSuperGridView*>(GetView());
+  if (!grid) Qel::GenerateInternalError();
+  return grid->GetColumns();
+}
+
+namespace {
+enum {
+  BC_Name = 0, BC_Number = 1, BC_Documents = 2, BC_Pages = 3, BC_Analyzed = 4, BC_Assembled = 5, BC_Read = 6,
+  BC_Verified = 7, BC_Exported = 8, BC_ProcessNotes = 9, BC_Comment = 10, BC_Type = 11, BC_Confidence = 12,
+  BC_Priority = 13, BC_BatchId = 14,
+};
+
+// The documents of the batch that a share column counts; -1 for the other columns.
+int CountedDocuments(IBatch* batch, int columnId) {
+  switch (columnId) {
+    case BC_Analyzed: return batch->GetAnalyzedCount();
+    case BC_Assembled: return batch->GetAssembledCount();
+    case BC_Read: return batch->GetRecognizedCount();
+    case BC_Verified: return batch->GetVerifiedCount();
+    case BC_Exported: return batch->GetExportedCount();
+    default: return -1;
+  }
+}
+
+Qel::CUnicodeString BatchTypeName(IBatch* batch) {
+  const int64_t id = batch->GetBatchType();
+  Qel::CPtr<IProject> project = batch->GetProject();
+  Qel::CPtr<IBatchTypes> types = project ? project->GetBatchTypes() : nullptr;
+  if (!types) return {};
+  for (int i = 0; i < types->GetCount(); ++i)
+    if (types->GetAt(i)->GetId() == id) return types->GetAt(i)->GetName();
+  return {};
+}
+
+// Sort texts that order as the numbers do: a fixed number of hexadecimal digits.
+Qel::CUnicodeString OrderedText(uint64_t high, uint64_t low = 0) {
+  return QStringLiteral("%1%2").arg(high, 16, 16, QChar('0')).arg(low, 16, 16, QChar('0'));
+}
+Qel::CUnicodeString OrderedNumber(int64_t n) { return OrderedText(uint64_t(n) ^ (uint64_t(1) << 63)); }
+// n/d scaled by 2^64 with truncation: two fractions of 32-bit terms differ by more than 2^-62, so their texts order
+// as the fractions do and equal fractions give equal texts.
+Qel::CUnicodeString OrderedFraction(int n, int d) {
+  if (d <= 0 || n < 0) n = 0, d = 1;
+  const unsigned __int128 scaled = (static_cast<unsigned __int128>(unsigned(n)) << 64) / unsigned(d);
+  return OrderedText(uint64_t(scaled >> 64), uint64_t(scaled));
+}
+}  // namespace
+
+Qel::CUnicodeString FormatShareOfDocuments(int n, int d) {
+  const int p = GetCharacterLevelPercent(n, d);
+  if (p == 0 || p == 100) return QStringLiteral("%1%").arg(p);
+  return QStringLiteral("%1% (%2)").arg(p).arg(n);
+}
+
+Qel::CUnicodeString GetTaskPriorityName(int priority) {
+  static const char* const names[] = {"MSG_SH_LOWEST_PRIORITY", "MSG_SH_LOW_PRIORITY", "MSG_SH_NORMAL_PRIORITY",
+                                      "MSG_SH_HIGH_PRIORITY", "MSG_SH_HIGHEST_PRIORITY"};
+  if (priority >= 0 && priority < 5) return Qel::GetMessageText(names[priority]);
+  return QString::number(priority);
+}
+
+Qel::CUnicodeString CBatchListItem::GetColumnText(int columnId) {
+  if (IsObjectDeleted()) return {};
+  IBatch* batch = GetBatch();
+  try {
+    const int counted = CountedDocuments(batch, columnId);
+    if (counted >= 0) return FormatShareOfDocuments(counted, batch->GetDocumentCount());
+    switch (columnId) {
+      case BC_Name: return batch->GetName();
+      case BC_Number: return QString::number(batch->GetIndex() + 1);
+      case BC_Documents: return QString::number(batch->GetDocumentCount());
+      case BC_Pages: return QString::number(batch->GetPageCount());
+      case BC_Type: return BatchTypeName(batch);
+      case BC_Priority: return GetTaskPriorityName(batch->GetPriority());
+      case BC_BatchId: return QString::number(batch->GetId());
+      default: return {};
+    }
+  } catch (const Qel::CException& e) {
+    return e.GetMessageText();
+  }
+}
+
+TCellSortKey CBatchListItem::GetSortKey(const CListColumn& column) {
+  if (!column.predefined) Qel::GenerateInternalError();
+  IBatch* batch = GetBatch();
+  TCellSortKey key;
+  try {
+    const int counted = CountedDocuments(batch, column.predefinedId);
+    if (counted >= 0) {
+      key.text = OrderedFraction(counted, batch->GetDocumentCount());
+      return key;
+    }
+    switch (column.predefinedId) {
+      case BC_Number: key.text = OrderedNumber(batch->GetIndex()); break;
+      case BC_Documents: key.text = OrderedNumber(batch->GetDocumentCount()); break;
+      case BC_Pages: key.text = OrderedNumber(batch->GetPageCount()); break;
+      case BC_BatchId: key.text = OrderedNumber(batch->GetId()); break;
+      // Ascending puts the highest priority first.
+      case BC_Priority: key.text = OrderedNumber(-int64_t(batch->GetPriority())); break;
+      default: return CListItem::GetSortKey(column);
+    }
+  } catch (const Qel::CException& e) {
+    key.text = e.GetMessageText();
+  }
+  return key;
+}

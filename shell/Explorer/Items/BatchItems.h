@@ -1,0 +1,91 @@
+#pragma once
+// The project's batch collection and its batches as explorer items: the batches follow the engine's collection,
+// a batch can be renamed and deleted (never while someone else holds it).
+
+#include "EngineObjects.h"
+#include "Explorer/CollectionNotifyProcessor.h"
+#include "Explorer/ListItem.h"
+#include "Explorer/ObjectItem.h"
+
+class CBatchesItem : public CObjectItem {
+public:
+  explicit CBatchesItem(FormsController::IProjectBatches* batches);
+  ~CBatchesItem() override;
+
+  Qel::CUnicodeString GetItemText() override;
+  void GetImage(TItemImage& image) override;
+  bool HasChildren() override { return m_batches->GetCount() > 0; }
+  void PopulateChildren() override;
+  TObjectItemKind GetKind() override { return OIK_Batches; }
+  // The batch menu while batches are selected, the collection's own menu otherwise.
+  const char* GetContextMenuName() override;
+  std::unique_ptr<CTreeItem> CreateChildItem(Qel::IObject* object) override;
+
+private:
+  Qel::CPtr<FormsController::IProjectBatches> m_batches;
+  Qel::CPtr<CCollectionNotifyProcessor<FormsController::IBatch>> m_processor;
+};
+
+class CBatchItem : public CObjectItem {
+public:
+  explicit CBatchItem(FormsController::IBatch* batch);
+  ~CBatchItem() override;
+
+  bool HasChildren() override { return m_batch->GetDocumentCount() > 0; }
+  bool CanRename() override { return true; }
+  // Surrounding blanks are dropped; a name of blanks only is refused with a message.
+  void Rename(const Qel::CUnicodeString& text) override;
+  // With deleting allowed by the options, the selected batches form one group.
+  bool CanDelete(CTreeItem* item) override;
+  // Batches someone else holds are kept and reported once, after the others are gone.
+  void Delete(const Qel::CArray<CTreeItem*>& items) override;
+  Qel::CUnicodeString GetItemText() override { return m_batch->GetName(); }
+  void GetImage(TItemImage& image) override;
+  bool IsObjectDeleted() override { return m_batch->IsDeleted(); }
+  void PopulateChildren() override;
+  TObjectItemKind GetKind() override { return OIK_Batch; }
+  const char* GetContextMenuName() override;
+  // Document items come with the document rows; until then a batch item has no child item to make.
+  std::unique_ptr<CTreeItem> CreateChildItem(Qel::IObject* object) override;
+
+  FormsController::IBatch* GetBatch() const { return m_batch.Get(); }
+
+private:
+  Qel::CPtr<FormsController::IBatch> m_batch;
+  // Held for the processor, which does not count its source.
+  Qel::CPtr<FormsController::IBatchDocuments> m_documents;
+  Qel::CPtr<CCollectionNotifyProcessor<FormsController::IDocument>> m_processor;
+};
+
+// The root row of the project's batch list; the grid expands it itself.
+class CBatchesListItem : public CBatchesItem, public CListItem {
+public:
+  using CBatchesItem::CBatchesItem;
+
+  bool HasChildren() override { return false; }
+  std::unique_ptr<CTreeItem> CreateChildItem(Qel::IObject* object) override;
+  CListColumns& GetColumns() override;
+  Qel::CUnicodeString GetColumnText(int) override { return GetItemText(); }
+};
+
+// A row of the batch list: the batch's counts, shares of processed documents, type and identifier.
+class CBatchListItem : public CBatchItem, public CListItem {
+public:
+  using CBatchItem::CBatchItem;
+
+  // The table of the grid that shows the row.
+  CListColumns& GetColumns() override;
+  Qel::CUnicodeString GetColumnText(int columnId) override;
+  // Counts and identifiers compare as numbers, shares as fractions.
+  TCellSortKey GetSortKey(const CListColumn& column) override;
+};
+
+// The share text of n of d documents: "40% (2)"; a share that is neither empty nor complete never reads 0% or
+// 100%.
+Qel::CUnicodeString FormatShareOfDocuments(int n, int d);
+
+// The name of a batch's or task's priority 0 (lowest) .. 4 (highest); other values in decimal.
+Qel::CUnicodeString GetTaskPriorityName(int priority);
+
+// The kind of the first selected item of the item's view (the root's when nothing is selected); 0 without a view.
+int GetCurrentItemKind(CTreeItem* item);
