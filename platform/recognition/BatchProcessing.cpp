@@ -13,6 +13,7 @@
 #include <functional>
 #include <QCryptographicHash>
 #include <QImageReader>
+#include <exception>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -97,20 +98,29 @@ CRunOutcome RunPages(CRecognitionPool& pool, IBatchProcessCallback* progress, Qe
                      const std::function<void(int page, Result& result)>& store) {
   std::mutex mutex;
   std::vector<std::pair<int, Result>> finished;
+  // A failure to store stops the run: nothing may leave the pool's observer while its workers still run.
+  std::exception_ptr storeFailure;
   auto drain = [&] {
     std::vector<std::pair<int, Result>> batch;
     {
       std::lock_guard lock(mutex);
       batch.swap(finished);
     }
-    for (auto& [page, result] : batch) store(page, result);
+    for (auto& [page, result] : batch) {
+      if (storeFailure) return;
+      try {
+        store(page, result);
+      } catch (...) {
+        storeFailure = std::current_exception();
+      }
+    }
   };
   CRunObserver observer;
   observer.progress = [&](int done, int total) {
     drain();
     if (progress) progress->SetItemProgress(target, total ? done * 100 / total : 100);
   };
-  observer.cancelRequested = [&] { return progress && progress->IsAborted(target); };
+  observer.cancelRequested = [&] { return storeFailure || (progress && progress->IsAborted(target)); };
   if (progress) progress->OnRunStarted(target);
   CRunOutcome outcome;
   try {
@@ -129,6 +139,7 @@ CRunOutcome RunPages(CRecognitionPool& pool, IBatchProcessCallback* progress, Qe
   }
   drain();
   if (progress) progress->OnRunFinished(target);
+  if (storeFailure) std::rethrow_exception(storeFailure);
   return outcome;
 }
 

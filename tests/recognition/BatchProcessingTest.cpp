@@ -48,7 +48,9 @@ struct CDefinedForm {
 CDefinedForm Define(IProject* workspace, const QString& folder, const QString& name, const QvTest::CForm& form) {
   CDefinedForm defined;
   defined.definition = workspace->GetDocumentDefinitions()->AddNew(name);
-  auto* section = dynamic_cast<ISectionTemplate*>(defined.definition->GetTemplateNodes()->GetAt(0).Get());
+  Qel::CPtr<ITemplateNodes> nodes = defined.definition->GetTemplateNodes();
+  Qel::CPtr<ITemplateNode> node = nodes->GetCount() ? nodes->GetAt(0) : nodes->CreateNode(TNT_Section, "Page");
+  auto* section = dynamic_cast<ISectionTemplate*>(node.Get());
   defined.page = section->GetPageTemplates()->AddNew(
       SavePng(folder, name + ".png", QvTest::DrawPage(form, nullptr, {300, {}, 0})));
   int n = 0;
