@@ -22,12 +22,6 @@ void CheckColumnName(const QString& column) {
   if (column.isEmpty()) Qel::GenerateInternalError();
 }
 
-// An empty value is bound as empty, not as NULL: the columns of a field value hold no NULLs.
-QVariantList FieldValueBindings(int64_t documentId, const CFieldValueRow& value) {
-  return {qlonglong(documentId), qlonglong(value.fieldId), value.text.isNull() ? QString("") : value.text,
-          value.valueType, int(value.valid), value.confidence.isNull() ? QByteArray("") : value.confidence};
-}
-
 QString OwnerTable(TRegistrationOwner owner) { return owner == TRegistrationOwner::Batch ? "qv_batches" : "qv_documents"; }
 QString OwnerColumn(TRegistrationOwner owner) { return owner == TRegistrationOwner::Batch ? "batch_id" : "document_id"; }
 
@@ -385,7 +379,7 @@ void CSqlProjectStore::SetFieldValue(int64_t documentId, const CFieldValueRow& v
   CTransaction t(*this);
   Exec("DELETE FROM qv_field_values WHERE document_id = ? AND field_id = ?", {qlonglong(documentId), qlonglong(value.fieldId)});
   Exec("INSERT INTO qv_field_values (document_id, field_id, text, value_type, valid, confidence) VALUES (?, ?, ?, ?, ?, ?)",
-       FieldValueBindings(documentId, value));
+       {qlonglong(documentId), qlonglong(value.fieldId), value.text, value.valueType, int(value.valid), value.confidence});
   t.Commit();
 }
 
@@ -394,8 +388,10 @@ int64_t CSqlProjectStore::StorePageReading(int64_t documentId, int64_t pageId, c
   CTransaction t(*this);
   for (const CFieldValueRow& value : values) {
     Exec("DELETE FROM qv_field_values WHERE document_id = ? AND field_id = ?", {qlonglong(documentId), qlonglong(value.fieldId)});
+    // A field read empty keeps no value: an empty text or confidence would be stored as NULL.
+    if (value.text.isEmpty()) continue;
     Exec("INSERT INTO qv_field_values (document_id, field_id, text, value_type, valid, confidence) VALUES (?, ?, ?, ?, ?, ?)",
-         FieldValueBindings(documentId, value));
+         {qlonglong(documentId), qlonglong(value.fieldId), value.text, value.valueType, int(value.valid), value.confidence});
   }
   int recognized = 0, uncertain = 0;
   {

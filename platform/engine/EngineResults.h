@@ -17,7 +17,8 @@ struct CFieldReading {
   std::vector<int> confidence;  // 0 to 100, one per character of the text
 };
 
-// The values read from one page, in one transaction; the document's character counts follow (uncertain: under
+// The values read from one page, in one transaction (a field read empty keeps no value: GetFieldValue answers
+// null); the document's character counts follow (uncertain: under
 // `uncertainBelow`). The page and its document tell their sinks.
 void StorePageReading(IPage* page, const std::vector<CFieldReading>& fields, int uncertainBelow);
 // The section and page template a page matched (0, 0: none), in one transaction.

@@ -192,7 +192,8 @@ public:
   virtual int CountDocumentsWith(int64_t batchId, const QString& column) = 0;
   virtual std::optional<CFieldValueRow> GetFieldValue(int64_t documentId, int64_t fieldId) = 0;
   virtual void SetFieldValue(int64_t documentId, const CFieldValueRow& value) = 0;
-  // A page's reading in one transaction: the field values replace the document's values of those fields, the
+  // A page's reading in one transaction: the field values replace the document's values of those fields (a field
+  // read empty keeps no value), the
   // document's character counts are counted again (uncertain: confidence under `uncertainBelow`) and the page's
   // change stamp moves on. Answers the stamp.
   virtual int64_t StorePageReading(int64_t documentId, int64_t pageId, const std::vector<CFieldValueRow>& values,
