@@ -61,7 +61,8 @@ struct CPageImageSource {
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
-    if (frame > 0 && !reader.jumpToImage(frame)) throw Qel::CError("ERR_EN_CANT_READ_IMAGE", {name, reader.errorString()});
+    if (frame > 0 && !reader.jumpToImage(frame))
+      throw Qel::CError("ERR_EN_CANT_READ_IMAGE", {name, reader.errorString()});
     QImage image = reader.read();
     if (image.isNull()) throw Qel::CError("ERR_EN_CANT_READ_IMAGE", {name, reader.errorString()});
     return image;
@@ -164,7 +165,8 @@ Qel::CPtr<IBatch> TargetOf(const std::vector<Qel::CPtr<IBatchItem>>& items) {
 }  // namespace
 
 std::vector<const CPageFingerprint*> CTemplateFingerprints::Get(const std::vector<Qel::CPtr<IPageTemplate>>& templates,
-                                                                CRecognitionPool& pool, const CAnalysisOptions& options) {
+                                                                CRecognitionPool& pool,
+                                                                const CAnalysisOptions& options) {
   struct CMissing {
     int64_t id;
     QByteArray hash;
@@ -189,8 +191,7 @@ std::vector<const CPageFingerprint*> CTemplateFingerprints::Get(const std::vecto
       if (error.Key().Q() != QLatin1String("ERR_RCG_TEMPLATE_WITHOUT_WORDS")) throw;
     }
   });
-  for (size_t i = 0; i < missing.size(); ++i)
-    m_entries[missing[i].id] = CEntry{missing[i].hash, std::move(made[i])};
+  for (size_t i = 0; i < missing.size(); ++i) m_entries[missing[i].id] = CEntry{missing[i].hash, std::move(made[i])};
   std::vector<const CPageFingerprint*> result;
   for (const auto& t : templates) result.push_back(m_entries.at(t->GetId()).fingerprint.get());
   return result;
@@ -200,9 +201,12 @@ std::vector<Qel::CPtr<IPage>> PagesOfItems(const std::vector<Qel::CPtr<IBatchIte
   std::set<int64_t> chosenPages;
   std::set<int64_t> wholeDocuments;
   for (const auto& item : items) {
-    if (auto* page = dynamic_cast<IPage*>(item.Get())) chosenPages.insert(page->GetId());
-    else if (auto* document = dynamic_cast<IDocument*>(item.Get())) wholeDocuments.insert(document->GetId());
-    else if (dynamic_cast<IBatch*>(item.Get())) wholeDocuments.insert(-1);
+    if (auto* page = dynamic_cast<IPage*>(item.Get()))
+      chosenPages.insert(page->GetId());
+    else if (auto* document = dynamic_cast<IDocument*>(item.Get()))
+      wholeDocuments.insert(document->GetId());
+    else if (dynamic_cast<IBatch*>(item.Get()))
+      wholeDocuments.insert(-1);
   }
   std::vector<Qel::CPtr<IPage>> pages;
   for (const auto& document : DocumentsOfItems(items)) {
@@ -217,7 +221,8 @@ std::vector<Qel::CPtr<IPage>> PagesOfItems(const std::vector<Qel::CPtr<IBatchIte
 }
 
 int AnalyzeItems(const std::vector<Qel::CPtr<IBatchItem>>& items, CRecognitionPool& pool,
-                 CTemplateFingerprints& fingerprints, IBatchProcessCallback* progress, const CProcessingOptions& options) {
+                 CTemplateFingerprints& fingerprints, IBatchProcessCallback* progress,
+                 const CProcessingOptions& options) {
   const std::vector<Qel::CPtr<IPage>> pages = PagesOfItems(items);
   if (pages.empty()) return 0;
   Qel::CPtr<IProject> project = pages.front()->GetBatch()->GetProject();

@@ -8,6 +8,9 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QTest>
+#include <QThread>
+#include <atomic>
 #include <gtest/gtest.h>
 
 using namespace FormsController;
@@ -252,6 +255,36 @@ TEST_F(BatchProcessing, CancelStopsBetweenPagesAndKeepsWhatWasStored) {
   for (int d = 0; d < 3; ++d) withValues += Doc(d)->GetFieldValue(delivery.fields[0]) ? 1 : 0;
   EXPECT_EQ(batch->GetRecognizedCount(), read);
   EXPECT_LE(withValues, read);
+}
+
+TEST_F(BatchProcessing, APageThatCannotBeStoredEndsTheRunWithItsError) {
+  AnalyzeItems(Whole(), pool, fingerprints, nullptr);
+  // Someone else writes the second document meanwhile.
+  Qel::CPtr<IDocument> held = Doc(1);
+  std::atomic<int> step{0};
+  QThread* holder = QThread::create([&] {
+    CSyncWriter writer(held.Get(), 1);
+    step = 1;
+    while (step < 2) QThread::msleep(1);
+    writer.CommitWrite();
+  });
+  holder->start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return step == 1; }, 10000));
+  try {
+    RecognizeItems(Whole(), pool, fingerprints, nullptr);
+    ADD_FAILURE() << "the locked document was written";
+  } catch (const Qel::CError& error) {
+    EXPECT_EQ(error.Key().Q(), "ERR_EN_OBJECT_LOCKED");
+  }
+  step = 2;
+  holder->wait();
+  delete holder;
+  EXPECT_FALSE(Doc(1)->GetFieldValue(delivery.fields[0]));
+  EXPECT_FALSE(Doc(1)->IsRecognized());
+  EXPECT_LT(batch->GetRecognizedCount(), 4);
+  // The pool is free for the next run.
+  EXPECT_EQ(RecognizeItems({Qel::CPtr<IBatchItem>(Doc(1).Get())}, pool, fingerprints, nullptr), 1);
+  EXPECT_TRUE(Doc(1)->IsRecognized());
 }
 
 }  // namespace
