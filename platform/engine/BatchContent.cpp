@@ -389,6 +389,11 @@ void CPage::Reattach(CDocument* document, const CPageRow& row) {
   m_row = row;
 }
 
+void CPage::ResultsStored(int64_t changeStamp) {
+  m_row.changeStamp = changeStamp;
+  if (m_document) m_document->Pages()->Notifier().FireChangedOne(m_document->Pages(), Qel::CPtr<IPage>(this));
+}
+
 QVariant CPage::Value(const char* column) const {
   CheckAlive();
   return m_context->Store().GetPageValue(m_row.id, column);

@@ -386,4 +386,75 @@ void CSqlProjectStore::SetFieldValue(int64_t documentId, const CFieldValueRow& v
   t.Commit();
 }
 
+int64_t CSqlProjectStore::StorePageReading(int64_t documentId, int64_t pageId, const std::vector<CFieldValueRow>& values,
+                                           int uncertainBelow) {
+  CTransaction t(*this);
+  for (const CFieldValueRow& value : values) {
+    Exec("DELETE FROM qv_field_values WHERE document_id = ? AND field_id = ?", {qlonglong(documentId), qlonglong(value.fieldId)});
+    // A field read empty keeps no value: an empty text or confidence would be stored as NULL.
+    if (value.text.isEmpty()) continue;
+    Exec("INSERT INTO qv_field_values (document_id, field_id, text, value_type, valid, confidence) VALUES (?, ?, ?, ?, ?, ?)",
+         {qlonglong(documentId), qlonglong(value.fieldId), value.text, value.valueType, int(value.valid), value.confidence});
+  }
+  int recognized = 0, uncertain = 0;
+  {
+    QSqlQuery q = Exec("SELECT text, confidence FROM qv_field_values WHERE document_id = ?", {qlonglong(documentId)});
+    while (q.next()) {
+      const QString text = q.value(0).toString();
+      const QByteArray confidence = q.value(1).toByteArray();
+      for (int i = 0; i < text.size(); ++i) {
+        if (text[i].isSpace()) continue;
+        ++recognized;
+        // A character without a stored confidence is not vouched for.
+        if (i >= confidence.size() || int(uint8_t(confidence[i])) < uncertainBelow) ++uncertain;
+      }
+    }
+  }
+  Exec("UPDATE qv_documents SET recognized_chars = ?, uncertain_chars = ?, verify_chars = ? WHERE id = ?",
+       {recognized, uncertain, uncertain, qlonglong(documentId)});
+  Exec("UPDATE qv_pages SET change_stamp = change_stamp + 1 WHERE id = ?", {qlonglong(pageId)});
+  QSqlQuery q = Exec("SELECT change_stamp FROM qv_pages WHERE id = ?", {qlonglong(pageId)});
+  if (!q.next()) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  const int64_t stamp = q.value(0).toLongLong();
+  q.finish();
+  t.Commit();
+  return stamp;
+}
+
+int64_t CSqlProjectStore::StorePageAnalysis(int64_t pageId, int64_t sectionId, int64_t pageTemplateId) {
+  CTransaction t(*this);
+  Exec("UPDATE qv_pages SET section_id = ?, page_template_id = ?, change_stamp = change_stamp + 1 WHERE id = ?",
+       {qlonglong(sectionId), qlonglong(pageTemplateId), qlonglong(pageId)});
+  QSqlQuery q = Exec("SELECT change_stamp FROM qv_pages WHERE id = ?", {qlonglong(pageId)});
+  if (!q.next()) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  const int64_t stamp = q.value(0).toLongLong();
+  q.finish();
+  t.Commit();
+  return stamp;
+}
+
+void CSqlProjectStore::ClearRecognition(const std::vector<int64_t>& documents) {
+  CTransaction t(*this);
+  for (int64_t document : documents) {
+    Exec("DELETE FROM qv_field_values WHERE document_id = ?", {qlonglong(document)});
+    Exec("UPDATE qv_documents SET recognized_chars = 0, uncertain_chars = 0, verify_chars = 0, is_recognized = 0 "
+         "WHERE id = ?",
+         {qlonglong(document)});
+    Exec("UPDATE qv_pages SET change_stamp = change_stamp + 1 WHERE document_id = ?", {qlonglong(document)});
+  }
+  t.Commit();
+}
+
+void CSqlProjectStore::ClearAnalysis(const std::vector<int64_t>& documents) {
+  CTransaction t(*this);
+  for (int64_t document : documents) {
+    Exec("UPDATE qv_pages SET section_id = 0, page_template_id = 0, change_stamp = change_stamp + 1 "
+         "WHERE document_id = ?",
+         {qlonglong(document)});
+    Exec("UPDATE qv_documents SET is_analyzed = 0, is_assembled = 0, assembly_errors = '' WHERE id = ?",
+         {qlonglong(document)});
+  }
+  t.Commit();
+}
+
 }  // namespace FormsController

@@ -88,6 +88,8 @@ public:
   CDocument* Document() const { return m_document; }
   // The page now belongs to another document, or its row was read again.
   void Reattach(CDocument* document, const CPageRow& row);
+  // Results of the page were stored with this change stamp: the page tells its sinks.
+  void ResultsStored(int64_t changeStamp);
 
 private:
   void CheckAlive() const;

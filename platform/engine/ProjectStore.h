@@ -197,6 +197,19 @@ public:
   virtual int CountDocumentsWith(int64_t batchId, const QString& column) = 0;
   virtual std::optional<CFieldValueRow> GetFieldValue(int64_t documentId, int64_t fieldId) = 0;
   virtual void SetFieldValue(int64_t documentId, const CFieldValueRow& value) = 0;
+  // A page's reading in one transaction: the field values replace the document's values of those fields (a field
+  // read empty keeps no value), the
+  // document's character counts are counted again (uncertain: confidence under `uncertainBelow`) and the page's
+  // change stamp moves on. Answers the stamp.
+  virtual int64_t StorePageReading(int64_t documentId, int64_t pageId, const std::vector<CFieldValueRow>& values,
+                                   int uncertainBelow) = 0;
+  // A page's section and page template (0, 0: unmatched), in one transaction. Answers the page's change stamp.
+  virtual int64_t StorePageAnalysis(int64_t pageId, int64_t sectionId, int64_t pageTemplateId) = 0;
+  // Removes the documents' field values, character counts and recognised marks, in one transaction.
+  virtual void ClearRecognition(const std::vector<int64_t>& documents) = 0;
+  // Removes the pages' sections and page templates and the documents' analysed and assembled marks and assembly
+  // errors, in one transaction.
+  virtual void ClearAnalysis(const std::vector<int64_t>& documents) = 0;
   // What definitions hold beyond their name (DefinitionStore.h).
   virtual CDefinitionStore& Definitions() = 0;
 };
@@ -252,6 +265,11 @@ public:
   int CountDocumentsWith(int64_t batchId, const QString& column) override;
   std::optional<CFieldValueRow> GetFieldValue(int64_t documentId, int64_t fieldId) override;
   void SetFieldValue(int64_t documentId, const CFieldValueRow& value) override;
+  int64_t StorePageReading(int64_t documentId, int64_t pageId, const std::vector<CFieldValueRow>& values,
+                           int uncertainBelow) override;
+  int64_t StorePageAnalysis(int64_t pageId, int64_t sectionId, int64_t pageTemplateId) override;
+  void ClearRecognition(const std::vector<int64_t>& documents) override;
+  void ClearAnalysis(const std::vector<int64_t>& documents) override;
   CDefinitionStore& Definitions() override;
 
   // For the parts of the store kept in files of their own (definitions) and the schema steps:

@@ -21,5 +21,10 @@
         <source>The page template has too few printed words to recognise pages by. A template needs at least three words that appear once on it.</source>
         <translation>The page template has too few printed words to recognise pages by. A template needs at least three words that appear once on it.</translation>
     </message>
+    <message id="ERR_RCG_PAGE_NOT_IN_PLACE">
+        <source>The page "%1" could not be placed on its page template again; its fields were not read. Analyse the page again.</source>
+        <extracomment>%1: name of the page</extracomment>
+        <translation>The page "%1" could not be placed on its page template again; its fields were not read. Analyse the page again.</translation>
+    </message>
 </context>
 </TS>

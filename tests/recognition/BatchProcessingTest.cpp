@@ -1,0 +1,290 @@
+// Analysis and recognition of a real project's batch: a definition whose page template is drawn here, filled
+// pages imported into the batch, matched, read, and the results cleared again.
+
+#include "BatchProcessing.h"
+#include "EngineObjects.h"
+#include "QelError.h"
+#include "RecognitionTestForms.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QTest>
+#include <QThread>
+#include <atomic>
+#include <gtest/gtest.h>
+
+using namespace FormsController;
+using namespace Recognition;
+
+namespace {
+
+QString SavePng(const QString& folder, const QString& name, const QImage& image) {
+  const QString path = QDir(folder).filePath(name);
+  EXPECT_TRUE(image.save(path, "png"));
+  return path;
+}
+
+int EditDistance(const QString& a, const QString& b) {
+  std::vector<int> row(b.size() + 1);
+  for (int j = 0; j <= b.size(); ++j) row[j] = j;
+  for (int i = 1; i <= a.size(); ++i) {
+    int diagonal = row[0];
+    row[0] = i;
+    for (int j = 1; j <= b.size(); ++j) {
+      const int above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+Qel::CArray<Qel::CRect> Region(const QRectF& rect) { return {Qel::CRect(rect.toAlignedRect())}; }
+
+// A definition of one section whose page template is the form drawn at 300 dpi, one field per block of the form.
+struct CDefinedForm {
+  Qel::CPtr<IDocumentTemplate> definition;
+  Qel::CPtr<IPageTemplate> page;
+  std::vector<int64_t> fields;  // in the order of the form's blocks: fields, check boxes, barcodes
+};
+
+CDefinedForm Define(IProject* workspace, const QString& folder, const QString& name, const QvTest::CForm& form) {
+  CDefinedForm defined;
+  defined.definition = workspace->GetDocumentDefinitions()->AddNew(name);
+  Qel::CPtr<ITemplateNodes> nodes = defined.definition->GetTemplateNodes();
+  Qel::CPtr<ITemplateNode> node = nodes->GetCount() ? nodes->GetAt(0) : nodes->CreateNode(TNT_Section, "Page");
+  auto* section = dynamic_cast<ISectionTemplate*>(node.Get());
+  defined.page = section->GetPageTemplates()->AddNew(
+      SavePng(folder, name + ".png", QvTest::DrawPage(form, nullptr, {300, {}, 0})));
+  int n = 0;
+  for (const CBlockRequest& block : QvTest::FormBlocks(form, 300)) {
+    const int type = block.kind == EBlockKind::Checkmark ? TNT_Checkmark
+                     : block.kind == EBlockKind::Barcode ? TNT_Barcode
+                                                         : TNT_Text;
+    defined.fields.push_back(defined.page->GetBlocks()
+                                 ->CreateField(type, Region(block.rect), QStringLiteral("F%1").arg(++n))
+                                 ->GetTemplateNode()
+                                 ->GetId());
+  }
+  return defined;
+}
+
+struct CScanned {
+  int filling;  // -1: none
+  QvTest::CPlacement placement;
+};
+// Filled delivery notes, shifted a few millimetres, turned, at 300 and 200 dpi.
+const CScanned kDeliveryNotes[] = {
+    {0, {300, QPointF(3.0, 2.5), 0.0}},
+    {1, {300, QPointF(-2.5, 3.5), 1.0}},
+    {1, {200, QPointF(2.0, -3.0), -1.0}},
+};
+
+class BatchProcessing : public testing::Test {
+protected:
+  void SetUp() override {
+    RegisterEngineClasses();
+    workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    workspace->CreateProject(folder, "Forms", 0);
+    delivery = Define(workspace.Get(), folder, "Delivery note", QvTest::DeliveryNote());
+    claim = Define(workspace.Get(), folder, "Expense claim", QvTest::ExpenseClaim());
+    const std::vector<QvTest::CFilling> fillings = QvTest::DeliveryNoteFillings();
+    Qel::CArray<Qel::CUnicodeString> files;
+    int n = 0;
+    for (const CScanned& scanned : kDeliveryNotes)
+      files.Add(SavePng(folder, QStringLiteral("note%1.png").arg(++n),
+                        QvTest::DrawPage(QvTest::DeliveryNote(), &fillings[scanned.filling], scanned.placement)
+                            .convertToFormat(QImage::Format_Grayscale8)));
+    files.Add(SavePng(folder, "claim.png", QvTest::DrawPage(QvTest::ExpenseClaim(), nullptr, {300, {1.5, -2}, 0.5})));
+    files.Add(SavePng(folder, "blank.png", QvTest::BlankPage(300)));
+    batch = workspace->GetBatches()->AddNew("Post");
+    batch->AddImageFiles(files, nullptr, nullptr, nullptr, 0);
+    ASSERT_EQ(batch->GetDocuments()->GetCount(), 5);
+  }
+  void TearDown() override { workspace->CloseProject(); }
+
+  Qel::CPtr<IDocument> Doc(int i) const { return batch->GetDocuments()->GetAt(i); }
+  Qel::CPtr<IPage> PageOf(int i) const { return Doc(i)->GetPages()->GetAt(0); }
+  std::vector<Qel::CPtr<IBatchItem>> Whole() const { return {Qel::CPtr<IBatchItem>(batch.Get())}; }
+
+  QString folder = QvTest::NewTempDir();
+  Qel::CPtr<IProject> workspace;
+  CDefinedForm delivery, claim;
+  Qel::CPtr<IBatch> batch;
+  CRecognitionPool pool{2};
+  CTemplateFingerprints fingerprints;
+};
+
+// Cancels once the given number of pages is finished.
+class CCancellingProgress : public IBatchProcessCallback {
+public:
+  explicit CCancellingProgress(int cancelAfter) : m_cancelAfter(cancelAfter) {}
+  bool IsAborted(Qel::IObject*) override { return finished >= m_cancelAfter; }
+  void OnItemStarted(Qel::IObject*, const Qel::CUnicodeString&, int, int) override {}
+  void OnRunStarted(Qel::IObject*) override { ++runs; }
+  void OnRunFinished(Qel::IObject*) override { --runs; }
+  void OnItemFinished(Qel::IObject*) override { ++finished; }
+  void OnItemSkipped(Qel::IObject*) override {}
+  void OnObjectCreated(Qel::IObject*, Qel::IObject*, int) override {}
+  void SetItemProgress(Qel::IObject*, int percent) override { lastPercent = percent; }
+  void ReportPageMessage(IPage*, const Qel::CUnicodeString&) override {}
+  bool ReportError(Qel::IObject*, const Qel::CException& error) override {
+    errors << error.GetMessageText().Q();
+    return true;
+  }
+  int ShowMessage(Qel::IObject*, QWidget*, const Qel::CUnicodeString&, const Qel::CUnicodeString&, unsigned) override {
+    return 0;
+  }
+  void SetUncancellableText(const Qel::CUnicodeString&) override {}
+
+  int finished = 0, runs = 0, lastPercent = -1;
+  QStringList errors;
+
+private:
+  int m_cancelAfter;
+};
+
+TEST_F(BatchProcessing, PagesAreMatchedReadAndClearedAgain) {
+  // Nothing is read before the pages are matched to a page template.
+  EXPECT_EQ(RecognizeItems(Whole(), pool, fingerprints, nullptr), 0);
+  EXPECT_EQ(batch->GetRecognizedCount(), 0);
+
+  CCancellingProgress progress(1000);
+  EXPECT_EQ(AnalyzeItems(Whole(), pool, fingerprints, &progress), 4);
+  EXPECT_EQ(progress.runs, 0);
+  EXPECT_EQ(progress.finished, 5);
+  const int64_t deliverySection = delivery.page->GetSection()->GetId();
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(PageOf(i)->GetPageTemplate(), delivery.page->GetId());
+    EXPECT_EQ(PageOf(i)->GetSection(), deliverySection);
+    ASSERT_TRUE(Doc(i)->GetTemplate());
+    EXPECT_EQ(Doc(i)->GetTemplate()->GetId(), delivery.definition->GetId());
+  }
+  EXPECT_EQ(PageOf(3)->GetPageTemplate(), claim.page->GetId());
+  EXPECT_EQ(PageOf(4)->GetPageTemplate(), 0);
+  EXPECT_EQ(PageOf(4)->GetSection(), 0);
+  EXPECT_FALSE(Doc(4)->GetTemplate());
+  EXPECT_EQ(batch->GetAnalyzedCount(), 5);
+
+  EXPECT_EQ(RecognizeItems(Whole(), pool, fingerprints, &progress), 4);
+  EXPECT_TRUE(progress.errors.isEmpty()) << progress.errors.join('\n').toStdString();
+  const std::vector<QvTest::CFilling> fillings = QvTest::DeliveryNoteFillings();
+  const QvTest::CForm& form = QvTest::DeliveryNote();
+  int characters = 0, wrong = 0;
+  for (int d = 0; d < 3; ++d) {
+    SCOPED_TRACE(d);
+    const QvTest::CFilling& filling = fillings[kDeliveryNotes[d].filling];
+    size_t f = 0;
+    for (; f < form.fields.size(); ++f) {
+      Qel::CPtr<IFieldValue> value = Doc(d)->GetFieldValue(delivery.fields[f]);
+      ASSERT_TRUE(value);
+      characters += int(filling.values[f].size());
+      wrong += EditDistance(value->GetText().Q(), filling.values[f]);
+    }
+    for (size_t c = 0; c < form.checkboxes.size(); ++c, ++f) {
+      Qel::CPtr<IFieldValue> value = Doc(d)->GetFieldValue(delivery.fields[f]);
+      ASSERT_TRUE(value);
+      const QvTest::ECheckDrawing drawn = filling.checks[c];
+      if (drawn == QvTest::ECheckDrawing::LightTick) {
+        EXPECT_EQ(value->GetCharConfidence(0), 0) << "a light tick is left to verification";
+      } else {
+        EXPECT_EQ(value->GetText().Q(), drawn == QvTest::ECheckDrawing::Empty ? "0" : "1") << c;
+        EXPECT_EQ(value->GetCharConfidence(0), 100);
+      }
+    }
+    for (size_t b = 0; b < form.barcodes.size(); ++b, ++f)
+      EXPECT_EQ(Doc(d)->GetFieldValue(delivery.fields[f])->GetText().Q(), filling.barcodes[b]);
+    EXPECT_TRUE(Doc(d)->IsRecognized());
+    EXPECT_GT(Doc(d)->GetRecognizedCharCount(), 100);
+  }
+  EXPECT_GE(1.0 - double(wrong) / characters, 0.98) << wrong << " of " << characters << " characters wrong";
+  // The first filling has a light tick: its document has an uncertain character.
+  EXPECT_GE(Doc(0)->GetUncertainCharCount(), 1);
+  EXPECT_TRUE(Doc(3)->IsRecognized());
+  EXPECT_FALSE(Doc(4)->IsRecognized()) << "a page of no definition is not read";
+  EXPECT_EQ(batch->GetRecognizedCount(), 4);
+
+  ClearRecognitionResults({Qel::CPtr<IBatchItem>(Doc(0).Get()), Qel::CPtr<IBatchItem>(PageOf(1).Get())});
+  for (int d = 0; d < 2; ++d) {
+    EXPECT_FALSE(Doc(d)->GetFieldValue(delivery.fields[0]));
+    EXPECT_FALSE(Doc(d)->IsRecognized());
+    EXPECT_EQ(Doc(d)->GetRecognizedCharCount(), 0);
+    EXPECT_EQ(Doc(d)->GetUncertainCharCount(), 0);
+  }
+  EXPECT_TRUE(Doc(2)->GetFieldValue(delivery.fields[0])) << "only the documents asked for are cleared";
+  EXPECT_EQ(batch->GetRecognizedCount(), 2);
+  EXPECT_EQ(PageOf(0)->GetPageTemplate(), delivery.page->GetId()) << "clearing recognition keeps the analysis";
+
+  ClearRecognitionResults(Whole());
+  ClearAnalysisResults(Whole());
+  EXPECT_EQ(batch->GetRecognizedCount(), 0);
+  EXPECT_EQ(batch->GetAnalyzedCount(), 0);
+  for (int d = 0; d < 5; ++d) {
+    EXPECT_EQ(PageOf(d)->GetPageTemplate(), 0);
+    EXPECT_EQ(PageOf(d)->GetSection(), 0);
+    EXPECT_FALSE(Doc(d)->GetFieldValue(delivery.fields[0]));
+  }
+}
+
+TEST_F(BatchProcessing, ResultsOutliveTheProjectFileBeingReopened) {
+  AnalyzeItems({Qel::CPtr<IBatchItem>(Doc(0).Get())}, pool, fingerprints, nullptr);
+  RecognizeItems({Qel::CPtr<IBatchItem>(Doc(0).Get())}, pool, fingerprints, nullptr);
+  const QString path = workspace->GetPath();
+  const QString customer = Doc(0)->GetFieldValue(delivery.fields[0])->GetText().Q();
+  EXPECT_EQ(customer, QvTest::DeliveryNoteFillings()[0].values[0]);
+  workspace->CloseProject();
+  workspace->OpenProject(path);
+  batch = workspace->GetBatches()->GetAt(0);
+  EXPECT_EQ(Doc(0)->GetFieldValue(delivery.fields[0])->GetText().Q(), customer);
+  EXPECT_EQ(PageOf(0)->GetPageTemplate(), delivery.page->GetId());
+  EXPECT_TRUE(Doc(0)->IsRecognized());
+  EXPECT_EQ(PageOf(1)->GetPageTemplate(), 0) << "only the document asked for was analysed";
+}
+
+TEST_F(BatchProcessing, CancelStopsBetweenPagesAndKeepsWhatWasStored) {
+  AnalyzeItems(Whole(), pool, fingerprints, nullptr);
+  CCancellingProgress progress(1);
+  const int read = RecognizeItems(Whole(), pool, fingerprints, &progress);
+  // A cancel seen after the first page lets at most one more page start per worker.
+  EXPECT_GE(read, 1);
+  EXPECT_LE(read, 1 + pool.GetWorkerCount());
+  EXPECT_LT(read, 4);
+  EXPECT_EQ(progress.runs, 0);
+  int withValues = 0;
+  for (int d = 0; d < 3; ++d) withValues += Doc(d)->GetFieldValue(delivery.fields[0]) ? 1 : 0;
+  EXPECT_EQ(batch->GetRecognizedCount(), read);
+  EXPECT_LE(withValues, read);
+}
+
+TEST_F(BatchProcessing, APageThatCannotBeStoredEndsTheRunWithItsError) {
+  AnalyzeItems(Whole(), pool, fingerprints, nullptr);
+  // Someone else writes the second document meanwhile.
+  Qel::CPtr<IDocument> held = Doc(1);
+  std::atomic<int> step{0};
+  QThread* holder = QThread::create([&] {
+    CSyncWriter writer(held.Get(), 1);
+    step = 1;
+    while (step < 2) QThread::msleep(1);
+    writer.CommitWrite();
+  });
+  holder->start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return step == 1; }, 10000));
+  try {
+    RecognizeItems(Whole(), pool, fingerprints, nullptr);
+    ADD_FAILURE() << "the locked document was written";
+  } catch (const Qel::CError& error) {
+    EXPECT_EQ(error.Key().Q(), "ERR_EN_OBJECT_LOCKED");
+  }
+  step = 2;
+  holder->wait();
+  delete holder;
+  EXPECT_FALSE(Doc(1)->GetFieldValue(delivery.fields[0]));
+  EXPECT_FALSE(Doc(1)->IsRecognized());
+  EXPECT_LT(batch->GetRecognizedCount(), 4);
+  // The pool is free for the next run.
+  EXPECT_EQ(RecognizeItems({Qel::CPtr<IBatchItem>(Doc(1).Get())}, pool, fingerprints, nullptr), 1);
+  EXPECT_TRUE(Doc(1)->IsRecognized());
+}
+
+}  // namespace
