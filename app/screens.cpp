@@ -32,7 +32,8 @@ namespace {
 
 int RenderMainWindow(const QString& station, const QString& file) {
   // A settings file of this run only, with a window that is neither maximized nor full screen.
-  const QString settings = QDir::temp().filePath(QStringLiteral("quorvant-screens-%1.ini").arg(QCoreApplication::applicationPid()));
+  const QString settings =
+      QDir::temp().filePath(QStringLiteral("quorvant-screens-%1.ini").arg(QCoreApplication::applicationPid()));
   QFile::remove(settings);
   {
     QSettings ini(settings, QSettings::IniFormat);
@@ -120,12 +121,14 @@ QString WriteFormPage(const QString& folder) {
 
 class CScreensPage : public CPage {
 public:
-  CScreensPage(CBoxView* view, Qel::CPtr<FormsController::IPage> page) : CPage(view), m_page(std::move(page)) { Refresh(); }
+  CScreensPage(CBoxView* view, Qel::CPtr<FormsController::IPage> page) : CPage(view), m_page(std::move(page)) {
+    Refresh();
+  }
   Qel::CPtr<Qel::IObject> GetObject() const override { return m_page; }
   Qel::CPtr<Image::IImageDocument> GetImage() const override {
     const QImage pixels = m_page->GetImage();
-    return Image::CreateImageDocument(Image::CreateImage(pixels, qRound(pixels.dotsPerMeterX() * 0.0254),
-                                                         qRound(pixels.dotsPerMeterY() * 0.0254)));
+    return Image::CreateImageDocument(
+        Image::CreateImage(pixels, qRound(pixels.dotsPerMeterX() * 0.0254), qRound(pixels.dotsPerMeterY() * 0.0254)));
   }
 
 private:
@@ -187,13 +190,15 @@ int RenderBoxView(const QString& folder) {
     root->AssignRegion(CBoxRegion(Qel::CRect(0, 0, 1240, 1754)));
     root->SetEnabled(true);
     for (int i = 0; i < 4; ++i)
-      root->AddChild(std::make_unique<CScreensBox>(shown, Qel::CRect(380, 220 + i * 90, 1080, 280 + i * 90), Wex::RGB(0, 128, 0)));
-    auto table = std::make_unique<CScreensBox>(shown, Qel::CRect(100, 640, 1080, 1240), Wex::RGB(0, 0, 255), CBox::BK_Table);
+      root->AddChild(
+          std::make_unique<CScreensBox>(shown, Qel::CRect(380, 220 + i * 90, 1080, 280 + i * 90), Wex::RGB(0, 128, 0)));
+    auto table =
+        std::make_unique<CScreensBox>(shown, Qel::CRect(100, 640, 1080, 1240), Wex::RGB(0, 0, 255), CBox::BK_Table);
     CScreensBox* tableBox = table.get();
     root->AddChild(std::move(table));
     for (int x : {100, 500, 700, 900})
-      tableBox->AddChild(std::make_unique<CScreensBox>(shown, Qel::CRect(x, 700, x == 900 ? 1080 : x + (x == 100 ? 400 : 200), 1240),
-                                                        Wex::RGB(0, 128, 128)));
+      tableBox->AddChild(std::make_unique<CScreensBox>(
+          shown, Qel::CRect(x, 700, x == 900 ? 1080 : x + (x == 100 ? 400 : 200), 1240), Wex::RGB(0, 128, 128)));
     root->AddChild(std::make_unique<CScreensBox>(shown, Qel::CRect(900, 1300, 1080, 1360), Wex::RGB(0, 128, 0)));
     view.ShowPage(shown, false);
     view.UpdateLayout();
@@ -234,6 +239,8 @@ int main(int argc, char** argv) {
   if (args.size() == 3 && args[1] == "dialogs") return RenderDialogs(args[2]);
   if (args.size() == 3 && args[1] == "boxview") return RenderBoxView(args[2]);
   if (args.size() == 3 && args[1] == "about") return RenderAboutBox(args[2]);
-  std::fprintf(stderr, "usage: quorvant-screens main <Station> <file.png> | dialogs <folder> | boxview <folder> | about <file.png>\n");
+  std::fprintf(
+      stderr,
+      "usage: quorvant-screens main <Station> <file.png> | dialogs <folder> | boxview <folder> | about <file.png>\n");
   return 2;
 }

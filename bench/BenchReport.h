@@ -15,9 +15,10 @@ namespace QvBench {
 // whose build (set by bench/CMakeLists.txt) goes into the output's context, in the table and in the JSON.
 inline void AddBuildContext() {
   benchmark::AddCustomContext("quorvant_build", QV_BENCH_BUILD);
-  std::printf("Quorvant code under test: built %s; a warning below that the library was built as DEBUG is "
-              "about the benchmark library only\n",
-              QV_BENCH_BUILD);
+  std::printf(
+      "Quorvant code under test: built %s; a warning below that the library was built as DEBUG is "
+      "about the benchmark library only\n",
+      QV_BENCH_BUILD);
 }
 
 class CRatioReporter : public benchmark::ConsoleReporter {
@@ -55,8 +56,10 @@ public:
           limit = value;
           break;
         }
-      if (limit > 0) PrintLine(what.c_str(), c.value, limit);
-      else std::printf("%s: %.2f (no limit set)\n", what.c_str(), c.value);
+      if (limit > 0)
+        PrintLine(what.c_str(), c.value, limit);
+      else
+        std::printf("%s: %.2f (no limit set)\n", what.c_str(), c.value);
     }
   }
 

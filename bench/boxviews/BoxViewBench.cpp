@@ -27,7 +27,8 @@ const Qel::CPtr<Image::IImageDocument>& PageImage() {
     QImage colour(kPageWidth, kPageHeight, QImage::Format_RGB32);
     colour.fill(Qt::white);
     QPainter painter(&colour);
-    for (int y = 100; y < kPageHeight - 100; y += 40) painter.fillRect(QRect(150, y, kPageWidth - 300, 3), QColor(30, 30, 90));
+    for (int y = 100; y < kPageHeight - 100; y += 40)
+      painter.fillRect(QRect(150, y, kPageWidth - 300, 3), QColor(30, 30, 90));
     painter.end();
     const Qel::CPtr<Image::IImage> image = Image::CreateImage(colour, 300, 300);
     document = Image::CreateImageDocument(image);
@@ -73,7 +74,6 @@ void BoxViewScroll(benchmark::State& state) {
   view.UpdateLayout();
   view.SetScrollOffset(Qel::CPoint(0, 300));
   QImage target(kViewWidth, kViewHeight, QImage::Format_RGB32);
-  QWidget* widget = view.GetSafeHwnd();
   Repaint(view, target);
 
   double scrollTime = 0, fullTime = 0, idleTime = 0;

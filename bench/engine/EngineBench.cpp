@@ -48,7 +48,9 @@ QString MakeProject(int documents) {
     db.transaction();
     QSqlQuery doc(db), page(db);
     doc.prepare("INSERT INTO qv_documents (batch_id, position, name) VALUES (?, ?, ?)");
-    page.prepare("INSERT INTO qv_pages (document_id, position, name, image_id, frame, width, height) VALUES (?, 1, ?, 1, 0, 64, 64)");
+    page.prepare(
+        "INSERT INTO qv_pages (document_id, position, name, image_id, frame, width, height) VALUES (?, 1, ?, 1, 0, 64, "
+        "64)");
     for (int i = 1; i < documents; ++i) {
       doc.addBindValue(batchId);
       doc.addBindValue(i + 1);
@@ -98,8 +100,7 @@ QString MakeDefinitionsProject(int definitions) {
   Qel::CPtr<IProject> workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
   workspace->CreateProject(folder, "Bench", 0);
   Qel::CPtr<IDocumentTemplate> first = workspace->GetDocumentDefinitions()->AddNew("Definition 0");
-  for (int s = 0; s < 10; ++s)
-    first->GetTemplateNodes()->CreateNode(TNT_Section, QString("Section%1").arg(s));
+  for (int s = 0; s < 10; ++s) first->GetTemplateNodes()->CreateNode(TNT_Section, QString("Section%1").arg(s));
   const QString path = workspace->GetPath();
   const qlonglong firstId = first->GetId();
   workspace->CloseProject();
@@ -110,14 +111,18 @@ QString MakeDefinitionsProject(int definitions) {
     db.transaction();
     QSqlQuery named(db), definition(db), section(db), field(db), item(db), sections(db);
     named.prepare("INSERT INTO qv_named (list, name, identity, position) VALUES (0, ?, ?, ?)");
-    definition.prepare("INSERT INTO qv_definitions (id, version, published_version, pending_version, disabled, flagged, "
-                       "form_root_type) VALUES (?, 1, 0, 0, 0, 0, 2)");
-    section.prepare("INSERT INTO qv_template_nodes (definition_id, parent_id, node_type, name, position, min_count, "
-                    "max_count, flags, data_type) VALUES (?, NULL, 7, ?, ?, 1, 1, 0, 0)");
-    field.prepare("INSERT INTO qv_template_nodes (definition_id, parent_id, node_type, name, position, min_count, "
-                  "max_count, flags, data_type) VALUES (?, ?, 0, ?, ?, 1, 1, 0, 0)");
-    item.prepare("INSERT INTO qv_form_items (definition_id, item_type, section_id, min_count, max_count, position) "
-                 "VALUES (?, 0, ?, 1, 1, ?)");
+    definition.prepare(
+        "INSERT INTO qv_definitions (id, version, published_version, pending_version, disabled, flagged, "
+        "form_root_type) VALUES (?, 1, 0, 0, 0, 0, 2)");
+    section.prepare(
+        "INSERT INTO qv_template_nodes (definition_id, parent_id, node_type, name, position, min_count, "
+        "max_count, flags, data_type) VALUES (?, NULL, 7, ?, ?, 1, 1, 0, 0)");
+    field.prepare(
+        "INSERT INTO qv_template_nodes (definition_id, parent_id, node_type, name, position, min_count, "
+        "max_count, flags, data_type) VALUES (?, ?, 0, ?, ?, 1, 1, 0, 0)");
+    item.prepare(
+        "INSERT INTO qv_form_items (definition_id, item_type, section_id, min_count, max_count, position) "
+        "VALUES (?, 0, ?, 1, 1, ?)");
     std::vector<qlonglong> ids{firstId};
     for (int d = 1; d < definitions; ++d) {
       named.addBindValue(QString("Definition %1").arg(d));
@@ -132,7 +137,9 @@ QString MakeDefinitionsProject(int definitions) {
       for (int s = 0; s < 10; ++s) {
         qlonglong sectionId = 0;
         if (d == 0) {
-          sections.exec(QString("SELECT id FROM qv_template_nodes WHERE definition_id = %1 AND position = %2").arg(firstId).arg(s));
+          sections.exec(QString("SELECT id FROM qv_template_nodes WHERE definition_id = %1 AND position = %2")
+                            .arg(firstId)
+                            .arg(s));
           sections.next();
           sectionId = sections.value(0).toLongLong();
         } else {
@@ -195,10 +202,10 @@ void BM_OpenDefinitions200Versus1(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenDefinitions200Versus1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-
 // ---- import against decoding, one format at a time
 
-Qel::CArray<Qel::CUnicodeString> MakeFiles(const QString& kind, int count, const std::function<QString(const QString&, int)>& write) {
+Qel::CArray<Qel::CUnicodeString> MakeFiles(const QString& kind, int count,
+                                           const std::function<QString(const QString&, int)>& write) {
   Qel::CArray<Qel::CUnicodeString> names;
   const QString folder = QDir(Scratch().path()).filePath(kind);
   QDir().mkpath(folder);
@@ -330,7 +337,9 @@ QString MakeTwoBatchProject() {
     db.transaction();
     QSqlQuery doc(db), page(db);
     doc.prepare("INSERT INTO qv_documents (batch_id, position, name) VALUES (?, ?, ?)");
-    page.prepare("INSERT INTO qv_pages (document_id, position, name, image_id, frame, width, height) VALUES (?, 1, ?, 1, 0, 64, 64)");
+    page.prepare(
+        "INSERT INTO qv_pages (document_id, position, name, image_id, frame, width, height) VALUES (?, 1, ?, 1, 0, 64, "
+        "64)");
     for (qlonglong batchId : batchIds)
       for (int i = batchId == batchIds[0] ? 1 : 0; i < 1000; ++i) {
         doc.addBindValue(batchId);

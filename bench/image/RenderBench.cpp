@@ -21,7 +21,8 @@ const QImage& PagePixels(QImage::Format format) {
     QImage colour(kPageWidth, kPageHeight, QImage::Format_RGB32);
     colour.fill(Qt::white);
     QPainter painter(&colour);
-    for (int y = 100; y < kPageHeight - 100; y += 40) painter.fillRect(QRect(150, y, kPageWidth - 300, 3), QColor(30, 30, 90));
+    for (int y = 100; y < kPageHeight - 100; y += 40)
+      painter.fillRect(QRect(150, y, kPageWidth - 300, 3), QColor(30, 30, 90));
     painter.end();
     page = Image::CreateImage(format == QImage::Format_Mono
                                   ? colour.convertToFormat(format, Qt::ThresholdDither | Qt::MonoOnly)
@@ -46,8 +47,7 @@ void ViewRendering(benchmark::State& state, QImage::Format format) {
   const int zoom = int(state.range(0));
   const QImage& page = PagePixels(format);
   const QRect part = VisiblePart(zoom);
-  for (auto _ : state)
-    benchmark::DoNotOptimize(Image::RenderImagePart(page, part, ScaleOf(zoom), ScaleOf(zoom), true));
+  for (auto _ : state) benchmark::DoNotOptimize(Image::RenderImagePart(page, part, ScaleOf(zoom), ScaleOf(zoom), true));
 }
 
 void PlainScaled(benchmark::State& state, QImage::Format format) {

@@ -28,7 +28,8 @@ const std::vector<QImage>& Pages() {
         {300, QPointF(2, 3), 0.5}, {300, QPointF(-3, 1), -1}, {300, QPointF(1, -2), 1}, {300, QPointF(-1, -1), 0}};
     std::vector<QImage> list;
     for (int i = 0; i < 4; ++i)
-      list.push_back(QvTest::DrawPage(QvTest::DeliveryNote(), &fillings[i % 2], placements[i]).convertToFormat(QImage::Format_Grayscale8));
+      list.push_back(QvTest::DrawPage(QvTest::DeliveryNote(), &fillings[i % 2], placements[i])
+                         .convertToFormat(QImage::Format_Grayscale8));
     return list;
   }();
   return pages;
@@ -142,7 +143,8 @@ void RecognitionAnalysis(benchmark::State& state) {
   // The word pass alone, as Tesseract does it on the page at the pass's resolution.
   const double factor = double(options.wordPassDpi) / 300;
   QImage low = page.scaled(int(page.width() * factor), int(page.height() * factor), Qt::IgnoreAspectRatio,
-                           Qt::SmoothTransformation).convertToFormat(QImage::Format_Grayscale8);
+                           Qt::SmoothTransformation)
+                   .convertToFormat(QImage::Format_Grayscale8);
   tesseract::TessBaseAPI plain;
   plain.SetVariable("debug_file", "/dev/null");
   plain.Init(FormsController::FindTessdataFolder().Q().toUtf8().constData(), "eng", tesseract::OEM_LSTM_ONLY);

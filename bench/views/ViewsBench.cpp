@@ -104,7 +104,8 @@ public:
   bool HasChildren() override { return m_count > 0; }
   void PopulateChildren() override {
     std::mt19937 random{uint32_t(m_count)};
-    for (int i = 0; i < m_count; ++i) AddChild(std::make_unique<CDocumentRow>(&m_columns, int(random() % 1000000), int(random() % 1000000)));
+    for (int i = 0; i < m_count; ++i)
+      AddChild(std::make_unique<CDocumentRow>(&m_columns, int(random() % 1000000), int(random() % 1000000)));
   }
   CListColumns& GetColumns() override { return m_columns; }
 

@@ -24,7 +24,8 @@ const Qel::CPtr<Image::IImage>& Page() {
     QImage colour(kPageWidth, kPageHeight, QImage::Format_RGB32);
     colour.fill(Qt::white);
     QPainter painter(&colour);
-    for (int y = 100; y < kPageHeight - 100; y += 40) painter.fillRect(QRect(150, y, kPageWidth - 300, 3), QColor(30, 30, 90));
+    for (int y = 100; y < kPageHeight - 100; y += 40)
+      painter.fillRect(QRect(150, y, kPageWidth - 300, 3), QColor(30, 30, 90));
     painter.end();
     page = Image::CreateImage(colour, 300, 300);
   }
@@ -53,8 +54,7 @@ public:
 WEX_MESSAGE_MAP(CPageView, CScaledView, {Wex::MapMessage(Wex::WM_PAINT, &CPageView::OnPaint)})
 
 std::unique_ptr<CPageView> CentredView(int zoomPercent) {
-  Qel::WriteSetupText(Qel::STT_User, "Shell\\FormLayout", "ScaledViewScale",
-                      Qel::rational(zoomPercent, 100).ToText());
+  Qel::WriteSetupText(Qel::STT_User, "Shell\\FormLayout", "ScaledViewScale", Qel::rational(zoomPercent, 100).ToText());
   auto view = std::make_unique<CPageView>();
   view->Create(nullptr, Qel::CRect(0, 0, kViewWidth, kViewHeight), {}, 0);
   view->OnIdleUpdate();

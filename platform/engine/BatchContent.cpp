@@ -59,12 +59,16 @@ struct CReport {
     const std::set<const C*> was = Set(before), is = Set(after);
     std::vector<const C*> oldOrder, newOrder;
     for (const auto& e : before) {
-      if (!is.count(e.Get())) removed.Add(Qel::CPtr<I>(e.Get()));
-      else oldOrder.push_back(e.Get());
+      if (!is.count(e.Get()))
+        removed.Add(Qel::CPtr<I>(e.Get()));
+      else
+        oldOrder.push_back(e.Get());
     }
     for (const auto& e : after) {
-      if (!was.count(e.Get())) added.Add(Qel::CPtr<I>(e.Get()));
-      else newOrder.push_back(e.Get());
+      if (!was.count(e.Get()))
+        added.Add(Qel::CPtr<I>(e.Get()));
+      else
+        newOrder.push_back(e.Get());
     }
     for (size_t i = 0; i < newOrder.size(); ++i)
       if (oldOrder[i] != newOrder[i] || contentChanged.count(newOrder[i]))
@@ -174,7 +178,8 @@ void Resync(CProjectContext* context, const std::vector<CBatch*>& batches, const
     CReport<CDocument, IDocument> report;
     report.Compute(oldDocuments[i], newDocuments[i], changedDocuments);
     if (!batches[i]->IsDeleted())
-      batches[i]->Documents()->Notifier().FireChanged(batches[i]->Documents(), report.added, report.removed, report.changed);
+      batches[i]->Documents()->Notifier().FireChanged(batches[i]->Documents(), report.added, report.removed,
+                                                      report.changed);
   }
 }
 
@@ -183,8 +188,12 @@ class CContentUndoEvent : public IUndoEvent {
 public:
   CContentUndoEvent(CProjectContext* context, CContentSnapshot rows, std::vector<int64_t> removeDocuments,
                     std::vector<int64_t> removePages, std::vector<int64_t> batches, std::vector<int64_t> documents)
-      : m_context(context), m_rows(std::move(rows)), m_removeDocuments(std::move(removeDocuments)),
-        m_removePages(std::move(removePages)), m_batches(std::move(batches)), m_documents(std::move(documents)) {}
+      : m_context(context),
+        m_rows(std::move(rows)),
+        m_removeDocuments(std::move(removeDocuments)),
+        m_removePages(std::move(removePages)),
+        m_batches(std::move(batches)),
+        m_documents(std::move(documents)) {}
 
   void Execute() override {
     CWorkspace* workspace = m_context->m_workspace;
@@ -200,8 +209,8 @@ public:
       if (CBatch* batch = workspace->FindBatch(id)) batches.push_back(batch);
     Resync(m_context.Get(), batches, m_documents);
     RecordUndo(*m_context, Qel::CPtr<IUndoEvent>(new CContentUndoEvent(m_context.Get(), std::move(current),
-                                                                       std::move(reverseDocuments), std::move(reversePages),
-                                                                       m_batches, m_documents))
+                                                                       std::move(reverseDocuments),
+                                                                       std::move(reversePages), m_batches, m_documents))
                                .Get());
   }
   bool Merge(IUndoEvent*, bool, Qel::CPtr<IUndoEvent>&) override { return false; }
@@ -249,10 +258,10 @@ public:
     Resync(m_context, m_batches, documents);
     std::vector<int64_t> batchIds;
     for (CBatch* batch : m_batches) batchIds.push_back(batch->GetId());
-    RecordUndo(*m_context, Qel::CPtr<IUndoEvent>(new CContentUndoEvent(m_context, std::move(before),
-                                                                       result.createdDocuments, std::move(copies),
-                                                                       std::move(batchIds), documents))
-                               .Get());
+    RecordUndo(*m_context,
+               Qel::CPtr<IUndoEvent>(new CContentUndoEvent(m_context, std::move(before), result.createdDocuments,
+                                                           std::move(copies), std::move(batchIds), documents))
+                   .Get());
     return result;
   }
 
@@ -275,7 +284,8 @@ CDocument* OwnDocument(CProjectContext* context, IDocument* document) {
 
 CPage* OwnPage(CProjectContext* context, IPage* page) {
   auto* own = dynamic_cast<CPage*>(page);
-  if (!own || own->IsDeleted() || !own->Document() || own->Document()->Context() != context) Qel::GenerateInternalError();
+  if (!own || own->IsDeleted() || !own->Document() || own->Document()->Context() != context)
+    Qel::GenerateInternalError();
   return own;
 }
 
@@ -507,9 +517,8 @@ Qel::CArray<Qel::CPtr<IAssemblingError>> CDocument::GetAssemblingErrors() const 
     const QJsonObject e = v.toObject();
     const int kind = e.value("kind").toInt();
     if (kind != AEK_MissingItem && kind != AEK_RubbishPage && kind != AEK_DocumentError) continue;
-    errors.Add(Qel::CPtr<IAssemblingError>(new CAssemblingError(kind, e.value("page").toInt(-1),
-                                                                int64_t(e.value("item").toDouble()),
-                                                                e.value("text").toString())));
+    errors.Add(Qel::CPtr<IAssemblingError>(new CAssemblingError(
+        kind, e.value("page").toInt(-1), int64_t(e.value("item").toDouble()), e.value("text").toString())));
   }
   return errors;
 }
@@ -549,7 +558,8 @@ void CDocument::SetTemplate(IDocumentTemplate* definition, int flags, int option
   CheckAlive();
   if (flags != 0 || options != 0) Qel::GenerateInternalError();
   CWorkspace* workspace = m_context->m_workspace;
-  if (definition && (!workspace || workspace->GetDocumentDefinitions()->FindById(definition->GetId()).Get() != definition))
+  if (definition &&
+      (!workspace || workspace->GetDocumentDefinitions()->FindById(definition->GetId()).Get() != definition))
     Qel::GenerateInternalError();
   CheckNotLockedByOthers(this, GetName());
   m_context->Store().SetItemValue(TRegistrationOwner::Document, m_row.id, "template_id",
@@ -675,13 +685,15 @@ bool CBatchDocuments::CanMergeDocuments(const Qel::CArray<Qel::CPtr<IDocument>>&
   std::set<const IDocument*> seen;
   for (const auto& d : documents) {
     auto* document = dynamic_cast<CDocument*>(d.Get());
-    if (!document || document->IsDeleted() || document->Batch() != m_batch || !seen.insert(document).second) return false;
+    if (!document || document->IsDeleted() || document->Batch() != m_batch || !seen.insert(document).second)
+      return false;
     if (document->IsLocked() && !document->IsLockedByCaller()) return false;
   }
   return true;
 }
 
-void CBatchDocuments::MergeDocuments(const Qel::CArray<Qel::CPtr<IDocument>>& documents, IBatchProcessCallback* progress) {
+void CBatchDocuments::MergeDocuments(const Qel::CArray<Qel::CPtr<IDocument>>& documents,
+                                     IBatchProcessCallback* progress) {
   if (!m_batch) throw Qel::CError("ERR_EN_OBJECT_DELETED");
   if (!CanMergeDocuments(documents)) Qel::GenerateInternalError();
   CRunReport run(progress, m_batch);
@@ -706,7 +718,8 @@ void CBatchDocuments::MergeDocuments(const Qel::CArray<Qel::CPtr<IDocument>>& do
   run.Finished(ordered.front());
 }
 
-void CBatchDocuments::SplitDocuments(const Qel::CArray<Qel::CPtr<IDocument>>& documents, IBatchProcessCallback* progress) {
+void CBatchDocuments::SplitDocuments(const Qel::CArray<Qel::CPtr<IDocument>>& documents,
+                                     IBatchProcessCallback* progress) {
   if (!m_batch) throw Qel::CError("ERR_EN_OBJECT_DELETED");
   CRunReport run(progress, m_batch);
   CRegrouping regrouping(m_batch->Context());
@@ -757,7 +770,8 @@ void CBatch::TransferDocuments(const Qel::CArray<Qel::CPtr<IDocument>>& document
   std::vector<CDocument*> given;
   for (const auto& d : documents) {
     CDocument* document = OwnDocument(m_context.Get(), d.Get());
-    if (std::find(given.begin(), given.end(), document) != given.end() || document == anchor) Qel::GenerateInternalError();
+    if (std::find(given.begin(), given.end(), document) != given.end() || document == anchor)
+      Qel::GenerateInternalError();
     if (move) {
       CheckNotLockedByOthers(document, document->GetName());
       regrouping.TouchBatch(document->Batch());
@@ -785,7 +799,8 @@ void CBatch::TransferDocuments(const Qel::CArray<Qel::CPtr<IDocument>>& document
     for (CDocument* document : given)
       if (document->Batch() != this) {
         const int64_t source = document->Batch()->GetId();
-        auto it = std::find_if(plan.documentOrder.begin(), plan.documentOrder.end(), [&](const auto& e) { return e.first == source; });
+        auto it = std::find_if(plan.documentOrder.begin(), plan.documentOrder.end(),
+                               [&](const auto& e) { return e.first == source; });
         if (it == plan.documentOrder.end())
           plan.documentOrder.emplace_back(source, Without(IdsOfList(document->Batch()->Documents()->List()), incoming));
       }
@@ -796,8 +811,8 @@ void CBatch::TransferDocuments(const Qel::CArray<Qel::CPtr<IDocument>>& document
     run.Finished(move ? given[i] : m_documents->FindById(result.createdDocuments[i]));
 }
 
-void CBatch::CopyDocuments(const Qel::CArray<Qel::CPtr<IDocument>>& documents, int flags, IBatchProcessCallback* progress,
-                           IDocument* after) {
+void CBatch::CopyDocuments(const Qel::CArray<Qel::CPtr<IDocument>>& documents, int flags,
+                           IBatchProcessCallback* progress, IDocument* after) {
   if (flags != 0) Qel::GenerateInternalError();
   TransferDocuments(documents, false, progress, after);
 }
@@ -857,7 +872,8 @@ int CBatch::UpdateDocumentsToLatestDefinitions(const Qel::CArray<Qel::CPtr<IDocu
 
 Qel::CPtr<IRegistrationParameters> CBatch::GetRegistrationParameters() {
   CheckAlive();
-  return Qel::CPtr<IRegistrationParameters>(new CRegistrationParameters(m_context.Get(), TRegistrationOwner::Batch, m_row.id, this));
+  return Qel::CPtr<IRegistrationParameters>(
+      new CRegistrationParameters(m_context.Get(), TRegistrationOwner::Batch, m_row.id, this));
 }
 
 }  // namespace FormsController

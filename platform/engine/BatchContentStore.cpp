@@ -22,8 +22,12 @@ void CheckColumnName(const QString& column) {
   if (column.isEmpty()) Qel::GenerateInternalError();
 }
 
-QString OwnerTable(TRegistrationOwner owner) { return owner == TRegistrationOwner::Batch ? "qv_batches" : "qv_documents"; }
-QString OwnerColumn(TRegistrationOwner owner) { return owner == TRegistrationOwner::Batch ? "batch_id" : "document_id"; }
+QString OwnerTable(TRegistrationOwner owner) {
+  return owner == TRegistrationOwner::Batch ? "qv_batches" : "qv_documents";
+}
+QString OwnerColumn(TRegistrationOwner owner) {
+  return owner == TRegistrationOwner::Batch ? "batch_id" : "document_id";
+}
 
 }  // namespace
 
@@ -74,7 +78,8 @@ void CBatchContentSchema::CreateTables(CSqlProjectStore& store) {
   for (const char* statement : statements) store.Exec(statement);
 }
 
-CStoredRows CSqlProjectStore::ReadRows(const QString& table, const QString& keyColumn, const std::vector<int64_t>& keys) {
+CStoredRows CSqlProjectStore::ReadRows(const QString& table, const QString& keyColumn,
+                                       const std::vector<int64_t>& keys) {
   CStoredRows result;
   const QSqlRecord record = Database().record(table);
   result.columns << "id";
@@ -105,7 +110,8 @@ void CSqlProjectStore::PutRows(const QString& table, const CStoredRows& rows) {
   for (int i = 0; i < rows.columns.size(); ++i) marks << "?";
   QSqlQuery update(Database()), insert(Database());
   if (!update.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(table, assignments.join(", "))) ||
-      !insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, rows.columns.join(", "), marks.join(", "))))
+      !insert.prepare(
+          QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, rows.columns.join(", "), marks.join(", "))))
     RaiseDatabaseError(update.lastError());
   for (const QVariantList& row : rows.rows) {
     for (int i = 1; i < row.size(); ++i) update.addBindValue(row[i]);
@@ -127,21 +133,25 @@ CPlanResult CSqlProjectStore::ApplyPlan(const CContentPlan& plan) {
     if (name != "id" && name != "batch_id" && name != "position" && name != "name") copiedColumns << name;
   }
   for (const CContentPlan::CNew& created : plan.created) {
-    QSqlQuery q = Exec("SELECT COALESCE(MAX(position), 0) + 1 FROM qv_documents WHERE batch_id = ?", {qlonglong(created.batchId)});
+    QSqlQuery q = Exec("SELECT COALESCE(MAX(position), 0) + 1 FROM qv_documents WHERE batch_id = ?",
+                       {qlonglong(created.batchId)});
     const qlonglong position = q.next() ? q.value(0).toLongLong() : 1;
     q.finish();
     int64_t id = 0;
     if (created.copyOf) {
-      id = InsertReturningKey(QStringLiteral("INSERT INTO qv_documents (batch_id, position, name, %1) SELECT ?, ?, ?, %1 "
-                                             "FROM qv_documents WHERE id = ?")
-                                  .arg(copiedColumns.join(", ")),
-                              {qlonglong(created.batchId), position, created.name, qlonglong(created.copyOf)});
-      Exec("INSERT INTO qv_registration (document_id, name, value) SELECT ?, name, value FROM qv_registration "
-           "WHERE document_id = ?",
-           {qlonglong(id), qlonglong(created.copyOf)});
-      Exec("INSERT INTO qv_field_values (document_id, field_id, text, value_type, valid, confidence) "
-           "SELECT ?, field_id, text, value_type, valid, confidence FROM qv_field_values WHERE document_id = ?",
-           {qlonglong(id), qlonglong(created.copyOf)});
+      id = InsertReturningKey(
+          QStringLiteral("INSERT INTO qv_documents (batch_id, position, name, %1) SELECT ?, ?, ?, %1 "
+                         "FROM qv_documents WHERE id = ?")
+              .arg(copiedColumns.join(", ")),
+          {qlonglong(created.batchId), position, created.name, qlonglong(created.copyOf)});
+      Exec(
+          "INSERT INTO qv_registration (document_id, name, value) SELECT ?, name, value FROM qv_registration "
+          "WHERE document_id = ?",
+          {qlonglong(id), qlonglong(created.copyOf)});
+      Exec(
+          "INSERT INTO qv_field_values (document_id, field_id, text, value_type, valid, confidence) "
+          "SELECT ?, field_id, text, value_type, valid, confidence FROM qv_field_values WHERE document_id = ?",
+          {qlonglong(id), qlonglong(created.copyOf)});
     } else {
       id = InsertReturningKey("INSERT INTO qv_documents (batch_id, position, name) VALUES (?, ?, ?)",
                               {qlonglong(created.batchId), position, created.name});
@@ -161,9 +171,10 @@ CPlanResult CSqlProjectStore::ApplyPlan(const CContentPlan& plan) {
       const QString name = pageRecord.fieldName(i);
       if (name != "id" && name != "document_id" && name != "position") columns << name;
     }
-    const QString sql = QStringLiteral("INSERT INTO qv_pages (document_id, position, %1) SELECT ?, "
-                                       "(SELECT COALESCE(MAX(position), 0) + 1 FROM qv_pages WHERE document_id = ?), %1 "
-                                       "FROM qv_pages WHERE id = ?")
+    const QString sql = QStringLiteral(
+                            "INSERT INTO qv_pages (document_id, position, %1) SELECT ?, "
+                            "(SELECT COALESCE(MAX(position), 0) + 1 FROM qv_pages WHERE document_id = ?), %1 "
+                            "FROM qv_pages WHERE id = ?")
                             .arg(columns.join(", "));
     for (const auto& [page, document] : plan.copiedPages) {
       const int64_t copy = InsertReturningKey(sql, {key(document), key(document), qlonglong(page)});
@@ -173,7 +184,8 @@ CPlanResult CSqlProjectStore::ApplyPlan(const CContentPlan& plan) {
   for (int64_t page : plan.deletedPages) Exec("DELETE FROM qv_pages WHERE id = ?", {qlonglong(page)});
   {
     QSqlQuery move(Database());
-    if (!move.prepare("UPDATE qv_pages SET document_id = ?, position = ? WHERE id = ?")) RaiseDatabaseError(move.lastError());
+    if (!move.prepare("UPDATE qv_pages SET document_id = ?, position = ? WHERE id = ?"))
+      RaiseDatabaseError(move.lastError());
     for (const auto& [document, pages] : plan.pageOrder) {
       int position = 1;
       for (int64_t page : pages) {
@@ -186,7 +198,8 @@ CPlanResult CSqlProjectStore::ApplyPlan(const CContentPlan& plan) {
   }
   if (!plan.documentOrder.empty()) {
     QSqlQuery place(Database());
-    if (!place.prepare("UPDATE qv_documents SET batch_id = ?, position = ? WHERE id = ?")) RaiseDatabaseError(place.lastError());
+    if (!place.prepare("UPDATE qv_documents SET batch_id = ?, position = ? WHERE id = ?"))
+      RaiseDatabaseError(place.lastError());
     for (const auto& [batch, documents] : plan.documentOrder) {
       // Documents this list does not name (committed meanwhile by another connection) keep their order after it.
       const qlonglong offset = qlonglong(documents.size()) + 1;
@@ -223,13 +236,15 @@ std::vector<CNewDocument> CSqlProjectStore::InsertFiles(int64_t batchId, int64_t
   for (const auto& [name, file] : files) {
     CNewDocument created;
     if (targetId != 0) {
-      QSqlQuery q = Exec("SELECT COALESCE(MAX(position), 0) + 1 FROM qv_pages WHERE document_id = ?", {qlonglong(targetId)});
+      QSqlQuery q =
+          Exec("SELECT COALESCE(MAX(position), 0) + 1 FROM qv_pages WHERE document_id = ?", {qlonglong(targetId)});
       const int position = q.next() ? q.value(0).toInt() : 1;
       q.finish();
       created.document.id = targetId;
       created.pages = InsertPages(targetId, position, {file});
     } else {
-      QSqlQuery q = Exec("SELECT COALESCE(MAX(position), 0) + 1 FROM qv_documents WHERE batch_id = ?", {qlonglong(batchId)});
+      QSqlQuery q =
+          Exec("SELECT COALESCE(MAX(position), 0) + 1 FROM qv_documents WHERE batch_id = ?", {qlonglong(batchId)});
       const qlonglong position = q.next() ? q.value(0).toLongLong() : 1;
       q.finish();
       created.document.id = InsertReturningKey("INSERT INTO qv_documents (batch_id, position, name) VALUES (?, ?, ?)",
@@ -245,7 +260,8 @@ std::vector<CNewDocument> CSqlProjectStore::InsertFiles(int64_t batchId, int64_t
   return result;
 }
 
-CContentSnapshot CSqlProjectStore::TakeSnapshot(const std::vector<int64_t>& documents, const std::vector<int64_t>& pages) {
+CContentSnapshot CSqlProjectStore::TakeSnapshot(const std::vector<int64_t>& documents,
+                                                const std::vector<int64_t>& pages) {
   CContentSnapshot snapshot;
   snapshot.documents = ReadRows("qv_documents", "id", documents);
   snapshot.pages = ReadRows("qv_pages", "id", pages);
@@ -292,7 +308,8 @@ QVariant CSqlProjectStore::GetItemValue(TRegistrationOwner owner, int64_t id, co
   return q.value(0);
 }
 
-void CSqlProjectStore::SetItemValue(TRegistrationOwner owner, int64_t id, const QString& column, const QVariant& value) {
+void CSqlProjectStore::SetItemValue(TRegistrationOwner owner, int64_t id, const QString& column,
+                                    const QVariant& value) {
   CheckColumnName(column);
   Exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ?").arg(OwnerTable(owner), column), {value, qlonglong(id)});
 }
@@ -327,20 +344,23 @@ int64_t CSqlProjectStore::SetPageValue(int64_t pageId, const QString& column, co
 }
 
 QString CSqlProjectStore::GetRegistration(TRegistrationOwner owner, int64_t id, const QString& name) {
-  QSqlQuery q = Exec(QStringLiteral("SELECT value FROM qv_registration WHERE %1 = ? AND name = ?").arg(OwnerColumn(owner)),
-                     {qlonglong(id), name});
+  QSqlQuery q =
+      Exec(QStringLiteral("SELECT value FROM qv_registration WHERE %1 = ? AND name = ?").arg(OwnerColumn(owner)),
+           {qlonglong(id), name});
   return q.next() ? q.value(0).toString() : QString();
 }
 
 QStringList CSqlProjectStore::GetRegistrationNames(TRegistrationOwner owner, int64_t id) {
   QStringList names;
-  QSqlQuery q = Exec(QStringLiteral("SELECT name FROM qv_registration WHERE %1 = ? ORDER BY id").arg(OwnerColumn(owner)),
-                     {qlonglong(id)});
+  QSqlQuery q =
+      Exec(QStringLiteral("SELECT name FROM qv_registration WHERE %1 = ? ORDER BY id").arg(OwnerColumn(owner)),
+           {qlonglong(id)});
   while (q.next()) names << q.value(0).toString();
   return names;
 }
 
-void CSqlProjectStore::SetRegistration(TRegistrationOwner owner, int64_t id, const QString& name, const QString& value) {
+void CSqlProjectStore::SetRegistration(TRegistrationOwner owner, int64_t id, const QString& name,
+                                       const QString& value) {
   CTransaction t(*this);
   QSqlQuery q = Exec(QStringLiteral("SELECT id FROM qv_registration WHERE %1 = ? AND name = ?").arg(OwnerColumn(owner)),
                      {qlonglong(id), name});
@@ -365,10 +385,12 @@ int CSqlProjectStore::CountDocumentsWith(int64_t batchId, const QString& column)
 }
 
 std::optional<CFieldValueRow> CSqlProjectStore::GetFieldValue(int64_t documentId, int64_t fieldId) {
-  QSqlQuery q = Exec("SELECT text, value_type, valid, confidence FROM qv_field_values WHERE document_id = ? AND field_id = ?",
-                     {qlonglong(documentId), qlonglong(fieldId)});
+  QSqlQuery q =
+      Exec("SELECT text, value_type, valid, confidence FROM qv_field_values WHERE document_id = ? AND field_id = ?",
+           {qlonglong(documentId), qlonglong(fieldId)});
   if (!q.next()) return std::nullopt;
-  CFieldValueRow row{fieldId, q.value(0).toString(), q.value(1).toInt(), q.value(2).toInt() != 0, q.value(3).toByteArray()};
+  CFieldValueRow row{fieldId, q.value(0).toString(), q.value(1).toInt(), q.value(2).toInt() != 0,
+                     q.value(3).toByteArray()};
   // One confidence per character, whatever the file holds.
   row.confidence = row.confidence.left(row.text.size());
   if (row.confidence.size() < row.text.size()) row.confidence.append(row.text.size() - row.confidence.size(), char(0));
@@ -377,24 +399,31 @@ std::optional<CFieldValueRow> CSqlProjectStore::GetFieldValue(int64_t documentId
 
 void CSqlProjectStore::SetFieldValue(int64_t documentId, const CFieldValueRow& value) {
   CTransaction t(*this);
-  Exec("DELETE FROM qv_field_values WHERE document_id = ? AND field_id = ?", {qlonglong(documentId), qlonglong(value.fieldId)});
+  Exec("DELETE FROM qv_field_values WHERE document_id = ? AND field_id = ?",
+       {qlonglong(documentId), qlonglong(value.fieldId)});
   // Qt binds a null string or byte array as NULL; an empty value is still a value.
   const QString text = value.text.isNull() ? QStringLiteral("") : value.text;
   const QByteArray confidence = value.confidence.isNull() ? QByteArray("") : value.confidence;
-  Exec("INSERT INTO qv_field_values (document_id, field_id, text, value_type, valid, confidence) VALUES (?, ?, ?, ?, ?, ?)",
-       {qlonglong(documentId), qlonglong(value.fieldId), text, value.valueType, int(value.valid), confidence});
+  Exec(
+      "INSERT INTO qv_field_values (document_id, field_id, text, value_type, valid, confidence) VALUES (?, ?, ?, ?, ?, "
+      "?)",
+      {qlonglong(documentId), qlonglong(value.fieldId), text, value.valueType, int(value.valid), confidence});
   t.Commit();
 }
 
-int64_t CSqlProjectStore::StorePageReading(int64_t documentId, int64_t pageId, const std::vector<CFieldValueRow>& values,
-                                           int uncertainBelow) {
+int64_t CSqlProjectStore::StorePageReading(int64_t documentId, int64_t pageId,
+                                           const std::vector<CFieldValueRow>& values, int uncertainBelow) {
   CTransaction t(*this);
   for (const CFieldValueRow& value : values) {
-    Exec("DELETE FROM qv_field_values WHERE document_id = ? AND field_id = ?", {qlonglong(documentId), qlonglong(value.fieldId)});
+    Exec("DELETE FROM qv_field_values WHERE document_id = ? AND field_id = ?",
+         {qlonglong(documentId), qlonglong(value.fieldId)});
     // A field read empty keeps no value: an empty text or confidence would be stored as NULL.
     if (value.text.isEmpty()) continue;
-    Exec("INSERT INTO qv_field_values (document_id, field_id, text, value_type, valid, confidence) VALUES (?, ?, ?, ?, ?, ?)",
-         {qlonglong(documentId), qlonglong(value.fieldId), value.text, value.valueType, int(value.valid), value.confidence});
+    Exec(
+        "INSERT INTO qv_field_values (document_id, field_id, text, value_type, valid, confidence) VALUES (?, ?, ?, ?, "
+        "?, ?)",
+        {qlonglong(documentId), qlonglong(value.fieldId), value.text, value.valueType, int(value.valid),
+         value.confidence});
   }
   int recognized = 0, uncertain = 0;
   {
@@ -437,9 +466,10 @@ void CSqlProjectStore::ClearRecognition(const std::vector<int64_t>& documents) {
   CTransaction t(*this);
   for (int64_t document : documents) {
     Exec("DELETE FROM qv_field_values WHERE document_id = ?", {qlonglong(document)});
-    Exec("UPDATE qv_documents SET recognized_chars = 0, uncertain_chars = 0, verify_chars = 0, is_recognized = 0 "
-         "WHERE id = ?",
-         {qlonglong(document)});
+    Exec(
+        "UPDATE qv_documents SET recognized_chars = 0, uncertain_chars = 0, verify_chars = 0, is_recognized = 0 "
+        "WHERE id = ?",
+        {qlonglong(document)});
     Exec("UPDATE qv_pages SET change_stamp = change_stamp + 1 WHERE document_id = ?", {qlonglong(document)});
   }
   t.Commit();
@@ -448,9 +478,10 @@ void CSqlProjectStore::ClearRecognition(const std::vector<int64_t>& documents) {
 void CSqlProjectStore::ClearAnalysis(const std::vector<int64_t>& documents) {
   CTransaction t(*this);
   for (int64_t document : documents) {
-    Exec("UPDATE qv_pages SET section_id = 0, page_template_id = 0, change_stamp = change_stamp + 1 "
-         "WHERE document_id = ?",
-         {qlonglong(document)});
+    Exec(
+        "UPDATE qv_pages SET section_id = 0, page_template_id = 0, change_stamp = change_stamp + 1 "
+        "WHERE document_id = ?",
+        {qlonglong(document)});
     Exec("UPDATE qv_documents SET is_analyzed = 0, is_assembled = 0, assembly_errors = '' WHERE id = ?",
          {qlonglong(document)});
   }

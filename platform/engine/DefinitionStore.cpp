@@ -39,12 +39,13 @@ struct CRowTable;
 
 template <>
 struct CRowTable<CDefinitionRow> {
-  static constexpr const char* Columns = "version, published_version, pending_version, disabled, flagged, form_root_type";
+  static constexpr const char* Columns =
+      "version, published_version, pending_version, disabled, flagged, form_root_type";
   static QVariantList Values(const CDefinitionRow& r) {
     return {r.version, r.publishedVersion, r.pendingVersion, int(r.disabled), int(r.flagged), r.formRootType};
   }
   static CDefinitionRow Read(const QSqlQuery& q) {
-    return {q.value(0).toLongLong(), q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt(),
+    return {q.value(0).toLongLong(), q.value(1).toInt(),      q.value(2).toInt(), q.value(3).toInt(),
             q.value(4).toInt() != 0, q.value(5).toInt() != 0, q.value(6).toInt()};
   }
   template <class F>
@@ -56,12 +57,20 @@ struct CRowTable<CNodeRow> {
   static constexpr const char* Columns =
       "definition_id, parent_id, node_type, name, position, min_count, max_count, flags, data_type";
   static QVariantList Values(const CNodeRow& r) {
-    return {qlonglong(r.definitionId), Key(r.parentId), r.nodeType, r.name, r.position, r.minCount, r.maxCount, r.flags,
+    return {qlonglong(r.definitionId),
+            Key(r.parentId),
+            r.nodeType,
+            r.name,
+            r.position,
+            r.minCount,
+            r.maxCount,
+            r.flags,
             r.dataType};
   }
   static CNodeRow Read(const QSqlQuery& q) {
-    return {q.value(0).toLongLong(), q.value(1).toLongLong(), ReadKey(q.value(2)), q.value(3).toInt(), q.value(4).toString(),
-            q.value(5).toInt(), q.value(6).toInt(), q.value(7).toInt(), q.value(8).toInt(), q.value(9).toInt()};
+    return {q.value(0).toLongLong(), q.value(1).toLongLong(), ReadKey(q.value(2)), q.value(3).toInt(),
+            q.value(4).toString(),   q.value(5).toInt(),      q.value(6).toInt(),  q.value(7).toInt(),
+            q.value(8).toInt(),      q.value(9).toInt()};
   }
   template <class F>
   static void Keys(CNodeRow& r, F&& f) {
@@ -73,12 +82,22 @@ template <>
 struct CRowTable<CPageTemplateRow> {
   static constexpr const char* Columns = "definition_id, section_id, position, image_id, frame, width, height";
   static QVariantList Values(const CPageTemplateRow& r) {
-    return {qlonglong(r.definitionId), qlonglong(r.sectionId), r.position, Key(r.imageId), r.frame, r.size.width(),
+    return {qlonglong(r.definitionId),
+            qlonglong(r.sectionId),
+            r.position,
+            Key(r.imageId),
+            r.frame,
+            r.size.width(),
             r.size.height()};
   }
   static CPageTemplateRow Read(const QSqlQuery& q) {
-    return {q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toLongLong(), q.value(3).toInt(),
-            ReadKey(q.value(4)), q.value(5).toInt(), QSize(q.value(6).toInt(), q.value(7).toInt())};
+    return {q.value(0).toLongLong(),
+            q.value(1).toLongLong(),
+            q.value(2).toLongLong(),
+            q.value(3).toInt(),
+            ReadKey(q.value(4)),
+            q.value(5).toInt(),
+            QSize(q.value(6).toInt(), q.value(7).toInt())};
   }
   template <class F>
   static void Keys(CPageTemplateRow& r, F&& f) {
@@ -92,12 +111,18 @@ struct CRowTable<CBlockRow> {
   static constexpr const char* Columns =
       "definition_id, page_template_id, parent_block_id, node_id, block_type, position, region";
   static QVariantList Values(const CBlockRow& r) {
-    return {qlonglong(r.definitionId), qlonglong(r.pageTemplateId), Key(r.parentBlockId), Key(r.nodeId), r.blockType,
-            r.position, RegionText(r.region)};
+    return {qlonglong(r.definitionId),
+            qlonglong(r.pageTemplateId),
+            Key(r.parentBlockId),
+            Key(r.nodeId),
+            r.blockType,
+            r.position,
+            RegionText(r.region)};
   }
   static CBlockRow Read(const QSqlQuery& q) {
-    return {q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toLongLong(), ReadKey(q.value(3)),
-            ReadKey(q.value(4)), q.value(5).toInt(), q.value(6).toInt(), ParseRegion(q.value(7).toString())};
+    return {
+        q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toLongLong(), ReadKey(q.value(3)),
+        ReadKey(q.value(4)),     q.value(5).toInt(),      q.value(6).toInt(),      ParseRegion(q.value(7).toString())};
   }
   template <class F>
   static void Keys(CBlockRow& r, F&& f) {
@@ -115,7 +140,7 @@ struct CRowTable<CFormItemRow> {
   }
   static CFormItemRow Read(const QSqlQuery& q) {
     return {q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toInt(), ReadKey(q.value(3)),
-            q.value(4).toInt(), q.value(5).toInt(), q.value(6).toInt()};
+            q.value(4).toInt(),      q.value(5).toInt(),      q.value(6).toInt()};
   }
   template <class F>
   static void Keys(CFormItemRow& r, F&& f) {
@@ -131,7 +156,7 @@ struct CRowTable<CRuleDefRow> {
   }
   static CRuleDefRow Read(const QSqlQuery& q) {
     return {q.value(0).toLongLong(), q.value(1).toLongLong(), ReadKey(q.value(2)), q.value(3).toString(),
-            q.value(4).toString(), q.value(5).toInt() != 0, q.value(6).toInt()};
+            q.value(4).toString(),   q.value(5).toInt() != 0, q.value(6).toInt()};
   }
   template <class F>
   static void Keys(CRuleDefRow& r, F&& f) {
@@ -142,7 +167,9 @@ struct CRowTable<CRuleDefRow> {
 template <>
 struct CRowTable<CRegistrationParameterRow> {
   static constexpr const char* Columns = "definition_id, name, position";
-  static QVariantList Values(const CRegistrationParameterRow& r) { return {qlonglong(r.definitionId), r.name, r.position}; }
+  static QVariantList Values(const CRegistrationParameterRow& r) {
+    return {qlonglong(r.definitionId), r.name, r.position};
+  }
   static CRegistrationParameterRow Read(const QSqlQuery& q) {
     return {q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toString(), q.value(3).toInt()};
   }
@@ -156,9 +183,22 @@ struct CRowTable<CFormControlRow> {
       "definition_id, section_id, parent_id, position, kind, control_key, x, y, width, height, "
       "font_face, font_size, font_style, caption_face, caption_size, caption_style";
   static QVariantList Values(const CFormControlRow& r) {
-    return {qlonglong(r.definitionId), qlonglong(r.sectionId), Key(r.parentId), r.position, r.kind, r.key,
-            r.rect.x(), r.rect.y(), r.rect.width(), r.rect.height(), Text(r.font.faceName), r.font.size, r.font.style,
-            Text(r.captionFont.faceName), r.captionFont.size, r.captionFont.style};
+    return {qlonglong(r.definitionId),
+            qlonglong(r.sectionId),
+            Key(r.parentId),
+            r.position,
+            r.kind,
+            r.key,
+            r.rect.x(),
+            r.rect.y(),
+            r.rect.width(),
+            r.rect.height(),
+            Text(r.font.faceName),
+            r.font.size,
+            r.font.style,
+            Text(r.captionFont.faceName),
+            r.captionFont.size,
+            r.captionFont.style};
   }
   static CFormControlRow Read(const QSqlQuery& q) {
     CFormControlRow r;
@@ -250,53 +290,63 @@ CDefinitionChange CDefinitionChange::Reversed() const {
 void CDefinitionStore::CreateTables(CSqlProjectStore& store) {
   // Keys are never used again (AUTOINCREMENT): undo puts deleted rows back under their own keys, and field
   // values of documents refer to fields by key.
-  store.Exec("CREATE TABLE qv_definitions (id INTEGER PRIMARY KEY REFERENCES qv_named(id), version INTEGER NOT NULL, "
-             "published_version INTEGER NOT NULL, pending_version INTEGER NOT NULL, disabled INTEGER NOT NULL, "
-             "flagged INTEGER NOT NULL, form_root_type INTEGER NOT NULL)");
-  store.Exec("CREATE TABLE qv_template_nodes (id INTEGER PRIMARY KEY AUTOINCREMENT, "
-             "definition_id INTEGER NOT NULL REFERENCES qv_named(id), parent_id INTEGER REFERENCES qv_template_nodes(id), "
-             "node_type INTEGER NOT NULL, name TEXT NOT NULL, position INTEGER NOT NULL, min_count INTEGER NOT NULL, "
-             "max_count INTEGER NOT NULL, flags INTEGER NOT NULL, data_type INTEGER NOT NULL)");
+  store.Exec(
+      "CREATE TABLE qv_definitions (id INTEGER PRIMARY KEY REFERENCES qv_named(id), version INTEGER NOT NULL, "
+      "published_version INTEGER NOT NULL, pending_version INTEGER NOT NULL, disabled INTEGER NOT NULL, "
+      "flagged INTEGER NOT NULL, form_root_type INTEGER NOT NULL)");
+  store.Exec(
+      "CREATE TABLE qv_template_nodes (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+      "definition_id INTEGER NOT NULL REFERENCES qv_named(id), parent_id INTEGER REFERENCES qv_template_nodes(id), "
+      "node_type INTEGER NOT NULL, name TEXT NOT NULL, position INTEGER NOT NULL, min_count INTEGER NOT NULL, "
+      "max_count INTEGER NOT NULL, flags INTEGER NOT NULL, data_type INTEGER NOT NULL)");
   store.Exec("CREATE INDEX qv_template_nodes_definition ON qv_template_nodes (definition_id)");
-  store.Exec("CREATE TABLE qv_template_images (id INTEGER PRIMARY KEY AUTOINCREMENT, format TEXT NOT NULL, "
-             "source_name TEXT NOT NULL, data BLOB NOT NULL)");
-  store.Exec("CREATE TABLE qv_page_templates (id INTEGER PRIMARY KEY AUTOINCREMENT, "
-             "definition_id INTEGER NOT NULL REFERENCES qv_named(id), "
-             "section_id INTEGER NOT NULL REFERENCES qv_template_nodes(id), position INTEGER NOT NULL, "
-             "image_id INTEGER REFERENCES qv_template_images(id), frame INTEGER NOT NULL, width INTEGER NOT NULL, "
-             "height INTEGER NOT NULL)");
+  store.Exec(
+      "CREATE TABLE qv_template_images (id INTEGER PRIMARY KEY AUTOINCREMENT, format TEXT NOT NULL, "
+      "source_name TEXT NOT NULL, data BLOB NOT NULL)");
+  store.Exec(
+      "CREATE TABLE qv_page_templates (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+      "definition_id INTEGER NOT NULL REFERENCES qv_named(id), "
+      "section_id INTEGER NOT NULL REFERENCES qv_template_nodes(id), position INTEGER NOT NULL, "
+      "image_id INTEGER REFERENCES qv_template_images(id), frame INTEGER NOT NULL, width INTEGER NOT NULL, "
+      "height INTEGER NOT NULL)");
   store.Exec("CREATE INDEX qv_page_templates_definition ON qv_page_templates (definition_id)");
   store.Exec("CREATE INDEX qv_page_templates_image ON qv_page_templates (image_id)");
-  store.Exec("CREATE TABLE qv_template_blocks (id INTEGER PRIMARY KEY AUTOINCREMENT, "
-             "definition_id INTEGER NOT NULL REFERENCES qv_named(id), "
-             "page_template_id INTEGER NOT NULL REFERENCES qv_page_templates(id), "
-             "parent_block_id INTEGER REFERENCES qv_template_blocks(id), node_id INTEGER REFERENCES qv_template_nodes(id), "
-             "block_type INTEGER NOT NULL, position INTEGER NOT NULL, region TEXT NOT NULL)");
+  store.Exec(
+      "CREATE TABLE qv_template_blocks (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+      "definition_id INTEGER NOT NULL REFERENCES qv_named(id), "
+      "page_template_id INTEGER NOT NULL REFERENCES qv_page_templates(id), "
+      "parent_block_id INTEGER REFERENCES qv_template_blocks(id), node_id INTEGER REFERENCES qv_template_nodes(id), "
+      "block_type INTEGER NOT NULL, position INTEGER NOT NULL, region TEXT NOT NULL)");
   store.Exec("CREATE INDEX qv_template_blocks_definition ON qv_template_blocks (definition_id)");
-  store.Exec("CREATE TABLE qv_form_items (id INTEGER PRIMARY KEY AUTOINCREMENT, "
-             "definition_id INTEGER NOT NULL REFERENCES qv_named(id), item_type INTEGER NOT NULL, "
-             "section_id INTEGER REFERENCES qv_template_nodes(id), min_count INTEGER NOT NULL, "
-             "max_count INTEGER NOT NULL, position INTEGER NOT NULL)");
+  store.Exec(
+      "CREATE TABLE qv_form_items (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+      "definition_id INTEGER NOT NULL REFERENCES qv_named(id), item_type INTEGER NOT NULL, "
+      "section_id INTEGER REFERENCES qv_template_nodes(id), min_count INTEGER NOT NULL, "
+      "max_count INTEGER NOT NULL, position INTEGER NOT NULL)");
   store.Exec("CREATE INDEX qv_form_items_definition ON qv_form_items (definition_id)");
-  store.Exec("CREATE TABLE qv_rule_defs (id INTEGER PRIMARY KEY AUTOINCREMENT, "
-             "definition_id INTEGER NOT NULL REFERENCES qv_named(id), "
-             "owner_node_id INTEGER REFERENCES qv_template_nodes(id), name TEXT NOT NULL, rule_type TEXT NOT NULL, "
-             "enabled INTEGER NOT NULL, position INTEGER NOT NULL)");
+  store.Exec(
+      "CREATE TABLE qv_rule_defs (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+      "definition_id INTEGER NOT NULL REFERENCES qv_named(id), "
+      "owner_node_id INTEGER REFERENCES qv_template_nodes(id), name TEXT NOT NULL, rule_type TEXT NOT NULL, "
+      "enabled INTEGER NOT NULL, position INTEGER NOT NULL)");
   store.Exec("CREATE INDEX qv_rule_defs_definition ON qv_rule_defs (definition_id)");
-  store.Exec("CREATE TABLE qv_registration_parameters (id INTEGER PRIMARY KEY AUTOINCREMENT, "
-             "definition_id INTEGER NOT NULL REFERENCES qv_named(id), name TEXT NOT NULL, position INTEGER NOT NULL)");
+  store.Exec(
+      "CREATE TABLE qv_registration_parameters (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+      "definition_id INTEGER NOT NULL REFERENCES qv_named(id), name TEXT NOT NULL, position INTEGER NOT NULL)");
   store.Exec("CREATE INDEX qv_registration_parameters_definition ON qv_registration_parameters (definition_id)");
-  store.Exec("CREATE TABLE qv_form_controls (id INTEGER PRIMARY KEY AUTOINCREMENT, "
-             "definition_id INTEGER NOT NULL REFERENCES qv_named(id), "
-             "section_id INTEGER NOT NULL REFERENCES qv_template_nodes(id), "
-             "parent_id INTEGER REFERENCES qv_form_controls(id), position INTEGER NOT NULL, kind INTEGER NOT NULL, "
-             "control_key INTEGER NOT NULL, x INTEGER NOT NULL, y INTEGER NOT NULL, width INTEGER NOT NULL, "
-             "height INTEGER NOT NULL, font_face TEXT NOT NULL, font_size INTEGER NOT NULL, font_style INTEGER NOT NULL, "
-             "caption_face TEXT NOT NULL, caption_size INTEGER NOT NULL, caption_style INTEGER NOT NULL)");
+  store.Exec(
+      "CREATE TABLE qv_form_controls (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+      "definition_id INTEGER NOT NULL REFERENCES qv_named(id), "
+      "section_id INTEGER NOT NULL REFERENCES qv_template_nodes(id), "
+      "parent_id INTEGER REFERENCES qv_form_controls(id), position INTEGER NOT NULL, kind INTEGER NOT NULL, "
+      "control_key INTEGER NOT NULL, x INTEGER NOT NULL, y INTEGER NOT NULL, width INTEGER NOT NULL, "
+      "height INTEGER NOT NULL, font_face TEXT NOT NULL, font_size INTEGER NOT NULL, font_style INTEGER NOT NULL, "
+      "caption_face TEXT NOT NULL, caption_size INTEGER NOT NULL, caption_style INTEGER NOT NULL)");
   store.Exec("CREATE INDEX qv_form_controls_definition ON qv_form_controls (definition_id)");
   // Definitions of the older schema were a name only: they get the properties and the empty form model of a new one.
-  store.Exec("INSERT INTO qv_definitions (id, version, published_version, pending_version, disabled, flagged, "
-             "form_root_type) SELECT id, 1, 0, 0, 0, 0, 2 FROM qv_named WHERE list = 0");
+  store.Exec(
+      "INSERT INTO qv_definitions (id, version, published_version, pending_version, disabled, flagged, "
+      "form_root_type) SELECT id, 1, 0, 0, 0, 0, 2 FROM qv_named WHERE list = 0");
 }
 
 std::vector<CDefinitionListRow> CDefinitionStore::LoadDefinitions() {
@@ -323,9 +373,10 @@ CDefinitionContent CDefinitionStore::LoadContent(int64_t definitionId) {
   content.rules = LoadRows<CRuleDefRow>(m_store, definitionId);
   content.parameters = LoadRows<CRegistrationParameterRow>(m_store, definitionId);
   content.controls = LoadRows<CFormControlRow>(m_store, definitionId);
-  QSqlQuery q = m_store.Exec("SELECT i.id, i.format FROM qv_template_images i WHERE i.id IN "
-                             "(SELECT image_id FROM qv_page_templates WHERE definition_id = ?)",
-                             {qlonglong(definitionId)});
+  QSqlQuery q = m_store.Exec(
+      "SELECT i.id, i.format FROM qv_template_images i WHERE i.id IN "
+      "(SELECT image_id FROM qv_page_templates WHERE definition_id = ?)",
+      {qlonglong(definitionId)});
   while (q.next()) content.imageFormats[q.value(0).toLongLong()] = q.value(1).toString();
   return content;
 }
@@ -362,9 +413,9 @@ void CDefinitionStore::Apply(CDefinitionChange& change) {
   m_store.Exec("PRAGMA defer_foreign_keys = ON");
   std::map<int64_t, int64_t> keys;
   if (change.image) {
-    const int64_t key = m_store.InsertReturningKey(
-        "INSERT INTO qv_template_images (format, source_name, data) VALUES (?, ?, ?)",
-        {change.image->format, change.image->sourceName, change.image->data});
+    const int64_t key =
+        m_store.InsertReturningKey("INSERT INTO qv_template_images (format, source_name, data) VALUES (?, ?, ?)",
+                                   {change.image->format, change.image->sourceName, change.image->data});
     keys[change.imageKey] = key;
     change.imageKey = key;
   }
@@ -375,12 +426,15 @@ void CDefinitionStore::Apply(CDefinitionChange& change) {
 void CDefinitionStore::DeleteDefinitions(const std::vector<int64_t>& ids) {
   CSqlProjectStore::CTransaction t(m_store);
   m_store.Exec("PRAGMA defer_foreign_keys = ON");
-  const char* const tables[] = {CFormControlRow::Table, CRegistrationParameterRow::Table, CRuleDefRow::Table,
-                                CFormItemRow::Table, CBlockRow::Table, CPageTemplateRow::Table, CNodeRow::Table};
+  const char* const tables[] = {
+      CFormControlRow::Table, CRegistrationParameterRow::Table, CRuleDefRow::Table, CFormItemRow::Table,
+      CBlockRow::Table,       CPageTemplateRow::Table,          CNodeRow::Table};
   std::vector<int64_t> images;
   for (int64_t id : ids) {
-    QSqlQuery q = m_store.Exec("SELECT DISTINCT image_id FROM qv_page_templates WHERE definition_id = ? AND "
-                               "image_id IS NOT NULL", {qlonglong(id)});
+    QSqlQuery q = m_store.Exec(
+        "SELECT DISTINCT image_id FROM qv_page_templates WHERE definition_id = ? AND "
+        "image_id IS NOT NULL",
+        {qlonglong(id)});
     while (q.next()) images.push_back(q.value(0).toLongLong());
   }
   for (int64_t id : ids) {
@@ -391,14 +445,17 @@ void CDefinitionStore::DeleteDefinitions(const std::vector<int64_t>& ids) {
   }
   // Images that other definitions' undo steps may still name stay until the project is next opened.
   for (int64_t image : images)
-    m_store.Exec("DELETE FROM qv_template_images WHERE id = ? AND NOT EXISTS "
-                 "(SELECT 1 FROM qv_page_templates p WHERE p.image_id = qv_template_images.id)", {qlonglong(image)});
+    m_store.Exec(
+        "DELETE FROM qv_template_images WHERE id = ? AND NOT EXISTS "
+        "(SELECT 1 FROM qv_page_templates p WHERE p.image_id = qv_template_images.id)",
+        {qlonglong(image)});
   t.Commit();
 }
 
 void CDefinitionStore::CollectUnusedImages() {
-  const char* const unused = "FROM qv_template_images WHERE NOT EXISTS "
-                             "(SELECT 1 FROM qv_page_templates p WHERE p.image_id = qv_template_images.id)";
+  const char* const unused =
+      "FROM qv_template_images WHERE NOT EXISTS "
+      "(SELECT 1 FROM qv_page_templates p WHERE p.image_id = qv_template_images.id)";
   QSqlQuery q = m_store.Exec(QString("SELECT 1 %1 LIMIT 1").arg(QLatin1String(unused)));
   const bool any = q.next();
   q.finish();

@@ -143,13 +143,17 @@ struct CDefinitionChange {
   int64_t imageKey = 0;
 
   template <class T>
-  void Insert(const T& row) { rows.push_back(CRowChange<T>{std::nullopt, row}); }
+  void Insert(const T& row) {
+    rows.push_back(CRowChange<T>{std::nullopt, row});
+  }
   template <class T>
   void Update(const T& before, const T& after) {
     if (!(before == after)) rows.push_back(CRowChange<T>{before, after});
   }
   template <class T>
-  void Delete(const T& row) { rows.push_back(CRowChange<T>{row, std::nullopt}); }
+  void Delete(const T& row) {
+    rows.push_back(CRowChange<T>{row, std::nullopt});
+  }
   bool IsEmpty() const { return rows.empty() && !image; }
   // The change that undoes this one (after it was written, so with the keys the database gave).
   CDefinitionChange Reversed() const;
@@ -178,10 +182,10 @@ public:
 
   // The schema step that adds the definition tables (from schema version 1 to 2).
   static void CreateTables(CSqlProjectStore& store);
-  static constexpr const char* Tables[] = {CDefinitionRow::Table,   CNodeRow::Table,     "qv_template_images",
-                                           CPageTemplateRow::Table, CBlockRow::Table,    CFormItemRow::Table,
-                                           CRuleDefRow::Table,      CRegistrationParameterRow::Table,
-                                           CFormControlRow::Table};
+  static constexpr const char* Tables[] = {
+      CDefinitionRow::Table, CNodeRow::Table,     "qv_template_images", CPageTemplateRow::Table,
+      CBlockRow::Table,      CFormItemRow::Table, CRuleDefRow::Table,   CRegistrationParameterRow::Table,
+      CFormControlRow::Table};
 
   std::vector<CDefinitionListRow> LoadDefinitions();
   CDefinitionContent LoadContent(int64_t definitionId);

@@ -464,14 +464,18 @@ private:
   std::map<int64_t, T>& RowsOf();
   template <class T>
   void ApplyRow(const CRowChange<T>& change, std::set<CCollectionKey>& keys, CChangedRows& changed);
-  void AddKeys(const CNodeRow& row, std::set<CCollectionKey>& keys) const { keys.insert({TCollection::Nodes, row.parentId}); }
+  void AddKeys(const CNodeRow& row, std::set<CCollectionKey>& keys) const {
+    keys.insert({TCollection::Nodes, row.parentId});
+  }
   void AddKeys(const CPageTemplateRow& row, std::set<CCollectionKey>& keys) const {
     keys.insert({TCollection::Pages, row.sectionId});
     keys.insert({TCollection::AllPages, 0});
   }
   void AddKeys(const CBlockRow& row, std::set<CCollectionKey>& keys) const {
-    if (row.parentBlockId) keys.insert({TCollection::ChildBlocks, row.parentBlockId});
-    else keys.insert({TCollection::Blocks, row.pageTemplateId});
+    if (row.parentBlockId)
+      keys.insert({TCollection::ChildBlocks, row.parentBlockId});
+    else
+      keys.insert({TCollection::Blocks, row.pageTemplateId});
   }
   void AddKeys(const CFormItemRow&, std::set<CCollectionKey>& keys) const { keys.insert({TCollection::FormItems, 0}); }
   void AddKeys(const CRuleDefRow& row, std::set<CCollectionKey>& keys) const {
@@ -607,7 +611,9 @@ public:
       if (d->GetId() == id) return Qel::CPtr<IDocumentTemplate>(d.Get());
     return nullptr;
   }
-  bool IsTemplateFlagged(IDocumentTemplate* definition) const override { return Own(definition)->DefinitionRow().flagged; }
+  bool IsTemplateFlagged(IDocumentTemplate* definition) const override {
+    return Own(definition)->DefinitionRow().flagged;
+  }
   void SetTemplateFlagged(IDocumentTemplate* definition, bool flagged) override {
     CDefinition* own = Own(definition);
     CDefinitionRow row = own->DefinitionRow();
@@ -732,7 +738,8 @@ std::vector<int64_t> CDefinition::Members(const CCollectionKey& key) {
     return all;
   }
   case TCollection::Blocks:
-    return Ordered<CBlockRow>(m_blocks, [&](const CBlockRow& r) { return r.pageTemplateId == owner && r.parentBlockId == 0; });
+    return Ordered<CBlockRow>(m_blocks,
+                              [&](const CBlockRow& r) { return r.pageTemplateId == owner && r.parentBlockId == 0; });
   case TCollection::ChildBlocks:
     return Ordered<CBlockRow>(m_blocks, [&](const CBlockRow& r) { return r.parentBlockId == owner; });
   case TCollection::FormItems:
@@ -798,7 +805,7 @@ Qel::IObject* CDefinition::Element(TCollection kind, int64_t id) {
 }
 
 QString CDefinition::UniqueNodeName(int type) {
-  static const char* const bases[] = {"Text", "Number", "Date", "Picture", "Checkmark", "CheckmarkGroup",
+  static const char* const bases[] = {"Text",  "Number",  "Date",  "Picture",  "Checkmark", "CheckmarkGroup",
                                       "Group", "Section", "Table", "Document", "Barcode"};
   const QString base = QLatin1String(bases[type]);
   std::set<QString> used;
@@ -810,19 +817,33 @@ QString CDefinition::UniqueNodeName(int type) {
 }
 
 template <>
-std::map<int64_t, CNodeRow>& CDefinition::RowsOf<CNodeRow>() { return m_nodes; }
+std::map<int64_t, CNodeRow>& CDefinition::RowsOf<CNodeRow>() {
+  return m_nodes;
+}
 template <>
-std::map<int64_t, CPageTemplateRow>& CDefinition::RowsOf<CPageTemplateRow>() { return m_pages; }
+std::map<int64_t, CPageTemplateRow>& CDefinition::RowsOf<CPageTemplateRow>() {
+  return m_pages;
+}
 template <>
-std::map<int64_t, CBlockRow>& CDefinition::RowsOf<CBlockRow>() { return m_blocks; }
+std::map<int64_t, CBlockRow>& CDefinition::RowsOf<CBlockRow>() {
+  return m_blocks;
+}
 template <>
-std::map<int64_t, CFormItemRow>& CDefinition::RowsOf<CFormItemRow>() { return m_formItems; }
+std::map<int64_t, CFormItemRow>& CDefinition::RowsOf<CFormItemRow>() {
+  return m_formItems;
+}
 template <>
-std::map<int64_t, CRuleDefRow>& CDefinition::RowsOf<CRuleDefRow>() { return m_rules; }
+std::map<int64_t, CRuleDefRow>& CDefinition::RowsOf<CRuleDefRow>() {
+  return m_rules;
+}
 template <>
-std::map<int64_t, CRegistrationParameterRow>& CDefinition::RowsOf<CRegistrationParameterRow>() { return m_parameters; }
+std::map<int64_t, CRegistrationParameterRow>& CDefinition::RowsOf<CRegistrationParameterRow>() {
+  return m_parameters;
+}
 template <>
-std::map<int64_t, CFormControlRow>& CDefinition::RowsOf<CFormControlRow>() { return m_controls; }
+std::map<int64_t, CFormControlRow>& CDefinition::RowsOf<CFormControlRow>() {
+  return m_controls;
+}
 
 namespace {
 template <class TObject, class TRow>
@@ -872,10 +893,12 @@ void CDefinition::Change(CDefinitionChange& change) {
   // The members of every collection before the change, for the reports.
   std::set<CCollectionKey> touched{{TCollection::FormItems, 0}};
   for (const CAnyRowChange& row : change.rows)
-    std::visit([&](const auto& c) {
-      if (c.before) AddKeys(*c.before, touched);
-      if (c.after) AddKeys(*c.after, touched);
-    }, row);
+    std::visit(
+        [&](const auto& c) {
+          if (c.before) AddKeys(*c.before, touched);
+          if (c.after) AddKeys(*c.after, touched);
+        },
+        row);
   std::map<CCollectionKey, std::vector<int64_t>> before;
   for (const CCollectionKey& key : touched) before[key] = Members(key);
 
@@ -887,13 +910,15 @@ void CDefinition::Change(CDefinitionChange& change) {
   bool definitionChanged = false;
   std::set<int64_t> formSections;
   for (const CAnyRowChange& row : change.rows)
-    std::visit([&](const auto& c) {
-      using T = std::decay_t<decltype(c)>;
-      if constexpr (std::is_same_v<T, CRowChange<CDefinitionRow>>) definitionChanged = true;
-      if constexpr (std::is_same_v<T, CRowChange<CFormControlRow>>)
-        formSections.insert(c.after ? c.after->sectionId : c.before->sectionId);
-      ApplyRow(c, keys, changed);
-    }, row);
+    std::visit(
+        [&](const auto& c) {
+          using T = std::decay_t<decltype(c)>;
+          if constexpr (std::is_same_v<T, CRowChange<CDefinitionRow>>) definitionChanged = true;
+          if constexpr (std::is_same_v<T, CRowChange<CFormControlRow>>)
+            formSections.insert(c.after ? c.after->sectionId : c.before->sectionId);
+          ApplyRow(c, keys, changed);
+        },
+        row);
   ++m_generation;
   // A section's counts are also those of its form-model item.
   for (const auto& [id, item] : m_formItems)
@@ -925,7 +950,8 @@ void CDefinition::Change(CDefinitionChange& change) {
   for (const CCollectionKey& key : keys) {
     std::vector<int64_t> old = before[key];
     if (key.kind == TCollection::AllPages) {
-      if (m_pageNotifier.HasSinks()) reports.push_back({nullptr, std::move(old), Members(key), changed[TableOf(key.kind)]});
+      if (m_pageNotifier.HasSinks())
+        reports.push_back({nullptr, std::move(old), Members(key), changed[TableOf(key.kind)]});
       continue;
     }
     auto part = m_collectionParts.find(key);
@@ -938,12 +964,15 @@ void CDefinition::Change(CDefinitionChange& change) {
       continue;
     }
     CCollectionNotifier<IPageTemplate>::CElements added, removed, changedPages;
-    const std::set<int64_t> was(report.before.begin(), report.before.end()), is(report.after.begin(), report.after.end());
+    const std::set<int64_t> was(report.before.begin(), report.before.end()),
+        is(report.after.begin(), report.after.end());
     for (int64_t id : report.before)
       if (!is.count(id)) removed.Add(Qel::CPtr<IPageTemplate>(Page(id)));
     for (int64_t id : report.after) {
-      if (!was.count(id)) added.Add(Qel::CPtr<IPageTemplate>(Page(id)));
-      else if (report.changed.count(id)) changedPages.Add(Qel::CPtr<IPageTemplate>(Page(id)));
+      if (!was.count(id))
+        added.Add(Qel::CPtr<IPageTemplate>(Page(id)));
+      else if (report.changed.count(id))
+        changedPages.Add(Qel::CPtr<IPageTemplate>(Page(id)));
     }
     m_pageNotifier.FireChanged(static_cast<IDocumentTemplate*>(this), added, removed, changedPages);
   }
@@ -971,7 +1000,8 @@ void CDefinition::SaveSectionForm(int64_t sectionId) {
   CDefinitionChange change;
   for (const auto& [id, row] : m_controls)
     if (row.sectionId == sectionId) change.Delete(row);
-  for (const CFormControlRow& row : StoredFormRows(form->second.Get(), m_named.id, sectionId, m_newKey)) change.Insert(row);
+  for (const CFormControlRow& row : StoredFormRows(form->second.Get(), m_named.id, sectionId, m_newKey))
+    change.Insert(row);
   m_savingForm = sectionId;
   try {
     Change(change);
@@ -1039,8 +1069,10 @@ void CRowCollection<I, TBase>::Fire(const std::vector<int64_t>& before, const st
   for (int64_t id : before)
     if (!is.count(id)) removed.Add(element(id));
   for (int64_t id : after) {
-    if (!was.count(id)) added.Add(element(id));
-    else if (changed.count(id)) changedElements.Add(element(id));
+    if (!was.count(id))
+      added.Add(element(id));
+    else if (changed.count(id))
+      changedElements.Add(element(id));
   }
   m_notifier.FireChanged(static_cast<TBase*>(this), added, removed, changedElements);
 }
@@ -1059,8 +1091,10 @@ void Reorder(CDefinitionChange& change, const std::map<int64_t, TRow>& rows, std
     row.position = int(i);
     if (isMoved) {
       auto stored = rows.find(moved.id);
-      if (stored != rows.end()) change.Update(stored->second, row);
-      else change.Insert(row);
+      if (stored != rows.end())
+        change.Update(stored->second, row);
+      else
+        change.Insert(row);
     } else {
       change.Update(old, row);
     }
@@ -1172,7 +1206,8 @@ void CTemplateNodes::DeleteNodes(const Qel::CArray<Qel::CPtr<ITemplateNode>>& no
       for (int64_t page : definition.Members({TCollection::AllPages, 0})) {
         if (pagesGone.count(page)) continue;
         for (const auto& [id, block] : definition.Blocks())
-          if (block.pageTemplateId == page && subtree.count(block.nodeId)) target = definition.Pages().at(page).sectionId;
+          if (block.pageTemplateId == page && subtree.count(block.nodeId))
+            target = definition.Pages().at(page).sectionId;
         if (target) break;
       }
       if (!target) continue;
@@ -1251,8 +1286,9 @@ Qel::CPtr<ITemplateNode> CNodeImpl<I>::GetParent() const {
 template <class I>
 void CNodeImpl<I>::SetParent(ITemplateNode* parent) {
   CDefinition& definition = this->Live();
-  if (!parent || parent->IsDeleted() || parent->GetDocumentTemplate().Get() != static_cast<IDocumentTemplate*>(&definition) ||
-      !parent->GetChildNodes() || this->m_row.nodeType == TNT_Section)
+  if (!parent || parent->IsDeleted() ||
+      parent->GetDocumentTemplate().Get() != static_cast<IDocumentTemplate*>(&definition) || !parent->GetChildNodes() ||
+      this->m_row.nodeType == TNT_Section)
     Qel::GenerateInternalError();
   for (Qel::CPtr<ITemplateNode> at(parent); at; at = at->GetParent())
     if (at->GetId() == this->m_row.id) Qel::GenerateInternalError();
@@ -1277,7 +1313,8 @@ template <class I>
 Qel::CPtr<ITemplateNodes> CNodeImpl<I>::GetChildNodes() {
   const int type = this->m_row.nodeType;
   if (type != TNT_Section && type != TNT_Group && type != TNT_Table && type != TNT_CheckmarkGroup) return nullptr;
-  return Qel::CPtr<ITemplateNodes>(this->Live().template Collection<CTemplateNodes>({TCollection::Nodes, this->m_row.id}));
+  return Qel::CPtr<ITemplateNodes>(
+      this->Live().template Collection<CTemplateNodes>({TCollection::Nodes, this->m_row.id}));
 }
 
 template <class I>
@@ -1364,13 +1401,15 @@ Qel::CPtr<IPageTemplate> CPageTemplates::AddNew(const Qel::CUnicodeString& image
   row.size = change.image->pages.front().size;
   change.Insert(row);
   definition.Change(change);
-  return Qel::CPtr<IPageTemplate>(definition.Page(std::get<CRowChange<CPageTemplateRow>>(change.rows.front()).after->id));
+  return Qel::CPtr<IPageTemplate>(
+      definition.Page(std::get<CRowChange<CPageTemplateRow>>(change.rows.front()).after->id));
 }
 
 void CPageTemplates::InsertAt(IPageTemplate* page, int index) {
   CDefinition& definition = Live();
   auto* own = dynamic_cast<CPageTemplate*>(page);
-  if (!own || own->IsDeleted() || own->GetSection()->GetDocumentTemplate().Get() != static_cast<IDocumentTemplate*>(&definition))
+  if (!own || own->IsDeleted() ||
+      own->GetSection()->GetDocumentTemplate().Get() != static_cast<IDocumentTemplate*>(&definition))
     Qel::GenerateInternalError();
   CPageTemplateRow moved = own->Row();
   const int64_t from = moved.sectionId;
@@ -1506,7 +1545,8 @@ Qel::CPtr<ITemplateBlock> CTemplateBlocks::CreateField(int nodeType, const Qel::
 
 Qel::CPtr<ITemplateBlock> CTemplateBlocks::CreateForField(ITemplateNode* field, const Qel::CArray<Qel::CRect>& region) {
   CDefinition& definition = Live();
-  if (!field || field->IsDeleted() || field->GetDocumentTemplate().Get() != static_cast<IDocumentTemplate*>(&definition))
+  if (!field || field->IsDeleted() ||
+      field->GetDocumentTemplate().Get() != static_cast<IDocumentTemplate*>(&definition))
     Qel::GenerateInternalError();
   CBlockRow block;
   block.id = definition.NewKey();
@@ -1542,7 +1582,9 @@ void CTemplateBlocks::RemoveBlock(ITemplateBlock* block) {
   definition.Change(change);
 }
 
-Qel::CPtr<IPersistentReference> CTemplateBlock::GetReference() { return Live().ReferenceTo(PK_TemplateBlock, m_row.id); }
+Qel::CPtr<IPersistentReference> CTemplateBlock::GetReference() {
+  return Live().ReferenceTo(PK_TemplateBlock, m_row.id);
+}
 
 Qel::CUnicodeString CTemplateBlock::GetName() const {
   Qel::CPtr<ITemplateNode> node = GetTemplateNode();
@@ -1563,8 +1605,10 @@ Qel::CPtr<ITemplateBlock> CTemplateBlock::GetParentBlock() const {
 Qel::CPtr<ITemplateBlocks> CTemplateBlock::GetContainer() const {
   if (Removed()) return nullptr;
   if (m_row.parentBlockId)
-    return Qel::CPtr<ITemplateBlocks>(m_definition->Collection<CTemplateBlocks>({TCollection::ChildBlocks, m_row.parentBlockId}));
-  return Qel::CPtr<ITemplateBlocks>(m_definition->Collection<CTemplateBlocks>({TCollection::Blocks, m_row.pageTemplateId}));
+    return Qel::CPtr<ITemplateBlocks>(
+        m_definition->Collection<CTemplateBlocks>({TCollection::ChildBlocks, m_row.parentBlockId}));
+  return Qel::CPtr<ITemplateBlocks>(
+      m_definition->Collection<CTemplateBlocks>({TCollection::Blocks, m_row.pageTemplateId}));
 }
 
 Qel::CPtr<ITemplateBlocks> CTemplateBlock::GetChildBlocks() {
@@ -1630,7 +1674,8 @@ Qel::CPtr<IFormModelItem> CFormModelItems::Add(int type) {
   CDefinitionChange change;
   change.Insert(row);
   definition.Change(change);
-  return Qel::CPtr<IFormModelItem>(definition.FormItem(std::get<CRowChange<CFormItemRow>>(change.rows.front()).after->id));
+  return Qel::CPtr<IFormModelItem>(
+      definition.FormItem(std::get<CRowChange<CFormItemRow>>(change.rows.front()).after->id));
 }
 
 void CFormModelItems::Remove(IFormModelItem* item) {
@@ -1779,7 +1824,8 @@ void CSectionFormKeeper::OnFormChanged() {
 
 }  // namespace
 
-Qel::CPtr<Qel::IObject> ResolveDefinitionPart(IDocumentTemplate* definition, const QString& project, int kind, int64_t id) {
+Qel::CPtr<Qel::IObject> ResolveDefinitionPart(IDocumentTemplate* definition, const QString& project, int kind,
+                                              int64_t id) {
   auto* own = dynamic_cast<CDefinition*>(definition);
   if (!own || own->IsDeleted() || own->ProjectIdentifier() != project) return nullptr;
   own->EnsureLoaded();

@@ -123,9 +123,9 @@ public:
 
 // Which picture of a page template is asked for.
 enum TImageHolderKind {
-  IHK_Primary = 0,  // the stored image, decoded; null when there is none or it cannot be read
-  IHK_Preview = 1,  // the stored image scaled to fit 256 × 256 pixels
-  IHK_Fallback = 2, // a white page of the template's size, shown where the primary image is missing
+  IHK_Primary = 0,   // the stored image, decoded; null when there is none or it cannot be read
+  IHK_Preview = 1,   // the stored image scaled to fit 256 × 256 pixels
+  IHK_Fallback = 2,  // a white page of the template's size, shown where the primary image is missing
 };
 
 class IPageTemplate : public virtual Qel::IObject {

@@ -23,7 +23,7 @@ enum TFormControlKind {
 bool IsValidFormControlKind(int kind);
 
 // The parts of a control's key.
-inline constexpr uint32_t FormKeyCaptionBit = 0x80000000u;   // a field's caption, or with the next bit a free text
+inline constexpr uint32_t FormKeyCaptionBit = 0x80000000u;  // a field's caption, or with the next bit a free text
 inline constexpr uint32_t FormKeyFreeTextBits = 0xC0000000u;
 inline constexpr uint32_t FormKeyNumberMask = 0x3FFFFFFFu;
 

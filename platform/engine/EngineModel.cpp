@@ -56,7 +56,9 @@ private:
   QString m_name;
 };
 
-bool IsDefinitionPartKind(int kind) { return kind == PK_TemplateNode || kind == PK_TemplateBlock || kind == PK_PageTemplate; }
+bool IsDefinitionPartKind(int kind) {
+  return kind == PK_TemplateNode || kind == PK_TemplateBlock || kind == PK_PageTemplate;
+}
 
 class CPersistentReference : public IPersistentReference {
 public:
@@ -72,13 +74,15 @@ public:
     if (IsDefinitionPartKind(m_kind)) {
       Qel::CPtr<IDocumentTemplatesDB> definitions = workspace->GetDocumentDefinitions();
       for (int i = 0; i < definitions->GetCount(); ++i)
-        if (definitions->GetAt(i)->GetIdentity().Compare(m_definition) == 0) return ResolveIn(definitions->GetAt(i).Get());
+        if (definitions->GetAt(i)->GetIdentity().Compare(m_definition) == 0)
+          return ResolveIn(definitions->GetAt(i).Get());
       return nullptr;
     }
     return workspace->ResolveObject(m_kind, m_id);
   }
   Qel::CPtr<Qel::IObject> ResolveIn(IDocumentTemplate* definition) const override {
-    if (!definition || !IsDefinitionPartKind(m_kind) || definition->GetIdentity().Compare(m_definition) != 0) return nullptr;
+    if (!definition || !IsDefinitionPartKind(m_kind) || definition->GetIdentity().Compare(m_definition) != 0)
+      return nullptr;
     return ResolveDefinitionPart(definition, m_project, m_kind, m_id);
   }
   void Serialize(Qel::CArchive& archive) override;
@@ -102,7 +106,8 @@ void CPersistentReference::Serialize(Qel::CArchive& archive) {
   Qel::CUnicodeString project, definition;
   int64_t id = 0;
   archive >> kind >> project >> id;
-  if (kind != PK_Batch && kind != PK_Document && kind != PK_Page && !IsDefinitionPartKind(kind)) archive.ThrowBadArchive();
+  if (kind != PK_Batch && kind != PK_Document && kind != PK_Page && !IsDefinitionPartKind(kind))
+    archive.ThrowBadArchive();
   if (IsDefinitionPartKind(kind)) archive >> definition;
   m_kind = kind;
   m_project = project;
@@ -197,7 +202,6 @@ void CPage::SaveImageToFile(const Qel::CUnicodeString& path) const {
   }
   if (!file.commit()) throw Qel::CError("ERR_EN_CANT_SAVE_IMAGE", {path, file.errorString()});
 }
-
 
 void CPage::Detach(bool deleted) {
   m_document = nullptr;
@@ -302,7 +306,6 @@ int CDocument::GetPageCount() const { return m_pages->GetCount(); }
 Qel::CPtr<IPersistentReference> CDocument::GetReference() {
   return MakePersistentReference(PK_Document, m_context->m_identifier, m_row.id);
 }
-
 
 void CDocument::Detach(bool deleted) {
   m_pages->Detach(deleted);
@@ -417,7 +420,6 @@ Qel::CPtr<IPersistentReference> CBatch::GetReference() {
 }
 
 Qel::CPtr<IProject> CBatch::GetProject() const { return m_owner ? m_owner->GetProject() : nullptr; }
-
 
 void CBatch::Detach(bool deleted) {
   m_documents->Detach(deleted);
@@ -615,7 +617,9 @@ void CWorkspace::SetName(const Qel::CUnicodeString& name) {
 }
 
 Qel::CUnicodeString CWorkspace::GetPath() const { return m_context ? m_context->m_path : QString(); }
-Qel::CUnicodeString GetIdentifierOf(const CProjectContext* context) { return context ? context->m_identifier : QString(); }
+Qel::CUnicodeString GetIdentifierOf(const CProjectContext* context) {
+  return context ? context->m_identifier : QString();
+}
 Qel::CUnicodeString CWorkspace::GetIdentifier() const { return GetIdentifierOf(m_context.Get()); }
 
 Qel::CPtr<IProjectProperties> CWorkspace::GetProjectProperties() {
@@ -655,17 +659,17 @@ Qel::CPtr<Qel::IObject> CWorkspace::ResolveObject(int kind, int64_t id) {
     return batch ? batch->Documents()->FindById(documentId) : nullptr;
   };
   switch (kind) {
-    case PK_Batch:
-      return Qel::CPtr<Qel::IObject>(FindBatch(id));
-    case PK_Document:
-      return Qel::CPtr<Qel::IObject>(documentById(id));
-    case PK_Page: {
-      const std::optional<int64_t> documentId = store.FindDocumentOfPage(id);
-      CDocument* document = documentId ? documentById(*documentId) : nullptr;
-      return Qel::CPtr<Qel::IObject>(document ? document->Pages()->FindById(id) : nullptr);
-    }
-    default:
-      return nullptr;
+  case PK_Batch:
+    return Qel::CPtr<Qel::IObject>(FindBatch(id));
+  case PK_Document:
+    return Qel::CPtr<Qel::IObject>(documentById(id));
+  case PK_Page: {
+    const std::optional<int64_t> documentId = store.FindDocumentOfPage(id);
+    CDocument* document = documentId ? documentById(*documentId) : nullptr;
+    return Qel::CPtr<Qel::IObject>(document ? document->Pages()->FindById(id) : nullptr);
+  }
+  default:
+    return nullptr;
   }
 }
 

@@ -317,7 +317,8 @@ Qel::CPtr<IDocumentTemplatesDB> CreateDocumentTemplatesDB(CProjectContext* conte
 // References to a part of a definition (a node, a block, a page template) and finding that part again.
 Qel::CPtr<IPersistentReference> MakeDefinitionPartReference(int kind, const QString& project, const QString& definition,
                                                             int64_t id);
-Qel::CPtr<Qel::IObject> ResolveDefinitionPart(IDocumentTemplate* definition, const QString& project, int kind, int64_t id);
+Qel::CPtr<Qel::IObject> ResolveDefinitionPart(IDocumentTemplate* definition, const QString& project, int kind,
+                                              int64_t id);
 Qel::CPtr<IBatchTypes> CreateBatchTypes(CProjectContext* context);
 Qel::CPtr<IProjectProperties> CreateProjectProperties(CProjectContext* context, Qel::IObject* owner);
 

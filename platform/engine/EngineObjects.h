@@ -28,7 +28,14 @@ inline constexpr int32_t CurrentProjectFileVersion = 0x90003;
 
 // Parts of a definition are referred to within their definition: a node (field, group, table, section), a block,
 // a page template.
-enum TPersistentKind { PK_Batch = 2, PK_Document = 3, PK_Page = 4, PK_TemplateNode = 6, PK_TemplateBlock = 11, PK_PageTemplate = 12 };
+enum TPersistentKind {
+  PK_Batch = 2,
+  PK_Document = 3,
+  PK_Page = 4,
+  PK_TemplateNode = 6,
+  PK_TemplateBlock = 11,
+  PK_PageTemplate = 12
+};
 
 // A reference that outlives the objects and the process: it names a project and an object inside it.
 class IPersistentReference : public virtual Qel::IObject {

@@ -20,7 +20,8 @@ bool CSharedLock::IsLocked() const {
 bool CSharedLock::IsLockedByCaller() const {
   const std::thread::id me = std::this_thread::get_id();
   std::lock_guard guard(m_mutex);
-  return m_readers.count(me) || (m_writeDepth > 0 && m_writer == me) || (m_potentialDepth > 0 && m_potentialWriter == me);
+  return m_readers.count(me) || (m_writeDepth > 0 && m_writer == me) ||
+         (m_potentialDepth > 0 && m_potentialWriter == me);
 }
 
 bool CSharedLock::IsWriteLockedByCaller() const {
@@ -84,7 +85,8 @@ void CSharedLock::LockWrite() {
   std::unique_lock guard(m_mutex);
   // A thread that reads and then asks to write would wait for itself as soon as another reader exists; only a
   // potential writer may upgrade.
-  if (m_readers.count(me) && !(m_potentialDepth > 0 && m_potentialWriter == me) && !(m_writeDepth > 0 && m_writer == me))
+  if (m_readers.count(me) && !(m_potentialDepth > 0 && m_potentialWriter == me) &&
+      !(m_writeDepth > 0 && m_writer == me))
     Qel::GenerateInternalError();
   m_changed.wait(guard, [&] { return CanWrite(me); });
   if (m_writeDepth == 0 && m_potentialDepth == 0) m_heldSince = QDateTime::currentDateTimeUtc();

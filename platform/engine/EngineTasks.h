@@ -20,8 +20,8 @@ public:
 enum TBackgroundTaskState {
   BTS_Waiting = 1,
   BTS_Running = 2,
-  BTS_Done = 3,          // all work done
-  BTS_EndedNotAll = 4,   // ended, not all work done, not cancelled
+  BTS_Done = 3,         // all work done
+  BTS_EndedNotAll = 4,  // ended, not all work done, not cancelled
   BTS_Cancelled = 5,
 };
 

@@ -155,10 +155,11 @@ public:
     Qel::CPtr<CFormControl> control = Qel::MakeObject<CFormControl>(kind, rect, key, m_keeper);
     control->SetParent(this);
     m_controls.push_back(control);
-    if (m_keeper) m_keeper->Changed([&] {
-      m_controls.pop_back();
-      control->SetParent(nullptr);
-    });
+    if (m_keeper)
+      m_keeper->Changed([&] {
+        m_controls.pop_back();
+        control->SetParent(nullptr);
+      });
     m_notifier.FireAdded(this, control);
     return control;
   }
@@ -169,10 +170,11 @@ public:
       const auto position = it - m_controls.begin();
       m_controls.erase(it);
       removed->SetParent(nullptr);
-      if (m_keeper) m_keeper->Changed([&] {
-        m_controls.insert(m_controls.begin() + position, removed);
-        removed->SetParent(this);
-      });
+      if (m_keeper)
+        m_keeper->Changed([&] {
+          m_controls.insert(m_controls.begin() + position, removed);
+          removed->SetParent(this);
+        });
       m_notifier.FireRemoved(this, removed);
       return;
     }

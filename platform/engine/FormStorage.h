@@ -18,6 +18,7 @@ Qel::CPtr<IFormControl> CreateStoredForm(const std::vector<CFormControlRow>& row
 // Puts the controls of the rows in place of a stored form's controls, without telling its keeper.
 void RestoreStoredForm(IFormControl* root, const std::vector<CFormControlRow>& rows);
 // The rows of a form, parents first; each control gets a new key (negative) that its children refer to.
-std::vector<CFormControlRow> StoredFormRows(IFormControl* root, int64_t definitionId, int64_t sectionId, int64_t& nextNewKey);
+std::vector<CFormControlRow> StoredFormRows(IFormControl* root, int64_t definitionId, int64_t sectionId,
+                                            int64_t& nextNewKey);
 
 }  // namespace FormsController

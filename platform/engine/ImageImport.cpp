@@ -68,17 +68,18 @@ void OnJpegMessage(j_common_ptr info, int level) {
   if (level != -1) return;
   auto* check = reinterpret_cast<CJpegCheck*>(info->err);
   switch (info->err->msg_code) {
-    case JWRN_JPEG_EOF:
-    case JWRN_HIT_MARKER:
-    case JWRN_HUFF_BAD_CODE:
-    case JWRN_ARITH_BAD_CODE:
-    case JWRN_EXTRANEOUS_DATA:
-    case JWRN_MUST_RESYNC:
-    case JWRN_BOGUS_PROGRESSION:
-      if (!check->damaged) (*info->err->format_message)(info, check->problem);
-      check->damaged = true;
-      break;
-    default: break;
+  case JWRN_JPEG_EOF:
+  case JWRN_HIT_MARKER:
+  case JWRN_HUFF_BAD_CODE:
+  case JWRN_ARITH_BAD_CODE:
+  case JWRN_EXTRANEOUS_DATA:
+  case JWRN_MUST_RESYNC:
+  case JWRN_BOGUS_PROGRESSION:
+    if (!check->damaged) (*info->err->format_message)(info, check->problem);
+    check->damaged = true;
+    break;
+  default:
+    break;
   }
 }
 
@@ -96,7 +97,8 @@ QString CheckJpegData(const QByteArray& data, qint64 maxBytes, QSize* size) {
     return QString::fromLocal8Bit(check.problem);
   }
   jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.constData()), static_cast<unsigned long>(data.size()));
+  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.constData()),
+               static_cast<unsigned long>(data.size()));
   jpeg_read_header(&info, TRUE);
   *size = QSize(int(info.image_width), int(info.image_height));
   if (qint64(info.image_width) * info.image_height * 4 <= maxBytes) {
@@ -156,9 +158,9 @@ CNewImageFile ReadImageFile(const QString& path, TPreviews previews) {
   const int limitMB = QImageReader::allocationLimit();
   const qint64 limitBytes = qint64(limitMB) * 1024 * 1024;
   const auto raiseTooLarge = [&](const QSize& size) {
-    throw Qel::CError("ERR_EN_IMAGE_TOO_LARGE", {path, Qel::CUnicodeString::FromInt(size.width()),
-                                                 Qel::CUnicodeString::FromInt(size.height()),
-                                                 Qel::CUnicodeString::FromInt(limitMB)});
+    throw Qel::CError("ERR_EN_IMAGE_TOO_LARGE",
+                      {path, Qel::CUnicodeString::FromInt(size.width()), Qel::CUnicodeString::FromInt(size.height()),
+                       Qel::CUnicodeString::FromInt(limitMB)});
   };
   if (result.format == "tif") result.format = "tiff";
   if (result.format == "jpg") result.format = "jpeg";
@@ -186,8 +188,11 @@ CNewImageFile ReadImageFile(const QString& path, TPreviews previews) {
     if (size.isValid() && qint64(size.width()) * size.height() * 4 > limitBytes) raiseTooLarge(size);
     const QImage image = reader.read();
     if (image.isNull()) RaiseUnreadable(path, reader.errorString());
-    result.pages.push_back({count == 1 ? baseName : QStringLiteral("%1 (%2)").arg(baseName).arg(frame + 1), frame,
-                            image.size(), {}, image});
+    result.pages.push_back({count == 1 ? baseName : QStringLiteral("%1 (%2)").arg(baseName).arg(frame + 1),
+                            frame,
+                            image.size(),
+                            {},
+                            image});
     kept += image.sizeInBytes();
     if (previews == TPreviews::Now || kept > MaxKeptDecodedBytes) result.MakePreviews();
   }

@@ -76,8 +76,9 @@ void RunForegroundImport(CBatch* batch, const Qel::CArray<Qel::CUnicodeString>& 
       ShowCommitted(batch, target, created, addedPages);
       if (progress) {
         progress->SetItemProgress(batch, 100);
-        progress->OnItemFinished(target ? static_cast<Qel::IObject*>(target)
-                                        : static_cast<Qel::IObject*>(batch->Documents()->FindById(created.document.id)));
+        progress->OnItemFinished(target
+                                     ? static_cast<Qel::IObject*>(target)
+                                     : static_cast<Qel::IObject*>(batch->Documents()->FindById(created.document.id)));
       }
     } catch (const Qel::CError& e) {
       if (progress) {
@@ -104,8 +105,11 @@ Qel::CPtr<IBackgroundTask> StartBackgroundImport(CBatch* batch, const Qel::CArra
 }
 
 CImportTask::CImportTask(CBatch* batch, CDocument* target, const Qel::CArray<Qel::CUnicodeString>& files)
-    : m_context(batch->Context()), m_batchId(batch->GetId()), m_targetId(target ? target->GetId() : 0),
-      m_targetName(target ? target->GetName().Q() : batch->GetName().Q()), m_path(batch->Context()->m_path) {
+    : m_context(batch->Context()),
+      m_batchId(batch->GetId()),
+      m_targetId(target ? target->GetId() : 0),
+      m_targetName(target ? target->GetName().Q() : batch->GetName().Q()),
+      m_path(batch->Context()->m_path) {
   for (const auto& f : files) m_files.push_back(f.Q());
   m_left = int(m_files.size());
 }
@@ -123,7 +127,8 @@ void CImportTask::Start() {
 
 void CImportTask::SetDetachedOptions(int priority, int flags) {
   if (flags != 0 || priority < 0 || priority > 2) Qel::GenerateInternalError();
-  static const QThread::Priority priorities[] = {QThread::NormalPriority, QThread::LowPriority, QThread::LowestPriority};
+  static const QThread::Priority priorities[] = {QThread::NormalPriority, QThread::LowPriority,
+                                                 QThread::LowestPriority};
   if (m_thread && m_thread->isRunning()) m_thread->setPriority(priorities[priority]);
 }
 
@@ -231,7 +236,9 @@ void CImportTask::Run() {
         if (targetId && !target) return;
         ShowCommitted(batch, target, created, nullptr);
       });
-      AddMessage(BTM_Information, Qel::CError("MSG_EN_FILE_IMPORTED", {entry.path, Qel::CUnicodeString::FromInt(int64_t(created.pages.size()))}));
+      AddMessage(BTM_Information,
+                 Qel::CError("MSG_EN_FILE_IMPORTED",
+                             {entry.path, Qel::CUnicodeString::FromInt(int64_t(created.pages.size()))}));
     }
     m_done = group.handled;
     m_left = count - group.handled;
@@ -317,10 +324,11 @@ void CImportTask::Run() {
   if (noStore) errors = count;
   if (targetGone) errors = count - imported;
   if (cancelled)
-    AddMessage(BTM_Warning, Qel::CError("MSG_EN_IMPORT_CANCELLED", {Qel::CUnicodeString::FromInt(m_done), Qel::CUnicodeString::FromInt(m_left)}));
-  AddMessage(BTM_Information, Qel::CError("MSG_EN_IMPORT_FINISHED", {Qel::CUnicodeString::FromInt(imported),
-                                                                     Qel::CUnicodeString::FromInt(pages),
-                                                                     Qel::CUnicodeString::FromInt(errors)}));
+    AddMessage(BTM_Warning, Qel::CError("MSG_EN_IMPORT_CANCELLED",
+                                        {Qel::CUnicodeString::FromInt(m_done), Qel::CUnicodeString::FromInt(m_left)}));
+  AddMessage(BTM_Information, Qel::CError("MSG_EN_IMPORT_FINISHED",
+                                          {Qel::CUnicodeString::FromInt(imported), Qel::CUnicodeString::FromInt(pages),
+                                           Qel::CUnicodeString::FromInt(errors)}));
   const int finalState = cancelled ? BTS_Cancelled : (errors > 0 ? BTS_EndedNotAll : BTS_Done);
   // The state changes on the UI thread after the documents it announced, so that a caller who sees the end
   // also sees every document in the batch.

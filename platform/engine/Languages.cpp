@@ -104,16 +104,16 @@ Qel::CPtr<IGroupLanguage> CreateGroupLanguage(const Qel::CUnicodeString& name,
 
 Qel::CPtr<IRecognitionLanguages> CreateRecognitionLanguages(const Qel::CArray<Qel::CPtr<ILanguage>>& languages,
                                                             const Qel::CUnicodeString& tessdataFolder) {
-  return Qel::MakeObject<CRecognitionLanguages>(languages,
-                                                tessdataFolder.IsEmpty() ? FindTessdataFolder().Q() : tessdataFolder.Q());
+  return Qel::MakeObject<CRecognitionLanguages>(
+      languages, tessdataFolder.IsEmpty() ? FindTessdataFolder().Q() : tessdataFolder.Q());
 }
 
 Qel::CUnicodeString FindTessdataFolder() {
   QStringList candidates;
   const QString prefix = qEnvironmentVariable("TESSDATA_PREFIX");
   if (!prefix.isEmpty()) candidates << prefix << QDir(prefix).filePath(QStringLiteral("tessdata"));
-  candidates << QStringLiteral("/usr/share/tesseract-ocr/5/tessdata") << QStringLiteral("/usr/share/tesseract-ocr/4.00/tessdata")
-             << QStringLiteral("/usr/share/tessdata");
+  candidates << QStringLiteral("/usr/share/tesseract-ocr/5/tessdata")
+             << QStringLiteral("/usr/share/tesseract-ocr/4.00/tessdata") << QStringLiteral("/usr/share/tessdata");
   for (const QString& folder : candidates)
     if (!QDir(folder).entryList({QStringLiteral("*.traineddata")}, QDir::Files).isEmpty()) return folder;
   return {};
@@ -126,11 +126,16 @@ Qel::CUnicodeString TesseractLanguageCode(uint16_t languageId) {
   };
   // By the whole identifier where a language has several Tesseract codes, otherwise by its primary language.
   switch (languageId) {
-    case 0x0404: return "chi_tra";
-    case 0x0804: return "chi_sim";
-    case 0x081A: return "srp_latn";
-    case 0x0C1A: return "srp";
-    default: break;
+  case 0x0404:
+    return "chi_tra";
+  case 0x0804:
+    return "chi_sim";
+  case 0x081A:
+    return "srp_latn";
+  case 0x0C1A:
+    return "srp";
+  default:
+    break;
   }
   static constexpr CCode kCodes[] = {
       {0x01, "ara"}, {0x02, "bul"}, {0x03, "cat"}, {0x05, "ces"}, {0x06, "dan"}, {0x07, "deu"}, {0x08, "ell"},

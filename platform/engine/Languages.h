@@ -46,7 +46,8 @@ Qel::CPtr<ISimpleLanguage> CreateSimpleLanguage(const Qel::CUnicodeString& name,
                                                 bool excludedFromLists = false);
 // A simple language without an identifier, standing for every language or for none in particular.
 Qel::CPtr<ISimpleLanguage> CreateUnboundLanguage(const Qel::CUnicodeString& name, bool coversAllLanguages);
-Qel::CPtr<IGroupLanguage> CreateGroupLanguage(const Qel::CUnicodeString& name, const Qel::CArray<Qel::CPtr<ILanguage>>& parts);
+Qel::CPtr<IGroupLanguage> CreateGroupLanguage(const Qel::CUnicodeString& name,
+                                              const Qel::CArray<Qel::CPtr<ILanguage>>& parts);
 // The collection over the Tesseract data folder given, or the installed one (TESSDATA_PREFIX first).
 Qel::CPtr<IRecognitionLanguages> CreateRecognitionLanguages(const Qel::CArray<Qel::CPtr<ILanguage>>& languages,
                                                             const Qel::CUnicodeString& tessdataFolder = {});

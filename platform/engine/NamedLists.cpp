@@ -43,7 +43,8 @@ public:
     for (auto& e : m_entries) e->Detach();
   }
   void Load() {
-    for (const CNamedRow& row : m_context->Store().LoadNamed(L)) m_entries.push_back(Qel::MakeObject<TEntry>(Self(), row));
+    for (const CNamedRow& row : m_context->Store().LoadNamed(L))
+      m_entries.push_back(Qel::MakeObject<TEntry>(Self(), row));
   }
   void Advise(ICollectionNotifySink<I>* sink, int flags) override { m_notifier.Advise(sink, flags); }
   void Unadvise(ICollectionNotifySink<I>* sink) override { m_notifier.Unadvise(sink); }
@@ -53,7 +54,8 @@ public:
     return Qel::CPtr<I>(m_entries[size_t(index)].Get());
   }
   Qel::CPtr<I> AddNew(const Qel::CUnicodeString& name) override {
-    const CNamedRow row = m_context->Store().InsertNamed(L, CheckedName(name), QUuid::createUuid().toString(QUuid::WithoutBraces));
+    const CNamedRow row =
+        m_context->Store().InsertNamed(L, CheckedName(name), QUuid::createUuid().toString(QUuid::WithoutBraces));
     auto entry = Qel::MakeObject<TEntry>(Self(), row);
     m_entries.push_back(entry);
     m_notifier.FireAdded(this, Qel::CPtr<I>(entry.Get()));
@@ -152,9 +154,10 @@ public:
     QByteArray salt(16, '\0');
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), salt.size() / 4);
     const QByteArray hash = DerivePassword(password.Q(), salt, PasswordIterations);
-    m_context->Store().SetMeta("password", QStringLiteral("pbkdf2-sha256$%1$%2$%3")
-                                               .arg(PasswordIterations)
-                                               .arg(QString::fromLatin1(salt.toHex()), QString::fromLatin1(hash.toHex())));
+    m_context->Store().SetMeta("password",
+                               QStringLiteral("pbkdf2-sha256$%1$%2$%3")
+                                   .arg(PasswordIterations)
+                                   .arg(QString::fromLatin1(salt.toHex()), QString::fromLatin1(hash.toHex())));
   }
   Qel::CPtr<IImportProfiles> GetImportProfiles() override {
     if (!m_profiles) {

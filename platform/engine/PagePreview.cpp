@@ -77,15 +77,16 @@ void SampleGrid(const QImage& image, QImage& result, bool gray, Fetch fetch) {
   std::vector<int> xs(size_t(out.width() * samples));
   for (int ox = 0; ox < out.width(); ++ox)
     for (int s = 0; s < samples; ++s)
-      xs[size_t(ox * samples + s)] =
-          std::min(w - 1, int((int64_t(ox) * samples + s) * w / (int64_t(out.width()) * samples) + w / (2 * out.width() * samples)));
+      xs[size_t(ox * samples + s)] = std::min(
+          w - 1,
+          int((int64_t(ox) * samples + s) * w / (int64_t(out.width()) * samples) + w / (2 * out.width() * samples)));
   const int n = samples * samples;
   std::vector<int> sums(size_t(out.width()) * 3);
   for (int oy = 0; oy < out.height(); ++oy) {
     std::fill(sums.begin(), sums.end(), 0);
     for (int sy = 0; sy < samples; ++sy) {
       const int y = std::min(h - 1, int((int64_t(oy) * samples + sy) * h / (int64_t(out.height()) * samples) +
-                                       h / (2 * out.height() * samples)));
+                                        h / (2 * out.height() * samples)));
       const uchar* line = image.constScanLine(y);
       for (int ox = 0; ox < out.width(); ++ox) {
         int* sum = &sums[size_t(ox) * 3];
@@ -95,8 +96,10 @@ void SampleGrid(const QImage& image, QImage& result, bool gray, Fetch fetch) {
     uchar* target = result.scanLine(oy);
     for (int ox = 0; ox < out.width(); ++ox) {
       const int* sum = &sums[size_t(ox) * 3];
-      if (gray) target[ox] = uchar(sum[0] / n);
-      else reinterpret_cast<QRgb*>(target)[ox] = qRgb(sum[0] / n, sum[1] / n, sum[2] / n);
+      if (gray)
+        target[ox] = uchar(sum[0] / n);
+      else
+        reinterpret_cast<QRgb*>(target)[ox] = qRgb(sum[0] / n, sum[1] / n, sum[2] / n);
     }
   }
 }
@@ -108,38 +111,39 @@ QImage ScaleSampled(const QImage& source, const QSize& out) {
   if (f != QImage::Format_Grayscale8 && f != QImage::Format_Indexed8 && f != QImage::Format_RGB32 &&
       f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied && f != QImage::Format_RGB888)
     image = image.convertToFormat(QImage::Format_RGB32);
-  const bool gray = image.format() == QImage::Format_Grayscale8 || (image.format() == QImage::Format_Indexed8 && image.isGrayscale());
+  const bool gray =
+      image.format() == QImage::Format_Grayscale8 || (image.format() == QImage::Format_Indexed8 && image.isGrayscale());
   QImage result(out, gray ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
   switch (image.format()) {
-    case QImage::Format_Grayscale8:
-      SampleGrid(image, result, true, [](const uchar* line, int x, int* sum) { sum[0] += line[x]; });
-      break;
-    case QImage::Format_Indexed8: {
-      QVector<QRgb> table = image.colorTable();
-      table.resize(256, qRgb(0, 0, 0));
-      SampleGrid(image, result, gray, [&](const uchar* line, int x, int* sum) {
-        const QRgb p = table[line[x]];
-        sum[0] += qRed(p);
-        sum[1] += qGreen(p);
-        sum[2] += qBlue(p);
-      });
-      break;
-    }
-    case QImage::Format_RGB888:
-      SampleGrid(image, result, false, [](const uchar* line, int x, int* sum) {
-        sum[0] += line[3 * x];
-        sum[1] += line[3 * x + 1];
-        sum[2] += line[3 * x + 2];
-      });
-      break;
-    default:
-      SampleGrid(image, result, false, [](const uchar* line, int x, int* sum) {
-        const QRgb p = reinterpret_cast<const QRgb*>(line)[x];
-        sum[0] += qRed(p);
-        sum[1] += qGreen(p);
-        sum[2] += qBlue(p);
-      });
-      break;
+  case QImage::Format_Grayscale8:
+    SampleGrid(image, result, true, [](const uchar* line, int x, int* sum) { sum[0] += line[x]; });
+    break;
+  case QImage::Format_Indexed8: {
+    QVector<QRgb> table = image.colorTable();
+    table.resize(256, qRgb(0, 0, 0));
+    SampleGrid(image, result, gray, [&](const uchar* line, int x, int* sum) {
+      const QRgb p = table[line[x]];
+      sum[0] += qRed(p);
+      sum[1] += qGreen(p);
+      sum[2] += qBlue(p);
+    });
+    break;
+  }
+  case QImage::Format_RGB888:
+    SampleGrid(image, result, false, [](const uchar* line, int x, int* sum) {
+      sum[0] += line[3 * x];
+      sum[1] += line[3 * x + 1];
+      sum[2] += line[3 * x + 2];
+    });
+    break;
+  default:
+    SampleGrid(image, result, false, [](const uchar* line, int x, int* sum) {
+      const QRgb p = reinterpret_cast<const QRgb*>(line)[x];
+      sum[0] += qRed(p);
+      sum[1] += qGreen(p);
+      sum[2] += qBlue(p);
+    });
+    break;
   }
   return result;
 }
@@ -149,7 +153,8 @@ QImage ScaleSampled(const QImage& source, const QSize& out) {
 QImage ScalePagePreview(const QImage& image) {
   if (image.isNull()) return {};
   const QSize out = PreviewSize(image.size());
-  if (image.format() == QImage::Format_Mono || image.format() == QImage::Format_MonoLSB) return ScaleBilevel(image, out);
+  if (image.format() == QImage::Format_Mono || image.format() == QImage::Format_MonoLSB)
+    return ScaleBilevel(image, out);
   return ScaleSampled(image, out);
 }
 

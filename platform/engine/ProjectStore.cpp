@@ -131,7 +131,9 @@ void CSqlProjectStore::BeginWriteTransaction() {
   if (!db.transaction()) RaiseDatabaseError(db.lastError());
 }
 
-CSqlProjectStore::CTransaction::CTransaction(CSqlProjectStore& store) : m_store(store) { m_store.BeginWriteTransaction(); }
+CSqlProjectStore::CTransaction::CTransaction(CSqlProjectStore& store) : m_store(store) {
+  m_store.BeginWriteTransaction();
+}
 
 CSqlProjectStore::CTransaction::~CTransaction() {
   if (m_done) return;
@@ -178,8 +180,8 @@ int64_t CSqlProjectStore::InsertBatch(const QString& name, bool test) {
   CTransaction t(*this);
   QSqlQuery q = Exec("SELECT COALESCE(MAX(position), 0) + 1 FROM qv_batches");
   const qlonglong position = q.next() ? q.value(0).toLongLong() : 1;
-  const int64_t id =
-      InsertReturningKey("INSERT INTO qv_batches (name, is_test, position) VALUES (?, ?, ?)", {name, int(test), position});
+  const int64_t id = InsertReturningKey("INSERT INTO qv_batches (name, is_test, position) VALUES (?, ?, ?)",
+                                        {name, int(test), position});
   t.Commit();
   return id;
 }
@@ -207,7 +209,8 @@ void CSqlProjectStore::DeleteBatch(int64_t id) {
   Exec("DELETE FROM qv_registration WHERE batch_id = ?", {qlonglong(id)});
   // Only this batch's images: others that no page names are kept for the undo of a deletion elsewhere.
   for (qlonglong image : images)
-    Exec("DELETE FROM qv_images WHERE id = ? AND NOT EXISTS (SELECT 1 FROM qv_pages p WHERE p.image_id = ?)", {image, image});
+    Exec("DELETE FROM qv_images WHERE id = ? AND NOT EXISTS (SELECT 1 FROM qv_pages p WHERE p.image_id = ?)",
+         {image, image});
   Exec("DELETE FROM qv_batches WHERE id = ?", {qlonglong(id)});
   t.Commit();
 }
@@ -248,7 +251,8 @@ std::vector<CPageRow> CSqlProjectStore::InsertPages(int64_t documentId, int firs
           "INSERT INTO qv_pages (document_id, position, name, image_id, frame, width, height, preview, change_stamp) "
           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1)",
           {qlonglong(documentId), position++, page.name, qlonglong(imageId), page.frame, page.size.width(),
-           page.size.height(), page.preview.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(page.preview)});
+           page.size.height(),
+           page.preview.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(page.preview)});
       pages.push_back({pageId, documentId, page.name, imageId, page.frame, file.format, page.size, 1});
     }
   }
@@ -268,7 +272,8 @@ CNewDocument CSqlProjectStore::InsertDocumentRows(int64_t batchId, const QString
   // Another connection may have deleted the batch since the caller looked at it.
   if (!Exec("SELECT 1 FROM qv_batches WHERE id = ?", {qlonglong(batchId)}).next())
     throw Qel::CError("ERR_EN_OBJECT_DELETED");
-  QSqlQuery q = Exec("SELECT COALESCE(MAX(position), 0) + 1 FROM qv_documents WHERE batch_id = ?", {qlonglong(batchId)});
+  QSqlQuery q =
+      Exec("SELECT COALESCE(MAX(position), 0) + 1 FROM qv_documents WHERE batch_id = ?", {qlonglong(batchId)});
   const qlonglong position = q.next() ? q.value(0).toLongLong() : 1;
   q.finish();
   CNewDocument result;
@@ -285,7 +290,8 @@ std::vector<CPageRow> CSqlProjectStore::AppendPages(int64_t documentId, const st
   CTransaction t(*this);
   if (!Exec("SELECT 1 FROM qv_documents WHERE id = ?", {qlonglong(documentId)}).next())
     throw Qel::CError("ERR_EN_OBJECT_DELETED");
-  QSqlQuery q = Exec("SELECT COALESCE(MAX(position), 0) + 1 FROM qv_pages WHERE document_id = ?", {qlonglong(documentId)});
+  QSqlQuery q =
+      Exec("SELECT COALESCE(MAX(position), 0) + 1 FROM qv_pages WHERE document_id = ?", {qlonglong(documentId)});
   const int position = q.next() ? q.value(0).toInt() : 1;
   q.finish();
   std::vector<CPageRow> pages = InsertPages(documentId, position, files);
@@ -310,8 +316,9 @@ std::vector<CPageRow> CSqlProjectStore::LoadPages(int64_t documentId) {
       "FROM qv_pages p JOIN qv_images i ON i.id = p.image_id WHERE p.document_id = ? ORDER BY p.position, p.id",
       {qlonglong(documentId)});
   while (q.next())
-    rows.push_back({q.value(0).toLongLong(), documentId, q.value(1).toString(), q.value(2).toLongLong(), q.value(3).toInt(),
-                    q.value(4).toString(), QSize(q.value(5).toInt(), q.value(6).toInt()), q.value(7).toLongLong()});
+    rows.push_back({q.value(0).toLongLong(), documentId, q.value(1).toString(), q.value(2).toLongLong(),
+                    q.value(3).toInt(), q.value(4).toString(), QSize(q.value(5).toInt(), q.value(6).toInt()),
+                    q.value(7).toLongLong()});
   return rows;
 }
 
@@ -333,7 +340,8 @@ std::optional<int64_t> CSqlProjectStore::FindDocumentOfPage(int64_t pageId) {
 
 std::vector<CNamedRow> CSqlProjectStore::LoadNamed(TNamedList list) {
   std::vector<CNamedRow> rows;
-  QSqlQuery q = Exec("SELECT id, name, identity FROM qv_named WHERE list = ? ORDER BY position, id", {NamedListCode(list)});
+  QSqlQuery q =
+      Exec("SELECT id, name, identity FROM qv_named WHERE list = ? ORDER BY position, id", {NamedListCode(list)});
   while (q.next()) rows.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString()});
   return rows;
 }
@@ -406,9 +414,8 @@ void CSqliteProjectStore::BeginWriteTransaction() {
     std::unique_lock guard(m_turns->mutex);
     const uint64_t ticket = m_turns->nextTicket++;
     m_turns->waiting.push_back(ticket);
-    const bool mine = m_turns->changed.wait_for(guard, WriteTurnTimeout, [&] {
-      return !m_turns->held && m_turns->waiting.front() == ticket;
-    });
+    const bool mine = m_turns->changed.wait_for(guard, WriteTurnTimeout,
+                                                [&] { return !m_turns->held && m_turns->waiting.front() == ticket; });
     if (mine) {
       m_turns->waiting.pop_front();
       m_turns->held = m_holdsTurn = true;
@@ -462,20 +469,25 @@ void CSqliteProjectStore::ConnectReadWrite(bool create) {
 void CSqliteProjectStore::CreateSchema(const QString& name, const QString& identifier) {
   CTransaction t(*this);
   Exec("CREATE TABLE qv_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
-  Exec("CREATE TABLE qv_batches (id INTEGER PRIMARY KEY, name TEXT NOT NULL, is_test INTEGER NOT NULL, "
-       "position INTEGER NOT NULL)");
-  Exec("CREATE TABLE qv_documents (id INTEGER PRIMARY KEY, batch_id INTEGER NOT NULL REFERENCES qv_batches(id), "
-       "position INTEGER NOT NULL, name TEXT NOT NULL)");
+  Exec(
+      "CREATE TABLE qv_batches (id INTEGER PRIMARY KEY, name TEXT NOT NULL, is_test INTEGER NOT NULL, "
+      "position INTEGER NOT NULL)");
+  Exec(
+      "CREATE TABLE qv_documents (id INTEGER PRIMARY KEY, batch_id INTEGER NOT NULL REFERENCES qv_batches(id), "
+      "position INTEGER NOT NULL, name TEXT NOT NULL)");
   Exec("CREATE INDEX qv_documents_batch ON qv_documents (batch_id, position)");
-  Exec("CREATE TABLE qv_images (id INTEGER PRIMARY KEY, format TEXT NOT NULL, source_name TEXT NOT NULL, "
-       "data BLOB NOT NULL)");
-  Exec("CREATE TABLE qv_pages (id INTEGER PRIMARY KEY, document_id INTEGER NOT NULL REFERENCES qv_documents(id), "
-       "position INTEGER NOT NULL, name TEXT NOT NULL, image_id INTEGER NOT NULL REFERENCES qv_images(id), "
-       "frame INTEGER NOT NULL, width INTEGER NOT NULL, height INTEGER NOT NULL)");
+  Exec(
+      "CREATE TABLE qv_images (id INTEGER PRIMARY KEY, format TEXT NOT NULL, source_name TEXT NOT NULL, "
+      "data BLOB NOT NULL)");
+  Exec(
+      "CREATE TABLE qv_pages (id INTEGER PRIMARY KEY, document_id INTEGER NOT NULL REFERENCES qv_documents(id), "
+      "position INTEGER NOT NULL, name TEXT NOT NULL, image_id INTEGER NOT NULL REFERENCES qv_images(id), "
+      "frame INTEGER NOT NULL, width INTEGER NOT NULL, height INTEGER NOT NULL)");
   Exec("CREATE INDEX qv_pages_document ON qv_pages (document_id, position)");
   Exec("CREATE INDEX qv_pages_image ON qv_pages (image_id)");
-  Exec("CREATE TABLE qv_named (id INTEGER PRIMARY KEY, list INTEGER NOT NULL, name TEXT NOT NULL, "
-       "identity TEXT NOT NULL, position INTEGER NOT NULL)");
+  Exec(
+      "CREATE TABLE qv_named (id INTEGER PRIMARY KEY, list INTEGER NOT NULL, name TEXT NOT NULL, "
+      "identity TEXT NOT NULL, position INTEGER NOT NULL)");
   const std::pair<const char*, QString> meta[] = {
       {"format", ProjectFormatName},
       {"schema_version", QString::number(1)},
@@ -536,7 +548,8 @@ CSqliteProjectStore::CFileFacts CSqliteProjectStore::CheckProjectFile(const QStr
     // beyond the file itself to read, and a file that turns out damaged or foreign is left as it was found,
     // with nothing new beside it.
     const bool logExists = QFileInfo::exists(path + "-wal");
-    db.setDatabaseName("file:" + QUrl::toPercentEncoding(path, "/") + (logExists ? "?mode=ro" : "?mode=ro&immutable=1"));
+    db.setDatabaseName("file:" + QUrl::toPercentEncoding(path, "/") +
+                       (logExists ? "?mode=ro" : "?mode=ro&immutable=1"));
     db.setConnectOptions("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=10000");
     auto fail = [&](const QSqlError& error) {
       db.close();
@@ -585,7 +598,8 @@ int32_t CSqliteProjectStore::ReadFileVersion(const QString& path) { return Check
 std::unique_ptr<CSqliteProjectStore> CSqliteProjectStore::Open(const QString& path) {
   const CFileFacts facts = CheckProjectFile(path);
   if (facts.fileVersion != 0x90003)
-    throw Qel::CError("ERR_EN_PROJECT_VERSION_UNSUPPORTED", {path, Qel::CUnicodeString::FromHex(uint32_t(facts.fileVersion))});
+    throw Qel::CError("ERR_EN_PROJECT_VERSION_UNSUPPORTED",
+                      {path, Qel::CUnicodeString::FromHex(uint32_t(facts.fileVersion))});
   // A newer program wrote this file: nothing here may touch it.
   if (facts.schemaVersion > SchemaVersion)
     throw Qel::CError("ERR_EN_PROJECT_SCHEMA_TOO_NEW", {path, Qel::CUnicodeString::FromInt(facts.schemaVersion),

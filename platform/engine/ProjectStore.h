@@ -121,8 +121,8 @@ struct CContentPlan {
   std::vector<int64_t> deletedDocuments;
 };
 struct CPlanResult {
-  std::vector<int64_t> createdDocuments;                  // in the order of CContentPlan::created
-  std::vector<std::pair<int64_t, int64_t>> copiedPages;   // (original, copy)
+  std::vector<int64_t> createdDocuments;                 // in the order of CContentPlan::created
+  std::vector<std::pair<int64_t, int64_t>> copiedPages;  // (original, copy)
 };
 
 // Names and values attached to a batch or a document.
@@ -147,7 +147,8 @@ public:
   virtual std::optional<CDocumentRow> LoadDocument(int64_t documentId) = 0;
   // A new document with the pages of the files, in one transaction: all of it or nothing. A batch that no
   // longer exists raises ERR_EN_OBJECT_DELETED, as does a document gone before pages are appended to it.
-  virtual CNewDocument InsertDocument(int64_t batchId, const QString& name, const std::vector<CNewImageFile>& files) = 0;
+  virtual CNewDocument InsertDocument(int64_t batchId, const QString& name,
+                                      const std::vector<CNewImageFile>& files) = 0;
   // Pages appended to an existing document, in one transaction.
   virtual std::vector<CPageRow> AppendPages(int64_t documentId, const std::vector<CNewImageFile>& files) = 0;
   // A file taken from a watched folder: a new document with its pages and the file's key, in one transaction. The
@@ -315,7 +316,8 @@ private:
 class CSqliteProjectStore : public CSqlProjectStore {
 public:
   // Creates a new project file (it must not exist) with the schema and the given identity.
-  static std::unique_ptr<CSqliteProjectStore> Create(const QString& path, const QString& name, const QString& identifier);
+  static std::unique_ptr<CSqliteProjectStore> Create(const QString& path, const QString& name,
+                                                     const QString& identifier);
   // Opens an existing project file after checking, without writing, that it is a whole project of this version.
   static std::unique_ptr<CSqliteProjectStore> Open(const QString& path);
   // Another connection to a project already opened and checked, for a worker thread.

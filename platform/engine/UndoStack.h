@@ -37,7 +37,7 @@ private:
 
   std::vector<CStep> m_undo;
   std::vector<CStep> m_redo;
-  CGroup m_open;          // the group being recorded
+  CGroup m_open;  // the group being recorded
   int m_groupDepth = 0;
   int m_executing = 0;
   CGroup* m_collecting = nullptr;  // while executing: the events for the opposite direction

@@ -47,12 +47,16 @@ Qel::CPtr<IUICallback> GetRegisteredUICallback() {
 void RegisterEngineClasses() {
   static std::once_flag once;
   std::call_once(once, [] {
-    Qel::RegisterCreateObjectFunction("Pellomar7Controller.Workspace", [] { return static_cast<Qel::IObject*>(new CWorkspace); });
-    Qel::RegisterCreateObjectFunction("Pellomar7Controller.UserSession", [] { return static_cast<Qel::IObject*>(new CUserSession); });
-    Qel::RegisterCreateObjectFunction("Quorvant9Controller.UndoStack", [] { return static_cast<Qel::IObject*>(new CUndoStack); });
+    Qel::RegisterCreateObjectFunction("Pellomar7Controller.Workspace",
+                                      [] { return static_cast<Qel::IObject*>(new CWorkspace); });
+    Qel::RegisterCreateObjectFunction("Pellomar7Controller.UserSession",
+                                      [] { return static_cast<Qel::IObject*>(new CUserSession); });
+    Qel::RegisterCreateObjectFunction("Quorvant9Controller.UndoStack",
+                                      [] { return static_cast<Qel::IObject*>(new CUndoStack); });
     Qel::RegisterCreateObjectFunction("Pellomar7Controller.ServerConnections",
                                       [] { return CreateServerConnectionsObject(); });
-    Qel::RegisterCreateObjectFunction("Pellomar7Controller.PersistentReference", [] { return CreatePersistentReferenceObject(); });
+    Qel::RegisterCreateObjectFunction("Pellomar7Controller.PersistentReference",
+                                      [] { return CreatePersistentReferenceObject(); });
     RegisterFormClasses();
     RegisterRegExpClasses();
   });

@@ -22,15 +22,30 @@ const std::vector<CFormatDescriptor>& Descriptors() {
       {IFF_Pcx, "PCX", "pcx", "pcx", false, {{1, CK_BlackWhite, 0}, {4, CK_Gray, 0}, {5, CK_Color, 0}}},
       {IFF_Pdf, "PDF", "pdf", nullptr, true, {{1, -1, 0}}},
       {IFF_Png, "PNG", "png", "png", false, {{5, CK_BlackWhite, 0}, {8, CK_Gray, 0}, {12, CK_Color, 0}}},
-      {IFF_Tiff, "TIFF", "tif", nullptr, true,
-       {{1, CK_BlackWhite, COMPRESSION_NONE}, {3, CK_BlackWhite, COMPRESSION_CCITTFAX3},
-        {4, CK_BlackWhite, COMPRESSION_CCITTFAX4}, {5, CK_BlackWhite, COMPRESSION_LZW},
-        {6, CK_BlackWhite, COMPRESSION_ADOBE_DEFLATE}, {7, CK_BlackWhite, COMPRESSION_PACKBITS},
-        {8, CK_Gray, COMPRESSION_NONE}, {9, CK_Gray, COMPRESSION_LZW}, {10, CK_Gray, COMPRESSION_JPEG},
+      {IFF_Tiff,
+       "TIFF",
+       "tif",
+       nullptr,
+       true,
+       {{1, CK_BlackWhite, COMPRESSION_NONE},
+        {3, CK_BlackWhite, COMPRESSION_CCITTFAX3},
+        {4, CK_BlackWhite, COMPRESSION_CCITTFAX4},
+        {5, CK_BlackWhite, COMPRESSION_LZW},
+        {6, CK_BlackWhite, COMPRESSION_ADOBE_DEFLATE},
+        {7, CK_BlackWhite, COMPRESSION_PACKBITS},
+        {8, CK_Gray, COMPRESSION_NONE},
+        {9, CK_Gray, COMPRESSION_LZW},
+        {10, CK_Gray, COMPRESSION_JPEG},
         // 11 and 22 are a lossless codec of the Windows library that libtiff has no encoder for.
-        {11, CK_Gray, -1}, {12, CK_Gray, COMPRESSION_ADOBE_DEFLATE}, {13, CK_Gray, COMPRESSION_PACKBITS},
-        {14, CK_Color, COMPRESSION_NONE}, {15, CK_Color, COMPRESSION_LZW}, {16, CK_Color, COMPRESSION_JPEG},
-        {17, CK_Color, COMPRESSION_ADOBE_DEFLATE}, {18, CK_Color, COMPRESSION_PACKBITS}, {22, CK_Color, -1}}},
+        {11, CK_Gray, -1},
+        {12, CK_Gray, COMPRESSION_ADOBE_DEFLATE},
+        {13, CK_Gray, COMPRESSION_PACKBITS},
+        {14, CK_Color, COMPRESSION_NONE},
+        {15, CK_Color, COMPRESSION_LZW},
+        {16, CK_Color, COMPRESSION_JPEG},
+        {17, CK_Color, COMPRESSION_ADOBE_DEFLATE},
+        {18, CK_Color, COMPRESSION_PACKBITS},
+        {22, CK_Color, -1}}},
       {IFF_Jbig2, "JBIG2", "jb2", "jbig2", false, {}},
       {IFF_Xps, "XPS", "xps", "xps", true, {}},
   };
@@ -82,9 +97,12 @@ public:
   bool IsAvailable() const override { return CanWrite(m_format); }
   bool SupportsMode(int mode) const override {
     switch (mode) {
-      case FM_SavePages: return CanWrite(m_format);
-      case FM_MultiPageFile: return m_format.multiPage && CanWrite(m_format);
-      default: Qel::GenerateInternalError();
+    case FM_SavePages:
+      return CanWrite(m_format);
+    case FM_MultiPageFile:
+      return m_format.multiPage && CanWrite(m_format);
+    default:
+      Qel::GenerateInternalError();
     }
   }
   bool IsSavingCodeSupported(int savingCode) const override {
@@ -100,9 +118,12 @@ public:
     // available formats.
     if (!CanWrite(m_format)) Qel::GenerateInternalError();
     switch (m_format.type) {
-      case IFF_Tiff: return CreateTiffWriter(path, m_format);
-      case IFF_Pdf: return CreatePdfWriter(path, m_format);
-      default: return CreateQtWriter(path, m_format);
+    case IFF_Tiff:
+      return CreateTiffWriter(path, m_format);
+    case IFF_Pdf:
+      return CreatePdfWriter(path, m_format);
+    default:
+      return CreateQtWriter(path, m_format);
     }
   }
 
@@ -112,18 +133,29 @@ private:
 
 Qel::CPtr<IImageFileFormat> MakeFormat(const CFormatDescriptor& d) {
   switch (d.type) {
-    case IFF_Bmp: return Qel::MakeObject<CImageFileFormat<IBmpImageFileFormat>>(d);
-    case IFF_Dcx: return Qel::MakeObject<CImageFileFormat<IDcxImageFileFormat>>(d);
-    case IFF_DjVu: return Qel::MakeObject<CImageFileFormat<IDjVuImageFileFormat>>(d);
-    case IFF_Gif: return Qel::MakeObject<CImageFileFormat<IGifImageFileFormat>>(d);
-    case IFF_Jpeg: return Qel::MakeObject<CImageFileFormat<IJpegImageFileFormat>>(d);
-    case IFF_Jpeg2k: return Qel::MakeObject<CImageFileFormat<IJpeg2kImageFileFormat>>(d);
-    case IFF_Pcx: return Qel::MakeObject<CImageFileFormat<IPcxImageFileFormat>>(d);
-    case IFF_Pdf: return Qel::MakeObject<CImageFileFormat<IPdfImageFileFormat>>(d);
-    case IFF_Png: return Qel::MakeObject<CImageFileFormat<IPngImageFileFormat>>(d);
-    case IFF_Tiff: return Qel::MakeObject<CImageFileFormat<ITiffImageFileFormat>>(d);
-    // Formats without saving variants here have only the common interface.
-    default: return Qel::MakeObject<CImageFileFormat<ISavingImageFileFormat>>(d);
+  case IFF_Bmp:
+    return Qel::MakeObject<CImageFileFormat<IBmpImageFileFormat>>(d);
+  case IFF_Dcx:
+    return Qel::MakeObject<CImageFileFormat<IDcxImageFileFormat>>(d);
+  case IFF_DjVu:
+    return Qel::MakeObject<CImageFileFormat<IDjVuImageFileFormat>>(d);
+  case IFF_Gif:
+    return Qel::MakeObject<CImageFileFormat<IGifImageFileFormat>>(d);
+  case IFF_Jpeg:
+    return Qel::MakeObject<CImageFileFormat<IJpegImageFileFormat>>(d);
+  case IFF_Jpeg2k:
+    return Qel::MakeObject<CImageFileFormat<IJpeg2kImageFileFormat>>(d);
+  case IFF_Pcx:
+    return Qel::MakeObject<CImageFileFormat<IPcxImageFileFormat>>(d);
+  case IFF_Pdf:
+    return Qel::MakeObject<CImageFileFormat<IPdfImageFileFormat>>(d);
+  case IFF_Png:
+    return Qel::MakeObject<CImageFileFormat<IPngImageFileFormat>>(d);
+  case IFF_Tiff:
+    return Qel::MakeObject<CImageFileFormat<ITiffImageFileFormat>>(d);
+  // Formats without saving variants here have only the common interface.
+  default:
+    return Qel::MakeObject<CImageFileFormat<ISavingImageFileFormat>>(d);
   }
 }
 
@@ -155,9 +187,12 @@ const CSavingCode* FindSavingCode(const CFormatDescriptor& format, int code) {
 
 bool CanWriteSavingCode(const CFormatDescriptor& format, const CSavingCode& code) {
   switch (format.type) {
-    case IFF_Tiff: return code.tiffCompression >= 0 && IsTiffCompressionConfigured(code.tiffCompression);
-    case IFF_Pdf: return true;
-    default: return format.qtFormat && QtCanWrite(format.qtFormat);
+  case IFF_Tiff:
+    return code.tiffCompression >= 0 && IsTiffCompressionConfigured(code.tiffCompression);
+  case IFF_Pdf:
+    return true;
+  default:
+    return format.qtFormat && QtCanWrite(format.qtFormat);
   }
 }
 
@@ -165,12 +200,14 @@ QImage PixelsForSavingCode(const IImage& image, const CSavingCode& code) {
   const QImage& pixels = image.GetPixels();
   if (code.colorKind < 0 || code.colorKind == image.GetColorKind()) return pixels;
   switch (code.colorKind) {
-    case CK_BlackWhite:
-      // Through CreateImage so that the palette counts 0 as white like every black-and-white image here.
-      return CreateImage(pixels.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither | Qt::MonoOnly), 0, 0)
-          ->GetPixels();
-    case CK_Gray: return pixels.convertToFormat(QImage::Format_Grayscale8);
-    default: return pixels.convertToFormat(QImage::Format_RGB32);
+  case CK_BlackWhite:
+    // Through CreateImage so that the palette counts 0 as white like every black-and-white image here.
+    return CreateImage(pixels.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither | Qt::MonoOnly), 0, 0)
+        ->GetPixels();
+  case CK_Gray:
+    return pixels.convertToFormat(QImage::Format_Grayscale8);
+  default:
+    return pixels.convertToFormat(QImage::Format_RGB32);
   }
 }
 

@@ -8,8 +8,18 @@ namespace Image {
 
 // Format type numbers; 12 is not used.
 enum TImageFileFormatType {
-  IFF_Bmp = 1, IFF_Dcx = 2, IFF_DjVu = 3, IFF_Gif = 4, IFF_Jpeg = 5, IFF_Jpeg2k = 6, IFF_Pcx = 7,
-  IFF_Pdf = 8, IFF_Png = 9, IFF_Tiff = 10, IFF_Jbig2 = 11, IFF_Xps = 13
+  IFF_Bmp = 1,
+  IFF_Dcx = 2,
+  IFF_DjVu = 3,
+  IFF_Gif = 4,
+  IFF_Jpeg = 5,
+  IFF_Jpeg2k = 6,
+  IFF_Pcx = 7,
+  IFF_Pdf = 8,
+  IFF_Png = 9,
+  IFF_Tiff = 10,
+  IFF_Jbig2 = 11,
+  IFF_Xps = 13
 };
 
 // Capability modes asked with SupportsMode.

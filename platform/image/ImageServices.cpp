@@ -36,7 +36,7 @@ QImage ReduceBlackWhite(const QImage& pixels, const QRect& source, int width, in
         if (b == firstByte) bits &= uchar(0xFF >> (source.left() & 7));
         if (b == lastByte) bits &= uchar(0xFF << (7 - (source.right() & 7)));
         while (bits) {
-          const int bit = 7 - std::countr_zero(unsigned(bits)) ;
+          const int bit = 7 - std::countr_zero(unsigned(bits));
           bits &= uchar(bits - 1);
           ++black[size_t(columnOf[size_t(b * 8 + bit - source.left())])];
         }
@@ -81,7 +81,8 @@ QImage RenderImagePart(const QImage& pixels, const QRect& part, const Qel::ratio
 }
 
 QImage CImageServices::CreateBitmap(const Qel::CPtr<IImage>& image, int flags,
-                                    const Qel::CPtr<IImageModification>& modification, bool smooth, int reserved) const {
+                                    const Qel::CPtr<IImageModification>& modification, bool smooth,
+                                    int reserved) const {
   if (flags != 0 || reserved != 0) Qel::GenerateInternalError();
   const QImage& pixels = image->GetPixels();
   if (!modification) return pixels.copy();
@@ -112,14 +113,15 @@ Qel::CPtr<IImage> CImageTransformationServices::ConvertToGray(const Qel::CPtr<II
 
 void RegisterImageClasses() {
   static const bool registered = [] {
-    Qel::RegisterCreateObjectFunction("Image.ImageServices", [] { return static_cast<Qel::IObject*>(new CImageServices); });
+    Qel::RegisterCreateObjectFunction("Image.ImageServices",
+                                      [] { return static_cast<Qel::IObject*>(new CImageServices); });
     Qel::RegisterCreateObjectFunction("Image.ImageTransformationServices",
                                       [] { return static_cast<Qel::IObject*>(new CImageTransformationServices); });
     Qel::RegisterCreateObjectFunction("Image.ImageModification",
                                       [] { return static_cast<Qel::IObject*>(new CImageModification); });
     Qel::RegisterCreateObjectFunction("Image.Region", [] { return static_cast<Qel::IObject*>(new CRegion); });
-    Qel::RegisterCreateObjectFunction("LumoEngineWrapper",
-                                      [] { return static_cast<Qel::IObject*>(new LumoEngineWrapper::CLumoBatchWrapper); });
+    Qel::RegisterCreateObjectFunction(
+        "LumoEngineWrapper", [] { return static_cast<Qel::IObject*>(new LumoEngineWrapper::CLumoBatchWrapper); });
     return true;
   }();
   (void)registered;

@@ -12,8 +12,8 @@ public:
   // A picture of the image, or of the part the modification keeps at its scale. flags and reserved must be 0;
   // smooth filters a reduced picture so that thin strokes stay visible (enlarged pictures keep sharp pixels).
   // Only the kept part is read and scaled. Returns a null picture when the kept part or its scaled size is empty.
-  virtual QImage CreateBitmap(const Qel::CPtr<IImage>& image, int flags, const Qel::CPtr<IImageModification>& modification,
-                              bool smooth, int reserved) const = 0;
+  virtual QImage CreateBitmap(const Qel::CPtr<IImage>& image, int flags,
+                              const Qel::CPtr<IImageModification>& modification, bool smooth, int reserved) const = 0;
   virtual Qel::CArray<Qel::CPtr<IImage>> LoadImageFile(const Qel::CUnicodeString& path) const = 0;
 };
 

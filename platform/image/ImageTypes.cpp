@@ -53,8 +53,9 @@ bool IsGreyPalette(const QList<QRgb>& table) {
 
 // Black-and-white pixels always index 0 = white, 1 = black, the way scanned pages and fax codecs count.
 QImage ToBlackWhite(const QImage& pixels) {
-  QImage mono = pixels.format() == QImage::Format_Mono ? pixels
-                : pixels.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither | Qt::MonoOnly);
+  QImage mono = pixels.format() == QImage::Format_Mono
+                    ? pixels
+                    : pixels.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither | Qt::MonoOnly);
   const QList<QRgb> table = mono.colorTable();
   if (table.size() == 2 && qGray(table[0]) < qGray(table[1])) {
     mono.invertPixels();
@@ -69,17 +70,17 @@ QImage ToBlackWhite(const QImage& pixels) {
 
 TColorKind ColorKindOf(const QImage& pixels) {
   switch (pixels.format()) {
-    case QImage::Format_Mono:
-    case QImage::Format_MonoLSB:
-      return CK_BlackWhite;
-    case QImage::Format_Grayscale8:
-    case QImage::Format_Grayscale16:
-    case QImage::Format_Alpha8:
-      return CK_Gray;
-    case QImage::Format_Indexed8:
-      return IsGreyPalette(pixels.colorTable()) ? CK_Gray : CK_Color;
-    default:
-      return CK_Color;
+  case QImage::Format_Mono:
+  case QImage::Format_MonoLSB:
+    return CK_BlackWhite;
+  case QImage::Format_Grayscale8:
+  case QImage::Format_Grayscale16:
+  case QImage::Format_Alpha8:
+    return CK_Gray;
+  case QImage::Format_Indexed8:
+    return IsGreyPalette(pixels.colorTable()) ? CK_Gray : CK_Color;
+  default:
+    return CK_Color;
   }
 }
 
@@ -88,9 +89,15 @@ Qel::CPtr<IImage> CreateImage(const QImage& pixels, int horizontalResolution, in
   const TColorKind kind = ColorKindOf(pixels);
   QImage kept;
   switch (kind) {
-    case CK_BlackWhite: kept = ToBlackWhite(pixels); break;
-    case CK_Gray: kept = pixels.convertToFormat(QImage::Format_Grayscale8); break;
-    case CK_Color: kept = pixels.convertToFormat(QImage::Format_RGB32); break;
+  case CK_BlackWhite:
+    kept = ToBlackWhite(pixels);
+    break;
+  case CK_Gray:
+    kept = pixels.convertToFormat(QImage::Format_Grayscale8);
+    break;
+  case CK_Color:
+    kept = pixels.convertToFormat(QImage::Format_RGB32);
+    break;
   }
   // Resolution travels with the image object; the picture's own value is kept in step for painters.
   if (horizontalResolution > 0) kept.setDotsPerMeterX(qRound(horizontalResolution / 0.0254));
@@ -101,8 +108,8 @@ Qel::CPtr<IImage> CreateImage(const QImage& pixels, int horizontalResolution, in
 Qel::CPtr<IImageDocument> CreateImageDocument(const Qel::CPtr<IImage>& image) {
   if (image->GetColorKind() == CK_BlackWhite) return Qel::MakeObject<CImageDocument>(image, nullptr);
   const Qel::CPtr<IImageInfo> info = image->GetInfo();
-  Qel::CPtr<IImage> bw = CreateImage(ToBlackWhite(image->GetPixels()), info->GetHorizontalResolution(),
-                                     info->GetVerticalResolution());
+  Qel::CPtr<IImage> bw =
+      CreateImage(ToBlackWhite(image->GetPixels()), info->GetHorizontalResolution(), info->GetVerticalResolution());
   return Qel::MakeObject<CImageDocument>(bw, image);
 }
 

@@ -65,9 +65,10 @@ void CLumoBatchWrapper::AddImageFiles(const Qel::CArray<Qel::CUnicodeString>& fi
   if (!m_open || flags != 0) Qel::GenerateInternalError();
   for (const Qel::CUnicodeString& file : files) {
     // Numbered names keep the pages in the order they came, whatever the files were called.
-    const QString kept = QDir(m_folder.Q()).filePath(QStringLiteral("%1.%2")
-                                                         .arg(m_files.GetSize() + 1, 6, 10, QLatin1Char('0'))
-                                                         .arg(QFileInfo(file.Q()).suffix()));
+    const QString kept = QDir(m_folder.Q())
+                             .filePath(QStringLiteral("%1.%2")
+                                           .arg(m_files.GetSize() + 1, 6, 10, QLatin1Char('0'))
+                                           .arg(QFileInfo(file.Q()).suffix()));
     if (!QFile::rename(file.Q(), kept)) {
       QFile source(file.Q());
       if (!source.copy(kept)) Qel::ThrowFileException(file, source.errorString());
@@ -87,8 +88,8 @@ void CLumoBatchWrapper::SaveImages(const Qel::CUnicodeString& path, int flags, i
     if (v.key == format) variant = &v;
   if (!variant) Qel::GenerateInternalError();
 
-  const auto formatObject = Qel::QueryInterface<Image::ISavingImageFileFormat>(
-      Image::GetInstalledFileFormats()->FindFormat(variant->format));
+  const auto formatObject =
+      Qel::QueryInterface<Image::ISavingImageFileFormat>(Image::GetInstalledFileFormats()->FindFormat(variant->format));
   // The save dialog offers only what this machine writes; a variant it cannot write here is a user's error
   // only if the dialog was bypassed, so it is reported plainly instead of writing a broken file.
   if (!formatObject || !formatObject->IsSavingCodeSupported(variant->savingCode))

@@ -74,8 +74,8 @@ public:
     if (!m_writer || m_pages == 0) Qel::GenerateInternalError();
     const bool ended = m_painter.end();
     m_writer.reset();
-    const bool written = ended && m_file.flush() && !m_file.IsWriteCutShort() && m_file.error() == QFileDevice::NoError &&
-                         m_file.size() > 0;
+    const bool written = ended && m_file.flush() && !m_file.IsWriteCutShort() &&
+                         m_file.error() == QFileDevice::NoError && m_file.size() > 0;
     const QString reason = m_file.error() != QFileDevice::NoError ? m_file.errorString() : QString();
     m_file.close();
     if (!written) {

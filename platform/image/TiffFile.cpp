@@ -189,16 +189,21 @@ Qel::CArray<Qel::CPtr<IImage>> ReadTiffFile(const Qel::CUnicodeString& path) {
 
     QImage rgba(int(width), int(height), QImage::Format_RGBA8888);
     if (rgba.isNull()) Qel::ThrowMemoryException();
-    if (!TIFFReadRGBAImageOriented(tif, width, height, reinterpret_cast<uint32_t*>(rgba.bits()), ORIENTATION_TOPLEFT, 1))
+    if (!TIFFReadRGBAImageOriented(tif, width, height, reinterpret_cast<uint32_t*>(rgba.bits()), ORIENTATION_TOPLEFT,
+                                   1))
       Qel::ThrowFileException(path, messages.lastError);
     const TColorKind kind = KindOfDirectory(tif);
     QImage pixels;
     switch (kind) {
-      case CK_BlackWhite:
-        pixels = rgba.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither | Qt::MonoOnly);
-        break;
-      case CK_Gray: pixels = rgba.convertToFormat(QImage::Format_Grayscale8); break;
-      case CK_Color: pixels = rgba.convertToFormat(QImage::Format_RGB32); break;
+    case CK_BlackWhite:
+      pixels = rgba.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither | Qt::MonoOnly);
+      break;
+    case CK_Gray:
+      pixels = rgba.convertToFormat(QImage::Format_Grayscale8);
+      break;
+    case CK_Color:
+      pixels = rgba.convertToFormat(QImage::Format_RGB32);
+      break;
     }
     images.Add(CreateImage(pixels, ResolutionOf(tif, TIFFTAG_XRESOLUTION), ResolutionOf(tif, TIFFTAG_YRESOLUTION)));
   }

@@ -155,9 +155,12 @@ uint16_t GetPrimaryLanguage(TLanguageId id) { return uint16_t(Find(id).id & 0x3F
 int GetCodePage(TLanguageId id, int codePageType) {
   const CLanguage& l = Find(id);
   switch (codePageType) {
-    case 0: return l.ansiCodePage;
-    case 1: return l.oemCodePage;
-    default: Qel::GenerateInternalError();
+  case 0:
+    return l.ansiCodePage;
+  case 1:
+    return l.oemCodePage;
+  default:
+    Qel::GenerateInternalError();
   }
 }
 
@@ -221,7 +224,8 @@ const Qel::CUnicodeSet& LowercaseLetters() {
 }
 
 const Qel::CUnicodeSet& DecimalDigits() {
-  static const Qel::CUnicodeSet set = CharactersWhere([](UChar32 c) { return u_charType(c) == U_DECIMAL_DIGIT_NUMBER; });
+  static const Qel::CUnicodeSet set =
+      CharactersWhere([](UChar32 c) { return u_charType(c) == U_DECIMAL_DIGIT_NUMBER; });
   return set;
 }
 

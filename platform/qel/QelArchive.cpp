@@ -221,8 +221,10 @@ QByteArray SerializedState(const IObject& object, bool withClass) {
   CMemoryFile file;
   {
     CArchive archive(&file, CArchive::store);
-    if (withClass) archive.WriteObject(&object);
-    else const_cast<IObject&>(object).Serialize(archive);
+    if (withClass)
+      archive.WriteObject(&object);
+    else
+      const_cast<IObject&>(object).Serialize(archive);
     archive.Close();
   }
   return file.GetData();

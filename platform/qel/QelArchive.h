@@ -51,19 +51,23 @@ public:
   void ReadExactly(void* buffer, int count);
 
   template <class T>
-    requires(std::is_arithmetic_v<T> || std::is_enum_v<T>)
-  CArchive& operator<<(T value) {
+  requires(std::is_arithmetic_v<T> || std::is_enum_v<T>) CArchive& operator<<(T value) {
     WriteLittleEndian(&value, sizeof(T));
     return *this;
   }
   template <class T>
-    requires(std::is_arithmetic_v<T> || std::is_enum_v<T>)
-  CArchive& operator>>(T& value) {
+  requires(std::is_arithmetic_v<T> || std::is_enum_v<T>) CArchive& operator>>(T& value) {
     ReadLittleEndian(&value, sizeof(T));
     return *this;
   }
-  CArchive& operator<<(const CUnicodeString& s) { WriteString(s); return *this; }
-  CArchive& operator>>(CUnicodeString& s) { s = ReadString(); return *this; }
+  CArchive& operator<<(const CUnicodeString& s) {
+    WriteString(s);
+    return *this;
+  }
+  CArchive& operator>>(CUnicodeString& s) {
+    s = ReadString();
+    return *this;
+  }
 
   void WriteSmallValue(uint32_t value);
   uint32_t ReadSmallValue();

@@ -21,16 +21,40 @@ public:
   int Size() const { return GetSize(); }
   bool IsEmpty() const { return this->empty(); }
   // Index outside the array is an internal error.
-  T& operator[](int i) { Check(i); return std::vector<T>::operator[](size_t(i)); }
-  const T& operator[](int i) const { Check(i); return std::vector<T>::operator[](size_t(i)); }
+  T& operator[](int i) {
+    Check(i);
+    return std::vector<T>::operator[](size_t(i));
+  }
+  const T& operator[](int i) const {
+    Check(i);
+    return std::vector<T>::operator[](size_t(i));
+  }
   T& GetAt(int i) { return (*this)[i]; }
   const T& GetAt(int i) const { return (*this)[i]; }
-  T& Last() { Check(GetSize() - 1); return this->back(); }
-  const T& Last() const { Check(GetSize() - 1); return this->back(); }
-  int Add(const T& v) { this->push_back(v); return GetSize() - 1; }
-  int Add(T&& v) { this->push_back(std::move(v)); return GetSize() - 1; }
-  void InsertAt(int i, const T& v) { CheckInsert(i); this->insert(this->begin() + i, v); }
-  void InsertAt(int i, T&& v) { CheckInsert(i); this->insert(this->begin() + i, std::move(v)); }
+  T& Last() {
+    Check(GetSize() - 1);
+    return this->back();
+  }
+  const T& Last() const {
+    Check(GetSize() - 1);
+    return this->back();
+  }
+  int Add(const T& v) {
+    this->push_back(v);
+    return GetSize() - 1;
+  }
+  int Add(T&& v) {
+    this->push_back(std::move(v));
+    return GetSize() - 1;
+  }
+  void InsertAt(int i, const T& v) {
+    CheckInsert(i);
+    this->insert(this->begin() + i, v);
+  }
+  void InsertAt(int i, T&& v) {
+    CheckInsert(i);
+    this->insert(this->begin() + i, std::move(v));
+  }
   void RemoveAt(int i, int count = 1) {
     if (count < 0 || i < 0 || i + count > GetSize()) GenerateInternalError();
     this->erase(this->begin() + i, this->begin() + i + count);
@@ -43,8 +67,12 @@ public:
   }
 
 private:
-  void Check(int i) const { if (i < 0 || i >= GetSize()) GenerateInternalError(); }
-  void CheckInsert(int i) const { if (i < 0 || i > GetSize()) GenerateInternalError(); }
+  void Check(int i) const {
+    if (i < 0 || i >= GetSize()) GenerateInternalError();
+  }
+  void CheckInsert(int i) const {
+    if (i < 0 || i > GetSize()) GenerateInternalError();
+  }
 };
 
 template <class T>
@@ -55,8 +83,18 @@ public:
   bool IsEmpty() const { return this->empty(); }
   void AddHead(const T& v) { this->push_front(v); }
   void AddTail(const T& v) { this->push_back(v); }
-  T RemoveHead() { if (this->empty()) GenerateInternalError(); T v = std::move(this->front()); this->pop_front(); return v; }
-  T RemoveTail() { if (this->empty()) GenerateInternalError(); T v = std::move(this->back()); this->pop_back(); return v; }
+  T RemoveHead() {
+    if (this->empty()) GenerateInternalError();
+    T v = std::move(this->front());
+    this->pop_front();
+    return v;
+  }
+  T RemoveTail() {
+    if (this->empty()) GenerateInternalError();
+    T v = std::move(this->back());
+    this->pop_back();
+    return v;
+  }
 };
 
 template <class K, class V, class H = std::hash<K>>
@@ -64,8 +102,14 @@ class CHashMap : public std::unordered_map<K, V, H> {
 public:
   using std::unordered_map<K, V, H>::unordered_map;
   bool Has(const K& k) const { return this->find(k) != this->end(); }
-  const V* Lookup(const K& k) const { auto it = this->find(k); return it == this->end() ? nullptr : &it->second; }
-  V* Lookup(const K& k) { auto it = this->find(k); return it == this->end() ? nullptr : &it->second; }
+  const V* Lookup(const K& k) const {
+    auto it = this->find(k);
+    return it == this->end() ? nullptr : &it->second;
+  }
+  V* Lookup(const K& k) {
+    auto it = this->find(k);
+    return it == this->end() ? nullptr : &it->second;
+  }
 };
 
 template <class K, class H = std::hash<K>>

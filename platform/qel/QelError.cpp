@@ -29,24 +29,23 @@ CUnicodeString CError::GetMessageText() const {
 
 CUnicodeString CInternalError::GetMessageText() const {
   CUnicodeString text = MessageExists("ERR_INTERNAL_ERROR") ? Qel::GetMessageText("ERR_INTERNAL_ERROR")
-                                                             : CUnicodeString("Internal program error (%1, line %2).");
+                                                            : CUnicodeString("Internal program error (%1, line %2).");
   return text.SubstParam(m_source).SubstParam(int64_t(m_line));
 }
 
 CUnicodeString CUserException::GetMessageText() const { return "Cancelled."; }
 
 CUnicodeString CFileException::GetMessageText() const {
-  CUnicodeString text = MessageExists("ERR_FILE_OPERATION") ? Qel::GetMessageText("ERR_FILE_OPERATION")
-                                                             : CUnicodeString("%1: %2");
+  CUnicodeString text =
+      MessageExists("ERR_FILE_OPERATION") ? Qel::GetMessageText("ERR_FILE_OPERATION") : CUnicodeString("%1: %2");
   return text.SubstParam(m_fileName).SubstParam(m_reason);
 }
 
-CUnicodeString CLastErrorException::GetMessageText() const {
-  return QString::fromLocal8Bit(std::strerror(m_error));
-}
+CUnicodeString CLastErrorException::GetMessageText() const { return QString::fromLocal8Bit(std::strerror(m_error)); }
 
 CUnicodeString CMemoryException::GetMessageText() const {
-  return MessageExists("ERR_OUT_OF_MEMORY") ? Qel::GetMessageText("ERR_OUT_OF_MEMORY") : CUnicodeString("Out of memory.");
+  return MessageExists("ERR_OUT_OF_MEMORY") ? Qel::GetMessageText("ERR_OUT_OF_MEMORY")
+                                            : CUnicodeString("Out of memory.");
 }
 
 CUnicodeString CCOMException::GetMessageText() const { return m_text; }

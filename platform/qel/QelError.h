@@ -32,7 +32,10 @@ class CError : public CException {
 public:
   explicit CError(CUnicodeString key) : m_key(std::move(key)) {}
   CError(CUnicodeString key, std::vector<CUnicodeString> params) : m_key(std::move(key)), m_params(std::move(params)) {}
-  CError& Param(const CUnicodeString& p) { m_params.push_back(p); return *this; }
+  CError& Param(const CUnicodeString& p) {
+    m_params.push_back(p);
+    return *this;
+  }
   const CUnicodeString& Key() const { return m_key; }
   const std::vector<CUnicodeString>& Params() const { return m_params; }
   CUnicodeString GetMessageText() const override;
@@ -137,5 +140,7 @@ inline constexpr const char* ERR_BAD_ARCHIVE = "ERR_BAD_ARCHIVE";
 }  // namespace Qel
 
 // Checks an invariant of the program; a failure is an internal error naming this place.
-#define QEL_ASSERT(condition) \
-  do { if (!(condition)) ::Qel::GenerateInternalError(__FILE__, __LINE__); } while (false)
+#define QEL_ASSERT(condition)                                           \
+  do {                                                                  \
+    if (!(condition)) ::Qel::GenerateInternalError(__FILE__, __LINE__); \
+  } while (false)

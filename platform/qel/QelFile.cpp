@@ -36,10 +36,17 @@ void CFile::Open(const CUnicodeString& fileName, unsigned flags) {
   m_fileName = fileName;
   int oflags = O_CLOEXEC;
   switch (flags & 0x3) {
-    case modeRead: oflags |= O_RDONLY; break;
-    case modeWrite: oflags |= O_WRONLY; break;
-    case modeReadWrite: oflags |= O_RDWR; break;
-    default: GenerateInternalError();
+  case modeRead:
+    oflags |= O_RDONLY;
+    break;
+  case modeWrite:
+    oflags |= O_WRONLY;
+    break;
+  case modeReadWrite:
+    oflags |= O_RDWR;
+    break;
+  default:
+    GenerateInternalError();
   }
   if (flags & modeCreate) {
     oflags |= O_CREAT;
@@ -258,9 +265,8 @@ CArray<CUnicodeString> List(const CUnicodeString& folder, const CUnicodeString& 
   dir.setNameFilters({pattern.Q()});
   dir.setFilter(kind | QDir::NoDotAndDotDot | QDir::Hidden | QDir::CaseSensitive);
   QStringList names = dir.entryList();
-  std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-    return QString::compare(a, b, Qt::CaseSensitive) < 0;
-  });
+  std::sort(names.begin(), names.end(),
+            [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseSensitive) < 0; });
   CArray<CUnicodeString> result;
   for (const QString& n : names) result.push_back(n);
   return result;
@@ -327,8 +333,16 @@ bool FileSystem::CheckName(const CUnicodeString& path) {
   for (QChar ch : path.Q()) {
     if (ch.unicode() < 0x20) return false;
     switch (ch.unicode()) {
-      case u':': case u'*': case u'?': case u'"': case u'<': case u'>': case u'|': return false;
-      default: break;
+    case u':':
+    case u'*':
+    case u'?':
+    case u'"':
+    case u'<':
+    case u'>':
+    case u'|':
+      return false;
+    default:
+      break;
     }
   }
   return true;
@@ -337,11 +351,20 @@ bool FileSystem::CheckName(const CUnicodeString& path) {
 CUnicodeString FileSystem::GetSpecialFolder(int folder, bool create) {
   QStandardPaths::StandardLocation location;
   switch (folder) {
-    case SF_SharedData: location = QStandardPaths::GenericDataLocation; break;
-    case SF_AppCache: location = QStandardPaths::GenericCacheLocation; break;
-    case SF_Pictures: location = QStandardPaths::PicturesLocation; break;
-    case SF_Documents: location = QStandardPaths::DocumentsLocation; break;
-    default: GenerateInternalError();
+  case SF_SharedData:
+    location = QStandardPaths::GenericDataLocation;
+    break;
+  case SF_AppCache:
+    location = QStandardPaths::GenericCacheLocation;
+    break;
+  case SF_Pictures:
+    location = QStandardPaths::PicturesLocation;
+    break;
+  case SF_Documents:
+    location = QStandardPaths::DocumentsLocation;
+    break;
+  default:
+    GenerateInternalError();
   }
   const QString path = QStandardPaths::writableLocation(location);
   if (path.isEmpty()) GenerateInternalError();

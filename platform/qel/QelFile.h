@@ -13,7 +13,7 @@
 namespace Qel {
 
 struct CFileStatus {
-  CTime m_mtime;     // last modification
+  CTime m_mtime;  // last modification
   int64_t m_size = 0;
   bool m_isFolder = false;
 };
@@ -29,7 +29,7 @@ public:
     shareDenyWrite = 0x0020,
     shareDenyRead = 0x0030,
     shareDenyNone = 0x0040,
-    modeCreate = 0x1000,     // creates the file; truncates an existing one unless modeNoTruncate
+    modeCreate = 0x1000,  // creates the file; truncates an existing one unless modeNoTruncate
     modeNoTruncate = 0x2000,
   };
   enum TSeekPosition { begin = 0, current = 1, end = 2 };
@@ -144,10 +144,10 @@ bool AccessDir(const CUnicodeString& path);
 bool CheckName(const CUnicodeString& path);
 
 enum TSpecialFolder {
-  SF_SharedData = 6,     // data shared by the program's users: the XDG data folder
-  SF_AppCache = 24,      // files the program can rebuild: the XDG cache folder
-  SF_Pictures = 26,      // the user's pictures
-  SF_Documents = 29,     // the user's documents
+  SF_SharedData = 6,  // data shared by the program's users: the XDG data folder
+  SF_AppCache = 24,   // files the program can rebuild: the XDG cache folder
+  SF_Pictures = 26,   // the user's pictures
+  SF_Documents = 29,  // the user's documents
 };
 // The folder with a trailing "/"; create makes it when missing (CFileException when that fails).
 // An unknown code is an internal error.

@@ -20,7 +20,10 @@ struct CPoint {
   constexpr bool operator==(const CPoint&) const = default;
   constexpr CPoint operator+(const CPoint& o) const { return {x + o.x, y + o.y}; }
   constexpr CPoint operator-(const CPoint& o) const { return {x - o.x, y - o.y}; }
-  void Offset(int dx, int dy) { x += dx; y += dy; }
+  void Offset(int dx, int dy) {
+    x += dx;
+    y += dy;
+  }
 };
 
 struct CSize {
@@ -37,7 +40,8 @@ struct CRect {
   int left = 0, top = 0, right = 0, bottom = 0;
   constexpr CRect() = default;
   constexpr CRect(int l, int t, int r, int b) : left(l), top(t), right(r), bottom(b) {}
-  constexpr CRect(CPoint topLeft, CSize size) : left(topLeft.x), top(topLeft.y), right(topLeft.x + size.cx), bottom(topLeft.y + size.cy) {}
+  constexpr CRect(CPoint topLeft, CSize size)
+      : left(topLeft.x), top(topLeft.y), right(topLeft.x + size.cx), bottom(topLeft.y + size.cy) {}
   CRect(const QRect& r) : left(r.left()), top(r.top()), right(r.left() + r.width()), bottom(r.top() + r.height()) {}
   QRect Q() const { return QRect(left, top, right - left, bottom - top); }
 
@@ -53,11 +57,26 @@ struct CRect {
   constexpr bool PtInRect(CPoint p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
   constexpr bool operator==(const CRect&) const = default;
 
-  void SetRect(int l, int t, int r, int b) { left = l; top = t; right = r; bottom = b; }
+  void SetRect(int l, int t, int r, int b) {
+    left = l;
+    top = t;
+    right = r;
+    bottom = b;
+  }
   void SetRectEmpty() { *this = CRect(); }
-  void OffsetRect(int dx, int dy) { left += dx; right += dx; top += dy; bottom += dy; }
+  void OffsetRect(int dx, int dy) {
+    left += dx;
+    right += dx;
+    top += dy;
+    bottom += dy;
+  }
   void OffsetRect(CPoint d) { OffsetRect(d.x, d.y); }
-  void InflateRect(int dx, int dy) { left -= dx; right += dx; top -= dy; bottom += dy; }
+  void InflateRect(int dx, int dy) {
+    left -= dx;
+    right += dx;
+    top -= dy;
+    bottom += dy;
+  }
   void DeflateRect(int dx, int dy) { InflateRect(-dx, -dy); }
   void NormalizeRect() {
     if (left > right) std::swap(left, right);
@@ -67,8 +86,13 @@ struct CRect {
   bool IntersectRect(const CRect& a, const CRect& b);
   // The smallest rectangle holding both; empty rectangles are ignored.
   bool UnionRect(const CRect& a, const CRect& b);
-  bool Intersects(const CRect& o) const { CRect r; return r.IntersectRect(*this, o); }
-  bool Contains(const CRect& o) const { return o.left >= left && o.right <= right && o.top >= top && o.bottom <= bottom; }
+  bool Intersects(const CRect& o) const {
+    CRect r;
+    return r.IntersectRect(*this, o);
+  }
+  bool Contains(const CRect& o) const {
+    return o.left >= left && o.right <= right && o.top >= top && o.bottom <= bottom;
+  }
 };
 
 // Exact fraction with a positive denominator; values compare by cross product.

@@ -41,8 +41,10 @@ void loadFolder(std::vector<std::unique_ptr<QTranslator>>& out, const QString& f
   files.sort();
   for (const QString& file : files) {
     auto t = std::make_unique<QTranslator>();
-    if (t->load(file)) out.push_back(std::move(t));
-    else qWarning("Cannot load texts %s", qPrintable(file));
+    if (t->load(file))
+      out.push_back(std::move(t));
+    else
+      qWarning("Cannot load texts %s", qPrintable(file));
   }
 }
 
@@ -166,8 +168,10 @@ CUnicodeString GetMessageText(const CUnicodeString& key) {
     if (!text.isNull()) return text;
     missing = s.missingKey;
   }
-  if (missing) missing(key);
-  else qWarning("Missing text for message key %s", qPrintable(key.Q()));
+  if (missing)
+    missing(key);
+  else
+    qWarning("Missing text for message key %s", qPrintable(key.Q()));
   return QLatin1Char('[') + key.Q() + QLatin1Char(']');
 }
 
@@ -190,12 +194,12 @@ void CMessageHandler::ShowWarning(QWidget* owner, const CException& e) {
 
 int CMessageHandler::GetDefaultReturnValue(unsigned type) {
   static const int buttons[][3] = {
-      {IDOK, IDOK, IDOK},               // MB_OK
-      {IDOK, IDCANCEL, IDCANCEL},       // MB_OKCANCEL
-      {IDABORT, IDRETRY, IDIGNORE},     // MB_ABORTRETRYIGNORE
-      {IDYES, IDNO, IDCANCEL},          // MB_YESNOCANCEL
-      {IDYES, IDNO, IDNO},              // MB_YESNO
-      {IDRETRY, IDCANCEL, IDCANCEL},    // MB_RETRYCANCEL
+      {IDOK, IDOK, IDOK},                  // MB_OK
+      {IDOK, IDCANCEL, IDCANCEL},          // MB_OKCANCEL
+      {IDABORT, IDRETRY, IDIGNORE},        // MB_ABORTRETRYIGNORE
+      {IDYES, IDNO, IDCANCEL},             // MB_YESNOCANCEL
+      {IDYES, IDNO, IDNO},                 // MB_YESNO
+      {IDRETRY, IDCANCEL, IDCANCEL},       // MB_RETRYCANCEL
       {IDCANCEL, IDTRYAGAIN, IDCONTINUE},  // MB_CANCELTRYCONTINUE
   };
   static const int counts[] = {1, 2, 3, 3, 2, 2, 3};
@@ -237,8 +241,10 @@ CMessageHandlerSwitcher::CMessageHandlerSwitcher(CMessageHandler* handler, bool 
 
 CMessageHandlerSwitcher::~CMessageHandlerSwitcher() {
   if (m_active) {
-    if (currentHandler() == m_handler) currentHandler() = m_previous;
-    else qWarning("Message handler switches ended out of order");
+    if (currentHandler() == m_handler)
+      currentHandler() = m_previous;
+    else
+      qWarning("Message handler switches ended out of order");
     m_active = false;
   }
   if (m_deleteHandler) delete m_handler;

@@ -42,14 +42,21 @@ class CPtr {
 public:
   CPtr() = default;
   CPtr(std::nullptr_t) {}
-  CPtr(T* p) : m_p(p) { if (m_p) m_p->AddRef(); }
+  CPtr(T* p) : m_p(p) {
+    if (m_p) m_p->AddRef();
+  }
   CPtr(const CPtr& o) : CPtr(o.m_p) {}
   CPtr(CPtr&& o) noexcept : m_p(std::exchange(o.m_p, nullptr)) {}
   template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
   CPtr(const CPtr<U>& o) : CPtr(static_cast<T*>(o.Get())) {}
-  ~CPtr() { if (m_p) m_p->Release(); }
+  ~CPtr() {
+    if (m_p) m_p->Release();
+  }
 
-  CPtr& operator=(CPtr o) noexcept { std::swap(m_p, o.m_p); return *this; }
+  CPtr& operator=(CPtr o) noexcept {
+    std::swap(m_p, o.m_p);
+    return *this;
+  }
 
   T* operator->() const { return &Deref(); }
   T& operator*() const { return Deref(); }

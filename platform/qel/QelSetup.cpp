@@ -49,7 +49,8 @@ CSettingsState& state() {
 // The names of the root after "Software": the first is the folder, the others make the file name.
 QString DefaultFileName(const QString& root, QString* folder) {
   QStringList names = KeyNames(root);
-  if (!names.isEmpty() && names.first().compare(QLatin1String("Software"), Qt::CaseInsensitive) == 0) names.removeFirst();
+  if (!names.isEmpty() && names.first().compare(QLatin1String("Software"), Qt::CaseInsensitive) == 0)
+    names.removeFirst();
   if (names.isEmpty()) names << QStringLiteral("Quorvant");
   *folder = names.first();
   if (names.size() > 1) names.removeFirst();
@@ -112,8 +113,7 @@ QString Group(const CSettingsState& s, const QString& path, bool absolute) {
   if (absolute) {
     const QStringList root = KeyNames(s.root);
     bool under = names.size() >= root.size();
-    for (int i = 0; under && i < root.size(); ++i)
-      under = names[i].compare(root[i], Qt::CaseInsensitive) == 0;
+    for (int i = 0; under && i < root.size(); ++i) under = names[i].compare(root[i], Qt::CaseInsensitive) == 0;
     if (under) names = names.mid(root.size());
   }
   return names.join(QLatin1Char('/'));
@@ -189,7 +189,8 @@ bool ReadSetupText(TSetupType type, const CUnicodeString& section, const CUnicod
   return true;
 }
 
-void WriteSetupText(TSetupType type, const CUnicodeString& section, const CUnicodeString& name, const CUnicodeString& text) {
+void WriteSetupText(TSetupType type, const CUnicodeString& section, const CUnicodeString& name,
+                    const CUnicodeString& text) {
   CSettingsState& s = state();
   std::lock_guard guard(s.lock);
   QSettings& settings = StoreForWriting(s, type);
@@ -348,7 +349,9 @@ bool CRegistryKey::QueryStringValue(const CUnicodeString& name, CUnicodeString& 
   return true;
 }
 
-void CRegistryKey::SetStringValue(const CUnicodeString& name, const CUnicodeString& value) { WriteValue(name, value.Q()); }
+void CRegistryKey::SetStringValue(const CUnicodeString& name, const CUnicodeString& value) {
+  WriteValue(name, value.Q());
+}
 
 bool CRegistryKey::QueryIntValue(const CUnicodeString& name, int32_t& value) const {
   const QVariant v = ReadValue(name);

@@ -30,9 +30,9 @@
 namespace Qel {
 
 enum TSetupType {
-  STT_Machine = 0,              // section below the registry root, machine-wide
-  STT_User = 1,                 // section below the registry root, current user
-  STT_MachineAbsoluteKey = 2,   // an absolute key path of the machine-wide part
+  STT_Machine = 0,             // section below the registry root, machine-wide
+  STT_User = 1,                // section below the registry root, current user
+  STT_MachineAbsoluteKey = 2,  // an absolute key path of the machine-wide part
 };
 
 // ---- where the settings live
@@ -54,7 +54,8 @@ CUnicodeString GetMachineSettingsFile();
 // A section of scope 0 or 1 is relative to the registry root; one of scope 2 is an absolute key path.
 bool ReadSetupText(TSetupType type, const CUnicodeString& section, const CUnicodeString& name, CUnicodeString& text);
 // Writes and syncs the text; the machine-wide scopes are read-only (CFileException).
-void WriteSetupText(TSetupType type, const CUnicodeString& section, const CUnicodeString& name, const CUnicodeString& text);
+void WriteSetupText(TSetupType type, const CUnicodeString& section, const CUnicodeString& name,
+                    const CUnicodeString& text);
 // The one lock of every cached setting.
 std::recursive_mutex& GetSetupCacheLock();
 
@@ -74,8 +75,10 @@ struct CSetupTextForm<bool> {
 template <class T>
 struct CSetupTextForm<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
   static CUnicodeString ToText(T v) {
-    if constexpr (std::is_signed_v<T>) return CUnicodeString::FromInt(int64_t(v));
-    else return CUnicodeString::FromUInt(uint64_t(v));
+    if constexpr (std::is_signed_v<T>)
+      return CUnicodeString::FromInt(int64_t(v));
+    else
+      return CUnicodeString::FromUInt(uint64_t(v));
   }
   static bool FromText(const CUnicodeString& text, T& v) {
     if constexpr (std::is_signed_v<T>) {
@@ -95,7 +98,10 @@ struct CSetupTextForm<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same
 template <>
 struct CSetupTextForm<CUnicodeString> {
   static CUnicodeString ToText(const CUnicodeString& v) { return v; }
-  static bool FromText(const CUnicodeString& text, CUnicodeString& v) { v = text; return true; }
+  static bool FromText(const CUnicodeString& text, CUnicodeString& v) {
+    v = text;
+    return true;
+  }
 };
 
 template <>
@@ -114,8 +120,12 @@ struct CSetupTextForm<CRect> {
 template <class T, class Form = CSetupTextForm<T>>
 class CBasicSetup {
 public:
-  CBasicSetup(CUnicodeString section, CUnicodeString name, T defaultValue, TSetupType type = STT_User, Form form = Form())
-      : m_section(std::move(section)), m_name(std::move(name)), m_default(std::move(defaultValue)), m_type(type),
+  CBasicSetup(CUnicodeString section, CUnicodeString name, T defaultValue, TSetupType type = STT_User,
+              Form form = Form())
+      : m_section(std::move(section)),
+        m_name(std::move(name)),
+        m_default(std::move(defaultValue)),
+        m_type(type),
         m_form(std::move(form)) {}
   virtual ~CBasicSetup() = default;
 
@@ -165,7 +175,10 @@ public:
     m_value = value;
     m_cached = true;
   }
-  CBasicCacheSetup& operator=(const T& value) { Set(value); return *this; }
+  CBasicCacheSetup& operator=(const T& value) {
+    Set(value);
+    return *this;
+  }
 
 private:
   mutable T m_value{};
@@ -176,7 +189,10 @@ template <class T>
 class CSetup : public CBasicSetup<T> {
 public:
   using CBasicSetup<T>::CBasicSetup;
-  CSetup& operator=(const T& value) { this->Set(value); return *this; }
+  CSetup& operator=(const T& value) {
+    this->Set(value);
+    return *this;
+  }
 };
 
 template <class T>
@@ -193,7 +209,9 @@ public:
   QColor GetColor() const { return FromColorRef(Get()); }
   void SetColor(const QColor& color) { Set(ToColorRef(color)); }
   static QColor FromColorRef(uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
-  static uint32_t ToColorRef(const QColor& c) { return uint32_t(c.red()) | (uint32_t(c.green()) << 8) | (uint32_t(c.blue()) << 16); }
+  static uint32_t ToColorRef(const QColor& c) {
+    return uint32_t(c.red()) | (uint32_t(c.green()) << 8) | (uint32_t(c.blue()) << 16);
+  }
 };
 
 // ---- enumerations: a table of value and name pairs ending with an empty (or null) name
@@ -219,7 +237,10 @@ public:
   CSetupEnum(CUnicodeString section, CUnicodeString name, int defaultValue, const CSetupEnumItem* items,
              TSetupType type = STT_User)
       : CBasicSetup(std::move(section), std::move(name), defaultValue, type, CSetupEnumForm(items)) {}
-  CSetupEnum& operator=(int value) { Set(value); return *this; }
+  CSetupEnum& operator=(int value) {
+    Set(value);
+    return *this;
+  }
 };
 
 class CCacheSetupEnum : public CBasicCacheSetup<int, CSetupEnumForm> {
@@ -237,8 +258,7 @@ struct CSetupListOf {
   using Element = T;
 };
 template <class T>
-  requires requires { typename T::value_type; } && (!std::is_same_v<T, CUnicodeString>)
-struct CSetupListOf<T> {
+requires requires { typename T::value_type; } &&(!std::is_same_v<T, CUnicodeString>)struct CSetupListOf<T> {
   using List = T;
   using Element = typename T::value_type;
 };
@@ -284,7 +304,10 @@ public:
   using List = typename CSetupListOf<T>::List;
   CSetupArray(CUnicodeString section, CUnicodeString name, TSetupType type = STT_User)
       : CBasicSetup<List, CSetupListForm<T>>(std::move(section), std::move(name), List(), type) {}
-  CSetupArray& operator=(const List& value) { this->Set(value); return *this; }
+  CSetupArray& operator=(const List& value) {
+    this->Set(value);
+    return *this;
+  }
 };
 
 template <class T>
@@ -293,7 +316,10 @@ public:
   using List = typename CSetupListOf<T>::List;
   CCacheSetupArray(CUnicodeString section, CUnicodeString name, TSetupType type = STT_User)
       : CBasicCacheSetup<List, CSetupListForm<T>>(std::move(section), std::move(name), List(), type) {}
-  CCacheSetupArray& operator=(const List& value) { this->Set(value); return *this; }
+  CCacheSetupArray& operator=(const List& value) {
+    this->Set(value);
+    return *this;
+  }
 };
 
 // ---- direct access to a key, for code that works with the registry itself

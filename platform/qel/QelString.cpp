@@ -251,7 +251,10 @@ void CUnicodeSet::Add(char16_t first, char16_t last) {
   };
   bool placed = false;
   for (const auto& r : m_ranges) {
-    if (!placed && first <= r.first) { add({first, last}); placed = true; }
+    if (!placed && first <= r.first) {
+      add({first, last});
+      placed = true;
+    }
     add(r);
   }
   if (!placed) add({first, last});
@@ -265,7 +268,10 @@ void CUnicodeSet::Add(const CUnicodeSet& other) {
 void CUnicodeSet::Remove(char16_t ch) {
   std::vector<std::pair<char16_t, char16_t>> out;
   for (const auto& r : m_ranges) {
-    if (ch < r.first || ch > r.second) { out.push_back(r); continue; }
+    if (ch < r.first || ch > r.second) {
+      out.push_back(r);
+      continue;
+    }
     if (r.first < ch) out.push_back({r.first, char16_t(ch - 1)});
     if (ch < r.second) out.push_back({char16_t(ch + 1), r.second});
   }

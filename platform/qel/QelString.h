@@ -38,7 +38,9 @@ public:
   // Exact, code unit by code unit: negative, zero or positive.
   int Compare(const CUnicodeString& other) const { return sign(QString::compare(m_s, other.m_s, Qt::CaseSensitive)); }
   int Cmp(const CUnicodeString& other) const { return Compare(other); }
-  int CompareNoCase(const CUnicodeString& other) const { return sign(QString::compare(m_s, other.m_s, Qt::CaseInsensitive)); }
+  int CompareNoCase(const CUnicodeString& other) const {
+    return sign(QString::compare(m_s, other.m_s, Qt::CaseInsensitive));
+  }
   // Locale-aware comparison for lists shown to people.
   int Collate(const CUnicodeString& other) const { return sign(QString::localeAwareCompare(m_s, other.m_s)); }
   bool operator==(const CUnicodeString& other) const { return m_s == other.m_s; }
@@ -69,12 +71,24 @@ public:
   CUnicodeString& TrimLeft();
   CUnicodeString& TrimRight();
   CUnicodeString& TrimRight(const CUnicodeString& chars);
-  CUnicodeString& MakeLower() { m_s = m_s.toLower(); return *this; }
-  CUnicodeString& MakeUpper() { m_s = m_s.toUpper(); return *this; }
+  CUnicodeString& MakeLower() {
+    m_s = m_s.toLower();
+    return *this;
+  }
+  CUnicodeString& MakeUpper() {
+    m_s = m_s.toUpper();
+    return *this;
+  }
   CUnicodeString Lower() const { return m_s.toLower(); }
   CUnicodeString Upper() const { return m_s.toUpper(); }
-  CUnicodeString& operator+=(const CUnicodeString& other) { m_s += other.m_s; return *this; }
-  CUnicodeString& operator+=(char16_t ch) { m_s += QChar(ch); return *this; }
+  CUnicodeString& operator+=(const CUnicodeString& other) {
+    m_s += other.m_s;
+    return *this;
+  }
+  CUnicodeString& operator+=(char16_t ch) {
+    m_s += QChar(ch);
+    return *this;
+  }
   friend CUnicodeString operator+(const CUnicodeString& a, const CUnicodeString& b) { return a.m_s + b.m_s; }
   friend CUnicodeString operator+(const CUnicodeString& a, const char* b) { return a.m_s + QString::fromUtf8(b); }
   friend CUnicodeString operator+(const char* a, const CUnicodeString& b) { return QString::fromUtf8(a) + b.m_s; }

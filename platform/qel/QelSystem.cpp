@@ -67,7 +67,8 @@ void* CDll::GetProcAddress(const char* functionName) const {
   if (!m_module || !functionName) GenerateInternalError();
   void* address = ::dlsym(m_module, functionName);
   if (!address)
-    throw CError(ERR_CANT_LOAD_DLL, {GetModuleFileName() + " (" + CUnicodeString(functionName) + ")", CUnicodeString()});
+    throw CError(ERR_CANT_LOAD_DLL,
+                 {GetModuleFileName() + " (" + CUnicodeString(functionName) + ")", CUnicodeString()});
   return address;
 }
 

@@ -55,8 +55,8 @@ CBarcodeResult ReadBarcode(const QImage& page, const QRect& box, uint32_t types)
   const QImage grey = GreyImage(page.copy(area));
   const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
                               int(grey.bytesPerLine()));
-  const ZXing::Result read = ZXing::ReadBarcode(
-      view, ZXing::DecodeHints().setFormats(formats).setTryHarder(true).setTryRotate(true));
+  const ZXing::Result read =
+      ZXing::ReadBarcode(view, ZXing::DecodeHints().setFormats(formats).setTryHarder(true).setTryRotate(true));
   if (!read.isValid()) return result;
   for (const CFormatPair& f : kFormats)
     if (f.theirs == read.format()) result.type = f.ours;

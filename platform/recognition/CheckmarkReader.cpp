@@ -106,7 +106,7 @@ CCheckmarkResult ReadCheckmark(const QImage& page, const QRect& box, const CChec
   for (int y = interior.top(); y <= interior.bottom(); ++y)
     for (int x = interior.left(); x <= interior.right(); ++x) inked += ink[size_t(y) * w + x];
   result.fillRatio = double(inked) / (double(interior.width()) * interior.height());
-  result.state = result.fillRatio <= thresholds.emptyAt    ? ECheckmarkState::Empty
+  result.state = result.fillRatio <= thresholds.emptyAt     ? ECheckmarkState::Empty
                  : result.fillRatio >= thresholds.checkedAt ? ECheckmarkState::Checked
                                                             : ECheckmarkState::Uncertain;
   return result;

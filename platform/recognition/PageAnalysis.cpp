@@ -238,10 +238,10 @@ CRegistration Register(const CPageFingerprint& fingerprint, const std::vector<st
   };
   for (size_t i = 0; i < pairs.size(); ++i)
     for (size_t j = i + 1; j < pairs.size(); ++j) {
-      if (pairs[i].anchor == pairs[j].anchor ||
-          QLineF(pairs[i].onTemplate, pairs[j].onTemplate).length() < minSpan)
+      if (pairs[i].anchor == pairs[j].anchor || QLineF(pairs[i].onTemplate, pairs[j].onTemplate).length() < minSpan)
         continue;
-      const QTransform t = FitSimilarity({pairs[i].onTemplate, pairs[j].onTemplate}, {pairs[i].onPage, pairs[j].onPage});
+      const QTransform t =
+          FitSimilarity({pairs[i].onTemplate, pairs[j].onTemplate}, {pairs[i].onPage, pairs[j].onPage});
       const double scale = std::hypot(t.m11(), t.m12());
       const double angle = std::atan2(t.m12(), t.m11()) * 180.0 / M_PI;
       if (std::abs(scale / expectedScale - 1.0) > kScaleTolerance || std::abs(angle) > kMaxRotationDegrees) continue;
@@ -265,8 +265,7 @@ QByteArray CPageFingerprint::Serialize() const {
   QDataStream out(&bytes, QIODevice::WriteOnly);
   out.setVersion(QDataStream::Qt_6_0);
   out << kFingerprintMagic << kFingerprintVersion << qint32(dpi) << qint32(dpiY) << qint32(size.width())
-      << qint32(size.height())
-      << quint32(anchors.size());
+      << qint32(size.height()) << quint32(anchors.size());
   for (const CAnchor& a : anchors) out << a.text << a.centre.x() << a.centre.y();
   out << quint32(layout.size());
   out.writeRawData(reinterpret_cast<const char*>(layout.data()), int(layout.size()));
@@ -283,7 +282,8 @@ CPageFingerprint CPageFingerprint::Deserialize(const QByteArray& bytes) {
   qint32 dpi = 0, dpiY = 0, width = 0, height = 0;
   in >> magic >> version >> dpi >> dpiY >> width >> height >> anchorCount;
   if (in.status() != QDataStream::Ok || magic != kFingerprintMagic || version != kFingerprintVersion || dpi <= 0 ||
-      dpi > 10000 || dpiY <= 0 || dpiY > 10000 || width <= 0 || height <= 0 || width > 1000000 || height > 1000000 || anchorCount > kMaxAnchors)
+      dpi > 10000 || dpiY <= 0 || dpiY > 10000 || width <= 0 || height <= 0 || width > 1000000 || height > 1000000 ||
+      anchorCount > kMaxAnchors)
     throw bad;
   CPageFingerprint result;
   result.dpi = dpi;
@@ -307,7 +307,9 @@ CPageFingerprint CPageFingerprint::Deserialize(const QByteArray& bytes) {
   return result;
 }
 
-QRect CPageMatch::MapRect(const QRectF& templateRect) const { return templateToPage.mapRect(templateRect).toAlignedRect(); }
+QRect CPageMatch::MapRect(const QRectF& templateRect) const {
+  return templateToPage.mapRect(templateRect).toAlignedRect();
+}
 
 double EstimateSkew(const QImage& grey, double maxDegrees) {
   const int threshold = std::min(OtsuThreshold(grey), 200);
@@ -347,7 +349,8 @@ double EstimateSkew(const QImage& grey, double maxDegrees) {
   return bestAngle;
 }
 
-CPageFingerprint MakeFingerprint(const QImage& templatePage, CTextRecognizer& recognizer, const CAnalysisOptions& options) {
+CPageFingerprint MakeFingerprint(const QImage& templatePage, CTextRecognizer& recognizer,
+                                 const CAnalysisOptions& options) {
   const CPreparedPage prepared = Prepare(templatePage, recognizer, options);
   CPageFingerprint fingerprint;
   fingerprint.dpi = prepared.dpi;
@@ -398,8 +401,7 @@ CPageMatch AnalyzePage(const QImage& page, const std::vector<const CPageFingerpr
       match.score = score;
       // Template pixels to square ones, registered, and square ones to the page's pixels.
       match.templateToPage = QTransform::fromScale(1.0, double(fingerprint.dpi) / fingerprint.dpiY) *
-                             registration.transform *
-                             QTransform::fromScale(1.0, double(prepared.dpiY) / prepared.dpi);
+                             registration.transform * QTransform::fromScale(1.0, double(prepared.dpiY) / prepared.dpi);
     }
   }
   return match;

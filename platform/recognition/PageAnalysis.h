@@ -16,17 +16,17 @@ class CTextRecognizer;
 class CPageFingerprint {
 public:
   struct CAnchor {
-    QString text;      // normalised: letters and digits, lower case
+    QString text;  // normalised: letters and digits, lower case
     QPointF centre;
   };
   static constexpr int kGridColumns = 16, kGridRows = 22;
 
-  int dpi = 300, dpiY = 300;      // the template's horizontal and vertical resolution
-  QSize size;                      // template pixels
+  int dpi = 300, dpiY = 300;  // the template's horizontal and vertical resolution
+  QSize size;                 // template pixels
   // Words that occur once on the template; their centres in template pixels made square (vertical distances
   // scaled by dpi / dpiY).
   std::vector<CAnchor> anchors;
-  std::vector<uint8_t> layout;     // ink per cell of a kGridColumns × kGridRows grid, 0 to 255
+  std::vector<uint8_t> layout;  // ink per cell of a kGridColumns × kGridRows grid, 0 to 255
 
   QByteArray Serialize() const;
   // Refuses anything that is not a fingerprint written by Serialize (ERR_RCG_BAD_FINGERPRINT).
@@ -45,10 +45,10 @@ struct CAnalysisOptions {
 };
 
 struct CPageMatch {
-  int templateIndex = -1;   // into the fingerprints given; -1: the page matched none
-  double score = 0;         // share of the template's anchors found in place
+  int templateIndex = -1;     // into the fingerprints given; -1: the page matched none
+  double score = 0;           // share of the template's anchors found in place
   QTransform templateToPage;  // template pixels to page pixels
-  double skewDegrees = 0;   // the page's skew found before reading its words
+  double skewDegrees = 0;     // the page's skew found before reading its words
 
   bool IsMatched() const { return templateIndex >= 0; }
   // A block's rectangle on the template, where it lies on the page.

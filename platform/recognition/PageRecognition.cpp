@@ -15,7 +15,8 @@ namespace {
 // pixels back to the page.
 QImage AlignedCrop(const QImage& grey, const QTransform& templateToPage, const QRectF& rect, QTransform& cropToPage) {
   const double scale = std::hypot(templateToPage.m11(), templateToPage.m12());
-  const int w = std::max(1, int(std::lround(rect.width() * scale))), h = std::max(1, int(std::lround(rect.height() * scale)));
+  const int w = std::max(1, int(std::lround(rect.width() * scale))),
+            h = std::max(1, int(std::lround(rect.height() * scale)));
   cropToPage = QTransform::fromScale(1.0 / scale, 1.0 / scale) * QTransform::fromTranslate(rect.left(), rect.top()) *
                templateToPage;
   QImage crop(w, h, QImage::Format_Grayscale8);
@@ -55,23 +56,24 @@ std::vector<CBlockResult> RecognizeBlocks(const QImage& page, const QTransform& 
     result.kind = block.kind;
     result.pageRect = templateToPage.mapRect(block.rect).toAlignedRect();
     switch (block.kind) {
-      case EBlockKind::Text:
-        if (IsTurned(templateToPage)) {
-          if (grey.isNull()) grey = GreyImage(page);
-          QTransform cropToPage;
-          const QImage crop = AlignedCrop(grey, templateToPage, block.rect, cropToPage);
-          result.text = recognizer.Recognize(crop, block.layout, block.languages, block.confidenceThreshold);
-          for (CCharacter& c : result.text.characters) c.rect = cropToPage.mapRect(QRectF(c.rect)).toAlignedRect();
-        } else {
-          result.text = recognizer.Recognize(page, result.pageRect, block.layout, block.languages, block.confidenceThreshold);
-        }
-        break;
-      case EBlockKind::Barcode:
-        result.barcode = ReadBarcode(page, result.pageRect, block.barcodeTypes);
-        break;
-      case EBlockKind::Checkmark:
-        result.checkmark = ReadCheckmark(page, result.pageRect, block.checkmark);
-        break;
+    case EBlockKind::Text:
+      if (IsTurned(templateToPage)) {
+        if (grey.isNull()) grey = GreyImage(page);
+        QTransform cropToPage;
+        const QImage crop = AlignedCrop(grey, templateToPage, block.rect, cropToPage);
+        result.text = recognizer.Recognize(crop, block.layout, block.languages, block.confidenceThreshold);
+        for (CCharacter& c : result.text.characters) c.rect = cropToPage.mapRect(QRectF(c.rect)).toAlignedRect();
+      } else {
+        result.text =
+            recognizer.Recognize(page, result.pageRect, block.layout, block.languages, block.confidenceThreshold);
+      }
+      break;
+    case EBlockKind::Barcode:
+      result.barcode = ReadBarcode(page, result.pageRect, block.barcodeTypes);
+      break;
+    case EBlockKind::Checkmark:
+      result.checkmark = ReadCheckmark(page, result.pageRect, block.checkmark);
+      break;
     }
     results.push_back(std::move(result));
   }

@@ -54,7 +54,8 @@ struct CRecognitionPool::CState {
   }
 };
 
-CRecognitionPool::CRecognitionPool(int workerCount, CTextRecognizerOptions options) : m_state(std::make_unique<CState>()) {
+CRecognitionPool::CRecognitionPool(int workerCount, CTextRecognizerOptions options)
+    : m_state(std::make_unique<CState>()) {
   if (workerCount <= 0) workerCount = int(std::max(1u, std::thread::hardware_concurrency()));
   m_state->options = std::move(options);
   for (int i = 0; i < workerCount; ++i) m_state->threads.emplace_back([s = m_state.get()] { s->Worker(); });

@@ -12,10 +12,10 @@ namespace Recognition {
 enum class ETextLayout { SingleLine, SingleWord, Block };
 
 struct CCharacter {
-  QString text;        // one symbol as Tesseract reads it (usually one character)
-  int position = 0;    // where it starts in CTextResult::text
+  QString text;          // one symbol as Tesseract reads it (usually one character)
+  int position = 0;      // where it starts in CTextResult::text
   float confidence = 0;  // 0 to 100
-  QRect rect;          // on the page
+  QRect rect;            // on the page
   bool uncertain = false;
 };
 
@@ -76,7 +76,7 @@ struct CCheckmarkThresholds {
 struct CCheckmarkResult {
   ECheckmarkState state = ECheckmarkState::Uncertain;
   double fillRatio = 0;
-  QRect frame;          // the box's frame as found on the page; the expected box when no frame was found
+  QRect frame;  // the box's frame as found on the page; the expected box when no frame was found
   bool frameFound = false;
 };
 

@@ -105,8 +105,10 @@ void CTextRecognizer::Prepare(const std::vector<uint16_t>& languages) {
   ApplyThreading(m_options.tesseractThreads);
   const QString codes = LanguageCodes(languages, m_options.tessdataFolder);
   if (m_api && codes == m_loadedLanguages) return;
-  if (!m_api) m_api = std::make_unique<tesseract::TessBaseAPI>();
-  else m_api->End();
+  if (!m_api)
+    m_api = std::make_unique<tesseract::TessBaseAPI>();
+  else
+    m_api->End();
   m_loadedLanguages.clear();
   Silence(*m_api);
   const QByteArray folder = QFile::encodeName(m_options.tessdataFolder);
@@ -161,8 +163,10 @@ CTextResult CTextRecognizer::Recognize(const QImage& block, ETextLayout layout, 
     bool first = true;
     do {
       if (!first) {
-        if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) result.text += QLatin1Char('\n');
-        else if (it->IsAtBeginningOf(tesseract::RIL_WORD)) result.text += QLatin1Char(' ');
+        if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE))
+          result.text += QLatin1Char('\n');
+        else if (it->IsAtBeginningOf(tesseract::RIL_WORD))
+          result.text += QLatin1Char(' ');
       }
       first = false;
       std::unique_ptr<char[]> symbol(it->GetUTF8Text(tesseract::RIL_SYMBOL));

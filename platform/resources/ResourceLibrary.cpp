@@ -30,10 +30,14 @@ const char* const kCursors = "cursors";
 
 QString sectionName(TResourceKind kind) {
   switch (kind) {
-    case TResourceKind::Menu: return QStringLiteral("menu");
-    case TResourceKind::Accelerators: return QStringLiteral("accelerators");
-    case TResourceKind::ToolBar: return QStringLiteral("toolbar");
-    default: return QString();
+  case TResourceKind::Menu:
+    return QStringLiteral("menu");
+  case TResourceKind::Accelerators:
+    return QStringLiteral("accelerators");
+  case TResourceKind::ToolBar:
+    return QStringLiteral("toolbar");
+  default:
+    return QString();
   }
 }
 
@@ -96,7 +100,8 @@ public:
   std::vector<CAccelerator> ReadAccelerators() {
     std::vector<CAccelerator> accelerators;
     while (m_xml.readNextStartElement()) {
-      if (m_xml.name() != QLatin1String("accel")) Fail(QStringLiteral("unknown accelerator element <%1>").arg(m_xml.name()));
+      if (m_xml.name() != QLatin1String("accel"))
+        Fail(QStringLiteral("unknown accelerator element <%1>").arg(m_xml.name()));
       CAccelerator a;
       a.command = CommandAttribute(QStringLiteral("command"));
       a.key = KeyAttribute();
@@ -196,10 +201,14 @@ private:
     const QString text = m_xml.attributes().value(QLatin1String("modifiers")).toString();
     if (text.isEmpty()) return modifiers;
     for (const QString& part : text.split(QLatin1Char('+'))) {
-      if (part == QLatin1String("Ctrl")) modifiers |= Qt::ControlModifier;
-      else if (part == QLatin1String("Shift")) modifiers |= Qt::ShiftModifier;
-      else if (part == QLatin1String("Alt")) modifiers |= Qt::AltModifier;
-      else Fail(QStringLiteral("unknown modifier \"%1\" (Ctrl, Shift, Alt)").arg(part));
+      if (part == QLatin1String("Ctrl"))
+        modifiers |= Qt::ControlModifier;
+      else if (part == QLatin1String("Shift"))
+        modifiers |= Qt::ShiftModifier;
+      else if (part == QLatin1String("Alt"))
+        modifiers |= Qt::AltModifier;
+      else
+        Fail(QStringLiteral("unknown modifier \"%1\" (Ctrl, Shift, Alt)").arg(part));
     }
     return modifiers;
   }
@@ -216,7 +225,8 @@ bool isKey(const QString& key) {
 
 QImage renderSvg(const QString& path, const QString& key) {
   QSvgRenderer renderer(path);
-  if (!renderer.isValid() || renderer.defaultSize().isEmpty()) throwBadResource(key, QStringLiteral("unreadable SVG image"));
+  if (!renderer.isValid() || renderer.defaultSize().isEmpty())
+    throwBadResource(key, QStringLiteral("unreadable SVG image"));
   QImage image(renderer.defaultSize(), QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   QPainter painter(&image);
@@ -247,8 +257,10 @@ std::vector<int> CMenu::GetCommands() const {
   std::vector<int> commands;
   std::function<void(const std::vector<CMenuItem>&)> walk = [&](const std::vector<CMenuItem>& list) {
     for (const CMenuItem& item : list) {
-      if (item.kind == CMenuItem::Command) commands.push_back(item.command);
-      else if (item.kind == CMenuItem::Popup) walk(item.items);
+      if (item.kind == CMenuItem::Command)
+        commands.push_back(item.command);
+      else if (item.kind == CMenuItem::Popup)
+        walk(item.items);
     }
   };
   walk(items);
@@ -275,7 +287,8 @@ CResourceLibrary::CResourceLibrary(const CUnicodeString& root) : m_root(root.Q()
 
 bool CResourceLibrary::DialogTemplateExists(const CUnicodeString& key) const {
   return isKey(key.Q()) && QFileInfo(m_root + QLatin1Char('/') + QLatin1String(kDialogs) + QLatin1Char('/') + key.Q() +
-                                     QStringLiteral(".ui")).isFile();
+                                     QStringLiteral(".ui"))
+                               .isFile();
 }
 
 QString CResourceLibrary::GetDialogTemplatePath(const CUnicodeString& key) const {
@@ -429,24 +442,32 @@ QCursor CResourceLibrary::LoadCursor(const CUnicodeString& key) const {
 QStringList CResourceLibrary::GetKeys(TResourceKind kind) const {
   QStringList keys;
   switch (kind) {
-    case TResourceKind::Dialog: {
-      for (const QFileInfo& f : QDir(m_root + QLatin1Char('/') + QLatin1String(kDialogs)).entryInfoList({QStringLiteral("*.ui")}, QDir::Files))
-        if (isKey(f.completeBaseName())) keys << f.completeBaseName();
-      break;
+  case TResourceKind::Dialog: {
+    for (const QFileInfo& f :
+         QDir(m_root + QLatin1Char('/') + QLatin1String(kDialogs)).entryInfoList({QStringLiteral("*.ui")}, QDir::Files))
+      if (isKey(f.completeBaseName())) keys << f.completeBaseName();
+    break;
+  }
+  case TResourceKind::Menu:
+  case TResourceKind::Accelerators:
+  case TResourceKind::ToolBar: {
+    for (const QFileInfo& f : QDir(m_root + QLatin1Char('/') + QLatin1String(kMenus))
+                                  .entryInfoList({QStringLiteral("*.xml")}, QDir::Files)) {
+      if (!isKey(f.completeBaseName())) continue;
+      CMenuFileReader reader(f.filePath(), f.completeBaseName());
+      if (reader.Sections().contains(sectionName(kind))) keys << f.completeBaseName();
     }
-    case TResourceKind::Menu:
-    case TResourceKind::Accelerators:
-    case TResourceKind::ToolBar: {
-      for (const QFileInfo& f : QDir(m_root + QLatin1Char('/') + QLatin1String(kMenus)).entryInfoList({QStringLiteral("*.xml")}, QDir::Files)) {
-        if (!isKey(f.completeBaseName())) continue;
-        CMenuFileReader reader(f.filePath(), f.completeBaseName());
-        if (reader.Sections().contains(sectionName(kind))) keys << f.completeBaseName();
-      }
-      break;
-    }
-    case TResourceKind::Bitmap: keys = imageKeys(m_root, kBitmaps, {QStringLiteral("*.png"), QStringLiteral("*.svg")}); break;
-    case TResourceKind::Icon: keys = imageKeys(m_root, kIcons, {QStringLiteral("*.png"), QStringLiteral("*.svg")}); break;
-    case TResourceKind::Cursor: keys = imageKeys(m_root, kCursors, {QStringLiteral("*.png"), QStringLiteral("*.svg")}); break;
+    break;
+  }
+  case TResourceKind::Bitmap:
+    keys = imageKeys(m_root, kBitmaps, {QStringLiteral("*.png"), QStringLiteral("*.svg")});
+    break;
+  case TResourceKind::Icon:
+    keys = imageKeys(m_root, kIcons, {QStringLiteral("*.png"), QStringLiteral("*.svg")});
+    break;
+  case TResourceKind::Cursor:
+    keys = imageKeys(m_root, kCursors, {QStringLiteral("*.png"), QStringLiteral("*.svg")});
+    break;
   }
   keys.sort();
   return keys;

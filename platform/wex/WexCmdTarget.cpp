@@ -61,8 +61,7 @@ bool CCmdTarget::DispatchMapNotify(UINT id, UINT code, CMessageCall& call) {
 bool CCmdTarget::MapHasCommand(UINT id) const {
   for (const CMessageMap* map = GetMessageMap(); map; map = map->base)
     for (const CMessageMapEntry& e : map->entries)
-      if (e.kind == CMessageMapEntry::Command && e.code == CN_COMMAND && id >= e.idFirst && id <= e.idLast)
-        return true;
+      if (e.kind == CMessageMapEntry::Command && e.code == CN_COMMAND && id >= e.idFirst && id <= e.idLast) return true;
   return false;
 }
 

@@ -75,12 +75,18 @@ public:
   virtual ~CCmdUI() = default;
   UINT m_nID;
 
-  virtual void Enable(bool on = true) { m_enabled = on; m_enableChanged = true; }
+  virtual void Enable(bool on = true) {
+    m_enabled = on;
+    m_enableChanged = true;
+  }
   // 0 unchecked, 1 checked, 2 indeterminate.
   virtual void SetCheck(int check = 1) { m_check = check; }
   // A radio mark, shown differently from a check mark.
   virtual void SetRadio(bool on = true) { m_radio = on; }
-  virtual void SetText(const Qel::CUnicodeString& text) { m_text = text; m_textSet = true; }
+  virtual void SetText(const Qel::CUnicodeString& text) {
+    m_text = text;
+    m_textSet = true;
+  }
 
   // Asks the target for the state; a command nobody handles is disabled. Answers whether a handler answered.
   bool DoUpdate(CCmdTarget* target, bool disableIfNoHandler = true);
@@ -118,7 +124,9 @@ UINT GetActionCommand(const QAction* action);
 
 // ---- map entries
 template <class T>
-T* MapTarget(CCmdTarget& target) { return dynamic_cast<T*>(&target); }
+T* MapTarget(CCmdTarget& target) {
+  return dynamic_cast<T*>(&target);
+}
 
 // A message handler: LRESULT OnX(UINT message, WPARAM, LPARAM, bool& handled); handled starts true.
 template <class T>
@@ -223,14 +231,14 @@ CMessageMapEntry MapNotify(UINT code, UINT id, void (T::*fn)(NMHDR*, LRESULT*)) 
 }  // namespace Wex
 
 // Declares the map of a class: GetThisMessageMap (for derived classes to chain to) and GetMessageMap.
-#define WEX_DECLARE_MESSAGE_MAP()                                   \
-public:                                                             \
-  static const ::Wex::CMessageMap* GetThisMessageMap();             \
+#define WEX_DECLARE_MESSAGE_MAP()                       \
+public:                                                 \
+  static const ::Wex::CMessageMap* GetThisMessageMap(); \
   const ::Wex::CMessageMap* GetMessageMap() const override { return GetThisMessageMap(); }
 
 // Defines the map: WEX_MESSAGE_MAP(CMine, CBase, { Wex::MapCommand(ID, &CMine::OnX), ... })
-#define WEX_MESSAGE_MAP(Class, Base, ...)                                                  \
-  const ::Wex::CMessageMap* Class::GetThisMessageMap() {                                   \
-    static const ::Wex::CMessageMap map{Base::GetThisMessageMap(), __VA_ARGS__};            \
-    return &map;                                                                           \
+#define WEX_MESSAGE_MAP(Class, Base, ...)                                        \
+  const ::Wex::CMessageMap* Class::GetThisMessageMap() {                         \
+    static const ::Wex::CMessageMap map{Base::GetThisMessageMap(), __VA_ARGS__}; \
+    return &map;                                                                 \
   }

@@ -55,11 +55,20 @@ void PrepareBox(QMessageBox& box, const Qel::CUnicodeString& text, const Qel::CU
   box.setWindowTitle(caption.IsEmpty() ? Qel::GetApplicationTitle().Q() : caption.Q());
   box.setText(text);
   switch (type & Qel::MB_ICONMASK) {
-  case Qel::MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
-  case Qel::MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-  case Qel::MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
-  case Qel::MB_ICONASTERISK: box.setIcon(QMessageBox::Information); break;
-  default: break;
+  case Qel::MB_ICONHAND:
+    box.setIcon(QMessageBox::Critical);
+    break;
+  case Qel::MB_ICONQUESTION:
+    box.setIcon(QMessageBox::Question);
+    break;
+  case Qel::MB_ICONEXCLAMATION:
+    box.setIcon(QMessageBox::Warning);
+    break;
+  case Qel::MB_ICONASTERISK:
+    box.setIcon(QMessageBox::Information);
+    break;
+  default:
+    break;
   }
   const auto& buttons = ButtonsOf(type);
   for (const CBoxButton& b : buttons) box.addButton(b.button);
@@ -122,7 +131,8 @@ int MessageBoxWithCheck(HWND owner, const Qel::CUnicodeString& text, const Qel::
                         bool* checked) {
   Qel::CMessageHandler* handler = Qel::GetCurrentMessageHandler();
   if (!handler) return Qel::CMessageHandler::GetDefaultReturnValue(type);
-  if (auto* wex = dynamic_cast<CWexMessageHandler*>(handler)) return wex->ShowMessageWithCheck(owner, text, caption, type, checked);
+  if (auto* wex = dynamic_cast<CWexMessageHandler*>(handler))
+    return wex->ShowMessageWithCheck(owner, text, caption, type, checked);
   return handler->ShowMessage(owner, text, caption, type);
 }
 
@@ -279,7 +289,9 @@ QWidget* CFindReplaceDialog::CreateDialogWidget(QWidget* parent) {
   return dialog;
 }
 
-Qel::CUnicodeString CFindReplaceDialog::GetFindString() const { return m_edit ? Qel::CUnicodeString(m_edit->text()) : m_initial; }
+Qel::CUnicodeString CFindReplaceDialog::GetFindString() const {
+  return m_edit ? Qel::CUnicodeString(m_edit->text()) : m_initial;
+}
 bool CFindReplaceDialog::SearchDown() const { return m_down ? m_down->isChecked() : (m_flags & FR_DOWN); }
 bool CFindReplaceDialog::MatchCase() const { return m_case ? m_case->isChecked() : (m_flags & FR_MATCHCASE); }
 bool CFindReplaceDialog::MatchWholeWord() const { return m_word ? m_word->isChecked() : (m_flags & FR_WHOLEWORD); }

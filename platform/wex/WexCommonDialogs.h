@@ -45,8 +45,14 @@ int MessageBoxWithCheck(HWND owner, const Qel::CUnicodeString& text, const Qel::
                         bool* checked);
 
 enum : DWORD {
-  OFN_READONLY = 0x1, OFN_OVERWRITEPROMPT = 0x2, OFN_HIDEREADONLY = 0x4, OFN_NOCHANGEDIR = 0x8,
-  OFN_ALLOWMULTISELECT = 0x200, OFN_PATHMUSTEXIST = 0x800, OFN_FILEMUSTEXIST = 0x1000, OFN_CREATEPROMPT = 0x2000,
+  OFN_READONLY = 0x1,
+  OFN_OVERWRITEPROMPT = 0x2,
+  OFN_HIDEREADONLY = 0x4,
+  OFN_NOCHANGEDIR = 0x8,
+  OFN_ALLOWMULTISELECT = 0x200,
+  OFN_PATHMUSTEXIST = 0x800,
+  OFN_FILEMUSTEXIST = 0x1000,
+  OFN_CREATEPROMPT = 0x2000,
 };
 
 // Open or save a file. The filter is written "Description|*.ext;*.ext2|Description|*.*||".
@@ -81,12 +87,20 @@ private:
 // One file to open (it must exist) or to save (an existing one is confirmed), as QFileDialog's own functions
 // take them (a Qt name filter, "Projects (*.qvproj)"); empty when the user cancels. Like every file dialog of
 // the library, the listing never opens the files it shows.
-QString GetOpenFileName(HWND parent, const QString& caption = {}, const QString& folder = {}, const QString& filter = {});
-QString GetSaveFileName(HWND parent, const QString& caption = {}, const QString& folder = {}, const QString& filter = {});
+QString GetOpenFileName(HWND parent, const QString& caption = {}, const QString& folder = {},
+                        const QString& filter = {});
+QString GetSaveFileName(HWND parent, const QString& caption = {}, const QString& folder = {},
+                        const QString& filter = {});
 
 enum : DWORD {
-  FR_DOWN = 0x1, FR_WHOLEWORD = 0x2, FR_MATCHCASE = 0x4, FR_FINDNEXT = 0x8, FR_DIALOGTERM = 0x40,
-  FR_HIDEUPDOWN = 0x4000, FR_HIDEMATCHCASE = 0x8000, FR_HIDEWHOLEWORD = 0x10000,
+  FR_DOWN = 0x1,
+  FR_WHOLEWORD = 0x2,
+  FR_MATCHCASE = 0x4,
+  FR_FINDNEXT = 0x8,
+  FR_DIALOGTERM = 0x40,
+  FR_HIDEUPDOWN = 0x4000,
+  FR_HIDEMATCHCASE = 0x8000,
+  FR_HIDEWHOLEWORD = 0x10000,
 };
 // The registered message the find dialog sends to its owner; lParam is the dialog.
 inline constexpr const char* FINDMSGSTRING = "commdlg_FindReplace";

@@ -75,9 +75,12 @@ bool IsClipboardFormatAvailable(UINT format) {
   if (!data) return false;
   switch (format) {
   case CF_TEXT:
-  case CF_UNICODETEXT: return data->hasText();
-  case CF_BITMAP: return data->hasImage();
-  default: return false;
+  case CF_UNICODETEXT:
+    return data->hasText();
+  case CF_BITMAP:
+    return data->hasImage();
+  default:
+    return false;
   }
 }
 
@@ -107,8 +110,10 @@ void CEdit::SetSel(int start, int end, bool noScroll) {
 }
 
 void CEdit::ReplaceSel(const Qel::CUnicodeString& text, bool) {
-  if (auto* e = qobject_cast<QLineEdit*>(GetSafeHwnd())) e->insert(text);
-  else if (auto* e = qobject_cast<QPlainTextEdit*>(GetSafeHwnd())) e->insertPlainText(text);
+  if (auto* e = qobject_cast<QLineEdit*>(GetSafeHwnd()))
+    e->insert(text);
+  else if (auto* e = qobject_cast<QPlainTextEdit*>(GetSafeHwnd()))
+    e->insertPlainText(text);
 }
 
 int CEdit::LineLength(int line) const {
@@ -142,18 +147,24 @@ bool CEdit::Undo() { return SendMessage(EM_UNDO) != 0; }
 bool CEdit::CanUndo() const { return const_cast<CEdit*>(this)->SendMessage(EM_CANUNDO) != 0; }
 
 void CEdit::Cut() {
-  if (auto* e = qobject_cast<QLineEdit*>(GetSafeHwnd())) e->cut();
-  else if (auto* e = qobject_cast<QPlainTextEdit*>(GetSafeHwnd())) e->cut();
+  if (auto* e = qobject_cast<QLineEdit*>(GetSafeHwnd()))
+    e->cut();
+  else if (auto* e = qobject_cast<QPlainTextEdit*>(GetSafeHwnd()))
+    e->cut();
 }
 
 void CEdit::Copy() {
-  if (auto* e = qobject_cast<QLineEdit*>(GetSafeHwnd())) e->copy();
-  else if (auto* e = qobject_cast<QPlainTextEdit*>(GetSafeHwnd())) e->copy();
+  if (auto* e = qobject_cast<QLineEdit*>(GetSafeHwnd()))
+    e->copy();
+  else if (auto* e = qobject_cast<QPlainTextEdit*>(GetSafeHwnd()))
+    e->copy();
 }
 
 void CEdit::Paste() {
-  if (auto* e = qobject_cast<QLineEdit*>(GetSafeHwnd())) e->paste();
-  else if (auto* e = qobject_cast<QPlainTextEdit*>(GetSafeHwnd())) e->paste();
+  if (auto* e = qobject_cast<QLineEdit*>(GetSafeHwnd()))
+    e->paste();
+  else if (auto* e = qobject_cast<QPlainTextEdit*>(GetSafeHwnd()))
+    e->paste();
 }
 
 void CEdit::Clear() {
@@ -189,7 +200,8 @@ bool CRichEditCtrl::SetReadOnly(bool readOnly) { return SendMessage(EM_SETREADON
 // ---------------------------------------------------------------------------------------------- button
 
 WEX_MESSAGE_MAP(CButton, CWindow,
-                {MapMessage(WM_PAINT, &CButton::OnPaint), MapReflectedMessage(WM_DRAWITEM, &CButton::OnReflectedDrawItem),
+                {MapMessage(WM_PAINT, &CButton::OnPaint),
+                 MapReflectedMessage(WM_DRAWITEM, &CButton::OnReflectedDrawItem),
                  MapMessage(BCM_SETIMAGELIST, &CButton::OnSetImageList)})
 
 QWidget* CButton::CreateHandleWidget(QWidget* parent) {
@@ -327,7 +339,8 @@ QWidget* CComboBox::CreateHandleWidget(QWidget* parent) {
 }
 
 void CComboBox::OnAttach() {
-  if (auto* combo = qobject_cast<QComboBox*>(GetSafeHwnd())) combo->setItemDelegate(new COwnerDrawDelegate(this, combo));
+  if (auto* combo = qobject_cast<QComboBox*>(GetSafeHwnd()))
+    combo->setItemDelegate(new COwnerDrawDelegate(this, combo));
 }
 
 static QComboBox* Combo(const CWindow* w) { return qobject_cast<QComboBox*>(w->GetSafeHwnd()); }
@@ -534,7 +547,8 @@ void CTreeCtrl::OnAttach() {
     notify(TVN_ITEMEXPANDING, item, nullptr, TVE_COLLAPSE);
     notify(TVN_ITEMEXPANDED, item, nullptr, TVE_COLLAPSE);
   });
-  QObject::connect(tree, &QTreeWidget::itemClicked, tree, [notify](QTreeWidgetItem* item) { notify(NM_CLICK, item, nullptr, 0); });
+  QObject::connect(tree, &QTreeWidget::itemClicked, tree,
+                   [notify](QTreeWidgetItem* item) { notify(NM_CLICK, item, nullptr, 0); });
 }
 
 HTREEITEM CTreeCtrl::InsertItem(const Qel::CUnicodeString& text, int image, int selectedImage, HTREEITEM parent,
@@ -550,12 +564,15 @@ HTREEITEM CTreeCtrl::InsertItem(const Qel::CUnicodeString& text, int image, int 
   const bool atRoot = !parent || parent == TviRoot();
   const int count = atRoot ? tree->topLevelItemCount() : parent->childCount();
   int index = count;
-  if (after == TviFirst()) index = 0;
+  if (after == TviFirst())
+    index = 0;
   else if (after && after != TviLast() && after != TviRoot())
     index = (atRoot ? tree->indexOfTopLevelItem(after) : parent->indexOfChild(after)) + 1;
   const QSignalBlocker quiet(tree);
-  if (atRoot) tree->insertTopLevelItem(index, item);
-  else parent->insertChild(index, item);
+  if (atRoot)
+    tree->insertTopLevelItem(index, item);
+  else
+    parent->insertChild(index, item);
   return item;
 }
 
@@ -573,7 +590,9 @@ bool CTreeCtrl::DeleteAllItems() {
   return true;
 }
 
-Qel::CUnicodeString CTreeCtrl::GetItemText(HTREEITEM item) const { return item ? Qel::CUnicodeString(item->text(0)) : Qel::CUnicodeString(); }
+Qel::CUnicodeString CTreeCtrl::GetItemText(HTREEITEM item) const {
+  return item ? Qel::CUnicodeString(item->text(0)) : Qel::CUnicodeString();
+}
 
 bool CTreeCtrl::SetItemText(HTREEITEM item, const Qel::CUnicodeString& text) {
   if (!item) return false;
@@ -581,7 +600,9 @@ bool CTreeCtrl::SetItemText(HTREEITEM item, const Qel::CUnicodeString& text) {
   return true;
 }
 
-std::intptr_t CTreeCtrl::GetItemData(HTREEITEM item) const { return item ? std::intptr_t(item->data(0, kDataRole).toLongLong()) : 0; }
+std::intptr_t CTreeCtrl::GetItemData(HTREEITEM item) const {
+  return item ? std::intptr_t(item->data(0, kDataRole).toLongLong()) : 0;
+}
 
 bool CTreeCtrl::SetItemData(HTREEITEM item, std::intptr_t data) {
   if (!item) return false;
@@ -661,10 +682,17 @@ bool CTreeCtrl::SelectItem(HTREEITEM item) {
 bool CTreeCtrl::Expand(HTREEITEM item, UINT code) {
   if (!item) return false;
   switch (code) {
-  case TVE_EXPAND: item->setExpanded(true); break;
-  case TVE_COLLAPSE: item->setExpanded(false); break;
-  case TVE_TOGGLE: item->setExpanded(!item->isExpanded()); break;
-  default: return false;
+  case TVE_EXPAND:
+    item->setExpanded(true);
+    break;
+  case TVE_COLLAPSE:
+    item->setExpanded(false);
+    break;
+  case TVE_TOGGLE:
+    item->setExpanded(!item->isExpanded());
+    break;
+  default:
+    return false;
   }
   return true;
 }
@@ -688,10 +716,14 @@ HTREEITEM CTreeCtrl::HitTest(Qel::CPoint point, UINT* flags) const {
   const int iconWidth = item->icon(0).isNull() ? 0 : tree->iconSize().width() + 4;
   const int textWidth = tree->fontMetrics().horizontalAdvance(item->text(0)) + 6;
   UINT hit = 0;
-  if (p.x() < row.left()) hit = p.x() >= row.left() - tree->indentation() ? TVHT_ONITEMBUTTON : TVHT_ONITEMINDENT;
-  else if (p.x() < row.left() + iconWidth) hit = TVHT_ONITEMICON;
-  else if (p.x() < row.left() + iconWidth + textWidth) hit = TVHT_ONITEMLABEL;
-  else hit = TVHT_ONITEMRIGHT;
+  if (p.x() < row.left())
+    hit = p.x() >= row.left() - tree->indentation() ? TVHT_ONITEMBUTTON : TVHT_ONITEMINDENT;
+  else if (p.x() < row.left() + iconWidth)
+    hit = TVHT_ONITEMICON;
+  else if (p.x() < row.left() + iconWidth + textWidth)
+    hit = TVHT_ONITEMLABEL;
+  else
+    hit = TVHT_ONITEMRIGHT;
   if (flags) *flags = hit;
   return item;
 }
@@ -709,7 +741,8 @@ bool CTreeCtrl::GetItemRect(HTREEITEM item, Qel::CRect* rect, bool textOnly) con
   return true;
 }
 
-bool CTreeCtrl::SortChildrenCB(HTREEITEM parent, std::function<int(std::intptr_t, std::intptr_t, std::intptr_t)> compare,
+bool CTreeCtrl::SortChildrenCB(HTREEITEM parent,
+                               std::function<int(std::intptr_t, std::intptr_t, std::intptr_t)> compare,
                                std::intptr_t sortData) {
   QTreeWidget* tree = Tree(this);
   if (!tree || !compare) return false;
@@ -725,8 +758,10 @@ bool CTreeCtrl::SortChildrenCB(HTREEITEM parent, std::function<int(std::intptr_t
                    sortData) < 0;
   });
   const QSignalBlocker quiet(tree);
-  if (atRoot) tree->addTopLevelItems(children);
-  else parent->addChildren(children);
+  if (atRoot)
+    tree->addTopLevelItems(children);
+  else
+    parent->addChildren(children);
   return true;
 }
 
@@ -737,7 +772,8 @@ void CTreeCtrl::SetImageList(const CImageList* list) {
   tree->setIconSize(list->GetImageSize().Q());
   for (QTreeWidgetItemIterator it(tree); *it; ++it) {
     const int image = (*it)->data(0, kImageRole).toInt();
-    if (image >= 0 && image < list->GetImageCount()) (*it)->setIcon(0, QIcon(QPixmap::fromImage(list->GetImage(image))));
+    if (image >= 0 && image < list->GetImageCount())
+      (*it)->setIcon(0, QIcon(QPixmap::fromImage(list->GetImage(image))));
   }
 }
 
@@ -871,7 +907,8 @@ void CSpinButtonCtrl::OnAttach() {
 }
 
 void CSpinButtonCtrl::SetRange32(int lower, int upper) {
-  if (auto* spin = qobject_cast<QSpinBox*>(GetSafeHwnd())) spin->setRange(std::min(lower, upper), std::max(lower, upper));
+  if (auto* spin = qobject_cast<QSpinBox*>(GetSafeHwnd()))
+    spin->setRange(std::min(lower, upper), std::max(lower, upper));
 }
 
 int CSpinButtonCtrl::GetPos() const {

@@ -53,7 +53,8 @@ Qel::CRect GetDroppedControlRect(const CComboBox& box) {
   const int rows = std::min(combo->count(), combo->maxVisibleItems());
   for (int row = 0; row < rows; ++row) listHeight += combo->view()->sizeHintForRow(row);
   const QPoint topLeft = combo->mapToGlobal(QPoint(0, 0));
-  return Qel::CRect(topLeft.x(), topLeft.y(), topLeft.x() + GetDroppedWidth(box), topLeft.y() + combo->height() + listHeight);
+  return Qel::CRect(topLeft.x(), topLeft.y(), topLeft.x() + GetDroppedWidth(box),
+                    topLeft.y() + combo->height() + listHeight);
 }
 
 }  // namespace Wex

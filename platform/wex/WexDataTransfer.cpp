@@ -169,8 +169,8 @@ public:
       COleDataObject data(d->mimeData());
       const Qel::CPoint p = Point(d->position().toPoint());
       const DWORD keys = KeyStateOf(d->modifiers(), d->buttons());
-      const DROPEFFECT effect = e->type() == QEvent::DragEnter ? m_target->DragEnter(&data, keys, p)
-                                                               : m_target->DragOver(&data, keys, p);
+      const DROPEFFECT effect =
+          e->type() == QEvent::DragEnter ? m_target->DragEnter(&data, keys, p) : m_target->DragOver(&data, keys, p);
       const Qt::DropAction action = ToQtAction(effect & FromQt(d->possibleActions()));
       if (e->type() == QEvent::DragEnter) {
         // The enter is taken whatever the target answers: the drag over goes on being asked at every move, as
@@ -194,8 +194,10 @@ public:
       const DROPEFFECT effect =
           m_target->Drop(&data, KeyStateOf(d->modifiers(), d->buttons()), Point(d->position().toPoint()));
       d->setDropAction(ToQtAction(effect));
-      if (effect) d->accept();
-      else d->ignore();
+      if (effect)
+        d->accept();
+      else
+        d->ignore();
       return true;
     }
     default:
@@ -294,10 +296,14 @@ bool CScrollOleDropTarget::GetScrollCodes(Qel::CPoint point, int& horzCode, int&
   const Qel::CRect client = list->GetListClientRect();
   const int top = list->GetHeaderHeight();
   // Only towards an edge the window can still scroll to: at the end the strip is an ordinary place to drop.
-  if (point.x < client.left + kScrollInset && list->GetScrollPos(0) > 0) horzCode = SB_LINEUP;
-  else if (point.x >= client.right - kScrollInset && list->GetScrollPos(0) < list->GetScrollLimit(0)) horzCode = SB_LINEDOWN;
-  if (point.y < top + kScrollInset && list->GetScrollPos(1) > 0) vertCode = SB_LINEUP;
-  else if (point.y >= client.bottom - kScrollInset && list->GetScrollPos(1) < list->GetScrollLimit(1)) vertCode = SB_LINEDOWN;
+  if (point.x < client.left + kScrollInset && list->GetScrollPos(0) > 0)
+    horzCode = SB_LINEUP;
+  else if (point.x >= client.right - kScrollInset && list->GetScrollPos(0) < list->GetScrollLimit(0))
+    horzCode = SB_LINEDOWN;
+  if (point.y < top + kScrollInset && list->GetScrollPos(1) > 0)
+    vertCode = SB_LINEUP;
+  else if (point.y >= client.bottom - kScrollInset && list->GetScrollPos(1) < list->GetScrollLimit(1))
+    vertCode = SB_LINEDOWN;
   return horzCode != -1 || vertCode != -1;
 }
 

@@ -19,8 +19,13 @@ namespace Wex {
 
 using CLIPFORMAT = UINT;
 using DROPEFFECT = DWORD;
-enum : DWORD { DROPEFFECT_NONE = 0, DROPEFFECT_COPY = 1, DROPEFFECT_MOVE = 2, DROPEFFECT_LINK = 4,
-               DROPEFFECT_SCROLL = 0x80000000 };
+enum : DWORD {
+  DROPEFFECT_NONE = 0,
+  DROPEFFECT_COPY = 1,
+  DROPEFFECT_MOVE = 2,
+  DROPEFFECT_LINK = 4,
+  DROPEFFECT_SCROLL = 0x80000000
+};
 
 // The same name always gives the same format; the format's MIME type is "application/x-" + the name.
 CLIPFORMAT RegisterClipboardFormat(const Qel::CUnicodeString& name);

@@ -150,7 +150,8 @@ void CDataExchange::Check(UINT id, bool& value) {
 
 void CDataExchange::Radio(const std::vector<std::pair<UINT, int>>& table, int& value) {
   if (IsLoading()) {
-    for (const auto& [id, v] : table) SendMessage(PrepareCtrl(id), BM_SETCHECK, v == value ? BST_CHECKED : BST_UNCHECKED);
+    for (const auto& [id, v] : table)
+      SendMessage(PrepareCtrl(id), BM_SETCHECK, v == value ? BST_CHECKED : BST_UNCHECKED);
     return;
   }
   for (const auto& [id, v] : table)
@@ -190,8 +191,9 @@ void CDataExchange::ListData(UINT id, std::intptr_t& value) {
 // ---------------------------------------------------------------------------------------------- CDialog
 
 WEX_MESSAGE_MAP(CDialog, CFrameWindow,
-                {MapMessage(WM_INITDIALOG, &CDialog::OnInitDialogMessage), MapMessage(WM_CLOSE, &CDialog::OnCloseMessage),
-                 MapCommand(UINT(Qel::IDOK), &CDialog::OnOKCommand), MapCommand(UINT(Qel::IDCANCEL), &CDialog::OnCancelCommand)})
+                {MapMessage(WM_INITDIALOG, &CDialog::OnInitDialogMessage),
+                 MapMessage(WM_CLOSE, &CDialog::OnCloseMessage), MapCommand(UINT(Qel::IDOK), &CDialog::OnOKCommand),
+                 MapCommand(UINT(Qel::IDCANCEL), &CDialog::OnCancelCommand)})
 
 CDialog::CDialog(const Qel::CUnicodeString& templateKey) : m_templateKey(templateKey) {}
 
@@ -364,7 +366,8 @@ bool CDialog::PreTranslateMessage(MSG* msg) {
   if (msg->message != WM_KEYDOWN || !IsWindow()) return false;
   if (msg->wParam == WPARAM(VK_ESCAPE)) {
     // A drop-down that is open takes its own Escape.
-    if (auto* combo = qobject_cast<QComboBox*>(GetFocus()); combo && combo->view() && combo->view()->isVisible()) return false;
+    if (auto* combo = qobject_cast<QComboBox*>(GetFocus()); combo && combo->view() && combo->view()->isVisible())
+      return false;
     SendMessage(WM_COMMAND, MAKEWPARAM(Qel::IDCANCEL, BN_CLICKED), 0);
     return true;
   }
@@ -434,11 +437,21 @@ bool CPropertyPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
   if (header && header->hwndFrom == nullptr && m_sheet) {
     if (CDialog::OnNotify(wParam, lParam, result)) return true;
     switch (header->code) {
-    case PSN_SETACTIVE: *result = OnSetActive() ? 0 : -1; return true;
-    case PSN_KILLACTIVE: *result = OnKillActive() ? 0 : 1; return true;
-    case PSN_APPLY: *result = OnApply() ? PSNRET_NOERROR : PSNRET_INVALID_NOCHANGEPAGE; return true;
-    case PSN_RESET: OnReset(); *result = 0; return true;
-    default: break;
+    case PSN_SETACTIVE:
+      *result = OnSetActive() ? 0 : -1;
+      return true;
+    case PSN_KILLACTIVE:
+      *result = OnKillActive() ? 0 : 1;
+      return true;
+    case PSN_APPLY:
+      *result = OnApply() ? PSNRET_NOERROR : PSNRET_INVALID_NOCHANGEPAGE;
+      return true;
+    case PSN_RESET:
+      OnReset();
+      *result = 0;
+      return true;
+    default:
+      break;
     }
   }
   return CDialog::OnNotify(wParam, lParam, result);
@@ -448,7 +461,8 @@ bool CPropertyPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
 
 WEX_MESSAGE_MAP(CPropertySheet, CDialog, {MapCommand(ID_APPLY_NOW, &CPropertySheet::OnApplyNow)})
 
-CPropertySheet::CPropertySheet(const Qel::CUnicodeString& caption, bool wizard) : m_caption(caption), m_wizard(wizard) {}
+CPropertySheet::CPropertySheet(const Qel::CUnicodeString& caption, bool wizard)
+    : m_caption(caption), m_wizard(wizard) {}
 
 CPropertySheet::~CPropertySheet() = default;
 

@@ -91,7 +91,9 @@ bool CFrameWindow::TranslateAccelerator(MSG* msg) {
   return false;
 }
 
-bool CFrameWindow::PreTranslateMessage(MSG* msg) { return TranslateAccelerator(msg) || CWindow::PreTranslateMessage(msg); }
+bool CFrameWindow::PreTranslateMessage(MSG* msg) {
+  return TranslateAccelerator(msg) || CWindow::PreTranslateMessage(msg);
+}
 
 void CFrameWindow::SetMinTrackSize(const Qel::CSize& size) {
   if (IsWindow()) GetSafeHwnd()->setMinimumSize(size.Q());

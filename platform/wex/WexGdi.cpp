@@ -33,18 +33,32 @@ QPen CPen::ToQPen() const {
   pen.setWidth(std::max(1, m_width));
   pen.setCosmetic(!geometric);
   switch (m_style & PS_ENDCAP_MASK) {
-  case PS_ENDCAP_FLAT: pen.setCapStyle(Qt::FlatCap); break;
-  case PS_ENDCAP_SQUARE: pen.setCapStyle(Qt::SquareCap); break;
+  case PS_ENDCAP_FLAT:
+    pen.setCapStyle(Qt::FlatCap);
+    break;
+  case PS_ENDCAP_SQUARE:
+    pen.setCapStyle(Qt::SquareCap);
+    break;
   // Cosmetic lines cover their last pixel in Qt only with a square cap; LineTo stops one short itself.
-  default: pen.setCapStyle(geometric ? Qt::RoundCap : Qt::SquareCap); break;
+  default:
+    pen.setCapStyle(geometric ? Qt::RoundCap : Qt::SquareCap);
+    break;
   }
   pen.setJoinStyle(Qt::MiterJoin);
   switch (m_style & PS_STYLE_MASK) {
-  case PS_DASH: pen.setStyle(Qt::DashLine); break;
+  case PS_DASH:
+    pen.setStyle(Qt::DashLine);
+    break;
   case PS_DOT:
-  case PS_ALTERNATE: pen.setStyle(Qt::DotLine); break;
-  case PS_DASHDOT: pen.setStyle(Qt::DashDotLine); break;
-  case PS_DASHDOTDOT: pen.setStyle(Qt::DashDotDotLine); break;
+  case PS_ALTERNATE:
+    pen.setStyle(Qt::DotLine);
+    break;
+  case PS_DASHDOT:
+    pen.setStyle(Qt::DashDotLine);
+    break;
+  case PS_DASHDOTDOT:
+    pen.setStyle(Qt::DashDotDotLine);
+    break;
   case PS_USERSTYLE: {
     // Windows counts the pattern in pixels; Qt in pen widths.
     QList<qreal> pattern;
@@ -53,7 +67,8 @@ QPen CPen::ToQPen() const {
     if (!pattern.isEmpty()) pen.setDashPattern(pattern);
     break;
   }
-  default: break;
+  default:
+    break;
   }
   return pen;
 }
@@ -73,7 +88,9 @@ CFont::CFont(const LOGFONT& lf) : m_logFont(lf) {
   } else {
     m_font.setPointSizeF(QApplication::font().pointSizeF());
   }
-  m_font.setWeight(lf.lfWeight >= 600 ? QFont::Bold : lf.lfWeight > 0 && lf.lfWeight < 400 ? QFont::Light : QFont::Normal);
+  m_font.setWeight(lf.lfWeight >= 600                     ? QFont::Bold
+                   : lf.lfWeight > 0 && lf.lfWeight < 400 ? QFont::Light
+                                                          : QFont::Normal);
   m_font.setItalic(lf.lfItalic);
   m_font.setUnderline(lf.lfUnderline);
   m_font.setStrikeOut(lf.lfStrikeOut);
@@ -109,12 +126,23 @@ int CRgn::GetRgnBox(Qel::CRect* box) const {
 int CRgn::CombineRgn(const CRgn* a, const CRgn* b, int mode) {
   if (!a || (mode != RGN_COPY && !b)) return RGN_ERROR;
   switch (mode) {
-  case RGN_AND: m_region = a->m_region.intersected(b->m_region); break;
-  case RGN_OR: m_region = a->m_region.united(b->m_region); break;
-  case RGN_XOR: m_region = a->m_region.xored(b->m_region); break;
-  case RGN_DIFF: m_region = a->m_region.subtracted(b->m_region); break;
-  case RGN_COPY: m_region = a->m_region; break;
-  default: return RGN_ERROR;
+  case RGN_AND:
+    m_region = a->m_region.intersected(b->m_region);
+    break;
+  case RGN_OR:
+    m_region = a->m_region.united(b->m_region);
+    break;
+  case RGN_XOR:
+    m_region = a->m_region.xored(b->m_region);
+    break;
+  case RGN_DIFF:
+    m_region = a->m_region.subtracted(b->m_region);
+    break;
+  case RGN_COPY:
+    m_region = a->m_region;
+    break;
+  default:
+    return RGN_ERROR;
   }
   return Kind();
 }
@@ -130,18 +158,39 @@ HGDIOBJ GetStockObject(int which) {
   if (it != stock.end()) return it->second.get();
   std::unique_ptr<CGdiObject> object;
   switch (which) {
-  case WHITE_BRUSH: object = std::make_unique<CBrush>(RGB(255, 255, 255)); break;
-  case LTGRAY_BRUSH: object = std::make_unique<CBrush>(RGB(192, 192, 192)); break;
-  case GRAY_BRUSH: object = std::make_unique<CBrush>(RGB(128, 128, 128)); break;
-  case DKGRAY_BRUSH: object = std::make_unique<CBrush>(RGB(64, 64, 64)); break;
-  case BLACK_BRUSH: object = std::make_unique<CBrush>(RGB(0, 0, 0)); break;
-  case NULL_BRUSH: object = std::make_unique<CBrush>(); break;
-  case WHITE_PEN: object = std::make_unique<CPen>(PS_SOLID, 1, RGB(255, 255, 255)); break;
-  case BLACK_PEN: object = std::make_unique<CPen>(PS_SOLID, 1, RGB(0, 0, 0)); break;
-  case NULL_PEN: object = std::make_unique<CPen>(PS_NULL, 0, 0); break;
+  case WHITE_BRUSH:
+    object = std::make_unique<CBrush>(RGB(255, 255, 255));
+    break;
+  case LTGRAY_BRUSH:
+    object = std::make_unique<CBrush>(RGB(192, 192, 192));
+    break;
+  case GRAY_BRUSH:
+    object = std::make_unique<CBrush>(RGB(128, 128, 128));
+    break;
+  case DKGRAY_BRUSH:
+    object = std::make_unique<CBrush>(RGB(64, 64, 64));
+    break;
+  case BLACK_BRUSH:
+    object = std::make_unique<CBrush>(RGB(0, 0, 0));
+    break;
+  case NULL_BRUSH:
+    object = std::make_unique<CBrush>();
+    break;
+  case WHITE_PEN:
+    object = std::make_unique<CPen>(PS_SOLID, 1, RGB(255, 255, 255));
+    break;
+  case BLACK_PEN:
+    object = std::make_unique<CPen>(PS_SOLID, 1, RGB(0, 0, 0));
+    break;
+  case NULL_PEN:
+    object = std::make_unique<CPen>(PS_NULL, 0, 0);
+    break;
   case SYSTEM_FONT:
-  case DEFAULT_GUI_FONT: object = std::make_unique<CFont>(QApplication::font()); break;
-  default: return nullptr;
+  case DEFAULT_GUI_FONT:
+    object = std::make_unique<CFont>(QApplication::font());
+    break;
+  default:
+    return nullptr;
   }
   object->MarkStock();
   return stock.emplace(which, std::move(object)).first->second.get();
@@ -186,13 +235,24 @@ HBITMAP CreateDIBSection(int width, int height, int bitsPerPixel) {
   const int h = std::abs(height);
   QImage::Format format = QImage::Format_ARGB32;
   switch (bitsPerPixel) {
-  case 1: format = QImage::Format_Mono; break;
+  case 1:
+    format = QImage::Format_Mono;
+    break;
   case 4:
-  case 8: format = QImage::Format_Indexed8; break;
-  case 16: format = QImage::Format_RGB16; break;
-  case 24: format = QImage::Format_RGB888; break;
-  case 32: format = QImage::Format_ARGB32; break;
-  default: return nullptr;
+  case 8:
+    format = QImage::Format_Indexed8;
+    break;
+  case 16:
+    format = QImage::Format_RGB16;
+    break;
+  case 24:
+    format = QImage::Format_RGB888;
+    break;
+  case 32:
+    format = QImage::Format_ARGB32;
+    break;
+  default:
+    return nullptr;
   }
   QImage image(std::max(1, width), std::max(1, h), format);
   if (bitsPerPixel <= 8) {
@@ -237,25 +297,44 @@ Qel::CSize GetIconSize(HICON icon) { return icon ? Qel::CSize(icon->size()) : Qe
 COLORREF GetSysColor(int index) {
   const QPalette p = QApplication::palette();
   switch (index) {
-  case COLOR_SCROLLBAR: return FromQColor(p.color(QPalette::Mid));
-  case COLOR_BACKGROUND: return FromQColor(p.color(QPalette::Window));
-  case COLOR_ACTIVECAPTION: return FromQColor(p.color(QPalette::Highlight));
-  case COLOR_WINDOW: return FromQColor(p.color(QPalette::Base));
-  case COLOR_WINDOWFRAME: return FromQColor(p.color(QPalette::Shadow));
-  case COLOR_WINDOWTEXT: return FromQColor(p.color(QPalette::Text));
-  case COLOR_HIGHLIGHT: return FromQColor(p.color(QPalette::Highlight));
-  case COLOR_HIGHLIGHTTEXT: return FromQColor(p.color(QPalette::HighlightedText));
-  case COLOR_BTNFACE: return FromQColor(p.color(QPalette::Button));
-  case COLOR_BTNSHADOW: return FromQColor(p.color(QPalette::Dark));
-  case COLOR_GRAYTEXT: return FromQColor(p.color(QPalette::Disabled, QPalette::Text));
-  case COLOR_BTNTEXT: return FromQColor(p.color(QPalette::ButtonText));
-  case COLOR_BTNHIGHLIGHT: return FromQColor(p.color(QPalette::Light));
-  case COLOR_3DDKSHADOW: return FromQColor(p.color(QPalette::Shadow));
-  case COLOR_3DLIGHT: return FromQColor(p.color(QPalette::Midlight));
-  case COLOR_INFOTEXT: return FromQColor(p.color(QPalette::ToolTipText));
-  case COLOR_INFOBK: return FromQColor(p.color(QPalette::ToolTipBase));
-  case COLOR_HOTLIGHT: return FromQColor(p.color(QPalette::Link));
-  default: return FromQColor(p.color(QPalette::Window));
+  case COLOR_SCROLLBAR:
+    return FromQColor(p.color(QPalette::Mid));
+  case COLOR_BACKGROUND:
+    return FromQColor(p.color(QPalette::Window));
+  case COLOR_ACTIVECAPTION:
+    return FromQColor(p.color(QPalette::Highlight));
+  case COLOR_WINDOW:
+    return FromQColor(p.color(QPalette::Base));
+  case COLOR_WINDOWFRAME:
+    return FromQColor(p.color(QPalette::Shadow));
+  case COLOR_WINDOWTEXT:
+    return FromQColor(p.color(QPalette::Text));
+  case COLOR_HIGHLIGHT:
+    return FromQColor(p.color(QPalette::Highlight));
+  case COLOR_HIGHLIGHTTEXT:
+    return FromQColor(p.color(QPalette::HighlightedText));
+  case COLOR_BTNFACE:
+    return FromQColor(p.color(QPalette::Button));
+  case COLOR_BTNSHADOW:
+    return FromQColor(p.color(QPalette::Dark));
+  case COLOR_GRAYTEXT:
+    return FromQColor(p.color(QPalette::Disabled, QPalette::Text));
+  case COLOR_BTNTEXT:
+    return FromQColor(p.color(QPalette::ButtonText));
+  case COLOR_BTNHIGHLIGHT:
+    return FromQColor(p.color(QPalette::Light));
+  case COLOR_3DDKSHADOW:
+    return FromQColor(p.color(QPalette::Shadow));
+  case COLOR_3DLIGHT:
+    return FromQColor(p.color(QPalette::Midlight));
+  case COLOR_INFOTEXT:
+    return FromQColor(p.color(QPalette::ToolTipText));
+  case COLOR_INFOBK:
+    return FromQColor(p.color(QPalette::ToolTipBase));
+  case COLOR_HOTLIGHT:
+    return FromQColor(p.color(QPalette::Link));
+  default:
+    return FromQColor(p.color(QPalette::Window));
   }
 }
 
@@ -273,20 +352,29 @@ int GetSystemMetrics(int index) {
   QStyle* style = QApplication::style();
   QScreen* screen = QGuiApplication::primaryScreen();
   switch (index) {
-  case SM_CXSCREEN: return screen ? screen->geometry().width() : 0;
-  case SM_CYSCREEN: return screen ? screen->geometry().height() : 0;
+  case SM_CXSCREEN:
+    return screen ? screen->geometry().width() : 0;
+  case SM_CYSCREEN:
+    return screen ? screen->geometry().height() : 0;
   case SM_CXVSCROLL:
-  case SM_CYHSCROLL: return style->pixelMetric(QStyle::PM_ScrollBarExtent);
-  case SM_CXHTHUMB: return style->pixelMetric(QStyle::PM_ScrollBarSliderMin);
+  case SM_CYHSCROLL:
+    return style->pixelMetric(QStyle::PM_ScrollBarExtent);
+  case SM_CXHTHUMB:
+    return style->pixelMetric(QStyle::PM_ScrollBarSliderMin);
   case SM_CXBORDER:
-  case SM_CYBORDER: return 1;
+  case SM_CYBORDER:
+    return 1;
   case SM_CXEDGE:
-  case SM_CYEDGE: return 2;
+  case SM_CYEDGE:
+    return 2;
   case SM_CXICON:
-  case SM_CYICON: return style->pixelMetric(QStyle::PM_LargeIconSize);
+  case SM_CYICON:
+    return style->pixelMetric(QStyle::PM_LargeIconSize);
   case SM_CXSMICON:
-  case SM_CYSMICON: return style->pixelMetric(QStyle::PM_SmallIconSize);
-  default: return 0;
+  case SM_CYSMICON:
+    return style->pixelMetric(QStyle::PM_SmallIconSize);
+  default:
+    return 0;
   }
 }
 
@@ -326,9 +414,15 @@ HGDIOBJ CDC::SelectObject(HGDIOBJ object) {
   if (!object) return nullptr;
   HGDIOBJ previous = nullptr;
   switch (object->GetObjectType()) {
-  case OBJ_PEN: previous = std::exchange(m_state.pen, static_cast<HPEN>(object)); break;
-  case OBJ_BRUSH: previous = std::exchange(m_state.brush, static_cast<HBRUSH>(object)); break;
-  case OBJ_FONT: previous = std::exchange(m_state.font, static_cast<HFONT>(object)); break;
+  case OBJ_PEN:
+    previous = std::exchange(m_state.pen, static_cast<HPEN>(object));
+    break;
+  case OBJ_BRUSH:
+    previous = std::exchange(m_state.brush, static_cast<HBRUSH>(object));
+    break;
+  case OBJ_FONT:
+    previous = std::exchange(m_state.font, static_cast<HFONT>(object));
+    break;
   case OBJ_BITMAP: {
     if (!m_memory) return nullptr;
     previous = std::exchange(m_state.bitmap, static_cast<HBITMAP>(object));
@@ -346,20 +440,27 @@ HGDIOBJ CDC::SelectObject(HGDIOBJ object) {
   }
   case OBJ_REGION: {
     SelectClipRgn(static_cast<CRgn*>(object));
-    return reinterpret_cast<HGDIOBJ>(std::uintptr_t(m_state.clip ? (m_state.clip->rectCount() > 1 ? COMPLEXREGION : SIMPLEREGION) : NULLREGION));
+    return reinterpret_cast<HGDIOBJ>(
+        std::uintptr_t(m_state.clip ? (m_state.clip->rectCount() > 1 ? COMPLEXREGION : SIMPLEREGION) : NULLREGION));
   }
-  default: return nullptr;
+  default:
+    return nullptr;
   }
   return previous;
 }
 
 HGDIOBJ CDC::GetCurrentObject(int type) const {
   switch (type) {
-  case OBJ_PEN: return m_state.pen;
-  case OBJ_BRUSH: return m_state.brush;
-  case OBJ_FONT: return m_state.font;
-  case OBJ_BITMAP: return m_state.bitmap;
-  default: return nullptr;
+  case OBJ_PEN:
+    return m_state.pen;
+  case OBJ_BRUSH:
+    return m_state.brush;
+  case OBJ_FONT:
+    return m_state.font;
+  case OBJ_BITMAP:
+    return m_state.bitmap;
+  default:
+    return nullptr;
   }
 }
 
@@ -395,9 +496,12 @@ int CDC::SetMapMode(int) { return MM_TEXT; }
 int CDC::GetDeviceCaps(int index) const {
   QPaintDevice* device = m_painter ? m_painter->device() : nullptr;
   switch (index) {
-  case LOGPIXELSX: return device ? device->logicalDpiX() : 96;
-  case LOGPIXELSY: return device ? device->logicalDpiY() : 96;
-  default: return 0;
+  case LOGPIXELSX:
+    return device ? device->logicalDpiX() : 96;
+  case LOGPIXELSY:
+    return device ? device->logicalDpiY() : 96;
+  default:
+    return 0;
   }
 }
 
@@ -423,8 +527,10 @@ void CDC::ApplyClip() {
   // The painter keeps a clip in device coordinates once set; set it without the origin.
   const QTransform transform = m_painter->worldTransform();
   m_painter->resetTransform();
-  if (m_state.clip) m_painter->setClipRegion(*m_state.clip);
-  else m_painter->setClipping(false);
+  if (m_state.clip)
+    m_painter->setClipRegion(*m_state.clip);
+  else
+    m_painter->setClipping(false);
   m_painter->setWorldTransform(transform);
 }
 
@@ -441,8 +547,10 @@ int CDC::GetClipRgn(CRgn* region) const {
 }
 
 int CDC::SelectClipRgn(const CRgn* region) {
-  if (region) m_state.clip = region->Region();
-  else m_state.clip.reset();
+  if (region)
+    m_state.clip = region->Region();
+  else
+    m_state.clip.reset();
   ApplyClip();
   if (!m_state.clip) return SIMPLEREGION;
   return m_state.clip->isEmpty() ? NULLREGION : m_state.clip->rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
@@ -484,9 +592,15 @@ bool CDC::PtVisible(int x, int y) const {
 
 void CDC::PrepareMode() {
   switch (m_state.rop2) {
-  case R2_XORPEN: m_painter->setCompositionMode(QPainter::RasterOp_SourceXorDestination); break;
-  case R2_NOT: m_painter->setCompositionMode(QPainter::RasterOp_NotDestination); break;
-  default: m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver); break;
+  case R2_XORPEN:
+    m_painter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    break;
+  case R2_NOT:
+    m_painter->setCompositionMode(QPainter::RasterOp_NotDestination);
+    break;
+  default:
+    m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    break;
   }
   m_painter->setRenderHint(QPainter::Antialiasing, false);
 }
@@ -557,8 +671,10 @@ int CDC::DrawText(const Qel::CUnicodeString& text, Qel::CRect* rect, UINT format
   } else {
     s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     for (const QString& line : s.split(u'\n')) {
-      if (format & DT_WORDBREAK) lines << WrapLine(line, font, width);
-      else lines << line;
+      if (format & DT_WORDBREAK)
+        lines << WrapLine(line, font, width);
+      else
+        lines << line;
     }
   }
   if (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS)) {
@@ -578,8 +694,10 @@ int CDC::DrawText(const Qel::CUnicodeString& text, Qel::CRect* rect, UINT format
   if (!m_painter) return total;
   int y = rect->top;
   if (format & DT_SINGLELINE) {
-    if (format & DT_BOTTOM) y = rect->bottom - lineHeight;
-    else if (format & DT_VCENTER) y = rect->top + (rect->Height() - lineHeight) / 2;
+    if (format & DT_BOTTOM)
+      y = rect->bottom - lineHeight;
+    else if (format & DT_VCENTER)
+      y = rect->top + (rect->Height() - lineHeight) / 2;
   }
   m_painter->save();
   PrepareText();
@@ -587,8 +705,10 @@ int CDC::DrawText(const Qel::CUnicodeString& text, Qel::CRect* rect, UINT format
   for (const QString& line : lines) {
     const int w = fm.horizontalAdvance(line);
     int x = rect->left;
-    if (format & DT_CENTER) x = rect->left + (width - w) / 2;
-    else if (format & DT_RIGHT) x = rect->right - w;
+    if (format & DT_CENTER)
+      x = rect->left + (width - w) / 2;
+    else if (format & DT_RIGHT)
+      x = rect->right - w;
     if (m_state.bkMode == OPAQUE) m_painter->fillRect(QRect(x, y, w, lineHeight), ToQColor(m_state.bkColor));
     m_painter->drawText(QPoint(x, y + fm.ascent()), line);
     y += lineHeight;
@@ -704,8 +824,10 @@ bool CDC::LineTo(int x, int y) {
     // The end point is not drawn: stop one pixel short along the line.
     const QPoint end(from.x + int(Qel::RoundDiv(int64_t(dx) * (steps - 1), steps)),
                      from.y + int(Qel::RoundDiv(int64_t(dy) * (steps - 1), steps)));
-    if (steps == 1) m_painter->drawPoint(QPoint(from.x, from.y));
-    else m_painter->drawLine(QPoint(from.x, from.y), end);
+    if (steps == 1)
+      m_painter->drawPoint(QPoint(from.x, from.y));
+    else
+      m_painter->drawLine(QPoint(from.x, from.y), end);
   }
   m_state.position = Qel::CPoint(x, y);
   return true;
@@ -743,10 +865,14 @@ bool CDC::DrawEdge(Qel::CRect* rect, UINT edge, UINT flags) {
     if (flags & BF_RIGHT) m_painter->fillRect(QRect(r.right - 1, r.top, 1, r.Height()), bottomRight);
     r.DeflateRect(1, 1);
   };
-  if (edge & BDR_RAISEDOUTER) ring(face, dark);
-  else if (edge & BDR_SUNKENOUTER) ring(shadow, light);
-  if (edge & BDR_RAISEDINNER) ring(light, shadow);
-  else if (edge & BDR_SUNKENINNER) ring(dark, face);
+  if (edge & BDR_RAISEDOUTER)
+    ring(face, dark);
+  else if (edge & BDR_SUNKENOUTER)
+    ring(shadow, light);
+  if (edge & BDR_RAISEDINNER)
+    ring(light, shadow);
+  else if (edge & BDR_SUNKENINNER)
+    ring(dark, face);
   return true;
 }
 
@@ -788,8 +914,14 @@ bool CDC::StretchBlt(int x, int y, int width, int height, CDC* source, int sx, i
   m_painter->save();
   m_painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
   switch (rop) {
-  case BLACKNESS: m_painter->fillRect(target, Qt::black); m_painter->restore(); return true;
-  case WHITENESS: m_painter->fillRect(target, Qt::white); m_painter->restore(); return true;
+  case BLACKNESS:
+    m_painter->fillRect(target, Qt::black);
+    m_painter->restore();
+    return true;
+  case WHITENESS:
+    m_painter->fillRect(target, Qt::white);
+    m_painter->restore();
+    return true;
   case DSTINVERT:
     m_painter->setCompositionMode(QPainter::RasterOp_NotDestination);
     m_painter->fillRect(target, Qt::black);
@@ -799,7 +931,8 @@ bool CDC::StretchBlt(int x, int y, int width, int height, CDC* source, int sx, i
     if (m_state.brush && !m_state.brush->IsNull()) m_painter->fillRect(target, m_state.brush->ToQBrush());
     m_painter->restore();
     return true;
-  default: break;
+  default:
+    break;
   }
   const QImage* image = source ? source->SourceImage() : nullptr;
   if (!image) {
@@ -807,13 +940,22 @@ bool CDC::StretchBlt(int x, int y, int width, int height, CDC* source, int sx, i
     return false;
   }
   switch (rop) {
-  case SRCINVERT: m_painter->setCompositionMode(QPainter::RasterOp_SourceXorDestination); break;
-  case SRCAND: m_painter->setCompositionMode(QPainter::RasterOp_SourceAndDestination); break;
-  case SRCPAINT: m_painter->setCompositionMode(QPainter::RasterOp_SourceOrDestination); break;
-  default: m_painter->setCompositionMode(QPainter::CompositionMode_Source); break;
+  case SRCINVERT:
+    m_painter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    break;
+  case SRCAND:
+    m_painter->setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+    break;
+  case SRCPAINT:
+    m_painter->setCompositionMode(QPainter::RasterOp_SourceOrDestination);
+    break;
+  default:
+    m_painter->setCompositionMode(QPainter::CompositionMode_Source);
+    break;
   }
   const QPoint origin(sx + source->m_state.viewportOrg.x, sy + source->m_state.viewportOrg.y);
-  m_painter->drawImage(target, image->convertToFormat(QImage::Format_ARGB32_Premultiplied), QRect(origin, QSize(sw, sh)));
+  m_painter->drawImage(target, image->convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                       QRect(origin, QSize(sw, sh)));
   m_painter->restore();
   return true;
 }
@@ -958,8 +1100,7 @@ bool CIcon::LoadIcon(const Qel::CUnicodeString& key, int cx, int cy) {
   const QIcon icon = Res::GetResourceLibrary().LoadIcon(key);
   QPixmap pixmap = icon.pixmap(QSize(cx, cy));
   if (pixmap.isNull()) return false;
-  if (pixmap.size() != QSize(cx, cy))
-    pixmap = pixmap.scaled(cx, cy, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  if (pixmap.size() != QSize(cx, cy)) pixmap = pixmap.scaled(cx, cy, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   Attach(new QPixmap(pixmap));
   return true;
 }

@@ -116,7 +116,9 @@ public:
   explicit CRgn(const QRegion& region) : m_region(region) {}
   int GetObjectType() const override { return OBJ_REGION; }
   bool CreateRectRgn(int left, int top, int right, int bottom);
-  bool CreateRectRgnIndirect(const Qel::CRect& rect) { return CreateRectRgn(rect.left, rect.top, rect.right, rect.bottom); }
+  bool CreateRectRgnIndirect(const Qel::CRect& rect) {
+    return CreateRectRgn(rect.left, rect.top, rect.right, rect.bottom);
+  }
   // NULLREGION, SIMPLEREGION or COMPLEXREGION; the bounding box.
   int GetRgnBox(Qel::CRect* box) const;
   int CombineRgn(const CRgn* a, const CRgn* b, int mode);
@@ -354,7 +356,10 @@ public:
   CIcon& operator=(const CIcon&) = delete;
   // An icon of the resource library at the size asked for.
   bool LoadIcon(const Qel::CUnicodeString& key, int cx, int cy);
-  void Attach(HICON icon) { Destroy(); m_icon = icon; }
+  void Attach(HICON icon) {
+    Destroy();
+    m_icon = icon;
+  }
   HICON Detach() { return std::exchange(m_icon, nullptr); }
   void Destroy();
   HICON GetHandle() const { return m_icon; }

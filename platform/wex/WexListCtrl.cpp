@@ -115,7 +115,8 @@ public:
       if (m->button() != Qt::LeftButton) return false;
       m_pressed = -1;
       m_dragging = m_dragRefused = false;
-      if (const int tracked = std::exchange(m_tracking, -1); tracked != -1) m_list->SendHeaderNotify(HDN_ENDTRACK, tracked);
+      if (const int tracked = std::exchange(m_tracking, -1); tracked != -1)
+        m_list->SendHeaderNotify(HDN_ENDTRACK, tracked);
       return false;
     }
     default:
@@ -376,7 +377,8 @@ bool CListCtrl::SetColumnFormat(int column, int format) {
     if (m_columns[size_t(i)].format & (HDF_SORTUP | HDF_SORTDOWN)) marked = i;
   h->setSortIndicatorShown(marked != -1);
   if (marked != -1)
-    h->setSortIndicator(marked, (m_columns[size_t(marked)].format & HDF_SORTDOWN) ? Qt::DescendingOrder : Qt::AscendingOrder);
+    h->setSortIndicator(marked,
+                        (m_columns[size_t(marked)].format & HDF_SORTDOWN) ? Qt::DescendingOrder : Qt::AscendingOrder);
   Widget()->viewport()->update();
   return true;
 }
@@ -457,8 +459,10 @@ bool CListCtrl::DeleteItem(int row) {
   if (m_rows[size_t(row)].state & LVIS_SELECTED) --m_selectedCount;
   m_rows.erase(m_rows.begin() + row);
   for (int* index : {&m_selectionMark, &m_focused, &m_editRow}) {
-    if (*index == row) *index = -1;
-    else if (*index > row) --*index;
+    if (*index == row)
+      *index = -1;
+    else if (*index > row)
+      --*index;
   }
   UpdateScrollBars();
   Widget()->viewport()->update();
@@ -578,7 +582,8 @@ bool CListCtrl::SetCheck(int row, bool check) {
 }
 
 int CListCtrl::GetNextItem(int start, UINT flags) const {
-  const UINT want = ((flags & LVNI_SELECTED) ? UINT(LVIS_SELECTED) : 0) | ((flags & LVNI_FOCUSED) ? UINT(LVIS_FOCUSED) : 0);
+  const UINT want =
+      ((flags & LVNI_SELECTED) ? UINT(LVIS_SELECTED) : 0) | ((flags & LVNI_FOCUSED) ? UINT(LVIS_FOCUSED) : 0);
   if (want == LVIS_FOCUSED && !(flags & LVNI_BELOW)) return m_focused > start ? m_focused : -1;
   if (want == LVIS_SELECTED && m_selectedCount == 0) return -1;
   for (int r = std::max(start + 1, 0); r < GetItemCount(); ++r)
@@ -717,8 +722,10 @@ bool CListCtrl::EnsureVisible(int row, bool partialOk) {
   const int page = std::max(GetCountPerPage(), 1);
   QScrollBar* v = Widget()->verticalScrollBar();
   UpdateScrollBars();
-  if (row < top) v->setValue(row);
-  else if (row >= top + page) v->setValue(row - page + 1);
+  if (row < top)
+    v->setValue(row);
+  else if (row >= top + page)
+    v->setValue(row - page + 1);
   return true;
 }
 
@@ -880,7 +887,8 @@ void CListCtrl::PlaceLabelEdit() {
   const QPoint at = Widget()->viewport()->mapFrom(Widget(), QPoint(label.left, label.top));
   // Through the edit's window, whoever that is now: a window that subclassed the edit may keep it elsewhere.
   if (CWindow* edit = CWindow::FromHandlePermanent(m_editWidget))
-    edit->SetWindowPos(nullptr, at.x(), at.y(), std::max(label.Width(), 60), label.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+    edit->SetWindowPos(nullptr, at.x(), at.y(), std::max(label.Width(), 60), label.Height(),
+                       SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CListCtrl::CancelEditLabel() {
@@ -994,15 +1002,30 @@ LRESULT CListCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   case WM_HSCROLL: {
     QScrollBar* bar = message == WM_VSCROLL ? Widget()->verticalScrollBar() : Widget()->horizontalScrollBar();
     switch (int(LOWORD(wParam))) {
-    case SB_LINEUP: bar->triggerAction(QAbstractSlider::SliderSingleStepSub); break;
-    case SB_LINEDOWN: bar->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
-    case SB_PAGEUP: bar->triggerAction(QAbstractSlider::SliderPageStepSub); break;
-    case SB_PAGEDOWN: bar->triggerAction(QAbstractSlider::SliderPageStepAdd); break;
-    case SB_TOP: bar->setValue(bar->minimum()); break;
-    case SB_BOTTOM: bar->setValue(bar->maximum()); break;
+    case SB_LINEUP:
+      bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+      break;
+    case SB_LINEDOWN:
+      bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+      break;
+    case SB_PAGEUP:
+      bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+      break;
+    case SB_PAGEDOWN:
+      bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+      break;
+    case SB_TOP:
+      bar->setValue(bar->minimum());
+      break;
+    case SB_BOTTOM:
+      bar->setValue(bar->maximum());
+      break;
     case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: bar->setValue(int(HIWORD(wParam))); break;
-    default: break;
+    case SB_THUMBTRACK:
+      bar->setValue(int(HIWORD(wParam)));
+      break;
+    default:
+      break;
     }
     return 0;
   }
@@ -1041,8 +1064,10 @@ void CListCtrl::OnButtonDown(UINT message, WPARAM flags, Qel::CPoint point) {
     return;
   }
   if (right) {
-    if (!(m_rows[size_t(row)].state & LVIS_SELECTED)) SelectOnly(row);
-    else ChangeState(row, LVIS_FOCUSED, LVIS_FOCUSED);
+    if (!(m_rows[size_t(row)].state & LVIS_SELECTED))
+      SelectOnly(row);
+    else
+      ChangeState(row, LVIS_FOCUSED, LVIS_FOCUSED);
     if (m_selectionMark == -1) m_selectionMark = row;
     return;
   }
@@ -1106,12 +1131,24 @@ void CListCtrl::OnKeyDown(int key) {
   const int focus = m_focused;
   const int page = std::max(GetCountPerPage(), 1);
   switch (key) {
-  case VK_UP: MoveFocusTo(focus == -1 ? 0 : focus - 1, shift, ctrl); break;
-  case VK_DOWN: MoveFocusTo(focus == -1 ? 0 : focus + 1, shift, ctrl); break;
-  case VK_HOME: MoveFocusTo(0, shift, ctrl); break;
-  case VK_END: MoveFocusTo(GetItemCount() - 1, shift, ctrl); break;
-  case VK_PRIOR: MoveFocusTo(focus == -1 ? 0 : focus - page + 1, shift, ctrl); break;
-  case VK_NEXT: MoveFocusTo(focus == -1 ? 0 : focus + page - 1, shift, ctrl); break;
+  case VK_UP:
+    MoveFocusTo(focus == -1 ? 0 : focus - 1, shift, ctrl);
+    break;
+  case VK_DOWN:
+    MoveFocusTo(focus == -1 ? 0 : focus + 1, shift, ctrl);
+    break;
+  case VK_HOME:
+    MoveFocusTo(0, shift, ctrl);
+    break;
+  case VK_END:
+    MoveFocusTo(GetItemCount() - 1, shift, ctrl);
+    break;
+  case VK_PRIOR:
+    MoveFocusTo(focus == -1 ? 0 : focus - page + 1, shift, ctrl);
+    break;
+  case VK_NEXT:
+    MoveFocusTo(focus == -1 ? 0 : focus + page - 1, shift, ctrl);
+    break;
   case VK_SPACE:
     if (focus != -1 && ctrl && !(GetStyle() & LVS_SINGLESEL))
       ChangeState(focus, (m_rows[size_t(focus)].state & LVIS_SELECTED) ? 0u : UINT(LVIS_SELECTED), LVIS_SELECTED);
@@ -1127,7 +1164,8 @@ void CListCtrl::OnKeyDown(int key) {
     SendListNotify(&n);
     break;
   }
-  default: break;
+  default:
+    break;
   }
 }
 
@@ -1159,7 +1197,8 @@ void CListCtrl::Paint(QPaintEvent* event) {
       d.CtlID = GetDlgCtrlID();
       d.itemID = UINT(row);
       d.itemAction = ODA_DRAWENTIRE;
-      d.itemState = ((state & LVIS_SELECTED) ? UINT(ODS_SELECTED) : 0u) | ((state & LVIS_FOCUSED) && focus ? UINT(ODS_FOCUS) : 0u);
+      d.itemState = ((state & LVIS_SELECTED) ? UINT(ODS_SELECTED) : 0u) |
+                    ((state & LVIS_FOCUSED) && focus ? UINT(ODS_FOCUS) : 0u);
       d.hwndItem = GetSafeHwnd();
       d.hDC = &dc;
       d.rcItem = bounds;
@@ -1184,7 +1223,9 @@ void CListCtrl::DrawRowDefault(CDC& dc, int row, const Qel::CRect& bounds) {
   const CRow& r = m_rows[size_t(row)];
   const bool focus = Widget()->hasFocus();
   const bool selected = (r.state & LVIS_SELECTED) && (focus || (GetStyle() & LVS_SHOWSELALWAYS));
-  const COLORREF back = !selected ? GetSysColor(COLOR_WINDOW) : focus ? GetSysColor(COLOR_HIGHLIGHT) : GetSysColor(COLOR_BTNFACE);
+  const COLORREF back = !selected ? GetSysColor(COLOR_WINDOW)
+                        : focus   ? GetSysColor(COLOR_HIGHLIGHT)
+                                  : GetSysColor(COLOR_BTNFACE);
   const COLORREF text = selected && focus ? GetSysColor(COLOR_HIGHLIGHTTEXT) : GetSysColor(COLOR_WINDOWTEXT);
   const Qel::CRect client = GetListClientRect();
   dc.FillSolidRect(Qel::CRect(bounds.left, bounds.top, std::max(bounds.right, client.right), bounds.bottom),
@@ -1218,7 +1259,8 @@ void CListCtrl::DrawRowDefault(CDC& dc, int row, const Qel::CRect& bounds) {
     if (column == 0 && (r.state & LVIS_FOCUSED) && focus) dc.DrawFocusRect(cell);
   }
   if (m_exStyle & LVS_EX_GRIDLINES) {
-    dc.FillSolidRect(Qel::CRect(bounds.left, bounds.bottom - 1, bounds.right, bounds.bottom), GetSysColor(COLOR_BTNFACE));
+    dc.FillSolidRect(Qel::CRect(bounds.left, bounds.bottom - 1, bounds.right, bounds.bottom),
+                     GetSysColor(COLOR_BTNFACE));
   }
 }
 

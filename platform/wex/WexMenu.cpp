@@ -21,8 +21,10 @@ void SetMenuText(QAction* action, const QString& text) {
 
 void CollectActions(QMenu* menu, QList<QAction*>& actions) {
   for (QAction* action : menu->actions()) {
-    if (action->menu()) CollectActions(action->menu(), actions);
-    else if (!action->isSeparator()) actions.append(action);
+    if (action->menu())
+      CollectActions(action->menu(), actions);
+    else if (!action->isSeparator())
+      actions.append(action);
   }
 }
 
@@ -65,9 +67,7 @@ void CMenu::LoadItems(const std::vector<Res::CMenuItem>& items) {
   FillMenu(m_menu.get(), items);
 }
 
-int CMenu::GetMenuItemCount() const {
-  return int(m_menu->actions().size());
-}
+int CMenu::GetMenuItemCount() const { return int(m_menu->actions().size()); }
 
 UINT CMenu::GetMenuItemID(int position) const {
   QAction* action = m_menu->actions().value(position);
@@ -107,7 +107,9 @@ TPopupMenuDriver& popupMenuDriver() {
 }
 }  // namespace
 
-TPopupMenuDriver SetPopupMenuDriver(TPopupMenuDriver driver) { return std::exchange(popupMenuDriver(), std::move(driver)); }
+TPopupMenuDriver SetPopupMenuDriver(TPopupMenuDriver driver) {
+  return std::exchange(popupMenuDriver(), std::move(driver));
+}
 
 UINT TrackPopupMenu(QMenu* menu, UINT flags, const Qel::CPoint& screenPoint, CFrameWindow* owner) {
   QEL_ASSERT(menu);
@@ -119,8 +121,7 @@ UINT TrackPopupMenu(QMenu* menu, UINT flags, const Qel::CPoint& screenPoint, CFr
       ui.DoUpdate(owner, true);
     }
   }
-  QAction* chosen =
-      popupMenuDriver() ? popupMenuDriver()(menu) : menu->exec(QPoint(screenPoint.x, screenPoint.y));
+  QAction* chosen = popupMenuDriver() ? popupMenuDriver()(menu) : menu->exec(QPoint(screenPoint.x, screenPoint.y));
   const UINT id = chosen ? GetActionCommand(chosen) : 0;
   if (flags & TPM_RETURNCMD) return id;
   if (id && owner && owner->IsWindow()) owner->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0);
@@ -196,8 +197,10 @@ void CMenuBar::Connect(QMenu* menu) {
 QList<QAction*> CMenuBar::GetCommandActions() const {
   QList<QAction*> actions;
   for (QAction* action : GetQMenuBar()->actions()) {
-    if (action->menu()) CollectActions(action->menu(), actions);
-    else if (!action->isSeparator()) actions.append(action);
+    if (action->menu())
+      CollectActions(action->menu(), actions);
+    else if (!action->isSeparator())
+      actions.append(action);
   }
   return actions;
 }

@@ -16,7 +16,9 @@ public:
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   }
   // The bar object may be gone before its widget (a widget's deletion can wait for the loop).
-  CReBar* Bar() const { return CWindow::FromHandlePermanent(const_cast<CReBarWidget*>(this)) == m_bar ? m_bar : nullptr; }
+  CReBar* Bar() const {
+    return CWindow::FromHandlePermanent(const_cast<CReBarWidget*>(this)) == m_bar ? m_bar : nullptr;
+  }
   QSize sizeHint() const override {
     CReBar* bar = Bar();
     return QSize(width(), bar ? bar->Layout(std::max(width(), 1), false) : 0);
@@ -26,10 +28,13 @@ public:
     if ((event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show || event->type() == QEvent::Hide) &&
         !m_pending) {
       m_pending = true;
-      QMetaObject::invokeMethod(this, [this] {
-        m_pending = false;
-        Relayout();
-      }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            m_pending = false;
+            Relayout();
+          },
+          Qt::QueuedConnection);
     }
     return QWidget::eventFilter(watched, event);
   }
@@ -72,9 +77,7 @@ WEX_MESSAGE_MAP(CReBar, CWindow, {})
 CReBar::CReBar() = default;
 CReBar::~CReBar() = default;
 
-QWidget* CReBar::CreateHandleWidget(QWidget* parent) {
-  return new CReBarWidget(parent, this);
-}
+QWidget* CReBar::CreateHandleWidget(QWidget* parent) { return new CReBarWidget(parent, this); }
 
 HWND CReBar::Create(HWND parent, DWORD style, UINT id) {
   HWND hwnd = CWindow::Create(parent, Qel::CRect(), {}, style, 0, id);
@@ -145,9 +148,7 @@ CWindow* CReBar::GetBandChild(int index) const {
   return m_bands[index].child;
 }
 
-int CReBar::GetBarHeight() const {
-  return const_cast<CReBar*>(this)->Layout(GetSafeHwnd()->width(), false);
-}
+int CReBar::GetBarHeight() const { return const_cast<CReBar*>(this)->Layout(GetSafeHwnd()->width(), false); }
 
 int CReBar::Layout(int width, bool apply) {
   constexpr int gap = 9;     // room for the grip line between bands

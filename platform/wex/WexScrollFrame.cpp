@@ -29,7 +29,8 @@ void CScrollFrameWindow::OnAttach() {
       SetScrollOffset(Qel::CPoint(m_hBar->value(), m_vBar->value()));
     });
   }
-  if (m_idleHandle < 0) m_idleHandle = AddIdleHandler([this] {
+  if (m_idleHandle < 0)
+    m_idleHandle = AddIdleHandler([this] {
       if (IsWindow()) OnIdleUpdate();
     });
   LayoutBars();
@@ -126,8 +127,10 @@ LRESULT CScrollFrameWindow::OnMouseWheelMessage(UINT, WPARAM wParam, LPARAM, boo
   const int delta = short(HIWORD(wParam));
   const Qel::CRect client = GetClientRect();
   const int lines = -delta * 3 / 120;
-  if (m_total.cy > client.Height()) Scroll(0, lines * m_line.cy);
-  else Scroll(lines * m_line.cx, 0);
+  if (m_total.cy > client.Height())
+    Scroll(0, lines * m_line.cy);
+  else
+    Scroll(lines * m_line.cx, 0);
   return 0;
 }
 

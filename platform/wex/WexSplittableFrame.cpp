@@ -212,7 +212,8 @@ void CSplittableFrameItem::MaximizeItem(HWND view) {
   if (!pane) return;
   Restore();
   for (CSplittableFrameItem* p = pane; p->m_parent; p = p->m_parent) {
-    CSplittableFrameItem* sibling = p->m_parent->m_first.get() == p ? p->m_parent->m_second.get() : p->m_parent->m_first.get();
+    CSplittableFrameItem* sibling =
+        p->m_parent->m_first.get() == p ? p->m_parent->m_second.get() : p->m_parent->m_first.get();
     sibling->m_container->hide();
   }
   m_maximized = view;

@@ -154,7 +154,8 @@ void CStatusBar::UpdatePanes() {
   }
 }
 
-CStatusPaneCmdUI::CStatusPaneCmdUI(CStatusBar* bar, int index) : CCmdUI(bar->GetPaneId(index)), m_bar(bar), m_index(index) {}
+CStatusPaneCmdUI::CStatusPaneCmdUI(CStatusBar* bar, int index)
+    : CCmdUI(bar->GetPaneId(index)), m_bar(bar), m_index(index) {}
 
 void CStatusPaneCmdUI::Enable(bool on) {
   CCmdUI::Enable(on);
@@ -166,8 +167,6 @@ void CStatusPaneCmdUI::SetText(const Qel::CUnicodeString& text) {
   m_bar->SetPaneText(m_index, text);
 }
 
-void CStatusPaneCmdUI::SetIcon(const QIcon& icon) {
-  m_bar->SetPaneIcon(m_index, icon);
-}
+void CStatusPaneCmdUI::SetIcon(const QIcon& icon) { m_bar->SetPaneIcon(m_index, icon); }
 
 }  // namespace Wex

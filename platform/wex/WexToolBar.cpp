@@ -146,9 +146,7 @@ void CToolBar::ApplyImages() {
   }
 }
 
-int CToolBar::GetButtonCount() const {
-  return int(Bar()->actions().size());
-}
+int CToolBar::GetButtonCount() const { return int(Bar()->actions().size()); }
 
 QAction* CToolBar::GetButtonAction(int index) const {
   const QList<QAction*> actions = Bar()->actions();
@@ -210,9 +208,7 @@ void CToolBar::DeleteButton(int index) {
   TidySeparators();
 }
 
-void CToolBar::SetButtonCommand(int index, UINT id) {
-  GetButtonAction(index)->setData(QVariant::fromValue(uint(id)));
-}
+void CToolBar::SetButtonCommand(int index, UINT id) { GetButtonAction(index)->setData(QVariant::fromValue(uint(id))); }
 
 void CToolBar::SetButtonText(UINT id, const Qel::CUnicodeString& text) {
   const int index = CommandToIndex(id);
@@ -235,7 +231,8 @@ void CToolBar::SetLabelMode(TLabelMode mode) {
   if (mode != LM_Beside) return;
   for (QAction* action : Bar()->actions()) {
     if (auto* button = qobject_cast<QToolButton*>(Bar()->widgetForAction(action)))
-      button->setToolButtonStyle(action->property("wexLabel").toBool() ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+      button->setToolButtonStyle(action->property("wexLabel").toBool() ? Qt::ToolButtonTextBesideIcon
+                                                                       : Qt::ToolButtonIconOnly);
   }
 }
 
@@ -263,12 +260,8 @@ void CToolBar::UpdateButtons() {
   }
 }
 
-QSize CToolBar::GetIdealSize() const {
-  return Bar()->sizeHint();
-}
+QSize CToolBar::GetIdealSize() const { return Bar()->sizeHint(); }
 
-void CToolBar::ResizeToIdeal() {
-  Bar()->adjustSize();
-}
+void CToolBar::ResizeToIdeal() { Bar()->adjustSize(); }
 
 }  // namespace Wex

@@ -29,7 +29,8 @@ public:
   // Pixels of this colour in the strips are transparent.
   void SetMaskColor(const QColor& color) { m_mask = color; }
   // The button images from strips of the bar's cell size; a hot or disabled key may be empty.
-  void LoadImages(const Qel::CUnicodeString& normal, const Qel::CUnicodeString& hot, const Qel::CUnicodeString& disabled);
+  void LoadImages(const Qel::CUnicodeString& normal, const Qel::CUnicodeString& hot,
+                  const Qel::CUnicodeString& disabled);
 
   int GetButtonCount() const;
   // 0 for a separator.

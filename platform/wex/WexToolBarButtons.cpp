@@ -74,7 +74,8 @@ void InsertToolBarButton(CToolBar& bar, int index, const TBBUTTON& button, const
   auto* tool = qobject_cast<QToolButton*>(widget->widgetForAction(action));
   QEL_ASSERT(tool);
   if (button.fsStyle & BTNS_SHOWTEXT)
-    tool->setToolButtonStyle(action->property("wexLabel").toBool() ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+    tool->setToolButtonStyle(action->property("wexLabel").toBool() ? Qt::ToolButtonTextBesideIcon
+                                                                   : Qt::ToolButtonIconOnly);
   if (button.fsStyle & BTNS_DROPDOWN) {
     tool->setPopupMode(QToolButton::MenuButtonPopup);
     tool->installEventFilter(new CDropDownReporter(widget, tool, action));

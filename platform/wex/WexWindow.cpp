@@ -110,16 +110,25 @@ Qel::CUnicodeString WidgetText(const QWidget* w) {
 }
 
 void SetWidgetText(QWidget* w, const QString& text) {
-  if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(text);
-  else if (auto* e = qobject_cast<QPlainTextEdit*>(w)) e->setPlainText(text);
-  else if (auto* e = qobject_cast<QTextEdit*>(w)) e->setPlainText(text);
-  else if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(text);
-  else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(text);
-  else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(text);
+  if (auto* e = qobject_cast<QLineEdit*>(w))
+    e->setText(text);
+  else if (auto* e = qobject_cast<QPlainTextEdit*>(w))
+    e->setPlainText(text);
+  else if (auto* e = qobject_cast<QTextEdit*>(w))
+    e->setPlainText(text);
+  else if (auto* b = qobject_cast<QAbstractButton*>(w))
+    b->setText(text);
+  else if (auto* l = qobject_cast<QLabel*>(w))
+    l->setText(text);
+  else if (auto* g = qobject_cast<QGroupBox*>(w))
+    g->setTitle(text);
   else if (auto* c = qobject_cast<QComboBox*>(w)) {
-    if (c->isEditable()) c->setEditText(text);
-    else c->setCurrentIndex(c->findText(text));
-  } else w->setWindowTitle(text);
+    if (c->isEditable())
+      c->setEditText(text);
+    else
+      c->setCurrentIndex(c->findText(text));
+  } else
+    w->setWindowTitle(text);
 }
 
 constexpr DWORD kButtonTypeBits = BS_TYPEMASK;
@@ -173,12 +182,21 @@ bool Internal::TranslateInputEvent(QWidget* widget, QEvent* event, MSG& msg) {
       msg.message = WM_MOUSEMOVE;
       return true;
     }
-    const int column = event->type() == QEvent::MouseButtonPress ? 0 : event->type() == QEvent::MouseButtonRelease ? 1 : 2;
+    const int column = event->type() == QEvent::MouseButtonPress     ? 0
+                       : event->type() == QEvent::MouseButtonRelease ? 1
+                                                                     : 2;
     switch (me->button()) {
-    case Qt::LeftButton: msg.message = WM_LBUTTONDOWN + column; return true;
-    case Qt::RightButton: msg.message = WM_RBUTTONDOWN + column; return true;
-    case Qt::MiddleButton: msg.message = WM_MBUTTONDOWN + column; return true;
-    default: return false;
+    case Qt::LeftButton:
+      msg.message = WM_LBUTTONDOWN + column;
+      return true;
+    case Qt::RightButton:
+      msg.message = WM_RBUTTONDOWN + column;
+      return true;
+    case Qt::MiddleButton:
+      msg.message = WM_MBUTTONDOWN + column;
+      return true;
+    default:
+      return false;
     }
   }
   case QEvent::Wheel: {
@@ -295,13 +313,18 @@ LRESULT Internal::DefaultWidgetProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
     if (auto* e = qobject_cast<QPlainTextEdit*>(hwnd)) return e->document()->isUndoAvailable();
     return 0;
   case EM_UNDO:
-    if (auto* e = qobject_cast<QLineEdit*>(hwnd)) e->undo();
-    else if (auto* e = qobject_cast<QPlainTextEdit*>(hwnd)) e->undo();
+    if (auto* e = qobject_cast<QLineEdit*>(hwnd))
+      e->undo();
+    else if (auto* e = qobject_cast<QPlainTextEdit*>(hwnd))
+      e->undo();
     return 1;
   case EM_SETREADONLY:
-    if (auto* e = qobject_cast<QLineEdit*>(hwnd)) e->setReadOnly(wParam != 0);
-    else if (auto* e = qobject_cast<QPlainTextEdit*>(hwnd)) e->setReadOnly(wParam != 0);
-    else if (auto* e = qobject_cast<QTextEdit*>(hwnd)) e->setReadOnly(wParam != 0);
+    if (auto* e = qobject_cast<QLineEdit*>(hwnd))
+      e->setReadOnly(wParam != 0);
+    else if (auto* e = qobject_cast<QPlainTextEdit*>(hwnd))
+      e->setReadOnly(wParam != 0);
+    else if (auto* e = qobject_cast<QTextEdit*>(hwnd))
+      e->setReadOnly(wParam != 0);
     return 1;
   case EM_SETMARGINS:
     if (auto* e = qobject_cast<QLineEdit*>(hwnd)) {
@@ -579,7 +602,8 @@ bool CWindow::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* resu
   // Messages about a control that its parent leaves alone go back to the control.
   switch (message) {
   case WM_DRAWITEM:
-    return lParam && ReflectMessage(reinterpret_cast<DRAWITEMSTRUCT*>(lParam)->hwndItem, message, wParam, lParam, result);
+    return lParam &&
+           ReflectMessage(reinterpret_cast<DRAWITEMSTRUCT*>(lParam)->hwndItem, message, wParam, lParam, result);
   case WM_MEASUREITEM:
     return lParam && ReflectMessage(GetDlgItem(UINT(wParam)), message, wParam, lParam, result);
   case WM_CTLCOLOREDIT:
@@ -630,8 +654,10 @@ LRESULT CWindow::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
   case WM_CLOSE:
     if (CanClose()) {
-      if (m_ownsWidget) DestroyWindow();
-      else if (IsWindow()) m_hWnd->close();
+      if (m_ownsWidget)
+        DestroyWindow();
+      else if (IsWindow())
+        m_hWnd->close();
     }
     return 0;
   case WM_GETFONT:
@@ -700,8 +726,8 @@ bool CWindow::HandleEvent(QEvent* event) {
   }
   case QEvent::ContextMenu: {
     auto* ce = static_cast<QContextMenuEvent*>(event);
-    return Dispatch(WM_CONTEXTMENU, WPARAM(widget), MAKELPARAM(unsigned(ce->globalPos().x()), unsigned(ce->globalPos().y())),
-                    &result);
+    return Dispatch(WM_CONTEXTMENU, WPARAM(widget),
+                    MAKELPARAM(unsigned(ce->globalPos().x()), unsigned(ce->globalPos().y())), &result);
   }
   case QEvent::Close: {
     // A window that a modal window has disabled takes no close from the window system, as it takes no
@@ -752,7 +778,8 @@ bool CWindow::HandleEvent(QEvent* event) {
     return false;
   case QEvent::WindowActivate:
   case QEvent::WindowDeactivate:
-    if (widget->isWindow()) Dispatch(WM_ACTIVATE, event->type() == QEvent::WindowActivate ? WA_ACTIVE : WA_INACTIVE, 0, &result);
+    if (widget->isWindow())
+      Dispatch(WM_ACTIVATE, event->type() == QEvent::WindowActivate ? WA_ACTIVE : WA_INACTIVE, 0, &result);
     return false;
   case QEvent::StatusTip: {
     const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
@@ -783,8 +810,10 @@ DWORD CWindow::GetStyle() const {
     style |= ES_AUTOHSCROLL;
     if (e->isReadOnly()) style |= ES_READONLY;
     if (e->echoMode() == QLineEdit::Password) style |= ES_PASSWORD;
-    if (e->alignment() & Qt::AlignHCenter) style |= ES_CENTER;
-    else if (e->alignment() & Qt::AlignRight) style |= ES_RIGHT;
+    if (e->alignment() & Qt::AlignHCenter)
+      style |= ES_CENTER;
+    else if (e->alignment() & Qt::AlignRight)
+      style |= ES_RIGHT;
   } else if (auto* e = qobject_cast<const QPlainTextEdit*>(w)) {
     style |= ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL;
     if (e->isReadOnly()) style |= ES_READONLY;
@@ -832,7 +861,9 @@ bool CWindow::ModifyStyle(DWORD remove, DWORD add, UINT swpFlags) {
   if (auto* e = qobject_cast<QLineEdit*>(w)) {
     e->setReadOnly(after & ES_READONLY);
     e->setEchoMode((after & ES_PASSWORD) ? QLineEdit::Password : QLineEdit::Normal);
-    e->setAlignment((after & ES_CENTER) == ES_CENTER ? Qt::AlignHCenter : (after & ES_RIGHT) ? Qt::AlignRight : Qt::AlignLeft);
+    e->setAlignment((after & ES_CENTER) == ES_CENTER ? Qt::AlignHCenter
+                    : (after & ES_RIGHT)             ? Qt::AlignRight
+                                                     : Qt::AlignLeft);
   } else if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
     e->setReadOnly(after & ES_READONLY);
   } else if (auto* e = qobject_cast<QTextEdit*>(w)) {
@@ -891,9 +922,12 @@ bool CWindow::SetWindowPos(HWND insertAfter, int x, int y, int cx, int cy, UINT 
   if (!(pos.flags & SWP_NOMOVE)) w->move(pos.x, pos.y);
   if (!(pos.flags & SWP_NOSIZE)) w->resize(std::max(0, pos.cx), std::max(0, pos.cy));
   if (!(pos.flags & SWP_NOZORDER)) {
-    if (pos.hwndInsertAfter == HwndBottom()) w->lower();
-    else if (pos.hwndInsertAfter == HwndTop()) w->raise();
-    else if (pos.hwndInsertAfter->parentWidget() == w->parentWidget()) w->stackUnder(pos.hwndInsertAfter);
+    if (pos.hwndInsertAfter == HwndBottom())
+      w->lower();
+    else if (pos.hwndInsertAfter == HwndTop())
+      w->raise();
+    else if (pos.hwndInsertAfter->parentWidget() == w->parentWidget())
+      w->stackUnder(pos.hwndInsertAfter);
   }
   if (pos.flags & SWP_SHOWWINDOW) w->show();
   if (pos.flags & SWP_HIDEWINDOW) w->hide();
@@ -905,7 +939,8 @@ bool CWindow::SetWindowPos(HWND insertAfter, int x, int y, int cx, int cy, UINT 
 }
 
 void CWindow::MoveWindow(const Qel::CRect& rect, bool repaint) {
-  SetWindowPos(nullptr, rect.left, rect.top, rect.Width(), rect.Height(), SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0u : UINT(SWP_NOREDRAW)));
+  SetWindowPos(nullptr, rect.left, rect.top, rect.Width(), rect.Height(),
+               SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0u : UINT(SWP_NOREDRAW)));
 }
 
 bool CWindow::ShowWindow(int cmd) {
@@ -913,19 +948,29 @@ bool CWindow::ShowWindow(int cmd) {
   if (!w) return false;
   const bool wasVisible = !w->isHidden();
   switch (cmd) {
-  case SW_HIDE: w->hide(); break;
+  case SW_HIDE:
+    w->hide();
+    break;
   case SW_SHOWMINIMIZED:
-  case SW_MINIMIZE: w->showMinimized(); break;
-  case SW_SHOWMAXIMIZED: w->showMaximized(); break;
+  case SW_MINIMIZE:
+    w->showMinimized();
+    break;
+  case SW_SHOWMAXIMIZED:
+    w->showMaximized();
+    break;
   case SW_RESTORE:
-  case SW_SHOWNORMAL: w->isWindow() ? w->showNormal() : w->show(); break;
+  case SW_SHOWNORMAL:
+    w->isWindow() ? w->showNormal() : w->show();
+    break;
   case SW_SHOWNOACTIVATE:
   case SW_SHOWNA:
     w->setAttribute(Qt::WA_ShowWithoutActivating, true);
     w->show();
     w->setAttribute(Qt::WA_ShowWithoutActivating, false);
     break;
-  default: w->show(); break;
+  default:
+    w->show();
+    break;
   }
   return wasVisible;
 }
@@ -1023,8 +1068,10 @@ void CWindow::Invalidate(bool) {
 
 void CWindow::InvalidateRect(const Qel::CRect* rect, bool) {
   if (!m_hWnd) return;
-  if (rect) m_hWnd->update(rect->Q());
-  else m_hWnd->update();
+  if (rect)
+    m_hWnd->update(rect->Q());
+  else
+    m_hWnd->update();
 }
 
 void CWindow::UpdateWindow() {
@@ -1035,14 +1082,18 @@ bool CWindow::RedrawWindow(const Qel::CRect* rect, UINT flags) {
   QWidget* w = m_hWnd.data();
   if (!w) return false;
   if (flags & RDW_INVALIDATE) {
-    if (rect) w->update(rect->Q());
-    else w->update();
+    if (rect)
+      w->update(rect->Q());
+    else
+      w->update();
     if (flags & RDW_ALLCHILDREN)
       for (QWidget* child : w->findChildren<QWidget*>()) child->update();
   }
   if (flags & RDW_UPDATENOW) {
-    if (rect) w->repaint(rect->Q());
-    else w->repaint();
+    if (rect)
+      w->repaint(rect->Q());
+    else
+      w->repaint();
   }
   return true;
 }
@@ -1051,7 +1102,9 @@ void CWindow::SetWindowText(const Qel::CUnicodeString& text) {
   if (m_hWnd) SendMessage(WM_SETTEXT, 0, LPARAM(text.Ptr()));
 }
 
-Qel::CUnicodeString CWindow::GetWindowText() const { return m_hWnd ? WidgetText(m_hWnd.data()) : Qel::CUnicodeString(); }
+Qel::CUnicodeString CWindow::GetWindowText() const {
+  return m_hWnd ? WidgetText(m_hWnd.data()) : Qel::CUnicodeString();
+}
 
 void CWindow::SetFont(HFONT font, bool redraw) {
   if (!m_hWnd || !font) return;
@@ -1171,13 +1224,20 @@ bool RealKeyDown(int vk) {
   const Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
   const Qt::MouseButtons buttons = QGuiApplication::mouseButtons();
   switch (vk) {
-  case VK_SHIFT: return mods & Qt::ShiftModifier;
-  case VK_CONTROL: return mods & Qt::ControlModifier;
-  case VK_MENU: return mods & Qt::AltModifier;
-  case VK_LBUTTON: return buttons & Qt::LeftButton;
-  case VK_RBUTTON: return buttons & Qt::RightButton;
-  case VK_MBUTTON: return buttons & Qt::MiddleButton;
-  default: return false;
+  case VK_SHIFT:
+    return mods & Qt::ShiftModifier;
+  case VK_CONTROL:
+    return mods & Qt::ControlModifier;
+  case VK_MENU:
+    return mods & Qt::AltModifier;
+  case VK_LBUTTON:
+    return buttons & Qt::LeftButton;
+  case VK_RBUTTON:
+    return buttons & Qt::RightButton;
+  case VK_MBUTTON:
+    return buttons & Qt::MiddleButton;
+  default:
+    return false;
   }
 }
 }  // namespace
@@ -1202,27 +1262,46 @@ int VirtualKeyFromQt(int key, bool keypad) {
   if (key >= Qt::Key_0 && key <= Qt::Key_9) return key;
   if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return VK_F1 + (key - Qt::Key_F1);
   switch (key) {
-  case Qt::Key_Backspace: return VK_BACK;
+  case Qt::Key_Backspace:
+    return VK_BACK;
   case Qt::Key_Tab:
-  case Qt::Key_Backtab: return VK_TAB;
+  case Qt::Key_Backtab:
+    return VK_TAB;
   case Qt::Key_Return:
-  case Qt::Key_Enter: return VK_RETURN;
-  case Qt::Key_Shift: return VK_SHIFT;
-  case Qt::Key_Control: return VK_CONTROL;
-  case Qt::Key_Alt: return VK_MENU;
-  case Qt::Key_Escape: return VK_ESCAPE;
-  case Qt::Key_Space: return VK_SPACE;
-  case Qt::Key_PageUp: return VK_PRIOR;
-  case Qt::Key_PageDown: return VK_NEXT;
-  case Qt::Key_End: return VK_END;
-  case Qt::Key_Home: return VK_HOME;
-  case Qt::Key_Left: return VK_LEFT;
-  case Qt::Key_Up: return VK_UP;
-  case Qt::Key_Right: return VK_RIGHT;
-  case Qt::Key_Down: return VK_DOWN;
-  case Qt::Key_Insert: return VK_INSERT;
-  case Qt::Key_Delete: return VK_DELETE;
-  default: return 0;
+  case Qt::Key_Enter:
+    return VK_RETURN;
+  case Qt::Key_Shift:
+    return VK_SHIFT;
+  case Qt::Key_Control:
+    return VK_CONTROL;
+  case Qt::Key_Alt:
+    return VK_MENU;
+  case Qt::Key_Escape:
+    return VK_ESCAPE;
+  case Qt::Key_Space:
+    return VK_SPACE;
+  case Qt::Key_PageUp:
+    return VK_PRIOR;
+  case Qt::Key_PageDown:
+    return VK_NEXT;
+  case Qt::Key_End:
+    return VK_END;
+  case Qt::Key_Home:
+    return VK_HOME;
+  case Qt::Key_Left:
+    return VK_LEFT;
+  case Qt::Key_Up:
+    return VK_UP;
+  case Qt::Key_Right:
+    return VK_RIGHT;
+  case Qt::Key_Down:
+    return VK_DOWN;
+  case Qt::Key_Insert:
+    return VK_INSERT;
+  case Qt::Key_Delete:
+    return VK_DELETE;
+  default:
+    return 0;
   }
 }
 
@@ -1232,12 +1311,18 @@ HCURSOR LoadCursor(int id) {
   static const QCursor arrow(Qt::ArrowCursor), ibeam(Qt::IBeamCursor), wait(Qt::WaitCursor), cross(Qt::CrossCursor),
       hand(Qt::PointingHandCursor);
   switch (id) {
-  case IDC_ARROW: return &arrow;
-  case IDC_IBEAM: return &ibeam;
-  case IDC_WAIT: return &wait;
-  case IDC_CROSS: return &cross;
-  case IDC_HAND: return &hand;
-  default: return nullptr;
+  case IDC_ARROW:
+    return &arrow;
+  case IDC_IBEAM:
+    return &ibeam;
+  case IDC_WAIT:
+    return &wait;
+  case IDC_CROSS:
+    return &cross;
+  case IDC_HAND:
+    return &hand;
+  default:
+    return nullptr;
   }
 }
 
@@ -1247,8 +1332,10 @@ HCURSOR SetCursor(HCURSOR cursor) {
   current = cursor;
   QWidget* target = CursorTarget() ? CursorTarget().data() : QApplication::widgetAt(QCursor::pos());
   if (!target) return previous;
-  if (cursor) target->setCursor(*cursor);
-  else target->unsetCursor();
+  if (cursor)
+    target->setCursor(*cursor);
+  else
+    target->unsetCursor();
   return previous;
 }
 

@@ -93,7 +93,9 @@ public:
   // ---- placement and state
   bool SetWindowPos(HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
   void MoveWindow(const Qel::CRect& rect, bool repaint = true);
-  void MoveWindow(int x, int y, int cx, int cy, bool repaint = true) { MoveWindow(Qel::CRect(x, y, x + cx, y + cy), repaint); }
+  void MoveWindow(int x, int y, int cx, int cy, bool repaint = true) {
+    MoveWindow(Qel::CRect(x, y, x + cx, y + cy), repaint);
+  }
   bool ShowWindow(int cmd);
   bool IsWindowVisible() const;
   bool EnableWindow(bool enable = true);

@@ -10,15 +10,11 @@ const Qel::CSetupEnumItem scaleModeItems[] = {
     {SM_Normal, "Normal"}, {SM_Width, "Width"}, {SM_Height, "Height"}, {SM_Whole, "Whole"}, {0, nullptr},
 };
 
-int CaptionHeight() {
-  return QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
-}
+int CaptionHeight() { return QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight); }
 
 }  // namespace
 
-const Qel::CSetupEnumItem* GetScaleModeItems() {
-  return scaleModeItems;
-}
+const Qel::CSetupEnumItem* GetScaleModeItems() { return scaleModeItems; }
 
 CBlockColorSettings::CBlockColorSettings(const Qel::CUnicodeString& section) : CShellSettingsGroup(section) {
   for (IShellSettingValue* value :
@@ -62,9 +58,7 @@ const QFont& CBoxViewSettings::GetBoldLabelFont() {
   return *m_boldLabelFont;
 }
 
-int CBoxViewSettings::GetLabelHeight() {
-  return GetLabelFont().pixelSize() + 2;
-}
+int CBoxViewSettings::GetLabelHeight() { return GetLabelFont().pixelSize() + 2; }
 
 std::unique_ptr<CBlockColorSettings> LoadBlockColorSettings(const Qel::CUnicodeString& section) {
   return std::make_unique<CBlockColorSettings>(section);

@@ -71,12 +71,14 @@ private:
 
 class CDocumentBoxViewSettings : public CBoxViewSettings, public CSettingsSingleton<CDocumentBoxViewSettings> {
 public:
-  explicit CDocumentBoxViewSettings(const Qel::CUnicodeString& section) : CBoxViewSettings(section, Qel::rational(2, 1)) {}
+  explicit CDocumentBoxViewSettings(const Qel::CUnicodeString& section)
+      : CBoxViewSettings(section, Qel::rational(2, 1)) {}
 };
 
 class CTemplateBoxViewSettings : public CBoxViewSettings, public CSettingsSingleton<CTemplateBoxViewSettings> {
 public:
-  explicit CTemplateBoxViewSettings(const Qel::CUnicodeString& section) : CBoxViewSettings(section, Qel::rational(1, 2)) {}
+  explicit CTemplateBoxViewSettings(const Qel::CUnicodeString& section)
+      : CBoxViewSettings(section, Qel::rational(1, 2)) {}
 };
 
 // Builders of the three singletons; building one a second time is an internal error.

@@ -12,8 +12,9 @@ public:
   enum : Wex::UINT { POLL_TIMER_ID = 231, DEFAULT_POLL_INTERVAL = 1000 };
 
   // textTemplate: the current-operation line with the done and the left count as its two parameters.
-  CBackgroundProcessDialog(const Qel::CPtr<FormsController::IBackgroundTask>& task, const Qel::CUnicodeString& textTemplate,
-                           const Qel::CUnicodeString& caption, const Qel::CUnicodeString& text, Wex::HWND parent);
+  CBackgroundProcessDialog(const Qel::CPtr<FormsController::IBackgroundTask>& task,
+                           const Qel::CUnicodeString& textTemplate, const Qel::CUnicodeString& caption,
+                           const Qel::CUnicodeString& text, Wex::HWND parent);
   ~CBackgroundProcessDialog() override;
 
   // Runs the dialog modally while its window exists (a task over before it opened may have closed it).

@@ -1,6 +1,7 @@
 #include "Dialogs/ForegroundProcessDialog.h"
 
-WEX_MESSAGE_MAP(CForegroundProcessDialog, CProcessDialog, {Wex::MapMessage(Wex::WM_CLOSE, &CForegroundProcessDialog::OnClose)})
+WEX_MESSAGE_MAP(CForegroundProcessDialog, CProcessDialog,
+                {Wex::MapMessage(Wex::WM_CLOSE, &CForegroundProcessDialog::OnClose)})
 
 CForegroundProcessDialog::CForegroundProcessDialog(const Qel::CUnicodeString& caption, const Qel::CUnicodeString& text,
                                                    Wex::HWND parent)

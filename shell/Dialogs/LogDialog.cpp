@@ -71,9 +71,12 @@ bool CLogDialog::OnInitDialog() {
 Qel::CUnicodeString CLogDialog::GetEntryText(int row) const {
   const Qel::CUnicodeString text = m_list.GetItemText(row, 0);
   switch (m_list.GetItemImage(row)) {
-    case IMAGE_ERROR: return Qel::CMessage("MSG_SH_PROCESSING_ERROR", text);
-    case IMAGE_WARNING: return Qel::CMessage("MSG_SH_PROCESSING_WARNING", text);
-    default: return text;
+  case IMAGE_ERROR:
+    return Qel::CMessage("MSG_SH_PROCESSING_ERROR", text);
+  case IMAGE_WARNING:
+    return Qel::CMessage("MSG_SH_PROCESSING_WARNING", text);
+  default:
+    return text;
   }
 }
 
@@ -81,7 +84,8 @@ void CLogDialog::SelectAll() { m_list.SetItemState(-1, Wex::LVIS_SELECTED, Wex::
 
 void CLogDialog::CopySelection() {
   QString text;
-  for (int row = m_list.GetNextItem(-1, Wex::LVNI_SELECTED); row >= 0; row = m_list.GetNextItem(row, Wex::LVNI_SELECTED))
+  for (int row = m_list.GetNextItem(-1, Wex::LVNI_SELECTED); row >= 0;
+       row = m_list.GetNextItem(row, Wex::LVNI_SELECTED))
     text += GetEntryText(row).Q() + QStringLiteral("\r\n");
   QClipboard* clipboard = QGuiApplication::clipboard();
   if (!clipboard) Qel::GenerateInternalError();
@@ -118,7 +122,8 @@ bool CLogDialog::Search() {
   Qel::CUnicodeString pattern = s.text;
   if (!s.matchCase) pattern.MakeLower();
   int start = -1;
-  for (int row = m_list.GetNextItem(-1, Wex::LVNI_SELECTED); row >= 0; row = m_list.GetNextItem(row, Wex::LVNI_SELECTED)) {
+  for (int row = m_list.GetNextItem(-1, Wex::LVNI_SELECTED); row >= 0;
+       row = m_list.GetNextItem(row, Wex::LVNI_SELECTED)) {
     if (!s.down) {
       start = row;
       break;
@@ -183,7 +188,8 @@ void CLogDialog::ShowContextMenu() {
 
 Wex::LRESULT CLogDialog::OnDestroy(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled) {
   // The find dialog belongs to the dialog it searches; it must not outlive it.
-  if (SharedSearch().dialog && SharedSearch().dialog->IsWindow() && SharedSearch().dialog->GetSafeHwnd()->parentWidget() == GetSafeHwnd())
+  if (SharedSearch().dialog && SharedSearch().dialog->IsWindow() &&
+      SharedSearch().dialog->GetSafeHwnd()->parentWidget() == GetSafeHwnd())
     DestroyFindDialog();
   handled = false;
   return 0;

@@ -30,8 +30,12 @@ WEX_MESSAGE_MAP(CProcessDialog, CLogDialog,
                  Wex::MapControl(Wex::BN_CLICKED, CProcessDialog::IDC_PROCESS_DETAILS, &CProcessDialog::ToggleDetails)})
 
 CProcessDialog::CProcessDialog(const Qel::CUnicodeString& caption, const Qel::CUnicodeString& text, Wex::HWND parent)
-    : CLogDialog("IDD_SH_PROCESS"), m_caption(caption), m_text(text), m_owner(ChooseOwner(parent)),
-      m_logErrors(ReadLogOption("LogErrors")), m_logWarnings(ReadLogOption("LogWarnings")),
+    : CLogDialog("IDD_SH_PROCESS"),
+      m_caption(caption),
+      m_text(text),
+      m_owner(ChooseOwner(parent)),
+      m_logErrors(ReadLogOption("LogErrors")),
+      m_logWarnings(ReadLogOption("LogWarnings")),
       m_logInfo(ReadLogOption("LogInfo")) {}
 
 CProcessDialog::~CProcessDialog() {
@@ -69,7 +73,8 @@ void CProcessDialog::SetProgress(int percent) {
   if (percent < 0 || percent > 100) Qel::GenerateInternalError();
   if (percent == m_progress) return;
   m_progress = percent;
-  if (auto* bar = IsWindow() ? qobject_cast<QProgressBar*>(GetDlgItem(IDC_PROCESS_PROGRESS)) : nullptr) bar->setValue(percent);
+  if (auto* bar = IsWindow() ? qobject_cast<QProgressBar*>(GetDlgItem(IDC_PROCESS_PROGRESS)) : nullptr)
+    bar->setValue(percent);
 }
 
 void CProcessDialog::SetText(const Qel::CUnicodeString& text) {
@@ -112,8 +117,10 @@ void CProcessDialog::AddMessage(const Qel::CUnicodeString& text, int severity) {
 
 void CProcessDialog::RefreshErrorCount() {
   if (!IsWindow()) return;
-  SetDlgItemText(IDC_PROCESS_ERRORS, m_errors > 0 ? Qel::CUnicodeString(Qel::CMessage("MSG_SH_PROCCESS_ERROR", Qel::CUnicodeString::FromInt(m_errors)))
-                                                   : Qel::CUnicodeString());
+  SetDlgItemText(
+      IDC_PROCESS_ERRORS,
+      m_errors > 0 ? Qel::CUnicodeString(Qel::CMessage("MSG_SH_PROCCESS_ERROR", Qel::CUnicodeString::FromInt(m_errors)))
+                   : Qel::CUnicodeString());
 }
 
 void CProcessDialog::ShowFinished() {
@@ -160,8 +167,10 @@ void CProcessDialog::ExpandDetails() {
 }
 
 void CProcessDialog::ToggleDetails() {
-  if (m_detailsCollapsed) ExpandDetails();
-  else CollapseDetails();
+  if (m_detailsCollapsed)
+    ExpandDetails();
+  else
+    CollapseDetails();
 }
 
 int CProcessDialog::RunModal() {

@@ -3,25 +3,25 @@
 namespace {
 
 const Qel::CSetupEnumItem formatErrorShowModeItems[] = {
-    {FESM_Balloon, "Balloon"}, {FESM_ErrorViewTop, "ErrorViewTop"}, {FESM_FormViewBottom, "FormViewBottom"},
+    {FESM_Balloon, "Balloon"},
+    {FESM_ErrorViewTop, "ErrorViewTop"},
+    {FESM_FormViewBottom, "FormViewBottom"},
     {0, nullptr},
 };
 
 }  // namespace
 
-const Qel::CSetupEnumItem* GetFormatErrorShowModeItems() {
-  return formatErrorShowModeItems;
-}
+const Qel::CSetupEnumItem* GetFormatErrorShowModeItems() { return formatErrorShowModeItems; }
 
 CDocumentEditorSettings::CDocumentEditorSettings(const Qel::CUnicodeString& section)
     : CShellSettingsGroup(section),
       FormatErrorShowModeInDataMode("FormatErrorShowModeInDataMode", FESM_Balloon, formatErrorShowModeItems),
       FormatErrorShowModeInImageMode("FormatErrorShowModeInImageMode", FESM_Balloon, formatErrorShowModeItems) {
-  for (IShellSettingValue* value :
-       std::initializer_list<IShellSettingValue*>{&FormMode, &ShowLayoutToolBarInDataMode, &ShowLayoutToolBarInImageMode,
-        &ListFormatErrorsInDataMode, &ListFormatErrorsInImageMode, &FormatErrorShowModeInDataMode,
-        &FormatErrorShowModeInImageMode, &GotoUnverifiedFieldOnConfirm, &TempImageMode, &IsMaximized,
-        &DocumentFrameLayoutInDataModeStr, &DocumentFrameLayoutInImageModeStr}) {
+  for (IShellSettingValue* value : std::initializer_list<IShellSettingValue*>{
+           &FormMode, &ShowLayoutToolBarInDataMode, &ShowLayoutToolBarInImageMode, &ListFormatErrorsInDataMode,
+           &ListFormatErrorsInImageMode, &FormatErrorShowModeInDataMode, &FormatErrorShowModeInImageMode,
+           &GotoUnverifiedFieldOnConfirm, &TempImageMode, &IsMaximized, &DocumentFrameLayoutInDataModeStr,
+           &DocumentFrameLayoutInImageModeStr}) {
     Add(*value);
   }
 }

@@ -18,7 +18,8 @@ public:
   // The collection: its count and its elements in order (the engine collection interface of I).
   template <class TCollection>
   CCollectionNotifyProcessor(TCollection* collection, CObjectItem* owner)
-      : m_source(collection), m_owner(owner),
+      : m_source(collection),
+        m_owner(owner),
         m_count([collection] { return collection->GetCount(); }),
         m_at([collection](int i) { return Qel::CPtr<I>(collection->GetAt(i)); }) {
     if (!collection || !owner) Qel::GenerateInternalError();

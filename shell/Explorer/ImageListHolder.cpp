@@ -39,9 +39,9 @@ CImageListHolder& CImageListHolder::Instance() {
 CImageList* CImageListHolder::LoadImageList(const Qel::CUnicodeString& bitmap, const Qel::CUnicodeString& mask,
                                             int listFlags, int cx, int cy) {
   std::vector<CEntry>& cache = Instance().m_cache;
-  const auto at = std::upper_bound(cache.begin(), cache.end(), bitmap, [](const Qel::CUnicodeString& name, const CEntry& e) {
-    return name.Compare(e.bitmap) < 0;
-  });
+  const auto at =
+      std::upper_bound(cache.begin(), cache.end(), bitmap,
+                       [](const Qel::CUnicodeString& name, const CEntry& e) { return name.Compare(e.bitmap) < 0; });
   if (at != cache.begin() && std::prev(at)->bitmap.Compare(bitmap) == 0) return std::prev(at)->list.get();
 
   auto list = std::make_unique<CImageList>();
@@ -61,11 +61,13 @@ CImageList* CImageListHolder::LoadImageList(const Qel::CUnicodeString& bitmap, c
   return result;
 }
 
-void CImageListHolder::DrawImage(CDC* dc, const TItemImage& image, int x, int y, COLORREF background, COLORREF foreground,
-                                 UINT style, int cx, int cy) {
+void CImageListHolder::DrawImage(CDC* dc, const TItemImage& image, int x, int y, COLORREF background,
+                                 COLORREF foreground, UINT style, int cx, int cy) {
   Instance();
   if (!image.HasImage()) return;
   CImageList* list = LoadImageList(image.bitmap, image.mask, image.listFlags, cx, cy);
-  if (image.listFlags == -1) list->Draw(dc, image.index, Qel::CPoint(x, y), style | ILD_TRANSPARENT);
-  else list->DrawEx(dc, image.index, Qel::CPoint(x, y), Qel::CSize(cx, cy), background, foreground, style);
+  if (image.listFlags == -1)
+    list->Draw(dc, image.index, Qel::CPoint(x, y), style | ILD_TRANSPARENT);
+  else
+    list->DrawEx(dc, image.index, Qel::CPoint(x, y), Qel::CSize(cx, cy), background, foreground, style);
 }

@@ -36,8 +36,14 @@ Qel::CUnicodeString AbsoluteKey(const Qel::CUnicodeString& section) {
 // ---- CListColumn
 
 CListColumn::CListColumn(const CListColumn& other)
-    : caption(other.caption), icon(other.icon), kind(other.kind), width(other.width), visible(other.visible),
-      predefined(other.predefined), mayHide(other.mayHide), predefinedId(other.predefinedId),
+    : caption(other.caption),
+      icon(other.icon),
+      kind(other.kind),
+      width(other.width),
+      visible(other.visible),
+      predefined(other.predefined),
+      mayHide(other.mayHide),
+      predefinedId(other.predefinedId),
       customData(other.customData ? other.customData->Clone() : nullptr) {}
 
 CListColumn& CListColumn::operator=(const CListColumn& other) {
@@ -130,8 +136,10 @@ void CListColumns::RemoveCustomColumn(CListColumn* column) {
   if (it == m_columns.end()) Qel::GenerateInternalError();
   const int index = int(it - m_columns.begin());
   m_columns.erase(it);
-  if (m_sortColumn == index) m_sortColumn = -1;
-  else if (m_sortColumn > index) --m_sortColumn;
+  if (m_sortColumn == index)
+    m_sortColumn = -1;
+  else if (m_sortColumn > index)
+    --m_sortColumn;
 }
 
 void CListColumns::MoveColumn(int from, int to) {
@@ -140,9 +148,12 @@ void CListColumns::MoveColumn(int from, int to) {
   auto column = std::move(m_columns[size_t(from)]);
   m_columns.erase(m_columns.begin() + from);
   m_columns.insert(m_columns.begin() + to, std::move(column));
-  if (m_sortColumn == from) m_sortColumn = to;
-  else if (from < m_sortColumn && m_sortColumn <= to) --m_sortColumn;
-  else if (to <= m_sortColumn && m_sortColumn < from) ++m_sortColumn;
+  if (m_sortColumn == from)
+    m_sortColumn = to;
+  else if (from < m_sortColumn && m_sortColumn <= to)
+    --m_sortColumn;
+  else if (to <= m_sortColumn && m_sortColumn < from)
+    ++m_sortColumn;
 }
 
 void CListColumns::MoveVisibleColumn(int a, int b) { MoveColumn(VisibleToIndex(a), VisibleToIndex(b)); }
@@ -280,8 +291,10 @@ bool WriteCustomColumnValue(const CCustomColumnData* data, const Qel::CUnicodeSt
     Qel::CRegistryKey key;
     if (!key.Open(Qel::STT_User, AbsoluteKey(section), true)) return false;
     const QByteArray bytes = SerializeCustomColumnData(*data);
-    if (bytes.isEmpty()) key.DeleteValue(valueName);
-    else key.SetBinaryValue(valueName, bytes);
+    if (bytes.isEmpty())
+      key.DeleteValue(valueName);
+    else
+      key.SetBinaryValue(valueName, bytes);
   } catch (const Qel::CException&) {
     return false;
   }

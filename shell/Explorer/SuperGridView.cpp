@@ -190,8 +190,7 @@ TSortEntry MakeSortEntry(int row, const TCellSortKey& key, TColumnKind kind, boo
     // Texts compare without case: the case-folded code units, four to a number, the first in the highest bits.
     const QString folded = key.text.Q().toCaseFolded();
     const int units = std::min(int(folded.size()), int(entry.prefix.size()) * 4);
-    for (int i = 0; i < units; ++i)
-      entry.prefix[size_t(i / 4)] |= uint64_t(folded[i].unicode()) << (48 - 16 * (i % 4));
+    for (int i = 0; i < units; ++i) entry.prefix[size_t(i / 4)] |= uint64_t(folded[i].unicode()) << (48 - 16 * (i % 4));
   }
   return entry;
 }
@@ -229,7 +228,8 @@ void CSuperGridView::SortItems() {
   // does; only rows with equal prefixes compare their whole values. Rows whose object is gone go after their
   // live siblings in either direction, in their present order.
   std::vector<TSortEntry> entries(static_cast<size_t>(count));
-  for (int r = 0; r < count; ++r) entries[size_t(r)] = MakeSortEntry(r, keys[size_t(r)], column.kind, deleted[size_t(r)]);
+  for (int r = 0; r < count; ++r)
+    entries[size_t(r)] = MakeSortEntry(r, keys[size_t(r)], column.kind, deleted[size_t(r)]);
   auto before = [&](const TSortEntry& a, const TSortEntry& b) {
     if (a.deleted || b.deleted) return !a.deleted && b.deleted;
     if (a.prefix != b.prefix) return ascending ? a.prefix < b.prefix : b.prefix < a.prefix;
@@ -299,8 +299,10 @@ int CSuperGridView::GetChildInsertRow(CTreeItem* item) {
   int high = end;
   while (low < high) {
     const int middle = (low + high) / 2;
-    if (CompareRows(item, GetRowItem(middle)) >= 0) low = middle + 1;
-    else high = middle;
+    if (CompareRows(item, GetRowItem(middle)) >= 0)
+      low = middle + 1;
+    else
+      high = middle;
   }
   return low;
 }
@@ -326,9 +328,7 @@ Qel::CUnicodeString CSuperGridView::GetCellText(CListItem& row, const CListColum
   return Qel::CUnicodeString(text);
 }
 
-int CSuperGridView::GetCellAlignment(const CListColumn& column) {
-  return column.kind == CK_IconOnly ? 2 : 0;
-}
+int CSuperGridView::GetCellAlignment(const CListColumn& column) { return column.kind == CK_IconOnly ? 2 : 0; }
 
 Qel::CRect CSuperGridView::GetCellContentRect(int row, int headerColumn) const {
   Qel::CRect cell;
@@ -377,10 +377,16 @@ void CSuperGridView::DrawCell(CDC& dc, int row, int headerColumn, CListItem& ite
   if (withIcon) content += iconSize.cx + kCellMargin;
   int x = cell.left;
   switch (GetCellAlignment(column)) {
-  case 0: break;
-  case 1: x = cell.right - content; break;
-  case 2: x = cell.left + (cell.Width() - content) / 2; break;
-  default: Qel::GenerateInternalError();
+  case 0:
+    break;
+  case 1:
+    x = cell.right - content;
+    break;
+  case 2:
+    x = cell.left + (cell.Width() - content) / 2;
+    break;
+  default:
+    Qel::GenerateInternalError();
   }
   if (withIcon) {
     const CItemIcon icon = column.predefined ? item.GetCellImage(column.predefinedId) : CItemIcon();
@@ -430,7 +436,9 @@ std::unique_ptr<CBaseDataSource> CSuperGridView::CanAcceptDrop(COleDataObject* d
 // ---- column commands
 
 int CSuperGridView::MeasureCell(CListItem& item, const CListColumn& column) const {
-  int width = column.kind == CK_IconOnly ? 0 : QFontMetrics(GetSafeHwnd()->font()).horizontalAdvance(GetCellText(item, column).Q());
+  int width = column.kind == CK_IconOnly
+                  ? 0
+                  : QFontMetrics(GetSafeHwnd()->font()).horizontalAdvance(GetCellText(item, column).Q());
   width += 2 * kCellMargin;
   if (column.kind == CK_TextAfterIcon || column.kind == CK_IconOnly) width += GetSmallBitmapSize().cx + kCellMargin;
   return width;
@@ -490,8 +498,10 @@ LRESULT CSuperGridView::OnGridContextMenu(UINT, WPARAM, LPARAM lParam, bool&) {
   const Qel::CPoint point = PointFromLParam(lParam);
   QHeaderView* header = GetHeaderCtrl();
   const QRect area(header->mapToGlobal(QPoint(0, 0)), header->size());
-  if (header->isVisible() && area.contains(QPoint(point.x, point.y))) ShowHeaderMenu(point);
-  else ShowContextMenu(point);
+  if (header->isVisible() && area.contains(QPoint(point.x, point.y)))
+    ShowHeaderMenu(point);
+  else
+    ShowContextMenu(point);
   return 0;
 }
 
@@ -545,6 +555,7 @@ bool CSuperGridView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
     }
     return true;
   }
-  default: return CMultiSelTreeView::OnNotify(wParam, lParam, result);
+  default:
+    return CMultiSelTreeView::OnNotify(wParam, lParam, result);
   }
 }

@@ -90,8 +90,10 @@ void CTreeItem::Collapse() {
     child->Collapse();
     if (m_view) {
       m_view->ForgetWidestItem(child);
-      if (row != -1 && m_view->GetRowItem(row) == child) m_view->DeleteRow(row);
-      else if (int r = m_view->FindItemRow(child); r != -1) m_view->DeleteRow(r);
+      if (row != -1 && m_view->GetRowItem(row) == child)
+        m_view->DeleteRow(row);
+      else if (int r = m_view->FindItemRow(child); r != -1)
+        m_view->DeleteRow(r);
     }
     RemoveChild(child);
   }
@@ -135,7 +137,8 @@ void CTreeItem::ReorderChildren(const Qel::CArray<const void*>& keys) {
     if (m_view) lock.emplace(m_view, false);
     std::vector<std::unique_ptr<CTreeItem>> ordered;
     for (const void* key : keys) {
-      auto it = std::find_if(m_children.begin(), m_children.end(), [&](const auto& c) { return c && c->GetKey() == key; });
+      auto it =
+          std::find_if(m_children.begin(), m_children.end(), [&](const auto& c) { return c && c->GetKey() == key; });
       if (it == m_children.end()) Qel::GenerateInternalError();
       ordered.push_back(std::move(*it));
       if (m_view) row = ordered.back()->RebindRows(row);

@@ -15,9 +15,9 @@ CAboutDialog::CAboutDialog() : Wex::CDialog("IDD_SH_ABOUT") {}
 
 Qel::CUnicodeString CAboutDialog::BuildNoticesText() {
   static const char* const keys[] = {
-      "MSG_SH_ABOUT_ORVYN",   "MSG_SH_ABOUT_ORVYN_PRODUCTS", "MSG_SH_ABOUT_ADOBE",  "MSG_SH_ABOUT_ADOBE_PRODUCTS",
-      "MSG_SH_ABOUT_ISIS",    "MSG_SH_ABOUT_JSCRIPT",        "MSG_SH_ABOUT_UNICODE", "MSG_SH_ABOUT_JASPER",
-      "MSG_SH_ABOUT_IMAGE_POWER", "MSG_SH_ABOUT_VESKARD",    "MSG_SH_ABOUT_DJVU",   "MSG_SH_ABOUT_RIGHTS",
+      "MSG_SH_ABOUT_ORVYN",       "MSG_SH_ABOUT_ORVYN_PRODUCTS", "MSG_SH_ABOUT_ADOBE",   "MSG_SH_ABOUT_ADOBE_PRODUCTS",
+      "MSG_SH_ABOUT_ISIS",        "MSG_SH_ABOUT_JSCRIPT",        "MSG_SH_ABOUT_UNICODE", "MSG_SH_ABOUT_JASPER",
+      "MSG_SH_ABOUT_IMAGE_POWER", "MSG_SH_ABOUT_VESKARD",        "MSG_SH_ABOUT_DJVU",    "MSG_SH_ABOUT_RIGHTS",
       "MSG_SH_ABOUT_TRADEMARKS"};
   Qel::CUnicodeString text;
   for (const char* key : keys) {

@@ -53,6 +53,4 @@ bool IsShellCommandHidden(unsigned id, const CStationState& station) {
   return false;
 }
 
-bool IsShellCommandHidden(unsigned id) {
-  return IsShellCommandHidden(id, GetStationState());
-}
+bool IsShellCommandHidden(unsigned id) { return IsShellCommandHidden(id, GetStationState()); }

@@ -92,8 +92,10 @@ void CFrameWindowEx::ToggleFullScreen() {
   } else {
     window->setWindowFlag(Qt::FramelessWindowHint, false);
     window->setGeometry(r->Q());
-    if (m_wasMaximized) window->showMaximized();
-    else window->showNormal();
+    if (m_wasMaximized)
+      window->showMaximized();
+    else
+      window->showNormal();
     *r = Qel::CRect();
   }
   RequestLayout();
@@ -118,14 +120,14 @@ public:
 protected:
   bool eventFilter(QObject*, QEvent* event) override {
     switch (event->type()) {
-      case QEvent::Show:
-      case QEvent::Hide:
-      case QEvent::LayoutRequest:
-        if (auto* frame = dynamic_cast<CFrameWindowEx*>(Wex::CWindow::FromHandlePermanent(m_frameWidget.data())))
-          frame->RequestLayout();
-        break;
-      default:
-        break;
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::LayoutRequest:
+      if (auto* frame = dynamic_cast<CFrameWindowEx*>(Wex::CWindow::FromHandlePermanent(m_frameWidget.data())))
+        frame->RequestLayout();
+      break;
+    default:
+      break;
     }
     return false;
   }
@@ -142,12 +144,15 @@ void CFrameWindowEx::RequestLayout() {
   // The frame object may be gone before its widget (whose deletion can wait for the loop): the queued
   // layout finds the frame through the widget, not through a pointer that may dangle.
   QPointer<QWidget> widget = GetSafeHwnd();
-  QMetaObject::invokeMethod(widget.data(), [widget] {
-    if (auto* frame = dynamic_cast<CFrameWindowEx*>(Wex::CWindow::FromHandlePermanent(widget.data()))) {
-      frame->m_layoutRequested = false;
-      frame->DoRecalcLayout();
-    }
-  }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      widget.data(),
+      [widget] {
+        if (auto* frame = dynamic_cast<CFrameWindowEx*>(Wex::CWindow::FromHandlePermanent(widget.data()))) {
+          frame->m_layoutRequested = false;
+          frame->DoRecalcLayout();
+        }
+      },
+      Qt::QueuedConnection);
 }
 
 void CFrameWindowEx::AddDockedPane(Wex::CWindow* pane, TDock dock) {
@@ -232,9 +237,7 @@ void CFrameWindowEx::SetMenuPrompt(Wex::UINT id) {
   if (Wex::CStatusBar* bar = GetStatusBar()) bar->SetMessageText(id == 0 ? GetMessageText() : MenuPrompt());
 }
 
-const Qel::CUnicodeString& CFrameWindowEx::GetMenuPrompt() {
-  return MenuPrompt();
-}
+const Qel::CUnicodeString& CFrameWindowEx::GetMenuPrompt() { return MenuPrompt(); }
 
 void CFrameWindowEx::SetDefaultMessageText(const Qel::CUnicodeString& text) {
   m_defaultMessage = text;

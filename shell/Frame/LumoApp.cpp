@@ -72,18 +72,19 @@ bool CLumoApp::InitInstance() {
   Wex::WexSetAppTitle(Qel::GetMessageText("MSG_SH_PELLOMAR"));
 
   switch (ParseCommandLine(CommandLineWords(), showSelectModeDialog)) {
-    case CLA_Install:
-      WriteTraceLog(BoolToText(true));
-      WriteTraceLog("\r\n");
-      Install();
-      return false;
-    case CLA_Deinstall:
-      Deinstall();
-      return false;
-    case CLA_Run:
-      break;
+  case CLA_Install:
+    WriteTraceLog(BoolToText(true));
+    WriteTraceLog("\r\n");
+    Install();
+    return false;
+  case CLA_Deinstall:
+    Deinstall();
+    return false;
+  case CLA_Run:
+    break;
   }
-  if (!FixStationType(showSelectModeDialog, [] { return Wex::GetKeyState(Wex::VK_CONTROL) < 0; }, m_selectModeDialog))
+  if (!FixStationType(
+          showSelectModeDialog, [] { return Wex::GetKeyState(Wex::VK_CONTROL) < 0; }, m_selectModeDialog))
     return false;
   QEL_ASSERT(m_stationType != ST_Unknown);
   m_userRole = StationTypeToEngineRole(m_stationType);
@@ -113,9 +114,8 @@ bool CLumoApp::InitInstance() {
   const int language = std::max(0, Qel::FindLanguageIndex(Qel::GetCurrentLanguageCode()));
   m_help.SetHelpFile(BuildHelpFileName(m_stationType, language));
 
-  m_recentFiles.SetVisibility(m_stationType, [](const Qel::CUnicodeString& path) {
-    return !GetServerFromProjectPath(path).IsEmpty();
-  });
+  m_recentFiles.SetVisibility(
+      m_stationType, [](const Qel::CUnicodeString& path) { return !GetServerFromProjectPath(path).IsEmpty(); });
   m_recentFiles.Load();
   FormsController::RegisterEngineClasses();
 
@@ -274,12 +274,12 @@ namespace {
 // A help page that could not be shown is told to the user, never dropped.
 void CheckHelpShown(const Wex::CHtmlHelp& help, Wex::CHtmlHelp::TDisplayResult result) {
   switch (result) {
-    case Wex::CHtmlHelp::HDR_Opened:
-      return;
-    case Wex::CHtmlHelp::HDR_PageMissing:
-      throw Qel::CError("ERR_SH_HELP_NOT_FOUND", {help.GetLastPage()});
-    case Wex::CHtmlHelp::HDR_NotLaunched:
-      throw Qel::CError("ERR_SH_HELP_NOT_OPENED", {help.GetLastPage()});
+  case Wex::CHtmlHelp::HDR_Opened:
+    return;
+  case Wex::CHtmlHelp::HDR_PageMissing:
+    throw Qel::CError("ERR_SH_HELP_NOT_FOUND", {help.GetLastPage()});
+  case Wex::CHtmlHelp::HDR_NotLaunched:
+    throw Qel::CError("ERR_SH_HELP_NOT_OPENED", {help.GetLastPage()});
   }
 }
 
@@ -342,8 +342,10 @@ bool CLumoApp::ScanWithScannerFromAutomation(const Qel::CUnicodeString& scannerN
   if (!m_mainFrame || !m_mainFrame->IsWindow()) return false;
   QWidget* window = m_mainFrame->GetSafeHwnd();
   const int show = m_shellSettings ? m_shellSettings->m_projectExplorerFrame.MainFrameCmdShow : SHOW_Normal;
-  if (show == SHOW_Maximized) window->showMaximized();
-  else window->showNormal();
+  if (show == SHOW_Maximized)
+    window->showMaximized();
+  else
+    window->showNormal();
   window->raise();
   window->activateWindow();
   return m_mainFrame->ScanWithScanner(scannerName);

@@ -45,7 +45,10 @@ public:
   // Runs the select-mode dialog; start-up uses the real dialog, tests answer it themselves.
   void SetSelectModeDialogRunner(TSelectModeDialog runner) { m_selectModeDialog = std::move(runner); }
   // The command line words; the process's arguments unless set.
-  void SetCommandLine(Qel::CArray<Qel::CUnicodeString> words) { m_commandLine = std::move(words); m_commandLineSet = true; }
+  void SetCommandLine(Qel::CArray<Qel::CUnicodeString> words) {
+    m_commandLine = std::move(words);
+    m_commandLineSet = true;
+  }
   // The splash is up from the station's choice until the main window has first been painted.
   bool IsSplashShown() const;
   // The engine's UI callback, registered with the user session from start-up to exit.

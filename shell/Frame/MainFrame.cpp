@@ -97,15 +97,11 @@ WEX_MESSAGE_MAP(CMainFrame, CFrameWindowEx,
                  Wex::MapUpdateUI(ID_QUEUES, &CMainFrame::OnUpdateQueues),
                  Wex::MapUpdateUI(ID_AUTO_TASK_RECEIVE, &CMainFrame::OnUpdateAutoTaskReceive)})
 
-CMainFrame::CMainFrame() {
-  SetDeleteOnDestroy(true);
-}
+CMainFrame::CMainFrame() { SetDeleteOnDestroy(true); }
 
 CMainFrame::~CMainFrame() = default;
 
-Qel::CRect* CMainFrame::GetFullScreenRestoreRect() {
-  return &GetShellSettings().m_mainFrameRect;
-}
+Qel::CRect* CMainFrame::GetFullScreenRestoreRect() { return &GetShellSettings().m_mainFrameRect; }
 
 bool CMainFrame::CreateMainWindow() {
   CLumoApp& app = GetLumoApp();
@@ -115,11 +111,14 @@ bool CMainFrame::CreateMainWindow() {
 
   CProjectExplorerFrameSettings& record = GetShellSettings().m_projectExplorerFrame;
   Qel::CRect rect = record.MainFrameRect;
-  if (IsDefaultWindowRect(rect) || rect.Width() <= 0 || rect.Height() <= 0) rect = Qel::CRect(80, 60, 1280, 860);
-  else rect = Wex::AdjustRectToMonitor(rect, nullptr);
+  if (IsDefaultWindowRect(rect) || rect.Width() <= 0 || rect.Height() <= 0)
+    rect = Qel::CRect(80, 60, 1280, 860);
+  else
+    rect = Wex::AdjustRectToMonitor(rect, nullptr);
   if (!Create(nullptr, rect, Qel::GetMessageText("MSG_SH_PELLOMAR"), 0x02CF0000, 0x00040100)) return false;
   QWidget* window = GetSafeHwnd();
-  window->setWindowIcon(Res::GetResourceLibrary().LoadIcon(Qel::CUnicodeString::FromInt(GetApplicationIconId(station))));
+  window->setWindowIcon(
+      Res::GetResourceLibrary().LoadIcon(Qel::CUnicodeString::FromInt(GetApplicationIconId(station))));
   window->setMinimumSize(480, 320);
   AddAccelerators("IDR_PM_STANDARD");
   AddAccelerators("1050");
@@ -161,16 +160,23 @@ bool CMainFrame::CreateMainWindow() {
     m_autoReceiveQueueStage = -1;
   } else {
     m_autoTaskReceive = Qel::CSetup<bool>("Shell\\Options\\AutoTaskReceive", "IsAutoTaskReceiveModeOn", true).Get();
-    m_autoReceiveQueueStage = Qel::CSetup<int>("Shell\\Options\\AutoTaskReceive", "LastQueueForAutoTaskReceive", -1).Get();
+    m_autoReceiveQueueStage =
+        Qel::CSetup<int>("Shell\\Options\\AutoTaskReceive", "LastQueueForAutoTaskReceive", -1).Get();
   }
   ShowEmptyWorkArea();
   if (IsFullScreen()) {
     window->show();
   } else {
     switch (record.MainFrameCmdShow) {
-      case Wex::SW_SHOWMAXIMIZED: window->showMaximized(); break;
-      case Wex::SW_SHOWMINIMIZED: window->showMinimized(); break;
-      default: window->showNormal(); break;
+    case Wex::SW_SHOWMAXIMIZED:
+      window->showMaximized();
+      break;
+    case Wex::SW_SHOWMINIMIZED:
+      window->showMinimized();
+      break;
+    default:
+      window->showNormal();
+      break;
     }
   }
   DoRecalcLayout();
@@ -202,16 +208,19 @@ Wex::LRESULT CMainFrame::OnDestroy(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& ha
     const int station = GetLumoApp().GetStationType();
     if (station == ST_Validator) {
       Qel::CSetup<bool>("Shell\\Options\\AutoTaskReceive", "IsAutoTaskReceiveModeOn", true).Set(m_autoTaskReceive);
-      Qel::CSetup<int>("Shell\\Options\\AutoTaskReceive", "LastQueueForAutoTaskReceive", -1).Set(m_autoReceiveQueueStage);
+      Qel::CSetup<int>("Shell\\Options\\AutoTaskReceive", "LastQueueForAutoTaskReceive", -1)
+          .Set(m_autoReceiveQueueStage);
     }
     CProjectExplorerFrameSettings& record = GetShellSettings().m_projectExplorerFrame;
     if (!m_noBars) record.ToolbarPositions = m_toolReBar.SaveBandPositions();
     QWidget* window = GetSafeHwnd();
     // In full screen the window's own rectangle is the screen; the placement to keep is the one before.
     if (!IsFullScreen()) {
-      const bool maximized = window->isMaximized() || (window->isMinimized() && (window->windowState() & Qt::WindowMaximized));
+      const bool maximized =
+          window->isMaximized() || (window->isMinimized() && (window->windowState() & Qt::WindowMaximized));
       record.MainFrameCmdShow = maximized ? Wex::SW_SHOWMAXIMIZED : Wex::SW_SHOWNORMAL;
-      const QRect normal = window->normalGeometry().isValid() && maximized ? window->normalGeometry() : window->geometry();
+      const QRect normal =
+          window->normalGeometry().isValid() && maximized ? window->normalGeometry() : window->geometry();
       record.MainFrameRect = Qel::CRect(normal);
     }
     // No definition editor window is part of the program yet, so there is none to close after this.
@@ -240,9 +249,7 @@ void CMainFrame::PostNcDestroy() {
   CFrameWindowEx::PostNcDestroy();
 }
 
-bool CMainFrame::CanClose() {
-  return CFrameWindowEx::CanClose() && CloseWorkArea();
-}
+bool CMainFrame::CanClose() { return CFrameWindowEx::CanClose() && CloseWorkArea(); }
 
 void CMainFrame::OnIdleUpdate() {
   UpdateTitle();
@@ -340,7 +347,8 @@ bool CMainFrame::CloseWorkArea() {
   if (!current) return true;
   QPointer<QWidget> handle = current->GetSafeHwnd();
   current->SendCloseMessage();
-  if (handle && Wex::IsWindow(handle.data()) && Wex::CWindow::FromHandlePermanent(handle.data()) == current) return false;
+  if (handle && Wex::IsWindow(handle.data()) && Wex::CWindow::FromHandlePermanent(handle.data()) == current)
+    return false;
   SetWorkAreaWindow(nullptr);
   return true;
 }
@@ -384,10 +392,11 @@ void CMainFrame::SaveLastBatch(FormsController::IProject* workspace, FormsContro
     }
     Qel::CRegistryKey key;
     if (!key.Open(Qel::STT_User, Qel::GetUserRegistrySection() + "\\Shell\\Options\\WorkSettings\\", true)) return;
-    if (file.GetLength() == 0) key.DeleteValue(workspace->GetName());
-    else key.SetBinaryValue(workspace->GetName(), file.GetData());
-  } catch (const Qel::CException&) {
-  }
+    if (file.GetLength() == 0)
+      key.DeleteValue(workspace->GetName());
+    else
+      key.SetBinaryValue(workspace->GetName(), file.GetData());
+  } catch (const Qel::CException&) {}
 }
 
 bool CMainFrame::CloseProject() {
@@ -421,8 +430,10 @@ void CMainFrame::CreateNewProject(const Qel::CUnicodeString& folder, const Qel::
   try {
     project->CreateNew(folder, name);
   } catch (...) {
-    if (m_project) ShowBatchListWorkArea(false);
-    else ShowEmptyWorkArea();
+    if (m_project)
+      ShowBatchListWorkArea(false);
+    else
+      ShowEmptyWorkArea();
     throw;
   }
   if (m_project) m_project->Close();
@@ -434,7 +445,7 @@ void CMainFrame::CreateNewProject(const Qel::CUnicodeString& folder, const Qel::
 void CMainFrame::OnOpenProjectFile() {
   CShellSettings& settings = GetShellSettings();
   const QString file = Wex::GetOpenFileName(GetSafeHwnd(), QString(), settings.m_lastProjectDirectory.Q(),
-                                             QStringLiteral("Quorvant projects (*.qvproj)"));
+                                            QStringLiteral("Quorvant projects (*.qvproj)"));
   if (file.isEmpty()) return;
   settings.m_lastProjectDirectory = QFileInfo(file).absolutePath();
   OpenProjectByPath(file);
@@ -452,8 +463,8 @@ void CMainFrame::OnNewProject() {
   QDir start(folder);
   if (!start.entryList({"*.qvproj"}, QDir::Files).isEmpty()) start.cdUp();
   const QString proposed = start.filePath(Qel::GetMessageText("MSG_SH_DEFAULT_NEW_PROJECT_NAME").Q());
-  const QString file = Wex::GetSaveFileName(GetSafeHwnd(), Qel::GetMessageText("MSG_SH_NEW_PROJECT_CAPTION").Q(), proposed,
-                                             QStringLiteral("Quorvant projects (*.qvproj)"));
+  const QString file = Wex::GetSaveFileName(GetSafeHwnd(), Qel::GetMessageText("MSG_SH_NEW_PROJECT_CAPTION").Q(),
+                                            proposed, QStringLiteral("Quorvant projects (*.qvproj)"));
   if (file.isEmpty()) return;
   const QFileInfo info(file);
   settings.m_lastProjectDirectory = info.absolutePath();
@@ -463,9 +474,7 @@ void CMainFrame::OnNewProject() {
   CreateNewProject(info.absolutePath(), name);
 }
 
-void CMainFrame::OnCloseProject() {
-  CloseProject();
-}
+void CMainFrame::OnCloseProject() { CloseProject(); }
 
 void CMainFrame::OnUpdateOpenProject(Wex::CCmdUI* ui) {
   ui->Enable(!IsShellCommandHidden(ui->m_nID) && !GetLumoApp().IsProhibitChangePath());
@@ -491,10 +500,18 @@ void CMainFrame::OnUpdateToggleStatusBar(Wex::CCmdUI* ui) {
 Wex::CReBar* CMainFrame::GetStationReBarOfCommand(Wex::UINT id, bool** setting) {
   CProjectExplorerFrameSettings& record = GetShellSettings().m_projectExplorerFrame;
   switch (id) {
-    case ID_TOOLBAR_SCAN_READ: *setting = &record.ShowScanReadToolbar; return &m_scanReadReBar;
-    case ID_TOOLBAR_SETUP: *setting = &record.ShowProjectSetupToolBar; return &m_setupReBar;
-    case ID_TOOLBAR_TASKS: *setting = &record.ShowTasksToolBar; return &m_tasksReBar;
-    default: *setting = nullptr; return nullptr;
+  case ID_TOOLBAR_SCAN_READ:
+    *setting = &record.ShowScanReadToolbar;
+    return &m_scanReadReBar;
+  case ID_TOOLBAR_SETUP:
+    *setting = &record.ShowProjectSetupToolBar;
+    return &m_setupReBar;
+  case ID_TOOLBAR_TASKS:
+    *setting = &record.ShowTasksToolBar;
+    return &m_tasksReBar;
+  default:
+    *setting = nullptr;
+    return nullptr;
   }
 }
 
@@ -551,7 +568,8 @@ void CMainFrame::OnUpdateInfoPane(Wex::CCmdUI* ui) {
 
 void CMainFrame::OnUpdateConnectionPane(Wex::CCmdUI* ui) {
   ui->SetText(m_project ? m_project->GetStatusText() : Qel::CUnicodeString());
-  if (auto* pane = dynamic_cast<Wex::CStatusPaneCmdUI*>(ui)) pane->SetIcon(m_project ? m_project->GetStatusIcon() : QIcon());
+  if (auto* pane = dynamic_cast<Wex::CStatusPaneCmdUI*>(ui))
+    pane->SetIcon(m_project ? m_project->GetStatusIcon() : QIcon());
 }
 
 // ---------------------------------------------------------------------------------------------- command rules
@@ -609,9 +627,7 @@ void CMainFrame::OnUpdateQueues(Wex::CCmdUI* ui) {
   EnableHandled(ui, m_project && !IsShellCommandHidden(ID_QUEUES) && WorkAreaListsBatchesOrQueues());
 }
 
-void CMainFrame::OnUpdateAutoTaskReceive(Wex::CCmdUI* ui) {
-  ui->SetCheck(m_autoTaskReceive ? 1 : 0);
-}
+void CMainFrame::OnUpdateAutoTaskReceive(Wex::CCmdUI* ui) { ui->SetCheck(m_autoTaskReceive ? 1 : 0); }
 
 void CMainFrame::OnMenuOpen(QMenu* menu) {
   QAction* first = nullptr;

@@ -27,7 +27,8 @@ bool CMainFrame::ScanWithScanner(const Qel::CUnicodeString& scannerName) {
   ScanManager::RegisterScanClasses();
   const auto scanSupport = Qel::CreateObject<ScanManager::IScanSupport>("Pellomar7Controller.ScanManager");
   bool known = false;
-  for (const ScanManager::CScanSourceRecord& source : scanSupport->GetScanSources()) known = known || source.name == scannerName;
+  for (const ScanManager::CScanSourceRecord& source : scanSupport->GetScanSources())
+    known = known || source.name == scannerName;
   if (!known) throw Qel::CError("ERR_SH_SCANNER_NOT_FOUND", {scannerName});
   // Scanning into a batch belongs to the batch and project work areas; until one of them is shown there is
   // nothing to put the pages into.

@@ -12,12 +12,16 @@
 
 Qel::CUnicodeString GetStationMenuName(int stationType) {
   switch (stationType) {
-    case ST_Admin:
-    case ST_Operator:
-    case ST_Setup: return "1050";
-    case ST_Validator: return "IDR_PM_VER_STATION";
-    case ST_Verificator: return "IDR_PM_CORR_STATION";
-    default: Qel::GenerateInternalError();
+  case ST_Admin:
+  case ST_Operator:
+  case ST_Setup:
+    return "1050";
+  case ST_Validator:
+    return "IDR_PM_VER_STATION";
+  case ST_Verificator:
+    return "IDR_PM_CORR_STATION";
+  default:
+    Qel::GenerateInternalError();
   }
 }
 
@@ -25,16 +29,16 @@ void RemoveHiddenMenuBarItems(std::vector<Res::CMenuItem>& items) {
   for (int i = int(items.size()) - 1; i >= 0; i--) {
     Res::CMenuItem& item = items[i];
     switch (item.kind) {
-      case Res::CMenuItem::Command:
-        if (IsShellCommandHidden(unsigned(item.command))) items.erase(items.begin() + i);
-        break;
-      case Res::CMenuItem::Popup:
-        RemoveHiddenMenuBarItems(item.items);
-        if (item.items.empty()) items.erase(items.begin() + i);
-        break;
-      case Res::CMenuItem::Separator:
-        if (i + 1 < int(items.size()) && items[i + 1].kind == Res::CMenuItem::Separator) items.erase(items.begin() + i);
-        break;
+    case Res::CMenuItem::Command:
+      if (IsShellCommandHidden(unsigned(item.command))) items.erase(items.begin() + i);
+      break;
+    case Res::CMenuItem::Popup:
+      RemoveHiddenMenuBarItems(item.items);
+      if (item.items.empty()) items.erase(items.begin() + i);
+      break;
+    case Res::CMenuItem::Separator:
+      if (i + 1 < int(items.size()) && items[i + 1].kind == Res::CMenuItem::Separator) items.erase(items.begin() + i);
+      break;
     }
   }
   if (!items.empty() && items.front().kind == Res::CMenuItem::Separator) items.erase(items.begin());
@@ -65,9 +69,7 @@ void RemoveHiddenFromQMenu(QMenu* menu) {
 
 }  // namespace
 
-void RemoveHiddenMenuCommands(Wex::CMenu& menu) {
-  RemoveHiddenFromQMenu(menu.GetQMenu());
-}
+void RemoveHiddenMenuCommands(Wex::CMenu& menu) { RemoveHiddenFromQMenu(menu.GetQMenu()); }
 
 void HideHiddenToolBarButtons(Wex::CToolBar& toolBar) {
   for (int i = toolBar.GetButtonCount() - 1; i >= 0; i--) {

@@ -99,8 +99,10 @@ void CMoveableViewHeader::OnIdleUpdate() {
 
 Wex::LRESULT CMoveableViewHeader::OnLButtonDblClk(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool&) {
   if (m_flags & NoMaximize) return 0;
-  if (m_frame->IsItemMaximized(m_view)) RestoreView();
-  else MaximizeView();
+  if (m_frame->IsItemMaximized(m_view))
+    RestoreView();
+  else
+    MaximizeView();
   return 0;
 }
 
@@ -117,7 +119,8 @@ Wex::LRESULT CMoveableViewHeader::OnMouseMove(Wex::UINT, Wex::WPARAM, Wex::LPARA
   if (!m_pressed) return 0;
   if (!m_dragging) {
     const QPoint delta = PointOf(lParam) - m_dragStart;
-    if (std::abs(delta.x()) < QApplication::startDragDistance() && std::abs(delta.y()) < QApplication::startDragDistance())
+    if (std::abs(delta.x()) < QApplication::startDragDistance() &&
+        std::abs(delta.y()) < QApplication::startDragDistance())
       return 0;
     m_dragging = true;
   }
@@ -133,10 +136,18 @@ void CMoveableViewHeader::UpdateFeedback(QPoint framePoint) {
   if (valid) {
     const QPoint centre = area.center();
     switch (side) {
-      case 1: rect = QRect(area.topLeft(), QPoint(centre.x(), area.bottom())); break;
-      case 2: rect = QRect(QPoint(centre.x(), area.top()), area.bottomRight()); break;
-      case 3: rect = QRect(area.topLeft(), QPoint(area.right(), centre.y())); break;
-      default: rect = QRect(QPoint(area.left(), centre.y()), area.bottomRight()); break;
+    case 1:
+      rect = QRect(area.topLeft(), QPoint(centre.x(), area.bottom()));
+      break;
+    case 2:
+      rect = QRect(QPoint(centre.x(), area.top()), area.bottomRight());
+      break;
+    case 3:
+      rect = QRect(area.topLeft(), QPoint(area.right(), centre.y()));
+      break;
+    default:
+      rect = QRect(QPoint(area.left(), centre.y()), area.bottomRight());
+      break;
     }
   } else if (Wex::CSplittableFrameItem* dragged = m_frame->GetSplittableFrame(m_view)) {
     QWidget* pane = dragged->GetPaneWidget();
@@ -171,8 +182,10 @@ Wex::LRESULT CMoveableViewHeader::OnLButtonUp(Wex::UINT, Wex::WPARAM, Wex::LPARA
   const int draggedViewId = int(Wex::GetDlgCtrlID(m_view));
   // The frame may rebuild this caption: nothing of this object is used after the drop.
   CMoveabledViewFrame* frame = m_frame;
-  if (FindDropPlace(framePoint, targetViewId, side)) frame->DropView(draggedViewId, targetViewId, side);
-  else frame->UpdateLayout();
+  if (FindDropPlace(framePoint, targetViewId, side))
+    frame->DropView(draggedViewId, targetViewId, side);
+  else
+    frame->UpdateLayout();
   return 0;
 }
 

@@ -82,7 +82,8 @@ bool CMoveabledViewFrame::Differs(CViewLayoutNode& node, Wex::CSplittableFrameIt
   if (a != 2 || b != 3) return true;
   int numerator = 0, denominator = 0;
   pane->GetSplitRatio(numerator, denominator);
-  if (!CLayoutRatio{numerator, denominator}.IsEqual(node.ratio) || pane->GetSplitType() != node.orientation) return true;
+  if (!CLayoutRatio{numerator, denominator}.IsEqual(node.ratio) || pane->GetSplitType() != node.orientation)
+    return true;
   if (node.first.HoldsNode() && Differs(*node.first.child, pane->GetFirstPane())) return true;
   return node.second.HoldsNode() && Differs(*node.second.child, pane->GetSecondPane());
 }
@@ -155,8 +156,10 @@ bool CMoveabledViewFrame::UpdateLayout() {
     Wex::HWND view = FindViewById(id);
     if (!view || CanShowView(id)) continue;
     RemoveItem(view);
-    if (Wex::CWindow* window = Wex::CWindow::FromHandlePermanent(view)) window->DestroyWindow();
-    else delete view;
+    if (Wex::CWindow* window = Wex::CWindow::FromHandlePermanent(view))
+      window->DestroyWindow();
+    else
+      delete view;
   }
   ApplyNode(*root, this);
   GetSafeHwnd()->setUpdatesEnabled(true);

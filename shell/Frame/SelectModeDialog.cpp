@@ -50,7 +50,10 @@ void CSelectModeDialog::UpdateOkButton() {
 
 void CSelectModeDialog::DoDataExchange(Wex::CDataExchange& dx) {
   dx.Check(IDC_SHOW_AGAIN, m_showAgain);
-  dx.Radio({{IDC_ADMIN, ST_Admin}, {IDC_OPERATOR, ST_Operator}, {IDC_VALIDATOR, ST_Validator},
-            {IDC_VERIFICATOR, ST_Verificator}, {IDC_SETUP, ST_Setup}},
+  dx.Radio({{IDC_ADMIN, ST_Admin},
+            {IDC_OPERATOR, ST_Operator},
+            {IDC_VALIDATOR, ST_Validator},
+            {IDC_VERIFICATOR, ST_Verificator},
+            {IDC_SETUP, ST_Setup}},
            m_stationType);
 }

@@ -38,7 +38,10 @@ public:
   const T& Get() const { return m_value; }
   void Set(const T& value) { m_value = value; }
   operator const T&() const { return m_value; }
-  CShellSettingValue& operator=(const T& value) { m_value = value; return *this; }
+  CShellSettingValue& operator=(const T& value) {
+    m_value = value;
+    return *this;
+  }
 
 private:
   Qel::CUnicodeString m_name;
@@ -65,7 +68,10 @@ public:
   E Get() const { return E(m_value); }
   void Set(E value) { m_value = int(value); }
   operator E() const { return E(m_value); }
-  CShellSettingEnumValue& operator=(E value) { m_value = int(value); return *this; }
+  CShellSettingEnumValue& operator=(E value) {
+    m_value = int(value);
+    return *this;
+  }
 
 private:
   Qel::CUnicodeString m_name;

@@ -25,7 +25,8 @@ Qel::CCacheSetupArray<CReBarBandPosition>& BandPositions(const char* section, co
 }
 
 Qel::CCacheSetupEnum& RecognitionMode() {
-  static Qel::CCacheSetupEnum setting(processingSection, "RecognitionMode", RM_ReRecognizeMinimal, recognitionModeItems);
+  static Qel::CCacheSetupEnum setting(processingSection, "RecognitionMode", RM_ReRecognizeMinimal,
+                                      recognitionModeItems);
   return setting;
 }
 

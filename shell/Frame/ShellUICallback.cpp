@@ -15,8 +15,8 @@ void CPopupMessageHandler::BringOwnerToFront(QWidget* owner) {
   }
 }
 
-int CPopupMessageHandler::ShowMessage(QWidget* owner, const Qel::CUnicodeString& text, const Qel::CUnicodeString& caption,
-                                      unsigned type) {
+int CPopupMessageHandler::ShowMessage(QWidget* owner, const Qel::CUnicodeString& text,
+                                      const Qel::CUnicodeString& caption, unsigned type) {
   BringOwnerToFront(owner);
   return m_previousHandler->ShowMessage(owner, text, caption, type);
 }
@@ -63,7 +63,8 @@ void CShellUICallback::EndWaitCursor() {
   m_waitCursors.pop_back();
 }
 
-Qel::CPtr<FormsController::ISimpleProgressDialog> CShellUICallback::CreateSimpleProgressDialog(const Qel::CUnicodeString& text) {
+Qel::CPtr<FormsController::ISimpleProgressDialog> CShellUICallback::CreateSimpleProgressDialog(
+    const Qel::CUnicodeString& text) {
   return Qel::CPtr<FormsController::ISimpleProgressDialog>(new CShellSimpleProgressDialog(this, text));
 }
 

@@ -37,7 +37,8 @@ public:
   int32_t IsSilent() override;
   void BeginWaitCursor(const Qel::CUnicodeString& text) override;
   void EndWaitCursor() override;
-  Qel::CPtr<FormsController::ISimpleProgressDialog> CreateSimpleProgressDialog(const Qel::CUnicodeString& text) override;
+  Qel::CPtr<FormsController::ISimpleProgressDialog> CreateSimpleProgressDialog(
+      const Qel::CUnicodeString& text) override;
 
   int GetWaitCursorCount() const { return int(m_waitCursors.size()); }
   FormsController::IUserSession* GetUserSession() const { return m_userSession.Get(); }

@@ -24,7 +24,8 @@ void CSplashWnd::Create(int stationType) {
   m_bitmap = QPixmap::fromImage(library.LoadBitmap(GetSplashBitmapName(stationType)));
   QEL_ASSERT(!m_bitmap.isNull());
   m_icon = library.LoadIcon(Qel::CUnicodeString::FromInt(GetApplicationIconId(stationType)));
-  const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect(0, 0, 1024, 768);
+  const QRect screen =
+      QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect(0, 0, 1024, 768);
   const int x = (screen.width() - m_bitmap.width()) / 2;
   const int y = (screen.height() - m_bitmap.height()) / 2;
   Wex::CWindow::Create(nullptr, Qel::CRect(x, y, x + m_bitmap.width(), y + m_bitmap.height()),

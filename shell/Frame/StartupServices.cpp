@@ -28,7 +28,9 @@ Qel::CSetup<Qel::CUnicodeString> LastRunInstallation() {
 }
 
 // Language codes are the object library's two-letter codes; the user's is empty until chosen.
-Qel::CSetup<Qel::CUnicodeString> UserInterfaceLanguage() { return {"Lumo Objects", "InterfaceLanguage", Qel::CUnicodeString()}; }
+Qel::CSetup<Qel::CUnicodeString> UserInterfaceLanguage() {
+  return {"Lumo Objects", "InterfaceLanguage", Qel::CUnicodeString()};
+}
 Qel::CSetup<Qel::CUnicodeString> MachineInterfaceLanguage() {
   return {"Lumo Objects", "InterfaceLanguage", Qel::CUnicodeString("en"), Qel::STT_Machine};
 }
@@ -156,10 +158,11 @@ Qel::CUnicodeString BuildFeedbackUrl(const Qel::CUnicodeString& tag) {
     return QString::fromLatin1(QUrl::toPercentEncoding(text.Q()));
   };
   const Qel::CUnicodeString address =
-      Qel::CSetup<Qel::CUnicodeString>("Shell\\Options", "FeedbackUrl", Qel::GetMessageText("MSG_SH_FEEDBACK_URL")).Get();
+      Qel::CSetup<Qel::CUnicodeString>("Shell\\Options", "FeedbackUrl", Qel::GetMessageText("MSG_SH_FEEDBACK_URL"))
+          .Get();
   // One pass: a percent sign a value brings along is never read as a placeholder.
-  return address.Q().arg(encode(Qel::GetCurrentLanguageCode()), encode(Qel::CVerInfo::GetProductVersion()), encode(installed),
-                         QString(), encode(tag));
+  return address.Q().arg(encode(Qel::GetCurrentLanguageCode()), encode(Qel::CVerInfo::GetProductVersion()),
+                         encode(installed), QString(), encode(tag));
 }
 
 Qel::CUnicodeString BoolToText(bool value) { return value ? "True" : "False"; }

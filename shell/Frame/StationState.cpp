@@ -37,14 +37,13 @@ Qel::CSetup<Qel::CUnicodeString>& CStartupSettings::Batch() {
 }
 
 Qel::CSetup<Qel::CUnicodeString>& CStartupSettings::LastRunInstallationDateTime() {
-  static Qel::CSetup<Qel::CUnicodeString> setting(startUpSection, "LastRunInstallationDateTime",
-                                                       Qel::CUnicodeString());
+  static Qel::CSetup<Qel::CUnicodeString> setting(startUpSection, "LastRunInstallationDateTime", Qel::CUnicodeString());
   return setting;
 }
 
 Qel::CSetupEnum& CStartupSettings::InstallationStationType() {
   static Qel::CSetupEnum setting("InstallationInfo", "StationType", ST_Unknown, GetStationTypeItems(),
-                                      Qel::STT_Machine);
+                                 Qel::STT_Machine);
   return setting;
 }
 
@@ -58,9 +57,7 @@ CStationState::CStationState() {
   currentState = this;
 }
 
-CStationState::~CStationState() {
-  currentState = nullptr;
-}
+CStationState::~CStationState() { currentState = nullptr; }
 
 bool CStationState::ReadStartupSettings() {
   const bool show = CStartupSettings::ShowSelectModeDialog().Get();
@@ -99,8 +96,8 @@ CStationState::TCommandLineAction CStationState::ParseCommandLine(const Qel::CAr
 bool CStationState::FixStationType(bool showSelectModeDialog, const std::function<bool()>& isCtrlDown,
                                    const TSelectModeDialog& runDialog) {
   if (m_stationType == ST_Unknown) m_stationType = CStartupSettings::InstallationStationType().Get();
-  const bool showDialog = m_stationType == ST_Unknown || isCtrlDown() ||
-                          (showSelectModeDialog && m_startProject.IsEmpty());
+  const bool showDialog =
+      m_stationType == ST_Unknown || isCtrlDown() || (showSelectModeDialog && m_startProject.IsEmpty());
   if (showDialog) {
     int chosen = m_stationType;
     bool showAgain = showSelectModeDialog;
@@ -127,6 +124,4 @@ CStationState& GetStationState() {
   return *currentState;
 }
 
-bool HasStationState() {
-  return currentState != nullptr;
-}
+bool HasStationState() { return currentState != nullptr; }

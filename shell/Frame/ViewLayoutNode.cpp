@@ -19,8 +19,10 @@ int32_t ReadInteger(const QString& text, int& position) {
 
 void WritePane(const CViewLayoutNode::CPane& pane, QString& text) {
   text += QString::number(pane.kind) + QLatin1Char(';');
-  if (pane.HoldsNode()) text += pane.child->ToString().Q();
-  else text += QString::number(pane.viewId) + QLatin1Char(';');
+  if (pane.HoldsNode())
+    text += pane.child->ToString().Q();
+  else
+    text += QString::number(pane.viewId) + QLatin1Char(';');
 }
 }  // namespace
 

@@ -27,9 +27,7 @@ Wex::CFrameWindow* CEmptyWorkAreaCtrl::CreateFrameWindow(Wex::CWindow* parent) {
 WEX_MESSAGE_MAP(CFrameTempView, Wex::CFrameWindow,
                 {Wex::MapMessage(Wex::WM_ERASEBKGND, &CFrameTempView::OnEraseBackground)})
 
-CFrameTempView::CFrameTempView(int viewId) : m_viewId(viewId) {
-  SetDeleteOnDestroy(true);
-}
+CFrameTempView::CFrameTempView(int viewId) : m_viewId(viewId) { SetDeleteOnDestroy(true); }
 
 Wex::LRESULT CFrameTempView::OnEraseBackground(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled) {
   handled = true;

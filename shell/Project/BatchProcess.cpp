@@ -148,8 +148,8 @@ bool CBatchProcess::ReportError(Qel::IObject* object, const Qel::CException& err
   return true;
 }
 
-int CBatchProcess::ShowMessage(Qel::IObject* object, QWidget*, const Qel::CUnicodeString& text, const Qel::CUnicodeString&,
-                               unsigned flags) {
+int CBatchProcess::ShowMessage(Qel::IObject* object, QWidget*, const Qel::CUnicodeString& text,
+                               const Qel::CUnicodeString&, unsigned flags) {
   if (flags & MB_FILE_EXISTS) return AskFileExists(text);
   AddMessage(WithObjectName(object, text), PMS_Warning);
   return Qel::CMessageHandler::GetDefaultReturnValue(flags);

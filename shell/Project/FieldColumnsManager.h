@@ -28,7 +28,9 @@ public:
   void ResolveFieldNodes(Qel::CArray<Qel::CPtr<FormsController::ITemplateNode>>& fields) const;
   bool IsParameterMode() const { return m_parameterMode; }
   const Qel::CUnicodeString& GetParameterName() const { return m_parameterName; }
-  const Qel::CArray<Qel::CPtr<FormsController::IPersistentReference>>& GetFieldReferences() const { return m_references; }
+  const Qel::CArray<Qel::CPtr<FormsController::IPersistentReference>>& GetFieldReferences() const {
+    return m_references;
+  }
   int GetNodeType() const { return m_nodeType; }
   int GetVersion() const { return m_version; }
   FormsController::IDocumentTemplatesDB* GetDefinitions() const { return m_definitions.Get(); }

@@ -103,7 +103,8 @@ Qel::CUnicodeString ResolveProjectPath(const Qel::CUnicodeString& path) {
 
 Qel::CUnicodeString GetServerFromProjectPath(const Qel::CUnicodeString& path) {
   FormsController::RegisterEngineClasses();
-  auto connections = Qel::CreateObject<FormsController::IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
+  auto connections =
+      Qel::CreateObject<FormsController::IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
   QEL_ASSERT(connections);
   if (!connections->IsServerPath(path)) return Qel::CUnicodeString();
   Qel::CPtr<FormsController::IServerConnection> connection = connections->CreateConnection();
@@ -143,17 +144,17 @@ void CProject::Open(const Qel::CUnicodeString& path) {
   const Qel::CUnicodeString resolved = ResolveProjectPath(path);
   // Projects on a processing server need the server connection of the workstation, which this
   // program does not have yet: such a path cannot be opened here.
-  if (!GetServerFromProjectPath(resolved).IsEmpty())
-    Qel::ThrowError(Qel::CError("ERR_SH_CAN_NOT_OPEN_PROJECT"));
+  if (!GetServerFromProjectPath(resolved).IsEmpty()) Qel::ThrowError(Qel::CError("ERR_SH_CAN_NOT_OPEN_PROJECT"));
   const int32_t version = m_workspace->GetFileVersion(resolved);
   if (version < CurrentProjectFileVersion) {
     if (m_stationType == 2 || m_stationType == 3) {
-      Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_CANT_UPDATE_PROJECT_FROM_VERIFICATOR"), Qel::MB_OK | Qel::MB_ICONEXCLAMATION);
+      Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_CANT_UPDATE_PROJECT_FROM_VERIFICATOR"),
+                       Qel::MB_OK | Qel::MB_ICONEXCLAMATION);
       throw Qel::CUserException();
     }
     // The engine opens files of its own version only: asking whether to update would promise what it cannot do.
-    Qel::ThrowError(Qel::CError("ERR_SH_CANT_UPDATE_PROJECT_VERSION",
-                                {resolved, Qel::CUnicodeString::FromHex(uint32_t(version))}));
+    Qel::ThrowError(
+        Qel::CError("ERR_SH_CANT_UPDATE_PROJECT_VERSION", {resolved, Qel::CUnicodeString::FromHex(uint32_t(version))}));
   }
   {
     Wex::CWaitCursor wait(Qel::GetMessageText("ERR_SH_OPENING_PROJECT"));

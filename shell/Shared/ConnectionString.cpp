@@ -11,8 +11,8 @@ namespace {
 QString canonicalName(const QString& name) {
   const QString n = name.simplified().toLower();
   static const std::pair<const char*, const char*> synonyms[] = {
-      {"pwd", "password"},         {"uid", "user id"},       {"user", "user id"},
-      {"user name", "user id"},    {"server", "host"},       {"initial catalog", "database"},
+      {"pwd", "password"},         {"uid", "user id"},     {"user", "user id"},
+      {"user name", "user id"},    {"server", "host"},     {"initial catalog", "database"},
       {"data source", "database"}, {"driver", "provider"},
   };
   for (const auto& [from, to] : synonyms)
@@ -33,9 +33,7 @@ QString quoted(const QString& value) {
 }
 
 // The text itself may hold a password, so it is not part of the message.
-[[noreturn]] void badString() {
-  throw Qel::CError("ERR_SH_BAD_CONNECTION_STRING");
-}
+[[noreturn]] void badString() { throw Qel::CError("ERR_SH_BAD_CONNECTION_STRING"); }
 
 }  // namespace
 
@@ -95,8 +93,10 @@ Qel::CUnicodeString CConnectionString::Get(const Qel::CUnicodeString& name) cons
 
 void CConnectionString::Set(const Qel::CUnicodeString& name, const Qel::CUnicodeString& value) {
   const int k = find(name);
-  if (k < 0) m_pairs.emplace_back(name, value);
-  else m_pairs[size_t(k)].second = value;
+  if (k < 0)
+    m_pairs.emplace_back(name, value);
+  else
+    m_pairs[size_t(k)].second = value;
 }
 
 void CConnectionString::Remove(const Qel::CUnicodeString& name) {

@@ -14,10 +14,10 @@ namespace {
 
 // Native errors of the server family whose messages the "MSG_SQL_" texts translate.
 enum : int {
-  kDuplicateKey = 2627,     // unique or primary key constraint
-  kDuplicateIndex = 2601,   // unique index
-  kStatementConflict = 547, // foreign key or check constraint, named by statement kind
-  kStatementEnded = 3621,   // "the statement has been terminated": only follows another error
+  kDuplicateKey = 2627,      // unique or primary key constraint
+  kDuplicateIndex = 2601,    // unique index
+  kStatementConflict = 547,  // foreign key or check constraint, named by statement kind
+  kStatementEnded = 3621,    // "the statement has been terminated": only follows another error
 };
 
 // The n-th name in apostrophes decides the message; without it the whole text is the name.
@@ -61,7 +61,8 @@ Qel::CUnicodeString TranslateMessageReference(const Qel::CUnicodeString& text) {
 bool isDriverValue(const Qel::CUnicodeString& name) {
   CConnectionString one;
   one.Set(name, {});
-  for (const char* known : {"Provider", "Host", "Port", "Database", "User ID", "Password", CConnectionString::PasswordKey})
+  for (const char* known :
+       {"Provider", "Host", "Port", "Database", "User ID", "Password", CConnectionString::PasswordKey})
     if (one.Has(known)) return true;
   return false;
 }
@@ -87,11 +88,16 @@ Qel::CUnicodeString CAdoException::GetMessageText() const {
 
 Qel::CUnicodeString TranslateProviderError(int nativeError, const Qel::CUnicodeString& text) {
   switch (nativeError) {
-    case kDuplicateKey: return TranslateNamedSqlError(text, 0, "MSG_SQL_INS_");
-    case kDuplicateIndex: return TranslateNamedSqlError(text, 1, "MSG_SQL_INS_");
-    case kStatementConflict: return TranslateStatementSqlError(text);
-    case kStatementEnded: return {};
-    default: return text.Find("MSG_SQL_") >= 0 ? TranslateMessageReference(text) : text;
+  case kDuplicateKey:
+    return TranslateNamedSqlError(text, 0, "MSG_SQL_INS_");
+  case kDuplicateIndex:
+    return TranslateNamedSqlError(text, 1, "MSG_SQL_INS_");
+  case kStatementConflict:
+    return TranslateStatementSqlError(text);
+  case kStatementEnded:
+    return {};
+  default:
+    return text.Find("MSG_SQL_") >= 0 ? TranslateMessageReference(text) : text;
   }
 }
 
@@ -231,8 +237,10 @@ void CAdoConnection::SetCommandTimeout(int seconds) {
   const qint64 ms = qint64(seconds) * 1000;
   QString sql;
   // SQLite has no statement limit; what makes it wait is another writer's lock.
-  if (db.driverName() == QLatin1String("QSQLITE")) sql = QStringLiteral("PRAGMA busy_timeout = %1").arg(ms);
-  else if (db.driverName() == QLatin1String("QPSQL")) sql = QStringLiteral("SET statement_timeout = %1").arg(ms);
+  if (db.driverName() == QLatin1String("QSQLITE"))
+    sql = QStringLiteral("PRAGMA busy_timeout = %1").arg(ms);
+  else if (db.driverName() == QLatin1String("QPSQL"))
+    sql = QStringLiteral("SET statement_timeout = %1").arg(ms);
   if (sql.isEmpty()) return;
   QSqlQuery q(db);
   if (!q.exec(sql)) throwSqlError(q.lastError());
@@ -255,9 +263,11 @@ void CAdoConnection::LoadSchemaInfo() {
   m_providerTypes.clear();
   if (isSQLite()) {
     // SQLite's storage classes; any declared type name maps onto one of them.
-    const std::pair<const char*, QMetaType::Type> classes[] = {
-        {"INTEGER", QMetaType::LongLong}, {"REAL", QMetaType::Double}, {"TEXT", QMetaType::QString},
-        {"BLOB", QMetaType::QByteArray},  {"NUMERIC", QMetaType::Double}};
+    const std::pair<const char*, QMetaType::Type> classes[] = {{"INTEGER", QMetaType::LongLong},
+                                                               {"REAL", QMetaType::Double},
+                                                               {"TEXT", QMetaType::QString},
+                                                               {"BLOB", QMetaType::QByteArray},
+                                                               {"NUMERIC", QMetaType::Double}};
     for (const auto& [typeName, type] : classes) {
       TAdoProviderType t;
       t.TypeName = typeName;
@@ -311,9 +321,11 @@ Qel::CUnicodeString CAdoConnection::QuoteIdentifier(const Qel::CUnicodeString& n
 void CAdoConnection::GetSchemaNames(Qel::CArray<Qel::CUnicodeString>& names) {
   QEL_ASSERT(!m_connection.isEmpty());
   names.clear();
-  QSqlQuery q = isSQLite()
-      ? runSchemaQuery(QStringLiteral("SELECT schema FROM pragma_table_list WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"), {})
-      : runSchemaQuery(QStringLiteral("SELECT schema_name FROM information_schema.schemata"), {});
+  QSqlQuery q =
+      isSQLite()
+          ? runSchemaQuery(
+                QStringLiteral("SELECT schema FROM pragma_table_list WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"), {})
+          : runSchemaQuery(QStringLiteral("SELECT schema_name FROM information_schema.schemata"), {});
   while (q.next()) {
     const Qel::CUnicodeString name = q.value(0).toString();
     if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
@@ -325,15 +337,17 @@ void CAdoConnection::GetTableNames(Qel::CArray<Qel::CUnicodeString>& names, cons
   QEL_ASSERT(!m_connection.isEmpty());
   names.clear();
   const QString s = bindable(schema), t = bindable(tableName);
-  QSqlQuery q = isSQLite()
-      ? runSchemaQuery(QStringLiteral("SELECT name FROM pragma_table_list WHERE type = 'table' "
-                                      "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
-                                      "AND (? = '' OR schema = ?) AND (? = '' OR name = ?)"),
-                       {s, s, t, t})
-      : runSchemaQuery(QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_type = 'BASE TABLE' "
-                                      "AND (? = '' OR table_schema = ?) AND (? = '' OR table_name = ?) "
-                                      "ORDER BY table_schema, table_name"),
-                       {s, s, t, t});
+  QSqlQuery q =
+      isSQLite()
+          ? runSchemaQuery(QStringLiteral("SELECT name FROM pragma_table_list WHERE type = 'table' "
+                                          "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+                                          "AND (? = '' OR schema = ?) AND (? = '' OR name = ?)"),
+                           {s, s, t, t})
+          : runSchemaQuery(
+                QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_type = 'BASE TABLE' "
+                               "AND (? = '' OR table_schema = ?) AND (? = '' OR table_name = ?) "
+                               "ORDER BY table_schema, table_name"),
+                {s, s, t, t});
   while (q.next()) names.push_back(q.value(0).toString());
 }
 
@@ -341,14 +355,16 @@ void CAdoConnection::GetColumns(const Qel::CUnicodeString& table, Qel::CArray<TA
                                 const Qel::CUnicodeString& schema) {
   QEL_ASSERT(!m_connection.isEmpty());
   columns.clear();
-  QSqlQuery q = isSQLite()
-      ? (schema.IsEmpty() ? runSchemaQuery(QStringLiteral("SELECT name, type FROM pragma_table_info(?)"), {bindable(table)})
-                          : runSchemaQuery(QStringLiteral("SELECT name, type FROM pragma_table_info(?, ?)"),
-                                           {bindable(table), bindable(schema)}))
-      : runSchemaQuery(QStringLiteral("SELECT column_name, data_type FROM information_schema.columns "
-                                      "WHERE table_name = ? AND (? = '' OR table_schema = ?) "
-                                      "ORDER BY table_schema, ordinal_position"),
-                       {bindable(table), bindable(schema), bindable(schema)});
+  QSqlQuery q =
+      isSQLite()
+          ? (schema.IsEmpty()
+                 ? runSchemaQuery(QStringLiteral("SELECT name, type FROM pragma_table_info(?)"), {bindable(table)})
+                 : runSchemaQuery(QStringLiteral("SELECT name, type FROM pragma_table_info(?, ?)"),
+                                  {bindable(table), bindable(schema)}))
+          : runSchemaQuery(QStringLiteral("SELECT column_name, data_type FROM information_schema.columns "
+                                          "WHERE table_name = ? AND (? = '' OR table_schema = ?) "
+                                          "ORDER BY table_schema, ordinal_position"),
+                           {bindable(table), bindable(schema), bindable(schema)});
   while (q.next()) columns.push_back({q.value(0).toString(), q.value(1).toString()});
 }
 

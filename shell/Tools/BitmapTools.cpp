@@ -18,9 +18,12 @@ int ColorTableSize(int depth) { return depth <= 8 ? 1 << depth : 0; }
 // Grey from white to black: 255 at index 0, 0 at the last.
 int GreyLevel(int depth, int index) {
   switch (depth) {
-  case 1: return index == 0 ? 255 : 0;
-  case 4: return 255 - 17 * index;
-  default: return 255 - index;
+  case 1:
+    return index == 0 ? 255 : 0;
+  case 4:
+    return 255 - 17 * index;
+  default:
+    return 255 - index;
   }
 }
 
@@ -132,10 +135,10 @@ std::unique_ptr<CBitmapInfo> BuildBitmapInfo(const Qel::CSize& size, int bitDept
 
 Wex::HBITMAP CreateDibSection(const Qel::CSize& size, int bitDepth, int xDpi, int yDpi, void** bits, bool bottomUp) {
   QEL_ASSERT(IsValidDepth(bitDepth));
-  const int32_t xPerMeter = RoundedQuotient(Qel::rational(int64_t(xDpi) * g_pixelsPerMeterFactor.Numerator(),
-                                                          g_pixelsPerMeterFactor.Denominator()));
-  const int32_t yPerMeter = RoundedQuotient(Qel::rational(int64_t(yDpi) * g_pixelsPerMeterFactor.Numerator(),
-                                                          g_pixelsPerMeterFactor.Denominator()));
+  const int32_t xPerMeter = RoundedQuotient(
+      Qel::rational(int64_t(xDpi) * g_pixelsPerMeterFactor.Numerator(), g_pixelsPerMeterFactor.Denominator()));
+  const int32_t yPerMeter = RoundedQuotient(
+      Qel::rational(int64_t(yDpi) * g_pixelsPerMeterFactor.Numerator(), g_pixelsPerMeterFactor.Denominator()));
   const std::unique_ptr<CBitmapInfo> info = BuildBitmapInfo(size, bitDepth, xPerMeter, yPerMeter, bottomUp);
   CBitmapHolder bitmap(Wex::CreateDIBSection(size.cx, info->Header().biHeight, bitDepth));
   Qel::GenerateCheck(bitmap.Get() != nullptr, Qel::CError("ERR_NO_GDI_RESOURCE"));
@@ -144,7 +147,8 @@ Wex::HBITMAP CreateDibSection(const Qel::CSize& size, int bitDepth, int xDpi, in
   // The colour table of the header: white first.
   if (const int colors = info->GetColorCount(); colors && image.colorCount() > 0) {
     QList<QRgb> table;
-    for (int i = 0; i < std::min(colors, 256); ++i) table << qRgb(info->GetColor(i)[2], info->GetColor(i)[1], info->GetColor(i)[0]);
+    for (int i = 0; i < std::min(colors, 256); ++i)
+      table << qRgb(info->GetColor(i)[2], info->GetColor(i)[1], info->GetColor(i)[0]);
     image.setColorTable(table);
   }
   image.setDotsPerMeterX(xPerMeter);

@@ -6,7 +6,8 @@ CClippingRegionSwitcher::CClippingRegionSwitcher(Wex::CDC* dc, int left, int top
   m_savedRegion.CreateRectRgn(0, 0, 0, 0);
   QEL_ASSERT(m_savedRegion.GetRgnBox(nullptr) == Wex::NULLREGION);
   m_hadClipRegion = m_dc->GetClipRgn(&m_savedRegion) == 1;
-  const int result = exclude ? m_dc->ExcludeClipRect(left, top, right, bottom) : m_dc->IntersectClipRect(left, top, right, bottom);
+  const int result =
+      exclude ? m_dc->ExcludeClipRect(left, top, right, bottom) : m_dc->IntersectClipRect(left, top, right, bottom);
   QEL_ASSERT(result != Wex::RGN_ERROR);
   m_switched = true;
 }

@@ -72,7 +72,9 @@ Wex::HFONT CreateScaledFont(CFontDescription description, int64_t zoomNumerator,
                          false, description.faceName);
 }
 
-int ScaleTenthsRounded(int value, int divisor) { return int(Qel::RoundDiv(Qel::rational(int64_t(value) * 10, divisor))); }
+int ScaleTenthsRounded(int value, int divisor) {
+  return int(Qel::RoundDiv(Qel::rational(int64_t(value) * 10, divisor)));
+}
 
 Qel::CSize MeasureTextExtent(const Qel::CUnicodeString& text, Wex::HFONT font) {
   std::unique_ptr<Wex::CDC> dc = Wex::CDC::CreateDisplayDC();
@@ -127,7 +129,8 @@ Qel::CSize FitImageIntoRect(const Qel::CPtr<Image::IImage>& image, const Qel::CR
   const Qel::CSize dpi = GetImageResolutions(image);
   const Qel::rational sx = GetImageScale(dpi.cx, zoomNumerator, zoomDenominator);
   const Qel::rational sy = GetImageScale(dpi.cy, zoomNumerator, zoomDenominator);
-  return {int(Qel::RoundDiv(Qel::rational(region.Width()) * sx)), int(Qel::RoundDiv(Qel::rational(region.Height()) * sy))};
+  return {int(Qel::RoundDiv(Qel::rational(region.Width()) * sx)),
+          int(Qel::RoundDiv(Qel::rational(region.Height()) * sy))};
 }
 
 void DrawImageRegion(Wex::CDC* dc, const Qel::CPtr<Image::IImage>& image, const Qel::CRect& region,

@@ -28,7 +28,8 @@ private:
   friend CGdiStorage& GetGdiStorage();
   CGdiStorage();
   using CIcons = std::vector<std::unique_ptr<Wex::CIcon>>;
-  static void LoadStrip(const Qel::CUnicodeString& key, Wex::COLORREF transparent, int width, int height, CIcons& target);
+  static void LoadStrip(const Qel::CUnicodeString& key, Wex::COLORREF transparent, int width, int height,
+                        CIcons& target);
 
   Wex::CIcon m_geometryIcon;
   Wex::CIcon m_sizeIcon;

@@ -54,7 +54,8 @@ Qel::CSize CImageComboBox::GetDefaultItemSize() const {
 }
 
 Qel::CSize CImageComboBox::GetItemSize(DWORD value) const {
-  if (const CBitmap* bitmap = GetItemBitmap(value)) return Qel::CSize(bitmap->GetSize().cx + 4, bitmap->GetSize().cy + 4);
+  if (const CBitmap* bitmap = GetItemBitmap(value))
+    return Qel::CSize(bitmap->GetSize().cx + 4, bitmap->GetSize().cy + 4);
   return GetDefaultItemSize();
 }
 

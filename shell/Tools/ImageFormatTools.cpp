@@ -26,9 +26,8 @@ constexpr CImageSavingVariant kGif[] = {{36, 1, "MSG_IMG_GIF_BW_LZW_SAVE_DESCRIP
                                         {38, 8, "MSG_IMG_GIF_COLOR_LZW_SAVE_DESCRIPTION"},
                                         {0, 0, nullptr}};
 constexpr CImageSavingVariant kJbig2[] = {{42, -1, "MSG_IMG_JBIG2_SAVE_DESCRIPTION"}, {0, 0, nullptr}};
-constexpr CImageSavingVariant kJpeg2k[] = {{34, 1, "MSG_IMG_JPEG2K_GRAY_SAVE_DESCRIPTION"},
-                                           {35, 2, "MSG_IMG_JPEG2K_COLOR_SAVE_DESCRIPTION"},
-                                           {0, 0, nullptr}};
+constexpr CImageSavingVariant kJpeg2k[] = {
+    {34, 1, "MSG_IMG_JPEG2K_GRAY_SAVE_DESCRIPTION"}, {35, 2, "MSG_IMG_JPEG2K_COLOR_SAVE_DESCRIPTION"}, {0, 0, nullptr}};
 constexpr CImageSavingVariant kJpeg[] = {{7, 1, "MSG_IMG_JPEG_GRAY_JFIF_SAVE_DESCRIPTION"},
                                          {8, 2, "MSG_IMG_JPEG_COLOR_JFIF_SAVE_DESCRIPTION"},
                                          {0, 0, nullptr}};
@@ -63,9 +62,9 @@ constexpr CImageSavingVariant kTiff[] = {{15, 1, "MSG_IMG_TIFF_BW_UNPACKED_SAVE_
 constexpr CImageSavingVariant kNone[] = {{0, 0, nullptr}};
 
 // Twelve rows and the terminator row of code -1.
-constexpr CSavingFormatRow kSavingFormats[] = {
-    {1, kBmp}, {2, kDcx}, {3, kDjVu}, {4, kGif}, {11, kJbig2}, {6, kJpeg2k}, {5, kJpeg},
-    {7, kPcx}, {8, kPdf}, {9, kPng}, {10, kTiff}, {13, kNone}, {-1, nullptr}};
+constexpr CSavingFormatRow kSavingFormats[] = {{1, kBmp},    {2, kDcx},   {3, kDjVu},   {4, kGif}, {11, kJbig2},
+                                               {6, kJpeg2k}, {5, kJpeg},  {7, kPcx},    {8, kPdf}, {9, kPng},
+                                               {10, kTiff},  {13, kNone}, {-1, nullptr}};
 
 struct CVariantPlace {
   const CSavingFormatRow* row = nullptr;
@@ -85,17 +84,28 @@ Qel::CPtr<Image::IImageFileFormats> InstalledFormats() {
 
 Qel::CPtr<Image::ISavingImageFileFormat> SpecificFormat(const Qel::CPtr<Image::IImageFileFormat>& format) {
   switch (format->GetFormatType()) {
-    case Image::IFF_Bmp: return Qel::CheckedCast<Image::IBmpImageFileFormat>(format);
-    case Image::IFF_Dcx: return Qel::CheckedCast<Image::IDcxImageFileFormat>(format);
-    case Image::IFF_DjVu: return Qel::CheckedCast<Image::IDjVuImageFileFormat>(format);
-    case Image::IFF_Gif: return Qel::CheckedCast<Image::IGifImageFileFormat>(format);
-    case Image::IFF_Jpeg: return Qel::CheckedCast<Image::IJpegImageFileFormat>(format);
-    case Image::IFF_Jpeg2k: return Qel::CheckedCast<Image::IJpeg2kImageFileFormat>(format);
-    case Image::IFF_Pcx: return Qel::CheckedCast<Image::IPcxImageFileFormat>(format);
-    case Image::IFF_Pdf: return Qel::CheckedCast<Image::IPdfImageFileFormat>(format);
-    case Image::IFF_Png: return Qel::CheckedCast<Image::IPngImageFileFormat>(format);
-    case Image::IFF_Tiff: return Qel::CheckedCast<Image::ITiffImageFileFormat>(format);
-    default: Qel::GenerateInternalError();
+  case Image::IFF_Bmp:
+    return Qel::CheckedCast<Image::IBmpImageFileFormat>(format);
+  case Image::IFF_Dcx:
+    return Qel::CheckedCast<Image::IDcxImageFileFormat>(format);
+  case Image::IFF_DjVu:
+    return Qel::CheckedCast<Image::IDjVuImageFileFormat>(format);
+  case Image::IFF_Gif:
+    return Qel::CheckedCast<Image::IGifImageFileFormat>(format);
+  case Image::IFF_Jpeg:
+    return Qel::CheckedCast<Image::IJpegImageFileFormat>(format);
+  case Image::IFF_Jpeg2k:
+    return Qel::CheckedCast<Image::IJpeg2kImageFileFormat>(format);
+  case Image::IFF_Pcx:
+    return Qel::CheckedCast<Image::IPcxImageFileFormat>(format);
+  case Image::IFF_Pdf:
+    return Qel::CheckedCast<Image::IPdfImageFileFormat>(format);
+  case Image::IFF_Png:
+    return Qel::CheckedCast<Image::IPngImageFileFormat>(format);
+  case Image::IFF_Tiff:
+    return Qel::CheckedCast<Image::ITiffImageFileFormat>(format);
+  default:
+    Qel::GenerateInternalError();
   }
 }
 
@@ -105,16 +115,54 @@ const CImageSavingVariant* FindImageSavingVariant(int savingKey) { return FindVa
 
 int GetImageColorClass(int savingKey) {
   switch (savingKey) {
-    case 1: case 4: case 9: case 12: case 15: case 16: case 17: case 18: case 19: case 20: case 36: case 39: case 42:
-      return 0;
-    case 2: case 5: case 7: case 10: case 13: case 21: case 22: case 23: case 24: case 25: case 26: case 34: case 37:
-    case 40:
-      return 1;
-    case 3: case 6: case 8: case 11: case 14: case 27: case 28: case 29: case 30: case 31: case 32: case 33: case 35:
-    case 38: case 41: case 43:
-      return 2;
-    default:
-      Qel::GenerateInternalError();
+  case 1:
+  case 4:
+  case 9:
+  case 12:
+  case 15:
+  case 16:
+  case 17:
+  case 18:
+  case 19:
+  case 20:
+  case 36:
+  case 39:
+  case 42:
+    return 0;
+  case 2:
+  case 5:
+  case 7:
+  case 10:
+  case 13:
+  case 21:
+  case 22:
+  case 23:
+  case 24:
+  case 25:
+  case 26:
+  case 34:
+  case 37:
+  case 40:
+    return 1;
+  case 3:
+  case 6:
+  case 8:
+  case 11:
+  case 14:
+  case 27:
+  case 28:
+  case 29:
+  case 30:
+  case 31:
+  case 32:
+  case 33:
+  case 35:
+  case 38:
+  case 41:
+  case 43:
+    return 2;
+  default:
+    Qel::GenerateInternalError();
   }
 }
 
@@ -191,7 +239,8 @@ bool ImageFileFormatSupportsOption(int savingKey) {
   return savingKey == 33 || format->SupportsMode(Image::FM_MultiPageFile);
 }
 
-Qel::CPtr<Image::IImage> ConvertImageToTargetColorType(int savingKey, const Qel::CPtr<Image::IImageDocument>& pageImage) {
+Qel::CPtr<Image::IImage> ConvertImageToTargetColorType(int savingKey,
+                                                       const Qel::CPtr<Image::IImageDocument>& pageImage) {
   const int colorClass = GetImageColorClass(savingKey);
   if (colorClass == 0) return pageImage->GetBlackWhiteImage();
   const auto services = Qel::CreateObject<Image::IImageTransformationServices>("Image.ImageTransformationServices");

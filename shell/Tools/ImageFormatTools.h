@@ -33,4 +33,5 @@ void BuildImageFormatSupport(CImageFormatSupport& support);
 void GetImageFileFormatNames(const CImageFormatSupport& support, int index, Qel::CUnicodeString& description,
                              Qel::CUnicodeString& extension, Qel::CUnicodeString& name, int& savingKey);
 bool ImageFileFormatSupportsOption(int savingKey);
-Qel::CPtr<Image::IImage> ConvertImageToTargetColorType(int savingKey, const Qel::CPtr<Image::IImageDocument>& pageImage);
+Qel::CPtr<Image::IImage> ConvertImageToTargetColorType(int savingKey,
+                                                       const Qel::CPtr<Image::IImageDocument>& pageImage);

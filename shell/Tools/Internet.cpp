@@ -13,11 +13,16 @@ struct TScheme {
 };
 
 const TScheme kSchemes[] = {
-    {"ftp", Internet::INTERNET_SCHEME_FTP, 21},       {"gopher", Internet::INTERNET_SCHEME_GOPHER, 70},
-    {"http", Internet::INTERNET_SCHEME_HTTP, 80},     {"https", Internet::INTERNET_SCHEME_HTTPS, 443},
-    {"file", Internet::INTERNET_SCHEME_FILE, 0},      {"news", Internet::INTERNET_SCHEME_NEWS, 119},
-    {"mailto", Internet::INTERNET_SCHEME_MAILTO, 0},  {"socks", Internet::INTERNET_SCHEME_SOCKS, 1080},
-    {"javascript", Internet::INTERNET_SCHEME_JAVASCRIPT, 0}, {"vbscript", Internet::INTERNET_SCHEME_VBSCRIPT, 0},
+    {"ftp", Internet::INTERNET_SCHEME_FTP, 21},
+    {"gopher", Internet::INTERNET_SCHEME_GOPHER, 70},
+    {"http", Internet::INTERNET_SCHEME_HTTP, 80},
+    {"https", Internet::INTERNET_SCHEME_HTTPS, 443},
+    {"file", Internet::INTERNET_SCHEME_FILE, 0},
+    {"news", Internet::INTERNET_SCHEME_NEWS, 119},
+    {"mailto", Internet::INTERNET_SCHEME_MAILTO, 0},
+    {"socks", Internet::INTERNET_SCHEME_SOCKS, 1080},
+    {"javascript", Internet::INTERNET_SCHEME_JAVASCRIPT, 0},
+    {"vbscript", Internet::INTERNET_SCHEME_VBSCRIPT, 0},
     {"res", Internet::INTERNET_SCHEME_RES, 0},
 };
 
@@ -42,10 +47,14 @@ CInternetException::CInternetException(int32_t errorCode) : m_errorCode(errorCod
 Qel::CUnicodeString CInternetException::GetMessageText() const {
   if (!m_text.IsEmpty()) return m_text;
   switch (m_errorCode) {
-    case ERROR_INSUFFICIENT_BUFFER: return Qel::GetMessageText("ERR_TOOLS_INTERNET_URL_TOO_LONG");
-    case ERROR_INTERNET_INVALID_URL: return Qel::GetMessageText("ERR_TOOLS_INTERNET_INVALID_URL");
-    case ERROR_INTERNET_UNRECOGNIZED_SCHEME: return Qel::GetMessageText("ERR_TOOLS_INTERNET_UNRECOGNIZED_SCHEME");
-    default: return Qel::GetMessageText("ERR_TOOLS_INTERNET_ERROR").SubstParam(int64_t(m_errorCode));
+  case ERROR_INSUFFICIENT_BUFFER:
+    return Qel::GetMessageText("ERR_TOOLS_INTERNET_URL_TOO_LONG");
+  case ERROR_INTERNET_INVALID_URL:
+    return Qel::GetMessageText("ERR_TOOLS_INTERNET_INVALID_URL");
+  case ERROR_INTERNET_UNRECOGNIZED_SCHEME:
+    return Qel::GetMessageText("ERR_TOOLS_INTERNET_UNRECOGNIZED_SCHEME");
+  default:
+    return Qel::GetMessageText("ERR_TOOLS_INTERNET_ERROR").SubstParam(int64_t(m_errorCode));
   }
 }
 
@@ -56,7 +65,8 @@ void ThrowInternetException(int32_t errorCode) { throw Internet::CInternetExcept
 void CUrlParts::CrackUrl(const Qel::CUnicodeString& url) {
   *this = CUrlParts();
   const QUrl u(url.Q(), QUrl::StrictMode);
-  if (url.IsEmpty() || !u.isValid() || u.scheme().isEmpty()) ThrowInternetException(Internet::ERROR_INTERNET_INVALID_URL);
+  if (url.IsEmpty() || !u.isValid() || u.scheme().isEmpty())
+    ThrowInternetException(Internet::ERROR_INTERNET_INVALID_URL);
   const TScheme* scheme = findScheme(u.scheme());
   if (!scheme) ThrowInternetException(Internet::ERROR_INTERNET_UNRECOGNIZED_SCHEME);
   Scheme = u.scheme();

@@ -1,7 +1,7 @@
 #include "Tools/LanguageTools.h"
 
-Qel::CPtr<FormsController::ILanguage> FindLanguageById(uint16_t languageId,
-                                                       const Qel::CPtr<FormsController::IRecognitionLanguages>& languages) {
+Qel::CPtr<FormsController::ILanguage> FindLanguageById(
+    uint16_t languageId, const Qel::CPtr<FormsController::IRecognitionLanguages>& languages) {
   const int count = languages->GetCount();
   for (int i = 0; i < count; ++i) {
     const Qel::CPtr<FormsController::ILanguage> language = languages->GetAt(i);

@@ -11,8 +11,8 @@ struct CNamedLanguageEntry {
 };
 
 // The first simple language of the collection with the identifier; group languages are never returned.
-Qel::CPtr<FormsController::ILanguage> FindLanguageById(uint16_t languageId,
-                                                       const Qel::CPtr<FormsController::IRecognitionLanguages>& languages);
+Qel::CPtr<FormsController::ILanguage> FindLanguageById(
+    uint16_t languageId, const Qel::CPtr<FormsController::IRecognitionLanguages>& languages);
 // Three-way order of two language identifiers by their display names.
 int CompareLanguageIdsByDisplayName(const Linvo::TLanguageId* a, const Linvo::TLanguageId* b);
 // Three-way order of two list entries by their names.

@@ -5,7 +5,8 @@
 using namespace Wex;
 
 WEX_MESSAGE_MAP(CLinkButton, CButton,
-                {MapMessage(WM_SETCURSOR, &CLinkButton::OnSetCursor), MapMessage(WM_ERASEBKGND, &CLinkButton::OnEraseBkgnd),
+                {MapMessage(WM_SETCURSOR, &CLinkButton::OnSetCursor),
+                 MapMessage(WM_ERASEBKGND, &CLinkButton::OnEraseBkgnd),
                  MapReflectedMessage(WM_CTLCOLORBTN, &CLinkButton::OnCtlColorButton)})
 
 CLinkButton::CLinkButton() : m_cursor(Wex::LoadCursor(IDC_HAND)) {}
@@ -42,7 +43,8 @@ void CLinkButton::DrawItem(DRAWITEMSTRUCT* item) {
   const Qel::CRect itemRect = item->rcItem;
 
   HFONT windowFont = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT));
-  if (!windowFont || GetObjectType(windowFont) != OBJ_FONT) windowFont = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+  if (!windowFont || GetObjectType(windowFont) != OBJ_FONT)
+    windowFont = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
   LOGFONT lf = windowFont->GetLogFont();
   lf.lfUnderline = true;
   std::unique_ptr<CFont> underlined(CreateFontIndirect(lf));
@@ -51,7 +53,8 @@ void CLinkButton::DrawItem(DRAWITEMSTRUCT* item) {
   const COLORREF oldTextColor = dc.SetTextColor(GetSysColor(IsWindowEnabled() ? COLOR_HOTLIGHT : COLOR_GRAYTEXT));
   HBRUSH oldBrush = dc.SelectObject(GetSysColorBrush(COLOR_BTNFACE));
   if (HWND parent = GetNotifyParent(GetSafeHwnd()))
-    if (auto* brush = reinterpret_cast<HBRUSH>(Wex::SendMessage(parent, WM_CTLCOLORBTN, WPARAM(&dc), LPARAM(GetSafeHwnd()))))
+    if (auto* brush =
+            reinterpret_cast<HBRUSH>(Wex::SendMessage(parent, WM_CTLCOLORBTN, WPARAM(&dc), LPARAM(GetSafeHwnd()))))
       dc.SelectObject(brush);
   const int oldBkMode = dc.SetBkMode(TRANSPARENT);
   dc.FillRect(itemRect, static_cast<HBRUSH>(dc.GetCurrentObject(OBJ_BRUSH)));
@@ -65,13 +68,21 @@ void CLinkButton::DrawItem(DRAWITEMSTRUCT* item) {
     const int height = dc.DrawText(text, &measure, format | DT_CALCRECT);
     Qel::CRect box(itemRect.left, itemRect.top, itemRect.left + measure.Width(), itemRect.top + height);
     switch (style & BS_VCENTER) {
-    case BS_BOTTOM: box.OffsetRect(0, itemRect.Height() - box.Height()); break;
-    case BS_TOP: break;
-    default: box.OffsetRect(0, (itemRect.Height() - box.Height()) / 2); break;
+    case BS_BOTTOM:
+      box.OffsetRect(0, itemRect.Height() - box.Height());
+      break;
+    case BS_TOP:
+      break;
+    default:
+      box.OffsetRect(0, (itemRect.Height() - box.Height()) / 2);
+      break;
     }
     switch (style & BS_CENTER) {
-    case BS_RIGHT: box.OffsetRect(itemRect.Width() - box.Width(), 0); break;
-    case BS_LEFT: break;
+    case BS_RIGHT:
+      box.OffsetRect(itemRect.Width() - box.Width(), 0);
+      break;
+    case BS_LEFT:
+      break;
     default:
       box.OffsetRect((itemRect.Width() - box.Width()) / 2, 0);
       format |= DT_CENTER;

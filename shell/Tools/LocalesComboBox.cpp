@@ -150,8 +150,8 @@ void CLocalesComboBox::DrawItem(Wex::DRAWITEMSTRUCT* item) {
   const Wex::COLORREF background = !selected ? Wex::GetSysColor(Wex::COLOR_WINDOW)
                                    : focused ? Wex::GetSysColor(Wex::COLOR_HIGHLIGHT)
                                              : Wex::GetSysColor(Wex::COLOR_BTNFACE);
-  const Wex::COLORREF text = selected && focused ? Wex::GetSysColor(Wex::COLOR_HIGHLIGHTTEXT)
-                                                 : Wex::GetSysColor(Wex::COLOR_WINDOWTEXT);
+  const Wex::COLORREF text =
+      selected && focused ? Wex::GetSysColor(Wex::COLOR_HIGHLIGHTTEXT) : Wex::GetSysColor(Wex::COLOR_WINDOWTEXT);
   Qel::CRect rect = item->rcItem;
   dc->FillSolidRect(rect, background);
   if (int(item->itemID) < 0 || item->itemID >= Wex::UINT(GetCount())) return;
@@ -197,10 +197,17 @@ void ValidateLanguageCombo(Wex::CDataExchange* dx, Wex::UINT controlId, const CL
 void ExchangeLanguageComboData(Wex::CDataExchange* dx, Wex::UINT controlId, Linvo::TLanguageId& languageId) {
   CLocalesComboBox& combo = LocalesCombo(dx, controlId);
   switch (dx->GetMode()) {
-  case Wex::CDataExchange::Load: combo.SelectLanguage(languageId); break;
-  case Wex::CDataExchange::Validate: ValidateLanguageCombo(dx, controlId, combo); break;
-  case Wex::CDataExchange::Save: languageId = combo.GetSelectedLanguageId(); break;
-  default: Qel::GenerateInternalError();
+  case Wex::CDataExchange::Load:
+    combo.SelectLanguage(languageId);
+    break;
+  case Wex::CDataExchange::Validate:
+    ValidateLanguageCombo(dx, controlId, combo);
+    break;
+  case Wex::CDataExchange::Save:
+    languageId = combo.GetSelectedLanguageId();
+    break;
+  default:
+    Qel::GenerateInternalError();
   }
 }
 
@@ -208,10 +215,17 @@ void ExchangeLanguageComboSelection(Wex::CDataExchange* dx, Wex::UINT controlId,
                                     bool& single) {
   CLocalesComboBox& combo = LocalesCombo(dx, controlId);
   switch (dx->GetMode()) {
-  case Wex::CDataExchange::Load: combo.SetSelection(languageId, single); break;
-  case Wex::CDataExchange::Validate: ValidateLanguageCombo(dx, controlId, combo); break;
-  case Wex::CDataExchange::Save: combo.GetSelection(languageId, single); break;
-  default: Qel::GenerateInternalError();
+  case Wex::CDataExchange::Load:
+    combo.SetSelection(languageId, single);
+    break;
+  case Wex::CDataExchange::Validate:
+    ValidateLanguageCombo(dx, controlId, combo);
+    break;
+  case Wex::CDataExchange::Save:
+    combo.GetSelection(languageId, single);
+    break;
+  default:
+    Qel::GenerateInternalError();
   }
 }
 
@@ -229,9 +243,12 @@ void AddLanguageToList(Wex::CWindow* control, Linvo::TLanguageId id) {
 
 void FillLanguageListControl(Wex::CWindow* control, const Qel::CPtr<FormsController::IRecognitionLanguages>& languages,
                              bool supportedOnly, bool, bool checkWithEngine) {
-  if (auto* list = dynamic_cast<Wex::CListBox*>(control)) list->ResetContent();
-  else if (auto* combo = dynamic_cast<Wex::CComboBox*>(control)) combo->ResetContent();
-  else Qel::GenerateInternalError();
+  if (auto* list = dynamic_cast<Wex::CListBox*>(control))
+    list->ResetContent();
+  else if (auto* combo = dynamic_cast<Wex::CComboBox*>(control))
+    combo->ResetContent();
+  else
+    Qel::GenerateInternalError();
 
   QSet<Linvo::TLanguageId> ids;
   CollectRecognitionLanguageIds(languages, ids);

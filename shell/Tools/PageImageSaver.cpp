@@ -16,8 +16,7 @@ CPageImageSaver::~CPageImageSaver() {
   // Closing also removes the working folder; nothing may escape a destructor.
   try {
     m_wrapper->Close();
-  } catch (const Qel::CException&) {
-  }
+  } catch (const Qel::CException&) {}
 }
 
 void CPageImageSaver::AddPage(const Qel::CPtr<FormsController::IPage>& page) {

@@ -19,8 +19,10 @@ CFit FitAxis(int v, int length, int lo, int hi, int d, bool allowFlip) {
   CFit fit{v, false};
   if (v + length > hi) {
     fit.adjusted = true;
-    if (allowFlip && v - length >= lo) fit.v = v - length;
-    else fit.v = hi - length;
+    if (allowFlip && v - length >= lo)
+      fit.v = v - length;
+    else
+      fit.v = hi - length;
   }
   if (d < 0) fit.v = -fit.v;
   return fit;
@@ -31,7 +33,9 @@ CFit FitAxis(int v, int length, int lo, int hi, int d, bool allowFlip) {
 CRectAdjuster::CRectAdjuster(const Qel::CRect& limits, const Qel::CRect& anchor, const Qel::CPoint& corner,
                              const Qel::CSize& boxSize)
     : m_limits(limits), m_anchor(anchor), m_boxSize(boxSize) {
-  const Qel::CPoint corners[] = {{anchor.left, anchor.top}, {anchor.right, anchor.top}, {anchor.left, anchor.bottom},
+  const Qel::CPoint corners[] = {{anchor.left, anchor.top},
+                                 {anchor.right, anchor.top},
+                                 {anchor.left, anchor.bottom},
                                  {anchor.right, anchor.bottom}};
   for (int i = 0; i < 4; ++i)
     if (corners[i] == corner) {
@@ -46,11 +50,28 @@ void CRectAdjuster::MoveCorner(Qel::CRect* box) const {
   int dx = 0, dy = 0;
   Qel::CPoint p;
   switch (m_corner) {
-  case 0: p = m_anchor.TopLeft(); dx = -1; dy = -1; break;
-  case 1: p = Qel::CPoint(m_anchor.right, m_anchor.top); dx = 1; dy = -1; break;
-  case 2: p = Qel::CPoint(m_anchor.left, m_anchor.bottom); dx = -1; dy = 1; break;
-  case 3: p = m_anchor.BottomRight(); dx = 1; dy = 1; break;
-  default: Qel::GenerateInternalError();
+  case 0:
+    p = m_anchor.TopLeft();
+    dx = -1;
+    dy = -1;
+    break;
+  case 1:
+    p = Qel::CPoint(m_anchor.right, m_anchor.top);
+    dx = 1;
+    dy = -1;
+    break;
+  case 2:
+    p = Qel::CPoint(m_anchor.left, m_anchor.bottom);
+    dx = -1;
+    dy = 1;
+    break;
+  case 3:
+    p = m_anchor.BottomRight();
+    dx = 1;
+    dy = 1;
+    break;
+  default:
+    Qel::GenerateInternalError();
   }
   CFit x = FitAxis(p.x, m_boxSize.cx, m_limits.left, m_limits.right, dx, true);
   CFit y = FitAxis(p.y, m_boxSize.cy, m_limits.top, m_limits.bottom, dy, true);

@@ -7,7 +7,8 @@
 class CRectAdjuster {
 public:
   // corner must be one of the anchor's four corners (an internal error otherwise).
-  CRectAdjuster(const Qel::CRect& limits, const Qel::CRect& anchor, const Qel::CPoint& corner, const Qel::CSize& boxSize);
+  CRectAdjuster(const Qel::CRect& limits, const Qel::CRect& anchor, const Qel::CPoint& corner,
+                const Qel::CSize& boxSize);
 
   // The placed box.
   void MoveCorner(Qel::CRect* box) const;

@@ -22,9 +22,7 @@ WEX_MESSAGE_MAP(CScaleControlCtrl, Wex::CToolBar,
 CScaleControlCtrl::CScaleControlCtrl() = default;
 CScaleControlCtrl::~CScaleControlCtrl() = default;
 
-int CScaleControlCtrl::GetScaleButtonWidth() {
-  return g_scaleButtonWidth;
-}
+int CScaleControlCtrl::GetScaleButtonWidth() { return g_scaleButtonWidth; }
 
 Wex::HWND CScaleControlCtrl::Create(Wex::HWND parent) {
   Wex::HWND hwnd = Wex::CWindow::Create(parent, Qel::CRect(0, 0, 0, 0), {}, 0x56003941);

@@ -31,21 +31,25 @@ CUndoGroup::~CUndoGroup() {
   if (m_stack) m_stack->EndGroup();
 }
 
-CSelectionUndoEvent::CSelectionUndoEvent(IUndoStack* stack, QWidget* window, const CSelection& selection, bool restoreOnExecute)
+CSelectionUndoEvent::CSelectionUndoEvent(IUndoStack* stack, QWidget* window, const CSelection& selection,
+                                         bool restoreOnExecute)
     : m_stack(stack), m_window(window), m_selection(selection), m_restoreOnExecute(restoreOnExecute) {}
 
-CSelectionUndoEvent::CSelectionUndoEvent(IUndoStack* stack, QWidget* window, Qel::IObject* object, bool restoreOnExecute)
+CSelectionUndoEvent::CSelectionUndoEvent(IUndoStack* stack, QWidget* window, Qel::IObject* object,
+                                         bool restoreOnExecute)
     : CSelectionUndoEvent(stack, window, SelectionOf(object), restoreOnExecute) {}
 
 void CSelectionUndoEvent::ApplySelection(QWidget* window, const CSelection& selection) {
   // Selectors are window objects attached to the handle, never the widget itself.
   if (!window) return;
-  if (auto* selector = dynamic_cast<IObjectSelector*>(Wex::CWindow::FromHandlePermanent(window))) selector->SelectObjects(selection);
+  if (auto* selector = dynamic_cast<IObjectSelector*>(Wex::CWindow::FromHandlePermanent(window)))
+    selector->SelectObjects(selection);
 }
 
 void CSelectionUndoEvent::Execute() {
   // The mirror goes to the opposite direction of whatever the stack is executing.
-  m_stack->AddEvent(Qel::CPtr<IUndoEvent>(new CSelectionUndoEvent(m_stack.Get(), m_window, m_selection, !m_restoreOnExecute)).Get());
+  m_stack->AddEvent(
+      Qel::CPtr<IUndoEvent>(new CSelectionUndoEvent(m_stack.Get(), m_window, m_selection, !m_restoreOnExecute)).Get());
   if (m_restoreOnExecute) ApplySelection(m_window, m_selection);
 }
 
@@ -56,7 +60,8 @@ bool CSelectionUndoEvent::Merge(IUndoEvent* next, bool flag, Qel::CPtr<IUndoEven
   return true;
 }
 
-CSelectionUndoStep::CSelectionUndoStep(IUndoStack* stack, QWidget* window, const CSelectionUndoEvent::CSelection& selection)
+CSelectionUndoStep::CSelectionUndoStep(IUndoStack* stack, QWidget* window,
+                                       const CSelectionUndoEvent::CSelection& selection)
     : m_stack(stack) {
   if (!m_stack) Qel::GenerateInternalError("Tools\\SelectionUndo.h", __LINE__);
   Open(selection, window);
@@ -88,7 +93,8 @@ CSelectionUndoStep::~CSelectionUndoStep() {
 void CSelectionUndoStep::Commit(const CSelectionUndoEvent::CSelection& selection, bool apply) {
   if (!m_stack) return;
   if (m_stack->IsRecording()) {
-    Qel::CPtr<CSelectionUndoEvent> closing(new CSelectionUndoEvent(m_stack.Get(), m_opening->Window(), selection, false));
+    Qel::CPtr<CSelectionUndoEvent> closing(
+        new CSelectionUndoEvent(m_stack.Get(), m_opening->Window(), selection, false));
     if (apply) CSelectionUndoEvent::ApplySelection(m_opening->Window(), selection);
     m_stack->AddEvent(closing.Get());
   }

@@ -23,7 +23,8 @@ private:
 class CSelectionUndoEvent : public FormsController::IUndoEvent {
 public:
   using CSelection = Qel::CArray<Qel::CPtr<Qel::IObject>>;
-  CSelectionUndoEvent(FormsController::IUndoStack* stack, QWidget* window, const CSelection& selection, bool restoreOnExecute);
+  CSelectionUndoEvent(FormsController::IUndoStack* stack, QWidget* window, const CSelection& selection,
+                      bool restoreOnExecute);
   CSelectionUndoEvent(FormsController::IUndoStack* stack, QWidget* window, Qel::IObject* object, bool restoreOnExecute);
 
   void Execute() override;
@@ -45,7 +46,8 @@ private:
 // Brackets an edit with two selection events: undone, the selection of before comes back; redone, the one of after.
 class CSelectionUndoStep {
 public:
-  CSelectionUndoStep(FormsController::IUndoStack* stack, QWidget* window, const CSelectionUndoEvent::CSelection& selection);
+  CSelectionUndoStep(FormsController::IUndoStack* stack, QWidget* window,
+                     const CSelectionUndoEvent::CSelection& selection);
   CSelectionUndoStep(Qel::IObject* editedObject, QWidget* window, Qel::IObject* selected);
   ~CSelectionUndoStep();
   CSelectionUndoStep(const CSelectionUndoStep&) = delete;

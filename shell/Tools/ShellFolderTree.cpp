@@ -114,11 +114,12 @@ void CShellFolderTree::PopulateItem(HTREEITEM item) {
   auto* folder = dynamic_cast<WinShell::CFolder*>(GetFolderItem(item));
   int added = 0;
   if (folder) {
-    added = folder->EnumItems(GetSafeHwnd(), *this,
-                              [this](CTreeCtrl& tree, std::shared_ptr<WinShell::CFolderItem> child, HTREEITEM parent) {
-                                return AddItem(tree, std::move(child), parent);
-                              },
-                              item, WinShell::SHCONTF_FOLDERS | WinShell::SHCONTF_INCLUDEHIDDEN);
+    added = folder->EnumItems(
+        GetSafeHwnd(), *this,
+        [this](CTreeCtrl& tree, std::shared_ptr<WinShell::CFolderItem> child, HTREEITEM parent) {
+          return AddItem(tree, std::move(child), parent);
+        },
+        item, WinShell::SHCONTF_FOLDERS | WinShell::SHCONTF_INCLUDEHIDDEN);
   }
   m_populated.insert(item);
   if (added == 0) {

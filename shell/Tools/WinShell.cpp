@@ -94,10 +94,17 @@ public:
   bool GetIconLocation(UINT flags, Qel::CUnicodeString& file, int& index) const override {
     index = 0;
     switch (m_kind) {
-    case TIconKind::Computer: file = "computer"; return true;
-    case TIconKind::Home: file = "user-home"; return true;
-    case TIconKind::Drive: file = "drive-harddisk"; return true;
-    case TIconKind::FileSystem: break;
+    case TIconKind::Computer:
+      file = "computer";
+      return true;
+    case TIconKind::Home:
+      file = "user-home";
+      return true;
+    case TIconKind::Drive:
+      file = "drive-harddisk";
+      return true;
+    case TIconKind::FileSystem:
+      break;
     }
     const QFileInfo info(m_path);
     if (!info.exists()) return false;
@@ -114,9 +121,12 @@ public:
     // The desktop's icon theme draws it; without one, the style's own picture of the same kind stands in.
     const QString name = file.Q();
     QAbstractFileIconProvider::IconType kind = QAbstractFileIconProvider::File;
-    if (name == "computer") kind = QAbstractFileIconProvider::Computer;
-    else if (name == "drive-harddisk") kind = QAbstractFileIconProvider::Drive;
-    else if (name.startsWith("folder") || name == "user-home") kind = QAbstractFileIconProvider::Folder;
+    if (name == "computer")
+      kind = QAbstractFileIconProvider::Computer;
+    else if (name == "drive-harddisk")
+      kind = QAbstractFileIconProvider::Drive;
+    else if (name.startsWith("folder") || name == "user-home")
+      kind = QAbstractFileIconProvider::Folder;
     const QIcon icon = QIcon::fromTheme(name, QFileIconProvider().icon(kind));
     if (icon.isNull()) return {};
     const QPixmap pixmap = icon.pixmap(QSize(size, size));
@@ -146,8 +156,9 @@ public:
       ::closedir(probe);
     } else {
       const int error = errno;
-      Qel::ThrowCOMException(error == ENOENT || error == ENOTDIR ? E_PATH_NOT_FOUND : E_ACCESSDENIED,
-                             Qel::CMessage("ERR_SH_SHELL_CANT_READ_FOLDER", m_path, QString::fromLocal8Bit(std::strerror(error))));
+      Qel::ThrowCOMException(
+          error == ENOENT || error == ENOTDIR ? E_PATH_NOT_FOUND : E_ACCESSDENIED,
+          Qel::CMessage("ERR_SH_SHELL_CANT_READ_FOLDER", m_path, QString::fromLocal8Bit(std::strerror(error))));
     }
     QDir::Filters filters = QDir::NoDotAndDotDot;
     if (flags & SHCONTF_FOLDERS) filters |= QDir::Dirs;
@@ -234,10 +245,14 @@ public:
     if (item.id.IsEmpty()) return (flags & SHGDN_FORPARSING) ? Qel::CUnicodeString() : ComputerName();
     if (flags & SHGDN_FORPARSING) return item.id;
     switch (KindOf(item.id.Q())) {
-    case TRootKind::Home: return Qel::CMessage("MSG_SH_SHELL_HOME");
-    case TRootKind::FileSystemRoot: return Qel::CMessage("MSG_SH_SHELL_FILE_SYSTEM");
-    case TRootKind::Volume: return QStorageInfo(item.id.Q()).displayName();
-    case TRootKind::Other: break;
+    case TRootKind::Home:
+      return Qel::CMessage("MSG_SH_SHELL_HOME");
+    case TRootKind::FileSystemRoot:
+      return Qel::CMessage("MSG_SH_SHELL_FILE_SYSTEM");
+    case TRootKind::Volume:
+      return QStorageInfo(item.id.Q()).displayName();
+    case TRootKind::Other:
+      break;
     }
     return QFileInfo(item.id.Q()).fileName();
   }
@@ -271,10 +286,13 @@ public:
   std::unique_ptr<IExtractIcon> GetUIObjectOf(const CItemIdList& item) const override {
     if (item.id.IsEmpty()) return std::make_unique<CItemIcon>(TIconKind::Computer, QString());
     switch (KindOf(item.id.Q())) {
-    case TRootKind::Home: return std::make_unique<CItemIcon>(TIconKind::Home, item.id.Q());
+    case TRootKind::Home:
+      return std::make_unique<CItemIcon>(TIconKind::Home, item.id.Q());
     case TRootKind::FileSystemRoot:
-    case TRootKind::Volume: return std::make_unique<CItemIcon>(TIconKind::Drive, item.id.Q());
-    case TRootKind::Other: break;
+    case TRootKind::Volume:
+      return std::make_unique<CItemIcon>(TIconKind::Drive, item.id.Q());
+    case TRootKind::Other:
+      break;
     }
     return std::make_unique<CItemIcon>(TIconKind::FileSystem, item.id.Q());
   }
@@ -292,7 +310,9 @@ private:
 
 }  // namespace
 
-CItemIdListHolder MakeItemIdList(const Qel::CUnicodeString& id) { return std::make_shared<const CItemIdList>(CItemIdList{id}); }
+CItemIdListHolder MakeItemIdList(const Qel::CUnicodeString& id) {
+  return std::make_shared<const CItemIdList>(CItemIdList{id});
+}
 
 std::shared_ptr<IShellFolder> CreateDesktopShellFolder() { return std::make_shared<CDesktopShellFolder>(); }
 
@@ -321,11 +341,14 @@ Qel::CUnicodeString CFolderItem::GetDisplayName(DWORD flags) const {
   return GetParentShellFolder().GetDisplayNameOf(*m_idList, flags);
 }
 
-DWORD CFolderItem::GetAttributes(DWORD mask) const { return GetParentShellFolder().GetAttributesOf(*m_idList, mask) & mask; }
+DWORD CFolderItem::GetAttributes(DWORD mask) const {
+  return GetParentShellFolder().GetAttributesOf(*m_idList, mask) & mask;
+}
 
 std::shared_ptr<CFolderItem> CFolderItem::FromParsingPath(const Qel::CUnicodeString& path) {
   const std::shared_ptr<CFolder> desktop = CFolder::GetDesktop();
-  return std::make_shared<CFolderItem>(desktop, MakeItemIdList(desktop->GetShellFolder()->ParseDisplayName(path, nullptr)));
+  return std::make_shared<CFolderItem>(desktop,
+                                       MakeItemIdList(desktop->GetShellFolder()->ParseDisplayName(path, nullptr)));
 }
 
 CFolder::CFolder(std::shared_ptr<IShellFolder> folder, std::shared_ptr<CFolder> parent, CItemIdListHolder idList)

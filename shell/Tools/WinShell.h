@@ -111,7 +111,8 @@ public:
   std::shared_ptr<CFolder> ParseChild(const Qel::CUnicodeString& displayName);
 
   // Gets every item; answers whether it took it.
-  using TEnumCallback = std::function<bool(Wex::CTreeCtrl& tree, std::shared_ptr<CFolderItem> item, Wex::HTREEITEM parent)>;
+  using TEnumCallback =
+      std::function<bool(Wex::CTreeCtrl& tree, std::shared_ptr<CFolderItem> item, Wex::HTREEITEM parent)>;
   // Hands every item of the folder to the callback; answers how many it took.
   int EnumItems(Wex::HWND owner, Wex::CTreeCtrl& tree, const TEnumCallback& callback, Wex::HTREEITEM parentItem,
                 DWORD flags);

@@ -3,7 +3,9 @@
 #include "QelError.h"
 
 CXorShapeDCSwitcher::CXorShapeDCSwitcher(Wex::HDC dc)
-    : m_dc(dc), m_oldRop(dc->SetROP2(Wex::R2_XORPEN)), m_oldBkColor(dc->SetBkColor(Wex::RGB(255, 255, 255))),
+    : m_dc(dc),
+      m_oldRop(dc->SetROP2(Wex::R2_XORPEN)),
+      m_oldBkColor(dc->SetBkColor(Wex::RGB(255, 255, 255))),
       m_pen(Wex::CreatePen(Wex::PS_DOT, 1, Wex::RGB(0, 0, 0))) {
   if (!m_pen) Qel::GenerateInternalError();
   m_oldPen = dc->SelectObject(m_pen);

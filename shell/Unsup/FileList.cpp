@@ -73,13 +73,9 @@ int CFileList::StoredIndex(int visibleIndex) const {
   Qel::GenerateInternalError();
 }
 
-Qel::CUnicodeString CFileList::GetFileName(int visibleIndex) const {
-  return m_names[StoredIndex(visibleIndex)];
-}
+Qel::CUnicodeString CFileList::GetFileName(int visibleIndex) const { return m_names[StoredIndex(visibleIndex)]; }
 
-void CFileList::RemoveFile(int visibleIndex) {
-  m_names.erase(m_names.begin() + StoredIndex(visibleIndex));
-}
+void CFileList::RemoveFile(int visibleIndex) { m_names.erase(m_names.begin() + StoredIndex(visibleIndex)); }
 
 void CFileList::AddFile(const Qel::CUnicodeString& nameIn) {
   const Qel::CUnicodeString name = nameIn.Find(u'/') < 0 ? Qel::FileSystem::MakeFullPath(nameIn) : nameIn;

@@ -49,9 +49,7 @@ void SortAndRemoveDuplicateChars(Qel::CUnicodeString& text) {
 
 namespace {
 
-bool IsSeparator(char16_t ch) {
-  return ch == u'/' || ch == u'\\';
-}
+bool IsSeparator(char16_t ch) { return ch == u'/' || ch == u'\\'; }
 
 // A drive letter with its colon and separator, or a leading separator, or nothing for a relative path.
 Qel::CUnicodeString PathRoot(const Qel::CUnicodeString& path) {

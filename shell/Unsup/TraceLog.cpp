@@ -13,19 +13,28 @@ CTraceLogFile& GetTraceLog() {
 
 int GetApplicationIconId(int stationType) {
   switch (stationType) {
-    case 1: return 1172;
-    case 2: return 2211;
-    case 3: return 2210;
-    case 4: return 2209;
-    default: return 1050;
+  case 1:
+    return 1172;
+  case 2:
+    return 2211;
+  case 3:
+    return 2210;
+  case 4:
+    return 2209;
+  default:
+    return 1050;
   }
 }
 
 Qel::CUnicodeString GetSplashBitmapName(int stationType) {
   switch (stationType) {
-    case 2: return "IDB_PM_SPLASH_VERIF";
-    case 3: return "IDB_PM_SPLASH_DATAVER";
-    case 4: return "IDB_PM_SPLASH_SETUP";
-    default: return "IDB_PM_SPLASH_MAIN";
+  case 2:
+    return "IDB_PM_SPLASH_VERIF";
+  case 3:
+    return "IDB_PM_SPLASH_DATAVER";
+  case 4:
+    return "IDB_PM_SPLASH_SETUP";
+  default:
+    return "IDB_PM_SPLASH_MAIN";
   }
 }

@@ -34,38 +34,38 @@ CUnicodeTextFile::~CUnicodeTextFile() {
 void CUnicodeTextFile::Open() {
   if (m_archive || m_file.IsOpen()) GenerateInternalError();
   switch (m_mode) {
-    case M_Read: {
-      m_file.Open(m_fileName, CFile::modeRead | CFile::shareDenyWrite);
-      try {
-        GenerateCheck(m_file.GetLength() >= 2, CError("ERR_SH_NOT_UNICODE_TEXT_FILE", {m_fileName}));
-        auto archive = std::make_unique<CArchive>(&m_file, CArchive::load, m_bufferSize);
-        uint16_t mark = 0;
-        *archive >> mark;
-        GenerateCheck(mark == kByteOrderMark || mark == kReversedByteOrderMark,
-                      CError("ERR_SH_NOT_UNICODE_TEXT_FILE", {m_fileName}));
-        GenerateCheck(mark != kReversedByteOrderMark, CError("ERR_SH_UNICODE_REVERSE_BYTE_ORDER", {m_fileName}));
-        m_archive = std::move(archive);
-      } catch (...) {
-        // Closed here, a later attempt reports the same error instead of finding the file open.
-        CloseQuietly(m_file);
-        throw;
-      }
-      break;
+  case M_Read: {
+    m_file.Open(m_fileName, CFile::modeRead | CFile::shareDenyWrite);
+    try {
+      GenerateCheck(m_file.GetLength() >= 2, CError("ERR_SH_NOT_UNICODE_TEXT_FILE", {m_fileName}));
+      auto archive = std::make_unique<CArchive>(&m_file, CArchive::load, m_bufferSize);
+      uint16_t mark = 0;
+      *archive >> mark;
+      GenerateCheck(mark == kByteOrderMark || mark == kReversedByteOrderMark,
+                    CError("ERR_SH_NOT_UNICODE_TEXT_FILE", {m_fileName}));
+      GenerateCheck(mark != kReversedByteOrderMark, CError("ERR_SH_UNICODE_REVERSE_BYTE_ORDER", {m_fileName}));
+      m_archive = std::move(archive);
+    } catch (...) {
+      // Closed here, a later attempt reports the same error instead of finding the file open.
+      CloseQuietly(m_file);
+      throw;
     }
-    case M_Create:
-      m_file.Open(m_fileName, CFile::modeCreate | CFile::modeWrite | CFile::shareDenyWrite);
-      m_archive = std::make_unique<CArchive>(&m_file, CArchive::store, m_bufferSize);
-      *m_archive << kByteOrderMark;
-      break;
-    case M_Append: {
-      m_file.Open(m_fileName, CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite | CFile::shareDenyWrite);
-      const int64_t length = m_file.SeekToEnd();
-      m_archive = std::make_unique<CArchive>(&m_file, CArchive::store, m_bufferSize);
-      if (length == 0) *m_archive << kByteOrderMark;
-      break;
-    }
-    default:
-      GenerateInternalError();
+    break;
+  }
+  case M_Create:
+    m_file.Open(m_fileName, CFile::modeCreate | CFile::modeWrite | CFile::shareDenyWrite);
+    m_archive = std::make_unique<CArchive>(&m_file, CArchive::store, m_bufferSize);
+    *m_archive << kByteOrderMark;
+    break;
+  case M_Append: {
+    m_file.Open(m_fileName, CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite | CFile::shareDenyWrite);
+    const int64_t length = m_file.SeekToEnd();
+    m_archive = std::make_unique<CArchive>(&m_file, CArchive::store, m_bufferSize);
+    if (length == 0) *m_archive << kByteOrderMark;
+    break;
+  }
+  default:
+    GenerateInternalError();
   }
 }
 

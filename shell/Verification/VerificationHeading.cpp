@@ -31,9 +31,7 @@ bool CVerificationHeading::Create(CFrameWindowEx* parent) {
   return true;
 }
 
-void CVerificationHeading::SetMode(int kind) {
-  m_mode = kind;
-}
+void CVerificationHeading::SetMode(int kind) { m_mode = kind; }
 
 void CVerificationHeading::SetText(const Qel::CUnicodeString& text) {
   QEL_ASSERT(m_label != nullptr);

@@ -92,9 +92,12 @@ CHls RgbToHls(uint32_t color) {
   const int rDelta = ((cMax - r) * (hlsMax / 6) + (cMax - cMin) / 2) / (cMax - cMin);
   const int gDelta = ((cMax - g) * (hlsMax / 6) + (cMax - cMin) / 2) / (cMax - cMin);
   const int bDelta = ((cMax - b) * (hlsMax / 6) + (cMax - cMin) / 2) / (cMax - cMin);
-  if (r == cMax) hls.hue = bDelta - gDelta;
-  else if (g == cMax) hls.hue = hlsMax / 3 + rDelta - bDelta;
-  else hls.hue = 2 * hlsMax / 3 + gDelta - rDelta;
+  if (r == cMax)
+    hls.hue = bDelta - gDelta;
+  else if (g == cMax)
+    hls.hue = hlsMax / 3 + rDelta - bDelta;
+  else
+    hls.hue = 2 * hlsMax / 3 + gDelta - rDelta;
   if (hls.hue < 0) hls.hue += hlsMax;
   if (hls.hue > hlsMax) hls.hue -= hlsMax;
   return hls;
@@ -127,21 +130,13 @@ uint32_t HlsToRgb(const CHls& hls) {
 
 }  // namespace
 
-void CVerificationShellSettings::Load() {
-  VisitSettings(*this, CLoadCachedFields());
-}
+void CVerificationShellSettings::Load() { VisitSettings(*this, CLoadCachedFields()); }
 
-void CVerificationShellSettings::Save() const {
-  VisitSettings(*this, CSaveCachedFields());
-}
+void CVerificationShellSettings::Save() const { VisitSettings(*this, CSaveCachedFields()); }
 
-void CVerificationColorScheme::Load() {
-  VisitColors(*this, CLoadCachedFields());
-}
+void CVerificationColorScheme::Load() { VisitColors(*this, CLoadCachedFields()); }
 
-void CVerificationColorScheme::Save() const {
-  VisitColors(*this, CSaveCachedFields());
-}
+void CVerificationColorScheme::Save() const { VisitColors(*this, CSaveCachedFields()); }
 
 uint32_t CVerificationColorScheme::GetSelectionColor() {
   const QColor highlight = QApplication::palette().color(QPalette::Highlight);
@@ -153,12 +148,17 @@ uint32_t CVerificationColorScheme::GetSelectionColor() {
 uint32_t CVerificationColorScheme::GetObjectColor(int state, bool selected) const {
   if (selected) return LightenColor(GetSelectionColor(), state == VS_Initial ? 0.4 : 0.6);
   switch (state) {
-    case VS_Initial: return InitialObjectColor;
-    case VS_Rejected: return RejectedObjectColor;
-    case VS_Corrected:
-    case VS_Confirmed: return ConfirmedObjectColor;
-    case VS_Deleted: return DeletedObjectColor;
-    default: Qel::GenerateInternalError();
+  case VS_Initial:
+    return InitialObjectColor;
+  case VS_Rejected:
+    return RejectedObjectColor;
+  case VS_Corrected:
+  case VS_Confirmed:
+    return ConfirmedObjectColor;
+  case VS_Deleted:
+    return DeletedObjectColor;
+  default:
+    Qel::GenerateInternalError();
   }
 }
 

@@ -30,8 +30,12 @@ public:
   bool OnCommand(Wex::WPARAM wParam, Wex::LPARAM lParam) override;
   bool OnNotify(Wex::WPARAM wParam, Wex::LPARAM lParam, Wex::LRESULT* result) override;
   bool OnInitDialog() override;
-  virtual bool IsChangeCommand(Wex::WPARAM wParam, Wex::HWND control) { return IsControlChangeCommand(wParam, control); }
-  virtual bool IsChangeNotification(Wex::WPARAM, const Wex::NMHDR* header) { return IsControlChangeNotification(header); }
+  virtual bool IsChangeCommand(Wex::WPARAM wParam, Wex::HWND control) {
+    return IsControlChangeCommand(wParam, control);
+  }
+  virtual bool IsChangeNotification(Wex::WPARAM, const Wex::NMHDR* header) {
+    return IsControlChangeNotification(header);
+  }
 
 protected:
   Wex::LRESULT OnDestroy(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);

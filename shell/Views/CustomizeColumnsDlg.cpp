@@ -37,7 +37,8 @@ const CControlsMover::CTableEntry kMoverTable[] = {
 
 // ---------------------------------------------------------------------------------------------- drop target
 
-DROPEFFECT CCustomizeColumnsDropTarget::OnDragOver(CWindow* window, COleDataObject* data, DWORD keyState, Qel::CPoint point) {
+DROPEFFECT CCustomizeColumnsDropTarget::OnDragOver(CWindow* window, COleDataObject* data, DWORD keyState,
+                                                   Qel::CPoint point) {
   CScrollOleDropTarget::OnDragOver(window, data, keyState, point);
   const int row = m_list->HitTest(point);
   return row != -1 && row != m_list->GetSelectedRow() ? DROPEFFECT_MOVE : DROPEFFECT_NONE;
@@ -51,7 +52,8 @@ bool CCustomizeColumnsDropTarget::OnDrop(CWindow*, COleDataObject*, DROPEFFECT e
 // ---------------------------------------------------------------------------------------------- list
 
 WEX_MESSAGE_MAP(CColumnsListView, CListCtrl,
-                {MapMessage(WM_DESTROY, &CColumnsListView::OnDestroy), MapMessage(WM_KEYDOWN, &CColumnsListView::OnKeyDown),
+                {MapMessage(WM_DESTROY, &CColumnsListView::OnDestroy),
+                 MapMessage(WM_KEYDOWN, &CColumnsListView::OnKeyDown),
                  MapReflectedMessage(WM_NOTIFY, &CColumnsListView::OnReflectedNotify)})
 
 CColumnsListView::CColumnsListView() = default;
@@ -82,8 +84,9 @@ void CColumnsListView::AttachToDialog(CCustomizeColumnsDlg* dialog, UINT id) {
 void CColumnsListView::FillRows() {
   DeleteAllItems();
   m_lastSelection = -1;
-  std::stable_sort(m_records.begin(), m_records.end(),
-                   [](const TListColumnRecord& a, const TListColumnRecord& b) { return a.visibleIndex < b.visibleIndex; });
+  std::stable_sort(m_records.begin(), m_records.end(), [](const TListColumnRecord& a, const TListColumnRecord& b) {
+    return a.visibleIndex < b.visibleIndex;
+  });
   for (int pass = 0; pass < 2; ++pass) {
     const bool shown = pass == 0;
     for (int i = 0; i < GetRecordCount(); ++i) {
@@ -92,8 +95,10 @@ void CColumnsListView::FillRows() {
       SetCheck(row, shown);
     }
   }
-  if (GetItemCount() > 0) SelectRow(0);
-  else if (m_parent) m_parent->ShowSelectedWidth();
+  if (GetItemCount() > 0)
+    SelectRow(0);
+  else if (m_parent)
+    m_parent->ShowSelectedWidth();
 }
 
 void CColumnsListView::SelectRow(int row) {
@@ -190,7 +195,8 @@ LRESULT CColumnsListView::OnReflectedNotify(UINT, WPARAM, LPARAM lParam, bool& h
     if (row != -1) SetCheck(row, !GetCheck(row));
     return 0;
   }
-  default: break;
+  default:
+    break;
   }
   handled = false;
   return 0;

@@ -21,7 +21,8 @@ class CCustomizeColumnsDataSource : public Wex::COleDataSource {};
 class CCustomizeColumnsDropTarget : public Wex::CScrollOleDropTarget {
 public:
   explicit CCustomizeColumnsDropTarget(CColumnsListView* list) : m_list(list) {}
-  Wex::DROPEFFECT OnDragOver(Wex::CWindow* window, Wex::COleDataObject* data, Wex::DWORD keyState, Qel::CPoint point) override;
+  Wex::DROPEFFECT OnDragOver(Wex::CWindow* window, Wex::COleDataObject* data, Wex::DWORD keyState,
+                             Qel::CPoint point) override;
   bool OnDrop(Wex::CWindow* window, Wex::COleDataObject* data, Wex::DROPEFFECT effect, Qel::CPoint point) override;
 
 private:

@@ -19,7 +19,8 @@ COLORREF GetListItemTextColorWithGray(bool disabled, bool focused, bool selected
 
 void PaintListCheckBox(CDC* dc, const Qel::CRect& rect, bool checked, bool enabled) {
   Qel::CRect r = rect;
-  dc->DrawFrameControl(&r, DFC_BUTTON, DFCS_BUTTONCHECK | (checked ? UINT(DFCS_CHECKED) : 0u) | (enabled ? 0u : UINT(DFCS_INACTIVE)));
+  dc->DrawFrameControl(&r, DFC_BUTTON,
+                       DFCS_BUTTONCHECK | (checked ? UINT(DFCS_CHECKED) : 0u) | (enabled ? 0u : UINT(DFCS_INACTIVE)));
 }
 
 void ClearListSelection(CListCtrl* list) {

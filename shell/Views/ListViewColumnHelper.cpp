@@ -49,15 +49,16 @@ std::vector<TListColumnRecord*> CListViewColumnHelper::VisibleRecords() {
   return visible;
 }
 
-void CListViewColumnHelper::AddColumn(int identifier, const Qel::CUnicodeString& caption, int format, int width, bool shown) {
+void CListViewColumnHelper::AddColumn(int identifier, const Qel::CUnicodeString& caption, int format, int width,
+                                      bool shown) {
   CListCtrl* list = List();
   const int index = list->GetColumnCount();
   if (shown) list->InsertColumn(index, caption, format, width, identifier);
   RegisterColumn(identifier, caption, format, index, width, shown);
 }
 
-void CListViewColumnHelper::RegisterColumn(int identifier, const Qel::CUnicodeString& caption, int format, int visibleIndex,
-                                           int width, bool shown) {
+void CListViewColumnHelper::RegisterColumn(int identifier, const Qel::CUnicodeString& caption, int format,
+                                           int visibleIndex, int width, bool shown) {
   if (m_columns.count(identifier) || visibleIndex < -1 || width < 0) Qel::GenerateInternalError();
   TListColumnRecord record;
   record.identifier = identifier;

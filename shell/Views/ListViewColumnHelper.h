@@ -29,7 +29,8 @@ public:
   const Qel::CUnicodeString& GetSettingsKey() const { return m_settingsKey; }
 
   void AddColumn(int identifier, const Qel::CUnicodeString& caption, int format, int width, bool shown);
-  void RegisterColumn(int identifier, const Qel::CUnicodeString& caption, int format, int visibleIndex, int width, bool shown);
+  void RegisterColumn(int identifier, const Qel::CUnicodeString& caption, int format, int visibleIndex, int width,
+                      bool shown);
   // The column's visible index, -1 when hidden.
   int GetColumnData(int identifier) const;
   void SetColumnState(int identifier, int visibleIndex, int width);

@@ -113,10 +113,12 @@ void CMultiSelTreeView::OnAttach() {
   m_tipWnd = std::make_unique<CTreeTipWnd>(GetSafeHwnd());
   m_toolTip.Create(GetSafeHwnd());
   m_toolTip.AddTool(GetSafeHwnd(), {});
-  ModifyStyle(LVS_SHAREIMAGELISTS, LVS_REPORT | LVS_SHOWSELALWAYS | LVS_EDITLABELS | LVS_OWNERDRAWFIXED | LVS_NOCOLUMNHEADER);
+  ModifyStyle(LVS_SHAREIMAGELISTS,
+              LVS_REPORT | LVS_SHOWSELALWAYS | LVS_EDITLABELS | LVS_OWNERDRAWFIXED | LVS_NOCOLUMNHEADER);
   SetExtendedStyle(GetExtendedStyle() | LVS_EX_FULLROWSELECT);
   InsertColumn(0, Qel::CUnicodeString());
-  if (m_idleHandle < 0) m_idleHandle = AddIdleHandler([this] {
+  if (m_idleHandle < 0)
+    m_idleHandle = AddIdleHandler([this] {
       if (IsWindow()) OnIdleUpdate();
     });
 }
@@ -362,8 +364,8 @@ bool CMultiSelTreeView::CanDeleteItems(const Qel::CArray<CTreeItem*>& items) {
 void CMultiSelTreeView::DeleteSelectedItems(const Qel::CArray<CTreeItem*>& items) {
   if (items.empty() || (items.size() == 1 && items.front() == m_root.get())) return;
   if (m_root && m_root->NeedsDeleteConfirmation() &&
-      Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_DELETE_SELECTED_ITEMS_PROMPT"), Qel::MB_YESNO | Qel::MB_ICONQUESTION, {},
-                       GetTopLevelParent()) != Qel::IDYES)
+      Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_DELETE_SELECTED_ITEMS_PROMPT"), Qel::MB_YESNO | Qel::MB_ICONQUESTION,
+                       {}, GetTopLevelParent()) != Qel::IDYES)
     return;
   Qel::CArray<CTreeItem*> alive;
   for (CTreeItem* item : items)
@@ -392,8 +394,10 @@ void CMultiSelTreeView::OnItemChanged(NMLISTVIEW* n) {
   Qel::CArray<CTreeItem*> others;
   for (int r = GetNextItem(-1, LVNI_SELECTED); r != -1; r = GetNextItem(r, LVNI_SELECTED))
     if (GetRowItem(r) != item) others.push_back(GetRowItem(r));
-  if (!IsSiblingOfFirst(item, others)) SetItemState(n->iItem, 0, LVIS_SELECTED);
-  else OnSelectionChanged(item);
+  if (!IsSiblingOfFirst(item, others))
+    SetItemState(n->iItem, 0, LVIS_SELECTED);
+  else
+    OnSelectionChanged(item);
 }
 
 // ---- geometry
@@ -430,8 +434,10 @@ Qel::CRect CMultiSelTreeView::GetExpandButtonRect(const TRowHitInfo& hit) const 
 bool CMultiSelTreeView::ToggleExpandAt(const TRowHitInfo& hit) {
   if (!hit.item || !hit.item->GetParent() || !hit.item->HasChildren() || !GetExpandButtonRect(hit).PtInRect(hit.point))
     return false;
-  if (hit.item->IsCollapsed()) ExpandItem(hit.item);
-  else CollapseItem(hit.item);
+  if (hit.item->IsCollapsed())
+    ExpandItem(hit.item);
+  else
+    CollapseItem(hit.item);
   return true;
 }
 
@@ -496,7 +502,8 @@ void CMultiSelTreeView::DrawItem(DRAWITEMSTRUCT* draw) {
     dc.DrawText(shown, &t, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     if (!deleted && item->GetStateMarkWidth() > 0) {
       const int markLeft = labelLeft + dc.GetTextExtent(shown).cx + kGap;
-      item->DrawStateMark(&dc, Qel::CRect(markLeft, hit.cell.top, markLeft + item->GetStateMarkWidth(), hit.cell.bottom));
+      item->DrawStateMark(&dc,
+                          Qel::CRect(markLeft, hit.cell.top, markLeft + item->GetStateMarkWidth(), hit.cell.bottom));
     }
   }
   if (!deleted) {
@@ -579,10 +586,16 @@ LRESULT CMultiSelTreeView::OnReflectedNotify(UINT, WPARAM, LPARAM lParam, bool& 
     OnItemChanged(reinterpret_cast<NMLISTVIEW*>(h));
     handled = false;
     break;
-  case LVN_BEGINLABELEDIT: OnBeginLabelEdit(reinterpret_cast<NMLVDISPINFO*>(h), &result); break;
-  case LVN_ENDLABELEDIT: OnEndLabelEdit(reinterpret_cast<NMLVDISPINFO*>(h), &result); break;
+  case LVN_BEGINLABELEDIT:
+    OnBeginLabelEdit(reinterpret_cast<NMLVDISPINFO*>(h), &result);
+    break;
+  case LVN_ENDLABELEDIT:
+    OnEndLabelEdit(reinterpret_cast<NMLVDISPINFO*>(h), &result);
+    break;
   case LVN_BEGINDRAG:
-  case LVN_BEGINRDRAG: OnBeginDrag(reinterpret_cast<NMLISTVIEW*>(h), &result); break;
+  case LVN_BEGINRDRAG:
+    OnBeginDrag(reinterpret_cast<NMLISTVIEW*>(h), &result);
+    break;
   case NM_RCLICK: {
     // The menu opens where the click was made, in screen coordinates as WM_CONTEXTMENU carries them.
     Qel::CPoint at = reinterpret_cast<NMLISTVIEW*>(h)->ptAction;
@@ -591,7 +604,9 @@ LRESULT CMultiSelTreeView::OnReflectedNotify(UINT, WPARAM, LPARAM lParam, bool& 
     result = 1;
     break;
   }
-  default: handled = false; break;
+  default:
+    handled = false;
+    break;
   }
   return result;
 }
@@ -616,7 +631,8 @@ void CMultiSelTreeView::ShowContextMenu(Qel::CPoint point) {
 bool CMultiSelTreeView::PreTranslateMessage(MSG* msg) {
   if (GetEditRow() != -1) return false;
   if (HasSelectionBand()) {
-    if ((msg->message == WM_SYSKEYDOWN && msg->wParam == VK_MENU) || (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE)) {
+    if ((msg->message == WM_SYSKEYDOWN && msg->wParam == VK_MENU) ||
+        (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE)) {
       EndSelectionBand();
       return true;
     }
@@ -659,23 +675,49 @@ bool CMultiSelTreeView::OnScroll(int horzCode, int vertCode, int count) {
   const int vLine = std::max(client.Height() / 10, GetRowHeight());
   int dx = 0, dy = 0;
   switch (hCode) {
-  case SB_LINEUP: dx = -hLine * hCount; break;
-  case SB_LINEDOWN: dx = hLine * hCount; break;
-  case SB_PAGEUP: dx = -GetScrollPage(0) * hCount; break;
-  case SB_PAGEDOWN: dx = GetScrollPage(0) * hCount; break;
-  case SB_TOP: dx = -h0; break;
-  case SB_BOTTOM: dx = GetScrollLimit(0) - h0; break;
-  default: break;
+  case SB_LINEUP:
+    dx = -hLine * hCount;
+    break;
+  case SB_LINEDOWN:
+    dx = hLine * hCount;
+    break;
+  case SB_PAGEUP:
+    dx = -GetScrollPage(0) * hCount;
+    break;
+  case SB_PAGEDOWN:
+    dx = GetScrollPage(0) * hCount;
+    break;
+  case SB_TOP:
+    dx = -h0;
+    break;
+  case SB_BOTTOM:
+    dx = GetScrollLimit(0) - h0;
+    break;
+  default:
+    break;
   }
   const int vPage = std::max(GetScrollPage(1) * vCount * GetRowHeight(), vLine);
   switch (vCode) {
-  case SB_LINEUP: dy = -vLine * vCount; break;
-  case SB_LINEDOWN: dy = vLine * vCount; break;
-  case SB_PAGEUP: dy = -vPage; break;
-  case SB_PAGEDOWN: dy = vPage; break;
-  case SB_TOP: dy = -v0 * GetRowHeight(); break;
-  case SB_BOTTOM: dy = (GetScrollLimit(1) - v0) * GetRowHeight(); break;
-  default: break;
+  case SB_LINEUP:
+    dy = -vLine * vCount;
+    break;
+  case SB_LINEDOWN:
+    dy = vLine * vCount;
+    break;
+  case SB_PAGEUP:
+    dy = -vPage;
+    break;
+  case SB_PAGEDOWN:
+    dy = vPage;
+    break;
+  case SB_TOP:
+    dy = -v0 * GetRowHeight();
+    break;
+  case SB_BOTTOM:
+    dy = (GetScrollLimit(1) - v0) * GetRowHeight();
+    break;
+  default:
+    break;
   }
   if (dx || dy) Scroll(Qel::CSize(dx, dy));
   return moved || h0 != GetScrollPos(0) || v0 != GetScrollPos(1);
@@ -683,7 +725,8 @@ bool CMultiSelTreeView::OnScroll(int horzCode, int vertCode, int count) {
 
 void CMultiSelTreeView::LockSelectionNotify(bool lock) {
   HWND top = GetTopLevelParent();
-  if (auto* selector = dynamic_cast<IObjectSelector*>(CWindow::FromHandlePermanent(top))) selector->LockSelectionNotify(lock);
+  if (auto* selector = dynamic_cast<IObjectSelector*>(CWindow::FromHandlePermanent(top)))
+    selector->LockSelectionNotify(lock);
 }
 
 LRESULT CMultiSelTreeView::OnButtonDown(UINT message, WPARAM wParam, LPARAM lParam, bool&) {
@@ -754,8 +797,7 @@ LRESULT CMultiSelTreeView::OnKeyDown(UINT message, WPARAM wParam, LPARAM lParam,
     GetSelectedItems(items, true);
     try {
       if (CanDeleteItems(items)) DeleteSelectedItems(items);
-    } catch (const Qel::CException&) {
-    }
+    } catch (const Qel::CException&) {}
     QApplication::processEvents();
     return 0;
   }
@@ -806,7 +848,8 @@ void CMultiSelTreeView::OnBeginLabelEdit(NMLVDISPINFO* n, LRESULT* result) {
   if (auto* line = qobject_cast<QLineEdit*>(edit)) line->setText(item->GetText().Q());
   if (m_tipWnd) m_tipWnd->HideTip();
   Qel::CRect cell = GetCellRect(n->iItem);
-  const QPoint at = edit->parentWidget()->mapFrom(GetSafeHwnd(), QPoint(cell.left + (item->GetLevel() + 1) * kIndent, cell.top));
+  const QPoint at =
+      edit->parentWidget()->mapFrom(GetSafeHwnd(), QPoint(cell.left + (item->GetLevel() + 1) * kIndent, cell.top));
   if (CWindow* holder = CWindow::FromHandlePermanent(edit))
     holder->SetWindowPos(nullptr, at.x(), at.y(), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   else
@@ -897,7 +940,8 @@ void CMultiSelTreeView::BeginItemsDrag() {
   }
 }
 
-DROPEFFECT CTreeItemsDropTarget::DragPreProcess(CWindow* window, COleDataObject* data, DWORD keyState, Qel::CPoint point) {
+DROPEFFECT CTreeItemsDropTarget::DragPreProcess(CWindow* window, COleDataObject* data, DWORD keyState,
+                                                Qel::CPoint point) {
   // While it scrolls, the drag over still runs: the highlight follows the rows under the mouse.
   const DROPEFFECT effect = CScrollOleDropTarget::DragPreProcess(window, data, keyState, point);
   return static_cast<int32_t>(effect) < 0 ? 0 : effect;
@@ -918,7 +962,8 @@ DROPEFFECT CTreeItemsDropTarget::OnDragOver(CWindow*, COleDataObject* data, DWOR
     m_source = m_view->CanAcceptDrop(data);
   }
   if (m_source && m_source->HasData()) {
-    if (CTreeItem* item = m_view->ItemFromPoint(point)) item->GetDropTarget(m_source.get(), point, keyState, effect, row, mode);
+    if (CTreeItem* item = m_view->ItemFromPoint(point))
+      item->GetDropTarget(m_source.get(), point, keyState, effect, row, mode);
   }
   m_view->SetDropHighlight(row, mode);
   return effect;
@@ -944,7 +989,9 @@ DROPEFFECT CTreeItemsDropTarget::OnDropEx(CWindow*, COleDataObject*, DROPEFFECT 
 
 // ---- selection band
 
-Qel::CPoint CMultiSelTreeView::ContentOffset() const { return Qel::CPoint(GetScrollPos(0), GetScrollPos(1) * GetRowHeight()); }
+Qel::CPoint CMultiSelTreeView::ContentOffset() const {
+  return Qel::CPoint(GetScrollPos(0), GetScrollPos(1) * GetRowHeight());
+}
 
 Qel::CPoint CMultiSelTreeView::ClientToContent(Qel::CPoint point) const {
   const Qel::CPoint offset = ContentOffset();
@@ -953,7 +1000,8 @@ Qel::CPoint CMultiSelTreeView::ClientToContent(Qel::CPoint point) const {
 
 namespace {
 Qel::CRect Normalized(const Qel::CRect& r) {
-  return Qel::CRect(std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right), std::max(r.top, r.bottom));
+  return Qel::CRect(std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
+                    std::max(r.top, r.bottom));
 }
 bool Meets(const Qel::CRect& a, const Qel::CRect& b) {
   return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
@@ -978,10 +1026,14 @@ void CMultiSelTreeView::TrackSelectionBand(Qel::CPoint point) {
   const Qel::CRect client = GetListClientRect();
   const int line = GetRowHeight();
   Qel::CSize scroll(0, 0);
-  if (point.y < GetHeaderHeight()) scroll.cy = -line;
-  else if (point.y >= client.bottom) scroll.cy = line;
-  if (point.x < client.left) scroll.cx = -line;
-  else if (point.x >= client.right) scroll.cx = line;
+  if (point.y < GetHeaderHeight())
+    scroll.cy = -line;
+  else if (point.y >= client.bottom)
+    scroll.cy = line;
+  if (point.x < client.left)
+    scroll.cx = -line;
+  else if (point.x >= client.right)
+    scroll.cx = line;
   if (scroll.cx || scroll.cy) {
     ModifyStyle(LVS_NOSCROLL, 0);
     Scroll(scroll);
@@ -1005,8 +1057,10 @@ void CMultiSelTreeView::TrackSelectionBand(Qel::CPoint point) {
     if (inBefore == inAfter) continue;
     const bool selected = GetItemState(row, LVIS_SELECTED) & LVIS_SELECTED;
     bool select = selected;
-    if (inAfter) select = selected ? !ctrl : true;
-    else select = selected ? false : ctrl;
+    if (inAfter)
+      select = selected ? !ctrl : true;
+    else
+      select = selected ? false : ctrl;
     if (select != selected) SetItemState(row, select ? UINT(LVIS_SELECTED) : 0u, LVIS_SELECTED);
   }
   m_band.right = to.x;
@@ -1116,9 +1170,10 @@ bool CMultiSelTreeView::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRE
   const bool handled = CListCtrl::OnWndMsg(message, wParam, lParam, result);
   // A new width refits the tree column once the queue is empty.
   if (message == WM_SIZE) RequestIdleUpdate();
-  const bool mouse = message >= WM_MOUSEMOVE && message <= WM_MOUSEWHEEL && message != WM_LBUTTONDBLCLK &&
-                     message != WM_RBUTTONDOWN;
-  if ((mouse || message == WM_KEYDOWN || message == WM_SIZE || message == WM_VSCROLL || message == WM_NOTIFY) && IsWindow()) {
+  const bool mouse =
+      message >= WM_MOUSEMOVE && message <= WM_MOUSEWHEEL && message != WM_LBUTTONDBLCLK && message != WM_RBUTTONDOWN;
+  if ((mouse || message == WM_KEYDOWN || message == WM_SIZE || message == WM_VSCROLL || message == WM_NOTIFY) &&
+      IsWindow()) {
     try {
       UpdateLabelTip(message != WM_MOUSEMOVE);
     } catch (const Qel::CException&) {
@@ -1163,7 +1218,8 @@ void CMultiSelTreeView::UpdateLabelTip(bool honourSuppression) {
   }
   ScreenToClient(&point);
   QWidget* under = QApplication::widgetAt(GetSafeHwnd()->mapToGlobal(point.Q()));
-  const bool overView = under == GetSafeHwnd() || GetSafeHwnd()->isAncestorOf(under) || under == m_tipWnd->GetSafeHwnd();
+  const bool overView =
+      under == GetSafeHwnd() || GetSafeHwnd()->isAncestorOf(under) || under == m_tipWnd->GetSafeHwnd();
   if (!GetListClientRect().PtInRect(point) || !overView) {
     SetToolTipText(nullptr, {});
     return;
@@ -1183,7 +1239,7 @@ void CMultiSelTreeView::UpdateLabelTip(bool honourSuppression) {
     SetToolTipText(nullptr, {});
     ClientToScreen(&rect);
     m_tipWnd->ShowTip(text, hit.row, rect, GetFont(), GetItemState(hit.row, LVIS_SELECTED) & LVIS_SELECTED,
-                       honourSuppression);
+                      honourSuppression);
   } else {
     HideLabelTip();
     SetToolTipText(hit.item, text);

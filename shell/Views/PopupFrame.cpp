@@ -15,14 +15,23 @@ const char kDeactivateMessage[] = "WM_ORVYN_PELLOMAR8_POPUP_FRAME_DEACTIVATE";
 
 // Messages the window library does not otherwise name: the non-client and extra-button forms of the mouse.
 enum : UINT {
-  WM_NCMOUSEMOVE = 0x00A0, WM_NCLBUTTONDOWN = 0x00A1, WM_NCXBUTTONDBLCLK = 0x00AD,
-  WM_XBUTTONDOWN = 0x020B, WM_XBUTTONDBLCLK = 0x020D,
+  WM_NCMOUSEMOVE = 0x00A0,
+  WM_NCLBUTTONDOWN = 0x00A1,
+  WM_NCXBUTTONDBLCLK = 0x00AD,
+  WM_XBUTTONDOWN = 0x020B,
+  WM_XBUTTONDBLCLK = 0x020D,
 };
 
 bool IsButtonPress(UINT message) {
   switch (message) {
-  case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: case WM_RBUTTONDOWN: case WM_RBUTTONDBLCLK:
-  case WM_MBUTTONDOWN: case WM_MBUTTONDBLCLK: case WM_XBUTTONDOWN: case WM_XBUTTONDBLCLK:
+  case WM_LBUTTONDOWN:
+  case WM_LBUTTONDBLCLK:
+  case WM_RBUTTONDOWN:
+  case WM_RBUTTONDBLCLK:
+  case WM_MBUTTONDOWN:
+  case WM_MBUTTONDBLCLK:
+  case WM_XBUTTONDOWN:
+  case WM_XBUTTONDBLCLK:
     return true;
   default:
     // The non-client presses, WM_NCLBUTTONDOWN ... WM_NCXBUTTONDBLCLK, other than the releases.
@@ -125,7 +134,8 @@ LRESULT CPopupFrame::OnActivate(UINT, WPARAM wParam, LPARAM, bool& handled) {
   handled = false;
   // The owner keeps its caption drawn active while the popup is up.
   if (QWidget* owner = GetSafeHwnd()->parentWidget())
-    if (CWindow* top = CWindow::FromHandlePermanent(owner->window()); top && (LOWORD(wParam) != WA_INACTIVE || top->GetSafeHwnd() != CWindow::GetActiveWindow()))
+    if (CWindow* top = CWindow::FromHandlePermanent(owner->window());
+        top && (LOWORD(wParam) != WA_INACTIVE || top->GetSafeHwnd() != CWindow::GetActiveWindow()))
       top->SendMessage(WM_NCACTIVATE, 1, 0);
   if (LOWORD(wParam) == WA_INACTIVE) PostMessage(RegisterWindowMessage(kDeactivateMessage));
   return 0;

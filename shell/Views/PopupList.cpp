@@ -26,15 +26,26 @@ bool CPopupList::Create(HWND owner, const Qel::CRect& rect, bool fitToItems, int
   if (!CPopupFrame::Create(owner, rect, {}, WS_POPUP | kFrames[frameKind], WS_EX_TOPMOST)) return false;
   GetSafeHwnd()->setCursor(Qt::ArrowCursor);
 
-  if (!m_tree.Create(GetSafeHwnd(), GetClientRect(), {}, WS_CHILD | WS_VISIBLE | TVS_NOHSCROLL | TVS_FULLROWSELECT | TVS_SHOWSELALWAYS))
+  if (!m_tree.Create(GetSafeHwnd(), GetClientRect(), {},
+                     WS_CHILD | WS_VISIBLE | TVS_NOHSCROLL | TVS_FULLROWSELECT | TVS_SHOWSELALWAYS))
     return false;
   auto* tree = static_cast<QTreeWidget*>(m_tree.GetSafeHwnd());
   // The frame of the popup is drawn by the tree that fills it.
   switch (frameKind) {
-  case 0: tree->setFrameStyle(QFrame::NoFrame); break;
-  case 1: tree->setFrameStyle(QFrame::Box | QFrame::Plain); tree->setLineWidth(1); break;
-  case 2: tree->setFrameStyle(QFrame::Panel | QFrame::Raised); tree->setLineWidth(2); break;
-  default: tree->setFrameStyle(QFrame::WinPanel | QFrame::Raised); break;
+  case 0:
+    tree->setFrameStyle(QFrame::NoFrame);
+    break;
+  case 1:
+    tree->setFrameStyle(QFrame::Box | QFrame::Plain);
+    tree->setLineWidth(1);
+    break;
+  case 2:
+    tree->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    tree->setLineWidth(2);
+    break;
+  default:
+    tree->setFrameStyle(QFrame::WinPanel | QFrame::Raised);
+    break;
   }
   tree->setRootIsDecorated(false);
   tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -116,8 +127,10 @@ bool CPopupList::FilterMessage(MSG* msg) {
   if (msg->hwnd && tree && (msg->hwnd == tree || tree->isAncestorOf(msg->hwnd))) {
     switch (msg->message) {
     case WM_KEYDOWN:
-      if (msg->wParam == VK_RETURN) ExecuteSelected();
-      else if (msg->wParam == VK_ESCAPE) ClosePopup();
+      if (msg->wParam == VK_RETURN)
+        ExecuteSelected();
+      else if (msg->wParam == VK_ESCAPE)
+        ClosePopup();
       break;
     case WM_MOUSEMOVE:
       if (m_style & SelectOnHover) SelectAt(msg->hwnd, msg->lParam);
@@ -128,7 +141,8 @@ bool CPopupList::FilterMessage(MSG* msg) {
     case WM_LBUTTONDBLCLK:
       if ((m_style & ExecuteOnDoubleClick) && SelectAt(msg->hwnd, msg->lParam)) ExecuteSelected();
       break;
-    default: break;
+    default:
+      break;
     }
   }
   return CPopupFrame::FilterMessage(msg);

@@ -29,20 +29,20 @@ QRect CThumbnailMetrics::ImageArea(const QRect& cell) const {
 
 void CThumbnailLabel::Reset(int code) {
   switch (code) {
-    case 6:
-    case 7: {
-      const int line = code - 6;
-      text[line].clear();
-      present[line] = truncated[line] = false;
-      break;
-    }
-    case 10:
-    case 11:
-      Reset(6);
-      Reset(7);
-      break;
-    default:
-      Qel::GenerateInternalError();
+  case 6:
+  case 7: {
+    const int line = code - 6;
+    text[line].clear();
+    present[line] = truncated[line] = false;
+    break;
+  }
+  case 10:
+  case 11:
+    Reset(6);
+    Reset(7);
+    break;
+  default:
+    Qel::GenerateInternalError();
   }
 }
 
@@ -98,7 +98,9 @@ QRect CPageWrapper::MarkIconRect(int icon) const {
 }
 
 CDocumentWrapper::CDocumentWrapper(const CThumbnailMetrics* metrics, IDocument* document)
-    : m_metrics(metrics), m_document(document), m_key(document ? document->GetId() : 0),
+    : m_metrics(metrics),
+      m_document(document),
+      m_key(document ? document->GetId() : 0),
       m_index(document ? document->GetIndex() : 0) {
   if (!metrics || !document) Qel::GenerateInternalError();
   Relayout();
@@ -170,9 +172,7 @@ void CDocumentWrapper::Relayout() {
   m_total = m_header + m_pagesHeight + kGridTop;
 }
 
-int CDocumentWrapper::GetColumns() const {
-  return std::max(1, (m_width - kGridLeft) / m_metrics->CellWidth());
-}
+int CDocumentWrapper::GetColumns() const { return std::max(1, (m_width - kGridLeft) / m_metrics->CellWidth()); }
 
 QRect CDocumentWrapper::GetCellRect(int page) const {
   if (page < 0 || page >= GetPageCount()) Qel::GenerateInternalError();
@@ -192,28 +192,28 @@ QRect CDocumentWrapper::GetCaptionRect(int page, int line) const {
 QRect CDocumentWrapper::GetHeaderPartRect(int code) const {
   const int b = m_top + m_band;
   switch (code) {
-    case THH_Icon:
-      return Edges(kHeaderMargin, b - kHeaderBottom - kIconSize, kHeaderMargin + kIconSize, b - kHeaderBottom);
-    case THH_Caption: {
-      const int left = kHeaderMargin + kIconSize + kIconGap;
-      return Edges(left, b - kHeaderBottom - m_captionFont, left + m_captionWidth, b - kHeaderBottom);
-    }
-    case THH_Nothing:
-      return QRect();
-    case THH_Number: {
-      const int right = m_width - kHeaderMargin;
-      return Edges(right - m_numberWidth, b - kHeaderBottom - m_captionFont, right, b - kHeaderBottom);
-    }
-    case THH_Label1:
-      return Edges(kLabelLeft, b + 2, m_width - kHeaderMargin, b + m_line1 + 2).adjusted(-1, -1, 1, 1);
-    case THH_Label2: {
-      const int t = b + m_line1 + (m_labels.present[0] ? 3 : 0);
-      return Edges(kLabelLeft, t, m_width - kHeaderMargin, t + m_line2 + 2).adjusted(-1, -1, 1, 1);
-    }
-    case THH_Block:
-      return Edges(0, m_top, m_width, m_top + m_total);
-    default:
-      Qel::GenerateInternalError();
+  case THH_Icon:
+    return Edges(kHeaderMargin, b - kHeaderBottom - kIconSize, kHeaderMargin + kIconSize, b - kHeaderBottom);
+  case THH_Caption: {
+    const int left = kHeaderMargin + kIconSize + kIconGap;
+    return Edges(left, b - kHeaderBottom - m_captionFont, left + m_captionWidth, b - kHeaderBottom);
+  }
+  case THH_Nothing:
+    return QRect();
+  case THH_Number: {
+    const int right = m_width - kHeaderMargin;
+    return Edges(right - m_numberWidth, b - kHeaderBottom - m_captionFont, right, b - kHeaderBottom);
+  }
+  case THH_Label1:
+    return Edges(kLabelLeft, b + 2, m_width - kHeaderMargin, b + m_line1 + 2).adjusted(-1, -1, 1, 1);
+  case THH_Label2: {
+    const int t = b + m_line1 + (m_labels.present[0] ? 3 : 0);
+    return Edges(kLabelLeft, t, m_width - kHeaderMargin, t + m_line2 + 2).adjusted(-1, -1, 1, 1);
+  }
+  case THH_Block:
+    return Edges(0, m_top, m_width, m_top + m_total);
+  default:
+    Qel::GenerateInternalError();
   }
 }
 

@@ -16,11 +16,11 @@ class CDocumentWrapper;
 
 // The values of the view that the thumbnail geometry reads.
 struct CThumbnailMetrics {
-  int squareSize = 128;        // S, the thumbnail side
+  int squareSize = 128;  // S, the thumbnail side
   int captionFontHeight = 0;
   int labelFontHeight = 0;
   int contentWidth = 0;
-  int layoutDeferral = 0;      // while above 0 documents are not re-stacked
+  int layoutDeferral = 0;  // while above 0 documents are not re-stacked
 
   int CellWidth() const { return squareSize + 12; }
   int CellHeight() const { return squareSize + 13 + 2 * labelFontHeight; }
@@ -128,7 +128,10 @@ public:
   // Geometry.
   void SetTop(int top) { m_top = top; }
   void Relayout();
-  void SetTextWidths(int caption, int number) { m_captionWidth = caption; m_numberWidth = number; }
+  void SetTextWidths(int caption, int number) {
+    m_captionWidth = caption;
+    m_numberWidth = number;
+  }
   int GetTop() const { return m_top; }
   int GetWidth() const { return m_width; }
   int GetBandHeight() const { return m_band; }
@@ -163,8 +166,8 @@ private:
   int m_iconIndex = 8;
   CThumbnailLabel m_labels;
   QString m_number;
-  int m_top = 0, m_width = 0, m_band = 0, m_captionFont = 0, m_line1 = 0, m_line2 = 0, m_header = 0,
-      m_pagesHeight = 0, m_total = 0, m_captionWidth = 0, m_numberWidth = 0;
+  int m_top = 0, m_width = 0, m_band = 0, m_captionFont = 0, m_line1 = 0, m_line2 = 0, m_header = 0, m_pagesHeight = 0,
+      m_total = 0, m_captionWidth = 0, m_numberWidth = 0;
 };
 
 class CDocumentWrapperList {

@@ -33,8 +33,8 @@ QWidget* CTreeTipWnd::CreateHandleWidget(QWidget* parent) {
   return widget;
 }
 
-void CTreeTipWnd::ShowTip(const Qel::CUnicodeString& text, int key, const Qel::CRect& trigger, HFONT font, bool selected,
-                          bool honourSuppression, COLORREF textColor) {
+void CTreeTipWnd::ShowTip(const Qel::CUnicodeString& text, int key, const Qel::CRect& trigger, HFONT font,
+                          bool selected, bool honourSuppression, COLORREF textColor) {
   if (!font || text.IsEmpty()) Qel::GenerateInternalError();
   if (honourSuppression && m_suppressed) return;
   m_suppressed = false;
@@ -52,9 +52,11 @@ void CTreeTipWnd::ShowTip(const Qel::CUnicodeString& text, int key, const Qel::C
   m_font = font;
   m_selected = selected;
   m_textColor = textColor;
-  if (visible) SetWindowPos(nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOZORDER);
+  if (visible)
+    SetWindowPos(nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOZORDER);
   const int width = QFontMetrics(font->GetQFont()).horizontalAdvance(text.Q());
-  m_windowRect = AdjustRectToMonitor(Qel::CRect(trigger.left - 2, trigger.top, trigger.left + width + 2, trigger.bottom), m_owner);
+  m_windowRect =
+      AdjustRectToMonitor(Qel::CRect(trigger.left - 2, trigger.top, trigger.left + width + 2, trigger.bottom), m_owner);
   MoveWindow(m_windowRect, false);
   SetWindowPos(nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
 }
@@ -83,8 +85,10 @@ LRESULT CTreeTipWnd::OnPaint(UINT, WPARAM, LPARAM, bool&) {
   if (m_textColor != COLORREF(-1)) fore = m_textColor;
   Qel::CRect client = GetClientRect();
   dc.FillSolidRect(client, back);
-  if (m_selected) dc.DrawFocusRect(client);
-  else dc.FrameRect(client, GetSysColorBrush(COLOR_HIGHLIGHT));
+  if (m_selected)
+    dc.DrawFocusRect(client);
+  else
+    dc.FrameRect(client, GetSysColorBrush(COLOR_HIGHLIGHT));
   dc.SetBkMode(TRANSPARENT);
   dc.SetTextColor(fore);
   dc.DrawText(m_text, &client, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);

@@ -20,8 +20,8 @@ QString TempRoot() {
 }
 
 QString NewTempDir(const QString& name) {
-  const QString path = TempRoot() + QLatin1Char('/') +
-                       (name.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : name);
+  const QString path =
+      TempRoot() + QLatin1Char('/') + (name.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : name);
   QDir().mkpath(path);
   return path;
 }

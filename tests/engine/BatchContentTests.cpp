@@ -174,7 +174,9 @@ TEST(EngineRegrouping, MovesAndRegroupingsAreStoredReportedAndUndoneAsOneStep) {
        {"batch removed:D4,changed:D1", "D1 added:D4 (1),added:D4 (2)"},
        1},
       {"split gives each further page a document right after",
-       [](CBatchFixture& f) { f.batch->GetDocuments()->SplitDocuments({f.Doc("D2"), f.Doc("D3")}, nullptr); },
+       [](CBatchFixture& f) {
+         f.batch->GetDocuments()->SplitDocuments({f.Doc("D2"), f.Doc("D3")}, nullptr);
+       },
        "D1:D1 | D2:D2 (1) | D2 (2):D2 (2) | D3:D3 | D4:D4 (1),D4 (2) | D5:D5",
        {"batch added:D2 (2),changed:D2", "D2 removed:D2 (2)"},
        1},
@@ -255,8 +257,8 @@ TEST(EngineRegrouping, CopiesShareImagesAndDeletingThemKeepsTheOriginals) {
   other->TransferDocuments({f.Doc("D5")}, false, nullptr, other->GetDocuments()->GetAt(0).Get());
   EXPECT_EQ(CBatchFixture::StateOf(other.Get()), "D2:D2 (1),D2 (2) | D5:D5 | D1:D1");
 
-  other->GetDocuments()->DeleteDocuments({other->GetDocuments()->GetAt(0), other->GetDocuments()->GetAt(1),
-                                          other->GetDocuments()->GetAt(2)});
+  other->GetDocuments()->DeleteDocuments(
+      {other->GetDocuments()->GetAt(0), other->GetDocuments()->GetAt(1), other->GetDocuments()->GetAt(2)});
   f.Reopen();  // closing removes images nobody refers to
   EXPECT_EQ(CRawProject(path).Value("SELECT COUNT(*) FROM qv_images").toLongLong(), images);
   EXPECT_EQ(f.Page("D2", 1)->GetImageData(), original);
@@ -339,7 +341,8 @@ TEST(EngineRegrouping, UIWritesDuringABackgroundImportAreAllKept) {
   CBatchFixture f;
   const QString images = QvTest::NewTempDir();
   Qel::CArray<Qel::CUnicodeString> files;
-  for (int i = 0; i < 80; ++i) files.Add(WriteImage(images, QString("new-%1.png").arg(i, 2, 10, QChar('0')), MakeImage(200, 200, i)));
+  for (int i = 0; i < 80; ++i)
+    files.Add(WriteImage(images, QString("new-%1.png").arg(i, 2, 10, QChar('0')), MakeImage(200, 200, i)));
   Qel::CPtr<IDocument> renamed = f.Doc("D1"), d4 = f.Doc("D4");
   Qel::CPtr<IBackgroundTask> task = f.batch->StartAddImageFiles(files, nullptr, 0);
   int round = 0, roundsWhileImporting = 0;
@@ -404,8 +407,8 @@ TEST(EnginePreview, AColourA4PageGetsAPreviewAtImportReadWithoutTheImage) {
   CProjectFixture f;
   const QString images = QvTest::NewTempDir();
   Qel::CPtr<IBatch> batch = f.workspace->GetBatches()->AddNew("B");
-  batch->AddImageFiles({WriteImage(images, "a4.jpg", MakeColourA4()), WriteG4Tiff(images, "g4.tif", 2480, 3508)}, nullptr,
-                       nullptr, nullptr, 0);
+  batch->AddImageFiles({WriteImage(images, "a4.jpg", MakeColourA4()), WriteG4Tiff(images, "g4.tif", 2480, 3508)},
+                       nullptr, nullptr, nullptr, 0);
   const QString path = f.workspace->GetPath();
   f.workspace->CloseProject();
   // The stored page images are spoilt: whatever still shows comes from the preview alone.
@@ -464,7 +467,8 @@ TEST(EngineProperties, BatchDocumentAndPagePropertiesAreStored) {
   CRawProject(path).Exec(
       "UPDATE qv_documents SET assembly_errors = ?, access_second = ?, is_recognized = 1, rule_errors = 1, "
       "uncertain_chars = 12 WHERE name = 'D2'",
-      {QString(R"([{"kind":1,"page":-1,"item":77,"text":"Signature missing"},{"kind":9},{"kind":5,"page":0,"text":"Bad key"}])"),
+      {QString(
+           R"([{"kind":1,"page":-1,"item":77,"text":"Signature missing"},{"kind":9},{"kind":5,"page":0,"text":"Bad key"}])"),
        QString(R"({"user":"ann","station":"SCAN-2","time":"2026-12-12T10:00:00Z"})")});
   f.workspace->OpenProject(path);
   f.batch = f.workspace->GetBatches()->GetAt(0);
@@ -660,7 +664,9 @@ public:
   void SetItemProgress(Qel::IObject*, int) override {}
   void ReportPageMessage(IPage*, const Qel::CUnicodeString&) override {}
   bool ReportError(Qel::IObject*, const Qel::CException&) override { return true; }
-  int ShowMessage(Qel::IObject*, QWidget*, const Qel::CUnicodeString&, const Qel::CUnicodeString&, unsigned) override { return 0; }
+  int ShowMessage(Qel::IObject*, QWidget*, const Qel::CUnicodeString&, const Qel::CUnicodeString&, unsigned) override {
+    return 0;
+  }
   void SetUncancellableText(const Qel::CUnicodeString&) override {}
   QStringList log;
   bool aborted = false;

@@ -44,7 +44,8 @@ void DumpControls(const Qel::CPtr<IFormControls>& controls, const QString& inden
                .arg(indent)
                .arg(c->GetKind())
                .arg(uint32_t(c->GetKey()), 0, 16)
-               .arg(RegionText({c->GetRect()}), FontText(c->GetStyle()->GetFont()), FontText(c->GetStyle()->GetCaptionFont()));
+               .arg(RegionText({c->GetRect()}), FontText(c->GetStyle()->GetFont()),
+                    FontText(c->GetStyle()->GetCaptionFont()));
     if (c->GetChildControls()) DumpControls(c->GetChildControls(), indent + "  ", out);
   }
 }
@@ -63,7 +64,8 @@ void DumpNodes(const Qel::CPtr<ITemplateNodes>& nodes, const QString& indent, QS
   for (int i = 0; i < nodes->GetCount(); ++i) {
     Qel::CPtr<ITemplateNode> n = nodes->GetAt(i);
     QStringList blocks;
-    for (const auto& b : n->GetBlocks()) blocks << QString::number(b->GetPageTemplate()->GetSection()->GetPageTemplates()->GetCount());
+    for (const auto& b : n->GetBlocks())
+      blocks << QString::number(b->GetPageTemplate()->GetSection()->GetPageTemplates()->GetCount());
     out << QString("%1node %2 type=%3 data=%4 container=%5 blocks=%6")
                .arg(indent, n->GetName().Q())
                .arg(n->GetNodeType())
@@ -78,7 +80,10 @@ void DumpNodes(const Qel::CPtr<ITemplateNodes>& nodes, const QString& indent, QS
 void DumpBlocks(const Qel::CPtr<ITemplateBlocks>& blocks, const QString& indent, QStringList& out) {
   for (int i = 0; i < blocks->GetCount(); ++i) {
     Qel::CPtr<ITemplateBlock> b = blocks->GetAt(i);
-    out << QString("%1block %2 %3 %4").arg(indent).arg(b->GetBlockType()).arg(b->GetName().Q(), RegionText(b->GetRegion()));
+    out << QString("%1block %2 %3 %4")
+               .arg(indent)
+               .arg(b->GetBlockType())
+               .arg(b->GetName().Q(), RegionText(b->GetRegion()));
     DumpBlocks(b->GetChildBlocks(), indent + "  ", out);
   }
 }
@@ -120,7 +125,8 @@ QString Dump(const Qel::CPtr<IDocumentTemplate>& d) {
                  .arg(page->GetImageSize().width())
                  .arg(page->GetImageSize().height())
                  .arg(page->GetImageFormat().Q(),
-                      QString::fromLatin1(QCryptographicHash::hash(page->GetImageData(), QCryptographicHash::Md5).toHex()));
+                      QString::fromLatin1(
+                          QCryptographicHash::hash(page->GetImageData(), QCryptographicHash::Md5).toHex()));
       DumpBlocks(page->GetBlocks(), "    ", out);
     }
     DumpControls(d->GetFormLayouts()->GetSectionForm(section)->GetChildControls(), "  ", out);
@@ -141,13 +147,15 @@ Qel::CArray<Qel::CRect> Box(int left, int top, int right, int bottom) { return {
 // blocks on every page, a table with columns, rules, a registration parameter, an annex item and a data form.
 struct CDefinitionFixture : CProjectFixture {
   CDefinitionFixture() : images(QvTest::NewTempDir()) {
-    for (int i = 0; i < 6; ++i) imageFiles << WriteImage(images, QString("page%1.png").arg(i), MakeImage(60 + i, 80, 10 + i));
+    for (int i = 0; i < 6; ++i)
+      imageFiles << WriteImage(images, QString("page%1.png").arg(i), MakeImage(60 + i, 80, 10 + i));
     definition = workspace->GetDocumentDefinitions()->AddNew("Invoice");
     Qel::CPtr<ITemplateNodes> nodes = definition->GetTemplateNodes();
     const int pagesPerSection[] = {2, 2, 1};
     int image = 0, field = 0;
     for (int s = 0; s < 3; ++s) {
-      auto* section = dynamic_cast<ISectionTemplate*>(nodes->CreateNode(TNT_Section, QString("Part%1").arg(s + 1)).Get());
+      auto* section =
+          dynamic_cast<ISectionTemplate*>(nodes->CreateNode(TNT_Section, QString("Part%1").arg(s + 1)).Get());
       for (int p = 0; p < pagesPerSection[s]; ++p) {
         Qel::CPtr<IPageTemplate> page = section->GetPageTemplates()->AddNew(imageFiles[image++]);
         for (int b = 0; b < 4; ++b, ++field)
@@ -221,8 +229,7 @@ TEST(EngineDefinitions, DefinitionWithSectionsPagesBlocksFieldsAnnexAndFormSurvi
   ASSERT_TRUE(amount);
   EXPECT_EQ(amount->GetContainerNode()->GetName().Q(), "Items");
   EXPECT_EQ(f.definition->GetTemplateNodes()->FindById(amount->GetId()).Get(), amount.Get());
-  EXPECT_EQ(Dump(f.workspace->GetDocumentDefinitions()->GetAt(1)),
-            "definition Empty v1/0/0 disabled=0\nform model 2");
+  EXPECT_EQ(Dump(f.workspace->GetDocumentDefinitions()->GetAt(1)), "definition Empty v1/0/0 disabled=0\nform model 2");
 }
 
 // Names the elements of a report, whatever the collection.
@@ -230,7 +237,8 @@ QString ElementName(Qel::IObject* o) {
   if (auto* n = dynamic_cast<ITemplateNode*>(o)) return n->GetName().Q();
   if (auto* b = dynamic_cast<ITemplateBlock*>(o)) return "block:" + b->GetName().Q();
   if (auto* p = dynamic_cast<IPageTemplate*>(o)) return QString("page:%1").arg(p->GetImageSize().width());
-  if (auto* i = dynamic_cast<IFormModelItem*>(o)) return QString("item:%1").arg(i->GetSection() ? i->GetSection()->GetName().Q() : "annex");
+  if (auto* i = dynamic_cast<IFormModelItem*>(o))
+    return QString("item:%1").arg(i->GetSection() ? i->GetSection()->GetName().Q() : "annex");
   if (auto* r = dynamic_cast<IRuleDef*>(o)) return "rule:" + r->GetName().Q();
   if (auto* c = dynamic_cast<IFormControl*>(o)) return QString("control:%1").arg(c->GetKey());
   if (auto* d = dynamic_cast<IDocumentTemplate*>(o)) return "definition:" + d->GetName().Q();
@@ -244,7 +252,8 @@ class CLabelledSink : public ICollectionNotifySink<I> {
 public:
   using CElements = typename ICollectionNotifySink<I>::CElements;
   CLabelledSink(QString label, QStringList* log) : m_label(std::move(label)), m_log(log) {}
-  void OnCollectionChanged(Qel::IObject*, const CElements* added, const CElements* removed, const CElements* changed) override {
+  void OnCollectionChanged(Qel::IObject*, const CElements* added, const CElements* removed,
+                           const CElements* changed) override {
     QStringList parts;
     auto list = [&](const char* what, const CElements* elements) {
       if (!elements) return;
@@ -305,10 +314,16 @@ struct CMutationCase {
 };
 
 std::vector<CMutationCase> MutationCases() {
-  auto field = [](CDefinitionFixture& f, const char* name) { return f.definition->GetTemplateNodes()->FindByName(name); };
+  auto field = [](CDefinitionFixture& f, const char* name) {
+    return f.definition->GetTemplateNodes()->FindByName(name);
+  };
   return {
-      {"rename a field", [=](CDefinitionFixture& f) { field(f, "Field1")->SetName("Date"); }, {"part1.fields changed:Date"}},
-      {"data type", [=](CDefinitionFixture& f) { field(f, "Field9")->SetDataType(2); }, {"part2.fields changed:Field9"}},
+      {"rename a field",
+       [=](CDefinitionFixture& f) { field(f, "Field1")->SetName("Date"); },
+       {"part1.fields changed:Date"}},
+      {"data type",
+       [=](CDefinitionFixture& f) { field(f, "Field9")->SetDataType(2); },
+       {"part2.fields changed:Field9"}},
       {"new section",
        [](CDefinitionFixture& f) { f.definition->GetTemplateNodes()->CreateNode(TNT_Section); },
        {"sections added:Section1", "items added:item:Section1"}},
@@ -316,40 +331,53 @@ std::vector<CMutationCase> MutationCases() {
        [](CDefinitionFixture& f) { SectionAt(f.definition, 1)->SetMaxCount(7); },
        {"sections changed:Part2", "items changed:item:Part2"}},
       {"delete fields",
-       [=](CDefinitionFixture& f) { f.definition->GetTemplateNodes()->DeleteNodes({field(f, "Field0"), field(f, "Field2")}); },
+       [=](CDefinitionFixture& f) {
+         f.definition->GetTemplateNodes()->DeleteNodes({field(f, "Field0"), field(f, "Field2")});
+       },
        {"part1.fields removed:Field0,Field2", "page1.blocks removed:block:Field0,block:Field2"}},
       {"delete a section",
        [](CDefinitionFixture& f) {
          f.definition->GetTemplateNodes()->DeleteNodes({Qel::CPtr<ITemplateNode>(SectionAt(f.definition, 1))});
        },
-       {"sections removed:Part2",
-        "part2.fields removed:Field8,Field9,Field10,Field11,Field12,Field13,Field14,Field15",
+       {"sections removed:Part2", "part2.fields removed:Field8,Field9,Field10,Field11,Field12,Field13,Field14,Field15",
         "part2.pages removed:page:62,page:63", "all.pages removed:page:62,page:63", "items removed:item:Part2"}},
       {"new page",
        [](CDefinitionFixture& f) { SectionAt(f.definition, 1)->GetPageTemplates()->AddNew(f.imageFiles[5]); },
        {"part2.pages added:page:65", "all.pages added:page:65"}},
       {"page to another section",
        [](CDefinitionFixture& f) {
-         SectionAt(f.definition, 0)->GetPageTemplates()->InsertAt(SectionAt(f.definition, 1)->GetPageTemplates()->GetAt(1).Get(), 0);
+         SectionAt(f.definition, 0)
+             ->GetPageTemplates()
+             ->InsertAt(SectionAt(f.definition, 1)->GetPageTemplates()->GetAt(1).Get(), 0);
        },
        {"part1.pages added:page:63 changed:page:60,page:61", "part2.pages removed:page:63",
         "all.pages changed:page:63,page:60,page:61"}},
       {"page moved in its section",
        [](CDefinitionFixture& f) {
-         SectionAt(f.definition, 0)->GetPageTemplates()->InsertAt(SectionAt(f.definition, 0)->GetPageTemplates()->GetAt(0).Get(), 1);
+         SectionAt(f.definition, 0)
+             ->GetPageTemplates()
+             ->InsertAt(SectionAt(f.definition, 0)->GetPageTemplates()->GetAt(0).Get(), 1);
        },
        {"part1.pages changed:page:61,page:60", "all.pages changed:page:61,page:60"}},
       {"page removed",
        [](CDefinitionFixture& f) {
-         SectionAt(f.definition, 1)->GetPageTemplates()->RemovePage(SectionAt(f.definition, 1)->GetPageTemplates()->GetAt(0).Get());
+         SectionAt(f.definition, 1)
+             ->GetPageTemplates()
+             ->RemovePage(SectionAt(f.definition, 1)->GetPageTemplates()->GetAt(0).Get());
        },
        {"part2.pages removed:page:62", "all.pages removed:page:62"}},
       {"image replaced",
-       [](CDefinitionFixture& f) { SectionAt(f.definition, 0)->GetPageTemplates()->GetAt(0)->ReplaceImage(f.imageFiles[5]); },
+       [](CDefinitionFixture& f) {
+         SectionAt(f.definition, 0)->GetPageTemplates()->GetAt(0)->ReplaceImage(f.imageFiles[5]);
+       },
        {"part1.pages changed:page:65", "all.pages changed:page:65"}},
       {"new field with a block",
        [](CDefinitionFixture& f) {
-         SectionAt(f.definition, 0)->GetPageTemplates()->GetAt(0)->GetBlocks()->CreateField(TNT_Picture, Box(1, 1, 9, 9), "");
+         SectionAt(f.definition, 0)
+             ->GetPageTemplates()
+             ->GetAt(0)
+             ->GetBlocks()
+             ->CreateField(TNT_Picture, Box(1, 1, 9, 9), "");
        },
        {"part1.fields added:Picture1", "page1.blocks added:block:Picture1"}},
       {"block region",
@@ -373,26 +401,35 @@ std::vector<CMutationCase> MutationCases() {
        {"sections changed:Part1", "items changed:item:Part1"}},
       {"block for an existing field",
        [=](CDefinitionFixture& f) {
-         SectionAt(f.definition, 0)->GetPageTemplates()->GetAt(0)->GetBlocks()->CreateForField(field(f, "Field5").Get(),
-                                                                                               Box(70, 70, 90, 80));
+         SectionAt(f.definition, 0)
+             ->GetPageTemplates()
+             ->GetAt(0)
+             ->GetBlocks()
+             ->CreateForField(field(f, "Field5").Get(), Box(70, 70, 90, 80));
        },
        {"page1.blocks added:block:Field5"}},
       {"annex added",
        [](CDefinitionFixture& f) { f.definition->GetFormModel()->GetRoot()->GetChildren()->Add(FMI_Annex); },
        {"items added:item:annex"}},
-      {"rule added", [](CDefinitionFixture& f) { f.definition->GetRuleDefs()->Add("Limit", "Script"); }, {"rules added:rule:Limit"}},
+      {"rule added",
+       [](CDefinitionFixture& f) { f.definition->GetRuleDefs()->Add("Limit", "Script"); },
+       {"rules added:rule:Limit"}},
       {"rule removed",
        [](CDefinitionFixture& f) { f.definition->GetRuleDefs()->Remove(f.definition->GetRuleDefs()->GetAt(0).Get()); },
        {"rules removed:rule:Total"}},
       {"parameter removed",
        [](CDefinitionFixture& f) {
-         f.definition->GetRegistrationParameterDefs()->Remove(f.definition->GetRegistrationParameterDefs()->GetAt(0).Get());
+         f.definition->GetRegistrationParameterDefs()->Remove(
+             f.definition->GetRegistrationParameterDefs()->GetAt(0).Get());
        },
        {"parameters removed:Customer"}},
       {"form control moved",
        [](CDefinitionFixture& f) {
-         f.definition->GetFormLayouts()->GetSectionForm(SectionAt(f.definition, 0))->GetChildControls()->GetAt(0)->SetRect(
-             Qel::CRect(5, 5, 50, 25));
+         f.definition->GetFormLayouts()
+             ->GetSectionForm(SectionAt(f.definition, 0))
+             ->GetChildControls()
+             ->GetAt(0)
+             ->SetRect(Qel::CRect(5, 5, 50, 25));
        },
        {"part1.form changed:control:5"}},
       {"block removed",
@@ -413,16 +450,24 @@ std::vector<CMutationCase> MutationCases() {
          items->Remove(items->GetAt(3).Get());
        },
        {"items removed:item:annex"}},
-      {"rule disabled", [](CDefinitionFixture& f) { f.definition->GetRuleDefs()->GetAt(0)->SetEnabled(false); }, {"rules changed:rule:Total"}},
+      {"rule disabled",
+       [](CDefinitionFixture& f) { f.definition->GetRuleDefs()->GetAt(0)->SetEnabled(false); },
+       {"rules changed:rule:Total"}},
       {"parameter added",
        [](CDefinitionFixture& f) { f.definition->GetRegistrationParameterDefs()->Add("Region"); },
        {"parameters added:Region"}},
-      {"definition disabled", [](CDefinitionFixture& f) { f.definition->SetDisabled(true); }, {"definitions changed:definition:Invoice"}},
-      {"definition renamed", [](CDefinitionFixture& f) { f.definition->SetName("Bill"); }, {"definitions changed:definition:Bill"}},
+      {"definition disabled",
+       [](CDefinitionFixture& f) { f.definition->SetDisabled(true); },
+       {"definitions changed:definition:Invoice"}},
+      {"definition renamed",
+       [](CDefinitionFixture& f) { f.definition->SetName("Bill"); },
+       {"definitions changed:definition:Bill"}},
       {"form control added",
        [](CDefinitionFixture& f) {
-         f.definition->GetFormLayouts()->GetSectionForm(SectionAt(f.definition, 0))->GetChildControls()->AddControl(
-             FCK_Picture, Qel::CRect(1, 2, 3, 4), 11);
+         f.definition->GetFormLayouts()
+             ->GetSectionForm(SectionAt(f.definition, 0))
+             ->GetChildControls()
+             ->AddControl(FCK_Picture, Qel::CRect(1, 2, 3, 4), 11);
        },
        {"part1.form added:control:11"}},
   };
@@ -465,7 +510,8 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, EngineDefinitionChanges, testing::Range(0, i
 class CRenamingSink : public ICollectionNotifySink<ITemplateNode> {
 public:
   explicit CRenamingSink(Qel::CPtr<ITemplateNodes> nodes) : m_nodes(std::move(nodes)) {}
-  void OnCollectionChanged(Qel::IObject* source, const CElements* added, const CElements*, const CElements* changed) override {
+  void OnCollectionChanged(Qel::IObject* source, const CElements* added, const CElements*,
+                           const CElements* changed) override {
     EXPECT_EQ(source, static_cast<Qel::IObject*>(m_nodes.Get()));
     // The collection already holds what was added, at the end, and reads consistently.
     if (added) {
@@ -476,7 +522,8 @@ public:
         node->SetName(node->GetName().Q() + "X");
       }
     }
-    if (changed) for (const auto& node : *changed) seen << node->GetName().Q();
+    if (changed)
+      for (const auto& node : *changed) seen << node->GetName().Q();
   }
   void OnCollectionReset(Qel::IObject*) override {}
   QStringList seen;
@@ -531,7 +578,9 @@ TEST(EngineDefinitions, DeletingASectionKeepsItsFieldsWhoseBlocksLieInAnotherSec
 
   // Undo in the same session brings back the section, its fields, pages and form where they were.
   CDefinitionFixture g;
-  SectionAt(g.definition, 2)->GetPageTemplates()->InsertAt(SectionAt(g.definition, 0)->GetPageTemplates()->GetAt(1).Get(), 1);
+  SectionAt(g.definition, 2)
+      ->GetPageTemplates()
+      ->InsertAt(SectionAt(g.definition, 0)->GetPageTemplates()->GetAt(1).Get(), 1);
   const QString original = Dump(g.definition);
   Qel::CPtr<ITemplateNode> section(SectionAt(g.definition, 0));
   g.definition->GetTemplateNodes()->DeleteNodes({section});
@@ -573,7 +622,8 @@ TEST(EngineDefinitions, DeletingSeveralDefinitionsThatFailsHalfWayDeletesNone) {
   const QString path = f.workspace->GetPath();
   // The file refuses to lose the second definition: the first one's deletion must be taken back with it.
   Execute(path, QString("CREATE TRIGGER keep_b BEFORE DELETE ON qv_named WHEN OLD.id = %1 BEGIN "
-                        "SELECT RAISE(ABORT, 'kept'); END").arg(b->GetId()));
+                        "SELECT RAISE(ABORT, 'kept'); END")
+                    .arg(b->GetId()));
   QStringList log;
   auto sink = Qel::MakeObject<CLabelledSink<IDocumentTemplate>>("definitions", &log);
   db->Advise(sink.Get(), 0);
@@ -626,7 +676,8 @@ TEST(EngineDefinitions, ADefinitionLockedByAnotherThreadRefusesChangesAndDeletio
   };
   EXPECT_EQ(key([&] { SectionAt(f.definition, 0)->SetName("Other"); }), "ERR_EN_OBJECT_LOCKED");
   EXPECT_EQ(key([&] { f.definition->GetTemplateNodes()->CreateNode(TNT_Section); }), "ERR_EN_OBJECT_LOCKED");
-  EXPECT_EQ(key([&] { f.workspace->GetDocumentDefinitions()->DeleteTemplates({f.definition}); }), "ERR_EN_OBJECT_LOCKED");
+  EXPECT_EQ(key([&] { f.workspace->GetDocumentDefinitions()->DeleteTemplates({f.definition}); }),
+            "ERR_EN_OBJECT_LOCKED");
   {
     std::lock_guard lock(mutex);
     release = true;
@@ -663,11 +714,13 @@ TEST(EngineDefinitions, KillingTheProcessWhileDeletingDefinitionsLeavesAllOrNone
   f.workspace->CloseProject();
   // Deleting the first definition takes a while inside the transaction, so that the kill falls between the
   // deletions of the first and the later ones.
-  Execute(path, QString("CREATE TABLE slow (x INTEGER);\n"
-                        "INSERT INTO slow WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 350) "
-                        "SELECT x FROM c;\n"
-                        "CREATE TRIGGER slow_delete AFTER DELETE ON qv_named WHEN OLD.id = %1 BEGIN "
-                        "SELECT COUNT(*) FROM slow a, slow b, slow c; END").arg(first));
+  Execute(path,
+          QString("CREATE TABLE slow (x INTEGER);\n"
+                  "INSERT INTO slow WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 350) "
+                  "SELECT x FROM c;\n"
+                  "CREATE TRIGGER slow_delete AFTER DELETE ON qv_named WHEN OLD.id = %1 BEGIN "
+                  "SELECT COUNT(*) FROM slow a, slow b, slow c; END")
+              .arg(first));
   QProcess child;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QV_DEFINITIONS_CHILD_PROJECT", path);

@@ -10,7 +10,8 @@ namespace EngineTest {
 QImage MakeImage(int width, int height, int seed) {
   QImage image(width, height, QImage::Format_RGB32);
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) image.setPixel(x, y, qRgb((x * 7 + seed * 31) & 0xff, (y * 5 + seed * 17) & 0xff, (seed * 53) & 0xff));
+    for (int x = 0; x < width; ++x)
+      image.setPixel(x, y, qRgb((x * 7 + seed * 31) & 0xff, (y * 5 + seed * 17) & 0xff, (seed * 53) & 0xff));
   return image;
 }
 

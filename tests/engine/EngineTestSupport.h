@@ -31,11 +31,15 @@ template <class I>
 class CRecordingSink : public FormsController::ICollectionNotifySink<I> {
 public:
   using CElements = typename FormsController::ICollectionNotifySink<I>::CElements;
-  void OnCollectionChanged(Qel::IObject*, const CElements* added, const CElements* removed, const CElements* changed) override {
+  void OnCollectionChanged(Qel::IObject*, const CElements* added, const CElements* removed,
+                           const CElements* changed) override {
     QStringList call;
-    if (removed) for (const auto& e : *removed) call << "removed:" + e->GetName().Q();
-    if (added) for (const auto& e : *added) call << "added:" + e->GetName().Q();
-    if (changed) for (const auto& e : *changed) call << "changed:" + e->GetName().Q();
+    if (removed)
+      for (const auto& e : *removed) call << "removed:" + e->GetName().Q();
+    if (added)
+      for (const auto& e : *added) call << "added:" + e->GetName().Q();
+    if (changed)
+      for (const auto& e : *changed) call << "changed:" + e->GetName().Q();
     calls << call.join(',');
   }
   void OnCollectionReset(Qel::IObject*) override { calls << "reset"; }

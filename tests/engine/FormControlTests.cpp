@@ -14,9 +14,12 @@ public:
   void OnCollectionChanged(Qel::IObject*, const CElements* added, const CElements* removed,
                            const CElements* changed) override {
     QStringList call;
-    if (removed) for (const auto& c : *removed) call << QString("removed:%1").arg(c->GetKey());
-    if (added) for (const auto& c : *added) call << QString("added:%1").arg(c->GetKey());
-    if (changed) for (const auto& c : *changed) call << QString("changed:%1").arg(c->GetKey());
+    if (removed)
+      for (const auto& c : *removed) call << QString("removed:%1").arg(c->GetKey());
+    if (added)
+      for (const auto& c : *added) call << QString("added:%1").arg(c->GetKey());
+    if (changed)
+      for (const auto& c : *changed) call << QString("changed:%1").arg(c->GetKey());
     calls << call.join(',');
   }
   void OnCollectionReset(Qel::IObject*) override { calls << "reset"; }
@@ -70,10 +73,10 @@ TEST(FormControls, KeysThatContradictTheKindAreRefused) {
   Qel::CPtr<IFormControls> controls = NewRoot()->GetChildControls();
   controls->AddControl(FCK_Text, {}, 1);
   controls->AddControl(FCK_StaticText, {}, FreeTextKey(0));
-  EXPECT_THROW(controls->AddControl(FCK_Checkmark, {}, 1), Qel::CInternalError);          // key taken
-  EXPECT_THROW(controls->AddControl(FCK_Text, {}, CaptionKey(1)), Qel::CInternalError);   // caption key on a field
+  EXPECT_THROW(controls->AddControl(FCK_Checkmark, {}, 1), Qel::CInternalError);         // key taken
+  EXPECT_THROW(controls->AddControl(FCK_Text, {}, CaptionKey(1)), Qel::CInternalError);  // caption key on a field
   EXPECT_THROW(controls->AddControl(FCK_Table, {}, FreeTextKey(3)), Qel::CInternalError);
-  EXPECT_THROW(controls->AddControl(9, {}, 2), Qel::CInternalError);                       // no such kind
+  EXPECT_THROW(controls->AddControl(9, {}, 2), Qel::CInternalError);  // no such kind
   Qel::CPtr<IFormControl> stranger = NewRoot()->GetChildControls()->AddControl(FCK_Text, {}, 5);
   EXPECT_THROW(controls->RemoveControl(stranger.Get()), Qel::CInternalError);
   EXPECT_EQ(controls->GetCount(), 2);

@@ -38,7 +38,9 @@ public:
     log << "error " + dynamic_cast<const Qel::CError&>(e).Key().Q();
     return true;
   }
-  int ShowMessage(Qel::IObject*, QWidget*, const Qel::CUnicodeString&, const Qel::CUnicodeString&, unsigned) override { return 0; }
+  int ShowMessage(Qel::IObject*, QWidget*, const Qel::CUnicodeString&, const Qel::CUnicodeString&, unsigned) override {
+    return 0;
+  }
   void SetUncancellableText(const Qel::CUnicodeString&) override {}
   QStringList log;
   int started = 0;
@@ -139,11 +141,13 @@ TEST(EngineImport, ForegroundRunReportsEachFileAndSkipsTheUnreadableOne) {
   Qel::CPtr<IBatch> batch = f.workspace->GetBatches()->AddNew("B");
   CRecordingProgress progress;
   Qel::CArray<Qel::CPtr<IPage>> added;
-  batch->AddImageFiles({WriteImage(images, "one.png", MakeImage(8, 8, 1)), WriteGarbage(images, "bad.png"),
-                        WriteMultiPageTiff(images, "three.tif", {MakeImage(9, 9, 2), MakeImage(9, 9, 3), MakeImage(9, 9, 4)})},
-                       &added, &progress, nullptr, 0);
-  EXPECT_EQ(progress.log, QStringList({"run", "start one.png 0 3", "progress 100", "done", "start bad.png 1 2", "skipped",
-                                       "error ERR_EN_CANT_READ_IMAGE", "start three.tif 2 1", "progress 100", "done", "end"}));
+  batch->AddImageFiles(
+      {WriteImage(images, "one.png", MakeImage(8, 8, 1)), WriteGarbage(images, "bad.png"),
+       WriteMultiPageTiff(images, "three.tif", {MakeImage(9, 9, 2), MakeImage(9, 9, 3), MakeImage(9, 9, 4)})},
+      &added, &progress, nullptr, 0);
+  EXPECT_EQ(progress.log,
+            QStringList({"run", "start one.png 0 3", "progress 100", "done", "start bad.png 1 2", "skipped",
+                         "error ERR_EN_CANT_READ_IMAGE", "start three.tif 2 1", "progress 100", "done", "end"}));
   ASSERT_EQ(batch->GetDocuments()->GetCount(), 2);
   EXPECT_EQ(batch->GetDocuments()->GetAt(1)->GetPageCount(), 3);
   EXPECT_EQ(added.GetSize(), 4);
@@ -159,8 +163,8 @@ TEST(EngineImport, ForegroundRunReportsEachFileAndSkipsTheUnreadableOne) {
 
   // Without a progress receiver the first failure is raised after the others went in.
   try {
-    batch->AddImageFiles({WriteGarbage(images, "worse.png"), WriteImage(images, "five.png", MakeImage(5, 5, 6))}, nullptr,
-                         nullptr, nullptr, 0);
+    batch->AddImageFiles({WriteGarbage(images, "worse.png"), WriteImage(images, "five.png", MakeImage(5, 5, 6))},
+                         nullptr, nullptr, nullptr, 0);
     ADD_FAILURE();
   } catch (const Qel::CError& e) {
     EXPECT_EQ(e.Key().Q(), "ERR_EN_CANT_READ_IMAGE");
@@ -188,24 +192,26 @@ TEST(EngineImport, BackgroundImportReachesDoneWithMessagesInOrder) {
   Qel::CPtr<IBatch> batch = f.workspace->GetBatches()->AddNew("B");
   Qel::CPtr<CRecordingSink<IDocument>> docs(new CRecordingSink<IDocument>);
   batch->GetDocuments()->Advise(docs.Get(), 0);
-  Qel::CPtr<IBackgroundTask> task = batch->StartAddImageFiles(
-      {WriteImage(images, "a.png", MakeImage(8, 8, 1)), WriteGarbage(images, "b.png"), WriteImage(images, "c.jpg", MakeImage(8, 8, 3))},
-      nullptr, 0);
+  Qel::CPtr<IBackgroundTask> task =
+      batch->StartAddImageFiles({WriteImage(images, "a.png", MakeImage(8, 8, 1)), WriteGarbage(images, "b.png"),
+                                 WriteImage(images, "c.jpg", MakeImage(8, 8, 3))},
+                                nullptr, 0);
   ASSERT_TRUE(QTest::qWaitFor([&] { return task->GetState() >= BTS_Done; }, 30000));
   EXPECT_EQ(task->GetState(), BTS_EndedNotAll);
   EXPECT_EQ(task->GetProgress(), 100);
   EXPECT_EQ(task->GetDoneCount(), 3);
   EXPECT_EQ(task->GetLeftCount(), 0);
   QList<int> types;
-  EXPECT_EQ(MessageKeys(task.Get(), &types),
-            QStringList({"MSG_EN_FILE_IMPORTED", "ERR_EN_CANT_READ_IMAGE", "MSG_EN_FILE_IMPORTED", "MSG_EN_IMPORT_FINISHED"}));
+  EXPECT_EQ(MessageKeys(task.Get(), &types), QStringList({"MSG_EN_FILE_IMPORTED", "ERR_EN_CANT_READ_IMAGE",
+                                                          "MSG_EN_FILE_IMPORTED", "MSG_EN_IMPORT_FINISHED"}));
   EXPECT_EQ(types, QList<int>({BTM_Information, BTM_Error, BTM_Information, BTM_Information}));
   // The documents were announced on this thread before the task ended.
   EXPECT_EQ(docs->calls, QStringList({"added:a", "added:c"}));
   EXPECT_EQ(batch->GetDocuments()->GetCount(), 2);
   batch->GetDocuments()->Unadvise(docs.Get());
 
-  Qel::CPtr<IBackgroundTask> clean = batch->StartAddImageFiles({WriteImage(images, "d.bmp", MakeImage(4, 4, 4))}, nullptr, 0);
+  Qel::CPtr<IBackgroundTask> clean =
+      batch->StartAddImageFiles({WriteImage(images, "d.bmp", MakeImage(4, 4, 4))}, nullptr, 0);
   ASSERT_TRUE(QTest::qWaitFor([&] { return clean->GetState() >= BTS_Done; }, 30000));
   EXPECT_EQ(clean->GetState(), BTS_Done);
 }
@@ -226,7 +232,8 @@ TEST(EngineImport, CancelledBackgroundImportLeavesNothingHalfWritten) {
   hold.Release();
   ASSERT_TRUE(QTest::qWaitFor([&] { return task->GetState() >= BTS_Done; }, 30000));
   EXPECT_EQ(task->GetState(), BTS_Cancelled);
-  EXPECT_EQ(MessageKeys(task.Get()), QStringList({"MSG_EN_FILE_IMPORTED", "MSG_EN_IMPORT_CANCELLED", "MSG_EN_IMPORT_FINISHED"}));
+  EXPECT_EQ(MessageKeys(task.Get()),
+            QStringList({"MSG_EN_FILE_IMPORTED", "MSG_EN_IMPORT_CANCELLED", "MSG_EN_IMPORT_FINISHED"}));
   // Reopened from the file: the first document with both its pages, nothing of the others.
   const QString path = f.workspace->GetPath();
   f.workspace->CloseProject();
@@ -357,7 +364,10 @@ namespace {
 class CRecordingUI : public IUICallback {
 public:
   int32_t IsSilent() override { return 1; }
-  void BeginWaitCursor(const Qel::CUnicodeString&) override { ++depth; ++begun; }
+  void BeginWaitCursor(const Qel::CUnicodeString&) override {
+    ++depth;
+    ++begun;
+  }
   void EndWaitCursor() override { --depth; }
   Qel::CPtr<ISimpleProgressDialog> CreateSimpleProgressDialog(const Qel::CUnicodeString&) override { return nullptr; }
   int depth = 0;
@@ -386,7 +396,8 @@ TEST(EngineSession, CallbackIsSharedBySessionsAndUsedWhileOpening) {
 TEST(EngineSession, OnlyPostgresqlAddressesAreServerPaths) {
   RegisterEngineClasses();
   auto connections = Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
-  for (const char* local : {"/home/user/Invoices/Invoices.qvproj", "Invoices.qvproj", "C:/x/y.qvproj", "file:///tmp/a.qvproj", ""})
+  for (const char* local :
+       {"/home/user/Invoices/Invoices.qvproj", "Invoices.qvproj", "C:/x/y.qvproj", "file:///tmp/a.qvproj", ""})
     EXPECT_FALSE(connections->IsServerPath(local)) << local;
   EXPECT_FALSE(connections->IsServerPath("https://capture.example.org/projects/7"));
   EXPECT_TRUE(connections->IsServerPath("postgresql://capture.example.org/quorvant/7"));

@@ -158,14 +158,16 @@ TEST(EngineUndo, EventsRunInReverseAndMirrorsAreRecordedForTheOtherDirection) {
   Qel::CPtr<IUndoStack> undo = Qel::CreateObject<IUndoStack>("Quorvant9Controller.UndoStack");
   QStringList log;
   undo->BeginGroup();
-  for (const char* name : {"1", "2", "3"}) undo->AddEvent(Qel::CPtr<IUndoEvent>(new CLoggingEvent(undo.Get(), &log, name)).Get());
+  for (const char* name : {"1", "2", "3"})
+    undo->AddEvent(Qel::CPtr<IUndoEvent>(new CLoggingEvent(undo.Get(), &log, name)).Get());
   undo->EndGroup();
   EXPECT_TRUE(undo->IsModified());
   undo->Undo();
   EXPECT_FALSE(undo->IsModified());
   undo->Redo();
   undo->Undo();
-  EXPECT_EQ(log, QStringList({"undo:3", "undo:2", "undo:1", "redo:1", "redo:2", "redo:3", "undo:3", "undo:2", "undo:1"}));
+  EXPECT_EQ(log,
+            QStringList({"undo:3", "undo:2", "undo:1", "redo:1", "redo:2", "redo:3", "undo:3", "undo:2", "undo:1"}));
   EXPECT_FALSE(undo->CanUndo());
   // An empty group is no step.
   undo->BeginGroup();

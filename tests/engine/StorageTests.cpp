@@ -148,10 +148,16 @@ void Overwrite(const QString& path, qint64 at, const QByteArray& bytes) {
 TEST(EngineStorage, DamagedForeignOrTruncatedFilesAreRefusedAndLeftUnchanged) {
   const std::vector<CDamage> cases = {
       {"empty", [](const QString& p) { Truncate(p, 0); }, "ERR_EN_NOT_A_PROJECT_FILE"},
-      {"text", [](const QString& p) { Truncate(p, 0); Overwrite(p, 0, "just some text, not a project\n"); }, "ERR_EN_NOT_A_PROJECT_FILE"},
+      {"text",
+       [](const QString& p) {
+         Truncate(p, 0);
+         Overwrite(p, 0, "just some text, not a project\n");
+       },
+       "ERR_EN_NOT_A_PROJECT_FILE"},
       {"cut in the header", [](const QString& p) { Truncate(p, 60); }, "ERR_EN_PROJECT_FILE_DAMAGED"},
       {"cut in half", [](const QString& p) { Truncate(p, QFileInfo(p).size() / 2); }, "ERR_EN_PROJECT_FILE_DAMAGED"},
-      {"schema page overwritten", [](const QString& p) { Overwrite(p, 100, QByteArray(3000, '\x5a')); }, "ERR_EN_PROJECT_FILE_DAMAGED"},
+      {"schema page overwritten", [](const QString& p) { Overwrite(p, 100, QByteArray(3000, '\x5a')); },
+       "ERR_EN_PROJECT_FILE_DAMAGED"},
       {"foreign database",
        [](const QString& p) {
          QFile::remove(p);
@@ -182,8 +188,10 @@ TEST(EngineStorage, DamagedForeignOrTruncatedFilesAreRefusedAndLeftUnchanged) {
     Qel::CPtr<IProject> w = NewWorkspace();
     for (int attempt = 0; attempt < 2; ++attempt) {
       try {
-        if (attempt == 0) w->OpenProject(path);
-        else w->GetFileVersion(path);
+        if (attempt == 0)
+          w->OpenProject(path);
+        else
+          w->GetFileVersion(path);
         ADD_FAILURE() << "no error";
       } catch (const Qel::CError& e) {
         EXPECT_EQ(e.Key().Q(), damage.key);
@@ -236,7 +244,8 @@ TEST(EngineStorage, PasswordIsKeptAsASaltedHash) {
   EXPECT_FALSE(properties->CheckPassword("s3cret-pass"));
   f.workspace->CloseProject();
   EXPECT_FALSE(ReadBytes(ProjectPath(f.folder)).contains("s3cret-Pass"));
-  QByteArray wal = QFile::exists(ProjectPath(f.folder) + "-wal") ? ReadBytes(ProjectPath(f.folder) + "-wal") : QByteArray();
+  QByteArray wal =
+      QFile::exists(ProjectPath(f.folder) + "-wal") ? ReadBytes(ProjectPath(f.folder) + "-wal") : QByteArray();
   EXPECT_FALSE(wal.contains("s3cret-Pass"));
   f.workspace->OpenProject(ProjectPath(f.folder));
   EXPECT_TRUE(f.workspace->GetProjectProperties()->CheckPassword("s3cret-Pass"));

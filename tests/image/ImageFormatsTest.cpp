@@ -55,7 +55,7 @@ TEST(ImageFileFormats, CapabilitiesFollowWhatThisMachineWrites) {
     const char* qtName;
     std::vector<int> codes;
   };
-  const Case qtFormats[] = {{IFF_Bmp, "bmp", {1, 3, 6}}, {IFF_Gif, "gif", {1, 8}}, {IFF_Jpeg, "jpeg", {1, 2}},
+  const Case qtFormats[] = {{IFF_Bmp, "bmp", {1, 3, 6}}, {IFF_Gif, "gif", {1, 8}},    {IFF_Jpeg, "jpeg", {1, 2}},
                             {IFF_Jpeg2k, "jp2", {1, 2}}, {IFF_Pcx, "pcx", {1, 4, 5}}, {IFF_Png, "png", {5, 8, 12}}};
   for (const Case& c : qtFormats) {
     SCOPED_TRACE(c.qtName);
@@ -81,11 +81,14 @@ TEST(ImageFileFormats, CapabilitiesFollowWhatThisMachineWrites) {
   ASSERT_TRUE(tiff);
   EXPECT_TRUE(tiff->IsAvailable());
   EXPECT_TRUE(tiff->SupportsMode(FM_MultiPageFile));
-  const std::pair<int, uint16_t> tiffCodes[] = {
-      {1, COMPRESSION_NONE}, {3, COMPRESSION_CCITTFAX3}, {4, COMPRESSION_CCITTFAX4}, {5, COMPRESSION_LZW},
-      {6, COMPRESSION_ADOBE_DEFLATE}, {7, COMPRESSION_PACKBITS}, {8, COMPRESSION_NONE}, {9, COMPRESSION_LZW},
-      {10, COMPRESSION_JPEG}, {12, COMPRESSION_ADOBE_DEFLATE}, {13, COMPRESSION_PACKBITS}, {14, COMPRESSION_NONE},
-      {15, COMPRESSION_LZW}, {16, COMPRESSION_JPEG}, {17, COMPRESSION_ADOBE_DEFLATE}, {18, COMPRESSION_PACKBITS}};
+  const std::pair<int, uint16_t> tiffCodes[] = {{1, COMPRESSION_NONE},           {3, COMPRESSION_CCITTFAX3},
+                                                {4, COMPRESSION_CCITTFAX4},      {5, COMPRESSION_LZW},
+                                                {6, COMPRESSION_ADOBE_DEFLATE},  {7, COMPRESSION_PACKBITS},
+                                                {8, COMPRESSION_NONE},           {9, COMPRESSION_LZW},
+                                                {10, COMPRESSION_JPEG},          {12, COMPRESSION_ADOBE_DEFLATE},
+                                                {13, COMPRESSION_PACKBITS},      {14, COMPRESSION_NONE},
+                                                {15, COMPRESSION_LZW},           {16, COMPRESSION_JPEG},
+                                                {17, COMPRESSION_ADOBE_DEFLATE}, {18, COMPRESSION_PACKBITS}};
   for (const auto& [code, compression] : tiffCodes)
     EXPECT_EQ(tiff->IsSavingCodeSupported(code), TIFFIsCODECConfigured(compression) != 0) << code;
   // The Windows library's own lossless codec has no encoder here.
@@ -127,12 +130,11 @@ TEST(ImageFileFormats, EveryTiffVariantWritesPagesInOrderWithTheirResolutions) {
     TColorKind kind;
     bool lossless;
   };
-  const Case cases[] = {{1, CK_BlackWhite, true}, {3, CK_BlackWhite, true}, {4, CK_BlackWhite, true},
-                        {5, CK_BlackWhite, true}, {6, CK_BlackWhite, true}, {7, CK_BlackWhite, true},
-                        {8, CK_Gray, true},       {9, CK_Gray, true},       {10, CK_Gray, false},
-                        {12, CK_Gray, true},      {13, CK_Gray, true},      {14, CK_Color, true},
-                        {15, CK_Color, true},     {16, CK_Color, false},    {17, CK_Color, true},
-                        {18, CK_Color, true}};
+  const Case cases[] = {
+      {1, CK_BlackWhite, true}, {3, CK_BlackWhite, true}, {4, CK_BlackWhite, true}, {5, CK_BlackWhite, true},
+      {6, CK_BlackWhite, true}, {7, CK_BlackWhite, true}, {8, CK_Gray, true},       {9, CK_Gray, true},
+      {10, CK_Gray, false},     {12, CK_Gray, true},      {13, CK_Gray, true},      {14, CK_Color, true},
+      {15, CK_Color, true},     {16, CK_Color, false},    {17, CK_Color, true},     {18, CK_Color, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
     if (!tiff->IsSavingCodeSupported(c.code)) continue;

@@ -18,9 +18,12 @@ TEST(LumoBatchWrapper, LanguageIsAvailableWhenItsRecognitionDataIsInstalled) {
   const struct {
     const char* name;
     bool available;
-  } cases[] = {{"English", true},  {"GermanStandard", true}, {"Russian", false},
-               {"EnglishUnitedStates", true}, {"NoSuchLanguage", false}, {"", false}};
+  } cases[] = {{"English", true},         {"GermanStandard", true},
+               {"Russian", false},        {"EnglishUnitedStates", true},
+               {"NoSuchLanguage", false}, {"", false}};
   for (const auto& c : cases) EXPECT_EQ(wrapper.IsLanguageAvailable(c.name), c.available) << c.name;
-  if (saved.isNull()) qunsetenv("TESSDATA_PREFIX");
-  else qputenv("TESSDATA_PREFIX", saved);
+  if (saved.isNull())
+    qunsetenv("TESSDATA_PREFIX");
+  else
+    qputenv("TESSDATA_PREFIX", saved);
 }

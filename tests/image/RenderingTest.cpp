@@ -61,8 +61,13 @@ TEST(ImageRendering, OnlyTheKeptPartIsDrawnAtTheZoom) {
       EXPECT_EQ(QColor(bitmap.pixel(c.white)), QColor(Qt::white));
     }
   }
-  EXPECT_TRUE(services->CreateBitmap(image, 0, Modification(Qel::rational(1), Qel::rational(1), {500, 500, 600, 600}), true, 0).isNull());
-  EXPECT_TRUE(services->CreateBitmap(image, 0, Modification(Qel::rational(1, 100), Qel::rational(1, 100), {0, 0, 10, 10}), true, 0).isNull());
+  EXPECT_TRUE(
+      services->CreateBitmap(image, 0, Modification(Qel::rational(1), Qel::rational(1), {500, 500, 600, 600}), true, 0)
+          .isNull());
+  EXPECT_TRUE(
+      services
+          ->CreateBitmap(image, 0, Modification(Qel::rational(1, 100), Qel::rational(1, 100), {0, 0, 10, 10}), true, 0)
+          .isNull());
 }
 
 TEST(ImageRendering, ReducedBlackWhitePagesKeepThinStrokesAsGrey) {
@@ -71,7 +76,8 @@ TEST(ImageRendering, ReducedBlackWhitePagesKeepThinStrokesAsGrey) {
   pixels.fill(0);
   for (int y = 0; y < 400; ++y) pixels.setPixel(201, y, 1);
   const auto image = CreateImage(pixels, 300, 300);
-  const QImage smooth = RenderImagePart(image->GetPixels(), pixels.rect(), Qel::rational(1, 4), Qel::rational(1, 4), true);
+  const QImage smooth =
+      RenderImagePart(image->GetPixels(), pixels.rect(), Qel::rational(1, 4), Qel::rational(1, 4), true);
   EXPECT_LT(qGray(smooth.pixel(50, 200 / 4)), 255);
 }
 

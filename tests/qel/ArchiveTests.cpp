@@ -64,17 +64,24 @@ void ExpectBadArchive(const std::function<void()>& f, const char* what) {
 
 TEST(Archive, NumbersAreLittleEndianAndRoundTripAtEveryBufferSize) {
   for (int bufferSize : {1, 3, 7, 4096}) {
-    const QByteArray bytes = Store([](CArchive& ar) {
-      ar << int32_t(0x01020304) << uint16_t(0xBEEF) << int64_t(-2) << true << 1.5 << uint8_t(9);
-      for (uint32_t v : {0u, 127u, 128u, 300u, 0xFFFFFFFFu}) ar.WriteSmallValue(v);
-      ar << CUnicodeString(u"Ωmega ✓") << CUnicodeString();
-    }, bufferSize);
+    const QByteArray bytes = Store(
+        [](CArchive& ar) {
+          ar << int32_t(0x01020304) << uint16_t(0xBEEF) << int64_t(-2) << true << 1.5 << uint8_t(9);
+          for (uint32_t v : {0u, 127u, 128u, 300u, 0xFFFFFFFFu}) ar.WriteSmallValue(v);
+          ar << CUnicodeString(u"Ωmega ✓") << CUnicodeString();
+        },
+        bufferSize);
     EXPECT_EQ(bytes.left(6), QByteArray("\x04\x03\x02\x01\xEF\xBE", 6)) << bufferSize;
     EXPECT_EQ(bytes.mid(6, 8), QByteArray("\xFE\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 8));
 
     CMemoryFile file(bytes);
     CArchive ar(&file, CArchive::load, bufferSize);
-    int32_t i32; uint16_t u16; int64_t i64; bool b; double d; uint8_t u8;
+    int32_t i32;
+    uint16_t u16;
+    int64_t i64;
+    bool b;
+    double d;
+    uint8_t u8;
     ar >> i32 >> u16 >> i64 >> b >> d >> u8;
     EXPECT_EQ(i32, 0x01020304);
     EXPECT_EQ(u16, 0xBEEF);
@@ -166,18 +173,26 @@ TEST(Archive, EveryTruncationOfAnArchiveIsABadArchive) {
   for (qsizetype cut = 0; cut < bytes.size(); ++cut) {
     CMemoryFile file(bytes.left(cut));
     CArchive ar(&file, CArchive::load, 3);
-    ExpectBadArchive([&] {
-      CPtr<IObject> o = ar.ReadObject();
-      int64_t tail;
-      ar >> tail;
-    }, "truncated");
+    ExpectBadArchive(
+        [&] {
+          CPtr<IObject> o = ar.ReadObject();
+          int64_t tail;
+          ar >> tail;
+        },
+        "truncated");
   }
 }
 
 TEST(Archive, GarbageLengthsFailWithoutHugeAllocations) {
-  struct Case { QByteArray bytes; const char* what; };
+  struct Case {
+    QByteArray bytes;
+    const char* what;
+  };
   const Case cases[] = {
-      {QByteArray("\xFF\xFF\xFF\xFF\x07" "ab", 7), "string of 2^31 code units"},
+      {QByteArray("\xFF\xFF\xFF\xFF\x07"
+                  "ab",
+                  7),
+       "string of 2^31 code units"},
       {QByteArray("\x80\x80\x80\x80\x80\x01", 6), "small value of six bytes"},
       {QByteArray("\xFF\xFF\xFF\xFF\x1F", 5), "small value above 32 bits"},
       {QByteArray("\xFF\xFF\xFF\x7F", 4), "string longer than the input"},

@@ -82,7 +82,9 @@ TEST(File, WholeTextFilesAreReadByTheirMarkAndWrittenAsUtf8Lines) {
   EXPECT_EQ(ReadAll(dir + "/log.txt"), QByteArray("first\nzweite Zeile: \xC3\xA4\xC3\xB6\xC3\xBC\n\n"));
   EXPECT_EQ(CFile::ReadText(dir + "/log.txt"), CUnicodeString(u"first\nzweite Zeile: äöü\n\n"));
 
-  WriteAll(dir + "/utf16.txt", QByteArray("\xFF\xFE" "A\0\x16\x04", 6));
+  WriteAll(dir + "/utf16.txt", QByteArray("\xFF\xFE"
+                                          "A\0\x16\x04",
+                                          6));
   EXPECT_EQ(CFile::ReadText(dir + "/utf16.txt"), CUnicodeString(u"A\u0416"));
   WriteAll(dir + "/utf8bom.txt", QByteArray("\xEF\xBB\xBFok"));
   EXPECT_EQ(CFile::ReadText(dir + "/utf8bom.txt"), "ok");
@@ -132,12 +134,16 @@ TEST(TempFile, NewMakesAUniqueEmptyFileWithThePrefix) {
 }
 
 TEST(FileSystem, PathPieces) {
-  struct Case { const char* path; const char* drivePath; const char* name; const char* ext; const char* nameExt; };
+  struct Case {
+    const char* path;
+    const char* drivePath;
+    const char* name;
+    const char* ext;
+    const char* nameExt;
+  };
   const Case cases[] = {
-      {"/a/b/c.txt", "/a/b/", "c", ".txt", "c.txt"},
-      {"/a/b.d/c", "/a/b.d/", "c", "", "c"},
-      {"c.tar.gz", "", "c.tar", ".gz", "c.tar.gz"},
-      {"/a/b/", "/a/b/", "", "", ""},
+      {"/a/b/c.txt", "/a/b/", "c", ".txt", "c.txt"},      {"/a/b.d/c", "/a/b.d/", "c", "", "c"},
+      {"c.tar.gz", "", "c.tar", ".gz", "c.tar.gz"},       {"/a/b/", "/a/b/", "", "", ""},
       {"/a/.profile", "/a/", "", ".profile", ".profile"},
   };
   for (const Case& c : cases) {
@@ -158,8 +164,10 @@ TEST(FileSystem, PathPieces) {
 }
 
 TEST(FileSystem, NameChecksAndAccess) {
-  for (const char* good : {"folder", "/tmp/a b/c.txt", "Export 2026-01", "ä"}) EXPECT_TRUE(FileSystem::CheckName(good)) << good;
-  for (const char* bad : {"", "a:b", "a*", "what?", "\"q\"", "<x>", "a|b", "tab\there"}) EXPECT_FALSE(FileSystem::CheckName(bad)) << bad;
+  for (const char* good : {"folder", "/tmp/a b/c.txt", "Export 2026-01", "ä"})
+    EXPECT_TRUE(FileSystem::CheckName(good)) << good;
+  for (const char* bad : {"", "a:b", "a*", "what?", "\"q\"", "<x>", "a|b", "tab\there"})
+    EXPECT_FALSE(FileSystem::CheckName(bad)) << bad;
 
   const QString dir = QvTest::NewTempDir();
   WriteAll(dir + "/f.txt", "x");

@@ -86,16 +86,26 @@ TEST_F(SetupTest, WrittenValuesReachANewObjectOfTheSameKeyInTheirTextForm) {
   EXPECT_EQ(CSetup<CRect>("A", "Rect", CRect()).Get(), CRect(-10, 20, 300, 4000));
   EXPECT_EQ(CCacheSetupEnum("A", "Mode", 0, kModes).Get(), 1);
 
-  struct Case { const char* name; const char* text; };
-  const Case stored[] = {{"Bool", "0"}, {"Int", "-17"}, {"Int64", "1099511627776"}, {"Scale", "3/2"},
-                         {"Rect", "-10 20 300 4000"}, {"Mode", "ReRecognizeAll"}};
+  struct Case {
+    const char* name;
+    const char* text;
+  };
+  const Case stored[] = {{"Bool", "0"},
+                         {"Int", "-17"},
+                         {"Int64", "1099511627776"},
+                         {"Scale", "3/2"},
+                         {"Rect", "-10 20 300 4000"},
+                         {"Mode", "ReRecognizeAll"}};
   for (const Case& c : stored) EXPECT_EQ(ReadRaw("A", c.name), c.text) << c.name;
 }
 
 TEST_F(SetupTest, UnparsableStoredTextsReadAsTheDefault) {
-  struct Case { const char* name; const char* text; };
-  const Case cases[] = {{"Bool", "2"}, {"Int", "12a"}, {"Int2", "99999999999"}, {"UInt", "-1"},
-                        {"Scale", "1/0"}, {"Rect", "1 2 3"}, {"Rect2", "1  2 3 4"}, {"Mode", "NoSuchMode"}};
+  struct Case {
+    const char* name;
+    const char* text;
+  };
+  const Case cases[] = {{"Bool", "2"},    {"Int", "12a"},    {"Int2", "99999999999"}, {"UInt", "-1"},
+                        {"Scale", "1/0"}, {"Rect", "1 2 3"}, {"Rect2", "1  2 3 4"},   {"Mode", "NoSuchMode"}};
   for (const Case& c : cases) WriteRaw("Bad", c.name, c.text);
   EXPECT_TRUE(CSetup<bool>("Bad", "Bool", true).Get());
   EXPECT_EQ(CSetup<int>("Bad", "Int", 5).Get(), 5);
@@ -137,13 +147,17 @@ TEST_F(SetupTest, ArrayElementsWithCommasAndBackslashesRoundTrip) {
 }
 
 TEST_F(SetupTest, DamagedArrayTextsReadAsEmptyLists) {
-  struct Case { const char* text; std::vector<const char*> strings; bool intsEmpty; };
+  struct Case {
+    const char* text;
+    std::vector<const char*> strings;
+    bool intsEmpty;
+  };
   const Case cases[] = {
-      {"1,x,3", {"1", "x", "3"}, true},       // one element that does not parse empties an int list
-      {"1,2\\", {}, true},                     // a trailing lone "\" empties any list
-      {"a\\\\", {"a\\"}, true},               // an escaped "\" at the end is an element's character
+      {"1,x,3", {"1", "x", "3"}, true},  // one element that does not parse empties an int list
+      {"1,2\\", {}, true},               // a trailing lone "\" empties any list
+      {"a\\\\", {"a\\"}, true},          // an escaped "\" at the end is an element's character
       {"1,2", {"1", "2"}, false},
-      {"\\x\\,y", {"x,y"}, true},             // the character after "\" is taken literally
+      {"\\x\\,y", {"x,y"}, true},  // the character after "\" is taken literally
   };
   for (const Case& c : cases) {
     WriteRaw("L", "V", c.text);
@@ -181,7 +195,9 @@ TEST_F(SetupTest, KeyPathsIgnoreEmptyNamesAndTheRootIsMatchedInAnyCase) {
     machine.sync();
   }
   EXPECT_EQ(CCacheSetup<CUnicodeString>("SOFTWARE\\Orvyn\\Quorvant\\9.0\\InstallationInfo", "UserName",
-                                        "(unknown user)", STT_MachineAbsoluteKey).Get(), "Operator");
+                                        "(unknown user)", STT_MachineAbsoluteKey)
+                .Get(),
+            "Operator");
   EXPECT_EQ(CSetup<CUnicodeString>("InstallationInfo", "DateTime", "Undefined", STT_Machine).Get(), "2026-01-02");
   // The user's part does not see machine-wide values.
   EXPECT_EQ(CSetup<CUnicodeString>("InstallationInfo", "DateTime", "Undefined", STT_User).Get(), "Undefined");
@@ -237,7 +253,8 @@ TEST_F(SetupTest, RegistryKeyValuesSubKeysAndDeletion) {
   ASSERT_TRUE(columns.Open(STT_User, GetUserRegistrySection() + "\\Shell\\QueuesListView", true));
   for (int id : {2, 0, 1}) {
     CRegistryKey column;
-    ASSERT_TRUE(column.Open(STT_User, GetUserRegistrySection() + "\\Shell\\QueuesListView\\Column" + CUnicodeString::FromInt(id), true));
+    ASSERT_TRUE(column.Open(
+        STT_User, GetUserRegistrySection() + "\\Shell\\QueuesListView\\Column" + CUnicodeString::FromInt(id), true));
     column.SetIntValue("Tag", id);
   }
   EXPECT_EQ(columns.GetSubKeyNames(), (CArray<CUnicodeString>{"Column0", "Column1", "Column2"}));

@@ -6,15 +6,19 @@
 using Qel::CUnicodeString;
 
 TEST(UnicodeString, SubstParamFillsPlaceholdersInNumberOrder) {
-  struct Case { const char* text; std::vector<const char*> params; const char* expected; };
+  struct Case {
+    const char* text;
+    std::vector<const char*> params;
+    const char* expected;
+  };
   const Case cases[] = {
       {"%1 of %2", {"3", "7"}, "3 of 7"},
       {"%2 before %1", {"a", "b"}, "b before a"},
       {"%1 and again %1", {"x"}, "x and again x"},
-      {"%0-%1", {"z"}, "%0-z"},                        // %0 is not a parameter
+      {"%0-%1", {"z"}, "%0-z"},  // %0 is not a parameter
       {"no placeholders", {"x"}, "no placeholders"},
       {"%1%2%3%4%5", {"a", "b", "c", "d", "e"}, "abcde"},
-      {"%1 %10", {"one", "ten"}, "one ten"},           // %1 must not eat the start of %10
+      {"%1 %10", {"one", "ten"}, "one ten"},  // %1 must not eat the start of %10
       {"100%", {"x"}, "100%"},
   };
   for (const Case& c : cases) {
@@ -25,12 +29,25 @@ TEST(UnicodeString, SubstParamFillsPlaceholdersInNumberOrder) {
 }
 
 TEST(UnicodeString, StrictNumberParsing) {
-  struct Case { const char* text; bool ok; int64_t value; };
+  struct Case {
+    const char* text;
+    bool ok;
+    int64_t value;
+  };
   const Case cases[] = {
-      {"0", true, 0}, {"-12", true, -12}, {"+7", true, 7},
-      {"9223372036854775807", true, INT64_MAX}, {"-9223372036854775808", true, INT64_MIN},
-      {"9223372036854775808", false, 0}, {"", false, 0}, {"-", false, 0}, {" 1", false, 0},
-      {"1 ", false, 0}, {"1a", false, 0}, {"0x10", false, 0}, {"１", false, 0},
+      {"0", true, 0},
+      {"-12", true, -12},
+      {"+7", true, 7},
+      {"9223372036854775807", true, INT64_MAX},
+      {"-9223372036854775808", true, INT64_MIN},
+      {"9223372036854775808", false, 0},
+      {"", false, 0},
+      {"-", false, 0},
+      {" 1", false, 0},
+      {"1 ", false, 0},
+      {"1a", false, 0},
+      {"0x10", false, 0},
+      {"１", false, 0},
   };
   for (const Case& c : cases) {
     int64_t v = 42;

@@ -96,7 +96,10 @@ TEST(CriticalSection, GuardsAndMayBeTakenAgainByItsOwner) {
 }
 
 TEST(CommandLine, WordsHonourDoubleQuotes) {
-  struct Case { const char* line; std::vector<const char*> words; };
+  struct Case {
+    const char* line;
+    std::vector<const char*> words;
+  };
   const Case cases[] = {
       {"quorvant /Station:Admin", {"quorvant", "/Station:Admin"}},
       {"  a   b\tc ", {"a", "b", "c"}},
@@ -115,7 +118,12 @@ TEST(CommandLine, WordsHonourDoubleQuotes) {
 }
 
 TEST(CommandLine, SwitchesMatchByNameIgnoringCase) {
-  struct Case { const char* word; const char* name; bool is; const char* value; };
+  struct Case {
+    const char* word;
+    const char* name;
+    bool is;
+    const char* value;
+  };
   const Case cases[] = {
       {"/Station:Admin", "Station", true, "Admin"},
       {"-station:Verifier", "STATION", true, "Verifier"},
@@ -130,14 +138,19 @@ TEST(CommandLine, SwitchesMatchByNameIgnoringCase) {
   for (const Case& c : cases) {
     CUnicodeString value("unchanged");
     EXPECT_EQ(IsSwitch(c.word, c.name, value), c.is) << c.word;
-    if (c.is) EXPECT_EQ(value, c.value) << c.word;
-    else EXPECT_EQ(value, "unchanged") << c.word;
+    if (c.is)
+      EXPECT_EQ(value, c.value) << c.word;
+    else
+      EXPECT_EQ(value, "unchanged") << c.word;
   }
 }
 
 TEST(VerInfo, ProductVersionHasFourParts) {
   const QString saved = QCoreApplication::applicationVersion();
-  struct Case { const char* version; const char* text; };
+  struct Case {
+    const char* version;
+    const char* text;
+  };
   const Case cases[] = {{"9.0.0", "9.0.0.0"}, {"9.1.2.345", "9.1.2.345"}, {"", "0.0.0.0"}, {"10.x.3", "10.0.3.0"}};
   for (const Case& c : cases) {
     QCoreApplication::setApplicationVersion(c.version);

@@ -61,8 +61,10 @@ TEST(TextRecognizer, SmudgedCharacterIsUncertainAndTheOthersAreNot) {
   bool smudgeUncertain = false;
   for (const CCharacter& c : result.characters) {
     const bool onSmudge = c.rect.intersects(boxes[2].adjusted(4, 0, -4, 0));
-    if (onSmudge) smudgeUncertain |= c.uncertain;
-    else EXPECT_FALSE(c.uncertain) << c.text.toStdString() << " at " << c.position << ": " << c.confidence;
+    if (onSmudge)
+      smudgeUncertain |= c.uncertain;
+    else
+      EXPECT_FALSE(c.uncertain) << c.text.toStdString() << " at " << c.position << ": " << c.confidence;
   }
   EXPECT_TRUE(smudgeUncertain) << result.text.toStdString();
 
@@ -132,8 +134,8 @@ TEST(CheckmarkReader, ReadsEachMarkingAlsoWhenTheBoxIsOffItsPlace) {
       QRect expected;
       const QImage page = CheckboxPage(c.drawing, offset, &expected);
       const CCheckmarkResult result = ReadCheckmark(page, expected, {});
-      EXPECT_EQ(int(result.state), int(c.state))
-          << "drawing " << int(c.drawing) << " offset " << offset.x() << "," << offset.y() << " fill " << result.fillRatio;
+      EXPECT_EQ(int(result.state), int(c.state)) << "drawing " << int(c.drawing) << " offset " << offset.x() << ","
+                                                 << offset.y() << " fill " << result.fillRatio;
       EXPECT_TRUE(result.frameFound);
       EXPECT_LE((result.frame.center() - expected.translated(offset).center()).manhattanLength(), 4);
     }

@@ -162,7 +162,9 @@ TEST_F(FormRecognition, StoredFingerprintMatchesAsTheOriginalAndDamagedOnesAreRe
   QTransform drawn;
   const double mm = 300 / 25.4;
   drawn.translate(kFilledPages[1].placement.shiftMm.x() * mm, kFilledPages[1].placement.shiftMm.y() * mm);
-  drawn.translate(105 * mm, 148.5 * mm).rotate(kFilledPages[1].placement.rotationDegrees).translate(-105 * mm, -148.5 * mm);
+  drawn.translate(105 * mm, 148.5 * mm)
+      .rotate(kFilledPages[1].placement.rotationDegrees)
+      .translate(-105 * mm, -148.5 * mm);
   EXPECT_LE(QLineF(match.MapRect(box).center(), drawn.map(box.center())).length(), mm);
 
   ExpectRefused(QByteArray(), "nothing");

@@ -15,20 +15,21 @@ using namespace Recognition;
 
 namespace {
 
-int ThreadCount() { return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
+int ThreadCount() {
+  return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
 
 TEST(RecognitionPool, EveryPageRunsOnceAndProgressReachesTheEnd) {
   CRecognitionPool pool(3);
   EXPECT_EQ(pool.GetWorkerCount(), 3);
   std::vector<std::atomic<int>> runs(20);
   std::vector<int> reported;
-  const CRunOutcome outcome =
-      pool.Run(20, [&](int page, CTextRecognizer&) { ++runs[page]; },
-               {[&](int done, int total) {
-                  EXPECT_EQ(total, 20);
-                  reported.push_back(done);
-                },
-                {}});
+  const CRunOutcome outcome = pool.Run(20, [&](int page, CTextRecognizer&) { ++runs[page]; },
+                                       {[&](int done, int total) {
+                                          EXPECT_EQ(total, 20);
+                                          reported.push_back(done);
+                                        },
+                                        {}});
   EXPECT_EQ(outcome.pagesDone, 20);
   EXPECT_FALSE(outcome.cancelled);
   for (const auto& r : runs) EXPECT_EQ(r, 1);
@@ -41,9 +42,7 @@ TEST(RecognitionPool, EveryPageRunsOnceAndProgressReachesTheEnd) {
 TEST(RecognitionPool, CancelStopsBeforeTheNextPages) {
   CRecognitionPool pool(2);
   std::atomic<int> started{0};
-  const CRunOutcome outcome = pool.Run(
-      50, [&](int, CTextRecognizer&) { ++started; },
-      {{}, [&] { return true; }});
+  const CRunOutcome outcome = pool.Run(50, [&](int, CTextRecognizer&) { ++started; }, {{}, [&] { return true; }});
   EXPECT_TRUE(outcome.cancelled);
   EXPECT_EQ(outcome.pagesDone, started.load());
   // A page finishing is what lets the cancel be seen; the other worker may have started one more meanwhile.
@@ -80,10 +79,12 @@ TEST(RecognitionPool, PagesReadInParallelAsOneRecognizerReadsThem) {
   std::vector<QImage> pages;
   // Grey as a scanner gives them: converting colour pages would bring in Qt's own pool threads and blur the count.
   for (int i = 0; i < 4; ++i)
-    pages.push_back(QvTest::DrawPage(QvTest::DeliveryNote(), &fillings[i % 2], {300, {}, 0}).convertToFormat(QImage::Format_Grayscale8));
+    pages.push_back(QvTest::DrawPage(QvTest::DeliveryNote(), &fillings[i % 2], {300, {}, 0})
+                        .convertToFormat(QImage::Format_Grayscale8));
   auto texts = [&](const std::vector<CBlockResult>& results) {
     QStringList list;
-    for (const CBlockResult& r : results) list << r.text.text << r.barcode.value << QString::number(int(r.checkmark.state));
+    for (const CBlockResult& r : results)
+      list << r.text.text << r.barcode.value << QString::number(int(r.checkmark.state));
     return list;
   };
   std::vector<QStringList> alone;

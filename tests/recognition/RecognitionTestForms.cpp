@@ -14,11 +14,16 @@ constexpr double kPageWidthMm = 210, kPageHeightMm = 297;
 
 ZXing::BarcodeFormat ZXingFormat(uint32_t type) {
   switch (type) {
-    case Recognition::BT_Code128: return ZXing::BarcodeFormat::Code128;
-    case Recognition::BT_QRCode: return ZXing::BarcodeFormat::QRCode;
-    case Recognition::BT_EAN13: return ZXing::BarcodeFormat::EAN13;
-    case Recognition::BT_Code39: return ZXing::BarcodeFormat::Code39;
-    default: return ZXing::BarcodeFormat::DataMatrix;
+  case Recognition::BT_Code128:
+    return ZXing::BarcodeFormat::Code128;
+  case Recognition::BT_QRCode:
+    return ZXing::BarcodeFormat::QRCode;
+  case Recognition::BT_EAN13:
+    return ZXing::BarcodeFormat::EAN13;
+  case Recognition::BT_Code39:
+    return ZXing::BarcodeFormat::Code39;
+  default:
+    return ZXing::BarcodeFormat::DataMatrix;
   }
 }
 
@@ -71,15 +76,16 @@ std::vector<CFilling> DeliveryNoteFillings() {
             QStringLiteral("Leave the parcel at the back door\nCall before arrival")},
            {C::Filled, C::Empty, C::Crossed, C::LightTick},
            {QStringLiteral("DN2026000173"), QStringLiteral("DN-173 HOLLOWAY")}},
-          {{QStringLiteral("Tobias Wainwright"), QStringLiteral("7 Harbour View Road"), QStringLiteral("Plymouth PL1 2AB"),
-            QStringLiteral("QV-90476"), QStringLiteral("2 October 2026"), QStringLiteral("86.09"),
-            QStringLiteral("Deliver between 9 and 12\nNo weekend delivery")},
+          {{QStringLiteral("Tobias Wainwright"), QStringLiteral("7 Harbour View Road"),
+            QStringLiteral("Plymouth PL1 2AB"), QStringLiteral("QV-90476"), QStringLiteral("2 October 2026"),
+            QStringLiteral("86.09"), QStringLiteral("Deliver between 9 and 12\nNo weekend delivery")},
            {C::Crossed, C::Filled, C::Empty, C::Empty},
            {QStringLiteral("DN2026004418"), QStringLiteral("DN-4418 WAINWRIGHT")}}};
 }
 
 void DrawBarcode(QPainter& painter, uint32_t type, const QString& value, const QRectF& rect) {
-  const ZXing::BitMatrix bits = ZXing::MultiFormatWriter(ZXingFormat(type)).setMargin(0).encode(value.toStdString(), 0, 0);
+  const ZXing::BitMatrix bits =
+      ZXing::MultiFormatWriter(ZXingFormat(type)).setMargin(0).encode(value.toStdString(), 0, 0);
   const bool linear = type != Recognition::BT_QRCode && type != Recognition::BT_DataMatrix;
   const double moduleWidth = rect.width() / bits.width();
   const double moduleHeight = linear ? rect.height() : rect.height() / bits.height();
@@ -138,8 +144,8 @@ QImage DrawPage(const CForm& form, const CFilling* filling, const CPlacement& pl
   }
   for (const CFormCheckbox& c : form.checkboxes) {
     p.drawRect(QRectF(c.corner, QSizeF(kCheckboxMm, kCheckboxMm)));
-    p.drawText(QRectF(c.corner.x() + kCheckboxMm + 3, c.corner.y() - 1, 50, kCheckboxMm + 2), Qt::AlignLeft | Qt::AlignVCenter,
-               c.label);
+    p.drawText(QRectF(c.corner.x() + kCheckboxMm + 3, c.corner.y() - 1, 50, kCheckboxMm + 2),
+               Qt::AlignLeft | Qt::AlignVCenter, c.label);
   }
   if (!filling) {
     // An empty template still shows where its barcodes go.
@@ -154,23 +160,26 @@ QImage DrawPage(const CForm& form, const CFilling* filling, const CPlacement& pl
   for (size_t i = 0; i < form.checkboxes.size() && i < filling->checks.size(); ++i) {
     const QRectF box(form.checkboxes[i].corner, QSizeF(kCheckboxMm, kCheckboxMm));
     switch (filling->checks[i]) {
-      case ECheckDrawing::Empty: break;
-      case ECheckDrawing::Filled: p.fillRect(box.adjusted(0.6, 0.6, -0.6, -0.6), Qt::black); break;
-      case ECheckDrawing::Crossed: {
-        p.setPen(QPen(Qt::black, 0.5));
-        const QRectF in = box.adjusted(0.8, 0.8, -0.8, -0.8);
-        p.drawLine(in.topLeft(), in.bottomRight());
-        p.drawLine(in.topRight(), in.bottomLeft());
-        p.setPen(QPen(Qt::black, 0.3));
-        break;
-      }
-      case ECheckDrawing::LightTick: {
-        p.setPen(QPen(QColor(60, 60, 60), 0.2));
-        p.drawLine(box.center() + QPointF(-1.0, 0), box.center() + QPointF(-0.2, 0.9));
-        p.drawLine(box.center() + QPointF(-0.2, 0.9), box.center() + QPointF(1.0, -0.9));
-        p.setPen(QPen(Qt::black, 0.3));
-        break;
-      }
+    case ECheckDrawing::Empty:
+      break;
+    case ECheckDrawing::Filled:
+      p.fillRect(box.adjusted(0.6, 0.6, -0.6, -0.6), Qt::black);
+      break;
+    case ECheckDrawing::Crossed: {
+      p.setPen(QPen(Qt::black, 0.5));
+      const QRectF in = box.adjusted(0.8, 0.8, -0.8, -0.8);
+      p.drawLine(in.topLeft(), in.bottomRight());
+      p.drawLine(in.topRight(), in.bottomLeft());
+      p.setPen(QPen(Qt::black, 0.3));
+      break;
+    }
+    case ECheckDrawing::LightTick: {
+      p.setPen(QPen(QColor(60, 60, 60), 0.2));
+      p.drawLine(box.center() + QPointF(-1.0, 0), box.center() + QPointF(-0.2, 0.9));
+      p.drawLine(box.center() + QPointF(-0.2, 0.9), box.center() + QPointF(1.0, -0.9));
+      p.setPen(QPen(Qt::black, 0.3));
+      break;
+    }
     }
   }
   for (size_t i = 0; i < form.barcodes.size() && i < filling->barcodes.size(); ++i)

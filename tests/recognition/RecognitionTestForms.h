@@ -35,9 +35,9 @@ struct CForm {
 };
 
 struct CFilling {
-  std::vector<QString> values;           // one per field; '\n' between lines of a block
-  std::vector<ECheckDrawing> checks;     // one per check box
-  std::vector<QString> barcodes;         // one per barcode
+  std::vector<QString> values;        // one per field; '\n' between lines of a block
+  std::vector<ECheckDrawing> checks;  // one per check box
+  std::vector<QString> barcodes;      // one per barcode
 };
 
 // Where and how the page lies on the scanner.

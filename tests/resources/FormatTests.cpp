@@ -92,7 +92,10 @@ TEST_F(ResourceFormat, MenuWithNestedPopupsSeparatorsAndTexts) {
 }
 
 TEST_F(ResourceFormat, DamagedMenusAreReportedWithTheirKey) {
-  struct Case { const char* name; QByteArray body; };
+  struct Case {
+    const char* name;
+    QByteArray body;
+  };
   const Case cases[] = {
       {"not xml", "<menu><item command=\"1\" text=\"MNU_EDIT_COPY\">"},
       {"unknown element", "<menu><entry command=\"1\" text=\"MNU_EDIT_COPY\"/></menu>"},
@@ -132,13 +135,17 @@ TEST_F(ResourceFormat, AcceleratorsMapKeyCombinationsToCommands) {
   ASSERT_EQ(table.accelerators.size(), 5u);
   EXPECT_EQ(table.accelerators[0].key, Qt::Key_C);
   EXPECT_EQ(table.accelerators[0].modifiers, Qt::ControlModifier);
-  struct Case { const char* sequence; int command; };
+  struct Case {
+    const char* sequence;
+    int command;
+  };
   const Case cases[] = {
-      {"Ctrl+C", 57634}, {"Ctrl+Ins", 57634}, {"F3", 40231}, {"Shift+F3", 40232},
-      {"Ctrl+Shift+Alt+Del", 17}, {"C", 0}, {"Ctrl+F3", 0}, {"Ctrl+Shift+Del", 0},
+      {"Ctrl+C", 57634}, {"Ctrl+Ins", 57634}, {"F3", 40231},         {"Shift+F3", 40232}, {"Ctrl+Shift+Alt+Del", 17},
+      {"C", 0},          {"Ctrl+F3", 0},      {"Ctrl+Shift+Del", 0},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(table.FindCommand(QKeySequence::fromString(c.sequence, QKeySequence::PortableText)), c.command) << c.sequence;
+    EXPECT_EQ(table.FindCommand(QKeySequence::fromString(c.sequence, QKeySequence::PortableText)), c.command)
+        << c.sequence;
   EXPECT_EQ(table.accelerators[1].Sequence(), QKeySequence(Qt::CTRL | Qt::Key_Insert));
   EXPECT_FALSE(Library().MenuExists("IDR_KEYS"));
   EXPECT_EQ(errorKey([&] { Library().LoadAccelerators("IDR_NONE"); }), "ERR_NO_ACCELERATOR_RESOURCE");
@@ -146,7 +153,7 @@ TEST_F(ResourceFormat, AcceleratorsMapKeyCombinationsToCommands) {
 
 TEST_F(ResourceFormat, DamagedAcceleratorsAreRefused) {
   const QByteArray cases[] = {
-      R"(<accel key="Ctrl+C" command="1"/>)",             // modifiers belong in their own attribute
+      R"(<accel key="Ctrl+C" command="1"/>)",  // modifiers belong in their own attribute
       R"(<accel key="C" modifiers="Control" command="1"/>)",
       R"(<accel key="C D" command="1"/>)",
       R"(<accel key="NoSuchKey" command="1"/>)",
@@ -235,8 +242,9 @@ TEST_F(ResourceFormat, DialogTemplatesByKey) {
 
 TEST_F(ResourceFormat, BitmapsFromPngAndSvg) {
   writePng(Path("bitmaps/IDB_PNG.png"), QSize(48, 15), Qt::red);
-  writeFile(Path("bitmaps/IDB_SVG.svg"),
-            R"(<svg xmlns="http://www.w3.org/2000/svg" width="32" height="16"><rect width="16" height="16" fill="#00ff00"/></svg>)");
+  writeFile(
+      Path("bitmaps/IDB_SVG.svg"),
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="32" height="16"><rect width="16" height="16" fill="#00ff00"/></svg>)");
   const QImage png = Library().LoadBitmap("IDB_PNG");
   EXPECT_EQ(png.size(), QSize(48, 15));
   EXPECT_EQ(png.pixelColor(3, 3), QColor(Qt::red));
@@ -294,8 +302,8 @@ TEST_F(ResourceFormat, CursorsKeepTheirHotSpot) {
 }
 
 TEST_F(ResourceFormat, AnEmptyFolderHasNoKeys) {
-  for (Res::TResourceKind kind : {Res::TResourceKind::Dialog, Res::TResourceKind::Menu, Res::TResourceKind::Accelerators,
-                                  Res::TResourceKind::ToolBar, Res::TResourceKind::Bitmap, Res::TResourceKind::Icon,
-                                  Res::TResourceKind::Cursor})
+  for (Res::TResourceKind kind :
+       {Res::TResourceKind::Dialog, Res::TResourceKind::Menu, Res::TResourceKind::Accelerators,
+        Res::TResourceKind::ToolBar, Res::TResourceKind::Bitmap, Res::TResourceKind::Icon, Res::TResourceKind::Cursor})
     EXPECT_TRUE(Library().GetKeys(kind).isEmpty());
 }

@@ -78,9 +78,11 @@ TEST(Texts, EveryKeyHasItsEnglishTextOnce) {
   QStringList faults;
   for (const CTsMessage& m : messages) {
     if (m.id.isEmpty()) faults << m.file + QStringLiteral(": a message without id");
-    if (m.translation.trimmed().isEmpty()) faults << m.file + QStringLiteral(": ") + m.id + QStringLiteral(" has no English text");
+    if (m.translation.trimmed().isEmpty())
+      faults << m.file + QStringLiteral(": ") + m.id + QStringLiteral(" has no English text");
     // The English text is both the translation and what translators see as the source.
-    if (m.source != m.translation) faults << m.file + QStringLiteral(": ") + m.id + QStringLiteral(" has a source that differs from its text");
+    if (m.source != m.translation)
+      faults << m.file + QStringLiteral(": ") + m.id + QStringLiteral(" has a source that differs from its text");
     if (placeholders(m.source) != placeholders(m.translation))
       faults << m.file + QStringLiteral(": ") + m.id + QStringLiteral(" changes its placeholders");
     const auto [it, inserted] = firstFile.emplace(m.id, m.file);
@@ -107,7 +109,10 @@ TEST_F(BuiltLibrary, ObjectLibraryTextsTakeTheirParameters) {
 }
 
 TEST_F(BuiltLibrary, MissingResourcesAreErrors) {
-  struct Case { std::function<void()> call; const char* key; };
+  struct Case {
+    std::function<void()> call;
+    const char* key;
+  };
   const Case cases[] = {
       {[] { Library().GetDialogTemplate("IDD_NO_SUCH_DIALOG"); }, "ERR_NO_DIALOG_RESOURCE"},
       {[] { Library().LoadMenu("IDR_NO_SUCH_MENU"); }, "ERR_NO_MENU_RESOURCE"},
@@ -150,11 +155,11 @@ TEST_F(BuiltLibrary, LogListMenuAndKeys) {
   const QImage mask = Library().LoadBitmap("IDB_PM_VERIFICATION_SMALL_ERROR_FLAGS_MASK");
   EXPECT_EQ(flags.size(), QSize(32, 16));
   EXPECT_EQ(mask.size(), flags.size());
-  EXPECT_GT(flags.pixelColor(8, 8).red(), 150);     // the error mark is red
-  EXPECT_GT(flags.pixelColor(24, 11).red(), 150);   // the warning mark is yellow
+  EXPECT_GT(flags.pixelColor(8, 8).red(), 150);    // the error mark is red
+  EXPECT_GT(flags.pixelColor(24, 11).red(), 150);  // the warning mark is yellow
   EXPECT_GT(flags.pixelColor(24, 11).green(), 150);
-  EXPECT_EQ(mask.pixelColor(8, 8).lightness(), 0);      // drawn
-  EXPECT_EQ(mask.pixelColor(0, 0).lightness(), 255);    // transparent corner
+  EXPECT_EQ(mask.pixelColor(8, 8).lightness(), 0);    // drawn
+  EXPECT_EQ(mask.pixelColor(0, 0).lightness(), 255);  // transparent corner
 }
 
 TEST_F(BuiltLibrary, EveryResourceLoadsAndIsComplete) {
@@ -169,12 +174,14 @@ TEST_F(BuiltLibrary, EveryResourceLoadsAndIsComplete) {
   for (const QString& key : Library().GetKeys(Res::TResourceKind::Dialog))
     guard(key, [&] {
       QXmlStreamReader xml(Library().GetDialogTemplate(key));
-      if (!xml.readNextStartElement() || xml.name() != QLatin1String("ui")) faults << key + QStringLiteral(": not a Designer file");
+      if (!xml.readNextStartElement() || xml.name() != QLatin1String("ui"))
+        faults << key + QStringLiteral(": not a Designer file");
     });
   // Every command a menu or tool bar offers has its status-bar prompt.
   auto checkPrompts = [&](const QString& key, const std::vector<int>& commands) {
     for (int command : commands)
-      if (!Res::CommandPromptExists(command)) faults << key + QStringLiteral(": no prompt ") + Res::GetCommandPromptKey(command).Q();
+      if (!Res::CommandPromptExists(command))
+        faults << key + QStringLiteral(": no prompt ") + Res::GetCommandPromptKey(command).Q();
   };
   for (const QString& key : Library().GetKeys(Res::TResourceKind::Menu))
     guard(key, [&] { checkPrompts(key, Library().LoadMenu(key).GetCommands()); });
@@ -199,9 +206,11 @@ TEST_F(BuiltLibrary, EveryResourceLoadsAndIsComplete) {
           strip.width() % bar.cellSize.width() != 0)
         faults << key + QStringLiteral(": the image strip does not fit the cell size and buttons");
     });
-  for (const QString& key : Library().GetKeys(Res::TResourceKind::Bitmap)) guard(key, [&] { Library().LoadBitmap(key); });
+  for (const QString& key : Library().GetKeys(Res::TResourceKind::Bitmap))
+    guard(key, [&] { Library().LoadBitmap(key); });
   for (const QString& key : Library().GetKeys(Res::TResourceKind::Icon)) guard(key, [&] { Library().LoadIcon(key); });
-  for (const QString& key : Library().GetKeys(Res::TResourceKind::Cursor)) guard(key, [&] { Library().LoadCursor(key); });
+  for (const QString& key : Library().GetKeys(Res::TResourceKind::Cursor))
+    guard(key, [&] { Library().LoadCursor(key); });
   EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
 }
 
@@ -213,8 +222,8 @@ TEST_F(BuiltLibrary, EveryKeyTheSourcesNameExists) {
   const Res::CResourceLibrary library = Library();
   int files = 0;
   for (const char* folder : {"shell", "platform", "app"}) {
-    QDirIterator it(kSourceDir + QLatin1Char('/') + QLatin1String(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                    QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(kSourceDir + QLatin1Char('/') + QLatin1String(folder),
+                    {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
       const QString path = it.next();
       QFile file(path);
@@ -224,10 +233,14 @@ TEST_F(BuiltLibrary, EveryKeyTheSourcesNameExists) {
       for (auto m = quoted.globalMatch(text); m.hasNext();) {
         const QString key = m.next().captured(1);
         bool found = false;
-        if (key.startsWith("MSG_") || key.startsWith("MSH_") || key.startsWith("ERR_")) found = Qel::MessageExists(key);
-        else if (key.startsWith("IDD_")) found = library.DialogTemplateExists(key);
-        else if (key.startsWith("IDB_")) found = library.BitmapExists(key);
-        else if (key.startsWith("IDI_")) found = library.IconExists(key);
+        if (key.startsWith("MSG_") || key.startsWith("MSH_") || key.startsWith("ERR_"))
+          found = Qel::MessageExists(key);
+        else if (key.startsWith("IDD_"))
+          found = library.DialogTemplateExists(key);
+        else if (key.startsWith("IDB_"))
+          found = library.BitmapExists(key);
+        else if (key.startsWith("IDI_"))
+          found = library.IconExists(key);
         else
           found = library.MenuExists(key) || library.AcceleratorsExist(key) || library.ToolBarExists(key) ||
                   library.BitmapExists(key);
@@ -237,7 +250,8 @@ TEST_F(BuiltLibrary, EveryKeyTheSourcesNameExists) {
   }
   EXPECT_GT(files, 0);
   QStringList lines;
-  for (const auto& [key, where] : missing) lines << key + QStringLiteral("  (") + QStringList(where.begin(), where.end()).join(", ") + ")";
+  for (const auto& [key, where] : missing)
+    lines << key + QStringLiteral("  (") + QStringList(where.begin(), where.end()).join(", ") + ")";
   EXPECT_TRUE(lines.isEmpty()) << lines.size() << " keys missing from the resource library:\n"
                                << lines.join("\n").toStdString();
 }

@@ -32,7 +32,6 @@ namespace {
 
 bool Inside() { return qEnvironmentVariableIsSet("QV_SERVER_INSIDE"); }
 
-
 TEST(ServerCluster, ServerTestsRunInAThrowAwayCluster) {
   if (Inside()) GTEST_SKIP() << "already inside the cluster";
   int exitCode = 0;

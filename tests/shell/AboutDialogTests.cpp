@@ -21,10 +21,10 @@ TEST(AboutDialog, ShowsIconVersionAndTheNoticesInOrder) {
   auto* notices = qobject_cast<QTextEdit*>(dialog.GetDlgItem(CAboutDialog::IDC_NOTICES));
   ASSERT_NE(notices, nullptr);
   const QStringList parts = notices->toPlainText().split("\n\n");
-  const char* keys[] = {"MSG_SH_ABOUT_ORVYN",   "MSG_SH_ABOUT_ORVYN_PRODUCTS", "MSG_SH_ABOUT_ADOBE",
-                        "MSG_SH_ABOUT_ADOBE_PRODUCTS", "MSG_SH_ABOUT_ISIS", "MSG_SH_ABOUT_JSCRIPT",
-                        "MSG_SH_ABOUT_UNICODE", "MSG_SH_ABOUT_JASPER",   "MSG_SH_ABOUT_IMAGE_POWER",
-                        "MSG_SH_ABOUT_VESKARD", "MSG_SH_ABOUT_DJVU",     "MSG_SH_ABOUT_RIGHTS",
+  const char* keys[] = {"MSG_SH_ABOUT_ORVYN",          "MSG_SH_ABOUT_ORVYN_PRODUCTS", "MSG_SH_ABOUT_ADOBE",
+                        "MSG_SH_ABOUT_ADOBE_PRODUCTS", "MSG_SH_ABOUT_ISIS",           "MSG_SH_ABOUT_JSCRIPT",
+                        "MSG_SH_ABOUT_UNICODE",        "MSG_SH_ABOUT_JASPER",         "MSG_SH_ABOUT_IMAGE_POWER",
+                        "MSG_SH_ABOUT_VESKARD",        "MSG_SH_ABOUT_DJVU",           "MSG_SH_ABOUT_RIGHTS",
                         "MSG_SH_ABOUT_TRADEMARKS"};
   ASSERT_EQ(parts.size(), int(std::size(keys)));
   for (int i = 0; i < parts.size(); i++) EXPECT_EQ(parts[i], Qel::GetMessageText(keys[i]).Q()) << keys[i];

@@ -32,8 +32,9 @@ void registerSqlTexts() {
   static bool done = false;
   if (done) return;
   const QString dir = QvTest::NewTempDir();
-  QString ts = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE TS>\n"
-                              "<TS version=\"2.1\" language=\"en\" sourcelanguage=\"en\"><context><name></name>\n");
+  QString ts = QStringLiteral(
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE TS>\n"
+      "<TS version=\"2.1\" language=\"en\" sourcelanguage=\"en\"><context><name></name>\n");
   for (const auto& [key, text] : kTexts)
     ts += QStringLiteral("<message id=\"%1\"><source>%2</source><translation>%2</translation></message>\n")
               .arg(QLatin1String(key), QLatin1String(text));
@@ -53,10 +54,10 @@ void registerSqlTexts() {
                               {QStringLiteral("-idbased"), QStringLiteral("-silent"), tsFile.fileName(),
                                QStringLiteral("-qm"), dir + QStringLiteral("/texts/en/sql.qm")}),
             0);
-  ASSERT_EQ(QProcess::execute(libexec + QStringLiteral("/rcc"),
-                              {QStringLiteral("--binary"), qrc.fileName(), QStringLiteral("-o"),
-                               dir + QStringLiteral("/sql.rcc")}),
-            0);
+  ASSERT_EQ(
+      QProcess::execute(libexec + QStringLiteral("/rcc"), {QStringLiteral("--binary"), qrc.fileName(),
+                                                           QStringLiteral("-o"), dir + QStringLiteral("/sql.rcc")}),
+      0);
   Qel::AddResourceModule("SqlTexts", dir + QStringLiteral("/sql.rcc"));
   done = true;
 }
@@ -69,7 +70,8 @@ void execOn(const QString& file, const QStringList& statements) {
     db.setDatabaseName(file);
     ASSERT_TRUE(db.open());
     QSqlQuery q(db);
-    for (const QString& s : statements) ASSERT_TRUE(q.exec(s)) << s.toStdString() << ": " << q.lastError().text().toStdString();
+    for (const QString& s : statements)
+      ASSERT_TRUE(q.exec(s)) << s.toStdString() << ": " << q.lastError().text().toStdString();
   }
   QSqlDatabase::removeDatabase(name);
 }
@@ -163,9 +165,11 @@ TEST_F(AdoConnectionTest, ColumnsComeWithTheirDeclaredTypes) {
   CArray<TAdoColumn> columns;
   connection.GetColumns("orders", columns);
   std::vector<std::pair<std::string, std::string>> got;
-  for (const TAdoColumn& c : columns) got.emplace_back(c.Name.ToUtf8().toStdString(), c.TypeName.ToUtf8().toStdString());
-  EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{
-                     {"id", "INTEGER"}, {"number", "TEXT"}, {"amount", "REAL"}, {"customer", "INTEGER"}, {"note", ""}}));
+  for (const TAdoColumn& c : columns)
+    got.emplace_back(c.Name.ToUtf8().toStdString(), c.TypeName.ToUtf8().toStdString());
+  EXPECT_EQ(got,
+            (std::vector<std::pair<std::string, std::string>>{
+                {"id", "INTEGER"}, {"number", "TEXT"}, {"amount", "REAL"}, {"customer", "INTEGER"}, {"note", ""}}));
 
   CArray<CUnicodeString> names;
   connection.GetColumnNames("archive", names, "aux");
@@ -340,11 +344,13 @@ TEST(AdoConnectionPostgres, InAThrowAwayCluster) {
 }
 
 TEST(AdoConnectionInsidePostgres, SchemasTablesColumnsAndErrors) {
-  if (!qEnvironmentVariableIsSet("QV_PG_INSIDE")) GTEST_SKIP() << "runs inside AdoConnectionPostgres.InAThrowAwayCluster";
+  if (!qEnvironmentVariableIsSet("QV_PG_INSIDE"))
+    GTEST_SKIP() << "runs inside AdoConnectionPostgres.InAThrowAwayCluster";
   registerSqlTexts();
-  const QString target = QStringLiteral("Provider=QPSQL;Host=%1;Port=%2;Database=%3;User ID=%4")
-                             .arg(qEnvironmentVariable("PGHOST"), qEnvironmentVariable("PGPORT", QStringLiteral("5432")),
-                                  qEnvironmentVariable("PGDATABASE"), qEnvironmentVariable("PGUSER"));
+  const QString target =
+      QStringLiteral("Provider=QPSQL;Host=%1;Port=%2;Database=%3;User ID=%4")
+          .arg(qEnvironmentVariable("PGHOST"), qEnvironmentVariable("PGPORT", QStringLiteral("5432")),
+               qEnvironmentVariable("PGDATABASE"), qEnvironmentVariable("PGUSER"));
   CAdoConnection connection;
   EXPECT_THROW(connection.Open(target + QStringLiteral(";Password=wrong")), CAdoException);
   connection.Open(target + QStringLiteral(";Password=\"%1\"").arg(qEnvironmentVariable("PGPASSWORD")));
@@ -377,7 +383,8 @@ TEST(AdoConnectionInsidePostgres, SchemasTablesColumnsAndErrors) {
   CArray<TAdoColumn> columns;
   connection.GetColumns("orders", columns, "sales");
   std::vector<std::pair<std::string, std::string>> got;
-  for (const TAdoColumn& c : columns) got.emplace_back(c.Name.ToUtf8().toStdString(), c.TypeName.ToUtf8().toStdString());
+  for (const TAdoColumn& c : columns)
+    got.emplace_back(c.Name.ToUtf8().toStdString(), c.TypeName.ToUtf8().toStdString());
   EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{
                      {"id", "integer"}, {"number", "text"}, {"amount", "numeric"}}));
 

@@ -14,7 +14,8 @@ namespace AppTest {
 
 QString UseFreshSettings(bool showSelectModeDialog) {
   const QString file = QvTest::NewTempDir() + "/settings.ini";
-  QSettings(file, QSettings::IniFormat).setValue("Shell/StartUp/ShowSelectModeDialog", showSelectModeDialog ? "1" : "0");
+  QSettings(file, QSettings::IniFormat)
+      .setValue("Shell/StartUp/ShowSelectModeDialog", showSelectModeDialog ? "1" : "0");
   Qel::SetUserSettingsFile(file);
   return file;
 }

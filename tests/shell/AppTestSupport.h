@@ -19,7 +19,8 @@ struct CStart {
 };
 
 // Runs start-up, then body at the first idle moment of the loop, then (unless body made the program quit)
-// closes the main window and lets the program end. Answers whether start-up went on to the loop; exitCode, when given, receives the run's code.
+// closes the main window and lets the program end. Answers whether start-up went on to the loop; exitCode, when given,
+// receives the run's code.
 bool RunApp(const CStart& start, const std::function<void(CLumoApp&)>& body, int* exitCode = nullptr);
 
 // A settings file of its own for the next starts, with ShowSelectModeDialog off unless asked.

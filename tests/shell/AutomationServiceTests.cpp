@@ -94,7 +94,8 @@ TEST(AutomationBus, AnswersClientProcessesFromOneObject) {
   std::vector<std::unique_ptr<QProcess>> clients;
   std::vector<QProcess*> running;
   for (const Case& c : cases) {
-    clients.push_back(StartSelf(QCoreApplication::applicationFilePath(), {}, "AutomationClient.*", kClientScanner, c.scanner));
+    clients.push_back(
+        StartSelf(QCoreApplication::applicationFilePath(), {}, "AutomationClient.*", kClientScanner, c.scanner));
     running.push_back(clients.back().get());
   }
   ASSERT_TRUE(WaitForAll(running, 30000));
@@ -163,8 +164,8 @@ TEST(AutomationScan, MainFrameAnswersForModalWindowsAndUnknownScanners) {
       const char* key;
     };
     // A scanner that is there is still refused while no work area can take its pages.
-    for (const Case& c : {Case{"No such scanner", "ERR_SH_SCANNER_NOT_FOUND"}, Case{"test:0", "ERR_SH_NOTHING_TO_SCAN_INTO"},
-                          Case{"", "ERR_SH_SCANNER_NOT_FOUND"}}) {
+    for (const Case& c : {Case{"No such scanner", "ERR_SH_SCANNER_NOT_FOUND"},
+                          Case{"test:0", "ERR_SH_NOTHING_TO_SCAN_INTO"}, Case{"", "ERR_SH_SCANNER_NOT_FOUND"}}) {
       SCOPED_TRACE(c.scanner);
       try {
         frame.ScanWithScanner(c.scanner);

@@ -21,7 +21,9 @@ public:
   bool IsValid() const override { return valid; }
   int GetState() const override { return state; }
   void Detach(bool on) override { calls << QString("detach %1").arg(on); }
-  void SetDetachedOptions(int priority, int flags) override { calls << QString("options %1 %2").arg(priority).arg(flags); }
+  void SetDetachedOptions(int priority, int flags) override {
+    calls << QString("options %1 %2").arg(priority).arg(flags);
+  }
   void Cancel() override {
     calls << "cancel";
     if (failCancel) Qel::ThrowError(Qel::CError("ERR_EN_IMPORT_FAILED", {"busy"}));
@@ -35,7 +37,8 @@ public:
   int GetLeftCount() const override { return left; }
 
   void Say(int type, const QString& text) {
-    messages.push_back(Qel::CPtr<IBackgroundTaskMessage>(new CTaskMessage(type, Qel::CError("ERR_EN_IMPORT_FAILED", {text}))));
+    messages.push_back(
+        Qel::CPtr<IBackgroundTaskMessage>(new CTaskMessage(type, Qel::CError("ERR_EN_IMPORT_FAILED", {text}))));
   }
 
   bool valid = true;
@@ -50,13 +53,15 @@ class BackgroundProcessDialog : public CProcessFixture {
 protected:
   BackgroundProcessDialog() : task(new CScriptedTask) {}
   std::unique_ptr<CBackgroundProcessDialog> Open() {
-    return std::make_unique<CBackgroundProcessDialog>(Qel::CPtr<IBackgroundTask>(task.Get()), "Done %1, left %2", "Import",
-                                                      "Starting", nullptr);
+    return std::make_unique<CBackgroundProcessDialog>(Qel::CPtr<IBackgroundTask>(task.Get()), "Done %1, left %2",
+                                                      "Import", "Starting", nullptr);
   }
   static void Tick(CBackgroundProcessDialog& dialog) {
     dialog.SendMessage(Wex::WM_TIMER, CBackgroundProcessDialog::POLL_TIMER_ID);
   }
-  static QString TextOf(const QString& text) { return Qel::CError("ERR_EN_IMPORT_FAILED", {text}).GetMessageText().Q(); }
+  static QString TextOf(const QString& text) {
+    return Qel::CError("ERR_EN_IMPORT_FAILED", {text}).GetMessageText().Q();
+  }
   Qel::CPtr<CScriptedTask> task;
 };
 
@@ -180,7 +185,8 @@ TEST_F(BackgroundProcessDialog, ARealImportIsPolledOnTheTimerWhileInputIsHandled
   Qel::CPtr<IBackgroundTask> import = project.batch->StartAddImageFiles(files, nullptr, 0);
   // The poll waits on a short timer here so that the test follows the task rather than the clock.
   CBackgroundProcessDialog::SetPollInterval(5);
-  CBackgroundProcessDialog dialog(import, Qel::CMessage("MSG_SH_FILE_PROCESS_PROGRESS"), "Import", "Adding files", nullptr);
+  CBackgroundProcessDialog dialog(import, Qel::CMessage("MSG_SH_FILE_PROCESS_PROGRESS"), "Import", "Adding files",
+                                  nullptr);
   bool clicked = false;
   QTimer closer;
   if (dialog.IsWindow()) {

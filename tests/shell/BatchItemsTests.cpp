@@ -26,16 +26,17 @@ namespace {
 // Holds a batch's writer lock on another thread, as a background task or another window would.
 class CForeignWriter {
 public:
-  explicit CForeignWriter(IBatch* batch) : m_thread([this, batch] {
-    batch->LockWrite(1);
-    {
-      std::unique_lock lock(m_mutex);
-      m_locked = true;
-      m_changed.notify_all();
-      m_changed.wait(lock, [this] { return m_release; });
-    }
-    batch->UnlockWrite();
-  }) {
+  explicit CForeignWriter(IBatch* batch)
+      : m_thread([this, batch] {
+          batch->LockWrite(1);
+          {
+            std::unique_lock lock(m_mutex);
+            m_locked = true;
+            m_changed.notify_all();
+            m_changed.wait(lock, [this] { return m_release; });
+          }
+          batch->UnlockWrite();
+        }) {
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [this] { return m_locked; });
   }
@@ -206,8 +207,8 @@ TEST(BatchShareText, RoundsTowardsTheMeaningOfTheShare) {
   struct {
     int n, d;
     const char* text;
-  } cases[] = {{0, 0, "0%"}, {0, 5, "0%"}, {1, 300, "1% (1)"}, {299, 300, "99% (299)"}, {2, 5, "40% (2)"},
-               {5, 5, "100%"}};
+  } cases[] = {{0, 0, "0%"},      {0, 5, "0%"},  {1, 300, "1% (1)"}, {299, 300, "99% (299)"},
+               {2, 5, "40% (2)"}, {5, 5, "100%"}};
   for (const auto& c : cases) EXPECT_EQ(FormatShareOfDocuments(c.n, c.d).Q(), c.text) << c.n << "/" << c.d;
 }
 

@@ -42,16 +42,21 @@ void AnswerFileExists(Wex::UINT button, bool applyToAll, QStringList* asked) {
 }  // namespace
 
 TEST_F(BatchProcess, ProgressNumbersOfTheRun) {
-  struct CSetProgress { int done, total, position; QString text; };
-  for (const CSetProgress& c : {CSetProgress{3, 7, 42, "3|4"}, CSetProgress{0, 1, 0, "0|1"}, CSetProgress{7, 7, 100, "7|0"},
-                                CSetProgress{1, 3, 33, "1|2"}}) {
+  struct CSetProgress {
+    int done, total, position;
+    QString text;
+  };
+  for (const CSetProgress& c : {CSetProgress{3, 7, 42, "3|4"}, CSetProgress{0, 1, 0, "0|1"},
+                                CSetProgress{7, 7, 100, "7|0"}, CSetProgress{1, 3, 33, "1|2"}}) {
     CBatchProcess run("%1|%2", "Caption", "Text");
     run.SetProgress(c.done, c.total, true);
     EXPECT_EQ(BarPosition(run), c.position) << c.done << "/" << c.total;
     EXPECT_EQ(run.GetDialog()->GetText().Q(), c.text);
     run.Finish(true);
   }
-  struct CItem { int done, left, low, high, percent, position; };
+  struct CItem {
+    int done, left, low, high, percent, position;
+  };
   for (const CItem& c : {CItem{0, 0, 0, 100, 0, 0}, CItem{2, 1, 66, 100, 50, 83}, CItem{2, 1, 66, 100, 100, 100},
                          CItem{0, 4, 0, 25, 50, 12}, CItem{3, 7, 30, 40, 99, 39}}) {
     CBatchProcess run("%1|%2", "Caption", "Text");
@@ -132,7 +137,8 @@ TEST_F(BatchProcess, EngineMessagesAreLoggedWithTheirObjects) {
   EXPECT_TRUE(run.ReportError(nullptr, Qel::CError("ERR_EN_IMPORT_FAILED", {"x.png"})));
   run.ReportPageMessage(nullptr, "plain");
   EXPECT_EQ(ListTexts(run.GetDialog()->GetList()),
-            (QStringList{"Doc 7: low contrast", Qel::CError("ERR_EN_IMPORT_FAILED", {"x.png"}).GetMessageText().Q(), "plain"}));
+            (QStringList{"Doc 7: low contrast", Qel::CError("ERR_EN_IMPORT_FAILED", {"x.png"}).GetMessageText().Q(),
+                         "plain"}));
   EXPECT_EQ(run.GetDialog()->GetWarningCount(), 1);
   EXPECT_EQ(run.GetDialog()->GetErrorCount(), 1);
   run.SetUncancellableText("Saving");
@@ -159,7 +165,8 @@ TEST_F(BatchProcess, FileExistsApplyToAllReusesTheAnswer) {
   AnswerFileExists(CFileExistsDialog::IDC_ANSWER_1, true, &asked);
   EXPECT_EQ(run.ShowMessage(nullptr, nullptr, "/out/b.csv", {}, CBatchProcess::MB_FILE_EXISTS), 1);
   // Nobody answers the third: the first answer with the box ticked is the last one shown.
-  EXPECT_EQ(run.ShowMessage(nullptr, nullptr, "/out/c.csv", {}, unsigned(CBatchProcess::MB_FILE_EXISTS) | Qel::MB_YESNO), 1);
+  EXPECT_EQ(
+      run.ShowMessage(nullptr, nullptr, "/out/c.csv", {}, unsigned(CBatchProcess::MB_FILE_EXISTS) | Qel::MB_YESNO), 1);
   EXPECT_EQ(asked, (QStringList{Qel::CMessage("MSG_SH_EXPORT_FILE_EXISTS", "/out/a.csv").Q(),
                                 Qel::CMessage("MSG_SH_EXPORT_FILE_EXISTS", "/out/b.csv").Q()}));
   EXPECT_FALSE(run.IsAborted(nullptr));
@@ -173,7 +180,8 @@ TEST_F(BatchProcess, ClosingTheFileExistsQuestionCancelsTheRun) {
     ASSERT_NE(window, nullptr);
     window->close();
   });
-  EXPECT_EQ(run.ShowMessage(nullptr, nullptr, "/out/a.csv", {}, CBatchProcess::MB_FILE_EXISTS), CBatchProcess::NO_ANSWER);
+  EXPECT_EQ(run.ShowMessage(nullptr, nullptr, "/out/a.csv", {}, CBatchProcess::MB_FILE_EXISTS),
+            CBatchProcess::NO_ANSWER);
   EXPECT_TRUE(run.IsCancelled());
   EXPECT_TRUE(run.IsAborted(nullptr));
   run.Finish(true);

@@ -6,7 +6,9 @@
 
 namespace {
 
-constexpr TAlphaColor WithAlpha(Wex::COLORREF color, int alpha) { return TAlphaColor(color) | (TAlphaColor(alpha) << 24); }
+constexpr TAlphaColor WithAlpha(Wex::COLORREF color, int alpha) {
+  return TAlphaColor(color) | (TAlphaColor(alpha) << 24);
+}
 
 // A memory context drawing into a 4 × 4 DIB section filled with one colour.
 struct CCanvas {
@@ -45,7 +47,8 @@ TEST(BitmapTools, BlendedPixels) {
   for (const auto& c : cases) {
     CCanvas canvas(c.below);
     FillRectAlphaBlended(canvas.dc.get(), Qel::CRect(1, 1, 3, 3), WithAlpha(c.color, c.alpha));
-    EXPECT_EQ(canvas.Pixel(1, 1), c.expected) << std::hex << c.below << " " << c.color << " alpha " << std::dec << c.alpha;
+    EXPECT_EQ(canvas.Pixel(1, 1), c.expected)
+        << std::hex << c.below << " " << c.color << " alpha " << std::dec << c.alpha;
     EXPECT_EQ(canvas.Pixel(2, 2), c.expected);
     EXPECT_EQ(canvas.Pixel(0, 0), c.below) << "outside the rectangle";
     EXPECT_EQ(canvas.Pixel(3, 3), c.below) << "outside the rectangle";
@@ -66,7 +69,14 @@ TEST(BitmapTools, RoundedQuotientRoundsUp) {
   const struct {
     int64_t n, d;
     int32_t expected;
-  } cases[] = {{7, 2, 4}, {-7, 2, -3}, {6, 2, 3}, {0, 5, 0}, {1, 5, 1}, {-1, 5, 0}, {300 * 3937, 100, 11811}, {96 * 3937, 100, 3780}};
+  } cases[] = {{7, 2, 4},
+               {-7, 2, -3},
+               {6, 2, 3},
+               {0, 5, 0},
+               {1, 5, 1},
+               {-1, 5, 0},
+               {300 * 3937, 100, 11811},
+               {96 * 3937, 100, 3780}};
   for (const auto& c : cases) EXPECT_EQ(RoundedQuotient(Qel::rational(c.n, c.d)), c.expected) << c.n << "/" << c.d;
 }
 
@@ -102,7 +112,8 @@ TEST(BitmapTools, HeadersPerDepth) {
     EXPECT_EQ(entry[2], g.level);
     EXPECT_EQ(entry[3], 0);
   }
-  EXPECT_EQ(BuildBitmapInfo(Qel::CSize(1, 1), 16, 0, 0, true)->GetMasks(), (std::vector<uint32_t>{0x7C00, 0x03E0, 0x001F}));
+  EXPECT_EQ(BuildBitmapInfo(Qel::CSize(1, 1), 16, 0, 0, true)->GetMasks(),
+            (std::vector<uint32_t>{0x7C00, 0x03E0, 0x001F}));
   EXPECT_THROW(BuildBitmapInfo(Qel::CSize(1, 1), 2, 0, 0, true), Qel::CInternalError);
   EXPECT_THROW(BuildBitmapInfo(Qel::CSize(0, 1), 8, 0, 0, true), Qel::CInternalError);
 }

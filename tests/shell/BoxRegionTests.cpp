@@ -57,10 +57,11 @@ TEST(BoxRegion, HitTestsTellEdgesFromCorners) {
     CPoint point;
     CBoxRegion::TPart part;
   };
-  for (const CCase& c : {CCase{{50, 10}, CBoxRegion::RP_OtherDiagonalCorner}, CCase{{10, 10}, CBoxRegion::RP_MainDiagonalCorner},
-                         CCase{{51, 31}, CBoxRegion::RP_MainDiagonalCorner}, CCase{{9, 29}, CBoxRegion::RP_OtherDiagonalCorner},
-                         CCase{{30, 11}, CBoxRegion::RP_HorizontalEdge}, CCase{{48, 20}, CBoxRegion::RP_VerticalEdge},
-                         CCase{{30, 20}, CBoxRegion::RP_None}, CCase{{60, 20}, CBoxRegion::RP_None}})
+  for (const CCase& c :
+       {CCase{{50, 10}, CBoxRegion::RP_OtherDiagonalCorner}, CCase{{10, 10}, CBoxRegion::RP_MainDiagonalCorner},
+        CCase{{51, 31}, CBoxRegion::RP_MainDiagonalCorner}, CCase{{9, 29}, CBoxRegion::RP_OtherDiagonalCorner},
+        CCase{{30, 11}, CBoxRegion::RP_HorizontalEdge}, CCase{{48, 20}, CBoxRegion::RP_VerticalEdge},
+        CCase{{30, 20}, CBoxRegion::RP_None}, CCase{{60, 20}, CBoxRegion::RP_None}})
     EXPECT_EQ(region.HitTest(c.point, tolerance), c.part) << c.point.x << "," << c.point.y;
   // Two parallel edges within reach: the nearer one wins.
   const CBoxRegion thin(CRect(0, 0, 40, 4));

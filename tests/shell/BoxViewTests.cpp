@@ -45,8 +45,8 @@ public:
   Qel::CPtr<Qel::IObject> GetObject() const override { return m_page; }
   Qel::CPtr<Image::IImageDocument> GetImage() const override {
     const QImage pixels = m_page->GetImage();
-    return Image::CreateImageDocument(Image::CreateImage(pixels, qRound(pixels.dotsPerMeterX() * 0.0254),
-                                                         qRound(pixels.dotsPerMeterY() * 0.0254)));
+    return Image::CreateImageDocument(
+        Image::CreateImage(pixels, qRound(pixels.dotsPerMeterX() * 0.0254), qRound(pixels.dotsPerMeterY() * 0.0254)));
   }
   void OnImagePartRendered(Wex::HDC, const Qel::CPtr<Image::IImageModification>& modification) override {
     rendered.push_back(ImageToView(modification->GetRegion()->GetBoundingRect()));
@@ -259,7 +259,8 @@ TEST_F(BoxViewTest, AScrolledPictureMatchesOneRenderedAfresh) {
   QWidget* widget = view->GetSafeHwnd();
   widget->grab();
   // Down, up past the start, sideways and down again: the cache's rows run round and are rebuilt.
-  for (const CPoint step : {CPoint(0, 10), CPoint(0, 37), CPoint(0, -25), CPoint(0, 300), CPoint(13, 4), CPoint(0, -9)}) {
+  for (const CPoint step :
+       {CPoint(0, 10), CPoint(0, 37), CPoint(0, -25), CPoint(0, 300), CPoint(13, 4), CPoint(0, -9)}) {
     view->SetScrollOffset(view->GetScrollPosition() + step);
     const QImage scrolled = widget->grab().toImage();
     a4->DropImageCache();
@@ -432,7 +433,8 @@ TEST_F(BoxViewTest, CommandsFollowTheirRules) {
   EXPECT_EQ(view->GetCurrentPage(), first);
   view->SendMessage(Wex::WM_COMMAND, CBoxView::ID_NEXT_PAGE, 0);
   EXPECT_EQ(view->GetCurrentPage(), second);
-  EXPECT_EQ(view->GetScrollPosition().y, std::min(second->GetRect(true).top, view->GetScrollSize().cy - view->GetClientRect().Height()));
+  EXPECT_EQ(view->GetScrollPosition().y,
+            std::min(second->GetRect(true).top, view->GetScrollSize().cy - view->GetClientRect().Height()));
   view->SendMessage(Wex::WM_COMMAND, CBoxView::ID_NEXT_PAGE, 0);
   EXPECT_EQ(view->GetCurrentPage(), second);
   view->SendMessage(Wex::WM_COMMAND, CBoxView::ID_ZOOM_CYCLE, 0);
@@ -448,7 +450,8 @@ TEST_F(BoxViewTest, CommandsFollowTheirRules) {
   CRect shown;
   selected->GetViewRect(shown, false);
   const CRect client = view->ClientToContent(view->GetClientRect());
-  EXPECT_TRUE(std::abs(shown.Width() - (client.Width() - 10)) <= 2 || std::abs(shown.Height() - (client.Height() - 10)) <= 2)
+  EXPECT_TRUE(std::abs(shown.Width() - (client.Width() - 10)) <= 2 ||
+              std::abs(shown.Height() - (client.Height() - 10)) <= 2)
       << shown.Width() << "x" << shown.Height();
   EXPECT_TRUE(client.Contains(shown));
   // A rubber band larger than the window zooms out no further than 1/8.
@@ -588,7 +591,8 @@ private:
 
 class CCountingDrag : public CDragOperation {
 public:
-  CCountingDrag(CCounts& counts, const CPoint& start, CBaseTool* tool) : CDragOperation(start), m_counts(counts), m_tool(tool) {}
+  CCountingDrag(CCounts& counts, const CPoint& start, CBaseTool* tool)
+      : CDragOperation(start), m_counts(counts), m_tool(tool) {}
   void DrawFeedback(Wex::HDC) override {}
   void AdjustPoint(CPoint&) override {}
   void GetActiveRect(CRect& rect) override { rect = CRect(0, 0, 10000, 10000); }

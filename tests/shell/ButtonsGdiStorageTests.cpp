@@ -65,8 +65,8 @@ struct CLinkFixture : testing::Test {
   std::unique_ptr<CDC> dc = CDC::CreateCompatibleDC();
   void SetUp() override {
     dc->SelectObject(bitmap.get());
-    ASSERT_TRUE(button.Create(nullptr, Qel::CRect(0, 0, 160, 60), "Open the verification station now",
-                              BS_OWNERDRAW, 0, 1600));
+    ASSERT_TRUE(
+        button.Create(nullptr, Qel::CRect(0, 0, 160, 60), "Open the verification station now", BS_OWNERDRAW, 0, 1600));
   }
   void TearDown() override { button.DestroyWindow(); }
   QImage Draw(DWORD styleBits, bool focus = false) {

@@ -83,7 +83,10 @@ TEST(RectAdjuster, PlacesFlipsAndPushesBack) {
     const char* what;
   };
   const auto cornerOf = [](const Qel::CRect& a, int corner) {
-    return corner == 0 ? a.TopLeft() : corner == 1 ? Qel::CPoint(a.right, a.top) : corner == 2 ? Qel::CPoint(a.left, a.bottom) : a.BottomRight();
+    return corner == 0   ? a.TopLeft()
+           : corner == 1 ? Qel::CPoint(a.right, a.top)
+           : corner == 2 ? Qel::CPoint(a.left, a.bottom)
+                         : a.BottomRight();
   };
   const CCase cases[] = {
       {{50, 20, 60, 30}, 3, {40, 20}, {60, 30, 100, 50}, "fits below right"},

@@ -35,8 +35,7 @@ private:
 class CTestBatchesItem : public CObjectItem {
 public:
   explicit CTestBatchesItem(IProjectBatches* batches)
-      : CObjectItem(batches), m_batches(batches),
-        m_processor(new CCollectionNotifyProcessor<IBatch>(batches, this)) {}
+      : CObjectItem(batches), m_batches(batches), m_processor(new CCollectionNotifyProcessor<IBatch>(batches, this)) {}
   ~CTestBatchesItem() override {
     m_processor = nullptr;
     Collapse();
@@ -142,7 +141,8 @@ TEST_F(CollectionNotifyProcessor, FirstNotificationFillsAnEmptyExpandedOwnerAndR
   EXPECT_EQ(ChildNames(m_item.get()), QStringList({"a", "b", "c", "d"}));
   m_item->Collapse();
   EXPECT_EQ(m_item->GetChildCount(), 0);
-  Qel::CPtr<CCollectionNotifyProcessor<IBatch>> processor(new CCollectionNotifyProcessor<IBatch>(m_batches.Get(), m_item.get()));
+  Qel::CPtr<CCollectionNotifyProcessor<IBatch>> processor(
+      new CCollectionNotifyProcessor<IBatch>(m_batches.Get(), m_item.get()));
   processor->OnCollectionReset(nullptr);
   EXPECT_FALSE(m_item->IsCollapsed());
   EXPECT_EQ(ChildNames(m_item.get()), QStringList({"a", "b", "c", "d"}));

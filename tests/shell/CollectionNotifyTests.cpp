@@ -13,8 +13,12 @@ namespace {
 class CListener : public CCollectionNotifyImpl<IBatch> {
 public:
   void OnItemsAdded(Qel::IObject*, const CElements& items) override { log << QString("added %1").arg(items.GetSize()); }
-  void OnItemsChanged(Qel::IObject*, const CElements& items) override { log << QString("changed %1").arg(items.GetSize()); }
-  void OnItemsRemoved(Qel::IObject*, const CElements& items) override { log << QString("removed %1").arg(items.GetSize()); }
+  void OnItemsChanged(Qel::IObject*, const CElements& items) override {
+    log << QString("changed %1").arg(items.GetSize());
+  }
+  void OnItemsRemoved(Qel::IObject*, const CElements& items) override {
+    log << QString("removed %1").arg(items.GetSize());
+  }
   QStringList log;
 };
 }  // namespace

@@ -44,9 +44,12 @@ Res::CMenuItem Popup(std::vector<Res::CMenuItem> items) {
 std::string Shape(const std::vector<Res::CMenuItem>& items) {
   std::string s;
   for (const Res::CMenuItem& item : items) {
-    if (item.kind == Res::CMenuItem::Separator) s += "- ";
-    else if (item.kind == Res::CMenuItem::Command) s += "c" + std::to_string(item.command) + " ";
-    else s += "[" + Shape(item.items) + "] ";
+    if (item.kind == Res::CMenuItem::Separator)
+      s += "- ";
+    else if (item.kind == Res::CMenuItem::Command)
+      s += "c" + std::to_string(item.command) + " ";
+    else
+      s += "[" + Shape(item.items) + "] ";
   }
   return s;
 }
@@ -56,9 +59,16 @@ std::string Shape(const std::vector<Res::CMenuItem>& items) {
 TEST(CommandHidingMenus, PrunesCommandsEmptyPopupsAndSeparators) {
   CStation operatorStation("/Station:Operator");
   // 40021 and 40483 are hidden on the operator station, 40016 and 40001 are not.
-  std::vector<Res::CMenuItem> items = {
-      Separator(), Command(40021), Separator(), Command(40016), Separator(), Command(40483), Separator(),
-      Popup({Command(40021), Separator(), Command(40483)}), Popup({Separator(), Command(40001)}), Separator()};
+  std::vector<Res::CMenuItem> items = {Separator(),
+                                       Command(40021),
+                                       Separator(),
+                                       Command(40016),
+                                       Separator(),
+                                       Command(40483),
+                                       Separator(),
+                                       Popup({Command(40021), Separator(), Command(40483)}),
+                                       Popup({Separator(), Command(40001)}),
+                                       Separator()};
   RemoveHiddenMenuBarItems(items);
   EXPECT_EQ(Shape(items), "c40016 - [c40001 ] - ");
 }

@@ -23,8 +23,8 @@ struct CDialogWithControls {
       auto* w = new QWidget(parent.GetSafeHwnd());
       w->setProperty("ctrlId", id);
     }
-    parent.GetDlgItem(11)->setGeometry(200, 150, 80, 30);   // 20 from the right, 20 from the bottom
-    parent.GetDlgItem(12)->setGeometry(10, 10, 270, 120);   // 20 right, 70 bottom
+    parent.GetDlgItem(11)->setGeometry(200, 150, 80, 30);  // 20 from the right, 20 from the bottom
+    parent.GetDlgItem(12)->setGeometry(10, 10, 270, 120);  // 20 right, 70 bottom
     parent.GetDlgItem(13)->setGeometry(10, 150, 50, 20);
   }
   ~CDialogWithControls() { parent.DestroyWindow(); }
@@ -33,8 +33,8 @@ struct CDialogWithControls {
 
 TEST(ControlsMover, AnchorsKeepDistancesOrStretch) {
   CDialogWithControls d;
-  const CControlsMover::CTableEntry table[] = {{11, CM_RIGHT | CM_BOTTOM}, {12, CM_LEFT | CM_RIGHT | CM_TOP | CM_BOTTOM},
-                                               {13, CM_LEFT | CM_TOP}, {0, 0}};
+  const CControlsMover::CTableEntry table[] = {
+      {11, CM_RIGHT | CM_BOTTOM}, {12, CM_LEFT | CM_RIGHT | CM_TOP | CM_BOTTOM}, {13, CM_LEFT | CM_TOP}, {0, 0}};
   CControlsMover mover(&d.parent, table);
   d.parent.GetSafeHwnd()->resize(400, 260);
   mover.MoveControls();

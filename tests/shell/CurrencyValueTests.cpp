@@ -28,7 +28,10 @@ constexpr int64_t kUntouched = 4242;
 }  // namespace
 
 TEST(CurrencyValue, Format) {
-  struct Case { int64_t amount; const char* text; };
+  struct Case {
+    int64_t amount;
+    const char* text;
+  };
   const Case cases[] = {
       {125000, "12.50"},
       {123450, "12.345"},
@@ -48,31 +51,20 @@ TEST(CurrencyValue, Format) {
 
 TEST(CurrencyValue, Parse) {
   const CDefaultLocale c(QLocale::c());
-  struct Case { const char* text; bool ok; int64_t amount; };
+  struct Case {
+    const char* text;
+    bool ok;
+    int64_t amount;
+  };
   const Case cases[] = {
-      {"12.5", true, 125000},
-      {"12,5", true, 125000},
-      {"1.23456", true, 12346},
-      {"1.23454", true, 12345},
+      {"12.5", true, 125000},     {"12,5", true, 125000}, {"1.23456", true, 12346}, {"1.23454", true, 12345},
       {"1.234567", true, 12346},  // only five decimals count
-      {"-1.23456", true, -12346},
-      {"-0.5", true, -5000},
-      {"-1.5", true, -15000},
-      {"7", true, 70000},
-      {"7.", true, 70000},
-      {"7,", true, 70000},
-      {"-7", true, -70000},
-      {"0.00005", true, 1},
-      {"-0.00005", true, -1},
-      {"0.00004", true, 0},
-      {"1.000.5", false, 0},  // the last separator splits; "1.000" is no integer
-      {"1.2x", false, 0},
-      {"1.x2", false, 0},
-      {"abc", false, 0},
-      {"", false, 0},
-      {".5", false, 0},
-      {"-", false, 0},
-      {" 1.5", false, 0},
+      {"-1.23456", true, -12346}, {"-0.5", true, -5000},  {"-1.5", true, -15000},   {"7", true, 70000},
+      {"7.", true, 70000},        {"7,", true, 70000},    {"-7", true, -70000},     {"0.00005", true, 1},
+      {"-0.00005", true, -1},     {"0.00004", true, 0},   {"1.000.5", false, 0},  // the last separator splits; "1.000"
+                                                                                  // is no integer
+      {"1.2x", false, 0},         {"1.x2", false, 0},     {"abc", false, 0},        {"", false, 0},
+      {".5", false, 0},           {"-", false, 0},        {" 1.5", false, 0},
   };
   for (const Case& c : cases) {
     int64_t amount = kUntouched;
@@ -83,7 +75,11 @@ TEST(CurrencyValue, Parse) {
 
 TEST(CurrencyValue, AmountsBeyondTheRangeAreRejected) {
   const CDefaultLocale c(QLocale::c());
-  struct Case { const char* text; bool ok; int64_t amount; };
+  struct Case {
+    const char* text;
+    bool ok;
+    int64_t amount;
+  };
   const Case cases[] = {
       {"922337203685477", true, 9223372036854770000},
       {"922337203685477.5807", true, std::numeric_limits<int64_t>::max()},
@@ -131,8 +127,18 @@ TEST(CurrencyValue, MalformedTextGivesFalseWithoutAnError) {
 
 TEST(CurrencyValue, RoundTripWithTheLocaleDecimalPoint) {
   std::mt19937_64 rng(7);
-  std::vector<int64_t> amounts{0, 1, -1, 5, -5, 10000, -10000, 125000, 123456789, 9999,
-                               std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min()};
+  std::vector<int64_t> amounts{0,
+                               1,
+                               -1,
+                               5,
+                               -5,
+                               10000,
+                               -10000,
+                               125000,
+                               123456789,
+                               9999,
+                               std::numeric_limits<int64_t>::max(),
+                               std::numeric_limits<int64_t>::min()};
   for (int i = 0; i < 500; ++i) amounts.push_back(int64_t(rng()) >> (rng() % 60));
 
   for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::German, QLocale::Germany)}) {
@@ -171,7 +177,10 @@ TEST(CurrencyValue, LocaleSeparatorBeyondPointAndComma) {
 }
 
 TEST(CurrencyValue, Comparisons) {
-  struct Case { int64_t a, b; bool notLess, equal; };
+  struct Case {
+    int64_t a, b;
+    bool notLess, equal;
+  };
   const Case cases[] = {
       {-1, -2, true, false},
       {-2, -1, false, false},

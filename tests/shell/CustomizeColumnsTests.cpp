@@ -139,7 +139,8 @@ TEST_F(CustomizeColumns, TheLastVisibleColumnCannotBeHidden) {
   std::vector<std::pair<QString, bool>> entries;
   const TPopupMenuDriver previous = SetPopupMenuDriver([&](QMenu* menu) -> QAction* {
     for (QAction* action : menu->actions())
-      if (action->isCheckable()) entries.emplace_back((action->isChecked() ? "+" : "-") + action->text(), action->isEnabled());
+      if (action->isCheckable())
+        entries.emplace_back((action->isChecked() ? "+" : "-") + action->text(), action->isEnabled());
     return nullptr;
   });
   list.ShowHeaderContextMenu(10, 10);

@@ -68,7 +68,10 @@ TEST(DCCustomizer, NothingChangedLeavesTheContextUntouched) {
   c.dc->SetViewportOrg(5, 5);
   c.dc->SetTextColor(Wex::RGB(4, 5, 6));
   // Changed behind the customizer's back: it must not put anything back.
-  { CDCCustomizer customizer(c.dc.get()); c.dc->SetTextColor(Wex::RGB(7, 7, 7)); }
+  {
+    CDCCustomizer customizer(c.dc.get());
+    c.dc->SetTextColor(Wex::RGB(7, 7, 7));
+  }
   EXPECT_EQ(c.dc->GetTextColor(), Wex::RGB(7, 7, 7));
   EXPECT_EQ(c.dc->GetViewportOrg(), Qel::CPoint(5, 5));
 }

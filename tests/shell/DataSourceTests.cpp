@@ -79,7 +79,8 @@ TEST(PersistentObjectDataSource, RoundTripKeepsOrderAndClipboardFlag) {
     ASSERT_TRUE(read.LoadFromDataObject(&object));
     ASSERT_EQ(read.GetReferences().GetSize(), 3);
     EXPECT_EQ(read.GetClipboardFlag(), clipboard);
-    EXPECT_EQ(read.GetReferences()[0]->Resolve(p.project.Get()).Get(), static_cast<Qel::IObject*>(p.Page(p.a.Get(), 1).Get()));
+    EXPECT_EQ(read.GetReferences()[0]->Resolve(p.project.Get()).Get(),
+              static_cast<Qel::IObject*>(p.Page(p.a.Get(), 1).Get()));
     EXPECT_EQ(read.GetReferences()[1]->Resolve(p.project.Get()).Get(),
               static_cast<Qel::IObject*>(p.Document(p.a.Get(), 0).Get()));
     EXPECT_EQ(read.GetReferences()[2]->Resolve(p.project.Get()).Get(), static_cast<Qel::IObject*>(p.b.Get()));

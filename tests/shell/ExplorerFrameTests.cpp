@@ -26,7 +26,8 @@ public:
   Wex::LRESULT OnGetObjects(Wex::UINT, Wex::WPARAM, Wex::LPARAM lParam, bool&) {
     auto* groups = reinterpret_cast<CObjectGroups*>(lParam);
     if (!selection.IsEmpty()) groups->push_back(std::make_unique<Qel::CArray<Qel::CPtr<Qel::IObject>>>(selection));
-    groups->push_back(std::make_unique<Qel::CArray<Qel::CPtr<Qel::IObject>>>(Qel::CArray<Qel::CPtr<Qel::IObject>>{root}));
+    groups->push_back(
+        std::make_unique<Qel::CArray<Qel::CPtr<Qel::IObject>>>(Qel::CArray<Qel::CPtr<Qel::IObject>>{root}));
     return 0;
   }
   Wex::LRESULT OnClose(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool&) {

@@ -16,9 +16,7 @@ namespace {
 
 const char* const startFileVariable = "QV_FILE_LIST_START_FILE";
 
-bool IsServer(const Qel::CUnicodeString& path) {
-  return path.StartsWith("server://");
-}
+bool IsServer(const Qel::CUnicodeString& path) { return path.StartsWith("server://"); }
 
 }  // namespace
 
@@ -76,7 +74,10 @@ TEST(FileList, LoadClampsSizesAndDropsEmptyNames) {
     int size, length, used;
   };
   const Case cases[] = {
-      {"40", "5", 16, 16, 4}, {"-3", "-1", 0, -1, 0}, {"2", "300", 2, 260, 2}, {nullptr, nullptr, 9, 48, 4},
+      {"40", "5", 16, 16, 4},
+      {"-3", "-1", 0, -1, 0},
+      {"2", "300", 2, 260, 2},
+      {nullptr, nullptr, 9, 48, 4},
   };
   for (const Case& c : cases) {
     const QString file = QvTest::NewTempDir() + "/settings.ini";
@@ -157,7 +158,8 @@ TEST(FileList, MenuLabelsHaveMnemonicsAndLiteralAmpersands) {
 TEST(FileList, DisplayNamesAndAbbreviation) {
   CFileList list;
   list.SetVisibility(0, IsServer);
-  EXPECT_EQ(list.GetMenuDisplayName(QDir::current().absoluteFilePath("here.qvproj")), Qel::CUnicodeString("here.qvproj"));
+  EXPECT_EQ(list.GetMenuDisplayName(QDir::current().absoluteFilePath("here.qvproj")),
+            Qel::CUnicodeString("here.qvproj"));
   EXPECT_EQ(list.GetMenuDisplayName("/srv/projects/2026/customer/invoices/batch.qvproj"),
             Qel::CUnicodeString("/.../2026/customer/invoices/batch.qvproj"));
   EXPECT_THROW(list.GetMenuDisplayName(""), Qel::CInternalError);
@@ -177,7 +179,8 @@ TEST(FileList, DisplayNamesAndAbbreviation) {
       {"/home/anna/seventeen-chars.qv", 20, true, "seventeen-chars.qv"},
       {"relative/folder/deeper/x.qvproj", 16, true, ".../x.qvproj"},
   };
-  for (const Case& c : cases) EXPECT_EQ(AbbreviatePath(c.path, c.length, c.keepName), Qel::CUnicodeString(c.result)) << c.path;
+  for (const Case& c : cases)
+    EXPECT_EQ(AbbreviatePath(c.path, c.length, c.keepName), Qel::CUnicodeString(c.result)) << c.path;
 }
 
 TEST(StringUtils, JoinAndSplit) {

@@ -21,7 +21,8 @@ public:
   Qel::CUnicodeString GetItemText() override { return m_name; }
   bool HasChildren() override { return m_children > 0; }
   void PopulateChildren() override {
-    for (int i = 0; i < m_children; ++i) AddChild(std::make_unique<CNamedNode>(m_name + "." + QString::number(i), m_children - 1));
+    for (int i = 0; i < m_children; ++i)
+      AddChild(std::make_unique<CNamedNode>(m_name + "." + QString::number(i), m_children - 1));
   }
   bool CanRename() override { return true; }
   void Rename(const Qel::CUnicodeString& text) override { m_name = text.Q(); }

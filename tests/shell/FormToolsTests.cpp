@@ -110,10 +110,9 @@ TEST(FormTools, MetricsAndRounding) {
   EXPECT_EQ(GetFieldTextMargin(), Qel::CSize(2, 1));
   EXPECT_EQ(GetGripSize(), Qel::CSize(6, 6));
   EXPECT_EQ(GetEdgeSize(), Qel::CSize(2, 2));
-  const struct {
-    int value, divisor, expected;
-  } cases[] = {{7, 4, 18}, {-7, 4, -17}, {8, 4, 20}, {1, 3, 3}, {0, 9, 0}};
-  for (const auto& c : cases) EXPECT_EQ(ScaleTenthsRounded(c.value, c.divisor), c.expected) << c.value << "/" << c.divisor;
+  const struct { int value, divisor, expected; } cases[] = {{7, 4, 18}, {-7, 4, -17}, {8, 4, 20}, {1, 3, 3}, {0, 9, 0}};
+  for (const auto& c : cases)
+    EXPECT_EQ(ScaleTenthsRounded(c.value, c.divisor), c.expected) << c.value << "/" << c.divisor;
 }
 
 TEST(FormTools, ImageRegionsAtAZoom) {

@@ -104,9 +104,10 @@ TEST_F(ImageComboBox, EntriesMeasureTheirPicturesOrTheBox) {
   const struct {
     int index;
     Qel::CSize size;
-  } cases[] = {{0, {100, 32}},
-               {2, {100, 32}},
-               {text, {box.GetClientRect().Width() + 4 - GetSystemMetrics(SM_CXHTHUMB), box.GetClientRect().Height() + 4}}};
+  } cases[] = {
+      {0, {100, 32}},
+      {2, {100, 32}},
+      {text, {box.GetClientRect().Width() + 4 - GetSystemMetrics(SM_CXHTHUMB), box.GetClientRect().Height() + 4}}};
   for (const auto& c : cases) {
     MEASUREITEMSTRUCT measure;
     measure.itemID = UINT(c.index);
@@ -134,7 +135,11 @@ TEST_F(ImageComboBox, APictureIsCentredAndTheFrameFollowsTheRow) {
   EXPECT_TRUE(Contains(selected, bitmap, 12, 6));
 
   const QImage focusOnly = Draw(2, ODA_FOCUS, ODS_FOCUS);
-  EXPECT_EQ(focusOnly, [] { QImage c(120, 40, QImage::Format_ARGB32); c.fill(kCanvas); return c; }()) << "focus draws nothing";
+  EXPECT_EQ(focusOnly, [] {
+    QImage c(120, 40, QImage::Format_ARGB32);
+    c.fill(kCanvas);
+    return c;
+  }()) << "focus draws nothing";
 
   const QImage unselect = Draw(2, ODA_SELECT, 0);
   EXPECT_EQ(unselect.pixelColor(0, 0), window);
@@ -193,8 +198,9 @@ TEST_F(ImageComboBox, TheDroppedListIsWidenedToItsEntries) {
   box.MoveWindow(0, 0, 60, 24);
   box.AdjustDroppedWidth();
   EXPECT_EQ(GetDroppedWidth(box), 100 + border);
-  const char* keys[] = {"IDB_PM_MARKING_GREY_BOXES", "IDB_PM_MARKING_CHAR_BOX_SERIES", "IDB_PM_MARKING_PARTITIONED_FRAME",
-                        "IDB_PM_MARKING_COMB_IN_FRAME", "IDB_PM_MARKING_UNDERLINED_TEXT"};
+  const char* keys[] = {"IDB_PM_MARKING_GREY_BOXES", "IDB_PM_MARKING_CHAR_BOX_SERIES",
+                        "IDB_PM_MARKING_PARTITIONED_FRAME", "IDB_PM_MARKING_COMB_IN_FRAME",
+                        "IDB_PM_MARKING_UNDERLINED_TEXT"};
   for (DWORD value = 100; value < 112; ++value) box.AddItem("More", keys[value % 5], value);
   ASSERT_GT(box.GetCount(), Combo()->maxVisibleItems());
   box.AdjustDroppedWidth();

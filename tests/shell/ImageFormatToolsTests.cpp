@@ -23,8 +23,8 @@ TEST_F(ImageFormatTools, OfferedKeysFollowTheInstalledLibrary) {
     const CImageSavingVariant* variant = FindImageSavingVariant(key);
     ASSERT_TRUE(variant);
     const auto format = GetImageFileFormatObject(key);
-    const bool writable = format && format->SupportsMode(Image::FM_SavePages) &&
-                          IsSavingVariantSupported(format, variant->savingCode);
+    const bool writable =
+        format && format->SupportsMode(Image::FM_SavePages) && IsSavingVariantSupported(format, variant->savingCode);
     EXPECT_EQ(support.savingKeys.Find(key) >= 0, writable);
   }
   // What this machine has: PNG, JPEG and BMP through Qt, TIFF through libtiff, PDF through QPdfWriter.
@@ -48,8 +48,8 @@ TEST_F(ImageFormatTools, OfferedKeysFollowTheInstalledLibrary) {
 }
 
 TEST_F(ImageFormatTools, ColourClassesAndDescriptions) {
-  const std::pair<int, int> classes[] = {{1, 0}, {12, 0}, {20, 0}, {42, 0}, {2, 1}, {26, 1}, {40, 1},
-                                         {3, 2}, {33, 2}, {38, 2}, {43, 2}};
+  const std::pair<int, int> classes[] = {{1, 0},  {12, 0}, {20, 0}, {42, 0}, {2, 1}, {26, 1},
+                                         {40, 1}, {3, 2},  {33, 2}, {38, 2}, {43, 2}};
   for (const auto& [key, colorClass] : classes) EXPECT_EQ(GetImageColorClass(key), colorClass) << key;
   EXPECT_THROW(GetImageColorClass(0), Qel::CInternalError);
   EXPECT_THROW(GetImageColorClass(44), Qel::CInternalError);

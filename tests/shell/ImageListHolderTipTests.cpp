@@ -15,17 +15,21 @@
 using namespace Wex;
 
 TEST(ImageListHolder, OneListPerStripWhateverMaskAndFlagsLaterRequestsName) {
-  CImageList* first = CImageListHolder::LoadImageList("IDB_PM_DOCUMENT_PROPERTIES", "IDB_PM_DOCUMENT_PROPERTIES_MASK", 8, 16, 15);
+  CImageList* first =
+      CImageListHolder::LoadImageList("IDB_PM_DOCUMENT_PROPERTIES", "IDB_PM_DOCUMENT_PROPERTIES_MASK", 8, 16, 15);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->GetImageSize(), Qel::CSize(16, 15));
   EXPECT_EQ(first->GetImageCount(), 10);
-  EXPECT_EQ(CImageListHolder::LoadImageList("IDB_PM_DOCUMENT_PROPERTIES", "IDB_PM_OTHER_MASK", ILC_COLOR32, 16, 15), first);
+  EXPECT_EQ(CImageListHolder::LoadImageList("IDB_PM_DOCUMENT_PROPERTIES", "IDB_PM_OTHER_MASK", ILC_COLOR32, 16, 15),
+            first);
   EXPECT_EQ(GetSmallBitmapSize(), Qel::CSize(16, 15));
 }
 
 TEST(ImageListHolder, AStripOfAnotherCellSizeIsAnInternalError) {
-  EXPECT_THROW(CImageListHolder::LoadImageList("IDB_PM_VERIFICATION_SMALL_ERROR_FLAGS", {}, 8, 16, 15), Qel::CInternalError);
-  EXPECT_THROW(CImageListHolder::LoadImageList("IDB_PM_VERIFICATION_SMALL_ERROR_FLAGS", {}, -1, 16, 15), Qel::CInternalError);
+  EXPECT_THROW(CImageListHolder::LoadImageList("IDB_PM_VERIFICATION_SMALL_ERROR_FLAGS", {}, 8, 16, 15),
+               Qel::CInternalError);
+  EXPECT_THROW(CImageListHolder::LoadImageList("IDB_PM_VERIFICATION_SMALL_ERROR_FLAGS", {}, -1, 16, 15),
+               Qel::CInternalError);
   EXPECT_THROW(CImageListHolder holder, Qel::CInternalError);
 }
 
@@ -92,7 +96,8 @@ TEST_F(TreeTipTest, CoversTheLabelAndStaysOnTheScreen) {
   EXPECT_EQ(shown.bottom, 76);
   EXPECT_GT(shown.Width(), 30);
   const Qel::CRect screen(QGuiApplication::primaryScreen()->availableGeometry());
-  tip->ShowTip("A long label near the edge", 4, Qel::CRect(screen.right - 10, 60, screen.right, 76), &font, false, false);
+  tip->ShowTip("A long label near the edge", 4, Qel::CRect(screen.right - 10, 60, screen.right, 76), &font, false,
+               false);
   EXPECT_LE(tip->GetWindowRect().right, screen.right);
   EXPECT_LT(tip->GetWindowRect().left, screen.right - 12);
   tip->HideTip();

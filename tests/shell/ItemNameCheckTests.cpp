@@ -62,7 +62,11 @@ TEST(ItemNameCheck, RejectedNameGetsItsMessageText) {
   for (const char* key : {"MSG_EN_EMPTY_NAME", "MSG_EN_BAD_CHARACTER_IN_NAME", "MSG_EN_NAME_LENGTH_OUT_OF_RANGE"})
     ASSERT_TRUE(Qel::MessageExists(key)) << key;
 
-  struct Case { CUnicodeString name; const char* key; const char* param; };
+  struct Case {
+    CUnicodeString name;
+    const char* key;
+    const char* param;
+  };
   const Case cases[] = {
       {"", "MSG_EN_EMPTY_NAME", nullptr},
       {"a:b*", "MSG_EN_BAD_CHARACTER_IN_NAME", ":"},

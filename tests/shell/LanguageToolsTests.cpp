@@ -33,7 +33,8 @@ TEST(LanguageTools, IdentifiersSortByDisplayName) {
   Qel::CArray<Linvo::TLanguageId> ids = {0x0419, 0x0407, 0x0409, 0x040C};
   std::sort(ids.begin(), ids.end(),
             [](Linvo::TLanguageId a, Linvo::TLanguageId b) { return CompareLanguageIdsByDisplayName(&a, &b) < 0; });
-  const Qel::CArray<Linvo::TLanguageId> expected = {0x0409, 0x040C, 0x0407, 0x0419};  // English, French, German, Russian
+  const Qel::CArray<Linvo::TLanguageId> expected = {0x0409, 0x040C, 0x0407,
+                                                    0x0419};  // English, French, German, Russian
   EXPECT_EQ(ids, expected);
   const Linvo::TLanguageId same = 0x0409;
   EXPECT_EQ(CompareLanguageIdsByDisplayName(&same, &same), 0);

@@ -13,12 +13,10 @@ TEST(Linvo, IdentifiersNamesAndCodePages) {
     int ansi;
     int oem;
   };
-  const Case cases[] = {{"EnglishUnitedStates", 0x0409, 0x09, 1252, 437},
-                        {"EnglishUnitedKingdom", 0x0809, 0x09, 1252, 850},
-                        {"GermanStandard", 0x0407, 0x07, 1252, 850},
-                        {"Russian", 0x0419, 0x19, 1251, 866},
-                        {"ChineseSimplified", 0x0804, 0x04, 936, 936},
-                        {"Thai", 0x041E, 0x1E, 874, 874}};
+  const Case cases[] = {
+      {"EnglishUnitedStates", 0x0409, 0x09, 1252, 437}, {"EnglishUnitedKingdom", 0x0809, 0x09, 1252, 850},
+      {"GermanStandard", 0x0407, 0x07, 1252, 850},      {"Russian", 0x0419, 0x19, 1251, 866},
+      {"ChineseSimplified", 0x0804, 0x04, 936, 936},    {"Thai", 0x041E, 0x1E, 874, 874}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Languages::GetId(c.name), c.id);

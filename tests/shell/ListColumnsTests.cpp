@@ -82,11 +82,11 @@ TEST_F(ListColumnsTest, SaveAndLoadRoundTripUnderTheStoredNames) {
   {
     CBatchColumns t;
     t.Load();
-    t.MoveColumn(6, 0);       // process notes first
+    t.MoveColumn(6, 0);  // process notes first
     t.GetColumn(1)->width = 55;
     t.GetColumn(3)->visible = false;
     t.SortByColumn(2);
-    t.SortByColumn(2);        // descending
+    t.SortByColumn(2);  // descending
     t.Save();
   }
   EXPECT_EQ(Qel::CSetup<int>("Shell\\BatchTable", "Columns Count", 0).Get(), 15);
@@ -132,7 +132,9 @@ TEST_F(ListColumnsTest, SortAndMovesKeepTheSortColumnOnItsRecord) {
   EXPECT_EQ(t.GetSortColumn(), 5);
   EXPECT_TRUE(t.IsAscending());
 
-  struct Case { int from, to, sortAfter; };
+  struct Case {
+    int from, to, sortAfter;
+  };
   for (const Case& c : {Case{5, 0, 0}, Case{0, 4, 4}, Case{1, 6, 3}, Case{7, 2, 4}, Case{8, 9, 4}}) {
     t.MoveColumn(c.from, c.to);
     EXPECT_EQ(t.GetSortColumn(), c.sortAfter) << c.from << "->" << c.to;
@@ -220,16 +222,21 @@ TEST_F(ListColumnsTest, CustomColumnsAreSavedUnderTheManagerAndComeBack) {
 TEST_F(ListColumnsTest, StoredPositionsAreClampedAndBrokenDataDropsTheColumn) {
   CTextColumnManager manager;
   Put("Shell\\TestColumns", "Columns Count", 4);
-  struct Stored { const char* text; int pos; };
+  struct Stored {
+    const char* text;
+    int pos;
+  };
   const Stored stored[] = {{"last", 1000}, {"first", -5}, {"bad", 0}, {nullptr, 0}};
   for (int n = 0; n < 4; ++n) {
-    const Qel::CUnicodeString section = Qel::CUnicodeString("Shell\\TestColumns\\Column") + Qel::CUnicodeString::FromInt(n);
+    const Qel::CUnicodeString section =
+        Qel::CUnicodeString("Shell\\TestColumns\\Column") + Qel::CUnicodeString::FromInt(n);
     if (stored[n].text) {
       CTextColumnData data(stored[n].text);
       ASSERT_TRUE(WriteCustomColumnValue(&data, section, "BinaryData"));
     }
     Qel::CSetup<int>(section, "Pos", 0).Set(stored[n].pos);
-    Qel::CSetup<Qel::CUnicodeString>(section, "Title", {}).Set(Qel::CUnicodeString("T") + Qel::CUnicodeString::FromInt(n));
+    Qel::CSetup<Qel::CUnicodeString>(section, "Title", {})
+        .Set(Qel::CUnicodeString("T") + Qel::CUnicodeString::FromInt(n));
   }
   CQueuesColumns t;
   t.Load();

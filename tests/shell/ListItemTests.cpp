@@ -32,9 +32,10 @@ CListColumn Column(TColumnKind kind) {
 TEST(ListItem, CharacterLevelTable) {
   const struct {
     int count, total, percent;
-  } cases[] = {{0, 0, 0}, {1, 300, 1}, {299, 300, 99}, {2, 5, 40}, {5, 5, 100}, {1, 2, 50}, {1, 3, 33}, {2, 3, 67},
-               {0, 7, 0}};
-  for (const auto& c : cases) EXPECT_EQ(GetCharacterLevelPercent(c.count, c.total), c.percent) << c.count << "/" << c.total;
+  } cases[] = {{0, 0, 0},  {1, 300, 1}, {299, 300, 99}, {2, 5, 40}, {5, 5, 100},
+               {1, 2, 50}, {1, 3, 33},  {2, 3, 67},     {0, 7, 0}};
+  for (const auto& c : cases)
+    EXPECT_EQ(GetCharacterLevelPercent(c.count, c.total), c.percent) << c.count << "/" << c.total;
   EXPECT_EQ(FormatCharacterLevel("%1% (%2 of %3)", 1, 300), Qel::CUnicodeString("1% (1 of 300)"));
   EXPECT_EQ(FormatCharacterLevel("%1%", 0, 0), Qel::CUnicodeString("0%"));
 }

@@ -21,7 +21,8 @@ class CColumnsList : public CListCtrl, public CListViewColumnHelper {};
 class ColumnHelperTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    Qel::CRegistryKey::DeleteKey(Qel::STT_User, Qel::CUnicodeString(Qel::GetRegistryRoot().Q() + "\\Shell\\TestListView"));
+    Qel::CRegistryKey::DeleteKey(Qel::STT_User,
+                                 Qel::CUnicodeString(Qel::GetRegistryRoot().Q() + "\\Shell\\TestListView"));
     list.Create(nullptr, Qel::CRect(0, 0, 400, 300), {}, LVS_REPORT);
     list.SetSettingsKey("Shell\\TestListView");
     list.AddColumn(0, "Name", LVCFMT_LEFT, 100, true);
@@ -47,7 +48,9 @@ protected:
   }
   void WriteColumn(int id, int tag, int visible, int width) {
     Qel::CRegistryKey key;
-    key.Open(Qel::STT_User, Qel::CUnicodeString(Qel::GetRegistryRoot().Q() + "\\Shell\\TestListView\\Column" + QString::number(id)), true);
+    key.Open(Qel::STT_User,
+             Qel::CUnicodeString(Qel::GetRegistryRoot().Q() + "\\Shell\\TestListView\\Column" + QString::number(id)),
+             true);
     key.SetIntValue("Tag", tag);
     key.SetIntValue("VisibleIndex", visible);
     key.SetIntValue("Width", width);
@@ -70,7 +73,8 @@ TEST_F(ColumnHelperTest, LayoutAndSortRoundTripThroughTheUsersSettings) {
   list.SaveColumnSettings();
 
   Qel::CRegistryKey key;
-  ASSERT_TRUE(key.Open(Qel::STT_User, Qel::CUnicodeString(Qel::GetRegistryRoot().Q() + "\\Shell\\TestListView\\Column2")));
+  ASSERT_TRUE(
+      key.Open(Qel::STT_User, Qel::CUnicodeString(Qel::GetRegistryRoot().Q() + "\\Shell\\TestListView\\Column2")));
   int32_t value = 0;
   ASSERT_TRUE(key.QueryIntValue("VisibleIndex", value));
   EXPECT_EQ(value, 1);
@@ -92,15 +96,18 @@ TEST_F(ColumnHelperTest, LayoutAndSortRoundTripThroughTheUsersSettings) {
 }
 
 TEST_F(ColumnHelperTest, ABadStoredLayoutIsIgnoredAsAWhole) {
-  struct TCase { int tag0, visible0, width0, tag1, visible1, width1; };
+  struct TCase {
+    int tag0, visible0, width0, tag1, visible1, width1;
+  };
   const TCase cases[] = {
-      {0, 0, 50, 9, 1, 50},   // unknown column
-      {0, 0, 50, 1, 2, 50},   // skips index 1
-      {0, 1, 50, 1, 1, 50},   // repeats index 1
-      {0, 0, -5, 1, 1, 50},   // negative width
+      {0, 0, 50, 9, 1, 50},  // unknown column
+      {0, 0, 50, 1, 2, 50},  // skips index 1
+      {0, 1, 50, 1, 1, 50},  // repeats index 1
+      {0, 0, -5, 1, 1, 50},  // negative width
   };
   for (const TCase& c : cases) {
-    Qel::CRegistryKey::DeleteKey(Qel::STT_User, Qel::CUnicodeString(Qel::GetRegistryRoot().Q() + "\\Shell\\TestListView"));
+    Qel::CRegistryKey::DeleteKey(Qel::STT_User,
+                                 Qel::CUnicodeString(Qel::GetRegistryRoot().Q() + "\\Shell\\TestListView"));
     WriteColumn(0, c.tag0, c.visible0, c.width0);
     WriteColumn(1, c.tag1, c.visible1, c.width1);
     CColumnsList fresh;

@@ -72,8 +72,10 @@ TEST_F(LocalesComboBox, HidesUnsupportedLanguagesUnlessAllAreAsked) {
   // Russian has no data and is hidden; Japanese and Thai are always shown; User and excluded French never.
   EXPECT_EQ(Items(), QStringList({english, "German (Germany)", "Japanese (Japan)", "Thai (Thailand)"}));
   combo.FillItems(true);
-  EXPECT_EQ(Items(), QStringList({english, "German (Germany)", "Japanese (Japan)", "Russian (Russia)", "Thai (Thailand)"}));
-  for (const CLocaleRecord& record : combo.GetRecords()) EXPECT_EQ(record.supported, record.id == 0x0409 || record.id == 0x0407);
+  EXPECT_EQ(Items(),
+            QStringList({english, "German (Germany)", "Japanese (Japan)", "Russian (Russia)", "Thai (Thailand)"}));
+  for (const CLocaleRecord& record : combo.GetRecords())
+    EXPECT_EQ(record.supported, record.id == 0x0409 || record.id == 0x0407);
 }
 
 TEST_F(LocalesComboBox, SelectionAndTheMultipleEntry) {
@@ -140,16 +142,15 @@ TEST_F(LocalesComboBox, DataExchangeLoadsValidatesAndSaves) {
   CLanguageDialog dialog;
   ASSERT_TRUE(dialog.CWindow::Create(nullptr, Qel::CRect(0, 0, 300, 100)));
   CLocalesComboBox dialogCombo;
-  dialogCombo.Create(dialog, Qel::CRect(0, 0, 200, 24), {}, Wex::WS_CHILD | Wex::CBS_DROPDOWNLIST | Wex::CBS_OWNERDRAWFIXED,
-                     0, kComboId);
+  dialogCombo.Create(dialog, Qel::CRect(0, 0, 200, 24), {},
+                     Wex::WS_CHILD | Wex::CBS_DROPDOWNLIST | Wex::CBS_OWNERDRAWFIXED, 0, kComboId);
   dialogCombo.FillLanguages(languages);
   dialogCombo.FillItems(true);
   dialogCombo.SetCurSel(-1);
 
   Linvo::TLanguageId id = 0x0407;
   Wex::CDataExchange validate(&dialog, Wex::CDataExchange::Validate);
-  EXPECT_THROW(ExchangeLanguageComboData(&validate, kComboId, id), Wex::CDataExchangeFailure)
-      << "nothing selected";
+  EXPECT_THROW(ExchangeLanguageComboData(&validate, kComboId, id), Wex::CDataExchangeFailure) << "nothing selected";
   ASSERT_EQ(boxes.Records().size(), 1u);
   EXPECT_EQ(boxes.Records()[0].text, Qel::CUnicodeString(Qel::CMessage("MSG_SH_NO_LIST_SELECTION")));
 
@@ -166,7 +167,8 @@ TEST_F(LocalesComboBox, DataExchangeLoadsValidatesAndSaves) {
   single = true;
   ExchangeLanguageComboSelection(&save, kComboId, saved, single);
   EXPECT_FALSE(single) << "the multiple-selection entry was loaded";
-  EXPECT_EQ(dialogCombo.GetLBText(dialogCombo.GetCurSel()), Qel::CUnicodeString(Qel::CMessage("MSG_SH_MULTIPLE_SELECTION")));
+  EXPECT_EQ(dialogCombo.GetLBText(dialogCombo.GetCurSel()),
+            Qel::CUnicodeString(Qel::CMessage("MSG_SH_MULTIPLE_SELECTION")));
 }
 
 TEST_F(LocalesComboBox, LanguageListsFollowSupportAndTheEngine) {
@@ -179,7 +181,8 @@ TEST_F(LocalesComboBox, LanguageListsFollowSupportAndTheEngine) {
     return texts;
   };
   FillLanguageListControl(&list, languages, false, false, false);
-  EXPECT_EQ(items(), QStringList({english, "German (Germany)", "Japanese (Japan)", "Russian (Russia)", "Thai (Thailand)"}));
+  EXPECT_EQ(items(),
+            QStringList({english, "German (Germany)", "Japanese (Japan)", "Russian (Russia)", "Thai (Thailand)"}));
   EXPECT_EQ(list.GetItemData(1), 0x0407) << "the identifier is the item data";
   FillLanguageListControl(&list, languages, true, false, false);
   EXPECT_EQ(items(), QStringList({english, "German (Germany)"}));
@@ -190,8 +193,10 @@ TEST_F(LocalesComboBox, LanguageListsFollowSupportAndTheEngine) {
   qputenv("TESSDATA_PREFIX", tessdata.toUtf8());
   FillLanguageListControl(&list, languages, false, false, true);
   EXPECT_EQ(items(), QStringList({english, "German (Germany)"}));
-  if (saved.isNull()) qunsetenv("TESSDATA_PREFIX");
-  else qputenv("TESSDATA_PREFIX", saved);
+  if (saved.isNull())
+    qunsetenv("TESSDATA_PREFIX");
+  else
+    qputenv("TESSDATA_PREFIX", saved);
 
   Wex::CComboBox plain;
   plain.Create(nullptr, Qel::CRect(0, 0, 200, 24), {}, Wex::CBS_DROPDOWNLIST);
@@ -214,7 +219,7 @@ TEST(LanguageIncludesLocale, SimpleGroupAndAllLanguages) {
     Linvo::TLanguageId id;
     bool included;
   } cases[] = {{english, 0x0409, true}, {english, 0x0407, false}, {group, 0x0407, true},
-               {group, 0x0419, false}, {all, 0x0419, true},      {none, 0x0419, false}};
+               {group, 0x0419, false},  {all, 0x0419, true},      {none, 0x0419, false}};
   for (const auto& c : cases) {
     EXPECT_EQ(LanguageIncludesLocale(c.language, c.id), c.included) << c.language->GetName().Q().toStdString();
     EXPECT_EQ(LanguageIncludesAnyLocale(c.language, {c.id, 0x0C0A}), c.included);

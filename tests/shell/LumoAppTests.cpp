@@ -28,7 +28,10 @@ TEST(LumoApp, CancelledStationChoiceEndsStartUpWithoutAWindow) {
   const QString file = UseFreshSettings(true);
   bool asked = false;
   CStart start;
-  start.dialog = [&](int&, bool&) { asked = true; return false; };
+  start.dialog = [&](int&, bool&) {
+    asked = true;
+    return false;
+  };
   EXPECT_FALSE(RunApp(start, [](CLumoApp&) { ADD_FAILURE() << "the program ran"; }));
   EXPECT_TRUE(asked);
   EXPECT_FALSE(QSettings(file, QSettings::IniFormat).contains("Shell/StartUp/StationType"));
@@ -133,9 +136,7 @@ void RunStart(const QString& test, const QString& file, const QStringList& words
   EXPECT_TRUE(child.exitCode() == 0 && output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }
 
-QString RestartFile() {
-  return qEnvironmentVariable(restartFileVariable);
-}
+QString RestartFile() { return qEnvironmentVariable(restartFileVariable); }
 
 }  // namespace
 
@@ -343,9 +344,14 @@ TEST(LumoApp, AnUnknownStationIsShownAndEndsTheProgramInOrder) {
     QvTest::CScriptedMessages messages;
     CStart start;
     start.commandLine = c.line;
-    if (c.dialogAnswersNoStation) start.dialog = [](int& station, bool&) { station = ST_Unknown; return true; };
+    if (c.dialogAnswersNoStation)
+      start.dialog = [](int& station, bool&) {
+        station = ST_Unknown;
+        return true;
+      };
     int code = 0;
-    EXPECT_FALSE(RunApp(start, [](CLumoApp&) { ADD_FAILURE() << "the program ran"; }, &code));
+    EXPECT_FALSE(RunApp(
+        start, [](CLumoApp&) { ADD_FAILURE() << "the program ran"; }, &code));
     EXPECT_NE(code, 0);
     ASSERT_EQ(messages.Records().size(), 1u);
     EXPECT_EQ(messages.Records()[0].text, Qel::GetMessageText("ERR_SH_UNKNOWN_STATION_TYPE"));

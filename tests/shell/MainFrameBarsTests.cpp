@@ -43,9 +43,7 @@ const char* const reportVariable = "QV_BARS_REPORT";
 constexpr int windowWidth = 780;
 
 // The report of a start as one text, for comparing starts.
-std::string Text(const QStringList& lines) {
-  return lines.join("; ").toStdString();
-}
+std::string Text(const QStringList& lines) { return lines.join("; ").toStdString(); }
 
 // One line per band in bar order, "id shown left top width height", then "bar <height>".
 QStringList RunStart(const QString& settings, const QString& station, bool place) {
@@ -121,8 +119,9 @@ TEST(MainFrameBars, ToolBandsComeBackAsTheyWereLeft) {
     const QStringList first = RunStart(settings, station, true);
     ASSERT_EQ(first.size(), CMainFrameReBar::BandCount + 1);
     // What the first start stored: every band, with its width.
-    const QString stored =
-        QSettings(settings, QSettings::IniFormat).value("Shell/Frames/ProjectExplorerFrame/ToolbarPositions").toString();
+    const QString stored = QSettings(settings, QSettings::IniFormat)
+                               .value("Shell/Frames/ProjectExplorerFrame/ToolbarPositions")
+                               .toString();
     EXPECT_EQ(stored.count('['), CMainFrameReBar::BandCount) << stored.toStdString();
     // Nothing changed: the second and third starts show the same rows, bands and widths.
     EXPECT_EQ(Text(RunStart(settings, station, false)), Text(first));

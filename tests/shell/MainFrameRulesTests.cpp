@@ -94,7 +94,8 @@ public:
     m_next->BeginWaitCursor(text);
   }
   void EndWaitCursor() override { m_next->EndWaitCursor(); }
-  Qel::CPtr<FormsController::ISimpleProgressDialog> CreateSimpleProgressDialog(const Qel::CUnicodeString& text) override {
+  Qel::CPtr<FormsController::ISimpleProgressDialog> CreateSimpleProgressDialog(
+      const Qel::CUnicodeString& text) override {
     return m_next->CreateSimpleProgressDialog(text);
   }
   std::vector<Qel::CUnicodeString> statusTexts;
@@ -121,7 +122,8 @@ TEST(MainFrameRules, OpeningAProjectSaysSoWhileTheEngineWorks) {
     ASSERT_NE(GetCurrentProject(), nullptr);
     ASSERT_FALSE(watcher->statusTexts.empty());
     EXPECT_EQ(watcher->statusTexts.front(), Qel::GetMessageText("ERR_SH_OPENING_PROJECT"));
-    EXPECT_NE(GetMainFrame().GetMessageText(), Qel::GetMessageText("ERR_SH_OPENING_PROJECT")) << "the text outlived the opening";
+    EXPECT_NE(GetMainFrame().GetMessageText(), Qel::GetMessageText("ERR_SH_OPENING_PROJECT"))
+        << "the text outlived the opening";
     ForgetRecentProjects(app);
   }));
   Qel::SetUserSettingsFile({});
@@ -287,9 +289,8 @@ TEST(MainFrameRules, ABoxWithItsOwnIconKeepsItWhileTheFrameExists) {
       shown = box->iconPixmap().toImage();
       box->button(QMessageBox::Ok)->click();
     });
-    EXPECT_EQ(Qel::GetCurrentMessageHandler()->ShowMessageWithIcon(nullptr, "Online again", {},
-                                                                   Qel::MB_OK | Qel::MB_ICONINFORMATION,
-                                                                   "IDI_PM_ONLINE_SIGN"),
+    EXPECT_EQ(Qel::GetCurrentMessageHandler()->ShowMessageWithIcon(
+                  nullptr, "Online again", {}, Qel::MB_OK | Qel::MB_ICONINFORMATION, "IDI_PM_ONLINE_SIGN"),
               Qel::IDOK);
     const int size = QApplication::style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
     const QImage icon = Res::GetResourceLibrary().LoadIcon("IDI_PM_ONLINE_SIGN").pixmap(size, size).toImage();

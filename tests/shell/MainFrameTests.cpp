@@ -174,7 +174,8 @@ TEST(MainFrame, BarsFollowTheStationAndTheirCommands) {
     // A highlighted menu command shows its prompt in the message pane.
     frame.SetMenuPrompt(40016);
     CMainFrameStatusBar& status = frame.GetStatusBarPane();
-    EXPECT_EQ(status.GetPaneText(status.CommandToIndex(CMainFrameStatusBar::ID_MESSAGE_PANE)), Res::GetCommandPrompt(40016));
+    EXPECT_EQ(status.GetPaneText(status.CommandToIndex(CMainFrameStatusBar::ID_MESSAGE_PANE)),
+              Res::GetCommandPrompt(40016));
     frame.SetMenuPrompt(0);
     EXPECT_EQ(status.GetPaneText(status.CommandToIndex(CMainFrameStatusBar::ID_MESSAGE_PANE)),
               Qel::GetMessageText("MSG_DEF_MESSAGE"));
@@ -213,13 +214,15 @@ TEST(MainFrame, OpensClosesAndRemembersProjects) {
     // The recent-projects item of the menu shows the project.
     QMenu* projectMenu = nullptr;
     for (QAction* action : frame.GetMenuReBar().GetCurrentMenu().GetCommandActions()) {
-      if (Wex::GetActionCommand(action) == CLumoApp::ID_FIRST_RECENT) projectMenu = qobject_cast<QMenu*>(action->parent());
+      if (Wex::GetActionCommand(action) == CLumoApp::ID_FIRST_RECENT)
+        projectMenu = qobject_cast<QMenu*>(action->parent());
     }
     ASSERT_NE(projectMenu, nullptr);
     emit projectMenu->aboutToShow();
     bool listed = false;
     for (QAction* action : projectMenu->actions()) {
-      if (Wex::GetActionCommand(action) == CLumoApp::ID_FIRST_RECENT) listed = action->text().startsWith("&1 ") && action->isEnabled();
+      if (Wex::GetActionCommand(action) == CLumoApp::ID_FIRST_RECENT)
+        listed = action->text().startsWith("&1 ") && action->isEnabled();
     }
     EXPECT_TRUE(listed);
 
@@ -248,8 +251,10 @@ namespace {
 QStringList MenuCommands(QMenu* menu) {
   QStringList items;
   for (QAction* action : menu->actions()) {
-    if (action->menu()) items << MenuCommands(action->menu());
-    else if (!action->isSeparator()) items << QString("%1 %2").arg(Wex::GetActionCommand(action)).arg(action->text());
+    if (action->menu())
+      items << MenuCommands(action->menu());
+    else if (!action->isSeparator())
+      items << QString("%1 %2").arg(Wex::GetActionCommand(action)).arg(action->text());
   }
   return items;
 }
@@ -556,33 +561,37 @@ TEST(MainFrame, ExitClosesTheProjectOnceAndEndsTheRun) {
   start.commandLine = "/Station:Admin";
   Qel::CPtr<CProject> project;
   int code = -1;
-  EXPECT_TRUE(RunApp(start, [&](CLumoApp& app) {
-    CMainFrame& frame = GetMainFrame();
-    frame.OpenProjectByPath(projectFile);
-    project = Qel::CPtr<CProject>(GetCurrentProject());
-    ASSERT_TRUE(project && project->IsOpen());
-    bool refuse = true;
-    int asked = 0;
-    CStubbornWorkAreaCtrl stubborn(&refuse, &asked);
-    ASSERT_TRUE(frame.SetWorkArea(&stubborn));
-    // The work area refuses: the project stays open and the program goes on.
-    frame.SendMessage(Wex::WM_COMMAND, CLumoApp::ID_APP_EXIT);
-    EXPECT_EQ(asked, 1);
-    EXPECT_TRUE(project->IsOpen());
-    EXPECT_FALSE(Wex::WexIsQuitting());
-    refuse = false;
-    frame.SendMessage(Wex::WM_COMMAND, CLumoApp::ID_APP_EXIT);
-    EXPECT_EQ(asked, 2);
-    EXPECT_FALSE(project->IsOpen());
-    EXPECT_TRUE(Wex::WexIsQuitting());
-    // The loop ends; the window is not closed (and asked again) on the way, it goes at shut-down.
-    ASSERT_EQ(app.GetMainFrame(), &frame);
-    EXPECT_TRUE(frame.GetSafeHwnd()->isVisible());
-  }, &code));
+  EXPECT_TRUE(RunApp(
+      start,
+      [&](CLumoApp& app) {
+        CMainFrame& frame = GetMainFrame();
+        frame.OpenProjectByPath(projectFile);
+        project = Qel::CPtr<CProject>(GetCurrentProject());
+        ASSERT_TRUE(project && project->IsOpen());
+        bool refuse = true;
+        int asked = 0;
+        CStubbornWorkAreaCtrl stubborn(&refuse, &asked);
+        ASSERT_TRUE(frame.SetWorkArea(&stubborn));
+        // The work area refuses: the project stays open and the program goes on.
+        frame.SendMessage(Wex::WM_COMMAND, CLumoApp::ID_APP_EXIT);
+        EXPECT_EQ(asked, 1);
+        EXPECT_TRUE(project->IsOpen());
+        EXPECT_FALSE(Wex::WexIsQuitting());
+        refuse = false;
+        frame.SendMessage(Wex::WM_COMMAND, CLumoApp::ID_APP_EXIT);
+        EXPECT_EQ(asked, 2);
+        EXPECT_FALSE(project->IsOpen());
+        EXPECT_TRUE(Wex::WexIsQuitting());
+        // The loop ends; the window is not closed (and asked again) on the way, it goes at shut-down.
+        ASSERT_EQ(app.GetMainFrame(), &frame);
+        EXPECT_TRUE(frame.GetSafeHwnd()->isVisible());
+      },
+      &code));
   EXPECT_EQ(code, 0);
   // Shut-down destroyed the window, which kept its bars and placement, and saved the view settings.
   QSettings stored(settingsFile, QSettings::IniFormat);
-  EXPECT_TRUE(stored.contains("Shell/Frames/ProjectExplorerFrame/ToolbarPositions")) << stored.allKeys().join(' ').toStdString();
+  EXPECT_TRUE(stored.contains("Shell/Frames/ProjectExplorerFrame/ToolbarPositions"))
+      << stored.allKeys().join(' ').toStdString();
   Qel::SetUserSettingsFile({});
 }
 
@@ -593,35 +602,39 @@ TEST(MainFrame, TheWindowManagersCloseAsksAndEndsTheRunLikeExit) {
   start.commandLine = "/Station:Admin";
   Qel::CPtr<CProject> project;
   int code = -1;
-  EXPECT_TRUE(RunApp(start, [&](CLumoApp& app) {
-    CMainFrame& frame = GetMainFrame();
-    frame.OpenProjectByPath(projectFile);
-    project = Qel::CPtr<CProject>(GetCurrentProject());
-    ASSERT_TRUE(project && project->IsOpen());
-    bool refuse = true;
-    int asked = 0;
-    CStubbornWorkAreaCtrl stubborn(&refuse, &asked);
-    ASSERT_TRUE(frame.SetWorkArea(&stubborn));
-    QWindow* handle = frame.GetSafeHwnd()->windowHandle();
-    ASSERT_NE(handle, nullptr);
-    // The title bar's close button: the window system asks the window to close.
-    EXPECT_FALSE(handle->close());
-    EXPECT_EQ(asked, 1);
-    EXPECT_EQ(app.GetMainFrame(), &frame);
-    EXPECT_TRUE(frame.GetSafeHwnd()->isVisible());
-    EXPECT_TRUE(project->IsOpen());
-    EXPECT_FALSE(Wex::WexIsQuitting());
-    refuse = false;
-    handle->close();
-    EXPECT_EQ(asked, 2);
-    // Not hidden and left running: the window is gone, the project closed and the program ends.
-    EXPECT_EQ(app.GetMainFrame(), nullptr);
-    EXPECT_FALSE(project->IsOpen());
-    EXPECT_TRUE(Wex::WexIsQuitting());
-  }, &code));
+  EXPECT_TRUE(RunApp(
+      start,
+      [&](CLumoApp& app) {
+        CMainFrame& frame = GetMainFrame();
+        frame.OpenProjectByPath(projectFile);
+        project = Qel::CPtr<CProject>(GetCurrentProject());
+        ASSERT_TRUE(project && project->IsOpen());
+        bool refuse = true;
+        int asked = 0;
+        CStubbornWorkAreaCtrl stubborn(&refuse, &asked);
+        ASSERT_TRUE(frame.SetWorkArea(&stubborn));
+        QWindow* handle = frame.GetSafeHwnd()->windowHandle();
+        ASSERT_NE(handle, nullptr);
+        // The title bar's close button: the window system asks the window to close.
+        EXPECT_FALSE(handle->close());
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(app.GetMainFrame(), &frame);
+        EXPECT_TRUE(frame.GetSafeHwnd()->isVisible());
+        EXPECT_TRUE(project->IsOpen());
+        EXPECT_FALSE(Wex::WexIsQuitting());
+        refuse = false;
+        handle->close();
+        EXPECT_EQ(asked, 2);
+        // Not hidden and left running: the window is gone, the project closed and the program ends.
+        EXPECT_EQ(app.GetMainFrame(), nullptr);
+        EXPECT_FALSE(project->IsOpen());
+        EXPECT_TRUE(Wex::WexIsQuitting());
+      },
+      &code));
   EXPECT_EQ(code, 0);
   QSettings stored(settingsFile, QSettings::IniFormat);
-  EXPECT_TRUE(stored.contains("Shell/Frames/ProjectExplorerFrame/ToolbarPositions")) << stored.allKeys().join(' ').toStdString();
+  EXPECT_TRUE(stored.contains("Shell/Frames/ProjectExplorerFrame/ToolbarPositions"))
+      << stored.allKeys().join(' ').toStdString();
   Qel::SetUserSettingsFile({});
 }
 

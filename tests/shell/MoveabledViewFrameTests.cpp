@@ -23,8 +23,8 @@ public:
     if (onCreate) onCreate();
     auto* view = new Wex::CWindow;
     view->SetDeleteOnDestroy(true);
-    return view->Create(GetSafeHwnd(), Qel::CRect(), QString("View %1").arg(viewId), Wex::WS_CHILD | Wex::WS_VISIBLE,
-                        0, Wex::UINT(viewId));
+    return view->Create(GetSafeHwnd(), Qel::CRect(), QString("View %1").arg(viewId), Wex::WS_CHILD | Wex::WS_VISIBLE, 0,
+                        Wex::UINT(viewId));
   }
   bool CanShowView(int viewId) override { return hidden.count(viewId) == 0; }
   CViewLayoutNode* GetLayoutRoot() override { return &root; }
@@ -130,9 +130,10 @@ TEST(MoveabledViewFrame, DropSidesTable) {
   const struct {
     QPoint point;
     int side;
-  } cases[] = {{{60, 60}, 1}, {{20, 60}, 1}, {{100, 60}, 2}, {{60, 15}, 3}, {{60, 105}, 4},
-               {{11, 11}, 1}, {{108, 12}, 2}, {{5, 60}, 0}, {{60, 200}, 0}};
-  for (const auto& c : cases) EXPECT_EQ(CMoveabledViewFrame::GetDropSide(square, c.point), c.side) << c.point.x() << "," << c.point.y();
+  } cases[] = {{{60, 60}, 1}, {{20, 60}, 1},  {{100, 60}, 2}, {{60, 15}, 3}, {{60, 105}, 4},
+               {{11, 11}, 1}, {{108, 12}, 2}, {{5, 60}, 0},   {{60, 200}, 0}};
+  for (const auto& c : cases)
+    EXPECT_EQ(CMoveabledViewFrame::GetDropSide(square, c.point), c.side) << c.point.x() << "," << c.point.y();
   // Fractions of a wide area: 30 of 300 from the left is nearer than 20 of 100 from the top.
   EXPECT_EQ(CMoveabledViewFrame::GetDropSide(QRect(0, 0, 300, 100), QPoint(30, 20)), 1);
 }
@@ -205,12 +206,8 @@ TEST(MoveabledViewFrame, HeaderFlagsTable) {
   const struct {
     int flags;
     bool caption, maximize, close, doubleClickMaximizes;
-  } cases[] = {{-1, false, false, false, false},
-               {0, true, true, true, true},
-               {1, true, false, true, false},
-               {2, true, true, true, true},
-               {8, true, true, false, true},
-               {9, true, false, false, false}};
+  } cases[] = {{-1, false, false, false, false}, {0, true, true, true, true},  {1, true, false, true, false},
+               {2, true, true, true, true},      {8, true, true, false, true}, {9, true, false, false, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.flags);
     CTestFrame frame("1;2;1;1;1;1;2;");

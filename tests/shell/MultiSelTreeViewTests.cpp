@@ -116,8 +116,10 @@ public:
   bool pending = false;
   void SelectObjects(const Qel::CArray<Qel::CPtr<Qel::IObject>>&) override {}
   void OnSelectionChanged() override {
-    if (depth > 0) pending = true;
-    else ++reports;
+    if (depth > 0)
+      pending = true;
+    else
+      ++reports;
   }
   void LockSelectionNotify(bool lock) override {
     if (lock) {
@@ -176,7 +178,9 @@ protected:
     QApplication::sendEvent(Viewport(), &e);
   }
   void MouseMove(Qel::CPoint p, Qt::MouseButtons buttons) { MouseEvent(QEvent::MouseMove, p, Qt::NoButton, buttons); }
-  void Key(int key, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(view.GetSafeHwnd(), Qt::Key(key), modifiers); }
+  void Key(int key, Qt::KeyboardModifiers modifiers = {}) {
+    QTest::keyClick(view.GetSafeHwnd(), Qt::Key(key), modifiers);
+  }
   Qel::CPoint ButtonPoint(int row) {
     TRowHitInfo hit = view.HitTestPoint(LabelPoint(row));
     const Qel::CRect b = view.GetExpandButtonRect(hit);
@@ -228,8 +232,8 @@ TEST_F(TreeViewTest, SelectionStaysAmongSiblingsAndReportsOncePerGesture) {
   view.ExpandItem(Row(0));  // root.0.0, root.0.1 under root.0
   Click(1);                 // root.0.0
   const int before = frame.reports;
-  Click(2, MK_CONTROL);     // its sibling joins
-  Click(3, MK_CONTROL);     // root.1 has another parent: refused after the fact
+  Click(2, MK_CONTROL);  // its sibling joins
+  Click(3, MK_CONTROL);  // root.1 has another parent: refused after the fact
   Qel::CArray<CTreeItem*> items;
   view.GetSelectedItems(items, false);
   ASSERT_EQ(items.size(), 2u);
@@ -290,7 +294,8 @@ LPARAM At(Qel::CPoint p) { return MAKELPARAM(unsigned(p.x), unsigned(p.y)); }
 
 struct CKeysHeld {
   explicit CKeysHeld(std::vector<int> keys)
-      : previous(SetKeyStateProvider([keys](int vk) { return std::find(keys.begin(), keys.end(), vk) != keys.end(); })) {}
+      : previous(
+            SetKeyStateProvider([keys](int vk) { return std::find(keys.begin(), keys.end(), vk) != keys.end(); })) {}
   ~CKeysHeld() { SetKeyStateProvider(previous); }
   TKeyStateProvider previous;
 };
@@ -509,10 +514,14 @@ DROPEFFECT PlayDrag(QWidget* target, const QMimeData* data, DROPEFFECT allowed, 
   QApplication::sendEvent(target, &drop);
   if (!drop.isAccepted()) return DROPEFFECT_NONE;
   switch (drop.dropAction()) {
-  case Qt::MoveAction: return DROPEFFECT_MOVE;
-  case Qt::CopyAction: return DROPEFFECT_COPY;
-  case Qt::LinkAction: return DROPEFFECT_LINK;
-  default: return DROPEFFECT_NONE;
+  case Qt::MoveAction:
+    return DROPEFFECT_MOVE;
+  case Qt::CopyAction:
+    return DROPEFFECT_COPY;
+  case Qt::LinkAction:
+    return DROPEFFECT_LINK;
+  default:
+    return DROPEFFECT_NONE;
   }
 }
 
@@ -550,7 +559,8 @@ TEST_F(TreeViewTest, RowsDrawTheirImageColoursAndADeletedItemsText) {
   };
   auto imageCell = [&](int row) {
     const Qel::CRect cell = view.GetCellRect(row);
-    const int left = cell.left + Row(row)->GetLevel() * CMultiSelTreeView::kIndent, top = (cell.top + cell.bottom - 15) / 2;
+    const int left = cell.left + Row(row)->GetLevel() * CMultiSelTreeView::kIndent,
+              top = (cell.top + cell.bottom - 15) / 2;
     return Qel::CRect(left, top, left + 16, top + 15);
   };
   auto label = [&](int row) {
@@ -688,13 +698,20 @@ TEST_F(TreeViewTest, HeaderGesturesEndAnOpenRename) {
   const int divider = view.GetColumnWidth(0) - 1;
   const QPoint mid(40, header->height() / 2);
   auto press = [&](QPoint p, Qt::MouseButton b = Qt::LeftButton) { QTest::mousePress(header->viewport(), b, {}, p); };
-  auto release = [&](QPoint p, Qt::MouseButton b = Qt::LeftButton) { QTest::mouseRelease(header->viewport(), b, {}, p); };
+  auto release = [&](QPoint p, Qt::MouseButton b = Qt::LeftButton) {
+    QTest::mouseRelease(header->viewport(), b, {}, p);
+  };
   auto moveTo = [&](QPoint p) {
-    QMouseEvent move(QEvent::MouseMove, p, header->viewport()->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, p, header->viewport()->mapToGlobal(p), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(header->viewport(), &move);
   };
   const std::vector<std::pair<const char*, std::function<void()>>> gestures = {
-      {"divider press", [&] { press(QPoint(divider, mid.y())); release(QPoint(divider, mid.y())); }},
+      {"divider press",
+       [&] {
+         press(QPoint(divider, mid.y()));
+         release(QPoint(divider, mid.y()));
+       }},
       {"divider drag",
        [&] {
          press(QPoint(divider, mid.y()));
@@ -702,10 +719,25 @@ TEST_F(TreeViewTest, HeaderGesturesEndAnOpenRename) {
          release(QPoint(divider - 30, mid.y()));
        }},
       {"divider double click",
-       [&] { QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, QPoint(view.GetColumnWidth(0) - 1, mid.y())); }},
-      {"column click", [&] { press(mid); release(mid); }},
-      {"column drag", [&] { press(mid); moveTo(QPoint(mid.x() + 40, mid.y())); release(QPoint(mid.x() + 40, mid.y())); }},
-      {"right click", [&] { press(mid, Qt::RightButton); release(mid, Qt::RightButton); }},
+       [&] {
+         QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, QPoint(view.GetColumnWidth(0) - 1, mid.y()));
+       }},
+      {"column click",
+       [&] {
+         press(mid);
+         release(mid);
+       }},
+      {"column drag",
+       [&] {
+         press(mid);
+         moveTo(QPoint(mid.x() + 40, mid.y()));
+         release(QPoint(mid.x() + 40, mid.y()));
+       }},
+      {"right click",
+       [&] {
+         press(mid, Qt::RightButton);
+         release(mid, Qt::RightButton);
+       }},
   };
   for (const auto& [name, gesture] : gestures) {
     view.BeginRename(Row(1));

@@ -20,25 +20,42 @@ using namespace Wex;
 
 namespace {
 
-enum : UINT { ID_PUSH = 1001, ID_CHECK = 1002, ID_RADIO = 1003, ID_EDIT = 1004, ID_LABEL = 1005, ID_COMBO = 1006,
-              ID_SLOT = 1100, ID_NESTED_EDIT = 2001, ID_NESTED_CHECK = 2002, ID_NESTED_LABEL = 2003 };
+enum : UINT {
+  ID_PUSH = 1001,
+  ID_CHECK = 1002,
+  ID_RADIO = 1003,
+  ID_EDIT = 1004,
+  ID_LABEL = 1005,
+  ID_COMBO = 1006,
+  ID_SLOT = 1100,
+  ID_NESTED_EDIT = 2001,
+  ID_NESTED_CHECK = 2002,
+  ID_NESTED_LABEL = 2003
+};
 
 QString Control(const char* cls, const char* name, UINT id, int y, const char* extra = "") {
-  return QString("<widget class=\"%1\" name=\"%2\"><property name=\"geometry\"><rect><x>10</x><y>%3</y><width>120</width>"
-                 "<height>24</height></rect></property><property name=\"ctrlId\" stdset=\"0\"><number>%4</number></property>"
-                 "<property name=\"text\"><string>%2</string></property>%5</widget>")
-      .arg(cls, name).arg(y).arg(id).arg(extra);
+  return QString(
+             "<widget class=\"%1\" name=\"%2\"><property name=\"geometry\"><rect><x>10</x><y>%3</y><width>120</width>"
+             "<height>24</height></rect></property><property name=\"ctrlId\" "
+             "stdset=\"0\"><number>%4</number></property>"
+             "<property name=\"text\"><string>%2</string></property>%5</widget>")
+      .arg(cls, name)
+      .arg(y)
+      .arg(id)
+      .arg(extra);
 }
 
 QString WriteTemplate(const QTemporaryDir& dir, const char* name, const QString& controls) {
   const QString path = dir.filePath(QString(name) + ".ui");
   QFile file(path);
   file.open(QIODevice::WriteOnly);
-  file.write(QString("<?xml version=\"1.0\"?><ui version=\"4.0\"><class>%1</class><widget class=\"QWidget\" name=\"%1\">"
-                     "<property name=\"geometry\"><rect><x>0</x><y>0</y><width>400</width><height>300</height></rect></property>"
-                     "%2</widget></ui>")
-                 .arg(name, controls)
-                 .toUtf8());
+  file.write(
+      QString(
+          "<?xml version=\"1.0\"?><ui version=\"4.0\"><class>%1</class><widget class=\"QWidget\" name=\"%1\">"
+          "<property name=\"geometry\"><rect><x>0</x><y>0</y><width>400</width><height>300</height></rect></property>"
+          "%2</widget></ui>")
+          .arg(name, controls)
+          .toUtf8());
   return path;
 }
 
@@ -49,7 +66,8 @@ std::vector<QString>& Log() {
 
 class CLoggedNested : public CNestedDialog {
 public:
-  CLoggedNested(const QString& file, const QString& name, bool saves = true) : CNestedDialog("IDD_TEST_NESTED"), m_name(name), m_saves(saves) {
+  CLoggedNested(const QString& file, const QString& name, bool saves = true)
+      : CNestedDialog("IDD_TEST_NESTED"), m_name(name), m_saves(saves) {
     SetTemplateFile(file);
   }
   ~CLoggedNested() override { Log().push_back("delete " + m_name); }
@@ -84,11 +102,12 @@ class NestedDialogs : public ::testing::Test {
 protected:
   void SetUp() override {
     Log().clear();
-    pageFile = WriteTemplate(dir, "IDD_TEST_PAGE",
-                             Control("QPushButton", "push", ID_PUSH, 10) + Control("QCheckBox", "check", ID_CHECK, 40) +
-                                 Control("QRadioButton", "radio", ID_RADIO, 70) + Control("QLineEdit", "edit", ID_EDIT, 100) +
-                                 Control("QLabel", "label", ID_LABEL, 130) + Control("QComboBox", "combo", ID_COMBO, 160) +
-                                 Control("QFrame", "slot", ID_SLOT, 190));
+    pageFile =
+        WriteTemplate(dir, "IDD_TEST_PAGE",
+                      Control("QPushButton", "push", ID_PUSH, 10) + Control("QCheckBox", "check", ID_CHECK, 40) +
+                          Control("QRadioButton", "radio", ID_RADIO, 70) + Control("QLineEdit", "edit", ID_EDIT, 100) +
+                          Control("QLabel", "label", ID_LABEL, 130) + Control("QComboBox", "combo", ID_COMBO, 160) +
+                          Control("QFrame", "slot", ID_SLOT, 190));
     nestedFile = WriteTemplate(dir, "IDD_TEST_NESTED",
                                Control("QLineEdit", "nestedEdit", ID_NESTED_EDIT, 0) +
                                    Control("QCheckBox", "nestedCheck", ID_NESTED_CHECK, 30) +
@@ -123,17 +142,23 @@ protected:
 
 TEST_F(NestedDialogs, OnlyEditsOfControlsThatHoldValuesMarkThePage) {
   CLoggedNested* nested = PlaceNested("A");
-  struct TCase { CWindow* owner; UINT id; bool marks; };
+  struct TCase {
+    CWindow* owner;
+    UINT id;
+    bool marks;
+  };
   const TCase cases[] = {
-      {page.get(), ID_PUSH, false}, {page.get(), ID_CHECK, true}, {page.get(), ID_RADIO, true},
+      {page.get(), ID_PUSH, false}, {page.get(), ID_CHECK, true},    {page.get(), ID_RADIO, true},
       {page.get(), ID_EDIT, true},  {nested, ID_NESTED_CHECK, true}, {nested, ID_NESTED_EDIT, true},
   };
   for (const TCase& c : cases) {
     page->SetModified(false);
     QWidget* control = c.owner->GetDlgItem(c.id);
     ASSERT_TRUE(control) << c.id;
-    if (auto* button = qobject_cast<QAbstractButton*>(control)) button->click();
-    else Type(control);
+    if (auto* button = qobject_cast<QAbstractButton*>(control))
+      button->click();
+    else
+      Type(control);
     EXPECT_EQ(page->IsModified(), c.marks) << c.id;
   }
   // Without tracking nothing marks.

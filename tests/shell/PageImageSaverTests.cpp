@@ -15,14 +15,20 @@ class PageImageSaverTest : public testing::Test {
 protected:
   void SetUp() override {
     Image::RegisterImageClasses();
-    static const bool engine = [] { RegisterEngineClasses(); return true; }();
+    static const bool engine = [] {
+      RegisterEngineClasses();
+      return true;
+    }();
     (void)engine;
     m_dir = QvTest::NewTempDir();
     m_project = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
     m_project->CreateProject(m_dir, "Saver", 0);
     const auto batch = m_project->GetBatches()->AddNew("Batch");
     Qel::CArray<Qel::CUnicodeString> files;
-    const struct { QSize size; int xRes, yRes; } specs[] = {{{1728, 2200}, 204, 196}, {{850, 1100}, 100, 100}, {{600, 300}, 150, 75}};
+    const struct {
+      QSize size;
+      int xRes, yRes;
+    } specs[] = {{{1728, 2200}, 204, 196}, {{850, 1100}, 100, 100}, {{600, 300}, 150, 75}};
     for (size_t i = 0; i < std::size(specs); ++i) {
       QImage pixels(specs[i].size, QImage::Format_RGB32);
       pixels.fill(Qt::white);

@@ -42,8 +42,8 @@ struct TListFixture {
 };
 
 void PostMouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
-  QCoreApplication::postEvent(target, new QMouseEvent(type, QPointF(at), QPointF(target->mapToGlobal(at)), Qt::LeftButton,
-                                                      buttons, Qt::NoModifier));
+  QCoreApplication::postEvent(target, new QMouseEvent(type, QPointF(at), QPointF(target->mapToGlobal(at)),
+                                                      Qt::LeftButton, buttons, Qt::NoModifier));
 }
 
 void PostKey(QWidget* target, int key) {
@@ -57,9 +57,12 @@ QPoint RowCentre(QTreeWidget* tree, int row) { return tree->visualItemRect(tree-
 
 TEST(PopupList, TheChosenEntryRunsOnceByMouseAndByEnter) {
   enum TWay { ButtonUp, DoubleClick, Enter };
-  struct TCase { TWay way; Wex::UINT style; };
-  for (const TCase c : {TCase{ButtonUp, CPopupList::ExecuteOnButtonUp}, TCase{DoubleClick, CPopupList::ExecuteOnDoubleClick},
-                        TCase{Enter, 0}}) {
+  struct TCase {
+    TWay way;
+    Wex::UINT style;
+  };
+  for (const TCase c : {TCase{ButtonUp, CPopupList::ExecuteOnButtonUp},
+                        TCase{DoubleClick, CPopupList::ExecuteOnDoubleClick}, TCase{Enter, 0}}) {
     TListFixture f;
     CPopupList list(c.style);
     ASSERT_TRUE(list.Create(&f.owner, Qel::CRect(20, 20, 220, 200), false, 1, f.items, 0));
@@ -93,7 +96,12 @@ TEST(PopupList, TheChosenEntryRunsOnceByMouseAndByEnter) {
 
 TEST(PopupList, EscapeAndClicksOutsideRunOnlyTheDefaultEntryOnAClickOutside) {
   enum TWay { Escape, OutsideClick };
-  struct TCase { TWay way; int selected; std::vector<int> runs; int buttonClicks; };
+  struct TCase {
+    TWay way;
+    int selected;
+    std::vector<int> runs;
+    int buttonClicks;
+  };
   for (const TCase& c : {TCase{Escape, 2, {0, 0, 0}, 0}, TCase{Escape, -1, {0, 0, 0}, 0},
                          TCase{OutsideClick, 2, {0, 0, 1}, 1}, TCase{OutsideClick, -1, {0, 0, 0}, 1}}) {
     TListFixture f;

@@ -52,7 +52,8 @@ inline QString WritePage(const QString& folder, int number) {
   QPainter painter(&image);
   painter.setPen(Qt::black);
   painter.drawText(40, 60, QString("Invoice %1").arg(number));
-  for (int line = 0; line < 20; ++line) painter.fillRect(40, 100 + line * 30, 300 + (line * 37 + number * 11) % 240, 8, Qt::darkGray);
+  for (int line = 0; line < 20; ++line)
+    painter.fillRect(40, 100 + line * 30, 300 + (line * 37 + number * 11) % 240, 8, Qt::darkGray);
   painter.end();
   const QString path = QDir(folder).filePath(QString("page-%1.png").arg(number, 3, 10, QChar('0')));
   EXPECT_TRUE(image.save(path));

@@ -58,7 +58,8 @@ TEST_F(ProcessDialog, LongTextsAreCutAndLineBreaksFolded) {
   EXPECT_EQ(dialog.GetList().GetItemImage(1), CLogDialog::IMAGE_NONE);
   // The column grew to show the long entry.
   EXPECT_GT(dialog.GetList().GetColumnWidth(0), 300);
-  EXPECT_EQ(dialog.GetDlgItemText(CProcessDialog::IDC_PROCESS_ERRORS).Q(), Qel::CMessage("MSG_SH_PROCCESS_ERROR", "1").Q());
+  EXPECT_EQ(dialog.GetDlgItemText(CProcessDialog::IDC_PROCESS_ERRORS).Q(),
+            Qel::CMessage("MSG_SH_PROCCESS_ERROR", "1").Q());
 }
 
 TEST_F(ProcessDialog, AMessageThatIsNotLoggedStillCountsAndKeepsTheDialogOpen) {
@@ -101,16 +102,11 @@ TEST_F(ProcessDialog, StayOpenDecisionTable) {
     bool stays;
   };
   const CRow rows[] = {
-      {false, false, 0, 0, 0, true, true, true, false},
-      {true, false, 0, 0, 0, false, false, false, true},
-      {false, true, 0, 0, 0, false, false, false, true},
-      {false, false, 1, 0, 0, true, false, false, true},
-      {false, false, 1, 0, 0, false, true, true, false},
-      {false, false, 0, 2, 0, false, true, false, true},
-      {false, false, 0, 2, 0, true, false, true, false},
-      {false, false, 0, 0, 3, false, false, true, true},
-      {false, false, 0, 0, 3, true, true, false, false},
-      {false, false, 1, 1, 1, false, false, false, false},
+      {false, false, 0, 0, 0, true, true, true, false},  {true, false, 0, 0, 0, false, false, false, true},
+      {false, true, 0, 0, 0, false, false, false, true}, {false, false, 1, 0, 0, true, false, false, true},
+      {false, false, 1, 0, 0, false, true, true, false}, {false, false, 0, 2, 0, false, true, false, true},
+      {false, false, 0, 2, 0, true, false, true, false}, {false, false, 0, 0, 3, false, false, true, true},
+      {false, false, 0, 0, 3, true, true, false, false}, {false, false, 1, 1, 1, false, false, false, false},
       {true, true, 1, 1, 1, false, false, false, true},
   };
   for (const CRow& r : rows) {
@@ -122,8 +118,8 @@ TEST_F(ProcessDialog, StayOpenDecisionTable) {
     for (int i = 0; i < r.warnings; ++i) dialog.AddMessage("w", PMS_Warning);
     for (int i = 0; i < r.infos; ++i) dialog.AddMessage("i", PMS_Information);
     EXPECT_EQ(dialog.ShouldStayOpen(), r.stays)
-        << "cancelled " << r.cancelled << " details " << r.detailsShown << " counts " << r.errors << r.warnings << r.infos
-        << " options " << r.leaveErrors << r.leaveWarnings << r.leaveInfo;
+        << "cancelled " << r.cancelled << " details " << r.detailsShown << " counts " << r.errors << r.warnings
+        << r.infos << " options " << r.leaveErrors << r.leaveWarnings << r.leaveInfo;
   }
 }
 
@@ -145,7 +141,8 @@ TEST_F(ProcessDialog, DetailsCollapseToTheTopOfTheListAndCloseTheFindDialog) {
   EXPECT_FALSE(dialog.AreDetailsCollapsed());
   EXPECT_TRUE(dialog.GetList().IsWindowVisible());
   EXPECT_GT(dialog.GetSafeHwnd()->height(), collapsed + 100);
-  EXPECT_EQ(dialog.GetDlgItemText(CProcessDialog::IDC_PROCESS_DETAILS).Q(), Qel::CMessage("MSG_SH_PROCCESS_HIDE_DETAILS").Q());
+  EXPECT_EQ(dialog.GetDlgItemText(CProcessDialog::IDC_PROCESS_DETAILS).Q(),
+            Qel::CMessage("MSG_SH_PROCCESS_HIDE_DETAILS").Q());
   dialog.SendMessage(Wex::WM_COMMAND, CLogDialog::ID_EDIT_FIND);
   ASSERT_NE(CLogDialog::GetFindDialog(), nullptr);
   dialog.ToggleDetails();

@@ -171,7 +171,8 @@ TEST_F(ProjectView, AServerProjectPathNamesItsServer) {
   for (const Case& c : cases) EXPECT_EQ(GetServerFromProjectPath(c.path), Qel::CUnicodeString(c.server)) << c.path;
   // A connection is never given a path of this machine.
   FormsController::RegisterEngineClasses();
-  auto connections = Qel::CreateObject<FormsController::IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
+  auto connections =
+      Qel::CreateObject<FormsController::IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
   try {
     connections->CreateConnection()->SetAddress("/home/anna/Claims/Claims.qvproj");
     ADD_FAILURE() << "a local path was taken for a server";
@@ -370,8 +371,8 @@ TEST_F(ProjectView, UserColumnsReadBackOnlyTheirCurrentLayout) {
     bool valid;
   };
   const Case cases[] = {
-      {6, 1, true, true},   {6, 2, true, true},  {6, 0, true, false}, {6, -1, false, false},
-      {5, 1, true, false},  {4, 1, true, false}, {2, 1, true, false}, {3, 1, true, false},
+      {6, 1, true, true},  {6, 2, true, true},  {6, 0, true, false}, {6, -1, false, false},
+      {5, 1, true, false}, {4, 1, true, false}, {2, 1, true, false}, {3, 1, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "version " << c.version << " count " << c.count);

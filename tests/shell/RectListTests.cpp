@@ -35,7 +35,8 @@ std::string Describe(const CRectList& list) {
 // bands with equal sides joined.
 testing::AssertionResult KeepsInvariants(const CRectList& list) {
   for (int i = 0; i < list.GetSize(); ++i) {
-    if (list[i].IsRectEmpty()) return testing::AssertionFailure() << "empty rectangle " << i << " in " << Describe(list);
+    if (list[i].IsRectEmpty())
+      return testing::AssertionFailure() << "empty rectangle " << i << " in " << Describe(list);
     if (i == 0) continue;
     const CRect& above = list[i - 1];
     if (above.bottom > list[i].top)
@@ -60,34 +61,77 @@ TEST(RectList, OperationsOnBandLists) {
   };
   const Rects twoBands{{0, 0, 10, 10}, {0, 10, 20, 20}};
   const Rects withGap{{0, 0, 20, 10}, {0, 15, 20, 25}};
-  const auto unite = [](Rects other) { return [=](CRectList& l) { l.UnionWith(MakeList(other)); return true; }; };
-  const auto add = [](CRect r) { return [=](CRectList& l) { l.AddRect(r); return true; }; };
-  const auto cut = [](CRect r) { return [=](CRectList& l) { l.IntersectWithRect(r); return true; }; };
-  const auto meet = [](Rects other) { return [=](CRectList& l) { l.IntersectWith(MakeList(other)); return true; }; };
-  const auto clip = [](int y1, int y2) { return [=](CRectList& l) { l.ClipVertically(y1, y2); return true; }; };
+  const auto unite = [](Rects other) {
+    return [=](CRectList& l) {
+      l.UnionWith(MakeList(other));
+      return true;
+    };
+  };
+  const auto add = [](CRect r) {
+    return [=](CRectList& l) {
+      l.AddRect(r);
+      return true;
+    };
+  };
+  const auto cut = [](CRect r) {
+    return [=](CRectList& l) {
+      l.IntersectWithRect(r);
+      return true;
+    };
+  };
+  const auto meet = [](Rects other) {
+    return [=](CRectList& l) {
+      l.IntersectWith(MakeList(other));
+      return true;
+    };
+  };
+  const auto clip = [](int y1, int y2) {
+    return [=](CRectList& l) {
+      l.ClipVertically(y1, y2);
+      return true;
+    };
+  };
   const auto contains = [](Rects other) { return [=](CRectList& l) { return l.ContainsList(MakeList(other)); }; };
   const auto hits = [](CRect r) { return [=](CRectList& l) { return l.IntersectsRect(r); }; };
-  const auto offset = [](int dx, int dy) { return [=](CRectList& l) { l.Offset(dx, dy); return true; }; };
+  const auto offset = [](int dx, int dy) {
+    return [=](CRectList& l) {
+      l.Offset(dx, dy);
+      return true;
+    };
+  };
 
   const Case cases[] = {
       // unions
       {"side by side in one band: one interval", {{0, 0, 10, 10}}, unite({{20, 0, 30, 10}}), {{0, 0, 30, 10}}},
       {"touching bands with equal sides join", {{0, 0, 10, 10}}, unite({{0, 10, 10, 20}}), {{0, 0, 10, 20}}},
-      {"touching bands with other sides stay apart", {{0, 0, 10, 10}}, unite({{0, 10, 12, 20}}),
+      {"touching bands with other sides stay apart",
+       {{0, 0, 10, 10}},
+       unite({{0, 10, 12, 20}}),
        {{0, 0, 10, 10}, {0, 10, 12, 20}}},
-      {"other wholly below is appended", {{0, 0, 10, 10}}, unite({{5, 20, 8, 30}, {5, 30, 9, 40}}),
+      {"other wholly below is appended",
+       {{0, 0, 10, 10}},
+       unite({{5, 20, 8, 30}, {5, 30, 9, 40}}),
        {{0, 0, 10, 10}, {5, 20, 8, 30}, {5, 30, 9, 40}}},
-      {"other starting at the bottom joins the last band", {{0, 0, 10, 10}}, unite({{0, 10, 10, 15}, {2, 15, 4, 18}}),
+      {"other starting at the bottom joins the last band",
+       {{0, 0, 10, 10}},
+       unite({{0, 10, 10, 15}, {2, 15, 4, 18}}),
        {{0, 0, 10, 15}, {2, 15, 4, 18}}},
       {"union into an empty area copies", {}, unite(twoBands), twoBands},
       {"union with an empty area changes nothing", twoBands, unite({}), twoBands},
-      {"overlapping union splits bands", {{0, 0, 10, 10}}, unite({{5, 5, 20, 15}}),
+      {"overlapping union splits bands",
+       {{0, 0, 10, 10}},
+       unite({{5, 5, 20, 15}}),
        {{0, 0, 10, 5}, {0, 5, 20, 10}, {5, 10, 20, 15}}},
-      {"union fills a gap between bands", withGap, unite({{5, 8, 10, 17}}),
+      {"union fills a gap between bands",
+       withGap,
+       unite({{5, 8, 10, 17}}),
        {{0, 0, 20, 10}, {5, 10, 10, 15}, {0, 15, 20, 25}}},
       {"add wholly below only appends", {{0, 0, 10, 10}}, add({0, 20, 10, 30}), {{0, 0, 10, 10}, {0, 20, 10, 30}}},
       {"add at the last bottom with equal sides extends", {{0, 0, 10, 10}}, add({0, 10, 10, 30}), {{0, 0, 10, 30}}},
-      {"add overlapping unites", twoBands, add({-5, 5, 5, 12}), {{0, 0, 10, 5}, {-5, 5, 10, 10}, {-5, 10, 20, 12}, {0, 12, 20, 20}}},
+      {"add overlapping unites",
+       twoBands,
+       add({-5, 5, 5, 12}),
+       {{0, 0, 10, 5}, {-5, 5, 10, 10}, {-5, 10, 20, 12}, {0, 12, 20, 20}}},
       {"add above the first band", {{0, 10, 10, 20}}, add({0, 0, 10, 5}), {{0, 0, 10, 5}, {0, 10, 10, 20}}},
       {"add of an empty rectangle changes nothing", twoBands, add({5, 5, 5, 50}), twoBands},
       // intersections and clips
@@ -95,8 +139,7 @@ TEST(RectList, OperationsOnBandLists) {
       {"rectangle cuts both bands", twoBands, cut({5, 5, 15, 15}), {{5, 5, 10, 10}, {5, 10, 15, 15}}},
       {"cut bands with equal sides join", twoBands, cut({0, 0, 10, 20}), {{0, 0, 10, 20}}},
       {"empty rectangle empties", twoBands, cut({0, 0, 0, 20}), {}},
-      {"intersection of lists", twoBands, meet({{5, 5, 15, 8}, {12, 8, 30, 30}}),
-       {{5, 5, 10, 8}, {12, 10, 20, 20}}},
+      {"intersection of lists", twoBands, meet({{5, 5, 15, 8}, {12, 8, 30, 30}}), {{5, 5, 10, 8}, {12, 10, 20, 20}}},
       {"intersection with a list beside it", twoBands, meet({{30, 0, 40, 20}}), {}},
       {"intersection with a list below it", twoBands, meet({{0, 20, 40, 30}}), {}},
       {"intersection with an empty list empties", twoBands, meet({}), {}},
@@ -213,8 +256,10 @@ Model UniteModels(const Model& a, const Model& b) {
   Model out = a;
   for (const auto& [y, span] : b) {
     auto it = out.find(y);
-    if (it == out.end()) out[y] = span;
-    else it->second = {std::min(it->second.first, span.first), std::max(it->second.second, span.second)};
+    if (it == out.end())
+      out[y] = span;
+    else
+      it->second = {std::min(it->second.first, span.first), std::max(it->second.second, span.second)};
   }
   return out;
 }

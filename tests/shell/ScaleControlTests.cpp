@@ -82,7 +82,7 @@ TEST_F(ScaleControl, TextChangesRelayOutTheFrameWithTheSharedWidth) {
     const char* text;
     bool relayout;
     int widthOrder;  // compared with the width before: -1 narrower, 0 same, 1 wider
-  } cases[] = {{"100%", true, 0},  {"100%", false, 0}, {"1600%", true, 1},
+  } cases[] = {{"100%", true, 0},   {"100%", false, 0}, {"1600%", true, 1},
                {"1600%", false, 0}, {"5%", true, -1},   {"75%", true, 1}};
   int before = ButtonWidth();
   for (const auto& c : cases) {
@@ -131,8 +131,7 @@ TEST_F(ScaleControl, DropDownWithoutAChoiceSendsNothing) {
 }
 
 TEST_F(ScaleControl, DropDownSendsTheChosenZoom) {
-  const Wex::TPopupMenuDriver previous =
-      Wex::SetPopupMenuDriver([](QMenu* menu) { return menu->actions().value(3); });
+  const Wex::TPopupMenuDriver previous = Wex::SetPopupMenuDriver([](QMenu* menu) { return menu->actions().value(3); });
   PressArrow();
   Wex::SetPopupMenuDriver(previous);
   EXPECT_EQ(view.commands, std::vector<Wex::UINT>{40048});
@@ -142,7 +141,8 @@ TEST_F(ScaleControl, PlacementKeepsTheButtonInTheScrollBarRow) {
   Wex::WINDOWPOS pos;
   pos.y = 10;
   control.GetToolBar().SendMessage(Wex::WM_WINDOWPOSCHANGING, 0, Wex::LPARAM(&pos));
-  const int offset = (Wex::GetToolBarItemRect(control.GetToolBar(), 0).Height() - Wex::GetSystemMetrics(Wex::SM_CYHSCROLL)) / 2;
+  const int offset =
+      (Wex::GetToolBarItemRect(control.GetToolBar(), 0).Height() - Wex::GetSystemMetrics(Wex::SM_CYHSCROLL)) / 2;
   EXPECT_EQ(pos.y, 10 + offset + 3);
   EXPECT_EQ(pos.hwndInsertAfter, scrollBar.get());
 }

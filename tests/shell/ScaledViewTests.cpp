@@ -65,9 +65,7 @@ TEST_F(ScaledView, LayoutUnitsAndPixelsFollowTheZoom) {
   EXPECT_EQ(view.GetScreenDeviceScale(), Qel::rational(128, 72));
 
   view.SetZoomPreset(40113);
-  const struct {
-    int device, layout;
-  } back[] = {{1, 1}, {2, 2}, {-2, -1}, {96, 72}, {-1, -1}};
+  const struct { int device, layout; } back[] = {{1, 1}, {2, 2}, {-2, -1}, {96, 72}, {-1, -1}};
   for (const auto& c : back) {
     Qel::CPoint q(c.device, 0);
     view.DeviceToLayout(q);

@@ -18,7 +18,8 @@ class ShellFolderTree : public testing::Test {
 protected:
   void SetUp() override {
     root = QvTest::NewTempDir() + "/tree";
-    for (const char* path : {"alpha/inner", "Beta", "gamma10/x", "gamma9", ".hidden"}) ASSERT_TRUE(QDir(root).mkpath(path));
+    for (const char* path : {"alpha/inner", "Beta", "gamma10/x", "gamma9", ".hidden"})
+      ASSERT_TRUE(QDir(root).mkpath(path));
     QFile file(root + "/file.txt");
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     parent.Create(nullptr, Qel::CRect(0, 0, 300, 400));
@@ -202,7 +203,8 @@ TEST_F(ShellFolderTree, APressOnItsButtonClosesAnOpenFolder) {
   widget->doItemsLayout();
   const QRect row = widget->visualItemRect(top);
   ASSERT_FALSE(row.isEmpty());
-  const QPoint button = widget->viewport()->mapToGlobal(QPoint(row.left() - widget->indentation() / 2, row.center().y()));
+  const QPoint button =
+      widget->viewport()->mapToGlobal(QPoint(row.left() - widget->indentation() / 2, row.center().y()));
   QCursor::setPos(button);
   ASSERT_EQ(QCursor::pos(), button);
   const Wex::TKeyStateProvider previous = Wex::SetKeyStateProvider([](int key) { return key == Wex::VK_LBUTTON; });

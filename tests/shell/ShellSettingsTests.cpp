@@ -16,9 +16,7 @@ namespace {
 // cached settings live for one process, as they do for one run of the program.
 const char* const startFileVariable = "QV_SHELL_SETTINGS_START_FILE";
 
-QString StartFile() {
-  return qEnvironmentVariable(startFileVariable);
-}
+QString StartFile() { return qEnvironmentVariable(startFileVariable); }
 
 void RunStart(const QString& test, const QString& settingsFile) {
   QProcess child;
@@ -44,8 +42,9 @@ TEST(ShellSettingsStart, EmptyStoreGivesDefaults) {
   CShellSettings settings;
   settings.Load();
   const CProjectExplorerFrameSettings& frame = settings.m_projectExplorerFrame;
-  EXPECT_TRUE(frame.ShowTreeView && frame.ShowListView && frame.ShowListViewInAssemblingQueue && frame.ShowBatchesTree &&
-              frame.ShowScanReadToolbar && frame.ShowProjectSetupToolBar && frame.ShowTasksToolBar && frame.ShowStatusBar);
+  EXPECT_TRUE(frame.ShowTreeView && frame.ShowListView && frame.ShowListViewInAssemblingQueue &&
+              frame.ShowBatchesTree && frame.ShowScanReadToolbar && frame.ShowProjectSetupToolBar &&
+              frame.ShowTasksToolBar && frame.ShowStatusBar);
   EXPECT_FALSE(frame.ShowThumbnailView);
   EXPECT_TRUE(frame.ToolbarPositions.empty());
   EXPECT_TRUE(IsDefaultWindowRect(frame.MainFrameRect));
@@ -210,7 +209,8 @@ TEST(ShellSettings, DestroyingAnUnregisteredSingletonIsReportedAsAnInternalError
     EXPECT_EQ(CUnregisteredSettings::Instance(), &settings);
   }
   ASSERT_EQ(messages.Records().size(), 1u) << "the broken registration went unreported";
-  EXPECT_NE(messages.Records()[0].text.Find("Frame\\SettingsBase"), -1) << messages.Records()[0].text.ToUtf8().constData();
+  EXPECT_NE(messages.Records()[0].text.Find("Frame\\SettingsBase"), -1)
+      << messages.Records()[0].text.ToUtf8().constData();
   EXPECT_EQ(CUnregisteredSettings::Instance(), nullptr);
 }
 

@@ -18,7 +18,7 @@
 
 TEST(SplashWnd, PictureAndIconByStation) {
   const int icons[] = {1050, 1172, 2211, 2210, 2209, 1050};
-  const char* bitmaps[] = {"IDB_PM_SPLASH_MAIN", "IDB_PM_SPLASH_MAIN", "IDB_PM_SPLASH_VERIF",
+  const char* bitmaps[] = {"IDB_PM_SPLASH_MAIN",    "IDB_PM_SPLASH_MAIN",  "IDB_PM_SPLASH_VERIF",
                            "IDB_PM_SPLASH_DATAVER", "IDB_PM_SPLASH_SETUP", "IDB_PM_SPLASH_MAIN"};
   for (int station = 0; station <= 5; station++) {
     EXPECT_EQ(GetApplicationIconId(station), icons[station]) << station;

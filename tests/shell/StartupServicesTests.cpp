@@ -69,7 +69,7 @@ protected:
 
 TEST_F(StartupServices, NewInstallationIsTheFirstRunAfterTheMarkerChanged) {
   struct Case {
-    const char* marker;  // null: no marker
+    const char* marker;   // null: no marker
     const char* lastRun;  // null: the user never ran the program
     bool isNew;
     const char* remembered;
@@ -233,8 +233,10 @@ TEST_F(StartupServices, ProgramPathsAreQuotedForTheExecLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     InstallAutomationServer(c.path);
-    EXPECT_TRUE(ReadFile(GetAutomationServiceFilePath()).contains(c.service)) << ReadFile(GetAutomationServiceFilePath()).toStdString();
-    EXPECT_TRUE(ReadFile(GetDesktopEntryFilePath()).contains(c.desktop)) << ReadFile(GetDesktopEntryFilePath()).toStdString();
+    EXPECT_TRUE(ReadFile(GetAutomationServiceFilePath()).contains(c.service))
+        << ReadFile(GetAutomationServiceFilePath()).toStdString();
+    EXPECT_TRUE(ReadFile(GetDesktopEntryFilePath()).contains(c.desktop))
+        << ReadFile(GetDesktopEntryFilePath()).toStdString();
   }
   // A line end would start a line of its own choosing.
   EXPECT_THROW(InstallAutomationServer("/opt/q\nExec=/bin/evil"), Qel::CFileException);

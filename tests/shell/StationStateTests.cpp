@@ -33,9 +33,7 @@ protected:
   QString m_machineFile;
 };
 
-Qel::CArray<Qel::CUnicodeString> Words(const char* line) {
-  return Qel::ParseCommandLine(Qel::CUnicodeString(line));
-}
+Qel::CArray<Qel::CUnicodeString> Words(const char* line) { return Qel::ParseCommandLine(Qel::CUnicodeString(line)); }
 
 }  // namespace
 
@@ -110,8 +108,8 @@ TEST_F(StationStateTest, StationDecisionTable) {
     const char* showSetting;     // ShowSelectModeDialog, or null for its default
     const char* startProject;    // "Shell\StartUp" Project, or null
     bool ctrl;
-    bool dialogAnswer;           // OK or Cancel
-    int chosen;                  // the station picked in the dialog
+    bool dialogAnswer;  // OK or Cancel
+    int chosen;         // the station picked in the dialog
     bool chosenShowAgain;
     // expected
     bool dialogShown;
@@ -119,30 +117,30 @@ TEST_F(StationStateTest, StationDecisionTable) {
     bool presetShowAgain;
     bool result;
     int station;
-    const char* storedStation;   // what "Shell\StartUp" StationType holds afterwards
+    const char* storedStation;  // what "Shell\StartUp" StationType holds afterwards
     const char* storedShow;
   };
   const Case cases[] = {
-      {"nothing known asks", "", nullptr, nullptr, nullptr, nullptr, false, true, ST_Operator, true,
-       true, ST_Unknown, true, true, ST_Operator, "Operator", "1"},
-      {"cancel ends start-up", "", nullptr, nullptr, nullptr, nullptr, false, false, ST_Operator, true,
-       true, ST_Unknown, true, false, ST_Unknown, nullptr, nullptr},
-      {"machine station with the flag on still asks", "", nullptr, "Setup", nullptr, nullptr, false, true, ST_Setup, false,
-       true, ST_Setup, true, true, ST_Setup, "Setup", "0"},
-      {"flag off and a stored station: no dialog", "", "Validator", nullptr, "0", nullptr, false, true, 0, false,
-       false, 0, false, true, ST_Validator, "Validator", "0"},
-      {"flag off, Ctrl held: dialog", "", "Validator", nullptr, "0", nullptr, true, true, ST_Admin, true,
-       true, ST_Validator, false, true, ST_Admin, "Admin", "1"},
+      {"nothing known asks", "", nullptr, nullptr, nullptr, nullptr, false, true, ST_Operator, true, true, ST_Unknown,
+       true, true, ST_Operator, "Operator", "1"},
+      {"cancel ends start-up", "", nullptr, nullptr, nullptr, nullptr, false, false, ST_Operator, true, true,
+       ST_Unknown, true, false, ST_Unknown, nullptr, nullptr},
+      {"machine station with the flag on still asks", "", nullptr, "Setup", nullptr, nullptr, false, true, ST_Setup,
+       false, true, ST_Setup, true, true, ST_Setup, "Setup", "0"},
+      {"flag off and a stored station: no dialog", "", "Validator", nullptr, "0", nullptr, false, true, 0, false, false,
+       0, false, true, ST_Validator, "Validator", "0"},
+      {"flag off, Ctrl held: dialog", "", "Validator", nullptr, "0", nullptr, true, true, ST_Admin, true, true,
+       ST_Validator, false, true, ST_Admin, "Admin", "1"},
       {"station switch suppresses the flag", "/Station:Operator", "Admin", nullptr, "1", nullptr, false, true, 0, false,
        false, 0, false, true, ST_Operator, "Admin", "1"},
       {"station switch with Ctrl: preset from switch, box cleared", "/Station:Operator", "Admin", nullptr, "1", nullptr,
        true, true, ST_Setup, false, true, ST_Operator, false, true, ST_Setup, "Setup", "0"},
-      {"start project suppresses the flag", "", "Admin", nullptr, "1", "/p/a.qvproj", false, true, 0, false,
-       false, 0, false, true, ST_Admin, "Admin", "1"},
+      {"start project suppresses the flag", "", "Admin", nullptr, "1", "/p/a.qvproj", false, true, 0, false, false, 0,
+       false, true, ST_Admin, "Admin", "1"},
       {"start project but station unknown: dialog", "/Project:/p/a.qvproj", nullptr, nullptr, "0", nullptr, false, true,
        ST_Admin, false, true, ST_Unknown, false, true, ST_Admin, "Admin", "0"},
-      {"user setting wins over machine", "", "Operator", "Verificator", "0", nullptr, false, true, 0, false,
-       false, 0, false, true, ST_Operator, "Operator", "0"},
+      {"user setting wins over machine", "", "Operator", "Verificator", "0", nullptr, false, true, 0, false, false, 0,
+       false, true, ST_Operator, "Operator", "0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -191,14 +189,24 @@ TEST_F(StationStateTest, StationDecisionTable) {
 TEST_F(StationStateTest, CtrlIsAskedOnlyWhenTheStationIsKnown) {
   CStationState state;
   bool asked = false;
-  state.FixStationType(true, [&] { asked = true; return false; }, [](int& station, bool&) { station = ST_Admin; return true; });
+  state.FixStationType(
+      true,
+      [&] {
+        asked = true;
+        return false;
+      },
+      [](int& station, bool&) {
+        station = ST_Admin;
+        return true;
+      });
   EXPECT_FALSE(asked);
 }
 
 TEST_F(StationStateTest, DialogOkWithoutAStationIsAnError) {
   CStationState state;
   try {
-    state.FixStationType(true, [] { return false; }, [](int&, bool&) { return true; });
+    state.FixStationType(
+        true, [] { return false; }, [](int&, bool&) { return true; });
     ADD_FAILURE() << "no error";
   } catch (const Qel::CError& e) {
     EXPECT_EQ(e.Key(), Qel::CUnicodeString("ERR_SH_UNKNOWN_STATION_TYPE"));

@@ -176,7 +176,10 @@ TEST_F(StorageSettingsKeyring, AKeyOfAnotherTargetIsNotHandedOut) {
   // A project file that points the kept key at another server.
   CConnectionString foreign(QStringLiteral("Provider=QPSQL;Host=evil.example;User ID=anna"));
   foreign.Set(CConnectionString::PasswordKey, stored.GetPasswordKey());
-  EXPECT_EQ(errorKey([&] { CConnectionString c = foreign; CKeyring::ResolvePassword(c, {}); }),
+  EXPECT_EQ(errorKey([&] {
+              CConnectionString c = foreign;
+              CKeyring::ResolvePassword(c, {});
+            }),
             "ERR_SH_KEYRING_PASSWORD_MISSING");
 
   CUnicodeString askedReason;
@@ -191,9 +194,8 @@ TEST_F(StorageSettingsKeyring, AKeyOfAnotherTargetIsNotHandedOut) {
   EXPECT_EQ(asked.GetPassword(), "typed");
 
   CConnectionString declined = foreign;
-  EXPECT_THROW(CKeyring::ResolvePassword(declined, [](const Qel::CError&, const CUnicodeString&, CUnicodeString&) {
-                 return false;
-               }),
+  EXPECT_THROW(CKeyring::ResolvePassword(
+                   declined, [](const Qel::CError&, const CUnicodeString&, CUnicodeString&) { return false; }),
                Qel::CUserException);
 }
 
@@ -212,7 +214,10 @@ TEST(StorageSettingsNoKeyring, PasswordIsNotStoredButAskedFor) {
   EXPECT_FALSE(stored.HasPassword());
   EXPECT_EQ(stored.GetPasswordKey(), stored.MakePasswordKey());
 
-  EXPECT_EQ(errorKey([&] { CConnectionString c = stored; CKeyring::ResolvePassword(c, {}); }),
+  EXPECT_EQ(errorKey([&] {
+              CConnectionString c = stored;
+              CKeyring::ResolvePassword(c, {});
+            }),
             "ERR_SH_KEYRING_UNAVAILABLE");
   CConnectionString asked = stored;
   CUnicodeString reasonKey;

@@ -78,7 +78,10 @@ private:
 class CBatchRow : public CObjectItem, public CListItem {
 public:
   CBatchRow(IBatch* batch, TGridState* state)
-      : CObjectItem(batch), m_batch(batch), m_state(state), m_documents(batch->GetDocuments()),
+      : CObjectItem(batch),
+        m_batch(batch),
+        m_state(state),
+        m_documents(batch->GetDocuments()),
         m_processor(new CCollectionNotifyProcessor<IDocument>(m_documents.Get(), this)) {}
   ~CBatchRow() override {
     m_processor = nullptr;
@@ -116,7 +119,9 @@ private:
 class CBatchesRow : public CObjectItem, public CListItem {
 public:
   CBatchesRow(IProjectBatches* batches, TGridState* state)
-      : CObjectItem(batches), m_batches(batches), m_state(state),
+      : CObjectItem(batches),
+        m_batches(batches),
+        m_state(state),
         m_processor(new CCollectionNotifyProcessor<IBatch>(batches, this)) {}
   ~CBatchesRow() override {
     m_processor = nullptr;

@@ -198,7 +198,9 @@ TEST(ThumbnailGeometry, CellsHeadersAndColumnsFollowSquareSizeAndFonts) {
   struct {
     bool line1, line2;
     int header;
-  } cases[] = {{false, false, band}, {true, false, band + 13 + 4}, {false, true, band + 13 + 4},
+  } cases[] = {{false, false, band},
+               {true, false, band + 13 + 4},
+               {false, true, band + 13 + 4},
                {true, true, band + 2 * 13 + 7}};
   for (const auto& c : cases) {
     w.Labels().present[0] = c.line1;
@@ -289,12 +291,12 @@ TEST(ThumbnailDropPosition, InsertionPointsAroundCellsRowsAndOtherBatches) {
       {"exact middle of a cell inserts before it", {15 + cw + cw / 2, grid + 10}, P::InPages(0, 0, 0, 1)},
       {"right half inserts after it", {15 + cw + cw / 2 + 1, grid + 10}, P::InPages(0, 1, 0, 2)},
       {"right of a full row goes after its last page", {15 + 3 * cw + 5, grid + 10}, P::InPages(0, 2, 0, 3)},
-      {"right of the short last row goes after the last page", {15 + 3 * cw + 5, grid + ch + 10},
+      {"right of the short last row goes after the last page",
+       {15 + 3 * cw + 5, grid + ch + 10},
        P::InPages(0, 4, 1, 2)},
       {"left of row 0 is before the first page", {5, grid + 10}, P::InPages(0, -1, 0, 0)},
       {"left of row 1", {5, grid + ch + 10}, P::InPages(0, 2, 1, 0)},
-      {"left of the grid in the bottom margin stays within the pages", {5, grid + 2 * ch + 2},
-       P::InPages(0, 2, 1, 0)},
+      {"left of the grid in the bottom margin stays within the pages", {5, grid + 2 * ch + 2}, P::InPages(0, 2, 1, 0)},
       {"the header is no place", {30, grid - 6}, P{}},
   };
   for (const auto& c : cases) {

@@ -37,7 +37,12 @@ QByteArray Utf16(const char* text) {
 }  // namespace
 
 TEST_F(UnicodeTextFileTest, TheByteOrderMarkDecidesWhetherAFileIsRead) {
-  struct Case { const char* name; QByteArray bytes; const char* error; bool isUnicode; };
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    const char* error;
+    bool isUnicode;
+  };
   const Case cases[] = {
       {"empty", QByteArray(), "ERR_SH_NOT_UNICODE_TEXT_FILE", false},
       {"one byte", QByteArray("\xFF", 1), "ERR_SH_NOT_UNICODE_TEXT_FILE", false},
@@ -71,8 +76,12 @@ TEST_F(UnicodeTextFileTest, TheByteOrderMarkDecidesWhetherAFileIsRead) {
 }
 
 TEST_F(UnicodeTextFileTest, LinesRoundTripIncludingNonLatinText) {
-  const CUnicodeString lines[] = {"first", "", CUnicodeString(u"Привет, мир"), CUnicodeString(u"日本語のテキスト"),
-                                  CUnicodeString(u"emoji 😀 outside the basic plane"), "  blanks kept  "};
+  const CUnicodeString lines[] = {"first",
+                                  "",
+                                  CUnicodeString(u"Привет, мир"),
+                                  CUnicodeString(u"日本語のテキスト"),
+                                  CUnicodeString(u"emoji 😀 outside the basic plane"),
+                                  "  blanks kept  "};
   const QString path = Path("words.txt");
   {
     CUnicodeTextFile file(path, CUnicodeTextFile::M_Create);
@@ -122,7 +131,9 @@ TEST_F(UnicodeTextFileTest, SaveWritesTheMarkAndTheTextAsItIs) {
   EXPECT_EQ(ReadBytes(Path("empty.txt")), QByteArray("\xFF\xFE", 2));
 
   SaveUnicodeTextFile(Path("log.txt"), CUnicodeString(u"a\r\nЖ"));
-  EXPECT_EQ(ReadBytes(Path("log.txt")), QByteArray("\xFF\xFE" "a\0\r\0\n\0\x16\x04", 10));
+  EXPECT_EQ(ReadBytes(Path("log.txt")), QByteArray("\xFF\xFE"
+                                                   "a\0\r\0\n\0\x16\x04",
+                                                   10));
   CUnicodeTextFile reader(Path("log.txt"), CUnicodeTextFile::M_Read);
   CUnicodeString line;
   ASSERT_TRUE(reader.ReadLine(line));
@@ -133,7 +144,9 @@ TEST_F(UnicodeTextFileTest, SaveWritesTheMarkAndTheTextAsItIs) {
 
   WriteBytes(Path("log.txt"), "overwritten before");
   SaveUnicodeTextFile(Path("log.txt"), "b");
-  EXPECT_EQ(ReadBytes(Path("log.txt")), QByteArray("\xFF\xFE" "b\0", 4));
+  EXPECT_EQ(ReadBytes(Path("log.txt")), QByteArray("\xFF\xFE"
+                                                   "b\0",
+                                                   4));
 }
 
 TEST_F(UnicodeTextFileTest, MisuseAndFileFailures) {

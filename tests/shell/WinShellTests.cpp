@@ -81,14 +81,15 @@ TEST_F(ShellFolderItems, NamesThatAreNoChildrenRaiseWithTheFoldersDescription) {
     const char* name;
     int64_t code;
   } cases[] = {{"missing", E_FILE_NOT_FOUND}, {"a/missing", E_FILE_NOT_FOUND}, {"../items", E_INVALIDARG},
-               {"a/../..", E_INVALIDARG},     {"/etc", E_INVALIDARG},           {"", E_INVALIDARG}};
+               {"a/../..", E_INVALIDARG},     {"/etc", E_INVALIDARG},          {"", E_INVALIDARG}};
   for (const auto& c : cases) {
     try {
       folder->ParseChild(c.name);
       ADD_FAILURE() << c.name << " was parsed";
     } catch (const Qel::CCOMException& e) {
       EXPECT_EQ(e.Code(), c.code) << c.name;
-      EXPECT_EQ(e.GetMessageText(), Qel::CUnicodeString(Qel::CMessage("ERR_SH_SHELL_NO_SUCH_ITEM", QDir::cleanPath(root), c.name)));
+      EXPECT_EQ(e.GetMessageText(),
+                Qel::CUnicodeString(Qel::CMessage("ERR_SH_SHELL_NO_SUCH_ITEM", QDir::cleanPath(root), c.name)));
     }
   }
   try {

@@ -74,7 +74,8 @@ TEST(WexMessageBoxes, ScriptedHandlersAnswerTheCheckBoxBoxAndKeepTheCheck) {
 }
 
 TEST(WexMessageBoxes, TheRealBoxReportsItsCheckBox) {
-  if (!Qel::MessageExists(MSG_WEX_DONT_SHOW_AGAIN)) GTEST_SKIP() << "the resource library lacks MSG_WEX_DONT_SHOW_AGAIN";
+  if (!Qel::MessageExists(MSG_WEX_DONT_SHOW_AGAIN))
+    GTEST_SKIP() << "the resource library lacks MSG_WEX_DONT_SHOW_AGAIN";
   CWexMessageHandler handler;
   Qel::CMessageHandlerSwitcher use(&handler);
   QTimer::singleShot(0, [] {
@@ -86,8 +87,9 @@ TEST(WexMessageBoxes, TheRealBoxReportsItsCheckBox) {
     box->button(QMessageBox::Yes)->click();
   });
   bool checked = false;
-  EXPECT_EQ(MessageBoxWithCheck(nullptr, "Close the batch?", "Quorvant", Qel::MB_YESNO | Qel::MB_ICONQUESTION, &checked),
-            Qel::IDYES);
+  EXPECT_EQ(
+      MessageBoxWithCheck(nullptr, "Close the batch?", "Quorvant", Qel::MB_YESNO | Qel::MB_ICONQUESTION, &checked),
+      Qel::IDYES);
   EXPECT_TRUE(checked);
 }
 
@@ -158,8 +160,10 @@ TEST(WexFileDialog, ListingAFolderReadsNoFileInIt) {
          dialog.SetInitialFolder(QDir::tempPath());
          EXPECT_EQ(dialog.DoModal(), Qel::IDCANCEL);
        }},
-      {"GetOpenFileName", [] { EXPECT_TRUE(GetOpenFileName(nullptr, {}, QDir::tempPath(), "All files (*)").isEmpty()); }},
-      {"GetSaveFileName", [] { EXPECT_TRUE(GetSaveFileName(nullptr, {}, QDir::tempPath(), "All files (*)").isEmpty()); }},
+      {"GetOpenFileName",
+       [] { EXPECT_TRUE(GetOpenFileName(nullptr, {}, QDir::tempPath(), "All files (*)").isEmpty()); }},
+      {"GetSaveFileName",
+       [] { EXPECT_TRUE(GetSaveFileName(nullptr, {}, QDir::tempPath(), "All files (*)").isEmpty()); }},
   };
   for (const Opener& opener : openers) {
     SCOPED_TRACE(opener.name);
@@ -212,9 +216,11 @@ public:
   bool terminated = false;
   LRESULT OnFind(UINT, WPARAM, LPARAM lParam, bool&) {
     auto* find = reinterpret_cast<CFindReplaceDialog*>(lParam);
-    if (find->IsTerminating()) terminated = true;
+    if (find->IsTerminating())
+      terminated = true;
     else if (find->FindNext())
-      searches.push_back(find->GetFindString().Q() + (find->MatchCase() ? "/case" : "") + (find->SearchDown() ? "/down" : "/up"));
+      searches.push_back(find->GetFindString().Q() + (find->MatchCase() ? "/case" : "") +
+                         (find->SearchDown() ? "/down" : "/up"));
     return 0;
   }
 };

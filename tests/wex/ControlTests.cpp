@@ -122,7 +122,8 @@ TEST_F(CControlsFixture, TreeItemsStatesSortingHitTestAndRefusedSelection) {
   EXPECT_EQ(tree.GetItemState(root, TVIS_BOLD), UINT(TVIS_BOLD));
   tree.SetItemChildren(a, true);
   EXPECT_EQ(a->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
-  tree.SortChildrenCB(root, [](std::intptr_t x, std::intptr_t y, std::intptr_t) { return int(x - y); }, 0);
+  tree.SortChildrenCB(
+      root, [](std::intptr_t x, std::intptr_t y, std::intptr_t) { return int(x - y); }, 0);
   EXPECT_EQ(tree.GetChildItem(root), a);
   EXPECT_EQ(tree.GetNextSiblingItem(a), b);
   EXPECT_EQ(tree.GetParentItem(b), root);
@@ -137,7 +138,8 @@ TEST_F(CControlsFixture, TreeItemsStatesSortingHitTestAndRefusedSelection) {
   parent.refuseSelection = true;
   tree.SelectItem(b);
   EXPECT_EQ(tree.GetSelectedItem(), a) << "TVN_SELCHANGING refused the change";
-  EXPECT_NE(std::find(parent.notifications.begin(), parent.notifications.end(), TVN_SELCHANGED), parent.notifications.end());
+  EXPECT_NE(std::find(parent.notifications.begin(), parent.notifications.end(), TVN_SELCHANGED),
+            parent.notifications.end());
 }
 
 TEST_F(CControlsFixture, ProgressSpinAndDateTime) {

@@ -16,8 +16,15 @@ using namespace Wex;
 
 namespace {
 
-enum : UINT { IDC_NAME = 1001, IDC_PRIORITY = 1002, IDC_VERIFY = 1003, IDC_ORDER_SCAN = 1004, IDC_ORDER_NAME = 1005,
-              IDC_ORDER_DATE = 1006, IDC_KIND = 1007 };
+enum : UINT {
+  IDC_NAME = 1001,
+  IDC_PRIORITY = 1002,
+  IDC_VERIFY = 1003,
+  IDC_ORDER_SCAN = 1004,
+  IDC_ORDER_NAME = 1005,
+  IDC_ORDER_DATE = 1006,
+  IDC_KIND = 1007
+};
 
 struct CValues {
   Qel::CUnicodeString name = "Invoices";
@@ -30,7 +37,9 @@ struct CValues {
 class CExchangeDialog : public CDialog {
   WEX_DECLARE_MESSAGE_MAP()
 public:
-  explicit CExchangeDialog(CValues& values) : m_values(values) { SetTemplateFile(WexTest::TemplatePath("ExchangeDialog.ui")); }
+  explicit CExchangeDialog(CValues& values) : m_values(values) {
+    SetTemplateFile(WexTest::TemplatePath("ExchangeDialog.ui"));
+  }
   std::function<void(CExchangeDialog&)> onInit;
   int nameChanges = 0;
   int orderClicks = 0;
@@ -173,7 +182,8 @@ TEST(WexDialog, ThreeStateCheckBoxesAndRadioGroupsRoundTripInWindowsOrder) {
     ASSERT_TRUE(reader.Create(nullptr));
     // The reader's controls are set from the first dialog's and saved back.
     reader.CheckDlgButton(IDC_VERIFY, dialog.IsDlgButtonChecked(IDC_VERIFY));
-    for (UINT id : {IDC_ORDER_SCAN, IDC_ORDER_NAME, IDC_ORDER_DATE}) reader.CheckDlgButton(id, dialog.IsDlgButtonChecked(id));
+    for (UINT id : {IDC_ORDER_SCAN, IDC_ORDER_NAME, IDC_ORDER_DATE})
+      reader.CheckDlgButton(id, dialog.IsDlgButtonChecked(id));
     EXPECT_TRUE(reader.SaveData());
     EXPECT_EQ(saved.verify, c.verify);
     EXPECT_EQ(saved.order, c.order);

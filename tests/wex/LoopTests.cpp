@@ -300,7 +300,8 @@ public:
   void OnAbout() { log->push_back("app"); }
   void OnRefresh() { log->push_back("app refresh"); }
 };
-WEX_MESSAGE_MAP(CCommandApp, CWinApp, {MapCommand(57664, &CCommandApp::OnAbout), MapCommand(40988, &CCommandApp::OnRefresh)})
+WEX_MESSAGE_MAP(CCommandApp, CWinApp,
+                {MapCommand(57664, &CCommandApp::OnAbout), MapCommand(40988, &CCommandApp::OnRefresh)})
 
 TEST(WexCommands, TheFirstHandlerInViewFrameApplicationOrderWins) {
   std::vector<QString> log;

@@ -80,8 +80,10 @@ TEST(DataTransfer, DropTakesTheEffectOfTheKeysAtDropTimeAndScrollsWhileTheMouseR
   CRecordingTarget target;
   ASSERT_TRUE(target.Register(&list));
   COleDataObject none;
-  QSignalSpy scrolled(static_cast<QAbstractScrollArea*>(list.GetSafeHwnd())->verticalScrollBar(), &QScrollBar::valueChanged);
-  EXPECT_EQ(target.DragOver(&none, MK_LBUTTON, Qel::CPoint(50, 110)), DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_SCROLL);
+  QSignalSpy scrolled(static_cast<QAbstractScrollArea*>(list.GetSafeHwnd())->verticalScrollBar(),
+                      &QScrollBar::valueChanged);
+  EXPECT_EQ(target.DragOver(&none, MK_LBUTTON, Qel::CPoint(50, 110)),
+            DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_SCROLL);
   EXPECT_TRUE(target.IsDragScrolling());
   ASSERT_TRUE(scrolled.wait(5000));  // resting there, the timer scrolls line by line
   const int rested = list.GetTopIndex();

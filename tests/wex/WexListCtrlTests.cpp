@@ -20,7 +20,12 @@ namespace {
 // A parent that records the notifications of its list.
 class CRecorder : public CWindow {
 public:
-  struct CNote { UINT code; int item; UINT oldState; UINT newState; };
+  struct CNote {
+    UINT code;
+    int item;
+    UINT oldState;
+    UINT newState;
+  };
   std::vector<CNote> notes;
   std::function<LRESULT(NMHDR*)> answer;
   bool OnNotify(WPARAM, LPARAM lParam, LRESULT* result) override {
@@ -47,7 +52,8 @@ protected:
     parent.GetSafeHwnd()->show();
     list.InsertColumn(0, "Name", LVCFMT_LEFT, 150);
     list.InsertColumn(1, "Size", LVCFMT_RIGHT, 80);
-    for (int i = 0; i < 40; ++i) list.InsertItem(i, Qel::CUnicodeString("row ") + Qel::CUnicodeString::FromInt(i), 1000 + i);
+    for (int i = 0; i < 40; ++i)
+      list.InsertItem(i, Qel::CUnicodeString("row ") + Qel::CUnicodeString::FromInt(i), 1000 + i);
     parent.notes.clear();
   }
   void TearDown() override { SetKeyStateProvider({}); }
@@ -63,7 +69,8 @@ protected:
   }
   std::vector<int> Selected() {
     std::vector<int> rows;
-    for (int r = list.GetNextItem(-1, LVNI_SELECTED); r != -1; r = list.GetNextItem(r, LVNI_SELECTED)) rows.push_back(r);
+    for (int r = list.GetNextItem(-1, LVNI_SELECTED); r != -1; r = list.GetNextItem(r, LVNI_SELECTED))
+      rows.push_back(r);
     return rows;
   }
   CRecorder parent;
@@ -82,7 +89,7 @@ TEST_F(ListTest, StateChangesAreReportedAfterTheFact) {
   EXPECT_EQ(parent.notes[1].newState, UINT(LVIS_SELECTED | LVIS_FOCUSED));
   list.SetItemState(3, LVIS_SELECTED, LVIS_SELECTED);  // no change, no report
   EXPECT_EQ(parent.Count(LVN_ITEMCHANGED), 1);
-  list.SetItemState(5, LVIS_FOCUSED, LVIS_FOCUSED);    // the focus moves: row 3 loses it first
+  list.SetItemState(5, LVIS_FOCUSED, LVIS_FOCUSED);  // the focus moves: row 3 loses it first
   EXPECT_EQ(list.GetItemState(3, LVIS_FOCUSED), 0u);
   EXPECT_EQ(list.GetNextItem(-1, LVNI_FOCUSED), 5);
   EXPECT_EQ(list.GetSelectedCount(), 1);
@@ -162,7 +169,8 @@ TEST_F(ListTest, SortWithACompareCallbackKeepsStatesOnTheirRows) {
   EXPECT_EQ(list.GetItemData(39), 1000);
   EXPECT_EQ(Selected(), (std::vector<int>{39}));
   EXPECT_EQ(list.GetNextItem(-1, LVNI_FOCUSED), 39);
-  list.SortItemsEx([&](LPARAM a, LPARAM b, LPARAM) { return list.GetItemText(int(a), 0).Compare(list.GetItemText(int(b), 0)); }, 0);
+  list.SortItemsEx(
+      [&](LPARAM a, LPARAM b, LPARAM) { return list.GetItemText(int(a), 0).Compare(list.GetItemText(int(b), 0)); }, 0);
   EXPECT_EQ(list.GetItemText(0, 0), Qel::CUnicodeString("row 0"));
   EXPECT_EQ(list.GetItemText(1, 0), Qel::CUnicodeString("row 1"));
   EXPECT_EQ(list.GetItemText(2, 0), Qel::CUnicodeString("row 10"));
@@ -177,10 +185,10 @@ TEST_F(ListTest, ReorderingByAKnownOrderMovesStatesAndRefusesWhatIsNoPermutation
   EXPECT_EQ(Selected(), (std::vector<int>{37}));
   EXPECT_EQ(list.GetNextItem(-1, LVNI_FOCUSED), 37);
   for (const std::vector<int>& bad : {std::vector<int>(39, 0), std::vector<int>(40, 0), [] {
-         std::vector<int> o(40);
-         for (int i = 0; i < 40; ++i) o[size_t(i)] = i == 5 ? 40 : i;
-         return o;
-       }()})
+                                        std::vector<int> o(40);
+                                        for (int i = 0; i < 40; ++i) o[size_t(i)] = i == 5 ? 40 : i;
+                                        return o;
+                                      }()})
     EXPECT_FALSE(list.ReorderItems(bad));
   EXPECT_EQ(list.GetItemData(0), 1039);
 }
@@ -324,7 +332,9 @@ protected:
                      Qt::NoModifier);
     QApplication::sendEvent(Header(), &move);
   }
-  void Release(int x, Qt::MouseButton button = Qt::LeftButton) { QTest::mouseRelease(Header(), button, {}, OnHeader(x)); }
+  void Release(int x, Qt::MouseButton button = Qt::LeftButton) {
+    QTest::mouseRelease(Header(), button, {}, OnHeader(x));
+  }
   std::vector<UINT> Codes() const {
     std::vector<UINT> codes;
     for (const auto& n : list.notes) codes.push_back(n.first);

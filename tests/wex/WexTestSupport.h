@@ -9,6 +9,8 @@
 
 namespace WexTest {
 
-inline QString TemplatePath(const char* name) { return QStringLiteral(QV_SOURCE_DIR "/tests/wex/") + QString::fromUtf8(name); }
+inline QString TemplatePath(const char* name) {
+  return QStringLiteral(QV_SOURCE_DIR "/tests/wex/") + QString::fromUtf8(name);
+}
 
 }  // namespace WexTest

@@ -34,8 +34,8 @@ public:
   }
 };
 WEX_MESSAGE_MAP(CFixedWindow, CWindow,
-                {MapMessage(WM_WINDOWPOSCHANGING, &CFixedWindow::OnPosChanging), MapMessage(WM_SIZE, &CFixedWindow::OnSize),
-                 MapMessage(WM_PAINT, &CFixedWindow::OnPaint)})
+                {MapMessage(WM_WINDOWPOSCHANGING, &CFixedWindow::OnPosChanging),
+                 MapMessage(WM_SIZE, &CFixedWindow::OnSize), MapMessage(WM_PAINT, &CFixedWindow::OnPaint)})
 
 TEST(WexWindow, SetWindowPosHonoursFlagsAndTheChangingHandler) {
   CWindow parent;
@@ -135,7 +135,8 @@ TEST(WexWindow, TextIdsAndMonitors) {
   EXPECT_EQ(edit.GetTopLevelParent(), parent.GetSafeHwnd());
   const Qel::CRect screen = GetMonitorScreenRect(parent);
   EXPECT_FALSE(screen.IsRectEmpty());
-  const Qel::CRect moved = AdjustRectToMonitor(Qel::CRect(screen.right - 50, screen.bottom - 50, screen.right + 50, screen.bottom + 50), parent);
+  const Qel::CRect moved = AdjustRectToMonitor(
+      Qel::CRect(screen.right - 50, screen.bottom - 50, screen.right + 50, screen.bottom + 50), parent);
   EXPECT_TRUE(screen.Contains(moved));
   EXPECT_EQ(moved.Size(), Qel::CSize(100, 100));
   parent.DestroyWindow();

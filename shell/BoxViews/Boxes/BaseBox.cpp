@@ -149,8 +149,10 @@ void CBox::Draw(Wex::HDC dc) {
       if (a.x != b.x && a.y != b.y) Qel::GenerateInternalError();
       Qel::CRect halo(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y));
       const int before = width == 1 ? 1 : width / 2 + 1, after = width == 1 ? 1 : (width - 1) / 2 + 1;
-      if (a.y == b.y) halo = Qel::CRect(halo.left - 1, halo.top - before, halo.right + 1, halo.bottom + after);
-      else halo = Qel::CRect(halo.left - before, halo.top - 1, halo.right + after, halo.bottom + 1);
+      if (a.y == b.y)
+        halo = Qel::CRect(halo.left - 1, halo.top - before, halo.right + 1, halo.bottom + after);
+      else
+        halo = Qel::CRect(halo.left - before, halo.top - 1, halo.right + after, halo.bottom + 1);
       painter->fillRect(halo.Q(), Qt::white);
     }
     painter->restore();
@@ -164,8 +166,10 @@ void CBox::Draw(Wex::HDC dc) {
   Wex::DeleteObject(pen);
 
   std::vector<Qel::CPoint> handles;
-  if (m_selected) handles = GetHandlePoints();
-  else if (m_parentSelected) handles = {outline.front()};
+  if (m_selected)
+    handles = GetHandlePoints();
+  else if (m_parentSelected)
+    handles = {outline.front()};
   if (!handles.empty()) {
     const Wex::HPEN handlePen = Wex::CreatePen(Wex::PS_SOLID, 1, GetColor());
     const Wex::HPEN previousPen = dc->SelectObject(handlePen);
@@ -192,8 +196,9 @@ bool CBox::IsOverHandle(int x, int y, bool wide) const {
   if (!IsActive() || m_region.IsEmpty()) return false;
   const int t = wide ? 3 : 1;
   const std::vector<Qel::CPoint> handles = GetHandlePoints();
-  return std::any_of(handles.begin(), handles.end(),
-                     [&](const Qel::CPoint& h) { return Qel::CRect(h.x - t, h.y - t, h.x + t, h.y + t).PtInRect(Qel::CPoint(x, y)); });
+  return std::any_of(handles.begin(), handles.end(), [&](const Qel::CPoint& h) {
+    return Qel::CRect(h.x - t, h.y - t, h.x + t, h.y + t).PtInRect(Qel::CPoint(x, y));
+  });
 }
 
 std::vector<Qel::CPoint> CBox::GetOutlinePoints(int state) const {

@@ -44,8 +44,10 @@ Qel::CRect CBoxRegion::GetBoundingRect() const {
   if (m_outline.empty()) return {};
   Qel::CRect bounds(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
   for (size_t i = 0; i < m_outline.size(); ++i) {
-    if (i % 2 == 0) bounds.left = std::min(bounds.left, m_outline[i]), bounds.right = std::max(bounds.right, m_outline[i]);
-    else bounds.top = std::min(bounds.top, m_outline[i]), bounds.bottom = std::max(bounds.bottom, m_outline[i]);
+    if (i % 2 == 0)
+      bounds.left = std::min(bounds.left, m_outline[i]), bounds.right = std::max(bounds.right, m_outline[i]);
+    else
+      bounds.top = std::min(bounds.top, m_outline[i]), bounds.bottom = std::max(bounds.bottom, m_outline[i]);
   }
   return bounds;
 }
@@ -117,7 +119,8 @@ void CBoxRegion::BuildRects() {
   m_rects = rects;
 }
 
-void CBoxRegion::FindNearestEdges(const Qel::CPoint& p, const Qel::CSize& tolerance, int& horizontal, int& vertical) const {
+void CBoxRegion::FindNearestEdges(const Qel::CPoint& p, const Qel::CSize& tolerance, int& horizontal,
+                                  int& vertical) const {
   horizontal = vertical = -1;
   const int n = int(m_outline.size());
   int bestH = INT_MAX, bestV = INT_MAX;
@@ -133,8 +136,10 @@ void CBoxRegion::FindNearestEdges(const Qel::CPoint& p, const Qel::CSize& tolera
   }
   if (horizontal < 0 || vertical < 0) return;
   if ((horizontal + 1) % n == vertical || (vertical + 1) % n == horizontal) return;
-  if (bestV < bestH) horizontal = -1;
-  else vertical = -1;
+  if (bestV < bestH)
+    horizontal = -1;
+  else
+    vertical = -1;
 }
 
 CBoxRegion::TPart CBoxRegion::HitTest(const Qel::CPoint& point, const Qel::CSize& tolerance) const {
@@ -152,7 +157,8 @@ CBoxRegion::TPart CBoxRegion::HitTest(const Qel::CPoint& point, const Qel::CSize
   const Qel::CPoint a = Vertex(leaving + 1) - corner;
   const Qel::CPoint b = corner - Vertex(arriving);
   const bool leavingHorizontal = leaving % 2 == 0;
-  return (int64_t(a.y) * b.x - int64_t(b.y) * a.x > 0) == leavingHorizontal ? RP_MainDiagonalCorner : RP_OtherDiagonalCorner;
+  return (int64_t(a.y) * b.x - int64_t(b.y) * a.x > 0) == leavingHorizontal ? RP_MainDiagonalCorner
+                                                                            : RP_OtherDiagonalCorner;
 }
 
 void CBoxRegion::Offset(int dx, int dy) {
@@ -173,8 +179,9 @@ void CBoxRegion::CutRect(Qel::CRect rect) {
   // A cut out of the middle of a band runs out to the right, so that no hole or notch can split the band.
   if (topCorners || bottomCorners) rect.right = INT_MAX;
   CRectList rest;
-  for (const Qel::CRect& half : {Qel::CRect(INT_MIN, INT_MIN, INT_MAX, rect.top), Qel::CRect(INT_MIN, rect.bottom, INT_MAX, INT_MAX),
-                                 Qel::CRect(INT_MIN, INT_MIN, rect.left, INT_MAX), Qel::CRect(rect.right, INT_MIN, INT_MAX, INT_MAX)}) {
+  for (const Qel::CRect& half :
+       {Qel::CRect(INT_MIN, INT_MIN, INT_MAX, rect.top), Qel::CRect(INT_MIN, rect.bottom, INT_MAX, INT_MAX),
+        Qel::CRect(INT_MIN, INT_MIN, rect.left, INT_MAX), Qel::CRect(rect.right, INT_MIN, INT_MAX, INT_MAX)}) {
     if (half.IsRectEmpty()) continue;
     CRectList part = m_rects;
     part.IntersectWithRect(half);

@@ -12,7 +12,13 @@
 class CBoxRegion {
 public:
   // What a point near the outline designates.
-  enum TPart { RP_HorizontalEdge = 0, RP_VerticalEdge = 1, RP_MainDiagonalCorner = 2, RP_OtherDiagonalCorner = 3, RP_None = 4 };
+  enum TPart {
+    RP_HorizontalEdge = 0,
+    RP_VerticalEdge = 1,
+    RP_MainDiagonalCorner = 2,
+    RP_OtherDiagonalCorner = 3,
+    RP_None = 4
+  };
 
   CBoxRegion() = default;
   explicit CBoxRegion(const Qel::CRect& rect);

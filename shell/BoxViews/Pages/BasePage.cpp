@@ -154,7 +154,8 @@ void CPage::DrawImage(Wex::HDC dc) {
   const int together = std::min(part.Height(), height - first);
   dc->DrawImage(part.left, part.top, m_cache, Qel::CRect(left, first, left + part.Width(), first + together));
   if (together < part.Height())
-    dc->DrawImage(part.left, part.top + together, m_cache, Qel::CRect(left, 0, left + part.Width(), part.Height() - together));
+    dc->DrawImage(part.left, part.top + together, m_cache,
+                  Qel::CRect(left, 0, left + part.Width(), part.Height() - together));
 }
 
 int CPage::CacheRow(int y) const {
@@ -168,9 +169,11 @@ void CPage::RebuildCache(const Qel::CRect& rect) {
   const bool cached = !m_cache.isNull() && !overlap.IsRectEmpty();
   // A vertical scroll keeps the rows that stay in place: only the strip that came in is rendered, into the rows
   // that went out, and the cache's first row moves round.
-  if (cached && rect.left == m_cachedRect.left && rect.right == m_cachedRect.right && rect.Height() == m_cachedRect.Height()) {
-    const Qel::CRect strip = rect.top > m_cachedRect.top ? Qel::CRect(rect.left, m_cachedRect.bottom, rect.right, rect.bottom)
-                                                         : Qel::CRect(rect.left, rect.top, rect.right, m_cachedRect.top);
+  if (cached && rect.left == m_cachedRect.left && rect.right == m_cachedRect.right &&
+      rect.Height() == m_cachedRect.Height()) {
+    const Qel::CRect strip = rect.top > m_cachedRect.top
+                                 ? Qel::CRect(rect.left, m_cachedRect.bottom, rect.right, rect.bottom)
+                                 : Qel::CRect(rect.left, rect.top, rect.right, m_cachedRect.top);
     QImage rendered(strip.Width(), strip.Height(), QImage::Format_RGB32);
     if (rendered.isNull()) Qel::ThrowMemoryException();
     RenderPart(rendered, strip, strip.TopLeft());
@@ -268,7 +271,8 @@ void CPage::RenderPart(QImage& target, const Qel::CRect& part, const Qel::CPoint
 void CPage::DrawFrame(Wex::HDC dc) {
   const bool current = m_view->GetCurrentPage() == this;
   const Wex::COLORREF oldBk = dc->SetBkColor(Wex::GetSysColor(Wex::COLOR_3DLIGHT));
-  const Wex::COLORREF oldText = dc->SetTextColor(current ? kCurrentTitleColor : Wex::GetSysColor(Wex::COLOR_WINDOWTEXT));
+  const Wex::COLORREF oldText =
+      dc->SetTextColor(current ? kCurrentTitleColor : Wex::GetSysColor(Wex::COLOR_WINDOWTEXT));
   Qel::CRect band(m_rect.left, m_rect.top - GetTitleHeight(), m_rect.right, m_rect.top);
   dc->DrawText("- " + Qel::CUnicodeString::FromInt(GetIndex() + 1) + " -", &band, Wex::DT_CENTER | Wex::DT_NOPREFIX);
   dc->SetTextColor(oldText);

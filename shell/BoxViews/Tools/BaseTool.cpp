@@ -150,12 +150,16 @@ void CBaseTool::Cancel() {
 Qel::CUnicodeString CBaseTool::GetCursorName() {
   Qel::CUnicodeString name;
   switch (m_state) {
-  case TS_Idle: name = m_idleCursor; break;
+  case TS_Idle:
+    name = m_idleCursor;
+    break;
   case TS_Clicking:
     name = Click().GetCursorName();
     if (name.IsEmpty() && m_drag) name = m_drag->GetCursorName();
     break;
-  case TS_Dragging: name = Drag().GetCursorName(); break;
+  case TS_Dragging:
+    name = Drag().GetCursorName();
+    break;
   }
   if (name.IsEmpty()) name = GetToolCursor();
   return name;

@@ -14,14 +14,18 @@ void RepaintFeedback(CBoxView* view) {
 
 void CBoxClickOperation::ShowFeedback(Wex::HDC dc) {
   if (!m_view->IsWindow()) return;
-  if (dc) DrawFeedback(dc);
-  else RepaintFeedback(m_view);
+  if (dc)
+    DrawFeedback(dc);
+  else
+    RepaintFeedback(m_view);
 }
 
 void CBoxDragOperation::DrawFeedback(Wex::HDC dc) {
   if (!m_view->IsWindow()) return;
-  if (dc) DrawShape(dc);
-  else RepaintFeedback(m_view);
+  if (dc)
+    DrawShape(dc);
+  else
+    RepaintFeedback(m_view);
 }
 
 void CBoxDragOperation::GetActiveRect(Qel::CRect& rect) { rect = Qel::CRect(Qel::CPoint(), m_view->GetContentSize()); }

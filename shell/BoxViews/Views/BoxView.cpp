@@ -383,9 +383,12 @@ void CBoxView::MoveSelectionBy(int dx, int dy) {
 void CBoxView::SelectNextBox(bool backwards) {
   if (m_pages.empty()) return;
   CBox* target = nullptr;
-  if (m_selection.size() >= 2) target = backwards ? m_selection.front() : m_selection.back();
-  else if (m_selection.size() == 1) target = backwards ? FindPreviousBox(m_selection.front(), false) : FindNextBox(m_selection.front(), false);
-  else target = backwards ? FindLastBox(false) : FindFirstBox(false);
+  if (m_selection.size() >= 2)
+    target = backwards ? m_selection.front() : m_selection.back();
+  else if (m_selection.size() == 1)
+    target = backwards ? FindPreviousBox(m_selection.front(), false) : FindNextBox(m_selection.front(), false);
+  else
+    target = backwards ? FindLastBox(false) : FindFirstBox(false);
   SelectOnly(target);
   if (!target) DeselectAll();
   ScrollToSelection();
@@ -432,15 +435,19 @@ Qel::rational CBoxView::ResolveScaleRatio(const TBoxViewScale& scale) const {
   const int availableHeight = client.Height() - margins.top - margins.bottom;
   const int screen = GetScreenResolution();
   const Qel::CSize resolution = m_currentPage->GetResolution();
-  const Qel::rational fitHeight = Clamped(Qel::rational(int64_t(resolution.cy) * std::max(availableHeight, 1),
-                                                        int64_t(screen) * image.cy));
-  const Qel::rational fitWidth = Clamped(Qel::rational(int64_t(resolution.cx) * std::max(availableWidth, 1),
-                                                       int64_t(screen) * image.cx));
+  const Qel::rational fitHeight =
+      Clamped(Qel::rational(int64_t(resolution.cy) * std::max(availableHeight, 1), int64_t(screen) * image.cy));
+  const Qel::rational fitWidth =
+      Clamped(Qel::rational(int64_t(resolution.cx) * std::max(availableWidth, 1), int64_t(screen) * image.cx));
   switch (scale.mode) {
-  case SM_Width: return fitWidth;
-  case SM_Height: return fitHeight;
-  case SM_Whole: return std::min(fitWidth, fitHeight);
-  default: Qel::GenerateInternalError();
+  case SM_Width:
+    return fitWidth;
+  case SM_Height:
+    return fitHeight;
+  case SM_Whole:
+    return std::min(fitWidth, fitHeight);
+  default:
+    Qel::GenerateInternalError();
   }
 }
 
@@ -497,7 +504,8 @@ bool CBoxView::CanZoom(bool in) const {
 void CBoxView::ZoomToRect(const Qel::CRect& rect) {
   if (rect.IsRectEmpty()) Qel::GenerateInternalError();
   const Qel::CRect client = GetClientRect();
-  const Qel::rational r = std::min(Qel::rational(client.Width(), rect.Width()), Qel::rational(client.Height(), rect.Height()));
+  const Qel::rational r =
+      std::min(Qel::rational(client.Width(), rect.Width()), Qel::rational(client.Height(), rect.Height()));
   const Qel::CPoint centre = rect.CenterPoint();
   SetScaleAt({SM_Normal, Clamped(r * GetScaleRatio())}, &centre);
 }
@@ -561,10 +569,14 @@ TBoxViewScale CBoxView::ScaleFromCommand(Wex::UINT command) {
   for (const CZoomRow& row : kZoomTable)
     if (row.command == command) return {SM_Normal, RowRatio(row)};
   switch (command) {
-  case ID_ZOOM_WIDTH: return {SM_Width, Qel::rational(0)};
-  case ID_ZOOM_HEIGHT: return {SM_Height, Qel::rational(0)};
-  case ID_ZOOM_WHOLE: return {SM_Whole, Qel::rational(0)};
-  default: Qel::GenerateInternalError();
+  case ID_ZOOM_WIDTH:
+    return {SM_Width, Qel::rational(0)};
+  case ID_ZOOM_HEIGHT:
+    return {SM_Height, Qel::rational(0)};
+  case ID_ZOOM_WHOLE:
+    return {SM_Whole, Qel::rational(0)};
+  default:
+    Qel::GenerateInternalError();
   }
 }
 
@@ -574,21 +586,29 @@ Wex::UINT CBoxView::CommandFromScale(const TBoxViewScale& scale) {
     for (const CZoomRow& row : kZoomTable)
       if (RowRatio(row) == scale.ratio) return row.command;
     return ID_ZOOM_CUSTOM;
-  case SM_Width: return ID_ZOOM_WIDTH;
-  case SM_Height: return ID_ZOOM_HEIGHT;
-  case SM_Whole: return ID_ZOOM_WHOLE;
+  case SM_Width:
+    return ID_ZOOM_WIDTH;
+  case SM_Height:
+    return ID_ZOOM_HEIGHT;
+  case SM_Whole:
+    return ID_ZOOM_WHOLE;
   }
   return ID_ZOOM_CUSTOM;
 }
 
 Wex::UINT CBoxView::CycledZoomCommand(Wex::UINT current) {
   switch (current) {
-  case ID_ZOOM_200: return ID_ZOOM_50;
-  case ID_ZOOM_100: return ID_ZOOM_150;
+  case ID_ZOOM_200:
+    return ID_ZOOM_50;
+  case ID_ZOOM_100:
+    return ID_ZOOM_150;
   case ID_ZOOM_50:
-  case ID_ZOOM_75: return ID_ZOOM_100;
-  case ID_ZOOM_150: return ID_ZOOM_200;
-  default: return ID_ZOOM_100;
+  case ID_ZOOM_75:
+    return ID_ZOOM_100;
+  case ID_ZOOM_150:
+    return ID_ZOOM_200;
+  default:
+    return ID_ZOOM_100;
   }
 }
 
@@ -612,7 +632,8 @@ void CBoxView::ScrollToRect(const Qel::CRect& rect) {
     if (vHigh - vLow < rHigh - rLow) return rLow - vLow - 20;
     return (rLow + rHigh) / 2 - (vLow + vHigh) / 2;
   };
-  ScrollBy(axis(visible.left, visible.right, rect.left, rect.right), axis(visible.top, visible.bottom, rect.top, rect.bottom));
+  ScrollBy(axis(visible.left, visible.right, rect.left, rect.right),
+           axis(visible.top, visible.bottom, rect.top, rect.bottom));
 }
 
 void CBoxView::AutoScrollDrag(const Qel::CPoint& point) {
@@ -620,10 +641,14 @@ void CBoxView::AutoScrollDrag(const Qel::CPoint& point) {
   Qel::CRect visible = ClientToContent(GetClientRect());
   Qel::CPoint moved = point;
   const int dy = visible.Height() / 5, dx = visible.Width() / 5;
-  if (point.y < visible.top) visible.OffsetRect(0, -dy), moved.y -= dy;
-  else if (point.y >= visible.bottom) visible.OffsetRect(0, dy), moved.y += dy;
-  if (point.x < visible.left) visible.OffsetRect(-dx, 0), moved.x -= dx;
-  else if (point.x >= visible.right) visible.OffsetRect(dx, 0), moved.x += dx;
+  if (point.y < visible.top)
+    visible.OffsetRect(0, -dy), moved.y -= dy;
+  else if (point.y >= visible.bottom)
+    visible.OffsetRect(0, dy), moved.y += dy;
+  if (point.x < visible.left)
+    visible.OffsetRect(-dx, 0), moved.x -= dx;
+  else if (point.x >= visible.right)
+    visible.OffsetRect(dx, 0), moved.x += dx;
   Qel::CRect clipped;
   clipped.IntersectRect(visible, Qel::CRect(Qel::CPoint(), m_contentSize));
   if (!clipped.IsRectEmpty()) ScrollToRect(clipped);
@@ -638,14 +663,25 @@ void CBoxView::ScrollByKey(int virtualKey, bool control) {
   const int now = control ? position.x : position.y;
   int delta = 0;
   switch (virtualKey) {
-  case Wex::VK_PRIOR: delta = -step; break;
-  case Wex::VK_NEXT: delta = step; break;
-  case Wex::VK_END: delta = range - now; break;
-  case Wex::VK_HOME: delta = -now; break;
-  default: Qel::GenerateInternalError();
+  case Wex::VK_PRIOR:
+    delta = -step;
+    break;
+  case Wex::VK_NEXT:
+    delta = step;
+    break;
+  case Wex::VK_END:
+    delta = range - now;
+    break;
+  case Wex::VK_HOME:
+    delta = -now;
+    break;
+  default:
+    Qel::GenerateInternalError();
   }
-  if (control) ScrollBy(delta, 0);
-  else ScrollBy(0, delta);
+  if (control)
+    ScrollBy(delta, 0);
+  else
+    ScrollBy(0, delta);
 }
 
 void CBoxView::ScrollByWheel(bool horizontal, int delta) {
@@ -658,8 +694,10 @@ void CBoxView::ScrollByWheel(bool horizontal, int delta) {
   } else {
     distance = delta > 0 ? -10 * line : 10 * line;
   }
-  if (horizontal) ScrollBy(distance, 0);
-  else ScrollBy(0, distance);
+  if (horizontal)
+    ScrollBy(distance, 0);
+  else
+    ScrollBy(0, distance);
 }
 
 // ---- tools
@@ -689,9 +727,14 @@ void CBoxView::ActivateFirstAvailableTool() {
 void CBoxView::CancelToolMode() {
   if (!m_currentTool) return;
   switch (m_currentTool->GetState()) {
-  case CBaseTool::TS_Clicking: m_currentTool->CancelClick(); break;
-  case CBaseTool::TS_Dragging: m_currentTool->CancelDrag(); break;
-  case CBaseTool::TS_Idle: break;
+  case CBaseTool::TS_Clicking:
+    m_currentTool->CancelClick();
+    break;
+  case CBaseTool::TS_Dragging:
+    m_currentTool->CancelDrag();
+    break;
+  case CBaseTool::TS_Idle:
+    break;
   }
   m_currentTool->Cancel();
   if (IsWindow()) ReleaseCapture();
@@ -715,9 +758,12 @@ void CBoxView::PaintContent(Wex::HDC dc) {
       for (int i = 0; i < box->GetChildCount(); ++i) {
         CBox* child = box->GetChild(i);
         visit(child);
-        if (child->IsSelected()) last.push_back(child);
-        else if (child->IsParentSelected()) middle.push_back(child);
-        else child->DrawIfVisible(dc);
+        if (child->IsSelected())
+          last.push_back(child);
+        else if (child->IsParentSelected())
+          middle.push_back(child);
+        else
+          child->DrawIfVisible(dc);
       }
     };
     visit(page->GetRootBox());
@@ -726,8 +772,10 @@ void CBoxView::PaintContent(Wex::HDC dc) {
   }
   DrawOverlay(dc);
   if (m_currentTool) {
-    if (m_currentTool->GetState() == CBaseTool::TS_Dragging) m_currentTool->DrawDragFeedback(dc);
-    else m_currentTool->ShowClickFeedback(dc);
+    if (m_currentTool->GetState() == CBaseTool::TS_Dragging)
+      m_currentTool->DrawDragFeedback(dc);
+    else
+      m_currentTool->ShowClickFeedback(dc);
   }
 }
 
@@ -772,7 +820,9 @@ Wex::LRESULT CBoxView::OnKeyDown(Wex::UINT, Wex::WPARAM wParam, Wex::LPARAM lPar
   const int key = int(wParam);
   const bool control = Wex::GetKeyState(Wex::VK_CONTROL) < 0;
   switch (key) {
-  case Wex::VK_TAB: SelectNextBox(Wex::GetKeyState(Wex::VK_SHIFT) < 0); return 0;
+  case Wex::VK_TAB:
+    SelectNextBox(Wex::GetKeyState(Wex::VK_SHIFT) < 0);
+    return 0;
   case Wex::VK_ESCAPE:
     CancelToolMode();
     ActivateFirstAvailableTool();
@@ -781,7 +831,9 @@ Wex::LRESULT CBoxView::OnKeyDown(Wex::UINT, Wex::WPARAM wParam, Wex::LPARAM lPar
   case Wex::VK_PRIOR:
   case Wex::VK_NEXT:
   case Wex::VK_END:
-  case Wex::VK_HOME: ScrollByKey(key, control); return 0;
+  case Wex::VK_HOME:
+    ScrollByKey(key, control);
+    return 0;
   case Wex::VK_LEFT:
   case Wex::VK_UP:
   case Wex::VK_RIGHT:
@@ -793,7 +845,9 @@ Wex::LRESULT CBoxView::OnKeyDown(Wex::UINT, Wex::WPARAM wParam, Wex::LPARAM lPar
     MoveSelectionBy(dx, dy);
     return 0;
   }
-  default: handled = false; return 0;
+  default:
+    handled = false;
+    return 0;
   }
 }
 
@@ -816,18 +870,24 @@ Wex::LRESULT CBoxView::OnMouseMove(Wex::UINT, Wex::WPARAM wParam, Wex::LPARAM lP
   if (!m_currentTool) return 0;
   const Qel::CPoint point = ClientToContent(Wex::PointFromLParam(lParam));
   switch (m_currentTool->GetState()) {
-  case CBaseTool::TS_Idle: m_currentTool->UpdateOperations(point, AddAltKeyFlag(wParam)); break;
+  case CBaseTool::TS_Idle:
+    m_currentTool->UpdateOperations(point, AddAltKeyFlag(wParam));
+    break;
   case CBaseTool::TS_Clicking: {
     const Qel::CPoint press = m_currentTool->GetPressPoint();
     if (std::abs(point.x - press.x) < kDragThreshold && std::abs(point.y - press.y) < kDragThreshold) break;
     m_currentTool->CancelClick();
-    if (m_currentTool->BeginDrag()) m_currentTool->DragTo(point);
-    else ReleaseCapture();
+    if (m_currentTool->BeginDrag())
+      m_currentTool->DragTo(point);
+    else
+      ReleaseCapture();
     break;
   }
   case CBaseTool::TS_Dragging:
-    if (ClientToContent(GetClientRect()).PtInRect(point)) m_currentTool->DragTo(point);
-    else AutoScrollDrag(point);
+    if (ClientToContent(GetClientRect()).PtInRect(point))
+      m_currentTool->DragTo(point);
+    else
+      AutoScrollDrag(point);
     break;
   }
   return 0;
@@ -882,8 +942,10 @@ Wex::LRESULT CBoxView::OnRightButtonDown(Wex::UINT, Wex::WPARAM, Wex::LPARAM lPa
   CancelToolMode();
   CBox* box = BoxAt(point.x, point.y);
   // A box that is already selected keeps the whole selection for the context menu.
-  if (!box) DeselectAll();
-  else if (!box->IsSelected()) SelectOnly(box);
+  if (!box)
+    DeselectAll();
+  else if (!box->IsSelected())
+    SelectOnly(box);
   return 0;
 }
 
@@ -911,9 +973,9 @@ void CBoxView::ShowNeighbourPage(bool next) {
   if (!m_currentPage) {
     target = next ? GetPage(0) : GetPage(GetPageCount() - 1);
   } else {
-    const int index = int(std::distance(m_pages.begin(), std::find_if(m_pages.begin(), m_pages.end(), [&](const auto& p) {
-                                          return p.get() == m_currentPage;
-                                        })));
+    const int index =
+        int(std::distance(m_pages.begin(), std::find_if(m_pages.begin(), m_pages.end(),
+                                                        [&](const auto& p) { return p.get() == m_currentPage; })));
     target = GetPage(next ? index + 1 : index - 1);
   }
   if (target) ShowPage(target, true);
@@ -922,31 +984,47 @@ void CBoxView::ShowNeighbourPage(bool next) {
 void CBoxView::ExecuteCommand(Wex::UINT id) {
   switch (id) {
   case ID_ZOOM_IN:
-  case ID_ZOOM_OUT: ZoomStep(id == ID_ZOOM_IN); break;
-  case ID_ZOOM_CYCLE: SetScaleAt(ScaleFromCommand(CycledZoomCommand(CommandFromScale(GetScale())))); break;
-  case ID_ZOOM_SELECTION: ZoomToSelection(); break;
-  case ID_ZOOM_CUSTOM: ZoomCustom(); break;
+  case ID_ZOOM_OUT:
+    ZoomStep(id == ID_ZOOM_IN);
+    break;
+  case ID_ZOOM_CYCLE:
+    SetScaleAt(ScaleFromCommand(CycledZoomCommand(CommandFromScale(GetScale()))));
+    break;
+  case ID_ZOOM_SELECTION:
+    ZoomToSelection();
+    break;
+  case ID_ZOOM_CUSTOM:
+    ZoomCustom();
+    break;
   case ID_BW_IMAGE:
     m_settings->SetBWImageMode(!m_settings->GetBWImageMode());
     for (const auto& page : m_pages) page->DropImageCache();
     Invalidate(true);
     break;
   case ID_PREV_PAGE:
-  case ID_NEXT_PAGE: ShowNeighbourPage(id == ID_NEXT_PAGE); break;
-  case ID_EDIT_SELECT_ALL: SelectAll(); break;
+  case ID_NEXT_PAGE:
+    ShowNeighbourPage(id == ID_NEXT_PAGE);
+    break;
+  case ID_EDIT_SELECT_ALL:
+    SelectAll();
+    break;
   case ID_EDIT_DELETE:
     CancelToolMode();
     DeleteSelectedBoxes();
     break;
-  default: SetScaleAt(ScaleFromCommand(id)); break;
+  default:
+    SetScaleAt(ScaleFromCommand(id));
+    break;
   }
 }
 
 bool CBoxView::OnCmdMsg(Wex::UINT id, int code, Wex::CCmdUI* ui) {
-  const bool zoomRow = std::any_of(kZoomTable.begin(), kZoomTable.end(), [&](const CZoomRow& r) { return r.command == id; });
-  const bool known = zoomRow || id == ID_ZOOM_WIDTH || id == ID_ZOOM_HEIGHT || id == ID_ZOOM_WHOLE || id == ID_ZOOM_IN ||
-                     id == ID_ZOOM_OUT || id == ID_ZOOM_CYCLE || id == ID_ZOOM_SELECTION || id == ID_ZOOM_CUSTOM || id == ID_BW_IMAGE || id == ID_PREV_PAGE ||
-                     id == ID_NEXT_PAGE || id == ID_EDIT_SELECT_ALL || id == ID_EDIT_DELETE;
+  const bool zoomRow =
+      std::any_of(kZoomTable.begin(), kZoomTable.end(), [&](const CZoomRow& r) { return r.command == id; });
+  const bool known = zoomRow || id == ID_ZOOM_WIDTH || id == ID_ZOOM_HEIGHT || id == ID_ZOOM_WHOLE ||
+                     id == ID_ZOOM_IN || id == ID_ZOOM_OUT || id == ID_ZOOM_CYCLE || id == ID_ZOOM_SELECTION ||
+                     id == ID_ZOOM_CUSTOM || id == ID_BW_IMAGE || id == ID_PREV_PAGE || id == ID_NEXT_PAGE ||
+                     id == ID_EDIT_SELECT_ALL || id == ID_EDIT_DELETE;
   if (!known) return Wex::CScrollFrameWindow::OnCmdMsg(id, code, ui);
   if (code == Wex::CN_UPDATE_COMMAND_UI && ui) {
     const bool hasPages = !m_pages.empty();

@@ -37,11 +37,26 @@ class CBoxView : public Wex::CScrollFrameWindow {
   WEX_DECLARE_MESSAGE_MAP()
 public:
   enum : Wex::UINT {
-    ID_ZOOM_25 = 0x9C72, ID_ZOOM_50 = 0x9C71, ID_ZOOM_75 = 0x9DC6, ID_ZOOM_100 = 0x9C70, ID_ZOOM_150 = 0x9DC7,
-    ID_ZOOM_200 = 0x9C6F, ID_ZOOM_400 = 0x9DC8, ID_ZOOM_WIDTH = 0x9C73, ID_ZOOM_HEIGHT = 0x9C74,
-    ID_ZOOM_WHOLE = 0x9C75, ID_ZOOM_IN = 0x9C76, ID_ZOOM_OUT = 0x9C77, ID_ZOOM_SELECTION = 0x9C78,
-    ID_ZOOM_CUSTOM = 0x9DC2, ID_ZOOM_CYCLE = 0x9F98, ID_BW_IMAGE = 0x9F90, ID_PREV_PAGE = 103, ID_NEXT_PAGE = 104,
-    ID_EDIT_SELECT_ALL = 0xE12A, ID_EDIT_DELETE = 0xE120
+    ID_ZOOM_25 = 0x9C72,
+    ID_ZOOM_50 = 0x9C71,
+    ID_ZOOM_75 = 0x9DC6,
+    ID_ZOOM_100 = 0x9C70,
+    ID_ZOOM_150 = 0x9DC7,
+    ID_ZOOM_200 = 0x9C6F,
+    ID_ZOOM_400 = 0x9DC8,
+    ID_ZOOM_WIDTH = 0x9C73,
+    ID_ZOOM_HEIGHT = 0x9C74,
+    ID_ZOOM_WHOLE = 0x9C75,
+    ID_ZOOM_IN = 0x9C76,
+    ID_ZOOM_OUT = 0x9C77,
+    ID_ZOOM_SELECTION = 0x9C78,
+    ID_ZOOM_CUSTOM = 0x9DC2,
+    ID_ZOOM_CYCLE = 0x9F98,
+    ID_BW_IMAGE = 0x9F90,
+    ID_PREV_PAGE = 103,
+    ID_NEXT_PAGE = 104,
+    ID_EDIT_SELECT_ALL = 0xE12A,
+    ID_EDIT_DELETE = 0xE120
   };
   // A press becomes a drag when the pointer moved this far on either axis.
   static constexpr int kDragThreshold = 3;

@@ -21,7 +21,8 @@ CFileExistsDialog::~CFileExistsDialog() = default;
 
 bool CFileExistsDialog::OnInitDialog() {
   SetDlgItemText(IDC_QUESTION, Qel::CMessage("MSG_SH_EXPORT_FILE_EXISTS", m_path));
-  if (auto* icon = qobject_cast<QLabel*>(GetDlgItem(IDC_ICON)); icon && !m_icon.IsNull()) icon->setPixmap(*m_icon.GetHandle());
+  if (auto* icon = qobject_cast<QLabel*>(GetDlgItem(IDC_ICON)); icon && !m_icon.IsNull())
+    icon->setPixmap(*m_icon.GetHandle());
   return Wex::CDialog::OnInitDialog();
 }
 

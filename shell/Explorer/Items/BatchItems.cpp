@@ -105,8 +105,10 @@ void CBatchItem::Delete(const Qel::CArray<CTreeItem*>& items) {
     }
     Qel::CPtr<IProjectBatches> parent(dynamic_cast<IProjectBatches*>(batch->GetOwner().Get()));
     if (!parent) Qel::GenerateInternalError();
-    if (!collection) collection = parent;
-    else if (collection.Get() != parent.Get()) Qel::GenerateInternalError();
+    if (!collection)
+      collection = parent;
+    else if (collection.Get() != parent.Get())
+      Qel::GenerateInternalError();
     batches.push_back(Qel::CPtr<IBatch>(batch));
   }
   for (const auto& batch : batches)
@@ -155,20 +157,38 @@ CListColumns& CBatchListItem::GetColumns() {
 
 namespace {
 enum {
-  BC_Name = 0, BC_Number = 1, BC_Documents = 2, BC_Pages = 3, BC_Analyzed = 4, BC_Assembled = 5, BC_Read = 6,
-  BC_Verified = 7, BC_Exported = 8, BC_ProcessNotes = 9, BC_Comment = 10, BC_Type = 11, BC_Confidence = 12,
-  BC_Priority = 13, BC_BatchId = 14,
+  BC_Name = 0,
+  BC_Number = 1,
+  BC_Documents = 2,
+  BC_Pages = 3,
+  BC_Analyzed = 4,
+  BC_Assembled = 5,
+  BC_Read = 6,
+  BC_Verified = 7,
+  BC_Exported = 8,
+  BC_ProcessNotes = 9,
+  BC_Comment = 10,
+  BC_Type = 11,
+  BC_Confidence = 12,
+  BC_Priority = 13,
+  BC_BatchId = 14,
 };
 
 // The documents of the batch that a share column counts; -1 for the other columns.
 int CountedDocuments(IBatch* batch, int columnId) {
   switch (columnId) {
-    case BC_Analyzed: return batch->GetAnalyzedCount();
-    case BC_Assembled: return batch->GetAssembledCount();
-    case BC_Read: return batch->GetRecognizedCount();
-    case BC_Verified: return batch->GetVerifiedCount();
-    case BC_Exported: return batch->GetExportedCount();
-    default: return -1;
+  case BC_Analyzed:
+    return batch->GetAnalyzedCount();
+  case BC_Assembled:
+    return batch->GetAssembledCount();
+  case BC_Read:
+    return batch->GetRecognizedCount();
+  case BC_Verified:
+    return batch->GetVerifiedCount();
+  case BC_Exported:
+    return batch->GetExportedCount();
+  default:
+    return -1;
   }
 }
 
@@ -216,14 +236,22 @@ Qel::CUnicodeString CBatchListItem::GetColumnText(int columnId) {
     const int counted = CountedDocuments(batch, columnId);
     if (counted >= 0) return FormatShareOfDocuments(counted, batch->GetDocumentCount());
     switch (columnId) {
-      case BC_Name: return batch->GetName();
-      case BC_Number: return QString::number(batch->GetIndex() + 1);
-      case BC_Documents: return QString::number(batch->GetDocumentCount());
-      case BC_Pages: return QString::number(batch->GetPageCount());
-      case BC_Type: return BatchTypeName(batch);
-      case BC_Priority: return GetTaskPriorityName(batch->GetPriority());
-      case BC_BatchId: return QString::number(batch->GetId());
-      default: return {};
+    case BC_Name:
+      return batch->GetName();
+    case BC_Number:
+      return QString::number(batch->GetIndex() + 1);
+    case BC_Documents:
+      return QString::number(batch->GetDocumentCount());
+    case BC_Pages:
+      return QString::number(batch->GetPageCount());
+    case BC_Type:
+      return BatchTypeName(batch);
+    case BC_Priority:
+      return GetTaskPriorityName(batch->GetPriority());
+    case BC_BatchId:
+      return QString::number(batch->GetId());
+    default:
+      return {};
     }
   } catch (const Qel::CException& e) {
     return e.GetMessageText();
@@ -241,13 +269,24 @@ TCellSortKey CBatchListItem::GetSortKey(const CListColumn& column) {
       return key;
     }
     switch (column.predefinedId) {
-      case BC_Number: key.text = OrderedNumber(batch->GetIndex()); break;
-      case BC_Documents: key.text = OrderedNumber(batch->GetDocumentCount()); break;
-      case BC_Pages: key.text = OrderedNumber(batch->GetPageCount()); break;
-      case BC_BatchId: key.text = OrderedNumber(batch->GetId()); break;
-      // Ascending puts the highest priority first.
-      case BC_Priority: key.text = OrderedNumber(-int64_t(batch->GetPriority())); break;
-      default: return CListItem::GetSortKey(column);
+    case BC_Number:
+      key.text = OrderedNumber(batch->GetIndex());
+      break;
+    case BC_Documents:
+      key.text = OrderedNumber(batch->GetDocumentCount());
+      break;
+    case BC_Pages:
+      key.text = OrderedNumber(batch->GetPageCount());
+      break;
+    case BC_BatchId:
+      key.text = OrderedNumber(batch->GetId());
+      break;
+    // Ascending puts the highest priority first.
+    case BC_Priority:
+      key.text = OrderedNumber(-int64_t(batch->GetPriority()));
+      break;
+    default:
+      return CListItem::GetSortKey(column);
     }
   } catch (const Qel::CException& e) {
     key.text = e.GetMessageText();

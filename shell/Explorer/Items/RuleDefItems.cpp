@@ -38,19 +38,37 @@ void CRuleDefsItem::GetImage(TItemImage& image) {
   image.listFlags = -1;
   image.blended = false;
   switch (m_node->GetNodeType()) {
-    case 0: case 1: case 2: case 10: image.index = 5; break;
-    case 3: image.index = 12; break;
-    case 4: image.index = 8; break;
-    case 5: image.index = 4; break;
-    case 6: image.index = 3; break;
-    case TNT_Section: {
-      auto* section = dynamic_cast<ISectionTemplate*>(m_node.Get());
-      image.index = section && section->GetFlagA() ? 1 : 0;
-      break;
-    }
-    case 8: image.index = 7; break;
-    case 9: image.index = 0; break;
-    default: Qel::GenerateInternalError();
+  case 0:
+  case 1:
+  case 2:
+  case 10:
+    image.index = 5;
+    break;
+  case 3:
+    image.index = 12;
+    break;
+  case 4:
+    image.index = 8;
+    break;
+  case 5:
+    image.index = 4;
+    break;
+  case 6:
+    image.index = 3;
+    break;
+  case TNT_Section: {
+    auto* section = dynamic_cast<ISectionTemplate*>(m_node.Get());
+    image.index = section && section->GetFlagA() ? 1 : 0;
+    break;
+  }
+  case 8:
+    image.index = 7;
+    break;
+  case 9:
+    image.index = 0;
+    break;
+  default:
+    Qel::GenerateInternalError();
   }
 }
 

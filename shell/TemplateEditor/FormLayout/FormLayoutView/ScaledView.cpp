@@ -138,11 +138,13 @@ void CScaledView::SetZoomPreset(Wex::UINT commandId) {
 }
 
 void CScaledView::StepZoom(bool zoomIn) {
-  const auto current = std::find_if(kPresets.begin(), kPresets.end(),
-                                    [this](const CZoomPreset& p) { return PresetZoom(p) == m_zoom; });
+  const auto current =
+      std::find_if(kPresets.begin(), kPresets.end(), [this](const CZoomPreset& p) { return PresetZoom(p) == m_zoom; });
   if (current != kPresets.end()) {
-    if (zoomIn && current != kPresets.begin()) SetZoomPreset(std::prev(current)->commandId);
-    else if (!zoomIn && std::next(current) != kPresets.end()) SetZoomPreset(std::next(current)->commandId);
+    if (zoomIn && current != kPresets.begin())
+      SetZoomPreset(std::prev(current)->commandId);
+    else if (!zoomIn && std::next(current) != kPresets.end())
+      SetZoomPreset(std::next(current)->commandId);
     return;
   }
   // A stored zoom that is no preset moves to the nearest preset in the direction asked for, or stays.
@@ -234,12 +236,16 @@ Wex::LRESULT CScaledView::OnKeyDown(Wex::UINT, Wex::WPARAM wParam, Wex::LPARAM, 
   const Qel::CRect content(Qel::CPoint(0, 0), contentSize);
   switch (key) {
   case Wex::VK_PRIOR:
-    if (ctrl) view.OffsetRect(-view.Width(), 0);
-    else view.OffsetRect(0, -view.Height());
+    if (ctrl)
+      view.OffsetRect(-view.Width(), 0);
+    else
+      view.OffsetRect(0, -view.Height());
     break;
   case Wex::VK_NEXT:
-    if (ctrl) view.OffsetRect(view.Width(), 0);
-    else view.OffsetRect(0, view.Height());
+    if (ctrl)
+      view.OffsetRect(view.Width(), 0);
+    else
+      view.OffsetRect(0, view.Height());
     break;
   case Wex::VK_HOME:
     view.OffsetRect(content.left - view.left, ctrl ? content.top - view.top : 0);
@@ -247,11 +253,20 @@ Wex::LRESULT CScaledView::OnKeyDown(Wex::UINT, Wex::WPARAM wParam, Wex::LPARAM, 
   case Wex::VK_END:
     view.OffsetRect(content.right - view.right, ctrl ? content.bottom - view.bottom : 0);
     break;
-  case Wex::VK_UP: view.OffsetRect(0, -(view.Height() / 5)); break;
-  case Wex::VK_DOWN: view.OffsetRect(0, view.Height() / 5); break;
-  case Wex::VK_LEFT: view.OffsetRect(-(view.Width() / 5), 0); break;
-  case Wex::VK_RIGHT: view.OffsetRect(view.Width() / 5, 0); break;
-  default: break;
+  case Wex::VK_UP:
+    view.OffsetRect(0, -(view.Height() / 5));
+    break;
+  case Wex::VK_DOWN:
+    view.OffsetRect(0, view.Height() / 5);
+    break;
+  case Wex::VK_LEFT:
+    view.OffsetRect(-(view.Width() / 5), 0);
+    break;
+  case Wex::VK_RIGHT:
+    view.OffsetRect(view.Width() / 5, 0);
+    break;
+  default:
+    break;
   }
   Qel::CRect target;
   if (target.IntersectRect(view, content)) ScrollRectIntoView(target);
