@@ -12,7 +12,7 @@
 #include "Frame/PersistentObjectDataSource.h"
 #include "Frame/ShellSettings.h"
 #include "Frame/StationState.h"
-#include "Shared/ObjectSelector.h"
+#include "SelectorWindowTestSupport.h"
 #include "TestSupport.h"
 
 #include "ResourceLibrary.h"
@@ -92,29 +92,6 @@ private:
   IUndoStack* m_stack;
 };
 
-// The top-level window: counts the selection reports it gets, held back inside brackets.
-class CSelectorWindow : public CWindow, public IObjectSelector {
-public:
-  void SelectObjects(const Qel::CArray<Qel::CPtr<Qel::IObject>>& objects) override { selections.push_back(objects); }
-  std::vector<Qel::CArray<Qel::CPtr<Qel::IObject>>> selections;
-  void OnSelectionChanged() override {
-    if (depth > 0)
-      pending = true;
-    else
-      ++reports;
-  }
-  void LockSelectionNotify(bool lock) override {
-    if (lock) {
-      ++depth;
-    } else if (--depth == 0 && pending) {
-      pending = false;
-      ++reports;
-    }
-  }
-  int depth = 0, reports = 0;
-  bool pending = false;
-};
-
 class ExplorerView : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -170,7 +147,7 @@ protected:
   CShellSettings m_settings;
   Qel::CPtr<IProject> m_project;
   Qel::CPtr<IProjectBatches> m_batches;
-  CSelectorWindow m_top;
+  CCountingSelectorWindow m_top;
 };
 
 }  // namespace
