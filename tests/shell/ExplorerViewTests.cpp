@@ -18,9 +18,12 @@
 #include "ResourceLibrary.h"
 #include "WexMenu.h"
 
+#include <QAbstractScrollArea>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QMimeData>
 #include <QStringList>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace FormsController;
@@ -277,6 +280,31 @@ TEST_F(ExplorerView, OpeningLetsEveryViewShowTheObjectAndFindsTheItemAgain) {
   // Opening an item of another view is an internal error.
   CBatchItem stranger(Batch("A").Get());
   EXPECT_THROW(view->OpenItem(&stranger), Qel::CInternalError);
+}
+
+TEST_F(ExplorerView, ADoubleClickOnARowOrEnterOpensIt) {
+  CTestExplorerFrame* frame = Open(false);
+  CExplorerView* view = frame->view;
+  frame->GetSafeHwnd()->setGeometry(0, 0, 500, 400);
+  m_top.GetSafeHwnd()->show();
+  QCoreApplication::processEvents();
+  QWidget* rows = static_cast<QAbstractScrollArea*>(view->GetSafeHwnd())->viewport();
+  const int row = RowOf(view, Batch("B").Get());
+  const Qel::CRect cell = view->GetCellRect(row);
+  const QPoint label = rows->mapFrom(view->GetSafeHwnd(),
+                                     QPoint(cell.left + 2 * CMultiSelTreeView::kIndent, (cell.top + cell.bottom) / 2));
+  QTest::mouseClick(rows, Qt::LeftButton, {}, label);
+  QTest::mouseDClick(rows, Qt::LeftButton, {}, label);
+  ASSERT_EQ(frame->holder->shown.size(), 1u);
+  EXPECT_EQ(frame->holder->shown[0], static_cast<Qel::IObject*>(Batch("B").Get()));
+  // Below the rows nothing is activated.
+  QTest::mouseDClick(rows, Qt::LeftButton, {}, QPoint(label.x(), rows->height() - 2));
+  EXPECT_EQ(frame->holder->shown.size(), 1u);
+  view->ClearSelection();
+  view->SelectItems({view->GetRowItem(RowOf(view, Batch("C").Get()))});
+  QTest::keyClick(view->GetSafeHwnd(), Qt::Key_Return);
+  ASSERT_EQ(frame->holder->shown.size(), 2u);
+  EXPECT_EQ(frame->holder->shown[1], static_cast<Qel::IObject*>(Batch("C").Get()));
 }
 
 TEST_F(ExplorerView, CollapsingTheSelectionNeverCollapsesTheRoot) {
