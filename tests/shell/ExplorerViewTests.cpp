@@ -185,6 +185,10 @@ TEST_F(ExplorerView, ASelectionHoldsOneKindAndSelectAllTakesOnlyThatKind) {
   CTestExplorerFrame* frame = Open(true);
   CExplorerView* view = frame->view;
   ASSERT_EQ(view->GetItemCount(), 4);  // the collection's row, then the batches
+  // The rows paint, the collection's own included.
+  frame->GetSafeHwnd()->setGeometry(0, 0, 300, 200);
+  m_top.GetSafeHwnd()->show();
+  EXPECT_NO_THROW(view->GetSafeHwnd()->grab());
   view->ClearSelection();
   EXPECT_EQ(view->GetCurrentKind(), OIK_Batches);
   EXPECT_TRUE(IsEnabled(view, ID_EDIT_SELECT_ALL));
