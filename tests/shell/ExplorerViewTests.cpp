@@ -2,6 +2,7 @@
 // per selection, select all, the context menu, opening, collapsing, deleting with the frame's listeners asked
 // first, and what it accepts in a drop. Beside it a second view of the frame that can hold objects.
 
+#include "EngineDefinitions.h"
 #include "EngineObjects.h"
 #include "EngineUndo.h"
 #include "Explorer/ExplorerView.h"
@@ -423,6 +424,12 @@ TEST(PresentationManager, ObjectsBecomeTheirItemsOrRows) {
     // An object that no item shows gives an empty view.
     EXPECT_EQ(CPresentationManager::CreateItem(project.Get(), false), nullptr);
     EXPECT_EQ(CPresentationManager::CreateItem(project.Get(), true), nullptr);
+    // A definition has no list row; its tree of nodes and its sections are shown as a tree only.
+    Qel::CPtr<IDocumentTemplate> definition = project->GetDocumentDefinitions()->AddNew("D");
+    Qel::CPtr<ITemplateNode> section = definition->GetTemplateNodes()->CreateNode(TNT_Section, "S");
+    EXPECT_EQ(CPresentationManager::CreateItem(definition.Get(), true), nullptr);
+    EXPECT_THROW(CPresentationManager::CreateItem(definition->GetTemplateNodes().Get(), true), Qel::CInternalError);
+    EXPECT_THROW(CPresentationManager::CreateItem(section.Get(), true), Qel::CInternalError);
   }
   project->CloseProject();
 }
