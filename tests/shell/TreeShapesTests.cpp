@@ -95,3 +95,61 @@ TEST(TreeShapes, EveryLiveItemHasOneRowInDepthFirstOrderAfterAnySequence) {
     frame.DestroyWindow();
   }
 }
+
+namespace {
+
+// Items that take into their deletion group the siblings of the same parity; deleting logs the groups.
+class CParityNode : public CTreeItem {
+public:
+  CParityNode(int number, int children, QStringList* log) : m_number(number), m_children(children), m_log(log) {}
+  Qel::CUnicodeString GetItemText() override { return QString::number(m_number); }
+  bool NeedsDeleteConfirmation() override { return false; }
+  bool HasChildren() override { return m_children > 0; }
+  void PopulateChildren() override {
+    for (int i = 0; i < m_children; ++i) AddChild(std::make_unique<CParityNode>(i, 0, m_log));
+  }
+  bool CanDelete(CTreeItem* item) override { return static_cast<CParityNode*>(item)->m_number % 2 == m_number % 2; }
+  void Delete(const Qel::CArray<CTreeItem*>& items) override {
+    QStringList group;
+    for (CTreeItem* item : items) group << item->GetText().Q();
+    *m_log << group.join(',');
+  }
+
+private:
+  int m_number;
+  int m_children;
+  QStringList* m_log;
+};
+
+class CRefusingView : public CMultiSelTreeView {
+public:
+  QString refused;
+  QStringList asked;
+  bool CanDeleteItem(CTreeItem* item) override {
+    asked << item->GetText().Q();
+    return item->GetText().Q() != refused;
+  }
+};
+
+}  // namespace
+
+TEST(TreeShapes, DeletionGroupsFormInSelectionOrderAndOneRefusalCancelsAll) {
+  QStringList log;
+  Wex::CWindow frame;
+  frame.Create(nullptr, Qel::CRect(0, 0, 300, 300));
+  CRefusingView view;
+  view.Create(frame, Qel::CRect(0, 0, 300, 300), {}, Wex::WS_CHILD | Wex::WS_VISIBLE);
+  view.SetRootItem(std::make_unique<CParityNode>(-1, 5, &log), false);
+  Qel::CArray<CTreeItem*> items;
+  for (int row : {3, 0, 1, 2}) items.push_back(view.GetRowItem(row));
+  view.refused = "2";
+  view.DeleteSelectedItems(items);
+  EXPECT_TRUE(log.isEmpty());
+  EXPECT_EQ(view.asked, (QStringList{"3", "0", "1", "2"}));
+  view.refused.clear();
+  view.DeleteSelectedItems(items);
+  // The first item heads the first group; an item no head takes heads the next one.
+  EXPECT_EQ(log, (QStringList{"3,1", "0,2"}));
+  view.DestroyWindow();
+  frame.DestroyWindow();
+}
