@@ -1,6 +1,7 @@
 #include "BaseBox.h"
 
 #include "BoxViews/Pages/BasePage.h"
+#include "BoxViews/Operations/BoxesDragOperation.h"
 #include "BoxViews/Views/BoxView.h"
 
 #include <QPainter>
@@ -217,6 +218,29 @@ std::vector<Qel::CPoint> CBox::GetOutlinePoints(int state) const {
   return CBoxRegion(grown).GetOutlineVertices();
 }
 
+std::unique_ptr<CDragOperation> CBox::CreateDragOperationAt(const Qel::CPoint& point, unsigned) {
+  if (IsOverHandle(point.x, point.y, true) && CanResize()) return CreateResizeOperation(point.x, point.y);
+  CBoxView* view = GetView();
+  if (IsSelected() && HitTestOutline(point.x, point.y, true)) {
+    for (int i = 0; i < view->GetSelectedCount(); ++i)
+      if (view->GetSelectedBox(i)->CanMove()) return view->CreateMoveOperation(point.x, point.y);
+  }
+  return nullptr;
+}
+
+std::unique_ptr<CDragOperation> CBox::CreateResizeOperation(int x, int y) {
+  return std::make_unique<CBoxResizeOperation>(GetView(), Qel::CPoint(x, y), this);
+}
+
+void CBox::DrawOutlineShifted(Wex::HDC dc, int dx, int dy) const {
+  std::vector<Qel::CPoint> points = GetOutlinePoints(1);
+  if (points.empty()) Qel::GenerateInternalError();
+  for (Qel::CPoint& point : points) point.Offset(dx, dy);
+  const Wex::HGDIOBJ oldBrush = dc->SelectStockObject(Wex::NULL_BRUSH);
+  dc->Polygon(points.data(), int(points.size()));
+  dc->SelectObject(oldBrush);
+}
+
 void CBox::AddChild(std::unique_ptr<CBox> box, int index) {
   if (!box || box->m_parent) Qel::GenerateInternalError();
   const int count = GetChildCount();
@@ -232,6 +256,8 @@ void CBox::RemoveChild(CBox* box) {
   const auto found = std::find_if(m_children.begin(), m_children.end(), [&](const auto& c) { return c.get() == box; });
   if (found == m_children.end()) Qel::GenerateInternalError();
   box->SetSelected(false);
+  // The tip must not name a box that goes.
+  if (GetView()->GetTipBox() == box) GetView()->SetTipBox(nullptr);
   box->RemoveAllChildren();
   box->Invalidate();
   std::unique_ptr<CBox> removed = std::move(*found);
@@ -283,6 +309,8 @@ CBox* CBox::PrevBox(CBox* current, bool parentsFirst) const {
 
 void CPageContent::GetTipText(Qel::CUnicodeString& text) const { GetPage()->GetTitle(text); }
 Qel::CPtr<Qel::IObject> CPageContent::GetObject() const { return GetPage()->GetObject(); }
+bool CPageContent::CanChangeParts() const { Qel::GenerateInternalError(); }
+void CPageContent::SetRegion(const CRectList&) { Qel::GenerateInternalError(); }
 bool CPageContent::CanMove() const { Qel::GenerateInternalError(); }
 void CPageContent::MoveBy(int, int) { Qel::GenerateInternalError(); }
 bool CPageContent::CanDelete() const { Qel::GenerateInternalError(); }

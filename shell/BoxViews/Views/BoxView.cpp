@@ -4,6 +4,7 @@
 #include "BoxViews/Pages/BasePage.h"
 #include "Shared/ObjectSelector.h"
 #include "BoxViews/Tools/BaseTool.h"
+#include "BoxViews/Tools/BoxesTool.h"
 #include "Tools/BitmapTools.h"
 #include "Tools/CustomZoomDialog.h"
 #include "Tools/ModifierKeys.h"
@@ -59,10 +60,12 @@ WEX_MESSAGE_MAP(CBoxView, Wex::CScrollFrameWindow,
                  Wex::MapMessage(Wex::WM_LBUTTONUP, &CBoxView::OnButtonUp),
                  Wex::MapMessage(Wex::WM_LBUTTONDBLCLK, &CBoxView::OnDoubleClick),
                  Wex::MapMessage(Wex::WM_RBUTTONDOWN, &CBoxView::OnRightButtonDown),
-                 Wex::MapMessage(Wex::WM_SETCURSOR, &CBoxView::OnSetCursor)})
+                 Wex::MapMessage(Wex::WM_SETCURSOR, &CBoxView::OnSetCursor),
+                 Wex::MapMessage(Wex::WM_MOUSELEAVE, &CBoxView::OnMouseLeave)})
 
 CBoxView::CBoxView(CBoxViewSettings* settings) : m_settings(settings) {
   if (!m_settings) Qel::GenerateInternalError();
+  AddTool(std::make_unique<CBoxViewZoomTool>(this));
 }
 
 CBoxView::~CBoxView() {
@@ -71,8 +74,15 @@ CBoxView::~CBoxView() {
 }
 
 void CBoxView::Create(Wex::HWND parent) {
-  Wex::CScrollFrameWindow::Create(parent, Qel::CRect(), {}, 0);
+  Wex::CScrollFrameWindow::Create(parent, Qel::CRect(), {}, parent ? Wex::WS_CHILD | Wex::WS_VISIBLE : 0);
   if (!IsWindow()) Qel::GenerateInternalError();
+  // The paint covers every pixel, so a scroll moves what is on the screen and paints only what came in.
+  GetSafeHwnd()->setAttribute(Qt::WA_OpaquePaintEvent);
+  // The pointer is followed with the button up as well: the tip, the cursor and the tool's operations.
+  GetSafeHwnd()->setMouseTracking(true);
+  // One tip for the whole view, naming the box under the pointer.
+  m_tip = std::make_unique<Wex::CToolTipCtrl>();
+  if (!m_tip->Create(GetSafeHwnd()) || !m_tip->AddTool(GetSafeHwnd(), {})) Qel::GenerateInternalError();
   m_wheelLines = QApplication::wheelScrollLines();
 }
 
@@ -122,6 +132,7 @@ void CBoxView::RemovePage(CPage* page) {
   const auto found = std::find_if(m_pages.begin(), m_pages.end(), [&](const auto& p) { return p.get() == page; });
   if (found == m_pages.end()) Qel::GenerateInternalError();
   if (m_currentPage == page) ShowPage(nullptr, false);
+  if (m_tipBox && m_tipBox->GetPage() == page) SetTipBox(nullptr);
   page->GetRootBox()->RemoveAllChildren();
   m_pageByObject.erase(page->GetObject().Get());
   m_pages.erase(found);
@@ -703,8 +714,14 @@ void CBoxView::ScrollByWheel(bool horizontal, int delta) {
 // ---- tools
 
 void CBoxView::AddTool(std::unique_ptr<CBaseTool> tool) {
-  for (const auto& t : m_tools)
-    if (t->GetCommandId() == tool->GetCommandId()) Qel::GenerateInternalError();
+  if (!tool) Qel::GenerateInternalError();
+  // A tool with the id of another one takes its place, unless that one is in use.
+  for (auto& t : m_tools)
+    if (t->GetCommandId() == tool->GetCommandId()) {
+      if (t.get() == m_currentTool) Qel::GenerateInternalError();
+      t = std::move(tool);
+      return;
+    }
   m_tools.push_back(std::move(tool));
 }
 
@@ -715,7 +732,24 @@ void CBoxView::SetCurrentTool(CBaseTool* tool) {
   m_currentTool = tool;
 }
 
+CBaseTool* CBoxView::GetTool(int commandId) const {
+  for (const auto& tool : m_tools)
+    if (tool->GetCommandId() == commandId) return tool.get();
+  return nullptr;
+}
+
+void CBoxView::SelectTool(int commandId) {
+  CBaseTool* tool = GetTool(commandId);
+  if (!tool) Qel::GenerateInternalError();
+  SetCurrentTool(tool);
+}
+
 void CBoxView::ActivateFirstAvailableTool() {
+  // The select tool first, where the view has one.
+  if (CBaseTool* select = GetTool(CBoxSelectTool::kCommandId); select && select->IsAvailable()) {
+    SetCurrentTool(select);
+    return;
+  }
   for (const auto& tool : m_tools)
     if (tool->IsAvailable()) {
       SetCurrentTool(tool.get());
@@ -784,8 +818,13 @@ Wex::LRESULT CBoxView::OnPaint(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool&) {
   // view paints straight into it, in content coordinates.
   Wex::CPaintDC dc(this);
   Qel::CRect area;
-  // The scroll bars cover what lies outside the client area.
-  if (!area.IntersectRect(dc.m_rcPaint, GetClientRect())) return 0;
+  const Qel::CRect client = GetClientRect();
+  // The scroll bars cover what lies outside the client area, but for the corner between them.
+  const Qel::CRect whole = Wex::CWindow::GetClientRect();
+  if (client.right < whole.right && client.bottom < whole.bottom)
+    dc.FillSolidRect(Qel::CRect(client.right, client.bottom, whole.right, whole.bottom),
+                     Wex::GetSysColor(Wex::COLOR_BTNFACE));
+  if (!area.IntersectRect(dc.m_rcPaint, client)) return 0;
   const Qel::CPoint origin = GetScrollPosition();
   dc.SetViewportOrg(-origin.x, -origin.y);
   dc.IntersectClipRect(ClientToContent(area));
@@ -867,8 +906,10 @@ Wex::LRESULT CBoxView::OnButtonDown(Wex::UINT, Wex::WPARAM wParam, Wex::LPARAM l
 }
 
 Wex::LRESULT CBoxView::OnMouseMove(Wex::UINT, Wex::WPARAM wParam, Wex::LPARAM lParam, bool&) {
-  if (!m_currentTool) return 0;
   const Qel::CPoint point = ClientToContent(Wex::PointFromLParam(lParam));
+  TrackMouseLeave();
+  SetTipBox(BoxAt(point.x, point.y));
+  if (!m_currentTool) return 0;
   switch (m_currentTool->GetState()) {
   case CBaseTool::TS_Idle:
     m_currentTool->UpdateOperations(point, AddAltKeyFlag(wParam));
@@ -891,6 +932,23 @@ Wex::LRESULT CBoxView::OnMouseMove(Wex::UINT, Wex::WPARAM wParam, Wex::LPARAM lP
     break;
   }
   return 0;
+}
+
+Wex::LRESULT CBoxView::OnMouseLeave(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool&) {
+  SetTipBox(nullptr);
+  return 0;
+}
+
+void CBoxView::SetTipBox(CBox* box) {
+  if (box == m_tipBox) return;
+  m_tipBox = box;
+  if (m_tip && IsWindow()) m_tip->UpdateTipText(GetTipText(), GetSafeHwnd());
+}
+
+Qel::CUnicodeString CBoxView::GetTipText() const {
+  Qel::CUnicodeString text;
+  if (m_tipBox) m_tipBox->GetTipText(text);
+  return text;
 }
 
 Wex::LRESULT CBoxView::OnButtonUp(Wex::UINT, Wex::WPARAM wParam, Wex::LPARAM lParam, bool&) {
@@ -1019,6 +1077,21 @@ void CBoxView::ExecuteCommand(Wex::UINT id) {
 }
 
 bool CBoxView::OnCmdMsg(Wex::UINT id, int code, Wex::CCmdUI* ui) {
+  if (CBaseTool* tool = GetTool(int(id))) {
+    if (code == Wex::CN_UPDATE_COMMAND_UI && ui) {
+      const bool available = tool->IsAvailable();
+      ui->Enable(available);
+      ui->SetCheck(available && tool == m_currentTool ? 1 : 0);
+      // A tool that became unavailable does not stay current.
+      if (!available && tool == m_currentTool) ActivateFirstAvailableTool();
+      return true;
+    }
+    if (code == Wex::CN_COMMAND) {
+      SelectTool(int(id));
+      return true;
+    }
+    return false;
+  }
   const bool zoomRow =
       std::any_of(kZoomTable.begin(), kZoomTable.end(), [&](const CZoomRow& r) { return r.command == id; });
   const bool known = zoomRow || id == ID_ZOOM_WIDTH || id == ID_ZOOM_HEIGHT || id == ID_ZOOM_WHOLE ||
