@@ -153,21 +153,6 @@ public:
   }
 };
 
-class CScreensBoxViewFrame : public CBoxViewFrame {
-public:
-  explicit CScreensBoxViewFrame(CBoxViewSettings* settings) : m_settings(settings) {}
-
-protected:
-  std::unique_ptr<CBoxView> CreateView(Wex::HWND parent) override {
-    auto view = std::make_unique<CScreensBoxView>(m_settings);
-    view->Create(parent);
-    return view;
-  }
-
-private:
-  CBoxViewSettings* m_settings;
-};
-
 int RenderBoxView(const QString& folder) {
   QDir().mkpath(folder);
   QTemporaryDir work;
@@ -182,7 +167,7 @@ int RenderBoxView(const QString& folder) {
   int result = pages.IsEmpty() ? 1 : 0;
   if (result == 0) {
     CBoxViewSettings settings("Shell\\ScreensBoxView", Qel::rational(1));
-    CScreensBoxViewFrame frame(&settings);
+    CBoxViewFrameOf<CScreensBoxView> frame(&settings);
     frame.CreateFrame("Pages", nullptr);
     frame.GetSafeHwnd()->resize(900, 680);
     QCoreApplication::processEvents();

@@ -26,21 +26,6 @@ public:
   }
 };
 
-class CTestFrame : public CBoxViewFrame {
-public:
-  explicit CTestFrame(CBoxViewSettings* settings) : m_settings(settings) {}
-
-protected:
-  std::unique_ptr<CBoxView> CreateView(Wex::HWND parent) override {
-    auto view = std::make_unique<CFramedView>(m_settings);
-    view->Create(parent);
-    return view;
-  }
-
-private:
-  CBoxViewSettings* m_settings;
-};
-
 class BoxViewFrameTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -76,7 +61,7 @@ protected:
   ProcessTest::CProject project;
   Qel::CArray<Qel::CPtr<FormsController::IPage>> pages;
   CBoxViewSettings settings{"Shell\\BoxViewFrameTest", rational(1)};
-  CTestFrame frame{&settings};
+  CBoxViewFrameOf<CFramedView> frame{&settings};
 };
 
 TEST_F(BoxViewFrameTest, TheBarsSurroundTheViewAndTheViewScrollsWithTheFramesBars) {

@@ -67,3 +67,20 @@ private:
   std::unique_ptr<Wex::CWindow> m_corner;
   int m_idleHandle = -1;
 };
+
+// A frame around a view of the class TView, which is made with the given settings.
+template <class TView>
+class CBoxViewFrameOf : public CBoxViewFrame {
+public:
+  explicit CBoxViewFrameOf(CBoxViewSettings* settings) : m_settings(settings) {}
+
+protected:
+  std::unique_ptr<CBoxView> CreateView(Wex::HWND parent) override {
+    auto view = std::make_unique<TView>(m_settings);
+    view->Create(parent);
+    return view;
+  }
+
+private:
+  CBoxViewSettings* m_settings;
+};
