@@ -1005,6 +1005,48 @@ TEST_F(BoxOperationTest, ToolCommandsSelectTheirToolAndFollowItsAvailability) {
   EXPECT_THROW(view->SelectTool(0x1234), Qel::CInternalError);
 }
 
+TEST_F(BoxOperationTest, KeysDuringADragAreHeldBackAndEscCancelsItAndTheSelection) {
+  view->AddTool(std::make_unique<CBoxSelectTool>(view.get()));
+  view->SelectTool(CBoxViewZoomTool::kCommandId);
+  CTestBox* box = Add(page->GetRootBox(), CRect(100, 100, 300, 200));
+  view->SelectOnly(box);
+  CBaseTool* zoom = view->GetCurrentTool();
+  QWidget* w = view->GetSafeHwnd();
+  QTest::mousePress(w, Qt::LeftButton, {}, view->ContentToClient(At(400, 400)).Q());
+  QTest::mouseMove(w, view->ContentToClient(At(450, 450)).Q());
+  ASSERT_EQ(zoom->GetState(), CBaseTool::TS_Dragging);
+  // Alt goes to the zoom tool, which uses it, not to the menu bar; other keys wait for the drag's end.
+  Wex::MSG alt{w, Wex::WM_SYSKEYDOWN, Wex::VK_MENU, 0};
+  EXPECT_TRUE(view->PreTranslateMessage(&alt));
+  Wex::MSG tab{w, Wex::WM_KEYDOWN, Wex::VK_TAB, 0};
+  EXPECT_TRUE(view->PreTranslateMessage(&tab));
+  Wex::MSG esc{w, Wex::WM_KEYDOWN, Wex::VK_ESCAPE, 0};
+  EXPECT_FALSE(view->PreTranslateMessage(&esc));
+  view->SendMessage(Wex::WM_KEYDOWN, Wex::VK_ESCAPE, 1);
+  EXPECT_EQ(zoom->GetState(), CBaseTool::TS_Idle);
+  EXPECT_EQ(view->GetCurrentTool()->GetCommandId(), CBoxSelectTool::kCommandId);
+  EXPECT_EQ(view->GetSelectedCount(), 0);
+  QTest::mouseRelease(w, Qt::LeftButton, {}, view->ContentToClient(At(450, 450)).Q());
+  // Idle and without Alt of its own, the select tool lets Alt reach the menu bar.
+  EXPECT_FALSE(view->PreTranslateMessage(&alt));
+}
+
+TEST_F(BoxOperationTest, APressOnAnotherPageInAFittingZoomOnlyMakesItCurrent) {
+  CEnginePage* second = AddPage(1);
+  view->AddTool(std::make_unique<CBoxSelectTool>(view.get()));
+  view->ActivateFirstAvailableTool();
+  view->ShowPage(page, false);
+  view->SetScaleAt({SM_Whole, rational(0)});
+  second->GetRootBox()->AddChild(std::make_unique<CTestBox>(second, CRect(10, 10, 890, 290)));
+  const QPoint onSecond = view->ContentToClient(second->ImageToView(CPoint(450, 150))).Q();
+  QTest::mouseClick(view->GetSafeHwnd(), Qt::LeftButton, {}, onSecond);
+  EXPECT_EQ(view->GetCurrentPage(), second);
+  EXPECT_EQ(view->GetSelectedCount(), 0);
+  const QPoint again = view->ContentToClient(second->ImageToView(CPoint(450, 150))).Q();
+  QTest::mouseClick(view->GetSafeHwnd(), Qt::LeftButton, {}, again);
+  EXPECT_EQ(view->GetSelectedCount(), 1);
+}
+
 TEST(BaseToolTest, AnExceptionOfTheWorkLeavesTheToolIdle) {
   CCounts counts;
   CCountingTool tool(counts, true);

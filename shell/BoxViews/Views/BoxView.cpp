@@ -11,6 +11,7 @@
 #include "Tools/SelectionUndo.h"
 #include "ResourceLibrary.h"
 #include "WexCmdTarget.h"
+#include "WexMenu.h"
 
 #include <QApplication>
 #include <QImage>
@@ -61,7 +62,13 @@ WEX_MESSAGE_MAP(CBoxView, Wex::CScrollFrameWindow,
                  Wex::MapMessage(Wex::WM_LBUTTONDBLCLK, &CBoxView::OnDoubleClick),
                  Wex::MapMessage(Wex::WM_RBUTTONDOWN, &CBoxView::OnRightButtonDown),
                  Wex::MapMessage(Wex::WM_SETCURSOR, &CBoxView::OnSetCursor),
-                 Wex::MapMessage(Wex::WM_MOUSELEAVE, &CBoxView::OnMouseLeave)})
+                 Wex::MapMessage(Wex::WM_MOUSELEAVE, &CBoxView::OnMouseLeave),
+                 Wex::MapMessage(Wex::WM_KEYUP, &CBoxView::OnKeyUp),
+                 Wex::MapMessage(Wex::WM_SYSKEYDOWN, &CBoxView::OnSysKey),
+                 Wex::MapMessage(Wex::WM_SYSKEYUP, &CBoxView::OnSysKey),
+                 Wex::MapMessage(Wex::WM_SETFOCUS, &CBoxView::OnSetFocus),
+                 Wex::MapMessage(Wex::WM_KILLFOCUS, &CBoxView::OnKillFocus),
+                 Wex::MapMessage(Wex::WM_CONTEXTMENU, &CBoxView::OnContextMenu)})
 
 CBoxView::CBoxView(CBoxViewSettings* settings) : m_settings(settings) {
   if (!m_settings) Qel::GenerateInternalError();
@@ -862,6 +869,10 @@ Wex::LRESULT CBoxView::OnKeyDown(Wex::UINT, Wex::WPARAM wParam, Wex::LPARAM lPar
   case Wex::VK_TAB:
     SelectNextBox(Wex::GetKeyState(Wex::VK_SHIFT) < 0);
     return 0;
+  case Wex::VK_SHIFT:
+  case Wex::VK_CONTROL:
+    RefreshToolAtPointer();
+    return 0;
   case Wex::VK_ESCAPE:
     CancelToolMode();
     ActivateFirstAvailableTool();
@@ -891,9 +902,14 @@ Wex::LRESULT CBoxView::OnKeyDown(Wex::UINT, Wex::WPARAM wParam, Wex::LPARAM lPar
 }
 
 Wex::LRESULT CBoxView::OnButtonDown(Wex::UINT, Wex::WPARAM wParam, Wex::LPARAM lParam, bool&) {
+  GetSafeHwnd()->setFocus();
   const Qel::CPoint point = ClientToContent(Wex::PointFromLParam(lParam));
-  // A press in the gap between pages keeps the current page.
-  if (CPage* page = PageAt(point.x, point.y, true); page && page != m_currentPage) ShowPage(page, false);
+  // A press in the gap between pages keeps the current page. In a fitting zoom a press on another page only makes
+  // it current: the page has just moved under the pointer.
+  if (CPage* page = PageAt(point.x, point.y, true); page && page != m_currentPage) {
+    ShowPage(page, false);
+    if (GetScaleMode() != SM_Normal) return 0;
+  }
   if (!m_currentTool) return 0;
   m_currentTool->UpdateOperations(point, AddAltKeyFlag(wParam));
   bool started = m_currentTool->BeginClick();
@@ -918,10 +934,12 @@ Wex::LRESULT CBoxView::OnMouseMove(Wex::UINT, Wex::WPARAM wParam, Wex::LPARAM lP
     const Qel::CPoint press = m_currentTool->GetPressPoint();
     if (std::abs(point.x - press.x) < kDragThreshold && std::abs(point.y - press.y) < kDragThreshold) break;
     m_currentTool->CancelClick();
-    if (m_currentTool->BeginDrag())
+    if (m_currentTool->BeginDrag()) {
       m_currentTool->DragTo(point);
-    else
+    } else {
       ReleaseCapture();
+      EnsureToolAvailable();
+    }
     break;
   }
   case CBaseTool::TS_Dragging:
@@ -931,6 +949,8 @@ Wex::LRESULT CBoxView::OnMouseMove(Wex::UINT, Wex::WPARAM wParam, Wex::LPARAM lP
       AutoScrollDrag(point);
     break;
   }
+  if (m_currentTool && GetClientRect().PtInRect(ContentToClient(point)))
+    SetCursorByName(m_currentTool->GetCursorName());
   return 0;
 }
 
@@ -954,10 +974,12 @@ Qel::CUnicodeString CBoxView::GetTipText() const {
 Wex::LRESULT CBoxView::OnButtonUp(Wex::UINT, Wex::WPARAM wParam, Wex::LPARAM lParam, bool&) {
   if (!m_currentTool) return 0;
   const Qel::CPoint point = ClientToContent(Wex::PointFromLParam(lParam));
+  const bool working = m_currentTool->GetState() != CBaseTool::TS_Idle;
+  // The work may have made the tool unavailable (or switched tools): the tool current afterwards is set up again.
   const auto finish = [&] {
-    m_currentTool->Cancel();
-    ReleaseCapture();
-    m_currentTool->UpdateOperations(point, AddAltKeyFlag(wParam));
+    if (working) EnsureToolAvailable();
+    CancelToolMode();
+    if (m_currentTool) m_currentTool->UpdateOperations(point, AddAltKeyFlag(wParam));
   };
   try {
     if (m_currentTool->GetState() == CBaseTool::TS_Clicking) {
@@ -1015,13 +1037,84 @@ Wex::LRESULT CBoxView::OnSetCursor(Wex::UINT, Wex::WPARAM, Wex::LPARAM lParam, b
 }
 
 void CBoxView::SetCursorByName(const Qel::CUnicodeString& key) {
+  if (!IsWindow()) return;
   if (key.IsEmpty() || key == "IDC_ARROW") {
-    Wex::SetCursor(Wex::LoadCursor(Wex::IDC_ARROW));
+    GetSafeHwnd()->setCursor(*Wex::LoadCursor(Wex::IDC_ARROW));
     return;
   }
   std::unique_ptr<QCursor>& cursor = m_cursors[key.Q()];
   if (!cursor) cursor = std::make_unique<QCursor>(Res::GetResourceLibrary().LoadCursor(key));
-  Wex::SetCursor(cursor.get());
+  GetSafeHwnd()->setCursor(*cursor);
+}
+
+void CBoxView::EnsureToolAvailable() {
+  if (!m_currentTool || !m_currentTool->IsAvailable()) ActivateFirstAvailableTool();
+}
+
+void CBoxView::RefreshToolAtPointer() {
+  if (!m_currentTool || !IsWindow()) return;
+  const Qel::CPoint point = ClientToContent(Qel::CPoint(GetSafeHwnd()->mapFromGlobal(QCursor::pos())));
+  m_currentTool->UpdateOperations(point, GetModifierKeyFlags());
+  // Only over the client area: elsewhere the pointer shows what lies there.
+  if (GetClientRect().PtInRect(ContentToClient(point))) SetCursorByName(m_currentTool->GetCursorName());
+}
+
+bool CBoxView::PreTranslateMessage(Wex::MSG* msg) {
+  if (m_currentTool && msg->message == Wex::WM_SYSKEYDOWN && msg->wParam == Wex::VK_MENU) {
+    if (m_currentTool->UsesAltKey() || m_currentTool->GetState() != CBaseTool::TS_Idle) {
+      RefreshToolAtPointer();
+      return true;
+    }
+    CancelToolMode();
+    RefreshToolAtPointer();
+  } else if (m_currentTool && m_currentTool->GetState() != CBaseTool::TS_Idle &&
+             (msg->message == Wex::WM_KEYDOWN || msg->message == Wex::WM_KEYUP) && msg->wParam != Wex::VK_ESCAPE &&
+             msg->wParam != Wex::VK_SHIFT && msg->wParam != Wex::VK_CONTROL) {
+    return true;
+  }
+  return Wex::CScrollFrameWindow::PreTranslateMessage(msg);
+}
+
+Wex::LRESULT CBoxView::OnKeyUp(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled) {
+  RefreshToolAtPointer();
+  handled = false;
+  return 0;
+}
+
+Wex::LRESULT CBoxView::OnSysKey(Wex::UINT, Wex::WPARAM wParam, Wex::LPARAM, bool& handled) {
+  if (wParam == Wex::VK_MENU) RefreshToolAtPointer();
+  handled = false;
+  return 0;
+}
+
+Wex::LRESULT CBoxView::OnSetFocus(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled) {
+  handled = false;
+  NotifySelectionChanged();
+  return 0;
+}
+
+Wex::LRESULT CBoxView::OnKillFocus(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled) {
+  CancelToolMode();
+  handled = false;
+  return 0;
+}
+
+Wex::LRESULT CBoxView::OnContextMenu(Wex::UINT, Wex::WPARAM, Wex::LPARAM lParam, bool&) {
+  CancelToolMode();
+  Qel::CPoint point(short(Wex::LOWORD(uint32_t(lParam))), short(Wex::HIWORD(uint32_t(lParam))));
+  // From the keyboard: at the pointer.
+  if (point == Qel::CPoint(-1, -1)) point = Qel::CPoint(QCursor::pos());
+  ShowContextMenu(point.x, point.y);
+  return 0;
+}
+
+void CBoxView::ShowContextMenu(int x, int y) {
+  const Qel::CUnicodeString name = GetContextMenuName();
+  if (name.IsEmpty()) return;
+  Wex::CMenu menu;
+  menu.LoadPopup(name, 0);
+  menu.TrackPopupMenu(Wex::TPM_RIGHTBUTTON, Qel::CPoint(x, y),
+                      dynamic_cast<Wex::CFrameWindow*>(Wex::CWindow::FromHandlePermanent(GetTopLevelParent())));
 }
 
 // ---- commands

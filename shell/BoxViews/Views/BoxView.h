@@ -175,6 +175,17 @@ public:
   CBaseTool* GetCurrentTool() const { return m_currentTool; }
   void CancelToolMode();
   void ActivateFirstAvailableTool();
+  // When the current tool is gone or unavailable, the first available one.
+  void EnsureToolAvailable();
+  // The current tool builds its operations again for the pointer's place and the keys held now, and the cursor
+  // follows.
+  void RefreshToolAtPointer();
+  // Alt does not reach the menu bar while the tool uses it, and no key but Esc, Shift and Ctrl does anything
+  // during a click or a drag.
+  bool PreTranslateMessage(Wex::MSG* msg) override;
+  // The context menu at a screen point: the menu named by GetContextMenuName, for the top-level window.
+  virtual void ShowContextMenu(int x, int y);
+  virtual Qel::CUnicodeString GetContextMenuName() const { return {}; }
   // Shows the cursor of a resource key: empty and "IDC_ARROW" are the arrow. Cursors are loaded once.
   void SetCursorByName(const Qel::CUnicodeString& key);
 
@@ -202,6 +213,11 @@ protected:
   Wex::LRESULT OnRightButtonDown(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
   Wex::LRESULT OnSetCursor(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
   Wex::LRESULT OnMouseLeave(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
+  Wex::LRESULT OnKeyUp(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
+  Wex::LRESULT OnSysKey(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
+  Wex::LRESULT OnSetFocus(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
+  Wex::LRESULT OnKillFocus(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
+  Wex::LRESULT OnContextMenu(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
 
 private:
   void ExecuteCommand(Wex::UINT id);
