@@ -327,6 +327,8 @@ TEST_F(BoxViewTest, TheTipNamesTheBoxUnderThePointer) {
   EXPECT_TRUE(w->toolTip().isEmpty());
   view->SendMessage(Wex::WM_MOUSELEAVE, 0, 0);
   EXPECT_EQ(view->GetTipBox(), nullptr);
+  // The page itself has the page icon.
+  EXPECT_NE(page->GetRootBox()->GetIcon(), nullptr);
 }
 
 TEST_F(BoxViewTest, AScrolledPictureMatchesOneRenderedAfresh) {
@@ -1045,6 +1047,13 @@ TEST_F(BoxOperationTest, APressOnAnotherPageInAFittingZoomOnlyMakesItCurrent) {
   const QPoint again = view->ContentToClient(second->ImageToView(CPoint(450, 150))).Q();
   QTest::mouseClick(view->GetSafeHwnd(), Qt::LeftButton, {}, again);
   EXPECT_EQ(view->GetSelectedCount(), 1);
+}
+
+TEST(BoxColours, ColoursMoveTowardsWhiteByTheirFactor) {
+  EXPECT_EQ(ColorTowardsWhite(Wex::RGB(100, 0, 255), 1), Wex::RGB(100, 0, 255));
+  EXPECT_EQ(ColorTowardsWhite(Wex::RGB(100, 0, 255), 2), Wex::RGB(177, 127, 254));
+  EXPECT_EQ(ColorTowardsWhite(Wex::RGB(100, 0, 255), 4), Wex::RGB(216, 191, 254));
+  EXPECT_THROW(ColorTowardsWhite(Wex::RGB(1, 2, 3), 0), Qel::CInternalError);
 }
 
 TEST(BaseToolTest, AnExceptionOfTheWorkLeavesTheToolIdle) {

@@ -4,6 +4,8 @@
 #include "BoxViews/Operations/BoxesDragOperation.h"
 #include "BoxViews/Views/BoxView.h"
 
+#include "Tools/GDIStorage.h"
+
 #include <QPainter>
 #include <algorithm>
 
@@ -95,8 +97,25 @@ void CBox::Invalidate() {
   if (!view->IsWindow()) return;
   Qel::CRect rect;
   GetViewRect(rect, true);
+  // Decorations drawn outside the rectangle: one more pixel right and below, where pens end.
+  if (m_extraMargin > 0)
+    rect = Qel::CRect(rect.left - m_extraMargin, rect.top - m_extraMargin, rect.right + m_extraMargin + 1,
+                      rect.bottom + m_extraMargin + 1);
   rect = view->ContentToClient(rect);
   view->InvalidateRect(&rect, false);
+}
+
+void CBox::SetExtraMargin(int margin) {
+  if (margin == m_extraMargin) return;
+  Invalidate();
+  m_extraMargin = margin;
+  Invalidate();
+}
+
+Wex::COLORREF ColorTowardsWhite(Wex::COLORREF color, int k) {
+  if (k < 1) Qel::GenerateInternalError();
+  const auto channel = [k](int c) { return c / k + (255 * k - 255) / k; };
+  return Wex::RGB(channel(Wex::GetRValue(color)), channel(Wex::GetGValue(color)), channel(Wex::GetBValue(color)));
 }
 
 bool CBox::ContainsPoint(int x, int y) const {
@@ -308,6 +327,7 @@ CBox* CBox::PrevBox(CBox* current, bool parentsFirst) const {
 // ---- the page content
 
 void CPageContent::GetTipText(Qel::CUnicodeString& text) const { GetPage()->GetTitle(text); }
+Wex::HICON CPageContent::GetIcon() const { return GetGdiStorage().GetImageHandle(0); }
 Qel::CPtr<Qel::IObject> CPageContent::GetObject() const { return GetPage()->GetObject(); }
 bool CPageContent::CanChangeParts() const { Qel::GenerateInternalError(); }
 void CPageContent::SetRegion(const CRectList&) { Qel::GenerateInternalError(); }

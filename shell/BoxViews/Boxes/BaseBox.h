@@ -79,6 +79,9 @@ public:
 
   void GetViewRect(Qel::CRect& rect, bool withMargins) const;
   void Invalidate();
+  // Pixels around the box that its drawing reaches beyond its rectangle, invalidated with it.
+  void SetExtraMargin(int margin);
+  int GetExtraMargin() const { return m_extraMargin; }
   bool ContainsPoint(int x, int y) const;
   // Near an edge of the region: within 3 view pixels when wide, one image pixel otherwise.
   bool HitTestOutline(int x, int y, bool wide) const;
@@ -114,7 +117,12 @@ private:
   bool m_enabled = false;
   bool m_parentSelected = false;
   bool m_selected = false;
+  int m_extraMargin = 0;
 };
+
+// Each channel c of the colour becomes c / k + (255 k − 255) / k: k = 1 keeps the colour, a larger k moves it
+// towards white.
+Wex::COLORREF ColorTowardsWhite(Wex::COLORREF color, int k);
 
 // The root box of a page: its children are the boxes of the page's top-level blocks.
 class CPageContent : public CBox {
@@ -122,6 +130,7 @@ public:
   explicit CPageContent(CPage* page) : CBox(page) {}
   int GetKind() const override { return BK_PageContent; }
   void GetTipText(Qel::CUnicodeString& text) const override;
+  Wex::HICON GetIcon() const override;
   Qel::CPtr<Qel::IObject> GetObject() const override;
   bool CanChangeParts() const override;
   void SetRegion(const CRectList&) override;
