@@ -2,6 +2,7 @@
 // Import of image files into a batch, in the foreground and as a background task.
 
 #include "EngineModel.h"
+#include "EngineResults.h"
 
 #include <QPointer>
 #include <atomic>
@@ -32,7 +33,7 @@ private:
 
 // The worker reads and commits one file at a time through its own database connection; each committed
 // document is handed to the UI thread, which shows it and tells the listeners.
-class CImportTask : public IBackgroundTask {
+class CImportTask : public IBackgroundTask, public IProjectTask {
 public:
   CImportTask(CBatch* batch, CDocument* target, const Qel::CArray<Qel::CUnicodeString>& files);
   ~CImportTask() override;
@@ -49,7 +50,7 @@ public:
 
   void Start();
   // The project closes: stop, wait for the worker, and report no more.
-  void StopForClose();
+  void StopForClose() override;
 
 private:
   void Run();
