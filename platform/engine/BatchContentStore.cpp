@@ -504,22 +504,23 @@ void CSqlProjectStore::ClearAnalysis(const std::vector<int64_t>& documents) {
 
 void CAnalysisSchema::CreateTables(CSqlProjectStore& store) {
   store.Exec("ALTER TABLE qv_documents ADD COLUMN template_by_analysis INTEGER NOT NULL DEFAULT 0");
-  // No reference to the page template: its rows are the definition store's, and a stale key finds nothing.
+  // Found by the key alone: the same image made the same way gives the same fingerprint, whichever version of the
+  // definition its page template belongs to. No reference to the page template: its rows are the definition store's.
   store.Exec(
-      "CREATE TABLE qv_template_fingerprints (page_template_id INTEGER PRIMARY KEY, fingerprint_key BLOB NOT NULL, "
+      "CREATE TABLE qv_template_fingerprints (fingerprint_key BLOB PRIMARY KEY, page_template_id INTEGER NOT NULL, "
       "fingerprint BLOB NOT NULL)");
 }
 
 QByteArray CSqlProjectStore::LoadFingerprint(int64_t pageTemplateId, const QByteArray& key) {
-  QSqlQuery q = Exec("SELECT fingerprint_key, fingerprint FROM qv_template_fingerprints WHERE page_template_id = ?",
-                     {qlonglong(pageTemplateId)});
-  if (!q.next() || q.value(0).toByteArray() != key) return QByteArray();
-  return q.value(1).toByteArray();
+  QSqlQuery q = Exec("SELECT fingerprint FROM qv_template_fingerprints WHERE fingerprint_key = ?", {key});
+  return q.next() ? q.value(0).toByteArray() : QByteArray();
 }
 
 void CSqlProjectStore::StoreFingerprint(int64_t pageTemplateId, const QByteArray& key, const QByteArray& fingerprint) {
   CTransaction t(*this);
-  Exec("DELETE FROM qv_template_fingerprints WHERE page_template_id = ?", {qlonglong(pageTemplateId)});
+  // What the page template's earlier image gave is of no more use.
+  Exec("DELETE FROM qv_template_fingerprints WHERE page_template_id = ? OR fingerprint_key = ?",
+       {qlonglong(pageTemplateId), key});
   Exec("INSERT INTO qv_template_fingerprints (page_template_id, fingerprint_key, fingerprint) VALUES (?, ?, ?)",
        {qlonglong(pageTemplateId), key, fingerprint});
   t.Commit();

@@ -214,7 +214,8 @@ public:
   // Removes the pages' sections and page templates and the documents' analysed and assembled marks and assembly
   // errors, in one transaction.
   virtual void ClearAnalysis(const std::vector<int64_t>& documents) = 0;
-  // A page template's fingerprint kept under a key; empty when none is kept under that key.
+  // A page template's fingerprint kept under a key (by this page template or another one with the same image);
+  // empty when none is kept under that key.
   virtual QByteArray LoadFingerprint(int64_t pageTemplateId, const QByteArray& key) = 0;
   // Keeps the fingerprint under the key in place of whatever the page template had.
   virtual void StoreFingerprint(int64_t pageTemplateId, const QByteArray& key, const QByteArray& fingerprint) = 0;
