@@ -275,6 +275,8 @@ public:
                     int flags) override;
   Qel::CPtr<IBackgroundTask> StartAnalyzeTask(const Qel::CArray<Qel::CPtr<IBatchItem>>& items, bool assemble,
                                               int priority, int flags) override;
+  bool AnalyzePagesWithTemplate(const Qel::CArray<Qel::CPtr<IPage>>& pages, Qel::IObject* chosen, int flags,
+                                IBatchProcessCallback* progress) override;
   bool RecognizeItems(const Qel::CArray<Qel::CPtr<IBatchItem>>& items, int mode, IBatchProcessCallback* progress,
                       int flags) override;
   Qel::CPtr<IBackgroundTask> StartRecognitionTask(const Qel::CArray<Qel::CPtr<IBatchItem>>& items, int mode,

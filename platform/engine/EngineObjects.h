@@ -269,6 +269,11 @@ public:
   // lower, 2 lowest (TBackgroundTask's detached priorities); flags: 0.
   virtual Qel::CPtr<IBackgroundTask> StartAnalyzeTask(const Qel::CArray<Qel::CPtr<IBatchItem>>& items, bool assemble,
                                                       int priority, int flags) = 0;
+  // Matches the pages (of this batch) against the page templates of the chosen definition, or of the chosen section
+  // only (`chosen`: an IDocumentTemplate or an ISectionTemplate of the project), on all cores. Their documents are
+  // bound to that definition first, as the user's choice. flags: 0. False when not every page was analysed.
+  virtual bool AnalyzePagesWithTemplate(const Qel::CArray<Qel::CPtr<IPage>>& pages, Qel::IObject* chosen, int flags,
+                                        IBatchProcessCallback* progress) = 0;
   // Reads the fields of the pages of the items. Mode 0 reads the pages already matched to a page template; modes 1
   // and 2 first analyse the pages not matched yet. flags: 0. False when not every page was read.
   virtual bool RecognizeItems(const Qel::CArray<Qel::CPtr<IBatchItem>>& items, int mode,

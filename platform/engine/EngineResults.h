@@ -56,6 +56,10 @@ public:
                             IBatchProcessCallback* progress) = 0;
   virtual Qel::CPtr<IBackgroundTask> StartAnalyzeTask(IBatch* batch, const std::vector<Qel::CPtr<IBatchItem>>& items,
                                                       bool assemble, int priority) = 0;
+  // The documents of the pages are already bound to the definition; `section` null: any of its sections.
+  virtual bool AnalyzePagesWithTemplate(IBatch* batch, const std::vector<Qel::CPtr<IBatchItem>>& pages,
+                                        IDocumentTemplate* definition, ISectionTemplate* section,
+                                        IBatchProcessCallback* progress) = 0;
   virtual bool RecognizeItems(IBatch* batch, const std::vector<Qel::CPtr<IBatchItem>>& items, int mode,
                               IBatchProcessCallback* progress) = 0;
   virtual Qel::CPtr<IBackgroundTask> StartRecognitionTask(IBatch* batch,

@@ -6,6 +6,7 @@
 #include "ProjectStore.h"
 #include "QelError.h"
 
+#include <algorithm>
 #include <map>
 
 namespace FormsController {
@@ -217,6 +218,34 @@ Qel::CPtr<IBackgroundTask> CBatch::StartAnalyzeTask(const Qel::CArray<Qel::CPtr<
   CheckAlive();
   if (flags != 0 || priority < 0 || priority > 2) Qel::GenerateInternalError();
   return RegisteredProcessor().StartAnalyzeTask(this, ItemsOf(this, items), assemble, priority);
+}
+
+bool CBatch::AnalyzePagesWithTemplate(const Qel::CArray<Qel::CPtr<IPage>>& pages, Qel::IObject* chosen, int flags,
+                                      IBatchProcessCallback* progress) {
+  CheckAlive();
+  if (flags != 0 || !chosen) Qel::GenerateInternalError();
+  auto* section = dynamic_cast<ISectionTemplate*>(chosen);
+  Qel::CPtr<IDocumentTemplate> definition =
+      section ? section->GetDefinition() : Qel::CPtr<IDocumentTemplate>(dynamic_cast<IDocumentTemplate*>(chosen));
+  CWorkspace* workspace = m_context->m_workspace;
+  if (!definition || !workspace ||
+      workspace->GetDocumentDefinitions()->FindById(definition->GetId()).Get() != definition.Get())
+    Qel::GenerateInternalError();
+  std::vector<Qel::CPtr<IBatchItem>> items;
+  std::vector<CDocument*> documents;
+  for (const auto& page : pages) {
+    auto* own = dynamic_cast<CPage*>(page.Get());
+    if (!own || own->IsDeleted() || !own->Document() || own->Document()->Batch() != this) Qel::GenerateInternalError();
+    items.push_back(Qel::CPtr<IBatchItem>(own));
+    if (std::find(documents.begin(), documents.end(), own->Document()) == documents.end())
+      documents.push_back(own->Document());
+  }
+  IBatchProcessor& processor = RegisteredProcessor();
+  for (CDocument* document : documents) {
+    Qel::CPtr<IDocumentTemplate> current = document->GetTemplate();
+    if (!current || current->GetId() != definition->GetId()) document->SetTemplate(definition.Get(), 0, 0);
+  }
+  return processor.AnalyzePagesWithTemplate(this, items, definition.Get(), section, progress);
 }
 
 bool CBatch::RecognizeItems(const Qel::CArray<Qel::CPtr<IBatchItem>>& items, int mode, IBatchProcessCallback* progress,

@@ -194,20 +194,23 @@ int RecognizeItems(const std::vector<Qel::CPtr<IBatchItem>>& items, CRecognition
   return job.ReadCount();
 }
 
-void ClearRecognitionResults(const std::vector<Qel::CPtr<IBatchItem>>& items) {
+namespace {
+// The documents of the items' pages (a page stands for its whole document), each once.
+std::vector<Qel::CPtr<IDocument>> DocumentsOfPages(const std::vector<Qel::CPtr<IBatchItem>>& items) {
   std::vector<Qel::CPtr<IDocument>> documents;
   for (const auto& page : PagesOfItems(items))
     if (documents.empty() || documents.back().Get() != page->GetDocument().Get())
       documents.push_back(page->GetDocument());
-  FormsController::ClearRecognitionResults(documents);
+  return documents;
+}
+}  // namespace
+
+void ClearRecognitionResults(const std::vector<Qel::CPtr<IBatchItem>>& items) {
+  FormsController::ClearRecognitionResults(DocumentsOfPages(items));
 }
 
 void ClearAnalysisResults(const std::vector<Qel::CPtr<IBatchItem>>& items) {
-  std::vector<Qel::CPtr<IDocument>> documents;
-  for (const auto& page : PagesOfItems(items))
-    if (documents.empty() || documents.back().Get() != page->GetDocument().Get())
-      documents.push_back(page->GetDocument());
-  FormsController::ClearAnalysisResults(documents);
+  FormsController::ClearAnalysisResults(DocumentsOfPages(items));
 }
 
 namespace {
@@ -220,6 +223,19 @@ public:
   bool AnalyzeItems(IBatch*, const std::vector<Qel::CPtr<IBatchItem>>& items, bool assemble,
                     IBatchProcessCallback* progress) override {
     CProcessingJob job(CProcessingJob::EKind::Analysis, items, *m_fingerprints, m_options, false, assemble);
+    return RunInForeground(job, Pool(), *m_fingerprints, progress);
+  }
+  bool AnalyzePagesWithTemplate(IBatch*, const std::vector<Qel::CPtr<IBatchItem>>& pages, IDocumentTemplate* definition,
+                                ISectionTemplate* section, IBatchProcessCallback* progress) override {
+    std::set<int64_t> chosen;
+    Qel::CPtr<ITemplateNodes> sections = definition->GetTemplateNodes();
+    for (int s = 0; s < sections->GetCount(); ++s) {
+      auto* own = dynamic_cast<ISectionTemplate*>(sections->GetAt(s).Get());
+      if (!own || (section && own->GetId() != section->GetId())) continue;
+      Qel::CPtr<IPageTemplates> templates = own->GetPageTemplates();
+      for (int t = 0; t < templates->GetCount(); ++t) chosen.insert(templates->GetAt(t)->GetId());
+    }
+    CProcessingJob job(CProcessingJob::EKind::Analysis, pages, *m_fingerprints, m_options, false, false, &chosen);
     return RunInForeground(job, Pool(), *m_fingerprints, progress);
   }
   Qel::CPtr<IBackgroundTask> StartAnalyzeTask(IBatch* batch, const std::vector<Qel::CPtr<IBatchItem>>& items,

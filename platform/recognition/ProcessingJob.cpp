@@ -140,7 +140,7 @@ std::vector<Qel::CPtr<IPage>> PagesOfItems(const std::vector<Qel::CPtr<IBatchIte
 
 CProcessingJob::CProcessingJob(EKind kind, const std::vector<Qel::CPtr<IBatchItem>>& items,
                                CTemplateFingerprints& fingerprints, const CProcessingOptions& options,
-                               bool analyzeFirst, bool assemble)
+                               bool analyzeFirst, bool assemble, const std::set<int64_t>* onlyTemplates)
     : m_kind(kind), m_reading(kind == EKind::Recognition), m_assemble(assemble), m_options(options) {
   if (!items.empty()) m_target = items.front()->GetBatch();
   m_documents = DocumentsOfItems(items);
@@ -178,8 +178,8 @@ CProcessingJob::CProcessingJob(EKind kind, const std::vector<Qel::CPtr<IBatchIte
     for (int d = 0; d < definitions->GetCount(); ++d) {
       Qel::CPtr<IDocumentTemplate> definition = definitions->GetAt(d);
       if (own ? definition.Get() != own.Get() : definition->IsDisabled()) continue;
-      const auto& list = templatesOfDefinition[definition->GetId()];
-      work.candidates.insert(work.candidates.end(), list.begin(), list.end());
+      for (int t : templatesOfDefinition[definition->GetId()])
+        if (!onlyTemplates || onlyTemplates->count(m_templates[size_t(t)]->GetId())) work.candidates.push_back(t);
     }
     m_pages.push_back(std::move(work));
   }

@@ -34,9 +34,10 @@ public:
   enum class EKind { Analysis, Recognition };
 
   // UI thread. Recognition reads the pages with a page template; with `analyzeFirst` it matches the others first.
+  // With `onlyTemplates`, pages are matched against those page templates (by id) only.
   CProcessingJob(EKind kind, const std::vector<Qel::CPtr<FormsController::IBatchItem>>& items,
                  CTemplateFingerprints& fingerprints, const CProcessingOptions& options, bool analyzeFirst,
-                 bool assemble);
+                 bool assemble, const std::set<int64_t>* onlyTemplates = nullptr);
 
   int PageCount() const { return int(m_pages.size()); }
   // The batch the run reports against; null without items.

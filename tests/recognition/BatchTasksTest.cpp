@@ -142,6 +142,25 @@ TEST_F(BatchTasks, AssemblyReportsTheClaimThatWasLeftOut) {
   EXPECT_EQ(Doc(1)->GetRecognizedCharCount(), 0);
 }
 
+TEST_F(BatchTasks, PagesAnalysedWithAChosenSectionMatchOnlyItsPageTemplates) {
+  Qel::CPtr<ITemplateNode> claim = definition->GetTemplateNodes()->FindById(claimSection);
+  // The first scan is a note: against the claim's section alone it stays unmatched.
+  EXPECT_TRUE(batch->AnalyzePagesWithTemplate({PageOf(0)}, claim.Get(), 0, nullptr));
+  EXPECT_EQ(PageOf(0)->GetSection(), 0);
+  ASSERT_TRUE(Doc(0)->GetTemplate());
+  EXPECT_EQ(Doc(0)->GetTemplate()->GetId(), definition->GetId());
+  EXPECT_TRUE(Doc(1)->IsUndefined()) << "only the documents of the pages chosen";
+
+  EXPECT_TRUE(batch->AnalyzePagesWithTemplate({PageOf(0), PageOf(1)}, definition.Get(), 0, nullptr));
+  EXPECT_EQ(PageOf(0)->GetSection(), noteSection);
+  EXPECT_EQ(PageOf(1)->GetSection(), claimSection);
+  EXPECT_EQ(PageOf(2)->GetSection(), 0);
+  // The definition was the user's choice: clearing the analysis keeps it.
+  batch->ClearAnalysisResults({Doc(0)}, nullptr);
+  EXPECT_EQ(PageOf(0)->GetSection(), 0);
+  EXPECT_FALSE(Doc(0)->IsUndefined());
+}
+
 TEST_F(BatchTasks, AnalysisAsABackgroundTaskCommitsEveryPageAndAssembles) {
   Qel::CPtr<IBackgroundTask> task = batch->StartAnalyzeTask(Whole(), true, 0, 0);
   ASSERT_TRUE(QTest::qWaitFor([&] { return Ended(task.Get()); }, 120000));
