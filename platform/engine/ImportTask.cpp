@@ -318,6 +318,7 @@ void CImportTask::Run() {
   struct CRead {
     std::optional<CNewImageFile> file;
     std::optional<Qel::CError> error;
+    bool cancelledWhileRead = false;
   };
   const size_t readAhead = size_t(std::clamp(QThread::idealThreadCount() - 1, 1, 4));
   std::deque<std::future<CRead>> reading;
@@ -327,13 +328,14 @@ void CImportTask::Run() {
   const TPreviews previews = readAhead > 1 ? TPreviews::Now : TPreviews::Later;
   auto readNext = [&] {
     const QString path = m_files[size_t(nextToRead++)];
-    reading.push_back(std::async(std::launch::async, [path, previews] {
+    reading.push_back(std::async(std::launch::async, [this, path, previews] {
       CRead read;
       try {
         read.file = ReadImageFile(path, previews);
       } catch (const Qel::CException& e) {
         read.error = AsError(e);
       }
+      read.cancelledWhileRead = m_cancel;
       return read;
     }));
   };
@@ -348,8 +350,8 @@ void CImportTask::Run() {
     while (nextToRead < count && reading.size() < readAhead) readNext();
     CRead read = reading.front().get();
     reading.pop_front();
-    // A cancel while the file was read leaves nothing of it behind.
-    if (m_cancel) {
+    // A cancel while the file was read leaves nothing of it behind; a file read whole before it is kept.
+    if (read.cancelledWhileRead) {
       cancelled = true;
       break;
     }
