@@ -433,5 +433,10 @@
         <extracomment>context menu of documents</extracomment>
         <translation>Document</translation>
     </message>
+    <message id="MNU_PAGE_POPUP">
+        <source>Page</source>
+        <extracomment>context menu of pages</extracomment>
+        <translation>Page</translation>
+    </message>
 </context>
 </TS>
