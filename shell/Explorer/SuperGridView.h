@@ -38,6 +38,8 @@ public:
   static Qel::CUnicodeString GetCellText(CListItem& row, const CListColumn& column);
   // 0 left, 1 right, 2 centre.
   static int GetCellAlignment(const CListColumn& column);
+  // The same for a row: a user-added column aligns by its own setting, or by the row's value.
+  static int GetCellAlignment(CListItem& row, const CListColumn& column);
 
   // ---- column commands
   void FitColumnWidth(int headerColumn);
