@@ -252,28 +252,26 @@ protected:
     return Viewport()->mapFrom(Grid().GetSafeHwnd(), QPoint(cell.left + 40, (cell.top + cell.bottom) / 2));
   }
   QPoint BelowRows() { return QPoint(60, Viewport()->height() - 10); }
-  // Drags the data over the point with the modifiers and stays there: the effect the grid answers.
-  Wex::DROPEFFECT DragOver(const QMimeData* data, QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  // Enters and moves to the point with the modifiers, then drops there when drop is set: the effect the grid
+  // answers to the move, or the effect of the drop. Without a drop the drag stays, so that the drop highlight
+  // can be looked at.
+  Wex::DROPEFFECT PlayDrag(const QMimeData* data, QPoint at, Qt::KeyboardModifiers modifiers, bool drop) {
     const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
     QDragEnterEvent enter(at, actions, data, Qt::LeftButton, modifiers);
     QApplication::sendEvent(Viewport(), &enter);
     QDragMoveEvent move(at, actions, data, Qt::LeftButton, modifiers);
     QApplication::sendEvent(Viewport(), &move);
-    // No leave follows, so that the drop highlight stays to be looked at.
-    if (!move.isAccepted() || move.dropAction() == Qt::IgnoreAction) return Wex::DROPEFFECT_NONE;
-    return move.dropAction() == Qt::CopyAction ? Wex::DROPEFFECT_COPY : Wex::DROPEFFECT_MOVE;
+    QDropEvent dropped(at, actions, data, Qt::LeftButton, modifiers);
+    QDropEvent& last = drop ? dropped : move;
+    if (drop) QApplication::sendEvent(Viewport(), &dropped);
+    if (!last.isAccepted() || last.dropAction() == Qt::IgnoreAction) return Wex::DROPEFFECT_NONE;
+    return last.dropAction() == Qt::CopyAction ? Wex::DROPEFFECT_COPY : Wex::DROPEFFECT_MOVE;
   }
-  // Enters, moves and drops at the point: the effect of the drop.
+  Wex::DROPEFFECT DragOver(const QMimeData* data, QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    return PlayDrag(data, at, modifiers, false);
+  }
   Wex::DROPEFFECT DropAt(const QMimeData* data, QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
-    QDragEnterEvent enter(at, actions, data, Qt::LeftButton, modifiers);
-    QApplication::sendEvent(Viewport(), &enter);
-    QDragMoveEvent move(at, actions, data, Qt::LeftButton, modifiers);
-    QApplication::sendEvent(Viewport(), &move);
-    QDropEvent drop(at, actions, data, Qt::LeftButton, modifiers);
-    QApplication::sendEvent(Viewport(), &drop);
-    if (!drop.isAccepted() || drop.dropAction() == Qt::IgnoreAction) return Wex::DROPEFFECT_NONE;
-    return drop.dropAction() == Qt::CopyAction ? Wex::DROPEFFECT_COPY : Wex::DROPEFFECT_MOVE;
+    return PlayDrag(data, at, modifiers, true);
   }
 
   QStringList MessageTexts() {

@@ -5,49 +5,12 @@
 #include "BatchPartTestSupport.h"
 
 #include "EngineSync.h"
-
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include "ForeignWriter.h"
 
 using namespace FormsController;
 using namespace PartTest;
 
 namespace {
-
-// Holds a document's writer lock on another thread, as a background task or another window would.
-class CForeignWriter {
-public:
-  explicit CForeignWriter(ISharedObject* object)
-      : m_thread([this, object] {
-          object->LockWrite(1);
-          {
-            std::unique_lock lock(m_mutex);
-            m_locked = true;
-            m_changed.notify_all();
-            m_changed.wait(lock, [this] { return m_release; });
-          }
-          object->UnlockWrite();
-        }) {
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_locked; });
-  }
-  ~CForeignWriter() {
-    {
-      std::lock_guard lock(m_mutex);
-      m_release = true;
-    }
-    m_changed.notify_all();
-    m_thread.join();
-  }
-
-private:
-  std::mutex m_mutex;
-  std::condition_variable m_changed;
-  bool m_locked = false;
-  bool m_release = false;
-  std::thread m_thread;
-};
 
 class DocumentItems : public CPartFixture {
 protected:
@@ -275,7 +238,7 @@ TEST_F(DocumentItems, DeletingDocumentsKeepsThoseSomeoneElseHoldsAndSaysSoOnce) 
   OpenBatch(batch.Get());
   Qel::CPtr<IDocument> held = Document(batch.Get(), "cdx");
   {
-    CForeignWriter writer(held.Get());
+    QvTest::CForeignWriter writer(held.Get());
     DeleteItems(
         {ItemOf(Document(batch.Get(), "ab").Get()), ItemOf(held.Get()), ItemOf(Document(batch.Get(), "ef").Get())});
   }

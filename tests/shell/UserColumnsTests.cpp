@@ -239,3 +239,38 @@ TEST_F(UserColumns, StoredColumnsComeBackPerProjectAndABrokenValueDropsOnlyItsCo
   EXPECT_EQ(client->GetParameterName().Q(), "Client");
   table.SetCustomColumnsManager(nullptr);
 }
+
+TEST_F(UserColumns, AStoredRegistrationParameterColumnIsReadAsOutsideInput) {
+  Qel::CPtr<IBatchTypes> types = m_project->GetBatchTypes();
+  CRegistrationParameterColumn column(types.Get());
+  column.SetName("Who");
+  column.SetParameterName(7, "Client");
+  column.SetParameterName(9, "Region");
+  CRegistrationParameterColumn copy(types.Get());
+  ASSERT_TRUE(DeserializeCustomColumnData(SerializeCustomColumnData(column), copy));
+  EXPECT_EQ(copy.GetParameterNames(), column.GetParameterNames());
+  EXPECT_EQ(copy.GetName().Q(), "Who");
+
+  const struct {
+    const char* what;
+    int32_t version;
+    uint32_t alignment;
+    int32_t count;
+    bool valid;
+  } cases[] = {
+      {"current", 1, 3, 1, true},
+      {"newer version", 2, 0, 1, false},
+      {"unknown alignment", 1, 4, 1, false},
+      {"negative count", 1, 0, -1, false},
+      {"count beyond the data", 1, 0, 0x10000000, false},
+  };
+  for (const auto& c : cases) {
+    const QByteArray bytes = Stored([&](Qel::CArchive& ar) {
+      ar << c.version;
+      ar.WriteSmallValue(c.alignment);
+      ar << Qel::CUnicodeString("Who") << c.count << int32_t(7) << Qel::CUnicodeString("Client");
+    });
+    CRegistrationParameterColumn read(types.Get());
+    EXPECT_EQ(DeserializeCustomColumnData(bytes, read), c.valid) << c.what;
+  }
+}

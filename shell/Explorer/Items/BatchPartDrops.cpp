@@ -64,6 +64,31 @@ private:
   std::unique_ptr<CSyncPotentialWriterEx> m_locks;
 };
 
+// The dropped objects of one drop, resolved in the batch's project and sorted into documents and pages, with a
+// lock on every document involved (each dropped document, the document of each dropped page) for as long as
+// the drop lasts. ownBatchOnly leaves out objects of other batches.
+struct TDroppedParts {
+  TDroppedParts(CPersistentObjectDataSource& source, IBatch* batch, bool ownBatchOnly, IDocument* held = nullptr) {
+    locks.Add(held);
+    for (const auto& object : DroppedObjects(source, batch, true)) {
+      if (ownBatchOnly && dynamic_cast<IBatchItem*>(object.Get())->GetBatch().Get() != batch) continue;
+      if (auto* document = dynamic_cast<IDocument*>(object.Get())) {
+        locks.Add(document);
+        documents.Add(Qel::CPtr<IDocument>(document));
+        continue;
+      }
+      auto* page = dynamic_cast<IPage*>(object.Get());
+      if (!page) Qel::GenerateInternalError();
+      locks.Add(page->GetDocument().Get());
+      pages.Add(Qel::CPtr<IPage>(page));
+    }
+    locks.Lock();
+  }
+  CDropLocks locks;
+  Qel::CArray<Qel::CPtr<IDocument>> documents;
+  Qel::CArray<Qel::CPtr<IPage>> pages;
+};
+
 bool QueryCanModify(CTreeItem* item, const Qel::CArray<Qel::CPtr<Qel::IObject>>& objects) {
   if (objects.IsEmpty()) return true;
   CExplorerFrame* frame = FindExplorerFrame(item->GetView());
@@ -146,29 +171,16 @@ void CBatchItem::Drop(CBaseDataSource* source, Qel::CPoint, Wex::DWORD effect) {
   auto* objects = dynamic_cast<CPersistentObjectDataSource*>(source);
   if (!objects) return;
   const Qel::CPtr<IBatch> held(batch);
-  CDropLocks locks;
-  Qel::CArray<Qel::CPtr<IDocument>> documents, own, foreign;
-  Qel::CArray<Qel::CPtr<IPage>> pages;
-  for (const auto& object : DroppedObjects(*objects, batch, true)) {
-    if (auto* document = dynamic_cast<IDocument*>(object.Get())) {
-      locks.Add(document);
-      documents.Add(Qel::CPtr<IDocument>(document));
-      continue;
-    }
-    auto* page = dynamic_cast<IPage*>(object.Get());
-    if (!page) Qel::GenerateInternalError();
-    locks.Add(page->GetDocument().Get());
-    pages.Add(Qel::CPtr<IPage>(page));
-  }
-  locks.Lock();
+  const TDroppedParts dropped(*objects, batch, false);
+  Qel::CArray<Qel::CPtr<IDocument>> own, foreign;
   Qel::CPtr<IBatchDocuments> collection = batch->GetDocuments();
   Qel::CArray<Qel::CPtr<Qel::IObject>> query;
-  for (const auto& document : documents) {
+  for (const auto& document : dropped.documents) {
     (document->GetBatch().Get() == batch ? own : foreign).Add(document);
     query.Add(Qel::CPtr<Qel::IObject>(document.Get()));
   }
   Qel::CArray<Qel::CPtr<IPage>> regroup;
-  for (const auto& page : pages)
+  for (const auto& page : dropped.pages)
     if (page->GetBatch().Get() == batch) {
       regroup.Add(page);
       query.Add(Qel::CPtr<Qel::IObject>(page.Get()));
@@ -283,33 +295,17 @@ void CPageItem::Drop(CBaseDataSource* source, Qel::CPoint, Wex::DWORD) {
   auto* objects = dynamic_cast<CPersistentObjectDataSource*>(source);
   if (!objects) return;
   const Qel::CPtr<IPage> held(target);
-  CDropLocks locks;
-  locks.Add(document.Get());
-  Qel::CArray<Qel::CPtr<IDocument>> documents;
-  Qel::CArray<Qel::CPtr<IPage>> pages;
-  for (const auto& object : DroppedObjects(*objects, batch.Get(), true)) {
-    auto* item = dynamic_cast<IBatchItem*>(object.Get());
-    if (item->GetBatch().Get() != batch.Get()) continue;
-    if (auto* dropped = dynamic_cast<IDocument*>(object.Get())) {
-      locks.Add(dropped);
-      documents.Add(Qel::CPtr<IDocument>(dropped));
-      continue;
-    }
-    auto* page = dynamic_cast<IPage*>(object.Get());
-    if (!page) Qel::GenerateInternalError();
-    locks.Add(page->GetDocument().Get());
-    pages.Add(Qel::CPtr<IPage>(page));
-  }
-  locks.Lock();
+  // The page's document is held for the whole drop, whatever is dropped.
+  const TDroppedParts dropped(*objects, batch.Get(), true, document.Get());
   Qel::CArray<Qel::CPtr<IPage>> moveIn, place;
   Qel::CArray<Qel::CPtr<Qel::IObject>> query;
-  for (const auto& dropped : documents) {
-    if (dropped.Get() == document.Get()) continue;
-    Qel::CPtr<IDocumentPages> its = dropped->GetPages();
+  for (const auto& other : dropped.documents) {
+    if (other.Get() == document.Get()) continue;
+    Qel::CPtr<IDocumentPages> its = other->GetPages();
     for (int i = 0; i < its->GetCount(); ++i) moveIn.Add(its->GetAt(i));
-    query.Add(Qel::CPtr<Qel::IObject>(dropped.Get()));
+    query.Add(Qel::CPtr<Qel::IObject>(other.Get()));
   }
-  for (const auto& page : pages) {
+  for (const auto& page : dropped.pages) {
     if (page->GetDocument().Get() != document.Get()) {
       moveIn.Add(page);
       query.Add(Qel::CPtr<Qel::IObject>(page.Get()));
