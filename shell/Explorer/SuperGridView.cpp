@@ -423,11 +423,15 @@ bool CSuperGridView::GetLabelTipInfo(const TRowHitInfo& hit, Qel::CUnicodeString
 // ---- drops
 
 std::unique_ptr<CBaseDataSource> CSuperGridView::CanAcceptDrop(COleDataObject* data) {
-  if (!data) return nullptr;
-  auto objects = std::make_unique<CPersistentObjectDataSource>();
-  if (data->IsDataAvailable(objects->GetClipboardFormat())) {
+  return ReadDropData(data, std::make_unique<CPersistentObjectDataSource>());
+}
+
+std::unique_ptr<CBaseDataSource> CSuperGridView::ReadDropData(COleDataObject* data,
+                                                              std::unique_ptr<CPersistentObjectDataSource> references) {
+  if (!data || !references) return nullptr;
+  if (data->IsDataAvailable(references->GetClipboardFormat())) {
     try {
-      if (objects->LoadFromDataObject(data)) return objects;
+      if (references->LoadFromDataObject(data)) return references;
     } catch (const Qel::CError&) {
       // Any program can offer the format: what cannot be read is no drop.
     }

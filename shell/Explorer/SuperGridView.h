@@ -11,6 +11,8 @@
 
 #include <memory>
 
+class CPersistentObjectDataSource;
+
 class CSuperGridView : public CMultiSelTreeView {
   WEX_DECLARE_MESSAGE_MAP()
 public:
@@ -70,6 +72,10 @@ public:
   std::unique_ptr<CBaseDataSource> CanAcceptDrop(Wex::COleDataObject* data) override;
 
 protected:
+  // The references of the data read into the given source, else the files it names; null when it offers
+  // neither, or offers references that cannot be read.
+  static std::unique_ptr<CBaseDataSource> ReadDropData(Wex::COleDataObject* data,
+                                                       std::unique_ptr<CPersistentObjectDataSource> references);
   void OnAttach() override;
   Wex::LRESULT OnColumnClick(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
   Wex::LRESULT OnGridContextMenu(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
