@@ -327,3 +327,30 @@ TEST_F(DocumentItems, ADocumentFollowsItsPagesAndOpensInTheFrame) {
   EXPECT_EQ(item->GetChildCount(), 0);
   EXPECT_EQ(ItemOf(Page(batch.Get(), "b").Get()), nullptr);
 }
+
+TEST_F(DocumentItems, ANewDocumentLandsInItsSortedPlaceAfterEqualRowsWithPagesUnderIt) {
+  Qel::CPtr<IBatch> batch = MakeBatch("B", {"ab", "c"});
+  OpenBatch(batch.Get());
+  ExpandAll();
+  auto order = [&] {
+    QStringList rows;
+    for (int r = 0; r < Grid().GetItemCount(); ++r)
+      rows << dynamic_cast<IBatchItem*>(dynamic_cast<CObjectItem*>(Grid().GetRowItem(r))->GetObject())->GetName().Q();
+    return rows;
+  };
+  CListColumns& table = Grid().GetColumns();
+  const int name = table.FindPredefinedColumn(0), number = table.FindPredefinedColumn(1);
+  // By name every undefined document reads the same: a new one goes after its equals.
+  table.SortByColumn(name);
+  if (!table.IsAscending()) table.SortByColumn(name);
+  Grid().SortItems();
+  batch->AddImageFiles({WriteImage("d")}, nullptr, nullptr, nullptr, 0);
+  EXPECT_EQ(order(), QStringList({"ab", "a", "b", "c", "d"}));
+  // By number in descending order the newest document is the first row, the others' pages stay under them.
+  table.SortByColumn(number);
+  table.SortByColumn(number);
+  ASSERT_FALSE(table.IsAscending());
+  Grid().SortItems();
+  batch->AddImageFiles({WriteImage("e")}, nullptr, nullptr, nullptr, 0);
+  EXPECT_EQ(order(), QStringList({"e", "d", "c", "ab", "a", "b"}));
+}
