@@ -438,5 +438,10 @@
         <extracomment>context menu of pages</extracomment>
         <translation>Page</translation>
     </message>
+    <message id="MNU_LANGUAGE_TREE_POPUP">
+        <source>Language</source>
+        <extracomment>context menu of a recognition language</extracomment>
+        <translation>Language</translation>
+    </message>
 </context>
 </TS>

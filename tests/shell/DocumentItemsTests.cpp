@@ -5,6 +5,7 @@
 #include "BatchPartTestSupport.h"
 
 #include "EngineSync.h"
+#include "Explorer/PresentationManager.h"
 #include "ForeignWriter.h"
 
 using namespace FormsController;
@@ -353,4 +354,16 @@ TEST_F(DocumentItems, ANewDocumentLandsInItsSortedPlaceAfterEqualRowsWithPagesUn
   Grid().SortItems();
   batch->AddImageFiles({WriteImage("e")}, nullptr, nullptr, nullptr, 0);
   EXPECT_EQ(order(), QStringList({"e", "d", "c", "ab", "a", "b"}));
+}
+
+TEST_F(DocumentItems, ThePresentationManagerMakesDocumentAndPageItemsAndRows) {
+  Qel::CPtr<IBatch> batch = MakeBatch("B", {"ab"});
+  Qel::CPtr<IDocument> document = Document(batch.Get(), "ab");
+  Qel::CPtr<IPage> page = Page(batch.Get(), "a");
+  const auto item = CPresentationManager::CreateItem(document.Get(), false);
+  EXPECT_TRUE(dynamic_cast<CDocumentItem*>(item.get()) && !dynamic_cast<CListItem*>(item.get()));
+  EXPECT_TRUE(dynamic_cast<CDocumentListItem*>(CPresentationManager::CreateItem(document.Get(), true).get()));
+  const auto pageItem = CPresentationManager::CreateItem(page.Get(), false);
+  EXPECT_TRUE(dynamic_cast<CPageItem*>(pageItem.get()) && !dynamic_cast<CListItem*>(pageItem.get()));
+  EXPECT_TRUE(dynamic_cast<CPageListItem*>(CPresentationManager::CreateItem(page.Get(), true).get()));
 }

@@ -1,5 +1,6 @@
 #include "Explorer/Items/DocumentItems.h"
 
+#include "Explorer/ExplorerView.h"
 #include "Explorer/Items/BatchItems.h"
 #include "Explorer/SuperGridView.h"
 #include "Frame/BatchEditor.h"
@@ -16,6 +17,7 @@ using namespace FormsController;
 // ---- the frame around a view
 
 CExplorerFrame* FindExplorerFrame(CMultiSelTreeView* view) {
+  if (auto* explorer = dynamic_cast<CExplorerView*>(view)) return explorer->GetExplorerFrame();
   if (!view || !view->IsWindow()) return nullptr;
   for (QWidget* w = view->GetSafeHwnd()->parentWidget(); w; w = w->parentWidget())
     if (auto* frame = dynamic_cast<CExplorerFrame*>(Wex::CWindow::FromHandlePermanent(w))) return frame;
