@@ -433,6 +433,11 @@
         <extracomment>context menu of documents</extracomment>
         <translation>Document</translation>
     </message>
+    <message id="MNU_PAGE_POPUP">
+        <source>Page</source>
+        <extracomment>context menu of pages</extracomment>
+        <translation>Page</translation>
+    </message>
     <message id="MNU_LANGUAGE_TREE_POPUP">
         <source>Language</source>
         <extracomment>context menu of a recognition language</extracomment>

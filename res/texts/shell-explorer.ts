@@ -193,6 +193,76 @@
         <extracomment>priority of a batch or task</extracomment>
         <translation>Highest</translation>
     </message>
+    <message id="MSG_SH_UNDEFINED_DOC">
+        <source>Undefined document</source>
+        <extracomment>title of a document that matched no document definition</extracomment>
+        <translation>Undefined document</translation>
+    </message>
+    <message id="MSG_SH_UNPROCESSED_DOC">
+        <source>Unprocessed document</source>
+        <extracomment>title of a document that has no definition yet</extracomment>
+        <translation>Unprocessed document</translation>
+    </message>
+    <message id="MSG_SH_ATTACHMENT_PAGE">
+        <source>Attachment page</source>
+        <extracomment>title of an attachment page, or of a loose page that is one</extracomment>
+        <translation>Attachment page</translation>
+    </message>
+    <message id="MSG_SH_GHOST_DOC_TEMPLATE_NAME">
+        <source>%1 (version %2, no longer in the project)</source>
+        <extracomment>title of a document whose definition the project no longer holds: %1 definition name, %2 its version</extracomment>
+        <translation>%1 (version %2, no longer in the project)</translation>
+    </message>
+    <message id="MSG_SH_OLD_DOC_TEMPLATE_NAME">
+        <source>%1 (old version %2)</source>
+        <extracomment>title of a document made by an older version of its definition: %1 definition name, %2 that version</extracomment>
+        <translation>%1 (old version %2)</translation>
+    </message>
+    <message id="MSG_SH_DELIMETER_PAGE">
+        <source>Separator page</source>
+        <extracomment>title of a page that separates documents</extracomment>
+        <translation>Separator page</translation>
+    </message>
+    <message id="MSG_SH_UNDEFINED_PAGE">
+        <source>Undefined page</source>
+        <extracomment>title of a page that matched no section</extracomment>
+        <translation>Undefined page</translation>
+    </message>
+    <message id="MSG_SH_PAGE_TITLE_PATTERN">
+        <source>%1 (page %2)</source>
+        <extracomment>title of a page of a section with several pages: %1 section name, %2 page number in the section</extracomment>
+        <translation>%1 (page %2)</translation>
+    </message>
+    <message id="MSG_SH_CANT_DELETE_LOCKED_DOCUMENT">
+        <source>Some documents were not deleted because another user or task is working with them.</source>
+        <extracomment>after deleting documents, some of which were held by someone else</extracomment>
+        <translation>Some documents were not deleted because another user or task is working with them.</translation>
+    </message>
+    <message id="MSG_SH_DELETE_DOCUMENTS">
+        <source>Deleting documents</source>
+        <extracomment>caption and text of the progress of deleting documents</extracomment>
+        <translation>Deleting documents</translation>
+    </message>
+    <message id="MSG_SH_CANT_DROP_TO_SORTED_LIST">
+        <source>Documents and pages can be put in place only while the list is sorted by number in ascending order.</source>
+        <extracomment>refusal of a drop between rows of a list sorted otherwise</extracomment>
+        <translation>Documents and pages can be put in place only while the list is sorted by number in ascending order.</translation>
+    </message>
+    <message id="MSG_SH_MOVING_DOCUMENTS">
+        <source>Moving documents</source>
+        <extracomment>caption and text of the progress of moving documents into a batch</extracomment>
+        <translation>Moving documents</translation>
+    </message>
+    <message id="MSG_SH_COPYING_DOCUMENTS">
+        <source>Copying documents</source>
+        <extracomment>caption and text of the progress of copying documents into a batch</extracomment>
+        <translation>Copying documents</translation>
+    </message>
+    <message id="MSG_SH_ADDING_IMAGE_PROCESS">
+        <source>Adding images</source>
+        <extracomment>caption and text of the progress of adding dropped image files</extracomment>
+        <translation>Adding images</translation>
+    </message>
     <message id="MSG_SH_LANGUAGE_DB">
         <source>Recognition Languages</source>
         <extracomment>root folder of the recognition-language trees</extracomment>

@@ -1,0 +1,28 @@
+#pragma once
+// What the frames that edit a batch (the batch and the task explorers) offer the items and panes inside them,
+// and how an item finds the explorer frame around its view.
+
+#include "EngineObjects.h"
+
+class CExplorerFrame;
+class CMultiSelTreeView;
+
+class IBatchEditor {
+public:
+  virtual ~IBatchEditor() = default;
+  // Opens the document in the frame's document view with the page shown (none: its first page).
+  virtual void OpenDocument(FormsController::IDocument* document, FormsController::IPage* page) = 0;
+  // The version of the project's current definition with the definition's identifier; -1 when the project
+  // holds none.
+  virtual int GetCurrentTemplateVersion(FormsController::IDocumentTemplate* definition) = 0;
+  // Whether the frame's set of marked objects holds the key (pages are asked with their identifier).
+  virtual bool IsMarked(int64_t key) = 0;
+  virtual bool IsDocumentInScope(FormsController::IDocument* document) { return true; }
+  // The task explorer adds dropped image files in the foreground, never as a background task.
+  virtual bool IsTaskExplorer() const { return false; }
+};
+
+// The explorer frame that holds the view, or null (no view, or a view outside any explorer frame).
+CExplorerFrame* FindExplorerFrame(CMultiSelTreeView* view);
+// The batch editor of the view's explorer frame, or null.
+IBatchEditor* FindBatchEditor(CMultiSelTreeView* view);
