@@ -1,0 +1,223 @@
+// Projects on the processing server: a project of this computer uploaded in one transaction, and opened by other
+// stations with the same batches, documents and images, against the real server of ServerCluster's run.
+
+#include "EngineDefinitions.h"
+#include "EngineObjects.h"
+#include "EngineServer.h"
+#include "TestSupport.h"
+#include "server/PgConnection.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QImage>
+#include <gtest/gtest.h>
+
+namespace FormsController {
+void RegisterEngineClasses();
+}
+
+namespace QvServerTest {
+FormsController::Server::CPgConnection& Admin();
+}  // namespace QvServerTest
+
+using namespace FormsController;
+using QvServerTest::Admin;
+
+namespace {
+
+bool Inside() { return qEnvironmentVariableIsSet("QV_SERVER_INSIDE"); }
+
+class ServerInsideProjects : public testing::Test {
+protected:
+  void SetUp() override {
+    if (!Inside()) GTEST_SKIP() << "runs inside ServerCluster.ServerTestsRunInAThrowAwayCluster";
+    RegisterEngineClasses();
+    Admin();
+    static bool users = [] {
+      Admin().ExecScript(
+          "CREATE ROLE dora LOGIN PASSWORD 'dora-pass' IN ROLE qv_setup;"
+          // May list projects but not make a schema for one: an upload must fail before it is half done.
+          "CREATE ROLE erik LOGIN PASSWORD 'erik-pass';"
+          "GRANT SELECT, INSERT ON qv_projects TO erik; GRANT USAGE ON SEQUENCE qv_projects_id_seq TO erik;");
+      return true;
+    }();
+    (void)users;
+  }
+
+  static Qel::CPtr<IServerConnection> Station(const QString& address, const char* user, const char* password) {
+    auto connections = Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
+    Qel::CPtr<IServerConnection> connection = connections->CreateConnection();
+    connection->SetAddress(address);
+    connection->SetUserName(user);
+    connection->SetPassword(password);
+    return connection;
+  }
+  static QString Server() {
+    return QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT"));
+  }
+  static Qel::CPtr<IProject> NewWorkspace() { return Qel::CreateObject<IProject>("Pellomar7Controller.Workspace"); }
+
+  // A project of this computer: two batches and a test batch, documents of one and of several pages (a
+  // multi-page file stores its image once), a registration value, a batch type and a definition with a section.
+  Qel::CPtr<IProject> LocalProject() {
+    const QString folder = QvTest::NewTempDir();
+    Qel::CPtr<IProject> workspace = NewWorkspace();
+    workspace->CreateProject(folder, "Claims", 0);
+    int shade = 0;
+    auto file = [&](const QString& name, int w, int h) {
+      QImage image(w, h, QImage::Format_RGB32);
+      image.fill(QColor(shade, 255 - shade, 40));
+      shade += 30;
+      const QString path = QDir(folder).filePath(name);
+      EXPECT_TRUE(image.save(path));
+      return Qel::CUnicodeString(path);
+    };
+    Qel::CPtr<IBatch> b1 = workspace->GetBatches()->AddNew("Monday");
+    Qel::CArray<Qel::CUnicodeString> files;
+    files.Add(file("a.png", 40, 60));
+    files.Add(file("b.png", 60, 40));
+    b1->AddImageFiles(files, nullptr, nullptr, nullptr, 0);
+    Qel::CPtr<IDocument> first = b1->GetDocuments()->GetAt(0);
+    Qel::CArray<Qel::CUnicodeString> more;
+    more.Add(file("c.png", 30, 30));
+    b1->AddImageFiles(more, nullptr, nullptr, first.Get(), 0);
+    first->SetName("Claim 1 – Ünïcode");
+    first->GetRegistrationParameters()->SetValue("Customer", "Acme");
+    Qel::CPtr<IBatch> b2 = workspace->GetBatches()->AddNew("Tuesday");
+    Qel::CArray<Qel::CUnicodeString> one;
+    one.Add(file("d.png", 20, 50));
+    b2->AddImageFiles(one, nullptr, nullptr, nullptr, 0);
+    workspace->GetTestBatches()->AddNew("Trial");
+    workspace->GetBatchTypes()->AddNew("Invoices");
+    Qel::CPtr<IDocumentTemplate> definition = workspace->GetDocumentDefinitions()->AddNew("Claim form");
+    definition->GetTemplateNodes()->CreateNode(7, "Front");
+    return workspace;
+  }
+
+  // Everything a station sees of a project, as text: batches, documents, pages with their images' bytes.
+  static QString Content(IProject* workspace) {
+    QStringList lines;
+    for (Qel::CPtr<IProjectBatches> batches : {workspace->GetBatches(), workspace->GetTestBatches()}) {
+      for (int i = 0; i < batches->GetCount(); ++i) {
+        Qel::CPtr<IBatch> batch = batches->GetAt(i);
+        lines << QStringLiteral("batch %1 test=%2").arg(batch->GetName().Q()).arg(batches->IsTestBatches());
+        Qel::CPtr<IBatchDocuments> documents = batch->GetDocuments();
+        for (int d = 0; d < documents->GetCount(); ++d) {
+          Qel::CPtr<IDocument> document = documents->GetAt(d);
+          lines << QStringLiteral(" document %1 Customer=%2")
+                       .arg(document->GetName().Q(), document->GetRegistrationParameters()->GetValue("Customer").Q());
+          Qel::CPtr<IDocumentPages> pages = document->GetPages();
+          for (int p = 0; p < pages->GetCount(); ++p) {
+            Qel::CPtr<IPage> page = pages->GetAt(p);
+            const QImage image = page->GetImage();
+            lines << QStringLiteral("  page %1 %2x%3 bytes %4 pixel %5")
+                         .arg(page->GetName().Q())
+                         .arg(image.width())
+                         .arg(image.height())
+                         .arg(QString::fromLatin1(
+                             QCryptographicHash::hash(page->GetImageData(), QCryptographicHash::Sha256).toHex()))
+                         .arg(image.pixel(0, 0), 0, 16);
+          }
+        }
+      }
+    }
+    Qel::CPtr<IBatchTypes> types = workspace->GetBatchTypes();
+    for (int i = 0; i < types->GetCount(); ++i) lines << "type " + types->GetAt(i)->GetName().Q();
+    Qel::CPtr<IDocumentTemplatesDB> definitions = workspace->GetDocumentDefinitions();
+    for (int i = 0; i < definitions->GetCount(); ++i) {
+      Qel::CPtr<IDocumentTemplate> definition = definitions->GetAt(i);
+      lines << "definition " + definition->GetName().Q();
+      Qel::CPtr<ITemplateNodes> nodes = definition->GetTemplateNodes();
+      for (int n = 0; n < nodes->GetCount(); ++n) lines << " section " + nodes->GetAt(n)->GetName().Q();
+    }
+    return lines.join(u'\n');
+  }
+};
+
+TEST_F(ServerInsideProjects, AnUploadedProjectOpensOnOtherStationsWithTheSameBatchesDocumentsAndImages) {
+  Qel::CPtr<IProject> local = LocalProject();
+  const QString expected = Content(local.Get());
+  ASSERT_TRUE(expected.contains(u"page")) << expected.toStdString();
+
+  const Qel::CUnicodeString address =
+      local->UploadToServer(Station(Server(), "dora", "dora-pass").Get(), "Claims on the server");
+  EXPECT_EQ(address.Q(), Server() + "/Claims%20on%20the%20server");
+  // The project of this computer stays open and as it was.
+  EXPECT_TRUE(local->IsOpen());
+  EXPECT_EQ(Content(local.Get()), expected);
+
+  // A verifier's station opens it by its address.
+  auto connections = Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
+  EXPECT_TRUE(connections->IsServerPath(address));
+  Qel::CPtr<IProject> second = NewWorkspace();
+  second->OpenServerProject(Station(address.Q(), "anna", "anna-pass").Get());
+  ASSERT_TRUE(second->IsOpen());
+  EXPECT_EQ(second->GetPath(), address);
+  EXPECT_EQ(second->GetName().Q(), QStringLiteral("Claims on the server"));
+  EXPECT_EQ(second->GetIdentifier(), local->GetIdentifier());
+  EXPECT_EQ(Content(second.Get()), expected);
+
+  // What one station writes, another reads: new rows take keys after the uploaded ones.
+  Qel::CPtr<IBatch> added = second->GetBatches()->AddNew("Wednesday");
+  Qel::CPtr<IDocument> document = added->GetDocuments()->AddNew("Late claim");
+  second->GetBatches()->GetAt(0)->GetDocuments()->GetAt(0)->SetName("Claim 1, checked");
+  Qel::CPtr<IProject> third = NewWorkspace();
+  third->OpenServerProject(Station(address.Q(), "ben", "ben-pass").Get());
+  const QString seen = Content(third.Get());
+  EXPECT_TRUE(seen.contains(u"batch Wednesday test=0\n document Late claim")) << seen.toStdString();
+  EXPECT_TRUE(seen.contains(u"document Claim 1, checked Customer=Acme")) << seen.toStdString();
+  third->CloseProject();
+  second->CloseProject();
+}
+
+TEST_F(ServerInsideProjects, AnUploadThatFailsLeavesNothingOnTheServer) {
+  Qel::CPtr<IProject> local = LocalProject();
+  const qint64 before = Admin().Exec("SELECT count(*) FROM qv_projects").Int(0, 0);
+  const qint64 schemas =
+      Admin().Exec("SELECT count(*) FROM pg_namespace WHERE nspname LIKE 'qv\\_project\\_%'").Int(0, 0);
+  struct Case {
+    const char* what;
+    const char* user;
+    const char* password;
+    const char* name;
+    const char* error;
+  };
+  const Case cases[] = {
+      // erik may add the project's row but not its schema: the row goes again with the transaction.
+      {"no right to make the schema", "erik", "erik-pass", "Half done", "ERR_EN_SERVER_NOT_PERMITTED"},
+      {"no right to add projects", "ben", "ben-pass", "Not mine", "ERR_EN_SERVER_NOT_PERMITTED"},
+      {"no name", "dora", "dora-pass", "  ", "ERR_EN_NO_SERVER_PROJECT"},
+  };
+  for (const Case& c : cases) {
+    try {
+      local->UploadToServer(Station(Server(), c.user, c.password).Get(), c.name);
+      ADD_FAILURE() << c.what << ": uploaded";
+    } catch (const Qel::CError& e) {
+      EXPECT_EQ(e.Key().Q(), QString::fromLatin1(c.error)) << c.what << ": " << e.GetMessageText().Q().toStdString();
+    }
+  }
+  // A name the server has already.
+  local->UploadToServer(Station(Server(), "dora", "dora-pass").Get(), "Taken");
+  try {
+    local->UploadToServer(Station(Server(), "dora", "dora-pass").Get(), "Taken");
+    ADD_FAILURE() << "a second project of the same name";
+  } catch (const Qel::CError& e) {
+    EXPECT_EQ(e.Key().Q(), QStringLiteral("ERR_EN_SERVER_PROJECT_EXISTS"));
+  }
+  EXPECT_EQ(Admin().Exec("SELECT count(*) FROM qv_projects").Int(0, 0), before + 1);
+  EXPECT_EQ(Admin().Exec("SELECT count(*) FROM pg_namespace WHERE nspname LIKE 'qv\\_project\\_%'").Int(0, 0),
+            schemas + 1);
+}
+
+TEST_F(ServerInsideProjects, OpeningAProjectTheServerDoesNotHaveSaysSo) {
+  Qel::CPtr<IProject> workspace = NewWorkspace();
+  try {
+    workspace->OpenServerProject(Station(Server() + "/Nowhere", "anna", "anna-pass").Get());
+    ADD_FAILURE() << "opened";
+  } catch (const Qel::CError& e) {
+    EXPECT_EQ(e.Key().Q(), QStringLiteral("ERR_EN_SERVER_PROJECT_NOT_FOUND"));
+  }
+  EXPECT_FALSE(workspace->IsOpen());
+}
+
+}  // namespace
