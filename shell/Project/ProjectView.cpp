@@ -169,8 +169,23 @@ void CProject::Open(const Qel::CUnicodeString& path) {
 }
 
 void CProject::OpenOnServer(const Qel::CUnicodeString& path) {
+  auto connections =
+      Qel::CreateObject<FormsController::IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
+  QEL_ASSERT(connections);
+  Qel::CPtr<FormsController::IServerConnection> connection = connections->CreateConnection();
+  connection->SetAddress(path);
+  // The verifier's login loop asks for what is missing; the other stations log in with the login saved for the
+  // server, and without one the server's refusal says what is wrong.
+  if (m_stationType != ST_Verificator) {
+    CServerCredentials saved;
+    LoadServerCredentials(connection->GetServerName(), saved);
+    if (saved.Found && saved.Usable) {
+      connection->SetUserName(saved.UserName);
+      connection->SetPassword(saved.Password);
+    }
+  }
   Qel::CPtr<CServerSession> session(new CServerSession(m_stationType, GetStationState().GetUserRole()));
-  session->Connect(path, &AskServerPassword);
+  session->Connect(connection.Get(), path, &AskServerPassword);
   bool opened = false;
   try {
     Wex::CWaitCursor wait(Qel::GetMessageText("ERR_SH_OPENING_PROJECT"));

@@ -221,3 +221,75 @@ TEST_F(ServerInsideProjects, OpeningAProjectTheServerDoesNotHaveSaysSo) {
 }
 
 }  // namespace
+
+// ---- Opening through the program's project
+
+#include "Frame/ShellSettings.h"
+#include "Frame/StationState.h"
+#include "Frame/StationType.h"
+#include "Project/ProjectView.h"
+#include "Project/ServerLogin.h"
+#include "QelMessage.h"
+#include "QelSetup.h"
+#include "Shared/Keyring.h"
+
+namespace {
+
+struct CNoOwner : IProjectOwner {
+  void ShowBatchListWorkArea(bool) override {}
+};
+
+TEST_F(ServerInsideProjects, TheProgramOpensAServerProjectWithTheStationsLogin) {
+  if (!CKeyring::IsAvailable())
+    GTEST_SKIP() << "no Secret Service on the session bus; run the tests through scripts/with-keyring";
+  Qel::SetUserSettingsFile(QvTest::NewTempDir() + "/user.ini");
+  CShellSettings settings;
+  CStationState station;
+  Qel::CPtr<IProject> local = LocalProject();
+  const Qel::CUnicodeString address =
+      local->UploadToServer(Station(Server(), "dora", "dora-pass").Get(), "Opened by the program");
+  const QString expected = Content(local.Get());
+  const Qel::CUnicodeString server = Station(address.Q(), "x", "y")->GetServerName();
+
+  struct Case {
+    const char* name;
+    int station;
+    const char* savedUser;  // null: nothing saved
+    const char* savedPassword;
+    const char* error;  // null: opens
+    bool ticket;
+  };
+  const Case cases[] = {
+      {"verifier with its saved login takes a ticket", ST_Verificator, "anna", "anna-pass", nullptr, true},
+      {"validator with a saved login", ST_Validator, "ben", "ben-pass", nullptr, false},
+      {"operator without a saved login is refused with the reason", ST_Operator, nullptr, nullptr,
+       "ERR_EN_SERVER_LOGIN_REFUSED", false},
+  };
+  for (const Case& c : cases) {
+    CKeyring::DeletePassword(Qel::CUnicodeString("server:") + server);
+    if (c.savedUser) SaveServerCredentials(server, c.savedUser, c.savedPassword);
+    const qint64 ticketsBefore = Admin().Exec("SELECT count(*) FROM qv_tickets").Int(0, 0);
+    station.SetUserRole(c.station == ST_Verificator ? UR_Verifier : UR_None);
+    CNoOwner owner;
+    Qel::CPtr<CProject> project = Qel::MakeObject<CProject>(&owner, c.station);
+    try {
+      project->Open(address);
+      EXPECT_FALSE(c.error) << c.name;
+      EXPECT_EQ(Content(project->GetWorkspace()), expected) << c.name;
+      EXPECT_EQ(project->GetStatusText(), Qel::GetMessageText("MSG_SH_WORKING_ONLINE")) << c.name;
+      ASSERT_NE(project->GetServerSession(), nullptr);
+      EXPECT_EQ(project->GetServerSession()->GetTicket().Id != -1, c.ticket) << c.name;
+      EXPECT_EQ(Admin().Exec("SELECT count(*) FROM qv_tickets").Int(0, 0), ticketsBefore + (c.ticket ? 1 : 0));
+      project->Close();
+      EXPECT_TRUE(project->GetStatusText().IsEmpty()) << c.name;
+      EXPECT_EQ(Admin().Exec("SELECT count(*) FROM qv_tickets").Int(0, 0), ticketsBefore) << "closing lets go";
+    } catch (const Qel::CError& e) {
+      ASSERT_TRUE(c.error) << c.name << ": " << e.GetMessageText().Q().toStdString();
+      EXPECT_EQ(e.Key().Q(), QString::fromLatin1(c.error)) << c.name;
+      EXPECT_FALSE(project->IsOpen());
+    }
+  }
+  CKeyring::DeletePassword(Qel::CUnicodeString("server:") + server);
+}
+
+}  // namespace

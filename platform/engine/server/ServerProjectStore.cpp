@@ -39,6 +39,10 @@ CServerProjectStore::CServerProjectStore(const QString& connectionName, const QS
 CServerProjectStore::~CServerProjectStore() = default;
 
 std::unique_ptr<CServerProjectStore> CServerProjectStore::Connect(const CPgLogin& login, const QString& location) {
+  // Without a user name the database library would log in as whoever the environment names.
+  if (login.User.isEmpty())
+    throw Qel::CError("ERR_EN_SERVER_LOGIN_REFUSED",
+                      {ServerNameOf(login), Qel::CError("ERR_EN_SERVER_NO_USER").GetMessageText()});
   std::unique_ptr<CServerProjectStore> store(
       new CServerProjectStore(NewConnectionName(), location, ServerNameOf(login)));
   QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", store->m_connection);
