@@ -184,7 +184,8 @@ void CProject::OpenOnServer(const Qel::CUnicodeString& path) {
       connection->SetPassword(saved.Password);
     }
   }
-  Qel::CPtr<CServerSession> session(new CServerSession(m_stationType, GetStationState().GetUserRole()));
+  const int userRole = HasStationState() ? GetStationState().GetUserRole() : UR_None;
+  Qel::CPtr<CServerSession> session(new CServerSession(m_stationType, userRole));
   session->Connect(connection.Get(), path, &AskServerPassword);
   bool opened = false;
   try {
