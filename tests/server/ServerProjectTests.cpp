@@ -170,6 +170,54 @@ TEST_F(ServerInsideProjects, AnUploadedProjectOpensOnOtherStationsWithTheSameBat
   second->CloseProject();
 }
 
+TEST_F(ServerInsideProjects, TheEngineWorksOnAServerProjectAsOnAFile) {
+  Qel::CPtr<IProject> local = LocalProject();
+  const Qel::CUnicodeString address =
+      local->UploadToServer(Station(Server(), "dora", "dora-pass").Get(), "Worked on the server");
+  // The same steps on the file and on the server must leave the same content.
+  Qel::CPtr<IProject> server = NewWorkspace();
+  server->OpenServerProject(Station(address.Q(), "anna", "anna-pass").Get());
+  const QString folder = QvTest::NewTempDir();
+  QImage image(25, 35, QImage::Format_RGB32);
+  image.fill(Qt::darkCyan);
+  ASSERT_TRUE(image.save(folder + "/e.png"));
+  for (Qel::CPtr<IProject> workspace : {local, server}) {
+    Qel::CPtr<IBatch> monday = workspace->GetBatches()->GetAt(0);
+    Qel::CPtr<IBatch> tuesday = workspace->GetBatches()->GetAt(1);
+    Qel::CPtr<IBatchDocuments> documents = monday->GetDocuments();
+    Qel::CArray<Qel::CUnicodeString> files;
+    files.Add(folder + "/e.png");
+    monday->AddImageFiles(files, nullptr, nullptr, nullptr, 0);
+    documents->MoveTo(documents->GetAt(documents->GetCount() - 1).Get(), 0);
+    Qel::CArray<Qel::CPtr<IDocument>> both;
+    both.Add(documents->GetAt(0));
+    both.Add(documents->GetAt(1));
+    documents->MergeDocuments(both, nullptr);
+    Qel::CArray<Qel::CPtr<IDocument>> merged;
+    merged.Add(documents->GetAt(0));
+    documents->SplitDocuments(merged, nullptr);
+    Qel::CArray<Qel::CPtr<IDocument>> copied;
+    copied.Add(documents->GetAt(0));
+    tuesday->CopyDocuments(copied, 0, nullptr, nullptr);
+    tuesday->TransferDocuments(copied, true, nullptr, nullptr);
+    monday->SetPriority(3);
+    monday->GetRegistrationParameters()->SetValue("Route", "North");
+    Qel::CArray<Qel::CPtr<IDocument>> gone;
+    gone.Add(tuesday->GetDocuments()->GetAt(0));
+    tuesday->GetDocuments()->DeleteDocuments(gone);
+    workspace->GetUndoStack()->Undo();
+    workspace->GetDocumentDefinitions()->GetAt(0)->GetTemplateNodes()->CreateNode(7, "Back");
+  }
+  const QString expected = Content(local.Get());
+  EXPECT_EQ(Content(server.Get()), expected);
+  Qel::CPtr<IProject> reader = NewWorkspace();
+  reader->OpenServerProject(Station(address.Q(), "ben", "ben-pass").Get());
+  EXPECT_EQ(Content(reader.Get()), expected);
+  EXPECT_EQ(reader->GetBatches()->GetAt(0)->GetPriority(), 3);
+  EXPECT_EQ(reader->GetBatches()->GetAt(0)->GetRegistrationParameters()->GetValue("Route").Q(),
+            QStringLiteral("North"));
+}
+
 TEST_F(ServerInsideProjects, AnUploadThatFailsLeavesNothingOnTheServer) {
   Qel::CPtr<IProject> local = LocalProject();
   const qint64 before = Admin().Exec("SELECT count(*) FROM qv_projects").Int(0, 0);
