@@ -36,6 +36,7 @@ protected:
     static bool users = [] {
       Admin().ExecScript(
           "CREATE ROLE dora LOGIN PASSWORD 'dora-pass' IN ROLE qv_setup;"
+          "CREATE ROLE greta LOGIN PASSWORD 'greta-pass' IN ROLE qv_administrator;"
           // May list projects but not make a schema for one: an upload must fail before it is half done.
           "CREATE ROLE erik LOGIN PASSWORD 'erik-pass';"
           "GRANT SELECT, INSERT ON qv_projects TO erik; GRANT USAGE ON SEQUENCE qv_projects_id_seq TO erik;");
@@ -161,12 +162,15 @@ TEST_F(ServerInsideProjects, AnUploadedProjectOpensOnOtherStationsWithTheSameBat
   Qel::CPtr<IBatch> added = second->GetBatches()->AddNew("Wednesday");
   Qel::CPtr<IDocument> document = added->GetDocuments()->AddNew("Late claim");
   second->GetBatches()->GetAt(0)->GetDocuments()->GetAt(0)->SetName("Claim 1, checked");
-  Qel::CPtr<IProject> third = NewWorkspace();
-  third->OpenServerProject(Station(address.Q(), "ben", "ben-pass").Get());
-  const QString seen = Content(third.Get());
-  EXPECT_TRUE(seen.contains(u"batch Wednesday test=0\n document Late claim")) << seen.toStdString();
-  EXPECT_TRUE(seen.contains(u"document Claim 1, checked Customer=Acme")) << seen.toStdString();
-  third->CloseProject();
+  // A validator and an administrator who did not upload it see it all.
+  for (const auto& [user, password] : {std::pair{"ben", "ben-pass"}, std::pair{"greta", "greta-pass"}}) {
+    Qel::CPtr<IProject> third = NewWorkspace();
+    third->OpenServerProject(Station(address.Q(), user, password).Get());
+    const QString seen = Content(third.Get());
+    EXPECT_TRUE(seen.contains(u"batch Wednesday test=0\n document Late claim")) << user << seen.toStdString();
+    EXPECT_TRUE(seen.contains(u"document Claim 1, checked Customer=Acme")) << user << seen.toStdString();
+    third->CloseProject();
+  }
   second->CloseProject();
 }
 
@@ -257,15 +261,37 @@ TEST_F(ServerInsideProjects, AnUploadThatFailsLeavesNothingOnTheServer) {
             schemas + 1);
 }
 
-TEST_F(ServerInsideProjects, OpeningAProjectTheServerDoesNotHaveSaysSo) {
-  Qel::CPtr<IProject> workspace = NewWorkspace();
-  try {
-    workspace->OpenServerProject(Station(Server() + "/Nowhere", "anna", "anna-pass").Get());
-    ADD_FAILURE() << "opened";
-  } catch (const Qel::CError& e) {
-    EXPECT_EQ(e.Key().Q(), QStringLiteral("ERR_EN_SERVER_PROJECT_NOT_FOUND"));
+TEST_F(ServerInsideProjects, AProjectThatCannotBeOpenedSaysWhy) {
+  Qel::CPtr<IProject> local = LocalProject();
+  const QString address = local->UploadToServer(Station(Server(), "dora", "dora-pass").Get(), "Closed to some").Q();
+  struct Case {
+    const char* what;
+    QString address;
+    const char* user;
+    const char* password;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"no such project", Server() + "/Nowhere", "anna", "anna-pass", "ERR_EN_SERVER_PROJECT_NOT_FOUND"},
+      {"a user without a program role", address, "carl", "carl-pass", "ERR_EN_SERVER_NOT_PERMITTED"},
+      {"a wrong password", address, "anna", "nope", "ERR_EN_SERVER_LOGIN_REFUSED"},
+      {"a server that is down",
+       QStringLiteral("postgresql://localhost:%1/qvserver/Closed to some").arg(QvTest::FreePort()), "anna", "anna-pass",
+       "ERR_EN_SERVER_OFFLINE"},
+      {"no user name", address, "", "", "ERR_EN_SERVER_LOGIN_REFUSED"},
+  };
+  for (const Case& c : cases) {
+    Qel::CPtr<IProject> workspace = NewWorkspace();
+    try {
+      workspace->OpenServerProject(Station(c.address, c.user, c.password).Get());
+      ADD_FAILURE() << c.what << ": opened";
+    } catch (const Qel::CError& e) {
+      EXPECT_EQ(e.Key().Q(), QString::fromLatin1(c.error)) << c.what << ": " << e.GetMessageText().Q().toStdString();
+      for (const Qel::CUnicodeString& p : e.Params())
+        EXPECT_FALSE(*c.password && p.Q().contains(QString::fromLatin1(c.password))) << c.what;
+    }
+    EXPECT_FALSE(workspace->IsOpen()) << c.what;
   }
-  EXPECT_FALSE(workspace->IsOpen());
 }
 
 }  // namespace

@@ -27,8 +27,9 @@ QString ServerNameOf(const CPgLogin& login) {
 // Built from the project's key only, never from its name: nothing a user types reaches a statement's text.
 QString SchemaOf(int64_t projectId) { return QStringLiteral("qv_project_%1").arg(projectId); }
 
-// The program's group roles work in every project.
-const char* const WorkingRoles = "qv_operator, qv_validator, qv_verifier, qv_senior_corrector, qv_setup";
+// The program's group roles work in every project, whoever uploaded it.
+const char* const WorkingRoles =
+    "qv_administrator, qv_operator, qv_validator, qv_verifier, qv_senior_corrector, qv_setup";
 
 }  // namespace
 
@@ -43,6 +44,19 @@ std::unique_ptr<CServerProjectStore> CServerProjectStore::Connect(const CPgLogin
   if (login.User.isEmpty())
     throw Qel::CError("ERR_EN_SERVER_LOGIN_REFUSED",
                       {ServerNameOf(login), Qel::CError("ERR_EN_SERVER_NO_USER").GetMessageText()});
+  // The database driver does not tell a refused login from a server out of reach; the server's own answer does.
+  {
+    CPgConnection probe;
+    QString message;
+    switch (probe.Connect(login, message)) {
+    case TPgConnectResult::Connected:
+      break;
+    case TPgConnectResult::Refused:
+      throw Qel::CError("ERR_EN_SERVER_LOGIN_REFUSED", {ServerNameOf(login), message});
+    case TPgConnectResult::Unreachable:
+      throw Qel::CError("ERR_EN_SERVER_OFFLINE", {ServerNameOf(login), message});
+    }
+  }
   std::unique_ptr<CServerProjectStore> store(
       new CServerProjectStore(NewConnectionName(), location, ServerNameOf(login)));
   QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", store->m_connection);
