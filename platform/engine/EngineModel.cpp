@@ -4,6 +4,7 @@
 #include "ImportTask.h"
 #include "QelArchive.h"
 #include "QelMessage.h"
+#include "server/ServerProjectStore.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QImageWriter>
 #include <QSaveFile>
 #include <QStorageInfo>
+#include <QUrl>
 #include <QUuid>
 
 namespace FormsController {
@@ -575,6 +577,42 @@ void CWorkspace::OpenProject(const Qel::CUnicodeString& path) {
   RefuseNetworkFolder(absolute);
   CWaitCursorScope wait("MSG_EN_OPENING_PROJECT", absolute);
   Attach(CSqliteProjectStore::Open(absolute), absolute);
+}
+
+namespace {
+// The address of a project on the server a login reaches; the name is escaped where an address needs it.
+QString ServerProjectAddress(const Server::CPgLogin& login, const QString& project) {
+  QUrl url;
+  url.setScheme(QStringLiteral("postgresql"));
+  url.setHost(login.Host);
+  if (login.Port != 5432) url.setPort(login.Port);
+  url.setPath(u'/' + login.Database + u'/' + project, QUrl::DecodedMode);
+  return url.toString(QUrl::FullyEncoded);
+}
+}  // namespace
+
+void CWorkspace::OpenServerProject(IServerConnection* connection) {
+  if (IsOpen()) Qel::GenerateInternalError();
+  Server::CPgLogin login;
+  QString project;
+  if (!Server::GetConnectionLogin(connection, login, project)) Qel::GenerateInternalError();
+  const QString address = ServerProjectAddress(login, project);
+  CWaitCursorScope wait("MSG_EN_OPENING_PROJECT", address);
+  Attach(Server::CServerProjectStore::Open(login, project, address), address);
+}
+
+Qel::CUnicodeString CWorkspace::UploadToServer(IServerConnection* connection, const Qel::CUnicodeString& name) {
+  CheckOpen();
+  Server::CPgLogin login;
+  QString ignored;
+  if (!Server::GetConnectionLogin(connection, login, ignored)) Qel::GenerateInternalError();
+  auto* source = dynamic_cast<CSqliteProjectStore*>(&m_context->Store());
+  if (!source) throw Qel::CError("ERR_EN_PROJECT_NOT_LOCAL");
+  const QString project = name.Q().trimmed();
+  const QString address = ServerProjectAddress(login, project);
+  CWaitCursorScope wait("MSG_EN_UPLOADING_PROJECT", address);
+  Server::CServerProjectStore::Upload(*source, login, project, address);
+  return address;
 }
 
 int32_t CWorkspace::GetFileVersion(const Qel::CUnicodeString& path) {

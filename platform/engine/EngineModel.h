@@ -358,6 +358,8 @@ public:
   Qel::CPtr<IProjectBatches> GetTestBatches() override;
   Qel::CPtr<IDocumentTemplatesDB> GetDocumentDefinitions() override;
   Qel::CPtr<IBatchTypes> GetBatchTypes() override;
+  void OpenServerProject(IServerConnection* connection) override;
+  Qel::CUnicodeString UploadToServer(IServerConnection* connection, const Qel::CUnicodeString& name) override;
   Qel::CPtr<IUndoStack> GetUndoStack() override { return Qel::CPtr<IUndoStack>(m_undo.Get()); }
 
   Qel::CPtr<Qel::IObject> ResolveObject(int kind, int64_t id);

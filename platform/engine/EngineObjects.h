@@ -22,6 +22,7 @@ class IPage;
 class IDocumentTemplate;
 class IBatchType;
 class IImagesImportProfile;
+class IServerConnection;
 
 // The version of project files this engine writes; an older file needs an update before it opens.
 inline constexpr int32_t CurrentProjectFileVersion = 0x90003;
@@ -357,6 +358,12 @@ public:
   virtual Qel::CPtr<IProjectBatches> GetTestBatches() = 0;
   virtual Qel::CPtr<IDocumentTemplatesDB> GetDocumentDefinitions() = 0;
   virtual Qel::CPtr<IBatchTypes> GetBatchTypes() = 0;
+  // Opens the project on a processing server that the connection's address names (EngineServer.h), logging in
+  // as the connection does. The project's path is then its address.
+  virtual void OpenServerProject(IServerConnection* connection) = 0;
+  // Copies the open project of this computer to the connection's server as a new project of that name, in one
+  // transaction, and answers the new project's address. The open project stays as it is.
+  virtual Qel::CUnicodeString UploadToServer(IServerConnection* connection, const Qel::CUnicodeString& name) = 0;
 };
 
 // Registers the classes that the program creates by name. Call once before the first creation (static

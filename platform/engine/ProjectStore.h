@@ -291,6 +291,11 @@ public:
 
   // Starts a transaction that will write; a database that can take the write lock at once does so.
   virtual void BeginWriteTransaction();
+  // The statement as this database speaks it; the stand-alone file's dialect is the one written here.
+  virtual QString AdaptStatement(const QString& sql) const { return sql; }
+  // Whether a statement without values is prepared too; a database that cannot prepare every statement (schema
+  // changes) runs those directly.
+  virtual bool PreparesStatementsWithoutValues() const { return true; }
   // Called once the transaction has been committed or rolled back.
   virtual void EndWriteTransaction() {}
 
@@ -321,6 +326,12 @@ private:
   // InsertDocument inside the caller's transaction.
   CNewDocument InsertDocumentRows(int64_t batchId, const QString& name, const std::vector<CNewImageFile>& files);
 };
+
+// The tables of a project in the order they were made (so that rows copied in that order find what they refer
+// to), with the schema steps' tables last.
+QStringList ProjectTableNames();
+// Runs the whole schema on a store's empty database (the tables of every step).
+void CreateProjectTables(CSqlProjectStore& store);
 
 // A stand-alone project: one SQLite file.
 class CSqliteProjectStore : public CSqlProjectStore {

@@ -130,6 +130,11 @@
         <extracomment>%1: name of the batch or document, %2: number of files not added</extracomment>
         <translation>"%1" was deleted while images were being added to it. The import stopped; %2 file(s) were not added.</translation>
     </message>
+    <message id="MSG_EN_UPLOADING_PROJECT">
+        <source>Copying the project to %1…</source>
+        <extracomment>%1: the new project's address on the server</extracomment>
+        <translation>Copying the project to %1…</translation>
+    </message>
     <message id="MSG_EN_OPENING_PROJECT">
         <source>Opening the project %1…</source>
         <extracomment>%1: project name</extracomment>
@@ -193,6 +198,15 @@
         <source>The project &quot;%1&quot; does not exist on the processing server %2.</source>
         <extracomment>%1: project name, %2: server</extracomment>
         <translation>The project &quot;%1&quot; does not exist on the processing server %2.</translation>
+    </message>
+    <message id="ERR_EN_SERVER_PROJECT_EXISTS">
+        <source>The processing server %2 already has a project named &quot;%1&quot;.</source>
+        <extracomment>%1: project name, %2: server</extracomment>
+        <translation>The processing server %2 already has a project named &quot;%1&quot;.</translation>
+    </message>
+    <message id="ERR_EN_PROJECT_NOT_LOCAL">
+        <source>Only a project of this computer can be uploaded to a processing server.</source>
+        <translation>Only a project of this computer can be uploaded to a processing server.</translation>
     </message>
     <message id="ERR_EN_TICKET_LIMIT">
         <source>The processing server %1 serves at most %2 stations of this kind at once.</source>
