@@ -132,8 +132,7 @@ public:
   explicit CThumbnailRedrawScope(CThumbnailView* view)
       : m_view(view), m_selection(view->SelectionRegion()), m_focus(view->FocusRegion()) {}
   ~CThumbnailRedrawScope() {
-    const QRegion changed =
-        (m_selection ^ m_view->SelectionRegion()) + (m_focus ^ m_view->FocusRegion());
+    const QRegion changed = (m_selection ^ m_view->SelectionRegion()) + (m_focus ^ m_view->FocusRegion());
     for (const QRect& r : changed) m_view->Invalidate(r);
   }
 
@@ -142,34 +141,35 @@ private:
   QRegion m_selection, m_focus;
 };
 
-WEX_MESSAGE_MAP(
-    CThumbnailView, Wex::CScrollFrameWindow,
-    {Wex::MapMessage(Wex::WM_PAINT, &CThumbnailView::OnPaint), Wex::MapMessage(Wex::WM_SIZE, &CThumbnailView::OnSize),
-     Wex::MapMessage(Wex::WM_TIMER, &CThumbnailView::OnTimer), Wex::MapMessage(Wex::WM_NULL, &CThumbnailView::OnNull),
-     Wex::MapMessage(Wex::WM_SETFOCUS, &CThumbnailView::OnSetFocus),
-     Wex::MapMessage(Wex::WM_KILLFOCUS, &CThumbnailView::OnKillFocus),
-     Wex::MapMessage(Wex::WM_KEYDOWN, &CThumbnailView::OnKeyDown),
-     Wex::MapMessage(Wex::WM_LBUTTONDOWN, &CThumbnailView::OnLButtonDown),
-     Wex::MapMessage(Wex::WM_LBUTTONUP, &CThumbnailView::OnLButtonUp),
-     Wex::MapMessage(Wex::WM_LBUTTONDBLCLK, &CThumbnailView::OnLButtonDblClk),
-     Wex::MapMessage(Wex::WM_RBUTTONDOWN, &CThumbnailView::OnRButtonDown),
-     Wex::MapMessage(Wex::WM_RBUTTONUP, &CThumbnailView::OnRButtonUp),
-     Wex::MapMessage(Wex::WM_MOUSEMOVE, &CThumbnailView::OnMouseMove),
-     Wex::MapMessage(Wex::WM_MOUSEWHEEL, &CThumbnailView::OnMouseWheel),
-     Wex::MapMessage(Wex::WM_CONTEXTMENU, &CThumbnailView::OnContextMenu),
-     Wex::MapMessage(Wex::WM_DESTROY, &CThumbnailView::OnDestroy),
-     Wex::MapRegisteredMessage(WM_ORVYN_PELLOMAR8_GETOBJECTS, &CThumbnailView::OnGetObjects),
-     Wex::MapCommand(ID_EDIT_SELECT_ALL, &CThumbnailView::OnSelectAllCommand),
-     Wex::MapUpdateUI(ID_EDIT_SELECT_ALL, &CThumbnailView::OnUpdateSelectAll),
-     Wex::MapCommand(ID_EDIT_DELETE, &CThumbnailView::OnDeleteCommand),
-     Wex::MapUpdateUI(ID_EDIT_DELETE, &CThumbnailView::OnUpdateDelete),
-     Wex::MapCommand(ID_OPEN, &CThumbnailView::OnOpenCommand),
-     Wex::MapUpdateUI(ID_OPEN, &CThumbnailView::OnUpdateOpen),
-     Wex::MapCommand(ID_THUMBNAIL_SMALL, &CThumbnailView::OnSizeSmall),
-     Wex::MapCommand(ID_THUMBNAIL_MEDIUM, &CThumbnailView::OnSizeMedium),
-     Wex::MapCommand(ID_THUMBNAIL_LARGE, &CThumbnailView::OnSizeLarge),
-     Wex::MapCommand(ID_THUMBNAIL_ZOOM_IN, &CThumbnailView::OnZoomIn),
-     Wex::MapCommand(ID_THUMBNAIL_ZOOM_OUT, &CThumbnailView::OnZoomOut)})
+WEX_MESSAGE_MAP(CThumbnailView, Wex::CScrollFrameWindow,
+                {Wex::MapMessage(Wex::WM_PAINT, &CThumbnailView::OnPaint),
+                 Wex::MapMessage(Wex::WM_SIZE, &CThumbnailView::OnSize),
+                 Wex::MapMessage(Wex::WM_TIMER, &CThumbnailView::OnTimer),
+                 Wex::MapMessage(Wex::WM_NULL, &CThumbnailView::OnNull),
+                 Wex::MapMessage(Wex::WM_SETFOCUS, &CThumbnailView::OnSetFocus),
+                 Wex::MapMessage(Wex::WM_KILLFOCUS, &CThumbnailView::OnKillFocus),
+                 Wex::MapMessage(Wex::WM_KEYDOWN, &CThumbnailView::OnKeyDown),
+                 Wex::MapMessage(Wex::WM_LBUTTONDOWN, &CThumbnailView::OnLButtonDown),
+                 Wex::MapMessage(Wex::WM_LBUTTONUP, &CThumbnailView::OnLButtonUp),
+                 Wex::MapMessage(Wex::WM_LBUTTONDBLCLK, &CThumbnailView::OnLButtonDblClk),
+                 Wex::MapMessage(Wex::WM_RBUTTONDOWN, &CThumbnailView::OnRButtonDown),
+                 Wex::MapMessage(Wex::WM_RBUTTONUP, &CThumbnailView::OnRButtonUp),
+                 Wex::MapMessage(Wex::WM_MOUSEMOVE, &CThumbnailView::OnMouseMove),
+                 Wex::MapMessage(Wex::WM_MOUSEWHEEL, &CThumbnailView::OnMouseWheel),
+                 Wex::MapMessage(Wex::WM_CONTEXTMENU, &CThumbnailView::OnContextMenu),
+                 Wex::MapMessage(Wex::WM_DESTROY, &CThumbnailView::OnDestroy),
+                 Wex::MapRegisteredMessage(WM_ORVYN_PELLOMAR8_GETOBJECTS, &CThumbnailView::OnGetObjects),
+                 Wex::MapCommand(ID_EDIT_SELECT_ALL, &CThumbnailView::OnSelectAllCommand),
+                 Wex::MapUpdateUI(ID_EDIT_SELECT_ALL, &CThumbnailView::OnUpdateSelectAll),
+                 Wex::MapCommand(ID_EDIT_DELETE, &CThumbnailView::OnDeleteCommand),
+                 Wex::MapUpdateUI(ID_EDIT_DELETE, &CThumbnailView::OnUpdateDelete),
+                 Wex::MapCommand(ID_OPEN, &CThumbnailView::OnOpenCommand),
+                 Wex::MapUpdateUI(ID_OPEN, &CThumbnailView::OnUpdateOpen),
+                 Wex::MapCommand(ID_THUMBNAIL_SMALL, &CThumbnailView::OnSizeSmall),
+                 Wex::MapCommand(ID_THUMBNAIL_MEDIUM, &CThumbnailView::OnSizeMedium),
+                 Wex::MapCommand(ID_THUMBNAIL_LARGE, &CThumbnailView::OnSizeLarge),
+                 Wex::MapCommand(ID_THUMBNAIL_ZOOM_IN, &CThumbnailView::OnZoomIn),
+                 Wex::MapCommand(ID_THUMBNAIL_ZOOM_OUT, &CThumbnailView::OnZoomOut)})
 
 CThumbnailView::CThumbnailView(IBatch* batch, IBatchEditor* editor)
     : m_editor(editor),
@@ -247,8 +247,9 @@ void CThumbnailView::SetBatch(IBatch* batch) {
     ClearAnchor();
   }
   if (m_batch) {
-    if (m_advisedDocuments) m_advisedDocuments->Unadvise(m_documentSink.Get());
-    if (m_advisedDefinitions) m_advisedDefinitions->Unadvise(m_definitionSink.Get());
+    // A deleted batch's collections have dropped their subscriptions already.
+    if (m_advisedDocuments && !m_batch->IsDeleted()) m_advisedDocuments->Unadvise(m_documentSink.Get());
+    if (m_advisedDefinitions && !m_batch->IsDeleted()) m_advisedDefinitions->Unadvise(m_definitionSink.Get());
     m_advisedDocuments = nullptr;
     m_advisedDefinitions = nullptr;
     m_documents.Clear();
@@ -511,9 +512,9 @@ QRegion CThumbnailView::SelectionRegion() const {
 
 QRegion CThumbnailView::FocusRegion() const {
   if (!m_focusDocument) return {};
-  QRect focus = m_focusPage ? m_focusDocument->GetCellRect(m_focusPage->index)
-                            : QRect(0, m_focusDocument->GetTop(), m_metrics.contentWidth,
-                                    m_focusDocument->GetHeaderHeight());
+  QRect focus = m_focusPage
+                    ? m_focusDocument->GetCellRect(m_focusPage->index)
+                    : QRect(0, m_focusDocument->GetTop(), m_metrics.contentWidth, m_focusDocument->GetHeaderHeight());
   focus &= GetVisibleContentRect();
   return focus.isEmpty() ? QRegion() : QRegion(ContentToClient(focus));
 }
@@ -620,8 +621,8 @@ QRect CThumbnailView::DropMarkRect(const CThumbnailDropPosition& position) const
   case CThumbnailDropPosition::AfterLastDocument:
   case CThumbnailDropPosition::BetweenDocuments: {
     int y = 0;
-    const int index = position.kind == CThumbnailDropPosition::AfterLastDocument ? m_documents.GetCount() - 1
-                                                                                 : position.document;
+    const int index =
+        position.kind == CThumbnailDropPosition::AfterLastDocument ? m_documents.GetCount() - 1 : position.document;
     if (index >= 0 && index < m_documents.GetCount()) {
       const CDocumentWrapper* document = m_documents.GetAt(index);
       y = document->GetTop() + document->GetTotalHeight();
@@ -646,7 +647,8 @@ void CThumbnailView::InvalidateDropMark() {
 // ---- idle loading
 
 bool CThumbnailView::ShouldContinueIdleWork() {
-  const bool waiting = m_inputWaiting ? m_inputWaiting() : (m_idleStep.isValid() && m_idleStep.elapsed() >= kIdleStepMilliseconds);
+  const bool waiting =
+      m_inputWaiting ? m_inputWaiting() : (m_idleStep.isValid() && m_idleStep.elapsed() >= kIdleStepMilliseconds);
   if (!waiting) return true;
   if (!m_wakeUpPosted && IsWindow()) {
     m_wakeUpPosted = true;
@@ -687,8 +689,7 @@ void CThumbnailView::OnIdleLoad() {
   m_idleStep.start();
   if (m_documents.GetCount() == 0) return;
   LoadVisibleImages();
-  if (!m_dropTarget->GetSource() && ShouldContinueIdleWork())
-    LoadThumbnailRange(0, m_documents.GetCount() - 1, false);
+  if (!m_dropTarget->GetSource() && ShouldContinueIdleWork()) LoadThumbnailRange(0, m_documents.GetCount() - 1, false);
 }
 
 void CThumbnailView::LoadThumbnailRange(int from, int to, bool force) {
@@ -850,8 +851,7 @@ void CThumbnailView::ClearSelection() {
     }
     m_pageMode = false;
   } else if (m_rangeFirst) {
-    for (int d = m_rangeFirst->GetIndex(); d <= m_rangeLast->GetIndex(); ++d)
-      m_documents.GetAt(d)->SetSelected(false);
+    for (int d = m_rangeFirst->GetIndex(); d <= m_rangeLast->GetIndex(); ++d) m_documents.GetAt(d)->SetSelected(false);
     m_rangeFirst = m_rangeLast = nullptr;
   }
 }
@@ -1016,8 +1016,7 @@ Qel::CArray<Qel::CPtr<Qel::IObject>> CThumbnailView::GetSelectedObjects() const 
     }
   } else if (m_rangeFirst) {
     for (int d = m_rangeFirst->GetIndex(); d <= m_rangeLast->GetIndex(); ++d)
-      if (m_documents.GetAt(d)->IsSelected())
-        objects.Add(Qel::CPtr<Qel::IObject>(m_documents.GetAt(d)->GetDocument()));
+      if (m_documents.GetAt(d)->IsSelected()) objects.Add(Qel::CPtr<Qel::IObject>(m_documents.GetAt(d)->GetDocument()));
   }
   return objects;
 }
@@ -1068,6 +1067,14 @@ CDocumentWrapper* CThumbnailView::DocumentAt(const QPoint& point) const {
   return at < 0 ? nullptr : m_documents.GetAt(at);
 }
 
+CDocumentWrapper* CThumbnailView::ItemAt(const QPoint& point, CPageWrapper** page) const {
+  *page = PageAt(point);
+  if (*page) return (*page)->GetDocument();
+  CDocumentWrapper* document = DocumentAt(point);
+  // A document is the item under the point on its header only; the rest of its block is empty space.
+  return document && document->HitTestHeader(point) <= THH_Number ? document : nullptr;
+}
+
 CPageWrapper* CThumbnailView::PageAt(const QPoint& point) const {
   CDocumentWrapper* document = DocumentAt(point);
   if (!document || !document->IsLoaded()) return nullptr;
@@ -1082,13 +1089,14 @@ Wex::LRESULT CThumbnailView::OnLButtonDown(Wex::UINT, Wex::WPARAM wParam, Wex::L
   EndBand();
   SetFocus();
   SetCapture();
+  m_captured = true;
   m_mouseDown = QPoint(INT_MIN, INT_MIN);
   const QPoint client = PointOf(lParam);
   if (!GetSafeHwnd()->rect().contains(client)) return 0;
   const bool shift = wParam & Wex::MK_SHIFT, ctrl = wParam & Wex::MK_CONTROL;
   const QPoint point = client + QPoint(GetScrollPosition().x, GetScrollPosition().y);
-  CPageWrapper* page = PageAt(point);
-  CDocumentWrapper* document = page ? page->GetDocument() : DocumentAt(point);
+  CPageWrapper* page = nullptr;
+  CDocumentWrapper* document = ItemAt(point, &page);
   if (!document) {
     DeferSelectionNotifications(true);
     StartBand(point);
@@ -1113,6 +1121,7 @@ Wex::LRESULT CThumbnailView::OnLButtonDown(Wex::UINT, Wex::WPARAM wParam, Wex::L
 Wex::LRESULT CThumbnailView::OnLButtonUp(Wex::UINT, Wex::WPARAM wParam, Wex::LPARAM lParam, bool&) {
   CThumbnailRedrawScope redraw(this);
   Wex::CWindow::ReleaseCapture();
+  m_captured = false;
   m_mouseDown = QPoint(INT_MIN, INT_MIN);
   if (HasRubberBand()) {
     EndBand();
@@ -1120,8 +1129,8 @@ Wex::LRESULT CThumbnailView::OnLButtonUp(Wex::UINT, Wex::WPARAM wParam, Wex::LPA
   }
   const bool shift = wParam & Wex::MK_SHIFT, ctrl = wParam & Wex::MK_CONTROL;
   const QPoint point = PointOf(lParam) + QPoint(GetScrollPosition().x, GetScrollPosition().y);
-  CPageWrapper* page = PageAt(point);
-  CDocumentWrapper* document = page ? page->GetDocument() : DocumentAt(point);
+  CPageWrapper* page = nullptr;
+  CDocumentWrapper* document = ItemAt(point, &page);
   if (!document || shift || !m_focusDocument) return 0;
   if (IsSelected(document, page)) {
     if (ctrl) {
@@ -1139,7 +1148,8 @@ Wex::LRESULT CThumbnailView::OnLButtonUp(Wex::UINT, Wex::WPARAM wParam, Wex::LPA
 
 Wex::LRESULT CThumbnailView::OnLButtonDblClk(Wex::UINT, Wex::WPARAM, Wex::LPARAM lParam, bool&) {
   const QPoint point = PointOf(lParam) + QPoint(GetScrollPosition().x, GetScrollPosition().y);
-  if (PageAt(point) || DocumentAt(point)) OpenFocused();
+  CPageWrapper* page = nullptr;
+  if (ItemAt(point, &page)) OpenFocused();
   return 0;
 }
 
@@ -1151,10 +1161,11 @@ Wex::LRESULT CThumbnailView::OnRButtonDown(Wex::UINT, Wex::WPARAM wParam, Wex::L
     if (!GetSafeHwnd()->rect().contains(client)) return 0;
     SetFocus();
     SetCapture();
+    m_captured = true;
     const bool shift = wParam & Wex::MK_SHIFT, ctrl = wParam & Wex::MK_CONTROL;
     const QPoint point = client + QPoint(GetScrollPosition().x, GetScrollPosition().y);
-    CPageWrapper* page = PageAt(point);
-    CDocumentWrapper* document = page ? page->GetDocument() : DocumentAt(point);
+    CPageWrapper* page = nullptr;
+    CDocumentWrapper* document = ItemAt(point, &page);
     if (!document) {
       DeferSelectionNotifications(true);
       StartBand(point);
@@ -1176,6 +1187,7 @@ Wex::LRESULT CThumbnailView::OnRButtonDown(Wex::UINT, Wex::WPARAM wParam, Wex::L
 
 Wex::LRESULT CThumbnailView::OnRButtonUp(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled) {
   Wex::CWindow::ReleaseCapture();
+  m_captured = false;
   EndBand();
   handled = false;
   return 0;
@@ -1185,7 +1197,7 @@ Wex::LRESULT CThumbnailView::OnMouseMove(Wex::UINT, Wex::WPARAM wParam, Wex::LPA
   if (m_documents.GetCount() == 0) return 0;
   const QPoint client = PointOf(lParam);
   const QPoint point = client + QPoint(GetScrollPosition().x, GetScrollPosition().y);
-  if ((wParam & (Wex::MK_LBUTTON | Wex::MK_RBUTTON)) && Wex::CWindow::GetCapture() == GetSafeHwnd()) {
+  if ((wParam & (Wex::MK_LBUTTON | Wex::MK_RBUTTON)) && (m_captured || Wex::CWindow::GetCapture() == GetSafeHwnd())) {
     if (HasRubberBand()) {
       MoveBand(point, wParam & Wex::MK_CONTROL);
     } else if (m_mouseDown.x() != INT_MIN && !m_dropTarget->GetSource() &&
@@ -1246,10 +1258,10 @@ void CThumbnailView::MoveBand(const QPoint& contentPoint, bool ctrl) {
   if (point.x() < visible.left()) target.translate(-visible.width() / 5, 0);
   if (point.x() > visible.right()) target.translate(visible.width() / 5, 0);
   target &= QRect(0, 0, GetScrollSize().cx, GetScrollSize().cy);
-  const int dy = target.top() < visible.top() ? target.top() - visible.top()
+  const int dy = target.top() < visible.top()         ? target.top() - visible.top()
                  : target.bottom() > visible.bottom() ? target.bottom() - visible.bottom()
                                                       : 0;
-  const int dx = target.left() < visible.left() ? target.left() - visible.left()
+  const int dx = target.left() < visible.left()     ? target.left() - visible.left()
                  : target.right() > visible.right() ? target.right() - visible.right()
                                                     : 0;
   if (dx || dy) {
@@ -1289,8 +1301,9 @@ void CThumbnailView::UpdateBandSelection(const QRect& oldBand, const QRect& newB
       for (int p = 0; p < document->GetPageCount(); ++p) {
         CPageWrapper* page = document->GetPage(p);
         const QRect square = m_metrics.ImageArea(document->GetCellRect(p));
-        apply(square.intersects(oldBand), square.intersects(newBand), page->selected, [&] { SelectPage(page); },
-              [&] { DeselectPage(page); });
+        apply(
+            square.intersects(oldBand), square.intersects(newBand), page->selected, [&] { SelectPage(page); },
+            [&] { DeselectPage(page); });
       }
     }
   }
@@ -1298,8 +1311,9 @@ void CThumbnailView::UpdateBandSelection(const QRect& oldBand, const QRect& newB
     for (int d = 0; d < m_documents.GetCount(); ++d) {
       CDocumentWrapper* document = m_documents.GetAt(d);
       const QRect caption = document->GetHeaderPartRect(THH_Caption);
-      apply(caption.intersects(oldBand), caption.intersects(newBand), document->IsSelected(),
-            [&] { SelectDocument(document); }, [&] { DeselectDocument(document); });
+      apply(
+          caption.intersects(oldBand), caption.intersects(newBand), document->IsSelected(),
+          [&] { SelectDocument(document); }, [&] { DeselectDocument(document); });
     }
   }
 }
@@ -1536,8 +1550,7 @@ void CThumbnailView::OnUpdateOpen(Wex::CCmdUI* ui) { ui->Enable(CanOpen()); }
 void CThumbnailView::DeleteSelection() {
   if (!HasSelection()) return;
   CThumbnailLayoutScope scope(this, false);
-  if (Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_DELETE_SELECTED_ITEMS_PROMPT"), Qel::MB_YESNO) != Qel::IDYES)
-    return;
+  if (Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_DELETE_SELECTED_ITEMS_PROMPT"), Qel::MB_YESNO) != Qel::IDYES) return;
   if (!HasSelection()) return;
   const Qel::CArray<Qel::CPtr<Qel::IObject>> objects = GetSelectedObjects();
   if (m_frame && !m_frame->QueryCanReleaseObjects(objects)) return;
@@ -1567,8 +1580,8 @@ void CThumbnailView::DeleteSelection() {
       documents.Add(document);
   }
   if (!documents.IsEmpty()) {
-    CBatchProcess run(Qel::GetMessageText("MSG_SH_DOCUMENT_PROCESS_PROGRESS"), Qel::GetMessageText("MSG_SH_DELETE_DOCUMENTS"),
-                      Qel::GetMessageText("MSG_SH_DELETE_DOCUMENTS"));
+    CBatchProcess run(Qel::GetMessageText("MSG_SH_DOCUMENT_PROCESS_PROGRESS"),
+                      Qel::GetMessageText("MSG_SH_DELETE_DOCUMENTS"), Qel::GetMessageText("MSG_SH_DELETE_DOCUMENTS"));
     documents[0]->GetBatch()->GetDocuments()->DeleteDocuments(documents);
     run.Finish(true);
   }
@@ -1579,8 +1592,7 @@ void CThumbnailView::OpenFocused() {
   const Qel::CArray<Qel::CPtr<Qel::IObject>> selected = GetSelectedObjects();
   if (selected.GetSize() > 1) return;
   CThumbnailRedrawScope redraw(this);
-  if (m_focusDocument)
-    OpenDocument(m_focusDocument->GetDocument(), m_focusPage ? m_focusPage->GetPage() : nullptr);
+  if (m_focusDocument) OpenDocument(m_focusDocument->GetDocument(), m_focusPage ? m_focusPage->GetPage() : nullptr);
 }
 
 void CThumbnailView::OpenSelected() {
@@ -1719,7 +1731,8 @@ std::shared_ptr<CBaseDataSource> CThumbnailView::MakeDragSource() const {
   if (!HasSelection()) return {};
   auto source = std::make_shared<CPersistentObjectDataSource>();
   for (const auto& object : GetSelectedObjects())
-    if (auto* persistent = dynamic_cast<IPersistentObject*>(object.Get())) source->AddObject(persistent->GetReference().Get());
+    if (auto* persistent = dynamic_cast<IPersistentObject*>(object.Get()))
+      source->AddObject(persistent->GetReference().Get());
   if (!source->HasData()) return {};
   return source;
 }
@@ -1867,7 +1880,8 @@ bool CThumbnailView::MoveOrCopyDocuments(Qel::CArray<Qel::CPtr<IDocument>> docum
       Qel::CArray<Qel::CPtr<Qel::IObject>> pageObjects;
       for (const auto& page : pages) pageObjects.Add(Qel::CPtr<Qel::IObject>(page.Get()));
       if (m_frame && !m_frame->QueryCanModifyObjects(pageObjects)) return false;
-      created = collection->AddNew({});
+      // Named as an import names a document: after its first page.
+      created = collection->AddNew(pages[0]->GetName());
       documents.Add(created);
     }
     Qel::CArray<Qel::CPtr<IDocument>> foreign;
@@ -1883,11 +1897,12 @@ bool CThumbnailView::MoveOrCopyDocuments(Qel::CArray<Qel::CPtr<IDocument>> docum
     }
     if (!foreign.IsEmpty()) {
       const bool copy = keyState & Wex::MK_CONTROL;
-      const Qel::CUnicodeString text = Qel::GetMessageText(copy ? "MSG_SH_COPYING_DOCUMENTS" : "MSG_SH_MOVING_DOCUMENTS");
+      const Qel::CUnicodeString text =
+          Qel::GetMessageText(copy ? "MSG_SH_COPYING_DOCUMENTS" : "MSG_SH_MOVING_DOCUMENTS");
       CBatchProcess run(Qel::GetMessageText("MSG_SH_DOCUMENT_PROCESS_PROGRESS"), text, text);
       // The documents go in before the document now at the insertion point: after the one before it.
       const int count = collection->GetCount();
-      const Qel::CPtr<IDocument> after = pos > 0 && pos <= count ? collection->GetAt(pos - 1)
+      const Qel::CPtr<IDocument> after = pos > 0 && pos <= count  ? collection->GetAt(pos - 1)
                                          : pos == -1 && count > 0 ? collection->GetAt(count - 1)
                                                                   : nullptr;
       if (pos == 0) {

@@ -29,8 +29,7 @@ public:
   explicit CThumbnailDropTarget(CThumbnailView* view) : m_view(view) {}
   Wex::DROPEFFECT OnDragEnter(Wex::CWindow*, Wex::COleDataObject* data, Wex::DWORD keyState,
                               Qel::CPoint point) override;
-  Wex::DROPEFFECT OnDragOver(Wex::CWindow*, Wex::COleDataObject* data, Wex::DWORD keyState,
-                             Qel::CPoint point) override;
+  Wex::DROPEFFECT OnDragOver(Wex::CWindow*, Wex::COleDataObject* data, Wex::DWORD keyState, Qel::CPoint point) override;
   Wex::DROPEFFECT OnDropEx(Wex::CWindow*, Wex::COleDataObject* data, Wex::DROPEFFECT effect,
                            Qel::CPoint point) override;
   void OnDragLeave(Wex::CWindow*) override;
@@ -112,9 +111,7 @@ public:
   const CThumbnailMetrics& GetMetrics() const { return m_metrics; }
   int GetValidCount() const { return m_validCount; }
   Qel::CPoint ClientToContent(const Qel::CPoint& p) const { return p + GetScrollPosition(); }
-  QRect ContentToClient(const QRect& r) const {
-    return r.translated(-GetScrollPosition().x, -GetScrollPosition().y);
-  }
+  QRect ContentToClient(const QRect& r) const { return r.translated(-GetScrollPosition().x, -GetScrollPosition().y); }
   QRect GetVisibleContentRect() const;
   bool IsFocusVisible() const;
   void EnsureFocusVisible();
@@ -189,6 +186,8 @@ public:
   // ---- the frame's view of a page cell or document under a client point
   CDocumentWrapper* DocumentAt(const QPoint& contentPoint) const;
   CPageWrapper* PageAt(const QPoint& contentPoint) const;
+  // The page under the point, else the document whose header is there; null on empty space.
+  CDocumentWrapper* ItemAt(const QPoint& contentPoint, CPageWrapper** page) const;
   // Paints the view into an image as the screen would show it (scripts and benchmarks).
   void PaintTo(QPainter& painter, const QRect& clientRect);
 
@@ -320,6 +319,8 @@ private:
   int m_focusColumn = 0;
   std::unique_ptr<CThumbnailDropTarget> m_dropTarget;
   QPoint m_mouseDown{INT_MIN, INT_MIN};
+  // The view holds the mouse between a press and its release (also where the platform cannot grab it).
+  bool m_captured = false;
   QRect m_band{QPoint(INT_MIN, INT_MIN), QPoint(INT_MIN, INT_MIN)};
   QPoint m_bandStart;
   bool m_rememberFocus = false, m_rememberAnchor = false;

@@ -49,8 +49,8 @@ void CDocumentWrapper::Draw(QPainter& painter, const CThumbnailPaintContext& con
   const QRect block = GetHeaderPartRect(THH_Block);
   if (!block.intersects(context.visible)) return;
   painter.save();
-  const QColor scope = context.inScope && !context.inScope(m_document.Get()) ? Sys(Wex::COLOR_BTNFACE)
-                                                                               : Sys(Wex::COLOR_WINDOW);
+  const QColor scope =
+      context.inScope && !context.inScope(m_document.Get()) ? Sys(Wex::COLOR_BTNFACE) : Sys(Wex::COLOR_WINDOW);
   QRegion background(block);
   for (int i = 0; i < GetPageCount(); ++i) {
     CPageWrapper& page = *m_pages[size_t(i)];
@@ -68,8 +68,8 @@ void CDocumentWrapper::Draw(QPainter& painter, const CThumbnailPaintContext& con
 
 void CDocumentWrapper::DrawHeader(QPainter& painter, const CThumbnailPaintContext& context) {
   const bool defined = m_document->GetTemplate() || m_document->IsUndefined();
-  const QColor scope = context.inScope && !context.inScope(m_document.Get()) ? Sys(Wex::COLOR_BTNFACE)
-                                                                               : Sys(Wex::COLOR_WINDOW);
+  const QColor scope =
+      context.inScope && !context.inScope(m_document.Get()) ? Sys(Wex::COLOR_BTNFACE) : Sys(Wex::COLOR_WINDOW);
   painter.setFont(context.captionFont);
   const QFontMetrics fm(context.captionFont);
   SetTextWidths(fm.horizontalAdvance(m_caption), fm.horizontalAdvance(m_number));
@@ -120,8 +120,8 @@ void CPageWrapper::Draw(QPainter& painter, const CThumbnailPaintContext& context
   const CThumbnailMetrics& m = m_document->Metrics();
   const int s = m.squareSize;
   const bool focused = context.focused;
-  const QColor scope = context.inScope && !context.inScope(m_document->GetDocument()) ? Sys(Wex::COLOR_BTNFACE)
-                                                                                       : Sys(Wex::COLOR_WINDOW);
+  const QColor scope =
+      context.inScope && !context.inScope(m_document->GetDocument()) ? Sys(Wex::COLOR_BTNFACE) : Sys(Wex::COLOR_WINDOW);
   const QColor frame = selected && focused ? Sys(Wex::COLOR_HIGHLIGHT) : QColor(154, 154, 154);
   const QColor shadow = Blend(frame, Sys(Wex::COLOR_WINDOW), 153);
 
@@ -175,9 +175,9 @@ void CPageWrapper::Draw(QPainter& painter, const CThumbnailPaintContext& context
                         *bitmap);
     } else {
       const int side = std::min(image.width(), image.height());
-      painter.drawImage(QRect(image.left() + (image.width() - side) / 2, image.top() + (image.height() - side) / 2,
-                              side, side),
-                        *bitmap);
+      painter.drawImage(
+          QRect(image.left() + (image.width() - side) / 2, image.top() + (image.height() - side) / 2, side, side),
+          *bitmap);
     }
   } else if (!bitmap) {
     painter.fillRect(image, Sys(Wex::COLOR_BTNFACE));

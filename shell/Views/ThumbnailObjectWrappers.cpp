@@ -100,8 +100,9 @@ void CPageWrapper::Load() {
     }
     caption1 = title.isEmpty() ? m_page->GetName().Q() : title;
   }
-  tips[0] = GetMissingItemsTip();
-  tips[1] = Qel::GetMessageText("MSG_SH_THUMBNAIL_RUBBISH_PAGE").Q();
+  // Only marked pages show tips: the others keep no text, so that large batches cost no memory for them.
+  if (!missing.empty()) tips[0] = GetMissingItemsTip();
+  if (rubbish) tips[1] = Qel::GetMessageText("MSG_SH_THUMBNAIL_RUBBISH_PAGE").Q();
 }
 
 void CPageWrapper::SetSelected(bool on) {
@@ -166,7 +167,8 @@ CDocumentWrapper::CDocumentWrapper(const CThumbnailMetrics* metrics, IDocument* 
 }
 
 CDocumentWrapper::~CDocumentWrapper() {
-  if (m_advisedPages && m_metrics->images) m_advisedPages->Unadvise(m_metrics->images);
+  // The engine drops the subscriptions of a deleted document's pages itself.
+  if (m_advisedPages && m_metrics->images && !m_document->IsDeleted()) m_advisedPages->Unadvise(m_metrics->images);
 }
 
 void CDocumentWrapper::SetSelected(bool on) {
@@ -292,9 +294,9 @@ QString CDocumentWrapper::BuildRuleLine() const {
   if (!definition) return {};
   const Qel::CPtr<IFormModelItem> root = definition->GetFormModel()->GetRoot();
   const int kind = root->GetType();
-  QString text = Qel::GetMessageText(kind == 3 ? "MSG_SH_THUMBNAIL_CORRECT_SECTIONS_SET"
-                                               : "MSG_SH_THUMBNAIL_CORRECT_PAGEORDER")
-                     .Q();
+  QString text =
+      Qel::GetMessageText(kind == 3 ? "MSG_SH_THUMBNAIL_CORRECT_SECTIONS_SET" : "MSG_SH_THUMBNAIL_CORRECT_PAGEORDER")
+          .Q();
   const auto range = [](int low, int high) {
     return low == high ? QString::number(low) : QStringLiteral("%1..%2").arg(low).arg(high);
   };

@@ -67,14 +67,14 @@ public:
 // What drawing a document block needs of the view.
 struct CThumbnailPaintContext {
   QFont captionFont, labelFont;
-  bool focused = false;                   // the view has the keyboard focus
-  QRect visible;                          // content coordinates
+  bool focused = false;                                      // the view has the keyboard focus
+  QRect visible;                                             // content coordinates
   std::function<bool(FormsController::IDocument*)> inScope;  // false: drawn on the button face
-  std::function<bool(int64_t)> isMarked;  // pages the batch editor marks
-  std::function<QString(int64_t)> exceptionNote;  // the note of a document sent to exceptions, or empty
+  std::function<bool(int64_t)> isMarked;                     // pages the batch editor marks
+  std::function<QString(int64_t)> exceptionNote;             // the note of a document sent to exceptions, or empty
   QColor labelColor;
-  QImage headerIcons;     // 16 × 16 cells, alpha
-  QImage markIcons;       // 24 × 24 cells: 0 missing items, 1 rubbish page
+  QImage headerIcons;  // 16 × 16 cells, alpha
+  QImage markIcons;    // 24 × 24 cells: 0 missing items, 1 rubbish page
 };
 
 // Where a drag would put its objects.
