@@ -270,6 +270,7 @@ int RenderThumbnails(const QString& file) {
   definition->GetTemplateNodes()->CreateNode(7, "Front");
   Qel::CPtr<ITemplateNode> back = definition->GetTemplateNodes()->CreateNode(7, "Back");
   batch->GetDocuments()->GetAt(1)->SetTemplate(definition.Get(), 0, 0);
+  const qlonglong claim = batch->GetDocuments()->GetAt(1)->GetId();
   const QString path = workspace->GetPath().Q();
   batch = nullptr;
   workspace->CloseProject();
@@ -278,10 +279,11 @@ int RenderThumbnails(const QString& file) {
     db.setDatabaseName(path);
     if (!db.open()) return 1;
     QSqlQuery query(db);
-    query.prepare("UPDATE qv_documents SET assembly_errors = ? WHERE position = 1");
+    query.prepare("UPDATE qv_documents SET assembly_errors = ? WHERE id = ?");
     query.addBindValue(QStringLiteral(R"([{"kind":1,"page":-1,"item":%1},{"kind":2,"page":2},)"
                                       R"({"kind":5,"text":"The policy number could not be read"}])")
                            .arg(back->GetId()));
+    query.addBindValue(claim);
     if (!query.exec()) return 1;
   }
   QSqlDatabase::removeDatabase("screens-marks");

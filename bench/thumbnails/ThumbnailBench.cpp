@@ -76,10 +76,9 @@ private:
   std::map<int, Qel::CPtr<IBatch>> m_batches;
 };
 
-CBatches& Batches() {
-  static CBatches batches;
-  return batches;
-}
+// Made before the runs and dropped before the application ends (the project closes through its database).
+std::unique_ptr<CBatches> g_batches;
+CBatches& Batches() { return *g_batches; }
 
 struct CPane {
   explicit CPane(IBatch* batch) {
@@ -175,8 +174,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   QvBench::AddBuildContext();
   QvBench::CRatioReporter reporter;
-  Batches();
+  g_batches = std::make_unique<CBatches>();
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  g_batches.reset();
   reporter.PrintRatioCounters({{"ThumbnailFirstPaint", 1.5}, {"ThumbnailScrollMemory", 1.5}});
   benchmark::Shutdown();
   return 0;

@@ -297,19 +297,21 @@ TEST(ThumbnailMarks, AssemblingErrorsBecomePageMarksRuleLineAndDocumentLine) {
     QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "thumbnail-marks");
     db.setDatabaseName(path);
     ASSERT_TRUE(db.open());
-    QSqlQuery query(db);
-    query.prepare(
-        "UPDATE qv_documents SET assembly_errors = ? WHERE position = ? AND batch_id = "
-        "(SELECT id FROM qv_batches WHERE name = 'A')");
-    for (auto [errors, position] : {std::pair{errors0, 0}, std::pair{QString(errors2), 2}}) {
+    for (auto [errors, id] : {std::pair{errors0, claimId}, std::pair{QString(errors2), otherId}}) {
+      QSqlQuery query(db);
+      ASSERT_TRUE(query.prepare("UPDATE qv_documents SET assembly_errors = ? WHERE id = ?"));
       query.addBindValue(errors);
-      query.addBindValue(position);
+      query.addBindValue(qlonglong(id));
       ASSERT_TRUE(query.exec());
+      ASSERT_EQ(query.numRowsAffected(), 1);
     }
   }
   QSqlDatabase::removeDatabase("thumbnail-marks");
   f.project->OpenProject(path);
   f.a = f.project->GetBatches()->GetAt(0);
+  ASSERT_EQ(f.Document(0)->GetId(), claimId);
+  ASSERT_EQ(f.Document(0)->GetAssemblingErrorCount(), 8);
+  definition = f.project->GetDocumentDefinitions()->GetAt(0);
   f.Show(700, 500);
   f.LoadAll();
 
