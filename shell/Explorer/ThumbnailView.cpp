@@ -542,7 +542,11 @@ Wex::LRESULT CThumbnailView::OnPaint(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool&)
   QPainter& painter = *dc.GetPainter();
   const QRect update = CurrentPaintEvent() ? CurrentPaintEvent()->rect() : GetSafeHwnd()->rect();
   PaintTo(painter, update);
-  if (m_documents.GetCount() > 0 && ShouldContinueIdleWork()) OnIdleLoad();
+  // Pictures of what was just painted are made after the paint, at idle time.
+  if (m_documents.GetCount() > 0 && !m_wakeUpPosted) {
+    m_wakeUpPosted = true;
+    PostMessage(Wex::WM_NULL);
+  }
   return 0;
 }
 
@@ -658,8 +662,9 @@ bool CThumbnailView::ShouldContinueIdleWork() {
   return false;
 }
 
+// The wake-up arrives behind whatever input was queued before it: the next step of idle work runs then.
 Wex::LRESULT CThumbnailView::OnNull(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool&) {
-  Wex::RequestIdleUpdate();
+  if (m_batch) OnIdleLoad();
   return 0;
 }
 

@@ -686,3 +686,54 @@ TEST(ThumbnailView, FollowsEngineChangesKeepingFocusAndSelectedPages) {
   EXPECT_NE(v->GetDocuments().GetAt(2)->GetPage(0), before);
   EXPECT_EQ(v->GetDocuments().GetAt(2)->GetCaption(), "Form 2");
 }
+
+TEST(ThumbnailView, MovesPagesInsideADocumentToTheEndOrTheStartInTheirOrder) {
+  CPaneFixture f({5}, 1000, 600);
+  f.LoadAll();
+  CThumbnailView* v = f.view;
+  Qel::CPtr<IPage> pages[5];
+  for (int p = 0; p < 5; ++p) pages[p] = f.Page(0, p);
+  const auto order = [&] {
+    QString text;
+    for (int p = 0; p < 5; ++p)
+      for (int q = 0; q < 5; ++q)
+        if (f.Page(0, p).Get() == pages[q].Get()) text += QString::number(q);
+    return text;
+  };
+  // Page 1 dropped after page 4, the last: it goes to the end.
+  QRect cell = f.Entry(0)->GetCellRect(4);
+  auto mime = DragData({Qel::CPtr<IPersistentObject>(pages[1].Get())});
+  Drop(v, mime.get(), v->ContentToClient(QRect(cell.right() - 3, cell.center().y(), 1, 1)).topLeft());
+  EXPECT_EQ(order(), "02341");
+  // Pages 3 and 4 dropped left of the first row: before the first page, in the order given.
+  cell = f.Entry(0)->GetCellRect(0);
+  mime = DragData({Qel::CPtr<IPersistentObject>(pages[3].Get()), Qel::CPtr<IPersistentObject>(pages[4].Get())});
+  Drop(v, mime.get(), v->ContentToClient(QRect(5, cell.center().y(), 1, 1)).topLeft());
+  EXPECT_EQ(order(), "34021");
+}
+
+TEST(ThumbnailDrawing, PagesWithoutPicturesShowTheUpdatePictureInAnA4FrameAndSelectionVeilsDarkenLightColours) {
+  // A light frame colour is darkened until one channel is 150 or less; a dark one stays.
+  EXPECT_EQ(ThumbnailVeilColor(QColor(200, 200, 200)), QColor(128, 128, 128));
+  EXPECT_EQ(ThumbnailVeilColor(QColor(0, 120, 215)), QColor(0, 120, 215));
+  CPaneFixture f({1}, 600, 400);
+  f.view->LoadThumbnailRange(0, 0, true);
+  QImage target(600, 400, QImage::Format_RGB32);
+  {
+    QPainter painter(&target);
+    f.view->PaintTo(painter, target.rect());
+  }
+  // The picture is not made: an A4-shaped box (91 × 128 at S = 128) framed in grey, white inside.
+  const QRect cell = f.view->ContentToClient(f.Entry(0)->GetCellRect(0));
+  const QRect image(cell.left() + 5 + (128 - 91) / 2, cell.top() + 5, 91, 128);
+  EXPECT_EQ(QColor(target.pixel(image.left() - 1, image.center().y())), QColor(154, 154, 154));
+  EXPECT_EQ(QColor(target.pixel(image.left() + 2, image.top() + 2)), QColor(Qt::white));
+  // Once made, the page's own picture fills a box of its shape: 128 wide for a landscape page.
+  f.LoadAll();
+  {
+    QPainter painter(&target);
+    f.view->PaintTo(painter, target.rect());
+  }
+  const QRect landscape(cell.left() + 5, cell.top() + 5 + (128 - 85) / 2, 128, 85);
+  EXPECT_EQ(QColor(target.pixel(landscape.left() - 1, landscape.center().y())), QColor(154, 154, 154));
+}
