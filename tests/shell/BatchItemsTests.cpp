@@ -6,6 +6,7 @@
 #include "Explorer/Items/BatchItems.h"
 #include "Explorer/SuperGridView.h"
 #include "Frame/ShellSettings.h"
+#include "ForeignWriter.h"
 #include "TestSupport.h"
 
 #include "QelSetup.h"
@@ -23,39 +24,7 @@ using namespace Wex;
 
 namespace {
 
-// Holds a batch's writer lock on another thread, as a background task or another window would.
-class CForeignWriter {
-public:
-  explicit CForeignWriter(IBatch* batch)
-      : m_thread([this, batch] {
-          batch->LockWrite(1);
-          {
-            std::unique_lock lock(m_mutex);
-            m_locked = true;
-            m_changed.notify_all();
-            m_changed.wait(lock, [this] { return m_release; });
-          }
-          batch->UnlockWrite();
-        }) {
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_locked; });
-  }
-  ~CForeignWriter() {
-    {
-      std::lock_guard lock(m_mutex);
-      m_release = true;
-    }
-    m_changed.notify_all();
-    m_thread.join();
-  }
-
-private:
-  std::mutex m_mutex;
-  std::condition_variable m_changed;
-  bool m_locked = false;
-  bool m_release = false;
-  std::thread m_thread;
-};
+using CForeignWriter = QvTest::CForeignWriter<IBatch>;
 
 class BatchItems : public ::testing::Test {
 protected:

@@ -10,6 +10,7 @@
 #include "QelMessage.h"
 #include "QelSetup.h"
 #include "Shared/ObjectSelector.h"
+#include "ForeignWriter.h"
 #include "TestSupport.h"
 #include "WexApp.h"
 #include "WexGdi.h"
@@ -30,39 +31,7 @@ using namespace FormsController;
 
 namespace {
 
-// Holds an object's writer lock on another thread, as another window or a background task would.
-class CForeignWriter {
-public:
-  explicit CForeignWriter(ISharedObject* object)
-      : m_thread([this, object] {
-          object->LockWrite(1);
-          {
-            std::unique_lock lock(m_mutex);
-            m_locked = true;
-            m_changed.notify_all();
-            m_changed.wait(lock, [this] { return m_release; });
-          }
-          object->UnlockWrite();
-        }) {
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_locked; });
-  }
-  ~CForeignWriter() {
-    {
-      std::lock_guard lock(m_mutex);
-      m_release = true;
-    }
-    m_changed.notify_all();
-    m_thread.join();
-  }
-
-private:
-  std::mutex m_mutex;
-  std::condition_variable m_changed;
-  bool m_locked = false;
-  bool m_release = false;
-  std::thread m_thread;
-};
+using CForeignWriter = QvTest::CForeignWriter<ISharedObject>;
 
 // The frame of a batch: an explorer frame that edits the batch and takes the selection reports.
 class CTestBatchFrame : public CExplorerFrame, public IBatchEditor, public IObjectSelector {
