@@ -162,7 +162,7 @@ void ThumbnailScrollMemory(benchmark::State& state) {
   state.counters["peak_kb_1000"] = largePeak / 1024;
 }
 
-BENCHMARK(ThumbnailFirstPaint)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(ThumbnailFirstPaint)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(ThumbnailScrollMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2006,8 +2006,11 @@ bool CThumbnailView::MovePages(CDocumentWrapper* wrapper, const Qel::CArray<Qel:
   if (list.IsEmpty()) return false;
   if (expanded && selection) selection->Clear();
   int k = position.page == -1 ? 0 : position.page == wrapper->GetPageCount() - 1 ? -1 : position.page + 1;
-  Qel::CArray<Qel::CPtr<IPage>> foreign;
+  // The frame's listeners are asked before anything moves: a refusal leaves every page where it was.
   Qel::CArray<Qel::CPtr<Qel::IObject>> objects;
+  for (const auto& page : list) objects.Add(Qel::CPtr<Qel::IObject>(page.Get()));
+  if (m_frame && !m_frame->QueryCanModifyObjects(objects)) return false;
+  Qel::CArray<Qel::CPtr<IPage>> foreign;
   bool focused = false;
   for (int i = list.GetSize() - 1; i >= 0; --i) {
     const Qel::CPtr<IPage>& page = list[i];
@@ -2022,10 +2025,8 @@ bool CThumbnailView::MovePages(CDocumentWrapper* wrapper, const Qel::CArray<Qel:
       }
     } else {
       foreign.InsertAt(0, page);
-      objects.Add(Qel::CPtr<Qel::IObject>(page.Get()));
     }
   }
-  if (m_frame && !m_frame->QueryCanModifyObjects(objects)) return false;
   if (!foreign.IsEmpty()) {
     document->InsertPages(foreign, k);
     if (expanded && selection)

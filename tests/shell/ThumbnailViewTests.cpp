@@ -706,3 +706,39 @@ TEST(ThumbnailDrawing, PagesWithoutPicturesShowTheUpdatePictureInAnA4FrameAndSel
   const QRect landscape(cell.left() + 5, cell.top() + 5 + (128 - 85) / 2, 128, 85);
   EXPECT_EQ(QColor(target.pixel(landscape.left() - 1, landscape.center().y())), QColor(154, 154, 154));
 }
+
+TEST(ThumbnailView, SelectsAllOfTheCurrentKindDeletesPagesAndLeavesPagesWhereTheyAreWhenTheFrameRefuses) {
+  CPaneFixture f({2, 3}, 900, 900);
+  f.LoadAll();
+  CThumbnailView* v = f.view;
+  // Without a selection, select all selects documents; with a page selected, every page.
+  EXPECT_TRUE(v->CanSelectAll());
+  v->SelectAll();
+  EXPECT_EQ(v->GetSelectedObjects().GetSize(), 2);
+  EXPECT_FALSE(v->CanSelectAll());
+  f.Click(f.PagePoint(1, 0));
+  v->SelectAll();
+  EXPECT_TRUE(v->IsPageMode());
+  EXPECT_EQ(v->GetSelectedObjects().GetSize(), 5);
+  // Pages of two documents deleted at once, one call per document.
+  f.Click(f.PagePoint(0, 1));
+  f.Click(f.PagePoint(1, 2), Wex::MK_CONTROL);
+  f.messages.Handler().PushAnswer(Qel::IDYES);
+  v->DeleteSelection();
+  EXPECT_EQ(f.Document(0)->GetPages()->GetCount(), 1);
+  EXPECT_EQ(f.Document(1)->GetPages()->GetCount(), 2);
+  EXPECT_FALSE(v->HasSelection());
+
+  // A listener that may not lose its pages keeps a drop from moving anything.
+  struct CHolder : IExplorerFrameEvents {
+    void OnCanModifyObjects(const Qel::CArray<Qel::CPtr<Qel::IObject>>&, bool* answer) override { *answer = false; }
+  } holder;
+  f.frame->Advise(&holder, 1);
+  const Qel::CPtr<IPage> first = f.Page(1, 0);
+  const QRect cell = f.Entry(1)->GetCellRect(1);
+  auto mime = DragData({Qel::CPtr<IPersistentObject>(first.Get()), Qel::CPtr<IPersistentObject>(f.Page(0, 0).Get())});
+  Drop(v, mime.get(), v->ContentToClient(QRect(cell.right() - 3, cell.center().y(), 1, 1)).topLeft());
+  EXPECT_EQ(f.Page(1, 0).Get(), first.Get());
+  EXPECT_EQ(f.Document(0)->GetPages()->GetCount(), 1);
+  f.frame->Unadvise(&holder);
+}
