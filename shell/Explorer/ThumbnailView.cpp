@@ -197,8 +197,10 @@ CThumbnailView::CThumbnailView(IBatch* batch, IBatchEditor* editor)
 }
 
 CThumbnailView::~CThumbnailView() {
-  if (m_advisedDocuments) m_advisedDocuments->Unadvise(m_documentSink.Get());
-  if (m_advisedDefinitions) m_advisedDefinitions->Unadvise(m_definitionSink.Get());
+  const bool open = m_project && m_project->IsOpen() && !m_batch->IsDeleted();
+  if (!open) m_documents.ForgetSubscriptions();
+  if (m_advisedDocuments && open) m_advisedDocuments->Unadvise(m_documentSink.Get());
+  if (m_advisedDefinitions && m_project && m_project->IsOpen()) m_advisedDefinitions->Unadvise(m_definitionSink.Get());
   m_documents.Clear();
 }
 
@@ -238,6 +240,8 @@ Wex::LRESULT CThumbnailView::OnDestroy(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool
 // ---- batch
 
 void CThumbnailView::SetBatch(IBatch* batch) {
+  // A batch deleted meanwhile has nothing left to show.
+  if (batch && batch->IsDeleted()) batch = nullptr;
   if (batch == m_batch.Get()) return;
   CCountLock busy(m_busyLock), layout(m_layoutLock), paint(m_paintLock), idle(m_idleLoadLock);
   {
@@ -247,9 +251,11 @@ void CThumbnailView::SetBatch(IBatch* batch) {
     ClearAnchor();
   }
   if (m_batch) {
-    // A deleted batch's collections have dropped their subscriptions already.
-    if (m_advisedDocuments && !m_batch->IsDeleted()) m_advisedDocuments->Unadvise(m_documentSink.Get());
-    if (m_advisedDefinitions && !m_batch->IsDeleted()) m_advisedDefinitions->Unadvise(m_definitionSink.Get());
+    // A deleted batch or a closed project has dropped the subscriptions already.
+    const bool open = m_project->IsOpen() && !m_batch->IsDeleted();
+    if (!open) m_documents.ForgetSubscriptions();
+    if (m_advisedDocuments && open) m_advisedDocuments->Unadvise(m_documentSink.Get());
+    if (m_advisedDefinitions && m_project->IsOpen()) m_advisedDefinitions->Unadvise(m_definitionSink.Get());
     m_advisedDocuments = nullptr;
     m_advisedDefinitions = nullptr;
     m_documents.Clear();

@@ -67,7 +67,7 @@ void CDocumentWrapper::Draw(QPainter& painter, const CThumbnailPaintContext& con
 }
 
 void CDocumentWrapper::DrawHeader(QPainter& painter, const CThumbnailPaintContext& context) {
-  const bool defined = m_document->GetTemplate() || m_document->IsUndefined();
+  const bool defined = m_defined;
   const QColor scope =
       context.inScope && !context.inScope(m_document.Get()) ? Sys(Wex::COLOR_BTNFACE) : Sys(Wex::COLOR_WINDOW);
   painter.setFont(context.captionFont);

@@ -192,6 +192,7 @@ void CDocumentWrapper::Load() {
   m_index = m_document->GetIndex();
   m_key = m_document->GetId();
   const Qel::CPtr<IDocumentTemplate> definition = m_document->GetTemplate();
+  m_defined = definition || m_document->IsUndefined();
   if (m_document->IsUndefined())
     m_caption = Qel::GetMessageText("MSG_SH_UNDEFINED_DOC").Q();
   else if (definition)

@@ -161,6 +161,8 @@ public:
 
   void Load();
   void Unload();
+  // The engine dropped the subscriptions (its project closed): nothing to end.
+  void ForgetSubscription() { m_advisedPages = nullptr; }
   // Page marks and label lines from the document's assembling errors.
   void BuildAssemblyMarks();
 
@@ -204,6 +206,9 @@ private:
   // The page collection the view's picture cache is subscribed to, from the first load on.
   Qel::CPtr<FormsController::IDocumentPages> m_advisedPages;
   bool m_selected = false;
+  // The caption is written in the text colour (a definition, or undefined), else in grey; kept from the load so
+  // that painting never asks the engine.
+  bool m_defined = false;
   QString m_caption;
   int64_t m_key;
   int m_index;
@@ -231,6 +236,9 @@ public:
   int Remove(const std::vector<FormsController::IDocument*>& documents);
   int Update(const std::vector<FormsController::IDocument*>& documents);
   void Clear();
+  void ForgetSubscriptions() {
+    for (auto& wrapper : m_wrappers) wrapper->ForgetSubscription();
+  }
 
   void Restack(int position);
   void RelayoutAll();

@@ -742,3 +742,23 @@ TEST(ThumbnailView, SelectsAllOfTheCurrentKindDeletesPagesAndLeavesPagesWhereThe
   EXPECT_EQ(f.Document(0)->GetPages()->GetCount(), 1);
   f.frame->Unadvise(&holder);
 }
+
+TEST(ThumbnailView, ClosesCleanlyAfterItsBatchWasDeletedOrItsProjectClosed) {
+  CPaneFixture f({2, 1});
+  f.LoadAll();
+  f.project->GetBatches()->DeleteBatch(f.a.Get());
+  QCoreApplication::processEvents();
+  f.Close();
+  f.Show(600, 400);
+  EXPECT_EQ(f.view->GetDocuments().GetCount(), 0);
+  f.Close();
+  f.a = f.b;
+  f.Show(600, 400);
+  f.LoadAll();
+  EXPECT_EQ(f.view->GetDocuments().GetCount(), 1);
+  f.project->CloseProject();
+  QCoreApplication::processEvents();
+  f.Close();
+  f.a = f.b = nullptr;
+  f.project->CreateProject(QvTest::NewTempDir(), "Q", 0);
+}
