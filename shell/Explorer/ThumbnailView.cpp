@@ -1413,35 +1413,23 @@ bool CThumbnailView::HandlePageKey(int key, bool ctrl, bool shift) {
     }
     return true;
   }
-  case Wex::VK_UP: {
-    const int p = document->PageAbove(i, m_focusColumn);
-    if (p >= 0) {
-      MoveFocusTo(document, page(document, p), ctrl, shift);
-      return true;
-    }
-    for (int d = m_documents.Previous(document->GetIndex()); d >= 0; d = m_documents.Previous(d)) {
-      CDocumentWrapper* previous = m_documents.GetAt(d);
-      if (!previous->IsLoaded()) continue;
-      const int above = previous->PageAbove(-1, m_focusColumn);
-      if (above >= 0) {
-        MoveFocusTo(previous, previous->GetPage(above), ctrl, shift);
-        break;
-      }
-    }
-    return true;
-  }
+  case Wex::VK_UP:
   case Wex::VK_DOWN: {
-    const int p = document->PageBelow(i, m_focusColumn);
-    if (p >= 0) {
+    // The neighbour in this document, else the first document on the way that has one when entered anew.
+    const bool down = key == Wex::VK_DOWN;
+    const auto neighbour = [&](CDocumentWrapper* d, int from) {
+      return down ? d->PageBelow(from, m_focusColumn) : d->PageAbove(from, m_focusColumn);
+    };
+    const auto step = [&](int d) { return down ? m_documents.Next(d) : m_documents.Previous(d); };
+    if (const int p = neighbour(document, i); p >= 0) {
       MoveFocusTo(document, page(document, p), ctrl, shift);
       return true;
     }
-    for (int d = m_documents.Next(document->GetIndex()); d >= 0; d = m_documents.Next(d)) {
-      CDocumentWrapper* next = m_documents.GetAt(d);
-      if (!next->IsLoaded()) continue;
-      const int below = next->PageBelow(-1, m_focusColumn);
-      if (below >= 0) {
-        MoveFocusTo(next, next->GetPage(below), ctrl, shift);
+    for (int d = step(document->GetIndex()); d >= 0; d = step(d)) {
+      CDocumentWrapper* other = m_documents.GetAt(d);
+      if (!other->IsLoaded()) continue;
+      if (const int p = neighbour(other, -1); p >= 0) {
+        MoveFocusTo(other, other->GetPage(p), ctrl, shift);
         break;
       }
     }

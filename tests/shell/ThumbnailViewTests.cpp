@@ -461,6 +461,12 @@ TEST(ThumbnailView, SelectsWithClicksKeysAndTheBandAndRepaintsOnlyWhatChanged) {
   EXPECT_EQ(v->GetFocusDocument(), f.Entry(3));
   f.Key(Wex::VK_DOWN, false, true);
   EXPECT_EQ(v->GetSelectedObjects().GetSize(), 2);
+  // Up and Down leave a document's last or first row for the next document that has a page at the column.
+  f.Click(f.PagePoint(1, 1));
+  f.Key(Wex::VK_DOWN);
+  EXPECT_EQ(v->GetFocusPage(), f.Entry(2)->GetPage(1));
+  f.Key(Wex::VK_UP);
+  EXPECT_EQ(v->GetFocusPage(), f.Entry(1)->GetPage(1));
 
   // The band: pressed on empty space, it selects pages it covers, never documents with them; Escape ends it
   // with one selection report.
