@@ -768,3 +768,22 @@ TEST(ThumbnailView, ClosesCleanlyAfterItsBatchWasDeletedOrItsProjectClosed) {
   f.a = f.b = nullptr;
   f.project->CreateProject(QvTest::NewTempDir(), "Q", 0);
 }
+
+TEST(ThumbnailView, DocumentsOfAnotherBatchAreCopiedWithCtrlAndMovedWithout) {
+  CPaneFixture f({1, 1, 1}, 700, 1000);
+  f.LoadAll();
+  const Qel::CPtr<IDocument> foreign = f.b->GetDocuments()->GetAt(0);
+  // The mark before document 1: a copy lands at index 1 and the other batch keeps its document.
+  auto mime = DragData({Qel::CPtr<IPersistentObject>(foreign.Get())});
+  Drop(f.view, mime.get(), f.CaptionPoint(1), Wex::MK_CONTROL);
+  ASSERT_EQ(f.a->GetDocuments()->GetCount(), 4);
+  EXPECT_EQ(f.b->GetDocuments()->GetCount(), 1);
+  EXPECT_NE(f.Document(1).Get(), foreign.Get());
+  EXPECT_EQ(f.Document(1)->GetName(), foreign->GetName());
+  // Without Ctrl, before the first document: the document itself moves over.
+  Drop(f.view, mime.get(), f.CaptionPoint(0));
+  ASSERT_EQ(f.a->GetDocuments()->GetCount(), 5);
+  EXPECT_EQ(f.b->GetDocuments()->GetCount(), 0);
+  EXPECT_EQ(f.Document(0).Get(), foreign.Get());
+  EXPECT_EQ(f.view->GetDocuments().GetCount(), 5);
+}
