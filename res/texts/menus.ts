@@ -477,6 +477,7 @@
         <source>Zoom &amp;Out</source>
         <extracomment>menu item</extracomment>
         <translation>Zoom &amp;Out</translation>
+    </message>
     <message id="MNU_LANGUAGE_TREE_POPUP">
         <source>Language</source>
         <extracomment>context menu of a recognition language</extracomment>

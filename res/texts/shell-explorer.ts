@@ -317,6 +317,7 @@
         <source>Adding images</source>
         <extracomment>progress caption and text</extracomment>
         <translation>Adding images</translation>
+    </message>
     <message id="MSG_SH_LANGUAGE_DB">
         <source>Recognition Languages</source>
         <extracomment>root folder of the recognition-language trees</extracomment>
