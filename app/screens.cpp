@@ -12,8 +12,13 @@
 #include "ImageServices.h"
 #include "Region.h"
 //   quorvant-screens about <file.png>            the About box as it opens
+//   quorvant-screens thumbnails <file.png>       a batch of 12 pages in 3 documents in the thumbnail pane, one
+//                                                document with assembly marks
 
+#include "Explorer/ThumbnailView.h"
 #include "Frame/AboutDialog.h"
+#include "Frame/BatchEditor.h"
+#include "Frame/ExplorerFrame.h"
 #include "Frame/LumoApp.h"
 #include "Frame/MainFrame.h"
 #include "QelSetup.h"
@@ -26,6 +31,8 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTimer>
 #include <cstdio>
 
@@ -206,6 +213,95 @@ int RenderBoxView(const QString& folder) {
   return result;
 }
 
+class CScreensBatchFrame : public CExplorerFrame, public IBatchEditor {
+public:
+  explicit CScreensBatchFrame(FormsController::IBatch* batch) : CExplorerFrame(batch) {}
+  Wex::HWND CreateView(int) override { return nullptr; }
+  CViewLayoutNode* GetLayoutRoot() override { return nullptr; }
+  void OpenDocument(FormsController::IDocument*, FormsController::IPage*) override {}
+};
+
+int RenderThumbnails(const QString& file) {
+  using namespace FormsController;
+  QTemporaryDir work;
+  Image::RegisterImageClasses();
+  RegisterEngineClasses();
+  const auto workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  workspace->CreateProject(work.path(), "Screens", 0);
+  Qel::CPtr<IBatch> batch = workspace->GetBatches()->AddNew("Incoming mail");
+  const QColor inks[] = {QColor(30, 60, 140), QColor(20, 20, 20), QColor(140, 40, 40)};
+  int n = 0;
+  for (int pages : {5, 4, 3}) {
+    Qel::CArray<Qel::CUnicodeString> files;
+    for (int p = 0; p < pages; ++p, ++n) {
+      QImage page(1240, 1754, QImage::Format_RGB32);
+      page.fill(Qt::white);
+      QPainter painter(&page);
+      painter.setPen(inks[n % 3]);
+      painter.setFont(QFont("Arial", 48, QFont::Bold));
+      painter.drawText(120, 220, QStringLiteral("Page %1").arg(n + 1));
+      painter.setFont(QFont("Arial", 22));
+      for (int line = 0; line < 24; ++line)
+        painter.drawText(120, 360 + line * 52,
+                         QStringLiteral("Line %1 of the letter, with some words on it").arg(line + 1));
+      painter.drawRect(100, 1500, 1040, 160);
+      painter.end();
+      const QString path = QDir(work.path()).filePath(QStringLiteral("page%1.png").arg(n));
+      page.save(path);
+      files.Add(path);
+    }
+    const int at = batch->GetDocuments()->GetCount();
+    batch->AddImageFiles({files[0]}, nullptr, nullptr, nullptr, 0);
+    Qel::CPtr<IDocument> document = batch->GetDocuments()->GetAt(at);
+    batch->AddImageFiles(Qel::CArray<Qel::CUnicodeString>(files.begin() + 1, files.end()), nullptr, nullptr,
+                         document.Get(), 0);
+  }
+  // The second document is a claim whose back page is missing and whose third page does not belong.
+  Qel::CPtr<IDocumentTemplate> definition = workspace->GetDocumentDefinitions()->AddNew("Claim");
+  definition->GetTemplateNodes()->CreateNode(7, "Front");
+  Qel::CPtr<ITemplateNode> back = definition->GetTemplateNodes()->CreateNode(7, "Back");
+  batch->GetDocuments()->GetAt(1)->SetTemplate(definition.Get(), 0, 0);
+  const qlonglong claim = batch->GetDocuments()->GetAt(1)->GetId();
+  const QString path = workspace->GetPath().Q();
+  batch = nullptr;
+  workspace->CloseProject();
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "screens-marks");
+    db.setDatabaseName(path);
+    if (!db.open()) return 1;
+    QSqlQuery query(db);
+    query.prepare("UPDATE qv_documents SET assembly_errors = ? WHERE id = ?");
+    query.addBindValue(QStringLiteral(R"([{"kind":1,"page":-1,"item":%1},{"kind":2,"page":2},)"
+                                      R"({"kind":5,"text":"The policy number could not be read"}])")
+                           .arg(back->GetId()));
+    query.addBindValue(claim);
+    if (!query.exec()) return 1;
+  }
+  QSqlDatabase::removeDatabase("screens-marks");
+  workspace->OpenProject(path);
+  batch = workspace->GetBatches()->GetAt(0);
+  int result = 0;
+  {
+    auto* frame = new CScreensBatchFrame(batch.Get());
+    frame->SetDeleteOnDestroy(true);
+    frame->Wex::CWindow::Create(nullptr, Qel::CRect(0, 0, 900, 760), {}, 0);
+    auto* view = new CThumbnailView(batch.Get(), frame);
+    view->Create(frame);
+    view->MoveWindow(0, 0, 900, 760);
+    frame->GetSafeHwnd()->show();
+    view->SetInputWaitingProbe([] { return false; });
+    view->LoadThumbnailRange(0, view->GetDocuments().GetCount() - 1, true);
+    view->OnIdleLoad();
+    view->SelectObject(batch->GetDocuments()->GetAt(2)->GetPages()->GetAt(1).Get());
+    QCoreApplication::processEvents();
+    if (!view->GetSafeHwnd()->grab().save(file)) result = 1;
+    frame->DestroyWindow();
+  }
+  batch = nullptr;
+  workspace->CloseProject();
+  return result;
+}
+
 int RenderAboutBox(const QString& file) {
   CAboutDialog dialog;
   if (!dialog.Create(nullptr)) return 1;
@@ -230,8 +326,10 @@ int main(int argc, char** argv) {
   if (args.size() == 3 && args[1] == "dialogs") return RenderDialogs(args[2]);
   if (args.size() == 3 && args[1] == "boxview") return RenderBoxView(args[2]);
   if (args.size() == 3 && args[1] == "about") return RenderAboutBox(args[2]);
+  if (args.size() == 3 && args[1] == "thumbnails") return RenderThumbnails(args[2]);
   std::fprintf(
       stderr,
-      "usage: quorvant-screens main <Station> <file.png> | dialogs <folder> | boxview <folder> | about <file.png>\n");
+      "usage: quorvant-screens main <Station> <file.png> | dialogs <folder> | boxview <folder> | about <file.png> | "
+      "thumbnails <file.png>\n");
   return 2;
 }

@@ -417,5 +417,54 @@ Refresh</source>
         <translation>Reads the shown objects again.
 Refresh</translation>
     </message>
+    <message id="PROMPT_40128">
+        <source>Opens the selected document.
+Open</source>
+        <extracomment>status bar prompt of Open</extracomment>
+        <translation>Opens the selected document.
+Open</translation>
+    </message>
+    <message id="PROMPT_57632">
+        <source>Deletes the selection.
+Delete</source>
+        <extracomment>status bar prompt of Delete</extracomment>
+        <translation>Deletes the selection.
+Delete</translation>
+    </message>
+    <message id="PROMPT_40950">
+        <source>Shows small thumbnails.
+Small Thumbnails</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows small thumbnails.
+Small Thumbnails</translation>
+    </message>
+    <message id="PROMPT_40951">
+        <source>Shows medium thumbnails.
+Medium Thumbnails</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows medium thumbnails.
+Medium Thumbnails</translation>
+    </message>
+    <message id="PROMPT_40952">
+        <source>Shows large thumbnails.
+Large Thumbnails</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows large thumbnails.
+Large Thumbnails</translation>
+    </message>
+    <message id="PROMPT_40953">
+        <source>Makes the thumbnails larger.
+Zoom In</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Makes the thumbnails larger.
+Zoom In</translation>
+    </message>
+    <message id="PROMPT_40954">
+        <source>Makes the thumbnails smaller.
+Zoom Out</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Makes the thumbnails smaller.
+Zoom Out</translation>
+    </message>
 </context>
 </TS>

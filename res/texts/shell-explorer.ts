@@ -303,5 +303,95 @@
         <extracomment>folder of recognition languages in the language trees</extracomment>
         <translation>Codes and Identifiers</translation>
     </message>
+    <message id="MSG_SH_THUMBNAIL_RUBBISH_PAGE">
+        <source>This page does not belong to the document.</source>
+        <extracomment>tip of the rubbish-page mark</extracomment>
+        <translation>This page does not belong to the document.</translation>
+    </message>
+    <message id="MSG_SH_THUMBNAIL_LEFT_ATTACHMENT_MISSING">
+        <source>An attachment page is missing before this page.</source>
+        <extracomment>tip of the missing-items mark</extracomment>
+        <translation>An attachment page is missing before this page.</translation>
+    </message>
+    <message id="MSG_SH_THUMBNAIL_RIGHT_ATTACHMENT_MISSING">
+        <source>An attachment page is missing after this page.</source>
+        <extracomment>tip of the missing-items mark</extracomment>
+        <translation>An attachment page is missing after this page.</translation>
+    </message>
+    <message id="MSG_SH_THUMBNAIL_LEFT_ATTACHMENTS_MISSING">
+        <source>%1 attachment pages are missing before this page.</source>
+        <extracomment>%1: number of pages</extracomment>
+        <translation>%1 attachment pages are missing before this page.</translation>
+    </message>
+    <message id="MSG_SH_THUMBNAIL_RIGHT_ATTACHMENTS_MISSING">
+        <source>%1 attachment pages are missing after this page.</source>
+        <extracomment>%1: number of pages</extracomment>
+        <translation>%1 attachment pages are missing after this page.</translation>
+    </message>
+    <message id="MSG_SH_THUMBNAIL_LEFT_TEMPLATE_MISSING">
+        <source>The section &lt;%1&gt; is missing before this page.</source>
+        <extracomment>%1: section name</extracomment>
+        <translation>The section &lt;%1&gt; is missing before this page.</translation>
+    </message>
+    <message id="MSG_SH_THUMBNAIL_RIGHT_TEMPLATE_MISSING">
+        <source>The section &lt;%1&gt; is missing after this page.</source>
+        <extracomment>%1: section name</extracomment>
+        <translation>The section &lt;%1&gt; is missing after this page.</translation>
+    </message>
+    <message id="MSG_SH_THUMBNAIL_LEFT_TEMPLATES_MISSING">
+        <source>%1 pages of the section &lt;%2&gt; are missing before this page.</source>
+        <extracomment>%1: number of pages, %2: section name</extracomment>
+        <translation>%1 pages of the section &lt;%2&gt; are missing before this page.</translation>
+    </message>
+    <message id="MSG_SH_THUMBNAIL_RIGHT_TEMPLATES_MISSING">
+        <source>%1 pages of the section &lt;%2&gt; are missing after this page.</source>
+        <extracomment>%1: number of pages, %2: section name</extracomment>
+        <translation>%1 pages of the section &lt;%2&gt; are missing after this page.</translation>
+    </message>
+    <message id="MSG_SH_ASSEMBLING_RULE_IS_OBSOLATED">
+        <source>The assembling rule refers to a section that no longer exists.</source>
+        <extracomment>tip of the missing-items mark</extracomment>
+        <translation>The assembling rule refers to a section that no longer exists.</translation>
+    </message>
+    <message id="MSG_SH_THUMBNAIL_CORRECT_SECTIONS_SET">
+        <source>Expected sections: </source>
+        <extracomment>first label line before the list of sections</extracomment>
+        <translation>Expected sections: </translation>
+    </message>
+    <message id="MSG_SH_THUMBNAIL_CORRECT_PAGEORDER">
+        <source>Expected page order: </source>
+        <extracomment>first label line before the list of sections</extracomment>
+        <translation>Expected page order: </translation>
+    </message>
+    <message id="MSG_SH_THUMBNAIL_PAGES">
+        <source>(%1 pages)</source>
+        <extracomment>%1: a number of pages or a range such as 1..3</extracomment>
+        <translation>(%1 pages)</translation>
+    </message>
+    <message id="MSG_SH_THUMBNAIL_ANNEX_PAGE">
+        <source>an attachment page</source>
+        <extracomment>part of the first label line</extracomment>
+        <translation>an attachment page</translation>
+    </message>
+    <message id="MSG_SH_THUMBNAIL_ANNEX_PAGES">
+        <source>%1 attachment pages</source>
+        <extracomment>%1: a number of pages or a range such as 1..3</extracomment>
+        <translation>%1 attachment pages</translation>
+    </message>
+    <message id="MSG_SH_SENT_TO_EXCEPTION">
+        <source>Sent to exceptions: %1</source>
+        <extracomment>%1: the note of the task explorer</extracomment>
+        <translation>Sent to exceptions: %1</translation>
+    </message>
+    <message id="MSG_SH_DOCUMENT_UNASSEMBLED_SEARCH_FINISHED">
+        <source>There are no more documents with assembling errors.</source>
+        <extracomment>message box</extracomment>
+        <translation>There are no more documents with assembling errors.</translation>
+    </message>
+    <message id="MSG_SH_THUMBNAIL_DROP_OBJECTS">
+        <source>Moving the dropped items...</source>
+        <extracomment>wait text</extracomment>
+        <translation>Moving the dropped items...</translation>
+    </message>
 </context>
 </TS>

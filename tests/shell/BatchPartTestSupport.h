@@ -68,7 +68,7 @@ public:
     const auto it = currentVersions.find(definition->GetId());
     return it == currentVersions.end() ? definition->GetVersion() : it->second;
   }
-  bool IsMarked(int64_t key) override { return marked.count(key) > 0; }
+  bool IsMarked(int64_t key) const override { return marked.count(key) > 0; }
   bool IsTaskExplorer() const override { return taskExplorer; }
 
   CBatchSuperGridView* grid = nullptr;
