@@ -21,8 +21,6 @@ using namespace Wex;
 
 namespace {
 
-using CForeignWriter = QvTest::CForeignWriter<IBatch>;
-
 class BatchItems : public ::testing::Test {
 protected:
   void SetUp() override {
