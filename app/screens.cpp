@@ -11,6 +11,7 @@
 #include "ImageServices.h"
 #include "Region.h"
 //   quorvant-screens about <file.png>            the About box as it opens
+//   quorvant-screens project <Station> <file.png> the main window with a sample project open
 
 #include "Frame/AboutDialog.h"
 #include "Frame/LumoApp.h"
@@ -30,7 +31,22 @@
 
 namespace {
 
-int RenderMainWindow(const QString& station, const QString& file) {
+// A project with a few batches in a folder of its own; empty when it cannot be made.
+QString MakeSampleProject(const QString& folder) {
+  FormsController::RegisterEngineClasses();
+  const auto workspace = Qel::CreateObject<FormsController::IProject>("Pellomar7Controller.Workspace");
+  workspace->CreateProject(folder, "Claims", 0);
+  if (!workspace->IsOpen()) return {};
+  for (const char* name : {"January", "February", "March"}) workspace->GetBatches()->AddNew(name);
+  workspace->GetTestBatches()->AddNew("Trial");
+  const QString path = workspace->GetPath().Q();
+  workspace->CloseProject();
+  return path;
+}
+
+// The main window of a station after start-up; with a project, that project open and its bars laid out as a
+// user who has worked with them left them.
+int RenderMainWindow(const QString& station, const QString& file, bool withProject = false) {
   // A settings file of this run only, with a window that is neither maximized nor full screen.
   const QString settings =
       QDir::temp().filePath(QStringLiteral("quorvant-screens-%1.ini").arg(QCoreApplication::applicationPid()));
@@ -42,8 +58,15 @@ int RenderMainWindow(const QString& station, const QString& file) {
     ini.setValue("Shell/StartUp/ShowSelectModeDialog", "0");
   }
   Qel::SetUserSettingsFile(settings);
+  QTemporaryDir projectFolder;
+  Qel::CArray<Qel::CUnicodeString> words{"/Station:" + Qel::CUnicodeString(station)};
+  if (withProject) {
+    const QString project = MakeSampleProject(projectFolder.path());
+    if (project.isEmpty()) return 1;
+    words.push_back("/Project:" + Qel::CUnicodeString(project));
+  }
   CLumoApp app;
-  app.SetCommandLine({"/Station:" + Qel::CUnicodeString(station)});
+  app.SetCommandLine(words);
   int result = 1;
   // Start-up itself runs events (the splash paints), so the picture is taken once the loop runs the frame.
   QTimer poll;
@@ -53,6 +76,8 @@ int RenderMainWindow(const QString& station, const QString& file) {
     poll.stop();
     {
       QWidget* window = frame->GetSafeHwnd();
+      if (withProject)
+        frame->GetToolReBar().ApplyBandPositions({{0, 420, true, true}, {1, 200, true, false}, {2, 300, true, false}});
       window->resize(1100, 700);
       QCoreApplication::processEvents();
       Wex::RunIdleUpdate();
@@ -236,11 +261,12 @@ int main(int argc, char** argv) {
   Qel::AddResourcePrefix("Shell", QCoreApplication::applicationDirPath());
   const QStringList args = QCoreApplication::arguments();
   if (args.size() == 4 && args[1] == "main") return RenderMainWindow(args[2], args[3]);
+  if (args.size() == 4 && args[1] == "project") return RenderMainWindow(args[2], args[3], true);
   if (args.size() == 3 && args[1] == "dialogs") return RenderDialogs(args[2]);
   if (args.size() == 3 && args[1] == "boxview") return RenderBoxView(args[2]);
   if (args.size() == 3 && args[1] == "about") return RenderAboutBox(args[2]);
   std::fprintf(
       stderr,
-      "usage: quorvant-screens main <Station> <file.png> | dialogs <folder> | boxview <folder> | about <file.png>\n");
+      "usage: quorvant-screens main|project <Station> <file.png> | dialogs <folder> | boxview <folder> | about <file.png>\n");
   return 2;
 }
