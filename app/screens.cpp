@@ -265,8 +265,8 @@ int main(int argc, char** argv) {
   if (args.size() == 3 && args[1] == "dialogs") return RenderDialogs(args[2]);
   if (args.size() == 3 && args[1] == "boxview") return RenderBoxView(args[2]);
   if (args.size() == 3 && args[1] == "about") return RenderAboutBox(args[2]);
-  std::fprintf(
-      stderr,
-      "usage: quorvant-screens main|project <Station> <file.png> | dialogs <folder> | boxview <folder> | about <file.png>\n");
+  std::fprintf(stderr,
+               "usage: quorvant-screens main|project <Station> <file.png> | dialogs <folder> | boxview <folder> | "
+               "about <file.png>\n");
   return 2;
 }

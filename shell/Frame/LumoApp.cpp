@@ -356,9 +356,10 @@ bool CLumoApp::ScanWithScannerFromAutomation(const Qel::CUnicodeString& scannerN
 }
 
 bool IsRecognitionAfterAddingEnabled() {
-  const CLumoApp& app = GetLumoApp();
-  return app.GetShellSettings() && app.GetShellSettings()->m_recognizeAfterAdding &&
-         app.GetStationType() != ST_Validator && app.GetStationType() != ST_Verificator;
+  // Asked by the parts that import, also where no application object runs them.
+  const CShellSettings* settings = CShellSettings::Instance();
+  const int station = HasStationState() ? GetStationState().GetStationType() : ST_Unknown;
+  return settings && settings->m_recognizeAfterAdding && station != ST_Validator && station != ST_Verificator;
 }
 
 int RunApplication() {

@@ -259,7 +259,8 @@ void CMainFrameReBar::CreateBands(CFrameWindowEx* parent, int stationType) {
   const Qel::CUnicodeString confirm = Qel::GetMessageText("MSG_SH_VERIFICATION_FIELD_CONFIRM");
   const Qel::CUnicodeString skip = Qel::GetMessageText("MSG_SH_VERIFICATION_FIELD_SKIP");
   const QFontMetrics metrics(field.GetSafeHwnd()->font());
-  field.SetButtonText(40538, metrics.horizontalAdvance(confirm.Q()) > metrics.horizontalAdvance(skip.Q()) ? confirm : skip);
+  field.SetButtonText(40538,
+                      metrics.horizontalAdvance(confirm.Q()) > metrics.horizontalAdvance(skip.Q()) ? confirm : skip);
   field.SetButtonText(40324, Qel::GetMessageText("MSG_SH_VERIFICATION_FIELD_REJECT"));
   for (int id = 0; id < BandCount; id++) {
     if (id == FieldActionBand) m_toolBars[GroupActionBand].ResizeToIdeal();

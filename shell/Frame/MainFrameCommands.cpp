@@ -42,7 +42,8 @@ void CMainFrame::OnAbout() {
   std::optional<Wex::CWaitCursor> wait(std::in_place, Qel::GetMessageText("MSG_ABOUT_DIALOG"), this);
   CAboutDialog dialog;
   // The wait lasts until the box is up; the box itself waits for the user.
-  QMetaObject::invokeMethod(GetSafeHwnd(), [&wait] { wait.reset(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      GetSafeHwnd(), [&wait] { wait.reset(); }, Qt::QueuedConnection);
   dialog.DoModal(GetSafeHwnd());
   wait.reset();
 }
@@ -92,7 +93,8 @@ void CMainFrame::OnUploadProjectToServer() {
   if (!services.serverAddress || !services.uploadProject || !m_project || !m_project->IsOpen()) return;
   EnsureProjectPasswordEntered();
   GetSafeHwnd()->activateWindow();
-  const Qel::CUnicodeString address = services.serverAddress(this, Qel::GetMessageText("MSG_SH_UPLOAD_PROJECT_CAPTION"));
+  const Qel::CUnicodeString address =
+      services.serverAddress(this, Qel::GetMessageText("MSG_SH_UPLOAD_PROJECT_CAPTION"));
   if (address.IsEmpty()) return;
   Qel::CUnicodeString uploaded;
   {
@@ -111,8 +113,8 @@ void CMainFrame::OnUploadProjectToServer() {
     uploaded = services.uploadProject(m_project.Get(), address);
   }
   if (uploaded.IsEmpty()) return;
-  if (Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_OPEN_UPLOADED_PROJECT_PROPMT"), Qel::MB_YESNO | Qel::MB_ICONQUESTION) ==
-      Qel::IDYES)
+  if (Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_OPEN_UPLOADED_PROJECT_PROPMT"),
+                       Qel::MB_YESNO | Qel::MB_ICONQUESTION) == Qel::IDYES)
     OpenProjectByPath(uploaded);
 }
 

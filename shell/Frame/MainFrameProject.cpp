@@ -27,9 +27,7 @@ const char* const workSettingsKey = "\\Shell\\Options\\WorkSettings\\";
 bool GuardsProjectPassword(int station) { return station == ST_Admin || station == ST_Setup; }
 
 // The scan-and-read tool bar starts again from its first command.
-void ResetScanAndReadCommand() {
-  Qel::CSetup<int>(CMainFrame::SARGOpenSection, "SARGOpen", 40030).Set(40030);
-}
+void ResetScanAndReadCommand() { Qel::CSetup<int>(CMainFrame::SARGOpenSection, "SARGOpen", 40030).Set(40030); }
 
 // Whether two project paths name the same project: server addresses compare without case, as their host names
 // do; local paths compare as the files they lead to, so that two files whose names differ only in case stay two.
@@ -361,8 +359,7 @@ void CMainFrame::EnsureProjectPasswordEntered() {
 
 void CMainFrame::OnSetProjectPassword() {
   if (!m_project || !m_project->IsOpen()) Qel::GenerateInternalError();
-  const Qel::CPtr<FormsController::IProjectProperties> properties =
-      m_project->GetWorkspace()->GetProjectProperties();
+  const Qel::CPtr<FormsController::IProjectProperties> properties = m_project->GetWorkspace()->GetProjectProperties();
   if (properties->HasPassword() && !AskProjectPassword()) return;
   const Qel::CUnicodeString caption = Qel::GetMessageText("MSH_SH_PROTECTING_WITH_PASSWORD_CAPTION");
   for (;;) {
@@ -385,8 +382,7 @@ void CMainFrame::OnSetProjectPassword() {
 
 void CMainFrame::OnRemoveProjectPassword() {
   if (!m_project || !m_project->IsOpen()) Qel::GenerateInternalError();
-  const Qel::CPtr<FormsController::IProjectProperties> properties =
-      m_project->GetWorkspace()->GetProjectProperties();
+  const Qel::CPtr<FormsController::IProjectProperties> properties = m_project->GetWorkspace()->GetProjectProperties();
   if (!properties->HasPassword()) Qel::GenerateInternalError();
   if (!AskProjectPassword()) return;
   FormsController::CSyncWriter writer(properties.Get());
@@ -403,7 +399,8 @@ void CMainFrame::OnShowDefinitionList() {
   const Qel::CPtr<FormsController::IDocumentTemplatesDB> definitions =
       m_project->GetWorkspace()->GetDocumentDefinitions();
   if (!definitions) Qel::GenerateInternalError();
-  const Qel::CPtr<FormsController::IDocumentTemplate> chosen = services.definitionList(this, definitions.Get(), nullptr);
+  const Qel::CPtr<FormsController::IDocumentTemplate> chosen =
+      services.definitionList(this, definitions.Get(), nullptr);
   if (chosen && services.definitionEditor) services.definitionEditor(chosen.Get());
 }
 

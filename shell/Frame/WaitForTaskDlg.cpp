@@ -9,7 +9,9 @@ WEX_MESSAGE_MAP(CWaitForTaskDlg, Wex::CDialog, {Wex::MapMessage(Wex::WM_TIMER, &
 
 CWaitForTaskDlg::CWaitForTaskDlg(const Qel::CUnicodeString& queueName, TReceiveTask receive,
                                  std::function<void()> onEmpty)
-    : Wex::CDialog("IDD_SH_WAIT_TASK"), m_queueName(queueName), m_receive(std::move(receive)),
+    : Wex::CDialog("IDD_SH_WAIT_TASK"),
+      m_queueName(queueName),
+      m_receive(std::move(receive)),
       m_onEmpty(std::move(onEmpty)) {
   QEL_ASSERT(m_receive);
 }

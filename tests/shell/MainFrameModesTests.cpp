@@ -239,8 +239,8 @@ TEST(MainFrameModes, AboutWebAndHelpCommandsAreAlwaysThere) {
     int waitDepth = -1;
     QTimer::singleShot(0, [&] {
       QCoreApplication::processEvents();
-      auto* dialog = dynamic_cast<CAboutDialog*>(
-          Wex::CWindow::FromHandlePermanent(Wex::CModalState::GetCurrentModalWindow()));
+      auto* dialog =
+          dynamic_cast<CAboutDialog*>(Wex::CWindow::FromHandlePermanent(Wex::CModalState::GetCurrentModalWindow()));
       ASSERT_NE(dialog, nullptr);
       version = dialog->GetDlgItemText(CAboutDialog::IDC_VERSION).Q();
       waitDepth = Wex::CWaitCursor::GetDepth();

@@ -86,8 +86,8 @@ public:
 private:
   void Poll() {
     if (m_actions.empty()) return;
-    auto* dialog = dynamic_cast<Wex::CDialog*>(
-        Wex::CWindow::FromHandlePermanent(Wex::CModalState::GetCurrentModalWindow()));
+    auto* dialog =
+        dynamic_cast<Wex::CDialog*>(Wex::CWindow::FromHandlePermanent(Wex::CModalState::GetCurrentModalWindow()));
     if (!dialog || dialog == m_last) return;
     m_last = dialog;
     TAction action = std::move(m_actions.front());
@@ -523,11 +523,23 @@ TEST(MainFrameProject, ServerRoleChoiceOfTheValidator) {
   const CCase cases[] = {
       {"role 10 offers all three", {{address, {10}}}, 1, true, UR_Corrector, nullptr},
       {"a verifier only is set at once", {{address, {2}}}, -1, true, UR_Verifier, nullptr},
-      {"an address in other letters matches", {{"POSTGRESQL://Capture.Example/claims/Claims", {3}}}, -1, true,
-       UR_Corrector, nullptr},
-      {"a role this station cannot take is refused with the reason", {{address, {5}}}, -1, false, -1,
+      {"an address in other letters matches",
+       {{"POSTGRESQL://Capture.Example/claims/Claims", {3}}},
+       -1,
+       true,
+       UR_Corrector,
+       nullptr},
+      {"a role this station cannot take is refused with the reason",
+       {{address, {5}}},
+       -1,
+       false,
+       -1,
        "MSG_SH_NO_ROLE_IN_SERVER_PROJECT"},
-      {"a server without the project says so", {{"postgresql://capture.example/claims/Other", {10}}}, -1, false, -1,
+      {"a server without the project says so",
+       {{"postgresql://capture.example/claims/Other", {10}}},
+       -1,
+       false,
+       -1,
        "MSG_SH_ERROR_OPEN_PROJECT_NO_PROJECT"},
   };
   for (const CCase& c : cases) {
@@ -578,7 +590,9 @@ TEST(MainFrameProject, SelectRoleDialogStartsFromTheLastRoleTheUserMayStillTake)
   };
   const CCase cases[] = {
       {"the last role, allowed", {UR_SeniorCorrector, UR_Corrector, UR_Verifier}, UR_Verifier, UR_Verifier},
-      {"the last role no longer allowed: the first entry", {UR_Corrector, UR_Verifier}, UR_SeniorCorrector,
+      {"the last role no longer allowed: the first entry",
+       {UR_Corrector, UR_Verifier},
+       UR_SeniorCorrector,
        UR_Corrector},
       {"no last role", {UR_Verifier}, -1, UR_Verifier},
   };
@@ -631,7 +645,12 @@ TEST(MainFrameProject, AProjectPasswordIsAskedOncePerOpeningOnTheStationsThatSet
   const CCase cases[] = {
       {"right password, asked once", "Admin", locked, {"s3cret"}, 1, 2, nullptr},
       {"set-up station too", "Setup", locked, {"s3cret"}, 1, 2, nullptr},
-      {"wrong password ends both commands, each asking", "Admin", locked, {"secret", "S3CRET"}, 2, 0,
+      {"wrong password ends both commands, each asking",
+       "Admin",
+       locked,
+       {"secret", "S3CRET"},
+       2,
+       0,
        "MSG_SH_WRONG_PROJECT_PASSWORD"},
       {"cancelled, then given", "Admin", locked, {"", "s3cret"}, 2, 1, nullptr},
       {"never on the operator station", "Operator", locked, {}, 0, 2, nullptr},
@@ -733,8 +752,8 @@ TEST(MainFrameProject, ASecondInstanceServesTheSameStationOnTheShownBatch) {
     EXPECT_TRUE(Enabled(frame, 40854));
     // From the batch list the batch switch is there with an empty value.
     EXPECT_EQ(frame.BuildNewInstanceArguments(),
-              QStringList({"/Station:Operator", "/Project:" + GetCurrentProject()->GetWorkspace()->GetPath().Q(),
-                           "/Batch:"}));
+              QStringList(
+                  {"/Station:Operator", "/Project:" + GetCurrentProject()->GetWorkspace()->GetPath().Q(), "/Batch:"}));
     frame.OpenBatch(FindBatch(false, "February").Get());
     EXPECT_EQ(frame.BuildNewInstanceArguments().last(), "/Batch:February");
   }));
