@@ -6,6 +6,7 @@
 #include "Frame/PellomarMessageHandler.h"
 #include "Frame/WorkAreaCtrl.h"
 #include "QelArchive.h"
+#include "QelSetup.h"
 #include "QelFile.h"
 #include "ResourceLibrary.h"
 #include "Unsup/TraceLog.h"
@@ -171,7 +172,16 @@ bool CMainFrame::CreateMainWindow() {
     m_menuReBar.GetCurrentMenu().SetMenuOpenHandler([this](QMenu* menu) { OnMenuOpen(menu); });
     m_toolReBar.CreateBands(this, station);
     AddDockedPane(&m_toolReBar, DOCK_Top);
-    m_toolReBar.ApplyBandPositions(record.ToolbarPositions);
+    // A first start has no layout of the user's yet: the standard bands show until the user changes them. A
+    // stored list, even an empty one, is the user's.
+    Qel::CRegistryKey stored;
+    const bool hasStoredLayout =
+        stored.Open(Qel::STT_User, Qel::GetUserRegistrySection() + "\\Shell\\Frames\\ProjectExplorerFrame") &&
+        stored.QueryValueSize("ToolbarPositions") >= 0;
+    if (hasStoredLayout || !record.ToolbarPositions.empty())
+      m_toolReBar.ApplyBandPositions(record.ToolbarPositions);
+    else
+      m_toolReBar.ShowStandardBands();
     if (station == ST_Admin || station == ST_Operator) {
       // The scan-and-read tool bar, its one band, comes with the explorer frames.
       CreateStationReBar(this, m_scanReadReBar);
@@ -547,7 +557,9 @@ void CMainFrame::EnableHandled(Wex::CCmdUI* ui, bool allowed) {
 
 bool CMainFrame::WorkAreaListsBatchesOrQueues() const {
   IWorkAreaFrame* frame = GetWorkAreaFrame(GetWorkAreaWindow());
-  return m_project && frame && frame->GetWorkAreaKind() != WAK_Task;
+  if (!m_project || !frame) return false;
+  const TWorkAreaKind kind = frame->GetWorkAreaKind();
+  return kind == WAK_Batch || kind == WAK_Batches || kind == WAK_Queue || kind == WAK_Queues;
 }
 
 void CMainFrame::OnUpdateBatchList(Wex::CCmdUI* ui) {

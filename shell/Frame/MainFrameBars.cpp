@@ -333,6 +333,13 @@ void CMainFrameReBar::ApplyBandPositions(const CReBarBandPositions& positions) {
   }
 }
 
+void CMainFrameReBar::ShowStandardBands() {
+  for (int i = 0; i < GetBandCount(); i++) {
+    const int id = int(GetBandInfo(i).id);
+    ShowBand(i, id != GroupActionBand && id != FieldActionBand);
+  }
+}
+
 CReBarBandPositions CMainFrameReBar::SaveBandPositions() const {
   CReBarBandPositions positions;
   for (int i = 0; i < GetBandCount(); i++) {

@@ -82,6 +82,8 @@ public:
   // The stored order, widths, visibility and breaks of the standard bands.
   void ApplyBandPositions(const CReBarBandPositions& positions);
   CReBarBandPositions SaveBandPositions() const;
+  // The standard, project-view and navigation bands in their order, for a user who has not laid them out yet.
+  void ShowStandardBands();
   // Leaves the mode (keeping what it shows) and shows what the new mode keeps.
   void SetMode(int mode);
   int GetMode() const { return m_mode; }

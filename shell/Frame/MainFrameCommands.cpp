@@ -42,8 +42,7 @@ void CMainFrame::OnAbout() {
   std::optional<Wex::CWaitCursor> wait(std::in_place, Qel::GetMessageText("MSG_ABOUT_DIALOG"), this);
   CAboutDialog dialog;
   // The wait lasts until the box is up; the box itself waits for the user.
-  QMetaObject::invokeMethod(
-      GetSafeHwnd(), [&wait] { wait.reset(); }, Qt::QueuedConnection);
+  dialog.m_onReady = [&wait] { wait.reset(); };
   dialog.DoModal(GetSafeHwnd());
   wait.reset();
 }

@@ -34,10 +34,10 @@ void ResetScanAndReadCommand() { Qel::CSetup<int>(CMainFrame::SARGOpenSection, "
 bool IsSameProject(const Qel::CUnicodeString& open, const Qel::CUnicodeString& requested) {
   if (!GetServerFromProjectPath(open).IsEmpty() || !GetServerFromProjectPath(requested).IsEmpty())
     return open.Q().compare(requested.Q(), Qt::CaseInsensitive) == 0;
-  const QString a = QFileInfo(Qel::FileSystem::GetDrivePath(open).Q()).canonicalFilePath();
+  const QString a = QFileInfo(open.Q()).canonicalFilePath();
   QString b;
   try {
-    b = QFileInfo(Qel::FileSystem::GetDrivePath(ResolveProjectPath(requested)).Q()).canonicalFilePath();
+    b = QFileInfo(ResolveProjectPath(requested).Q()).canonicalFilePath();
   } catch (const Qel::CException&) {
     return false;
   }
@@ -81,7 +81,8 @@ bool CMainFrame::OpenProjectByPath(const Qel::CUnicodeString& path) {
     }
     if (!CloseProject()) return false;
   }
-  if (station == ST_Validator && !ChooseServerRole(path)) return false;
+  // The role belongs to a project on a server; a project of this machine is worked on without one.
+  if (station == ST_Validator && !GetServerFromProjectPath(path).IsEmpty() && !ChooseServerRole(path)) return false;
 
   WriteTraceLog("PROJECT:: " + path + " try open - ");
   WriteTraceLog("\r\n");

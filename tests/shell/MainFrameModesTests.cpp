@@ -89,7 +89,9 @@ TEST(MainFrameModes, ToolBandsFollowTheModeAndTheirStoredState) {
       CMainFrameReBar& bar = frame.GetToolReBar();
       const bool verifier = app.GetStationType() == ST_Verificator;
       ASSERT_EQ(bar.GetBandCount(), CMainFrameReBar::BandCount);
-      // Nothing stored: no band.
+      // A stored empty list shows no band.
+      GetShellSettings().m_projectExplorerFrame.ToolbarPositions.clear();
+      bar.ApplyBandPositions({});
       EXPECT_TRUE(VisibleBands(bar).isEmpty());
       // Stored with every band visible: the verification bands still stay hidden in the standard mode.
       GetShellSettings().m_projectExplorerFrame.ToolbarPositions = AllBands();
@@ -135,6 +137,8 @@ TEST(MainFrameModes, ToolBandsFollowTheModeAndTheirStoredState) {
       frame.SetVerificationMode(MFM_FieldVerification);
       frame.SetVerificationMode(MFM_Standard);
       EXPECT_EQ(VisibleBands(bar), QList<int>({1, 0}));
+      // The layout outlives the run; the next runs of this process start from the standard bands again.
+      frame.SendMessage(Wex::WM_COMMAND, 40497);
     }));
     Qel::SetUserSettingsFile({});
   }
@@ -246,9 +250,10 @@ TEST(MainFrameModes, AboutWebAndHelpCommandsAreAlwaysThere) {
       waitDepth = Wex::CWaitCursor::GetDepth();
       dialog->OnCancel();
     });
+    const int depthBefore = Wex::CWaitCursor::GetDepth();
     frame.SendMessage(Wex::WM_COMMAND, 40002);
     EXPECT_EQ(version, CAboutDialog::VersionText);
-    EXPECT_EQ(waitDepth, 0);
+    EXPECT_EQ(waitDepth, depthBefore);
 
     std::vector<QUrl> opened;
     const Wex::CHtmlHelp::TLauncher previous = Wex::CHtmlHelp::SetLauncher([&](const QUrl& url) {
@@ -338,7 +343,8 @@ TEST(MainFrameModes, UploadAsksForEachUnpublishedDefinitionAndOffersTheUploadedP
       return Qel::CUnicodeString(c.returned);
     };
     CStart start;
-    start.commandLine = "/Station:Admin";
+    // Uploading belongs to the set-up station.
+    start.commandLine = "/Station:Setup";
     EXPECT_TRUE(RunApp(start, [&](CLumoApp&) {
       CMainFrame& frame = GetMainFrame();
       frame.CreateNewProject(folder, "Claims");

@@ -14,9 +14,14 @@
 #include "TestSupport.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTimer>
 #include <deque>
 #include <gtest/gtest.h>
@@ -30,7 +35,7 @@ namespace {
 // An explorer in the work area, as the batch, project, task and queue explorers will be: it says what it shows.
 class CKindFrame : public CExplorerFrame, public IWorkAreaFrame {
 public:
-  CKindFrame(TWorkAreaKind kind, Qel::IObject* object, int arg) : CExplorerFrame(object), m_kind(kind), m_arg(arg) {
+  CKindFrame(TWorkAreaKind kind, Qel::IObject* object, int arg) : CExplorerFrame(object), m_arg(arg), m_kind(kind) {
     m_root.SetViews({1}, 1, 1, 1);
   }
   TWorkAreaKind GetWorkAreaKind() const override { return m_kind; }
@@ -56,14 +61,19 @@ class CExplorerMakers {
 public:
   CExplorerMakers() {
     for (int kind = 0; kind < WAK_Count; kind++) {
-      SetWorkAreaFrameMaker(TWorkAreaKind(kind), [kind](Qel::IObject* object, int arg) {
-        return std::unique_ptr<Wex::CFrameWindow>(new CKindFrame(TWorkAreaKind(kind), object, arg));
+      SetWorkAreaFrameMaker(TWorkAreaKind(kind), [kind, this](Qel::IObject* object, int arg) {
+        // The queue explorers of a project without a server get no task service; the frame still needs a root.
+        return std::unique_ptr<Wex::CFrameWindow>(
+            new CKindFrame(TWorkAreaKind(kind), object ? object : m_noService.Get(), arg));
       });
     }
   }
   ~CExplorerMakers() {
     for (int kind = 0; kind < WAK_Count; kind++) SetWorkAreaFrameMaker(TWorkAreaKind(kind), {});
   }
+
+private:
+  Qel::CPtr<Qel::IObject> m_noService = Qel::MakeObject<Qel::IObject>();
 };
 
 // Takes the services away after a test that set some.
@@ -88,8 +98,9 @@ private:
     if (m_actions.empty()) return;
     auto* dialog =
         dynamic_cast<Wex::CDialog*>(Wex::CWindow::FromHandlePermanent(Wex::CModalState::GetCurrentModalWindow()));
-    if (!dialog || dialog == m_last) return;
-    m_last = dialog;
+    // A dialog acted on stays known until its window goes; the next one may live at the same address.
+    if (!dialog || dialog->GetSafeHwnd() == m_last.data()) return;
+    m_last = dialog->GetSafeHwnd();
     TAction action = std::move(m_actions.front());
     m_actions.pop_front();
     answered++;
@@ -97,7 +108,7 @@ private:
   }
   QTimer m_timer;
   std::deque<TAction> m_actions;
-  Wex::CDialog* m_last = nullptr;
+  QPointer<QWidget> m_last;
 };
 
 void EnterPassword(Wex::CDialog& dialog, const QString& password) {
@@ -308,8 +319,11 @@ TEST(MainFrameProject, WithoutAStartProjectTheStartDialogChoosesWhatOpens) {
   for (const CCase& c : cases) {
     SCOPED_TRACE(c.name);
     UseFreshSettings();
-    QSettings(Qel::GetUserSettingsFile(), QSettings::IniFormat)
-        .setValue("Shell/Dialogs/ShowStartupDialog", c.showStartupDialog ? "1" : "0");
+    // The user turned the start dialog on or off in an earlier run.
+    CStart earlier;
+    earlier.commandLine = "/Station:Admin";
+    EXPECT_TRUE(
+        RunApp(earlier, [&](CLumoApp&) { GetShellSettings().m_dialogFlags.ShowStartupDialog = c.showStartupDialog; }));
     CServicesReset reset;
     int shown = 0;
     int serverAsked = 0;
@@ -381,10 +395,11 @@ TEST(MainFrameProject, TheLastBatchAndTheTestBatchListComeBackWithTheProject) {
       IWorkAreaFrame* shown = ShownFrame();
       ASSERT_NE(shown, nullptr);
       EXPECT_EQ(shown->GetWorkAreaKind(), c.expectedKind);
-      if (c.expectedKind == WAK_Batch)
+      if (c.expectedKind == WAK_Batch) {
         EXPECT_EQ(shown->GetWorkAreaObject(), FindBatch(c.test, c.batch).Get());
-      else
+      } else {
         EXPECT_EQ(shown->ShowsTestBatches(), c.expectedTest);
+      }
     }));
     Qel::SetUserSettingsFile({});
   }
@@ -565,10 +580,11 @@ TEST(MainFrameProject, ServerRoleChoiceOfTheValidator) {
       }
       EXPECT_EQ(GetMainFrame().ChooseServerRole(address), c.result);
       EXPECT_EQ(script.answered, c.dialogPick >= 0 ? 1 : 0);
-      if (c.dialogPick >= 0)
+      if (c.dialogPick >= 0) {
         EXPECT_EQ(offered, QStringList({Qel::GetMessageText("MSG_SH_SENIOR_CORRECTOR_ROLE").Q(),
                                         Qel::GetMessageText("MSG_SH_CORRECTOR_ROLE").Q(),
                                         Qel::GetMessageText("MSG_SH_VERIFICATOR_ROLE").Q()}));
+      }
       if (c.result) EXPECT_EQ(app.GetUserRole(), c.role);
       if (c.message) {
         ASSERT_EQ(messages.Records().size(), 1u);
@@ -673,9 +689,17 @@ TEST(MainFrameProject, AProjectPasswordIsAskedOncePerOpeningOnTheStationsThatSet
       QvTest::CScriptedMessages messages;
       CDialogScript script;
       for (const QString& answer : c.answers) script.Then(answer.isEmpty() ? Cancel() : Password(answer));
-      ASSERT_TRUE(Enabled(frame, 40960));
-      frame.SendMessage(Wex::WM_COMMAND, 40960);
-      frame.SendMessage(Wex::WM_COMMAND, 40960);
+      // Two guarded commands in a row: the batch types where the station has them, else the check alone.
+      for (int i = 0; i < 2; i++) {
+        if (Enabled(frame, 40960)) {
+          frame.SendMessage(Wex::WM_COMMAND, 40960);
+          continue;
+        }
+        try {
+          frame.EnsureProjectPasswordEntered();
+          runs++;
+        } catch (const Qel::CUserException&) {}
+      }
       EXPECT_EQ(script.answered, c.expectedDialogs);
       EXPECT_EQ(runs, c.expectedRuns);
       if (c.message) {
@@ -756,6 +780,37 @@ TEST(MainFrameProject, ASecondInstanceServesTheSameStationOnTheShownBatch) {
                   {"/Station:Operator", "/Project:" + GetCurrentProject()->GetWorkspace()->GetPath().Q(), "/Batch:"}));
     frame.OpenBatch(FindBatch(false, "February").Get());
     EXPECT_EQ(frame.BuildNewInstanceArguments().last(), "/Batch:February");
+  }));
+  Qel::SetUserSettingsFile({});
+}
+
+TEST(MainFrameProject, ARecentProjectLeavesTheListOnlyWhenItIsGone) {
+  UseFreshSettings();
+  const QString kept = MakeProject("Kept");
+  const QString gone = MakeProject("Gone");
+  CStart start;
+  start.commandLine = "/Station:Admin";
+  EXPECT_TRUE(RunApp(start, [&](CLumoApp& app) {
+    CFileList& list = app.GetRecentFiles();
+    while (list.CountUsedEntries() > 0) list.RemoveFile(0);
+    app.AddToRecentFiles(gone);
+    app.AddToRecentFiles(kept);
+    // The kept project cannot be opened for now: its file is there but cannot be read as a project (a copy still
+    // on its way, a share that answers rubbish); the gone one was deleted.
+    QFile file(kept);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("half a copy");
+    file.close();
+    ASSERT_TRUE(QDir(QFileInfo(gone).absolutePath()).removeRecursively());
+    QvTest::CScriptedMessages messages;
+    CMainFrame& frame = GetMainFrame();
+    // The list holds the newest first: 40279 is the kept project, 40280 the gone one.
+    frame.SendMessage(Wex::WM_COMMAND, CLumoApp::ID_FIRST_RECENT + 1);
+    frame.SendMessage(Wex::WM_COMMAND, CLumoApp::ID_FIRST_RECENT);
+    EXPECT_EQ(messages.Records().size(), 2u);
+    ASSERT_EQ(list.CountUsedEntries(), 1);
+    EXPECT_EQ(list.GetFileName(0).Q(), QFileInfo(kept).absoluteFilePath());
+    EXPECT_EQ(GetCurrentProject(), nullptr);
   }));
   Qel::SetUserSettingsFile({});
 }
