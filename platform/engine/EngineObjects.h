@@ -252,6 +252,40 @@ public:
   // documents changed.
   virtual int UpdateDocumentsToLatestDefinitions(const Qel::CArray<Qel::CPtr<IDocument>>& documents,
                                                  IBatchProcessCallback* progress) = 0;
+
+  // Assembly of documents of this batch from their analysed pages. With `regroup`, the pages of the documents (in
+  // batch order) are grouped into documents by the form models of the definitions they matched (DocumentAssembly.h);
+  // otherwise each document stays as it is. Every document of a definition is bound to it, marked assembled and
+  // given its assembling errors (missing items, rubbish pages). One transaction and one undo step. flags: 0.
+  // False when the run was cancelled before anything changed.
+  virtual bool AssembleDocuments(const Qel::CArray<Qel::CPtr<IDocument>>& documents, IBatchProcessCallback* progress,
+                                 bool regroup, int flags) = 0;
+  // Matches the pages of the items (pages, documents of this batch, or the batch) to page templates, on all cores;
+  // with `assemble`, the documents every page of which was analysed are assembled afterwards (without regrouping).
+  // flags: 0. False when not every page was analysed (cancel, a page that failed).
+  virtual bool AnalyzeItems(const Qel::CArray<Qel::CPtr<IBatchItem>>& items, bool assemble,
+                            IBatchProcessCallback* progress, int flags) = 0;
+  // The same on worker threads; each page's result is committed on its own as it comes. priority: 0 normal, 1
+  // lower, 2 lowest (TBackgroundTask's detached priorities); flags: 0.
+  virtual Qel::CPtr<IBackgroundTask> StartAnalyzeTask(const Qel::CArray<Qel::CPtr<IBatchItem>>& items, bool assemble,
+                                                      int priority, int flags) = 0;
+  // Matches the pages (of this batch) against the page templates of the chosen definition, or of the chosen section
+  // only (`chosen`: an IDocumentTemplate or an ISectionTemplate of the project), on all cores. Their documents are
+  // bound to that definition first, as the user's choice. flags: 0. False when not every page was analysed.
+  virtual bool AnalyzePagesWithTemplate(const Qel::CArray<Qel::CPtr<IPage>>& pages, Qel::IObject* chosen, int flags,
+                                        IBatchProcessCallback* progress) = 0;
+  // Reads the fields of the pages of the items. Mode 0 reads the pages already matched to a page template; modes 1
+  // and 2 first analyse the pages not matched yet. flags: 0. False when not every page was read.
+  virtual bool RecognizeItems(const Qel::CArray<Qel::CPtr<IBatchItem>>& items, int mode,
+                              IBatchProcessCallback* progress, int flags) = 0;
+  virtual Qel::CPtr<IBackgroundTask> StartRecognitionTask(const Qel::CArray<Qel::CPtr<IBatchItem>>& items, int mode,
+                                                          int priority, int flags) = 0;
+  // Puts documents back as before analysis (pages unmatched, not assembled, a definition that analysis or assembly
+  // chose taken off again), or before recognition (no field values, no character counts); one transaction.
+  virtual void ClearAnalysisResults(const Qel::CArray<Qel::CPtr<IDocument>>& documents,
+                                    IBatchProcessCallback* progress) = 0;
+  virtual void ClearRecognitionResults(const Qel::CArray<Qel::CPtr<IDocument>>& documents,
+                                       IBatchProcessCallback* progress) = 0;
 };
 
 class IProjectBatches : public INotifySource<ICollectionNotifySink<IBatch>> {

@@ -6,7 +6,9 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QThread>
+#include <algorithm>
 #include <deque>
+#include <future>
 #include <optional>
 #include <thread>
 
@@ -118,21 +120,26 @@ CImportTask::~CImportTask() = default;
 
 void CImportTask::Start() {
   if (m_context->m_workspace) m_context->m_workspace->AddTask(this);
-  Qel::CPtr<CImportTask> self(this);
-  QThread* thread = QThread::create([self] { self->Run(); });
+  StartWorker([this] { Run(); });
+}
+
+void CBackgroundTaskBase::StartWorker(std::function<void()> work) {
+  Qel::CPtr<CBackgroundTaskBase> self(this);
+  QThread* thread = QThread::create([self, work = std::move(work)] { work(); });
   m_thread = thread;
   QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
   thread->start();
 }
 
-void CImportTask::SetDetachedOptions(int priority, int flags) {
+void CBackgroundTaskBase::SetDetachedOptions(int priority, int flags) {
   if (flags != 0 || priority < 0 || priority > 2) Qel::GenerateInternalError();
   static const QThread::Priority priorities[] = {QThread::NormalPriority, QThread::LowPriority,
                                                  QThread::LowestPriority};
   if (m_thread && m_thread->isRunning()) m_thread->setPriority(priorities[priority]);
 }
 
-void CImportTask::GetMessages(Qel::CArray<Qel::CPtr<IBackgroundTaskMessage>>& messages, int first, int last) const {
+void CBackgroundTaskBase::GetMessages(Qel::CArray<Qel::CPtr<IBackgroundTaskMessage>>& messages, int first,
+                                      int last) const {
   messages.RemoveAll();
   std::lock_guard guard(m_mutex);
   const int count = int(m_messages.size());
@@ -140,19 +147,36 @@ void CImportTask::GetMessages(Qel::CArray<Qel::CPtr<IBackgroundTaskMessage>>& me
   for (int i = std::max(0, first); i <= last; ++i) messages.Add(m_messages[size_t(i)]);
 }
 
-void CImportTask::AddMessage(int type, const Qel::CError& error) {
+void CBackgroundTaskBase::AddMessage(int type, const Qel::CError& error) {
   std::lock_guard guard(m_mutex);
   m_messages.push_back(Qel::CPtr<IBackgroundTaskMessage>(new CTaskMessage(type, error)));
 }
 
-void CImportTask::Post(std::function<void()> onUIThread) {
-  Qel::CPtr<CImportTask> self(this);
+void CBackgroundTaskBase::Post(std::function<void()> onUIThread) {
+  Qel::CPtr<CBackgroundTaskBase> self(this);
   QMetaObject::invokeMethod(
       QCoreApplication::instance(),
       [self, call = std::move(onUIThread)] {
         if (self->m_valid) call();
       },
       Qt::QueuedConnection);
+}
+
+void CBackgroundTaskBase::WorkerDone(int finalState) {
+  m_finalState = finalState;
+  std::lock_guard guard(m_mutex);
+  m_workerDone = true;
+  m_workerFinished.notify_all();
+}
+
+void CBackgroundTaskBase::StopForClose() {
+  m_cancel = true;
+  {
+    std::unique_lock guard(m_mutex);
+    m_workerFinished.wait(guard, [this] { return m_workerDone; });
+  }
+  m_valid = false;
+  m_state = m_finalState.load();
 }
 
 void CImportTask::Run() {
@@ -288,6 +312,31 @@ void CImportTask::Run() {
     std::lock_guard guard(queueMutex);
     return queue.empty() && !committing;
   };
+  // Files are read a few ahead, each on a thread of its own: decoding is most of an import's cost and may use
+  // the cores the machine has to spare, while documents still come in the order of their files. A file is
+  // taken from its reader only when its turn comes, so a cancel leaves nothing of a file read ahead behind.
+  struct CRead {
+    std::optional<CNewImageFile> file;
+    std::optional<Qel::CError> error;
+  };
+  const size_t readAhead = size_t(std::clamp(QThread::idealThreadCount() - 1, 1, 4));
+  std::deque<std::future<CRead>> reading;
+  int nextToRead = 0;
+  // With several readers the previews are made beside decoding; with one, on the committing thread, which
+  // would otherwise wait for it.
+  const TPreviews previews = readAhead > 1 ? TPreviews::Now : TPreviews::Later;
+  auto readNext = [&] {
+    const QString path = m_files[size_t(nextToRead++)];
+    reading.push_back(std::async(std::launch::async, [path, previews] {
+      CRead read;
+      try {
+        read.file = ReadImageFile(path, previews);
+      } catch (const Qel::CException& e) {
+        read.error = AsError(e);
+      }
+      return read;
+    }));
+  };
   for (int i = 0; i < count && !noStore && !targetGone; ++i) {
     if (m_cancel) {
       cancelled = true;
@@ -296,23 +345,27 @@ void CImportTask::Run() {
     const QString& path = m_files[size_t(i)];
     // Reading a pipe or a device may wait for long: what is read so far is committed first.
     if (!QFileInfo(path).isFile()) hand();
-    try {
-      // The previews are made on the committing thread, beside decoding.
-      CNewImageFile file = ReadImageFile(path, TPreviews::Later);
-      // A cancel while the file was read leaves nothing of it behind.
-      if (m_cancel) {
-        cancelled = true;
-        break;
-      }
-      groupBytes += file.data.size();
-      for (const CNewImageFile::CPageImage& page : file.pages) groupBytes += page.decoded.sizeInBytes();
-      group.entries.push_back({path, std::move(file), std::nullopt});
-    } catch (const Qel::CException& e) {
-      group.entries.push_back({path, std::nullopt, AsError(e)});
+    while (nextToRead < count && reading.size() < readAhead) readNext();
+    CRead read = reading.front().get();
+    reading.pop_front();
+    // A cancel while the file was read leaves nothing of it behind.
+    if (m_cancel) {
+      cancelled = true;
+      break;
+    }
+    if (read.file) {
+      groupBytes += read.file->data.size();
+      for (const CNewImageFile::CPageImage& page : read.file->pages) groupBytes += page.decoded.sizeInBytes();
+      group.entries.push_back({path, std::move(read.file), std::nullopt});
+    } else {
+      group.entries.push_back({path, std::nullopt, std::move(read.error)});
     }
     group.handled = i + 1;
     if (committerIdle() || group.entries.size() >= MaxGroupFiles || groupBytes >= MaxGroupBytes) hand();
   }
+  // Readers still at work are waited for; what they read is dropped.
+  for (std::future<CRead>& pending : reading) pending.wait();
+  reading.clear();
   // Files read whole before a cancel are committed too.
   hand();
   {
@@ -333,26 +386,13 @@ void CImportTask::Run() {
   // The state changes on the UI thread after the documents it announced, so that a caller who sees the end
   // also sees every document in the batch.
   if (count == 0) m_progress = 100;
-  m_finalState = finalState;
   Post([self = Qel::CPtr<CImportTask>(this), finalState] { self->Finish(finalState); });
-  std::lock_guard guard(m_mutex);
-  m_workerDone = true;
-  m_workerFinished.notify_all();
+  WorkerDone(finalState);
 }
 
 void CImportTask::Finish(int state) {
   m_state = state;
   if (m_context->m_workspace) m_context->m_workspace->RemoveTask(this);
-}
-
-void CImportTask::StopForClose() {
-  m_cancel = true;
-  {
-    std::unique_lock guard(m_mutex);
-    m_workerFinished.wait(guard, [this] { return m_workerDone; });
-  }
-  m_valid = false;
-  m_state = m_finalState.load();
 }
 
 }  // namespace FormsController

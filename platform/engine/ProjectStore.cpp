@@ -41,6 +41,7 @@ const CSchemaStep SchemaSteps[] = {
     {&CDefinitionStore::CreateTables, CDefinitionStore::Tables},
     {&CBatchContentSchema::CreateTables, CBatchContentSchema::Tables},
     {&CHotFolderSchema::CreateTables, CHotFolderSchema::Tables},
+    {&CAnalysisSchema::CreateTables, CAnalysisSchema::Tables},
 };
 static_assert(std::size(SchemaSteps) == CSqliteProjectStore::SchemaVersion - 1);
 

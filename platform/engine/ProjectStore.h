@@ -119,6 +119,8 @@ struct CContentPlan {
   std::vector<std::pair<int64_t, int64_t>> copiedPages;
   std::vector<int64_t> deletedPages;
   std::vector<int64_t> deletedDocuments;
+  // Columns of documents (named by the engine) set once the documents and pages stand.
+  std::vector<std::pair<int64_t, std::vector<std::pair<QString, QVariant>>>> documentValues;
 };
 struct CPlanResult {
   std::vector<int64_t> createdDocuments;                 // in the order of CContentPlan::created
@@ -202,8 +204,9 @@ public:
   // read empty keeps no value), the
   // document's character counts are counted again (uncertain: confidence under `uncertainBelow`) and the page's
   // change stamp moves on. Answers the stamp.
+  // With `analysis` (section, page template), the page's analysis is stored in the same transaction.
   virtual int64_t StorePageReading(int64_t documentId, int64_t pageId, const std::vector<CFieldValueRow>& values,
-                                   int uncertainBelow) = 0;
+                                   int uncertainBelow, std::optional<std::pair<int64_t, int64_t>> analysis) = 0;
   // A page's section and page template (0, 0: unmatched), in one transaction. Answers the page's change stamp.
   virtual int64_t StorePageAnalysis(int64_t pageId, int64_t sectionId, int64_t pageTemplateId) = 0;
   // Removes the documents' field values, character counts and recognised marks, in one transaction.
@@ -211,6 +214,11 @@ public:
   // Removes the pages' sections and page templates and the documents' analysed and assembled marks and assembly
   // errors, in one transaction.
   virtual void ClearAnalysis(const std::vector<int64_t>& documents) = 0;
+  // A page template's fingerprint kept under a key (by this page template or another one with the same image);
+  // empty when none is kept under that key.
+  virtual QByteArray LoadFingerprint(int64_t pageTemplateId, const QByteArray& key) = 0;
+  // Keeps the fingerprint under the key in place of whatever the page template had.
+  virtual void StoreFingerprint(int64_t pageTemplateId, const QByteArray& key, const QByteArray& fingerprint) = 0;
   // What definitions hold beyond their name (DefinitionStore.h).
   virtual CDefinitionStore& Definitions() = 0;
 };
@@ -267,10 +275,12 @@ public:
   std::optional<CFieldValueRow> GetFieldValue(int64_t documentId, int64_t fieldId) override;
   void SetFieldValue(int64_t documentId, const CFieldValueRow& value) override;
   int64_t StorePageReading(int64_t documentId, int64_t pageId, const std::vector<CFieldValueRow>& values,
-                           int uncertainBelow) override;
+                           int uncertainBelow, std::optional<std::pair<int64_t, int64_t>> analysis) override;
   int64_t StorePageAnalysis(int64_t pageId, int64_t sectionId, int64_t pageTemplateId) override;
   void ClearRecognition(const std::vector<int64_t>& documents) override;
   void ClearAnalysis(const std::vector<int64_t>& documents) override;
+  QByteArray LoadFingerprint(int64_t pageTemplateId, const QByteArray& key) override;
+  void StoreFingerprint(int64_t pageTemplateId, const QByteArray& key, const QByteArray& fingerprint) override;
   CDefinitionStore& Definitions() override;
 
   // For the parts of the store kept in files of their own (definitions) and the schema steps:
@@ -326,7 +336,7 @@ public:
   static int32_t ReadFileVersion(const QString& path);
 
   // The schema this engine writes. An older file is brought up to it when it is opened; a newer one is refused.
-  static constexpr int SchemaVersion = 4;
+  static constexpr int SchemaVersion = 5;
 
   ~CSqliteProjectStore() override;
 
@@ -364,6 +374,12 @@ struct CBatchContentSchema {
 struct CHotFolderSchema {
   static void CreateTables(CSqlProjectStore& store);
   static constexpr const char* Tables[] = {"qv_hot_folder_files"};
+};
+
+// Page template fingerprints made for analysis, and which documents analysis bound to a definition.
+struct CAnalysisSchema {
+  static void CreateTables(CSqlProjectStore& store);
+  static constexpr const char* Tables[] = {"qv_template_fingerprints"};
 };
 
 }  // namespace FormsController

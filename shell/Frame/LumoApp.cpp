@@ -1,5 +1,6 @@
 #include "Frame/LumoApp.h"
 
+#include "BatchProcessing.h"
 #include "EngineObjects.h"
 #include "Frame/AutomationService.h"
 #include "Frame/CommandHiding.h"
@@ -119,6 +120,8 @@ bool CLumoApp::InitInstance() {
       m_stationType, [](const Qel::CUnicodeString& path) { return !GetServerFromProjectPath(path).IsEmpty(); });
   m_recentFiles.Load();
   FormsController::RegisterEngineClasses();
+  // The batch's analysis and recognition read pages with Tesseract and ZXing; nothing is loaded before a first run.
+  Recognition::InstallBatchProcessor();
 
   // A start project must be of the kind this station opens: server projects on the distributed stations,
   // files on the stand-alone ones; the set-up station opens either.
