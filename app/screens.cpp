@@ -32,6 +32,21 @@
 
 namespace {
 
+// The window's picture under a caption with its title, as a window manager would draw it (a grab has none).
+QPixmap WithCaption(const QPixmap& window, const QString& title) {
+  const int height = 26;
+  QPixmap framed(window.width(), window.height() + height);
+  framed.fill(QColor(0x4a, 0x6e, 0x9a));
+  QPainter painter(&framed);
+  painter.setPen(Qt::white);
+  QFont font = painter.font();
+  font.setBold(true);
+  painter.setFont(font);
+  painter.drawText(QRect(0, 0, window.width(), height), Qt::AlignCenter, title);
+  painter.drawPixmap(0, height, window);
+  return framed;
+}
+
 // A project with a few batches in a folder of its own; empty when it cannot be made.
 QString MakeSampleProject(const QString& folder) {
   FormsController::RegisterEngineClasses();
@@ -83,7 +98,7 @@ int RenderMainWindow(const QString& station, const QString& file, bool withProje
       QCoreApplication::processEvents();
       Wex::RunIdleUpdate();
       frame->DoRecalcLayout();
-      if (window->grab().save(file)) result = 0;
+      if (WithCaption(window->grab(), window->windowTitle()).save(file)) result = 0;
       frame->SendCloseMessage();
     }
   });
