@@ -14,6 +14,7 @@
 //   quorvant-screens about <file.png>            the About box as it opens
 //   quorvant-screens thumbnails <file.png>       a batch of 12 pages in 3 documents in the thumbnail pane, one
 //                                                document with assembly marks
+//   quorvant-screens project <Station> <file.png> the main window with a sample project open
 
 #include "Explorer/ThumbnailView.h"
 #include "Frame/AboutDialog.h"
@@ -38,7 +39,37 @@
 
 namespace {
 
-int RenderMainWindow(const QString& station, const QString& file) {
+// The window's picture under a caption with its title, as a window manager would draw it (a grab has none).
+QPixmap WithCaption(const QPixmap& window, const QString& title) {
+  const int height = 26;
+  QPixmap framed(window.width(), window.height() + height);
+  framed.fill(QColor(0x4a, 0x6e, 0x9a));
+  QPainter painter(&framed);
+  painter.setPen(Qt::white);
+  QFont font = painter.font();
+  font.setBold(true);
+  painter.setFont(font);
+  painter.drawText(QRect(0, 0, window.width(), height), Qt::AlignCenter, title);
+  painter.drawPixmap(0, height, window);
+  return framed;
+}
+
+// A project with a few batches in a folder of its own; empty when it cannot be made.
+QString MakeSampleProject(const QString& folder) {
+  FormsController::RegisterEngineClasses();
+  const auto workspace = Qel::CreateObject<FormsController::IProject>("Pellomar7Controller.Workspace");
+  workspace->CreateProject(folder, "Claims", 0);
+  if (!workspace->IsOpen()) return {};
+  for (const char* name : {"January", "February", "March"}) workspace->GetBatches()->AddNew(name);
+  workspace->GetTestBatches()->AddNew("Trial");
+  const QString path = workspace->GetPath().Q();
+  workspace->CloseProject();
+  return path;
+}
+
+// The main window of a station after start-up; with a project, that project open and its bars laid out as a
+// user who has worked with them left them.
+int RenderMainWindow(const QString& station, const QString& file, bool withProject = false) {
   // A settings file of this run only, with a window that is neither maximized nor full screen.
   const QString settings =
       QDir::temp().filePath(QStringLiteral("quorvant-screens-%1.ini").arg(QCoreApplication::applicationPid()));
@@ -50,8 +81,15 @@ int RenderMainWindow(const QString& station, const QString& file) {
     ini.setValue("Shell/StartUp/ShowSelectModeDialog", "0");
   }
   Qel::SetUserSettingsFile(settings);
+  QTemporaryDir projectFolder;
+  Qel::CArray<Qel::CUnicodeString> words{"/Station:" + Qel::CUnicodeString(station)};
+  if (withProject) {
+    const QString project = MakeSampleProject(projectFolder.path());
+    if (project.isEmpty()) return 1;
+    words.push_back("/Project:" + Qel::CUnicodeString(project));
+  }
   CLumoApp app;
-  app.SetCommandLine({"/Station:" + Qel::CUnicodeString(station)});
+  app.SetCommandLine(words);
   int result = 1;
   // Start-up itself runs events (the splash paints), so the picture is taken once the loop runs the frame.
   QTimer poll;
@@ -61,11 +99,13 @@ int RenderMainWindow(const QString& station, const QString& file) {
     poll.stop();
     {
       QWidget* window = frame->GetSafeHwnd();
+      if (withProject)
+        frame->GetToolReBar().ApplyBandPositions({{0, 420, true, true}, {1, 200, true, false}, {2, 300, true, false}});
       window->resize(1100, 700);
       QCoreApplication::processEvents();
       Wex::RunIdleUpdate();
       frame->DoRecalcLayout();
-      if (window->grab().save(file)) result = 0;
+      if (WithCaption(window->grab(), window->windowTitle()).save(file)) result = 0;
       frame->SendCloseMessage();
     }
   });
@@ -323,13 +363,13 @@ int main(int argc, char** argv) {
   Qel::AddResourcePrefix("Shell", QCoreApplication::applicationDirPath());
   const QStringList args = QCoreApplication::arguments();
   if (args.size() == 4 && args[1] == "main") return RenderMainWindow(args[2], args[3]);
+  if (args.size() == 4 && args[1] == "project") return RenderMainWindow(args[2], args[3], true);
   if (args.size() == 3 && args[1] == "dialogs") return RenderDialogs(args[2]);
   if (args.size() == 3 && args[1] == "boxview") return RenderBoxView(args[2]);
   if (args.size() == 3 && args[1] == "about") return RenderAboutBox(args[2]);
   if (args.size() == 3 && args[1] == "thumbnails") return RenderThumbnails(args[2]);
-  std::fprintf(
-      stderr,
-      "usage: quorvant-screens main <Station> <file.png> | dialogs <folder> | boxview <folder> | about <file.png> | "
-      "thumbnails <file.png>\n");
+  std::fprintf(stderr,
+               "usage: quorvant-screens main|project <Station> <file.png> | dialogs <folder> | boxview <folder> | "
+               "about <file.png> | thumbnails <file.png>\n");
   return 2;
 }

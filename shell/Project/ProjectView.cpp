@@ -258,6 +258,7 @@ void CProject::InstallProjectParts() {
   if (m_stationType == ST_Admin || m_stationType == ST_Operator) {
     m_hotFolderTasks = std::make_unique<CHotFolderTaskManager>();
     m_hotFolderTasks->Initialize(m_workspace.Get());
+    m_hotFolderTasks->SetShownBatchSource([this] { return m_watchedBatch.Get(); });
   }
   CShellSettings& settings = GetShellSettings();
   auto batchManager = std::make_unique<CFieldColumnsManager>(m_workspace->GetDocumentDefinitions().Get());
