@@ -583,8 +583,8 @@ int32_t CWorkspace::GetFileVersion(const Qel::CUnicodeString& path) {
 
 void CWorkspace::CloseProject() {
   // Background work on this project stops first; what it committed stays.
-  const std::vector<CImportTask*> tasks = m_tasks;
-  for (CImportTask* task : tasks) task->StopForClose();
+  const std::vector<CProjectTask*> tasks = m_tasks;
+  for (CProjectTask* task : tasks) task->StopForClose();
   m_tasks.clear();
   if (m_batches) m_batches->Detach();
   if (m_testBatches) m_testBatches->Detach();
@@ -673,7 +673,7 @@ Qel::CPtr<Qel::IObject> CWorkspace::ResolveObject(int kind, int64_t id) {
   }
 }
 
-void CWorkspace::AddTask(CImportTask* task) { m_tasks.push_back(task); }
-void CWorkspace::RemoveTask(CImportTask* task) { std::erase(m_tasks, task); }
+void CWorkspace::AddTask(CProjectTask* task) { m_tasks.push_back(task); }
+void CWorkspace::RemoveTask(CProjectTask* task) { std::erase(m_tasks, task); }
 
 }  // namespace FormsController

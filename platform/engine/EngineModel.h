@@ -21,6 +21,12 @@ class CDocumentPages;
 class CPage;
 class CImportTask;
 
+// Background work of the open project: closing the project stops it and waits for it.
+class CProjectTask : public IBackgroundTask {
+public:
+  virtual void StopForClose() = 0;
+};
+
 // What every object of one open project shares; it outlives the project's opening so that objects still held
 // by the program answer "not open" instead of touching a closed database.
 class CProjectContext : public Qel::IObject {
@@ -321,6 +327,9 @@ Qel::CPtr<Qel::IObject> ResolveDefinitionPart(IDocumentTemplate* definition, con
                                               int64_t id);
 Qel::CPtr<IBatchTypes> CreateBatchTypes(CProjectContext* context);
 Qel::CPtr<IProjectProperties> CreateProjectProperties(CProjectContext* context, Qel::IObject* owner);
+// The project's hot-folder profiles (HotFolderProfiles.cpp).
+Qel::CPtr<IHotFolderProfiles> CreateHotFolderProfiles(CProjectContext* context);
+void RegisterHotFolderProfileClasses();
 
 class CWorkspace : public CSharedObjectImpl<IProject> {
 public:
@@ -346,8 +355,8 @@ public:
 
   Qel::CPtr<Qel::IObject> ResolveObject(int kind, int64_t id);
   CBatch* FindBatch(int64_t id) const;
-  void AddTask(CImportTask* task);
-  void RemoveTask(CImportTask* task);
+  void AddTask(CProjectTask* task);
+  void RemoveTask(CProjectTask* task);
 
 private:
   void Attach(std::unique_ptr<IProjectStore> store, const QString& path);
@@ -361,7 +370,7 @@ private:
   Qel::CPtr<IProjectProperties> m_properties;
   Qel::CPtr<IDocumentTemplatesDB> m_templates;
   Qel::CPtr<IBatchTypes> m_batchTypes;
-  std::vector<CImportTask*> m_tasks;
+  std::vector<CProjectTask*> m_tasks;
 };
 
 }  // namespace FormsController

@@ -31,3 +31,38 @@ bool CSqlProjectStore::HotFolderFileCommitted(const QString& key) {
 }
 
 }  // namespace FormsController
+
+namespace FormsController {
+
+void CImportProfileSchema::CreateTables(CSqlProjectStore& store) {
+  store.Exec(
+      "CREATE TABLE qv_import_profiles (id INTEGER PRIMARY KEY REFERENCES qv_named(id), settings BLOB NOT NULL)");
+}
+
+std::map<int64_t, QByteArray> CSqlProjectStore::LoadImportProfileSettings() {
+  std::map<int64_t, QByteArray> settings;
+  QSqlQuery q = Exec("SELECT id, settings FROM qv_import_profiles");
+  while (q.next()) settings[q.value(0).toLongLong()] = q.value(1).toByteArray();
+  return settings;
+}
+
+CNamedRow CSqlProjectStore::InsertImportProfile(const QString& name, const QString& identity,
+                                                const QByteArray& settings) {
+  CTransaction t(*this);
+  QSqlQuery q = Exec("SELECT COALESCE(MAX(position), 0) + 1 FROM qv_named WHERE list = ?",
+                     {static_cast<int>(TNamedList::ImportProfiles)});
+  const qlonglong position = q.next() ? q.value(0).toLongLong() : 1;
+  q.finish();
+  CNamedRow row{0, name, identity};
+  row.id = InsertReturningKey("INSERT INTO qv_named (list, name, identity, position) VALUES (?, ?, ?, ?)",
+                              {static_cast<int>(TNamedList::ImportProfiles), name, identity, position});
+  Exec("INSERT INTO qv_import_profiles (id, settings) VALUES (?, ?)", {qlonglong(row.id), settings});
+  t.Commit();
+  return row;
+}
+
+void CSqlProjectStore::SaveImportProfileSettings(int64_t id, const QByteArray& settings) {
+  Exec("INSERT OR REPLACE INTO qv_import_profiles (id, settings) VALUES (?, ?)", {qlonglong(id), settings});
+}
+
+}  // namespace FormsController

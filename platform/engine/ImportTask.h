@@ -32,7 +32,7 @@ private:
 
 // The worker reads and commits one file at a time through its own database connection; each committed
 // document is handed to the UI thread, which shows it and tells the listeners.
-class CImportTask : public IBackgroundTask {
+class CImportTask : public CProjectTask {
 public:
   CImportTask(CBatch* batch, CDocument* target, const Qel::CArray<Qel::CUnicodeString>& files);
   ~CImportTask() override;
@@ -49,7 +49,7 @@ public:
 
   void Start();
   // The project closes: stop, wait for the worker, and report no more.
-  void StopForClose();
+  void StopForClose() override;
 
 private:
   void Run();

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -169,6 +170,11 @@ public:
   virtual CNamedRow InsertNamed(TNamedList list, const QString& name, const QString& identity) = 0;
   virtual void RenameNamed(TNamedList list, int64_t id, const QString& name) = 0;
   virtual void DeleteNamed(TNamedList list, const std::vector<int64_t>& ids) = 0;
+  // The settings of the import profiles (ids of the ImportProfiles list); a profile without a row has none.
+  virtual std::map<int64_t, QByteArray> LoadImportProfileSettings() = 0;
+  // A new import profile with its settings, in one transaction.
+  virtual CNamedRow InsertImportProfile(const QString& name, const QString& identity, const QByteArray& settings) = 0;
+  virtual void SaveImportProfileSettings(int64_t id, const QByteArray& settings) = 0;
 
   // ---- batch content (BatchContentStore.cpp)
   virtual CPlanResult ApplyPlan(const CContentPlan& plan) = 0;
@@ -246,6 +252,9 @@ public:
   CNamedRow InsertNamed(TNamedList list, const QString& name, const QString& identity) override;
   void RenameNamed(TNamedList list, int64_t id, const QString& name) override;
   void DeleteNamed(TNamedList list, const std::vector<int64_t>& ids) override;
+  std::map<int64_t, QByteArray> LoadImportProfileSettings() override;
+  CNamedRow InsertImportProfile(const QString& name, const QString& identity, const QByteArray& settings) override;
+  void SaveImportProfileSettings(int64_t id, const QByteArray& settings) override;
   CPlanResult ApplyPlan(const CContentPlan& plan) override;
   std::vector<CNewDocument> InsertFiles(int64_t batchId, int64_t targetId,
                                         const std::vector<std::pair<QString, CNewImageFile>>& files) override;
@@ -326,7 +335,7 @@ public:
   static int32_t ReadFileVersion(const QString& path);
 
   // The schema this engine writes. An older file is brought up to it when it is opened; a newer one is refused.
-  static constexpr int SchemaVersion = 4;
+  static constexpr int SchemaVersion = 5;
 
   ~CSqliteProjectStore() override;
 
@@ -364,6 +373,12 @@ struct CBatchContentSchema {
 struct CHotFolderSchema {
   static void CreateTables(CSqlProjectStore& store);
   static constexpr const char* Tables[] = {"qv_hot_folder_files"};
+};
+
+// The settings of the project's hot-folder profiles.
+struct CImportProfileSchema {
+  static void CreateTables(CSqlProjectStore& store);
+  static constexpr const char* Tables[] = {"qv_import_profiles"};
 };
 
 }  // namespace FormsController

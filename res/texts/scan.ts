@@ -91,5 +91,35 @@
         <source>Scanned pages cannot be saved with the chosen compression on this computer. Please choose another compression.</source>
         <translation>Scanned pages cannot be saved with the chosen compression on this computer. Please choose another compression.</translation>
     </message>
+    <message id="MSG_SCN_PROFILE_NO_FOLDER">
+        <source>The import profile "%1" names no folder to import from.</source>
+        <extracomment>%1: profile</extracomment>
+        <translation>The import profile "%1" names no folder to import from.</translation>
+    </message>
+    <message id="MSG_SCN_PROFILE_FTP_NOT_SUPPORTED">
+        <source>The import profile "%1" imports from an FTP address. Files can only be imported from local or mounted folders on this computer.</source>
+        <extracomment>%1: profile</extracomment>
+        <translation>The import profile "%1" imports from an FTP address. Files can only be imported from local or mounted folders on this computer.</translation>
+    </message>
+    <message id="MSG_SCN_PROFILE_SEPARATION_NOT_SUPPORTED">
+        <source>The import profile "%1" separates documents by pages. Imports by profile make one document of each file; please choose that in the profile's preprocessing settings.</source>
+        <extracomment>%1: profile</extracomment>
+        <translation>The import profile "%1" separates documents by pages. Imports by profile make one document of each file; please choose that in the profile's preprocessing settings.</translation>
+    </message>
+    <message id="MSG_SCN_PROFILE_ROTATION_NOT_SUPPORTED">
+        <source>The import profile "%1" rotates the images as they are loaded, which imports by profile cannot do yet. Please clear the rotation in the profile's preprocessing settings.</source>
+        <extracomment>%1: profile</extracomment>
+        <translation>The import profile "%1" rotates the images as they are loaded, which imports by profile cannot do yet. Please clear the rotation in the profile's preprocessing settings.</translation>
+    </message>
+    <message id="MSG_SCN_FILE_SET_ASIDE">
+        <source>%1 was moved to the exceptions folder: %2</source>
+        <extracomment>%1: file; %2: reason</extracomment>
+        <translation>%1 was moved to the exceptions folder: %2</translation>
+    </message>
+    <message id="MSG_SCN_FILES_STILL_CHANGING">
+        <source>%1 file(s) were still being written and are left for the next import.</source>
+        <extracomment>%1: file count</extracomment>
+        <translation>%1 file(s) were still being written and are left for the next import.</translation>
+    </message>
 </context>
 </TS>

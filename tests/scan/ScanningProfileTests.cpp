@@ -72,6 +72,10 @@ TEST(ScanningProfilesChild, DISABLED_ReadsWhatTheOtherProcessWrote) {
     const auto settings = p->GetScanSourceSettings();
     EXPECT_EQ(settings->GetResolution(), 300);
     EXPECT_EQ(settings->GetPageSettings()->GetPauseMode(), 1);
+    EXPECT_EQ(p->GetImageGroupingOptions()->GetSeparationMode(), SM_PagePerDocument);
+    EXPECT_EQ(p->GetImageGroupingOptions()->GetEmptyPageSettings()->GetThirdLimit(), 40);
+    EXPECT_EQ(p->GetImageLoadingOptions()->GetRotation(), IR_UpsideDown);
+    EXPECT_TRUE(p->GetImageLoadingOptions()->GetLoadingFlagF());
   }
   // A code of its own: a run that found no such test would end with 0.
   std::_Exit(testing::Test::HasFailure() ? 1 : 7);
@@ -88,6 +92,14 @@ TEST(ScanningProfiles, ChangesAreKeptForTheNextStartAndStoredKindsStayAsTheyWere
   // The profile keeps a copy: changing the object handed out changes nothing until it is set back.
   EXPECT_EQ(profile->GetScanSourceSettings()->GetResolution(), 0);
   profile->SetScanSourceSettings(settings);
+  auto grouping = Qel::Duplicate(profile->GetImageGroupingOptions());
+  grouping->SetSeparationMode(SM_PagePerDocument);
+  grouping->GetEmptyPageSettings()->SetThirdLimit(40);
+  profile->SetImageGroupingOptions(grouping);
+  auto loading = Qel::Duplicate(profile->GetImageLoadingOptions());
+  loading->SetRotation(IR_UpsideDown);
+  loading->SetLoadingFlagF(true);
+  profile->SetImageLoadingOptions(loading);
   store->CopyProfile("Persisted copy", profile);
 
   QProcess child;
@@ -102,6 +114,38 @@ TEST(ScanningProfiles, ChangesAreKeptForTheNextStartAndStoredKindsStayAsTheyWere
   EXPECT_EQ(child.exitCode(), 7) << child.readAllStandardOutput().toStdString();
   store->DeleteProfile(Named(store, "Persisted copy"));
   store->DeleteProfile(profile);
+}
+
+TEST(ScanningProfiles, AnEditedCopyCopiedBackIsKeptAndATakenNameLeavesTheProfileAsItWas) {
+  const auto store = Store();
+  const auto profile = store->AddProfile("Edited", "test:0", ScanManager::SST_Sane);
+  const auto other = store->AddProfile("Other", "test:0", ScanManager::SST_Sane);
+  const auto copy = Qel::Duplicate(profile);
+  EXPECT_NE(copy.Get(), profile.Get());
+  copy->SetName("Edited and renamed");
+  copy->SetComment("from the sheet");
+  copy->GetImageLoadingOptions()->SetRotation(IR_Clockwise);
+  // The copy is the sheet's own: the profile is untouched until it is copied back.
+  EXPECT_EQ(profile->GetImageLoadingOptions()->GetRotation(), IR_None);
+  Qel::CopyObject(*profile, *copy);
+  EXPECT_EQ(profile->GetName().Q(), "Edited and renamed");
+  EXPECT_EQ(profile->GetComment().Q(), "from the sheet");
+  EXPECT_EQ(profile->GetImageLoadingOptions()->GetRotation(), IR_Clockwise);
+  EXPECT_EQ(Named(Store(), "Edited and renamed").Get(), profile.Get());
+
+  const auto clash = Qel::Duplicate(profile);
+  clash->SetName("other");
+  clash->SetComment("lost");
+  try {
+    Qel::CopyObject(*profile, *clash);
+    ADD_FAILURE() << "a taken name was accepted";
+  } catch (const Qel::CError& e) {
+    EXPECT_EQ(e.Key().Q(), "MSG_SCN_PROFILE_NAME_TAKEN");
+  }
+  EXPECT_EQ(profile->GetName().Q(), "Edited and renamed");
+  EXPECT_EQ(profile->GetComment().Q(), "from the sheet");
+  store->DeleteProfile(profile);
+  store->DeleteProfile(other);
 }
 
 // Run by the test below: a profile file that is not ours is refused, and nothing is written over it.
