@@ -62,7 +62,11 @@ CNamedRow CSqlProjectStore::InsertImportProfile(const QString& name, const QStri
 }
 
 void CSqlProjectStore::SaveImportProfileSettings(int64_t id, const QByteArray& settings) {
-  Exec("INSERT OR REPLACE INTO qv_import_profiles (id, settings) VALUES (?, ?)", {qlonglong(id), settings});
+  CTransaction t(*this);
+  // A profile made before its settings were kept has no row yet.
+  if (Exec("UPDATE qv_import_profiles SET settings = ? WHERE id = ?", {settings, qlonglong(id)}).numRowsAffected() == 0)
+    Exec("INSERT INTO qv_import_profiles (id, settings) VALUES (?, ?)", {qlonglong(id), settings});
+  t.Commit();
 }
 
 }  // namespace FormsController

@@ -80,11 +80,17 @@ public:
     m_quality = quality;
   }
   int GetJpegQuality() const override { return m_quality; }
+  void SetPdfA(bool pdfA) override {
+    if (pdfA && m_format.type != IFF_Pdf) Qel::GenerateInternalError();
+    m_pdfA = pdfA;
+  }
+  bool IsPdfA() const override { return m_pdfA; }
 
 private:
   const CFormatDescriptor& m_format;
   int m_code;
   int m_quality = 75;
+  bool m_pdfA = false;
 };
 
 template <class TInterface>

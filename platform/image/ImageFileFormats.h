@@ -37,6 +37,10 @@ public:
   virtual int GetSavingCode() const = 0;
   virtual void SetJpegQuality(int quality) = 0;  // 1 to 100
   virtual int GetJpegQuality() const = 0;
+  // PDF only: the file is written as PDF/A-1b (archival: output intent and metadata embedded, no transparency).
+  // Decided by the first page of a file.
+  virtual void SetPdfA(bool pdfA) = 0;
+  virtual bool IsPdfA() const = 0;
 };
 
 // An open output file. Images go in the order they are added; Close finishes the file and reports what went
