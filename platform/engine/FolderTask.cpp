@@ -5,7 +5,10 @@
 #include "ImageImport.h"
 #include "ImportTask.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QImageReader>
+#include <QTransform>
 #include <QFileInfo>
 #include <QPointer>
 #include <QThread>
@@ -18,6 +21,56 @@ namespace {
 Qel::CError AsError(const Qel::CException& e) {
   if (const auto* error = dynamic_cast<const Qel::CError*>(&e)) return *error;
   return Qel::CError("ERR_EN_IMPORT_FAILED", {e.GetMessageText()});
+}
+
+// One page of a file decoded, turned and stored as a PNG of its own (lossless; PNG keeps the resolution).
+CNewImageFile TurnedPage(const QString& path, const CNewImageFile& file, const CNewImageFile::CPageImage& page,
+                         int rotation) {
+  QByteArray data = file.data;
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, file.format.toLatin1());
+  if (page.frame > 0 && !reader.jumpToImage(page.frame))
+    throw Qel::CError("ERR_EN_CANT_READ_IMAGE", {path, reader.errorString()});
+  QImage image = reader.read();
+  if (image.isNull()) throw Qel::CError("ERR_EN_CANT_READ_IMAGE", {path, reader.errorString()});
+  const int xDots = image.dotsPerMeterX(), yDots = image.dotsPerMeterY();
+  const int degrees = rotation == IR_Clockwise          ? 90
+                      : rotation == IR_CounterClockwise ? 270
+                      : rotation == IR_UpsideDown       ? 180
+                                                        : 0;
+  if (degrees != 0) image = image.transformed(QTransform().rotate(degrees));
+  image.setDotsPerMeterX(degrees % 180 ? yDots : xDots);
+  image.setDotsPerMeterY(degrees % 180 ? xDots : yDots);
+  CNewImageFile turned;
+  turned.sourceName = file.sourceName;
+  turned.format = QStringLiteral("png");
+  QBuffer out(&turned.data);
+  out.open(QIODevice::WriteOnly);
+  if (!image.save(&out, "png")) throw Qel::CError("ERR_EN_CANT_READ_IMAGE", {path, QStringLiteral("PNG")});
+  turned.pages.push_back({page.name, 0, image.size(), {}, image});
+  turned.MakePreviews();
+  return turned;
+}
+
+// The documents a file becomes under the options: their names and the files of their pages. Without a turn or a
+// split the file's own bytes are kept.
+std::vector<std::pair<QString, std::vector<CNewImageFile>>> FolderDocuments(const QString& path,
+                                                                            const CNewImageFile& file,
+                                                                            const CFolderImportOptions& options) {
+  const QString name = QFileInfo(path).completeBaseName();
+  const bool split = options.documentPerPage && file.pages.size() > 1;
+  if (options.rotation == IR_None && !split) return {{name, {file}}};
+  std::vector<CNewImageFile> pages;
+  for (const CNewImageFile::CPageImage& page : file.pages)
+    pages.push_back(TurnedPage(path, file, page, options.rotation));
+  if (!options.documentPerPage) return {{name, std::move(pages)}};
+  std::vector<std::pair<QString, std::vector<CNewImageFile>>> documents;
+  for (CNewImageFile& page : pages) {
+    const QString pageName = page.pages.front().name;
+    documents.push_back({pageName, {std::move(page)}});
+  }
+  return documents;
 }
 
 class CFolderTask : public CProjectTask, private IFolderTaskContext {
@@ -96,17 +149,18 @@ private:
     return *m_store;
   }
   bool IsImported(const QString& key) override { return Store().HotFolderFileCommitted(key); }
-  int Import(const QString& path, const QString& key) override {
-    const CNewImageFile file = ReadImageFile(path);
-    const CNewDocument created =
-        Store().InsertHotFolderDocument(m_batchId, QFileInfo(path).completeBaseName(), {file}, key);
-    if (created.document.id == 0) return 0;
-    Post([context = m_context, batchId = m_batchId, created] {
-      CWorkspace* workspace = context->m_workspace;
-      if (CBatch* batch = workspace ? workspace->FindBatch(batchId) : nullptr)
-        batch->Documents()->AddCommitted(created);
-    });
-    return int(created.pages.size());
+  int Import(const QString& path, const QString& key, const CFolderImportOptions& options) override {
+    const auto documents = FolderDocuments(path, ReadImageFile(path), options);
+    const std::vector<CNewDocument> created = Store().InsertHotFolderDocuments(m_batchId, documents, key);
+    int pages = 0;
+    for (const CNewDocument& document : created) pages += int(document.pages.size());
+    if (!created.empty())
+      Post([context = m_context, batchId = m_batchId, created] {
+        CWorkspace* workspace = context->m_workspace;
+        if (CBatch* batch = workspace ? workspace->FindBatch(batchId) : nullptr)
+          for (const CNewDocument& document : created) batch->Documents()->AddCommitted(document);
+      });
+    return pages;
   }
 
   void Post(std::function<void()> onUIThread) {

@@ -1,6 +1,7 @@
 // Storage of the keys of files taken from watched folders, committed with the files' pages.
 
 #include "ProjectStore.h"
+#include "QelError.h"
 
 #include <QDateTime>
 #include <QSqlQuery>
@@ -16,12 +17,20 @@ void CHotFolderSchema::CreateTables(CSqlProjectStore& store) {
 
 CNewDocument CSqlProjectStore::InsertHotFolderDocument(int64_t batchId, const QString& name,
                                                        const std::vector<CNewImageFile>& files, const QString& key) {
+  const std::vector<CNewDocument> created = InsertHotFolderDocuments(batchId, {{name, files}}, key);
+  return created.empty() ? CNewDocument{} : created.front();
+}
+
+std::vector<CNewDocument> CSqlProjectStore::InsertHotFolderDocuments(
+    int64_t batchId, const std::vector<std::pair<QString, std::vector<CNewImageFile>>>& documents, const QString& key) {
+  if (documents.empty()) Qel::GenerateInternalError();
   CTransaction t(*this);
   // Another watcher of the same folder may have taken the file meanwhile: then nothing is added.
   if (Exec("SELECT 1 FROM qv_hot_folder_files WHERE file_key = ?", {key}).next()) return {};
-  CNewDocument result = InsertDocumentRows(batchId, name, files);
+  std::vector<CNewDocument> result;
+  for (const auto& [name, files] : documents) result.push_back(InsertDocumentRows(batchId, name, files));
   Exec("INSERT INTO qv_hot_folder_files (file_key, document_id, committed) VALUES (?, ?, ?)",
-       {key, qlonglong(result.document.id), QDateTime::currentDateTimeUtc().toString(Qt::ISODate)});
+       {key, qlonglong(result.front().document.id), QDateTime::currentDateTimeUtc().toString(Qt::ISODate)});
   t.Commit();
   return result;
 }

@@ -156,6 +156,11 @@ public:
   // key is what tells after a restart that the file went in (HotFolderFileCommitted).
   virtual CNewDocument InsertHotFolderDocument(int64_t batchId, const QString& name,
                                                const std::vector<CNewImageFile>& files, const QString& key) = 0;
+  // The same for a file that becomes several documents (in their order), all in one transaction; none when the
+  // key is there already.
+  virtual std::vector<CNewDocument> InsertHotFolderDocuments(
+      int64_t batchId, const std::vector<std::pair<QString, std::vector<CNewImageFile>>>& documents,
+      const QString& key) = 0;
   virtual bool HotFolderFileCommitted(const QString& key) = 0;
   virtual void RenameDocument(int64_t id, const QString& name) = 0;
   virtual void DeleteDocuments(const std::vector<int64_t>& ids) = 0;
@@ -241,6 +246,9 @@ public:
   std::vector<CPageRow> AppendPages(int64_t documentId, const std::vector<CNewImageFile>& files) override;
   CNewDocument InsertHotFolderDocument(int64_t batchId, const QString& name, const std::vector<CNewImageFile>& files,
                                        const QString& key) override;
+  std::vector<CNewDocument> InsertHotFolderDocuments(
+      int64_t batchId, const std::vector<std::pair<QString, std::vector<CNewImageFile>>>& documents,
+      const QString& key) override;
   bool HotFolderFileCommitted(const QString& key) override;
   void RenameDocument(int64_t id, const QString& name) override;
   void DeleteDocuments(const std::vector<int64_t>& ids) override;

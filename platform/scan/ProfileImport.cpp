@@ -20,13 +20,13 @@ bool IsFtpAddress(const QString& path) { return path.size() > 6 && path.startsWi
 // The adapter of the watcher onto the task's own connection.
 class CTaskImporter : public IHotFolderImporter {
 public:
-  explicit CTaskImporter(IFolderTaskContext& task) : m_task(task) {}
+  CTaskImporter(IFolderTaskContext& task, const CFolderImportOptions& options) : m_task(task), m_options(options) {}
   bool IsImported(const QString& key) override {
     m_pages = 0;
     return m_task.IsImported(key);
   }
   void Import(const QString& path, const QString& key) override {
-    m_pages = m_task.Import(path, key);
+    m_pages = m_task.Import(path, key, m_options);
     m_added += m_pages;
   }
   int LastPages() const { return m_pages; }
@@ -34,6 +34,7 @@ public:
 
 private:
   IFolderTaskContext& m_task;
+  CFolderImportOptions m_options;
   int m_pages = 0;
   int m_added = 0;
 };
@@ -46,10 +47,8 @@ CHotFolderSettings ProfileImportSettings(IHotFolderProfile& profile) {
   if (folder.isEmpty()) Qel::ThrowError(Qel::CError("MSG_SCN_PROFILE_NO_FOLDER").Param(name));
   if (IsFtpAddress(folder)) Qel::ThrowError(Qel::CError("MSG_SCN_PROFILE_FTP_NOT_SUPPORTED").Param(name));
   const int mode = profile.GetImageGroupingOptions()->GetSeparationMode();
-  if (mode != SM_FilePerDocument && mode != SM_FilePerDocumentOld)
+  if (mode == SM_EmptyPageSeparator || mode == SM_BarcodeSeparator)
     Qel::ThrowError(Qel::CError("MSG_SCN_PROFILE_SEPARATION_NOT_SUPPORTED").Param(name));
-  if (profile.GetImageLoadingOptions()->GetRotation() != IR_None)
-    Qel::ThrowError(Qel::CError("MSG_SCN_PROFILE_ROTATION_NOT_SUPPORTED").Param(name));
 
   CHotFolderSettings settings;
   settings.folder = QDir::cleanPath(folder);
@@ -66,10 +65,13 @@ CHotFolderSettings ProfileImportSettings(IHotFolderProfile& profile) {
 
 Qel::CPtr<IBackgroundTask> StartProfileImport(IHotFolderProfile& profile, IBatch& batch) {
   const CHotFolderSettings settings = ProfileImportSettings(profile);
+  CFolderImportOptions options;
+  options.rotation = profile.GetImageLoadingOptions()->GetRotation();
+  options.documentPerPage = profile.GetImageGroupingOptions()->GetSeparationMode() == SM_PagePerDocument;
   if (!QFileInfo(settings.folder).isDir())
     Qel::ThrowError(Qel::CError("MSG_SCN_HOT_FOLDER_MISSING").Param(settings.folder));
-  return StartFolderTask(&batch, [settings](IFolderTaskContext& task) {
-    CTaskImporter importer(task);
+  return StartFolderTask(&batch, [settings, options](IFolderTaskContext& task) {
+    CTaskImporter importer(task, options);
     CHotFolderWatcher watcher(settings, importer);
     int done = 0, imported = 0, failed = 0;
     watcher.SetStopCheck([&task] { return task.IsCancelled(); });

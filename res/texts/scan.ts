@@ -102,14 +102,9 @@
         <translation>The import profile "%1" imports from an FTP address. Files can only be imported from local or mounted folders on this computer.</translation>
     </message>
     <message id="MSG_SCN_PROFILE_SEPARATION_NOT_SUPPORTED">
-        <source>The import profile "%1" separates documents by pages. Imports by profile make one document of each file; please choose that in the profile's preprocessing settings.</source>
+        <source>The import profile "%1" separates documents by empty pages or barcode pages, which imports by profile cannot do yet. Please choose a document per file or per page in the profile's preprocessing settings.</source>
         <extracomment>%1: profile</extracomment>
-        <translation>The import profile "%1" separates documents by pages. Imports by profile make one document of each file; please choose that in the profile's preprocessing settings.</translation>
-    </message>
-    <message id="MSG_SCN_PROFILE_ROTATION_NOT_SUPPORTED">
-        <source>The import profile "%1" rotates the images as they are loaded, which imports by profile cannot do yet. Please clear the rotation in the profile's preprocessing settings.</source>
-        <extracomment>%1: profile</extracomment>
-        <translation>The import profile "%1" rotates the images as they are loaded, which imports by profile cannot do yet. Please clear the rotation in the profile's preprocessing settings.</translation>
+        <translation>The import profile "%1" separates documents by empty pages or barcode pages, which imports by profile cannot do yet. Please choose a document per file or per page in the profile's preprocessing settings.</translation>
     </message>
     <message id="MSG_SCN_FILE_SET_ASIDE">
         <source>%1 was moved to the exceptions folder: %2</source>

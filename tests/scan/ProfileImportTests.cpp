@@ -1,3 +1,4 @@
+#include "ImageFileFormats.h"
 #include "ProfileImport.h"
 #include "TestSupport.h"
 
@@ -196,6 +197,64 @@ TEST(ProfileImport, TakesTheFolderMaskedFilesInTheBackgroundAndSetsBrokenOnesAsi
   EXPECT_EQ(Files(p.folder + "/Taken"), (QStringList{"a (2).png", "a.png", "b.png"}));
 }
 
+// A page of 120 x 80 pixels at 200 dpi, white with a black mark in its top left corner.
+QImage MarkedPage() {
+  QImage image(120, 80, QImage::Format_Grayscale8);
+  image.fill(255);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 10; ++x) image.setPixel(x, y, 0);
+  image.setDotsPerMeterX(qRound(200 / 0.0254));
+  image.setDotsPerMeterY(qRound(200 / 0.0254));
+  return image;
+}
+
+TEST(ProfileImport, PagesAreTurnedAndSplitIntoDocumentsAsTheProfileSays) {
+  CProjectWithProfiles p;
+  ASSERT_TRUE(MarkedPage().save(p.folder + "/single.png"));
+  {
+    // Two pages in one file: the second one all black.
+    const auto format = Qel::QueryInterface<Image::ISavingImageFileFormat>(
+        Image::GetInstalledFileFormats()->FindFormat(Image::IFF_Tiff));
+    ASSERT_TRUE(format);
+    auto writer = format->CreateWriter(p.folder + "/pair.tif");
+    QImage black = MarkedPage();
+    black.fill(0);
+    for (const QImage& page : {MarkedPage(), black})
+      writer->AddImage(Image::CreateImage(page.convertToFormat(QImage::Format_Grayscale8), 200, 200),
+                       *format->GetSavingSettings());
+    writer->Close();
+  }
+  const auto profile = p.Profiles()->AddProfile("Turned", p.folder);
+  profile->SetSettleTime(Qel::CTimeSpan(0));
+  auto loading = Qel::Duplicate(profile->GetImageLoadingOptions());
+  loading->SetRotation(IR_Clockwise);
+  profile->SetImageLoadingOptions(loading);
+  auto grouping = Qel::Duplicate(profile->GetImageGroupingOptions());
+  grouping->SetSeparationMode(SM_PagePerDocument);
+  profile->SetImageGroupingOptions(grouping);
+
+  const auto task = WaitForEnd(ScanManager::StartProfileImport(*profile, *p.Batch()));
+  ASSERT_EQ(task->GetState(), BTS_Done) << MessageKeys(task.Get()).join(' ').toStdString();
+  p.Reopen();
+  // A document per page: the two pages of the TIFF file, then the PNG file's page.
+  QStringList names;
+  for (int i = 0; i < p.Batch()->GetDocuments()->GetCount(); ++i)
+    names << p.Batch()->GetDocuments()->GetAt(i)->GetName().Q() + ":" +
+                 QString::number(p.Batch()->GetDocuments()->GetAt(i)->GetPageCount());
+  EXPECT_EQ(names, (QStringList{"pair (1):1", "pair (2):1", "single:1"}));
+  ASSERT_EQ(p.Batch()->GetDocuments()->GetCount(), 3);
+  for (int i : {0, 2}) {
+    SCOPED_TRACE(i);
+    const QImage turned = p.Batch()->GetDocuments()->GetAt(i)->GetPages()->GetAt(0)->GetImage();
+    // Turned clockwise: 80 x 120, the mark now in the top right corner, the resolution kept.
+    EXPECT_EQ(turned.size(), QSize(80, 120));
+    EXPECT_EQ(qGray(turned.pixel(75, 3)), 0);
+    EXPECT_EQ(qGray(turned.pixel(3, 3)), 255);
+    EXPECT_EQ(qRound(turned.dotsPerMeterX() * 0.0254), 200);
+  }
+  EXPECT_EQ(qGray(p.Batch()->GetDocuments()->GetAt(1)->GetPages()->GetAt(0)->GetImage().pixel(40, 60)), 0);
+}
+
 TEST(ProfileImport, ACancelWhileAFileSettlesLeavesItWhereItIs) {
   CProjectWithProfiles p;
   WritePage(p.folder + "/late.png");
@@ -239,8 +298,8 @@ TEST(ProfileImport, WhatAnImportCannotHonourIsRefusedBeforeAnyFileIsTouched) {
       {[&](IHotFolderProfile& x) { x.SetFolder(p.folder + "/missing"); }, "MSG_SCN_HOT_FOLDER_MISSING"},
       {[](IHotFolderProfile& x) { x.GetImageGroupingOptions()->SetSeparationMode(SM_EmptyPageSeparator); },
        "MSG_SCN_PROFILE_SEPARATION_NOT_SUPPORTED"},
-      {[](IHotFolderProfile& x) { x.GetImageLoadingOptions()->SetRotation(IR_UpsideDown); },
-       "MSG_SCN_PROFILE_ROTATION_NOT_SUPPORTED"},
+      {[](IHotFolderProfile& x) { x.GetImageGroupingOptions()->SetSeparationMode(SM_BarcodeSeparator); },
+       "MSG_SCN_PROFILE_SEPARATION_NOT_SUPPORTED"},
   };
   for (const CCase& c : cases) {
     SCOPED_TRACE(c.key);
