@@ -2,7 +2,7 @@
 
 #include "EngineModel.h"
 
-#include "QelArchive.h"
+#include "EngineArchive.h"
 #include "QelFile.h"
 
 #include <QUuid>
@@ -14,26 +14,6 @@ namespace {
 
 constexpr int32_t ProfileVersion = 1;
 constexpr int64_t DefaultSettleMs = 2000;
-
-template <class T>
-void Exchange(Qel::CArchive& archive, T& value) {
-  if (archive.IsStoring())
-    archive << value;
-  else
-    archive >> value;
-}
-
-void ExchangeBool(Qel::CArchive& archive, bool& value) {
-  uint8_t byte = value ? 1 : 0;
-  Exchange(archive, byte);
-  value = byte != 0;
-}
-
-void ExchangeInt(Qel::CArchive& archive, int& value) {
-  int32_t word = value;
-  Exchange(archive, word);
-  value = word;
-}
 
 class CHotFolderProfileList;
 
@@ -314,9 +294,7 @@ void CHotFolderProfile::Save() {
 }
 
 void CHotFolderProfile::ExchangeSettings(Qel::CArchive& archive) {
-  int32_t version = ProfileVersion;
-  Exchange(archive, version);
-  if (archive.IsLoading() && version != ProfileVersion) Qel::ThrowError(Qel::CError("ERR_BAD_ARCHIVE"));
+  ExchangeVersion(archive, ProfileVersion);
   Exchange(archive, m_folder);
   Exchange(archive, m_comment);
   Exchange(archive, m_mask);

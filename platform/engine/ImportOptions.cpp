@@ -3,8 +3,7 @@
 
 #include "EngineImportOptions.h"
 
-#include "QelArchive.h"
-#include "QelError.h"
+#include "EngineArchive.h"
 
 namespace FormsController {
 
@@ -12,35 +11,7 @@ namespace {
 
 constexpr int32_t OptionsVersion = 1;
 
-void CheckVersion(Qel::CArchive& archive) {
-  int32_t version = OptionsVersion;
-  if (archive.IsStoring()) {
-    archive << version;
-  } else {
-    archive >> version;
-    if (version != OptionsVersion) Qel::ThrowError(Qel::CError("ERR_BAD_ARCHIVE"));
-  }
-}
-
-template <class T>
-void Exchange(Qel::CArchive& archive, T& value) {
-  if (archive.IsStoring())
-    archive << value;
-  else
-    archive >> value;
-}
-
-void ExchangeBool(Qel::CArchive& archive, bool& value) {
-  uint8_t byte = value ? 1 : 0;
-  Exchange(archive, byte);
-  value = byte != 0;
-}
-
-void ExchangeInt(Qel::CArchive& archive, int& value) {
-  int32_t word = value;
-  Exchange(archive, word);
-  value = word;
-}
+void CheckVersion(Qel::CArchive& archive) { ExchangeVersion(archive, OptionsVersion); }
 
 // A limit is a percentage or -1 (not set); anything else read from a file is taken as not set.
 int CheckedLimit(int limit) { return limit >= 0 && limit <= 100 ? limit : -1; }

@@ -1,6 +1,6 @@
 #include "ExportOptions.h"
 
-#include "QelArchive.h"
+#include "EngineArchive.h"
 
 namespace FormsController {
 
@@ -8,35 +8,7 @@ namespace {
 
 constexpr int32_t OptionsVersion = 1;
 
-void CheckVersion(Qel::CArchive& archive) {
-  int32_t version = OptionsVersion;
-  if (archive.IsStoring()) {
-    archive << version;
-  } else {
-    archive >> version;
-    if (version != OptionsVersion) Qel::ThrowError(Qel::CError("ERR_BAD_ARCHIVE"));
-  }
-}
-
-template <class T>
-void Exchange(Qel::CArchive& archive, T& value) {
-  if (archive.IsStoring())
-    archive << value;
-  else
-    archive >> value;
-}
-
-void ExchangeBool(Qel::CArchive& archive, bool& value) {
-  uint8_t byte = value ? 1 : 0;
-  Exchange(archive, byte);
-  value = byte != 0;
-}
-
-void ExchangeInt(Qel::CArchive& archive, int& value) {
-  int32_t word = value;
-  Exchange(archive, word);
-  value = word;
-}
+void CheckVersion(Qel::CArchive& archive) { ExchangeVersion(archive, OptionsVersion); }
 
 class CFileNamingOptions : public IFileNamingOptions {
 public:

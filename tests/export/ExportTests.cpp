@@ -488,23 +488,17 @@ constexpr int64_t kName = 41, kAmount = 42, kNote = 43;
 
 const std::vector<Export::CExportColumn> kColumns{{"Name", kName}, {"Amount", kAmount}, {"Note", kNote}};
 
-// A batch of three documents: field values that break naive writers, one document without a note.
-struct CBatchFixture {
-  CBatchFixture() {
+// A project with one batch; what its documents' exported marks are in the project file.
+struct CProjectFixture {
+  CProjectFixture(const QString& project, const QString& batch) {
     RegisterEngineClasses();
     RegisterExportClasses();
     workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
-    workspace->CreateProject(QvTest::NewTempDir(), "Export", 0);
-    Qel::CPtr<IBatch> batch = workspace->GetBatches()->AddNew("Invoices");
-    for (size_t i = 0; i < kValues.size(); ++i) {
-      Qel::CPtr<IDocument> document = batch->GetDocuments()->AddNew(QStringLiteral("Doc %1").arg(i + 1));
-      const int64_t ids[] = {kName, kAmount, kNote};
-      for (int c = 0; c < 3; ++c)
-        if (!kValues[i][c].isNull()) document->SetFieldValue(ids[c], kValues[i][c], FVT_Text, true, {});
-    }
+    workspace->CreateProject(QvTest::NewTempDir(), project, 0);
+    workspace->GetBatches()->AddNew(batch);
     path = workspace->GetPath();
   }
-  ~CBatchFixture() { workspace->CloseProject(); }
+  ~CProjectFixture() { workspace->CloseProject(); }
   Qel::CPtr<IBatch> Batch() const { return workspace->GetBatches()->GetAt(0); }
   Qel::CArray<Qel::CPtr<IDocument>> Documents() const {
     Qel::CArray<Qel::CPtr<IDocument>> all;
@@ -518,6 +512,21 @@ struct CBatchFixture {
     std::vector<bool> marks;
     for (const auto& document : Documents()) marks.push_back(document->IsExported());
     return marks;
+  }
+  Qel::CPtr<IProject> workspace;
+  QString path;
+};
+
+// A batch of three documents: field values that break naive writers, one document without a note.
+struct CBatchFixture : CProjectFixture {
+  CBatchFixture() : CProjectFixture("Export", "Invoices") {
+    Qel::CPtr<IBatch> batch = Batch();
+    for (size_t i = 0; i < kValues.size(); ++i) {
+      Qel::CPtr<IDocument> document = batch->GetDocuments()->AddNew(QStringLiteral("Doc %1").arg(i + 1));
+      const int64_t ids[] = {kName, kAmount, kNote};
+      for (int c = 0; c < 3; ++c)
+        if (!kValues[i][c].isNull()) document->SetFieldValue(ids[c], kValues[i][c], FVT_Text, true, {});
+    }
   }
   // Rows as read back: a missing value reads as an empty cell.
   static std::vector<QStringList> ExpectedRows() {
@@ -533,8 +542,6 @@ struct CBatchFixture {
   static inline const std::vector<QStringList> kValues{{"Smith, John", "12.50", "said \"hello\""},
                                                        {"Dupont; <Marie> & co", "7", "two\r\nlines"},
                                                        {" Ünïcödé € ", "", QString()}};
-  Qel::CPtr<IProject> workspace;
-  QString path;
 };
 
 }  // namespace
@@ -624,16 +631,11 @@ TEST(ExportChild, DISABLED_ExportsABatchUnderAFileSizeLimit) {
   std::_Exit(0);
 }
 
-TEST(BatchExport, AFullDiskLeavesNoPartialFileAndMarksNothing) {
-  CBatchFixture f;
-  // Notes long enough that the file cannot be written whole under the child's limit.
-  for (const auto& document : f.Documents())
-    document->SetFieldValue(kNote, QString(8000, QChar('n')), FVT_Text, true, {});
-  f.workspace->CloseProject();
-  const QString folder = QvTest::NewTempDir();
+// Runs the test above in a child process and expects it to have refused the export.
+void ExpectRefusedUnderAFileSizeLimit(const QString& project, const QString& target) {
   QProcess child;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QV_EXPORT_CHILD", f.path + "|" + folder + "/out.csv");
+  env.insert("QV_EXPORT_CHILD", project + "|" + target);
   child.setProcessEnvironment(env);
   child.start(
       QCoreApplication::applicationFilePath(),
@@ -641,6 +643,16 @@ TEST(BatchExport, AFullDiskLeavesNoPartialFileAndMarksNothing) {
   ASSERT_TRUE(child.waitForFinished(60000));
   EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(child.exitCode(), 3) << child.readAllStandardError().toStdString();
+}
+
+TEST(BatchExport, AFullDiskLeavesNoPartialFileAndMarksNothing) {
+  CBatchFixture f;
+  // Notes long enough that the file cannot be written whole under the child's limit.
+  for (const auto& document : f.Documents())
+    document->SetFieldValue(kNote, QString(8000, QChar('n')), FVT_Text, true, {});
+  f.workspace->CloseProject();
+  const QString folder = QvTest::NewTempDir();
+  ExpectRefusedUnderAFileSizeLimit(f.path, folder + "/out.csv");
   EXPECT_TRUE(Entries(folder).isEmpty());
   f.workspace->OpenProject(f.path);
   EXPECT_EQ(f.StoredMarks(), (std::vector<bool>{false, false, false}));
@@ -663,37 +675,15 @@ QString WriteImageFile(const QString& path, int dpi, bool noise) {
 }
 
 // A batch whose documents hold page images: "a" one page, "b" three pages (a multi-page file), at 200 dpi.
-struct CImageBatch {
-  CImageBatch() {
-    RegisterEngineClasses();
-    RegisterExportClasses();
-    workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
-    workspace->CreateProject(QvTest::NewTempDir(), "Archive", 0);
-    Qel::CPtr<IBatch> batch = workspace->GetBatches()->AddNew("Invoices");
+struct CImageBatch : CProjectFixture {
+  CImageBatch() : CProjectFixture("Archive", "Invoices") {
     const QString source = QvTest::NewTempDir();
     auto multi = CreateFileExportOptions()->GetImageOptions();
     multi->SetFormat(EIF_Tif);
     Export::WritePageImages(*multi, EFA_Rewrite, Pages(3, 200), source + "/b.tif");
-    batch->AddImageFiles({WriteImageFile(source + "/a.png", 200, false), source + "/b.tif"}, nullptr, nullptr, nullptr,
-                         0);
-    path = workspace->GetPath();
+    Batch()->AddImageFiles({WriteImageFile(source + "/a.png", 200, false), source + "/b.tif"}, nullptr, nullptr,
+                           nullptr, 0);
   }
-  ~CImageBatch() { workspace->CloseProject(); }
-  Qel::CPtr<IBatch> Batch() const { return workspace->GetBatches()->GetAt(0); }
-  Qel::CArray<Qel::CPtr<IDocument>> Documents() const {
-    Qel::CArray<Qel::CPtr<IDocument>> all;
-    for (int i = 0; i < Batch()->GetDocuments()->GetCount(); ++i) all.Add(Batch()->GetDocuments()->GetAt(i));
-    return all;
-  }
-  std::vector<bool> StoredMarks() {
-    workspace->CloseProject();
-    workspace->OpenProject(path);
-    std::vector<bool> marks;
-    for (const auto& document : Documents()) marks.push_back(document->IsExported());
-    return marks;
-  }
-  Qel::CPtr<IProject> workspace;
-  QString path;
 };
 
 }  // namespace
@@ -786,16 +776,7 @@ TEST(BatchImageExport, AFullDiskLeavesNoFileOfAnyDocumentAndMarksNothing) {
   b.Batch()->AddImageFiles({WriteImageFile(source + "/large.png", 300, true)}, nullptr, nullptr, nullptr, 0);
   b.workspace->CloseProject();
   const QString folder = QvTest::NewTempDir();
-  QProcess child;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QV_EXPORT_CHILD", b.path + "|" + folder);
-  child.setProcessEnvironment(env);
-  child.start(
-      QCoreApplication::applicationFilePath(),
-      {"--gtest_also_run_disabled_tests", "--gtest_filter=ExportChild.DISABLED_ExportsABatchUnderAFileSizeLimit"});
-  ASSERT_TRUE(child.waitForFinished(60000));
-  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(child.exitCode(), 3) << child.readAllStandardError().toStdString();
+  ExpectRefusedUnderAFileSizeLimit(b.path, folder);
   EXPECT_TRUE(Entries(folder).isEmpty());
   b.workspace->OpenProject(b.path);
   EXPECT_EQ(b.StoredMarks(), (std::vector<bool>{false, false, false}));

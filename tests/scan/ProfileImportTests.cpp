@@ -255,13 +255,20 @@ TEST(ProfileImport, PagesAreTurnedAndSplitIntoDocumentsAsTheProfileSays) {
   EXPECT_EQ(qGray(p.Batch()->GetDocuments()->GetAt(1)->GetPages()->GetAt(0)->GetImage().pixel(40, 60)), 0);
 }
 
-TEST(ProfileImport, ACancelWhileAFileSettlesLeavesItWhereItIs) {
-  CProjectWithProfiles p;
+// An import that has seen a file and waits for it to settle for longer than any test runs.
+Qel::CPtr<IBackgroundTask> StartWaitingImport(CProjectWithProfiles& p) {
   WritePage(p.folder + "/late.png");
   const auto profile = p.Profiles()->AddProfile("Slow", p.folder);
   profile->SetSettleTime(Qel::CTimeSpan(600000));
   const auto task = ScanManager::StartProfileImport(*profile, *p.Batch());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return task->GetLeftCount() == 1; }, 60000));
+  if (!QTest::qWaitFor([&] { return task->GetLeftCount() == 1; }, 60000)) return nullptr;
+  return task;
+}
+
+TEST(ProfileImport, ACancelWhileAFileSettlesLeavesItWhereItIs) {
+  CProjectWithProfiles p;
+  const auto task = StartWaitingImport(p);
+  ASSERT_TRUE(task);
   task->Cancel();
   WaitForEnd(task);
   EXPECT_EQ(task->GetState(), BTS_Cancelled);
@@ -271,11 +278,8 @@ TEST(ProfileImport, ACancelWhileAFileSettlesLeavesItWhereItIs) {
 
 TEST(ProfileImport, ClosingTheProjectStopsTheImportAndWaitsForIt) {
   CProjectWithProfiles p;
-  WritePage(p.folder + "/late.png");
-  const auto profile = p.Profiles()->AddProfile("Slow", p.folder);
-  profile->SetSettleTime(Qel::CTimeSpan(600000));
-  const auto task = ScanManager::StartProfileImport(*profile, *p.Batch());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return task->GetLeftCount() == 1; }, 60000));
+  const auto task = StartWaitingImport(p);
+  ASSERT_TRUE(task);
   p.workspace->CloseProject();
   EXPECT_FALSE(task->IsValid());
   EXPECT_EQ(task->GetState(), BTS_Cancelled);
