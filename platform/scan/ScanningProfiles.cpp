@@ -390,6 +390,8 @@ QString ScanningProfilesFile() {
 
 void RegisterScanningProfileClasses() {
   ScanManager::RegisterScanClasses();
+  // A profile copies its image options through the class factory.
+  RegisterImportOptionClasses();
   if (Qel::IsRegisteredClassName("Pellomar7Controller.ScanningProfiles")) return;
   Qel::RegisterCreateObjectFunction("Pellomar7Controller.ScanningProfile",
                                     [] { return static_cast<Qel::IObject*>(new CScanningProfile); });

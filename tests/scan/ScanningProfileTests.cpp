@@ -1,3 +1,5 @@
+#include "QelArchive.h"
+#include "QelFile.h"
 #include "QelSetup.h"
 #include "ScanningProfiles.h"
 #include "TestSupport.h"
@@ -181,6 +183,56 @@ TEST(ScanningProfiles, AForeignProfileFileIsRefusedAndLeftAsItIs) {
   QFile file(folder + "/scanning-profiles.dat");
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), foreign);
+}
+
+// Run by the test below: a profile file of the first version, written before profiles kept image options.
+TEST(ScanningProfilesChild, DISABLED_ReadsAFileOfTheFirstVersion) {
+  Qel::SetUserSettingsFile(qEnvironmentVariable("QV_PROFILES_SETTINGS"));
+  const auto store = Store();
+  ASSERT_EQ(store->GetCount(), 1);
+  const auto profile = store->GetAt(0);
+  EXPECT_EQ(profile->GetName().Q(), "Old desk");
+  EXPECT_EQ(profile->GetSourceName().Q(), "test:0");
+  EXPECT_EQ(profile->GetComment().Q(), "kept");
+  EXPECT_TRUE(profile->GetSettingsDialogFlag());
+  EXPECT_EQ(profile->GetScanSourceSettings()->GetResolution(), 150);
+  EXPECT_EQ(profile->GetImageGroupingOptions()->GetSeparationMode(), SM_FilePerDocument);
+  EXPECT_EQ(profile->GetImageLoadingOptions()->GetRotation(), IR_None);
+  // Any change writes the whole file in the present version, the old values with it.
+  profile->SetComment("kept");
+  std::_Exit(testing::Test::HasFailure() ? 1 : 7);
+}
+
+TEST(ScanningProfiles, AFileOfTheFirstVersionReadsWithDefaultImageOptions) {
+  const QString folder = QvTest::NewTempDir();
+  Qel::CMemoryFile memory;
+  {
+    Qel::CArchive archive(&memory, Qel::CArchive::store);
+    archive << int32_t(1) << int32_t(1) << Qel::CUnicodeString("Old desk") << Qel::CUnicodeString("test:0")
+            << int32_t(ScanManager::SST_Sane) << Qel::CUnicodeString("kept") << int32_t(SDS_Program) << uint8_t(1)
+            << uint8_t(0);
+    auto settings = ScanManager::CreateScanSourceSettings();
+    settings->SetResolution(150);
+    settings->Serialize(archive);
+    archive.Close();
+  }
+  {
+    QFile file(folder + "/scanning-profiles.dat");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(memory.GetData());
+  }
+  for (int run = 0; run < 2; ++run) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QV_PROFILES_SETTINGS", folder + "/settings.ini");
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_also_run_disabled_tests",
+                 "--gtest_filter=ScanningProfilesChild.DISABLED_ReadsAFileOfTheFirstVersion"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    // The second run reads what the first one wrote in the present version: the same profile.
+    EXPECT_EQ(child.exitCode(), 7) << run << child.readAllStandardOutput().toStdString();
+  }
 }
 
 TEST(ScanningProfiles, AProfileOfTheTestDeviceGivesItsDefaultsAndCapabilities) {
