@@ -446,6 +446,8 @@ public:
   const QString& Temporary() const { return m_temporary; }
   const QString& Target() const { return m_target; }
   void Commit() {
+    // The content is durable before the name points at it: the export marks documents exported right after.
+    Image::SyncToDisk(m_temporary, false);
     // rename() replaces an older file in one step.
     if (std::rename(QFile::encodeName(m_temporary).constData(), QFile::encodeName(m_target).constData()) != 0)
       Qel::ThrowError(
@@ -608,6 +610,9 @@ QStringList CImageFileSet::Commit() {
       written << file->Target();
       if (!existed) created << file->Target();
     }
+    QSet<QString> folders;
+    for (const QString& path : written) folders.insert(QFileInfo(path).absolutePath());
+    for (const QString& folder : folders) Image::SyncToDisk(folder, true);
   } catch (...) {
     // A rename refused half way: the files this export added go again; older files it replaced cannot come back.
     for (const QString& path : created) QFile::remove(path);

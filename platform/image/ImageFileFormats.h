@@ -97,4 +97,8 @@ Qel::CPtr<IImageFileFormats> GetInstalledFileFormats();
 // Every image of a file in order (each page of a TIFF), with the resolutions the file names.
 Qel::CArray<Qel::CPtr<IImage>> ReadImageFile(const Qel::CUnicodeString& path);
 
+// Makes a written file (or, with folder, a folder's entries: a rename in it) durable before anything depends on
+// it. A file that cannot be synchronised raises its error; a folder that cannot still holds its entries.
+void SyncToDisk(const QString& path, bool folder);
+
 }  // namespace Image
