@@ -180,6 +180,9 @@ private:
       complete = m_body(*this);
     } catch (const Qel::CException& e) {
       AddMessage(BTM_Error, AsError(e));
+    } catch (const std::exception& e) {
+      // Nothing may leave the worker: the task ends with what stopped it.
+      AddMessage(BTM_Error, Qel::CError("ERR_EN_IMPORT_FAILED", {QString::fromLocal8Bit(e.what())}));
     }
     // The connection belongs to this thread and closes here.
     m_store.reset();

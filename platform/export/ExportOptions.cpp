@@ -1,6 +1,7 @@
 #include "ExportOptions.h"
 
 #include "EngineArchive.h"
+#include "FileNaming.h"
 
 namespace FormsController {
 
@@ -15,6 +16,7 @@ public:
   Qel::CUnicodeString GetClassName() const override { return "Pellomar7Controller.FileNamingOptions"; }
   Qel::CUnicodeString GetTemplate() const override { return m_template; }
   void SetTemplate(const Qel::CUnicodeString& text) override { m_template = text; }
+  bool IsTemplateValid() const override { return Export::IsFileNameTemplateValid(m_template.Q()); }
   void Serialize(Qel::CArchive& archive) override {
     CheckVersion(archive);
     Exchange(archive, m_template);

@@ -36,8 +36,12 @@ QString SafeName(const QString& value) {
 
 }  // namespace
 
-QString ExpandFileNameTemplate(const QString& text, const CFileNameValues& values, bool allowSubfolders) {
+namespace {
+
+// checkOnly: the template is only read through, every tag of the syntax accepted, and nothing is named.
+QString Expand(const QString& text, const CFileNameValues& values, bool allowSubfolders, bool checkOnly) {
   const QString trimmed = text.trimmed();
+  if (trimmed.isEmpty()) Invalid(text);
   const QString plain[][2] = {
       {Tag("MSG_EN_DEFAULT_PROJECT_TITLE"), values.project},
       {Tag("MSG_EN_DEFAULT_BATCH_TITLE"), values.batch},
@@ -84,8 +88,10 @@ QString ExpandFileNameTemplate(const QString& text, const CFileNameValues& value
       result += SafeName(values.registrationValue ? values.registrationValue(argument) : QString());
       continue;
     }
-    if (tag == barcodeTag || tag == indexTag || IsArgumentTag(tag, indexTag, &argument))
+    if (tag == barcodeTag || tag == indexTag || IsArgumentTag(tag, indexTag, &argument)) {
+      if (checkOnly) continue;
       Qel::ThrowError(Qel::CError("MSG_EXP_NAME_TAG_NOT_SUPPORTED").Param(tag));
+    }
     Invalid(text);
   }
   if (allowSubfolders) {
@@ -101,9 +107,25 @@ QString ExpandFileNameTemplate(const QString& text, const CFileNameValues& value
     result = parts.join(QLatin1Char('/'));
   }
   result = result.trimmed();
+  if (checkOnly) return result;
   if (result.isEmpty()) result = SafeName(values.fallback);
   if (result.isEmpty()) Invalid(text);
   return result;
+}
+
+}  // namespace
+
+QString ExpandFileNameTemplate(const QString& text, const CFileNameValues& values, bool allowSubfolders) {
+  return Expand(text, values, allowSubfolders, false);
+}
+
+bool IsFileNameTemplateValid(const QString& text) {
+  try {
+    Expand(text, {}, true, true);
+    return true;
+  } catch (const Qel::CError&) {
+    return false;
+  }
 }
 
 }  // namespace Export

@@ -28,4 +28,9 @@ struct CFileNameValues {
 // values exports do not have yet. A template that gives an empty name gives the fallback.
 QString ExpandFileNameTemplate(const QString& text, const CFileNameValues& values, bool allowSubfolders);
 
+// Whether the text is a template of the syntax: not empty, every "<" closed by a ">", every tag one of the ten
+// (index and registration-parameter tags with or without their argument, a registration parameter's name not
+// empty), and no character outside the tags that a file name cannot hold ("\" separates folders).
+bool IsFileNameTemplateValid(const QString& text);
+
 }  // namespace Export

@@ -797,28 +797,33 @@ TEST(FileNameTemplates, TagsBecomeSafeNamesAndBadTemplatesAreRefused) {
     bool subfolders;
     QString name;  // empty: refused with the key
     const char* key;
+    bool syntax;  // of the template syntax (IsTemplateValid), which admits every tag and folders
   };
   const CCase cases[] = {
-      {"<Project>_<Definition>", false, "Archive_Invoice", nullptr},
-      {"<Batch>", false, ".._.._etc", nullptr},
-      {"<Source file> <Batch type> <Time>", false, "scan_01 Mail 20260101-120000", nullptr},
-      {"<Registration parameter:Desk>-<Registration parameter:Other>", false, "D_2-", nullptr},
-      {"  <Registration parameter>  ", false, "Doc 1", nullptr},
-      {"<Definition>\\<Source file>", true, "Invoice/scan_01", nullptr},
-      {"\\\\<Import subfolder>\\x", true, "x", nullptr},
-      {"<Definition>\\<Source file>", false, QString(), "MSG_EXP_NAME_TEMPLATE_INVALID"},
-      {"..\\x", true, QString(), "MSG_EXP_NAME_TEMPLATE_INVALID"},
-      {"<Import subfolder>", false, QString(), "MSG_EXP_NAME_TEMPLATE_INVALID"},
-      {"<Nothing>", false, QString(), "MSG_EXP_NAME_TEMPLATE_INVALID"},
-      {"a<Batch", false, QString(), "MSG_EXP_NAME_TEMPLATE_INVALID"},
-      {"a>b", false, QString(), "MSG_EXP_NAME_TEMPLATE_INVALID"},
-      {"a:b", false, QString(), "MSG_EXP_NAME_TEMPLATE_INVALID"},
-      {"<Registration parameter:>", false, QString(), "MSG_EXP_NAME_TEMPLATE_INVALID"},
-      {"<Index:Total>", false, QString(), "MSG_EXP_NAME_TAG_NOT_SUPPORTED"},
-      {"<Barcode>", false, QString(), "MSG_EXP_NAME_TAG_NOT_SUPPORTED"},
+      {"<Project>_<Definition>", false, "Archive_Invoice", nullptr, true},
+      {"<Batch>", false, ".._.._etc", nullptr, true},
+      {"<Source file> <Batch type> <Time>", false, "scan_01 Mail 20260101-120000", nullptr, true},
+      {"<Registration parameter:Desk>-<Registration parameter:Other>", false, "D_2-", nullptr, true},
+      {"  <Registration parameter>  ", false, "Doc 1", nullptr, true},
+      {"<Definition>\\<Source file>", true, "Invoice/scan_01", nullptr, true},
+      {"\\\\<Import subfolder>\\x", true, "x", nullptr, true},
+      {"<Definition>\\<Source file>", false, QString(), "MSG_EXP_NAME_TEMPLATE_INVALID", true},
+      {"<Import subfolder>", false, QString(), "MSG_EXP_NAME_TEMPLATE_INVALID", true},
+      {"<Index:Total>", false, QString(), "MSG_EXP_NAME_TAG_NOT_SUPPORTED", true},
+      {"<Barcode>", false, QString(), "MSG_EXP_NAME_TAG_NOT_SUPPORTED", true},
+      {"..\\x", true, QString(), "MSG_EXP_NAME_TEMPLATE_INVALID", false},
+      {"<Nothing>", false, QString(), "MSG_EXP_NAME_TEMPLATE_INVALID", false},
+      {"a<Batch", false, QString(), "MSG_EXP_NAME_TEMPLATE_INVALID", false},
+      {"a>b", false, QString(), "MSG_EXP_NAME_TEMPLATE_INVALID", false},
+      {"a:b", false, QString(), "MSG_EXP_NAME_TEMPLATE_INVALID", false},
+      {"<Registration parameter:>", false, QString(), "MSG_EXP_NAME_TEMPLATE_INVALID", false},
+      {"   ", false, QString(), "MSG_EXP_NAME_TEMPLATE_INVALID", false},
   };
   for (const CCase& c : cases) {
     SCOPED_TRACE(c.text.toStdString());
+    auto naming = CreateFileNamingOptions();
+    naming->SetTemplate(c.text);
+    EXPECT_EQ(naming->IsTemplateValid(), c.syntax);
     if (!c.key) {
       EXPECT_EQ(Export::ExpandFileNameTemplate(c.text, values, c.subfolders), c.name);
       continue;
