@@ -3,6 +3,7 @@
 #include "EngineHotFolder.h"
 #include "QelError.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -105,6 +106,31 @@ Qel::CPtr<IBackgroundTask> StartProfileImport(IHotFolderProfile& profile, IBatch
                                                            Qel::CUnicodeString::FromInt(failed)}));
     return pass.waiting == 0;
   });
+}
+
+Qel::CPtr<IBatch> ProfileTargetBatch(IProject& project, IHotFolderProfile& profile) {
+  if (profile.GetCreateNewBatch()) {
+    const Qel::CPtr<IBatch> batch = project.GetBatches()->AddNew(QStringLiteral("%1 %2").arg(
+        profile.GetName().Q(), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+    try {
+      if (profile.GetBatchTypeId() > 0) batch->SetBatchType(profile.GetBatchTypeId());
+      batch->SetPriority(profile.GetPriority());
+      for (const CProfileRegistrationValue& value : profile.GetRegistrationParameters())
+        batch->GetRegistrationParameters()->SetValue(value.name, value.value);
+    } catch (...) {
+      // No half-made batch stays behind.
+      project.GetBatches()->DeleteBatch(batch.Get());
+      throw;
+    }
+    return batch;
+  }
+  Qel::CUnicodeString name;
+  int64_t id = -1;
+  profile.GetTargetBatch(name, id);
+  if (id < 0) return nullptr;
+  const Qel::CPtr<IBatch> batch = project.GetBatches()->FindBatchById(id);
+  if (!batch) Qel::ThrowError(Qel::CError("MSG_SCN_PROFILE_BATCH_MISSING").Param(profile.GetName()).Param(name));
+  return batch;
 }
 
 }  // namespace ScanManager

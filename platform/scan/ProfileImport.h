@@ -20,4 +20,11 @@ CHotFolderSettings ProfileImportSettings(FormsController::IHotFolderProfile& pro
 Qel::CPtr<FormsController::IBackgroundTask> StartProfileImport(FormsController::IHotFolderProfile& profile,
                                                                FormsController::IBatch& batch);
 
+// The batch a profile's files go into: its target batch; or, when the profile makes new batches, a new batch of
+// its batch type named after the profile and the time, with the profile's priority and registration values;
+// null when the profile names neither (the caller chooses). A target batch that is gone is refused
+// (MSG_SCN_PROFILE_BATCH_MISSING) rather than replaced by another. UI thread.
+Qel::CPtr<FormsController::IBatch> ProfileTargetBatch(FormsController::IProject& project,
+                                                      FormsController::IHotFolderProfile& profile);
+
 }  // namespace ScanManager

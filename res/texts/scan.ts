@@ -116,5 +116,10 @@
         <extracomment>%1: file count</extracomment>
         <translation>%1 file(s) were still being written and are left for the next import.</translation>
     </message>
+    <message id="MSG_SCN_PROFILE_BATCH_MISSING">
+        <source>The batch "%2" that the import profile "%1" imports into no longer exists. Please choose another batch in the profile.</source>
+        <extracomment>%1: profile; %2: batch</extracomment>
+        <translation>The batch "%2" that the import profile "%1" imports into no longer exists. Please choose another batch in the profile.</translation>
+    </message>
 </context>
 </TS>

@@ -287,6 +287,29 @@ TEST(ProfileImport, ClosingTheProjectStopsTheImportAndWaitsForIt) {
   p.workspace->OpenProject(p.path);
 }
 
+TEST(ProfileImport, TheProfileNamesItsBatchOrMakesANewOne) {
+  CProjectWithProfiles p;
+  const auto profile = p.Profiles()->AddProfile("Routing", p.folder);
+  EXPECT_FALSE(ScanManager::ProfileTargetBatch(*p.workspace, *profile));
+
+  const auto other = p.workspace->GetBatches()->AddNew("Other");
+  profile->SetTargetBatch("Other", other->GetId());
+  EXPECT_EQ(ScanManager::ProfileTargetBatch(*p.workspace, *profile).Get(), other.Get());
+
+  p.workspace->GetBatches()->DeleteBatch(other.Get());
+  ExpectRefused([&] { ScanManager::ProfileTargetBatch(*p.workspace, *profile); }, "MSG_SCN_PROFILE_BATCH_MISSING");
+
+  profile->SetCreateNewBatch(true);
+  profile->SetPriority(4);
+  profile->SetRegistrationParameters({{"Sender", "Post"}});
+  const auto made = ScanManager::ProfileTargetBatch(*p.workspace, *profile);
+  ASSERT_TRUE(made);
+  EXPECT_EQ(p.workspace->GetBatches()->GetCount(), 2);
+  EXPECT_TRUE(made->GetName().Q().startsWith("Routing "));
+  EXPECT_EQ(made->GetPriority(), 4);
+  EXPECT_EQ(made->GetRegistrationParameters()->GetValue("Sender").Q(), "Post");
+}
+
 TEST(ProfileImport, WhatAnImportCannotHonourIsRefusedBeforeAnyFileIsTouched) {
   CProjectWithProfiles p;
   WritePage(p.folder + "/a.png");
