@@ -5,8 +5,9 @@
 //                                                fitted to the width
 
 #include "BoxViews/Boxes/BaseBox.h"
-#include "BoxViews/Pages/BasePage.h"
+#include "BoxViews/Pages/DocumentPage.h"
 #include "BoxViews/Views/BoxView.h"
+#include "BoxViews/Views/BoxViewFrame.h"
 #include "EngineObjects.h"
 #include "ImageServices.h"
 #include "Region.h"
@@ -119,22 +120,6 @@ QString WriteFormPage(const QString& folder) {
   return page.save(path) ? path : QString();
 }
 
-class CScreensPage : public CPage {
-public:
-  CScreensPage(CBoxView* view, Qel::CPtr<FormsController::IPage> page) : CPage(view), m_page(std::move(page)) {
-    Refresh();
-  }
-  Qel::CPtr<Qel::IObject> GetObject() const override { return m_page; }
-  Qel::CPtr<Image::IImageDocument> GetImage() const override {
-    const QImage pixels = m_page->GetImage();
-    return Image::CreateImageDocument(
-        Image::CreateImage(pixels, qRound(pixels.dotsPerMeterX() * 0.0254), qRound(pixels.dotsPerMeterY() * 0.0254)));
-  }
-
-private:
-  Qel::CPtr<FormsController::IPage> m_page;
-};
-
 class CScreensBox : public CBox {
 public:
   CScreensBox(CPage* page, const Qel::CRect& rect, Wex::COLORREF color, int kind = BK_Block)
@@ -145,6 +130,8 @@ public:
   int GetKind() const override { return m_kind; }
   void GetTipText(Qel::CUnicodeString& text) const override { text.Empty(); }
   Qel::CPtr<Qel::IObject> GetObject() const override { return m_key; }
+  bool CanChangeParts() const override { return false; }
+  void SetRegion(const CRectList&) override {}
   bool CanMove() const override { return false; }
   void MoveBy(int, int) override {}
   bool CanDelete() const override { return false; }
@@ -180,11 +167,13 @@ int RenderBoxView(const QString& folder) {
   int result = pages.IsEmpty() ? 1 : 0;
   if (result == 0) {
     CBoxViewSettings settings("Shell\\ScreensBoxView", Qel::rational(1));
-    CScreensBoxView view(&settings);
-    view.Create(nullptr);
-    view.GetSafeHwnd()->resize(900, 680);
-    auto page = std::make_unique<CScreensPage>(&view, pages[0]);
-    CScreensPage* shown = page.get();
+    CBoxViewFrameOf<CScreensBoxView> frame(&settings);
+    frame.CreateFrame("Pages", nullptr);
+    frame.GetSafeHwnd()->resize(900, 680);
+    QCoreApplication::processEvents();
+    CBoxView& view = *frame.GetView();
+    auto page = std::make_unique<CDocumentPage>(&view, pages[0]);
+    CDocumentPage* shown = page.get();
     view.InsertPage(std::move(page));
     CPageContent* root = shown->GetRootBox();
     root->AssignRegion(CBoxRegion(Qel::CRect(0, 0, 1240, 1754)));
@@ -203,12 +192,14 @@ int RenderBoxView(const QString& folder) {
     view.ShowPage(shown, false);
     view.UpdateLayout();
     view.SelectOnly(root->GetChild(1));
+    Wex::RunIdleUpdate();
     QCoreApplication::processEvents();
-    if (!view.GetSafeHwnd()->grab().save(QDir(folder).filePath("boxview-100.png"))) result = 1;
+    if (!frame.GetSafeHwnd()->grab().save(QDir(folder).filePath("boxview-100.png"))) result = 1;
     view.SetScaleAt({SM_Width, Qel::rational(0)});
+    Wex::RunIdleUpdate();
     QCoreApplication::processEvents();
-    if (!view.GetSafeHwnd()->grab().save(QDir(folder).filePath("boxview-fit-width.png"))) result = 1;
-    view.DestroyWindow();
+    if (!frame.GetSafeHwnd()->grab().save(QDir(folder).filePath("boxview-fit-width.png"))) result = 1;
+    view.RemoveAllPages();
   }
   pages.clear();
   workspace->CloseProject();

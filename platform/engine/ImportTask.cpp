@@ -6,7 +6,9 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QThread>
+#include <algorithm>
 #include <deque>
+#include <future>
 #include <optional>
 #include <thread>
 
@@ -288,6 +290,31 @@ void CImportTask::Run() {
     std::lock_guard guard(queueMutex);
     return queue.empty() && !committing;
   };
+  // Files are read a few ahead, each on a thread of its own: decoding is most of an import's cost and may use
+  // the cores the machine has to spare, while documents still come in the order of their files. A file is
+  // taken from its reader only when its turn comes, so a cancel leaves nothing of a file read ahead behind.
+  struct CRead {
+    std::optional<CNewImageFile> file;
+    std::optional<Qel::CError> error;
+  };
+  const size_t readAhead = size_t(std::clamp(QThread::idealThreadCount() - 1, 1, 4));
+  std::deque<std::future<CRead>> reading;
+  int nextToRead = 0;
+  // With several readers the previews are made beside decoding; with one, on the committing thread, which
+  // would otherwise wait for it.
+  const TPreviews previews = readAhead > 1 ? TPreviews::Now : TPreviews::Later;
+  auto readNext = [&] {
+    const QString path = m_files[size_t(nextToRead++)];
+    reading.push_back(std::async(std::launch::async, [path, previews] {
+      CRead read;
+      try {
+        read.file = ReadImageFile(path, previews);
+      } catch (const Qel::CException& e) {
+        read.error = AsError(e);
+      }
+      return read;
+    }));
+  };
   for (int i = 0; i < count && !noStore && !targetGone; ++i) {
     if (m_cancel) {
       cancelled = true;
@@ -296,23 +323,27 @@ void CImportTask::Run() {
     const QString& path = m_files[size_t(i)];
     // Reading a pipe or a device may wait for long: what is read so far is committed first.
     if (!QFileInfo(path).isFile()) hand();
-    try {
-      // The previews are made on the committing thread, beside decoding.
-      CNewImageFile file = ReadImageFile(path, TPreviews::Later);
-      // A cancel while the file was read leaves nothing of it behind.
-      if (m_cancel) {
-        cancelled = true;
-        break;
-      }
-      groupBytes += file.data.size();
-      for (const CNewImageFile::CPageImage& page : file.pages) groupBytes += page.decoded.sizeInBytes();
-      group.entries.push_back({path, std::move(file), std::nullopt});
-    } catch (const Qel::CException& e) {
-      group.entries.push_back({path, std::nullopt, AsError(e)});
+    while (nextToRead < count && reading.size() < readAhead) readNext();
+    CRead read = reading.front().get();
+    reading.pop_front();
+    // A cancel while the file was read leaves nothing of it behind.
+    if (m_cancel) {
+      cancelled = true;
+      break;
+    }
+    if (read.file) {
+      groupBytes += read.file->data.size();
+      for (const CNewImageFile::CPageImage& page : read.file->pages) groupBytes += page.decoded.sizeInBytes();
+      group.entries.push_back({path, std::move(read.file), std::nullopt});
+    } else {
+      group.entries.push_back({path, std::nullopt, std::move(read.error)});
     }
     group.handled = i + 1;
     if (committerIdle() || group.entries.size() >= MaxGroupFiles || groupBytes >= MaxGroupBytes) hand();
   }
+  // Readers still at work are waited for; what they read is dropped.
+  for (std::future<CRead>& pending : reading) pending.wait();
+  reading.clear();
   // Files read whole before a cancel are committed too.
   hand();
   {

@@ -8,11 +8,28 @@
 namespace FormsController {
 namespace {
 
+class CLanguageDictionary : public ILanguageDictionary {
+public:
+  explicit CLanguageDictionary(Qel::CUnicodeString fileName) : m_fileName(std::move(fileName)) {}
+  Qel::CUnicodeString GetFileName() const override { return m_fileName; }
+
+private:
+  Qel::CUnicodeString m_fileName;
+};
+
 class CSimpleLanguage : public ISimpleLanguage {
 public:
-  CSimpleLanguage(Qel::CUnicodeString name, int id, bool coversAll, bool excluded)
-      : m_name(std::move(name)), m_id(id), m_coversAll(coversAll), m_excluded(excluded) {}
+  CSimpleLanguage(Qel::CUnicodeString name, int id, bool coversAll, bool excluded,
+                  TLanguageCategory category = LC_Natural, Qel::CPtr<ILanguageDictionary> dictionary = nullptr)
+      : m_name(std::move(name)),
+        m_id(id),
+        m_coversAll(coversAll),
+        m_excluded(excluded),
+        m_category(category),
+        m_dictionary(std::move(dictionary)) {}
   int IsSimple() const override { return 1; }
+  TLanguageCategory GetCategory() const override { return m_category; }
+  Qel::CPtr<ILanguageDictionary> GetDictionary() const override { return m_dictionary; }
   int IsExcludedFromLists() const override { return m_excluded; }
   Qel::CUnicodeString GetName() const override { return m_name; }
   bool HasLanguageId() const override { return m_id >= 0; }
@@ -27,13 +44,16 @@ private:
   int m_id;
   bool m_coversAll;
   bool m_excluded;
+  TLanguageCategory m_category;
+  Qel::CPtr<ILanguageDictionary> m_dictionary;
 };
 
 class CGroupLanguage : public IGroupLanguage {
 public:
-  CGroupLanguage(Qel::CUnicodeString name, Qel::CArray<Qel::CPtr<ILanguage>> parts)
-      : m_name(std::move(name)), m_parts(std::move(parts)) {}
+  CGroupLanguage(Qel::CUnicodeString name, Qel::CArray<Qel::CPtr<ILanguage>> parts, TLanguageCategory category)
+      : m_name(std::move(name)), m_parts(std::move(parts)), m_category(category) {}
   int IsSimple() const override { return 0; }
+  TLanguageCategory GetCategory() const override { return m_category; }
   int IsExcludedFromLists() const override { return 0; }
   Qel::CUnicodeString GetName() const override { return m_name; }
   int GetCount() const override { return m_parts.GetSize(); }
@@ -42,6 +62,20 @@ public:
 private:
   Qel::CUnicodeString m_name;
   Qel::CArray<Qel::CPtr<ILanguage>> m_parts;
+  TLanguageCategory m_category;
+};
+
+class CUserLanguages : public IUserLanguages {
+public:
+  explicit CUserLanguages(Qel::CArray<Qel::CPtr<ILanguage>> languages) : m_languages(std::move(languages)) {}
+  int GetCount() const override { return m_languages.GetSize(); }
+  Qel::CPtr<ILanguage> GetAt(int index) const override {
+    if (index < 0 || index >= m_languages.GetSize()) Qel::GenerateInternalError();
+    return m_languages[index];
+  }
+
+private:
+  Qel::CArray<Qel::CPtr<ILanguage>> m_languages;
 };
 
 // A .traineddata file starts with the number of its components and their offsets, -1 for a missing one;
@@ -89,8 +123,19 @@ private:
 }  // namespace
 
 Qel::CPtr<ISimpleLanguage> CreateSimpleLanguage(const Qel::CUnicodeString& name, uint16_t languageId,
-                                                bool excludedFromLists) {
-  return Qel::MakeObject<CSimpleLanguage>(name, languageId, false, excludedFromLists);
+                                                bool excludedFromLists, TLanguageCategory category) {
+  return Qel::MakeObject<CSimpleLanguage>(name, languageId, false, excludedFromLists, category);
+}
+
+Qel::CPtr<ILanguageDictionary> OpenLanguageDictionary(const Qel::CUnicodeString& fileName) {
+  if (!QFileInfo(fileName.Q()).isFile()) return nullptr;
+  return Qel::MakeObject<CLanguageDictionary>(fileName);
+}
+
+Qel::CPtr<ISimpleLanguage> CreateDictionaryLanguage(const Qel::CUnicodeString& name, uint16_t languageId,
+                                                    TLanguageCategory category, ILanguageDictionary* dictionary) {
+  return Qel::MakeObject<CSimpleLanguage>(name, languageId, false, false, category,
+                                          Qel::CPtr<ILanguageDictionary>(dictionary));
 }
 
 Qel::CPtr<ISimpleLanguage> CreateUnboundLanguage(const Qel::CUnicodeString& name, bool coversAllLanguages) {
@@ -98,8 +143,15 @@ Qel::CPtr<ISimpleLanguage> CreateUnboundLanguage(const Qel::CUnicodeString& name
 }
 
 Qel::CPtr<IGroupLanguage> CreateGroupLanguage(const Qel::CUnicodeString& name,
-                                              const Qel::CArray<Qel::CPtr<ILanguage>>& parts) {
-  return Qel::MakeObject<CGroupLanguage>(name, parts);
+                                              const Qel::CArray<Qel::CPtr<ILanguage>>& parts,
+                                              TLanguageCategory category) {
+  return Qel::MakeObject<CGroupLanguage>(name, parts, category);
+}
+
+Qel::CPtr<IUserLanguages> CreateUserLanguages(const Qel::CArray<Qel::CPtr<ILanguage>>& languages) {
+  for (const auto& language : languages)
+    if (!language) Qel::GenerateInternalError();
+  return Qel::MakeObject<CUserLanguages>(languages);
 }
 
 Qel::CPtr<IRecognitionLanguages> CreateRecognitionLanguages(const Qel::CArray<Qel::CPtr<ILanguage>>& languages,

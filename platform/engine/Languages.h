@@ -9,10 +9,21 @@
 
 namespace FormsController {
 
+// What a language reads, by which the language trees file it: 0 natural language, 1 numbers, 2 dates and times,
+// 3 currency amounts, 4 names, 5 addresses, 6 codes.
+enum TLanguageCategory { LC_Natural, LC_Number, LC_Time, LC_Currency, LC_Name, LC_Address, LC_Code, LC_Count };
+
+// The word list that recognition of a language checks its words against.
+class ILanguageDictionary : public virtual Qel::IObject {
+public:
+  virtual Qel::CUnicodeString GetFileName() const = 0;
+};
+
 class ILanguage : public virtual Qel::IObject {
 public:
   // Non-zero for a simple language, zero for a group.
   virtual int IsSimple() const = 0;
+  virtual TLanguageCategory GetCategory() const = 0;
   virtual int IsExcludedFromLists() const = 0;
   // The internal name ("EnglishUnitedStates").
   virtual Qel::CUnicodeString GetName() const = 0;
@@ -24,6 +35,8 @@ public:
   // Only meaningful when HasLanguageId; asking otherwise is an internal error.
   virtual uint16_t GetLanguageId() const = 0;
   virtual bool CoversAllLanguages() const = 0;
+  // Null when the language has no word list.
+  virtual Qel::CPtr<ILanguageDictionary> GetDictionary() const = 0;
 };
 
 class IGroupLanguage : public virtual ILanguage {
@@ -42,12 +55,27 @@ public:
   virtual bool SupportsHandprint(uint16_t languageId) const = 0;
 };
 
+// The languages the user defined in a project, beside the predefined ones.
+class IUserLanguages : public virtual Qel::IObject {
+public:
+  virtual int GetCount() const = 0;
+  virtual Qel::CPtr<ILanguage> GetAt(int index) const = 0;
+};
+
 Qel::CPtr<ISimpleLanguage> CreateSimpleLanguage(const Qel::CUnicodeString& name, uint16_t languageId,
-                                                bool excludedFromLists = false);
+                                                bool excludedFromLists = false,
+                                                TLanguageCategory category = LC_Natural);
+// The word list in a file; null when the file is no regular file.
+Qel::CPtr<ILanguageDictionary> OpenLanguageDictionary(const Qel::CUnicodeString& fileName);
+// A simple language that checks its words against a word list (which may be null).
+Qel::CPtr<ISimpleLanguage> CreateDictionaryLanguage(const Qel::CUnicodeString& name, uint16_t languageId,
+                                                    TLanguageCategory category, ILanguageDictionary* dictionary);
 // A simple language without an identifier, standing for every language or for none in particular.
 Qel::CPtr<ISimpleLanguage> CreateUnboundLanguage(const Qel::CUnicodeString& name, bool coversAllLanguages);
 Qel::CPtr<IGroupLanguage> CreateGroupLanguage(const Qel::CUnicodeString& name,
-                                              const Qel::CArray<Qel::CPtr<ILanguage>>& parts);
+                                              const Qel::CArray<Qel::CPtr<ILanguage>>& parts,
+                                              TLanguageCategory category = LC_Natural);
+Qel::CPtr<IUserLanguages> CreateUserLanguages(const Qel::CArray<Qel::CPtr<ILanguage>>& languages);
 // The collection over the Tesseract data folder given, or the installed one (TESSDATA_PREFIX first).
 Qel::CPtr<IRecognitionLanguages> CreateRecognitionLanguages(const Qel::CArray<Qel::CPtr<ILanguage>>& languages,
                                                             const Qel::CUnicodeString& tessdataFolder = {});

@@ -433,5 +433,10 @@
         <extracomment>context menu of documents</extracomment>
         <translation>Document</translation>
     </message>
+    <message id="MNU_LANGUAGE_TREE_POPUP">
+        <source>Language</source>
+        <extracomment>context menu of a recognition language</extracomment>
+        <translation>Language</translation>
+    </message>
 </context>
 </TS>

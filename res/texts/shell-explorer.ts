@@ -193,5 +193,45 @@
         <extracomment>priority of a batch or task</extracomment>
         <translation>Highest</translation>
     </message>
+    <message id="MSG_SH_LANGUAGE_DB">
+        <source>Recognition Languages</source>
+        <extracomment>root folder of the recognition-language trees</extracomment>
+        <translation>Recognition Languages</translation>
+    </message>
+    <message id="MSG_SH_NATURAL_LANGUAGE">
+        <source>Natural Languages</source>
+        <extracomment>folder of recognition languages in the language trees</extracomment>
+        <translation>Natural Languages</translation>
+    </message>
+    <message id="MSG_SH_TIME_DATA_TYPE">
+        <source>Dates and Times</source>
+        <extracomment>folder of recognition languages in the language trees</extracomment>
+        <translation>Dates and Times</translation>
+    </message>
+    <message id="MSG_SH_NUMBER_DATA_TYPE">
+        <source>Numbers</source>
+        <extracomment>folder of recognition languages in the language trees</extracomment>
+        <translation>Numbers</translation>
+    </message>
+    <message id="MSG_SH_CURRENCY_DATA_TYPE">
+        <source>Currency Amounts</source>
+        <extracomment>folder of recognition languages in the language trees</extracomment>
+        <translation>Currency Amounts</translation>
+    </message>
+    <message id="MSG_SH_ADDRESS_DATA_TYPE">
+        <source>Addresses</source>
+        <extracomment>folder of recognition languages in the language trees</extracomment>
+        <translation>Addresses</translation>
+    </message>
+    <message id="MSG_SH_NAME_DATA_TYPE">
+        <source>Names</source>
+        <extracomment>folder of recognition languages in the language trees</extracomment>
+        <translation>Names</translation>
+    </message>
+    <message id="MSG_SH_CODE_DATA_TYPE">
+        <source>Codes and Identifiers</source>
+        <extracomment>folder of recognition languages in the language trees</extracomment>
+        <translation>Codes and Identifiers</translation>
+    </message>
 </context>
 </TS>

@@ -127,7 +127,8 @@ void CTreeItem::ReorderChildren(const Qel::CArray<const void*>& keys) {
   Qel::CArray<CTreeItem*> selection;
   if (m_view) m_view->GetSelectedItems(selection, false);
   int row = 0;
-  if (m_view && m_view->GetRootItem() != this) {
+  // Only a hidden root has no row of its own to start after.
+  if (m_view && (m_view->GetRootItem() != this || m_view->IsRootShown())) {
     const int own = m_view->FindItemRow(this);
     if (own == -1) Qel::GenerateInternalError();
     row = own + 1;

@@ -3,6 +3,7 @@
 // movable-view frame that holds the root object and tells its views, through its event source, to show an
 // object, and asks them whether objects may be released or modified.
 
+#include "EngineUndo.h"
 #include "Frame/ExplorerFrameEvents.h"
 #include "Frame/MoveabledViewFrame.h"
 
@@ -28,6 +29,8 @@ public:
   virtual Qel::IObject* GetPropertiesContext() { return nullptr; }
   // The groups of objects selected in the active view; empty without an active view.
   virtual void GetSelectedObjects(CObjectGroups& groups);
+  // The engine undo stack that the frame's edits go on; none in the batch, project and task explorers.
+  virtual FormsController::IUndoStack* GetUndoStack() { return nullptr; }
   // Brings what the frame shows up to date with its root object; here it waits until no writer holds it.
   virtual void SyncWithRootObject();
 

@@ -4,7 +4,7 @@
 #include "Views/MultiSelTreeView.h"
 #include "Views/TreeTipWnd.h"
 
-#include "Shared/ObjectSelector.h"
+#include "SelectorWindowTestSupport.h"
 
 #include "TestSupport.h"
 
@@ -109,32 +109,9 @@ public:
   std::unique_ptr<CBaseDataSource> CreateDataSource() override { return std::make_unique<CTestSource>(); }
 };
 
-// The top-level window: counts selection reports, held back while locked.
-class CSelectorFrame : public CWindow, public IObjectSelector {
-public:
-  int depth = 0, reports = 0, locks = 0;
-  bool pending = false;
-  void SelectObjects(const Qel::CArray<Qel::CPtr<Qel::IObject>>&) override {}
-  void OnSelectionChanged() override {
-    if (depth > 0)
-      pending = true;
-    else
-      ++reports;
-  }
-  void LockSelectionNotify(bool lock) override {
-    if (lock) {
-      ++depth;
-      ++locks;
-    } else if (--depth == 0 && pending) {
-      pending = false;
-      ++reports;
-    }
-  }
-};
-
 class CReportingView : public CTestView {
 public:
-  CSelectorFrame* frame = nullptr;
+  CCountingSelectorWindow* frame = nullptr;
   void OnSelectionChanged(CTreeItem*) override { frame->OnSelectionChanged(); }
 };
 
@@ -206,7 +183,7 @@ protected:
     MouseEvent(QEvent::MouseButtonRelease, Qel::CPoint(p.x + 30, p.y), Qt::LeftButton, Qt::NoButton);
   }
   CLog log;
-  CSelectorFrame frame;
+  CCountingSelectorWindow frame;
   CReportingView view;
 };
 

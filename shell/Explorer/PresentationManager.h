@@ -1,0 +1,15 @@
+#pragma once
+// The one place that turns an engine object into the item that shows it: a plain tree item or a list row.
+
+#include "Explorer/TreeItem.h"
+
+#include "QelObject.h"
+
+#include <memory>
+
+class CPresentationManager {
+public:
+  // The item for the object by its interface, or null for an object that no item shows (the caller shows an
+  // empty view). Definition-tree roots and sections have no list row: asking for one is an internal error.
+  static std::unique_ptr<CTreeItem> CreateItem(Qel::IObject* object, bool asListRow);
+};
