@@ -352,8 +352,9 @@ void CHotFolderProfile::Serialize(Qel::CArchive& archive) {
   }
   const QString checked = m_list->CheckedNewName(name, this);
   const QByteArray before = Settings();
-  ExchangeSettings(archive);
   try {
+    // A record cut short leaves the profile as it was, as does a write that fails.
+    ExchangeSettings(archive);
     m_list->Context()->Store().SaveImportProfileSettings(m_row.id, Settings());
   } catch (...) {
     ApplySettings(before);

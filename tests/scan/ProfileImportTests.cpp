@@ -1,5 +1,7 @@
 #include "ImageFileFormats.h"
 #include "ProfileImport.h"
+#include "QelArchive.h"
+#include "QelFile.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -143,6 +145,24 @@ TEST(HotFolderProfiles, AnEditedCopyIsCopiedBackWholeOrNotAtAll) {
   clash->SetFileMask("*.png");
   ExpectRefused([&] { Qel::CopyObject(*profile, *clash); }, "ERR_EN_PROFILE_NAME_TAKEN");
   EXPECT_EQ(profile->GetFileMask().Q(), "*.jpg");
+
+  // A record cut short changes nothing either.
+  {
+    const auto changed = Qel::Duplicate(profile);
+    changed->SetFileMask("*.bmp");
+    Qel::CMemoryFile whole;
+    {
+      Qel::CArchive archive(&whole, Qel::CArchive::store);
+      changed->Serialize(archive);
+      archive.Close();
+    }
+    // Everything but the last value: the file mask has been read when the record ends.
+    Qel::CMemoryFile half(whole.GetData().left(whole.GetData().size() - 4));
+    Qel::CArchive archive(&half, Qel::CArchive::load);
+    EXPECT_THROW(profile->Serialize(archive), Qel::CException);
+    EXPECT_EQ(profile->GetFileMask().Q(), "*.jpg");
+    EXPECT_EQ(profile->GetImageLoadingOptions()->GetRotation(), IR_Clockwise);
+  }
 
   const auto copied = p.Profiles()->CopyProfile("Scanner output 2", profile);
   EXPECT_EQ(copied->GetFileMask().Q(), "*.jpg");
