@@ -337,6 +337,9 @@ Qel::CPtr<Qel::IObject> ResolveDefinitionPart(IDocumentTemplate* definition, con
                                               int64_t id);
 Qel::CPtr<IBatchTypes> CreateBatchTypes(CProjectContext* context);
 Qel::CPtr<IProjectProperties> CreateProjectProperties(CProjectContext* context, Qel::IObject* owner);
+// The project's hot-folder profiles (HotFolderProfiles.cpp).
+Qel::CPtr<IHotFolderProfiles> CreateHotFolderProfiles(CProjectContext* context);
+void RegisterHotFolderProfileClasses();
 
 class CWorkspace : public CSharedObjectImpl<IProject> {
 public:

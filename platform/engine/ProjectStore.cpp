@@ -42,6 +42,7 @@ const CSchemaStep SchemaSteps[] = {
     {&CBatchContentSchema::CreateTables, CBatchContentSchema::Tables},
     {&CHotFolderSchema::CreateTables, CHotFolderSchema::Tables},
     {&CAnalysisSchema::CreateTables, CAnalysisSchema::Tables},
+    {&CImportProfileSchema::CreateTables, CImportProfileSchema::Tables},
 };
 static_assert(std::size(SchemaSteps) == CSqliteProjectStore::SchemaVersion - 1);
 
@@ -369,6 +370,8 @@ void CSqlProjectStore::RenameNamed(TNamedList list, int64_t id, const QString& n
 
 void CSqlProjectStore::DeleteNamed(TNamedList list, const std::vector<int64_t>& ids) {
   CTransaction t(*this);
+  if (list == TNamedList::ImportProfiles)
+    for (int64_t id : ids) Exec("DELETE FROM qv_import_profiles WHERE id = ?", {qlonglong(id)});
   for (int64_t id : ids) Exec("DELETE FROM qv_named WHERE list = ? AND id = ?", {NamedListCode(list), qlonglong(id)});
   t.Commit();
 }

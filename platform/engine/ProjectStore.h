@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -157,6 +158,11 @@ public:
   // key is what tells after a restart that the file went in (HotFolderFileCommitted).
   virtual CNewDocument InsertHotFolderDocument(int64_t batchId, const QString& name,
                                                const std::vector<CNewImageFile>& files, const QString& key) = 0;
+  // The same for a file that becomes several documents (in their order), all in one transaction; none when the
+  // key is there already.
+  virtual std::vector<CNewDocument> InsertHotFolderDocuments(
+      int64_t batchId, const std::vector<std::pair<QString, std::vector<CNewImageFile>>>& documents,
+      const QString& key) = 0;
   virtual bool HotFolderFileCommitted(const QString& key) = 0;
   virtual void RenameDocument(int64_t id, const QString& name) = 0;
   virtual void DeleteDocuments(const std::vector<int64_t>& ids) = 0;
@@ -171,6 +177,11 @@ public:
   virtual CNamedRow InsertNamed(TNamedList list, const QString& name, const QString& identity) = 0;
   virtual void RenameNamed(TNamedList list, int64_t id, const QString& name) = 0;
   virtual void DeleteNamed(TNamedList list, const std::vector<int64_t>& ids) = 0;
+  // The settings of the import profiles (ids of the ImportProfiles list); a profile without a row has none.
+  virtual std::map<int64_t, QByteArray> LoadImportProfileSettings() = 0;
+  // A new import profile with its settings, in one transaction.
+  virtual CNamedRow InsertImportProfile(const QString& name, const QString& identity, const QByteArray& settings) = 0;
+  virtual void SaveImportProfileSettings(int64_t id, const QByteArray& settings) = 0;
 
   // ---- batch content (BatchContentStore.cpp)
   virtual CPlanResult ApplyPlan(const CContentPlan& plan) = 0;
@@ -243,6 +254,9 @@ public:
   std::vector<CPageRow> AppendPages(int64_t documentId, const std::vector<CNewImageFile>& files) override;
   CNewDocument InsertHotFolderDocument(int64_t batchId, const QString& name, const std::vector<CNewImageFile>& files,
                                        const QString& key) override;
+  std::vector<CNewDocument> InsertHotFolderDocuments(
+      int64_t batchId, const std::vector<std::pair<QString, std::vector<CNewImageFile>>>& documents,
+      const QString& key) override;
   bool HotFolderFileCommitted(const QString& key) override;
   void RenameDocument(int64_t id, const QString& name) override;
   void DeleteDocuments(const std::vector<int64_t>& ids) override;
@@ -254,6 +268,9 @@ public:
   CNamedRow InsertNamed(TNamedList list, const QString& name, const QString& identity) override;
   void RenameNamed(TNamedList list, int64_t id, const QString& name) override;
   void DeleteNamed(TNamedList list, const std::vector<int64_t>& ids) override;
+  std::map<int64_t, QByteArray> LoadImportProfileSettings() override;
+  CNamedRow InsertImportProfile(const QString& name, const QString& identity, const QByteArray& settings) override;
+  void SaveImportProfileSettings(int64_t id, const QByteArray& settings) override;
   CPlanResult ApplyPlan(const CContentPlan& plan) override;
   std::vector<CNewDocument> InsertFiles(int64_t batchId, int64_t targetId,
                                         const std::vector<std::pair<QString, CNewImageFile>>& files) override;
@@ -347,7 +364,7 @@ public:
   static int32_t ReadFileVersion(const QString& path);
 
   // The schema this engine writes. An older file is brought up to it when it is opened; a newer one is refused.
-  static constexpr int SchemaVersion = 5;
+  static constexpr int SchemaVersion = 6;
 
   ~CSqliteProjectStore() override;
 
@@ -391,6 +408,12 @@ struct CHotFolderSchema {
 struct CAnalysisSchema {
   static void CreateTables(CSqlProjectStore& store);
   static constexpr const char* Tables[] = {"qv_template_fingerprints"};
+};
+
+// The settings of the project's hot-folder profiles.
+struct CImportProfileSchema {
+  static void CreateTables(CSqlProjectStore& store);
+  static constexpr const char* Tables[] = {"qv_import_profiles"};
 };
 
 }  // namespace FormsController
