@@ -41,6 +41,8 @@ const CSchemaStep SchemaSteps[] = {
     {&CDefinitionStore::CreateTables, CDefinitionStore::Tables},
     {&CBatchContentSchema::CreateTables, CBatchContentSchema::Tables},
     {&CHotFolderSchema::CreateTables, CHotFolderSchema::Tables},
+    {&CReservedSchemaStep5::CreateTables, CReservedSchemaStep5::Tables},
+    {&CPageBlockSchema::CreateTables, CPageBlockSchema::Tables},
 };
 static_assert(std::size(SchemaSteps) == CSqliteProjectStore::SchemaVersion - 1);
 

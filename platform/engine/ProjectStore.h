@@ -14,6 +14,7 @@
 #include <QVariant>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace FormsController {
@@ -326,7 +327,7 @@ public:
   static int32_t ReadFileVersion(const QString& path);
 
   // The schema this engine writes. An older file is brought up to it when it is opened; a newer one is refused.
-  static constexpr int SchemaVersion = 4;
+  static constexpr int SchemaVersion = 6;
 
   ~CSqliteProjectStore() override;
 
@@ -364,6 +365,19 @@ struct CBatchContentSchema {
 struct CHotFolderSchema {
   static void CreateTables(CSqlProjectStore& store);
   static constexpr const char* Tables[] = {"qv_hot_folder_files"};
+};
+
+// Kept for the step from 4 to 5 that another line of work adds; it adds nothing here.
+struct CReservedSchemaStep5 {
+  static void CreateTables(CSqlProjectStore&) {}
+  static constexpr std::span<const char* const> Tables{};
+};
+
+// Where the blocks of document pages lie: the page's registration against its page template, and the regions
+// the user gave blocks on the page (PageBlocks.cpp).
+struct CPageBlockSchema {
+  static void CreateTables(CSqlProjectStore& store);
+  static constexpr const char* Tables[] = {"qv_page_registrations", "qv_page_block_regions"};
 };
 
 }  // namespace FormsController

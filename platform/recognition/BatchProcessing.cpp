@@ -2,6 +2,8 @@
 
 #include "BatchProcessing.h"
 
+#include "BlockRereading.h"
+
 #include "EngineResults.h"
 #include "ImageImport.h"
 #include "PageRecognition.h"
@@ -332,33 +334,6 @@ std::vector<CBlockField> ReadableBlocks(IPageTemplate* pageTemplate, const CProc
   return blocks;
 }
 
-CFieldReading ReadingOf(int64_t fieldId, const CBlockResult& result) {
-  CFieldReading reading;
-  reading.fieldId = fieldId;
-  switch (result.kind) {
-  case EBlockKind::Text:
-    reading.text = result.text.text;
-    // Spaces and line breaks are placed by the reader, not read: they are certain.
-    reading.confidence.assign(reading.text.size(), 100);
-    for (const CCharacter& c : result.text.characters)
-      for (int k = 0; k < c.text.size() && c.position + k < reading.text.size(); ++k)
-        reading.confidence[c.position + k] = std::clamp(int(std::lround(c.confidence)), 0, 100);
-    break;
-  case EBlockKind::Barcode:
-    reading.text = result.barcode.found ? result.barcode.value : QString();
-    reading.confidence.assign(reading.text.size(), 100);
-    break;
-  case EBlockKind::Checkmark: {
-    const CCheckmarkResult& mark = result.checkmark;
-    reading.text = mark.state == ECheckmarkState::Checked ? QStringLiteral("1") : QStringLiteral("0");
-    // An uncertain mark is stored as empty and left to verification.
-    reading.confidence = {mark.state == ECheckmarkState::Uncertain ? 0 : 100};
-    break;
-  }
-  }
-  return reading;
-}
-
 }  // namespace
 
 int RecognizeItems(const std::vector<Qel::CPtr<IBatchItem>>& items, CRecognitionPool& pool,
@@ -394,9 +369,10 @@ int RecognizeItems(const std::vector<Qel::CPtr<IBatchItem>>& items, CRecognition
 
   int read = 0;
   const Qel::CPtr<IBatch> target = TargetOf(items);
-  RunPages<std::optional<std::vector<CBlockResult>>>(
+  using CPlacedResults = std::pair<QTransform, std::vector<CBlockResult>>;
+  RunPages<std::optional<CPlacedResults>>(
       pool, progress, target.Get(), int(work.size()),
-      [&](int i, CTextRecognizer& recognizer) -> std::optional<std::vector<CBlockResult>> {
+      [&](int i, CTextRecognizer& recognizer) -> std::optional<CPlacedResults> {
         const CPageWork& w = work[i];
         const CPageFingerprint* print = prints[w.templateIndex];
         if (!print) return std::nullopt;
@@ -406,9 +382,10 @@ int RecognizeItems(const std::vector<Qel::CPtr<IBatchItem>>& items, CRecognition
         if (!match.IsMatched()) return std::nullopt;
         std::vector<CBlockRequest> requests;
         for (const CBlockField& b : w.blocks) requests.push_back(b.request);
-        return RecognizeBlocks(image, match.templateToPage, requests, recognizer);
+        return CPlacedResults{match.templateToPage,
+                              RecognizeBlocks(image, match.templateToPage, requests, recognizer)};
       },
-      [&](int i, std::optional<std::vector<CBlockResult>>& results) {
+      [&](int i, std::optional<CPlacedResults>& results) {
         const CPageWork& w = work[i];
         if (!results) {
           const Qel::CError error("ERR_RCG_PAGE_NOT_IN_PLACE", {w.page->GetName()});
@@ -416,7 +393,10 @@ int RecognizeItems(const std::vector<Qel::CPtr<IBatchItem>>& items, CRecognition
           return;
         }
         std::vector<CFieldReading> readings;
-        for (size_t b = 0; b < results->size(); ++b) readings.push_back(ReadingOf(w.blocks[b].fieldId, (*results)[b]));
+        for (size_t b = 0; b < results->second.size(); ++b)
+          readings.push_back(FieldReadingOf(w.blocks[b].fieldId, results->second[b]));
+        // Where the page lies is kept, so that its blocks are shown and read again where they were read.
+        StorePageRegistration(w.page.Get(), results->first);
         StorePageReading(w.page.Get(), readings, options.confidenceThreshold);
         donePages.insert(w.page->GetId());
         ++read;

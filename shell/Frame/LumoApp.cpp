@@ -1,5 +1,6 @@
 #include "Frame/LumoApp.h"
 
+#include "BlockRereading.h"
 #include "EngineObjects.h"
 #include "Frame/AutomationService.h"
 #include "Frame/CommandHiding.h"
@@ -118,6 +119,8 @@ bool CLumoApp::InitInstance() {
       m_stationType, [](const Qel::CUnicodeString& path) { return !GetServerFromProjectPath(path).IsEmpty(); });
   m_recentFiles.Load();
   FormsController::RegisterEngineClasses();
+  // Fields whose regions the user changes on a page are read again at once.
+  Recognition::InstallBlockRereader();
 
   // A start project must be of the kind this station opens: server projects on the distributed stations,
   // files on the stand-alone ones; the set-up station opens either.
