@@ -145,6 +145,9 @@ public:
   virtual void ClearRegion() = 0;
   // Moves the block and the blocks inside it, in one transaction and one undo event.
   virtual void Offset(int dx, int dy) = 0;
+  // Gives the region to the same block of another page of the document's pages with the same page template and
+  // clears it here, in one transaction and one undo event (the page itself: SetRegion).
+  virtual void SetPageRegion(const Qel::CArray<Qel::CRect>& region, IPage* page) = 0;
 };
 
 class IBlocks : public INotifySource<ICollectionNotifySink<IBlock>> {

@@ -21,7 +21,8 @@ QString EncodeRegion(const CRects& rects) {
   QStringList parts;
   for (const QRect& r : rects)
     parts << QStringLiteral("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
-  return parts.join(';');
+  // Not null: an empty text is a region cleared on the page.
+  return parts.isEmpty() ? QStringLiteral("") : parts.join(';');
 }
 
 // What is stored is read back as hostile: a value not written by EncodeRegion is a damaged project.
@@ -152,6 +153,7 @@ public:
   void SetRegion(const Qel::CArray<Qel::CRect>& region) override;
   void ClearRegion() override { SetRegion({}); }
   void Offset(int dx, int dy) override;
+  void SetPageRegion(const Qel::CArray<Qel::CRect>& region, IPage* page) override;
 
   CRects Rects() const;
   int64_t TemplateId() const { return m_template->GetId(); }
@@ -204,7 +206,8 @@ class CBlockRegionsEvent : public IUndoEvent {
 public:
   explicit CBlockRegionsEvent(std::vector<CRegionChange> changes) : m_changes(std::move(changes)) {}
   void Execute() override {
-    if (m_changes.empty() || m_changes.front().block->Set().page->IsDeleted()) return;
+    for (const CRegionChange& c : m_changes)
+      if (c.block->Set().page->IsDeleted()) return;
     ApplyRegionChanges(m_changes);
   }
   bool Merge(IUndoEvent*, bool, Qel::CPtr<IUndoEvent>&) override { return false; }
@@ -213,52 +216,50 @@ private:
   std::vector<CRegionChange> m_changes;
 };
 
-// Writes the regions (all of one page) in one transaction, records the way back and tells each collection once.
+// Writes the regions (of blocks of one project) in one transaction, records the way back and tells each
+// collection once.
 void ApplyRegionChanges(const std::vector<CRegionChange>& changes) {
   if (changes.empty()) return;
-  CPageBlockSet& set = changes.front().block->Set();
-  set.page->CheckCanWrite();
   std::vector<CRegionChange> before;
   for (const CRegionChange& c : changes) {
-    auto it = set.overrides.find(c.block->TemplateId());
-    before.push_back({c.block, it == set.overrides.end() ? std::nullopt : std::optional<CRects>(it->second)});
+    c.block->Set().page->CheckCanWrite();
+    const auto& overrides = c.block->Set().overrides;
+    auto it = overrides.find(c.block->TemplateId());
+    before.push_back({c.block, it == overrides.end() ? std::nullopt : std::optional<CRects>(it->second)});
   }
-  CProjectContext& context = *set.page->Context();
+  CProjectContext& context = *changes.front().block->Set().page->Context();
   CSqlProjectStore& store = SqlStore(context);
   {
     CSqlProjectStore::CTransaction transaction(store);
     for (const CRegionChange& c : changes) {
+      const QVariant pageId = QVariant::fromValue(c.block->Set().page->GetId());
       store.Exec("DELETE FROM qv_page_block_regions WHERE page_id = ? AND template_block_id = ?",
-                 {QVariant::fromValue(set.page->GetId()), QVariant::fromValue(c.block->TemplateId())});
+                 {pageId, QVariant::fromValue(c.block->TemplateId())});
       if (c.region)
         store.Exec("INSERT INTO qv_page_block_regions (page_id, template_block_id, region) VALUES (?, ?, ?)",
-                   {QVariant::fromValue(set.page->GetId()), QVariant::fromValue(c.block->TemplateId()),
-                    EncodeRegion(*c.region)});
+                   {pageId, QVariant::fromValue(c.block->TemplateId()), EncodeRegion(*c.region)});
     }
     transaction.Commit();
   }
   for (const CRegionChange& c : changes) {
     if (c.region)
-      set.overrides[c.block->TemplateId()] = *c.region;
+      c.block->Set().overrides[c.block->TemplateId()] = *c.region;
     else
-      set.overrides.erase(c.block->TemplateId());
+      c.block->Set().overrides.erase(c.block->TemplateId());
   }
   RecordUndo(context, Qel::CPtr<IUndoEvent>(new CBlockRegionsEvent(std::move(before))).Get());
-  // Each collection hears once, the outer before the inner ones.
-  std::vector<std::pair<CPageBlockList*, ICollectionNotifySink<IBlock>::CElements>> reports;
+  // Each collection hears once, in the order the changes name them.
+  std::vector<std::pair<Qel::CPtr<CPageBlockList>, ICollectionNotifySink<IBlock>::CElements>> reports;
   for (const CRegionChange& c : changes) {
-    auto it = std::find_if(reports.begin(), reports.end(), [&](const auto& r) { return r.first == c.block->Container(); });
+    auto it = std::find_if(reports.begin(), reports.end(),
+                           [&](const auto& r) { return r.first.Get() == c.block->Container(); });
     if (it == reports.end()) {
-      reports.push_back({c.block->Container(), {}});
+      reports.push_back({Qel::CPtr<CPageBlockList>(c.block->Container()), {}});
       it = reports.end() - 1;
     }
     it->second.push_back(Qel::CPtr<IBlock>(c.block.Get()));
   }
-  const Qel::CPtr<IPage> keep(set.page);
-  for (auto& [list, blocks] : reports) {
-    Qel::CPtr<IBlocks> keepList(list);
-    list->Notifier().FireChanged(list, {}, {}, blocks);
-  }
+  for (auto& [list, blocks] : reports) list->Notifier().FireChanged(list.Get(), {}, {}, blocks);
 }
 
 void CPageBlock::SetRegion(const Qel::CArray<Qel::CRect>& region) {
@@ -290,6 +291,35 @@ void CPageBlock::Offset(int dx, int dy) {
   ApplyRegionChanges(changes);
 }
 
+void CPageBlock::SetPageRegion(const Qel::CArray<Qel::CRect>& region, IPage* page) {
+  auto* target = dynamic_cast<CPage*>(page);
+  if (!target) Qel::GenerateInternalError();
+  if (target == Set().page) return SetRegion(region);
+  if (target->GetDocument() != Set().page->GetDocument() || target->GetPageTemplate() != Set().templateId)
+    Qel::GenerateInternalError();
+  // The same block of the target page: found by the path of template blocks from the page down.
+  std::vector<int64_t> path;
+  for (const CPageBlock* b = this; b; b = b->m_parent) path.insert(path.begin(), b->TemplateId());
+  Qel::CPtr<IBlocks> list = target->GetBlocks();
+  Qel::CPtr<CPageBlock> other;
+  for (int64_t id : path) {
+    other = nullptr;
+    for (int i = 0; list && i < list->GetCount(); ++i) {
+      auto* candidate = static_cast<CPageBlock*>(list->GetAt(i).Get());
+      if (candidate->TemplateId() == id) other = Qel::CPtr<CPageBlock>(candidate);
+    }
+    if (!other) Qel::GenerateInternalError();
+    list = other->GetChildBlocks();
+  }
+  const QRect bounds = PageBounds(other->Set());
+  CRects rects;
+  for (const Qel::CRect& r : region) {
+    const QRect clipped = r.Q().normalized() & bounds;
+    if (!clipped.isEmpty()) rects.push_back(clipped);
+  }
+  ApplyRegionChanges({{Qel::CPtr<CPageBlock>(this), CRects()}, {other, rects}});
+}
+
 // Reads the page's template, registration and changed regions again and rebuilds the blocks under the same
 // collection object.
 void Rebuild(CPageBlockList& list, CPage* page) {
@@ -305,14 +335,15 @@ void Rebuild(CPageBlockList& list, CPage* page) {
     if (!transform) {
       // Not placed yet: the template is taken to cover the page.
       const QSize from = pageTemplate->GetImageSize(), to = page->GetImageSize();
-      transform = from.isEmpty() ? QTransform()
-                                 : QTransform::fromScale(double(to.width()) / from.width(),
-                                                         double(to.height()) / from.height());
+      transform = from.isEmpty()
+                      ? QTransform()
+                      : QTransform::fromScale(double(to.width()) / from.width(), double(to.height()) / from.height());
     }
     set->templateToPage = *transform;
     QSqlQuery r = store.Exec("SELECT template_block_id, region FROM qv_page_block_regions WHERE page_id = ?",
                              {QVariant::fromValue(page->GetId())});
-    while (r.next()) set->overrides[r.value(0).toLongLong()] = DecodeRegion(r.value(1).toString(), page->Context()->m_path);
+    while (r.next())
+      set->overrides[r.value(0).toLongLong()] = DecodeRegion(r.value(1).toString(), page->Context()->m_path);
   }
   list.SetSet(set);
   list.m_blocks.clear();

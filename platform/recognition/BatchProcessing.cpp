@@ -382,8 +382,7 @@ int RecognizeItems(const std::vector<Qel::CPtr<IBatchItem>>& items, CRecognition
         if (!match.IsMatched()) return std::nullopt;
         std::vector<CBlockRequest> requests;
         for (const CBlockField& b : w.blocks) requests.push_back(b.request);
-        return CPlacedResults{match.templateToPage,
-                              RecognizeBlocks(image, match.templateToPage, requests, recognizer)};
+        return CPlacedResults{match.templateToPage, RecognizeBlocks(image, match.templateToPage, requests, recognizer)};
       },
       [&](int i, std::optional<CPlacedResults>& results) {
         const CPageWork& w = work[i];

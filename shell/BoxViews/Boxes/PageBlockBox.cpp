@@ -37,6 +37,8 @@ CBoxRegion RegionOf(IBlock* block) {
 
 CPageBlockBox::CPageBlockBox(CDocumentPage* page, Qel::CPtr<IBlock> block) : CBox(page), m_block(std::move(block)) {
   if (!m_block) Qel::GenerateInternalError();
+  // The parent box owns this one; the count held here keeps the engine's hold during a report from deleting it.
+  AddRef();
   m_childBlocks = m_block->GetChildBlocks();
   Update();
   if (m_childBlocks) {
@@ -87,18 +89,29 @@ bool CPageBlockBox::CanDelete() const {
 Wex::COLORREF CPageBlockBox::GetColor() const {
   const CBlockColorSettings& colors = CBlockColorSettings::Get();
   switch (m_block->GetBlockType()) {
-  case kSeparator: return colors.SeparatorBlockColor;
-  case kAnchor: return colors.AnchorBlockColor;
-  case kStaticText: return colors.StaticTextBlockColor;
+  case kSeparator:
+    return colors.SeparatorBlockColor;
+  case kAnchor:
+    return colors.AnchorBlockColor;
+  case kStaticText:
+    return colors.StaticTextBlockColor;
   case kBarcode:
-  case kAnchorBarcode: return colors.BarcodeBlockColor;
-  case kCheckmark: return colors.SingleCheckmarkBlockColor;
-  case kCheckmarkGroup: return colors.CheckmarkGroupBlockColor;
-  case kPicture: return colors.ImageBlockColor;
-  case kTable: return colors.TableBlockColor;
-  case kGroup: return colors.GroupBlockColor;
-  case kExclusion: return colors.ExclusionBlockColor;
-  default: return colors.TextBlockColor;
+  case kAnchorBarcode:
+    return colors.BarcodeBlockColor;
+  case kCheckmark:
+    return colors.SingleCheckmarkBlockColor;
+  case kCheckmarkGroup:
+    return colors.CheckmarkGroupBlockColor;
+  case kPicture:
+    return colors.ImageBlockColor;
+  case kTable:
+    return colors.TableBlockColor;
+  case kGroup:
+    return colors.GroupBlockColor;
+  case kExclusion:
+    return colors.ExclusionBlockColor;
+  default:
+    return colors.TextBlockColor;
   }
 }
 

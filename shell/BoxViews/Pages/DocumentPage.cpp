@@ -1,6 +1,7 @@
 #include "DocumentPage.h"
 
 #include "BoxViews/Boxes/PageBlockBox.h"
+#include "BoxViews/Boxes/BaseBox.h"
 #include "ImageServices.h"
 
 #include <QImage>
@@ -25,6 +26,8 @@ bool HasBlockWithoutRegion(const CBox* box) {
 CDocumentPage::CDocumentPage(CBoxView* view, Qel::CPtr<FormsController::IPage> page)
     : CPage(view), m_page(std::move(page)) {
   if (!m_page) Qel::GenerateInternalError();
+  // The view owns the page; the count held here keeps the engine's hold during a report from deleting it.
+  AddRef();
   m_blocks = m_page->GetBlocks();
   if (!m_blocks) Qel::GenerateInternalError();
   Refresh();
@@ -39,6 +42,13 @@ CDocumentPage::~CDocumentPage() {
   GetRootBox()->RemoveAllChildren();
 }
 
+void CDocumentPage::Refresh() {
+  const QSize size = m_page->GetImageSize();
+  GetRootBox()->AssignRegion(CBoxRegion(Qel::CRect(0, 0, size.width(), size.height())));
+  GetRootBox()->SetEnabled(true);
+  CPage::Refresh();
+}
+
 void CDocumentPage::GetTitle(Qel::CUnicodeString& title) const { title = m_page->GetName(); }
 
 Qel::CPtr<Image::IImageDocument> CDocumentPage::GetImage() const {
@@ -49,7 +59,8 @@ Qel::CPtr<Image::IImageDocument> CDocumentPage::GetImage() const {
 }
 
 void CDocumentPage::BuildBoxes() {
-  for (int i = 0; i < m_blocks->GetCount(); ++i) GetRootBox()->AddChild(CPageBlockBox::CreateBox(this, m_blocks->GetAt(i)));
+  for (int i = 0; i < m_blocks->GetCount(); ++i)
+    GetRootBox()->AddChild(CPageBlockBox::CreateBox(this, m_blocks->GetAt(i)));
 }
 
 void CDocumentPage::UpdateHiddenBlocks() { m_hasHiddenBlocks = HasBlockWithoutRegion(GetRootBox()); }

@@ -12,6 +12,8 @@ public:
   ~CDocumentPage() override;
 
   Qel::CPtr<Qel::IObject> GetObject() const override { return m_page; }
+  // The page's own box covers the whole image.
+  void Refresh() override;
   void GetTitle(Qel::CUnicodeString& title) const override;
   Qel::CPtr<Image::IImageDocument> GetImage() const override;
   const Qel::CPtr<FormsController::IPage>& GetEnginePage() const { return m_page; }
