@@ -10,6 +10,7 @@
 #include "BoxViews/Operations/BoxesDragOperation.h"
 #include "BoxViews/Pages/DocumentPage.h"
 #include "BoxViews/Views/BoxView.h"
+#include "BoxViews/Views/DocumentBoxView.h"
 #include "EngineResults.h"
 #include "ImageServices.h"
 #include "TestSupport.h"
@@ -291,6 +292,159 @@ TEST_F(DocumentBlockBoxTest, MovingAGroupMovesWhatItHoldsAndDeletingClearsTheReg
   undo->Undo();
   EXPECT_TRUE(BoxOf(bravoField)->IsEnabled());
   EXPECT_EQ(BoxOf(bravoField)->GetRegion().GetBoundingRect(), kBravo);
+}
+
+// ---- the document box view
+
+class CTestHost : public IDocumentBoxViewHost {
+public:
+  void FocusNodeInForm(ITemplateNode* field, bool select) override {
+    focused.emplace_back(field);
+    EXPECT_FALSE(select);
+  }
+  std::vector<Qel::CPtr<ITemplateNode>> focused;
+};
+
+// A document of three pages: two matched to the letter's page template, the last one to none.
+class DocumentBoxViewTest : public DocumentBlockBoxTest {
+protected:
+  void SetUp() override {
+    DocumentBlockBoxTest::SetUp();
+    view.reset();
+    Qel::CArray<Qel::CPtr<IPage>> added;
+    project.batch->AddImageFiles(
+        {SaveImage(project.folder, "second.png", true), SaveImage(project.folder, "third.png", true)}, &added, nullptr,
+        document.Get(), 0);
+    ASSERT_EQ(document->GetPages()->GetCount(), 3);
+    StorePageAnalysis(document->GetPages()->GetAt(1).Get(), enginePage->GetSection(), pageTemplate->GetId());
+    documentView = std::make_unique<CDocumentBoxView>(&host, &settings);
+    documentView->Create(nullptr);
+    documentView->GetSafeHwnd()->resize(1400, 900);
+    QCoreApplication::processEvents();
+    documentView->SetPageCollection(document->GetPages());
+    undo->Clear();
+  }
+  void TearDown() override {
+    SetBlockReader(nullptr);
+    if (documentView) {
+      documentView->SetPageCollection(nullptr);
+      if (documentView->IsWindow()) documentView->DestroyWindow();
+    }
+    documentView.reset();
+  }
+  CDocumentPage* Shown(int index) const { return static_cast<CDocumentPage*>(documentView->GetPage(index)); }
+  Qel::CPtr<IBlock> BlockOn(int page, const Qel::CPtr<ITemplateNode>& field) const {
+    std::function<Qel::CPtr<IBlock>(IBlocks*)> find = [&](IBlocks* list) -> Qel::CPtr<IBlock> {
+      for (int i = 0; list && i < list->GetCount(); ++i) {
+        if (list->GetAt(i)->GetTemplateNode() == field) return list->GetAt(i);
+        if (Qel::CPtr<IBlock> inner = find(list->GetAt(i)->GetChildBlocks().Get())) return inner;
+      }
+      return nullptr;
+    };
+    return find(document->GetPages()->GetAt(page)->GetBlocks().Get());
+  }
+  CBox* BoxOn(int page, const Qel::CPtr<ITemplateNode>& field) const {
+    return documentView->FindBoxByObject(Qel::CPtr<Qel::IObject>(BlockOn(page, field).Get()));
+  }
+  // The view offset that takes a point of page `from` to the same image point of page `to`.
+  Qel::CSize Between(int from, int to) const {
+    const CPoint a = Shown(from)->ImageToView(CPoint(0, 0)), b = Shown(to)->ImageToView(CPoint(0, 0));
+    return Qel::CSize(b.x - a.x, b.y - a.y);
+  }
+
+  CTestHost host;
+  std::unique_ptr<CDocumentBoxView> documentView;
+};
+
+TEST_F(DocumentBoxViewTest, PagesFollowTheDocumentsPageCollection) {
+  ASSERT_EQ(documentView->GetPageCount(), 3);
+  EXPECT_EQ(documentView->GetCurrentPage(), Shown(0));
+  EXPECT_EQ(Shown(2)->GetRootBox()->GetChildCount(), 0) << "a page of no page template has no blocks";
+  EXPECT_TRUE(documentView->GetUndoStack());
+
+  // Removing the current page shows the first one left.
+  documentView->ShowPage(Shown(1), true);
+  document->DeletePages({document->GetPages()->GetAt(1)});
+  ASSERT_EQ(documentView->GetPageCount(), 2);
+  EXPECT_EQ(documentView->GetCurrentPage(), Shown(0));
+
+  // A page matched anew stays the same page of the view, current, and its boxes follow its new template.
+  documentView->ShowPage(Shown(1), true);
+  CDocumentPage* last = Shown(1);
+  StorePageAnalysis(document->GetPages()->GetAt(1).Get(), enginePage->GetSection(), pageTemplate->GetId());
+  ASSERT_EQ(documentView->GetPageCount(), 2);
+  EXPECT_EQ(Shown(1), last);
+  EXPECT_EQ(documentView->GetCurrentPage(), last);
+  EXPECT_EQ(last->GetRootBox()->GetChildCount(), 3);
+
+  // Pages added to the document come in their order.
+  Qel::CArray<Qel::CPtr<IPage>> added;
+  project.batch->AddImageFiles({SaveImage(project.folder, "fourth.png", false)}, &added, nullptr, document.Get(), 0);
+  ASSERT_EQ(documentView->GetPageCount(), 3);
+  EXPECT_EQ(Shown(2)->GetEnginePage(), added[0]);
+
+  // Cleared, the view shows nothing; a view destroyed while still holding a collection leaves no listener behind.
+  documentView->SetPageCollection(nullptr);
+  EXPECT_EQ(documentView->GetPageCount(), 0);
+  EXPECT_FALSE(documentView->GetUndoStack());
+  documentView->SetPageCollection(document->GetPages());
+  documentView->DestroyWindow();
+  documentView.reset();
+  project.batch->AddImageFiles({SaveImage(project.folder, "fifth.png", false)}, &added, nullptr, document.Get(), 0);
+  EXPECT_EQ(document->GetPages()->GetCount(), 4);
+}
+
+TEST_F(DocumentBoxViewTest, BlocksMoveOnlyWhollyOntoAPageOfTheSameTemplate) {
+  CBox* alpha = BoxOn(0, alphaField);
+  ASSERT_TRUE(alpha);
+  documentView->SelectOnly(alpha);
+  // Straddling two pages, or onto the page of no template: nothing moves and no step is recorded.
+  const Qel::CSize toSecond = Between(0, 1), toThird = Between(0, 2);
+  documentView->MoveBoxes({alpha}, toSecond.cx, toSecond.cy - 150);
+  documentView->MoveBoxes({alpha}, toThird.cx, toThird.cy);
+  EXPECT_FALSE(undo->CanUndo());
+  EXPECT_EQ(BlockOn(0, alphaField)->GetRegion().front(), kAlpha);
+
+  // Onto the second page, down by 200 pixels: the region moves there, the first page's block loses it, and the
+  // field is read again from its new place (the BRAVO line).
+  documentView->MoveBoxes({alpha}, toSecond.cx, toSecond.cy + 200);
+  EXPECT_FALSE(BlockOn(0, alphaField)->HasRegion());
+  EXPECT_EQ(BlockOn(1, alphaField)->GetRegion().front(), CRect(100, 300, 700, 420));
+  EXPECT_EQ(ValueOf(alphaField), "BRAVO");
+  EXPECT_TRUE(Shown(0)->HasHiddenBlocks());
+  undo->Undo();
+  EXPECT_EQ(BlockOn(0, alphaField)->GetRegion().front(), kAlpha);
+  EXPECT_EQ(BlockOn(1, alphaField)->GetRegion().front(), kAlpha);
+  EXPECT_FALSE(undo->CanUndo()) << "the move was one step";
+
+  // A group takes what it holds along.
+  CBox* group = BoxOn(0, charlieField)->GetParent();
+  documentView->SelectOnly(group);
+  documentView->MoveBoxes({group}, toSecond.cx, toSecond.cy + 10);
+  EXPECT_EQ(BlockOn(1, charlieField)->GetRegion().front(), CRect(850, 160, 1150, 270));
+  EXPECT_FALSE(BlockOn(0, charlieField)->HasRegion());
+  EXPECT_EQ(BlockOn(1, charlieField)->GetParentBlock()->GetRegion().front(), CRect(800, 90, 1200, 610));
+}
+
+TEST_F(DocumentBoxViewTest, FieldsChosenInTheFormAreSelectedAndADoubleClickFocusesTheField) {
+  documentView->SelectFields(bravoField.Get());
+  CBox* bravo = BoxOn(0, bravoField);
+  EXPECT_TRUE(bravo->IsSelected());
+  EXPECT_TRUE(BoxOn(1, bravoField)->IsSelected()) << "every block of the field";
+  EXPECT_TRUE(documentView->AreFieldsHighlighted());
+  EXPECT_EQ(bravo->GetExtraMargin(), 20);
+  documentView->SelectOnly(BoxOn(0, alphaField));
+  EXPECT_FALSE(documentView->AreFieldsHighlighted());
+  EXPECT_EQ(bravo->GetExtraMargin(), 0);
+
+  BlockOn(0, alphaField)->ClearRegion();
+  BlockOn(1, alphaField)->ClearRegion();
+  documentView->SelectFields(alphaField.Get());
+  EXPECT_FALSE(documentView->AreFieldsHighlighted()) << "a field with no region shown selects nothing";
+
+  documentView->OnBoxDoubleClick(BoxOn(0, charlieField));
+  ASSERT_EQ(host.focused.size(), 1u);
+  EXPECT_EQ(host.focused[0], charlieField);
 }
 
 }  // namespace
