@@ -62,5 +62,9 @@
         <extracomment>%1: the field's name</extracomment>
         <translation>Reading the field %1 again...</translation>
     </message>
+    <message id="MSG_SH_MATCH_FIELD_PROMPT">
+        <source>Draw the region of a field that has none on this page</source>
+        <translation>Draw the region of a field that has none on this page</translation>
+    </message>
 </context>
 </TS>

@@ -8,6 +8,7 @@
 #include "BoxViews/BoxViewSettings.h"
 #include "BoxViews/Boxes/PageBlockBox.h"
 #include "BoxViews/Operations/BoxesDragOperation.h"
+#include "BoxViews/Operations/DocumentBoxesDragOperation.h"
 #include "BoxViews/Pages/DocumentPage.h"
 #include "BoxViews/Views/BoxView.h"
 #include "BoxViews/Views/DocumentBoxView.h"
@@ -445,6 +446,59 @@ TEST_F(DocumentBoxViewTest, FieldsChosenInTheFormAreSelectedAndADoubleClickFocus
   documentView->OnBoxDoubleClick(BoxOn(0, charlieField));
   ASSERT_EQ(host.focused.size(), 1u);
   EXPECT_EQ(host.focused[0], charlieField);
+}
+
+TEST_F(DocumentBoxViewTest, ADrawnRegionIsOfferedToTheFieldsWithoutOneAndTheChosenOneReadsThere) {
+  CBaseTool* create = documentView->GetTool(CBoxCreateTool::kCommandId);
+  ASSERT_TRUE(create);
+  EXPECT_FALSE(create->IsAvailable()) << "every field has its region";
+
+  // A stroke without width becomes 200 image pixels wide, as far as the page's edge.
+  const CPoint top = Shown(0)->ImageToView(CPoint(1100, 100)), bottom = Shown(0)->ImageToView(CPoint(1100, 300));
+  const CRect stroke(top.x, top.y, bottom.x, bottom.y);
+  EXPECT_EQ(CBoxCreateDragOperation::RegionOfBand(Shown(0), stroke), CRect(1100, 100, 1240, 300));
+  const CPoint dot = Shown(0)->ImageToView(CPoint(300, 500));
+  EXPECT_EQ(CBoxCreateDragOperation::RegionOfBand(Shown(0), CRect(dot.x, dot.y, dot.x, dot.y)),
+            CRect(300, 500, 500, 550));
+
+  BlockOn(0, alphaField)->ClearRegion();
+  BlockOn(1, alphaField)->ClearRegion();
+  BlockOn(0, charlieField)->ClearRegion();
+  BlockOn(1, bravoField)->ClearRegion();
+  EXPECT_TRUE(create->IsAvailable());
+
+  // Inside the group's region its member without region is a candidate too; so are the blocks of the other page of
+  // the same template.
+  std::vector<CPageBlockBox*> candidates =
+      CBoxCreateDragOperation::CollectCandidates(documentView.get(), Shown(0), kCharlie);
+  std::vector<QString> names;
+  for (CPageBlockBox* box : candidates) names.push_back(box->GetBlock()->GetTemplateNode()->GetName().Q());
+  EXPECT_EQ(names, (std::vector<QString>{"Alpha", "Charlie", "Alpha", "Bravo"}));
+  EXPECT_EQ(CBoxCreateDragOperation::CollectCandidates(documentView.get(), Shown(0), CRect(10, 650, 50, 690)).size(),
+            3u)
+      << "outside the group its member is not offered";
+
+  // The list keeps one entry per field, sorted by name.
+  CMatchFieldList list(documentView.get(), candidates, kCharlie, Shown(0));
+  std::vector<QString> items;
+  for (const auto& item : list.Items()) items.push_back(item->GetText().Q());
+  EXPECT_EQ(items, (std::vector<QString>{"Alpha", "Bravo", "Charlie"}));
+
+  // Charlie takes the rectangle: one step, and the field reads DELTA there.
+  undo->Clear();
+  list.Items()[2]->Execute();
+  EXPECT_EQ(BlockOn(0, charlieField)->GetRegion().front(), kCharlie);
+  EXPECT_EQ(ValueOf(charlieField), "DELTA");
+  ASSERT_TRUE(undo->CanUndo());
+  undo->Undo();
+  EXPECT_FALSE(BlockOn(0, charlieField)->HasRegion());
+  EXPECT_FALSE(undo->CanUndo());
+  // Bravo's entry is the block of the second page: the region drawn on the first page goes to the first page's
+  // block of the field.
+  list.Items()[1]->Execute();
+  ASSERT_TRUE(BlockOn(0, bravoField)->HasRegion());
+  EXPECT_EQ(BlockOn(0, bravoField)->GetRegion().front(), kCharlie);
+  EXPECT_FALSE(BlockOn(1, bravoField)->HasRegion());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "BoxViews/Boxes/PageBlockBox.h"
 #include "BoxViews/Operations/BoxesDragOperation.h"
+#include "BoxViews/Operations/DocumentBoxesDragOperation.h"
 #include "BoxViews/Pages/DocumentPage.h"
 #include "BoxViews/Tools/BoxesTool.h"
 #include "Tools/SelectionUndo.h"
@@ -45,11 +46,28 @@ void CollectBlocks(const CBox* box, std::vector<Qel::CPtr<IBlock>>& blocks) {
 
 }  // namespace
 
+CBoxCreateTool::CBoxCreateTool(CDocumentBoxView* view) : CBoxTool(view, kCommandId) {}
+
+bool CBoxCreateTool::IsAvailable() {
+  if (!CBoxTool::IsAvailable()) return false;
+  for (int i = 0; i < m_view->GetPageCount(); ++i)
+    if (auto* page = dynamic_cast<CDocumentPage*>(m_view->GetPage(i)); page && page->HasHiddenBlocks()) return true;
+  return false;
+}
+
+std::unique_ptr<CDragOperation> CBoxCreateTool::CreateDragOperation(const Qel::CPoint& point, unsigned flags,
+                                                                    CBox* box) {
+  if (box)
+    if (std::unique_ptr<CDragOperation> own = box->CreateDragOperationAt(point, flags)) return own;
+  return std::make_unique<CBoxCreateDragOperation>(static_cast<CDocumentBoxView*>(m_view), point);
+}
+
 CDocumentBoxView::CDocumentBoxView(IDocumentBoxViewHost* owner, CBoxViewSettings* settings)
     : CBoxView(settings), m_owner(owner) {
   // The view is owned by its frame; the count held here keeps the engine's hold during a report from deleting it.
   AddRef();
   AddTool(std::make_unique<CBoxSelectTool>(this));
+  AddTool(std::make_unique<CBoxCreateTool>(this));
 }
 
 CDocumentBoxView::~CDocumentBoxView() {

@@ -3,6 +3,7 @@
 // It follows the engine's page collection, moves blocks between pages of the same page template, and selects the
 // boxes of a field chosen in the form.
 
+#include "BoxViews/Tools/BoxesTool.h"
 #include "BoxViews/Views/BoxView.h"
 #include "EngineObjects.h"
 #include "Shared/CollectionNotifyImpl.h"
@@ -13,6 +14,17 @@ public:
   virtual ~IDocumentBoxViewHost() = default;
   // Focuses the control of the field in the form; `select` false: the caret is left where it is.
   virtual void FocusNodeInForm(FormsController::ITemplateNode* field, bool select) = 0;
+};
+
+class CDocumentBoxView;
+
+// Draws a region for a field that has none: available while some page has a block without region.
+class CBoxCreateTool : public CBoxTool {
+public:
+  static constexpr int kCommandId = 0x9C5B;
+  explicit CBoxCreateTool(CDocumentBoxView* view);
+  bool IsAvailable() override;
+  std::unique_ptr<CDragOperation> CreateDragOperation(const Qel::CPoint& point, unsigned flags, CBox* box) override;
 };
 
 class CDocumentBoxView : public CBoxView, public CCollectionNotifyImpl<FormsController::IPage> {
