@@ -6,6 +6,8 @@
 #include "QelMessage.h"
 #include "WexApp.h"
 
+#include <functional>
+
 using namespace FormsController;
 
 namespace {
@@ -53,6 +55,17 @@ CPageBlockBox::~CPageBlockBox() {
 
 std::unique_ptr<CBox> CPageBlockBox::CreateBox(CDocumentPage* page, const Qel::CPtr<IBlock>& block) {
   return std::make_unique<CPageBlockBox>(page, block);
+}
+
+Qel::CPtr<IBlock> CPageBlockBox::FindBlockOf(IPage* page, ITemplateBlock* templateBlock) {
+  std::function<Qel::CPtr<IBlock>(IBlocks*)> find = [&](IBlocks* list) -> Qel::CPtr<IBlock> {
+    for (int i = 0; list && i < list->GetCount(); ++i) {
+      if (list->GetAt(i)->GetTemplateBlock().Get() == templateBlock) return list->GetAt(i);
+      if (Qel::CPtr<IBlock> inner = find(list->GetAt(i)->GetChildBlocks().Get())) return inner;
+    }
+    return nullptr;
+  };
+  return find(page->GetBlocks().Get());
 }
 
 CDocumentPage* CPageBlockBox::DocumentPage() const {

@@ -41,6 +41,10 @@ public:
   static void RereadBlocks(const Qel::CArray<Qel::CPtr<FormsController::IBlock>>& blocks,
                            const Qel::CUnicodeString& waitText, QWidget* owner);
 
+  // The block of the page that stands for the template block (at any depth), or null.
+  static Qel::CPtr<FormsController::IBlock> FindBlockOf(FormsController::IPage* page,
+                                                        FormsController::ITemplateBlock* templateBlock);
+
 private:
   CDocumentPage* DocumentPage() const;
   void CreateChildBoxes();

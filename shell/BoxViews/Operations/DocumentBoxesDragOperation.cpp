@@ -156,17 +156,10 @@ void CMatchFieldListItem::Execute() {
                           CSelectionUndoEvent::CSelection{m_block});
   block->SetPageRegion({m_rect}, page->GetEnginePage().Get());
   // The block of the page the region went to reads the field; its box is looked up again after the edit.
-  Qel::CPtr<IBlock> target = block;
-  if (block->GetPage() != page->GetEnginePage()) {
-    std::function<Qel::CPtr<IBlock>(IBlocks*)> find = [&](IBlocks* list) -> Qel::CPtr<IBlock> {
-      for (int i = 0; list && i < list->GetCount(); ++i) {
-        if (list->GetAt(i)->GetTemplateBlock() == block->GetTemplateBlock()) return list->GetAt(i);
-        if (Qel::CPtr<IBlock> inner = find(list->GetAt(i)->GetChildBlocks().Get())) return inner;
-      }
-      return nullptr;
-    };
-    target = find(page->GetEnginePage()->GetBlocks().Get());
-  }
+  const Qel::CPtr<IBlock> target =
+      block->GetPage() == page->GetEnginePage()
+          ? block
+          : CPageBlockBox::FindBlockOf(page->GetEnginePage().Get(), block->GetTemplateBlock().Get());
   auto* box =
       target ? dynamic_cast<CPageBlockBox*>(m_view->FindBoxByObject(Qel::CPtr<Qel::IObject>(target.Get()))) : nullptr;
   if (!box) return;

@@ -220,11 +220,8 @@ void CDocumentBoxView::MoveToPage(CBox* box, CPage* target, const Qel::CRect& mo
   moveBlock(block);
   for (const auto& b : inner) moveBlock(b);
   // The block of the target page reads the field again.
-  Qel::CPtr<IBlocks> list = targetPage->GetBlocks();
-  for (int i = 0; i < list->GetCount(); ++i)
-    if (list->GetAt(i)->GetTemplateBlock() == block->GetTemplateBlock())
-      if (auto* moved = dynamic_cast<CPageBlockBox*>(FindBoxByObject(Qel::CPtr<Qel::IObject>(list->GetAt(i).Get()))))
-        moved->Reread();
+  if (Qel::CPtr<IBlock> moved = CPageBlockBox::FindBlockOf(targetPage.Get(), block->GetTemplateBlock().Get()))
+    if (auto* box = dynamic_cast<CPageBlockBox*>(FindBoxByObject(Qel::CPtr<Qel::IObject>(moved.Get())))) box->Reread();
 }
 
 void CDocumentBoxView::OnBoxDoubleClick(CBox* box) {
