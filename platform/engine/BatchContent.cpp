@@ -402,6 +402,8 @@ void CPage::Reattach(CDocument* document, const CPageRow& row) {
 
 void CPage::ResultsStored(int64_t changeStamp) {
   m_row.changeStamp = changeStamp;
+  // A page matched to another page template has other blocks: their listeners hear it first.
+  if (m_blocks) GetBlocks();
   if (m_document) m_document->Pages()->Notifier().FireChangedOne(m_document->Pages(), Qel::CPtr<IPage>(this));
 }
 

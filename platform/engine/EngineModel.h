@@ -83,6 +83,11 @@ public:
   Qel::CUnicodeString GetWarningMessage() const override;
   void SetMessages(const Qel::CUnicodeString& error, const Qel::CUnicodeString& warning) override;
   int64_t GetChangeStamp() const override { return m_row.changeStamp; }
+  Qel::CPtr<IBlocks> GetBlocks() override;
+  CProjectContext* Context() const { return m_context.Get(); }
+  void CheckCanWrite() const { CheckWritable(); }
+  // The page's registration changed: its blocks are read again (PageBlocks.cpp).
+  void RegistrationStored();
 
   void Detach(bool deleted);
   CDocument* Document() const { return m_document; }
@@ -98,6 +103,8 @@ private:
   Qel::CPtr<CProjectContext> m_context;
   CDocument* m_document;
   CPageRow m_row;
+  // The page's blocks (PageBlocks.cpp), made when first asked for.
+  Qel::CPtr<IBlocks> m_blocks;
 };
 
 class CDocumentPages : public IDocumentPages {
@@ -255,6 +262,7 @@ public:
                          IDocument* after) override;
   void CopyDocuments(const Qel::CArray<Qel::CPtr<IDocument>>& documents, int flags, IBatchProcessCallback* progress,
                      IDocument* after) override;
+  void RereadBlocks(const Qel::CArray<Qel::CPtr<IBlock>>& blocks, int flags, int options) override;
   int64_t GetBatchType() const override { return m_row.batchTypeId; }
   void SetBatchType(int64_t batchTypeId) override;
   int GetPriority() const override { return m_row.priority; }

@@ -123,6 +123,44 @@ public:
   virtual bool IsEmpty() const = 0;
 };
 
+class IBlocks;
+
+// A block of a document page: where a block of the page's page template lies on this page, and which field it
+// reads. The page's blocks follow its page template's blocks; their regions are the template's regions placed
+// on the page by the page's registration until the user changes them on the page.
+class IBlock : public virtual Qel::IObject {
+public:
+  // TTemplateBlockType of the page template's block.
+  virtual int GetBlockType() const = 0;
+  // The block this one lies in (a group's member, a table's column); null on the page itself.
+  virtual Qel::CPtr<IBlock> GetParentBlock() const = 0;
+  // The blocks inside (groups, tables, check-mark groups); null for a block that holds none.
+  virtual Qel::CPtr<IBlocks> GetChildBlocks() = 0;
+  virtual Qel::CPtr<ITemplateBlock> GetTemplateBlock() const = 0;
+  // The field the block reads; null without one.
+  virtual Qel::CPtr<ITemplateNode> GetTemplateNode() const = 0;
+  virtual Qel::CPtr<IPage> GetPage() const = 0;
+  // Rectangles in pixels of the page's image; empty when the block has no region on the page.
+  virtual Qel::CArray<Qel::CRect> GetRegion() const = 0;
+  virtual bool HasRegion() const = 0;
+  // The region is kept within the page's image; an empty list clears it. Each change is one transaction and one
+  // undo event on the project's undo stack; a change that changes nothing writes and records nothing.
+  virtual void SetRegion(const Qel::CArray<Qel::CRect>& region) = 0;
+  virtual void ClearRegion() = 0;
+  // Moves the block and the blocks inside it, in one transaction and one undo event.
+  virtual void Offset(int dx, int dy) = 0;
+  // Gives the region to the same block of another page of the document's pages with the same page template and
+  // clears it here, in one transaction and one undo event (the page itself: SetRegion).
+  virtual void SetPageRegion(const Qel::CArray<Qel::CRect>& region, IPage* page) = 0;
+};
+
+class IBlocks : public INotifySource<ICollectionNotifySink<IBlock>> {
+public:
+  virtual int GetCount() const = 0;
+  virtual Qel::CPtr<IBlock> GetAt(int index) const = 0;
+  virtual Qel::CPtr<IPage> GetPage() const = 0;
+};
+
 // Who last reached a document at one stage (CAccessRecord, EngineSync.h).
 enum TAccessRecordKind { ARK_Second = 0, ARK_Third = 1, ARK_ModifiedBy = 2 };
 
@@ -151,6 +189,9 @@ public:
   virtual void SetMessages(const Qel::CUnicodeString& error, const Qel::CUnicodeString& warning) = 0;
   // Moves on with every change of the page's image or results.
   virtual int64_t GetChangeStamp() const = 0;
+  // The blocks of the page's page template as they lie on this page; empty without a page template. Reset when
+  // the page template or the page's registration changes.
+  virtual Qel::CPtr<IBlocks> GetBlocks() = 0;
   // Writes the image in the format the file name's extension names; the original bytes when that is the stored
   // format of a single-image file.
   virtual void SaveImageToFile(const Qel::CUnicodeString& path) const = 0;
@@ -239,6 +280,10 @@ public:
   // Copies into this batch. flags: 0.
   virtual void CopyDocuments(const Qel::CArray<Qel::CPtr<IDocument>>& documents, int flags,
                              IBatchProcessCallback* progress, IDocument* after) = 0;
+  // Reads the blocks' fields again from their regions on their pages (blocks of this batch's pages) and stores the
+  // values; a block without region reads nothing. flags and options: 0. Needs the process's block reader
+  // (SetBlockReader, EngineResults.h).
+  virtual void RereadBlocks(const Qel::CArray<Qel::CPtr<IBlock>>& blocks, int flags, int options) = 0;
   virtual int64_t GetBatchType() const = 0;
   virtual void SetBatchType(int64_t batchTypeId) = 0;
   // 0 (lowest) .. 4 (highest).

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QTransform>
 #include <memory>
 #include <vector>
 
@@ -79,5 +80,20 @@ public:
 // The task is stopped when the project of the batch closes, unless it was removed before. UI thread only.
 void AddProjectTask(IBatch* batch, IProjectTask* task);
 void RemoveProjectTask(IBatch* batch, IProjectTask* task);
+
+// Where the page lies against its page template (template pixels to page pixels), found when the page was placed
+// on it; the page's blocks follow. One transaction; the page's block collection is reset.
+void StorePageRegistration(IPage* page, const QTransform& templateToPage);
+
+// Reading chosen blocks of a page again (IBatch::RereadBlocks). The engine does not read images itself: the
+// recognition layer registers its reader with the process.
+class IBlockReader {
+public:
+  virtual ~IBlockReader() = default;
+  // Reads the fields of the blocks (all of this page, each with a region) and stores them (StorePageReading).
+  virtual void ReadBlocks(IPage* page, const std::vector<Qel::CPtr<IBlock>>& blocks) = 0;
+};
+// Replaces the process's reader (null: none; re-reading is then refused). UI thread only.
+void SetBlockReader(std::shared_ptr<IBlockReader> reader);
 
 }  // namespace FormsController

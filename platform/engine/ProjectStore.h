@@ -15,6 +15,7 @@
 #include <memory>
 #include <map>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace FormsController {
@@ -364,7 +365,7 @@ public:
   static int32_t ReadFileVersion(const QString& path);
 
   // The schema this engine writes. An older file is brought up to it when it is opened; a newer one is refused.
-  static constexpr int SchemaVersion = 6;
+  static constexpr int SchemaVersion = 7;
 
   ~CSqliteProjectStore() override;
 
@@ -414,6 +415,13 @@ struct CAnalysisSchema {
 struct CImportProfileSchema {
   static void CreateTables(CSqlProjectStore& store);
   static constexpr const char* Tables[] = {"qv_import_profiles"};
+};
+
+// Where the blocks of document pages lie: the page's registration against its page template, and the regions
+// the user gave blocks on the page (PageBlocks.cpp).
+struct CPageBlockSchema {
+  static void CreateTables(CSqlProjectStore& store);
+  static constexpr const char* Tables[] = {"qv_page_registrations", "qv_page_block_regions"};
 };
 
 }  // namespace FormsController

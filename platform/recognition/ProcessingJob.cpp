@@ -2,6 +2,7 @@
 
 #include "ProcessingJob.h"
 
+#include "BlockRereading.h"
 #include "EngineResults.h"
 #include "ImageImport.h"
 #include "QelError.h"
@@ -71,33 +72,6 @@ std::vector<Qel::CPtr<IDocument>> CompleteDocuments(const std::vector<Qel::CPtr<
     if (all) complete.push_back(document);
   }
   return complete;
-}
-
-CFieldReading ReadingOf(int64_t fieldId, const CBlockResult& result) {
-  CFieldReading reading;
-  reading.fieldId = fieldId;
-  switch (result.kind) {
-  case EBlockKind::Text:
-    reading.text = result.text.text;
-    // Spaces and line breaks are placed by the reader, not read: they are certain.
-    reading.confidence.assign(reading.text.size(), 100);
-    for (const CCharacter& c : result.text.characters)
-      for (int k = 0; k < c.text.size() && c.position + k < reading.text.size(); ++k)
-        reading.confidence[c.position + k] = std::clamp(int(std::lround(c.confidence)), 0, 100);
-    break;
-  case EBlockKind::Barcode:
-    reading.text = result.barcode.found ? result.barcode.value : QString();
-    reading.confidence.assign(reading.text.size(), 100);
-    break;
-  case EBlockKind::Checkmark: {
-    const CCheckmarkResult& mark = result.checkmark;
-    reading.text = mark.state == ECheckmarkState::Checked ? QStringLiteral("1") : QStringLiteral("0");
-    // An uncertain mark is stored with no confidence and left to verification.
-    reading.confidence = {mark.state == ECheckmarkState::Uncertain ? 0 : 100};
-    break;
-  }
-  }
-  return reading;
 }
 
 }  // namespace
@@ -246,6 +220,8 @@ CPageOutcome CProcessingJob::Work(int index, CTextRecognizer& recognizer) const 
     return outcome;
   }
   outcome.templateIndex = tried[size_t(match.templateIndex)];
+  outcome.placed = true;
+  outcome.templateToPage = match.templateToPage;
   if (!m_reading) return outcome;
   const CPageFingerprint& print = *m_prints.prints[size_t(outcome.templateIndex)];
   std::vector<CBlockRequest> requests;
@@ -284,11 +260,13 @@ void CProcessingJob::Store(int index, const CPageOutcome& outcome,
   // A page of another definition than its document's (taken from an earlier page meanwhile) does not belong.
   const bool belongs = definition && document->GetTemplate() && document->GetTemplate()->GetId() == definition->GetId();
   const int64_t sectionId = belongs ? section->GetId() : 0, templateId = belongs ? pageTemplate->GetId() : 0;
+  // Where the page lies on its template is kept, so that its blocks are shown and read again where they were read.
+  if (belongs && outcome.placed) StorePageRegistration(page, outcome.templateToPage);
   if (outcome.read && belongs) {
     std::vector<CFieldReading> readings;
     const std::vector<CBlockField>& blocks = m_blocks[size_t(outcome.templateIndex)];
     for (size_t b = 0; b < outcome.blocks.size() && b < blocks.size(); ++b)
-      readings.push_back(ReadingOf(blocks[b].fieldId, outcome.blocks[b]));
+      readings.push_back(FieldReadingOf(blocks[b].fieldId, outcome.blocks[b]));
     if (outcome.analysed)
       StorePageAnalysisAndReading(page, sectionId, templateId, readings, m_options.confidenceThreshold);
     else

@@ -6,6 +6,7 @@
 #include "BatchProcessing.h"
 #include "PageRecognition.h"
 
+#include <QTransform>
 #include <set>
 
 namespace Recognition {
@@ -27,6 +28,8 @@ struct CPageOutcome {
   bool notInPlace = false;  // the page could not be placed on its known template again
   bool read = false;
   std::vector<CBlockResult> blocks;  // with read: one per block of the template, in its order
+  bool placed = false;               // the page was placed on templateIndex's template by templateToPage
+  QTransform templateToPage;
 };
 
 class CProcessingJob {

@@ -3,6 +3,10 @@
 <TS version="2.1" language="en" sourcelanguage="en">
 <context>
     <name></name>
+    <message id="ERR_EN_NO_BLOCK_READER">
+        <source>Fields cannot be read again: recognition is not available in this program.</source>
+        <translation>Fields cannot be read again: recognition is not available in this program.</translation>
+    </message>
     <message id="ERR_EN_PROJECT_FILE_NOT_FOUND">
         <source>The project file "%1" does not exist.</source>
         <extracomment>%1: path of the project file</extracomment>

@@ -57,5 +57,14 @@
         <extracomment>%1: width in millimetres; %2: height in millimetres</extracomment>
         <translation>%1 × %2 mm</translation>
     </message>
+    <message id="MSG_SH_REREADING_FIELD">
+        <source>Reading the field %1 again...</source>
+        <extracomment>%1: the field's name</extracomment>
+        <translation>Reading the field %1 again...</translation>
+    </message>
+    <message id="MSG_SH_MATCH_FIELD_PROMPT">
+        <source>Draw the region of a field that has none on this page</source>
+        <translation>Draw the region of a field that has none on this page</translation>
+    </message>
 </context>
 </TS>

@@ -1,6 +1,7 @@
 #include "Frame/LumoApp.h"
 
 #include "BatchProcessing.h"
+#include "BlockRereading.h"
 #include "EngineObjects.h"
 #include "Frame/AutomationService.h"
 #include "Frame/CommandHiding.h"
@@ -122,6 +123,8 @@ bool CLumoApp::InitInstance() {
   FormsController::RegisterEngineClasses();
   // The batch's analysis and recognition read pages with Tesseract and ZXing; nothing is loaded before a first run.
   Recognition::InstallBatchProcessor();
+  // Fields whose regions the user changes on a page are read again at once.
+  Recognition::InstallBlockRereader();
 
   // A start project must be of the kind this station opens: server projects on the distributed stations,
   // files on the stand-alone ones; the set-up station opens either.

@@ -2,6 +2,7 @@
 // pages imported into the batch, matched, read, and the results cleared again.
 
 #include "BatchProcessing.h"
+#include "BlockRereading.h"
 #include "EngineObjects.h"
 #include "QelError.h"
 #include "RecognitionTestForms.h"
@@ -266,6 +267,34 @@ TEST_F(BatchProcessing, APageThatCannotBeStoredEndsTheRunWithItsError) {
   // The pool is free for the next run.
   EXPECT_EQ(RecognizeItems({Qel::CPtr<IBatchItem>(Doc(1).Get())}, pool, fingerprints, nullptr), 1);
   EXPECT_TRUE(Doc(1)->IsRecognized());
+}
+
+TEST_F(BatchProcessing, PageBlocksLieWhereThePageWasReadAndAreReadAgainWhereTheUserPutsThem) {
+  AnalyzeItems(Whole(), pool, fingerprints, nullptr);
+  RecognizeItems(Whole(), pool, fingerprints, nullptr);
+  const double pxPerMm = 300 / 25.4;
+  // The first note lies 3 mm right and 2.5 mm down: its blocks lie there too.
+  Qel::CPtr<IBlocks> blocks = PageOf(0)->GetBlocks();
+  ASSERT_EQ(blocks->GetCount(), int(delivery.fields.size()));
+  EXPECT_EQ(blocks->GetAt(0)->GetTemplateNode()->GetId(), delivery.fields[0]);
+  const QRect placed = delivery.page->GetBlocks()->GetAt(0)->GetRegion().front().Q();
+  const QRect customer = blocks->GetAt(0)->GetRegion().front().Q();
+  EXPECT_NEAR(customer.left(), placed.left() + 3.0 * pxPerMm, 4);
+  EXPECT_NEAR(customer.top(), placed.top() + 2.5 * pxPerMm, 4);
+  EXPECT_NEAR(customer.width(), placed.width(), 4);
+  // The third is drawn at 200 dpi: its blocks are two thirds as wide.
+  const QRect small = PageOf(2)->GetBlocks()->GetAt(0)->GetRegion().front().Q();
+  EXPECT_NEAR(small.width(), placed.width() * 2 / 3.0, 6);
+  EXPECT_FALSE(PageOf(4)->GetBlocks()->GetCount()) << "a page of no page template has no blocks";
+
+  // The customer's block put over the street line reads the street, with the real recogniser.
+  InstallBlockRereader();
+  Qel::CPtr<IBlock> block = blocks->GetAt(0);
+  block->SetRegion(blocks->GetAt(1)->GetRegion());
+  batch->RereadBlocks({block}, 0, 0);
+  const QString street = QvTest::DeliveryNoteFillings()[kDeliveryNotes[0].filling].values[1];
+  EXPECT_LE(EditDistance(Doc(0)->GetFieldValue(delivery.fields[0])->GetText().Q(), street), 1);
+  SetBlockReader(nullptr);
 }
 
 }  // namespace

@@ -38,8 +38,11 @@ IObjectSelector* TopLevelSelector(CBoxView* view) {
   return dynamic_cast<IObjectSelector*>(Wex::CWindow::FromHandlePermanent(view->GetTopLevelParent()));
 }
 
-// Writes a box's new region as one undo step; the selection of the opening is kept while the box is still there.
+// Writes a box's new region as one undo step when it differs; the selection of the opening is kept while the box is
+// still there.
 void WriteRegion(CBoxView* view, CBox* box, const CRectList& rects) {
+  // A region that stays as it was records no step that would undo nothing.
+  if (rects == box->GetRegion().GetRects()) return;
   const Qel::CPtr<Qel::IObject> object = box->GetObject();
   CSelectionUndoStep step(view->GetUndoStack().Get(), view->GetSafeHwnd()->window(),
                           CSelectionUndoEvent::CSelection{object});

@@ -378,6 +378,8 @@ void CBoxView::MoveSelectionBy(int dx, int dy) {
     dx = std::min(std::max(dx, parent.left - rect.left), parent.right - rect.right);
     dy = std::min(std::max(dy, parent.top - rect.top), parent.bottom - rect.bottom);
   }
+  // Held inside the parents, the move may come to nothing: then no step is recorded.
+  if (dx == 0 && dy == 0) return;
   if (std::any_of(m_selection.begin(), m_selection.end(), [&](const CBox* b) { return !b->CanMoveBy(dx, dy); })) return;
   CSelectionUndoEvent::CSelection objects;
   std::vector<CBox*> moved;

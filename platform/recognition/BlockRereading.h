@@ -1,0 +1,36 @@
+#pragma once
+// Reading chosen blocks of a document page again after the user changed their regions on the page
+// (IBatch::RereadBlocks).
+
+#include "PageRecognition.h"
+
+#include "EngineResults.h"
+
+#include <memory>
+
+namespace Recognition {
+
+class CTextRecognizer;
+
+// The engine's block reader: reads text, barcode and check-mark blocks where they now lie on the page (their
+// regions are page pixels already) and stores the fields' values. Blocks of other kinds read nothing. Runs on the
+// UI thread with one recogniser made when first needed.
+class CBlockRereader : public FormsController::IBlockReader {
+public:
+  explicit CBlockRereader(int confidenceThreshold = 60);
+  ~CBlockRereader() override;
+  void ReadBlocks(FormsController::IPage* page, const std::vector<Qel::CPtr<FormsController::IBlock>>& blocks) override;
+
+private:
+  int m_confidenceThreshold;
+  std::unique_ptr<CTextRecognizer> m_recognizer;
+};
+
+// Registers a CBlockRereader as the process's block reader.
+void InstallBlockRereader();
+
+// A block's result as a field's value: text and barcodes with a confidence per character, a check mark as "1" or
+// "0" (uncertain: confidence 0).
+FormsController::CFieldReading FieldReadingOf(int64_t fieldId, const CBlockResult& result);
+
+}  // namespace Recognition
