@@ -233,5 +233,55 @@
         <extracomment>folder of recognition languages in the language trees</extracomment>
         <translation>Codes and Identifiers</translation>
     </message>
+    <message id="MSG_SH_WORK_BATCHES">
+        <source>Batches</source>
+        <extracomment>status pane: the project explorer shows the work batches</extracomment>
+        <translation>Batches</translation>
+    </message>
+    <message id="MSG_SH_TEST_BATCHES">
+        <source>Test batches</source>
+        <extracomment>status pane: the project explorer shows the test batches</extracomment>
+        <translation>Test batches</translation>
+    </message>
+    <message id="MSG_SH_PROPERTY_BATCHES_COUNT">
+        <source>Batches: %1</source>
+        <extracomment>status pane; %1: number of batches</extracomment>
+        <translation>Batches: %1</translation>
+    </message>
+    <message id="MSG_SH_DEFAULT_BATCH_NAME_PREFIX">
+        <source>Batch</source>
+        <extracomment>name of a new batch before its number</extracomment>
+        <translation>Batch</translation>
+    </message>
+    <message id="MSG_SH_DEFAULT_TEST_BATCH_NAME_PREFIX">
+        <source>Test batch</source>
+        <extracomment>name of a new test batch before its number</extracomment>
+        <translation>Test batch</translation>
+    </message>
+    <message id="MSG_SH_ANALYZE_STATUS">
+        <source>Analysis</source>
+        <extracomment>operation caption</extracomment>
+        <translation>Analysis</translation>
+    </message>
+    <message id="MSG_SH_ADDING_IMAGE_PROCESS">
+        <source>Adding Images</source>
+        <extracomment>operation caption</extracomment>
+        <translation>Adding Images</translation>
+    </message>
+    <message id="MSG_SH_IMPORT_IMAGES_PROCESS">
+        <source>Importing Images</source>
+        <extracomment>operation caption</extracomment>
+        <translation>Importing Images</translation>
+    </message>
+    <message id="ERR_SH_IMPORT_CURRENT_BATCH_MUST_BE_SPECIFIED">
+        <source>Select the one batch the images are to go into.</source>
+        <extracomment>error of image acquisition</extracomment>
+        <translation>Select the one batch the images are to go into.</translation>
+    </message>
+    <message id="MSG_SH_SCANNER_IS_ABSENT">
+        <source>No scanner is connected to this computer.</source>
+        <extracomment>message box</extracomment>
+        <translation>No scanner is connected to this computer.</translation>
+    </message>
 </context>
 </TS>

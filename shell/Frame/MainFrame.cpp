@@ -1,5 +1,7 @@
 #include "Frame/MainFrame.h"
 
+#include "Explorer/ProjectExplorerFrame.h"
+
 #include "Frame/CommandHiding.h"
 #include "Frame/LumoApp.h"
 #include "Frame/PellomarMessageHandler.h"
@@ -358,9 +360,10 @@ void CMainFrame::ShowEmptyWorkArea() {
   SetWorkArea(&control);
 }
 
-void CMainFrame::ShowBatchListWorkArea(bool) {
-  // The explorer that lists batches is not part of the program yet; the plain work area stands in.
-  ShowEmptyWorkArea();
+void CMainFrame::ShowBatchListWorkArea(bool testBatches) {
+  if (!m_project || !m_project->IsOpen()) return ShowEmptyWorkArea();
+  CProjectExplorerWorkAreaCtrl control(m_project->GetWorkspace(), testBatches);
+  if (!SetWorkArea(&control) && !GetWorkAreaWindow()) ShowEmptyWorkArea();
 }
 
 // ---------------------------------------------------------------------------------------------- project
