@@ -450,6 +450,13 @@ void CProjectExplorerFrame::AddImages(Qel::CArray<Qel::CPtr<IBatchItem>>& items)
   AddFilesToBatch(batch.Get(), files);
 }
 
+Wex::HWND CProjectExplorerFrame::OwnerWindow() const {
+  // The program's main window while the splash screen still stands is the splash screen, which takes its
+  // children with it when it goes: the dialog belongs to the window this frame is in.
+  if (IsWindow()) return GetSafeHwnd()->window();
+  return Qel::GetMainWindow();
+}
+
 void CProjectExplorerFrame::AddFilesToBatch(IBatch* batch, const QStringList& files) {
   Qel::CArray<Qel::CUnicodeString> list;
   for (const QString& file : files) list.push_back(file);
@@ -458,7 +465,7 @@ void CProjectExplorerFrame::AddFilesToBatch(IBatch* batch, const QStringList& fi
     if (!task) return;
     CBackgroundProcessDialog dialog(task, Qel::CMessage("MSG_SH_FILE_PROCESS_PROGRESS"),
                                     Qel::CMessage("MSG_SH_ADDING_IMAGE_PROCESS"),
-                                    Qel::CMessage("MSG_SH_ADDING_IMAGE_PROCESS"), Qel::GetMainWindow());
+                                    Qel::CMessage("MSG_SH_ADDING_IMAGE_PROCESS"), OwnerWindow());
     dialog.DoModal();
     if (auto properties = GetProject()->GetProjectProperties()) CSyncReader reader(properties.Get());
     return;

@@ -123,6 +123,7 @@ private:
   void AddImages(Qel::CArray<Qel::CPtr<FormsController::IBatchItem>>& items);
   void Scan(Qel::CArray<Qel::CPtr<FormsController::IBatchItem>>& items);
   // The long run of adding files to a batch: a background task with its dialog, or a foreground run.
+  Wex::HWND OwnerWindow() const;
   void AddFilesToBatch(FormsController::IBatch* batch, const QStringList& files);
 
   CViewLayoutNode m_layoutRoot;
