@@ -11,7 +11,10 @@
 #include "ImageServices.h"
 #include "Region.h"
 //   quorvant-screens about <file.png>            the About box as it opens
+//   quorvant-screens project <file.png>          the project explorer of a project with three batches, images
+//                                                being added to one of them in the background
 
+#include "Explorer/ProjectExplorerFrame.h"
 #include "Frame/AboutDialog.h"
 #include "Frame/LumoApp.h"
 #include "Frame/MainFrame.h"
@@ -226,6 +229,66 @@ int RenderAboutBox(const QString& file) {
   return saved ? 0 : 1;
 }
 
+int RenderProjectExplorer(const QString& file) {
+  QTemporaryDir folder;
+  const QString settings = folder.filePath(QStringLiteral("settings.ini"));
+  {
+    QSettings ini(settings, QSettings::IniFormat);
+    ini.setValue("Shell/Frames/ProjectExplorerFrame/MainFrameRect", "0 0 1100 700");
+    ini.setValue("Shell/Frames/ProjectExplorerFrame/MainFrameCmdShow", "1");
+    ini.setValue("Shell/StartUp/ShowSelectModeDialog", "0");
+  }
+  Qel::SetUserSettingsFile(settings);
+  CLumoApp app;
+  app.SetCommandLine({"/Station:Admin"});
+  int result = 1;
+  Qel::CPtr<FormsController::IBackgroundTask> task;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    CMainFrame* frame = app.GetMainFrame();
+    if (!frame || !frame->IsWindow() || app.GetMainWindow() != frame || app.IsSplashShown()) return;
+    poll.stop();
+    frame->CreateNewProject(folder.path(), QStringLiteral("Deliveries"));
+    FormsController::IProject* workspace = frame->GetProject()->GetWorkspace();
+    Qel::CArray<Qel::CUnicodeString> files;
+    for (int i = 0; i < 60; ++i) {
+      QImage page(1240, 1754, QImage::Format_Grayscale8);
+      page.fill(Qt::white);
+      QPainter painter(&page);
+      painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 40));
+      painter.drawText(QRect(100, 100, 1000, 200), Qt::AlignLeft, QStringLiteral("Delivery note %1").arg(i + 1));
+      painter.end();
+      const QString path = folder.filePath(QStringLiteral("page%1.png").arg(i + 1, 3, 10, QLatin1Char('0')));
+      page.save(path);
+      files.push_back(path);
+    }
+    const QStringList names{QStringLiteral("Morning post"), QStringLiteral("Invoices March"),
+                            QStringLiteral("Scanned returns")};
+    for (int b = 0; b < 3; ++b) {
+      Qel::CPtr<FormsController::IBatch> batch = workspace->GetBatches()->AddNew(names[b]);
+      batch->SetPriority(b + 1);
+      if (b < 2) {
+        Qel::CArray<Qel::CUnicodeString> some(files.begin(), files.begin() + 3 + b * 4);
+        batch->AddImageFiles(some, nullptr, nullptr, nullptr, 0);
+      } else {
+        task = batch->StartAddImageFiles(files, nullptr, 0);
+      }
+    }
+    QWidget* window = frame->GetSafeHwnd();
+    window->resize(1100, 700);
+    QCoreApplication::processEvents();
+    Wex::RunIdleUpdate();
+    frame->DoRecalcLayout();
+    if (window->grab().save(file)) result = 0;
+    if (task) task->Cancel();
+    frame->SendCloseMessage();
+  });
+  poll.start(20);
+  app.Run();
+  Qel::SetUserSettingsFile({});
+  return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -239,8 +302,10 @@ int main(int argc, char** argv) {
   if (args.size() == 3 && args[1] == "dialogs") return RenderDialogs(args[2]);
   if (args.size() == 3 && args[1] == "boxview") return RenderBoxView(args[2]);
   if (args.size() == 3 && args[1] == "about") return RenderAboutBox(args[2]);
+  if (args.size() == 3 && args[1] == "project") return RenderProjectExplorer(args[2]);
   std::fprintf(
       stderr,
-      "usage: quorvant-screens main <Station> <file.png> | dialogs <folder> | boxview <folder> | about <file.png>\n");
+      "usage: quorvant-screens main <Station> <file.png> | dialogs <folder> | boxview <folder> | about <file.png> | "
+      "project <file.png>\n");
   return 2;
 }
