@@ -448,11 +448,6 @@
         <extracomment>menu item</extracomment>
         <translation>&amp;New Batch</translation>
     </message>
-    <message id="MNU_SH_ADD_IMAGES">
-        <source>&amp;Add Images...</source>
-        <extracomment>menu item</extracomment>
-        <translation>&amp;Add Images...</translation>
-    </message>
     <message id="MNU_SH_SCAN">
         <source>&amp;Scan...</source>
         <extracomment>menu item</extracomment>

@@ -283,5 +283,10 @@
         <extracomment>message box</extracomment>
         <translation>No scanner is connected to this computer.</translation>
     </message>
+    <message id="MSG_SH_NO_DEFINED_DOCUMENTS_TO_EXPORT">
+        <source>Batch "%1": no document has a definition, so there are no field values to export.</source>
+        <extracomment>line of the export log; %1: batch name</extracomment>
+        <translation>Batch "%1": no document has a definition, so there are no field values to export.</translation>
+    </message>
 </context>
 </TS>

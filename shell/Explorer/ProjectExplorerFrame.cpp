@@ -602,6 +602,9 @@ void CProjectExplorerFrame::OnExport() {
       if (group == groups.end()) group = groups.insert(groups.end(), {definition, {}});
       group->second.push_back(document);
     }
+    // Documents without a definition have no fields to write: the user hears of a batch that gave nothing.
+    if (groups.empty())
+      run.process.AddMessage(Qel::CMessage("MSG_SH_NO_DEFINED_DOCUMENTS_TO_EXPORT", batch->GetName()), PMS_Warning);
     for (const auto& [definition, members] : groups) {
       std::vector<Export::CExportColumn> columns;
       CollectFields(definition->GetTemplateNodes().Get(), columns);
