@@ -288,5 +288,10 @@
         <extracomment>line of the export log; %1: batch name</extracomment>
         <translation>Batch "%1": no document has a definition, so there are no field values to export.</translation>
     </message>
+    <message id="MSG_SH_COPYING_DOCUMENTS">
+        <source>Copying Documents</source>
+        <extracomment>operation caption</extracomment>
+        <translation>Copying Documents</translation>
+    </message>
 </context>
 </TS>

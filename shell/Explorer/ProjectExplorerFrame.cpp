@@ -8,6 +8,7 @@
 #include "Frame/MainFrame.h"
 #include "ScanManager.h"
 #include "EngineSync.h"
+#include "Explorer/BatchPartDataSource.h"
 #include "Explorer/Items/BatchItems.h"
 #include "Explorer/SuperGridView.h"
 #include "Frame/CommandHiding.h"
@@ -25,8 +26,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
-#include <QMimeData>
-#include <QUrl>
 #include <algorithm>
 
 using namespace FormsController;
@@ -352,7 +351,10 @@ void CProjectExplorerFrame::OnUpdateBatchCount(Wex::CCmdUI* ui) {
 }
 
 void CProjectExplorerFrame::OnUpdatePaste(Wex::CCmdUI* ui) {
-  ui->Enable(SelectedBatches().GetSize() == 1 && !GetClipboardImageFiles().isEmpty());
+  if (SelectedBatches().GetSize() != 1) return ui->Enable(false);
+  const bool objects =
+      Wex::COleDataObject::FromClipboard().IsDataAvailable(CPersistentObjectDataSource().GetClipboardFormat());
+  ui->Enable(objects || !GetClipboardImageFiles().isEmpty());
 }
 
 // ---------------------------------------------------------------------------------------------- batches
@@ -519,28 +521,59 @@ void CProjectExplorerFrame::Scan(Qel::CArray<Qel::CPtr<IBatchItem>>& items) {
 
 QStringList CProjectExplorerFrame::GetClipboardImageFiles() {
   QStringList files;
-  const QMimeData* data = QApplication::clipboard()->mimeData();
-  if (!data || !data->hasUrls()) return files;
-  const QList<QUrl> urls = data->urls();
-  // A clipboard may name anything; only a sensible number of existing regular files is taken.
-  constexpr int kMaxFiles = 10000;
-  for (const QUrl& url : urls) {
-    if (!url.isLocalFile() || files.size() >= kMaxFiles) continue;
-    const QFileInfo info(url.toLocalFile());
-    if (info.exists() && info.isFile() && !info.isSymLink()) files << info.absoluteFilePath();
-  }
+  Wex::COleDataObject clipboard = Wex::COleDataObject::FromClipboard();
+  CFileDataSource source;
+  if (!clipboard.GetMimeData() || !source.LoadFromDataObject(&clipboard)) return files;
+  Qel::CArray<Qel::CUnicodeString> names;
+  source.GetFileNames(names);
+  for (const auto& name : names) files << name.Q();
   std::sort(files.begin(), files.end(), [](const QString& a, const QString& b) {
     return Qel::CUnicodeString(a).Compare(Qel::CUnicodeString(b)) < 0;
   });
   return files;
 }
 
+namespace {
+// The documents on the clipboard that may be copied into the target: documents of this project, none of the
+// target itself. Empty when the clipboard holds anything else.
+Qel::CArray<Qel::CPtr<IDocument>> ClipboardDocumentsFor(IBatch* target) {
+  Qel::CArray<Qel::CPtr<IDocument>> documents;
+  Wex::COleDataObject clipboard = Wex::COleDataObject::FromClipboard();
+  if (!clipboard.GetMimeData()) return documents;
+  CBatchPartDataSource source(target);
+  try {
+    if (!source.LoadFromDataObject(&clipboard) || !source.HasData() || source.GetPartType() != PK_Document)
+      return documents;
+  } catch (const Qel::CException&) {
+    // Another program's malformed data is no paste.
+    return documents;
+  }
+  const auto& objects = source.GetObjects();
+  auto* first = objects.IsEmpty() ? nullptr : dynamic_cast<IBatchItem*>(objects[0].Get());
+  if (!first || first->GetBatch().Get() == target) return documents;
+  for (const auto& object : objects)
+    if (auto* document = dynamic_cast<IDocument*>(object.Get()))
+      if (document->GetBatch().Get() != target) documents.push_back(Qel::CPtr<IDocument>(document));
+  return documents;
+}
+}  // namespace
+
 void CProjectExplorerFrame::OnPaste() {
   const auto batches = SelectedBatches();
   if (batches.GetSize() != 1) return;
+  IBatch* target = batches[0].Get();
+  if (Wex::COleDataObject::FromClipboard().IsDataAvailable(CPersistentObjectDataSource().GetClipboardFormat())) {
+    const auto documents = ClipboardDocumentsFor(target);
+    if (documents.IsEmpty()) return;
+    // Copies always run in the foreground.
+    CRunScope run("MSG_SH_DOCUMENT_PROCESS_PROGRESS", "MSG_SH_COPYING_DOCUMENTS");
+    target->CopyDocuments(documents, 0, &run.process, nullptr);
+    run.Finish();
+    return;
+  }
   const QStringList files = GetClipboardImageFiles();
   if (files.isEmpty()) return;
-  AddFilesToBatch(batches[0].Get(), files);
+  AddFilesToBatch(target, files);
 }
 
 // ---------------------------------------------------------------------------------------------- processing runs

@@ -5,6 +5,7 @@
 #include "Dialogs/BackgroundProcessDialog.h"
 #include "EngineObjects.h"
 #include "Explorer/Items/BatchItems.h"
+#include "Frame/PersistentObjectDataSource.h"
 #include "Explorer/ProjectExplorerFrame.h"
 #include "Explorer/SuperGridView.h"
 #include "Frame/ShellSettings.h"
@@ -279,6 +280,40 @@ TEST_F(ProjectExplorer, PasteTakesTheExistingRegularFilesOfTheClipboardIntoTheOn
 
   QApplication::clipboard()->clear();
   EXPECT_FALSE(Update(0xE125).IsEnabled());
+}
+
+TEST_F(ProjectExplorer, PastedDocumentsOfAnotherBatchAreCopiedAndThoseOfTheTargetOrAnotherProjectAreNot) {
+  auto source = Add("Source", 2);
+  auto target = Add("Target", 1);
+  Open();
+  auto copyToClipboard = [](const Qel::CArray<Qel::CPtr<IDocument>>& documents) {
+    CPersistentObjectDataSource data;
+    for (const auto& document : documents) data.AddObject(document->GetReference().Get());
+    data.SetClipboardFlag(true);
+    data.DelayRenderData(data.GetClipboardFormat());
+    data.SetClipboard();
+  };
+  Select({target});
+  copyToClipboard({source->GetDocuments()->GetAt(0), source->GetDocuments()->GetAt(1)});
+  EXPECT_TRUE(Update(0xE125).IsEnabled());
+  ASSERT_TRUE(Run(0xE125));
+  EXPECT_EQ(target->GetDocumentCount(), 3);
+  EXPECT_EQ(source->GetDocumentCount(), 2) << "a paste copies";
+
+  // The target's own documents are not pasted into it again.
+  copyToClipboard({target->GetDocuments()->GetAt(0)});
+  ASSERT_TRUE(Run(0xE125));
+  EXPECT_EQ(target->GetDocumentCount(), 3);
+
+  // Documents of another project are not this project's to copy.
+  Qel::CPtr<IProject> other = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  other->CreateProject(QvTest::NewTempDir(), "Other", 0);
+  Qel::CPtr<IBatch> foreign = other->GetBatches()->AddNew("Foreign");
+  foreign->GetDocuments()->AddNew("F");
+  copyToClipboard({foreign->GetDocuments()->GetAt(0)});
+  other->CloseProject();
+  ASSERT_TRUE(Run(0xE125));
+  EXPECT_EQ(target->GetDocumentCount(), 3);
 }
 
 TEST_F(ProjectExplorer, ScanningWithTheTestDeviceFillsTheSelectedBatch) {
