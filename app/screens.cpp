@@ -33,11 +33,8 @@
 
 namespace {
 
-int RenderMainWindow(const QString& station, const QString& file) {
-  // A settings file of this run only, with a window that is neither maximized nor full screen.
-  const QString settings =
-      QDir::temp().filePath(QStringLiteral("quorvant-screens-%1.ini").arg(QCoreApplication::applicationPid()));
-  QFile::remove(settings);
+// Settings of this run only, with a window that is neither maximized nor full screen.
+void UseScreenSettings(const QString& settings) {
   {
     QSettings ini(settings, QSettings::IniFormat);
     ini.setValue("Shell/Frames/ProjectExplorerFrame/MainFrameRect", "0 0 1100 700");
@@ -45,6 +42,14 @@ int RenderMainWindow(const QString& station, const QString& file) {
     ini.setValue("Shell/StartUp/ShowSelectModeDialog", "0");
   }
   Qel::SetUserSettingsFile(settings);
+}
+
+int RenderMainWindow(const QString& station, const QString& file) {
+  // A settings file of this run only, with a window that is neither maximized nor full screen.
+  const QString settings =
+      QDir::temp().filePath(QStringLiteral("quorvant-screens-%1.ini").arg(QCoreApplication::applicationPid()));
+  QFile::remove(settings);
+  UseScreenSettings(settings);
   CLumoApp app;
   app.SetCommandLine({"/Station:" + Qel::CUnicodeString(station)});
   int result = 1;
@@ -232,13 +237,7 @@ int RenderAboutBox(const QString& file) {
 int RenderProjectExplorer(const QString& file) {
   QTemporaryDir folder;
   const QString settings = folder.filePath(QStringLiteral("settings.ini"));
-  {
-    QSettings ini(settings, QSettings::IniFormat);
-    ini.setValue("Shell/Frames/ProjectExplorerFrame/MainFrameRect", "0 0 1100 700");
-    ini.setValue("Shell/Frames/ProjectExplorerFrame/MainFrameCmdShow", "1");
-    ini.setValue("Shell/StartUp/ShowSelectModeDialog", "0");
-  }
-  Qel::SetUserSettingsFile(settings);
+  UseScreenSettings(settings);
   CLumoApp app;
   app.SetCommandLine({"/Station:Admin"});
   int result = 1;

@@ -69,21 +69,6 @@ std::vector<QStringList> ReadCsv(const QString& path) {
   return rows;
 }
 
-int EditDistance(const QString& a, const QString& b) {
-  std::vector<int> row(b.size() + 1);
-  for (int j = 0; j <= b.size(); ++j) row[j] = j;
-  for (int i = 1; i <= a.size(); ++i) {
-    int diagonal = row[0];
-    row[0] = i;
-    for (int j = 1; j <= b.size(); ++j) {
-      const int above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
-}
-
 // The delivery note as a definition of one section, one field per block of the form, named after the form.
 void DefineDeliveryNote(IProject* workspace, const QString& folder) {
   Qel::CPtr<IDocumentTemplate> definition = workspace->GetDocumentDefinitions()->AddNew("Delivery note");
@@ -181,7 +166,7 @@ TEST(EndToEnd, ANewProjectsBatchOfThreeFormsIsRecognisedAndExportedToCsvThroughT
     size_t c = 0;
     for (; c < form.fields.size(); ++c) {
       characters += int(filling.values[c].size());
-      wrong += EditDistance(row[int(c)], filling.values[c]);
+      wrong += QvTest::EditDistance(row[int(c)], filling.values[c]);
     }
     for (size_t k = 0; k < form.checkboxes.size(); ++k, ++c)
       if (filling.checks[k] != QvTest::ECheckDrawing::LightTick)
