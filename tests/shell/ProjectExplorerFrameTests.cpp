@@ -4,7 +4,9 @@
 
 #include "Dialogs/BackgroundProcessDialog.h"
 #include "EngineObjects.h"
+#include "AppTestSupport.h"
 #include "Explorer/Items/BatchItems.h"
+#include "Frame/MainFrame.h"
 #include "Frame/PersistentObjectDataSource.h"
 #include "Explorer/ProjectExplorerFrame.h"
 #include "Explorer/SuperGridView.h"
@@ -19,6 +21,7 @@
 #include <QFile>
 #include <QImage>
 #include <QMimeData>
+#include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -48,6 +51,16 @@ public:
   int64_t chosenType = 0;
   bool typeAnswer = true;
 };
+
+// SANE sees only its test device.
+void UseSaneTestDevice() {
+  const QString sane = QvTest::NewTempDir("sane");
+  QFile dll(sane + "/dll.conf");
+  ASSERT_TRUE(dll.open(QIODevice::WriteOnly));
+  dll.write("test\n");
+  dll.close();
+  qputenv("SANE_CONFIG_DIR", QFile::encodeName(sane));
+}
 
 class ProjectExplorer : public ::testing::Test {
 protected:
@@ -317,12 +330,7 @@ TEST_F(ProjectExplorer, PastedDocumentsOfAnotherBatchAreCopiedAndThoseOfTheTarge
 }
 
 TEST_F(ProjectExplorer, ScanningWithTheTestDeviceFillsTheSelectedBatch) {
-  const QString sane = QvTest::NewTempDir("sane");
-  QFile dll(sane + "/dll.conf");
-  ASSERT_TRUE(dll.open(QIODevice::WriteOnly));
-  dll.write("test\n");
-  dll.close();
-  qputenv("SANE_CONFIG_DIR", QFile::encodeName(sane));
+  UseSaneTestDevice();
   auto batch = Add("Scans");
   Add("Else");
   Open();
@@ -339,4 +347,29 @@ TEST_F(ProjectExplorer, ScanningWithTheTestDeviceFillsTheSelectedBatch) {
   dialogs.scanner = -1;
   ASSERT_TRUE(Run(40222));
   EXPECT_EQ(batch->GetDocumentCount(), before);
+}
+
+TEST(ProjectExplorerAutomation, AScanAskedForFromOutsideUsesTheNamedScannerWithoutAsking) {
+  UseSaneTestDevice();
+  AppTest::UseFreshSettings();
+  CScriptedDialogs dialogs;
+  dialogs.scanner = -1;
+  IProjectExplorerDialogs* previous = SetProjectExplorerDialogs(&dialogs);
+  const QString folder = QvTest::NewTempDir();
+  AppTest::CStart start;
+  start.commandLine = "/Station:Admin";
+  EXPECT_TRUE(AppTest::RunApp(start, [&](CLumoApp& app) {
+    CMainFrame* frame = app.GetMainFrame();
+    QTRY_VERIFY_WITH_TIMEOUT(!app.IsSplashShown(), 10000);
+    frame->CreateNewProject(folder, "Scans");
+    ASSERT_TRUE(dynamic_cast<CProjectExplorerFrame*>(frame->GetWorkAreaWindow()));
+    EXPECT_TRUE(frame->ScanWithScanner("test:0"));
+    // The empty project got its first batch, and the scanner's pages went there.
+    Qel::CPtr<IProjectBatches> batches = frame->GetProject()->GetWorkspace()->GetBatches();
+    ASSERT_EQ(batches->GetCount(), 1);
+    EXPECT_GE(batches->GetAt(0)->GetDocumentCount(), 1);
+    EXPECT_TRUE(dialogs.offeredScanners.isEmpty()) << "the scanner was not asked for";
+  }));
+  SetProjectExplorerDialogs(previous);
+  Qel::SetUserSettingsFile({});
 }
