@@ -26,6 +26,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <algorithm>
 
 using namespace FormsController;
@@ -277,7 +278,46 @@ void CProjectExplorerFrame::SyncWithRootObject() {
 }
 
 bool CProjectExplorerFrame::OnCmdMsg(Wex::UINT id, int code, Wex::CCmdUI* ui) {
-  // A label being edited in the grid takes the editing commands first.
+  // A batch name being edited in the grid takes the editing commands: a paste goes into the name, not into
+  // the batch.
+  CSuperGridView* grid = GetGrid();
+  auto* edit = grid ? qobject_cast<QLineEdit*>(grid->GetEditControl()) : nullptr;
+  enum : Wex::UINT {
+    kClear = 0xE120,
+    kCopy = 0xE122,
+    kCut = 0xE123,
+    kPaste = 0xE125,
+    kSelectAll = 0xE12A,
+    kUndo = 0xE12B
+  };
+  if (edit && (id == kClear || id == kCopy || id == kCut || id == kPaste || id == kSelectAll || id == kUndo)) {
+    if (code == Wex::CN_UPDATE_COMMAND_UI) {
+      if (ui) ui->Enable(true);
+      return true;
+    }
+    if (code != Wex::CN_COMMAND) return false;
+    switch (id) {
+    case kClear:
+      edit->del();
+      break;
+    case kCopy:
+      edit->copy();
+      break;
+    case kCut:
+      edit->cut();
+      break;
+    case kPaste:
+      edit->paste();
+      break;
+    case kSelectAll:
+      edit->selectAll();
+      break;
+    default:
+      edit->undo();
+      break;
+    }
+    return true;
+  }
   return CExplorerFrame::OnCmdMsg(id, code, ui);
 }
 

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
@@ -145,6 +146,40 @@ TEST_F(ProjectExplorer, TheGridListsTheFramesBatchesAndThePanesNameThemAndCountT
   // Only the grid is ever a view of this frame, also when a stored layout names another one.
   EXPECT_FALSE(tests.CanShowView(1));
   EXPECT_EQ(tests.CreateView(1), nullptr);
+}
+
+TEST_F(ProjectExplorer, AStoredLayoutThatCannotBeReadOrNamesOtherViewsStillShowsTheGrid) {
+  Add("A");
+  for (const char* stored : {"garbage;;", "1;4;1;1;1;1;2;", ""}) {
+    SCOPED_TRACE(stored);
+    Qel::CSetup<Qel::CUnicodeString>("Shell\\Frames", "ProjectExplorerFrameLayoutString2", Qel::CUnicodeString())
+        .Set(QString(stored));
+    Open();
+    ASSERT_NE(m_frame->GetGrid(), nullptr);
+    EXPECT_EQ(m_frame->GetGrid()->GetItemCount(), 1);
+    m_frame->DestroyWindow();
+    m_frame = nullptr;
+  }
+}
+
+TEST_F(ProjectExplorer, WhileABatchNameIsEditedPasteGoesIntoTheName) {
+  auto batch = Add("Name");
+  Open();
+  Select({batch});
+  ASSERT_NE(m_frame->GetGrid()->EditLabel(0), nullptr);
+  auto* edit = qobject_cast<QLineEdit*>(m_frame->GetGrid()->GetEditControl());
+  ASSERT_NE(edit, nullptr);
+  edit->selectAll();
+  const QString file = Image("p.png");
+  auto* data = new QMimeData;
+  data->setText(QStringLiteral("Pasted"));
+  data->setUrls({QUrl::fromLocalFile(file)});
+  QApplication::clipboard()->setMimeData(data);
+  EXPECT_TRUE(Update(0xE125).IsEnabled());
+  ASSERT_TRUE(Run(0xE125));
+  EXPECT_EQ(edit->text(), "Pasted");
+  EXPECT_EQ(batch->GetDocumentCount(), 0) << "no file was added to the batch";
+  m_frame->GetGrid()->CancelEditLabel();
 }
 
 TEST_F(ProjectExplorer, UpdateRulesFollowTheSelection) {
