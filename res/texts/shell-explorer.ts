@@ -293,5 +293,30 @@
         <extracomment>operation caption</extracomment>
         <translation>Copying Documents</translation>
     </message>
+    <message id="MSG_SH_ADD_IMAGES_CAPTION">
+        <source>Add Images</source>
+        <extracomment>caption of the file dialog</extracomment>
+        <translation>Add Images</translation>
+    </message>
+    <message id="MSG_SH_SELECT_SCANNER_CAPTION">
+        <source>Scan</source>
+        <extracomment>caption of the scanner choice</extracomment>
+        <translation>Scan</translation>
+    </message>
+    <message id="MSG_SH_SELECT_SCANNER_LABEL">
+        <source>Scanner:</source>
+        <extracomment>label of the scanner list</extracomment>
+        <translation>Scanner:</translation>
+    </message>
+    <message id="MSG_SH_SELECT_BATCH_TYPE_CAPTION">
+        <source>New Batch</source>
+        <extracomment>caption of the batch type choice</extracomment>
+        <translation>New Batch</translation>
+    </message>
+    <message id="MSG_SH_SELECT_BATCH_TYPE_LABEL">
+        <source>Batch type:</source>
+        <extracomment>label of the batch type list</extracomment>
+        <translation>Batch type:</translation>
+    </message>
 </context>
 </TS>

@@ -42,14 +42,18 @@ public:
   }
   int ChooseScanner(Wex::HWND parent, const QStringList& sources) override {
     bool ok = false;
-    const QString chosen = QInputDialog::getItem(parent, QString(), QString(), sources, 0, false, &ok);
+    const QString chosen =
+        QInputDialog::getItem(parent, Qel::CMessage("MSG_SH_SELECT_SCANNER_CAPTION").Q(),
+                              Qel::CMessage("MSG_SH_SELECT_SCANNER_LABEL").Q(), sources, 0, false, &ok);
     return ok ? int(sources.indexOf(chosen)) : -1;
   }
   bool ChooseBatchType(Wex::HWND parent, IBatchTypes* types, int64_t& type) override {
     QStringList names;
     for (int i = 0; i < types->GetCount(); ++i) names << types->GetAt(i)->GetName().Q();
     bool ok = false;
-    const QString chosen = QInputDialog::getItem(parent, QString(), QString(), names, 0, false, &ok);
+    const QString chosen =
+        QInputDialog::getItem(parent, Qel::CMessage("MSG_SH_SELECT_BATCH_TYPE_CAPTION").Q(),
+                              Qel::CMessage("MSG_SH_SELECT_BATCH_TYPE_LABEL").Q(), names, 0, false, &ok);
     if (!ok) return false;
     const int index = int(names.indexOf(chosen));
     type = index >= 0 ? types->GetAt(index)->GetId() : 0;
