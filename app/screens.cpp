@@ -5,17 +5,21 @@
 //                                                fitted to the width
 
 #include "BoxViews/Boxes/BaseBox.h"
-#include "BoxViews/Pages/BasePage.h"
+#include "BoxViews/Pages/DocumentPage.h"
 #include "BoxViews/Views/BoxView.h"
+#include "BoxViews/Views/BoxViewFrame.h"
 #include "EngineObjects.h"
 #include "ImageServices.h"
 #include "Region.h"
 //   quorvant-screens about <file.png>            the About box as it opens
-//   quorvant-screens project <file.png>          the project explorer of a project with three batches, images
-//                                                being added to one of them in the background
+//   quorvant-screens thumbnails <file.png>       a batch of 12 pages in 3 documents in the thumbnail pane, one
+//                                                document with assembly marks
+//   quorvant-screens project <Station> <file.png> the main window with a sample project open
 
-#include "Explorer/ProjectExplorerFrame.h"
+#include "Explorer/ThumbnailView.h"
 #include "Frame/AboutDialog.h"
+#include "Frame/BatchEditor.h"
+#include "Frame/ExplorerFrame.h"
 #include "Frame/LumoApp.h"
 #include "Frame/MainFrame.h"
 #include "QelSetup.h"
@@ -28,13 +32,48 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTimer>
 #include <cstdio>
 
 namespace {
 
-// Settings of this run only, with a window that is neither maximized nor full screen.
-void UseScreenSettings(const QString& settings) {
+// The window's picture under a caption with its title, as a window manager would draw it (a grab has none).
+QPixmap WithCaption(const QPixmap& window, const QString& title) {
+  const int height = 26;
+  QPixmap framed(window.width(), window.height() + height);
+  framed.fill(QColor(0x4a, 0x6e, 0x9a));
+  QPainter painter(&framed);
+  painter.setPen(Qt::white);
+  QFont font = painter.font();
+  font.setBold(true);
+  painter.setFont(font);
+  painter.drawText(QRect(0, 0, window.width(), height), Qt::AlignCenter, title);
+  painter.drawPixmap(0, height, window);
+  return framed;
+}
+
+// A project with a few batches in a folder of its own; empty when it cannot be made.
+QString MakeSampleProject(const QString& folder) {
+  FormsController::RegisterEngineClasses();
+  const auto workspace = Qel::CreateObject<FormsController::IProject>("Pellomar7Controller.Workspace");
+  workspace->CreateProject(folder, "Claims", 0);
+  if (!workspace->IsOpen()) return {};
+  for (const char* name : {"January", "February", "March"}) workspace->GetBatches()->AddNew(name);
+  workspace->GetTestBatches()->AddNew("Trial");
+  const QString path = workspace->GetPath().Q();
+  workspace->CloseProject();
+  return path;
+}
+
+// The main window of a station after start-up; with a project, that project open and its bars laid out as a
+// user who has worked with them left them.
+int RenderMainWindow(const QString& station, const QString& file, bool withProject = false) {
+  // A settings file of this run only, with a window that is neither maximized nor full screen.
+  const QString settings =
+      QDir::temp().filePath(QStringLiteral("quorvant-screens-%1.ini").arg(QCoreApplication::applicationPid()));
+  QFile::remove(settings);
   {
     QSettings ini(settings, QSettings::IniFormat);
     ini.setValue("Shell/Frames/ProjectExplorerFrame/MainFrameRect", "0 0 1100 700");
@@ -42,16 +81,15 @@ void UseScreenSettings(const QString& settings) {
     ini.setValue("Shell/StartUp/ShowSelectModeDialog", "0");
   }
   Qel::SetUserSettingsFile(settings);
-}
-
-int RenderMainWindow(const QString& station, const QString& file) {
-  // A settings file of this run only, with a window that is neither maximized nor full screen.
-  const QString settings =
-      QDir::temp().filePath(QStringLiteral("quorvant-screens-%1.ini").arg(QCoreApplication::applicationPid()));
-  QFile::remove(settings);
-  UseScreenSettings(settings);
+  QTemporaryDir projectFolder;
+  Qel::CArray<Qel::CUnicodeString> words{"/Station:" + Qel::CUnicodeString(station)};
+  if (withProject) {
+    const QString project = MakeSampleProject(projectFolder.path());
+    if (project.isEmpty()) return 1;
+    words.push_back("/Project:" + Qel::CUnicodeString(project));
+  }
   CLumoApp app;
-  app.SetCommandLine({"/Station:" + Qel::CUnicodeString(station)});
+  app.SetCommandLine(words);
   int result = 1;
   // Start-up itself runs events (the splash paints), so the picture is taken once the loop runs the frame.
   QTimer poll;
@@ -61,11 +99,13 @@ int RenderMainWindow(const QString& station, const QString& file) {
     poll.stop();
     {
       QWidget* window = frame->GetSafeHwnd();
+      if (withProject)
+        frame->GetToolReBar().ApplyBandPositions({{0, 420, true, true}, {1, 200, true, false}, {2, 300, true, false}});
       window->resize(1100, 700);
       QCoreApplication::processEvents();
       Wex::RunIdleUpdate();
       frame->DoRecalcLayout();
-      if (window->grab().save(file)) result = 0;
+      if (WithCaption(window->grab(), window->windowTitle()).save(file)) result = 0;
       frame->SendCloseMessage();
     }
   });
@@ -127,22 +167,6 @@ QString WriteFormPage(const QString& folder) {
   return page.save(path) ? path : QString();
 }
 
-class CScreensPage : public CPage {
-public:
-  CScreensPage(CBoxView* view, Qel::CPtr<FormsController::IPage> page) : CPage(view), m_page(std::move(page)) {
-    Refresh();
-  }
-  Qel::CPtr<Qel::IObject> GetObject() const override { return m_page; }
-  Qel::CPtr<Image::IImageDocument> GetImage() const override {
-    const QImage pixels = m_page->GetImage();
-    return Image::CreateImageDocument(
-        Image::CreateImage(pixels, qRound(pixels.dotsPerMeterX() * 0.0254), qRound(pixels.dotsPerMeterY() * 0.0254)));
-  }
-
-private:
-  Qel::CPtr<FormsController::IPage> m_page;
-};
-
 class CScreensBox : public CBox {
 public:
   CScreensBox(CPage* page, const Qel::CRect& rect, Wex::COLORREF color, int kind = BK_Block)
@@ -153,6 +177,8 @@ public:
   int GetKind() const override { return m_kind; }
   void GetTipText(Qel::CUnicodeString& text) const override { text.Empty(); }
   Qel::CPtr<Qel::IObject> GetObject() const override { return m_key; }
+  bool CanChangeParts() const override { return false; }
+  void SetRegion(const CRectList&) override {}
   bool CanMove() const override { return false; }
   void MoveBy(int, int) override {}
   bool CanDelete() const override { return false; }
@@ -188,11 +214,13 @@ int RenderBoxView(const QString& folder) {
   int result = pages.IsEmpty() ? 1 : 0;
   if (result == 0) {
     CBoxViewSettings settings("Shell\\ScreensBoxView", Qel::rational(1));
-    CScreensBoxView view(&settings);
-    view.Create(nullptr);
-    view.GetSafeHwnd()->resize(900, 680);
-    auto page = std::make_unique<CScreensPage>(&view, pages[0]);
-    CScreensPage* shown = page.get();
+    CBoxViewFrameOf<CScreensBoxView> frame(&settings);
+    frame.CreateFrame("Pages", nullptr);
+    frame.GetSafeHwnd()->resize(900, 680);
+    QCoreApplication::processEvents();
+    CBoxView& view = *frame.GetView();
+    auto page = std::make_unique<CDocumentPage>(&view, pages[0]);
+    CDocumentPage* shown = page.get();
     view.InsertPage(std::move(page));
     CPageContent* root = shown->GetRootBox();
     root->AssignRegion(CBoxRegion(Qel::CRect(0, 0, 1240, 1754)));
@@ -211,14 +239,105 @@ int RenderBoxView(const QString& folder) {
     view.ShowPage(shown, false);
     view.UpdateLayout();
     view.SelectOnly(root->GetChild(1));
+    Wex::RunIdleUpdate();
     QCoreApplication::processEvents();
-    if (!view.GetSafeHwnd()->grab().save(QDir(folder).filePath("boxview-100.png"))) result = 1;
+    if (!frame.GetSafeHwnd()->grab().save(QDir(folder).filePath("boxview-100.png"))) result = 1;
     view.SetScaleAt({SM_Width, Qel::rational(0)});
+    Wex::RunIdleUpdate();
     QCoreApplication::processEvents();
-    if (!view.GetSafeHwnd()->grab().save(QDir(folder).filePath("boxview-fit-width.png"))) result = 1;
-    view.DestroyWindow();
+    if (!frame.GetSafeHwnd()->grab().save(QDir(folder).filePath("boxview-fit-width.png"))) result = 1;
+    view.RemoveAllPages();
   }
   pages.clear();
+  workspace->CloseProject();
+  return result;
+}
+
+class CScreensBatchFrame : public CExplorerFrame, public IBatchEditor {
+public:
+  explicit CScreensBatchFrame(FormsController::IBatch* batch) : CExplorerFrame(batch) {}
+  Wex::HWND CreateView(int) override { return nullptr; }
+  CViewLayoutNode* GetLayoutRoot() override { return nullptr; }
+  void OpenDocument(FormsController::IDocument*, FormsController::IPage*) override {}
+};
+
+int RenderThumbnails(const QString& file) {
+  using namespace FormsController;
+  QTemporaryDir work;
+  Image::RegisterImageClasses();
+  RegisterEngineClasses();
+  const auto workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  workspace->CreateProject(work.path(), "Screens", 0);
+  Qel::CPtr<IBatch> batch = workspace->GetBatches()->AddNew("Incoming mail");
+  const QColor inks[] = {QColor(30, 60, 140), QColor(20, 20, 20), QColor(140, 40, 40)};
+  int n = 0;
+  for (int pages : {5, 4, 3}) {
+    Qel::CArray<Qel::CUnicodeString> files;
+    for (int p = 0; p < pages; ++p, ++n) {
+      QImage page(1240, 1754, QImage::Format_RGB32);
+      page.fill(Qt::white);
+      QPainter painter(&page);
+      painter.setPen(inks[n % 3]);
+      painter.setFont(QFont("Arial", 48, QFont::Bold));
+      painter.drawText(120, 220, QStringLiteral("Page %1").arg(n + 1));
+      painter.setFont(QFont("Arial", 22));
+      for (int line = 0; line < 24; ++line)
+        painter.drawText(120, 360 + line * 52,
+                         QStringLiteral("Line %1 of the letter, with some words on it").arg(line + 1));
+      painter.drawRect(100, 1500, 1040, 160);
+      painter.end();
+      const QString path = QDir(work.path()).filePath(QStringLiteral("page%1.png").arg(n));
+      page.save(path);
+      files.Add(path);
+    }
+    const int at = batch->GetDocuments()->GetCount();
+    batch->AddImageFiles({files[0]}, nullptr, nullptr, nullptr, 0);
+    Qel::CPtr<IDocument> document = batch->GetDocuments()->GetAt(at);
+    batch->AddImageFiles(Qel::CArray<Qel::CUnicodeString>(files.begin() + 1, files.end()), nullptr, nullptr,
+                         document.Get(), 0);
+  }
+  // The second document is a claim whose back page is missing and whose third page does not belong.
+  Qel::CPtr<IDocumentTemplate> definition = workspace->GetDocumentDefinitions()->AddNew("Claim");
+  definition->GetTemplateNodes()->CreateNode(7, "Front");
+  Qel::CPtr<ITemplateNode> back = definition->GetTemplateNodes()->CreateNode(7, "Back");
+  batch->GetDocuments()->GetAt(1)->SetTemplate(definition.Get(), 0, 0);
+  const qlonglong claim = batch->GetDocuments()->GetAt(1)->GetId();
+  const QString path = workspace->GetPath().Q();
+  batch = nullptr;
+  workspace->CloseProject();
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "screens-marks");
+    db.setDatabaseName(path);
+    if (!db.open()) return 1;
+    QSqlQuery query(db);
+    query.prepare("UPDATE qv_documents SET assembly_errors = ? WHERE id = ?");
+    query.addBindValue(QStringLiteral(R"([{"kind":1,"page":-1,"item":%1},{"kind":2,"page":2},)"
+                                      R"({"kind":5,"text":"The policy number could not be read"}])")
+                           .arg(back->GetId()));
+    query.addBindValue(claim);
+    if (!query.exec()) return 1;
+  }
+  QSqlDatabase::removeDatabase("screens-marks");
+  workspace->OpenProject(path);
+  batch = workspace->GetBatches()->GetAt(0);
+  int result = 0;
+  {
+    auto* frame = new CScreensBatchFrame(batch.Get());
+    frame->SetDeleteOnDestroy(true);
+    frame->Wex::CWindow::Create(nullptr, Qel::CRect(0, 0, 900, 760), {}, 0);
+    auto* view = new CThumbnailView(batch.Get(), frame);
+    view->Create(frame);
+    view->MoveWindow(0, 0, 900, 760);
+    frame->GetSafeHwnd()->show();
+    view->SetInputWaitingProbe([] { return false; });
+    view->LoadThumbnailRange(0, view->GetDocuments().GetCount() - 1, true);
+    view->OnIdleLoad();
+    view->SelectObject(batch->GetDocuments()->GetAt(2)->GetPages()->GetAt(1).Get());
+    QCoreApplication::processEvents();
+    if (!view->GetSafeHwnd()->grab().save(file)) result = 1;
+    frame->DestroyWindow();
+  }
+  batch = nullptr;
   workspace->CloseProject();
   return result;
 }
@@ -234,60 +353,6 @@ int RenderAboutBox(const QString& file) {
   return saved ? 0 : 1;
 }
 
-int RenderProjectExplorer(const QString& file) {
-  QTemporaryDir folder;
-  const QString settings = folder.filePath(QStringLiteral("settings.ini"));
-  UseScreenSettings(settings);
-  CLumoApp app;
-  app.SetCommandLine({"/Station:Admin"});
-  int result = 1;
-  Qel::CPtr<FormsController::IBackgroundTask> task;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    CMainFrame* frame = app.GetMainFrame();
-    if (!frame || !frame->IsWindow() || app.GetMainWindow() != frame || app.IsSplashShown()) return;
-    poll.stop();
-    frame->CreateNewProject(folder.path(), QStringLiteral("Deliveries"));
-    FormsController::IProject* workspace = frame->GetProject()->GetWorkspace();
-    Qel::CArray<Qel::CUnicodeString> files;
-    for (int i = 0; i < 60; ++i) {
-      QImage page(1240, 1754, QImage::Format_Grayscale8);
-      page.fill(Qt::white);
-      QPainter painter(&page);
-      painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 40));
-      painter.drawText(QRect(100, 100, 1000, 200), Qt::AlignLeft, QStringLiteral("Delivery note %1").arg(i + 1));
-      painter.end();
-      const QString path = folder.filePath(QStringLiteral("page%1.png").arg(i + 1, 3, 10, QLatin1Char('0')));
-      page.save(path);
-      files.push_back(path);
-    }
-    const QStringList names{QStringLiteral("Morning post"), QStringLiteral("Invoices March"),
-                            QStringLiteral("Scanned returns")};
-    for (int b = 0; b < 3; ++b) {
-      Qel::CPtr<FormsController::IBatch> batch = workspace->GetBatches()->AddNew(names[b]);
-      batch->SetPriority(b + 1);
-      if (b < 2) {
-        Qel::CArray<Qel::CUnicodeString> some(files.begin(), files.begin() + 3 + b * 4);
-        batch->AddImageFiles(some, nullptr, nullptr, nullptr, 0);
-      } else {
-        task = batch->StartAddImageFiles(files, nullptr, 0);
-      }
-    }
-    QWidget* window = frame->GetSafeHwnd();
-    window->resize(1100, 700);
-    QCoreApplication::processEvents();
-    Wex::RunIdleUpdate();
-    frame->DoRecalcLayout();
-    if (window->grab().save(file)) result = 0;
-    if (task) task->Cancel();
-    frame->SendCloseMessage();
-  });
-  poll.start(20);
-  app.Run();
-  Qel::SetUserSettingsFile({});
-  return result;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -298,13 +363,13 @@ int main(int argc, char** argv) {
   Qel::AddResourcePrefix("Shell", QCoreApplication::applicationDirPath());
   const QStringList args = QCoreApplication::arguments();
   if (args.size() == 4 && args[1] == "main") return RenderMainWindow(args[2], args[3]);
+  if (args.size() == 4 && args[1] == "project") return RenderMainWindow(args[2], args[3], true);
   if (args.size() == 3 && args[1] == "dialogs") return RenderDialogs(args[2]);
   if (args.size() == 3 && args[1] == "boxview") return RenderBoxView(args[2]);
   if (args.size() == 3 && args[1] == "about") return RenderAboutBox(args[2]);
-  if (args.size() == 3 && args[1] == "project") return RenderProjectExplorer(args[2]);
-  std::fprintf(
-      stderr,
-      "usage: quorvant-screens main <Station> <file.png> | dialogs <folder> | boxview <folder> | about <file.png> | "
-      "project <file.png>\n");
+  if (args.size() == 3 && args[1] == "thumbnails") return RenderThumbnails(args[2]);
+  std::fprintf(stderr,
+               "usage: quorvant-screens main|project <Station> <file.png> | dialogs <folder> | boxview <folder> | "
+               "about <file.png> | thumbnails <file.png>\n");
   return 2;
 }

@@ -4,6 +4,8 @@
 Writes, below res/bitmaps/, one strip of 24 x 24 cells per tool bar and a disabled-look strip beside it:
   IDR_PM_TB_TASKS_24_32.svg, IDR_PM_TB_TASKS_24_32_GRAY.svg    task tool bar (IDR_PM_TB_TASKS_24)
   IDB_PM_SETUP_TOOLBAR.svg, IDB_PM_SETUP_TOOLBAR_GRAY.svg      set-up tool bar
+  IDB_PM_TB_VERIFICATION_GROUP_ACTION_24.svg, ..._24_32_GRAY.svg   group verification actions
+  IDB_PM_TB_VERIFICATION_FIELD_ACTION_24.svg, ..._24_32_GRAY.svg   field verification actions
 
 Each cell is a 22-pixel drawing of Debian's breeze-icon-theme (LGPL-3+, see README.breeze-icon-theme.copyright
 beside the images), centred in its cell like the images of the main tool bars; the disabled look turns every
@@ -40,6 +42,20 @@ STRIPS = {
         'document-import',     # 40214 import profiles
         'configure',           # 40483 project properties
     ],
+    'IDB_PM_TB_VERIFICATION_GROUP_ACTION_24': [
+        'dialog-ok-apply',     # 40149 confirm the group
+        'checkbox',            # 40635 toggle the marked images
+    ],
+    'IDB_PM_TB_VERIFICATION_FIELD_ACTION_24': [
+        'dialog-ok-apply',     # 40538 confirm or skip the field
+        'dialog-cancel',       # 40324 reject the field
+    ],
+}
+
+# Disabled-look strips whose key is not the strip's key with "_GRAY" appended.
+GRAY_KEYS = {
+    'IDB_PM_TB_VERIFICATION_GROUP_ACTION_24': 'IDB_PM_TB_VERIFICATION_GROUP_ACTION_24_32_GRAY',
+    'IDB_PM_TB_VERIFICATION_FIELD_ACTION_24': 'IDB_PM_TB_VERIFICATION_FIELD_ACTION_24_32_GRAY',
 }
 
 
@@ -67,11 +83,11 @@ def strip(names, grey):
 
 def main():
     for key, names in STRIPS.items():
-        for suffix, grey in (('', False), ('_GRAY', True)):
-            path = os.path.join(RES, 'bitmaps', key + suffix + '.svg')
+        for name, grey in ((key, False), (GRAY_KEYS.get(key, key + '_GRAY'), True)):
+            path = os.path.join(RES, 'bitmaps', name + '.svg')
             with open(path, 'w', encoding='utf-8') as out:
                 out.write(strip(names, grey))
-            print('wrote res/bitmaps/%s%s.svg' % (key, suffix))
+            print('wrote res/bitmaps/%s.svg' % name)
 
 
 if __name__ == '__main__':

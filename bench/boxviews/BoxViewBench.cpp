@@ -1,8 +1,10 @@
-// A 300 dpi A4 page in a 1200 × 800 box view at 100 %, in black-and-white mode (/0, the view's default) and in
-// colour (/1): scrolling by 10 pixels renders only the strip that came in and copies the rest from the page's
-// cache. Its paint may cost at most a tenth of a full repaint, in which the page's whole visible part is
-// rendered again. Both paint the view's client area as its WM_PAINT does; Qt's compositing of the widget tree,
-// the same for both, is left out.
+// A 300 dpi A4 page in a shown 1200 × 800 box view at 100 %, in black-and-white mode (/0, the view's default) and
+// in colour (/1). Scrolling by 10 pixels moves what the window shows (Qt copies the pixels in the window's backing
+// store) and paints only the strip that came in, rendered into the page's cache; a full repaint renders the page's
+// whole visible part again. Both go through the window as a user's scroll and repaint do. "ratio" compares what
+// the view itself does: for the scroll, moving the position and the pixels and painting the strip; for the full
+// repaint, its paint. Qt's paint of the scroll bar that moved and its flush, the same for both, are left out of
+// the ratio and shown with them in scroll_total_ms and full_total_ms. The scroll may cost at most a tenth.
 
 #include "BoxViews/Pages/BasePage.h"
 #include "BoxViews/Views/BoxView.h"
@@ -14,6 +16,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPainter>
+#include <cstdio>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -43,63 +46,94 @@ public:
   Qel::CPtr<Image::IImageDocument> GetImage() const override { return PageImage(); }
 };
 
-class CBenchView : public CBoxView {
-public:
-  using CBoxView::CBoxView;
-  ~CBenchView() override { RemoveAllPages(); }
-  int GetPageIndex(const Qel::CPtr<Qel::IObject>&) const override { return 0; }
-};
-
 double Seconds(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) * 1e-9; }
 
-// What the view's WM_PAINT does for its whole client area, into a picture of the window.
-void Repaint(CBoxView& view, QImage& target) {
-  QPainter painter(&target);
-  Wex::CDC dc(&painter);
-  const Qel::CPoint origin = view.GetScrollPosition();
-  dc.SetViewportOrg(-origin.x, -origin.y);
-  dc.IntersectClipRect(view.ClientToContent(view.GetClientRect()));
-  view.PaintContent(&dc);
+// Times the view's paints: from the paint event reaching the window to the end of its content (the overlay is
+// the last thing the view draws).
+class CPaintTimer : public QObject {
+public:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      ++paints;
+      timer.start();
+    }
+    return false;
+  }
+  void Painted() {
+    if (timer.isValid()) painting += Seconds(timer);
+    timer.invalidate();
+  }
+  int paints = 0;
+  double painting = 0;
+  QElapsedTimer timer;
+};
+
+class CBenchView : public CBoxView {
+public:
+  CBenchView(CBoxViewSettings* settings, CPaintTimer& timer) : CBoxView(settings), m_timer(timer) {}
+  ~CBenchView() override { RemoveAllPages(); }
+  int GetPageIndex(const Qel::CPtr<Qel::IObject>&) const override { return 0; }
+  void DrawOverlay(Wex::HDC) override { m_timer.Painted(); }
+
+private:
+  CPaintTimer& m_timer;
+};
+
+// Lets Qt paint what is dirty, as the event loop does after a scroll or an invalidation.
+void PaintPending(CPaintTimer& timer) {
+  const int before = timer.paints;
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  if (timer.paints == before) std::fprintf(stderr, "box view bench: the window was not repainted\n");
 }
 
 void BoxViewScroll(benchmark::State& state) {
   CBoxViewSettings settings("Shell\\BoxViewBench", Qel::rational(1));
   settings.SetBWImageMode(state.range(0) == 0);
-  CBenchView view(&settings);
+  CPaintTimer paintTimer;
+  CBenchView view(&settings, paintTimer);
   view.Create(nullptr);
-  view.GetSafeHwnd()->resize(kViewWidth, kViewHeight);
+  QWidget* widget = view.GetSafeHwnd();
+  widget->resize(kViewWidth, kViewHeight);
+  widget->installEventFilter(&paintTimer);
   auto page = std::make_unique<CBenchPage>(&view);
   CBenchPage* shown = page.get();
   view.InsertPage(std::move(page));
+  widget->show();
   view.UpdateLayout();
   view.SetScrollOffset(Qel::CPoint(0, 300));
-  QImage target(kViewWidth, kViewHeight, QImage::Format_RGB32);
-  Repaint(view, target);
+  PaintPending(paintTimer);
 
-  double scrollTime = 0, fullTime = 0, idleTime = 0;
+  double scrollTime = 0, fullTime = 0, scrollTotal = 0, fullTotal = 0;
   int step = 10;
   for (auto _ : state) {
     QElapsedTimer timer;
     timer.start();
-    view.SetScrollOffset(view.GetScrollPosition() + Qel::CPoint(0, step), false);
-    Repaint(view, target);
-    scrollTime += Seconds(timer);
+    paintTimer.painting = 0;
+    view.SetScrollOffset(view.GetScrollPosition() + Qel::CPoint(0, step));
+    const double moving = Seconds(timer);
+    PaintPending(paintTimer);
+    scrollTotal += Seconds(timer);
+    scrollTime += moving + paintTimer.painting;
     step = -step;
 
     state.PauseTiming();
-    timer.restart();
-    Repaint(view, target);
-    idleTime += Seconds(timer);
     shown->DropImageCache();
     timer.restart();
-    Repaint(view, target);
-    fullTime += Seconds(timer);
+    paintTimer.painting = 0;
+    view.Invalidate();
+    PaintPending(paintTimer);
+    fullTotal += Seconds(timer);
+    fullTime += paintTimer.painting;
     state.ResumeTiming();
   }
+  const double n = double(state.iterations());
   state.counters["ratio"] = fullTime > 0 ? scrollTime / fullTime : 0;
-  state.counters["scroll_ms"] = 1000 * scrollTime / double(state.iterations());
-  state.counters["idle_ms"] = 1000 * idleTime / double(state.iterations());
-  state.counters["full_ms"] = 1000 * fullTime / double(state.iterations());
+  state.counters["scroll_ms"] = 1000 * scrollTime / n;
+  state.counters["full_ms"] = 1000 * fullTime / n;
+  state.counters["scroll_total_ms"] = 1000 * scrollTotal / n;
+  state.counters["full_total_ms"] = 1000 * fullTotal / n;
+  widget->removeEventFilter(&paintTimer);
   view.DestroyWindow();
 }
 

@@ -5,6 +5,7 @@
 // each collection reports what left it, what came in, and which elements changed their place among the others or
 // their own content. The rows as they stood before are kept in one undo event, which puts them back the same way.
 
+#include "DocumentAssembly.h"
 #include "EngineModel.h"
 
 #include "QelError.h"
@@ -564,6 +565,8 @@ void CDocument::SetTemplate(IDocumentTemplate* definition, int flags, int option
   CheckNotLockedByOthers(this, GetName());
   m_context->Store().SetItemValue(TRegistrationOwner::Document, m_row.id, "template_id",
                                   qlonglong(definition ? definition->GetId() : 0));
+  // A definition set here is the caller's choice, which clearing the analysis leaves alone.
+  m_context->Store().SetItemValue(TRegistrationOwner::Document, m_row.id, "template_by_analysis", 0);
   SetValue("template_version", definition ? ProcessingVersion(definition) : 0);
 }
 
@@ -868,6 +871,155 @@ int CBatch::UpdateDocumentsToLatestDefinitions(const Qel::CArray<Qel::CPtr<IDocu
   for (CDocument* document : changed) reported.Add(Qel::CPtr<IDocument>(document));
   m_documents->Notifier().FireChanged(m_documents.Get(), {}, {}, reported);
   return int(changed.size());
+}
+
+bool CBatch::AssembleDocuments(const Qel::CArray<Qel::CPtr<IDocument>>& documents, IBatchProcessCallback* progress,
+                               bool regroup, int flags) {
+  CheckAlive();
+  if (flags != 0) Qel::GenerateInternalError();
+  CRunReport run(progress, this);
+  CRegrouping regrouping(m_context.Get());
+  regrouping.TouchBatch(this);
+  std::set<const CDocument*> chosen;
+  for (const auto& d : documents) {
+    CDocument* document = OwnDocument(m_context.Get(), d.Get());
+    if (document->Batch() != this) Qel::GenerateInternalError();
+    CheckNotLockedByOthers(document, document->GetName());
+    regrouping.TouchDocument(document);
+    chosen.insert(document);
+  }
+  if (chosen.empty()) return true;
+
+  // Every section of the project's definitions, and the rules of the definitions.
+  std::map<int64_t, int64_t> definitionOfSection;
+  std::map<int64_t, CAssemblyRule> rules;
+  std::map<int64_t, Qel::CPtr<IDocumentTemplate>> definitionById;
+  if (CWorkspace* workspace = m_context->m_workspace) {
+    Qel::CPtr<IDocumentTemplatesDB> definitions = workspace->GetDocumentDefinitions();
+    for (int i = 0; i < definitions->GetCount(); ++i) {
+      Qel::CPtr<IDocumentTemplate> definition = definitions->GetAt(i);
+      Qel::CPtr<ITemplateNodes> sections = definition->GetTemplateNodes();
+      for (int s = 0; s < sections->GetCount(); ++s)
+        definitionOfSection[sections->GetAt(s)->GetId()] = definition->GetId();
+      rules[definition->GetId()] = AssemblyRuleOf(definition.Get());
+      definitionById[definition->GetId()] = definition;
+    }
+  }
+  auto assemblyPage = [&](const CPage* page) {
+    CAssemblyPage entry;
+    entry.attachment = page->GetPageType() == PT_Attachment;
+    const auto it = definitionOfSection.find(page->GetSection());
+    if (!entry.attachment && page->GetSection() != 0 && it != definitionOfSection.end()) {
+      entry.sectionId = page->GetSection();
+      entry.definitionId = it->second;
+    }
+    return entry;
+  };
+
+  struct CSource {
+    CPage* page;
+    CDocument* document;
+  };
+  std::vector<CDocument*> ordered;
+  std::vector<CSource> sources;
+  std::vector<CAssemblyPage> pages;
+  for (const auto& document : m_documents->List()) {
+    if (!chosen.count(document.Get())) continue;
+    ordered.push_back(document.Get());
+    for (const auto& page : document->Pages()->List()) {
+      sources.push_back({page.Get(), document.Get()});
+      pages.push_back(assemblyPage(page.Get()));
+    }
+  }
+  std::vector<CAssemblyGroup> groups;
+  if (regroup) {
+    groups = GroupPages(pages, rules);
+  } else {
+    size_t first = 0;
+    for (CDocument* document : ordered) {
+      CAssemblyGroup group{first, size_t(document->Pages()->GetCount()), 0};
+      // A document keeps its own definition; one without takes the definition of its first matched page.
+      if (Qel::CPtr<IDocumentTemplate> own = document->GetTemplate())
+        group.definitionId = own->GetId();
+      else
+        for (size_t i = first; i < first + group.count && !group.definitionId; ++i)
+          group.definitionId = pages[i].definitionId;
+      first += group.count;
+      groups.push_back(group);
+    }
+  }
+
+  // Each group keeps the document of its first page, unless an earlier group took it; the chosen documents left
+  // without pages go.
+  CContentPlan plan;
+  IProjectStore& store = m_context->Store();
+  std::set<const CDocument*> kept;
+  std::map<const CDocument*, std::vector<int64_t>> groupsAt;
+  std::vector<int64_t> keys;
+  for (const CAssemblyGroup& group : groups) {
+    CDocument* anchor = group.count ? sources[group.first].document : nullptr;
+    if (!anchor) continue;
+    int64_t key = anchor->GetId();
+    if (!kept.insert(anchor).second) {
+      plan.created.push_back({m_row.id, sources[group.first].page->GetName(), 0});
+      key = -int64_t(plan.created.size());
+    }
+    keys.push_back(key);
+    groupsAt[anchor].push_back(key);
+    std::vector<int64_t> pageIds;
+    bool analyzed = true;
+    for (size_t i = group.first; i < group.first + group.count; ++i) {
+      pageIds.push_back(sources[i].page->GetId());
+      analyzed = analyzed &&
+                 store.GetItemValue(TRegistrationOwner::Document, sources[i].document->GetId(), "is_analyzed").toInt();
+    }
+    if (regroup) plan.pageOrder.emplace_back(key, std::move(pageIds));
+    std::vector<std::pair<QString, QVariant>> values;
+    const auto definition = definitionById.find(group.definitionId);
+    if (definition != definitionById.end()) {
+      const std::vector<CAssemblyPage> own(pages.begin() + std::ptrdiff_t(group.first),
+                                           pages.begin() + std::ptrdiff_t(group.first + group.count));
+      const bool sameDefinition =
+          key > 0 &&
+          store.GetItemValue(TRegistrationOwner::Document, key, "template_id").toLongLong() == group.definitionId;
+      if (!sameDefinition) {
+        values.emplace_back("template_id", qlonglong(group.definitionId));
+        values.emplace_back("template_version", ProcessingVersion(definition->second.Get()));
+        values.emplace_back("template_by_analysis", 1);
+      }
+      values.emplace_back("is_assembled", 1);
+      values.emplace_back("assembly_errors",
+                          AssemblyErrorsText(CheckAssembly(own, group.definitionId, rules.at(group.definitionId))));
+    } else {
+      values.emplace_back("is_assembled", 0);
+      values.emplace_back("assembly_errors", AssemblyErrorsText({}));
+    }
+    if (key < 0) values.emplace_back("is_analyzed", analyzed ? 1 : 0);
+    plan.documentValues.emplace_back(key, std::move(values));
+  }
+  if (regroup) {
+    std::vector<int64_t> order;
+    for (const auto& document : m_documents->List()) {
+      if (!chosen.count(document.Get())) {
+        order.push_back(document->GetId());
+        continue;
+      }
+      const auto at = groupsAt.find(document.Get());
+      if (at != groupsAt.end()) order.insert(order.end(), at->second.begin(), at->second.end());
+      if (!kept.count(document.Get())) plan.deletedDocuments.push_back(document->GetId());
+    }
+    plan.documentOrder.emplace_back(m_row.id, std::move(order));
+  }
+  if (!run.Start(ordered)) return false;
+  const CPlanResult result = regrouping.Run(plan);
+  for (int64_t key : keys) {
+    const int64_t id = key > 0 ? key : result.createdDocuments[size_t(-key - 1)];
+    if (CDocument* document = m_documents->FindById(id)) {
+      m_documents->NotifyChanged(document);
+      run.Finished(document);
+    }
+  }
+  return true;
 }
 
 Qel::CPtr<IRegistrationParameters> CBatch::GetRegistrationParameters() {

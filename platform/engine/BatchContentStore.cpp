@@ -220,6 +220,11 @@ CPlanResult CSqlProjectStore::ApplyPlan(const CContentPlan& plan) {
     Exec("DELETE FROM qv_field_values WHERE document_id = ?", {qlonglong(document)});
     Exec("DELETE FROM qv_documents WHERE id = ?", {qlonglong(document)});
   }
+  for (const auto& [document, values] : plan.documentValues)
+    for (const auto& [column, value] : values) {
+      CheckColumnName(column);
+      Exec(QStringLiteral("UPDATE qv_documents SET %1 = ? WHERE id = ?").arg(column), {value, key(document)});
+    }
   t.Commit();
   return result;
 }
@@ -412,8 +417,12 @@ void CSqlProjectStore::SetFieldValue(int64_t documentId, const CFieldValueRow& v
 }
 
 int64_t CSqlProjectStore::StorePageReading(int64_t documentId, int64_t pageId,
-                                           const std::vector<CFieldValueRow>& values, int uncertainBelow) {
+                                           const std::vector<CFieldValueRow>& values, int uncertainBelow,
+                                           std::optional<std::pair<int64_t, int64_t>> analysis) {
   CTransaction t(*this);
+  if (analysis)
+    Exec("UPDATE qv_pages SET section_id = ?, page_template_id = ? WHERE id = ?",
+         {qlonglong(analysis->first), qlonglong(analysis->second), qlonglong(pageId)});
   for (const CFieldValueRow& value : values) {
     Exec("DELETE FROM qv_field_values WHERE document_id = ? AND field_id = ?",
          {qlonglong(documentId), qlonglong(value.fieldId)});
@@ -482,9 +491,38 @@ void CSqlProjectStore::ClearAnalysis(const std::vector<int64_t>& documents) {
         "UPDATE qv_pages SET section_id = 0, page_template_id = 0, change_stamp = change_stamp + 1 "
         "WHERE document_id = ?",
         {qlonglong(document)});
-    Exec("UPDATE qv_documents SET is_analyzed = 0, is_assembled = 0, assembly_errors = '' WHERE id = ?",
+    // A definition that analysis or assembly chose goes with them; one the user chose stays.
+    Exec("UPDATE qv_documents SET template_id = 0, template_version = 0 WHERE id = ? AND template_by_analysis <> 0",
          {qlonglong(document)});
+    Exec(
+        "UPDATE qv_documents SET is_analyzed = 0, is_assembled = 0, assembly_errors = '', template_by_analysis = 0 "
+        "WHERE id = ?",
+        {qlonglong(document)});
   }
+  t.Commit();
+}
+
+void CAnalysisSchema::CreateTables(CSqlProjectStore& store) {
+  store.Exec("ALTER TABLE qv_documents ADD COLUMN template_by_analysis INTEGER NOT NULL DEFAULT 0");
+  // Found by the key alone: the same image made the same way gives the same fingerprint, whichever version of the
+  // definition its page template belongs to. No reference to the page template: its rows are the definition store's.
+  store.Exec(
+      "CREATE TABLE qv_template_fingerprints (fingerprint_key BLOB PRIMARY KEY, page_template_id INTEGER NOT NULL, "
+      "fingerprint BLOB NOT NULL)");
+}
+
+QByteArray CSqlProjectStore::LoadFingerprint(int64_t pageTemplateId, const QByteArray& key) {
+  QSqlQuery q = Exec("SELECT fingerprint FROM qv_template_fingerprints WHERE fingerprint_key = ?", {key});
+  return q.next() ? q.value(0).toByteArray() : QByteArray();
+}
+
+void CSqlProjectStore::StoreFingerprint(int64_t pageTemplateId, const QByteArray& key, const QByteArray& fingerprint) {
+  CTransaction t(*this);
+  // What the page template's earlier image gave is of no more use.
+  Exec("DELETE FROM qv_template_fingerprints WHERE page_template_id = ? OR fingerprint_key = ?",
+       {qlonglong(pageTemplateId), key});
+  Exec("INSERT INTO qv_template_fingerprints (page_template_id, fingerprint_key, fingerprint) VALUES (?, ?, ?)",
+       {qlonglong(pageTemplateId), key, fingerprint});
   t.Commit();
 }
 

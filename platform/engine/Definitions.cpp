@@ -7,6 +7,7 @@
 // collections whose members changed, and its reversal is put on the definition's undo stack.
 
 #include "DefinitionStore.h"
+#include "EngineResults.h"
 #include "EngineModel.h"
 #include "FormStorage.h"
 #include "ImageImport.h"
@@ -176,6 +177,7 @@ public:
   QImage GetImageHolder(int kind) const override;
   void ReplaceImage(const Qel::CUnicodeString& path) override;
   bool IsDeleted() const override { return Removed(); }
+  CDefinition& Definition() const { return Live(); }
 };
 
 class CTemplateBlock : public CDefinitionPart<ITemplateBlock, CBlockRow>, public IPersistentObject {
@@ -404,6 +406,7 @@ public:
 
   // The model.
   const QString& ProjectIdentifier() const { return m_context->m_identifier; }
+  CProjectContext* Context() const { return m_context.Get(); }
   Qel::CPtr<IPersistentReference> ReferenceTo(int kind, int64_t id) const {
     return MakeDefinitionPartReference(kind, m_context->m_identifier, m_named.identity, id);
   }
@@ -1839,6 +1842,18 @@ Qel::CPtr<Qel::IObject> ResolveDefinitionPart(IDocumentTemplate* definition, con
   default:
     return nullptr;
   }
+}
+
+QByteArray LoadTemplateFingerprint(IPageTemplate* pageTemplate, const QByteArray& key) {
+  auto* own = dynamic_cast<CPageTemplate*>(pageTemplate);
+  if (!own) Qel::GenerateInternalError();
+  return own->Definition().Context()->Store().LoadFingerprint(own->GetId(), key);
+}
+
+void StoreTemplateFingerprint(IPageTemplate* pageTemplate, const QByteArray& key, const QByteArray& fingerprint) {
+  auto* own = dynamic_cast<CPageTemplate*>(pageTemplate);
+  if (!own) Qel::GenerateInternalError();
+  own->Definition().Context()->Store().StoreFingerprint(own->GetId(), key, fingerprint);
 }
 
 Qel::CPtr<IDocumentTemplatesDB> CreateDocumentTemplatesDB(CProjectContext* context, Qel::IObject* owner) {

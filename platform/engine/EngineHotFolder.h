@@ -3,6 +3,8 @@
 
 #include "EngineObjects.h"
 
+#include <functional>
+
 namespace FormsController {
 
 // Whether the project holds a file committed under the key (from any batch: a file goes in once).
@@ -13,5 +15,36 @@ bool IsHotFolderFileImported(IBatch* batch, const QString& key);
 // the key was committed meanwhile (nothing is added). An unreadable file raises its error and commits nothing.
 // UI thread.
 Qel::CPtr<IDocument> ImportHotFolderFile(IBatch* batch, const QString& path, const QString& key);
+
+// How the files of a folder task become documents.
+struct CFolderImportOptions {
+  // TImageRotation: every page is turned as it is loaded (and kept as a lossless PNG page).
+  int rotation = IR_None;
+  // Every page a document of its own (named as the page), else one document per file.
+  bool documentPerPage = false;
+};
+
+// What the body of a folder task may do from its worker thread.
+class IFolderTaskContext {
+public:
+  virtual ~IFolderTaskContext() = default;
+  virtual bool IsCancelled() const = 0;
+  // Waits for the time or until the task is cancelled; answers false when it was cancelled.
+  virtual bool Wait(qint64 milliseconds) = 0;
+  // Files dealt with and files known to be left; the progress follows from them.
+  virtual void SetCounts(int done, int left) = 0;
+  virtual void AddMessage(int type, const Qel::CError& error) = 0;  // TBackgroundTaskMessageType
+  // As IsHotFolderFileImported and ImportHotFolderFile, through the task's own connection to the project file:
+  // the file's pages and its key are committed in one transaction, then the document shows in the batch on the
+  // UI thread. Import answers the pages committed, 0 when the key was committed meanwhile. A page turned or split
+  // off a multi-page file is stored as a PNG of its own; otherwise the file's bytes are kept as they came.
+  virtual bool IsImported(const QString& key) = 0;
+  virtual int Import(const QString& path, const QString& key, const CFolderImportOptions& options) = 0;
+};
+
+// Runs the body on a worker thread as background work of the batch's project: closing the project cancels it
+// and waits for it. The task ends done when the body answers true and no error was reported, cancelled when it
+// was cancelled, else ended with not all work done; an error the body throws is its last message. UI thread.
+Qel::CPtr<IBackgroundTask> StartFolderTask(IBatch* batch, std::function<bool(IFolderTaskContext&)> body);
 
 }  // namespace FormsController

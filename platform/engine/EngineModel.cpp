@@ -4,6 +4,7 @@
 #include "ImportTask.h"
 #include "QelArchive.h"
 #include "QelMessage.h"
+#include "server/ServerProjectStore.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QImageWriter>
 #include <QSaveFile>
 #include <QStorageInfo>
+#include <QUrl>
 #include <QUuid>
 
 namespace FormsController {
@@ -577,14 +579,50 @@ void CWorkspace::OpenProject(const Qel::CUnicodeString& path) {
   Attach(CSqliteProjectStore::Open(absolute), absolute);
 }
 
+namespace {
+// The address of a project on the server a login reaches; the name is escaped where an address needs it.
+QString ServerProjectAddress(const Server::CPgLogin& login, const QString& project) {
+  QUrl url;
+  url.setScheme(QStringLiteral("postgresql"));
+  url.setHost(login.Host);
+  if (login.Port != 5432) url.setPort(login.Port);
+  url.setPath(u'/' + login.Database + u'/' + project, QUrl::DecodedMode);
+  return url.toString(QUrl::FullyEncoded);
+}
+}  // namespace
+
+void CWorkspace::OpenServerProject(IServerConnection* connection) {
+  if (IsOpen()) Qel::GenerateInternalError();
+  Server::CPgLogin login;
+  QString project;
+  if (!Server::GetConnectionLogin(connection, login, project)) Qel::GenerateInternalError();
+  const QString address = ServerProjectAddress(login, project);
+  CWaitCursorScope wait("MSG_EN_OPENING_PROJECT", address);
+  Attach(Server::CServerProjectStore::Open(login, project, address), address);
+}
+
+Qel::CUnicodeString CWorkspace::UploadToServer(IServerConnection* connection, const Qel::CUnicodeString& name) {
+  CheckOpen();
+  Server::CPgLogin login;
+  QString ignored;
+  if (!Server::GetConnectionLogin(connection, login, ignored)) Qel::GenerateInternalError();
+  auto* source = dynamic_cast<CSqliteProjectStore*>(&m_context->Store());
+  if (!source) throw Qel::CError("ERR_EN_PROJECT_NOT_LOCAL");
+  const QString project = name.Q().trimmed();
+  const QString address = ServerProjectAddress(login, project);
+  CWaitCursorScope wait("MSG_EN_UPLOADING_PROJECT", address);
+  Server::CServerProjectStore::Upload(*source, login, project, address);
+  return address;
+}
+
 int32_t CWorkspace::GetFileVersion(const Qel::CUnicodeString& path) {
   return CSqliteProjectStore::ReadFileVersion(QFileInfo(path.Q()).absoluteFilePath());
 }
 
 void CWorkspace::CloseProject() {
   // Background work on this project stops first; what it committed stays.
-  const std::vector<CImportTask*> tasks = m_tasks;
-  for (CImportTask* task : tasks) task->StopForClose();
+  const std::vector<IProjectTask*> tasks = m_tasks;
+  for (IProjectTask* task : tasks) task->StopForClose();
   m_tasks.clear();
   if (m_batches) m_batches->Detach();
   if (m_testBatches) m_testBatches->Detach();
@@ -673,7 +711,7 @@ Qel::CPtr<Qel::IObject> CWorkspace::ResolveObject(int kind, int64_t id) {
   }
 }
 
-void CWorkspace::AddTask(CImportTask* task) { m_tasks.push_back(task); }
-void CWorkspace::RemoveTask(CImportTask* task) { std::erase(m_tasks, task); }
+void CWorkspace::AddTask(IProjectTask* task) { m_tasks.push_back(task); }
+void CWorkspace::RemoveTask(IProjectTask* task) { std::erase(m_tasks, task); }
 
 }  // namespace FormsController

@@ -19,7 +19,7 @@ class CBatchDocuments;
 class CDocument;
 class CDocumentPages;
 class CPage;
-class CImportTask;
+class IProjectTask;
 
 // What every object of one open project shares; it outlives the project's opening so that objects still held
 // by the program answer "not open" instead of touching a closed database.
@@ -269,6 +269,22 @@ public:
   Qel::CPtr<IRegistrationParameters> GetRegistrationParameters() override;
   int UpdateDocumentsToLatestDefinitions(const Qel::CArray<Qel::CPtr<IDocument>>& documents,
                                          IBatchProcessCallback* progress) override;
+  bool AssembleDocuments(const Qel::CArray<Qel::CPtr<IDocument>>& documents, IBatchProcessCallback* progress,
+                         bool regroup, int flags) override;
+  bool AnalyzeItems(const Qel::CArray<Qel::CPtr<IBatchItem>>& items, bool assemble, IBatchProcessCallback* progress,
+                    int flags) override;
+  Qel::CPtr<IBackgroundTask> StartAnalyzeTask(const Qel::CArray<Qel::CPtr<IBatchItem>>& items, bool assemble,
+                                              int priority, int flags) override;
+  bool AnalyzePagesWithTemplate(const Qel::CArray<Qel::CPtr<IPage>>& pages, Qel::IObject* chosen, int flags,
+                                IBatchProcessCallback* progress) override;
+  bool RecognizeItems(const Qel::CArray<Qel::CPtr<IBatchItem>>& items, int mode, IBatchProcessCallback* progress,
+                      int flags) override;
+  Qel::CPtr<IBackgroundTask> StartRecognitionTask(const Qel::CArray<Qel::CPtr<IBatchItem>>& items, int mode,
+                                                  int priority, int flags) override;
+  void ClearAnalysisResults(const Qel::CArray<Qel::CPtr<IDocument>>& documents,
+                            IBatchProcessCallback* progress) override;
+  void ClearRecognitionResults(const Qel::CArray<Qel::CPtr<IDocument>>& documents,
+                               IBatchProcessCallback* progress) override;
 
   CProjectContext* Context() const { return m_context.Get(); }
   CProjectBatches* Owner() const { return m_owner; }
@@ -321,6 +337,9 @@ Qel::CPtr<Qel::IObject> ResolveDefinitionPart(IDocumentTemplate* definition, con
                                               int64_t id);
 Qel::CPtr<IBatchTypes> CreateBatchTypes(CProjectContext* context);
 Qel::CPtr<IProjectProperties> CreateProjectProperties(CProjectContext* context, Qel::IObject* owner);
+// The project's hot-folder profiles (HotFolderProfiles.cpp).
+Qel::CPtr<IHotFolderProfiles> CreateHotFolderProfiles(CProjectContext* context);
+void RegisterHotFolderProfileClasses();
 
 class CWorkspace : public CSharedObjectImpl<IProject> {
 public:
@@ -342,12 +361,14 @@ public:
   Qel::CPtr<IProjectBatches> GetTestBatches() override;
   Qel::CPtr<IDocumentTemplatesDB> GetDocumentDefinitions() override;
   Qel::CPtr<IBatchTypes> GetBatchTypes() override;
+  void OpenServerProject(IServerConnection* connection) override;
+  Qel::CUnicodeString UploadToServer(IServerConnection* connection, const Qel::CUnicodeString& name) override;
   Qel::CPtr<IUndoStack> GetUndoStack() override { return Qel::CPtr<IUndoStack>(m_undo.Get()); }
 
   Qel::CPtr<Qel::IObject> ResolveObject(int kind, int64_t id);
   CBatch* FindBatch(int64_t id) const;
-  void AddTask(CImportTask* task);
-  void RemoveTask(CImportTask* task);
+  void AddTask(IProjectTask* task);
+  void RemoveTask(IProjectTask* task);
 
 private:
   void Attach(std::unique_ptr<IProjectStore> store, const QString& path);
@@ -361,7 +382,7 @@ private:
   Qel::CPtr<IProjectProperties> m_properties;
   Qel::CPtr<IDocumentTemplatesDB> m_templates;
   Qel::CPtr<IBatchTypes> m_batchTypes;
-  std::vector<CImportTask*> m_tasks;
+  std::vector<IProjectTask*> m_tasks;
 };
 
 }  // namespace FormsController

@@ -4,14 +4,17 @@
 
 #include "EngineCallbacks.h"
 #include "EngineDefinitions.h"
+#include "EngineImportOptions.h"
 #include "EngineNotify.h"
 #include "EngineSync.h"
 #include "EngineTasks.h"
 #include "EngineUndo.h"
+#include "QelTime.h"
 
 #include <QDateTime>
 #include <QImage>
 #include <QSize>
+#include <vector>
 
 namespace FormsController {
 
@@ -22,6 +25,7 @@ class IPage;
 class IDocumentTemplate;
 class IBatchType;
 class IImagesImportProfile;
+class IServerConnection;
 
 // The version of project files this engine writes; an older file needs an update before it opens.
 inline constexpr int32_t CurrentProjectFileVersion = 0x90003;
@@ -252,6 +256,40 @@ public:
   // documents changed.
   virtual int UpdateDocumentsToLatestDefinitions(const Qel::CArray<Qel::CPtr<IDocument>>& documents,
                                                  IBatchProcessCallback* progress) = 0;
+
+  // Assembly of documents of this batch from their analysed pages. With `regroup`, the pages of the documents (in
+  // batch order) are grouped into documents by the form models of the definitions they matched (DocumentAssembly.h);
+  // otherwise each document stays as it is. Every document of a definition is bound to it, marked assembled and
+  // given its assembling errors (missing items, rubbish pages). One transaction and one undo step. flags: 0.
+  // False when the run was cancelled before anything changed.
+  virtual bool AssembleDocuments(const Qel::CArray<Qel::CPtr<IDocument>>& documents, IBatchProcessCallback* progress,
+                                 bool regroup, int flags) = 0;
+  // Matches the pages of the items (pages, documents of this batch, or the batch) to page templates, on all cores;
+  // with `assemble`, the documents every page of which was analysed are assembled afterwards (without regrouping).
+  // flags: 0. False when not every page was analysed (cancel, a page that failed).
+  virtual bool AnalyzeItems(const Qel::CArray<Qel::CPtr<IBatchItem>>& items, bool assemble,
+                            IBatchProcessCallback* progress, int flags) = 0;
+  // The same on worker threads; each page's result is committed on its own as it comes. priority: 0 normal, 1
+  // lower, 2 lowest (TBackgroundTask's detached priorities); flags: 0.
+  virtual Qel::CPtr<IBackgroundTask> StartAnalyzeTask(const Qel::CArray<Qel::CPtr<IBatchItem>>& items, bool assemble,
+                                                      int priority, int flags) = 0;
+  // Matches the pages (of this batch) against the page templates of the chosen definition, or of the chosen section
+  // only (`chosen`: an IDocumentTemplate or an ISectionTemplate of the project), on all cores. Their documents are
+  // bound to that definition first, as the user's choice. flags: 0. False when not every page was analysed.
+  virtual bool AnalyzePagesWithTemplate(const Qel::CArray<Qel::CPtr<IPage>>& pages, Qel::IObject* chosen, int flags,
+                                        IBatchProcessCallback* progress) = 0;
+  // Reads the fields of the pages of the items. Mode 0 reads the pages already matched to a page template; modes 1
+  // and 2 first analyse the pages not matched yet. flags: 0. False when not every page was read.
+  virtual bool RecognizeItems(const Qel::CArray<Qel::CPtr<IBatchItem>>& items, int mode,
+                              IBatchProcessCallback* progress, int flags) = 0;
+  virtual Qel::CPtr<IBackgroundTask> StartRecognitionTask(const Qel::CArray<Qel::CPtr<IBatchItem>>& items, int mode,
+                                                          int priority, int flags) = 0;
+  // Puts documents back as before analysis (pages unmatched, not assembled, a definition that analysis or assembly
+  // chose taken off again), or before recognition (no field values, no character counts); one transaction.
+  virtual void ClearAnalysisResults(const Qel::CArray<Qel::CPtr<IDocument>>& documents,
+                                    IBatchProcessCallback* progress) = 0;
+  virtual void ClearRecognitionResults(const Qel::CArray<Qel::CPtr<IDocument>>& documents,
+                                       IBatchProcessCallback* progress) = 0;
 };
 
 class IProjectBatches : public INotifySource<ICollectionNotifySink<IBatch>> {
@@ -279,17 +317,106 @@ public:
   virtual Qel::CPtr<IBatchType> AddNew(const Qel::CUnicodeString& name) = 0;
 };
 
+// IImagesImportProfile::GetKind.
+enum TImportProfileKind { IPK_Scanning = 0, IPK_HotFolder = 1 };
+
 class IImagesImportProfile : public virtual Qel::IObject {
 public:
+  virtual int GetKind() const = 0;  // TImportProfileKind
   virtual Qel::CUnicodeString GetName() const = 0;
   virtual void SetName(const Qel::CUnicodeString& name) = 0;
+  // Scanning: the scan source's name; hot folder: the watched folder, an FTP address with its credentials.
+  virtual Qel::CUnicodeString GetSourceName() const = 0;
+  virtual Qel::CUnicodeString GetComment() const = 0;
+  virtual void SetComment(const Qel::CUnicodeString& comment) = 0;
+  // The profile's own option objects. Changes made to them directly are kept once the profile is saved
+  // (a copy copied back, or a setter of the profile); editors work on a copy of the whole profile.
+  virtual Qel::CPtr<IImageLoadingOptions> GetImageLoadingOptions() = 0;
+  virtual Qel::CPtr<IImageGroupingOptions> GetImageGroupingOptions() = 0;
 };
 
+// A registration parameter's value that a hot folder gives every batch it creates.
+struct CProfileRegistrationValue {
+  Qel::CUnicodeString name;
+  Qel::CUnicodeString value;
+  friend bool operator==(const CProfileRegistrationValue&, const CProfileRegistrationValue&) = default;
+};
+
+// IHotFolderProfile::GetDescriptionFormat: 0 plain, 1 XML, 2 and 3 two scanner-station formats, 4 subfolders.
+enum THotFolderDescriptionFormat { HDF_Empty = 0, HDF_Xml = 1, HDF_Captiva = 2, HDF_Kodak = 3, HDF_Subfolders = 4 };
+
+// A watched folder of the project ("Pellomar7Controller.HotFolderProfile"): where files are taken from, which
+// files, into which batch, and what becomes of them afterwards. A profile of the project writes each change at
+// once; a copy (Qel::Duplicate) belongs to no project until it is copied back (Qel::CopyObject).
+class IHotFolderProfile : public IImagesImportProfile {
+public:
+  // A local folder, or an FTP address with any user name and password in it.
+  virtual void SetFolder(const Qel::CUnicodeString& folder) = 0;
+  // Names of the files taken, separated by ';' ("*.tif;*.png"); empty: every image file.
+  virtual Qel::CUnicodeString GetFileMask() const = 0;
+  virtual void SetFileMask(const Qel::CUnicodeString& mask) = 0;
+  // Zero: the folder is not checked by itself.
+  virtual Qel::CTimeSpan GetCheckPeriod() const = 0;
+  virtual void SetCheckPeriod(Qel::CTimeSpan period) = 0;
+  // How long a file's size and time must stay the same before it is taken.
+  virtual Qel::CTimeSpan GetSettleTime() const = 0;
+  virtual void SetSettleTime(Qel::CTimeSpan settle) = 0;
+  virtual bool GetCreateNewBatch() const = 0;
+  virtual void SetCreateNewBatch(bool create) = 0;
+  virtual int64_t GetBatchTypeId() const = 0;
+  virtual void SetBatchTypeId(int64_t id) = 0;
+  virtual std::vector<CProfileRegistrationValue> GetRegistrationParameters() const = 0;
+  virtual void SetRegistrationParameters(const std::vector<CProfileRegistrationValue>& values) = 0;
+  virtual int GetPriority() const = 0;  // 0..4
+  virtual void SetPriority(int priority) = 0;
+  virtual int GetMinImagesPerBatch() const = 0;  // 0: no lower bound
+  virtual void SetMinImagesPerBatch(int count) = 0;
+  virtual int GetMaxImagesPerBatch() const = 0;  // 2147483647: no upper bound
+  virtual void SetMaxImagesPerBatch(int count) = 0;
+  virtual bool GetBatchesByDescription() const = 0;
+  virtual void SetBatchesByDescription(bool byDescription) = 0;
+  virtual int GetDescriptionFormat() const = 0;  // THotFolderDescriptionFormat
+  virtual void SetDescriptionFormat(int format) = 0;
+  virtual Qel::CUnicodeString GetDescriptionExtension() const = 0;
+  virtual void SetDescriptionExtension(const Qel::CUnicodeString& extension) = 0;
+  // The batch the files go into ("", -1: none fixed).
+  virtual void GetTargetBatch(Qel::CUnicodeString& name, int64_t& id) const = 0;
+  virtual void SetTargetBatch(const Qel::CUnicodeString& name, int64_t id) = 0;
+  // Taken files are deleted (else moved to the processed folder).
+  virtual bool GetDeleteProcessedFiles() const = 0;
+  virtual void SetDeleteProcessedFiles(bool remove) = 0;
+  // Empty: "Done" below the watched folder; a relative folder lies below it.
+  virtual Qel::CUnicodeString GetProcessedFolder() const = 0;
+  virtual void SetProcessedFolder(const Qel::CUnicodeString& folder) = 0;
+  // Empty: "Errors" below the watched folder; a relative folder lies below it.
+  virtual Qel::CUnicodeString GetExceptionsFolder() const = 0;
+  virtual void SetExceptionsFolder(const Qel::CUnicodeString& folder) = 0;
+  virtual bool GetExceptionsOption() const = 0;
+  virtual void SetExceptionsOption(bool option) = 0;
+  // Copying a profile's loading or grouping options in (the profile's own objects take the values).
+  virtual void SetImageLoadingOptions(const Qel::CPtr<IImageLoadingOptions>& options) = 0;
+  virtual void SetImageGroupingOptions(const Qel::CPtr<IImageGroupingOptions>& options) = 0;
+};
+
+// The project's hot-folder profiles. Names are unique (exact comparison) and never empty.
 class IImportProfiles : public INotifySource<ICollectionNotifySink<IImagesImportProfile>> {
 public:
   virtual int GetCount() const = 0;
   virtual Qel::CPtr<IImagesImportProfile> GetAt(int index) const = 0;
+  // A profile with the default settings and no folder.
   virtual Qel::CPtr<IImagesImportProfile> AddNew(const Qel::CUnicodeString& name) = 0;
+};
+
+class IHotFolderProfiles : public IImportProfiles {
+public:
+  virtual Qel::CPtr<IHotFolderProfile> GetProfile(int index) const = 0;
+  virtual Qel::CPtr<IHotFolderProfile> AddProfile(const Qel::CUnicodeString& name,
+                                                  const Qel::CUnicodeString& folder) = 0;
+  // A new profile with the source's settings under the name.
+  virtual Qel::CPtr<IHotFolderProfile> CopyProfile(const Qel::CUnicodeString& name,
+                                                   const Qel::CPtr<IHotFolderProfile>& source) = 0;
+  virtual void DeleteProfile(const Qel::CPtr<IHotFolderProfile>& profile) = 0;
+  virtual Qel::CPtr<IHotFolderProfile> FindProfile(const Qel::CUnicodeString& name) const = 0;
 };
 
 class IProjectProperties : public ISharedObject {
@@ -301,6 +428,8 @@ public:
   // An empty password removes it.
   virtual void SetPassword(const Qel::CUnicodeString& password) = 0;
   virtual Qel::CPtr<IImportProfiles> GetImportProfiles() = 0;
+  // The same collection as GetImportProfiles.
+  virtual Qel::CPtr<IHotFolderProfiles> GetHotFolderProfiles() = 0;
 };
 
 // The workspace ("Pellomar7Controller.Workspace"): holds at most one open project.
@@ -323,6 +452,12 @@ public:
   virtual Qel::CPtr<IProjectBatches> GetTestBatches() = 0;
   virtual Qel::CPtr<IDocumentTemplatesDB> GetDocumentDefinitions() = 0;
   virtual Qel::CPtr<IBatchTypes> GetBatchTypes() = 0;
+  // Opens the project on a processing server that the connection's address names (EngineServer.h), logging in
+  // as the connection does. The project's path is then its address.
+  virtual void OpenServerProject(IServerConnection* connection) = 0;
+  // Copies the open project of this computer to the connection's server as a new project of that name, in one
+  // transaction, and answers the new project's address. The open project stays as it is.
+  virtual Qel::CUnicodeString UploadToServer(IServerConnection* connection, const Qel::CUnicodeString& name) = 0;
 };
 
 // Registers the classes that the program creates by name. Call once before the first creation (static

@@ -4,7 +4,9 @@
 
 #include "EngineObjects.h"
 
+#include <QByteArray>
 #include <QString>
+#include <memory>
 #include <vector>
 
 namespace FormsController {
@@ -21,6 +23,9 @@ struct CFieldReading {
 // null); the document's character counts follow (uncertain: under
 // `uncertainBelow`). The page and its document tell their sinks.
 void StorePageReading(IPage* page, const std::vector<CFieldReading>& fields, int uncertainBelow);
+// A page's section and page template together with the values read from it, in one transaction.
+void StorePageAnalysisAndReading(IPage* page, int64_t sectionId, int64_t pageTemplateId,
+                                 const std::vector<CFieldReading>& fields, int uncertainBelow);
 // The section and page template a page matched (0, 0: none), in one transaction.
 void StorePageAnalysis(IPage* page, int64_t sectionId, int64_t pageTemplateId);
 // Marks documents every page of which was read, or analysed; one transaction.
@@ -30,5 +35,49 @@ void MarkDocumentsAnalyzed(const std::vector<Qel::CPtr<IDocument>>& documents);
 // by someone else refuses it before anything changes.
 void ClearRecognitionResults(const std::vector<Qel::CPtr<IDocument>>& documents);
 void ClearAnalysisResults(const std::vector<Qel::CPtr<IDocument>>& documents);
+// Binds a document that had none to the definition its pages matched; clearing the analysis takes it off again (a
+// definition chosen by the user stays).
+void SetTemplateByAnalysis(IDocument* document, IDocumentTemplate* definition);
+// Assembles the documents without regrouping them (IBatch::AssembleDocuments).
+void AssembleAnalyzedDocuments(const std::vector<Qel::CPtr<IDocument>>& documents);
+
+// What a page template's image was turned into for matching pages against it, kept in the project with the
+// definition: `key` names the image and the way it was made, so that a changed image or another way of making it
+// finds nothing. Empty when nothing is kept under that key.
+QByteArray LoadTemplateFingerprint(IPageTemplate* pageTemplate, const QByteArray& key);
+void StoreTemplateFingerprint(IPageTemplate* pageTemplate, const QByteArray& key, const QByteArray& fingerprint);
+
+// Reading pages for the batch's analysis and recognition (IBatch::AnalyzeItems and the others). The engine does not
+// read images itself: the recognition layer registers its processor with the process.
+class IBatchProcessor {
+public:
+  virtual ~IBatchProcessor() = default;
+  virtual bool AnalyzeItems(IBatch* batch, const std::vector<Qel::CPtr<IBatchItem>>& items, bool assemble,
+                            IBatchProcessCallback* progress) = 0;
+  virtual Qel::CPtr<IBackgroundTask> StartAnalyzeTask(IBatch* batch, const std::vector<Qel::CPtr<IBatchItem>>& items,
+                                                      bool assemble, int priority) = 0;
+  // The documents of the pages are already bound to the definition; `section` null: any of its sections.
+  virtual bool AnalyzePagesWithTemplate(IBatch* batch, const std::vector<Qel::CPtr<IBatchItem>>& pages,
+                                        IDocumentTemplate* definition, ISectionTemplate* section,
+                                        IBatchProcessCallback* progress) = 0;
+  virtual bool RecognizeItems(IBatch* batch, const std::vector<Qel::CPtr<IBatchItem>>& items, int mode,
+                              IBatchProcessCallback* progress) = 0;
+  virtual Qel::CPtr<IBackgroundTask> StartRecognitionTask(IBatch* batch,
+                                                          const std::vector<Qel::CPtr<IBatchItem>>& items, int mode,
+                                                          int priority) = 0;
+};
+// Replaces the process's processor (null: none; the batch's calls are then an internal error). UI thread only.
+void SetBatchProcessor(std::shared_ptr<IBatchProcessor> processor);
+
+// A background task of a project, other than import, that must end before its project closes.
+class IProjectTask {
+public:
+  virtual ~IProjectTask() = default;
+  // Stops the work, waits for its threads and reports no more. Called on the UI thread.
+  virtual void StopForClose() = 0;
+};
+// The task is stopped when the project of the batch closes, unless it was removed before. UI thread only.
+void AddProjectTask(IBatch* batch, IProjectTask* task);
+void RemoveProjectTask(IBatch* batch, IProjectTask* task);
 
 }  // namespace FormsController

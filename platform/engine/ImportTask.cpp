@@ -120,21 +120,26 @@ CImportTask::~CImportTask() = default;
 
 void CImportTask::Start() {
   if (m_context->m_workspace) m_context->m_workspace->AddTask(this);
-  Qel::CPtr<CImportTask> self(this);
-  QThread* thread = QThread::create([self] { self->Run(); });
+  StartWorker([this] { Run(); });
+}
+
+void CBackgroundTaskBase::StartWorker(std::function<void()> work) {
+  Qel::CPtr<CBackgroundTaskBase> self(this);
+  QThread* thread = QThread::create([self, work = std::move(work)] { work(); });
   m_thread = thread;
   QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
   thread->start();
 }
 
-void CImportTask::SetDetachedOptions(int priority, int flags) {
+void CBackgroundTaskBase::SetDetachedOptions(int priority, int flags) {
   if (flags != 0 || priority < 0 || priority > 2) Qel::GenerateInternalError();
   static const QThread::Priority priorities[] = {QThread::NormalPriority, QThread::LowPriority,
                                                  QThread::LowestPriority};
   if (m_thread && m_thread->isRunning()) m_thread->setPriority(priorities[priority]);
 }
 
-void CImportTask::GetMessages(Qel::CArray<Qel::CPtr<IBackgroundTaskMessage>>& messages, int first, int last) const {
+void CBackgroundTaskBase::GetMessages(Qel::CArray<Qel::CPtr<IBackgroundTaskMessage>>& messages, int first,
+                                      int last) const {
   messages.RemoveAll();
   std::lock_guard guard(m_mutex);
   const int count = int(m_messages.size());
@@ -142,19 +147,36 @@ void CImportTask::GetMessages(Qel::CArray<Qel::CPtr<IBackgroundTaskMessage>>& me
   for (int i = std::max(0, first); i <= last; ++i) messages.Add(m_messages[size_t(i)]);
 }
 
-void CImportTask::AddMessage(int type, const Qel::CError& error) {
+void CBackgroundTaskBase::AddMessage(int type, const Qel::CError& error) {
   std::lock_guard guard(m_mutex);
   m_messages.push_back(Qel::CPtr<IBackgroundTaskMessage>(new CTaskMessage(type, error)));
 }
 
-void CImportTask::Post(std::function<void()> onUIThread) {
-  Qel::CPtr<CImportTask> self(this);
+void CBackgroundTaskBase::Post(std::function<void()> onUIThread) {
+  Qel::CPtr<CBackgroundTaskBase> self(this);
   QMetaObject::invokeMethod(
       QCoreApplication::instance(),
       [self, call = std::move(onUIThread)] {
         if (self->m_valid) call();
       },
       Qt::QueuedConnection);
+}
+
+void CBackgroundTaskBase::WorkerDone(int finalState) {
+  m_finalState = finalState;
+  std::lock_guard guard(m_mutex);
+  m_workerDone = true;
+  m_workerFinished.notify_all();
+}
+
+void CBackgroundTaskBase::StopForClose() {
+  m_cancel = true;
+  {
+    std::unique_lock guard(m_mutex);
+    m_workerFinished.wait(guard, [this] { return m_workerDone; });
+  }
+  m_valid = false;
+  m_state = m_finalState.load();
 }
 
 void CImportTask::Run() {
@@ -296,6 +318,7 @@ void CImportTask::Run() {
   struct CRead {
     std::optional<CNewImageFile> file;
     std::optional<Qel::CError> error;
+    bool cancelledWhileRead = false;
   };
   const size_t readAhead = size_t(std::clamp(QThread::idealThreadCount() - 1, 1, 4));
   std::deque<std::future<CRead>> reading;
@@ -305,13 +328,14 @@ void CImportTask::Run() {
   const TPreviews previews = readAhead > 1 ? TPreviews::Now : TPreviews::Later;
   auto readNext = [&] {
     const QString path = m_files[size_t(nextToRead++)];
-    reading.push_back(std::async(std::launch::async, [path, previews] {
+    reading.push_back(std::async(std::launch::async, [this, path, previews] {
       CRead read;
       try {
         read.file = ReadImageFile(path, previews);
       } catch (const Qel::CException& e) {
         read.error = AsError(e);
       }
+      read.cancelledWhileRead = m_cancel;
       return read;
     }));
   };
@@ -326,8 +350,8 @@ void CImportTask::Run() {
     while (nextToRead < count && reading.size() < readAhead) readNext();
     CRead read = reading.front().get();
     reading.pop_front();
-    // A cancel while the file was read leaves nothing of it behind.
-    if (m_cancel) {
+    // A cancel while the file was read leaves nothing of it behind; a file read whole before it is kept.
+    if (read.cancelledWhileRead) {
       cancelled = true;
       break;
     }
@@ -364,26 +388,13 @@ void CImportTask::Run() {
   // The state changes on the UI thread after the documents it announced, so that a caller who sees the end
   // also sees every document in the batch.
   if (count == 0) m_progress = 100;
-  m_finalState = finalState;
   Post([self = Qel::CPtr<CImportTask>(this), finalState] { self->Finish(finalState); });
-  std::lock_guard guard(m_mutex);
-  m_workerDone = true;
-  m_workerFinished.notify_all();
+  WorkerDone(finalState);
 }
 
 void CImportTask::Finish(int state) {
   m_state = state;
   if (m_context->m_workspace) m_context->m_workspace->RemoveTask(this);
-}
-
-void CImportTask::StopForClose() {
-  m_cancel = true;
-  {
-    std::unique_lock guard(m_mutex);
-    m_workerFinished.wait(guard, [this] { return m_workerDone; });
-  }
-  m_valid = false;
-  m_state = m_finalState.load();
 }
 
 }  // namespace FormsController

@@ -2,11 +2,14 @@
 // Import of image files into a batch, in the foreground and as a background task.
 
 #include "EngineModel.h"
+#include "EngineResults.h"
 
 #include <QPointer>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <vector>
 
 class QThread;
 
@@ -30,13 +33,10 @@ private:
   Qel::CError m_error;
 };
 
-// The worker reads and commits one file at a time through its own database connection; each committed
-// document is handed to the UI thread, which shows it and tells the listeners.
-class CImportTask : public IBackgroundTask {
+// What the engine's background tasks share: state, counters and messages read from any thread, cancel, the
+// worker thread, the way to the UI thread, and the stop when the project closes.
+class CBackgroundTaskBase : public IBackgroundTask, public IProjectTask {
 public:
-  CImportTask(CBatch* batch, CDocument* target, const Qel::CArray<Qel::CUnicodeString>& files);
-  ~CImportTask() override;
-
   bool IsValid() const override { return m_valid; }
   int GetState() const override { return m_state; }
   void Detach(bool detach) override { m_detached = detach; }
@@ -47,23 +47,17 @@ public:
   int GetDoneCount() const override { return m_done; }
   int GetLeftCount() const override { return m_left; }
 
-  void Start();
   // The project closes: stop, wait for the worker, and report no more.
-  void StopForClose();
+  void StopForClose() override;
 
-private:
-  void Run();
+protected:
+  // Runs `work` on a thread of its own, which keeps the task alive; `work` ends with WorkerDone.
+  void StartWorker(std::function<void()> work);
+  // The worker's last step: the state it ended in (told on the UI thread later) and leave to StopForClose.
+  void WorkerDone(int finalState);
   void AddMessage(int type, const Qel::CError& error);
+  // Calls on the UI thread later, unless the task was stopped by then.
   void Post(std::function<void()> onUIThread);
-  void Finish(int state);
-
-  Qel::CPtr<CProjectContext> m_context;
-  int64_t m_batchId;
-  int64_t m_targetId;
-  // For the message when the batch or the target document is deleted while the task runs.
-  QString m_targetName;
-  QString m_path;
-  std::vector<QString> m_files;
 
   std::atomic<int> m_state{BTS_Waiting};
   std::atomic<int> m_finalState{0};
@@ -74,11 +68,34 @@ private:
   std::atomic<bool> m_valid{true};
   std::atomic<bool> m_detached{false};
 
+private:
   mutable std::mutex m_mutex;
   std::condition_variable m_workerFinished;
   bool m_workerDone = false;
   std::vector<Qel::CPtr<IBackgroundTaskMessage>> m_messages;
   QPointer<QThread> m_thread;
+};
+
+// The worker reads and commits one file at a time through its own database connection; each committed
+// document is handed to the UI thread, which shows it and tells the listeners.
+class CImportTask : public CBackgroundTaskBase {
+public:
+  CImportTask(CBatch* batch, CDocument* target, const Qel::CArray<Qel::CUnicodeString>& files);
+  ~CImportTask() override;
+
+  void Start();
+
+private:
+  void Run();
+  void Finish(int state);
+
+  Qel::CPtr<CProjectContext> m_context;
+  int64_t m_batchId;
+  int64_t m_targetId;
+  // For the message when the batch or the target document is deleted while the task runs.
+  QString m_targetName;
+  QString m_path;
+  std::vector<QString> m_files;
 };
 
 }  // namespace FormsController

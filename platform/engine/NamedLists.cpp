@@ -1,4 +1,4 @@
-// Batch types, import profiles and the project's properties.
+// Batch types and the project's properties.
 
 #include "EngineModel.h"
 
@@ -102,22 +102,6 @@ protected:
   CBatchTypeList* Self() override { return this; }
 };
 
-class CImportProfileList;
-class CImportProfile : public CNamedEntry<IImagesImportProfile, CImportProfileList> {
-public:
-  using TListType = CImportProfileList;
-  using CNamedEntry::CNamedEntry;
-};
-
-class CImportProfileList
-    : public CNamedList<IImportProfiles, IImagesImportProfile, CImportProfile, TNamedList::ImportProfiles> {
-public:
-  using CNamedList::CNamedList;
-
-protected:
-  CImportProfileList* Self() override { return this; }
-};
-
 // Stored form "pbkdf2-sha256$<iterations>$<salt hex>$<hash hex>".
 constexpr int PasswordIterations = 120000;
 
@@ -160,18 +144,17 @@ public:
                                    .arg(QString::fromLatin1(salt.toHex()), QString::fromLatin1(hash.toHex())));
   }
   Qel::CPtr<IImportProfiles> GetImportProfiles() override {
-    if (!m_profiles) {
-      auto profiles = Qel::MakeObject<CImportProfileList>(m_context.Get());
-      profiles->Load();
-      m_profiles = Qel::CPtr<IImportProfiles>(profiles.Get());
-    }
+    return Qel::CPtr<IImportProfiles>(GetHotFolderProfiles().Get());
+  }
+  Qel::CPtr<IHotFolderProfiles> GetHotFolderProfiles() override {
+    if (!m_profiles) m_profiles = CreateHotFolderProfiles(m_context.Get());
     return m_profiles;
   }
 
 private:
   Qel::CPtr<CProjectContext> m_context;
   Qel::IObject* m_owner;
-  Qel::CPtr<IImportProfiles> m_profiles;
+  Qel::CPtr<IHotFolderProfiles> m_profiles;
 };
 
 }  // namespace

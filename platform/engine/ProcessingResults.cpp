@@ -6,6 +6,9 @@
 #include "ProjectStore.h"
 #include "QelError.h"
 
+#include <algorithm>
+#include <map>
+
 namespace FormsController {
 
 namespace {
@@ -62,7 +65,9 @@ void Mark(const std::vector<Qel::CPtr<IDocument>>& documents, const char* column
 
 }  // namespace
 
-void StorePageReading(IPage* page, const std::vector<CFieldReading>& fields, int uncertainBelow) {
+namespace {
+void StoreReading(IPage* page, const std::vector<CFieldReading>& fields, int uncertainBelow,
+                  std::optional<std::pair<int64_t, int64_t>> analysis) {
   CPage* own = LivePage(page);
   CDocument* document = own->Document();
   CheckWritableByCaller(document, document->GetName());
@@ -80,9 +85,19 @@ void StorePageReading(IPage* page, const std::vector<CFieldReading>& fields, int
     rows.push_back(std::move(row));
   }
   const int64_t stamp =
-      document->Context()->Store().StorePageReading(document->GetId(), own->GetId(), rows, uncertainBelow);
+      document->Context()->Store().StorePageReading(document->GetId(), own->GetId(), rows, uncertainBelow, analysis);
   own->ResultsStored(stamp);
   document->Batch()->Documents()->NotifyChanged(document);
+}
+}  // namespace
+
+void StorePageReading(IPage* page, const std::vector<CFieldReading>& fields, int uncertainBelow) {
+  StoreReading(page, fields, uncertainBelow, std::nullopt);
+}
+
+void StorePageAnalysisAndReading(IPage* page, int64_t sectionId, int64_t pageTemplateId,
+                                 const std::vector<CFieldReading>& fields, int uncertainBelow) {
+  StoreReading(page, fields, uncertainBelow, std::make_pair(sectionId, pageTemplateId));
 }
 
 void StorePageAnalysis(IPage* page, int64_t sectionId, int64_t pageTemplateId) {
@@ -107,6 +122,155 @@ void ClearAnalysisResults(const std::vector<Qel::CPtr<IDocument>>& documents) {
   if (own.empty()) return;
   own.front()->Context()->Store().ClearAnalysis(IdsOf(own));
   TellChanged(own);
+}
+
+void SetTemplateByAnalysis(IDocument* document, IDocumentTemplate* definition) {
+  CDocument* own = LiveDocument(document);
+  if (!definition || own->GetTemplate()) Qel::GenerateInternalError();
+  own->SetTemplate(definition, 0, 0);
+  own->Context()->Store().SetItemValue(TRegistrationOwner::Document, own->GetId(), "template_by_analysis", 1);
+}
+
+void AssembleAnalyzedDocuments(const std::vector<Qel::CPtr<IDocument>>& documents) {
+  // Documents of one batch at a time, in the batch's order (AssembleDocuments sorts them).
+  std::map<CBatch*, Qel::CArray<Qel::CPtr<IDocument>>> byBatch;
+  for (const auto& d : documents) byBatch[LiveDocument(d.Get())->Batch()].Add(d);
+  for (auto& [batch, list] : byBatch) batch->AssembleDocuments(list, nullptr, false, 0);
+}
+
+namespace {
+
+std::shared_ptr<IBatchProcessor>& Processor() {
+  static std::shared_ptr<IBatchProcessor> processor;
+  return processor;
+}
+
+IBatchProcessor& RegisteredProcessor() {
+  if (!IsUIThread() || !Processor()) Qel::GenerateInternalError();
+  return *Processor();
+}
+
+std::vector<Qel::CPtr<IBatchItem>> ItemsOf(CBatch* batch, const Qel::CArray<Qel::CPtr<IBatchItem>>& items) {
+  std::vector<Qel::CPtr<IBatchItem>> list;
+  for (const auto& item : items) {
+    if (!item || item->IsDeleted() || item->GetBatch().Get() != batch) Qel::GenerateInternalError();
+    list.push_back(item);
+  }
+  return list;
+}
+
+std::vector<Qel::CPtr<IDocument>> DocumentsOf(CBatch* batch, const Qel::CArray<Qel::CPtr<IDocument>>& documents) {
+  std::vector<Qel::CPtr<IDocument>> list;
+  for (const auto& d : documents) {
+    if (LiveDocument(d.Get())->Batch() != batch) Qel::GenerateInternalError();
+    list.push_back(d);
+  }
+  return list;
+}
+
+// A clearing is one step: it starts, does all its documents in one transaction, and ends.
+template <class Clear>
+void ClearInRun(CBatch* batch, const Qel::CArray<Qel::CPtr<IDocument>>& documents, IBatchProcessCallback* progress,
+                Clear clear) {
+  const std::vector<Qel::CPtr<IDocument>> list = DocumentsOf(batch, documents);
+  if (progress && progress->IsAborted(batch)) return;
+  if (progress) progress->OnRunStarted(batch);
+  try {
+    clear(list);
+  } catch (...) {
+    if (progress) progress->OnRunFinished(batch);
+    throw;
+  }
+  if (progress) {
+    for (const auto& d : list) progress->OnItemFinished(d.Get());
+    progress->OnRunFinished(batch);
+  }
+}
+
+}  // namespace
+
+void SetBatchProcessor(std::shared_ptr<IBatchProcessor> processor) {
+  if (!IsUIThread()) Qel::GenerateInternalError();
+  Processor() = std::move(processor);
+}
+
+void AddProjectTask(IBatch* batch, IProjectTask* task) {
+  auto* own = dynamic_cast<CBatch*>(batch);
+  if (!own || !task || !IsUIThread()) Qel::GenerateInternalError();
+  if (CWorkspace* workspace = own->Context()->m_workspace) workspace->AddTask(task);
+}
+
+void RemoveProjectTask(IBatch* batch, IProjectTask* task) {
+  auto* own = dynamic_cast<CBatch*>(batch);
+  if (!own || !IsUIThread()) Qel::GenerateInternalError();
+  if (CWorkspace* workspace = own->Context()->m_workspace) workspace->RemoveTask(task);
+}
+
+bool CBatch::AnalyzeItems(const Qel::CArray<Qel::CPtr<IBatchItem>>& items, bool assemble,
+                          IBatchProcessCallback* progress, int flags) {
+  CheckAlive();
+  if (flags != 0) Qel::GenerateInternalError();
+  return RegisteredProcessor().AnalyzeItems(this, ItemsOf(this, items), assemble, progress);
+}
+
+Qel::CPtr<IBackgroundTask> CBatch::StartAnalyzeTask(const Qel::CArray<Qel::CPtr<IBatchItem>>& items, bool assemble,
+                                                    int priority, int flags) {
+  CheckAlive();
+  if (flags != 0 || priority < 0 || priority > 2) Qel::GenerateInternalError();
+  return RegisteredProcessor().StartAnalyzeTask(this, ItemsOf(this, items), assemble, priority);
+}
+
+bool CBatch::AnalyzePagesWithTemplate(const Qel::CArray<Qel::CPtr<IPage>>& pages, Qel::IObject* chosen, int flags,
+                                      IBatchProcessCallback* progress) {
+  CheckAlive();
+  if (flags != 0 || !chosen) Qel::GenerateInternalError();
+  auto* section = dynamic_cast<ISectionTemplate*>(chosen);
+  Qel::CPtr<IDocumentTemplate> definition =
+      section ? section->GetDefinition() : Qel::CPtr<IDocumentTemplate>(dynamic_cast<IDocumentTemplate*>(chosen));
+  CWorkspace* workspace = m_context->m_workspace;
+  if (!definition || !workspace ||
+      workspace->GetDocumentDefinitions()->FindById(definition->GetId()).Get() != definition.Get())
+    Qel::GenerateInternalError();
+  std::vector<Qel::CPtr<IBatchItem>> items;
+  std::vector<CDocument*> documents;
+  for (const auto& page : pages) {
+    auto* own = dynamic_cast<CPage*>(page.Get());
+    if (!own || own->IsDeleted() || !own->Document() || own->Document()->Batch() != this) Qel::GenerateInternalError();
+    items.push_back(Qel::CPtr<IBatchItem>(own));
+    if (std::find(documents.begin(), documents.end(), own->Document()) == documents.end())
+      documents.push_back(own->Document());
+  }
+  IBatchProcessor& processor = RegisteredProcessor();
+  for (CDocument* document : documents) {
+    Qel::CPtr<IDocumentTemplate> current = document->GetTemplate();
+    if (!current || current->GetId() != definition->GetId()) document->SetTemplate(definition.Get(), 0, 0);
+  }
+  return processor.AnalyzePagesWithTemplate(this, items, definition.Get(), section, progress);
+}
+
+bool CBatch::RecognizeItems(const Qel::CArray<Qel::CPtr<IBatchItem>>& items, int mode, IBatchProcessCallback* progress,
+                            int flags) {
+  CheckAlive();
+  if (flags != 0 || mode < 0 || mode > 2) Qel::GenerateInternalError();
+  return RegisteredProcessor().RecognizeItems(this, ItemsOf(this, items), mode, progress);
+}
+
+Qel::CPtr<IBackgroundTask> CBatch::StartRecognitionTask(const Qel::CArray<Qel::CPtr<IBatchItem>>& items, int mode,
+                                                        int priority, int flags) {
+  CheckAlive();
+  if (flags != 0 || mode < 0 || mode > 2 || priority < 0 || priority > 2) Qel::GenerateInternalError();
+  return RegisteredProcessor().StartRecognitionTask(this, ItemsOf(this, items), mode, priority);
+}
+
+void CBatch::ClearAnalysisResults(const Qel::CArray<Qel::CPtr<IDocument>>& documents, IBatchProcessCallback* progress) {
+  CheckAlive();
+  ClearInRun(this, documents, progress, [](const auto& list) { FormsController::ClearAnalysisResults(list); });
+}
+
+void CBatch::ClearRecognitionResults(const Qel::CArray<Qel::CPtr<IDocument>>& documents,
+                                     IBatchProcessCallback* progress) {
+  CheckAlive();
+  ClearInRun(this, documents, progress, [](const auto& list) { FormsController::ClearRecognitionResults(list); });
 }
 
 }  // namespace FormsController

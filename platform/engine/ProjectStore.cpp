@@ -41,6 +41,8 @@ const CSchemaStep SchemaSteps[] = {
     {&CDefinitionStore::CreateTables, CDefinitionStore::Tables},
     {&CBatchContentSchema::CreateTables, CBatchContentSchema::Tables},
     {&CHotFolderSchema::CreateTables, CHotFolderSchema::Tables},
+    {&CAnalysisSchema::CreateTables, CAnalysisSchema::Tables},
+    {&CImportProfileSchema::CreateTables, CImportProfileSchema::Tables},
 };
 static_assert(std::size(SchemaSteps) == CSqliteProjectStore::SchemaVersion - 1);
 
@@ -120,7 +122,11 @@ void CSqlProjectStore::RaiseDatabaseError(const QSqlError& error) const {
 QSqlQuery CSqlProjectStore::Exec(const QString& sql, const QVariantList& values) {
   QSqlQuery query(Database());
   query.setForwardOnly(true);
-  if (!query.prepare(sql)) RaiseDatabaseError(query.lastError());
+  if (values.isEmpty() && !PreparesStatementsWithoutValues()) {
+    if (!query.exec(AdaptStatement(sql))) RaiseDatabaseError(query.lastError());
+    return query;
+  }
+  if (!query.prepare(AdaptStatement(sql))) RaiseDatabaseError(query.lastError());
   for (const QVariant& v : values) query.addBindValue(v);
   if (!query.exec()) RaiseDatabaseError(query.lastError());
   return query;
@@ -364,6 +370,8 @@ void CSqlProjectStore::RenameNamed(TNamedList list, int64_t id, const QString& n
 
 void CSqlProjectStore::DeleteNamed(TNamedList list, const std::vector<int64_t>& ids) {
   CTransaction t(*this);
+  if (list == TNamedList::ImportProfiles)
+    for (int64_t id : ids) Exec("DELETE FROM qv_import_profiles WHERE id = ?", {qlonglong(id)});
   for (int64_t id : ids) Exec("DELETE FROM qv_named WHERE list = ? AND id = ?", {NamedListCode(list), qlonglong(id)});
   t.Commit();
 }
@@ -466,38 +474,49 @@ void CSqliteProjectStore::ConnectReadWrite(bool create) {
   Exec("PRAGMA foreign_keys=ON");
 }
 
-void CSqliteProjectStore::CreateSchema(const QString& name, const QString& identifier) {
-  CTransaction t(*this);
-  Exec("CREATE TABLE qv_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
-  Exec(
+QStringList ProjectTableNames() {
+  QStringList names{QStringLiteral("qv_meta")};
+  for (const char* table : BaseTables) names << QLatin1String(table);
+  for (const CSchemaStep& step : SchemaSteps)
+    for (const char* table : step.tables) names << QLatin1String(table);
+  return names;
+}
+
+void CreateProjectTables(CSqlProjectStore& store) {
+  store.Exec("CREATE TABLE qv_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
+  store.Exec(
       "CREATE TABLE qv_batches (id INTEGER PRIMARY KEY, name TEXT NOT NULL, is_test INTEGER NOT NULL, "
       "position INTEGER NOT NULL)");
-  Exec(
+  store.Exec(
       "CREATE TABLE qv_documents (id INTEGER PRIMARY KEY, batch_id INTEGER NOT NULL REFERENCES qv_batches(id), "
       "position INTEGER NOT NULL, name TEXT NOT NULL)");
-  Exec("CREATE INDEX qv_documents_batch ON qv_documents (batch_id, position)");
-  Exec(
+  store.Exec("CREATE INDEX qv_documents_batch ON qv_documents (batch_id, position)");
+  store.Exec(
       "CREATE TABLE qv_images (id INTEGER PRIMARY KEY, format TEXT NOT NULL, source_name TEXT NOT NULL, "
       "data BLOB NOT NULL)");
-  Exec(
+  store.Exec(
       "CREATE TABLE qv_pages (id INTEGER PRIMARY KEY, document_id INTEGER NOT NULL REFERENCES qv_documents(id), "
       "position INTEGER NOT NULL, name TEXT NOT NULL, image_id INTEGER NOT NULL REFERENCES qv_images(id), "
       "frame INTEGER NOT NULL, width INTEGER NOT NULL, height INTEGER NOT NULL)");
-  Exec("CREATE INDEX qv_pages_document ON qv_pages (document_id, position)");
-  Exec("CREATE INDEX qv_pages_image ON qv_pages (image_id)");
-  Exec(
+  store.Exec("CREATE INDEX qv_pages_document ON qv_pages (document_id, position)");
+  store.Exec("CREATE INDEX qv_pages_image ON qv_pages (image_id)");
+  store.Exec(
       "CREATE TABLE qv_named (id INTEGER PRIMARY KEY, list INTEGER NOT NULL, name TEXT NOT NULL, "
       "identity TEXT NOT NULL, position INTEGER NOT NULL)");
+  for (const CSchemaStep& step : SchemaSteps) step.run(store);
+}
+
+void CSqliteProjectStore::CreateSchema(const QString& name, const QString& identifier) {
+  CTransaction t(*this);
+  CreateProjectTables(*this);
   const std::pair<const char*, QString> meta[] = {
       {"format", ProjectFormatName},
-      {"schema_version", QString::number(1)},
+      {"schema_version", QString::number(SchemaVersion)},
       {"file_version", QString::number(0x90003)},
       {"project_id", identifier},
       {"name", name},
   };
   for (const auto& [key, value] : meta) Exec("INSERT INTO qv_meta (key, value) VALUES (?, ?)", {QString(key), value});
-  for (const CSchemaStep& step : SchemaSteps) step.run(*this);
-  Exec("UPDATE qv_meta SET value = ? WHERE key = 'schema_version'", {QString::number(SchemaVersion)});
   t.Commit();
 }
 

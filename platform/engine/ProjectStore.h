@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -119,6 +120,8 @@ struct CContentPlan {
   std::vector<std::pair<int64_t, int64_t>> copiedPages;
   std::vector<int64_t> deletedPages;
   std::vector<int64_t> deletedDocuments;
+  // Columns of documents (named by the engine) set once the documents and pages stand.
+  std::vector<std::pair<int64_t, std::vector<std::pair<QString, QVariant>>>> documentValues;
 };
 struct CPlanResult {
   std::vector<int64_t> createdDocuments;                 // in the order of CContentPlan::created
@@ -155,6 +158,11 @@ public:
   // key is what tells after a restart that the file went in (HotFolderFileCommitted).
   virtual CNewDocument InsertHotFolderDocument(int64_t batchId, const QString& name,
                                                const std::vector<CNewImageFile>& files, const QString& key) = 0;
+  // The same for a file that becomes several documents (in their order), all in one transaction; none when the
+  // key is there already.
+  virtual std::vector<CNewDocument> InsertHotFolderDocuments(
+      int64_t batchId, const std::vector<std::pair<QString, std::vector<CNewImageFile>>>& documents,
+      const QString& key) = 0;
   virtual bool HotFolderFileCommitted(const QString& key) = 0;
   virtual void RenameDocument(int64_t id, const QString& name) = 0;
   virtual void DeleteDocuments(const std::vector<int64_t>& ids) = 0;
@@ -169,6 +177,11 @@ public:
   virtual CNamedRow InsertNamed(TNamedList list, const QString& name, const QString& identity) = 0;
   virtual void RenameNamed(TNamedList list, int64_t id, const QString& name) = 0;
   virtual void DeleteNamed(TNamedList list, const std::vector<int64_t>& ids) = 0;
+  // The settings of the import profiles (ids of the ImportProfiles list); a profile without a row has none.
+  virtual std::map<int64_t, QByteArray> LoadImportProfileSettings() = 0;
+  // A new import profile with its settings, in one transaction.
+  virtual CNamedRow InsertImportProfile(const QString& name, const QString& identity, const QByteArray& settings) = 0;
+  virtual void SaveImportProfileSettings(int64_t id, const QByteArray& settings) = 0;
 
   // ---- batch content (BatchContentStore.cpp)
   virtual CPlanResult ApplyPlan(const CContentPlan& plan) = 0;
@@ -202,8 +215,9 @@ public:
   // read empty keeps no value), the
   // document's character counts are counted again (uncertain: confidence under `uncertainBelow`) and the page's
   // change stamp moves on. Answers the stamp.
+  // With `analysis` (section, page template), the page's analysis is stored in the same transaction.
   virtual int64_t StorePageReading(int64_t documentId, int64_t pageId, const std::vector<CFieldValueRow>& values,
-                                   int uncertainBelow) = 0;
+                                   int uncertainBelow, std::optional<std::pair<int64_t, int64_t>> analysis) = 0;
   // A page's section and page template (0, 0: unmatched), in one transaction. Answers the page's change stamp.
   virtual int64_t StorePageAnalysis(int64_t pageId, int64_t sectionId, int64_t pageTemplateId) = 0;
   // Removes the documents' field values, character counts and recognised marks, in one transaction.
@@ -211,6 +225,11 @@ public:
   // Removes the pages' sections and page templates and the documents' analysed and assembled marks and assembly
   // errors, in one transaction.
   virtual void ClearAnalysis(const std::vector<int64_t>& documents) = 0;
+  // A page template's fingerprint kept under a key (by this page template or another one with the same image);
+  // empty when none is kept under that key.
+  virtual QByteArray LoadFingerprint(int64_t pageTemplateId, const QByteArray& key) = 0;
+  // Keeps the fingerprint under the key in place of whatever the page template had.
+  virtual void StoreFingerprint(int64_t pageTemplateId, const QByteArray& key, const QByteArray& fingerprint) = 0;
   // What definitions hold beyond their name (DefinitionStore.h).
   virtual CDefinitionStore& Definitions() = 0;
 };
@@ -235,6 +254,9 @@ public:
   std::vector<CPageRow> AppendPages(int64_t documentId, const std::vector<CNewImageFile>& files) override;
   CNewDocument InsertHotFolderDocument(int64_t batchId, const QString& name, const std::vector<CNewImageFile>& files,
                                        const QString& key) override;
+  std::vector<CNewDocument> InsertHotFolderDocuments(
+      int64_t batchId, const std::vector<std::pair<QString, std::vector<CNewImageFile>>>& documents,
+      const QString& key) override;
   bool HotFolderFileCommitted(const QString& key) override;
   void RenameDocument(int64_t id, const QString& name) override;
   void DeleteDocuments(const std::vector<int64_t>& ids) override;
@@ -246,6 +268,9 @@ public:
   CNamedRow InsertNamed(TNamedList list, const QString& name, const QString& identity) override;
   void RenameNamed(TNamedList list, int64_t id, const QString& name) override;
   void DeleteNamed(TNamedList list, const std::vector<int64_t>& ids) override;
+  std::map<int64_t, QByteArray> LoadImportProfileSettings() override;
+  CNamedRow InsertImportProfile(const QString& name, const QString& identity, const QByteArray& settings) override;
+  void SaveImportProfileSettings(int64_t id, const QByteArray& settings) override;
   CPlanResult ApplyPlan(const CContentPlan& plan) override;
   std::vector<CNewDocument> InsertFiles(int64_t batchId, int64_t targetId,
                                         const std::vector<std::pair<QString, CNewImageFile>>& files) override;
@@ -267,10 +292,12 @@ public:
   std::optional<CFieldValueRow> GetFieldValue(int64_t documentId, int64_t fieldId) override;
   void SetFieldValue(int64_t documentId, const CFieldValueRow& value) override;
   int64_t StorePageReading(int64_t documentId, int64_t pageId, const std::vector<CFieldValueRow>& values,
-                           int uncertainBelow) override;
+                           int uncertainBelow, std::optional<std::pair<int64_t, int64_t>> analysis) override;
   int64_t StorePageAnalysis(int64_t pageId, int64_t sectionId, int64_t pageTemplateId) override;
   void ClearRecognition(const std::vector<int64_t>& documents) override;
   void ClearAnalysis(const std::vector<int64_t>& documents) override;
+  QByteArray LoadFingerprint(int64_t pageTemplateId, const QByteArray& key) override;
+  void StoreFingerprint(int64_t pageTemplateId, const QByteArray& key, const QByteArray& fingerprint) override;
   CDefinitionStore& Definitions() override;
 
   // For the parts of the store kept in files of their own (definitions) and the schema steps:
@@ -281,6 +308,11 @@ public:
 
   // Starts a transaction that will write; a database that can take the write lock at once does so.
   virtual void BeginWriteTransaction();
+  // The statement as this database speaks it; the stand-alone file's dialect is the one written here.
+  virtual QString AdaptStatement(const QString& sql) const { return sql; }
+  // Whether a statement without values is prepared too; a database that cannot prepare every statement (schema
+  // changes) runs those directly.
+  virtual bool PreparesStatementsWithoutValues() const { return true; }
   // Called once the transaction has been committed or rolled back.
   virtual void EndWriteTransaction() {}
 
@@ -312,6 +344,12 @@ private:
   CNewDocument InsertDocumentRows(int64_t batchId, const QString& name, const std::vector<CNewImageFile>& files);
 };
 
+// The tables of a project in the order they were made (so that rows copied in that order find what they refer
+// to), with the schema steps' tables last.
+QStringList ProjectTableNames();
+// Runs the whole schema on a store's empty database (the tables of every step).
+void CreateProjectTables(CSqlProjectStore& store);
+
 // A stand-alone project: one SQLite file.
 class CSqliteProjectStore : public CSqlProjectStore {
 public:
@@ -326,7 +364,7 @@ public:
   static int32_t ReadFileVersion(const QString& path);
 
   // The schema this engine writes. An older file is brought up to it when it is opened; a newer one is refused.
-  static constexpr int SchemaVersion = 4;
+  static constexpr int SchemaVersion = 6;
 
   ~CSqliteProjectStore() override;
 
@@ -364,6 +402,18 @@ struct CBatchContentSchema {
 struct CHotFolderSchema {
   static void CreateTables(CSqlProjectStore& store);
   static constexpr const char* Tables[] = {"qv_hot_folder_files"};
+};
+
+// Page template fingerprints made for analysis, and which documents analysis bound to a definition.
+struct CAnalysisSchema {
+  static void CreateTables(CSqlProjectStore& store);
+  static constexpr const char* Tables[] = {"qv_template_fingerprints"};
+};
+
+// The settings of the project's hot-folder profiles.
+struct CImportProfileSchema {
+  static void CreateTables(CSqlProjectStore& store);
+  static constexpr const char* Tables[] = {"qv_import_profiles"};
 };
 
 }  // namespace FormsController

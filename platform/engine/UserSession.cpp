@@ -59,6 +59,8 @@ void RegisterEngineClasses() {
                                       [] { return CreatePersistentReferenceObject(); });
     RegisterFormClasses();
     RegisterRegExpClasses();
+    RegisterImportOptionClasses();
+    RegisterHotFolderProfileClasses();
   });
 }
 

@@ -36,4 +36,13 @@ QString ExportDocumentData(const FormsController::IFileExportOptions& options, F
                            const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents,
                            std::vector<CExportColumn> columns, const QString& path);
 
+// Writes the page images of documents of the batch in the options' image settings (format, page grouping,
+// resolution, quality) into the folder (empty: the image options' folder), one file or one file per page for
+// each document, named by the image naming template (empty: the definition's name, else the document's).
+// Only once every file of every document is whole are they put in place and the documents marked exported;
+// a failed export (a full disk too) leaves no file of its own and marks nothing. Answers the files written.
+QStringList ExportDocumentImages(FormsController::IFileExportOptions& options, FormsController::IBatch& batch,
+                                 const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents,
+                                 const QString& folder);
+
 }  // namespace Export

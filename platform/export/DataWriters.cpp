@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QSet>
 #include <QStringEncoder>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -445,6 +446,8 @@ public:
   const QString& Temporary() const { return m_temporary; }
   const QString& Target() const { return m_target; }
   void Commit() {
+    // The content is durable before the name points at it: the export marks documents exported right after.
+    Image::SyncToDisk(m_temporary, false);
     // rename() replaces an older file in one step.
     if (std::rename(QFile::encodeName(m_temporary).constData(), QFile::encodeName(m_target).constData()) != 0)
       Qel::ThrowError(
@@ -517,26 +520,53 @@ QString WriteDataFile(const IFileExportOptions& options, const IExportRowSource&
   return target;
 }
 
-QStringList WritePageImages(IImageSavingOptions& options, int existingFileAction,
-                            const std::vector<Qel::CPtr<Image::IImage>>& pages, const QString& path) {
-  if (pages.empty()) return {};
+struct CImageFileSet::CData {
+  IImageSavingOptions& options;
+  int existingFileAction;
+  Image::TImageFileFormatType type;
+  Qel::CPtr<Image::ISavingImageFileFormat> format;
+  std::vector<std::unique_ptr<CPendingFile>> files;
+  QSet<QString> targets;
+};
+
+CImageFileSet::CImageFileSet(IImageSavingOptions& options, int existingFileAction) {
   if (options.GetPageGrouping() == EPG_Database) Qel::ThrowError(Qel::CError("MSG_EXP_IMAGES_TO_DATABASE"));
-  if (options.GetFormat() == EIF_Pdf && options.IsPdfA()) Qel::ThrowError(Qel::CError("MSG_EXP_PDFA_NOT_SUPPORTED"));
-  if (!QFileInfo(QFileInfo(path).path()).isDir())
-    Qel::ThrowError(Qel::CError("MSG_EXP_FOLDER_MISSING").Param(QFileInfo(path).path()));
   const Image::TImageFileFormatType type = ImageFormatType(options.GetFormat());
   const auto format =
       Qel::QueryInterface<Image::ISavingImageFileFormat>(Image::GetInstalledFileFormats()->FindFormat(type));
   if (!format || !format->IsAvailable())
     Qel::ThrowError(Qel::CError("MSG_EXP_IMAGE_FORMAT_NOT_AVAILABLE")
                         .Param(options.GetFileExtension(options.GetFormat()).Q().toUpper()));
+  m_data.reset(new CData{options, existingFileAction, type, format, {}, {}});
+}
 
+CImageFileSet::~CImageFileSet() = default;
+
+QString CImageFileSet::Reserve(const QString& path) {
+  // A name this export has already given is never written over, whatever the existing-file action says.
+  const QFileInfo info(path);
+  const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+  const bool keepOthers = m_data->existingFileAction == EFA_AddSuffix;
+  QString target = path;
+  for (int n = 2; m_data->targets.contains(target) || (keepOthers && QFileInfo::exists(target)); ++n)
+    target = QStringLiteral("%1/%2 (%3)%4").arg(info.path(), info.completeBaseName()).arg(n).arg(suffix);
+  if (QFileInfo::exists(target) && !QFileInfo(target).isFile())
+    Qel::ThrowError(Qel::CError("MSG_EXP_TARGET_NOT_A_FILE").Param(target));
+  m_data->targets.insert(target);
+  return target;
+}
+
+void CImageFileSet::Add(const std::vector<Qel::CPtr<Image::IImage>>& pages, const QString& path) {
+  if (pages.empty()) return;
+  IImageSavingOptions& options = m_data->options;
+  const Image::TImageFileFormatType type = m_data->type;
+  const auto& format = m_data->format;
+  if (!QFileInfo(QFileInfo(path).path()).isDir())
+    Qel::ThrowError(Qel::CError("MSG_EXP_FOLDER_MISSING").Param(QFileInfo(path).path()));
   const bool onePerPage = options.GetPageGrouping() == EPG_FilePerPage;
   if (!onePerPage && pages.size() > 1 && !format->SupportsMode(Image::FM_MultiPageFile))
     Qel::ThrowError(Qel::CError("MSG_IMG_FORMAT_HOLDS_ONE_IMAGE").Param(path));
 
-  // Every file is written in full first; only then are they renamed, so a failure leaves nothing behind.
-  std::vector<std::unique_ptr<CPendingFile>> files;
   const QFileInfo info(path);
   const auto settingsFor = [&](const Qel::CPtr<Image::IImage>& page) {
     Qel::CPtr<Image::ISavingSettings> settings = format->GetSavingSettings();
@@ -546,11 +576,12 @@ QStringList WritePageImages(IImageSavingOptions& options, int existingFileAction
         break;
       }
     if (type == Image::IFF_Jpeg) settings->SetJpegQuality(options.GetQuality());
+    if (type == Image::IFF_Pdf) settings->SetPdfA(options.IsPdfA());
     return settings;
   };
   const auto writeFile = [&](const QString& target, size_t first, size_t last) {
-    files.push_back(std::make_unique<CPendingFile>(TargetPath(target, existingFileAction)));
-    Qel::CPtr<Image::IImageFileWriter> writer = format->CreateWriter(files.back()->Temporary());
+    m_data->files.push_back(std::make_unique<CPendingFile>(Reserve(target)));
+    Qel::CPtr<Image::IImageFileWriter> writer = format->CreateWriter(m_data->files.back()->Temporary());
     for (size_t i = first; i < last; ++i) {
       const Qel::CPtr<Image::IImage> page = AtResolution(pages[i], options.GetResolution());
       writer->AddImage(page, *settingsFor(page));
@@ -567,12 +598,38 @@ QStringList WritePageImages(IImageSavingOptions& options, int existingFileAction
   } else {
     writeFile(path, 0, pages.size());
   }
+}
+
+QStringList CImageFileSet::Commit() {
   QStringList written;
-  for (const auto& file : files) {
-    file->Commit();
-    written << file->Target();
+  QStringList created;
+  try {
+    for (const auto& file : m_data->files) {
+      const bool existed = QFileInfo::exists(file->Target());
+      file->Commit();
+      written << file->Target();
+      if (!existed) created << file->Target();
+    }
+    QSet<QString> folders;
+    for (const QString& path : written) folders.insert(QFileInfo(path).absolutePath());
+    for (const QString& folder : folders) Image::SyncToDisk(folder, true);
+  } catch (...) {
+    // A rename refused half way: the files this export added go again; older files it replaced cannot come back.
+    for (const QString& path : created) QFile::remove(path);
+    throw;
   }
+  m_data->files.clear();
+  m_data->targets.clear();
   return written;
+}
+
+QStringList WritePageImages(IImageSavingOptions& options, int existingFileAction,
+                            const std::vector<Qel::CPtr<Image::IImage>>& pages, const QString& path) {
+  if (pages.empty()) return {};
+  // Every file is written in full first; only then are they renamed, so a failure leaves nothing behind.
+  CImageFileSet files(options, existingFileAction);
+  files.Add(pages, path);
+  return files.Commit();
 }
 
 }  // namespace Export

@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <vector>
 
 namespace Export {
@@ -31,6 +32,26 @@ QString WriteDataFile(const FormsController::IFileExportOptions& options, const 
 // Writes pages in the image options' format: one file of all pages (named path) when the page grouping is one
 // file per document, else one file per page ("name_0001.ext", …). Follows the existing-file action for each
 // file; answers the files written.
+// Page images of one export: every file is written whole under a temporary name beside its target, and all of
+// them are put in place together by Commit; whatever is not committed is removed when the set goes. Formats
+// this platform cannot write are refused when the set is made.
+class CImageFileSet {
+public:
+  CImageFileSet(FormsController::IImageSavingOptions& options, int existingFileAction);
+  ~CImageFileSet();
+  CImageFileSet(const CImageFileSet&) = delete;
+  CImageFileSet& operator=(const CImageFileSet&) = delete;
+  // Writes the pages for the path as WritePageImages does. A name this set already gives is given a suffix.
+  void Add(const std::vector<Qel::CPtr<Image::IImage>>& pages, const QString& path);
+  // Renames every file over its target; answers the targets.
+  QStringList Commit();
+
+private:
+  QString Reserve(const QString& path);
+  struct CData;
+  std::unique_ptr<CData> m_data;
+};
+
 QStringList WritePageImages(FormsController::IImageSavingOptions& options, int existingFileAction,
                             const std::vector<Qel::CPtr<Image::IImage>>& pages, const QString& path);
 

@@ -1,6 +1,7 @@
 #include "ExportOptions.h"
 
-#include "QelArchive.h"
+#include "EngineArchive.h"
+#include "FileNaming.h"
 
 namespace FormsController {
 
@@ -8,41 +9,14 @@ namespace {
 
 constexpr int32_t OptionsVersion = 1;
 
-void CheckVersion(Qel::CArchive& archive) {
-  int32_t version = OptionsVersion;
-  if (archive.IsStoring()) {
-    archive << version;
-  } else {
-    archive >> version;
-    if (version != OptionsVersion) Qel::ThrowError(Qel::CError("ERR_BAD_ARCHIVE"));
-  }
-}
-
-template <class T>
-void Exchange(Qel::CArchive& archive, T& value) {
-  if (archive.IsStoring())
-    archive << value;
-  else
-    archive >> value;
-}
-
-void ExchangeBool(Qel::CArchive& archive, bool& value) {
-  uint8_t byte = value ? 1 : 0;
-  Exchange(archive, byte);
-  value = byte != 0;
-}
-
-void ExchangeInt(Qel::CArchive& archive, int& value) {
-  int32_t word = value;
-  Exchange(archive, word);
-  value = word;
-}
+void CheckVersion(Qel::CArchive& archive) { ExchangeVersion(archive, OptionsVersion); }
 
 class CFileNamingOptions : public IFileNamingOptions {
 public:
   Qel::CUnicodeString GetClassName() const override { return "Pellomar7Controller.FileNamingOptions"; }
   Qel::CUnicodeString GetTemplate() const override { return m_template; }
   void SetTemplate(const Qel::CUnicodeString& text) override { m_template = text; }
+  bool IsTemplateValid() const override { return Export::IsFileNameTemplateValid(m_template.Q()); }
   void Serialize(Qel::CArchive& archive) override {
     CheckVersion(archive);
     Exchange(archive, m_template);

@@ -43,6 +43,8 @@ class IFileNamingOptions : public virtual Qel::IObject {
 public:
   virtual Qel::CUnicodeString GetTemplate() const = 0;
   virtual void SetTemplate(const Qel::CUnicodeString& text) = 0;
+  // Whether the template is one of the file-name template syntax (Export::IsFileNameTemplateValid).
+  virtual bool IsTemplateValid() const = 0;
 };
 
 class IImageSavingOptions : public virtual Qel::IObject {

@@ -6,6 +6,9 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <tiffio.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace Image {
 namespace {
@@ -80,11 +83,17 @@ public:
     m_quality = quality;
   }
   int GetJpegQuality() const override { return m_quality; }
+  void SetPdfA(bool pdfA) override {
+    if (pdfA && m_format.type != IFF_Pdf) Qel::GenerateInternalError();
+    m_pdfA = pdfA;
+  }
+  bool IsPdfA() const override { return m_pdfA; }
 
 private:
   const CFormatDescriptor& m_format;
   int m_code;
   int m_quality = 75;
+  bool m_pdfA = false;
 };
 
 template <class TInterface>
@@ -228,6 +237,14 @@ Qel::CArray<Qel::CPtr<IImage>> ReadImageFile(const Qel::CUnicodeString& path) {
     images.Add(CreateImage(pixels, qRound(pixels.dotsPerMeterX() * 0.0254), qRound(pixels.dotsPerMeterY() * 0.0254)));
   } while (reader.supportsAnimation() && reader.jumpToNextImage());
   return images;
+}
+
+void SyncToDisk(const QString& path, bool folder) {
+  const int fd = ::open(QFile::encodeName(path).constData(), (folder ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
+  const bool synced = fd >= 0 && ::fsync(fd) == 0;
+  const int error = errno;
+  if (fd >= 0) ::close(fd);
+  if (!synced && !folder) Qel::ThrowFileException(path, qt_error_string(error));
 }
 
 }  // namespace Image

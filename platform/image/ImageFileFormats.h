@@ -37,6 +37,10 @@ public:
   virtual int GetSavingCode() const = 0;
   virtual void SetJpegQuality(int quality) = 0;  // 1 to 100
   virtual int GetJpegQuality() const = 0;
+  // PDF only: the file is written as PDF/A-1b (archival: output intent and metadata embedded, no transparency).
+  // Decided by the first page of a file.
+  virtual void SetPdfA(bool pdfA) = 0;
+  virtual bool IsPdfA() const = 0;
 };
 
 // An open output file. Images go in the order they are added; Close finishes the file and reports what went
@@ -92,5 +96,9 @@ Qel::CPtr<IImageFileFormats> GetInstalledFileFormats();
 
 // Every image of a file in order (each page of a TIFF), with the resolutions the file names.
 Qel::CArray<Qel::CPtr<IImage>> ReadImageFile(const Qel::CUnicodeString& path);
+
+// Makes a written file (or, with folder, a folder's entries: a rename in it) durable before anything depends on
+// it. A file that cannot be synchronised raises its error; a folder that cannot still holds its entries.
+void SyncToDisk(const QString& path, bool folder);
 
 }  // namespace Image

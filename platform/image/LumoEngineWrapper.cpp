@@ -1,5 +1,6 @@
 #include "LumoEngineWrapper.h"
 
+#include "ImageFileFormats.h"
 #include "ImageServices.h"
 
 #include <QDir>
@@ -31,14 +32,6 @@ constexpr CMultiPageVariant kVariants[] = {
 };
 
 // Makes a written file, or a folder's list of names, durable; a file that cannot be is a failed save.
-void SyncToDisk(const QString& path, bool folder) {
-  const int fd = ::open(QFile::encodeName(path).constData(), (folder ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
-  const bool synced = fd >= 0 && ::fsync(fd) == 0;
-  const int error = errno;
-  if (fd >= 0) ::close(fd);
-  // A folder that cannot be synchronised still holds the renamed file.
-  if (!synced && !folder) Qel::ThrowFileException(path, qt_error_string(error));
-}
 
 }  // namespace
 
@@ -112,11 +105,11 @@ void CLumoBatchWrapper::SaveImages(const Qel::CUnicodeString& path, int flags, i
     writer->Close();
   }
   if (target.exists()) QFile::setPermissions(partial, target.permissions());
-  SyncToDisk(partial, false);
+  Image::SyncToDisk(partial, false);
   if (::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
     Qel::ThrowFileException(path, qt_error_string(errno));
   removePartial.dismiss();
-  SyncToDisk(target.absolutePath(), true);
+  Image::SyncToDisk(target.absolutePath(), true);
 }
 
 }  // namespace LumoEngineWrapper

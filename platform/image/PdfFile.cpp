@@ -53,7 +53,9 @@ public:
     if (!m_writer || settings.GetFormatType() != IFF_Pdf) Qel::GenerateInternalError();
     const CSavingCode* code = FindSavingCode(m_format, settings.GetSavingCode());
     if (!code) Qel::GenerateInternalError();
-    const QImage pixels = PixelsForSavingCode(*image, *code);
+    QImage pixels = PixelsForSavingCode(*image, *code);
+    // PDF/A-1 allows no transparency: an image with alpha is put on white first.
+    if (settings.IsPdfA() && pixels.hasAlphaChannel()) pixels = pixels.convertToFormat(QImage::Format_RGB32);
     const Qel::CPtr<IImageInfo> info = image->GetInfo();
     const double widthInch = double(pixels.width()) / EffectiveResolution(info->GetHorizontalResolution());
     const double heightInch = double(pixels.height()) / EffectiveResolution(info->GetVerticalResolution());
@@ -61,7 +63,12 @@ public:
     if (!m_writer->setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0))))
       Qel::GenerateInternalError();
     if (m_pages == 0) {
+      m_pdfA = settings.IsPdfA();
+      // Qt's PDF/A-1b embeds the sRGB output intent and the XMP identification; page images carry no alpha.
+      if (m_pdfA) m_writer->setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
       if (!m_painter.begin(m_writer.get())) Qel::ThrowFileException(m_path, QString());
+    } else if (settings.IsPdfA() != m_pdfA) {
+      Qel::GenerateInternalError();
     } else if (!m_writer->newPage()) {
       Qel::ThrowFileException(m_path, QString());
     }
@@ -91,6 +98,7 @@ private:
   std::unique_ptr<QPdfWriter> m_writer;
   QPainter m_painter;
   int m_pages = 0;
+  bool m_pdfA = false;
 };
 
 }  // namespace

@@ -1,10 +1,11 @@
 #pragma once
 // The engine's analysis and recognition of batch items: pages are matched to the page templates of the
 // definitions, and the blocks of matched pages are read, on the workers of a recognition pool. Results are stored
-// through the engine (EngineResults.h), one transaction per page, on the calling thread.
+// through the engine (EngineResults.h), one transaction per page, on the UI thread.
 //
 // These live here rather than in the engine because they stand on Tesseract and ZXing, and this layer already
-// links the engine: the engine keeps the results, this layer produces them.
+// links the engine: the engine keeps the results, this layer produces them. `InstallBatchProcessor` puts them behind
+// the batch's own operations (IBatch::AnalyzeItems, StartAnalyzeTask, RecognizeItems, StartRecognitionTask).
 
 #include "PageAnalysis.h"
 #include "RecognitionPool.h"
@@ -12,6 +13,7 @@
 #include "EngineObjects.h"
 
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace Recognition {
@@ -20,22 +22,49 @@ struct CProcessingOptions {
   CAnalysisOptions analysis;
   // Characters read with a confidence under this are uncertain.
   int confidenceThreshold = 60;
+  // Workers of a background task; 0: one per core.
+  int taskWorkers = 0;
 };
 
-// Fingerprints of page templates, made once from each template's image and kept while the image stays the same.
+// Fingerprints of page templates, made once from each template's image and kept while the image stays the same:
+// in memory for the caller's lifetime, and in the project with the definition, so that another run or another
+// process finds them made. A changed image (or another way of making them) makes them again.
 class CTemplateFingerprints {
 public:
-  // The fingerprints of the page templates (made on the pool's workers where missing); null for a template that
-  // has no image or no words to anchor it, so that no page can match it.
+  // What a run needs: the fingerprint of every template asked for (null: the template has no image or no words to
+  // anchor it, so that no page can match it), and the templates still to be made.
+  struct CPending {
+    std::vector<std::shared_ptr<const CPageFingerprint>> prints;
+    struct CMissing {
+      size_t index;  // into prints
+      int64_t templateId;
+      QByteArray key;
+      QImage image;
+    };
+    std::vector<CMissing> missing;
+  };
+
+  // On the UI thread: what memory and the project already hold.
+  CPending Prepare(const std::vector<Qel::CPtr<FormsController::IPageTemplate>>& templates,
+                   const CAnalysisOptions& options);
+  // On any thread: makes the missing fingerprints on the pool's workers.
+  static void Make(CPending& pending, CRecognitionPool& pool, const CAnalysisOptions& options);
+  // On the UI thread: keeps what was made, in memory and in the project of each template still there.
+  void Keep(const std::vector<Qel::CPtr<FormsController::IPageTemplate>>& templates, const CPending& pending);
+
+  // All three at once.
   std::vector<const CPageFingerprint*> Get(const std::vector<Qel::CPtr<FormsController::IPageTemplate>>& templates,
                                            CRecognitionPool& pool, const CAnalysisOptions& options);
+  // How many fingerprints this object made itself (not found in memory or in the project).
+  int MadeCount() const { return m_made; }
 
 private:
   struct CEntry {
-    QByteArray imageHash;
-    std::unique_ptr<CPageFingerprint> fingerprint;  // null: the template cannot be matched
+    QByteArray key;
+    std::shared_ptr<const CPageFingerprint> fingerprint;  // null: the template cannot be matched
   };
   std::map<int64_t, CEntry> m_entries;  // by page template id
+  int m_made = 0;
 };
 
 // The batch items (a batch, documents, pages; all of one project) as the pages they hold, in batch order, each
@@ -46,20 +75,36 @@ std::vector<Qel::CPtr<FormsController::IPage>> PagesOfItems(
 // Matches every page of the items to the page templates of its document's definition, or of every enabled
 // definition of the project when the document has none (it then takes the definition of its first matched page).
 // Stores each page's section and page template (0 and 0: unmatched). Cancel is asked between pages; documents
-// whose pages were all analysed are marked analysed. Answers how many pages matched.
+// whose pages were all analysed are marked analysed and, with `assemble`, assembled. Answers how many pages matched.
 int AnalyzeItems(const std::vector<Qel::CPtr<FormsController::IBatchItem>>& items, CRecognitionPool& pool,
                  CTemplateFingerprints& fingerprints, FormsController::IBatchProcessCallback* progress,
-                 const CProcessingOptions& options = {});
+                 const CProcessingOptions& options = {}, bool assemble = false);
 
 // Reads the text, barcode and check-mark blocks of every page of the items that has a page template and stores the
-// field values with per-character confidence. Documents whose pages were all read are marked recognised. Answers
-// how many pages were read.
+// field values with per-character confidence; with `analyzeFirst`, a page not matched yet is matched first and read
+// at once (its analysis and its values in one transaction). Documents whose pages were all read are marked
+// recognised. Answers how many pages were read.
 int RecognizeItems(const std::vector<Qel::CPtr<FormsController::IBatchItem>>& items, CRecognitionPool& pool,
                    CTemplateFingerprints& fingerprints, FormsController::IBatchProcessCallback* progress,
-                   const CProcessingOptions& options = {});
+                   const CProcessingOptions& options = {}, bool analyzeFirst = false);
+
+// The same as background tasks: each on worker threads of its own, every page's result committed on the UI thread
+// as it comes, cancel honoured between pages; the task's messages tell what failed and how the run ended.
+Qel::CPtr<FormsController::IBackgroundTask> StartAnalyzeTask(
+    FormsController::IBatch* batch, const std::vector<Qel::CPtr<FormsController::IBatchItem>>& items,
+    std::shared_ptr<CTemplateFingerprints> fingerprints, const CProcessingOptions& options, bool assemble,
+    int priority);
+Qel::CPtr<FormsController::IBackgroundTask> StartRecognitionTask(
+    FormsController::IBatch* batch, const std::vector<Qel::CPtr<FormsController::IBatchItem>>& items,
+    std::shared_ptr<CTemplateFingerprints> fingerprints, const CProcessingOptions& options, bool analyzeFirst,
+    int priority);
 
 // The documents of the items (a page stands for its document) put back as before recognition, or before analysis.
 void ClearRecognitionResults(const std::vector<Qel::CPtr<FormsController::IBatchItem>>& items);
 void ClearAnalysisResults(const std::vector<Qel::CPtr<FormsController::IBatchItem>>& items);
+
+// Puts these functions behind the batch's operations for the process (FormsController::SetBatchProcessor), with a
+// pool made when the first foreground run needs it.
+void InstallBatchProcessor(const CProcessingOptions& options = {});
 
 }  // namespace Recognition

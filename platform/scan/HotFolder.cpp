@@ -82,6 +82,11 @@ CHotFolderPass CHotFolderWatcher::Poll() {
   for (const QFileInfo& info : files) {
     if (!info.isFile()) continue;
     const QString path = info.absoluteFilePath();
+    if (m_stop && m_stop()) {
+      // Not looked at: seen anew next time.
+      ++pass.waiting;
+      continue;
+    }
     const qint64 size = info.size();
     const qint64 modified = info.lastModified().toMSecsSinceEpoch();
     const auto old = m_seen.constFind(path);
@@ -110,6 +115,7 @@ void CHotFolderWatcher::Take(const QString& path, CHotFolderPass& pass) {
   } catch (const Qel::CException& e) {
     SetAside(path, e.GetMessageText().Q());
     ++pass.failed;
+    if (m_report) m_report(path, e.GetMessageText().Q());
     return;
   }
   bool imported = false;
@@ -122,11 +128,13 @@ void CHotFolderWatcher::Take(const QString& path, CHotFolderPass& pass) {
     } catch (const Qel::CException& e) {
       SetAside(path, e.GetMessageText().Q());
       ++pass.failed;
+      if (m_report) m_report(path, e.GetMessageText().Q());
       return;
     }
   }
   Finish(path);
   if (imported) ++pass.imported;
+  if (m_report) m_report(path, QString());
 }
 
 void CHotFolderWatcher::Finish(const QString& path) {

@@ -49,6 +49,13 @@ public:
   // One look at the folder; takes every file that has settled. A folder that is missing raises an error.
   CHotFolderPass Poll();
 
+  // Asked before each file is taken: true stops the pass there, the files left stay for the next one.
+  void SetStopCheck(std::function<bool()> stop) { m_stop = std::move(stop); }
+  // Told of each file taken: an empty reason when it went in (or had gone in before), else why it was set aside.
+  void SetReport(std::function<void(const QString& path, const QString& reason)> report) {
+    m_report = std::move(report);
+  }
+
   QString ProcessedFolder() const;
   QString ExceptionsFolder() const;
   // The key a file is committed under: its name, size and the SHA-256 of its content.
@@ -68,6 +75,8 @@ private:
   IHotFolderImporter& m_importer;
   TClock m_clock;
   QHash<QString, CSeen> m_seen;
+  std::function<bool()> m_stop;
+  std::function<void(const QString&, const QString&)> m_report;
 };
 
 }  // namespace ScanManager

@@ -13,7 +13,8 @@ namespace FormsController {
 
 namespace {
 
-constexpr int32_t ProfilesFileVersion = 1;
+// Version 1 had no loading and grouping options: such profiles read with the defaults.
+constexpr int32_t ProfilesFileVersion = 2;
 // The file is read whole; a larger one is no profile file of ours.
 constexpr qint64 MaxProfilesFileBytes = 16 * 1024 * 1024;
 
@@ -26,7 +27,17 @@ public:
         m_name(std::move(name)),
         m_source(std::move(source)),
         m_type(type),
-        m_settings(ScanManager::CreateScanSourceSettings()) {}
+        m_settings(ScanManager::CreateScanSourceSettings()),
+        m_loading(CreateImageLoadingOptions()),
+        m_grouping(CreateImageGroupingOptions()) {}
+  CScanningProfile() : CScanningProfile(nullptr, Qel::CUnicodeString(), Qel::CUnicodeString(), 0) {}
+
+  Qel::CUnicodeString GetClassName() const override { return "Pellomar7Controller.ScanningProfile"; }
+  void Serialize(Qel::CArchive& archive) override;
+  Qel::CPtr<IImageLoadingOptions> GetImageLoadingOptions() override { return m_loading; }
+  Qel::CPtr<IImageGroupingOptions> GetImageGroupingOptions() override { return m_grouping; }
+  void SetImageLoadingOptions(const Qel::CPtr<IImageLoadingOptions>& options) override;
+  void SetImageGroupingOptions(const Qel::CPtr<IImageGroupingOptions>& options) override;
 
   int GetKind() const override { return IPK_Scanning; }
   Qel::CUnicodeString GetName() const override;
@@ -57,13 +68,15 @@ public:
   }
 
   // Under the store's lock.
-  void Exchange(Qel::CArchive& archive);
+  void Exchange(Qel::CArchive& archive, int32_t version = ProfilesFileVersion);
   void CopyValuesFrom(const CScanningProfile& other) {
     m_comment = other.m_comment;
     m_style = other.m_style;
     m_dialogFlag = other.m_dialogFlag;
     m_secondFlag = other.m_secondFlag;
     Qel::CopyObject(*m_settings, *other.m_settings);
+    Qel::CopyObject(*m_loading, *other.m_loading);
+    Qel::CopyObject(*m_grouping, *other.m_grouping);
   }
   const Qel::CUnicodeString& Name() const { return m_name; }
   void Detach() { m_store = nullptr; }
@@ -71,6 +84,8 @@ public:
 private:
   template <class T>
   void Change(T& field, const T& value);
+  template <class I>
+  void ChangeOptions(I& own, const I& values);
 
   CProfileStore* m_store;
   Qel::CUnicodeString m_name;
@@ -81,6 +96,8 @@ private:
   bool m_dialogFlag = false;
   bool m_secondFlag = false;
   Qel::CPtr<ScanManager::IScanSourceSettings> m_settings;
+  Qel::CPtr<IImageLoadingOptions> m_loading;
+  Qel::CPtr<IImageGroupingOptions> m_grouping;
 };
 
 // The one list of the process, loaded from the user's file at first use.
@@ -141,11 +158,11 @@ private:
         Qel::CArchive archive(&memory, Qel::CArchive::load);
         int32_t version = 0, count = 0;
         archive >> version >> count;
-        if (version != ProfilesFileVersion || count < 0 || count > 100000)
+        if (version < 1 || version > ProfilesFileVersion || count < 0 || count > 100000)
           Qel::ThrowError(Qel::CError("MSG_SCN_PROFILES_UNREADABLE").Param(path));
         for (int i = 0; i < count; ++i) {
           auto profile = Qel::MakeObject<CScanningProfile>(this, Qel::CUnicodeString(), Qel::CUnicodeString(), 0);
-          profile->Exchange(archive);
+          profile->Exchange(archive, version);
           profiles.push_back(profile);
         }
       } catch (const Qel::CException&) {
@@ -221,7 +238,66 @@ void CScanningProfile::SetScanSourceSettings(const Qel::CPtr<ScanManager::IScanS
   Change(m_settings, copy);
 }
 
-void CScanningProfile::Exchange(Qel::CArchive& archive) {
+template <class I>
+void CScanningProfile::ChangeOptions(I& own, const I& values) {
+  if (!m_store) {
+    Qel::CopyObject(own, values);
+    return;
+  }
+  std::lock_guard lock(m_store->Lock());
+  const Qel::CPtr<Qel::IObject> before = Qel::DuplicateObject(own);
+  Qel::CopyObject(own, values);
+  try {
+    m_store->Save();
+  } catch (...) {
+    Qel::CopyObject(own, *before);
+    throw;
+  }
+}
+
+void CScanningProfile::SetImageLoadingOptions(const Qel::CPtr<IImageLoadingOptions>& options) {
+  ChangeOptions<IImageLoadingOptions>(*m_loading, *options);
+}
+
+void CScanningProfile::SetImageGroupingOptions(const Qel::CPtr<IImageGroupingOptions>& options) {
+  ChangeOptions<IImageGroupingOptions>(*m_grouping, *options);
+}
+
+void CScanningProfile::Serialize(Qel::CArchive& archive) {
+  if (archive.IsStoring() || !m_store) {
+    std::lock_guard lock(CProfileStore::Instance().Lock());
+    Exchange(archive);
+    return;
+  }
+  // A copy copied back: read into a detached profile first, then take its values under the store's rules.
+  auto copy = Qel::MakeObject<CScanningProfile>();
+  copy->Exchange(archive);
+  std::lock_guard lock(m_store->Lock());
+  if (copy->m_name.Q().compare(m_name.Q(), Qt::CaseInsensitive) != 0)
+    m_store->CheckNewName(copy->m_name);
+  else if (copy->m_name.Q().trimmed().isEmpty())
+    Qel::ThrowError(Qel::CError("MSG_SCN_PROFILE_NAME_EMPTY"));
+  auto before = Qel::MakeObject<CScanningProfile>();
+  before->m_name = m_name;
+  before->m_source = m_source;
+  before->m_type = m_type;
+  before->CopyValuesFrom(*this);
+  m_name = copy->m_name;
+  m_source = copy->m_source;
+  m_type = copy->m_type;
+  CopyValuesFrom(*copy);
+  try {
+    m_store->Save();
+  } catch (...) {
+    m_name = before->m_name;
+    m_source = before->m_source;
+    m_type = before->m_type;
+    CopyValuesFrom(*before);
+    throw;
+  }
+}
+
+void CScanningProfile::Exchange(Qel::CArchive& archive, int32_t version) {
   if (archive.IsStoring()) {
     archive << m_name << m_source << int32_t(m_type) << m_comment << int32_t(m_style) << uint8_t(m_dialogFlag)
             << uint8_t(m_secondFlag);
@@ -236,6 +312,10 @@ void CScanningProfile::Exchange(Qel::CArchive& archive) {
     m_secondFlag = secondFlag != 0;
   }
   m_settings->Serialize(archive);
+  if (version >= 2) {
+    m_loading->Serialize(archive);
+    m_grouping->Serialize(archive);
+  }
 }
 
 class CScanningProfiles : public IScanningProfiles {
@@ -310,7 +390,11 @@ QString ScanningProfilesFile() {
 
 void RegisterScanningProfileClasses() {
   ScanManager::RegisterScanClasses();
+  // A profile copies its image options through the class factory.
+  RegisterImportOptionClasses();
   if (Qel::IsRegisteredClassName("Pellomar7Controller.ScanningProfiles")) return;
+  Qel::RegisterCreateObjectFunction("Pellomar7Controller.ScanningProfile",
+                                    [] { return static_cast<Qel::IObject*>(new CScanningProfile); });
   Qel::RegisterCreateObjectFunction("Pellomar7Controller.ScanningProfiles",
                                     [] { return static_cast<Qel::IObject*>(new CScanningProfiles); });
 }

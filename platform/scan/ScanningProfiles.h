@@ -6,18 +6,14 @@
 
 namespace FormsController {
 
-// IImagesImportProfile kinds.
-enum TImportProfileKind { IPK_Scanning = 0, IPK_HotFolder = 1 };
 // Settings dialog styles: 0 the program's own scan dialog, 1 the source driver's own dialog.
 enum TSettingsDialogStyle { SDS_Program = 0, SDS_Source = 1 };
 
+// "Pellomar7Controller.ScanningProfile". A copy (Qel::Duplicate) belongs to no store; copying it back
+// (Qel::CopyObject) writes the store's file, and a name taken by another profile is refused.
 class IScanningProfile : public IImagesImportProfile {
 public:
-  virtual int GetKind() const = 0;
-  virtual Qel::CUnicodeString GetSourceName() const = 0;
   virtual int GetSourceType() const = 0;  // ScanManager::TScanSourceType
-  virtual Qel::CUnicodeString GetComment() const = 0;
-  virtual void SetComment(const Qel::CUnicodeString& comment) = 0;
   virtual int GetSettingsDialogStyle() const = 0;
   virtual void SetSettingsDialogStyle(int style) = 0;
   virtual bool IsSettingsDialogStyleSupported(int style) const = 0;
@@ -33,6 +29,9 @@ public:
   // The source's defaults, from the scan manager.
   virtual Qel::CPtr<ScanManager::IScanSourceSettings> CreateScanSourceSettings() const = 0;
   virtual Qel::CPtr<ScanManager::IScanSourceCapabilities> GetSourceCapabilities() const = 0;
+  // Copying the options in (the profile's own objects take the values), written at once.
+  virtual void SetImageLoadingOptions(const Qel::CPtr<IImageLoadingOptions>& options) = 0;
+  virtual void SetImageGroupingOptions(const Qel::CPtr<IImageGroupingOptions>& options) = 0;
 };
 
 // "Pellomar7Controller.ScanningProfiles". Every instance shows the same profile objects; each change is

@@ -38,6 +38,8 @@ CHtmlHelp::~CHtmlHelp() {
 
 CHtmlHelp* CHtmlHelp::GetCurrentHelp() { return currentHelp(); }
 
+bool CHtmlHelp::OpenAddress(const QUrl& url) { return launcher() && launcher()(url); }
+
 CHtmlHelp::TLauncher CHtmlHelp::SetLauncher(TLauncher l) {
   TLauncher previous = std::move(launcher());
   launcher() = std::move(l);

@@ -31,6 +31,8 @@ public:
   static CHtmlHelp* GetCurrentHelp();
   // Returns the previous launcher. The default one hands the address to QDesktopServices.
   static TLauncher SetLauncher(TLauncher launcher);
+  // Hands an address that is not a help page (a web page) to the same launcher.
+  static bool OpenAddress(const QUrl& url);
 
   void SetHelpFile(const Qel::CUnicodeString& path) { m_helpFile = path; }
   const Qel::CUnicodeString& GetHelpFile() const { return m_helpFile; }

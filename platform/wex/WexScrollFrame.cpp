@@ -4,6 +4,8 @@
 #include "WexGdi.h"
 
 #include <QScrollBar>
+#include <cstdlib>
+#include <tuple>
 
 namespace Wex {
 
@@ -21,18 +23,38 @@ void CScrollFrameWindow::OnAttach() {
   widget->setFocusPolicy(Qt::StrongFocus);
   m_hBar = new QScrollBar(Qt::Horizontal, widget);
   m_vBar = new QScrollBar(Qt::Vertical, widget);
-  for (QScrollBar* bar : {m_hBar, m_vBar}) {
+  for (QScrollBar* bar : {m_hBar.data(), m_vBar.data()}) {
     bar->hide();
-    bar->setFocusPolicy(Qt::NoFocus);
-    QObject::connect(bar, &QScrollBar::valueChanged, widget, [this](int) {
-      if (m_syncing) return;
-      SetScrollOffset(Qel::CPoint(m_hBar->value(), m_vBar->value()));
-    });
+    ConnectBar(bar);
   }
   if (m_idleHandle < 0)
     m_idleHandle = AddIdleHandler([this] {
       if (IsWindow()) OnIdleUpdate();
     });
+  LayoutBars();
+}
+
+void CScrollFrameWindow::ConnectBar(QScrollBar* bar) {
+  bar->setFocusPolicy(Qt::NoFocus);
+  QObject::connect(bar, &QScrollBar::valueChanged, GetSafeHwnd(), [this](int) {
+    if (m_syncing || !m_hBar || !m_vBar) return;
+    SetScrollOffset(Qel::CPoint(m_hBar->value(), m_vBar->value()));
+  });
+}
+
+void CScrollFrameWindow::SetScrollBars(QScrollBar* horizontal, QScrollBar* vertical) {
+  if (!horizontal || !vertical || !IsWindow()) Qel::GenerateInternalError();
+  if (m_ownBars) {
+    delete m_hBar.data();
+    delete m_vBar.data();
+  }
+  m_ownBars = false;
+  m_hBar = horizontal;
+  m_vBar = vertical;
+  ConnectBar(horizontal);
+  ConnectBar(vertical);
+  horizontal->setSingleStep(m_line.cx);
+  vertical->setSingleStep(m_line.cy);
   LayoutBars();
 }
 
@@ -43,6 +65,7 @@ void CScrollFrameWindow::StopIdleUpdates() {
 
 Qel::CRect CScrollFrameWindow::GetClientRect() const {
   Qel::CRect rect = CFrameWindow::GetClientRect();
+  if (!m_ownBars) return rect;
   if (m_vBar && !m_vBar->isHidden()) rect.right = std::max(rect.left, rect.right - m_vBar->width());
   if (m_hBar && !m_hBar->isHidden()) rect.bottom = std::max(rect.top, rect.bottom - m_hBar->height());
   return rect;
@@ -66,7 +89,20 @@ void CScrollFrameWindow::SetScrollOffset(const Qel::CPoint& position, bool redra
   ClampPosition();
   if (m_position == before) return;
   LayoutBars();
-  if (redraw) Invalidate();
+  if (redraw) ScrollContents(before.x - m_position.x, before.y - m_position.y);
+}
+
+void CScrollFrameWindow::ScrollContents(int dx, int dy) {
+  QWidget* widget = GetSafeHwnd();
+  if (!widget) return;
+  const Qel::CRect client = GetClientRect();
+  // What is already on the screen moves with the content, as ScrollWindow does: only the strips that come in
+  // are painted. Qt copies the pixels when the window paints all of them (an opaque paint) and is not covered;
+  // otherwise it repaints the whole area, which is slower but just as right.
+  if (widget->isVisible() && std::abs(dx) < client.Width() && std::abs(dy) < client.Height())
+    widget->scroll(dx, dy, client.Q());
+  else
+    Invalidate();
 }
 
 bool CScrollFrameWindow::Scroll(int dx, int dy, bool redraw) {
@@ -84,6 +120,22 @@ void CScrollFrameWindow::ClampPosition() {
 void CScrollFrameWindow::LayoutBars() {
   QWidget* widget = GetSafeHwnd();
   if (!widget || !m_hBar || !m_vBar) return;
+  if (!m_ownBars) {
+    // The frame places the bars; here they only follow the content.
+    m_syncing = true;
+    const Qel::CRect client = GetClientRect();
+    ClampPosition();
+    for (const auto& [bar, total, page, value] :
+         {std::tuple(m_hBar.data(), m_total.cx, client.Width(), m_position.x),
+          std::tuple(m_vBar.data(), m_total.cy, client.Height(), m_position.y)}) {
+      bar->setRange(0, std::max(0, total - page));
+      bar->setPageStep(std::max(1, page));
+      bar->setValue(value);
+      bar->setEnabled(total > page);
+    }
+    m_syncing = false;
+    return;
+  }
   const int extent = GetSystemMetrics(SM_CXVSCROLL);
   const int width = widget->width(), height = widget->height();
   // A bar takes room from the other axis, which may then need its own bar as well.

@@ -4,6 +4,8 @@
 
 #include "WexFrame.h"
 
+#include <QPointer>
+
 class QScrollBar;
 
 namespace Wex {
@@ -30,6 +32,14 @@ public:
   // Moves the position by (dx, dy) within the content; answers whether it moved.
   bool Scroll(int dx, int dy, bool redraw = true);
 
+  // Scroll bars that a frame around this window owns and lays out: from then on they stand for this window's own,
+  // which go. They stay shown and are disabled while the content fits.
+  void SetScrollBars(QScrollBar* horizontal, QScrollBar* vertical);
+  bool HasOwnScrollBars() const { return m_ownBars; }
+
+  // Moves what the client area shows by (dx, dy) pixels and repaints the part that came in.
+  void ScrollContents(int dx, int dy);
+
   // Scroll frames take part in the idle update wherever they sit, not only as the main or a modal window.
   void OnIdleUpdate() override { CFrameWindow::OnIdleUpdate(); }
 
@@ -45,12 +55,14 @@ private:
   void LayoutBars();
   void ClampPosition();
   void StopIdleUpdates();
+  void ConnectBar(QScrollBar* bar);
 
   Qel::CPoint m_position;
   Qel::CSize m_total;
   Qel::CSize m_line{1, 1};
-  QScrollBar* m_hBar = nullptr;
-  QScrollBar* m_vBar = nullptr;
+  QPointer<QScrollBar> m_hBar;
+  QPointer<QScrollBar> m_vBar;
+  bool m_ownBars = true;
   int m_idleHandle = -1;
   bool m_syncing = false;
 };

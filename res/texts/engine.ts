@@ -130,6 +130,11 @@
         <extracomment>%1: name of the batch or document, %2: number of files not added</extracomment>
         <translation>"%1" was deleted while images were being added to it. The import stopped; %2 file(s) were not added.</translation>
     </message>
+    <message id="MSG_EN_UPLOADING_PROJECT">
+        <source>Copying the project to %1…</source>
+        <extracomment>%1: the new project's address on the server</extracomment>
+        <translation>Copying the project to %1…</translation>
+    </message>
     <message id="MSG_EN_OPENING_PROJECT">
         <source>Opening the project %1…</source>
         <extracomment>%1: project name</extracomment>
@@ -194,6 +199,15 @@
         <extracomment>%1: project name, %2: server</extracomment>
         <translation>The project &quot;%1&quot; does not exist on the processing server %2.</translation>
     </message>
+    <message id="ERR_EN_SERVER_PROJECT_EXISTS">
+        <source>The processing server %2 already has a project named &quot;%1&quot;.</source>
+        <extracomment>%1: project name, %2: server</extracomment>
+        <translation>The processing server %2 already has a project named &quot;%1&quot;.</translation>
+    </message>
+    <message id="ERR_EN_PROJECT_NOT_LOCAL">
+        <source>Only a project of this computer can be uploaded to a processing server.</source>
+        <translation>Only a project of this computer can be uploaded to a processing server.</translation>
+    </message>
     <message id="ERR_EN_TICKET_LIMIT">
         <source>The processing server %1 serves at most %2 stations of this kind at once.</source>
         <extracomment>%1: server, %2: the limit</extracomment>
@@ -240,6 +254,61 @@
     <message id="ERR_EN_REGEXP_TOO_COMPLEX">
         <source>Checking the value against the regular expression takes too long. Please simplify the expression.</source>
         <translation>Checking the value against the regular expression takes too long. Please simplify the expression.</translation>
+    </message>
+    <message id="ERR_EN_PROFILE_NAME_TAKEN">
+        <source>An import profile named "%1" already exists. Please choose another name.</source>
+        <extracomment>%1: name</extracomment>
+        <translation>An import profile named "%1" already exists. Please choose another name.</translation>
+    </message>
+    <message id="MSG_EN_DEFAULT_PROJECT_TITLE">
+        <source>&lt;Project&gt;</source>
+        <extracomment>file-name tag: the project name</extracomment>
+        <translation>&lt;Project&gt;</translation>
+    </message>
+    <message id="MSG_EN_DEFAULT_BATCH_TITLE">
+        <source>&lt;Batch&gt;</source>
+        <extracomment>file-name tag: the batch name</extracomment>
+        <translation>&lt;Batch&gt;</translation>
+    </message>
+    <message id="MSG_EN_DEFAULT_TEMPLATE_TITLE">
+        <source>&lt;Definition&gt;</source>
+        <extracomment>file-name tag: the document definition name</extracomment>
+        <translation>&lt;Definition&gt;</translation>
+    </message>
+    <message id="MSG_EN_DEFAULT_IMPORT_SUBFOLDER_VALUE">
+        <source>&lt;Import subfolder&gt;</source>
+        <extracomment>file-name tag: the subfolder the image came from</extracomment>
+        <translation>&lt;Import subfolder&gt;</translation>
+    </message>
+    <message id="MSG_EN_DEFAULT_SOURCEFILE_VALUE">
+        <source>&lt;Source file&gt;</source>
+        <extracomment>file-name tag: the source image file name</extracomment>
+        <translation>&lt;Source file&gt;</translation>
+    </message>
+    <message id="MSG_EN_DEFAULT_BARCODE_VALUE">
+        <source>&lt;Barcode&gt;</source>
+        <extracomment>file-name tag: the barcode value</extracomment>
+        <translation>&lt;Barcode&gt;</translation>
+    </message>
+    <message id="MSG_EN_DEFAULT_BATCH_TYPE_VALUE">
+        <source>&lt;Batch type&gt;</source>
+        <extracomment>file-name tag: the batch type</extracomment>
+        <translation>&lt;Batch type&gt;</translation>
+    </message>
+    <message id="MSG_EN_DEFAULT_TIME_VALUE">
+        <source>&lt;Time&gt;</source>
+        <extracomment>file-name tag: the time of the export</extracomment>
+        <translation>&lt;Time&gt;</translation>
+    </message>
+    <message id="MSG_EN_DEFAULT_INDEX_VALUE">
+        <source>&lt;Index&gt;</source>
+        <extracomment>file-name tag: index field values; must begin with &lt;, end with &gt; and hold no colon</extracomment>
+        <translation>&lt;Index&gt;</translation>
+    </message>
+    <message id="MSG_EN_DEFAULT_REG_PARAM_VALUE">
+        <source>&lt;Registration parameter&gt;</source>
+        <extracomment>file-name tag: a registration parameter value; must begin with &lt;, end with &gt; and hold no colon</extracomment>
+        <translation>&lt;Registration parameter&gt;</translation>
     </message>
 </context>
 </TS>

@@ -70,14 +70,20 @@
         <source>Page images set to go into a database cannot be written as files.</source>
         <translation>Page images set to go into a database cannot be written as files.</translation>
     </message>
-    <message id="MSG_EXP_PDFA_NOT_SUPPORTED">
-        <source>PDF/A files cannot be written on this computer. Please choose PDF or TIFF.</source>
-        <translation>PDF/A files cannot be written on this computer. Please choose PDF or TIFF.</translation>
-    </message>
     <message id="MSG_EXP_IMAGE_FORMAT_NOT_AVAILABLE">
         <source>Page images cannot be saved as %1 on this computer.</source>
         <extracomment>%1: format name</extracomment>
         <translation>Page images cannot be saved as %1 on this computer.</translation>
+    </message>
+    <message id="MSG_EXP_NAME_TEMPLATE_INVALID">
+        <source>The file-name template "%1" cannot be used: a tag is unknown or not closed, or the name holds a character file names cannot hold, or a folder where none is allowed.</source>
+        <extracomment>%1: template</extracomment>
+        <translation>The file-name template "%1" cannot be used: a tag is unknown or not closed, or the name holds a character file names cannot hold, or a folder where none is allowed.</translation>
+    </message>
+    <message id="MSG_EXP_NAME_TAG_NOT_SUPPORTED">
+        <source>The file-name tag %1 cannot be filled in by this export yet. Please name the files with other tags.</source>
+        <extracomment>%1: tag</extracomment>
+        <translation>The file-name tag %1 cannot be filled in by this export yet. Please name the files with other tags.</translation>
     </message>
 </context>
 </TS>

@@ -433,10 +433,60 @@
         <extracomment>context menu of documents</extracomment>
         <translation>Document</translation>
     </message>
+    <message id="MNU_PAGE_POPUP">
+        <source>Page</source>
+        <extracomment>context menu of pages</extracomment>
+        <translation>Page</translation>
+    </message>
     <message id="MNU_LANGUAGE_TREE_POPUP">
         <source>Language</source>
         <extracomment>context menu of a recognition language</extracomment>
         <translation>Language</translation>
+    </message>
+    <message id="MNU_THUMBNAIL_PAGE_POPUP">
+        <source>Page</source>
+        <extracomment>context menu of pages</extracomment>
+        <translation>Page</translation>
+    </message>
+    <message id="MNU_OPEN">
+        <source>&amp;Open</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Open</translation>
+    </message>
+    <message id="MNU_EDIT_DELETE">
+        <source>&amp;Delete</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Delete</translation>
+    </message>
+    <message id="MNU_THUMBNAIL_SIZE_POPUP">
+        <source>Thumbnail &amp;Size</source>
+        <extracomment>submenu</extracomment>
+        <translation>Thumbnail &amp;Size</translation>
+    </message>
+    <message id="MNU_THUMBNAIL_SMALL">
+        <source>&amp;Small</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Small</translation>
+    </message>
+    <message id="MNU_THUMBNAIL_MEDIUM">
+        <source>&amp;Medium</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Medium</translation>
+    </message>
+    <message id="MNU_THUMBNAIL_LARGE">
+        <source>&amp;Large</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Large</translation>
+    </message>
+    <message id="MNU_THUMBNAIL_ZOOM_IN">
+        <source>Zoom &amp;In</source>
+        <extracomment>menu item</extracomment>
+        <translation>Zoom &amp;In</translation>
+    </message>
+    <message id="MNU_THUMBNAIL_ZOOM_OUT">
+        <source>Zoom &amp;Out</source>
+        <extracomment>menu item</extracomment>
+        <translation>Zoom &amp;Out</translation>
     </message>
     <message id="MNU_SH_BATCH_POPUP">
         <source>&amp;Batch</source>

@@ -417,6 +417,120 @@ Refresh</source>
         <translation>Reads the shown objects again.
 Refresh</translation>
     </message>
+    <message id="PROMPT_40128">
+        <source>Opens the selected document.
+Open</source>
+        <extracomment>status bar prompt of Open</extracomment>
+        <translation>Opens the selected document.
+Open</translation>
+    </message>
+    <message id="PROMPT_57632">
+        <source>Deletes the selection.
+Delete</source>
+        <extracomment>status bar prompt of Delete</extracomment>
+        <translation>Deletes the selection.
+Delete</translation>
+    </message>
+    <message id="PROMPT_40950">
+        <source>Shows small thumbnails.
+Small Thumbnails</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows small thumbnails.
+Small Thumbnails</translation>
+    </message>
+    <message id="PROMPT_40951">
+        <source>Shows medium thumbnails.
+Medium Thumbnails</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows medium thumbnails.
+Medium Thumbnails</translation>
+    </message>
+    <message id="PROMPT_40952">
+        <source>Shows large thumbnails.
+Large Thumbnails</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows large thumbnails.
+Large Thumbnails</translation>
+    </message>
+    <message id="PROMPT_40953">
+        <source>Makes the thumbnails larger.
+Zoom In</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Makes the thumbnails larger.
+Zoom In</translation>
+    </message>
+    <message id="PROMPT_40954">
+        <source>Makes the thumbnails smaller.
+Zoom Out</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Makes the thumbnails smaller.
+Zoom Out</translation>
+    </message>
+    <message id="MNU_SH_VERIFICATION_POPUP">
+        <source>&amp;Verification</source>
+        <extracomment>main menu item</extracomment>
+        <translation>&amp;Verification</translation>
+    </message>
+    <message id="MNU_SH_CONFIRM_GROUP">
+        <source>&amp;Confirm Group	Ctrl+Enter</source>
+        <extracomment>main menu item</extracomment>
+        <translation>&amp;Confirm Group	Ctrl+Enter</translation>
+    </message>
+    <message id="MNU_SH_TOGGLE_GROUP">
+        <source>&amp;Toggle Marked Images	Ctrl+Space</source>
+        <extracomment>main menu item</extracomment>
+        <translation>&amp;Toggle Marked Images	Ctrl+Space</translation>
+    </message>
+    <message id="MNU_SH_CONFIRM_FIELD">
+        <source>&amp;Confirm Field	Ctrl+Enter</source>
+        <extracomment>main menu item</extracomment>
+        <translation>&amp;Confirm Field	Ctrl+Enter</translation>
+    </message>
+    <message id="MNU_SH_REJECT_FIELD">
+        <source>&amp;Reject Field	Ctrl+Del</source>
+        <extracomment>main menu item</extracomment>
+        <translation>&amp;Reject Field	Ctrl+Del</translation>
+    </message>
+    <message id="MNU_SH_TOOLBAR_ACTIONS">
+        <source>&amp;Actions</source>
+        <extracomment>main menu item</extracomment>
+        <translation>&amp;Actions</translation>
+    </message>
+    <message id="PROMPT_40149">
+        <source>Confirms the images of the group as they are marked.
+Confirm group</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Confirms the images of the group as they are marked.
+Confirm group</translation>
+    </message>
+    <message id="PROMPT_40635">
+        <source>Turns the marks of the images of the group over.
+Toggle marks</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Turns the marks of the images of the group over.
+Toggle marks</translation>
+    </message>
+    <message id="PROMPT_40538">
+        <source>Confirms the field value and goes on to the next field.
+Confirm field</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Confirms the field value and goes on to the next field.
+Confirm field</translation>
+    </message>
+    <message id="PROMPT_40324">
+        <source>Rejects the field value and goes on to the next field.
+Reject field</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Rejects the field value and goes on to the next field.
+Reject field</translation>
+    </message>
+    <message id="PROMPT_40354">
+        <source>Shows or hides the action tool bar of the verification.
+Action tool bar</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows or hides the action tool bar of the verification.
+Action tool bar</translation>
+    </message>
     <message id="PROMPT_40039">
         <source>Recognizes the selected batches: matches their pages to the definitions and reads the fields.</source>
         <extracomment>status bar prompt</extracomment>

@@ -91,5 +91,35 @@
         <source>Scanned pages cannot be saved with the chosen compression on this computer. Please choose another compression.</source>
         <translation>Scanned pages cannot be saved with the chosen compression on this computer. Please choose another compression.</translation>
     </message>
+    <message id="MSG_SCN_PROFILE_NO_FOLDER">
+        <source>The import profile "%1" names no folder to import from.</source>
+        <extracomment>%1: profile</extracomment>
+        <translation>The import profile "%1" names no folder to import from.</translation>
+    </message>
+    <message id="MSG_SCN_PROFILE_FTP_NOT_SUPPORTED">
+        <source>The import profile "%1" imports from an FTP address. Files can only be imported from local or mounted folders on this computer.</source>
+        <extracomment>%1: profile</extracomment>
+        <translation>The import profile "%1" imports from an FTP address. Files can only be imported from local or mounted folders on this computer.</translation>
+    </message>
+    <message id="MSG_SCN_PROFILE_SEPARATION_NOT_SUPPORTED">
+        <source>The import profile "%1" separates documents by empty pages or barcode pages, which imports by profile cannot do yet. Please choose a document per file or per page in the profile's preprocessing settings.</source>
+        <extracomment>%1: profile</extracomment>
+        <translation>The import profile "%1" separates documents by empty pages or barcode pages, which imports by profile cannot do yet. Please choose a document per file or per page in the profile's preprocessing settings.</translation>
+    </message>
+    <message id="MSG_SCN_FILE_SET_ASIDE">
+        <source>%1 was moved to the exceptions folder: %2</source>
+        <extracomment>%1: file; %2: reason</extracomment>
+        <translation>%1 was moved to the exceptions folder: %2</translation>
+    </message>
+    <message id="MSG_SCN_FILES_STILL_CHANGING">
+        <source>%1 file(s) were still being written and are left for the next import.</source>
+        <extracomment>%1: file count</extracomment>
+        <translation>%1 file(s) were still being written and are left for the next import.</translation>
+    </message>
+    <message id="MSG_SCN_PROFILE_BATCH_MISSING">
+        <source>The batch "%2" that the import profile "%1" imports into no longer exists. Please choose another batch in the profile.</source>
+        <extracomment>%1: profile; %2: batch</extracomment>
+        <translation>The batch "%2" that the import profile "%1" imports into no longer exists. Please choose another batch in the profile.</translation>
+    </message>
 </context>
 </TS>

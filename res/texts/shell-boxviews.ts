@@ -8,5 +8,54 @@
         <extracomment>%1: number of the page in the view, from 1</extracomment>
         <translation>Page %1</translation>
     </message>
+    <message id="MSG_SH_SELECT_BLOCK_PROMPT">
+        <source>Click a block to select it, or drag a frame around blocks to select them. Hold Ctrl to add to the selection.</source>
+        <translation>Click a block to select it, or drag a frame around blocks to select them. Hold Ctrl to add to the selection.</translation>
+    </message>
+    <message id="MSG_SH_ADV_SELECT_BLOCKS_PROMPT">
+        <source>Click a block to select it, or a page to make it current; drag a frame around blocks to select them. Hold Ctrl to add to the selection.</source>
+        <translation>Click a block to select it, or a page to make it current; drag a frame around blocks to select them. Hold Ctrl to add to the selection.</translation>
+    </message>
+    <message id="MSG_SH_ZOOM_IN_PROMPT">
+        <source>Click to zoom in, or drag a frame to zoom to it. Hold Alt to zoom out.</source>
+        <translation>Click to zoom in, or drag a frame to zoom to it. Hold Alt to zoom out.</translation>
+    </message>
+    <message id="MSG_SH_ZOOM_OUT_PROMPT">
+        <source>Click to zoom out.</source>
+        <translation>Click to zoom out.</translation>
+    </message>
+    <message id="MSG_SH_ZOOM_REGION_PROMPT">
+        <source>Drag a frame to zoom to it.</source>
+        <translation>Drag a frame to zoom to it.</translation>
+    </message>
+    <message id="MSG_SH_MOVE_BLOCKS_PROMPT">
+        <source>Drag to move the selected blocks.</source>
+        <translation>Drag to move the selected blocks.</translation>
+    </message>
+    <message id="MSG_SH_ADV_MOVE_BLOCKS_PROMPT">
+        <source>Drag to move the selected blocks. Hold Ctrl to copy them.</source>
+        <translation>Drag to move the selected blocks. Hold Ctrl to copy them.</translation>
+    </message>
+    <message id="MSG_SH_COPY_BLOCKS_PROMPT">
+        <source>Drag to copy the selected blocks.</source>
+        <translation>Drag to copy the selected blocks.</translation>
+    </message>
+    <message id="MSG_SH_RESIZE_BLOCKS_PROMPT">
+        <source>Drag to change the size of the block.</source>
+        <translation>Drag to change the size of the block.</translation>
+    </message>
+    <message id="MSG_SH_ADD_BLOCK_PART_PROMPT">
+        <source>Drag a frame to add it to the block's area. Hold Alt to cut it out instead.</source>
+        <translation>Drag a frame to add it to the block's area. Hold Alt to cut it out instead.</translation>
+    </message>
+    <message id="MSG_SH_CUT_BLOCK_PART_PROMPT">
+        <source>Drag a frame to cut it out of the block's area.</source>
+        <translation>Drag a frame to cut it out of the block's area.</translation>
+    </message>
+    <message id="MSG_SH_STATUSBAR_SIZE_IN_MM">
+        <source>%1 × %2 mm</source>
+        <extracomment>%1: width in millimetres; %2: height in millimetres</extracomment>
+        <translation>%1 × %2 mm</translation>
+    </message>
 </context>
 </TS>

@@ -193,6 +193,76 @@
         <extracomment>priority of a batch or task</extracomment>
         <translation>Highest</translation>
     </message>
+    <message id="MSG_SH_UNDEFINED_DOC">
+        <source>Undefined document</source>
+        <extracomment>title of a document that matched no document definition</extracomment>
+        <translation>Undefined document</translation>
+    </message>
+    <message id="MSG_SH_UNPROCESSED_DOC">
+        <source>Unprocessed document</source>
+        <extracomment>title of a document that has no definition yet</extracomment>
+        <translation>Unprocessed document</translation>
+    </message>
+    <message id="MSG_SH_ATTACHMENT_PAGE">
+        <source>Attachment page</source>
+        <extracomment>title of an attachment page, or of a loose page that is one</extracomment>
+        <translation>Attachment page</translation>
+    </message>
+    <message id="MSG_SH_GHOST_DOC_TEMPLATE_NAME">
+        <source>%1 (version %2, no longer in the project)</source>
+        <extracomment>title of a document whose definition the project no longer holds: %1 definition name, %2 its version</extracomment>
+        <translation>%1 (version %2, no longer in the project)</translation>
+    </message>
+    <message id="MSG_SH_OLD_DOC_TEMPLATE_NAME">
+        <source>%1 (old version %2)</source>
+        <extracomment>title of a document made by an older version of its definition: %1 definition name, %2 that version</extracomment>
+        <translation>%1 (old version %2)</translation>
+    </message>
+    <message id="MSG_SH_DELIMETER_PAGE">
+        <source>Separator page</source>
+        <extracomment>title of a page that separates documents</extracomment>
+        <translation>Separator page</translation>
+    </message>
+    <message id="MSG_SH_UNDEFINED_PAGE">
+        <source>Undefined page</source>
+        <extracomment>title of a page that matched no section</extracomment>
+        <translation>Undefined page</translation>
+    </message>
+    <message id="MSG_SH_PAGE_TITLE_PATTERN">
+        <source>%1 (page %2)</source>
+        <extracomment>title of a page of a section with several pages: %1 section name, %2 page number in the section</extracomment>
+        <translation>%1 (page %2)</translation>
+    </message>
+    <message id="MSG_SH_CANT_DELETE_LOCKED_DOCUMENT">
+        <source>Some documents were not deleted because another user or task is working with them.</source>
+        <extracomment>after deleting documents, some of which were held by someone else</extracomment>
+        <translation>Some documents were not deleted because another user or task is working with them.</translation>
+    </message>
+    <message id="MSG_SH_DELETE_DOCUMENTS">
+        <source>Deleting documents</source>
+        <extracomment>caption and text of the progress of deleting documents</extracomment>
+        <translation>Deleting documents</translation>
+    </message>
+    <message id="MSG_SH_CANT_DROP_TO_SORTED_LIST">
+        <source>Documents and pages can be put in place only while the list is sorted by number in ascending order.</source>
+        <extracomment>refusal of a drop between rows of a list sorted otherwise</extracomment>
+        <translation>Documents and pages can be put in place only while the list is sorted by number in ascending order.</translation>
+    </message>
+    <message id="MSG_SH_MOVING_DOCUMENTS">
+        <source>Moving documents</source>
+        <extracomment>caption and text of the progress of moving documents into a batch</extracomment>
+        <translation>Moving documents</translation>
+    </message>
+    <message id="MSG_SH_COPYING_DOCUMENTS">
+        <source>Copying documents</source>
+        <extracomment>caption and text of the progress of copying documents into a batch</extracomment>
+        <translation>Copying documents</translation>
+    </message>
+    <message id="MSG_SH_ADDING_IMAGE_PROCESS">
+        <source>Adding images</source>
+        <extracomment>caption and text of the progress of adding dropped image files</extracomment>
+        <translation>Adding images</translation>
+    </message>
     <message id="MSG_SH_LANGUAGE_DB">
         <source>Recognition Languages</source>
         <extracomment>root folder of the recognition-language trees</extracomment>
@@ -233,6 +303,96 @@
         <extracomment>folder of recognition languages in the language trees</extracomment>
         <translation>Codes and Identifiers</translation>
     </message>
+    <message id="MSG_SH_THUMBNAIL_RUBBISH_PAGE">
+        <source>This page does not belong to the document.</source>
+        <extracomment>tip of the rubbish-page mark</extracomment>
+        <translation>This page does not belong to the document.</translation>
+    </message>
+    <message id="MSG_SH_THUMBNAIL_LEFT_ATTACHMENT_MISSING">
+        <source>An attachment page is missing before this page.</source>
+        <extracomment>tip of the missing-items mark</extracomment>
+        <translation>An attachment page is missing before this page.</translation>
+    </message>
+    <message id="MSG_SH_THUMBNAIL_RIGHT_ATTACHMENT_MISSING">
+        <source>An attachment page is missing after this page.</source>
+        <extracomment>tip of the missing-items mark</extracomment>
+        <translation>An attachment page is missing after this page.</translation>
+    </message>
+    <message id="MSG_SH_THUMBNAIL_LEFT_ATTACHMENTS_MISSING">
+        <source>%1 attachment pages are missing before this page.</source>
+        <extracomment>%1: number of pages</extracomment>
+        <translation>%1 attachment pages are missing before this page.</translation>
+    </message>
+    <message id="MSG_SH_THUMBNAIL_RIGHT_ATTACHMENTS_MISSING">
+        <source>%1 attachment pages are missing after this page.</source>
+        <extracomment>%1: number of pages</extracomment>
+        <translation>%1 attachment pages are missing after this page.</translation>
+    </message>
+    <message id="MSG_SH_THUMBNAIL_LEFT_TEMPLATE_MISSING">
+        <source>The section &lt;%1&gt; is missing before this page.</source>
+        <extracomment>%1: section name</extracomment>
+        <translation>The section &lt;%1&gt; is missing before this page.</translation>
+    </message>
+    <message id="MSG_SH_THUMBNAIL_RIGHT_TEMPLATE_MISSING">
+        <source>The section &lt;%1&gt; is missing after this page.</source>
+        <extracomment>%1: section name</extracomment>
+        <translation>The section &lt;%1&gt; is missing after this page.</translation>
+    </message>
+    <message id="MSG_SH_THUMBNAIL_LEFT_TEMPLATES_MISSING">
+        <source>%1 pages of the section &lt;%2&gt; are missing before this page.</source>
+        <extracomment>%1: number of pages, %2: section name</extracomment>
+        <translation>%1 pages of the section &lt;%2&gt; are missing before this page.</translation>
+    </message>
+    <message id="MSG_SH_THUMBNAIL_RIGHT_TEMPLATES_MISSING">
+        <source>%1 pages of the section &lt;%2&gt; are missing after this page.</source>
+        <extracomment>%1: number of pages, %2: section name</extracomment>
+        <translation>%1 pages of the section &lt;%2&gt; are missing after this page.</translation>
+    </message>
+    <message id="MSG_SH_ASSEMBLING_RULE_IS_OBSOLATED">
+        <source>The assembling rule refers to a section that no longer exists.</source>
+        <extracomment>tip of the missing-items mark</extracomment>
+        <translation>The assembling rule refers to a section that no longer exists.</translation>
+    </message>
+    <message id="MSG_SH_THUMBNAIL_CORRECT_SECTIONS_SET">
+        <source>Expected sections: </source>
+        <extracomment>first label line before the list of sections</extracomment>
+        <translation>Expected sections: </translation>
+    </message>
+    <message id="MSG_SH_THUMBNAIL_CORRECT_PAGEORDER">
+        <source>Expected page order: </source>
+        <extracomment>first label line before the list of sections</extracomment>
+        <translation>Expected page order: </translation>
+    </message>
+    <message id="MSG_SH_THUMBNAIL_PAGES">
+        <source>(%1 pages)</source>
+        <extracomment>%1: a number of pages or a range such as 1..3</extracomment>
+        <translation>(%1 pages)</translation>
+    </message>
+    <message id="MSG_SH_THUMBNAIL_ANNEX_PAGE">
+        <source>an attachment page</source>
+        <extracomment>part of the first label line</extracomment>
+        <translation>an attachment page</translation>
+    </message>
+    <message id="MSG_SH_THUMBNAIL_ANNEX_PAGES">
+        <source>%1 attachment pages</source>
+        <extracomment>%1: a number of pages or a range such as 1..3</extracomment>
+        <translation>%1 attachment pages</translation>
+    </message>
+    <message id="MSG_SH_SENT_TO_EXCEPTION">
+        <source>Sent to exceptions: %1</source>
+        <extracomment>%1: the note of the task explorer</extracomment>
+        <translation>Sent to exceptions: %1</translation>
+    </message>
+    <message id="MSG_SH_DOCUMENT_UNASSEMBLED_SEARCH_FINISHED">
+        <source>There are no more documents with assembling errors.</source>
+        <extracomment>message box</extracomment>
+        <translation>There are no more documents with assembling errors.</translation>
+    </message>
+    <message id="MSG_SH_THUMBNAIL_DROP_OBJECTS">
+        <source>Moving the dropped items...</source>
+        <extracomment>wait text</extracomment>
+        <translation>Moving the dropped items...</translation>
+    </message>
     <message id="MSG_SH_WORK_BATCHES">
         <source>Batches</source>
         <extracomment>status pane: the project explorer shows the work batches</extracomment>
@@ -263,11 +423,6 @@
         <extracomment>operation caption</extracomment>
         <translation>Analysis</translation>
     </message>
-    <message id="MSG_SH_ADDING_IMAGE_PROCESS">
-        <source>Adding Images</source>
-        <extracomment>operation caption</extracomment>
-        <translation>Adding Images</translation>
-    </message>
     <message id="MSG_SH_IMPORT_IMAGES_PROCESS">
         <source>Importing Images</source>
         <extracomment>operation caption</extracomment>
@@ -287,11 +442,6 @@
         <source>Batch "%1": no document has a definition, so there are no field values to export.</source>
         <extracomment>line of the export log; %1: batch name</extracomment>
         <translation>Batch "%1": no document has a definition, so there are no field values to export.</translation>
-    </message>
-    <message id="MSG_SH_COPYING_DOCUMENTS">
-        <source>Copying Documents</source>
-        <extracomment>operation caption</extracomment>
-        <translation>Copying Documents</translation>
     </message>
     <message id="MSG_SH_ADD_IMAGES_CAPTION">
         <source>Add Images</source>

@@ -381,5 +381,9 @@
         <source>A request of another program could not be carried out: %1</source>
         <translation>A request of another program could not be carried out: %1</translation>
     </message>
+    <message id="MSG_SH_NO_ROLE_IN_SERVER_PROJECT">
+        <source>The server lists this project, but your user has no role in it that this station works in (senior corrector, corrector or verifier). Ask the server's administrator to give you one.</source>
+        <translation>The server lists this project, but your user has no role in it that this station works in (senior corrector, corrector or verifier). Ask the server's administrator to give you one.</translation>
+    </message>
 </context>
 </TS>

@@ -35,6 +35,11 @@
         <extracomment>connection status</extracomment>
         <translation>Offline</translation>
     </message>
+    <message id="MSG_SH_ENTER_SERVER_PASSWORD">
+        <source>The processing server %1 asks who you are. Enter your user name and password for it.</source>
+        <extracomment>%1: the server, host[:port]/database</extracomment>
+        <translation>The processing server %1 asks who you are. Enter your user name and password for it.</translation>
+    </message>
     <message id="ERR_SH_AUTHORITY_ERROR">
         <source>The server refused the login: %1</source>
         <extracomment>%1: the server's answer</extracomment>

@@ -1,5 +1,7 @@
 #include "Explorer/ListColumns.h"
 
+#include "Explorer/ListItem.h"
+
 #include "QelArchive.h"
 #include "QelError.h"
 #include "QelFile.h"
@@ -32,6 +34,18 @@ Qel::CUnicodeString AbsoluteKey(const Qel::CUnicodeString& section) {
 }
 
 }  // namespace
+
+// ---- CCustomColumnData
+
+Qel::CUnicodeString CCustomColumnData::GetText(CListItem&) { return {}; }
+
+int CCustomColumnData::Compare(CListItem& a, CListItem& b) { return GetText(a).CompareNoCase(GetText(b)); }
+
+TCellSortKey CCustomColumnData::GetSortKey(CListItem& row) {
+  TCellSortKey key;
+  key.text = GetText(row);
+  return key;
+}
 
 // ---- CListColumn
 

@@ -16,6 +16,8 @@
 namespace Qel {
 class CArchive;
 }
+class CListItem;
+struct TCellSortKey;
 
 // The data of a user-added column; the concrete kinds compute the cell text of a row.
 class CCustomColumnData {
@@ -26,6 +28,15 @@ public:
   virtual bool IsValid() const = 0;
   // A copy, or null when the column could not be copied.
   virtual std::unique_ptr<CCustomColumnData> Clone() const = 0;
+  // TColumnAlignment: 0 left, 1 right, 2 centre, 3 each row's own (GetDefaultAlignment).
+  virtual int GetAlignment() const { return 0; }
+  virtual int GetDefaultAlignment(CListItem& row) { return 0; }
+  // The cell text of a row; empty for a row the column does not apply to.
+  virtual Qel::CUnicodeString GetText(CListItem& row);
+  // Negative, zero or positive: the order of two rows in an ascending sort.
+  virtual int Compare(CListItem& a, CListItem& b);
+  // What a sort reads of a row once, compared as text without case: orders the rows as Compare does.
+  virtual TCellSortKey GetSortKey(CListItem& row);
 };
 
 // Contributes the user-added columns of one kind to a column table.

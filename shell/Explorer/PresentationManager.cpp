@@ -3,6 +3,7 @@
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"
 #include "Explorer/Items/BatchItems.h"
+#include "Explorer/Items/DocumentItems.h"
 
 using namespace FormsController;
 
@@ -14,6 +15,14 @@ std::unique_ptr<CTreeItem> CPresentationManager::CreateItem(Qel::IObject* object
   if (auto* batch = dynamic_cast<IBatch*>(object)) {
     if (asListRow) return std::make_unique<CBatchListItem>(batch);
     return std::make_unique<CBatchItem>(batch);
+  }
+  if (auto* document = dynamic_cast<IDocument*>(object)) {
+    if (asListRow) return std::make_unique<CDocumentListItem>(document);
+    return std::make_unique<CDocumentItem>(document);
+  }
+  if (auto* page = dynamic_cast<IPage*>(object)) {
+    if (asListRow) return std::make_unique<CPageListItem>(page);
+    return std::make_unique<CPageItem>(page);
   }
   // The definition tree is shown as a tree only.
   if (asListRow && (dynamic_cast<ITemplateNodes*>(object) || dynamic_cast<ISectionTemplate*>(object)))

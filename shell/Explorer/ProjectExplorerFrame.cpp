@@ -219,9 +219,15 @@ CProjectExplorerFrame::CProjectExplorerFrame(IProject* project, bool testBatches
   if (!m_batches) Qel::GenerateInternalError();
   SetDeleteOnDestroy(true);
   if (!LoadLayoutFromString(LayoutSetting())) ResetDefaultLayout();
+  Advise(&m_showListener, 0);
+}
+
+void CProjectExplorerFrame::CShowListener::OnShowObject(Qel::IObject* object) {
+  if (auto* batch = dynamic_cast<IBatch*>(object)) m_frame.SelectBatches({Qel::CPtr<IBatch>(batch)});
 }
 
 CProjectExplorerFrame::~CProjectExplorerFrame() {
+  Unadvise(&m_showListener);
   // A layout that cannot be written is only a convenience lost.
   try {
     Qel::CSetup<Qel::CUnicodeString>("Shell\\Frames", "ProjectExplorerFrameLayoutString2", Qel::CUnicodeString())
@@ -432,7 +438,6 @@ void CProjectExplorerFrame::OnNewBatch() {
   Qel::CPtr<IBatch> batch = m_batches->AddNew(UnusedBatchName(m_batches.Get(), NewBatchPrefix()));
   if (!batch) Qel::GenerateInternalError();
   if (type) batch->SetBatchType(type);
-  SelectBatches({batch});
   ShowObject(batch.Get());
 }
 
@@ -440,7 +445,6 @@ Qel::CPtr<IBatch> CProjectExplorerFrame::EnsureTargetBatch(Qel::CArray<Qel::CPtr
   if (!items.IsEmpty() || m_batches->GetCount() > 0) return nullptr;
   Qel::CPtr<IBatch> batch = m_batches->AddNew(UnusedBatchName(m_batches.Get(), NewBatchPrefix()));
   items.push_back(Qel::CPtr<IBatchItem>(batch.Get()));
-  SelectBatches({batch});
   ShowObject(batch.Get());
   return batch;
 }
@@ -698,23 +702,16 @@ void CProjectExplorerFrame::OnExport() {
 
 // ---------------------------------------------------------------------------------------------- work area
 
-CProjectExplorerWorkAreaCtrl::CProjectExplorerWorkAreaCtrl(IProject* project, bool testBatches)
-    : m_project(project), m_testBatches(testBatches) {}
-CProjectExplorerWorkAreaCtrl::~CProjectExplorerWorkAreaCtrl() = default;
-
-bool CProjectExplorerWorkAreaCtrl::IsShownIn(Wex::CWindow* current) {
-  auto* frame = dynamic_cast<CProjectExplorerFrame*>(current);
-  return frame && frame->GetRootObject().Get() == static_cast<Qel::IObject*>(m_project.Get()) &&
-         frame->ShowsTestBatches() == m_testBatches;
-}
-
-bool CProjectExplorerWorkAreaCtrl::CreateFrameObject() {
-  m_frame = std::make_unique<CProjectExplorerFrame>(m_project.Get(), m_testBatches);
+bool CProjectExplorerFrame::CreateWorkAreaWindow(Wex::CWindow* parent) {
+  if (!CreateAndArrange(parent->GetSafeHwnd())) return false;
+  GetSafeHwnd()->show();
   return true;
 }
 
-Wex::CFrameWindow* CProjectExplorerWorkAreaCtrl::CreateFrameWindow(Wex::CWindow* parent) {
-  if (!m_frame || !m_frame->CreateAndArrange(parent->GetSafeHwnd())) return nullptr;
-  m_frame->GetSafeHwnd()->show();
-  return m_frame.release();
+void RegisterProjectExplorerFrame() {
+  SetWorkAreaFrameMaker(WAK_Batches, [](Qel::IObject* object, int testBatches) -> std::unique_ptr<Wex::CFrameWindow> {
+    auto* project = dynamic_cast<IProject*>(object);
+    if (!project) Qel::GenerateInternalError();
+    return std::make_unique<CProjectExplorerFrame>(project, testBatches != 0);
+  });
 }

@@ -28,7 +28,7 @@ public:
 // Installs the dialogs the project explorers use (null: the standard ones); answers the previous ones.
 IProjectExplorerDialogs* SetProjectExplorerDialogs(IProjectExplorerDialogs* dialogs);
 
-class CProjectExplorerFrame : public CExplorerFrame {
+class CProjectExplorerFrame : public CExplorerFrame, public IWorkAreaFrame {
   WEX_DECLARE_MESSAGE_MAP()
 public:
   enum : Wex::UINT {
@@ -67,7 +67,7 @@ public:
   FormsController::IProject* GetProject() const;
   // The work batches or the test batches, as the frame was made.
   Qel::CPtr<FormsController::IProjectBatches> GetBatches() const;
-  bool ShowsTestBatches() const { return m_testBatches; }
+  bool ShowsTestBatches() const override { return m_testBatches; }
   // The batches grid once the window exists.
   CSuperGridView* GetGrid() const;
   // Selects the batches' rows in the grid (the first comes into view) and makes the grid the active view.
@@ -79,6 +79,11 @@ public:
   Qel::CPtr<FormsController::IBatch> EnsureTargetBatch(Qel::CArray<Qel::CPtr<FormsController::IBatchItem>>& items);
   // The scan an outside program asks for.
   void RunAcquireImagesCommand() { OnAcquireImages(ID_SCAN); }
+
+  // ---- IWorkAreaFrame
+  TWorkAreaKind GetWorkAreaKind() const override { return WAK_Batches; }
+  Qel::IObject* GetWorkAreaObject() const override { return nullptr; }
+  bool CreateWorkAreaWindow(Wex::CWindow* parent) override;
 
   // ---- CExplorerFrame
   Wex::HWND CreateView(int viewId) override;
@@ -126,7 +131,18 @@ private:
   Wex::HWND OwnerWindow() const;
   void AddFilesToBatch(FormsController::IBatch* batch, const QStringList& files);
 
+  // Objects the frame is asked to show are selected in the grid: the grid hears the frame like any view.
+  class CShowListener : public IExplorerFrameEvents {
+  public:
+    explicit CShowListener(CProjectExplorerFrame& frame) : m_frame(frame) {}
+    void OnShowObject(Qel::IObject* object) override;
+
+  private:
+    CProjectExplorerFrame& m_frame;
+  };
+
   CViewLayoutNode m_layoutRoot;
+  CShowListener m_showListener{*this};
   bool m_testBatches;
   Qel::CPtr<FormsController::IProjectBatches> m_batches;
 };
@@ -137,17 +153,5 @@ void GetBatchesFromSelection(const CObjectGroups& groups, Qel::CArray<Qel::CPtr<
 void TakeSelectedBatchItems(const CObjectGroups& groups, Qel::CArray<Qel::CPtr<FormsController::IBatchItem>>& items);
 bool SelectionHasBatch(const CObjectGroups& groups);
 
-// The main frame's work area for the batches of the open project.
-class CProjectExplorerWorkAreaCtrl : public IMainFrameWorkAreaCtrl {
-public:
-  CProjectExplorerWorkAreaCtrl(FormsController::IProject* project, bool testBatches);
-  ~CProjectExplorerWorkAreaCtrl();
-  bool IsShownIn(Wex::CWindow* current) override;
-  bool CreateFrameObject() override;
-  Wex::CFrameWindow* CreateFrameWindow(Wex::CWindow* parent) override;
-
-private:
-  Qel::CPtr<FormsController::IProject> m_project;
-  bool m_testBatches;
-  std::unique_ptr<CProjectExplorerFrame> m_frame;
-};
+// Makes the project explorer the main frame's batch-list work area.
+void RegisterProjectExplorerFrame();

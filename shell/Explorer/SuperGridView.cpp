@@ -168,9 +168,9 @@ CListItem& AsRow(CTreeItem* item) {
   return *row;
 }
 
-// User-added columns have no sortable value of their own yet: they keep the rows as they are.
 TCellSortKey SortKeyOf(CTreeItem* item, const CListColumn& column) {
-  return column.predefined ? AsRow(item).GetSortKey(column) : TCellSortKey();
+  if (column.predefined) return AsRow(item).GetSortKey(column);
+  return column.customData ? column.customData->GetSortKey(AsRow(item)) : TCellSortKey();
 }
 
 // A row's place in a sort: the start of its value as numbers that order as the value does.
@@ -320,15 +320,20 @@ void CSuperGridView::GetSelectedItems(Qel::CArray<CTreeItem*>& items, bool skipD
 // ---- cells
 
 Qel::CUnicodeString CSuperGridView::GetCellText(CListItem& row, const CListColumn& column) {
-  // User-added columns show no text until their kinds can compute one.
-  if (!column.predefined) return {};
-  QString text = row.GetColumnText(column.predefinedId).Q();
+  if (!column.predefined && !column.customData) return {};
+  QString text = (column.predefined ? row.GetColumnText(column.predefinedId) : column.customData->GetText(row)).Q();
   for (QChar& c : text)
     if (c == u'\r' || c == u'\n' || c == u'\t') c = u' ';
   return Qel::CUnicodeString(text);
 }
 
 int CSuperGridView::GetCellAlignment(const CListColumn& column) { return column.kind == CK_IconOnly ? 2 : 0; }
+
+int CSuperGridView::GetCellAlignment(CListItem& row, const CListColumn& column) {
+  if (column.predefined || !column.customData) return GetCellAlignment(column);
+  const int alignment = column.customData->GetAlignment();
+  return alignment == 3 ? column.customData->GetDefaultAlignment(row) : alignment;
+}
 
 Qel::CRect CSuperGridView::GetCellContentRect(int row, int headerColumn) const {
   Qel::CRect cell;
@@ -376,7 +381,7 @@ void CSuperGridView::DrawCell(CDC& dc, int row, int headerColumn, CListItem& ite
   }
   if (withIcon) content += iconSize.cx + kCellMargin;
   int x = cell.left;
-  switch (GetCellAlignment(column)) {
+  switch (GetCellAlignment(item, column)) {
   case 0:
     break;
   case 1:
@@ -418,11 +423,15 @@ bool CSuperGridView::GetLabelTipInfo(const TRowHitInfo& hit, Qel::CUnicodeString
 // ---- drops
 
 std::unique_ptr<CBaseDataSource> CSuperGridView::CanAcceptDrop(COleDataObject* data) {
-  if (!data) return nullptr;
-  auto objects = std::make_unique<CPersistentObjectDataSource>();
-  if (data->IsDataAvailable(objects->GetClipboardFormat())) {
+  return ReadDropData(data, std::make_unique<CPersistentObjectDataSource>());
+}
+
+std::unique_ptr<CBaseDataSource> CSuperGridView::ReadDropData(COleDataObject* data,
+                                                              std::unique_ptr<CPersistentObjectDataSource> references) {
+  if (!data || !references) return nullptr;
+  if (data->IsDataAvailable(references->GetClipboardFormat())) {
     try {
-      if (objects->LoadFromDataObject(data)) return objects;
+      if (references->LoadFromDataObject(data)) return references;
     } catch (const Qel::CError&) {
       // Any program can offer the format: what cannot be read is no drop.
     }

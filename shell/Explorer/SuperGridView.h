@@ -11,6 +11,8 @@
 
 #include <memory>
 
+class CPersistentObjectDataSource;
+
 class CSuperGridView : public CMultiSelTreeView {
   WEX_DECLARE_MESSAGE_MAP()
 public:
@@ -38,6 +40,8 @@ public:
   static Qel::CUnicodeString GetCellText(CListItem& row, const CListColumn& column);
   // 0 left, 1 right, 2 centre.
   static int GetCellAlignment(const CListColumn& column);
+  // The same for a row: a user-added column aligns by its own setting, or by the row's value.
+  static int GetCellAlignment(CListItem& row, const CListColumn& column);
 
   // ---- column commands
   void FitColumnWidth(int headerColumn);
@@ -68,6 +72,10 @@ public:
   std::unique_ptr<CBaseDataSource> CanAcceptDrop(Wex::COleDataObject* data) override;
 
 protected:
+  // The references of the data read into the given source, else the files it names; null when it offers
+  // neither, or offers references that cannot be read.
+  static std::unique_ptr<CBaseDataSource> ReadDropData(Wex::COleDataObject* data,
+                                                       std::unique_ptr<CPersistentObjectDataSource> references);
   void OnAttach() override;
   Wex::LRESULT OnColumnClick(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
   Wex::LRESULT OnGridContextMenu(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);

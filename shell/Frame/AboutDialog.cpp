@@ -34,7 +34,9 @@ bool CAboutDialog::OnInitDialog() {
   if (auto* label = qobject_cast<QLabel*>(GetDlgItem(IDC_VERSION))) label->setText(VersionText);
   if (!m_notices.SubclassDlgItem(IDC_NOTICES, this)) Qel::GenerateInternalError();
   m_notices.SetUnicodeText(BuildNoticesText());
-  return Wex::CDialog::OnInitDialog();
+  const bool result = Wex::CDialog::OnInitDialog();
+  if (m_onReady) m_onReady();
+  return result;
 }
 
 void CAboutDialog::OnSupportInfo() {

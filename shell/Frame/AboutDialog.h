@@ -5,6 +5,8 @@
 #include "WexControls.h"
 #include "WexDialog.h"
 
+#include <functional>
+
 class CAboutDialog : public Wex::CDialog {
   WEX_DECLARE_MESSAGE_MAP()
 public:
@@ -16,6 +18,8 @@ public:
 
   CAboutDialog();
   bool OnInitDialog() override;
+  // Runs once the box has been set up (the command's wait cursor ends there).
+  std::function<void()> m_onReady;
   // The notices in their order, two line ends between each two.
   static Qel::CUnicodeString BuildNoticesText();
 

@@ -1,5 +1,6 @@
 #include "Frame/LumoApp.h"
 
+#include "BatchProcessing.h"
 #include "EngineObjects.h"
 #include "Frame/AutomationService.h"
 #include "Frame/CommandHiding.h"
@@ -18,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -118,6 +120,8 @@ bool CLumoApp::InitInstance() {
       m_stationType, [](const Qel::CUnicodeString& path) { return !GetServerFromProjectPath(path).IsEmpty(); });
   m_recentFiles.Load();
   FormsController::RegisterEngineClasses();
+  // The batch's analysis and recognition read pages with Tesseract and ZXing; nothing is loaded before a first run.
+  Recognition::InstallBatchProcessor();
 
   // A start project must be of the kind this station opens: server projects on the distributed stations,
   // files on the stand-alone ones; the set-up station opens either.
@@ -256,9 +260,12 @@ void CLumoApp::OnOpenRecentFile(Wex::UINT id) {
     QEL_ASSERT(m_mainFrame != nullptr);
     m_mainFrame->OpenProjectByPath(path);
   } catch (const Qel::CException&) {
-    // A project that cannot be opened leaves the list; the error is still reported.
-    m_recentFiles.RemoveFile(index);
-    m_recentFiles.Save();
+    // Only a project that is gone leaves the list: one that fails for a passing reason (its server is down, the
+    // file is busy) stays for the next try. The error is reported either way.
+    if (GetServerFromProjectPath(path).IsEmpty() && !QFileInfo::exists(path.Q())) {
+      m_recentFiles.RemoveFile(index);
+      m_recentFiles.Save();
+    }
     throw;
   }
 }
@@ -271,6 +278,14 @@ Qel::CUnicodeString CLumoApp::BuildHelpFileName(int stationType, int languageInd
 
 namespace {
 
+Wex::CHtmlHelp& CurrentHelp() {
+  Wex::CHtmlHelp* help = Wex::CHtmlHelp::GetCurrentHelp();
+  QEL_ASSERT(help != nullptr);
+  return *help;
+}
+
+}  // namespace
+
 // A help page that could not be shown is told to the user, never dropped.
 void CheckHelpShown(const Wex::CHtmlHelp& help, Wex::CHtmlHelp::TDisplayResult result) {
   switch (result) {
@@ -282,14 +297,6 @@ void CheckHelpShown(const Wex::CHtmlHelp& help, Wex::CHtmlHelp::TDisplayResult r
     throw Qel::CError("ERR_SH_HELP_NOT_OPENED", {help.GetLastPage()});
   }
 }
-
-Wex::CHtmlHelp& CurrentHelp() {
-  Wex::CHtmlHelp* help = Wex::CHtmlHelp::GetCurrentHelp();
-  QEL_ASSERT(help != nullptr);
-  return *help;
-}
-
-}  // namespace
 
 void CLumoApp::OnHelpIndex() {
   Wex::CHtmlHelp& help = CurrentHelp();
@@ -352,9 +359,10 @@ bool CLumoApp::ScanWithScannerFromAutomation(const Qel::CUnicodeString& scannerN
 }
 
 bool IsRecognitionAfterAddingEnabled() {
-  const CLumoApp& app = GetLumoApp();
-  return app.GetShellSettings() && app.GetShellSettings()->m_recognizeAfterAdding &&
-         app.GetStationType() != ST_Validator && app.GetStationType() != ST_Verificator;
+  // Asked by the parts that import, also where no application object runs them.
+  const CShellSettings* settings = CShellSettings::Instance();
+  const int station = HasStationState() ? GetStationState().GetStationType() : ST_Unknown;
+  return settings && settings->m_recognizeAfterAdding && station != ST_Validator && station != ST_Verificator;
 }
 
 int RunApplication() {

@@ -97,6 +97,8 @@ private:
 };
 
 CLumoApp& GetLumoApp();
+// A help page that could not be shown is told to the user, never dropped.
+void CheckHelpShown(const Wex::CHtmlHelp& help, Wex::CHtmlHelp::TDisplayResult result);
 bool IsRecognitionAfterAddingEnabled();
 // Builds the registry root, runs the application and answers the exit code.
 int RunApplication();

@@ -4,9 +4,11 @@
 
 #include "Frame/CommandHiding.h"
 #include "Frame/LumoApp.h"
+#include "Frame/MainFrameServices.h"
 #include "Frame/PellomarMessageHandler.h"
 #include "Frame/WorkAreaCtrl.h"
 #include "QelArchive.h"
+#include "QelSetup.h"
 #include "QelFile.h"
 #include "ResourceLibrary.h"
 #include "Unsup/TraceLog.h"
@@ -32,6 +34,7 @@ constexpr Wex::UINT ID_TOOLBAR_STANDARD = 40233;
 constexpr Wex::UINT ID_TOOLBAR_NAVIGATION = 40497;
 constexpr Wex::UINT ID_TOOLBAR_PROJECT_VIEW = 40498;
 constexpr Wex::UINT ID_TOOLBAR_SCAN_READ = 40232;
+constexpr Wex::UINT ID_TOOLBAR_ACTIONS = 40354;
 constexpr Wex::UINT ID_TOOLBAR_SETUP = 41120;
 constexpr Wex::UINT ID_TOOLBAR_TASKS = 41121;
 constexpr Wex::UINT ID_INFO_BAR = 41000;
@@ -49,6 +52,16 @@ constexpr Wex::UINT ID_SEND_TO_EXCEPTIONS = 40993;
 constexpr Wex::UINT ID_SEND_TO_EXCEPTIONS2 = 41113;
 constexpr Wex::UINT ID_QUEUES = 40987;
 constexpr Wex::UINT ID_AUTO_TASK_RECEIVE = 2280;
+constexpr Wex::UINT ID_OPEN_SERVER_PROJECT = 40943;
+constexpr Wex::UINT ID_ABOUT = 40002;
+constexpr Wex::UINT ID_FEEDBACK = 40891;
+constexpr Wex::UINT ID_WEB_SITE = 40254;
+constexpr Wex::UINT ID_HELP_SUPPORT = 40257;
+constexpr Wex::UINT ID_HELP_BUY = 40258;
+constexpr Wex::UINT ID_UPLOAD_PROJECT = 40945;
+constexpr Wex::UINT ID_PROJECT_PROPERTIES = 40483;
+constexpr Wex::UINT ID_APPLICATION_OPTIONS = 40003;
+constexpr Wex::UINT ID_IMPORT_PROFILES = 40214;
 
 // The grey that the tool-bar strips treat as transparent.
 const QColor toolBarMaskColor(0xC0, 0xC0, 0xC0);
@@ -74,6 +87,8 @@ WEX_MESSAGE_MAP(CMainFrame, CFrameWindowEx,
                  Wex::MapUpdateUI(ID_TOOLBAR_STANDARD, &CMainFrame::OnUpdateToggleToolBar),
                  Wex::MapUpdateUI(ID_TOOLBAR_NAVIGATION, &CMainFrame::OnUpdateToggleToolBar),
                  Wex::MapUpdateUI(ID_TOOLBAR_PROJECT_VIEW, &CMainFrame::OnUpdateToggleToolBar),
+                 Wex::MapCommandRange(ID_TOOLBAR_ACTIONS, ID_TOOLBAR_ACTIONS, &CMainFrame::OnToggleToolBar),
+                 Wex::MapUpdateUI(ID_TOOLBAR_ACTIONS, &CMainFrame::OnUpdateToggleToolBar),
                  Wex::MapCommandRange(ID_TOOLBAR_SCAN_READ, ID_TOOLBAR_SCAN_READ, &CMainFrame::OnToggleToolBar),
                  Wex::MapCommandRange(ID_TOOLBAR_SETUP, ID_TOOLBAR_TASKS, &CMainFrame::OnToggleToolBar),
                  Wex::MapUpdateUI(ID_TOOLBAR_SCAN_READ, &CMainFrame::OnUpdateToggleToolBar),
@@ -97,9 +112,38 @@ WEX_MESSAGE_MAP(CMainFrame, CFrameWindowEx,
                  Wex::MapUpdateUI(ID_SEND_TO_EXCEPTIONS, &CMainFrame::OnUpdateHeldTaskCommand),
                  Wex::MapUpdateUI(ID_SEND_TO_EXCEPTIONS2, &CMainFrame::OnUpdateHeldTaskCommand),
                  Wex::MapUpdateUI(ID_QUEUES, &CMainFrame::OnUpdateQueues),
-                 Wex::MapUpdateUI(ID_AUTO_TASK_RECEIVE, &CMainFrame::OnUpdateAutoTaskReceive)})
+                 Wex::MapUpdateUI(ID_AUTO_TASK_RECEIVE, &CMainFrame::OnUpdateAutoTaskReceive),
+                 Wex::MapCommandRange(ID_BATCH_LIST, ID_BATCH_LIST, &CMainFrame::OnShowBatchListCommand),
+                 Wex::MapCommandRange(ID_TEST_BATCH_LIST, ID_TEST_BATCH_LIST, &CMainFrame::OnShowBatchListCommand),
+                 Wex::MapCommand(ID_SET_PROJECT_PASSWORD, &CMainFrame::OnSetProjectPassword),
+                 Wex::MapCommand(ID_REMOVE_PROJECT_PASSWORD, &CMainFrame::OnRemoveProjectPassword),
+                 Wex::MapCommand(ID_DEFINITION_LIST, &CMainFrame::OnShowDefinitionList),
+                 Wex::MapCommand(ID_BATCH_TYPES, &CMainFrame::OnShowBatchTypes),
+                 Wex::MapCommand(ID_OPEN_BATCH_NEW_INSTANCE, &CMainFrame::OnOpenBatchInNewInstance),
+                 Wex::MapCommand(ID_OPEN_SERVER_PROJECT, &CMainFrame::OnOpenServerProject),
+                 Wex::MapUpdateUI(ID_OPEN_SERVER_PROJECT, &CMainFrame::OnUpdateOpenServerProject),
+                 Wex::MapCommand(ID_ABOUT, &CMainFrame::OnAbout),
+                 Wex::MapCommand(ID_FEEDBACK, &CMainFrame::OnFeedback),
+                 Wex::MapCommand(ID_WEB_SITE, &CMainFrame::OnWebSite),
+                 Wex::MapCommandRange(ID_HELP_SUPPORT, ID_HELP_BUY, &CMainFrame::OnHelpTopic),
+                 Wex::MapUpdateUI(ID_ABOUT, &CMainFrame::OnUpdateAlwaysEnabled),
+                 Wex::MapUpdateUI(ID_FEEDBACK, &CMainFrame::OnUpdateAlwaysEnabled),
+                 Wex::MapUpdateUI(ID_WEB_SITE, &CMainFrame::OnUpdateAlwaysEnabled),
+                 Wex::MapUpdateUI(ID_HELP_SUPPORT, &CMainFrame::OnUpdateAlwaysEnabled),
+                 Wex::MapUpdateUI(ID_HELP_BUY, &CMainFrame::OnUpdateAlwaysEnabled),
+                 Wex::MapCommand(ID_UPLOAD_PROJECT, &CMainFrame::OnUploadProjectToServer),
+                 Wex::MapCommand(ID_PROJECT_PROPERTIES, &CMainFrame::OnShowProjectProperties),
+                 Wex::MapCommand(ID_APPLICATION_OPTIONS, &CMainFrame::OnShowApplicationOptions),
+                 Wex::MapCommand(ID_IMPORT_PROFILES, &CMainFrame::OnShowImportProfiles),
+                 Wex::MapUpdateUI(ID_UPLOAD_PROJECT, &CMainFrame::OnUpdateProjectService),
+                 Wex::MapUpdateUI(ID_PROJECT_PROPERTIES, &CMainFrame::OnUpdateProjectService),
+                 Wex::MapUpdateUI(ID_IMPORT_PROFILES, &CMainFrame::OnUpdateProjectService),
+                 Wex::MapUpdateUI(ID_APPLICATION_OPTIONS, &CMainFrame::OnUpdateApplicationService)})
 
-CMainFrame::CMainFrame() { SetDeleteOnDestroy(true); }
+CMainFrame::CMainFrame() {
+  SetDeleteOnDestroy(true);
+  RegisterProjectExplorerFrame();
+}
 
 CMainFrame::~CMainFrame() = default;
 
@@ -133,7 +177,16 @@ bool CMainFrame::CreateMainWindow() {
     m_menuReBar.GetCurrentMenu().SetMenuOpenHandler([this](QMenu* menu) { OnMenuOpen(menu); });
     m_toolReBar.CreateBands(this, station);
     AddDockedPane(&m_toolReBar, DOCK_Top);
-    m_toolReBar.ApplyBandPositions(record.ToolbarPositions);
+    // A first start has no layout of the user's yet: the standard bands show until the user changes them. A
+    // stored list, even an empty one, is the user's.
+    Qel::CRegistryKey stored;
+    const bool hasStoredLayout =
+        stored.Open(Qel::STT_User, Qel::GetUserRegistrySection() + "\\Shell\\Frames\\ProjectExplorerFrame") &&
+        stored.QueryValueSize("ToolbarPositions") >= 0;
+    if (hasStoredLayout || !record.ToolbarPositions.empty())
+      m_toolReBar.ApplyBandPositions(record.ToolbarPositions);
+    else
+      m_toolReBar.ShowStandardBands();
     if (station == ST_Admin || station == ST_Operator) {
       // The scan-and-read tool bar, its one band, comes with the explorer frames.
       CreateStationReBar(this, m_scanReadReBar);
@@ -214,7 +267,13 @@ Wex::LRESULT CMainFrame::OnDestroy(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& ha
           .Set(m_autoReceiveQueueStage);
     }
     CProjectExplorerFrameSettings& record = GetShellSettings().m_projectExplorerFrame;
-    if (!m_noBars) record.ToolbarPositions = m_toolReBar.SaveBandPositions();
+    if (!m_noBars) {
+      // A verification mode keeps its own choice; the standard layout is the one last left in the standard mode.
+      if (m_toolReBar.GetMode() == MFM_Standard)
+        record.ToolbarPositions = m_toolReBar.SaveBandPositions();
+      else
+        m_toolReBar.SetMode(MFM_Standard);
+    }
     QWidget* window = GetSafeHwnd();
     // In full screen the window's own rectangle is the screen; the placement to keep is the one before.
     if (!IsFullScreen()) {
@@ -355,94 +414,11 @@ bool CMainFrame::CloseWorkArea() {
   return true;
 }
 
-void CMainFrame::ShowEmptyWorkArea() {
-  CEmptyWorkAreaCtrl control;
-  SetWorkArea(&control);
-}
-
-void CMainFrame::ShowBatchListWorkArea(bool testBatches) {
-  if (!m_project || !m_project->IsOpen()) return ShowEmptyWorkArea();
-  CProjectExplorerWorkAreaCtrl control(m_project->GetWorkspace(), testBatches);
-  if (!SetWorkArea(&control) && !GetWorkAreaWindow()) ShowEmptyWorkArea();
-}
-
 // ---------------------------------------------------------------------------------------------- project
 
 bool CMainFrame::IsTestBatch(FormsController::IBatch* batch) {
   auto* owner = dynamic_cast<FormsController::IProjectBatches*>(batch->GetOwner().Get());
   return owner && owner->IsTestBatches();
-}
-
-void CMainFrame::SaveWorkState() {
-  FormsController::IProject* workspace = m_project->GetWorkspace();
-  FormsController::IBatch* batch = m_project->GetCurrentBatch();
-  SaveLastBatch(workspace, batch);
-  const bool testBatches = batch && IsTestBatch(batch);
-  Qel::CSetup<bool>(Qel::CUnicodeString("\\Shell\\Options\\WorkSettings\\") + workspace->GetName(), "ShowTestBatches",
-                    false)
-      .Set(testBatches);
-}
-
-void CMainFrame::SaveLastBatch(FormsController::IProject* workspace, FormsController::IBatch* batch) {
-  // Remembering the batch is a convenience: failing at it costs the user nothing worth a message.
-  try {
-    Qel::CMemoryFile file(1024);
-    {
-      Qel::CArchive archive(&file, Qel::CArchive::store, 4096);
-      if (auto* persistent = dynamic_cast<FormsController::IPersistentObject*>(batch))
-        archive.WriteObject(persistent->GetReference().Get());
-      archive.Close();
-    }
-    Qel::CRegistryKey key;
-    if (!key.Open(Qel::STT_User, Qel::GetUserRegistrySection() + "\\Shell\\Options\\WorkSettings\\", true)) return;
-    if (file.GetLength() == 0)
-      key.DeleteValue(workspace->GetName());
-    else
-      key.SetBinaryValue(workspace->GetName(), file.GetData());
-  } catch (const Qel::CException&) {}
-}
-
-bool CMainFrame::CloseProject() {
-  // The work area is asked even without a project: it may hold work of its own.
-  if (!CloseWorkArea()) return false;
-  if (m_project) {
-    m_project->Close();
-    m_project = nullptr;
-  }
-  ShowEmptyWorkArea();
-  return true;
-}
-
-void CMainFrame::OpenProjectByPath(const Qel::CUnicodeString& path) {
-  if (!CloseProject()) return;
-  Qel::CPtr<CProject> project = Qel::MakeObject<CProject>(this, GetLumoApp().GetStationType());
-  WriteTraceLog("PROJECT:: ");
-  WriteTraceLog(path);
-  WriteTraceLog("\r\n");
-  project->Open(path);
-  m_project = std::move(project);
-  GetLumoApp().AddToRecentFiles(m_project->GetWorkspace()->GetPath());
-  ShowBatchListWorkArea(false);
-}
-
-void CMainFrame::CreateNewProject(const Qel::CUnicodeString& folder, const Qel::CUnicodeString& name) {
-  // The open project stays open until the new one exists: a project that cannot be created (its name is
-  // taken, the folder is read-only) leaves the user where they were.
-  if (!CloseWorkArea()) return;
-  Qel::CPtr<CProject> project = Qel::MakeObject<CProject>(this, GetLumoApp().GetStationType());
-  try {
-    project->CreateNew(folder, name);
-  } catch (...) {
-    if (m_project)
-      ShowBatchListWorkArea(false);
-    else
-      ShowEmptyWorkArea();
-    throw;
-  }
-  if (m_project) m_project->Close();
-  m_project = std::move(project);
-  GetLumoApp().AddToRecentFiles(m_project->GetWorkspace()->GetPath());
-  ShowBatchListWorkArea(false);
 }
 
 void CMainFrame::OnOpenProjectFile() {
@@ -548,7 +524,9 @@ void CMainFrame::OnUpdateToggleToolBar(Wex::CCmdUI* ui) {
     ui->SetCheck((hasBand ? reBar->IsBandVisible(0) : *setting) ? 1 : 0);
     return;
   }
-  const int index = m_toolReBar.GetBandIndexOfCommand(ui->m_nID);
+  int index = m_toolReBar.GetBandIndexOfCommand(ui->m_nID);
+  // The action tool bar belongs to the verification modes.
+  if (ui->m_nID == ID_TOOLBAR_ACTIONS && m_toolReBar.GetMode() == MFM_Standard) index = -1;
   ui->Enable(index >= 0);
   ui->SetCheck(index >= 0 && m_toolReBar.IsBandVisible(index) ? 1 : 0);
 }
@@ -583,9 +561,10 @@ void CMainFrame::EnableHandled(Wex::CCmdUI* ui, bool allowed) {
 }
 
 bool CMainFrame::WorkAreaListsBatchesOrQueues() const {
-  // A batch explorer reports its batch to the project; the project, queue and queues explorers are not part of
-  // the program yet.
-  return m_project && m_project->GetCurrentBatch() != nullptr;
+  IWorkAreaFrame* frame = GetWorkAreaFrame(GetWorkAreaWindow());
+  if (!m_project || !frame) return false;
+  const TWorkAreaKind kind = frame->GetWorkAreaKind();
+  return kind == WAK_Batch || kind == WAK_Batches || kind == WAK_Queue || kind == WAK_Queues;
 }
 
 void CMainFrame::OnUpdateBatchList(Wex::CCmdUI* ui) {
@@ -617,7 +596,11 @@ void CMainFrame::OnUpdateProjectPassword(Wex::CCmdUI* ui) {
 }
 
 void CMainFrame::OnUpdateProjectLists(Wex::CCmdUI* ui) {
-  EnableHandled(ui, m_project && m_project->GetWorkspace() && m_project->IsOpen() && !IsShellCommandHidden(ui->m_nID));
+  // The lists are dialogs of the definition and batch-type parts; without them there is nothing to show.
+  const CMainFrameServices& services = GetMainFrameServices();
+  const bool available = ui->m_nID == ID_DEFINITION_LIST ? bool(services.definitionList) : bool(services.batchTypes);
+  EnableHandled(ui, available && m_project && m_project->GetWorkspace() && m_project->IsOpen() &&
+                        !IsShellCommandHidden(ui->m_nID));
 }
 
 void CMainFrame::OnUpdateHeldTaskCommand(Wex::CCmdUI* ui) {
@@ -664,14 +647,6 @@ void CMainFrame::OnMenuOpen(QMenu* menu) {
     AddCommandAction(action);
     after = action;
   }
-}
-
-// ---------------------------------------------------------------------------------------------- start-up
-
-Wex::LRESULT CMainFrame::OnStartup(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool&) {
-  const Qel::CUnicodeString project = GetLumoApp().GetStartProjectName();
-  if (!project.IsEmpty()) OpenProjectByPath(project);
-  return 0;
 }
 
 // ---------------------------------------------------------------------------------------------- selection

@@ -2,11 +2,14 @@
 // The program's main window: the station's bars, one work area, the open project.
 
 #include "Frame/FrameWindowEx.h"
+#include "EngineServer.h"
 #include "Frame/MainFrameBars.h"
 #include "Project/ProjectView.h"
 #include "QelMessage.h"
 #include "Shared/ObjectSelector.h"
 #include "Verification/VerificationHeading.h"
+
+#include <QStringList>
 
 #include <memory>
 
@@ -26,15 +29,44 @@ public:
   // Work area: closes the old window first and builds the new one only when that worked.
   bool SetWorkArea(IMainFrameWorkAreaCtrl* control);
   bool CloseWorkArea();
-  void ShowEmptyWorkArea();
+  bool ShowEmptyWorkArea();
   void ShowBatchListWorkArea(bool testBatches) override;
+  // The batch explorer of a batch; the project then watches it.
+  void OpenBatch(FormsController::IBatch* batch);
+  // Commands 40764 and 40850: the batch list, keeping the queue to go back to and showing the batch last seen.
+  bool OnShowBatchList(Wex::UINT id);
+  void ShowTaskWorkArea(FormsController::IEnterpriseTask* task);
+  bool ShowQueuesWorkArea();
+  bool ShowQueueWorkArea(int stage);
+  // Tells that automatic task receiving stopped, unless the user asked not to be told again.
+  void ShowAutoTaskReceiveNotice(const Qel::CUnicodeString& text);
+  int GetQueueStage() const { return m_queueStage; }
+  FormsController::IEnterpriseTask* GetHeldTask() const { return m_heldTask.Get(); }
 
   // The open project or null.
   CProject* GetProject() const { return m_project.Get(); }
   // Closes the open project (false: a window refused); opening replaces the open one.
   bool CloseProject();
-  void OpenProjectByPath(const Qel::CUnicodeString& path);
+  // Every way of opening a project ends here: true when the project is open (also when it was already).
+  bool OpenProjectByPath(const Qel::CUnicodeString& path);
   void CreateNewProject(const Qel::CUnicodeString& folder, const Qel::CUnicodeString& name);
+  // Drops the held task and the workspace; each step runs even when one before it failed.
+  void ReleaseProject();
+  // Validator station: the role to work in on a server project; false stops the opening.
+  bool ChooseServerRole(const Qel::CUnicodeString& path);
+  // The first work area after a project opened on the stations that work with batches.
+  void RestoreWorkState();
+  // The batch the user last worked on in this project, or null.
+  Qel::CPtr<FormsController::IBatch> LoadLastBatch(FormsController::IProject* workspace);
+  // Project password of the administrator and set-up stations: asked once per opening, before the first
+  // command that needs it.
+  bool AskProjectPassword(bool* cancelled = nullptr);
+  // Returns when the password was given (or none is needed); otherwise ends the command silently.
+  void EnsureProjectPasswordEntered();
+  bool IsProjectPasswordPending() const { return m_projectPasswordPending; }
+  // The arguments of a second instance on the batch the work area shows.
+  QStringList BuildNewInstanceArguments();
+  static constexpr const char* SARGOpenSection = "Shell\\Frames\\MainToolBar";
   void UpdateTitle();
 
   // Gives a command a new id and text wherever the menus and the task tool bar show it.
@@ -56,6 +88,10 @@ public:
   void LockSelectionNotify(bool lock) override;
   int GetSelectionRefreshCount() const { return m_selectionRefreshes; }
 
+  // 0 standard, 1 group verification, 2 field verification: the menus, tool bars, status panes and keys follow.
+  void SetVerificationMode(int mode);
+  int GetVerificationMode() const { return m_verificationMode; }
+
   CMainFrameReBar& GetToolReBar() { return m_toolReBar; }
   CMainFrameMenuReBar& GetMenuReBar() { return m_menuReBar; }
   CMainFrameStatusBar& GetStatusBarPane() { return m_statusBar; }
@@ -69,6 +105,25 @@ public:
   CVerificationHeading& GetVerificationHeading() { return m_verificationHeading; }
 
 protected:
+  void OnShowBatchListCommand(Wex::UINT id) { OnShowBatchList(id); }
+  void OnSetProjectPassword();
+  void OnRemoveProjectPassword();
+  void OnShowDefinitionList();
+  void OnShowBatchTypes();
+  void OnOpenBatchInNewInstance();
+  void OnOpenServerProject();
+  void OnUpdateOpenServerProject(Wex::CCmdUI* ui);
+  void OnAbout();
+  void OnFeedback();
+  void OnWebSite();
+  void OnHelpTopic(Wex::UINT id);
+  void OnUpdateAlwaysEnabled(Wex::CCmdUI* ui) { ui->Enable(true); }
+  void OnUploadProjectToServer();
+  void OnShowProjectProperties();
+  void OnShowApplicationOptions();
+  void OnShowImportProfiles();
+  void OnUpdateProjectService(Wex::CCmdUI* ui);
+  void OnUpdateApplicationService(Wex::CCmdUI* ui);
   void PostNcDestroy() override;
   Wex::LRESULT OnDestroy(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
   Wex::LRESULT OnTimer(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
@@ -128,6 +183,10 @@ private:
   int m_autoReceiveQueueStage = -1;
   int m_flashCount = 0;
   Qel::CUnicodeString m_pendingScannerName;
+  bool m_projectPasswordPending = false;
+  int m_queueStage = -1;
+  int m_verificationMode = 0;
+  Qel::CPtr<FormsController::IEnterpriseTask> m_heldTask;
 };
 
 // Replaces every item of the old command in the menu and its submenus by an item of the new id and text, at the
@@ -137,6 +196,9 @@ void ReplaceMenuCommand(QMenu* menu, Wex::UINT oldId, Wex::UINT newId, const Qel
 
 // Brings the first status bar docked in the frame up to date at once; nothing when it has none.
 void RefreshFrameStatusBar(CFrameWindowEx* frame);
+
+// The maker's web site for an interface language (its number); a deployment setting.
+Qel::CUnicodeString GetMakerWebAddress(int languageIndex);
 
 // The application's main frame.
 CMainFrame& GetMainFrame();

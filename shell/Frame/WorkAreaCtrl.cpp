@@ -2,6 +2,70 @@
 
 #include <QPalette>
 #include <QWidget>
+#include <array>
+
+namespace {
+
+std::array<TWorkAreaFrameMaker, WAK_Count>& Makers() {
+  static std::array<TWorkAreaFrameMaker, WAK_Count> makers;
+  return makers;
+}
+
+}  // namespace
+
+void SetWorkAreaFrameMaker(TWorkAreaKind kind, TWorkAreaFrameMaker maker) {
+  QEL_ASSERT(kind >= 0 && kind < WAK_Count);
+  Makers()[kind] = std::move(maker);
+}
+
+bool HasWorkAreaFrameMaker(TWorkAreaKind kind) { return kind >= 0 && kind < WAK_Count && bool(Makers()[kind]); }
+
+IWorkAreaFrame* GetWorkAreaFrame(Wex::CWindow* window) { return dynamic_cast<IWorkAreaFrame*>(window); }
+
+CExplorerWorkAreaCtrl::CExplorerWorkAreaCtrl(TWorkAreaKind kind, Qel::IObject* object, int arg)
+    : m_kind(kind), m_object(object), m_arg(arg) {}
+
+CExplorerWorkAreaCtrl::~CExplorerWorkAreaCtrl() = default;
+
+bool CExplorerWorkAreaCtrl::IsShownIn(Wex::CWindow* current) {
+  IWorkAreaFrame* frame = GetWorkAreaFrame(current);
+  if (!frame || frame->GetWorkAreaKind() != m_kind) return false;
+  switch (m_kind) {
+  case WAK_Batch:
+  case WAK_Task:
+    return frame->GetWorkAreaObject() == m_object.Get();
+  case WAK_Batches:
+    return frame->ShowsTestBatches() == (m_arg != 0);
+  default:
+    // One queue explorer stands for every queue.
+    return true;
+  }
+}
+
+bool CExplorerWorkAreaCtrl::CreateFrameObject() {
+  if (!HasWorkAreaFrameMaker(m_kind)) return false;
+  try {
+    m_frame = Makers()[m_kind](m_object.Get(), m_arg);
+  } catch (const Qel::CException& e) {
+    e.Warning();
+    return false;
+  }
+  if (!m_frame) return false;
+  // A maker answers frames that say what they show; anything else could never be recognised again.
+  if (!GetWorkAreaFrame(m_frame.get())) Qel::GenerateInternalError("Frame\\MainFrame", __LINE__);
+  return true;
+}
+
+Wex::CFrameWindow* CExplorerWorkAreaCtrl::CreateFrameWindow(Wex::CWindow* parent) {
+  QEL_ASSERT(m_frame != nullptr);
+  m_frame->SetDeleteOnDestroy(true);
+  if (!GetWorkAreaFrame(m_frame.get())->CreateWorkAreaWindow(parent)) {
+    // A window that never came to be does not delete its object; the control does.
+    m_frame.reset();
+    return nullptr;
+  }
+  return m_frame.release();
+}
 
 CEmptyWorkAreaCtrl::CEmptyWorkAreaCtrl() = default;
 CEmptyWorkAreaCtrl::~CEmptyWorkAreaCtrl() = default;

@@ -17,8 +17,18 @@ public:
 
   const Qel::CUnicodeString& GetName() const { return m_name; }
   void SetName(const Qel::CUnicodeString& name) { m_name = name; }
-  int GetAlignment() const { return m_alignment; }
+  int GetAlignment() const override { return m_alignment; }
   void SetAlignment(int alignment) { m_alignment = alignment; }
+  // Parameters on the left; field values on the right, except those of value type 2.
+  int GetDefaultAlignment(CListItem& row) override;
+  // The parameter's value, or the first value the document has of the chosen fields ("####" for one that is not
+  // valid).
+  Qel::CUnicodeString GetText(CListItem& row) override;
+  // Rows without a value come first; pictures compare equal.
+  int Compare(CListItem& a, CListItem& b) override;
+  TCellSortKey GetSortKey(CListItem& row) override;
+  // The value of the first chosen field that the row's document has; null for a row that is no document.
+  Qel::CPtr<FormsController::IFieldValue> FindFieldValue(CListItem& row) const;
   // The column shows the document registration parameter of that name instead of fields.
   void SetRegistrationParameter(const Qel::CUnicodeString& name);
   // The column shows the chosen definition fields (the same field of several definitions); the parameter

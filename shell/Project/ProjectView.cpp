@@ -80,6 +80,8 @@ bool ParseCurrencyValue(const Qel::CUnicodeString& text, int64_t& amount) {
 #include "Frame/HotFolderTaskManager.h"
 #include "Frame/ShellSettings.h"
 #include "Frame/StationType.h"
+#include "Frame/StationState.h"
+#include "Project/EnterServerPassword.h"
 #include "Project/FieldColumnsManager.h"
 #include "Project/RegistrationParameterColumnsManager.h"
 #include "QelError.h"
@@ -142,9 +144,10 @@ CProject::~CProject() {
 
 void CProject::Open(const Qel::CUnicodeString& path) {
   const Qel::CUnicodeString resolved = ResolveProjectPath(path);
-  // Projects on a processing server need the server connection of the workstation, which this
-  // program does not have yet: such a path cannot be opened here.
-  if (!GetServerFromProjectPath(resolved).IsEmpty()) Qel::ThrowError(Qel::CError("ERR_SH_CAN_NOT_OPEN_PROJECT"));
+  if (!GetServerFromProjectPath(resolved).IsEmpty()) {
+    OpenOnServer(resolved);
+    return;
+  }
   const int32_t version = m_workspace->GetFileVersion(resolved);
   if (version < CurrentProjectFileVersion) {
     if (m_stationType == 2 || m_stationType == 3) {
@@ -163,6 +166,50 @@ void CProject::Open(const Qel::CUnicodeString& path) {
   if (!m_workspace->IsOpen()) Qel::ThrowError(Qel::CError("ERR_SH_CAN_NOT_OPEN_PROJECT"));
   Subscribe();
   InstallProjectParts();
+}
+
+void CProject::OpenOnServer(const Qel::CUnicodeString& path) {
+  auto connections =
+      Qel::CreateObject<FormsController::IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
+  QEL_ASSERT(connections);
+  Qel::CPtr<FormsController::IServerConnection> connection = connections->CreateConnection();
+  connection->SetAddress(path);
+  // The verifier's login loop asks for what is missing; the other stations log in with the login saved for the
+  // server, and without one the server's refusal says what is wrong.
+  if (m_stationType != ST_Verificator) {
+    CServerCredentials saved;
+    LoadServerCredentials(connection->GetServerName(), saved);
+    if (saved.Found && saved.Usable) {
+      connection->SetUserName(saved.UserName);
+      connection->SetPassword(saved.Password);
+    }
+  }
+  const int userRole = HasStationState() ? GetStationState().GetUserRole() : UR_None;
+  Qel::CPtr<CServerSession> session(new CServerSession(m_stationType, userRole));
+  session->Connect(connection.Get(), path, &AskServerPassword);
+  bool opened = false;
+  try {
+    Wex::CWaitCursor wait(Qel::GetMessageText("ERR_SH_OPENING_PROJECT"));
+    m_workspace->OpenServerProject(session->GetConnection());
+    opened = m_workspace->IsOpen();
+  } catch (...) {
+    session->EndOpening(false);
+    throw;
+  }
+  session->EndOpening(opened);
+  if (!opened) Qel::ThrowError(Qel::CError("ERR_SH_CAN_NOT_OPEN_PROJECT"));
+  m_serverSession = session;
+  Subscribe();
+  InstallProjectParts();
+}
+
+Qel::CUnicodeString CProject::GetStatusText() const {
+  return m_serverSession ? m_serverSession->GetStatusText() : m_statusText;
+}
+
+QIcon CProject::GetStatusIcon() const {
+  if (!m_serverSession) return m_statusIcon;
+  return m_serverSession->IsOnline() ? m_onlineIcon : m_offlineIcon;
 }
 
 void CProject::CreateNew(const Qel::CUnicodeString& folder, const Qel::CUnicodeString& name) {
@@ -186,6 +233,10 @@ void CProject::Close() {
   DropWatchedBatch();
   m_statusText.Empty();
   m_statusIcon = QIcon();
+  if (m_serverSession) {
+    m_serverSession->Close();
+    m_serverSession = nullptr;
+  }
 }
 
 void CProject::Subscribe() {
@@ -207,6 +258,7 @@ void CProject::InstallProjectParts() {
   if (m_stationType == ST_Admin || m_stationType == ST_Operator) {
     m_hotFolderTasks = std::make_unique<CHotFolderTaskManager>();
     m_hotFolderTasks->Initialize(m_workspace.Get());
+    m_hotFolderTasks->SetShownBatchSource([this] { return m_watchedBatch.Get(); });
   }
   CShellSettings& settings = GetShellSettings();
   auto batchManager = std::make_unique<CFieldColumnsManager>(m_workspace->GetDocumentDefinitions().Get());

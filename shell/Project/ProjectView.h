@@ -25,6 +25,7 @@ bool ParseCurrencyValue(const Qel::CUnicodeString& text, int64_t& amount);
 
 #include "EngineNotify.h"
 #include "EngineObjects.h"
+#include "Project/ServerLogin.h"
 #include "QelObject.h"
 
 #include <QIcon>
@@ -73,8 +74,10 @@ public:
   FormsController::IBatch* GetCurrentBatch() const { return m_watchedBatch.Get(); }
 
   // Connection status of a server project; empty for a local one.
-  const Qel::CUnicodeString& GetStatusText() const { return m_statusText; }
-  QIcon GetStatusIcon() const { return m_statusIcon; }
+  Qel::CUnicodeString GetStatusText() const;
+  QIcon GetStatusIcon() const;
+  // The server connection of a project on a processing server; null for a project of this computer.
+  CServerSession* GetServerSession() const { return m_serverSession.Get(); }
 
   void OnCollectionChanged(Qel::IObject* source, const CElements* added, const CElements* removed,
                            const CElements* changed) override;
@@ -87,6 +90,8 @@ private:
   void InstallProjectParts();
   void RemoveColumnManagers();
   void DropWatchedBatch();
+  // Connects to the server the path names, logs in and opens the project there.
+  void OpenOnServer(const Qel::CUnicodeString& path);
 
   IProjectOwner* m_owner;
   int m_stationType;
@@ -103,4 +108,5 @@ private:
   QIcon m_offlineIcon;
   QIcon m_statusIcon;
   Qel::CUnicodeString m_statusText;
+  Qel::CPtr<CServerSession> m_serverSession;
 };

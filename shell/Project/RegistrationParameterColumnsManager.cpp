@@ -1,9 +1,13 @@
 #include "Project/RegistrationParameterColumnsManager.h"
 
+#include "Explorer/Items/BatchItems.h"
+
 #include "QelArchive.h"
 #include "QelError.h"
+#include "QelFile.h"
 
 #include <QUrl>
+#include <cstdint>
 
 Qel::CUnicodeString ProjectIdentifierAsSettingsName(const Qel::CUnicodeString& identifier) {
   // An identifier comes from the project file; "\" or "/" in it would write into other settings groups.
@@ -26,10 +30,13 @@ void CRegistrationParameterColumn::Serialize(Qel::CArchive& ar) {
   }
   ar >> m_version;
   m_alignment = int32_t(ar.ReadSmallValue());
+  // A stored value is outside input: an alignment the grid does not know drops the column.
+  if (m_alignment < 0 || m_alignment > 3) ar.ThrowBadArchive();
   ar >> m_name;
   int32_t count = 0;
   ar >> count;
-  if (count < 0) ar.ThrowBadArchive();
+  // Every entry takes more than one byte, so a count above the length of the data cannot be true.
+  if (count < 0 || count > ar.GetFile()->GetLength()) ar.ThrowBadArchive();
   m_parameterNames.clear();
   for (int32_t i = 0; i < count; ++i) {
     int32_t typeId = 0;
@@ -37,6 +44,18 @@ void CRegistrationParameterColumn::Serialize(Qel::CArchive& ar) {
     ar >> typeId >> parameter;
     m_parameterNames[typeId] = parameter;
   }
+}
+
+Qel::CUnicodeString CRegistrationParameterColumn::GetText(CListItem& row) {
+  auto* item = dynamic_cast<CBatchItem*>(&row);
+  FormsController::IBatch* batch = item ? item->GetBatch() : nullptr;
+  if (!batch || batch->IsDeleted()) return {};
+  const int64_t type = batch->GetBatchType();
+  if (type < INT32_MIN || type > INT32_MAX) return {};
+  const auto it = m_parameterNames.find(int32_t(type));
+  if (it == m_parameterNames.end()) return {};
+  const Qel::CPtr<FormsController::IRegistrationParameters> parameters = batch->GetRegistrationParameters();
+  return parameters ? parameters->GetValue(it->second) : Qel::CUnicodeString();
 }
 
 bool CRegistrationParameterColumn::IsValid() const { return m_version == CurrentVersion; }

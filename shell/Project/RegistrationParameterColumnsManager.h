@@ -18,8 +18,10 @@ public:
 
   const Qel::CUnicodeString& GetName() const { return m_name; }
   void SetName(const Qel::CUnicodeString& name) { m_name = name; }
-  int GetAlignment() const { return m_alignment; }
+  int GetAlignment() const override { return m_alignment; }
   void SetAlignment(int alignment) { m_alignment = alignment; }
+  // The value of the parameter mapped to the batch's type; empty for a type without one and for other rows.
+  Qel::CUnicodeString GetText(CListItem& row) override;
   // The parameter shown for batches of a type; empty when the type has none.
   Qel::CUnicodeString GetParameterName(int32_t batchTypeId) const;
   void SetParameterName(int32_t batchTypeId, const Qel::CUnicodeString& name);

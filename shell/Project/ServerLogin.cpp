@@ -7,6 +7,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <map>
 
 namespace {
 
@@ -17,7 +18,27 @@ Qel::CUnicodeString KeyringKey(const Qel::CUnicodeString& serverName) {
 // An entry is a small JSON object; anything longer was not written by this program.
 constexpr int kMaxEntrySize = 8192;
 
+// Logins entered while no keyring answered, by normalised server name; never written anywhere.
+std::map<QString, std::pair<Qel::CUnicodeString, Qel::CUnicodeString>>& RunLogins() {
+  static std::map<QString, std::pair<Qel::CUnicodeString, Qel::CUnicodeString>> logins;
+  return logins;
+}
+
+bool FindRunLogin(const Qel::CUnicodeString& serverName, CServerCredentials& record) {
+  const auto it = RunLogins().find(NormalizeServerName(serverName).Q());
+  if (it == RunLogins().end()) return false;
+  record.Found = record.Usable = true;
+  record.UserName = it->second.first;
+  record.Password = it->second.second;
+  return true;
+}
+
 }  // namespace
+
+void KeepServerCredentialsForThisRun(const Qel::CUnicodeString& serverName, const Qel::CUnicodeString& userName,
+                                     const Qel::CUnicodeString& password) {
+  RunLogins()[NormalizeServerName(serverName).Q()] = {userName, password};
+}
 
 Qel::CUnicodeString NormalizeServerName(const Qel::CUnicodeString& serverName) {
   QString name = serverName.Q().trimmed();
@@ -33,9 +54,13 @@ void LoadServerCredentials(const Qel::CUnicodeString& serverName, CServerCredent
     stored = CKeyring::ReadPassword(KeyringKey(serverName));
   } catch (const Qel::CError& e) {
     if (e.Key() != "ERR_SH_KEYRING_UNAVAILABLE") throw;
+    FindRunLogin(serverName, record);
     return;
   }
-  if (!stored) return;
+  if (!stored) {
+    FindRunLogin(serverName, record);
+    return;
+  }
   record.Found = true;
   if (stored->Q().size() > kMaxEntrySize) return;
   const QJsonDocument document = QJsonDocument::fromJson(stored->Q().toUtf8());

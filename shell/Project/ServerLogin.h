@@ -25,6 +25,11 @@ void LoadServerCredentials(const Qel::CUnicodeString& serverName, CServerCredent
 void SaveServerCredentials(const Qel::CUnicodeString& serverName, const Qel::CUnicodeString& userName,
                            const Qel::CUnicodeString& password);
 
+// Keeps a login in memory for the rest of the run, for a desktop without a keyring; LoadServerCredentials finds it
+// when the keyring has nothing for the server.
+void KeepServerCredentialsForThisRun(const Qel::CUnicodeString& serverName, const Qel::CUnicodeString& userName,
+                                     const Qel::CUnicodeString& password);
+
 // Validator 2 → 3, verifier station 3 → 2, set-up station 4 → 5; the others connect as -1.
 int StationToServerClientType(int stationType);
 

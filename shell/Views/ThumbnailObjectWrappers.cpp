@@ -2,6 +2,8 @@
 
 #include "Explorer/BatchPartDataSource.h"
 #include "Frame/PersistentObjectDataSource.h"
+#include "QelMessage.h"
+#include "Views/ThumbnailImagesStorage.h"
 
 #include <algorithm>
 
@@ -81,6 +83,64 @@ CPageWrapper::CPageWrapper(IPage* page, CDocumentWrapper* document) : m_page(pag
   if (!page || !document) Qel::GenerateInternalError();
 }
 
+void CPageWrapper::Load() {
+  caption1.clear();
+  caption2.clear();
+  caption1Truncated = caption2Truncated = false;
+  tips[0].clear();
+  tips[1].clear();
+  // Pages matched to a section, and attachment pages, are named; other pages show their picture only.
+  if (m_page->GetSection() != 0 || m_page->GetPageType() == PT_Attachment) {
+    QString title;
+    if (m_page->GetSection() != 0) {
+      if (const Qel::CPtr<IDocumentTemplate> definition = m_document->GetDocument()->GetTemplate()) {
+        if (const Qel::CPtr<ITemplateNode> node = definition->GetTemplateNodes()->FindById(m_page->GetSection()))
+          title = node->GetName().Q();
+      }
+    }
+    caption1 = title.isEmpty() ? m_page->GetName().Q() : title;
+  }
+  // Only marked pages show tips: the others keep no text, so that large batches cost no memory for them.
+  if (!missing.empty()) tips[0] = GetMissingItemsTip();
+  if (rubbish) tips[1] = Qel::GetMessageText("MSG_SH_THUMBNAIL_RUBBISH_PAGE").Q();
+}
+
+void CPageWrapper::SetSelected(bool on) {
+  if (selected == on) return;
+  selected = on;
+  if (m_document->Metrics().selectionChanged) m_document->Metrics().selectionChanged();
+}
+
+QString CPageWrapper::GetMissingItemsTip() const {
+  QStringList lines;
+  const Qel::CPtr<IDocumentTemplate> definition = m_document->GetDocument()->GetTemplate();
+  for (const CMissingEntry& entry : missing) {
+    const char* side = entry.left ? "LEFT" : "RIGHT";
+    if (entry.itemId == 0) {
+      if (entry.count == 1)
+        lines << Qel::GetMessageText(QStringLiteral("MSG_SH_THUMBNAIL_%1_ATTACHMENT_MISSING").arg(side)).Q();
+      else
+        lines << Qel::CMessage(QStringLiteral("MSG_SH_THUMBNAIL_%1_ATTACHMENTS_MISSING").arg(side),
+                               QString::number(entry.count))
+                     .Q();
+      continue;
+    }
+    if (!definition) continue;
+    const Qel::CPtr<ITemplateNode> node = definition->GetTemplateNodes()->FindById(entry.itemId);
+    const auto* section = dynamic_cast<ISectionTemplate*>(node.Get());
+    if (!section) {
+      lines << Qel::GetMessageText("MSG_SH_ASSEMBLING_RULE_IS_OBSOLATED").Q();
+    } else if (entry.count == 1) {
+      lines << Qel::CMessage(QStringLiteral("MSG_SH_THUMBNAIL_%1_TEMPLATE_MISSING").arg(side), section->GetName()).Q();
+    } else {
+      lines << Qel::CMessage(QStringLiteral("MSG_SH_THUMBNAIL_%1_TEMPLATES_MISSING").arg(side),
+                             QString::number(entry.count), section->GetName())
+                   .Q();
+    }
+  }
+  return lines.join('\n');
+}
+
 int CPageWrapper::HitTestMark(const QPoint& point) const {
   QRect r = markRect;
   if (!missing.empty()) {
@@ -106,6 +166,17 @@ CDocumentWrapper::CDocumentWrapper(const CThumbnailMetrics* metrics, IDocument* 
   Relayout();
 }
 
+CDocumentWrapper::~CDocumentWrapper() {
+  // The engine drops the subscriptions of a deleted document's pages itself.
+  if (m_advisedPages && m_metrics->images && !m_document->IsDeleted()) m_advisedPages->Unadvise(m_metrics->images);
+}
+
+void CDocumentWrapper::SetSelected(bool on) {
+  if (m_selected == on) return;
+  m_selected = on;
+  if (m_metrics->selectionChanged) m_metrics->selectionChanged();
+}
+
 CPageWrapper* CDocumentWrapper::GetPage(int position) const {
   if (!m_loaded || position < 0 || position >= GetPageCount()) Qel::GenerateInternalError();
   return m_pages[size_t(position)].get();
@@ -120,18 +191,35 @@ int CDocumentWrapper::FindPage(int64_t pageId) const {
 void CDocumentWrapper::Load() {
   m_index = m_document->GetIndex();
   m_key = m_document->GetId();
+  const Qel::CPtr<IDocumentTemplate> definition = m_document->GetTemplate();
+  m_defined = definition || m_document->IsUndefined();
+  if (m_document->IsUndefined())
+    m_caption = Qel::GetMessageText("MSG_SH_UNDEFINED_DOC").Q();
+  else if (definition)
+    m_caption = definition->GetName().Q();
+  else
+    m_caption = Qel::GetMessageText("MSG_SH_UNPROCESSED_DOC").Q();
   m_pages.clear();
   Qel::CPtr<IDocumentPages> pages = m_document->GetPages();
+  // The cache hears the pages from the first load on: a document never loaded has no pictures to forget.
+  if (!m_advisedPages && m_metrics->images) {
+    m_advisedPages = pages;
+    m_advisedPages->Advise(m_metrics->images, 0);
+  }
   for (int i = 0; i < pages->GetCount(); ++i) {
     auto page = std::make_unique<CPageWrapper>(pages->GetAt(i).Get(), this);
     page->index = i;
     m_pages.push_back(std::move(page));
   }
-  m_labels.Reset(10);
   m_loaded = true;
+  if (definition && m_document->GetAssemblingErrorCount() != 0)
+    BuildAssemblyMarks();
+  else
+    m_labels.Reset(10);
+  for (auto& page : m_pages) page->Load();
   m_number = QString::number(m_index + 1);
   Relayout();
-  if (!m_document->GetTemplate())
+  if (!definition)
     m_iconIndex = 8;
   else if (m_document->GetAssemblingErrorCount() > 0)
     m_iconIndex = 11;
@@ -141,6 +229,104 @@ void CDocumentWrapper::Load() {
     m_iconIndex = 14;
   else
     m_iconIndex = 9;
+}
+
+void CDocumentWrapper::BuildAssemblyMarks() {
+  const int n = GetPageCount();
+  bool pageErrors = false;
+  Qel::CPtr<IAssemblingError> documentError;
+  for (const Qel::CPtr<IAssemblingError>& error : m_document->GetAssemblingErrors()) {
+    switch (error->GetKind()) {
+    case AEK_MissingItem:
+    case AEK_RubbishPage: {
+      pageErrors = true;
+      int p = error->GetPageIndex();
+      if (p == -1) p = n;
+      if (p < 0) {
+        Qel::GenerateInternalError();
+        continue;
+      }
+      if (error->GetKind() == AEK_RubbishPage) {
+        if (p < n) m_pages[size_t(p)]->rubbish = true;
+        continue;
+      }
+      CPageWrapper* target = nullptr;
+      bool left = true;
+      if (p < n) {
+        target = m_pages[size_t(p)].get();
+      } else if (n > 0) {
+        target = m_pages.back().get();
+        left = false;
+      } else {
+        continue;
+      }
+      const int64_t id = error->GetMissingItem();
+      auto entry = std::find_if(target->missing.begin(), target->missing.end(),
+                                [&](const CPageWrapper::CMissingEntry& e) { return e.itemId == id && e.left == left; });
+      if (entry != target->missing.end())
+        ++entry->count;
+      else
+        target->missing.push_back({id, left, 1});
+      break;
+    }
+    case AEK_DocumentError:
+      documentError = error;
+      break;
+    default:
+      Qel::GenerateInternalError();
+    }
+  }
+  if (pageErrors) {
+    m_labels.text[0] = BuildRuleLine();
+    m_labels.present[0] = true;
+  } else {
+    m_labels.Reset(6);
+  }
+  if (documentError) {
+    m_labels.text[1] = documentError->GetText().Q();
+    m_labels.present[1] = true;
+  } else {
+    m_labels.Reset(7);
+  }
+}
+
+QString CDocumentWrapper::BuildRuleLine() const {
+  const Qel::CPtr<IDocumentTemplate> definition = m_document->GetTemplate();
+  if (!definition) return {};
+  const Qel::CPtr<IFormModelItem> root = definition->GetFormModel()->GetRoot();
+  const int kind = root->GetType();
+  QString text =
+      Qel::GetMessageText(kind == 3 ? "MSG_SH_THUMBNAIL_CORRECT_SECTIONS_SET" : "MSG_SH_THUMBNAIL_CORRECT_PAGEORDER")
+          .Q();
+  const auto range = [](int low, int high) {
+    return low == high ? QString::number(low) : QStringLiteral("%1..%2").arg(low).arg(high);
+  };
+  if (kind == 0) {
+    if (const Qel::CPtr<ISectionTemplate> section = root->GetSection()) text += "<" + section->GetName().Q() + ">";
+  } else if (kind == 2 || kind == 3) {
+    QStringList parts;
+    const Qel::CPtr<IFormModelItems> items = root->GetChildren();
+    for (int i = 0; i < items->GetCount(); ++i) {
+      const Qel::CPtr<IFormModelItem> item = items->GetAt(i);
+      const int low = item->GetMinCount(), high = item->GetMaxCount();
+      if (item->GetType() == 0) {
+        const Qel::CPtr<ISectionTemplate> section = item->GetSection();
+        if (!section || section->GetFlagB()) continue;
+        QString part = "<" + section->GetName().Q() + ">";
+        if (low != 1 || high != 1) part += " " + Qel::CMessage("MSG_SH_THUMBNAIL_PAGES", range(low, high)).Q();
+        parts << part;
+      } else if (item->GetType() == 1) {
+        parts << (low == 1 && high == 1 ? Qel::GetMessageText("MSG_SH_THUMBNAIL_ANNEX_PAGE").Q()
+                                        : Qel::CMessage("MSG_SH_THUMBNAIL_ANNEX_PAGES", range(low, high)).Q());
+      } else {
+        Qel::GenerateInternalError();
+      }
+    }
+    text += parts.join(", ");
+  } else {
+    Qel::GenerateInternalError();
+  }
+  return text;
 }
 
 void CDocumentWrapper::Unload() {

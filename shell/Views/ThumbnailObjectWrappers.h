@@ -4,15 +4,21 @@
 
 #include "EngineObjects.h"
 
+#include <QColor>
+#include <QFont>
 #include <QHash>
+#include <QImage>
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class CBaseDataSource;
 class CDocumentWrapper;
+class CThumbnailImagesStorage;
+class QPainter;
 
 // The values of the view that the thumbnail geometry reads.
 struct CThumbnailMetrics {
@@ -21,6 +27,10 @@ struct CThumbnailMetrics {
   int labelFontHeight = 0;
   int contentWidth = 0;
   int layoutDeferral = 0;  // while above 0 documents are not re-stacked
+  // The view's picture cache: loaded documents subscribe it to their pages. None outside a view.
+  CThumbnailImagesStorage* images = nullptr;
+  // Told when a document's or page's selected flag changes.
+  std::function<void()> selectionChanged;
 
   int CellWidth() const { return squareSize + 12; }
   int CellHeight() const { return squareSize + 13 + 2 * labelFontHeight; }
@@ -54,6 +64,19 @@ public:
   void Reset(int code);
 };
 
+// What drawing a document block needs of the view.
+struct CThumbnailPaintContext {
+  QFont captionFont, labelFont;
+  bool focused = false;                                      // the view has the keyboard focus
+  QRect visible;                                             // content coordinates
+  std::function<bool(FormsController::IDocument*)> inScope;  // false: drawn on the button face
+  std::function<bool(int64_t)> isMarked;                     // pages the batch editor marks
+  std::function<QString(int64_t)> exceptionNote;             // the note of a document sent to exceptions, or empty
+  QColor labelColor;
+  QImage headerIcons;  // 16 × 16 cells, alpha
+  QImage markIcons;    // 24 × 24 cells: 0 missing items, 1 rubbish page
+};
+
 // Where a drag would put its objects.
 class CThumbnailDropPosition {
 public:
@@ -78,6 +101,12 @@ public:
   CPageWrapper(FormsController::IPage* page, CDocumentWrapper* document);
   FormsController::IPage* GetPage() const { return m_page.Get(); }
   CDocumentWrapper* GetDocument() const { return m_document; }
+  // Captions and tips from the engine.
+  void Load();
+  void SetSelected(bool on);
+  // One line per missing entry.
+  QString GetMissingItemsTip() const;
+  void Draw(QPainter& painter, const CThumbnailPaintContext& context, bool unavailable);
 
   int index = 0;
   bool selected = false;
@@ -106,10 +135,12 @@ private:
 class CDocumentWrapper {
 public:
   CDocumentWrapper(const CThumbnailMetrics* metrics, FormsController::IDocument* document);
+  ~CDocumentWrapper();
   CDocumentWrapper(const CDocumentWrapper&) = delete;
   CDocumentWrapper& operator=(const CDocumentWrapper&) = delete;
 
   FormsController::IDocument* GetDocument() const { return m_document.Get(); }
+  const CThumbnailMetrics& Metrics() const { return *m_metrics; }
   int64_t GetKey() const { return m_key; }
   int GetIndex() const { return m_index; }
   void SetIndex(int index) { m_index = index; }
@@ -119,11 +150,21 @@ public:
   int FindPage(int64_t pageId) const;
   int GetIconIndex() const { return m_iconIndex; }
   const QString& GetNumber() const { return m_number; }
+  const QString& GetCaption() const { return m_caption; }
+  bool IsSelected() const { return m_selected; }
+  void SetSelected(bool on);
+  // Draws the block: visible page cells, the background between them, then the header.
+  void Draw(QPainter& painter, const CThumbnailPaintContext& context);
+  QRect GetFocusRect() const;
   CThumbnailLabel& Labels() { return m_labels; }
   const CThumbnailLabel& Labels() const { return m_labels; }
 
   void Load();
   void Unload();
+  // The engine dropped the subscriptions (its project closed): nothing to end.
+  void ForgetSubscription() { m_advisedPages = nullptr; }
+  // Page marks and label lines from the document's assembling errors.
+  void BuildAssemblyMarks();
 
   // Geometry.
   void SetTop(int top) { m_top = top; }
@@ -157,8 +198,18 @@ public:
   QRect GetInsertionMarkRect(const CThumbnailDropPosition& position) const;
 
 private:
+  QString BuildRuleLine() const;
+  void DrawHeader(QPainter& painter, const CThumbnailPaintContext& context);
+
   const CThumbnailMetrics* m_metrics;
   Qel::CPtr<FormsController::IDocument> m_document;
+  // The page collection the view's picture cache is subscribed to, from the first load on.
+  Qel::CPtr<FormsController::IDocumentPages> m_advisedPages;
+  bool m_selected = false;
+  // The caption is written in the text colour (a definition, or undefined), else in grey; kept from the load so
+  // that painting never asks the engine.
+  bool m_defined = false;
+  QString m_caption;
   int64_t m_key;
   int m_index;
   std::vector<std::unique_ptr<CPageWrapper>> m_pages;
@@ -185,6 +236,9 @@ public:
   int Remove(const std::vector<FormsController::IDocument*>& documents);
   int Update(const std::vector<FormsController::IDocument*>& documents);
   void Clear();
+  void ForgetSubscriptions() {
+    for (auto& wrapper : m_wrappers) wrapper->ForgetSubscription();
+  }
 
   void Restack(int position);
   void RelayoutAll();
@@ -197,6 +251,9 @@ private:
   std::vector<std::unique_ptr<CDocumentWrapper>> m_wrappers;
   QHash<int64_t, int> m_map;
 };
+
+// The veil laid over a marked or selected page: the frame colour darkened while all its channels are light.
+QColor ThumbnailVeilColor(QColor frame);
 
 // The largest multiple of step not above value.
 int AlignDown(int value, int step);

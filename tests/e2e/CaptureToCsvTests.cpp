@@ -115,7 +115,7 @@ TEST(EndToEnd, ANewProjectsBatchOfThreeFormsIsRecognisedAndExportedToCsvThroughT
   IProjectExplorerDialogs* previous = SetProjectExplorerDialogs(&chosen);
   CBackgroundProcessDialog::SetPollInterval(50);
 
-  QString exportFolder;
+  QString exportFolder, batchName;
   bool reachedExport = false;
   AppTest::CStart start;
   start.commandLine = "/Station:Admin";
@@ -137,9 +137,12 @@ TEST(EndToEnd, ANewProjectsBatchOfThreeFormsIsRecognisedAndExportedToCsvThroughT
       EXPECT_TRUE(ui.IsEnabled()) << id;
       if (ui.IsEnabled()) EXPECT_TRUE(frame->OnCmdMsg(id, Wex::CN_COMMAND, nullptr)) << id;
     };
+    // A new project shows the collection the station starts with (the test batches on this one).
+    Qel::CPtr<IProjectBatches> batches = explorer->GetBatches();
     run(CProjectExplorerFrame::ID_NEW_BATCH);
-    ASSERT_EQ(workspace->GetBatches()->GetCount(), 1);
-    Qel::CPtr<IBatch> batch = workspace->GetBatches()->GetAt(0);
+    ASSERT_EQ(batches->GetCount(), 1);
+    Qel::CPtr<IBatch> batch = batches->GetAt(0);
+    batchName = batch->GetName().Q();
     run(CProjectExplorerFrame::ID_ADD_IMAGES);
     ASSERT_EQ(batch->GetDocumentCount(), 3);
     run(CProjectExplorerFrame::ID_RECOGNIZE);
@@ -151,7 +154,7 @@ TEST(EndToEnd, ANewProjectsBatchOfThreeFormsIsRecognisedAndExportedToCsvThroughT
   SetProjectExplorerDialogs(previous);
   ASSERT_TRUE(reachedExport);
 
-  const std::vector<QStringList> rows = ReadCsv(QDir(exportFolder).filePath("Batch 1.csv"));
+  const std::vector<QStringList> rows = ReadCsv(QDir(exportFolder).filePath(batchName + ".csv"));
   ASSERT_EQ(rows.size(), 4u) << "a header and one row per form";
   const QvTest::CForm& form = QvTest::DeliveryNote();
   const size_t columns = form.fields.size() + form.checkboxes.size() + form.barcodes.size();

@@ -223,11 +223,13 @@ TEST(EngineImport, CancelledBackgroundImportLeavesNothingHalfWritten) {
   const QString first = WriteMultiPageTiff(images, "first.tif", {MakeImage(6, 6, 1), MakeImage(6, 6, 2)});
   const QString held = WriteImage(images, "held.png", MakeImage(6, 6, 9));
   const QString later = WriteImage(images, "later.png", MakeImage(6, 6, 3));
-  // The worker waits at the second file until the test has cancelled.
+  // The import waits at the second file until the test has cancelled; files are read ahead, so the first one is
+  // known to be read whole once it is committed.
   CHeldFile hold(held);
   ASSERT_TRUE(hold.IsHeld());
   Qel::CPtr<IBackgroundTask> task = batch->StartAddImageFiles({first, held, later}, nullptr, 0);
   ASSERT_TRUE(QTest::qWaitFor([&] { return hold.IsWaitedFor(); }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return MessageKeys(task.Get()).contains("MSG_EN_FILE_IMPORTED"); }, 30000));
   task->Cancel();
   hold.Release();
   ASSERT_TRUE(QTest::qWaitFor([&] { return task->GetState() >= BTS_Done; }, 30000));

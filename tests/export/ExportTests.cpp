@@ -1,5 +1,6 @@
 #include "BatchExport.h"
 #include "DataWriters.h"
+#include "FileNaming.h"
 #include "ImageFileFormats.h"
 #include "QelError.h"
 #include "TestSupport.h"
@@ -10,6 +11,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
@@ -486,23 +488,17 @@ constexpr int64_t kName = 41, kAmount = 42, kNote = 43;
 
 const std::vector<Export::CExportColumn> kColumns{{"Name", kName}, {"Amount", kAmount}, {"Note", kNote}};
 
-// A batch of three documents: field values that break naive writers, one document without a note.
-struct CBatchFixture {
-  CBatchFixture() {
+// A project with one batch; what its documents' exported marks are in the project file.
+struct CProjectFixture {
+  CProjectFixture(const QString& project, const QString& batch) {
     RegisterEngineClasses();
     RegisterExportClasses();
     workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
-    workspace->CreateProject(QvTest::NewTempDir(), "Export", 0);
-    Qel::CPtr<IBatch> batch = workspace->GetBatches()->AddNew("Invoices");
-    for (size_t i = 0; i < kValues.size(); ++i) {
-      Qel::CPtr<IDocument> document = batch->GetDocuments()->AddNew(QStringLiteral("Doc %1").arg(i + 1));
-      const int64_t ids[] = {kName, kAmount, kNote};
-      for (int c = 0; c < 3; ++c)
-        if (!kValues[i][c].isNull()) document->SetFieldValue(ids[c], kValues[i][c], FVT_Text, true, {});
-    }
+    workspace->CreateProject(QvTest::NewTempDir(), project, 0);
+    workspace->GetBatches()->AddNew(batch);
     path = workspace->GetPath();
   }
-  ~CBatchFixture() { workspace->CloseProject(); }
+  ~CProjectFixture() { workspace->CloseProject(); }
   Qel::CPtr<IBatch> Batch() const { return workspace->GetBatches()->GetAt(0); }
   Qel::CArray<Qel::CPtr<IDocument>> Documents() const {
     Qel::CArray<Qel::CPtr<IDocument>> all;
@@ -516,6 +512,21 @@ struct CBatchFixture {
     std::vector<bool> marks;
     for (const auto& document : Documents()) marks.push_back(document->IsExported());
     return marks;
+  }
+  Qel::CPtr<IProject> workspace;
+  QString path;
+};
+
+// A batch of three documents: field values that break naive writers, one document without a note.
+struct CBatchFixture : CProjectFixture {
+  CBatchFixture() : CProjectFixture("Export", "Invoices") {
+    Qel::CPtr<IBatch> batch = Batch();
+    for (size_t i = 0; i < kValues.size(); ++i) {
+      Qel::CPtr<IDocument> document = batch->GetDocuments()->AddNew(QStringLiteral("Doc %1").arg(i + 1));
+      const int64_t ids[] = {kName, kAmount, kNote};
+      for (int c = 0; c < 3; ++c)
+        if (!kValues[i][c].isNull()) document->SetFieldValue(ids[c], kValues[i][c], FVT_Text, true, {});
+    }
   }
   // Rows as read back: a missing value reads as an empty cell.
   static std::vector<QStringList> ExpectedRows() {
@@ -531,8 +542,6 @@ struct CBatchFixture {
   static inline const std::vector<QStringList> kValues{{"Smith, John", "12.50", "said \"hello\""},
                                                        {"Dupont; <Marie> & co", "7", "two\r\nlines"},
                                                        {" Ünïcödé € ", "", QString()}};
-  Qel::CPtr<IProject> workspace;
-  QString path;
 };
 
 }  // namespace
@@ -608,12 +617,32 @@ TEST(ExportChild, DISABLED_ExportsABatchUnderAFileSizeLimit) {
   rlimit limit{16 * 1024, 16 * 1024};
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
   try {
-    Export::ExportDocumentData(*Options(DFF_Csv), *batch, documents, kColumns, args[1]);
+    if (args[1].endsWith(".csv")) {
+      Export::ExportDocumentData(*Options(DFF_Csv), *batch, documents, kColumns, args[1]);
+    } else {
+      auto options = Options(DFF_Csv);
+      options->GetImageOptions()->SetFormat(EIF_Tif);
+      Export::ExportDocumentImages(*options, *batch, documents, args[1]);
+    }
   } catch (const Qel::CException& e) {
     std::fprintf(stderr, "refused: %s\n", e.what());
     std::_Exit(3);
   }
   std::_Exit(0);
+}
+
+// Runs the test above in a child process and expects it to have refused the export.
+void ExpectRefusedUnderAFileSizeLimit(const QString& project, const QString& target) {
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QV_EXPORT_CHILD", project + "|" + target);
+  child.setProcessEnvironment(env);
+  child.start(
+      QCoreApplication::applicationFilePath(),
+      {"--gtest_also_run_disabled_tests", "--gtest_filter=ExportChild.DISABLED_ExportsABatchUnderAFileSizeLimit"});
+  ASSERT_TRUE(child.waitForFinished(60000));
+  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(child.exitCode(), 3) << child.readAllStandardError().toStdString();
 }
 
 TEST(BatchExport, AFullDiskLeavesNoPartialFileAndMarksNothing) {
@@ -623,17 +652,215 @@ TEST(BatchExport, AFullDiskLeavesNoPartialFileAndMarksNothing) {
     document->SetFieldValue(kNote, QString(8000, QChar('n')), FVT_Text, true, {});
   f.workspace->CloseProject();
   const QString folder = QvTest::NewTempDir();
-  QProcess child;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QV_EXPORT_CHILD", f.path + "|" + folder + "/out.csv");
-  child.setProcessEnvironment(env);
-  child.start(
-      QCoreApplication::applicationFilePath(),
-      {"--gtest_also_run_disabled_tests", "--gtest_filter=ExportChild.DISABLED_ExportsABatchUnderAFileSizeLimit"});
-  ASSERT_TRUE(child.waitForFinished(60000));
-  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(child.exitCode(), 3) << child.readAllStandardError().toStdString();
+  ExpectRefusedUnderAFileSizeLimit(f.path, folder + "/out.csv");
   EXPECT_TRUE(Entries(folder).isEmpty());
   f.workspace->OpenProject(f.path);
   EXPECT_EQ(f.StoredMarks(), (std::vector<bool>{false, false, false}));
+}
+
+namespace {
+
+// A page image of the given resolution; noise makes it large in any compression.
+QString WriteImageFile(const QString& path, int dpi, bool noise) {
+  QImage pixels(noise ? 300 : 40, noise ? 300 : 30, QImage::Format_RGB32);
+  pixels.fill(Qt::white);
+  if (noise)
+    for (int y = 0; y < pixels.height(); ++y)
+      for (int x = 0; x < pixels.width(); ++x)
+        pixels.setPixel(x, y, qRgb((x * 7 + y * 13) % 256, (x * y) % 256, (x ^ y) % 256));
+  pixels.setDotsPerMeterX(qRound(dpi / 0.0254));
+  pixels.setDotsPerMeterY(qRound(dpi / 0.0254));
+  EXPECT_TRUE(pixels.save(path));
+  return path;
+}
+
+// A batch whose documents hold page images: "a" one page, "b" three pages (a multi-page file), at 200 dpi.
+struct CImageBatch : CProjectFixture {
+  CImageBatch() : CProjectFixture("Archive", "Invoices") {
+    const QString source = QvTest::NewTempDir();
+    auto multi = CreateFileExportOptions()->GetImageOptions();
+    multi->SetFormat(EIF_Tif);
+    Export::WritePageImages(*multi, EFA_Rewrite, Pages(3, 200), source + "/b.tif");
+    Batch()->AddImageFiles({WriteImageFile(source + "/a.png", 200, false), source + "/b.tif"}, nullptr, nullptr,
+                           nullptr, 0);
+  }
+};
+
+}  // namespace
+
+TEST(BatchImageExport, DocumentsReopenWithTheirPagesAndResolutionUnderTheTemplatesNames) {
+  struct CCase {
+    int format;
+    int grouping;
+    QString naming;
+    std::vector<std::pair<QString, int>> files;  // name, pages
+  };
+  const std::vector<CCase> cases = {
+      {EIF_Tif, EPG_FilePerDocument, "<Batch>_<Source file>", {{"Invoices_a.tif", 1}, {"Invoices_b.tif", 3}}},
+      {EIF_Pdf, EPG_FilePerDocument, "<Project> <Source file>", {{"Archive a.pdf", 1}, {"Archive b.pdf", 3}}},
+      // No definition: the documents' own names.
+      {EIF_Png, EPG_FilePerPage, "", {{"a_0001.png", 1}, {"b_0001.png", 1}, {"b_0002.png", 1}, {"b_0003.png", 1}}},
+      // The same name twice in one export: the second file gets a suffix, nothing is written over.
+      {EIF_Tif, EPG_FilePerDocument, "scan", {{"scan (2).tif", 3}, {"scan.tif", 1}}},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.naming.toStdString());
+    CImageBatch b;
+    auto options = Options(DFF_Csv);
+    options->SetExportsImages(true);
+    const auto images = options->GetImageOptions();
+    images->SetFormat(c.format);
+    images->SetPageGrouping(c.grouping);
+    images->GetFileNaming()->SetTemplate(c.naming);
+    const QString folder = QvTest::NewTempDir();
+    images->SetFolder(folder);
+    const QStringList written = Export::ExportDocumentImages(*options, *b.Batch(), b.Documents(), QString());
+    EXPECT_EQ(written.size(), int(c.files.size()));
+    QStringList names;
+    for (const auto& [name, pages] : c.files) names << name;
+    EXPECT_EQ(Entries(folder), names);
+    for (const auto& [name, pages] : c.files) {
+      const QString path = folder + "/" + name;
+      if (c.format == EIF_Pdf) {
+        EXPECT_EQ(PdfPages(path), pages) << name.toStdString();
+        continue;
+      }
+      const auto read = Image::ReadImageFile(path);
+      ASSERT_EQ(read.GetSize(), pages) << name.toStdString();
+      for (const auto& image : read) {
+        EXPECT_EQ(image->GetInfo()->GetHorizontalResolution(), 200) << name.toStdString();
+        EXPECT_EQ(image->GetInfo()->GetVerticalResolution(), 200) << name.toStdString();
+      }
+    }
+    EXPECT_EQ(b.StoredMarks(), (std::vector<bool>{true, true}));
+  }
+}
+
+TEST(BatchImageExport, ARefusedNameOrFormatWritesNothingAndMarksNothing) {
+  CImageBatch b;
+  const QString folder = QvTest::NewTempDir();
+  struct CCase {
+    QString naming;
+    int format;
+    bool pdfA;
+    const char* key;
+  };
+  const CCase cases[] = {
+      {"<Batch>_<Barcode>", EIF_Tif, false, "MSG_EXP_NAME_TAG_NOT_SUPPORTED"},
+      {"<Batch", EIF_Tif, false, "MSG_EXP_NAME_TEMPLATE_INVALID"},
+      {"sub\\<Batch>", EIF_Tif, false, "MSG_EXP_NAME_TEMPLATE_INVALID"},
+      {"<Batch>", EIF_Png, false, "MSG_IMG_FORMAT_HOLDS_ONE_IMAGE"},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.naming.toStdString());
+    auto options = Options(DFF_Csv);
+    options->GetImageOptions()->SetFormat(c.format);
+    options->GetImageOptions()->SetPdfA(c.pdfA);
+    options->GetImageOptions()->GetFileNaming()->SetTemplate(c.naming);
+    try {
+      Export::ExportDocumentImages(*options, *b.Batch(), b.Documents(), folder);
+      ADD_FAILURE() << "exported";
+    } catch (const Qel::CError& e) {
+      EXPECT_EQ(e.Key().Q(), c.key);
+    }
+    // The first document's file was whole before the second one failed; it is gone all the same.
+    EXPECT_TRUE(Entries(folder).isEmpty());
+  }
+  EXPECT_EQ(b.StoredMarks(), (std::vector<bool>{false, false}));
+}
+
+TEST(BatchImageExport, AFullDiskLeavesNoFileOfAnyDocumentAndMarksNothing) {
+  CImageBatch b;
+  // A second document too large for the child's limit, after a first one that fits.
+  const QString source = QvTest::NewTempDir();
+  b.Batch()->AddImageFiles({WriteImageFile(source + "/large.png", 300, true)}, nullptr, nullptr, nullptr, 0);
+  b.workspace->CloseProject();
+  const QString folder = QvTest::NewTempDir();
+  ExpectRefusedUnderAFileSizeLimit(b.path, folder);
+  EXPECT_TRUE(Entries(folder).isEmpty());
+  b.workspace->OpenProject(b.path);
+  EXPECT_EQ(b.StoredMarks(), (std::vector<bool>{false, false, false}));
+}
+
+TEST(FileNameTemplates, TagsBecomeSafeNamesAndBadTemplatesAreRefused) {
+  Export::CFileNameValues values;
+  values.project = "Archive";
+  values.batch = "../../etc";
+  values.definition = "Invoice";
+  values.sourceFile = "scan:01";
+  values.batchType = "Mail";
+  values.time = "20260101-120000";
+  values.registrationValue = [](const QString& name) { return name == "Desk" ? QString("D/2") : QString(); };
+  values.fallback = "Doc 1";
+  struct CCase {
+    QString text;
+    bool subfolders;
+    QString name;  // empty: refused with the key
+    const char* key;
+    bool syntax;  // of the template syntax (IsTemplateValid), which admits every tag and folders
+  };
+  const CCase cases[] = {
+      {"<Project>_<Definition>", false, "Archive_Invoice", nullptr, true},
+      {"<Batch>", false, ".._.._etc", nullptr, true},
+      {"<Source file> <Batch type> <Time>", false, "scan_01 Mail 20260101-120000", nullptr, true},
+      {"<Registration parameter:Desk>-<Registration parameter:Other>", false, "D_2-", nullptr, true},
+      {"  <Registration parameter>  ", false, "Doc 1", nullptr, true},
+      {"<Definition>\\<Source file>", true, "Invoice/scan_01", nullptr, true},
+      {"\\\\<Import subfolder>\\x", true, "x", nullptr, true},
+      {"<Definition>\\<Source file>", false, QString(), "MSG_EXP_NAME_TEMPLATE_INVALID", true},
+      {"<Import subfolder>", false, QString(), "MSG_EXP_NAME_TEMPLATE_INVALID", true},
+      {"<Index:Total>", false, QString(), "MSG_EXP_NAME_TAG_NOT_SUPPORTED", true},
+      {"<Barcode>", false, QString(), "MSG_EXP_NAME_TAG_NOT_SUPPORTED", true},
+      {"..\\x", true, QString(), "MSG_EXP_NAME_TEMPLATE_INVALID", false},
+      {"<Nothing>", false, QString(), "MSG_EXP_NAME_TEMPLATE_INVALID", false},
+      {"a<Batch", false, QString(), "MSG_EXP_NAME_TEMPLATE_INVALID", false},
+      {"a>b", false, QString(), "MSG_EXP_NAME_TEMPLATE_INVALID", false},
+      {"a:b", false, QString(), "MSG_EXP_NAME_TEMPLATE_INVALID", false},
+      {"<Registration parameter:>", false, QString(), "MSG_EXP_NAME_TEMPLATE_INVALID", false},
+      {"   ", false, QString(), "MSG_EXP_NAME_TEMPLATE_INVALID", false},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.text.toStdString());
+    auto naming = CreateFileNamingOptions();
+    naming->SetTemplate(c.text);
+    EXPECT_EQ(naming->IsTemplateValid(), c.syntax);
+    if (!c.key) {
+      EXPECT_EQ(Export::ExpandFileNameTemplate(c.text, values, c.subfolders), c.name);
+      continue;
+    }
+    try {
+      Export::ExpandFileNameTemplate(c.text, values, c.subfolders);
+      ADD_FAILURE() << "accepted";
+    } catch (const Qel::CError& e) {
+      EXPECT_EQ(e.Key().Q(), c.key);
+    }
+  }
+}
+
+TEST(ImageExport, PdfAFilesCarryTheirArchivalIdentificationAndOutputIntent) {
+  for (const bool pdfA : {true, false}) {
+    SCOPED_TRACE(pdfA);
+    auto options = CreateFileExportOptions()->GetImageOptions();
+    options->SetFormat(EIF_Pdf);
+    options->SetPdfA(pdfA);
+    const QString folder = QvTest::NewTempDir();
+    // A page with an alpha channel too, which PDF/A-1 cannot hold as such.
+    auto pages = Pages(2, 200);
+    QImage withAlpha(100, 80, QImage::Format_ARGB32);
+    withAlpha.fill(qRgba(0, 0, 255, 128));
+    pages.push_back(Image::CreateImage(withAlpha, 200, 200));
+    Export::WritePageImages(*options, EFA_Rewrite, pages, folder + "/doc.pdf");
+    EXPECT_EQ(PdfPages(folder + "/doc.pdf"), 3);
+    const QByteArray content = ReadAll(folder + "/doc.pdf");
+    EXPECT_EQ(content.contains("/OutputIntents"), pdfA);
+    EXPECT_EQ(content.contains("GTS_PDFA1"), pdfA);
+    // A soft mask of an image (an object of its own), as against "/SMask /None" of a graphics state.
+    if (pdfA) EXPECT_FALSE(QString::fromLatin1(content).contains(QRegularExpression("/SMask\\s+\\d+\\s+0\\s+R")));
+    QProcess info;
+    info.start(QStandardPaths::findExecutable("pdfinfo"), {"-meta", folder + "/doc.pdf"});
+    ASSERT_TRUE(info.waitForFinished(30000));
+    const QString meta = QString::fromUtf8(info.readAllStandardOutput()).simplified();
+    EXPECT_EQ(meta.contains(QRegularExpression("pdfaid:part(>|=\")1")), pdfA) << meta.toStdString();
+    EXPECT_EQ(meta.contains(QRegularExpression("pdfaid:conformance(>|=\")B")), pdfA) << meta.toStdString();
+  }
 }

@@ -5,6 +5,7 @@
 #include "EngineObjects.h"
 #include "QelError.h"
 #include "RecognitionTestForms.h"
+#include "RecognitionTestProject.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -18,13 +19,20 @@ using namespace Recognition;
 
 namespace {
 
-QString SavePng(const QString& folder, const QString& name, const QImage& image) {
-  const QString path = QDir(folder).filePath(name);
-  EXPECT_TRUE(image.save(path, "png"));
-  return path;
+int EditDistance(const QString& a, const QString& b) {
+  std::vector<int> row(b.size() + 1);
+  for (int j = 0; j <= b.size(); ++j) row[j] = j;
+  for (int i = 1; i <= a.size(); ++i) {
+    int diagonal = row[0];
+    row[0] = i;
+    for (int j = 1; j <= b.size(); ++j) {
+      const int above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
 }
-
-Qel::CArray<Qel::CRect> Region(const QRectF& rect) { return {Qel::CRect(rect.toAlignedRect())}; }
 
 // A definition of one section whose page template is the form drawn at 300 dpi, one field per block of the form.
 struct CDefinedForm {
@@ -36,21 +44,8 @@ struct CDefinedForm {
 CDefinedForm Define(IProject* workspace, const QString& folder, const QString& name, const QvTest::CForm& form) {
   CDefinedForm defined;
   defined.definition = workspace->GetDocumentDefinitions()->AddNew(name);
-  Qel::CPtr<ITemplateNodes> nodes = defined.definition->GetTemplateNodes();
-  Qel::CPtr<ITemplateNode> node = nodes->GetCount() ? nodes->GetAt(0) : nodes->CreateNode(TNT_Section, "Page");
-  auto* section = dynamic_cast<ISectionTemplate*>(node.Get());
-  defined.page = section->GetPageTemplates()->AddNew(
-      SavePng(folder, name + ".png", QvTest::DrawPage(form, nullptr, {300, {}, 0})));
-  int n = 0;
-  for (const CBlockRequest& block : QvTest::FormBlocks(form, 300)) {
-    const int type = block.kind == EBlockKind::Checkmark ? TNT_Checkmark
-                     : block.kind == EBlockKind::Barcode ? TNT_Barcode
-                                                         : TNT_Text;
-    defined.fields.push_back(defined.page->GetBlocks()
-                                 ->CreateField(type, Region(block.rect), QStringLiteral("F%1").arg(++n))
-                                 ->GetTemplateNode()
-                                 ->GetId());
-  }
+  defined.page =
+      QvTest::AddFormPage(QvTest::FirstSection(defined.definition.Get()), folder, name, form, &defined.fields);
   return defined;
 }
 
@@ -77,11 +72,12 @@ protected:
     Qel::CArray<Qel::CUnicodeString> files;
     int n = 0;
     for (const CScanned& scanned : kDeliveryNotes)
-      files.Add(SavePng(folder, QStringLiteral("note%1.png").arg(++n),
-                        QvTest::DrawPage(QvTest::DeliveryNote(), &fillings[scanned.filling], scanned.placement)
-                            .convertToFormat(QImage::Format_Grayscale8)));
-    files.Add(SavePng(folder, "claim.png", QvTest::DrawPage(QvTest::ExpenseClaim(), nullptr, {300, {1.5, -2}, 0.5})));
-    files.Add(SavePng(folder, "blank.png", QvTest::BlankPage(300)));
+      files.Add(QvTest::SavePng(folder, QStringLiteral("note%1.png").arg(++n),
+                                QvTest::DrawPage(QvTest::DeliveryNote(), &fillings[scanned.filling], scanned.placement)
+                                    .convertToFormat(QImage::Format_Grayscale8)));
+    files.Add(
+        QvTest::SavePng(folder, "claim.png", QvTest::DrawPage(QvTest::ExpenseClaim(), nullptr, {300, {1.5, -2}, 0.5})));
+    files.Add(QvTest::SavePng(folder, "blank.png", QvTest::BlankPage(300)));
     batch = workspace->GetBatches()->AddNew("Post");
     batch->AddImageFiles(files, nullptr, nullptr, nullptr, 0);
     ASSERT_EQ(batch->GetDocuments()->GetCount(), 5);
@@ -165,7 +161,7 @@ TEST_F(BatchProcessing, PagesAreMatchedReadAndClearedAgain) {
       Qel::CPtr<IFieldValue> value = Doc(d)->GetFieldValue(delivery.fields[f]);
       ASSERT_TRUE(value);
       characters += int(filling.values[f].size());
-      wrong += QvTest::EditDistance(value->GetText().Q(), filling.values[f]);
+      wrong += EditDistance(value->GetText().Q(), filling.values[f]);
     }
     for (size_t c = 0; c < form.checkboxes.size(); ++c, ++f) {
       Qel::CPtr<IFieldValue> value = Doc(d)->GetFieldValue(delivery.fields[f]);

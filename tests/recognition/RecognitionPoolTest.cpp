@@ -9,6 +9,7 @@
 #include <QDir>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 #include <mutex>
 
 using namespace Recognition;
@@ -51,17 +52,25 @@ TEST(RecognitionPool, CancelStopsBeforeTheNextPages) {
 
 TEST(RecognitionPool, FailingPageStopsTheRunAndItsErrorReachesTheCaller) {
   CRecognitionPool pool(2);
+  // Pages cost nothing here, so the other worker could run through a short run while the failing one is
+  // descheduled: the run is long, and no page after the failing one starts before it has failed.
+  constexpr int Pages = 20000;
   std::atomic<int> started{0};
+  std::atomic<bool> failed{false};
   try {
-    pool.Run(40, [&](int page, CTextRecognizer&) {
+    pool.Run(Pages, [&](int page, CTextRecognizer&) {
       ++started;
-      if (page == 3) throw Qel::CError("ERR_RCG_LANGUAGE_NOT_INSTALLED", {QStringLiteral("German")});
+      if (page == 3) {
+        failed = true;
+        throw Qel::CError("ERR_RCG_LANGUAGE_NOT_INSTALLED", {QStringLiteral("German")});
+      }
+      while (page > 3 && !failed) std::this_thread::yield();
     });
     ADD_FAILURE() << "the failure was lost";
   } catch (const Qel::CError& e) {
     EXPECT_EQ(e.Key().Q(), QStringLiteral("ERR_RCG_LANGUAGE_NOT_INSTALLED"));
   }
-  EXPECT_LT(started.load(), 40);
+  EXPECT_LT(started.load(), Pages);
   // The pool is whole afterwards.
   EXPECT_EQ(pool.Run(5, [](int, CTextRecognizer&) {}).pagesDone, 5);
 }

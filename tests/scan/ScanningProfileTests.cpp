@@ -1,3 +1,5 @@
+#include "QelArchive.h"
+#include "QelFile.h"
 #include "QelSetup.h"
 #include "ScanningProfiles.h"
 #include "TestSupport.h"
@@ -72,6 +74,10 @@ TEST(ScanningProfilesChild, DISABLED_ReadsWhatTheOtherProcessWrote) {
     const auto settings = p->GetScanSourceSettings();
     EXPECT_EQ(settings->GetResolution(), 300);
     EXPECT_EQ(settings->GetPageSettings()->GetPauseMode(), 1);
+    EXPECT_EQ(p->GetImageGroupingOptions()->GetSeparationMode(), SM_PagePerDocument);
+    EXPECT_EQ(p->GetImageGroupingOptions()->GetEmptyPageSettings()->GetThirdLimit(), 40);
+    EXPECT_EQ(p->GetImageLoadingOptions()->GetRotation(), IR_UpsideDown);
+    EXPECT_TRUE(p->GetImageLoadingOptions()->GetLoadingFlagF());
   }
   // A code of its own: a run that found no such test would end with 0.
   std::_Exit(testing::Test::HasFailure() ? 1 : 7);
@@ -88,6 +94,14 @@ TEST(ScanningProfiles, ChangesAreKeptForTheNextStartAndStoredKindsStayAsTheyWere
   // The profile keeps a copy: changing the object handed out changes nothing until it is set back.
   EXPECT_EQ(profile->GetScanSourceSettings()->GetResolution(), 0);
   profile->SetScanSourceSettings(settings);
+  auto grouping = Qel::Duplicate(profile->GetImageGroupingOptions());
+  grouping->SetSeparationMode(SM_PagePerDocument);
+  grouping->GetEmptyPageSettings()->SetThirdLimit(40);
+  profile->SetImageGroupingOptions(grouping);
+  auto loading = Qel::Duplicate(profile->GetImageLoadingOptions());
+  loading->SetRotation(IR_UpsideDown);
+  loading->SetLoadingFlagF(true);
+  profile->SetImageLoadingOptions(loading);
   store->CopyProfile("Persisted copy", profile);
 
   QProcess child;
@@ -102,6 +116,38 @@ TEST(ScanningProfiles, ChangesAreKeptForTheNextStartAndStoredKindsStayAsTheyWere
   EXPECT_EQ(child.exitCode(), 7) << child.readAllStandardOutput().toStdString();
   store->DeleteProfile(Named(store, "Persisted copy"));
   store->DeleteProfile(profile);
+}
+
+TEST(ScanningProfiles, AnEditedCopyCopiedBackIsKeptAndATakenNameLeavesTheProfileAsItWas) {
+  const auto store = Store();
+  const auto profile = store->AddProfile("Edited", "test:0", ScanManager::SST_Sane);
+  const auto other = store->AddProfile("Other", "test:0", ScanManager::SST_Sane);
+  const auto copy = Qel::Duplicate(profile);
+  EXPECT_NE(copy.Get(), profile.Get());
+  copy->SetName("Edited and renamed");
+  copy->SetComment("from the sheet");
+  copy->GetImageLoadingOptions()->SetRotation(IR_Clockwise);
+  // The copy is the sheet's own: the profile is untouched until it is copied back.
+  EXPECT_EQ(profile->GetImageLoadingOptions()->GetRotation(), IR_None);
+  Qel::CopyObject(*profile, *copy);
+  EXPECT_EQ(profile->GetName().Q(), "Edited and renamed");
+  EXPECT_EQ(profile->GetComment().Q(), "from the sheet");
+  EXPECT_EQ(profile->GetImageLoadingOptions()->GetRotation(), IR_Clockwise);
+  EXPECT_EQ(Named(Store(), "Edited and renamed").Get(), profile.Get());
+
+  const auto clash = Qel::Duplicate(profile);
+  clash->SetName("other");
+  clash->SetComment("lost");
+  try {
+    Qel::CopyObject(*profile, *clash);
+    ADD_FAILURE() << "a taken name was accepted";
+  } catch (const Qel::CError& e) {
+    EXPECT_EQ(e.Key().Q(), "MSG_SCN_PROFILE_NAME_TAKEN");
+  }
+  EXPECT_EQ(profile->GetName().Q(), "Edited and renamed");
+  EXPECT_EQ(profile->GetComment().Q(), "from the sheet");
+  store->DeleteProfile(profile);
+  store->DeleteProfile(other);
 }
 
 // Run by the test below: a profile file that is not ours is refused, and nothing is written over it.
@@ -137,6 +183,56 @@ TEST(ScanningProfiles, AForeignProfileFileIsRefusedAndLeftAsItIs) {
   QFile file(folder + "/scanning-profiles.dat");
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), foreign);
+}
+
+// Run by the test below: a profile file of the first version, written before profiles kept image options.
+TEST(ScanningProfilesChild, DISABLED_ReadsAFileOfTheFirstVersion) {
+  Qel::SetUserSettingsFile(qEnvironmentVariable("QV_PROFILES_SETTINGS"));
+  const auto store = Store();
+  ASSERT_EQ(store->GetCount(), 1);
+  const auto profile = store->GetAt(0);
+  EXPECT_EQ(profile->GetName().Q(), "Old desk");
+  EXPECT_EQ(profile->GetSourceName().Q(), "test:0");
+  EXPECT_EQ(profile->GetComment().Q(), "kept");
+  EXPECT_TRUE(profile->GetSettingsDialogFlag());
+  EXPECT_EQ(profile->GetScanSourceSettings()->GetResolution(), 150);
+  EXPECT_EQ(profile->GetImageGroupingOptions()->GetSeparationMode(), SM_FilePerDocument);
+  EXPECT_EQ(profile->GetImageLoadingOptions()->GetRotation(), IR_None);
+  // Any change writes the whole file in the present version, the old values with it.
+  profile->SetComment("kept");
+  std::_Exit(testing::Test::HasFailure() ? 1 : 7);
+}
+
+TEST(ScanningProfiles, AFileOfTheFirstVersionReadsWithDefaultImageOptions) {
+  const QString folder = QvTest::NewTempDir();
+  Qel::CMemoryFile memory;
+  {
+    Qel::CArchive archive(&memory, Qel::CArchive::store);
+    archive << int32_t(1) << int32_t(1) << Qel::CUnicodeString("Old desk") << Qel::CUnicodeString("test:0")
+            << int32_t(ScanManager::SST_Sane) << Qel::CUnicodeString("kept") << int32_t(SDS_Program) << uint8_t(1)
+            << uint8_t(0);
+    auto settings = ScanManager::CreateScanSourceSettings();
+    settings->SetResolution(150);
+    settings->Serialize(archive);
+    archive.Close();
+  }
+  {
+    QFile file(folder + "/scanning-profiles.dat");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(memory.GetData());
+  }
+  for (int run = 0; run < 2; ++run) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QV_PROFILES_SETTINGS", folder + "/settings.ini");
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_also_run_disabled_tests",
+                 "--gtest_filter=ScanningProfilesChild.DISABLED_ReadsAFileOfTheFirstVersion"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    // The second run reads what the first one wrote in the present version: the same profile.
+    EXPECT_EQ(child.exitCode(), 7) << run << child.readAllStandardOutput().toStdString();
+  }
 }
 
 TEST(ScanningProfiles, AProfileOfTheTestDeviceGivesItsDefaultsAndCapabilities) {

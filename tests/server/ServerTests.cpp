@@ -710,3 +710,243 @@ TEST_F(ServerInsideReceiving, AServerErrorIsReportedAndAnswersNoTask) {
 }
 
 }  // namespace
+
+// ---- The main frame's task receiving
+
+#include "Frame/MainFrameTasks.h"
+
+namespace {
+
+// The frame around the task receiving: work areas and dialogs are recorded as a log; opening a verification task,
+// the wait dialog and the send dialog answer from scripts. Tasks and queues are the real server's.
+class CScriptedFrame : public CMainFrameTasks::IHost {
+public:
+  Qel::CPtr<IServerTaskManager> manager;
+  Qel::CPtr<IProject> workspace;
+  std::vector<int> verificationResults;                                 // per opened verification task
+  std::vector<std::function<bool(Qel::CPtr<IEnterpriseTask>&)>> waits;  // per wait dialog
+  CMainFrameTasks* tasks = nullptr;
+  QStringList log;
+  bool sendAnswer = true;
+
+  Qel::CPtr<IServerTaskManager> GetTaskManager() override { return manager; }
+  IProject* GetWorkspace() override { return workspace.Get(); }
+  bool ShowEmptyWorkArea() override { return log << "empty", true; }
+  bool ShowQueuesWorkArea() override { return log << "queues", true; }
+  bool ShowQueueWorkArea(int stage) override { return log << QStringLiteral("queue %1").arg(stage), true; }
+  bool IsQueuesWorkArea() override { return log.isEmpty() || log.back() == u"queues"; }
+  void ShowTaskWorkArea(IEnterpriseTask*) override { log << "task explorer"; }
+  int StartVerificationTask(IEnterpriseTask* task) override {
+    const int result = verificationResults.at(size_t(opened++));
+    log << QStringLiteral("verify %1").arg(result);
+    // Nothing to verify: the frame completes the task (1) or gives it back with its log (2).
+    if (result == 1) manager->CompleteTask(task);
+    if (result == 2) manager->ReturnTask(task);
+    return result;
+  }
+  void EndVerificationSession() override { log << "end session"; }
+  void SetVerificationMode(int mode) override { log << QStringLiteral("mode %1").arg(mode); }
+  bool WaitForTask(Qel::CPtr<IEnterpriseTask>& task) override {
+    log << "wait";
+    return waits.at(size_t(waited++))(task);
+  }
+  bool AskSendComment(Qel::CUnicodeString& comment) override {
+    comment = "Stamp unreadable";
+    return sendAnswer;
+  }
+  void ShowAutoTaskReceiveNotice(const Qel::CUnicodeString& text) override { log << "notice: " + text.Q(); }
+  void RefreshServerSession() override {}
+  void RefreshServerLists() override {}
+  void RetitleSendCommand() override {}
+  void FlashOnTaskArrival() override { log << "flash"; }
+  void QuitApplication() override { log << "quit"; }
+  int opened = 0, waited = 0;
+};
+
+class ServerInsideFrameTasks : public ServerInsideReceiving {
+protected:
+  void SetUp() override {
+    ServerInsideReceiving::SetUp();
+    if (IsSkipped()) return;
+    project = NewProject({400, 1000});
+    frame.manager = Manager(project);
+    frame.workspace = workspace;
+  }
+  qint64 Waiting(int stage) {
+    return Count(
+        "SELECT count(*) FROM qv_tasks t JOIN qv_projects p ON p.id = t.project_id WHERE p.name = $1 AND "
+        "t.stage = $2 AND t.ticket_id IS NULL AND t.finished_at IS NULL",
+        {project, QString::number(stage)});
+  }
+  qint64 Finished() {
+    return Count(
+        "SELECT count(*) FROM qv_tasks t JOIN qv_projects p ON p.id = t.project_id WHERE p.name = $1 AND "
+        "t.finished_at IS NOT NULL",
+        {project});
+  }
+  QString project;
+  CScriptedFrame frame;
+  Qel::CScriptedMessageHandler messages;
+};
+
+TEST_F(ServerInsideFrameTasks, AutomaticReceivingRunsAsALoopUntilATaskIsOpenOrTheUserStops) {
+  Qel::CMessageHandlerSwitcher use(&messages);
+  // A long unattended run: every task has nothing to verify, then one opens. Each goes on in the same loop.
+  AddTasks(project, 400, 300, batch);
+  frame.verificationResults.assign(300, 1);
+  frame.verificationResults.back() = 0;
+  CMainFrameTasks tasks(frame, false);
+  tasks.SetAutoTaskReceive(true);
+  tasks.SetAutoReceiveQueueStage(400);
+  EXPECT_TRUE(tasks.ReceiveTasksAutomatically());
+  EXPECT_EQ(frame.opened, 300);
+  EXPECT_EQ(frame.log.first(), QStringLiteral("empty"));
+  EXPECT_EQ(frame.log.back(), QStringLiteral("verify 0"));
+  ASSERT_NE(tasks.GetHeldTask(), nullptr);
+  EXPECT_EQ(Finished(), 0) << "tasks with nothing to verify go on to the exceptions queue";
+  EXPECT_EQ(Waiting(1000), 299);
+  EXPECT_TRUE(messages.Records().empty());
+}
+
+TEST_F(ServerInsideFrameTasks, TheWaitForTaskAsksBeforeQuittingAndStopsWhenItsPollFails) {
+  struct Case {
+    const char* name;
+    std::vector<int> answers;  // quit prompt answers, one per cancelled wait
+    int waitsBeforeOk;         // cancelled waits before the dialog ends with OK (-1: never)
+    bool taskArrives;
+    bool result;
+    QStringList tail;
+    bool autoAfter;
+  };
+  const Case cases[] = {
+      {"cancel, No: the wait starts over, then a task arrives and opens",
+       {Qel::IDNO},
+       1,
+       true,
+       true,
+       {"queues", "wait", "wait", "empty", "verify 0", "flash"},
+       true},
+      {"cancel, Yes: the program ends", {Qel::IDYES}, -1, false, false, {"queues", "wait", "quit"}, true},
+      {"the poll failed: receiving stops and says so",
+       {},
+       0,
+       false,
+       true,
+       {"queues", "wait", "notice: " + Qel::GetMessageText("MSG_SH_AUTO_TASK_RECEIVE_CANCELED").Q()},
+       false},
+  };
+  for (const Case& c : cases) {
+    CScriptedFrame scripted;
+    scripted.manager = frame.manager;
+    scripted.workspace = workspace;
+    scripted.verificationResults = {0};
+    Qel::CScriptedMessageHandler answers;
+    for (int a : c.answers) answers.PushAnswer(a);
+    Qel::CMessageHandlerSwitcher use(&answers);
+    CMainFrameTasks tasks(scripted, true);
+    tasks.SetAutoTaskReceive(true);
+    for (int i = 0; i < 3; ++i)
+      scripted.waits.push_back([&, i](Qel::CPtr<IEnterpriseTask>& task) {
+        if (c.waitsBeforeOk < 0 || i < c.waitsBeforeOk) return false;
+        if (c.taskArrives) {
+          AddTasks(project, 400, 1, batch);
+          task = tasks.ReceiveTask();
+        }
+        return true;
+      });
+    EXPECT_EQ(tasks.ReceiveTasksAutomatically(), c.result) << c.name;
+    EXPECT_EQ(scripted.log.mid(scripted.log.size() - c.tail.size()), c.tail)
+        << c.name << ": " << scripted.log.join(", ").toStdString();
+    EXPECT_EQ(tasks.IsAutoTaskReceive(), c.autoAfter) << c.name;
+    ASSERT_EQ(answers.Records().size(), c.answers.size()) << c.name;
+    for (const auto& record : answers.Records()) {
+      EXPECT_EQ(record.text, Qel::GetMessageText("MSG_SH_QUIT_PROMPT"));
+      EXPECT_EQ(record.type, unsigned(Qel::MB_YESNO | Qel::MB_ICONEXCLAMATION | Qel::MB_DEFBUTTON2));
+    }
+    // The verifier takes from the first queue the server lists.
+    EXPECT_EQ(tasks.GetAutoReceiveQueueStage(), 400) << c.name;
+    Admin().Exec("UPDATE qv_tasks SET finished_at = now() WHERE finished_at IS NULL");
+  }
+}
+
+TEST_F(ServerInsideFrameTasks, ATaskIsCancelledBackToItsQueueOrSentToTheExceptions) {
+  AddTasks(project, 400, 1, batch);
+  frame.verificationResults = {0, 0, 0};
+  CMainFrameTasks tasks(frame, false);
+  tasks.SetAutoTaskReceive(true);
+  ASSERT_TRUE(tasks.ReceiveTasksAutomatically());
+  ASSERT_NE(tasks.GetHeldTask(), nullptr);
+  EXPECT_EQ(Waiting(400), 0);
+
+  // No keeps the task.
+  messages.PushAnswer(Qel::IDNO);
+  {
+    Qel::CMessageHandlerSwitcher use(&messages);
+    tasks.CancelTask();
+  }
+  EXPECT_NE(tasks.GetHeldTask(), nullptr);
+  EXPECT_EQ(Waiting(400), 0);
+
+  // Yes gives it back; automatic receiving stops, and the user sees the queues.
+  messages.Clear();
+  messages.PushAnswer(Qel::IDYES);
+  frame.log.clear();
+  {
+    Qel::CMessageHandlerSwitcher use(&messages);
+    tasks.CancelTask();
+  }
+  EXPECT_EQ(tasks.GetHeldTask(), nullptr);
+  EXPECT_EQ(Waiting(400), 1);
+  EXPECT_FALSE(tasks.IsAutoTaskReceive());
+  EXPECT_EQ(frame.log,
+            (QStringList{"empty", "end session", "mode 0",
+                         "notice: " + Qel::GetMessageText("MSG_SH_AUTO_TASK_RECEIVE_CANCELED").Q(), "queues"}));
+
+  // Taken again by hand from the queue's explorer, and sent on: back to that queue afterwards.
+  Qel::CPtr<IEnterpriseTask> task = tasks.ReceiveTask();
+  ASSERT_TRUE(task);
+  ASSERT_EQ(tasks.OpenTask(task.Get()), 0);
+  tasks.SetQueueStage(400);
+  frame.log.clear();
+  tasks.SendTaskToExceptions();
+  EXPECT_EQ(Waiting(1000), 1);
+  EXPECT_EQ(Count("SELECT count(*) FROM qv_tasks WHERE comment = 'Stamp unreadable' AND stage = 1000"), 1);
+  EXPECT_EQ(frame.log, (QStringList{"empty", "end session", "mode 0", "queue 400"}));
+}
+
+TEST_F(ServerInsideFrameTasks, TheEndOfAVerificationTaskCompletesItAndGoesOn) {
+  struct Case {
+    const char* name;
+    int queueStage;
+    bool autoReceive;
+    QString then;
+  };
+  const Case cases[] = {
+      {"back to the queue the user came from", 400, true, "queue 400"},
+      {"automatic receiving takes the next task", -1, true, "verify 0"},
+      {"otherwise the queues", -1, false, "queues"},
+  };
+  for (const Case& c : cases) {
+    AddTasks(project, 400, 2, batch);
+    CScriptedFrame scripted;
+    scripted.manager = frame.manager;
+    scripted.workspace = workspace;
+    scripted.verificationResults = {0, 0};
+    CMainFrameTasks tasks(scripted, false);
+    tasks.SetAutoReceiveQueueStage(400);
+    Qel::CPtr<IEnterpriseTask> task = tasks.ReceiveTask();
+    ASSERT_TRUE(task);
+    ASSERT_EQ(tasks.OpenTask(task.Get()), 0);
+    tasks.SetQueueStage(c.queueStage);
+    tasks.SetAutoTaskReceive(c.autoReceive);
+    const qint64 waitingBefore = Waiting(1000);
+    scripted.log.clear();
+    tasks.OnVerificationSessionEnded();
+    EXPECT_EQ(Waiting(1000), waitingBefore + 1) << c.name << ": completed, on to the next queue";
+    EXPECT_EQ(scripted.log.mid(0, 3), (QStringList{"empty", "end session", "mode 0"})) << c.name;
+    EXPECT_EQ(scripted.log.back(), c.then) << c.name << ": " << scripted.log.join(", ").toStdString();
+    Admin().Exec("UPDATE qv_tasks SET finished_at = now() WHERE finished_at IS NULL");
+  }
+}
+
+}  // namespace

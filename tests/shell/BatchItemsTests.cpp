@@ -6,6 +6,7 @@
 #include "Explorer/Items/BatchItems.h"
 #include "Explorer/SuperGridView.h"
 #include "Frame/ShellSettings.h"
+#include "ForeignWriter.h"
 #include "TestSupport.h"
 
 #include "QelSetup.h"
@@ -13,49 +14,12 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStringList>
-#include <condition_variable>
 #include <gtest/gtest.h>
-#include <mutex>
-#include <thread>
 
 using namespace FormsController;
 using namespace Wex;
 
 namespace {
-
-// Holds a batch's writer lock on another thread, as a background task or another window would.
-class CForeignWriter {
-public:
-  explicit CForeignWriter(IBatch* batch)
-      : m_thread([this, batch] {
-          batch->LockWrite(1);
-          {
-            std::unique_lock lock(m_mutex);
-            m_locked = true;
-            m_changed.notify_all();
-            m_changed.wait(lock, [this] { return m_release; });
-          }
-          batch->UnlockWrite();
-        }) {
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_locked; });
-  }
-  ~CForeignWriter() {
-    {
-      std::lock_guard lock(m_mutex);
-      m_release = true;
-    }
-    m_changed.notify_all();
-    m_thread.join();
-  }
-
-private:
-  std::mutex m_mutex;
-  std::condition_variable m_changed;
-  bool m_locked = false;
-  bool m_release = false;
-  std::thread m_thread;
-};
 
 class BatchItems : public ::testing::Test {
 protected:
@@ -166,7 +130,7 @@ TEST_F(BatchItems, DeletingKeepsBatchesSomeoneElseHoldsAndSaysSoOnce) {
   for (const char* name : {"a", "b", "c", "d"}) m_batches->AddNew(name);
   ShowBatches();
   {
-    CForeignWriter writer(Batch("b").Get());
+    QvTest::CForeignWriter writer(Batch("b").Get());
     DeleteRows({"a", "b", "c"});
   }
   EXPECT_EQ(BatchNames(), QStringList({"b", "d"}));

@@ -5,14 +5,19 @@
 #include "ProcessDialogTestSupport.h"
 
 #include "BoxViews/Boxes/BaseBox.h"
-#include "BoxViews/Pages/BasePage.h"
+#include "BoxViews/Operations/BoxesDragOperation.h"
+#include "BoxViews/Pages/DocumentPage.h"
 #include "BoxViews/Tools/BaseTool.h"
 #include "BoxViews/Tools/BoxesTool.h"
 #include "BoxViews/Views/BoxView.h"
 #include "ImageServices.h"
 #include "Region.h"
+#include "Tools/ModifierKeys.h"
 #include "Tools/XorShapeDCSwitcher.h"
+#include "QelMessage.h"
 
+#include <QPaintEvent>
+#include <QScreen>
 #include <QTest>
 
 namespace {
@@ -36,25 +41,14 @@ QString WriteImage(const QString& folder, const QString& name, int width, int he
   return path;
 }
 
-// A page of the view showing an engine page.
-class CEnginePage : public CPage {
+// A page of the view showing an engine page, recording the parts of its image it renders.
+class CEnginePage : public CDocumentPage {
 public:
-  CEnginePage(CBoxView* view, Qel::CPtr<FormsController::IPage> page) : CPage(view), m_page(std::move(page)) {
-    Refresh();
-  }
-  Qel::CPtr<Qel::IObject> GetObject() const override { return m_page; }
-  Qel::CPtr<Image::IImageDocument> GetImage() const override {
-    const QImage pixels = m_page->GetImage();
-    return Image::CreateImageDocument(
-        Image::CreateImage(pixels, qRound(pixels.dotsPerMeterX() * 0.0254), qRound(pixels.dotsPerMeterY() * 0.0254)));
-  }
+  using CDocumentPage::CDocumentPage;
   void OnImagePartRendered(Wex::HDC, const Qel::CPtr<Image::IImageModification>& modification) override {
     rendered.push_back(ImageToView(modification->GetRegion()->GetBoundingRect()));
   }
   std::vector<CRect> rendered;
-
-private:
-  Qel::CPtr<FormsController::IPage> m_page;
 };
 
 // A box over a rectangle of its page, keyed by an object of its own; its sub-selection stands for selected
@@ -68,6 +62,8 @@ public:
   int GetKind() const override { return m_kind; }
   void GetTipText(Qel::CUnicodeString& text) const override { text = "box"; }
   Qel::CPtr<Qel::IObject> GetObject() const override { return m_key; }
+  bool CanChangeParts() const override { return true; }
+  void SetRegion(const CRectList& rects) override { AssignRegion(CBoxRegion(rects)); }
   bool CanMove() const override { return true; }
   void MoveBy(int dx, int dy) override {
     CBoxRegion region = GetRegion();
@@ -251,6 +247,90 @@ int DifferingPixels(const QImage& a, const QImage& b) {
   return count;
 }
 
+// Records the areas that a window is asked to paint.
+class CPaintRecorder : public QObject {
+public:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) painted.push_back(static_cast<QPaintEvent*>(event)->region());
+    return false;
+  }
+  std::vector<QRegion> painted;
+};
+
+TEST_F(BoxViewTest, AShownWindowScrolledByTenPixelsPaintsOnlyTheStripThatCameIn) {
+  CEnginePage* a4 = AddPage(0);
+  settings.SetScaleRatio(rational(2));
+  QWidget* widget = view->GetSafeHwnd();
+  widget->resize(500, 400);
+  widget->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(widget));
+  view->UpdateLayout();
+  // Well inside the page, so that every step brings in rows or columns of its image.
+  view->SetScrollOffset(CPoint(20, 100));
+  CPaintRecorder recorder;
+  widget->installEventFilter(&recorder);
+  widget->repaint();
+  ASSERT_FALSE(recorder.painted.empty());
+  const CRect client = view->GetClientRect();
+
+  for (const CPoint step : {CPoint(0, 10), CPoint(0, -10), CPoint(7, 0)}) {
+    recorder.painted.clear();
+    a4->rendered.clear();
+    view->SetScrollOffset(view->GetScrollPosition() + step);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.painted.empty(); }));
+    QRegion painted;
+    for (const QRegion& region : recorder.painted) painted += region;
+    // Only the rows (columns) that came in, at the edge they came in at.
+    const CRect strip = step.y > 0   ? CRect(0, client.bottom - step.y, client.right, client.bottom)
+                        : step.y < 0 ? CRect(0, 0, client.right, -step.y)
+                                     : CRect(client.right - step.x, 0, client.right, client.bottom);
+    EXPECT_EQ(painted.intersected(client.Q()), QRegion(strip.Q())) << step.x << "," << step.y;
+    ASSERT_EQ(a4->rendered.size(), 1u);
+    EXPECT_LE(step.y ? a4->rendered.front().Height() : a4->rendered.front().Width(), 10 + 3);
+    // What the window shows is the picture a whole repaint makes.
+    const QImage shown = widget->screen()->grabWindow(widget->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    a4->DropImageCache();
+    const QImage fresh = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), fresh.size());
+    EXPECT_LT(DifferingPixels(shown.copy(client.Q()), fresh.copy(client.Q())), client.Width() * client.Height() / 1000);
+    if (HasFailure()) {
+      shown.save("/tmp/bv-shown.png");
+      fresh.save("/tmp/bv-fresh.png");
+    }
+    recorder.painted.clear();
+    widget->repaint();
+  }
+  widget->removeEventFilter(&recorder);
+}
+
+TEST_F(BoxViewTest, TheTipNamesTheBoxUnderThePointer) {
+  CEnginePage* page = AddPage(0);
+  Resize(900, 700);
+  auto box = std::make_unique<CTestBox>(page, CRect(100, 100, 300, 200));
+  CTestBox* named = box.get();
+  page->GetRootBox()->AddChild(std::move(box));
+  QWidget* w = view->GetSafeHwnd();
+  const auto moveTo = [&](int x, int y) {
+    const CPoint at = view->ContentToClient(page->ImageToView(CPoint(x, y)));
+    view->SendMessage(Wex::WM_MOUSEMOVE, 0, Wex::MAKELPARAM(at.x, at.y));
+  };
+  moveTo(200, 150);
+  EXPECT_EQ(view->GetTipBox(), named);
+  EXPECT_EQ(w->toolTip(), QString("box"));
+  moveTo(500, 600);
+  EXPECT_NE(view->GetTipBox(), named);
+  moveTo(200, 150);
+  ASSERT_EQ(view->GetTipBox(), named);
+  // A box that goes takes the tip with it.
+  page->GetRootBox()->RemoveChild(named);
+  EXPECT_EQ(view->GetTipBox(), nullptr);
+  EXPECT_TRUE(w->toolTip().isEmpty());
+  view->SendMessage(Wex::WM_MOUSELEAVE, 0, 0);
+  EXPECT_EQ(view->GetTipBox(), nullptr);
+  // The page itself has the page icon.
+  EXPECT_NE(page->GetRootBox()->GetIcon(), nullptr);
+}
+
 TEST_F(BoxViewTest, AScrolledPictureMatchesOneRenderedAfresh) {
   CEnginePage* a4 = AddPage(0);
   CEnginePage* fax = AddPage(2);
@@ -278,8 +358,11 @@ TEST_F(BoxViewTest, TheCurrentPageTitleIsBlueAndTitlesCountFromOne) {
   Resize(900, 600);
   view->ShowPage(second, false);
   Qel::CUnicodeString title;
-  first->GetTitle(title);
+  first->CPage::GetTitle(title);
   EXPECT_TRUE(title.Q().endsWith("1"));
+  // A document page is titled with the engine page's name.
+  first->GetTitle(title);
+  EXPECT_EQ(title, pages[0]->GetName());
   const QImage picture = view->GetSafeHwnd()->grab().toImage();
   const auto hasBlue = [&](const CPage* page) {
     const CRect band(page->GetRect().left, page->GetRect(true).top, page->GetRect().right, page->GetRect().top);
@@ -697,6 +780,280 @@ TEST_F(BoxViewTest, ARubberBandShowsWhileDraggingAndIsClampedToTheContent) {
   QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(150, 120));
   EXPECT_EQ(band->committed, view->ClientToContent(CPoint(150, 120)));
   EXPECT_EQ(w->grab().toImage(), before);
+}
+
+// ---- the shared box operations
+
+// Holds the given keys down for the test's scope.
+class CHeldKeys {
+public:
+  explicit CHeldKeys(std::initializer_list<int> keys)
+      : m_keys(keys), m_previous(Wex::SetKeyStateProvider([this](int vk) {
+          return std::find(m_keys.begin(), m_keys.end(), vk) != m_keys.end();
+        })) {}
+  ~CHeldKeys() { Wex::SetKeyStateProvider(m_previous); }
+
+private:
+  std::vector<int> m_keys;
+  Wex::TKeyStateProvider m_previous;
+};
+
+class BoxOperationTest : public BoxViewTest {
+protected:
+  void SetUp() override {
+    BoxViewTest::SetUp();
+    page = AddPage(0);
+    // One image pixel per content pixel.
+    settings.SetScaleRatio(rational(75, Screen()));
+    Resize(900, 1000);
+    page->GetRootBox()->AssignRegion(CBoxRegion(CRect(0, 0, 620, 877)));
+    page->GetRootBox()->SetEnabled(true);
+  }
+  CTestBox* Add(CBox* parent, const CRect& rect, int kind = CBox::BK_Block) {
+    auto box = std::make_unique<CTestBox>(page, rect, kind);
+    CTestBox* added = box.get();
+    parent->AddChild(std::move(box));
+    return added;
+  }
+  CPoint At(int x, int y) const { return page->ImageToView(CPoint(x, y)); }
+  template <class TOperation>
+  void Drag(TOperation& operation, const CPoint& to) {
+    ASSERT_TRUE(operation.CanBegin());
+    operation.OnBeginDrag();
+    operation.MoveTo(to);
+    operation.Commit();
+  }
+  CEnginePage* page = nullptr;
+};
+
+TEST_F(BoxOperationTest, ARubberBandSelectsWhatItContainsAndTableCellsOnContact) {
+  CTestBox* inside = Add(page->GetRootBox(), CRect(100, 100, 200, 150));
+  CTestBox* touched = Add(page->GetRootBox(), CRect(250, 100, 350, 150));
+  CTestBox* table = Add(page->GetRootBox(), CRect(100, 300, 500, 500), CBox::BK_Table);
+  CTestBox* cell = Add(table, CRect(100, 300, 300, 500));
+  CBoxSelectOperation band(view.get(), At(90, 90), 0);
+  Drag(band, At(300, 350));
+  EXPECT_TRUE(inside->IsSelected());
+  EXPECT_FALSE(touched->IsSelected());
+  EXPECT_FALSE(table->IsSelected());
+  EXPECT_TRUE(cell->IsSelected());
+
+  // With Control the band reverses what it passes over, and reverses it back when it leaves.
+  view->SelectOnly(inside);
+  CBoxSelectOperation toggling(view.get(), At(90, 90), MKF_Control);
+  toggling.OnBeginDrag();
+  toggling.MoveTo(At(210, 160));
+  EXPECT_FALSE(inside->IsSelected());
+  toggling.MoveTo(At(150, 120));
+  EXPECT_TRUE(inside->IsSelected());
+  toggling.Commit();
+  EXPECT_TRUE(inside->IsSelected());
+}
+
+TEST_F(BoxOperationTest, ABandJustPastAPageStillReachesItsBoxes) {
+  CEnginePage* second = AddPage(1);
+  Resize(1400, 1000);
+  ASSERT_GT(second->GetRect().left, page->GetRect().right);
+  CTestBox* box = Add(page->GetRootBox(), CRect(600, 10, 610, 20));
+  // The band starts beyond the first page's right edge, within 20 pixels of it, and grows left over the box.
+  const CPoint start(page->GetRect().right + 15, At(0, 5).y);
+  CBoxSelectOperation band(view.get(), start, 0);
+  Drag(band, At(595, 25));
+  EXPECT_TRUE(box->IsSelected());
+}
+
+TEST_F(BoxOperationTest, AResizeStopsThreePixelsShortAndOffTheChildren) {
+  CTestBox* box = Add(page->GetRootBox(), CRect(100, 100, 300, 200));
+  CBoxResizeOperation resize(view.get(), At(300, 150), box);
+  EXPECT_EQ(resize.GetCursorName(), Qel::CUnicodeString("PM_WECURSOR"));
+  Drag(resize, At(50, 150));
+  EXPECT_EQ(box->GetRegion().GetBoundingRect(), CRect(100, 100, 103, 200));
+  EXPECT_TRUE(box->IsSelected());
+
+  CTestBox* group = Add(page->GetRootBox(), CRect(100, 400, 500, 600));
+  Add(group, CRect(150, 450, 250, 550));
+  CBoxResizeOperation shrink(view.get(), At(100, 500), group);
+  Drag(shrink, At(400, 500));
+  EXPECT_EQ(group->GetRegion().GetBoundingRect(), CRect(150, 400, 500, 600));
+  // Dragged past the page, the corner stops inside it; the advanced prompt gives the size in millimetres (75 dpi).
+  CBoxResizeOperation grow(view.get(), At(500, 600), group);
+  Drag(grow, At(700, 950));
+  EXPECT_EQ(group->GetRegion().GetBoundingRect(), CRect(150, 400, 619, 876));
+  EXPECT_EQ(grow.GetAdvancedPrompt(), Qel::CMessage("MSG_SH_STATUSBAR_SIZE_IN_MM", "159", "161"));
+  // Inside a stepped parent the rectangle the pointer may reach is larger than the parent: a region that would
+  // leave the parent is not written.
+  CTestBox* stepped = Add(page->GetRootBox(), CRect(0, 0, 0, 0));
+  CRectList steps;
+  steps.AppendRect(CRect(10, 700, 600, 750));
+  steps.AppendRect(CRect(10, 750, 300, 850));
+  stepped->AssignRegion(CBoxRegion(steps));
+  CTestBox* inner = Add(stepped, CRect(20, 710, 280, 740));
+  CBoxResizeOperation leaving(view.get(), At(280, 740), inner);
+  Drag(leaving, At(500, 800));
+  EXPECT_EQ(inner->GetRegion().GetBoundingRect(), CRect(20, 710, 280, 740));
+}
+
+TEST_F(BoxOperationTest, PartsAreAddedInsideTheParentAndCutOnlyWhereNoChildLies) {
+  CTestBox* parent = Add(page->GetRootBox(), CRect(100, 100, 400, 400));
+  CTestBox* box = Add(parent, CRect(150, 150, 250, 250));
+  // Outside the region: nothing.
+  CBoxPartChangeOperation outside(view.get(), At(300, 300), box);
+  Drag(outside, At(350, 350));
+  EXPECT_EQ(box->GetRegion(), CBoxRegion(CRect(150, 150, 250, 250)));
+  // Added below and past the parent's edge: clipped to the parent.
+  CBoxPartChangeOperation add(view.get(), At(150, 240), box);
+  Drag(add, At(250, 450));
+  EXPECT_EQ(box->GetRegion(), CBoxRegion(CRect(150, 150, 250, 400)));
+  EXPECT_TRUE(box->IsSelected());
+  {
+    CHeldKeys alt{Wex::VK_MENU};
+    CTestBox* child = Add(box, CRect(160, 300, 240, 390));
+    // A cut that would expose the child is refused; one beside it is made.
+    CBoxPartChangeOperation exposing(view.get(), At(140, 290), box);
+    EXPECT_EQ(exposing.GetCursorName(), Qel::CUnicodeString("PM_CUTBLOCKPARTCURSOR"));
+    Drag(exposing, At(260, 410));
+    EXPECT_EQ(box->GetRegion(), CBoxRegion(CRect(150, 150, 250, 400)));
+    CBoxPartChangeOperation top(view.get(), At(140, 140), box);
+    Drag(top, At(260, 200));
+    EXPECT_EQ(box->GetRegion(), CBoxRegion(CRect(150, 200, 250, 400)));
+    // A cut over the whole region deletes the box.
+    box->RemoveChild(child);
+    CBoxPartChangeOperation all(view.get(), At(120, 120), box);
+    Drag(all, At(300, 400));
+    EXPECT_EQ(parent->GetChildCount(), 0);
+  }
+}
+
+// Moves with a limit of the parent's rectangle, as the document view's operation does.
+class CLimitedMove : public CBoxMoveOperation {
+public:
+  using CBoxMoveOperation::CBoxMoveOperation;
+  CRect GetMoveLimit(CBox* box) override {
+    CRect limit;
+    if (box->IsSelected() && !box->IsAnyParentSelected()) box->GetParent()->GetViewRect(limit, false);
+    return limit;
+  }
+};
+
+TEST_F(BoxOperationTest, MovedBoxesStopTogetherAtTheFirstLimitAndCopyOnlyTheirTopmostSelected) {
+  CTestBox* group = Add(page->GetRootBox(), CRect(100, 100, 300, 300));
+  CTestBox* child = Add(group, CRect(120, 120, 200, 200));
+  CTestBox* other = Add(group, CRect(220, 220, 280, 280));
+  group->SetSelected(true);
+  child->SetSelected(true);
+  CLimitedMove move(view.get(), At(150, 150), true);
+  move.OnBeginDrag();
+  ASSERT_EQ(move.GetRecords().size(), 3u);
+  // With Control only the group is copied: its selected child goes with it.
+  EXPECT_TRUE(move.GetRecords()[0].copyable);
+  EXPECT_FALSE(move.GetRecords()[1].copyable);
+  EXPECT_FALSE(move.GetRecords()[2].copyable);
+  EXPECT_EQ(move.GetRecords()[2].box, other);
+  // The group stops at the page's left edge.
+  CPoint point = At(150, 150) + CPoint(-500, 0);
+  move.AdjustPoint(point);
+  EXPECT_EQ(point.x, At(150, 150).x - (At(100, 0).x - page->GetRect().left));
+}
+
+TEST_F(BoxOperationTest, TheSelectToolPicksResizeMovePartChangeOrBandByWhatLiesUnderThePointer) {
+  view->AddTool(std::make_unique<CBoxSelectTool>(view.get()));
+  view->ActivateFirstAvailableTool();
+  CBaseTool* tool = view->GetCurrentTool();
+  ASSERT_EQ(tool->GetCommandId(), CBoxSelectTool::kCommandId);
+  CTestBox* box = Add(page->GetRootBox(), CRect(100, 100, 300, 200));
+  const auto dragAt = [&](const CPoint& point, unsigned flags) {
+    tool->UpdateOperations(point, flags);
+    return tool->GetDragOperation();
+  };
+  EXPECT_NE(dynamic_cast<CBoxSelectOperation*>(dragAt(At(200, 150), 0)), nullptr);
+  EXPECT_NE(dynamic_cast<CBoxActivateOperation*>(tool->GetClickOperation()), nullptr);
+  view->SelectOnly(box);
+  EXPECT_NE(dynamic_cast<CBoxResizeOperation*>(dragAt(At(300, 200), 0)), nullptr);
+  EXPECT_NE(dynamic_cast<CBoxPartChangeOperation*>(dragAt(At(400, 400), MKF_Shift)), nullptr);
+  EXPECT_NE(dynamic_cast<CBoxSelectOperation*>(dragAt(At(400, 400), MKF_Control)), nullptr);
+
+  // Through the mouse: a band drawn around the box selects it and nothing else.
+  view->DeselectAll();
+  QWidget* w = view->GetSafeHwnd();
+  QTest::mousePress(w, Qt::LeftButton, {}, view->ContentToClient(At(90, 90)).Q());
+  QTest::mouseMove(w, view->ContentToClient(At(200, 150)).Q());
+  QTest::mouseMove(w, view->ContentToClient(At(310, 210)).Q());
+  QTest::mouseRelease(w, Qt::LeftButton, {}, view->ContentToClient(At(310, 210)).Q());
+  EXPECT_EQ(view->GetSelectedCount(), 1);
+  EXPECT_TRUE(box->IsSelected());
+}
+
+TEST_F(BoxOperationTest, ToolCommandsSelectTheirToolAndFollowItsAvailability) {
+  // Every view has the zoom tool; without pages it is disabled and does not stay current.
+  CBaseTool* zoom = view->GetTool(CBoxViewZoomTool::kCommandId);
+  ASSERT_NE(zoom, nullptr);
+  int check = 0;
+  view->SendMessage(Wex::WM_COMMAND, CBoxViewZoomTool::kCommandId, 0);
+  EXPECT_EQ(view->GetCurrentTool(), zoom);
+  EXPECT_TRUE(IsEnabled(*view, CBoxViewZoomTool::kCommandId, &check));
+  EXPECT_EQ(check, 1);
+  // A click zooms in a step at the point, with Alt out again.
+  QTest::mouseClick(view->GetSafeHwnd(), Qt::LeftButton, {}, QPoint(200, 200));
+  EXPECT_EQ(view->GetScaleRatio(), rational(1));
+  {
+    CHeldKeys alt{Wex::VK_MENU};
+    QTest::mouseClick(view->GetSafeHwnd(), Qt::LeftButton, {}, QPoint(200, 200));
+  }
+  EXPECT_EQ(view->GetScaleRatio(), rational(3, 4));
+  view->RemoveAllPages();
+  EXPECT_FALSE(IsEnabled(*view, CBoxViewZoomTool::kCommandId, &check));
+  EXPECT_EQ(check, 0);
+  EXPECT_NE(view->GetCurrentTool(), zoom);
+  EXPECT_THROW(view->SelectTool(0x1234), Qel::CInternalError);
+}
+
+TEST_F(BoxOperationTest, KeysDuringADragAreHeldBackAndEscCancelsItAndTheSelection) {
+  view->AddTool(std::make_unique<CBoxSelectTool>(view.get()));
+  view->SelectTool(CBoxViewZoomTool::kCommandId);
+  CTestBox* box = Add(page->GetRootBox(), CRect(100, 100, 300, 200));
+  view->SelectOnly(box);
+  CBaseTool* zoom = view->GetCurrentTool();
+  QWidget* w = view->GetSafeHwnd();
+  QTest::mousePress(w, Qt::LeftButton, {}, view->ContentToClient(At(400, 400)).Q());
+  QTest::mouseMove(w, view->ContentToClient(At(450, 450)).Q());
+  ASSERT_EQ(zoom->GetState(), CBaseTool::TS_Dragging);
+  // Alt goes to the zoom tool, which uses it, not to the menu bar; other keys wait for the drag's end.
+  Wex::MSG alt{w, Wex::WM_SYSKEYDOWN, Wex::VK_MENU, 0};
+  EXPECT_TRUE(view->PreTranslateMessage(&alt));
+  Wex::MSG tab{w, Wex::WM_KEYDOWN, Wex::VK_TAB, 0};
+  EXPECT_TRUE(view->PreTranslateMessage(&tab));
+  Wex::MSG esc{w, Wex::WM_KEYDOWN, Wex::VK_ESCAPE, 0};
+  EXPECT_FALSE(view->PreTranslateMessage(&esc));
+  view->SendMessage(Wex::WM_KEYDOWN, Wex::VK_ESCAPE, 1);
+  EXPECT_EQ(zoom->GetState(), CBaseTool::TS_Idle);
+  EXPECT_EQ(view->GetCurrentTool()->GetCommandId(), CBoxSelectTool::kCommandId);
+  EXPECT_EQ(view->GetSelectedCount(), 0);
+  QTest::mouseRelease(w, Qt::LeftButton, {}, view->ContentToClient(At(450, 450)).Q());
+  // Idle and without Alt of its own, the select tool lets Alt reach the menu bar.
+  EXPECT_FALSE(view->PreTranslateMessage(&alt));
+}
+
+TEST_F(BoxOperationTest, APressOnAnotherPageInAFittingZoomOnlyMakesItCurrent) {
+  CEnginePage* second = AddPage(1);
+  view->AddTool(std::make_unique<CBoxSelectTool>(view.get()));
+  view->ActivateFirstAvailableTool();
+  view->ShowPage(page, false);
+  view->SetScaleAt({SM_Whole, rational(0)});
+  second->GetRootBox()->AddChild(std::make_unique<CTestBox>(second, CRect(10, 10, 890, 290)));
+  const QPoint onSecond = view->ContentToClient(second->ImageToView(CPoint(450, 150))).Q();
+  QTest::mouseClick(view->GetSafeHwnd(), Qt::LeftButton, {}, onSecond);
+  EXPECT_EQ(view->GetCurrentPage(), second);
+  EXPECT_EQ(view->GetSelectedCount(), 0);
+  const QPoint again = view->ContentToClient(second->ImageToView(CPoint(450, 150))).Q();
+  QTest::mouseClick(view->GetSafeHwnd(), Qt::LeftButton, {}, again);
+  EXPECT_EQ(view->GetSelectedCount(), 1);
+}
+
+TEST(BoxColours, ColoursMoveTowardsWhiteByTheirFactor) {
+  EXPECT_EQ(ColorTowardsWhite(Wex::RGB(100, 0, 255), 1), Wex::RGB(100, 0, 255));
+  EXPECT_EQ(ColorTowardsWhite(Wex::RGB(100, 0, 255), 2), Wex::RGB(177, 127, 254));
+  EXPECT_EQ(ColorTowardsWhite(Wex::RGB(100, 0, 255), 4), Wex::RGB(216, 191, 254));
+  EXPECT_THROW(ColorTowardsWhite(Wex::RGB(1, 2, 3), 0), Qel::CInternalError);
 }
 
 TEST(BaseToolTest, AnExceptionOfTheWorkLeavesTheToolIdle) {

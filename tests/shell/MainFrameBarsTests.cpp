@@ -137,7 +137,8 @@ TEST(MainFrameBars, NarrowerWindowShrinksStoredBandsBeforeBreakingARow) {
   stored.setValue("Shell/Frames/ProjectExplorerFrame/ToolbarPositions", "[0 330 1 1],[1 220 1 0],[2 1200 1 0]");
   stored.sync();
   const QStringList lines = RunStart(settings, "Admin", true);
-  ASSERT_EQ(lines.size(), 4);
+  // Every band has a line, the hidden verification bands after the three stored ones, then the bar's.
+  ASSERT_EQ(lines.size(), CMainFrameReBar::BandCount + 1);
   const QList<int> standard = Numbers(lines[0]), view = Numbers(lines[1]), navigation = Numbers(lines[2]);
   // One row: the last band gives up its room first; the others keep the widths they were left with.
   for (const QList<int>& band : {standard, view, navigation}) {

@@ -27,11 +27,17 @@ namespace {
 
 // A work area whose frame handles the project, batch and task commands, as the explorers will; the rules stay
 // the main frame's.
-class CCommandsFrame : public Wex::CFrameWindow {
+class CCommandsFrame : public Wex::CFrameWindow, public IWorkAreaFrame {
   WEX_DECLARE_MESSAGE_MAP()
 public:
-  CCommandsFrame() { SetDeleteOnDestroy(true); }
+  explicit CCommandsFrame(TWorkAreaKind kind) : m_kind(kind) { SetDeleteOnDestroy(true); }
   void OnAnyCommand(Wex::UINT) {}
+  TWorkAreaKind GetWorkAreaKind() const override { return m_kind; }
+  Qel::IObject* GetWorkAreaObject() const override { return nullptr; }
+  bool CreateWorkAreaWindow(Wex::CWindow*) override { return false; }
+
+private:
+  TWorkAreaKind m_kind;
 };
 WEX_MESSAGE_MAP(CCommandsFrame, Wex::CFrameWindow,
                 {Wex::MapCommandRange(40734, 40734, &CCommandsFrame::OnAnyCommand),
@@ -40,11 +46,16 @@ WEX_MESSAGE_MAP(CCommandsFrame, Wex::CFrameWindow,
                  Wex::MapCommandRange(40960, 40993, &CCommandsFrame::OnAnyCommand),
                  Wex::MapCommandRange(41113, 41113, &CCommandsFrame::OnAnyCommand)})
 
+// kind: what the frame says it shows; WAK_Count for a frame that lists nothing.
 class CCommandsWorkAreaCtrl : public IMainFrameWorkAreaCtrl {
 public:
-  bool IsShownIn(Wex::CWindow* current) override { return dynamic_cast<CCommandsFrame*>(current) != nullptr; }
+  explicit CCommandsWorkAreaCtrl(TWorkAreaKind kind = WAK_Count) : m_kind(kind) {}
+  bool IsShownIn(Wex::CWindow* current) override {
+    auto* frame = dynamic_cast<CCommandsFrame*>(current);
+    return frame && frame->GetWorkAreaKind() == m_kind;
+  }
   bool CreateFrameObject() override {
-    m_frame = std::make_unique<CCommandsFrame>();
+    m_frame = std::make_unique<CCommandsFrame>(m_kind);
     return true;
   }
   Wex::CFrameWindow* CreateFrameWindow(Wex::CWindow* parent) override {
@@ -53,6 +64,7 @@ public:
   }
 
 private:
+  TWorkAreaKind m_kind;
   std::unique_ptr<CCommandsFrame> m_frame;
 };
 
@@ -136,10 +148,10 @@ TEST(MainFrameRules, ProjectAndBatchCommandsFollowTheirRules) {
   start.commandLine = "/Station:Operator";
   EXPECT_TRUE(RunApp(start, [&](CLumoApp& app) {
     CMainFrame& frame = GetMainFrame();
-    // Without handlers of their own the commands stay disabled, whatever the rule says.
+    // A second instance is the frame's own command; the definition list waits for its dialog.
     frame.OpenProjectByPath(path);
     ASSERT_NE(GetCurrentProject(), nullptr);
-    EXPECT_FALSE(Enabled(frame, 40854));
+    EXPECT_TRUE(Enabled(frame, 40854));
     EXPECT_FALSE(Enabled(frame, 40734));
     frame.CloseProject();
 
@@ -157,12 +169,14 @@ TEST(MainFrameRules, ProjectAndBatchCommandsFollowTheirRules) {
     EXPECT_FALSE(Enabled(frame, 40853)) << "the project has no password to remove";
     project->GetWorkspace()->GetProjectProperties()->SetPassword("secret");
     EXPECT_EQ(Enabled(frame, 40853), !IsShellCommandHidden(40853));
-    EXPECT_EQ(Enabled(frame, 40734), !IsShellCommandHidden(40734));
-    EXPECT_EQ(Enabled(frame, 40960), !IsShellCommandHidden(40960));
-    // Batch lists and queues need a work area that shows a batch.
+    // The lists are dialogs that are not part of the program yet.
+    EXPECT_FALSE(Enabled(frame, 40734));
+    EXPECT_FALSE(Enabled(frame, 40960));
+    // Batch lists and queues need a work area that shows batches or queues.
     EXPECT_FALSE(Enabled(frame, 40764));
     EXPECT_FALSE(Enabled(frame, 40987));
-    project->SetCurrentBatch(project->GetWorkspace()->GetBatches()->GetAt(0).Get());
+    CCommandsWorkAreaCtrl batchArea(WAK_Batch);
+    ASSERT_TRUE(frame.SetWorkArea(&batchArea));
     EXPECT_EQ(Enabled(frame, 40764), !IsShellCommandHidden(40764));
     EXPECT_FALSE(Enabled(frame, 40850)) << "the test batches belong to the administrator and set-up stations";
     EXPECT_EQ(Enabled(frame, 40987), !IsShellCommandHidden(40987));
@@ -184,7 +198,7 @@ TEST(MainFrameRules, ProjectAndBatchCommandsFollowTheirRules) {
     frame.OpenProjectByPath(path);
     CProject* project = GetCurrentProject();
     ASSERT_NE(project, nullptr);
-    CCommandsWorkAreaCtrl commands;
+    CCommandsWorkAreaCtrl commands(WAK_Batch);
     ASSERT_TRUE(frame.SetWorkArea(&commands));
     EXPECT_FALSE(Enabled(frame, 40854)) << "a new instance on a batch is the operator's";
     project->SetCurrentBatch(project->GetWorkspace()->GetBatches()->GetAt(0).Get());
@@ -206,7 +220,7 @@ TEST(MainFrameRules, BatchListsNeedASeniorCorrectorOnTheValidatorAndAFreePath) {
     frame.OpenProjectByPath(path);
     CProject* project = GetCurrentProject();
     ASSERT_NE(project, nullptr);
-    CCommandsWorkAreaCtrl commands;
+    CCommandsWorkAreaCtrl commands(WAK_Batch);
     ASSERT_TRUE(frame.SetWorkArea(&commands));
     project->SetCurrentBatch(project->GetWorkspace()->GetBatches()->GetAt(0).Get());
     app.SetUserRole(UR_Corrector);
@@ -224,7 +238,7 @@ TEST(MainFrameRules, BatchListsNeedASeniorCorrectorOnTheValidatorAndAFreePath) {
     ASSERT_FALSE(app.GetStartBatchName().IsEmpty());
     CProject* project = GetCurrentProject();
     ASSERT_NE(project, nullptr);
-    CCommandsWorkAreaCtrl commands;
+    CCommandsWorkAreaCtrl commands(WAK_Batch);
     ASSERT_TRUE(frame.SetWorkArea(&commands));
     project->SetCurrentBatch(project->GetWorkspace()->GetBatches()->GetAt(0).Get());
     EXPECT_FALSE(Enabled(frame, 40764));

@@ -397,10 +397,11 @@ TEST(ProjectExplorerAutomation, AScanAskedForFromOutsideUsesTheNamedScannerWitho
     CMainFrame* frame = app.GetMainFrame();
     QTRY_VERIFY_WITH_TIMEOUT(!app.IsSplashShown(), 10000);
     frame->CreateNewProject(folder, "Scans");
-    ASSERT_TRUE(dynamic_cast<CProjectExplorerFrame*>(frame->GetWorkAreaWindow()));
+    auto* explorer = dynamic_cast<CProjectExplorerFrame*>(frame->GetWorkAreaWindow());
+    ASSERT_TRUE(explorer);
     EXPECT_TRUE(frame->ScanWithScanner("test:0"));
-    // The empty project got its first batch, and the scanner's pages went there.
-    Qel::CPtr<IProjectBatches> batches = frame->GetProject()->GetWorkspace()->GetBatches();
+    // The empty collection got its first batch, and the scanner's pages went there.
+    Qel::CPtr<IProjectBatches> batches = explorer->GetBatches();
     ASSERT_EQ(batches->GetCount(), 1);
     EXPECT_GE(batches->GetAt(0)->GetDocumentCount(), 1);
     EXPECT_TRUE(dialogs.offeredScanners.isEmpty()) << "the scanner was not asked for";

@@ -3,6 +3,7 @@
 #include "EngineObjects.h"
 #include "EngineServer.h"
 #include "PgConnection.h"
+#include "ServerProjectStore.h"
 #include "QelTime.h"
 
 #include <QUrl>
@@ -269,6 +270,8 @@ public:
   bool DropExpiredTickets() { return m_pg.Exec("DELETE FROM qv_tickets WHERE expires < now()").AffectedRows() > 0; }
 
   CPgConnection& Pg() { return m_pg; }
+  const CPgLogin& Login() const { return m_login; }
+  const QString& Project() const { return m_project; }
 
 private:
   void RequireAddress() const {
@@ -472,6 +475,16 @@ public:
 };
 
 }  // namespace
+
+namespace Server {
+bool GetConnectionLogin(IServerConnection* connection, CPgLogin& login, QString& project) {
+  auto* own = dynamic_cast<CServerConnection*>(connection);
+  if (!own) return false;
+  login = own->Login();
+  project = own->Project();
+  return true;
+}
+}  // namespace Server
 
 Qel::IObject* CreateServerConnectionsObject() { return new CServerConnections; }
 

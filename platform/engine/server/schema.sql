@@ -98,6 +98,10 @@ GRANT INSERT ON qv_tasks TO qv_operator, qv_setup;
 GRANT USAGE ON SEQUENCE qv_tasks_id_seq TO qv_operator, qv_setup;
 GRANT INSERT, UPDATE ON qv_projects, qv_queues TO qv_setup;
 GRANT USAGE ON SEQUENCE qv_projects_id_seq TO qv_setup;
+-- A project uploaded to the server gets a schema of its own, made by the set-up station or the administrator.
+DO $$ BEGIN
+  EXECUTE format('GRANT CREATE ON DATABASE %I TO qv_setup, qv_administrator', current_database());
+END $$;
 
 -- A station works under its own tickets only: it may drop another's ticket only once it has expired, and change
 -- only tasks that wait or that its own tickets hold. The administrator may do everything.

@@ -1,7 +1,10 @@
 #include "BaseBox.h"
 
 #include "BoxViews/Pages/BasePage.h"
+#include "BoxViews/Operations/BoxesDragOperation.h"
 #include "BoxViews/Views/BoxView.h"
+
+#include "Tools/GDIStorage.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -94,8 +97,25 @@ void CBox::Invalidate() {
   if (!view->IsWindow()) return;
   Qel::CRect rect;
   GetViewRect(rect, true);
+  // Decorations drawn outside the rectangle: one more pixel right and below, where pens end.
+  if (m_extraMargin > 0)
+    rect = Qel::CRect(rect.left - m_extraMargin, rect.top - m_extraMargin, rect.right + m_extraMargin + 1,
+                      rect.bottom + m_extraMargin + 1);
   rect = view->ContentToClient(rect);
   view->InvalidateRect(&rect, false);
+}
+
+void CBox::SetExtraMargin(int margin) {
+  if (margin == m_extraMargin) return;
+  Invalidate();
+  m_extraMargin = margin;
+  Invalidate();
+}
+
+Wex::COLORREF ColorTowardsWhite(Wex::COLORREF color, int k) {
+  if (k < 1) Qel::GenerateInternalError();
+  const auto channel = [k](int c) { return c / k + (255 * k - 255) / k; };
+  return Wex::RGB(channel(Wex::GetRValue(color)), channel(Wex::GetGValue(color)), channel(Wex::GetBValue(color)));
 }
 
 bool CBox::ContainsPoint(int x, int y) const {
@@ -217,6 +237,29 @@ std::vector<Qel::CPoint> CBox::GetOutlinePoints(int state) const {
   return CBoxRegion(grown).GetOutlineVertices();
 }
 
+std::unique_ptr<CDragOperation> CBox::CreateDragOperationAt(const Qel::CPoint& point, unsigned) {
+  if (IsOverHandle(point.x, point.y, true) && CanResize()) return CreateResizeOperation(point.x, point.y);
+  CBoxView* view = GetView();
+  if (IsSelected() && HitTestOutline(point.x, point.y, true)) {
+    for (int i = 0; i < view->GetSelectedCount(); ++i)
+      if (view->GetSelectedBox(i)->CanMove()) return view->CreateMoveOperation(point.x, point.y);
+  }
+  return nullptr;
+}
+
+std::unique_ptr<CDragOperation> CBox::CreateResizeOperation(int x, int y) {
+  return std::make_unique<CBoxResizeOperation>(GetView(), Qel::CPoint(x, y), this);
+}
+
+void CBox::DrawOutlineShifted(Wex::HDC dc, int dx, int dy) const {
+  std::vector<Qel::CPoint> points = GetOutlinePoints(1);
+  if (points.empty()) Qel::GenerateInternalError();
+  for (Qel::CPoint& point : points) point.Offset(dx, dy);
+  const Wex::HGDIOBJ oldBrush = dc->SelectStockObject(Wex::NULL_BRUSH);
+  dc->Polygon(points.data(), int(points.size()));
+  dc->SelectObject(oldBrush);
+}
+
 void CBox::AddChild(std::unique_ptr<CBox> box, int index) {
   if (!box || box->m_parent) Qel::GenerateInternalError();
   const int count = GetChildCount();
@@ -232,6 +275,8 @@ void CBox::RemoveChild(CBox* box) {
   const auto found = std::find_if(m_children.begin(), m_children.end(), [&](const auto& c) { return c.get() == box; });
   if (found == m_children.end()) Qel::GenerateInternalError();
   box->SetSelected(false);
+  // The tip must not name a box that goes.
+  if (GetView()->GetTipBox() == box) GetView()->SetTipBox(nullptr);
   box->RemoveAllChildren();
   box->Invalidate();
   std::unique_ptr<CBox> removed = std::move(*found);
@@ -282,7 +327,10 @@ CBox* CBox::PrevBox(CBox* current, bool parentsFirst) const {
 // ---- the page content
 
 void CPageContent::GetTipText(Qel::CUnicodeString& text) const { GetPage()->GetTitle(text); }
+Wex::HICON CPageContent::GetIcon() const { return GetGdiStorage().GetImageHandle(0); }
 Qel::CPtr<Qel::IObject> CPageContent::GetObject() const { return GetPage()->GetObject(); }
+bool CPageContent::CanChangeParts() const { Qel::GenerateInternalError(); }
+void CPageContent::SetRegion(const CRectList&) { Qel::GenerateInternalError(); }
 bool CPageContent::CanMove() const { Qel::GenerateInternalError(); }
 void CPageContent::MoveBy(int, int) { Qel::GenerateInternalError(); }
 bool CPageContent::CanDelete() const { Qel::GenerateInternalError(); }

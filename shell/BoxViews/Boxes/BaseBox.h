@@ -30,12 +30,19 @@ public:
   virtual void GetRect(Qel::CRect& rect) const { GetViewRect(rect, true); }
   virtual void Update();
   virtual void GetTipText(Qel::CUnicodeString& text) const = 0;
+  // The icon of the box's kind for the status bar and the tip; none by default.
+  virtual Wex::HICON GetIcon() const { return nullptr; }
   virtual Qel::CPtr<Qel::IObject> GetObject() const = 0;
+  // Whether rectangles may be added to or cut from the region.
+  virtual bool CanChangeParts() const = 0;
+  // Writes a new region (image pixels) to the engine object; the box follows the engine's notification.
+  virtual void SetRegion(const CRectList& rects) = 0;
   virtual bool CanMove() const = 0;
   virtual void MoveBy(int dx, int dy) = 0;
   virtual bool CanDelete() const = 0;
   virtual void Delete() = 0;
-  virtual std::unique_ptr<CDragOperation> CreateDragOperationAt(const Qel::CPoint&, unsigned) { return nullptr; }
+  // On a handle the box is resized; on the outline of a selected box the selection moves.
+  virtual std::unique_ptr<CDragOperation> CreateDragOperationAt(const Qel::CPoint& point, unsigned flags);
   virtual void ClearSubSelection() {}
   // The engine objects that stand for the selection while this box is the only selected one, or none.
   virtual std::unique_ptr<Qel::CArray<Qel::CPtr<Qel::IObject>>> GetSubSelection() { return nullptr; }
@@ -44,6 +51,8 @@ public:
   // Extra room outside the region (left, top, right, bottom in view pixels) for captions.
   virtual void GetMargins(Qel::CRect& margins) const { margins = Qel::CRect(); }
   virtual void Draw(Wex::HDC dc);
+  virtual bool CanResize() const { return true; }
+  virtual std::unique_ptr<CDragOperation> CreateResizeOperation(int x, int y);
 
   CPage* GetPage() const { return m_page; }
   CBoxView* GetView() const;
@@ -70,6 +79,9 @@ public:
 
   void GetViewRect(Qel::CRect& rect, bool withMargins) const;
   void Invalidate();
+  // Pixels around the box that its drawing reaches beyond its rectangle, invalidated with it.
+  void SetExtraMargin(int margin);
+  int GetExtraMargin() const { return m_extraMargin; }
   bool ContainsPoint(int x, int y) const;
   // Near an edge of the region: within 3 view pixels when wide, one image pixel otherwise.
   bool HitTestOutline(int x, int y, bool wide) const;
@@ -82,6 +94,8 @@ public:
   std::vector<Qel::CPoint> GetHandlePoints() const;
   bool IsOverHandle(int x, int y, bool wide) const;
   void DrawIfVisible(Wex::HDC dc);
+  // The plain outline moved by a content offset, in the current pen: the feedback of moves.
+  void DrawOutlineShifted(Wex::HDC dc, int dx, int dy) const;
 
   void AddChild(std::unique_ptr<CBox> box, int index = -1);
   void RemoveChild(CBox* box);
@@ -103,7 +117,12 @@ private:
   bool m_enabled = false;
   bool m_parentSelected = false;
   bool m_selected = false;
+  int m_extraMargin = 0;
 };
+
+// Each channel c of the colour becomes c / k + (255 k − 255) / k: k = 1 keeps the colour, a larger k moves it
+// towards white.
+Wex::COLORREF ColorTowardsWhite(Wex::COLORREF color, int k);
 
 // The root box of a page: its children are the boxes of the page's top-level blocks.
 class CPageContent : public CBox {
@@ -111,7 +130,10 @@ public:
   explicit CPageContent(CPage* page) : CBox(page) {}
   int GetKind() const override { return BK_PageContent; }
   void GetTipText(Qel::CUnicodeString& text) const override;
+  Wex::HICON GetIcon() const override;
   Qel::CPtr<Qel::IObject> GetObject() const override;
+  bool CanChangeParts() const override;
+  void SetRegion(const CRectList&) override;
   bool CanMove() const override;
   void MoveBy(int, int) override;
   bool CanDelete() const override;

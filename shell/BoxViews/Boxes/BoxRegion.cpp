@@ -1,6 +1,7 @@
 #include "BoxRegion.h"
 
 #include <climits>
+#include <cstdlib>
 
 CBoxRegion::CBoxRegion(const Qel::CRect& rect) {
   if (rect.IsRectEmpty()) return;
@@ -93,31 +94,44 @@ void CBoxRegion::BuildOutline() {
 }
 
 void CBoxRegion::BuildRects() {
-  CRectList rects;
   const int n = int(m_outline.size());
   if (n == 0) {
-    m_rects = rects;
+    m_rects = CRectList();
     return;
   }
   if (n % 2 != 0 || n < 4) Qel::GenerateInternalError();
+  CRectList rects;
+  if (!WalkBands(&rects)) Qel::GenerateInternalError();
+  m_rects = rects;
+}
+
+bool CBoxRegion::WalkBands(CRectList* bands) const {
+  const int n = int(m_outline.size());
+  if (n == 0) return true;
+  if (n % 2 != 0 || n < 4) return false;
   int top = 0;
   for (int i = 1; i < n; ++i) {
     const Qel::CPoint v = Vertex(i), t = Vertex(top);
     if (v.y < t.y || (v.y == t.y && v.x < t.x)) top = i;
   }
-  if (top % 2 != 0) Qel::GenerateInternalError();
+  if (top % 2 != 0) return false;
   int right = top, left = top;
   int leftX = Vertex(top).x, rightX = leftX, previousY = Vertex(top).y;
   for (int step = 1; step < n; ++step) {
     const bool takeRight = Vertex(right + 1).y <= Vertex(left - 1).y;
     const Qel::CPoint next = takeRight ? Vertex(++right) : Vertex(--left);
-    if (next.y < previousY) Qel::GenerateInternalError();
-    if (next.y > previousY) rects.AppendRect(Qel::CRect(leftX, previousY, rightX, next.y));
+    if (next.y < previousY) return false;
+    if (next.y > previousY) {
+      if (leftX >= rightX) return false;
+      if (bands) bands->AppendRect(Qel::CRect(leftX, previousY, rightX, next.y));
+    }
     (takeRight ? rightX : leftX) = next.x;
     previousY = next.y;
   }
-  m_rects = rects;
+  return true;
 }
+
+bool CBoxRegion::IsValid() const { return WalkBands(nullptr); }
 
 void CBoxRegion::FindNearestEdges(const Qel::CPoint& p, const Qel::CSize& tolerance, int& horizontal,
                                   int& vertical) const {
@@ -190,4 +204,96 @@ void CBoxRegion::CutRect(Qel::CRect rect) {
   if (rest == m_rects || rest.IsEmpty() || !IsStack(rest)) return;
   m_rects = rest;
   BuildOutline();
+}
+
+std::pair<Qel::CPoint, Qel::CPoint> CBoxRegion::GetHorizontalEdgeAt(const Qel::CPoint& point,
+                                                                    const Qel::CSize& tolerance) const {
+  if (IsEmpty()) Qel::GenerateInternalError();
+  int h, v;
+  FindNearestEdges(point, tolerance, h, v);
+  if (h < 0) Qel::GenerateInternalError();
+  const Qel::CPoint a = Vertex(h), b = Vertex(h + 1);
+  return a.x <= b.x ? std::make_pair(a, b) : std::make_pair(b, a);
+}
+
+std::pair<Qel::CPoint, Qel::CPoint> CBoxRegion::GetVerticalEdgeAt(const Qel::CPoint& point,
+                                                                  const Qel::CSize& tolerance) const {
+  if (IsEmpty()) Qel::GenerateInternalError();
+  int h, v;
+  FindNearestEdges(point, tolerance, h, v);
+  if (v < 0) Qel::GenerateInternalError();
+  const Qel::CPoint a = Vertex(v), b = Vertex(v + 1);
+  return a.y <= b.y ? std::make_pair(a, b) : std::make_pair(b, a);
+}
+
+int CBoxRegion::ClampToEdgeLimit(int edge, int value) const {
+  const int n = int(m_outline.size());
+  const Qel::CPoint a = Vertex(edge), b = Vertex(edge + 1);
+  const bool horizontal = edge % 2 == 0;
+  // Top edges run right and right sides run down; a zero-length edge counts as running left or up.
+  const bool forward = horizontal ? b.x > a.x : b.y > a.y;
+  const int low = horizontal ? std::min(a.x, b.x) : std::min(a.y, b.y);
+  const int high = horizontal ? std::max(a.x, b.x) : std::max(a.y, b.y);
+  const int at = horizontal ? a.y : a.x;
+  // A top edge or a left side may not pass the nearest opposite side beyond it; a bottom edge or a right side
+  // likewise the other way.
+  const bool lowSide = horizontal ? forward : !forward;
+  bool found = false;
+  int limit = 0;
+  for (int j = horizontal ? 0 : 1; j < n; j += 2) {
+    const Qel::CPoint c = Vertex(j), d = Vertex(j + 1);
+    const bool otherForward = horizontal ? d.x > c.x : d.y > c.y;
+    // The opposite side: bottom edges for a top edge, left sides for a right side and so on.
+    if (otherForward == forward) continue;
+    const int otherLow = horizontal ? std::min(c.x, d.x) : std::min(c.y, d.y);
+    const int otherHigh = horizontal ? std::max(c.x, d.x) : std::max(c.y, d.y);
+    if (std::max(low, otherLow) > std::min(high, otherHigh)) continue;
+    const int otherAt = horizontal ? c.y : c.x;
+    if (horizontal && (lowSide ? otherAt <= at : otherAt >= at)) continue;
+    if (!found || (lowSide ? otherAt < limit : otherAt > limit)) limit = otherAt;
+    found = true;
+  }
+  if (!found) return value;
+  return lowSide ? std::min(value, limit - 3) : std::max(value, limit + 3);
+}
+
+int CBoxRegion::MoveEdge(int edge, int coordinate) {
+  const int n = int(m_outline.size());
+  if (edge < 0 || edge >= n) Qel::GenerateInternalError();
+  const int clamped = ClampToEdgeLimit(edge, coordinate);
+  int& value = m_outline[size_t((edge + 1) % n)];
+  int good = value, bad = clamped;
+  value = clamped;
+  if (!IsValid()) {
+    // The last coordinate on the way that keeps one stack, found by halving.
+    while (std::abs(int64_t(bad) - good) > 1) {
+      const int middle = int((int64_t(good) + bad) / 2);
+      if (middle == good || middle == bad) Qel::GenerateInternalError();
+      value = middle;
+      (IsValid() ? good : bad) = middle;
+    }
+    value = good;
+    if (!IsValid()) Qel::GenerateInternalError();
+  }
+  BuildRects();
+  return int(std::abs(int64_t(value) - coordinate));
+}
+
+CBoxRegion::TPart CBoxRegion::MovePart(const Qel::CPoint& point, const Qel::CSize& tolerance,
+                                       const Qel::CPoint& target) {
+  const TPart part = HitTest(point, tolerance);
+  if (part == RP_None) return part;
+  int h, v;
+  FindNearestEdges(point, tolerance, h, v);
+  if (v < 0) {
+    MoveEdge(h, target.y);
+  } else if (h < 0) {
+    MoveEdge(v, target.x);
+  } else {
+    CBoxRegion heightFirst = *this, widthFirst = *this;
+    const int64_t shortHeightFirst = int64_t(heightFirst.MoveEdge(h, target.y)) + heightFirst.MoveEdge(v, target.x);
+    const int64_t shortWidthFirst = int64_t(widthFirst.MoveEdge(v, target.x)) + widthFirst.MoveEdge(h, target.y);
+    *this = shortHeightFirst < shortWidthFirst ? heightFirst : widthFirst;
+  }
+  return part;
 }

@@ -7,6 +7,7 @@
 #include "Region.h"
 #include "Unsup/RectList.h"
 
+#include <utility>
 #include <vector>
 
 class CBoxRegion {
@@ -37,11 +38,23 @@ public:
   // The nearest horizontal and vertical edges within the tolerance, -1 for none; both only at a corner.
   void FindNearestEdges(const Qel::CPoint& point, const Qel::CSize& tolerance, int& horizontal, int& vertical) const;
   TPart HitTest(const Qel::CPoint& point, const Qel::CSize& tolerance) const;
+  // The end points of the nearest horizontal edge, left one first (of the nearest vertical edge, top one first).
+  std::pair<Qel::CPoint, Qel::CPoint> GetHorizontalEdgeAt(const Qel::CPoint& point, const Qel::CSize& tolerance) const;
+  std::pair<Qel::CPoint, Qel::CPoint> GetVerticalEdgeAt(const Qel::CPoint& point, const Qel::CSize& tolerance) const;
+  // Whether the outline still encloses one stack: y never climbs down either side from the top vertex, and every
+  // band keeps some width.
+  bool IsValid() const;
 
   void Offset(int dx, int dy);
   void AddRect(const Qel::CRect& rect);
   // Removes the rectangle's part when what is left is still one stack; otherwise nothing changes.
   void CutRect(Qel::CRect rect);
+  // Moves edge `edge` (an index into the outline) to the coordinate as far as the shape allows: never closer than
+  // 3 pixels to the opposite side, never so far that the area stops being one stack. Answers how far it fell short.
+  int MoveEdge(int edge, int coordinate);
+  // Moves the edge or the corner near `point` to `target`: at a corner the order of the two edges that falls
+  // shorter by less. Answers what was near the point.
+  TPart MovePart(const Qel::CPoint& point, const Qel::CSize& tolerance, const Qel::CPoint& target);
 
   // Whether the rectangles stand on each other, one per band, each overlapping the next.
   static bool IsStack(const CRectList& rects);
@@ -50,6 +63,9 @@ private:
   Qel::CPoint Vertex(int index) const;
   void BuildOutline();
   void BuildRects();
+  // The bands between the two sides walked down from the top vertex; false when the outline is not one stack.
+  bool WalkBands(CRectList* bands) const;
+  int ClampToEdgeLimit(int edge, int value) const;
 
   std::vector<int> m_outline;
   CRectList m_rects;

@@ -1,6 +1,9 @@
 #include "BoxesTool.h"
 
+#include "BoxViews/Boxes/BaseBox.h"
+#include "BoxViews/Operations/BoxesDragOperation.h"
 #include "BoxViews/Views/BoxView.h"
+#include "Tools/ModifierKeys.h"
 #include "Tools/XorShapeDCSwitcher.h"
 
 namespace {
@@ -54,4 +57,33 @@ void CBoxTool::CreateOperations(const Qel::CPoint& point, unsigned flags) {
   CBox* box = m_view->BoxAt(point.x, point.y);
   SetClickOperation(CreateClickOperation(point, flags, box));
   SetDragOperation(CreateDragOperation(point, flags, box));
+}
+
+std::unique_ptr<CClickOperation> CBoxViewZoomTool::CreateClickOperation(const Qel::CPoint& point, unsigned, CBox*) {
+  return std::make_unique<CBoxViewZoomClickOperation>(m_view, point);
+}
+
+std::unique_ptr<CDragOperation> CBoxViewZoomTool::CreateDragOperation(const Qel::CPoint& point, unsigned, CBox*) {
+  return std::make_unique<CBoxViewZoomDragOperation>(m_view, point);
+}
+
+std::unique_ptr<CClickOperation> CBoxSelectTool::CreateClickOperation(const Qel::CPoint& point, unsigned flags, CBox*) {
+  return std::make_unique<CBoxActivateOperation>(m_view, point, (flags & MKF_Control) != 0);
+}
+
+std::unique_ptr<CDragOperation> CBoxSelectTool::CreateDragOperation(const Qel::CPoint& point, unsigned flags,
+                                                                    CBox* box) {
+  if (box)
+    if (std::unique_ptr<CDragOperation> own = box->CreateDragOperationAt(point, flags)) return own;
+  if ((flags & MKF_Alt) && m_view->GetSelectedCount() == 0)
+    if (std::unique_ptr<CDragOperation> move = m_view->CreateMoveOperation(point.x, point.y)) return move;
+  if ((flags & (MKF_Shift | MKF_Alt)) && m_view->GetSelectedCount() == 1) {
+    CBox* selected = m_view->GetSelectedBox(0);
+    if (selected->CanChangeParts()) return std::make_unique<CBoxPartChangeOperation>(m_view, point, selected);
+  }
+  return CreateBandOperation(point, flags);
+}
+
+std::unique_ptr<CDragOperation> CBoxSelectTool::CreateBandOperation(const Qel::CPoint& point, unsigned flags) {
+  return std::make_unique<CBoxSelectOperation>(m_view, point, flags);
 }

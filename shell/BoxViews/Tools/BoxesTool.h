@@ -45,3 +45,28 @@ public:
 protected:
   CBoxView* m_view;
 };
+
+// Click to zoom in a step (out with Alt), drag a rectangle on a page to zoom to it. Every box view has it.
+class CBoxViewZoomTool : public CBoxTool {
+public:
+  static constexpr int kCommandId = 0x9E61;
+  explicit CBoxViewZoomTool(CBoxView* view) : CBoxTool(view, kCommandId) {}
+  bool UsesAltKey() override { return true; }
+  std::unique_ptr<CClickOperation> CreateClickOperation(const Qel::CPoint& point, unsigned, CBox*) override;
+  std::unique_ptr<CDragOperation> CreateDragOperation(const Qel::CPoint& point, unsigned, CBox*) override;
+};
+
+// Click selects the box under the pointer (Control adds or removes it); a drag resizes or moves what the box
+// under the pointer offers, changes the part of the one selected box with Shift or Alt, or draws a rubber band.
+class CBoxSelectTool : public CBoxTool {
+public:
+  static constexpr int kCommandId = 0x9C59;
+  explicit CBoxSelectTool(CBoxView* view) : CBoxTool(view, kCommandId) {}
+  bool IsAvailable() override { return true; }
+  std::unique_ptr<CClickOperation> CreateClickOperation(const Qel::CPoint& point, unsigned flags, CBox*) override;
+  std::unique_ptr<CDragOperation> CreateDragOperation(const Qel::CPoint& point, unsigned flags, CBox* box) override;
+
+protected:
+  // The rubber band of the view; the document view has its own.
+  virtual std::unique_ptr<CDragOperation> CreateBandOperation(const Qel::CPoint& point, unsigned flags);
+};

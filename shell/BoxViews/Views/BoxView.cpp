@@ -4,12 +4,14 @@
 #include "BoxViews/Pages/BasePage.h"
 #include "Shared/ObjectSelector.h"
 #include "BoxViews/Tools/BaseTool.h"
+#include "BoxViews/Tools/BoxesTool.h"
 #include "Tools/BitmapTools.h"
 #include "Tools/CustomZoomDialog.h"
 #include "Tools/ModifierKeys.h"
 #include "Tools/SelectionUndo.h"
 #include "ResourceLibrary.h"
 #include "WexCmdTarget.h"
+#include "WexMenu.h"
 
 #include <QApplication>
 #include <QImage>
@@ -59,10 +61,18 @@ WEX_MESSAGE_MAP(CBoxView, Wex::CScrollFrameWindow,
                  Wex::MapMessage(Wex::WM_LBUTTONUP, &CBoxView::OnButtonUp),
                  Wex::MapMessage(Wex::WM_LBUTTONDBLCLK, &CBoxView::OnDoubleClick),
                  Wex::MapMessage(Wex::WM_RBUTTONDOWN, &CBoxView::OnRightButtonDown),
-                 Wex::MapMessage(Wex::WM_SETCURSOR, &CBoxView::OnSetCursor)})
+                 Wex::MapMessage(Wex::WM_SETCURSOR, &CBoxView::OnSetCursor),
+                 Wex::MapMessage(Wex::WM_MOUSELEAVE, &CBoxView::OnMouseLeave),
+                 Wex::MapMessage(Wex::WM_KEYUP, &CBoxView::OnKeyUp),
+                 Wex::MapMessage(Wex::WM_SYSKEYDOWN, &CBoxView::OnSysKey),
+                 Wex::MapMessage(Wex::WM_SYSKEYUP, &CBoxView::OnSysKey),
+                 Wex::MapMessage(Wex::WM_SETFOCUS, &CBoxView::OnSetFocus),
+                 Wex::MapMessage(Wex::WM_KILLFOCUS, &CBoxView::OnKillFocus),
+                 Wex::MapMessage(Wex::WM_CONTEXTMENU, &CBoxView::OnContextMenu)})
 
 CBoxView::CBoxView(CBoxViewSettings* settings) : m_settings(settings) {
   if (!m_settings) Qel::GenerateInternalError();
+  AddTool(std::make_unique<CBoxViewZoomTool>(this));
 }
 
 CBoxView::~CBoxView() {
@@ -71,8 +81,15 @@ CBoxView::~CBoxView() {
 }
 
 void CBoxView::Create(Wex::HWND parent) {
-  Wex::CScrollFrameWindow::Create(parent, Qel::CRect(), {}, 0);
+  Wex::CScrollFrameWindow::Create(parent, Qel::CRect(), {}, parent ? Wex::WS_CHILD | Wex::WS_VISIBLE : 0);
   if (!IsWindow()) Qel::GenerateInternalError();
+  // The paint covers every pixel, so a scroll moves what is on the screen and paints only what came in.
+  GetSafeHwnd()->setAttribute(Qt::WA_OpaquePaintEvent);
+  // The pointer is followed with the button up as well: the tip, the cursor and the tool's operations.
+  GetSafeHwnd()->setMouseTracking(true);
+  // One tip for the whole view, naming the box under the pointer.
+  m_tip = std::make_unique<Wex::CToolTipCtrl>();
+  if (!m_tip->Create(GetSafeHwnd()) || !m_tip->AddTool(GetSafeHwnd(), {})) Qel::GenerateInternalError();
   m_wheelLines = QApplication::wheelScrollLines();
 }
 
@@ -122,6 +139,7 @@ void CBoxView::RemovePage(CPage* page) {
   const auto found = std::find_if(m_pages.begin(), m_pages.end(), [&](const auto& p) { return p.get() == page; });
   if (found == m_pages.end()) Qel::GenerateInternalError();
   if (m_currentPage == page) ShowPage(nullptr, false);
+  if (m_tipBox && m_tipBox->GetPage() == page) SetTipBox(nullptr);
   page->GetRootBox()->RemoveAllChildren();
   m_pageByObject.erase(page->GetObject().Get());
   m_pages.erase(found);
@@ -703,8 +721,14 @@ void CBoxView::ScrollByWheel(bool horizontal, int delta) {
 // ---- tools
 
 void CBoxView::AddTool(std::unique_ptr<CBaseTool> tool) {
-  for (const auto& t : m_tools)
-    if (t->GetCommandId() == tool->GetCommandId()) Qel::GenerateInternalError();
+  if (!tool) Qel::GenerateInternalError();
+  // A tool with the id of another one takes its place, unless that one is in use.
+  for (auto& t : m_tools)
+    if (t->GetCommandId() == tool->GetCommandId()) {
+      if (t.get() == m_currentTool) Qel::GenerateInternalError();
+      t = std::move(tool);
+      return;
+    }
   m_tools.push_back(std::move(tool));
 }
 
@@ -715,7 +739,24 @@ void CBoxView::SetCurrentTool(CBaseTool* tool) {
   m_currentTool = tool;
 }
 
+CBaseTool* CBoxView::GetTool(int commandId) const {
+  for (const auto& tool : m_tools)
+    if (tool->GetCommandId() == commandId) return tool.get();
+  return nullptr;
+}
+
+void CBoxView::SelectTool(int commandId) {
+  CBaseTool* tool = GetTool(commandId);
+  if (!tool) Qel::GenerateInternalError();
+  SetCurrentTool(tool);
+}
+
 void CBoxView::ActivateFirstAvailableTool() {
+  // The select tool first, where the view has one.
+  if (CBaseTool* select = GetTool(CBoxSelectTool::kCommandId); select && select->IsAvailable()) {
+    SetCurrentTool(select);
+    return;
+  }
   for (const auto& tool : m_tools)
     if (tool->IsAvailable()) {
       SetCurrentTool(tool.get());
@@ -784,8 +825,13 @@ Wex::LRESULT CBoxView::OnPaint(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool&) {
   // view paints straight into it, in content coordinates.
   Wex::CPaintDC dc(this);
   Qel::CRect area;
-  // The scroll bars cover what lies outside the client area.
-  if (!area.IntersectRect(dc.m_rcPaint, GetClientRect())) return 0;
+  const Qel::CRect client = GetClientRect();
+  // The scroll bars cover what lies outside the client area, but for the corner between them.
+  const Qel::CRect whole = Wex::CWindow::GetClientRect();
+  if (client.right < whole.right && client.bottom < whole.bottom)
+    dc.FillSolidRect(Qel::CRect(client.right, client.bottom, whole.right, whole.bottom),
+                     Wex::GetSysColor(Wex::COLOR_BTNFACE));
+  if (!area.IntersectRect(dc.m_rcPaint, client)) return 0;
   const Qel::CPoint origin = GetScrollPosition();
   dc.SetViewportOrg(-origin.x, -origin.y);
   dc.IntersectClipRect(ClientToContent(area));
@@ -823,6 +869,10 @@ Wex::LRESULT CBoxView::OnKeyDown(Wex::UINT, Wex::WPARAM wParam, Wex::LPARAM lPar
   case Wex::VK_TAB:
     SelectNextBox(Wex::GetKeyState(Wex::VK_SHIFT) < 0);
     return 0;
+  case Wex::VK_SHIFT:
+  case Wex::VK_CONTROL:
+    RefreshToolAtPointer();
+    return 0;
   case Wex::VK_ESCAPE:
     CancelToolMode();
     ActivateFirstAvailableTool();
@@ -852,9 +902,14 @@ Wex::LRESULT CBoxView::OnKeyDown(Wex::UINT, Wex::WPARAM wParam, Wex::LPARAM lPar
 }
 
 Wex::LRESULT CBoxView::OnButtonDown(Wex::UINT, Wex::WPARAM wParam, Wex::LPARAM lParam, bool&) {
+  GetSafeHwnd()->setFocus();
   const Qel::CPoint point = ClientToContent(Wex::PointFromLParam(lParam));
-  // A press in the gap between pages keeps the current page.
-  if (CPage* page = PageAt(point.x, point.y, true); page && page != m_currentPage) ShowPage(page, false);
+  // A press in the gap between pages keeps the current page. In a fitting zoom a press on another page only makes
+  // it current: the page has just moved under the pointer.
+  if (CPage* page = PageAt(point.x, point.y, true); page && page != m_currentPage) {
+    ShowPage(page, false);
+    if (GetScaleMode() != SM_Normal) return 0;
+  }
   if (!m_currentTool) return 0;
   m_currentTool->UpdateOperations(point, AddAltKeyFlag(wParam));
   bool started = m_currentTool->BeginClick();
@@ -867,8 +922,10 @@ Wex::LRESULT CBoxView::OnButtonDown(Wex::UINT, Wex::WPARAM wParam, Wex::LPARAM l
 }
 
 Wex::LRESULT CBoxView::OnMouseMove(Wex::UINT, Wex::WPARAM wParam, Wex::LPARAM lParam, bool&) {
-  if (!m_currentTool) return 0;
   const Qel::CPoint point = ClientToContent(Wex::PointFromLParam(lParam));
+  TrackMouseLeave();
+  SetTipBox(BoxAt(point.x, point.y));
+  if (!m_currentTool) return 0;
   switch (m_currentTool->GetState()) {
   case CBaseTool::TS_Idle:
     m_currentTool->UpdateOperations(point, AddAltKeyFlag(wParam));
@@ -877,10 +934,12 @@ Wex::LRESULT CBoxView::OnMouseMove(Wex::UINT, Wex::WPARAM wParam, Wex::LPARAM lP
     const Qel::CPoint press = m_currentTool->GetPressPoint();
     if (std::abs(point.x - press.x) < kDragThreshold && std::abs(point.y - press.y) < kDragThreshold) break;
     m_currentTool->CancelClick();
-    if (m_currentTool->BeginDrag())
+    if (m_currentTool->BeginDrag()) {
       m_currentTool->DragTo(point);
-    else
+    } else {
       ReleaseCapture();
+      EnsureToolAvailable();
+    }
     break;
   }
   case CBaseTool::TS_Dragging:
@@ -890,16 +949,37 @@ Wex::LRESULT CBoxView::OnMouseMove(Wex::UINT, Wex::WPARAM wParam, Wex::LPARAM lP
       AutoScrollDrag(point);
     break;
   }
+  if (m_currentTool && GetClientRect().PtInRect(ContentToClient(point)))
+    SetCursorByName(m_currentTool->GetCursorName());
   return 0;
+}
+
+Wex::LRESULT CBoxView::OnMouseLeave(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool&) {
+  SetTipBox(nullptr);
+  return 0;
+}
+
+void CBoxView::SetTipBox(CBox* box) {
+  if (box == m_tipBox) return;
+  m_tipBox = box;
+  if (m_tip && IsWindow()) m_tip->UpdateTipText(GetTipText(), GetSafeHwnd());
+}
+
+Qel::CUnicodeString CBoxView::GetTipText() const {
+  Qel::CUnicodeString text;
+  if (m_tipBox) m_tipBox->GetTipText(text);
+  return text;
 }
 
 Wex::LRESULT CBoxView::OnButtonUp(Wex::UINT, Wex::WPARAM wParam, Wex::LPARAM lParam, bool&) {
   if (!m_currentTool) return 0;
   const Qel::CPoint point = ClientToContent(Wex::PointFromLParam(lParam));
+  const bool working = m_currentTool->GetState() != CBaseTool::TS_Idle;
+  // The work may have made the tool unavailable (or switched tools): the tool current afterwards is set up again.
   const auto finish = [&] {
-    m_currentTool->Cancel();
-    ReleaseCapture();
-    m_currentTool->UpdateOperations(point, AddAltKeyFlag(wParam));
+    if (working) EnsureToolAvailable();
+    CancelToolMode();
+    if (m_currentTool) m_currentTool->UpdateOperations(point, AddAltKeyFlag(wParam));
   };
   try {
     if (m_currentTool->GetState() == CBaseTool::TS_Clicking) {
@@ -957,13 +1037,84 @@ Wex::LRESULT CBoxView::OnSetCursor(Wex::UINT, Wex::WPARAM, Wex::LPARAM lParam, b
 }
 
 void CBoxView::SetCursorByName(const Qel::CUnicodeString& key) {
+  if (!IsWindow()) return;
   if (key.IsEmpty() || key == "IDC_ARROW") {
-    Wex::SetCursor(Wex::LoadCursor(Wex::IDC_ARROW));
+    GetSafeHwnd()->setCursor(*Wex::LoadCursor(Wex::IDC_ARROW));
     return;
   }
   std::unique_ptr<QCursor>& cursor = m_cursors[key.Q()];
   if (!cursor) cursor = std::make_unique<QCursor>(Res::GetResourceLibrary().LoadCursor(key));
-  Wex::SetCursor(cursor.get());
+  GetSafeHwnd()->setCursor(*cursor);
+}
+
+void CBoxView::EnsureToolAvailable() {
+  if (!m_currentTool || !m_currentTool->IsAvailable()) ActivateFirstAvailableTool();
+}
+
+void CBoxView::RefreshToolAtPointer() {
+  if (!m_currentTool || !IsWindow()) return;
+  const Qel::CPoint point = ClientToContent(Qel::CPoint(GetSafeHwnd()->mapFromGlobal(QCursor::pos())));
+  m_currentTool->UpdateOperations(point, GetModifierKeyFlags());
+  // Only over the client area: elsewhere the pointer shows what lies there.
+  if (GetClientRect().PtInRect(ContentToClient(point))) SetCursorByName(m_currentTool->GetCursorName());
+}
+
+bool CBoxView::PreTranslateMessage(Wex::MSG* msg) {
+  if (m_currentTool && msg->message == Wex::WM_SYSKEYDOWN && msg->wParam == Wex::VK_MENU) {
+    if (m_currentTool->UsesAltKey() || m_currentTool->GetState() != CBaseTool::TS_Idle) {
+      RefreshToolAtPointer();
+      return true;
+    }
+    CancelToolMode();
+    RefreshToolAtPointer();
+  } else if (m_currentTool && m_currentTool->GetState() != CBaseTool::TS_Idle &&
+             (msg->message == Wex::WM_KEYDOWN || msg->message == Wex::WM_KEYUP) && msg->wParam != Wex::VK_ESCAPE &&
+             msg->wParam != Wex::VK_SHIFT && msg->wParam != Wex::VK_CONTROL) {
+    return true;
+  }
+  return Wex::CScrollFrameWindow::PreTranslateMessage(msg);
+}
+
+Wex::LRESULT CBoxView::OnKeyUp(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled) {
+  RefreshToolAtPointer();
+  handled = false;
+  return 0;
+}
+
+Wex::LRESULT CBoxView::OnSysKey(Wex::UINT, Wex::WPARAM wParam, Wex::LPARAM, bool& handled) {
+  if (wParam == Wex::VK_MENU) RefreshToolAtPointer();
+  handled = false;
+  return 0;
+}
+
+Wex::LRESULT CBoxView::OnSetFocus(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled) {
+  handled = false;
+  NotifySelectionChanged();
+  return 0;
+}
+
+Wex::LRESULT CBoxView::OnKillFocus(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled) {
+  CancelToolMode();
+  handled = false;
+  return 0;
+}
+
+Wex::LRESULT CBoxView::OnContextMenu(Wex::UINT, Wex::WPARAM, Wex::LPARAM lParam, bool&) {
+  CancelToolMode();
+  Qel::CPoint point(short(Wex::LOWORD(uint32_t(lParam))), short(Wex::HIWORD(uint32_t(lParam))));
+  // From the keyboard: at the pointer.
+  if (point == Qel::CPoint(-1, -1)) point = Qel::CPoint(QCursor::pos());
+  ShowContextMenu(point.x, point.y);
+  return 0;
+}
+
+void CBoxView::ShowContextMenu(int x, int y) {
+  const Qel::CUnicodeString name = GetContextMenuName();
+  if (name.IsEmpty()) return;
+  Wex::CMenu menu;
+  menu.LoadPopup(name, 0);
+  menu.TrackPopupMenu(Wex::TPM_RIGHTBUTTON, Qel::CPoint(x, y),
+                      dynamic_cast<Wex::CFrameWindow*>(Wex::CWindow::FromHandlePermanent(GetTopLevelParent())));
 }
 
 // ---- commands
@@ -1019,6 +1170,21 @@ void CBoxView::ExecuteCommand(Wex::UINT id) {
 }
 
 bool CBoxView::OnCmdMsg(Wex::UINT id, int code, Wex::CCmdUI* ui) {
+  if (CBaseTool* tool = GetTool(int(id))) {
+    if (code == Wex::CN_UPDATE_COMMAND_UI && ui) {
+      const bool available = tool->IsAvailable();
+      ui->Enable(available);
+      ui->SetCheck(available && tool == m_currentTool ? 1 : 0);
+      // A tool that became unavailable does not stay current.
+      if (!available && tool == m_currentTool) ActivateFirstAvailableTool();
+      return true;
+    }
+    if (code == Wex::CN_COMMAND) {
+      SelectTool(int(id));
+      return true;
+    }
+    return false;
+  }
   const bool zoomRow =
       std::any_of(kZoomTable.begin(), kZoomTable.end(), [&](const CZoomRow& r) { return r.command == id; });
   const bool known = zoomRow || id == ID_ZOOM_WIDTH || id == ID_ZOOM_HEIGHT || id == ID_ZOOM_WHOLE ||

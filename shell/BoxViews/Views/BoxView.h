@@ -5,10 +5,12 @@
 // and drives the current mouse tool. The document and definition views derive from it.
 
 #include "BoxViews/BoxViewSettings.h"
+#include "BoxViews/Tools/BaseTool.h"
 #include "EngineUndo.h"
 #include "QelContainers.h"
 #include "QelObject.h"
 #include "QelGeometry.h"
+#include "WexControls.h"
 #include "WexScrollFrame.h"
 
 #include <QCursor>
@@ -84,6 +86,13 @@ public:
   virtual void DrawOverlay(Wex::HDC) {}
   virtual void OnBoxDoubleClick(CBox*) {}
   virtual bool StartsNewPageRow(const CPage* page) const;
+  // The operation that moves the selected boxes, started on a selected box's outline; none in the base view.
+  virtual std::unique_ptr<CDragOperation> CreateMoveOperation(int, int) { return nullptr; }
+  // Moving and copying boxes by a content offset are the engine work of the derived views.
+  virtual void MoveBoxes(const std::vector<CBox*>&, int, int) {}
+  virtual void CopyBoxes(const std::vector<CBox*>&, int, int) {}
+  // Whether a click may make another page current (it chooses the select prompt).
+  virtual bool CanActivatePage() const { return false; }
 
   // ---- coordinates
   Qel::CPoint ClientToContent(const Qel::CPoint& point) const { return point + GetScrollPosition(); }
@@ -160,11 +169,31 @@ public:
   // ---- tools
   void AddTool(std::unique_ptr<CBaseTool> tool);
   void SetCurrentTool(CBaseTool* tool);
+  CBaseTool* GetTool(int commandId) const;
+  // Makes the tool of the command current; an id without a tool is an internal error.
+  void SelectTool(int commandId);
   CBaseTool* GetCurrentTool() const { return m_currentTool; }
   void CancelToolMode();
   void ActivateFirstAvailableTool();
+  // When the current tool is gone or unavailable, the first available one.
+  void EnsureToolAvailable();
+  // The current tool builds its operations again for the pointer's place and the keys held now, and the cursor
+  // follows.
+  void RefreshToolAtPointer();
+  // Alt does not reach the menu bar while the tool uses it, and no key but Esc, Shift and Ctrl does anything
+  // during a click or a drag.
+  bool PreTranslateMessage(Wex::MSG* msg) override;
+  // The context menu at a screen point: the menu named by GetContextMenuName, for the top-level window.
+  virtual void ShowContextMenu(int x, int y);
+  virtual Qel::CUnicodeString GetContextMenuName() const { return {}; }
   // Shows the cursor of a resource key: empty and "IDC_ARROW" are the arrow. Cursors are loaded once.
   void SetCursorByName(const Qel::CUnicodeString& key);
+
+  // ---- tip
+  // The box the tip window names (the one under the pointer), or null for no tip.
+  void SetTipBox(CBox* box);
+  CBox* GetTipBox() const { return m_tipBox; }
+  Qel::CUnicodeString GetTipText() const;
 
   // The content of the view painted into dc, which draws in content coordinates.
   void PaintContent(Wex::HDC dc);
@@ -183,6 +212,12 @@ protected:
   Wex::LRESULT OnDoubleClick(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
   Wex::LRESULT OnRightButtonDown(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
   Wex::LRESULT OnSetCursor(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
+  Wex::LRESULT OnMouseLeave(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
+  Wex::LRESULT OnKeyUp(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
+  Wex::LRESULT OnSysKey(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
+  Wex::LRESULT OnSetFocus(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
+  Wex::LRESULT OnKillFocus(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
+  Wex::LRESULT OnContextMenu(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
 
 private:
   void ExecuteCommand(Wex::UINT id);
@@ -200,4 +235,6 @@ private:
   std::unordered_map<QString, std::unique_ptr<QCursor>> m_cursors;
   std::vector<std::unique_ptr<CBaseTool>> m_tools;
   CBaseTool* m_currentTool = nullptr;
+  std::unique_ptr<Wex::CToolTipCtrl> m_tip;
+  CBox* m_tipBox = nullptr;
 };

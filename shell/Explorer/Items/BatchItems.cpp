@@ -1,6 +1,7 @@
 #include "Explorer/Items/BatchItems.h"
 
 #include "EngineSync.h"
+#include "Explorer/Items/DocumentItems.h"
 #include "Explorer/SuperGridView.h"
 #include "Frame/ShellSettings.h"
 #include "QelError.h"
@@ -137,7 +138,11 @@ const char* CBatchItem::GetContextMenuName() {
   return GetCurrentItemKind(this) == OIK_Batch ? "IDR_PM_BATCH_LOCAL" : "IDR_PM_DOCUMENT_LOCAL";
 }
 
-std::unique_ptr<CTreeItem> CBatchItem::CreateChildItem(Qel::IObject*) { Qel::GenerateInternalError(); }
+std::unique_ptr<CTreeItem> CBatchItem::CreateChildItem(Qel::IObject* object) {
+  auto* document = dynamic_cast<IDocument*>(object);
+  if (!document) Qel::GenerateInternalError();
+  return std::make_unique<CDocumentItem>(document);
+}
 
 // ---- list variants
 
@@ -152,7 +157,14 @@ CListColumns& CBatchesListItem::GetColumns() { return *GetShellSettings().m_batc
 CListColumns& CBatchListItem::GetColumns() {
   auto* grid = dynamic_cast<CSuperGridView*>(GetView());
   if (!grid) Qel::GenerateInternalError();
+  if (grid->GetRootItem() == this) return *GetShellSettings().m_batchColumns;
   return grid->GetColumns();
+}
+
+std::unique_ptr<CTreeItem> CBatchListItem::CreateChildItem(Qel::IObject* object) {
+  auto* document = dynamic_cast<IDocument*>(object);
+  if (!document) Qel::GenerateInternalError();
+  return std::make_unique<CDocumentListItem>(document);
 }
 
 namespace {

@@ -32,6 +32,11 @@ public:
   ~CBatchItem() override;
 
   bool HasChildren() override { return m_batch->GetDocumentCount() > 0; }
+  // Documents and pages of the batch's project, and image files, go to the end of the batch.
+  void GetDropTarget(CBaseDataSource* source, Qel::CPoint point, Wex::DWORD keyState, Wex::DWORD& effect, int& row,
+                     int& mode) override;
+  // A copy effect copies documents of other batches; every other drop moves.
+  void Drop(CBaseDataSource* source, Qel::CPoint point, Wex::DWORD effect) override;
   bool CanRename() override { return true; }
   // Surrounding blanks are dropped; a name of blanks only is refused with a message.
   void Rename(const Qel::CUnicodeString& text) override;
@@ -45,7 +50,6 @@ public:
   void PopulateChildren() override;
   TObjectItemKind GetKind() override { return OIK_Batch; }
   const char* GetContextMenuName() override;
-  // Document items come with the document rows; until then a batch item has no child item to make.
   std::unique_ptr<CTreeItem> CreateChildItem(Qel::IObject* object) override;
 
   FormsController::IBatch* GetBatch() const { return m_batch.Get(); }
@@ -73,7 +77,13 @@ class CBatchListItem : public CBatchItem, public CListItem {
 public:
   using CBatchItem::CBatchItem;
 
-  // The table of the grid that shows the row.
+  // Below the documents of a batch grid a drop goes to the end, which is only where it shows while the grid is
+  // in document order.
+  void GetDropTarget(CBaseDataSource* source, Qel::CPoint point, Wex::DWORD keyState, Wex::DWORD& effect, int& row,
+                     int& mode) override;
+  void Drop(CBaseDataSource* source, Qel::CPoint point, Wex::DWORD effect) override;
+  std::unique_ptr<CTreeItem> CreateChildItem(Qel::IObject* object) override;
+  // The table of the grid that shows the row; as the root of a batch's document grid, the batch table.
   CListColumns& GetColumns() override;
   Qel::CUnicodeString GetColumnText(int columnId) override;
   // Counts and identifiers compare as numbers, shares as fractions.

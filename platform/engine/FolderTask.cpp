@@ -1,0 +1,240 @@
+// Background work over a folder whose files go into a batch, committed through the task's own connection.
+
+#include "EngineHotFolder.h"
+#include "EngineModel.h"
+#include "ImageImport.h"
+#include "ImportTask.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImageReader>
+#include <QTransform>
+#include <QFileInfo>
+#include <QPointer>
+#include <QThread>
+#include <chrono>
+
+namespace FormsController {
+
+namespace {
+
+Qel::CError AsError(const Qel::CException& e) {
+  if (const auto* error = dynamic_cast<const Qel::CError*>(&e)) return *error;
+  return Qel::CError("ERR_EN_IMPORT_FAILED", {e.GetMessageText()});
+}
+
+// One page of a file decoded, turned and stored as a PNG of its own (lossless; PNG keeps the resolution).
+CNewImageFile TurnedPage(const QString& path, const CNewImageFile& file, const CNewImageFile::CPageImage& page,
+                         int rotation) {
+  QByteArray data = file.data;
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, file.format.toLatin1());
+  if (page.frame > 0 && !reader.jumpToImage(page.frame))
+    throw Qel::CError("ERR_EN_CANT_READ_IMAGE", {path, reader.errorString()});
+  QImage image = reader.read();
+  if (image.isNull()) throw Qel::CError("ERR_EN_CANT_READ_IMAGE", {path, reader.errorString()});
+  const int xDots = image.dotsPerMeterX(), yDots = image.dotsPerMeterY();
+  const int degrees = rotation == IR_Clockwise          ? 90
+                      : rotation == IR_CounterClockwise ? 270
+                      : rotation == IR_UpsideDown       ? 180
+                                                        : 0;
+  if (degrees != 0) image = image.transformed(QTransform().rotate(degrees));
+  image.setDotsPerMeterX(degrees % 180 ? yDots : xDots);
+  image.setDotsPerMeterY(degrees % 180 ? xDots : yDots);
+  CNewImageFile turned;
+  turned.sourceName = file.sourceName;
+  turned.format = QStringLiteral("png");
+  QBuffer out(&turned.data);
+  out.open(QIODevice::WriteOnly);
+  if (!image.save(&out, "png")) throw Qel::CError("ERR_EN_CANT_READ_IMAGE", {path, QStringLiteral("PNG")});
+  turned.pages.push_back({page.name, 0, image.size(), {}, image});
+  turned.MakePreviews();
+  return turned;
+}
+
+// The documents a file becomes under the options: their names and the files of their pages. Without a turn or a
+// split the file's own bytes are kept.
+std::vector<std::pair<QString, std::vector<CNewImageFile>>> FolderDocuments(const QString& path,
+                                                                            const CNewImageFile& file,
+                                                                            const CFolderImportOptions& options) {
+  const QString name = QFileInfo(path).completeBaseName();
+  const bool split = options.documentPerPage && file.pages.size() > 1;
+  if (options.rotation == IR_None && !split) return {{name, {file}}};
+  std::vector<CNewImageFile> pages;
+  for (const CNewImageFile::CPageImage& page : file.pages)
+    pages.push_back(TurnedPage(path, file, page, options.rotation));
+  if (!options.documentPerPage) return {{name, std::move(pages)}};
+  std::vector<std::pair<QString, std::vector<CNewImageFile>>> documents;
+  for (CNewImageFile& page : pages) {
+    const QString pageName = page.pages.front().name;
+    documents.push_back({pageName, {std::move(page)}});
+  }
+  return documents;
+}
+
+class CFolderTask : public IBackgroundTask, public IProjectTask, private IFolderTaskContext {
+public:
+  CFolderTask(CBatch* batch, std::function<bool(IFolderTaskContext&)> body)
+      : m_context(batch->Context()),
+        m_batchId(batch->GetId()),
+        m_path(batch->Context()->m_path),
+        m_body(std::move(body)) {}
+
+  bool IsValid() const override { return m_valid; }
+  int GetState() const override { return m_state; }
+  void Detach(bool detach) override { m_detached = detach; }
+  void SetDetachedOptions(int priority, int flags) override {
+    if (flags != 0 || priority < 0 || priority > 2) Qel::GenerateInternalError();
+  }
+  void Cancel() override {
+    {
+      std::lock_guard guard(m_mutex);
+      m_cancel = true;
+    }
+    m_wake.notify_all();
+  }
+  void GetMessages(Qel::CArray<Qel::CPtr<IBackgroundTaskMessage>>& messages, int first, int last) const override {
+    messages.RemoveAll();
+    std::lock_guard guard(m_mutex);
+    const int count = int(m_messages.size());
+    if (last < 0 || last >= count) last = count - 1;
+    for (int i = std::max(0, first); i <= last; ++i) messages.Add(m_messages[size_t(i)]);
+  }
+  int GetProgress() const override { return m_progress; }
+  int GetDoneCount() const override { return m_done; }
+  int GetLeftCount() const override { return m_left; }
+
+  void Start() {
+    if (m_context->m_workspace) m_context->m_workspace->AddTask(this);
+    Qel::CPtr<CFolderTask> self(this);
+    QThread* thread = QThread::create([self] { self->Run(); });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+  }
+
+  void StopForClose() override {
+    Cancel();
+    {
+      std::unique_lock guard(m_mutex);
+      m_wake.wait(guard, [this] { return m_workerDone; });
+    }
+    m_valid = false;
+    m_state = m_finalState.load();
+  }
+
+private:
+  // IFolderTaskContext, on the worker.
+  bool IsCancelled() const override {
+    std::lock_guard guard(m_mutex);
+    return m_cancel;
+  }
+  bool Wait(qint64 milliseconds) override {
+    std::unique_lock guard(m_mutex);
+    m_wake.wait_for(guard, std::chrono::milliseconds(std::max<qint64>(0, milliseconds)), [this] { return m_cancel; });
+    return !m_cancel;
+  }
+  void SetCounts(int done, int left) override {
+    m_done = done;
+    m_left = left;
+    m_progress = done + left > 0 ? done * 100 / (done + left) : 0;
+  }
+  void AddMessage(int type, const Qel::CError& error) override {
+    std::lock_guard guard(m_mutex);
+    if (type == BTM_Error) m_errors = true;
+    m_messages.push_back(Qel::CPtr<IBackgroundTaskMessage>(new CTaskMessage(type, error)));
+  }
+  IProjectStore& Store() {
+    if (!m_store) m_store = CSqliteProjectStore::OpenAnotherConnection(m_path);
+    return *m_store;
+  }
+  bool IsImported(const QString& key) override { return Store().HotFolderFileCommitted(key); }
+  int Import(const QString& path, const QString& key, const CFolderImportOptions& options) override {
+    const auto documents = FolderDocuments(path, ReadImageFile(path), options);
+    const std::vector<CNewDocument> created = Store().InsertHotFolderDocuments(m_batchId, documents, key);
+    int pages = 0;
+    for (const CNewDocument& document : created) pages += int(document.pages.size());
+    if (!created.empty())
+      Post([context = m_context, batchId = m_batchId, created] {
+        CWorkspace* workspace = context->m_workspace;
+        if (CBatch* batch = workspace ? workspace->FindBatch(batchId) : nullptr)
+          for (const CNewDocument& document : created) batch->Documents()->AddCommitted(document);
+      });
+    return pages;
+  }
+
+  void Post(std::function<void()> onUIThread) {
+    Qel::CPtr<CFolderTask> self(this);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, call = std::move(onUIThread)] {
+          if (self->m_valid) call();
+        },
+        Qt::QueuedConnection);
+  }
+
+  void Run() {
+    m_state = BTS_Running;
+    bool complete = false;
+    try {
+      complete = m_body(*this);
+    } catch (const Qel::CException& e) {
+      AddMessage(BTM_Error, AsError(e));
+    } catch (const std::exception& e) {
+      // Nothing may leave the worker: the task ends with what stopped it.
+      AddMessage(BTM_Error, Qel::CError("ERR_EN_IMPORT_FAILED", {QString::fromLocal8Bit(e.what())}));
+    }
+    // The connection belongs to this thread and closes here.
+    m_store.reset();
+    bool cancelled = false, errors = false;
+    {
+      std::lock_guard guard(m_mutex);
+      cancelled = m_cancel;
+      errors = m_errors;
+    }
+    const int finalState = cancelled ? BTS_Cancelled : (complete && !errors ? BTS_Done : BTS_EndedNotAll);
+    if (finalState == BTS_Done) m_progress = 100;
+    m_finalState = finalState;
+    // The state changes on the UI thread after the documents it announced.
+    Post([self = Qel::CPtr<CFolderTask>(this), finalState] {
+      self->m_state = finalState;
+      if (self->m_context->m_workspace) self->m_context->m_workspace->RemoveTask(self.Get());
+    });
+    std::lock_guard guard(m_mutex);
+    m_workerDone = true;
+    m_wake.notify_all();
+  }
+
+  Qel::CPtr<CProjectContext> m_context;
+  int64_t m_batchId;
+  QString m_path;
+  std::function<bool(IFolderTaskContext&)> m_body;
+  std::unique_ptr<IProjectStore> m_store;
+
+  std::atomic<int> m_state{BTS_Waiting};
+  std::atomic<int> m_finalState{0};
+  std::atomic<int> m_progress{0};
+  std::atomic<int> m_done{0};
+  std::atomic<int> m_left{0};
+  std::atomic<bool> m_valid{true};
+  std::atomic<bool> m_detached{false};
+
+  mutable std::mutex m_mutex;
+  std::condition_variable m_wake;
+  bool m_cancel = false;
+  bool m_errors = false;
+  bool m_workerDone = false;
+  std::vector<Qel::CPtr<IBackgroundTaskMessage>> m_messages;
+};
+
+}  // namespace
+
+Qel::CPtr<IBackgroundTask> StartFolderTask(IBatch* batch, std::function<bool(IFolderTaskContext&)> body) {
+  auto* own = dynamic_cast<CBatch*>(batch);
+  if (!own || own->IsDeleted() || !IsUIThread() || !body) Qel::GenerateInternalError();
+  auto task = Qel::MakeObject<CFolderTask>(own, std::move(body));
+  task->Start();
+  return Qel::CPtr<IBackgroundTask>(task.Get());
+}
+
+}  // namespace FormsController

@@ -1,0 +1,41 @@
+#pragma once
+// A project on a processing server: the same rows as a stand-alone project, in a PostgreSQL schema of its own
+// ("qv_project_<id>", listed in qv_projects), images in bytea.
+
+#include "EngineServer.h"
+#include "PgConnection.h"
+#include "ProjectStore.h"
+
+namespace FormsController::Server {
+
+// The login and the project name that a connection made by "Pellomar7Controller.ServerConnections" was given;
+// false for any other connection object.
+bool GetConnectionLogin(IServerConnection* connection, CPgLogin& login, QString& project);
+
+class CServerProjectStore : public CSqlProjectStore {
+public:
+  // Opens the project of that name; `location` is its address, kept as the project's path.
+  static std::unique_ptr<CServerProjectStore> Open(const CPgLogin& login, const QString& project,
+                                                   const QString& location);
+  // Copies every row of a stand-alone project into a new project of that name on the server, in one transaction:
+  // afterwards the project is there whole, or not at all. A name the server has already raises
+  // ERR_EN_SERVER_PROJECT_EXISTS.
+  static void Upload(CSqlProjectStore& source, const CPgLogin& login, const QString& project, const QString& location);
+
+  ~CServerProjectStore() override;
+  QString AdaptStatement(const QString& sql) const override;
+  bool PreparesStatementsWithoutValues() const override { return false; }
+
+protected:
+  int64_t InsertReturningKey(const QString& sql, const QVariantList& values) override;
+  [[noreturn]] void RaiseDatabaseError(const class QSqlError& error) const override;
+
+private:
+  CServerProjectStore(const QString& connectionName, const QString& location, const QString& serverName);
+  static std::unique_ptr<CServerProjectStore> Connect(const CPgLogin& login, const QString& location);
+  void UseSchema(int64_t projectId, bool local);
+
+  QString m_serverName;
+};
+
+}  // namespace FormsController::Server

@@ -1,0 +1,131 @@
+#include "FileNaming.h"
+
+#include "QelError.h"
+#include "QelMessage.h"
+
+#include <QStringList>
+
+namespace Export {
+
+namespace {
+
+QString Tag(const char* key) { return Qel::GetMessageText(key).Q(); }
+
+// A tag with an argument: the tag text less its closing character, ':', the argument, the closing character.
+bool IsArgumentTag(const QString& text, const QString& tag, QString* argument) {
+  const QString open = tag.left(tag.size() - 1) + QLatin1Char(':');
+  if (text.size() <= tag.size() || !text.startsWith(open) || !text.endsWith(tag.back())) return false;
+  *argument = text.mid(open.size(), text.size() - open.size() - 1);
+  return true;
+}
+
+// Characters no name may hold here: the literal set of the templates, the folder separators and controls.
+QString SafeName(const QString& value) {
+  QString safe;
+  for (const QChar c : value)
+    safe += (c.unicode() < 0x20 || QStringLiteral("/\\*?\"<>|:").contains(c)) ? QLatin1Char('_') : c;
+  safe = safe.trimmed();
+  // "." and ".." are no names of their own.
+  if (!safe.isEmpty() && safe.count(QLatin1Char('.')) == safe.size()) safe.fill(QLatin1Char('_'));
+  return safe;
+}
+
+[[noreturn]] void Invalid(const QString& text) {
+  Qel::ThrowError(Qel::CError("MSG_EXP_NAME_TEMPLATE_INVALID").Param(text));
+}
+
+}  // namespace
+
+namespace {
+
+// checkOnly: the template is only read through, every tag of the syntax accepted, and nothing is named.
+QString Expand(const QString& text, const CFileNameValues& values, bool allowSubfolders, bool checkOnly) {
+  const QString trimmed = text.trimmed();
+  if (trimmed.isEmpty()) Invalid(text);
+  const QString plain[][2] = {
+      {Tag("MSG_EN_DEFAULT_PROJECT_TITLE"), values.project},
+      {Tag("MSG_EN_DEFAULT_BATCH_TITLE"), values.batch},
+      {Tag("MSG_EN_DEFAULT_TEMPLATE_TITLE"), values.definition},
+      {Tag("MSG_EN_DEFAULT_SOURCEFILE_VALUE"), values.sourceFile},
+      {Tag("MSG_EN_DEFAULT_BATCH_TYPE_VALUE"), values.batchType},
+      {Tag("MSG_EN_DEFAULT_TIME_VALUE"), values.time},
+  };
+  const QString subfolderTag = Tag("MSG_EN_DEFAULT_IMPORT_SUBFOLDER_VALUE");
+  const QString barcodeTag = Tag("MSG_EN_DEFAULT_BARCODE_VALUE");
+  const QString indexTag = Tag("MSG_EN_DEFAULT_INDEX_VALUE");
+  const QString registrationTag = Tag("MSG_EN_DEFAULT_REG_PARAM_VALUE");
+
+  QString result;
+  qsizetype at = 0;
+  while (at < trimmed.size()) {
+    const qsizetype open = trimmed.indexOf(QLatin1Char('<'), at);
+    const QString literal = trimmed.mid(at, open < 0 ? -1 : open - at);
+    for (const QChar c : literal)
+      if (QStringLiteral("/*?\"<>|:").contains(c) || (c == QLatin1Char('\\') && !allowSubfolders)) Invalid(text);
+    result += literal;
+    if (open < 0) break;
+    const qsizetype close = trimmed.indexOf(QLatin1Char('>'), open);
+    if (close < 0) Invalid(text);
+    const QString tag = trimmed.mid(open, close - open + 1);
+    at = close + 1;
+    bool known = false;
+    for (const auto& [name, value] : plain)
+      if (tag == name) {
+        result += SafeName(value);
+        known = true;
+        break;
+      }
+    if (known) continue;
+    QString argument;
+    if (tag == subfolderTag) {
+      if (!allowSubfolders) Invalid(text);
+      // Where a file was imported from is not kept with its pages: no subfolder.
+      continue;
+    }
+    if (tag == registrationTag) continue;  // the bare form names no parameter
+    if (IsArgumentTag(tag, registrationTag, &argument)) {
+      if (argument.isEmpty()) Invalid(text);
+      result += SafeName(values.registrationValue ? values.registrationValue(argument) : QString());
+      continue;
+    }
+    if (tag == barcodeTag || tag == indexTag || IsArgumentTag(tag, indexTag, &argument)) {
+      if (checkOnly) continue;
+      Qel::ThrowError(Qel::CError("MSG_EXP_NAME_TAG_NOT_SUPPORTED").Param(tag));
+    }
+    Invalid(text);
+  }
+  if (allowSubfolders) {
+    // Empty levels are dropped: "\\" and a leading "\" make no folder of their own.
+    QStringList parts;
+    for (const QString& part : result.split(QLatin1Char('\\'), Qt::SkipEmptyParts)) {
+      const QString level = part.trimmed();
+      if (level.isEmpty()) continue;
+      // No level may climb out of the export folder.
+      if (level.count(QLatin1Char('.')) == level.size()) Invalid(text);
+      parts << level;
+    }
+    result = parts.join(QLatin1Char('/'));
+  }
+  result = result.trimmed();
+  if (checkOnly) return result;
+  if (result.isEmpty()) result = SafeName(values.fallback);
+  if (result.isEmpty()) Invalid(text);
+  return result;
+}
+
+}  // namespace
+
+QString ExpandFileNameTemplate(const QString& text, const CFileNameValues& values, bool allowSubfolders) {
+  return Expand(text, values, allowSubfolders, false);
+}
+
+bool IsFileNameTemplateValid(const QString& text) {
+  try {
+    Expand(text, {}, true, true);
+    return true;
+  } catch (const Qel::CError&) {
+    return false;
+  }
+}
+
+}  // namespace Export

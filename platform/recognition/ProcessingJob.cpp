@@ -1,0 +1,337 @@
+// One run of analysis or recognition over batch items (ProcessingJob.h).
+
+#include "ProcessingJob.h"
+
+#include "EngineResults.h"
+#include "ImageImport.h"
+#include "QelError.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace Recognition {
+
+using namespace FormsController;
+
+namespace {
+
+// A text block this tall or taller (in millimetres) holds several lines.
+constexpr double kMultiLineBlockMm = 16.0;
+
+std::vector<Qel::CPtr<IDocument>> DocumentsOfItems(const std::vector<Qel::CPtr<IBatchItem>>& items) {
+  std::vector<Qel::CPtr<IDocument>> documents;
+  std::set<int64_t> seen;
+  auto add = [&](const Qel::CPtr<IDocument>& document) {
+    if (document && seen.insert(document->GetId()).second) documents.push_back(document);
+  };
+  for (const auto& item : items) {
+    if (auto batch = Qel::CPtr<IBatch>(dynamic_cast<IBatch*>(item.Get()))) {
+      Qel::CPtr<IBatchDocuments> list = batch->GetDocuments();
+      for (int i = 0; i < list->GetCount(); ++i) add(list->GetAt(i));
+    } else if (auto* document = dynamic_cast<IDocument*>(item.Get())) {
+      add(Qel::CPtr<IDocument>(document));
+    } else if (auto* page = dynamic_cast<IPage*>(item.Get())) {
+      add(page->GetDocument());
+    } else {
+      Qel::GenerateInternalError();
+    }
+  }
+  return documents;
+}
+
+CPageImageSource SourceOf(IPage* page) {
+  return {page->GetImageData(), page->GetImageFormat().Q().toLatin1(), page->GetImageFrame(), page->GetName().Q()};
+}
+
+std::vector<Qel::CPtr<IPageTemplate>> PageTemplatesOf(IDocumentTemplate* definition) {
+  std::vector<Qel::CPtr<IPageTemplate>> templates;
+  Qel::CPtr<ITemplateNodes> sections = definition->GetTemplateNodes();
+  for (int s = 0; s < sections->GetCount(); ++s) {
+    auto* section = dynamic_cast<ISectionTemplate*>(sections->GetAt(s).Get());
+    if (!section) continue;
+    Qel::CPtr<IPageTemplates> pages = section->GetPageTemplates();
+    for (int p = 0; p < pages->GetCount(); ++p) templates.push_back(pages->GetAt(p));
+  }
+  return templates;
+}
+
+// Documents every page of which is in `done` (only those with a definition, when asked). Documents deleted
+// meanwhile are left out.
+std::vector<Qel::CPtr<IDocument>> CompleteDocuments(const std::vector<Qel::CPtr<IDocument>>& documents,
+                                                    const std::set<int64_t>& done, bool definedOnly) {
+  std::vector<Qel::CPtr<IDocument>> complete;
+  for (const auto& document : documents) {
+    if (document->IsDeleted() || (definedOnly && !document->GetTemplate())) continue;
+    Qel::CPtr<IDocumentPages> pages = document->GetPages();
+    bool all = pages->GetCount() > 0;
+    for (int i = 0; all && i < pages->GetCount(); ++i) all = done.count(pages->GetAt(i)->GetId()) > 0;
+    if (all) complete.push_back(document);
+  }
+  return complete;
+}
+
+CFieldReading ReadingOf(int64_t fieldId, const CBlockResult& result) {
+  CFieldReading reading;
+  reading.fieldId = fieldId;
+  switch (result.kind) {
+  case EBlockKind::Text:
+    reading.text = result.text.text;
+    // Spaces and line breaks are placed by the reader, not read: they are certain.
+    reading.confidence.assign(reading.text.size(), 100);
+    for (const CCharacter& c : result.text.characters)
+      for (int k = 0; k < c.text.size() && c.position + k < reading.text.size(); ++k)
+        reading.confidence[c.position + k] = std::clamp(int(std::lround(c.confidence)), 0, 100);
+    break;
+  case EBlockKind::Barcode:
+    reading.text = result.barcode.found ? result.barcode.value : QString();
+    reading.confidence.assign(reading.text.size(), 100);
+    break;
+  case EBlockKind::Checkmark: {
+    const CCheckmarkResult& mark = result.checkmark;
+    reading.text = mark.state == ECheckmarkState::Checked ? QStringLiteral("1") : QStringLiteral("0");
+    // An uncertain mark is stored with no confidence and left to verification.
+    reading.confidence = {mark.state == ECheckmarkState::Uncertain ? 0 : 100};
+    break;
+  }
+  }
+  return reading;
+}
+
+}  // namespace
+
+QImage CPageImageSource::Decode() const {
+  ApplyImageAllocationLimit();
+  QByteArray data = bytes;
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, format);
+  if (frame > 0 && !reader.jumpToImage(frame))
+    throw Qel::CError("ERR_EN_CANT_READ_IMAGE", {name, reader.errorString()});
+  QImage image = reader.read();
+  if (image.isNull()) throw Qel::CError("ERR_EN_CANT_READ_IMAGE", {name, reader.errorString()});
+  return image;
+}
+
+std::vector<Qel::CPtr<IPage>> PagesOfItems(const std::vector<Qel::CPtr<IBatchItem>>& items) {
+  std::set<int64_t> chosenPages;
+  std::set<int64_t> wholeDocuments;
+  for (const auto& item : items) {
+    if (auto* page = dynamic_cast<IPage*>(item.Get()))
+      chosenPages.insert(page->GetId());
+    else if (auto* document = dynamic_cast<IDocument*>(item.Get()))
+      wholeDocuments.insert(document->GetId());
+    else if (dynamic_cast<IBatch*>(item.Get()))
+      wholeDocuments.insert(-1);
+  }
+  std::vector<Qel::CPtr<IPage>> pages;
+  for (const auto& document : DocumentsOfItems(items)) {
+    const bool whole = wholeDocuments.count(-1) || wholeDocuments.count(document->GetId());
+    Qel::CPtr<IDocumentPages> list = document->GetPages();
+    for (int i = 0; i < list->GetCount(); ++i) {
+      Qel::CPtr<IPage> page = list->GetAt(i);
+      if (whole || chosenPages.count(page->GetId())) pages.push_back(page);
+    }
+  }
+  return pages;
+}
+
+CProcessingJob::CProcessingJob(EKind kind, const std::vector<Qel::CPtr<IBatchItem>>& items,
+                               CTemplateFingerprints& fingerprints, const CProcessingOptions& options,
+                               bool analyzeFirst, bool assemble, const std::set<int64_t>* onlyTemplates)
+    : m_kind(kind), m_reading(kind == EKind::Recognition), m_assemble(assemble), m_options(options) {
+  if (!items.empty()) m_target = items.front()->GetBatch();
+  m_documents = DocumentsOfItems(items);
+  const std::vector<Qel::CPtr<IPage>> pages = PagesOfItems(items);
+  if (pages.empty()) return;
+  Qel::CPtr<IDocumentTemplatesDB> definitions = pages.front()->GetBatch()->GetProject()->GetDocumentDefinitions();
+
+  std::map<int64_t, std::vector<int>> templatesOfDefinition;  // indexes into m_templates
+  std::map<int64_t, int> templateIndex;                       // by page template id
+  for (int d = 0; d < definitions->GetCount(); ++d) {
+    Qel::CPtr<IDocumentTemplate> definition = definitions->GetAt(d);
+    for (const auto& t : PageTemplatesOf(definition.Get())) {
+      templatesOfDefinition[definition->GetId()].push_back(int(m_templates.size()));
+      templateIndex[t->GetId()] = int(m_templates.size());
+      m_templates.push_back(t);
+    }
+  }
+  m_prints = fingerprints.Prepare(m_templates, options.analysis);
+
+  for (const auto& page : pages) {
+    Qel::CPtr<IDocumentTemplate> own = page->GetDocument()->GetTemplate();
+    const auto known = templateIndex.find(page->GetPageTemplate());
+    // Recognition places a matched page on its own template again; analysis matches every page afresh.
+    if (kind == EKind::Recognition && own && page->GetPageTemplate() && known != templateIndex.end() &&
+        m_templates[size_t(known->second)]->GetSection()->GetDefinition()->GetId() == own->GetId()) {
+      m_pages.push_back({page, SourceOf(page.Get()), {}, known->second});
+      continue;
+    }
+    if (kind == EKind::Recognition && !analyzeFirst) {
+      // A page of no page template has no fields to read.
+      m_nothingToRead.insert(page->GetId());
+      continue;
+    }
+    CPageWork work{page, SourceOf(page.Get()), {}, -1};
+    for (int d = 0; d < definitions->GetCount(); ++d) {
+      Qel::CPtr<IDocumentTemplate> definition = definitions->GetAt(d);
+      if (own ? definition.Get() != own.Get() : definition->IsDisabled()) continue;
+      for (int t : templatesOfDefinition[definition->GetId()])
+        if (!onlyTemplates || onlyTemplates->count(m_templates[size_t(t)]->GetId())) work.candidates.push_back(t);
+    }
+    m_pages.push_back(std::move(work));
+  }
+
+  if (!m_reading) return;
+  // The readable blocks of every template, with the fields they belong to.
+  for (const auto& pageTemplate : m_templates) {
+    std::vector<CBlockField> blocks;
+    std::function<void(ITemplateBlocks*)> collect = [&](ITemplateBlocks* list) {
+      for (int i = 0; i < list->GetCount(); ++i) {
+        Qel::CPtr<ITemplateBlock> block = list->GetAt(i);
+        Qel::CPtr<ITemplateNode> field = block->GetTemplateNode();
+        if (block->GetBlockType() == TBT_Group) collect(block->GetChildBlocks().Get());
+        if (!field) continue;
+        QRect rect;
+        for (const Qel::CRect& r : block->GetRegion()) rect |= QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        if (rect.isEmpty()) continue;
+        CBlockRequest request;
+        request.rect = rect;
+        request.confidenceThreshold = options.confidenceThreshold;
+        request.languages = options.analysis.languages;
+        if (block->GetBlockType() == TBT_Checkmark && field->GetNodeType() == TNT_Checkmark)
+          request.kind = EBlockKind::Checkmark;
+        else if (block->GetBlockType() == TBT_Text && field->GetNodeType() == TNT_Barcode)
+          request.kind = EBlockKind::Barcode;
+        else if (block->GetBlockType() == TBT_Text)
+          request.kind = EBlockKind::Text;  // its layout follows from its height once the resolution is known
+        else
+          continue;
+        blocks.push_back({field->GetId(), request});
+      }
+    };
+    collect(pageTemplate->GetBlocks().Get());
+    m_blocks.push_back(std::move(blocks));
+  }
+}
+
+void CProcessingJob::MakeFingerprints(CRecognitionPool& pool) {
+  CTemplateFingerprints::Make(m_prints, pool, m_options.analysis);
+}
+
+void CProcessingJob::KeepFingerprints(CTemplateFingerprints& fingerprints) { fingerprints.Keep(m_templates, m_prints); }
+
+CPageOutcome CProcessingJob::Work(int index, CTextRecognizer& recognizer) const {
+  const CPageWork& work = m_pages[size_t(index)];
+  CPageOutcome outcome;
+  outcome.analysed = work.knownTemplate < 0;
+  std::vector<int> tried;
+  if (work.knownTemplate >= 0)
+    tried.push_back(work.knownTemplate);
+  else
+    tried = work.candidates;
+  std::erase_if(tried, [&](int t) { return !m_prints.prints[size_t(t)]; });
+  if (tried.empty()) {
+    outcome.notInPlace = !outcome.analysed;
+    return outcome;
+  }
+  std::vector<const CPageFingerprint*> prints;
+  for (int t : tried) prints.push_back(m_prints.prints[size_t(t)].get());
+  const QImage image = work.source.Decode();
+  const CPageMatch match = AnalyzePage(image, prints, recognizer, m_options.analysis);
+  if (!match.IsMatched()) {
+    outcome.notInPlace = !outcome.analysed;
+    return outcome;
+  }
+  outcome.templateIndex = tried[size_t(match.templateIndex)];
+  if (!m_reading) return outcome;
+  const CPageFingerprint& print = *m_prints.prints[size_t(outcome.templateIndex)];
+  std::vector<CBlockRequest> requests;
+  for (const CBlockField& block : m_blocks[size_t(outcome.templateIndex)]) {
+    CBlockRequest request = block.request;
+    if (request.kind == EBlockKind::Text)
+      request.layout =
+          request.rect.height() >= kMultiLineBlockMm / 25.4 * print.dpiY ? ETextLayout::Block : ETextLayout::SingleLine;
+    requests.push_back(request);
+  }
+  outcome.blocks = RecognizeBlocks(image, match.templateToPage, requests, recognizer);
+  outcome.read = true;
+  return outcome;
+}
+
+void CProcessingJob::Store(int index, const CPageOutcome& outcome,
+                           const std::function<bool(IPage*, const Qel::CError&)>& report,
+                           IBatchProcessCallback* progress) {
+  const CPageWork& work = m_pages[size_t(index)];
+  IPage* page = work.page.Get();
+  // A page deleted or moved away while a background run read it is left alone.
+  if (page->IsDeleted()) return;
+  if (outcome.notInPlace) {
+    const Qel::CError error("ERR_RCG_PAGE_NOT_IN_PLACE", {page->GetName()});
+    if (!report(page, error)) throw error;
+    return;
+  }
+  Qel::CPtr<IPageTemplate> pageTemplate =
+      outcome.templateIndex >= 0 ? m_templates[size_t(outcome.templateIndex)] : nullptr;
+  Qel::CPtr<ISectionTemplate> section =
+      pageTemplate && !pageTemplate->IsDeleted() ? pageTemplate->GetSection() : nullptr;
+  Qel::CPtr<IDocumentTemplate> definition = section ? section->GetDefinition() : nullptr;
+  Qel::CPtr<IDocument> document = page->GetDocument();
+  if (definition && outcome.analysed && !document->GetTemplate())
+    SetTemplateByAnalysis(document.Get(), definition.Get());
+  // A page of another definition than its document's (taken from an earlier page meanwhile) does not belong.
+  const bool belongs = definition && document->GetTemplate() && document->GetTemplate()->GetId() == definition->GetId();
+  const int64_t sectionId = belongs ? section->GetId() : 0, templateId = belongs ? pageTemplate->GetId() : 0;
+  if (outcome.read && belongs) {
+    std::vector<CFieldReading> readings;
+    const std::vector<CBlockField>& blocks = m_blocks[size_t(outcome.templateIndex)];
+    for (size_t b = 0; b < outcome.blocks.size() && b < blocks.size(); ++b)
+      readings.push_back(ReadingOf(blocks[b].fieldId, outcome.blocks[b]));
+    if (outcome.analysed)
+      StorePageAnalysisAndReading(page, sectionId, templateId, readings, m_options.confidenceThreshold);
+    else
+      StorePageReading(page, readings, m_options.confidenceThreshold);
+    m_readPages.insert(page->GetId());
+    ++m_readCount;
+  } else if (outcome.analysed) {
+    StorePageAnalysis(page, sectionId, templateId);
+    // An unmatched page has nothing to read.
+    if (!belongs) m_nothingToRead.insert(page->GetId());
+  }
+  if (outcome.analysed) {
+    m_analysedPages.insert(page->GetId());
+    if (belongs) ++m_matched;
+  }
+  ++m_stored;
+  if (progress) progress->OnItemFinished(page);
+}
+
+void CProcessingJob::Finish() {
+  if (m_kind == EKind::Analysis) {
+    const std::vector<Qel::CPtr<IDocument>> analysed = CompleteDocuments(m_documents, m_analysedPages, false);
+    MarkDocumentsAnalyzed(analysed);
+    if (m_assemble) AssembleAnalyzedDocuments(CompleteDocuments(analysed, m_analysedPages, true));
+    return;
+  }
+  if (!m_analysedPages.empty()) {
+    // Pages matched before this run count as analysed.
+    std::set<int64_t> analysed = m_analysedPages;
+    for (const CPageWork& work : m_pages)
+      if (work.knownTemplate >= 0) analysed.insert(work.page->GetId());
+    MarkDocumentsAnalyzed(CompleteDocuments(m_documents, analysed, false));
+  }
+  std::set<int64_t> done = m_readPages;
+  done.insert(m_nothingToRead.begin(), m_nothingToRead.end());
+  MarkDocumentsRecognized(CompleteDocuments(m_documents, done, true));
+}
+
+void CProcessingJob::Release() {
+  m_target.Release();
+  m_documents.clear();
+  m_templates.clear();
+  for (CPageWork& work : m_pages) work.page.Release();
+}
+
+}  // namespace Recognition

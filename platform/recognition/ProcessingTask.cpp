@@ -1,0 +1,174 @@
+// Analysis and recognition as background tasks (BatchProcessing.h): the pages are worked on a pool of the task's
+// own, run from a thread of the task; each page's result is handed to the UI thread, which stores it in one
+// transaction and tells the views, as import does with its files.
+
+#include "BatchProcessing.h"
+
+#include "EngineResults.h"
+#include "ImportTask.h"
+#include "ProcessingJob.h"
+#include "QelError.h"
+
+namespace Recognition {
+
+using namespace FormsController;
+
+namespace {
+
+Qel::CError AsError(const Qel::CException& e) {
+  if (const auto* error = dynamic_cast<const Qel::CError*>(&e)) return *error;
+  return Qel::CError("ERR_RCG_PAGE_FAILED", {e.GetMessageText()});
+}
+
+class CProcessingTask : public CBackgroundTaskBase {
+public:
+  CProcessingTask(IBatch* batch, std::unique_ptr<CProcessingJob> job,
+                  std::shared_ptr<CTemplateFingerprints> fingerprints, int workers, const char* finishedKey)
+      : m_batch(batch),
+        m_job(std::move(job)),
+        m_fingerprints(std::move(fingerprints)),
+        m_workers(workers),
+        m_finishedKey(finishedKey) {
+    m_left = m_job->PageCount();
+  }
+
+  void Start(int priority) {
+    AddProjectTask(m_batch.Get(), this);
+    StartWorker([this] { Run(); });
+    SetDetachedOptions(priority, 0);
+  }
+
+  void StopForClose() override {
+    CBackgroundTaskBase::StopForClose();
+    m_job->Release();
+    m_batch.Release();
+  }
+
+private:
+  // The task's thread: fingerprints, then the pages; nothing of the engine is touched here.
+  void Run() {
+    m_state = BTS_Running;
+    bool cancelled = false, failed = false;
+    try {
+      CRecognitionPool pool(m_workers);
+      m_job->MakeFingerprints(pool);
+      Post([this] { m_job->KeepFingerprints(*m_fingerprints); });
+      CRunObserver observer;
+      observer.cancelRequested = [this] { return m_cancel.load(); };
+      const CRunOutcome outcome = pool.Run(
+          m_job->PageCount(),
+          [this](int page, CTextRecognizer& recognizer) {
+            std::shared_ptr<CPageOutcome> result;
+            try {
+              result = std::make_shared<CPageOutcome>(m_job->Work(page, recognizer));
+            } catch (const Qel::CException& e) {
+              // One page that cannot be read does not stop the others.
+              Post([this, error = AsError(e)] { Failed(error); });
+              return;
+            }
+            Post([this, page, result] { StoreOne(page, *result); });
+          },
+          observer);
+      cancelled = outcome.cancelled;
+    } catch (const Qel::CException& e) {
+      failed = true;
+      AddMessage(BTM_Error, AsError(e));
+    }
+    // The end is told on the UI thread after every page it announced, so that a caller who sees the state change
+    // also sees every page's result.
+    Post([this, cancelled, failed] { Finish(cancelled, failed); });
+    WorkerDone(cancelled ? BTS_Cancelled : failed ? BTS_EndedNotAll : BTS_Done);
+  }
+
+  void Counted() {
+    ++m_done;
+    m_left = std::max(0, m_left - 1);
+    const int total = m_job->PageCount();
+    m_progress = total ? m_done * 100 / total : 100;
+  }
+
+  void Failed(const Qel::CError& error) {
+    ++m_errors;
+    AddMessage(BTM_Error, error);
+    Counted();
+  }
+
+  // UI thread: one page's result in one transaction.
+  void StoreOne(int page, const CPageOutcome& outcome) {
+    try {
+      m_job->Store(
+          page, outcome,
+          [this](IPage*, const Qel::CError& error) {
+            ++m_errors;
+            AddMessage(BTM_Error, error);
+            return true;
+          },
+          nullptr);
+    } catch (const Qel::CError& error) {
+      // Someone else holds the document, or the project refused the write: the other pages go on.
+      Failed(error);
+      return;
+    }
+    Counted();
+  }
+
+  // UI thread: the documents' marks, the summary, the state.
+  void Finish(bool cancelled, bool failed) {
+    try {
+      m_job->Finish();
+    } catch (const Qel::CError& error) {
+      failed = true;
+      AddMessage(BTM_Error, error);
+    }
+    const int total = m_job->PageCount(), stored = m_job->StoredCount();
+    if (cancelled)
+      AddMessage(BTM_Warning, Qel::CError("MSG_RCG_TASK_CANCELLED", {Qel::CUnicodeString::FromInt(stored),
+                                                                     Qel::CUnicodeString::FromInt(total - stored)}));
+    AddMessage(BTM_Information,
+               Qel::CError(m_finishedKey, {Qel::CUnicodeString::FromInt(stored), Qel::CUnicodeString::FromInt(total),
+                                           Qel::CUnicodeString::FromInt(m_errors)}));
+    if (total == 0) m_progress = 100;
+    const int state = cancelled ? BTS_Cancelled : (failed || stored < total ? BTS_EndedNotAll : BTS_Done);
+    m_state = state;
+    RemoveProjectTask(m_batch.Get(), this);
+    m_job->Release();
+    m_batch.Release();
+  }
+
+  Qel::CPtr<IBatch> m_batch;  // UI thread only
+  std::unique_ptr<CProcessingJob> m_job;
+  std::shared_ptr<CTemplateFingerprints> m_fingerprints;
+  int m_workers;
+  const char* m_finishedKey;
+  int m_errors = 0;  // UI thread
+};
+
+Qel::CPtr<IBackgroundTask> StartTask(IBatch* batch, std::unique_ptr<CProcessingJob> job,
+                                     std::shared_ptr<CTemplateFingerprints> fingerprints,
+                                     const CProcessingOptions& options, int priority, const char* finishedKey) {
+  if (!IsUIThread() || !batch || !fingerprints) Qel::GenerateInternalError();
+  auto task = Qel::MakeObject<CProcessingTask>(batch, std::move(job), std::move(fingerprints), options.taskWorkers,
+                                               finishedKey);
+  task->Start(priority);
+  return Qel::CPtr<IBackgroundTask>(task.Get());
+}
+
+}  // namespace
+
+Qel::CPtr<IBackgroundTask> StartAnalyzeTask(IBatch* batch, const std::vector<Qel::CPtr<IBatchItem>>& items,
+                                            std::shared_ptr<CTemplateFingerprints> fingerprints,
+                                            const CProcessingOptions& options, bool assemble, int priority) {
+  auto job =
+      std::make_unique<CProcessingJob>(CProcessingJob::EKind::Analysis, items, *fingerprints, options, false, assemble);
+  return StartTask(batch, std::move(job), std::move(fingerprints), options, priority, "MSG_RCG_ANALYSIS_FINISHED");
+}
+
+Qel::CPtr<IBackgroundTask> StartRecognitionTask(IBatch* batch, const std::vector<Qel::CPtr<IBatchItem>>& items,
+                                                std::shared_ptr<CTemplateFingerprints> fingerprints,
+                                                const CProcessingOptions& options, bool analyzeFirst, int priority) {
+  auto job = std::make_unique<CProcessingJob>(CProcessingJob::EKind::Recognition, items, *fingerprints, options,
+                                              analyzeFirst, false);
+  return StartTask(batch, std::move(job), std::move(fingerprints), options, priority, "MSG_RCG_RECOGNITION_FINISHED");
+}
+
+}  // namespace Recognition

@@ -1,0 +1,136 @@
+#include "ProfileImport.h"
+
+#include "EngineHotFolder.h"
+#include "QelError.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+namespace ScanManager {
+
+namespace {
+
+using namespace FormsController;
+
+// A file still changing after this many settle times is left for the next import.
+constexpr int MaxSettleRounds = 5;
+
+bool IsFtpAddress(const QString& path) { return path.size() > 6 && path.startsWith(QLatin1String("ftp://")); }
+
+// The adapter of the watcher onto the task's own connection.
+class CTaskImporter : public IHotFolderImporter {
+public:
+  CTaskImporter(IFolderTaskContext& task, const CFolderImportOptions& options) : m_task(task), m_options(options) {}
+  bool IsImported(const QString& key) override {
+    m_pages = 0;
+    return m_task.IsImported(key);
+  }
+  void Import(const QString& path, const QString& key) override {
+    m_pages = m_task.Import(path, key, m_options);
+    m_added += m_pages;
+  }
+  int LastPages() const { return m_pages; }
+  int PagesAdded() const { return m_added; }
+
+private:
+  IFolderTaskContext& m_task;
+  CFolderImportOptions m_options;
+  int m_pages = 0;
+  int m_added = 0;
+};
+
+}  // namespace
+
+CHotFolderSettings ProfileImportSettings(IHotFolderProfile& profile) {
+  const QString name = profile.GetName().Q();
+  const QString folder = profile.GetSourceName().Q().trimmed();
+  if (folder.isEmpty()) Qel::ThrowError(Qel::CError("MSG_SCN_PROFILE_NO_FOLDER").Param(name));
+  if (IsFtpAddress(folder)) Qel::ThrowError(Qel::CError("MSG_SCN_PROFILE_FTP_NOT_SUPPORTED").Param(name));
+  const int mode = profile.GetImageGroupingOptions()->GetSeparationMode();
+  if (mode == SM_EmptyPageSeparator || mode == SM_BarcodeSeparator)
+    Qel::ThrowError(Qel::CError("MSG_SCN_PROFILE_SEPARATION_NOT_SUPPORTED").Param(name));
+
+  CHotFolderSettings settings;
+  settings.folder = QDir::cleanPath(folder);
+  QStringList filters;
+  for (const QString& part : profile.GetFileMask().Q().split(QLatin1Char(';'), Qt::SkipEmptyParts))
+    if (!part.trimmed().isEmpty()) filters << part.trimmed();
+  if (!filters.isEmpty()) settings.nameFilters = filters;
+  settings.settleMs = profile.GetSettleTime().GetTotalMilliseconds();
+  settings.deleteProcessed = profile.GetDeleteProcessedFiles();
+  settings.processedFolder = profile.GetProcessedFolder().Q().trimmed();
+  settings.exceptionsFolder = profile.GetExceptionsFolder().Q().trimmed();
+  return settings;
+}
+
+Qel::CPtr<IBackgroundTask> StartProfileImport(IHotFolderProfile& profile, IBatch& batch) {
+  const CHotFolderSettings settings = ProfileImportSettings(profile);
+  CFolderImportOptions options;
+  options.rotation = profile.GetImageLoadingOptions()->GetRotation();
+  options.documentPerPage = profile.GetImageGroupingOptions()->GetSeparationMode() == SM_PagePerDocument;
+  if (!QFileInfo(settings.folder).isDir())
+    Qel::ThrowError(Qel::CError("MSG_SCN_HOT_FOLDER_MISSING").Param(settings.folder));
+  return StartFolderTask(&batch, [settings, options](IFolderTaskContext& task) {
+    CTaskImporter importer(task, options);
+    CHotFolderWatcher watcher(settings, importer);
+    int done = 0, imported = 0, failed = 0;
+    watcher.SetStopCheck([&task] { return task.IsCancelled(); });
+    watcher.SetReport([&](const QString& path, const QString& reason) {
+      ++done;
+      if (reason.isEmpty()) {
+        ++imported;
+        task.AddMessage(BTM_Information,
+                        Qel::CError("MSG_EN_FILE_IMPORTED",
+                                    {QFileInfo(path).fileName(), Qel::CUnicodeString::FromInt(importer.LastPages())}));
+      } else {
+        ++failed;
+        task.AddMessage(BTM_Error, Qel::CError("MSG_SCN_FILE_SET_ASIDE", {QFileInfo(path).fileName(), reason}));
+      }
+    });
+    // The first look only notes the files; each further one takes those that stayed the same meanwhile.
+    CHotFolderPass pass = watcher.Poll();
+    task.SetCounts(done, pass.waiting);
+    for (int round = 0; pass.waiting > 0 && round < MaxSettleRounds; ++round) {
+      if (!task.Wait(settings.settleMs)) break;
+      pass = watcher.Poll();
+      task.SetCounts(done, pass.waiting);
+    }
+    if (task.IsCancelled()) return false;
+    if (pass.waiting > 0)
+      task.AddMessage(BTM_Warning,
+                      Qel::CError("MSG_SCN_FILES_STILL_CHANGING", {Qel::CUnicodeString::FromInt(pass.waiting)}));
+    task.AddMessage(BTM_Information,
+                    Qel::CError("MSG_EN_IMPORT_FINISHED", {Qel::CUnicodeString::FromInt(imported),
+                                                           Qel::CUnicodeString::FromInt(importer.PagesAdded()),
+                                                           Qel::CUnicodeString::FromInt(failed)}));
+    return pass.waiting == 0;
+  });
+}
+
+Qel::CPtr<IBatch> ProfileTargetBatch(IProject& project, IHotFolderProfile& profile) {
+  if (profile.GetCreateNewBatch()) {
+    const Qel::CPtr<IBatch> batch = project.GetBatches()->AddNew(QStringLiteral("%1 %2").arg(
+        profile.GetName().Q(), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+    try {
+      if (profile.GetBatchTypeId() > 0) batch->SetBatchType(profile.GetBatchTypeId());
+      batch->SetPriority(profile.GetPriority());
+      for (const CProfileRegistrationValue& value : profile.GetRegistrationParameters())
+        batch->GetRegistrationParameters()->SetValue(value.name, value.value);
+    } catch (...) {
+      // No half-made batch stays behind.
+      project.GetBatches()->DeleteBatch(batch.Get());
+      throw;
+    }
+    return batch;
+  }
+  Qel::CUnicodeString name;
+  int64_t id = -1;
+  profile.GetTargetBatch(name, id);
+  if (id < 0) return nullptr;
+  const Qel::CPtr<IBatch> batch = project.GetBatches()->FindBatchById(id);
+  if (!batch) Qel::ThrowError(Qel::CError("MSG_SCN_PROFILE_BATCH_MISSING").Param(profile.GetName()).Param(name));
+  return batch;
+}
+
+}  // namespace ScanManager

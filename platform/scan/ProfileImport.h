@@ -1,0 +1,30 @@
+#pragma once
+// Importing the files of a hot-folder profile's folder into a batch as background work.
+
+#include "EngineObjects.h"
+#include "HotFolder.h"
+
+namespace ScanManager {
+
+// The watcher settings a hot-folder profile stands for: folder, file mask, settle time and what becomes of the
+// files. Refuses what an import cannot honour yet (an FTP address, documents separated by empty or barcode
+// pages) with a message naming the profile, before any file is touched.
+CHotFolderSettings ProfileImportSettings(FormsController::IHotFolderProfile& profile);
+
+// Takes the settled files of the profile's folder into the batch on a worker thread, as the hot-folder
+// watcher does: each file's pages are committed with its key before it is moved or deleted, a failed file goes
+// to the exceptions folder with its reason. Files still being written are waited for a few settle times, then
+// left for the next import. Pages are turned by the profile's rotation; the grouping makes a document of each
+// file or of each page. The profile's settings are read once, at the start. Progress counts files;
+// a cancel stops before the next file. UI thread.
+Qel::CPtr<FormsController::IBackgroundTask> StartProfileImport(FormsController::IHotFolderProfile& profile,
+                                                               FormsController::IBatch& batch);
+
+// The batch a profile's files go into: its target batch; or, when the profile makes new batches, a new batch of
+// its batch type named after the profile and the time, with the profile's priority and registration values;
+// null when the profile names neither (the caller chooses). A target batch that is gone is refused
+// (MSG_SCN_PROFILE_BATCH_MISSING) rather than replaced by another. UI thread.
+Qel::CPtr<FormsController::IBatch> ProfileTargetBatch(FormsController::IProject& project,
+                                                      FormsController::IHotFolderProfile& profile);
+
+}  // namespace ScanManager

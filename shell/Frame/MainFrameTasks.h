@@ -1,0 +1,86 @@
+#pragma once
+// Task receiving of the main frame on the validator and verifier stations: the queue tasks come from, opening a
+// task, automatic receiving (a loop: take, open, and when the queue is empty wait for the next task), the end of a
+// verification task, and cancelling or sending a task on. The work areas, the wait dialog and the verification
+// session belong to the frame; it lends them through `IHost`.
+
+#include "EngineServer.h"
+
+class CMainFrameTasks {
+public:
+  // What opening a task came to.
+  enum TOpenResult { OpenedTask = 0, NothingToDo = 1, StopReceiving = 2 };
+
+  class IHost {
+  public:
+    virtual ~IHost() = default;
+    // The open project's task service and workspace; null when no server project is open.
+    virtual Qel::CPtr<FormsController::IServerTaskManager> GetTaskManager() = 0;
+    virtual FormsController::IProject* GetWorkspace() = 0;
+    // Work areas; false when the old window refused to close (it stays).
+    virtual bool ShowEmptyWorkArea() = 0;
+    virtual bool ShowQueuesWorkArea() = 0;
+    virtual bool ShowQueueWorkArea(int stage) = 0;
+    virtual bool IsQueuesWorkArea() = 0;
+    virtual void ShowTaskWorkArea(FormsController::IEnterpriseTask* task) = 0;
+    // A verification task in the work area (TOpenResult); the frame completes or returns a task with nothing
+    // to verify itself.
+    virtual int StartVerificationTask(FormsController::IEnterpriseTask* task) = 0;
+    virtual void EndVerificationSession() = 0;
+    virtual void SetVerificationMode(int mode) = 0;
+    // The wait-for-task dialog, polling the server with ReceiveTask: true on OK, with the task it received (null
+    // when its poll failed); false when the user gave up.
+    virtual bool WaitForTask(Qel::CPtr<FormsController::IEnterpriseTask>& task) = 0;
+    // The comment for a task sent to the exceptions stage; false when the user declined.
+    virtual bool AskSendComment(Qel::CUnicodeString& comment) = 0;
+    virtual void ShowAutoTaskReceiveNotice(const Qel::CUnicodeString& text) = 0;
+    // Renews the station's server session before server work.
+    virtual void RefreshServerSession() = 0;
+    // The queue lists read the server again (command 40988).
+    virtual void RefreshServerLists() = 0;
+    virtual void RetitleSendCommand() = 0;
+    virtual void FlashOnTaskArrival() = 0;
+    virtual void QuitApplication() = 0;
+  };
+
+  // `firstQueueOnly`: the verifier station, and a verifier on the validator station, always take from the first
+  // queue the server lists.
+  CMainFrameTasks(IHost& host, bool firstQueueOnly) : m_host(host), m_firstQueueOnly(firstQueueOnly) {}
+
+  bool IsAutoTaskReceive() const { return m_autoTaskReceive; }
+  void SetAutoTaskReceive(bool on) { m_autoTaskReceive = on; }
+  int GetAutoReceiveQueueStage() const { return m_autoReceiveQueueStage; }
+  void SetAutoReceiveQueueStage(int stage) { m_autoReceiveQueueStage = stage; }
+  // The queue whose explorer the user came from (-1: none); the end of a task returns there.
+  int GetQueueStage() const { return m_queueStage; }
+  void SetQueueStage(int stage) { m_queueStage = stage; }
+  FormsController::IEnterpriseTask* GetHeldTask() const { return m_heldTask.Get(); }
+  void HoldTask(FormsController::IEnterpriseTask* task) {
+    m_heldTask = Qel::CPtr<FormsController::IEnterpriseTask>(task);
+  }
+
+  // The next task with something in it, or null; a server error is shown as a warning and answers null.
+  Qel::CPtr<FormsController::IEnterpriseTask> ReceiveTask();
+  int OpenTask(FormsController::IEnterpriseTask* task);
+  // Takes and opens tasks until one is open (true), waiting in the wait dialog while the queues are empty.
+  bool ReceiveTasksAutomatically();
+  void ToggleAutoTaskReceive(bool projectOpen);
+  // Back to where the user works after a task.
+  bool ShowServerWorkArea();
+  // The verification session has run out of groups: the task is complete and the next work follows.
+  void OnVerificationSessionEnded();
+  void CancelTask();
+  void SendTaskToExceptions();
+
+private:
+  Qel::CPtr<FormsController::IServerTaskManager> TaskManager();
+  // After a task was sent on or completed: the remembered queue, else the next task, else the queues.
+  bool GoOnAfterTask();
+
+  IHost& m_host;
+  bool m_firstQueueOnly;
+  bool m_autoTaskReceive = false;
+  int m_autoReceiveQueueStage = -1;
+  int m_queueStage = -1;
+  Qel::CPtr<FormsController::IEnterpriseTask> m_heldTask;
+};

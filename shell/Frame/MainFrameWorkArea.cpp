@@ -1,0 +1,154 @@
+// The main frame's work-area operations: a batch, the batch list, a received task, the server's queues, one
+// queue and the empty work area, each with the bookkeeping that follows a successful switch.
+
+#include "Frame/ExplorerFrame.h"
+#include "Frame/LumoApp.h"
+#include "Frame/MainFrame.h"
+#include "Frame/WorkAreaCtrl.h"
+#include "QelSetup.h"
+#include "WexApp.h"
+
+#include <QCheckBox>
+#include <QMessageBox>
+
+namespace {
+
+constexpr Wex::UINT ID_SEND_TO_EXCEPTIONS = 40993;
+constexpr Wex::UINT ID_SEND_TO_STAGE = 41113;
+constexpr Wex::UINT ID_CREATE_TASK = 41123;
+constexpr Wex::UINT ID_TEST_BATCH_LIST = 40850;
+
+const char* const autoTaskReceiveSection = "Shell\\Options\\AutoTaskReceive";
+
+}  // namespace
+
+bool CMainFrame::ShowEmptyWorkArea() {
+  CEmptyWorkAreaCtrl control;
+  return SetWorkArea(&control);
+}
+
+void CMainFrame::OpenBatch(FormsController::IBatch* batch) {
+  QEL_ASSERT(batch != nullptr);
+  Wex::CWaitCursor wait(Qel::GetMessageText("MSG_SH_OPENING_BATCH"), this);
+  CBatchWorkAreaCtrl control(batch);
+  if (!SetWorkArea(&control)) return;
+  m_queueStage = -1;
+  m_project->SetCurrentBatch(batch);
+}
+
+void CMainFrame::ShowBatchListWorkArea(bool testBatches) {
+  QEL_ASSERT(m_project != nullptr);
+  CBatchesWorkAreaCtrl control(m_project->GetWorkspace(), testBatches);
+  if (!SetWorkArea(&control)) {
+    // Until the project explorer is part of the program the project shows the plain work area.
+    if (!HasWorkAreaFrameMaker(WAK_Batches)) {
+      if (ShowEmptyWorkArea()) m_project->SetCurrentBatch(nullptr);
+    }
+    return;
+  }
+  m_queueStage = -1;
+  m_project->SetCurrentBatch(nullptr);
+  if (GetLumoApp().GetStationType() == ST_Validator) {
+    const Qel::CUnicodeString text = Qel::GetMessageText("MSG_SH_CREATE_TASK_PROMPT");
+    ReplaceCommand(ID_SEND_TO_STAGE, ID_CREATE_TASK, text);
+    ReplaceCommand(ID_SEND_TO_EXCEPTIONS, ID_CREATE_TASK, text);
+  }
+}
+
+bool CMainFrame::OnShowBatchList(Wex::UINT id) {
+  QEL_ASSERT(m_project != nullptr);
+  const Qel::CPtr<FormsController::IBatch> kept(m_project->GetCurrentBatch());
+  CBatchesWorkAreaCtrl control(m_project->GetWorkspace(), id == ID_TEST_BATCH_LIST);
+  if (SetWorkArea(&control)) {
+    m_project->SetCurrentBatch(nullptr);
+    if (kept && !kept->IsDeleted()) {
+      auto* explorer = dynamic_cast<CExplorerFrame*>(GetWorkAreaWindow());
+      if (!explorer) Qel::GenerateInternalError();
+      explorer->ShowObject(kept.Get());
+    }
+    if (GetLumoApp().GetStationType() == ST_Validator) {
+      const Qel::CUnicodeString text = Qel::GetMessageText("MSG_SH_CREATE_TASK_PROMPT");
+      ReplaceCommand(ID_SEND_TO_STAGE, ID_CREATE_TASK, text);
+      ReplaceCommand(ID_SEND_TO_EXCEPTIONS, ID_CREATE_TASK, text);
+    }
+  }
+  return true;
+}
+
+void CMainFrame::ShowTaskWorkArea(FormsController::IEnterpriseTask* task) {
+  QEL_ASSERT(m_project != nullptr);
+  CTaskWorkAreaCtrl control(task);
+  if (!SetWorkArea(&control)) return;
+  m_heldTask = Qel::CPtr<FormsController::IEnterpriseTask>(task);
+  FormsController::IBatch* batch = nullptr;
+  if (auto* explorer = dynamic_cast<CExplorerFrame*>(GetWorkAreaWindow()))
+    batch = dynamic_cast<FormsController::IBatch*>(explorer->GetRootObject().Get());
+  m_project->SetCurrentBatch(batch);
+}
+
+namespace {
+
+// The task service of the open project's server. The workspace keeps no server connection yet, so the queue
+// explorers get none; a null service is what they are given for a project that has no server.
+Qel::CPtr<FormsController::IServerTaskManager> GetTaskManager(CProject*) { return nullptr; }
+
+}  // namespace
+
+bool CMainFrame::ShowQueuesWorkArea() {
+  CQueuesWorkAreaCtrl control(GetTaskManager(m_project.Get()).Get());
+  if (!SetWorkArea(&control)) return false;
+  m_queueStage = -1;
+  m_heldTask = nullptr;
+  switch (GetLumoApp().GetUserRole()) {
+  case UR_SeniorCorrector: {
+    const Qel::CUnicodeString text = Qel::GetMessageText("MSG_SH_SEND_TO_STAGE_PROMPT");
+    ReplaceCommand(ID_SEND_TO_EXCEPTIONS, ID_SEND_TO_STAGE, text);
+    ReplaceCommand(ID_CREATE_TASK, ID_SEND_TO_STAGE, text);
+    break;
+  }
+  case UR_Corrector:
+  case UR_Verifier: {
+    const Qel::CUnicodeString text = Qel::GetMessageText("MSG_SH_SEND_TO_EXCEPTION_PROMPT");
+    ReplaceCommand(ID_SEND_TO_STAGE, ID_SEND_TO_EXCEPTIONS, text);
+    ReplaceCommand(ID_CREATE_TASK, ID_SEND_TO_EXCEPTIONS, text);
+    break;
+  }
+  default:
+    break;
+  }
+  return true;
+}
+
+bool CMainFrame::ShowQueueWorkArea(int stage) {
+  CQueueWorkAreaCtrl control(GetTaskManager(m_project.Get()).Get(), stage);
+  if (!SetWorkArea(&control)) return false;
+  m_queueStage = stage;
+  m_heldTask = nullptr;
+  return true;
+}
+
+void CMainFrame::ShowAutoTaskReceiveNotice(const Qel::CUnicodeString& text) {
+  Qel::CSetup<bool> show(autoTaskReceiveSection, "ShowAutoTaskReceiveConfirmationDialogs", true);
+  if (!show.Get()) return;
+  QMessageBox box(QMessageBox::Information, QString(), text.Q(), QMessageBox::Ok, GetSafeHwnd());
+  auto* check = new QCheckBox(Qel::GetMessageText("MSG_SH_DO_NOT_SHOW_DIALOG_AGAIN").Q(), &box);
+  box.setCheckBox(check);
+  box.setWindowModality(Qt::WindowModal);
+  Wex::CModalState modal(&box, GetSafeHwnd());
+  box.exec();
+  if (check->isChecked()) show.Set(false);
+}
+
+void CMainFrame::SetVerificationMode(int mode) {
+  if (mode < MFM_Standard || mode > MFM_FieldVerification) Qel::GenerateInternalError();
+  m_verificationMode = mode;
+  if (m_noBars) {
+    // Without bars only the keys change.
+    InstallModeAccelerators(mode, this);
+    return;
+  }
+  m_menuReBar.SetMode(mode);
+  m_toolReBar.SetMode(mode);
+  m_statusBar.SetMode(mode);
+  DoRecalcLayout();
+}

@@ -1,0 +1,44 @@
+#include "Project/EnterServerPassword.h"
+
+#include "Project/ServerLogin.h"
+#include "QelMessage.h"
+
+CEnterServerPassword::CEnterServerPassword(const Qel::CUnicodeString& serverName)
+    : Wex::CDialog("IDD_SH_ENTER_SERVER_PASSWORD"), m_serverName(serverName) {}
+
+bool CEnterServerPassword::OnInitDialog() {
+  CServerCredentials saved;
+  LoadServerCredentials(m_serverName, saved);
+  if (saved.Found && saved.Usable) {
+    m_userName = saved.UserName;
+    m_password = saved.Password;
+  }
+  SetDlgItemText(IDC_SERVER_TEXT, Qel::CMessage("MSG_SH_ENTER_SERVER_PASSWORD", m_serverName));
+  const bool result = Wex::CDialog::OnInitDialog();
+  // The user most often came back for the password: a known user name goes on to it.
+  GotoDlgCtrl(GetDlgItem(m_userName.IsEmpty() ? IDC_USER_NAME : IDC_PASSWORD));
+  return result;
+}
+
+void CEnterServerPassword::DoDataExchange(Wex::CDataExchange& dx) {
+  dx.NotEmptyText(IDC_USER_NAME, m_userName);
+  dx.Text(IDC_PASSWORD, m_password);
+}
+
+void CEnterServerPassword::OnOK() {
+  if (!ValidateData() || !SaveData()) return;
+  // Without a keyring the login is kept for this run only; the user is told once and not asked in a loop.
+  try {
+    SaveServerCredentials(m_serverName, m_userName.Trim(), m_password);
+  } catch (const Qel::CError& e) {
+    if (e.Key() != "ERR_SH_KEYRING_UNAVAILABLE") throw;
+    KeepServerCredentialsForThisRun(m_serverName, m_userName, m_password);
+    Qel::MessageBoxW(e.GetMessageText(), Qel::MB_OK | Qel::MB_ICONEXCLAMATION);
+  }
+  CloseDialog(Qel::IDOK);
+}
+
+bool AskServerPassword(const Qel::CUnicodeString& serverName) {
+  CEnterServerPassword dialog(serverName);
+  return dialog.DoModal() == Qel::IDOK;
+}

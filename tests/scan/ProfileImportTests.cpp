@@ -1,0 +1,360 @@
+#include "ImageFileFormats.h"
+#include "ProfileImport.h"
+#include "QelArchive.h"
+#include "QelFile.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace FormsController;
+
+namespace {
+
+void WritePage(const QString& path, int seed = 1) {
+  QImage image(120, 80, QImage::Format_Grayscale8);
+  image.fill(seed * 40);
+  ASSERT_TRUE(image.save(path));
+}
+
+QStringList Files(const QString& folder) { return QDir(folder).entryList(QDir::Files, QDir::Name); }
+
+QStringList MessageKeys(IBackgroundTask* task) {
+  Qel::CArray<Qel::CPtr<IBackgroundTaskMessage>> messages;
+  task->GetMessages(messages, 0, -1);
+  QStringList keys;
+  for (const auto& m : messages) keys << m->GetError().Key().Q();
+  return keys;
+}
+
+void ExpectRefused(const std::function<void()>& call, const char* key) {
+  try {
+    call();
+    ADD_FAILURE() << "accepted, expected " << key;
+  } catch (const Qel::CError& e) {
+    EXPECT_EQ(e.Key().Q(), key);
+  }
+}
+
+struct CProjectWithProfiles {
+  CProjectWithProfiles() : folder(QvTest::NewTempDir()) {
+    RegisterEngineClasses();
+    workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    workspace->CreateProject(QvTest::NewTempDir(), "Profiles", 0);
+    workspace->GetBatches()->AddNew("Incoming");
+    path = workspace->GetPath();
+  }
+  ~CProjectWithProfiles() { workspace->CloseProject(); }
+  Qel::CPtr<IHotFolderProfiles> Profiles() const { return workspace->GetProjectProperties()->GetHotFolderProfiles(); }
+  Qel::CPtr<IBatch> Batch() const { return workspace->GetBatches()->GetAt(0); }
+  void Reopen() {
+    workspace->CloseProject();
+    workspace->OpenProject(path);
+  }
+  QString folder;
+  Qel::CPtr<IProject> workspace;
+  QString path;
+};
+
+TEST(HotFolderProfiles, SettingsAndOptionsAreKeptInTheProjectFile) {
+  CProjectWithProfiles p;
+  const auto profile = p.Profiles()->AddProfile("Mail room", p.folder);
+  profile->SetFileMask("*.tif;*.png");
+  profile->SetSettleTime(Qel::CTimeSpan(500));
+  profile->SetCheckPeriod(Qel::CTimeSpan(60000));
+  profile->SetDeleteProcessedFiles(true);
+  profile->SetProcessedFolder("Processed");
+  profile->SetExceptionsFolder("/var/spool/failed");
+  profile->SetExceptionsOption(true);
+  profile->SetTargetBatch("Incoming", 7);
+  profile->SetPriority(4);
+  profile->SetMinImagesPerBatch(2);
+  profile->SetMaxImagesPerBatch(9);
+  profile->SetRegistrationParameters({{"Sender", "Post"}, {"Desk", "2"}});
+  profile->SetComment("first\nsecond");
+  auto grouping = Qel::Duplicate(profile->GetImageGroupingOptions());
+  grouping->SetSeparationMode(SM_BarcodeSeparator);
+  grouping->SetSeparatorBarcodeType(0x20);
+  grouping->SetSeparatorBarcodeValue("NEXT");
+  grouping->GetEmptyPageSettings()->SetMargins({10, 20, 30, 40});
+  profile->SetImageGroupingOptions(grouping);
+  auto loading = Qel::Duplicate(profile->GetImageLoadingOptions());
+  loading->SetRotation(IR_CounterClockwise);
+  loading->SetLoadingFlagC(true);
+  profile->SetImageLoadingOptions(loading);
+
+  p.Reopen();
+  ASSERT_EQ(p.Profiles()->GetCount(), 1);
+  const auto stored = p.Profiles()->GetProfile(0);
+  EXPECT_EQ(stored->GetKind(), IPK_HotFolder);
+  EXPECT_EQ(stored->GetName().Q(), "Mail room");
+  EXPECT_EQ(stored->GetSourceName().Q(), p.folder);
+  EXPECT_EQ(stored->GetFileMask().Q(), "*.tif;*.png");
+  EXPECT_EQ(stored->GetSettleTime().GetTotalMilliseconds(), 500);
+  EXPECT_EQ(stored->GetCheckPeriod().GetTotalMilliseconds(), 60000);
+  EXPECT_TRUE(stored->GetDeleteProcessedFiles());
+  EXPECT_EQ(stored->GetProcessedFolder().Q(), "Processed");
+  EXPECT_EQ(stored->GetExceptionsFolder().Q(), "/var/spool/failed");
+  EXPECT_TRUE(stored->GetExceptionsOption());
+  Qel::CUnicodeString target;
+  int64_t targetId = 0;
+  stored->GetTargetBatch(target, targetId);
+  EXPECT_EQ(target.Q(), "Incoming");
+  EXPECT_EQ(targetId, 7);
+  EXPECT_EQ(stored->GetPriority(), 4);
+  EXPECT_EQ(stored->GetMinImagesPerBatch(), 2);
+  EXPECT_EQ(stored->GetMaxImagesPerBatch(), 9);
+  EXPECT_EQ(stored->GetRegistrationParameters(),
+            (std::vector<CProfileRegistrationValue>{{"Sender", "Post"}, {"Desk", "2"}}));
+  EXPECT_EQ(stored->GetComment().Q(), "first\nsecond");
+  EXPECT_EQ(stored->GetImageGroupingOptions()->GetSeparationMode(), SM_BarcodeSeparator);
+  EXPECT_EQ(stored->GetImageGroupingOptions()->GetSeparatorBarcodeType(), 0x20);
+  EXPECT_EQ(stored->GetImageGroupingOptions()->GetSeparatorBarcodeValue().Q(), "NEXT");
+  EXPECT_EQ(stored->GetImageGroupingOptions()->GetEmptyPageSettings()->GetMargins(), (CPageMargins{10, 20, 30, 40}));
+  EXPECT_EQ(stored->GetImageGroupingOptions()->GetEmptyPageSettings()->GetFirstLimit(), -1);
+  EXPECT_EQ(stored->GetImageLoadingOptions()->GetRotation(), IR_CounterClockwise);
+  EXPECT_TRUE(stored->GetImageLoadingOptions()->GetLoadingFlagC());
+  EXPECT_FALSE(stored->GetImageLoadingOptions()->GetLoadingFlagA());
+}
+
+TEST(HotFolderProfiles, AnEditedCopyIsCopiedBackWholeOrNotAtAll) {
+  CProjectWithProfiles p;
+  const auto profile = p.Profiles()->AddProfile("Scanner output", p.folder);
+  const auto other = p.Profiles()->AddProfile("Fax", p.folder + "/fax");
+  ExpectRefused([&] { p.Profiles()->AddProfile("Fax", p.folder); }, "ERR_EN_PROFILE_NAME_TAKEN");
+  ExpectRefused([&] { p.Profiles()->AddProfile("  ", p.folder); }, "ERR_EN_EMPTY_NAME");
+  // Names are compared exactly: another spelling is another profile.
+  EXPECT_TRUE(p.Profiles()->AddProfile("fax", p.folder));
+
+  // The sheet edits a copy; the profile stays as it is until the copy is copied back.
+  const auto copy = Qel::Duplicate(profile);
+  copy->SetName("Scanner output (new)");
+  copy->SetFileMask("*.jpg");
+  copy->GetImageLoadingOptions()->SetRotation(IR_Clockwise);
+  EXPECT_EQ(profile->GetFileMask().Q(), "");
+  EXPECT_EQ(p.Profiles()->GetCount(), 3);
+  Qel::CopyObject(*profile, *copy);
+  EXPECT_EQ(profile->GetName().Q(), "Scanner output (new)");
+  EXPECT_EQ(profile->GetImageLoadingOptions()->GetRotation(), IR_Clockwise);
+
+  const auto clash = Qel::Duplicate(profile);
+  clash->SetName("Fax");
+  clash->SetFileMask("*.png");
+  ExpectRefused([&] { Qel::CopyObject(*profile, *clash); }, "ERR_EN_PROFILE_NAME_TAKEN");
+  EXPECT_EQ(profile->GetFileMask().Q(), "*.jpg");
+
+  // A record cut short changes nothing either.
+  {
+    const auto changed = Qel::Duplicate(profile);
+    changed->SetFileMask("*.bmp");
+    Qel::CMemoryFile whole;
+    {
+      Qel::CArchive archive(&whole, Qel::CArchive::store);
+      changed->Serialize(archive);
+      archive.Close();
+    }
+    // Everything but the last value: the file mask has been read when the record ends.
+    Qel::CMemoryFile half(whole.GetData().left(whole.GetData().size() - 4));
+    Qel::CArchive archive(&half, Qel::CArchive::load);
+    EXPECT_THROW(profile->Serialize(archive), Qel::CException);
+    EXPECT_EQ(profile->GetFileMask().Q(), "*.jpg");
+    EXPECT_EQ(profile->GetImageLoadingOptions()->GetRotation(), IR_Clockwise);
+  }
+
+  const auto copied = p.Profiles()->CopyProfile("Scanner output 2", profile);
+  EXPECT_EQ(copied->GetFileMask().Q(), "*.jpg");
+  p.Profiles()->DeleteProfile(other);
+  p.Reopen();
+  QStringList names;
+  for (int i = 0; i < p.Profiles()->GetCount(); ++i) names << p.Profiles()->GetAt(i)->GetName().Q();
+  EXPECT_EQ(names, (QStringList{"Scanner output (new)", "fax", "Scanner output 2"}));
+  EXPECT_EQ(p.Profiles()->FindProfile("Scanner output (new)")->GetFileMask().Q(), "*.jpg");
+  EXPECT_EQ(p.Profiles()->FindProfile("Scanner output (new)")->GetImageLoadingOptions()->GetRotation(), IR_Clockwise);
+}
+
+Qel::CPtr<IBackgroundTask> WaitForEnd(Qel::CPtr<IBackgroundTask> task) {
+  EXPECT_TRUE(QTest::qWaitFor([&] { return task->GetState() >= BTS_Done; }, 60000));
+  return task;
+}
+
+TEST(ProfileImport, TakesTheFolderMaskedFilesInTheBackgroundAndSetsBrokenOnesAside) {
+  CProjectWithProfiles p;
+  WritePage(p.folder + "/a.png", 1);
+  WritePage(p.folder + "/b.png", 2);
+  WritePage(p.folder + "/skipped.bmp", 3);
+  {
+    QFile broken(p.folder + "/c.png");
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("\x89PNG\r\n\x1a\nnot really");
+  }
+  const auto profile = p.Profiles()->AddProfile("Scans", p.folder);
+  profile->SetFileMask("*.png");
+  profile->SetSettleTime(Qel::CTimeSpan(0));
+  profile->SetProcessedFolder("Taken");
+
+  const auto task = WaitForEnd(ScanManager::StartProfileImport(*profile, *p.Batch()));
+  EXPECT_EQ(task->GetState(), BTS_EndedNotAll) << MessageKeys(task.Get()).join(' ').toStdString();
+  EXPECT_EQ(task->GetDoneCount(), 3);
+  EXPECT_EQ(task->GetLeftCount(), 0);
+  EXPECT_EQ(MessageKeys(task.Get()).count("MSG_EN_FILE_IMPORTED"), 2);
+  EXPECT_EQ(MessageKeys(task.Get()).count("MSG_SCN_FILE_SET_ASIDE"), 1);
+  // The documents the task announced are in the batch by the time it shows its end.
+  EXPECT_EQ(p.Batch()->GetDocuments()->GetCount(), 2);
+  EXPECT_EQ(Files(p.folder), QStringList{"skipped.bmp"});
+  EXPECT_EQ(Files(p.folder + "/Taken"), (QStringList{"a.png", "b.png"}));
+  EXPECT_EQ(Files(p.folder + "/Errors"), (QStringList{"c.png", "c.png.reason.txt"}));
+  p.Reopen();
+  EXPECT_EQ(p.Batch()->GetDocuments()->GetCount(), 2);
+
+  // A file put back after it went in is moved on, not imported twice.
+  ASSERT_TRUE(QFile::copy(p.folder + "/Taken/a.png", p.folder + "/a.png"));
+  const auto again = WaitForEnd(ScanManager::StartProfileImport(*p.Profiles()->GetProfile(0), *p.Batch()));
+  EXPECT_EQ(again->GetState(), BTS_Done);
+  EXPECT_EQ(p.Batch()->GetDocuments()->GetCount(), 2);
+  EXPECT_EQ(Files(p.folder + "/Taken"), (QStringList{"a (2).png", "a.png", "b.png"}));
+}
+
+// A page of 120 x 80 pixels at 200 dpi, white with a black mark in its top left corner.
+QImage MarkedPage() {
+  QImage image(120, 80, QImage::Format_Grayscale8);
+  image.fill(255);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 10; ++x) image.setPixel(x, y, 0);
+  image.setDotsPerMeterX(qRound(200 / 0.0254));
+  image.setDotsPerMeterY(qRound(200 / 0.0254));
+  return image;
+}
+
+TEST(ProfileImport, PagesAreTurnedAndSplitIntoDocumentsAsTheProfileSays) {
+  CProjectWithProfiles p;
+  ASSERT_TRUE(MarkedPage().save(p.folder + "/single.png"));
+  {
+    // Two pages in one file: the second one all black.
+    const auto format = Qel::QueryInterface<Image::ISavingImageFileFormat>(
+        Image::GetInstalledFileFormats()->FindFormat(Image::IFF_Tiff));
+    ASSERT_TRUE(format);
+    auto writer = format->CreateWriter(p.folder + "/pair.tif");
+    QImage black = MarkedPage();
+    black.fill(0);
+    for (const QImage& page : {MarkedPage(), black})
+      writer->AddImage(Image::CreateImage(page.convertToFormat(QImage::Format_Grayscale8), 200, 200),
+                       *format->GetSavingSettings());
+    writer->Close();
+  }
+  const auto profile = p.Profiles()->AddProfile("Turned", p.folder);
+  profile->SetSettleTime(Qel::CTimeSpan(0));
+  auto loading = Qel::Duplicate(profile->GetImageLoadingOptions());
+  loading->SetRotation(IR_Clockwise);
+  profile->SetImageLoadingOptions(loading);
+  auto grouping = Qel::Duplicate(profile->GetImageGroupingOptions());
+  grouping->SetSeparationMode(SM_PagePerDocument);
+  profile->SetImageGroupingOptions(grouping);
+
+  const auto task = WaitForEnd(ScanManager::StartProfileImport(*profile, *p.Batch()));
+  ASSERT_EQ(task->GetState(), BTS_Done) << MessageKeys(task.Get()).join(' ').toStdString();
+  p.Reopen();
+  // A document per page: the two pages of the TIFF file, then the PNG file's page.
+  QStringList names;
+  for (int i = 0; i < p.Batch()->GetDocuments()->GetCount(); ++i)
+    names << p.Batch()->GetDocuments()->GetAt(i)->GetName().Q() + ":" +
+                 QString::number(p.Batch()->GetDocuments()->GetAt(i)->GetPageCount());
+  EXPECT_EQ(names, (QStringList{"pair (1):1", "pair (2):1", "single:1"}));
+  ASSERT_EQ(p.Batch()->GetDocuments()->GetCount(), 3);
+  for (int i : {0, 2}) {
+    SCOPED_TRACE(i);
+    const QImage turned = p.Batch()->GetDocuments()->GetAt(i)->GetPages()->GetAt(0)->GetImage();
+    // Turned clockwise: 80 x 120, the mark now in the top right corner, the resolution kept.
+    EXPECT_EQ(turned.size(), QSize(80, 120));
+    EXPECT_EQ(qGray(turned.pixel(75, 3)), 0);
+    EXPECT_EQ(qGray(turned.pixel(3, 3)), 255);
+    EXPECT_EQ(qRound(turned.dotsPerMeterX() * 0.0254), 200);
+  }
+  EXPECT_EQ(qGray(p.Batch()->GetDocuments()->GetAt(1)->GetPages()->GetAt(0)->GetImage().pixel(40, 60)), 0);
+}
+
+// An import that has seen a file and waits for it to settle for longer than any test runs.
+Qel::CPtr<IBackgroundTask> StartWaitingImport(CProjectWithProfiles& p) {
+  WritePage(p.folder + "/late.png");
+  const auto profile = p.Profiles()->AddProfile("Slow", p.folder);
+  profile->SetSettleTime(Qel::CTimeSpan(600000));
+  const auto task = ScanManager::StartProfileImport(*profile, *p.Batch());
+  if (!QTest::qWaitFor([&] { return task->GetLeftCount() == 1; }, 60000)) return nullptr;
+  return task;
+}
+
+TEST(ProfileImport, ACancelWhileAFileSettlesLeavesItWhereItIs) {
+  CProjectWithProfiles p;
+  const auto task = StartWaitingImport(p);
+  ASSERT_TRUE(task);
+  task->Cancel();
+  WaitForEnd(task);
+  EXPECT_EQ(task->GetState(), BTS_Cancelled);
+  EXPECT_EQ(Files(p.folder), QStringList{"late.png"});
+  EXPECT_EQ(p.Batch()->GetDocuments()->GetCount(), 0);
+}
+
+TEST(ProfileImport, ClosingTheProjectStopsTheImportAndWaitsForIt) {
+  CProjectWithProfiles p;
+  const auto task = StartWaitingImport(p);
+  ASSERT_TRUE(task);
+  p.workspace->CloseProject();
+  EXPECT_FALSE(task->IsValid());
+  EXPECT_EQ(task->GetState(), BTS_Cancelled);
+  EXPECT_EQ(Files(p.folder), QStringList{"late.png"});
+  p.workspace->OpenProject(p.path);
+}
+
+TEST(ProfileImport, TheProfileNamesItsBatchOrMakesANewOne) {
+  CProjectWithProfiles p;
+  const auto profile = p.Profiles()->AddProfile("Routing", p.folder);
+  EXPECT_FALSE(ScanManager::ProfileTargetBatch(*p.workspace, *profile));
+
+  const auto other = p.workspace->GetBatches()->AddNew("Other");
+  profile->SetTargetBatch("Other", other->GetId());
+  EXPECT_EQ(ScanManager::ProfileTargetBatch(*p.workspace, *profile).Get(), other.Get());
+
+  p.workspace->GetBatches()->DeleteBatch(other.Get());
+  ExpectRefused([&] { ScanManager::ProfileTargetBatch(*p.workspace, *profile); }, "MSG_SCN_PROFILE_BATCH_MISSING");
+
+  profile->SetCreateNewBatch(true);
+  profile->SetPriority(4);
+  profile->SetRegistrationParameters({{"Sender", "Post"}});
+  const auto made = ScanManager::ProfileTargetBatch(*p.workspace, *profile);
+  ASSERT_TRUE(made);
+  EXPECT_EQ(p.workspace->GetBatches()->GetCount(), 2);
+  EXPECT_TRUE(made->GetName().Q().startsWith("Routing "));
+  EXPECT_EQ(made->GetPriority(), 4);
+  EXPECT_EQ(made->GetRegistrationParameters()->GetValue("Sender").Q(), "Post");
+}
+
+TEST(ProfileImport, WhatAnImportCannotHonourIsRefusedBeforeAnyFileIsTouched) {
+  CProjectWithProfiles p;
+  WritePage(p.folder + "/a.png");
+  const auto profile = p.Profiles()->AddProfile("Refused", p.folder);
+  struct CCase {
+    std::function<void(IHotFolderProfile&)> change;
+    const char* key;
+  };
+  const CCase cases[] = {
+      {[](IHotFolderProfile& x) { x.SetFolder(""); }, "MSG_SCN_PROFILE_NO_FOLDER"},
+      {[](IHotFolderProfile& x) { x.SetFolder("ftp://user:secret@example.org/in"); },
+       "MSG_SCN_PROFILE_FTP_NOT_SUPPORTED"},
+      {[&](IHotFolderProfile& x) { x.SetFolder(p.folder + "/missing"); }, "MSG_SCN_HOT_FOLDER_MISSING"},
+      {[](IHotFolderProfile& x) { x.GetImageGroupingOptions()->SetSeparationMode(SM_EmptyPageSeparator); },
+       "MSG_SCN_PROFILE_SEPARATION_NOT_SUPPORTED"},
+      {[](IHotFolderProfile& x) { x.GetImageGroupingOptions()->SetSeparationMode(SM_BarcodeSeparator); },
+       "MSG_SCN_PROFILE_SEPARATION_NOT_SUPPORTED"},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.key);
+    const auto copy = Qel::Duplicate(profile);
+    c.change(*copy);
+    ExpectRefused([&] { ScanManager::StartProfileImport(*copy, *p.Batch()); }, c.key);
+  }
+  EXPECT_EQ(Files(p.folder), QStringList{"a.png"});
+}
+
+}  // namespace
