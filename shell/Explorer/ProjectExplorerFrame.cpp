@@ -100,12 +100,6 @@ public:
   bool finished = false;
 };
 
-std::vector<Qel::CPtr<IBatchItem>> AsItems(const Qel::CArray<Qel::CPtr<IBatch>>& batches) {
-  std::vector<Qel::CPtr<IBatchItem>> items;
-  for (const auto& batch : batches) items.emplace_back(batch.Get());
-  return items;
-}
-
 // The fields of a definition that hold a value, in the order of its tree.
 void CollectFields(ITemplateNodes* nodes, std::vector<Export::CExportColumn>& columns) {
   if (!nodes) return;
@@ -626,32 +620,70 @@ void CProjectExplorerFrame::OnPaste() {
 
 // ---------------------------------------------------------------------------------------------- processing runs
 
+namespace {
+bool RunRecognitionInBackground() {
+  return Qel::CSetup<bool>("Shell\\Options\\Processing", "RunRecognitionInBackground", false).Get();
+}
+}  // namespace
+
+void CProjectExplorerFrame::RunBatchTasks(const Qel::CArray<Qel::CPtr<IBatch>>& batches, const char* progressTemplate,
+                                          const char* status,
+                                          const std::function<Qel::CPtr<IBackgroundTask>(IBatch*)>& start,
+                                          const std::function<void(IBatch*, IBatchProcessCallback*)>& run,
+                                          bool unwatched) {
+  if (RunBackgroundTasks()) {
+    // One engine task per batch, each watched by its dialog; unwatched tasks go on alone.
+    for (const auto& batch : batches) {
+      Qel::CPtr<IBackgroundTask> task = start(batch.Get());
+      if (!task) continue;
+      if (unwatched) {
+        task->Detach(true);
+        continue;
+      }
+      CBackgroundProcessDialog dialog(task, Qel::CMessage(progressTemplate), Qel::CMessage(status),
+                                      Qel::CMessage(status), OwnerWindow());
+      dialog.DoModal();
+      if (auto properties = GetProject()->GetProjectProperties()) CSyncReader reader(properties.Get());
+      if (task->GetState() == BTS_Cancelled) break;
+    }
+    return;
+  }
+  CRunScope scope(progressTemplate, status);
+  for (const auto& batch : batches) {
+    if (scope.process.IsCancelled()) break;
+    run(batch.Get(), &scope.process);
+  }
+  scope.Finish();
+}
+
 void CProjectExplorerFrame::OnRecognize(Wex::UINT id) {
   if (id != ID_RECOGNIZE && id != ID_RECOGNIZE_FIELDS && id != ID_RECOGNIZE_ALT) Qel::GenerateInternalError();
+  const int mode = id == ID_RECOGNIZE_FIELDS ? 1 : 2;
   auto batches = SelectedBatches();
   for (int i = int(batches.GetSize()) - 1; i >= 0; --i)
     if (batches[i]->GetDocumentCount() == 0) batches.erase(batches.begin() + i);
   if (batches.IsEmpty()) return;
-  const auto items = AsItems(batches);
-  Recognition::CRecognitionPool pool;
-  Recognition::CTemplateFingerprints fingerprints;
-  CRunScope run("MSG_SH_PAGE_PROCESS_PROGRESS", "MSG_SH_RECOGNITION_STATUS");
-  // A full recognition first matches the pages to their definitions; reading the fields alone takes the
-  // pages as they were matched before.
-  if (id != ID_RECOGNIZE_FIELDS) Recognition::AnalyzeItems(items, pool, fingerprints, &run.process);
-  if (!run.process.IsCancelled()) Recognition::RecognizeItems(items, pool, fingerprints, &run.process);
-  run.Finish();
+  RunBatchTasks(
+      batches, "MSG_SH_PAGE_PROCESS_PROGRESS", "MSG_SH_RECOGNITION_STATUS",
+      [mode](IBatch* batch) { return batch->StartRecognitionTask({Qel::CPtr<IBatchItem>(batch)}, mode, 0, 0); },
+      [mode](IBatch* batch, IBatchProcessCallback* progress) {
+        batch->RecognizeItems({Qel::CPtr<IBatchItem>(batch)}, mode, progress, 0);
+      },
+      RunRecognitionInBackground());
 }
 
 void CProjectExplorerFrame::OnAnalyze(Wex::UINT id) {
   if (id != ID_ANALYZE && id != ID_ANALYZE_NEW) Qel::GenerateInternalError();
+  const bool assemble = id == ID_ANALYZE;
   const auto batches = SelectedBatches();
   if (batches.IsEmpty()) return;
-  Recognition::CRecognitionPool pool;
-  Recognition::CTemplateFingerprints fingerprints;
-  CRunScope run("MSG_SH_PAGE_PROCESS_PROGRESS", "MSG_SH_ANALYZE_STATUS");
-  Recognition::AnalyzeItems(AsItems(batches), pool, fingerprints, &run.process);
-  run.Finish();
+  RunBatchTasks(
+      batches, "MSG_SH_PAGE_PROCESS_PROGRESS", "MSG_SH_ANALYZE_STATUS",
+      [assemble](IBatch* batch) { return batch->StartAnalyzeTask({Qel::CPtr<IBatchItem>(batch)}, assemble, 0, 0); },
+      [assemble](IBatch* batch, IBatchProcessCallback* progress) {
+        batch->AnalyzeItems({Qel::CPtr<IBatchItem>(batch)}, assemble, progress, 0);
+      },
+      false);
 }
 
 void CProjectExplorerFrame::OnExport() {
