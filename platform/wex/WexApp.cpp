@@ -105,8 +105,10 @@ void RunIdleNow() {
     if (s.app) s.app->OnIdleUpdate();
     if (HWND modal = CModalState::GetCurrentModalWindow())
       if (auto* frame = dynamic_cast<CFrameWindow*>(CWindow::FromHandlePermanent(modal))) frame->OnIdleUpdate();
+    // A handler may close windows whose own handlers come later in this pass; those are gone with them.
     const auto handlers = s.idleHandlers;
-    for (const auto& [handle, handler] : handlers) handler();
+    for (const auto& [handle, handler] : handlers)
+      if (s.idleHandlers.count(handle)) handler();
   } catch (...) {
     Qel::WarningForCurrentException();
   }

@@ -209,7 +209,7 @@ CListCtrl::CListCtrl() = default;
 
 CListCtrl::~CListCtrl() {
   delete m_headerFilter.data();
-  if (auto* w = Widget()) w->DetachList();
+  if (CListCtrlWidget* w = m_widget.data()) w->DetachList();
 }
 
 QWidget* CListCtrl::CreateHandleWidget(QWidget* parent) { return new CListCtrlWidget(this, parent); }
@@ -217,6 +217,7 @@ QWidget* CListCtrl::CreateHandleWidget(QWidget* parent) { return new CListCtrlWi
 void CListCtrl::OnAttach() {
   CListCtrlWidget* w = Widget();
   QEL_ASSERT(w);
+  m_widget = w;
   // The widget may outlive this object (it is deleted later): the filter, and with it every connection of the
   // header to this object, goes with the object.
   auto* gestures = new CHeaderFilter(this);

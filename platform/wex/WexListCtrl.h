@@ -304,6 +304,8 @@ private:
   Qel::CPoint ClientPoint(QWidget* from, QPoint p) const;
 
   QPointer<QObject> m_headerFilter;
+  // The widget outlives a destroyed window's handle: it must forget this object when the object goes.
+  QPointer<CListCtrlWidget> m_widget;
   std::vector<CRow> m_rows;
   std::vector<CColumn> m_columns;
   DWORD m_exStyle = 0;

@@ -488,5 +488,75 @@
         <extracomment>menu item</extracomment>
         <translation>Zoom &amp;Out</translation>
     </message>
+    <message id="MNU_SH_BATCH_POPUP">
+        <source>&amp;Batch</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Batch</translation>
+    </message>
+    <message id="MNU_SH_NEW_BATCH">
+        <source>&amp;New Batch</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;New Batch</translation>
+    </message>
+    <message id="MNU_SH_SCAN">
+        <source>&amp;Scan...</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Scan...</translation>
+    </message>
+    <message id="MNU_SH_PASTE">
+        <source>&amp;Paste</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Paste</translation>
+    </message>
+    <message id="MNU_SH_RECOGNIZE">
+        <source>&amp;Recognize</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Recognize</translation>
+    </message>
+    <message id="MNU_SH_RECOGNIZE_FIELDS">
+        <source>Recognize &amp;Fields</source>
+        <extracomment>menu item</extracomment>
+        <translation>Recognize &amp;Fields</translation>
+    </message>
+    <message id="MNU_SH_ANALYZE">
+        <source>A&amp;nalyze</source>
+        <extracomment>menu item</extracomment>
+        <translation>A&amp;nalyze</translation>
+    </message>
+    <message id="MNU_SH_PRIORITY_POPUP">
+        <source>P&amp;riority</source>
+        <extracomment>menu item</extracomment>
+        <translation>P&amp;riority</translation>
+    </message>
+    <message id="MNU_SH_PRIORITY_0">
+        <source>Lowest</source>
+        <extracomment>menu item</extracomment>
+        <translation>Lowest</translation>
+    </message>
+    <message id="MNU_SH_PRIORITY_1">
+        <source>Low</source>
+        <extracomment>menu item</extracomment>
+        <translation>Low</translation>
+    </message>
+    <message id="MNU_SH_PRIORITY_2">
+        <source>Normal</source>
+        <extracomment>menu item</extracomment>
+        <translation>Normal</translation>
+    </message>
+    <message id="MNU_SH_PRIORITY_3">
+        <source>High</source>
+        <extracomment>menu item</extracomment>
+        <translation>High</translation>
+    </message>
+    <message id="MNU_SH_PRIORITY_4">
+        <source>Highest</source>
+        <extracomment>menu item</extracomment>
+        <translation>Highest</translation>
+    </message>
+    <message id="MNU_SH_SET_BATCH_FLAG">
+        <source>Mark &amp;Batch</source>
+        <extracomment>menu item</extracomment>
+        <translation>Mark &amp;Batch</translation>
+    </message>
 </context>
 </TS>

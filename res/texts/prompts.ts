@@ -531,5 +531,60 @@ Action tool bar</source>
         <translation>Shows or hides the action tool bar of the verification.
 Action tool bar</translation>
     </message>
+    <message id="PROMPT_40039">
+        <source>Recognizes the selected batches: matches their pages to the definitions and reads the fields.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Recognizes the selected batches: matches their pages to the definitions and reads the fields.</translation>
+    </message>
+    <message id="PROMPT_40159">
+        <source>Reads the fields of the selected batches' pages that are already matched to a definition.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Reads the fields of the selected batches' pages that are already matched to a definition.</translation>
+    </message>
+    <message id="PROMPT_40080">
+        <source>Matches the pages of the selected batches to the document definitions.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Matches the pages of the selected batches to the document definitions.</translation>
+    </message>
+    <message id="PROMPT_40222">
+        <source>Scans pages into the selected batch.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Scans pages into the selected batch.</translation>
+    </message>
+    <message id="PROMPT_57637">
+        <source>Adds the image files on the clipboard to the selected batch.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Adds the image files on the clipboard to the selected batch.</translation>
+    </message>
+    <message id="PROMPT_41124">
+        <source>Gives the selected batches the lowest priority.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Gives the selected batches the lowest priority.</translation>
+    </message>
+    <message id="PROMPT_41125">
+        <source>Gives the selected batches a low priority.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Gives the selected batches a low priority.</translation>
+    </message>
+    <message id="PROMPT_41126">
+        <source>Gives the selected batches the normal priority.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Gives the selected batches the normal priority.</translation>
+    </message>
+    <message id="PROMPT_41127">
+        <source>Gives the selected batches a high priority.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Gives the selected batches a high priority.</translation>
+    </message>
+    <message id="PROMPT_41128">
+        <source>Gives the selected batches the highest priority.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Gives the selected batches the highest priority.</translation>
+    </message>
+    <message id="PROMPT_40129">
+        <source>Marks the selected batches.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Marks the selected batches.</translation>
+    </message>
 </context>
 </TS>

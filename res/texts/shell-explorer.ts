@@ -393,5 +393,80 @@
         <extracomment>wait text</extracomment>
         <translation>Moving the dropped items...</translation>
     </message>
+    <message id="MSG_SH_WORK_BATCHES">
+        <source>Batches</source>
+        <extracomment>status pane: the project explorer shows the work batches</extracomment>
+        <translation>Batches</translation>
+    </message>
+    <message id="MSG_SH_TEST_BATCHES">
+        <source>Test batches</source>
+        <extracomment>status pane: the project explorer shows the test batches</extracomment>
+        <translation>Test batches</translation>
+    </message>
+    <message id="MSG_SH_PROPERTY_BATCHES_COUNT">
+        <source>Batches: %1</source>
+        <extracomment>status pane; %1: number of batches</extracomment>
+        <translation>Batches: %1</translation>
+    </message>
+    <message id="MSG_SH_DEFAULT_BATCH_NAME_PREFIX">
+        <source>Batch</source>
+        <extracomment>name of a new batch before its number</extracomment>
+        <translation>Batch</translation>
+    </message>
+    <message id="MSG_SH_DEFAULT_TEST_BATCH_NAME_PREFIX">
+        <source>Test batch</source>
+        <extracomment>name of a new test batch before its number</extracomment>
+        <translation>Test batch</translation>
+    </message>
+    <message id="MSG_SH_ANALYZE_STATUS">
+        <source>Analysis</source>
+        <extracomment>operation caption</extracomment>
+        <translation>Analysis</translation>
+    </message>
+    <message id="MSG_SH_IMPORT_IMAGES_PROCESS">
+        <source>Importing Images</source>
+        <extracomment>operation caption</extracomment>
+        <translation>Importing Images</translation>
+    </message>
+    <message id="ERR_SH_IMPORT_CURRENT_BATCH_MUST_BE_SPECIFIED">
+        <source>Select the one batch the images are to go into.</source>
+        <extracomment>error of image acquisition</extracomment>
+        <translation>Select the one batch the images are to go into.</translation>
+    </message>
+    <message id="MSG_SH_SCANNER_IS_ABSENT">
+        <source>No scanner is connected to this computer.</source>
+        <extracomment>message box</extracomment>
+        <translation>No scanner is connected to this computer.</translation>
+    </message>
+    <message id="MSG_SH_NO_DEFINED_DOCUMENTS_TO_EXPORT">
+        <source>Batch "%1": no document has a definition, so there are no field values to export.</source>
+        <extracomment>line of the export log; %1: batch name</extracomment>
+        <translation>Batch "%1": no document has a definition, so there are no field values to export.</translation>
+    </message>
+    <message id="MSG_SH_ADD_IMAGES_CAPTION">
+        <source>Add Images</source>
+        <extracomment>caption of the file dialog</extracomment>
+        <translation>Add Images</translation>
+    </message>
+    <message id="MSG_SH_SELECT_SCANNER_CAPTION">
+        <source>Scan</source>
+        <extracomment>caption of the scanner choice</extracomment>
+        <translation>Scan</translation>
+    </message>
+    <message id="MSG_SH_SELECT_SCANNER_LABEL">
+        <source>Scanner:</source>
+        <extracomment>label of the scanner list</extracomment>
+        <translation>Scanner:</translation>
+    </message>
+    <message id="MSG_SH_SELECT_BATCH_TYPE_CAPTION">
+        <source>New Batch</source>
+        <extracomment>caption of the batch type choice</extracomment>
+        <translation>New Batch</translation>
+    </message>
+    <message id="MSG_SH_SELECT_BATCH_TYPE_LABEL">
+        <source>Batch type:</source>
+        <extracomment>label of the batch type list</extracomment>
+        <translation>Batch type:</translation>
+    </message>
 </context>
 </TS>

@@ -1,5 +1,7 @@
 #include "Frame/MainFrame.h"
 
+#include "Explorer/ProjectExplorerFrame.h"
+
 #include "Frame/CommandHiding.h"
 #include "Frame/LumoApp.h"
 #include "Frame/MainFrameServices.h"
@@ -138,7 +140,10 @@ WEX_MESSAGE_MAP(CMainFrame, CFrameWindowEx,
                  Wex::MapUpdateUI(ID_IMPORT_PROFILES, &CMainFrame::OnUpdateProjectService),
                  Wex::MapUpdateUI(ID_APPLICATION_OPTIONS, &CMainFrame::OnUpdateApplicationService)})
 
-CMainFrame::CMainFrame() { SetDeleteOnDestroy(true); }
+CMainFrame::CMainFrame() {
+  SetDeleteOnDestroy(true);
+  RegisterProjectExplorerFrame();
+}
 
 CMainFrame::~CMainFrame() = default;
 

@@ -1,6 +1,8 @@
 // The main frame's side of the automation object's scan request.
 
 #include "Frame/MainFrame.h"
+
+#include "Explorer/ProjectExplorerFrame.h"
 #include "QelError.h"
 #include "QelObject.h"
 #include "ScanManager.h"
@@ -30,7 +32,10 @@ bool CMainFrame::ScanWithScanner(const Qel::CUnicodeString& scannerName) {
   for (const ScanManager::CScanSourceRecord& source : scanSupport->GetScanSources())
     known = known || source.name == scannerName;
   if (!known) throw Qel::CError("ERR_SH_SCANNER_NOT_FOUND", {scannerName});
-  // Scanning into a batch belongs to the batch and project work areas; until one of them is shown there is
-  // nothing to put the pages into.
+  // The project explorer scans into its batch; without it there is nothing to put the pages into.
+  if (auto* explorer = dynamic_cast<CProjectExplorerFrame*>(GetWorkAreaWindow())) {
+    explorer->RunAcquireImagesCommand();
+    return true;
+  }
   throw Qel::CError("ERR_SH_NOTHING_TO_SCAN_INTO", {scannerName});
 }

@@ -116,7 +116,8 @@ bool CBatchProcess::IsAborted(Qel::IObject*) { return !ContinueProcessing() || m
 void CBatchProcess::OnItemStarted(Qel::IObject* target, const Qel::CUnicodeString&, int done, int left) {
   const Qel::CUnicodeString text = ProgressText(m_progressTemplate, done, left);
   const int64_t count = int64_t(done) + left;
-  if (count != 0) {
+  // A scanner cannot say how many pages are left (-1): each page then fills the whole bar.
+  if (left >= 0 && count > 0) {
     m_itemLow = int(int64_t(done) * 100 / count);
     m_itemHigh = int((int64_t(done) * 100 + 100) / count);
   } else {

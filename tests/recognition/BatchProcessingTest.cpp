@@ -20,21 +20,6 @@ using namespace Recognition;
 
 namespace {
 
-int EditDistance(const QString& a, const QString& b) {
-  std::vector<int> row(b.size() + 1);
-  for (int j = 0; j <= b.size(); ++j) row[j] = j;
-  for (int i = 1; i <= a.size(); ++i) {
-    int diagonal = row[0];
-    row[0] = i;
-    for (int j = 1; j <= b.size(); ++j) {
-      const int above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
-}
-
 // A definition of one section whose page template is the form drawn at 300 dpi, one field per block of the form.
 struct CDefinedForm {
   Qel::CPtr<IDocumentTemplate> definition;
@@ -162,7 +147,7 @@ TEST_F(BatchProcessing, PagesAreMatchedReadAndClearedAgain) {
       Qel::CPtr<IFieldValue> value = Doc(d)->GetFieldValue(delivery.fields[f]);
       ASSERT_TRUE(value);
       characters += int(filling.values[f].size());
-      wrong += EditDistance(value->GetText().Q(), filling.values[f]);
+      wrong += QvTest::EditDistance(value->GetText().Q(), filling.values[f]);
     }
     for (size_t c = 0; c < form.checkboxes.size(); ++c, ++f) {
       Qel::CPtr<IFieldValue> value = Doc(d)->GetFieldValue(delivery.fields[f]);

@@ -14,21 +14,6 @@ using namespace Recognition;
 
 namespace {
 
-int EditDistance(const QString& a, const QString& b) {
-  std::vector<int> row(b.size() + 1);
-  for (int j = 0; j <= b.size(); ++j) row[j] = j;
-  for (int i = 1; i <= a.size(); ++i) {
-    int diagonal = row[0];
-    row[0] = i;
-    for (int j = 1; j <= b.size(); ++j) {
-      const int above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
-}
-
 struct CFilledPage {
   int filling;
   QvTest::CPlacement placement;
@@ -101,7 +86,7 @@ TEST_F(FormRecognition, FilledPagesAreMatchedAndRead) {
     for (; i < form.fields.size(); ++i) {
       const QString read = results[i].text.text;
       characters += int(filling.values[i].size());
-      errors += EditDistance(read, filling.values[i]);
+      errors += QvTest::EditDistance(read, filling.values[i]);
       if (read != filling.values[i])
         std::cout << "read \"" << read.toStdString() << "\" for \"" << filling.values[i].toStdString() << "\"\n";
     }

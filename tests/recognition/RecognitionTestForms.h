@@ -60,6 +60,8 @@ QImage DrawPage(const CForm& form, const CFilling* filling, const CPlacement& pl
 QImage BlankPage(int dpi);
 // The blocks of the form, in template pixels at `dpi`: fields, then check boxes, then barcodes.
 std::vector<Recognition::CBlockRequest> FormBlocks(const CForm& form, int dpi);
+// The number of characters to insert, delete or replace to turn a into b.
+int EditDistance(const QString& a, const QString& b);
 // Draws a barcode made by ZXing's writer into `rect` (painter units).
 void DrawBarcode(class QPainter& painter, uint32_t type, const QString& value, const QRectF& rect);
 

@@ -122,6 +122,22 @@ TEST(WexLoop, IdleUpdateRunsOnceTheQueueIsEmpty) {
   window.DestroyWindow();
 }
 
+TEST(WexLoop, AnIdleHandlerRemovedByAnEarlierOneOfTheSamePassDoesNotRun) {
+  // The first handler closes a window whose object (and idle handler) goes with it.
+  QStringList calls;
+  int second = -1;
+  auto owner = std::make_unique<QString>("view");
+  const int first = AddIdleHandler([&] {
+    calls << "first";
+    owner.reset();
+    RemoveIdleHandler(second);
+  });
+  second = AddIdleHandler([&] { calls << "second " + *owner; });
+  RunIdleUpdate();
+  RemoveIdleHandler(first);
+  EXPECT_EQ(calls, QStringList({"first"}));
+}
+
 TEST(WexLoop, LoopFilterSeesAndEatsQueuedMessages) {
   struct CEating : CMessageLoop {
     std::vector<UINT> seen;

@@ -1,0 +1,749 @@
+#include "Explorer/ProjectExplorerFrame.h"
+
+#include "BatchExport.h"
+#include "BatchProcessing.h"
+#include "BatchScanSink.h"
+#include "Dialogs/BackgroundProcessDialog.h"
+#include "ExportOptions.h"
+#include "Frame/MainFrame.h"
+#include "ScanManager.h"
+#include "EngineSync.h"
+#include "Explorer/BatchPartDataSource.h"
+#include "Explorer/Items/BatchItems.h"
+#include "Explorer/SuperGridView.h"
+#include "Frame/CommandHiding.h"
+#include "Frame/LumoApp.h"
+#include "Frame/StationType.h"
+#include "Project/BatchProcess.h"
+
+#include "QelMessage.h"
+#include "QelSetup.h"
+#include "WexCommonDialogs.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <algorithm>
+
+using namespace FormsController;
+
+namespace {
+
+// The files the user picks: several image files at once.
+class CStandardProjectExplorerDialogs : public IProjectExplorerDialogs {
+public:
+  QStringList ChooseImageFiles(Wex::HWND parent) override {
+    return QFileDialog::getOpenFileNames(
+        parent, QString(), QString(), QStringLiteral("Images (*.tif *.tiff *.png *.jpg *.jpeg *.bmp);;All files (*)"));
+  }
+  int ChooseScanner(Wex::HWND parent, const QStringList& sources) override {
+    bool ok = false;
+    const QString chosen =
+        QInputDialog::getItem(parent, Qel::CMessage("MSG_SH_SELECT_SCANNER_CAPTION").Q(),
+                              Qel::CMessage("MSG_SH_SELECT_SCANNER_LABEL").Q(), sources, 0, false, &ok);
+    return ok ? int(sources.indexOf(chosen)) : -1;
+  }
+  bool ChooseBatchType(Wex::HWND parent, IBatchTypes* types, int64_t& type) override {
+    QStringList names;
+    for (int i = 0; i < types->GetCount(); ++i) names << types->GetAt(i)->GetName().Q();
+    bool ok = false;
+    const QString chosen =
+        QInputDialog::getItem(parent, Qel::CMessage("MSG_SH_SELECT_BATCH_TYPE_CAPTION").Q(),
+                              Qel::CMessage("MSG_SH_SELECT_BATCH_TYPE_LABEL").Q(), names, 0, false, &ok);
+    if (!ok) return false;
+    const int index = int(names.indexOf(chosen));
+    type = index >= 0 ? types->GetAt(index)->GetId() : 0;
+    return true;
+  }
+};
+
+IProjectExplorerDialogs*& CurrentDialogs() {
+  static IProjectExplorerDialogs* dialogs = nullptr;
+  return dialogs;
+}
+
+IProjectExplorerDialogs& Dialogs() {
+  static CStandardProjectExplorerDialogs standard;
+  return CurrentDialogs() ? *CurrentDialogs() : standard;
+}
+
+// The station and the user as the running program knows them; an administrator without a running program.
+int CurrentStationType() { return HasStationState() ? GetStationState().GetStationType() : ST_Admin; }
+int CurrentUserRole() { return HasStationState() ? GetStationState().GetUserRole() : 0; }
+bool IsHidden(Wex::UINT id) { return HasStationState() && IsShellCommandHidden(id); }
+bool RecognizeAfterAdding() { return dynamic_cast<CLumoApp*>(Wex::GetApp()) && IsRecognitionAfterAddingEnabled(); }
+
+bool RunBackgroundTasks() { return Qel::CSetup<bool>("Shell\\Frames", "RunBackgroundTasks", true).Get(); }
+
+Qel::CUnicodeString LayoutSetting() {
+  return Qel::CSetup<Qel::CUnicodeString>("Shell\\Frames", "ProjectExplorerFrameLayoutString2", Qel::CUnicodeString())
+      .Get();
+}
+
+// The long runs of the explorer report through a foreground progress dialog.
+class CRunScope {
+public:
+  CRunScope(const char* progressTemplate, const char* status, bool quiet = false)
+      : process(Qel::CMessage(progressTemplate), Qel::CMessage(status), Qel::CMessage(status), false, quiet) {}
+  ~CRunScope() {
+    if (!finished) process.Finish(false);
+  }
+  void Finish() {
+    finished = true;
+    process.Finish(true);
+  }
+  CBatchProcess process;
+  bool finished = false;
+};
+
+// The fields of a definition that hold a value, in the order of its tree.
+void CollectFields(ITemplateNodes* nodes, std::vector<Export::CExportColumn>& columns) {
+  if (!nodes) return;
+  for (int i = 0; i < nodes->GetCount(); ++i) {
+    Qel::CPtr<ITemplateNode> node = nodes->GetAt(i);
+    switch (node->GetNodeType()) {
+    case TNT_Text:
+    case TNT_Number:
+    case TNT_Date:
+    case TNT_Checkmark:
+    case TNT_Barcode:
+      columns.push_back({node->GetName().Q(), node->GetId()});
+      break;
+    default:
+      CollectFields(node->GetChildNodes().Get(), columns);
+    }
+  }
+}
+
+}  // namespace
+
+IProjectExplorerDialogs* SetProjectExplorerDialogs(IProjectExplorerDialogs* dialogs) {
+  return std::exchange(CurrentDialogs(), dialogs);
+}
+
+// ---------------------------------------------------------------------------------------------- selection
+
+namespace {
+template <class I>
+void TakeFirstGroupOf(const CObjectGroups& groups, Qel::CArray<Qel::CPtr<I>>& out) {
+  for (const auto& group : groups) {
+    if (!group || group->IsEmpty() || !dynamic_cast<I*>((*group)[0].Get())) continue;
+    out.clear();
+    for (const auto& object : *group) {
+      auto* typed = dynamic_cast<I*>(object.Get());
+      if (!typed) Qel::GenerateInternalError();
+      out.push_back(Qel::CPtr<I>(typed));
+    }
+    return;
+  }
+}
+}  // namespace
+
+void GetBatchesFromSelection(const CObjectGroups& groups, Qel::CArray<Qel::CPtr<IBatch>>& batches) {
+  TakeFirstGroupOf(groups, batches);
+}
+
+void TakeSelectedBatchItems(const CObjectGroups& groups, Qel::CArray<Qel::CPtr<IBatchItem>>& items) {
+  TakeFirstGroupOf(groups, items);
+}
+
+bool SelectionHasBatch(const CObjectGroups& groups) {
+  return std::any_of(groups.begin(), groups.end(), [](const auto& group) {
+    return group && !group->IsEmpty() && dynamic_cast<IBatch*>((*group)[0].Get());
+  });
+}
+
+// ---------------------------------------------------------------------------------------------- frame
+
+WEX_MESSAGE_MAP(
+    CProjectExplorerFrame, CExplorerFrame,
+    {Wex::MapCommand(CProjectExplorerFrame::ID_NEW_BATCH, &CProjectExplorerFrame::OnNewBatch),
+     Wex::MapCommandRange(CProjectExplorerFrame::ID_RECOGNIZE, CProjectExplorerFrame::ID_RECOGNIZE,
+                          &CProjectExplorerFrame::OnRecognize),
+     Wex::MapCommandRange(CProjectExplorerFrame::ID_RECOGNIZE_FIELDS, CProjectExplorerFrame::ID_RECOGNIZE_FIELDS,
+                          &CProjectExplorerFrame::OnRecognize),
+     Wex::MapCommandRange(CProjectExplorerFrame::ID_ANALYZE, CProjectExplorerFrame::ID_ANALYZE,
+                          &CProjectExplorerFrame::OnAnalyze),
+     Wex::MapCommandRange(CProjectExplorerFrame::ID_ANALYZE_NEW, CProjectExplorerFrame::ID_ANALYZE_NEW,
+                          &CProjectExplorerFrame::OnAnalyze),
+     Wex::MapCommand(CProjectExplorerFrame::ID_EXPORT, &CProjectExplorerFrame::OnExport),
+     Wex::MapUpdateUI(CProjectExplorerFrame::ID_RECOGNIZE, &CProjectExplorerFrame::OnUpdateProcessing),
+     Wex::MapUpdateUI(CProjectExplorerFrame::ID_RECOGNIZE_FIELDS, &CProjectExplorerFrame::OnUpdateProcessing),
+     Wex::MapUpdateUI(CProjectExplorerFrame::ID_ANALYZE, &CProjectExplorerFrame::OnUpdateProcessing),
+     Wex::MapUpdateUI(CProjectExplorerFrame::ID_ANALYZE_NEW, &CProjectExplorerFrame::OnUpdateProcessing),
+     Wex::MapUpdateUI(CProjectExplorerFrame::ID_EXPORT, &CProjectExplorerFrame::OnUpdateProcessing),
+     Wex::MapCommandRange(CProjectExplorerFrame::ID_ADD_IMAGES, CProjectExplorerFrame::ID_ADD_IMAGES,
+                          &CProjectExplorerFrame::OnAcquireImages),
+     Wex::MapCommandRange(CProjectExplorerFrame::ID_SCAN, CProjectExplorerFrame::ID_SCAN,
+                          &CProjectExplorerFrame::OnAcquireImages),
+     Wex::MapUpdateUI(CProjectExplorerFrame::ID_ADD_IMAGES, &CProjectExplorerFrame::OnUpdateAcquisition),
+     Wex::MapUpdateUI(CProjectExplorerFrame::ID_SCAN, &CProjectExplorerFrame::OnUpdateAcquisition),
+     Wex::MapCommand(CProjectExplorerFrame::ID_PASTE, &CProjectExplorerFrame::OnPaste),
+     Wex::MapUpdateUI(CProjectExplorerFrame::ID_PASTE, &CProjectExplorerFrame::OnUpdatePaste),
+     Wex::MapCommandRange(CProjectExplorerFrame::ID_PRIORITY_FIRST, CProjectExplorerFrame::ID_PRIORITY_LAST,
+                          &CProjectExplorerFrame::OnSetBatchPriority),
+     Wex::MapCommand(CProjectExplorerFrame::ID_SET_BATCH_FLAG, &CProjectExplorerFrame::OnSetBatchFlag),
+     Wex::MapUpdateUI(CProjectExplorerFrame::ID_SET_BATCH_FLAG, &CProjectExplorerFrame::OnUpdateBatchFlag),
+     Wex::MapCommand(CProjectExplorerFrame::ID_NO_ACTION, &CProjectExplorerFrame::OnNoAction),
+     Wex::MapUpdateUI(CProjectExplorerFrame::ID_PANE_WHICH_BATCHES, &CProjectExplorerFrame::OnUpdateWhichBatches),
+     Wex::MapUpdateUI(CProjectExplorerFrame::ID_PANE_BATCH_COUNT, &CProjectExplorerFrame::OnUpdateBatchCount),
+     Wex::MapUpdateUI(CProjectExplorerFrame::ID_PRIORITY_FIRST, &CProjectExplorerFrame::OnUpdatePriority),
+     Wex::MapUpdateUI(CProjectExplorerFrame::ID_PRIORITY_FIRST + 1, &CProjectExplorerFrame::OnUpdatePriority),
+     Wex::MapUpdateUI(CProjectExplorerFrame::ID_PRIORITY_FIRST + 2, &CProjectExplorerFrame::OnUpdatePriority),
+     Wex::MapUpdateUI(CProjectExplorerFrame::ID_PRIORITY_FIRST + 3, &CProjectExplorerFrame::OnUpdatePriority),
+     Wex::MapUpdateUI(CProjectExplorerFrame::ID_PRIORITY_LAST, &CProjectExplorerFrame::OnUpdatePriority),
+     // Their dialogs (definition wizard and import, verification, import profiles, the server's stages, batch
+     // types, integrity report) are not part of the program yet.
+     Wex::MapUpdateUI(CProjectExplorerFrame::ID_NEW_DOCUMENT_TEMPLATE, &CProjectExplorerFrame::OnUpdateDisabled),
+     Wex::MapUpdateUI(CProjectExplorerFrame::ID_IMPORT_DOCUMENT_TEMPLATE, &CProjectExplorerFrame::OnUpdateDisabled),
+     Wex::MapUpdateUI(CProjectExplorerFrame::ID_VERIFY_BATCHES, &CProjectExplorerFrame::OnUpdateDisabled),
+     Wex::MapUpdateUI(CProjectExplorerFrame::ID_IMPORT_WITH_PROFILE, &CProjectExplorerFrame::OnUpdateDisabled),
+     Wex::MapUpdateUI(CProjectExplorerFrame::ID_SEND_TO_STAGE, &CProjectExplorerFrame::OnUpdateDisabled),
+     Wex::MapUpdateUI(CProjectExplorerFrame::ID_CHANGE_BATCH_TYPE, &CProjectExplorerFrame::OnUpdateDisabled),
+     Wex::MapUpdateUI(CProjectExplorerFrame::ID_SHOW_BATCH_ERRORS, &CProjectExplorerFrame::OnUpdateDisabled),
+     Wex::MapUpdateUI(CProjectExplorerFrame::ID_BOX_VIEW_OPTION, &CProjectExplorerFrame::OnUpdateDisabled)})
+
+CProjectExplorerFrame::CProjectExplorerFrame(IProject* project, bool testBatches)
+    : CExplorerFrame(project), m_testBatches(testBatches) {
+  m_batches = testBatches ? project->GetTestBatches() : project->GetBatches();
+  if (!m_batches) Qel::GenerateInternalError();
+  SetDeleteOnDestroy(true);
+  if (!LoadLayoutFromString(LayoutSetting())) ResetDefaultLayout();
+  Advise(&m_showListener, 0);
+}
+
+void CProjectExplorerFrame::CShowListener::OnShowObject(Qel::IObject* object) {
+  if (auto* batch = dynamic_cast<IBatch*>(object)) m_frame.SelectBatches({Qel::CPtr<IBatch>(batch)});
+}
+
+CProjectExplorerFrame::~CProjectExplorerFrame() {
+  Unadvise(&m_showListener);
+  // A layout that cannot be written is only a convenience lost.
+  try {
+    Qel::CSetup<Qel::CUnicodeString>("Shell\\Frames", "ProjectExplorerFrameLayoutString2", Qel::CUnicodeString())
+        .Set(SaveLayout());
+  } catch (const Qel::CException&) {}
+}
+
+void CProjectExplorerFrame::ResetDefaultLayout() { m_layoutRoot.SetViews(CLayoutRatio(1, 4), 1, 1, VIEW_GRID); }
+
+IProject* CProjectExplorerFrame::GetProject() const {
+  auto* project = dynamic_cast<IProject*>(GetRootObject().Get());
+  if (!project) Qel::GenerateInternalError();
+  return project;
+}
+
+Qel::CPtr<IProjectBatches> CProjectExplorerFrame::GetBatches() const { return m_batches; }
+
+CSuperGridView* CProjectExplorerFrame::GetGrid() const {
+  if (!IsWindow()) return nullptr;
+  return dynamic_cast<CSuperGridView*>(
+      Wex::CWindow::FromHandlePermanent(const_cast<CProjectExplorerFrame*>(this)->FindViewById(VIEW_GRID)));
+}
+
+Wex::HWND CProjectExplorerFrame::CreateView(int viewId) {
+  if (viewId != VIEW_GRID) return nullptr;
+  auto* grid = new CSuperGridView();
+  grid->SetDeleteOnDestroy(true);
+  Wex::HWND window = grid->Create(GetSafeHwnd(), Qel::CRect(), {}, Wex::WS_CHILD | Wex::WS_VISIBLE,
+                                  Wex::WS_EX_CLIENTEDGE, Wex::UINT(VIEW_GRID));
+  if (!window) {
+    delete grid;
+    return nullptr;
+  }
+  grid->ResetRootItem(std::make_unique<CBatchesListItem>(m_batches.Get()));
+  SetActiveView(window);
+  return window;
+}
+
+bool CProjectExplorerFrame::CanShowView(int viewId) { return viewId == VIEW_GRID; }
+
+void CProjectExplorerFrame::GetSelectedObjects(CObjectGroups& groups) {
+  if (CSuperGridView* grid = GetGrid()) {
+    Qel::CArray<CTreeItem*> items;
+    grid->GetSelectedItems(items, false);
+    auto selection = std::make_unique<Qel::CArray<Qel::CPtr<Qel::IObject>>>();
+    for (CTreeItem* item : items)
+      if (auto* object = dynamic_cast<CObjectItem*>(item))
+        selection->push_back(Qel::CPtr<Qel::IObject>(object->GetObject()));
+    if (!selection->IsEmpty()) groups.push_back(std::move(selection));
+  }
+  groups.push_back(std::make_unique<Qel::CArray<Qel::CPtr<Qel::IObject>>>(
+      Qel::CArray<Qel::CPtr<Qel::IObject>>{Qel::CPtr<Qel::IObject>(m_batches.Get())}));
+}
+
+void CProjectExplorerFrame::SyncWithRootObject() {
+  CExplorerFrame::SyncWithRootObject();
+  if (auto* shared = dynamic_cast<ISharedObject*>(m_batches.Get())) CSyncReader reader(shared);
+}
+
+bool CProjectExplorerFrame::OnCmdMsg(Wex::UINT id, int code, Wex::CCmdUI* ui) {
+  // A batch name being edited in the grid takes the editing commands: a paste goes into the name, not into
+  // the batch.
+  CSuperGridView* grid = GetGrid();
+  auto* edit = grid ? qobject_cast<QLineEdit*>(grid->GetEditControl()) : nullptr;
+  enum : Wex::UINT {
+    kClear = 0xE120,
+    kCopy = 0xE122,
+    kCut = 0xE123,
+    kPaste = 0xE125,
+    kSelectAll = 0xE12A,
+    kUndo = 0xE12B
+  };
+  if (edit && (id == kClear || id == kCopy || id == kCut || id == kPaste || id == kSelectAll || id == kUndo)) {
+    if (code == Wex::CN_UPDATE_COMMAND_UI) {
+      if (ui) ui->Enable(true);
+      return true;
+    }
+    if (code != Wex::CN_COMMAND) return false;
+    switch (id) {
+    case kClear:
+      edit->del();
+      break;
+    case kCopy:
+      edit->copy();
+      break;
+    case kCut:
+      edit->cut();
+      break;
+    case kPaste:
+      edit->paste();
+      break;
+    case kSelectAll:
+      edit->selectAll();
+      break;
+    default:
+      edit->undo();
+      break;
+    }
+    return true;
+  }
+  return CExplorerFrame::OnCmdMsg(id, code, ui);
+}
+
+void CProjectExplorerFrame::SelectBatches(const Qel::CArray<Qel::CPtr<IBatch>>& batches) {
+  CSuperGridView* grid = GetGrid();
+  if (!grid) return;
+  Qel::CArray<CTreeItem*> rows;
+  for (int r = 0; r < grid->GetItemCount(); ++r)
+    if (auto* row = dynamic_cast<CBatchItem*>(grid->GetRowItem(r)))
+      if (std::any_of(batches.begin(), batches.end(), [&](const auto& b) { return b.Get() == row->GetBatch(); }))
+        rows.push_back(row);
+  grid->SelectItems(rows);
+  SetActiveView(grid->GetSafeHwnd());
+}
+
+Qel::CArray<Qel::CPtr<IBatch>> CProjectExplorerFrame::SelectedBatches() {
+  CObjectGroups groups;
+  GetSelectedObjects(groups);
+  Qel::CArray<Qel::CPtr<IBatch>> batches;
+  GetBatchesFromSelection(groups, batches);
+  return batches;
+}
+
+Qel::CArray<Qel::CPtr<IBatchItem>> CProjectExplorerFrame::SelectedBatchItems() {
+  CObjectGroups groups;
+  GetSelectedObjects(groups);
+  Qel::CArray<Qel::CPtr<IBatchItem>> items;
+  TakeSelectedBatchItems(groups, items);
+  return items;
+}
+
+// ---------------------------------------------------------------------------------------------- update rules
+
+void CProjectExplorerFrame::OnUpdateProcessing(Wex::CCmdUI* ui) {
+  if (IsHidden(ui->m_nID)) return ui->Enable(false);
+  const auto batches = SelectedBatches();
+  ui->Enable(!batches.IsEmpty() &&
+             std::all_of(batches.begin(), batches.end(), [](const auto& b) { return b->GetDocumentCount() > 0; }));
+}
+
+void CProjectExplorerFrame::OnUpdateAcquisition(Wex::CCmdUI* ui) {
+  if (IsHidden(ui->m_nID)) return ui->Enable(false);
+  ui->Enable(SelectedBatches().GetSize() <= 1);
+}
+
+bool CProjectExplorerFrame::CanChangeBatches() const {
+  const int station = CurrentStationType();
+  return station == ST_Admin || station == ST_Setup || CurrentUserRole() == 6;
+}
+
+void CProjectExplorerFrame::OnUpdatePriority(Wex::CCmdUI* ui) {
+  const auto batches = SelectedBatches();
+  ui->Enable(!batches.IsEmpty() && CanChangeBatches());
+  const int priority = PriorityOfCommand(ui->m_nID);
+  ui->SetRadio(!batches.IsEmpty() && std::all_of(batches.begin(), batches.end(),
+                                                 [priority](const auto& b) { return b->GetPriority() == priority; }));
+}
+
+void CProjectExplorerFrame::OnUpdateBatchFlag(Wex::CCmdUI* ui) {
+  CObjectGroups groups;
+  GetSelectedObjects(groups);
+  ui->Enable(SelectionHasBatch(groups));
+}
+
+void CProjectExplorerFrame::OnUpdateWhichBatches(Wex::CCmdUI* ui) {
+  ui->SetText(Qel::CMessage(m_testBatches ? "MSG_SH_TEST_BATCHES" : "MSG_SH_WORK_BATCHES"));
+}
+
+void CProjectExplorerFrame::OnUpdateBatchCount(Wex::CCmdUI* ui) {
+  ui->SetText(Qel::CMessage("MSG_SH_PROPERTY_BATCHES_COUNT", QString::number(m_batches->GetCount())));
+}
+
+void CProjectExplorerFrame::OnUpdatePaste(Wex::CCmdUI* ui) {
+  if (SelectedBatches().GetSize() != 1) return ui->Enable(false);
+  const bool objects =
+      Wex::COleDataObject::FromClipboard().IsDataAvailable(CPersistentObjectDataSource().GetClipboardFormat());
+  ui->Enable(objects || !GetClipboardImageFiles().isEmpty());
+}
+
+// ---------------------------------------------------------------------------------------------- batches
+
+int CProjectExplorerFrame::PriorityOfCommand(Wex::UINT id) {
+  if (id < ID_PRIORITY_FIRST || id > ID_PRIORITY_LAST) Qel::GenerateInternalError();
+  return int(id - ID_PRIORITY_FIRST);
+}
+
+Qel::CUnicodeString CProjectExplorerFrame::NewBatchPrefix() const {
+  return Qel::CMessage(m_batches->IsTestBatches() ? "MSG_SH_DEFAULT_TEST_BATCH_NAME_PREFIX"
+                                                  : "MSG_SH_DEFAULT_BATCH_NAME_PREFIX");
+}
+
+namespace {
+// The prefix with the lowest number that no batch of the collection has yet: "Batch 1", "Batch 2", …
+Qel::CUnicodeString UnusedBatchName(IProjectBatches* batches, const Qel::CUnicodeString& prefix) {
+  QStringList names;
+  for (int i = 0; i < batches->GetCount(); ++i) names << batches->GetAt(i)->GetName().Q();
+  for (int n = 1;; ++n) {
+    const QString name = QStringLiteral("%1 %2").arg(prefix.Q()).arg(n);
+    if (!names.contains(name, Qt::CaseInsensitive)) return name;
+  }
+}
+}  // namespace
+
+void CProjectExplorerFrame::OnNewBatch() {
+  int64_t type = 0;
+  Qel::CPtr<IBatchTypes> types = GetProject()->GetBatchTypes();
+  if (types && types->GetCount() > 0 && !Dialogs().ChooseBatchType(GetSafeHwnd(), types.Get(), type)) return;
+  Qel::CPtr<IBatch> batch = m_batches->AddNew(UnusedBatchName(m_batches.Get(), NewBatchPrefix()));
+  if (!batch) Qel::GenerateInternalError();
+  if (type) batch->SetBatchType(type);
+  ShowObject(batch.Get());
+}
+
+Qel::CPtr<IBatch> CProjectExplorerFrame::EnsureTargetBatch(Qel::CArray<Qel::CPtr<IBatchItem>>& items) {
+  if (!items.IsEmpty() || m_batches->GetCount() > 0) return nullptr;
+  Qel::CPtr<IBatch> batch = m_batches->AddNew(UnusedBatchName(m_batches.Get(), NewBatchPrefix()));
+  items.push_back(Qel::CPtr<IBatchItem>(batch.Get()));
+  ShowObject(batch.Get());
+  return batch;
+}
+
+void CProjectExplorerFrame::OnSetBatchPriority(Wex::UINT id) {
+  const int priority = PriorityOfCommand(id);
+  // The menus may be a moment behind the selection: a command without a batch to change does nothing.
+  const auto batches = SelectedBatches();
+  if (batches.IsEmpty() || !CanChangeBatches()) return;
+  Wex::CWaitCursor wait;
+  for (const auto& batch : batches) batch->SetPriority(priority);
+}
+
+void CProjectExplorerFrame::OnSetBatchFlag() {
+  for (const auto& batch : SelectedBatches()) batch->SetFlag(1);
+}
+
+// ---------------------------------------------------------------------------------------------- acquisition
+
+void CProjectExplorerFrame::OnAcquireImages(Wex::UINT id) {
+  if (QWidget* window = GetSafeHwnd()) window->activateWindow();
+  auto items = SelectedBatchItems();
+  switch (id) {
+  case ID_ADD_IMAGES:
+    return AddImages(items);
+  case ID_SCAN:
+    return Scan(items);
+  default:
+    Qel::GenerateInternalError();
+  }
+}
+
+namespace {
+void SetOpenButtonCommand(int id) { Qel::CSetup<int>("Shell\\Frames\\MainToolBar", "SARGOpen", 40030).Set(id); }
+
+Qel::CPtr<IBatch> SingleTarget(const Qel::CArray<Qel::CPtr<IBatchItem>>& items) {
+  Qel::GenerateCheck(items.GetSize() == 1, Qel::CError("ERR_SH_IMPORT_CURRENT_BATCH_MUST_BE_SPECIFIED"));
+  Qel::CPtr<IBatch> batch = items[0]->GetBatch();
+  if (!batch) Qel::GenerateInternalError();
+  return batch;
+}
+}  // namespace
+
+void CProjectExplorerFrame::AddImages(Qel::CArray<Qel::CPtr<IBatchItem>>& items) {
+  SetOpenButtonCommand(ID_ADD_IMAGES);
+  EnsureTargetBatch(items);
+  Qel::CPtr<IBatch> batch = SingleTarget(items);
+  QStringList files = Dialogs().ChooseImageFiles(GetSafeHwnd());
+  if (files.isEmpty()) return;
+  std::sort(files.begin(), files.end(), [](const QString& a, const QString& b) {
+    return Qel::CUnicodeString(a).Compare(Qel::CUnicodeString(b)) < 0;
+  });
+  AddFilesToBatch(batch.Get(), files);
+}
+
+Wex::HWND CProjectExplorerFrame::OwnerWindow() const {
+  // The program's main window while the splash screen still stands is the splash screen, which takes its
+  // children with it when it goes: the dialog belongs to the window this frame is in.
+  if (IsWindow()) return GetSafeHwnd()->window();
+  return Qel::GetMainWindow();
+}
+
+void CProjectExplorerFrame::AddFilesToBatch(IBatch* batch, const QStringList& files) {
+  Qel::CArray<Qel::CUnicodeString> list;
+  for (const QString& file : files) list.push_back(file);
+  if (RunBackgroundTasks()) {
+    Qel::CPtr<IBackgroundTask> task = batch->StartAddImageFiles(list, nullptr, 0);
+    if (!task) return;
+    CBackgroundProcessDialog dialog(task, Qel::CMessage("MSG_SH_FILE_PROCESS_PROGRESS"),
+                                    Qel::CMessage("MSG_SH_ADDING_IMAGE_PROCESS"),
+                                    Qel::CMessage("MSG_SH_ADDING_IMAGE_PROCESS"), OwnerWindow());
+    dialog.DoModal();
+    if (auto properties = GetProject()->GetProjectProperties()) CSyncReader reader(properties.Get());
+    return;
+  }
+  CRunScope run("MSG_SH_FILE_PROCESS_PROGRESS", "MSG_SH_ADDING_IMAGE_PROCESS");
+  batch->AddImageFiles(list, nullptr, &run.process, nullptr, 0);
+  run.Finish();
+}
+
+void CProjectExplorerFrame::Scan(Qel::CArray<Qel::CPtr<IBatchItem>>& items) {
+  SetOpenButtonCommand(ID_SCAN);
+  ScanManager::RegisterScanClasses();
+  const auto manager = Qel::CreateObject<ScanManager::IScanSupport>("Pellomar7Controller.ScanManager");
+  Qel::CArray<ScanManager::CScanSourceRecord> sources;
+  try {
+    sources = manager->GetScanSources();
+  } catch (const Qel::CException& error) {
+    Qel::MessageBoxW(error.GetMessageText(), Qel::MB_OK | Qel::MB_ICONEXCLAMATION);
+  }
+  if (sources.IsEmpty()) {
+    Qel::MessageBoxW(Qel::CMessage("MSG_SH_SCANNER_IS_ABSENT"), Qel::MB_OK | Qel::MB_ICONEXCLAMATION);
+    return;
+  }
+  if (m_batches->GetCount() > 0)
+    Qel::GenerateCheck(items.GetSize() == 1, Qel::CError("ERR_SH_IMPORT_CURRENT_BATCH_MUST_BE_SPECIFIED"));
+
+  QStringList names;
+  for (const auto& source : sources) names << source.name.Q();
+  int chosen = -1;
+  if (auto* app = dynamic_cast<CLumoApp*>(Wex::GetApp()); app && app->GetMainFrame()) {
+    const QString requested = app->GetMainFrame()->GetPendingScannerName().Q();
+    if (!requested.isEmpty()) chosen = int(names.indexOf(requested));
+  }
+  if (chosen < 0) chosen = Dialogs().ChooseScanner(GetSafeHwnd(), names);
+  if (chosen < 0 || chosen >= names.size()) return;
+  const ScanManager::CScanSourceRecord& source = sources[chosen];
+
+  EnsureTargetBatch(items);
+  Qel::CPtr<IBatch> batch = SingleTarget(items);
+  const auto settings = manager->CreateDefaultSettings(source.name, source.type);
+  CRunScope run("MSG_SH_PAGE_PROCESS_PROGRESS", "MSG_SH_IMPORT_IMAGES_PROCESS");
+  try {
+    ScanManager::CBatchScanSink sink(batch, *settings);
+    manager->Scan(source.name, source.type, ScanManager::SP_Scan, *settings, sink, &run.process);
+    run.Finish();
+  } catch (const Qel::CException& error) {
+    run.Finish();
+    Qel::MessageBoxW(error.GetMessageText(), Qel::MB_OK | Qel::MB_ICONEXCLAMATION);
+  }
+}
+
+QStringList CProjectExplorerFrame::GetClipboardImageFiles() {
+  QStringList files;
+  Wex::COleDataObject clipboard = Wex::COleDataObject::FromClipboard();
+  CFileDataSource source;
+  if (!clipboard.GetMimeData() || !source.LoadFromDataObject(&clipboard)) return files;
+  Qel::CArray<Qel::CUnicodeString> names;
+  source.GetFileNames(names);
+  for (const auto& name : names) files << name.Q();
+  std::sort(files.begin(), files.end(), [](const QString& a, const QString& b) {
+    return Qel::CUnicodeString(a).Compare(Qel::CUnicodeString(b)) < 0;
+  });
+  return files;
+}
+
+namespace {
+// The documents on the clipboard that may be copied into the target: documents of this project, none of the
+// target itself. Empty when the clipboard holds anything else.
+Qel::CArray<Qel::CPtr<IDocument>> ClipboardDocumentsFor(IBatch* target) {
+  Qel::CArray<Qel::CPtr<IDocument>> documents;
+  Wex::COleDataObject clipboard = Wex::COleDataObject::FromClipboard();
+  if (!clipboard.GetMimeData()) return documents;
+  CBatchPartDataSource source(target);
+  try {
+    if (!source.LoadFromDataObject(&clipboard) || !source.HasData() || source.GetPartType() != PK_Document)
+      return documents;
+  } catch (const Qel::CException&) {
+    // Another program's malformed data is no paste.
+    return documents;
+  }
+  const auto& objects = source.GetObjects();
+  auto* first = objects.IsEmpty() ? nullptr : dynamic_cast<IBatchItem*>(objects[0].Get());
+  if (!first || first->GetBatch().Get() == target) return documents;
+  for (const auto& object : objects)
+    if (auto* document = dynamic_cast<IDocument*>(object.Get()))
+      if (document->GetBatch().Get() != target) documents.push_back(Qel::CPtr<IDocument>(document));
+  return documents;
+}
+}  // namespace
+
+void CProjectExplorerFrame::OnPaste() {
+  const auto batches = SelectedBatches();
+  if (batches.GetSize() != 1) return;
+  IBatch* target = batches[0].Get();
+  if (Wex::COleDataObject::FromClipboard().IsDataAvailable(CPersistentObjectDataSource().GetClipboardFormat())) {
+    const auto documents = ClipboardDocumentsFor(target);
+    if (documents.IsEmpty()) return;
+    // Copies always run in the foreground.
+    CRunScope run("MSG_SH_DOCUMENT_PROCESS_PROGRESS", "MSG_SH_COPYING_DOCUMENTS");
+    target->CopyDocuments(documents, 0, &run.process, nullptr);
+    run.Finish();
+    return;
+  }
+  const QStringList files = GetClipboardImageFiles();
+  if (files.isEmpty()) return;
+  AddFilesToBatch(target, files);
+}
+
+// ---------------------------------------------------------------------------------------------- processing runs
+
+namespace {
+bool RunRecognitionInBackground() {
+  return Qel::CSetup<bool>("Shell\\Options\\Processing", "RunRecognitionInBackground", false).Get();
+}
+}  // namespace
+
+void CProjectExplorerFrame::RunBatchTasks(const Qel::CArray<Qel::CPtr<IBatch>>& batches, const char* progressTemplate,
+                                          const char* status,
+                                          const std::function<Qel::CPtr<IBackgroundTask>(IBatch*)>& start,
+                                          const std::function<void(IBatch*, IBatchProcessCallback*)>& run,
+                                          bool unwatched) {
+  if (RunBackgroundTasks()) {
+    // One engine task per batch, each watched by its dialog; unwatched tasks go on alone.
+    for (const auto& batch : batches) {
+      Qel::CPtr<IBackgroundTask> task = start(batch.Get());
+      if (!task) continue;
+      if (unwatched) {
+        task->Detach(true);
+        continue;
+      }
+      CBackgroundProcessDialog dialog(task, Qel::CMessage(progressTemplate), Qel::CMessage(status),
+                                      Qel::CMessage(status), OwnerWindow());
+      dialog.DoModal();
+      if (auto properties = GetProject()->GetProjectProperties()) CSyncReader reader(properties.Get());
+      if (task->GetState() == BTS_Cancelled) break;
+    }
+    return;
+  }
+  CRunScope scope(progressTemplate, status);
+  for (const auto& batch : batches) {
+    if (scope.process.IsCancelled()) break;
+    run(batch.Get(), &scope.process);
+  }
+  scope.Finish();
+}
+
+void CProjectExplorerFrame::OnRecognize(Wex::UINT id) {
+  if (id != ID_RECOGNIZE && id != ID_RECOGNIZE_FIELDS && id != ID_RECOGNIZE_ALT) Qel::GenerateInternalError();
+  const int mode = id == ID_RECOGNIZE_FIELDS ? 1 : 2;
+  auto batches = SelectedBatches();
+  for (int i = int(batches.GetSize()) - 1; i >= 0; --i)
+    if (batches[i]->GetDocumentCount() == 0) batches.erase(batches.begin() + i);
+  if (batches.IsEmpty()) return;
+  RunBatchTasks(
+      batches, "MSG_SH_PAGE_PROCESS_PROGRESS", "MSG_SH_RECOGNITION_STATUS",
+      [mode](IBatch* batch) { return batch->StartRecognitionTask({Qel::CPtr<IBatchItem>(batch)}, mode, 0, 0); },
+      [mode](IBatch* batch, IBatchProcessCallback* progress) {
+        batch->RecognizeItems({Qel::CPtr<IBatchItem>(batch)}, mode, progress, 0);
+      },
+      RunRecognitionInBackground());
+}
+
+void CProjectExplorerFrame::OnAnalyze(Wex::UINT id) {
+  if (id != ID_ANALYZE && id != ID_ANALYZE_NEW) Qel::GenerateInternalError();
+  const bool assemble = id == ID_ANALYZE;
+  const auto batches = SelectedBatches();
+  if (batches.IsEmpty()) return;
+  RunBatchTasks(
+      batches, "MSG_SH_PAGE_PROCESS_PROGRESS", "MSG_SH_ANALYZE_STATUS",
+      [assemble](IBatch* batch) { return batch->StartAnalyzeTask({Qel::CPtr<IBatchItem>(batch)}, assemble, 0, 0); },
+      [assemble](IBatch* batch, IBatchProcessCallback* progress) {
+        batch->AnalyzeItems({Qel::CPtr<IBatchItem>(batch)}, assemble, progress, 0);
+      },
+      false);
+}
+
+void CProjectExplorerFrame::OnExport() {
+  auto batches = SelectedBatches();
+  for (int i = int(batches.GetSize()) - 1; i >= 0; --i)
+    if (batches[i]->GetDocumentCount() == 0) batches.erase(batches.begin() + i);
+  if (batches.IsEmpty()) return;
+  FormsController::RegisterExportClasses();
+  const Qel::CPtr<IFileExportOptions> options = FormsController::CreateFileExportOptions();
+  QString folder = options->GetFolder().Q();
+  if (folder.isEmpty())
+    folder = QFileInfo(GetProject()->GetPath().Q()).absoluteDir().filePath(QStringLiteral("Export"));
+  QDir().mkpath(folder);
+
+  CRunScope run("MSG_SH_DOCUMENT_PROCESS_PROGRESS", "MSG_SH_EXPORT_STATUS", true);
+  int done = 0;
+  for (const auto& batch : batches) {
+    if (!run.process.ContinueProcessing()) break;
+    run.process.OnItemStarted(batch.Get(), batch->GetName(), done, int(batches.GetSize()) - done);
+    // One data file per definition the batch's documents are made by; undefined documents have no fields.
+    std::vector<std::pair<Qel::CPtr<IDocumentTemplate>, Qel::CArray<Qel::CPtr<IDocument>>>> groups;
+    Qel::CPtr<IBatchDocuments> documents = batch->GetDocuments();
+    for (int i = 0; i < documents->GetCount(); ++i) {
+      Qel::CPtr<IDocument> document = documents->GetAt(i);
+      Qel::CPtr<IDocumentTemplate> definition = document->GetTemplate();
+      if (!definition) continue;
+      auto group = std::find_if(groups.begin(), groups.end(),
+                                [&](const auto& g) { return g.first->GetId() == definition->GetId(); });
+      if (group == groups.end()) group = groups.insert(groups.end(), {definition, {}});
+      group->second.push_back(document);
+    }
+    // Documents without a definition have no fields to write: the user hears of a batch that gave nothing.
+    if (groups.empty())
+      run.process.AddMessage(Qel::CMessage("MSG_SH_NO_DEFINED_DOCUMENTS_TO_EXPORT", batch->GetName()), PMS_Warning);
+    for (const auto& [definition, members] : groups) {
+      std::vector<Export::CExportColumn> columns;
+      CollectFields(definition->GetTemplateNodes().Get(), columns);
+      const QString name = groups.size() == 1
+                               ? batch->GetName().Q()
+                               : QStringLiteral("%1 - %2").arg(batch->GetName().Q(), definition->GetName().Q());
+      const QString path = QDir(folder).filePath(name + "." + options->GetFileExtension(options->GetFileFormat()).Q());
+      Export::ExportDocumentData(*options, *batch, members, columns, path);
+    }
+    ++done;
+  }
+  run.Finish();
+}
+
+// ---------------------------------------------------------------------------------------------- work area
+
+bool CProjectExplorerFrame::CreateWorkAreaWindow(Wex::CWindow* parent) {
+  if (!CreateAndArrange(parent->GetSafeHwnd())) return false;
+  GetSafeHwnd()->show();
+  return true;
+}
+
+void RegisterProjectExplorerFrame() {
+  SetWorkAreaFrameMaker(WAK_Batches, [](Qel::IObject* object, int testBatches) -> std::unique_ptr<Wex::CFrameWindow> {
+    auto* project = dynamic_cast<IProject*>(object);
+    if (!project) Qel::GenerateInternalError();
+    return std::make_unique<CProjectExplorerFrame>(project, testBatches != 0);
+  });
+}

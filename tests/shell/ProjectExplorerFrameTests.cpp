@@ -1,0 +1,411 @@
+// The project explorer over a real project file: its grid of batches, the update rules of its commands as the
+// window library asks for them, new batches, priorities, and images brought in from files, the clipboard and
+// SANE's test scanner, in the foreground and as a background task.
+
+#include "Dialogs/BackgroundProcessDialog.h"
+#include "EngineObjects.h"
+#include "AppTestSupport.h"
+#include "Explorer/Items/BatchItems.h"
+#include "Frame/MainFrame.h"
+#include "Frame/PersistentObjectDataSource.h"
+#include "Explorer/ProjectExplorerFrame.h"
+#include "Explorer/SuperGridView.h"
+#include "Frame/ShellSettings.h"
+#include "TestSupport.h"
+
+#include "QelSetup.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+using namespace FormsController;
+
+namespace {
+
+class CScriptedDialogs : public IProjectExplorerDialogs {
+public:
+  QStringList ChooseImageFiles(Wex::HWND) override {
+    ++fileDialogs;
+    return files;
+  }
+  int ChooseScanner(Wex::HWND, const QStringList& sources) override {
+    offeredScanners = sources;
+    return scanner;
+  }
+  bool ChooseBatchType(Wex::HWND, IBatchTypes*, int64_t& type) override {
+    ++typeDialogs;
+    type = chosenType;
+    return typeAnswer;
+  }
+  QStringList files;
+  QStringList offeredScanners;
+  int scanner = 0;
+  int fileDialogs = 0, typeDialogs = 0;
+  int64_t chosenType = 0;
+  bool typeAnswer = true;
+};
+
+// SANE sees only its test device.
+void UseSaneTestDevice() {
+  const QString sane = QvTest::NewTempDir("sane");
+  QFile dll(sane + "/dll.conf");
+  ASSERT_TRUE(dll.open(QIODevice::WriteOnly));
+  dll.write("test\n");
+  dll.close();
+  qputenv("SANE_CONFIG_DIR", QFile::encodeName(sane));
+}
+
+class ProjectExplorer : public ::testing::Test {
+protected:
+  void SetUp() override {
+    RegisterEngineClasses();
+    m_previous = SetProjectExplorerDialogs(&dialogs);
+    m_project = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    m_folder = QvTest::NewTempDir();
+    m_project->CreateProject(m_folder, "P", 0);
+    settings.m_batchesColumns->Load();
+    Qel::CSetup<bool>("Shell\\Frames", "RunBackgroundTasks", true).Set(false);
+  }
+  void TearDown() override {
+    if (m_frame) m_frame->DestroyWindow();
+    SetProjectExplorerDialogs(m_previous);
+    QApplication::clipboard()->clear();
+    m_project->CloseProject();
+  }
+  CProjectExplorerFrame& Open(bool test = false) {
+    m_frame = new CProjectExplorerFrame(m_project.Get(), test);
+    EXPECT_TRUE(m_frame->CreateAndArrange(&m_host));
+    m_host.resize(800, 400);
+    return *m_frame;
+  }
+  Qel::CPtr<IBatch> Add(const QString& name, int documents = 0) {
+    Qel::CPtr<IBatch> batch = m_project->GetBatches()->AddNew(name);
+    for (int i = 0; i < documents; ++i) batch->GetDocuments()->AddNew(QString("D%1").arg(i));
+    return batch;
+  }
+  void Select(const Qel::CArray<Qel::CPtr<IBatch>>& batches) { m_frame->SelectBatches(batches); }
+  // The state a menu would show, asked through the frame's routing.
+  Wex::CCmdUI Update(Wex::UINT id) {
+    Wex::CCmdUI ui(id);
+    ui.DoUpdate(m_frame, true);
+    return ui;
+  }
+  bool Run(Wex::UINT id) { return m_frame->OnCmdMsg(id, Wex::CN_COMMAND, nullptr); }
+  QString Image(const QString& name, QColor colour = Qt::white) {
+    QImage image(120, 80, QImage::Format_RGB32);
+    image.fill(colour);
+    const QString path = QDir(m_folder).filePath(name);
+    EXPECT_TRUE(image.save(path));
+    return path;
+  }
+  static QStringList DocumentPageCounts(IBatch* batch) {
+    QStringList counts;
+    Qel::CPtr<IBatchDocuments> documents = batch->GetDocuments();
+    for (int i = 0; i < documents->GetCount(); ++i) counts << QString::number(documents->GetAt(i)->GetPageCount());
+    return counts;
+  }
+
+  CScriptedDialogs dialogs;
+  QvTest::CScriptedMessages messages;
+  CShellSettings settings;
+  Qel::CPtr<IProject> m_project;
+  QString m_folder;
+  QWidget m_host;
+  CProjectExplorerFrame* m_frame = nullptr;
+  IProjectExplorerDialogs* m_previous = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ProjectExplorer, TheGridListsTheFramesBatchesAndThePanesNameThemAndCountThem) {
+  Add("Alpha");
+  Add("Beta");
+  m_project->GetTestBatches()->AddNew("Trial");
+  CProjectExplorerFrame& frame = Open();
+  ASSERT_NE(frame.GetGrid(), nullptr);
+  EXPECT_EQ(frame.GetGrid()->GetItemCount(), 2);
+  EXPECT_EQ(Update(CProjectExplorerFrame::ID_PANE_BATCH_COUNT).GetText().Q(), "Batches: 2");
+  EXPECT_EQ(Update(CProjectExplorerFrame::ID_PANE_WHICH_BATCHES).GetText().Q(), "Batches");
+  // The grid follows the engine's collection without the frame's help.
+  Add("Gamma");
+  EXPECT_EQ(frame.GetGrid()->GetItemCount(), 3);
+  m_frame->DestroyWindow();
+
+  CProjectExplorerFrame& tests = Open(true);
+  EXPECT_EQ(tests.GetGrid()->GetItemCount(), 1);
+  EXPECT_EQ(Update(CProjectExplorerFrame::ID_PANE_WHICH_BATCHES).GetText().Q(), "Test batches");
+  EXPECT_EQ(Update(CProjectExplorerFrame::ID_PANE_BATCH_COUNT).GetText().Q(), "Batches: 1");
+  // Only the grid is ever a view of this frame, also when a stored layout names another one.
+  EXPECT_FALSE(tests.CanShowView(1));
+  EXPECT_EQ(tests.CreateView(1), nullptr);
+}
+
+TEST_F(ProjectExplorer, AStoredLayoutThatCannotBeReadOrNamesOtherViewsStillShowsTheGrid) {
+  Add("A");
+  for (const char* stored : {"garbage;;", "1;4;1;1;1;1;2;", ""}) {
+    SCOPED_TRACE(stored);
+    Qel::CSetup<Qel::CUnicodeString>("Shell\\Frames", "ProjectExplorerFrameLayoutString2", Qel::CUnicodeString())
+        .Set(QString(stored));
+    Open();
+    ASSERT_NE(m_frame->GetGrid(), nullptr);
+    EXPECT_EQ(m_frame->GetGrid()->GetItemCount(), 1);
+    m_frame->DestroyWindow();
+    m_frame = nullptr;
+  }
+}
+
+TEST_F(ProjectExplorer, WhileABatchNameIsEditedPasteGoesIntoTheName) {
+  auto batch = Add("Name");
+  Open();
+  Select({batch});
+  ASSERT_NE(m_frame->GetGrid()->EditLabel(0), nullptr);
+  auto* edit = qobject_cast<QLineEdit*>(m_frame->GetGrid()->GetEditControl());
+  ASSERT_NE(edit, nullptr);
+  edit->selectAll();
+  const QString file = Image("p.png");
+  auto* data = new QMimeData;
+  data->setText(QStringLiteral("Pasted"));
+  data->setUrls({QUrl::fromLocalFile(file)});
+  QApplication::clipboard()->setMimeData(data);
+  EXPECT_TRUE(Update(0xE125).IsEnabled());
+  ASSERT_TRUE(Run(0xE125));
+  EXPECT_EQ(edit->text(), "Pasted");
+  EXPECT_EQ(batch->GetDocumentCount(), 0) << "no file was added to the batch";
+  m_frame->GetGrid()->CancelEditLabel();
+}
+
+TEST_F(ProjectExplorer, UpdateRulesFollowTheSelection) {
+  auto empty = Add("Empty");
+  auto full = Add("Full", 2);
+  auto other = Add("Other", 1);
+  Open();
+  struct {
+    Qel::CArray<Qel::CPtr<IBatch>> selection;
+    bool processing, acquisition, priority;
+  } cases[] = {
+      {{}, false, true, false},           {{full}, true, true, true},          {{empty}, false, true, true},
+      {{full, other}, true, false, true}, {{full, empty}, false, false, true},
+  };
+  for (const auto& c : cases) {
+    Select(c.selection);
+    SCOPED_TRACE(c.selection.GetSize());
+    for (Wex::UINT id : {40039u, 40159u, 40080u, 40158u, 40057u}) EXPECT_EQ(Update(id).IsEnabled(), c.processing) << id;
+    for (Wex::UINT id : {40030u, 40222u}) EXPECT_EQ(Update(id).IsEnabled(), c.acquisition) << id;
+    for (Wex::UINT id = 41124; id <= 41128; ++id) EXPECT_EQ(Update(id).IsEnabled(), c.priority) << id;
+    EXPECT_EQ(Update(40129).IsEnabled(), !c.selection.IsEmpty());
+  }
+  // Commands whose dialogs the program does not have yet are never offered.
+  Select({full});
+  for (Wex::UINT id : {40103u, 40212u, 40484u, 40045u, 40737u, 41123u, 40962u, 40967u, 40848u})
+    EXPECT_FALSE(Update(id).IsEnabled()) << id;
+}
+
+TEST_F(ProjectExplorer, PrioritiesAreSetOnEverySelectedBatchAndMarkedOnlyWhenAllShareThem) {
+  auto a = Add("A"), b = Add("B"), c = Add("C");
+  a->SetPriority(1);
+  b->SetPriority(3);
+  Open();
+  Select({a, b});
+  for (Wex::UINT id = 41124; id <= 41128; ++id) EXPECT_FALSE(Update(id).GetRadio()) << id;
+  ASSERT_TRUE(Run(41128));
+  EXPECT_EQ(a->GetPriority(), 4);
+  EXPECT_EQ(b->GetPriority(), 4);
+  EXPECT_NE(c->GetPriority(), 4);
+  EXPECT_TRUE(Update(41128).GetRadio());
+  EXPECT_FALSE(Update(41126).GetRadio());
+  EXPECT_EQ(CProjectExplorerFrame::PriorityOfCommand(41124), 0);
+}
+
+TEST_F(ProjectExplorer, NewBatchesTakeTheCollectionsPrefixWithTheFirstFreeNumberAndAreSelected) {
+  Open();
+  ASSERT_TRUE(Run(40038));
+  ASSERT_TRUE(Run(40038));
+  Qel::CPtr<IProjectBatches> batches = m_project->GetBatches();
+  ASSERT_EQ(batches->GetCount(), 2);
+  EXPECT_EQ(batches->GetAt(0)->GetName().Q(), "Batch 1");
+  EXPECT_EQ(batches->GetAt(1)->GetName().Q(), "Batch 2");
+  EXPECT_EQ(dialogs.typeDialogs, 0) << "without batch types nothing is asked";
+  CObjectGroups groups;
+  m_frame->GetSelectedObjects(groups);
+  Qel::CArray<Qel::CPtr<IBatch>> selected;
+  GetBatchesFromSelection(groups, selected);
+  ASSERT_EQ(selected.GetSize(), 1u);
+  EXPECT_EQ(selected[0]->GetName().Q(), "Batch 2");
+  m_frame->DestroyWindow();
+
+  // With batch types the user chooses one; cancelling makes no batch.
+  const int64_t invoices = m_project->GetBatchTypes()->AddNew("Invoices")->GetId();
+  Open(true);
+  dialogs.typeAnswer = false;
+  ASSERT_TRUE(Run(40038));
+  EXPECT_EQ(m_project->GetTestBatches()->GetCount(), 0);
+  dialogs.typeAnswer = true;
+  dialogs.chosenType = invoices;
+  ASSERT_TRUE(Run(40038));
+  ASSERT_EQ(m_project->GetTestBatches()->GetCount(), 1);
+  EXPECT_EQ(m_project->GetTestBatches()->GetAt(0)->GetName().Q(), "Test batch 1");
+  EXPECT_EQ(m_project->GetTestBatches()->GetAt(0)->GetBatchType(), invoices);
+}
+
+TEST_F(ProjectExplorer, AFirstBatchIsMadeOnlyInAnEmptyCollectionWithNothingSelected) {
+  Open();
+  Qel::CArray<Qel::CPtr<IBatchItem>> items;
+  ASSERT_NE(m_frame->EnsureTargetBatch(items), nullptr);
+  ASSERT_EQ(items.GetSize(), 1u);
+  EXPECT_EQ(items[0]->GetName().Q(), "Batch 1");
+  Qel::CArray<Qel::CPtr<IBatchItem>> none;
+  EXPECT_EQ(m_frame->EnsureTargetBatch(none), nullptr);
+  EXPECT_TRUE(none.IsEmpty());
+  EXPECT_EQ(m_project->GetBatches()->GetCount(), 1);
+}
+
+TEST_F(ProjectExplorer, AddedImageFilesBecomeDocumentsInNameOrderInTheForegroundAndInTheBackground) {
+  dialogs.files = {Image("c.png"), Image("a.png"), Image("b.png")};
+  Open();
+  // An empty project gets its first batch, and the images go there.
+  ASSERT_TRUE(Run(40030));
+  ASSERT_EQ(m_project->GetBatches()->GetCount(), 1);
+  Qel::CPtr<IBatch> first = m_project->GetBatches()->GetAt(0);
+  QStringList names;
+  for (int i = 0; i < first->GetDocumentCount(); ++i) names << first->GetDocuments()->GetAt(i)->GetName().Q();
+  EXPECT_EQ(names.size(), 3);
+  EXPECT_TRUE(names[0].contains("a") && names[1].contains("b") && names[2].contains("c"))
+      << names.join(",").toStdString();
+  EXPECT_EQ(Qel::CSetup<int>("Shell\\Frames\\MainToolBar", "SARGOpen", 0).Get(), 40030);
+
+  // With batches in the project and none selected the user is told to pick one; nothing is asked.
+  Add("Second");
+  Select({});
+  messages.Handler().PushAnswer(Qel::IDOK);
+  const int asked = dialogs.fileDialogs;
+  try {
+    Run(40030);
+  } catch (const Qel::CException& error) {
+    EXPECT_EQ(error.GetMessageText().Q(), Qel::CMessage("ERR_SH_IMPORT_CURRENT_BATCH_MUST_BE_SPECIFIED").Q());
+  }
+  EXPECT_EQ(dialogs.fileDialogs, asked);
+
+  // The same as a background task watched by its progress dialog.
+  Qel::CSetup<bool>("Shell\\Frames", "RunBackgroundTasks", true).Set(true);
+  CBackgroundProcessDialog::SetPollInterval(20);
+  Qel::CPtr<IBatch> second = m_project->GetBatches()->GetAt(1);
+  Select({second});
+  dialogs.files = {Image("e.png"), Image("d.png")};
+  ASSERT_TRUE(Run(40030));
+  EXPECT_EQ(second->GetDocumentCount(), 2);
+  EXPECT_EQ(first->GetDocumentCount(), 3);
+}
+
+TEST_F(ProjectExplorer, PasteTakesTheExistingRegularFilesOfTheClipboardIntoTheOneSelectedBatch) {
+  auto target = Add("Target");
+  auto other = Add("Other");
+  Open();
+  auto* data = new QMimeData;
+  const QString missing = QDir(m_folder).filePath("gone.png");
+  data->setUrls({QUrl::fromLocalFile(Image("z.png")), QUrl::fromLocalFile(m_folder), QUrl::fromLocalFile(missing),
+                 QUrl::fromLocalFile(Image("y.png")), QUrl("https://example.org/x.png")});
+  QApplication::clipboard()->setMimeData(data);
+  const QStringList files = CProjectExplorerFrame::GetClipboardImageFiles();
+  ASSERT_EQ(files.size(), 2);
+  EXPECT_TRUE(files[0].endsWith("y.png"));
+  EXPECT_TRUE(files[1].endsWith("z.png"));
+
+  Select({target, other});
+  EXPECT_FALSE(Update(0xE125).IsEnabled());
+  Select({target});
+  EXPECT_TRUE(Update(0xE125).IsEnabled());
+  ASSERT_TRUE(Run(0xE125));
+  EXPECT_EQ(target->GetDocumentCount(), 2);
+  EXPECT_EQ(other->GetDocumentCount(), 0);
+
+  QApplication::clipboard()->clear();
+  EXPECT_FALSE(Update(0xE125).IsEnabled());
+}
+
+TEST_F(ProjectExplorer, PastedDocumentsOfAnotherBatchAreCopiedAndThoseOfTheTargetOrAnotherProjectAreNot) {
+  auto source = Add("Source", 2);
+  auto target = Add("Target", 1);
+  Open();
+  auto copyToClipboard = [](const Qel::CArray<Qel::CPtr<IDocument>>& documents) {
+    CPersistentObjectDataSource data;
+    for (const auto& document : documents) data.AddObject(document->GetReference().Get());
+    data.SetClipboardFlag(true);
+    data.DelayRenderData(data.GetClipboardFormat());
+    data.SetClipboard();
+  };
+  Select({target});
+  copyToClipboard({source->GetDocuments()->GetAt(0), source->GetDocuments()->GetAt(1)});
+  EXPECT_TRUE(Update(0xE125).IsEnabled());
+  ASSERT_TRUE(Run(0xE125));
+  EXPECT_EQ(target->GetDocumentCount(), 3);
+  EXPECT_EQ(source->GetDocumentCount(), 2) << "a paste copies";
+
+  // The target's own documents are not pasted into it again.
+  copyToClipboard({target->GetDocuments()->GetAt(0)});
+  ASSERT_TRUE(Run(0xE125));
+  EXPECT_EQ(target->GetDocumentCount(), 3);
+
+  // Documents of another project are not this project's to copy.
+  Qel::CPtr<IProject> other = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  other->CreateProject(QvTest::NewTempDir(), "Other", 0);
+  Qel::CPtr<IBatch> foreign = other->GetBatches()->AddNew("Foreign");
+  foreign->GetDocuments()->AddNew("F");
+  copyToClipboard({foreign->GetDocuments()->GetAt(0)});
+  other->CloseProject();
+  ASSERT_TRUE(Run(0xE125));
+  EXPECT_EQ(target->GetDocumentCount(), 3);
+}
+
+TEST_F(ProjectExplorer, ScanningWithTheTestDeviceFillsTheSelectedBatch) {
+  UseSaneTestDevice();
+  auto batch = Add("Scans");
+  Add("Else");
+  Open();
+  Select({batch});
+  dialogs.scanner = 0;
+  ASSERT_TRUE(Run(40222));
+  ASSERT_FALSE(dialogs.offeredScanners.isEmpty());
+  EXPECT_TRUE(dialogs.offeredScanners[0].startsWith("test")) << dialogs.offeredScanners.join(",").toStdString();
+  EXPECT_GE(batch->GetDocumentCount(), 1);
+  EXPECT_EQ(Qel::CSetup<int>("Shell\\Frames\\MainToolBar", "SARGOpen", 0).Get(), 40222);
+
+  // Cancelling the scanner choice adds nothing.
+  const int before = batch->GetDocumentCount();
+  dialogs.scanner = -1;
+  ASSERT_TRUE(Run(40222));
+  EXPECT_EQ(batch->GetDocumentCount(), before);
+}
+
+TEST(ProjectExplorerAutomation, AScanAskedForFromOutsideUsesTheNamedScannerWithoutAsking) {
+  UseSaneTestDevice();
+  AppTest::UseFreshSettings();
+  CScriptedDialogs dialogs;
+  dialogs.scanner = -1;
+  IProjectExplorerDialogs* previous = SetProjectExplorerDialogs(&dialogs);
+  const QString folder = QvTest::NewTempDir();
+  AppTest::CStart start;
+  start.commandLine = "/Station:Admin";
+  EXPECT_TRUE(AppTest::RunApp(start, [&](CLumoApp& app) {
+    CMainFrame* frame = app.GetMainFrame();
+    QTRY_VERIFY_WITH_TIMEOUT(!app.IsSplashShown(), 10000);
+    frame->CreateNewProject(folder, "Scans");
+    auto* explorer = dynamic_cast<CProjectExplorerFrame*>(frame->GetWorkAreaWindow());
+    ASSERT_TRUE(explorer);
+    EXPECT_TRUE(frame->ScanWithScanner("test:0"));
+    // The empty collection got its first batch, and the scanner's pages went there.
+    Qel::CPtr<IProjectBatches> batches = explorer->GetBatches();
+    ASSERT_EQ(batches->GetCount(), 1);
+    EXPECT_GE(batches->GetAt(0)->GetDocumentCount(), 1);
+    EXPECT_TRUE(dialogs.offeredScanners.isEmpty()) << "the scanner was not asked for";
+  }));
+  SetProjectExplorerDialogs(previous);
+  Qel::SetUserSettingsFile({});
+}
