@@ -1,0 +1,616 @@
+#include "TemplateEditor/Thumbnail/TemplateThumbnailView.h"
+
+#include "Frame/ShellSettings.h"
+#include "QelError.h"
+#include "Tools/SelectionUndo.h"
+
+#include <algorithm>
+#include <functional>
+#include <set>
+
+using namespace FormsController;
+
+namespace {
+constexpr int kMinSize = 64, kMaxSize = 1024;
+
+int SettingsSize() {
+  CShellSettings* settings = CShellSettings::Instance();
+  return settings ? std::clamp(settings->m_templateThumbnailSize, kMinSize, kMaxSize) : 128;
+}
+
+class CCountLock {
+public:
+  explicit CCountLock(int& counter) : m_counter(counter) { ++m_counter; }
+  ~CCountLock() { --m_counter; }
+
+private:
+  int& m_counter;
+};
+
+template <class I>
+bool Contains(const Qel::CArray<Qel::CPtr<I>>& list, const I* object) {
+  return std::any_of(list.begin(), list.end(), [&](const Qel::CPtr<I>& p) { return p.Get() == object; });
+}
+}  // namespace
+
+// What survives a rebuild of the entries: selection, focus and anchor by engine object.
+struct CTemplateThumbnailView::CSavedState {
+  bool pageMode = false;
+  Qel::CArray<Qel::CPtr<ISectionTemplate>> sections;
+  Qel::CArray<Qel::CPtr<IPageTemplate>> pages;
+  Qel::CPtr<ISectionTemplate> focusSection;
+  Qel::CPtr<IPageTemplate> focusPage;
+};
+
+CTemplateThumbnailView::CTemplateThumbnailView(ITemplateThumbnailHost* host, IDocumentTemplate* definition)
+    : m_host(host), m_list(this), m_images(new CTemplateThumbnailImagesStorage(SettingsSize())),
+      m_thumbnailSize(SettingsSize()) {
+  if (!host) Qel::GenerateInternalError();
+  m_nodeSink = new CSink<ITemplateNode>;
+  m_nodeSink->changed = [this](auto added, auto removed, auto changed) { OnNodesChanged(added, removed, changed); };
+  m_nodeSink->reset = [this] {
+    Qel::CPtr<IDocumentTemplate> definition = m_definition;
+    SetObject(nullptr);
+    SetObject(definition.Get());
+  };
+  m_pageSink = new CSink<IPageTemplate>;
+  m_pageSink->changed = [this](auto added, auto removed, auto changed) { OnPagesChanged(added, removed, changed); };
+  m_formSink = new CSink<IFormModelItem>;
+  m_formSink->changed = [this](auto added, auto removed, auto) { OnFormModelChanged(added || removed); };
+  m_formSink->reset = [this] { OnFormModelChanged(true); };
+  SetObject(definition);
+}
+
+CTemplateThumbnailView::~CTemplateThumbnailView() { SetObject(nullptr); }
+
+void CTemplateThumbnailView::Subscribe(bool on) {
+  if (!m_definition) return;
+  if (on) {
+    m_advisedNodes = m_definition->GetTemplateNodes();
+    m_advisedForm = m_definition->GetFormModel()->GetRoot()->GetChildren();
+    m_definition->Advise(m_images.Get(), 0);
+    m_definition->Advise(m_pageSink.Get(), 0);
+    m_advisedNodes->Advise(m_nodeSink.Get(), 0);
+    m_advisedForm->Advise(m_formSink.Get(), 0);
+  } else {
+    m_definition->Unadvise(m_images.Get());
+    m_definition->Unadvise(m_pageSink.Get());
+    if (m_advisedNodes) m_advisedNodes->Unadvise(m_nodeSink.Get());
+    if (m_advisedForm) m_advisedForm->Unadvise(m_formSink.Get());
+    m_advisedNodes = nullptr;
+    m_advisedForm = nullptr;
+  }
+}
+
+void CTemplateThumbnailView::SetObject(IDocumentTemplate* definition) {
+  if (definition == m_definition.Get()) return;
+  CCountLock lock(m_selectionLock);
+  m_pageMode = false;
+  m_focusSection = nullptr;
+  m_focusPage = nullptr;
+  Subscribe(false);
+  m_list.Clear();
+  m_definition = definition;
+  m_images->Clear();
+  if (!m_definition) return;
+  Subscribe(true);
+  m_list.Build(m_definition.Get());
+  LoadAll();
+}
+
+void CTemplateThumbnailView::LoadAll() {
+  if (!m_definition) return;
+  if (CAnnexPagesWrapper* annex = m_list.GetAnnex(); annex && !annex->IsBuilt()) annex->Refresh();
+  for (int i = 0; i < m_list.GetCount(); ++i)
+    if (!m_list.GetAt(i)->IsBuilt()) m_list.GetAt(i)->Build();
+  m_list.RelayoutAll();
+  m_list.SetPositions(0);
+}
+
+void CTemplateThumbnailView::SetThumbnailSize(int size) {
+  if (size < kMinSize || size > kMaxSize) Qel::GenerateInternalError();
+  if (size == m_thumbnailSize) return;
+  if (CShellSettings* settings = CShellSettings::Instance()) settings->m_templateThumbnailSize = size;
+  m_thumbnailSize = size;
+  m_images->SetSize(size);
+  m_images->InvalidateAll();
+  m_list.RelayoutAll();
+  m_list.SetPositions(0);
+}
+
+void CTemplateThumbnailView::ZoomStep(bool larger) {
+  const int size = m_thumbnailSize;
+  if ((larger && size >= kMaxSize) || (!larger && size <= kMinSize)) return;
+  SetThumbnailSize(std::clamp(larger ? size * 6 / 5 : size * 5 / 6, kMinSize, kMaxSize));
+}
+
+void CTemplateThumbnailView::SetLineHeights(int header, int caption) {
+  m_headerLine = header;
+  m_captionLine = caption;
+  m_list.RelayoutAll();
+  m_list.SetPositions(0);
+}
+
+void CTemplateThumbnailView::SetLayoutWidth(int width) {
+  m_layoutWidth = width;
+  m_list.RelayoutAll();
+  m_list.SetPositions(0);
+}
+
+IUndoStack* CTemplateThumbnailView::UndoStack() const {
+  IUndoStack* stack = m_host->GetUndoStack();
+  if (!stack) Qel::GenerateInternalError();
+  return stack;
+}
+
+void CTemplateThumbnailView::NotifySelectionChanged() {
+  if (m_selectionLock == 0) m_host->NotifySelectionChanged();
+}
+
+// ---- selection
+
+void CTemplateThumbnailView::ClearSelection() {
+  for (int i = 0; i < m_list.GetCount(); ++i) {
+    CLayoutTemplateWrapper* section = m_list.GetAt(i);
+    section->SetSelected(false);
+    if (!section->IsBuilt()) continue;
+    for (int k = 0; k < section->GetCellCount(); ++k) section->GetCell(k)->SetSelected(false);
+  }
+  m_pageMode = false;
+}
+
+void CTemplateThumbnailView::SetFocus(CLayoutTemplateWrapper* section, CPageLayoutWrapper* page) {
+  if (page && page->GetOwner() != section) Qel::GenerateInternalError();
+  m_focusSection = section;
+  m_focusPage = page;
+  if (page) m_rememberedColumn = page->GetColumn();
+}
+
+void CTemplateThumbnailView::SelectSection(CLayoutTemplateWrapper* section, bool add) {
+  if (!section) Qel::GenerateInternalError();
+  // Sections and pages are never selected together: adding a section to a page selection changes nothing.
+  if (add && m_pageMode) return;
+  if (!add) ClearSelection();
+  m_pageMode = false;
+  section->SetSelected(true);
+  SetFocus(section, nullptr);
+}
+
+void CTemplateThumbnailView::SelectPage(CPageLayoutWrapper* page, bool add) {
+  if (!page) Qel::GenerateInternalError();
+  if (add && !m_pageMode && !GetSelectedSections().empty()) return;
+  if (!add) ClearSelection();
+  m_pageMode = true;
+  page->SetSelected(true);
+  SetFocus(page->GetOwner(), page);
+}
+
+void CTemplateThumbnailView::SelectAll() {
+  if (m_pageMode) {
+    for (int i = 0; i < m_list.GetCount(); ++i) {
+      CLayoutTemplateWrapper* section = m_list.GetAt(i);
+      for (int k = 0; section->IsBuilt() && k < section->GetCellCount(); ++k) section->GetCell(k)->SetSelected(true);
+    }
+  } else {
+    for (int i = 0; i < m_list.GetCount(); ++i) m_list.GetAt(i)->SetSelected(true);
+  }
+}
+
+Qel::CArray<Qel::CPtr<ISectionTemplate>> CTemplateThumbnailView::GetSelectedSections() const {
+  Qel::CArray<Qel::CPtr<ISectionTemplate>> sections;
+  if (m_selectionLock > 0 || m_pageMode) return sections;
+  for (int i = 0; i < m_list.GetCount(); ++i)
+    if (m_list.GetAt(i)->IsSelected()) sections.Add(m_list.GetAt(i)->GetSection());
+  return sections;
+}
+
+Qel::CArray<Qel::CArray<Qel::CPtr<IPageTemplate>>> CTemplateThumbnailView::GetSelectedPageGroups() const {
+  Qel::CArray<Qel::CArray<Qel::CPtr<IPageTemplate>>> groups;
+  if (m_selectionLock > 0 || !m_pageMode) return groups;
+  for (int i = 0; i < m_list.GetCount(); ++i) {
+    CLayoutTemplateWrapper* section = m_list.GetAt(i);
+    Qel::CArray<Qel::CPtr<IPageTemplate>> group;
+    for (int k = 0; section->IsBuilt() && k < section->GetCellCount(); ++k)
+      if (section->GetCell(k)->IsSelected()) group.Add(section->GetCell(k)->GetPageTemplate());
+    if (!group.empty()) groups.Add(group);
+  }
+  return groups;
+}
+
+Qel::CArray<Qel::CPtr<Qel::IObject>> CTemplateThumbnailView::GetSelectedObjects() const {
+  Qel::CArray<Qel::CPtr<Qel::IObject>> objects;
+  if (m_pageMode) {
+    for (const auto& group : GetSelectedPageGroups())
+      for (const auto& page : group) objects.Add(Qel::CPtr<Qel::IObject>(page.Get()));
+  } else {
+    for (const auto& section : GetSelectedSections()) objects.Add(Qel::CPtr<Qel::IObject>(section.Get()));
+  }
+  return objects;
+}
+
+void CTemplateThumbnailView::AppendSelectedObjects(Qel::CArray<Qel::CArray<Qel::CPtr<Qel::IObject>>>& levels) const {
+  if (!m_definition) return;
+  const Qel::CArray<Qel::CPtr<Qel::IObject>> selected = GetSelectedObjects();
+  if (selected.empty()) return;
+  levels.Add(selected);
+  if (!m_pageMode) return;
+  Qel::CArray<Qel::CPtr<Qel::IObject>> sections;
+  for (const auto& group : GetSelectedPageGroups())
+    sections.Add(Qel::CPtr<Qel::IObject>(group.front()->GetSection().Get()));
+  levels.Add(sections);
+}
+
+void CTemplateThumbnailView::SelectObjects(const Qel::CArray<Qel::CPtr<Qel::IObject>>& objects) {
+  ClearSelection();
+  m_focusSection = nullptr;
+  m_focusPage = nullptr;
+  bool pages = false;
+  for (const auto& object : objects)
+    if (auto* page = dynamic_cast<IPageTemplate*>(object.Get())) {
+      CLayoutTemplateWrapper* section = m_list.Find(page->GetSection().Get());
+      const int cell = section && section->IsBuilt() ? section->FindCell(page) : -1;
+      if (cell < 0) continue;
+      SelectPage(section->GetCell(cell), pages);
+      pages = true;
+    }
+  if (pages) return;
+  bool any = false;
+  for (const auto& object : objects)
+    if (auto* section = dynamic_cast<ISectionTemplate*>(object.Get()))
+      if (CLayoutTemplateWrapper* wrapper = m_list.Find(section)) {
+        SelectSection(wrapper, any);
+        any = true;
+      }
+}
+
+void CTemplateThumbnailView::OnShowObject(Qel::IObject* object) {
+  if (m_selectionLock > 0 || !object) return;
+  ClearSelection();
+  m_focusSection = nullptr;
+  m_focusPage = nullptr;
+  auto* section = dynamic_cast<ISectionTemplate*>(object);
+  if (section && !dynamic_cast<IPageTemplate*>(object)) {
+    if (CLayoutTemplateWrapper* wrapper = m_list.Find(section)) SelectSection(wrapper);
+    return;
+  }
+  Qel::CPtr<IPageTemplate> page = dynamic_cast<IPageTemplate*>(object);
+  if (!page)
+    if (auto* block = dynamic_cast<ITemplateBlock*>(object)) page = block->GetPageTemplate();
+  if (!page)
+    if (auto* node = dynamic_cast<ITemplateNode*>(object)) {
+      const auto blocks = node->GetBlocks();
+      if (!blocks.empty()) page = blocks.front()->GetPageTemplate();
+    }
+  if (!page) return;
+  CLayoutTemplateWrapper* wrapper = m_list.Find(page->GetSection().Get());
+  const int cell = wrapper && wrapper->IsBuilt() ? wrapper->FindCell(page.Get()) : -1;
+  if (cell < 0) Qel::GenerateInternalError();
+  SelectPage(wrapper->GetCell(cell));
+}
+
+// ---- commands
+
+bool CTemplateThumbnailView::CanDelete() const { return !GetSelectedObjects().empty(); }
+
+void CTemplateThumbnailView::DeleteSelection() {
+  if (!CanDelete()) return;
+  if (m_pageMode)
+    DeleteSelectedPages();
+  else
+    DeleteSelectedSections();
+}
+
+void CTemplateThumbnailView::DeleteSelectedSections() {
+  const auto sections = GetSelectedSections();
+  if (sections.empty()) return;
+  Qel::CArray<Qel::CPtr<Qel::IObject>> before;
+  Qel::CArray<Qel::CPtr<ITemplateNode>> nodes;
+  for (const auto& section : sections) {
+    before.Add(Qel::CPtr<Qel::IObject>(section.Get()));
+    nodes.Add(Qel::CPtr<ITemplateNode>(section.Get()));
+  }
+  if (!m_host->QueryCanModifyObjects(before)) return;
+  CSelectionUndoStep step(UndoStack(), Window(), before);
+  if (m_host->DeleteTemplateNodes(nodes)) m_definition->GetTemplateNodes()->DeleteNodes(nodes);
+}
+
+void CTemplateThumbnailView::DeleteSelectedPages() {
+  const auto groups = GetSelectedPageGroups();
+  if (groups.empty() || groups.front().empty()) Qel::GenerateInternalError();
+  const Qel::CArray<Qel::CPtr<Qel::IObject>> before = GetSelectedObjects();
+  if (!m_host->QueryCanModifyObjects(before)) return;
+  Qel::CPtr<ISectionTemplate> remembered = groups.front().front()->GetSection();
+  CSelectionUndoStep step(UndoStack(), Window(), before);
+  for (const auto& group : groups) {
+    if (group.empty()) Qel::GenerateInternalError();
+    Qel::CPtr<ISectionTemplate> section = group.front()->GetSection();
+    Qel::CArray<Qel::CPtr<ITemplateNode>> collected;
+    std::set<int64_t> keys;
+    for (const auto& page : group) {
+      if (!section->GetFlagA()) {
+        Qel::CPtr<ITemplateBlocks> blocks = page->GetBlocks();
+        for (int i = 0; blocks && i < blocks->GetCount(); ++i) {
+          Qel::CPtr<ITemplateNode> node = blocks->GetAt(i)->GetTemplateNode();
+          if (!node) continue;
+          if (Qel::CPtr<ITemplateNode> container = node->GetContainerNode()) node = container;
+          if (keys.insert(node->GetId()).second) collected.Add(node);
+        }
+      }
+      section->GetPageTemplates()->RemovePage(page.Get());
+    }
+    // A field that still has blocks on another page stays; so does a group or table with such a member.
+    Qel::CArray<Qel::CPtr<ITemplateNode>> orphans;
+    std::function<bool(ITemplateNode*)> placed = [&](ITemplateNode* node) {
+      if (!node->GetBlocks().empty()) return true;
+      Qel::CPtr<ITemplateNodes> children = node->GetChildNodes();
+      for (int i = 0; children && i < children->GetCount(); ++i)
+        if (placed(children->GetAt(i).Get())) return true;
+      return false;
+    };
+    for (const auto& node : collected)
+      if (!node->IsDeleted() && !placed(node.Get())) orphans.Add(node);
+    if (!orphans.empty()) section->GetFields()->DeleteNodes(orphans);
+  }
+  step.Commit(Qel::CArray<Qel::CPtr<Qel::IObject>>(), false);
+  if (CLayoutTemplateWrapper* wrapper = m_list.Find(remembered.Get())) SelectSection(wrapper);
+}
+
+bool CTemplateThumbnailView::CanMoveBackward() const {
+  if (m_pageMode) {
+    const auto groups = GetSelectedPageGroups();
+    if (groups.empty()) return false;
+    for (const auto& group : groups) {
+      Qel::CPtr<IPageTemplates> pages = group.front()->GetSection()->GetPageTemplates();
+      if (Contains(group, pages->GetAt(0).Get())) return false;
+    }
+    return true;
+  }
+  const auto sections = GetSelectedSections();
+  return m_list.GetCount() > 1 && !sections.empty() && sections.front() != m_list.GetAt(0)->GetSection();
+}
+
+bool CTemplateThumbnailView::CanMoveForward() const {
+  if (m_pageMode) {
+    const auto groups = GetSelectedPageGroups();
+    if (groups.empty()) return false;
+    for (const auto& group : groups) {
+      Qel::CPtr<IPageTemplates> pages = group.front()->GetSection()->GetPageTemplates();
+      if (Contains(group, pages->GetAt(pages->GetCount() - 1).Get())) return false;
+    }
+    return true;
+  }
+  const auto sections = GetSelectedSections();
+  return m_list.GetCount() > 1 && !sections.empty() &&
+         sections.back() != m_list.GetAt(m_list.GetCount() - 1)->GetSection();
+}
+
+void CTemplateThumbnailView::MoveSelectionBackward() {
+  if (m_pageMode)
+    MovePages(false);
+  else
+    MoveSections(false);
+}
+
+void CTemplateThumbnailView::MoveSelectionForward() {
+  if (m_pageMode)
+    MovePages(true);
+  else
+    MoveSections(true);
+}
+
+void CTemplateThumbnailView::MovePages(bool forward) {
+  const auto groups = GetSelectedPageGroups();
+  if (groups.empty()) Qel::GenerateInternalError();
+  const auto before = GetSelectedObjects();
+  CSelectionUndoStep step(UndoStack(), Window(), before);
+  for (const auto& group : groups) {
+    Qel::CPtr<IPageTemplates> pages = group.front()->GetSection()->GetPageTemplates();
+    // Forward walks the pages from the last: a page moved first must not land on the next selected page's place,
+    // or adjacent selected pages would swap back and nothing would move.
+    Qel::CArray<Qel::CPtr<IPageTemplate>> order = group;
+    if (forward) std::reverse(order.begin(), order.end());
+    for (const auto& page : order) {
+      int k = -1;
+      for (int i = 0; i < pages->GetCount(); ++i)
+        if (pages->GetAt(i) == page) k = i;
+      if (k < 0) Qel::GenerateInternalError();
+      const int target = forward ? k + 1 : k - 1;
+      if (target < 0 || target >= pages->GetCount()) Qel::GenerateInternalError();
+      pages->InsertAt(page.Get(), target);
+    }
+  }
+  step.Commit(before, false);
+}
+
+void CTemplateThumbnailView::MoveSections(bool forward) {
+  const auto sections = GetSelectedSections();
+  if (sections.empty()) Qel::GenerateInternalError();
+  const auto before = GetSelectedObjects();
+  CSelectionUndoStep step(UndoStack(), Window(), before);
+  Qel::CPtr<IFormModelItem> root = m_definition->GetFormModel()->GetRoot();
+  if (root->GetType() != FMI_RootSequence && root->GetType() != FMI_RootAny) Qel::GenerateInternalError();
+  Qel::CPtr<IFormModelItems> children = root->GetChildren();
+  std::vector<int> indexes;
+  for (const auto& section : sections)
+    for (int i = 0; i < children->GetCount(); ++i) {
+      Qel::CPtr<IFormModelItem> item = children->GetAt(i);
+      if (item->GetType() == FMI_Annex) continue;
+      if (item->GetType() != FMI_Section) Qel::GenerateInternalError();
+      if (item->GetSection() == section) indexes.push_back(i);
+    }
+  std::sort(indexes.begin(), indexes.end());
+  Qel::CArray<Qel::CPtr<IFormModelItem>> items;
+  for (int i : indexes) items.Add(children->GetAt(i));
+  if (forward) {
+    for (int n = int(items.size()) - 1; n >= 0; --n) children->MoveItem(items[n].Get(), indexes[size_t(n)] + 1);
+  } else {
+    for (int n = 0; n < int(items.size()); ++n) children->MoveItem(items[n].Get(), indexes[size_t(n)] - 1);
+  }
+  step.Commit(before, false);
+}
+
+bool CTemplateThumbnailView::CanMerge() const { return GetSelectedSections().GetSize() > 1; }
+
+void CTemplateThumbnailView::MergeSelectedSections() {
+  auto sections = GetSelectedSections();
+  if (sections.GetSize() < 2) Qel::GenerateInternalError();
+  const auto before = GetSelectedObjects();
+  CSelectionUndoStep step(UndoStack(), Window(), before);
+  Qel::CPtr<ISectionTemplate> first = sections.front();
+  Qel::CPtr<IPageTemplates> target = first->GetPageTemplates();
+  Qel::CArray<Qel::CPtr<ITemplateNode>> others;
+  for (int i = 1; i < sections.GetSize(); ++i) {
+    Qel::CPtr<IPageTemplates> pages = sections[i]->GetPageTemplates();
+    while (pages->GetCount() > 0) target->InsertAt(pages->GetAt(0).Get(), target->GetCount());
+    others.Add(Qel::CPtr<ITemplateNode>(sections[i].Get()));
+  }
+  m_definition->GetTemplateNodes()->DeleteNodes(others);
+  step.Commit(Qel::CArray<Qel::CPtr<Qel::IObject>>{Qel::CPtr<Qel::IObject>(first.Get())}, false);
+}
+
+bool CTemplateThumbnailView::CanReplacePageImage() const {
+  const auto groups = GetSelectedPageGroups();
+  return m_pageMode && groups.GetSize() == 1 && groups.front().GetSize() == 1;
+}
+
+void CTemplateThumbnailView::ReplacePageImage(const Qel::CUnicodeString& path) {
+  if (!CanReplacePageImage()) Qel::GenerateInternalError();
+  GetSelectedPageGroups().front().front()->ReplaceImage(path);
+}
+
+// ---- drag and drop
+
+CThumbnailDropPosition CTemplateThumbnailView::GetDropPosition(const Qel::CArray<Qel::CPtr<Qel::IObject>>& dragged,
+                                                               Qel::CPoint point) {
+  const int index = m_list.SectionAtPoint(point);
+  if (index < 0) return {};
+  return m_list.GetAt(index)->GetDropPosition(dragged, point);
+}
+
+bool CTemplateThumbnailView::Drop(const Qel::CArray<Qel::CPtr<Qel::IObject>>& dragged,
+                                  const CThumbnailDropPosition& position) {
+  if (position.kind != DropInSection) return false;
+  CLayoutTemplateWrapper* section = m_list.GetAt(position.document);
+  Qel::CArray<Qel::CPtr<Qel::IObject>> touched = dragged;
+  touched.Add(Qel::CPtr<Qel::IObject>(section->GetSection()));
+  if (!m_host->QueryCanModifyObjects(touched)) return false;
+  Qel::CArray<Qel::CPtr<Qel::IObject>> pages;
+  for (const auto& object : dragged)
+    if (dynamic_cast<IPageTemplate*>(object.Get())) pages.Add(object);
+  CSelectionUndoStep step(UndoStack(), Window(), GetSelectedObjects());
+  section->DropPages(pages, position.page);
+  step.Commit(pages, true);
+  return true;
+}
+
+// ---- engine changes
+
+CTemplateThumbnailView::CSavedState CTemplateThumbnailView::SaveState() const {
+  CSavedState state;
+  state.pageMode = m_pageMode;
+  for (int i = 0; i < m_list.GetCount(); ++i) {
+    CLayoutTemplateWrapper* section = m_list.GetAt(i);
+    if (section->IsSelected()) state.sections.Add(section->GetSection());
+    for (int k = 0; section->IsBuilt() && k < section->GetCellCount(); ++k)
+      if (section->GetCell(k)->IsSelected()) state.pages.Add(section->GetCell(k)->GetPageTemplate());
+  }
+  if (m_focusSection) state.focusSection = m_focusSection->GetSection();
+  if (m_focusPage) state.focusPage = m_focusPage->GetPageTemplate();
+  return state;
+}
+
+void CTemplateThumbnailView::RestoreState(const CSavedState& state) {
+  CCountLock lock(m_selectionLock);
+  m_focusSection = nullptr;
+  m_focusPage = nullptr;
+  m_pageMode = false;
+  for (int i = 0; i < m_list.GetCount(); ++i) {
+    CLayoutTemplateWrapper* section = m_list.GetAt(i);
+    section->SetSelected(!state.pageMode && Contains(state.sections, section->GetSection()));
+    for (int k = 0; section->IsBuilt() && k < section->GetCellCount(); ++k) {
+      CPageLayoutWrapper* cell = section->GetCell(k);
+      const bool selected = state.pageMode && Contains(state.pages, cell->GetPageTemplate());
+      cell->SetSelected(selected);
+      m_pageMode = m_pageMode || selected;
+    }
+  }
+  // The focus stays on a section that is still shown, and on its page when that page is still in it.
+  if (CLayoutTemplateWrapper* section = m_list.Find(state.focusSection.Get())) {
+    m_focusSection = section;
+    const int cell = state.focusPage && section->IsBuilt() ? section->FindCell(state.focusPage.Get()) : -1;
+    if (cell >= 0) m_focusPage = section->GetCell(cell);
+  }
+}
+
+void CTemplateThumbnailView::Rebuild(const Qel::CArray<Qel::CPtr<ISectionTemplate>>& reset) {
+  const CSavedState state = SaveState();
+  {
+    CCountLock lock(m_selectionLock);
+    m_focusSection = nullptr;
+    m_focusPage = nullptr;
+    m_list.SynchronizeAndReset(reset);
+    LoadAll();
+  }
+  RestoreState(state);
+  NotifySelectionChanged();
+}
+
+void CTemplateThumbnailView::OnNodesChanged(const Qel::CArray<Qel::CPtr<ITemplateNode>>* added,
+                                            const Qel::CArray<Qel::CPtr<ITemplateNode>>* removed,
+                                            const Qel::CArray<Qel::CPtr<ITemplateNode>>* changed) {
+  if (!m_definition) return;
+  Qel::CArray<Qel::CPtr<ISectionTemplate>> reset;
+  bool structural = (added && !added->empty());
+  if (removed)
+    for (const auto& node : *removed)
+      if (auto* section = dynamic_cast<ISectionTemplate*>(node.Get())) {
+        structural = true;
+        reset.Add(section);
+      }
+  if (changed)
+    for (const auto& node : *changed)
+      if (auto* section = dynamic_cast<ISectionTemplate*>(node.Get())) reset.Add(section);
+  if (!structural && reset.empty()) return;
+  Rebuild(reset);
+}
+
+void CTemplateThumbnailView::OnPagesChanged(const Qel::CArray<Qel::CPtr<IPageTemplate>>* added,
+                                            const Qel::CArray<Qel::CPtr<IPageTemplate>>* removed,
+                                            const Qel::CArray<Qel::CPtr<IPageTemplate>>* changed) {
+  if (!m_definition) return;
+  // Pages come, go and move between sections: the sections that held them or hold them now are built anew.
+  Qel::CArray<Qel::CPtr<ISectionTemplate>> reset;
+  auto addSection = [&](ISectionTemplate* section) {
+    if (section && !Contains(reset, section)) reset.Add(section);
+  };
+  for (const auto* list : {added, removed, changed}) {
+    if (!list) continue;
+    for (const auto& page : *list) {
+      if (!page->IsDeleted()) addSection(page->GetSection().Get());
+      for (int i = 0; i < m_list.GetCount(); ++i)
+        if (m_list.GetAt(i)->IsBuilt() && m_list.GetAt(i)->FindCell(page.Get()) >= 0)
+          addSection(m_list.GetAt(i)->GetSection());
+    }
+  }
+  if (reset.empty()) return;
+  Rebuild(reset);
+}
+
+void CTemplateThumbnailView::OnFormModelChanged(bool structural) {
+  if (!m_definition) return;
+  if (CAnnexPagesWrapper* annex = m_list.GetAnnex()) annex->Refresh();
+  // Section items come and go with their sections, whose node reports rebuild the bands; an annex item only
+  // changes the annex band. Re-ordered or re-counted sections are put in the new order and re-read.
+  Qel::CArray<Qel::CPtr<ISectionTemplate>> reset;
+  if (!structural)
+    for (int i = 0; i < m_list.GetCount(); ++i) reset.Add(m_list.GetAt(i)->GetSection());
+  const auto sections = CLayoutTemplateWrapperList::CollectSections(m_definition.Get());
+  bool sameOrder = sections.GetSize() == m_list.GetCount();
+  for (int i = 0; sameOrder && i < sections.GetSize(); ++i)
+    sameOrder = sections[i] == m_list.GetAt(i)->GetSection();
+  if (structural && sameOrder) {
+    m_list.SetPositions(0);
+    return;
+  }
+  Rebuild(reset);
+}
