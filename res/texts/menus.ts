@@ -488,5 +488,13 @@
         <extracomment>menu item</extracomment>
         <translation>Zoom &amp;Out</translation>
     </message>
+    <message id="MNU_SH_DOCUMENTTEMPLATE_POPUP">
+        <source>Document definition</source>
+        <translation>Document definition</translation>
+    </message>
+    <message id="MNU_SH_DELETE_DOCUMENTTEMPLATE">
+        <source>&amp;Delete</source>
+        <translation>&amp;Delete</translation>
+    </message>
 </context>
 </TS>

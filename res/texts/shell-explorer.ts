@@ -393,5 +393,9 @@
         <extracomment>wait text</extracomment>
         <translation>Moving the dropped items...</translation>
     </message>
+    <message id="MSG_SH_DOCUMENTTEMPLATES_DB">
+        <source>Document definitions</source>
+        <translation>Document definitions</translation>
+    </message>
 </context>
 </TS>

@@ -85,42 +85,42 @@ void CPageLayoutWrapper::Refresh() {
   Attach(CaptionBlock(m_page.Get()));
 }
 
+// The cell listens to its page's blocks (a block that comes or goes may change which field names the page) and to
+// the siblings of the naming field (its new name).
 void CPageLayoutWrapper::Attach(ITemplateBlock* block) {
   Qel::CPtr<ITemplateBlock> keep(block);
-  if (block) {
-    Detach();
-    m_blockSource = block->GetContainer();
-    if (m_blockSource) {
-      m_blockSink = new CCollectionNotifyFunctions<ITemplateBlock>;
-      m_blockSink->changed = [this](auto, auto removed, auto changed) {
-        if (Holds(removed, m_block.Get())) {
-          Detach();
-        } else if (Holds(changed, m_block.Get())) {
+  Detach();
+  m_blockSource = m_page->IsDeleted() ? Qel::CPtr<ITemplateBlocks>() : m_page->GetBlocks();
+  if (m_blockSource) {
+    m_blockSink = new CCollectionNotifyFunctions<ITemplateBlock>;
+    m_blockSink->changed = [this](auto added, auto removed, auto changed) {
+      if ((added && !added->empty()) || Holds(removed, m_block.Get()) || (!m_block && removed)) {
+        Refresh();
+      } else if (Holds(changed, m_block.Get())) {
+        UpdateCaption();
+      }
+    };
+    m_blockSink->reset = [this] { Refresh(); };
+    m_blockSource->Advise(m_blockSink.Get(), 0);
+  }
+  Qel::CPtr<ITemplateNode> node = block ? block->GetTemplateNode() : Qel::CPtr<ITemplateNode>();
+  if (node) {
+    Qel::CPtr<ITemplateNode> parent = node->GetParent();
+    m_nodeSource = parent ? parent->GetChildNodes() : Qel::CPtr<ITemplateNodes>();
+    if (m_nodeSource) {
+      m_nodeSink = new CCollectionNotifyFunctions<ITemplateNode>;
+      m_nodeSink->changed = [this](auto, auto removed, auto changed) {
+        if (Holds(removed, m_node.Get())) {
+          Refresh();
+        } else if (Holds(changed, m_node.Get())) {
           UpdateCaption();
         }
       };
-      m_blockSource->Advise(m_blockSink.Get(), 0);
-    }
-    Qel::CPtr<ITemplateNode> node = block->GetTemplateNode();
-    if (node && node != m_node) {
-      Qel::CPtr<ITemplateNode> parent = node->GetParent();
-      m_nodeSource = parent ? parent->GetChildNodes() : Qel::CPtr<ITemplateNodes>();
-      if (m_nodeSource) {
-        m_nodeSink = new CCollectionNotifyFunctions<ITemplateNode>;
-        m_nodeSink->changed = [this](auto, auto removed, auto changed) {
-          if (Holds(removed, m_node.Get())) {
-            Detach();
-            Attach(CaptionBlock(m_page.Get()));
-          } else if (Holds(changed, m_node.Get())) {
-            UpdateCaption();
-          }
-        };
-        m_nodeSource->Advise(m_nodeSink.Get(), 0);
-      }
+      m_nodeSource->Advise(m_nodeSink.Get(), 0);
     }
   }
   m_block = block;
-  m_node = block ? block->GetTemplateNode() : Qel::CPtr<ITemplateNode>();
+  m_node = node;
   UpdateCaption();
 }
 
@@ -133,7 +133,7 @@ void CPageLayoutWrapper::Detach() {
   m_blockSink = nullptr;
   m_block = nullptr;
   m_node = nullptr;
-  UpdateCaption();
+  m_caption = Qel::CUnicodeString();
 }
 
 void CPageLayoutWrapper::UpdateCaption() {
@@ -245,9 +245,7 @@ int CLayoutTemplateWrapper::FindCell(int64_t pageId) const {
 
 int CLayoutTemplateWrapper::FindCell(IPageTemplate* page) const { return page ? FindCell(page->GetId()) : -1; }
 
-int CLayoutTemplateWrapper::GetColumns() const {
-  return std::max(1, (m_width - kGridLeft) / m_view->GetCellWidth());
-}
+int CLayoutTemplateWrapper::GetColumns() const { return std::max(1, (m_width - kGridLeft) / m_view->GetCellWidth()); }
 
 Qel::CRect CLayoutTemplateWrapper::GetCellRect(int index) const {
   if (index < 0 || index >= GetCellCount()) Qel::GenerateInternalError();
@@ -466,6 +464,8 @@ void CAnnexPagesWrapper::SetAnnexEnabled(bool enabled) {
   CSelectionUndoStep step(m_view->GetHost()->GetUndoStack(), m_view->GetHost()->GetTopLevelWindow(),
                           m_view->GetSelectedObjects());
   Qel::CPtr<IFormModelItems> items = Items();
+  // The engine's reports refresh this band from the form model while the items change.
+  const int minimum = m_minimum, maximum = m_maximum;
   m_enabled = enabled;
   if (!enabled) {
     for (int i = items->GetCount() - 1; i >= 0; --i)
@@ -473,14 +473,16 @@ void CAnnexPagesWrapper::SetAnnexEnabled(bool enabled) {
   } else {
     items->Add(FMI_Annex);
     Qel::CPtr<IFormModelItem> last = items->GetAt(items->GetCount() - 1);
-    if (m_minimum > last->GetMaxCount()) {
-      last->SetMaxCount(m_maximum);
-      last->SetMinCount(m_minimum);
+    if (minimum > last->GetMaxCount()) {
+      last->SetMaxCount(maximum);
+      last->SetMinCount(minimum);
     } else {
-      last->SetMinCount(m_minimum);
-      last->SetMaxCount(m_maximum);
+      last->SetMinCount(minimum);
+      last->SetMaxCount(maximum);
     }
   }
+  m_minimum = minimum;
+  m_maximum = maximum;
   m_countText = FormatCount();
   step.CommitKeepSelection(false);
 }
@@ -490,8 +492,6 @@ bool CAnnexPagesWrapper::ApplyCount(const Qel::CUnicodeString& text) {
                           m_view->GetSelectedObjects());
   int minimum = 0, maximum = 0;
   if (!ParseOccurrenceCount(text, false, minimum, maximum)) return false;
-  m_minimum = minimum;
-  m_maximum = maximum;
   if (m_enabled) {
     Qel::CPtr<IFormModelItems> items = Items();
     for (int i = items->GetCount() - 1; i >= 0; --i) {
@@ -507,6 +507,8 @@ bool CAnnexPagesWrapper::ApplyCount(const Qel::CUnicodeString& text) {
       break;
     }
   }
+  m_minimum = minimum;
+  m_maximum = maximum;
   m_countText = FormatCount();
   step.CommitKeepSelection(false);
   return true;
@@ -520,8 +522,7 @@ Qel::CArray<Qel::CPtr<ISectionTemplate>> CLayoutTemplateWrapperList::CollectSect
   Qel::CArray<Qel::CPtr<ISectionTemplate>> sections;
   Qel::CPtr<IFormModelDef> model = definition->GetFormModel();
   Qel::CPtr<IFormModelItem> root = model ? model->GetRoot() : nullptr;
-  if (!root || (root->GetType() != FMI_RootSequence && root->GetType() != FMI_RootAny))
-    Qel::GenerateInternalError();
+  if (!root || (root->GetType() != FMI_RootSequence && root->GetType() != FMI_RootAny)) Qel::GenerateInternalError();
   Qel::CPtr<IFormModelItems> items = root->GetChildren();
   for (int i = 0; i < items->GetCount(); ++i) {
     Qel::CPtr<IFormModelItem> item = items->GetAt(i);
@@ -546,9 +547,8 @@ void CLayoutTemplateWrapperList::Resync(const Qel::CArray<Qel::CPtr<ISectionTemp
     std::vector<std::unique_ptr<CLayoutTemplateWrapper>> old = std::move(m_wrappers);
     m_wrappers.clear();
     for (const auto& section : CollectSections(m_definition.Get())) {
-      auto it = std::find_if(old.begin(), old.end(), [&](const auto& w) {
-        return w && w->GetSection()->GetId() == section->GetId();
-      });
+      auto it = std::find_if(old.begin(), old.end(),
+                             [&](const auto& w) { return w && w->GetSection()->GetId() == section->GetId(); });
       if (it != old.end()) {
         m_wrappers.push_back(std::move(*it));
         if (reset && Holds(reset, section.Get())) m_wrappers.back()->Reset();
@@ -722,8 +722,9 @@ CTemplateThumbnailImagesStorage::TSource CTemplateThumbnailImagesStorage::Choose
 QImage CTemplateThumbnailImagesStorage::Render(IPageTemplate* page) const {
   QThread::yieldCurrentThread();
   const TSource source = ChooseSource(page, m_size);
-  const QImage image =
-      page->GetImageHolder(source == FromPreview ? IHK_Preview : source == FromPrimary ? IHK_Primary : IHK_Fallback);
+  const QImage image = page->GetImageHolder(source == FromPreview   ? IHK_Preview
+                                            : source == FromPrimary ? IHK_Primary
+                                                                    : IHK_Fallback);
   if (image.isNull()) return image;
   const auto [num, den] = FitScale(image.size(), m_size);
   if (num == den) return image;

@@ -69,8 +69,17 @@ Qel::CUnicodeString FormatOccurrenceCount(int minimum, int maximum);
 class CLayoutTemplateWrapper {
 public:
   // Hit zones of a band.
-  enum { ZoneHeader = 0, ZoneTitle = 1, ZoneIcon = 2, ZoneName = 3, ZoneCountIcon = 4, ZoneCount = 5, ZoneGrid = 8,
-         ZoneBelowGrid = 10, ZoneOutside = 12 };
+  enum {
+    ZoneHeader = 0,
+    ZoneTitle = 1,
+    ZoneIcon = 2,
+    ZoneName = 3,
+    ZoneCountIcon = 4,
+    ZoneCount = 5,
+    ZoneGrid = 8,
+    ZoneBelowGrid = 10,
+    ZoneOutside = 12
+  };
 
   CLayoutTemplateWrapper(CTemplateThumbnailView* view, FormsController::ISectionTemplate* section);
   ~CLayoutTemplateWrapper();

@@ -43,7 +43,9 @@ struct CTemplateThumbnailView::CSavedState {
 };
 
 CTemplateThumbnailView::CTemplateThumbnailView(ITemplateThumbnailHost* host, IDocumentTemplate* definition)
-    : m_host(host), m_list(this), m_images(new CTemplateThumbnailImagesStorage(SettingsSize())),
+    : m_host(host),
+      m_list(this),
+      m_images(new CTemplateThumbnailImagesStorage(SettingsSize())),
       m_thumbnailSize(SettingsSize()) {
   if (!host) Qel::GenerateInternalError();
   m_nodeSink = new CSink<ITemplateNode>;
@@ -606,8 +608,7 @@ void CTemplateThumbnailView::OnFormModelChanged(bool structural) {
     for (int i = 0; i < m_list.GetCount(); ++i) reset.Add(m_list.GetAt(i)->GetSection());
   const auto sections = CLayoutTemplateWrapperList::CollectSections(m_definition.Get());
   bool sameOrder = sections.GetSize() == m_list.GetCount();
-  for (int i = 0; sameOrder && i < sections.GetSize(); ++i)
-    sameOrder = sections[i] == m_list.GetAt(i)->GetSection();
+  for (int i = 0; sameOrder && i < sections.GetSize(); ++i) sameOrder = sections[i] == m_list.GetAt(i)->GetSection();
   if (structural && sameOrder) {
     m_list.SetPositions(0);
     return;
