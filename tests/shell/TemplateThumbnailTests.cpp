@@ -523,6 +523,50 @@ TEST_F(TemplateThumbnail, MovingTwoAdjacentPagesForwardMovesBoth) {
   EXPECT_EQ(Pages(Section(0)), "P0 P1 P2 P3");
 }
 
+TEST_F(TemplateThumbnail, DraggingSectionsAndPagesBetweenSections) {
+  CLayoutTemplateWrapperList& list = m_view->GetList();
+  const Qel::CArray<Qel::CPtr<Qel::IObject>> first{Qel::CPtr<Qel::IObject>(Section(0))};
+  // Below the last section.
+  CThumbnailDropPosition below = m_view->GetDropPosition(first, {20, list.GetAt(4)->GetBottom() + 5});
+  EXPECT_EQ(below.kind, CTemplateThumbnailView::DropAfterLastSection);
+  // The upper half of the first section: before it; its lower half: after it.
+  CThumbnailDropPosition above =
+      m_view->GetDropPosition({Qel::CPtr<Qel::IObject>(Section(4))}, {20, list.GetAt(0)->GetTop() + 2});
+  EXPECT_EQ(above.kind, CTemplateThumbnailView::DropAfterSection);
+  EXPECT_EQ(above.document, -1);
+  // A selected section is no target for a section drag.
+  m_view->SelectSection(Band(0));
+  EXPECT_EQ(m_view->GetDropPosition(first, {20, list.GetAt(0)->GetTop() + 2}).kind, 0);
+
+  ASSERT_TRUE(m_view->Drop(first, below));
+  EXPECT_EQ(Bands(), "S1 S2 S3 S4 S0");
+  EXPECT_TRUE(Band(4)->IsSelected());  // the dragged section stays selected at its new place
+  ASSERT_TRUE(m_view->Drop({Qel::CPtr<Qel::IObject>(Section(4))}, above));
+  EXPECT_EQ(Bands().section(' ', 0, 0), "S4");
+  Undo();
+  Undo();
+  EXPECT_EQ(Bands(), "S0 S1 S2 S3 S4");
+
+  // Two pages dropped after S1 become a new section there, keeping their order.
+  const Qel::CArray<Qel::CPtr<Qel::IObject>> pages{Qel::CPtr<Qel::IObject>(Page(0, 1)),
+                                                   Qel::CPtr<Qel::IObject>(Page(0, 3))};
+  CThumbnailDropPosition between;
+  between.kind = CTemplateThumbnailView::DropAfterSection;
+  between.document = 1;
+  ASSERT_TRUE(m_view->Drop(pages, between));
+  ASSERT_EQ(m_view->GetList().GetCount(), 6);
+  EXPECT_EQ(Pages(Band(2)->GetSection()), "P1 P3");
+  EXPECT_EQ(Pages(Section(0)), "P0 P2");
+  Undo();
+  EXPECT_EQ(Bands(), "S0 S1 S2 S3 S4");
+  EXPECT_EQ(Pages(Section(0)), "P0 P1 P2 P3");
+
+  // The editor's listeners refuse: nothing moves.
+  m_host.canModify = false;
+  EXPECT_FALSE(m_view->Drop(first, below));
+  EXPECT_EQ(Bands(), "S0 S1 S2 S3 S4");
+}
+
 // ---- following the engine
 
 TEST_F(TemplateThumbnail, ChangesKeepFocusAndSelectionOfWhatSurvives) {

@@ -482,26 +482,96 @@ void CTemplateThumbnailView::ReplacePageImage(const Qel::CUnicodeString& path) {
 
 // ---- drag and drop
 
+namespace {
+bool IsSectionOrPage(const Qel::CArray<Qel::CPtr<Qel::IObject>>& dragged) {
+  if (dragged.empty()) return false;
+  return dynamic_cast<ISectionTemplate*>(dragged.front().Get()) || dynamic_cast<IPageTemplate*>(dragged.front().Get());
+}
+}  // namespace
+
 CThumbnailDropPosition CTemplateThumbnailView::GetDropPosition(const Qel::CArray<Qel::CPtr<Qel::IObject>>& dragged,
                                                                Qel::CPoint point) {
+  CThumbnailDropPosition position;
+  if (m_list.GetCount() == 0) return position;
   const int index = m_list.SectionAtPoint(point);
-  if (index < 0) return {};
-  return m_list.GetAt(index)->GetDropPosition(dragged, point);
+  if (index < 0) {
+    if (IsSectionOrPage(dragged)) position.kind = DropAfterLastSection;
+    return position;
+  }
+  CLayoutTemplateWrapper* section = m_list.GetAt(index);
+  if (!m_pageMode && section->IsSelected()) return position;
+  position = section->GetDropPosition(dragged, point);
+  if (position.kind != 0 || !IsSectionOrPage(dragged)) return position;
+  position.kind = DropAfterSection;
+  position.document = point.y - section->GetTop() < section->GetTotalHeight() / 2 ? index - 1 : index;
+  return position;
 }
 
 bool CTemplateThumbnailView::Drop(const Qel::CArray<Qel::CPtr<Qel::IObject>>& dragged,
                                   const CThumbnailDropPosition& position) {
-  if (position.kind != DropInSection) return false;
-  CLayoutTemplateWrapper* section = m_list.GetAt(position.document);
-  Qel::CArray<Qel::CPtr<Qel::IObject>> touched = dragged;
-  touched.Add(Qel::CPtr<Qel::IObject>(section->GetSection()));
-  if (!m_host->QueryCanModifyObjects(touched)) return false;
-  Qel::CArray<Qel::CPtr<Qel::IObject>> pages;
-  for (const auto& object : dragged)
-    if (dynamic_cast<IPageTemplate*>(object.Get())) pages.Add(object);
+  if (position.kind == DropNone || !m_definition) return false;
+  Qel::CArray<Qel::CPtr<ISectionTemplate>> sections;
+  Qel::CArray<Qel::CPtr<IPageTemplate>> pages;
+  Qel::CArray<Qel::CPtr<Qel::IObject>> touched;
+  for (const auto& object : dragged) {
+    if (auto* section = dynamic_cast<ISectionTemplate*>(object.Get())) {
+      if (section->GetDefinition() != m_definition || section->IsDeleted()) continue;
+      sections.Add(section);
+    } else if (auto* page = dynamic_cast<IPageTemplate*>(object.Get())) {
+      if (page->IsDeleted() || !page->GetSection() || page->GetSection()->GetDefinition() != m_definition) continue;
+      pages.Add(page);
+    } else {
+      continue;
+    }
+    touched.Add(object);
+  }
+  if (position.kind == DropInSection)
+    touched.Add(Qel::CPtr<Qel::IObject>(m_list.GetAt(position.document)->GetSection()));
+  if (touched.empty() || !m_host->QueryCanModifyObjects(touched)) return false;
+
+  const CSavedState state = SaveState();
   CSelectionUndoStep step(UndoStack(), Window(), GetSelectedObjects());
-  section->DropPages(pages, position.page);
-  step.Commit(pages, true);
+  if (position.kind == DropInSection) {
+    Qel::CArray<Qel::CPtr<Qel::IObject>> moved;
+    for (const auto& page : pages) moved.Add(Qel::CPtr<Qel::IObject>(page.Get()));
+    m_list.GetAt(position.document)->DropPages(moved, position.page);
+  } else {
+    const int after = position.kind == DropAfterLastSection ? m_list.GetCount() - 1 : position.document;
+    // Pages dropped between sections become a new section, which moves with the dropped sections.
+    if (!pages.empty()) {
+      Qel::CPtr<ITemplateNode> node = m_definition->GetTemplateNodes()->CreateNode(TNT_Section);
+      auto* created = dynamic_cast<ISectionTemplate*>(node.Get());
+      if (!created) Qel::GenerateInternalError();
+      for (int i = pages.GetSize() - 1; i >= 0; --i) created->GetPageTemplates()->InsertAt(pages[i].Get(), 0);
+      sections.Add(created);
+    }
+    Qel::CPtr<IFormModelItem> root = m_definition->GetFormModel()->GetRoot();
+    if (root->GetType() != FMI_RootSequence && root->GetType() != FMI_RootAny) Qel::GenerateInternalError();
+    Qel::CPtr<IFormModelItems> children = root->GetChildren();
+    Qel::CArray<Qel::CPtr<IFormModelItem>> moved, order;
+    for (int i = 0; i < children->GetCount(); ++i) {
+      Qel::CPtr<IFormModelItem> item = children->GetAt(i);
+      if (item->GetType() == FMI_Section && Contains(sections, item->GetSection().Get())) moved.Add(item);
+    }
+    if (after == -1) order = moved;
+    bool placed = after == -1;
+    int sectionPosition = 0;
+    for (int i = 0; i < children->GetCount(); ++i) {
+      Qel::CPtr<IFormModelItem> item = children->GetAt(i);
+      if (item->GetType() == FMI_Annex) continue;
+      if (item->GetType() != FMI_Section) Qel::GenerateInternalError();
+      if (!placed && sectionPosition > after) {
+        order.insert(order.end(), moved.begin(), moved.end());
+        placed = true;
+      }
+      ++sectionPosition;
+      if (!Contains(moved, item.Get())) order.Add(item);
+    }
+    if (!placed) order.insert(order.end(), moved.begin(), moved.end());
+    for (int i = 0; i < order.GetSize(); ++i) children->MoveItem(order[i].Get(), i);
+  }
+  RestoreState(state);
+  step.Commit(GetSelectedObjects(), false);
   return true;
 }
 
