@@ -427,6 +427,52 @@ TEST_F(TemplateThumbnail, SectionsAndPagesAreNeverSelectedTogether) {
   EXPECT_EQ(levels[1][1].Get(), static_cast<Qel::IObject*>(Section(1)));
 }
 
+TEST_F(TemplateThumbnail, KeyboardNavigation) {
+  m_view->SetLayoutWidth(15 + 3 * m_view->GetCellWidth() + 10);  // S0: P0 P1 P2 / P3
+  auto focus = [&] {
+    CPageLayoutWrapper* page = m_view->GetFocusedPage();
+    CLayoutTemplateWrapper* section = m_view->GetFocusedSection();
+    return page ? page->GetCaption().Q() : section ? section->GetName().Q() : QString("-");
+  };
+  using V = CTemplateThumbnailView;
+  // Nothing focused: the first section takes the focus; Right leaves for its count editor.
+  EXPECT_EQ(m_view->OnKey(Qt::Key_Right, false), V::KeyToCountEditorAtStart);
+  EXPECT_EQ(focus(), "S0");
+  m_view->SelectPage(Band(0)->GetCell(0));
+  EXPECT_EQ(m_view->OnKey(Qt::Key_Left, false), V::KeyToCountEditorAtEnd);  // Left at the first page
+  EXPECT_EQ(focus(), "P0");
+  m_view->OnKey(Qt::Key_Right, false);
+  EXPECT_EQ(focus(), "P1");
+  EXPECT_TRUE(Band(0)->GetCell(1)->IsSelected());
+  EXPECT_FALSE(Band(0)->GetCell(0)->IsSelected());
+  m_view->OnKey(Qt::Key_Down, false);  // the remembered column 1 on a short line: the last page
+  EXPECT_EQ(focus(), "P3");
+  m_view->OnKey(Qt::Key_Down, false);  // into the next section's first line
+  EXPECT_EQ(focus(), "F5");
+  m_view->OnKey(Qt::Key_Up, false);
+  EXPECT_EQ(focus(), "P3");
+  m_view->OnKey(Qt::Key_PageUp, false);  // stays within the section
+  EXPECT_EQ(focus(), "P0");
+  m_view->OnKey(Qt::Key_PageDown, true);  // Ctrl: the focus moves, the selection stays
+  EXPECT_EQ(focus(), "P3");
+  EXPECT_TRUE(Band(0)->GetCell(0)->IsSelected());
+  m_view->OnKey(Qt::Key_Right, false);  // after the last page: the next section's header
+  EXPECT_EQ(focus(), "S1");
+  m_view->OnKey(Qt::Key_End, false);
+  EXPECT_EQ(focus(), "S4");
+  m_view->OnKey(Qt::Key_Left, false);  // S3 has no pages
+  EXPECT_EQ(focus(), "S3");
+  m_view->OnKey(Qt::Key_Up, false);
+  m_view->OnKey(Qt::Key_Left, false);  // the last page of S1
+  EXPECT_EQ(focus(), "F5");
+  m_view->SelectPage(Band(2)->GetCell(0));
+  m_view->OnKey(Qt::Key_Right, false);
+  EXPECT_EQ(focus(), "S3");
+  m_view->SelectPage(Band(0)->GetCell(3));
+  m_view->OnKey(Qt::Key_End, false);
+  EXPECT_EQ(focus(), "P3");
+}
+
 TEST_F(TemplateThumbnail, DeletingSectionsAsksOnceAndIsOneUndoStep) {
   m_view->SelectSection(Band(1));
   m_view->SelectSection(Band(2), true);

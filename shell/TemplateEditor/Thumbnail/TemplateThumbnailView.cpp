@@ -290,6 +290,122 @@ void CTemplateThumbnailView::OnShowObject(Qel::IObject* object) {
   SelectPage(wrapper->GetCell(cell));
 }
 
+// ---- keyboard
+
+void CTemplateThumbnailView::MoveFocusTo(CLayoutTemplateWrapper* section, CPageLayoutWrapper* page, bool ctrl) {
+  if (!section) return;
+  if (ctrl) {
+    SetFocus(section, page);
+  } else if (page) {
+    SelectPage(page);
+  } else {
+    SelectSection(section);
+  }
+}
+
+CTemplateThumbnailView::TKeyTarget CTemplateThumbnailView::OnKey(int key, bool ctrl) {
+  if (m_list.GetCount() == 0) return KeyStaysInView;
+  if (!m_focusSection) {
+    if (!m_list.GetAt(0)->IsBuilt()) return KeyStaysInView;
+    SetFocus(m_list.GetAt(0), nullptr);
+  }
+  return m_focusPage ? OnPageKey(key, ctrl) : OnSectionKey(key, ctrl);
+}
+
+CTemplateThumbnailView::TKeyTarget CTemplateThumbnailView::OnPageKey(int key, bool ctrl) {
+  CLayoutTemplateWrapper* section = m_focusSection;
+  const int index = m_focusPage->GetIndex(), count = section->GetCellCount(), columns = section->GetColumns();
+  const int sectionIndex = m_list.IndexOf(section);
+  switch (key) {
+  case Qt::Key_PageUp:
+    MoveFocusTo(section, section->GetCell(0), ctrl);
+    break;
+  case Qt::Key_PageDown:
+    MoveFocusTo(section, section->GetCell(count - 1), ctrl);
+    break;
+  case Qt::Key_Home:
+    MoveFocusTo(section, section->GetCell(index / columns * columns), ctrl);
+    break;
+  case Qt::Key_End:
+    MoveFocusTo(section, section->GetCell(std::min(count - 1, (index / columns + 1) * columns - 1)), ctrl);
+    break;
+  case Qt::Key_Left: {
+    const int previous = section->PrevPage(index);
+    if (previous < 0) return KeyToCountEditorAtEnd;
+    MoveFocusTo(section, section->GetCell(previous), ctrl);
+    m_rememberedColumn = m_focusPage->GetColumn();
+    break;
+  }
+  case Qt::Key_Right: {
+    const int next = section->NextPage(index);
+    if (next >= 0) {
+      MoveFocusTo(section, section->GetCell(next), ctrl);
+      m_rememberedColumn = m_focusPage->GetColumn();
+    } else if (m_list.NextSection(sectionIndex) >= 0) {
+      MoveFocusTo(m_list.GetAt(sectionIndex + 1), nullptr, ctrl);
+    } else {
+      return KeyToAnnex;
+    }
+    break;
+  }
+  case Qt::Key_Up:
+  case Qt::Key_Down: {
+    const bool up = key == Qt::Key_Up;
+    const int column = m_rememberedColumn;
+    int target = up ? section->PageAbove(index, column) : section->PageBelow(index, column);
+    for (int s = sectionIndex; target < 0;) {
+      s = up ? m_list.PrevSection(s) : m_list.NextSection(s);
+      if (s < 0) return KeyStaysInView;
+      CLayoutTemplateWrapper* other = m_list.GetAt(s);
+      if (!other->IsBuilt()) continue;
+      target = up ? other->PageAbove(-1, column) : other->PageBelow(-1, column);
+      if (target >= 0) {
+        MoveFocusTo(other, other->GetCell(target), ctrl);
+        m_rememberedColumn = column;
+        return KeyStaysInView;
+      }
+    }
+    MoveFocusTo(section, section->GetCell(target), ctrl);
+    m_rememberedColumn = column;
+    break;
+  }
+  default:
+    break;
+  }
+  return KeyStaysInView;
+}
+
+CTemplateThumbnailView::TKeyTarget CTemplateThumbnailView::OnSectionKey(int key, bool ctrl) {
+  const int index = m_list.IndexOf(m_focusSection);
+  switch (key) {
+  case Qt::Key_Home:
+    MoveFocusTo(m_list.GetAt(0), nullptr, ctrl);
+    break;
+  case Qt::Key_End:
+    MoveFocusTo(m_list.GetAt(m_list.GetCount() - 1), nullptr, ctrl);
+    break;
+  case Qt::Key_Up:
+    if (index > 0) MoveFocusTo(m_list.GetAt(index - 1), nullptr, ctrl);
+    break;
+  case Qt::Key_Down:
+    if (m_list.NextSection(index) >= 0) MoveFocusTo(m_list.GetAt(index + 1), nullptr, ctrl);
+    break;
+  case Qt::Key_Left:
+    if (index > 0) {
+      CLayoutTemplateWrapper* previous = m_list.GetAt(index - 1);
+      MoveFocusTo(previous, previous->GetCellCount() > 0 ? previous->GetCell(previous->GetCellCount() - 1) : nullptr,
+                  ctrl);
+      if (m_focusPage) m_rememberedColumn = m_focusPage->GetColumn();
+    }
+    break;
+  case Qt::Key_Right:
+    return KeyToCountEditorAtStart;
+  default:
+    break;
+  }
+  return KeyStaysInView;
+}
+
 // ---- commands
 
 bool CTemplateThumbnailView::CanDelete() const { return !GetSelectedObjects().empty(); }

@@ -75,6 +75,12 @@ public:
   // Shows an object the editor chose: a section, a page template, a block or a field.
   void OnShowObject(Qel::IObject* object);
 
+  // Keyboard navigation. Where the keyboard focus goes: the view, the focused section's count editor (with the
+  // caret at its end when backwards), or the annex band.
+  enum TKeyTarget { KeyStaysInView, KeyToCountEditorAtEnd, KeyToCountEditorAtStart, KeyToAnnex };
+  // Moves the focus for an arrow, Home, End or Page key (Qt key codes); Ctrl moves it without selecting.
+  TKeyTarget OnKey(int key, bool ctrl);
+
   // Commands.
   bool CanDelete() const;
   void DeleteSelection();
@@ -94,6 +100,9 @@ public:
   void NotifySelectionChanged();
 
 private:
+  void MoveFocusTo(CLayoutTemplateWrapper* section, CPageLayoutWrapper* page, bool ctrl);
+  TKeyTarget OnPageKey(int key, bool ctrl);
+  TKeyTarget OnSectionKey(int key, bool ctrl);
   template <class I>
   using CSink = CCollectionNotifyFunctions<I>;
   struct CSavedState;
