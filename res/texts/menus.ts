@@ -558,5 +558,13 @@
         <extracomment>menu item</extracomment>
         <translation>Mark &amp;Batch</translation>
     </message>
+    <message id="MNU_SH_DOCUMENTTEMPLATE_POPUP">
+        <source>Document definition</source>
+        <translation>Document definition</translation>
+    </message>
+    <message id="MNU_SH_DELETE_DOCUMENTTEMPLATE">
+        <source>&amp;Delete</source>
+        <translation>&amp;Delete</translation>
+    </message>
 </context>
 </TS>

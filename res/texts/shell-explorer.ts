@@ -468,5 +468,9 @@
         <extracomment>label of the batch type list</extracomment>
         <translation>Batch type:</translation>
     </message>
+    <message id="MSG_SH_DOCUMENTTEMPLATES_DB">
+        <source>Document definitions</source>
+        <translation>Document definitions</translation>
+    </message>
 </context>
 </TS>

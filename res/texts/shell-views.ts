@@ -37,5 +37,21 @@
         <extracomment>wait text</extracomment>
         <translation>Copying the dropped items...</translation>
     </message>
+    <message id="MSG_SH_LAYOUT_TEMPLATE_ALREADY_EXIST">
+        <source>A section with this name already exists in the document definition.</source>
+        <translation>A section with this name already exists in the document definition.</translation>
+    </message>
+    <message id="MSG_SH_DOCUMENT_TEMPALTE_THUMBNAIL_COUNT_INVALIDE">
+        <source>Enter a number, or a minimum and a maximum separated by a hyphen (for example 1-3). The maximum cannot be less than the minimum.</source>
+        <translation>Enter a number, or a minimum and a maximum separated by a hyphen (for example 1-3). The maximum cannot be less than the minimum.</translation>
+    </message>
+    <message id="MSG_SH_DOCUMENT_TEMPALTE_THUMBNAIL_ANNEX_PAGES_SECTION">
+        <source>Annex pages</source>
+        <translation>Annex pages</translation>
+    </message>
+    <message id="MSG_SH_DOCUMENT_TEMPALTE_THUMBNAIL_ANNEX_PAGES_ENABLE">
+        <source>Documents may have annex pages</source>
+        <translation>Documents may have annex pages</translation>
+    </message>
 </context>
 </TS>

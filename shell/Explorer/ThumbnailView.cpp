@@ -25,25 +25,6 @@
 
 using namespace FormsController;
 
-// Forwards an engine collection's reports to the view; the engine keeps a sink counted while it delivers.
-template <class I>
-class CThumbnailView::CSink : public CCollectionNotifyImpl<I> {
-public:
-  using CElements = typename CCollectionNotifyImpl<I>::CElements;
-  std::function<void(const CElements*, const CElements*, const CElements*)> changed;
-  std::function<void()> reset;
-  void OnCollectionChanged(Qel::IObject*, const CElements* added, const CElements* removed,
-                           const CElements* changedList) override {
-    if (changed) changed(added, removed, changedList);
-  }
-  void OnCollectionReset(Qel::IObject*) override {
-    if (reset) reset();
-  }
-  void OnItemsAdded(Qel::IObject*, const CElements&) override {}
-  void OnItemsChanged(Qel::IObject*, const CElements&) override {}
-  void OnItemsRemoved(Qel::IObject*, const CElements&) override {}
-};
-
 namespace {
 
 // Increments a counter for its lifetime.

@@ -197,7 +197,7 @@ private:
   friend class CThumbnailFocusMemento;
   friend class CThumbnailSelectionMemento;
   template <class I>
-  class CSink;
+  using CSink = CCollectionNotifyFunctions<I>;
 
   // messages
   Wex::LRESULT OnPaint(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool&);

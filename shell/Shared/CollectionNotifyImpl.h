@@ -19,3 +19,25 @@ public:
   virtual void OnItemsChanged(Qel::IObject* source, const CElements& items) = 0;
   virtual void OnItemsRemoved(Qel::IObject* source, const CElements& items) = 0;
 };
+
+#include <functional>
+
+// A listener whose reactions are functions; a counted object of its own, so that an owner that is no engine object
+// can subscribe it and the engine may hold it while it reports.
+template <class T>
+class CCollectionNotifyFunctions : public CCollectionNotifyImpl<T> {
+public:
+  using CElements = typename CCollectionNotifyImpl<T>::CElements;
+  std::function<void(const CElements*, const CElements*, const CElements*)> changed;
+  std::function<void()> reset;
+  void OnCollectionChanged(Qel::IObject*, const CElements* added, const CElements* removed,
+                           const CElements* changedList) override {
+    if (changed) changed(added, removed, changedList);
+  }
+  void OnCollectionReset(Qel::IObject*) override {
+    if (reset) reset();
+  }
+  void OnItemsAdded(Qel::IObject*, const CElements&) override {}
+  void OnItemsChanged(Qel::IObject*, const CElements&) override {}
+  void OnItemsRemoved(Qel::IObject*, const CElements&) override {}
+};
