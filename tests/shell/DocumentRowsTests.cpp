@@ -151,7 +151,8 @@ TEST_F(DocumentRows, CellsTellLevelsStepsRecordsAndIdentifiersAndSortByValue) {
   SetStored(
       "UPDATE qv_documents SET is_exported = 1, priority = 2, stage = 400, external_id = 'EXT-7' "
       "WHERE name = 'e'");
-  SetStored("UPDATE qv_documents SET process_notes = 'two\r\nlines\t', comment = 'see me' WHERE name = 'f'");
+  SetStored("UPDATE qv_documents SET process_notes = 'two\r\nlines\t' WHERE name = 'f'");
+  SetStored("UPDATE qv_documents SET comment = 'see me' WHERE name = 'ab'");
   SetStored(
       "UPDATE qv_documents SET access_modified = "
       "'{\"user\":\"ann\",\"station\":\"S1\",\"time\":\"2026-03-04T09:05:00\"}' WHERE name = 'c'");
@@ -169,7 +170,7 @@ TEST_F(DocumentRows, CellsTellLevelsStepsRecordsAndIdentifiersAndSortByValue) {
   EXPECT_EQ(cell("f", 12), "");
   // Notes on one line; the comment; the access record; stage, definition and identifiers.
   EXPECT_EQ(cell("f", 7), "two  lines");
-  EXPECT_EQ(cell("f", 20), "see me");
+  EXPECT_EQ(cell("ab", 20), "see me");
   EXPECT_EQ(cell("c", 9), "ann (S1) [04.03.2026 09:05]");
   EXPECT_EQ(cell("ab", 9), "");
   EXPECT_EQ(cell("e", 29), Text("MSG_SH_QUEUE_VERIFICATION"));
@@ -229,4 +230,41 @@ TEST_F(DocumentRows, CellsTellLevelsStepsRecordsAndIdentifiersAndSortByValue) {
   text = 1;
   RowItemOf(batch.Get(), "ab")->GetCellColors(11, text, selected);
   EXPECT_EQ(text, Wex::COLORREF(1));
+}
+
+TEST_F(DocumentRows, PageRowsShowTheirLevelsCommentAndSourceFileAsALoosePageDoes) {
+  Qel::CPtr<IBatch> batch = MakeBatch("B", {"ab", "c", "de"});
+  Qel::CPtr<IDocumentTemplate> order = m_project->GetDocumentDefinitions()->AddNew("Order");
+  Document(batch.Get(), "ab")->SetTemplate(order.Get(), 0, 0);
+  SetStored("UPDATE qv_documents SET is_recognized = 1 WHERE name = 'ab'");
+  SetStored("UPDATE qv_pages SET recognized_chars = 200, uncertain_chars = 10, verify_chars = 4 WHERE name = 'a'");
+  Page(batch.Get(), "a")->SetComment("torn\tcorner");
+  Page(batch.Get(), "c")->SetComment("loose one");
+  // The comment is kept with the project.
+  const QString path = m_project->GetPath().Q();
+  batch = nullptr;
+  m_batches = nullptr;
+  m_project->CloseProject();
+  m_project = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  m_project->OpenProject(path);
+  m_batches = m_project->GetBatches();
+  batch = m_batches->GetAt(0);
+  OpenBatch(batch.Get());
+  ExpandAll();
+  auto cell = [&](const char* page, int id) {
+    return dynamic_cast<CPageListItem*>(ItemOf(Page(batch.Get(), page).Get()))->GetColumnText(id).Q();
+  };
+  EXPECT_EQ(cell("a", 8), "98% (196 of 200)");
+  EXPECT_EQ(cell("a", 12), "5% (10 of 200)");
+  EXPECT_EQ(cell("a", 13), "2% (4 of 200)");
+  EXPECT_EQ(cell("a", 20), "torn corner");
+  EXPECT_EQ(cell("a", 21), "a.png");
+  EXPECT_EQ(cell("b", 20), "");
+  // A page of a document that is not recognised has no levels; one of a recognised document has them.
+  EXPECT_EQ(cell("d", 8), "");
+  EXPECT_EQ(cell("b", 8), "0% (0 of 0)");
+  // A loose page shows its page's comment and file on its document row; a formed document no file.
+  EXPECT_EQ(RowItemOf(batch.Get(), "c")->GetColumnText(20).Q(), "loose one");
+  EXPECT_EQ(RowItemOf(batch.Get(), "c")->GetColumnText(21).Q(), "c.png");
+  EXPECT_EQ(RowItemOf(batch.Get(), "ab")->GetColumnText(21).Q(), "");
 }

@@ -338,27 +338,34 @@ Qel::CUnicodeString FormatAccessRecordWithTime(const CAccessRecord& record) {
 
 namespace {
 
-// Recognition levels are shown for documents that are recognised by a definition.
+// Recognition levels are shown for documents that are recognised by a definition, and for their pages.
 bool HasLevels(IDocument* document) { return document->IsRecognized() && document->GetTemplate(); }
 
 struct TLevel {
   int count = 0, total = 0;
 };
 
-// The level of a column as count of total; 0 of 0 for a document without levels.
-TLevel LevelOf(IDocument* document, int columnId) {
-  if (!HasLevels(document)) return {};
-  const int total = document->GetRecognizedCharCount();
+// The level of a column as count of total, of a document or a page; 0 of 0 without recognition results.
+template <class T>
+TLevel LevelOf(T* item, bool recognized, int columnId) {
+  if (!recognized) return {};
+  const int total = item->GetRecognizedCharCount();
   switch (columnId) {
   case kColConfidence:
-    return {total - document->GetCharsForVerificationCount(), total};
+    return {total - item->GetCharsForVerificationCount(), total};
   case kColUncertain:
-    return {document->GetUncertainCharCount(), total};
+    return {item->GetUncertainCharCount(), total};
   case kColForVerification:
-    return {document->GetCharsForVerificationCount(), total};
+    return {item->GetCharsForVerificationCount(), total};
   default:
     return {};
   }
+}
+
+Qel::CUnicodeString LevelText(const TLevel& level, int columnId) {
+  return FormatCharacterLevel(
+      Qel::GetMessageText(columnId == kColConfidence ? "MSG_SH_CONFIDENCE_LEVEL" : "MSG_SH_UNCERTAIN_LEVEL"),
+      level.count, level.total);
 }
 
 // What a task explorer says of the document in its status column, and the colour it says it in; empty elsewhere.
@@ -394,13 +401,9 @@ Qel::CUnicodeString DocumentColumnText(CDocumentListItem& row, IBatchEditor* edi
     return document->GetProcessNotes();
   case kColConfidence:
   case kColUncertain:
-  case kColForVerification: {
+  case kColForVerification:
     if (!HasLevels(document)) return {};
-    const TLevel level = LevelOf(document, columnId);
-    return FormatCharacterLevel(
-        Qel::GetMessageText(columnId == kColConfidence ? "MSG_SH_CONFIDENCE_LEVEL" : "MSG_SH_UNCERTAIN_LEVEL"),
-        level.count, level.total);
-  }
+    return LevelText(LevelOf(document, true, columnId), columnId);
   case kColModifiedBy:
     return FormatAccessRecordWithTime(document->GetAccessRecord(ARK_ModifiedBy));
   case kColOpenedBy:
@@ -415,7 +418,12 @@ Qel::CUnicodeString DocumentColumnText(CDocumentListItem& row, IBatchEditor* edi
   case kColRecognizedChars:
     return HasLevels(document) ? QString::number(document->GetRecognizedCharCount()) : QString();
   case kColComment:
+    // A loose page is shown as its page.
+    if (IsLoosePage(document)) return document->GetPages()->GetAt(0)->GetComment();
     return document->GetComment();
+  case kColSource:
+    if (IsLoosePage(document)) return document->GetPages()->GetAt(0)->GetImageFileName();
+    return {};
   case kColForVerificationChars:
     return HasLevels(document) ? QString::number(document->GetCharsForVerificationCount()) : QString();
   case kColDefinition: {
@@ -529,7 +537,7 @@ TCellSortKey CDocumentListItem::GetSortKey(const CListColumn& column) {
     case kColConfidence:
     case kColUncertain:
     case kColForVerification: {
-      const TLevel level = LevelOf(document, column.predefinedId);
+      const TLevel level = LevelOf(document, HasLevels(document), column.predefinedId);
       key.text = OrderedFractionText(level.count, level.total);
       return key;
     }
@@ -625,6 +633,18 @@ Qel::CUnicodeString CPageListItem::GetColumnText(int columnId) {
     const Qel::CUnicodeString error = page->GetErrorMessage();
     return CleanCellText(error.IsEmpty() ? page->GetWarningMessage() : error);
   }
+  case kColConfidence:
+  case kColUncertain:
+  case kColForVerification: {
+    // The engine marks recognition per document; a page has results once its document is recognised.
+    const Qel::CPtr<IDocument> document = page->GetDocument();
+    if (!document || !document->IsRecognized()) return {};
+    return LevelText(LevelOf(page, true, columnId), columnId);
+  }
+  case kColComment:
+    return CleanCellText(page->GetComment());
+  case kColSource:
+    return CleanCellText(page->GetImageFileName());
   default:
     return {};
   }
