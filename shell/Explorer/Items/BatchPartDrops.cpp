@@ -100,6 +100,20 @@ bool QueryCanModify(CTreeItem* item, const Qel::CArray<Qel::CPtr<Qel::IObject>>&
   return !frame || frame->QueryCanModifyObjects(objects);
 }
 
+// A new document at the end of the batch holding the pages, named after the first; none is left behind when
+// the pages cannot be moved into it.
+Qel::CPtr<IDocument> NewDocumentOfPages(IBatchDocuments* collection, const Qel::CArray<Qel::CPtr<IPage>>& pages) {
+  Qel::CPtr<IDocument> created = collection->AddNew(pages[0]->GetName());
+  if (!created) Qel::GenerateInternalError();
+  try {
+    created->InsertPages(pages, -1);
+  } catch (const Qel::CException&) {
+    collection->DeleteDocuments({created});
+    throw;
+  }
+  return created;
+}
+
 // Objects dropped between the rows of a grid that is not sorted by number would not land where they are shown;
 // files take no place in the order.
 bool RefusesDropBetweenRows(CTreeItem* item, CBaseDataSource* source) {
@@ -218,14 +232,7 @@ void CBatchItem::Drop(CBaseDataSource* source, Qel::CPoint, Wex::DWORD effect) {
     if (document->GetIndex() != last) collection->MoveTo(document.Get(), last);
   }
   if (!regroup.IsEmpty()) {
-    Qel::CPtr<IDocument> created = collection->AddNew(regroup[0]->GetName());
-    if (!created) Qel::GenerateInternalError();
-    try {
-      created->InsertPages(regroup, -1);
-    } catch (const Qel::CException&) {
-      collection->DeleteDocuments({created});
-      throw;
-    }
+    NewDocumentOfPages(collection.Get(), regroup);
   }
   if (!foreign.IsEmpty()) {
     const bool move = effect != Wex::DROPEFFECT_COPY;
@@ -486,14 +493,7 @@ void CDocumentItem::Drop(CBaseDataSource* source, Qel::CPoint point, Wex::DWORD 
     anchor = document;
   }
   if (!regroup.IsEmpty()) {
-    Qel::CPtr<IDocument> created = collection->AddNew(regroup[0]->GetName());
-    if (!created) Qel::GenerateInternalError();
-    try {
-      created->InsertPages(regroup, -1);
-    } catch (const Qel::CException&) {
-      collection->DeleteDocuments({created});
-      throw;
-    }
+    Qel::CPtr<IDocument> created = NewDocumentOfPages(collection.Get(), regroup);
     // Just before the anchor.
     collection->MoveTo(created.Get(), anchor->GetIndex());
     anchor = created;
