@@ -463,6 +463,15 @@ int64_t CPage::GetSection() const { return Value("section_id").toLongLong(); }
 int64_t CPage::GetPageTemplate() const { return Value("page_template_id").toLongLong(); }
 Qel::CUnicodeString CPage::GetErrorMessage() const { return Value("error_message").toString(); }
 Qel::CUnicodeString CPage::GetWarningMessage() const { return Value("warning_message").toString(); }
+Qel::CUnicodeString CPage::GetImageFileName() const {
+  CheckAlive();
+  return m_context->Store().GetPageImageSourceName(m_row.id);
+}
+Qel::CUnicodeString CPage::GetComment() const { return Value("comment").toString(); }
+void CPage::SetComment(const Qel::CUnicodeString& comment) { SetValue("comment", comment.Q()); }
+int CPage::GetRecognizedCharCount() const { return Value("recognized_chars").toInt(); }
+int CPage::GetUncertainCharCount() const { return Value("uncertain_chars").toInt(); }
+int CPage::GetCharsForVerificationCount() const { return Value("verify_chars").toInt(); }
 
 void CPage::SetMessages(const Qel::CUnicodeString& error, const Qel::CUnicodeString& warning) {
   CheckAlive();

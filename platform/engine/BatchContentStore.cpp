@@ -335,6 +335,20 @@ QVariant CSqlProjectStore::GetPageValue(int64_t pageId, const QString& column) {
   return q.value(0);
 }
 
+QString CSqlProjectStore::GetPageImageSourceName(int64_t pageId) {
+  QSqlQuery q = Exec("SELECT i.source_name FROM qv_pages p JOIN qv_images i ON i.id = p.image_id WHERE p.id = ?",
+                     {qlonglong(pageId)});
+  if (!q.next()) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  return q.value(0).toString();
+}
+
+void CPageResultsSchema::CreateTables(CSqlProjectStore& store) {
+  store.Exec("ALTER TABLE qv_pages ADD COLUMN comment TEXT NOT NULL DEFAULT ''");
+  store.Exec("ALTER TABLE qv_pages ADD COLUMN recognized_chars INTEGER NOT NULL DEFAULT 0");
+  store.Exec("ALTER TABLE qv_pages ADD COLUMN uncertain_chars INTEGER NOT NULL DEFAULT 0");
+  store.Exec("ALTER TABLE qv_pages ADD COLUMN verify_chars INTEGER NOT NULL DEFAULT 0");
+}
+
 int64_t CSqlProjectStore::SetPageValue(int64_t pageId, const QString& column, const QVariant& value) {
   CheckColumnName(column);
   CTransaction t(*this);

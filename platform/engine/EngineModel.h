@@ -82,6 +82,12 @@ public:
   Qel::CUnicodeString GetErrorMessage() const override;
   Qel::CUnicodeString GetWarningMessage() const override;
   void SetMessages(const Qel::CUnicodeString& error, const Qel::CUnicodeString& warning) override;
+  Qel::CUnicodeString GetImageFileName() const override;
+  Qel::CUnicodeString GetComment() const override;
+  void SetComment(const Qel::CUnicodeString& comment) override;
+  int GetRecognizedCharCount() const override;
+  int GetUncertainCharCount() const override;
+  int GetCharsForVerificationCount() const override;
   int64_t GetChangeStamp() const override { return m_row.changeStamp; }
   Qel::CPtr<IBlocks> GetBlocks() override;
   CProjectContext* Context() const { return m_context.Get(); }

@@ -187,6 +187,14 @@ public:
   virtual Qel::CUnicodeString GetErrorMessage() const = 0;
   virtual Qel::CUnicodeString GetWarningMessage() const = 0;
   virtual void SetMessages(const Qel::CUnicodeString& error, const Qel::CUnicodeString& warning) = 0;
+  // The name (with extension) of the file the page's image was imported from.
+  virtual Qel::CUnicodeString GetImageFileName() const = 0;
+  virtual Qel::CUnicodeString GetComment() const = 0;
+  virtual void SetComment(const Qel::CUnicodeString& comment) = 0;
+  // What recognition read on the page: characters, the uncertain ones, the ones left for verification.
+  virtual int GetRecognizedCharCount() const = 0;
+  virtual int GetUncertainCharCount() const = 0;
+  virtual int GetCharsForVerificationCount() const = 0;
   // Moves on with every change of the page's image or results.
   virtual int64_t GetChangeStamp() const = 0;
   // The blocks of the page's page template as they lie on this page; empty without a page template. Reset when

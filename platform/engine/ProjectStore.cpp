@@ -44,6 +44,7 @@ const CSchemaStep SchemaSteps[] = {
     {&CAnalysisSchema::CreateTables, CAnalysisSchema::Tables},
     {&CImportProfileSchema::CreateTables, CImportProfileSchema::Tables},
     {&CPageBlockSchema::CreateTables, CPageBlockSchema::Tables},
+    {&CPageResultsSchema::CreateTables, {}},
 };
 static_assert(std::size(SchemaSteps) == CSqliteProjectStore::SchemaVersion - 1);
 

@@ -203,6 +203,8 @@ public:
   virtual void SetItemValues(TRegistrationOwner owner, const QString& column,
                              const std::vector<std::pair<int64_t, QVariant>>& values) = 0;
   virtual QVariant GetPageValue(int64_t pageId, const QString& column) = 0;
+  // The name of the file the page's image came from.
+  virtual QString GetPageImageSourceName(int64_t pageId) = 0;
   // Sets page columns and moves the page's change stamp on.
   virtual int64_t SetPageValue(int64_t pageId, const QString& column, const QVariant& value) = 0;
   virtual QString GetRegistration(TRegistrationOwner owner, int64_t id, const QString& name) = 0;
@@ -285,6 +287,7 @@ public:
   void SetItemValues(TRegistrationOwner owner, const QString& column,
                      const std::vector<std::pair<int64_t, QVariant>>& values) override;
   QVariant GetPageValue(int64_t pageId, const QString& column) override;
+  QString GetPageImageSourceName(int64_t pageId) override;
   int64_t SetPageValue(int64_t pageId, const QString& column, const QVariant& value) override;
   QString GetRegistration(TRegistrationOwner owner, int64_t id, const QString& name) override;
   QStringList GetRegistrationNames(TRegistrationOwner owner, int64_t id) override;
@@ -365,7 +368,7 @@ public:
   static int32_t ReadFileVersion(const QString& path);
 
   // The schema this engine writes. An older file is brought up to it when it is opened; a newer one is refused.
-  static constexpr int SchemaVersion = 7;
+  static constexpr int SchemaVersion = 8;
 
   ~CSqliteProjectStore() override;
 
@@ -409,6 +412,11 @@ struct CHotFolderSchema {
 struct CAnalysisSchema {
   static void CreateTables(CSqlProjectStore& store);
   static constexpr const char* Tables[] = {"qv_template_fingerprints"};
+};
+
+// A page's comment and what recognition read on it (BatchContentStore.cpp).
+struct CPageResultsSchema {
+  static void CreateTables(CSqlProjectStore& store);
 };
 
 // The settings of the project's hot-folder profiles.

@@ -243,6 +243,51 @@
         <extracomment>caption and text of the progress of deleting documents</extracomment>
         <translation>Deleting documents</translation>
     </message>
+    <message id="MSG_SH_CONFIDENCE_LEVEL">
+        <source>%1% (%2 of %3)</source>
+        <extracomment>confidence of a document: %1 percentage of certain characters, %2 their number, %3 recognised characters</extracomment>
+        <translation>%1% (%2 of %3)</translation>
+    </message>
+    <message id="MSG_SH_UNCERTAIN_LEVEL">
+        <source>%1% (%2 of %3)</source>
+        <extracomment>share of uncertain characters: %1 percentage, %2 their number, %3 recognised characters</extracomment>
+        <translation>%1% (%2 of %3)</translation>
+    </message>
+    <message id="MSG_SH_AWAITING_RECOGNITION">
+        <source>Recognition</source>
+        <extracomment>what a document waits for</extracomment>
+        <translation>Recognition</translation>
+    </message>
+    <message id="MSG_SH_AWAITING_VERIFICATION">
+        <source>Verification</source>
+        <extracomment>what a document waits for</extracomment>
+        <translation>Verification</translation>
+    </message>
+    <message id="MSG_SH_AWAITING_EXPORT">
+        <source>Export</source>
+        <extracomment>what a document waits for</extracomment>
+        <translation>Export</translation>
+    </message>
+    <message id="MSG_SH_AWAITING_NONE">
+        <source>Nothing</source>
+        <extracomment>what a document waits for: it is exported</extracomment>
+        <translation>Nothing</translation>
+    </message>
+    <message id="MSG_SH_DOC_IN_SUBTASK">
+        <source>Sent to exceptions</source>
+        <extracomment>status of a document of a task</extracomment>
+        <translation>Sent to exceptions</translation>
+    </message>
+    <message id="MSG_SH_DOC_ASSEMBLED">
+        <source>Assembled</source>
+        <extracomment>status of a document of a task</extracomment>
+        <translation>Assembled</translation>
+    </message>
+    <message id="MSG_SH_DOC_VERIFIED">
+        <source>Verified</source>
+        <extracomment>status of a document of a task</extracomment>
+        <translation>Verified</translation>
+    </message>
     <message id="MSG_SH_CANT_DROP_TO_SORTED_LIST">
         <source>Documents and pages can be put in place only while the list is sorted by number in ascending order.</source>
         <extracomment>refusal of a drop between rows of a list sorted otherwise</extracomment>

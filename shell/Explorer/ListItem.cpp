@@ -56,3 +56,20 @@ int CompareFractions(int a, int b, int c, int d) {
   if ((b < 0) != (d < 0)) std::swap(left, right);
   return left < right ? -1 : (left > right ? 1 : 0);
 }
+
+namespace {
+// A fixed number of hexadecimal digits.
+Qel::CUnicodeString OrderedText(uint64_t high, uint64_t low) {
+  return QStringLiteral("%1%2").arg(high, 16, 16, QChar('0')).arg(low, 16, 16, QChar('0'));
+}
+}  // namespace
+
+Qel::CUnicodeString OrderedNumberText(int64_t n) { return OrderedText(uint64_t(n) ^ (uint64_t(1) << 63), 0); }
+
+// n/d scaled by 2^64 with truncation: two fractions of 32-bit terms differ by more than 2^-62, so their texts order
+// as the fractions do and equal fractions give equal texts.
+Qel::CUnicodeString OrderedFractionText(int n, int d) {
+  if (d <= 0 || n < 0) n = 0, d = 1;
+  const unsigned __int128 scaled = (static_cast<unsigned __int128>(unsigned(n)) << 64) / unsigned(d);
+  return OrderedText(uint64_t(scaled >> 64), uint64_t(scaled));
+}

@@ -36,3 +36,7 @@ Qel::CUnicodeString FormatCharacterLevel(const Qel::CUnicodeString& message, int
 int GetCharacterLevelPercent(int count, int total);
 // -1, 0 or 1; a denominator of 0 counts as 0/1.
 int CompareFractions(int a, int b, int c, int d);
+// Sort texts that order as the numbers or the fractions n/d do (a denominator of 0 counts as 0/1), so that a
+// grid reads each value once per sort and compares texts.
+Qel::CUnicodeString OrderedNumberText(int64_t n);
+Qel::CUnicodeString OrderedFractionText(int n, int d);

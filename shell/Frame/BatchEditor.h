@@ -25,6 +25,8 @@ public:
   virtual bool IsTaskExplorer() const { return false; }
   // The note a task explorer keeps for a document sent to exceptions; empty when none.
   virtual Qel::CUnicodeString LookupDocumentValue(int64_t documentId) const { return {}; }
+  // The processing stage of a task explorer's task; -1 without one.
+  virtual int GetTaskStage() const { return -1; }
 };
 
 // The explorer frame that holds the view, or null (no view, or a view outside any explorer frame).

@@ -14,13 +14,6 @@ class BatchPartDrops : public CPartFixture {
 protected:
   QPoint BatchRow(IBatch* batch) { return PointOfRow(Grid().FindItemRow(ItemOf(batch))); }
   QPoint ObjectRow(Qel::IObject* object) { return PointOfRow(Grid().FindItemRow(ItemOf(object))); }
-  void SortBy(int id, bool ascending) {
-    CListColumns& table = Grid().GetColumns();
-    const int index = table.FindPredefinedColumn(id);
-    table.SortByColumn(index);
-    if (table.IsAscending() != ascending) table.SortByColumn(index);
-    Grid().SortItems();
-  }
 };
 
 }  // namespace

@@ -70,12 +70,19 @@ public:
   }
   bool IsMarked(int64_t key) const override { return marked.count(key) > 0; }
   bool IsTaskExplorer() const override { return taskExplorer; }
+  Qel::CUnicodeString LookupDocumentValue(int64_t documentId) const override {
+    const auto it = exceptionNotes.find(documentId);
+    return it == exceptionNotes.end() ? QString() : it->second;
+  }
+  int GetTaskStage() const override { return taskStage; }
 
   CBatchSuperGridView* grid = nullptr;
   std::vector<std::pair<FormsController::IDocument*, FormsController::IPage*>> opened;
   std::map<int64_t, int> currentVersions;
   std::set<int64_t> marked;
   bool taskExplorer = false;
+  std::map<int64_t, QString> exceptionNotes;
+  int taskStage = -1;
 
 private:
   CViewLayoutNode m_layout;
@@ -218,6 +225,13 @@ protected:
     for (int r = 0; r < Grid().GetItemCount(); ++r) rows << Grid().GetRowItem(r)->GetText().Q();
     return rows;
   }
+  void SortBy(int id, bool ascending) {
+    CListColumns& table = Grid().GetColumns();
+    const int index = table.FindPredefinedColumn(id);
+    table.SortByColumn(index);
+    if (table.IsAscending() != ascending) table.SortByColumn(index);
+    Grid().SortItems();
+  }
   void ExpandAll() {
     for (int r = 0; r < Grid().GetItemCount(); ++r) {
       CTreeItem* item = Grid().GetRowItem(r);
@@ -251,12 +265,20 @@ protected:
     Qel::CRect cell = Grid().GetCellRect(row);
     return Viewport()->mapFrom(Grid().GetSafeHwnd(), QPoint(cell.left + 40, (cell.top + cell.bottom) / 2));
   }
+  // A point in the upper or the lower half of a row.
+  QPoint PointInRow(int row, bool lower) {
+    Qel::CRect cell = Grid().GetCellRect(row);
+    const int quarter = (cell.bottom - cell.top) / 4;
+    return Viewport()->mapFrom(Grid().GetSafeHwnd(),
+                               QPoint(cell.left + 40, lower ? cell.bottom - quarter : cell.top + quarter));
+  }
   QPoint BelowRows() { return QPoint(60, Viewport()->height() - 10); }
   // Enters and moves to the point with the modifiers, then drops there when drop is set: the effect the grid
   // answers to the move, or the effect of the drop. Without a drop the drag stays, so that the drop highlight
   // can be looked at.
   Wex::DROPEFFECT PlayDrag(const QMimeData* data, QPoint at, Qt::KeyboardModifiers modifiers, bool drop) {
-    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    // Drags from the program's own views offer all three actions.
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
     QDragEnterEvent enter(at, actions, data, Qt::LeftButton, modifiers);
     QApplication::sendEvent(Viewport(), &enter);
     QDragMoveEvent move(at, actions, data, Qt::LeftButton, modifiers);
@@ -265,6 +287,7 @@ protected:
     QDropEvent& last = drop ? dropped : move;
     if (drop) QApplication::sendEvent(Viewport(), &dropped);
     if (!last.isAccepted() || last.dropAction() == Qt::IgnoreAction) return Wex::DROPEFFECT_NONE;
+    if (last.dropAction() == Qt::LinkAction) return Wex::DROPEFFECT_LINK;
     return last.dropAction() == Qt::CopyAction ? Wex::DROPEFFECT_COPY : Wex::DROPEFFECT_MOVE;
   }
   Wex::DROPEFFECT DragOver(const QMimeData* data, QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {

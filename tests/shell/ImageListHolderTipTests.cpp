@@ -19,7 +19,7 @@ TEST(ImageListHolder, OneListPerStripWhateverMaskAndFlagsLaterRequestsName) {
       CImageListHolder::LoadImageList("IDB_PM_DOCUMENT_PROPERTIES", "IDB_PM_DOCUMENT_PROPERTIES_MASK", 8, 16, 15);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->GetImageSize(), Qel::CSize(16, 15));
-  EXPECT_EQ(first->GetImageCount(), 10);
+  EXPECT_EQ(first->GetImageCount(), 21);
   EXPECT_EQ(CImageListHolder::LoadImageList("IDB_PM_DOCUMENT_PROPERTIES", "IDB_PM_OTHER_MASK", ILC_COLOR32, 16, 15),
             first);
   EXPECT_EQ(GetSmallBitmapSize(), Qel::CSize(16, 15));

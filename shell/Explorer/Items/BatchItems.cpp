@@ -214,18 +214,6 @@ Qel::CUnicodeString BatchTypeName(IBatch* batch) {
   return {};
 }
 
-// Sort texts that order as the numbers do: a fixed number of hexadecimal digits.
-Qel::CUnicodeString OrderedText(uint64_t high, uint64_t low = 0) {
-  return QStringLiteral("%1%2").arg(high, 16, 16, QChar('0')).arg(low, 16, 16, QChar('0'));
-}
-Qel::CUnicodeString OrderedNumber(int64_t n) { return OrderedText(uint64_t(n) ^ (uint64_t(1) << 63)); }
-// n/d scaled by 2^64 with truncation: two fractions of 32-bit terms differ by more than 2^-62, so their texts order
-// as the fractions do and equal fractions give equal texts.
-Qel::CUnicodeString OrderedFraction(int n, int d) {
-  if (d <= 0 || n < 0) n = 0, d = 1;
-  const unsigned __int128 scaled = (static_cast<unsigned __int128>(unsigned(n)) << 64) / unsigned(d);
-  return OrderedText(uint64_t(scaled >> 64), uint64_t(scaled));
-}
 }  // namespace
 
 Qel::CUnicodeString FormatShareOfDocuments(int n, int d) {
@@ -277,25 +265,25 @@ TCellSortKey CBatchListItem::GetSortKey(const CListColumn& column) {
   try {
     const int counted = CountedDocuments(batch, column.predefinedId);
     if (counted >= 0) {
-      key.text = OrderedFraction(counted, batch->GetDocumentCount());
+      key.text = OrderedFractionText(counted, batch->GetDocumentCount());
       return key;
     }
     switch (column.predefinedId) {
     case BC_Number:
-      key.text = OrderedNumber(batch->GetIndex());
+      key.text = OrderedNumberText(batch->GetIndex());
       break;
     case BC_Documents:
-      key.text = OrderedNumber(batch->GetDocumentCount());
+      key.text = OrderedNumberText(batch->GetDocumentCount());
       break;
     case BC_Pages:
-      key.text = OrderedNumber(batch->GetPageCount());
+      key.text = OrderedNumberText(batch->GetPageCount());
       break;
     case BC_BatchId:
-      key.text = OrderedNumber(batch->GetId());
+      key.text = OrderedNumberText(batch->GetId());
       break;
     // Ascending puts the highest priority first.
     case BC_Priority:
-      key.text = OrderedNumber(-int64_t(batch->GetPriority()));
+      key.text = OrderedNumberText(-int64_t(batch->GetPriority()));
       break;
     default:
       return CListItem::GetSortKey(column);

@@ -66,15 +66,20 @@ private:
 
 // The dropped objects of one drop, resolved in the batch's project and sorted into documents and pages, with a
 // lock on every document involved (each dropped document, the document of each dropped page) for as long as
-// the drop lasts. ownBatchOnly leaves out objects of other batches.
+// the drop lasts. ownBatchOnly leaves out objects of other batches; loosePagesAsPages takes a loose page of the
+// batch as its page rather than as a document.
 struct TDroppedParts {
-  TDroppedParts(CPersistentObjectDataSource& source, IBatch* batch, bool ownBatchOnly, IDocument* held = nullptr) {
+  TDroppedParts(CPersistentObjectDataSource& source, IBatch* batch, bool ownBatchOnly, IDocument* held = nullptr,
+                bool loosePagesAsPages = false) {
     locks.Add(held);
     for (const auto& object : DroppedObjects(source, batch, true)) {
       if (ownBatchOnly && dynamic_cast<IBatchItem*>(object.Get())->GetBatch().Get() != batch) continue;
       if (auto* document = dynamic_cast<IDocument*>(object.Get())) {
         locks.Add(document);
-        documents.Add(Qel::CPtr<IDocument>(document));
+        if (loosePagesAsPages && document->GetBatch().Get() == batch && IsLoosePage(document))
+          pages.Add(document->GetPages()->GetAt(0));
+        else
+          documents.Add(Qel::CPtr<IDocument>(document));
         continue;
       }
       auto* page = dynamic_cast<IPage*>(object.Get());
@@ -93,6 +98,40 @@ bool QueryCanModify(CTreeItem* item, const Qel::CArray<Qel::CPtr<Qel::IObject>>&
   if (objects.IsEmpty()) return true;
   CExplorerFrame* frame = FindExplorerFrame(item->GetView());
   return !frame || frame->QueryCanModifyObjects(objects);
+}
+
+// A new document at the end of the batch holding the pages, named after the first; none is left behind when
+// the pages cannot be moved into it.
+Qel::CPtr<IDocument> NewDocumentOfPages(IBatchDocuments* collection, const Qel::CArray<Qel::CPtr<IPage>>& pages) {
+  Qel::CPtr<IDocument> created = collection->AddNew(pages[0]->GetName());
+  if (!created) Qel::GenerateInternalError();
+  try {
+    created->InsertPages(pages, -1);
+  } catch (const Qel::CException&) {
+    collection->DeleteDocuments({created});
+    throw;
+  }
+  return created;
+}
+
+// Objects dropped between the rows of a grid that is not sorted by number would not land where they are shown;
+// files take no place in the order.
+bool RefusesDropBetweenRows(CTreeItem* item, CBaseDataSource* source) {
+  return !dynamic_cast<CFileDataSource*>(source) && !IsGridInDropOrder(item);
+}
+
+// The list rows' drop target: the item's answer without the insertion mark where the drop would be refused.
+void ClearRefusedMark(CTreeItem* item, CBaseDataSource* source, int& row, int& mode) {
+  if (!RefusesDropBetweenRows(item, source)) return;
+  row = -1;
+  mode = 0;
+}
+
+// Says so when the list rows refuse the drop.
+bool RefuseDropBetweenRows(CTreeItem* item, CBaseDataSource* source) {
+  if (!RefusesDropBetweenRows(item, source)) return false;
+  Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_CANT_DROP_TO_SORTED_LIST"), Qel::MB_OK);
+  return true;
 }
 
 QWidget* TopLevelOf(CTreeItem* item) {
@@ -193,14 +232,7 @@ void CBatchItem::Drop(CBaseDataSource* source, Qel::CPoint, Wex::DWORD effect) {
     if (document->GetIndex() != last) collection->MoveTo(document.Get(), last);
   }
   if (!regroup.IsEmpty()) {
-    Qel::CPtr<IDocument> created = collection->AddNew(regroup[0]->GetName());
-    if (!created) Qel::GenerateInternalError();
-    try {
-      created->InsertPages(regroup, -1);
-    } catch (const Qel::CException&) {
-      collection->DeleteDocuments({created});
-      throw;
-    }
+    NewDocumentOfPages(collection.Get(), regroup);
   }
   if (!foreign.IsEmpty()) {
     const bool move = effect != Wex::DROPEFFECT_COPY;
@@ -325,16 +357,166 @@ void CPageItem::Drop(CBaseDataSource* source, Qel::CPoint, Wex::DWORD) {
 void CPageListItem::GetDropTarget(CBaseDataSource* source, Qel::CPoint point, Wex::DWORD keyState, Wex::DWORD& effect,
                                   int& row, int& mode) {
   CPageItem::GetDropTarget(source, point, keyState, effect, row, mode);
-  if (!dynamic_cast<CFileDataSource*>(source) && !IsGridInDropOrder(this)) {
-    row = -1;
-    mode = 0;
-  }
+  ClearRefusedMark(this, source, row, mode);
 }
 
 void CPageListItem::Drop(CBaseDataSource* source, Qel::CPoint point, Wex::DWORD effect) {
-  if (!dynamic_cast<CFileDataSource*>(source) && !IsGridInDropOrder(this)) {
-    Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_CANT_DROP_TO_SORTED_LIST"), Qel::MB_OK);
+  if (!RefuseDropBetweenRows(this, source)) CPageItem::Drop(source, point, effect);
+}
+
+// ---- onto a document
+
+namespace {
+
+bool InLowerHalf(CTreeItem* item, Qel::CPoint point) {
+  CMultiSelTreeView* view = item->GetView();
+  const int row = view ? view->FindItemRow(item) : -1;
+  if (row == -1) return false;
+  const Qel::CRect cell = view->GetCellRect(row);
+  return point.y >= (cell.top + cell.bottom) / 2;
+}
+
+bool IsFirstPageOf(IPage* page, IDocument* document) {
+  const Qel::CPtr<IDocumentPages> pages = document->GetPages();
+  return pages->GetCount() > 0 && pages->GetAt(0).Get() == page;
+}
+
+}  // namespace
+
+void CDocumentItem::GetDropTarget(CBaseDataSource* source, Qel::CPoint point, Wex::DWORD keyState, Wex::DWORD& effect,
+                                  int& row, int& mode) {
+  effect = 0;
+  row = -1;
+  mode = 0;
+  IDocument* target = GetDocument();
+  const Qel::CPtr<IBatch> batch = target->GetBatch();
+  if (!batch || target->IsDeleted()) return;
+  CMultiSelTreeView* view = GetView();
+  const int ownRow = view ? view->FindItemRow(this) : -1;
+  if (auto* part = dynamic_cast<CBatchPartDataSource*>(source)) {
+    const bool lower = InLowerHalf(this, point);
+    for (const auto& object : DroppedObjects(*part, batch.Get(), false)) {
+      if (auto* document = dynamic_cast<IDocument*>(object.Get())) {
+        if (document == target) continue;
+        if (document->GetBatch().Get() != batch.Get()) {
+          effect = (keyState & Wex::MK_CONTROL) ? Wex::DROPEFFECT_COPY : Wex::DROPEFFECT_MOVE;
+          mode = 1;
+        } else if (lower) {
+          effect = Wex::DROPEFFECT_LINK;
+          mode = 3;
+        } else {
+          effect = Wex::DROPEFFECT_MOVE;
+          // The line shows where the document lands: below this one when it comes from above.
+          mode = document->GetIndex() < target->GetIndex() ? 2 : 1;
+        }
+      } else if (auto* page = dynamic_cast<IPage*>(object.Get())) {
+        if (page->GetBatch().Get() != batch.Get()) continue;
+        if (!lower) {
+          effect = Wex::DROPEFFECT_MOVE;
+          mode = 1;
+        } else {
+          // The first page merged into its own document stays where it is.
+          if (IsFirstPageOf(page, target)) continue;
+          effect = Wex::DROPEFFECT_LINK;
+          mode = 3;
+        }
+      } else {
+        continue;
+      }
+      row = ownRow;
+      return;
+    }
     return;
   }
-  CPageItem::Drop(source, point, effect);
+  if (auto* files = dynamic_cast<CFileDataSource*>(source); files && files->HasData()) {
+    effect = files->GetDropEffects(keyState);
+    if (effect == 0) return;
+    row = ownRow;
+    mode = 4;
+  }
+}
+
+void CDocumentItem::Drop(CBaseDataSource* source, Qel::CPoint point, Wex::DWORD effect) {
+  IDocument* target = GetDocument();
+  const Qel::CPtr<IBatch> batch = target->GetBatch();
+  if (!batch) Qel::GenerateInternalError();
+  if (auto* files = dynamic_cast<CFileDataSource*>(source)) {
+    AddDroppedFiles(this, batch.Get(), target, *files);
+    return;
+  }
+  auto* objects = dynamic_cast<CPersistentObjectDataSource*>(source);
+  if (!objects) return;
+  const Qel::CPtr<IDocument> held(target);
+  const bool lower = InLowerHalf(this, point);
+  const bool expanded = !IsCollapsed();
+  // This document is held for the whole drop, whatever is dropped. Over the lower half a loose page merges as
+  // the page it is.
+  const TDroppedParts dropped(*objects, batch.Get(), false, target, lower);
+  Qel::CArray<Qel::CPtr<IDocument>> reorder, foreign;
+  Qel::CArray<Qel::CPtr<IPage>> merge, first, regroup;
+  Qel::CArray<Qel::CPtr<Qel::IObject>> query;
+  for (const auto& document : dropped.documents) {
+    if (document.Get() == target) continue;
+    query.Add(Qel::CPtr<Qel::IObject>(document.Get()));
+    if (document->GetBatch().Get() != batch.Get()) {
+      foreign.Add(document);
+    } else if (lower) {
+      const Qel::CPtr<IDocumentPages> pages = document->GetPages();
+      for (int i = 0; i < pages->GetCount(); ++i) merge.Add(pages->GetAt(i));
+    } else {
+      reorder.Add(document);
+    }
+  }
+  for (const auto& page : dropped.pages) {
+    if (page->GetBatch().Get() != batch.Get()) continue;
+    if (!lower) {
+      regroup.Add(page);
+      query.Add(Qel::CPtr<Qel::IObject>(page.Get()));
+    } else if (page->GetDocument().Get() != target) {
+      merge.Add(page);
+      query.Add(Qel::CPtr<Qel::IObject>(page.Get()));
+      if (expanded) first.Add(page);
+    } else if (!IsFirstPageOf(page.Get(), target)) {
+      first.Add(page);
+    }
+  }
+  // Everything the drop changes is asked about first, the documents it re-orders and those it takes from other
+  // batches included: a refusal leaves every batch as it was.
+  if (!QueryCanModify(this, query)) return;
+  const Qel::CPtr<IBatchDocuments> collection = batch->GetDocuments();
+  // Each document lands next to the previous one: the first takes this document's place.
+  Qel::CPtr<IDocument> anchor(target);
+  for (const auto& document : reorder) {
+    const int at = anchor->GetIndex();
+    const int index = anchor.Get() == target || document->GetIndex() < at ? at : at + 1;
+    collection->MoveTo(document.Get(), index);
+    anchor = document;
+  }
+  if (!regroup.IsEmpty()) {
+    Qel::CPtr<IDocument> created = NewDocumentOfPages(collection.Get(), regroup);
+    // Just before the anchor.
+    collection->MoveTo(created.Get(), anchor->GetIndex());
+    anchor = created;
+  }
+  const Qel::CPtr<IDocumentPages> ownPages = target->GetPages();
+  if (!merge.IsEmpty()) target->InsertPages(merge, expanded ? 0 : ownPages->GetCount());
+  for (int i = 0; i < first.GetSize(); ++i) ownPages->MovePage(first[i].Get(), i);
+  if (!foreign.IsEmpty()) {
+    const bool move = effect != Wex::DROPEFFECT_COPY;
+    const Qel::CUnicodeString caption =
+        Qel::GetMessageText(move ? "MSG_SH_MOVING_DOCUMENTS" : "MSG_SH_COPYING_DOCUMENTS");
+    CBatchProcess process(Qel::GetMessageText("MSG_SH_DOCUMENT_PROCESS_PROGRESS"), caption, caption);
+    batch->TransferDocuments(foreign, move, &process, anchor.Get());
+    process.Finish(true);
+  }
+}
+
+void CDocumentListItem::GetDropTarget(CBaseDataSource* source, Qel::CPoint point, Wex::DWORD keyState,
+                                      Wex::DWORD& effect, int& row, int& mode) {
+  CDocumentItem::GetDropTarget(source, point, keyState, effect, row, mode);
+  ClearRefusedMark(this, source, row, mode);
+}
+
+void CDocumentListItem::Drop(CBaseDataSource* source, Qel::CPoint point, Wex::DWORD effect) {
+  if (!RefuseDropBetweenRows(this, source)) CDocumentItem::Drop(source, point, effect);
 }

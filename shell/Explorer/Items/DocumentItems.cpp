@@ -58,12 +58,41 @@ Qel::CUnicodeString CleanCellText(Qel::CUnicodeString text) {
   return result;
 }
 
-// Sort texts that order as the numbers do.
-Qel::CUnicodeString OrderedIndex(int64_t n) {
-  return QStringLiteral("%1").arg(uint64_t(n) ^ (uint64_t(1) << 63), 16, 16, QChar('0'));
-}
+// Column ids of the document and page rows.
+enum {
+  kColName = 0,
+  kColNumber = 1,
+  kColDefined = 2,
+  kColAssembled = 3,
+  kColRecognized = 4,
+  kColVerified = 5,
+  kColExported = 6,
+  kColProcessNotes = 7,
+  kColConfidence = 8,
+  kColModifiedBy = 9,
+  kColOpenedBy = 10,
+  kColStatus = 11,
+  kColUncertain = 12,
+  kColForVerification = 13,
+  kColWaitingFor = 14,
+  kColRecognizedChars = 18,
+  kColComment = 20,
+  kColSource = 21,
+  kColForVerificationChars = 23,
+  kColDefinition = 24,
+  kColAllNotes = 25,
+  kColNotAssembled = 26,
+  kColRuleMarks = 27,
+  kColExternalId = 28,
+  kColStage = 29,
+  kColTaskId = 30,
+  kColBatchPriority = 31,
+  kColPriority = 32,
+};
 
-enum { kColName = 0, kColNumber = 1, kColProcessNotes = 7, kColComment = 20 };
+// The stage a task explorer's task stands in, at which documents are assembled rather than verified.
+constexpr int kStageBatchAssembling = 300;
+const Wex::COLORREF kDarkRed = Wex::RGB(128, 0, 0), kDarkGreen = Wex::RGB(0, 128, 0), kGrey = Wex::RGB(128, 128, 128);
 
 }  // namespace
 
@@ -257,29 +286,271 @@ CListColumns& CDocumentListItem::GetColumns() {
   return grid->GetColumns();
 }
 
-Qel::CUnicodeString CDocumentListItem::GetColumnText(int columnId) {
-  if (IsObjectDeleted()) return {};
-  IDocument* document = GetDocument();
+TAwaitedStep GetAwaitedStep(IDocument* document) {
+  if (document->IsExported()) return AS_Nothing;
+  if (document->IsRecognized() && document->IsVerified() && !document->HasRuleErrors() && document->IsAssembled())
+    return AS_Export;
+  return document->IsRecognized() ? AS_Verification : AS_Recognition;
+}
+
+Qel::CUnicodeString GetQueueStageName(int stage) {
+  switch (stage) {
+  case -1:
+  case 0:
+    return {};
+  case 100:
+    return Qel::GetMessageText("MSG_SH_QUEUE_IMPORT");
+  case 150:
+    return QStringLiteral("Rescan");
+  case 200:
+    return Qel::GetMessageText("MSG_SH_QUEUE_RECOGNITION");
+  case 300:
+    return Qel::GetMessageText("MSG_SH_QUEUE_BATCHASSEMBLING");
+  case 400:
+    return Qel::GetMessageText("MSG_SH_QUEUE_VERIFICATION");
+  case 500:
+    return Qel::GetMessageText("MSG_SH_QUEUE_VALIDATION");
+  case 600:
+    return Qel::GetMessageText("MSG_SH_QUEUE_BATCHVALIDATION");
+  case 700:
+    return Qel::GetMessageText("MSG_SH_QUEUE_EXPORTCONFIRMATION");
+  case 800:
+    return Qel::GetMessageText("MSG_SH_QUEUE_EXPORT");
+  case 900:
+    return Qel::GetMessageText("MSG_SH_QUEUE_PROCESSED");
+  case 1000:
+    return Qel::GetMessageText("MSG_SH_QUEUE_EXCEPTIONS");
+  default:
+    return QString::number(stage);
+  }
+}
+
+Qel::CUnicodeString FormatAccessRecord(const CAccessRecord& record) {
+  if (record.IsEmpty()) return {};
+  return QStringLiteral("%1 (%2)").arg(record.user.Q(), record.station.Q());
+}
+
+Qel::CUnicodeString FormatAccessRecordWithTime(const CAccessRecord& record) {
+  if (record.IsEmpty()) return {};
+  return QStringLiteral("%1 (%2) [%3]")
+      .arg(record.user.Q(), record.station.Q(), record.time.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")));
+}
+
+namespace {
+
+// Recognition levels are shown for documents that are recognised by a definition, and for their pages.
+bool HasLevels(IDocument* document) { return document->IsRecognized() && document->GetTemplate(); }
+
+struct TLevel {
+  int count = 0, total = 0;
+};
+
+// The level of a column as count of total, of a document or a page; 0 of 0 without recognition results.
+template <class T>
+TLevel LevelOf(T* item, bool recognized, int columnId) {
+  if (!recognized) return {};
+  const int total = item->GetRecognizedCharCount();
   switch (columnId) {
-  case kColName:
-    return CleanCellText(GetItemText());
-  case kColNumber:
-    return Qel::CUnicodeString::FromInt(document->GetIndex() + 1);
-  case kColProcessNotes:
-    return CleanCellText(document->GetProcessNotes());
-  case kColComment:
-    return CleanCellText(document->GetComment());
+  case kColConfidence:
+    return {total - item->GetCharsForVerificationCount(), total};
+  case kColUncertain:
+    return {item->GetUncertainCharCount(), total};
+  case kColForVerification:
+    return {item->GetCharsForVerificationCount(), total};
   default:
     return {};
   }
 }
 
+Qel::CUnicodeString LevelText(const TLevel& level, int columnId) {
+  return FormatCharacterLevel(
+      Qel::GetMessageText(columnId == kColConfidence ? "MSG_SH_CONFIDENCE_LEVEL" : "MSG_SH_UNCERTAIN_LEVEL"),
+      level.count, level.total);
+}
+
+// What a task explorer says of the document in its status column, and the colour it says it in; empty elsewhere.
+Qel::CUnicodeString TaskStatus(IBatchEditor* editor, IDocument* document, Wex::COLORREF& colour) {
+  if (!editor || !editor->IsTaskExplorer()) return {};
+  if (!editor->LookupDocumentValue(document->GetId()).IsEmpty()) {
+    colour = kDarkRed;
+    return Qel::GetMessageText("MSG_SH_DOC_IN_SUBTASK");
+  }
+  colour = kDarkGreen;
+  if (editor->GetTaskStage() == kStageBatchAssembling)
+    return document->IsAssembled() ? Qel::GetMessageText("MSG_SH_DOC_ASSEMBLED") : Qel::CUnicodeString();
+  if (document->IsVerified() && !document->HasRuleErrors()) return Qel::GetMessageText("MSG_SH_DOC_VERIFIED");
+  return {};
+}
+
+const char* const kAwaitedStepKeys[] = {"MSG_SH_AWAITING_RECOGNITION", "MSG_SH_AWAITING_VERIFICATION",
+                                        "MSG_SH_AWAITING_EXPORT", "MSG_SH_AWAITING_NONE"};
+const Wex::COLORREF kAwaitedStepColours[] = {Wex::RGB(0, 0, 0), kDarkRed, kDarkGreen, kGrey};
+
+Qel::CUnicodeString DocumentColumnText(CDocumentListItem& row, IBatchEditor* editor, int columnId) {
+  IDocument* document = row.GetDocument();
+  switch (columnId) {
+  case kColNumber:
+    return QString::number(document->GetIndex() + 1);
+  case kColVerified:
+    return FormatAccessRecordWithTime(document->GetAccessRecord(ARK_Second));
+  case kColExported:
+    return FormatAccessRecordWithTime(document->GetAccessRecord(ARK_Third));
+  case kColProcessNotes:
+  case kColAllNotes:
+    // The engine keeps one set of notes per document: errors and warnings together.
+    return document->GetProcessNotes();
+  case kColConfidence:
+  case kColUncertain:
+  case kColForVerification:
+    if (!HasLevels(document)) return {};
+    return LevelText(LevelOf(document, true, columnId), columnId);
+  case kColModifiedBy:
+    return FormatAccessRecordWithTime(document->GetAccessRecord(ARK_ModifiedBy));
+  case kColOpenedBy:
+    return FormatAccessRecord(document->GetLockRecord(LRK_OpenedBy));
+  case kColStatus: {
+    Wex::COLORREF colour = 0;
+    return TaskStatus(editor, document, colour);
+  }
+  case kColWaitingFor:
+    if (editor && editor->IsTaskExplorer()) return editor->LookupDocumentValue(document->GetId());
+    return Qel::GetMessageText(kAwaitedStepKeys[GetAwaitedStep(document)]);
+  case kColRecognizedChars:
+    return HasLevels(document) ? QString::number(document->GetRecognizedCharCount()) : QString();
+  case kColComment:
+    // A loose page is shown as its page.
+    if (IsLoosePage(document)) return document->GetPages()->GetAt(0)->GetComment();
+    return document->GetComment();
+  case kColSource:
+    if (IsLoosePage(document)) return document->GetPages()->GetAt(0)->GetImageFileName();
+    return {};
+  case kColForVerificationChars:
+    return HasLevels(document) ? QString::number(document->GetCharsForVerificationCount()) : QString();
+  case kColDefinition: {
+    const Qel::CPtr<IDocumentTemplate> definition = document->GetTemplate();
+    return definition ? definition->GetName() : Qel::CUnicodeString();
+  }
+  case kColExternalId: {
+    const Qel::CUnicodeString external = document->GetExternalId();
+    if (!external.IsEmpty()) return external;
+    return QStringLiteral("%1").arg(document->GetId(), 8, 10, QChar('0'));
+  }
+  case kColStage:
+    return GetQueueStageName(document->GetStage());
+  case kColTaskId:
+    return QString::number(document->GetTaskId());
+  case kColBatchPriority: {
+    const Qel::CPtr<IBatch> batch = document->GetBatch();
+    return batch ? GetTaskPriorityName(batch->GetPriority()) : Qel::CUnicodeString();
+  }
+  case kColPriority:
+    return GetTaskPriorityName(document->GetPriority());
+  default:
+    return {};
+  }
+}
+
+CItemIcon CheckSign(bool shown) {
+  CItemIcon icon;
+  if (!shown) return icon;
+  icon.bitmap = "IDB_PM_SIGN_COMPLETE";
+  icon.mask = "IDB_PM_SIGN_COMPLETE_MASK";
+  icon.listFlags = 32;
+  return icon;
+}
+
+CItemIcon DocumentMark(int index) {
+  CItemIcon icon;
+  if (index < 0) return icon;
+  icon.bitmap = "IDB_PM_DOCUMENT_PROPERTIES";
+  icon.mask = "IDB_PM_DOCUMENT_PROPERTIES_MASK";
+  icon.listFlags = 8;
+  icon.index = index;
+  return icon;
+}
+
+}  // namespace
+
+CItemIcon CDocumentListItem::GetCellImage(int columnId) {
+  if (IsObjectDeleted()) return {};
+  IDocument* document = GetDocument();
+  const bool defined = document->GetTemplate().Get() != nullptr;
+  switch (columnId) {
+  case kColDefined:
+    return CheckSign(defined);
+  case kColAssembled:
+    return CheckSign(document->IsAssembled());
+  case kColRecognized:
+    return CheckSign(document->IsRecognized());
+  case kColVerified:
+    return CheckSign(document->IsVerified());
+  case kColExported:
+    return CheckSign(document->IsExported());
+  case kColNotAssembled:
+    return DocumentMark(defined && !document->IsAssembled() ? 17 : -1);
+  case kColRuleMarks:
+    if (!defined) return {};
+    return DocumentMark(document->HasRuleErrors() ? 19 : document->HasRuleWarnings() ? 20 : -1);
+  default:
+    return {};
+  }
+}
+
+Qel::CUnicodeString CDocumentListItem::GetColumnText(int columnId) {
+  if (IsObjectDeleted()) return {};
+  try {
+    if (columnId == kColName) return CleanCellText(GetItemText());
+    return CleanCellText(DocumentColumnText(*this, FindBatchEditor(GetView()), columnId));
+  } catch (const Qel::CException& e) {
+    return e.GetMessageText();
+  }
+}
+
+void CDocumentListItem::GetCellColors(int columnId, Wex::COLORREF& text, Wex::COLORREF& selectedText) {
+  if (IsObjectDeleted() || (columnId != kColStatus && columnId != kColWaitingFor)) return;
+  IDocument* document = GetDocument();
+  IBatchEditor* editor = FindBatchEditor(GetView());
+  const bool taskGrid = editor && editor->IsTaskExplorer();
+  Wex::COLORREF colour = 0;
+  if (columnId == kColStatus) {
+    if (TaskStatus(editor, document, colour).IsEmpty()) return;
+  } else if (taskGrid) {
+    if (editor->LookupDocumentValue(document->GetId()).IsEmpty()) return;
+    colour = kDarkRed;
+  } else {
+    colour = kAwaitedStepColours[GetAwaitedStep(document)];
+  }
+  text = colour;
+  selectedText = ~colour & 0xFFFFFF;
+}
+
 TCellSortKey CDocumentListItem::GetSortKey(const CListColumn& column) {
   if (!column.predefined) Qel::GenerateInternalError();
-  if (column.predefinedId != kColNumber) return CListItem::GetSortKey(column);
+  IDocument* document = GetDocument();
   TCellSortKey key;
-  key.number = GetDocumentIndex();
-  key.text = OrderedIndex(key.number);
+  try {
+    switch (column.predefinedId) {
+    case kColNumber:
+      key.number = GetDocumentIndex();
+      key.text = OrderedNumberText(key.number);
+      return key;
+    case kColConfidence:
+    case kColUncertain:
+    case kColForVerification: {
+      const TLevel level = LevelOf(document, HasLevels(document), column.predefinedId);
+      key.text = OrderedFractionText(level.count, level.total);
+      return key;
+    }
+    // Ascending puts the highest priority first.
+    case kColPriority:
+      key.text = OrderedNumberText(-int64_t(document->GetPriority()));
+      return key;
+    default:
+      return CListItem::GetSortKey(column);
+    }
+  } catch (const Qel::CException& e) {
+    key.text = e.GetMessageText();
+  }
   return key;
 }
 
@@ -362,6 +633,18 @@ Qel::CUnicodeString CPageListItem::GetColumnText(int columnId) {
     const Qel::CUnicodeString error = page->GetErrorMessage();
     return CleanCellText(error.IsEmpty() ? page->GetWarningMessage() : error);
   }
+  case kColConfidence:
+  case kColUncertain:
+  case kColForVerification: {
+    // The engine marks recognition per document; a page has results once its document is recognised.
+    const Qel::CPtr<IDocument> document = page->GetDocument();
+    if (!document || !document->IsRecognized()) return {};
+    return LevelText(LevelOf(page, true, columnId), columnId);
+  }
+  case kColComment:
+    return CleanCellText(page->GetComment());
+  case kColSource:
+    return CleanCellText(page->GetImageFileName());
   default:
     return {};
   }
@@ -382,7 +665,7 @@ TCellSortKey CPageListItem::GetSortKey(const CListColumn& column) {
   const int64_t index = GetPage()->GetIndex();
   TCellSortKey key;
   key.number = ascending ? index : -index;
-  key.text = OrderedIndex(key.number);
+  key.text = OrderedNumberText(key.number);
   key.icon.index = int(key.number);
   return key;
 }

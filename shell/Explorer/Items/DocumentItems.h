@@ -30,6 +30,12 @@ public:
 
   bool HasChildren() override;
   void AddToDataSource(CBaseDataSource* source) override;
+  // Over the upper half of its row documents are re-ordered around it and pages become a new document next to
+  // it; over the lower half they are merged into it. Documents of other batches come in after it, files become
+  // its pages.
+  void GetDropTarget(CBaseDataSource* source, Qel::CPoint point, Wex::DWORD keyState, Wex::DWORD& effect, int& row,
+                     int& mode) override;
+  void Drop(CBaseDataSource* source, Qel::CPoint point, Wex::DWORD effect) override;
   bool CanDelete(CTreeItem* item) override;
   // Documents someone else holds are kept and reported once, after the others are deleted in one run.
   void Delete(const Qel::CArray<CTreeItem*>& items) override;
@@ -55,16 +61,33 @@ private:
   Qel::CPtr<CCollectionNotifyProcessor<FormsController::IPage>> m_processor;
 };
 
-// A document row of the batch and task grids: its name and number, and page rows as children.
+// A document row of the batch and task grids: what the document is, where it stands in its processing and who
+// touched it, with page rows as children.
 class CDocumentListItem : public CDocumentItem, public CListItem {
 public:
   using CDocumentItem::CDocumentItem;
 
+  // Documents and pages go between rows only while the grid shows them in their order.
+  void GetDropTarget(CBaseDataSource* source, Qel::CPoint point, Wex::DWORD keyState, Wex::DWORD& effect, int& row,
+                     int& mode) override;
+  void Drop(CBaseDataSource* source, Qel::CPoint point, Wex::DWORD effect) override;
   std::unique_ptr<CTreeItem> CreateChildItem(Qel::IObject* object) override;
   CListColumns& GetColumns() override;
+  CItemIcon GetCellImage(int columnId) override;
   Qel::CUnicodeString GetColumnText(int columnId) override;
+  void GetCellColors(int columnId, Wex::COLORREF& text, Wex::COLORREF& selectedText) override;
+  // Levels compare as fractions; priorities put the highest first.
   TCellSortKey GetSortKey(const CListColumn& column) override;
 };
+
+// What a document waits for: recognition, verification, export, or nothing any more.
+enum TAwaitedStep { AS_Recognition = 0, AS_Verification = 1, AS_Export = 2, AS_Nothing = 3 };
+TAwaitedStep GetAwaitedStep(FormsController::IDocument* document);
+// The display name of a processing stage; empty for none (-1, 0), the code for one the program does not know.
+Qel::CUnicodeString GetQueueStageName(int stage);
+// "user (station)", and with the time "user (station) [dd.mm.yyyy hh:mm]"; empty for an empty record.
+Qel::CUnicodeString FormatAccessRecord(const FormsController::CAccessRecord& record);
+Qel::CUnicodeString FormatAccessRecordWithTime(const FormsController::CAccessRecord& record);
 
 // ---- pages
 
