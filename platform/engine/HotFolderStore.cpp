@@ -23,14 +23,15 @@ CNewDocument CSqlProjectStore::InsertHotFolderDocument(int64_t batchId, const QS
 
 std::vector<CNewDocument> CSqlProjectStore::InsertHotFolderDocuments(
     int64_t batchId, const std::vector<std::pair<QString, std::vector<CNewImageFile>>>& documents, const QString& key) {
-  if (documents.empty()) Qel::GenerateInternalError();
   CTransaction t(*this);
-  // Another watcher of the same folder may have taken the file meanwhile: then nothing is added.
+  // Another watcher of the same folder may have taken the file meanwhile: then nothing is added. A file of
+  // dropped separator pages only gives no document, and its key still goes in (document 0).
   if (Exec("SELECT 1 FROM qv_hot_folder_files WHERE file_key = ?", {key}).next()) return {};
   std::vector<CNewDocument> result;
   for (const auto& [name, files] : documents) result.push_back(InsertDocumentRows(batchId, name, files));
   Exec("INSERT INTO qv_hot_folder_files (file_key, document_id, committed) VALUES (?, ?, ?)",
-       {key, qlonglong(result.front().document.id), QDateTime::currentDateTimeUtc().toString(Qt::ISODate)});
+       {key, qlonglong(result.empty() ? 0 : result.front().document.id),
+        QDateTime::currentDateTimeUtc().toString(Qt::ISODate)});
   t.Commit();
   return result;
 }

@@ -7,7 +7,14 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSet>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace Export {
 
@@ -35,6 +42,91 @@ Qel::CPtr<Image::IImage> PageImage(const FormsController::IPage& page) {
   return Image::CreateImage(pixels, dpi(pixels.dotsPerMeterX()), dpi(pixels.dotsPerMeterY()));
 }
 
+// The template with the batch's folder in front when the options put each batch in a subfolder of its own.
+QString WithBatchFolder(QString naming, const FormsController::IFileExportOptions& options) {
+  if (naming.trimmed().isEmpty()) naming = Qel::GetMessageText("MSG_EN_DEFAULT_TEMPLATE_TITLE").Q();
+  const QString batchFolder = Qel::GetMessageText("MSG_EN_DEFAULT_BATCH_TITLE").Q() + QLatin1Char('\\');
+  if (options.GetSubfolderPerBatch() == 1 && !naming.startsWith(batchFolder)) naming.prepend(batchFolder);
+  return naming;
+}
+
+CFileNameValues BatchValues(FormsController::IBatch& batch) {
+  CFileNameValues values;
+  const auto project = batch.GetProject();
+  values.project = project ? project->GetName().Q() : QString();
+  values.batch = batch.GetName().Q();
+  values.batchType = BatchTypeName(batch);
+  // One moment for the whole export, so that its files sort together.
+  values.time = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  return values;
+}
+
+// The values of one document's tags over those of its batch.
+void SetDocumentValues(CFileNameValues& values, FormsController::IBatch& batch, FormsController::IDocument& document) {
+  const auto definition = document.GetTemplate();
+  values.definition = definition ? definition->GetName().Q() : QString();
+  // Imported documents are named after the file their pages came from.
+  values.sourceFile = document.GetName().Q();
+  values.fallback = document.GetName().Q();
+  const auto ownParameters = document.GetRegistrationParameters();
+  const auto batchParameters = batch.GetRegistrationParameters();
+  values.registrationValue = [ownParameters, batchParameters](const QString& name) {
+    QString value = ownParameters ? ownParameters->GetValue(name).Q() : QString();
+    if (value.isEmpty() && batchParameters) value = batchParameters->GetValue(name).Q();
+    return value;
+  };
+}
+
+// Folders an export makes for its files; those it made go again when the export fails.
+class CExportFolders {
+public:
+  explicit CExportFolders(const QString& root) : m_root(root) {}
+  ~CExportFolders() {
+    if (m_keep) return;
+    for (auto it = m_made.rbegin(); it != m_made.rend(); ++it) QDir().rmdir(*it);
+  }
+  // The folder of the relative path, made where it is missing.
+  void Make(const QString& relativePath) {
+    QString at = m_root;
+    const QStringList levels = relativePath.split(QLatin1Char('/'));
+    for (qsizetype i = 0; i + 1 < levels.size(); ++i) {
+      at += QLatin1Char('/') + levels[i];
+      const QFileInfo info(at);
+      if (info.isDir()) continue;
+      if (info.exists() || !QDir().mkdir(at)) Qel::ThrowError(Qel::CError("MSG_EXP_FOLDER_MISSING").Param(at));
+      m_made.push_back(at);
+    }
+  }
+  void Keep() { m_keep = true; }
+
+private:
+  QString m_root;
+  std::vector<QString> m_made;
+  bool m_keep = false;
+};
+
+// The rows of some documents of a row source.
+class CRowSubset : public IExportRowSource {
+public:
+  CRowSubset(const IExportRowSource& all, std::vector<int> rows) : m_all(all), m_rows(std::move(rows)) {}
+  QStringList GetColumns() const override { return m_all.GetColumns(); }
+  int GetRowCount() const override { return int(m_rows.size()); }
+  QStringList GetRow(int index) const override { return m_all.GetRow(m_rows.at(size_t(index))); }
+
+private:
+  const IExportRowSource& m_all;
+  std::vector<int> m_rows;
+};
+
+// A data file written beside its target under a temporary name; removed unless put in place.
+struct CStagedDataFile {
+  QString target;
+  QString temporary;
+  ~CStagedDataFile() {
+    if (!temporary.isEmpty()) QFile::remove(temporary);
+  }
+};
+
 }  // namespace
 
 CDocumentRowSource::CDocumentRowSource(const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents,
@@ -61,6 +153,85 @@ QString ExportDocumentData(const FormsController::IFileExportOptions& options, F
   return written;
 }
 
+QStringList ExportBatchData(const FormsController::IFileExportOptions& options, FormsController::IBatch& batch,
+                            const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents,
+                            std::vector<CExportColumn> columns, const QString& folder) {
+  CheckDocuments(batch, documents);
+  const QString root = QDir::cleanPath(folder.isEmpty() ? options.GetFolder().Q() : folder);
+  if (root.isEmpty() || !QFileInfo(root).isDir()) Qel::ThrowError(Qel::CError("MSG_EXP_FOLDER_MISSING").Param(root));
+  const int format = options.GetFileFormat();
+  if (format == FormsController::DFF_Xls) Qel::ThrowError(Qel::CError("MSG_EXP_XLS_NOT_SUPPORTED"));
+  // A copy of its own: the writer is given each file's action on it.
+  const auto own = Qel::CheckedCast<FormsController::IFileExportOptions>(Qel::DuplicateObject(options));
+  const QString naming = WithBatchFolder(own->GetFileNaming()->GetTemplate().Q(), options);
+  const QString extension = QLatin1Char('.') + options.GetFileExtension(format).Q();
+  const CDocumentRowSource rows(documents, std::move(columns));
+
+  // The files by name, each with its documents' rows in their order.
+  CFileNameValues values = BatchValues(batch);
+  std::vector<std::pair<QString, std::vector<int>>> files;
+  const bool filePerDocument = options.GetFileGrouping() == 1;
+  for (int i = 0; i < documents.GetSize(); ++i) {
+    SetDocumentValues(values, batch, *documents[i]);
+    const QString name = ExpandFileNameTemplate(naming, values, true) + extension;
+    auto same = std::find_if(files.begin(), files.end(), [&](const auto& file) { return file.first == name; });
+    if (filePerDocument || same == files.end())
+      files.push_back({name, {i}});
+    else
+      same->second.push_back(i);
+  }
+
+  CExportFolders folders(root);
+  const int action = options.GetExistingFileAction();
+  std::vector<std::unique_ptr<CStagedDataFile>> staged;
+  QSet<QString> targets;
+  for (const auto& [name, rowIndexes] : files) {
+    folders.Make(name);
+    QString target = root + QLatin1Char('/') + name;
+    // A name this export gives twice, or (with the suffix action) a file already there, takes a suffix.
+    const QFileInfo info(target);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    for (int n = 2; targets.contains(target) || (action == FormsController::EFA_AddSuffix && QFileInfo::exists(target));
+         ++n)
+      target = QStringLiteral("%1/%2 (%3)%4").arg(info.path(), info.completeBaseName()).arg(n).arg(suffix);
+    if (QFileInfo::exists(target) && !QFileInfo(target).isFile())
+      Qel::ThrowError(Qel::CError("MSG_EXP_TARGET_NOT_A_FILE").Param(target));
+    targets.insert(target);
+    auto file = std::make_unique<CStagedDataFile>();
+    file->target = target;
+    file->temporary = QStringLiteral("%1/.%2.%3.part")
+                          .arg(QFileInfo(target).path(), QFileInfo(target).fileName())
+                          .arg(QRandomGenerator::global()->generate64(), 0, 16);
+    // Appending starts from a copy of the file there; the file itself is untouched until the end.
+    const bool append = action == FormsController::EFA_Append && QFileInfo::exists(target);
+    if (append && !QFile::copy(target, file->temporary))
+      Qel::ThrowError(Qel::CError("MSG_EXP_EXISTING_FILE_UNREADABLE").Param(target));
+    own->SetExistingFileAction(append ? FormsController::EFA_Append : FormsController::EFA_Rewrite);
+    staged.push_back(std::move(file));
+    WriteDataFile(*own, CRowSubset(rows, rowIndexes), staged.back()->temporary);
+  }
+  QStringList written, created;
+  try {
+    for (const auto& file : staged) {
+      const bool existed = QFileInfo::exists(file->target);
+      if (::rename(QFile::encodeName(file->temporary).constData(), QFile::encodeName(file->target).constData()) != 0)
+        Qel::ThrowError(Qel::CError("MSG_EXP_WRITE_FAILED")
+                            .Param(file->target)
+                            .Param(QString::fromLocal8Bit(std::strerror(errno))));
+      file->temporary.clear();
+      written << file->target;
+      if (!existed) created << file->target;
+    }
+  } catch (...) {
+    // A rename refused half way: the files this export added go again.
+    for (const QString& path : created) QFile::remove(path);
+    throw;
+  }
+  folders.Keep();
+  FormsController::MarkDocumentsExported(&batch, documents);
+  return written;
+}
+
 QStringList ExportDocumentImages(FormsController::IFileExportOptions& options, FormsController::IBatch& batch,
                                  const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents,
                                  const QString& folder) {
@@ -69,39 +240,32 @@ QStringList ExportDocumentImages(FormsController::IFileExportOptions& options, F
   const QString target = QDir::cleanPath(folder.isEmpty() ? images->GetFolder().Q() : folder);
   if (target.isEmpty() || !QFileInfo(target).isDir())
     Qel::ThrowError(Qel::CError("MSG_EXP_FOLDER_MISSING").Param(target));
-  QString naming = images->GetFileNaming()->GetTemplate().Q();
-  if (naming.trimmed().isEmpty()) naming = Qel::GetMessageText("MSG_EN_DEFAULT_TEMPLATE_TITLE").Q();
+  const QString naming = WithBatchFolder(images->GetFileNaming()->GetTemplate().Q(), options);
   const QString extension = images->GetFileExtension(images->GetFormat()).Q();
 
-  CFileNameValues values;
-  const auto project = batch.GetProject();
-  values.project = project ? project->GetName().Q() : QString();
-  values.batch = batch.GetName().Q();
-  values.batchType = BatchTypeName(batch);
-  // One moment for the whole export, so that its files sort together.
-  values.time = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-
-  CImageFileSet files(*images, options.GetExistingFileAction());
+  // The files by name, each with its documents' pages in their order.
+  CFileNameValues values = BatchValues(batch);
+  std::vector<std::pair<QString, std::vector<Qel::CPtr<Image::IImage>>>> files;
   for (const auto& document : documents) {
-    const auto definition = document->GetTemplate();
-    values.definition = definition ? definition->GetName().Q() : QString();
-    // Imported documents are named after the file their pages came from.
-    values.sourceFile = document->GetName().Q();
-    values.fallback = document->GetName().Q();
-    const auto ownParameters = document->GetRegistrationParameters();
-    const auto batchParameters = batch.GetRegistrationParameters();
-    values.registrationValue = [&](const QString& name) {
-      QString value = ownParameters ? ownParameters->GetValue(name).Q() : QString();
-      if (value.isEmpty() && batchParameters) value = batchParameters->GetValue(name).Q();
-      return value;
-    };
+    SetDocumentValues(values, batch, *document);
     std::vector<Qel::CPtr<Image::IImage>> pages;
     const auto documentPages = document->GetPages();
     for (int i = 0; i < documentPages->GetCount(); ++i) pages.push_back(PageImage(*documentPages->GetAt(i)));
-    const QString name = ExpandFileNameTemplate(naming, values, false);
-    files.Add(pages, target + QLatin1Char('/') + name + QLatin1Char('.') + extension);
+    const QString name = ExpandFileNameTemplate(naming, values, true);
+    auto same = std::find_if(files.begin(), files.end(), [&](const auto& file) { return file.first == name; });
+    if (images->GetFileGrouping() && same != files.end())
+      same->second.insert(same->second.end(), pages.begin(), pages.end());
+    else
+      files.push_back({name, std::move(pages)});
   }
-  const QStringList written = files.Commit();
+  CExportFolders folders(target);
+  CImageFileSet set(*images, options.GetExistingFileAction());
+  for (const auto& [name, pages] : files) {
+    folders.Make(name);
+    set.Add(pages, target + QLatin1Char('/') + name + QLatin1Char('.') + extension);
+  }
+  const QStringList written = set.Commit();
+  folders.Keep();
   FormsController::MarkDocumentsExported(&batch, documents);
   return written;
 }

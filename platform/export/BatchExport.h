@@ -36,9 +36,23 @@ QString ExportDocumentData(const FormsController::IFileExportOptions& options, F
                            const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents,
                            std::vector<CExportColumn> columns, const QString& path);
 
+// Writes the field values of documents of the batch into data files in the options' folder (or `folder` when
+// given), each named by the options' file-name template (empty: the definition tag) plus the format's
+// extension; "\" in the template makes subfolders, and subfolder per batch (1) puts the files in a folder named
+// after the batch. File grouping 1 gives each document a file of its own (a name given twice gets a suffix);
+// otherwise the documents whose names come out the same share one file, in their order. The existing-file
+// action holds for each file. Every file is written whole under a temporary name first; only when all are
+// complete are they put in place and the documents marked exported. A failure leaves no file of this export
+// and no folder it made, and marks nothing. Answers the files written.
+QStringList ExportBatchData(const FormsController::IFileExportOptions& options, FormsController::IBatch& batch,
+                            const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents,
+                            std::vector<CExportColumn> columns, const QString& folder = {});
+
 // Writes the page images of documents of the batch in the options' image settings (format, page grouping,
 // resolution, quality) into the folder (empty: the image options' folder), one file or one file per page for
-// each document, named by the image naming template (empty: the definition's name, else the document's).
+// each document, named by the image naming template (empty: the definition's name, else the document's);
+// "\" in it makes subfolders, and subfolder per batch (1) puts the files in a folder named after the batch. With
+// the image options' file grouping, documents whose names come out the same share one file (multi-page formats).
 // Only once every file of every document is whole are they put in place and the documents marked exported;
 // a failed export (a full disk too) leaves no file of its own and marks nothing. Answers the files written.
 QStringList ExportDocumentImages(FormsController::IFileExportOptions& options, FormsController::IBatch& batch,

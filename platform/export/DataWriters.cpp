@@ -415,6 +415,36 @@ std::vector<int> SavingCodes(Image::TImageFileFormatType type, Image::TColorKind
   }
 }
 
+// The page in the options' colour mode (0 black-and-white, 1 grey, 2 colour): reduced to it, never given colour
+// it lacks. Options whose compression the format dialog never set (0) keep every page as it is.
+Qel::CPtr<Image::IImage> InColourMode(const Qel::CPtr<Image::IImage>& page, const IImageSavingOptions& options) {
+  if (options.GetCompression() == 0) return page;
+  const int mode = options.GetCompression() == ExportTiffBlackWhite && options.GetFormat() == EIF_Tif
+                       ? int(Image::CK_BlackWhite)
+                       : options.GetColourMode();
+  const Image::TColorKind kind = page->GetColorKind();
+  const auto info = page->GetInfo();
+  const int xRes = info->GetHorizontalResolution(), yRes = info->GetVerticalResolution();
+  if (mode == Image::CK_BlackWhite && kind != Image::CK_BlackWhite)
+    return Image::CreateImage(page->GetPixels()
+                                  .convertToFormat(QImage::Format_Grayscale8)
+                                  .convertToFormat(QImage::Format_Mono, Qt::ThresholdDither),
+                              xRes, yRes);
+  if (mode == Image::CK_Gray && kind == Image::CK_Color)
+    return Image::CreateImage(page->GetPixels().convertToFormat(QImage::Format_Grayscale8), xRes, yRes);
+  return page;
+}
+
+// The TIFF saving codes the options' compression asks for: 2 JPEG at the options' quality for grey and colour,
+// 6 lossless, 7 black-and-white; black-and-white pages always Group 4 first. Other formats have one
+// compression each.
+std::vector<int> SavingCodes(const IImageSavingOptions& options, Image::TImageFileFormatType type,
+                             Image::TColorKind kind) {
+  if (type == Image::IFF_Tiff && options.GetCompression() == ExportTiffJpeg && kind != Image::CK_BlackWhite)
+    return kind == Image::CK_Gray ? std::vector<int>{10, 9, 8} : std::vector<int>{16, 15, 14};
+  return SavingCodes(type, kind);
+}
+
 Qel::CPtr<Image::IImage> AtResolution(const Qel::CPtr<Image::IImage>& page, int dpi) {
   const auto info = page->GetInfo();
   if (dpi <= 0 || (info->GetHorizontalResolution() == dpi && info->GetVerticalResolution() == dpi)) return page;
@@ -570,12 +600,12 @@ void CImageFileSet::Add(const std::vector<Qel::CPtr<Image::IImage>>& pages, cons
   const QFileInfo info(path);
   const auto settingsFor = [&](const Qel::CPtr<Image::IImage>& page) {
     Qel::CPtr<Image::ISavingSettings> settings = format->GetSavingSettings();
-    for (int code : SavingCodes(type, page->GetColorKind()))
+    for (int code : SavingCodes(options, type, page->GetColorKind()))
       if (format->IsSavingCodeSupported(code)) {
         settings->SetSavingCode(code);
         break;
       }
-    if (type == Image::IFF_Jpeg) settings->SetJpegQuality(options.GetQuality());
+    if (type == Image::IFF_Jpeg || type == Image::IFF_Tiff) settings->SetJpegQuality(options.GetQuality());
     if (type == Image::IFF_Pdf) settings->SetPdfA(options.IsPdfA());
     return settings;
   };
@@ -583,7 +613,7 @@ void CImageFileSet::Add(const std::vector<Qel::CPtr<Image::IImage>>& pages, cons
     m_data->files.push_back(std::make_unique<CPendingFile>(Reserve(target)));
     Qel::CPtr<Image::IImageFileWriter> writer = format->CreateWriter(m_data->files.back()->Temporary());
     for (size_t i = first; i < last; ++i) {
-      const Qel::CPtr<Image::IImage> page = AtResolution(pages[i], options.GetResolution());
+      const Qel::CPtr<Image::IImage> page = InColourMode(AtResolution(pages[i], options.GetResolution()), options);
       writer->AddImage(page, *settingsFor(page));
     }
     writer->Close();

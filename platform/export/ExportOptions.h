@@ -22,6 +22,13 @@ enum TUnicodeForm { EUF_Utf16LittleEndian = 0, EUF_Utf16BigEndian = 1, EUF_Utf8 
 
 // IImageSavingOptions::GetFormat.
 enum TImageFileFormat { EIF_Bmp = 0, EIF_Jpg = 2, EIF_J2k = 3, EIF_Pcx = 4, EIF_Pdf = 5, EIF_Png = 6, EIF_Tif = 7 };
+// IImageSavingOptions::GetCompression for TIFF: 2 JPEG at the quality, 6 lossless, 7 black-and-white. 0: never
+// chosen (pages are written as they are, lossless).
+inline constexpr int ExportTiffJpeg = 2;
+inline constexpr int ExportTiffLossless = 6;
+inline constexpr int ExportTiffBlackWhite = 7;
+// IImageSavingOptions::GetColourMode.
+enum TExportColourMode { ECM_BlackWhite = 0, ECM_Gray = 1, ECM_Color = 2 };
 // IImageSavingOptions::GetPageGrouping.
 enum TPageGrouping { EPG_FilePerPage = 0, EPG_FilePerDocument = 1, EPG_Database = 3 };
 

@@ -1,6 +1,7 @@
 #include "ProfileImport.h"
 
 #include "EngineHotFolder.h"
+#include "PageSeparation.h"
 #include "QelError.h"
 
 #include <QDateTime>
@@ -47,9 +48,6 @@ CHotFolderSettings ProfileImportSettings(IHotFolderProfile& profile) {
   const QString folder = profile.GetSourceName().Q().trimmed();
   if (folder.isEmpty()) Qel::ThrowError(Qel::CError("MSG_SCN_PROFILE_NO_FOLDER").Param(name));
   if (IsFtpAddress(folder)) Qel::ThrowError(Qel::CError("MSG_SCN_PROFILE_FTP_NOT_SUPPORTED").Param(name));
-  const int mode = profile.GetImageGroupingOptions()->GetSeparationMode();
-  if (mode == SM_EmptyPageSeparator || mode == SM_BarcodeSeparator)
-    Qel::ThrowError(Qel::CError("MSG_SCN_PROFILE_SEPARATION_NOT_SUPPORTED").Param(name));
 
   CHotFolderSettings settings;
   settings.folder = QDir::cleanPath(folder);
@@ -68,7 +66,10 @@ Qel::CPtr<IBackgroundTask> StartProfileImport(IHotFolderProfile& profile, IBatch
   const CHotFolderSettings settings = ProfileImportSettings(profile);
   CFolderImportOptions options;
   options.rotation = profile.GetImageLoadingOptions()->GetRotation();
-  options.documentPerPage = profile.GetImageGroupingOptions()->GetSeparationMode() == SM_PagePerDocument;
+  const Qel::CPtr<IImageGroupingOptions> grouping = profile.GetImageGroupingOptions();
+  options.documentPerPage = grouping->GetSeparationMode() == SM_PagePerDocument;
+  options.isSeparator = SeparatorTest(*grouping, profile.GetName().Q());
+  options.keepSeparatorPages = grouping->GetSeparatorPageFlag();
   if (!QFileInfo(settings.folder).isDir())
     Qel::ThrowError(Qel::CError("MSG_SCN_HOT_FOLDER_MISSING").Param(settings.folder));
   return StartFolderTask(&batch, [settings, options](IFolderTaskContext& task) {

@@ -7,15 +7,17 @@
 namespace ScanManager {
 
 // The watcher settings a hot-folder profile stands for: folder, file mask, settle time and what becomes of the
-// files. Refuses what an import cannot honour yet (an FTP address, documents separated by empty or barcode
-// pages) with a message naming the profile, before any file is touched.
+// files. Refuses what an import cannot honour (an FTP address) with a message naming the profile, before any
+// file is touched.
 CHotFolderSettings ProfileImportSettings(FormsController::IHotFolderProfile& profile);
 
 // Takes the settled files of the profile's folder into the batch on a worker thread, as the hot-folder
 // watcher does: each file's pages are committed with its key before it is moved or deleted, a failed file goes
 // to the exceptions folder with its reason. Files still being written are waited for a few settle times, then
 // left for the next import. Pages are turned by the profile's rotation; the grouping makes a document of each
-// file or of each page. The profile's settings are read once, at the start. Progress counts files;
+// file or of each page, or separates a file's pages into documents at its empty pages or barcode pages (the
+// separator pages kept or dropped as the separator-page flag says; a barcode type no reader here knows is
+// refused before any file is touched). The profile's settings are read once, at the start. Progress counts files;
 // a cancel stops before the next file. UI thread.
 Qel::CPtr<FormsController::IBackgroundTask> StartProfileImport(FormsController::IHotFolderProfile& profile,
                                                                FormsController::IBatch& batch);

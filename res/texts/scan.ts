@@ -101,10 +101,10 @@
         <extracomment>%1: profile</extracomment>
         <translation>The import profile "%1" imports from an FTP address. Files can only be imported from local or mounted folders on this computer.</translation>
     </message>
-    <message id="MSG_SCN_PROFILE_SEPARATION_NOT_SUPPORTED">
-        <source>The import profile "%1" separates documents by empty pages or barcode pages, which imports by profile cannot do yet. Please choose a document per file or per page in the profile's preprocessing settings.</source>
+    <message id="MSG_SCN_SEPARATOR_BARCODE_NOT_SUPPORTED">
+        <source>The import profile "%1" separates documents by a barcode type that cannot be read here (IATA, industrial or matrix 2 of 5, POSTNET or patch codes). Please choose another barcode type or any type in the profile's separator settings.</source>
         <extracomment>%1: profile</extracomment>
-        <translation>The import profile "%1" separates documents by empty pages or barcode pages, which imports by profile cannot do yet. Please choose a document per file or per page in the profile's preprocessing settings.</translation>
+        <translation>The import profile "%1" separates documents by a barcode type that cannot be read here (IATA, industrial or matrix 2 of 5, POSTNET or patch codes). Please choose another barcode type or any type in the profile's separator settings.</translation>
     </message>
     <message id="MSG_SCN_FILE_SET_ASIDE">
         <source>%1 was moved to the exceptions folder: %2</source>

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
@@ -16,6 +17,7 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <csignal>
+#include <map>
 #include <numeric>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -748,7 +750,6 @@ TEST(BatchImageExport, ARefusedNameOrFormatWritesNothingAndMarksNothing) {
   const CCase cases[] = {
       {"<Batch>_<Barcode>", EIF_Tif, false, "MSG_EXP_NAME_TAG_NOT_SUPPORTED"},
       {"<Batch", EIF_Tif, false, "MSG_EXP_NAME_TEMPLATE_INVALID"},
-      {"sub\\<Batch>", EIF_Tif, false, "MSG_EXP_NAME_TEMPLATE_INVALID"},
       {"<Batch>", EIF_Png, false, "MSG_IMG_FORMAT_HOLDS_ONE_IMAGE"},
   };
   for (const CCase& c : cases) {
@@ -863,4 +864,171 @@ TEST(ImageExport, PdfAFilesCarryTheirArchivalIdentificationAndOutputIntent) {
     EXPECT_EQ(meta.contains(QRegularExpression("pdfaid:part(>|=\")1")), pdfA) << meta.toStdString();
     EXPECT_EQ(meta.contains(QRegularExpression("pdfaid:conformance(>|=\")B")), pdfA) << meta.toStdString();
   }
+}
+
+namespace {
+
+// Every file under the folder, with its path below it.
+QStringList Tree(const QString& folder) {
+  QStringList files;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+  while (it.hasNext()) files << QDir(folder).relativeFilePath(it.next());
+  files.sort();
+  return files;
+}
+
+std::vector<QStringList> CsvRows(const QString& path) {
+  auto rows = ParseCsv(QString::fromUtf8(ReadAll(path)), ';');
+  if (!rows.empty()) rows.erase(rows.begin());
+  return rows;
+}
+
+Qel::CPtr<IFileExportOptions> CsvOptions(const QString& naming, int grouping, int subfolder, int action) {
+  auto options = Options(DFF_Csv);
+  options->SetEncodingType(EET_Unicode);
+  options->SetUnicodeForm(EUF_Utf8);
+  options->SetCellSeparator(";");
+  options->GetFileNaming()->SetTemplate(naming);
+  options->SetFileGrouping(grouping);
+  options->SetSubfolderPerBatch(subfolder);
+  options->SetExistingFileAction(action);
+  return options;
+}
+
+}  // namespace
+
+TEST(BatchExport, DataFilesAreNamedByTheTemplateGroupedAndPutInTheBatchFolder) {
+  const auto rows = CBatchFixture::ExpectedRows();
+  struct CCase {
+    QString naming;
+    int grouping;
+    int subfolder;
+    std::vector<std::pair<QString, std::vector<QStringList>>> files;
+  };
+  const std::vector<CCase> cases = {
+      // A file per document, in a folder the template names.
+      {"<Batch>\\<Source file>",
+       1,
+       0,
+       {{"Invoices/Doc 1.csv", {rows[0]}}, {"Invoices/Doc 2.csv", {rows[1]}}, {"Invoices/Doc 3.csv", {rows[2]}}}},
+      // Documents whose names come out the same share their file; the batch folder comes from the option.
+      {"<Project>", 2, 1, {{"Invoices/Export.csv", rows}}},
+      // The batch folder is not doubled when the template has it already.
+      {"<Batch>\\all", 2, 1, {{"Invoices/all.csv", rows}}},
+      // A file of its own for every document even where the names are the same.
+      {"same", 1, 0, {{"same (2).csv", {rows[1]}}, {"same (3).csv", {rows[2]}}, {"same.csv", {rows[0]}}}},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.naming.toStdString());
+    CBatchFixture f;
+    const auto options = CsvOptions(c.naming, c.grouping, c.subfolder, EFA_Rewrite);
+    const QString folder = QvTest::NewTempDir();
+    options->SetFolder(folder);
+    const QStringList written = Export::ExportBatchData(*options, *f.Batch(), f.Documents(), kColumns);
+    QStringList names;
+    for (const auto& [name, fileRows] : c.files) names << name;
+    EXPECT_EQ(Tree(folder), names);
+    EXPECT_EQ(written.size(), names.size());
+    for (const auto& [name, fileRows] : c.files)
+      EXPECT_EQ(CsvRows(folder + "/" + name), fileRows) << name.toStdString();
+    EXPECT_EQ(f.StoredMarks(), (std::vector<bool>{true, true, true}));
+  }
+}
+
+TEST(BatchExport, DataFilesByTemplateAppendOrTakeASuffixAndAFailureLeavesNothing) {
+  CBatchFixture f;
+  const QString folder = QvTest::NewTempDir();
+  const auto rows = CBatchFixture::ExpectedRows();
+  // Appending adds the documents after the rows already there; the suffix action leaves the file as it was.
+  auto options = CsvOptions("<Batch>", 2, 0, EFA_Append);
+  Export::ExportBatchData(*options, *f.Batch(), f.Documents(), kColumns, folder);
+  Export::ExportBatchData(*options, *f.Batch(), f.Documents(), kColumns, folder);
+  std::vector<QStringList> twice = rows;
+  twice.insert(twice.end(), rows.begin(), rows.end());
+  EXPECT_EQ(CsvRows(folder + "/Invoices.csv"), twice);
+  options->SetExistingFileAction(EFA_AddSuffix);
+  Export::ExportBatchData(*options, *f.Batch(), f.Documents(), kColumns, folder);
+  EXPECT_EQ(Tree(folder), (QStringList{"Invoices (2).csv", "Invoices.csv"}));
+  EXPECT_EQ(CsvRows(folder + "/Invoices (2).csv"), rows);
+
+  // The third document's file name is taken by a folder: the files of the first two and the folder this export
+  // made go again, the older file stays as it was, and nothing is marked.
+  CBatchFixture g;
+  const QString other = QvTest::NewTempDir();
+  ASSERT_TRUE(QDir(other).mkpath("Doc 3/data.csv"));
+  ASSERT_TRUE(QDir(other).mkpath("Doc 1"));
+  {
+    QFile old(other + "/Doc 1/data.csv");
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+  }
+  options = CsvOptions("<Source file>\\data", 1, 0, EFA_Rewrite);
+  try {
+    Export::ExportBatchData(*options, *g.Batch(), g.Documents(), kColumns, other);
+    ADD_FAILURE() << "exported";
+  } catch (const Qel::CError& e) {
+    EXPECT_EQ(e.Key().Q(), "MSG_EXP_TARGET_NOT_A_FILE");
+  }
+  EXPECT_EQ(Tree(other), QStringList{"Doc 1/data.csv"});
+  EXPECT_EQ(ReadAll(other + "/Doc 1/data.csv"), "old");
+  EXPECT_FALSE(QFileInfo::exists(other + "/Doc 2"));
+  EXPECT_EQ(g.StoredMarks(), (std::vector<bool>{false, false, false}));
+}
+
+TEST(BatchImageExport, FileGroupingPutsSameNamedDocumentsInOneFileAndTheBatchFolderHoldsThem) {
+  CImageBatch b;
+  auto options = Options(DFF_Csv);
+  const auto images = options->GetImageOptions();
+  images->SetFormat(EIF_Tif);
+  images->SetPageGrouping(EPG_FilePerDocument);
+  images->GetFileNaming()->SetTemplate("scan");
+  images->SetFileGrouping(true);
+  options->SetSubfolderPerBatch(1);
+  const QString folder = QvTest::NewTempDir();
+  Export::ExportDocumentImages(*options, *b.Batch(), b.Documents(), folder);
+  EXPECT_EQ(Tree(folder), QStringList{"Invoices/scan.tif"});
+  EXPECT_EQ(Image::ReadImageFile(folder + "/Invoices/scan.tif").GetSize(), 4);
+  EXPECT_EQ(b.StoredMarks(), (std::vector<bool>{true, true}));
+}
+
+TEST(BatchImageExport, ColourModeAndTiffCompressionShapeTheWrittenPages) {
+  CProjectFixture p("Colours", "Photos");
+  const QString source = QvTest::NewTempDir();
+  p.Batch()->AddImageFiles({WriteImageFile(source + "/photo.png", 150, true)}, nullptr, nullptr, nullptr, 0);
+  struct CCase {
+    int compression;
+    int colourMode;
+    Image::TColorKind kind;
+  };
+  const CCase cases[] = {
+      {0, ECM_BlackWhite, Image::CK_Color},  // never chosen: the page as it is
+      {ExportTiffLossless, ECM_Color, Image::CK_Color},
+      {ExportTiffLossless, ECM_Gray, Image::CK_Gray},
+      {ExportTiffJpeg, ECM_Gray, Image::CK_Gray},
+      {ExportTiffJpeg, ECM_Color, Image::CK_Color},
+      {ExportTiffBlackWhite, ECM_Color, Image::CK_BlackWhite},
+      {ExportTiffLossless, ECM_BlackWhite, Image::CK_BlackWhite},
+  };
+  std::map<std::pair<int, int>, qint64> sizes;
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.compression << " " << c.colourMode);
+    auto options = Options(DFF_Csv);
+    const auto images = options->GetImageOptions();
+    images->SetFormat(EIF_Tif);
+    images->SetCompression(c.compression);
+    images->SetColourMode(c.colourMode);
+    images->SetQuality(30);
+    const QString folder = QvTest::NewTempDir();
+    const QStringList written = Export::ExportDocumentImages(*options, *p.Batch(), p.Documents(), folder);
+    ASSERT_EQ(written.size(), 1);
+    const auto read = Image::ReadImageFile(written[0]);
+    ASSERT_EQ(read.GetSize(), 1);
+    EXPECT_EQ(read[0]->GetColorKind(), c.kind);
+    EXPECT_EQ(read[0]->GetInfo()->GetHorizontalResolution(), 150);
+    EXPECT_EQ(read[0]->GetPixels().size(), QSize(300, 300));
+    sizes[{c.compression, c.colourMode}] = QFileInfo(written[0]).size();
+  }
+  // JPEG at quality 30 is far smaller than the lossless file of the same noisy page.
+  EXPECT_LT((sizes[{ExportTiffJpeg, ECM_Color}] * 2), (sizes[{ExportTiffLossless, ECM_Color}]));
+  EXPECT_LT((sizes[{ExportTiffJpeg, ECM_Gray}] * 2), (sizes[{ExportTiffLossless, ECM_Gray}]));
 }

@@ -1,4 +1,5 @@
 #include "ImageFileFormats.h"
+#include "PageSeparation.h"
 #include "ProfileImport.h"
 #include "QelArchive.h"
 #include "QelFile.h"
@@ -8,7 +9,10 @@
 #include <QFile>
 #include <QImage>
 #include <QTest>
+#include <MultiFormatWriter.h>
+#include <QPainter>
 #include <gtest/gtest.h>
+#include <BitMatrix.h>
 
 using namespace FormsController;
 
@@ -343,10 +347,11 @@ TEST(ProfileImport, WhatAnImportCannotHonourIsRefusedBeforeAnyFileIsTouched) {
       {[](IHotFolderProfile& x) { x.SetFolder("ftp://user:secret@example.org/in"); },
        "MSG_SCN_PROFILE_FTP_NOT_SUPPORTED"},
       {[&](IHotFolderProfile& x) { x.SetFolder(p.folder + "/missing"); }, "MSG_SCN_HOT_FOLDER_MISSING"},
-      {[](IHotFolderProfile& x) { x.GetImageGroupingOptions()->SetSeparationMode(SM_EmptyPageSeparator); },
-       "MSG_SCN_PROFILE_SEPARATION_NOT_SUPPORTED"},
-      {[](IHotFolderProfile& x) { x.GetImageGroupingOptions()->SetSeparationMode(SM_BarcodeSeparator); },
-       "MSG_SCN_PROFILE_SEPARATION_NOT_SUPPORTED"},
+      {[](IHotFolderProfile& x) {
+         x.GetImageGroupingOptions()->SetSeparationMode(SM_BarcodeSeparator);
+         x.GetImageGroupingOptions()->SetSeparatorBarcodeType(0x10000);  // POSTNET
+       },
+       "MSG_SCN_SEPARATOR_BARCODE_NOT_SUPPORTED"},
   };
   for (const CCase& c : cases) {
     SCOPED_TRACE(c.key);
@@ -355,6 +360,142 @@ TEST(ProfileImport, WhatAnImportCannotHonourIsRefusedBeforeAnyFileIsTouched) {
     ExpectRefused([&] { ScanManager::StartProfileImport(*copy, *p.Batch()); }, c.key);
   }
   EXPECT_EQ(Files(p.folder), QStringList{"a.png"});
+}
+
+// A page of A6 at 150 dpi: white, some text-like ink, a Code 128 barcode of the value, or nothing.
+enum class TPage { Text, Barcode, Empty, Specks };
+QImage A6Page(TPage kind, const QString& barcode = {}) {
+  QImage image(620, 870, QImage::Format_Grayscale8);
+  image.fill(255);
+  image.setDotsPerMeterX(qRound(150 / 0.0254));
+  image.setDotsPerMeterY(qRound(150 / 0.0254));
+  QPainter painter(&image);
+  switch (kind) {
+  case TPage::Text:
+    for (int line = 0; line < 20; ++line) painter.fillRect(60, 80 + line * 36, 480 - (line % 3) * 60, 14, Qt::black);
+    break;
+  case TPage::Barcode: {
+    const ZXing::BitMatrix bits =
+        ZXing::MultiFormatWriter(ZXing::BarcodeFormat::Code128).setMargin(0).encode(barcode.toStdString(), 0, 0);
+    const int module = 3;
+    for (int x = 0; x < bits.width(); ++x)
+      if (bits.get(x, 0)) painter.fillRect(80 + x * module, 300, module, 160, Qt::black);
+    break;
+  }
+  case TPage::Specks:
+    // Dust in the body, and a dark edge inside the left margin as a scanner leaves it.
+    for (int i = 0; i < 12; ++i) painter.fillRect(100 + i * 37, 200 + i * 41, 2, 2, Qt::black);
+    painter.fillRect(0, 0, 20, 870, Qt::black);
+    break;
+  case TPage::Empty:
+    break;
+  }
+  return image;
+}
+
+void WriteTiff(const QString& path, const std::vector<QImage>& pages) {
+  const auto format =
+      Qel::QueryInterface<Image::ISavingImageFileFormat>(Image::GetInstalledFileFormats()->FindFormat(Image::IFF_Tiff));
+  ASSERT_TRUE(format);
+  auto writer = format->CreateWriter(path);
+  for (const QImage& page : pages) writer->AddImage(Image::CreateImage(page, 150, 150), *format->GetSavingSettings());
+  writer->Close();
+}
+
+QStringList DocumentShapes(IBatch& batch) {
+  QStringList shapes;
+  for (int i = 0; i < batch.GetDocuments()->GetCount(); ++i)
+    shapes << batch.GetDocuments()->GetAt(i)->GetName().Q() + ":" +
+                  QString::number(batch.GetDocuments()->GetAt(i)->GetPageCount());
+  return shapes;
+}
+
+TEST(PageSeparation, EmptyPagesAreFoundByTheMarginsAndLimits) {
+  const auto settings = CreateEmptyPageSettings();
+  // Margins of a quarter inch on every side (1/1440 inch each).
+  settings->SetMargins({360, 360, 360, 360});
+  struct CCase {
+    TPage page;
+    bool marginsDisabled;
+    int firstLimit;
+    int secondLimit;
+    bool empty;
+  };
+  const CCase cases[] = {
+      {TPage::Empty, false, -1, -1, true},
+      {TPage::Text, false, -1, -1, false},
+      {TPage::Barcode, false, -1, -1, false},
+      // Dust stays under the default ink limit; the dark edge lies in the margin.
+      {TPage::Specks, false, -1, -1, true},
+      // Without margins the dark edge is ink: 20 of 620 columns is above 0.5 %, not above 5 %.
+      {TPage::Specks, true, -1, -1, false},
+      {TPage::Specks, true, 50, -1, true},
+      // Black counts as ink only below the darkness limit: at 0 % nothing is ink.
+      {TPage::Text, false, -1, 0, true},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(int(&c - cases));
+    settings->SetMarginsDisabled(c.marginsDisabled);
+    settings->SetFirstLimit(c.firstLimit);
+    settings->SetSecondLimit(c.secondLimit);
+    EXPECT_EQ(ScanManager::IsEmptyPage(A6Page(c.page, "SEP"), *settings), c.empty);
+  }
+  // Margins that leave nothing to look at never make a page empty.
+  settings->SetMarginsDisabled(false);
+  settings->SetMargins({14400, 0, 0, 0});
+  EXPECT_FALSE(ScanManager::IsEmptyPage(A6Page(TPage::Empty), *settings));
+}
+
+TEST(ProfileImport, AFileIsSeparatedIntoDocumentsAtItsEmptyPages) {
+  CProjectWithProfiles p;
+  WriteTiff(p.folder + "/stack.tif", {A6Page(TPage::Text), A6Page(TPage::Text), A6Page(TPage::Empty),
+                                      A6Page(TPage::Text), A6Page(TPage::Empty), A6Page(TPage::Empty)});
+  WriteTiff(p.folder + "/sheet.tif", {A6Page(TPage::Empty)});
+  const auto profile = p.Profiles()->AddProfile("Separated", p.folder);
+  profile->SetSettleTime(Qel::CTimeSpan(0));
+  auto grouping = Qel::Duplicate(profile->GetImageGroupingOptions());
+  grouping->SetSeparationMode(SM_EmptyPageSeparator);
+  grouping->GetEmptyPageSettings()->SetMargins({360, 360, 360, 360});
+  profile->SetImageGroupingOptions(grouping);
+
+  const auto task = WaitForEnd(ScanManager::StartProfileImport(*profile, *p.Batch()));
+  ASSERT_EQ(task->GetState(), BTS_Done) << MessageKeys(task.Get()).join(' ').toStdString();
+  p.Reopen();
+  // The separators are dropped; a file of a separator only makes no document and still goes to Done.
+  EXPECT_EQ(DocumentShapes(*p.Batch()), (QStringList{"stack (1):2", "stack (2):1"}));
+  EXPECT_EQ(Files(p.folder + "/Done"), (QStringList{"sheet.tif", "stack.tif"}));
+  const QImage kept = p.Batch()->GetDocuments()->GetAt(1)->GetPages()->GetAt(0)->GetImage();
+  EXPECT_EQ(kept.size(), QSize(620, 870));
+  EXPECT_EQ(qRound(kept.dotsPerMeterX() * 0.0254), 150);
+}
+
+TEST(ProfileImport, BarcodePagesStartDocumentsAndAreKeptWhenTheProfileSays) {
+  CProjectWithProfiles p;
+  WriteTiff(p.folder + "/mail.tif",
+            {A6Page(TPage::Text), A6Page(TPage::Barcode, "NEXT"), A6Page(TPage::Text), A6Page(TPage::Text),
+             A6Page(TPage::Barcode, "OTHER"), A6Page(TPage::Barcode, "NEXT"), A6Page(TPage::Text)});
+  const auto profile = p.Profiles()->AddProfile("Barcodes", p.folder);
+  profile->SetSettleTime(Qel::CTimeSpan(0));
+  auto grouping = Qel::Duplicate(profile->GetImageGroupingOptions());
+  grouping->SetSeparationMode(SM_BarcodeSeparator);
+  grouping->SetSeparatorBarcodeType(0x20);  // Code 128
+  grouping->SetSeparatorBarcodeValue("NEXT");
+  grouping->SetSeparatorPageFlag(true);
+  profile->SetImageGroupingOptions(grouping);
+
+  const auto task = WaitForEnd(ScanManager::StartProfileImport(*profile, *p.Batch()));
+  ASSERT_EQ(task->GetState(), BTS_Done) << MessageKeys(task.Get()).join(' ').toStdString();
+  // A barcode of another value is an ordinary page; the separators start their documents.
+  EXPECT_EQ(DocumentShapes(*p.Batch()), (QStringList{"mail (1):1", "mail (2):4", "mail (3):2"}));
+
+  // Another kind than the one asked for is no separator either.
+  const auto options = CreateImageGroupingOptions();
+  options->SetSeparationMode(SM_BarcodeSeparator);
+  options->SetSeparatorBarcodeType(0x1);  // Code 39
+  EXPECT_FALSE(ScanManager::IsBarcodeSeparatorPage(A6Page(TPage::Barcode, "NEXT"), *options));
+  options->SetSeparatorBarcodeType(0);
+  EXPECT_TRUE(ScanManager::IsBarcodeSeparatorPage(A6Page(TPage::Barcode, "NEXT"), *options));
+  EXPECT_FALSE(ScanManager::IsBarcodeSeparatorPage(A6Page(TPage::Text), *options));
 }
 
 }  // namespace
