@@ -43,6 +43,7 @@ const CSchemaStep SchemaSteps[] = {
     {&CHotFolderSchema::CreateTables, CHotFolderSchema::Tables},
     {&CAnalysisSchema::CreateTables, CAnalysisSchema::Tables},
     {&CImportProfileSchema::CreateTables, CImportProfileSchema::Tables},
+    {&CReadingSchema::CreateTables, {}},
 };
 static_assert(std::size(SchemaSteps) == CSqliteProjectStore::SchemaVersion - 1);
 
