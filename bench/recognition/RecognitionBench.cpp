@@ -1,5 +1,6 @@
 // Recognition on all cores against one worker's rate, with Tesseract's own threads off and on; one field against
-// Tesseract alone on the same crop; analysing a page against one low-resolution word pass of it.
+// Tesseract alone on the same crop; analysing a page against one low-resolution word pass of it; reading an analysed
+// page by its kept registration against placing it by its words again.
 
 #include "Languages.h"
 #include "PageAnalysis.h"
@@ -172,6 +173,36 @@ void RecognitionAnalysis(benchmark::State& state) {
   state.counters["analysis_ratio"] = analysisTotal / passTotal;
 }
 BENCHMARK(RecognitionAnalysis)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Reading a page analysis matched before: placed by the registration analysis stored with it, against placing it by
+// its words once more, as recognition did before the registration was kept.
+void RecognitionReadingAnalysedPage(benchmark::State& state) {
+  const QImage& page = Pages()[1];
+  const CPageFingerprint& print = Templates()[0];
+  const std::vector<CBlockRequest> blocks = QvTest::FormBlocks(QvTest::DeliveryNote(), 300);
+  CTextRecognizer recognizer;
+  const CPageMatch analysed = AnalyzePage(page, {&print}, recognizer);
+  if (!analysed.IsMatched()) throw std::runtime_error("the benchmark page was not matched");
+  const QByteArray registration = analysed.SerializeRegistration(print);
+  RecognizeBlocks(page, analysed.templateToPage, blocks, recognizer);
+  double keptTotal = 0, againTotal = 0;
+  for (auto _ : state) {
+    QElapsedTimer timer;
+    timer.start();
+    const CPageMatch kept = CPageMatch::DeserializeRegistration(registration, print);
+    benchmark::DoNotOptimize(RecognizeBlocks(page, kept.templateToPage, blocks, recognizer));
+    keptTotal += double(timer.nsecsElapsed());
+    timer.restart();
+    const CPageMatch again = AnalyzePage(page, {&print}, recognizer);
+    benchmark::DoNotOptimize(RecognizeBlocks(page, again.templateToPage, blocks, recognizer));
+    againTotal += double(timer.nsecsElapsed());
+  }
+  state.counters["read_with_registration_ms"] = keptTotal / 1e6 / double(state.iterations());
+  state.counters["read_with_word_pass_ms"] = againTotal / 1e6 / double(state.iterations());
+  // The share of a page's reading that the kept registration saves.
+  state.counters["registration_saving"] = 1.0 - keptTotal / againTotal;
+}
+BENCHMARK(RecognitionReadingAnalysedPage)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

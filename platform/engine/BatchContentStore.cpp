@@ -432,11 +432,9 @@ void CSqlProjectStore::SetFieldValue(int64_t documentId, const CFieldValueRow& v
 
 int64_t CSqlProjectStore::StorePageReading(int64_t documentId, int64_t pageId,
                                            const std::vector<CFieldValueRow>& values, int uncertainBelow,
-                                           std::optional<std::pair<int64_t, int64_t>> analysis) {
+                                           const std::optional<CPageAnalysisRow>& analysis) {
   CTransaction t(*this);
-  if (analysis)
-    Exec("UPDATE qv_pages SET section_id = ?, page_template_id = ? WHERE id = ?",
-         {qlonglong(analysis->first), qlonglong(analysis->second), qlonglong(pageId)});
+  if (analysis) WritePageAnalysis(pageId, *analysis);
   for (const CFieldValueRow& value : values) {
     Exec("DELETE FROM qv_field_values WHERE document_id = ? AND field_id = ?",
          {qlonglong(documentId), qlonglong(value.fieldId)});
@@ -473,10 +471,28 @@ int64_t CSqlProjectStore::StorePageReading(int64_t documentId, int64_t pageId,
   return stamp;
 }
 
-int64_t CSqlProjectStore::StorePageAnalysis(int64_t pageId, int64_t sectionId, int64_t pageTemplateId) {
+void CSqlProjectStore::WritePageAnalysis(int64_t pageId, const CPageAnalysisRow& analysis) {
+  // The registration is kept with the image it was found on: a page given another image is placed afresh.
+  Exec(
+      "UPDATE qv_pages SET section_id = ?, page_template_id = ?, registration = ?, "
+      "registration_image_id = CASE WHEN ? THEN image_id ELSE 0 END WHERE id = ?",
+      {qlonglong(analysis.sectionId), qlonglong(analysis.pageTemplateId),
+       analysis.registration.isEmpty() ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(analysis.registration),
+       int(!analysis.registration.isEmpty()), qlonglong(pageId)});
+}
+
+QByteArray CSqlProjectStore::LoadPageRegistration(int64_t pageId) {
+  QSqlQuery q = Exec(
+      "SELECT registration FROM qv_pages WHERE id = ? AND registration_image_id = image_id AND "
+      "registration_image_id <> 0 AND page_template_id <> 0",
+      {qlonglong(pageId)});
+  return q.next() ? q.value(0).toByteArray() : QByteArray();
+}
+
+int64_t CSqlProjectStore::StorePageAnalysis(int64_t pageId, const CPageAnalysisRow& analysis) {
   CTransaction t(*this);
-  Exec("UPDATE qv_pages SET section_id = ?, page_template_id = ?, change_stamp = change_stamp + 1 WHERE id = ?",
-       {qlonglong(sectionId), qlonglong(pageTemplateId), qlonglong(pageId)});
+  WritePageAnalysis(pageId, analysis);
+  Exec("UPDATE qv_pages SET change_stamp = change_stamp + 1 WHERE id = ?", {qlonglong(pageId)});
   QSqlQuery q = Exec("SELECT change_stamp FROM qv_pages WHERE id = ?", {qlonglong(pageId)});
   if (!q.next()) throw Qel::CError("ERR_EN_OBJECT_DELETED");
   const int64_t stamp = q.value(0).toLongLong();
@@ -502,8 +518,8 @@ void CSqlProjectStore::ClearAnalysis(const std::vector<int64_t>& documents) {
   CTransaction t(*this);
   for (int64_t document : documents) {
     Exec(
-        "UPDATE qv_pages SET section_id = 0, page_template_id = 0, change_stamp = change_stamp + 1 "
-        "WHERE document_id = ?",
+        "UPDATE qv_pages SET section_id = 0, page_template_id = 0, registration = NULL, registration_image_id = 0, "
+        "change_stamp = change_stamp + 1 WHERE document_id = ?",
         {qlonglong(document)});
     // A definition that analysis or assembly chose goes with them; one the user chose stays.
     Exec("UPDATE qv_documents SET template_id = 0, template_version = 0 WHERE id = ? AND template_by_analysis <> 0",
@@ -514,6 +530,14 @@ void CSqlProjectStore::ClearAnalysis(const std::vector<int64_t>& documents) {
         {qlonglong(document)});
   }
   t.Commit();
+}
+
+void CReadingSchema::CreateTables(CSqlProjectStore& store) {
+  // Empty: the definition's languages (for a field), the recognition's default (for a definition).
+  store.Exec("ALTER TABLE qv_template_nodes ADD COLUMN languages TEXT NOT NULL DEFAULT ''");
+  store.Exec("ALTER TABLE qv_definitions ADD COLUMN languages TEXT NOT NULL DEFAULT ''");
+  store.Exec("ALTER TABLE qv_pages ADD COLUMN registration BLOB");
+  store.Exec("ALTER TABLE qv_pages ADD COLUMN registration_image_id INTEGER NOT NULL DEFAULT 0");
 }
 
 void CAnalysisSchema::CreateTables(CSqlProjectStore& store) {

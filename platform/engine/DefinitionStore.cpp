@@ -37,16 +37,20 @@ std::vector<QRect> ParseRegion(const QString& text) {
 template <class T>
 struct CRowTable;
 
+// Qt binds a null string as NULL; an empty text column is still a value.
+QString NotNull(const QString& text) { return text.isNull() ? QStringLiteral("") : text; }
+
 template <>
 struct CRowTable<CDefinitionRow> {
   static constexpr const char* Columns =
-      "version, published_version, pending_version, disabled, flagged, form_root_type";
+      "version, published_version, pending_version, disabled, flagged, form_root_type, languages";
   static QVariantList Values(const CDefinitionRow& r) {
-    return {r.version, r.publishedVersion, r.pendingVersion, int(r.disabled), int(r.flagged), r.formRootType};
+    return {r.version,      r.publishedVersion, r.pendingVersion,    int(r.disabled),
+            int(r.flagged), r.formRootType,     NotNull(r.languages)};
   }
   static CDefinitionRow Read(const QSqlQuery& q) {
     return {q.value(0).toLongLong(), q.value(1).toInt(),      q.value(2).toInt(), q.value(3).toInt(),
-            q.value(4).toInt() != 0, q.value(5).toInt() != 0, q.value(6).toInt()};
+            q.value(4).toInt() != 0, q.value(5).toInt() != 0, q.value(6).toInt(), q.value(7).toString()};
   }
   template <class F>
   static void Keys(CDefinitionRow&, F&&) {}
@@ -55,7 +59,7 @@ struct CRowTable<CDefinitionRow> {
 template <>
 struct CRowTable<CNodeRow> {
   static constexpr const char* Columns =
-      "definition_id, parent_id, node_type, name, position, min_count, max_count, flags, data_type";
+      "definition_id, parent_id, node_type, name, position, min_count, max_count, flags, data_type, languages";
   static QVariantList Values(const CNodeRow& r) {
     return {qlonglong(r.definitionId),
             Key(r.parentId),
@@ -65,12 +69,13 @@ struct CRowTable<CNodeRow> {
             r.minCount,
             r.maxCount,
             r.flags,
-            r.dataType};
+            r.dataType,
+            NotNull(r.languages)};
   }
   static CNodeRow Read(const QSqlQuery& q) {
-    return {q.value(0).toLongLong(), q.value(1).toLongLong(), ReadKey(q.value(2)), q.value(3).toInt(),
-            q.value(4).toString(),   q.value(5).toInt(),      q.value(6).toInt(),  q.value(7).toInt(),
-            q.value(8).toInt(),      q.value(9).toInt()};
+    return {q.value(0).toLongLong(), q.value(1).toLongLong(), ReadKey(q.value(2)),   q.value(3).toInt(),
+            q.value(4).toString(),   q.value(5).toInt(),      q.value(6).toInt(),    q.value(7).toInt(),
+            q.value(8).toInt(),      q.value(9).toInt(),      q.value(10).toString()};
   }
   template <class F>
   static void Keys(CNodeRow& r, F&& f) {
@@ -353,12 +358,12 @@ std::vector<CDefinitionListRow> CDefinitionStore::LoadDefinitions() {
   std::vector<CDefinitionListRow> rows;
   QSqlQuery q = m_store.Exec(
       "SELECT d.id, d.version, d.published_version, d.pending_version, d.disabled, d.flagged, d.form_root_type, "
-      "n.name, n.identity FROM qv_named n JOIN qv_definitions d ON d.id = n.id WHERE n.list = 0 "
+      "d.languages, n.name, n.identity FROM qv_named n JOIN qv_definitions d ON d.id = n.id WHERE n.list = 0 "
       "ORDER BY n.position, n.id");
   while (q.next()) {
     CDefinitionListRow row;
     row.definition = CRowTable<CDefinitionRow>::Read(q);
-    row.named = {row.definition.id, q.value(7).toString(), q.value(8).toString()};
+    row.named = {row.definition.id, q.value(8).toString(), q.value(9).toString()};
     rows.push_back(row);
   }
   return rows;

@@ -27,6 +27,7 @@ struct CDefinitionRow {
   bool disabled = false;
   bool flagged = false;
   int formRootType = 2;
+  QString languages;  // recognition languages, see LanguagesToText
   bool operator==(const CDefinitionRow&) const = default;
 };
 
@@ -42,6 +43,7 @@ struct CNodeRow {
   int maxCount = 1;
   int flags = 0;
   int dataType = 0;
+  QString languages;  // recognition languages, see LanguagesToText
   bool operator==(const CNodeRow&) const = default;
 };
 

@@ -46,6 +46,34 @@ int BlockTypeOfNodeType(int nodeType) {
 
 namespace {
 
+// Recognition languages are kept as text: the identifiers in hexadecimal, in order, separated by commas.
+constexpr int kMaxRecognitionLanguages = 32;
+
+QString LanguagesToText(const Qel::CArray<uint16_t>& languages) {
+  if (languages.size() > size_t(kMaxRecognitionLanguages)) Qel::GenerateInternalError();
+  QStringList parts;
+  std::set<uint16_t> seen;
+  for (uint16_t id : languages) {
+    if (id == 0 || !seen.insert(id).second) Qel::GenerateInternalError();
+    parts << QStringLiteral("%1").arg(id, 4, 16, QLatin1Char('0'));
+  }
+  return parts.join(',');
+}
+
+// What is not an identifier is left out: a damaged entry reads as fewer languages, never as another one.
+Qel::CArray<uint16_t> LanguagesFromText(const QString& text) {
+  Qel::CArray<uint16_t> languages;
+  std::set<uint16_t> seen;
+  for (const QString& part : text.split(',', Qt::SkipEmptyParts)) {
+    bool ok = false;
+    const uint id = part.toUInt(&ok, 16);
+    if (!ok || id == 0 || id > 0xffff || !seen.insert(uint16_t(id)).second) continue;
+    if (int(languages.size()) == kMaxRecognitionLanguages) break;
+    languages.push_back(uint16_t(id));
+  }
+  return languages;
+}
+
 class CDefinition;
 class CDefinitionsDB;
 
@@ -137,6 +165,8 @@ public:
   Qel::CPtr<IDocumentTemplate> GetDocumentTemplate() const override;
   int GetDataType() const override { return this->m_row.dataType; }
   void SetDataType(int dataType) override;
+  Qel::CArray<uint16_t> GetRecognitionLanguages() const override { return LanguagesFromText(this->m_row.languages); }
+  void SetRecognitionLanguages(const Qel::CArray<uint16_t>& languages) override;
   bool IsDeleted() const override { return this->Removed(); }
 };
 
@@ -387,6 +417,12 @@ public:
   void SetDisabled(bool disabled) override {
     CDefinitionRow row = m_row;
     row.disabled = disabled;
+    ChangeDefinitionRow(row);
+  }
+  Qel::CArray<uint16_t> GetRecognitionLanguages() const override { return LanguagesFromText(m_row.languages); }
+  void SetRecognitionLanguages(const Qel::CArray<uint16_t>& languages) override {
+    CDefinitionRow row = m_row;
+    row.languages = LanguagesToText(languages);
     ChangeDefinitionRow(row);
   }
   Qel::CPtr<ITemplateNodes> GetTemplateNodes() override { return Collection<CTemplateNodes>({TCollection::Nodes, 0}); }
@@ -1265,6 +1301,17 @@ void CNodeImpl<I>::SetName(const Qel::CUnicodeString& name) {
   CDefinition& definition = this->Live();
   CNodeRow row = this->m_row;
   row.name = CheckedName(name);
+  CDefinitionChange change;
+  change.Update(this->m_row, row);
+  definition.Change(change);
+}
+
+template <class I>
+void CNodeImpl<I>::SetRecognitionLanguages(const Qel::CArray<uint16_t>& languages) {
+  CDefinition& definition = this->Live();
+  CNodeRow row = this->m_row;
+  row.languages = LanguagesToText(languages);
+  if (row == this->m_row) return;
   CDefinitionChange change;
   change.Update(this->m_row, row);
   definition.Change(change);

@@ -82,6 +82,10 @@ public:
   // The data type a field refers to (0: the kind's default).
   virtual int GetDataType() const = 0;
   virtual void SetDataType(int dataType) = 0;
+  // The languages a field's text is read in (Windows language identifiers, the first preferred); empty: the
+  // definition's. Each language is given once.
+  virtual Qel::CArray<uint16_t> GetRecognitionLanguages() const = 0;
+  virtual void SetRecognitionLanguages(const Qel::CArray<uint16_t>& languages) = 0;
   // True once the node is deleted (an undo may bring it back).
   virtual bool IsDeleted() const = 0;
 };
@@ -292,6 +296,10 @@ public:
   virtual int GetPendingVersion() const = 0;
   virtual bool IsDisabled() const = 0;
   virtual void SetDisabled(bool disabled) = 0;
+  // The languages the definition's fields are read in unless a field names its own (as a field's); empty: the
+  // recognition's default.
+  virtual Qel::CArray<uint16_t> GetRecognitionLanguages() const = 0;
+  virtual void SetRecognitionLanguages(const Qel::CArray<uint16_t>& languages) = 0;
   // The sections; searching it reaches every node of the definition.
   virtual Qel::CPtr<ITemplateNodes> GetTemplateNodes() = 0;
   virtual Qel::CPtr<IFormModelDef> GetFormModel() = 0;

@@ -481,6 +481,10 @@ public:
   // An empty password removes it.
   virtual void SetPassword(const Qel::CUnicodeString& password) = 0;
   virtual Qel::CPtr<IImportProfiles> GetImportProfiles() = 0;
+  // Recognised characters whose confidence (0 to 100) is under this threshold are uncertain and go to verification.
+  static constexpr int DefaultConfidenceThreshold = 60;
+  virtual int GetConfidenceThreshold() const = 0;
+  virtual void SetConfidenceThreshold(int threshold) = 0;
   // The same collection as GetImportProfiles.
   virtual Qel::CPtr<IHotFolderProfiles> GetHotFolderProfiles() = 0;
 };

@@ -26,9 +26,15 @@ struct CFieldReading {
 void StorePageReading(IPage* page, const std::vector<CFieldReading>& fields, int uncertainBelow);
 // A page's section and page template together with the values read from it, in one transaction.
 void StorePageAnalysisAndReading(IPage* page, int64_t sectionId, int64_t pageTemplateId,
-                                 const std::vector<CFieldReading>& fields, int uncertainBelow);
-// The section and page template a page matched (0, 0: none), in one transaction.
-void StorePageAnalysis(IPage* page, int64_t sectionId, int64_t pageTemplateId);
+                                 const std::vector<CFieldReading>& fields, int uncertainBelow,
+                                 const QByteArray& registration = {});
+// The section and page template a page matched (0, 0: none), in one transaction. `registration` (the recognition
+// layer's bytes) tells where the page lay on that template; it is kept with the page's image and goes with the
+// analysis.
+void StorePageAnalysis(IPage* page, int64_t sectionId, int64_t pageTemplateId, const QByteArray& registration = {});
+// The registration stored with the page's analysis; empty when there is none or the page's image is not the one it
+// was found on.
+QByteArray LoadPageRegistration(IPage* page);
 // Marks documents every page of which was read, or analysed; one transaction.
 void MarkDocumentsRecognized(const std::vector<Qel::CPtr<IDocument>>& documents);
 void MarkDocumentsAnalyzed(const std::vector<Qel::CPtr<IDocument>>& documents);

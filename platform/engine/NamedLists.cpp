@@ -116,6 +116,16 @@ public:
     return Qel::CPtr<Qel::IObject>(m_context->m_workspace ? m_owner : nullptr);
   }
   bool HasPassword() const override { return !m_context->Store().GetMeta("password").isEmpty(); }
+  int GetConfidenceThreshold() const override {
+    bool ok = false;
+    const int value = m_context->Store().GetMeta("confidence_threshold").toInt(&ok);
+    // Not set, or not a threshold: the default.
+    return ok && value >= 0 && value <= 100 ? value : DefaultConfidenceThreshold;
+  }
+  void SetConfidenceThreshold(int threshold) override {
+    if (threshold < 0 || threshold > 100) Qel::GenerateInternalError();
+    m_context->Store().SetMeta("confidence_threshold", QString::number(threshold));
+  }
   bool CheckPassword(const Qel::CUnicodeString& password) const override {
     const QStringList parts = m_context->Store().GetMeta("password").split('$');
     if (parts.size() != 4 || parts[0] != "pbkdf2-sha256") return false;

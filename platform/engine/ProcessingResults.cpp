@@ -67,7 +67,7 @@ void Mark(const std::vector<Qel::CPtr<IDocument>>& documents, const char* column
 
 namespace {
 void StoreReading(IPage* page, const std::vector<CFieldReading>& fields, int uncertainBelow,
-                  std::optional<std::pair<int64_t, int64_t>> analysis) {
+                  const std::optional<CPageAnalysisRow>& analysis) {
   CPage* own = LivePage(page);
   CDocument* document = own->Document();
   CheckWritableByCaller(document, document->GetName());
@@ -96,15 +96,22 @@ void StorePageReading(IPage* page, const std::vector<CFieldReading>& fields, int
 }
 
 void StorePageAnalysisAndReading(IPage* page, int64_t sectionId, int64_t pageTemplateId,
-                                 const std::vector<CFieldReading>& fields, int uncertainBelow) {
-  StoreReading(page, fields, uncertainBelow, std::make_pair(sectionId, pageTemplateId));
+                                 const std::vector<CFieldReading>& fields, int uncertainBelow,
+                                 const QByteArray& registration) {
+  StoreReading(page, fields, uncertainBelow, CPageAnalysisRow{sectionId, pageTemplateId, registration});
 }
 
-void StorePageAnalysis(IPage* page, int64_t sectionId, int64_t pageTemplateId) {
+void StorePageAnalysis(IPage* page, int64_t sectionId, int64_t pageTemplateId, const QByteArray& registration) {
   CPage* own = LivePage(page);
   CDocument* document = own->Document();
   CheckWritableByCaller(document, document->GetName());
-  own->ResultsStored(document->Context()->Store().StorePageAnalysis(own->GetId(), sectionId, pageTemplateId));
+  own->ResultsStored(document->Context()->Store().StorePageAnalysis(
+      own->GetId(), CPageAnalysisRow{sectionId, pageTemplateId, registration}));
+}
+
+QByteArray LoadPageRegistration(IPage* page) {
+  CPage* own = LivePage(page);
+  return own->Document()->Context()->Store().LoadPageRegistration(own->GetId());
 }
 
 void MarkDocumentsRecognized(const std::vector<Qel::CPtr<IDocument>>& documents) { Mark(documents, "is_recognized"); }

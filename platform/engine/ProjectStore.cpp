@@ -45,6 +45,7 @@ const CSchemaStep SchemaSteps[] = {
     {&CImportProfileSchema::CreateTables, CImportProfileSchema::Tables},
     {&CPageBlockSchema::CreateTables, CPageBlockSchema::Tables},
     {&CPageResultsSchema::CreateTables, {}},
+    {&CReadingSchema::CreateTables, {}},
 };
 static_assert(std::size(SchemaSteps) == CSqliteProjectStore::SchemaVersion - 1);
 

@@ -133,6 +133,14 @@ struct CPlanResult {
 enum class TRegistrationOwner { Batch, Document };
 class CDefinitionStore;
 
+// What analysis found on a page: its section and page template, and where it lay on that template (the recognition
+// layer's bytes; empty: not kept).
+struct CPageAnalysisRow {
+  int64_t sectionId = 0;
+  int64_t pageTemplateId = 0;
+  QByteArray registration;
+};
+
 class IProjectStore {
 public:
   virtual ~IProjectStore() = default;
@@ -218,11 +226,15 @@ public:
   // read empty keeps no value), the
   // document's character counts are counted again (uncertain: confidence under `uncertainBelow`) and the page's
   // change stamp moves on. Answers the stamp.
-  // With `analysis` (section, page template), the page's analysis is stored in the same transaction.
+  // With `analysis`, the page's analysis is stored in the same transaction.
   virtual int64_t StorePageReading(int64_t documentId, int64_t pageId, const std::vector<CFieldValueRow>& values,
-                                   int uncertainBelow, std::optional<std::pair<int64_t, int64_t>> analysis) = 0;
-  // A page's section and page template (0, 0: unmatched), in one transaction. Answers the page's change stamp.
-  virtual int64_t StorePageAnalysis(int64_t pageId, int64_t sectionId, int64_t pageTemplateId) = 0;
+                                   int uncertainBelow, const std::optional<CPageAnalysisRow>& analysis) = 0;
+  // A page's analysis (section and page template 0, 0: unmatched), in one transaction. Answers the page's change
+  // stamp.
+  virtual int64_t StorePageAnalysis(int64_t pageId, const CPageAnalysisRow& analysis) = 0;
+  // Where the page lay on its page template, as analysis stored it; empty when nothing is stored or it was found on
+  // another image than the page's.
+  virtual QByteArray LoadPageRegistration(int64_t pageId) = 0;
   // Removes the documents' field values, character counts and recognised marks, in one transaction.
   virtual void ClearRecognition(const std::vector<int64_t>& documents) = 0;
   // Removes the pages' sections and page templates and the documents' analysed and assembled marks and assembly
@@ -296,8 +308,11 @@ public:
   std::optional<CFieldValueRow> GetFieldValue(int64_t documentId, int64_t fieldId) override;
   void SetFieldValue(int64_t documentId, const CFieldValueRow& value) override;
   int64_t StorePageReading(int64_t documentId, int64_t pageId, const std::vector<CFieldValueRow>& values,
-                           int uncertainBelow, std::optional<std::pair<int64_t, int64_t>> analysis) override;
-  int64_t StorePageAnalysis(int64_t pageId, int64_t sectionId, int64_t pageTemplateId) override;
+                           int uncertainBelow, const std::optional<CPageAnalysisRow>& analysis) override;
+  int64_t StorePageAnalysis(int64_t pageId, const CPageAnalysisRow& analysis) override;
+  QByteArray LoadPageRegistration(int64_t pageId) override;
+  // Within a transaction.
+  void WritePageAnalysis(int64_t pageId, const CPageAnalysisRow& analysis);
   void ClearRecognition(const std::vector<int64_t>& documents) override;
   void ClearAnalysis(const std::vector<int64_t>& documents) override;
   QByteArray LoadFingerprint(int64_t pageTemplateId, const QByteArray& key) override;
@@ -368,7 +383,7 @@ public:
   static int32_t ReadFileVersion(const QString& path);
 
   // The schema this engine writes. An older file is brought up to it when it is opened; a newer one is refused.
-  static constexpr int SchemaVersion = 8;
+  static constexpr int SchemaVersion = 9;
 
   ~CSqliteProjectStore() override;
 
@@ -416,6 +431,11 @@ struct CAnalysisSchema {
 
 // A page's comment and what recognition read on it (BatchContentStore.cpp).
 struct CPageResultsSchema {
+  static void CreateTables(CSqlProjectStore& store);
+};
+
+// The recognition languages of definitions and fields, and where analysed pages lay on their page templates.
+struct CReadingSchema {
   static void CreateTables(CSqlProjectStore& store);
 };
 

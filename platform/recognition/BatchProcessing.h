@@ -19,9 +19,8 @@
 namespace Recognition {
 
 struct CProcessingOptions {
+  // The word pass's languages are also the languages of the fields of definitions that name none.
   CAnalysisOptions analysis;
-  // Characters read with a confidence under this are uncertain.
-  int confidenceThreshold = 60;
   // Workers of a background task; 0: one per core.
   int taskWorkers = 0;
 };

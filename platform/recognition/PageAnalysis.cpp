@@ -4,10 +4,12 @@
 #include "QelError.h"
 #include "TextRecognizer.h"
 
+#include <QCryptographicHash>
 #include <QDataStream>
 #include <QHash>
 #include <QIODevice>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace Recognition {
@@ -307,6 +309,57 @@ CPageFingerprint CPageFingerprint::Deserialize(const QByteArray& bytes) {
   return result;
 }
 
+namespace {
+std::atomic<int64_t> g_pageWordPasses{0};
+
+constexpr quint32 kRegistrationMagic = 0x51565247;  // "QVRG"
+constexpr quint16 kRegistrationVersion = 1;
+
+QByteArray FingerprintDigest(const CPageFingerprint& print) {
+  return QCryptographicHash::hash(print.Serialize(), QCryptographicHash::Sha256);
+}
+}  // namespace
+
+QByteArray CPageMatch::SerializeRegistration(const CPageFingerprint& print) const {
+  if (!IsMatched()) return {};
+  QByteArray bytes;
+  QDataStream out(&bytes, QIODevice::WriteOnly);
+  out.setVersion(QDataStream::Qt_6_0);
+  out << kRegistrationMagic << kRegistrationVersion << FingerprintDigest(print) << score << skewDegrees
+      << templateToPage.m11() << templateToPage.m12() << templateToPage.m21() << templateToPage.m22()
+      << templateToPage.dx() << templateToPage.dy();
+  return bytes;
+}
+
+CPageMatch CPageMatch::DeserializeRegistration(const QByteArray& bytes, const CPageFingerprint& print) {
+  if (bytes.isEmpty() || bytes.size() > 256) return {};
+  QDataStream in(bytes);
+  in.setVersion(QDataStream::Qt_6_0);
+  quint32 magic = 0;
+  quint16 version = 0;
+  QByteArray digest;
+  double score = 0, skew = 0, m[6] = {};
+  in >> magic >> version;
+  if (in.status() != QDataStream::Ok || magic != kRegistrationMagic || version != kRegistrationVersion) return {};
+  in >> digest >> score >> skew;
+  for (double& v : m) in >> v;
+  if (in.status() != QDataStream::Ok || !in.atEnd() || digest != FingerprintDigest(print)) return {};
+  if (!std::all_of(std::begin(m), std::end(m), [](double v) { return std::isfinite(v); }) || !std::isfinite(score) ||
+      !std::isfinite(skew))
+    return {};
+  CPageMatch match;
+  match.templateToPage = QTransform(m[0], m[1], m[2], m[3], m[4], m[5]);
+  // Registrations are similarities of modest scale: anything else was not written here.
+  const double scale = std::sqrt(std::abs(match.templateToPage.determinant()));
+  if (!match.templateToPage.isInvertible() || scale < 0.05 || scale > 20) return {};
+  match.templateIndex = 0;
+  match.score = score;
+  match.skewDegrees = skew;
+  return match;
+}
+
+int64_t PageWordPassCount() { return g_pageWordPasses.load(std::memory_order_relaxed); }
+
 QRect CPageMatch::MapRect(const QRectF& templateRect) const {
   return templateToPage.mapRect(templateRect).toAlignedRect();
 }
@@ -376,6 +429,7 @@ CPageMatch AnalyzePage(const QImage& page, const std::vector<const CPageFingerpr
                        CTextRecognizer& recognizer, const CAnalysisOptions& options) {
   CPageMatch match;
   const CPreparedPage prepared = Prepare(page, recognizer, options);
+  g_pageWordPasses.fetch_add(1, std::memory_order_relaxed);
   match.skewDegrees = prepared.skew;
   std::vector<std::pair<double, int>> candidates;
   for (int i = 0; i < int(templates.size()); ++i) {

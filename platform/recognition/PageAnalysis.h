@@ -53,6 +53,14 @@ struct CPageMatch {
   bool IsMatched() const { return templateIndex >= 0; }
   // A block's rectangle on the template, where it lies on the page.
   QRect MapRect(const QRectF& templateRect) const;
+
+  // Where a matched page lies on its template, kept with the page's analysis so that reading the page needs no second
+  // word pass. The bytes name the template's fingerprint: another fingerprint (a new image of the template, another
+  // way of making it) finds nothing in them.
+  QByteArray SerializeRegistration(const CPageFingerprint& print) const;
+  // The match kept by SerializeRegistration for this fingerprint (templateIndex 0); unmatched when the bytes are not
+  // such a registration, were made for another fingerprint or hold no usable transform.
+  static CPageMatch DeserializeRegistration(const QByteArray& bytes, const CPageFingerprint& print);
 };
 
 // The fingerprint of a page template. A template with fewer than three words that can anchor it is a user
@@ -64,6 +72,9 @@ CPageFingerprint MakeFingerprint(const QImage& templatePage, CTextRecognizer& re
 // at or above the threshold wins.
 CPageMatch AnalyzePage(const QImage& page, const std::vector<const CPageFingerprint*>& templates,
                        CTextRecognizer& recognizer, const CAnalysisOptions& options = {});
+
+// How many pages the process has read the words of to match or place them (AnalyzePage), for telling what a run cost.
+int64_t PageWordPassCount();
 
 // The skew of a page in degrees (positive: turned clockwise), within ±maxDegrees.
 double EstimateSkew(const QImage& grey, double maxDegrees = 3.0);

@@ -121,6 +121,7 @@ CProcessingJob::CProcessingJob(EKind kind, const std::vector<Qel::CPtr<IBatchIte
   const std::vector<Qel::CPtr<IPage>> pages = PagesOfItems(items);
   if (pages.empty()) return;
   Qel::CPtr<IDocumentTemplatesDB> definitions = pages.front()->GetBatch()->GetProject()->GetDocumentDefinitions();
+  m_confidenceThreshold = pages.front()->GetBatch()->GetProject()->GetProjectProperties()->GetConfidenceThreshold();
 
   std::map<int64_t, std::vector<int>> templatesOfDefinition;  // indexes into m_templates
   std::map<int64_t, int> templateIndex;                       // by page template id
@@ -140,7 +141,7 @@ CProcessingJob::CProcessingJob(EKind kind, const std::vector<Qel::CPtr<IBatchIte
     // Recognition places a matched page on its own template again; analysis matches every page afresh.
     if (kind == EKind::Recognition && own && page->GetPageTemplate() && known != templateIndex.end() &&
         m_templates[size_t(known->second)]->GetSection()->GetDefinition()->GetId() == own->GetId()) {
-      m_pages.push_back({page, SourceOf(page.Get()), {}, known->second});
+      m_pages.push_back({page, SourceOf(page.Get()), {}, known->second, LoadPageRegistration(page.Get())});
       continue;
     }
     if (kind == EKind::Recognition && !analyzeFirst) {
@@ -148,7 +149,7 @@ CProcessingJob::CProcessingJob(EKind kind, const std::vector<Qel::CPtr<IBatchIte
       m_nothingToRead.insert(page->GetId());
       continue;
     }
-    CPageWork work{page, SourceOf(page.Get()), {}, -1};
+    CPageWork work{page, SourceOf(page.Get()), {}, -1, {}};
     for (int d = 0; d < definitions->GetCount(); ++d) {
       Qel::CPtr<IDocumentTemplate> definition = definitions->GetAt(d);
       if (own ? definition.Get() != own.Get() : definition->IsDisabled()) continue;
@@ -161,6 +162,10 @@ CProcessingJob::CProcessingJob(EKind kind, const std::vector<Qel::CPtr<IBatchIte
   if (!m_reading) return;
   // The readable blocks of every template, with the fields they belong to.
   for (const auto& pageTemplate : m_templates) {
+    // A field is read in its own languages, else in its definition's, else in the word pass's.
+    Qel::CArray<uint16_t> definitionLanguages = pageTemplate->GetSection()->GetDefinition()->GetRecognitionLanguages();
+    if (definitionLanguages.empty())
+      definitionLanguages.assign(options.analysis.languages.begin(), options.analysis.languages.end());
     std::vector<CBlockField> blocks;
     std::function<void(ITemplateBlocks*)> collect = [&](ITemplateBlocks* list) {
       for (int i = 0; i < list->GetCount(); ++i) {
@@ -173,8 +178,10 @@ CProcessingJob::CProcessingJob(EKind kind, const std::vector<Qel::CPtr<IBatchIte
         if (rect.isEmpty()) continue;
         CBlockRequest request;
         request.rect = rect;
-        request.confidenceThreshold = options.confidenceThreshold;
-        request.languages = options.analysis.languages;
+        request.confidenceThreshold = m_confidenceThreshold;
+        const Qel::CArray<uint16_t> own = field->GetRecognitionLanguages();
+        const Qel::CArray<uint16_t>& languages = own.empty() ? definitionLanguages : own;
+        request.languages.assign(languages.begin(), languages.end());
         if (block->GetBlockType() == TBT_Checkmark && field->GetNodeType() == TNT_Checkmark)
           request.kind = EBlockKind::Checkmark;
         else if (block->GetBlockType() == TBT_Text && field->GetNodeType() == TNT_Barcode)
@@ -214,7 +221,11 @@ CPageOutcome CProcessingJob::Work(int index, CTextRecognizer& recognizer) const 
   std::vector<const CPageFingerprint*> prints;
   for (int t : tried) prints.push_back(m_prints.prints[size_t(t)].get());
   const QImage image = work.source.Decode();
-  const CPageMatch match = AnalyzePage(image, prints, recognizer, m_options.analysis);
+  // A page placed by analysis is read where analysis found it; only a page without a usable registration (an older
+  // analysis, a template made again since) is placed by its words once more.
+  CPageMatch match;
+  if (work.knownTemplate >= 0) match = CPageMatch::DeserializeRegistration(work.registration, *prints.front());
+  if (!match.IsMatched()) match = AnalyzePage(image, prints, recognizer, m_options.analysis);
   if (!match.IsMatched()) {
     outcome.notInPlace = !outcome.analysed;
     return outcome;
@@ -222,8 +233,9 @@ CPageOutcome CProcessingJob::Work(int index, CTextRecognizer& recognizer) const 
   outcome.templateIndex = tried[size_t(match.templateIndex)];
   outcome.placed = true;
   outcome.templateToPage = match.templateToPage;
-  if (!m_reading) return outcome;
   const CPageFingerprint& print = *m_prints.prints[size_t(outcome.templateIndex)];
+  if (outcome.analysed) outcome.registration = match.SerializeRegistration(print);
+  if (!m_reading) return outcome;
   std::vector<CBlockRequest> requests;
   for (const CBlockField& block : m_blocks[size_t(outcome.templateIndex)]) {
     CBlockRequest request = block.request;
@@ -268,13 +280,13 @@ void CProcessingJob::Store(int index, const CPageOutcome& outcome,
     for (size_t b = 0; b < outcome.blocks.size() && b < blocks.size(); ++b)
       readings.push_back(FieldReadingOf(blocks[b].fieldId, outcome.blocks[b]));
     if (outcome.analysed)
-      StorePageAnalysisAndReading(page, sectionId, templateId, readings, m_options.confidenceThreshold);
+      StorePageAnalysisAndReading(page, sectionId, templateId, readings, m_confidenceThreshold, outcome.registration);
     else
-      StorePageReading(page, readings, m_options.confidenceThreshold);
+      StorePageReading(page, readings, m_confidenceThreshold);
     m_readPages.insert(page->GetId());
     ++m_readCount;
   } else if (outcome.analysed) {
-    StorePageAnalysis(page, sectionId, templateId);
+    StorePageAnalysis(page, sectionId, templateId, belongs ? outcome.registration : QByteArray());
     // An unmatched page has nothing to read.
     if (!belongs) m_nothingToRead.insert(page->GetId());
   }

@@ -30,6 +30,7 @@ struct CPageOutcome {
   std::vector<CBlockResult> blocks;  // with read: one per block of the template, in its order
   bool placed = false;               // the page was placed on templateIndex's template by templateToPage
   QTransform templateToPage;
+  QByteArray registration;           // analysed and matched: where the page lay on the template
 };
 
 class CProcessingJob {
@@ -76,6 +77,7 @@ private:
     CPageImageSource source;
     std::vector<int> candidates;  // templates to match the page against (into m_templates)
     int knownTemplate = -1;       // the template the page matched before: it is only placed on it again
+    QByteArray registration;      // with knownTemplate: where analysis found the page on it (empty: unknown)
   };
 
   EKind m_kind;
@@ -90,6 +92,7 @@ private:
   std::vector<CPageWork> m_pages;
   // Pages handled in this run, by id: analysed (matched or not), read, and those with nothing to read.
   std::set<int64_t> m_analysedPages, m_readPages, m_nothingToRead;
+  int m_confidenceThreshold = FormsController::IProjectProperties::DefaultConfidenceThreshold;
   int m_stored = 0, m_matched = 0, m_readCount = 0;
 };
 

@@ -3,6 +3,9 @@
 
 #include "BatchProcessing.h"
 #include "BlockRereading.h"
+#include "EngineDefinitions.h"
+#include "EngineResults.h"
+#include "PageAnalysis.h"
 #include "EngineObjects.h"
 #include "QelError.h"
 #include "RecognitionTestForms.h"
@@ -280,6 +283,156 @@ TEST_F(BatchProcessing, PageBlocksLieWhereThePageWasReadAndAreReadAgainWhereTheU
   const QString street = QvTest::DeliveryNoteFillings()[kDeliveryNotes[0].filling].values[1];
   EXPECT_LE(EditDistance(Doc(0)->GetFieldValue(delivery.fields[0])->GetText().Q(), street), 1);
   SetBlockReader(nullptr);
+constexpr uint16_t kEnglish = 0x0409, kGerman = 0x0407;
+
+// Reads the documents and answers the error key of the run; empty when it went through.
+QString RecognitionError(const std::vector<Qel::CPtr<IBatchItem>>& items, CRecognitionPool& pool,
+                         CTemplateFingerprints& fingerprints, QString* parameter = nullptr) {
+  try {
+    RecognizeItems(items, pool, fingerprints, nullptr);
+    return {};
+  } catch (const Qel::CError& error) {
+    if (parameter && !error.Params().empty()) *parameter = error.Params()[0].Q();
+    return error.Key().Q();
+  }
+}
+
+TEST_F(BatchProcessing, FieldsAreReadInTheirOwnOrTheirDefinitionsLanguages) {
+  AnalyzeItems(Whole(), pool, fingerprints, nullptr);
+  const std::vector<Qel::CPtr<IBatchItem>> note{Qel::CPtr<IBatchItem>(Doc(0).Get())};
+  ISectionTemplate* section = QvTest::FirstSection(delivery.definition.Get());
+  const size_t textFields = QvTest::DeliveryNote().fields.size();
+  auto field = [&](size_t f) { return section->GetFields()->FindById(delivery.fields[f]); };
+
+  // The definition's language reaches every field that names none.
+  delivery.definition->SetRecognitionLanguages({kGerman});
+  QString language;
+  EXPECT_EQ(RecognitionError(note, pool, fingerprints, &language), "ERR_RCG_LANGUAGE_NOT_INSTALLED");
+  EXPECT_TRUE(language.contains("German")) << language.toStdString();
+  EXPECT_FALSE(Doc(0)->GetFieldValue(delivery.fields[0]));
+
+  // A field's own languages come before its definition's.
+  for (size_t f = 0; f < textFields; ++f) field(f)->SetRecognitionLanguages({kEnglish});
+  EXPECT_EQ(RecognitionError(note, pool, fingerprints), "");
+  EXPECT_EQ(Doc(0)->GetFieldValue(delivery.fields[0])->GetText().Q(), QvTest::DeliveryNoteFillings()[0].values[0]);
+
+  // One field asking for German stops the run again; taking the change back reads the page.
+  field(1)->SetRecognitionLanguages({kEnglish, kGerman});
+  EXPECT_EQ(field(1)->GetRecognitionLanguages(), (Qel::CArray<uint16_t>{kEnglish, kGerman}));
+  EXPECT_EQ(RecognitionError(note, pool, fingerprints), "ERR_RCG_LANGUAGE_NOT_INSTALLED");
+  delivery.definition->GetUndoStack()->Undo();
+  EXPECT_EQ(field(1)->GetRecognitionLanguages(), (Qel::CArray<uint16_t>{kEnglish}));
+  EXPECT_EQ(RecognitionError(note, pool, fingerprints), "");
+
+  // A language given twice, or no language, is refused and changes nothing.
+  EXPECT_THROW(field(2)->SetRecognitionLanguages({kEnglish, kEnglish}), Qel::CException);
+  EXPECT_THROW(field(2)->SetRecognitionLanguages({0}), Qel::CException);
+  EXPECT_EQ(field(2)->GetRecognitionLanguages(), (Qel::CArray<uint16_t>{kEnglish}));
+
+  // The languages are the project's: they are there when it is opened again.
+  const int64_t definitionId = delivery.definition->GetId(), fieldId = delivery.fields[1];
+  const QString path = workspace->GetPath();
+  workspace->CloseProject();
+  workspace->OpenProject(path);
+  Qel::CPtr<IDocumentTemplate> reopened = workspace->GetDocumentDefinitions()->FindById(definitionId);
+  ASSERT_TRUE(reopened);
+  EXPECT_EQ(reopened->GetRecognitionLanguages(), (Qel::CArray<uint16_t>{kGerman}));
+  EXPECT_EQ(reopened->GetTemplateNodes()->FindById(fieldId)->GetRecognitionLanguages(),
+            (Qel::CArray<uint16_t>{kEnglish}));
+  delivery.definition = reopened;
+}
+
+TEST_F(BatchProcessing, CharactersUnderTheProjectsThresholdAreUncertain) {
+  AnalyzeItems(Whole(), pool, fingerprints, nullptr);
+  const std::vector<Qel::CPtr<IBatchItem>> notes{Qel::CPtr<IBatchItem>(Doc(1).Get())};
+  Qel::CPtr<IProjectProperties> properties = workspace->GetProjectProperties();
+  EXPECT_EQ(properties->GetConfidenceThreshold(), 60);
+  auto uncertainAt = [&](int threshold) {
+    properties->SetConfidenceThreshold(threshold);
+    RecognizeItems(notes, pool, fingerprints, nullptr);
+    return Doc(1)->GetUncertainCharCount();
+  };
+  const int none = uncertainAt(0), usual = uncertainAt(60), all = uncertainAt(100);
+  const int recognised = Doc(1)->GetRecognizedCharCount();
+  EXPECT_EQ(none, 0);
+  EXPECT_LT(usual, recognised / 10) << "cleanly printed values are mostly certain";
+  // Characters Tesseract was not wholly sure of fall under 100; check marks and barcodes are certain.
+  EXPECT_GT(all, usual);
+  EXPECT_LT(all, recognised);
+  EXPECT_THROW(properties->SetConfidenceThreshold(101), Qel::CException);
+  EXPECT_THROW(properties->SetConfidenceThreshold(-1), Qel::CException);
+
+  const QString path = workspace->GetPath();
+  workspace->CloseProject();
+  workspace->OpenProject(path);
+  EXPECT_EQ(workspace->GetProjectProperties()->GetConfidenceThreshold(), 100);
+}
+
+TEST_F(BatchProcessing, PagesAreReadWhereAnalysisPlacedThem) {
+  const int64_t before = PageWordPassCount();
+  EXPECT_EQ(AnalyzeItems(Whole(), pool, fingerprints, nullptr), 4);
+  EXPECT_EQ(PageWordPassCount() - before, 5) << "one word pass per page";
+  for (int d = 0; d < 4; ++d) EXPECT_FALSE(LoadPageRegistration(PageOf(d).Get()).isEmpty()) << d;
+  EXPECT_TRUE(LoadPageRegistration(PageOf(4).Get()).isEmpty()) << "an unmatched page lies nowhere";
+
+  // Reading the matched pages needs no word pass: they are read where analysis found them, and read right.
+  const int64_t analysed = PageWordPassCount();
+  EXPECT_EQ(RecognizeItems(Whole(), pool, fingerprints, nullptr), 4);
+  EXPECT_EQ(PageWordPassCount(), analysed);
+  const std::vector<QvTest::CFilling> fillings = QvTest::DeliveryNoteFillings();
+  for (int d = 0; d < 3; ++d)
+    EXPECT_EQ(Doc(d)->GetFieldValue(delivery.fields[0])->GetText().Q(), fillings[kDeliveryNotes[d].filling].values[0]);
+
+  // Clearing the analysis takes the registration with it; analysing again brings it back, and it stays with the
+  // project file.
+  ClearAnalysisResults({Qel::CPtr<IBatchItem>(Doc(1).Get())});
+  EXPECT_TRUE(LoadPageRegistration(PageOf(1).Get()).isEmpty());
+  EXPECT_FALSE(LoadPageRegistration(PageOf(2).Get()).isEmpty());
+  AnalyzeItems({Qel::CPtr<IBatchItem>(Doc(1).Get())}, pool, fingerprints, nullptr);
+  const QString path = workspace->GetPath();
+  workspace->CloseProject();
+  workspace->OpenProject(path);
+  batch = workspace->GetBatches()->GetAt(0);
+  EXPECT_FALSE(LoadPageRegistration(PageOf(1).Get()).isEmpty());
+  CTemplateFingerprints fresh;
+  const int64_t reopened = PageWordPassCount();
+  EXPECT_EQ(RecognizeItems({Qel::CPtr<IBatchItem>(Doc(1).Get())}, pool, fresh, nullptr), 1);
+  EXPECT_EQ(PageWordPassCount(), reopened);
+  EXPECT_EQ(Doc(1)->GetFieldValue(delivery.fields[0])->GetText().Q(), fillings[kDeliveryNotes[1].filling].values[0]);
+}
+
+TEST(PageRegistration, IsKeptForItsFingerprintOnly) {
+  CPageFingerprint print;
+  print.size = QSize(2480, 3508);
+  print.anchors = {{"delivery", QPointF(300, 200)}, {"note", QPointF(700, 200)}, {"customer", QPointF(300, 600)}};
+  print.layout.assign(CPageFingerprint::kGridColumns * CPageFingerprint::kGridRows, 7);
+  CPageMatch match;
+  match.templateIndex = 1;
+  match.score = 0.9;
+  match.skewDegrees = 1;
+  match.templateToPage = QTransform().translate(35, -20).rotate(1).scale(0.667, 0.667);
+  const QByteArray bytes = match.SerializeRegistration(print);
+
+  const CPageMatch back = CPageMatch::DeserializeRegistration(bytes, print);
+  ASSERT_TRUE(back.IsMatched());
+  EXPECT_EQ(back.templateToPage, match.templateToPage);
+  EXPECT_DOUBLE_EQ(back.score, 0.9);
+
+  CPageFingerprint remade = print;
+  remade.anchors[0].centre += QPointF(1, 0);
+  const QByteArray cut = bytes.left(bytes.size() - 3);
+  const QByteArray flat = CPageMatch{0, 1, QTransform(0, 0, 0, 0, 5, 5), 0}.SerializeRegistration(print);
+  const struct {
+    const char* what;
+    QByteArray bytes;
+    const CPageFingerprint* print;
+  } refused[] = {{"another fingerprint", bytes, &remade},
+                 {"cut off", cut, &print},
+                 {"empty", QByteArray(), &print},
+                 {"not a registration", QByteArray("QVRG and then some"), &print},
+                 {"no transform", flat, &print}};
+  for (const auto& c : refused)
+    EXPECT_FALSE(CPageMatch::DeserializeRegistration(c.bytes, *c.print).IsMatched()) << c.what;
 }
 
 }  // namespace
