@@ -281,8 +281,10 @@ TEST_F(BatchProcessing, PageBlocksLieWhereThePageWasReadAndAreReadAgainWhereTheU
   block->SetRegion(blocks->GetAt(1)->GetRegion());
   batch->RereadBlocks({block}, 0, 0);
   const QString street = QvTest::DeliveryNoteFillings()[kDeliveryNotes[0].filling].values[1];
-  EXPECT_LE(EditDistance(Doc(0)->GetFieldValue(delivery.fields[0])->GetText().Q(), street), 1);
+  EXPECT_LE(QvTest::EditDistance(Doc(0)->GetFieldValue(delivery.fields[0])->GetText().Q(), street), 1);
   SetBlockReader(nullptr);
+}
+
 constexpr uint16_t kEnglish = 0x0409, kGerman = 0x0407;
 
 // Reads the documents and answers the error key of the run; empty when it went through.
