@@ -398,7 +398,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   // Opening: documents are read when a batch is looked into, not when the project opens. Import: the engine's
   // work beside decoding (keeping the original bytes, one durable commit per file) stays small.
-  reporter.PrintRatioCounters({{"BM_OpenProject", 3.0}, {"BM_Import", 1.3}});
+  reporter.PrintRatioCounters(
+      {{"BM_OpenProject", 3.0}, {"BM_OpenDefinitions", 2.0}, {"BM_Import", 1.3}, {"BM_MoveDocuments", 5.0}});
   benchmark::Shutdown();
   return 0;
 }
