@@ -230,7 +230,13 @@ public:
       CPgResult r = m_pg.Exec("SELECT id, name FROM qv_projects ORDER BY name, id");
       for (int i = 0; i < r.Rows(); i++) {
         const QString name = r.Text(i, 1);
-        projects.push_back({r.Int(i, 0), name, Qel::CUnicodeString("postgresql://" + m_serverName.Q() + u'/' + name)});
+        // The same form as the address an upload answers, the name escaped where an address needs it.
+        QUrl url;
+        url.setScheme(QStringLiteral("postgresql"));
+        url.setHost(m_login.Host);
+        if (m_login.Port != kDefaultPort) url.setPort(m_login.Port);
+        url.setPath(u'/' + m_login.Database + u'/' + name, QUrl::DecodedMode);
+        projects.push_back({r.Int(i, 0), name, Qel::CUnicodeString(url.toString(QUrl::FullyEncoded))});
       }
     });
     return projects;
