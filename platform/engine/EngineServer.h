@@ -70,6 +70,23 @@ public:
                                int32_t priority) = 0;
 };
 
+// A project the server lists: its id, its name and its address (the server's address followed by the name).
+struct CServerProjectEntry {
+  int64_t Id = -1;
+  Qel::CUnicodeString Name;
+  Qel::CUnicodeString Address;
+};
+
+// The program's roles on a server project (`IServerConnection::GetUserRoles`): verifier, corrector (validator),
+// senior corrector, set-up, and every role at once (administrator).
+enum : int32_t {
+  kServerRoleVerifier = 2,
+  kServerRoleCorrector = 3,
+  kServerRoleSeniorCorrector = 6,
+  kServerRoleSetup = 8,
+  kServerRoleAll = 10
+};
+
 // A connection to a processing server.
 class IServerConnection : public virtual Qel::IObject {
 public:
@@ -100,6 +117,11 @@ public:
   // False after the connection was lost, until a request reaches the server again.
   virtual bool IsOnline() const = 0;
   virtual Qel::CPtr<IServerTaskManager> GetTaskManager() = 0;
+  // The projects of the server, by name; logs in as the connection does.
+  virtual std::vector<CServerProjectEntry> GetProjects() = 0;
+  // The program roles the logged-in user holds on the project (its id from GetProjects); none when the user may
+  // not work on it or the server has no such project.
+  virtual std::vector<int32_t> GetUserRoles(int64_t projectId) = 0;
 };
 
 // Server connections ("Pellomar7Controller.ServerConnections").

@@ -302,6 +302,24 @@
         <source>There is nothing to verify in this task.</source>
         <translation>There is nothing to verify in this task.</translation>
     </message>
+    <message id="MSG_SH_SEND_TO_EXCEPTION_COMMENT">
+        <source>Why does the task go to the exceptions?</source>
+        <extracomment>label of the comment a task is sent with</extracomment>
+        <translation>Why does the task go to the exceptions?</translation>
+    </message>
+    <message id="MSG_SH_VERIFICATION_NOT_AVAILABLE">
+        <source>This station cannot verify tasks yet. The task went back to its queue, and automatic task receiving has stopped.</source>
+        <translation>This station cannot verify tasks yet. The task went back to its queue, and automatic task receiving has stopped.</translation>
+    </message>
+    <message id="MSG_SH_OPEN_SERVER_PROJECT_CAPTION">
+        <source>Open Server Project</source>
+        <extracomment>dialog caption</extracomment>
+        <translation>Open Server Project</translation>
+    </message>
+    <message id="MSG_SH_SERVER_ADDRESS_PROMPT">
+        <source>Processing server address (postgresql://host[:port]/database):</source>
+        <translation>Processing server address (postgresql://host[:port]/database):</translation>
+    </message>
     <message id="MSG_SH_SEND_TO_EXCEPTION_CAPTION">
         <source>Send to Exceptions</source>
         <extracomment>dialog caption</extracomment>

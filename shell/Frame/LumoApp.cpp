@@ -1,3 +1,4 @@
+#include "Project/ServerProjectDialogs.h"
 #include "Frame/LumoApp.h"
 
 #include "BatchProcessing.h"
@@ -73,6 +74,7 @@ bool CLumoApp::InitInstance() {
   SelectInterfaceLanguage(m_isNewInstallation);
   bool showSelectModeDialog = ReadStartupSettings();
   Wex::WexSetAppTitle(Qel::GetMessageText("MSG_SH_PELLOMAR"));
+  InstallServerProjectServices();
 
   switch (ParseCommandLine(CommandLineWords(), showSelectModeDialog)) {
   case CLA_Install:

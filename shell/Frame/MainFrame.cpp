@@ -113,6 +113,11 @@ WEX_MESSAGE_MAP(CMainFrame, CFrameWindowEx,
                  Wex::MapUpdateUI(ID_SEND_TO_EXCEPTIONS2, &CMainFrame::OnUpdateHeldTaskCommand),
                  Wex::MapUpdateUI(ID_QUEUES, &CMainFrame::OnUpdateQueues),
                  Wex::MapUpdateUI(ID_AUTO_TASK_RECEIVE, &CMainFrame::OnUpdateAutoTaskReceive),
+                 Wex::MapCommand(ID_AUTO_TASK_RECEIVE, &CMainFrame::OnToggleAutoTaskReceive),
+                 Wex::MapCommand(ID_CANCEL_TASK, &CMainFrame::OnCancelTask),
+                 Wex::MapCommand(ID_SEND_TO_EXCEPTIONS, &CMainFrame::OnSendTaskToExceptions),
+                 Wex::MapCommand(ID_SEND_TO_EXCEPTIONS2, &CMainFrame::OnSendTaskToExceptions),
+                 Wex::MapCommand(ID_QUEUES, &CMainFrame::OnShowServerWorkArea),
                  Wex::MapCommandRange(ID_BATCH_LIST, ID_BATCH_LIST, &CMainFrame::OnShowBatchListCommand),
                  Wex::MapCommandRange(ID_TEST_BATCH_LIST, ID_TEST_BATCH_LIST, &CMainFrame::OnShowBatchListCommand),
                  Wex::MapCommand(ID_SET_PROJECT_PASSWORD, &CMainFrame::OnSetProjectPassword),
@@ -211,12 +216,13 @@ bool CMainFrame::CreateMainWindow() {
   SetDefaultMessageText(Qel::GetMessageText("MSG_DEF_MESSAGE"));
 
   if (station == ST_Verificator) {
-    m_autoTaskReceive = true;
-    m_autoReceiveQueueStage = -1;
+    m_tasks.SetAutoTaskReceive(true);
+    m_tasks.SetAutoReceiveQueueStage(-1);
   } else {
-    m_autoTaskReceive = Qel::CSetup<bool>("Shell\\Options\\AutoTaskReceive", "IsAutoTaskReceiveModeOn", true).Get();
-    m_autoReceiveQueueStage =
-        Qel::CSetup<int>("Shell\\Options\\AutoTaskReceive", "LastQueueForAutoTaskReceive", -1).Get();
+    m_tasks.SetAutoTaskReceive(
+        Qel::CSetup<bool>("Shell\\Options\\AutoTaskReceive", "IsAutoTaskReceiveModeOn", true).Get());
+    m_tasks.SetAutoReceiveQueueStage(
+        Qel::CSetup<int>("Shell\\Options\\AutoTaskReceive", "LastQueueForAutoTaskReceive", -1).Get());
   }
   ShowEmptyWorkArea();
   if (IsFullScreen()) {
@@ -262,9 +268,10 @@ Wex::LRESULT CMainFrame::OnDestroy(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& ha
   try {
     const int station = GetLumoApp().GetStationType();
     if (station == ST_Validator) {
-      Qel::CSetup<bool>("Shell\\Options\\AutoTaskReceive", "IsAutoTaskReceiveModeOn", true).Set(m_autoTaskReceive);
+      Qel::CSetup<bool>("Shell\\Options\\AutoTaskReceive", "IsAutoTaskReceiveModeOn", true)
+          .Set(m_tasks.IsAutoTaskReceive());
       Qel::CSetup<int>("Shell\\Options\\AutoTaskReceive", "LastQueueForAutoTaskReceive", -1)
-          .Set(m_autoReceiveQueueStage);
+          .Set(m_tasks.GetAutoReceiveQueueStage());
     }
     CProjectExplorerFrameSettings& record = GetShellSettings().m_projectExplorerFrame;
     if (!m_noBars) {
@@ -398,6 +405,7 @@ bool CMainFrame::SetWorkArea(IMainFrameWorkAreaCtrl* control) {
   Wex::CFrameWindow* window = control->CreateFrameWindow(this);
   if (!window) return false;
   SetWorkAreaWindow(window);
+  m_showsQueues = false;
   DoRecalcLayout();
   window->SetFocus();
   return true;
@@ -603,17 +611,16 @@ void CMainFrame::OnUpdateProjectLists(Wex::CCmdUI* ui) {
                         !IsShellCommandHidden(ui->m_nID));
 }
 
-void CMainFrame::OnUpdateHeldTaskCommand(Wex::CCmdUI* ui) {
-  // Only a task received from a server enables these; receiving tasks is not part of the program yet.
-  ui->Enable(false);
-}
+void CMainFrame::OnUpdateHeldTaskCommand(Wex::CCmdUI* ui) { ui->Enable(m_project && m_tasks.GetHeldTask()); }
 
 void CMainFrame::OnUpdateQueues(Wex::CCmdUI* ui) {
-  // The radio mark belongs to the queues explorer, which is not part of the program yet.
-  EnableHandled(ui, m_project && !IsShellCommandHidden(ID_QUEUES) && WorkAreaListsBatchesOrQueues());
+  // The plain work area that stands in for the queues explorer lists the queues as far as the program can.
+  EnableHandled(ui, m_project && GetTaskManager() && !IsShellCommandHidden(ID_QUEUES) &&
+                        (WorkAreaListsBatchesOrQueues() || IsQueuesWorkArea()));
+  ui->SetRadio(IsQueuesWorkArea());
 }
 
-void CMainFrame::OnUpdateAutoTaskReceive(Wex::CCmdUI* ui) { ui->SetCheck(m_autoTaskReceive ? 1 : 0); }
+void CMainFrame::OnUpdateAutoTaskReceive(Wex::CCmdUI* ui) { ui->SetCheck(m_tasks.IsAutoTaskReceive() ? 1 : 0); }
 
 void CMainFrame::OnMenuOpen(QMenu* menu) {
   QAction* first = nullptr;

@@ -4,6 +4,7 @@
 #include "Frame/FrameWindowEx.h"
 #include "EngineServer.h"
 #include "Frame/MainFrameBars.h"
+#include "Frame/MainFrameTasks.h"
 #include "Project/ProjectView.h"
 #include "QelMessage.h"
 #include "Shared/ObjectSelector.h"
@@ -15,7 +16,7 @@
 
 class IMainFrameWorkAreaCtrl;
 
-class CMainFrame : public CFrameWindowEx, public IObjectSelector, public IProjectOwner {
+class CMainFrame : public CFrameWindowEx, public IObjectSelector, public IProjectOwner, public CMainFrameTasks::IHost {
   WEX_DECLARE_MESSAGE_MAP()
 public:
   CMainFrame();
@@ -29,19 +30,39 @@ public:
   // Work area: closes the old window first and builds the new one only when that worked.
   bool SetWorkArea(IMainFrameWorkAreaCtrl* control);
   bool CloseWorkArea();
-  bool ShowEmptyWorkArea();
+  bool ShowEmptyWorkArea() override;
   void ShowBatchListWorkArea(bool testBatches) override;
   // The batch explorer of a batch; the project then watches it.
   void OpenBatch(FormsController::IBatch* batch);
   // Commands 40764 and 40850: the batch list, keeping the queue to go back to and showing the batch last seen.
   bool OnShowBatchList(Wex::UINT id);
-  void ShowTaskWorkArea(FormsController::IEnterpriseTask* task);
-  bool ShowQueuesWorkArea();
-  bool ShowQueueWorkArea(int stage);
+  // A task in the task explorer; until the task explorer is part of the program the task is held in the plain
+  // work area, where the cancel command gives it back.
+  void ShowTaskWorkArea(FormsController::IEnterpriseTask* task) override;
+  // The queues explorer; until it is part of the program the plain work area stands in for it.
+  bool ShowQueuesWorkArea() override;
+  bool ShowQueueWorkArea(int stage) override;
+  bool IsQueuesWorkArea() override;
   // Tells that automatic task receiving stopped, unless the user asked not to be told again.
-  void ShowAutoTaskReceiveNotice(const Qel::CUnicodeString& text);
-  int GetQueueStage() const { return m_queueStage; }
-  FormsController::IEnterpriseTask* GetHeldTask() const { return m_heldTask.Get(); }
+  void ShowAutoTaskReceiveNotice(const Qel::CUnicodeString& text) override;
+  int GetQueueStage() const { return m_tasks.GetQueueStage(); }
+  FormsController::IEnterpriseTask* GetHeldTask() const { return m_tasks.GetHeldTask(); }
+  // Task receiving of the validator and verifier stations.
+  CMainFrameTasks& GetTasks() { return m_tasks; }
+  // The display name of the queue tasks are received from, for the wait dialog.
+  Qel::CUnicodeString GetCurrentQueueName();
+
+  // CMainFrameTasks::IHost
+  Qel::CPtr<FormsController::IServerTaskManager> GetTaskManager() override;
+  FormsController::IProject* GetWorkspace() override;
+  int StartVerificationTask(FormsController::IEnterpriseTask* task) override;
+  void EndVerificationSession() override {}
+  bool WaitForTask(Qel::CPtr<FormsController::IEnterpriseTask>& task) override;
+  bool AskSendComment(Qel::CUnicodeString& comment) override;
+  void RefreshServerSession() override;
+  void RefreshServerLists() override;
+  void RetitleSendCommand() override;
+  void QuitApplication() override;
 
   // The open project or null.
   CProject* GetProject() const { return m_project.Get(); }
@@ -78,7 +99,7 @@ public:
   const Qel::CUnicodeString& GetPendingScannerName() const { return m_pendingScannerName; }
 
   // Draws the user's eye when a task arrives: the window flashes eight times, one flash per tick.
-  void FlashOnTaskArrival();
+  void FlashOnTaskArrival() override;
   int GetRemainingFlashes() const { return m_flashCount; }
   static constexpr Wex::UINT_PTR ID_FLASH_TIMER = 4321;
 
@@ -89,7 +110,7 @@ public:
   int GetSelectionRefreshCount() const { return m_selectionRefreshes; }
 
   // 0 standard, 1 group verification, 2 field verification: the menus, tool bars, status panes and keys follow.
-  void SetVerificationMode(int mode);
+  void SetVerificationMode(int mode) override;
   int GetVerificationMode() const { return m_verificationMode; }
 
   CMainFrameReBar& GetToolReBar() { return m_toolReBar; }
@@ -151,6 +172,10 @@ protected:
   void OnUpdateHeldTaskCommand(Wex::CCmdUI* ui);
   void OnUpdateQueues(Wex::CCmdUI* ui);
   void OnUpdateAutoTaskReceive(Wex::CCmdUI* ui);
+  void OnToggleAutoTaskReceive();
+  void OnShowServerWorkArea();
+  void OnCancelTask() { m_tasks.CancelTask(); }
+  void OnSendTaskToExceptions() { m_tasks.SendTaskToExceptions(); }
 
 private:
   void EnableHandled(Wex::CCmdUI* ui, bool allowed);
@@ -179,14 +204,13 @@ private:
   bool m_selectionChangePending = false;
   int m_selectionRefreshes = 0;
   bool m_noBars = false;
-  bool m_autoTaskReceive = false;
-  int m_autoReceiveQueueStage = -1;
   int m_flashCount = 0;
   Qel::CUnicodeString m_pendingScannerName;
   bool m_projectPasswordPending = false;
-  int m_queueStage = -1;
   int m_verificationMode = 0;
-  Qel::CPtr<FormsController::IEnterpriseTask> m_heldTask;
+  CMainFrameTasks m_tasks{*this, false};
+  // The plain work area stands in for the queues explorer (none is part of the program yet).
+  bool m_showsQueues = false;
 };
 
 // Replaces every item of the old command in the menu and its submenus by an item of the new id and text, at the

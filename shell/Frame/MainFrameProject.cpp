@@ -59,7 +59,8 @@ bool CMainFrame::CloseProject() {
 
 void CMainFrame::ReleaseProject() {
   try {
-    m_heldTask = nullptr;
+    m_tasks.HoldTask(nullptr);
+    m_tasks.SetQueueStage(-1);
   } catch (const Qel::CException& e) {
     e.Warning();
   }
@@ -102,10 +103,16 @@ bool CMainFrame::OpenProjectByPath(const Qel::CUnicodeString& path) {
 
   FormsController::IProject* workspace = m_project->GetWorkspace();
   m_projectPasswordPending = GuardsProjectPassword(station) && workspace->GetProjectProperties()->HasPassword();
-  if (station == ST_Validator || station == ST_Verificator)
-    ShowQueuesWorkArea();
-  else
+  if (station == ST_Validator || station == ST_Verificator) {
+    // The verifier, and a validator working as one, take from the first queue the server lists.
+    m_tasks.SetFirstQueueOnly(station == ST_Verificator || GetLumoApp().GetUserRole() == UR_Verifier);
+    if (m_tasks.IsAutoTaskReceive() && GetTaskManager())
+      m_tasks.ReceiveTasksAutomatically();
+    else
+      ShowQueuesWorkArea();
+  } else {
     RestoreWorkState();
+  }
   GetLumoApp().AddToRecentFiles(workspace->GetPath());
   ResetScanAndReadCommand();
   return true;

@@ -47,6 +47,8 @@ public:
   // queue the server lists.
   CMainFrameTasks(IHost& host, bool firstQueueOnly) : m_host(host), m_firstQueueOnly(firstQueueOnly) {}
 
+  // Follows the role the user works in, chosen when a project opens.
+  void SetFirstQueueOnly(bool on) { m_firstQueueOnly = on; }
   bool IsAutoTaskReceive() const { return m_autoTaskReceive; }
   void SetAutoTaskReceive(bool on) { m_autoTaskReceive = on; }
   int GetAutoReceiveQueueStage() const { return m_autoReceiveQueueStage; }

@@ -32,7 +32,7 @@ void CMainFrame::OpenBatch(FormsController::IBatch* batch) {
   Wex::CWaitCursor wait(Qel::GetMessageText("MSG_SH_OPENING_BATCH"), this);
   CBatchWorkAreaCtrl control(batch);
   if (!SetWorkArea(&control)) return;
-  m_queueStage = -1;
+  m_tasks.SetQueueStage(-1);
   m_project->SetCurrentBatch(batch);
 }
 
@@ -46,7 +46,7 @@ void CMainFrame::ShowBatchListWorkArea(bool testBatches) {
     }
     return;
   }
-  m_queueStage = -1;
+  m_tasks.SetQueueStage(-1);
   m_project->SetCurrentBatch(nullptr);
   if (GetLumoApp().GetStationType() == ST_Validator) {
     const Qel::CUnicodeString text = Qel::GetMessageText("MSG_SH_CREATE_TASK_PROMPT");
@@ -77,28 +77,53 @@ bool CMainFrame::OnShowBatchList(Wex::UINT id) {
 
 void CMainFrame::ShowTaskWorkArea(FormsController::IEnterpriseTask* task) {
   QEL_ASSERT(m_project != nullptr);
+  if (!HasWorkAreaFrameMaker(WAK_Task)) {
+    // Without the task explorer the task stays held in the plain work area: the station keeps it until the
+    // user gives it back with the cancel command, so no task is lost to a window that cannot show it.
+    if (!ShowEmptyWorkArea()) return;
+    m_tasks.HoldTask(task);
+    m_project->SetCurrentBatch(nullptr);
+    return;
+  }
   CTaskWorkAreaCtrl control(task);
   if (!SetWorkArea(&control)) return;
-  m_heldTask = Qel::CPtr<FormsController::IEnterpriseTask>(task);
+  m_tasks.HoldTask(task);
   FormsController::IBatch* batch = nullptr;
   if (auto* explorer = dynamic_cast<CExplorerFrame*>(GetWorkAreaWindow()))
     batch = dynamic_cast<FormsController::IBatch*>(explorer->GetRootObject().Get());
   m_project->SetCurrentBatch(batch);
 }
 
-namespace {
+Qel::CPtr<FormsController::IServerTaskManager> CMainFrame::GetTaskManager() {
+  CServerSession* session = m_project ? m_project->GetServerSession() : nullptr;
+  if (!session || !session->GetConnection()) return nullptr;
+  return session->GetConnection()->GetTaskManager();
+}
 
-// The task service of the open project's server. The workspace keeps no server connection yet, so the queue
-// explorers get none; a null service is what they are given for a project that has no server.
-Qel::CPtr<FormsController::IServerTaskManager> GetTaskManager(CProject*) { return nullptr; }
+FormsController::IProject* CMainFrame::GetWorkspace() { return m_project ? m_project->GetWorkspace() : nullptr; }
 
-}  // namespace
+bool CMainFrame::IsQueuesWorkArea() {
+  if (IWorkAreaFrame* frame = GetWorkAreaFrame(GetWorkAreaWindow())) return frame->GetWorkAreaKind() == WAK_Queues;
+  return m_showsQueues;
+}
 
 bool CMainFrame::ShowQueuesWorkArea() {
-  CQueuesWorkAreaCtrl control(GetTaskManager(m_project.Get()).Get());
-  if (!SetWorkArea(&control)) return false;
-  m_queueStage = -1;
-  m_heldTask = nullptr;
+  const Qel::CPtr<FormsController::IServerTaskManager> manager = GetTaskManager();
+  if (HasWorkAreaFrameMaker(WAK_Queues)) {
+    CQueuesWorkAreaCtrl control(manager.Get());
+    if (!SetWorkArea(&control)) return false;
+  } else {
+    // The plain work area stands in for the queues explorer until that is part of the program.
+    if (!ShowEmptyWorkArea()) return false;
+    m_showsQueues = true;
+  }
+  m_tasks.SetQueueStage(-1);
+  m_tasks.HoldTask(nullptr);
+  RetitleSendCommand();
+  return true;
+}
+
+void CMainFrame::RetitleSendCommand() {
   switch (GetLumoApp().GetUserRole()) {
   case UR_SeniorCorrector: {
     const Qel::CUnicodeString text = Qel::GetMessageText("MSG_SH_SEND_TO_STAGE_PROMPT");
@@ -116,14 +141,16 @@ bool CMainFrame::ShowQueuesWorkArea() {
   default:
     break;
   }
-  return true;
 }
 
 bool CMainFrame::ShowQueueWorkArea(int stage) {
-  CQueueWorkAreaCtrl control(GetTaskManager(m_project.Get()).Get(), stage);
+  const Qel::CPtr<FormsController::IServerTaskManager> manager = GetTaskManager();
+  // Without the queue explorer the user goes back to the queues, where the receiving goes on.
+  if (!HasWorkAreaFrameMaker(WAK_Queue)) return ShowQueuesWorkArea();
+  CQueueWorkAreaCtrl control(manager.Get(), stage);
   if (!SetWorkArea(&control)) return false;
-  m_queueStage = stage;
-  m_heldTask = nullptr;
+  m_tasks.SetQueueStage(stage);
+  m_tasks.HoldTask(nullptr);
   return true;
 }
 

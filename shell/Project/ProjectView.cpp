@@ -78,6 +78,7 @@ bool ParseCurrencyValue(const Qel::CUnicodeString& text, int64_t& amount) {
 
 #include "EngineCallbacks.h"
 #include "Frame/HotFolderTaskManager.h"
+#include "Frame/ProjectHotFolders.h"
 #include "Frame/ShellSettings.h"
 #include "Frame/StationType.h"
 #include "Frame/StationState.h"
@@ -222,6 +223,10 @@ void CProject::CreateNew(const Qel::CUnicodeString& folder, const Qel::CUnicodeS
 void CProject::Close() {
   // The user-added columns are saved under the project's identifier, which the engine forgets on closing.
   RemoveColumnManagers();
+  if (m_hotFolders) {
+    m_hotFolders->Stop();
+    m_hotFolders = nullptr;
+  }
   if (m_workspace->IsOpen()) {
     Unsubscribe();
     m_workspace->CloseProject();
@@ -259,6 +264,8 @@ void CProject::InstallProjectParts() {
     m_hotFolderTasks = std::make_unique<CHotFolderTaskManager>();
     m_hotFolderTasks->Initialize(m_workspace.Get());
     m_hotFolderTasks->SetShownBatchSource([this] { return m_watchedBatch.Get(); });
+    m_hotFolders = Qel::MakeObject<CProjectHotFolders>(*m_hotFolderTasks);
+    m_hotFolders->Start();
   }
   CShellSettings& settings = GetShellSettings();
   auto batchManager = std::make_unique<CFieldColumnsManager>(m_workspace->GetDocumentDefinitions().Get());

@@ -33,6 +33,7 @@ bool ParseCurrencyValue(const Qel::CUnicodeString& text, int64_t& amount);
 
 class CCustomColumnManager;
 class CHotFolderTaskManager;
+class CProjectHotFolders;
 
 // Who holds the open project: told when the batch the work area shows is removed.
 class IProjectOwner {
@@ -101,6 +102,7 @@ private:
   Qel::CPtr<FormsController::IProjectBatches> m_batches;
   Qel::CPtr<FormsController::IProjectBatches> m_testBatches;
   std::unique_ptr<CHotFolderTaskManager> m_hotFolderTasks;
+  Qel::CPtr<CProjectHotFolders> m_hotFolders;
   // The column managers this project put into the view settings; another project may have replaced them.
   const CCustomColumnManager* m_batchColumnsManager = nullptr;
   const CCustomColumnManager* m_batchesColumnsManager = nullptr;

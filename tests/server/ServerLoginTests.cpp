@@ -163,6 +163,8 @@ public:
   Qel::CUnicodeString GetLastErrorText() const override { return m_inner->GetLastErrorText(); }
   bool IsOnline() const override { return m_inner->IsOnline(); }
   Qel::CPtr<IServerTaskManager> GetTaskManager() override { return m_inner->GetTaskManager(); }
+  std::vector<CServerProjectEntry> GetProjects() override { return m_inner->GetProjects(); }
+  std::vector<int32_t> GetUserRoles(int64_t projectId) override { return m_inner->GetUserRoles(projectId); }
   std::vector<std::string> calls;
 
 private:

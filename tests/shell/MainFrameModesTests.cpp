@@ -285,7 +285,7 @@ TEST(MainFrameModes, CommandsOfPartsNotYetThereStayDisabled) {
     CMainFrame& frame = GetMainFrame();
     frame.CreateNewProject(folder, "Claims");
     ASSERT_NE(GetCurrentProject(), nullptr);
-    for (Wex::UINT id : {40945u, 40916u, 40483u, 40003u, 40214u, 40734u, 40960u, 40918u, 40943u})
+    for (Wex::UINT id : {40916u, 40483u, 40003u, 40214u, 40734u, 40960u, 40918u})
       EXPECT_FALSE(Enabled(frame, id)) << id;
     CServicesReset reset;
     CMainFrameServices& services = GetMainFrameServices();

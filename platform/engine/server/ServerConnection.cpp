@@ -4,6 +4,7 @@
 #include "EngineServer.h"
 #include "PgConnection.h"
 #include "ServerProjectStore.h"
+#include <algorithm>
 #include "QelTime.h"
 
 #include <QUrl>
@@ -221,6 +222,49 @@ public:
   bool IsOnline() const override { return m_online; }
   Qel::CPtr<IServerTaskManager> GetTaskManager() override {
     return Qel::CPtr<IServerTaskManager>(new CServerTaskManager(this));
+  }
+
+  std::vector<CServerProjectEntry> GetProjects() override {
+    std::vector<CServerProjectEntry> projects;
+    Run([&] {
+      CPgResult r = m_pg.Exec("SELECT id, name FROM qv_projects ORDER BY name, id");
+      for (int i = 0; i < r.Rows(); i++) {
+        const QString name = r.Text(i, 1);
+        // The same form as the address an upload answers, the name escaped where an address needs it.
+        QUrl url;
+        url.setScheme(QStringLiteral("postgresql"));
+        url.setHost(m_login.Host);
+        if (m_login.Port != kDefaultPort) url.setPort(m_login.Port);
+        url.setPath(u'/' + m_login.Database + u'/' + name, QUrl::DecodedMode);
+        projects.push_back({r.Int(i, 0), name, Qel::CUnicodeString(url.toString(QUrl::FullyEncoded))});
+      }
+    });
+    return projects;
+  }
+
+  std::vector<int32_t> GetUserRoles(int64_t projectId) override {
+    std::vector<int32_t> roles;
+    Run([&] {
+      // The server grants by group roles; a project's schema is open to the working roles, so a user who cannot
+      // use it holds no role there.
+      CPgResult r = m_pg.Exec(
+          "SELECT g.rolname FROM pg_roles g WHERE g.rolname IN ('qv_verifier', 'qv_validator', "
+          "'qv_senior_corrector', 'qv_setup', 'qv_administrator') AND pg_has_role(current_user, g.oid, 'MEMBER') "
+          "AND CASE WHEN EXISTS (SELECT 1 FROM qv_projects p JOIN pg_namespace n ON n.nspname = 'qv_project_' || "
+          "p.id WHERE p.id = $1::bigint) THEN has_schema_privilege(current_user, 'qv_project_' || $1, 'USAGE') "
+          "ELSE false END ORDER BY g.rolname",
+          {QString::number(projectId)});
+      for (int i = 0; i < r.Rows(); i++) {
+        const QString role = r.Text(i, 0);
+        if (role == u"qv_verifier") roles.push_back(kServerRoleVerifier);
+        if (role == u"qv_validator") roles.push_back(kServerRoleCorrector);
+        if (role == u"qv_senior_corrector") roles.push_back(kServerRoleSeniorCorrector);
+        if (role == u"qv_setup") roles.push_back(kServerRoleSetup);
+        if (role == u"qv_administrator") roles.push_back(kServerRoleAll);
+      }
+    });
+    std::sort(roles.begin(), roles.end());
+    return roles;
   }
 
   // Runs a request against the server, connecting first when needed. A lost connection switches to offline and

@@ -1,0 +1,150 @@
+#include "Project/ServerProjectDialogs.h"
+
+#include "Frame/MainFrameServices.h"
+#include "Frame/StationState.h"
+#include "Frame/StationType.h"
+#include "Project/ProjectView.h"
+#include "Project/ServerLogin.h"
+#include "QelMessage.h"
+#include "WexApp.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+Qel::CPtr<FormsController::IEnterpriseServerConnections> ServerConnections() {
+  auto connections =
+      Qel::CreateObject<FormsController::IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
+  if (!connections) Qel::GenerateInternalError();
+  return connections;
+}
+
+int StationType() { return HasStationState() ? GetStationState().GetStationType() : ST_Admin; }
+int UserRole() { return HasStationState() ? GetStationState().GetUserRole() : UR_None; }
+
+void ApplySavedLogin(FormsController::IServerConnection* connection) {
+  CServerCredentials saved;
+  LoadServerCredentials(connection->GetServerName(), saved);
+  if (!saved.Found || !saved.Usable) return;
+  connection->SetUserName(saved.UserName);
+  connection->SetPassword(saved.Password);
+}
+
+}  // namespace
+
+Qel::CPtr<FormsController::IServerConnection> ConnectWithSavedLogin(const Qel::CUnicodeString& address, int stationType,
+                                                                    int userRole) {
+  Qel::CPtr<FormsController::IServerConnection> connection = ServerConnections()->CreateConnection();
+  connection->SetAddress(address);
+  connection->SetUserRole(userRole);
+  connection->SetClientType(StationToServerClientType(stationType));
+  ApplySavedLogin(connection.Get());
+  return connection;
+}
+
+Qel::CUnicodeString AskServerAddress(Wex::CWindow* parent, const Qel::CUnicodeString& caption) {
+  QWidget* owner = parent ? parent->GetSafeHwnd() : nullptr;
+  QString text;
+  for (;;) {
+    QInputDialog dialog(owner);
+    dialog.setWindowTitle(caption.IsEmpty() ? Qel::GetMessageText("MSG_SH_OPEN_SERVER_PROJECT_CAPTION").Q()
+                                            : caption.Q());
+    dialog.setLabelText(Qel::GetMessageText("MSG_SH_SERVER_ADDRESS_PROMPT").Q());
+    dialog.setTextValue(text);
+    Wex::CModalState modal(&dialog, owner);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    text = dialog.textValue().trimmed();
+    if (text.isEmpty()) return {};
+    // The connection checks the form and refuses an address with a password in it, naming what is wrong.
+    try {
+      if (!ServerConnections()->IsServerPath(text))
+        Qel::ThrowError(Qel::CError("ERR_EN_BAD_SERVER_ADDRESS").Param(text));
+      ServerConnections()->CreateConnection()->SetAddress(text);
+      return text;
+    } catch (const Qel::CException& e) {
+      e.Warning();
+      if (!QUrl(text).password().isEmpty()) text = QUrl(text).toString(QUrl::RemovePassword);
+    }
+  }
+}
+
+Qel::CUnicodeString ChooseServerProject(Wex::CWindow* parent, const Qel::CUnicodeString& serverAddress) {
+  Qel::CPtr<FormsController::IServerConnection> connection =
+      ConnectWithSavedLogin(serverAddress, StationType(), UserRole());
+  std::vector<FormsController::CServerProjectEntry> projects;
+  {
+    Wex::CWaitCursor wait;
+    projects = connection->GetProjects();
+  }
+  if (projects.empty()) {
+    Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_ERROR_OPEN_PROJECT_NO_PROJECT"), Qel::MB_OK | Qel::MB_ICONEXCLAMATION);
+    return {};
+  }
+  QWidget* owner = parent ? parent->GetSafeHwnd() : nullptr;
+  QDialog dialog(owner);
+  dialog.setWindowTitle(Qel::GetMessageText("MSG_SH_OPEN_SERVER_PROJECT_CAPTION").Q());
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(new QLabel(connection->GetServerName().Q(), &dialog));
+  auto* list = new QListWidget(&dialog);
+  for (const FormsController::CServerProjectEntry& entry : projects) list->addItem(entry.Name.Q());
+  list->setCurrentRow(0);
+  layout->addWidget(list);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+  layout->addWidget(buttons);
+  Wex::CModalState modal(&dialog, owner);
+  if (dialog.exec() != QDialog::Accepted || list->currentRow() < 0) return {};
+  return projects[size_t(list->currentRow())].Address;
+}
+
+Qel::CUnicodeString UploadProjectToServer(CProject* project, const Qel::CUnicodeString& serverAddress) {
+  if (!project || !project->IsOpen()) Qel::GenerateInternalError();
+  Qel::CPtr<FormsController::IServerConnection> connection =
+      ConnectWithSavedLogin(serverAddress, StationType(), UserRole());
+  Qel::CUnicodeString response;
+  int32_t status = 0;
+  if (!connection->TestConnection(response, status)) {
+    Qel::MessageBoxW(response, Qel::MB_OK | Qel::MB_ICONERROR);
+    return {};
+  }
+  // An address of a project names the new project; a server's address keeps the local project's name.
+  const QStringList path =
+      QUrl(serverAddress.Q(), QUrl::TolerantMode).path(QUrl::FullyDecoded).split(u'/', Qt::SkipEmptyParts);
+  const Qel::CUnicodeString name =
+      path.size() > 1 ? Qel::CUnicodeString(path.mid(1).join(u'/')) : project->GetWorkspace()->GetName();
+  if (path.size() > 1) {
+    // The connection must name the server only: the project is the one being made.
+    connection->SetAddress(QStringLiteral("postgresql://%1").arg(connection->GetServerName().Q()));
+    ApplySavedLogin(connection.Get());
+  }
+  return project->GetWorkspace()->UploadToServer(connection.Get(), name);
+}
+
+void InstallServerProjectServices() {
+  CMainFrameServices& services = GetMainFrameServices();
+  // Entries set already (another start of the program in this process, or a caller of its own) stay.
+  if (!services.serverAddress) services.serverAddress = &AskServerAddress;
+  if (!services.serverProjects) services.serverProjects = &ChooseServerProject;
+  if (!services.uploadProject) services.uploadProject = &UploadProjectToServer;
+  if (services.serverProjectRoles) return;
+  services.serverProjectRoles = [](FormsController::IServerConnection* connection) {
+    // The validator's role check connects without a login of its own; it is the saved one of the server.
+    ApplySavedLogin(connection);
+    std::vector<CMainFrameServices::CServerProjectRoles> entries;
+    for (const FormsController::CServerProjectEntry& project : connection->GetProjects()) {
+      CMainFrameServices::CServerProjectRoles entry;
+      entry.address = project.Address;
+      for (int32_t role : connection->GetUserRoles(project.Id)) entry.roles.push_back(role);
+      entries.push_back(std::move(entry));
+    }
+    return entries;
+  };
+}

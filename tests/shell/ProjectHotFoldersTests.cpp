@@ -1,0 +1,129 @@
+// The hot folders of an open project: a project file with its profiles is opened as the operator station does,
+// files dropped into a watched folder arrive in the profile's batch, and a failing profile neither stops the
+// others nor fills the log.
+
+#include "EngineObjects.h"
+#include "Frame/HotFolderTaskManager.h"
+#include "Frame/ShellSettings.h"
+#include "Frame/ProjectHotFolders.h"
+#include "Frame/StationType.h"
+#include "Project/ProjectView.h"
+#include "QelSetup.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QImage>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CNoOwner : IProjectOwner {
+  void ShowBatchListWorkArea(bool) override {}
+};
+
+class CWarnings {
+public:
+  CWarnings() {
+    Lines().clear();
+    m_previous = qInstallMessageHandler(&CWarnings::Handle);
+  }
+  ~CWarnings() { qInstallMessageHandler(m_previous); }
+  static QStringList& Lines() {
+    static QStringList lines;
+    return lines;
+  }
+
+private:
+  static void Handle(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtWarningMsg) Lines() << text;
+  }
+  QtMessageHandler m_previous;
+};
+
+void DropImage(const QString& folder, const QString& name) {
+  QImage image(40, 30, QImage::Format_RGB32);
+  image.fill(Qt::darkGreen);
+  // Written under another name and renamed, as a scanner delivers: the watcher never meets half a file.
+  const QString part = QDir(folder).filePath(name + ".part");
+  ASSERT_TRUE(image.save(part, "PNG"));
+  ASSERT_TRUE(QDir(folder).rename(name + ".part", name));
+}
+
+int DocumentCount(FormsController::IProject* workspace, const QString& batchName) {
+  const auto batches = workspace->GetBatches();
+  for (int i = 0; i < batches->GetCount(); i++) {
+    if (batches->GetAt(i)->GetName() == Qel::CUnicodeString(batchName)) return batches->GetAt(i)->GetDocumentCount();
+  }
+  return -1;
+}
+
+TEST(ProjectHotFolders, AnOpenProjectImportsItsHotFoldersAndGoesOnPastAFailingOne) {
+  Qel::SetUserSettingsFile(QvTest::NewTempDir() + "/user.ini");
+  CShellSettings settings;
+  const QString root = QvTest::NewTempDir();
+  const QString inbox = QDir(root).filePath("in");
+  const QString later = QDir(root).filePath("later");
+  ASSERT_TRUE(QDir().mkpath(inbox));
+  ASSERT_TRUE(QDir().mkpath(later));
+  QString path;
+  {
+    // The project file with its profiles, written and closed as the set-up station leaves it.
+    auto workspace = Qel::CreateObject<FormsController::IProject>("Pellomar7Controller.Workspace");
+    workspace->CreateProject(root, "Mailroom", 0);
+    path = workspace->GetPath().Q();
+    const auto batch = workspace->GetBatches()->AddNew("Inbox");
+    const auto profiles = workspace->GetProjectProperties()->GetHotFolderProfiles();
+    struct Profile {
+      const char* name;
+      QString folder;
+      int periodMs;
+    };
+    for (const Profile& p : {Profile{"Good", inbox, 100}, Profile{"Broken", "ftp://scanner.example/in", 100},
+                             Profile{"Manual", later, 0}}) {
+      const auto profile = profiles->AddProfile(p.name, p.folder);
+      profile->SetCheckPeriod(Qel::CTimeSpan(p.periodMs));
+      profile->SetSettleTime(Qel::CTimeSpan(10));
+      profile->SetCreateNewBatch(false);
+      profile->SetTargetBatch("Inbox", batch->GetId());
+      profile->SetDeleteProcessedFiles(true);
+    }
+    workspace->CloseProject();
+  }
+  DropImage(later, "manual.png");
+
+  CWarnings warnings;
+  CNoOwner owner;
+  Qel::CPtr<CProject> project = Qel::MakeObject<CProject>(&owner, ST_Operator);
+  project->Open(path);
+  ASSERT_NE(project->GetHotFolderTaskManager(), nullptr);
+  FormsController::IProject* workspace = project->GetWorkspace();
+  EXPECT_EQ(DocumentCount(workspace, "Inbox"), 0);
+
+  // A file dropped after the opening arrives on the profile's period.
+  DropImage(inbox, "first.png");
+  QTRY_COMPARE_WITH_TIMEOUT(DocumentCount(workspace, "Inbox"), 1, 20000);
+  EXPECT_FALSE(QFile::exists(QDir(inbox).filePath("first.png"))) << "taken files are deleted as the profile says";
+  // The broken profile ticks on beside it: a second file arrives, and its failure was logged once.
+  DropImage(inbox, "second.png");
+  QTRY_COMPARE_WITH_TIMEOUT(DocumentCount(workspace, "Inbox"), 2, 20000);
+  EXPECT_EQ(warnings.Lines().filter("Broken").size(), 1) << warnings.Lines().join('\n').toStdString();
+  EXPECT_TRUE(QFile::exists(QDir(later).filePath("manual.png"))) << "a profile without a period is not watched";
+
+  // Mended, the broken profile is retried on its period and its files arrive too.
+  const QString mended = QDir(root).filePath("mended");
+  ASSERT_TRUE(QDir().mkpath(mended));
+  DropImage(mended, "third.png");
+  workspace->GetProjectProperties()->GetHotFolderProfiles()->FindProfile("Broken")->SetFolder(mended);
+  QTRY_COMPARE_WITH_TIMEOUT(DocumentCount(workspace, "Inbox"), 3, 20000);
+
+  // A profile given a period while the project is open is watched from then on.
+  workspace->GetProjectProperties()->GetHotFolderProfiles()->FindProfile("Manual")->SetCheckPeriod(Qel::CTimeSpan(100));
+  QTRY_COMPARE_WITH_TIMEOUT(DocumentCount(workspace, "Inbox"), 4, 20000);
+
+  // Closing stops the watch with the project.
+  project->Close();
+  EXPECT_EQ(project->GetHotFolderTaskManager(), nullptr);
+}
+
+}  // namespace
