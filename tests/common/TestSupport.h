@@ -4,6 +4,8 @@
 #include "QelMessage.h"
 
 #include <QString>
+#include <QStringList>
+#include <QtGlobal>
 #include <memory>
 
 namespace QvTest {
@@ -38,6 +40,26 @@ public:
 private:
   Qel::CScriptedMessageHandler m_handler;
   std::unique_ptr<Qel::CMessageHandlerSwitcher> m_switch;
+};
+
+// Collects the warnings the program logs while it lives (each capture starts empty).
+class CWarningCapture {
+public:
+  CWarningCapture() {
+    Lines().clear();
+    m_previous = qInstallMessageHandler(&CWarningCapture::Handle);
+  }
+  ~CWarningCapture() { qInstallMessageHandler(m_previous); }
+  static QStringList& Lines() {
+    static QStringList lines;
+    return lines;
+  }
+
+private:
+  static void Handle(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtWarningMsg) Lines() << text;
+  }
+  QtMessageHandler m_previous;
 };
 
 }  // namespace QvTest

@@ -92,22 +92,7 @@ protected:
   CHotFolderTaskManager manager;
 };
 
-// Collects the warnings the program logs while it lives.
-class CLogCapture {
-public:
-  CLogCapture() { m_previous = qInstallMessageHandler(&CLogCapture::Handle); }
-  ~CLogCapture() { qInstallMessageHandler(m_previous); }
-  static QStringList& Lines() {
-    static QStringList lines;
-    return lines;
-  }
-
-private:
-  static void Handle(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (type == QtWarningMsg) Lines() << text;
-  }
-  QtMessageHandler m_previous;
-};
+using CLogCapture = QvTest::CWarningCapture;
 
 }  // namespace
 

@@ -22,24 +22,7 @@ struct CNoOwner : IProjectOwner {
   void ShowBatchListWorkArea(bool) override {}
 };
 
-class CWarnings {
-public:
-  CWarnings() {
-    Lines().clear();
-    m_previous = qInstallMessageHandler(&CWarnings::Handle);
-  }
-  ~CWarnings() { qInstallMessageHandler(m_previous); }
-  static QStringList& Lines() {
-    static QStringList lines;
-    return lines;
-  }
-
-private:
-  static void Handle(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (type == QtWarningMsg) Lines() << text;
-  }
-  QtMessageHandler m_previous;
-};
+using CWarnings = QvTest::CWarningCapture;
 
 void DropImage(const QString& folder, const QString& name) {
   QImage image(40, 30, QImage::Format_RGB32);
