@@ -13,6 +13,7 @@
 #include "QelFile.h"
 #include "QelMessage.h"
 #include "QelSetup.h"
+#include "Explorer/BatchExplorerFrame.h"
 #include "QelSystem.h"
 #include "Unsup/TraceLog.h"
 #include "WexWindow.h"
@@ -122,6 +123,8 @@ bool CLumoApp::InitInstance() {
   FormsController::RegisterEngineClasses();
   // The batch's analysis and recognition read pages with Tesseract and ZXing; nothing is loaded before a first run.
   Recognition::InstallBatchProcessor();
+  // Opening a batch shows it in the batch explorer.
+  RegisterBatchExplorer();
 
   // A start project must be of the kind this station opens: server projects on the distributed stations,
   // files on the stand-alone ones; the set-up station opens either.
