@@ -123,8 +123,8 @@ bool CLumoApp::InitInstance() {
   FormsController::RegisterEngineClasses();
   // The batch's analysis and recognition read pages with Tesseract and ZXing; nothing is loaded before a first run.
   Recognition::InstallBatchProcessor();
-  // Opening a batch shows it in the batch explorer.
-  RegisterBatchExplorer();
+  // Opening a batch shows it in the batch explorer (unless a maker was put in place before the start).
+  if (!HasWorkAreaFrameMaker(WAK_Batch)) RegisterBatchExplorer();
 
   // A start project must be of the kind this station opens: server projects on the distributed stations,
   // files on the stand-alone ones; the set-up station opens either.
