@@ -1,6 +1,8 @@
+#include "Project/ServerProjectDialogs.h"
 #include "Frame/LumoApp.h"
 
 #include "BatchProcessing.h"
+#include "BlockRereading.h"
 #include "EngineObjects.h"
 #include "Frame/AutomationService.h"
 #include "Frame/CommandHiding.h"
@@ -13,7 +15,6 @@
 #include "QelFile.h"
 #include "QelMessage.h"
 #include "QelSetup.h"
-#include "Explorer/BatchExplorerFrame.h"
 #include "QelSystem.h"
 #include "Unsup/TraceLog.h"
 #include "WexWindow.h"
@@ -73,6 +74,7 @@ bool CLumoApp::InitInstance() {
   SelectInterfaceLanguage(m_isNewInstallation);
   bool showSelectModeDialog = ReadStartupSettings();
   Wex::WexSetAppTitle(Qel::GetMessageText("MSG_SH_PELLOMAR"));
+  InstallServerProjectServices();
 
   switch (ParseCommandLine(CommandLineWords(), showSelectModeDialog)) {
   case CLA_Install:
@@ -123,8 +125,8 @@ bool CLumoApp::InitInstance() {
   FormsController::RegisterEngineClasses();
   // The batch's analysis and recognition read pages with Tesseract and ZXing; nothing is loaded before a first run.
   Recognition::InstallBatchProcessor();
-  // Opening a batch shows it in the batch explorer (unless a maker was put in place before the start).
-  if (!HasWorkAreaFrameMaker(WAK_Batch)) RegisterBatchExplorer();
+  // Fields whose regions the user changes on a page are read again at once.
+  Recognition::InstallBlockRereader();
 
   // A start project must be of the kind this station opens: server projects on the distributed stations,
   // files on the stand-alone ones; the set-up station opens either.
