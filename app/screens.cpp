@@ -15,7 +15,10 @@
 //   quorvant-screens thumbnails <file.png>       a batch of 12 pages in 3 documents in the thumbnail pane, one
 //                                                document with assembly marks
 //   quorvant-screens project <Station> <file.png> the main window with a sample project open
+//   quorvant-screens batchexplorer <folder>      a batch in the batch explorer, as a grid and as thumbnails
 
+#include "Explorer/BatchExplorerFrame.h"
+#include "Frame/ShellSettings.h"
 #include "Explorer/ThumbnailView.h"
 #include "Frame/AboutDialog.h"
 #include "Frame/BatchEditor.h"
@@ -342,6 +345,69 @@ int RenderThumbnails(const QString& file) {
   return result;
 }
 
+int RenderBatchExplorer(const QString& folder) {
+  using namespace FormsController;
+  QTemporaryDir work;
+  Image::RegisterImageClasses();
+  RegisterEngineClasses();
+  CShellSettings settings;
+  settings.Load();
+  settings.m_batchExplorerLayout.Empty();
+  const auto workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  workspace->CreateProject(work.path(), "Screens", 0);
+  Qel::CPtr<IBatch> batch = workspace->GetBatches()->AddNew("Incoming mail");
+  int n = 0;
+  for (int pages : {3, 2, 1, 2}) {
+    Qel::CArray<Qel::CUnicodeString> files;
+    for (int p = 0; p < pages; ++p, ++n) {
+      QImage page(1240, 1754, QImage::Format_RGB32);
+      page.fill(Qt::white);
+      QPainter painter(&page);
+      painter.setFont(QFont("Arial", 48, QFont::Bold));
+      painter.drawText(120, 220, QStringLiteral("Letter %1").arg(n + 1));
+      painter.setFont(QFont("Arial", 22));
+      for (int line = 0; line < 20; ++line) painter.drawText(120, 360 + line * 52, QStringLiteral("Line %1").arg(line));
+      painter.end();
+      const QString path = QDir(work.path()).filePath(QStringLiteral("letter%1.png").arg(n));
+      page.save(path);
+      files.Add(path);
+    }
+    const int at = batch->GetDocuments()->GetCount();
+    batch->AddImageFiles({files[0]}, nullptr, nullptr, nullptr, 0);
+    if (files.GetSize() > 1)
+      batch->AddImageFiles(Qel::CArray<Qel::CUnicodeString>(files.begin() + 1, files.end()), nullptr, nullptr,
+                           batch->GetDocuments()->GetAt(at).Get(), 0);
+  }
+  int result = 0;
+  {
+    Wex::CFrameWindow host;
+    host.Create(nullptr, Qel::CRect(0, 0, 1000, 700), {}, Wex::WS_VISIBLE);
+    auto* frame = new CBatchExplorerFrame(batch.Get(), false);
+    frame->SetDeleteOnDestroy(true);
+    frame->CreateWorkAreaWindow(&host);
+    frame->MoveWindow(0, 0, 1000, 700);
+    host.GetSafeHwnd()->show();
+    QCoreApplication::processEvents();
+    frame->SwitchPagesView(true);
+    QCoreApplication::processEvents();
+    if (!frame->GetSafeHwnd()->grab().save(QDir(folder).filePath("batchexplorer-grid.png"))) result = 1;
+    frame->SwitchPagesView(false);
+    if (CThumbnailView* view = frame->GetThumbnailView()) {
+      view->SetInputWaitingProbe([] { return false; });
+      view->LoadThumbnailRange(0, view->GetDocuments().GetCount() - 1, true);
+      view->OnIdleLoad();
+      view->SelectObject(batch->GetDocuments()->GetAt(1).Get());
+    }
+    QCoreApplication::processEvents();
+    if (!frame->GetSafeHwnd()->grab().save(QDir(folder).filePath("batchexplorer-thumbnails.png"))) result = 1;
+    frame->DestroyWindow();
+    host.DestroyWindow();
+  }
+  batch = nullptr;
+  workspace->CloseProject();
+  return result;
+}
+
 int RenderAboutBox(const QString& file) {
   CAboutDialog dialog;
   if (!dialog.Create(nullptr)) return 1;
@@ -368,6 +434,7 @@ int main(int argc, char** argv) {
   if (args.size() == 3 && args[1] == "boxview") return RenderBoxView(args[2]);
   if (args.size() == 3 && args[1] == "about") return RenderAboutBox(args[2]);
   if (args.size() == 3 && args[1] == "thumbnails") return RenderThumbnails(args[2]);
+  if (args.size() == 3 && args[1] == "batchexplorer") return RenderBatchExplorer(args[2]);
   std::fprintf(stderr,
                "usage: quorvant-screens main|project <Station> <file.png> | dialogs <folder> | boxview <folder> | "
                "about <file.png> | thumbnails <file.png>\n");

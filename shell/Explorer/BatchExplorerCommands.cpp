@@ -1,0 +1,342 @@
+// The long operations of the batch explorer: each takes its objects from the selection, asks the views and the
+// user, and hands the whole list to one engine run in the foreground or as a background task.
+
+#include "BatchExport.h"
+#include "BatchScanSink.h"
+#include "Explorer/BatchExplorerFrame.h"
+#include "Explorer/BatchExplorerOperations.h"
+#include "ExportOptions.h"
+#include "Frame/LumoApp.h"
+#include "Frame/ShellSettings.h"
+#include "ProfileImport.h"
+#include "Project/BatchProcess.h"
+#include "QelError.h"
+#include "QelMessage.h"
+#include "ScanManager.h"
+#include "ScanningProfiles.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <unordered_set>
+
+using namespace FormsController;
+using namespace BatchExplorer;
+
+namespace {
+
+Qel::CUnicodeString Text(const char* key) { return Qel::GetMessageText(key); }
+
+// Runs one engine call inside a foreground run; an exception of the call is a line of the run's log and makes
+// the run incomplete instead of leaving it as if all went well.
+template <class F>
+bool RunInForeground(const char* progressKey, const char* captionKey, F&& call, bool quiet = false) {
+  CBatchProcess run(Text(progressKey), Text(captionKey), Text(captionKey), false, quiet);
+  bool result = false;
+  try {
+    result = call(run);
+  } catch (const Qel::CException& e) {
+    run.AddMessage(e.GetMessageText(), PMS_Error);
+  }
+  return FinishRun(run, result);
+}
+
+Qel::CPtr<IScanningProfiles> ScanningProfiles() {
+  RegisterScanningProfileClasses();
+  Qel::CPtr<IScanningProfiles> profiles = Qel::CreateObject<IScanningProfiles>("Pellomar7Controller.ScanningProfiles");
+  if (!profiles) Qel::GenerateInternalError();
+  return profiles;
+}
+
+// Scans into the batch from one source with its settings; pages are committed as they come.
+bool ScanFromSource(IBatch* batch, const Qel::CUnicodeString& source, int type,
+                    const Qel::CPtr<ScanManager::IScanSourceSettings>& settings, IDocument* target) {
+  ScanManager::RegisterScanClasses();
+  const auto scanner = Qel::CreateObject<ScanManager::IScanSupport>("Pellomar7Controller.ScanManager");
+  // A feeder gives pages until it is empty; the glass one page per run.
+  const int pages = settings->GetFeederMode() != 0 ? INT_MAX : 1;
+  return RunInForeground("MSG_SH_PAGE_PROCESS_PROGRESS", "MSG_SH_IMPORT_IMAGES_PROCESS", [&](CBatchProcess& run) {
+    ScanManager::CBatchScanSink sink(Qel::CPtr<IBatch>(batch), *settings, Qel::CPtr<IDocument>(target), pages);
+    const int scanned = scanner->Scan(source, type, ScanManager::SP_Scan, *settings, sink, &run);
+    // A run that gave no page did not scan, whatever the device said.
+    return scanned > 0 && sink.Pages().GetSize() == scanned;
+  });
+}
+
+}  // namespace
+
+// ---- image acquisition
+
+void CBatchExplorerFrame::OnAcquireImages(Wex::UINT id) {
+  CObjectGroups groups;
+  GetSelectedObjects(groups);
+  const Qel::CArray<Qel::CPtr<IBatchItem>> items = GetSelected<IBatchItem>(groups);
+  if (items.IsEmpty()) Qel::GenerateInternalError();
+  const Qel::CPtr<IDocument> target = TargetDocument(items);
+  switch (id) {
+  case ID_ADD_IMAGES: {
+    SetLastAcquireCommand(ID_ADD_IMAGES);
+    QString folder = QDir::homePath();
+    if (const CShellSettings* settings = CShellSettings::Instance())
+      if (!settings->m_lastOpenDirectory.IsEmpty()) folder = settings->m_lastOpenDirectory.Q();
+    const QStringList files = QFileDialog::getOpenFileNames(GetSafeHwnd(), Text("MSG_SH_ADD_IMAGES_CAPTION").Q(),
+                                                            folder, Text("MSG_SH_IMAGE_FILES_FILTER").Q());
+    if (files.isEmpty()) return;
+    if (CShellSettings* settings = CShellSettings::Instance())
+      settings->m_lastOpenDirectory = QFileInfo(files.front()).absolutePath();
+    AddImages(files, target.Get());
+    return;
+  }
+  case ID_SCAN:
+    ScanInto(target.Get());
+    return;
+  case ID_IMPORT_WITH_PROFILE: {
+    QStringList names;
+    std::vector<Qel::CPtr<IImagesImportProfile>> profiles;
+    const Qel::CPtr<IHotFolderProfiles> hotFolders =
+        GetBatch()->GetProject()->GetProjectProperties()->GetHotFolderProfiles();
+    for (int i = 0; hotFolders && i < hotFolders->GetCount(); ++i) profiles.push_back(hotFolders->GetAt(i));
+    const Qel::CPtr<IScanningProfiles> scanning = ScanningProfiles();
+    for (int i = 0; i < scanning->GetCount(); ++i) profiles.push_back(scanning->GetAt(i));
+    for (const auto& profile : profiles) names << profile->GetName().Q();
+    bool ok = false;
+    const QString chosen =
+        QInputDialog::getItem(GetSafeHwnd(), Text("MSG_SH_SELECT_IMPORT_PROFILE").Q(), {}, names, 0, false, &ok);
+    if (!ok || names.isEmpty()) return;
+    ImportWithProfile(profiles[size_t(names.indexOf(chosen))].Get());
+    return;
+  }
+  default:
+    if (id >= ID_RECENT_PROFILE_FIRST && id <= ID_RECENT_PROFILE_LAST) return ImportWithRecentProfile(id);
+    Qel::GenerateInternalError();
+  }
+}
+
+bool CBatchExplorerFrame::AddImages(QStringList files, IDocument* target) {
+  if (files.isEmpty()) return false;
+  files.sort();
+  Qel::CArray<Qel::CUnicodeString> list;
+  for (const QString& file : files) list.Add(Qel::CUnicodeString(file));
+  if (target && !QueryCanModifyObjects({Qel::CPtr<Qel::IObject>(target)})) return false;
+  IBatch* batch = GetBatch();
+  if (RunBackgroundTasks()) {
+    const Qel::CPtr<IBackgroundTask> task = batch->StartAddImageFiles(list, target, 0);
+    WatchTask(task, "MSG_SH_FILE_PROCESS_PROGRESS", "MSG_SH_ADDING_IMAGE_PROCESS");
+    return task != nullptr;
+  }
+  return RunInForeground("MSG_SH_FILE_PROCESS_PROGRESS", "MSG_SH_ADDING_IMAGE_PROCESS", [&](CBatchProcess& run) {
+    Qel::CArray<Qel::CPtr<IPage>> added;
+    batch->AddImageFiles(list, &added, &run, target, 0);
+    return added.GetSize() > 0;
+  });
+}
+
+bool CBatchExplorerFrame::ScanInto(IDocument* target) {
+  ScanManager::RegisterScanClasses();
+  const auto scanner = Qel::CreateObject<ScanManager::IScanSupport>("Pellomar7Controller.ScanManager");
+  Qel::CArray<ScanManager::CScanSourceRecord> sources;
+  try {
+    sources = scanner->GetScanSources();
+  } catch (const Qel::CException& e) {
+    e.Warning();
+  }
+  if (sources.IsEmpty()) {
+    Qel::MessageBoxW(Text("MSG_SH_SCANNER_IS_ABSENT"), Qel::MB_OK, {}, GetSafeHwnd());
+    Qel::ThrowUserException();
+  }
+  int chosen = -1;
+  for (int i = 0; i < sources.GetSize() && !m_pendingScanner.IsEmpty(); ++i)
+    if (sources[i].name.Q() == m_pendingScanner.Q()) chosen = i;
+  if (chosen < 0 && sources.GetSize() == 1) chosen = 0;
+  if (chosen < 0) {
+    QStringList names;
+    for (const auto& source : sources) names << source.name.Q();
+    bool ok = false;
+    const QString name =
+        QInputDialog::getItem(GetSafeHwnd(), Text("MSG_SH_SELECT_SCANNER").Q(), {}, names, 0, false, &ok);
+    if (!ok) return false;
+    chosen = int(names.indexOf(name));
+  }
+  SetLastAcquireCommand(ID_SCAN);
+  const ScanManager::CScanSourceRecord& source = sources[chosen];
+  return ScanFromSource(GetBatch(), source.name, source.type, scanner->CreateDefaultSettings(source.name, source.type),
+                        target);
+}
+
+void CBatchExplorerFrame::ImportWithProfile(IImagesImportProfile* profile) {
+  if (!profile) Qel::GenerateInternalError();
+  PushRecentProfile(profile->GetName().Q());
+  SetLastAcquireCommand(ID_RECENT_PROFILE_FIRST);
+  if (auto* hotFolder = dynamic_cast<IHotFolderProfile*>(profile)) {
+    // The import reads the profile once at its start and runs on a worker; the dialog watches it.
+    WatchTask(ScanManager::StartProfileImport(*hotFolder, *GetBatch()), "MSG_SH_FILE_PROCESS_PROGRESS",
+              "MSG_SH_IMPORT_IMAGES_PROCESS");
+    return;
+  }
+  auto* scanning = dynamic_cast<IScanningProfile*>(profile);
+  if (!scanning) Qel::GenerateInternalError();
+  // The scan works on a copy of the settings: what the run changes stays out of the stored profile.
+  ScanFromSource(GetBatch(), scanning->GetSourceName(), scanning->GetSourceType(), scanning->GetScanSourceSettings(),
+                 nullptr);
+}
+
+void CBatchExplorerFrame::ImportWithRecentProfile(Wex::UINT command) {
+  if (command < ID_RECENT_PROFILE_FIRST || command > ID_RECENT_PROFILE_LAST) Qel::GenerateInternalError();
+  const QStringList recent = GetRecentProfiles();
+  const int index = int(command - ID_RECENT_PROFILE_FIRST);
+  if (index >= recent.size()) Qel::GenerateInternalError();
+  const QString name = recent[index];
+  Qel::CPtr<IImagesImportProfile> found;
+  const Qel::CPtr<IHotFolderProfiles> hotFolders =
+      GetBatch()->GetProject()->GetProjectProperties()->GetHotFolderProfiles();
+  for (int i = 0; !found && hotFolders && i < hotFolders->GetCount(); ++i)
+    if (hotFolders->GetAt(i)->GetName().Q() == name) found = hotFolders->GetAt(i);
+  const Qel::CPtr<IScanningProfiles> scanning = ScanningProfiles();
+  for (int i = 0; !found && i < scanning->GetCount(); ++i)
+    if (scanning->GetAt(i)->GetName().Q() == name) found = scanning->GetAt(i);
+  if (!found) {
+    SetLastAcquireCommand(ID_ADD_IMAGES);
+    Qel::MessageBoxW(Qel::CError("MSG_SH_PROFILE_IS_ABSENT", {name}).GetMessageText(), Qel::MB_OK, {}, GetSafeHwnd());
+    return;
+  }
+  ImportWithProfile(found.Get());
+}
+
+// ---- recognition and analysis
+
+namespace {
+// The pages selected (a group of documents before them wins), else the selected documents.
+Qel::CArray<Qel::CPtr<IBatchItem>> WorkItems(const CObjectGroups& groups) {
+  if (SelectionHas<IPage>(groups)) {
+    Qel::CArray<Qel::CPtr<IBatchItem>> items = GetSelected<IBatchItem>(groups);
+    if (items.IsEmpty()) Qel::GenerateInternalError();
+    return items;
+  }
+  return DocumentsToBatchItems(GetSelected<IDocument>(groups));
+}
+}  // namespace
+
+void CBatchExplorerFrame::OnRecognize(Wex::UINT id) { Recognize(id); }
+
+void CBatchExplorerFrame::Recognize(Wex::UINT command) {
+  const int mode = command == ID_RECOGNIZE || command == 40465 ? 2 : command == ID_RECOGNIZE_TEMPLATES ? 0 : -1;
+  if (mode < 0) Qel::GenerateInternalError();
+  CObjectGroups groups;
+  GetSelectedObjects(groups);
+  const Qel::CArray<Qel::CPtr<IBatchItem>> items = WorkItems(groups);
+  if (items.IsEmpty() || !QueryCanModifyObjects(ToObjectArray(items))) return;
+  IBatch* batch = GetBatch();
+  if (RunBackgroundTasks() && mode != 0) {
+    const Qel::CPtr<IBackgroundTask> task = batch->StartRecognitionTask(items, mode, 0, 0);
+    if (!task) Qel::GenerateInternalError();
+    const CShellSettings* settings = CShellSettings::Instance();
+    if (settings && settings->m_runRecognitionInBackground) {
+      task->Detach(true);
+      task->SetDetachedOptions(2, 0);
+    }
+    WatchTask(task, "MSG_SH_PAGE_PROCESS_PROGRESS", "MSG_SH_RECOGNITION_STATUS");
+    return;
+  }
+  RunInForeground("MSG_SH_PAGE_PROCESS_PROGRESS", "MSG_SH_RECOGNITION_STATUS",
+                  [&](CBatchProcess& run) { return batch->RecognizeItems(items, mode, &run, 0); });
+}
+
+void CBatchExplorerFrame::OnAnalyze(Wex::UINT id) { Analyze(id); }
+
+void CBatchExplorerFrame::Analyze(Wex::UINT command) {
+  if (command != ID_ANALYZE && command != ID_ANALYZE_FOREGROUND) Qel::GenerateInternalError();
+  CObjectGroups groups;
+  GetSelectedObjects(groups);
+  const Qel::CArray<Qel::CPtr<IBatchItem>> items = WorkItems(groups);
+  if (items.IsEmpty() || !QueryCanModifyObjects(ToObjectArray(items))) return;
+  IBatch* batch = GetBatch();
+  const bool assemble = command == ID_ANALYZE;
+  if (RunBackgroundTasks() && command == ID_ANALYZE) {
+    const Qel::CPtr<IBackgroundTask> task = batch->StartAnalyzeTask(items, true, 0, 0);
+    if (!task) Qel::GenerateInternalError();
+    WatchTask(task, "MSG_SH_PAGE_PROCESS_PROGRESS", "MSG_SH_ANALYZE_STATUS");
+    return;
+  }
+  RunInForeground("MSG_SH_PAGE_PROCESS_PROGRESS", "MSG_SH_ANALYZE_STATUS",
+                  [&](CBatchProcess& run) { return batch->AnalyzeItems(items, assemble, &run, 0); });
+}
+
+// ---- clearing results
+
+void CBatchExplorerFrame::OnClearAnalysis() { ClearAnalysisResults(); }
+
+void CBatchExplorerFrame::ClearAnalysisResults() {
+  CObjectGroups groups;
+  GetSelectedObjects(groups);
+  Qel::CArray<Qel::CPtr<IDocument>> input;
+  const Qel::CArray<Qel::CPtr<IPage>> pages = GetSelected<IPage>(groups);
+  if (!pages.IsEmpty()) {
+    std::unordered_set<IDocument*> seen;
+    for (const Qel::CPtr<IPage>& page : pages) {
+      const Qel::CPtr<IDocument> document = page->GetDocument();
+      if (document && seen.insert(document.Get()).second) input.Add(document);
+    }
+  } else {
+    input = GetSelected<IDocument>(groups);
+  }
+  bool hasResults = false;
+  const Qel::CArray<Qel::CPtr<IDocument>> documents = FilterDocumentsWithResults(input, hasResults);
+  if (documents.IsEmpty()) return;
+  if (Qel::MessageBoxW(Text("MSG_SH_DELETING_FORMS_PROMPT"), Qel::MB_YESNO | Qel::MB_ICONQUESTION, {}, GetSafeHwnd()) !=
+      Qel::IDYES)
+    return;
+  if (!QueryCanModifyObjects(ToObjectArray(documents))) return;
+  IBatch* batch = GetBatch();
+  RunInForeground("MSG_SH_DOCUMENT_PROCESS_PROGRESS", "MSG_SH_CLEARING_ANALYZING_RESULTS", [&](CBatchProcess& run) {
+    batch->ClearAnalysisResults(documents, &run);
+    return true;
+  });
+}
+
+void CBatchExplorerFrame::OnClearRecognition() { ClearRecognitionResults(); }
+
+void CBatchExplorerFrame::ClearRecognitionResults() {
+  CObjectGroups groups;
+  GetSelectedObjects(groups);
+  bool hasResults = false;
+  const Qel::CArray<Qel::CPtr<IDocument>> documents =
+      FilterDocumentsWithResults(GetSelected<IDocument>(groups), hasResults);
+  if (!hasResults) return;
+  if (Qel::MessageBoxW(Text("MSG_SH_DELETING_DOCUMENTS_DATA_PROMPT"), Qel::MB_YESNO | Qel::MB_ICONQUESTION, {},
+                       GetSafeHwnd()) != Qel::IDYES)
+    return;
+  IBatch* batch = GetBatch();
+  RunInForeground("MSG_SH_DOCUMENT_PROCESS_PROGRESS", "MSG_SH_CLEARING_RECOGNITION_RESULTS", [&](CBatchProcess& run) {
+    batch->ClearRecognitionResults(documents, &run);
+    return true;
+  });
+}
+
+// ---- export
+
+void CBatchExplorerFrame::OnExport(Wex::UINT id) {
+  if (id != ID_EXPORT_IMAGES) Qel::GenerateInternalError();
+  const QString projectFolder = QFileInfo(GetBatch()->GetProject()->GetPath()).absolutePath();
+  const QString folder =
+      QFileDialog::getExistingDirectory(GetSafeHwnd(), Text("MSG_SH_EXPORT_FOLDER_CAPTION").Q(), projectFolder);
+  if (folder.isEmpty()) return;
+  ExportImages(folder);
+}
+
+void CBatchExplorerFrame::ExportImages(const QString& folder) {
+  CObjectGroups groups;
+  GetSelectedObjects(groups);
+  const Qel::CArray<Qel::CPtr<IDocument>> documents = GetSelected<IDocument>(groups);
+  if (documents.IsEmpty()) {
+    Qel::MessageBoxW(Text("MSG_SH_NO_VALID_DOCUMENTS_TO_EXPORT"), Qel::MB_OK, {}, GetSafeHwnd());
+    return;
+  }
+  const Qel::CPtr<IFileExportOptions> options = CreateFileExportOptions();
+  options->SetExportsImages(true);
+  IBatch* batch = GetBatch();
+  // The export's own questions and errors stay in the run's log: a quiet run drops nothing that failed.
+  RunInForeground(
+      "MSG_SH_DOCUMENT_PROCESS_PROGRESS", "MSG_SH_EXPORT_STATUS",
+      [&](CBatchProcess&) { return !Export::ExportDocumentImages(*options, *batch, documents, folder).isEmpty(); },
+      true);
+}

@@ -1,0 +1,366 @@
+#include "Explorer/BatchExplorerFrame.h"
+
+#include "DocumentEditor/DocumentEditorSettings.h"
+#include "Explorer/BatchExplorerOperations.h"
+#include "Explorer/BatchSuperGridView.h"
+#include "Explorer/Items/BatchItems.h"
+#include "Explorer/ThumbnailView.h"
+#include "Frame/ShellSettings.h"
+#include "Frame/StationState.h"
+#include "Frame/StationType.h"
+#include "QelMessage.h"
+#include "QelSetup.h"
+#include "WexApp.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+using namespace FormsController;
+using namespace BatchExplorer;
+
+namespace {
+
+// The grid of the batch explorer: it gives the frame the objects of its selected rows.
+class CBatchExplorerGrid : public CBatchSuperGridView {
+  WEX_DECLARE_MESSAGE_MAP()
+public:
+  CBatchExplorerGrid() { SetDeleteOnDestroy(true); }
+  Wex::LRESULT OnGetObjects(Wex::UINT, Wex::WPARAM, Wex::LPARAM lParam, bool&) {
+    auto* groups = reinterpret_cast<CObjectGroups*>(lParam);
+    if (!groups) Qel::GenerateInternalError();
+    Qel::CArray<CTreeItem*> items;
+    GetSelectedItems(items, false);
+    if (items.empty()) return 0;
+    // Rows of one kind form a group: a change of kind (documents, pages) starts a new group.
+    auto kindOf = [](Qel::IObject* object) {
+      return dynamic_cast<IPage*>(object) ? 0 : dynamic_cast<IDocument*>(object) ? 1 : 2;
+    };
+    std::unique_ptr<Qel::CArray<Qel::CPtr<Qel::IObject>>> group;
+    int groupKind = -1;
+    for (CTreeItem* item : items) {
+      CObjectItem* objectItem = CObjectItem::FromTreeItem(item);
+      Qel::IObject* object = objectItem ? objectItem->GetObject() : nullptr;
+      if (!object) continue;
+      if (!group || kindOf(object) != groupKind) {
+        if (group) groups->push_back(std::move(group));
+        group = std::make_unique<Qel::CArray<Qel::CPtr<Qel::IObject>>>();
+        groupKind = kindOf(object);
+      }
+      group->Add(Qel::CPtr<Qel::IObject>(object));
+    }
+    if (group) groups->push_back(std::move(group));
+    return 0;
+  }
+  Wex::LRESULT OnSetFocus(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled) {
+    if (auto* frame = dynamic_cast<CExplorerFrame*>(Wex::CWindow::FromHandlePermanent(GetParent())))
+      frame->SetActiveView(GetSafeHwnd());
+    handled = false;
+    return 0;
+  }
+};
+
+WEX_MESSAGE_MAP(CBatchExplorerGrid, CBatchSuperGridView,
+                {Wex::MapRegisteredMessage(WM_ORVYN_PELLOMAR8_GETOBJECTS, &CBatchExplorerGrid::OnGetObjects),
+                 Wex::MapMessage(Wex::WM_SETFOCUS, &CBatchExplorerGrid::OnSetFocus)})
+
+// The document pane until documents can be shown in it: it keeps its place in the layout.
+Wex::HWND CreateEmptyDocumentPane(Wex::HWND parent) {
+  auto* pane = new Wex::CWindow;
+  pane->SetDeleteOnDestroy(true);
+  Wex::HWND window = pane->Create(parent, Qel::CRect(), {}, Wex::WS_CHILD | Wex::WS_VISIBLE, 0,
+                                  Wex::UINT(CBatchExplorerFrame::VIEW_DOCUMENT));
+  auto* layout = new QVBoxLayout(window);
+  auto* label = new QLabel(Qel::GetMessageText("MSG_SH_DOCUMENT_PANE_EMPTY").Q(), window);
+  label->setAlignment(Qt::AlignCenter);
+  label->setEnabled(false);
+  layout->addWidget(label);
+  return window;
+}
+
+Qel::CUnicodeString StoredLayout() {
+  if (const CShellSettings* settings = CShellSettings::Instance()) return settings->m_batchExplorerLayout;
+  return Qel::CSetup<Qel::CUnicodeString>("Shell\\Frames", "BatchExplorerFrameLayoutString2", {}).Get();
+}
+
+void StoreLayout(const Qel::CUnicodeString& text) {
+  if (CShellSettings* settings = CShellSettings::Instance()) settings->m_batchExplorerLayout = text;
+  Qel::CSetup<Qel::CUnicodeString>("Shell\\Frames", "BatchExplorerFrameLayoutString2", {}).Set(text);
+}
+
+}  // namespace
+
+WEX_MESSAGE_MAP(
+    CBatchExplorerFrame, CExplorerFrame,
+    {Wex::MapCommandRange(CBatchExplorerFrame::ID_ADD_IMAGES, CBatchExplorerFrame::ID_ADD_IMAGES,
+                          &CBatchExplorerFrame::OnAcquireImages),
+     Wex::MapCommandRange(CBatchExplorerFrame::ID_SCAN, CBatchExplorerFrame::ID_SCAN,
+                          &CBatchExplorerFrame::OnAcquireImages),
+     Wex::MapCommandRange(CBatchExplorerFrame::ID_IMPORT_WITH_PROFILE, CBatchExplorerFrame::ID_IMPORT_WITH_PROFILE,
+                          &CBatchExplorerFrame::OnAcquireImages),
+     Wex::MapCommandRange(CBatchExplorerFrame::ID_RECENT_PROFILE_FIRST, CBatchExplorerFrame::ID_RECENT_PROFILE_LAST,
+                          &CBatchExplorerFrame::OnAcquireImages),
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_ADD_IMAGES, &CBatchExplorerFrame::OnUpdateAcquireImages),
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_SCAN, &CBatchExplorerFrame::OnUpdateAcquireImages),
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_IMPORT_WITH_PROFILE, &CBatchExplorerFrame::OnUpdateAcquireImages),
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_RECENT_PROFILE_FIRST, &CBatchExplorerFrame::OnUpdateAcquireImages),
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_RECENT_PROFILE_FIRST + 1, &CBatchExplorerFrame::OnUpdateAcquireImages),
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_RECENT_PROFILE_FIRST + 2, &CBatchExplorerFrame::OnUpdateAcquireImages),
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_RECENT_PROFILE_FIRST + 3, &CBatchExplorerFrame::OnUpdateAcquireImages),
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_RECENT_PROFILE_LAST, &CBatchExplorerFrame::OnUpdateAcquireImages),
+     Wex::MapCommandRange(CBatchExplorerFrame::ID_RECOGNIZE, CBatchExplorerFrame::ID_RECOGNIZE,
+                          &CBatchExplorerFrame::OnRecognize),
+     Wex::MapCommandRange(CBatchExplorerFrame::ID_RECOGNIZE_TEMPLATES, CBatchExplorerFrame::ID_RECOGNIZE_TEMPLATES,
+                          &CBatchExplorerFrame::OnRecognize),
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_RECOGNIZE, &CBatchExplorerFrame::OnUpdateDocumentsOrPages),
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_RECOGNIZE_TEMPLATES, &CBatchExplorerFrame::OnUpdateDocumentsOrPages),
+     Wex::MapCommandRange(CBatchExplorerFrame::ID_ANALYZE, CBatchExplorerFrame::ID_ANALYZE,
+                          &CBatchExplorerFrame::OnAnalyze),
+     Wex::MapCommandRange(CBatchExplorerFrame::ID_ANALYZE_FOREGROUND, CBatchExplorerFrame::ID_ANALYZE_FOREGROUND,
+                          &CBatchExplorerFrame::OnAnalyze),
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_ANALYZE, &CBatchExplorerFrame::OnUpdateDocumentsOrPages),
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_ANALYZE_FOREGROUND, &CBatchExplorerFrame::OnUpdateDocumentsOrPages),
+     Wex::MapCommand(CBatchExplorerFrame::ID_CLEAR_ANALYSIS, &CBatchExplorerFrame::OnClearAnalysis),
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_CLEAR_ANALYSIS, &CBatchExplorerFrame::OnUpdateDocuments),
+     Wex::MapCommand(CBatchExplorerFrame::ID_CLEAR_RECOGNITION, &CBatchExplorerFrame::OnClearRecognition),
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_CLEAR_RECOGNITION, &CBatchExplorerFrame::OnUpdateDocuments),
+     Wex::MapCommandRange(CBatchExplorerFrame::ID_EXPORT_IMAGES, CBatchExplorerFrame::ID_EXPORT_IMAGES,
+                          &CBatchExplorerFrame::OnExport),
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_EXPORT_IMAGES, &CBatchExplorerFrame::OnUpdateDocuments),
+     Wex::MapCommand(CBatchExplorerFrame::ID_SHOW_GRID, &CBatchExplorerFrame::OnShowGrid),
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_SHOW_GRID, &CBatchExplorerFrame::OnUpdateShowGrid),
+     Wex::MapCommand(CBatchExplorerFrame::ID_SHOW_THUMBNAILS, &CBatchExplorerFrame::OnShowThumbnails),
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_SHOW_THUMBNAILS, &CBatchExplorerFrame::OnUpdateShowThumbnails)})
+
+CBatchExplorerFrame::CBatchExplorerFrame(IBatch* batch, bool testBatch)
+    : CExplorerFrame(batch), m_testBatch(testBatch) {
+  if (!CViewLayoutNode::LoadFromString(m_layout, StoredLayout().Q())) BuildDefaultLayout(m_layout);
+}
+
+CBatchExplorerFrame::~CBatchExplorerFrame() { StoreLayout(m_layout.ToString()); }
+
+void CBatchExplorerFrame::BuildDefaultLayout(CViewLayoutNode& root) {
+  root.ratio = {1, 4};
+  root.orientation = 1;
+  root.first = {};
+  root.first.viewId = 1;
+  auto thumbnails = std::make_unique<CViewLayoutNode>(&root);
+  thumbnails->ratio = {1, 4};
+  thumbnails->orientation = 1;
+  thumbnails->first.viewId = VIEW_THUMBNAILS;
+  auto grid = std::make_unique<CViewLayoutNode>(thumbnails.get());
+  grid->SetViews({1, 3}, 0, VIEW_GRID, VIEW_DOCUMENT);
+  thumbnails->second.kind = 0;
+  thumbnails->second.child = std::move(grid);
+  root.second = {};
+  root.second.kind = 0;
+  root.second.child = std::move(thumbnails);
+}
+
+IBatch* CBatchExplorerFrame::GetBatch() const {
+  auto* batch = dynamic_cast<IBatch*>(GetRootObject().Get());
+  if (!batch) Qel::GenerateInternalError();
+  return batch;
+}
+
+bool CBatchExplorerFrame::IsListMode() const {
+  const CShellSettings* settings = CShellSettings::Instance();
+  if (!settings) return true;
+  return m_testBatch ? settings->m_documentTemplateFrame.ShowTestBatchListView
+                     : settings->m_projectExplorerFrame.ShowListView;
+}
+
+void CBatchExplorerFrame::SetListMode(bool grid) {
+  CShellSettings* settings = CShellSettings::Instance();
+  if (!settings) return;
+  (m_testBatch ? settings->m_documentTemplateFrame.ShowTestBatchListView
+               : settings->m_projectExplorerFrame.ShowListView) = grid;
+}
+
+bool CBatchExplorerFrame::CreateWorkAreaWindow(Wex::CWindow* parent) { return CreateAndArrange(parent->GetSafeHwnd()); }
+
+Wex::HWND CBatchExplorerFrame::CreateView(int viewId) {
+  switch (viewId) {
+  case VIEW_GRID: {
+    auto* grid = new CBatchExplorerGrid;
+    Wex::HWND window =
+        grid->Create(GetSafeHwnd(), Qel::CRect(), {}, Wex::WS_CHILD | Wex::WS_VISIBLE, 0, Wex::UINT(VIEW_GRID));
+    grid->ResetRootItem(std::make_unique<CBatchListItem>(GetBatch()));
+    SetActiveView(window);
+    return window;
+  }
+  case VIEW_THUMBNAILS: {
+    auto* view = new CThumbnailView(GetBatch(), this);
+    view->Create(this);
+    SetActiveView(view->GetSafeHwnd());
+    return view->GetSafeHwnd();
+  }
+  case VIEW_DOCUMENT:
+    return CreateEmptyDocumentPane(GetSafeHwnd());
+  default:
+    Qel::GenerateInternalError();
+  }
+}
+
+bool CBatchExplorerFrame::CanShowView(int viewId) {
+  switch (viewId) {
+  case 1:
+    return false;
+  case VIEW_GRID:
+    return IsListMode();
+  case VIEW_THUMBNAILS:
+    return !IsListMode();
+  case VIEW_DOCUMENT:
+    return true;
+  default:
+    return CExplorerFrame::CanShowView(viewId);
+  }
+}
+
+int CBatchExplorerFrame::GetViewHeaderFlags(int viewId) {
+  if (viewId == 1) return 3;
+  return -1;
+}
+
+void CBatchExplorerFrame::OnCloseView(Wex::HWND view) {
+  const int id = int(Wex::GetDlgCtrlID(view));
+  if (id == VIEW_GRID || id == VIEW_THUMBNAILS || id == VIEW_DOCUMENT) return;
+  CExplorerFrame::OnCloseView(view);
+}
+
+Wex::HWND CBatchExplorerFrame::PagesView() { return FindViewById(IsListMode() ? VIEW_GRID : VIEW_THUMBNAILS); }
+
+CBatchSuperGridView* CBatchExplorerFrame::GetGridView() {
+  return dynamic_cast<CBatchSuperGridView*>(Wex::CWindow::FromHandlePermanent(FindViewById(VIEW_GRID)));
+}
+
+CThumbnailView* CBatchExplorerFrame::GetThumbnailView() {
+  return dynamic_cast<CThumbnailView*>(Wex::CWindow::FromHandlePermanent(FindViewById(VIEW_THUMBNAILS)));
+}
+
+void CBatchExplorerFrame::GetSelectedObjects(CObjectGroups& groups) {
+  // The pages view is the one the operations work on, also while the focus is elsewhere in the window.
+  if (!GetActiveView() || !Wex::CWindow::FromHandlePermanent(GetActiveView())) SetActiveView(PagesView());
+  CExplorerFrame::GetSelectedObjects(groups);
+  groups.push_back(
+      std::make_unique<Qel::CArray<Qel::CPtr<Qel::IObject>>>(Qel::CArray<Qel::CPtr<Qel::IObject>>{GetRootObject()}));
+}
+
+void CBatchExplorerFrame::OnIdleUpdate() {
+  // The mode is shared by every batch explorer of its kind: another one may have switched it.
+  UpdateLayout();
+  CExplorerFrame::OnIdleUpdate();
+}
+
+void CBatchExplorerFrame::SwitchPagesView(bool showGrid) {
+  if (IsListMode() == showGrid) return;
+  CObjectGroups groups;
+  if (Wex::CWindow* current = Wex::CWindow::FromHandlePermanent(PagesView()))
+    current->SendMessage(Wex::RegisterWindowMessage(WM_ORVYN_PELLOMAR8_GETOBJECTS), 0, Wex::LPARAM(&groups));
+  const Qel::CArray<Qel::CPtr<IDocument>> documents = GetSelected<IDocument>(groups);
+  const Qel::CArray<Qel::CPtr<IPage>> pages =
+      documents.IsEmpty() ? GetSelected<IPage>(groups) : Qel::CArray<Qel::CPtr<IPage>>();
+
+  SetListMode(showGrid);
+  UpdateLayout();
+  if (CShellSettings* settings = CShellSettings::Instance()) settings->m_documentEditorSettings->IsMaximized = false;
+  SetActiveView(PagesView());
+
+  if (showGrid) {
+    CBatchSuperGridView* grid = GetGridView();
+    if (!grid) return;
+    grid->ClearSelection();
+    auto* root = CObjectItem::FromTreeItem(grid->GetRootItem());
+    Qel::CArray<CTreeItem*> items;
+    auto select = [&](Qel::IObject* object) {
+      if (CObjectItem* item = root ? CObjectItem::FindItemByObject(root, object, true) : nullptr) items.Add(item);
+    };
+    for (const auto& document : documents) select(document.Get());
+    for (const auto& page : pages) select(page.Get());
+    if (items.IsEmpty()) return;
+    grid->SelectItems(items);
+    const int row = grid->FindItemRow(items[items.GetSize() - 1]);
+    if (row >= 0) grid->EnsureVisible(row, false);
+    return;
+  }
+  CThumbnailView* view = GetThumbnailView();
+  if (!view) return;
+  view->Relayout();
+  if (documents.IsEmpty() && pages.IsEmpty()) return;
+  view->SelectObjects(documents, pages);
+  if (!documents.IsEmpty())
+    view->FocusObject(documents[documents.GetSize() - 1].Get(), nullptr);
+  else
+    view->FocusObject(pages[pages.GetSize() - 1]->GetDocument().Get(), pages[pages.GetSize() - 1].Get());
+}
+
+void CBatchExplorerFrame::OnUpdateShowGrid(Wex::CCmdUI* ui) {
+  ui->Enable(true);
+  ui->SetRadio(IsListMode());
+}
+
+void CBatchExplorerFrame::OnUpdateShowThumbnails(Wex::CCmdUI* ui) {
+  ui->Enable(true);
+  ui->SetRadio(!IsListMode());
+}
+
+void CBatchExplorerFrame::OpenDocument(IDocument* document, IPage* page) {
+  // The document pane shows no documents yet: the pages view shows the document (or its page) instead.
+  ShowObject(page ? static_cast<Qel::IObject*>(page) : static_cast<Qel::IObject*>(document));
+}
+
+void CBatchExplorerFrame::RunAcquireImagesCommand(const Qel::CUnicodeString& scannerName) {
+  m_pendingScanner = scannerName;
+  struct CClear {
+    Qel::CUnicodeString& name;
+    ~CClear() { name.Empty(); }
+  } clear{m_pendingScanner};
+  OnAcquireImages(ID_SCAN);
+}
+
+void CBatchExplorerFrame::OnUpdateAcquireImages(Wex::CCmdUI* ui) {
+  const Wex::UINT id = ui->m_nID;
+  const bool importing =
+      id == ID_IMPORT_WITH_PROFILE || (id >= ID_RECENT_PROFILE_FIRST && id <= ID_RECENT_PROFILE_LAST);
+  if (importing && HasStationState()) {
+    const int station = GetStationState().GetStationType();
+    if (station == ST_Validator || station == ST_Verificator) return ui->Enable(false);
+  }
+  if (id >= ID_RECENT_PROFILE_FIRST && id <= ID_RECENT_PROFILE_LAST &&
+      int(id - ID_RECENT_PROFILE_FIRST) >= GetRecentProfiles().size())
+    return ui->Enable(false);
+  CObjectGroups groups;
+  GetSelectedObjects(groups);
+  const Qel::CArray<Qel::CPtr<IBatchItem>> items = GetSelected<IBatchItem>(groups);
+  bool enable = items.GetSize() == 1;
+  if (!enable && !items.IsEmpty()) {
+    if (auto* page = dynamic_cast<IPage*>(items[0].Get()))
+      enable = page->GetDocument() != nullptr;
+    else
+      enable = dynamic_cast<IDocument*>(items[0].Get()) != nullptr;
+  }
+  ui->Enable(enable);
+}
+
+void CBatchExplorerFrame::OnUpdateDocumentsOrPages(Wex::CCmdUI* ui) {
+  CObjectGroups groups;
+  GetSelectedObjects(groups);
+  ui->Enable(SelectionHas<IDocument>(groups) || SelectionHas<IPage>(groups));
+}
+
+void CBatchExplorerFrame::OnUpdateDocuments(Wex::CCmdUI* ui) {
+  CObjectGroups groups;
+  GetSelectedObjects(groups);
+  ui->Enable(SelectionHas<IDocument>(groups));
+}
+
+namespace {
+std::unique_ptr<Wex::CFrameWindow> MakeBatchExplorer(Qel::IObject* object, int arg) {
+  auto* batch = dynamic_cast<IBatch*>(object);
+  if (!batch) Qel::GenerateInternalError();
+  auto frame = std::make_unique<CBatchExplorerFrame>(batch, arg != 0);
+  frame->SetDeleteOnDestroy(true);
+  return frame;
+}
+}  // namespace
+
+void RegisterBatchExplorer() { SetWorkAreaFrameMaker(WAK_Batch, MakeBatchExplorer); }

@@ -1,0 +1,115 @@
+#pragma once
+// The explorer of one batch in the main window's work area: the batch's documents and pages in a grid or as
+// page thumbnails beside the document pane, and the long batch operations (adding, scanning and importing
+// images, recognition, analysis, clearing results, export) started from its commands.
+
+#include "EngineObjects.h"
+#include "Frame/BatchEditor.h"
+#include "Frame/ExplorerFrame.h"
+#include "Frame/WorkAreaCtrl.h"
+
+class CThumbnailView;
+class CBatchSuperGridView;
+
+class CBatchExplorerFrame : public CExplorerFrame, public IBatchEditor, public IWorkAreaFrame {
+  WEX_DECLARE_MESSAGE_MAP()
+public:
+  // Views by control id: 2 the grid, 3 the document pane, 4 the thumbnails.
+  enum : int { VIEW_GRID = 2, VIEW_DOCUMENT = 3, VIEW_THUMBNAILS = 4 };
+  enum : Wex::UINT {
+    ID_ADD_IMAGES = 40030,
+    ID_RECOGNIZE = 40039,
+    ID_IMPORT_WITH_PROFILE = 40045,
+    ID_EXPORT = 40057,
+    ID_ANALYZE = 40080,
+    ID_EXPORT_DATA_FILE = 40105,
+    ID_CLEAR_ANALYSIS = 40125,
+    ID_ANALYZE_FOREGROUND = 40158,
+    ID_RECOGNIZE_TEMPLATES = 40159,
+    ID_SCAN = 40222,
+    ID_SHOW_GRID = 40296,
+    ID_SHOW_THUMBNAILS = 40298,
+    ID_RECENT_PROFILE_FIRST = 40737,
+    ID_RECENT_PROFILE_LAST = 40741,
+    ID_CLEAR_RECOGNITION = 40762,
+    ID_EXPORT_IMAGES = 41114,
+  };
+
+  CBatchExplorerFrame(FormsController::IBatch* batch, bool testBatch);
+  ~CBatchExplorerFrame() override;
+
+  FormsController::IBatch* GetBatch() const;
+  bool IsTestBatchFrame() const { return m_testBatch; }
+
+  // Grid (true) or thumbnails; one setting for every frame of the main window, another for test batches.
+  bool IsListMode() const;
+  void SetListMode(bool grid);
+  // Shows the grid or the thumbnails, carrying the selected documents (else pages) over.
+  void SwitchPagesView(bool showGrid);
+  // Scans into the batch; a scanner name chosen elsewhere (the automation call) is used without asking.
+  void RunAcquireImagesCommand(const Qel::CUnicodeString& scannerName = {});
+  const Qel::CUnicodeString& GetPendingScannerName() const { return m_pendingScanner; }
+
+  // ---- the operations behind the commands, each one engine run over the selection
+  // Files go to the engine sorted; with a target document the pages are appended to it.
+  // Answers whether the run did everything (a background task: whether it was started).
+  bool AddImages(QStringList files, FormsController::IDocument* target);
+  // Scans with the pending scanner, the only one, or the one chosen; without a target each page makes a document.
+  bool ScanInto(FormsController::IDocument* target);
+  void ImportWithProfile(FormsController::IImagesImportProfile* profile);
+  void ImportWithRecentProfile(Wex::UINT command);
+  void Recognize(Wex::UINT command);
+  void Analyze(Wex::UINT command);
+  void ClearAnalysisResults();
+  void ClearRecognitionResults();
+  void ExportImages(const QString& folder);
+
+  CBatchSuperGridView* GetGridView();
+  CThumbnailView* GetThumbnailView();
+
+  // ---- the movable-view frame
+  Wex::HWND CreateView(int viewId) override;
+  CViewLayoutNode* GetLayoutRoot() override { return &m_layout; }
+  bool CanShowView(int viewId) override;
+  int GetViewHeaderFlags(int viewId) override;
+  void OnCloseView(Wex::HWND view) override;
+  // The active view's groups, then one group holding the batch.
+  void GetSelectedObjects(CObjectGroups& groups) override;
+  void OnIdleUpdate() override;
+
+  // ---- IBatchEditor
+  void OpenDocument(FormsController::IDocument* document, FormsController::IPage* page) override;
+
+  // ---- IWorkAreaFrame
+  TWorkAreaKind GetWorkAreaKind() const override { return WAK_Batch; }
+  Qel::IObject* GetWorkAreaObject() const override { return GetRootObject().Get(); }
+  bool CreateWorkAreaWindow(Wex::CWindow* parent) override;
+
+  // The default arrangement: thumbnails beside (1/4), or the grid above (1/3), the document pane.
+  static void BuildDefaultLayout(CViewLayoutNode& root);
+
+protected:
+  void OnAcquireImages(Wex::UINT id);
+  void OnUpdateAcquireImages(Wex::CCmdUI* ui);
+  void OnRecognize(Wex::UINT id);
+  void OnAnalyze(Wex::UINT id);
+  void OnUpdateDocumentsOrPages(Wex::CCmdUI* ui);
+  void OnClearAnalysis();
+  void OnClearRecognition();
+  void OnUpdateDocuments(Wex::CCmdUI* ui);
+  void OnExport(Wex::UINT id);
+  void OnShowGrid() { SwitchPagesView(true); }
+  void OnShowThumbnails() { SwitchPagesView(false); }
+  void OnUpdateShowGrid(Wex::CCmdUI* ui);
+  void OnUpdateShowThumbnails(Wex::CCmdUI* ui);
+
+private:
+  Wex::HWND PagesView();
+
+  CViewLayoutNode m_layout;
+  bool m_testBatch;
+  Qel::CUnicodeString m_pendingScanner;
+};
+
+// Makes the batch explorer the frame that the main window shows for a batch.
+void RegisterBatchExplorer();
