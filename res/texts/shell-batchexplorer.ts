@@ -3,20 +3,10 @@
 <TS version="2.1" language="en" sourcelanguage="en">
 <context>
     <name></name>
-    <message id="MSG_SH_SCANNER_IS_ABSENT">
-        <source>No scanner was found. Connect a scanner and make sure its driver is installed.</source>
-        <extracomment>the scan command finds no scan source</extracomment>
-        <translation>No scanner was found. Connect a scanner and make sure its driver is installed.</translation>
-    </message>
     <message id="MSG_SH_SELECT_SCANNER">
         <source>Select a scanner</source>
         <extracomment>caption of the choice of scan source</extracomment>
         <translation>Select a scanner</translation>
-    </message>
-    <message id="MSG_SH_IMPORT_IMAGES_PROCESS">
-        <source>Importing images</source>
-        <extracomment>caption and text of the progress of scanning or importing with a profile</extracomment>
-        <translation>Importing images</translation>
     </message>
     <message id="MSG_SH_SELECT_IMPORT_PROFILE">
         <source>Select an image import profile</source>
@@ -28,20 +18,10 @@
         <extracomment>%1: the profile's name</extracomment>
         <translation>The image import profile "%1" no longer exists.</translation>
     </message>
-    <message id="MSG_SH_ADD_IMAGES_CAPTION">
-        <source>Add images</source>
-        <extracomment>caption of the file dialog that adds image files to a batch</extracomment>
-        <translation>Add images</translation>
-    </message>
     <message id="MSG_SH_IMAGE_FILES_FILTER">
         <source>Image files (*.tif *.tiff *.png *.jpg *.jpeg *.bmp *.pdf);;All files (*)</source>
         <extracomment>file types of the add-images dialog</extracomment>
         <translation>Image files (*.tif *.tiff *.png *.jpg *.jpeg *.bmp *.pdf);;All files (*)</translation>
-    </message>
-    <message id="MSG_SH_ANALYZE_STATUS">
-        <source>Analyzing pages</source>
-        <extracomment>caption and text of the progress of analysis</extracomment>
-        <translation>Analyzing pages</translation>
     </message>
     <message id="MSG_SH_CLEARING_ANALYZING_RESULTS">
         <source>Clearing analysis results</source>
