@@ -4,6 +4,7 @@
 #include "EngineObjects.h"
 #include "Explorer/Items/BatchItems.h"
 #include "Explorer/Items/DocumentItems.h"
+#include "Explorer/Items/DocumentTemplateItems.h"
 
 using namespace FormsController;
 
@@ -23,6 +24,15 @@ std::unique_ptr<CTreeItem> CPresentationManager::CreateItem(Qel::IObject* object
   if (auto* page = dynamic_cast<IPage*>(object)) {
     if (asListRow) return std::make_unique<CPageListItem>(page);
     return std::make_unique<CPageItem>(page);
+  }
+  if (auto* database = dynamic_cast<IDocumentTemplatesDB*>(object)) {
+    if (asListRow) return std::make_unique<CDocumentTemplatesDBListItem>(database);
+    return std::make_unique<CDocumentTemplatesDBItem>(database);
+  }
+  // A definition is a row only of its database's list, which makes it itself.
+  if (auto* definition = dynamic_cast<IDocumentTemplate*>(object)) {
+    if (asListRow) return nullptr;
+    return std::make_unique<CDocumentTemplateItem>(definition);
   }
   // The definition tree is shown as a tree only.
   if (asListRow && (dynamic_cast<ITemplateNodes*>(object) || dynamic_cast<ISectionTemplate*>(object)))

@@ -5,6 +5,7 @@
 #include "BatchPartTestSupport.h"
 
 #include "EngineSync.h"
+#include "Explorer/Items/DocumentTemplateItems.h"
 #include "Explorer/PresentationManager.h"
 #include "ForeignWriter.h"
 
@@ -366,4 +367,14 @@ TEST_F(DocumentItems, ThePresentationManagerMakesDocumentAndPageItemsAndRows) {
   const auto pageItem = CPresentationManager::CreateItem(page.Get(), false);
   EXPECT_TRUE(dynamic_cast<CPageItem*>(pageItem.get()) && !dynamic_cast<CListItem*>(pageItem.get()));
   EXPECT_TRUE(dynamic_cast<CPageListItem*>(CPresentationManager::CreateItem(page.Get(), true).get()));
+  // Definitions: the database as a tree item and a row, a definition as a tree item only.
+  Qel::CPtr<IDocumentTemplatesDB> definitions = m_project->GetDocumentDefinitions();
+  Qel::CPtr<IDocumentTemplate> order = definitions->AddNew("Order");
+  const auto databaseItem = CPresentationManager::CreateItem(definitions.Get(), false);
+  EXPECT_TRUE(dynamic_cast<CDocumentTemplatesDBItem*>(databaseItem.get()) &&
+              !dynamic_cast<CListItem*>(databaseItem.get()));
+  EXPECT_TRUE(
+      dynamic_cast<CDocumentTemplatesDBListItem*>(CPresentationManager::CreateItem(definitions.Get(), true).get()));
+  EXPECT_TRUE(dynamic_cast<CDocumentTemplateItem*>(CPresentationManager::CreateItem(order.Get(), false).get()));
+  EXPECT_EQ(CPresentationManager::CreateItem(order.Get(), true), nullptr);
 }
