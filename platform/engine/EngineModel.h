@@ -269,6 +269,8 @@ public:
   void CopyDocuments(const Qel::CArray<Qel::CPtr<IDocument>>& documents, int flags, IBatchProcessCallback* progress,
                      IDocument* after) override;
   void RereadBlocks(const Qel::CArray<Qel::CPtr<IBlock>>& blocks, int flags, int options) override;
+  bool RecognizeBlocks(const Qel::CArray<Qel::CPtr<IBlock>>& blocks, int flags,
+                       IBatchProcessCallback* progress) override;
   int64_t GetBatchType() const override { return m_row.batchTypeId; }
   void SetBatchType(int64_t batchTypeId) override;
   int GetPriority() const override { return m_row.priority; }

@@ -292,6 +292,11 @@ public:
   // values; a block without region reads nothing. flags and options: 0. Needs the process's block reader
   // (SetBlockReader, EngineResults.h).
   virtual void RereadBlocks(const Qel::CArray<Qel::CPtr<IBlock>>& blocks, int flags, int options) = 0;
+  // The same as a run: page by page, each page's blocks read and stored together, with the run's progress and
+  // cancel. A page that fails is reported to the run, which says whether the others go on. True when every page
+  // was read. flags: 1.
+  virtual bool RecognizeBlocks(const Qel::CArray<Qel::CPtr<IBlock>>& blocks, int flags,
+                               IBatchProcessCallback* progress) = 0;
   virtual int64_t GetBatchType() const = 0;
   virtual void SetBatchType(int64_t batchTypeId) = 0;
   // 0 (lowest) .. 4 (highest).

@@ -403,14 +403,17 @@ void SetBlockReader(std::shared_ptr<IBlockReader> reader) {
   BlockReader() = std::move(reader);
 }
 
-void CBatch::RereadBlocks(const Qel::CArray<Qel::CPtr<IBlock>>& blocks, int flags, int options) {
-  if (flags != 0 || options != 0) Qel::GenerateInternalError();
-  // Blocks of one page are read together, pages in the order they first come.
+namespace {
+
+// Blocks of one page are read together, pages in the order they first come; blocks without a region or a field
+// read nothing.
+std::vector<std::pair<Qel::CPtr<IPage>, std::vector<Qel::CPtr<IBlock>>>> BlocksByPage(
+    IBatch* batch, const Qel::CArray<Qel::CPtr<IBlock>>& blocks) {
   std::vector<std::pair<Qel::CPtr<IPage>, std::vector<Qel::CPtr<IBlock>>>> pages;
   for (const Qel::CPtr<IBlock>& block : blocks) {
     if (!block || !block->HasRegion() || !block->GetTemplateNode()) continue;
     Qel::CPtr<IPage> page = block->GetPage();
-    if (!page || page->GetBatch().Get() != static_cast<IBatch*>(this)) Qel::GenerateInternalError();
+    if (!page || page->GetBatch().Get() != batch) Qel::GenerateInternalError();
     auto it = std::find_if(pages.begin(), pages.end(), [&](const auto& p) { return p.first == page; });
     if (it == pages.end()) {
       pages.push_back({page, {}});
@@ -418,10 +421,51 @@ void CBatch::RereadBlocks(const Qel::CArray<Qel::CPtr<IBlock>>& blocks, int flag
     }
     it->second.push_back(block);
   }
-  if (pages.empty()) return;
-  const std::shared_ptr<IBlockReader> reader = BlockReader();
+  return pages;
+}
+
+std::shared_ptr<IBlockReader> RequiredBlockReader() {
+  std::shared_ptr<IBlockReader> reader = BlockReader();
   if (!reader) throw Qel::CError("ERR_EN_NO_BLOCK_READER");
-  for (auto& [page, list] : pages) reader->ReadBlocks(page.Get(), list);
+  return reader;
+}
+
+}  // namespace
+
+void CBatch::RereadBlocks(const Qel::CArray<Qel::CPtr<IBlock>>& blocks, int flags, int options) {
+  if (flags != 0 || options != 0) Qel::GenerateInternalError();
+  const auto pages = BlocksByPage(this, blocks);
+  if (pages.empty()) return;
+  const std::shared_ptr<IBlockReader> reader = RequiredBlockReader();
+  for (const auto& [page, list] : pages) reader->ReadBlocks(page.Get(), list);
+}
+
+bool CBatch::RecognizeBlocks(const Qel::CArray<Qel::CPtr<IBlock>>& blocks, int flags, IBatchProcessCallback* progress) {
+  if (flags != 1) Qel::GenerateInternalError();
+  const auto pages = BlocksByPage(this, blocks);
+  const std::shared_ptr<IBlockReader> reader = pages.empty() ? nullptr : RequiredBlockReader();
+  if (progress) progress->OnRunStarted(this);
+  bool all = true;
+  const int count = int(pages.size());
+  for (int i = 0; i < count; ++i) {
+    if (progress && progress->IsAborted(this)) {
+      all = false;
+      break;
+    }
+    IPage* page = pages[size_t(i)].first.Get();
+    if (progress) progress->OnItemStarted(this, page->GetName(), i, count - i);
+    try {
+      reader->ReadBlocks(page, pages[size_t(i)].second);
+    } catch (const Qel::CException& e) {
+      all = false;
+      if (!progress) throw;
+      if (!progress->ReportError(page, e)) break;
+      continue;
+    }
+    if (progress) progress->OnItemFinished(page);
+  }
+  if (progress) progress->OnRunFinished(this);
+  return all;
 }
 
 }  // namespace FormsController

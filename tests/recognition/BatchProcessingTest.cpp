@@ -285,6 +285,34 @@ TEST_F(BatchProcessing, PageBlocksLieWhereThePageWasReadAndAreReadAgainWhereTheU
   SetBlockReader(nullptr);
 }
 
+TEST_F(BatchProcessing, BlocksAreRecognisedAsARunThatReportsEachPageAndHonoursACancel) {
+  AnalyzeItems(Whole(), pool, fingerprints, nullptr);
+  RecognizeItems(Whole(), pool, fingerprints, nullptr);
+  InstallBlockRereader();
+  Qel::CPtr<IBlocks> blocks = PageOf(0)->GetBlocks();
+  Qel::CPtr<IBlock> block = blocks->GetAt(0);
+  const QString customer = Doc(0)->GetFieldValue(delivery.fields[0])->GetText().Q();
+  block->SetRegion(blocks->GetAt(1)->GetRegion());
+
+  // A run cancelled before its first page reads nothing and says it did not finish.
+  CCancellingProgress cancelled(0);
+  EXPECT_FALSE(batch->RecognizeBlocks({block}, 1, &cancelled));
+  EXPECT_EQ(cancelled.finished, 0);
+  EXPECT_EQ(cancelled.runs, 0);
+  EXPECT_EQ(Doc(0)->GetFieldValue(delivery.fields[0])->GetText().Q(), customer);
+
+  CCancellingProgress progress(1000);
+  EXPECT_TRUE(batch->RecognizeBlocks({block, blocks->GetAt(2)}, 1, &progress));
+  EXPECT_EQ(progress.finished, 1) << "two blocks of one page are one item of the run";
+  EXPECT_EQ(progress.runs, 0);
+  const QString street = QvTest::DeliveryNoteFillings()[kDeliveryNotes[0].filling].values[1];
+  EXPECT_LE(QvTest::EditDistance(Doc(0)->GetFieldValue(delivery.fields[0])->GetText().Q(), street), 1);
+
+  // Without a reader the run is refused before it starts.
+  SetBlockReader(nullptr);
+  EXPECT_THROW(batch->RecognizeBlocks({block}, 1, &progress), Qel::CError);
+}
+
 constexpr uint16_t kEnglish = 0x0409, kGerman = 0x0407;
 
 // Reads the documents and answers the error key of the run; empty when it went through.
