@@ -30,7 +30,7 @@ struct CPageOutcome {
   std::vector<CBlockResult> blocks;  // with read: one per block of the template, in its order
   bool placed = false;               // the page was placed on templateIndex's template by templateToPage
   QTransform templateToPage;
-  QByteArray registration;           // analysed and matched: where the page lay on the template
+  QByteArray registration;  // analysed and matched: where the page lay on the template
 };
 
 class CProcessingJob {
