@@ -76,3 +76,16 @@ public:
 Qel::CPtr<IUICallback> GetRegisteredUICallback();
 
 }  // namespace FormsController
+
+namespace FormsController {
+
+// The script environment ("ScriptingSupport.ScriptingEnvironment"): scripts of rules and definitions run in it.
+// Like the session, every object of the process shares one state, so the program sets it up once per start and
+// again when the user changes script options.
+class IScriptingEnvironment : public virtual Qel::IObject {
+public:
+  virtual void EnableDebugging(bool enable) = 0;
+  virtual bool IsDebuggingEnabled() const = 0;
+};
+
+}  // namespace FormsController

@@ -615,6 +615,47 @@ Qel::CUnicodeString CWorkspace::UploadToServer(IServerConnection* connection, co
   return address;
 }
 
+void CWorkspace::SaveCopyWithBatch(const Qel::CUnicodeString& folder, IBatch* batch) {
+  CheckOpen();
+  std::optional<int64_t> kept;
+  if (batch) {
+    auto* own = dynamic_cast<CBatch*>(batch);
+    if (!own || own->Context() != m_context.Get()) Qel::GenerateInternalError();
+    own->CheckAlive();
+    kept = own->GetId();
+  }
+  auto* source = dynamic_cast<CSqlProjectStore*>(&m_context->Store());
+  if (!source) Qel::GenerateInternalError();
+  const QString target = QDir::cleanPath(QFileInfo(folder.Q()).absoluteFilePath());
+  const QString name = CheckedName(QFileInfo(target).fileName());
+  const QString path = QDir(target).filePath(name + ".qvproj");
+  if (QFileInfo::exists(path)) throw Qel::CError("ERR_EN_PROJECT_EXISTS", {path});
+  RefuseNetworkFolder(target);
+  const bool madeFolder = !QFileInfo::exists(target);
+  if (!QDir().mkpath(target)) throw Qel::CError("ERR_EN_CANT_CREATE_PROJECT", {path});
+  CWaitCursorScope wait("MSG_EN_SAVING_PROJECT_COPY", path);
+  // Written under a name of its own and renamed when whole: a project file that exists is always a whole one.
+  const QString partial = QDir(target).filePath("." + name + ".qvproj.partial");
+  auto removePartial = [&] {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) QFile::remove(partial + QLatin1String(suffix));
+  };
+  removePartial();
+  try {
+    {
+      std::unique_ptr<CSqliteProjectStore> copy =
+          CSqliteProjectStore::Create(partial, name, QUuid::createUuid().toString(QUuid::WithoutBraces));
+      CSqlProjectStore::CTransaction t(*copy);
+      CopyProjectRows(*source, *copy, kept);
+      t.Commit();
+    }
+    if (!QFile::rename(partial, path)) throw Qel::CError("ERR_EN_CANT_CREATE_PROJECT", {path});
+  } catch (...) {
+    removePartial();
+    if (madeFolder) QDir(target).removeRecursively();
+    throw;
+  }
+}
+
 int32_t CWorkspace::GetFileVersion(const Qel::CUnicodeString& path) {
   return CSqliteProjectStore::ReadFileVersion(QFileInfo(path.Q()).absoluteFilePath());
 }

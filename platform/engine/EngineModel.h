@@ -379,6 +379,7 @@ public:
   Qel::CPtr<IBatchTypes> GetBatchTypes() override;
   void OpenServerProject(IServerConnection* connection) override;
   Qel::CUnicodeString UploadToServer(IServerConnection* connection, const Qel::CUnicodeString& name) override;
+  void SaveCopyWithBatch(const Qel::CUnicodeString& folder, IBatch* batch) override;
   Qel::CPtr<IUndoStack> GetUndoStack() override { return Qel::CPtr<IUndoStack>(m_undo.Get()); }
 
   Qel::CPtr<Qel::IObject> ResolveObject(int kind, int64_t id);

@@ -520,6 +520,11 @@ public:
   // Copies the open project of this computer to the connection's server as a new project of that name, in one
   // transaction, and answers the new project's address. The open project stays as it is.
   virtual Qel::CUnicodeString UploadToServer(IServerConnection* connection, const Qel::CUnicodeString& name) = 0;
+  // Writes a new project file "<folder>/<folder's name>.qvproj" that holds this project's definitions, lists and
+  // settings and, of its batches, only the given one (none: no batch), read as one snapshot. The copy is a
+  // project of its own (a new identifier); the open project stays as it is. A copy that cannot be written whole
+  // leaves nothing behind.
+  virtual void SaveCopyWithBatch(const Qel::CUnicodeString& folder, IBatch* batch) = 0;
 };
 
 // Registers the classes that the program creates by name. Call once before the first creation (static

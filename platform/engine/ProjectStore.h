@@ -368,6 +368,11 @@ private:
 QStringList ProjectTableNames();
 // Runs the whole schema on a store's empty database (the tables of every step).
 void CreateProjectTables(CSqlProjectStore& store);
+// Copies a project's rows into a new store of the same schema, in the target's transaction: every definition,
+// list and setting, and of the batches only the one kept (none when not given) with its documents, pages and
+// their images. The source is read as one snapshot. The target's identity (meta "project_id", "name" and the
+// versions) stays its own.
+void CopyProjectRows(CSqlProjectStore& source, CSqlProjectStore& target, std::optional<int64_t> keptBatch);
 
 // A stand-alone project: one SQLite file.
 class CSqliteProjectStore : public CSqlProjectStore {

@@ -3,6 +3,7 @@
 #include "EngineModel.h"
 #include "UndoStack.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace FormsController {
@@ -37,6 +38,18 @@ public:
   }
 };
 
+std::atomic<bool>& ScriptDebugging() {
+  static std::atomic<bool> enabled{false};
+  return enabled;
+}
+
+class CScriptingEnvironment : public IScriptingEnvironment {
+public:
+  Qel::CUnicodeString GetClassName() const override { return "ScriptingSupport.ScriptingEnvironment"; }
+  void EnableDebugging(bool enable) override { ScriptDebugging() = enable; }
+  bool IsDebuggingEnabled() const override { return ScriptDebugging(); }
+};
+
 }  // namespace
 
 Qel::CPtr<IUICallback> GetRegisteredUICallback() {
@@ -49,6 +62,8 @@ void RegisterEngineClasses() {
   std::call_once(once, [] {
     Qel::RegisterCreateObjectFunction("Pellomar7Controller.Workspace",
                                       [] { return static_cast<Qel::IObject*>(new CWorkspace); });
+    Qel::RegisterCreateObjectFunction("ScriptingSupport.ScriptingEnvironment",
+                                      [] { return static_cast<Qel::IObject*>(new CScriptingEnvironment); });
     Qel::RegisterCreateObjectFunction("Pellomar7Controller.UserSession",
                                       [] { return static_cast<Qel::IObject*>(new CUserSession); });
     Qel::RegisterCreateObjectFunction("Quorvant9Controller.UndoStack",

@@ -144,6 +144,11 @@
         <extracomment>%1: project name</extracomment>
         <translation>Opening the project %1…</translation>
     </message>
+    <message id="MSG_EN_SAVING_PROJECT_COPY">
+        <source>Saving a copy of the project as %1…</source>
+        <extracomment>%1: path of the copy</extracomment>
+        <translation>Saving a copy of the project as %1…</translation>
+    </message>
     <message id="MSG_EN_CREATING_PROJECT">
         <source>Creating the project %1…</source>
         <extracomment>%1: project name</extracomment>

@@ -298,6 +298,11 @@
         <extracomment>main menu item</extracomment>
         <translation>Open Project on &amp;Server...</translation>
     </message>
+    <message id="MNU_SH_SAVE_PROJECT_COPY">
+        <source>Save a &amp;Copy with Batch...</source>
+        <extracomment>main menu item</extracomment>
+        <translation>Save a &amp;Copy with Batch...</translation>
+    </message>
     <message id="MNU_SH_UPLOAD_PROJECT">
         <source>&amp;Upload Project to Server...</source>
         <extracomment>main menu item</extracomment>

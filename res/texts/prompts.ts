@@ -283,6 +283,11 @@ Test Batches</translation>
         <extracomment>status bar prompt</extracomment>
         <translation>Opens a project on a processing server.</translation>
     </message>
+    <message id="PROMPT_40916">
+        <source>Saves a copy of the project with the chosen batch as a new project.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Saves a copy of the project with the chosen batch as a new project.</translation>
+    </message>
     <message id="PROMPT_40945">
         <source>Copies the open project to a processing server.</source>
         <extracomment>status bar prompt</extracomment>

@@ -350,6 +350,11 @@
         <extracomment>tool bar button</extracomment>
         <translation>Reject</translation>
     </message>
+    <message id="MSG_SH_CREATEPROJECT_DLG_TITLE">
+        <source>Create Project</source>
+        <extracomment>caption of the file dialog that names a new project folder</extracomment>
+        <translation>Create Project</translation>
+    </message>
     <message id="MSG_SH_NO_BATCH_SELECTED">
         <source>No batch is selected. The copy will be saved without a batch.</source>
         <translation>No batch is selected. The copy will be saved without a batch.</translation>

@@ -3,6 +3,7 @@
 
 #include "BatchProcessing.h"
 #include "BlockRereading.h"
+#include "EngineCallbacks.h"
 #include "EngineObjects.h"
 #include "Frame/AutomationService.h"
 #include "Frame/CommandHiding.h"
@@ -127,6 +128,7 @@ bool CLumoApp::InitInstance() {
   Recognition::InstallBatchProcessor();
   // Fields whose regions the user changes on a page are read again at once.
   Recognition::InstallBlockRereader();
+  CreateScriptEnvironment();
 
   // A start project must be of the kind this station opens: server projects on the distributed stations,
   // files on the stand-alone ones; the set-up station opens either.
@@ -319,6 +321,12 @@ void CLumoApp::OnHelpTutorial() {
 }
 
 void CLumoApp::OnUpdateHelpCommand(Wex::CCmdUI* ui) { ui->Enable(!IsShellCommandHidden(ui->m_nID)); }
+
+void CLumoApp::CreateScriptEnvironment() {
+  auto environment = Qel::CreateObject<FormsController::IScriptingEnvironment>("ScriptingSupport.ScriptingEnvironment");
+  QEL_ASSERT(environment);
+  environment->EnableDebugging(IsScriptDebuggingEnabled(m_stationType));
+}
 
 void CLumoApp::CheckNewInstallation() { m_isNewInstallation = ::CheckNewInstallation(); }
 

@@ -59,6 +59,8 @@ public:
   static Qel::CUnicodeString BuildHelpFileName(int stationType, int languageIndex);
   // Whether this run is the user's first since the installation.
   void CheckNewInstallation();
+  // Sets the engine's script environment up for the station and the user's script options.
+  void CreateScriptEnvironment();
   bool IsNewInstallation() const { return m_isNewInstallation; }
   // The "Install" and "Deinstall" words: the automation service's activation file and the desktop entry.
   void Install();

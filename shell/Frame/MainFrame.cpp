@@ -62,6 +62,7 @@ constexpr Wex::UINT ID_UPLOAD_PROJECT = 40945;
 constexpr Wex::UINT ID_PROJECT_PROPERTIES = 40483;
 constexpr Wex::UINT ID_APPLICATION_OPTIONS = 40003;
 constexpr Wex::UINT ID_IMPORT_PROFILES = 40214;
+constexpr Wex::UINT ID_SAVE_PROJECT_COPY = 40916;
 
 // The grey that the tool-bar strips treat as transparent.
 const QColor toolBarMaskColor(0xC0, 0xC0, 0xC0);
@@ -140,6 +141,8 @@ WEX_MESSAGE_MAP(CMainFrame, CFrameWindowEx,
                  Wex::MapCommand(ID_PROJECT_PROPERTIES, &CMainFrame::OnShowProjectProperties),
                  Wex::MapCommand(ID_APPLICATION_OPTIONS, &CMainFrame::OnShowApplicationOptions),
                  Wex::MapCommand(ID_IMPORT_PROFILES, &CMainFrame::OnShowImportProfiles),
+                 Wex::MapCommand(ID_SAVE_PROJECT_COPY, &CMainFrame::OnSaveProjectCopyWithBatch),
+                 Wex::MapUpdateUI(ID_SAVE_PROJECT_COPY, &CMainFrame::OnUpdateProjectPassword),
                  Wex::MapUpdateUI(ID_UPLOAD_PROJECT, &CMainFrame::OnUpdateProjectService),
                  Wex::MapUpdateUI(ID_PROJECT_PROPERTIES, &CMainFrame::OnUpdateProjectService),
                  Wex::MapUpdateUI(ID_IMPORT_PROFILES, &CMainFrame::OnUpdateProjectService),
@@ -291,8 +294,9 @@ Wex::LRESULT CMainFrame::OnDestroy(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& ha
           window->normalGeometry().isValid() && maximized ? window->normalGeometry() : window->geometry();
       record.MainFrameRect = Qel::CRect(normal);
     }
-    // No definition editor window is part of the program yet, so there is none to close after this.
     if (m_project && m_project->IsOpen()) SaveWorkState();
+    // The program is ending: the editor window closes whatever it holds.
+    if (const auto& closeEditor = GetMainFrameServices().closeDefinitionEditor) closeEditor(true);
   } catch (const Qel::CException& e) {
     e.Warning();
   }

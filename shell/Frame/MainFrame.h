@@ -88,6 +88,8 @@ public:
   // The arguments of a second instance on the batch the work area shows.
   QStringList BuildNewInstanceArguments();
   static constexpr const char* SARGOpenSection = "Shell\\Frames\\MainToolBar";
+  // The batch a copy of the project takes along: the batch explorer's, or the first selected in the batch list.
+  Qel::CPtr<FormsController::IBatch> FindBatchOfWorkArea();
   void UpdateTitle();
 
   // Gives a command a new id and text wherever the menus and the task tool bar show it.
@@ -143,6 +145,7 @@ protected:
   void OnShowProjectProperties();
   void OnShowApplicationOptions();
   void OnShowImportProfiles();
+  void OnSaveProjectCopyWithBatch();
   void OnUpdateProjectService(Wex::CCmdUI* ui);
   void OnUpdateApplicationService(Wex::CCmdUI* ui);
   void PostNcDestroy() override;

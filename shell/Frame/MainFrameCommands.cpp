@@ -6,11 +6,17 @@
 #include "Frame/LumoApp.h"
 #include "Frame/MainFrame.h"
 #include "Frame/MainFrameServices.h"
+#include "Frame/ShellSettings.h"
 #include "Frame/StartupServices.h"
+#include "Frame/WorkAreaCtrl.h"
+#include "Explorer/ProjectExplorerFrame.h"
+#include "WexCommonDialogs.h"
 #include "QelSetup.h"
 #include "WexApp.h"
 #include "WexHtmlHelp.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QUrl>
 #include <optional>
 #include <QWidget>
@@ -133,10 +139,51 @@ void CMainFrame::OnShowApplicationOptions() {
   // Options change how lists and views draw.
   GetSafeHwnd()->update();
   for (QWidget* child : GetSafeHwnd()->findChildren<QWidget*>()) child->update();
+  // Changed script options take effect now.
+  GetLumoApp().CreateScriptEnvironment();
 }
 
 void CMainFrame::OnShowImportProfiles() {
   CMainFrameServices& services = GetMainFrameServices();
   if (!services.importProfiles || !m_project || !m_project->IsOpen()) return;
   services.importProfiles(this);
+}
+
+Qel::CPtr<FormsController::IBatch> CMainFrame::FindBatchOfWorkArea() {
+  Wex::CWindow* window = GetWorkAreaWindow();
+  IWorkAreaFrame* frame = GetWorkAreaFrame(window);
+  if (!frame) return {};
+  if (frame->GetWorkAreaKind() == WAK_Batch)
+    return Qel::CPtr<FormsController::IBatch>(dynamic_cast<FormsController::IBatch*>(frame->GetWorkAreaObject()));
+  auto* explorer = dynamic_cast<CExplorerFrame*>(window);
+  if (frame->GetWorkAreaKind() != WAK_Batches || !explorer) return {};
+  CObjectGroups groups;
+  explorer->GetSelectedObjects(groups);
+  Qel::CArray<Qel::CPtr<FormsController::IBatch>> batches;
+  GetBatchesFromSelection(groups, batches);
+  return batches.IsEmpty() ? Qel::CPtr<FormsController::IBatch>() : batches[0];
+}
+
+void CMainFrame::OnSaveProjectCopyWithBatch() {
+  if (!m_project || !m_project->IsOpen()) return;
+  {
+    Wex::CWaitCursor wait;
+    EnsureProjectPasswordEntered();
+  }
+  const Qel::CPtr<FormsController::IBatch> batch = FindBatchOfWorkArea();
+  if (!batch && Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_NO_BATCH_SELECTED"), Qel::MB_OKCANCEL) != Qel::IDOK)
+    return;
+  // The copy is a new project: the user names its folder, which takes the project file of the same name.
+  CShellSettings& settings = GetShellSettings();
+  QString start = settings.m_lastOpenDirectory.Q();
+  if (start.isEmpty()) start = QDir::homePath();
+  const QString chosen = Wex::GetSaveFileName(GetSafeHwnd(), Qel::GetMessageText("MSG_SH_CREATEPROJECT_DLG_TITLE").Q(),
+                                              start, QStringLiteral("* (*)"));
+  if (chosen.isEmpty()) return;
+  const QFileInfo info(chosen);
+  QString folder = info.absoluteFilePath();
+  if (!info.suffix().isEmpty()) folder = QDir(info.absolutePath()).filePath(info.completeBaseName());
+  settings.m_lastOpenDirectory = QFileInfo(folder).absolutePath();
+  Wex::CWaitCursor wait;
+  m_project->GetWorkspace()->SaveCopyWithBatch(folder, batch.Get());
 }

@@ -49,6 +49,9 @@ bool IsSameProject(const Qel::CUnicodeString& open, const Qel::CUnicodeString& r
 // ---------------------------------------------------------------------------------------------- open and close
 
 bool CMainFrame::CloseProject() {
+  // A definition editor that keeps its unsaved definition keeps the project open, and everything as it was.
+  const CMainFrameServices& services = GetMainFrameServices();
+  if (services.closeDefinitionEditor && !services.closeDefinitionEditor(false)) return false;
   ResetScanAndReadCommand();
   if (m_project && m_project->IsOpen()) SaveWorkState();
   // The work area is asked even without a project: it may hold work of its own.

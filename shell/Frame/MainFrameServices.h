@@ -32,6 +32,9 @@ struct CMainFrameServices {
       definitionList;
   // Opens the definition editor window on a definition (or brings it forward and switches it).
   std::function<void(FormsController::IDocumentTemplate* definition)> definitionEditor;
+  // Asks an open definition editor window to give up its definition and close (force: without asking the user);
+  // false when it stays open. True when no editor window is open.
+  std::function<bool(bool force)> closeDefinitionEditor;
   std::function<void(Wex::CWindow* parent, FormsController::IBatchTypes* batchTypes)> batchTypes;
   // Runs the settings sheet over the objects when it has a page for them; answers whether it was shown.
   std::function<bool(Wex::CWindow* parent, const Qel::CArray<Qel::CPtr<Qel::IObject>>& objects)> settingsSheet;

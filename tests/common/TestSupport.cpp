@@ -1,6 +1,9 @@
 #include "TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
@@ -70,5 +73,20 @@ bool RunInThrowAwayCluster(const QString& insideVariable, const QString& filter,
 
 CScriptedMessages::CScriptedMessages() : m_switch(std::make_unique<Qel::CMessageHandlerSwitcher>(&m_handler)) {}
 CScriptedMessages::~CScriptedMessages() = default;
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
+  const QDeadlineTimer deadline(timeoutMs);
+  // Work of other threads shows without an event of this one: the loop looks again on a short tick.
+  QEventLoop loop;
+  QTimer tick;
+  tick.setInterval(10);
+  QObject::connect(&tick, &QTimer::timeout, &loop, &QEventLoop::quit);
+  tick.start();
+  while (!condition()) {
+    if (deadline.hasExpired()) return condition();
+    loop.exec();
+  }
+  return true;
+}
 
 }  // namespace QvTest

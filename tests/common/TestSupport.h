@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <functional>
 #include <memory>
 
 namespace QvTest {
@@ -18,6 +19,10 @@ QString NewTempDir(const QString& name = QString());
 QString RuntimeDir();
 // Message keys that were asked for and are missing from the resource library (each test fails on them).
 QStringList& MissingKeys();
+
+// Runs the event loop until the condition holds or the time is up, and answers whether it holds. For gtest
+// bodies: QTest's QTRY macros report to QTest, so inside a gtest body a failing one returns silently as a pass.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs);
 
 // A loopback port nobody listens on right now.
 int FreePort();

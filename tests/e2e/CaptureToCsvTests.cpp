@@ -122,7 +122,7 @@ TEST(EndToEnd, ANewProjectsBatchOfThreeFormsIsRecognisedAndExportedToCsvThroughT
   EXPECT_TRUE(AppTest::RunApp(start, [&](CLumoApp& app) {
     CMainFrame* frame = app.GetMainFrame();
     // A person starts working once the main window is on the screen and the splash screen has gone.
-    QTRY_VERIFY_WITH_TIMEOUT(!app.IsSplashShown(), 10000);
+    ASSERT_TRUE(QvTest::WaitUntil([&] { return !app.IsSplashShown(); }, 10000));
     frame->CreateNewProject(root, "Deliveries");
     ASSERT_TRUE(frame->GetProject());
     IProject* workspace = frame->GetProject()->GetWorkspace();

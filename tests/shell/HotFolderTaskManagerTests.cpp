@@ -180,14 +180,15 @@ TEST_F(HotFolderTaskManager, AFolderThatFailsIsLoggedOnceRetriedAndTheOthersGoOn
   manager.AddProfile(good.Get());
   ASSERT_EQ(good->starts, 1);
   // The timers run the next imports from the event loop.
-  QTRY_VERIFY_WITH_TIMEOUT(broken->starts >= 3 && good->starts >= 2, 20000);
+  ASSERT_TRUE(QvTest::WaitUntil([&] { return broken->starts >= 3 && good->starts >= 2; }, 20000));
   EXPECT_EQ(CLogCapture::Lines().filter("Broken").size(), 1) << CLogCapture::Lines().join('\n').toStdString();
   // The good folder's pages reached the batch.
-  QTRY_VERIFY_WITH_TIMEOUT(batch->GetDocumentCount() >= 1, 20000);
+  ASSERT_TRUE(QvTest::WaitUntil([&] { return batch->GetDocumentCount() >= 1; }, 20000));
   // Once the folder is there, its next tick imports it and a later failure is logged again.
   ASSERT_TRUE(QDir().mkpath(missing));
   const int before = broken->starts;
-  QTRY_VERIFY_WITH_TIMEOUT(broken->starts > before, 20000);
+  ASSERT_TRUE(QvTest::WaitUntil([&] { return broken->starts > before; }, 20000));
   ASSERT_TRUE(QDir(missing).removeRecursively());
-  QTRY_COMPARE_WITH_TIMEOUT(CLogCapture::Lines().filter("Broken").size(), 2, 20000);
+  ASSERT_TRUE(QvTest::WaitUntil([&] { return CLogCapture::Lines().filter("Broken").size() == 2; }, 20000))
+      << CLogCapture::Lines().filter("Broken").size();
 }

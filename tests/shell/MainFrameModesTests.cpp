@@ -2,6 +2,7 @@
 // and help commands, and the commands that reach dialogs of other parts of the program.
 
 #include "AppTestSupport.h"
+#include "EngineCallbacks.h"
 #include "Frame/AboutDialog.h"
 #include "Frame/MainFrame.h"
 #include "Frame/MainFrameServices.h"
@@ -285,8 +286,8 @@ TEST(MainFrameModes, CommandsOfPartsNotYetThereStayDisabled) {
     CMainFrame& frame = GetMainFrame();
     frame.CreateNewProject(folder, "Claims");
     ASSERT_NE(GetCurrentProject(), nullptr);
-    for (Wex::UINT id : {40916u, 40483u, 40003u, 40214u, 40734u, 40960u, 40918u})
-      EXPECT_FALSE(Enabled(frame, id)) << id;
+    for (Wex::UINT id : {40483u, 40003u, 40214u, 40734u, 40960u, 40918u}) EXPECT_FALSE(Enabled(frame, id)) << id;
+    EXPECT_TRUE(Enabled(frame, 40916));
     CServicesReset reset;
     CMainFrameServices& services = GetMainFrameServices();
     int sheets = 0;
@@ -296,11 +297,18 @@ TEST(MainFrameModes, CommandsOfPartsNotYetThereStayDisabled) {
       sheets++;
       return true;
     };
-    services.applicationOptions = [](Wex::CWindow*) {};
+    // The user turns script debugging off in the options: the script environment follows at once.
+    services.applicationOptions = [](Wex::CWindow*) {
+      Qel::CSetup<bool>("Shell\\Script", "DisableDebuging", false).Set(true);
+    };
     EXPECT_TRUE(Enabled(frame, 40483));
     EXPECT_TRUE(Enabled(frame, 40003));
     frame.SendMessage(Wex::WM_COMMAND, 40483);
     EXPECT_EQ(sheets, 1);
+    auto scripting = Qel::CreateObject<FormsController::IScriptingEnvironment>("ScriptingSupport.ScriptingEnvironment");
+    EXPECT_TRUE(scripting->IsDebuggingEnabled());
+    frame.SendMessage(Wex::WM_COMMAND, 40003);
+    EXPECT_FALSE(scripting->IsDebuggingEnabled());
   }));
   Qel::SetUserSettingsFile({});
 }
@@ -363,4 +371,39 @@ TEST(MainFrameModes, UploadAsksForEachUnpublishedDefinitionAndOffersTheUploadedP
     }));
     Qel::SetUserSettingsFile({});
   }
+}
+
+TEST(MainFrameModes, ADefinitionEditorThatKeepsItsDefinitionKeepsTheProjectAsItWas) {
+  UseFreshSettings();
+  CServicesReset reset;
+  std::vector<bool> asked;
+  bool editorAgrees = false;
+  GetMainFrameServices().closeDefinitionEditor = [&](bool force) {
+    asked.push_back(force);
+    return force || editorAgrees;
+  };
+  const QString folder = QvTest::NewTempDir();
+  CStart start;
+  start.commandLine = "/Station:Admin";
+  EXPECT_TRUE(RunApp(start, [&](CLumoApp&) {
+    CMainFrame& frame = GetMainFrame();
+    frame.CreateNewProject(folder, "Claims");
+    CProject* project = GetCurrentProject();
+    Wex::CWindow* workArea = frame.GetWorkAreaWindow();
+    Qel::CSetup<int> remembered(CMainFrame::SARGOpenSection, "SARGOpen", 40030);
+    remembered.Set(40031);
+    EXPECT_FALSE(frame.CloseProject());
+    EXPECT_EQ(GetCurrentProject(), project);
+    EXPECT_EQ(frame.GetWorkAreaWindow(), workArea);
+    EXPECT_EQ(remembered.Get(), 40031);
+    editorAgrees = true;
+    EXPECT_TRUE(frame.CloseProject());
+    EXPECT_EQ(GetCurrentProject(), nullptr);
+    EXPECT_EQ(remembered.Get(), 40030);
+  }));
+  // Both closings asked without force; the end of the program forces it.
+  ASSERT_GE(asked.size(), 3u);
+  EXPECT_EQ(std::vector<bool>(asked.begin(), asked.begin() + 2), std::vector<bool>({false, false}));
+  EXPECT_TRUE(asked.back());
+  Qel::SetUserSettingsFile({});
 }

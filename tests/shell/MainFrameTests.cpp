@@ -1,6 +1,8 @@
 // The main frame's work area switching, its selection bracket and its bars' commands.
 
 #include "AppTestSupport.h"
+#include "Explorer/ProjectExplorerFrame.h"
+#include "Explorer/SuperGridView.h"
 #include "Frame/MainFrame.h"
 #include "Frame/WorkAreaCtrl.h"
 #include "QelSetup.h"
@@ -681,4 +683,73 @@ TEST(MainFrame, ANewProjectThatCannotBeCreatedLeavesTheOpenOneOpen) {
     EXPECT_NE(GetShellSettings().m_batchesColumns->GetCustomColumnsManager(), nullptr);
   }));
   Qel::SetUserSettingsFile({});
+}
+
+TEST(MainFrame, ACopyOfTheProjectTakesTheSelectedBatchOrNoneWhenTheUserAgrees) {
+  struct CCase {
+    const char* name;
+    // The batch selected in the batch list, or none.
+    const char* selected;
+    // The answer to "no batch selected", when it is asked.
+    int answer;
+    bool copied;
+    QStringList batches;
+  };
+  const CCase cases[] = {
+      {"the selected batch goes along", "Evening", 0, true, {"Evening"}},
+      {"without a selection the user may go on without a batch", nullptr, Qel::IDOK, true, {}},
+      {"or stop before any dialog", nullptr, Qel::IDCANCEL, false, {}},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    UseFreshSettings();
+    const QString folder = QvTest::NewTempDir();
+    const QString copyFolder = QDir(QvTest::NewTempDir()).filePath("Support copy");
+    CStart start;
+    start.commandLine = "/Station:Admin";
+    EXPECT_TRUE(RunApp(start, [&](CLumoApp&) {
+      CMainFrame& frame = GetMainFrame();
+      frame.CreateNewProject(folder, "Claims");
+      // A new project shows the test batches on this station; the work batches are the ones to copy.
+      frame.ShowBatchListWorkArea(false);
+      FormsController::IProject* workspace = GetCurrentProject()->GetWorkspace();
+      workspace->GetBatches()->AddNew("Morning")->GetDocuments()->AddNew("M1");
+      Qel::CPtr<FormsController::IBatch> evening = workspace->GetBatches()->AddNew("Evening");
+      evening->GetDocuments()->AddNew("E1");
+      auto* explorer = dynamic_cast<CProjectExplorerFrame*>(frame.GetWorkAreaWindow());
+      ASSERT_NE(explorer, nullptr);
+      Qel::CArray<Qel::CPtr<FormsController::IBatch>> selection;
+      if (c.selected) selection.push_back(evening);
+      explorer->SelectBatches(selection);
+      ASSERT_EQ(frame.FindBatchOfWorkArea().Get(), c.selected ? evening.Get() : nullptr);
+
+      QvTest::CScriptedMessages messages;
+      if (c.answer) messages.Handler().PushAnswer(c.answer);
+      bool dialogShown = false;
+      QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        dialogShown = true;
+        // What the user types is the new project's folder; an extension is dropped from it.
+        dialog->selectFile(copyFolder + ".qvproj");
+        static_cast<QDialog*>(dialog)->accept();
+      });
+      frame.SendMessage(Wex::WM_COMMAND, 40916);
+      EXPECT_EQ(messages.Records().size(), c.selected ? 0u : 1u);
+      EXPECT_EQ(dialogShown, c.copied);
+      const QString file = QDir(copyFolder).filePath("Support copy.qvproj");
+      ASSERT_EQ(QFileInfo::exists(file), c.copied);
+      if (!c.copied) return;
+      Qel::CPtr<FormsController::IProject> copy =
+          Qel::CreateObject<FormsController::IProject>("Pellomar7Controller.Workspace");
+      copy->OpenProject(file);
+      QStringList names;
+      for (int i = 0; i < copy->GetBatches()->GetCount(); i++) names << copy->GetBatches()->GetAt(i)->GetName().Q();
+      EXPECT_EQ(names, c.batches);
+      copy->CloseProject();
+      // The open project is the one the user works in still.
+      EXPECT_EQ(GetCurrentProject()->GetWorkspace()->GetBatches()->GetCount(), 2);
+    }));
+    Qel::SetUserSettingsFile({});
+  }
 }

@@ -395,7 +395,7 @@ TEST(ProjectExplorerAutomation, AScanAskedForFromOutsideUsesTheNamedScannerWitho
   start.commandLine = "/Station:Admin";
   EXPECT_TRUE(AppTest::RunApp(start, [&](CLumoApp& app) {
     CMainFrame* frame = app.GetMainFrame();
-    QTRY_VERIFY_WITH_TIMEOUT(!app.IsSplashShown(), 10000);
+    ASSERT_TRUE(QvTest::WaitUntil([&] { return !app.IsSplashShown(); }, 10000));
     frame->CreateNewProject(folder, "Scans");
     auto* explorer = dynamic_cast<CProjectExplorerFrame*>(frame->GetWorkAreaWindow());
     ASSERT_TRUE(explorer);

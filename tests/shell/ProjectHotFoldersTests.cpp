@@ -85,11 +85,13 @@ TEST(ProjectHotFolders, AnOpenProjectImportsItsHotFoldersAndGoesOnPastAFailingOn
 
   // A file dropped after the opening arrives on the profile's period.
   DropImage(inbox, "first.png");
-  QTRY_COMPARE_WITH_TIMEOUT(DocumentCount(workspace, "Inbox"), 1, 20000);
+  ASSERT_TRUE(QvTest::WaitUntil([&] { return DocumentCount(workspace, "Inbox") == 1; }, 20000))
+      << DocumentCount(workspace, "Inbox");
   EXPECT_FALSE(QFile::exists(QDir(inbox).filePath("first.png"))) << "taken files are deleted as the profile says";
   // The broken profile ticks on beside it: a second file arrives, and its failure was logged once.
   DropImage(inbox, "second.png");
-  QTRY_COMPARE_WITH_TIMEOUT(DocumentCount(workspace, "Inbox"), 2, 20000);
+  ASSERT_TRUE(QvTest::WaitUntil([&] { return DocumentCount(workspace, "Inbox") == 2; }, 20000))
+      << DocumentCount(workspace, "Inbox");
   EXPECT_EQ(warnings.Lines().filter("Broken").size(), 1) << warnings.Lines().join('\n').toStdString();
   EXPECT_TRUE(QFile::exists(QDir(later).filePath("manual.png"))) << "a profile without a period is not watched";
 
@@ -98,11 +100,13 @@ TEST(ProjectHotFolders, AnOpenProjectImportsItsHotFoldersAndGoesOnPastAFailingOn
   ASSERT_TRUE(QDir().mkpath(mended));
   DropImage(mended, "third.png");
   workspace->GetProjectProperties()->GetHotFolderProfiles()->FindProfile("Broken")->SetFolder(mended);
-  QTRY_COMPARE_WITH_TIMEOUT(DocumentCount(workspace, "Inbox"), 3, 20000);
+  ASSERT_TRUE(QvTest::WaitUntil([&] { return DocumentCount(workspace, "Inbox") == 3; }, 20000))
+      << DocumentCount(workspace, "Inbox");
 
   // A profile given a period while the project is open is watched from then on.
   workspace->GetProjectProperties()->GetHotFolderProfiles()->FindProfile("Manual")->SetCheckPeriod(Qel::CTimeSpan(100));
-  QTRY_COMPARE_WITH_TIMEOUT(DocumentCount(workspace, "Inbox"), 4, 20000);
+  ASSERT_TRUE(QvTest::WaitUntil([&] { return DocumentCount(workspace, "Inbox") == 4; }, 20000))
+      << DocumentCount(workspace, "Inbox");
 
   // Closing stops the watch with the project.
   project->Close();
