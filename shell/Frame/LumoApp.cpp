@@ -1,4 +1,5 @@
 #include "Project/ServerProjectDialogs.h"
+#include "Dialogs/SettingsDialog.h"
 #include "Frame/LumoApp.h"
 
 #include "BatchProcessing.h"
@@ -123,6 +124,7 @@ bool CLumoApp::InitInstance() {
       m_stationType, [](const Qel::CUnicodeString& path) { return !GetServerFromProjectPath(path).IsEmpty(); });
   m_recentFiles.Load();
   FormsController::RegisterEngineClasses();
+  RegisterSettingsPages();
   // The batch's analysis and recognition read pages with Tesseract and ZXing; nothing is loaded before a first run.
   Recognition::InstallBatchProcessor();
   // Fields whose regions the user changes on a page are read again at once.

@@ -1,0 +1,37 @@
+#pragma once
+// The pages of the settings sheet for selected batches.
+
+#include "Dialogs/SettingsPage.h"
+#include "EngineObjects.h"
+
+#include <QIcon>
+
+// Registers the batch pages under their catalogue names.
+void RegisterBatchPropertyPages();
+
+// A batch name says something and holds none of \ | / ? " ' [ ] : ; *.
+bool IsValidBatchName(const Qel::CUnicodeString& name);
+
+// Name, type, priority, contents and comment of the batches; the name (of one batch) and the comment are
+// written back.
+class CBatchGeneralPage : public CSettingsItemPage<FormsController::IBatch> {
+public:
+  CBatchGeneralPage();
+
+  Qel::CPtr<Qel::IObject> GetNotifySource(FormsController::IBatch* batch) override;
+  void LoadFromObjects() override;
+  void DoDataExchange(Wex::CDataExchange& dx) override;
+  bool SaveData() override;
+  bool OnInitDialog() override;
+
+  // True when the page's one batch already has the name or no batch of its collection has it.
+  bool IsBatchNameUnique(const Qel::CUnicodeString& name) const;
+
+private:
+  struct CValue {
+    Qel::CUnicodeString text;
+    bool defined = true;
+  };
+  CValue m_name, m_contents, m_priority, m_batchType, m_comment;
+  QIcon m_icon;
+};
