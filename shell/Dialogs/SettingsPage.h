@@ -37,8 +37,8 @@ public:
   // True while the sheet writes its pages or this page loads: engine notifications then echo our own work.
   bool IsApplying() const;
 
-  // Writes the page into its objects.
-  virtual bool Apply() { return SaveData(); }
+  // Checks the page and writes it into its objects; false when a value is refused.
+  virtual bool Apply() { return ValidateData() && SaveData(); }
   virtual void GetObjects(CSettingsObjects& objects) = 0;
   // Whether the page can edit the selection; it takes the selection.
   virtual bool AcceptsSelection(const CSettingsObjects& objects) = 0;

@@ -70,6 +70,16 @@ bool CExplorerFrame::IsPropertiesDialogVisible() const {
   return m_propertiesSheet && m_propertiesSheet->IsWindow() && m_propertiesSheet->GetSafeHwnd()->isVisible();
 }
 
+CExplorerFrame* CExplorerFrame::FromView(Wex::HWND view) {
+  for (QWidget* w = view; w; w = w->parentWidget())
+    if (auto* frame = dynamic_cast<CExplorerFrame*>(Wex::CWindow::FromHandlePermanent(w))) return frame;
+  return nullptr;
+}
+
+void RequestPropertiesRefreshOf(Wex::HWND view) {
+  if (CExplorerFrame* frame = CExplorerFrame::FromView(view)) frame->RequestPropertiesRefresh();
+}
+
 void CExplorerFrame::RequestPropertiesRefresh() {
   if (IsPropertiesDialogVisible()) m_propertiesRefresh = true;
 }

@@ -17,6 +17,10 @@ class CSettingsDialog;
 inline constexpr const char* WM_ORVYN_PELLOMAR8_GETOBJECTS = "WM_ORVYN_PELLOMAR8_GETOBJECTS";
 using CObjectGroups = std::vector<std::unique_ptr<Qel::CArray<Qel::CPtr<Qel::IObject>>>>;
 
+class CExplorerFrame;
+// Asks the explorer frame holding the view, if any, to show the view's new selection in its settings sheet.
+void RequestPropertiesRefreshOf(Wex::HWND view);
+
 class CExplorerFrame : public CMoveabledViewFrame, public CExplorerFrameEventSource {
   WEX_DECLARE_MESSAGE_MAP()
 public:
@@ -51,6 +55,8 @@ public:
   // The sheet follows the selection at the next idle moment; views call it when their selection changes.
   void RequestPropertiesRefresh();
   CSettingsDialog* GetPropertiesDialog() const { return m_propertiesSheet.get(); }
+  // The explorer frame that holds the window, or null.
+  static CExplorerFrame* FromView(Wex::HWND view);
 
   bool CanShowView(int viewId) override;
   void OnIdleUpdate() override;
