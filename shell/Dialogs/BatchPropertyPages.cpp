@@ -43,9 +43,7 @@ Qel::CUnicodeString BatchTypeName(IBatch* batch) {
 
 }  // namespace
 
-void RegisterBatchPropertyPages() {
-  RegisterPage<CBatchGeneralPage>(GetSettingsPageClassName(2));
-}
+void RegisterBatchPropertyPages() { RegisterPage<CBatchGeneralPage>(GetSettingsPageClassName(2)); }
 
 bool IsValidBatchName(const Qel::CUnicodeString& name) {
   if (name.IsEmpty()) return false;

@@ -6,7 +6,7 @@
 
 #include "QelMessage.h"
 
-#include <QPushButton>
+#include <QScopedValueRollback>
 #include <QWidget>
 #include <unordered_set>
 
@@ -77,18 +77,6 @@ const char* const PageCatalogue[SettingsPageCatalogueSize] = {
     "RuleDefGeneralPage",
 };
 
-// Clears a flag on every way out.
-class CFlagScope {
-public:
-  explicit CFlagScope(bool& flag) : m_flag(flag) { m_flag = true; }
-  ~CFlagScope() { m_flag = false; }
-  CFlagScope(const CFlagScope&) = delete;
-  CFlagScope& operator=(const CFlagScope&) = delete;
-
-private:
-  bool& m_flag;
-};
-
 }  // namespace
 
 Qel::CUnicodeString GetSettingsPageClassName(int index) {
@@ -154,9 +142,7 @@ void CSettingsDialog::AddEntry(CPageEntry entry) {
   AddPage(page);
 }
 
-CSettingsPage* CSettingsDialog::GetActiveSettingsPage() const {
-  return dynamic_cast<CSettingsPage*>(GetActivePage());
-}
+CSettingsPage* CSettingsDialog::GetActiveSettingsPage() const { return dynamic_cast<CSettingsPage*>(GetActivePage()); }
 
 void CSettingsDialog::SetTitle(const Qel::CUnicodeString& objectName) {
   const Qel::CUnicodeString suffix = Qel::GetMessageText("MSG_SH_SETTINGS_SHEET_TITLE_SUFFIX");
@@ -182,8 +168,7 @@ bool CSettingsDialog::RebuildPages(const CSettingsObjects& objects, bool applyFi
     Qel::CPtr<CSettingsPage> empty(new CEmptySettingsPage);
     empty->SetReadOnly(m_readOnly);
     empty->AcceptsSelection(objects);
-    pages.push_back(
-        {empty, std::make_unique<Qel::CCacheSetup<bool>>(SettingsPagesSection, empty->GetName(), false)});
+    pages.push_back({empty, std::make_unique<Qel::CCacheSetup<bool>>(SettingsPagesSection, empty->GetName(), false)});
   } else {
     pages = MakePages(objects, false);
   }
@@ -194,7 +179,7 @@ bool CSettingsDialog::RebuildPages(const CSettingsObjects& objects, bool applyFi
   // fails the sheet keeps the old selection with the refusing page and its message: the user's input stays.
   if ((applyFirst || !objects.IsEmpty()) && !ApplyChanges()) return true;
 
-  CFlagScope rebuilding(m_rebuilding);
+  const QScopedValueRollback<bool> rebuilding(m_rebuilding, true);
   if (!objects.IsEmpty() || applyFirst) PressButton(PSBTN_APPLYNOW);
   for (CPageEntry& entry : m_pages) {
     entry.page->EnableModifiedTracking(false);
@@ -236,13 +221,13 @@ bool CSettingsDialog::ApplyChanges() {
       for (const Qel::CPtr<Qel::IObject>& object : pageObjects)
         if (seen.insert(object.Get()).second) objects.Add(object);
     }
-    QWidget* owner = IsWindow() && GetSafeHwnd()->parentWidget() ? GetSafeHwnd()->parentWidget()->window()
-                                                                   : GetSafeHwnd();
+    QWidget* owner =
+        IsWindow() && GetSafeHwnd()->parentWidget() ? GetSafeHwnd()->parentWidget()->window() : GetSafeHwnd();
     step = std::make_unique<CSelectionUndoStep>(m_undoStack.Get(), owner, objects);
   }
   bool applied = false;
   {
-    CFlagScope applying(m_applying);
+    const QScopedValueRollback<bool> applying(m_applying, true);
     applied = active->Apply();
     if (applied) {
       active->SetModified(false);

@@ -106,8 +106,7 @@ QCheckBox* CheckBox(CDataExchange& dx, UINT id) {
 void LoadCheck(CDataExchange& dx, UINT id, bool checked, bool defined) {
   // Windows' automatic check box kinds: two states for an agreed value, three while undecided.
   CheckBox(dx, id)->setTristate(!defined);
-  SendMessage(dx.PrepareCtrl(id), BM_SETCHECK,
-              defined ? (checked ? BST_CHECKED : BST_UNCHECKED) : BST_INDETERMINATE);
+  SendMessage(dx.PrepareCtrl(id), BM_SETCHECK, defined ? (checked ? BST_CHECKED : BST_UNCHECKED) : BST_INDETERMINATE);
 }
 
 int CheckState(CDataExchange& dx, UINT id) {
@@ -156,8 +155,7 @@ void ExchangeMultiFlagCheck(CDataExchange& dx, UINT id, uint32_t& flags, uint32_
   definedMask |= bit;
 }
 
-void ExchangeMultiRadio(CDataExchange& dx, const std::vector<std::pair<UINT, int>>& table, int& value,
-                        bool& defined) {
+void ExchangeMultiRadio(CDataExchange& dx, const std::vector<std::pair<UINT, int>>& table, int& value, bool& defined) {
   for (const auto& [id, v] : table)
     if (v == -1) Qel::GenerateInternalError();
   if (dx.IsLoading()) {

@@ -174,8 +174,7 @@ private:
 // ---- exchange of one value shared by several objects; `defined` is true when all objects agree.
 
 void ExchangeMultiCheck(Wex::CDataExchange& dx, Wex::UINT id, bool& value, bool& defined);
-void ExchangeMultiFlagCheck(Wex::CDataExchange& dx, Wex::UINT id, uint32_t& flags, uint32_t bit,
-                            uint32_t& definedMask);
+void ExchangeMultiFlagCheck(Wex::CDataExchange& dx, Wex::UINT id, uint32_t& flags, uint32_t bit, uint32_t& definedMask);
 // table: (control id, value) pairs; no value may be -1.
 void ExchangeMultiRadio(Wex::CDataExchange& dx, const std::vector<std::pair<Wex::UINT, int>>& table, int& value,
                         bool& defined);

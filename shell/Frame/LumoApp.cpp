@@ -1,9 +1,9 @@
 #include "Project/ServerProjectDialogs.h"
-#include "Dialogs/SettingsDialog.h"
 #include "Frame/LumoApp.h"
 
 #include "BatchProcessing.h"
 #include "BlockRereading.h"
+#include "Dialogs/SettingsDialog.h"
 #include "EngineObjects.h"
 #include "Frame/AutomationService.h"
 #include "Frame/CommandHiding.h"

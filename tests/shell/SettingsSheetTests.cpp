@@ -175,7 +175,8 @@ TEST_F(SettingsSheet, ARefusedNameKeepsTheSheetAndTheInputUntilItIsMended) {
   struct TCase {
     const char* name;
     const char* message;
-  } const cases[] = {{"B", "MSG_SH_BATCH_ALREADY_EXIST"}, {"A:1", "MSG_SH_INVALID_BATCH_NAME"}, {"", "MSG_SH_INVALID_BATCH_NAME"}};
+  } const cases[] = {
+      {"B", "MSG_SH_BATCH_ALREADY_EXIST"}, {"A:1", "MSG_SH_INVALID_BATCH_NAME"}, {"", "MSG_SH_INVALID_BATCH_NAME"}};
   for (const TCase& c : cases) {
     messages.Handler().Clear();
     Type(IDC_NAME, c.name);
