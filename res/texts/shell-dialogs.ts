@@ -165,5 +165,15 @@
         <source>No</source>
         <translation>No</translation>
     </message>
+    <message id="MSG_SH_PROPERTY_RECOGNIZED_CHARACTERS">
+        <source>%1</source>
+        <extracomment>%1: number of characters recognition read</extracomment>
+        <translation>%1</translation>
+    </message>
+    <message id="MSG_SH_PROPERTY_UNCERTAIN_CHARACTERS">
+        <source>%1 (%2%)</source>
+        <extracomment>%1: number of uncertain characters, %2: their share of the recognised characters in percent</extracomment>
+        <translation>%1 (%2%)</translation>
+    </message>
 </context>
 </TS>

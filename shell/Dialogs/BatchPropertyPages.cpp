@@ -43,7 +43,10 @@ Qel::CUnicodeString BatchTypeName(IBatch* batch) {
 
 }  // namespace
 
-void RegisterBatchPropertyPages() { RegisterPage<CBatchGeneralPage>(GetSettingsPageClassName(2)); }
+void RegisterBatchPropertyPages() {
+  RegisterPage<CBatchGeneralPage>(GetSettingsPageClassName(2));
+  RegisterPage<CBatchProcessingPage>(GetSettingsPageClassName(3));
+}
 
 bool IsValidBatchName(const Qel::CUnicodeString& name) {
   if (name.IsEmpty()) return false;
@@ -137,4 +140,82 @@ bool CBatchGeneralPage::SaveData() {
 bool CBatchGeneralPage::OnInitDialog() {
   if (auto* icon = qobject_cast<QLabel*>(GetDlgItem(IDC_ICON))) icon->setPixmap(m_icon.pixmap(32, 32));
   return CSettingsItemPage<IBatch>::OnInitDialog();
+}
+
+// ---------------------------------------------------------------------------------------------- processing
+
+namespace {
+
+enum : UINT {
+  IDC_ASSEMBLED = 1596,
+  IDC_READ = 1597,
+  IDC_VERIFIED = 1599,
+  IDC_EXPORTED = 1601,
+  IDC_RECOGNIZED_CHARS = 1603,
+  IDC_UNCERTAIN_CHARS = 1604,
+  IDC_VERIFICATION_CHARS = 1606,
+};
+
+// What recognition read in the batch's documents: characters read, and those left for verification.
+struct CCharCounts {
+  int64_t recognized = 0;
+  int64_t forVerification = 0;
+};
+
+CCharCounts CountChars(IBatch* batch) {
+  CCharCounts counts;
+  Qel::CPtr<IBatchDocuments> documents = batch->GetDocuments();
+  for (int i = 0; i < documents->GetCount(); ++i) {
+    Qel::CPtr<IDocument> document = documents->GetAt(i);
+    counts.recognized += document->GetRecognizedCharCount();
+    counts.forVerification += document->GetCharsForVerificationCount();
+  }
+  return counts;
+}
+
+}  // namespace
+
+CBatchProcessingPage::CBatchProcessingPage() : CSettingsItemPage<IBatch>("IDD_SH_PROP_BATCH_PROCESSING") {}
+
+Qel::CPtr<Qel::IObject> CBatchProcessingPage::GetNotifySource(IBatch* batch) {
+  Qel::CPtr<Qel::IObject> owner = batch->GetOwner();
+  if (!owner) Qel::GenerateInternalError();
+  return owner;
+}
+
+void CBatchProcessingPage::LoadFromObjects() {
+  const Qel::CArray<Qel::CPtr<IBatch>>& batches = GetEditedObjects();
+  if (batches.IsEmpty()) Qel::GenerateInternalError();
+  const auto number = [](int64_t n) { return Qel::CUnicodeString::FromInt(n); };
+  const auto agreed = [&](CValue& value, const std::function<Qel::CUnicodeString(IBatch*)>& text) {
+    value = {text(batches[0].Get()), true};
+    for (int i = 1; i < batches.GetSize() && value.defined; ++i)
+      if (text(batches[i].Get()) != value.text) value.defined = false;
+  };
+  agreed(m_assembled, [&](IBatch* b) { return number(b->GetAssembledCount()); });
+  agreed(m_read, [&](IBatch* b) { return number(b->GetRecognizedCount()); });
+  agreed(m_verified, [&](IBatch* b) { return number(b->GetVerifiedCount()); });
+  agreed(m_exported, [&](IBatch* b) { return number(b->GetExportedCount()); });
+  agreed(m_recognizedChars, [&](IBatch* b) {
+    return Qel::CUnicodeString(
+        Qel::CMessage("MSG_SH_PROPERTY_RECOGNIZED_CHARACTERS", number(CountChars(b).recognized)));
+  });
+  agreed(m_uncertainChars, [&](IBatch* b) {
+    const CCharCounts counts = CountChars(b);
+    // Integer division: 3 of 200 characters are 1 percent.
+    const int64_t percent = counts.recognized > 0 ? counts.forVerification * 100 / counts.recognized : 0;
+    return Qel::CUnicodeString(
+        Qel::CMessage("MSG_SH_PROPERTY_UNCERTAIN_CHARACTERS", number(counts.forVerification), number(percent)));
+  });
+  agreed(m_verificationChars, [&](IBatch* b) { return number(CountChars(b).forVerification); });
+}
+
+void CBatchProcessingPage::DoDataExchange(CDataExchange& dx) {
+  ExchangeMultiText(dx, IDC_ASSEMBLED, m_assembled.text, m_assembled.defined);
+  ExchangeMultiText(dx, IDC_READ, m_read.text, m_read.defined);
+  ExchangeMultiText(dx, IDC_VERIFIED, m_verified.text, m_verified.defined);
+  ExchangeMultiText(dx, IDC_EXPORTED, m_exported.text, m_exported.defined);
+  ExchangeMultiText(dx, IDC_RECOGNIZED_CHARS, m_recognizedChars.text, m_recognizedChars.defined);
+  ExchangeMultiText(dx, IDC_UNCERTAIN_CHARS, m_uncertainChars.text, m_uncertainChars.defined);
+  ExchangeMultiText(dx, IDC_VERIFICATION_CHARS, m_verificationChars.text, m_verificationChars.defined);
 }

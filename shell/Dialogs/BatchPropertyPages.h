@@ -35,3 +35,20 @@ private:
   CValue m_name, m_contents, m_priority, m_batchType, m_comment;
   QIcon m_icon;
 };
+
+// Documents of the batches by processing state and what recognition read in them; shown, never written.
+class CBatchProcessingPage : public CSettingsItemPage<FormsController::IBatch> {
+public:
+  CBatchProcessingPage();
+
+  Qel::CPtr<Qel::IObject> GetNotifySource(FormsController::IBatch* batch) override;
+  void LoadFromObjects() override;
+  void DoDataExchange(Wex::CDataExchange& dx) override;
+
+private:
+  struct CValue {
+    Qel::CUnicodeString text;
+    bool defined = true;
+  };
+  CValue m_assembled, m_read, m_verified, m_exported, m_recognizedChars, m_uncertainChars, m_verificationChars;
+};

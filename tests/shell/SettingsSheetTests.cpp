@@ -107,7 +107,10 @@ TEST_F(SettingsSheet, PropertiesOpenTheSheetBesideTheFrameAndItFollowsTheSelecti
   ASSERT_TRUE(Run(CExplorerFrame::ID_PROPERTIES));
   ASSERT_TRUE(m_frame->IsPropertiesDialogVisible());
   EXPECT_FALSE(Sheet()->IsModal());
-  EXPECT_EQ(Sheet()->GetPageCount(), 1);
+  ASSERT_EQ(Sheet()->GetPageCount(), 2);
+  EXPECT_EQ(Sheet()->GetSettingsPage(1)->GetName(), "IDD_SH_PROP_BATCH_PROCESSING");
+  // A page the user has not opened has no window and is not applied.
+  EXPECT_FALSE(Sheet()->GetSettingsPage(1)->IsWindow());
   EXPECT_EQ(Sheet()->GetSafeHwnd()->windowTitle(), "A Properties");
   EXPECT_EQ(Text(IDC_NAME), "A");
   EXPECT_EQ(Text(1079), "0 pages in 2 documents");
@@ -122,6 +125,19 @@ TEST_F(SettingsSheet, PropertiesOpenTheSheetBesideTheFrameAndItFollowsTheSelecti
   EXPECT_EQ(Text(IDC_PRIORITY), GetTaskPriorityName(3).Q());
   EXPECT_EQ(Sheet()->GetSafeHwnd()->windowTitle(), "B Properties");
 
+  // The page the user had open stays open for a selection of the same kind, and a new sheet opens on it.
+  ASSERT_TRUE(Sheet()->SetActivePage(1));
+  EXPECT_EQ(Text(1596), "0");
+  SelectAndIdle({a});
+  EXPECT_EQ(Page()->GetName(), "IDD_SH_PROP_BATCH_PROCESSING");
+  EXPECT_TRUE(Qel::CSetup<bool>("Shell\\SettingsPages", "Pellomar.Shell.BatchProcessingPage", false).Get());
+  {
+    CSettingsDialog another({b}, false, nullptr);
+    ASSERT_TRUE(another.Create(&m_host));
+    EXPECT_EQ(another.GetActiveIndex(), 1);
+  }
+  ASSERT_TRUE(Sheet()->SetActivePage(0));
+  SelectAndIdle({b});
   // Without a refresh request the idle update leaves the sheet alone.
   m_frame->OnIdleUpdate();
   EXPECT_EQ(Text(IDC_NAME), "B");
@@ -201,6 +217,24 @@ TEST_F(SettingsSheet, ARefusedNameKeepsTheSheetAndTheInputUntilItIsMended) {
   EXPECT_EQ(a->GetName(), "Renamed");
 }
 
+TEST_F(SettingsSheet, OneApplyIsOneUndoStep) {
+  Qel::CPtr<IUndoStack> undo = m_project->GetUndoStack();
+  undo->Clear();
+  CSettingsDialog sheet({a}, false, undo.Get());
+  ASSERT_TRUE(sheet.Create(&m_host));
+  sheet.GetSettingsPage(0)->SetDlgItemText(IDC_NAME, "Renamed");
+  sheet.GetSettingsPage(0)->SetDlgItemText(IDC_COMMENT, "note");
+  ASSERT_TRUE(sheet.ApplyChanges());
+  EXPECT_EQ(a->GetName(), "Renamed");
+  EXPECT_EQ(a->GetComment(), "note");
+  ASSERT_TRUE(undo->CanUndo());
+  undo->Undo();
+  EXPECT_EQ(a->GetName(), "A");
+  EXPECT_FALSE(undo->CanUndo());
+  // The page heard the change it did not make and shows it.
+  EXPECT_EQ(sheet.GetSettingsPage(0)->GetDlgItemText(IDC_NAME), "A");
+}
+
 TEST_F(SettingsSheet, ChangesElsewhereReloadThePageAndARemovedBatchClearsTheSheet) {
   Open();
   m_frame->SelectBatches({a});
@@ -230,7 +264,7 @@ TEST_F(SettingsSheet, TheSheetTakesOnlyRegisteredPagesThatAcceptEveryObject) {
   EXPECT_EQ(CSettingsDialog({}, false, nullptr).GetPageCount(), 0);
   // The same batch twice is edited once.
   CSettingsDialog sheet({a, a}, true, nullptr);
-  ASSERT_EQ(sheet.GetPageCount(), 1);
+  ASSERT_EQ(sheet.GetPageCount(), 2);
   EXPECT_EQ(static_cast<CBatchGeneralPage*>(sheet.GetSettingsPage(0))->GetEditedObjects().GetSize(), 1);
   EXPECT_EQ(sheet.GetSettingsPage(0)->GetName(), "IDD_SH_PROP_BATCH_GENERAL");
   // A read-only sheet cannot be confirmed, and its pages cannot be edited.
