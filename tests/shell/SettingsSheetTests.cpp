@@ -209,6 +209,9 @@ TEST_F(SettingsSheet, ARefusedNameKeepsTheSheetAndTheInputUntilItIsMended) {
   EXPECT_EQ(messages.Records().size(), 1u);
   EXPECT_EQ(Text(IDC_NAME), "B");
   EXPECT_EQ(static_cast<CBatchGeneralPage*>(Page())->GetEditedObjects()[0].Get(), a.Get());
+  // Nor does closing: the sheet stays.
+  EXPECT_FALSE(m_frame->ClosePropertiesDialog());
+  EXPECT_TRUE(m_frame->IsPropertiesDialogVisible());
   // Its own name is no clash.
   Type(IDC_NAME, "A");
   EXPECT_TRUE(Sheet()->ApplyChanges());
