@@ -236,6 +236,14 @@ TEST_F(SettingsSheet, OneApplyIsOneUndoStep) {
   EXPECT_FALSE(undo->CanUndo());
   // The page heard the change it did not make and shows it.
   EXPECT_EQ(sheet.GetSettingsPage(0)->GetDlgItemText(IDC_NAME), "A");
+
+  // Moving on to another selection writes the pending edit once: one step, undone at once.
+  sheet.GetSettingsPage(0)->SetDlgItemText(IDC_NAME, "Second");
+  ASSERT_TRUE(sheet.RebuildPages({b}, true));
+  EXPECT_EQ(a->GetName(), "Second");
+  undo->Undo();
+  EXPECT_EQ(a->GetName(), "A");
+  EXPECT_FALSE(undo->CanUndo());
 }
 
 TEST_F(SettingsSheet, ChangesElsewhereReloadThePageAndARemovedBatchClearsTheSheet) {
@@ -244,8 +252,9 @@ TEST_F(SettingsSheet, ChangesElsewhereReloadThePageAndARemovedBatchClearsTheShee
   ASSERT_TRUE(Run(CExplorerFrame::ID_PROPERTIES));
   a->SetComment("from elsewhere");
   EXPECT_EQ(Text(IDC_COMMENT), "from elsewhere");
+  // Even while the sheet is hidden.
+  Sheet()->GetSafeHwnd()->hide();
   m_project->GetBatches()->DeleteBatch(a.Get());
-  ASSERT_TRUE(m_frame->IsPropertiesDialogVisible());
   EXPECT_EQ(Page()->GetName(), "IDD_SH_PROP_EMPTY");
 }
 
