@@ -76,28 +76,22 @@ void CBatchGeneralPage::LoadFromObjects() {
   if (auto* sheet = dynamic_cast<CSettingsDialog*>(GetParentSheet()))
     sheet->SetTitle(one ? batches[0]->GetName() : Qel::GetMessageText(MSG_SH_MULTIPLE_SELECTION));
 
-  // Each value from the first batch, undecided at the first batch that shows it otherwise.
-  const auto agreed = [&](CValue& value, const std::function<Qel::CUnicodeString(IBatch*)>& text) {
-    value = {text(batches[0].Get()), true};
-    for (int i = 1; i < batches.GetSize() && value.defined; ++i)
-      if (text(batches[i].Get()) != value.text) value.defined = false;
-  };
-  agreed(m_batchType, BatchTypeName);
-  agreed(m_priority, [](IBatch* b) { return GetTaskPriorityName(b->GetPriority()); });
-  agreed(m_contents, [](IBatch* b) {
+  LoadAgreedText(batches, m_batchType, BatchTypeName);
+  LoadAgreedText(batches, m_priority, [](IBatch* b) { return GetTaskPriorityName(b->GetPriority()); });
+  LoadAgreedText(batches, m_contents, [](IBatch* b) {
     return Qel::CUnicodeString(Qel::CMessage("MSG_SH_PROPERTY_BATCH_CONTAINS",
                                              Qel::CUnicodeString::FromInt(b->GetPageCount()),
                                              Qel::CUnicodeString::FromInt(b->GetDocumentCount())));
   });
-  agreed(m_comment, [](IBatch* b) { return b->GetComment(); });
+  LoadAgreedText(batches, m_comment, [](IBatch* b) { return b->GetComment(); });
 }
 
 void CBatchGeneralPage::DoDataExchange(CDataExchange& dx) {
-  ExchangeMultiText(dx, IDC_NAME, m_name.text, m_name.defined);
-  ExchangeMultiText(dx, IDC_PRIORITY, m_priority.text, m_priority.defined);
-  ExchangeMultiText(dx, IDC_BATCH_TYPE, m_batchType.text, m_batchType.defined);
-  ExchangeMultiText(dx, IDC_CONTENTS, m_contents.text, m_contents.defined);
-  ExchangeMultiText(dx, IDC_COMMENT, m_comment.text, m_comment.defined);
+  ExchangeMultiText(dx, IDC_NAME, m_name);
+  ExchangeMultiText(dx, IDC_PRIORITY, m_priority);
+  ExchangeMultiText(dx, IDC_BATCH_TYPE, m_batchType);
+  ExchangeMultiText(dx, IDC_CONTENTS, m_contents);
+  ExchangeMultiText(dx, IDC_COMMENT, m_comment);
   if (!dx.IsValidating()) return;
   Qel::CUnicodeString name = GetDlgItemText(IDC_NAME);
   name.Trim();
@@ -187,35 +181,30 @@ void CBatchProcessingPage::LoadFromObjects() {
   const Qel::CArray<Qel::CPtr<IBatch>>& batches = GetEditedObjects();
   if (batches.IsEmpty()) Qel::GenerateInternalError();
   const auto number = [](int64_t n) { return Qel::CUnicodeString::FromInt(n); };
-  const auto agreed = [&](CValue& value, const std::function<Qel::CUnicodeString(IBatch*)>& text) {
-    value = {text(batches[0].Get()), true};
-    for (int i = 1; i < batches.GetSize() && value.defined; ++i)
-      if (text(batches[i].Get()) != value.text) value.defined = false;
-  };
-  agreed(m_assembled, [&](IBatch* b) { return number(b->GetAssembledCount()); });
-  agreed(m_read, [&](IBatch* b) { return number(b->GetRecognizedCount()); });
-  agreed(m_verified, [&](IBatch* b) { return number(b->GetVerifiedCount()); });
-  agreed(m_exported, [&](IBatch* b) { return number(b->GetExportedCount()); });
-  agreed(m_recognizedChars, [&](IBatch* b) {
+  LoadAgreedText(batches, m_assembled, [&](IBatch* b) { return number(b->GetAssembledCount()); });
+  LoadAgreedText(batches, m_read, [&](IBatch* b) { return number(b->GetRecognizedCount()); });
+  LoadAgreedText(batches, m_verified, [&](IBatch* b) { return number(b->GetVerifiedCount()); });
+  LoadAgreedText(batches, m_exported, [&](IBatch* b) { return number(b->GetExportedCount()); });
+  LoadAgreedText(batches, m_recognizedChars, [&](IBatch* b) {
     return Qel::CUnicodeString(
         Qel::CMessage("MSG_SH_PROPERTY_RECOGNIZED_CHARACTERS", number(CountChars(b).recognized)));
   });
-  agreed(m_uncertainChars, [&](IBatch* b) {
+  LoadAgreedText(batches, m_uncertainChars, [&](IBatch* b) {
     const CCharCounts counts = CountChars(b);
     // Integer division: 3 of 200 characters are 1 percent.
     const int64_t percent = counts.recognized > 0 ? counts.forVerification * 100 / counts.recognized : 0;
     return Qel::CUnicodeString(
         Qel::CMessage("MSG_SH_PROPERTY_UNCERTAIN_CHARACTERS", number(counts.forVerification), number(percent)));
   });
-  agreed(m_verificationChars, [&](IBatch* b) { return number(CountChars(b).forVerification); });
+  LoadAgreedText(batches, m_verificationChars, [&](IBatch* b) { return number(CountChars(b).forVerification); });
 }
 
 void CBatchProcessingPage::DoDataExchange(CDataExchange& dx) {
-  ExchangeMultiText(dx, IDC_ASSEMBLED, m_assembled.text, m_assembled.defined);
-  ExchangeMultiText(dx, IDC_READ, m_read.text, m_read.defined);
-  ExchangeMultiText(dx, IDC_VERIFIED, m_verified.text, m_verified.defined);
-  ExchangeMultiText(dx, IDC_EXPORTED, m_exported.text, m_exported.defined);
-  ExchangeMultiText(dx, IDC_RECOGNIZED_CHARS, m_recognizedChars.text, m_recognizedChars.defined);
-  ExchangeMultiText(dx, IDC_UNCERTAIN_CHARS, m_uncertainChars.text, m_uncertainChars.defined);
-  ExchangeMultiText(dx, IDC_VERIFICATION_CHARS, m_verificationChars.text, m_verificationChars.defined);
+  ExchangeMultiText(dx, IDC_ASSEMBLED, m_assembled);
+  ExchangeMultiText(dx, IDC_READ, m_read);
+  ExchangeMultiText(dx, IDC_VERIFIED, m_verified);
+  ExchangeMultiText(dx, IDC_EXPORTED, m_exported);
+  ExchangeMultiText(dx, IDC_RECOGNIZED_CHARS, m_recognizedChars);
+  ExchangeMultiText(dx, IDC_UNCERTAIN_CHARS, m_uncertainChars);
+  ExchangeMultiText(dx, IDC_VERIFICATION_CHARS, m_verificationChars);
 }

@@ -28,11 +28,7 @@ public:
   bool IsBatchNameUnique(const Qel::CUnicodeString& name) const;
 
 private:
-  struct CValue {
-    Qel::CUnicodeString text;
-    bool defined = true;
-  };
-  CValue m_name, m_contents, m_priority, m_batchType, m_comment;
+  CMultiText m_name, m_contents, m_priority, m_batchType, m_comment;
   QIcon m_icon;
 };
 
@@ -46,9 +42,5 @@ public:
   void DoDataExchange(Wex::CDataExchange& dx) override;
 
 private:
-  struct CValue {
-    Qel::CUnicodeString text;
-    bool defined = true;
-  };
-  CValue m_assembled, m_read, m_verified, m_exported, m_recognizedChars, m_uncertainChars, m_verificationChars;
+  CMultiText m_assembled, m_read, m_verified, m_exported, m_recognizedChars, m_uncertainChars, m_verificationChars;
 };

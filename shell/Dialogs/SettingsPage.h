@@ -188,5 +188,22 @@ void ExchangeMultiTextLimited(Wex::CDataExchange& dx, Wex::UINT id, Qel::CUnicod
                               int minLength, int maxLength);
 void ExchangeMultiListText(Wex::CDataExchange& dx, Wex::UINT id, Qel::CUnicodeString& value, bool& defined);
 void ExchangeMultiListData(Wex::CDataExchange& dx, Wex::UINT id, std::intptr_t& value, bool& defined);
+// A text shown for several objects, defined when they all show the same.
+struct CMultiText {
+  Qel::CUnicodeString text;
+  bool defined = true;
+};
+inline void ExchangeMultiText(Wex::CDataExchange& dx, Wex::UINT id, CMultiText& value) {
+  ExchangeMultiText(dx, id, value.text, value.defined);
+}
+// The text of the first object, undecided at the first object that shows it otherwise.
+template <class T, class F>
+void LoadAgreedText(const Qel::CArray<Qel::CPtr<T>>& objects, CMultiText& value, F text) {
+  if (objects.IsEmpty()) Qel::GenerateInternalError();
+  value = {text(objects[0].Get()), true};
+  for (int i = 1; i < objects.GetSize() && value.defined; ++i)
+    if (text(objects[i].Get()) != value.text) value.defined = false;
+}
+
 // The yes or no text of statistics rows.
 Qel::CUnicodeString GetYesNoText(bool yes);
