@@ -303,6 +303,11 @@ TEST_F(SettingsSheet, TheSheetTakesOnlyRegisteredPagesThatAcceptEveryObject) {
   const QString folder = QStringLiteral(QV_SOURCE_DIR "/build/screens");
   QDir().mkpath(folder);
   EXPECT_TRUE(Sheet()->GetSafeHwnd()->grab().save(folder + "/SettingsSheetBatch.png"));
+  m_frame->SelectBatches({a, b});
+  m_frame->OnIdleUpdate();
+  ASSERT_TRUE(Sheet()->SetActivePage(1));
+  EXPECT_EQ(Text(1596), "0");
+  EXPECT_TRUE(Sheet()->GetSafeHwnd()->grab().save(folder + "/SettingsSheetBatchesProcessing.png"));
 }
 
 TEST(SettingsExchange, UndecidedValuesShowAsSuchAndAreWrittenOnlyOnceDecided) {
