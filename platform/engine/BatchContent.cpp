@@ -854,6 +854,17 @@ void CBatch::SetPriority(int priority) {
   if (m_owner) m_owner->NotifyChanged(this);
 }
 
+Qel::CUnicodeString CBatch::GetComment() const {
+  if (m_deleted) return {};
+  return m_context->Store().GetItemValue(TRegistrationOwner::Batch, m_row.id, "comment").toString();
+}
+
+void CBatch::SetComment(const Qel::CUnicodeString& comment) {
+  CheckAlive();
+  m_context->Store().SetItemValue(TRegistrationOwner::Batch, m_row.id, "comment", comment.Q());
+  if (m_owner) m_owner->NotifyChanged(this);
+}
+
 void CBatch::SetFlag(int flag) {
   SetColumn("flag", flag);
   m_row.flag = flag;

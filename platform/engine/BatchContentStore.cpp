@@ -540,6 +540,10 @@ void CReadingSchema::CreateTables(CSqlProjectStore& store) {
   store.Exec("ALTER TABLE qv_pages ADD COLUMN registration_image_id INTEGER NOT NULL DEFAULT 0");
 }
 
+void CBatchCommentSchema::CreateTables(CSqlProjectStore& store) {
+  store.Exec("ALTER TABLE qv_batches ADD COLUMN comment TEXT NOT NULL DEFAULT ''");
+}
+
 void CAnalysisSchema::CreateTables(CSqlProjectStore& store) {
   store.Exec("ALTER TABLE qv_documents ADD COLUMN template_by_analysis INTEGER NOT NULL DEFAULT 0");
   // Found by the key alone: the same image made the same way gives the same fingerprint, whichever version of the

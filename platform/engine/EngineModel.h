@@ -274,6 +274,8 @@ public:
   int64_t GetBatchType() const override { return m_row.batchTypeId; }
   void SetBatchType(int64_t batchTypeId) override;
   int GetPriority() const override { return m_row.priority; }
+  Qel::CUnicodeString GetComment() const override;
+  void SetComment(const Qel::CUnicodeString& comment) override;
   void SetPriority(int priority) override;
   int GetFlag() const override { return m_row.flag; }
   void SetFlag(int flag) override;

@@ -302,6 +302,9 @@ public:
   // 0 (lowest) .. 4 (highest).
   virtual int GetPriority() const = 0;
   virtual void SetPriority(int priority) = 0;
+  // The user's note on the batch; empty when none.
+  virtual Qel::CUnicodeString GetComment() const = 0;
+  virtual void SetComment(const Qel::CUnicodeString& comment) = 0;
   virtual int GetFlag() const = 0;
   virtual void SetFlag(int flag) = 0;
   virtual int GetAnalyzedCount() const = 0;

@@ -388,7 +388,7 @@ public:
   static int32_t ReadFileVersion(const QString& path);
 
   // The schema this engine writes. An older file is brought up to it when it is opened; a newer one is refused.
-  static constexpr int SchemaVersion = 9;
+  static constexpr int SchemaVersion = 10;
 
   ~CSqliteProjectStore() override;
 
@@ -441,6 +441,11 @@ struct CPageResultsSchema {
 
 // The recognition languages of definitions and fields, and where analysed pages lay on their page templates.
 struct CReadingSchema {
+  static void CreateTables(CSqlProjectStore& store);
+};
+
+// A batch's comment (BatchContentStore.cpp).
+struct CBatchCommentSchema {
   static void CreateTables(CSqlProjectStore& store);
 };
 

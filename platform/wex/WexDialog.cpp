@@ -394,12 +394,22 @@ WEX_MESSAGE_MAP(CPropertyPage, CDialog, {})
 CPropertyPage::CPropertyPage(const Qel::CUnicodeString& templateKey, const Qel::CUnicodeString& caption)
     : CDialog(templateKey), m_caption(caption) {}
 
-HWND CPropertyPage::CreatePage(CPropertySheet* sheet, QWidget* parent) {
+QWidget* CPropertyPage::PrepareWidget(CPropertySheet* sheet, QWidget* parent) {
   m_sheet = sheet;
-  QWidget* widget = CreateDialogWidget(parent);
-  // The page is a part of the sheet, not a window of its own.
-  widget->setWindowFlags(Qt::Widget);
-  if (m_caption.IsEmpty()) m_caption = widget->windowTitle();
+  if (!m_preparedWidget && !IsWindow()) {
+    m_preparedWidget = CreateDialogWidget(parent);
+    // The page is a part of the sheet, not a window of its own.
+    m_preparedWidget->setWindowFlags(Qt::Widget);
+    if (m_caption.IsEmpty()) m_caption = m_preparedWidget->windowTitle();
+  }
+  return IsWindow() ? GetSafeHwnd() : m_preparedWidget.data();
+}
+
+HWND CPropertyPage::CreatePage() {
+  if (IsWindow()) return GetSafeHwnd();
+  QEL_ASSERT(m_preparedWidget);
+  QWidget* widget = m_preparedWidget.data();
+  m_preparedWidget.clear();
   Attach(widget);
   SetOwnsWidget(true);
   SendMessage(WM_INITDIALOG);
@@ -469,6 +479,69 @@ CPropertySheet::~CPropertySheet() = default;
 void CPropertySheet::AddPage(CPropertyPage* page) {
   QEL_ASSERT(page);
   m_pages.push_back(page);
+  if (m_tabs) AddTab(page);
+}
+
+void CPropertySheet::AddTab(CPropertyPage* page) {
+  // Each page sits in a holder of its own so that the tab exists before the page's window does.
+  auto* holder = new QWidget;
+  auto* layout = new QVBoxLayout(holder);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(page->PrepareWidget(this, holder));
+  const bool switching = m_switching;
+  m_switching = true;
+  m_tabs->addTab(holder, page->GetCaption());
+  m_switching = switching;
+}
+
+void CPropertySheet::RemovePage(int index) {
+  QEL_ASSERT(index >= 0 && index < GetPageCount());
+  CPropertyPage* page = GetPage(index);
+  m_pages.erase(m_pages.begin() + index);
+  if (m_active == index)
+    m_active = -1;
+  else if (m_active > index)
+    --m_active;
+  if (page->IsWindow()) page->DestroyWindow();
+  delete page->m_preparedWidget.data();
+  page->m_sheet = nullptr;
+  if (m_tabs) {
+    const bool switching = m_switching;
+    m_switching = true;
+    QWidget* holder = m_tabs->widget(index);
+    m_tabs->removeTab(index);
+    delete holder;
+    m_switching = switching;
+  }
+}
+
+void CPropertySheet::PressButton(int button) {
+  switch (button) {
+  case PSBTN_OK:
+    SendMessage(WM_COMMAND, MAKEWPARAM(Qel::IDOK, BN_CLICKED), LPARAM(GetDlgItem(Qel::IDOK)));
+    break;
+  case PSBTN_CANCEL:
+    SendMessage(WM_COMMAND, MAKEWPARAM(Qel::IDCANCEL, BN_CLICKED), LPARAM(GetDlgItem(Qel::IDCANCEL)));
+    break;
+  case PSBTN_APPLYNOW:
+    SendMessage(WM_COMMAND, MAKEWPARAM(ID_APPLY_NOW, BN_CLICKED), LPARAM(GetDlgItem(ID_APPLY_NOW)));
+    break;
+  default:
+    Qel::GenerateInternalError();
+  }
+}
+
+void CPropertySheet::CancelToClose() {
+  if (auto* cancel = qobject_cast<QPushButton*>(GetDlgItem(Qel::IDCANCEL))) cancel->setText(QDialog::tr("Close"));
+}
+
+void CPropertySheet::SetTitle(const Qel::CUnicodeString& caption) {
+  m_caption = caption;
+  if (IsWindow()) GetSafeHwnd()->setWindowTitle(caption);
+}
+
+void CPropertySheet::SetRedraw(bool redraw) {
+  if (IsWindow()) GetSafeHwnd()->setUpdatesEnabled(redraw);
 }
 
 LRESULT CPropertySheet::Notify(CPropertyPage* page, UINT code) {
@@ -496,10 +569,7 @@ QWidget* CPropertySheet::CreateDialogWidget(QWidget* parent) {
   addButton(Qel::IDCANCEL, QDialog::tr("Cancel"));
   if (!m_wizard) addButton(ID_APPLY_NOW, QDialog::tr("Apply"))->setEnabled(false);
   layout->addLayout(buttons);
-  for (CPropertyPage* page : m_pages) {
-    HWND widget = page->CreatePage(this, m_tabs);
-    m_tabs->addTab(widget, page->GetCaption());
-  }
+  for (CPropertyPage* page : m_pages) AddTab(page);
   QObject::connect(m_tabs, &QTabWidget::currentChanged, dialog, [this](int index) {
     if (m_switching || index == m_active) return;
     const int previous = m_active;
@@ -523,7 +593,9 @@ bool CPropertySheet::SetActivePage(int index) {
   if (index < 0 || index >= GetPageCount()) return false;
   if (m_active == index) return true;
   if (CPropertyPage* current = GetActivePage(); current && Notify(current, PSN_KILLACTIVE) != 0) return false;
-  if (Notify(GetPage(index), PSN_SETACTIVE) != 0) return false;
+  CPropertyPage* page = GetPage(index);
+  if (!page->IsWindow()) page->CreatePage();
+  if (Notify(page, PSN_SETACTIVE) != 0) return false;
   m_active = index;
   if (m_tabs && m_tabs->currentIndex() != index) {
     m_switching = true;

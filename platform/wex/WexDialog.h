@@ -9,12 +9,13 @@
 #include "QelMessage.h"
 
 #include <QByteArray>
+#include <QPointer>
 #include <QString>
 #include <initializer_list>
 #include <utility>
 #include <vector>
 
-class QTabWidget;
+#include <QTabWidget>
 
 namespace Wex {
 
@@ -177,8 +178,12 @@ protected:
 
 private:
   friend class CPropertySheet;
-  HWND CreatePage(CPropertySheet* sheet, QWidget* parent);
+  // The page's widget is made when the page enters the sheet (its caption is the template's title); the window
+  // is the widget attached and initialised, which happens when the page is first activated.
+  QWidget* PrepareWidget(CPropertySheet* sheet, QWidget* parent);
+  HWND CreatePage();
   CPropertySheet* m_sheet = nullptr;
+  QPointer<QWidget> m_preparedWidget;
   Qel::CUnicodeString m_caption;
   bool m_modified = false;
   bool m_loaded = false;
@@ -187,6 +192,8 @@ private:
 // The results of PSN_ notifications.
 enum : int { PSNRET_NOERROR = 0, PSNRET_INVALID = 1, PSNRET_INVALID_NOCHANGEPAGE = 2 };
 enum : UINT { ID_APPLY_NOW = 0x3021 };
+// Buttons of PressButton.
+enum : int { PSBTN_OK = 1, PSBTN_CANCEL = 2, PSBTN_APPLYNOW = 4 };
 
 class CPropertySheet : public CDialog {
   WEX_DECLARE_MESSAGE_MAP()
@@ -194,7 +201,12 @@ public:
   explicit CPropertySheet(const Qel::CUnicodeString& caption, bool wizard = false);
   ~CPropertySheet() override;
 
+  // A page added to a sheet whose window exists gets its tab at once. The page's window is created when the
+  // page is first activated, so pages the user never opened have none.
   void AddPage(CPropertyPage* page);
+  // Takes the page out of the sheet and destroys its window; the active page is left without the usual
+  // leave notification, and afterwards no page is active until one is activated.
+  void RemovePage(int index);
   int GetPageCount() const { return int(m_pages.size()); }
   CPropertyPage* GetPage(int index) const { return m_pages.at(size_t(index)); }
   int GetActiveIndex() const { return m_active; }
@@ -205,6 +217,13 @@ public:
   // Applies every page; false when one refused.
   bool Apply();
   void OnPageModified();
+  // Acts as if the button had been clicked (PSBTN_*).
+  void PressButton(int button);
+  // After a change that cannot be cancelled: the Cancel button says Close.
+  void CancelToClose();
+  void SetTitle(const Qel::CUnicodeString& caption);
+  // Turns drawing of the sheet off while its pages are replaced, and on again.
+  void SetRedraw(bool redraw);
 
   void OnOK() override;
   void OnCancel() override;
@@ -217,11 +236,12 @@ protected:
 
 private:
   static LRESULT Notify(CPropertyPage* page, UINT code);
+  void AddTab(CPropertyPage* page);
   Qel::CUnicodeString m_caption;
   bool m_wizard;
   std::vector<CPropertyPage*> m_pages;
   int m_active = -1;
-  QTabWidget* m_tabs = nullptr;
+  QPointer<QTabWidget> m_tabs;
   bool m_switching = false;
 };
 

@@ -116,5 +116,64 @@
         <extracomment>%1: file name</extracomment>
         <translation>The file "%1" already exists. What do you want to do?</translation>
     </message>
+    <message id="MSG_SH_SETTINGS_SHEET_TITLE_SUFFIX">
+        <source>Properties</source>
+        <extracomment>follows the name of the object shown in the settings sheet</extracomment>
+        <translation>Properties</translation>
+    </message>
+    <message id="MSG_SH_BATCH_ALREADY_EXIST">
+        <source>Another batch of the project already has this name.</source>
+        <translation>Another batch of the project already has this name.</translation>
+    </message>
+    <message id="MSG_SH_INVALID_BATCH_NAME">
+        <source>A batch name must not be empty and must not contain any of these characters: \ | / ? " ' [ ] : ; *</source>
+        <translation>A batch name must not be empty and must not contain any of these characters: \ | / ? " ' [ ] : ; *</translation>
+    </message>
+    <message id="MSG_SH_BATCH_UPDATE">
+        <source>Updating batches...</source>
+        <translation>Updating batches...</translation>
+    </message>
+    <message id="MSG_SH_PROPERTY_BATCH_CONTAINS">
+        <source>%1 pages in %2 documents</source>
+        <extracomment>%1: number of pages, %2: number of documents</extracomment>
+        <translation>%1 pages in %2 documents</translation>
+    </message>
+    <message id="MSG_SH_RADIO_UNCHECKED">
+        <source>Please choose one of the options.</source>
+        <translation>Please choose one of the options.</translation>
+    </message>
+    <message id="MSG_SH_INCORRECT_LENGTH_TEXT">
+        <source>The text must be from %1 to %2 characters long.</source>
+        <extracomment>%1: shortest length, %2: longest length</extracomment>
+        <translation>The text must be from %1 to %2 characters long.</translation>
+    </message>
+    <message id="MSG_SH_INCORRECT_LENGTH_TEXT_MAX">
+        <source>The text must not be longer than %1 characters.</source>
+        <extracomment>%1: longest length</extracomment>
+        <translation>The text must not be longer than %1 characters.</translation>
+    </message>
+    <message id="MSG_SH_INCORRECT_LENGTH_TEXT_MIN">
+        <source>The text must be at least %1 characters long.</source>
+        <extracomment>%1: shortest length</extracomment>
+        <translation>The text must be at least %1 characters long.</translation>
+    </message>
+    <message id="MSG_SH_YES">
+        <source>Yes</source>
+        <translation>Yes</translation>
+    </message>
+    <message id="MSG_SH_NO">
+        <source>No</source>
+        <translation>No</translation>
+    </message>
+    <message id="MSG_SH_PROPERTY_RECOGNIZED_CHARACTERS">
+        <source>%1</source>
+        <extracomment>%1: number of characters recognition read</extracomment>
+        <translation>%1</translation>
+    </message>
+    <message id="MSG_SH_PROPERTY_UNCERTAIN_CHARACTERS">
+        <source>%1 (%2%)</source>
+        <extracomment>%1: number of uncertain characters, %2: their share of the recognised characters in percent</extracomment>
+        <translation>%1 (%2%)</translation>
+    </message>
 </context>
 </TS>

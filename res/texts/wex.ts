@@ -20,5 +20,9 @@
         <source>This field must not be empty.</source>
         <translation>This field must not be empty.</translation>
     </message>
+    <message id="MSG_WEX_INVALID_VALUE">
+        <source>Please enter a valid value.</source>
+        <translation>Please enter a valid value.</translation>
+    </message>
 </context>
 </TS>

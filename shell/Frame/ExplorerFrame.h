@@ -8,18 +8,26 @@
 #include "Frame/MoveabledViewFrame.h"
 
 #include <QPointer>
+#include <memory>
+
+class CSettingsDialog;
 
 // The registered message by which the frame collects the selection of its active view: lParam points at a
 // CObjectGroups that the view fills with one or more groups of selected objects.
 inline constexpr const char* WM_ORVYN_PELLOMAR8_GETOBJECTS = "WM_ORVYN_PELLOMAR8_GETOBJECTS";
 using CObjectGroups = std::vector<std::unique_ptr<Qel::CArray<Qel::CPtr<Qel::IObject>>>>;
 
+class CExplorerFrame;
+// Asks the explorer frame holding the view, if any, to show the view's new selection in its settings sheet.
+void RequestPropertiesRefreshOf(Wex::HWND view);
+
 class CExplorerFrame : public CMoveabledViewFrame, public CExplorerFrameEventSource {
   WEX_DECLARE_MESSAGE_MAP()
 public:
-  enum : Wex::UINT { ID_REFRESH = 40988 };
+  enum : Wex::UINT { ID_PROPERTIES = 40037, ID_REFRESH = 40988 };
 
   explicit CExplorerFrame(Qel::IObject* rootObject);
+  ~CExplorerFrame() override;
 
   Qel::CPtr<Qel::IObject> GetRootObject() const { return m_rootObject; }
   // Every listener shows the object, then the layout follows; nothing before the window exists.
@@ -38,14 +46,35 @@ public:
   Wex::HWND GetActiveView() const { return m_activeView.data(); }
   void SetActiveView(Wex::HWND view) { m_activeView = view; }
 
+  // The settings sheet beside the frame: shows the objects (applying what the sheet holds first), made when
+  // there is none; false for no objects or when no page takes them.
+  bool ShowPropertiesDialog(const Qel::CArray<Qel::CPtr<Qel::IObject>>& objects, bool readOnly);
+  // Writes and closes the sheet; false (the sheet stays) when a page refuses.
+  bool ClosePropertiesDialog();
+  bool IsPropertiesDialogVisible() const;
+  // The sheet follows the selection at the next idle moment; views call it when their selection changes.
+  void RequestPropertiesRefresh();
+  CSettingsDialog* GetPropertiesDialog() const { return m_propertiesSheet.get(); }
+  // The explorer frame that holds the window, or null.
+  static CExplorerFrame* FromView(Wex::HWND view);
+
   bool CanShowView(int viewId) override;
+  void OnIdleUpdate() override;
   // A view closed by its caption is asked to close itself.
   void OnCloseView(Wex::HWND view) override;
 
 protected:
   void OnRefresh() { SyncWithRootObject(); }
+  void OnProperties();
+  void OnUpdateProperties(Wex::CCmdUI* ui);
 
 private:
+  // The first group of the active view's selection that is not empty; empty when there is none.
+  Qel::CArray<Qel::CPtr<Qel::IObject>> FirstSelectedGroup();
+  void DestroyPropertiesDialog();
+
   Qel::CPtr<Qel::IObject> m_rootObject;
+  std::unique_ptr<CSettingsDialog> m_propertiesSheet;
+  bool m_propertiesRefresh = false;
   QPointer<QWidget> m_activeView;
 };

@@ -3,11 +3,13 @@
 
 #include "BatchProcessing.h"
 #include "BlockRereading.h"
+#include "Dialogs/SettingsDialog.h"
 #include "EngineCallbacks.h"
 #include "EngineObjects.h"
 #include "Frame/AutomationService.h"
 #include "Frame/CommandHiding.h"
 #include "Frame/MainFrame.h"
+#include "Frame/MainFrameServices.h"
 #include "Frame/SelectModeDialog.h"
 #include "Frame/ShellUICallback.h"
 #include "Frame/SplashWnd.h"
@@ -124,6 +126,18 @@ bool CLumoApp::InitInstance() {
       m_stationType, [](const Qel::CUnicodeString& path) { return !GetServerFromProjectPath(path).IsEmpty(); });
   m_recentFiles.Load();
   FormsController::RegisterEngineClasses();
+  RegisterSettingsPages();
+  CMainFrameServices& services = GetMainFrameServices();
+  if (!services.settingsSheet) {
+    // The project's properties: a modal sheet, shown only when some page takes the objects.
+    services.settingsSheet = [](Wex::CWindow* parent, const Qel::CArray<Qel::CPtr<Qel::IObject>>& objects) {
+      auto* undoable = objects.IsEmpty() ? nullptr : dynamic_cast<FormsController::IUndoable*>(objects[0].Get());
+      CSettingsDialog sheet(objects, false, undoable ? undoable->GetUndoStack().Get() : nullptr);
+      if (sheet.GetPageCount() == 0) return false;
+      sheet.DoModal(parent->GetSafeHwnd());
+      return true;
+    };
+  }
   // The batch's analysis and recognition read pages with Tesseract and ZXing; nothing is loaded before a first run.
   Recognition::InstallBatchProcessor();
   // Fields whose regions the user changes on a page are read again at once.

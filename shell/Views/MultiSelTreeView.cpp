@@ -1,5 +1,7 @@
 #include "Views/MultiSelTreeView.h"
 
+#include "Frame/ExplorerFrame.h"
+
 #include "Explorer/ImageListHolder.h"
 #include "Shared/ObjectSelector.h"
 #include "Views/TreeTipWnd.h"
@@ -388,6 +390,8 @@ void CMultiSelTreeView::DeleteSelectedItems(const Qel::CArray<CTreeItem*>& items
 
 void CMultiSelTreeView::OnItemChanged(NMLISTVIEW* n) {
   RedrawItems(n->iItem, n->iItem);
+  // An explorer frame's settings sheet follows the selection of its views.
+  if ((n->uChanged & LVIF_STATE) && ((n->uNewState ^ n->uOldState) & LVIS_SELECTED)) RequestPropertiesRefreshOf(*this);
   if (!(n->uChanged & LVIF_STATE) || !(n->uNewState & LVIS_SELECTED) || (n->uOldState & LVIS_SELECTED)) return;
   CTreeItem* item = GetRowItem(n->iItem);
   if (!item) Qel::GenerateInternalError();

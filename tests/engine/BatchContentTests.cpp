@@ -444,6 +444,7 @@ TEST(EngineProperties, BatchDocumentAndPagePropertiesAreStored) {
   CBatchFixture f;
   f.batch->SetPriority(3);
   f.batch->SetFlag(7);
+  f.batch->SetComment("Urgent: client waits");
   Qel::CPtr<IBatchType> type = f.workspace->GetBatchTypes()->AddNew("Invoices");
   f.batch->SetBatchType(type->GetId());
   f.batch->GetRegistrationParameters()->SetValue("Scanner", "Front desk");
@@ -475,6 +476,7 @@ TEST(EngineProperties, BatchDocumentAndPagePropertiesAreStored) {
 
   EXPECT_EQ(f.batch->GetPriority(), 3);
   EXPECT_EQ(f.batch->GetFlag(), 7);
+  EXPECT_EQ(f.batch->GetComment(), "Urgent: client waits");
   EXPECT_EQ(f.batch->GetBatchType(), type->GetId());
   EXPECT_EQ(f.batch->GetRegistrationParameters()->GetValue("Scanner"), "Front desk");
   EXPECT_EQ(f.batch->GetRegistrationParameters()->GetNames().GetSize(), 1);

@@ -13,6 +13,7 @@
 #include "WexHtmlHelp.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
@@ -286,8 +287,16 @@ TEST(MainFrameModes, CommandsOfPartsNotYetThereStayDisabled) {
     CMainFrame& frame = GetMainFrame();
     frame.CreateNewProject(folder, "Claims");
     ASSERT_NE(GetCurrentProject(), nullptr);
-    for (Wex::UINT id : {40483u, 40003u, 40214u, 40734u, 40960u, 40918u}) EXPECT_FALSE(Enabled(frame, id)) << id;
+    for (Wex::UINT id : {40003u, 40214u, 40734u, 40960u, 40918u}) EXPECT_FALSE(Enabled(frame, id)) << id;
     EXPECT_TRUE(Enabled(frame, 40916));
+    // The project's own sheet has no page for a project yet: the command shows nothing at all.
+    EXPECT_TRUE(Enabled(frame, 40483));
+    {
+      QvTest::CScriptedMessages messages;
+      frame.SendMessage(Wex::WM_COMMAND, 40483);
+      EXPECT_TRUE(messages.Records().empty());
+      EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
     CServicesReset reset;
     CMainFrameServices& services = GetMainFrameServices();
     int sheets = 0;

@@ -1,0 +1,210 @@
+#include "Dialogs/BatchPropertyPages.h"
+
+#include "Dialogs/SettingsDialog.h"
+#include "EngineSync.h"
+#include "Explorer/Items/BatchItems.h"
+
+#include "QelMessage.h"
+#include "ResourceLibrary.h"
+
+#include <QLabel>
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace FormsController;
+using namespace Wex;
+
+namespace {
+
+enum : UINT {
+  IDC_NAME = 1094,
+  IDC_CONTENTS = 1079,
+  IDC_PRIORITY = 2259,
+  IDC_BATCH_TYPE = 2128,
+  IDC_COMMENT = 1584,
+  IDC_ICON = 1600,
+};
+
+template <class T>
+void RegisterPage(const Qel::CUnicodeString& name) {
+  if (!Qel::IsRegisteredClassName(name))
+    Qel::RegisterCreateObjectFunction(name, [] { return static_cast<Qel::IObject*>(new T); });
+}
+
+Qel::CUnicodeString BatchTypeName(IBatch* batch) {
+  const int64_t id = batch->GetBatchType();
+  if (id == 0) return {};
+  Qel::CPtr<IBatchTypes> types = batch->GetProject()->GetBatchTypes();
+  for (int i = 0; types && i < types->GetCount(); ++i)
+    if (types->GetAt(i)->GetId() == id) return types->GetAt(i)->GetName();
+  return {};
+}
+
+}  // namespace
+
+void RegisterBatchPropertyPages() {
+  RegisterPage<CBatchGeneralPage>(GetSettingsPageClassName(2));
+  RegisterPage<CBatchProcessingPage>(GetSettingsPageClassName(3));
+}
+
+bool IsValidBatchName(const Qel::CUnicodeString& name) {
+  if (name.IsEmpty()) return false;
+  static const QString forbidden = QStringLiteral("\\|/?\"'[]:;*");
+  for (const QChar c : name.Q())
+    if (forbidden.contains(c)) return false;
+  return true;
+}
+
+CBatchGeneralPage::CBatchGeneralPage() : CSettingsItemPage<IBatch>("IDD_SH_PROP_BATCH_GENERAL") {
+  m_icon = Res::GetResourceLibrary().LoadIcon("IDI_PM_PROPERTY_BATCH");
+}
+
+Qel::CPtr<Qel::IObject> CBatchGeneralPage::GetNotifySource(IBatch* batch) {
+  if (!batch) Qel::GenerateInternalError();
+  return batch->GetOwner();
+}
+
+void CBatchGeneralPage::LoadFromObjects() {
+  const Qel::CArray<Qel::CPtr<IBatch>>& batches = GetEditedObjects();
+  if (batches.IsEmpty()) Qel::GenerateInternalError();
+  const CWaitCursor wait(Qel::GetMessageText("MSG_SH_BATCH_UPDATE"));
+  const bool one = batches.GetSize() == 1;
+  m_name = {one ? batches[0]->GetName() : Qel::CUnicodeString(), one};
+  if (IsWindow())
+    if (HWND name = GetDlgItem(IDC_NAME)) name->setEnabled(one && !IsReadOnly());
+  if (auto* sheet = dynamic_cast<CSettingsDialog*>(GetParentSheet()))
+    sheet->SetTitle(one ? batches[0]->GetName() : Qel::GetMessageText(MSG_SH_MULTIPLE_SELECTION));
+
+  LoadAgreedText(batches, m_batchType, BatchTypeName);
+  LoadAgreedText(batches, m_priority, [](IBatch* b) { return GetTaskPriorityName(b->GetPriority()); });
+  LoadAgreedText(batches, m_contents, [](IBatch* b) {
+    return Qel::CUnicodeString(Qel::CMessage("MSG_SH_PROPERTY_BATCH_CONTAINS",
+                                             Qel::CUnicodeString::FromInt(b->GetPageCount()),
+                                             Qel::CUnicodeString::FromInt(b->GetDocumentCount())));
+  });
+  LoadAgreedText(batches, m_comment, [](IBatch* b) { return b->GetComment(); });
+}
+
+void CBatchGeneralPage::DoDataExchange(CDataExchange& dx) {
+  ExchangeMultiText(dx, IDC_NAME, m_name);
+  ExchangeMultiText(dx, IDC_PRIORITY, m_priority);
+  ExchangeMultiText(dx, IDC_BATCH_TYPE, m_batchType);
+  ExchangeMultiText(dx, IDC_CONTENTS, m_contents);
+  ExchangeMultiText(dx, IDC_COMMENT, m_comment);
+  if (!dx.IsValidating()) return;
+  Qel::CUnicodeString name = GetDlgItemText(IDC_NAME);
+  name.Trim();
+  if (name == Qel::GetMessageText(MSG_SH_MULTIPLE_SELECTION)) return;
+  if (!IsBatchNameUnique(name)) dx.Fail(IDC_NAME, Qel::GetMessageText("MSG_SH_BATCH_ALREADY_EXIST"));
+  if (!IsValidBatchName(name)) dx.Fail(IDC_NAME, Qel::GetMessageText("MSG_SH_INVALID_BATCH_NAME"));
+}
+
+bool CBatchGeneralPage::IsBatchNameUnique(const Qel::CUnicodeString& name) const {
+  const Qel::CArray<Qel::CPtr<IBatch>>& batches = GetEditedObjects();
+  if (batches.GetSize() != 1) Qel::GenerateInternalError();
+  if (batches[0]->GetName().Compare(name) == 0) return true;
+  Qel::CPtr<IProjectBatches> collection = Qel::QueryInterface<IProjectBatches>(batches[0]->GetOwner());
+  if (!collection) return true;
+  for (int i = 0; i < collection->GetCount(); ++i)
+    if (collection->GetAt(i)->GetName().Compare(name) == 0) return false;
+  return true;
+}
+
+bool CBatchGeneralPage::SaveData() {
+  if (!CSettingsItemPage<IBatch>::SaveData()) return false;
+  const Qel::CArray<Qel::CPtr<IBatch>>& batches = GetEditedObjects();
+  try {
+    const CWaitCursor wait(Qel::GetMessageText("MSG_SH_BATCH_UPDATE"));
+    std::vector<std::unique_ptr<CSyncWriter>> locks;
+    for (const Qel::CPtr<IBatch>& batch : batches) locks.push_back(std::make_unique<CSyncWriter>(batch.Get(), 1));
+    if (batches.GetSize() == 1 && m_name.defined) batches[0]->SetName(Qel::CUnicodeString(m_name.text).Trim());
+    if (m_comment.defined)
+      for (const Qel::CPtr<IBatch>& batch : batches) batch->SetComment(m_comment.text);
+    for (std::unique_ptr<CSyncWriter>& lock : locks) lock->CommitWrite();
+    return true;
+  } catch (const Qel::CInternalError&) {
+    throw;
+  } catch (const Qel::CException& e) {
+    Qel::Warning(e);
+    return false;
+  }
+}
+
+bool CBatchGeneralPage::OnInitDialog() {
+  if (auto* icon = qobject_cast<QLabel*>(GetDlgItem(IDC_ICON))) icon->setPixmap(m_icon.pixmap(32, 32));
+  return CSettingsItemPage<IBatch>::OnInitDialog();
+}
+
+// ---------------------------------------------------------------------------------------------- processing
+
+namespace {
+
+enum : UINT {
+  IDC_ASSEMBLED = 1596,
+  IDC_READ = 1597,
+  IDC_VERIFIED = 1599,
+  IDC_EXPORTED = 1601,
+  IDC_RECOGNIZED_CHARS = 1603,
+  IDC_UNCERTAIN_CHARS = 1604,
+  IDC_VERIFICATION_CHARS = 1606,
+};
+
+// What recognition read in the batch's documents: characters read, and those left for verification.
+struct CCharCounts {
+  int64_t recognized = 0;
+  int64_t forVerification = 0;
+};
+
+CCharCounts CountChars(IBatch* batch) {
+  CCharCounts counts;
+  Qel::CPtr<IBatchDocuments> documents = batch->GetDocuments();
+  for (int i = 0; i < documents->GetCount(); ++i) {
+    Qel::CPtr<IDocument> document = documents->GetAt(i);
+    counts.recognized += document->GetRecognizedCharCount();
+    counts.forVerification += document->GetCharsForVerificationCount();
+  }
+  return counts;
+}
+
+}  // namespace
+
+CBatchProcessingPage::CBatchProcessingPage() : CSettingsItemPage<IBatch>("IDD_SH_PROP_BATCH_PROCESSING") {}
+
+Qel::CPtr<Qel::IObject> CBatchProcessingPage::GetNotifySource(IBatch* batch) {
+  Qel::CPtr<Qel::IObject> owner = batch->GetOwner();
+  if (!owner) Qel::GenerateInternalError();
+  return owner;
+}
+
+void CBatchProcessingPage::LoadFromObjects() {
+  const Qel::CArray<Qel::CPtr<IBatch>>& batches = GetEditedObjects();
+  if (batches.IsEmpty()) Qel::GenerateInternalError();
+  const auto number = [](int64_t n) { return Qel::CUnicodeString::FromInt(n); };
+  LoadAgreedText(batches, m_assembled, [&](IBatch* b) { return number(b->GetAssembledCount()); });
+  LoadAgreedText(batches, m_read, [&](IBatch* b) { return number(b->GetRecognizedCount()); });
+  LoadAgreedText(batches, m_verified, [&](IBatch* b) { return number(b->GetVerifiedCount()); });
+  LoadAgreedText(batches, m_exported, [&](IBatch* b) { return number(b->GetExportedCount()); });
+  LoadAgreedText(batches, m_recognizedChars, [&](IBatch* b) {
+    return Qel::CUnicodeString(
+        Qel::CMessage("MSG_SH_PROPERTY_RECOGNIZED_CHARACTERS", number(CountChars(b).recognized)));
+  });
+  LoadAgreedText(batches, m_uncertainChars, [&](IBatch* b) {
+    const CCharCounts counts = CountChars(b);
+    // Integer division: 3 of 200 characters are 1 percent.
+    const int64_t percent = counts.recognized > 0 ? counts.forVerification * 100 / counts.recognized : 0;
+    return Qel::CUnicodeString(
+        Qel::CMessage("MSG_SH_PROPERTY_UNCERTAIN_CHARACTERS", number(counts.forVerification), number(percent)));
+  });
+  LoadAgreedText(batches, m_verificationChars, [&](IBatch* b) { return number(CountChars(b).forVerification); });
+}
+
+void CBatchProcessingPage::DoDataExchange(CDataExchange& dx) {
+  ExchangeMultiText(dx, IDC_ASSEMBLED, m_assembled);
+  ExchangeMultiText(dx, IDC_READ, m_read);
+  ExchangeMultiText(dx, IDC_VERIFIED, m_verified);
+  ExchangeMultiText(dx, IDC_EXPORTED, m_exported);
+  ExchangeMultiText(dx, IDC_RECOGNIZED_CHARS, m_recognizedChars);
+  ExchangeMultiText(dx, IDC_UNCERTAIN_CHARS, m_uncertainChars);
+  ExchangeMultiText(dx, IDC_VERIFICATION_CHARS, m_verificationChars);
+}

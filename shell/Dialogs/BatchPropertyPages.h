@@ -1,0 +1,46 @@
+#pragma once
+// The pages of the settings sheet for selected batches.
+
+#include "Dialogs/SettingsPage.h"
+#include "EngineObjects.h"
+
+#include <QIcon>
+
+// Registers the batch pages under their catalogue names.
+void RegisterBatchPropertyPages();
+
+// A batch name says something and holds none of \ | / ? " ' [ ] : ; *.
+bool IsValidBatchName(const Qel::CUnicodeString& name);
+
+// Name, type, priority, contents and comment of the batches; the name (of one batch) and the comment are
+// written back.
+class CBatchGeneralPage : public CSettingsItemPage<FormsController::IBatch> {
+public:
+  CBatchGeneralPage();
+
+  Qel::CPtr<Qel::IObject> GetNotifySource(FormsController::IBatch* batch) override;
+  void LoadFromObjects() override;
+  void DoDataExchange(Wex::CDataExchange& dx) override;
+  bool SaveData() override;
+  bool OnInitDialog() override;
+
+  // True when the page's one batch already has the name or no batch of its collection has it.
+  bool IsBatchNameUnique(const Qel::CUnicodeString& name) const;
+
+private:
+  CMultiText m_name, m_contents, m_priority, m_batchType, m_comment;
+  QIcon m_icon;
+};
+
+// Documents of the batches by processing state and what recognition read in them; shown, never written.
+class CBatchProcessingPage : public CSettingsItemPage<FormsController::IBatch> {
+public:
+  CBatchProcessingPage();
+
+  Qel::CPtr<Qel::IObject> GetNotifySource(FormsController::IBatch* batch) override;
+  void LoadFromObjects() override;
+  void DoDataExchange(Wex::CDataExchange& dx) override;
+
+private:
+  CMultiText m_assembled, m_read, m_verified, m_exported, m_recognizedChars, m_uncertainChars, m_verificationChars;
+};
