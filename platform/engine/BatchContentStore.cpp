@@ -430,6 +430,43 @@ void CSqlProjectStore::SetFieldValue(int64_t documentId, const CFieldValueRow& v
   t.Commit();
 }
 
+std::vector<CFieldValueRow> CSqlProjectStore::GetFieldValues(int64_t documentId) {
+  std::vector<CFieldValueRow> rows;
+  QSqlQuery q = Exec(
+      "SELECT field_id, text, value_type, valid, confidence FROM qv_field_values WHERE document_id = ? "
+      "ORDER BY field_id",
+      {qlonglong(documentId)});
+  while (q.next()) {
+    CFieldValueRow row{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toInt(), q.value(3).toInt() != 0,
+                       q.value(4).toByteArray()};
+    row.confidence = row.confidence.left(row.text.size());
+    if (row.confidence.size() < row.text.size())
+      row.confidence.append(row.text.size() - row.confidence.size(), char(0));
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+void CSqlProjectStore::StoreVerification(const std::vector<CVerifiedDocument>& documents) {
+  CTransaction t(*this);
+  for (const CVerifiedDocument& document : documents) {
+    for (const CFieldValueRow& value : document.values) {
+      Exec("DELETE FROM qv_field_values WHERE document_id = ? AND field_id = ?",
+           {qlonglong(document.documentId), qlonglong(value.fieldId)});
+      // A value deleted in verification keeps no row, as a field read empty.
+      if (value.text.isEmpty()) continue;
+      Exec(
+          "INSERT INTO qv_field_values (document_id, field_id, text, value_type, valid, confidence) VALUES (?, ?, ?, "
+          "?, ?, ?)",
+          {qlonglong(document.documentId), qlonglong(value.fieldId), value.text, value.valueType, int(value.valid),
+           value.confidence});
+    }
+    if (document.verified)
+      Exec("UPDATE qv_documents SET is_verified = 1, verify_chars = 0 WHERE id = ?", {qlonglong(document.documentId)});
+  }
+  t.Commit();
+}
+
 int64_t CSqlProjectStore::StorePageReading(int64_t documentId, int64_t pageId,
                                            const std::vector<CFieldValueRow>& values, int uncertainBelow,
                                            const std::optional<CPageAnalysisRow>& analysis) {
