@@ -135,8 +135,8 @@ private:
 
 class CEngineVerificationSession : public IEngineVerificationSession {
 public:
-  CEngineVerificationSession(std::vector<std::vector<CDocumentWork>> packages, std::vector<Qel::CUnicodeString> problems,
-                             std::vector<Qel::CUnicodeString> notes)
+  CEngineVerificationSession(std::vector<std::vector<CDocumentWork>> packages,
+                             std::vector<Qel::CUnicodeString> problems, std::vector<Qel::CUnicodeString> notes)
       : m_packages(std::move(packages)), m_problems(std::move(problems)), m_notes(std::move(notes)) {}
   Qel::CPtr<IVerificationPackage> GetNextPackage() override {
     if (m_next >= m_packages.size()) return nullptr;
@@ -215,14 +215,15 @@ Qel::CPtr<IEngineVerificationSession> CreateVerificationSession(IBatch* batch,
     auto [at, added] = packageOfBatch.emplace(batchId, packages.size());
     if (added) packages.emplace_back();
     packages[at->second].push_back(
-        {Qel::CPtr<CDocument>(own),
-         Qel::CPtr<CFieldVerificationGroup>(new CFieldVerificationGroup(DocumentTitle(document.Get()), std::move(objects)))});
+        {Qel::CPtr<CDocument>(own), Qel::CPtr<CFieldVerificationGroup>(new CFieldVerificationGroup(
+                                        DocumentTitle(document.Get()), std::move(objects)))});
   }
   return Qel::CPtr<IEngineVerificationSession>(
       new CEngineVerificationSession(std::move(packages), std::move(problems), std::move(notes)));
 }
 
-Qel::CPtr<IEngineVerificationSession> CBatch::CreateVerificationSession(const std::vector<Qel::CPtr<IBatchItem>>& items) {
+Qel::CPtr<IEngineVerificationSession> CBatch::CreateVerificationSession(
+    const std::vector<Qel::CPtr<IBatchItem>>& items) {
   CheckAlive();
   return FormsController::CreateVerificationSession(this, items);
 }

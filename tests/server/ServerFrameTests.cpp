@@ -89,7 +89,7 @@ protected:
           QStringLiteral("{%1}").arg(reader->GetBatches()->GetAt(i)->GetId());
     reader->CloseProject();
     int position = 0;
-    for (int stage : {300, 400, 1000})
+    for (int stage : Stages())
       Admin().Exec(
           "INSERT INTO qv_queues (project_id, stage, position) SELECT id, $2, $3 FROM qv_projects "
           "WHERE name = $1",
@@ -102,8 +102,9 @@ protected:
     // The login saved for this server would answer the other tests' stations.
     CKeyring::DeletePassword(Qel::CUnicodeString("server:") + serverName);
   }
-  // Content of the project before it goes to the server.
+  // Content of the project before it goes to the server, and its queues in the server's order.
   virtual void Fill(IProject*) {}
+  virtual std::vector<int> Stages() const { return {300, 400, 1000}; }
   static QString Server() {
     return QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT"));
   }
@@ -230,7 +231,6 @@ TEST_F(ServerInsideFrame, AValidatorTakesTheRoleTheServerGivesOnTheProject) {
 
 }  // namespace
 
-
 // ---- Receiving tasks in the program's main window
 
 #include "EngineResults.h"
@@ -245,7 +245,6 @@ TEST_F(ServerInsideFrame, AValidatorTakesTheRoleTheServerGivesOnTheProject) {
 #include <QTest>
 
 namespace {
-
 
 class ServerInsideMainWindow : public ServerInsideFrame {
 protected:
@@ -285,9 +284,10 @@ protected:
   static qint64 Held(CMainFrame& frame) { return frame.GetHeldTask() ? frame.GetHeldTask()->GetId() : -1; }
   qint64 TaskId(int index) {
     return Admin()
-        .Exec("SELECT t.id FROM qv_tasks t JOIN qv_projects p ON p.id = t.project_id WHERE p.name = $1 ORDER BY t.id "
-              "OFFSET $2 LIMIT 1",
-              {name, QString::number(index)})
+        .Exec(
+            "SELECT t.id FROM qv_tasks t JOIN qv_projects p ON p.id = t.project_id WHERE p.name = $1 ORDER BY t.id "
+            "OFFSET $2 LIMIT 1",
+            {name, QString::number(index)})
         .Int(0, 0);
   }
 };
@@ -304,12 +304,30 @@ TEST_F(ServerInsideMainWindow, TheMainWindowTakesFromTheQueueTheServerListsAndPa
     QStringList rows;
   };
   const Case cases[] = {
-      {"a receive queue the server no longer lists is forgotten", ST_Validator, "vico", 500, {{1000, ""}}, 0, -1,
+      {"a receive queue the server no longer lists is forgotten",
+       ST_Validator,
+       "vico",
+       500,
+       {{1000, ""}},
+       0,
+       -1,
        {"1000 held"}},
-      {"a listed receive queue is kept", ST_Validator, "vico", 1000, {{300, ""}, {1000, ""}}, 1, 1000,
+      {"a listed receive queue is kept",
+       ST_Validator,
+       "vico",
+       1000,
+       {{300, ""}, {1000, ""}},
+       1,
+       1000,
        {"300 waiting", "1000 held"}},
-      {"the verifier takes from the first queue the server lists", ST_Verificator, "vera", -1, {{1000, ""}, {300, ""}},
-       1, 300, {"1000 waiting", "300 held"}},
+      {"the verifier takes from the first queue the server lists",
+       ST_Verificator,
+       "vera",
+       -1,
+       {{1000, ""}, {300, ""}},
+       1,
+       300,
+       {"1000 waiting", "300 held"}},
       {"tasks without items are completed on the way and the next one is asked for",
        ST_Validator,
        "vico",
@@ -463,13 +481,17 @@ protected:
     ASSERT_TRUE(section);
     amountId = section->GetFields()->CreateNode(TNT_Text, "Amount")->GetId();
     const int64_t nameId = section->GetFields()->CreateNode(TNT_Text, "Name")->GetId();
-    Qel::CPtr<IDocument> claim = local->GetBatches()->AddNew("Claims")->GetDocuments()->AddNew("Claim 1");
-    claim->SetTemplate(definition.Get(), 0, 0);
-    claim->SetFieldValue(amountId, "12O", FVT_Text, true, {95, 90, 20});
-    claim->SetFieldValue(nameId, "Anna", FVT_Text, true, {});
-    MarkDocumentsRecognized({claim});
+    for (const char* batch : {"Claims", "More claims"}) {
+      Qel::CPtr<IDocument> claim = local->GetBatches()->AddNew(batch)->GetDocuments()->AddNew("Claim 1");
+      claim->SetTemplate(definition.Get(), 0, 0);
+      claim->SetFieldValue(amountId, "12O", FVT_Text, true, {95, 90, 20});
+      claim->SetFieldValue(nameId, "Anna", FVT_Text, true, {});
+      MarkDocumentsRecognized({claim});
+    }
     local->GetBatches()->AddNew("Loose")->GetDocuments()->AddNew("Scan 1");
   }
+  // The verifier takes from the first queue.
+  std::vector<int> Stages() const override { return {400, 1000}; }
   int64_t amountId = 0;
 };
 
@@ -485,10 +507,22 @@ TEST_F(ServerInsideVerification, AVerificationTaskWithNothingToVerifyIsCompleted
     QString message;  // the one box shown besides the prompt
   };
   const Case cases[] = {
-      {"empty log, receiving by hand: completed, and the user is told", ST_Validator, "vico", false, "Monday", 0,
-       {"1000 waiting"}, Qel::GetMessageText("MSG_SH_NOTHING_TO_VERIFY").Q()},
-      {"empty log, receiving automatically: completed silently", ST_Verificator, "vera", true, "Monday", 0,
-       {"1000 waiting"}, {}},
+      {"empty log, receiving by hand: completed, and the user is told",
+       ST_Validator,
+       "vico",
+       false,
+       "Monday",
+       0,
+       {"1000 waiting"},
+       Qel::GetMessageText("MSG_SH_NOTHING_TO_VERIFY").Q()},
+      {"empty log, receiving automatically: completed silently",
+       ST_Verificator,
+       "vera",
+       true,
+       "Monday",
+       0,
+       {"1000 waiting"},
+       {}},
       {"a log declined: the task goes back", ST_Verificator, "vera", true, "Loose", Qel::IDNO, {"400 waiting"}, {}},
       {"a log shown: the task goes back", ST_Verificator, "vera", true, "Loose", Qel::IDYES, {"400 waiting"}, {}},
   };
@@ -528,7 +562,7 @@ TEST_F(ServerInsideVerification, AVerificationTaskWithNothingToVerifyIsCompleted
     QStringList expected;
     if (c.logAnswer) expected << Qel::GetMessageText("MSG_SH_SHOW_VERIFY_LOG_PROMPT").Q();
     if (!c.message.isEmpty()) expected << c.message;
-    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(shown, expected) << shown.join(" | ").toStdString();
     if (c.logAnswer) EXPECT_FALSE(autoAfter) << "a task given back with its log stops the receiving";
     ASSERT_EQ(opened.size(), c.logAnswer == Qel::IDYES ? 1 : 0);
     if (!opened.isEmpty()) {
@@ -537,79 +571,87 @@ TEST_F(ServerInsideVerification, AVerificationTaskWithNothingToVerifyIsCompleted
       QFile log(file);
       ASSERT_TRUE(log.open(QIODevice::ReadOnly));
       const QByteArray bytes = log.readAll();
-      const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2),
-                                              (bytes.size() - 2) / 2);
+      const QString text =
+          QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
       EXPECT_EQ(text, Qel::CMessage("MSG_EN_VERIFY_NO_DEFINITION", "Loose\\Scan 1").Q() + "\n");
     }
   }
 }
 
-TEST_F(ServerInsideVerification, AVerificationTaskOpensItsGroupsAndItsEndSavesCompletesAndGoesOn) {
+// Each case on a project of its own: the first run verifies the document for good.
+class ServerInsideVerificationEnd : public ServerInsideVerification {
+protected:
   struct Case {
     const char* name;
     bool fromQueue;  // the user came from the verification queue's explorer
     int tasksAfter;  // tasks that wait at 400 when the first one ends
     QString then;    // what the window holds afterwards
   };
-  const Case cases[] = {
-      {"back to the queue the user came from", true, 1, "nothing"},
-      {"automatic receiving opens the next task", false, 1, "next"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Admin().Exec("DELETE FROM qv_tasks");
-    AddTask(400, batchIds.at("Claims"));
-    for (int i = 0; i < c.tasksAfter; ++i) AddTask(400, batchIds.at("Claims"));
-    Qel::CScriptedMessageHandler messages;
-    Qel::CMessageHandlerSwitcher use(&messages);
-    EXPECT_TRUE(Run(
-        ST_Verificator, "vera", true, -1,
-        [&](CMainFrame& frame) {
-          const qint64 first = TaskId(0);
-          ASSERT_EQ(Held(frame), first);
-          CVerificationSession* session = frame.GetVerificationSession();
-          ASSERT_NE(session, nullptr);
-          IVerificationGroup* group = session->GetCurrentGroup();
-          ASSERT_NE(group, nullptr);
-          EXPECT_EQ(frame.GetVerificationHeading().GetText().Q(), "Claims\\Claim 1");
-          EXPECT_EQ(frame.GetVerificationMode(), MFM_FieldVerification);
-          ASSERT_EQ(group->GetObjectCount(), 1) << "only the uncertain reading";
-          EXPECT_EQ(group->GetObject(0)->GetFieldName().Q(), "Amount");
-          EXPECT_EQ(group->GetObject(0)->GetText().Q(), "12O");
-          group->GetObject(0)->SetText("120");
-          EXPECT_TRUE(session->IsCurrentGroupVerified());
-          if (c.fromQueue) frame.GetTasks().SetQueueStage(400);
-          // The person moves past the last group: the run has ended.
-          EXPECT_FALSE(session->GoToNeighbourGroup(true));
-          // The session ends once its own call has returned.
-          EXPECT_TRUE(QTest::qWaitFor([&] { return Held(frame) != first; }, 10000));
-          EXPECT_EQ(Admin()
-                        .Exec("SELECT count(*) FROM qv_tasks WHERE id = $1 AND stage = 1000 AND ticket_id IS NULL",
-                              {QString::number(first)})
-                        .Int(0, 0),
-                    1)
-              << "completed, on to the next queue";
-          // What was decided is the project's, for every station.
-          Qel::CPtr<IBatch> batch = frame.GetWorkspace()->GetBatches()->FindBatchById(
-              batchIds.at("Claims").mid(1).chopped(1).toLongLong());
-          Qel::CPtr<IDocument> claim = batch->GetDocuments()->GetAt(0);
-          EXPECT_TRUE(claim->IsVerified());
-          Qel::CPtr<IFieldValue> amount = claim->GetFieldValue(amountId);
-          EXPECT_EQ(amount->GetText().Q(), "120");
-          EXPECT_EQ(amount->GetCharConfidence(2), 100);
-          if (c.then == u"next") {
-            EXPECT_EQ(Held(frame), TaskId(1));
-            EXPECT_NE(frame.GetVerificationSession(), nullptr);
-          } else {
-            EXPECT_EQ(Held(frame), -1);
-            EXPECT_EQ(frame.GetVerificationSession(), nullptr);
-            EXPECT_EQ(frame.GetVerificationMode(), MFM_Standard);
-            EXPECT_TRUE(frame.GetVerificationHeading().GetText().IsEmpty());
-          }
-        },
-        [](CWaitForTaskDlg& dialog) { dialog.CloseDialog(Qel::IDOK); }));
-    EXPECT_TRUE(messages.Records().empty()) << messages.Records().front().text.Q().toStdString();
+  void RunCase(const Case& c) {
+    {
+      SCOPED_TRACE(c.name);
+      Admin().Exec("DELETE FROM qv_tasks");
+      AddTask(400, batchIds.at("Claims"));
+      for (int i = 0; i < c.tasksAfter; ++i) AddTask(400, batchIds.at("More claims"));
+      Qel::CScriptedMessageHandler messages;
+      Qel::CMessageHandlerSwitcher use(&messages);
+      EXPECT_TRUE(Run(
+          ST_Verificator, "vera", true, -1,
+          [&](CMainFrame& frame) {
+            const qint64 first = TaskId(0);
+            ASSERT_EQ(Held(frame), first);
+            CVerificationSession* session = frame.GetVerificationSession();
+            ASSERT_NE(session, nullptr);
+            IVerificationGroup* group = session->GetCurrentGroup();
+            ASSERT_NE(group, nullptr);
+            EXPECT_EQ(frame.GetVerificationHeading().GetText().Q(), "Claims\\Claim 1");
+            EXPECT_EQ(frame.GetVerificationMode(), MFM_FieldVerification);
+            ASSERT_EQ(group->GetObjectCount(), 1) << "only the uncertain reading";
+            EXPECT_EQ(group->GetObject(0)->GetFieldName().Q(), "Amount");
+            EXPECT_EQ(group->GetObject(0)->GetText().Q(), "12O");
+            group->GetObject(0)->SetText("120");
+            EXPECT_TRUE(session->IsCurrentGroupVerified());
+            if (c.fromQueue) frame.GetTasks().SetQueueStage(400);
+            // The person moves past the last group: the run has ended.
+            EXPECT_FALSE(session->GoToNeighbourGroup(true));
+            // The session ends once its own call has returned.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return Held(frame) != first; }, 10000));
+            EXPECT_EQ(Admin()
+                          .Exec("SELECT count(*) FROM qv_tasks WHERE id = $1 AND stage = 1000 AND ticket_id IS NULL",
+                                {QString::number(first)})
+                          .Int(0, 0),
+                      1)
+                << "completed, on to the next queue";
+            // What was decided is the project's, for every station.
+            Qel::CPtr<IBatch> batch =
+                frame.GetWorkspace()->GetBatches()->FindBatchById(batchIds.at("Claims").mid(1).chopped(1).toLongLong());
+            Qel::CPtr<IDocument> claim = batch->GetDocuments()->GetAt(0);
+            EXPECT_TRUE(claim->IsVerified());
+            Qel::CPtr<IFieldValue> amount = claim->GetFieldValue(amountId);
+            EXPECT_EQ(amount->GetText().Q(), "120");
+            EXPECT_EQ(amount->GetCharConfidence(2), 100);
+            if (c.then == u"next") {
+              EXPECT_EQ(Held(frame), TaskId(1));
+              EXPECT_NE(frame.GetVerificationSession(), nullptr);
+            } else {
+              EXPECT_EQ(Held(frame), -1);
+              EXPECT_EQ(frame.GetVerificationSession(), nullptr);
+              EXPECT_EQ(frame.GetVerificationMode(), MFM_Standard);
+              EXPECT_TRUE(frame.GetVerificationHeading().GetText().IsEmpty());
+            }
+          },
+          [](CWaitForTaskDlg& dialog) { dialog.CloseDialog(Qel::IDOK); }));
+      EXPECT_TRUE(messages.Records().empty()) << messages.Records().front().text.Q().toStdString();
+    }
   }
+};
+
+TEST_F(ServerInsideVerificationEnd, AVerificationTaskOpensItsGroupAndItsEndSavesCompletesAndGoesBackToTheQueue) {
+  RunCase({"back to the queue the user came from", true, 1, "nothing"});
+}
+
+TEST_F(ServerInsideVerificationEnd, AVerificationTaskOpensItsGroupAndItsEndSavesCompletesAndTakesTheNext) {
+  RunCase({"automatic receiving opens the next task", false, 1, "next"});
 }
 
 TEST_F(ServerInsideVerification, ACancelledVerificationTaskGoesBackUnsaved) {
