@@ -638,6 +638,7 @@ protected:
               EXPECT_EQ(frame.GetVerificationSession(), nullptr);
               EXPECT_EQ(frame.GetVerificationMode(), MFM_Standard);
               EXPECT_TRUE(frame.GetVerificationHeading().GetText().IsEmpty());
+              EXPECT_FALSE(frame.GetVerificationHeading().GetSafeHwnd()->isVisible());
             }
           },
           [](CWaitForTaskDlg& dialog) { dialog.CloseDialog(Qel::IDOK); }));
