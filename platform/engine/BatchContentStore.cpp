@@ -450,6 +450,9 @@ std::vector<CFieldValueRow> CSqlProjectStore::GetFieldValues(int64_t documentId)
 void CSqlProjectStore::StoreVerification(const std::vector<CVerifiedDocument>& documents) {
   CTransaction t(*this);
   for (const CVerifiedDocument& document : documents) {
+    // A document another station deleted meanwhile takes the whole save back: nothing of the package is kept.
+    if (!Exec("SELECT 1 FROM qv_documents WHERE id = ?", {qlonglong(document.documentId)}).next())
+      throw Qel::CError("ERR_EN_OBJECT_DELETED");
     for (const CFieldValueRow& value : document.values) {
       Exec("DELETE FROM qv_field_values WHERE document_id = ? AND field_id = ?",
            {qlonglong(document.documentId), qlonglong(value.fieldId)});
