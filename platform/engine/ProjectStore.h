@@ -369,6 +369,8 @@ protected:
   QString m_location;
 
 private:
+  // Inside a transaction: the document's value of the field becomes this one.
+  void ReplaceFieldValue(int64_t documentId, const CFieldValueRow& value);
   CStoredRows ReadRows(const QString& table, const QString& keyColumn, const std::vector<int64_t>& keys);
   void PutRows(const QString& table, const CStoredRows& rows);
   std::unique_ptr<CDefinitionStore> m_definitions;
