@@ -678,4 +678,45 @@ TEST_F(ServerInsideVerification, ACancelledVerificationTaskGoesBackUnsaved) {
   EXPECT_EQ(messages.Records()[0].text, Qel::GetMessageText("MSG_SH_CANCEL_TASK_PROMPT"));
 }
 
+TEST_F(ServerInsideVerification, AVerificationTaskSentToTheExceptionsTakesTheCommentTheUserGives) {
+  AddTask(400, batchIds.at("Claims"));
+  struct Case {
+    const char* name;
+    bool ok;
+    QStringList rows;
+  };
+  const Case cases[] = {{"cancelled: the task stays", false, {"400 held"}},
+                        {"OK: on to the exceptions with the comment", true, {"1000 waiting Amount smudged"}}};
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run(
+      ST_Verificator, "vera", true, -1,
+      [&](CMainFrame& frame) {
+        for (const Case& c : cases) {
+          SCOPED_TRACE(c.name);
+          ASSERT_NE(frame.GetVerificationSession(), nullptr);
+          // The comment dialog, answered as the user would.
+          QString caption;
+          QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QInputDialog*>(Wex::CModalState::GetCurrentModalWindow());
+            ASSERT_TRUE(dialog);
+            caption = dialog->windowTitle();
+            dialog->setTextValue("Amount smudged");
+            if (c.ok)
+              dialog->accept();
+            else
+              dialog->reject();
+          });
+          frame.SendMessage(Wex::WM_COMMAND, 40993);
+          EXPECT_EQ(caption, Qel::GetMessageText("MSG_SH_SEND_TO_EXCEPTION_CAPTION").Q());
+          EXPECT_EQ(Tasks(), c.rows);
+          EXPECT_EQ(frame.GetVerificationSession() != nullptr, !c.ok);
+          EXPECT_EQ(frame.GetVerificationMode(), c.ok ? MFM_Standard : MFM_FieldVerification);
+        }
+      },
+      // The queue is empty afterwards: the user stops waiting.
+      [](CWaitForTaskDlg& dialog) { dialog.CloseDialog(Qel::IDOK); }));
+  EXPECT_TRUE(messages.Records().empty());
+}
+
 }  // namespace
