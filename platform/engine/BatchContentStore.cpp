@@ -15,6 +15,12 @@ namespace FormsController {
 
 namespace {
 
+// One confidence per character, whatever the file holds.
+void KeepOneConfidencePerCharacter(CFieldValueRow& row) {
+  row.confidence = row.confidence.left(row.text.size());
+  if (row.confidence.size() < row.text.size()) row.confidence.append(row.text.size() - row.confidence.size(), char(0));
+}
+
 // Property columns are named by the engine only; a name from elsewhere never reaches a statement.
 void CheckColumnName(const QString& column) {
   for (const QChar c : column)
@@ -410,14 +416,11 @@ std::optional<CFieldValueRow> CSqlProjectStore::GetFieldValue(int64_t documentId
   if (!q.next()) return std::nullopt;
   CFieldValueRow row{fieldId, q.value(0).toString(), q.value(1).toInt(), q.value(2).toInt() != 0,
                      q.value(3).toByteArray()};
-  // One confidence per character, whatever the file holds.
-  row.confidence = row.confidence.left(row.text.size());
-  if (row.confidence.size() < row.text.size()) row.confidence.append(row.text.size() - row.confidence.size(), char(0));
+  KeepOneConfidencePerCharacter(row);
   return row;
 }
 
-void CSqlProjectStore::SetFieldValue(int64_t documentId, const CFieldValueRow& value) {
-  CTransaction t(*this);
+void CSqlProjectStore::ReplaceFieldValue(int64_t documentId, const CFieldValueRow& value) {
   Exec("DELETE FROM qv_field_values WHERE document_id = ? AND field_id = ?",
        {qlonglong(documentId), qlonglong(value.fieldId)});
   // Qt binds a null string or byte array as NULL; an empty value is still a value.
@@ -427,6 +430,46 @@ void CSqlProjectStore::SetFieldValue(int64_t documentId, const CFieldValueRow& v
       "INSERT INTO qv_field_values (document_id, field_id, text, value_type, valid, confidence) VALUES (?, ?, ?, ?, ?, "
       "?)",
       {qlonglong(documentId), qlonglong(value.fieldId), text, value.valueType, int(value.valid), confidence});
+}
+
+void CSqlProjectStore::SetFieldValue(int64_t documentId, const CFieldValueRow& value) {
+  CTransaction t(*this);
+  ReplaceFieldValue(documentId, value);
+  t.Commit();
+}
+
+std::vector<CFieldValueRow> CSqlProjectStore::GetFieldValues(int64_t documentId) {
+  std::vector<CFieldValueRow> rows;
+  QSqlQuery q = Exec(
+      "SELECT field_id, text, value_type, valid, confidence FROM qv_field_values WHERE document_id = ? "
+      "ORDER BY field_id",
+      {qlonglong(documentId)});
+  while (q.next()) {
+    CFieldValueRow row{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toInt(), q.value(3).toInt() != 0,
+                       q.value(4).toByteArray()};
+    KeepOneConfidencePerCharacter(row);
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+void CSqlProjectStore::StoreVerification(const std::vector<CVerifiedDocument>& documents) {
+  CTransaction t(*this);
+  for (const CVerifiedDocument& document : documents) {
+    // A document another station deleted meanwhile takes the whole save back: nothing of the package is kept.
+    if (!Exec("SELECT 1 FROM qv_documents WHERE id = ?", {qlonglong(document.documentId)}).next())
+      throw Qel::CError("ERR_EN_OBJECT_DELETED");
+    for (const CFieldValueRow& value : document.values) {
+      // A value deleted in verification keeps no row, as a field read empty.
+      if (value.text.isEmpty())
+        Exec("DELETE FROM qv_field_values WHERE document_id = ? AND field_id = ?",
+             {qlonglong(document.documentId), qlonglong(value.fieldId)});
+      else
+        ReplaceFieldValue(document.documentId, value);
+    }
+    if (document.verified)
+      Exec("UPDATE qv_documents SET is_verified = 1, verify_chars = 0 WHERE id = ?", {qlonglong(document.documentId)});
+  }
   t.Commit();
 }
 

@@ -303,6 +303,8 @@ public:
                             IBatchProcessCallback* progress) override;
   void ClearRecognitionResults(const Qel::CArray<Qel::CPtr<IDocument>>& documents,
                                IBatchProcessCallback* progress) override;
+  Qel::CPtr<IEngineVerificationSession> CreateVerificationSession(
+      const std::vector<Qel::CPtr<IBatchItem>>& items) override;
 
   CProjectContext* Context() const { return m_context.Get(); }
   CProjectBatches* Owner() const { return m_owner; }

@@ -26,6 +26,7 @@ class IDocumentTemplate;
 class IBatchType;
 class IImagesImportProfile;
 class IServerConnection;
+class IEngineVerificationSession;
 
 // The version of project files this engine writes; an older file needs an update before it opens.
 inline constexpr int32_t CurrentProjectFileVersion = 0x90003;
@@ -351,6 +352,9 @@ public:
                                     IBatchProcessCallback* progress) = 0;
   virtual void ClearRecognitionResults(const Qel::CArray<Qel::CPtr<IDocument>>& documents,
                                        IBatchProcessCallback* progress) = 0;
+  // A verification session over items of this batch's project (EngineVerification.h).
+  virtual Qel::CPtr<IEngineVerificationSession> CreateVerificationSession(
+      const std::vector<Qel::CPtr<IBatchItem>>& items) = 0;
 };
 
 class IProjectBatches : public INotifySource<ICollectionNotifySink<IBatch>> {

@@ -104,6 +104,13 @@ struct CFieldValueRow {
   QByteArray confidence;  // one byte per character of the text
 };
 
+// A document's field values after verification, and whether every one of them was decided.
+struct CVerifiedDocument {
+  int64_t documentId = 0;
+  std::vector<CFieldValueRow> values;
+  bool verified = false;
+};
+
 // One regrouping of documents and pages, carried out in one transaction. New documents are named by their
 // index in `created` as negative keys (-1 the first) wherever a document key is expected.
 struct CContentPlan {
@@ -222,6 +229,11 @@ public:
   virtual int CountDocumentsWith(int64_t batchId, const QString& column) = 0;
   virtual std::optional<CFieldValueRow> GetFieldValue(int64_t documentId, int64_t fieldId) = 0;
   virtual void SetFieldValue(int64_t documentId, const CFieldValueRow& value) = 0;
+  // Every stored value of the document, by field id.
+  virtual std::vector<CFieldValueRow> GetFieldValues(int64_t documentId) = 0;
+  // What a person decided in verification, in one transaction: the values replace the stored ones of their
+  // fields; the documents marked verified are verified and have no characters left for verification.
+  virtual void StoreVerification(const std::vector<CVerifiedDocument>& documents) = 0;
   // A page's reading in one transaction: the field values replace the document's values of those fields (a field
   // read empty keeps no value), the
   // document's character counts are counted again (uncertain: confidence under `uncertainBelow`) and the page's
@@ -307,6 +319,8 @@ public:
   int CountDocumentsWith(int64_t batchId, const QString& column) override;
   std::optional<CFieldValueRow> GetFieldValue(int64_t documentId, int64_t fieldId) override;
   void SetFieldValue(int64_t documentId, const CFieldValueRow& value) override;
+  std::vector<CFieldValueRow> GetFieldValues(int64_t documentId) override;
+  void StoreVerification(const std::vector<CVerifiedDocument>& documents) override;
   int64_t StorePageReading(int64_t documentId, int64_t pageId, const std::vector<CFieldValueRow>& values,
                            int uncertainBelow, const std::optional<CPageAnalysisRow>& analysis) override;
   int64_t StorePageAnalysis(int64_t pageId, const CPageAnalysisRow& analysis) override;
@@ -355,6 +369,8 @@ protected:
   QString m_location;
 
 private:
+  // Inside a transaction: the document's value of the field becomes this one.
+  void ReplaceFieldValue(int64_t documentId, const CFieldValueRow& value);
   CStoredRows ReadRows(const QString& table, const QString& keyColumn, const std::vector<int64_t>& keys);
   void PutRows(const QString& table, const CStoredRows& rows);
   std::unique_ptr<CDefinitionStore> m_definitions;

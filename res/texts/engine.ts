@@ -226,6 +226,21 @@
         <source>The station's session on the processing server has expired.</source>
         <translation>The station's session on the processing server has expired.</translation>
     </message>
+    <message id="MSG_EN_VERIFY_NO_DEFINITION">
+        <source>%1: the document has no definition, so there is nothing in it to verify.</source>
+        <extracomment>%1: batch and document name</extracomment>
+        <translation>%1: the document has no definition, so there is nothing in it to verify.</translation>
+    </message>
+    <message id="MSG_EN_VERIFY_NOT_RECOGNIZED">
+        <source>%1: the document has not been recognized yet, so there is nothing in it to verify.</source>
+        <extracomment>%1: batch and document name</extracomment>
+        <translation>%1: the document has not been recognized yet, so there is nothing in it to verify.</translation>
+    </message>
+    <message id="MSG_EN_VERIFY_ITEM_GONE">
+        <source>%1 has been deleted since the task was made.</source>
+        <extracomment>%1: name of a batch, document or page</extracomment>
+        <translation>%1 has been deleted since the task was made.</translation>
+    </message>
     <message id="ERR_EN_TASK_LOST">
         <source>The task is no longer held by this station: its session on the server expired and the task went back to its queue.</source>
         <translation>The task is no longer held by this station: its session on the server expired and the task went back to its queue.</translation>

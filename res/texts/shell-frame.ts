@@ -307,10 +307,6 @@
         <extracomment>label of the comment a task is sent with</extracomment>
         <translation>Why does the task go to the exceptions?</translation>
     </message>
-    <message id="MSG_SH_VERIFICATION_NOT_AVAILABLE">
-        <source>This station cannot verify tasks yet. The task went back to its queue, and automatic task receiving has stopped.</source>
-        <translation>This station cannot verify tasks yet. The task went back to its queue, and automatic task receiving has stopped.</translation>
-    </message>
     <message id="MSG_SH_OPEN_SERVER_PROJECT_CAPTION">
         <source>Open Server Project</source>
         <extracomment>dialog caption</extracomment>

@@ -9,6 +9,7 @@
 #include "QelMessage.h"
 #include "Shared/ObjectSelector.h"
 #include "Verification/VerificationHeading.h"
+#include "Verification/VerificationSession.h"
 
 #include <QStringList>
 
@@ -16,7 +17,11 @@
 
 class IMainFrameWorkAreaCtrl;
 
-class CMainFrame : public CFrameWindowEx, public IObjectSelector, public IProjectOwner, public CMainFrameTasks::IHost {
+class CMainFrame : public CFrameWindowEx,
+                   public IObjectSelector,
+                   public IProjectOwner,
+                   public CMainFrameTasks::IHost,
+                   public IVerificationSessionCallback {
   WEX_DECLARE_MESSAGE_MAP()
 public:
   CMainFrame();
@@ -55,8 +60,18 @@ public:
   // CMainFrameTasks::IHost
   Qel::CPtr<FormsController::IServerTaskManager> GetTaskManager() override;
   FormsController::IProject* GetWorkspace() override;
+  // Opens the task's documents for verification. A task with nothing to verify never reaches the work area: it is
+  // completed, or given back after its log was offered.
   int StartVerificationTask(FormsController::IEnterpriseTask* task) override;
-  void EndVerificationSession() override {}
+  void EndVerificationSession() override;
+  // The verification run of the held task; null when none. Until the verification window is part of the program
+  // the plain work area stands in for it, under the heading that names the current group.
+  CVerificationSession* GetVerificationSession() const { return m_verificationSession.get(); }
+  // IVerificationSessionCallback
+  void OnCurrentGroupChanged(bool kindChanged) override { OnVerificationSessionChanged(kindChanged); }
+  // The heading and the bars follow the current group; after the last group the task is complete, and the next
+  // work follows once the session's own call has returned.
+  void OnVerificationSessionChanged(bool moved);
   bool WaitForTask(Qel::CPtr<FormsController::IEnterpriseTask>& task) override;
   bool AskSendComment(Qel::CUnicodeString& comment) override;
   void RefreshServerSession() override;
@@ -212,6 +227,8 @@ private:
   bool m_projectPasswordPending = false;
   int m_verificationMode = 0;
   CMainFrameTasks m_tasks{*this, false};
+  std::unique_ptr<CVerificationSession> m_verificationSession;
+  bool m_verificationEndPending = false;
   // The plain work area stands in for the queues explorer (none is part of the program yet).
   bool m_showsQueues = false;
 };

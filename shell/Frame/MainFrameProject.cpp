@@ -61,6 +61,7 @@ bool CMainFrame::CloseProject() {
 }
 
 void CMainFrame::ReleaseProject() {
+  EndVerificationSession();
   try {
     m_tasks.HoldTask(nullptr);
     m_tasks.SetQueueStage(-1);

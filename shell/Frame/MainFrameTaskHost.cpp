@@ -6,10 +6,14 @@
 #include "Frame/MainFrame.h"
 #include "Frame/WaitForTaskDlg.h"
 #include "Frame/WorkAreaCtrl.h"
+#include "QelFile.h"
 #include "QelMessage.h"
+#include "Unsup/UnicodeTextFile.h"
 #include "WexApp.h"
+#include "WexHtmlHelp.h"
 
 #include <QInputDialog>
+#include <QUrl>
 
 namespace {
 
@@ -42,21 +46,104 @@ Qel::CUnicodeString CMainFrame::GetCurrentQueueName() {
 }
 
 int CMainFrame::StartVerificationTask(FormsController::IEnterpriseTask* task) {
-  // The verification window and the engine's verification session are not part of the program yet: the task
-  // goes back to its queue at once for a station that can verify it, and the receiving stops so that it is not
-  // taken again and again.
-  try {
+  QEL_ASSERT(task);
+  const std::vector<Qel::CPtr<FormsController::IBatchItem>> items = task->GetBatchItems();
+  if (items.empty()) Qel::GenerateInternalError("Frame\\MainFrame", __LINE__);
+  Qel::CPtr<FormsController::IEngineVerificationSession> engine;
+  {
+    Wex::CWaitCursor wait(Qel::GetMessageText("MSG_SH_COLLECTING_DATA"), this);
+    const Qel::CPtr<FormsController::IBatch> batch = items.front()->GetBatch();
+    if (!batch) Qel::GenerateInternalError("Frame\\MainFrame", __LINE__);
+    engine = batch->CreateVerificationSession(items);
+  }
+  EndVerificationSession();
+  m_verificationSession = std::make_unique<CVerificationSession>(engine.Get(), this);
+  if (m_verificationSession->GoToNeighbourGroup(true)) {
+    // The plain work area stands in for the verification window until that is part of the program.
+    if (!ShowEmptyWorkArea()) {
+      EndVerificationSession();
+      m_tasks.HoldTask(nullptr);
+      GetTaskManager()->ReturnTask(task);
+      return CMainFrameTasks::StopReceiving;
+    }
+    m_tasks.HoldTask(task);
+    OnVerificationSessionChanged(true);
+    return CMainFrameTasks::OpenedTask;
+  }
+  // Nothing to verify.
+  std::vector<Qel::CUnicodeString> problems, notes;
+  engine->GetMessages(problems, notes);
+  EndVerificationSession();
+  Qel::CUnicodeString log;
+  for (const auto* list : {&problems, &notes})
+    for (const Qel::CUnicodeString& message : *list) log += message + "\n";
+  if (!log.IsEmpty()) {
+    if (Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_SHOW_VERIFY_LOG_PROMPT"), Qel::MB_YESNO | Qel::MB_ICONINFORMATION,
+                         {}, GetSafeHwnd()) == Qel::IDYES) {
+      const Qel::CUnicodeString file = Qel::TempFile::New(Qel::CUnicodeString("verification-log-"));
+      SaveUnicodeTextFile(file, log);
+      Wex::CHtmlHelp::OpenAddress(QUrl::fromLocalFile(file.Q()));
+    }
     GetTaskManager()->ReturnTask(task);
+    return CMainFrameTasks::StopReceiving;
+  }
+  if (!m_tasks.IsAutoTaskReceive())
+    Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_NOTHING_TO_VERIFY"), Qel::MB_OK | Qel::MB_ICONINFORMATION, {},
+                     GetSafeHwnd());
+  GetTaskManager()->CompleteTask(task);
+  RefreshServerLists();
+  return CMainFrameTasks::NothingToDo;
+}
+
+void CMainFrame::EndVerificationSession() {
+  std::unique_ptr<CVerificationSession> session = std::move(m_verificationSession);
+  if (!session) return;
+  try {
+    session->Close();
   } catch (const Qel::CException& e) {
     e.Warning();
   }
-  Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_VERIFICATION_NOT_AVAILABLE"), Qel::MB_OK | Qel::MB_ICONINFORMATION);
-  return CMainFrameTasks::StopReceiving;
+}
+
+void CMainFrame::OnVerificationSessionChanged(bool moved) {
+  FormsController::IVerificationGroup* group =
+      m_verificationSession ? m_verificationSession->GetCurrentGroup() : nullptr;
+  if (group) {
+    try {
+      const TVerificationGroupKind kind = GetVerificationGroupKind(group);
+      if (moved) m_verificationHeading.SetMode(kind);
+      m_verificationHeading.SetText(group->GetName());
+      SetVerificationMode(kind == VGK_Group ? MFM_GroupVerification : MFM_FieldVerification);
+      return;
+    } catch (const Qel::CException& e) {
+      e.Warning();
+    }
+  }
+  m_verificationHeading.SetText({});
+  if (!m_verificationSession) {
+    SetVerificationMode(MFM_Standard);
+    return;
+  }
+  // The session tells from inside its own move: it is ended, and the next task opened, once that call has
+  // returned, so that neither runs under a session or a view that is going away.
+  if (m_verificationEndPending) return;
+  m_verificationEndPending = true;
+  QMetaObject::invokeMethod(
+      GetSafeHwnd(),
+      [this] {
+        m_verificationEndPending = false;
+        try {
+          if (m_verificationSession) m_tasks.OnVerificationSessionEnded();
+        } catch (const Qel::CException& e) {
+          e.Warning();
+        }
+      },
+      Qt::QueuedConnection);
 }
 
 bool CMainFrame::WaitForTask(Qel::CPtr<FormsController::IEnterpriseTask>& task) {
   CWaitForTaskDlg dialog(
-      GetCurrentQueueName(), [this] { return m_tasks.ReceiveTask(); }, [this] { RefreshServerLists(); });
+      GetCurrentQueueName(), [this] { return m_tasks.ReceiveTask(false); }, [this] { RefreshServerLists(); });
   const bool ok = dialog.DoModal(GetSafeHwnd()) == Qel::IDOK;
   task = dialog.m_task;
   return ok;
@@ -76,7 +163,9 @@ bool CMainFrame::AskSendComment(Qel::CUnicodeString& comment) {
 
 void CMainFrame::RefreshServerSession() {
   CServerSession* session = m_project ? m_project->GetServerSession() : nullptr;
-  if (!session) return;
+  // Only the verifier station holds a ticket of its own; the validator's connection keeps its own ticket live
+  // with every request.
+  if (!session || GetLumoApp().GetStationType() != ST_Verificator) return;
   // A ticket that cannot be renewed is told; the server then refuses what needs it, with its own message.
   try {
     session->RenewTicket(false);

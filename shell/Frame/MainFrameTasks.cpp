@@ -27,11 +27,15 @@ Qel::CPtr<FormsController::IServerTaskManager> CMainFrameTasks::TaskManager() {
   return manager;
 }
 
-Qel::CPtr<IEnterpriseTask> CMainFrameTasks::ReceiveTask() {
+Qel::CPtr<IEnterpriseTask> CMainFrameTasks::ReceiveTask(bool reportErrors) {
   Wex::CWaitCursor wait;
   FormsController::CTaskReceiver receiver(TaskManager(), m_host.GetWorkspace(), m_firstQueueOnly);
   receiver.SetQueueStage(m_autoReceiveQueueStage);
-  Qel::CPtr<IEnterpriseTask> task = receiver.ReceiveTask([](const Qel::CException& e) { Qel::Warning(e); });
+  Qel::CPtr<IEnterpriseTask> task = receiver.ReceiveTask([reportErrors](const Qel::CException& e) {
+    // Called while the receiver handles the error: without reporting it goes on to the caller as it came.
+    if (!reportErrors) throw;
+    Qel::Warning(e);
+  });
   // A queue the server no longer lists was forgotten, and the verifier follows the first one.
   m_autoReceiveQueueStage = receiver.GetQueueStage();
   return task;

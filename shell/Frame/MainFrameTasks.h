@@ -61,8 +61,9 @@ public:
     m_heldTask = Qel::CPtr<FormsController::IEnterpriseTask>(task);
   }
 
-  // The next task with something in it, or null; a server error is shown as a warning and answers null.
-  Qel::CPtr<FormsController::IEnterpriseTask> ReceiveTask();
+  // The next task with something in it, or null; a server error is shown as a warning and answers null, or
+  // without `reportErrors` is raised (the wait dialog ends on it).
+  Qel::CPtr<FormsController::IEnterpriseTask> ReceiveTask(bool reportErrors = true);
   int OpenTask(FormsController::IEnterpriseTask* task);
   // Takes and opens tasks until one is open (true), waiting in the wait dialog while the queues are empty.
   bool ReceiveTasksAutomatically();

@@ -169,6 +169,10 @@ void CMainFrame::ShowAutoTaskReceiveNotice(const Qel::CUnicodeString& text) {
 void CMainFrame::SetVerificationMode(int mode) {
   if (mode < MFM_Standard || mode > MFM_FieldVerification) Qel::GenerateInternalError();
   m_verificationMode = mode;
+  // The heading names the group at hand while the person verifies, unless they hid the info bar.
+  if (m_verificationHeading.IsWindow())
+    m_verificationHeading.ShowWindow(
+        mode != MFM_Standard && GetShellSettings().m_verificationSettings.ShowInfoBar ? Wex::SW_SHOW : Wex::SW_HIDE);
   if (m_noBars) {
     // Without bars only the keys change.
     InstallModeAccelerators(mode, this);

@@ -5,7 +5,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -19,6 +23,40 @@ class CMissingKeyListener : public testing::EmptyTestEventListener {
       keys.clear();
     }
   }
+};
+
+// A modal window that nobody answers would hold the test run for ever (the wait-for-task dialog polls its server
+// every thirty seconds and never gives up): one that stays up this long fails the test that opened it and is
+// closed as a person would close it, so that the run goes on. Tests answer their windows at once.
+constexpr qint64 UnansweredModalMs = 120000;
+
+class CModalWatchdog : public QObject {
+public:
+  CModalWatchdog() {
+    m_timer.setInterval(250);
+    QObject::connect(&m_timer, &QTimer::timeout, this, [this] { Check(); });
+    m_timer.start();
+  }
+
+private:
+  void Check() {
+    QWidget* modal = QvTest::ModalWindowProvider() ? QvTest::ModalWindowProvider()() : nullptr;
+    if (!modal) modal = QApplication::activeModalWidget();
+    if (modal != m_modal.data() || !modal) {
+      m_modal = modal;
+      m_since.start();
+      return;
+    }
+    if (m_since.elapsed() < UnansweredModalMs) return;
+    ADD_FAILURE() << "a modal window waited for a person: " << modal->metaObject()->className() << " \""
+                  << modal->windowTitle().toStdString() << "\"";
+    m_since.start();
+    modal->close();
+  }
+
+  QTimer m_timer;
+  QPointer<QWidget> m_modal;
+  QElapsedTimer m_since;
 };
 
 }  // namespace
@@ -51,6 +89,8 @@ int main(int argc, char** argv) {
   // Nothing a test does may open a real box.
   Qel::CScriptedMessageHandler defaultAnswers;
   Qel::CMessageHandlerSwitcher answers(&defaultAnswers);
+
+  CModalWatchdog watchdog;
 
   testing::UnitTest::GetInstance()->listeners().Append(new CMissingKeyListener);
   return RUN_ALL_TESTS();

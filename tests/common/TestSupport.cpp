@@ -71,6 +71,11 @@ bool RunInThrowAwayCluster(const QString& insideVariable, const QString& filter,
   return true;
 }
 
+std::function<QWidget*()>& ModalWindowProvider() {
+  static std::function<QWidget*()> provider;
+  return provider;
+}
+
 CScriptedMessages::CScriptedMessages() : m_switch(std::make_unique<Qel::CMessageHandlerSwitcher>(&m_handler)) {}
 CScriptedMessages::~CScriptedMessages() = default;
 

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+class QWidget;
+
 namespace QvTest {
 
 // A folder private to this test binary's run, removed at exit.
@@ -33,6 +35,10 @@ int FreePort();
 // (returns false) when pg_virtualenv is missing.
 bool RunInThrowAwayCluster(const QString& insideVariable, const QString& filter, int timeoutMs, int* exitCode,
                            QString* output);
+
+// The window a modal loop of the window library runs for, when the binary has that library (it sets the
+// provider); a modal window that stays unanswered for long fails its test and is closed (TestMain.cpp).
+std::function<QWidget*()>& ModalWindowProvider();
 
 // Answers message boxes from a script while it lives and records what was shown.
 class CScriptedMessages {

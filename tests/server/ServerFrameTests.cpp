@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace QvServerTest {
 FormsController::Server::CPgConnection& Admin();
 }
@@ -66,6 +68,7 @@ protected:
     Qel::CPtr<IProject> local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
     local->CreateProject(QvTest::NewTempDir(), "Frame", 0);
     local->GetBatches()->AddNew("Monday");
+    Fill(local.Get());
     auto connection =
         Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections")->CreateConnection();
     connection->SetAddress(Server());
@@ -81,9 +84,12 @@ protected:
     readerConnection->SetPassword("frida-pass");
     reader->OpenServerProject(readerConnection.Get());
     batches = QStringLiteral("{%1}").arg(reader->GetBatches()->GetAt(0)->GetId());
+    for (int i = 0; i < reader->GetBatches()->GetCount(); ++i)
+      batchIds[reader->GetBatches()->GetAt(i)->GetName().Q()] =
+          QStringLiteral("{%1}").arg(reader->GetBatches()->GetAt(i)->GetId());
     reader->CloseProject();
     int position = 0;
-    for (int stage : {300, 400, 1000})
+    for (int stage : Stages())
       Admin().Exec(
           "INSERT INTO qv_queues (project_id, stage, position) SELECT id, $2, $3 FROM qv_projects "
           "WHERE name = $1",
@@ -96,14 +102,19 @@ protected:
     // The login saved for this server would answer the other tests' stations.
     CKeyring::DeletePassword(Qel::CUnicodeString("server:") + serverName);
   }
+  // Content of the project before it goes to the server, and its queues in the server's order.
+  virtual void Fill(IProject*) {}
+  virtual std::vector<int> Stages() const { return {300, 400, 1000}; }
   static QString Server() {
     return QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT"));
   }
-  void AddTask(int stage) {
+  void AddTask(int stage) { AddTask(stage, batches); }
+  // items: the batch ids as the server keeps them ("{12}", "{}").
+  void AddTask(int stage, const QString& items) {
     Admin().Exec(
         "INSERT INTO qv_tasks (project_id, stage, batch_ids) SELECT id, $2, $3 FROM qv_projects "
         "WHERE name = $1",
-        {name, QString::number(stage), batches});
+        {name, QString::number(stage), items});
   }
   // Each task's stage, whether a station holds it, whether it is finished and its comment, in id order.
   QStringList Tasks() {
@@ -120,6 +131,7 @@ protected:
     return rows;
   }
   QString name, address, batches;
+  std::map<QString, QString> batchIds;
   Qel::CUnicodeString serverName;
 };
 
@@ -215,6 +227,496 @@ TEST_F(ServerInsideFrame, AValidatorTakesTheRoleTheServerGivesOnTheProject) {
       }
     }));
   }
+}
+
+}  // namespace
+
+// ---- Receiving tasks in the program's main window
+
+#include "EngineResults.h"
+#include "EngineVerification.h"
+#include "Frame/MainFrameBars.h"
+#include "Unsup/UnicodeTextFile.h"
+#include "WexHtmlHelp.h"
+
+#include "server/TaskReceiver.h"
+
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+class ServerInsideMainWindow : public ServerInsideFrame {
+protected:
+  void SetUp() override {
+    ServerInsideFrame::SetUp();
+    if (IsSkipped()) return;
+    static bool users = [] {
+      Admin().ExecScript("CREATE ROLE vico LOGIN PASSWORD 'vico-pass' IN ROLE qv_validator;");
+      return true;
+    }();
+    (void)users;
+  }
+  // Starts the station logged in as the user, with the receiving settings given, and runs body once the project
+  // is open in the main window.
+  bool Run(int station, const char* user, bool autoReceive, int storedQueue,
+           const std::function<void(CMainFrame&)>& body, const std::function<void(CWaitForTaskDlg&)>& wait = {},
+           int* exitCode = nullptr) {
+    Qel::CSetup<bool>("Shell\\Options\\AutoTaskReceive", "IsAutoTaskReceiveModeOn", true).Set(autoReceive);
+    Qel::CSetup<int>("Shell\\Options\\AutoTaskReceive", "LastQueueForAutoTaskReceive", -1).Set(storedQueue);
+    SaveServerCredentials(serverName, user, QString::fromLatin1(user) + "-pass");
+    AppTest::CStart start;
+    start.commandLine = station == ST_Verificator ? "/Station:Verificator" : "/Station:Validator";
+    start.waitForTask = wait;
+    return AppTest::RunApp(
+        start,
+        [&](CLumoApp&) {
+          CMainFrame& frame = GetMainFrame();
+          if (!frame.OpenProjectByPath(address)) {
+            ADD_FAILURE() << "the project did not open";
+            return;
+          }
+          if (!Wex::WexIsQuitting()) body(frame);
+        },
+        exitCode);
+  }
+  // The server's id of the task the frame holds; -1 when none.
+  static qint64 Held(CMainFrame& frame) { return frame.GetHeldTask() ? frame.GetHeldTask()->GetId() : -1; }
+  qint64 TaskId(int index) {
+    return Admin()
+        .Exec(
+            "SELECT t.id FROM qv_tasks t JOIN qv_projects p ON p.id = t.project_id WHERE p.name = $1 ORDER BY t.id "
+            "OFFSET $2 LIMIT 1",
+            {name, QString::number(index)})
+        .Int(0, 0);
+  }
+};
+
+TEST_F(ServerInsideMainWindow, TheMainWindowTakesFromTheQueueTheServerListsAndPassesOverTasksWithoutItems) {
+  struct Case {
+    const char* name;
+    int station;
+    const char* user;
+    int storedQueue;
+    std::vector<std::pair<int, const char*>> tasks;  // stage, items ("" the project's batch)
+    int heldIndex;                                   // which task the window holds
+    int queueAfter;
+    QStringList rows;
+  };
+  const Case cases[] = {
+      {"a receive queue the server no longer lists is forgotten",
+       ST_Validator,
+       "vico",
+       500,
+       {{1000, ""}},
+       0,
+       -1,
+       {"1000 held"}},
+      {"a listed receive queue is kept",
+       ST_Validator,
+       "vico",
+       1000,
+       {{300, ""}, {1000, ""}},
+       1,
+       1000,
+       {"300 waiting", "1000 held"}},
+      {"the verifier takes from the first queue the server lists",
+       ST_Verificator,
+       "vera",
+       -1,
+       {{1000, ""}, {300, ""}},
+       1,
+       300,
+       {"1000 waiting", "300 held"}},
+      {"tasks without items are completed on the way and the next one is asked for",
+       ST_Validator,
+       "vico",
+       -1,
+       {{300, "{}"}, {300, "{987654}"}, {300, ""}},
+       2,
+       -1,
+       {"1000 waiting done", "1000 waiting done", "300 held"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Admin().Exec("DELETE FROM qv_tasks");
+    for (const auto& [stage, items] : c.tasks) AddTask(stage, *items ? QString::fromLatin1(items) : batches);
+    const qint64 expected = TaskId(c.heldIndex);
+    Qel::CScriptedMessageHandler messages;
+    Qel::CMessageHandlerSwitcher use(&messages);
+    EXPECT_TRUE(Run(c.station, c.user, true, c.storedQueue, [&](CMainFrame& frame) {
+      EXPECT_EQ(Held(frame), expected);
+      EXPECT_EQ(frame.GetTasks().GetAutoReceiveQueueStage(), c.queueAfter);
+      EXPECT_EQ(Tasks(), c.rows);
+    }));
+    EXPECT_TRUE(messages.Records().empty()) << messages.Records().front().text.Q().toStdString();
+    // Closing the window gives the task back.
+    EXPECT_FALSE(Tasks().join(",").contains("held")) << Tasks().join(", ").toStdString();
+  }
+}
+
+TEST_F(ServerInsideMainWindow, WorkHeldElsewhereIsAskedForABoundedNumberOfTimes) {
+  AddTask(300);
+  // Another station holds the only task: the queues report work, the server hands none out.
+  auto other =
+      Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections")->CreateConnection();
+  other->SetAddress(address);
+  other->SetUserName("vera");
+  other->SetPassword("vera-pass");
+  ASSERT_TRUE(other->GetTaskManager()->ReceiveTask(nullptr, 300, 0));
+  // Every request for a task renews the asking station's ticket once: the server counts the requests.
+  Admin().ExecScript(
+      "CREATE TABLE IF NOT EXISTS test_renewals (user_name name);"
+      "CREATE OR REPLACE FUNCTION test_count_renewal() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER AS $$ "
+      "BEGIN INSERT INTO test_renewals VALUES (NEW.user_name); RETURN NEW; END $$;"
+      "DROP TRIGGER IF EXISTS test_count_renewal ON qv_tickets;"
+      "CREATE TRIGGER test_count_renewal AFTER UPDATE ON qv_tickets FOR EACH ROW EXECUTE FUNCTION "
+      "test_count_renewal();");
+  const auto requests = [] {
+    return Admin().Exec("SELECT count(*) FROM test_renewals WHERE user_name = 'vico'").Int(0, 0);
+  };
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run(ST_Validator, "vico", false, -1, [&](CMainFrame& frame) {
+    for (int queue : {-1, 300}) {
+      SCOPED_TRACE(queue);
+      frame.GetTasks().SetAutoReceiveQueueStage(queue);
+      frame.GetTasks().ReceiveTask();  // the station's ticket comes with its first request
+      Admin().Exec("DELETE FROM test_renewals");
+      EXPECT_FALSE(frame.GetTasks().ReceiveTask());
+      EXPECT_EQ(requests(), FormsController::CTaskReceiver::kMaxEmptyAttempts);
+    }
+    // Work pending only in another queue than the chosen one: one request.
+    frame.GetTasks().SetAutoReceiveQueueStage(1000);
+    Admin().Exec("DELETE FROM test_renewals");
+    EXPECT_FALSE(frame.GetTasks().ReceiveTask());
+    EXPECT_EQ(requests(), 1);
+  }));
+  EXPECT_EQ(Tasks(), QStringList{"300 held"});
+  EXPECT_TRUE(messages.Records().empty());
+  Admin().ExecScript("DROP TRIGGER test_count_renewal ON qv_tickets;");
+}
+
+TEST_F(ServerInsideMainWindow, TheVerifierWaitsForWorkUntilItComesOrTheUserStops) {
+  struct Case {
+    const char* name;
+    std::vector<int> quitAnswers;  // one per cancelled wait
+    int cancelledWaits;            // then the last showing: a task arrives, or (-1) the poll fails
+    bool taskArrives;
+    bool quits;
+    bool autoAfter;
+    size_t warnings;
+  };
+  const Case cases[] = {
+      {"cancel and No: the wait starts over; the task that arrives opens", {Qel::IDNO}, 1, true, false, true, 0},
+      {"cancel and Yes: the program ends and gives its ticket back", {Qel::IDYES}, 1, false, true, true, 0},
+      {"the poll fails: receiving stops and says so once", {}, 0, false, false, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Admin().Exec("DELETE FROM qv_tasks");
+    Qel::CScriptedMessageHandler messages;
+    for (int a : c.quitAnswers) messages.PushAnswer(a);
+    Qel::CMessageHandlerSwitcher use(&messages);
+    int showings = 0;
+    QString shownText;
+    const auto wait = [&](CWaitForTaskDlg& dialog) {
+      shownText = dialog.GetDlgItemText(CWaitForTaskDlg::IDC_TEXT).Q();
+      if (showings++ < c.cancelledWaits) {
+        dialog.CloseDialog(Qel::IDCANCEL);
+        return;
+      }
+      if (c.taskArrives) AddTask(300);
+      if (!c.taskArrives && !c.quits) Admin().Exec("REVOKE qv_verifier FROM vera");
+      // The thirty-second tick, now.
+      dialog.SendMessage(Wex::WM_TIMER, CWaitForTaskDlg::ID_POLL_TIMER);
+    };
+    bool autoAfter = true;
+    qint64 held = -1;
+    int flashes = 0;
+    int exitCode = -1;
+    EXPECT_TRUE(Run(
+        ST_Verificator, "vera", true, -1,
+        [&](CMainFrame& frame) {
+          autoAfter = frame.GetTasks().IsAutoTaskReceive();
+          held = Held(frame);
+          flashes = frame.GetRemainingFlashes();
+        },
+        wait, &exitCode));
+    Admin().Exec("GRANT qv_verifier TO vera");
+    EXPECT_EQ(showings, c.cancelledWaits + (c.quits ? 0 : 1));
+    EXPECT_TRUE(shownText.contains(Qel::GetMessageText("MSG_SH_QUEUE_ANY").Q()) ||
+                shownText.contains(QString::number(300)))
+        << shownText.toStdString();
+    if (c.quits) {
+      EXPECT_EQ(exitCode, 0);
+      EXPECT_EQ(Admin().Exec("SELECT count(*) FROM qv_tickets WHERE user_name = 'vera'").Int(0, 0), 0);
+    } else {
+      EXPECT_EQ(autoAfter, c.autoAfter);
+      EXPECT_EQ(held != -1, c.taskArrives);
+      EXPECT_EQ(flashes, c.taskArrives ? 8 : 0) << "the caption flashes when a waited-for task opens";
+    }
+    size_t prompts = 0, warnings = 0;
+    for (const auto& record : messages.Records()) {
+      if (record.text == Qel::GetMessageText("MSG_SH_QUIT_PROMPT")) {
+        ++prompts;
+        EXPECT_EQ(record.type, unsigned(Qel::MB_YESNO | Qel::MB_ICONEXCLAMATION | Qel::MB_DEFBUTTON2));
+      } else {
+        ++warnings;
+      }
+    }
+    EXPECT_EQ(prompts, c.quitAnswers.size());
+    EXPECT_EQ(warnings, c.warnings);
+  }
+}
+
+// A project whose batches hold a document with an uncertain reading, one that was never recognised, and none.
+class ServerInsideVerification : public ServerInsideMainWindow {
+protected:
+  void Fill(IProject* local) override {
+    Qel::CPtr<IDocumentTemplate> definition = local->GetDocumentDefinitions()->AddNew("Claim");
+    Qel::CPtr<ITemplateNodes> nodes = definition->GetTemplateNodes();
+    auto* section = dynamic_cast<ISectionTemplate*>(
+        (nodes->GetCount() ? nodes->GetAt(0) : nodes->CreateNode(TNT_Section, "Claim")).Get());
+    ASSERT_TRUE(section);
+    amountId = section->GetFields()->CreateNode(TNT_Text, "Amount")->GetId();
+    const int64_t nameId = section->GetFields()->CreateNode(TNT_Text, "Name")->GetId();
+    for (const char* batch : {"Claims", "More claims"}) {
+      Qel::CPtr<IDocument> claim = local->GetBatches()->AddNew(batch)->GetDocuments()->AddNew("Claim 1");
+      claim->SetTemplate(definition.Get(), 0, 0);
+      claim->SetFieldValue(amountId, "12O", FVT_Text, true, {95, 90, 20});
+      claim->SetFieldValue(nameId, "Anna", FVT_Text, true, {});
+      MarkDocumentsRecognized({claim});
+    }
+    local->GetBatches()->AddNew("Loose")->GetDocuments()->AddNew("Scan 1");
+  }
+  // The verifier takes from the first queue.
+  std::vector<int> Stages() const override { return {400, 1000}; }
+  int64_t amountId = 0;
+};
+
+TEST_F(ServerInsideVerification, AVerificationTaskWithNothingToVerifyIsCompletedOrGivenBackWithItsLog) {
+  struct Case {
+    const char* name;
+    int station;
+    const char* user;
+    bool autoReceive;
+    const char* batch;
+    int logAnswer;  // 0: no prompt
+    QStringList rows;
+    QString message;  // the one box shown besides the prompt
+  };
+  const Case cases[] = {
+      {"empty log, receiving by hand: completed, and the user is told",
+       ST_Validator,
+       "vico",
+       false,
+       "Monday",
+       0,
+       {"1000 waiting"},
+       Qel::GetMessageText("MSG_SH_NOTHING_TO_VERIFY").Q()},
+      {"empty log, receiving automatically: completed silently",
+       ST_Verificator,
+       "vera",
+       true,
+       "Monday",
+       0,
+       {"1000 waiting"},
+       {}},
+      {"a log declined: the task goes back", ST_Verificator, "vera", true, "Loose", Qel::IDNO, {"400 waiting"}, {}},
+      {"a log shown: the task goes back", ST_Verificator, "vera", true, "Loose", Qel::IDYES, {"400 waiting"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Admin().Exec("DELETE FROM qv_tasks");
+    AddTask(400, batchIds.at(c.batch));
+    Qel::CScriptedMessageHandler messages;
+    if (c.logAnswer) messages.PushAnswer(c.logAnswer);
+    Qel::CMessageHandlerSwitcher use(&messages);
+    QList<QUrl> opened;
+    const Wex::CHtmlHelp::TLauncher previous = Wex::CHtmlHelp::SetLauncher([&](const QUrl& url) {
+      opened << url;
+      return true;
+    });
+    QStringList rows;
+    bool autoAfter = false;
+    EXPECT_TRUE(Run(
+        c.station, c.user, c.autoReceive, -1,
+        [&](CMainFrame& frame) {
+          if (!c.autoReceive) {
+            Qel::CPtr<IEnterpriseTask> task = frame.GetTasks().ReceiveTask();
+            ASSERT_TRUE(task);
+            EXPECT_EQ(frame.GetTasks().OpenTask(task.Get()), CMainFrameTasks::NothingToDo);
+          }
+          rows = Tasks();
+          autoAfter = frame.GetTasks().IsAutoTaskReceive();
+          EXPECT_EQ(frame.GetHeldTask(), nullptr);
+          EXPECT_EQ(frame.GetVerificationSession(), nullptr);
+          EXPECT_EQ(frame.GetVerificationMode(), MFM_Standard);
+        },
+        [](CWaitForTaskDlg& dialog) { dialog.CloseDialog(Qel::IDOK); }));
+    Wex::CHtmlHelp::SetLauncher(previous);
+    EXPECT_EQ(rows, c.rows);
+    QStringList shown;
+    for (const auto& record : messages.Records()) shown << record.text.Q();
+    QStringList expected;
+    if (c.logAnswer) expected << Qel::GetMessageText("MSG_SH_SHOW_VERIFY_LOG_PROMPT").Q();
+    if (!c.message.isEmpty()) expected << c.message;
+    EXPECT_EQ(shown, expected) << shown.join(" | ").toStdString();
+    if (c.logAnswer) EXPECT_FALSE(autoAfter) << "a task given back with its log stops the receiving";
+    ASSERT_EQ(opened.size(), c.logAnswer == Qel::IDYES ? 1 : 0);
+    if (!opened.isEmpty()) {
+      const QString file = opened.front().toLocalFile();
+      EXPECT_TRUE(IsUnicodeTextFile(file));
+      QFile log(file);
+      ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+      const QByteArray bytes = log.readAll();
+      const QString text =
+          QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+      EXPECT_EQ(text, Qel::CMessage("MSG_EN_VERIFY_NO_DEFINITION", "Loose\\Scan 1").Q() + "\n");
+    }
+  }
+}
+
+// Each case on a project of its own: the first run verifies the document for good.
+class ServerInsideVerificationEnd : public ServerInsideVerification {
+protected:
+  struct Case {
+    const char* name;
+    bool fromQueue;  // the user came from the verification queue's explorer
+    int tasksAfter;  // tasks that wait at 400 when the first one ends
+    QString then;    // what the window holds afterwards
+  };
+  void RunCase(const Case& c) {
+    {
+      SCOPED_TRACE(c.name);
+      Admin().Exec("DELETE FROM qv_tasks");
+      AddTask(400, batchIds.at("Claims"));
+      for (int i = 0; i < c.tasksAfter; ++i) AddTask(400, batchIds.at("More claims"));
+      Qel::CScriptedMessageHandler messages;
+      Qel::CMessageHandlerSwitcher use(&messages);
+      EXPECT_TRUE(Run(
+          ST_Verificator, "vera", true, -1,
+          [&](CMainFrame& frame) {
+            const qint64 first = TaskId(0);
+            ASSERT_EQ(Held(frame), first);
+            CVerificationSession* session = frame.GetVerificationSession();
+            ASSERT_NE(session, nullptr);
+            IVerificationGroup* group = session->GetCurrentGroup();
+            ASSERT_NE(group, nullptr);
+            EXPECT_EQ(frame.GetVerificationHeading().GetText().Q(), "Claims\\Claim 1");
+            EXPECT_EQ(frame.GetVerificationMode(), MFM_FieldVerification);
+            ASSERT_EQ(group->GetObjectCount(), 1) << "only the uncertain reading";
+            EXPECT_EQ(group->GetObject(0)->GetFieldName().Q(), "Amount");
+            EXPECT_EQ(group->GetObject(0)->GetText().Q(), "12O");
+            group->GetObject(0)->SetText("120");
+            EXPECT_TRUE(session->IsCurrentGroupVerified());
+            if (c.fromQueue) frame.GetTasks().SetQueueStage(400);
+            // The person moves past the last group: the run has ended.
+            EXPECT_FALSE(session->GoToNeighbourGroup(true));
+            // The session ends once its own call has returned.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return Held(frame) != first; }, 10000));
+            EXPECT_EQ(Admin()
+                          .Exec("SELECT count(*) FROM qv_tasks WHERE id = $1 AND stage = 1000 AND ticket_id IS NULL",
+                                {QString::number(first)})
+                          .Int(0, 0),
+                      1)
+                << "completed, on to the next queue";
+            // What was decided is the project's, for every station.
+            Qel::CPtr<IBatch> batch =
+                frame.GetWorkspace()->GetBatches()->FindBatchById(batchIds.at("Claims").mid(1).chopped(1).toLongLong());
+            Qel::CPtr<IDocument> claim = batch->GetDocuments()->GetAt(0);
+            EXPECT_TRUE(claim->IsVerified());
+            Qel::CPtr<IFieldValue> amount = claim->GetFieldValue(amountId);
+            EXPECT_EQ(amount->GetText().Q(), "120");
+            EXPECT_EQ(amount->GetCharConfidence(2), 100);
+            if (c.then == u"next") {
+              EXPECT_EQ(Held(frame), TaskId(1));
+              EXPECT_NE(frame.GetVerificationSession(), nullptr);
+            } else {
+              EXPECT_EQ(Held(frame), -1);
+              EXPECT_EQ(frame.GetVerificationSession(), nullptr);
+              EXPECT_EQ(frame.GetVerificationMode(), MFM_Standard);
+              EXPECT_TRUE(frame.GetVerificationHeading().GetText().IsEmpty());
+              EXPECT_FALSE(frame.GetVerificationHeading().GetSafeHwnd()->isVisible());
+            }
+          },
+          [](CWaitForTaskDlg& dialog) { dialog.CloseDialog(Qel::IDOK); }));
+      EXPECT_TRUE(messages.Records().empty()) << messages.Records().front().text.Q().toStdString();
+    }
+  }
+};
+
+TEST_F(ServerInsideVerificationEnd, AVerificationTaskOpensItsGroupAndItsEndSavesCompletesAndGoesBackToTheQueue) {
+  RunCase({"back to the queue the user came from", true, 1, "nothing"});
+}
+
+TEST_F(ServerInsideVerificationEnd, AVerificationTaskOpensItsGroupAndItsEndSavesCompletesAndTakesTheNext) {
+  RunCase({"automatic receiving opens the next task", false, 1, "next"});
+}
+
+TEST_F(ServerInsideVerification, ACancelledVerificationTaskGoesBackUnsaved) {
+  AddTask(400, batchIds.at("Claims"));
+  Qel::CScriptedMessageHandler messages;
+  messages.PushAnswer(Qel::IDYES);
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run(ST_Verificator, "vera", true, -1, [&](CMainFrame& frame) {
+    ASSERT_NE(frame.GetVerificationSession(), nullptr);
+    frame.GetVerificationSession()->GetCurrentGroup()->GetObject(0)->SetText("999");
+    frame.SendMessage(Wex::WM_COMMAND, 40977);
+    EXPECT_EQ(frame.GetVerificationSession(), nullptr);
+    EXPECT_EQ(frame.GetHeldTask(), nullptr);
+    EXPECT_EQ(frame.GetVerificationMode(), MFM_Standard);
+    EXPECT_FALSE(frame.GetTasks().IsAutoTaskReceive());
+    EXPECT_EQ(Tasks(), QStringList{"400 waiting"});
+    Qel::CPtr<IBatch> batch =
+        frame.GetWorkspace()->GetBatches()->FindBatchById(batchIds.at("Claims").mid(1).chopped(1).toLongLong());
+    EXPECT_FALSE(batch->GetDocuments()->GetAt(0)->IsVerified());
+    EXPECT_EQ(batch->GetDocuments()->GetAt(0)->GetFieldValue(amountId)->GetText().Q(), "12O");
+  }));
+  ASSERT_GE(messages.Records().size(), 1u);
+  EXPECT_EQ(messages.Records()[0].text, Qel::GetMessageText("MSG_SH_CANCEL_TASK_PROMPT"));
+}
+
+TEST_F(ServerInsideVerification, AVerificationTaskSentToTheExceptionsTakesTheCommentTheUserGives) {
+  AddTask(400, batchIds.at("Claims"));
+  struct Case {
+    const char* name;
+    bool ok;
+    QStringList rows;
+  };
+  const Case cases[] = {{"cancelled: the task stays", false, {"400 held"}},
+                        {"OK: on to the exceptions with the comment", true, {"1000 waiting Amount smudged"}}};
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run(
+      ST_Verificator, "vera", true, -1,
+      [&](CMainFrame& frame) {
+        for (const Case& c : cases) {
+          SCOPED_TRACE(c.name);
+          ASSERT_NE(frame.GetVerificationSession(), nullptr);
+          // The comment dialog, answered as the user would.
+          QString caption;
+          QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QInputDialog*>(Wex::CModalState::GetCurrentModalWindow());
+            ASSERT_TRUE(dialog);
+            caption = dialog->windowTitle();
+            dialog->setTextValue("Amount smudged");
+            if (c.ok)
+              dialog->accept();
+            else
+              dialog->reject();
+          });
+          frame.SendMessage(Wex::WM_COMMAND, 40993);
+          EXPECT_EQ(caption, Qel::GetMessageText("MSG_SH_SEND_TO_EXCEPTION_CAPTION").Q());
+          EXPECT_EQ(Tasks(), c.rows);
+          EXPECT_EQ(frame.GetVerificationSession() != nullptr, !c.ok);
+          EXPECT_EQ(frame.GetVerificationMode(), c.ok ? MFM_Standard : MFM_FieldVerification);
+        }
+      },
+      // The queue is empty afterwards: the user stops waiting.
+      [](CWaitForTaskDlg& dialog) { dialog.CloseDialog(Qel::IDOK); }));
+  EXPECT_TRUE(messages.Records().empty());
 }
 
 }  // namespace

@@ -1,16 +1,59 @@
 #include "AppTestSupport.h"
 
 #include "Frame/MainFrame.h"
+#include "Frame/WaitForTaskDlg.h"
 #include "QelSetup.h"
 #include "QelSystem.h"
 #include "TestSupport.h"
 #include "WexApp.h"
 #include "WexWindow.h"
 
+#include <QPointer>
 #include <QSettings>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace AppTest {
+
+namespace {
+
+// The test-wide watchdog sees the window library's modal windows too.
+const bool modalWindowsWatched = [] {
+  QvTest::ModalWindowProvider() = [] { return Wex::CModalState::GetCurrentModalWindow(); };
+  return true;
+}();
+
+// Hands each showing of the wait-for-task dialog to the test's answer as soon as its modal loop runs.
+class CWaitDialogAnswerer {
+public:
+  explicit CWaitDialogAnswerer(std::function<void(CWaitForTaskDlg&)> answer) : m_answer(std::move(answer)) {
+    (void)modalWindowsWatched;
+    m_timer.setInterval(5);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { Check(); });
+    m_timer.start();
+  }
+
+private:
+  void Check() {
+    QWidget* modal = Wex::CModalState::GetCurrentModalWindow();
+    auto* dialog = modal ? dynamic_cast<CWaitForTaskDlg*>(Wex::CWindow::FromHandlePermanent(modal)) : nullptr;
+    if (!dialog || !dialog->IsModal() || modal == m_answered.data()) return;
+    m_answered = modal;
+    if (m_answer) {
+      m_answer(*dialog);
+      return;
+    }
+    ADD_FAILURE() << "the wait-for-task dialog was shown";
+    dialog->m_task = nullptr;
+    dialog->CloseDialog(Qel::IDOK);
+  }
+
+  std::function<void(CWaitForTaskDlg&)> m_answer;
+  QTimer m_timer;
+  QPointer<QWidget> m_answered;
+};
+
+}  // namespace
 
 QString UseFreshSettings(bool showSelectModeDialog) {
   const QString file = QvTest::NewTempDir() + "/settings.ini";
@@ -34,6 +77,7 @@ bool RunApp(const CStart& start, const std::function<void(CLumoApp&)>& body, int
   Wex::TKeyStateProvider previous =
       Wex::SetKeyStateProvider([ctrl](int key) { return key == Wex::VK_CONTROL && ctrl; });
   bool ran = false;
+  CWaitDialogAnswerer waitDialogs(start.waitForTask);
   const int idle = Wex::AddIdleHandler([&] {
     CMainFrame* frame = app.GetMainFrame();
     if (ran || !frame || app.GetMainWindow() != frame) return;

@@ -7,6 +7,8 @@
 #include <QString>
 #include <functional>
 
+class CWaitForTaskDlg;
+
 namespace AppTest {
 
 struct CStart {
@@ -16,6 +18,10 @@ struct CStart {
   bool ctrlHeld = false;
   // Read the words the process was started with instead of commandLine.
   bool processArguments = false;
+  // Answers each wait-for-task dialog the main frame shows, once per showing, while the dialog's modal loop runs
+  // (ask it to poll now, close it). Unset: the dialog must not be shown; the test fails and the dialog ends as when
+  // its poll fails, which stops automatic receiving, so that nothing waits for a person.
+  std::function<void(CWaitForTaskDlg&)> waitForTask;
 };
 
 // Runs start-up, then body at the first idle moment of the loop, then (unless body made the program quit)

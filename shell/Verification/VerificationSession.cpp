@@ -1,0 +1,97 @@
+#include "Verification/VerificationSession.h"
+
+#include "QelError.h"
+
+using namespace FormsController;
+
+TVerificationGroupKind GetVerificationGroupKind(IVerificationGroup* group) {
+  if (!group) return VGK_None;
+  return dynamic_cast<IGroupVerificationGroup*>(group) ? VGK_Group : VGK_Field;
+}
+
+CVerificationSession::CVerificationSession(IEngineVerificationSession* session, IVerificationSessionCallback* callback)
+    : m_session(session), m_callback(callback) {
+  if (!m_session || !m_callback) Qel::GenerateInternalError("Verification\\VerificationSession", __LINE__);
+}
+
+bool CVerificationSession::GoToNeighbourGroup(bool next) {
+  const Qel::CPtr<IVerificationGroup> old = m_currentGroup;
+  const TVerificationGroupKind oldKind = GetVerificationGroupKind(old.Get());
+  [&] {
+    int position = 0;
+    if (m_currentGroup) {
+      position = IndexOfGroup(m_currentGroup.Get()) + (next ? 1 : -1);
+      if (position < 0) return;
+    }
+    m_currentGroup = nullptr;
+    if (position < int(m_groups.size())) {
+      m_currentGroup = m_groups[size_t(position)];
+      return;
+    }
+    if (!m_groupSet && !TakeNextGroupSet()) return;
+    m_currentGroup = m_groupSet->GetNextGroup();
+    if (!m_currentGroup) {
+      if (!TakeNextGroupSet()) return;
+      m_currentGroup = m_groupSet->GetNextGroup();
+      if (!m_currentGroup) Qel::GenerateInternalError("Verification\\VerificationSession", __LINE__);
+    }
+    m_groups.push_back(m_currentGroup);
+  }();
+  if (m_currentGroup.Get() != old.Get())
+    m_callback->OnCurrentGroupChanged(GetVerificationGroupKind(m_currentGroup.Get()) != oldKind);
+  return bool(m_currentGroup);
+}
+
+bool CVerificationSession::TakeNextGroupSet() {
+  if (m_groupSet) {
+    m_groups.clear();
+    m_currentGroup = nullptr;
+    if (!m_package) Qel::GenerateInternalError("Verification\\VerificationSession", __LINE__);
+    m_groupSet->Complete();
+    m_groupSet = nullptr;
+  }
+  if (!m_package && !TakeNextPackage()) return false;
+  m_groupSet = m_package->GetNextGroupSet();
+  if (!m_groupSet) {
+    if (!TakeNextPackage()) return false;
+    m_groupSet = m_package->GetNextGroupSet();
+  }
+  return bool(m_groupSet);
+}
+
+bool CVerificationSession::TakeNextPackage() {
+  // What was decided in a package is kept before the run moves on: a run cut short later loses only the
+  // package at hand.
+  if (m_package) {
+    m_package->Save();
+    m_package = nullptr;
+  }
+  m_package = m_session->GetNextPackage();
+  return bool(m_package);
+}
+
+bool CVerificationSession::IsCurrentGroupVerified() const {
+  if (!m_currentGroup) return true;
+  for (int i = 0; i < m_currentGroup->GetObjectCount(); ++i)
+    if (m_currentGroup->GetObject(i)->GetVerifyState() == VS_Initial) return false;
+  return true;
+}
+
+int CVerificationSession::IndexOfGroup(IVerificationGroup* group) const {
+  for (size_t i = 0; i < m_groups.size(); ++i)
+    if (m_groups[i].Get() == group) return int(i);
+  return -1;
+}
+
+void CVerificationSession::SaveResults() {
+  if (m_groupSet) m_groupSet->Complete();
+  if (m_package) m_package->Save();
+}
+
+void CVerificationSession::Close() {
+  m_currentGroup = nullptr;
+  m_groups.clear();
+  m_groupSet = nullptr;
+  m_package = nullptr;
+  m_session = nullptr;
+}
