@@ -46,6 +46,7 @@ const CSchemaStep SchemaSteps[] = {
     {&CPageBlockSchema::CreateTables, CPageBlockSchema::Tables},
     {&CPageResultsSchema::CreateTables, {}},
     {&CReadingSchema::CreateTables, {}},
+    {&CDocumentBarcodeSchema::CreateTables, {}},
 };
 static_assert(std::size(SchemaSteps) == CSqliteProjectStore::SchemaVersion - 1);
 

@@ -39,6 +39,8 @@ public:
   }
   bool IsPdfA() const override { return m_pdfA; }
   void SetPdfA(bool pdfA) override { m_pdfA = pdfA; }
+  bool IsSearchablePdf() const override { return m_searchable; }
+  void SetSearchablePdf(bool searchable) override { m_searchable = searchable; }
   int GetCompression() const override { return m_compression; }
   void SetCompression(int compression) override { m_compression = compression; }
   int GetQuality() const override { return m_quality; }
@@ -80,7 +82,10 @@ public:
     Qel::GenerateInternalError();
   }
   void Serialize(Qel::CArchive& archive) override {
-    CheckVersion(archive);
+    // Version 2 added the searchable flag at the end; version 1 is read as not searchable.
+    int32_t version = 2;
+    Exchange(archive, version);
+    if (archive.IsLoading() && version != 1 && version != 2) Qel::ThrowError(Qel::CError("ERR_BAD_ARCHIVE"));
     ExchangeInt(archive, m_format);
     ExchangeBool(archive, m_pdfA);
     ExchangeInt(archive, m_compression);
@@ -92,6 +97,10 @@ public:
     Exchange(archive, m_folder);
     Exchange(archive, m_filePath);
     m_naming->Serialize(archive);
+    if (version >= 2)
+      ExchangeBool(archive, m_searchable);
+    else
+      m_searchable = false;
     if (archive.IsLoading()) {
       // A file may say anything: values outside the known ones fall back to the defaults.
       if (!IsImageFormat(m_format)) m_format = EIF_Tif;
@@ -105,6 +114,7 @@ public:
 private:
   int m_format = EIF_Tif;
   bool m_pdfA = false;
+  bool m_searchable = false;
   int m_compression = 0;
   int m_quality = 75;
   int m_colourMode = 0;

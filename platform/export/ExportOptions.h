@@ -60,6 +60,10 @@ public:
   virtual void SetFormat(int format) = 0;
   virtual bool IsPdfA() const = 0;
   virtual void SetPdfA(bool pdfA) = 0;
+  // PDF only: each page carries the text recognition read on it (the values of its fields where their blocks lie),
+  // hidden under the page image, so that the file can be searched and its text copied.
+  virtual bool IsSearchablePdf() const = 0;
+  virtual void SetSearchablePdf(bool searchable) = 0;
   virtual int GetCompression() const = 0;
   virtual void SetCompression(int compression) = 0;
   virtual int GetQuality() const = 0;  // JPEG quality, 1 to 100

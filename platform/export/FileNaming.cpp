@@ -49,9 +49,9 @@ QString Expand(const QString& text, const CFileNameValues& values, bool allowSub
       {Tag("MSG_EN_DEFAULT_SOURCEFILE_VALUE"), values.sourceFile},
       {Tag("MSG_EN_DEFAULT_BATCH_TYPE_VALUE"), values.batchType},
       {Tag("MSG_EN_DEFAULT_TIME_VALUE"), values.time},
+      {Tag("MSG_EN_DEFAULT_BARCODE_VALUE"), values.barcode},
   };
   const QString subfolderTag = Tag("MSG_EN_DEFAULT_IMPORT_SUBFOLDER_VALUE");
-  const QString barcodeTag = Tag("MSG_EN_DEFAULT_BARCODE_VALUE");
   const QString indexTag = Tag("MSG_EN_DEFAULT_INDEX_VALUE");
   const QString registrationTag = Tag("MSG_EN_DEFAULT_REG_PARAM_VALUE");
 
@@ -88,9 +88,16 @@ QString Expand(const QString& text, const CFileNameValues& values, bool allowSub
       result += SafeName(values.registrationValue ? values.registrationValue(argument) : QString());
       continue;
     }
-    if (tag == barcodeTag || tag == indexTag || IsArgumentTag(tag, indexTag, &argument)) {
+    if (tag == indexTag) continue;  // the bare form names no field
+    if (IsArgumentTag(tag, indexTag, &argument)) {
       if (checkOnly) continue;
-      Qel::ThrowError(Qel::CError("MSG_EXP_NAME_TAG_NOT_SUPPORTED").Param(tag));
+      QStringList fieldValues;
+      for (const QString& field : argument.split(QLatin1Char(';'))) {
+        const QString value = values.fieldValue ? SafeName(values.fieldValue(field)) : QString();
+        if (!value.isEmpty()) fieldValues << value;
+      }
+      result += fieldValues.join(QLatin1Char('_'));
+      continue;
     }
     Invalid(text);
   }
