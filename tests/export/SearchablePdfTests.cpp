@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -32,6 +33,16 @@ QString PdfText(const QString& path, int page = 0) {
   EXPECT_TRUE(process.waitForFinished(60000));
   EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
   return QString::fromUtf8(process.readAllStandardOutput()).simplified();
+}
+
+// The first page of the file as poppler draws it at 40 dpi.
+QImage RenderedFirstPage(const QString& path) {
+  const QString prefix = QvTest::NewTempDir() + "/page";
+  QProcess process;
+  process.start(QStandardPaths::findExecutable("pdftoppm"),
+                {"-png", "-r", "40", "-f", "1", "-l", "1", "-singlefile", path, prefix});
+  EXPECT_TRUE(process.waitForFinished(60000));
+  return QImage(prefix + ".png");
 }
 
 int PdfPageCount(const QString& path) {
@@ -136,6 +147,15 @@ TEST_F(SearchablePdf, PagesCarryTheRecognisedTextUnderTheirImages) {
       EXPECT_TRUE(file.open(QIODevice::ReadOnly));
       return file.readAll();
     }();
+    // Nothing of the text shows: the page looks as it does without it.
+    images->SetSearchablePdf(false);
+    const QString plain = QvTest::NewTempDir();
+    Export::ExportDocumentImages(*options, *batch, Documents(), plain);
+    const QImage shown = RenderedFirstPage(written[0]);
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown, RenderedFirstPage(plain + "/Post.pdf"));
+    EXPECT_TRUE(PdfText(plain + "/Post.pdf").isEmpty());
+
     // The text lies under the opaque image, with no transparency that PDF/A-1b forbids.
     EXPECT_EQ(content.contains("GTS_PDFA1"), c.pdfA);
     EXPECT_FALSE(content.contains("/ca 0")) << "transparent text";
