@@ -82,7 +82,8 @@ Qel::CPtr<FormsController::ITemplateNode> FindField(FormsController::IDocumentTe
 }
 
 // The values of one document's tags over those of its batch.
-void SetDocumentValues(CFileNameValues& values, FormsController::IBatch& batch, FormsController::IDocument& document) {
+void SetDocumentValues(CFileNameValues& values, FormsController::IBatch& batch, FormsController::IDocument& document,
+                       const Qel::CArray<Qel::CPtr<FormsController::IPersistentReference>>& indexFields) {
   const auto definition = document.GetTemplate();
   values.definition = definition ? definition->GetName().Q() : QString();
   // Imported documents are named after the file their pages came from.
@@ -93,6 +94,16 @@ void SetDocumentValues(CFileNameValues& values, FormsController::IBatch& batch, 
     const Qel::CPtr<FormsController::ITemplateNode> field = FindField(definition.Get(), name);
     const Qel::CPtr<FormsController::IFieldValue> value = field ? document.GetFieldValue(field->GetId()) : nullptr;
     return value ? value->GetText().Q() : QString();
+  };
+  // A reference to a field of another definition, or to one deleted since, gives no value.
+  values.indexValues = [&document, definition, indexFields] {
+    QStringList texts;
+    for (const auto& reference : indexFields) {
+      const auto field = Qel::QueryInterface<FormsController::ITemplateNode>(reference->ResolveIn(definition.Get()));
+      const Qel::CPtr<FormsController::IFieldValue> value = field ? document.GetFieldValue(field->GetId()) : nullptr;
+      texts << (value ? value->GetText().Q() : QString());
+    }
+    return texts;
   };
   const auto ownParameters = document.GetRegistrationParameters();
   const auto batchParameters = batch.GetRegistrationParameters();
@@ -220,8 +231,9 @@ QStringList ExportBatchData(const FormsController::IFileExportOptions& options, 
   CFileNameValues values = BatchValues(batch);
   std::vector<std::pair<QString, std::vector<int>>> files;
   const bool filePerDocument = options.GetFileGrouping() == 1;
+  const auto indexFields = own->GetFileNaming()->GetIndexFields();
   for (int i = 0; i < documents.GetSize(); ++i) {
-    SetDocumentValues(values, batch, *documents[i]);
+    SetDocumentValues(values, batch, *documents[i], indexFields);
     const QString name = ExpandFileNameTemplate(naming, values, true) + extension;
     auto same = std::find_if(files.begin(), files.end(), [&](const auto& file) { return file.first == name; });
     if (filePerDocument || same == files.end())
@@ -301,8 +313,9 @@ QStringList ExportDocumentImages(FormsController::IFileExportOptions& options, F
   };
   CFileNameValues values = BatchValues(batch);
   std::vector<CImageFile> files;
+  const auto indexFields = images->GetFileNaming()->GetIndexFields();
   for (const auto& document : documents) {
-    SetDocumentValues(values, batch, *document);
+    SetDocumentValues(values, batch, *document, indexFields);
     CImageFile file{ExpandFileNameTemplate(naming, values, true), {}, {}};
     const auto documentPages = document->GetPages();
     for (int i = 0; i < documentPages->GetCount(); ++i) {

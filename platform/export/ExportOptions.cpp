@@ -17,13 +17,39 @@ public:
   Qel::CUnicodeString GetTemplate() const override { return m_template; }
   void SetTemplate(const Qel::CUnicodeString& text) override { m_template = text; }
   bool IsTemplateValid() const override { return Export::IsFileNameTemplateValid(m_template.Q()); }
+  Qel::CArray<Qel::CPtr<IPersistentReference>> GetIndexFields() const override { return m_indexFields; }
+  void SetIndexFields(const Qel::CArray<Qel::CPtr<IPersistentReference>>& fields) override {
+    for (const auto& field : fields)
+      if (!field) Qel::GenerateInternalError();
+    m_indexFields = fields;
+  }
   void Serialize(Qel::CArchive& archive) override {
-    CheckVersion(archive);
+    // Version 2 added the index fields after the template; version 1 is read as having none.
+    int32_t version = 2;
+    Exchange(archive, version);
+    if (archive.IsLoading() && version != 1 && version != 2) Qel::ThrowError(Qel::CError("ERR_BAD_ARCHIVE"));
     Exchange(archive, m_template);
+    if (archive.IsLoading()) m_indexFields.RemoveAll();
+    if (version < 2) return;
+    int32_t count = m_indexFields.GetSize();
+    Exchange(archive, count);
+    // A template names a handful of fields; a stored count beyond any template is no list of ours.
+    if (archive.IsLoading() && (count < 0 || count > MaxIndexFields)) Qel::ThrowError(Qel::CError("ERR_BAD_ARCHIVE"));
+    for (int32_t i = 0; i < count; ++i) {
+      if (archive.IsStoring()) {
+        m_indexFields[i]->Serialize(archive);
+        continue;
+      }
+      const auto field = Qel::CreateObject<IPersistentReference>("Pellomar7Controller.PersistentReference");
+      field->Serialize(archive);
+      m_indexFields.Add(field);
+    }
   }
 
 private:
+  static constexpr int32_t MaxIndexFields = 1024;
   Qel::CUnicodeString m_template;
+  Qel::CArray<Qel::CPtr<IPersistentReference>> m_indexFields;
 };
 
 bool IsImageFormat(int format) { return format == 0 || (format >= 2 && format <= 7); }

@@ -88,14 +88,18 @@ QString Expand(const QString& text, const CFileNameValues& values, bool allowSub
       result += SafeName(values.registrationValue ? values.registrationValue(argument) : QString());
       continue;
     }
-    if (tag == indexTag) continue;  // the bare form names no field
-    if (IsArgumentTag(tag, indexTag, &argument)) {
+    if (tag == indexTag || IsArgumentTag(tag, indexTag, &argument)) {
       if (checkOnly) continue;
-      QStringList fieldValues;
-      for (const QString& field : argument.split(QLatin1Char(';'))) {
-        const QString value = values.fieldValue ? SafeName(values.fieldValue(field)) : QString();
-        if (!value.isEmpty()) fieldValues << value;
+      QStringList given;
+      if (tag == indexTag) {
+        if (values.indexValues) given = values.indexValues();
+      } else {
+        for (const QString& field : argument.split(QLatin1Char(';')))
+          given << (values.fieldValue ? values.fieldValue(field) : QString());
       }
+      QStringList fieldValues;
+      for (const QString& value : given)
+        if (const QString safe = SafeName(value); !safe.isEmpty()) fieldValues << safe;
       result += fieldValues.join(QLatin1Char('_'));
       continue;
     }

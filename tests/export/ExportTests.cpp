@@ -974,6 +974,25 @@ TEST(BatchExport, IndexTagsGiveTheValuesOfTheDocumentsFieldsByName) {
   Export::ExportBatchData(*options, *f.Batch(), f.Documents(), kColumns);
   // A value is made a safe name; a document without a definition has no fields and is named after itself.
   EXPECT_EQ(Tree(folder), (QStringList{".._R 18.csv", "Doc 3.csv", "R-17_12.50.csv"}));
+
+  // The bare tag stands for the naming options' index fields, in their order, kept through a copy of the options.
+  const auto reference = [](const Qel::CPtr<ITemplateNode>& node) {
+    return Qel::CheckedCast<IPersistentObject>(node)->GetReference();
+  };
+  options->GetFileNaming()->SetTemplate("<Index>-<Batch>");
+  options->GetFileNaming()->SetIndexFields({reference(total), reference(number)});
+  const auto copy = Qel::Duplicate(options);
+  ASSERT_EQ(copy->GetFileNaming()->GetIndexFields().GetSize(), 2);
+  const QString bare = QvTest::NewTempDir();
+  copy->SetFolder(bare);
+  Export::ExportBatchData(*copy, *f.Batch(), f.Documents(), kColumns);
+  EXPECT_EQ(Tree(bare), (QStringList{"-Invoices.csv", ".._R 18-Invoices.csv", "12.50_R-17-Invoices.csv"}));
+  // Once a field is gone its reference gives nothing.
+  group->GetChildNodes()->DeleteNodes({total});
+  const QString deleted = QvTest::NewTempDir();
+  copy->SetFolder(deleted);
+  Export::ExportBatchData(*copy, *f.Batch(), f.Documents(), kColumns);
+  EXPECT_EQ(Tree(deleted), (QStringList{"-Invoices.csv", ".._R 18-Invoices.csv", "R-17-Invoices.csv"}));
 }
 
 TEST(BatchExport, DataFilesByTemplateAppendOrTakeASuffixAndAFailureLeavesNothing) {
