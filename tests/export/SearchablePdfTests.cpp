@@ -6,6 +6,8 @@
 #include "DataWriters.h"
 #include "EngineDefinitions.h"
 #include "ImageFileFormats.h"
+#include "QelArchive.h"
+#include "QelFile.h"
 #include "QelError.h"
 #include "RecognitionTestForms.h"
 #include "RecognitionTestProject.h"
@@ -182,11 +184,51 @@ TEST_F(SearchablePdf, WithoutTheOptionOrInAnotherFormatNoTextIsWritten) {
   }
 }
 
-TEST(SearchablePdfOptions, TheFlagSurvivesACopyAndIsOffByDefault) {
+namespace {
+
+// Image saving options as the first version stored them, with a naming record of the version given and, for
+// version 2, the count of index fields.
+QByteArray StoredImageOptions(int32_t namingVersion, int32_t indexFieldCount) {
+  Qel::CMemoryFile file;
+  {
+    Qel::CArchive archive(&file, Qel::CArchive::store);
+    archive << int32_t(1) << int32_t(EIF_Pdf) << uint8_t(1) << int32_t(0) << int32_t(80) << int32_t(1) << int32_t(0)
+            << int32_t(EPG_FilePerDocument) << uint8_t(0) << Qel::CUnicodeString("out") << Qel::CUnicodeString("")
+            << namingVersion << Qel::CUnicodeString("<Batch>");
+    if (namingVersion >= 2) archive << indexFieldCount;
+    archive.Close();
+  }
+  return file.GetData();
+}
+
+}  // namespace
+
+TEST(SearchablePdfOptions, TheFlagSurvivesACopyAndOlderStoredOptionsReadAsNotSearchable) {
+  RegisterEngineClasses();
   RegisterExportClasses();
   auto options = Qel::CreateObject<IFileExportOptions>("Pellomar7Controller.FileExportOptions");
   options->GetImageOptions()->SetSearchablePdf(true);
   const auto copy = Qel::CheckedCast<IFileExportOptions>(Qel::DuplicateObject(*options));
   EXPECT_TRUE(copy->GetImageOptions()->IsSearchablePdf());
   EXPECT_FALSE(CreateFileExportOptions()->GetImageOptions()->IsSearchablePdf());
+
+  // A record of the first version: everything it holds is read, and the page carries no text.
+  {
+    Qel::CMemoryFile file(StoredImageOptions(1, 0));
+    Qel::CArchive archive(&file, Qel::CArchive::load);
+    const auto images = copy->GetImageOptions();
+    images->Serialize(archive);
+    EXPECT_FALSE(images->IsSearchablePdf());
+    EXPECT_TRUE(images->IsPdfA());
+    EXPECT_EQ(images->GetQuality(), 80);
+    EXPECT_EQ(images->GetFolder().Q(), "out");
+    EXPECT_EQ(images->GetFileNaming()->GetTemplate().Q(), "<Batch>");
+    EXPECT_EQ(images->GetFileNaming()->GetIndexFields().GetSize(), 0);
+  }
+  // A count of index fields no template could name is refused before anything is made of it.
+  for (const int32_t count : {-1, 1 << 30}) {
+    Qel::CMemoryFile file(StoredImageOptions(2, count));
+    Qel::CArchive archive(&file, Qel::CArchive::load);
+    EXPECT_THROW(CreateFileExportOptions()->GetImageOptions()->Serialize(archive), Qel::CException);
+  }
 }
