@@ -794,7 +794,10 @@ TEST(FileNameTemplates, TagsBecomeSafeNamesAndBadTemplatesAreRefused) {
   values.fallback = "Doc 1";
   values.barcode = "A:1";
   values.fieldValue = [](const QString& name) {
-    return name == "Total" ? QString("12/5") : name == "Date" ? QString("2026-01-01") : QString();
+    return name == "Total"  ? QString("12/5")
+           : name == "Date" ? QString("2026-01-01")
+           : name == "Long" ? QString(150, QChar(0x00e9))
+                            : QString();
   };
   struct CCase {
     QString text;
@@ -819,6 +822,13 @@ TEST(FileNameTemplates, TagsBecomeSafeNamesAndBadTemplatesAreRefused) {
       // The bare index tag names no field.
       {"<Index>", false, "Doc 1", nullptr, true},
       {"<Index:Missing>_<Index:>", false, "_", nullptr, true},
+      // A value too long for a file name is cut to 200 bytes, at a character boundary.
+      {"<Index:Long>.<Barcode>", false, QString(100, QChar(0x00e9)), nullptr, true},
+      {"<Index:Long>\\<Batch>", true, QString(100, QChar(0x00e9)) + "/.._.._etc", nullptr, true},
+      // The syntax check takes a tag for a name: a template whose tags fill in is accepted; one whose value is
+      // empty for this document and leaves a level of dots only is refused when the name is made.
+      {"<Index:Missing>.<Source file>", false, ".scan_01", nullptr, true},
+      {"<Index:Missing>..\\x", true, QString(), "MSG_EXP_NAME_TEMPLATE_INVALID", true},
       {"..\\x", true, QString(), "MSG_EXP_NAME_TEMPLATE_INVALID", false},
       {"<Nothing>", false, QString(), "MSG_EXP_NAME_TEMPLATE_INVALID", false},
       {"a<Batch", false, QString(), "MSG_EXP_NAME_TEMPLATE_INVALID", false},
