@@ -22,10 +22,11 @@ struct CFolderImportOptions {
   int rotation = IR_None;
   // Every page a document of its own (named as the page), else one document per file.
   bool documentPerPage = false;
-  // Documents separated by separator pages: asked for every page (decoded, turned) whether it is a separator.
-  // A separator starts a new document; the pages before the first one make a document of their own. Called on
-  // the task's worker thread. Unset: the grouping above.
-  std::function<bool(const QImage&)> isSeparator;
+  // Documents separated by separator pages: asked for every page (decoded, turned) whether it is a separator,
+  // and the barcode value that made it one (left empty for a separator that is no barcode page). A separator
+  // starts a new document, which keeps that value; the pages before the first one make a document of their own.
+  // Called on the task's worker thread. Unset: the grouping above.
+  std::function<bool(const QImage&, QString* barcode)> isSeparator;
   // Separator pages stay as the first page of the document they start, else they are dropped.
   bool keepSeparatorPages = false;
 };

@@ -171,6 +171,7 @@ public:
   Qel::CUnicodeString GetExternalId() const override { return Value("external_id").toString(); }
   Qel::CUnicodeString GetComment() const override { return Value("comment").toString(); }
   void SetComment(const Qel::CUnicodeString& comment) override;
+  Qel::CUnicodeString GetBarcodeValue() const override { return Value("barcode").toString(); }
   Qel::CUnicodeString GetProcessNotes() const override { return Value("process_notes").toString(); }
   bool IsFormed() const override { return Int("is_formed") != 0; }
   bool IsAssembled() const override { return Int("is_assembled") != 0; }

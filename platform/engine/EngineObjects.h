@@ -229,6 +229,9 @@ public:
   virtual Qel::CUnicodeString GetExternalId() const = 0;
   virtual Qel::CUnicodeString GetComment() const = 0;
   virtual void SetComment(const Qel::CUnicodeString& comment) = 0;
+  // The value of the barcode page that separated the document from the one before it when its file was imported
+  // by a profile that separates by barcode; empty for any other document.
+  virtual Qel::CUnicodeString GetBarcodeValue() const = 0;
   virtual Qel::CUnicodeString GetProcessNotes() const = 0;
   virtual bool IsFormed() const = 0;
   virtual bool IsAssembled() const = 0;

@@ -25,8 +25,8 @@ Qel::CError AsError(const Qel::CException& e) {
 
 // One page of a file decoded, turned and stored as a PNG of its own (lossless; PNG keeps the resolution).
 CNewImageFile TurnedPage(const QString& path, const CNewImageFile& file, const CNewImageFile::CPageImage& page,
-                         int rotation, const std::function<bool(const QImage&)>& isSeparator = {},
-                         bool* separator = nullptr) {
+                         int rotation, const std::function<bool(const QImage&, QString*)>& isSeparator = {},
+                         bool* separator = nullptr, QString* barcode = nullptr) {
   QByteArray data = file.data;
   QBuffer buffer(&data);
   buffer.open(QIODevice::ReadOnly);
@@ -49,7 +49,7 @@ CNewImageFile TurnedPage(const QString& path, const CNewImageFile& file, const C
   QBuffer out(&turned.data);
   out.open(QIODevice::WriteOnly);
   if (!image.save(&out, "png")) throw Qel::CError("ERR_EN_CANT_READ_IMAGE", {path, QStringLiteral("PNG")});
-  if (separator) *separator = isSeparator && isSeparator(image);
+  if (separator) *separator = isSeparator && isSeparator(image, barcode);
   turned.pages.push_back({page.name, 0, image.size(), {}, image});
   turned.MakePreviews();
   return turned;
@@ -57,47 +57,47 @@ CNewImageFile TurnedPage(const QString& path, const CNewImageFile& file, const C
 
 // The documents of a file separated by its separator pages, named "name (1)", "name (2)" … when there are several.
 // A file of separators only (dropped) gives no document.
-std::vector<std::pair<QString, std::vector<CNewImageFile>>> SeparatedDocuments(const QString& path,
-                                                                               const CNewImageFile& file,
-                                                                               const CFolderImportOptions& options) {
-  std::vector<std::vector<CNewImageFile>> groups;
+std::vector<CFolderDocument> SeparatedDocuments(const QString& path, const CNewImageFile& file,
+                                                const CFolderImportOptions& options) {
+  std::vector<CFolderDocument> documents;
   bool startNew = true;
+  QString barcode;
   for (const CNewImageFile::CPageImage& page : file.pages) {
     bool separator = false;
-    CNewImageFile turned = TurnedPage(path, file, page, options.rotation, options.isSeparator, &separator);
+    QString value;
+    CNewImageFile turned = TurnedPage(path, file, page, options.rotation, options.isSeparator, &separator, &value);
     if (separator) {
       startNew = true;
+      // The last separator before the pages names the document they make.
+      barcode = value;
       if (!options.keepSeparatorPages) continue;
     }
-    if (startNew) groups.emplace_back();
+    if (startNew) documents.push_back({{}, {}, barcode});
     startNew = false;
-    groups.back().push_back(std::move(turned));
+    documents.back().files.push_back(std::move(turned));
   }
   const QString name = QFileInfo(path).completeBaseName();
-  std::vector<std::pair<QString, std::vector<CNewImageFile>>> documents;
-  for (size_t i = 0; i < groups.size(); ++i)
-    documents.push_back(
-        {groups.size() == 1 ? name : QStringLiteral("%1 (%2)").arg(name).arg(i + 1), std::move(groups[i])});
+  for (size_t i = 0; i < documents.size(); ++i)
+    documents[i].name = documents.size() == 1 ? name : QStringLiteral("%1 (%2)").arg(name).arg(i + 1);
   return documents;
 }
 
 // The documents a file becomes under the options: their names and the files of their pages. Without a turn or a
 // split the file's own bytes are kept.
-std::vector<std::pair<QString, std::vector<CNewImageFile>>> FolderDocuments(const QString& path,
-                                                                            const CNewImageFile& file,
-                                                                            const CFolderImportOptions& options) {
+std::vector<CFolderDocument> FolderDocuments(const QString& path, const CNewImageFile& file,
+                                             const CFolderImportOptions& options) {
   const QString name = QFileInfo(path).completeBaseName();
   if (options.isSeparator) return SeparatedDocuments(path, file, options);
   const bool split = options.documentPerPage && file.pages.size() > 1;
-  if (options.rotation == IR_None && !split) return {{name, {file}}};
+  if (options.rotation == IR_None && !split) return {{name, {file}, {}}};
   std::vector<CNewImageFile> pages;
   for (const CNewImageFile::CPageImage& page : file.pages)
     pages.push_back(TurnedPage(path, file, page, options.rotation));
-  if (!options.documentPerPage) return {{name, std::move(pages)}};
-  std::vector<std::pair<QString, std::vector<CNewImageFile>>> documents;
+  if (!options.documentPerPage) return {{name, std::move(pages), {}}};
+  std::vector<CFolderDocument> documents;
   for (CNewImageFile& page : pages) {
     const QString pageName = page.pages.front().name;
-    documents.push_back({pageName, {std::move(page)}});
+    documents.push_back({pageName, {std::move(page)}, {}});
   }
   return documents;
 }

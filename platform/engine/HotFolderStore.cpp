@@ -15,20 +15,30 @@ void CHotFolderSchema::CreateTables(CSqlProjectStore& store) {
       "committed TEXT NOT NULL)");
 }
 
+void CDocumentBarcodeSchema::CreateTables(CSqlProjectStore& store) {
+  store.Exec("ALTER TABLE qv_documents ADD COLUMN barcode TEXT NOT NULL DEFAULT ''");
+}
+
 CNewDocument CSqlProjectStore::InsertHotFolderDocument(int64_t batchId, const QString& name,
                                                        const std::vector<CNewImageFile>& files, const QString& key) {
-  const std::vector<CNewDocument> created = InsertHotFolderDocuments(batchId, {{name, files}}, key);
+  const std::vector<CNewDocument> created = InsertHotFolderDocuments(batchId, {{name, files, {}}}, key);
   return created.empty() ? CNewDocument{} : created.front();
 }
 
-std::vector<CNewDocument> CSqlProjectStore::InsertHotFolderDocuments(
-    int64_t batchId, const std::vector<std::pair<QString, std::vector<CNewImageFile>>>& documents, const QString& key) {
+std::vector<CNewDocument> CSqlProjectStore::InsertHotFolderDocuments(int64_t batchId,
+                                                                     const std::vector<CFolderDocument>& documents,
+                                                                     const QString& key) {
   CTransaction t(*this);
   // Another watcher of the same folder may have taken the file meanwhile: then nothing is added. A file of
   // dropped separator pages only gives no document, and its key still goes in (document 0).
   if (Exec("SELECT 1 FROM qv_hot_folder_files WHERE file_key = ?", {key}).next()) return {};
   std::vector<CNewDocument> result;
-  for (const auto& [name, files] : documents) result.push_back(InsertDocumentRows(batchId, name, files));
+  for (const CFolderDocument& document : documents) {
+    result.push_back(InsertDocumentRows(batchId, document.name, document.files));
+    if (!document.barcode.isEmpty())
+      Exec("UPDATE qv_documents SET barcode = ? WHERE id = ?",
+           {document.barcode, qlonglong(result.back().document.id)});
+  }
   Exec("INSERT INTO qv_hot_folder_files (file_key, document_id, committed) VALUES (?, ?, ?)",
        {key, qlonglong(result.empty() ? 0 : result.front().document.id),
         QDateTime::currentDateTimeUtc().toString(Qt::ISODate)});

@@ -47,6 +47,7 @@ const CSchemaStep SchemaSteps[] = {
     {&CPageResultsSchema::CreateTables, {}},
     {&CReadingSchema::CreateTables, {}},
     {&CBatchCommentSchema::CreateTables, {}},
+    {&CDocumentBarcodeSchema::CreateTables, {}},
 };
 static_assert(std::size(SchemaSteps) == CSqliteProjectStore::SchemaVersion - 1);
 

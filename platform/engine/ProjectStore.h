@@ -73,6 +73,14 @@ struct CNewDocument {
   std::vector<CPageRow> pages;
 };
 
+// A document made of (part of) a file taken from a watched folder.
+struct CFolderDocument {
+  QString name;
+  std::vector<CNewImageFile> files;
+  // The value of the barcode page that started it; empty when no barcode did.
+  QString barcode;
+};
+
 struct CNamedRow {
   int64_t id = 0;
   QString name;
@@ -176,9 +184,9 @@ public:
                                                const std::vector<CNewImageFile>& files, const QString& key) = 0;
   // The same for a file that becomes several documents (in their order), all in one transaction; none when the
   // key is there already.
-  virtual std::vector<CNewDocument> InsertHotFolderDocuments(
-      int64_t batchId, const std::vector<std::pair<QString, std::vector<CNewImageFile>>>& documents,
-      const QString& key) = 0;
+  virtual std::vector<CNewDocument> InsertHotFolderDocuments(int64_t batchId,
+                                                             const std::vector<CFolderDocument>& documents,
+                                                             const QString& key) = 0;
   virtual bool HotFolderFileCommitted(const QString& key) = 0;
   virtual void RenameDocument(int64_t id, const QString& name) = 0;
   virtual void DeleteDocuments(const std::vector<int64_t>& ids) = 0;
@@ -281,9 +289,8 @@ public:
   std::vector<CPageRow> AppendPages(int64_t documentId, const std::vector<CNewImageFile>& files) override;
   CNewDocument InsertHotFolderDocument(int64_t batchId, const QString& name, const std::vector<CNewImageFile>& files,
                                        const QString& key) override;
-  std::vector<CNewDocument> InsertHotFolderDocuments(
-      int64_t batchId, const std::vector<std::pair<QString, std::vector<CNewImageFile>>>& documents,
-      const QString& key) override;
+  std::vector<CNewDocument> InsertHotFolderDocuments(int64_t batchId, const std::vector<CFolderDocument>& documents,
+                                                     const QString& key) override;
   bool HotFolderFileCommitted(const QString& key) override;
   void RenameDocument(int64_t id, const QString& name) override;
   void DeleteDocuments(const std::vector<int64_t>& ids) override;
@@ -404,7 +411,7 @@ public:
   static int32_t ReadFileVersion(const QString& path);
 
   // The schema this engine writes. An older file is brought up to it when it is opened; a newer one is refused.
-  static constexpr int SchemaVersion = 10;
+  static constexpr int SchemaVersion = 11;
 
   ~CSqliteProjectStore() override;
 
@@ -476,6 +483,12 @@ struct CImportProfileSchema {
 struct CPageBlockSchema {
   static void CreateTables(CSqlProjectStore& store);
   static constexpr const char* Tables[] = {"qv_page_registrations", "qv_page_block_regions"};
+};
+
+// The barcode that separated a document from the one before it when a profile import split a file by barcode
+// pages (HotFolderStore.cpp).
+struct CDocumentBarcodeSchema {
+  static void CreateTables(CSqlProjectStore& store);
 };
 
 }  // namespace FormsController

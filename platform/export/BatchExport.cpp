@@ -1,4 +1,5 @@
 #include "BatchExport.h"
+#include "EngineDefinitions.h"
 #include "EngineExport.h"
 #include "FileNaming.h"
 #include "ImageTypes.h"
@@ -61,13 +62,49 @@ CFileNameValues BatchValues(FormsController::IBatch& batch) {
   return values;
 }
 
+// The first field of the definition with exactly that name, its sections first, then what lies in them, level
+// by level; null without a definition or such a field.
+Qel::CPtr<FormsController::ITemplateNode> FindField(FormsController::IDocumentTemplate* definition,
+                                                    const QString& name) {
+  if (!definition) return nullptr;
+  std::vector<Qel::CPtr<FormsController::ITemplateNodes>> level{definition->GetTemplateNodes()};
+  while (!level.empty()) {
+    std::vector<Qel::CPtr<FormsController::ITemplateNodes>> next;
+    for (const auto& nodes : level)
+      for (int i = 0; nodes && i < nodes->GetCount(); ++i) {
+        const Qel::CPtr<FormsController::ITemplateNode> node = nodes->GetAt(i);
+        if (node->GetNodeType() != FormsController::TNT_Section && node->GetName().Q() == name) return node;
+        if (const auto children = node->GetChildNodes()) next.push_back(children);
+      }
+    level = std::move(next);
+  }
+  return nullptr;
+}
+
 // The values of one document's tags over those of its batch.
-void SetDocumentValues(CFileNameValues& values, FormsController::IBatch& batch, FormsController::IDocument& document) {
+void SetDocumentValues(CFileNameValues& values, FormsController::IBatch& batch, FormsController::IDocument& document,
+                       const Qel::CArray<Qel::CPtr<FormsController::IPersistentReference>>& indexFields) {
   const auto definition = document.GetTemplate();
   values.definition = definition ? definition->GetName().Q() : QString();
   // Imported documents are named after the file their pages came from.
   values.sourceFile = document.GetName().Q();
   values.fallback = document.GetName().Q();
+  values.barcode = document.GetBarcodeValue().Q();
+  values.fieldValue = [&document, definition](const QString& name) {
+    const Qel::CPtr<FormsController::ITemplateNode> field = FindField(definition.Get(), name);
+    const Qel::CPtr<FormsController::IFieldValue> value = field ? document.GetFieldValue(field->GetId()) : nullptr;
+    return value ? value->GetText().Q() : QString();
+  };
+  // A reference to a field of another definition, or to one deleted since, gives no value.
+  values.indexValues = [&document, definition, indexFields] {
+    QStringList texts;
+    for (const auto& reference : indexFields) {
+      const auto field = Qel::QueryInterface<FormsController::ITemplateNode>(reference->ResolveIn(definition.Get()));
+      const Qel::CPtr<FormsController::IFieldValue> value = field ? document.GetFieldValue(field->GetId()) : nullptr;
+      texts << (value ? value->GetText().Q() : QString());
+    }
+    return texts;
+  };
   const auto ownParameters = document.GetRegistrationParameters();
   const auto batchParameters = batch.GetRegistrationParameters();
   values.registrationValue = [ownParameters, batchParameters](const QString& name) {
@@ -75,6 +112,29 @@ void SetDocumentValues(CFileNameValues& values, FormsController::IBatch& batch, 
     if (value.isEmpty() && batchParameters) value = batchParameters->GetValue(name).Q();
     return value;
   };
+}
+
+// What recognition read on a page: the value of each field whose text block lies on it, in the block's place. A
+// block inside a group or table counts as well; check marks and pictures carry no text.
+void CollectPageTexts(const FormsController::IDocument& document, FormsController::IBlocks* blocks,
+                      std::vector<Image::CPageText>& texts) {
+  for (int i = 0; blocks && i < blocks->GetCount(); ++i) {
+    const Qel::CPtr<FormsController::IBlock> block = blocks->GetAt(i);
+    if (const auto children = block->GetChildBlocks()) CollectPageTexts(document, children.Get(), texts);
+    const auto field = block->GetTemplateNode();
+    if (block->GetBlockType() != FormsController::TBT_Text || !field || !block->HasRegion()) continue;
+    const Qel::CPtr<FormsController::IFieldValue> value = document.GetFieldValue(field->GetId());
+    if (!value || value->GetText().Q().trimmed().isEmpty()) continue;
+    QRect box;
+    for (const Qel::CRect& part : block->GetRegion()) box |= part.Q();
+    texts.push_back({value->GetText().Q(), box});
+  }
+}
+
+std::vector<Image::CPageText> PageTexts(const FormsController::IDocument& document, FormsController::IPage& page) {
+  std::vector<Image::CPageText> texts;
+  CollectPageTexts(document, page.GetBlocks().Get(), texts);
+  return texts;
 }
 
 // Folders an export makes for its files; those it made go again when the export fails.
@@ -171,8 +231,9 @@ QStringList ExportBatchData(const FormsController::IFileExportOptions& options, 
   CFileNameValues values = BatchValues(batch);
   std::vector<std::pair<QString, std::vector<int>>> files;
   const bool filePerDocument = options.GetFileGrouping() == 1;
+  const auto indexFields = own->GetFileNaming()->GetIndexFields();
   for (int i = 0; i < documents.GetSize(); ++i) {
-    SetDocumentValues(values, batch, *documents[i]);
+    SetDocumentValues(values, batch, *documents[i], indexFields);
     const QString name = ExpandFileNameTemplate(naming, values, true) + extension;
     auto same = std::find_if(files.begin(), files.end(), [&](const auto& file) { return file.first == name; });
     if (filePerDocument || same == files.end())
@@ -243,26 +304,38 @@ QStringList ExportDocumentImages(FormsController::IFileExportOptions& options, F
   const QString naming = WithBatchFolder(images->GetFileNaming()->GetTemplate().Q(), options);
   const QString extension = images->GetFileExtension(images->GetFormat()).Q();
 
-  // The files by name, each with its documents' pages in their order.
-  CFileNameValues values = BatchValues(batch);
-  std::vector<std::pair<QString, std::vector<Qel::CPtr<Image::IImage>>>> files;
-  for (const auto& document : documents) {
-    SetDocumentValues(values, batch, *document);
+  // The files by name, each with its documents' pages (and, for a searchable PDF, their texts) in their order.
+  const bool searchable = images->GetFormat() == FormsController::EIF_Pdf && images->IsSearchablePdf();
+  struct CImageFile {
+    QString name;
     std::vector<Qel::CPtr<Image::IImage>> pages;
+    std::vector<std::vector<Image::CPageText>> texts;
+  };
+  CFileNameValues values = BatchValues(batch);
+  std::vector<CImageFile> files;
+  const auto indexFields = images->GetFileNaming()->GetIndexFields();
+  for (const auto& document : documents) {
+    SetDocumentValues(values, batch, *document, indexFields);
+    CImageFile file{ExpandFileNameTemplate(naming, values, true), {}, {}};
     const auto documentPages = document->GetPages();
-    for (int i = 0; i < documentPages->GetCount(); ++i) pages.push_back(PageImage(*documentPages->GetAt(i)));
-    const QString name = ExpandFileNameTemplate(naming, values, true);
-    auto same = std::find_if(files.begin(), files.end(), [&](const auto& file) { return file.first == name; });
-    if (images->GetFileGrouping() && same != files.end())
-      same->second.insert(same->second.end(), pages.begin(), pages.end());
-    else
-      files.push_back({name, std::move(pages)});
+    for (int i = 0; i < documentPages->GetCount(); ++i) {
+      const Qel::CPtr<FormsController::IPage> page = documentPages->GetAt(i);
+      file.pages.push_back(PageImage(*page));
+      if (searchable) file.texts.push_back(PageTexts(*document, *page));
+    }
+    auto same = std::find_if(files.begin(), files.end(), [&](const auto& other) { return other.name == file.name; });
+    if (images->GetFileGrouping() && same != files.end()) {
+      same->pages.insert(same->pages.end(), file.pages.begin(), file.pages.end());
+      same->texts.insert(same->texts.end(), file.texts.begin(), file.texts.end());
+    } else {
+      files.push_back(std::move(file));
+    }
   }
   CExportFolders folders(target);
   CImageFileSet set(*images, options.GetExistingFileAction());
-  for (const auto& [name, pages] : files) {
-    folders.Make(name);
-    set.Add(pages, target + QLatin1Char('/') + name + QLatin1Char('.') + extension);
+  for (const CImageFile& file : files) {
+    folders.Make(file.name);
+    set.Add(file.pages, target + QLatin1Char('/') + file.name + QLatin1Char('.') + extension, file.texts);
   }
   const QStringList written = set.Commit();
   folders.Keep();

@@ -586,11 +586,14 @@ QString CImageFileSet::Reserve(const QString& path) {
   return target;
 }
 
-void CImageFileSet::Add(const std::vector<Qel::CPtr<Image::IImage>>& pages, const QString& path) {
+void CImageFileSet::Add(const std::vector<Qel::CPtr<Image::IImage>>& pages, const QString& path,
+                        const std::vector<std::vector<Image::CPageText>>& texts) {
   if (pages.empty()) return;
+  if (!texts.empty() && texts.size() != pages.size()) Qel::GenerateInternalError();
   IImageSavingOptions& options = m_data->options;
   const Image::TImageFileFormatType type = m_data->type;
   const auto& format = m_data->format;
+  const bool searchable = type == Image::IFF_Pdf && options.IsSearchablePdf() && !texts.empty();
   if (!QFileInfo(QFileInfo(path).path()).isDir())
     Qel::ThrowError(Qel::CError("MSG_EXP_FOLDER_MISSING").Param(QFileInfo(path).path()));
   const bool onePerPage = options.GetPageGrouping() == EPG_FilePerPage;
@@ -612,9 +615,24 @@ void CImageFileSet::Add(const std::vector<Qel::CPtr<Image::IImage>>& pages, cons
   const auto writeFile = [&](const QString& target, size_t first, size_t last) {
     m_data->files.push_back(std::make_unique<CPendingFile>(Reserve(target)));
     Qel::CPtr<Image::IImageFileWriter> writer = format->CreateWriter(m_data->files.back()->Temporary());
+    const auto textWriter = Qel::QueryInterface<Image::IPdfTextWriter>(writer);
+    if (searchable && !textWriter) Qel::GenerateInternalError();
     for (size_t i = first; i < last; ++i) {
       const Qel::CPtr<Image::IImage> page = InColourMode(AtResolution(pages[i], options.GetResolution()), options);
-      writer->AddImage(page, *settingsFor(page));
+      if (!searchable) {
+        writer->AddImage(page, *settingsFor(page));
+        continue;
+      }
+      // The texts follow the page to its new resolution.
+      const QSize before = pages[i]->GetPixels().size(), after = page->GetPixels().size();
+      std::vector<Image::CPageText> placed = texts[i];
+      if (before != after && !before.isEmpty())
+        for (Image::CPageText& text : placed) {
+          const QRectF box = text.box.toRectF();
+          const double x = double(after.width()) / before.width(), y = double(after.height()) / before.height();
+          text.box = QRectF(box.x() * x, box.y() * y, box.width() * x, box.height() * y).toRect();
+        }
+      textWriter->AddImageWithText(page, *settingsFor(page), placed);
     }
     writer->Close();
   };

@@ -4,6 +4,7 @@
 // partial file nor a changed older one.
 
 #include "ExportOptions.h"
+#include "ImageFileFormats.h"
 #include "ImageTypes.h"
 
 #include <QString>
@@ -42,7 +43,10 @@ public:
   CImageFileSet(const CImageFileSet&) = delete;
   CImageFileSet& operator=(const CImageFileSet&) = delete;
   // Writes the pages for the path as WritePageImages does. A name this set already gives is given a suffix.
-  void Add(const std::vector<Qel::CPtr<Image::IImage>>& pages, const QString& path);
+  // With searchable PDF options, each page carries its texts (one list per page, in the page's pixels; none
+  // given: no text).
+  void Add(const std::vector<Qel::CPtr<Image::IImage>>& pages, const QString& path,
+           const std::vector<std::vector<Image::CPageText>>& texts = {});
   // Renames every file over its target; answers the targets.
   QStringList Commit();
 

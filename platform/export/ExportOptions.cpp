@@ -17,13 +17,39 @@ public:
   Qel::CUnicodeString GetTemplate() const override { return m_template; }
   void SetTemplate(const Qel::CUnicodeString& text) override { m_template = text; }
   bool IsTemplateValid() const override { return Export::IsFileNameTemplateValid(m_template.Q()); }
+  Qel::CArray<Qel::CPtr<IPersistentReference>> GetIndexFields() const override { return m_indexFields; }
+  void SetIndexFields(const Qel::CArray<Qel::CPtr<IPersistentReference>>& fields) override {
+    for (const auto& field : fields)
+      if (!field) Qel::GenerateInternalError();
+    m_indexFields = fields;
+  }
   void Serialize(Qel::CArchive& archive) override {
-    CheckVersion(archive);
+    // Version 2 added the index fields after the template; version 1 is read as having none.
+    int32_t version = 2;
+    Exchange(archive, version);
+    if (archive.IsLoading() && version != 1 && version != 2) Qel::ThrowError(Qel::CError("ERR_BAD_ARCHIVE"));
     Exchange(archive, m_template);
+    if (archive.IsLoading()) m_indexFields.RemoveAll();
+    if (version < 2) return;
+    int32_t count = m_indexFields.GetSize();
+    Exchange(archive, count);
+    // A template names a handful of fields; a stored count beyond any template is no list of ours.
+    if (archive.IsLoading() && (count < 0 || count > MaxIndexFields)) Qel::ThrowError(Qel::CError("ERR_BAD_ARCHIVE"));
+    for (int32_t i = 0; i < count; ++i) {
+      if (archive.IsStoring()) {
+        m_indexFields[i]->Serialize(archive);
+        continue;
+      }
+      const auto field = Qel::CreateObject<IPersistentReference>("Pellomar7Controller.PersistentReference");
+      field->Serialize(archive);
+      m_indexFields.Add(field);
+    }
   }
 
 private:
+  static constexpr int32_t MaxIndexFields = 1024;
   Qel::CUnicodeString m_template;
+  Qel::CArray<Qel::CPtr<IPersistentReference>> m_indexFields;
 };
 
 bool IsImageFormat(int format) { return format == 0 || (format >= 2 && format <= 7); }
@@ -39,6 +65,8 @@ public:
   }
   bool IsPdfA() const override { return m_pdfA; }
   void SetPdfA(bool pdfA) override { m_pdfA = pdfA; }
+  bool IsSearchablePdf() const override { return m_searchable; }
+  void SetSearchablePdf(bool searchable) override { m_searchable = searchable; }
   int GetCompression() const override { return m_compression; }
   void SetCompression(int compression) override { m_compression = compression; }
   int GetQuality() const override { return m_quality; }
@@ -80,7 +108,10 @@ public:
     Qel::GenerateInternalError();
   }
   void Serialize(Qel::CArchive& archive) override {
-    CheckVersion(archive);
+    // Version 2 added the searchable flag at the end; version 1 is read as not searchable.
+    int32_t version = 2;
+    Exchange(archive, version);
+    if (archive.IsLoading() && version != 1 && version != 2) Qel::ThrowError(Qel::CError("ERR_BAD_ARCHIVE"));
     ExchangeInt(archive, m_format);
     ExchangeBool(archive, m_pdfA);
     ExchangeInt(archive, m_compression);
@@ -92,6 +123,10 @@ public:
     Exchange(archive, m_folder);
     Exchange(archive, m_filePath);
     m_naming->Serialize(archive);
+    if (version >= 2)
+      ExchangeBool(archive, m_searchable);
+    else
+      m_searchable = false;
     if (archive.IsLoading()) {
       // A file may say anything: values outside the known ones fall back to the defaults.
       if (!IsImageFormat(m_format)) m_format = EIF_Tif;
@@ -105,6 +140,7 @@ public:
 private:
   int m_format = EIF_Tif;
   bool m_pdfA = false;
+  bool m_searchable = false;
   int m_compression = 0;
   int m_quality = 75;
   int m_colourMode = 0;

@@ -2,6 +2,7 @@
 // The stored settings of a file export: what is written (data file, page images or both), in which format and
 // encoding, where, and what happens to a file that is already there.
 
+#include "EngineObjects.h"
 #include "QelObject.h"
 #include "QelString.h"
 
@@ -52,6 +53,9 @@ public:
   virtual void SetTemplate(const Qel::CUnicodeString& text) = 0;
   // Whether the template is one of the file-name template syntax (Export::IsFileNameTemplateValid).
   virtual bool IsTemplateValid() const = 0;
+  // The fields the bare index tag stands for: references to fields of a definition, in their order.
+  virtual Qel::CArray<Qel::CPtr<IPersistentReference>> GetIndexFields() const = 0;
+  virtual void SetIndexFields(const Qel::CArray<Qel::CPtr<IPersistentReference>>& fields) = 0;
 };
 
 class IImageSavingOptions : public virtual Qel::IObject {
@@ -60,6 +64,10 @@ public:
   virtual void SetFormat(int format) = 0;
   virtual bool IsPdfA() const = 0;
   virtual void SetPdfA(bool pdfA) = 0;
+  // PDF only: each page carries the text recognition read on it (the values of its fields where their blocks lie),
+  // hidden under the page image, so that the file can be searched and its text copied.
+  virtual bool IsSearchablePdf() const = 0;
+  virtual void SetSearchablePdf(bool searchable) = 0;
   virtual int GetCompression() const = 0;
   virtual void SetCompression(int compression) = 0;
   virtual int GetQuality() const = 0;  // JPEG quality, 1 to 100

@@ -30,6 +30,19 @@ QString SafeName(const QString& value) {
   return safe;
 }
 
+// A file's name may hold 255 bytes; the export adds an extension, a "(2)" and its temporary name's parts to it.
+constexpr qsizetype MaxNameBytes = 200;
+
+// The level cut at a character boundary to fit MaxNameBytes: a long barcode or field value still names a file.
+QString Shortened(QString level) {
+  while (level.toUtf8().size() > MaxNameBytes) {
+    level.chop(level.size() > 1 && level.back().isLowSurrogate() ? 2 : 1);
+  }
+  level = level.trimmed();
+  if (!level.isEmpty() && level.count(QLatin1Char('.')) == level.size()) level.fill(QLatin1Char('_'));
+  return level;
+}
+
 [[noreturn]] void Invalid(const QString& text) {
   Qel::ThrowError(Qel::CError("MSG_EXP_NAME_TEMPLATE_INVALID").Param(text));
 }
@@ -49,9 +62,9 @@ QString Expand(const QString& text, const CFileNameValues& values, bool allowSub
       {Tag("MSG_EN_DEFAULT_SOURCEFILE_VALUE"), values.sourceFile},
       {Tag("MSG_EN_DEFAULT_BATCH_TYPE_VALUE"), values.batchType},
       {Tag("MSG_EN_DEFAULT_TIME_VALUE"), values.time},
+      {Tag("MSG_EN_DEFAULT_BARCODE_VALUE"), values.barcode},
   };
   const QString subfolderTag = Tag("MSG_EN_DEFAULT_IMPORT_SUBFOLDER_VALUE");
-  const QString barcodeTag = Tag("MSG_EN_DEFAULT_BARCODE_VALUE");
   const QString indexTag = Tag("MSG_EN_DEFAULT_INDEX_VALUE");
   const QString registrationTag = Tag("MSG_EN_DEFAULT_REG_PARAM_VALUE");
 
@@ -68,10 +81,12 @@ QString Expand(const QString& text, const CFileNameValues& values, bool allowSub
     if (close < 0) Invalid(text);
     const QString tag = trimmed.mid(open, close - open + 1);
     at = close + 1;
+    // A tag that gives a value stands in the check as a name: "<Batch>.<Barcode>" is no "." of a name.
+    const QString checked = QStringLiteral("x");
     bool known = false;
     for (const auto& [name, value] : plain)
       if (tag == name) {
-        result += SafeName(value);
+        result += checkOnly ? checked : SafeName(value);
         known = true;
         break;
       }
@@ -85,12 +100,27 @@ QString Expand(const QString& text, const CFileNameValues& values, bool allowSub
     if (tag == registrationTag) continue;  // the bare form names no parameter
     if (IsArgumentTag(tag, registrationTag, &argument)) {
       if (argument.isEmpty()) Invalid(text);
-      result += SafeName(values.registrationValue ? values.registrationValue(argument) : QString());
+      result +=
+          checkOnly ? checked : SafeName(values.registrationValue ? values.registrationValue(argument) : QString());
       continue;
     }
-    if (tag == barcodeTag || tag == indexTag || IsArgumentTag(tag, indexTag, &argument)) {
-      if (checkOnly) continue;
-      Qel::ThrowError(Qel::CError("MSG_EXP_NAME_TAG_NOT_SUPPORTED").Param(tag));
+    if (tag == indexTag || IsArgumentTag(tag, indexTag, &argument)) {
+      if (checkOnly) {
+        result += checked;
+        continue;
+      }
+      QStringList given;
+      if (tag == indexTag) {
+        if (values.indexValues) given = values.indexValues();
+      } else {
+        for (const QString& field : argument.split(QLatin1Char(';')))
+          given << (values.fieldValue ? values.fieldValue(field) : QString());
+      }
+      QStringList fieldValues;
+      for (const QString& value : given)
+        if (const QString safe = SafeName(value); !safe.isEmpty()) fieldValues << safe;
+      result += fieldValues.join(QLatin1Char('_'));
+      continue;
     }
     Invalid(text);
   }
@@ -109,6 +139,9 @@ QString Expand(const QString& text, const CFileNameValues& values, bool allowSub
   result = result.trimmed();
   if (checkOnly) return result;
   if (result.isEmpty()) result = SafeName(values.fallback);
+  QStringList levels = result.split(QLatin1Char('/'));
+  for (QString& level : levels) level = Shortened(level);
+  result = levels.join(QLatin1Char('/'));
   if (result.isEmpty()) Invalid(text);
   return result;
 }

@@ -4,6 +4,10 @@
 #include "ImageTypes.h"
 #include "QelContainers.h"
 
+#include <QRect>
+#include <QString>
+#include <vector>
+
 namespace Image {
 
 // Format type numbers; 12 is not used.
@@ -49,6 +53,20 @@ class IImageFileWriter : public virtual Qel::IObject {
 public:
   virtual void AddImage(const Qel::CPtr<IImage>& image, const ISavingSettings& settings) = 0;
   virtual void Close() = 0;
+};
+
+// Text that lies on a page: the words or lines read there and where, in pixels of the page image.
+struct CPageText {
+  QString text;  // '\n' between lines, which share the box from top to bottom
+  QRect box;
+};
+
+// What a PDF writer adds to IImageFileWriter: pages that carry their text. The text lies under the page image,
+// hidden by it (no transparency, so PDF/A-1b allows it), and is found by search, selection and text extraction.
+class IPdfTextWriter : public virtual Qel::IObject {
+public:
+  virtual void AddImageWithText(const Qel::CPtr<IImage>& image, const ISavingSettings& settings,
+                                const std::vector<CPageText>& texts) = 0;
 };
 
 class IImageFileFormat : public virtual Qel::IObject {

@@ -3,6 +3,8 @@
 #include "FileWriters.h"
 
 #include <QFile>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -30,7 +32,36 @@ private:
   bool m_cutShort = false;
 };
 
-class CPdfWriter : public IImageFileWriter {
+// Puts the texts where they lie on a page drawn at `scale` painter units per image pixel: each line of a text in
+// its share of the box, as large as that share allows and narrow enough for the box's width.
+void DrawTexts(QPainter& painter, const std::vector<CPageText>& texts, double xScale, double yScale) {
+  QFont font(QStringLiteral("DejaVu Sans"));
+  // No ligatures: a ligature glyph would not extract as the letters it stands for.
+  font.setStyleStrategy(QFont::PreferNoShaping);
+  for (const CPageText& text : texts) {
+    const QStringList lines = text.text.split(QLatin1Char('\n'));
+    if (text.box.isEmpty() || text.text.trimmed().isEmpty()) continue;
+    const QRectF box(text.box.x() * xScale, text.box.y() * yScale, text.box.width() * xScale,
+                     text.box.height() * yScale);
+    const double lineHeight = box.height() / lines.size();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+      const QString line = lines[i].trimmed();
+      if (line.isEmpty()) continue;
+      double size = std::max(1.0, lineHeight * 0.8);
+      font.setPixelSize(std::max(1, qRound(size)));
+      const double width = QFontMetricsF(font).horizontalAdvance(line);
+      if (width > box.width() && width > 0) size = std::max(1.0, size * box.width() / width);
+      font.setPixelSize(std::max(1, qRound(size)));
+      painter.setFont(font);
+      const QFontMetricsF metrics(font);
+      painter.drawText(
+          QPointF(box.left(), box.top() + lineHeight * i + (lineHeight + metrics.ascent() - metrics.descent()) / 2),
+          line);
+    }
+  }
+}
+
+class CPdfWriter : public IImageFileWriter, public IPdfTextWriter {
 public:
   CPdfWriter(const Qel::CUnicodeString& path, const CFormatDescriptor& format) : m_path(path), m_format(format) {
     // The file is ours rather than QPdfWriter's: a path that cannot be written fails now, and a write that
@@ -50,12 +81,19 @@ public:
   }
 
   void AddImage(const Qel::CPtr<IImage>& image, const ISavingSettings& settings) override {
+    AddImageWithText(image, settings, {});
+  }
+
+  void AddImageWithText(const Qel::CPtr<IImage>& image, const ISavingSettings& settings,
+                        const std::vector<CPageText>& texts) override {
     if (!m_writer || settings.GetFormatType() != IFF_Pdf) Qel::GenerateInternalError();
     const CSavingCode* code = FindSavingCode(m_format, settings.GetSavingCode());
     if (!code) Qel::GenerateInternalError();
     QImage pixels = PixelsForSavingCode(*image, *code);
     // PDF/A-1 allows no transparency: an image with alpha is put on white first.
-    if (settings.IsPdfA() && pixels.hasAlphaChannel()) pixels = pixels.convertToFormat(QImage::Format_RGB32);
+    // Text under the page stays hidden only under an opaque image.
+    if ((settings.IsPdfA() || !texts.empty()) && pixels.hasAlphaChannel())
+      pixels = pixels.convertToFormat(QImage::Format_RGB32);
     const Qel::CPtr<IImageInfo> info = image->GetInfo();
     const double widthInch = double(pixels.width()) / EffectiveResolution(info->GetHorizontalResolution());
     const double heightInch = double(pixels.height()) / EffectiveResolution(info->GetVerticalResolution());
@@ -73,6 +111,13 @@ public:
       Qel::ThrowFileException(m_path, QString());
     }
     const double dpi = m_writer->resolution();
+    // The text first: the opaque page image then covers it.
+    if (!texts.empty()) {
+      m_painter.save();
+      m_painter.setPen(Qt::black);
+      DrawTexts(m_painter, texts, widthInch * dpi / pixels.width(), heightInch * dpi / pixels.height());
+      m_painter.restore();
+    }
     m_painter.drawImage(QRectF(0, 0, widthInch * dpi, heightInch * dpi), pixels);
     ++m_pages;
   }

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QDateTime>
+#include <algorithm>
 #include <memory>
 
 namespace ScanManager {
@@ -77,6 +78,7 @@ CHotFolderPass CHotFolderWatcher::Poll() {
   const qint64 now = m_clock();
   CHotFolderPass pass;
   QHash<QString, CSeen> seen;
+  QStringList settled;
   // Links are left alone: a watched folder must not reach files elsewhere.
   const QFileInfoList files = dir.entryInfoList(m_settings.nameFilters, QDir::Files | QDir::NoSymLinks, QDir::Name);
   for (const QFileInfo& info : files) {
@@ -100,9 +102,25 @@ CHotFolderPass CHotFolderWatcher::Poll() {
       ++pass.waiting;
       continue;
     }
-    Take(path, pass);
+    // Kept as seen: a file the range leaves here is taken by a later pass without settling again.
+    seen.insert(path, *old);
+    settled << path;
   }
   m_seen = std::move(seen);
+  if (settled.size() < std::max(m_settings.minFiles, 1)) {
+    pass.deferred = int(settled.size());
+    return pass;
+  }
+  for (const QString& path : settled) {
+    if (m_stop && m_stop()) {
+      m_seen.remove(path);
+      ++pass.waiting;
+    } else if (pass.imported >= m_settings.maxFiles) {
+      ++pass.deferred;
+    } else {
+      Take(path, pass);
+    }
+  }
   return pass;
 }
 

@@ -3,6 +3,7 @@
 // committed before it leaves the folder, and a failed file goes aside with the reason beside it.
 
 #include <QHash>
+#include <climits>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -21,6 +22,10 @@ struct CHotFolderSettings {
   // Empty: the "Done" and "Errors" sub-folders of the watched folder; a relative path lies below it.
   QString processedFolder;
   QString exceptionsFolder;
+  // How many files one pass may import: fewer settled files than the least are all left for a later pass, and
+  // those beyond the most stay in the folder (taken in name order).
+  int minFiles = 0;
+  int maxFiles = INT_MAX;
 };
 
 // The side that puts a file's pages into a batch. Import must commit the pages together with the key in one
@@ -38,6 +43,7 @@ struct CHotFolderPass {
   int finished = 0;  // committed in an earlier run, moved away now
   int failed = 0;    // moved to the exceptions folder
   int waiting = 0;   // still changing or not settled yet
+  int deferred = 0;  // settled, but left in the folder by the range of files per pass
 };
 
 class CHotFolderWatcher {
@@ -48,6 +54,12 @@ public:
 
   // One look at the folder; takes every file that has settled. A folder that is missing raises an error.
   CHotFolderPass Poll();
+
+  // The range of files a pass imports (CHotFolderSettings::minFiles, maxFiles), changed between passes.
+  void SetFileRange(int minFiles, int maxFiles) {
+    m_settings.minFiles = minFiles;
+    m_settings.maxFiles = maxFiles;
+  }
 
   // Asked before each file is taken: true stops the pass there, the files left stay for the next one.
   void SetStopCheck(std::function<bool()> stop) { m_stop = std::move(stop); }

@@ -75,25 +75,28 @@ uint32_t SeparatorBarcodeKinds(int separatorType) {
   return 0;
 }
 
-bool IsBarcodeSeparatorPage(const QImage& page, const IImageGroupingOptions& options) {
+bool IsBarcodeSeparatorPage(const QImage& page, const IImageGroupingOptions& options, QString* value) {
   const uint32_t kinds = SeparatorBarcodeKinds(options.GetSeparatorBarcodeType());
   if (page.isNull() || kinds == 0) return false;
-  const QString value = options.GetSeparatorBarcodeValue().Q();
+  const QString wanted = options.GetSeparatorBarcodeValue().Q();
   const CBarcodeResult read = ReadBarcode(page, page.rect(), kinds);
-  return read.found && (value.isEmpty() || read.value == value);
+  if (!read.found || (!wanted.isEmpty() && read.value != wanted)) return false;
+  if (value) *value = read.value;
+  return true;
 }
 
-std::function<bool(const QImage&)> SeparatorTest(const IImageGroupingOptions& options, const QString& profileName) {
+std::function<bool(const QImage&, QString*)> SeparatorTest(const IImageGroupingOptions& options,
+                                                           const QString& profileName) {
   const auto copy = Qel::CheckedCast<IImageGroupingOptions>(Qel::DuplicateObject(options));
   switch (options.GetSeparationMode()) {
   case SM_EmptyPageSeparator: {
     const Qel::CPtr<IEmptyPageSettings> settings = copy->GetEmptyPageSettings();
-    return [settings](const QImage& page) { return IsEmptyPage(page, *settings); };
+    return [settings](const QImage& page, QString*) { return IsEmptyPage(page, *settings); };
   }
   case SM_BarcodeSeparator:
     if (SeparatorBarcodeKinds(options.GetSeparatorBarcodeType()) == 0)
       Qel::ThrowError(Qel::CError("MSG_SCN_SEPARATOR_BARCODE_NOT_SUPPORTED").Param(profileName));
-    return [copy](const QImage& page) { return IsBarcodeSeparatorPage(page, *copy); };
+    return [copy](const QImage& page, QString* barcode) { return IsBarcodeSeparatorPage(page, *copy, barcode); };
   default:
     return {};
   }

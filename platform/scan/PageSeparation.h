@@ -20,13 +20,15 @@ bool IsEmptyPage(const QImage& page, const FormsController::IEmptyPageSettings& 
 uint32_t SeparatorBarcodeKinds(int separatorType);
 
 // Whether the page carries a barcode of the options' separator type (any kind for 0) with the options' value
-// (any value when it is empty), read anywhere on the page and in any of the four turns.
-bool IsBarcodeSeparatorPage(const QImage& page, const FormsController::IImageGroupingOptions& options);
+// (any value when it is empty), read anywhere on the page and in any of the four turns. The value read is given
+// when it is one.
+bool IsBarcodeSeparatorPage(const QImage& page, const FormsController::IImageGroupingOptions& options,
+                            QString* value = nullptr);
 
 // The separator test of grouping options in separation mode 3 or 4; unset for the other modes. A barcode type
 // no reader here knows is refused (MSG_SCN_SEPARATOR_BARCODE_NOT_SUPPORTED with the profile name given).
-// Works on a copy of the options, so the result may run on any thread.
-std::function<bool(const QImage&)> SeparatorTest(const FormsController::IImageGroupingOptions& options,
-                                                 const QString& profileName);
+// Works on a copy of the options, so the result may run on any thread. A barcode separator gives its value.
+std::function<bool(const QImage&, QString* barcode)> SeparatorTest(
+    const FormsController::IImageGroupingOptions& options, const QString& profileName);
 
 }  // namespace ScanManager

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace ScanManager {
 
@@ -30,7 +31,10 @@ public:
   void Import(const QString& path, const QString& key) override {
     m_pages = m_task.Import(path, key, m_options);
     m_added += m_pages;
+    ++m_files;
   }
+  // Files whose pages this run committed.
+  int FilesImported() const { return m_files; }
   int LastPages() const { return m_pages; }
   int PagesAdded() const { return m_added; }
 
@@ -39,6 +43,7 @@ private:
   CFolderImportOptions m_options;
   int m_pages = 0;
   int m_added = 0;
+  int m_files = 0;
 };
 
 }  // namespace
@@ -59,6 +64,9 @@ CHotFolderSettings ProfileImportSettings(IHotFolderProfile& profile) {
   settings.deleteProcessed = profile.GetDeleteProcessedFiles();
   settings.processedFolder = profile.GetProcessedFolder().Q().trimmed();
   settings.exceptionsFolder = profile.GetExceptionsFolder().Q().trimmed();
+  // A range from a damaged file is brought back into what the settings dialog accepts.
+  settings.maxFiles = std::max(1, profile.GetMaxImagesPerBatch());
+  settings.minFiles = std::clamp(profile.GetMinImagesPerBatch(), 0, settings.maxFiles);
   return settings;
 }
 
@@ -89,18 +97,32 @@ Qel::CPtr<IBackgroundTask> StartProfileImport(IHotFolderProfile& profile, IBatch
         task.AddMessage(BTM_Error, Qel::CError("MSG_SCN_FILE_SET_ASIDE", {QFileInfo(path).fileName(), reason}));
       }
     });
-    // The first look only notes the files; each further one takes those that stayed the same meanwhile.
+    // The first look only notes the files; each further one takes those that stayed the same meanwhile. The
+    // run fills one batch: it starts with at least the least number of files and takes at most the most.
     CHotFolderPass pass = watcher.Poll();
     task.SetCounts(done, pass.waiting);
-    for (int round = 0; pass.waiting > 0 && round < MaxSettleRounds; ++round) {
+    const auto taken = [&importer] { return importer.FilesImported(); };
+    for (int round = 0; pass.waiting > 0 && round < MaxSettleRounds && taken() < settings.maxFiles; ++round) {
       if (!task.Wait(settings.settleMs)) break;
+      watcher.SetFileRange(taken() > 0 ? 0 : settings.minFiles, settings.maxFiles - taken());
       pass = watcher.Poll();
       task.SetCounts(done, pass.waiting);
     }
     if (task.IsCancelled()) return false;
+    if (taken() >= settings.maxFiles) {
+      // What is left belongs in the next batch, not this one.
+      pass.deferred += pass.waiting;
+      pass.waiting = 0;
+    }
     if (pass.waiting > 0)
       task.AddMessage(BTM_Warning,
                       Qel::CError("MSG_SCN_FILES_STILL_CHANGING", {Qel::CUnicodeString::FromInt(pass.waiting)}));
+    if (pass.deferred > 0)
+      task.AddMessage(
+          BTM_Information,
+          Qel::CError(taken() == 0 ? "MSG_SCN_FILES_BELOW_BATCH_MINIMUM" : "MSG_SCN_FILES_LEFT_FOR_NEXT_BATCH",
+                      {Qel::CUnicodeString::FromInt(pass.deferred),
+                       Qel::CUnicodeString::FromInt(taken() == 0 ? settings.minFiles : settings.maxFiles)}));
     task.AddMessage(BTM_Information,
                     Qel::CError("MSG_EN_IMPORT_FINISHED", {Qel::CUnicodeString::FromInt(imported),
                                                            Qel::CUnicodeString::FromInt(importer.PagesAdded()),

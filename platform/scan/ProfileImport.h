@@ -17,8 +17,10 @@ CHotFolderSettings ProfileImportSettings(FormsController::IHotFolderProfile& pro
 // left for the next import. Pages are turned by the profile's rotation; the grouping makes a document of each
 // file or of each page, or separates a file's pages into documents at its empty pages or barcode pages (the
 // separator pages kept or dropped as the separator-page flag says; a barcode type no reader here knows is
-// refused before any file is touched). The profile's settings are read once, at the start. Progress counts files;
-// a cancel stops before the next file. UI thread.
+// refused before any file is touched). An import fills the batch with the profile's range of images (files) per
+// batch: with fewer settled files than its least number none is taken, and those beyond its most stay in the folder
+// for the next import (both told in the task's messages). The profile's settings are read once, at the start.
+// Progress counts files; a cancel stops before the next file. UI thread.
 Qel::CPtr<FormsController::IBackgroundTask> StartProfileImport(FormsController::IHotFolderProfile& profile,
                                                                FormsController::IBatch& batch);
 

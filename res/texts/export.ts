@@ -80,10 +80,5 @@
         <extracomment>%1: template</extracomment>
         <translation>The file-name template "%1" cannot be used: a tag is unknown or not closed, or the name holds a character file names cannot hold, or a folder where none is allowed.</translation>
     </message>
-    <message id="MSG_EXP_NAME_TAG_NOT_SUPPORTED">
-        <source>The file-name tag %1 cannot be filled in by this export yet. Please name the files with other tags.</source>
-        <extracomment>%1: tag</extracomment>
-        <translation>The file-name tag %1 cannot be filled in by this export yet. Please name the files with other tags.</translation>
-    </message>
 </context>
 </TS>

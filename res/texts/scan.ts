@@ -111,6 +111,16 @@
         <extracomment>%1: file; %2: reason</extracomment>
         <translation>%1 was moved to the exceptions folder: %2</translation>
     </message>
+    <message id="MSG_SCN_FILES_BELOW_BATCH_MINIMUM">
+        <source>%1 file(s) are ready, fewer than the %2 a batch of this profile starts with; they are left for a later import.</source>
+        <extracomment>%1: file count; %2: least number of files per batch</extracomment>
+        <translation>%1 file(s) are ready, fewer than the %2 a batch of this profile starts with; they are left for a later import.</translation>
+    </message>
+    <message id="MSG_SCN_FILES_LEFT_FOR_NEXT_BATCH">
+        <source>The batch holds the %2 file(s) a batch of this profile takes at most; %1 file(s) are left for the next import.</source>
+        <extracomment>%1: file count; %2: most files per batch</extracomment>
+        <translation>The batch holds the %2 file(s) a batch of this profile takes at most; %1 file(s) are left for the next import.</translation>
+    </message>
     <message id="MSG_SCN_FILES_STILL_CHANGING">
         <source>%1 file(s) were still being written and are left for the next import.</source>
         <extracomment>%1: file count</extracomment>

@@ -748,7 +748,6 @@ TEST(BatchImageExport, ARefusedNameOrFormatWritesNothingAndMarksNothing) {
     const char* key;
   };
   const CCase cases[] = {
-      {"<Batch>_<Barcode>", EIF_Tif, false, "MSG_EXP_NAME_TAG_NOT_SUPPORTED"},
       {"<Batch", EIF_Tif, false, "MSG_EXP_NAME_TEMPLATE_INVALID"},
       {"<Batch>", EIF_Png, false, "MSG_IMG_FORMAT_HOLDS_ONE_IMAGE"},
   };
@@ -793,6 +792,13 @@ TEST(FileNameTemplates, TagsBecomeSafeNamesAndBadTemplatesAreRefused) {
   values.time = "20260101-120000";
   values.registrationValue = [](const QString& name) { return name == "Desk" ? QString("D/2") : QString(); };
   values.fallback = "Doc 1";
+  values.barcode = "A:1";
+  values.fieldValue = [](const QString& name) {
+    return name == "Total"  ? QString("12/5")
+           : name == "Date" ? QString("2026-01-01")
+           : name == "Long" ? QString(150, QChar(0x00e9))
+                            : QString();
+  };
   struct CCase {
     QString text;
     bool subfolders;
@@ -810,8 +816,19 @@ TEST(FileNameTemplates, TagsBecomeSafeNamesAndBadTemplatesAreRefused) {
       {"\\\\<Import subfolder>\\x", true, "x", nullptr, true},
       {"<Definition>\\<Source file>", false, QString(), "MSG_EXP_NAME_TEMPLATE_INVALID", true},
       {"<Import subfolder>", false, QString(), "MSG_EXP_NAME_TEMPLATE_INVALID", true},
-      {"<Index:Total>", false, QString(), "MSG_EXP_NAME_TAG_NOT_SUPPORTED", true},
-      {"<Barcode>", false, QString(), "MSG_EXP_NAME_TAG_NOT_SUPPORTED", true},
+      {"<Barcode>-<Index:Total>", false, "A_1-12_5", nullptr, true},
+      // Fields without a value give nothing, not an empty part between two "_".
+      {"<Index:Total;Missing;Date>", false, "12_5_2026-01-01", nullptr, true},
+      // The bare index tag names no field.
+      {"<Index>", false, "Doc 1", nullptr, true},
+      {"<Index:Missing>_<Index:>", false, "_", nullptr, true},
+      // A value too long for a file name is cut to 200 bytes, at a character boundary.
+      {"<Index:Long>.<Barcode>", false, QString(100, QChar(0x00e9)), nullptr, true},
+      {"<Index:Long>\\<Batch>", true, QString(100, QChar(0x00e9)) + "/.._.._etc", nullptr, true},
+      // The syntax check takes a tag for a name: a template whose tags fill in is accepted; one whose value is
+      // empty for this document and leaves a level of dots only is refused when the name is made.
+      {"<Index:Missing>.<Source file>", false, ".scan_01", nullptr, true},
+      {"<Index:Missing>..\\x", true, QString(), "MSG_EXP_NAME_TEMPLATE_INVALID", true},
       {"..\\x", true, QString(), "MSG_EXP_NAME_TEMPLATE_INVALID", false},
       {"<Nothing>", false, QString(), "MSG_EXP_NAME_TEMPLATE_INVALID", false},
       {"a<Batch", false, QString(), "MSG_EXP_NAME_TEMPLATE_INVALID", false},
@@ -933,6 +950,59 @@ TEST(BatchExport, DataFilesAreNamedByTheTemplateGroupedAndPutInTheBatchFolder) {
       EXPECT_EQ(CsvRows(folder + "/" + name), fileRows) << name.toStdString();
     EXPECT_EQ(f.StoredMarks(), (std::vector<bool>{true, true, true}));
   }
+}
+
+TEST(BatchExport, IndexTagsGiveTheValuesOfTheDocumentsFieldsByName) {
+  CProjectFixture f("Export", "Invoices");
+  const auto definition = f.workspace->GetDocumentDefinitions()->AddNew("Invoice");
+  const auto section = definition->GetTemplateNodes()->CreateNode(TNT_Section, "Front");
+  const auto number = section->GetChildNodes()->CreateNode(TNT_Text, "Number");
+  const auto group = section->GetChildNodes()->CreateNode(TNT_Group, "Totals");
+  const auto total = group->GetChildNodes()->CreateNode(TNT_Number, "Total");
+  // Names compare exactly: a field "total" is another one.
+  const auto other = section->GetChildNodes()->CreateNode(TNT_Text, "total");
+  struct CDocument {
+    QString name;
+    bool defined;
+    QString number, total, lowerTotal;
+  };
+  const CDocument documents[] = {
+      {"Doc 1", true, "R-17", "12.50", "x"},
+      {"Doc 2", true, "../R 18", "", ""},
+      {"Doc 3", false, "R-19", "9", ""},
+  };
+  for (const CDocument& d : documents) {
+    const auto document = f.Batch()->GetDocuments()->AddNew(d.name);
+    if (d.defined) document->SetTemplate(definition.Get(), 0, 0);
+    document->SetFieldValue(number->GetId(), d.number, FVT_Text, true, {});
+    if (!d.total.isEmpty()) document->SetFieldValue(total->GetId(), d.total, FVT_Text, true, {});
+    if (!d.lowerTotal.isEmpty()) document->SetFieldValue(other->GetId(), d.lowerTotal, FVT_Text, true, {});
+  }
+  const auto options = CsvOptions("<Index:Number;Total>", 1, 0, EFA_Rewrite);
+  const QString folder = QvTest::NewTempDir();
+  options->SetFolder(folder);
+  Export::ExportBatchData(*options, *f.Batch(), f.Documents(), kColumns);
+  // A value is made a safe name; a document without a definition has no fields and is named after itself.
+  EXPECT_EQ(Tree(folder), (QStringList{".._R 18.csv", "Doc 3.csv", "R-17_12.50.csv"}));
+
+  // The bare tag stands for the naming options' index fields, in their order, kept through a copy of the options.
+  const auto reference = [](const Qel::CPtr<ITemplateNode>& node) {
+    return Qel::CheckedCast<IPersistentObject>(node)->GetReference();
+  };
+  options->GetFileNaming()->SetTemplate("<Index>-<Batch>");
+  options->GetFileNaming()->SetIndexFields({reference(total), reference(number)});
+  const auto copy = Qel::Duplicate(options);
+  ASSERT_EQ(copy->GetFileNaming()->GetIndexFields().GetSize(), 2);
+  const QString bare = QvTest::NewTempDir();
+  copy->SetFolder(bare);
+  Export::ExportBatchData(*copy, *f.Batch(), f.Documents(), kColumns);
+  EXPECT_EQ(Tree(bare), (QStringList{"-Invoices.csv", ".._R 18-Invoices.csv", "12.50_R-17-Invoices.csv"}));
+  // Once a field is gone its reference gives nothing.
+  group->GetChildNodes()->DeleteNodes({total});
+  const QString deleted = QvTest::NewTempDir();
+  copy->SetFolder(deleted);
+  Export::ExportBatchData(*copy, *f.Batch(), f.Documents(), kColumns);
+  EXPECT_EQ(Tree(deleted), (QStringList{"-Invoices.csv", ".._R 18-Invoices.csv", "R-17-Invoices.csv"}));
 }
 
 TEST(BatchExport, DataFilesByTemplateAppendOrTakeASuffixAndAFailureLeavesNothing) {

@@ -1,3 +1,4 @@
+#include "BatchExport.h"
 #include "ImageFileFormats.h"
 #include "PageSeparation.h"
 #include "ProfileImport.h"
@@ -6,6 +7,7 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QTest>
@@ -499,3 +501,127 @@ TEST(ProfileImport, BarcodePagesStartDocumentsAndAreKeptWhenTheProfileSays) {
 }
 
 }  // namespace
+
+namespace {
+
+// The files below the folder, by their path inside it.
+QStringList Tree(const QString& folder) {
+  QStringList files;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) files << QDir(folder).relativeFilePath(it.next());
+  files.sort();
+  return files;
+}
+
+}  // namespace
+
+TEST(ProfileImport, DocumentsKeepTheBarcodeThatSeparatedThemAndExportsAreNamedByIt) {
+  RegisterExportClasses();
+  CProjectWithProfiles p;
+  // Any Code 128 value separates; "/" is no character a file name may hold.
+  WriteTiff(p.folder + "/mail.tif", {A6Page(TPage::Text), A6Page(TPage::Barcode, "INV-1"), A6Page(TPage::Text),
+                                     A6Page(TPage::Text), A6Page(TPage::Barcode, "INV/2"), A6Page(TPage::Text),
+                                     A6Page(TPage::Barcode, "INV-1"), A6Page(TPage::Text)});
+  const auto profile = p.Profiles()->AddProfile("Barcodes", p.folder);
+  profile->SetSettleTime(Qel::CTimeSpan(0));
+  auto grouping = Qel::Duplicate(profile->GetImageGroupingOptions());
+  grouping->SetSeparationMode(SM_BarcodeSeparator);
+  grouping->SetSeparatorBarcodeType(0x20);
+  grouping->SetSeparatorBarcodeValue("");
+  grouping->SetSeparatorPageFlag(false);
+  profile->SetImageGroupingOptions(grouping);
+  const auto task = WaitForEnd(ScanManager::StartProfileImport(*profile, *p.Batch()));
+  ASSERT_EQ(task->GetState(), BTS_Done) << MessageKeys(task.Get()).join(' ').toStdString();
+
+  // Kept in the project file; the pages before the first separator have no barcode.
+  p.Reopen();
+  EXPECT_EQ(DocumentShapes(*p.Batch()), (QStringList{"mail (1):1", "mail (2):2", "mail (3):1", "mail (4):1"}));
+  QStringList barcodes;
+  Qel::CArray<Qel::CPtr<IDocument>> documents;
+  for (int i = 0; i < p.Batch()->GetDocuments()->GetCount(); ++i) {
+    documents.Add(p.Batch()->GetDocuments()->GetAt(i));
+    barcodes << documents[i]->GetBarcodeValue().Q();
+  }
+  EXPECT_EQ(barcodes, (QStringList{"", "INV-1", "INV/2", "INV-1"}));
+  // A copy of a document keeps its barcode.
+  p.Batch()->CopyDocuments({documents[2]}, 0, nullptr, nullptr);
+  EXPECT_EQ(p.Batch()->GetDocuments()->GetAt(4)->GetBarcodeValue().Q(), "INV/2");
+  documents.Add(p.Batch()->GetDocuments()->GetAt(4));
+
+  // The default naming of data files: a folder per batch, the prefix and the barcode. One file per document: a
+  // document without a barcode and a barcode given twice still get names of their own.
+  const QString folder = QvTest::NewTempDir();
+  auto options = Qel::CreateObject<IFileExportOptions>("Pellomar7Controller.FileExportOptions");
+  options->SetFileFormat(DFF_Csv);
+  options->SetFileGrouping(1);
+  options->GetFileNaming()->SetTemplate("<Batch>\\Export_<Barcode>");
+  options->SetFolder(folder);
+  Export::ExportBatchData(*options, *p.Batch(), documents, {{"Name", 1}});
+  EXPECT_EQ(Tree(folder),
+            (QStringList{"Incoming/Export_.csv", "Incoming/Export_INV-1 (2).csv", "Incoming/Export_INV-1.csv",
+                         "Incoming/Export_INV_2 (2).csv", "Incoming/Export_INV_2.csv"}));
+  // Page images with the same naming, documents of one barcode in one file.
+  const QString images = QvTest::NewTempDir();
+  const auto imageOptions = options->GetImageOptions();
+  imageOptions->SetFormat(EIF_Tif);
+  imageOptions->SetPageGrouping(EPG_FilePerDocument);
+  imageOptions->SetFileGrouping(true);
+  imageOptions->GetFileNaming()->SetTemplate("<Batch>\\Images_<Barcode>");
+  Export::ExportDocumentImages(*options, *p.Batch(), documents, images);
+  EXPECT_EQ(Tree(images),
+            (QStringList{"Incoming/Images_.tif", "Incoming/Images_INV-1.tif", "Incoming/Images_INV_2.tif"}));
+  EXPECT_EQ(Image::ReadImageFile(images + "/Incoming/Images_INV-1.tif").GetSize(), 3);
+  EXPECT_EQ(Image::ReadImageFile(images + "/Incoming/Images_INV_2.tif").GetSize(), 2);
+}
+
+TEST(ProfileImport, AnImportTakesTheProfilesRangeOfFilesPerBatch) {
+  struct CCase {
+    int files;
+    int least, most;
+    // Documents of each import in turn, into a batch of its own, until one takes nothing.
+    std::vector<QStringList> batches;
+    const char* lastMessage;
+    int left;  // files still in the folder at the end
+  };
+  const CCase cases[] = {
+      // A batch for every file.
+      {3, 1, 1, {{"f1"}, {"f2"}, {"f3"}}, nullptr, 0},
+      // All files into one batch.
+      {3, 1, INT_MAX, {{"f1", "f2", "f3"}}, nullptr, 0},
+      // At most two a batch, taken in name order; the last one alone is enough for a batch of at least one.
+      {5, 0, 2, {{"f1", "f2"}, {"f3", "f4"}, {"f5"}}, nullptr, 0},
+      // Fewer files than a batch starts with: nothing is taken.
+      {2, 3, 5, {}, "MSG_SCN_FILES_BELOW_BATCH_MINIMUM", 2},
+      // A lower bound above the upper one (which the settings dialog refuses) asks for no more than the upper; the
+      // file left over waits for a second one.
+      {3, 7, 2, {{"f1", "f2"}}, "MSG_SCN_FILES_BELOW_BATCH_MINIMUM", 1},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(QStringLiteral("%1 files, %2-%3").arg(c.files).arg(c.least).arg(c.most).toStdString());
+    CProjectWithProfiles p;
+    for (int i = 1; i <= c.files; ++i) WritePage(p.folder + QStringLiteral("/f%1.png").arg(i), i);
+    const auto profile = p.Profiles()->AddProfile("Range", p.folder);
+    profile->SetSettleTime(Qel::CTimeSpan(0));
+    profile->SetMinImagesPerBatch(c.least);
+    profile->SetMaxImagesPerBatch(c.most);
+    std::vector<QStringList> batches;
+    QStringList lastKeys;
+    for (int run = 0; run < 6; ++run) {
+      const auto batch = p.workspace->GetBatches()->AddNew(QStringLiteral("Run %1").arg(run));
+      const auto task = WaitForEnd(ScanManager::StartProfileImport(*profile, *batch));
+      ASSERT_EQ(task->GetState(), BTS_Done) << MessageKeys(task.Get()).join(' ').toStdString();
+      lastKeys = MessageKeys(task.Get());
+      QStringList names;
+      for (int i = 0; i < batch->GetDocuments()->GetCount(); ++i)
+        names << batch->GetDocuments()->GetAt(i)->GetName().Q();
+      if (names.isEmpty()) break;
+      batches.push_back(names);
+      // Those beyond the batch's most stay in the folder, and the task says so.
+      if (run + 1 < int(c.batches.size()))
+        EXPECT_TRUE(lastKeys.contains("MSG_SCN_FILES_LEFT_FOR_NEXT_BATCH")) << lastKeys.join(' ').toStdString();
+    }
+    EXPECT_EQ(batches, c.batches);
+    if (c.lastMessage) EXPECT_TRUE(lastKeys.contains(c.lastMessage)) << lastKeys.join(' ').toStdString();
+    EXPECT_EQ(Files(p.folder).size(), c.left);
+  }
+}

@@ -1,0 +1,234 @@
+// Searchable PDF: a real definition, filled pages read by Tesseract, and the exported file's text as poppler's
+// pdftotext extracts it.
+
+#include "BatchExport.h"
+#include "BatchProcessing.h"
+#include "DataWriters.h"
+#include "EngineDefinitions.h"
+#include "ImageFileFormats.h"
+#include "QelArchive.h"
+#include "QelFile.h"
+#include "QelError.h"
+#include "RecognitionTestForms.h"
+#include "RecognitionTestProject.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+using namespace FormsController;
+
+namespace {
+
+// The text poppler finds on one page of the file (all pages: 0).
+QString PdfText(const QString& path, int page = 0) {
+  QStringList arguments{"-enc", "UTF-8"};
+  if (page > 0) arguments << "-f" << QString::number(page) << "-l" << QString::number(page);
+  arguments << path << "-";
+  QProcess process;
+  process.start(QStandardPaths::findExecutable("pdftotext"), arguments);
+  EXPECT_TRUE(process.waitForFinished(60000));
+  EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+  return QString::fromUtf8(process.readAllStandardOutput()).simplified();
+}
+
+// The first page of the file as poppler draws it at 40 dpi.
+QImage RenderedFirstPage(const QString& path) {
+  const QString prefix = QvTest::NewTempDir() + "/page";
+  QProcess process;
+  process.start(QStandardPaths::findExecutable("pdftoppm"),
+                {"-png", "-r", "40", "-f", "1", "-l", "1", "-singlefile", path, prefix});
+  EXPECT_TRUE(process.waitForFinished(60000));
+  return QImage(prefix + ".png");
+}
+
+int PdfPageCount(const QString& path) {
+  QProcess process;
+  process.start(QStandardPaths::findExecutable("pdfinfo"), {path});
+  EXPECT_TRUE(process.waitForFinished(30000));
+  const auto match = QRegularExpression("Pages:\\s+(\\d+)").match(QString::fromUtf8(process.readAllStandardOutput()));
+  return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+// A project whose batch holds two filled delivery notes and a blank page, the notes matched and read.
+class SearchablePdf : public testing::Test {
+protected:
+  void SetUp() override {
+    RegisterEngineClasses();
+    RegisterExportClasses();
+    workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    workspace->CreateProject(folder, "Forms", 0);
+    const auto definition = workspace->GetDocumentDefinitions()->AddNew("Delivery note");
+    QvTest::AddFormPage(QvTest::FirstSection(definition.Get()), folder, "Delivery note", QvTest::DeliveryNote(),
+                        &fields);
+    const std::vector<QvTest::CFilling> fillings = QvTest::DeliveryNoteFillings();
+    Qel::CArray<Qel::CUnicodeString> files;
+    files.Add(QvTest::SavePng(folder, "note1.png",
+                              QvTest::DrawPage(QvTest::DeliveryNote(), &fillings[0], {300, QPointF(2, 1.5), 0.5})
+                                  .convertToFormat(QImage::Format_Grayscale8)));
+    files.Add(QvTest::SavePng(folder, "note2.png",
+                              QvTest::DrawPage(QvTest::DeliveryNote(), &fillings[1], {200, QPointF(-1.5, 2), 0})
+                                  .convertToFormat(QImage::Format_Grayscale8)));
+    files.Add(QvTest::SavePng(folder, "blank.png", QvTest::BlankPage(150)));
+    batch = workspace->GetBatches()->AddNew("Post");
+    batch->AddImageFiles(files, nullptr, nullptr, nullptr, 0);
+    ASSERT_EQ(batch->GetDocuments()->GetCount(), 3);
+    Recognition::CRecognitionPool pool(2);
+    Recognition::CTemplateFingerprints fingerprints;
+    const std::vector<Qel::CPtr<IBatchItem>> whole{Qel::CPtr<IBatchItem>(batch.Get())};
+    ASSERT_EQ(Recognition::AnalyzeItems(whole, pool, fingerprints, nullptr), 2);
+    ASSERT_EQ(Recognition::RecognizeItems(whole, pool, fingerprints, nullptr), 2);
+  }
+  void TearDown() override { workspace->CloseProject(); }
+
+  Qel::CArray<Qel::CPtr<IDocument>> Documents() const {
+    Qel::CArray<Qel::CPtr<IDocument>> all;
+    for (int i = 0; i < batch->GetDocuments()->GetCount(); ++i) all.Add(batch->GetDocuments()->GetAt(i));
+    return all;
+  }
+  // What recognition stored for a field of the document, as one line of words.
+  QString Stored(int document, size_t field) const {
+    const auto value = batch->GetDocuments()->GetAt(document)->GetFieldValue(fields.at(field));
+    return value ? value->GetText().Q().simplified() : QString();
+  }
+
+  QString folder = QvTest::NewTempDir();
+  Qel::CPtr<IProject> workspace;
+  std::vector<int64_t> fields;
+  Qel::CPtr<IBatch> batch;
+};
+
+}  // namespace
+
+TEST_F(SearchablePdf, PagesCarryTheRecognisedTextUnderTheirImages) {
+  // Each case: the same export as a plain and as an archival file, and rescaled to another resolution.
+  struct CCase {
+    bool pdfA;
+    int resolution;
+  };
+  for (const CCase& c : {CCase{false, 0}, CCase{true, 0}, CCase{false, 100}}) {
+    SCOPED_TRACE(QStringLiteral("PDF/A %1, %2 dpi").arg(c.pdfA).arg(c.resolution).toStdString());
+    auto options = Qel::CreateObject<IFileExportOptions>("Pellomar7Controller.FileExportOptions");
+    const auto images = options->GetImageOptions();
+    images->SetFormat(EIF_Pdf);
+    images->SetPdfA(c.pdfA);
+    images->SetSearchablePdf(true);
+    images->SetResolution(c.resolution);
+    images->SetPageGrouping(EPG_FilePerDocument);
+    // Every document in one file: a page of each, the blank one last.
+    images->SetFileGrouping(true);
+    images->GetFileNaming()->SetTemplate("<Batch>");
+    const QString target = QvTest::NewTempDir();
+    const QStringList written = Export::ExportDocumentImages(*options, *batch, Documents(), target);
+    ASSERT_EQ(written, QStringList{target + "/Post.pdf"});
+    ASSERT_EQ(PdfPageCount(written[0]), 3);
+
+    // Every value recognition stored is on its own page, and only there; the blank page has no text.
+    for (int document = 0; document < 2; ++document) {
+      const QString own = PdfText(written[0], document + 1);
+      const QString other = PdfText(written[0], 2 - document);
+      for (size_t field : {size_t(0), size_t(1), size_t(3), size_t(5), size_t(6)}) {
+        const QString value = Stored(document, field);
+        ASSERT_FALSE(value.isEmpty()) << "field " << field;
+        EXPECT_TRUE(own.contains(value)) << value.toStdString() << " not in " << own.toStdString();
+        EXPECT_FALSE(other.contains(value)) << value.toStdString();
+      }
+    }
+    EXPECT_TRUE(PdfText(written[0], 3).isEmpty());
+    // What was recognised is what was written on the form, so a search for it finds the page.
+    EXPECT_TRUE(PdfText(written[0], 1).contains("QV-58213"));
+    EXPECT_TRUE(PdfText(written[0], 2).contains("Wainwright"));
+
+    const QByteArray content = [&] {
+      QFile file(written[0]);
+      EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+      return file.readAll();
+    }();
+    // Nothing of the text shows: the page looks as it does without it.
+    images->SetSearchablePdf(false);
+    const QString plain = QvTest::NewTempDir();
+    Export::ExportDocumentImages(*options, *batch, Documents(), plain);
+    const QImage shown = RenderedFirstPage(written[0]);
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown, RenderedFirstPage(plain + "/Post.pdf"));
+    EXPECT_TRUE(PdfText(plain + "/Post.pdf").isEmpty());
+
+    // The text lies under the opaque image, with no transparency that PDF/A-1b forbids.
+    EXPECT_EQ(content.contains("GTS_PDFA1"), c.pdfA);
+    EXPECT_FALSE(content.contains("/ca 0")) << "transparent text";
+    EXPECT_TRUE(content.contains("/FontFile")) << "fonts embedded";
+  }
+}
+
+TEST_F(SearchablePdf, WithoutTheOptionOrInAnotherFormatNoTextIsWritten) {
+  for (const int format : {int(EIF_Pdf), int(EIF_Tif)}) {
+    SCOPED_TRACE(format);
+    auto options = Qel::CreateObject<IFileExportOptions>("Pellomar7Controller.FileExportOptions");
+    const auto images = options->GetImageOptions();
+    images->SetFormat(format);
+    // The flag means something for PDF only; a TIFF is written as ever.
+    images->SetSearchablePdf(format != EIF_Pdf);
+    images->GetFileNaming()->SetTemplate("<Source file>");
+    const QString target = QvTest::NewTempDir();
+    const QStringList written = Export::ExportDocumentImages(*options, *batch, Documents(), target);
+    ASSERT_EQ(written.size(), 3);
+    if (format == EIF_Pdf)
+      EXPECT_TRUE(PdfText(target + "/note1.pdf").isEmpty());
+    else
+      EXPECT_EQ(Image::ReadImageFile(target + "/note1.tif").GetSize(), 1);
+  }
+}
+
+namespace {
+
+// Image saving options as the first version stored them, with a naming record of the version given and, for
+// version 2, the count of index fields.
+QByteArray StoredImageOptions(int32_t namingVersion, int32_t indexFieldCount) {
+  Qel::CMemoryFile file;
+  {
+    Qel::CArchive archive(&file, Qel::CArchive::store);
+    archive << int32_t(1) << int32_t(EIF_Pdf) << uint8_t(1) << int32_t(0) << int32_t(80) << int32_t(1) << int32_t(0)
+            << int32_t(EPG_FilePerDocument) << uint8_t(0) << Qel::CUnicodeString("out") << Qel::CUnicodeString("")
+            << namingVersion << Qel::CUnicodeString("<Batch>");
+    if (namingVersion >= 2) archive << indexFieldCount;
+    archive.Close();
+  }
+  return file.GetData();
+}
+
+}  // namespace
+
+TEST(SearchablePdfOptions, TheFlagSurvivesACopyAndOlderStoredOptionsReadAsNotSearchable) {
+  RegisterEngineClasses();
+  RegisterExportClasses();
+  auto options = Qel::CreateObject<IFileExportOptions>("Pellomar7Controller.FileExportOptions");
+  options->GetImageOptions()->SetSearchablePdf(true);
+  const auto copy = Qel::CheckedCast<IFileExportOptions>(Qel::DuplicateObject(*options));
+  EXPECT_TRUE(copy->GetImageOptions()->IsSearchablePdf());
+  EXPECT_FALSE(CreateFileExportOptions()->GetImageOptions()->IsSearchablePdf());
+
+  // A record of the first version: everything it holds is read, and the page carries no text.
+  {
+    Qel::CMemoryFile file(StoredImageOptions(1, 0));
+    Qel::CArchive archive(&file, Qel::CArchive::load);
+    const auto images = copy->GetImageOptions();
+    images->Serialize(archive);
+    EXPECT_FALSE(images->IsSearchablePdf());
+    EXPECT_TRUE(images->IsPdfA());
+    EXPECT_EQ(images->GetQuality(), 80);
+    EXPECT_EQ(images->GetFolder().Q(), "out");
+    EXPECT_EQ(images->GetFileNaming()->GetTemplate().Q(), "<Batch>");
+    EXPECT_EQ(images->GetFileNaming()->GetIndexFields().GetSize(), 0);
+  }
+  // A count of index fields no template could name is refused before anything is made of it.
+  for (const int32_t count : {-1, 1 << 30}) {
+    Qel::CMemoryFile file(StoredImageOptions(2, count));
+    Qel::CArchive archive(&file, Qel::CArchive::load);
+    EXPECT_THROW(CreateFileExportOptions()->GetImageOptions()->Serialize(archive), Qel::CException);
+  }
+}
