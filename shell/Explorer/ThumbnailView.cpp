@@ -2011,47 +2011,6 @@ bool CThumbnailView::MovePages(CDocumentWrapper* wrapper, const Qel::CArray<Qel:
   return true;
 }
 
-Wex::DROPEFFECT CThumbnailDropTarget::OnDragEnter(Wex::CWindow*, Wex::COleDataObject* data, Wex::DWORD keyState,
-                                                  Qel::CPoint) {
-  OnDragLeave(nullptr);
-  m_keyState = keyState;
-  m_source = m_view->CreateDropSource(data);
-  return m_source ? m_source->GetDropEffects(keyState) : Wex::DROPEFFECT_NONE;
-}
-
-Wex::DROPEFFECT CThumbnailDropTarget::OnDragOver(Wex::CWindow* window, Wex::COleDataObject* data, Wex::DWORD keyState,
-                                                 Qel::CPoint point) {
-  if (!m_source) {
-    const Wex::DROPEFFECT effect = OnDragEnter(window, data, keyState, point);
-    if (effect == Wex::DROPEFFECT_NONE) return effect;
-  }
-  m_keyState = keyState;
-  if (!m_source || !m_source->HasData()) return Wex::DROPEFFECT_NONE;
-  m_view->UpdateDropPosition(QPoint(point.x, point.y));
-  return m_view->GetDropPosition().kind != CThumbnailDropPosition::None ? m_source->GetDropEffects(keyState)
-                                                                        : Wex::DROPEFFECT_NONE;
-}
-
-Wex::DROPEFFECT CThumbnailDropTarget::OnDropEx(Wex::CWindow*, Wex::COleDataObject*, Wex::DROPEFFECT effect,
-                                               Qel::CPoint point) {
-  if (!m_source || !m_source->HasData()) return Wex::DROPEFFECT_NONE;
-  m_view->UpdateDropPosition(QPoint(point.x, point.y));
-  if (m_view->GetDropPosition().kind == CThumbnailDropPosition::None) return Wex::DROPEFFECT_NONE;
-  const std::shared_ptr<CBaseDataSource> keep = m_source;
-  try {
-    m_view->DropObjects(m_keyState);
-  } catch (const Qel::CException& e) {
-    Qel::Warning(e);
-  }
-  OnDragLeave(nullptr);
-  return effect;
-}
-
-void CThumbnailDropTarget::OnDragLeave(Wex::CWindow*) {
-  if (m_view->IsWindow()) m_view->ClearDropPosition();
-  m_source = nullptr;
-}
-
 // ---- engine changes
 
 void CThumbnailView::OnDocumentsChanged(const Qel::CArray<Qel::CPtr<IDocument>>* added,

@@ -8,6 +8,7 @@
 #include "Frame/ExplorerFrame.h"
 #include "Shared/CollectionNotifyImpl.h"
 #include "Views/ThumbnailImagesStorage.h"
+#include "Views/ThumbnailDropTarget.h"
 #include "Views/ThumbnailObjectWrappers.h"
 #include "WexDataTransfer.h"
 #include "WexScrollFrame.h"
@@ -22,24 +23,6 @@
 class IBatchEditor;
 class CThumbnailView;
 class CThumbnailLayoutScope;
-
-// The view's drop target: a drag over the view asks it for the drop position under the mouse.
-class CThumbnailDropTarget : public Wex::CScrollOleDropTarget {
-public:
-  explicit CThumbnailDropTarget(CThumbnailView* view) : m_view(view) {}
-  Wex::DROPEFFECT OnDragEnter(Wex::CWindow*, Wex::COleDataObject* data, Wex::DWORD keyState,
-                              Qel::CPoint point) override;
-  Wex::DROPEFFECT OnDragOver(Wex::CWindow*, Wex::COleDataObject* data, Wex::DWORD keyState, Qel::CPoint point) override;
-  Wex::DROPEFFECT OnDropEx(Wex::CWindow*, Wex::COleDataObject* data, Wex::DROPEFFECT effect,
-                           Qel::CPoint point) override;
-  void OnDragLeave(Wex::CWindow*) override;
-  CBaseDataSource* GetSource() const { return m_source.get(); }
-
-private:
-  CThumbnailView* m_view;
-  std::shared_ptr<CBaseDataSource> m_source;
-  Wex::DWORD m_keyState = 0;
-};
 
 // Restores the focus and anchor, as engine objects, when it ends.
 class CThumbnailFocusMemento {
@@ -72,7 +55,7 @@ private:
   Qel::CArray<Qel::CPtr<FormsController::IPage>> m_pages;
 };
 
-class CThumbnailView : public Wex::CScrollFrameWindow, public IExplorerFrameEvents {
+class CThumbnailView : public Wex::CScrollFrameWindow, public IExplorerFrameEvents, public IThumbnailDropSite {
   WEX_DECLARE_MESSAGE_MAP()
 public:
   enum : Wex::UINT {
@@ -166,11 +149,13 @@ public:
 
   // ---- drag and drop
   Wex::DROPEFFECT BeginDrag();
-  std::shared_ptr<CBaseDataSource> CreateDropSource(Wex::COleDataObject* data);
-  void UpdateDropPosition(const QPoint& clientPoint);
-  void ClearDropPosition();
+  std::shared_ptr<CBaseDataSource> CreateDropSource(Wex::COleDataObject* data) override;
+  void UpdateDropPosition(const QPoint& clientPoint) override;
+  void ClearDropPosition() override;
   const CThumbnailDropPosition& GetDropPosition() const { return m_dropPosition; }
-  void DropObjects(Wex::DWORD keyState);
+  bool HasDropPosition() const override { return m_dropPosition.kind != CThumbnailDropPosition::None; }
+  void DropObjects(Wex::DWORD keyState) override;
+  bool IsDropSiteShown() const override { return IsWindow(); }
   CThumbnailDropTarget* GetDropTarget() const { return m_dropTarget.get(); }
   // The drag the view would start: its data source with the selected objects' references, or null.
   std::shared_ptr<CBaseDataSource> MakeDragSource() const;

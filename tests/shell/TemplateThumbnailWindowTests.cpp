@@ -1,0 +1,466 @@
+// The definition pages tab as a window over a real definition of a project file: what it paints, what the
+// mouse and the keys do on the real widget, in-place editing of names and counts, the annex check box, the drag
+// of the selection through the real drop sequence, and drag data from elsewhere read as untrusted input; every
+// edit undone on the definition's undo stack.
+
+#include "EngineDefinitions.h"
+#include "EngineObjects.h"
+#include "Frame/PersistentObjectDataSource.h"
+#include "QelArchive.h"
+#include "QelError.h"
+#include "QelSetup.h"
+#include "SelectorWindowTestSupport.h"
+#include "TemplateEditor/Thumbnail/TemplateThumbnailView.h"
+#include "TestSupport.h"
+#include "WexDataTransfer.h"
+#include "WexGdi.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QStringList>
+#include <QTest>
+#include <QUrl>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace FormsController;
+
+namespace {
+
+Qel::CArray<Qel::CRect> Box(int left, int top, int right, int bottom) { return {Qel::CRect(left, top, right, bottom)}; }
+
+class CTopWindow : public CCountingSelectorWindow {
+public:
+  CTopWindow() { Create(nullptr, Qel::CRect(0, 0, 900, 700), {}, Wex::WS_VISIBLE); }
+};
+
+class CWindowHost : public ITemplateThumbnailHost {
+public:
+  IUndoStack* GetUndoStack() override { return definition ? definition->GetUndoStack().Get() : nullptr; }
+  QWidget* GetTopLevelWindow() override { return top ? top->GetSafeHwnd() : nullptr; }
+  bool DeleteTemplateNodes(const Qel::CArray<Qel::CPtr<ITemplateNode>>&) override {
+    ++rulesQuestions;
+    return true;
+  }
+  void ShowMessage(const char* key) override { messages << key; }
+
+  Qel::CPtr<IDocumentTemplate> definition;
+  CTopWindow* top = nullptr;
+  int rulesQuestions = 0;
+  QStringList messages;
+};
+
+// A definition with sections S0 (three pages), S1 (two pages) and S2 (none), each page captioned by its field,
+// shown by the pages tab in a top-level window.
+class TemplateThumbnailWindow : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Qel::SetUserSettingsFile(QvTest::NewTempDir() + "/user.ini");
+    RegisterEngineClasses();
+    m_images = QvTest::NewTempDir();
+    m_project = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    m_project->CreateProject(QvTest::NewTempDir(), "P", 0);
+    ASSERT_TRUE(QFileInfo(m_project->GetPath().Q()).exists() || QDir(m_project->GetPath().Q()).exists());
+    m_definition = m_project->GetDocumentDefinitions()->AddNew("D");
+    Qel::CPtr<ITemplateNodes> nodes = m_definition->GetTemplateNodes();
+    if (nodes->GetCount() == 0)
+      nodes->CreateNode(TNT_Section, "S0");
+    else
+      nodes->GetAt(0)->SetName("S0");
+    nodes->CreateNode(TNT_Section, "S1");
+    nodes->CreateNode(TNT_Section, "S2");
+    const int pages[] = {3, 2, 0};
+    for (int s = 0; s < 3; ++s)
+      for (int p = 0; p < pages[s]; ++p) {
+        Qel::CPtr<IPageTemplate> page = Section(s)->GetPageTemplates()->AddNew(Image(200, 280, s * 10 + p));
+        page->GetBlocks()->CreateField(TNT_Text, Box(1, 1, 9, 9), QString("P%1%2").arg(s).arg(p));
+      }
+    m_definition->GetUndoStack()->Clear();
+    m_host.definition = m_definition;
+    m_top = new CTopWindow;
+    m_top->SetDeleteOnDestroy(true);
+    m_host.top = m_top;
+    m_view = new CTemplateThumbnailView(&m_host, m_definition.Get());
+    m_view->SetDeleteOnDestroy(true);
+    m_view->Create(m_top);
+    m_view->MoveWindow(0, 0, 900, 700);
+    m_top->GetSafeHwnd()->show();
+    QApplication::setActiveWindow(m_top->GetSafeHwnd());
+    m_view->GetSafeHwnd()->setFocus();
+    QCoreApplication::processEvents();
+  }
+  void TearDown() override {
+    Wex::SetDragDriver(nullptr);
+    m_top->DestroyWindow();
+    QCoreApplication::processEvents();
+    m_host.definition = nullptr;
+    m_definition = nullptr;
+    m_project->CloseProject();
+  }
+
+  QString Image(int w, int h, int seed) {
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv(seed * 47 % 360, 60, 240));
+    const QString path = QDir(m_images).filePath(QString("p%1.png").arg(seed));
+    EXPECT_TRUE(image.save(path));
+    return path;
+  }
+  ISectionTemplate* Section(int index) {
+    return dynamic_cast<ISectionTemplate*>(m_definition->GetTemplateNodes()->GetAt(index).Get());
+  }
+  IPageTemplate* Page(int section, int index) { return Section(section)->GetPageTemplates()->GetAt(index).Get(); }
+  CLayoutTemplateWrapper* Band(int index) { return m_view->GetList().GetAt(index); }
+  QWidget* Widget() { return m_view->GetSafeHwnd(); }
+  QString Pages(int section) {
+    QStringList names;
+    Qel::CPtr<IPageTemplates> pages = Section(section)->GetPageTemplates();
+    for (int i = 0; i < pages->GetCount(); ++i) names << pages->GetAt(i)->GetBlocks()->GetAt(0)->GetName().Q();
+    return names.join(' ');
+  }
+  QString Bands() {
+    QStringList names;
+    for (int i = 0; i < m_view->GetList().GetCount(); ++i) names << Band(i)->GetName().Q();
+    return names.join(' ');
+  }
+  // Client points: the middle of a page's picture, of a band's name, of its count.
+  QPoint PagePoint(int band, int page) {
+    const Qel::CRect cell = Band(band)->GetCellRect(page);
+    return m_view->ContentToClient(Qel::CRect(cell.left + 20, cell.top + 20, cell.left + 22, cell.top + 22)).center();
+  }
+  QPoint PartPoint(int band, int part) {
+    const Qel::CRect r = Band(band)->GetPartRect(part);
+    return m_view->ContentToClient(Qel::CRect(r.left + 2, r.top, r.left + 6, r.bottom)).center();
+  }
+  QPoint NamePoint(int band) { return PartPoint(band, CLayoutTemplateWrapper::ZoneName); }
+  void Click(QPoint at, Qt::KeyboardModifiers modifiers = {}) {
+    QTest::mouseClick(Widget(), Qt::LeftButton, modifiers, at);
+  }
+  QImage Grab() { return Widget()->grab().toImage(); }
+  void Undo() { m_definition->GetUndoStack()->Undo(); }
+
+  QString m_images;
+  Qel::CPtr<IProject> m_project;
+  Qel::CPtr<IDocumentTemplate> m_definition;
+  CWindowHost m_host;
+  CTopWindow* m_top = nullptr;
+  CTemplateThumbnailView* m_view = nullptr;
+};
+
+QByteArray Payload(const std::vector<Qel::CPtr<IPersistentObject>>& objects) {
+  CPersistentObjectDataSource source;
+  for (const auto& object : objects) source.AddObject(object->GetReference().Get());
+  QByteArray data;
+  EXPECT_TRUE(source.OnRenderData(source.GetClipboardFormat(), data));
+  return data;
+}
+
+QString MimeType() { return Wex::GetClipboardFormatMimeType(CPersistentObjectDataSource().GetClipboardFormat()); }
+
+// The drop side of a drag: enter, move and drop events on the widget, as the window system delivers them.
+// Answers whether the drop was accepted.
+bool DeliverDrop(QWidget* widget, const QMimeData* mime, QPoint at, Qt::DropAction* action = nullptr) {
+  QDragEnterEvent enter(at, Qt::MoveAction, mime, Qt::LeftButton, {});
+  QApplication::sendEvent(widget, &enter);
+  QDragMoveEvent move(at, Qt::MoveAction, mime, Qt::LeftButton, {});
+  QApplication::sendEvent(widget, &move);
+  const bool overAccepted = move.isAccepted();
+  QDropEvent drop(at, Qt::MoveAction, mime, Qt::LeftButton, {});
+  QApplication::sendEvent(widget, &drop);
+  if (action) *action = drop.dropAction();
+  return overAccepted && drop.isAccepted();
+}
+
+}  // namespace
+
+TEST_F(TemplateThumbnailWindow, PaintsBandsCellsSelectionAndTheInsertionMark) {
+  ASSERT_EQ(Bands(), "S0 S1 S2");
+  // Scrolling sizes follow the bands: everything fits in 900 x 700 with pictures of 128.
+  EXPECT_LE(m_view->GetList().GetAnnex()->GetBottom(), 700);
+  Click(PagePoint(0, 1));
+  ASSERT_TRUE(m_view->IsPageMode());
+  const QImage shot = Grab();
+  shot.save(QvTest::NewTempDir() + "/pages-tab.png");
+  // The picture of a cell is drawn from the page image; a selected one is veiled darker than an unselected one.
+  const QColor plain = shot.pixelColor(PagePoint(0, 0) + QPoint(10, 10));
+  const QColor veiled = shot.pixelColor(PagePoint(0, 1) + QPoint(10, 10));
+  const QColor window = Wex::ToQColor(Wex::GetSysColor(Wex::COLOR_WINDOW));
+  EXPECT_NE(plain, window);
+  EXPECT_LT(veiled.lightness(), plain.lightness());
+  // The frame of the selected cell is the highlight colour while the view has the focus.
+  const Qel::CRect cell = Band(0)->GetCellRect(1);
+  bool highlightFrame = false;
+  const QRect client = m_view->ContentToClient(cell);
+  for (int x = client.left(); x < client.right() && !highlightFrame; ++x)
+    highlightFrame = shot.pixelColor(x, client.top() + 40) == Wex::ToQColor(Wex::GetSysColor(Wex::COLOR_HIGHLIGHT));
+  EXPECT_TRUE(highlightFrame);
+  // The band's name is written in its header; an empty section's body is window coloured.
+  const QRect name = m_view->ContentToClient(Band(0)->GetPartRect(CLayoutTemplateWrapper::ZoneName));
+  int ink = 0;
+  for (int x = name.left(); x < name.right(); ++x)
+    for (int y = name.top(); y < name.bottom(); ++y) ink += shot.pixelColor(x, y) != window;
+  EXPECT_GT(ink, 10);
+
+  // A drag of S2 over the upper half of S1 shows a horizontal mark at the bottom of S0.
+  QMimeData mime;
+  mime.setData(MimeType(), Payload({dynamic_cast<IPersistentObject*>(Section(2))}));
+  const QPoint over = m_view->ContentToClient(Band(1)->GetPartRect(CLayoutTemplateWrapper::ZoneHeader)).center();
+  QDragEnterEvent enter(over, Qt::MoveAction, &mime, Qt::LeftButton, {});
+  QApplication::sendEvent(Widget(), &enter);
+  QDragMoveEvent move(over, Qt::MoveAction, &mime, Qt::LeftButton, {});
+  QApplication::sendEvent(Widget(), &move);
+  EXPECT_TRUE(move.isAccepted());
+  EXPECT_EQ(m_view->GetCurrentDropPosition().kind, int(CTemplateThumbnailView::DropAfterSection));
+  EXPECT_EQ(m_view->GetCurrentDropPosition().document, 0);
+  const QImage marked = Grab();
+  const int markY = m_view->ContentToClient(Qel::CRect(0, Band(0)->GetBottom(), 1, Band(0)->GetBottom() + 1)).top();
+  int markInk = 0;
+  for (int x = 20; x < 100; ++x) markInk += marked.pixelColor(x, markY) != shot.pixelColor(x, markY);
+  EXPECT_GT(markInk, 20);
+  QDragLeaveEvent leave;
+  QApplication::sendEvent(Widget(), &leave);
+  EXPECT_EQ(m_view->GetCurrentDropPosition().kind, int(CTemplateThumbnailView::DropNone));
+}
+
+TEST_F(TemplateThumbnailWindow, MouseSelectsPagesOrSectionsNeverBoth) {
+  // Shift-click extends pages from the anchor across sections, in reading order.
+  Click(PagePoint(0, 1));
+  Click(PagePoint(1, 0), Qt::ShiftModifier);
+  EXPECT_EQ(m_view->GetSelectedObjects().GetSize(), 3);
+  EXPECT_EQ(m_view->GetAnchorPage(), Band(0)->GetCell(1));
+  // Ctrl-click on a section header while pages are selected changes nothing.
+  Click(NamePoint(2), Qt::ControlModifier);
+  EXPECT_TRUE(m_view->IsPageMode());
+  EXPECT_EQ(m_view->GetSelectedObjects().GetSize(), 3);
+  // Pressing on one of several selected pages keeps them until the release, which leaves only that page.
+  QTest::mousePress(Widget(), Qt::LeftButton, {}, PagePoint(0, 2));
+  EXPECT_EQ(m_view->GetSelectedObjects().GetSize(), 3);
+  QTest::mouseRelease(Widget(), Qt::LeftButton, {}, PagePoint(0, 2));
+  ASSERT_EQ(m_view->GetSelectedObjects().GetSize(), 1);
+  EXPECT_EQ(m_view->GetSelectedObjects()[0].Get(), static_cast<Qel::IObject*>(Page(0, 2)));
+  // Ctrl-click on the selected page deselects it and page mode ends.
+  Click(PagePoint(0, 2), Qt::ControlModifier);
+  EXPECT_FALSE(m_view->IsPageMode());
+  EXPECT_TRUE(m_view->GetSelectedObjects().empty());
+  // Sections: a click and a Ctrl-click select two sections; clicking empty space clears.
+  Click(NamePoint(0));
+  Click(NamePoint(2), Qt::ControlModifier);
+  EXPECT_EQ(m_view->GetSelectedSections().GetSize(), 2);
+  Click(QPoint(890, 690));
+  EXPECT_TRUE(m_view->GetSelectedObjects().empty());
+}
+
+TEST_F(TemplateThumbnailWindow, SlowSecondClickRenamesInPlaceAndEscapeOrAnotherPressCancels) {
+  Click(NamePoint(1));
+  // A second click within the second, then a press elsewhere: no rename.
+  Click(NamePoint(1));
+  EXPECT_EQ(m_view->GetPendingRename(), Band(1));
+  Click(PagePoint(0, 0));
+  EXPECT_EQ(m_view->GetPendingRename(), nullptr);
+  QTest::qWait(0);
+  EXPECT_EQ(m_view->GetRenameEditor(), nullptr);
+
+  Click(NamePoint(1));
+  Click(NamePoint(1));
+  QTRY_VERIFY_WITH_TIMEOUT(m_view->GetRenameEditor() != nullptr, 3000);
+  QLineEdit* edit = m_view->GetRenameEditor();
+  EXPECT_EQ(edit->text(), "S1");
+  EXPECT_EQ(edit->maxLength(), 50);
+  // Escape keeps the name.
+  QTest::keyClicks(edit, "Other");
+  QTest::keyClick(edit, Qt::Key_Escape);
+  EXPECT_EQ(m_view->GetRenameEditor(), nullptr);
+  EXPECT_EQ(Section(1)->GetName().Q(), "S1");
+  // F2 renames the focused section; another section's name is refused with a message; a new one is taken.
+  QTest::keyClick(Widget(), Qt::Key_F2);
+  ASSERT_NE(m_view->GetRenameEditor(), nullptr);
+  m_view->GetRenameEditor()->setText("S0");
+  QTest::keyClick(m_view->GetRenameEditor(), Qt::Key_Return);
+  EXPECT_EQ(Section(1)->GetName().Q(), "S1");
+  EXPECT_TRUE(m_host.messages.contains("MSG_SH_LAYOUT_TEMPLATE_ALREADY_EXIST"));
+  QTest::keyClick(Widget(), Qt::Key_F2);
+  ASSERT_NE(m_view->GetRenameEditor(), nullptr);
+  m_view->GetRenameEditor()->setText("Body");
+  QTest::keyClick(m_view->GetRenameEditor(), Qt::Key_Return);
+  EXPECT_EQ(Section(1)->GetName().Q(), "Body");
+  EXPECT_EQ(Bands(), "S0 Body S2");
+  EXPECT_TRUE(Widget()->hasFocus());
+  Undo();
+  EXPECT_EQ(Bands(), "S0 S1 S2");
+}
+
+TEST_F(TemplateThumbnailWindow, CountEditorsOfSectionsAndTheAnnexBand) {
+  struct Case {
+    const char* typed;
+    int minimum, maximum;
+    bool refused;
+  };
+  const Case cases[] = {{"2-5", 2, 5, false}, {"3", 3, 3, false}, {"5-2", 1, 1, true}, {"a", 1, 1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    m_host.messages.clear();
+    Click(PartPoint(1, CLayoutTemplateWrapper::ZoneCount));
+    ASSERT_NE(m_view->GetCountEditor(), nullptr);
+    EXPECT_EQ(m_view->GetCountSection(), Band(1));
+    m_view->GetCountEditor()->setText(c.typed);
+    QTest::keyClick(m_view->GetCountEditor(), Qt::Key_Return);
+    EXPECT_EQ(Section(1)->GetMinCount(), c.minimum);
+    EXPECT_EQ(Section(1)->GetMaxCount(), c.maximum);
+    EXPECT_EQ(m_host.messages.contains("MSG_SH_DOCUMENT_TEMPALTE_THUMBNAIL_COUNT_INVALIDE"), c.refused);
+    EXPECT_EQ(Band(1)->GetCountText().Q(), FormatOccurrenceCount(c.minimum, c.maximum).Q());
+    if (!c.refused) Undo();
+    EXPECT_EQ(Section(1)->GetMinCount(), 1);
+  }
+  // Left at the first page of a section goes to its count editor.
+  Click(PagePoint(1, 0));
+  QTest::keyClick(Widget(), Qt::Key_Left);
+  ASSERT_NE(m_view->GetCountEditor(), nullptr);
+  EXPECT_EQ(m_view->GetCountSection(), Band(1));
+  QTest::keyClick(m_view->GetCountEditor(), Qt::Key_Escape);
+
+  // The annex check box: a click enables annex pages, a second disables them; each is one undo step.
+  CAnnexPagesWrapper* annex = m_view->GetList().GetAnnex();
+  ASSERT_FALSE(annex->IsAnnexEnabled());
+  QImage before = Grab();
+  QRect check = m_view->ContentToClient(Qel::CRect(15, annex->GetTop() + m_view->GetHeaderLineHeight() + 14, 20,
+                                                   annex->GetTop() + m_view->GetHeaderLineHeight() + 18));
+  Click(check.center());
+  EXPECT_TRUE(m_view->GetList().GetAnnex()->IsAnnexEnabled());
+  EXPECT_NE(Grab(), before);
+  // Right after the last page of the last section with pages reaches... the next section's header first.
+  Click(PagePoint(1, 1));
+  QTest::keyClick(Widget(), Qt::Key_Right);
+  EXPECT_EQ(m_view->GetFocusedSection(), Band(2));
+  EXPECT_EQ(m_view->GetFocusedPage(), nullptr);
+  Undo();
+  EXPECT_FALSE(m_view->GetList().GetAnnex()->IsAnnexEnabled());
+}
+
+TEST_F(TemplateThumbnailWindow, KeysMoveTheFocusAndDeleteIsOneUndoStep) {
+  Click(PagePoint(0, 0));
+  QTest::keyClick(Widget(), Qt::Key_Right);
+  EXPECT_EQ(m_view->GetFocusedPage(), Band(0)->GetCell(1));
+  QTest::keyClick(Widget(), Qt::Key_PageDown);
+  EXPECT_EQ(m_view->GetFocusedPage(), Band(0)->GetCell(2));
+  EXPECT_EQ(m_view->GetAnchorPage(), Band(0)->GetCell(2));
+  QTest::keyClick(Widget(), Qt::Key_Delete);
+  EXPECT_EQ(Pages(0), "P00 P01");
+  Undo();
+  EXPECT_EQ(Pages(0), "P00 P01 P02");
+  // After the undo the pages are shown again and the view can be painted.
+  EXPECT_EQ(Band(0)->GetCellCount(), 3);
+  EXPECT_FALSE(Grab().isNull());
+}
+
+TEST_F(TemplateThumbnailWindow, DraggingSelectedPagesDropsTheRealPayloadIntoAnotherSection) {
+  Click(PagePoint(0, 0));
+  Click(PagePoint(0, 1), Qt::ControlModifier);
+  ASSERT_EQ(m_view->GetSelectedObjects().GetSize(), 2);
+  // Between P10 and P11: the left half of P11's cell.
+  const Qel::CRect target = Band(1)->GetCellRect(1);
+  const QPoint drop =
+      m_view->ContentToClient(Qel::CRect(target.left + 10, target.top + 30, target.left + 12, target.top + 32))
+          .center();
+  QByteArray carried;
+  int drags = 0;
+  Wex::SetDragDriver([&](QMimeData* data, Wex::DROPEFFECT allowed, Wex::HWND) -> Wex::DROPEFFECT {
+    ++drags;
+    EXPECT_EQ(allowed, Wex::DROPEFFECT(Wex::DROPEFFECT_MOVE));
+    carried = data->data(MimeType());
+    Qt::DropAction action = Qt::IgnoreAction;
+    return DeliverDrop(Widget(), data, drop, &action) && action == Qt::MoveAction ? Wex::DROPEFFECT_MOVE
+                                                                                  : Wex::DROPEFFECT_NONE;
+  });
+  const QPoint from = PagePoint(0, 1);
+  QTest::mousePress(Widget(), Qt::LeftButton, {}, from);
+  QTest::mouseMove(Widget(), from + QPoint(QApplication::startDragDistance() + 5, 0));
+  QTest::mouseRelease(Widget(), Qt::LeftButton, {}, from + QPoint(QApplication::startDragDistance() + 5, 0));
+  EXPECT_EQ(drags, 1);
+  EXPECT_FALSE(carried.isEmpty());
+  EXPECT_EQ(Pages(0), "P02");
+  EXPECT_EQ(Pages(1), "P10 P00 P01 P11");
+  // The moved pages stay selected at their new places.
+  EXPECT_EQ(m_view->GetSelectedObjects().GetSize(), 2);
+  Undo();
+  EXPECT_EQ(Pages(0), "P00 P01 P02");
+  EXPECT_EQ(Pages(1), "P10 P11");
+
+  // The payload read back (the clipboard round trip) names the same pages of this definition.
+  QMimeData again;
+  again.setData(MimeType(), carried);
+  Wex::COleDataObject object(&again);
+  std::shared_ptr<CBaseDataSource> source = m_view->CreateDropSource(&object);
+  ASSERT_NE(source, nullptr);
+  const auto resolved = m_view->ResolveDragged(*dynamic_cast<CPersistentObjectDataSource*>(source.get()));
+  ASSERT_EQ(resolved.GetSize(), 2);
+  EXPECT_EQ(resolved[0].Get(), static_cast<Qel::IObject*>(Page(0, 0)));
+  EXPECT_EQ(resolved[1].Get(), static_cast<Qel::IObject*>(Page(0, 1)));
+  // The same through the system clipboard.
+  QApplication::clipboard()->setMimeData(new QMimeData);
+  QApplication::clipboard()->mimeData();
+  auto* copy = new QMimeData;
+  copy->setData(MimeType(), carried);
+  QApplication::clipboard()->setMimeData(copy);
+  Wex::COleDataObject clip = Wex::COleDataObject::FromClipboard();
+  ASSERT_NE(m_view->CreateDropSource(&clip), nullptr);
+}
+
+TEST_F(TemplateThumbnailWindow, HostileDragDataIsRefusedWithoutAChange) {
+  // Another project's definition with a page: its references resolve to nothing here.
+  Qel::CPtr<IProject> other = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  other->CreateProject(QvTest::NewTempDir(), "Q", 0);
+  Qel::CPtr<IDocumentTemplate> foreign = other->GetDocumentDefinitions()->AddNew("D");
+  Qel::CPtr<ITemplateNodes> nodes = foreign->GetTemplateNodes();
+  if (nodes->GetCount() == 0) nodes->CreateNode(TNT_Section, "X");
+  auto* section = dynamic_cast<ISectionTemplate*>(nodes->GetAt(0).Get());
+  ASSERT_NE(section, nullptr);
+  Qel::CPtr<IPageTemplate> page = section->GetPageTemplates()->AddNew(Image(50, 70, 99));
+  const QByteArray good = Payload({dynamic_cast<IPersistentObject*>(Page(0, 0))});
+  const QByteArray foreignData = Payload({dynamic_cast<IPersistentObject*>(page.Get())});
+
+  QByteArray negative;
+  {
+    Qel::CMemoryFile file;
+    Qel::CArchive archive(&file, Qel::CArchive::store);
+    archive << int32_t(-3);
+    archive.Close();
+    negative = file.GetData();
+  }
+  QByteArray huge = good;
+  huge[0] = char(0x7f);
+  huge[1] = char(0x7f);
+  huge[2] = char(0x7f);
+  huge[3] = char(0x7f);
+  const struct {
+    const char* what;
+    QByteArray data;
+  } cases[] = {{"cut short", good.left(good.size() / 2)},
+               {"only the count", good.left(4)},
+               {"negative count", negative},
+               {"huge count", huge},
+               {"garbage", QByteArray(64, '\xff')},
+               {"empty", QByteArray()},
+               {"another project", foreignData}};
+  const QPoint over = PagePoint(1, 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QMimeData mime;
+    mime.setData(MimeType(), c.data);
+    EXPECT_FALSE(DeliverDrop(Widget(), &mime, over));
+    EXPECT_EQ(m_view->GetCurrentDropPosition().kind, int(CTemplateThumbnailView::DropNone));
+    EXPECT_EQ(Pages(0), "P00 P01 P02");
+    EXPECT_EQ(Pages(1), "P10 P11");
+  }
+  // A file from the desktop is no drag data of this view.
+  QMimeData files;
+  files.setUrls({QUrl::fromLocalFile(Image(10, 10, 98))});
+  EXPECT_FALSE(DeliverDrop(Widget(), &files, over));
+  EXPECT_FALSE(m_definition->GetUndoStack()->CanUndo());
+  page = nullptr;
+  foreign = nullptr;
+  other->CloseProject();
+}
