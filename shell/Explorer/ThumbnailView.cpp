@@ -1244,20 +1244,9 @@ void CThumbnailView::MoveBand(const QPoint& contentPoint, bool ctrl) {
   if (!HasRubberBand()) Qel::GenerateInternalError();
   QPoint point = contentPoint;
   QRect visible = GetVisibleContentRect();
-  QRect target = visible;
-  if (point.y() < visible.top()) target.translate(0, -visible.height() / 5);
-  if (point.y() > visible.bottom()) target.translate(0, visible.height() / 5);
-  if (point.x() < visible.left()) target.translate(-visible.width() / 5, 0);
-  if (point.x() > visible.right()) target.translate(visible.width() / 5, 0);
-  target &= QRect(0, 0, GetScrollSize().cx, GetScrollSize().cy);
-  const int dy = target.top() < visible.top()         ? target.top() - visible.top()
-                 : target.bottom() > visible.bottom() ? target.bottom() - visible.bottom()
-                                                      : 0;
-  const int dx = target.left() < visible.left()     ? target.left() - visible.left()
-                 : target.right() > visible.right() ? target.right() - visible.right()
-                                                    : 0;
-  if (dx || dy) {
-    Scroll(dx, dy, true);
+  const QPoint scroll = RubberBandScroll(visible, point, QSize(GetScrollSize().cx, GetScrollSize().cy));
+  if (!scroll.isNull()) {
+    Scroll(scroll.x(), scroll.y(), true);
     visible = GetVisibleContentRect();
   }
   const QPoint clamped(std::clamp(point.x(), visible.left(), visible.right()),
@@ -1273,18 +1262,9 @@ void CThumbnailView::MoveBand(const QPoint& contentPoint, bool ctrl) {
 void CThumbnailView::UpdateBandSelection(const QRect& oldBand, const QRect& newBand, bool ctrl) {
   CThumbnailRedrawScope redraw(this);
   const auto apply = [&](bool inOld, bool inNew, bool selected, auto select, auto deselect) {
-    if (inOld == inNew) return;
-    if (inNew) {
-      if (!selected)
-        select();
-      else if (ctrl)
-        deselect();
-    } else {
-      if (selected)
-        deselect();
-      else if (ctrl)
-        select();
-    }
+    const int change = RubberBandChange(inOld, inNew, selected, ctrl);
+    if (change > 0) select();
+    if (change < 0) deselect();
   };
   if (!m_rangeFirst) {
     for (int d = 0; d < m_documents.GetCount(); ++d) {

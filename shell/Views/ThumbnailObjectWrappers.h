@@ -268,6 +268,13 @@ void DrawThumbnailVeil(QPainter& painter, const QRect& image, const QColor& fram
 // One line, shortened with an ellipsis to the rectangle; answers whether it had to be shortened.
 bool DrawThumbnailText(QPainter& painter, const QRect& rect, const QString& text, Qt::Alignment alignment);
 
+// Rubber bands of the thumbnail panes, in content coordinates. How far to scroll when the band's free corner
+// passes an edge of the visible rectangle: a fifth of the visible size towards it, within the content.
+QPoint RubberBandScroll(const QRect& visible, const QPoint& point, const QSize& content);
+// What an entry's selection does as the band moves: +1 select, -1 deselect, 0 nothing. An entry entering the
+// band is selected (with Ctrl a selected one is deselected); one leaving it is deselected (with Ctrl, selected).
+int RubberBandChange(bool inOld, bool inNew, bool selected, bool ctrl);
+
 // The largest multiple of step not above value.
 int AlignDown(int value, int step);
 QPoint ClampPoint(const QPoint& point, const QRect& rect);

@@ -48,10 +48,11 @@ public:
     return true;
   }
   void ShowMessage(const char* key) override { messages << key; }
+  void NotifySelectionChanged() override { ++selectionReports; }
 
   Qel::CPtr<IDocumentTemplate> definition;
   CTopWindow* top = nullptr;
-  int rulesQuestions = 0;
+  int rulesQuestions = 0, selectionReports = 0;
   QStringList messages;
 };
 
@@ -184,7 +185,7 @@ TEST_F(TemplateThumbnailWindow, PaintsBandsCellsSelectionAndTheInsertionMark) {
   Click(PagePoint(0, 1));
   ASSERT_TRUE(m_view->IsPageMode());
   const QImage shot = Grab();
-  shot.save(QvTest::NewTempDir() + "/pages-tab.png");
+  shot.save(qEnvironmentVariable("QV_GRAB_DIR", QvTest::NewTempDir()) + "/pages-tab.png");
   // The picture of a cell is drawn from the page image; a selected one is veiled darker than an unselected one.
   const QColor plain = shot.pixelColor(PagePoint(0, 0) + QPoint(10, 10));
   const QColor veiled = shot.pixelColor(PagePoint(0, 1) + QPoint(10, 10));
@@ -252,6 +253,46 @@ TEST_F(TemplateThumbnailWindow, MouseSelectsPagesOrSectionsNeverBoth) {
   EXPECT_EQ(m_view->GetSelectedSections().GetSize(), 2);
   Click(QPoint(890, 690));
   EXPECT_TRUE(m_view->GetSelectedObjects().empty());
+}
+
+TEST_F(TemplateThumbnailWindow, RubberBandSelectsPagesItMeetsAndReportsOnceWhenItEnds) {
+  // Pressed on the empty grid space right of S0's pages, dragged left over P01 and P02.
+  const Qel::CRect p2 = Band(0)->GetCellRect(2);
+  const QPoint start =
+      m_view->ContentToClient(Qel::CRect(p2.right + 40, p2.top + 30, p2.right + 41, p2.top + 31)).topLeft();
+  const QPoint end = PagePoint(0, 1) + QPoint(0, 20);
+  QTest::mousePress(Widget(), Qt::LeftButton, {}, start);
+  ASSERT_TRUE(m_view->HasRubberBand());
+  m_host.selectionReports = 0;
+  QTest::mouseMove(Widget(), end);
+  EXPECT_TRUE(m_view->IsPageMode());
+  ASSERT_EQ(m_view->GetSelectedObjects().GetSize(), 2);
+  EXPECT_EQ(m_view->GetSelectedObjects()[0].Get(), static_cast<Qel::IObject*>(Page(0, 1)));
+  EXPECT_EQ(m_host.selectionReports, 0);
+  // Back out of P01: it leaves the band and is deselected.
+  QTest::mouseMove(Widget(), PagePoint(0, 2) + QPoint(0, 20));
+  EXPECT_EQ(m_view->GetSelectedObjects().GetSize(), 1);
+  // The band is painted while it lasts.
+  const QImage during = Grab();
+  QTest::mouseRelease(Widget(), Qt::LeftButton, {}, PagePoint(0, 2) + QPoint(0, 20));
+  EXPECT_FALSE(m_view->HasRubberBand());
+  EXPECT_EQ(m_host.selectionReports, 1);
+  EXPECT_NE(Grab(), during);
+  // With Ctrl, the band deselects the selected pages it meets and selects them again as it leaves them.
+  Click(PagePoint(0, 1));
+  const Wex::TKeyStateProvider keys = Wex::SetKeyStateProvider([](int vk) { return vk == Wex::VK_CONTROL; });
+  QTest::mousePress(Widget(), Qt::LeftButton, Qt::ControlModifier, start);
+  QTest::mouseMove(Widget(), end);
+  EXPECT_EQ(m_view->GetSelectedObjects().GetSize(), 1);
+  EXPECT_EQ(m_view->GetSelectedObjects()[0].Get(), static_cast<Qel::IObject*>(Page(0, 2)));
+  QTest::mouseMove(Widget(), PagePoint(0, 2) + QPoint(0, 20));
+  EXPECT_EQ(m_view->GetSelectedObjects().GetSize(), 2);
+  // Escape ends the band; keys do nothing while it lasts.
+  Wex::MSG escape{m_view->GetSafeHwnd(), Wex::WM_KEYDOWN, Wex::VK_ESCAPE, 0};
+  static_cast<Wex::CWindow*>(m_view)->PreTranslateMessage(&escape);
+  EXPECT_FALSE(m_view->HasRubberBand());
+  QTest::mouseRelease(Widget(), Qt::LeftButton, Qt::ControlModifier, PagePoint(0, 2));
+  Wex::SetKeyStateProvider(keys);
 }
 
 TEST_F(TemplateThumbnailWindow, SlowSecondClickRenamesInPlaceAndEscapeOrAnotherPressCancels) {

@@ -152,7 +152,11 @@ IUndoStack* CTemplateThumbnailView::UndoStack() const {
 
 void CTemplateThumbnailView::NotifySelectionChanged() {
   if (IsWindow()) Invalidate(false);
-  if (m_selectionLock == 0) m_host->NotifySelectionChanged();
+  if (m_selectionLock > 0) return;
+  if (m_bandActive)
+    m_bandReportPending = true;
+  else
+    m_host->NotifySelectionChanged();
 }
 
 // ---- selection

@@ -169,6 +169,11 @@ public:
     m_open = std::move(open);
   }
   const QFont& GetHeaderFont() const { return m_headerFont; }
+  // The rubber band, pressed on empty space: it selects the pages it meets, or the names of sections.
+  bool HasRubberBand() const { return m_bandActive; }
+  QRect GetRubberBand() const { return m_bandActive ? m_band.normalized() : QRect(); }
+  void EndRubberBand();
+  bool PreTranslateMessage(Wex::MSG* msg) override;
 
   void NotifySelectionChanged();
 
@@ -232,6 +237,8 @@ private:
   void EndEditors();
   void CommitRename();
   void CommitCount();
+  void StartRubberBand(const QPoint& contentPoint);
+  void MoveRubberBand(const QPoint& contentPoint, bool ctrl);
   QRect AnnexCheckRect() const;
   QRect AnnexCountRect() const;
   void MoveFocusTo(CLayoutTemplateWrapper* section, CPageLayoutWrapper* page, bool ctrl);
@@ -294,4 +301,8 @@ private:
   QPointer<QLineEdit> m_countEdit;
   CLayoutTemplateWrapper* m_countSection = nullptr;
   std::function<void(FormsController::ISectionTemplate*, FormsController::IPageTemplate*)> m_open;
+  bool m_bandActive = false;
+  QRect m_band;
+  // Selection reports are held back while the band moves, and one is made when it ends.
+  bool m_bandReportPending = false;
 };

@@ -151,6 +151,7 @@ void CTemplateThumbnailView::Create(Wex::CWindow* parent) {
 }
 
 Wex::LRESULT CTemplateThumbnailView::OnDestroy(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled) {
+  EndRubberBand();
   ForgetRename();
   EndEditors();
   KillTimer(RENAME_TIMER);
@@ -240,11 +241,11 @@ void CTemplateThumbnailView::PaintContent(QPainter& painter, const QRect& update
   for (int i = 0; i < m_list.GetCount(); ++i) {
     CLayoutTemplateWrapper* section = m_list.GetAt(i);
     if (!ToQ(section->GetPartRect(CLayoutTemplateWrapper::ZoneBelowGrid)).intersects(update)) continue;
-    DrawHeader(painter, section, focused);
     for (int k = 0; section->IsBuilt() && k < section->GetCellCount(); ++k) {
       CPageLayoutWrapper* cell = section->GetCell(k);
       if (ToQ(cell->GetCellRect()).intersects(update)) DrawCell(painter, cell, focused);
     }
+    DrawHeader(painter, section, focused);
   }
   DrawAnnex(painter, focused);
   if (focused && m_focusPage) {
@@ -258,6 +259,11 @@ void CTemplateThumbnailView::PaintContent(QPainter& painter, const QRect& update
     painter.drawRect(ToQ(m_focusSection->GetPartRect(CLayoutTemplateWrapper::ZoneName)).adjusted(-1, 0, 0, 0));
   }
   DrawInsertionMark(painter);
+  if (m_bandActive) {
+    painter.setPen(QPen(Sys(Wex::COLOR_WINDOWTEXT), 1, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(m_band.normalized());
+  }
 }
 
 void CTemplateThumbnailView::DrawHeader(QPainter& painter, CLayoutTemplateWrapper* section, bool focused) {
@@ -437,6 +443,7 @@ Wex::LRESULT CTemplateThumbnailView::OnSetFocus(Wex::UINT, Wex::WPARAM, Wex::LPA
 }
 
 Wex::LRESULT CTemplateThumbnailView::OnKillFocus(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled) {
+  EndRubberBand();
   ForgetRename();
   Invalidate(false);
   handled = false;
@@ -545,6 +552,9 @@ Wex::LRESULT CTemplateThumbnailView::OnLButtonDown(Wex::UINT, Wex::WPARAM wParam
   CPageLayoutWrapper* page = HitPage(point);
   CLayoutTemplateWrapper* section = page ? page->GetOwner() : HitSection(point);
   if (!section) {
+    // The annex band takes its own clicks on release; elsewhere a press on empty space starts a band.
+    const CAnnexPagesWrapper* annex = m_list.GetAnnex();
+    if (!annex || point.y < annex->GetTop() || point.y >= annex->GetBottom()) StartRubberBand(QPoint(point.x, point.y));
     if (HasSelection() && !shift && !ctrl) ClearSelection();
     Invalidate(false);
     return 0;
@@ -578,6 +588,10 @@ Wex::LRESULT CTemplateThumbnailView::OnLButtonUp(Wex::UINT, Wex::WPARAM wParam, 
   Wex::CWindow::ReleaseCapture();
   m_captured = false;
   m_mouseDown = QPoint(INT_MIN, INT_MIN);
+  if (m_bandActive) {
+    EndRubberBand();
+    return 0;
+  }
   const QPoint client = PointOf(lParam);
   if (!GetSafeHwnd()->rect().contains(client)) return 0;
   const bool shift = wParam & Wex::MK_SHIFT, ctrl = wParam & Wex::MK_CONTROL;
@@ -673,6 +687,12 @@ Wex::LRESULT CTemplateThumbnailView::OnRButtonUp(Wex::UINT, Wex::WPARAM, Wex::LP
 Wex::LRESULT CTemplateThumbnailView::OnMouseMove(Wex::UINT, Wex::WPARAM wParam, Wex::LPARAM lParam, bool&) {
   if (m_list.GetCount() == 0) return 0;
   const QPoint client = PointOf(lParam);
+  if ((wParam & (Wex::MK_LBUTTON | Wex::MK_RBUTTON)) && m_bandActive) {
+    const Qel::CPoint point = ClientToContent(ToCPoint(client));
+    // Ctrl is read as the band moves, whatever it was at the press.
+    MoveRubberBand(QPoint(point.x, point.y), Wex::GetKeyState(Wex::VK_CONTROL) < 0);
+    return 0;
+  }
   if ((wParam & Wex::MK_LBUTTON) && (m_captured || Wex::CWindow::GetCapture() == GetSafeHwnd()) &&
       m_mouseDown.x() != INT_MIN && !m_dropTarget->GetSource() &&
       (std::abs(client.x() - m_mouseDown.x()) > QApplication::startDragDistance() ||
@@ -698,6 +718,7 @@ Wex::LRESULT CTemplateThumbnailView::OnMouseWheel(Wex::UINT, Wex::WPARAM wParam,
 // ---- keyboard
 
 Wex::LRESULT CTemplateThumbnailView::OnKeyDown(Wex::UINT, Wex::WPARAM wParam, Wex::LPARAM, bool& handled) {
+  if (m_bandActive) return 0;
   if (wParam == Wex::VK_F2) {
     RenameFocusedSection();
     return 0;
@@ -969,4 +990,67 @@ void CTemplateThumbnailView::AbandonEditorsOfGoneSections() {
       m_countSection = nullptr;
       edit->Finish(false);
     }
+}
+
+// ---- rubber band
+
+void CTemplateThumbnailView::StartRubberBand(const QPoint& contentPoint) {
+  m_bandActive = true;
+  m_band = QRect(contentPoint, contentPoint);
+}
+
+void CTemplateThumbnailView::MoveRubberBand(const QPoint& contentPoint, bool ctrl) {
+  if (!m_bandActive) Qel::GenerateInternalError();
+  const Qel::CRect client = GetClientRect();
+  QRect visible(GetScrollPosition().x, GetScrollPosition().y, client.Width(), client.Height());
+  const QPoint scroll = RubberBandScroll(visible, contentPoint, QSize(GetScrollSize().cx, GetScrollSize().cy));
+  if (!scroll.isNull()) {
+    Scroll(scroll.x(), scroll.y(), true);
+    visible.translate(GetScrollPosition().x - visible.left(), GetScrollPosition().y - visible.top());
+  }
+  const QPoint corner(std::clamp(contentPoint.x(), visible.left(), visible.right()),
+                      std::clamp(contentPoint.y(), visible.top(), visible.bottom()));
+  const QRect oldBand = m_band.normalized(), newBand = QRect(m_band.topLeft(), corner).normalized();
+  const auto rule = [&](const QRect& r, bool selected) {
+    return RubberBandChange(r.intersects(oldBand), r.intersects(newBand), selected, ctrl);
+  };
+  if (GetSelectedSections().empty()) {
+    bool anyPage = false;
+    const Qel::CRect m = GetCellMargins();
+    for (int i = 0; i < m_list.GetCount(); ++i) {
+      CLayoutTemplateWrapper* section = m_list.GetAt(i);
+      for (int k = 0; section->IsBuilt() && k < section->GetCellCount(); ++k) {
+        CPageLayoutWrapper* cell = section->GetCell(k);
+        const QRect square = ToQ(cell->GetCellRect()).adjusted(m.left, m.top, -m.right, -m.bottom);
+        const int change = rule(square, cell->IsSelected());
+        if (change != 0) cell->SetSelected(change > 0);
+        anyPage = anyPage || cell->IsSelected();
+      }
+    }
+    m_pageMode = anyPage;
+  }
+  if (!m_pageMode)
+    for (int i = 0; i < m_list.GetCount(); ++i) {
+      CLayoutTemplateWrapper* section = m_list.GetAt(i);
+      const int change = rule(ToQ(section->GetPartRect(CLayoutTemplateWrapper::ZoneName)), section->IsSelected());
+      if (change != 0) section->SetSelected(change > 0);
+    }
+  m_band.setBottomRight(corner);
+  Invalidate(false);
+}
+
+void CTemplateThumbnailView::EndRubberBand() {
+  if (!m_bandActive) return;
+  m_bandActive = false;
+  if (IsWindow()) Invalidate(false);
+  if (std::exchange(m_bandReportPending, false) && m_host) m_host->NotifySelectionChanged();
+}
+
+bool CTemplateThumbnailView::PreTranslateMessage(Wex::MSG* msg) {
+  if ((msg->message == Wex::WM_SYSKEYDOWN && msg->wParam == Wex::VK_MENU) ||
+      (msg->message == Wex::WM_KEYDOWN && msg->wParam == Wex::VK_ESCAPE))
+    EndRubberBand();
+  // No accelerator acts while a band is drawn or a name or count is typed.
+  if ((m_bandActive || m_renameEdit || m_countEdit) && msg->message >= 0x100 && msg->message <= 0x108) return false;
+  return Wex::CScrollFrameWindow::PreTranslateMessage(msg);
 }
