@@ -5,7 +5,9 @@
 
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"
+#include "Frame/ExplorerFrame.h"
 #include "Frame/PersistentObjectDataSource.h"
+#include "ResourceLibrary.h"
 #include "QelArchive.h"
 #include "QelError.h"
 #include "QelSetup.h"
@@ -504,4 +506,62 @@ TEST_F(TemplateThumbnailWindow, HostileDragDataIsRefusedWithoutAChange) {
   page = nullptr;
   foreign = nullptr;
   other->CloseProject();
+}
+
+TEST_F(TemplateThumbnailWindow, MenusSelectionAnswersTipsAndRoutedCommands) {
+  // The right button selects what it is pressed on; the menu follows the kind of the selection.
+  const auto objectsLevels = [&] {
+    CObjectGroups groups;
+    m_view->SendMessage(Wex::RegisterWindowMessage(WM_ORVYN_PELLOMAR8_GETOBJECTS), 0, Wex::LPARAM(&groups));
+    QStringList sizes;
+    for (const auto& level : groups) sizes << QString::number(level->GetSize());
+    return sizes.join(' ');
+  };
+  EXPECT_EQ(m_view->GetContextMenuKey().Q(), "IDR_PM_DOCUMENTTEMPLATE_THUMBNAIL_BACKGROUND_LOCAL");
+  EXPECT_EQ(objectsLevels(), "");
+  QTest::mouseClick(Widget(), Qt::RightButton, {}, PagePoint(1, 0));
+  EXPECT_TRUE(m_view->IsPageMode());
+  EXPECT_EQ(m_view->GetContextMenuKey().Q(), "IDR_PM_DOCUMENTTEMPLATE_THUMBNAIL_PAGE_LOCAL");
+  // Pages, then the section of each page group.
+  Click(PagePoint(0, 2), Qt::ControlModifier);
+  EXPECT_EQ(objectsLevels(), "2 2");
+  QTest::mouseClick(Widget(), Qt::RightButton, {}, NamePoint(2));
+  EXPECT_EQ(m_view->GetContextMenuKey().Q(), "IDR_PM_DOCUMENTTEMPLATE_THUMBNAIL_SECTION_LOCAL");
+  EXPECT_EQ(objectsLevels(), "1");
+  for (const char* key :
+       {"IDR_PM_DOCUMENTTEMPLATE_THUMBNAIL_PAGE_LOCAL", "IDR_PM_DOCUMENTTEMPLATE_THUMBNAIL_SECTION_LOCAL",
+        "IDR_PM_DOCUMENTTEMPLATE_THUMBNAIL_BACKGROUND_LOCAL"})
+    EXPECT_TRUE(Res::GetResourceLibrary().MenuExists(key)) << key;
+
+  // Commands reach the view through its map, and are disabled where they cannot run.
+  Click(NamePoint(0));
+  Click(NamePoint(1), Qt::ControlModifier);
+  Wex::CCmdUI merge(CTemplateThumbnailView::ID_MERGE_SECTIONS);
+  ASSERT_TRUE(m_view->OnCmdMsg(CTemplateThumbnailView::ID_MERGE_SECTIONS, Wex::CN_UPDATE_COMMAND_UI, &merge));
+  EXPECT_TRUE(merge.IsEnabled());
+  m_view->SendMessage(Wex::WM_COMMAND, CTemplateThumbnailView::ID_MERGE_SECTIONS, 0);
+  EXPECT_EQ(Bands(), "S0 S2");
+  EXPECT_EQ(Pages(0), "P00 P01 P02 P10 P11");
+  Undo();
+  EXPECT_EQ(Bands(), "S0 S1 S2");
+  Click(NamePoint(2));
+  m_view->SendMessage(Wex::WM_COMMAND, CTemplateThumbnailView::ID_MOVE_UP, 0);
+  EXPECT_EQ(Bands(), "S0 S2 S1");
+  Undo();
+  EXPECT_EQ(Bands(), "S0 S1 S2");
+  Wex::CCmdUI replace(CTemplateThumbnailView::ID_REPLACE_PAGE_IMAGE);
+  m_view->OnCmdMsg(CTemplateThumbnailView::ID_REPLACE_PAGE_IMAGE, Wex::CN_UPDATE_COMMAND_UI, &replace);
+  EXPECT_FALSE(replace.IsEnabled());
+
+  // A caption too long for its cell shows in full as a tip; one that fits shows none.
+  m_definition->GetTemplateNodes()->FindByName("P01")->SetName(QString(60, 'W'));
+  Grab();
+  const Qel::CRect caption = Band(0)->GetCell(1)->GetCaptionRect();
+  EXPECT_EQ(m_view->GetTipAt(Qel::CPoint(caption.left + 5, caption.top + 4)), QString(60, 'W'));
+  const Qel::CRect fits = Band(0)->GetCell(0)->GetCaptionRect();
+  EXPECT_EQ(m_view->GetTipAt(Qel::CPoint(fits.left + 5, fits.top + 4)), "");
+  const Qel::CRect countIcon = Band(1)->GetPartRect(CLayoutTemplateWrapper::ZoneCountIcon);
+  EXPECT_FALSE(m_view->GetTipAt(Qel::CPoint(countIcon.left + 4, countIcon.top + 4)).isEmpty());
+  Undo();
+  EXPECT_EQ(Band(0)->GetCell(1)->GetCaption().Q(), "P01");
 }

@@ -169,6 +169,10 @@ public:
     m_open = std::move(open);
   }
   const QFont& GetHeaderFont() const { return m_headerFont; }
+  // The context menu's resource key for the current selection.
+  Qel::CUnicodeString GetContextMenuKey() const;
+  // The tip the mouse would show at a content point: a shortened caption in full, or the count's meaning.
+  QString GetTipAt(Qel::CPoint point) const;
   // The rubber band, pressed on empty space: it selects the pages it meets, or the names of sections.
   bool HasRubberBand() const { return m_bandActive; }
   QRect GetRubberBand() const { return m_bandActive ? m_band.normalized() : QRect(); }
@@ -193,6 +197,11 @@ private:
   Wex::LRESULT OnMouseMove(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool&);
   Wex::LRESULT OnMouseWheel(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
   Wex::LRESULT OnDestroy(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
+  Wex::LRESULT OnContextMenu(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool&);
+  Wex::LRESULT OnGetObjects(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool&);
+  void OnReplaceImageCommand();
+  void OnUpdateReplaceImage(Wex::CCmdUI* ui);
+  void ShowTip(const QPoint& contentPoint);
   void OnDeleteCommand() { DeleteSelection(); }
   void OnSelectAllCommand() { SelectAll(); }
   void OnRenameCommand() { RenameFocusedSection(); }

@@ -3,14 +3,18 @@
 
 #include "TemplateEditor/Thumbnail/TemplateThumbnailView.h"
 
+#include "Frame/ExplorerFrame.h"
+#include "Frame/MainFrameBars.h"
 #include "Frame/PersistentObjectDataSource.h"
 #include "QelError.h"
 #include "QelMessage.h"
 #include "ResourceLibrary.h"
 #include "Views/ThumbnailObjectWrappers.h"
 #include "WexGdi.h"
+#include "WexMenu.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -18,6 +22,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QToolTip>
 #include <algorithm>
 
 using namespace FormsController;
@@ -113,6 +118,10 @@ WEX_MESSAGE_MAP(CTemplateThumbnailView, Wex::CScrollFrameWindow,
                  Wex::MapMessage(Wex::WM_MOUSEMOVE, &CTemplateThumbnailView::OnMouseMove),
                  Wex::MapMessage(Wex::WM_MOUSEWHEEL, &CTemplateThumbnailView::OnMouseWheel),
                  Wex::MapMessage(Wex::WM_DESTROY, &CTemplateThumbnailView::OnDestroy),
+                 Wex::MapMessage(Wex::WM_CONTEXTMENU, &CTemplateThumbnailView::OnContextMenu),
+                 Wex::MapRegisteredMessage(WM_ORVYN_PELLOMAR8_GETOBJECTS, &CTemplateThumbnailView::OnGetObjects),
+                 Wex::MapCommand(ID_REPLACE_PAGE_IMAGE, &CTemplateThumbnailView::OnReplaceImageCommand),
+                 Wex::MapUpdateUI(ID_REPLACE_PAGE_IMAGE, &CTemplateThumbnailView::OnUpdateReplaceImage),
                  Wex::MapCommand(ID_EDIT_DELETE, &CTemplateThumbnailView::OnDeleteCommand),
                  Wex::MapUpdateUI(ID_EDIT_DELETE, &CTemplateThumbnailView::OnUpdateDelete),
                  Wex::MapCommand(ID_EDIT_SELECT_ALL, &CTemplateThumbnailView::OnSelectAllCommand),
@@ -146,6 +155,8 @@ void CTemplateThumbnailView::Create(Wex::CWindow* parent) {
     m_sectionIcons = library.LoadBitmap("IDB_PM_TEMPLATE_NODES_TREE_32");
   GetSafeHwnd()->setFocusPolicy(Qt::StrongFocus);
   GetSafeHwnd()->setMouseTracking(true);
+  if (Res::GetResourceLibrary().AcceleratorsExist("IDR_PM_TEMPLATE_THUMBNAIL"))
+    LoadAccelerators("IDR_PM_TEMPLATE_THUMBNAIL");
   Relayout();
   SetFocus();
 }
@@ -701,6 +712,10 @@ Wex::LRESULT CTemplateThumbnailView::OnMouseMove(Wex::UINT, Wex::WPARAM wParam, 
     ForgetRename();
     BeginDrag();
   }
+  if (!(wParam & (Wex::MK_LBUTTON | Wex::MK_RBUTTON)) && GetSafeHwnd()->rect().contains(client)) {
+    const Qel::CPoint point = ClientToContent(ToCPoint(client));
+    ShowTip(QPoint(point.x, point.y));
+  }
   return 0;
 }
 
@@ -1053,4 +1068,71 @@ bool CTemplateThumbnailView::PreTranslateMessage(Wex::MSG* msg) {
   // No accelerator acts while a band is drawn or a name or count is typed.
   if ((m_bandActive || m_renameEdit || m_countEdit) && msg->message >= 0x100 && msg->message <= 0x108) return false;
   return Wex::CScrollFrameWindow::PreTranslateMessage(msg);
+}
+
+// ---- context menu, selection queries, tips
+
+Qel::CUnicodeString CTemplateThumbnailView::GetContextMenuKey() const {
+  if (m_pageMode) return "IDR_PM_DOCUMENTTEMPLATE_THUMBNAIL_PAGE_LOCAL";
+  if (!GetSelectedSections().empty()) return "IDR_PM_DOCUMENTTEMPLATE_THUMBNAIL_SECTION_LOCAL";
+  return "IDR_PM_DOCUMENTTEMPLATE_THUMBNAIL_BACKGROUND_LOCAL";
+}
+
+Wex::LRESULT CTemplateThumbnailView::OnContextMenu(Wex::UINT, Wex::WPARAM, Wex::LPARAM lParam, bool&) {
+  SetFocus();
+  Wex::CMenu menu;
+  if (!Res::GetResourceLibrary().MenuExists(GetContextMenuKey())) return 0;
+  menu.LoadPopup(GetContextMenuKey(), 0);
+  RemoveHiddenMenuCommands(menu);
+  if (menu.GetMenuItemCount() == 0) return 0;
+  auto* owner = dynamic_cast<Wex::CFrameWindow*>(Wex::CWindow::FromHandlePermanent(GetTopLevelParent()));
+  menu.TrackPopupMenu(0, Wex::PointFromLParam(lParam), owner ? owner : this);
+  return 0;
+}
+
+Wex::LRESULT CTemplateThumbnailView::OnGetObjects(Wex::UINT, Wex::WPARAM, Wex::LPARAM lParam, bool&) {
+  auto* groups = reinterpret_cast<CObjectGroups*>(lParam);
+  if (!groups) {
+    Qel::GenerateInternalError();
+    return 0;
+  }
+  Qel::CArray<Qel::CArray<Qel::CPtr<Qel::IObject>>> levels;
+  AppendSelectedObjects(levels);
+  for (auto& level : levels) groups->push_back(std::make_unique<Qel::CArray<Qel::CPtr<Qel::IObject>>>(level));
+  return 0;
+}
+
+void CTemplateThumbnailView::OnUpdateReplaceImage(Wex::CCmdUI* ui) { ui->Enable(CanReplacePageImage()); }
+
+void CTemplateThumbnailView::OnReplaceImageCommand() {
+  if (!CanReplacePageImage()) return;
+  const QString file =
+      QFileDialog::getOpenFileName(GetSafeHwnd(), {}, {}, Qel::GetMessageText("MSG_SH_IMAGE_FILES_FILTER").Q());
+  if (file.isEmpty()) return;
+  ReplacePageImage(Qel::CUnicodeString(file));
+}
+
+QString CTemplateThumbnailView::GetTipAt(Qel::CPoint point) const {
+  if (const CPageLayoutWrapper* page = HitPage(point)) {
+    const QRect caption = ToQ(page->GetCaptionRect()).adjusted(1, 1, -1, -1);
+    if (!caption.contains(QPoint(point.x, point.y)) || page->GetCaption().IsEmpty()) return {};
+    // Only a caption that was shortened has more to show.
+    const QString text = page->GetCaption().Q();
+    return QFontMetrics(m_captionFont).horizontalAdvance(text) > caption.width() ? text : QString();
+  }
+  const int index = m_list.SectionAtPoint(point);
+  if (index >= 0 && m_list.GetAt(index)->IsBuilt() &&
+      m_list.GetAt(index)->HitTest(point) == CLayoutTemplateWrapper::ZoneCountIcon)
+    return Qel::GetMessageText("MSG_SH_DOCUMENT_TEMPALTE_THUMBNAIL_NUMBER_OF_SECTION_TIP").Q();
+  return {};
+}
+
+void CTemplateThumbnailView::ShowTip(const QPoint& contentPoint) {
+  const QString text = GetTipAt(ToCPoint(contentPoint));
+  if (text.isEmpty()) {
+    QToolTip::hideText();
+    return;
+  }
+  const QPoint client = contentPoint - QPoint(GetScrollPosition().x, GetScrollPosition().y);
+  QToolTip::showText(GetSafeHwnd()->mapToGlobal(client), text, GetSafeHwnd());
 }
