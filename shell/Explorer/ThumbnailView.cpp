@@ -1579,25 +1579,15 @@ Qel::CUnicodeString CThumbnailView::GetContextMenuKey() const {
 }
 
 Wex::LRESULT CThumbnailView::OnContextMenu(Wex::UINT, Wex::WPARAM, Wex::LPARAM lParam, bool&) {
-  SetFocus();
-  Wex::CMenu menu;
-  menu.LoadPopup(GetContextMenuKey(), 0);
-  RemoveHiddenMenuCommands(menu);
-  if (menu.GetMenuItemCount() == 0) return 0;
-  auto* owner = dynamic_cast<Wex::CFrameWindow*>(Wex::CWindow::FromHandlePermanent(GetTopLevelParent()));
-  menu.TrackPopupMenu(0, Wex::PointFromLParam(lParam), owner ? owner : m_frame);
+  TrackThumbnailMenu(this, GetContextMenuKey(), Wex::PointFromLParam(lParam), m_frame);
   return 0;
 }
 
 Wex::LRESULT CThumbnailView::OnGetObjects(Wex::UINT, Wex::WPARAM, Wex::LPARAM lParam, bool&) {
-  auto* groups = reinterpret_cast<CObjectGroups*>(lParam);
-  if (!groups) {
-    Qel::GenerateInternalError();
-    return 0;
-  }
+  CObjectGroups& groups = ObjectGroupsOf(lParam);
   if (!m_batch || !HasSelection()) return 0;
-  groups->push_back(std::make_unique<Qel::CArray<Qel::CPtr<Qel::IObject>>>());
-  if (m_busyLock == 0) *groups->back() = GetSelectedObjects();
+  groups.push_back(std::make_unique<Qel::CArray<Qel::CPtr<Qel::IObject>>>());
+  if (m_busyLock == 0) *groups.back() = GetSelectedObjects();
   return 0;
 }
 

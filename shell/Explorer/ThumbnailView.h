@@ -8,7 +8,7 @@
 #include "Frame/ExplorerFrame.h"
 #include "Shared/CollectionNotifyImpl.h"
 #include "Views/ThumbnailImagesStorage.h"
-#include "Views/ThumbnailDropTarget.h"
+#include "Views/ThumbnailPane.h"
 #include "Views/ThumbnailObjectWrappers.h"
 #include "WexDataTransfer.h"
 #include "WexScrollFrame.h"

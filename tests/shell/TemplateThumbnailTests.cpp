@@ -8,6 +8,7 @@
 #include "QelSetup.h"
 #include "SelectorWindowTestSupport.h"
 #include "TemplateEditor/Thumbnail/TemplateThumbnailView.h"
+#include "TemplateThumbnailTestSupport.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -51,27 +52,15 @@ public:
 class TemplateThumbnail : public ::testing::Test {
 protected:
   void SetUp() override {
-    Qel::SetUserSettingsFile(QvTest::NewTempDir() + "/user.ini");
-    RegisterEngineClasses();
     m_images = QvTest::NewTempDir();
-    m_project = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
-    m_project->CreateProject(QvTest::NewTempDir(), "P", 0);
-    m_definition = m_project->GetDocumentDefinitions()->AddNew("D");
-    Qel::CPtr<ITemplateNodes> nodes = m_definition->GetTemplateNodes();
-    if (nodes->GetCount() == 0)
-      nodes->CreateNode(TNT_Section, "S0");
-    else
-      nodes->GetAt(0)->SetName("S0");
-    for (int s = 1; s < 5; ++s) nodes->CreateNode(TNT_Section, QString("S%1").arg(s));
-    const int pages[] = {4, 2, 1, 0, 0};
-    int n = 0;
-    for (int s = 0; s < 5; ++s)
-      for (int p = 0; p < pages[s]; ++p) {
-        Qel::CPtr<IPageTemplate> page = Section(s)->GetPageTemplates()->AddNew(Image(60 + n, 80));
-        page->GetBlocks()->CreateField(TNT_Text, Box(1, 1, 9, 9),
-                                       s == 0 ? QString("P%1").arg(p) : QString("F%1").arg(n));
-        ++n;
-      }
+    // Pages are numbered across sections: S0 holds P0 … P3, then F4, F5 (S1) and F6 (S2).
+    const int first[] = {0, 4, 6, 7, 7};
+    m_test.Open(
+        {4, 2, 1, 0, 0},
+        [&](int s, int p) { return s == 0 ? QString("P%1").arg(p) : QString("F%1").arg(first[s] + p); },
+        [&](int s, int p) { return Image(60 + first[s] + p, 80); });
+    m_project = m_test.project;
+    m_definition = m_test.definition;
     Qel::CPtr<ITemplateBlock> shared = Page(0, 1)->GetBlocks()->CreateField(TNT_Text, Box(20, 1, 29, 9), "Shared");
     Page(1, 0)->GetBlocks()->CreateForField(shared->GetTemplateNode().Get(), Box(20, 1, 29, 9));
     m_definition->GetUndoStack()->Clear();
@@ -82,7 +71,8 @@ protected:
     m_view.reset();
     m_host.definition = nullptr;
     m_definition = nullptr;
-    m_project->CloseProject();
+    m_project = nullptr;
+    m_test.Close();
   }
 
   QString Image(int w, int h) {
@@ -117,6 +107,7 @@ protected:
   void Undo() { m_definition->GetUndoStack()->Undo(); }
   void Redo() { m_definition->GetUndoStack()->Redo(); }
 
+  CTestDefinition m_test;
   QString m_images;
   int m_imageCount = 0;
   Qel::CPtr<IProject> m_project;

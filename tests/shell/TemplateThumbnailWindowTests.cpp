@@ -13,6 +13,7 @@
 #include "QelSetup.h"
 #include "SelectorWindowTestSupport.h"
 #include "TemplateEditor/Thumbnail/TemplateThumbnailView.h"
+#include "TemplateThumbnailTestSupport.h"
 #include "TestSupport.h"
 #include "WexDataTransfer.h"
 #include "WexGdi.h"
@@ -33,8 +34,6 @@
 using namespace FormsController;
 
 namespace {
-
-Qel::CArray<Qel::CRect> Box(int left, int top, int right, int bottom) { return {Qel::CRect(left, top, right, bottom)}; }
 
 class CTopWindow : public CCountingSelectorWindow {
 public:
@@ -63,26 +62,15 @@ public:
 class TemplateThumbnailWindow : public ::testing::Test {
 protected:
   void SetUp() override {
-    Qel::SetUserSettingsFile(QvTest::NewTempDir() + "/user.ini");
-    RegisterEngineClasses();
     m_images = QvTest::NewTempDir();
-    m_project = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
-    m_project->CreateProject(QvTest::NewTempDir(), "P", 0);
-    ASSERT_TRUE(QFileInfo(m_project->GetPath().Q()).exists() || QDir(m_project->GetPath().Q()).exists());
-    m_definition = m_project->GetDocumentDefinitions()->AddNew("D");
-    Qel::CPtr<ITemplateNodes> nodes = m_definition->GetTemplateNodes();
-    if (nodes->GetCount() == 0)
-      nodes->CreateNode(TNT_Section, "S0");
-    else
-      nodes->GetAt(0)->SetName("S0");
-    nodes->CreateNode(TNT_Section, "S1");
-    nodes->CreateNode(TNT_Section, "S2");
-    const int pages[] = {3, 2, 0};
-    for (int s = 0; s < 3; ++s)
-      for (int p = 0; p < pages[s]; ++p) {
-        Qel::CPtr<IPageTemplate> page = Section(s)->GetPageTemplates()->AddNew(Image(200, 280, s * 10 + p));
-        page->GetBlocks()->CreateField(TNT_Text, Box(1, 1, 9, 9), QString("P%1%2").arg(s).arg(p));
-      }
+    m_test.Open(
+        {3, 2, 0}, [](int s, int p) { return QString("P%1%2").arg(s).arg(p); },
+        [&](int s, int p) { return Image(200, 280, s * 10 + p); });
+    m_project = m_test.project;
+    m_definition = m_test.definition;
+    // The project is a file of its own on disk.
+    ASSERT_TRUE(QFileInfo::exists(m_project->GetPath().Q()));
+    ASSERT_TRUE(m_project->GetPath().Q().endsWith(".qvproj"));
     m_definition->GetUndoStack()->Clear();
     m_host.definition = m_definition;
     m_top = new CTopWindow;
@@ -103,7 +91,8 @@ protected:
     QCoreApplication::processEvents();
     m_host.definition = nullptr;
     m_definition = nullptr;
-    m_project->CloseProject();
+    m_project = nullptr;
+    m_test.Close();
   }
 
   QString Image(int w, int h, int seed) {
@@ -146,6 +135,7 @@ protected:
   QImage Grab() { return Widget()->grab().toImage(); }
   void Undo() { m_definition->GetUndoStack()->Undo(); }
 
+  CTestDefinition m_test;
   QString m_images;
   Qel::CPtr<IProject> m_project;
   Qel::CPtr<IDocumentTemplate> m_definition;

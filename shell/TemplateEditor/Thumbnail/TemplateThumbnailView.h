@@ -4,7 +4,7 @@
 // steps that bring the selection back, and follows the engine's changes of the definition.
 
 #include "TemplateEditor/Thumbnail/TemplateThumbnailObjectWrappers.h"
-#include "Views/ThumbnailDropTarget.h"
+#include "Views/ThumbnailPane.h"
 #include "WexScrollFrame.h"
 
 #include <QFont>

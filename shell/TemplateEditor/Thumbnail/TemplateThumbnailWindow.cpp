@@ -4,14 +4,12 @@
 #include "TemplateEditor/Thumbnail/TemplateThumbnailView.h"
 
 #include "Frame/ExplorerFrame.h"
-#include "Frame/MainFrameBars.h"
 #include "Frame/PersistentObjectDataSource.h"
 #include "QelError.h"
 #include "QelMessage.h"
 #include "ResourceLibrary.h"
 #include "Views/ThumbnailObjectWrappers.h"
 #include "WexGdi.h"
-#include "WexMenu.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -69,6 +67,17 @@ int QtKeyOf(Wex::WPARAM vk) {
 class CInPlaceEdit : public QLineEdit {
 public:
   explicit CInPlaceEdit(QWidget* parent) : QLineEdit(parent) { setFrame(true); }
+  // A shown editor with the keyboard focus, over a client rectangle of its parent.
+  static CInPlaceEdit* Open(QWidget* parent, const QFont& font, const QString& text, int maxLength, const QRect& rect) {
+    auto* edit = new CInPlaceEdit(parent);
+    edit->setMaxLength(maxLength);
+    edit->setFont(font);
+    edit->setText(text);
+    edit->setGeometry(rect);
+    edit->show();
+    edit->setFocus();
+    return edit;
+  }
   void SetDone(std::function<void(bool)> done) { m_done = std::move(done); }
   // Reports once; the editor then goes when control is back in the loop.
   void Finish(bool apply) {
@@ -819,7 +828,8 @@ void CTemplateThumbnailView::StartRename(CLayoutTemplateWrapper* section) {
   if (!IsWindow() || !section) return;
   EndEditors();
   m_renamed = section;
-  auto* edit = new CInPlaceEdit(GetSafeHwnd());
+  const QRect name = ContentToClient(section->GetPartRect(CLayoutTemplateWrapper::ZoneName));
+  auto* edit = CInPlaceEdit::Open(GetSafeHwnd(), m_headerFont, section->GetName().Q(), 50, name.adjusted(-2, -3, 2, 3));
   edit->SetDone([this, edit](bool apply) {
     if (apply) CommitRename();
     if (m_renameEdit != edit) return;
@@ -827,15 +837,8 @@ void CTemplateThumbnailView::StartRename(CLayoutTemplateWrapper* section) {
     m_renamed = nullptr;
     Invalidate(false);
   });
-  edit->setMaxLength(50);
-  edit->setFont(m_headerFont);
-  edit->setText(section->GetName().Q());
   edit->selectAll();
-  const QRect name = ContentToClient(section->GetPartRect(CLayoutTemplateWrapper::ZoneName));
-  edit->setGeometry(name.adjusted(-2, -3, 2, 3));
   m_renameEdit = edit;
-  edit->show();
-  edit->setFocus();
   Invalidate(false);
 }
 
@@ -846,7 +849,7 @@ void CTemplateThumbnailView::CommitRename() {
   if (name.isEmpty() || name == section->GetName().Q()) return;
   try {
     section->Rename(Qel::CUnicodeString(name));
-  } catch (const Qel::CException& e) {
+  } catch (const Qel::CException&) {
     // Another node's name: the user is told and the name stays.
     if (m_host) m_host->ShowMessage("MSG_SH_LAYOUT_TEMPLATE_ALREADY_EXIST");
   }
@@ -858,7 +861,12 @@ void CTemplateThumbnailView::FocusCountEditor(CLayoutTemplateWrapper* section, b
   if (!section && (!annex || !annex->IsAnnexEnabled())) return;
   EndEditors();
   m_countSection = section;
-  auto* edit = new CInPlaceEdit(GetSafeHwnd());
+  QRect r = section ? ContentToClient(section->GetPartRect(CLayoutTemplateWrapper::ZoneCount))
+                    : AnnexCountRect().translated(-GetScrollPosition().x, -GetScrollPosition().y);
+  r.setLeft(std::max(0, r.right() - std::max(r.width(), 48)));
+  auto* edit =
+      CInPlaceEdit::Open(GetSafeHwnd(), m_headerFont, section ? section->GetCountText().Q() : annex->GetCountText().Q(),
+                         24, r.adjusted(-1, -3, 1, 3));
   edit->SetDone([this, edit](bool apply) {
     if (apply) CommitCount();
     if (m_countEdit != edit) return;
@@ -866,17 +874,8 @@ void CTemplateThumbnailView::FocusCountEditor(CLayoutTemplateWrapper* section, b
     m_countSection = nullptr;
     Invalidate(false);
   });
-  edit->setMaxLength(24);
-  edit->setFont(m_headerFont);
-  edit->setText(section ? section->GetCountText().Q() : annex->GetCountText().Q());
-  QRect r = section ? ContentToClient(section->GetPartRect(CLayoutTemplateWrapper::ZoneCount))
-                    : AnnexCountRect().translated(-GetScrollPosition().x, -GetScrollPosition().y);
-  r.setLeft(std::max(0, r.right() - std::max(r.width(), 48)));
-  edit->setGeometry(r.adjusted(-1, -3, 1, 3));
   edit->setCursorPosition(atEnd ? edit->text().size() : 0);
   m_countEdit = edit;
-  edit->show();
-  edit->setFocus();
   Invalidate(false);
 }
 
@@ -1079,26 +1078,15 @@ Qel::CUnicodeString CTemplateThumbnailView::GetContextMenuKey() const {
 }
 
 Wex::LRESULT CTemplateThumbnailView::OnContextMenu(Wex::UINT, Wex::WPARAM, Wex::LPARAM lParam, bool&) {
-  SetFocus();
-  Wex::CMenu menu;
-  if (!Res::GetResourceLibrary().MenuExists(GetContextMenuKey())) return 0;
-  menu.LoadPopup(GetContextMenuKey(), 0);
-  RemoveHiddenMenuCommands(menu);
-  if (menu.GetMenuItemCount() == 0) return 0;
-  auto* owner = dynamic_cast<Wex::CFrameWindow*>(Wex::CWindow::FromHandlePermanent(GetTopLevelParent()));
-  menu.TrackPopupMenu(0, Wex::PointFromLParam(lParam), owner ? owner : this);
+  TrackThumbnailMenu(this, GetContextMenuKey(), Wex::PointFromLParam(lParam), this);
   return 0;
 }
 
 Wex::LRESULT CTemplateThumbnailView::OnGetObjects(Wex::UINT, Wex::WPARAM, Wex::LPARAM lParam, bool&) {
-  auto* groups = reinterpret_cast<CObjectGroups*>(lParam);
-  if (!groups) {
-    Qel::GenerateInternalError();
-    return 0;
-  }
+  CObjectGroups& groups = ObjectGroupsOf(lParam);
   Qel::CArray<Qel::CArray<Qel::CPtr<Qel::IObject>>> levels;
   AppendSelectedObjects(levels);
-  for (auto& level : levels) groups->push_back(std::make_unique<Qel::CArray<Qel::CPtr<Qel::IObject>>>(level));
+  for (auto& level : levels) groups.push_back(std::make_unique<Qel::CArray<Qel::CPtr<Qel::IObject>>>(level));
   return 0;
 }
 

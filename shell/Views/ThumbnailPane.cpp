@@ -1,6 +1,9 @@
-#include "Views/ThumbnailDropTarget.h"
+#include "Views/ThumbnailPane.h"
 
+#include "Frame/MainFrameBars.h"
 #include "QelError.h"
+#include "ResourceLibrary.h"
+#include "WexMenu.h"
 
 Wex::DROPEFFECT CThumbnailDropTarget::OnDragEnter(Wex::CWindow*, Wex::COleDataObject* data, Wex::DWORD keyState,
                                                   Qel::CPoint) {
@@ -40,4 +43,22 @@ Wex::DROPEFFECT CThumbnailDropTarget::OnDropEx(Wex::CWindow*, Wex::COleDataObjec
 void CThumbnailDropTarget::OnDragLeave(Wex::CWindow*) {
   if (m_site->IsDropSiteShown()) m_site->ClearDropPosition();
   m_source = nullptr;
+}
+
+void TrackThumbnailMenu(Wex::CWindow* pane, const Qel::CUnicodeString& key, Qel::CPoint screenPoint,
+                        Wex::CFrameWindow* fallback) {
+  pane->SetFocus();
+  if (!Res::GetResourceLibrary().MenuExists(key)) return;
+  Wex::CMenu menu;
+  menu.LoadPopup(key, 0);
+  RemoveHiddenMenuCommands(menu);
+  if (menu.GetMenuItemCount() == 0) return;
+  auto* owner = dynamic_cast<Wex::CFrameWindow*>(Wex::CWindow::FromHandlePermanent(pane->GetTopLevelParent()));
+  menu.TrackPopupMenu(0, screenPoint, owner ? owner : fallback);
+}
+
+CObjectGroups& ObjectGroupsOf(Wex::LPARAM lParam) {
+  auto* groups = reinterpret_cast<CObjectGroups*>(lParam);
+  if (!groups) Qel::GenerateInternalError();
+  return *groups;
 }

@@ -1,9 +1,11 @@
 #pragma once
-// The drop target of the thumbnail panes: a drag over a pane makes the pane's own data source from the dragged
-// data, asks the pane where the objects would land under the mouse, and lets the pane drop them there. The panes
-// differ only in what they accept and where things land, which they answer as a drop site.
+// What the thumbnail panes (a batch's pages, a definition's pages) share as windows: the drop target, which
+// makes the pane's own data source from the dragged data, asks the pane where the objects would land under the
+// mouse and lets the pane drop them there (the panes differ only in what they accept and where things land,
+// which they answer as a drop site); the context menu; and the answer to the editor's question for the selection.
 
 #include "Explorer/DataSource.h"
+#include "Frame/ExplorerFrame.h"
 #include "WexDataTransfer.h"
 
 #include <QPoint>
@@ -41,3 +43,10 @@ private:
   std::shared_ptr<CBaseDataSource> m_source;
   Wex::DWORD m_keyState = 0;
 };
+
+// Shows the pane's context menu of the resource key at a screen point; its commands go to the pane's top-level
+// frame, else to the fallback. A key without a menu, or a menu whose commands are all hidden, shows nothing.
+void TrackThumbnailMenu(Wex::CWindow* pane, const Qel::CUnicodeString& key, Qel::CPoint screenPoint,
+                        Wex::CFrameWindow* fallback);
+// The caller's list of object levels that the editor's selection question carries; an internal error without one.
+CObjectGroups& ObjectGroupsOf(Wex::LPARAM lParam);
