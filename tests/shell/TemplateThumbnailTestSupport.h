@@ -5,10 +5,12 @@
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"
 #include "QelSetup.h"
+#include "TemplateEditor/Thumbnail/TemplateThumbnailView.h"
 #include "TestSupport.h"
 
 #include <QDir>
 #include <QImage>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -45,6 +47,43 @@ public:
     return Section(section)->GetPageTemplates()->GetAt(index).Get();
   }
 
+  // The names of the fields of a section's pages, in the section's order.
+  static QString Pages(FormsController::ISectionTemplate* section) {
+    QStringList names;
+    Qel::CPtr<FormsController::IPageTemplates> pages = section->GetPageTemplates();
+    for (int i = 0; i < pages->GetCount(); ++i) names << pages->GetAt(i)->GetBlocks()->GetAt(0)->GetName().Q();
+    return names.join(' ');
+  }
+  // The names of the view's bands, in its order.
+  static QString Bands(CTemplateThumbnailView& view) {
+    QStringList names;
+    for (int i = 0; i < view.GetList().GetCount(); ++i) names << view.GetList().GetAt(i)->GetName().Q();
+    return names.join(' ');
+  }
+
   Qel::CPtr<FormsController::IProject> project;
   Qel::CPtr<FormsController::IDocumentTemplate> definition;
+};
+
+// The editor as the pages tab sees it: the definition's undo stack, a top-level window, the rules warning and
+// the modification check answered by the test, and the selection reports and messages the user would see.
+class CTestThumbnailHost : public ITemplateThumbnailHost {
+public:
+  FormsController::IUndoStack* GetUndoStack() override {
+    return definition ? definition->GetUndoStack().Get() : nullptr;
+  }
+  QWidget* GetTopLevelWindow() override { return top ? top->GetSafeHwnd() : nullptr; }
+  bool DeleteTemplateNodes(const Qel::CArray<Qel::CPtr<FormsController::ITemplateNode>>&) override {
+    ++rulesQuestions;
+    return acceptDeletion;
+  }
+  bool QueryCanModifyObjects(const Qel::CArray<Qel::CPtr<Qel::IObject>>&) override { return canModify; }
+  void NotifySelectionChanged() override { ++selectionReports; }
+  void ShowMessage(const char* key) override { messages << key; }
+
+  Qel::CPtr<FormsController::IDocumentTemplate> definition;
+  Wex::CWindow* top = nullptr;
+  bool acceptDeletion = true, canModify = true;
+  int rulesQuestions = 0, selectionReports = 0;
+  QStringList messages;
 };

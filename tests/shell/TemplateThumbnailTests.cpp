@@ -28,23 +28,10 @@ public:
 
 // The editor as the pages tab sees it: the definition's undo stack, a selecting top-level window, the rules
 // warning answered by the test, and the messages the user would see.
-class CPlainHost : public ITemplateThumbnailHost {
+class CPlainHost : public CTestThumbnailHost {
 public:
-  IUndoStack* GetUndoStack() override { return definition ? definition->GetUndoStack().Get() : nullptr; }
-  QWidget* GetTopLevelWindow() override { return window; }
-  bool DeleteTemplateNodes(const Qel::CArray<Qel::CPtr<ITemplateNode>>&) override {
-    ++rulesQuestions;
-    return acceptDeletion;
-  }
-  bool QueryCanModifyObjects(const Qel::CArray<Qel::CPtr<Qel::IObject>>&) override { return canModify; }
-  void NotifySelectionChanged() override { ++selectionReports; }
-  void ShowMessage(const char* key) override { messages << key; }
-
-  Qel::CPtr<IDocumentTemplate> definition;
+  CPlainHost() { top = &window; }
   CSelectorWindow window;
-  bool acceptDeletion = true, canModify = true;
-  int rulesQuestions = 0, selectionReports = 0;
-  QStringList messages;
 };
 
 // A definition with five sections S0 … S4; S0 has four pages P0 … P3, S1 two pages, S2 one, S3 and S4 none.
@@ -82,23 +69,12 @@ protected:
     EXPECT_TRUE(image.save(path));
     return path;
   }
-  ISectionTemplate* Section(int index) {
-    return dynamic_cast<ISectionTemplate*>(m_definition->GetTemplateNodes()->GetAt(index).Get());
-  }
-  IPageTemplate* Page(int section, int index) { return Section(section)->GetPageTemplates()->GetAt(index).Get(); }
+  ISectionTemplate* Section(int index) { return m_test.Section(index); }
+  IPageTemplate* Page(int section, int index) { return m_test.Page(section, index); }
   CLayoutTemplateWrapper* Band(int index) { return m_view->GetList().GetAt(index); }
   // Page captions of a section, in its order.
-  QString Pages(ISectionTemplate* section) {
-    QStringList names;
-    Qel::CPtr<IPageTemplates> pages = section->GetPageTemplates();
-    for (int i = 0; i < pages->GetCount(); ++i) names << pages->GetAt(i)->GetBlocks()->GetAt(0)->GetName().Q();
-    return names.join(' ');
-  }
-  QString Bands() {
-    QStringList names;
-    for (int i = 0; i < m_view->GetList().GetCount(); ++i) names << Band(i)->GetName().Q();
-    return names.join(' ');
-  }
+  QString Pages(ISectionTemplate* section) { return CTestDefinition::Pages(section); }
+  QString Bands() { return CTestDefinition::Bands(*m_view); }
   QString Captions(int band) {
     QStringList names;
     for (int i = 0; i < Band(band)->GetCellCount(); ++i) names << Band(band)->GetCell(i)->GetCaption().Q();

@@ -40,23 +40,6 @@ public:
   CTopWindow() { Create(nullptr, Qel::CRect(0, 0, 900, 700), {}, Wex::WS_VISIBLE); }
 };
 
-class CWindowHost : public ITemplateThumbnailHost {
-public:
-  IUndoStack* GetUndoStack() override { return definition ? definition->GetUndoStack().Get() : nullptr; }
-  QWidget* GetTopLevelWindow() override { return top ? top->GetSafeHwnd() : nullptr; }
-  bool DeleteTemplateNodes(const Qel::CArray<Qel::CPtr<ITemplateNode>>&) override {
-    ++rulesQuestions;
-    return true;
-  }
-  void ShowMessage(const char* key) override { messages << key; }
-  void NotifySelectionChanged() override { ++selectionReports; }
-
-  Qel::CPtr<IDocumentTemplate> definition;
-  CTopWindow* top = nullptr;
-  int rulesQuestions = 0, selectionReports = 0;
-  QStringList messages;
-};
-
 // A definition with sections S0 (three pages), S1 (two pages) and S2 (none), each page captioned by its field,
 // shown by the pages tab in a top-level window.
 class TemplateThumbnailWindow : public ::testing::Test {
@@ -102,23 +85,12 @@ protected:
     EXPECT_TRUE(image.save(path));
     return path;
   }
-  ISectionTemplate* Section(int index) {
-    return dynamic_cast<ISectionTemplate*>(m_definition->GetTemplateNodes()->GetAt(index).Get());
-  }
-  IPageTemplate* Page(int section, int index) { return Section(section)->GetPageTemplates()->GetAt(index).Get(); }
+  ISectionTemplate* Section(int index) { return m_test.Section(index); }
+  IPageTemplate* Page(int section, int index) { return m_test.Page(section, index); }
   CLayoutTemplateWrapper* Band(int index) { return m_view->GetList().GetAt(index); }
   QWidget* Widget() { return m_view->GetSafeHwnd(); }
-  QString Pages(int section) {
-    QStringList names;
-    Qel::CPtr<IPageTemplates> pages = Section(section)->GetPageTemplates();
-    for (int i = 0; i < pages->GetCount(); ++i) names << pages->GetAt(i)->GetBlocks()->GetAt(0)->GetName().Q();
-    return names.join(' ');
-  }
-  QString Bands() {
-    QStringList names;
-    for (int i = 0; i < m_view->GetList().GetCount(); ++i) names << Band(i)->GetName().Q();
-    return names.join(' ');
-  }
+  QString Pages(int section) { return CTestDefinition::Pages(Section(section)); }
+  QString Bands() { return CTestDefinition::Bands(*m_view); }
   // Client points: the middle of a page's picture, of a band's name, of its count.
   QPoint PagePoint(int band, int page) {
     const Qel::CRect cell = Band(band)->GetCellRect(page);
@@ -139,7 +111,7 @@ protected:
   QString m_images;
   Qel::CPtr<IProject> m_project;
   Qel::CPtr<IDocumentTemplate> m_definition;
-  CWindowHost m_host;
+  CTestThumbnailHost m_host;
   CTopWindow* m_top = nullptr;
   CTemplateThumbnailView* m_view = nullptr;
 };
