@@ -148,6 +148,8 @@ TEST_F(TemplateThumbnailWindow, PaintsBandsCellsSelectionAndTheInsertionMark) {
   EXPECT_LE(m_view->GetList().GetAnnex()->GetBottom(), 700);
   Click(PagePoint(0, 1));
   ASSERT_TRUE(m_view->IsPageMode());
+  Grab();
+  QTRY_COMPARE(m_view->GetImages().GetCount(), 5);
   const QImage shot = Grab();
   shot.save(qEnvironmentVariable("QV_GRAB_DIR", QvTest::NewTempDir()) + "/pages-tab.png");
   // The picture of a cell is drawn from the page image; a selected one is veiled darker than an unselected one.
@@ -526,4 +528,22 @@ TEST_F(TemplateThumbnailWindow, MenusSelectionAnswersTipsAndRoutedCommands) {
   EXPECT_FALSE(m_view->GetTipAt(Qel::CPoint(countIcon.left + 4, countIcon.top + 4)).isEmpty());
   Undo();
   EXPECT_EQ(Band(0)->GetCell(1)->GetCaption().Q(), "P01");
+}
+
+TEST_F(TemplateThumbnailWindow, PicturesAreMadeAtIdleTimeVisibleOnesFirstAndNotWhileInputWaits) {
+  m_view->GetImages().Clear();
+  m_view->SetInputWaitingProbe([] { return true; });
+  const int before = m_view->GetWakeUpsPosted();
+  Grab();
+  QCoreApplication::processEvents();
+  // Input waits: nothing is made, and the view asks to come back once.
+  EXPECT_EQ(m_view->GetImages().GetCount(), 0);
+  EXPECT_GE(m_view->GetWakeUpsPosted(), before + 1);
+  const QImage empty = Grab();
+  const QColor face = Wex::ToQColor(Wex::GetSysColor(Wex::COLOR_BTNFACE));
+  EXPECT_EQ(empty.pixelColor(PagePoint(0, 0) + QPoint(10, 10)), face);
+  m_view->SetInputWaitingProbe([] { return false; });
+  Grab();
+  QTRY_COMPARE(m_view->GetImages().GetCount(), 5);
+  EXPECT_NE(Grab().pixelColor(PagePoint(0, 0) + QPoint(10, 10)), face);
 }

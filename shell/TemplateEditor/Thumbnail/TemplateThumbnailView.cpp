@@ -797,6 +797,8 @@ void CTemplateThumbnailView::OnPagesChanged(const Qel::CArray<Qel::CPtr<IPageTem
   for (const auto* list : {added, removed, changed}) {
     if (!list) continue;
     for (const auto& page : *list) {
+      // A changed page may have an image that can be made now.
+      m_failedImages.erase(page->GetId());
       if (!page->IsDeleted()) addSection(page->GetSection().Get());
       for (int i = 0; i < m_list.GetCount(); ++i)
         if (m_list.GetAt(i)->IsBuilt() && m_list.GetAt(i)->FindCell(page.Get()) >= 0)

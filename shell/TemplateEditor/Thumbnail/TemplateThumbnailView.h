@@ -7,6 +7,7 @@
 #include "Views/ThumbnailPane.h"
 #include "WexScrollFrame.h"
 
+#include <QElapsedTimer>
 #include <QFont>
 #include <QImage>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <climits>
 #include <functional>
 #include <memory>
+#include <set>
 
 class CPersistentObjectDataSource;
 
@@ -173,6 +175,14 @@ public:
   Qel::CUnicodeString GetContextMenuKey() const;
   // The tip the mouse would show at a content point: a shortened caption in full, or the count's meaning.
   QString GetTipAt(Qel::CPoint point) const;
+  // Thumbnails are made at idle time, the visible ones first, a short step at a time while no input waits.
+  void LoadVisibleImages();
+  bool ShouldContinueIdleWork();
+  // Tests stand in for the question whether input waits.
+  void SetInputWaitingProbe(std::function<bool()> probe) { m_inputWaiting = std::move(probe); }
+  int GetWakeUpsPosted() const { return m_wakeUpsPosted; }
+  // Page templates whose image could not be made; they are tried again once the engine reports them changed.
+  bool HasFailedImage(FormsController::IPageTemplate* page) const;
   // The rubber band, pressed on empty space: it selects the pages it meets, or the names of sections.
   bool HasRubberBand() const { return m_bandActive; }
   QRect GetRubberBand() const { return m_bandActive ? m_band.normalized() : QRect(); }
@@ -198,6 +208,8 @@ private:
   Wex::LRESULT OnKeyDown(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
   Wex::LRESULT OnSetFocus(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
   Wex::LRESULT OnKillFocus(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
+  Wex::LRESULT OnNull(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool&);
+  void LoadImagesInRect(const QRect& contentRect);
   Wex::LRESULT OnDestroy(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
   Wex::LRESULT OnContextMenu(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool&);
   Wex::LRESULT OnGetObjects(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool&);
@@ -221,6 +233,8 @@ private:
   void OnUpdateMoveForward(Wex::CCmdUI* ui);
   void OnUpdateMerge(Wex::CCmdUI* ui);
   static constexpr int kMinThumbnail = 64, kMaxThumbnail = 1024;
+  // How long one step of idle work may run before the loop gets its turn.
+  static constexpr int kIdleStepMilliseconds = 8;
 
   // window helpers
   void Changed();
@@ -312,6 +326,11 @@ private:
   QPointer<QLineEdit> m_countEdit;
   CLayoutTemplateWrapper* m_countSection = nullptr;
   std::function<void(FormsController::ISectionTemplate*, FormsController::IPageTemplate*)> m_open;
+  bool m_wakeUpPosted = false, m_imagesWanted = false;
+  int m_wakeUpsPosted = 0;
+  QElapsedTimer m_idleStep;
+  std::function<bool()> m_inputWaiting;
+  std::set<int64_t> m_failedImages;
   bool m_bandActive = false;
   QRect m_band;
   // Selection reports are held back while the band moves, and one is made when it ends.

@@ -126,6 +126,7 @@ WEX_MESSAGE_MAP(CTemplateThumbnailView, Wex::CScrollFrameWindow,
                  Wex::MapMessage(Wex::WM_KEYDOWN, &CTemplateThumbnailView::OnKeyDown),
                  Wex::MapMessage(Wex::WM_SETFOCUS, &CTemplateThumbnailView::OnSetFocus),
                  Wex::MapMessage(Wex::WM_KILLFOCUS, &CTemplateThumbnailView::OnKillFocus),
+                 Wex::MapMessage(Wex::WM_NULL, &CTemplateThumbnailView::OnNull),
                  Wex::MapCommand(ID_REPLACE_PAGE_IMAGE, &CTemplateThumbnailView::OnReplaceImageCommand),
                  Wex::MapUpdateUI(ID_REPLACE_PAGE_IMAGE, &CTemplateThumbnailView::OnUpdateReplaceImage),
                  Wex::MapCommand(ID_EDIT_DELETE, &CTemplateThumbnailView::OnDeleteCommand),
@@ -243,6 +244,12 @@ Wex::LRESULT CTemplateThumbnailView::OnPaint(Wex::UINT, Wex::WPARAM, Wex::LPARAM
   Wex::CPaintDC dc(this);
   const QRect update = CurrentPaintEvent() ? CurrentPaintEvent()->rect() : GetSafeHwnd()->rect();
   PaintTo(*dc.GetPainter(), update);
+  // Pictures of what was just painted are made after the paint, at idle time.
+  if (std::exchange(m_imagesWanted, false) && !m_wakeUpPosted) {
+    m_wakeUpPosted = true;
+    ++m_wakeUpsPosted;
+    PostMessage(Wex::WM_NULL);
+  }
   return 0;
 }
 
@@ -327,15 +334,10 @@ void CTemplateThumbnailView::DrawHeader(QPainter& painter, CLayoutTemplateWrappe
 void CTemplateThumbnailView::DrawCell(QPainter& painter, CPageLayoutWrapper* cell, bool focused) {
   const QRect rect = ToQ(cell->GetCellRect());
   const Qel::CRect m = GetCellMargins();
+  // An old picture is drawn until the new one is made.
   const QImage* bitmap = m_images->GetImage(cell->GetPageTemplate());
-  if (!bitmap || !m_images->IsImageValid(cell->GetPageTemplate())) {
-    try {
-      m_images->LoadImage(cell->GetPageTemplate());
-      bitmap = m_images->GetImage(cell->GetPageTemplate());
-    } catch (const Qel::CException&) {
-      // A page image that cannot be read is shown as an empty frame.
-    }
-  }
+  if (!m_images->IsImageValid(cell->GetPageTemplate()) && !HasFailedImage(cell->GetPageTemplate()))
+    m_imagesWanted = true;
   const int n = m_thumbnailSize;
   const Qel::CSize size = CPageLayoutWrapper::FitImageSize(Qel::CSize(n, n), bitmap);
   const QRect image(rect.left() + (n - size.cx) / 2 + m.left, rect.top() + (n - size.cy) / 2 + m.top, size.cx, size.cy);
@@ -991,6 +993,7 @@ void CTemplateThumbnailView::ForgetWindowState() {
   m_anchorSection = nullptr;
   m_anchorPage = nullptr;
   m_dropPosition = {};
+  m_failedImages.clear();
 }
 
 void CTemplateThumbnailView::AbandonEditorsOfGoneSections() {
@@ -1123,4 +1126,64 @@ void CTemplateThumbnailView::ShowTip(const QPoint& contentPoint) {
   }
   const QPoint client = contentPoint - QPoint(GetScrollPosition().x, GetScrollPosition().y);
   QToolTip::showText(GetSafeHwnd()->mapToGlobal(client), text, GetSafeHwnd());
+}
+
+// ---- idle loading
+
+bool CTemplateThumbnailView::HasFailedImage(IPageTemplate* page) const {
+  return page && m_failedImages.count(page->GetId()) != 0;
+}
+
+bool CTemplateThumbnailView::ShouldContinueIdleWork() {
+  const bool waiting =
+      m_inputWaiting ? m_inputWaiting() : (m_idleStep.isValid() && m_idleStep.elapsed() >= kIdleStepMilliseconds);
+  if (!waiting) return true;
+  if (!m_wakeUpPosted && IsWindow()) {
+    m_wakeUpPosted = true;
+    ++m_wakeUpsPosted;
+    PostMessage(Wex::WM_NULL);
+  }
+  return false;
+}
+
+// The wake-up arrives behind whatever input was queued before it: the next step of idle work runs then.
+Wex::LRESULT CTemplateThumbnailView::OnNull(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool&) {
+  m_wakeUpPosted = false;
+  LoadVisibleImages();
+  return 0;
+}
+
+void CTemplateThumbnailView::LoadVisibleImages() {
+  if (!IsWindow() || m_list.GetCount() == 0) return;
+  m_idleStep.start();
+  const Qel::CRect client = GetClientRect();
+  const QRect visible(GetScrollPosition().x, GetScrollPosition().y, client.Width(), client.Height());
+  // The visible cells first, then a screen below and a screen above.
+  LoadImagesInRect(visible);
+  LoadImagesInRect(visible.translated(0, visible.height()));
+  LoadImagesInRect(visible.translated(0, -visible.height()));
+}
+
+void CTemplateThumbnailView::LoadImagesInRect(const QRect& rect) {
+  const Qel::CRect client = GetClientRect();
+  const QRect visible(GetScrollPosition().x, GetScrollPosition().y, client.Width(), client.Height());
+  for (int i = 0; i < m_list.GetCount(); ++i) {
+    CLayoutTemplateWrapper* section = m_list.GetAt(i);
+    if (!section->IsBuilt() || !ToQ(section->GetPartRect(CLayoutTemplateWrapper::ZoneBelowGrid)).intersects(rect))
+      continue;
+    for (int k = 0; k < section->GetCellCount(); ++k) {
+      CPageLayoutWrapper* cell = section->GetCell(k);
+      IPageTemplate* page = cell->GetPageTemplate();
+      const QRect rectOfCell = ToQ(cell->GetCellRect());
+      if (!rectOfCell.intersects(rect) || m_images->IsImageValid(page) || HasFailedImage(page)) continue;
+      if (!ShouldContinueIdleWork()) return;
+      try {
+        m_images->LoadImage(page);
+      } catch (const Qel::CException&) {
+        // An image that cannot be made is not tried again on every idle step; its cell keeps an empty frame.
+        m_failedImages.insert(page->GetId());
+      }
+      if (rectOfCell.intersects(visible)) InvalidateContent(cell->GetCellRect());
+    }
+  }
 }
