@@ -547,3 +547,95 @@ TEST_F(TemplateThumbnailWindow, PicturesAreMadeAtIdleTimeVisibleOnesFirstAndNotW
   QTRY_COMPARE(m_view->GetImages().GetCount(), 5);
   EXPECT_NE(Grab().pixelColor(PagePoint(0, 0) + QPoint(10, 10)), face);
 }
+
+TEST_F(TemplateThumbnailWindow, LaysOutForTheWindowZoomsWithCtrlWheelAndOpensWhatIsDoubleClicked) {
+  // Too narrow for one cell: the bands keep one column's width and the content scrolls sideways.
+  m_view->MoveWindow(0, 0, 100, 700);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(m_view->GetScrollSize().cx, m_view->GetList().GetMinimumWidth());
+  EXPECT_EQ(Band(0)->GetColumns(), 1);
+  // Wide and short: three columns and a vertical scroll over all bands.
+  m_view->MoveWindow(0, 0, 900, 200);
+  QCoreApplication::processEvents();
+  EXPECT_LT(m_view->GetScrollSize().cx, 900);
+  EXPECT_EQ(Band(0)->GetColumns(), (m_view->GetScrollSize().cx - 15) / m_view->GetCellWidth());
+  EXPECT_EQ(m_view->GetScrollSize().cy, m_view->GetList().GetAnnex()->GetBottom());
+  m_view->MoveWindow(0, 0, 900, 700);
+  QCoreApplication::processEvents();
+
+  // Ctrl and the wheel forward enlarge by a fifth, backward shrink; not while a count is typed.
+  const auto wheel = [&](int delta, bool ctrl) {
+    const QPoint global = Widget()->mapToGlobal(QPoint(300, 300));
+    m_view->SendMessage(Wex::WM_MOUSEWHEEL, Wex::MAKEWPARAM(ctrl ? Wex::MK_CONTROL : 0, Wex::WORD(short(delta))),
+                        Wex::MAKELPARAM(global.x(), global.y()));
+  };
+  ASSERT_EQ(m_view->GetThumbnailSize(), 128);
+  wheel(120, true);
+  EXPECT_EQ(m_view->GetThumbnailSize(), 153);
+  wheel(-120, true);
+  EXPECT_EQ(m_view->GetThumbnailSize(), 127);
+  m_view->SetThumbnailSize(128);
+  Click(PartPoint(1, CLayoutTemplateWrapper::ZoneCount));
+  ASSERT_NE(m_view->GetCountEditor(), nullptr);
+  wheel(120, true);
+  EXPECT_EQ(m_view->GetThumbnailSize(), 128);
+  QTest::keyClick(m_view->GetCountEditor(), Qt::Key_Escape);
+
+  // A double click opens the page (or the section) in the editor's other panes; so does Enter.
+  QStringList opened;
+  m_view->SetOpenHandler([&](ISectionTemplate* section, IPageTemplate* page) {
+    opened << section->GetName().Q() + ":" + (page ? page->GetBlocks()->GetAt(0)->GetName().Q() : "-");
+  });
+  Click(PagePoint(1, 1));
+  EXPECT_EQ(m_view->GetFocusedPage(), Band(1)->GetCell(1)) << "click";
+  QTest::mouseDClick(Widget(), Qt::LeftButton, {}, PagePoint(1, 1));
+  EXPECT_EQ(m_view->GetFocusedPage(), Band(1)->GetCell(1)) << m_view->GetFocusedSection();
+  Click(NamePoint(2));
+  QTest::keyClick(Widget(), Qt::Key_Return);
+  EXPECT_EQ(opened, QStringList({"S1:P11", "S2:-"}));
+}
+
+TEST_F(TemplateThumbnailWindow, SelectionWithoutTheFocusIsGreyAndADropAlwaysMoves) {
+  Grab();
+  QTRY_COMPARE(m_view->GetImages().GetCount(), 5);
+  Click(PagePoint(0, 0));
+  const QRect caption = m_view->ContentToClient(Band(0)->GetCell(0)->GetCaptionRect()).adjusted(2, 2, -2, -2);
+  const QColor highlight = Wex::ToQColor(Wex::GetSysColor(Wex::COLOR_HIGHLIGHT));
+  const QColor face = Wex::ToQColor(Wex::GetSysColor(Wex::COLOR_BTNFACE));
+  EXPECT_EQ(Grab().pixelColor(caption.topLeft()), highlight);
+  // The keyboard goes to a count editor: the selected caption turns to the button face, the frame grey.
+  Click(PartPoint(2, CLayoutTemplateWrapper::ZoneCount));
+  ASSERT_TRUE(m_view->GetCountEditor() && m_view->GetCountEditor()->hasFocus());
+  m_view->GetCountEditor()->clearFocus();
+  QLineEdit other(m_top->GetSafeHwnd());
+  other.show();
+  other.setFocus();
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(Widget()->hasFocus());
+  Click(PagePoint(0, 0));
+  other.setFocus();
+  QCoreApplication::processEvents();
+  const QImage unfocused = Grab();
+  EXPECT_EQ(unfocused.pixelColor(caption.topLeft()), face);
+  const QRect cell = m_view->ContentToClient(Band(0)->GetCellRect(0));
+  for (int x = cell.left(); x < cell.right(); ++x) EXPECT_NE(unfocused.pixelColor(x, cell.top() + 40), highlight) << x;
+
+  // Ctrl held at the drop: the pages are still moved, never copied.
+  QMimeData mime;
+  mime.setData(MimeType(), Payload({dynamic_cast<IPersistentObject*>(Page(0, 0))}));
+  const Qel::CRect target = Band(1)->GetCellRect(0);
+  const QPoint at =
+      m_view->ContentToClient(Qel::CRect(target.left + 10, target.top + 30, target.left + 12, target.top + 32))
+          .center();
+  QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::ControlModifier);
+  QApplication::sendEvent(Widget(), &enter);
+  QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::ControlModifier);
+  QApplication::sendEvent(Widget(), &move);
+  QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::ControlModifier);
+  QApplication::sendEvent(Widget(), &drop);
+  EXPECT_EQ(drop.dropAction(), Qt::MoveAction);
+  EXPECT_EQ(Pages(0), "P01 P02");
+  EXPECT_EQ(Pages(1), "P00 P10 P11");
+  Undo();
+  EXPECT_EQ(Pages(0), "P00 P01 P02");
+}
