@@ -639,3 +639,21 @@ TEST_F(TemplateThumbnailWindow, SelectionWithoutTheFocusIsGreyAndADropAlwaysMove
   Undo();
   EXPECT_EQ(Pages(0), "P00 P01 P02");
 }
+
+TEST_F(TemplateThumbnailWindow, KeysScrollTheFocusIntoViewAndTheWindowIsTitledByTheDefinition) {
+  EXPECT_EQ(m_view->GetWindowText().Q(), QString("D"));
+  m_view->MoveWindow(0, 0, 900, 150);
+  QCoreApplication::processEvents();
+  Click(PagePoint(0, 0));
+  ASSERT_EQ(m_view->GetScrollPosition().y, 0);
+  QTest::keyClick(Widget(), Qt::Key_Down);
+  ASSERT_EQ(m_view->GetFocusedPage(), Band(1)->GetCell(0));
+  EXPECT_GT(m_view->GetScrollPosition().y, 0);
+  EXPECT_TRUE(m_view->IsFocusVisible());
+  QTest::keyClick(Widget(), Qt::Key_Home);
+  QTest::keyClick(Widget(), Qt::Key_Up);
+  EXPECT_EQ(m_view->GetFocusedPage(), Band(0)->GetCell(0));
+  EXPECT_TRUE(m_view->IsFocusVisible());
+  m_definition->SetName("Invoice");
+  QTRY_COMPARE(m_view->GetWindowText().Q(), QString("Invoice"));
+}

@@ -74,6 +74,9 @@ public:
   QRect ContentToClient(const Qel::CRect& r) const;
   // Paints the visible part as the screen shows it.
   void PaintTo(QPainter& painter, const QRect& clientRect);
+  // Whether the focused page or section band can be seen, and scrolling it into view.
+  bool IsFocusVisible() const;
+  void EnsureFocusVisible();
 
   ITemplateThumbnailHost* GetHost() const { return m_host; }
   void SetObject(FormsController::IDocumentTemplate* definition);
@@ -188,6 +191,8 @@ public:
   QRect GetRubberBand() const { return m_bandActive ? m_band.normalized() : QRect(); }
   void EndRubberBand();
   bool PreTranslateMessage(Wex::MSG* msg) override;
+  // The idle update also keeps the window titled by the definition's name.
+  void OnIdleUpdate() override;
 
   void NotifySelectionChanged();
 
@@ -238,6 +243,7 @@ private:
 
   // window helpers
   void Changed();
+  void UpdateTitle();
   void PaintContent(QPainter& painter, const QRect& update);
   void DrawHeader(QPainter& painter, CLayoutTemplateWrapper* section, bool focused);
   void DrawCell(QPainter& painter, CPageLayoutWrapper* cell, bool focused);

@@ -168,6 +168,7 @@ void CTemplateThumbnailView::Create(Wex::CWindow* parent) {
   if (Res::GetResourceLibrary().AcceleratorsExist("IDR_PM_TEMPLATE_THUMBNAIL"))
     LoadAccelerators("IDR_PM_TEMPLATE_THUMBNAIL");
   Relayout();
+  UpdateTitle();
   SetFocus();
 }
 
@@ -196,6 +197,52 @@ void CTemplateThumbnailView::Changed() {
   if (!IsWindow()) return;
   Relayout();
   Invalidate(false);
+  UpdateTitle();
+}
+
+void CTemplateThumbnailView::UpdateTitle() {
+  if (!IsWindow()) return;
+  const Qel::CUnicodeString title = m_definition ? m_definition->GetName() : Qel::CUnicodeString();
+  if (GetWindowText().Q() != title.Q()) SetWindowText(title);
+}
+
+void CTemplateThumbnailView::OnIdleUpdate() {
+  Wex::CScrollFrameWindow::OnIdleUpdate();
+  UpdateTitle();
+}
+
+namespace {
+// The focused page's cell, or the focused section's band down to the bottom of its first row of pages.
+QRect FocusBand(const CLayoutTemplateWrapper* section, const CPageLayoutWrapper* page, int width, int cellHeight) {
+  if (page) return ToQ(page->GetCellRect());
+  const int rows = section->IsBuilt() && section->GetCellCount() > 0 ? cellHeight : 0;
+  return QRect(0, section->GetTop(), width, section->GetHeaderHeight() + rows);
+}
+}  // namespace
+
+bool CTemplateThumbnailView::IsFocusVisible() const {
+  if (!IsWindow() || !m_focusSection) return false;
+  const QRect f = FocusBand(m_focusSection, m_focusPage, GetLayoutWidth(), GetCellHeight());
+  const Qel::CRect client = GetClientRect();
+  const QRect v(GetScrollPosition().x, GetScrollPosition().y, client.Width(), client.Height());
+  const auto inside = [&](int y) { return y >= v.top() && y <= v.bottom(); };
+  return inside(f.top()) || inside(f.bottom()) || (f.top() <= v.top() && f.bottom() >= v.bottom());
+}
+
+void CTemplateThumbnailView::EnsureFocusVisible() {
+  if (!IsWindow() || !m_focusSection || IsFocusVisible()) return;
+  const QRect f = FocusBand(m_focusSection, m_focusPage, GetLayoutWidth(), GetCellHeight());
+  const Qel::CRect client = GetClientRect();
+  const QRect v(GetScrollPosition().x, GetScrollPosition().y, client.Width(), client.Height());
+  int dy = 0;
+  if (f.height() > v.height() || f.top() < v.top())
+    dy = f.top() - v.top();
+  else
+    dy = f.bottom() - v.bottom();
+  if (dy != 0) {
+    Scroll(0, dy, true);
+    Invalidate(false);
+  }
 }
 
 void CTemplateThumbnailView::Relayout() {
@@ -801,6 +848,7 @@ Wex::LRESULT CTemplateThumbnailView::OnKeyDown(Wex::UINT, Wex::WPARAM wParam, We
   } else if (!ctrl) {
     AnchorToFocus();
   }
+  EnsureFocusVisible();
   switch (target) {
   case KeyToCountEditorAtEnd:
     FocusCountEditor(m_focusSection, true);
