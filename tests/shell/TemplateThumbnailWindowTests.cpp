@@ -657,3 +657,29 @@ TEST_F(TemplateThumbnailWindow, KeysScrollTheFocusIntoViewAndTheWindowIsTitledBy
   m_definition->SetName("Invoice");
   QTRY_COMPARE(m_view->GetWindowText().Q(), QString("Invoice"));
 }
+
+TEST_F(TemplateThumbnailWindow, ShiftExtendsFromTheAnchorWithKeysAndSpaceToggles) {
+  const auto withKeys = [](bool ctrl, bool shift, const std::function<void()>& run) {
+    const Wex::TKeyStateProvider previous = Wex::SetKeyStateProvider(
+        [ctrl, shift](int vk) { return (vk == Wex::VK_CONTROL && ctrl) || (vk == Wex::VK_SHIFT && shift); });
+    run();
+    Wex::SetKeyStateProvider(previous);
+  };
+  Click(PagePoint(0, 1));
+  withKeys(false, true, [&] {
+    QTest::keyClick(Widget(), Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(Widget(), Qt::Key_Down, Qt::ShiftModifier);
+  });
+  // From P01 to P11 in reading order: P01, P02, P10, P11.
+  EXPECT_EQ(m_view->GetFocusedPage(), Band(1)->GetCell(1));
+  EXPECT_EQ(m_view->GetAnchorPage(), Band(0)->GetCell(1));
+  EXPECT_EQ(m_view->GetSelectedObjects().GetSize(), 4);
+  // Ctrl moves the focus alone; Ctrl+Space toggles the focused page and anchors there.
+  withKeys(true, false, [&] {
+    QTest::keyClick(Widget(), Qt::Key_Left, Qt::ControlModifier);
+    QTest::keyClick(Widget(), Qt::Key_Space, Qt::ControlModifier);
+  });
+  EXPECT_EQ(m_view->GetSelectedObjects().GetSize(), 3);
+  EXPECT_FALSE(Band(1)->GetCell(0)->IsSelected());
+  EXPECT_EQ(m_view->GetAnchorPage(), Band(1)->GetCell(0));
+}

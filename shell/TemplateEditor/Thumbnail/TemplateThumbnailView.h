@@ -252,6 +252,7 @@ private:
   void DrawInsertionPen(QPainter& painter, const QRect& rect, bool horizontal);
   QRect DropMarkRect(const CThumbnailDropPosition& position) const;
   void InvalidateContent(const Qel::CRect& rect);
+  void InvalidateDropMark();
   CLayoutTemplateWrapper* HitSection(Qel::CPoint point) const;
   CPageLayoutWrapper* HitPage(Qel::CPoint point) const;
   bool IsHitSelected(CLayoutTemplateWrapper* section, CPageLayoutWrapper* page) const;

@@ -350,7 +350,9 @@ void CTemplateThumbnailView::DrawHeader(QPainter& painter, CLayoutTemplateWrappe
     painter.drawImage(icon, m_sectionIcons, QRect(section->GetIconIndex() * side, 0, side, side));
   }
   painter.setFont(m_headerFont);
-  const bool selected = section->IsSelected();
+  // A band that pages are about to be dropped into is shown as selected while the drag lasts.
+  const bool selected = section->IsSelected() ||
+                        (m_dropPosition.kind == DropInSection && m_dropPosition.document == m_list.IndexOf(section));
   const QRect name = ToQ(section->GetPartRect(CLayoutTemplateWrapper::ZoneName));
   if (section != m_renamed) {
     if (selected) painter.fillRect(name, Sys(focused ? Wex::COLOR_HIGHLIGHT : Wex::COLOR_BTNFACE));
@@ -840,10 +842,11 @@ Wex::LRESULT CTemplateThumbnailView::OnKeyDown(Wex::UINT, Wex::WPARAM wParam, We
   CLayoutTemplateWrapper* anchorSection = m_anchorSection;
   CPageLayoutWrapper* anchorPage = m_anchorPage;
   const TKeyTarget target = OnKey(key, ctrl || shift);
-  if (shift && !ctrl) {
+  if (shift) {
+    // Ctrl keeps what is selected; the range from the anchor is added either way.
     m_anchorSection = anchorSection;
     m_anchorPage = anchorPage;
-    ClearSelection();
+    if (!ctrl) ClearSelection();
     ExtendFromAnchor();
   } else if (!ctrl) {
     AnchorToFocus();
@@ -1010,9 +1013,16 @@ void CTemplateThumbnailView::UpdateDropPosition(const QPoint& clientPoint) {
   if (source && clientPoint.x() <= GetClientRect().Width())
     position = GetDropPosition(ResolveDragged(*source), ClientToContent(ToCPoint(clientPoint)));
   if (position.Equals(m_dropPosition)) return;
-  if (m_dropPosition.kind != DropNone) InvalidateContent(FromQ(DropMarkRect(m_dropPosition).adjusted(-3, -3, 3, 3)));
+  if (m_dropPosition.kind != DropNone) InvalidateDropMark();
   m_dropPosition.Assign(position);
-  if (m_dropPosition.kind != DropNone) InvalidateContent(FromQ(DropMarkRect(m_dropPosition).adjusted(-3, -3, 3, 3)));
+  if (m_dropPosition.kind != DropNone) InvalidateDropMark();
+}
+
+// The mark, and for a drop into a band its header, which shows the band as the target.
+void CTemplateThumbnailView::InvalidateDropMark() {
+  InvalidateContent(FromQ(DropMarkRect(m_dropPosition).adjusted(-5, -5, 5, 5)));
+  if (m_dropPosition.kind == DropInSection)
+    InvalidateContent(m_list.GetAt(m_dropPosition.document)->GetPartRect(CLayoutTemplateWrapper::ZoneHeader));
 }
 
 void CTemplateThumbnailView::ClearDropPosition() {
