@@ -683,3 +683,56 @@ TEST_F(TemplateThumbnailWindow, ShiftExtendsFromTheAnchorWithKeysAndSpaceToggles
   EXPECT_FALSE(Band(1)->GetCell(0)->IsSelected());
   EXPECT_EQ(m_view->GetAnchorPage(), Band(1)->GetCell(0));
 }
+
+TEST_F(TemplateThumbnailWindow, RightAfterTheLastPageReachesTheAnnexCountEditor) {
+  // S2 goes, so that S1 with its pages is the last section; annex pages are switched on.
+  Click(NamePoint(2));
+  QTest::keyClick(Widget(), Qt::Key_Delete);
+  ASSERT_EQ(Bands(), "S0 S1");
+  m_view->GetList().GetAnnex()->SetAnnexEnabled(true);
+  ASSERT_TRUE(m_view->GetList().GetAnnex()->IsAnnexEnabled());
+  Click(PagePoint(1, 1));
+  QTest::keyClick(Widget(), Qt::Key_Right);
+  ASSERT_NE(m_view->GetCountEditor(), nullptr);
+  EXPECT_EQ(m_view->GetCountSection(), nullptr);
+  EXPECT_TRUE(m_view->GetCountEditor()->hasFocus());
+  // The annex takes only a number or a pair with both bounds.
+  m_view->GetCountEditor()->setText("2 -");
+  QTest::keyClick(m_view->GetCountEditor(), Qt::Key_Return);
+  EXPECT_TRUE(m_host.messages.contains("MSG_SH_DOCUMENT_TEMPALTE_THUMBNAIL_COUNT_INVALIDE"));
+  EXPECT_EQ(m_view->GetList().GetAnnex()->GetCountText().Q(), "1");
+  Click(PagePoint(1, 1));
+  QTest::keyClick(Widget(), Qt::Key_Right);
+  ASSERT_NE(m_view->GetCountEditor(), nullptr);
+  m_view->GetCountEditor()->setText("2-3");
+  QTest::keyClick(m_view->GetCountEditor(), Qt::Key_Return);
+  EXPECT_EQ(m_view->GetList().GetAnnex()->GetMinimum(), 2);
+  EXPECT_EQ(m_view->GetList().GetAnnex()->GetMaximum(), 3);
+  // Each edit is undone in turn: the count, the annex, the deletion.
+  Undo();
+  EXPECT_EQ(m_view->GetList().GetAnnex()->GetMaximum(), 1);
+  Undo();
+  EXPECT_FALSE(m_view->GetList().GetAnnex()->IsAnnexEnabled());
+  Undo();
+  EXPECT_EQ(Bands(), "S0 S1 S2");
+}
+
+TEST_F(TemplateThumbnailWindow, AnEditorWhoseSectionIsDeletedElsewhereClosesWithoutApplying) {
+  Click(NamePoint(1));
+  QTest::keyClick(Widget(), Qt::Key_F2);
+  ASSERT_NE(m_view->GetRenameEditor(), nullptr);
+  m_view->GetRenameEditor()->setText("Typed");
+  // Another pane of the editor deletes the section being renamed.
+  Qel::CArray<Qel::CPtr<ITemplateNode>> nodes;
+  nodes.Add(Qel::CPtr<ITemplateNode>(Section(1)));
+  m_definition->GetTemplateNodes()->DeleteNodes(nodes);
+  EXPECT_EQ(m_view->GetRenameEditor(), nullptr);
+  EXPECT_EQ(Bands(), "S0 S2");
+  EXPECT_FALSE(Grab().isNull());
+  EXPECT_EQ(m_definition->GetTemplateNodes()->FindByName("Typed"), nullptr);
+  Undo();
+  EXPECT_EQ(Bands(), "S0 S1 S2");
+  // A name change made elsewhere shows in the band at once.
+  Section(1)->SetName("Renamed");
+  EXPECT_EQ(Bands(), "S0 Renamed S2");
+}
