@@ -107,21 +107,6 @@ private:
   double m_fraction = 0;
 };
 
-// Repaints only what a change of selection or focus changed: the symmetric differences of the regions.
-class CThumbnailRedrawScope {
-public:
-  explicit CThumbnailRedrawScope(CThumbnailView* view)
-      : m_view(view), m_selection(view->SelectionRegion()), m_focus(view->FocusRegion()) {}
-  ~CThumbnailRedrawScope() {
-    const QRegion changed = (m_selection ^ m_view->SelectionRegion()) + (m_focus ^ m_view->FocusRegion());
-    for (const QRect& r : changed) m_view->Invalidate(r);
-  }
-
-private:
-  CThumbnailView* m_view;
-  QRegion m_selection, m_focus;
-};
-
 WEX_MESSAGE_MAP(CThumbnailView, Wex::CScrollFrameWindow,
                 {Wex::MapMessage(Wex::WM_PAINT, &CThumbnailView::OnPaint),
                  Wex::MapMessage(Wex::WM_SIZE, &CThumbnailView::OnSize),

@@ -55,7 +55,10 @@ private:
   Qel::CArray<Qel::CPtr<FormsController::IPage>> m_pages;
 };
 
-class CThumbnailView : public Wex::CScrollFrameWindow, public IExplorerFrameEvents, public IThumbnailDropSite {
+class CThumbnailView : public Wex::CScrollFrameWindow,
+                       public IExplorerFrameEvents,
+                       public IThumbnailDropSite,
+                       public IThumbnailRedrawSite {
   WEX_DECLARE_MESSAGE_MAP()
 public:
   enum : Wex::UINT {
@@ -224,6 +227,7 @@ private:
   // Loads the entries from the first document down to the bottom of the window at once; the rest at idle.
   void LoadVisibleEntries();
   void Invalidate(const QRect& clientRect);
+  void InvalidateClient(const QRect& clientRect) override { Invalidate(clientRect); }
   void InvalidateContent(const QRect& contentRect) { Invalidate(ContentToClient(contentRect)); }
   void InvalidateAll();
   void InvalidateFocus();
@@ -231,8 +235,8 @@ private:
   QRect DropMarkRect(const CThumbnailDropPosition& position) const;
   QRect DocumentBand(int index) const;
   QRect FocusRect() const;
-  QRegion SelectionRegion() const;
-  QRegion FocusRegion() const;
+  QRegion SelectionRegion() const override;
+  QRegion FocusRegion() const override;
   CThumbnailPaintContext MakePaintContext(const QRect& visible) const;
   void PaintContent(QPainter& painter, const QRect& update);
 

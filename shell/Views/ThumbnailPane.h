@@ -9,6 +9,7 @@
 #include "WexDataTransfer.h"
 
 #include <QPoint>
+#include <QRegion>
 #include <memory>
 
 class IThumbnailDropSite {
@@ -50,3 +51,30 @@ void TrackThumbnailMenu(Wex::CWindow* pane, const Qel::CUnicodeString& key, Qel:
                         Wex::CFrameWindow* fallback);
 // The caller's list of object levels that the editor's selection question carries; an internal error without one.
 CObjectGroups& ObjectGroupsOf(Wex::LPARAM lParam);
+
+// A pane whose selection and focus repaint only where they changed.
+class IThumbnailRedrawSite {
+public:
+  virtual ~IThumbnailRedrawSite() = default;
+  // The visible parts of the selected entries, and of the focused one, in client coordinates.
+  virtual QRegion SelectionRegion() const = 0;
+  virtual QRegion FocusRegion() const = 0;
+  virtual void InvalidateClient(const QRect& clientRect) = 0;
+};
+
+// Repaints only what a change of selection or focus changed: the symmetric differences of the regions.
+class CThumbnailRedrawScope {
+public:
+  explicit CThumbnailRedrawScope(IThumbnailRedrawSite* site)
+      : m_site(site), m_selection(site->SelectionRegion()), m_focus(site->FocusRegion()) {}
+  ~CThumbnailRedrawScope() {
+    const QRegion changed = (m_selection ^ m_site->SelectionRegion()) + (m_focus ^ m_site->FocusRegion());
+    for (const QRect& r : changed) m_site->InvalidateClient(r);
+  }
+  CThumbnailRedrawScope(const CThumbnailRedrawScope&) = delete;
+  CThumbnailRedrawScope& operator=(const CThumbnailRedrawScope&) = delete;
+
+private:
+  IThumbnailRedrawSite* m_site;
+  QRegion m_selection, m_focus;
+};

@@ -736,3 +736,19 @@ TEST_F(TemplateThumbnailWindow, AnEditorWhoseSectionIsDeletedElsewhereClosesWith
   Section(1)->SetName("Renamed");
   EXPECT_EQ(Bands(), "S0 Renamed S2");
 }
+
+TEST_F(TemplateThumbnailWindow, SelectionAndFocusChangesRepaintOnlyWhatChanged) {
+  Click(PagePoint(0, 0));
+  m_view->TakeInvalidated();
+  QTest::keyClick(Widget(), Qt::Key_Right);
+  ASSERT_EQ(m_view->GetFocusedPage(), Band(0)->GetCell(1));
+  EXPECT_EQ(m_view->TakeInvalidated(), QRegion(m_view->ContentToClient(Band(0)->GetCellRect(0))) +
+                                           QRegion(m_view->ContentToClient(Band(0)->GetCellRect(1))));
+  // A Ctrl-click on a section header while pages are selected changes nothing but the focus.
+  Click(NamePoint(1), Qt::ControlModifier);
+  const Qel::CRect header = Band(1)->GetPartRect(CLayoutTemplateWrapper::ZoneHeader);
+  EXPECT_EQ(m_view->TakeInvalidated(),
+            QRegion(m_view->ContentToClient(Band(0)->GetCellRect(1))) +
+                QRegion(m_view->ContentToClient(Qel::CRect(0, header.top, m_view->GetLayoutWidth(), header.bottom))));
+  EXPECT_TRUE(Band(0)->GetCell(1)->IsSelected());
+}

@@ -151,7 +151,7 @@ IUndoStack* CTemplateThumbnailView::UndoStack() const {
 }
 
 void CTemplateThumbnailView::NotifySelectionChanged() {
-  if (IsWindow()) Invalidate(false);
+  if (IsWindow() && m_redrawDepth == 0) InvalidateAll();
   if (m_selectionLock > 0) return;
   if (m_bandActive)
     m_bandReportPending = true;

@@ -36,7 +36,7 @@ public:
   virtual void ShowMessage(const char* key) = 0;
 };
 
-class CTemplateThumbnailView : public Wex::CScrollFrameWindow, public IThumbnailDropSite {
+class CTemplateThumbnailView : public Wex::CScrollFrameWindow, public IThumbnailDropSite, public IThumbnailRedrawSite {
   WEX_DECLARE_MESSAGE_MAP()
 public:
   enum : Wex::UINT {
@@ -74,6 +74,11 @@ public:
   QRect ContentToClient(const Qel::CRect& r) const;
   // Paints the visible part as the screen shows it.
   void PaintTo(QPainter& painter, const QRect& clientRect);
+  // Client rectangles invalidated since the last call (the view's repaint requests).
+  QRegion TakeInvalidated();
+  QRegion SelectionRegion() const override;
+  QRegion FocusRegion() const override;
+  void InvalidateClient(const QRect& clientRect) override;
   // Whether the focused page or section band can be seen, and scrolling it into view.
   bool IsFocusVisible() const;
   void EnsureFocusVisible();
@@ -252,6 +257,7 @@ private:
   void DrawInsertionPen(QPainter& painter, const QRect& rect, bool horizontal);
   QRect DropMarkRect(const CThumbnailDropPosition& position) const;
   void InvalidateContent(const Qel::CRect& rect);
+  void InvalidateAll();
   void InvalidateDropMark();
   CLayoutTemplateWrapper* HitSection(Qel::CPoint point) const;
   CPageLayoutWrapper* HitPage(Qel::CPoint point) const;
@@ -338,6 +344,9 @@ private:
   QElapsedTimer m_idleStep;
   std::function<bool()> m_inputWaiting;
   std::set<int64_t> m_failedImages;
+  QRegion m_invalidated;
+  // While above 0 selection changes repaint through the redraw scope, not the whole window.
+  int m_redrawDepth = 0;
   bool m_bandActive = false;
   QRect m_band;
   // Selection reports are held back while the band moves, and one is made when it ends.

@@ -110,6 +110,22 @@ private:
   bool m_finished = false;
 };
 
+// A redraw scope of the view: selection and focus changes inside it repaint only what they changed.
+class CViewRedrawScope {
+public:
+  CViewRedrawScope(IThumbnailRedrawSite* site, int& depth) : m_depth(++depth), m_scope(site) {}
+  ~CViewRedrawScope() = default;
+
+private:
+  struct CDepth {
+    explicit CDepth(int& depth) : value(depth) {}
+    ~CDepth() { --value; }
+    int& value;
+  };
+  CDepth m_depth;
+  CThumbnailRedrawScope m_scope;
+};
+
 }  // namespace
 
 WEX_MESSAGE_MAP(CTemplateThumbnailView, Wex::CScrollFrameWindow,
@@ -187,16 +203,59 @@ QRect CTemplateThumbnailView::ContentToClient(const Qel::CRect& r) const {
 }
 
 void CTemplateThumbnailView::InvalidateContent(const Qel::CRect& rect) {
-  if (!IsWindow()) return;
-  const Qel::CRect client = FromQ(ContentToClient(rect));
+  if (IsWindow()) InvalidateClient(ContentToClient(rect));
+}
+
+void CTemplateThumbnailView::InvalidateClient(const QRect& clientRect) {
+  if (!IsWindow() || clientRect.isEmpty()) return;
+  m_invalidated += clientRect;
+  const Qel::CRect client = FromQ(clientRect);
   InvalidateRect(&client, false);
+}
+
+void CTemplateThumbnailView::InvalidateAll() {
+  if (!IsWindow()) return;
+  m_invalidated += GetSafeHwnd()->rect();
+  Invalidate(false);
+}
+
+QRegion CTemplateThumbnailView::TakeInvalidated() { return std::exchange(m_invalidated, QRegion()); }
+
+QRegion CTemplateThumbnailView::SelectionRegion() const {
+  QRegion region;
+  if (!IsWindow()) return region;
+  const Qel::CRect client = GetClientRect();
+  const QRect visible(GetScrollPosition().x, GetScrollPosition().y, client.Width(), client.Height());
+  const auto add = [&](const QRect& content) {
+    const QRect part = content & visible;
+    if (!part.isEmpty()) region += part.translated(-visible.topLeft());
+  };
+  for (int i = 0; i < m_list.GetCount(); ++i) {
+    CLayoutTemplateWrapper* section = m_list.GetAt(i);
+    if (!m_pageMode && section->IsSelected())
+      add(QRect(0, section->GetTop(), GetLayoutWidth(), section->GetHeaderHeight()));
+    for (int k = 0; m_pageMode && section->IsBuilt() && k < section->GetCellCount(); ++k)
+      if (section->GetCell(k)->IsSelected()) add(ToQ(section->GetCell(k)->GetCellRect()));
+  }
+  return region;
+}
+
+QRegion CTemplateThumbnailView::FocusRegion() const {
+  if (!IsWindow() || !m_focusSection) return {};
+  const Qel::CRect client = GetClientRect();
+  const QRect visible(GetScrollPosition().x, GetScrollPosition().y, client.Width(), client.Height());
+  const QRect focus =
+      (m_focusPage ? ToQ(m_focusPage->GetCellRect())
+                   : QRect(0, m_focusSection->GetTop(), GetLayoutWidth(), m_focusSection->GetHeaderHeight())) &
+      visible;
+  return focus.isEmpty() ? QRegion() : QRegion(focus.translated(-visible.topLeft()));
 }
 
 // Relays out after the bands changed and repaints; the model calls it after every rebuild.
 void CTemplateThumbnailView::Changed() {
   if (!IsWindow()) return;
   Relayout();
-  Invalidate(false);
+  InvalidateAll();
   UpdateTitle();
 }
 
@@ -241,7 +300,7 @@ void CTemplateThumbnailView::EnsureFocusVisible() {
     dy = f.bottom() - v.bottom();
   if (dy != 0) {
     Scroll(0, dy, true);
-    Invalidate(false);
+    InvalidateAll();
   }
 }
 
@@ -281,7 +340,7 @@ void CTemplateThumbnailView::Relayout() {
 Wex::LRESULT CTemplateThumbnailView::OnSize(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled) {
   handled = false;
   Relayout();
-  Invalidate(false);
+  InvalidateAll();
   return 0;
 }
 
@@ -507,7 +566,7 @@ void CTemplateThumbnailView::DrawInsertionMark(QPainter& painter) {
 
 Wex::LRESULT CTemplateThumbnailView::OnSetFocus(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled) {
   ForgetRename();
-  Invalidate(false);
+  InvalidateAll();
   handled = false;
   if (m_host) m_host->NotifySelectionChanged();
   return 0;
@@ -516,7 +575,7 @@ Wex::LRESULT CTemplateThumbnailView::OnSetFocus(Wex::UINT, Wex::WPARAM, Wex::LPA
 Wex::LRESULT CTemplateThumbnailView::OnKillFocus(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled) {
   EndRubberBand();
   ForgetRename();
-  Invalidate(false);
+  InvalidateAll();
   handled = false;
   return 0;
 }
@@ -610,6 +669,7 @@ void CTemplateThumbnailView::ForgetRename() {
 // ---- mouse
 
 Wex::LRESULT CTemplateThumbnailView::OnLButtonDown(Wex::UINT, Wex::WPARAM wParam, Wex::LPARAM lParam, bool&) {
+  CViewRedrawScope redraw(this, m_redrawDepth);
   ForgetRename();
   EndEditors();
   SetFocus();
@@ -627,7 +687,6 @@ Wex::LRESULT CTemplateThumbnailView::OnLButtonDown(Wex::UINT, Wex::WPARAM wParam
     const CAnnexPagesWrapper* annex = m_list.GetAnnex();
     if (!annex || point.y < annex->GetTop() || point.y >= annex->GetBottom()) StartRubberBand(QPoint(point.x, point.y));
     if (HasSelection() && !shift && !ctrl) ClearSelection();
-    Invalidate(false);
     return 0;
   }
   m_mouseDown = client;
@@ -651,11 +710,11 @@ Wex::LRESULT CTemplateThumbnailView::OnLButtonDown(Wex::UINT, Wex::WPARAM wParam
     AnchorToFocus();
   }
   if (page) m_rememberedColumn = page->GetColumn();
-  Invalidate(false);
   return 0;
 }
 
 Wex::LRESULT CTemplateThumbnailView::OnLButtonUp(Wex::UINT, Wex::WPARAM wParam, Wex::LPARAM lParam, bool&) {
+  CViewRedrawScope redraw(this, m_redrawDepth);
   Wex::CWindow::ReleaseCapture();
   m_captured = false;
   m_mouseDown = QPoint(INT_MIN, INT_MIN);
@@ -702,7 +761,6 @@ Wex::LRESULT CTemplateThumbnailView::OnLButtonUp(Wex::UINT, Wex::WPARAM wParam, 
     SetTimer(RENAME_TIMER, RENAME_DELAY);
   else
     m_pendingRename = nullptr;
-  Invalidate(false);
   return 0;
 }
 
@@ -726,6 +784,7 @@ void CTemplateThumbnailView::OpenFocused() {
 }
 
 Wex::LRESULT CTemplateThumbnailView::OnRButtonDown(Wex::UINT, Wex::WPARAM wParam, Wex::LPARAM lParam, bool& handled) {
+  CViewRedrawScope redraw(this, m_redrawDepth);
   handled = false;
   ForgetRename();
   EndEditors();
@@ -746,7 +805,6 @@ Wex::LRESULT CTemplateThumbnailView::OnRButtonDown(Wex::UINT, Wex::WPARAM wParam
     if (!HasSelection()) SelectFocused();
     if (page) m_rememberedColumn = page->GetColumn();
   }
-  Invalidate(false);
   return 0;
 }
 
@@ -794,6 +852,7 @@ Wex::LRESULT CTemplateThumbnailView::OnMouseWheel(Wex::UINT, Wex::WPARAM wParam,
 
 Wex::LRESULT CTemplateThumbnailView::OnKeyDown(Wex::UINT, Wex::WPARAM wParam, Wex::LPARAM, bool& handled) {
   if (m_bandActive) return 0;
+  CViewRedrawScope redraw(this, m_redrawDepth);
   if (wParam == Wex::VK_F2) {
     RenameFocusedSection();
     return 0;
@@ -830,7 +889,6 @@ Wex::LRESULT CTemplateThumbnailView::OnKeyDown(Wex::UINT, Wex::WPARAM wParam, We
     } else {
       SelectFocused();
     }
-    Invalidate(false);
     return 0;
   }
   const int key = QtKeyOf(wParam);
@@ -865,7 +923,6 @@ Wex::LRESULT CTemplateThumbnailView::OnKeyDown(Wex::UINT, Wex::WPARAM wParam, We
   default:
     break;
   }
-  Invalidate(false);
   return 0;
 }
 
@@ -888,11 +945,11 @@ void CTemplateThumbnailView::StartRename(CLayoutTemplateWrapper* section) {
     if (m_renameEdit != edit) return;
     m_renameEdit = nullptr;
     m_renamed = nullptr;
-    Invalidate(false);
+    InvalidateAll();
   });
   edit->selectAll();
   m_renameEdit = edit;
-  Invalidate(false);
+  InvalidateAll();
 }
 
 void CTemplateThumbnailView::CommitRename() {
@@ -925,11 +982,11 @@ void CTemplateThumbnailView::FocusCountEditor(CLayoutTemplateWrapper* section, b
     if (m_countEdit != edit) return;
     m_countEdit = nullptr;
     m_countSection = nullptr;
-    Invalidate(false);
+    InvalidateAll();
   });
   edit->setCursorPosition(atEnd ? edit->text().size() : 0);
   m_countEdit = edit;
-  Invalidate(false);
+  InvalidateAll();
 }
 
 void CTemplateThumbnailView::CommitCount() {
@@ -1026,7 +1083,7 @@ void CTemplateThumbnailView::InvalidateDropMark() {
 }
 
 void CTemplateThumbnailView::ClearDropPosition() {
-  if (m_dropPosition.kind != DropNone) Invalidate(false);
+  if (m_dropPosition.kind != DropNone) InvalidateAll();
   m_dropPosition = {};
 }
 
@@ -1037,7 +1094,7 @@ void CTemplateThumbnailView::DropObjects(Wex::DWORD) {
   try {
     if (source) Drop(ResolveDragged(*source), position);
   } catch (...) {
-    Invalidate(false);
+    InvalidateAll();
     throw;
   }
   SetFocus();
@@ -1076,6 +1133,7 @@ void CTemplateThumbnailView::StartRubberBand(const QPoint& contentPoint) {
 
 void CTemplateThumbnailView::MoveRubberBand(const QPoint& contentPoint, bool ctrl) {
   if (!m_bandActive) Qel::GenerateInternalError();
+  CViewRedrawScope redraw(this, m_redrawDepth);
   const Qel::CRect client = GetClientRect();
   QRect visible(GetScrollPosition().x, GetScrollPosition().y, client.Width(), client.Height());
   const QPoint scroll = RubberBandScroll(visible, contentPoint, QSize(GetScrollSize().cx, GetScrollSize().cy));
@@ -1110,14 +1168,16 @@ void CTemplateThumbnailView::MoveRubberBand(const QPoint& contentPoint, bool ctr
       const int change = rule(ToQ(section->GetPartRect(CLayoutTemplateWrapper::ZoneName)), section->IsSelected());
       if (change != 0) section->SetSelected(change > 0);
     }
+  // The band's outline, where it was and where it is.
+  for (const QRect& band : {oldBand, QRect(m_band.topLeft(), corner).normalized()})
+    InvalidateContent(FromQ(band.adjusted(-1, -1, 1, 1)));
   m_band.setBottomRight(corner);
-  Invalidate(false);
 }
 
 void CTemplateThumbnailView::EndRubberBand() {
   if (!m_bandActive) return;
   m_bandActive = false;
-  if (IsWindow()) Invalidate(false);
+  if (IsWindow()) InvalidateContent(FromQ(m_band.normalized().adjusted(-1, -1, 1, 1)));
   if (std::exchange(m_bandReportPending, false) && m_host) m_host->NotifySelectionChanged();
 }
 
