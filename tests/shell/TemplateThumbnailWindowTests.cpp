@@ -752,3 +752,34 @@ TEST_F(TemplateThumbnailWindow, SelectionAndFocusChangesRepaintOnlyWhatChanged) 
                 QRegion(m_view->ContentToClient(Qel::CRect(0, header.top, m_view->GetLayoutWidth(), header.bottom))));
   EXPECT_TRUE(Band(0)->GetCell(1)->IsSelected());
 }
+
+TEST_F(TemplateThumbnailWindow, ArrowsAtTheEdgesOfAnUnchangedCountLeaveTheEditor) {
+  // Left at the first page of S1 opens its count with the caret at the end.
+  Click(PagePoint(1, 0));
+  QTest::keyClick(Widget(), Qt::Key_Left);
+  ASSERT_NE(m_view->GetCountEditor(), nullptr);
+  QLineEdit* edit = m_view->GetCountEditor();
+  EXPECT_EQ(edit->cursorPosition(), edit->text().size());
+  // Right at the end goes back into S1's pages.
+  QTest::keyClick(edit, Qt::Key_Right);
+  EXPECT_EQ(m_view->GetCountEditor(), nullptr);
+  EXPECT_TRUE(Widget()->hasFocus());
+  EXPECT_EQ(m_view->GetFocusedPage(), Band(1)->GetCell(0));
+  // Left at the start goes to the last page of S0.
+  QTest::keyClick(Widget(), Qt::Key_Left);
+  ASSERT_NE(m_view->GetCountEditor(), nullptr);
+  QTest::keyClick(m_view->GetCountEditor(), Qt::Key_Home);
+  QTest::keyClick(m_view->GetCountEditor(), Qt::Key_Left);
+  EXPECT_EQ(m_view->GetCountEditor(), nullptr);
+  EXPECT_EQ(m_view->GetFocusedPage(), Band(0)->GetCell(2));
+  // A changed text stays in the editor: the arrow moves the caret.
+  Click(PagePoint(1, 0));
+  QTest::keyClick(Widget(), Qt::Key_Left);
+  ASSERT_NE(m_view->GetCountEditor(), nullptr);
+  QTest::keyClicks(m_view->GetCountEditor(), "-4");
+  ASSERT_EQ(m_view->GetCountEditor()->text(), "1-4");
+  QTest::keyClick(m_view->GetCountEditor(), Qt::Key_Right);
+  EXPECT_NE(m_view->GetCountEditor(), nullptr);
+  QTest::keyClick(m_view->GetCountEditor(), Qt::Key_Escape);
+  EXPECT_EQ(Section(1)->GetMaxCount(), 1);
+}

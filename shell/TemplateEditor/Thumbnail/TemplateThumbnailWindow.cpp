@@ -79,6 +79,8 @@ public:
     return edit;
   }
   void SetDone(std::function<void(bool)> done) { m_done = std::move(done); }
+  // Left at the start or Right at the end of an unchanged text leaves the editor (forward for Right).
+  void SetLeave(std::function<void(bool)> leave) { m_leave = std::move(leave); }
   // Reports once; the editor then goes when control is back in the loop.
   void Finish(bool apply) {
     if (m_finished) return;
@@ -91,6 +93,14 @@ public:
 protected:
   void keyPressEvent(QKeyEvent* event) override {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool left = event->key() == Qt::Key_Left && cursorPosition() == 0;
+    const bool right = event->key() == Qt::Key_Right && cursorPosition() == text().size();
+    if (m_leave && !isModified() && !hasSelectedText() && (left || right)) {
+      const std::function<void(bool)> leave = m_leave;
+      Finish(false);
+      leave(right);
+      return;
+    }
     if (enter || event->key() == Qt::Key_Escape) {
       // The view takes the keyboard back.
       QWidget* view = parentWidget();
@@ -106,7 +116,7 @@ protected:
   }
 
 private:
-  std::function<void(bool)> m_done;
+  std::function<void(bool)> m_done, m_leave;
   bool m_finished = false;
 };
 
@@ -985,6 +995,22 @@ void CTemplateThumbnailView::FocusCountEditor(CLayoutTemplateWrapper* section, b
     InvalidateAll();
   });
   edit->setCursorPosition(atEnd ? edit->text().size() : 0);
+  edit->SetLeave([this, section](bool forward) {
+    SetFocus();
+    CViewRedrawScope redraw(this, m_redrawDepth);
+    if (!section || m_list.IndexOf(section) < 0) return;
+    // Backwards the focus goes to what lies before the band; forwards into the band's pages.
+    m_focusSection = section;
+    m_focusPage = nullptr;
+    if (!forward)
+      OnKey(Qt::Key_Left, false);
+    else if (section->IsBuilt() && section->GetCellCount() > 0)
+      MoveFocusTo(section, section->GetCell(0), false);
+    else if (m_list.NextSection(m_list.IndexOf(section)) >= 0)
+      MoveFocusTo(m_list.GetAt(m_list.IndexOf(section) + 1), nullptr, false);
+    AnchorToFocus();
+    EnsureFocusVisible();
+  });
   m_countEdit = edit;
   InvalidateAll();
 }
