@@ -515,10 +515,7 @@ Wex::LRESULT CThumbnailView::OnPaint(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool&)
   const QRect update = CurrentPaintEvent() ? CurrentPaintEvent()->rect() : GetSafeHwnd()->rect();
   PaintTo(painter, update);
   // Pictures of what was just painted are made after the paint, at idle time.
-  if (m_documents.GetCount() > 0 && !m_wakeUpPosted) {
-    m_wakeUpPosted = true;
-    PostMessage(Wex::WM_NULL);
-  }
+  if (m_documents.GetCount() > 0) m_pacer.PostAfterPaint(this);
   return 0;
 }
 
@@ -622,17 +619,7 @@ void CThumbnailView::InvalidateDropMark() {
 
 // ---- idle loading
 
-bool CThumbnailView::ShouldContinueIdleWork() {
-  const bool waiting =
-      m_inputWaiting ? m_inputWaiting() : (m_idleStep.isValid() && m_idleStep.elapsed() >= kIdleStepMilliseconds);
-  if (!waiting) return true;
-  if (!m_wakeUpPosted && IsWindow()) {
-    m_wakeUpPosted = true;
-    ++m_wakeUpsPosted;
-    PostMessage(Wex::WM_NULL);
-  }
-  return false;
-}
+bool CThumbnailView::ShouldContinueIdleWork() { return m_pacer.ShouldContinue(this); }
 
 // The wake-up arrives behind whatever input was queued before it: the next step of idle work runs then.
 Wex::LRESULT CThumbnailView::OnNull(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool&) {
@@ -645,7 +632,7 @@ Wex::LRESULT CThumbnailView::OnTimer(Wex::UINT, Wex::WPARAM wParam, Wex::LPARAM,
     handled = false;
     return 0;
   }
-  if (!m_wakeUpPosted) PostMessage(Wex::WM_NULL);
+  if (!m_pacer.IsWakeUpPosted()) PostMessage(Wex::WM_NULL);
   return 0;
 }
 
@@ -658,12 +645,11 @@ void CThumbnailView::OnIdleUpdate() {
 
 void CThumbnailView::OnIdleLoad() {
   if (m_idleLoadLock > 0) {
-    m_wakeUpPosted = false;
+    m_pacer.WakeUpArrived();
     return;
   }
   CCountLock lock(m_idleLoadLock);
-  m_wakeUpPosted = false;
-  m_idleStep.start();
+  m_pacer.StartStep();
   if (m_documents.GetCount() == 0) return;
   LoadVisibleImages();
   if (!m_dropTarget->GetSource() && ShouldContinueIdleWork()) LoadThumbnailRange(0, m_documents.GetCount() - 1, false);

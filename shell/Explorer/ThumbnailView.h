@@ -78,7 +78,6 @@ public:
   static constexpr int kMinSize = 64;
   static constexpr int kMaxSize = 1024;
   // How long one step of idle work may run before the loop gets its turn.
-  static constexpr int kIdleStepMilliseconds = 8;
 
   CThumbnailView(FormsController::IBatch* batch, IBatchEditor* editor);
   ~CThumbnailView() override;
@@ -111,9 +110,9 @@ public:
   // False once the step's time is up or input waits; then one wake-up is posted to come back.
   bool ShouldContinueIdleWork();
   // Tests stand in for the question whether input waits.
-  void SetInputWaitingProbe(std::function<bool()> probe) { m_inputWaiting = std::move(probe); }
-  int GetWakeUpsPosted() const { return m_wakeUpsPosted; }
-  bool IsWakeUpPosted() const { return m_wakeUpPosted; }
+  void SetInputWaitingProbe(std::function<bool()> probe) { m_pacer.SetInputWaitingProbe(std::move(probe)); }
+  int GetWakeUpsPosted() const { return m_pacer.GetWakeUpsPosted(); }
+  bool IsWakeUpPosted() const { return m_pacer.IsWakeUpPosted(); }
   // Client rectangles invalidated since the last call (the view's repaint requests).
   QRegion TakeInvalidated();
 
@@ -294,8 +293,7 @@ private:
   Qel::CPtr<CSink<FormsController::IDocumentTemplate>> m_definitionSink;
   Qel::CPtr<FormsController::IBatchDocuments> m_advisedDocuments;
   Qel::CPtr<FormsController::IDocumentTemplatesDB> m_advisedDefinitions;
-  bool m_wakeUpPosted = false;
-  int m_wakeUpsPosted = 0;
+  CThumbnailIdlePacer m_pacer;
   bool m_lastScrollUpward = true;
   int m_validCount = 0;
   CDocumentWrapper* m_focusDocument = nullptr;
@@ -322,8 +320,6 @@ private:
   };
   std::vector<CRestoreRecord> m_restore;
   bool m_restorePending = false;
-  std::function<bool()> m_inputWaiting;
-  QElapsedTimer m_idleStep;
   QRegion m_invalidated;
   int m_deferredNotifications = 0;
   bool m_notificationPending = false;

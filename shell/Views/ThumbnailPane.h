@@ -8,8 +8,10 @@
 #include "Frame/ExplorerFrame.h"
 #include "WexDataTransfer.h"
 
+#include <QElapsedTimer>
 #include <QPoint>
 #include <QRegion>
+#include <functional>
 #include <memory>
 
 class IThumbnailDropSite {
@@ -77,4 +79,47 @@ public:
 private:
   IThumbnailRedrawSite* m_site;
   QRegion m_selection, m_focus;
+};
+
+// Paces a pane's idle work: a step runs until its time is up or input waits; then one wake-up (WM_NULL) is posted
+// to the pane, which arrives behind the waiting input, and the work goes on from there.
+class CThumbnailIdlePacer {
+public:
+  // How long one step of idle work may run before the loop gets its turn.
+  static constexpr int kStepMilliseconds = 8;
+
+  // A step begins: the wake-up that started it has arrived.
+  void StartStep() {
+    m_posted = false;
+    m_step.start();
+  }
+  void WakeUpArrived() { m_posted = false; }
+  // False once the step's time is up or input waits; then one wake-up is posted to the pane.
+  bool ShouldContinue(Wex::CWindow* pane) {
+    const bool waiting =
+        m_inputWaiting ? m_inputWaiting() : (m_step.isValid() && m_step.elapsed() >= kStepMilliseconds);
+    if (!waiting) return true;
+    if (!m_posted && pane->IsWindow()) {
+      m_posted = true;
+      ++m_posts;
+      pane->PostMessage(Wex::WM_NULL);
+    }
+    return false;
+  }
+  // After a paint: the pictures of what was painted are made when the loop is idle.
+  void PostAfterPaint(Wex::CWindow* pane) {
+    if (m_posted) return;
+    m_posted = true;
+    pane->PostMessage(Wex::WM_NULL);
+  }
+  bool IsWakeUpPosted() const { return m_posted; }
+  int GetWakeUpsPosted() const { return m_posts; }
+  // Tests stand in for the question whether input waits.
+  void SetInputWaitingProbe(std::function<bool()> probe) { m_inputWaiting = std::move(probe); }
+
+private:
+  bool m_posted = false;
+  int m_posts = 0;
+  QElapsedTimer m_step;
+  std::function<bool()> m_inputWaiting;
 };

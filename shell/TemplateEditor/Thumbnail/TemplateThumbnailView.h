@@ -187,8 +187,8 @@ public:
   void LoadVisibleImages();
   bool ShouldContinueIdleWork();
   // Tests stand in for the question whether input waits.
-  void SetInputWaitingProbe(std::function<bool()> probe) { m_inputWaiting = std::move(probe); }
-  int GetWakeUpsPosted() const { return m_wakeUpsPosted; }
+  void SetInputWaitingProbe(std::function<bool()> probe) { m_pacer.SetInputWaitingProbe(std::move(probe)); }
+  int GetWakeUpsPosted() const { return m_pacer.GetWakeUpsPosted(); }
   // Page templates whose image could not be made; they are tried again once the engine reports them changed.
   bool HasFailedImage(FormsController::IPageTemplate* page) const;
   // The rubber band, pressed on empty space: it selects the pages it meets, or the names of sections.
@@ -243,8 +243,6 @@ private:
   void OnUpdateMoveForward(Wex::CCmdUI* ui);
   void OnUpdateMerge(Wex::CCmdUI* ui);
   static constexpr int kMinThumbnail = 64, kMaxThumbnail = 1024;
-  // How long one step of idle work may run before the loop gets its turn.
-  static constexpr int kIdleStepMilliseconds = 8;
 
   // window helpers
   void Changed();
@@ -339,10 +337,8 @@ private:
   QPointer<QLineEdit> m_countEdit;
   CLayoutTemplateWrapper* m_countSection = nullptr;
   std::function<void(FormsController::ISectionTemplate*, FormsController::IPageTemplate*)> m_open;
-  bool m_wakeUpPosted = false, m_imagesWanted = false;
-  int m_wakeUpsPosted = 0;
-  QElapsedTimer m_idleStep;
-  std::function<bool()> m_inputWaiting;
+  CThumbnailIdlePacer m_pacer;
+  bool m_imagesWanted = false;
   std::set<int64_t> m_failedImages;
   QRegion m_invalidated;
   // While above 0 selection changes repaint through the redraw scope, not the whole window.

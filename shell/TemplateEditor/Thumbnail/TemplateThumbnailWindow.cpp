@@ -361,11 +361,7 @@ Wex::LRESULT CTemplateThumbnailView::OnPaint(Wex::UINT, Wex::WPARAM, Wex::LPARAM
   const QRect update = CurrentPaintEvent() ? CurrentPaintEvent()->rect() : GetSafeHwnd()->rect();
   PaintTo(*dc.GetPainter(), update);
   // Pictures of what was just painted are made after the paint, at idle time.
-  if (std::exchange(m_imagesWanted, false) && !m_wakeUpPosted) {
-    m_wakeUpPosted = true;
-    ++m_wakeUpsPosted;
-    PostMessage(Wex::WM_NULL);
-  }
+  if (std::exchange(m_imagesWanted, false)) m_pacer.PostAfterPaint(this);
   return 0;
 }
 
@@ -1278,28 +1274,17 @@ bool CTemplateThumbnailView::HasFailedImage(IPageTemplate* page) const {
   return page && m_failedImages.count(page->GetId()) != 0;
 }
 
-bool CTemplateThumbnailView::ShouldContinueIdleWork() {
-  const bool waiting =
-      m_inputWaiting ? m_inputWaiting() : (m_idleStep.isValid() && m_idleStep.elapsed() >= kIdleStepMilliseconds);
-  if (!waiting) return true;
-  if (!m_wakeUpPosted && IsWindow()) {
-    m_wakeUpPosted = true;
-    ++m_wakeUpsPosted;
-    PostMessage(Wex::WM_NULL);
-  }
-  return false;
-}
+bool CTemplateThumbnailView::ShouldContinueIdleWork() { return m_pacer.ShouldContinue(this); }
 
 // The wake-up arrives behind whatever input was queued before it: the next step of idle work runs then.
 Wex::LRESULT CTemplateThumbnailView::OnNull(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool&) {
-  m_wakeUpPosted = false;
   LoadVisibleImages();
   return 0;
 }
 
 void CTemplateThumbnailView::LoadVisibleImages() {
+  m_pacer.StartStep();
   if (!IsWindow() || m_list.GetCount() == 0) return;
-  m_idleStep.start();
   const Qel::CRect client = GetClientRect();
   const QRect visible(GetScrollPosition().x, GetScrollPosition().y, client.Width(), client.Height());
   // The visible cells first, then a screen below and a screen above.
