@@ -571,5 +571,55 @@
         <source>&amp;Delete</source>
         <translation>&amp;Delete</translation>
     </message>
+    <message id="MNU_TEMPLATE_THUMBNAIL_PAGE_POPUP">
+        <source>Page</source>
+        <extracomment>menu item</extracomment>
+        <translation>Page</translation>
+    </message>
+    <message id="MNU_TEMPLATE_THUMBNAIL_SECTION_POPUP">
+        <source>Section</source>
+        <extracomment>menu item</extracomment>
+        <translation>Section</translation>
+    </message>
+    <message id="MNU_TEMPLATE_THUMBNAIL_BACKGROUND_POPUP">
+        <source>Pages</source>
+        <extracomment>menu item</extracomment>
+        <translation>Pages</translation>
+    </message>
+    <message id="MNU_REPLACE_PAGE_IMAGE">
+        <source>&amp;Replace Image...</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Replace Image...</translation>
+    </message>
+    <message id="MNU_MOVE_PAGE_BACKWARD">
+        <source>Move &amp;Backward</source>
+        <extracomment>menu item</extracomment>
+        <translation>Move &amp;Backward</translation>
+    </message>
+    <message id="MNU_MOVE_PAGE_FORWARD">
+        <source>Move &amp;Forward</source>
+        <extracomment>menu item</extracomment>
+        <translation>Move &amp;Forward</translation>
+    </message>
+    <message id="MNU_RENAME_SECTION">
+        <source>Re&amp;name</source>
+        <extracomment>menu item</extracomment>
+        <translation>Re&amp;name</translation>
+    </message>
+    <message id="MNU_MOVE_SECTION_UP">
+        <source>Move &amp;Up</source>
+        <extracomment>menu item</extracomment>
+        <translation>Move &amp;Up</translation>
+    </message>
+    <message id="MNU_MOVE_SECTION_DOWN">
+        <source>Move Do&amp;wn</source>
+        <extracomment>menu item</extracomment>
+        <translation>Move Do&amp;wn</translation>
+    </message>
+    <message id="MNU_MERGE_SECTIONS">
+        <source>&amp;Merge Sections</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Merge Sections</translation>
+    </message>
 </context>
 </TS>

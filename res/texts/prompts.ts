@@ -591,5 +591,54 @@ Action tool bar</translation>
         <extracomment>status bar prompt</extracomment>
         <translation>Marks the selected batches.</translation>
     </message>
+    <message id="PROMPT_40130">
+        <source>Replaces the image of the selected page by an image file.
+Replace Image</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Replaces the image of the selected page by an image file.
+Replace Image</translation>
+    </message>
+    <message id="PROMPT_40503">
+        <source>Renames the focused section.
+Rename Section</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Renames the focused section.
+Rename Section</translation>
+    </message>
+    <message id="PROMPT_40884">
+        <source>Moves the selected pages one place towards the start of their section.
+Move Backward</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Moves the selected pages one place towards the start of their section.
+Move Backward</translation>
+    </message>
+    <message id="PROMPT_40885">
+        <source>Moves the selected pages one place towards the end of their section.
+Move Forward</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Moves the selected pages one place towards the end of their section.
+Move Forward</translation>
+    </message>
+    <message id="PROMPT_40679">
+        <source>Moves the selected sections one place up.
+Move Up</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Moves the selected sections one place up.
+Move Up</translation>
+    </message>
+    <message id="PROMPT_40678">
+        <source>Moves the selected sections one place down.
+Move Down</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Moves the selected sections one place down.
+Move Down</translation>
+    </message>
+    <message id="PROMPT_40888">
+        <source>Merges the selected sections into the first of them.
+Merge Sections</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Merges the selected sections into the first of them.
+Merge Sections</translation>
+    </message>
 </context>
 </TS>

@@ -53,5 +53,9 @@
         <source>Documents may have annex pages</source>
         <translation>Documents may have annex pages</translation>
     </message>
+    <message id="MSG_SH_DOCUMENT_TEMPALTE_THUMBNAIL_NUMBER_OF_SECTION_TIP">
+        <source>How many times the section may occur in a document: a number, or a minimum and a maximum joined by a hyphen</source>
+        <translation>How many times the section may occur in a document: a number, or a minimum and a maximum joined by a hyphen</translation>
+    </message>
 </context>
 </TS>

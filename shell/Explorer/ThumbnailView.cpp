@@ -107,21 +107,6 @@ private:
   double m_fraction = 0;
 };
 
-// Repaints only what a change of selection or focus changed: the symmetric differences of the regions.
-class CThumbnailRedrawScope {
-public:
-  explicit CThumbnailRedrawScope(CThumbnailView* view)
-      : m_view(view), m_selection(view->SelectionRegion()), m_focus(view->FocusRegion()) {}
-  ~CThumbnailRedrawScope() {
-    const QRegion changed = (m_selection ^ m_view->SelectionRegion()) + (m_focus ^ m_view->FocusRegion());
-    for (const QRect& r : changed) m_view->Invalidate(r);
-  }
-
-private:
-  CThumbnailView* m_view;
-  QRegion m_selection, m_focus;
-};
-
 WEX_MESSAGE_MAP(CThumbnailView, Wex::CScrollFrameWindow,
                 {Wex::MapMessage(Wex::WM_PAINT, &CThumbnailView::OnPaint),
                  Wex::MapMessage(Wex::WM_SIZE, &CThumbnailView::OnSize),
@@ -530,10 +515,7 @@ Wex::LRESULT CThumbnailView::OnPaint(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool&)
   const QRect update = CurrentPaintEvent() ? CurrentPaintEvent()->rect() : GetSafeHwnd()->rect();
   PaintTo(painter, update);
   // Pictures of what was just painted are made after the paint, at idle time.
-  if (m_documents.GetCount() > 0 && !m_wakeUpPosted) {
-    m_wakeUpPosted = true;
-    PostMessage(Wex::WM_NULL);
-  }
+  if (m_documents.GetCount() > 0) m_pacer.PostAfterPaint(this);
   return 0;
 }
 
@@ -637,17 +619,7 @@ void CThumbnailView::InvalidateDropMark() {
 
 // ---- idle loading
 
-bool CThumbnailView::ShouldContinueIdleWork() {
-  const bool waiting =
-      m_inputWaiting ? m_inputWaiting() : (m_idleStep.isValid() && m_idleStep.elapsed() >= kIdleStepMilliseconds);
-  if (!waiting) return true;
-  if (!m_wakeUpPosted && IsWindow()) {
-    m_wakeUpPosted = true;
-    ++m_wakeUpsPosted;
-    PostMessage(Wex::WM_NULL);
-  }
-  return false;
-}
+bool CThumbnailView::ShouldContinueIdleWork() { return m_pacer.ShouldContinue(this); }
 
 // The wake-up arrives behind whatever input was queued before it: the next step of idle work runs then.
 Wex::LRESULT CThumbnailView::OnNull(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool&) {
@@ -660,7 +632,7 @@ Wex::LRESULT CThumbnailView::OnTimer(Wex::UINT, Wex::WPARAM wParam, Wex::LPARAM,
     handled = false;
     return 0;
   }
-  if (!m_wakeUpPosted) PostMessage(Wex::WM_NULL);
+  if (!m_pacer.IsWakeUpPosted()) PostMessage(Wex::WM_NULL);
   return 0;
 }
 
@@ -673,12 +645,11 @@ void CThumbnailView::OnIdleUpdate() {
 
 void CThumbnailView::OnIdleLoad() {
   if (m_idleLoadLock > 0) {
-    m_wakeUpPosted = false;
+    m_pacer.WakeUpArrived();
     return;
   }
   CCountLock lock(m_idleLoadLock);
-  m_wakeUpPosted = false;
-  m_idleStep.start();
+  m_pacer.StartStep();
   if (m_documents.GetCount() == 0) return;
   LoadVisibleImages();
   if (!m_dropTarget->GetSource() && ShouldContinueIdleWork()) LoadThumbnailRange(0, m_documents.GetCount() - 1, false);
@@ -1244,20 +1215,9 @@ void CThumbnailView::MoveBand(const QPoint& contentPoint, bool ctrl) {
   if (!HasRubberBand()) Qel::GenerateInternalError();
   QPoint point = contentPoint;
   QRect visible = GetVisibleContentRect();
-  QRect target = visible;
-  if (point.y() < visible.top()) target.translate(0, -visible.height() / 5);
-  if (point.y() > visible.bottom()) target.translate(0, visible.height() / 5);
-  if (point.x() < visible.left()) target.translate(-visible.width() / 5, 0);
-  if (point.x() > visible.right()) target.translate(visible.width() / 5, 0);
-  target &= QRect(0, 0, GetScrollSize().cx, GetScrollSize().cy);
-  const int dy = target.top() < visible.top()         ? target.top() - visible.top()
-                 : target.bottom() > visible.bottom() ? target.bottom() - visible.bottom()
-                                                      : 0;
-  const int dx = target.left() < visible.left()     ? target.left() - visible.left()
-                 : target.right() > visible.right() ? target.right() - visible.right()
-                                                    : 0;
-  if (dx || dy) {
-    Scroll(dx, dy, true);
+  const QPoint scroll = RubberBandScroll(visible, point, QSize(GetScrollSize().cx, GetScrollSize().cy));
+  if (!scroll.isNull()) {
+    Scroll(scroll.x(), scroll.y(), true);
     visible = GetVisibleContentRect();
   }
   const QPoint clamped(std::clamp(point.x(), visible.left(), visible.right()),
@@ -1273,18 +1233,9 @@ void CThumbnailView::MoveBand(const QPoint& contentPoint, bool ctrl) {
 void CThumbnailView::UpdateBandSelection(const QRect& oldBand, const QRect& newBand, bool ctrl) {
   CThumbnailRedrawScope redraw(this);
   const auto apply = [&](bool inOld, bool inNew, bool selected, auto select, auto deselect) {
-    if (inOld == inNew) return;
-    if (inNew) {
-      if (!selected)
-        select();
-      else if (ctrl)
-        deselect();
-    } else {
-      if (selected)
-        deselect();
-      else if (ctrl)
-        select();
-    }
+    const int change = RubberBandChange(inOld, inNew, selected, ctrl);
+    if (change > 0) select();
+    if (change < 0) deselect();
   };
   if (!m_rangeFirst) {
     for (int d = 0; d < m_documents.GetCount(); ++d) {
@@ -1599,25 +1550,15 @@ Qel::CUnicodeString CThumbnailView::GetContextMenuKey() const {
 }
 
 Wex::LRESULT CThumbnailView::OnContextMenu(Wex::UINT, Wex::WPARAM, Wex::LPARAM lParam, bool&) {
-  SetFocus();
-  Wex::CMenu menu;
-  menu.LoadPopup(GetContextMenuKey(), 0);
-  RemoveHiddenMenuCommands(menu);
-  if (menu.GetMenuItemCount() == 0) return 0;
-  auto* owner = dynamic_cast<Wex::CFrameWindow*>(Wex::CWindow::FromHandlePermanent(GetTopLevelParent()));
-  menu.TrackPopupMenu(0, Wex::PointFromLParam(lParam), owner ? owner : m_frame);
+  TrackThumbnailMenu(this, GetContextMenuKey(), Wex::PointFromLParam(lParam), m_frame);
   return 0;
 }
 
 Wex::LRESULT CThumbnailView::OnGetObjects(Wex::UINT, Wex::WPARAM, Wex::LPARAM lParam, bool&) {
-  auto* groups = reinterpret_cast<CObjectGroups*>(lParam);
-  if (!groups) {
-    Qel::GenerateInternalError();
-    return 0;
-  }
+  CObjectGroups& groups = ObjectGroupsOf(lParam);
   if (!m_batch || !HasSelection()) return 0;
-  groups->push_back(std::make_unique<Qel::CArray<Qel::CPtr<Qel::IObject>>>());
-  if (m_busyLock == 0) *groups->back() = GetSelectedObjects();
+  groups.push_back(std::make_unique<Qel::CArray<Qel::CPtr<Qel::IObject>>>());
+  if (m_busyLock == 0) *groups.back() = GetSelectedObjects();
   return 0;
 }
 
@@ -2009,47 +1950,6 @@ bool CThumbnailView::MovePages(CDocumentWrapper* wrapper, const Qel::CArray<Qel:
     if (expanded && focus && !focused) focus->SetPage(foreign[0].Get());
   }
   return true;
-}
-
-Wex::DROPEFFECT CThumbnailDropTarget::OnDragEnter(Wex::CWindow*, Wex::COleDataObject* data, Wex::DWORD keyState,
-                                                  Qel::CPoint) {
-  OnDragLeave(nullptr);
-  m_keyState = keyState;
-  m_source = m_view->CreateDropSource(data);
-  return m_source ? m_source->GetDropEffects(keyState) : Wex::DROPEFFECT_NONE;
-}
-
-Wex::DROPEFFECT CThumbnailDropTarget::OnDragOver(Wex::CWindow* window, Wex::COleDataObject* data, Wex::DWORD keyState,
-                                                 Qel::CPoint point) {
-  if (!m_source) {
-    const Wex::DROPEFFECT effect = OnDragEnter(window, data, keyState, point);
-    if (effect == Wex::DROPEFFECT_NONE) return effect;
-  }
-  m_keyState = keyState;
-  if (!m_source || !m_source->HasData()) return Wex::DROPEFFECT_NONE;
-  m_view->UpdateDropPosition(QPoint(point.x, point.y));
-  return m_view->GetDropPosition().kind != CThumbnailDropPosition::None ? m_source->GetDropEffects(keyState)
-                                                                        : Wex::DROPEFFECT_NONE;
-}
-
-Wex::DROPEFFECT CThumbnailDropTarget::OnDropEx(Wex::CWindow*, Wex::COleDataObject*, Wex::DROPEFFECT effect,
-                                               Qel::CPoint point) {
-  if (!m_source || !m_source->HasData()) return Wex::DROPEFFECT_NONE;
-  m_view->UpdateDropPosition(QPoint(point.x, point.y));
-  if (m_view->GetDropPosition().kind == CThumbnailDropPosition::None) return Wex::DROPEFFECT_NONE;
-  const std::shared_ptr<CBaseDataSource> keep = m_source;
-  try {
-    m_view->DropObjects(m_keyState);
-  } catch (const Qel::CException& e) {
-    Qel::Warning(e);
-  }
-  OnDragLeave(nullptr);
-  return effect;
-}
-
-void CThumbnailDropTarget::OnDragLeave(Wex::CWindow*) {
-  if (m_view->IsWindow()) m_view->ClearDropPosition();
-  m_source = nullptr;
 }
 
 // ---- engine changes

@@ -8,6 +8,7 @@
 #include "Frame/ExplorerFrame.h"
 #include "Shared/CollectionNotifyImpl.h"
 #include "Views/ThumbnailImagesStorage.h"
+#include "Views/ThumbnailPane.h"
 #include "Views/ThumbnailObjectWrappers.h"
 #include "WexDataTransfer.h"
 #include "WexScrollFrame.h"
@@ -22,24 +23,6 @@
 class IBatchEditor;
 class CThumbnailView;
 class CThumbnailLayoutScope;
-
-// The view's drop target: a drag over the view asks it for the drop position under the mouse.
-class CThumbnailDropTarget : public Wex::CScrollOleDropTarget {
-public:
-  explicit CThumbnailDropTarget(CThumbnailView* view) : m_view(view) {}
-  Wex::DROPEFFECT OnDragEnter(Wex::CWindow*, Wex::COleDataObject* data, Wex::DWORD keyState,
-                              Qel::CPoint point) override;
-  Wex::DROPEFFECT OnDragOver(Wex::CWindow*, Wex::COleDataObject* data, Wex::DWORD keyState, Qel::CPoint point) override;
-  Wex::DROPEFFECT OnDropEx(Wex::CWindow*, Wex::COleDataObject* data, Wex::DROPEFFECT effect,
-                           Qel::CPoint point) override;
-  void OnDragLeave(Wex::CWindow*) override;
-  CBaseDataSource* GetSource() const { return m_source.get(); }
-
-private:
-  CThumbnailView* m_view;
-  std::shared_ptr<CBaseDataSource> m_source;
-  Wex::DWORD m_keyState = 0;
-};
 
 // Restores the focus and anchor, as engine objects, when it ends.
 class CThumbnailFocusMemento {
@@ -72,7 +55,10 @@ private:
   Qel::CArray<Qel::CPtr<FormsController::IPage>> m_pages;
 };
 
-class CThumbnailView : public Wex::CScrollFrameWindow, public IExplorerFrameEvents {
+class CThumbnailView : public Wex::CScrollFrameWindow,
+                       public IExplorerFrameEvents,
+                       public IThumbnailDropSite,
+                       public IThumbnailRedrawSite {
   WEX_DECLARE_MESSAGE_MAP()
 public:
   enum : Wex::UINT {
@@ -92,7 +78,6 @@ public:
   static constexpr int kMinSize = 64;
   static constexpr int kMaxSize = 1024;
   // How long one step of idle work may run before the loop gets its turn.
-  static constexpr int kIdleStepMilliseconds = 8;
 
   CThumbnailView(FormsController::IBatch* batch, IBatchEditor* editor);
   ~CThumbnailView() override;
@@ -125,9 +110,9 @@ public:
   // False once the step's time is up or input waits; then one wake-up is posted to come back.
   bool ShouldContinueIdleWork();
   // Tests stand in for the question whether input waits.
-  void SetInputWaitingProbe(std::function<bool()> probe) { m_inputWaiting = std::move(probe); }
-  int GetWakeUpsPosted() const { return m_wakeUpsPosted; }
-  bool IsWakeUpPosted() const { return m_wakeUpPosted; }
+  void SetInputWaitingProbe(std::function<bool()> probe) { m_pacer.SetInputWaitingProbe(std::move(probe)); }
+  int GetWakeUpsPosted() const { return m_pacer.GetWakeUpsPosted(); }
+  bool IsWakeUpPosted() const { return m_pacer.IsWakeUpPosted(); }
   // Client rectangles invalidated since the last call (the view's repaint requests).
   QRegion TakeInvalidated();
 
@@ -166,11 +151,13 @@ public:
 
   // ---- drag and drop
   Wex::DROPEFFECT BeginDrag();
-  std::shared_ptr<CBaseDataSource> CreateDropSource(Wex::COleDataObject* data);
-  void UpdateDropPosition(const QPoint& clientPoint);
-  void ClearDropPosition();
+  std::shared_ptr<CBaseDataSource> CreateDropSource(Wex::COleDataObject* data) override;
+  void UpdateDropPosition(const QPoint& clientPoint) override;
+  void ClearDropPosition() override;
   const CThumbnailDropPosition& GetDropPosition() const { return m_dropPosition; }
-  void DropObjects(Wex::DWORD keyState);
+  bool HasDropPosition() const override { return m_dropPosition.kind != CThumbnailDropPosition::None; }
+  void DropObjects(Wex::DWORD keyState) override;
+  bool IsDropSiteShown() const override { return IsWindow(); }
   CThumbnailDropTarget* GetDropTarget() const { return m_dropTarget.get(); }
   // The drag the view would start: its data source with the selected objects' references, or null.
   std::shared_ptr<CBaseDataSource> MakeDragSource() const;
@@ -239,6 +226,7 @@ private:
   // Loads the entries from the first document down to the bottom of the window at once; the rest at idle.
   void LoadVisibleEntries();
   void Invalidate(const QRect& clientRect);
+  void InvalidateClient(const QRect& clientRect) override { Invalidate(clientRect); }
   void InvalidateContent(const QRect& contentRect) { Invalidate(ContentToClient(contentRect)); }
   void InvalidateAll();
   void InvalidateFocus();
@@ -246,8 +234,8 @@ private:
   QRect DropMarkRect(const CThumbnailDropPosition& position) const;
   QRect DocumentBand(int index) const;
   QRect FocusRect() const;
-  QRegion SelectionRegion() const;
-  QRegion FocusRegion() const;
+  QRegion SelectionRegion() const override;
+  QRegion FocusRegion() const override;
   CThumbnailPaintContext MakePaintContext(const QRect& visible) const;
   void PaintContent(QPainter& painter, const QRect& update);
 
@@ -305,8 +293,7 @@ private:
   Qel::CPtr<CSink<FormsController::IDocumentTemplate>> m_definitionSink;
   Qel::CPtr<FormsController::IBatchDocuments> m_advisedDocuments;
   Qel::CPtr<FormsController::IDocumentTemplatesDB> m_advisedDefinitions;
-  bool m_wakeUpPosted = false;
-  int m_wakeUpsPosted = 0;
+  CThumbnailIdlePacer m_pacer;
   bool m_lastScrollUpward = true;
   int m_validCount = 0;
   CDocumentWrapper* m_focusDocument = nullptr;
@@ -333,8 +320,6 @@ private:
   };
   std::vector<CRestoreRecord> m_restore;
   bool m_restorePending = false;
-  std::function<bool()> m_inputWaiting;
-  QElapsedTimer m_idleStep;
   QRegion m_invalidated;
   int m_deferredNotifications = 0;
   bool m_notificationPending = false;

@@ -22,16 +22,58 @@ QColor Blend(const QColor& a, const QColor& b, int weight) {
   return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()));
 }
 
-// Draws one line shortened with an ellipsis to the rectangle; answers whether it had to be shortened.
 bool DrawLine(QPainter& painter, const QRect& rect, const QString& text, Qt::Alignment alignment) {
-  const QString shown = painter.fontMetrics().elidedText(text, Qt::ElideRight, std::max(rect.width(), 0));
-  painter.drawText(rect, int(alignment | Qt::AlignVCenter | Qt::TextSingleLine), shown);
-  return shown != text;
+  return DrawThumbnailText(painter, rect, text, alignment);
 }
 
 int RoundHalfAway(int numerator, int denominator) { return (2 * numerator + denominator) / (2 * denominator); }
 
 }  // namespace
+
+bool DrawThumbnailText(QPainter& painter, const QRect& rect, const QString& text, Qt::Alignment alignment) {
+  const QString shown = painter.fontMetrics().elidedText(text, Qt::ElideRight, std::max(rect.width(), 0));
+  painter.drawText(rect, int(alignment | Qt::AlignVCenter | Qt::TextSingleLine), shown);
+  return shown != text;
+}
+
+QColor ThumbnailFrameColor(bool selected, bool focused) {
+  return selected && focused ? Sys(Wex::COLOR_HIGHLIGHT) : QColor(154, 154, 154);
+}
+
+void DrawThumbnailFrame(QPainter& painter, const QRect& cell, const QRect& image, const QColor& background,
+                        const QColor& frame) {
+  const QColor shadow = Blend(frame, Sys(Wex::COLOR_WINDOW), 153);
+  const QRect r1 = image.adjusted(-1, -1, 1, 1);
+  const QRect r2 = r1.translated(2, 2);
+  QRegion rest = QRegion(cell) - QRegion(r1) - QRegion(r2);
+  for (const QRect& r : rest) painter.fillRect(r, background);
+  for (const QRect& r : QRegion(r2) - QRegion(r1)) painter.fillRect(r, shadow);
+  for (const QRect& r : QRegion(r1) - QRegion(image)) painter.fillRect(r, frame);
+}
+
+void DrawThumbnailPicture(QPainter& painter, const QRect& image, const QImage* bitmap) {
+  if (!bitmap) {
+    painter.fillRect(image, Sys(Wex::COLOR_BTNFACE));
+  } else if (bitmap->width() != image.width() && bitmap->height() != image.height()) {
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(image, *bitmap);
+    painter.restore();
+  } else {
+    painter.drawImage(image.topLeft(), *bitmap);
+  }
+}
+
+void DrawThumbnailVeil(QPainter& painter, const QRect& image, const QColor& frame, int alpha) {
+  QColor c = ThumbnailVeilColor(frame);
+  c.setAlpha(alpha);
+  painter.fillRect(image, c);
+  painter.save();
+  painter.setPen(QColor(0, 0, 0, alpha));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(image.adjusted(0, 0, -1, -1));
+  painter.restore();
+}
 
 QColor ThumbnailVeilColor(QColor color) {
   while (color.red() > 150 && color.green() > 150 && color.blue() > 150) color = Blend(color, Qt::black, 204);
@@ -122,8 +164,7 @@ void CPageWrapper::Draw(QPainter& painter, const CThumbnailPaintContext& context
   const bool focused = context.focused;
   const QColor scope =
       context.inScope && !context.inScope(m_document->GetDocument()) ? Sys(Wex::COLOR_BTNFACE) : Sys(Wex::COLOR_WINDOW);
-  const QColor frame = selected && focused ? Sys(Wex::COLOR_HIGHLIGHT) : QColor(154, 154, 154);
-  const QColor shadow = Blend(frame, Sys(Wex::COLOR_WINDOW), 153);
+  const QColor frame = ThumbnailFrameColor(selected, focused);
 
   bool placeholder = false;
   const QImage* bitmap = m.images ? m.images->GetBitmap(m_page.Get(), &placeholder, false) : nullptr;
@@ -142,12 +183,7 @@ void CPageWrapper::Draw(QPainter& painter, const CThumbnailPaintContext& context
     }
   }
   const QRect image(cell.left() + 5 + (s - w) / 2, cell.top() + 5 + (s - h) / 2, w, h);
-  const QRect r1 = image.adjusted(-1, -1, 1, 1);
-  const QRect r2 = r1.translated(2, 2);
-  QRegion rest = QRegion(cell) - QRegion(r1) - QRegion(r2);
-  for (const QRect& r : rest) painter.fillRect(r, scope);
-  for (const QRect& r : QRegion(r2) - QRegion(r1)) painter.fillRect(r, shadow);
-  for (const QRect& r : QRegion(r1) - QRegion(image)) painter.fillRect(r, frame);
+  DrawThumbnailFrame(painter, cell, image, scope, frame);
 
   painter.save();
   painter.setFont(context.labelFont);
@@ -179,13 +215,8 @@ void CPageWrapper::Draw(QPainter& painter, const CThumbnailPaintContext& context
           QRect(image.left() + (image.width() - side) / 2, image.top() + (image.height() - side) / 2, side, side),
           *bitmap);
     }
-  } else if (!bitmap) {
-    painter.fillRect(image, Sys(Wex::COLOR_BTNFACE));
-  } else if (bitmap->width() != image.width() && bitmap->height() != image.height()) {
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(image, *bitmap);
   } else {
-    painter.drawImage(image.topLeft(), *bitmap);
+    DrawThumbnailPicture(painter, image, bitmap);
   }
 
   if (!unavailable && !context.markIcons.isNull()) {
@@ -204,13 +235,7 @@ void CPageWrapper::Draw(QPainter& painter, const CThumbnailPaintContext& context
     }
   }
 
-  const auto veil = [&](int alpha) {
-    QColor c = ThumbnailVeilColor(frame);
-    c.setAlpha(alpha);
-    painter.fillRect(image, c);
-    painter.setPen(QColor(0, 0, 0, alpha));
-    painter.drawRect(image.adjusted(0, 0, -1, -1));
-  };
+  const auto veil = [&](int alpha) { DrawThumbnailVeil(painter, image, frame, alpha); };
   if (context.isMarked && context.isMarked(m_page->GetId())) veil(27);
   if (selected) veil(focused ? 45 : 27);
   painter.restore();

@@ -670,3 +670,25 @@ int AlignDown(int value, int step) {
 QPoint ClampPoint(const QPoint& point, const QRect& rect) {
   return QPoint(std::clamp(point.x(), rect.left(), rect.right()), std::clamp(point.y(), rect.top(), rect.bottom()));
 }
+
+QPoint RubberBandScroll(const QRect& visible, const QPoint& point, const QSize& content) {
+  QRect target = visible;
+  if (point.y() < visible.top()) target.translate(0, -visible.height() / 5);
+  if (point.y() > visible.bottom()) target.translate(0, visible.height() / 5);
+  if (point.x() < visible.left()) target.translate(-visible.width() / 5, 0);
+  if (point.x() > visible.right()) target.translate(visible.width() / 5, 0);
+  target &= QRect(QPoint(0, 0), content);
+  const int dy = target.top() < visible.top()         ? target.top() - visible.top()
+                 : target.bottom() > visible.bottom() ? target.bottom() - visible.bottom()
+                                                      : 0;
+  const int dx = target.left() < visible.left()     ? target.left() - visible.left()
+                 : target.right() > visible.right() ? target.right() - visible.right()
+                                                    : 0;
+  return QPoint(dx, dy);
+}
+
+int RubberBandChange(bool inOld, bool inNew, bool selected, bool ctrl) {
+  if (inOld == inNew) return 0;
+  if (inNew) return !selected ? 1 : ctrl ? -1 : 0;
+  return selected ? -1 : ctrl ? 1 : 0;
+}

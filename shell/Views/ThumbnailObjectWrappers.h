@@ -255,6 +255,26 @@ private:
 // The veil laid over a marked or selected page: the frame colour darkened while all its channels are light.
 QColor ThumbnailVeilColor(QColor frame);
 
+// Cell painting that the thumbnail panes share, in the painter's coordinates.
+// The frame of a picture: grey, or the highlight colour for a selected cell in a pane with the keyboard focus.
+QColor ThumbnailFrameColor(bool selected, bool focused);
+// The cell's background, a one-pixel frame round the picture rectangle and a two-pixel shadow below and right.
+void DrawThumbnailFrame(QPainter& painter, const QRect& cell, const QRect& image, const QColor& background,
+                        const QColor& frame);
+// The picture into its rectangle: none is a button-face square, another size is stretched, the same size copied.
+void DrawThumbnailPicture(QPainter& painter, const QRect& image, const QImage* bitmap);
+// The translucent veil of a selected or marked picture.
+void DrawThumbnailVeil(QPainter& painter, const QRect& image, const QColor& frame, int alpha);
+// One line, shortened with an ellipsis to the rectangle; answers whether it had to be shortened.
+bool DrawThumbnailText(QPainter& painter, const QRect& rect, const QString& text, Qt::Alignment alignment);
+
+// Rubber bands of the thumbnail panes, in content coordinates. How far to scroll when the band's free corner
+// passes an edge of the visible rectangle: a fifth of the visible size towards it, within the content.
+QPoint RubberBandScroll(const QRect& visible, const QPoint& point, const QSize& content);
+// What an entry's selection does as the band moves: +1 select, -1 deselect, 0 nothing. An entry entering the
+// band is selected (with Ctrl a selected one is deselected); one leaving it is deselected (with Ctrl, selected).
+int RubberBandChange(bool inOld, bool inNew, bool selected, bool ctrl);
+
 // The largest multiple of step not above value.
 int AlignDown(int value, int step);
 QPoint ClampPoint(const QPoint& point, const QRect& rect);

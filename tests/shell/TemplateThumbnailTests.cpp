@@ -8,6 +8,7 @@
 #include "QelSetup.h"
 #include "SelectorWindowTestSupport.h"
 #include "TemplateEditor/Thumbnail/TemplateThumbnailView.h"
+#include "TemplateThumbnailTestSupport.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -27,23 +28,10 @@ public:
 
 // The editor as the pages tab sees it: the definition's undo stack, a selecting top-level window, the rules
 // warning answered by the test, and the messages the user would see.
-class CPlainHost : public ITemplateThumbnailHost {
+class CPlainHost : public CTestThumbnailHost {
 public:
-  IUndoStack* GetUndoStack() override { return definition ? definition->GetUndoStack().Get() : nullptr; }
-  QWidget* GetTopLevelWindow() override { return window; }
-  bool DeleteTemplateNodes(const Qel::CArray<Qel::CPtr<ITemplateNode>>&) override {
-    ++rulesQuestions;
-    return acceptDeletion;
-  }
-  bool QueryCanModifyObjects(const Qel::CArray<Qel::CPtr<Qel::IObject>>&) override { return canModify; }
-  void NotifySelectionChanged() override { ++selectionReports; }
-  void ShowMessage(const char* key) override { messages << key; }
-
-  Qel::CPtr<IDocumentTemplate> definition;
+  CPlainHost() { top = &window; }
   CSelectorWindow window;
-  bool acceptDeletion = true, canModify = true;
-  int rulesQuestions = 0, selectionReports = 0;
-  QStringList messages;
 };
 
 // A definition with five sections S0 … S4; S0 has four pages P0 … P3, S1 two pages, S2 one, S3 and S4 none.
@@ -51,27 +39,15 @@ public:
 class TemplateThumbnail : public ::testing::Test {
 protected:
   void SetUp() override {
-    Qel::SetUserSettingsFile(QvTest::NewTempDir() + "/user.ini");
-    RegisterEngineClasses();
     m_images = QvTest::NewTempDir();
-    m_project = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
-    m_project->CreateProject(QvTest::NewTempDir(), "P", 0);
-    m_definition = m_project->GetDocumentDefinitions()->AddNew("D");
-    Qel::CPtr<ITemplateNodes> nodes = m_definition->GetTemplateNodes();
-    if (nodes->GetCount() == 0)
-      nodes->CreateNode(TNT_Section, "S0");
-    else
-      nodes->GetAt(0)->SetName("S0");
-    for (int s = 1; s < 5; ++s) nodes->CreateNode(TNT_Section, QString("S%1").arg(s));
-    const int pages[] = {4, 2, 1, 0, 0};
-    int n = 0;
-    for (int s = 0; s < 5; ++s)
-      for (int p = 0; p < pages[s]; ++p) {
-        Qel::CPtr<IPageTemplate> page = Section(s)->GetPageTemplates()->AddNew(Image(60 + n, 80));
-        page->GetBlocks()->CreateField(TNT_Text, Box(1, 1, 9, 9),
-                                       s == 0 ? QString("P%1").arg(p) : QString("F%1").arg(n));
-        ++n;
-      }
+    // Pages are numbered across sections: S0 holds P0 … P3, then F4, F5 (S1) and F6 (S2).
+    const int first[] = {0, 4, 6, 7, 7};
+    m_test.Open(
+        {4, 2, 1, 0, 0},
+        [&](int s, int p) { return s == 0 ? QString("P%1").arg(p) : QString("F%1").arg(first[s] + p); },
+        [&](int s, int p) { return Image(60 + first[s] + p, 80); });
+    m_project = m_test.project;
+    m_definition = m_test.definition;
     Qel::CPtr<ITemplateBlock> shared = Page(0, 1)->GetBlocks()->CreateField(TNT_Text, Box(20, 1, 29, 9), "Shared");
     Page(1, 0)->GetBlocks()->CreateForField(shared->GetTemplateNode().Get(), Box(20, 1, 29, 9));
     m_definition->GetUndoStack()->Clear();
@@ -82,7 +58,8 @@ protected:
     m_view.reset();
     m_host.definition = nullptr;
     m_definition = nullptr;
-    m_project->CloseProject();
+    m_project = nullptr;
+    m_test.Close();
   }
 
   QString Image(int w, int h) {
@@ -92,23 +69,12 @@ protected:
     EXPECT_TRUE(image.save(path));
     return path;
   }
-  ISectionTemplate* Section(int index) {
-    return dynamic_cast<ISectionTemplate*>(m_definition->GetTemplateNodes()->GetAt(index).Get());
-  }
-  IPageTemplate* Page(int section, int index) { return Section(section)->GetPageTemplates()->GetAt(index).Get(); }
+  ISectionTemplate* Section(int index) { return m_test.Section(index); }
+  IPageTemplate* Page(int section, int index) { return m_test.Page(section, index); }
   CLayoutTemplateWrapper* Band(int index) { return m_view->GetList().GetAt(index); }
   // Page captions of a section, in its order.
-  QString Pages(ISectionTemplate* section) {
-    QStringList names;
-    Qel::CPtr<IPageTemplates> pages = section->GetPageTemplates();
-    for (int i = 0; i < pages->GetCount(); ++i) names << pages->GetAt(i)->GetBlocks()->GetAt(0)->GetName().Q();
-    return names.join(' ');
-  }
-  QString Bands() {
-    QStringList names;
-    for (int i = 0; i < m_view->GetList().GetCount(); ++i) names << Band(i)->GetName().Q();
-    return names.join(' ');
-  }
+  QString Pages(ISectionTemplate* section) { return CTestDefinition::Pages(section); }
+  QString Bands() { return CTestDefinition::Bands(*m_view); }
   QString Captions(int band) {
     QStringList names;
     for (int i = 0; i < Band(band)->GetCellCount(); ++i) names << Band(band)->GetCell(i)->GetCaption().Q();
@@ -117,6 +83,7 @@ protected:
   void Undo() { m_definition->GetUndoStack()->Undo(); }
   void Redo() { m_definition->GetUndoStack()->Redo(); }
 
+  CTestDefinition m_test;
   QString m_images;
   int m_imageCount = 0;
   Qel::CPtr<IProject> m_project;

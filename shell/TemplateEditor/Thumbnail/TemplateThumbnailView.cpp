@@ -60,6 +60,7 @@ CTemplateThumbnailView::CTemplateThumbnailView(ITemplateThumbnailHost* host, IDo
   m_formSink = new CSink<IFormModelItem>;
   m_formSink->changed = [this](auto added, auto removed, auto) { OnFormModelChanged(added || removed); };
   m_formSink->reset = [this] { OnFormModelChanged(true); };
+  m_dropTarget = std::make_unique<CThumbnailDropTarget>(this);
   SetObject(definition);
 }
 
@@ -90,14 +91,17 @@ void CTemplateThumbnailView::SetObject(IDocumentTemplate* definition) {
   m_pageMode = false;
   m_focusSection = nullptr;
   m_focusPage = nullptr;
+  ForgetWindowState();
   Subscribe(false);
   m_list.Clear();
   m_definition = definition;
   m_images->Clear();
-  if (!m_definition) return;
-  Subscribe(true);
-  m_list.Build(m_definition.Get());
-  LoadAll();
+  if (m_definition) {
+    Subscribe(true);
+    m_list.Build(m_definition.Get());
+    LoadAll();
+  }
+  Changed();
 }
 
 void CTemplateThumbnailView::LoadAll() {
@@ -118,6 +122,7 @@ void CTemplateThumbnailView::SetThumbnailSize(int size) {
   m_images->InvalidateAll();
   m_list.RelayoutAll();
   m_list.SetPositions(0);
+  Changed();
 }
 
 void CTemplateThumbnailView::ZoomStep(bool larger) {
@@ -146,7 +151,12 @@ IUndoStack* CTemplateThumbnailView::UndoStack() const {
 }
 
 void CTemplateThumbnailView::NotifySelectionChanged() {
-  if (m_selectionLock == 0) m_host->NotifySelectionChanged();
+  if (IsWindow() && m_redrawDepth == 0) InvalidateAll();
+  if (m_selectionLock > 0) return;
+  if (m_bandActive)
+    m_bandReportPending = true;
+  else
+    m_host->NotifySelectionChanged();
 }
 
 // ---- selection
@@ -732,15 +742,28 @@ void CTemplateThumbnailView::RestoreState(const CSavedState& state) {
 
 void CTemplateThumbnailView::Rebuild(const Qel::CArray<Qel::CPtr<ISectionTemplate>>& reset) {
   const CSavedState state = SaveState();
+  // The anchor is kept as engine objects too: the cells it points to are built anew.
+  Qel::CPtr<ISectionTemplate> anchorSection = m_anchorSection ? m_anchorSection->GetSection() : nullptr;
+  Qel::CPtr<IPageTemplate> anchorPage = m_anchorPage ? m_anchorPage->GetPageTemplate() : nullptr;
+  m_pendingRename = nullptr;
   {
     CCountLock lock(m_selectionLock);
     m_focusSection = nullptr;
     m_focusPage = nullptr;
+    m_anchorSection = nullptr;
+    m_anchorPage = nullptr;
     m_list.SynchronizeAndReset(reset);
     LoadAll();
   }
   RestoreState(state);
+  if (CLayoutTemplateWrapper* section = m_list.Find(anchorSection.Get())) {
+    m_anchorSection = section;
+    const int cell = anchorPage && section->IsBuilt() ? section->FindCell(anchorPage.Get()) : -1;
+    if (cell >= 0) m_anchorPage = section->GetCell(cell);
+  }
+  AbandonEditorsOfGoneSections();
   NotifySelectionChanged();
+  Changed();
 }
 
 void CTemplateThumbnailView::OnNodesChanged(const Qel::CArray<Qel::CPtr<ITemplateNode>>* added,
@@ -774,6 +797,8 @@ void CTemplateThumbnailView::OnPagesChanged(const Qel::CArray<Qel::CPtr<IPageTem
   for (const auto* list : {added, removed, changed}) {
     if (!list) continue;
     for (const auto& page : *list) {
+      // A changed page may have an image that can be made now.
+      m_failedImages.erase(page->GetId());
       if (!page->IsDeleted()) addSection(page->GetSection().Get());
       for (int i = 0; i < m_list.GetCount(); ++i)
         if (m_list.GetAt(i)->IsBuilt() && m_list.GetAt(i)->FindCell(page.Get()) >= 0)
@@ -797,6 +822,7 @@ void CTemplateThumbnailView::OnFormModelChanged(bool structural) {
   for (int i = 0; sameOrder && i < sections.GetSize(); ++i) sameOrder = sections[i] == m_list.GetAt(i)->GetSection();
   if (structural && sameOrder) {
     m_list.SetPositions(0);
+    Changed();
     return;
   }
   Rebuild(reset);
