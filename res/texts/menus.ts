@@ -566,5 +566,15 @@
         <source>&amp;Delete</source>
         <translation>&amp;Delete</translation>
     </message>
+    <message id="MNU_SH_IMPORT_WITH_PROFILE">
+        <source>&amp;Import Images with Profile...</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Import Images with Profile...</translation>
+    </message>
+    <message id="MNU_SH_SEND_TO_STAGE">
+        <source>Sen&amp;d to Stage...</source>
+        <extracomment>menu item</extracomment>
+        <translation>Sen&amp;d to Stage...</translation>
+    </message>
 </context>
 </TS>

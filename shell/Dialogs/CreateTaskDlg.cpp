@@ -61,6 +61,12 @@ CCreateTaskDlg::CCreateTaskDlg(const Qel::CUnicodeString& caption, Wex::HWND own
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   form->addRow(buttons);
 
+  // Whole batches take no values of a task of the user's.
+  if (import)
+    for (QWidget* field : {static_cast<QWidget*>(m_priority), static_cast<QWidget*>(m_queue),
+                           static_cast<QWidget*>(m_comment)})
+      form->setRowVisible(field, false);
+
   connect(m_stage, &QComboBox::currentIndexChanged, this, [this] { UpdateTaskFields(); });
   connect(m_sendToQueue, &QCheckBox::toggled, this, [this] { UpdateTaskFields(); });
   UpdateTaskFields();

@@ -51,7 +51,8 @@ public:
   CBatchExportTask(const Qel::CArray<Qel::CPtr<IBatch>>& batches, Qel::CPtr<IFileExportOptions> options,
                    QString folder)
       : m_batches(batches), m_options(std::move(options)), m_folder(std::move(folder)) {
-    m_left = int(m_batches.GetSize());
+    // Counts are documents, as the progress text says; the work goes batch by batch.
+    for (const auto& batch : m_batches) m_left += batch->IsDeleted() ? 0 : batch->GetDocumentCount();
   }
 
   void Start() {
@@ -71,7 +72,7 @@ public:
   }
   int GetProgress() const override {
     const int total = int(m_batches.GetSize());
-    return total ? m_done * 100 / total : 100;
+    return total ? m_next * 100 / total : 100;
   }
   int GetDoneCount() const override { return m_done; }
   int GetLeftCount() const override { return m_left; }
@@ -85,8 +86,9 @@ private:
 
   void Step() {
     if (m_cancel) return End(BTS_Cancelled);
-    if (m_done >= int(m_batches.GetSize())) return End(m_failed ? BTS_EndedNotAll : BTS_Done);
-    IBatch& batch = *m_batches[m_done];
+    if (m_next >= int(m_batches.GetSize())) return End(m_failed ? BTS_EndedNotAll : BTS_Done);
+    IBatch& batch = *m_batches[m_next];
+    const int documents = batch.IsDeleted() ? 0 : batch.GetDocumentCount();
     try {
       if (batch.IsDeleted()) Qel::ThrowError(Qel::CError("ERR_EN_OBJECT_DELETED"));
       ExportBatchDataFiles(*m_options, batch, m_folder,
@@ -97,18 +99,24 @@ private:
           Qel::CError("MSG_SH_EXPORT_BATCH_FAILED", {batch.IsDeleted() ? Qel::CUnicodeString() : batch.GetName(),
                                                      error.GetMessageText()}));
     }
-    ++m_done;
-    --m_left;
+    ++m_next;
+    m_done += documents;
+    m_left = std::max(0, m_left - documents);
     Next();
   }
 
   void Add(int type, const Qel::CError& error) { m_messages.emplace_back(new CExportMessage(type, error)); }
-  void End(int state) { m_state = state; }
+  void End(int state) {
+    // Nothing is left once every batch had its turn, also of a batch deleted meanwhile.
+    if (state != BTS_Cancelled) m_left = 0;
+    m_state = state;
+  }
 
   Qel::CArray<Qel::CPtr<IBatch>> m_batches;
   Qel::CPtr<IFileExportOptions> m_options;
   QString m_folder;
   int m_state = BTS_Waiting;
+  int m_next = 0;
   int m_done = 0;
   int m_left = 0;
   bool m_cancel = false;

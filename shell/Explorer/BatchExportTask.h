@@ -14,7 +14,7 @@ void ExportBatchDataFiles(const FormsController::IFileExportOptions& options, Fo
 
 // The same for each batch in turn as a task the progress dialog watches: the batches are exported one after the
 // other between the program's events (engine objects belong to the UI thread), a cancel is honoured before the
-// next batch, and a batch that fails is the task's error message while the others go on. Counts are batches.
+// next batch, and a batch that fails is the task's error message while the others go on. Counts are documents.
 Qel::CPtr<FormsController::IBackgroundTask> StartBatchExportTask(
     const Qel::CArray<Qel::CPtr<FormsController::IBatch>>& batches,
     const Qel::CPtr<FormsController::IFileExportOptions>& options, const QString& folder);

@@ -139,8 +139,8 @@ Qel::CPtr<IImagesImportProfile> IProjectExplorerDialogs::ChooseImportProfile(
   QStringList names;
   for (const auto& profile : profiles) names << profile->GetName().Q();
   bool ok = false;
-  const QString chosen = QInputDialog::getItem(parent, Qel::CMessage("MSG_SH_SELECT_IMPORT_PROFILE").Q(), {}, names, 0,
-                                               false, &ok);
+  const QString caption = Qel::CMessage("MSG_SH_SELECT_IMPORT_PROFILE").Q();
+  const QString chosen = QInputDialog::getItem(parent, caption, caption, names, 0, false, &ok);
   const int index = int(names.indexOf(chosen));
   return ok && index >= 0 ? profiles[size_t(index)] : nullptr;
 }
@@ -405,8 +405,12 @@ void CProjectExplorerFrame::OnUpdateAcquisition(Wex::CCmdUI* ui) {
     const int station = CurrentStationType();
     if (station == ST_Validator || station == ST_Verificator) return ui->Enable(false);
   }
-  if (recent && (ImportProfiles().empty() || int(id - ID_RECENT_PROFILE_FIRST) >= BatchExplorer::GetRecentProfiles().size()))
-    return ui->Enable(false);
+  if (recent) {
+    const QStringList names = BatchExplorer::GetRecentProfiles();
+    const int index = int(id - ID_RECENT_PROFILE_FIRST);
+    if (index < names.size()) ui->SetText(QStringLiteral("&%1 %2").arg(index + 1).arg(names[index]));
+    if (ImportProfiles().empty() || index >= names.size()) return ui->Enable(false);
+  }
   ui->Enable(SelectedBatches().GetSize() <= 1);
 }
 

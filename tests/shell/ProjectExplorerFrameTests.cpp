@@ -20,6 +20,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
@@ -518,7 +519,7 @@ int64_t DefineNames(IProject* project, const Qel::CArray<Qel::CPtr<IBatch>>& bat
     for (int i = 0; i < batch->GetDocumentCount(); ++i) {
       Qel::CPtr<IDocument> document = batch->GetDocuments()->GetAt(i);
       document->SetTemplate(definition.Get(), 0, 0);
-      document->SetFieldValue(field, batch->GetName() + QStringLiteral(" %1").arg(i + 1), FVT_Text, true, {});
+      document->SetFieldValue(field, QStringLiteral("%1 %2").arg(batch->GetName().Q()).arg(i + 1), FVT_Text, true, {});
     }
   return field;
 }
@@ -543,16 +544,26 @@ TEST_F(ProjectExplorer, ExportOfWholeBatchesRunsAsABackgroundTaskWithItsProgress
   EXPECT_EQ(b->GetExportedCount(), 1);
 }
 
-TEST_F(ProjectExplorer, ABatchTheExportTaskCannotWriteIsItsErrorAndTheOthersAreExported) {
+namespace {
+// Runs the program's events until the task has ended (QTRY would leave a gtest body silently).
+bool WaitForEnd(IBackgroundTask* task) {
+  QDeadlineTimer deadline(10000);
+  while (task->GetState() < BTS_Done && !deadline.hasExpired()) QTest::qWait(10);
+  return task->GetState() >= BTS_Done;
+}
+}  // namespace
+
+TEST_F(ProjectExplorer, ABatchTheExportTaskCannotExportIsItsErrorAndTheOthersAreExported) {
   auto a = Add("Alpha", 1), b = Add("Beta", 1), c = Add("Gamma", 1);
   DefineNames(m_project.Get(), {a, b, c});
   const QString folder = QvTest::NewTempDir("export");
-  // A folder where Beta's file would go.
-  ASSERT_TRUE(QDir(folder).mkpath("Beta.csv"));
   RegisterExportClasses();
   Qel::CPtr<IBackgroundTask> task = StartBatchExportTask({a, b, c}, CreateFileExportOptions(), folder);
-  QTRY_VERIFY_WITH_TIMEOUT(task->GetState() == BTS_EndedNotAll, 10000);
-  EXPECT_EQ(task->GetDoneCount(), 3);
+  // Beta goes while the task waits for its turn.
+  m_project->GetBatches()->DeleteBatch(b.Get());
+  ASSERT_TRUE(WaitForEnd(task.Get()));
+  EXPECT_EQ(task->GetState(), int(BTS_EndedNotAll));
+  EXPECT_EQ(task->GetDoneCount(), 2) << "the documents of the batches exported or tried; the deleted one had none left";
   EXPECT_EQ(task->GetLeftCount(), 0);
   EXPECT_EQ(task->GetProgress(), 100);
   Qel::CArray<Qel::CPtr<IBackgroundTaskMessage>> messages;
@@ -560,16 +571,15 @@ TEST_F(ProjectExplorer, ABatchTheExportTaskCannotWriteIsItsErrorAndTheOthersAreE
   ASSERT_EQ(messages.GetSize(), 1u);
   EXPECT_EQ(messages[0]->GetType(), int(BTM_Error));
   EXPECT_EQ(messages[0]->GetError().Key(), Qel::CUnicodeString("MSG_SH_EXPORT_BATCH_FAILED"));
-  EXPECT_TRUE(messages[0]->GetText().Q().contains("Beta"));
   EXPECT_EQ(a->GetExportedCount(), 1);
-  EXPECT_EQ(b->GetExportedCount(), 0) << "nothing of the batch that failed is marked";
   EXPECT_EQ(c->GetExportedCount(), 1);
-  EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath("Gamma.csv")));
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files), (QStringList{"Alpha.csv", "Gamma.csv"}));
 
   // Cancelled before it began: nothing is written.
   const QString other = QvTest::NewTempDir("export2");
   Qel::CPtr<IBackgroundTask> cancelled = StartBatchExportTask({a}, CreateFileExportOptions(), other);
   cancelled->Cancel();
-  QTRY_VERIFY_WITH_TIMEOUT(cancelled->GetState() == BTS_Cancelled, 10000);
+  ASSERT_TRUE(WaitForEnd(cancelled.Get()));
+  EXPECT_EQ(cancelled->GetState(), int(BTS_Cancelled));
   EXPECT_TRUE(QDir(other).entryList(QDir::Files).isEmpty());
 }
