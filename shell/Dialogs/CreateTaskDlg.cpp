@@ -26,7 +26,7 @@ CCreateTaskDlg::CCreateTaskDlg(const Qel::CUnicodeString& caption, Wex::HWND own
                                const Qel::CUnicodeString& comment, bool import, const std::vector<int>& stages)
     : QDialog(owner), m_import(import) {
   setWindowTitle(caption.Q());
-  setObjectName(QStringLiteral("IDD_SH_CREATE_TASK"));
+  setObjectName(QStringLiteral("createTaskDialog"));
   auto* form = new QFormLayout(this);
 
   m_stage = new QComboBox(this);
@@ -63,8 +63,8 @@ CCreateTaskDlg::CCreateTaskDlg(const Qel::CUnicodeString& caption, Wex::HWND own
 
   // Whole batches take no values of a task of the user's.
   if (import)
-    for (QWidget* field : {static_cast<QWidget*>(m_priority), static_cast<QWidget*>(m_queue),
-                           static_cast<QWidget*>(m_comment)})
+    for (QWidget* field :
+         {static_cast<QWidget*>(m_priority), static_cast<QWidget*>(m_queue), static_cast<QWidget*>(m_comment)})
       form->setRowVisible(field, false);
 
   connect(m_stage, &QComboBox::currentIndexChanged, this, [this] { UpdateTaskFields(); });

@@ -1,6 +1,7 @@
 #include "Explorer/BatchExportTask.h"
 
 #include "BatchExport.h"
+#include "EngineTasks.h"
 #include "QelMessage.h"
 
 #include <QDir>
@@ -32,24 +33,11 @@ void CollectFields(ITemplateNodes* nodes, std::vector<Export::CExportColumn>& co
   }
 }
 
-class CExportMessage : public IBackgroundTaskMessage {
-public:
-  CExportMessage(int type, Qel::CError error) : m_type(type), m_error(std::move(error)) {}
-  int GetType() const override { return m_type; }
-  Qel::CUnicodeString GetText() const override { return m_error.GetMessageText(); }
-  const Qel::CError& GetError() const override { return m_error; }
-
-private:
-  int m_type;
-  Qel::CError m_error;
-};
-
 // The task's state, counts and messages as the dialog reads them; the work itself is posted to the UI thread
 // batch by batch.
 class CBatchExportTask : public IBackgroundTask {
 public:
-  CBatchExportTask(const Qel::CArray<Qel::CPtr<IBatch>>& batches, Qel::CPtr<IFileExportOptions> options,
-                   QString folder)
+  CBatchExportTask(const Qel::CArray<Qel::CPtr<IBatch>>& batches, Qel::CPtr<IFileExportOptions> options, QString folder)
       : m_batches(batches), m_options(std::move(options)), m_folder(std::move(folder)) {
     // Counts are documents, as the progress text says; the work goes batch by batch.
     for (const auto& batch : m_batches) m_left += batch->IsDeleted() ? 0 : batch->GetDocumentCount();
@@ -96,8 +84,8 @@ private:
     } catch (const Qel::CException& error) {
       m_failed = true;
       Add(BTM_Error,
-          Qel::CError("MSG_SH_EXPORT_BATCH_FAILED", {batch.IsDeleted() ? Qel::CUnicodeString() : batch.GetName(),
-                                                     error.GetMessageText()}));
+          Qel::CError("MSG_SH_EXPORT_BATCH_FAILED",
+                      {batch.IsDeleted() ? Qel::CUnicodeString() : batch.GetName(), error.GetMessageText()}));
     }
     ++m_next;
     m_done += documents;
@@ -105,7 +93,7 @@ private:
     Next();
   }
 
-  void Add(int type, const Qel::CError& error) { m_messages.emplace_back(new CExportMessage(type, error)); }
+  void Add(int type, const Qel::CError& error) { m_messages.emplace_back(new CTaskMessage(type, error)); }
   void End(int state) {
     // Nothing is left once every batch had its turn, also of a batch deleted meanwhile.
     if (state != BTS_Cancelled) m_left = 0;

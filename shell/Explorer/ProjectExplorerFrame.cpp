@@ -563,7 +563,8 @@ void CProjectExplorerFrame::ImportWithRecentProfile(Wex::UINT id, Qel::CArray<Qe
   Qel::MessageBoxW(Qel::CMessage("MSG_SH_PROFILE_IS_ABSENT", name), Qel::MB_OK | Qel::MB_ICONEXCLAMATION);
 }
 
-void CProjectExplorerFrame::ImportWithProfile(IImagesImportProfile* profile, Qel::CArray<Qel::CPtr<IBatchItem>>& items) {
+void CProjectExplorerFrame::ImportWithProfile(IImagesImportProfile* profile,
+                                              Qel::CArray<Qel::CPtr<IBatchItem>>& items) {
   if (!profile) Qel::GenerateInternalError();
   BatchExplorer::PushRecentProfile(profile->GetName().Q());
   BatchExplorer::SetLastAcquireCommand(ID_RECENT_PROFILE_FIRST);
@@ -607,7 +608,6 @@ void CProjectExplorerFrame::ImportWithProfile(IImagesImportProfile* profile, Qel
   }
   scanning->SetScanSourceSettings(settings);
 }
-
 
 void CProjectExplorerFrame::AddImages(Qel::CArray<Qel::CPtr<IBatchItem>>& items) {
   BatchExplorer::SetLastAcquireCommand(ID_ADD_IMAGES);

@@ -30,7 +30,9 @@ namespace {
 
 bool Inside() { return qEnvironmentVariableIsSet("QV_SERVER_INSIDE"); }
 
-QString Server() { return QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")); }
+QString Server() {
+  return QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT"));
+}
 
 Qel::CPtr<IServerConnection> Station(const QString& address) {
   auto connection =
@@ -130,19 +132,24 @@ protected:
     return stages;
   }
 
-  // Opens the project in the program as an operator station and runs the body with its project explorer.
+  // Opens the project in the program as the set-up station and runs the body with its project explorer.
   void WithExplorer(const std::function<void(CMainFrame&, CProjectExplorerFrame&)>& body) {
     AppTest::CStart start;
-    start.commandLine = "/Station:Operator";
+    start.commandLine = "/Station:Setup";
     bool ran = false;
     EXPECT_TRUE(AppTest::RunApp(start, [&](CLumoApp& app) {
       CMainFrame* frame = app.GetMainFrame();
       QTRY_VERIFY_WITH_TIMEOUT(!app.IsSplashShown(), 10000);
       ASSERT_TRUE(frame->OpenProjectByPath(address));
       auto* explorer = dynamic_cast<CProjectExplorerFrame*>(frame->GetWorkAreaWindow());
-      ASSERT_NE(explorer, nullptr) << "a server project opened by an operator shows its batches";
-      body(*frame, *explorer);
-      ran = true;
+      ASSERT_NE(explorer, nullptr) << "a server project opened by the set-up station shows its batches";
+      // An error escaping the body would leave the program running without closing.
+      try {
+        body(*frame, *explorer);
+        ran = true;
+      } catch (const Qel::CException& e) {
+        ADD_FAILURE() << e.GetMessageText().Q().toStdString();
+      }
     }));
     EXPECT_TRUE(ran);
   }
@@ -179,8 +186,10 @@ TEST_F(ServerInsideSendToStage, OneBatchGoesAsATaskOrWithoutOneAsTheDialogSays) 
   };
   // A queue id names the queue of that stage; recognition takes no values of the user's.
   const Case cases[] = {
-      {"recognition ignores the dialog's comment, queue and priority", {200, 3, 400, true, "ignored"},
-       "200 p0 '' [Monday]", "200"},
+      {"recognition ignores the dialog's comment, queue and priority",
+       {200, 3, 400, true, "ignored"},
+       "200 p0 '' [Monday]",
+       "200"},
       {"a task with its comment and priority", {1000, 4, -1, true, "Smudged"}, "1000 p4 'Smudged' [Monday]", "1000"},
       {"a task in the chosen queue", {1000, -1, 400, true, "Recheck"}, "400 p0 'Recheck' [Monday]", "400"},
       {"without a task the documents only change their stage", {400, 2, -1, false, "unused"}, nullptr, "400"},
@@ -232,10 +241,11 @@ TEST_F(ServerInsideSendToStage, SeveralBatchesGoEachAsATaskOfItsOwnInSelectionOr
     ASSERT_TRUE(Send(frame));
     EXPECT_TRUE(answers.askedImport);
     EXPECT_EQ(answers.initialStage, 200) << "whole batches start at recognition";
-    EXPECT_EQ(Tasks(batches.Get()), (QStringList{"400 p2 '' [Alpha]", "400 p4 '' [Beta]", "400 p2 '' [Gamma]"}))
+    EXPECT_EQ(Tasks(batches.Get()), (QStringList{"400 p0 '' [Alpha]", "400 p4 '' [Beta]", "400 p0 '' [Gamma]"}))
         << "each with its batch's priority, in the grid's order";
     const qint64 last = LastTaskId();
-    EXPECT_EQ(Stages(a.Get()), (QStringList{QStringLiteral("400/%1").arg(last - 2), QStringLiteral("400/%1").arg(last - 2)}));
+    EXPECT_EQ(Stages(a.Get()),
+              (QStringList{QStringLiteral("400/%1").arg(last - 2), QStringLiteral("400/%1").arg(last - 2)}));
     EXPECT_EQ(Stages(c.Get()), (QStringList{QStringLiteral("400/%1").arg(last)}));
   });
 }

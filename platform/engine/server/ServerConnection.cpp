@@ -556,7 +556,8 @@ int64_t CServerTaskManager::InsertTask(int32_t stage, const std::vector<int64_t>
         "INSERT INTO qv_tasks (project_id, stage, priority, batch_ids, comment) "
         "VALUES ($1::bigint, $2::integer, $3::integer, $4::bigint[], $5) RETURNING id",
         {QString::number(m_connection->ProjectId()), QString::number(stage), QString::number(std::max(priority, 0)),
-         IdList(batchIds), comment});
+         // A null text would be sent as NULL; a task without a comment has an empty one.
+         IdList(batchIds), comment.isNull() ? QStringLiteral("") : comment});
     return r.Int(0, 0);
   } catch (const CPgFailure& failure) {
     if (failure.SqlState == u"23503") throw Qel::CError("ERR_EN_NO_SUCH_QUEUE", {QString::number(stage)});
@@ -573,15 +574,16 @@ void CServerTaskManager::MarkDocuments(const std::vector<std::pair<int64_t, int6
     batches.push_back(batch);
   }
   // The schema's name is made from the project's key, never from its name.
-  const QByteArray sql = QStringLiteral("UPDATE qv_project_%1.qv_documents d SET stage = $1::integer, task_id = "
-                                        "$2::bigint FROM unnest($3::bigint[], $4::bigint[]) AS k(id, batch_id) "
-                                        "WHERE d.id = k.id AND d.batch_id = k.batch_id")
+  const QByteArray sql = QStringLiteral(
+                             "UPDATE qv_project_%1.qv_documents d SET stage = $1::integer, task_id = "
+                             "$2::bigint FROM unnest($3::bigint[], $4::bigint[]) AS k(id, batch_id) "
+                             "WHERE d.id = k.id AND d.batch_id = k.batch_id")
                              .arg(m_connection->ProjectId())
                              .toUtf8();
-  const int changed = m_connection->Pg()
-                          .Exec(sql.constData(), {QString::number(stage), QString::number(taskId), IdList(ids),
-                                                  IdList(batches)})
-                          .AffectedRows();
+  const int changed =
+      m_connection->Pg()
+          .Exec(sql.constData(), {QString::number(stage), QString::number(taskId), IdList(ids), IdList(batches)})
+          .AffectedRows();
   if (changed != int(documents.size())) throw Qel::CError("ERR_EN_SERVER_ITEMS_MISSING", {m_connection->Project()});
 }
 
@@ -617,8 +619,9 @@ void CServerTaskManager::SendBatchToStage(IBatch* batch, int32_t stage) {
   m_connection->Run([&] {
     CPgTransaction transaction(m_connection->Pg());
     // A batch the server project does not hold is refused before a task names it.
-    const QByteArray sql =
-        QStringLiteral("SELECT 1 FROM qv_project_%1.qv_batches WHERE id = $1::bigint").arg(m_connection->ProjectId()).toUtf8();
+    const QByteArray sql = QStringLiteral("SELECT 1 FROM qv_project_%1.qv_batches WHERE id = $1::bigint")
+                               .arg(m_connection->ProjectId())
+                               .toUtf8();
     if (m_connection->Pg().Exec(sql.constData(), {QString::number(batchId)}).Rows() != 1)
       throw Qel::CError("ERR_EN_SERVER_ITEMS_MISSING", {m_connection->Project()});
     const int64_t id = InsertTask(stage, {batchId}, QString(), priority);
