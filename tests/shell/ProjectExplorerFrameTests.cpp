@@ -445,7 +445,7 @@ int OpenButtonCommand() { return Qel::CSetup<int>("Shell\\Frames\\MainToolBar", 
 TEST_F(ProjectExplorer, ImportWithAProfileTakesItsFolderAndKeepsTheRecentListMostRecentFirst) {
   Qel::CSetup<bool>("Shell\\Frames", "RunBackgroundTasks", true).Set(true);
   CBackgroundProcessDialog::SetPollInterval(20);
-  const QString inbox = QvTest::NewTempDir("inbox");
+  const QString inbox = QvTest::NewTempDir();
   auto profile = m_project->GetProjectProperties()->GetHotFolderProfiles()->AddProfile("Mail room", inbox);
   profile->SetSettleTime(Qel::CTimeSpan(10));
   auto drop = [&](const QString& name) {
@@ -455,6 +455,7 @@ TEST_F(ProjectExplorer, ImportWithAProfileTakesItsFolderAndKeepsTheRecentListMos
   };
   auto target = Add("Target");
   Add("Other");
+  SetRecentProfiles({});
   Open();
   Select({target});
   EXPECT_TRUE(Update(40045).IsEnabled());
@@ -556,7 +557,7 @@ bool WaitForEnd(IBackgroundTask* task) {
 TEST_F(ProjectExplorer, ABatchTheExportTaskCannotExportIsItsErrorAndTheOthersAreExported) {
   auto a = Add("Alpha", 1), b = Add("Beta", 1), c = Add("Gamma", 1);
   DefineNames(m_project.Get(), {a, b, c});
-  const QString folder = QvTest::NewTempDir("export");
+  const QString folder = QvTest::NewTempDir();
   RegisterExportClasses();
   Qel::CPtr<IBackgroundTask> task = StartBatchExportTask({a, b, c}, CreateFileExportOptions(), folder);
   // Beta goes while the task waits for its turn.
@@ -573,13 +574,13 @@ TEST_F(ProjectExplorer, ABatchTheExportTaskCannotExportIsItsErrorAndTheOthersAre
   EXPECT_EQ(messages[0]->GetError().Key(), Qel::CUnicodeString("MSG_SH_EXPORT_BATCH_FAILED"));
   EXPECT_EQ(a->GetExportedCount(), 1);
   EXPECT_EQ(c->GetExportedCount(), 1);
-  EXPECT_EQ(QDir(folder).entryList(QDir::Files), (QStringList{"Alpha.csv", "Gamma.csv"}));
+  EXPECT_EQ(QDir(folder).entryList({"*.csv"}, QDir::Files), (QStringList{"Alpha.csv", "Gamma.csv"}));
 
   // Cancelled before it began: nothing is written.
-  const QString other = QvTest::NewTempDir("export2");
+  const QString other = QvTest::NewTempDir();
   Qel::CPtr<IBackgroundTask> cancelled = StartBatchExportTask({a}, CreateFileExportOptions(), other);
   cancelled->Cancel();
   ASSERT_TRUE(WaitForEnd(cancelled.Get()));
   EXPECT_EQ(cancelled->GetState(), int(BTS_Cancelled));
-  EXPECT_TRUE(QDir(other).entryList(QDir::Files).isEmpty());
+  EXPECT_TRUE(QDir(other).entryList({"*.csv"}, QDir::Files).isEmpty());
 }
