@@ -6,6 +6,7 @@
 #include "EngineObjects.h"
 #include "AppTestSupport.h"
 #include "Explorer/BatchExportTask.h"
+#include "ScanningProfiles.h"
 #include "Explorer/Items/BatchItems.h"
 #include "Frame/MainFrame.h"
 #include "Frame/PersistentObjectDataSource.h"
@@ -583,4 +584,32 @@ TEST_F(ProjectExplorer, ABatchTheExportTaskCannotExportIsItsErrorAndTheOthersAre
   ASSERT_TRUE(WaitForEnd(cancelled.Get()));
   EXPECT_EQ(cancelled->GetState(), int(BTS_Cancelled));
   EXPECT_TRUE(QDir(other).entryList({"*.csv"}, QDir::Files).isEmpty());
+}
+
+TEST_F(ProjectExplorer, ImportWithAScanningProfileScansIntoTheOneSelectedBatch) {
+  UseSaneTestDevice();
+  RegisterScanningProfileClasses();
+  const auto store = Qel::CreateObject<IScanningProfiles>("Pellomar7Controller.ScanningProfiles");
+  const auto profile = store->AddProfile("Desk scanner", "test:0", ScanManager::SST_Sane);
+  auto batch = Add("Scans");
+  Add("Else");
+  SetRecentProfiles({});
+  Open();
+  Select({batch});
+  dialogs.profileName = "Desk scanner";
+  ASSERT_TRUE(Run(40045));
+  EXPECT_GE(batch->GetDocumentCount(), 1);
+  EXPECT_EQ(RecentProfiles(), (QStringList{"Desk scanner"}));
+
+  // With batches in the project a scanning profile needs the one batch its pages go to.
+  Select({});
+  const int before = batch->GetDocumentCount();
+  messages.Handler().PushAnswer(Qel::IDOK);
+  try {
+    Run(40045);
+  } catch (const Qel::CException& error) {
+    EXPECT_EQ(error.GetMessageText().Q(), Qel::CMessage("ERR_SH_IMPORT_CURRENT_BATCH_MUST_BE_SPECIFIED").Q());
+  }
+  EXPECT_EQ(batch->GetDocumentCount(), before);
+  store->DeleteProfile(profile);
 }
