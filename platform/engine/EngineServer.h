@@ -2,6 +2,7 @@
 // Processing servers: connections, tickets, queues and tasks. A server is a PostgreSQL database addressed as
 // postgresql://host[:port]/database; a project on it is that address followed by /<project name>.
 
+#include "QelContainers.h"
 #include "QelError.h"
 #include "QelObject.h"
 
@@ -9,7 +10,9 @@
 
 namespace FormsController {
 
+class IBatch;
 class IBatchItem;
+class IDocument;
 class IProject;
 
 // A client session on the server. Id -1: no ticket. Expiry is on the object library's tick clock
@@ -68,6 +71,26 @@ public:
   // The task goes to another stage with a comment; priority -1 keeps its priority.
   virtual void SendTaskToStage(IEnterpriseTask* task, int32_t flags, int32_t stage, const Qel::CUnicodeString& comment,
                                int32_t priority) = 0;
+
+  // Putting work of the project open in a workspace on the server. Each call is one transaction: the task and the
+  // documents' stage and task change together or not at all. The documents and batches must be items of the
+  // project the connection's address names (ERR_EN_SERVER_ITEMS_MISSING before anything is written otherwise); a
+  // stage without a queue of the project is refused (ERR_EN_NO_SUCH_QUEUE).
+
+  // The queue with that id (queues are known by their stage); null when the project has none such.
+  virtual Qel::CPtr<IEnterpriseQueue> GetQueue(IProject* workspace, int32_t queueId) = 0;
+  // A new waiting task over the documents (their batches are the task's items) at the stage, or in the queue when
+  // one is given; priority -1: none (the queue's order alone). The documents take the task's stage and id. The
+  // last two arguments: 0.
+  virtual Qel::CPtr<IEnterpriseTask> CreateTask(IProject* workspace, int32_t stage,
+                                                const Qel::CArray<Qel::CPtr<IDocument>>& documents,
+                                                const Qel::CUnicodeString& comment, IEnterpriseQueue* queue,
+                                                int32_t priority, int32_t flags, int32_t options) = 0;
+  // The whole batch goes to the stage as a new waiting task with the batch's priority; its documents take the
+  // task's stage and id.
+  virtual void SendBatchToStage(IBatch* batch, int32_t stage) = 0;
+  // The documents go to the stage without a task of their own: their stage changes and they leave any task.
+  virtual void SendDocumentsToStage(const Qel::CArray<Qel::CPtr<IDocument>>& documents, int32_t stage) = 0;
 };
 
 // A project the server lists: its id, its name and its address (the server's address followed by the name).

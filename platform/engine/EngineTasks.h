@@ -43,4 +43,17 @@ public:
   virtual int GetLeftCount() const = 0;
 };
 
+// A message of a task: its type and its error (key and parameters).
+class CTaskMessage : public IBackgroundTaskMessage {
+public:
+  CTaskMessage(int type, Qel::CError error) : m_type(type), m_error(std::move(error)) {}
+  int GetType() const override { return m_type; }
+  Qel::CUnicodeString GetText() const override { return m_error.GetMessageText(); }
+  const Qel::CError& GetError() const override { return m_error; }
+
+private:
+  int m_type;
+  Qel::CError m_error;
+};
+
 }  // namespace FormsController

@@ -21,18 +21,6 @@ void RunForegroundImport(CBatch* batch, const Qel::CArray<Qel::CUnicodeString>& 
 Qel::CPtr<IBackgroundTask> StartBackgroundImport(CBatch* batch, const Qel::CArray<Qel::CUnicodeString>& files,
                                                  CDocument* target, int flags);
 
-class CTaskMessage : public IBackgroundTaskMessage {
-public:
-  CTaskMessage(int type, Qel::CError error) : m_type(type), m_error(std::move(error)) {}
-  int GetType() const override { return m_type; }
-  Qel::CUnicodeString GetText() const override { return m_error.GetMessageText(); }
-  const Qel::CError& GetError() const override { return m_error; }
-
-private:
-  int m_type;
-  Qel::CError m_error;
-};
-
 // What the engine's background tasks share: state, counters and messages read from any thread, cancel, the
 // worker thread, the way to the UI thread, and the stop when the project closes.
 class CBackgroundTaskBase : public IBackgroundTask, public IProjectTask {

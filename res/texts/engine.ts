@@ -245,6 +245,11 @@
         <source>The task is no longer held by this station: its session on the server expired and the task went back to its queue.</source>
         <translation>The task is no longer held by this station: its session on the server expired and the task went back to its queue.</translation>
     </message>
+    <message id="ERR_EN_SERVER_ITEMS_MISSING">
+        <source>The project %1 on the processing server does not hold all of these batches and documents; nothing was sent.</source>
+        <extracomment>%1: project name on the server</extracomment>
+        <translation>The project %1 on the processing server does not hold all of these batches and documents; nothing was sent.</translation>
+    </message>
     <message id="ERR_EN_NO_SUCH_QUEUE">
         <source>The project on the processing server has no queue for stage %1.</source>
         <extracomment>%1: stage code</extracomment>

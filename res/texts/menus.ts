@@ -621,5 +621,15 @@
         <extracomment>menu item</extracomment>
         <translation>&amp;Merge Sections</translation>
     </message>
+    <message id="MNU_SH_IMPORT_WITH_PROFILE">
+        <source>&amp;Import Images with Profile...</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Import Images with Profile...</translation>
+    </message>
+    <message id="MNU_SH_SEND_TO_STAGE">
+        <source>Sen&amp;d to Stage...</source>
+        <extracomment>menu item</extracomment>
+        <translation>Sen&amp;d to Stage...</translation>
+    </message>
 </context>
 </TS>

@@ -640,5 +640,47 @@ Merge Sections</source>
         <translation>Merges the selected sections into the first of them.
 Merge Sections</translation>
     </message>
+    <message id="PROMPT_40045">
+        <source>Imports page images with an import profile you choose.
+Import with Profile</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Imports page images with an import profile you choose.
+Import with Profile</translation>
+    </message>
+    <message id="PROMPT_40737">
+        <source>Imports page images with the import profile used last.
+Import with Recent Profile</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Imports page images with the import profile used last.
+Import with Recent Profile</translation>
+    </message>
+    <message id="PROMPT_40738">
+        <source>Imports page images with the import profile used second last.
+Import with Recent Profile</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Imports page images with the import profile used second last.
+Import with Recent Profile</translation>
+    </message>
+    <message id="PROMPT_40739">
+        <source>Imports page images with the import profile used third last.
+Import with Recent Profile</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Imports page images with the import profile used third last.
+Import with Recent Profile</translation>
+    </message>
+    <message id="PROMPT_40740">
+        <source>Imports page images with the import profile used fourth last.
+Import with Recent Profile</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Imports page images with the import profile used fourth last.
+Import with Recent Profile</translation>
+    </message>
+    <message id="PROMPT_40741">
+        <source>Imports page images with the import profile used fifth last.
+Import with Recent Profile</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Imports page images with the import profile used fifth last.
+Import with Recent Profile</translation>
+    </message>
 </context>
 </TS>

@@ -175,5 +175,40 @@
         <extracomment>%1: number of uncertain characters, %2: their share of the recognised characters in percent</extracomment>
         <translation>%1 (%2%)</translation>
     </message>
+    <message id="MSG_SH_SEND_DOCS_TO_STAGE_CAPTION">
+        <source>Send to Stage</source>
+        <extracomment>caption of the dialog that sends batches or their documents to a processing stage</extracomment>
+        <translation>Send to Stage</translation>
+    </message>
+    <message id="MSG_SH_CREATE_TASK_STAGE_LABEL">
+        <source>Stage:</source>
+        <extracomment>label of the processing stage choice</extracomment>
+        <translation>Stage:</translation>
+    </message>
+    <message id="MSG_SH_CREATE_TASK_SEND_TO_QUEUE">
+        <source>Create a task in the queue</source>
+        <extracomment>option: the documents go as a new task (else they go to the stage without one)</extracomment>
+        <translation>Create a task in the queue</translation>
+    </message>
+    <message id="MSG_SH_CREATE_TASK_PRIORITY_LABEL">
+        <source>Priority:</source>
+        <extracomment>label of the new task's priority</extracomment>
+        <translation>Priority:</translation>
+    </message>
+    <message id="MSG_SH_CREATE_TASK_QUEUE_LABEL">
+        <source>Queue:</source>
+        <extracomment>label of the queue the new task waits in</extracomment>
+        <translation>Queue:</translation>
+    </message>
+    <message id="MSG_SH_CREATE_TASK_COMMENT_LABEL">
+        <source>Comment:</source>
+        <extracomment>label of the new task's comment</extracomment>
+        <translation>Comment:</translation>
+    </message>
+    <message id="MSG_SH_CREATE_TASK_NONE">
+        <source>(none)</source>
+        <extracomment>choice of no priority or no queue</extracomment>
+        <translation>(none)</translation>
+    </message>
 </context>
 </TS>

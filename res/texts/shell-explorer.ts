@@ -483,6 +483,11 @@
         <extracomment>message box</extracomment>
         <translation>No scanner is connected to this computer.</translation>
     </message>
+    <message id="MSG_SH_EXPORT_BATCH_FAILED">
+        <source>Batch "%1" was not exported: %2</source>
+        <extracomment>line of the export log; %1: batch name, %2: the reason</extracomment>
+        <translation>Batch "%1" was not exported: %2</translation>
+    </message>
     <message id="MSG_SH_NO_DEFINED_DOCUMENTS_TO_EXPORT">
         <source>Batch "%1": no document has a definition, so there are no field values to export.</source>
         <extracomment>line of the export log; %1: batch name</extracomment>

@@ -1,13 +1,18 @@
 #include "Explorer/ProjectExplorerFrame.h"
 
-#include "BatchExport.h"
 #include "BatchProcessing.h"
 #include "BatchScanSink.h"
 #include "Dialogs/BackgroundProcessDialog.h"
+#include "Dialogs/CreateTaskDlg.h"
+#include "EngineServer.h"
+#include "EngineSync.h"
+#include "Explorer/BatchExplorerOperations.h"
+#include "Explorer/BatchExportTask.h"
 #include "ExportOptions.h"
 #include "Frame/MainFrame.h"
+#include "ProfileImport.h"
 #include "ScanManager.h"
-#include "EngineSync.h"
+#include "ScanningProfiles.h"
 #include "Explorer/BatchPartDataSource.h"
 #include "Explorer/Items/BatchItems.h"
 #include "Explorer/SuperGridView.h"
@@ -79,6 +84,20 @@ bool RecognizeAfterAdding() { return dynamic_cast<CLumoApp*>(Wex::GetApp()) && I
 
 bool RunBackgroundTasks() { return Qel::CSetup<bool>("Shell\\Frames", "RunBackgroundTasks", true).Get(); }
 
+// The processing server's task manager of the program's project session; null on a project of this computer.
+Qel::CPtr<IServerTaskManager> ServerTaskManager() {
+  auto* app = dynamic_cast<CLumoApp*>(Wex::GetApp());
+  CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
+  return frame ? frame->GetTaskManager() : nullptr;
+}
+
+Qel::CPtr<IScanningProfiles> UserScanningProfiles() {
+  RegisterScanningProfileClasses();
+  Qel::CPtr<IScanningProfiles> profiles = Qel::CreateObject<IScanningProfiles>("Pellomar7Controller.ScanningProfiles");
+  if (!profiles) Qel::GenerateInternalError();
+  return profiles;
+}
+
 Qel::CUnicodeString LayoutSetting() {
   return Qel::CSetup<Qel::CUnicodeString>("Shell\\Frames", "ProjectExplorerFrameLayoutString2", Qel::CUnicodeString())
       .Get();
@@ -100,26 +119,31 @@ public:
   bool finished = false;
 };
 
-// The fields of a definition that hold a value, in the order of its tree.
-void CollectFields(ITemplateNodes* nodes, std::vector<Export::CExportColumn>& columns) {
-  if (!nodes) return;
-  for (int i = 0; i < nodes->GetCount(); ++i) {
-    Qel::CPtr<ITemplateNode> node = nodes->GetAt(i);
-    switch (node->GetNodeType()) {
-    case TNT_Text:
-    case TNT_Number:
-    case TNT_Date:
-    case TNT_Checkmark:
-    case TNT_Barcode:
-      columns.push_back({node->GetName().Q(), node->GetId()});
-      break;
-    default:
-      CollectFields(node->GetChildNodes().Get(), columns);
-    }
-  }
+}  // namespace
+
+bool IProjectExplorerDialogs::ChooseTask(Wex::HWND parent, int64_t batchType, bool import,
+                                         const std::vector<int>& stages, CTaskChoice& choice) {
+  CCreateTaskDlg dialog(Qel::CMessage("MSG_SH_SEND_DOCS_TO_STAGE_CAPTION"), parent, batchType, choice.comment, import,
+                        stages);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  choice.stage = dialog.GetStage();
+  choice.priority = dialog.GetPriority();
+  choice.queueId = dialog.GetQueueId();
+  choice.sendToQueue = dialog.GetSendToQueue();
+  choice.comment = dialog.GetComment();
+  return true;
 }
 
-}  // namespace
+Qel::CPtr<IImagesImportProfile> IProjectExplorerDialogs::ChooseImportProfile(
+    Wex::HWND parent, const std::vector<Qel::CPtr<IImagesImportProfile>>& profiles) {
+  QStringList names;
+  for (const auto& profile : profiles) names << profile->GetName().Q();
+  bool ok = false;
+  const QString caption = Qel::CMessage("MSG_SH_SELECT_IMPORT_PROFILE").Q();
+  const QString chosen = QInputDialog::getItem(parent, caption, caption, names, 0, false, &ok);
+  const int index = int(names.indexOf(chosen));
+  return ok && index >= 0 ? profiles[size_t(index)] : nullptr;
+}
 
 IProjectExplorerDialogs* SetProjectExplorerDialogs(IProjectExplorerDialogs* dialogs) {
   return std::exchange(CurrentDialogs(), dialogs);
@@ -180,6 +204,18 @@ WEX_MESSAGE_MAP(
                           &CProjectExplorerFrame::OnAcquireImages),
      Wex::MapCommandRange(CProjectExplorerFrame::ID_SCAN, CProjectExplorerFrame::ID_SCAN,
                           &CProjectExplorerFrame::OnAcquireImages),
+     Wex::MapCommandRange(CProjectExplorerFrame::ID_IMPORT_WITH_PROFILE, CProjectExplorerFrame::ID_IMPORT_WITH_PROFILE,
+                          &CProjectExplorerFrame::OnAcquireImages),
+     Wex::MapCommandRange(CProjectExplorerFrame::ID_RECENT_PROFILE_FIRST, CProjectExplorerFrame::ID_RECENT_PROFILE_LAST,
+                          &CProjectExplorerFrame::OnAcquireImages),
+     Wex::MapUpdateUI(CProjectExplorerFrame::ID_IMPORT_WITH_PROFILE, &CProjectExplorerFrame::OnUpdateAcquisition),
+     Wex::MapUpdateUI(CProjectExplorerFrame::ID_RECENT_PROFILE_FIRST, &CProjectExplorerFrame::OnUpdateAcquisition),
+     Wex::MapUpdateUI(CProjectExplorerFrame::ID_RECENT_PROFILE_FIRST + 1, &CProjectExplorerFrame::OnUpdateAcquisition),
+     Wex::MapUpdateUI(CProjectExplorerFrame::ID_RECENT_PROFILE_FIRST + 2, &CProjectExplorerFrame::OnUpdateAcquisition),
+     Wex::MapUpdateUI(CProjectExplorerFrame::ID_RECENT_PROFILE_FIRST + 3, &CProjectExplorerFrame::OnUpdateAcquisition),
+     Wex::MapUpdateUI(CProjectExplorerFrame::ID_RECENT_PROFILE_LAST, &CProjectExplorerFrame::OnUpdateAcquisition),
+     Wex::MapCommand(CProjectExplorerFrame::ID_SEND_TO_STAGE, &CProjectExplorerFrame::OnSendToStage),
+     Wex::MapUpdateUI(CProjectExplorerFrame::ID_SEND_TO_STAGE, &CProjectExplorerFrame::OnUpdateSendToStage),
      Wex::MapUpdateUI(CProjectExplorerFrame::ID_ADD_IMAGES, &CProjectExplorerFrame::OnUpdateAcquisition),
      Wex::MapUpdateUI(CProjectExplorerFrame::ID_SCAN, &CProjectExplorerFrame::OnUpdateAcquisition),
      Wex::MapCommand(CProjectExplorerFrame::ID_PASTE, &CProjectExplorerFrame::OnPaste),
@@ -196,13 +232,11 @@ WEX_MESSAGE_MAP(
      Wex::MapUpdateUI(CProjectExplorerFrame::ID_PRIORITY_FIRST + 2, &CProjectExplorerFrame::OnUpdatePriority),
      Wex::MapUpdateUI(CProjectExplorerFrame::ID_PRIORITY_FIRST + 3, &CProjectExplorerFrame::OnUpdatePriority),
      Wex::MapUpdateUI(CProjectExplorerFrame::ID_PRIORITY_LAST, &CProjectExplorerFrame::OnUpdatePriority),
-     // Their dialogs (definition wizard and import, verification, import profiles, the server's stages, batch
-     // types, integrity report) are not part of the program yet.
+     // Their dialogs (definition wizard and import, verification, batch types, integrity report) are not part of
+     // the program yet.
      Wex::MapUpdateUI(CProjectExplorerFrame::ID_NEW_DOCUMENT_TEMPLATE, &CProjectExplorerFrame::OnUpdateDisabled),
      Wex::MapUpdateUI(CProjectExplorerFrame::ID_IMPORT_DOCUMENT_TEMPLATE, &CProjectExplorerFrame::OnUpdateDisabled),
      Wex::MapUpdateUI(CProjectExplorerFrame::ID_VERIFY_BATCHES, &CProjectExplorerFrame::OnUpdateDisabled),
-     Wex::MapUpdateUI(CProjectExplorerFrame::ID_IMPORT_WITH_PROFILE, &CProjectExplorerFrame::OnUpdateDisabled),
-     Wex::MapUpdateUI(CProjectExplorerFrame::ID_SEND_TO_STAGE, &CProjectExplorerFrame::OnUpdateDisabled),
      Wex::MapUpdateUI(CProjectExplorerFrame::ID_CHANGE_BATCH_TYPE, &CProjectExplorerFrame::OnUpdateDisabled),
      Wex::MapUpdateUI(CProjectExplorerFrame::ID_SHOW_BATCH_ERRORS, &CProjectExplorerFrame::OnUpdateDisabled),
      Wex::MapUpdateUI(CProjectExplorerFrame::ID_BOX_VIEW_OPTION, &CProjectExplorerFrame::OnUpdateDisabled)})
@@ -363,8 +397,27 @@ void CProjectExplorerFrame::OnUpdateProcessing(Wex::CCmdUI* ui) {
 }
 
 void CProjectExplorerFrame::OnUpdateAcquisition(Wex::CCmdUI* ui) {
-  if (IsHidden(ui->m_nID)) return ui->Enable(false);
+  const Wex::UINT id = ui->m_nID;
+  if (IsHidden(id)) return ui->Enable(false);
+  const bool recent = id >= ID_RECENT_PROFILE_FIRST && id <= ID_RECENT_PROFILE_LAST;
+  if (id == ID_IMPORT_WITH_PROFILE || recent) {
+    // The verifying stations bring in no images.
+    const int station = CurrentStationType();
+    if (station == ST_Validator || station == ST_Verificator) return ui->Enable(false);
+  }
+  if (recent) {
+    const QStringList names = BatchExplorer::GetRecentProfiles();
+    const int index = int(id - ID_RECENT_PROFILE_FIRST);
+    if (index < names.size()) ui->SetText(QStringLiteral("&%1 %2").arg(index + 1).arg(names[index]));
+    if (ImportProfiles().empty() || index >= names.size()) return ui->Enable(false);
+  }
   ui->Enable(SelectedBatches().GetSize() <= 1);
+}
+
+void CProjectExplorerFrame::OnUpdateSendToStage(Wex::CCmdUI* ui) {
+  CObjectGroups groups;
+  GetSelectedObjects(groups);
+  ui->Enable(ServerTaskManager() && SelectionHasBatch(groups));
 }
 
 bool CProjectExplorerFrame::CanChangeBatches() const {
@@ -458,22 +511,7 @@ void CProjectExplorerFrame::OnSetBatchFlag() {
 
 // ---------------------------------------------------------------------------------------------- acquisition
 
-void CProjectExplorerFrame::OnAcquireImages(Wex::UINT id) {
-  if (QWidget* window = GetSafeHwnd()) window->activateWindow();
-  auto items = SelectedBatchItems();
-  switch (id) {
-  case ID_ADD_IMAGES:
-    return AddImages(items);
-  case ID_SCAN:
-    return Scan(items);
-  default:
-    Qel::GenerateInternalError();
-  }
-}
-
 namespace {
-void SetOpenButtonCommand(int id) { Qel::CSetup<int>("Shell\\Frames\\MainToolBar", "SARGOpen", 40030).Set(id); }
-
 Qel::CPtr<IBatch> SingleTarget(const Qel::CArray<Qel::CPtr<IBatchItem>>& items) {
   Qel::GenerateCheck(items.GetSize() == 1, Qel::CError("ERR_SH_IMPORT_CURRENT_BATCH_MUST_BE_SPECIFIED"));
   Qel::CPtr<IBatch> batch = items[0]->GetBatch();
@@ -482,8 +520,97 @@ Qel::CPtr<IBatch> SingleTarget(const Qel::CArray<Qel::CPtr<IBatchItem>>& items) 
 }
 }  // namespace
 
+void CProjectExplorerFrame::OnAcquireImages(Wex::UINT id) {
+  if (QWidget* window = GetSafeHwnd()) window->activateWindow();
+  auto items = SelectedBatchItems();
+  switch (id) {
+  case ID_ADD_IMAGES:
+    return AddImages(items);
+  case ID_SCAN:
+    return Scan(items);
+  case ID_IMPORT_WITH_PROFILE:
+    return ImportWithChosenProfile(items);
+  default:
+    if (id >= ID_RECENT_PROFILE_FIRST && id <= ID_RECENT_PROFILE_LAST) return ImportWithRecentProfile(id, items);
+    Qel::GenerateInternalError();
+  }
+}
+
+std::vector<Qel::CPtr<IImagesImportProfile>> CProjectExplorerFrame::ImportProfiles() const {
+  std::vector<Qel::CPtr<IImagesImportProfile>> profiles;
+  const Qel::CPtr<IProjectProperties> properties = GetProject()->GetProjectProperties();
+  if (const Qel::CPtr<IHotFolderProfiles> hotFolders = properties ? properties->GetHotFolderProfiles() : nullptr)
+    for (int i = 0; i < hotFolders->GetCount(); ++i) profiles.push_back(hotFolders->GetAt(i));
+  const Qel::CPtr<IScanningProfiles> scanning = UserScanningProfiles();
+  for (int i = 0; i < scanning->GetCount(); ++i) profiles.push_back(scanning->GetAt(i));
+  return profiles;
+}
+
+void CProjectExplorerFrame::ImportWithChosenProfile(Qel::CArray<Qel::CPtr<IBatchItem>>& items) {
+  const Qel::CPtr<IImagesImportProfile> profile = Dialogs().ChooseImportProfile(GetSafeHwnd(), ImportProfiles());
+  if (profile) ImportWithProfile(profile.Get(), items);
+}
+
+void CProjectExplorerFrame::ImportWithRecentProfile(Wex::UINT id, Qel::CArray<Qel::CPtr<IBatchItem>>& items) {
+  const QStringList recent = BatchExplorer::GetRecentProfiles();
+  const int index = int(id - ID_RECENT_PROFILE_FIRST);
+  if (index < 0 || index >= recent.size()) Qel::GenerateInternalError();
+  const QString name = recent[index];
+  // The project's profiles first, then the user's; names compare exactly.
+  for (const auto& profile : ImportProfiles())
+    if (profile->GetName().Q() == name) return ImportWithProfile(profile.Get(), items);
+  BatchExplorer::SetLastAcquireCommand(ID_ADD_IMAGES);
+  Qel::MessageBoxW(Qel::CMessage("MSG_SH_PROFILE_IS_ABSENT", name), Qel::MB_OK | Qel::MB_ICONEXCLAMATION);
+}
+
+void CProjectExplorerFrame::ImportWithProfile(IImagesImportProfile* profile,
+                                              Qel::CArray<Qel::CPtr<IBatchItem>>& items) {
+  if (!profile) Qel::GenerateInternalError();
+  BatchExplorer::PushRecentProfile(profile->GetName().Q());
+  BatchExplorer::SetLastAcquireCommand(ID_RECENT_PROFILE_FIRST);
+  if (auto* hotFolder = dynamic_cast<IHotFolderProfile*>(profile)) {
+    // A profile that makes its batches or names one needs no batch of the user's.
+    Qel::CUnicodeString targetName;
+    int64_t targetId = -1;
+    hotFolder->GetTargetBatch(targetName, targetId);
+    Qel::CPtr<IBatch> batch;
+    if (hotFolder->GetCreateNewBatch() || targetId != -1) {
+      batch = ScanManager::ProfileTargetBatch(*GetProject(), *hotFolder);
+    } else {
+      EnsureTargetBatch(items);
+      batch = SingleTarget(items);
+    }
+    if (!batch) Qel::GenerateInternalError();
+    // The import reads the profile once at its start and takes the files on a worker; in the foreground the user
+    // waits for it in the same dialog.
+    WatchTask(ScanManager::StartProfileImport(*hotFolder, *batch), "MSG_SH_FILE_PROCESS_PROGRESS",
+              "MSG_SH_IMPORT_IMAGES_PROCESS");
+    return;
+  }
+  auto* scanning = dynamic_cast<IScanningProfile*>(profile);
+  if (!scanning) Qel::GenerateInternalError();
+  EnsureTargetBatch(items);
+  Qel::CPtr<IBatch> batch = SingleTarget(items);
+  ScanManager::RegisterScanClasses();
+  const auto manager = Qel::CreateObject<ScanManager::IScanSupport>("Pellomar7Controller.ScanManager");
+  // The run works on a copy of the profile's settings; what the run leaves in them goes back to the profile.
+  const Qel::CPtr<ScanManager::IScanSourceSettings> settings = scanning->GetScanSourceSettings();
+  CRunScope run("MSG_SH_PAGE_PROCESS_PROGRESS", "MSG_SH_IMPORT_IMAGES_PROCESS");
+  try {
+    ScanManager::CBatchScanSink sink(batch, *settings);
+    manager->Scan(scanning->GetSourceName(), scanning->GetSourceType(), ScanManager::SP_Scan, *settings, sink,
+                  &run.process);
+    run.Finish();
+  } catch (const Qel::CException& error) {
+    run.Finish();
+    Qel::MessageBoxW(error.GetMessageText(), Qel::MB_OK | Qel::MB_ICONEXCLAMATION);
+    return;
+  }
+  scanning->SetScanSourceSettings(settings);
+}
+
 void CProjectExplorerFrame::AddImages(Qel::CArray<Qel::CPtr<IBatchItem>>& items) {
-  SetOpenButtonCommand(ID_ADD_IMAGES);
+  BatchExplorer::SetLastAcquireCommand(ID_ADD_IMAGES);
   EnsureTargetBatch(items);
   Qel::CPtr<IBatch> batch = SingleTarget(items);
   QStringList files = Dialogs().ChooseImageFiles(GetSafeHwnd());
@@ -501,26 +628,28 @@ Wex::HWND CProjectExplorerFrame::OwnerWindow() const {
   return Qel::GetMainWindow();
 }
 
+void CProjectExplorerFrame::WatchTask(const Qel::CPtr<IBackgroundTask>& task, const char* progressTemplate,
+                                      const char* status) {
+  if (!task) return;
+  CBackgroundProcessDialog dialog(task, Qel::CMessage(progressTemplate), Qel::CMessage(status), Qel::CMessage(status),
+                                  OwnerWindow());
+  dialog.DoModal();
+  if (auto properties = GetProject()->GetProjectProperties()) CSyncReader reader(properties.Get());
+}
+
 void CProjectExplorerFrame::AddFilesToBatch(IBatch* batch, const QStringList& files) {
   Qel::CArray<Qel::CUnicodeString> list;
   for (const QString& file : files) list.push_back(file);
-  if (RunBackgroundTasks()) {
-    Qel::CPtr<IBackgroundTask> task = batch->StartAddImageFiles(list, nullptr, 0);
-    if (!task) return;
-    CBackgroundProcessDialog dialog(task, Qel::CMessage("MSG_SH_FILE_PROCESS_PROGRESS"),
-                                    Qel::CMessage("MSG_SH_ADDING_IMAGE_PROCESS"),
-                                    Qel::CMessage("MSG_SH_ADDING_IMAGE_PROCESS"), OwnerWindow());
-    dialog.DoModal();
-    if (auto properties = GetProject()->GetProjectProperties()) CSyncReader reader(properties.Get());
-    return;
-  }
+  if (RunBackgroundTasks())
+    return WatchTask(batch->StartAddImageFiles(list, nullptr, 0), "MSG_SH_FILE_PROCESS_PROGRESS",
+                     "MSG_SH_ADDING_IMAGE_PROCESS");
   CRunScope run("MSG_SH_FILE_PROCESS_PROGRESS", "MSG_SH_ADDING_IMAGE_PROCESS");
   batch->AddImageFiles(list, nullptr, &run.process, nullptr, 0);
   run.Finish();
 }
 
 void CProjectExplorerFrame::Scan(Qel::CArray<Qel::CPtr<IBatchItem>>& items) {
-  SetOpenButtonCommand(ID_SCAN);
+  BatchExplorer::SetLastAcquireCommand(ID_SCAN);
   ScanManager::RegisterScanClasses();
   const auto manager = Qel::CreateObject<ScanManager::IScanSupport>("Pellomar7Controller.ScanManager");
   Qel::CArray<ScanManager::CScanSourceRecord> sources;
@@ -640,10 +769,7 @@ void CProjectExplorerFrame::RunBatchTasks(const Qel::CArray<Qel::CPtr<IBatch>>& 
         task->Detach(true);
         continue;
       }
-      CBackgroundProcessDialog dialog(task, Qel::CMessage(progressTemplate), Qel::CMessage(status),
-                                      Qel::CMessage(status), OwnerWindow());
-      dialog.DoModal();
-      if (auto properties = GetProject()->GetProjectProperties()) CSyncReader reader(properties.Get());
+      WatchTask(task, progressTemplate, status);
       if (task->GetState() == BTS_Cancelled) break;
     }
     return;
@@ -698,38 +824,65 @@ void CProjectExplorerFrame::OnExport() {
     folder = QFileInfo(GetProject()->GetPath().Q()).absoluteDir().filePath(QStringLiteral("Export"));
   QDir().mkpath(folder);
 
+  // The export's own warnings stay in the run's log: a quiet run keeps the engine's messages out of it.
+  if (RunBackgroundTasks()) {
+    RunBatchTasks(
+        batches, "MSG_SH_DOCUMENT_PROCESS_PROGRESS", "MSG_SH_EXPORT_STATUS",
+        [&](IBatch* batch) { return StartBatchExportTask({Qel::CPtr<IBatch>(batch)}, options, folder); }, {}, false);
+    return;
+  }
   CRunScope run("MSG_SH_DOCUMENT_PROCESS_PROGRESS", "MSG_SH_EXPORT_STATUS", true);
   int done = 0;
   for (const auto& batch : batches) {
     if (!run.process.ContinueProcessing()) break;
     run.process.OnItemStarted(batch.Get(), batch->GetName(), done, int(batches.GetSize()) - done);
-    // One data file per definition the batch's documents are made by; undefined documents have no fields.
-    std::vector<std::pair<Qel::CPtr<IDocumentTemplate>, Qel::CArray<Qel::CPtr<IDocument>>>> groups;
-    Qel::CPtr<IBatchDocuments> documents = batch->GetDocuments();
-    for (int i = 0; i < documents->GetCount(); ++i) {
-      Qel::CPtr<IDocument> document = documents->GetAt(i);
-      Qel::CPtr<IDocumentTemplate> definition = document->GetTemplate();
-      if (!definition) continue;
-      auto group = std::find_if(groups.begin(), groups.end(),
-                                [&](const auto& g) { return g.first->GetId() == definition->GetId(); });
-      if (group == groups.end()) group = groups.insert(groups.end(), {definition, {}});
-      group->second.push_back(document);
-    }
-    // Documents without a definition have no fields to write: the user hears of a batch that gave nothing.
-    if (groups.empty())
-      run.process.AddMessage(Qel::CMessage("MSG_SH_NO_DEFINED_DOCUMENTS_TO_EXPORT", batch->GetName()), PMS_Warning);
-    for (const auto& [definition, members] : groups) {
-      std::vector<Export::CExportColumn> columns;
-      CollectFields(definition->GetTemplateNodes().Get(), columns);
-      const QString name = groups.size() == 1
-                               ? batch->GetName().Q()
-                               : QStringLiteral("%1 - %2").arg(batch->GetName().Q(), definition->GetName().Q());
-      const QString path = QDir(folder).filePath(name + "." + options->GetFileExtension(options->GetFileFormat()).Q());
-      Export::ExportDocumentData(*options, *batch, members, columns, path);
-    }
+    ExportBatchDataFiles(*options, *batch, folder, [&](const Qel::CError& warning) {
+      run.process.AddMessage(warning.GetMessageText(), PMS_Warning);
+    });
     ++done;
   }
   run.Finish();
+}
+
+// ---------------------------------------------------------------------------------------------- server
+
+void CProjectExplorerFrame::OnSendToStage() {
+  const auto batches = SelectedBatches();
+  if (batches.IsEmpty()) return;
+  const Qel::CPtr<IServerTaskManager> manager = ServerTaskManager();
+  if (!manager) Qel::GenerateInternalError();
+  IProject* workspace = GetProject();
+  std::vector<int> stages;
+  for (const auto& queue : manager->GetQueues(workspace)) stages.push_back(queue->GetStage());
+
+  CTaskChoice choice;
+  if (batches.GetSize() > 1) {
+    // Whole batches, each on its own, in the order they were selected.
+    choice.stage = 200;
+    choice.sendToQueue = false;
+    if (!Dialogs().ChooseTask(GetSafeHwnd(), 0, true, stages, choice)) return;
+    if (choice.sendToQueue) Qel::GenerateInternalError();
+    for (const auto& batch : batches) manager->SendBatchToStage(batch.Get(), choice.stage);
+    return;
+  }
+
+  IBatch* batch = batches[0].Get();
+  Qel::CArray<Qel::CPtr<IDocument>> documents;
+  const Qel::CPtr<IBatchDocuments> collection = batch->GetDocuments();
+  for (int i = 0; i < collection->GetCount(); ++i) documents.push_back(collection->GetAt(i));
+  if (!Dialogs().ChooseTask(GetSafeHwnd(), batch->GetBatchType(), false, stages, choice)) return;
+  if (choice.stage == 200) {
+    // Recognition takes the documents as they are: the task's own values are the server's defaults.
+    if (!manager->CreateTask(workspace, 200, documents, Qel::CUnicodeString(), nullptr, -1, 0, 0))
+      Qel::GenerateInternalError();
+  } else if (!choice.sendToQueue) {
+    manager->SendDocumentsToStage(documents, choice.stage);
+  } else {
+    const Qel::CPtr<IEnterpriseQueue> queue =
+        choice.queueId != -1 ? manager->GetQueue(workspace, choice.queueId) : nullptr;
+    if (!manager->CreateTask(workspace, choice.stage, documents, choice.comment, queue.Get(), choice.priority, 0, 0))
+      Qel::GenerateInternalError();
+  }
 }
 
 // ---------------------------------------------------------------------------------------------- work area

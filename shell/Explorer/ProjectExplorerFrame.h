@@ -9,8 +9,21 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class CSuperGridView;
+
+// Where work sent to the processing server goes: the create-task dialog's answers.
+struct CTaskChoice {
+  int stage = 1000;
+  // -1: none.
+  int priority = -1;
+  // -1: none.
+  int queueId = -1;
+  // A task of the user's is made (else the documents go to the stage without one).
+  bool sendToQueue = true;
+  Qel::CUnicodeString comment;
+};
 
 // The choices the project explorer asks the user for. The program's own answers come from the standard
 // dialogs; a test or an automation client may put its own in place.
@@ -23,6 +36,14 @@ public:
   virtual int ChooseScanner(Wex::HWND parent, const QStringList& sources) = 0;
   // The batch type for a new batch (0: none); false: the user cancelled.
   virtual bool ChooseBatchType(Wex::HWND parent, FormsController::IBatchTypes* types, int64_t& type) = 0;
+  // The create-task dialog (caption "MSG_SH_SEND_DOCS_TO_STAGE_CAPTION") over the stages the project has queues
+  // for; false: the user cancelled. The import flag sends whole batches: it starts at the recognition stage and
+  // answers no task of the user's.
+  virtual bool ChooseTask(Wex::HWND parent, int64_t batchType, bool import, const std::vector<int>& stages,
+                          CTaskChoice& choice);
+  // One of the import profiles; null: the user cancelled.
+  virtual Qel::CPtr<FormsController::IImagesImportProfile> ChooseImportProfile(
+      Wex::HWND parent, const std::vector<Qel::CPtr<FormsController::IImagesImportProfile>>& profiles);
 };
 
 // Installs the dialogs the project explorers use (null: the standard ones); answers the previous ones.
@@ -103,6 +124,10 @@ public:
   void OnRecognize(Wex::UINT id);
   void OnAnalyze(Wex::UINT id);
   void OnExport();
+  void OnSendToStage();
+  // Imports with the profile into the selected batch, or into the batch the profile names or makes.
+  void ImportWithProfile(FormsController::IImagesImportProfile* profile,
+                         Qel::CArray<Qel::CPtr<FormsController::IBatchItem>>& items);
 
   // The files of a file list on the clipboard that exist and are regular files, sorted.
   static QStringList GetClipboardImageFiles();
@@ -114,6 +139,7 @@ protected:
   void OnUpdateProcessing(Wex::CCmdUI* ui);
   void OnUpdateAcquisition(Wex::CCmdUI* ui);
   void OnUpdatePaste(Wex::CCmdUI* ui);
+  void OnUpdateSendToStage(Wex::CCmdUI* ui);
   void OnUpdatePriority(Wex::CCmdUI* ui);
   void OnUpdateBatchFlag(Wex::CCmdUI* ui);
   void OnUpdateDisabled(Wex::CCmdUI* ui) { ui->Enable(false); }
@@ -127,6 +153,13 @@ private:
   Qel::CUnicodeString NewBatchPrefix() const;
   void AddImages(Qel::CArray<Qel::CPtr<FormsController::IBatchItem>>& items);
   void Scan(Qel::CArray<Qel::CPtr<FormsController::IBatchItem>>& items);
+  void ImportWithChosenProfile(Qel::CArray<Qel::CPtr<FormsController::IBatchItem>>& items);
+  void ImportWithRecentProfile(Wex::UINT id, Qel::CArray<Qel::CPtr<FormsController::IBatchItem>>& items);
+  // The project's hot-folder profiles, then the user's scanning profiles.
+  std::vector<Qel::CPtr<FormsController::IImagesImportProfile>> ImportProfiles() const;
+  // Shows the background task's progress dialog until it ends; afterwards the engine's readers see its work.
+  void WatchTask(const Qel::CPtr<FormsController::IBackgroundTask>& task, const char* progressTemplate,
+                 const char* status);
   // The long run of adding files to a batch: a background task with its dialog, or a foreground run.
   Wex::HWND OwnerWindow() const;
   // The long run over whole batches: background engine tasks with their dialogs (or none, unwatched), or one

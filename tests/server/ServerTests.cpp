@@ -565,6 +565,16 @@ public:
   void SendTaskToStage(IEnterpriseTask* t, int32_t f, int32_t s, const Qel::CUnicodeString& c, int32_t p) override {
     m_inner->SendTaskToStage(t, f, s, c, p);
   }
+  Qel::CPtr<IEnterpriseQueue> GetQueue(IProject* w, int32_t id) override { return m_inner->GetQueue(w, id); }
+  Qel::CPtr<IEnterpriseTask> CreateTask(IProject* w, int32_t s, const Qel::CArray<Qel::CPtr<IDocument>>& d,
+                                        const Qel::CUnicodeString& c, IEnterpriseQueue* q, int32_t p, int32_t f,
+                                        int32_t o) override {
+    return m_inner->CreateTask(w, s, d, c, q, p, f, o);
+  }
+  void SendBatchToStage(IBatch* b, int32_t s) override { m_inner->SendBatchToStage(b, s); }
+  void SendDocumentsToStage(const Qel::CArray<Qel::CPtr<IDocument>>& d, int32_t s) override {
+    m_inner->SendDocumentsToStage(d, s);
+  }
   int receives = 0, completes = 0;
 
 private:

@@ -5,6 +5,8 @@
 #include "Dialogs/BackgroundProcessDialog.h"
 #include "EngineObjects.h"
 #include "AppTestSupport.h"
+#include "Explorer/BatchExportTask.h"
+#include "ScanningProfiles.h"
 #include "Explorer/Items/BatchItems.h"
 #include "Frame/MainFrame.h"
 #include "Frame/PersistentObjectDataSource.h"
@@ -19,6 +21,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
@@ -45,6 +48,16 @@ public:
     type = chosenType;
     return typeAnswer;
   }
+  Qel::CPtr<IImagesImportProfile> ChooseImportProfile(
+      Wex::HWND, const std::vector<Qel::CPtr<IImagesImportProfile>>& profiles) override {
+    offeredProfiles.clear();
+    for (const auto& profile : profiles) offeredProfiles << profile->GetName().Q();
+    for (const auto& profile : profiles)
+      if (profile->GetName().Q() == profileName) return profile;
+    return nullptr;
+  }
+  QString profileName;
+  QStringList offeredProfiles;
   QStringList files;
   QStringList offeredScanners;
   int scanner = 0;
@@ -202,10 +215,14 @@ TEST_F(ProjectExplorer, UpdateRulesFollowTheSelection) {
     for (Wex::UINT id = 41124; id <= 41128; ++id) EXPECT_EQ(Update(id).IsEnabled(), c.priority) << id;
     EXPECT_EQ(Update(40129).IsEnabled(), !c.selection.IsEmpty());
   }
-  // Commands whose dialogs the program does not have yet are never offered.
+  // Commands whose dialogs the program does not have yet are never offered; a project of this computer sends
+  // nothing to a processing stage; without any import profile there is no recent one.
   Select({full});
-  for (Wex::UINT id : {40103u, 40212u, 40484u, 40045u, 40737u, 41123u, 40962u, 40967u, 40848u})
+  for (Wex::UINT id : {40103u, 40212u, 40484u, 40737u, 41123u, 40962u, 40967u, 40848u})
     EXPECT_FALSE(Update(id).IsEnabled()) << id;
+  EXPECT_TRUE(Update(40045).IsEnabled());
+  Select({full, other});
+  EXPECT_FALSE(Update(40045).IsEnabled());
 }
 
 TEST_F(ProjectExplorer, PrioritiesAreSetOnEverySelectedBatchAndMarkedOnlyWhenAllShareThem) {
@@ -408,4 +425,191 @@ TEST(ProjectExplorerAutomation, AScanAskedForFromOutsideUsesTheNamedScannerWitho
   }));
   SetProjectExplorerDialogs(previous);
   Qel::SetUserSettingsFile({});
+}
+
+namespace {
+// The recent-profile list as stored.
+QStringList RecentProfiles() {
+  QStringList names;
+  for (const auto& name : Qel::CSetupArray<Qel::CUnicodeString>("Shell\\Import", "RecentImportProfileList").Get())
+    names << name.Q();
+  return names;
+}
+void SetRecentProfiles(const QStringList& names) {
+  Qel::CArray<Qel::CUnicodeString> stored;
+  for (const QString& name : names) stored.Add(Qel::CUnicodeString(name));
+  Qel::CSetupArray<Qel::CUnicodeString>("Shell\\Import", "RecentImportProfileList").Set(stored);
+}
+int OpenButtonCommand() { return Qel::CSetup<int>("Shell\\Frames\\MainToolBar", "SARGOpen", 0).Get(); }
+}  // namespace
+
+TEST_F(ProjectExplorer, ImportWithAProfileTakesItsFolderAndKeepsTheRecentListMostRecentFirst) {
+  Qel::CSetup<bool>("Shell\\Frames", "RunBackgroundTasks", true).Set(true);
+  CBackgroundProcessDialog::SetPollInterval(20);
+  const QString inbox = QvTest::NewTempDir();
+  auto profile = m_project->GetProjectProperties()->GetHotFolderProfiles()->AddProfile("Mail room", inbox);
+  profile->SetSettleTime(Qel::CTimeSpan(10));
+  auto drop = [&](const QString& name) {
+    QImage image(120, 80, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    ASSERT_TRUE(image.save(QDir(inbox).filePath(name)));
+  };
+  auto target = Add("Target");
+  Add("Other");
+  SetRecentProfiles({});
+  Open();
+  Select({target});
+  EXPECT_TRUE(Update(40045).IsEnabled());
+  EXPECT_FALSE(Update(40737).IsEnabled()) << "no recent profile yet";
+
+  struct Case {
+    const char* what;
+    QStringList before, after;
+  };
+  const Case cases[] = {
+      {"a first profile", {}, {"Mail room"}},
+      {"a sixth profile drops the oldest", {"A", "B", "C", "D", "E"}, {"Mail room", "A", "B", "C", "D"}},
+      {"a profile further down comes to the front", {"A", "B", "Mail room"}, {"Mail room", "A", "B"}},
+      {"the first profile leaves the list as it is", {"Mail room", "Mail room", "B"}, {"Mail room", "Mail room", "B"}},
+  };
+  int expected = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetRecentProfiles(c.before);
+    drop(QStringLiteral("%1.png").arg(expected));
+    dialogs.profileName = "Mail room";
+    ASSERT_TRUE(Run(40045));
+    EXPECT_TRUE(dialogs.offeredProfiles.contains("Mail room"));
+    EXPECT_EQ(RecentProfiles(), c.after);
+    EXPECT_EQ(OpenButtonCommand(), 40737);
+    EXPECT_EQ(target->GetDocumentCount(), ++expected) << "the folder's file went into the selected batch";
+  }
+
+  // A recent entry runs the profile of that name; one that is gone is named to the user and stays listed.
+  SetRecentProfiles({"Gone", "Mail room"});
+  EXPECT_TRUE(Update(40738).IsEnabled());
+  EXPECT_FALSE(Update(40739).IsEnabled()) << "beyond the list";
+  drop("last.png");
+  ASSERT_TRUE(Run(40738));
+  EXPECT_EQ(target->GetDocumentCount(), expected + 1);
+  EXPECT_EQ(RecentProfiles(), (QStringList{"Mail room", "Gone"}));
+  messages.Handler().PushAnswer(Qel::IDOK);
+  ASSERT_TRUE(Run(40738));
+  ASSERT_FALSE(messages.Records().empty());
+  EXPECT_EQ(messages.Records().back().text.Q(), Qel::CMessage("MSG_SH_PROFILE_IS_ABSENT", "Gone").Q());
+  EXPECT_EQ(OpenButtonCommand(), 40030);
+  EXPECT_EQ(RecentProfiles(), (QStringList{"Mail room", "Gone"}));
+
+  // A profile that makes its own batches needs none selected.
+  profile->SetCreateNewBatch(true);
+  Select({});
+  drop("own.png");
+  const int batches = m_project->GetBatches()->GetCount();
+  ASSERT_TRUE(Run(40045));
+  ASSERT_EQ(m_project->GetBatches()->GetCount(), batches + 1);
+  EXPECT_EQ(m_project->GetBatches()->GetAt(batches)->GetDocumentCount(), 1);
+}
+
+namespace {
+// A definition of one text field; the batch's documents are bound to it and hold a value each.
+int64_t DefineNames(IProject* project, const Qel::CArray<Qel::CPtr<IBatch>>& batches) {
+  Qel::CPtr<IDocumentTemplate> definition = project->GetDocumentDefinitions()->AddNew("Names");
+  Qel::CPtr<ITemplateNodes> nodes = definition->GetTemplateNodes();
+  Qel::CPtr<ITemplateNode> section = nodes->GetCount() ? nodes->GetAt(0) : nodes->CreateNode(TNT_Section, "Page");
+  const int64_t field = section->GetChildNodes()->CreateNode(TNT_Text, "Name")->GetId();
+  for (const auto& batch : batches)
+    for (int i = 0; i < batch->GetDocumentCount(); ++i) {
+      Qel::CPtr<IDocument> document = batch->GetDocuments()->GetAt(i);
+      document->SetTemplate(definition.Get(), 0, 0);
+      document->SetFieldValue(field, QStringLiteral("%1 %2").arg(batch->GetName().Q()).arg(i + 1), FVT_Text, true, {});
+    }
+  return field;
+}
+QString ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+}  // namespace
+
+TEST_F(ProjectExplorer, ExportOfWholeBatchesRunsAsABackgroundTaskWithItsProgressDialog) {
+  Qel::CSetup<bool>("Shell\\Frames", "RunBackgroundTasks", true).Set(true);
+  CBackgroundProcessDialog::SetPollInterval(20);
+  auto a = Add("Alpha", 2), b = Add("Beta", 1);
+  DefineNames(m_project.Get(), {a, b});
+  Open();
+  Select({a, b});
+  ASSERT_TRUE(Run(40057));
+  const QString folder = QDir(m_folder).filePath("P/Export");
+  EXPECT_TRUE(ReadAll(QDir(folder).filePath("Alpha.csv")).contains("Alpha 2"));
+  EXPECT_TRUE(ReadAll(QDir(folder).filePath("Beta.csv")).contains("Beta 1"));
+  EXPECT_EQ(a->GetExportedCount(), 2);
+  EXPECT_EQ(b->GetExportedCount(), 1);
+}
+
+namespace {
+// Runs the program's events until the task has ended (QTRY would leave a gtest body silently).
+bool WaitForEnd(IBackgroundTask* task) {
+  QDeadlineTimer deadline(10000);
+  while (task->GetState() < BTS_Done && !deadline.hasExpired()) QTest::qWait(10);
+  return task->GetState() >= BTS_Done;
+}
+}  // namespace
+
+TEST_F(ProjectExplorer, ABatchTheExportTaskCannotExportIsItsErrorAndTheOthersAreExported) {
+  auto a = Add("Alpha", 1), b = Add("Beta", 1), c = Add("Gamma", 1);
+  DefineNames(m_project.Get(), {a, b, c});
+  const QString folder = QvTest::NewTempDir();
+  RegisterExportClasses();
+  Qel::CPtr<IBackgroundTask> task = StartBatchExportTask({a, b, c}, CreateFileExportOptions(), folder);
+  // Beta goes while the task waits for its turn.
+  m_project->GetBatches()->DeleteBatch(b.Get());
+  ASSERT_TRUE(WaitForEnd(task.Get()));
+  EXPECT_EQ(task->GetState(), int(BTS_EndedNotAll));
+  EXPECT_EQ(task->GetDoneCount(), 2) << "the documents of the batches exported or tried; the deleted one had none left";
+  EXPECT_EQ(task->GetLeftCount(), 0);
+  EXPECT_EQ(task->GetProgress(), 100);
+  Qel::CArray<Qel::CPtr<IBackgroundTaskMessage>> messages;
+  task->GetMessages(messages, 0, -1);
+  ASSERT_EQ(messages.GetSize(), 1u);
+  EXPECT_EQ(messages[0]->GetType(), int(BTM_Error));
+  EXPECT_EQ(messages[0]->GetError().Key(), Qel::CUnicodeString("MSG_SH_EXPORT_BATCH_FAILED"));
+  EXPECT_EQ(a->GetExportedCount(), 1);
+  EXPECT_EQ(c->GetExportedCount(), 1);
+  EXPECT_EQ(QDir(folder).entryList({"*.csv"}, QDir::Files), (QStringList{"Alpha.csv", "Gamma.csv"}));
+
+  // Cancelled before it began: nothing is written.
+  const QString other = QvTest::NewTempDir();
+  Qel::CPtr<IBackgroundTask> cancelled = StartBatchExportTask({a}, CreateFileExportOptions(), other);
+  cancelled->Cancel();
+  ASSERT_TRUE(WaitForEnd(cancelled.Get()));
+  EXPECT_EQ(cancelled->GetState(), int(BTS_Cancelled));
+  EXPECT_TRUE(QDir(other).entryList({"*.csv"}, QDir::Files).isEmpty());
+}
+
+TEST_F(ProjectExplorer, ImportWithAScanningProfileScansIntoTheOneSelectedBatch) {
+  UseSaneTestDevice();
+  RegisterScanningProfileClasses();
+  const auto store = Qel::CreateObject<IScanningProfiles>("Pellomar7Controller.ScanningProfiles");
+  const auto profile = store->AddProfile("Desk scanner", "test:0", ScanManager::SST_Sane);
+  auto batch = Add("Scans");
+  Add("Else");
+  SetRecentProfiles({});
+  Open();
+  Select({batch});
+  dialogs.profileName = "Desk scanner";
+  ASSERT_TRUE(Run(40045));
+  EXPECT_GE(batch->GetDocumentCount(), 1);
+  EXPECT_EQ(RecentProfiles(), (QStringList{"Desk scanner"}));
+
+  // With batches in the project a scanning profile needs the one batch its pages go to.
+  Select({});
+  const int before = batch->GetDocumentCount();
+  messages.Handler().PushAnswer(Qel::IDOK);
+  try {
+    Run(40045);
+  } catch (const Qel::CException& error) {
+    EXPECT_EQ(error.GetMessageText().Q(), Qel::CMessage("ERR_SH_IMPORT_CURRENT_BATCH_MUST_BE_SPECIFIED").Q());
+  }
+  EXPECT_EQ(batch->GetDocumentCount(), before);
+  store->DeleteProfile(profile);
 }

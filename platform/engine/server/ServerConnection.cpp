@@ -87,8 +87,20 @@ public:
   void PostponeTask(IEnterpriseTask* task, int32_t seconds) override;
   void SendTaskToStage(IEnterpriseTask* task, int32_t flags, int32_t stage, const Qel::CUnicodeString& comment,
                        int32_t priority) override;
+  Qel::CPtr<IEnterpriseQueue> GetQueue(IProject* workspace, int32_t queueId) override;
+  Qel::CPtr<IEnterpriseTask> CreateTask(IProject* workspace, int32_t stage,
+                                        const Qel::CArray<Qel::CPtr<IDocument>>& documents,
+                                        const Qel::CUnicodeString& comment, IEnterpriseQueue* queue, int32_t priority,
+                                        int32_t flags, int32_t options) override;
+  void SendBatchToStage(IBatch* batch, int32_t stage) override;
+  void SendDocumentsToStage(const Qel::CArray<Qel::CPtr<IDocument>>& documents, int32_t stage) override;
 
 private:
+  // Inside a transaction: a new waiting task of the project at the stage over the batches; answers its id.
+  int64_t InsertTask(int32_t stage, const std::vector<int64_t>& batchIds, const QString& comment, int32_t priority);
+  // Inside a transaction: the documents (ids) of the project take the stage and the task (0: none). Every one must
+  // be there in its batch.
+  void MarkDocuments(const std::vector<std::pair<int64_t, int64_t>>& documents, int32_t stage, int64_t taskId);
   // Runs one change of a task held by this station as one transaction.
   void ChangeTask(IEnterpriseTask* task, const char* sql, QStringList params);
   Qel::CPtr<CServerConnection> m_connection;
@@ -507,6 +519,130 @@ void CServerTaskManager::SendTaskToStage(IEnterpriseTask* task, int32_t, int32_t
              "priority = CASE WHEN $5::integer = -1 THEN priority ELSE $5::integer END "
              "WHERE id = $1 AND ticket_id = $2",
              {QString::number(stage), comment.Q(), QString::number(priority)});
+}
+
+namespace {
+
+// The ids of the documents and of their batches, in order; a document no longer in its batch is no work to send.
+std::vector<std::pair<int64_t, int64_t>> DocumentKeys(const Qel::CArray<Qel::CPtr<IDocument>>& documents) {
+  std::vector<std::pair<int64_t, int64_t>> keys;
+  for (const Qel::CPtr<IDocument>& document : documents) {
+    if (!document || document->IsDeleted()) Qel::GenerateInternalError();
+    const Qel::CPtr<IBatch> batch = document->GetBatch();
+    if (!batch) Qel::GenerateInternalError();
+    keys.emplace_back(document->GetId(), batch->GetId());
+  }
+  return keys;
+}
+
+QString IdList(const std::vector<int64_t>& ids) {
+  QStringList texts;
+  for (int64_t id : ids) texts << QString::number(id);
+  return u'{' + texts.join(u',') + u'}';
+}
+
+}  // namespace
+
+Qel::CPtr<IEnterpriseQueue> CServerTaskManager::GetQueue(IProject* workspace, int32_t queueId) {
+  for (const Qel::CPtr<IEnterpriseQueue>& queue : GetQueues(workspace))
+    if (queue->GetStage() == queueId) return queue;
+  return nullptr;
+}
+
+int64_t CServerTaskManager::InsertTask(int32_t stage, const std::vector<int64_t>& batchIds, const QString& comment,
+                                       int32_t priority) {
+  try {
+    CPgResult r = m_connection->Pg().Exec(
+        "INSERT INTO qv_tasks (project_id, stage, priority, batch_ids, comment) "
+        "VALUES ($1::bigint, $2::integer, $3::integer, $4::bigint[], $5) RETURNING id",
+        {QString::number(m_connection->ProjectId()), QString::number(stage), QString::number(std::max(priority, 0)),
+         // A null text would be sent as NULL; a task without a comment has an empty one.
+         IdList(batchIds), comment.isNull() ? QStringLiteral("") : comment});
+    return r.Int(0, 0);
+  } catch (const CPgFailure& failure) {
+    if (failure.SqlState == u"23503") throw Qel::CError("ERR_EN_NO_SUCH_QUEUE", {QString::number(stage)});
+    throw;
+  }
+}
+
+void CServerTaskManager::MarkDocuments(const std::vector<std::pair<int64_t, int64_t>>& documents, int32_t stage,
+                                       int64_t taskId) {
+  if (documents.empty()) return;
+  std::vector<int64_t> ids, batches;
+  for (const auto& [id, batch] : documents) {
+    ids.push_back(id);
+    batches.push_back(batch);
+  }
+  // The schema's name is made from the project's key, never from its name.
+  const QByteArray sql = QStringLiteral(
+                             "UPDATE qv_project_%1.qv_documents d SET stage = $1::integer, task_id = "
+                             "$2::bigint FROM unnest($3::bigint[], $4::bigint[]) AS k(id, batch_id) "
+                             "WHERE d.id = k.id AND d.batch_id = k.batch_id")
+                             .arg(m_connection->ProjectId())
+                             .toUtf8();
+  const int changed =
+      m_connection->Pg()
+          .Exec(sql.constData(), {QString::number(stage), QString::number(taskId), IdList(ids), IdList(batches)})
+          .AffectedRows();
+  if (changed != int(documents.size())) throw Qel::CError("ERR_EN_SERVER_ITEMS_MISSING", {m_connection->Project()});
+}
+
+Qel::CPtr<IEnterpriseTask> CServerTaskManager::CreateTask(IProject* workspace, int32_t stage,
+                                                          const Qel::CArray<Qel::CPtr<IDocument>>& documents,
+                                                          const Qel::CUnicodeString& comment, IEnterpriseQueue* queue,
+                                                          int32_t priority, int32_t, int32_t) {
+  if (priority < -1) Qel::GenerateInternalError();
+  const auto keys = DocumentKeys(documents);
+  const int32_t target = queue ? queue->GetStage() : stage;
+  std::vector<int64_t> batchIds;
+  for (const auto& key : keys)
+    if (std::find(batchIds.begin(), batchIds.end(), key.second) == batchIds.end()) batchIds.push_back(key.second);
+  Qel::CPtr<IEnterpriseTask> task;
+  m_connection->Run([&] {
+    CPgTransaction transaction(m_connection->Pg());
+    const int64_t id = InsertTask(target, batchIds, comment.Q(), priority);
+    MarkDocuments(keys, target, id);
+    transaction.Commit();
+    task = Qel::CPtr<IEnterpriseTask>(new CEnterpriseTask(id, target, batchIds, workspace));
+  });
+  return task;
+}
+
+void CServerTaskManager::SendBatchToStage(IBatch* batch, int32_t stage) {
+  if (!batch || batch->IsDeleted()) Qel::GenerateInternalError();
+  Qel::CArray<Qel::CPtr<IDocument>> documents;
+  const Qel::CPtr<IBatchDocuments> collection = batch->GetDocuments();
+  for (int i = 0; i < collection->GetCount(); ++i) documents.Add(collection->GetAt(i));
+  const auto keys = DocumentKeys(documents);
+  const int64_t batchId = batch->GetId();
+  const int32_t priority = batch->GetPriority();
+  m_connection->Run([&] {
+    CPgTransaction transaction(m_connection->Pg());
+    // A batch the server project does not hold is refused before a task names it.
+    const QByteArray sql = QStringLiteral("SELECT 1 FROM qv_project_%1.qv_batches WHERE id = $1::bigint")
+                               .arg(m_connection->ProjectId())
+                               .toUtf8();
+    if (m_connection->Pg().Exec(sql.constData(), {QString::number(batchId)}).Rows() != 1)
+      throw Qel::CError("ERR_EN_SERVER_ITEMS_MISSING", {m_connection->Project()});
+    const int64_t id = InsertTask(stage, {batchId}, QString(), priority);
+    MarkDocuments(keys, stage, id);
+    transaction.Commit();
+  });
+}
+
+void CServerTaskManager::SendDocumentsToStage(const Qel::CArray<Qel::CPtr<IDocument>>& documents, int32_t stage) {
+  const auto keys = DocumentKeys(documents);
+  m_connection->Run([&] {
+    CPgTransaction transaction(m_connection->Pg());
+    // The stage must be one the project has a queue for, as for a task.
+    if (m_connection->Pg()
+            .Exec("SELECT 1 FROM qv_queues WHERE project_id = $1::bigint AND stage = $2::integer",
+                  {QString::number(m_connection->ProjectId()), QString::number(stage)})
+            .Rows() != 1)
+      throw Qel::CError("ERR_EN_NO_SUCH_QUEUE", {QString::number(stage)});
+    MarkDocuments(keys, stage, 0);
+    transaction.Commit();
+  });
 }
 
 class CServerConnections : public IEnterpriseServerConnections {

@@ -1,0 +1,88 @@
+#include "Dialogs/CreateTaskDlg.h"
+
+#include "Explorer/Items/BatchItems.h"
+#include "Explorer/Items/DocumentItems.h"
+#include "QelMessage.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <algorithm>
+
+namespace {
+// Recognition: work sent there is read first and needs no task of the user's making.
+constexpr int kRecognitionStage = 200;
+constexpr int kExceptionsStage = 1000;
+
+QString StageText(int stage) {
+  const QString name = GetQueueStageName(stage).Q();
+  return name.isEmpty() ? QString::number(stage) : name;
+}
+}  // namespace
+
+CCreateTaskDlg::CCreateTaskDlg(const Qel::CUnicodeString& caption, Wex::HWND owner, int64_t,
+                               const Qel::CUnicodeString& comment, bool import, const std::vector<int>& stages)
+    : QDialog(owner), m_import(import) {
+  setWindowTitle(caption.Q());
+  setObjectName(QStringLiteral("createTaskDialog"));
+  auto* form = new QFormLayout(this);
+
+  m_stage = new QComboBox(this);
+  std::vector<int> offered = stages;
+  const int initial = import ? kRecognitionStage : kExceptionsStage;
+  if (std::find(offered.begin(), offered.end(), initial) == offered.end()) offered.insert(offered.begin(), initial);
+  for (int stage : offered) m_stage->addItem(StageText(stage), stage);
+  m_stage->setCurrentIndex(m_stage->findData(initial));
+  form->addRow(Qel::CMessage("MSG_SH_CREATE_TASK_STAGE_LABEL").Q(), m_stage);
+
+  m_sendToQueue = new QCheckBox(Qel::CMessage("MSG_SH_CREATE_TASK_SEND_TO_QUEUE").Q(), this);
+  m_sendToQueue->setChecked(!import);
+  // Whole batches go to their stage as they are: there is no task of the user's to make.
+  m_sendToQueue->setVisible(!import);
+  form->addRow(m_sendToQueue);
+
+  m_priority = new QComboBox(this);
+  m_priority->addItem(Qel::CMessage("MSG_SH_CREATE_TASK_NONE").Q(), -1);
+  for (int priority = 0; priority <= 4; ++priority) m_priority->addItem(GetTaskPriorityName(priority).Q(), priority);
+  form->addRow(Qel::CMessage("MSG_SH_CREATE_TASK_PRIORITY_LABEL").Q(), m_priority);
+
+  m_queue = new QComboBox(this);
+  m_queue->addItem(Qel::CMessage("MSG_SH_CREATE_TASK_NONE").Q(), -1);
+  for (int stage : stages) m_queue->addItem(StageText(stage), stage);
+  form->addRow(Qel::CMessage("MSG_SH_CREATE_TASK_QUEUE_LABEL").Q(), m_queue);
+
+  m_comment = new QLineEdit(comment.Q(), this);
+  form->addRow(Qel::CMessage("MSG_SH_CREATE_TASK_COMMENT_LABEL").Q(), m_comment);
+
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  form->addRow(buttons);
+
+  // Whole batches take no values of a task of the user's.
+  if (import)
+    for (QWidget* field :
+         {static_cast<QWidget*>(m_priority), static_cast<QWidget*>(m_queue), static_cast<QWidget*>(m_comment)})
+      form->setRowVisible(field, false);
+
+  connect(m_stage, &QComboBox::currentIndexChanged, this, [this] { UpdateTaskFields(); });
+  connect(m_sendToQueue, &QCheckBox::toggled, this, [this] { UpdateTaskFields(); });
+  UpdateTaskFields();
+}
+
+void CCreateTaskDlg::UpdateTaskFields() {
+  // A task's own values count only when a task of the user's is made.
+  const bool task = !m_import && m_sendToQueue->isChecked() && GetStage() != kRecognitionStage;
+  m_priority->setEnabled(task);
+  m_queue->setEnabled(task);
+  m_comment->setEnabled(task);
+  m_sendToQueue->setEnabled(GetStage() != kRecognitionStage);
+}
+
+int CCreateTaskDlg::GetStage() const { return m_stage->currentData().toInt(); }
+int CCreateTaskDlg::GetPriority() const { return m_priority->currentData().toInt(); }
+int CCreateTaskDlg::GetQueueId() const { return m_queue->currentData().toInt(); }
+bool CCreateTaskDlg::GetSendToQueue() const { return !m_import && m_sendToQueue->isChecked(); }
+Qel::CUnicodeString CCreateTaskDlg::GetComment() const { return m_comment->text(); }

@@ -1,0 +1,289 @@
+// Work sent from the project explorer of a server project to a processing stage: the main window opens the
+// project on a throw-away PostgreSQL cluster, the user's choices come from a scripted create-task dialog, and what
+// the server holds afterwards is read back from its tables.
+
+#include "../shell/AppTestSupport.h"
+#include "EngineObjects.h"
+#include "EngineServer.h"
+#include "Explorer/ProjectExplorerFrame.h"
+#include "Frame/LumoApp.h"
+#include "Frame/MainFrame.h"
+#include "Project/ServerLogin.h"
+#include "QelMessage.h"
+#include "QelSetup.h"
+#include "Shared/Keyring.h"
+#include "TestSupport.h"
+#include "WexApp.h"
+#include "server/PgConnection.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace QvServerTest {
+FormsController::Server::CPgConnection& Admin();
+}
+
+using namespace FormsController;
+using QvServerTest::Admin;
+
+namespace {
+
+bool Inside() { return qEnvironmentVariableIsSet("QV_SERVER_INSIDE"); }
+
+QString Server() {
+  return QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT"));
+}
+
+Qel::CPtr<IServerConnection> Station(const QString& address) {
+  auto connection =
+      Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections")->CreateConnection();
+  connection->SetAddress(address);
+  connection->SetUserName("sven");
+  connection->SetPassword("sven-pass");
+  return connection;
+}
+
+// Answers the create-task dialog as the test says and remembers how it was asked.
+class CTaskAnswers : public IProjectExplorerDialogs {
+public:
+  QStringList ChooseImageFiles(Wex::HWND) override { return {}; }
+  int ChooseScanner(Wex::HWND, const QStringList&) override { return -1; }
+  bool ChooseBatchType(Wex::HWND, IBatchTypes*, int64_t&) override { return false; }
+  bool ChooseTask(Wex::HWND, int64_t, bool import, const std::vector<int>& stages, CTaskChoice& choice) override {
+    ++asked;
+    askedImport = import;
+    offeredStages = stages;
+    initialStage = choice.stage;
+    if (!ok) return false;
+    choice = answer;
+    return true;
+  }
+  CTaskChoice answer;
+  bool ok = true;
+  int asked = 0;
+  bool askedImport = false;
+  int initialStage = 0;
+  std::vector<int> offeredStages;
+};
+
+class ServerInsideSendToStage : public testing::Test {
+protected:
+  void SetUp() override {
+    if (!Inside()) GTEST_SKIP() << "runs inside ServerCluster.ServerTestsRunInAThrowAwayCluster";
+    if (!CKeyring::IsAvailable())
+      GTEST_SKIP() << "no Secret Service on the session bus; run the tests through scripts/with-keyring";
+    RegisterEngineClasses();
+    static bool users = [] {
+      Admin().ExecScript("CREATE ROLE sven LOGIN PASSWORD 'sven-pass' IN ROLE qv_setup, qv_operator;");
+      return true;
+    }();
+    (void)users;
+    AppTest::UseFreshSettings();
+    static int counter = 0;
+    name = QStringLiteral("Send project %1").arg(++counter);
+    Qel::CPtr<IProject> local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    local->CreateProject(QvTest::NewTempDir(), "Send", 0);
+    address = local->UploadToServer(Station(Server()).Get(), name).Q();
+    local->CloseProject();
+    int position = 0;
+    for (int stage : {200, 400, 1000})
+      Admin().Exec(
+          "INSERT INTO qv_queues (project_id, stage, position) SELECT id, $2, $3 FROM qv_projects WHERE name = $1",
+          {name, QString::number(stage), QString::number(++position)});
+    serverName = Station(address)->GetServerName();
+    SaveServerCredentials(serverName, "sven", "sven-pass");
+    previous = SetProjectExplorerDialogs(&answers);
+  }
+  void TearDown() override {
+    if (!Inside() || !CKeyring::IsAvailable()) return;
+    SetProjectExplorerDialogs(previous);
+    CKeyring::DeletePassword(Qel::CUnicodeString("server:") + serverName);
+  }
+
+  // The project's tasks in id order: stage, priority, comment and the batches by name.
+  QStringList Tasks(IProjectBatches* batches) {
+    QStringList rows;
+    auto r = Admin().Exec(
+        "SELECT t.stage, t.priority, t.comment, array_to_string(t.batch_ids, ','), t.ticket_id IS NULL FROM qv_tasks t "
+        "JOIN qv_projects p ON p.id = t.project_id WHERE p.name = $1 ORDER BY t.id",
+        {name});
+    for (int i = 0; i < r.Rows(); i++) {
+      QStringList names;
+      for (const QString& id : r.Text(i, 3).split(u',', Qt::SkipEmptyParts))
+        if (Qel::CPtr<IBatch> batch = batches->FindBatchById(id.toLongLong())) names << batch->GetName().Q();
+      rows << QStringLiteral("%1 p%2 '%3' [%4]%5")
+                  .arg(r.Text(i, 0), r.Text(i, 1), r.Text(i, 2), names.join(u','),
+                       r.Text(i, 4) == u"t" ? QString() : QStringLiteral(" held"));
+    }
+    return rows;
+  }
+  qint64 LastTaskId() {
+    auto r = Admin().Exec(
+        "SELECT coalesce(max(t.id), 0) FROM qv_tasks t JOIN qv_projects p ON p.id = t.project_id WHERE p.name = $1",
+        {name});
+    return r.Int(0, 0);
+  }
+  // Each document's stage and task, in batch order.
+  static QStringList Stages(IBatch* batch) {
+    QStringList stages;
+    Qel::CPtr<IBatchDocuments> documents = batch->GetDocuments();
+    for (int i = 0; i < documents->GetCount(); ++i)
+      stages << QStringLiteral("%1/%2").arg(documents->GetAt(i)->GetStage()).arg(documents->GetAt(i)->GetTaskId());
+    return stages;
+  }
+
+  // Opens the project in the program as the set-up station and runs the body with its project explorer.
+  void WithExplorer(const std::function<void(CMainFrame&, CProjectExplorerFrame&)>& body) {
+    AppTest::CStart start;
+    start.commandLine = "/Station:Setup";
+    bool ran = false;
+    EXPECT_TRUE(AppTest::RunApp(start, [&](CLumoApp& app) {
+      CMainFrame* frame = app.GetMainFrame();
+      QTRY_VERIFY_WITH_TIMEOUT(!app.IsSplashShown(), 10000);
+      ASSERT_TRUE(frame->OpenProjectByPath(address));
+      auto* explorer = dynamic_cast<CProjectExplorerFrame*>(frame->GetWorkAreaWindow());
+      ASSERT_NE(explorer, nullptr) << "a server project opened by the set-up station shows its batches";
+      // An error escaping the body would leave the program running without closing.
+      try {
+        body(*frame, *explorer);
+        ran = true;
+      } catch (const Qel::CException& e) {
+        ADD_FAILURE() << e.GetMessageText().Q().toStdString();
+      }
+    }));
+    EXPECT_TRUE(ran);
+  }
+
+  static bool Enabled(CMainFrame& frame, Wex::UINT id) {
+    Wex::CCmdUI ui(id);
+    ui.DoUpdate(&frame, true);
+    return ui.IsEnabled();
+  }
+  static bool Send(CMainFrame& frame) {
+    return frame.OnCmdMsg(CProjectExplorerFrame::ID_SEND_TO_STAGE, Wex::CN_COMMAND, nullptr);
+  }
+
+  CTaskAnswers answers;
+  IProjectExplorerDialogs* previous = nullptr;
+  QString name, address;
+  Qel::CUnicodeString serverName;
+};
+
+Qel::CPtr<IBatch> AddBatch(IProjectBatches* batches, const QString& name, int documents) {
+  Qel::CPtr<IBatch> batch = batches->AddNew(name);
+  for (int i = 0; i < documents; ++i) batch->GetDocuments()->AddNew(QStringLiteral("%1 %2").arg(name).arg(i + 1));
+  return batch;
+}
+
+}  // namespace
+
+TEST_F(ServerInsideSendToStage, OneBatchGoesAsATaskOrWithoutOneAsTheDialogSays) {
+  struct Case {
+    const char* what;
+    CTaskChoice answer;
+    const char* task;  // the new task, null: none
+    QString stage;     // each document's stage afterwards
+  };
+  // A queue id names the queue of that stage; recognition takes no values of the user's.
+  const Case cases[] = {
+      {"recognition ignores the dialog's comment, queue and priority",
+       {200, 3, 400, true, "ignored"},
+       "200 p0 '' [Monday]",
+       "200"},
+      {"a task with its comment and priority", {1000, 4, -1, true, "Smudged"}, "1000 p4 'Smudged' [Monday]", "1000"},
+      {"a task in the chosen queue", {1000, -1, 400, true, "Recheck"}, "400 p0 'Recheck' [Monday]", "400"},
+      {"without a task the documents only change their stage", {400, 2, -1, false, "unused"}, nullptr, "400"},
+  };
+  WithExplorer([&](CMainFrame& frame, CProjectExplorerFrame& explorer) {
+    Qel::CPtr<IProjectBatches> batches = explorer.GetBatches();
+    Qel::CPtr<IBatch> monday = AddBatch(batches.Get(), "Monday", 2);
+    AddBatch(batches.Get(), "Tuesday", 1);
+    explorer.SelectBatches({});
+    EXPECT_FALSE(Enabled(frame, CProjectExplorerFrame::ID_SEND_TO_STAGE)) << "no batch selected";
+    explorer.SelectBatches({monday});
+    EXPECT_TRUE(Enabled(frame, CProjectExplorerFrame::ID_SEND_TO_STAGE));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      const QStringList before = Tasks(batches.Get());
+      answers.answer = c.answer;
+      ASSERT_TRUE(Send(frame));
+      EXPECT_FALSE(answers.askedImport);
+      EXPECT_EQ(answers.initialStage, 1000);
+      EXPECT_EQ(answers.offeredStages, (std::vector<int>{200, 400, 1000}));
+      const QStringList after = Tasks(batches.Get());
+      const QString task = c.task ? QString::number(LastTaskId()) : QStringLiteral("0");
+      EXPECT_EQ(Stages(monday.Get()), (QStringList{c.stage + "/" + task, c.stage + "/" + task}));
+      if (c.task) {
+        ASSERT_EQ(after.size(), before.size() + 1);
+        EXPECT_EQ(after.back(), QString::fromLatin1(c.task));
+      } else {
+        EXPECT_EQ(after, before);
+      }
+    }
+    // Cancel sends nothing.
+    const QStringList before = Tasks(batches.Get());
+    answers.ok = false;
+    ASSERT_TRUE(Send(frame));
+    EXPECT_EQ(Tasks(batches.Get()), before);
+    EXPECT_EQ(Stages(monday.Get()), (QStringList{"400/0", "400/0"}));
+  });
+}
+
+TEST_F(ServerInsideSendToStage, SeveralBatchesGoEachAsATaskOfItsOwnInSelectionOrder) {
+  WithExplorer([&](CMainFrame& frame, CProjectExplorerFrame& explorer) {
+    Qel::CPtr<IProjectBatches> batches = explorer.GetBatches();
+    Qel::CPtr<IBatch> a = AddBatch(batches.Get(), "Alpha", 2);
+    Qel::CPtr<IBatch> b = AddBatch(batches.Get(), "Beta", 1);
+    Qel::CPtr<IBatch> c = AddBatch(batches.Get(), "Gamma", 1);
+    b->SetPriority(4);
+    explorer.SelectBatches({c, a, b});
+    answers.answer = {400, 1, 1000, false, "unused"};
+    ASSERT_TRUE(Send(frame));
+    EXPECT_TRUE(answers.askedImport);
+    EXPECT_EQ(answers.initialStage, 200) << "whole batches start at recognition";
+    EXPECT_EQ(Tasks(batches.Get()), (QStringList{"400 p0 '' [Alpha]", "400 p4 '' [Beta]", "400 p0 '' [Gamma]"}))
+        << "each with its batch's priority, in the grid's order";
+    const qint64 last = LastTaskId();
+    EXPECT_EQ(Stages(a.Get()),
+              (QStringList{QStringLiteral("400/%1").arg(last - 2), QStringLiteral("400/%1").arg(last - 2)}));
+    EXPECT_EQ(Stages(c.Get()), (QStringList{QStringLiteral("400/%1").arg(last)}));
+  });
+}
+
+TEST_F(ServerInsideSendToStage, ASendTheServerRefusesChangesNothing) {
+  WithExplorer([&](CMainFrame& frame, CProjectExplorerFrame& explorer) {
+    Qel::CPtr<IProjectBatches> batches = explorer.GetBatches();
+    Qel::CPtr<IBatch> monday = AddBatch(batches.Get(), "Monday", 2);
+    explorer.SelectBatches({monday});
+    // No queue for the stage: refused by the server, with or without a task.
+    for (bool task : {true, false}) {
+      SCOPED_TRACE(task);
+      answers.answer = {700, -1, -1, task, "x"};
+      try {
+        explorer.OnSendToStage();
+        ADD_FAILURE() << "sent to a stage without a queue";
+      } catch (const Qel::CError& e) {
+        EXPECT_EQ(e.Key(), Qel::CUnicodeString("ERR_EN_NO_SUCH_QUEUE"));
+      }
+      EXPECT_TRUE(Tasks(batches.Get()).isEmpty());
+      EXPECT_EQ(Stages(monday.Get()), (QStringList{"0/0", "0/0"}));
+    }
+  });
+  // Documents of another project are not this server project's: nothing is written for them.
+  Qel::CPtr<IProject> local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  local->CreateProject(QvTest::NewTempDir(), "Other", 0);
+  // Keys of its own that the server project's rows do not pair up with.
+  for (int i = 0; i < 5; ++i) local->GetBatches()->AddNew(QStringLiteral("Filler %1").arg(i));
+  Qel::CPtr<IBatch> foreign = AddBatch(local->GetBatches().Get(), "Foreign", 1);
+  Qel::CArray<Qel::CPtr<IDocument>> documents{foreign->GetDocuments()->GetAt(0)};
+  Qel::CPtr<IServerTaskManager> manager = Station(address)->GetTaskManager();
+  const qint64 before = LastTaskId();
+  try {
+    manager->CreateTask(local.Get(), 1000, documents, "x", nullptr, -1, 0, 0);
+    ADD_FAILURE() << "a task over documents the server does not hold";
+  } catch (const Qel::CError& e) {
+    EXPECT_EQ(e.Key(), Qel::CUnicodeString("ERR_EN_SERVER_ITEMS_MISSING"));
+  }
+  EXPECT_EQ(LastTaskId(), before) << "the task row inserted first went with the refusal: one transaction";
+  local->CloseProject();
+}
