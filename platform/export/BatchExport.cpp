@@ -19,6 +19,26 @@
 
 namespace Export {
 
+void AppendDefinitionColumns(FormsController::ITemplateNodes* nodes, std::vector<CExportColumn>& columns) {
+  if (!nodes) return;
+  for (int i = 0; i < nodes->GetCount(); ++i) {
+    const Qel::CPtr<FormsController::ITemplateNode> node = nodes->GetAt(i);
+    switch (node->GetNodeType()) {
+    case FormsController::TNT_Text:
+    case FormsController::TNT_Number:
+    case FormsController::TNT_Date:
+    case FormsController::TNT_Checkmark:
+    case FormsController::TNT_Barcode:
+      if (std::none_of(columns.begin(), columns.end(),
+                       [&](const CExportColumn& column) { return column.fieldId == node->GetId(); }))
+        columns.push_back({node->GetName().Q(), node->GetId()});
+      break;
+    default:
+      AppendDefinitionColumns(node->GetChildNodes().Get(), columns);
+    }
+  }
+}
+
 namespace {
 
 void CheckDocuments(FormsController::IBatch& batch,

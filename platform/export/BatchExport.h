@@ -14,6 +14,10 @@ struct CExportColumn {
   int64_t fieldId = 0;
 };
 
+// Appends the fields of a definition's tree that hold a value, in the order of the tree; a field already among
+// the columns is not added again.
+void AppendDefinitionColumns(FormsController::ITemplateNodes* nodes, std::vector<CExportColumn>& columns);
+
 // The documents' field values, one row per document in the given order, read when the source is made so that
 // the file shows one moment of the batch. A field without a stored value is an empty cell.
 class CDocumentRowSource : public IExportRowSource {

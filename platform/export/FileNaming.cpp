@@ -125,6 +125,9 @@ QString Expand(const QString& text, const CFileNameValues& values, bool allowSub
     Invalid(text);
   }
   if (allowSubfolders) {
+    // A name whose own level comes out empty ("<Batch>\<Definition>" for a document without a definition) takes
+    // the fallback there: its folders must not become the file's name.
+    const bool nameless = result.section(QLatin1Char('\\'), -1).trimmed().isEmpty();
     // Empty levels are dropped: "\\" and a leading "\" make no folder of their own.
     QStringList parts;
     for (const QString& part : result.split(QLatin1Char('\\'), Qt::SkipEmptyParts)) {
@@ -134,6 +137,8 @@ QString Expand(const QString& text, const CFileNameValues& values, bool allowSub
       if (level.count(QLatin1Char('.')) == level.size()) Invalid(text);
       parts << level;
     }
+    if (nameless && !parts.isEmpty() && !checkOnly && !SafeName(values.fallback).isEmpty())
+      parts << SafeName(values.fallback);
     result = parts.join(QLatin1Char('/'));
   }
   result = result.trimmed();

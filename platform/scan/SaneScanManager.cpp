@@ -538,7 +538,9 @@ private:
       if (status == SANE_STATUS_EOF) break;
       if (status != SANE_STATUS_GOOD) ThrowSourceError(device.Name(), status);
       data.append(buffer.constData(), got);
-      if (callback && expected > 0) callback->SetItemProgress(nullptr, int(data.size() * 100 / expected));
+      // A device may send more than it announced (SANE allows inexact parameters): the page is done at 100.
+      if (callback && expected > 0)
+        callback->SetItemProgress(nullptr, int(std::min<qint64>(100, data.size() * 100 / expected)));
     }
     const int lines = int(data.size() / p.bytes_per_line);
     return PixelsOfFrame(p, data, lines, device.Name());

@@ -188,11 +188,11 @@ void CSplittableFrameItem::WrapContent(int type, int numerator, int denominator)
 
 void CSplittableFrameItem::SwapSplitterPanes() {
   if (!IsSplit()) Qel::GenerateInternalError();
-  const QList<int> sizes = m_splitter->sizes();
   std::swap(m_first, m_second);
   m_splitter->insertWidget(0, m_first->m_container);
   m_numerator = m_denominator - m_numerator;
-  if (sizes.size() == 2) m_splitter->setSizes({sizes[1], sizes[0]});
+  // The sizes follow from the ratio: a splitter not laid out yet answers sizes that are not its proportions.
+  ApplySizes();
 }
 
 void CSplittableFrameItem::GetSplitRatio(int& numerator, int& denominator) const {

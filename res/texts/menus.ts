@@ -631,5 +631,25 @@
         <extracomment>menu item</extracomment>
         <translation>Sen&amp;d to Stage...</translation>
     </message>
+    <message id="MNU_SH_EXPORT_DATA_FILE">
+        <source>Export to &amp;Data File...</source>
+        <extracomment>main menu item</extracomment>
+        <translation>Export to &amp;Data File...</translation>
+    </message>
+    <message id="MNU_SH_EXPORT_IMAGES">
+        <source>Export Page &amp;Images...</source>
+        <extracomment>main menu item</extracomment>
+        <translation>Export Page &amp;Images...</translation>
+    </message>
+    <message id="MNU_SH_SHOW_GRID">
+        <source>Documents as a &amp;Grid</source>
+        <extracomment>main menu item</extracomment>
+        <translation>Documents as a &amp;Grid</translation>
+    </message>
+    <message id="MNU_SH_SHOW_THUMBNAILS">
+        <source>Page &amp;Thumbnails</source>
+        <extracomment>main menu item</extracomment>
+        <translation>Page &amp;Thumbnails</translation>
+    </message>
 </context>
 </TS>

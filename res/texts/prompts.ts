@@ -682,5 +682,33 @@ Import with Recent Profile</source>
         <translation>Imports page images with the import profile used fifth last.
 Import with Recent Profile</translation>
     </message>
+    <message id="PROMPT_40105">
+        <source>Exports the selected documents' field values to a data file in a folder you choose.
+Export to Data File</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Exports the selected documents' field values to a data file in a folder you choose.
+Export to Data File</translation>
+    </message>
+    <message id="PROMPT_41114">
+        <source>Exports the page images of the selected documents to image files in a folder you choose.
+Export Page Images</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Exports the page images of the selected documents to image files in a folder you choose.
+Export Page Images</translation>
+    </message>
+    <message id="PROMPT_40296">
+        <source>Shows the documents and pages of the batch as a grid.
+Grid</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Shows the documents and pages of the batch as a grid.
+Grid</translation>
+    </message>
+    <message id="PROMPT_40298">
+        <source>Shows the pages of the batch as thumbnails.
+Thumbnails</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Shows the pages of the batch as thumbnails.
+Thumbnails</translation>
+    </message>
 </context>
 </TS>

@@ -48,15 +48,63 @@
         <extracomment>export finds no document</extracomment>
         <translation>There are no documents to export.</translation>
     </message>
-    <message id="MSG_SH_EXPORT_FOLDER_CAPTION">
-        <source>Export page images to</source>
-        <extracomment>caption of the folder dialog of the image export</extracomment>
-        <translation>Export page images to</translation>
-    </message>
     <message id="MSG_SH_DOCUMENT_PANE_EMPTY">
         <source>No document is open.</source>
         <extracomment>the document pane while it shows no document</extracomment>
         <translation>No document is open.</translation>
+    </message>
+    <message id="MSG_SH_EXPORT_DEFAULT_FOLDER_NAME">
+        <source>Export</source>
+        <extracomment>folder of data-file exports, beside the project file, until the user chooses another</extracomment>
+        <translation>Export</translation>
+    </message>
+    <message id="MSG_SH_EXPORT_IMAGES_DEFAULT_FOLDER_NAME">
+        <source>Exported images</source>
+        <extracomment>folder of image-file exports, beside the project file, until the user chooses another</extracomment>
+        <translation>Exported images</translation>
+    </message>
+    <message id="MSG_SH_EXPORT_SETTINGS_UNREADABLE">
+        <source>The export settings kept from the last export cannot be read. The default settings are used.</source>
+        <extracomment>warning when stored export settings are damaged</extracomment>
+        <translation>The export settings kept from the last export cannot be read. The default settings are used.</translation>
+    </message>
+    <message id="MSG_SH_DEFAULT_EXPORT_DATA_FOLDER_DOESNOT_EXIST">
+        <source>The export folder "%1" does not exist.
+Create it?
+
+No: export into your documents folder.</source>
+        <extracomment>question before a quick export; %1: the folder</extracomment>
+        <translation>The export folder "%1" does not exist.
+Create it?
+
+No: export into your documents folder.</translation>
+    </message>
+    <message id="MSG_SH_CANT_CREATE_EXPORT_FOLDER">
+        <source>The export folder "%1" cannot be created. The files go into your documents folder.</source>
+        <extracomment>warning; %1: the folder</extracomment>
+        <translation>The export folder "%1" cannot be created. The files go into your documents folder.</translation>
+    </message>
+    <message id="MSG_SH_EXPORT_ALREADY_EXPORTED_DOCUMENTS">
+        <source>Some of the selected documents have been exported before.
+Export them again?</source>
+        <extracomment>question before a quick export; No leaves those documents out</extracomment>
+        <translation>Some of the selected documents have been exported before.
+Export them again?</translation>
+    </message>
+    <message id="MSG_SH_EXPORT_TO_FILE">
+        <source>Export to a Data File: Choose the Folder</source>
+        <extracomment>caption of the folder dialog of the quick export to a data file</extracomment>
+        <translation>Export to a Data File: Choose the Folder</translation>
+    </message>
+    <message id="MSG_SH_EXPORT_TO_IMAGE_FILE">
+        <source>Export to Image Files: Choose the Folder</source>
+        <extracomment>caption of the folder dialog of the quick export to image files</extracomment>
+        <translation>Export to Image Files: Choose the Folder</translation>
+    </message>
+    <message id="MSG_SH_DOCUMENT_WITHOUT_DEFINITION_NOT_EXPORTED">
+        <source>Document "%1" has no definition, so it has no field values to export; it was left out.</source>
+        <extracomment>line of the export log; %1: the document name</extracomment>
+        <translation>Document "%1" has no definition, so it has no field values to export; it was left out.</translation>
     </message>
 </context>
 </TS>

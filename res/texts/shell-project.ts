@@ -84,5 +84,10 @@
         <extracomment>%1: the text of the amount</extracomment>
         <translation>The amount "%1" is too large.</translation>
     </message>
+    <message id="MSG_SH_PROCESS_PROGRESS_OPEN_END">
+        <source>Processed so far: %1</source>
+        <extracomment>progress line of a run that cannot know how much is left (a scanner's feeder); %1: done</extracomment>
+        <translation>Processed so far: %1</translation>
+    </message>
 </context>
 </TS>

@@ -3,21 +3,27 @@
 
 #include "BatchExport.h"
 #include "BatchScanSink.h"
+#include "Dialogs/Export/ExportDefaults.h"
 #include "Explorer/BatchExplorerFrame.h"
 #include "Explorer/BatchExplorerOperations.h"
 #include "ExportOptions.h"
+#include "Frame/CommandHiding.h"
 #include "Frame/LumoApp.h"
 #include "Frame/ShellSettings.h"
+#include "Frame/StationState.h"
 #include "ProfileImport.h"
 #include "Project/BatchProcess.h"
 #include "QelError.h"
 #include "QelMessage.h"
+#include "QelSetup.h"
 #include "ScanManager.h"
 #include "ScanningProfiles.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QStandardPaths>
+#include <algorithm>
 #include <unordered_set>
 
 using namespace FormsController;
@@ -314,29 +320,173 @@ void CBatchExplorerFrame::ClearRecognitionResults() {
 
 // ---- export
 
-void CBatchExplorerFrame::OnExport(Wex::UINT id) {
-  if (id != ID_EXPORT_IMAGES) Qel::GenerateInternalError();
-  const QString projectFolder = QFileInfo(GetBatch()->GetProject()->GetPath()).absolutePath();
-  const QString folder =
-      QFileDialog::getExistingDirectory(GetSafeHwnd(), Text("MSG_SH_EXPORT_FOLDER_CAPTION").Q(), projectFolder);
-  if (folder.isEmpty()) return;
-  ExportImages(folder);
+namespace {
+
+// Where an export folder that is empty or relative lies: beside the project file. Empty when the project has no
+// folder of its own on this machine.
+QString ProjectFolder(IBatch& batch) {
+  const QString path = batch.GetProject()->GetPath().Q();
+  if (path.isEmpty() || QDir::isRelativePath(path)) return {};
+  return QFileInfo(path).absolutePath();
 }
 
-void CBatchExplorerFrame::ExportImages(const QString& folder) {
+// The folder used when the chosen one cannot be: the user's documents.
+QString FallbackFolder() { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }
+
+// The absolute folder the options export into.
+QString ResolvedFolder(const IFileExportOptions& options, IBatch& batch) {
+  const QString folder = options.GetFolder().Q();
+  if (!folder.isEmpty() && !QDir::isRelativePath(folder)) return QDir::cleanPath(folder);
+  const QString project = ProjectFolder(batch);
+  return project.isEmpty() ? QString() : QDir::cleanPath(QDir(project).filePath(folder));
+}
+
+// The folder question of a quick export: an empty or relative folder lies beside the project; a folder that is
+// not there is made (Yes) or replaced by the documents folder (No). False: the user cancelled.
+bool CheckExportFolder(IFileExportOptions& options, IBatch& batch, QWidget* parent) {
+  const QString folder = ResolvedFolder(options, batch);
+  if (folder.isEmpty()) {
+    options.SetFolder(FallbackFolder());
+    return true;
+  }
+  if (QFileInfo(folder).isDir()) return true;
+  const int answer =
+      Qel::MessageBoxW(Qel::CError("MSG_SH_DEFAULT_EXPORT_DATA_FOLDER_DOESNOT_EXIST", {folder}).GetMessageText(),
+                       Qel::MB_YESNOCANCEL | Qel::MB_ICONQUESTION, {}, parent);
+  if (answer == Qel::IDCANCEL) return false;
+  if (answer == Qel::IDYES) {
+    if (QDir().mkpath(folder) && QFileInfo(folder).isDir()) return true;
+    Qel::CError("MSG_SH_CANT_CREATE_EXPORT_FOLDER", {folder}).Warning();
+  }
+  options.SetFolder(FallbackFolder());
+  return true;
+}
+
+// The export's own dialog: the folder the files go into, starting from the options' one.
+bool ChooseExportFolder(IFileExportOptions& options, IBatch& batch, bool images, QWidget* parent) {
+  QFileDialog dialog(parent, Text(images ? "MSG_SH_EXPORT_TO_IMAGE_FILE" : "MSG_SH_EXPORT_TO_FILE").Q(),
+                     ResolvedFolder(options, batch));
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  options.SetFolder(QDir::cleanPath(dialog.selectedFiles().front()));
+  return true;
+}
+
+}  // namespace
+
+void CBatchExplorerFrame::OnExport(Wex::UINT id) {
+  switch (id) {
+  case ID_EXPORT:
+    ExportWithBatchSettings();
+    return;
+  case ID_EXPORT_DATA_FILE:
+  case ID_EXPORT_IMAGES:
+    QuickExport(id);
+    return;
+  default:
+    Qel::GenerateInternalError();
+  }
+}
+
+void CBatchExplorerFrame::OnUpdateExport(Wex::CCmdUI* ui) {
+  if (HasStationState() && IsShellCommandHidden(ui->m_nID)) return ui->Enable(false);
+  OnUpdateDocuments(ui);
+}
+
+Qel::CArray<Qel::CPtr<IDocument>> CBatchExplorerFrame::DocumentsToExport() {
   CObjectGroups groups;
   GetSelectedObjects(groups);
   const Qel::CArray<Qel::CPtr<IDocument>> documents = GetSelected<IDocument>(groups);
+  if (documents.IsEmpty()) Qel::MessageBoxW(Text("MSG_SH_NO_VALID_DOCUMENTS_TO_EXPORT"), Qel::MB_OK, {}, GetSafeHwnd());
+  return documents;
+}
+
+// No wait cursor before the run: the questions and the folder dialog need the normal one, and the run shows its
+// own.
+bool CBatchExplorerFrame::ExportWithBatchSettings() {
+  const Qel::CArray<Qel::CPtr<IDocument>> documents = DocumentsToExport();
+  if (documents.IsEmpty()) return false;
+  // The batch exports with the data-file settings the user last confirmed; their folder is made when missing.
+  const Qel::CPtr<IFileExportOptions> options = ExportSettings::ReadDefaultExportOptions(ExportSettings::ET_DataFile);
+  const QString folder = ResolvedFolder(*options, *GetBatch());
+  options->SetFolder(folder.isEmpty() ? FallbackFolder() : folder);
+  QDir().mkpath(options->GetFolder().Q());
+  return RunExport(*options, documents);
+}
+
+bool CBatchExplorerFrame::QuickExport(Wex::UINT command) {
+  if (command != ID_EXPORT_DATA_FILE && command != ID_EXPORT_IMAGES) Qel::GenerateInternalError();
+  const bool images = command == ID_EXPORT_IMAGES;
+  if (!images) Qel::CSetup<int>("Shell\\Frames\\MainToolBar", "SARGExport", ID_EXPORT).Set(int(ID_EXPORT_DATA_FILE));
+  CObjectGroups groups;
+  GetSelectedObjects(groups);
+  Qel::CArray<Qel::CPtr<IDocument>> documents = GetSelected<IDocument>(groups);
+  IBatch* batch = GetBatch();
+  const Qel::CPtr<IFileExportOptions> options =
+      ExportSettings::ReadDefaultExportOptions(images ? ExportSettings::ET_ImageFile : ExportSettings::ET_DataFile);
+  if (!CheckExportFolder(*options, *batch, GetSafeHwnd())) return false;
+  if (!ChooseExportFolder(*options, *batch, images, GetSafeHwnd())) return false;
+  ExportSettings::SaveExportOptionsAsDefault(*options);
+
+  // Documents exported before go again only when the user says so.
+  if (std::any_of(documents.begin(), documents.end(), [](const auto& d) { return d->IsExported(); })) {
+    const int answer = Qel::MessageBoxW(Text("MSG_SH_EXPORT_ALREADY_EXPORTED_DOCUMENTS"),
+                                        Qel::MB_YESNOCANCEL | Qel::MB_ICONQUESTION, {}, GetSafeHwnd());
+    if (answer == Qel::IDCANCEL) return false;
+    if (answer == Qel::IDNO)
+      documents.erase(std::remove_if(documents.begin(), documents.end(), [](const auto& d) { return d->IsExported(); }),
+                      documents.end());
+  }
   if (documents.IsEmpty()) {
     Qel::MessageBoxW(Text("MSG_SH_NO_VALID_DOCUMENTS_TO_EXPORT"), Qel::MB_OK, {}, GetSafeHwnd());
-    return;
+    return false;
   }
-  const Qel::CPtr<IFileExportOptions> options = CreateFileExportOptions();
-  options->SetExportsImages(true);
+  return RunExport(*options, documents);
+}
+
+bool CBatchExplorerFrame::RunExport(IFileExportOptions& options, const Qel::CArray<Qel::CPtr<IDocument>>& documents) {
   IBatch* batch = GetBatch();
-  // The export's own questions and errors stay in the run's log: a quiet run drops nothing that failed.
-  RunInForeground(
+  // The export reads the documents through the project's own connection on this thread: it runs in the
+  // foreground whatever "RunBackgroundTasks" says, with its progress and a Cancel between its steps.
+  return RunInForeground(
       "MSG_SH_DOCUMENT_PROCESS_PROGRESS", "MSG_SH_EXPORT_STATUS",
-      [&](CBatchProcess&) { return !Export::ExportDocumentImages(*options, *batch, documents, folder).isEmpty(); },
+      [&](CBatchProcess& run) {
+        const QString folder = ResolvedFolder(options, *batch);
+        const int steps = (options.ExportsData() ? 1 : 0) + (options.ExportsImages() ? 1 : 0);
+        if (steps == 0) return false;
+        int step = 0;
+        bool complete = true;
+        if (options.ExportsData()) {
+          // Documents without a definition have no fields: they are left out, each an error of the run, since the
+          // user asked for them.
+          Qel::CArray<Qel::CPtr<IDocument>> defined;
+          std::vector<Export::CExportColumn> columns;
+          for (const Qel::CPtr<IDocument>& document : documents) {
+            const Qel::CPtr<IDocumentTemplate> definition = document->GetTemplate();
+            if (!definition) {
+              run.AddMessage(Qel::CError("MSG_SH_DOCUMENT_WITHOUT_DEFINITION_NOT_EXPORTED", {document->GetName()})
+                                 .GetMessageText(),
+                             PMS_Error);
+              complete = false;
+              continue;
+            }
+            Export::AppendDefinitionColumns(definition->GetTemplateNodes().Get(), columns);
+            defined.Add(document);
+          }
+          run.OnItemStarted(nullptr, batch->GetName(), step, steps - step);
+          if (!defined.IsEmpty()) Export::ExportBatchData(options, *batch, defined, columns, folder);
+          ++step;
+        }
+        if (options.ExportsImages()) {
+          if (!run.ContinueProcessing()) return false;
+          run.OnItemStarted(nullptr, batch->GetName(), step, steps - step);
+          Export::ExportDocumentImages(options, *batch, documents, folder);
+          ++step;
+        }
+        run.SetProgress(steps, steps, true);
+        return complete;
+      },
       true);
 }

@@ -123,9 +123,15 @@ WEX_MESSAGE_MAP(
      Wex::MapUpdateUI(CBatchExplorerFrame::ID_CLEAR_ANALYSIS, &CBatchExplorerFrame::OnUpdateDocuments),
      Wex::MapCommand(CBatchExplorerFrame::ID_CLEAR_RECOGNITION, &CBatchExplorerFrame::OnClearRecognition),
      Wex::MapUpdateUI(CBatchExplorerFrame::ID_CLEAR_RECOGNITION, &CBatchExplorerFrame::OnUpdateDocuments),
+     Wex::MapCommandRange(CBatchExplorerFrame::ID_EXPORT, CBatchExplorerFrame::ID_EXPORT,
+                          &CBatchExplorerFrame::OnExport),
+     Wex::MapCommandRange(CBatchExplorerFrame::ID_EXPORT_DATA_FILE, CBatchExplorerFrame::ID_EXPORT_DATA_FILE,
+                          &CBatchExplorerFrame::OnExport),
      Wex::MapCommandRange(CBatchExplorerFrame::ID_EXPORT_IMAGES, CBatchExplorerFrame::ID_EXPORT_IMAGES,
                           &CBatchExplorerFrame::OnExport),
-     Wex::MapUpdateUI(CBatchExplorerFrame::ID_EXPORT_IMAGES, &CBatchExplorerFrame::OnUpdateDocuments),
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_EXPORT, &CBatchExplorerFrame::OnUpdateExport),
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_EXPORT_DATA_FILE, &CBatchExplorerFrame::OnUpdateExport),
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_EXPORT_IMAGES, &CBatchExplorerFrame::OnUpdateExport),
      Wex::MapCommand(CBatchExplorerFrame::ID_SHOW_GRID, &CBatchExplorerFrame::OnShowGrid),
      Wex::MapUpdateUI(CBatchExplorerFrame::ID_SHOW_GRID, &CBatchExplorerFrame::OnUpdateShowGrid),
      Wex::MapCommand(CBatchExplorerFrame::ID_SHOW_THUMBNAILS, &CBatchExplorerFrame::OnShowThumbnails),
@@ -357,7 +363,9 @@ namespace {
 std::unique_ptr<Wex::CFrameWindow> MakeBatchExplorer(Qel::IObject* object, int arg) {
   auto* batch = dynamic_cast<IBatch*>(object);
   if (!batch) Qel::GenerateInternalError();
-  auto frame = std::make_unique<CBatchExplorerFrame>(batch, arg != 0);
+  // A batch of the test batches keeps the view mode of the test batches.
+  auto* owner = dynamic_cast<IProjectBatches*>(batch->GetOwner().Get());
+  auto frame = std::make_unique<CBatchExplorerFrame>(batch, arg != 0 || (owner && owner->IsTestBatches()));
   frame->SetDeleteOnDestroy(true);
   return frame;
 }

@@ -4,6 +4,7 @@
 // images, recognition, analysis, clearing results, export) started from its commands.
 
 #include "EngineObjects.h"
+#include "ExportOptions.h"
 #include "Frame/BatchEditor.h"
 #include "Frame/ExplorerFrame.h"
 #include "Frame/WorkAreaCtrl.h"
@@ -62,7 +63,10 @@ public:
   void Analyze(Wex::UINT command);
   void ClearAnalysisResults();
   void ClearRecognitionResults();
-  void ExportImages(const QString& folder);
+  // Export with the data-file settings last confirmed (40057), or a quick export to a data file or to image files
+  // that asks for the folder (40105, 41114). Answers whether every document was exported.
+  bool ExportWithBatchSettings();
+  bool QuickExport(Wex::UINT command);
 
   CBatchSuperGridView* GetGridView();
   CThumbnailView* GetThumbnailView();
@@ -98,6 +102,7 @@ protected:
   void OnClearRecognition();
   void OnUpdateDocuments(Wex::CCmdUI* ui);
   void OnExport(Wex::UINT id);
+  void OnUpdateExport(Wex::CCmdUI* ui);
   void OnShowGrid() { SwitchPagesView(true); }
   void OnShowThumbnails() { SwitchPagesView(false); }
   void OnUpdateShowGrid(Wex::CCmdUI* ui);
@@ -105,6 +110,10 @@ protected:
 
 private:
   Wex::HWND PagesView();
+  // The selected documents; none is said in a message.
+  Qel::CArray<Qel::CPtr<FormsController::IDocument>> DocumentsToExport();
+  bool RunExport(FormsController::IFileExportOptions& options,
+                 const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents);
 
   CViewLayoutNode m_layout;
   bool m_testBatch;

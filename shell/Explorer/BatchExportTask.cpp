@@ -14,25 +14,6 @@ using namespace FormsController;
 
 namespace {
 
-// The fields of a definition that hold a value, in the order of its tree.
-void CollectFields(ITemplateNodes* nodes, std::vector<Export::CExportColumn>& columns) {
-  if (!nodes) return;
-  for (int i = 0; i < nodes->GetCount(); ++i) {
-    Qel::CPtr<ITemplateNode> node = nodes->GetAt(i);
-    switch (node->GetNodeType()) {
-    case TNT_Text:
-    case TNT_Number:
-    case TNT_Date:
-    case TNT_Checkmark:
-    case TNT_Barcode:
-      columns.push_back({node->GetName().Q(), node->GetId()});
-      break;
-    default:
-      CollectFields(node->GetChildNodes().Get(), columns);
-    }
-  }
-}
-
 // The task's state, counts and messages as the dialog reads them; the work itself is posted to the UI thread
 // batch by batch.
 class CBatchExportTask : public IBackgroundTask {
@@ -131,7 +112,7 @@ void ExportBatchDataFiles(const IFileExportOptions& options, IBatch& batch, cons
   if (groups.empty() && warn) warn(Qel::CError("MSG_SH_NO_DEFINED_DOCUMENTS_TO_EXPORT", {batch.GetName()}));
   for (const auto& [definition, members] : groups) {
     std::vector<Export::CExportColumn> columns;
-    CollectFields(definition->GetTemplateNodes().Get(), columns);
+    Export::AppendDefinitionColumns(definition->GetTemplateNodes().Get(), columns);
     const QString name = groups.size() == 1
                              ? batch.GetName().Q()
                              : QStringLiteral("%1 - %2").arg(batch.GetName().Q(), definition->GetName().Q());

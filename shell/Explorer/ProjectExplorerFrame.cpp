@@ -225,6 +225,8 @@ WEX_MESSAGE_MAP(
      Wex::MapCommand(CProjectExplorerFrame::ID_SET_BATCH_FLAG, &CProjectExplorerFrame::OnSetBatchFlag),
      Wex::MapUpdateUI(CProjectExplorerFrame::ID_SET_BATCH_FLAG, &CProjectExplorerFrame::OnUpdateBatchFlag),
      Wex::MapCommand(CProjectExplorerFrame::ID_NO_ACTION, &CProjectExplorerFrame::OnNoAction),
+     Wex::MapNotify(Wex::NM_DBLCLK, CProjectExplorerFrame::VIEW_GRID, &CProjectExplorerFrame::OnGridOpen),
+     Wex::MapNotify(Wex::NM_RETURN, CProjectExplorerFrame::VIEW_GRID, &CProjectExplorerFrame::OnGridOpen),
      Wex::MapUpdateUI(CProjectExplorerFrame::ID_PANE_WHICH_BATCHES, &CProjectExplorerFrame::OnUpdateWhichBatches),
      Wex::MapUpdateUI(CProjectExplorerFrame::ID_PANE_BATCH_COUNT, &CProjectExplorerFrame::OnUpdateBatchCount),
      Wex::MapUpdateUI(CProjectExplorerFrame::ID_PRIORITY_FIRST, &CProjectExplorerFrame::OnUpdatePriority),
@@ -292,6 +294,18 @@ Wex::HWND CProjectExplorerFrame::CreateView(int viewId) {
   grid->ResetRootItem(std::make_unique<CBatchesListItem>(m_batches.Get()));
   SetActiveView(window);
   return window;
+}
+
+void CProjectExplorerFrame::OnGridOpen(Wex::NMHDR* header, Wex::LRESULT* result) {
+  *result = 0;
+  CSuperGridView* grid = GetGrid();
+  // A double click beside the rows opens nothing.
+  if (!grid || (header->code == Wex::UINT(Wex::NM_DBLCLK) && reinterpret_cast<Wex::NMLISTVIEW*>(header)->iItem < 0))
+    return;
+  Qel::CArray<CTreeItem*> items;
+  grid->GetSelectedItems(items, false);
+  if (items.GetSize() != 1) return;
+  if (auto* item = dynamic_cast<CBatchItem*>(items[0])) item->Open();
 }
 
 bool CProjectExplorerFrame::CanShowView(int viewId) { return viewId == VIEW_GRID; }

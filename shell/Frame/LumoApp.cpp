@@ -7,6 +7,7 @@
 #include "EngineCallbacks.h"
 #include "EngineObjects.h"
 #include "Frame/AutomationService.h"
+#include "Explorer/BatchExplorerFrame.h"
 #include "Frame/CommandHiding.h"
 #include "Frame/MainFrame.h"
 #include "Frame/MainFrameServices.h"
@@ -143,6 +144,8 @@ bool CLumoApp::InitInstance() {
   // Fields whose regions the user changes on a page are read again at once.
   Recognition::InstallBlockRereader();
   CreateScriptEnvironment();
+  // Opening a batch shows it in the batch explorer (unless a maker was put in place before the start).
+  if (!HasWorkAreaFrameMaker(WAK_Batch)) RegisterBatchExplorer();
 
   // A start project must be of the kind this station opens: server projects on the distributed stations,
   // files on the stand-alone ones; the set-up station opens either.

@@ -2,6 +2,7 @@
 
 #include "Frame/MainFrame.h"
 
+#include "Explorer/BatchExplorerFrame.h"
 #include "Explorer/ProjectExplorerFrame.h"
 #include "QelError.h"
 #include "QelObject.h"
@@ -32,7 +33,12 @@ bool CMainFrame::ScanWithScanner(const Qel::CUnicodeString& scannerName) {
   for (const ScanManager::CScanSourceRecord& source : scanSupport->GetScanSources())
     known = known || source.name == scannerName;
   if (!known) throw Qel::CError("ERR_SH_SCANNER_NOT_FOUND", {scannerName});
-  // The project explorer scans into its batch; without it there is nothing to put the pages into.
+  // The batch explorer scans into its batch, the project explorer into the selected one; without either there
+  // is nothing to put the pages into.
+  if (auto* batchExplorer = dynamic_cast<CBatchExplorerFrame*>(GetWorkAreaWindow())) {
+    batchExplorer->RunAcquireImagesCommand(scannerName);
+    return true;
+  }
   if (auto* explorer = dynamic_cast<CProjectExplorerFrame*>(GetWorkAreaWindow())) {
     explorer->RunAcquireImagesCommand();
     return true;

@@ -3,6 +3,7 @@
 #include "Dialogs/Export/FileExistsDialog.h"
 
 #include "EngineObjects.h"
+#include "QelError.h"
 
 namespace {
 
@@ -114,7 +115,11 @@ void CBatchProcess::SetText(const Qel::CUnicodeString& text) {
 bool CBatchProcess::IsAborted(Qel::IObject*) { return !ContinueProcessing() || m_cancelled; }
 
 void CBatchProcess::OnItemStarted(Qel::IObject* target, const Qel::CUnicodeString&, int done, int left) {
-  const Qel::CUnicodeString text = ProgressText(m_progressTemplate, done, left);
+  // Without a count of what is left (a scanner's feeder) the line says what is done so far.
+  const Qel::CUnicodeString text =
+      left >= 0
+          ? ProgressText(m_progressTemplate, done, left)
+          : Qel::CError("MSG_SH_PROCESS_PROGRESS_OPEN_END", {Qel::CUnicodeString::FromInt(done)}).GetMessageText();
   const int64_t count = int64_t(done) + left;
   // A scanner cannot say how many pages are left (-1): each page then fills the whole bar.
   if (left >= 0 && count > 0) {

@@ -814,6 +814,7 @@ TEST(FileNameTemplates, TagsBecomeSafeNamesAndBadTemplatesAreRefused) {
       {"  <Registration parameter>  ", false, "Doc 1", nullptr, true},
       {"<Definition>\\<Source file>", true, "Invoice/scan_01", nullptr, true},
       {"\\\\<Import subfolder>\\x", true, "x", nullptr, true},
+      {"<Project>\\<Registration parameter:Other>", true, "Archive/Doc 1", nullptr, true},
       {"<Definition>\\<Source file>", false, QString(), "MSG_EXP_NAME_TEMPLATE_INVALID", true},
       {"<Import subfolder>", false, QString(), "MSG_EXP_NAME_TEMPLATE_INVALID", true},
       {"<Barcode>-<Index:Total>", false, "A_1-12_5", nullptr, true},

@@ -139,7 +139,7 @@ protected:
     bool ran = false;
     EXPECT_TRUE(AppTest::RunApp(start, [&](CLumoApp& app) {
       CMainFrame* frame = app.GetMainFrame();
-      QTRY_VERIFY_WITH_TIMEOUT(!app.IsSplashShown(), 10000);
+      ASSERT_TRUE(QvTest::WaitUntil([&] { return !app.IsSplashShown(); }, 10000));
       ASSERT_TRUE(frame->OpenProjectByPath(address));
       auto* explorer = dynamic_cast<CProjectExplorerFrame*>(frame->GetWorkAreaWindow());
       ASSERT_NE(explorer, nullptr) << "a server project opened by the set-up station shows its batches";

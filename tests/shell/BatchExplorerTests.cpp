@@ -3,6 +3,7 @@
 
 #include "BatchProcessing.h"
 #include "Dialogs/BackgroundProcessDialog.h"
+#include "Dialogs/Export/ExportDefaults.h"
 #include "EngineObjects.h"
 #include "EngineResults.h"
 #include "Explorer/BatchExplorerFrame.h"
@@ -19,9 +20,15 @@
 #include "TestSupport.h"
 #include "WexFrame.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileDialog>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace FormsController;
@@ -165,6 +172,22 @@ TEST_F(BatchExplorer, WithoutAStoredLayoutTheGridOrTheThumbnailsSitBesideTheDocu
     EXPECT_TRUE(frame->FindViewById(CBatchExplorerFrame::VIEW_DOCUMENT));
     CloseFrame();
   }
+}
+
+TEST_F(BatchExplorer, SwitchingToThumbnailsGivesThemAQuarterOfTheWidth) {
+  AddPlainDocuments(2);
+  OpenFrame();
+  frame->SwitchPagesView(false);
+  QCoreApplication::processEvents();
+  CThumbnailView* thumbnails = frame->GetThumbnailView();
+  ASSERT_TRUE(thumbnails);
+  const int width = frame->GetSafeHwnd()->width();
+  EXPECT_NEAR(thumbnails->GetSafeHwnd()->width(), width / 4, width / 20);
+  frame->SwitchPagesView(true);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(frame->GetGridView());
+  EXPECT_NEAR(frame->GetGridView()->GetSafeHwnd()->height(), frame->GetSafeHwnd()->height() / 3,
+              frame->GetSafeHwnd()->height() / 15);
 }
 
 TEST_F(BatchExplorer, TheLayoutIsStoredWhenTheFrameClosesAndAppliedByTheNext) {
@@ -413,18 +436,20 @@ protected:
   }
 };
 
-// Off until the progress of a SANE scan stays inside the run's range (an internal error in the progress dialog).
-TEST_F(BatchExplorerScan, DISABLED_TheNamedScannerScansIntoTheBatchWithoutAsking) {
+TEST_F(BatchExplorerScan, TheNamedScannerScansIntoTheBatchWithoutAsking) {
   AddPlainDocuments(1);
   OpenFrame();
+  // The grid comes up with its first row selected, which would make that document the target.
+  frame->GetGridView()->ClearSelection();
   frame->RunAcquireImagesCommand("test:0");
   ASSERT_EQ(batch->GetDocuments()->GetCount(), 2);
   EXPECT_EQ(Doc(1)->GetPages()->GetCount(), 1);
   EXPECT_FALSE(PageOf(1).Get()->GetImage().isNull());
   EXPECT_EQ(GetLastAcquireCommand(), int(CBatchExplorerFrame::ID_SCAN));
+  EXPECT_TRUE(messages.Records().empty()) << "nothing asked";
 
-  // With a page of the first document selected the scanned page goes into that document.
-  SelectInGrid({Qel::CPtr<Qel::IObject>(PageOf(0).Get())});
+  // With the first document selected the scanned page goes into that document.
+  SelectInGrid({Qel::CPtr<Qel::IObject>(Doc(0).Get())});
   frame->RunAcquireImagesCommand("test:0");
   EXPECT_EQ(batch->GetDocuments()->GetCount(), 2);
   EXPECT_EQ(Doc(0)->GetPages()->GetCount(), 2);
@@ -467,33 +492,256 @@ TEST_F(BatchExplorer, AHotFolderProfileImportsItsFolderIntoTheBatch) {
   EXPECT_EQ(GetLastAcquireCommand(), int(CBatchExplorerFrame::ID_RECENT_PROFILE_FIRST));
 }
 
-// Runs after the scans: libsane keeps what it once read of its configuration.
-TEST_F(BatchExplorerScan, DISABLED_WithoutAScannerTheCommandSaysSoAndEnds) {
-  const QString empty = QvTest::NewTempDir("nosane");
-  QFile dll(empty + "/dll.conf");
-  ASSERT_TRUE(dll.open(QIODevice::WriteOnly));
-  dll.close();
-  const QByteArray before = qgetenv("SANE_CONFIG_DIR");
-  qputenv("SANE_CONFIG_DIR", QFile::encodeName(empty));
+// Run by the test below in a process of its own: libsane reads its configuration once in a process, so only a
+// process that starts with a configuration naming no backend has no scanner.
+class BatchExplorerScanChild : public BatchExplorer {};
+TEST_F(BatchExplorerScanChild, DISABLED_WithoutAScannerTheCommandSaysSoAndEnds) {
   OpenFrame();
   EXPECT_ANY_THROW(frame->ScanInto(nullptr));
-  qputenv("SANE_CONFIG_DIR", before);
   ASSERT_EQ(messages.Records().size(), 1u);
   EXPECT_EQ(messages.Records()[0].text.Q(), Qel::GetMessageText("MSG_SH_SCANNER_IS_ABSENT").Q());
   EXPECT_EQ(batch->GetDocuments()->GetCount(), 0);
 }
 
+TEST(BatchExplorerWithoutScanner, TheScanCommandSaysSoAndEnds) {
+  const QString empty = QvTest::NewTempDir("nosane");
+  QFile dll(empty + "/dll.conf");
+  ASSERT_TRUE(dll.open(QIODevice::WriteOnly));
+  dll.close();
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("SANE_CONFIG_DIR", empty);
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(),
+              {"--gtest_also_run_disabled_tests",
+               "--gtest_filter=BatchExplorerScanChild.DISABLED_WithoutAScannerTheCommandSaysSoAndEnds"});
+  ASSERT_TRUE(child.waitForFinished(120000));
+  const QString output = QString::fromUtf8(child.readAll());
+  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+  EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
 // ---- export
 
-TEST_F(BatchExplorer, ExportingImagesWritesTheSelectedDocumentsOnly) {
+// Answers the folder dialog of an export when it opens: the folder given, or Cancel for an empty one. Notes the
+// folder the dialog offered first.
+class CFolderDialogAnswer {
+public:
+  explicit CFolderDialogAnswer(const QString& answer) : m_answer(answer) {
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      m_timer.stop();
+      shown = true;
+      offered = QDir::cleanPath(dialog->directory().absolutePath());
+      if (m_answer.isEmpty()) return dialog->reject();
+      dialog->setDirectory(m_answer);
+      QMetaObject::invokeMethod(dialog, "accept");
+    });
+    m_timer.start(10);
+  }
+  bool shown = false;
+  QString offered;
+
+private:
+  QString m_answer;
+  QTimer m_timer;
+};
+
+class BatchExplorerExport : public BatchExplorer {
+protected:
+  void SetUp() override {
+    BatchExplorer::SetUp();
+    Qel::CRegistryKey::DeleteKey(Qel::STT_User, Qel::GetUserRegistrySection() + "\\Shell\\Options\\Export");
+    Qel::CSetup<int>("Shell\\Frames\\MainToolBar", "SARGExport", 40057).Set(40057);
+  }
+  QString ProjectFolder() const { return QFileInfo(workspace->GetPath().Q()).absolutePath(); }
+  // Every file below the folder, relative to it.
+  static QStringList FilesBelow(const QString& root) {
+    QStringList files;
+    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) files << QDir(root).relativeFilePath(it.next());
+    files.sort();
+    return files;
+  }
+};
+
+TEST_F(BatchExplorerExport, ADataFileExportMakesTheMissingFolderBesideTheProjectAndWritesTheReadValues) {
+  AddDeliveryNotes();
+  OpenFrame();
+  SelectInGrid(AllDocuments());
+  frame->Analyze(CBatchExplorerFrame::ID_ANALYZE_FOREGROUND);
+  frame->Recognize(CBatchExplorerFrame::ID_RECOGNIZE);
+  ASSERT_EQ(batch->GetRecognizedCount(), 2);
+
+  const QString folder = ProjectFolder() + "/" + Qel::GetMessageText("MSG_SH_EXPORT_DEFAULT_FOLDER_NAME").Q();
+  ASSERT_FALSE(QFileInfo::exists(folder));
+  messages.Handler().PushAnswer(Qel::IDYES);
+  {
+    CFolderDialogAnswer dialog(folder);
+    EXPECT_TRUE(frame->QuickExport(CBatchExplorerFrame::ID_EXPORT_DATA_FILE));
+    EXPECT_TRUE(dialog.shown);
+    EXPECT_EQ(dialog.offered, folder) << "the dialog starts in the folder just made";
+  }
+  ASSERT_EQ(messages.Records().size(), 1u);
+  EXPECT_TRUE(messages.Records()[0].text.Q().contains(folder));
+  const QStringList files = FilesBelow(folder);
+  ASSERT_EQ(files.size(), 1) << files.join(", ").toStdString();
+  EXPECT_TRUE(files[0].startsWith("Monday/Delivery note.")) << files[0].toStdString();
+  QFile file(folder + "/" + files[0]);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString written = QString::fromUtf8(file.readAll());
+  const std::vector<QvTest::CFilling> fillings = QvTest::DeliveryNoteFillings();
+  EXPECT_TRUE(written.contains(fillings[0].values[3])) << written.toStdString();
+  EXPECT_TRUE(written.contains(fillings[1].values[3])) << written.toStdString();
+  EXPECT_TRUE(Doc(0)->IsExported());
+  EXPECT_TRUE(Doc(1)->IsExported());
+  EXPECT_EQ(Qel::CSetup<int>("Shell\\Frames\\MainToolBar", "SARGExport", 40057).Get(), 40105);
+  EXPECT_EQ(ExportSettings::ReadDefaultExportOptions(ExportSettings::ET_DataFile)->GetFolder().Q(), folder)
+      << "the confirmed folder is where the next export starts";
+
+  // Again: the documents were exported. No leaves them out, and then nothing is left.
+  messages.Handler().PushAnswer(Qel::IDNO);
+  {
+    CFolderDialogAnswer dialog(folder);
+    EXPECT_FALSE(frame->QuickExport(CBatchExplorerFrame::ID_EXPORT_DATA_FILE));
+  }
+  ASSERT_EQ(messages.Records().size(), 3u);
+  EXPECT_EQ(messages.Records()[2].text.Q(), Qel::GetMessageText("MSG_SH_NO_VALID_DOCUMENTS_TO_EXPORT").Q());
+  EXPECT_EQ(FilesBelow(folder).size(), 1);
+  // Yes exports them again beside the first file.
+  messages.Handler().PushAnswer(Qel::IDYES);
+  {
+    CFolderDialogAnswer dialog(folder);
+    EXPECT_TRUE(frame->QuickExport(CBatchExplorerFrame::ID_EXPORT_DATA_FILE));
+  }
+  EXPECT_EQ(FilesBelow(folder).size(), 2);
+}
+
+TEST_F(BatchExplorerExport, TheFolderQuestionCancelsOrFallsBackToTheDocumentsFolder) {
+  AddPlainDocuments(1);
+  OpenFrame();
+  SelectInGrid(AllDocuments());
+  const QString missing = ProjectFolder() + "/" + Qel::GetMessageText("MSG_SH_EXPORT_IMAGES_DEFAULT_FOLDER_NAME").Q();
+  // The tests' home is a folder of their own.
+  const QString documents = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+  ASSERT_TRUE(QDir().mkpath(documents));
+  // Cancel: no dialog, nothing made, nothing kept.
+  messages.Handler().PushAnswer(Qel::IDCANCEL);
+  {
+    CFolderDialogAnswer dialog({});
+    EXPECT_FALSE(frame->QuickExport(CBatchExplorerFrame::ID_EXPORT_IMAGES));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(dialog.shown);
+  }
+  EXPECT_FALSE(QFileInfo::exists(missing));
+  // No: the dialog offers the documents folder; cancelling the dialog keeps nothing.
+  messages.Handler().PushAnswer(Qel::IDNO);
+  {
+    CFolderDialogAnswer dialog({});
+    EXPECT_FALSE(frame->QuickExport(CBatchExplorerFrame::ID_EXPORT_IMAGES));
+    EXPECT_TRUE(dialog.shown);
+    EXPECT_EQ(dialog.offered, documents);
+  }
+  EXPECT_FALSE(QFileInfo::exists(missing));
+  EXPECT_EQ(ExportSettings::ReadDefaultExportOptions(ExportSettings::ET_ImageFile)->GetFolder(),
+            Qel::GetMessageText("MSG_SH_EXPORT_IMAGES_DEFAULT_FOLDER_NAME"));
+  EXPECT_FALSE(Doc(0)->IsExported());
+}
+
+TEST_F(BatchExplorerExport, AnImageExportWritesTheSelectedDocumentsOnly) {
   AddPlainDocuments(3);
   OpenFrame();
   SelectInGrid({Qel::CPtr<Qel::IObject>(Doc(0).Get()), Qel::CPtr<Qel::IObject>(Doc(2).Get())});
-  const QString out = QvTest::NewTempDir("export");
-  frame->ExportImages(out);
-  EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 2);
+  const QString out = QvTest::NewTempDir();
+  {
+    CFolderDialogAnswer dialog(out);
+    EXPECT_TRUE(frame->QuickExport(CBatchExplorerFrame::ID_EXPORT_IMAGES));
+  }
+  const QStringList files = FilesBelow(out);
+  EXPECT_EQ(files.size(), 2) << files.join(", ").toStdString();
+  for (const QString& name : files) EXPECT_TRUE(name.startsWith("Monday/")) << name.toStdString();
   EXPECT_TRUE(Doc(0)->IsExported());
   EXPECT_FALSE(Doc(1)->IsExported());
+  EXPECT_TRUE(Doc(2)->IsExported());
+  EXPECT_EQ(Qel::CSetup<int>("Shell\\Frames\\MainToolBar", "SARGExport", 40057).Get(), 40057)
+      << "only the data-file export is remembered for the tool bar";
+}
+
+TEST_F(BatchExplorerExport, AnExportThatFailsOrLeavesDocumentsOutIsNeverReportedComplete) {
+  AddDeliveryNotes();
+  AddPlainDocuments(1);
+  OpenFrame();
+  SelectInGrid(AllDocuments());
+  frame->Analyze(CBatchExplorerFrame::ID_ANALYZE_FOREGROUND);
+  ASSERT_TRUE(Doc(2)->IsUndefined());
+  const QString out = QvTest::NewTempDir();
+  // A document without a definition has no fields: the others are written, the run is not complete.
+  {
+    CFolderDialogAnswer dialog(out);
+    EXPECT_FALSE(frame->QuickExport(CBatchExplorerFrame::ID_EXPORT_DATA_FILE));
+  }
+  EXPECT_EQ(FilesBelow(out).size(), 1) << FilesBelow(out).join(", ").toStdString();
+  EXPECT_TRUE(Doc(0)->IsExported());
+  EXPECT_FALSE(Doc(2)->IsExported());
+
+  // A format the export refuses: nothing written, nothing marked, not complete.
+  const Qel::CPtr<IFileExportOptions> options = ExportSettings::ReadDefaultExportOptions(ExportSettings::ET_DataFile);
+  options->SetFileFormat(DFF_Xls);
+  ExportSettings::SaveExportOptionsAsDefault(*options);
+  const QString other = QvTest::NewTempDir();
+  SelectInGrid({Qel::CPtr<Qel::IObject>(Doc(1).Get())});
+  messages.Handler().PushAnswer(Qel::IDYES);
+  {
+    CFolderDialogAnswer dialog(other);
+    EXPECT_FALSE(frame->QuickExport(CBatchExplorerFrame::ID_EXPORT_DATA_FILE));
+  }
+  EXPECT_TRUE(FilesBelow(other).isEmpty()) << FilesBelow(other).join(", ").toStdString();
+  // The export with the kept settings fails the same way.
+  EXPECT_FALSE(frame->ExportWithBatchSettings());
+  EXPECT_TRUE(FilesBelow(other).isEmpty());
+}
+
+TEST_F(BatchExplorerExport, TheExportWithTheKeptSettingsAsksNothingAndNeedsDocuments) {
+  AddDeliveryNotes();
+  OpenFrame();
+  frame->GetGridView()->ClearSelection();
+  EXPECT_FALSE(frame->ExportWithBatchSettings());
+  ASSERT_EQ(messages.Records().size(), 1u);
+  EXPECT_EQ(messages.Records()[0].text.Q(), Qel::GetMessageText("MSG_SH_NO_VALID_DOCUMENTS_TO_EXPORT").Q());
+
+  SelectInGrid(AllDocuments());
+  frame->Analyze(CBatchExplorerFrame::ID_ANALYZE_FOREGROUND);
+  const QString out = QvTest::NewTempDir();
+  const Qel::CPtr<IFileExportOptions> options = ExportSettings::CreateDefaultExportOptions(ExportSettings::ET_DataFile);
+  options->SetFolder(out + "/not yet");
+  ExportSettings::SaveExportOptionsAsDefault(*options);
+  EXPECT_TRUE(frame->ExportWithBatchSettings());
+  EXPECT_EQ(messages.Records().size(), 1u) << "nothing asked";
+  EXPECT_EQ(FilesBelow(out + "/not yet").size(), 1);
+  EXPECT_TRUE(Doc(0)->IsExported());
+  EXPECT_TRUE(Doc(1)->IsExported());
+}
+
+TEST_F(BatchExplorerExport, KeptSettingsOfTheOtherKindOrDamagedOnesGiveTheDefaults) {
+  const Qel::CPtr<IFileExportOptions> images = ExportSettings::CreateDefaultExportOptions(ExportSettings::ET_ImageFile);
+  images->SetFolder("/srv/images");
+  ExportSettings::SaveExportOptionsAsDefault(*images);
+  EXPECT_EQ(ExportSettings::ReadDefaultExportOptions(ExportSettings::ET_ImageFile)->GetFolder().Q(), "/srv/images");
+  EXPECT_EQ(ExportSettings::ReadDefaultExportOptions(ExportSettings::ET_DataFile)->GetFolder(),
+            Qel::GetMessageText("MSG_SH_EXPORT_DEFAULT_FOLDER_NAME"))
+      << "image settings are no data-file defaults";
+
+  Qel::CRegistryKey key;
+  ASSERT_TRUE(key.Open(Qel::STT_User, Qel::GetUserRegistrySection() + "\\Shell\\Options\\Export\\", true));
+  key.SetBinaryValue("FileExportOptions", QByteArray("\x01\x02garbage", 9));
+  const Qel::CPtr<IFileExportOptions> read = ExportSettings::ReadDefaultExportOptions(ExportSettings::ET_DataFile);
+  EXPECT_TRUE(read->ExportsData());
+  EXPECT_EQ(read->GetFolder(), Qel::GetMessageText("MSG_SH_EXPORT_DEFAULT_FOLDER_NAME"));
+  EXPECT_FALSE(messages.Records().empty()) << "the damage is reported";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "Dialogs/Export/FileExistsDialog.h"
 #include "Project/BatchProcess.h"
+#include "QelError.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -69,6 +70,16 @@ TEST_F(BatchProcess, ProgressNumbersOfTheRun) {
     EXPECT_EQ(BarPosition(run), c.position) << c.done << "+" << c.left << " at " << c.percent;
     run.Finish(true);
   }
+  // A scanner's feeder cannot say what is left: each page fills the bar and the line says what is done.
+  CBatchProcess scan("%1|%2", "Caption", "Text");
+  scan.OnItemStarted(nullptr, "page", 2, -1);
+  EXPECT_EQ(scan.GetItemLow(), 0);
+  EXPECT_EQ(scan.GetItemHigh(), 100);
+  EXPECT_EQ(scan.GetDialog()->GetText(), Qel::CError("MSG_SH_PROCESS_PROGRESS_OPEN_END", {"2"}).GetMessageText());
+  EXPECT_FALSE(scan.GetDialog()->GetText().Q().contains("-1"));
+  scan.SetItemProgress(nullptr, 50);
+  EXPECT_EQ(BarPosition(scan), 50);
+  scan.Finish(true);
 }
 
 TEST_F(BatchProcess, ValuesOutsideTheirRangesAreInternalErrors) {

@@ -3,6 +3,10 @@
 
 #include "AppTestSupport.h"
 #include "EngineSync.h"
+#include "Explorer/BatchExplorerFrame.h"
+#include "Explorer/ObjectItem.h"
+#include "Explorer/ProjectExplorerFrame.h"
+#include "Explorer/SuperGridView.h"
 #include "Frame/ExplorerFrame.h"
 #include "Frame/MainFrame.h"
 #include "Frame/MainFrameServices.h"
@@ -22,6 +26,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <deque>
 #include <gtest/gtest.h>
@@ -811,6 +816,56 @@ TEST(MainFrameProject, ARecentProjectLeavesTheListOnlyWhenItIsGone) {
     ASSERT_EQ(list.CountUsedEntries(), 1);
     EXPECT_EQ(list.GetFileName(0).Q(), QFileInfo(kept).absoluteFilePath());
     EXPECT_EQ(GetCurrentProject(), nullptr);
+  }));
+  Qel::SetUserSettingsFile({});
+}
+
+namespace {
+
+// Double-clicks the row of the batch in the project explorer's grid, as the mouse would.
+void DoubleClickBatchRow(CProjectExplorerFrame& explorer, FormsController::IBatch* batch) {
+  CSuperGridView* grid = explorer.GetGrid();
+  ASSERT_NE(grid, nullptr);
+  CObjectItem* item = CObjectItem::FindItemByObject(CObjectItem::FromTreeItem(grid->GetRootItem()), batch, true);
+  ASSERT_NE(item, nullptr);
+  const int row = grid->FindItemRow(item);
+  ASSERT_GE(row, 0);
+  Qel::CRect rect;
+  ASSERT_TRUE(grid->GetItemRect(row, &rect, Wex::LVIR_LABEL));
+  const Wex::LPARAM at = Wex::MAKELPARAM(unsigned(rect.left + 4), unsigned((rect.top + rect.bottom) / 2));
+  grid->SendMessage(Wex::WM_LBUTTONDOWN, Wex::MK_LBUTTON, at);
+  grid->SendMessage(Wex::WM_LBUTTONUP, 0, at);
+  grid->SendMessage(Wex::WM_LBUTTONDBLCLK, Wex::MK_LBUTTON, at);
+  grid->SendMessage(Wex::WM_LBUTTONUP, 0, at);
+}
+
+}  // namespace
+
+TEST(MainFrameProject, ADoubleClickOnABatchRowShowsTheBatchInTheBatchExplorer) {
+  UseFreshSettings();
+  const QString project = MakeProject("Claims");
+  CStart start;
+  start.commandLine = "/Station:Admin";
+  EXPECT_TRUE(RunApp(start, [&](CLumoApp&) {
+    CMainFrame& frame = GetMainFrame();
+    ASSERT_TRUE(frame.OpenProjectByPath(project));
+    for (const bool test : {false, true}) {
+      SCOPED_TRACE(test ? "a test batch" : "a work batch");
+      frame.ShowBatchListWorkArea(test);
+      auto* explorer = dynamic_cast<CProjectExplorerFrame*>(frame.GetWorkAreaWindow());
+      ASSERT_NE(explorer, nullptr);
+      const Qel::CPtr<FormsController::IBatch> february = FindBatch(test, "February");
+      DoubleClickBatchRow(*explorer, february.Get());
+      // The explorer that was clicked goes away only after the click.
+      ASSERT_TRUE(QvTest::WaitUntil([&] { return ShownFrame() && ShownFrame()->GetWorkAreaKind() == WAK_Batch; }, 5000));
+      auto* shown = dynamic_cast<CBatchExplorerFrame*>(frame.GetWorkAreaWindow());
+      ASSERT_NE(shown, nullptr);
+      EXPECT_EQ(shown->GetBatch(), february.Get());
+      EXPECT_EQ(shown->IsTestBatchFrame(), test);
+      EXPECT_EQ(GetCurrentProject()->GetCurrentBatch(), february.Get());
+      EXPECT_TRUE(shown->GetGridView() || shown->GetThumbnailView());
+    }
+    ASSERT_TRUE(frame.CloseProject());
   }));
   Qel::SetUserSettingsFile({});
 }

@@ -10,6 +10,7 @@
 #include "Explorer/Items/BatchItems.h"
 #include "Frame/MainFrame.h"
 #include "Frame/PersistentObjectDataSource.h"
+#include "Explorer/BatchExplorerFrame.h"
 #include "Explorer/ProjectExplorerFrame.h"
 #include "Explorer/SuperGridView.h"
 #include "Frame/ShellSettings.h"
@@ -612,4 +613,26 @@ TEST_F(ProjectExplorer, ImportWithAScanningProfileScansIntoTheOneSelectedBatch) 
   }
   EXPECT_EQ(batch->GetDocumentCount(), before);
   store->DeleteProfile(profile);
+}
+
+TEST(ProjectExplorerAutomation, AScanAskedForFromOutsideGoesIntoTheShownBatch) {
+  UseSaneTestDevice();
+  AppTest::UseFreshSettings();
+  const QString folder = QvTest::NewTempDir();
+  AppTest::CStart start;
+  start.commandLine = "/Station:Admin";
+  EXPECT_TRUE(AppTest::RunApp(start, [&](CLumoApp& app) {
+    CMainFrame* frame = app.GetMainFrame();
+    ASSERT_TRUE(QvTest::WaitUntil([&] { return !app.IsSplashShown(); }, 10000));
+    frame->CreateNewProject(folder, "Scans");
+    const Qel::CPtr<IBatch> batch = GetCurrentProject()->GetWorkspace()->GetBatches()->AddNew("Tuesday");
+    frame->OpenBatch(batch.Get());
+    auto* explorer = dynamic_cast<CBatchExplorerFrame*>(frame->GetWorkAreaWindow());
+    ASSERT_TRUE(explorer);
+    // Two test devices: only the name given keeps the choice from being asked.
+    EXPECT_TRUE(frame->ScanWithScanner("test:1"));
+    EXPECT_EQ(batch->GetDocumentCount(), 1);
+    EXPECT_TRUE(explorer->GetPendingScannerName().IsEmpty()) << "the name holds for that one scan";
+  }));
+  Qel::SetUserSettingsFile({});
 }

@@ -149,7 +149,7 @@ TEST_F(TemplateThumbnailWindow, PaintsBandsCellsSelectionAndTheInsertionMark) {
   Click(PagePoint(0, 1));
   ASSERT_TRUE(m_view->IsPageMode());
   Grab();
-  QTRY_COMPARE(m_view->GetImages().GetCount(), 5);
+  ASSERT_TRUE(QvTest::WaitUntil([&] { return m_view->GetImages().GetCount() == 5; }, 5000));
   const QImage shot = Grab();
   shot.save(qEnvironmentVariable("QV_GRAB_DIR", QvTest::NewTempDir()) + "/pages-tab.png");
   // The picture of a cell is drawn from the page image; a selected one is veiled darker than an unselected one.
@@ -273,7 +273,7 @@ TEST_F(TemplateThumbnailWindow, SlowSecondClickRenamesInPlaceAndEscapeOrAnotherP
 
   Click(NamePoint(1));
   Click(NamePoint(1));
-  QTRY_VERIFY_WITH_TIMEOUT(m_view->GetRenameEditor() != nullptr, 3000);
+  ASSERT_TRUE(QvTest::WaitUntil([&] { return m_view->GetRenameEditor() != nullptr; }, 3000));
   QLineEdit* edit = m_view->GetRenameEditor();
   EXPECT_EQ(edit->text(), "S1");
   EXPECT_EQ(edit->maxLength(), 50);
@@ -544,7 +544,7 @@ TEST_F(TemplateThumbnailWindow, PicturesAreMadeAtIdleTimeVisibleOnesFirstAndNotW
   EXPECT_EQ(empty.pixelColor(PagePoint(0, 0) + QPoint(10, 10)), face);
   m_view->SetInputWaitingProbe([] { return false; });
   Grab();
-  QTRY_COMPARE(m_view->GetImages().GetCount(), 5);
+  ASSERT_TRUE(QvTest::WaitUntil([&] { return m_view->GetImages().GetCount() == 5; }, 5000));
   EXPECT_NE(Grab().pixelColor(PagePoint(0, 0) + QPoint(10, 10)), face);
 }
 
@@ -597,7 +597,7 @@ TEST_F(TemplateThumbnailWindow, LaysOutForTheWindowZoomsWithCtrlWheelAndOpensWha
 
 TEST_F(TemplateThumbnailWindow, SelectionWithoutTheFocusIsGreyAndADropAlwaysMoves) {
   Grab();
-  QTRY_COMPARE(m_view->GetImages().GetCount(), 5);
+  ASSERT_TRUE(QvTest::WaitUntil([&] { return m_view->GetImages().GetCount() == 5; }, 5000));
   Click(PagePoint(0, 0));
   const QRect caption = m_view->ContentToClient(Band(0)->GetCell(0)->GetCaptionRect()).adjusted(2, 2, -2, -2);
   const QColor highlight = Wex::ToQColor(Wex::GetSysColor(Wex::COLOR_HIGHLIGHT));
@@ -655,7 +655,7 @@ TEST_F(TemplateThumbnailWindow, KeysScrollTheFocusIntoViewAndTheWindowIsTitledBy
   EXPECT_EQ(m_view->GetFocusedPage(), Band(0)->GetCell(0));
   EXPECT_TRUE(m_view->IsFocusVisible());
   m_definition->SetName("Invoice");
-  QTRY_COMPARE(m_view->GetWindowText().Q(), QString("Invoice"));
+  ASSERT_TRUE(QvTest::WaitUntil([&] { return m_view->GetWindowText().Q() == QString("Invoice"); }, 5000));
 }
 
 TEST_F(TemplateThumbnailWindow, ShiftExtendsFromTheAnchorWithKeysAndSpaceToggles) {

@@ -3,11 +3,16 @@
 #include "EngineSync.h"
 #include "Explorer/Items/DocumentItems.h"
 #include "Explorer/SuperGridView.h"
+#include "Frame/LumoApp.h"
+#include "Frame/MainFrame.h"
 #include "Frame/ShellSettings.h"
 #include "QelError.h"
 #include "QelMessage.h"
 #include "QelSetup.h"
 #include "Views/MultiSelTreeView.h"
+
+#include <QCoreApplication>
+#include <QTimer>
 
 using namespace FormsController;
 
@@ -70,6 +75,20 @@ CBatchItem::~CBatchItem() {
   if (m_batch->IsDeleted()) m_processor->OnSourceDeleted();
   m_processor = nullptr;
   Collapse();
+}
+
+void CBatchItem::Open() {
+  const Qel::CPtr<FormsController::IBatch> batch = m_batch;
+  QTimer::singleShot(0, qApp, [batch] {
+    auto* app = dynamic_cast<CLumoApp*>(Wex::GetApp());
+    CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
+    if (!frame || batch->IsDeleted()) return;
+    try {
+      frame->OpenBatch(batch.Get());
+    } catch (const Qel::CException& e) {
+      e.Warning();
+    }
+  });
 }
 
 void CBatchItem::Rename(const Qel::CUnicodeString& text) {

@@ -51,6 +51,9 @@ public:
   TObjectItemKind GetKind() override { return OIK_Batch; }
   const char* GetContextMenuName() override;
   std::unique_ptr<CTreeItem> CreateChildItem(Qel::IObject* object) override;
+  // The main window shows the batch in its work area, once the event that asked for it is over: the work area
+  // that holds this item goes away with it.
+  void Open() override;
 
   FormsController::IBatch* GetBatch() const { return m_batch.Get(); }
 
