@@ -282,8 +282,9 @@ void WexQuitApp(int code) {
 bool WexIsQuitting() { return State().quitting; }
 
 void WexSetAppTitle(const Qel::CUnicodeString& title) {
+  // Only ours: as Qt's display name, the window system would append it to every title, and frames already
+  // compose their titles with it ("Project - Quorvant - Batch" would end in a second "— Quorvant").
   Qel::SetApplicationTitle(title);
-  QGuiApplication::setApplicationDisplayName(title);
 }
 
 Qel::CUnicodeString WexGetAppTitle() { return Qel::GetApplicationTitle(); }

@@ -359,6 +359,14 @@ void CSuperGridView::DrawItem(DRAWITEMSTRUCT* draw) {
     if (n == tree || !column) continue;
     COLORREF text = GetSysColor(COLOR_WINDOWTEXT), selectedText = GetSysColor(COLOR_HIGHLIGHTTEXT);
     if (column->predefined) listRow.GetCellColors(column->predefinedId, text, selectedText);
+    // The tree control highlights only the label; the selected text colour is meant for a highlighted
+    // ground, so the cells of a selected row get one too, or their text would vanish on the window colour.
+    if (selected && focus) {
+      Qel::CRect bounds;
+      GetSubItemRect(row, n, LVIR_BOUNDS, &bounds);
+      bounds.right = bounds.left + GetColumnWidth(n);
+      dc.FillSolidRect(bounds, GetSysColor(COLOR_HIGHLIGHT));
+    }
     dc.SetTextColor((selected && focus ? selectedText : text) & 0xFFFFFF);
     DrawCell(dc, row, n, listRow, *column);
   }
