@@ -7,6 +7,7 @@
 // collections whose members changed, and its reversal is put on the definition's undo stack.
 
 #include "DefinitionStore.h"
+#include "EngineDefinitionEdits.h"
 #include "EngineResults.h"
 #include "EngineModel.h"
 #include "FormStorage.h"
@@ -203,8 +204,8 @@ public:
   void SetFlagA(bool value) override { SetFlag(SF_FlagA, value); }
   bool GetFlagB() const override { return (m_row.flags & SF_FlagB) != 0; }
   void SetFlagB(bool value) override { SetFlag(SF_FlagB, value); }
-  bool IsReadOnly() const override { return (m_row.flags & SF_ReadOnly) != 0; }
-  void SetReadOnly(bool readOnly) override { SetFlag(SF_ReadOnly, readOnly); }
+  bool IsReadOnly() const { return (m_row.flags & SF_ReadOnly) != 0; }
+  void SetReadOnly(bool readOnly) { SetFlag(SF_ReadOnly, readOnly); }
 
 private:
   void SetFlag(int flag, bool value);
@@ -226,7 +227,9 @@ public:
   CDefinition& Definition() const { return Live(); }
 };
 
-class CTemplateBlock : public CDefinitionPart<ITemplateBlock, CBlockRow>, public IPersistentObject {
+class CTemplateBlock : public CDefinitionPart<ITemplateBlock, CBlockRow>,
+                       public IPersistentObject,
+                       public ITemplateBlockMoves {
 public:
   using CDefinitionPart::CDefinitionPart;
   Qel::CPtr<IPersistentReference> GetReference() override;
@@ -358,7 +361,7 @@ public:
   void RemovePage(IPageTemplate* page) override;
 };
 
-class CTemplateBlocks : public CRowCollection<ITemplateBlock, ITemplateBlocks> {
+class CTemplateBlocks : public CRowCollection<ITemplateBlock, ITemplateBlocks>, public ITemplateBlocksCreation {
 public:
   using CRowCollection::CRowCollection;
   Qel::CPtr<IPageTemplate> GetPageTemplate() const override;
@@ -2116,6 +2119,30 @@ Qel::CPtr<IDocumentTemplatesDB> CreateDocumentTemplatesDB(CProjectContext* conte
   auto list = Qel::MakeObject<CDefinitionsDB>(context, owner);
   list->Load();
   return Qel::CPtr<IDocumentTemplatesDB>(list.Get());
+}
+
+bool IsSectionReadOnly(ISectionTemplate* section) {
+  auto* own = dynamic_cast<CSectionNode*>(section);
+  if (!own) Qel::GenerateInternalError();
+  return own->IsReadOnly();
+}
+
+void SetSectionReadOnly(ISectionTemplate* section, bool readOnly) {
+  auto* own = dynamic_cast<CSectionNode*>(section);
+  if (!own) Qel::GenerateInternalError();
+  own->SetReadOnly(readOnly);
+}
+
+ITemplateBlockMoves* BlockMoves(ITemplateBlock* block) {
+  auto* moves = dynamic_cast<ITemplateBlockMoves*>(block);
+  if (!moves) Qel::GenerateInternalError();
+  return moves;
+}
+
+ITemplateBlocksCreation* BlockCreation(ITemplateBlocks* blocks) {
+  auto* creation = dynamic_cast<ITemplateBlocksCreation*>(blocks);
+  if (!creation) Qel::GenerateInternalError();
+  return creation;
 }
 
 }  // namespace FormsController

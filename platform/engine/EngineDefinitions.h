@@ -44,28 +44,19 @@ bool IsValidTemplateNodeType(int type);
 
 // The kinds of blocks on a page template.
 enum TTemplateBlockType {
-  TBT_Separator = 0,
-  TBT_Anchor = 1,
-  TBT_StaticText = 2,
   TBT_Text = 3,
-  TBT_Barcode = 4,
   TBT_Checkmark = 5,
   TBT_CheckmarkGroup = 6,
   TBT_Picture = 7,
   TBT_Table = 8,
   TBT_Group = 9,
   TBT_PageTemplate = 10,
-  TBT_AnchorBarcode = 11,
-  TBT_Exclusion = 12,
 };
-// The kinds of blocks that stand alone, without a field: separators, anchors, static texts, anchor barcodes,
-// exclusion areas and pictures that are not read.
-bool IsUnboundBlockType(int blockType);
 // The block kind of a field kind; sections and the document have none (internal error).
 int BlockTypeOfNodeType(int nodeType);
 
 // Section flags.
-enum TSectionFlag { SF_FlagA = 1, SF_FlagB = 2, SF_ReadOnly = 4 };
+enum TSectionFlag { SF_FlagA = 1, SF_FlagB = 2 };
 
 class ITemplateNode : public virtual Qel::IObject {
 public:
@@ -132,9 +123,6 @@ public:
   virtual void SetFlagA(bool value) = 0;
   virtual bool GetFlagB() const = 0;
   virtual void SetFlagB(bool value) = 0;
-  // The blocks of a read-only section are shown but are neither created, changed nor deleted.
-  virtual bool IsReadOnly() const = 0;
-  virtual void SetReadOnly(bool readOnly) = 0;
 };
 
 // Which picture of a page template is asked for.
@@ -194,13 +182,6 @@ public:
   virtual void SetRegion(const Qel::CArray<Qel::CRect>& region) = 0;
   // Moves the block and the blocks inside it.
   virtual void MoveBy(int dx, int dy) = 0;
-  // Puts the block (with the blocks inside it) at the end of a group's or checkmark group's blocks on the same page
-  // template; null puts it on the page itself. A field whose every block then lies in the group's field (or on the
-  // page level of its section) moves there too.
-  virtual void MoveToGroup(ITemplateBlock* group) = 0;
-  // Puts the block (with the blocks inside it) at the end of another page template's own blocks of the same
-  // definition, at the same place.
-  virtual void MoveToPageTemplate(IPageTemplate* page) = 0;
   virtual bool IsDeleted() const = 0;
 };
 
@@ -214,13 +195,6 @@ public:
                                                 const Qel::CUnicodeString& name) = 0;
   // Another block of an existing field of the definition.
   virtual Qel::CPtr<ITemplateBlock> CreateForField(ITemplateNode* field, const Qel::CArray<Qel::CRect>& region) = 0;
-  // A block without field (IsUnboundBlockType) at the end.
-  virtual Qel::CPtr<ITemplateBlock> CreateBlock(int blockType, const Qel::CArray<Qel::CRect>& region) = 0;
-  // A copy of a block of the definition here, with the region: a block without field is copied as it is; a field's
-  // block gets a new field of the same kind, data type and languages, named as asked when that name is free and
-  // otherwise by the engine.
-  virtual Qel::CPtr<ITemplateBlock> CreateCopy(ITemplateBlock* source, const Qel::CArray<Qel::CRect>& region,
-                                               const Qel::CUnicodeString& name) = 0;
   // Deletes the block and the blocks inside it; the fields stay.
   virtual void RemoveBlock(ITemplateBlock* block) = 0;
 };

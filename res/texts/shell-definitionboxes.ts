@@ -62,5 +62,21 @@
         <source>Creating the block...</source>
         <translation>Creating the block...</translation>
     </message>
+    <message id="MSG_SH_OUTLINE_NAME_PROMPT">
+        <source>Drag a frame around the caption whose text names the selected field.</source>
+        <translation>Drag a frame around the caption whose text names the selected field.</translation>
+    </message>
+    <message id="MSG_SH_OUTLINE_TEXT_PROMPT">
+        <source>Drag a frame around the text to copy it to the clipboard.</source>
+        <translation>Drag a frame around the text to copy it to the clipboard.</translation>
+    </message>
+    <message id="MSG_SH_DETECTING_BLOCK_NAME">
+        <source>Reading the field's name...</source>
+        <translation>Reading the field's name...</translation>
+    </message>
+    <message id="MSG_SH_DETECTING_IMAGE_TEXT">
+        <source>Reading the text...</source>
+        <translation>Reading the text...</translation>
+    </message>
 </context>
 </TS>

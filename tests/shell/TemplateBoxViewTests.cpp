@@ -7,14 +7,18 @@
 #include "BoxViews/BoxViewSettings.h"
 #include "BoxViews/Boxes/TemplateBlockBox.h"
 #include "BoxViews/Operations/TemplateBoxesDragOperation.h"
+#include "BoxViews/Operations/TemplateTextOperations.h"
 #include "BoxViews/Pages/TemplatePage.h"
 #include "BoxViews/Tools/TemplateTools.h"
 #include "BoxViews/Views/TemplateBoxView.h"
 #include "Frame/PersistentObjectDataSource.h"
+#include "Shared/ObjectSelector.h"
 #include "ImageServices.h"
 #include "TestSupport.h"
 
+#include <QClipboard>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QPainter>
 #include <QTest>
@@ -45,9 +49,16 @@ QString SaveImage(const QString& folder, const QString& name, int dpi, QSize siz
   return path;
 }
 
-// The page-layout pane of the definition editor as far as the view asks it.
-class CPaneHost : public ITemplateBoxViewHost {
+// The definition editor's frame with its page-layout pane, as far as the view asks them: the frame shows the
+// selection an undo step brings back by selecting the boxes of its objects.
+class CPaneHost : public Wex::CWindow, public IObjectSelector, public ITemplateBoxViewHost {
 public:
+  CPaneHost() { Create(nullptr, Qel::CRect(0, 0, 1400, 1000)); }
+  void SelectObjects(const Qel::CArray<Qel::CPtr<Qel::IObject>>& objects) override {
+    if (view) view->SelectObjects(objects);
+  }
+  void OnSelectionChanged() override {}
+  void LockSelectionNotify(bool) override {}
   void UpdateToolBarBands() override { ++bandUpdates; }
   bool DeleteTemplateNodes(const Qel::CArray<Qel::CPtr<ITemplateNode>>& nodes) override {
     QStringList names;
@@ -56,6 +67,7 @@ public:
     return agree;
   }
   void SyncSelection(Qel::IObject* object) override { synced.push_back(Qel::CPtr<Qel::IObject>(object)); }
+  CTemplateBoxView* view = nullptr;
   int bandUpdates = 0;
   bool agree = true;
   QStringList asked;
@@ -79,11 +91,12 @@ protected:
     alpha = blocks->CreateField(TNT_Text, {kAlpha}, "Alpha");
     group = blocks->CreateField(TNT_Group, {kGroup}, "Group");
     charlie = group->GetChildBlocks()->CreateField(TNT_Text, {kCharlie}, "Charlie");
-    anchor = blocks->CreateBlock(TBT_Anchor, {kAnchor});
+    anchor = BlockCreation(blocks.Get())->CreateBlock(TBT_Anchor, {kAnchor});
 
     undo = Qel::CheckedCast<IUndoable>(definition)->GetUndoStack();
     view = std::make_unique<CTemplateBoxView>(&host, &settings);
-    view->Create(nullptr);
+    view->Create(host.GetSafeHwnd());
+    host.view = view.get();
     view->GetSafeHwnd()->resize(1400, 1000);
     // One image pixel per content pixel.
     settings.SetScaleRatio(Qel::rational(kDpi, view->GetScreenResolution()));
@@ -94,6 +107,7 @@ protected:
   }
   void TearDown() override {
     view->ReleaseTemplate();
+    host.view = nullptr;
     if (view->IsWindow()) view->DestroyWindow();
     view.reset();
   }
@@ -171,7 +185,8 @@ TEST_F(TemplateBoxViewTest, BoxesMirrorTheBlocksWithTheirKindsTipsAndColours) {
                {TBT_StaticText, "Static text", false, true}, {TBT_Picture, "Picture", false, false},
                {TBT_AnchorBarcode, "Anchor barcode", false, true}, {TBT_Exclusion, "Exclusion area", true, true}};
   for (const auto& kind : kinds) {
-    Qel::CPtr<ITemplateBlock> block = second->GetBlocks()->CreateBlock(kind.type, {CRect(100, 100, 200, 200)});
+    Qel::CPtr<ITemplateBlock> block =
+        BlockCreation(second->GetBlocks().Get())->CreateBlock(kind.type, {CRect(100, 100, 200, 200)});
     CTemplateBlockBox* box = BoxOf(block);
     ASSERT_TRUE(box) << kind.type;
     Qel::CUnicodeString tip;
@@ -327,9 +342,9 @@ TEST_F(TemplateBoxViewTest, AFieldDraggedFromTheTreeIsAcceptedOnlyWhereItsBlockC
     auto data = source(c.objects);
     EXPECT_EQ(view->GetFieldDropEffect(data.get(), c.at), c.effect) << c.name;
   }
-  section->SetReadOnly(true);
+  SetSectionReadOnly(section.Get(), true);
   EXPECT_EQ(view->GetFieldDropEffect(source({loose.Get()}).get(), onPage), Wex::DROPEFFECT_NONE) << "read-only";
-  section->SetReadOnly(false);
+  SetSectionReadOnly(section.Get(), false);
 
   // Played as the platform delivers a drag: the drop gives the field a 50 × 50 block at the point, one undo step.
   CPersistentObjectDataSource dragged;
@@ -399,7 +414,7 @@ TEST_F(TemplateBoxViewTest, TheMoveCheckKeepsABlockWhollyOnOnePageAndTheMoveFind
   EXPECT_EQ(charlie->GetField()->GetParent().Get(), static_cast<ITemplateNode*>(section.Get()));
 
   // A read-only section's blocks stay where they are.
-  section->SetReadOnly(true);
+  SetSectionReadOnly(section.Get(), true);
   EXPECT_FALSE(view->CanMoveBlocks({BoxOf(alpha)}, 10, 10));
   view->SelectOnly(BoxOf(alpha));
   Wex::MSG right;
@@ -652,4 +667,198 @@ TEST_F(TemplateBoxViewTest, SelectByTypeAndDoubleClickTellThePane) {
   ASSERT_EQ(host.synced.size(), 2u);
   EXPECT_FALSE(host.synced[0]);
   EXPECT_EQ(host.synced[1].Get(), static_cast<Qel::IObject*>(alpha->GetField().Get()));
+}
+
+TEST_F(TemplateBoxViewTest, ACutMarksOneBlockUntilItIsPastedOrTheClipboardChanges) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  const QString cutMime = Wex::GetClipboardFormatMimeType(Wex::RegisterClipboardFormat("PELLOMAR_BOXVIEW_CUTTED_BLOCKS"));
+  view->SelectOnly(BoxOf(alpha));
+  BoxOf(charlie)->SetSelected(true);
+  EXPECT_FALSE(Enabled(CTemplateBoxView::ID_EDIT_CUT)) << "one block at a time";
+  view->SelectOnly(BoxOf(alpha));
+  Command(CTemplateBoxView::ID_EDIT_CUT);
+  EXPECT_EQ(view->GetCutBlock(), alpha);
+  EXPECT_FALSE(BoxOf(alpha)->IsEnabled());
+  EXPECT_EQ(view->GetSelectedCount(), 0);
+  const QByteArray token = clipboard->mimeData()->data(cutMime);
+  EXPECT_EQ(token.size(), 8) << "a token, not an address";
+  EXPECT_TRUE(Enabled(CTemplateBoxView::ID_EDIT_PASTE));
+
+  // Someone else takes the clipboard: the cut ends.
+  clipboard->setText("elsewhere");
+  EXPECT_FALSE(view->GetCutBlock());
+  EXPECT_TRUE(BoxOf(alpha)->IsEnabled());
+
+  // A token that is not ours is ignored.
+  view->SelectOnly(BoxOf(alpha));
+  Command(CTemplateBoxView::ID_EDIT_CUT);
+  EXPECT_NE(clipboard->mimeData()->data(cutMime), token) << "every cut draws a new token";
+  const QByteArray own = clipboard->mimeData()->data(cutMime);
+  view->PasteCutBlock(At(second, 100, 100));
+  EXPECT_EQ(alpha->GetPageTemplate(), second) << "pasted: the block moves to the point";
+  EXPECT_EQ(alpha->GetRegion().front(), CRect(100, 100, 700, 220));
+  EXPECT_FALSE(view->GetCutBlock());
+  EXPECT_TRUE(BoxOf(alpha)->IsEnabled());
+  undo->Undo();
+  EXPECT_EQ(alpha->GetPageTemplate(), first);
+
+  view->SelectOnly(BoxOf(charlie));
+  Command(CTemplateBoxView::ID_EDIT_CUT);
+  auto* forged = new QMimeData;
+  QByteArray other = clipboard->mimeData()->data(cutMime);
+  other[0] = char(other[0] ^ 1);
+  forged->setData(cutMime, other);
+  const Qel::CPtr<ITemplateBlock> cut = view->GetCutBlock();
+  clipboard->setMimeData(forged);
+  EXPECT_FALSE(view->GetCutBlock()) << "another token on the clipboard ends the cut";
+  view->PasteAt(At(second, 100, 100));
+  EXPECT_EQ(charlie->GetPageTemplate(), first);
+  (void)own;
+  (void)cut;
+
+  // A read-only section cuts nothing.
+  SetSectionReadOnly(section.Get(), true);
+  view->SelectOnly(BoxOf(alpha));
+  EXPECT_FALSE(Enabled(CTemplateBoxView::ID_EDIT_CUT));
+}
+
+TEST_F(TemplateBoxViewTest, CopiedBlocksArePastedScaledToThePageAndInsideIt) {
+  Qel::CPtr<IPageTemplate> coarse =
+      section->GetPageTemplates()->AddNew(SaveImage(project.folder, "coarse.png", 150, QSize(620, 450)));
+  view->SelectOnly(BoxOf(group));
+  Command(CTemplateBoxView::ID_EDIT_COPY);
+  EXPECT_EQ(view->GetSelectedCount(), 2) << "the group's blocks are copied with it";
+  ASSERT_TRUE(Enabled(CTemplateBoxView::ID_EDIT_PASTE));
+  view->PasteAt(PageOf(coarse)->ImageToView(CPoint(100, 50)));
+  ASSERT_EQ(coarse->GetBlocks()->GetCount(), 1);
+  Qel::CPtr<ITemplateBlock> pasted = coarse->GetBlocks()->GetAt(0);
+  EXPECT_EQ(pasted->GetRegion().front(), CRect(100, 50, 300, 310)) << "300 to 150 dpi halves the size";
+  ASSERT_EQ(pasted->GetChildBlocks()->GetCount(), 1);
+  EXPECT_EQ(pasted->GetChildBlocks()->GetAt(0)->GetRegion().front(), CRect(125, 85, 275, 140));
+  EXPECT_EQ(view->GetSelectedCount(), 2);
+  undo->Undo();
+  EXPECT_EQ(coarse->GetBlocks()->GetCount(), 0);
+
+  // Near the bottom-right corner the paste is pushed inside the page.
+  view->SelectOnly(BoxOf(alpha));
+  Command(CTemplateBoxView::ID_EDIT_COPY);
+  view->PasteAt(At(second, 1200, 880));
+  ASSERT_EQ(second->GetBlocks()->GetCount(), 1);
+  EXPECT_EQ(second->GetBlocks()->GetAt(0)->GetRegion().front(), CRect(640, 780, 1240, 900));
+  EXPECT_NE(second->GetBlocks()->GetAt(0)->GetField(), alpha->GetField()) << "a copy gets a field of its own";
+
+  // Both formats on the clipboard: the references win over a cut.
+  view->SelectOnly(BoxOf(charlie));
+  Command(CTemplateBoxView::ID_EDIT_CUT);
+  QMimeData* both = new QMimeData;
+  for (const QString& format : QGuiApplication::clipboard()->mimeData()->formats())
+    both->setData(format, QGuiApplication::clipboard()->mimeData()->data(format));
+  CPersistentObjectDataSource refs;
+  refs.AddObject(Qel::CheckedCast<IPersistentObject>(anchor)->GetReference().Get());
+  QByteArray bytes;
+  ASSERT_TRUE(refs.OnRenderData(refs.GetClipboardFormat(), bytes));
+  both->setData(Wex::GetClipboardFormatMimeType(refs.GetClipboardFormat()), bytes);
+  QGuiApplication::clipboard()->setMimeData(both);
+  const int before = second->GetBlocks()->GetCount();
+  view->PasteAt(At(second, 300, 300));
+  EXPECT_EQ(second->GetBlocks()->GetCount(), before + 1);
+  EXPECT_EQ(second->GetBlocks()->GetAt(before)->GetBlockType(), TBT_Anchor);
+  EXPECT_EQ(charlie->GetPageTemplate(), first);
+}
+
+TEST_F(TemplateBoxViewTest, ForeignOrDamagedClipboardDataPastesNothing) {
+  const QString mime = Wex::GetClipboardFormatMimeType(CPersistentObjectDataSource().GetClipboardFormat());
+  Qel::CPtr<IDocumentTemplate> foreign = project.workspace->GetDocumentDefinitions()->AddNew("Foreign");
+  Qel::CPtr<ISectionTemplate> foreignSection = AsSection(foreign->GetTemplateNodes()->GetAt(0));
+  Qel::CPtr<IPageTemplate> foreignPage =
+      foreignSection->GetPageTemplates()->AddNew(SaveImage(project.folder, "foreign.png", kDpi));
+  Qel::CPtr<ITemplateBlock> foreignBlock = foreignPage->GetBlocks()->CreateField(TNT_Text, {kAlpha}, "F");
+  CPersistentObjectDataSource refs;
+  refs.AddObject(Qel::CheckedCast<IPersistentObject>(foreignBlock)->GetReference().Get());
+  QByteArray good;
+  ASSERT_TRUE(refs.OnRenderData(refs.GetClipboardFormat(), good));
+  QByteArray huge = good;
+  huge[0] = char(0x7f);
+  huge[3] = char(0x7f);
+  const std::vector<std::pair<const char*, QByteArray>> cases = {
+      {"another definition's block", good},
+      {"a count far beyond the bytes", huge},
+      {"a cut-off record", good.left(good.size() / 2)},
+      {"garbage", QByteArray("\x01\x00\x00\x00garbage garbage", 19)},
+      {"empty", QByteArray()},
+  };
+  for (const auto& [name, bytes] : cases) {
+    auto* data = new QMimeData;
+    data->setData(mime, bytes);
+    QGuiApplication::clipboard()->setMimeData(data);
+    view->PasteAt(At(second, 100, 100));
+    EXPECT_EQ(second->GetBlocks()->GetCount(), 0) << name;
+  }
+  EXPECT_FALSE(undo->CanUndo()) << "nothing recorded";
+}
+
+TEST_F(TemplateBoxViewTest, ACaptionReadByTheRecogniserNamesTheSelectedField) {
+  // A form with printed captions, read by the real recogniser.
+  QImage image(2000, 900, QImage::Format_Grayscale8);
+  image.fill(Qt::white);
+  image.setDotsPerMeterX(qRound(kDpi / 0.0254));
+  image.setDotsPerMeterY(qRound(kDpi / 0.0254));
+  const QString fifty = QString("ABCDEFGHIJ").repeated(5);
+  const struct {
+    int y;
+    QString text;
+  } lines[] = {{100, "  Customer Name  "}, {250, "Total:"}, {400, fifty}, {550, fifty + "K"}};
+  {
+    QPainter painter(&image);
+    QFont font("DejaVu Sans Mono");
+    font.setPixelSize(34);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    for (const auto& line : lines) painter.drawText(QPoint(60, line.y + 45), line.text);
+  }
+  const QString path = QDir(project.folder).filePath("captions.png");
+  ASSERT_TRUE(image.save(path, "png"));
+  Qel::CPtr<IPageTemplate> form = section->GetPageTemplates()->AddNew(path);
+  Qel::CPtr<ITemplateBlock> field = form->GetBlocks()->CreateField(TNT_Text, {CRect(1300, 100, 1900, 160)}, "F1");
+  view->ShowPageTemplate(form.Get());
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher switcher(&messages);
+  auto suggest = [&](int y) {
+    view->SelectOnly(BoxOf(field));
+    CSuggestNameDragOperation operation(view.get(), At(form, 40, y - 20));
+    Drag(operation, At(form, 1150, y + 75));
+    return field->GetField()->GetName().Q();
+  };
+  const struct {
+    int y;
+    const char* name;
+    bool refused;
+  } cases[] = {{100, "Customer Name", false}, {250, "Customer Name", true}, {700, "Customer Name", true},
+               {550, "Customer Name", true}};
+  for (const auto& c : cases) {
+    messages.Clear();
+    EXPECT_EQ(suggest(c.y), c.name) << c.y;
+    EXPECT_EQ(messages.Records().size(), c.refused ? 1u : 0u) << c.y;
+    EXPECT_TRUE(BoxOf(field)->IsSelected()) << "the selection stays";
+  }
+  EXPECT_EQ(suggest(400), fifty) << "fifty characters are a name";
+  undo->Undo();
+  EXPECT_EQ(field->GetField()->GetName().Q(), "Customer Name");
+  undo->Undo();
+  EXPECT_EQ(field->GetField()->GetName().Q(), "F1") << "each rename is one step";
+
+  // Two boxes selected: the name drag does not start.
+  view->SelectOnly(BoxOf(field));
+  BoxOf(alpha)->SetSelected(true);
+  CSuggestNameDragOperation refused(view.get(), At(form, 40, 80));
+  EXPECT_FALSE(refused.CanBegin());
+
+  // The copy tool puts what it reads on the clipboard; an empty area leaves the clipboard alone.
+  QGuiApplication::clipboard()->setText("before");
+  CCopyImageTextOperation empty(view.get(), At(form, 40, 680));
+  Drag(empty, At(form, 1150, 775));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
+  CCopyImageTextOperation copy(view.get(), At(form, 40, 80));
+  Drag(copy, At(form, 1150, 175));
+  EXPECT_EQ(QGuiApplication::clipboard()->text().trimmed(), "Customer Name");
 }

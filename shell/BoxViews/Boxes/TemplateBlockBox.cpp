@@ -65,7 +65,7 @@ void CTemplateBlockBox::CreateChildBoxes() {
 bool CTemplateBlockBox::IsReadOnly() const {
   const Qel::CPtr<IPageTemplate> page = m_block->GetPageTemplate();
   const Qel::CPtr<ISectionTemplate> section = page ? page->GetSection() : nullptr;
-  return section && section->IsReadOnly();
+  return section && IsSectionReadOnly(section.Get());
 }
 
 void CTemplateBlockBox::Update() {
@@ -127,14 +127,11 @@ void CTemplateBlockBox::MoveBy(int dx, int dy) {
 
 void CTemplateBlockBox::Delete() {
   const Qel::CPtr<ITemplateBlock> block = m_block;
-  // The field (and what holds it) stays alive until the engine has finished removing the block.
+  // The field (and what holds it) stays alive until the engine has finished removing the block, which destroys
+  // this box.
   const Qel::CPtr<ITemplateNode> field = block->GetField();
   const Qel::CPtr<ITemplateNode> holder = field ? field->GetParent() : nullptr;
-  Qel::CPtr<ITemplateBlocks> container;
-  if (auto* parent = dynamic_cast<CTemplateBlockBox*>(GetParent()))
-    container = parent->GetBlock()->GetChildBlocks();
-  else if (GetParent() && GetParent()->GetKind() == BK_PageContent)
-    container = Qel::CheckedCast<IPageTemplate>(GetParent()->GetObject())->GetBlocks();
+  const Qel::CPtr<ITemplateBlocks> container = block->GetContainer();
   if (!container) Qel::GenerateInternalError();
   container->RemoveBlock(block.Get());
 }

@@ -5,7 +5,7 @@
 // the view's field-block mode, the others in its anchor mode.
 
 #include "BoxViews/Boxes/BaseBox.h"
-#include "EngineDefinitions.h"
+#include "EngineDefinitionEdits.h"
 #include "Shared/CollectionNotifyImpl.h"
 
 class CTemplatePage;

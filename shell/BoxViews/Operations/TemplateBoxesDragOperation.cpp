@@ -241,9 +241,9 @@ void CTemplateGroupBoxResizeOperation::Commit() {
   const Qel::CArray<Qel::CRect> region = group->GetRegion();
   const Qel::CPtr<ITemplateBlock> parent = group->GetParentBlock();
   for (const auto& member : old)
-    if (!RegionContains(region, member->GetRegion())) member->MoveToGroup(parent.Get());
+    if (!RegionContains(region, member->GetRegion())) BlockMoves(member.Get())->MoveToGroup(parent.Get());
   for (const auto& member : joining)
-    if (member->GetParentBlock() != group) member->MoveToGroup(group.Get());
+    if (member->GetParentBlock() != group) BlockMoves(member.Get())->MoveToGroup(group.Get());
   step.CommitKeepSelection(false);
 }
 
@@ -333,7 +333,7 @@ void CCreateTemplateBlockOperation::Commit() {
 Qel::CPtr<ITemplateBlock> CCreateTemplateBlockOperation::CreateBlock(const Qel::CArray<Qel::CRect>& region) {
   auto* page = dynamic_cast<CTemplatePage*>(m_view->GetCurrentPage());
   if (!page || !page->GetPageTemplate()) Qel::GenerateInternalError();
-  if (page->GetPageTemplate()->GetSection()->IsReadOnly()) Qel::GenerateInternalError();
+  if (IsSectionReadOnly(page->GetPageTemplate()->GetSection().Get())) Qel::GenerateInternalError();
   Qel::CPtr<ITemplateBlocks> target = page->GetPageTemplate()->GetBlocks();
   // Anchor-like blocks always lie on the page; a field drawn inside a group belongs to it.
   if (!IsAnchorLikeBlockType(m_blockType))
@@ -342,7 +342,7 @@ Qel::CPtr<ITemplateBlock> CCreateTemplateBlockOperation::CreateBlock(const Qel::
   if (!target) Qel::GenerateInternalError();
   Wex::CWaitCursor wait(Qel::CMessage("MSG_SH_AUTODETECT_FIELD_NAME"));
   Qel::CPtr<ITemplateBlock> block = IsUnboundBlockType(m_blockType) && m_blockType != TBT_Picture
-                                        ? target->CreateBlock(m_blockType, region)
+                                        ? BlockCreation(target.Get())->CreateBlock(m_blockType, region)
                                         : target->CreateField(NodeTypeOfBlockType(m_blockType), region, {});
   if (!block) Qel::GenerateInternalError();
   return block;
@@ -397,6 +397,6 @@ Qel::CPtr<ITemplateBlock> CCreateTemplateGroupBlockOperation::CreateBlock(const 
   m_members.clear();
   const Qel::CPtr<ITemplateBlock> group = CCreateTemplateBlockOperation::CreateBlock(region);
   if (!group) Qel::GenerateInternalError();
-  for (const auto& member : members) member->MoveToGroup(group.Get());
+  for (const auto& member : members) BlockMoves(member.Get())->MoveToGroup(group.Get());
   return group;
 }

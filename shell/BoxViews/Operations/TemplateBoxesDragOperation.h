@@ -5,7 +5,7 @@
 
 #include "BoxViews/Operations/BoxesDragOperation.h"
 #include "BoxViews/Tools/BoxesTool.h"
-#include "EngineDefinitions.h"
+#include "EngineDefinitionEdits.h"
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 // with its place in the section, with a box for each block that follows the engine's block collection.
 
 #include "BoxViews/Pages/BasePage.h"
-#include "EngineDefinitions.h"
+#include "EngineDefinitionEdits.h"
 #include "Shared/CollectionNotifyImpl.h"
 
 class CTemplatePage : public CPage, public CCollectionNotifyImpl<FormsController::ITemplateBlock> {

@@ -3,6 +3,7 @@
 #include "BoxViews/Boxes/BaseBox.h"
 #include "BoxViews/Operations/BoxesDragOperation.h"
 #include "BoxViews/Operations/TemplateBoxesDragOperation.h"
+#include "BoxViews/Operations/TemplateTextOperations.h"
 #include "BoxViews/Pages/TemplatePage.h"
 #include "BoxViews/Views/TemplateBoxView.h"
 #include "Tools/ModifierKeys.h"
@@ -51,7 +52,7 @@ std::unique_ptr<CDragOperation> CTemplateBoxCreateTool::CreateDragOperation(cons
       return std::make_unique<CBoxPartChangeOperation>(m_view, point, selected);
   }
   auto* page = dynamic_cast<CTemplatePage*>(m_view->PageAt(point.x, point.y, false));
-  if (!page || page->GetPageTemplate()->GetSection()->IsReadOnly()) return nullptr;
+  if (!page || IsSectionReadOnly(page->GetPageTemplate()->GetSection().Get())) return nullptr;
   if (m_blockType == TBT_Group || m_blockType == TBT_CheckmarkGroup)
     return std::make_unique<CCreateTemplateGroupBlockOperation>(m_templateView, point, m_blockType);
   return std::make_unique<CCreateTemplateBlockOperation>(m_templateView, point, m_blockType);
@@ -68,4 +69,6 @@ void AddTemplateCreateTools(CTemplateBoxView* view) {
                {0x9F1D, -1}};
   for (const auto& tool : tools)
     view->AddTool(std::make_unique<CTemplateBoxCreateTool>(view, tool.command, tool.type));
+  view->AddTool(std::make_unique<CCopyImageTextTool>(view));
+  view->AddTool(std::make_unique<CSuggestTemplateBoxNameTool>(view));
 }

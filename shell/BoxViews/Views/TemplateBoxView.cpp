@@ -8,6 +8,7 @@
 #include "QelMessage.h"
 #include "Tools/GDIStorage.h"
 #include "Tools/SelectionUndo.h"
+#include "WexApp.h"
 
 #include <QCursor>
 #include <QPainter>
@@ -372,6 +373,12 @@ void CTemplateBoxView::SelectTemplateNodeBoxes(ITemplateNode* field, bool desele
   ScrollToSelection();
 }
 
+void CTemplateBoxView::SelectObjects(const Qel::CArray<Qel::CPtr<Qel::IObject>>& objects) {
+  DeselectAll();
+  for (const auto& object : objects)
+    if (CBox* box = FindBoxByObject(object)) box->SetSelected(true);
+}
+
 void CTemplateBoxView::ExtendSelectionToChildren() {
   const std::vector<CBox*> selection = [&] {
     std::vector<CBox*> boxes;
@@ -458,7 +465,7 @@ void CTemplateBoxView::DrawOverlay(Wex::HDC dc) {
 
 Wex::DROPEFFECT CTemplateBoxView::GetFieldDropEffect(const CPersistentObjectDataSource* source,
                                                      const Qel::CPoint& client) const {
-  if (!m_section || m_section->IsReadOnly()) return Wex::DROPEFFECT_NONE;
+  if (!m_section || IsSectionReadOnly(m_section.Get())) return Wex::DROPEFFECT_NONE;
   if (!source || source->GetReferences().GetSize() != 1) return Wex::DROPEFFECT_NONE;
   const Qel::CPtr<IPersistentReference>& reference = source->GetReferences()[0];
   if (!reference || reference->GetKind() != PK_TemplateNode) return Wex::DROPEFFECT_NONE;
@@ -574,7 +581,7 @@ bool CTemplateBoxView::CanMoveBlocks(const std::vector<CBox*>& boxes, int cx, in
     auto* own = static_cast<CTemplatePage*>(box->GetPage());
     const Qel::CPtr<ISectionTemplate> from = own->GetPageTemplate()->GetSection();
     const Qel::CPtr<ISectionTemplate> to = target->GetPageTemplate()->GetSection();
-    if (from != to && (from->IsReadOnly() || to->IsReadOnly())) return false;
+    if (from != to && (IsSectionReadOnly(from.Get()) || IsSectionReadOnly(to.Get()))) return false;
     const Qel::CPoint topLeft = target->ViewToImage(moved.TopLeft());
     const Qel::CRect bounds = box->GetImageBoundingRect();
     const Qel::CPtr<ITemplateBlock> block = blockBox->GetBlock();
@@ -633,11 +640,11 @@ void CTemplateBoxView::MoveBlocks(const Qel::CArray<Qel::CPtr<ITemplateBlock>>& 
       destination = group;
     else if (group && groupField && groupField == containerField)
       destination = group;
-    if (own != target) block->MoveToPageTemplate(targetTemplate.Get());
+    if (own != target) BlockMoves(block.Get())->MoveToPageTemplate(targetTemplate.Get());
     block->MoveBy(dx, dy);
     if (container && !canLeave && RegionContains(container->GetRegion(), region)) continue;
     const Qel::CPtr<ITemplateBlock> now = block->GetParentBlock();
-    if (destination.Get() != now.Get()) block->MoveToGroup(destination.Get());
+    if (destination.Get() != now.Get()) BlockMoves(block.Get())->MoveToGroup(destination.Get());
   }
 }
 
@@ -698,7 +705,8 @@ void CTemplateBoxView::CopyBoxes(const std::vector<CBox*>& boxes, int cx, int cy
       const Qel::CPtr<ITemplateBlock> group = FindEnclosingGroup(box->GetPage(), region, source.block->GetBlockType());
       container = group && group->GetField() ? group->GetChildBlocks() : source.block->GetPageTemplate()->GetBlocks();
     }
-    const Qel::CPtr<ITemplateBlock> copy = container->CreateCopy(source.block.Get(), region, source.block->GetName());
+    const Qel::CPtr<ITemplateBlock> copy =
+        BlockCreation(container.Get())->CreateCopy(source.block.Get(), region, source.block->GetName());
     created.Add(Qel::CPtr<Qel::IObject>(copy.Get()));
     if (source.topLevel) toMove.Add(copy);
   }
@@ -922,7 +930,7 @@ void CTemplateBoxView::DuplicateBox(CTemplateBlockBox* box, ITemplateBlock* pare
   if (mapped != fieldMap.end()) {
     copy = target->CreateForField(mapped->second.Get(), region);
   } else {
-    copy = target->CreateCopy(block.Get(), region, block->GetName());
+    copy = BlockCreation(target)->CreateCopy(block.Get(), region, block->GetName());
     if (field) fieldMap.emplace_back(field->GetId(), copy->GetField());
   }
   created.Add(Qel::CPtr<Qel::IObject>(copy.Get()));
@@ -955,6 +963,30 @@ void CTemplateBoxView::OnBoxDoubleClick(CBox* box) {
     m_host->SyncSelection(field.Get());
   }
   if (IsWindow()) GetSafeHwnd()->setFocus();
+}
+
+void CTemplateBoxView::ReplacePageImage() {
+  auto* current = dynamic_cast<CTemplatePage*>(GetCurrentPage());
+  if (!current || !m_host) return;
+  const Qel::CUnicodeString path = m_host->ChooseImageFile();
+  if (path.IsEmpty()) return;
+  const Qel::CPtr<IPageTemplate> page = current->GetPageTemplate();
+  CSelectionUndoStep step(GetUndoStack().Get(), TopLevelWindow(),
+                          CSelectionUndoEvent::CSelection{Qel::CPtr<Qel::IObject>(page.Get())});
+  try {
+    Wex::CWaitCursor wait;
+    page->ReplaceImage(path);
+  } catch (const Qel::CException& e) {
+    // A file that is no usable image changes nothing; the user learns why.
+    Qel::GetCurrentMessageHandler()->ShowWarning(TopLevelWindow(), e);
+    return;
+  }
+  if (CTemplatePage* shown = FindTemplatePage(page.Get())) {
+    shown->DropImageCache();
+    shown->Refresh();
+  }
+  UpdateLayout();
+  step.CommitKeepSelection(false);
 }
 
 // ---- keys and commands
@@ -1072,6 +1104,12 @@ bool CTemplateBoxView::OnCmdMsg(Wex::UINT id, int code, Wex::CCmdUI* ui) {
       ui->Enable(CanPaste());
     else if (command && CanPaste())
       Paste();
+    return update || command;
+  case ID_REPLACE_PAGE_IMAGE:
+    if (update)
+      ui->Enable(GetCurrentPage() != nullptr && CanEditBlocks());
+    else if (command && GetCurrentPage() && CanEditBlocks())
+      ReplacePageImage();
     return update || command;
   case ID_PANE_PAGE_AND_BLOCK:
     if (update) ui->SetText(GetPageAndBlockPaneText());

@@ -6,7 +6,7 @@
 
 #include "BoxViews/Tools/BoxesTool.h"
 #include "BoxViews/Views/BoxView.h"
-#include "EngineDefinitions.h"
+#include "EngineDefinitionEdits.h"
 #include "Shared/CollectionNotifyImpl.h"
 #include "WexDataTransfer.h"
 
@@ -28,6 +28,8 @@ public:
   virtual bool DeleteTemplateNodes(const Qel::CArray<Qel::CPtr<FormsController::ITemplateNode>>& nodes) = 0;
   // Shows the object in the editor's other panes; null clears what they show.
   virtual void SyncSelection(Qel::IObject*) {}
+  // Asks for the image file that replaces a page's image (the program's open-image dialog); empty: cancelled.
+  virtual Qel::CUnicodeString ChooseImageFile() { return {}; }
 };
 
 // The block type of a field: the node type's block kind. Sections, the document and unknown kinds are internal
@@ -52,6 +54,7 @@ public:
     ID_DUPLICATE_BLOCKS = 0x9F2D,
     ID_PAGE_FORWARD = 0x9EE6,
     ID_PAGE_BACK = 0x9EE7,
+    ID_REPLACE_PAGE_IMAGE = 0x9CC2,
     ID_DETECT_MARKING = 0x9D72,
     ID_DETECT_VERTICAL_SPLITTERS = 0x9E15,
     ID_DETECT_HORIZONTAL_SPLITTERS = 0x9E16,
@@ -74,7 +77,7 @@ public:
   void ReleaseTemplate();
   void ShowPageTemplate(FormsController::IPageTemplate* page);
   const Qel::CPtr<FormsController::ISectionTemplate>& GetSection() const { return m_section; }
-  bool CanEditBlocks() const { return m_section && !m_section->IsReadOnly(); }
+  bool CanEditBlocks() const { return m_section && !IsSectionReadOnly(m_section.Get()); }
   Qel::CPtr<FormsController::IUndoStack> GetUndoStack() const override;
   int GetPageTemplateCount() const;
   Qel::CPtr<FormsController::IPageTemplate> GetPageTemplateAt(int index) const;
@@ -86,6 +89,8 @@ public:
   void SetBlockMode(bool fieldBlocks);
   void SelectTemplateNodeBoxes(FormsController::ITemplateNode* field, bool deselectFirst);
   void ExtendSelectionToChildren();
+  // Selects exactly the boxes of the objects (the editor's frame brings a selection back this way).
+  void SelectObjects(const Qel::CArray<Qel::CPtr<Qel::IObject>>& objects);
   int GetTableBoxCount() const { return m_tableBoxCount; }
   void UpdateToolBarBands();
 
@@ -133,6 +138,8 @@ public:
   void DeletePageTemplate();
   void DuplicateBlocks();
   void SelectByBlockTypes(const std::vector<int>& types);
+  // Puts the chosen image in place of the current page's; the engine checks the file before anything changes.
+  void ReplacePageImage();
 
   // ---- the box view's hooks
   // Every block box updates its instance number.

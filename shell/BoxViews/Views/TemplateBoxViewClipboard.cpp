@@ -283,7 +283,8 @@ void CTemplateBoxView::PasteCopiedBlocks(const Qel::CPoint& point) {
         if (const Qel::CPtr<ITemplateBlock> group = FindEnclosingGroup(page, region, item.block->GetBlockType()))
           if (group->GetField()) container = group->GetChildBlocks();
     }
-    const Qel::CPtr<ITemplateBlock> copy = container->CreateCopy(item.block.Get(), region, item.block->GetName());
+    const Qel::CPtr<ITemplateBlock> copy =
+        BlockCreation(container.Get())->CreateCopy(item.block.Get(), region, item.block->GetName());
     created.Add(Qel::CPtr<Qel::IObject>(copy.Get()));
     for (const auto& child : item.children) paste(child, copy.Get());
   };
