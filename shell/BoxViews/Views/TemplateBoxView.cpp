@@ -141,6 +141,14 @@ private:
 
 // ---- construction and binding
 
+WEX_MESSAGE_MAP(CTemplateBoxView, CBoxView, {Wex::MapMessage(Wex::WM_DESTROY, &CTemplateBoxView::OnDestroy)})
+
+Wex::LRESULT CTemplateBoxView::OnDestroy(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled) {
+  m_dropTarget->Revoke();
+  handled = false;
+  return 0;
+}
+
 CTemplateBoxView::CTemplateBoxView(ITemplateBoxViewHost* host, CBoxViewSettings* settings)
     : CBoxView(settings), m_host(host), m_dropTarget(std::make_unique<CDropTarget>(this)) {
   // The view is owned by its frame; the count held here keeps the engine's hold during a report from deleting it.
@@ -150,7 +158,7 @@ CTemplateBoxView::CTemplateBoxView(ITemplateBoxViewHost* host, CBoxViewSettings*
 }
 
 CTemplateBoxView::~CTemplateBoxView() {
-  m_dropTarget->Revoke();
+  if (IsWindow()) m_dropTarget->Revoke();
   m_cutBlock.Release();
   // The pane should have unbound the view; one it forgot must not stay subscribed.
   if (m_definition) m_definition->Unadvise(this);

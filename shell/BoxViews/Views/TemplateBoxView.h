@@ -43,6 +43,7 @@ int FindIndexInParentCollection(FormsController::IPageTemplate* page);
 bool TemplateNodeNeedsNoRegion(FormsController::ITemplateNode* field);
 
 class CTemplateBoxView : public CBoxView, public CCollectionNotifyImpl<FormsController::IPageTemplate> {
+  WEX_DECLARE_MESSAGE_MAP()
 public:
   enum : Wex::UINT {
     ID_EDIT_COPY = 0xE122,
@@ -176,6 +177,8 @@ public:
 
 private:
   class CDropTarget;
+  // The drop target goes with the window.
+  Wex::LRESULT OnDestroy(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
   void EnsureDropTarget();
   void WatchClipboard();
   bool BelongsToSection(FormsController::IPageTemplate* page) const;
