@@ -76,6 +76,12 @@ public:
 
 ISectionTemplate* AsSection(const Qel::CPtr<ITemplateNode>& node) { return dynamic_cast<ISectionTemplate*>(node.Get()); }
 
+Qel::CPtr<ISectionTemplate> FirstSection(const Qel::CPtr<IDocumentTemplate>& definition) {
+  Qel::CPtr<ITemplateNodes> nodes = definition->GetTemplateNodes();
+  return Qel::CPtr<ISectionTemplate>(
+      AsSection(nodes->GetCount() ? nodes->GetAt(0) : nodes->CreateNode(TNT_Section, "Main")));
+}
+
 class TemplateBoxViewTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -83,7 +89,7 @@ protected:
     colors = LoadBlockColorSettings("Shell\\TemplateBoxViewTest\\Colors");
     definition = project.workspace->GetDocumentDefinitions()->AddNew("Forms");
     Qel::CPtr<ITemplateNodes> nodes = definition->GetTemplateNodes();
-    section = AsSection(nodes->GetCount() ? nodes->GetAt(0) : nodes->CreateNode(TNT_Section, "Main"));
+    section = FirstSection(definition);
     other = AsSection(nodes->CreateNode(TNT_Section, "Annex"));
     first = section->GetPageTemplates()->AddNew(SaveImage(project.folder, "first.png", kDpi));
     second = section->GetPageTemplates()->AddNew(SaveImage(project.folder, "second.png", kDpi));
@@ -100,6 +106,7 @@ protected:
     view->GetSafeHwnd()->resize(1400, 1000);
     // One image pixel per content pixel.
     settings.SetScaleRatio(Qel::rational(kDpi, view->GetScreenResolution()));
+    settings.SetBWImageMode(false);
     view->SetPageTemplateCollection(section.Get());
     QCoreApplication::processEvents();
     view->UpdateLayout();
@@ -307,8 +314,8 @@ TEST_F(TemplateBoxViewTest, AFieldDraggedFromTheTreeIsAcceptedOnlyWhereItsBlockC
   Qel::CPtr<ITemplateNode> column = table->GetChildNodes()->CreateNode(TNT_Text, "Column");
   Qel::CPtr<ITemplateNode> elsewhere = other->GetFields()->CreateNode(TNT_Text, "Elsewhere");
   Qel::CPtr<IDocumentTemplate> foreign = project.workspace->GetDocumentDefinitions()->AddNew("Foreign");
-  Qel::CPtr<ITemplateNode> foreignSection = foreign->GetTemplateNodes()->GetAt(0);
-  Qel::CPtr<ITemplateNode> foreignField = AsSection(foreignSection)->GetFields()->CreateNode(TNT_Text, "Loose");
+  Qel::CPtr<ISectionTemplate> foreignSection = FirstSection(foreign);
+  Qel::CPtr<ITemplateNode> foreignField = foreignSection->GetFields()->CreateNode(TNT_Text, "Loose");
   auto source = [](std::vector<Qel::IObject*> objects) {
     auto data = std::make_unique<CPersistentObjectDataSource>();
     for (Qel::IObject* object : objects)
@@ -769,7 +776,7 @@ TEST_F(TemplateBoxViewTest, CopiedBlocksArePastedScaledToThePageAndInsideIt) {
 TEST_F(TemplateBoxViewTest, ForeignOrDamagedClipboardDataPastesNothing) {
   const QString mime = Wex::GetClipboardFormatMimeType(CPersistentObjectDataSource().GetClipboardFormat());
   Qel::CPtr<IDocumentTemplate> foreign = project.workspace->GetDocumentDefinitions()->AddNew("Foreign");
-  Qel::CPtr<ISectionTemplate> foreignSection = AsSection(foreign->GetTemplateNodes()->GetAt(0));
+  Qel::CPtr<ISectionTemplate> foreignSection = FirstSection(foreign);
   Qel::CPtr<IPageTemplate> foreignPage =
       foreignSection->GetPageTemplates()->AddNew(SaveImage(project.folder, "foreign.png", kDpi));
   Qel::CPtr<ITemplateBlock> foreignBlock = foreignPage->GetBlocks()->CreateField(TNT_Text, {kAlpha}, "F");
