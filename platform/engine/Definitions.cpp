@@ -1812,14 +1812,15 @@ void CTemplateBlock::MoveToGroup(ITemplateBlock* group) {
   CDefinitionChange change;
   CBlockRow moved = m_row;
   moved.parentBlockId = target;
-  moved.position = int(definition.Members(target ? CCollectionKey{TCollection::ChildBlocks, target}
-                                                 : CCollectionKey{TCollection::Blocks, m_row.pageTemplateId})
+  moved.position = int(definition
+                           .Members(target ? CCollectionKey{TCollection::ChildBlocks, target}
+                                           : CCollectionKey{TCollection::Blocks, m_row.pageTemplateId})
                            .size());
   change.Update(m_row, moved);
   int position = 0;
-  for (int64_t id : definition.Members(m_row.parentBlockId
-                                           ? CCollectionKey{TCollection::ChildBlocks, m_row.parentBlockId}
-                                           : CCollectionKey{TCollection::Blocks, m_row.pageTemplateId})) {
+  for (int64_t id :
+       definition.Members(m_row.parentBlockId ? CCollectionKey{TCollection::ChildBlocks, m_row.parentBlockId}
+                                              : CCollectionKey{TCollection::Blocks, m_row.pageTemplateId})) {
     if (id == m_row.id) continue;
     CBlockRow row = definition.Blocks().at(id);
     row.position = position++;
@@ -1887,9 +1888,9 @@ void CTemplateBlock::MoveToPageTemplate(IPageTemplate* page) {
     change.Update(definition.Blocks().at(id), row);
   }
   int position = 0;
-  for (int64_t id : definition.Members(m_row.parentBlockId
-                                           ? CCollectionKey{TCollection::ChildBlocks, m_row.parentBlockId}
-                                           : CCollectionKey{TCollection::Blocks, m_row.pageTemplateId})) {
+  for (int64_t id :
+       definition.Members(m_row.parentBlockId ? CCollectionKey{TCollection::ChildBlocks, m_row.parentBlockId}
+                                              : CCollectionKey{TCollection::Blocks, m_row.pageTemplateId})) {
     if (id == m_row.id) continue;
     CBlockRow row = definition.Blocks().at(id);
     row.position = position++;
@@ -1904,8 +1905,7 @@ void CTemplateBlock::MoveToPageTemplate(IPageTemplate* page) {
       if (row.nodeId == m_row.nodeId && id != m_row.id &&
           definition.Pages().at(row.pageTemplateId).sectionId != section)
         elsewhere = true;
-    if (!elsewhere && field.parentId != section &&
-        definition.Nodes().at(field.parentId).nodeType == TNT_Section) {
+    if (!elsewhere && field.parentId != section && definition.Nodes().at(field.parentId).nodeType == TNT_Section) {
       CNodeRow node = field;
       node.parentId = section;
       node.position = int(definition.Members({TCollection::Nodes, section}).size());

@@ -78,5 +78,29 @@
         <source>Reading the text...</source>
         <translation>Reading the text...</translation>
     </message>
+    <message id="MNU_PAGE_EDITOR_POPUP">
+        <source>Page layout</source>
+        <translation>Page layout</translation>
+    </message>
+    <message id="MNU_EDIT_CUT">
+        <source>Cu&amp;t</source>
+        <translation>Cu&amp;t</translation>
+    </message>
+    <message id="MNU_EDIT_PASTE">
+        <source>&amp;Paste</source>
+        <translation>&amp;Paste</translation>
+    </message>
+    <message id="MNU_DUPLICATE_BLOCKS">
+        <source>D&amp;uplicate</source>
+        <translation>D&amp;uplicate</translation>
+    </message>
+    <message id="PROMPT_57635">
+        <source>Marks the selected block to be moved where it is pasted.</source>
+        <translation>Marks the selected block to be moved where it is pasted.</translation>
+    </message>
+    <message id="PROMPT_40749">
+        <source>Makes copies of the selected blocks, with fields of their own.</source>
+        <translation>Makes copies of the selected blocks, with fields of their own.</translation>
+    </message>
 </context>
 </TS>

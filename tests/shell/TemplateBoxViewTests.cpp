@@ -74,7 +74,9 @@ public:
   std::vector<Qel::CPtr<Qel::IObject>> synced;
 };
 
-ISectionTemplate* AsSection(const Qel::CPtr<ITemplateNode>& node) { return dynamic_cast<ISectionTemplate*>(node.Get()); }
+ISectionTemplate* AsSection(const Qel::CPtr<ITemplateNode>& node) {
+  return dynamic_cast<ISectionTemplate*>(node.Get());
+}
 
 Qel::CPtr<ISectionTemplate> FirstSection(const Qel::CPtr<IDocumentTemplate>& definition) {
   Qel::CPtr<ITemplateNodes> nodes = definition->GetTemplateNodes();
@@ -124,7 +126,9 @@ protected:
   }
   CTemplatePage* PageOf(const Qel::CPtr<IPageTemplate>& page) const { return view->FindTemplatePage(page.Get()); }
   // A content point of an image point of a page template.
-  CPoint At(const Qel::CPtr<IPageTemplate>& page, int x, int y) const { return PageOf(page)->ImageToView(CPoint(x, y)); }
+  CPoint At(const Qel::CPtr<IPageTemplate>& page, int x, int y) const {
+    return PageOf(page)->ImageToView(CPoint(x, y));
+  }
   void Drag(CDragOperation& operation, const CPoint& to) {
     ASSERT_TRUE(operation.CanBegin());
     operation.OnBeginDrag();
@@ -188,8 +192,8 @@ TEST_F(TemplateBoxViewTest, BoxesMirrorTheBlocksWithTheirKindsTipsAndColours) {
     const char* tip;
     bool fieldBound;
     bool parts;
-  } kinds[] = {{TBT_Separator, "Separator", false, true},   {TBT_Anchor, "Anchor", false, false},
-               {TBT_StaticText, "Static text", false, true}, {TBT_Picture, "Picture", false, false},
+  } kinds[] = {{TBT_Separator, "Separator", false, true},          {TBT_Anchor, "Anchor", false, false},
+               {TBT_StaticText, "Static text", false, true},       {TBT_Picture, "Picture", false, false},
                {TBT_AnchorBarcode, "Anchor barcode", false, true}, {TBT_Exclusion, "Exclusion area", true, true}};
   for (const auto& kind : kinds) {
     Qel::CPtr<ITemplateBlock> block =
@@ -486,7 +490,8 @@ TEST_F(TemplateBoxViewTest, DrawingABlockCreatesItWhereItBelongsAsOneUndoStep) {
 
   // A group drawn around fields takes those whose every block lies inside.
   Command(CTemplateBoxView::ID_FIELD_BLOCK_MODE);
-  Qel::CPtr<ITemplateBlock> split = second->GetBlocks()->CreateForField(alpha->GetField().Get(), {CRect(10, 10, 90, 90)});
+  Qel::CPtr<ITemplateBlock> split =
+      second->GetBlocks()->CreateForField(alpha->GetField().Get(), {CRect(10, 10, 90, 90)});
   Qel::CPtr<ITemplateBlock> beta = first->GetBlocks()->CreateField(TNT_Text, {CRect(100, 300, 600, 380)}, "Beta");
   view->SelectTool(0x9EA0);
   MouseDrag(At(first, 80, 80), At(first, 700, 420));
@@ -678,7 +683,8 @@ TEST_F(TemplateBoxViewTest, SelectByTypeAndDoubleClickTellThePane) {
 
 TEST_F(TemplateBoxViewTest, ACutMarksOneBlockUntilItIsPastedOrTheClipboardChanges) {
   QClipboard* clipboard = QGuiApplication::clipboard();
-  const QString cutMime = Wex::GetClipboardFormatMimeType(Wex::RegisterClipboardFormat("PELLOMAR_BOXVIEW_CUTTED_BLOCKS"));
+  const QString cutMime =
+      Wex::GetClipboardFormatMimeType(Wex::RegisterClipboardFormat("PELLOMAR_BOXVIEW_CUTTED_BLOCKS"));
   view->SelectOnly(BoxOf(alpha));
   BoxOf(charlie)->SetSelected(true);
   EXPECT_FALSE(Enabled(CTemplateBoxView::ID_EDIT_CUT)) << "one block at a time";
@@ -771,6 +777,12 @@ TEST_F(TemplateBoxViewTest, CopiedBlocksArePastedScaledToThePageAndInsideIt) {
   EXPECT_EQ(second->GetBlocks()->GetCount(), before + 1);
   EXPECT_EQ(second->GetBlocks()->GetAt(before)->GetBlockType(), TBT_Anchor);
   EXPECT_EQ(charlie->GetPageTemplate(), first);
+
+  // An anchor pasted over a group stays on the page, whatever mode the view is in.
+  view->PasteAt(At(first, 900, 400));
+  ASSERT_EQ(first->GetBlocks()->GetCount(), 4);
+  EXPECT_EQ(first->GetBlocks()->GetAt(3)->GetBlockType(), TBT_Anchor);
+  EXPECT_EQ(group->GetChildBlocks()->GetCount(), 1);
 }
 
 TEST_F(TemplateBoxViewTest, ForeignOrDamagedClipboardDataPastesNothing) {
@@ -840,7 +852,9 @@ TEST_F(TemplateBoxViewTest, ACaptionReadByTheRecogniserNamesTheSelectedField) {
     int y;
     const char* name;
     bool refused;
-  } cases[] = {{100, "Customer Name", false}, {250, "Customer Name", true}, {700, "Customer Name", true},
+  } cases[] = {{100, "Customer Name", false},
+               {250, "Customer Name", true},
+               {700, "Customer Name", true},
                {550, "Customer Name", true}};
   for (const auto& c : cases) {
     messages.Clear();

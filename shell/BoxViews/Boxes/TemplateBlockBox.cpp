@@ -59,7 +59,8 @@ std::unique_ptr<CBox> CTemplateBlockBox::CreateTemplateBlockBox(CPage* page, con
 CTemplateBoxView* CTemplateBlockBox::View() const { return dynamic_cast<CTemplateBoxView*>(GetView()); }
 
 void CTemplateBlockBox::CreateChildBoxes() {
-  for (int i = 0; i < m_childBlocks->GetCount(); ++i) AddChild(CreateTemplateBlockBox(GetPage(), m_childBlocks->GetAt(i)));
+  for (int i = 0; i < m_childBlocks->GetCount(); ++i)
+    AddChild(CreateTemplateBlockBox(GetPage(), m_childBlocks->GetAt(i)));
 }
 
 bool CTemplateBlockBox::IsReadOnly() const {
@@ -214,15 +215,17 @@ void CTemplateBlockBox::UpdateInstanceNumber() {
 Qel::CUnicodeString CTemplateBlockBox::GetPositionText() const {
   const Qel::CRect bounds = GetImageBoundingRect();
   const Qel::CSize dpi = GetPage()->GetResolution();
-  return Qel::CMessage("MSG_SH_STATUSBAR_COORD_IN_MM", Qel::CUnicodeString::FromInt(PixelsToMillimetres(bounds.left, dpi.cx)),
-                        Qel::CUnicodeString::FromInt(PixelsToMillimetres(bounds.top, dpi.cy)));
+  return Qel::CMessage("MSG_SH_STATUSBAR_COORD_IN_MM",
+                       Qel::CUnicodeString::FromInt(PixelsToMillimetres(bounds.left, dpi.cx)),
+                       Qel::CUnicodeString::FromInt(PixelsToMillimetres(bounds.top, dpi.cy)));
 }
 
 Qel::CUnicodeString CTemplateBlockBox::GetSizeText() const {
   const Qel::CRect bounds = GetImageBoundingRect();
   const Qel::CSize dpi = GetPage()->GetResolution();
-  return Qel::CMessage("MSG_SH_STATUSBAR_SIZE_IN_MM", Qel::CUnicodeString::FromInt(PixelsToMillimetres(bounds.Width(), dpi.cx)),
-                        Qel::CUnicodeString::FromInt(PixelsToMillimetres(bounds.Height(), dpi.cy)));
+  return Qel::CMessage("MSG_SH_STATUSBAR_SIZE_IN_MM",
+                       Qel::CUnicodeString::FromInt(PixelsToMillimetres(bounds.Width(), dpi.cx)),
+                       Qel::CUnicodeString::FromInt(PixelsToMillimetres(bounds.Height(), dpi.cy)));
 }
 
 void CTemplateBlockBox::UpdateToolBars() const {

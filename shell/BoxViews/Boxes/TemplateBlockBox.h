@@ -53,7 +53,8 @@ public:
   void OnCollectionReset(Qel::IObject* source) override;
 
   // The box of a block: text blocks get a text block box, every other kind a block box.
-  static std::unique_ptr<CBox> CreateTemplateBlockBox(CPage* page, const Qel::CPtr<FormsController::ITemplateBlock>& block);
+  static std::unique_ptr<CBox> CreateTemplateBlockBox(CPage* page,
+                                                      const Qel::CPtr<FormsController::ITemplateBlock>& block);
 
 protected:
   CTemplateBoxView* View() const;

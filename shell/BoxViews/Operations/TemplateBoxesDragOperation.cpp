@@ -84,8 +84,7 @@ bool IsDetectableBlockType(int type) {
   return type != -1 && type != TBT_Picture && type != TBT_Group && type != TBT_Exclusion;
 }
 
-CTemplateBlockBox* FindEnclosingGroupBox(CPage* page, const Qel::CArray<Qel::CRect>& region,
-                                         bool withCheckmarkGroups) {
+CTemplateBlockBox* FindEnclosingGroupBox(CPage* page, const Qel::CArray<Qel::CRect>& region, bool withCheckmarkGroups) {
   CBox* root = page->GetRootBox();
   for (CBox* box = root->PrevBox(nullptr, false); box; box = root->PrevBox(box, false)) {
     if (box == root) continue;
@@ -348,8 +347,8 @@ Qel::CPtr<ITemplateBlock> CCreateTemplateBlockOperation::CreateBlock(const Qel::
   return block;
 }
 
-CCreateTemplateGroupBlockOperation::CCreateTemplateGroupBlockOperation(CTemplateBoxView* view,
-                                                                       const Qel::CPoint& start, int blockType)
+CCreateTemplateGroupBlockOperation::CCreateTemplateGroupBlockOperation(CTemplateBoxView* view, const Qel::CPoint& start,
+                                                                       int blockType)
     : CCreateTemplateBlockOperation(view, start, blockType) {}
 
 CCreateTemplateGroupBlockOperation::~CCreateTemplateGroupBlockOperation() = default;

@@ -30,15 +30,15 @@ CTemplateBoxCreateTool::CTemplateBoxCreateTool(CTemplateBoxView* view, int comma
 
 bool CTemplateBoxCreateTool::IsAvailable() {
   if (!CBoxTool::IsAvailable() || !m_templateView->CanEditBlocks()) return false;
-  const bool anchorKind = m_blockType == TBT_Separator || m_blockType == TBT_Anchor ||
-                          m_blockType == TBT_StaticText || m_blockType == TBT_AnchorBarcode;
+  const bool anchorKind = m_blockType == TBT_Separator || m_blockType == TBT_Anchor || m_blockType == TBT_StaticText ||
+                          m_blockType == TBT_AnchorBarcode;
   if (anchorKind == m_templateView->GetBlockMode()) return false;
   if (m_blockType == -1) return HasFieldWithoutRegion(m_templateView->GetSection().Get());
   return true;
 }
 
-std::unique_ptr<CClickOperation> CTemplateBoxCreateTool::CreateClickOperation(const Qel::CPoint& point,
-                                                                              unsigned flags, CBox*) {
+std::unique_ptr<CClickOperation> CTemplateBoxCreateTool::CreateClickOperation(const Qel::CPoint& point, unsigned flags,
+                                                                              CBox*) {
   return std::make_unique<CBoxActivateOperation>(m_view, point, (flags & MKF_Control) != 0);
 }
 
@@ -62,13 +62,20 @@ void AddTemplateCreateTools(CTemplateBoxView* view) {
   static const struct {
     int command;
     int type;
-  } tools[] = {{0x9EA0, TBT_Group},      {0x9F73, TBT_Exclusion},     {0x9CCB, TBT_Text},
-               {0x9CCC, TBT_StaticText}, {0x9CCD, TBT_Checkmark},     {0x9CCE, TBT_CheckmarkGroup},
-               {0x9CCF, TBT_Barcode},    {0x9CD0, TBT_Separator},     {0x9CD1, TBT_Anchor},
-               {0x9F1F, TBT_AnchorBarcode}, {0x9D4E, TBT_Picture},    {0x9D52, TBT_Table},
+  } tools[] = {{0x9EA0, TBT_Group},
+               {0x9F73, TBT_Exclusion},
+               {0x9CCB, TBT_Text},
+               {0x9CCC, TBT_StaticText},
+               {0x9CCD, TBT_Checkmark},
+               {0x9CCE, TBT_CheckmarkGroup},
+               {0x9CCF, TBT_Barcode},
+               {0x9CD0, TBT_Separator},
+               {0x9CD1, TBT_Anchor},
+               {0x9F1F, TBT_AnchorBarcode},
+               {0x9D4E, TBT_Picture},
+               {0x9D52, TBT_Table},
                {0x9F1D, -1}};
-  for (const auto& tool : tools)
-    view->AddTool(std::make_unique<CTemplateBoxCreateTool>(view, tool.command, tool.type));
+  for (const auto& tool : tools) view->AddTool(std::make_unique<CTemplateBoxCreateTool>(view, tool.command, tool.type));
   view->AddTool(std::make_unique<CCopyImageTextTool>(view));
   view->AddTool(std::make_unique<CSuggestTemplateBoxNameTool>(view));
 }

@@ -180,9 +180,7 @@ bool CTemplateBoxView::BelongsToSection(IPageTemplate* page) const {
   return m_section && page && page->GetSection().Get() == m_section.Get();
 }
 
-int CTemplateBoxView::GetPageTemplateCount() const {
-  return m_section ? m_section->GetPageTemplates()->GetCount() : 0;
-}
+int CTemplateBoxView::GetPageTemplateCount() const { return m_section ? m_section->GetPageTemplates()->GetCount() : 0; }
 
 Qel::CPtr<IPageTemplate> CTemplateBoxView::GetPageTemplateAt(int index) const {
   return m_section ? m_section->GetPageTemplates()->GetAt(index) : nullptr;
@@ -897,8 +895,7 @@ void CTemplateBoxView::DuplicateBlocks() {
     auto* box = dynamic_cast<CTemplateBlockBox*>(FindBoxByObject(Qel::CPtr<Qel::IObject>(block.Get())));
     if (!box) continue;
     const Qel::CPtr<ITemplateBlock> parent = block->GetParentBlock();
-    const Qel::CPtr<ITemplateBlocks> target =
-        parent ? parent->GetChildBlocks() : block->GetPageTemplate()->GetBlocks();
+    const Qel::CPtr<ITemplateBlocks> target = parent ? parent->GetChildBlocks() : block->GetPageTemplate()->GetBlocks();
     DuplicateBox(box, parent.Get(), target.Get(), block->GetPageTemplate().Get(), fieldMap, created);
   }
   step.Commit(created, true);
@@ -932,9 +929,9 @@ void CTemplateBoxView::DuplicateBox(CTemplateBlockBox* box, ITemplateBlock* pare
   region = Qel::CArray<Qel::CRect>(clipped.begin(), clipped.end());
   Qel::CPtr<ITemplateBlock> copy;
   const Qel::CPtr<ITemplateNode> field = block->GetField();
-  const auto mapped = field ? std::find_if(fieldMap.begin(), fieldMap.end(),
-                                           [&](const auto& e) { return e.first == field->GetId(); })
-                            : fieldMap.end();
+  const auto mapped =
+      field ? std::find_if(fieldMap.begin(), fieldMap.end(), [&](const auto& e) { return e.first == field->GetId(); })
+            : fieldMap.end();
   if (mapped != fieldMap.end()) {
     copy = target->CreateForField(mapped->second.Get(), region);
   } else {
@@ -1025,7 +1022,7 @@ Qel::CUnicodeString CTemplateBoxView::GetPointPositionText(const Qel::CPoint& co
   const Qel::CPoint at = page->ViewToImage(content);
   const Qel::CSize dpi = page->GetResolution();
   return Qel::CMessage("MSG_SH_STATUSBAR_COORD_IN_MM", Qel::CUnicodeString::FromInt(PixelsToMillimetres(at.x, dpi.cx)),
-                        Qel::CUnicodeString::FromInt(PixelsToMillimetres(at.y, dpi.cy)));
+                       Qel::CUnicodeString::FromInt(PixelsToMillimetres(at.y, dpi.cy)));
 }
 
 Qel::CUnicodeString CTemplateBoxView::GetPositionPaneText() const {

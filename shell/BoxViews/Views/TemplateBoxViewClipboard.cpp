@@ -218,7 +218,8 @@ void CTemplateBoxView::PasteCopiedBlocks(const Qel::CPoint& point) {
   std::vector<Qel::CPtr<ITemplateBlock>> copied;
   for (const auto& reference : references) {
     if (!reference || reference->GetKind() != PK_TemplateBlock) continue;
-    const Qel::CPtr<ITemplateBlock> block = Qel::QueryInterface<ITemplateBlock>(reference->ResolveIn(m_definition.Get()));
+    const Qel::CPtr<ITemplateBlock> block =
+        Qel::QueryInterface<ITemplateBlock>(reference->ResolveIn(m_definition.Get()));
     if (block && !block->IsDeleted() && std::find(copied.begin(), copied.end(), block) == copied.end())
       copied.push_back(block);
   }
@@ -256,8 +257,8 @@ void CTemplateBoxView::PasteCopiedBlocks(const Qel::CPoint& point) {
   const int targetDpi = page->GetResolution().cx;
   Qel::CRect scaled;
   for (const auto& item : roots)
-    scaled.UnionRect(scaled, ScaleRect(BoundsOf(item.block->GetRegion()), targetDpi,
-                                       GetBlockImageResolution(item.block.Get()), o));
+    scaled.UnionRect(
+        scaled, ScaleRect(BoundsOf(item.block->GetRegion()), targetDpi, GetBlockImageResolution(item.block.Get()), o));
   Qel::CPoint d(at.x - o.x, at.y - o.y);
   if (!FitOffsetIntoBounds(scaled, pageRect, d)) return;
   CSelectionUndoStep step(GetUndoStack().Get(), TopLevelWindow(), CSelectionUndoEvent::CSelection());
