@@ -7,6 +7,7 @@
 // collections whose members changed, and its reversal is put on the definition's undo stack.
 
 #include "DefinitionStore.h"
+#include "EngineDefinitionEdits.h"
 #include "EngineResults.h"
 #include "EngineModel.h"
 #include "FormStorage.h"
@@ -21,6 +22,20 @@
 namespace FormsController {
 
 bool IsValidTemplateNodeType(int type) { return type >= TNT_Text && type <= TNT_Barcode; }
+
+bool IsUnboundBlockType(int blockType) {
+  switch (blockType) {
+  case TBT_Separator:
+  case TBT_Anchor:
+  case TBT_StaticText:
+  case TBT_Picture:
+  case TBT_AnchorBarcode:
+  case TBT_Exclusion:
+    return true;
+  default:
+    return false;
+  }
+}
 
 int BlockTypeOfNodeType(int nodeType) {
   switch (nodeType) {
@@ -189,6 +204,8 @@ public:
   void SetFlagA(bool value) override { SetFlag(SF_FlagA, value); }
   bool GetFlagB() const override { return (m_row.flags & SF_FlagB) != 0; }
   void SetFlagB(bool value) override { SetFlag(SF_FlagB, value); }
+  bool IsReadOnly() const { return (m_row.flags & SF_ReadOnly) != 0; }
+  void SetReadOnly(bool readOnly) { SetFlag(SF_ReadOnly, readOnly); }
 
 private:
   void SetFlag(int flag, bool value);
@@ -210,7 +227,9 @@ public:
   CDefinition& Definition() const { return Live(); }
 };
 
-class CTemplateBlock : public CDefinitionPart<ITemplateBlock, CBlockRow>, public IPersistentObject {
+class CTemplateBlock : public CDefinitionPart<ITemplateBlock, CBlockRow>,
+                       public IPersistentObject,
+                       public ITemplateBlockMoves {
 public:
   using CDefinitionPart::CDefinitionPart;
   Qel::CPtr<IPersistentReference> GetReference() override;
@@ -225,6 +244,8 @@ public:
   Qel::CArray<Qel::CRect> GetRegion() const override;
   void SetRegion(const Qel::CArray<Qel::CRect>& region) override;
   void MoveBy(int dx, int dy) override;
+  void MoveToGroup(ITemplateBlock* group) override;
+  void MoveToPageTemplate(IPageTemplate* page) override;
   bool IsDeleted() const override { return Removed(); }
 };
 
@@ -340,16 +361,22 @@ public:
   void RemovePage(IPageTemplate* page) override;
 };
 
-class CTemplateBlocks : public CRowCollection<ITemplateBlock, ITemplateBlocks> {
+class CTemplateBlocks : public CRowCollection<ITemplateBlock, ITemplateBlocks>, public ITemplateBlocksCreation {
 public:
   using CRowCollection::CRowCollection;
   Qel::CPtr<IPageTemplate> GetPageTemplate() const override;
   Qel::CPtr<ITemplateBlock> CreateField(int nodeType, const Qel::CArray<Qel::CRect>& region,
                                         const Qel::CUnicodeString& name) override;
   Qel::CPtr<ITemplateBlock> CreateForField(ITemplateNode* field, const Qel::CArray<Qel::CRect>& region) override;
+  Qel::CPtr<ITemplateBlock> CreateBlock(int blockType, const Qel::CArray<Qel::CRect>& region) override;
+  Qel::CPtr<ITemplateBlock> CreateCopy(ITemplateBlock* source, const Qel::CArray<Qel::CRect>& region,
+                                       const Qel::CUnicodeString& name) override;
   void RemoveBlock(ITemplateBlock* block) override;
 
 private:
+  // The node that holds fields created here: the field of the block the collection lies in, else the section.
+  int64_t FieldOwner() const;
+  CBlockRow NewBlockRow(int blockType, int64_t nodeId, const Qel::CArray<Qel::CRect>& region);
   int64_t PageId() const;
 };
 
@@ -1613,6 +1640,69 @@ Qel::CPtr<ITemplateBlock> CTemplateBlocks::CreateForField(ITemplateNode* field, 
   return Qel::CPtr<ITemplateBlock>(definition.Block(std::get<CRowChange<CBlockRow>>(change.rows.back()).after->id));
 }
 
+int64_t CTemplateBlocks::FieldOwner() const {
+  CDefinition& definition = Live();
+  if (m_key.kind == TCollection::ChildBlocks)
+    if (const int64_t container = definition.Blocks().at(m_key.owner).nodeId) return container;
+  return definition.Pages().at(PageId()).sectionId;
+}
+
+CBlockRow CTemplateBlocks::NewBlockRow(int blockType, int64_t nodeId, const Qel::CArray<Qel::CRect>& region) {
+  CDefinition& definition = Live();
+  CBlockRow block;
+  block.id = definition.NewKey();
+  block.definitionId = definition.GetId();
+  block.pageTemplateId = PageId();
+  block.parentBlockId = m_key.kind == TCollection::ChildBlocks ? m_key.owner : 0;
+  block.nodeId = nodeId;
+  block.blockType = blockType;
+  block.position = GetCount();
+  block.region = RegionRects(region);
+  return block;
+}
+
+Qel::CPtr<ITemplateBlock> CTemplateBlocks::CreateBlock(int blockType, const Qel::CArray<Qel::CRect>& region) {
+  CDefinition& definition = Live();
+  if (!IsUnboundBlockType(blockType)) Qel::GenerateInternalError();
+  CDefinitionChange change;
+  change.Insert(NewBlockRow(blockType, 0, region));
+  definition.Change(change);
+  return Qel::CPtr<ITemplateBlock>(definition.Block(std::get<CRowChange<CBlockRow>>(change.rows.back()).after->id));
+}
+
+Qel::CPtr<ITemplateBlock> CTemplateBlocks::CreateCopy(ITemplateBlock* source, const Qel::CArray<Qel::CRect>& region,
+                                                      const Qel::CUnicodeString& name) {
+  CDefinition& definition = Live();
+  auto* own = dynamic_cast<CTemplateBlock*>(source);
+  if (!own || own->IsDeleted() || !own->GetPageTemplate() ||
+      own->GetPageTemplate()->GetSection()->GetDocumentTemplate().Get() != static_cast<IDocumentTemplate*>(&definition))
+    Qel::GenerateInternalError();
+  const CBlockRow& from = own->Row();
+  CDefinitionChange change;
+  int64_t nodeId = 0;
+  if (from.nodeId) {
+    const CNodeRow& field = definition.Nodes().at(from.nodeId);
+    CNodeRow node;
+    node.id = definition.NewKey();
+    node.definitionId = definition.GetId();
+    node.parentId = FieldOwner();
+    node.nodeType = field.nodeType;
+    node.dataType = field.dataType;
+    node.languages = field.languages;
+    // The asked name is taken only while no node of the definition has it.
+    bool free = !name.IsEmpty();
+    for (const auto& [id, row] : definition.Nodes())
+      if (free && row.name.compare(name.Q(), Qt::CaseInsensitive) == 0) free = false;
+    node.name = free ? CheckedName(name) : definition.UniqueNodeName(field.nodeType);
+    node.position = int(definition.Members({TCollection::Nodes, node.parentId}).size());
+    change.Insert(node);
+    nodeId = node.id;
+  }
+  change.Insert(NewBlockRow(from.blockType, nodeId, region));
+  definition.Change(change);
+  return Qel::CPtr<ITemplateBlock>(definition.Block(std::get<CRowChange<CBlockRow>>(change.rows.back()).after->id));
+}
+
 void CTemplateBlocks::RemoveBlock(ITemplateBlock* block) {
   CDefinition& definition = Live();
   auto* own = dynamic_cast<CTemplateBlock*>(block);
@@ -1701,6 +1791,126 @@ void CTemplateBlock::MoveBy(int dx, int dy) {
     CBlockRow row = definition.Blocks().at(id);
     for (QRect& r : row.region) r.translate(dx, dy);
     change.Update(definition.Blocks().at(id), row);
+  }
+  definition.Change(change);
+}
+
+void CTemplateBlock::MoveToGroup(ITemplateBlock* group) {
+  CDefinition& definition = Live();
+  int64_t target = 0;
+  if (group) {
+    auto* own = dynamic_cast<CTemplateBlock*>(group);
+    if (!own || own->IsDeleted() || own->Row().pageTemplateId != m_row.pageTemplateId ||
+        (own->Row().blockType != TBT_Group && own->Row().blockType != TBT_CheckmarkGroup))
+      Qel::GenerateInternalError();
+    // Not into itself or a block inside it.
+    for (int64_t at = own->Row().id; at; at = definition.Blocks().at(at).parentBlockId)
+      if (at == m_row.id) Qel::GenerateInternalError();
+    target = own->Row().id;
+  }
+  if (target == m_row.parentBlockId) return;
+  CDefinitionChange change;
+  CBlockRow moved = m_row;
+  moved.parentBlockId = target;
+  moved.position = int(definition
+                           .Members(target ? CCollectionKey{TCollection::ChildBlocks, target}
+                                           : CCollectionKey{TCollection::Blocks, m_row.pageTemplateId})
+                           .size());
+  change.Update(m_row, moved);
+  int position = 0;
+  for (int64_t id :
+       definition.Members(m_row.parentBlockId ? CCollectionKey{TCollection::ChildBlocks, m_row.parentBlockId}
+                                              : CCollectionKey{TCollection::Blocks, m_row.pageTemplateId})) {
+    if (id == m_row.id) continue;
+    CBlockRow row = definition.Blocks().at(id);
+    row.position = position++;
+    change.Update(definition.Blocks().at(id), row);
+  }
+  // The field follows when all its blocks now lie in the same container field (or at page level of the section).
+  if (m_row.nodeId) {
+    const int64_t owner = target && definition.Blocks().at(target).nodeId
+                              ? definition.Blocks().at(target).nodeId
+                              : definition.Pages().at(m_row.pageTemplateId).sectionId;
+    const int64_t ownerSection = definition.Pages().at(m_row.pageTemplateId).sectionId;
+    bool all = true;
+    for (const auto& [id, row] : definition.Blocks()) {
+      if (row.nodeId != m_row.nodeId || id == m_row.id) continue;
+      const int64_t at = row.parentBlockId && definition.Blocks().at(row.parentBlockId).nodeId
+                             ? definition.Blocks().at(row.parentBlockId).nodeId
+                             : definition.Pages().at(row.pageTemplateId).sectionId;
+      if (at != owner) all = false;
+    }
+    const CNodeRow& field = definition.Nodes().at(m_row.nodeId);
+    if (all && field.parentId != owner && owner != m_row.nodeId) {
+      bool inside = false;
+      for (int64_t at = owner; at; at = definition.Nodes().at(at).parentId)
+        if (at == field.id) inside = true;
+      if (!inside && (owner == ownerSection || definition.Nodes().count(owner))) {
+        CNodeRow node = field;
+        node.parentId = owner;
+        node.position = int(definition.Members({TCollection::Nodes, owner}).size());
+        change.Update(field, node);
+        int p = 0;
+        for (int64_t id : definition.Members({TCollection::Nodes, field.parentId})) {
+          if (id == field.id) continue;
+          CNodeRow row = definition.Nodes().at(id);
+          row.position = p++;
+          change.Update(definition.Nodes().at(id), row);
+        }
+      }
+    }
+  }
+  definition.Change(change);
+}
+
+void CTemplateBlock::MoveToPageTemplate(IPageTemplate* page) {
+  CDefinition& definition = Live();
+  auto* target = dynamic_cast<CPageTemplate*>(page);
+  if (!target || target->IsDeleted() || !definition.Pages().count(target->GetId())) Qel::GenerateInternalError();
+  if (target->GetId() == m_row.pageTemplateId) return;
+  std::set<int64_t> moving{m_row.id};
+  for (bool more = true; more;) {
+    more = false;
+    for (const auto& [id, row] : definition.Blocks())
+      if (row.parentBlockId && moving.count(row.parentBlockId) && !moving.count(id)) {
+        moving.insert(id);
+        more = true;
+      }
+  }
+  CDefinitionChange change;
+  for (int64_t id : moving) {
+    CBlockRow row = definition.Blocks().at(id);
+    row.pageTemplateId = target->GetId();
+    if (id == m_row.id) {
+      row.parentBlockId = 0;
+      row.position = int(definition.Members({TCollection::Blocks, target->GetId()}).size());
+    }
+    change.Update(definition.Blocks().at(id), row);
+  }
+  int position = 0;
+  for (int64_t id :
+       definition.Members(m_row.parentBlockId ? CCollectionKey{TCollection::ChildBlocks, m_row.parentBlockId}
+                                              : CCollectionKey{TCollection::Blocks, m_row.pageTemplateId})) {
+    if (id == m_row.id) continue;
+    CBlockRow row = definition.Blocks().at(id);
+    row.position = position++;
+    change.Update(definition.Blocks().at(id), row);
+  }
+  // A field that now lies only on pages of another section goes to that section's fields.
+  if (m_row.nodeId) {
+    const int64_t section = definition.Pages().at(target->GetId()).sectionId;
+    const CNodeRow& field = definition.Nodes().at(m_row.nodeId);
+    bool elsewhere = false;
+    for (const auto& [id, row] : definition.Blocks())
+      if (row.nodeId == m_row.nodeId && id != m_row.id &&
+          definition.Pages().at(row.pageTemplateId).sectionId != section)
+        elsewhere = true;
+    if (!elsewhere && field.parentId != section && definition.Nodes().at(field.parentId).nodeType == TNT_Section) {
+      CNodeRow node = field;
+      node.parentId = section;
+      node.position = int(definition.Members({TCollection::Nodes, section}).size());
+      change.Update(field, node);
+    }
   }
   definition.Change(change);
 }
@@ -1909,6 +2119,30 @@ Qel::CPtr<IDocumentTemplatesDB> CreateDocumentTemplatesDB(CProjectContext* conte
   auto list = Qel::MakeObject<CDefinitionsDB>(context, owner);
   list->Load();
   return Qel::CPtr<IDocumentTemplatesDB>(list.Get());
+}
+
+bool IsSectionReadOnly(ISectionTemplate* section) {
+  auto* own = dynamic_cast<CSectionNode*>(section);
+  if (!own) Qel::GenerateInternalError();
+  return own->IsReadOnly();
+}
+
+void SetSectionReadOnly(ISectionTemplate* section, bool readOnly) {
+  auto* own = dynamic_cast<CSectionNode*>(section);
+  if (!own) Qel::GenerateInternalError();
+  own->SetReadOnly(readOnly);
+}
+
+ITemplateBlockMoves* BlockMoves(ITemplateBlock* block) {
+  auto* moves = dynamic_cast<ITemplateBlockMoves*>(block);
+  if (!moves) Qel::GenerateInternalError();
+  return moves;
+}
+
+ITemplateBlocksCreation* BlockCreation(ITemplateBlocks* blocks) {
+  auto* creation = dynamic_cast<ITemplateBlocksCreation*>(blocks);
+  if (!creation) Qel::GenerateInternalError();
+  return creation;
 }
 
 }  // namespace FormsController

@@ -76,6 +76,8 @@ public:
   void SetSelected(bool selected);
   bool IsAnyParentSelected() const;
   bool HasSelectedChild() const;
+  // Drawn as belonging to a selected box without being selected: the members an operation is about to gather.
+  void SetMemberLook(bool on) { SetParentSelected(on); }
 
   void GetViewRect(Qel::CRect& rect, bool withMargins) const;
   void Invalidate();

@@ -1,0 +1,81 @@
+#include "BoxViews/Tools/TemplateTools.h"
+
+#include "BoxViews/Boxes/BaseBox.h"
+#include "BoxViews/Operations/BoxesDragOperation.h"
+#include "BoxViews/Operations/TemplateBoxesDragOperation.h"
+#include "BoxViews/Operations/TemplateTextOperations.h"
+#include "BoxViews/Pages/TemplatePage.h"
+#include "BoxViews/Views/TemplateBoxView.h"
+#include "Tools/ModifierKeys.h"
+
+#include <functional>
+
+using namespace FormsController;
+
+namespace {
+
+bool HasFieldWithoutRegion(ITemplateNode* node) {
+  const Qel::CPtr<ITemplateNodes> children = node->GetChildNodes();
+  for (int i = 0; children && i < children->GetCount(); ++i) {
+    const Qel::CPtr<ITemplateNode> child = children->GetAt(i);
+    if (!TemplateNodeNeedsNoRegion(child.Get()) || HasFieldWithoutRegion(child.Get())) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+CTemplateBoxCreateTool::CTemplateBoxCreateTool(CTemplateBoxView* view, int commandId, int blockType)
+    : CBoxTool(view, commandId), m_templateView(view), m_blockType(blockType) {}
+
+bool CTemplateBoxCreateTool::IsAvailable() {
+  if (!CBoxTool::IsAvailable() || !m_templateView->CanEditBlocks()) return false;
+  const bool anchorKind = m_blockType == TBT_Separator || m_blockType == TBT_Anchor || m_blockType == TBT_StaticText ||
+                          m_blockType == TBT_AnchorBarcode;
+  if (anchorKind == m_templateView->GetBlockMode()) return false;
+  if (m_blockType == -1) return HasFieldWithoutRegion(m_templateView->GetSection().Get());
+  return true;
+}
+
+std::unique_ptr<CClickOperation> CTemplateBoxCreateTool::CreateClickOperation(const Qel::CPoint& point, unsigned flags,
+                                                                              CBox*) {
+  return std::make_unique<CBoxActivateOperation>(m_view, point, (flags & MKF_Control) != 0);
+}
+
+std::unique_ptr<CDragOperation> CTemplateBoxCreateTool::CreateDragOperation(const Qel::CPoint& point, unsigned flags,
+                                                                            CBox* box) {
+  if (box)
+    if (std::unique_ptr<CDragOperation> own = box->CreateDragOperationAt(point, flags)) return own;
+  if ((flags & (MKF_Shift | MKF_Alt)) && m_view->GetSelectedCount() == 1) {
+    CBox* selected = m_view->GetSelectedBox(0);
+    if (selected->CanChangeParts() && selected->CanMove())
+      return std::make_unique<CBoxPartChangeOperation>(m_view, point, selected);
+  }
+  auto* page = dynamic_cast<CTemplatePage*>(m_view->PageAt(point.x, point.y, false));
+  if (!page || IsSectionReadOnly(page->GetPageTemplate()->GetSection().Get())) return nullptr;
+  if (m_blockType == TBT_Group || m_blockType == TBT_CheckmarkGroup)
+    return std::make_unique<CCreateTemplateGroupBlockOperation>(m_templateView, point, m_blockType);
+  return std::make_unique<CCreateTemplateBlockOperation>(m_templateView, point, m_blockType);
+}
+
+void AddTemplateCreateTools(CTemplateBoxView* view) {
+  static const struct {
+    int command;
+    int type;
+  } tools[] = {{0x9EA0, TBT_Group},
+               {0x9F73, TBT_Exclusion},
+               {0x9CCB, TBT_Text},
+               {0x9CCC, TBT_StaticText},
+               {0x9CCD, TBT_Checkmark},
+               {0x9CCE, TBT_CheckmarkGroup},
+               {0x9CCF, TBT_Barcode},
+               {0x9CD0, TBT_Separator},
+               {0x9CD1, TBT_Anchor},
+               {0x9F1F, TBT_AnchorBarcode},
+               {0x9D4E, TBT_Picture},
+               {0x9D52, TBT_Table},
+               {0x9F1D, -1}};
+  for (const auto& tool : tools) view->AddTool(std::make_unique<CTemplateBoxCreateTool>(view, tool.command, tool.type));
+  view->AddTool(std::make_unique<CCopyImageTextTool>(view));
+  view->AddTool(std::make_unique<CSuggestTemplateBoxNameTool>(view));
+}
