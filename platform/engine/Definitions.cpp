@@ -348,6 +348,7 @@ public:
                                         const Qel::CUnicodeString& name) override;
   Qel::CPtr<ITemplateBlock> CreateForField(ITemplateNode* field, const Qel::CArray<Qel::CRect>& region) override;
   void RemoveBlock(ITemplateBlock* block) override;
+  Qel::CPtr<ITemplateBlock> CreateExclusion(const Qel::CArray<Qel::CRect>& region) override;
 
 private:
   int64_t PageId() const;
@@ -1605,6 +1606,22 @@ Qel::CPtr<ITemplateBlock> CTemplateBlocks::CreateForField(ITemplateNode* field, 
   block.parentBlockId = m_key.kind == TCollection::ChildBlocks ? m_key.owner : 0;
   block.nodeId = field->GetId();
   block.blockType = BlockTypeOfNodeType(field->GetNodeType());
+  block.position = GetCount();
+  block.region = RegionRects(region);
+  CDefinitionChange change;
+  change.Insert(block);
+  definition.Change(change);
+  return Qel::CPtr<ITemplateBlock>(definition.Block(std::get<CRowChange<CBlockRow>>(change.rows.back()).after->id));
+}
+
+Qel::CPtr<ITemplateBlock> CTemplateBlocks::CreateExclusion(const Qel::CArray<Qel::CRect>& region) {
+  CDefinition& definition = Live();
+  if (m_key.kind == TCollection::ChildBlocks) Qel::GenerateInternalError();
+  CBlockRow block;
+  block.id = definition.NewKey();
+  block.definitionId = definition.GetId();
+  block.pageTemplateId = PageId();
+  block.blockType = TBT_Exclusion;
   block.position = GetCount();
   block.region = RegionRects(region);
   CDefinitionChange change;
