@@ -372,6 +372,7 @@ public:
   Qel::CPtr<ITemplateBlock> CreateCopy(ITemplateBlock* source, const Qel::CArray<Qel::CRect>& region,
                                        const Qel::CUnicodeString& name) override;
   void RemoveBlock(ITemplateBlock* block) override;
+  Qel::CPtr<ITemplateBlock> CreateExclusion(const Qel::CArray<Qel::CRect>& region) override;
 
 private:
   // The node that holds fields created here: the field of the block the collection lies in, else the section.
@@ -1699,6 +1700,15 @@ Qel::CPtr<ITemplateBlock> CTemplateBlocks::CreateCopy(ITemplateBlock* source, co
     nodeId = node.id;
   }
   change.Insert(NewBlockRow(from.blockType, nodeId, region));
+  definition.Change(change);
+  return Qel::CPtr<ITemplateBlock>(definition.Block(std::get<CRowChange<CBlockRow>>(change.rows.back()).after->id));
+}
+
+Qel::CPtr<ITemplateBlock> CTemplateBlocks::CreateExclusion(const Qel::CArray<Qel::CRect>& region) {
+  CDefinition& definition = Live();
+  if (m_key.kind == TCollection::ChildBlocks) Qel::GenerateInternalError();
+  CDefinitionChange change;
+  change.Insert(NewBlockRow(TBT_Exclusion, 0, region));
   definition.Change(change);
   return Qel::CPtr<ITemplateBlock>(definition.Block(std::get<CRowChange<CBlockRow>>(change.rows.back()).after->id));
 }

@@ -15,7 +15,6 @@ enum TTemplateBlockTypeMore {
   TBT_StaticText = 2,
   TBT_Barcode = 4,
   TBT_AnchorBarcode = 11,
-  TBT_Exclusion = 12,
 };
 // The kinds of blocks that stand alone, without a field.
 bool IsUnboundBlockType(int blockType);

@@ -51,6 +51,8 @@ enum TTemplateBlockType {
   TBT_Table = 8,
   TBT_Group = 9,
   TBT_PageTemplate = 10,
+  // An area recognition leaves out; it has no field and lies directly on its page template.
+  TBT_Exclusion = 12,
 };
 // The block kind of a field kind; sections and the document have none (internal error).
 int BlockTypeOfNodeType(int nodeType);
@@ -197,6 +199,8 @@ public:
   virtual Qel::CPtr<ITemplateBlock> CreateForField(ITemplateNode* field, const Qel::CArray<Qel::CRect>& region) = 0;
   // Deletes the block and the blocks inside it; the fields stay.
   virtual void RemoveBlock(ITemplateBlock* block) = 0;
+  // An exclusion area at the end of the page template's own blocks (not inside another block).
+  virtual Qel::CPtr<ITemplateBlock> CreateExclusion(const Qel::CArray<Qel::CRect>& region) = 0;
 };
 
 // The form model: the order of the sections in a document and where annex pages go.

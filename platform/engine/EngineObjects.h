@@ -162,6 +162,64 @@ public:
   virtual Qel::CPtr<IPage> GetPage() const = 0;
 };
 
+// Tables on document pages. A table block (block type 8) is also an ITableBlock: its columns lie side by side
+// from the table's left edge to its right edge, each matched to a column field of the table's field or to none;
+// horizontal splitters divide it into row bands, and a band matched to a row of the document has a row block (a
+// child block of the table) whose child blocks are its cells, one per matched column, in column order. Positions
+// are pixels of the page's image. Every change is one transaction and one undo event on the project's undo stack;
+// a change that changes nothing writes and records nothing. Asking for a position the table does not allow is an
+// internal error: the caller checks first.
+class ITableColumn : public virtual Qel::IObject {
+public:
+  virtual int GetLeft() const = 0;
+  virtual int GetRight() const = 0;
+  // The column field of the table's field the column reads; null when unmatched.
+  virtual Qel::CPtr<ITemplateNode> GetField() const = 0;
+  // Moves the border right of the column (not of the last: that is the table's edge) between its neighbours.
+  virtual void SetRight(int x) = 0;
+  // A field matched to another column of the table leaves that column.
+  virtual void SetField(ITemplateNode* field) = 0;
+  virtual void ClearField() = 0;
+};
+
+class ITableColumns : public INotifySource<ICollectionNotifySink<ITableColumn>> {
+public:
+  virtual int GetCount() const = 0;
+  virtual Qel::CPtr<ITableColumn> GetAt(int index) const = 0;
+};
+
+class ITableHorizontalSplitter : public virtual Qel::IObject {
+public:
+  virtual int GetPosition() const = 0;
+  // Between the neighbouring splitters (or the table's top and bottom).
+  virtual void SetPosition(int y) = 0;
+};
+
+class ITableHorizontalSplitters : public INotifySource<ICollectionNotifySink<ITableHorizontalSplitter>> {
+public:
+  virtual int GetCount() const = 0;
+  // In increasing position.
+  virtual Qel::CPtr<ITableHorizontalSplitter> GetAt(int index) const = 0;
+};
+
+class ITableBlock : public virtual Qel::IObject {
+public:
+  virtual Qel::CPtr<ITableColumns> GetColumns() = 0;
+  virtual Qel::CPtr<ITableHorizontalSplitters> GetHorizontalSplitters() = 0;
+  // Splits the column at x: the left part keeps its field, the right part has none.
+  virtual void AddColumnBorder(int x) = 0;
+  // Joins the columns at the border x; the joined column keeps the left one's field, else the right one's.
+  virtual void DeleteColumnBorder(int x) = 0;
+  // Splits the band at y: the upper part keeps its row, the lower part has none.
+  virtual void AddHorizontalSplitter(int y) = 0;
+  // Joins the bands at the splitter y; they keep the upper band's row, else the lower one's.
+  virtual void DeleteHorizontalSplitter(int y) = 0;
+  // Matches the band at the point to a row of the document (nothing when it has one).
+  virtual void MatchRowAt(const Qel::CPoint& point) = 0;
+  // Takes the row off the band at the point.
+  virtual void DeleteRowAt(const Qel::CPoint& point) = 0;
+};
+
 // Who last reached a document at one stage (CAccessRecord, EngineSync.h).
 enum TAccessRecordKind { ARK_Second = 0, ARK_Third = 1, ARK_ModifiedBy = 2 };
 

@@ -48,6 +48,7 @@ const CSchemaStep SchemaSteps[] = {
     {&CReadingSchema::CreateTables, {}},
     {&CBatchCommentSchema::CreateTables, {}},
     {&CDocumentBarcodeSchema::CreateTables, {}},
+    {&CPageTableSchema::CreateTables, CPageTableSchema::Tables},
 };
 static_assert(std::size(SchemaSteps) == CSqliteProjectStore::SchemaVersion - 1);
 

@@ -411,7 +411,7 @@ public:
   static int32_t ReadFileVersion(const QString& path);
 
   // The schema this engine writes. An older file is brought up to it when it is opened; a newer one is refused.
-  static constexpr int SchemaVersion = 11;
+  static constexpr int SchemaVersion = 12;
 
   ~CSqliteProjectStore() override;
 
@@ -489,6 +489,13 @@ struct CPageBlockSchema {
 // pages (HotFolderStore.cpp).
 struct CDocumentBarcodeSchema {
   static void CreateTables(CSqlProjectStore& store);
+};
+
+// The columns, splitters and matched rows of tables on document pages that the user changed on the page
+// (PageBlocks.cpp).
+struct CPageTableSchema {
+  static void CreateTables(CSqlProjectStore& store);
+  static constexpr const char* Tables[] = {"qv_page_tables"};
 };
 
 }  // namespace FormsController

@@ -68,22 +68,70 @@ CFieldReading FieldReadingOf(int64_t fieldId, const CBlockResult& result) {
 CBlockRereader::CBlockRereader(int confidenceThreshold) : m_confidenceThreshold(confidenceThreshold) {}
 CBlockRereader::~CBlockRereader() = default;
 
+namespace {
+
+// The table a cell block lies in (cell, row, table); null for any other block.
+IBlock* TableOfCell(IBlock* block) {
+  Qel::CPtr<IBlock> row = block->GetParentBlock();
+  Qel::CPtr<IBlock> table = row ? row->GetParentBlock() : nullptr;
+  return table && table->GetBlockType() == TBT_Table ? table.Get() : nullptr;
+}
+
+// Every cell of the column field in the table, row by row: a column's value holds one line per row.
+std::vector<Qel::CPtr<IBlock>> CellsOfColumn(IBlock* table, ITemplateNode* field) {
+  std::vector<Qel::CPtr<IBlock>> cells;
+  Qel::CPtr<IBlocks> rows = table->GetChildBlocks();
+  for (int r = 0; rows && r < rows->GetCount(); ++r) {
+    Qel::CPtr<IBlocks> row = rows->GetAt(r)->GetChildBlocks();
+    for (int c = 0; row && c < row->GetCount(); ++c)
+      if (row->GetAt(c)->GetTemplateNode().Get() == field) cells.push_back(row->GetAt(c));
+  }
+  return cells;
+}
+
+}  // namespace
+
 void CBlockRereader::ReadBlocks(IPage* page, const std::vector<Qel::CPtr<IBlock>>& blocks) {
+  // A field is read from one block, or, for a table's column, from every cell of the column.
+  std::vector<std::pair<int64_t, std::vector<Qel::CPtr<IBlock>>>> fields;
+  for (const auto& block : blocks) {
+    Qel::CPtr<ITemplateNode> field = block->GetTemplateNode();
+    if (!field) continue;
+    const int64_t id = field->GetId();
+    if (std::any_of(fields.begin(), fields.end(), [&](const auto& f) { return f.first == id; })) continue;
+    IBlock* table = TableOfCell(block.Get());
+    fields.push_back({id, table ? CellsOfColumn(table, field.Get()) : std::vector<Qel::CPtr<IBlock>>{block}});
+  }
   std::vector<CBlockRequest> requests;
-  std::vector<int64_t> fields;
+  std::vector<size_t> owners;
   const QImage image = page->GetImage();
   const double dpi = image.dotsPerMeterY() > 0 ? image.dotsPerMeterY() * 0.0254 : 300.0;
-  for (const auto& block : blocks)
-    if (std::optional<CBlockRequest> request = RequestOf(block.Get(), dpi, m_confidenceThreshold)) {
-      requests.push_back(*request);
-      fields.push_back(block->GetTemplateNode()->GetId());
-    }
+  for (size_t f = 0; f < fields.size(); ++f)
+    for (const auto& block : fields[f].second)
+      if (std::optional<CBlockRequest> request = RequestOf(block.Get(), dpi, m_confidenceThreshold)) {
+        requests.push_back(*request);
+        owners.push_back(f);
+      }
   if (requests.empty()) return;
   if (!m_recognizer) m_recognizer = std::make_unique<CTextRecognizer>();
   // The regions are page pixels already.
   const std::vector<CBlockResult> results = RecognizeBlocks(image, QTransform(), requests, *m_recognizer);
   std::vector<CFieldReading> readings;
-  for (size_t i = 0; i < results.size(); ++i) readings.push_back(FieldReadingOf(fields[i], results[i]));
+  std::vector<int> readingOf(fields.size(), -1);
+  for (size_t i = 0; i < results.size(); ++i) {
+    const size_t f = owners[i];
+    CFieldReading part = FieldReadingOf(fields[f].first, results[i]);
+    if (readingOf[f] < 0) {
+      readingOf[f] = int(readings.size());
+      readings.push_back(part);
+      continue;
+    }
+    // The next row of a column: a line break placed here is certain.
+    CFieldReading& whole = readings[size_t(readingOf[f])];
+    whole.text += QLatin1Char('\n') + part.text;
+    whole.confidence.push_back(100);
+    whole.confidence.insert(whole.confidence.end(), part.confidence.begin(), part.confidence.end());
+  }
   StorePageReading(page, readings, m_confidenceThreshold);
 }
 

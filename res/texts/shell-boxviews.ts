@@ -66,5 +66,22 @@
         <source>Draw the region of a field that has none on this page</source>
         <translation>Draw the region of a field that has none on this page</translation>
     </message>
+    <message id="MSG_SH_REREADING_UNRECOGNIZABLE">
+        <source>Reading the fields under the exclusion area again...</source>
+        <translation>Reading the fields under the exclusion area again...</translation>
+    </message>
+    <message id="MSG_SH_EXCLUSION_BLOCK">
+        <source>Exclusion area</source>
+        <translation>Exclusion area</translation>
+    </message>
+    <message id="MSG_SH_INSTANCE_INDEX_SUFFIX">
+        <source>[%1]</source>
+        <extracomment>%1: the number of a table row, from 1</extracomment>
+        <translation>[%1]</translation>
+    </message>
+    <message id="MSG_SH_MOVE_SPLITTER_PROMPT">
+        <source>Drag the table line to its new place</source>
+        <translation>Drag the table line to its new place</translation>
+    </message>
 </context>
 </TS>

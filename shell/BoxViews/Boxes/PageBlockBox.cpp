@@ -1,5 +1,7 @@
 #include "BoxViews/Boxes/PageBlockBox.h"
 
+#include "BoxViews/Boxes/PageTableBox.h"
+
 #include "BoxViews/BoxViewSettings.h"
 #include "BoxViews/Pages/DocumentPage.h"
 #include "BoxViews/Views/BoxView.h"
@@ -54,6 +56,8 @@ CPageBlockBox::~CPageBlockBox() {
 }
 
 std::unique_ptr<CBox> CPageBlockBox::CreateBox(CDocumentPage* page, const Qel::CPtr<IBlock>& block) {
+  if (block->GetBlockType() == kTable) return std::make_unique<CPageTableBox>(page, block);
+  if (block->GetBlockType() == kExclusion) return std::make_unique<CPageExclusionBox>(page, block);
   return std::make_unique<CPageBlockBox>(page, block);
 }
 
@@ -129,6 +133,7 @@ Wex::COLORREF CPageBlockBox::GetColor() const {
 }
 
 void CPageBlockBox::SetRegion(const CRectList& rects) {
+  BeforeChange();
   const Qel::CPtr<IBlock> block = m_block;
   Qel::CArray<Qel::CRect> region(rects.begin(), rects.end());
   block->SetRegion(region);
@@ -142,15 +147,18 @@ void CPageBlockBox::MoveBy(int dx, int dy) {
   // Groups are read again only when they hold something to read.
   const int type = m_block->GetBlockType();
   const bool reread = (type != kCheckmarkGroup && type != kGroup) || GetChildCount() > 0;
+  BeforeChange();
   m_block->Offset(offset.cx, offset.cy);
   if (reread) Reread();
 }
 
 void CPageBlockBox::Delete() {
+  BeforeChange();
   SetSelected(false);
   const Qel::CPtr<IBlock> block = m_block;
   block->ClearRegion();
-  // A block without region reads nothing.
+  // A block without region reads nothing; an exclusion area has its covered fields read.
+  Reread();
 }
 
 void CPageBlockBox::Reread() {

@@ -29,13 +29,15 @@ public:
   // Reads the block's field again after its region changed. A failure is shown as a warning: the edit stays.
   // The box may be gone when it returns (reading stores values, and listeners may rebuild pages).
   virtual void Reread();
+  // Called before the block's region changes (an exclusion area notes the fields it covers).
+  virtual void BeforeChange() {}
 
   void OnItemsAdded(Qel::IObject* source, const CElements& items) override;
   void OnItemsChanged(Qel::IObject* source, const CElements& items) override;
   void OnItemsRemoved(Qel::IObject* source, const CElements& items) override;
   void OnCollectionReset(Qel::IObject* source) override;
 
-  // The box of a block: a block box for every type here (tables are shown as blocks).
+  // The box of a block: a table box for a table, an exclusion box for an exclusion area, else a block box.
   static std::unique_ptr<CBox> CreateBox(CDocumentPage* page, const Qel::CPtr<FormsController::IBlock>& block);
   // Asks the batch of the blocks' page to read them again under a wait cursor with the text; a failure is a warning.
   static void RereadBlocks(const Qel::CArray<Qel::CPtr<FormsController::IBlock>>& blocks,
@@ -45,8 +47,10 @@ public:
   static Qel::CPtr<FormsController::IBlock> FindBlockOf(FormsController::IPage* page,
                                                         FormsController::ITemplateBlock* templateBlock);
 
-private:
+protected:
   CDocumentPage* DocumentPage() const;
+
+private:
   void CreateChildBoxes();
 
   Qel::CPtr<FormsController::IBlock> m_block;

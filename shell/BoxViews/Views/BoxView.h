@@ -76,6 +76,7 @@ public:
   virtual void OnBoxSelectionChanged(CBox* box);
   virtual void SelectBoxAt(int x, int y, bool toggle);
   virtual bool IsBoxHidden(const CBox*) const { return false; }
+  CBoxViewSettings* GetViewSettings() const { return m_settings; }
   virtual bool GetBWImageMode() const { return m_settings->GetBWImageMode(); }
   virtual TScaleMode GetScaleMode() const { return m_settings->GetScaleMode(); }
   virtual void SetScaleMode(TScaleMode mode) { m_settings->SetScaleMode(mode); }

@@ -1,0 +1,909 @@
+#include "BoxViews/Boxes/PageTableBox.h"
+
+#include "BoxViews/BoxViewSettings.h"
+#include "BoxViews/Operations/BoxesDragOperation.h"
+#include "BoxViews/Pages/DocumentPage.h"
+#include "BoxViews/Views/BoxView.h"
+#include "QelMessage.h"
+#include "Tools/SelectionUndo.h"
+#include "Tools/XorShapeDCSwitcher.h"
+#include "WexApp.h"
+#include "WexWindow.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+
+using namespace FormsController;
+
+namespace {
+
+// Neighbouring lines of a table, and a line and the table edge parallel to it, stay this far apart (image pixels).
+constexpr int kMinDistance = 20;
+// The cells this far on each side of a changed line are read again.
+constexpr int kRereadOffset = 10;
+
+using CBlockList = Qel::CArray<Qel::CPtr<IBlock>>;
+
+Qel::CRect BoundsOf(IBlock* block) {
+  Qel::CRect bounds;
+  bool first = true;
+  for (const Qel::CRect& r : block->GetRegion()) {
+    bounds = first ? r
+                   : Qel::CRect(std::min(bounds.left, r.left), std::min(bounds.top, r.top),
+                                std::max(bounds.right, r.right), std::max(bounds.bottom, r.bottom));
+    first = false;
+  }
+  return bounds;
+}
+
+QPolygon OutlinePolygon(const CBox& box) {
+  QPolygon polygon;
+  for (const Qel::CPoint& p : box.GetOutlinePoints(1)) polygon << p.Q();
+  return polygon;
+}
+
+// A line with the white halo an outline edge gets, unless the image is shown in black and white.
+void DrawLine(QPainter& painter, const CBoxView* view, QPoint a, QPoint b, const QPen& pen) {
+  if (!view->GetBWImageMode()) {
+    painter.save();
+    painter.setOpacity(75.0 / 255.0);
+    QPen halo(Qt::white, pen.width() + 2);
+    painter.setPen(halo);
+    painter.drawLine(a, b);
+    painter.restore();
+  }
+  painter.setPen(pen);
+  painter.drawLine(a, b);
+}
+
+}  // namespace
+
+// ---- cells
+
+Wex::COLORREF CTableCellBox::GetColor() const { return CBlockColorSettings::Get().TableBlockColor; }
+
+std::unique_ptr<CDragOperation> CTableCellBox::CreateDragOperationAt(const Qel::CPoint& point, unsigned flags) {
+  auto* table = dynamic_cast<CPageTableBox*>(GetParent());
+  return table ? table->CreateDragOperationAt(point, flags) : nullptr;
+}
+
+void CTableCellBox::Draw(Wex::HDC dc) {
+  if (!IsSelected()) return;
+  Qel::CRect rect;
+  GetViewRect(rect, false);
+  QPainter* painter = dc->GetPainter();
+  painter->save();
+  // A light tint of the cell colour under the image's dark parts.
+  painter->setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+  const QColor tint = Wex::ToQColor(ColorTowardsWhite(GetColor(), 8));
+  painter->fillRect(QRect(rect.left, rect.top, rect.Width() + 1, rect.Height() + 1), tint);
+  painter->restore();
+  CBox::Draw(dc);
+}
+
+// ---- exclusion areas
+
+CPageExclusionBox::~CPageExclusionBox() {
+  // Fields noted before a change that never finished are still read.
+  if (!m_overlapped.empty() && GetParent()) {
+    const CBlockList blocks = m_overlapped;
+    m_overlapped.clear();
+    RereadBlocks(blocks, Qel::CMessage("MSG_SH_REREADING_UNRECOGNIZABLE"), nullptr);
+  }
+}
+
+void CPageExclusionBox::GetTipText(Qel::CUnicodeString& text) const { text = Qel::CMessage("MSG_SH_EXCLUSION_BLOCK"); }
+
+void CPageExclusionBox::Draw(Wex::HDC dc) {
+  Qel::CRect rect;
+  GetViewRect(rect, false);
+  QPainter* painter = dc->GetPainter();
+  painter->save();
+  // The hatch is fixed to the box, so that it scrolls with it.
+  painter->setBrushOrigin(rect.left, rect.top);
+  QPainterPath path;
+  path.addPolygon(OutlinePolygon(*this));
+  path.setFillRule(Qt::OddEvenFill);
+  painter->fillPath(path, QBrush(Wex::ToQColor(GetColor()), Qt::BDiagPattern));
+  painter->restore();
+  CPageBlockBox::Draw(dc);
+}
+
+void CPageExclusionBox::BeforeChange() {
+  if (GetBlock()->HasRegion()) CollectOverlappedBlocks();
+}
+
+void CPageExclusionBox::Reread() {
+  if (GetBlock()->HasRegion()) CollectOverlappedBlocks();
+  if (m_overlapped.empty()) return;
+  const CBlockList blocks = m_overlapped;
+  m_overlapped.clear();
+  QWidget* owner = GetView()->IsWindow() ? GetView()->GetSafeHwnd() : nullptr;
+  // Reading may rebuild boxes: nothing of this box is used afterwards.
+  RereadBlocks(blocks, Qel::CMessage("MSG_SH_REREADING_UNRECOGNIZABLE"), owner);
+}
+
+void CPageExclusionBox::CollectOverlappedBlocks() {
+  const Qel::CRect area = BoundsOf(GetBlock().Get());
+  const CBox* root = GetPage()->GetRootBox();
+  std::function<void(const CBox*)> walk = [&](const CBox* box) {
+    for (int i = 0; i < box->GetChildCount(); ++i) {
+      const CBox* child = box->GetChild(i);
+      if (auto* blockBox = dynamic_cast<const CPageBlockBox*>(child)) {
+        const Qel::CPtr<IBlock>& block = blockBox->GetBlock();
+        const int type = block->GetBlockType();
+        const bool reads = type != TBT_CheckmarkGroup && type != TBT_Group && type != TBT_Table;
+        if (reads && block != GetBlock() && block->HasRegion() &&
+            std::find(m_overlapped.begin(), m_overlapped.end(), block) == m_overlapped.end() &&
+            BoundsOf(block.Get()).Intersects(area))
+          m_overlapped.push_back(block);
+      }
+      walk(child);
+    }
+  };
+  walk(root);
+}
+
+// ---- the table box
+
+CPageTableBox::CPageTableBox(CDocumentPage* page, Qel::CPtr<IBlock> block) : CPageBlockBox(page, std::move(block)) {
+  m_columns = Table()->GetColumns();
+  m_splitters = Table()->GetHorizontalSplitters();
+  // The block box made boxes for the rows: a table shows its cells instead.
+  RemoveAllChildren();
+  CreateCellBoxes();
+  SubscribeCells();
+  m_columnSink = Qel::MakeObject<CCollectionNotifyFunctions<ITableColumn>>();
+  m_columnSink->changed = [this](auto*, auto*, auto*) { Update(); };
+  m_columnSink->reset = [this] { Update(); };
+  m_columns->Advise(m_columnSink.Get(), 0);
+  m_splitterSink = Qel::MakeObject<CCollectionNotifyFunctions<ITableHorizontalSplitter>>();
+  m_splitterSink->changed = [this](auto*, auto*, auto*) { Update(); };
+  m_splitterSink->reset = [this] { Update(); };
+  m_splitters->Advise(m_splitterSink.Get(), 0);
+  CountFieldColumns();
+  UpdateRowCaptionWidth();
+}
+
+CPageTableBox::~CPageTableBox() {
+  m_splitters->Unadvise(m_splitterSink.Get());
+  m_columns->Unadvise(m_columnSink.Get());
+  UnsubscribeCells();
+}
+
+ITableBlock* CPageTableBox::Table() const {
+  auto* table = dynamic_cast<ITableBlock*>(GetBlock().Get());
+  if (!table) Qel::GenerateInternalError();
+  return table;
+}
+
+Qel::CSize CPageTableBox::Tolerance() const { return GetPage()->ViewToImage(Qel::CSize(3, 3)); }
+
+void CPageTableBox::CreateCellBoxes() {
+  Qel::CPtr<IBlocks> rows = GetBlock()->GetChildBlocks();
+  for (int r = 0; r < rows->GetCount(); ++r) {
+    Qel::CPtr<IBlocks> cells = rows->GetAt(r)->GetChildBlocks();
+    for (int c = 0; cells && c < cells->GetCount(); ++c)
+      AddChild(std::make_unique<CTableCellBox>(DocumentPage(), cells->GetAt(c)));
+  }
+}
+
+void CPageTableBox::SubscribeCells() {
+  Qel::CPtr<IBlocks> rows = GetBlock()->GetChildBlocks();
+  for (int r = 0; r < rows->GetCount(); ++r)
+    if (Qel::CPtr<IBlocks> cells = rows->GetAt(r)->GetChildBlocks()) {
+      m_cellCollections.push_back(cells);
+      cells->Advise(this, 0);
+    }
+}
+
+void CPageTableBox::UnsubscribeCells() {
+  for (const auto& cells : m_cellCollections) cells->Unadvise(this);
+  m_cellCollections.clear();
+}
+
+void CPageTableBox::CountFieldColumns() {
+  Qel::CPtr<ITemplateNode> field = GetBlock()->GetTemplateNode();
+  if (!field) Qel::GenerateInternalError();
+  Qel::CPtr<ITemplateNodes> children = field->GetChildNodes();
+  m_fieldColumnCount = children ? children->GetCount() : 0;
+}
+
+void CPageTableBox::UpdateRowCaptionWidth() {
+  // The rows are numbered in their order: the widest number is the last row's.
+  const int rows = GetBlock()->GetChildBlocks()->GetCount();
+  if (rows == 0 || !GetView()) {
+    m_rowCaptionWidth = 0;
+    return;
+  }
+  const QString caption = Qel::CMessage("MSG_SH_INSTANCE_INDEX_SUFFIX", Qel::CUnicodeString::FromInt(rows)).Q();
+  m_rowCaptionWidth = QFontMetrics(GetView()->GetViewSettings()->GetLabelFont()).horizontalAdvance(caption) + 2;
+}
+
+void CPageTableBox::Update() {
+  UpdateRowCaptionWidth();
+  CPageBlockBox::Update();
+  Invalidate();
+}
+
+void CPageTableBox::OnSelecting(bool selected) {
+  if (selected) return;
+  ClearSelectedColumns();
+  ClearSelectedRows();
+}
+
+void CPageTableBox::SelectColumn(int index, bool selected) {
+  if (index < 0 || index >= m_columns->GetCount()) Qel::GenerateInternalError();
+  if (selected)
+    m_selectedColumns.insert(index);
+  else
+    m_selectedColumns.erase(index);
+  Invalidate();
+}
+
+void CPageTableBox::SelectRow(int index, bool selected) {
+  if (index < 0 || index >= GetBlock()->GetChildBlocks()->GetCount()) Qel::GenerateInternalError();
+  if (selected)
+    m_selectedRows.insert(index);
+  else
+    m_selectedRows.erase(index);
+  Invalidate();
+}
+
+void CPageTableBox::ClearSelectedColumns() {
+  if (m_selectedColumns.empty()) return;
+  m_selectedColumns.clear();
+  Invalidate();
+}
+
+void CPageTableBox::ClearSelectedRows() {
+  if (m_selectedRows.empty()) return;
+  m_selectedRows.clear();
+  Invalidate();
+}
+
+void CPageTableBox::GetMargins(Qel::CRect& margins) const {
+  const int label = GetView() ? GetView()->GetViewSettings()->GetLabelHeight() : 0;
+  margins = Qel::CRect(m_rowCaptionWidth, label, 0, 0);
+}
+
+void CPageTableBox::Draw(Wex::HDC dc) {
+  QPainter& painter = *dc->GetPainter();
+  const CPage* page = GetPage();
+  const CBoxView* view = GetView();
+  const QColor color = Wex::ToQColor(GetColor());
+  const Qel::CRect table = page->ImageToView(TableRect());
+  painter.save();
+  // The part of the table no cell covers is hatched.
+  {
+    QRegion uncovered(OutlinePolygon(*this));
+    for (int i = 0; i < GetChildCount(); ++i) {
+      Qel::CRect cell;
+      GetChild(i)->GetViewRect(cell, false);
+      uncovered -= QRegion(cell.Q());
+    }
+    painter.setClipRegion(uncovered, Qt::IntersectClip);
+    painter.setBrushOrigin(table.left, table.top);
+    painter.fillRect(table.Q(),
+                     QBrush(Wex::ToQColor(CBlockColorSettings::Get().ExclusionBlockColor), Qt::BDiagPattern));
+    painter.setClipping(false);
+  }
+  const QFont& font = view->GetViewSettings()->GetLabelFont();
+  const int label = view->GetViewSettings()->GetLabelHeight();
+  painter.setFont(font);
+  // Columns with their field captions above the table.
+  for (int c = 0; c < m_columns->GetCount(); ++c) {
+    Qel::CPtr<ITableColumn> column = m_columns->GetAt(c);
+    const bool selected = m_selectedColumns.count(c) > 0;
+    const QPen pen(color, selected ? 2 : 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+    const int left = page->ImageToView(Qel::CPoint(column->GetLeft(), 0)).x;
+    const int right = page->ImageToView(Qel::CPoint(column->GetRight(), 0)).x;
+    if (Qel::CPtr<ITemplateNode> field = column->GetField()) {
+      const QRect caption(QPoint(left, table.top - label), QPoint(right - 1, table.top - 1));
+      if (selected)
+        painter.fillRect(caption, color);
+      else if (!view->GetBWImageMode())
+        painter.fillRect(caption, QColor(255, 255, 255, 75));
+      painter.setPen(selected ? Wex::ToQColor(Wex::GetSysColor(Wex::COLOR_WINDOW)) : color);
+      const QString text = QFontMetrics(font).elidedText(field->GetName().Q(), Qt::ElideRight, caption.width());
+      painter.drawText(caption, Qt::AlignCenter | Qt::TextSingleLine, text);
+    }
+    DrawLine(painter, view, QPoint(left, table.top), QPoint(left, table.bottom - 1), pen);
+    DrawLine(painter, view, QPoint(right, table.top), QPoint(right, table.bottom - 1), pen);
+  }
+  // Splitters, then the rows with their numbers left of the table.
+  const QPen tablePen(color, 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+  for (int i = 0; i < m_splitters->GetCount(); ++i) {
+    const int y = page->ImageToView(Qel::CPoint(0, m_splitters->GetAt(i)->GetPosition())).y;
+    DrawLine(painter, view, QPoint(table.left, y), QPoint(table.right, y), tablePen);
+  }
+  Qel::CPtr<IBlocks> rows = GetBlock()->GetChildBlocks();
+  for (int r = 0; r < rows->GetCount(); ++r) {
+    const bool selected = m_selectedRows.count(r) > 0;
+    const Qel::CRect band = page->ImageToView(BoundsOf(rows->GetAt(r).Get()));
+    const QRect caption(QPoint(band.left - m_rowCaptionWidth, band.top), QPoint(band.left - 2, band.bottom - 1));
+    if (selected)
+      painter.fillRect(caption, color);
+    else if (!view->GetBWImageMode())
+      painter.fillRect(caption, QColor(255, 255, 255, 75));
+    painter.setPen(selected ? Wex::ToQColor(Wex::GetSysColor(Wex::COLOR_WINDOW)) : color);
+    painter.drawText(caption, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+                     Qel::CMessage("MSG_SH_INSTANCE_INDEX_SUFFIX", Qel::CUnicodeString::FromInt(r + 1)).Q());
+    if (selected) {
+      const QPen pen(color, 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+      DrawLine(painter, view, QPoint(band.left, band.top), QPoint(band.right, band.top), pen);
+      DrawLine(painter, view, QPoint(band.left, band.bottom), QPoint(band.right, band.bottom), pen);
+    }
+  }
+  painter.restore();
+  // With columns or rows selected the table's own outline stays thin.
+  if (IsSelected() && (!m_selectedColumns.empty() || !m_selectedRows.empty())) {
+    painter.save();
+    painter.setPen(tablePen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPolygon(OutlinePolygon(*this));
+    painter.restore();
+  } else {
+    CBox::Draw(dc);
+  }
+}
+
+// ---- geometry
+
+bool CPageTableBox::FindHorizontalSplitterAt(const Qel::CPoint& point, int* index) const {
+  *index = -1;
+  const Qel::CPoint p = GetPage()->ViewToImage(point);
+  const Qel::CRect table = TableRect();
+  if (!table.PtInRect(p)) return false;
+  const int tolerance = Tolerance().cy;
+  int best = tolerance;
+  for (int i = 0; i < m_splitters->GetCount(); ++i) {
+    const int d = std::abs(p.y - m_splitters->GetAt(i)->GetPosition());
+    if (d < best) {
+      best = d;
+      *index = i;
+    }
+  }
+  return *index >= 0;
+}
+
+bool CPageTableBox::FindVerticalSplitterAt(const Qel::CPoint& point, int* index) const {
+  *index = -1;
+  const Qel::CPoint p = GetPage()->ViewToImage(point);
+  if (!TableRect().PtInRect(p)) return false;
+  const int tolerance = Tolerance().cx;
+  int best = tolerance;
+  for (int i = 0; i + 1 < m_columns->GetCount(); ++i) {
+    const int d = std::abs(p.x - m_columns->GetAt(i)->GetRight());
+    if (d < best) {
+      best = d;
+      *index = i;
+    }
+  }
+  return *index >= 0;
+}
+
+bool CPageTableBox::IsNearHorizontalSplitter(const Qel::CPoint& point) const {
+  const Qel::CPoint p = GetPage()->ViewToImage(point);
+  const int tolerance = Tolerance().cy;
+  for (int i = 0; i < m_splitters->GetCount(); ++i)
+    if (std::abs(p.y - m_splitters->GetAt(i)->GetPosition()) <= tolerance) return true;
+  return false;
+}
+
+bool CPageTableBox::IsNearVerticalSplitter(const Qel::CPoint& point) const {
+  const Qel::CPoint p = GetPage()->ViewToImage(point);
+  const int tolerance = Tolerance().cx;
+  for (int i = 0; i + 1 < m_columns->GetCount(); ++i)
+    if (std::abs(p.x - m_columns->GetAt(i)->GetRight()) <= tolerance) return true;
+  return false;
+}
+
+int CPageTableBox::GetHorizontalSplitterPos(int index) const {
+  if (index < 0 || index >= m_splitters->GetCount()) Qel::GenerateInternalError();
+  return GetPage()->ImageToView(Qel::CPoint(0, m_splitters->GetAt(index)->GetPosition())).y;
+}
+
+int CPageTableBox::GetVerticalSplitterPos(int index) const {
+  if (index < 0 || index + 1 >= m_columns->GetCount()) Qel::GenerateInternalError();
+  return GetPage()->ImageToView(Qel::CPoint(m_columns->GetAt(index)->GetRight(), 0)).x;
+}
+
+void CPageTableBox::ClampHorizontalSplitterPoint(Qel::CPoint* point, int index) const {
+  const int count = m_splitters->GetCount();
+  if (index < 0 || index >= count) Qel::GenerateInternalError();
+  Qel::CPoint p = GetPage()->ViewToImage(*point);
+  const Qel::CRect table = TableRect();
+  const int maximum = index == count - 1 ? table.bottom : m_splitters->GetAt(index + 1)->GetPosition();
+  const int minimum = index == 0 ? table.top : m_splitters->GetAt(index - 1)->GetPosition();
+  p.y = std::min(p.y, maximum - kMinDistance);
+  p.y = std::max(p.y, minimum + kMinDistance);
+  *point = GetPage()->ImageToView(p);
+}
+
+void CPageTableBox::ClampVerticalSplitterPoint(Qel::CPoint* point, int index) const {
+  const int count = m_columns->GetCount();
+  if (index < 0 || index + 1 >= count) Qel::GenerateInternalError();
+  Qel::CPoint p = GetPage()->ViewToImage(*point);
+  const Qel::CRect table = TableRect();
+  const int maximum = index == count - 2 ? table.right : m_columns->GetAt(index + 1)->GetRight();
+  const int minimum = index == 0 ? table.left : m_columns->GetAt(index - 1)->GetRight();
+  p.x = std::min(p.x, maximum - kMinDistance);
+  p.x = std::max(p.x, minimum + kMinDistance);
+  *point = GetPage()->ImageToView(p);
+}
+
+bool CPageTableBox::CanAddHorizontalSplitterAt(const Qel::CPoint& point) const {
+  const Qel::CPoint p = GetPage()->ViewToImage(point);
+  const Qel::CRect table = TableRect();
+  if (p.y < table.top + kMinDistance || p.y > table.bottom - kMinDistance || p.x < table.left || p.x > table.right)
+    return false;
+  for (int i = 0; i < m_splitters->GetCount(); ++i) {
+    const int position = m_splitters->GetAt(i)->GetPosition();
+    if (position - kMinDistance < p.y && p.y < position + kMinDistance) return false;
+  }
+  return true;
+}
+
+bool CPageTableBox::CanAddVerticalSplitterAt(const Qel::CPoint& point) const {
+  const Qel::CPoint p = GetPage()->ViewToImage(point);
+  const Qel::CRect table = TableRect();
+  if (p.x < table.left + kMinDistance || p.x > table.right - kMinDistance || p.y < table.top || p.y > table.bottom)
+    return false;
+  for (int i = 0; i + 1 < m_columns->GetCount(); ++i) {
+    const int position = m_columns->GetAt(i)->GetRight();
+    if (position - kMinDistance < p.x && p.x < position + kMinDistance) return false;
+  }
+  return true;
+}
+
+int CPageTableBox::GetColumnIndexAt(const Qel::CPoint& point, bool viewPoint) const {
+  const Qel::CPoint p = viewPoint ? GetPage()->ViewToImage(point) : point;
+  for (int i = 0; i < m_columns->GetCount(); ++i) {
+    Qel::CPtr<ITableColumn> column = m_columns->GetAt(i);
+    if (column->GetLeft() < p.x && p.x < column->GetRight()) return i;
+  }
+  return -1;
+}
+
+int CPageTableBox::GetRowIndexAt(const Qel::CPoint& point, bool viewPoint) const {
+  const Qel::CPoint p = viewPoint ? GetPage()->ViewToImage(point) : point;
+  Qel::CPtr<IBlocks> rows = GetBlock()->GetChildBlocks();
+  for (int r = 0; r < rows->GetCount(); ++r) {
+    const Qel::CRect band = BoundsOf(rows->GetAt(r).Get());
+    if (band.top < p.y && p.y < band.bottom) return r;
+  }
+  return -1;
+}
+
+void CPageTableBox::GetRowBandRect(Qel::CRect* result, const Qel::CPoint& point, bool viewPoint) const {
+  const Qel::CPoint p = viewPoint ? GetPage()->ViewToImage(point) : point;
+  Qel::CRect band = TableRect();
+  if (!band.PtInRect(p)) Qel::GenerateInternalError();
+  for (int i = 0; i < m_splitters->GetCount(); ++i) {
+    const int position = m_splitters->GetAt(i)->GetPosition();
+    if (p.y < position) {
+      band.bottom = position;
+      break;
+    }
+    band.top = position;
+  }
+  *result = viewPoint ? GetPage()->ImageToView(band) : band;
+}
+
+void CPageTableBox::GetColumnBandRect(Qel::CRect* result, const Qel::CPoint& point, bool viewPoint) const {
+  const Qel::CPoint p = viewPoint ? GetPage()->ViewToImage(point) : point;
+  const Qel::CRect table = TableRect();
+  if (!(table.top < p.y && p.y < table.bottom)) Qel::GenerateInternalError();
+  const int index = GetColumnIndexAt(p, false);
+  if (index < 0) Qel::GenerateInternalError();
+  Qel::CPtr<ITableColumn> column = m_columns->GetAt(index);
+  const Qel::CRect band(column->GetLeft(), table.top, column->GetRight(), table.bottom);
+  *result = viewPoint ? GetPage()->ImageToView(band) : band;
+}
+
+bool CPageTableBox::HasMatchedColumns() const {
+  for (int i = 0; i < m_columns->GetCount(); ++i)
+    if (m_columns->GetAt(i)->GetField()) return true;
+  return false;
+}
+
+bool CPageTableBox::CanMatchColumns() const {
+  int matched = 0;
+  for (int i = 0; i < m_columns->GetCount(); ++i)
+    if (m_columns->GetAt(i)->GetField()) ++matched;
+  return matched < m_fieldColumnCount;
+}
+
+bool CPageTableBox::CanMatchRows() const {
+  return GetBlock()->GetChildBlocks()->GetCount() < m_splitters->GetCount() + 1;
+}
+
+bool CPageTableBox::CanMatchColumnAt(const Qel::CPoint& point) const {
+  Qel::CRect rect;
+  GetViewRect(rect, false);
+  if (!rect.PtInRect(point) || HitTestOutline(point.x, point.y, true) || IsNearVerticalSplitter(point)) return false;
+  const int index = GetColumnIndexAt(point, true);
+  return index >= 0 && !m_columns->GetAt(index)->GetField();
+}
+
+bool CPageTableBox::CanMatchRowAt(const Qel::CPoint& point) const {
+  Qel::CRect rect;
+  GetViewRect(rect, false);
+  if (!rect.PtInRect(point) || HitTestOutline(point.x, point.y, true) || IsNearHorizontalSplitter(point)) return false;
+  return GetRowIndexAt(point, true) == -1;
+}
+
+void CPageTableBox::GetResizeLimits(Qel::CRect* result) const {
+  const Qel::CRect table = TableRect();
+  const int columns = m_columns->GetCount(), splitters = m_splitters->GetCount();
+  Qel::CRect limits;
+  limits.left = columns ? m_columns->GetAt(0)->GetRight() - kMinDistance : table.right - kMinDistance;
+  limits.right = columns ? m_columns->GetAt(columns - 1)->GetLeft() + kMinDistance : table.left + kMinDistance;
+  limits.top = splitters ? m_splitters->GetAt(0)->GetPosition() - kMinDistance : table.bottom - kMinDistance;
+  limits.bottom =
+      splitters ? m_splitters->GetAt(splitters - 1)->GetPosition() + kMinDistance : table.top + kMinDistance;
+  // Corner to corner, so that each side converts on its own.
+  const Qel::CPoint a = GetPage()->ImageToView(Qel::CPoint(limits.left, limits.top));
+  const Qel::CPoint b = GetPage()->ImageToView(Qel::CPoint(limits.right, limits.bottom));
+  *result = Qel::CRect(a.x, a.y, b.x, b.y);
+}
+
+void CPageTableBox::ClampResizePoint(const Qel::CPoint& grab, Qel::CPoint* point) const {
+  Qel::CRect limits, rect;
+  GetResizeLimits(&limits);
+  GetViewRect(rect, false);
+  const Qel::CPoint centre((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+  point->x = grab.x > centre.x ? std::max(point->x, limits.right) : std::min(point->x, limits.left);
+  point->y = grab.y > centre.y ? std::max(point->y, limits.bottom) : std::min(point->y, limits.top);
+}
+
+int CPageTableBox::SnapSecondVerticalSplitter(const Qel::CPoint& start, const Qel::CPoint& end) const {
+  if (!CanAddVerticalSplitterAt(start)) Qel::GenerateInternalError();
+  const Qel::CPoint s = GetPage()->ViewToImage(start), e = GetPage()->ViewToImage(end);
+  if (e.x >= s.x - kMinDistance && e.x <= s.x + kMinDistance) return -1;
+  Qel::CRect band;
+  GetColumnBandRect(&band, s, false);
+  int x = e.x;
+  if (!(e.x > band.left + kMinDistance && e.x < band.right - kMinDistance))
+    x = e.x <= band.left + kMinDistance ? band.left : band.right;
+  return GetPage()->ImageToView(Qel::CPoint(x, 0)).x;
+}
+
+void CPageTableBox::CollectCellBlocksAt(int x, int y, CBlockList& result) const {
+  for (CBox* box = NextBox(nullptr, false); box; box = NextBox(box, false)) {
+    if (box == this) continue;
+    auto* blockBox = dynamic_cast<CPageBlockBox*>(box);
+    if (!blockBox) Qel::GenerateInternalError();
+    const Qel::CRect r = BoundsOf(blockBox->GetBlock().Get());
+    if ((x == -1 || (r.left <= x && x <= r.right)) && (y == -1 || (r.top <= y && y <= r.bottom)))
+      result.push_back(blockBox->GetBlock());
+  }
+}
+
+void CPageTableBox::SetBlocksSelected(const CBlockList& blocks, bool deselect) {
+  for (const auto& block : blocks)
+    if (CBox* box = FindBox(Qel::CPtr<Qel::IObject>(block.Get()))) box->SetSelected(!deselect);
+}
+
+void CPageTableBox::RereadCells(const CBlockList& blocks) {
+  if (blocks.empty()) return;
+  Qel::CUnicodeString title;
+  GetTipText(title);
+  Invalidate();
+  QWidget* owner = GetView()->IsWindow() ? GetView()->GetSafeHwnd() : nullptr;
+  // A failure is a warning: the edit stays.
+  RereadBlocks(blocks, Qel::CMessage("MSG_SH_REREADING_FIELD", title), owner);
+}
+
+// ---- edits
+
+void CPageTableBox::Edit(const std::function<void()>& change, const std::function<CBlockList()>& cells) {
+  CBoxView* view = GetView();
+  const Qel::CPtr<IBlock> block = GetBlock();
+  CSelectionUndoStep step(view->GetUndoStack().Get(), view->GetSafeHwnd()->window(),
+                          CSelectionUndoEvent::CSelection{Qel::CPtr<Qel::IObject>(block.Get())});
+  change();
+  // The change may have rebuilt the boxes: the table's box is looked up again, and this one is not used.
+  if (auto* table = dynamic_cast<CPageTableBox*>(view->FindBoxByObject(Qel::CPtr<Qel::IObject>(block.Get()))))
+    table->RereadCells(cells());
+  step.CommitKeepSelection(false);
+}
+
+namespace {
+// The cells of the table's box at x or y, looked up when it is asked for (after the change).
+std::function<CBlockList()> CellsAt(CBoxView* view, const Qel::CPtr<IBlock>& block, std::vector<Qel::CPoint> lines) {
+  return [view, block, lines] {
+    CBlockList cells;
+    if (auto* table = dynamic_cast<CPageTableBox*>(view->FindBoxByObject(Qel::CPtr<Qel::IObject>(block.Get()))))
+      for (const Qel::CPoint& line : lines) table->CollectCellBlocksAt(line.x, line.y, cells);
+    return cells;
+  };
+}
+}  // namespace
+
+void CPageTableBox::MoveHorizontalSplitter(int index, const Qel::CPoint& point) {
+  if (index < 0 || index >= m_splitters->GetCount()) Qel::GenerateInternalError();
+  const int y = GetPage()->ViewToImage(point).y;
+  Qel::CPtr<ITableHorizontalSplitter> splitter = m_splitters->GetAt(index);
+  // Where it is already: nothing to do and nothing to undo.
+  if (splitter->GetPosition() == y) return;
+  Edit([&] { splitter->SetPosition(y); },
+       CellsAt(GetView(), GetBlock(), {Qel::CPoint(-1, y - kRereadOffset), Qel::CPoint(-1, y + kRereadOffset)}));
+}
+
+void CPageTableBox::MoveVerticalSplitter(int index, const Qel::CPoint& point) {
+  if (index < 0 || index + 1 >= m_columns->GetCount()) Qel::GenerateInternalError();
+  const int x = GetPage()->ViewToImage(point).x;
+  Qel::CPtr<ITableColumn> column = m_columns->GetAt(index);
+  if (column->GetRight() == x) return;
+  Edit([&] { column->SetRight(x); },
+       CellsAt(GetView(), GetBlock(), {Qel::CPoint(x - kRereadOffset, -1), Qel::CPoint(x + kRereadOffset, -1)}));
+}
+
+void CPageTableBox::DeleteHorizontalSplitter(int index) {
+  ITableBlock* table = Table();
+  if (index < 0 || index >= m_splitters->GetCount()) Qel::GenerateInternalError();
+  const int y = m_splitters->GetAt(index)->GetPosition();
+  const Qel::CPtr<IBlock> keep = GetBlock();
+  Edit([&] { table->DeleteHorizontalSplitter(y); }, CellsAt(GetView(), keep, {Qel::CPoint(-1, y)}));
+}
+
+void CPageTableBox::DeleteVerticalSplitter(int index) {
+  ITableBlock* table = Table();
+  if (index < 0 || index + 1 >= m_columns->GetCount()) Qel::GenerateInternalError();
+  const int x = m_columns->GetAt(index)->GetRight();
+  const Qel::CPtr<IBlock> keep = GetBlock();
+  Edit([&] { table->DeleteColumnBorder(x); }, CellsAt(GetView(), keep, {Qel::CPoint(x, -1)}));
+}
+
+void CPageTableBox::AddVerticalSplitter(const Qel::CPoint& point) {
+  const int x = GetPage()->ViewToImage(point).x;
+  ITableBlock* table = Table();
+  const Qel::CRect rect = TableRect();
+  if (x < rect.left || x > rect.right) Qel::GenerateInternalError();
+  const Qel::CPtr<IBlock> keep = GetBlock();
+  Edit([&] { table->AddColumnBorder(x); },
+       CellsAt(GetView(), keep, {Qel::CPoint(x - kRereadOffset, -1), Qel::CPoint(x + kRereadOffset, -1)}));
+}
+
+void CPageTableBox::MatchSelectedColumn(ITemplateNode* field) {
+  if (m_selectedColumns.size() != 1) Qel::GenerateInternalError();
+  const int index = *m_selectedColumns.begin();
+  if (index >= m_columns->GetCount()) Qel::GenerateInternalError();
+  Qel::CPtr<ITableColumn> column = m_columns->GetAt(index);
+  if (column->GetField().Get() == field) return;
+  CBoxView* view = GetView();
+  const Qel::CPtr<IBlock> block = GetBlock();
+  CSelectionUndoStep step(view->GetUndoStack().Get(), view->GetSafeHwnd()->window(),
+                          CSelectionUndoEvent::CSelection{Qel::CPtr<Qel::IObject>(block.Get())});
+  column->SetField(field);
+  const int centre = (column->GetLeft() + column->GetRight()) / 2;
+  CBlockList cells = CellsAt(view, block, {Qel::CPoint(centre, -1)})();
+  CSelectionUndoEvent::CSelection after{Qel::CPtr<Qel::IObject>(block.Get())};
+  if (auto* table = dynamic_cast<CPageTableBox*>(view->FindBoxByObject(Qel::CPtr<Qel::IObject>(block.Get())))) {
+    table->RereadCells(cells);
+    // Reading may rebuild the boxes again.
+    if ((table = dynamic_cast<CPageTableBox*>(view->FindBoxByObject(Qel::CPtr<Qel::IObject>(block.Get())))))
+      table->SetBlocksSelected(cells, false);
+  }
+  for (const auto& cell : cells) after.push_back(Qel::CPtr<Qel::IObject>(cell.Get()));
+  step.Commit(after, false);
+}
+
+void CPageTableBox::UnmatchSelectedColumns() {
+  if (m_selectedColumns.empty()) Qel::GenerateInternalError();
+  CBlockList cells;
+  std::vector<Qel::CPtr<ITableColumn>> columns;
+  for (int index : m_selectedColumns) {
+    if (index >= m_columns->GetCount()) Qel::GenerateInternalError();
+    Qel::CPtr<ITableColumn> column = m_columns->GetAt(index);
+    CollectCellBlocksAt((column->GetLeft() + column->GetRight()) / 2, -1, cells);
+    columns.push_back(column);
+  }
+  // Columns without a field: nothing changes, nothing to undo.
+  if (std::none_of(columns.begin(), columns.end(), [](const auto& c) { return bool(c->GetField()); })) {
+    ClearSelectedColumns();
+    return;
+  }
+  CBoxView* view = GetView();
+  const Qel::CPtr<IBlock> block = GetBlock();
+  CSelectionUndoEvent::CSelection before{Qel::CPtr<Qel::IObject>(block.Get())};
+  for (const auto& cell : cells) before.push_back(Qel::CPtr<Qel::IObject>(cell.Get()));
+  CSelectionUndoStep step(view->GetUndoStack().Get(), view->GetSafeHwnd()->window(), before);
+  ClearSelectedColumns();
+  for (const auto& column : columns) column->ClearField();
+  if (auto* table = dynamic_cast<CPageTableBox*>(view->FindBoxByObject(Qel::CPtr<Qel::IObject>(block.Get()))))
+    table->Update();
+  step.Commit(CSelectionUndoEvent::CSelection{Qel::CPtr<Qel::IObject>(block.Get())}, false);
+}
+
+void CPageTableBox::DeleteSelectedRows() {
+  if (m_selectedRows.empty()) Qel::GenerateInternalError();
+  Qel::CPtr<IBlocks> rows = GetBlock()->GetChildBlocks();
+  CBoxView* view = GetView();
+  const Qel::CPtr<IBlock> block = GetBlock();
+  CSelectionUndoEvent::CSelection before{Qel::CPtr<Qel::IObject>(block.Get())};
+  std::vector<Qel::CPoint> centres;
+  // From the last row up, so that the rows still to go keep their places.
+  for (auto it = m_selectedRows.rbegin(); it != m_selectedRows.rend(); ++it) {
+    if (*it >= rows->GetCount()) Qel::GenerateInternalError();
+    Qel::CPtr<IBlock> row = rows->GetAt(*it);
+    Qel::CPtr<IBlocks> cells = row->GetChildBlocks();
+    for (int c = 0; cells && c < cells->GetCount(); ++c)
+      before.push_back(Qel::CPtr<Qel::IObject>(cells->GetAt(c).Get()));
+    const Qel::CRect band = BoundsOf(row.Get());
+    centres.push_back(Qel::CPoint((band.left + band.right) / 2, (band.top + band.bottom) / 2));
+  }
+  ITableBlock* table = Table();
+  CSelectionUndoStep step(view->GetUndoStack().Get(), view->GetSafeHwnd()->window(), before);
+  ClearSelectedRows();
+  for (const Qel::CPoint& centre : centres) table->DeleteRowAt(centre);
+  if (auto* box = dynamic_cast<CPageTableBox*>(view->FindBoxByObject(Qel::CPtr<Qel::IObject>(block.Get()))))
+    box->Update();
+  step.Commit(CSelectionUndoEvent::CSelection{Qel::CPtr<Qel::IObject>(block.Get())}, false);
+}
+
+void CPageTableBox::Delete() {
+  if (!m_selectedColumns.empty()) return UnmatchSelectedColumns();
+  if (!m_selectedRows.empty()) return DeleteSelectedRows();
+  CPageBlockBox::Delete();
+}
+
+void CPageTableBox::SetRegion(const CRectList& rects) {
+  if (rects.GetSize() != 1) Qel::GenerateInternalError();
+  const Qel::CRect old = TableRect(), next = *rects.begin();
+  CBlockList cells;
+  if (next.left != old.left) CollectCellBlocksAt(old.left + kRereadOffset, -1, cells);
+  if (next.right != old.right) CollectCellBlocksAt(old.right - kRereadOffset, -1, cells);
+  if (next.top != old.top) CollectCellBlocksAt(-1, old.top + kRereadOffset, cells);
+  if (next.bottom != old.bottom) CollectCellBlocksAt(-1, old.bottom - kRereadOffset, cells);
+  CBlockList unique;
+  for (const auto& cell : cells)
+    if (std::find(unique.begin(), unique.end(), cell) == unique.end()) unique.push_back(cell);
+  CBoxView* view = GetView();
+  const Qel::CPtr<IBlock> block = GetBlock();
+  Qel::CArray<Qel::CRect> region(rects.begin(), rects.end());
+  block->SetRegion(region);
+  if (auto* table = dynamic_cast<CPageTableBox*>(view->FindBoxByObject(Qel::CPtr<Qel::IObject>(block.Get()))))
+    table->RereadCells(unique);
+}
+
+std::unique_ptr<CDragOperation> CPageTableBox::CreateDragOperationAt(const Qel::CPoint& point, unsigned flags) {
+  std::unique_ptr<CDragOperation> operation = CBox::CreateDragOperationAt(point, flags);
+  if (operation || (flags & 2)) return operation;
+  int index = -1;
+  if (FindHorizontalSplitterAt(point, &index))
+    return std::make_unique<CTableSplitterMoveOperation>(GetView(), point, this, true);
+  if (FindVerticalSplitterAt(point, &index))
+    return std::make_unique<CTableSplitterMoveOperation>(GetView(), point, this, false);
+  return nullptr;
+}
+
+std::unique_ptr<CDragOperation> CPageTableBox::CreateResizeOperation(int x, int y) {
+  return std::make_unique<CTableResizeOperation>(GetView(), Qel::CPoint(x, y), this);
+}
+
+// ---- notifications: the row collection and every row's cell collection
+
+void CPageTableBox::OnItemsAdded(Qel::IObject* source, const CElements& items) {
+  const bool rows = source == static_cast<Qel::IObject*>(GetBlock()->GetChildBlocks().Get());
+  for (const auto& item : items) {
+    if (!rows) {
+      AddChild(std::make_unique<CTableCellBox>(DocumentPage(), item));
+      GetChild(GetChildCount() - 1)->Invalidate();
+      continue;
+    }
+    Qel::CPtr<IBlocks> cells = item->GetChildBlocks();
+    for (int c = 0; cells && c < cells->GetCount(); ++c) {
+      AddChild(std::make_unique<CTableCellBox>(DocumentPage(), cells->GetAt(c)));
+      GetChild(GetChildCount() - 1)->Invalidate();
+    }
+    if (cells) {
+      m_cellCollections.push_back(cells);
+      cells->Advise(this, 0);
+    }
+  }
+  UpdateRowCaptionWidth();
+  DocumentPage()->UpdateHiddenBlocks();
+}
+
+void CPageTableBox::OnItemsRemoved(Qel::IObject* source, const CElements& items) {
+  const bool rows = source == static_cast<Qel::IObject*>(GetBlock()->GetChildBlocks().Get());
+  auto removeCell = [&](const Qel::CPtr<IBlock>& cell) {
+    CBox* box = FindBox(Qel::CPtr<Qel::IObject>(cell.Get()));
+    if (!box || box->GetParent() != this) Qel::GenerateInternalError();
+    box->Invalidate();
+    RemoveChild(box);
+  };
+  for (const auto& item : items) {
+    if (!rows) {
+      removeCell(item);
+      continue;
+    }
+    Qel::CPtr<IBlocks> cells = item->GetChildBlocks();
+    if (!cells) continue;
+    auto it = std::find(m_cellCollections.begin(), m_cellCollections.end(), cells);
+    if (it != m_cellCollections.end()) {
+      cells->Unadvise(this);
+      m_cellCollections.erase(it);
+    }
+    for (int c = 0; c < cells->GetCount(); ++c) removeCell(cells->GetAt(c));
+  }
+  Invalidate();
+  UpdateRowCaptionWidth();
+  DocumentPage()->UpdateHiddenBlocks();
+}
+
+void CPageTableBox::OnItemsChanged(Qel::IObject* source, const CElements& items) {
+  // A row's band is drawn from the table; only its cells have boxes.
+  if (source == static_cast<Qel::IObject*>(GetBlock()->GetChildBlocks().Get())) {
+    Invalidate();
+    return;
+  }
+  for (const auto& item : items) {
+    CBox* box = FindBox(Qel::CPtr<Qel::IObject>(item.Get()));
+    if (!box || box->GetParent() != this) Qel::GenerateInternalError();
+    box->Update();
+  }
+}
+
+void CPageTableBox::OnCollectionReset(Qel::IObject*) {
+  UnsubscribeCells();
+  RemoveAllChildren();
+  CreateCellBoxes();
+  SubscribeCells();
+  CountFieldColumns();
+  Update();
+  DocumentPage()->UpdateHiddenBlocks();
+}
+
+// ---- operations
+
+CTableSplitterMoveOperation::CTableSplitterMoveOperation(CBoxView* view, const Qel::CPoint& start, CPageTableBox* box,
+                                                         bool horizontal)
+    : CBoxDragOperation(view, start), m_box(box), m_horizontal(horizontal) {
+  if (!m_box) Qel::GenerateInternalError();
+  if (m_horizontal)
+    m_box->FindHorizontalSplitterAt(start, &m_index);
+  else
+    m_box->FindVerticalSplitterAt(start, &m_index);
+}
+
+void CTableSplitterMoveOperation::AdjustPoint(Qel::CPoint& point) {
+  if (m_horizontal)
+    m_box->ClampHorizontalSplitterPoint(&point, m_index);
+  else
+    m_box->ClampVerticalSplitterPoint(&point, m_index);
+}
+
+void CTableSplitterMoveOperation::DrawShape(Wex::HDC dc) {
+  Qel::CRect rect;
+  m_box->GetViewRect(rect, false);
+  CXorShapeDCSwitcher xorState(dc);
+  if (m_horizontal) {
+    dc->MoveTo(rect.left, m_current.y);
+    dc->LineTo(rect.right, m_current.y);
+  } else {
+    dc->MoveTo(m_current.x, rect.top);
+    dc->LineTo(m_current.x, rect.bottom);
+  }
+}
+
+void CTableSplitterMoveOperation::Commit() {
+  // The box may not outlive the edit: nothing of it is used afterwards.
+  CPageTableBox* box = m_box;
+  m_box = nullptr;
+  if (m_horizontal)
+    box->MoveHorizontalSplitter(m_index, m_current);
+  else
+    box->MoveVerticalSplitter(m_index, m_current);
+}
+
+Qel::CUnicodeString CTableSplitterMoveOperation::GetPrompt() { return Qel::CMessage("MSG_SH_MOVE_SPLITTER_PROMPT"); }
+
+void CTableResizeOperation::AdjustPoint(Qel::CPoint& point) {
+  CBoxResizeOperation::AdjustPoint(point);
+  m_table->ClampResizePoint(m_start, &point);
+}
