@@ -22,6 +22,9 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTreeWidget>
+#include <QHelpEvent>
+#include <QScreen>
+#include <QToolTip>
 
 namespace Wex {
 
@@ -819,25 +822,87 @@ int CProgressCtrl::OffsetPos(int delta) { return SetPos(GetPos() + delta); }
 
 // ---------------------------------------------------------------------------------------------- tool tip
 
+namespace {
+
+// Where a tip stands below the pointer, and the room its border takes.
+const QPoint kTipOffset(2, 20);
+constexpr int kTipBorder = 1;
+constexpr UINT_PTR kAutoPopTimer = 1;
+
+}  // namespace
+
+// Watches the tool windows for the pointer resting on them (Qt's tool-tip event, which comes after the hover
+// delay) and for what ends a tip. Qt's own tip of the tool never shows: the event is taken here.
+class CToolTipCtrl::CToolFilter : public QObject {
+public:
+  explicit CToolFilter(CToolTipCtrl& tip) : m_tip(tip) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* tool = qobject_cast<QWidget*>(watched);
+    if (!tool) return false;
+    switch (event->type()) {
+    case QEvent::ToolTip: {
+      auto* help = static_cast<QHelpEvent*>(event);
+      m_tip.OnToolRests(tool, help->globalPos());
+      // Accepted, so that Qt asks again soon after the pointer moves on.
+      event->accept();
+      return true;
+    }
+    case QEvent::Leave:
+    case QEvent::Hide:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::FocusOut:
+      if (m_tip.m_shownTool == tool) m_tip.Pop();
+      return false;
+    default:
+      return false;
+    }
+  }
+
+private:
+  CToolTipCtrl& m_tip;
+};
+
+WEX_MESSAGE_MAP(CToolTipCtrl, CWindow,
+                {MapMessage(WM_PAINT, &CToolTipCtrl::OnPaint), MapMessage(WM_TIMER, &CToolTipCtrl::OnTimer)})
+
+CToolTipCtrl::CToolTipCtrl() : m_filter(std::make_unique<CToolFilter>(*this)), m_margin(2, 1, 2, 1) {}
+
+CToolTipCtrl::~CToolTipCtrl() {
+  for (const auto& [widget, tip] : m_tools)
+    if (widget) widget->removeEventFilter(m_filter.get());
+}
+
 bool CToolTipCtrl::Create(HWND owner) {
   HWND hwnd = CWindow::Create(owner, Qel::CRect(), {}, WS_POPUP, WS_EX_TOOLWINDOW);
-  if (hwnd) hwnd->setWindowFlags(Qt::ToolTip);
-  return hwnd != nullptr;
+  if (!hwnd) return false;
+  hwnd->setWindowFlags(Qt::ToolTip);
+  // The tip never takes the pointer from the tool it names.
+  hwnd->setAttribute(Qt::WA_TransparentForMouseEvents);
+  hwnd->setAttribute(Qt::WA_ShowWithoutActivating);
+  hwnd->setFont(QToolTip::font());
+  return true;
 }
 
 bool CToolTipCtrl::AddTool(HWND tool, const Qel::CUnicodeString& text) {
   if (!tool) return false;
   m_tools.emplace_back(tool, text);
-  if (m_active) tool->setToolTip(text);
+  tool->installEventFilter(m_filter.get());
   return true;
 }
 
 void CToolTipCtrl::UpdateTipText(const Qel::CUnicodeString& text, HWND tool) {
   for (auto& [widget, tip] : m_tools)
-    if (widget == tool) {
-      tip = text;
-      if (m_active && widget) widget->setToolTip(text);
-    }
+    if (widget == tool) tip = text;
+  if (m_shownTool != tool || !tool) return;
+  if (text.IsEmpty()) {
+    Pop();
+    return;
+  }
+  FitToText();
+  GetSafeHwnd()->update();
 }
 
 Qel::CUnicodeString CToolTipCtrl::GetText(HWND tool) const {
@@ -849,16 +914,107 @@ Qel::CUnicodeString CToolTipCtrl::GetText(HWND tool) const {
 void CToolTipCtrl::DelTool(HWND tool) {
   for (auto it = m_tools.begin(); it != m_tools.end(); ++it)
     if (it->first == tool) {
-      if (tool) tool->setToolTip(QString());
+      if (tool) tool->removeEventFilter(m_filter.get());
       m_tools.erase(it);
-      return;
+      break;
     }
+  if (m_shownTool == tool) Pop();
 }
 
 void CToolTipCtrl::Activate(bool active) {
   m_active = active;
-  for (const auto& [widget, tip] : m_tools)
-    if (widget) widget->setToolTip(active ? tip.Q() : QString());
+  if (!active) Pop();
+}
+
+void CToolTipCtrl::SetMargin(const Qel::CRect& margin) {
+  m_margin = margin;
+  if (m_shownTool) FitToText();
+}
+
+HWND CToolTipCtrl::GetShownTool() const {
+  return IsWindow() && GetSafeHwnd()->isVisible() ? m_shownTool.data() : nullptr;
+}
+
+void CToolTipCtrl::Pop() {
+  m_shownTool = nullptr;
+  if (!IsWindow()) return;
+  KillTimer(kAutoPopTimer);
+  GetSafeHwnd()->hide();
+}
+
+void CToolTipCtrl::OnToolRests(QWidget* tool, const QPoint& screenPoint) {
+  // A tip already shown for the tool stays where it stands; its text follows UpdateTipText.
+  if (GetShownTool() == tool) return;
+  ShowTip(tool, screenPoint);
+}
+
+void CToolTipCtrl::ShowTip(QWidget* tool, const QPoint& screenPoint) {
+  if (!IsWindow() || !m_active || GetText(tool).IsEmpty()) {
+    Pop();
+    return;
+  }
+  m_shownTool = tool;
+  QWidget* tip = GetSafeHwnd();
+  FitToText();
+  QPoint at = screenPoint + kTipOffset;
+  // Kept on the screen the pointer is on.
+  if (const QScreen* screen = QGuiApplication::screenAt(screenPoint)) {
+    const QRect room = screen->availableGeometry();
+    at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - tip->width())));
+    if (at.y() + tip->height() > room.bottom() + 1) at.setY(screenPoint.y() - tip->height() - 2);
+    at.setY(std::max(room.top(), at.y()));
+  }
+  tip->move(at);
+  tip->show();
+  tip->update();
+  SetTimer(kAutoPopTimer, kAutoPopTime);
+}
+
+void CToolTipCtrl::FitToText() {
+  if (!IsWindow() || !m_shownTool) return;
+  const QFontMetrics metrics(GetSafeHwnd()->font());
+  const QSize text = metrics.size(0, GetText(m_shownTool).Q());
+  GetSafeHwnd()->resize(text.width() + m_margin.left + m_margin.right + 2 * kTipBorder,
+                        text.height() + m_margin.top + m_margin.bottom + 2 * kTipBorder);
+}
+
+LRESULT CToolTipCtrl::OnPaint(UINT, WPARAM, LPARAM, bool&) {
+  CPaintDC dc(this);
+  const Qel::CRect client = GetClientRect();
+  dc.FillSolidRect(client, GetSysColor(COLOR_INFOBK));
+  const HBRUSH frame = CreateSolidBrush(GetSysColor(COLOR_INFOTEXT));
+  dc.FrameRect(client, frame);
+  DeleteObject(frame);
+  NMCUSTOMDRAW draw;
+  draw.hdr.code = NM_CUSTOMDRAW;
+  draw.dwDrawStage = CDDS_PREPAINT;
+  draw.hdc = &dc;
+  draw.rc = client;
+  const LRESULT asked = SendNotify(GetSafeHwnd(), &draw.hdr);
+  if (!IsWindow()) return 0;
+  if (!(asked & CDRF_SKIPDEFAULT) && m_shownTool) {
+    Qel::CRect text(client.left + kTipBorder + m_margin.left, client.top + kTipBorder + m_margin.top,
+                    client.right - kTipBorder - m_margin.right, client.bottom - kTipBorder - m_margin.bottom);
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(GetSysColor(COLOR_INFOTEXT));
+    dc.SelectObject(GetFont());
+    dc.DrawText(GetText(m_shownTool), &text, DT_LEFT | DT_NOPREFIX);
+  }
+  if (asked & CDRF_NOTIFYPOSTPAINT) {
+    draw.dwDrawStage = CDDS_POSTPAINT;
+    draw.rc = client;
+    SendNotify(GetSafeHwnd(), &draw.hdr);
+  }
+  return 0;
+}
+
+LRESULT CToolTipCtrl::OnTimer(UINT, WPARAM wParam, LPARAM, bool& handled) {
+  if (wParam != kAutoPopTimer) {
+    handled = false;
+    return 0;
+  }
+  Pop();
+  return 0;
 }
 
 // ---------------------------------------------------------------------------------------------- date and time

@@ -200,18 +200,59 @@ private:
   int m_step = 10;
 };
 
-// A tool tip for one or more windows: each window shows its text when the mouse rests on it.
+// NM_CUSTOMDRAW: a control lets its parent draw before and after its own painting. The stages asked for and the
+// answers that tell the control what to do next.
+enum : DWORD { CDDS_PREPAINT = 0x1, CDDS_POSTPAINT = 0x2 };
+constexpr LRESULT CDRF_DODEFAULT = 0x0, CDRF_SKIPDEFAULT = 0x4, CDRF_NOTIFYPOSTPAINT = 0x10;
+struct NMCUSTOMDRAW {
+  NMHDR hdr;
+  DWORD dwDrawStage = 0;
+  HDC hdc = nullptr;
+  Qel::CRect rc;
+  UINT_PTR dwItemSpec = 0;
+  UINT uItemState = 0;
+  LPARAM lItemlParam = 0;
+};
+
+// A tip window for one or more tool windows. When the pointer rests on a tool whose text is not empty, the tip
+// shows the text below the pointer; it goes when the pointer leaves the tool, a button, key or wheel is used,
+// the tool's text becomes empty, the tip is deactivated or a while has passed. A text changed while the tip shows
+// is shown at once. The owner may draw over the tip (NM_CUSTOMDRAW with the pre- and post-paint stages).
 class CToolTipCtrl : public CWindow {
+  WEX_DECLARE_MESSAGE_MAP()
 public:
+  CToolTipCtrl();
+  ~CToolTipCtrl() override;
   bool Create(HWND owner);
   bool AddTool(HWND tool, const Qel::CUnicodeString& text);
   void UpdateTipText(const Qel::CUnicodeString& text, HWND tool);
   Qel::CUnicodeString GetText(HWND tool) const;
   void DelTool(HWND tool);
   void Activate(bool active);
+  // The room between the tip's border and its text: left, top, right and bottom.
+  void SetMargin(const Qel::CRect& margin);
+  Qel::CRect GetMargin() const { return m_margin; }
+  // The tool whose text the tip shows now, or null while the tip is hidden.
+  HWND GetShownTool() const;
+  // Hides the tip.
+  void Pop();
+  // How long a shown tip stays while nothing happens, in milliseconds.
+  static constexpr UINT kAutoPopTime = 10000;
 
 private:
+  class CToolFilter;
+  friend class CToolFilter;
+  // The pointer rests on a tool at a screen point.
+  void OnToolRests(QWidget* tool, const QPoint& screenPoint);
+  void ShowTip(QWidget* tool, const QPoint& screenPoint);
+  void FitToText();
+  LRESULT OnPaint(UINT, WPARAM, LPARAM, bool& handled);
+  LRESULT OnTimer(UINT, WPARAM, LPARAM, bool& handled);
+
   std::vector<std::pair<QPointer<QWidget>, Qel::CUnicodeString>> m_tools;
+  std::unique_ptr<CToolFilter> m_filter;
+  QPointer<QWidget> m_shownTool;
+  Qel::CRect m_margin;
   bool m_active = true;
 };
 

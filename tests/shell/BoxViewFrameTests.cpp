@@ -5,6 +5,7 @@
 
 #include "BoxViews/Pages/DocumentPage.h"
 #include "BoxViews/Views/BoxViewFrame.h"
+#include "Frame/ExplorerFrame.h"
 #include "ImageServices.h"
 #include "WexApp.h"
 
@@ -142,11 +143,11 @@ TEST_F(BoxViewFrameTest, IdleShowsTheZoomAndEnablesThePageButtonsFromTwoPages) {
   EXPECT_EQ(view->GetCurrentPage(), last);
   frame.SendMessage(Wex::WM_COMMAND, CBoxViewFrame::ID_PAGE_UP, 0);
   EXPECT_EQ(view->GetCurrentPage(), first);
-  // The selected-objects request goes to the view.
-  CObjectLists lists;
-  frame.GetSelectedObjects(lists);
-  ASSERT_EQ(lists.GetSize(), 1);
-  EXPECT_EQ(lists[0][0], Qel::CPtr<Qel::IObject>(pages[0]));
+  // The registered request for the selected objects goes on to the view, which answers with the current page.
+  CObjectGroups groups;
+  frame.SendMessage(Wex::RegisterWindowMessage(WM_ORVYN_PELLOMAR8_GETOBJECTS), 0, Wex::LPARAM(&groups));
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ((*groups[0])[0], Qel::CPtr<Qel::IObject>(pages[0]));
 }
 
 }  // namespace

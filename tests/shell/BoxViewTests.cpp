@@ -46,9 +46,12 @@ class CEnginePage : public CDocumentPage {
 public:
   using CDocumentPage::CDocumentPage;
   void OnImagePartRendered(Wex::HDC, const Qel::CPtr<Image::IImageModification>& modification) override {
-    rendered.push_back(ImageToView(modification->GetRegion()->GetBoundingRect()));
+    renderedImage.push_back(modification->GetRegion()->GetBoundingRect());
+    rendered.push_back(ImageToView(renderedImage.back()));
   }
   std::vector<CRect> rendered;
+  // The same parts in image pixels.
+  std::vector<CRect> renderedImage;
 };
 
 // A box over a rectangle of its page, keyed by an object of its own; its sub-selection stands for selected
@@ -79,7 +82,9 @@ public:
     return std::make_unique<Qel::CArray<Qel::CPtr<Qel::IObject>>>(columns);
   }
   void ClearSubSelection() override { columns.clear(); }
+  Wex::HICON GetIcon() const override { return icon; }
   Qel::CArray<Qel::CPtr<Qel::IObject>> columns;
+  Wex::HICON icon = nullptr;
 
 private:
   int m_kind;
@@ -174,6 +179,26 @@ TEST_F(BoxViewTest, PagesFlowIntoRowsAtTheZoomWithBothResolutionsOfAFaxPage) {
   EXPECT_FALSE(fax->GetRect().IsRectEmpty());
 }
 
+TEST_F(BoxViewTest, AFaxPageIsDrawnWithBothItsResolutions) {
+  CEnginePage* fax = AddPage(2);
+  for (const bool blackWhite : {true, false}) {
+    settings.SetBWImageMode(blackWhite);
+    fax->DropImageCache();
+    settings.SetScaleRatio(rational(3, 2));
+    Resize(900, 900);
+    view->ShowPage(fax, true);
+    const QImage picture = view->GetSafeHwnd()->grab().toImage();
+    // The image's lines, 4 pixels high every 25 from row 20, stand where the page puts its image rows, down to
+    // the last one: a scale with one resolution for both axes would have drifted by some 15 image rows there.
+    for (const int line : {20, 195, 370}) {
+      const CPoint on = view->ContentToClient(fax->ImageToView(CPoint(200, line + 2)));
+      const CPoint between = view->ContentToClient(fax->ImageToView(CPoint(200, line + 12)));
+      EXPECT_LT(qGray(picture.pixel(on.x, on.y)), 128) << line << (blackWhite ? " b/w" : " colour");
+      EXPECT_GT(qGray(picture.pixel(between.x, between.y)), 128) << line << (blackWhite ? " b/w" : " colour");
+    }
+  }
+}
+
 TEST_F(BoxViewTest, ImageAndContentCoordinatesRoundTrip) {
   CEnginePage* fax = AddPage(2);
   settings.SetScaleRatio(rational(3, 2));
@@ -192,6 +217,16 @@ TEST_F(BoxViewTest, ImageAndContentCoordinatesRoundTrip) {
   const CRect onePixel(fax->GetRect().left, fax->GetRect().top, fax->GetRect().left + 1, fax->GetRect().top + 1);
   const CRect image = fax->ViewToImage(onePixel);
   EXPECT_EQ(image.Width(), 0);
+  // A scroll by one content pixel brings in less than an image pixel: one whole image row is rendered for it.
+  Resize(300, 200);
+  view->SetScrollOffset(CPoint(0, fax->GetRect().top + 40));
+  view->GetSafeHwnd()->grab();
+  fax->renderedImage.clear();
+  view->SetScrollOffset(view->GetScrollPosition() + CPoint(0, 1));
+  view->GetSafeHwnd()->grab();
+  ASSERT_EQ(fax->renderedImage.size(), 1u);
+  EXPECT_EQ(fax->renderedImage.front().Height(), 1);
+  EXPECT_GT(fax->renderedImage.front().Width(), 0);
 }
 
 TEST_F(BoxViewTest, ScrollingRendersOnlyTheStripThatCameIn) {
@@ -303,32 +338,69 @@ TEST_F(BoxViewTest, AShownWindowScrolledByTenPixelsPaintsOnlyTheStripThatCameIn)
   widget->removeEventFilter(&recorder);
 }
 
-TEST_F(BoxViewTest, TheTipNamesTheBoxUnderThePointer) {
+TEST_F(BoxViewTest, TheTipWindowNamesTheBoxUnderThePointerWithItsIcon) {
   CEnginePage* page = AddPage(0);
   Resize(900, 700);
   auto box = std::make_unique<CTestBox>(page, CRect(100, 100, 300, 200));
   CTestBox* named = box.get();
+  QImage red(16, 15, QImage::Format_ARGB32);
+  red.fill(QColor(255, 0, 0));
+  const Wex::CIcon icon(Wex::CreateIconFromImage(red));
+  named->icon = icon;
   page->GetRootBox()->AddChild(std::move(box));
   QWidget* w = view->GetSafeHwnd();
-  const auto moveTo = [&](int x, int y) {
-    const CPoint at = view->ContentToClient(page->ImageToView(CPoint(x, y)));
-    view->SendMessage(Wex::WM_MOUSEMOVE, 0, Wex::MAKELPARAM(at.x, at.y));
-  };
-  moveTo(200, 150);
+  w->show();
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+  Wex::CToolTipCtrl* tip = view->GetTipWindow();
+  ASSERT_NE(tip, nullptr);
+  const QPoint onBox = view->ContentToClient(page->ImageToView(CPoint(200, 150))).Q();
+  const QPoint offBoxes = view->ContentToClient(page->ImageToView(CPoint(500, 600))).Q();
+
+  // The pointer rests on the box: after the hover delay the tip window shows its name, the icon before it.
+  QTest::mouseMove(w, onBox);
   EXPECT_EQ(view->GetTipBox(), named);
-  EXPECT_EQ(w->toolTip(), QString("box"));
-  moveTo(500, 600);
-  EXPECT_NE(view->GetTipBox(), named);
-  moveTo(200, 150);
-  ASSERT_EQ(view->GetTipBox(), named);
-  // A box that goes takes the tip with it.
+  EXPECT_EQ(tip->GetText(w), "box");
+  ASSERT_TRUE(QvTest::WaitUntil([&] { return tip->GetShownTool() == w; }, 5000));
+  const QImage shown = tip->GetSafeHwnd()->grab().toImage();
+  const int middle = shown.height() / 2;
+  EXPECT_EQ(shown.pixelColor(8, middle), QColor(255, 0, 0));
+  // The name stands right of the icon: the text's dark pixels begin past it.
+  int firstText = -1;
+  for (int x = 1; x < shown.width() && firstText < 0; ++x)
+    for (int y = 2; y < shown.height() - 2; ++y)
+      if (qGray(shown.pixel(x, y)) < 100 && shown.pixelColor(x, y) != QColor(255, 0, 0)) {
+        firstText = x;
+        break;
+      }
+  EXPECT_GE(firstText, 16);
+
+  // Off every box there is no name, and the tip goes.
+  QTest::mouseMove(w, offBoxes);
+  EXPECT_EQ(view->GetTipBox(), nullptr);
+  EXPECT_EQ(tip->GetShownTool(), nullptr);
+  // Back on the box it comes again; a box that goes takes the tip with it.
+  QTest::mouseMove(w, onBox);
+  ASSERT_TRUE(QvTest::WaitUntil([&] { return tip->GetShownTool() == w; }, 5000));
   page->GetRootBox()->RemoveChild(named);
   EXPECT_EQ(view->GetTipBox(), nullptr);
-  EXPECT_TRUE(w->toolTip().isEmpty());
+  EXPECT_EQ(tip->GetShownTool(), nullptr);
+  // The pointer leaving the view forgets the box.
+  auto again = std::make_unique<CTestBox>(page, CRect(100, 100, 300, 200));
+  page->GetRootBox()->AddChild(std::move(again));
+  view->SendMessage(Wex::WM_MOUSEMOVE, 0, Wex::MAKELPARAM(onBox.x(), onBox.y()));
+  ASSERT_NE(view->GetTipBox(), nullptr);
   view->SendMessage(Wex::WM_MOUSELEAVE, 0, 0);
   EXPECT_EQ(view->GetTipBox(), nullptr);
+  EXPECT_TRUE(tip->GetText(w).IsEmpty());
   // The page itself has the page icon.
   EXPECT_NE(page->GetRootBox()->GetIcon(), nullptr);
+
+  // The tip window goes with the view's window.
+  QPointer<QWidget> tipWidget = tip->GetSafeHwnd();
+  view->DestroyWindow();
+  EXPECT_EQ(view->GetTipWindow(), nullptr);
+  EXPECT_TRUE(QvTest::WaitUntil([&] { return tipWidget.isNull(); }, 5000));
 }
 
 TEST_F(BoxViewTest, AScrolledPictureMatchesOneRenderedAfresh) {
@@ -417,10 +489,80 @@ TEST_F(BoxViewTest, HitTestsPreferTheSelectedBoxThenTheSmallest) {
   EXPECT_EQ(view->GetSelectedBox(1), bigBox);
   view->DeselectAll();
   EXPECT_EQ(view->GetSelectedCount(), 0);
-  // A click in the gap between pages keeps the current page.
-  view->ShowPage(page, false);
-  QTest::mouseClick(view->GetSafeHwnd(), Qt::LeftButton, {}, QPoint(2, 2));
-  EXPECT_EQ(view->GetCurrentPage(), page);
+}
+
+TEST_F(BoxViewTest, CrowdedPointsGoToTheSelectedOutlineTheLaterOneTheSmallestOrTheCommonParent) {
+  CEnginePage* page = AddPage(0);
+  settings.SetScaleRatio(rational(75, Screen()));  // one image pixel per content pixel
+  Resize(900, 1000);
+  const auto add = [&](CBox* parent, const CRect& rect) {
+    auto box = std::make_unique<CTestBox>(page, rect);
+    CTestBox* added = box.get();
+    parent->AddChild(std::move(box));
+    return added;
+  };
+  CTestBox* a = add(page->GetRootBox(), CRect(100, 100, 200, 200));
+  CTestBox* d = add(a, CRect(100, 100, 150, 200));  // its left side lies on a's
+  CTestBox* c = add(a, CRect(120, 120, 145, 145));
+  CTestBox* b = add(page->GetRootBox(), CRect(199, 100, 300, 200));  // its left side one pixel from a's right
+  struct CCase {
+    CPoint image;
+    CTestBox* selected;
+    CTestBox* expected;
+  };
+  for (const CCase& hit : {
+           CCase{{200, 150}, nullptr, b},  // two outlines: the later candidate
+           CCase{{200, 150}, a, a},        // two outlines: the selected box
+           CCase{{200, 150}, b, b},
+           CCase{{130, 130}, nullptr, c},  // inside three, on no outline: the smallest
+           CCase{{100, 170}, nullptr, a},  // on a child's outline that is also its parent's: the parent
+           CCase{{125, 170}, nullptr, d},
+       }) {
+    view->SelectOnly(hit.selected);
+    const CPoint at = page->ImageToView(hit.image);
+    EXPECT_EQ(view->BoxAt(at.x, at.y), hit.expected) << hit.image.x << "," << hit.image.y;
+  }
+}
+
+TEST_F(BoxViewTest, AClickInTheGapBetweenPagesKeepsTheCurrentPage) {
+  CEnginePage* a4 = AddPage(0);
+  CEnginePage* wide = AddPage(1);
+  settings.SetScaleRatio(rational(1, 2));
+  Resize(1200, 900);
+  ASSERT_EQ(wide->GetRect().top, a4->GetRect().top);
+  view->ShowPage(wide, false);
+  // A point of the content on no page: below the low page of a row, or right of the last one.
+  const auto gap = [&] {
+    const CSize content = view->GetContentSize();
+    for (int y = 0; y < content.cy; y += 5)
+      for (int x = 0; x < content.cx; x += 5)
+        if (!view->PageAt(x, y, true) && view->GetClientRect().PtInRect(view->ContentToClient(CPoint(x, y))))
+          return view->ContentToClient(CPoint(x, y)).Q();
+    return QPoint(-1, -1);
+  };
+  QPoint at = gap();
+  ASSERT_NE(at, QPoint(-1, -1));
+  QWidget* w = view->GetSafeHwnd();
+  QTest::mouseClick(w, Qt::LeftButton, {}, at);
+  EXPECT_EQ(view->GetCurrentPage(), wide);
+  QTest::mousePress(w, Qt::RightButton, {}, at);
+  EXPECT_EQ(view->GetCurrentPage(), wide);
+  // In a fitting zoom the current page keeps its fit: the tall page fits the window's height, the low one stands
+  // beside it with room below.
+  view->ShowPage(a4, false);
+  view->SetScaleAt({SM_Whole, rational(0)});
+  const rational fitted = view->GetScaleRatio();
+  ASSERT_NE(fitted, rational(1));
+  ASSERT_EQ(wide->GetRect().top, a4->GetRect().top);
+  at = gap();
+  ASSERT_NE(at, QPoint(-1, -1));
+  QTest::mouseClick(w, Qt::LeftButton, {}, at);
+  EXPECT_EQ(view->GetCurrentPage(), a4);
+  EXPECT_EQ(view->GetScaleRatio(), fitted);
+  // A click on the other page makes it current, and the zoom fits that one.
+  QTest::mouseClick(w, Qt::LeftButton, {}, view->ContentToClient(wide->GetRect().CenterPoint()).Q());
+  EXPECT_EQ(view->GetCurrentPage(), wide);
+  EXPECT_NE(view->GetScaleRatio(), fitted);
 }
 
 TEST_F(BoxViewTest, ZoomStepsWheelAndFits) {
@@ -458,6 +600,11 @@ TEST_F(BoxViewTest, ZoomStepsWheelAndFits) {
   const int available = view->GetClientRect().Width() - m.left - m.right;
   EXPECT_EQ(view->GetScaleRatio(), rational(75 * available, int64_t(Screen()) * 620));
   EXPECT_EQ(CBoxView::CommandFromScale(view->GetScale()), Wex::UINT(CBoxView::ID_ZOOM_WIDTH));
+  // The same fitting mode once more is fitted again, whatever ratio stood.
+  const rational fit = view->GetScaleRatio();
+  settings.SetScaleRatio(rational(3));
+  view->SetScaleAt({SM_Width, rational(0)});
+  EXPECT_EQ(view->GetScaleRatio(), fit);
   // The same Normal scale twice does nothing; a fitting mode is fitted again.
   view->ApplyScale({SM_Normal, rational(1)});
   const CPoint before = view->GetScrollPosition();
@@ -498,8 +645,25 @@ TEST_F(BoxViewTest, CommandsFollowTheirRules) {
   EXPECT_TRUE(groupBox->GetChild(0)->IsParentSelected());
   EXPECT_TRUE(groupBox->GetChild(0)->GetChild(0)->IsParentSelected());
   EXPECT_EQ(groupBox->GetChild(0)->GetChild(0)->GetSelectionState(), 2);
-  // The selected group shows handles at its four corners and edge middles.
+  // The selected group shows handles at its four corners and edge middles; a box below it one handle, at the
+  // first corner of its outline.
   EXPECT_EQ(groupBox->GetHandlePoints().size(), 8u);
+  {
+    CBox* child = groupBox->GetChild(0);
+    const std::vector<CPoint> outline = child->GetOutlinePoints(2);
+    ASSERT_EQ(outline.size(), 4u);
+    view->ShowPage(first, true);
+    const QImage picture = view->GetSafeHwnd()->grab().toImage();
+    const auto colour = [&](const CPoint& content, int dx, int dy) {
+      const CPoint at = view->ContentToClient(content);
+      return picture.pixelColor(at.x + dx, at.y + dy);
+    };
+    // The handle's border above the top edge at the first corner, none beside the other corners.
+    EXPECT_EQ(colour(outline[0], 3, -3), QColor(255, 0, 0));
+    EXPECT_NE(colour(outline[1], 3, -3), QColor(255, 0, 0));
+    EXPECT_NE(colour(outline[2], 3, 3), QColor(255, 0, 0));
+    view->ShowPage(nullptr, false);
+  }
   EXPECT_TRUE(IsEnabled(*view, CBoxView::ID_EDIT_DELETE));
   // Deleting a box and its child deletes only the box: the child goes with it.
   groupBox->GetChild(0)->SetSelected(true);
@@ -565,6 +729,15 @@ TEST_F(BoxViewTest, KeysWalkAndMoveTheSelectedBoxesInsideTheirParent) {
   EXPECT_EQ(view->GetSelectedBox(0), last);
   key(Wex::VK_TAB);
   EXPECT_EQ(view->GetSelectedCount(), 0);
+  // Shift+Tab walks back from the last box of the last page.
+  {
+    const Wex::TKeyStateProvider previous = Wex::SetKeyStateProvider([](int vk) { return vk == Wex::VK_SHIFT; });
+    key(Wex::VK_TAB);
+    EXPECT_EQ(view->GetSelectedBox(0), last);
+    key(Wex::VK_TAB);
+    EXPECT_EQ(view->GetSelectedBox(0), next);
+    Wex::SetKeyStateProvider(previous);
+  }
 
   view->SelectOnly(first);
   CRect before;
@@ -654,7 +827,7 @@ TEST_F(BoxViewTest, PageDownScrollsTenLinesAndKeepsTheOtherAxis) {
 // ---- the tool framework
 
 struct CCounts {
-  int begin = 0, execute = 0, cancel = 0, commit = 0, dragCancel = 0;
+  int begin = 0, execute = 0, cancel = 0, commit = 0, dragCancel = 0, feedback = 0;
 };
 
 class CCountingClick : public CClickOperation {
@@ -676,14 +849,17 @@ class CCountingDrag : public CDragOperation {
 public:
   CCountingDrag(CCounts& counts, const CPoint& start, CBaseTool* tool)
       : CDragOperation(start), m_counts(counts), m_tool(tool) {}
-  void DrawFeedback(Wex::HDC) override {}
+  void DrawFeedback(Wex::HDC) override { m_counts.feedback++; }
   void AdjustPoint(CPoint&) override {}
   void GetActiveRect(CRect& rect) override { rect = CRect(0, 0, 10000, 10000); }
   void Commit() override {
     m_counts.commit++;
-    // A cancel request while the work runs is ignored.
+    // A cancel request and a repaint's feedback while the work runs are ignored.
     m_tool->Cancel();
     EXPECT_EQ(m_tool->GetState(), CBaseTool::TS_Dragging);
+    const int feedback = m_counts.feedback;
+    m_tool->DrawDragFeedback(nullptr);
+    EXPECT_EQ(m_counts.feedback, feedback);
   }
   void Cancel() override { m_counts.dragCancel++; }
 

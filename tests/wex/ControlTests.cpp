@@ -8,6 +8,8 @@
 #include <QProgressBar>
 #include <QSpinBox>
 #include <QTreeWidget>
+#include <QHelpEvent>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace Wex;
@@ -169,7 +171,7 @@ TEST_F(CControlsFixture, ProgressSpinAndDateTime) {
   EXPECT_EQ(date.GetTime().date(), QDate(2024, 2, 29));
 }
 
-TEST_F(CControlsFixture, EditSelectionMarginsAndToolTips) {
+TEST_F(CControlsFixture, EditSelectionAndMargins) {
   CEdit edit;
   ASSERT_TRUE(edit.Create(parent, Qel::CRect(0, 0, 100, 24), "Batch 17", WS_VISIBLE, 0, 706));
   edit.SetSel(0, 5);
@@ -187,15 +189,84 @@ TEST_F(CControlsFixture, EditSelectionMarginsAndToolTips) {
   ASSERT_TRUE(multi.Create(parent, Qel::CRect(0, 30, 100, 90), "one\ntwo", ES_MULTILINE, 0, 707));
   EXPECT_EQ(multi.GetLineCount(), 2);
   EXPECT_TRUE(multi.GetStyle() & ES_MULTILINE);
+}
+
+// Records what its tip asks while painting, and draws a mark over the tip after it.
+class CTipOwner : public CWindow {
+  WEX_DECLARE_MESSAGE_MAP()
+public:
+  std::vector<DWORD> stages;
+  void OnCustomDraw(NMHDR* header, LRESULT* result) {
+    auto* draw = reinterpret_cast<NMCUSTOMDRAW*>(header);
+    stages.push_back(draw->dwDrawStage);
+    *result = CDRF_NOTIFYPOSTPAINT;
+    if (draw->dwDrawStage == CDDS_POSTPAINT) draw->hdc->FillSolidRect(Qel::CRect(0, 0, 4, 4), RGB(255, 0, 0));
+  }
+};
+WEX_MESSAGE_MAP(CTipOwner, CWindow, {MapNotify(NM_CUSTOMDRAW, 0, &CTipOwner::OnCustomDraw)})
+
+TEST(ToolTipTest, ATipShowsWhereThePointerRestsAndGoesWithItsTextOrThePointer) {
+  CTipOwner owner;
+  owner.Create(nullptr, Qel::CRect(100, 100, 500, 400));
+  QWidget* window = owner.GetSafeHwnd();
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
   CToolTipCtrl tips;
-  ASSERT_TRUE(tips.Create(parent));
-  tips.AddTool(edit, "Name of the box");
-  EXPECT_EQ(edit.GetSafeHwnd()->toolTip(), "Name of the box");
-  tips.UpdateTipText("Renamed", edit);
+  ASSERT_TRUE(tips.Create(owner));
+  ASSERT_TRUE(tips.AddTool(owner, "Name of the box"));
+  EXPECT_EQ(tips.GetText(owner), "Name of the box");
+  EXPECT_EQ(tips.GetShownTool(), nullptr);
+  // Qt's own tip of the window never shows in its place.
+  EXPECT_TRUE(window->toolTip().isEmpty());
+
+  // The pointer comes to rest on the tool: after the hover delay the tip stands below it.
+  QTest::mouseMove(window, QPoint(50, 60));
+  ASSERT_TRUE(QvTest::WaitUntil([&] { return tips.GetShownTool() == window; }, 5000));
+  QWidget* tip = tips.GetSafeHwnd();
+  const QPoint pointer = window->mapToGlobal(QPoint(50, 60));
+  EXPECT_GT(tip->y(), pointer.y());
+  EXPECT_LE(std::abs(tip->x() - pointer.x()), 4);
+  const int width = tip->width();
+  ASSERT_TRUE(QvTest::WaitUntil([&] { return owner.stages.size() >= 2; }, 5000));
+  EXPECT_EQ(owner.stages[0], DWORD(CDDS_PREPAINT));
+  EXPECT_EQ(owner.stages[1], DWORD(CDDS_POSTPAINT));
+  // The owner's drawing lies over the tip's own.
+  EXPECT_EQ(tip->grab().toImage().pixelColor(1, 1), QColor(255, 0, 0));
+
+  // A new text shows at once, in a tip as wide as it needs; an empty one hides the tip.
+  tips.UpdateTipText("A much longer name of another box", owner);
+  EXPECT_EQ(tips.GetShownTool(), window);
+  EXPECT_GT(tip->width(), width);
+  tips.UpdateTipText({}, owner);
+  EXPECT_EQ(tips.GetShownTool(), nullptr);
+  EXPECT_FALSE(tip->isVisible());
+
+  // A press, the pointer leaving and a deactivated tip hide it; a tool without text never shows one.
+  tips.UpdateTipText("Name", owner);
+  const auto rest = [&](const QPoint& at) {
+    QHelpEvent help(QEvent::ToolTip, at, window->mapToGlobal(at));
+    QCoreApplication::sendEvent(window, &help);
+  };
+  rest(QPoint(80, 80));
+  EXPECT_EQ(tips.GetShownTool(), window);
+  QTest::mousePress(window, Qt::LeftButton, {}, QPoint(80, 80));
+  EXPECT_EQ(tips.GetShownTool(), nullptr);
+  QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(80, 80));
+  rest(QPoint(80, 80));
+  EXPECT_EQ(tips.GetShownTool(), window);
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(window, &leave);
+  EXPECT_EQ(tips.GetShownTool(), nullptr);
   tips.Activate(false);
-  EXPECT_TRUE(edit.GetSafeHwnd()->toolTip().isEmpty());
+  rest(QPoint(80, 80));
+  EXPECT_EQ(tips.GetShownTool(), nullptr);
   tips.Activate(true);
-  EXPECT_EQ(edit.GetSafeHwnd()->toolTip(), "Renamed");
+  tips.DelTool(owner);
+  rest(QPoint(80, 80));
+  EXPECT_EQ(tips.GetShownTool(), nullptr);
+  tips.DestroyWindow();
+  owner.DestroyWindow();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "BoxViews/Boxes/BaseBox.h"
 #include "BoxViews/Pages/BasePage.h"
+#include "Frame/ExplorerFrame.h"
 #include "Shared/ObjectSelector.h"
 #include "BoxViews/Tools/BaseTool.h"
 #include "BoxViews/Tools/BoxesTool.h"
@@ -40,6 +41,8 @@ constexpr std::array<CZoomRow, 7> kZoomTable{{
 Qel::rational RowRatio(const CZoomRow& row) { return Qel::rational(row.numerator, row.denominator); }
 
 const Qel::rational kMinRatio(1, 8);
+// The icon the tip shows before the name of a box.
+const Qel::CSize kTipIconSize(16, 15);
 const Qel::rational kMaxRatio(8, 1);
 
 Qel::rational Clamped(const Qel::rational& ratio) { return std::min(std::max(ratio, kMinRatio), kMaxRatio); }
@@ -53,7 +56,8 @@ int ScaleRounded(int64_t value, int64_t numerator, int64_t denominator) {
 }  // namespace
 
 WEX_MESSAGE_MAP(CBoxView, Wex::CScrollFrameWindow,
-                {Wex::MapMessage(Wex::WM_PAINT, &CBoxView::OnPaint), Wex::MapMessage(Wex::WM_SIZE, &CBoxView::OnSize),
+                {Wex::MapMessage(Wex::WM_PAINT, &CBoxView::OnPaint),
+                 Wex::MapMessage(Wex::WM_SIZE, &CBoxView::OnSize),
                  Wex::MapMessage(Wex::WM_MOUSEWHEEL, &CBoxView::OnMouseWheel),
                  Wex::MapMessage(Wex::WM_KEYDOWN, &CBoxView::OnKeyDown),
                  Wex::MapMessage(Wex::WM_LBUTTONDOWN, &CBoxView::OnButtonDown),
@@ -68,7 +72,10 @@ WEX_MESSAGE_MAP(CBoxView, Wex::CScrollFrameWindow,
                  Wex::MapMessage(Wex::WM_SYSKEYUP, &CBoxView::OnSysKey),
                  Wex::MapMessage(Wex::WM_SETFOCUS, &CBoxView::OnSetFocus),
                  Wex::MapMessage(Wex::WM_KILLFOCUS, &CBoxView::OnKillFocus),
-                 Wex::MapMessage(Wex::WM_CONTEXTMENU, &CBoxView::OnContextMenu)})
+                 Wex::MapMessage(Wex::WM_CONTEXTMENU, &CBoxView::OnContextMenu),
+                 Wex::MapMessage(Wex::WM_DESTROY, &CBoxView::OnDestroy),
+                 Wex::MapNotify(Wex::NM_CUSTOMDRAW, 0, &CBoxView::OnTipCustomDraw),
+                 Wex::MapRegisteredMessage(WM_ORVYN_PELLOMAR8_GETOBJECTS, &CBoxView::OnGetObjects)})
 
 CBoxView::CBoxView(CBoxViewSettings* settings) : m_settings(settings) {
   if (!m_settings) Qel::GenerateInternalError();
@@ -88,8 +95,12 @@ void CBoxView::Create(Wex::HWND parent) {
   // The pointer is followed with the button up as well: the tip, the cursor and the tool's operations.
   GetSafeHwnd()->setMouseTracking(true);
   // One tip for the whole view, naming the box under the pointer.
+  if (m_tipBox) Qel::GenerateInternalError();
   m_tip = std::make_unique<Wex::CToolTipCtrl>();
   if (!m_tip->Create(GetSafeHwnd()) || !m_tip->AddTool(GetSafeHwnd(), {})) Qel::GenerateInternalError();
+  // Room on the left for the icon of the box the tip names.
+  const Qel::CRect margin = m_tip->GetMargin();
+  m_tip->SetMargin(Qel::CRect(margin.left + kTipIconSize.cx, margin.top + 1, margin.right, margin.bottom));
   m_wheelLines = QApplication::wheelScrollLines();
 }
 
@@ -440,6 +451,15 @@ void CBoxView::GetSelectedObjects(CObjectLists& lists) {
     lists.Add(std::move(objects));
   }
   if (m_currentPage) lists.Add(Qel::CArray<Qel::CPtr<Qel::IObject>>{m_currentPage->GetObject()});
+}
+
+Wex::LRESULT CBoxView::OnGetObjects(Wex::UINT, Wex::WPARAM, Wex::LPARAM lParam, bool&) {
+  auto* groups = reinterpret_cast<CObjectGroups*>(lParam);
+  if (!groups) Qel::GenerateInternalError();
+  CObjectLists lists;
+  GetSelectedObjects(lists);
+  for (auto& list : lists) groups->push_back(std::make_unique<Qel::CArray<Qel::CPtr<Qel::IObject>>>(std::move(list)));
+  return 0;
 }
 
 // ---- zoom
@@ -965,6 +985,35 @@ void CBoxView::SetTipBox(CBox* box) {
   if (box == m_tipBox) return;
   m_tipBox = box;
   if (m_tip && IsWindow()) m_tip->UpdateTipText(GetTipText(), GetSafeHwnd());
+}
+
+void CBoxView::OnTipCustomDraw(Wex::NMHDR* header, Wex::LRESULT* result) {
+  *result = Wex::CDRF_DODEFAULT;
+  if (!m_tip || header->hwndFrom != m_tip->GetSafeHwnd()) return;
+  const auto* draw = reinterpret_cast<const Wex::NMCUSTOMDRAW*>(header);
+  if (draw->dwDrawStage == Wex::CDDS_PREPAINT) {
+    *result = Wex::CDRF_NOTIFYPOSTPAINT;
+    return;
+  }
+  if (draw->dwDrawStage != Wex::CDDS_POSTPAINT || !m_tipBox) return;
+  const Wex::HICON icon = m_tipBox->GetIcon();
+  if (!icon) return;
+  Wex::CImageList images;
+  images.Create(kTipIconSize.cx, kTipIconSize.cy, Wex::ILC_COLOR32 | Wex::ILC_MASK, 1, 0);
+  QImage image = icon->toImage();
+  if (image.size() != kTipIconSize.Q())
+    image = image.scaled(kTipIconSize.Q(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  images.AddImage(image);
+  const int y = std::max(0, (draw->rc.bottom - kTipIconSize.cy + 1) / 2);
+  images.Draw(draw->hdc, 0, Qel::CPoint(0, y), Wex::ILD_TRANSPARENT);
+}
+
+Wex::LRESULT CBoxView::OnDestroy(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled) {
+  if (m_tip && m_tip->IsWindow()) m_tip->DestroyWindow();
+  m_tip.reset();
+  m_tipBox = nullptr;
+  handled = false;
+  return 0;
 }
 
 Qel::CUnicodeString CBoxView::GetTipText() const {

@@ -194,6 +194,8 @@ public:
   // The box the tip window names (the one under the pointer), or null for no tip.
   void SetTipBox(CBox* box);
   CBox* GetTipBox() const { return m_tipBox; }
+  // The tip window, while the view's window exists.
+  Wex::CToolTipCtrl* GetTipWindow() const { return m_tip.get(); }
   Qel::CUnicodeString GetTipText() const;
 
   // The content of the view painted into dc, which draws in content coordinates.
@@ -219,6 +221,11 @@ protected:
   Wex::LRESULT OnSetFocus(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
   Wex::LRESULT OnKillFocus(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
   Wex::LRESULT OnContextMenu(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
+  Wex::LRESULT OnDestroy(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
+  // The registered request for the selected objects: lParam points at the groups to append to.
+  Wex::LRESULT OnGetObjects(Wex::UINT, Wex::WPARAM, Wex::LPARAM lParam, bool& handled);
+  // The tip draws the icon of the box it names before its text.
+  void OnTipCustomDraw(Wex::NMHDR* header, Wex::LRESULT* result);
 
 private:
   void ExecuteCommand(Wex::UINT id);

@@ -1,5 +1,7 @@
 #include "BoxViewFrame.h"
 
+#include "Frame/ExplorerFrame.h"
+
 #include "WexApp.h"
 #include "WexGdi.h"
 
@@ -44,7 +46,13 @@ protected:
 
 }  // namespace
 
-WEX_MESSAGE_MAP(CBoxViewFrame, Wex::CFrameWindow, {Wex::MapMessage(Wex::WM_DESTROY, &CBoxViewFrame::OnDestroyMessage)})
+WEX_MESSAGE_MAP(CBoxViewFrame, Wex::CFrameWindow,
+                {Wex::MapMessage(Wex::WM_DESTROY, &CBoxViewFrame::OnDestroyMessage),
+                 Wex::MapRegisteredMessage(WM_ORVYN_PELLOMAR8_GETOBJECTS, &CBoxViewFrame::OnGetObjects)})
+
+Wex::LRESULT CBoxViewFrame::OnGetObjects(Wex::UINT message, Wex::WPARAM, Wex::LPARAM lParam, bool&) {
+  return GetView()->SendMessage(message, 0, lParam);
+}
 
 CBoxViewFrame::CBoxViewFrame()
     : m_previousPage("IDR_PM_BOXVIEW_PAGEUP", "IDR_PM_BOXVIEW_PAGEUP_GRAY", "IDR_PM_BOXVIEW_PAGEUP_MASK"),

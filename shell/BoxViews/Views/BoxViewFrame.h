@@ -51,6 +51,8 @@ protected:
   // The derived frame makes its view class and creates its window in the frame.
   virtual std::unique_ptr<CBoxView> CreateView(Wex::HWND parent) = 0;
   Wex::LRESULT OnDestroyMessage(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
+  // The registered request for the selected objects goes on to the view.
+  Wex::LRESULT OnGetObjects(Wex::UINT message, Wex::WPARAM, Wex::LPARAM lParam, bool& handled);
 
 private:
   using CBar = std::vector<std::pair<Wex::CWindow*, int>>;
