@@ -693,8 +693,44 @@ public:
   void NotifyChanged(CDefinition* definition) {
     m_notifier.FireChangedOne(this, Qel::CPtr<IDocumentTemplate>(definition));
   }
+  bool IsCheckedOut(int index) const override { return GetRow(index).pendingVersion != 0; }
+  bool IsCheckOutActive(int index) const override {
+    const CDefinitionRow& row = GetRow(index);
+    return row.pendingVersion > row.publishedVersion;
+  }
+  void CheckReplaceable(const QStringList& names) const {
+    for (const auto& d : m_definitions)
+      if (names.contains(d->GetName().Q()) && d->IsLocked() && !d->IsLockedByCaller())
+        throw Qel::CError("ERR_EN_OBJECT_LOCKED", {d->GetName()});
+  }
+  // The stored list was changed underneath: replaced definitions get new objects in their places, added ones
+  // follow; one report.
+  void Reload(const CInstalledUpdates& updates) {
+    std::map<int64_t, CDefinitionListRow> rows;
+    for (const CDefinitionListRow& row : m_context->Store().Definitions().LoadDefinitions()) rows[row.named.id] = row;
+    Qel::CArray<Qel::CPtr<IDocumentTemplate>> removed, added;
+    for (int64_t id : updates.replacedDefinitions) {
+      auto it = std::find_if(m_definitions.begin(), m_definitions.end(),
+                             [&](const Qel::CPtr<CDefinition>& d) { return d->GetId() == id; });
+      if (it == m_definitions.end() || !rows.count(id)) Qel::GenerateInternalError();
+      removed.Add(Qel::CPtr<IDocumentTemplate>(it->Get()));
+      (*it)->MarkDeleted();
+      *it = Qel::MakeObject<CDefinition>(this, m_context.Get(), rows[id]);
+      added.Add(Qel::CPtr<IDocumentTemplate>(it->Get()));
+    }
+    for (int64_t id : updates.addedDefinitions) {
+      if (!rows.count(id)) Qel::GenerateInternalError();
+      m_definitions.push_back(Qel::MakeObject<CDefinition>(this, m_context.Get(), rows[id]));
+      added.Add(Qel::CPtr<IDocumentTemplate>(m_definitions.back().Get()));
+    }
+    if (!removed.IsEmpty() || !added.IsEmpty()) m_notifier.FireChanged(this, added, removed, {});
+  }
 
 private:
+  const CDefinitionRow& GetRow(int index) const {
+    if (index < 0 || index >= GetCount()) Qel::GenerateInternalError();
+    return m_definitions[size_t(index)]->DefinitionRow();
+  }
   int IndexOf(const CDefinition* definition) const {
     for (size_t i = 0; i < m_definitions.size(); ++i)
       if (m_definitions[i].Get() == definition) return int(i);
@@ -2121,6 +2157,18 @@ void StoreTemplateFingerprint(IPageTemplate* pageTemplate, const QByteArray& key
   auto* own = dynamic_cast<CPageTemplate*>(pageTemplate);
   if (!own) Qel::GenerateInternalError();
   own->Definition().Context()->Store().StoreFingerprint(own->GetId(), key, fingerprint);
+}
+
+void CheckDefinitionsReplaceable(IDocumentTemplatesDB* definitions, const QStringList& names) {
+  auto* own = dynamic_cast<CDefinitionsDB*>(definitions);
+  if (!own) Qel::GenerateInternalError();
+  own->CheckReplaceable(names);
+}
+
+void ReloadInstalledDefinitions(IDocumentTemplatesDB* definitions, const CInstalledUpdates& updates) {
+  auto* own = dynamic_cast<CDefinitionsDB*>(definitions);
+  if (!own) Qel::GenerateInternalError();
+  own->Reload(updates);
 }
 
 Qel::CPtr<IDocumentTemplatesDB> CreateDocumentTemplatesDB(CProjectContext* context, Qel::IObject* owner) {

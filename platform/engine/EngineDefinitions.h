@@ -327,6 +327,11 @@ public:
   // A mark the program sets on definitions (its meaning is the program's); stored with the definition.
   virtual bool IsTemplateFlagged(IDocumentTemplate* definition) const = 0;
   virtual void SetTemplateFlagged(IDocumentTemplate* definition, bool flagged) = 0;
+  // Check-out of the definition at an index: it has a version waiting to be published (a pending version), and
+  // that version is still open, not yet overtaken by a published one. Installing updates from another project
+  // replaces such a definition and its waiting version with it.
+  virtual bool IsCheckedOut(int index) const = 0;
+  virtual bool IsCheckOutActive(int index) const = 0;
 };
 
 }  // namespace FormsController

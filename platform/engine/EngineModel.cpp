@@ -656,6 +656,38 @@ void CWorkspace::SaveCopyWithBatch(const Qel::CUnicodeString& folder, IBatch* ba
   }
 }
 
+void CWorkspace::InstallUpdates(const Qel::CUnicodeString& path, IProcessCallback* callback) {
+  CheckOpen();
+  auto* target = dynamic_cast<CSqlProjectStore*>(&m_context->Store());
+  if (!target) Qel::GenerateInternalError();
+  const QString absolute = QFileInfo(path.Q()).absoluteFilePath();
+  // The file is someone else's: only a regular file is opened at all (OpenForReading checks its head and size).
+  const QFileInfo info(absolute);
+  if (!info.exists()) throw Qel::CError("ERR_EN_PROJECT_FILE_NOT_FOUND", {absolute});
+  if (!info.isFile()) throw Qel::CError("ERR_EN_UPDATE_SOURCE_NOT_A_FILE", {absolute});
+  if (info.canonicalFilePath() == QFileInfo(m_context->m_path).canonicalFilePath())
+    throw Qel::CError("ERR_EN_UPDATE_SOURCE_IS_OPEN_PROJECT", {absolute});
+  std::unique_ptr<CSqliteProjectStore> source = CSqliteProjectStore::OpenForReading(absolute);
+  CheckDefinitionsReplaceable(m_templates.Get(), ReadDefinitionNames(*source));
+  int reported = -1;
+  auto progress = [&](int percent) {
+    if (callback && percent != reported) callback->OnProgress(reported = percent);
+  };
+  const CInstalledUpdates updates = InstallProjectUpdates(*source, *target, progress);
+  source.reset();
+  ReloadInstalledDefinitions(m_templates.Get(), updates);
+  ReloadBatchTypes(m_batchTypes.Get());
+  if (callback) {
+    for (const QString& name : updates.replacedNames)
+      callback->OnInfo(Qel::CMessage("MSG_EN_UPDATE_DEFINITION_REPLACED", Qel::CUnicodeString(name)));
+    for (const QString& name : updates.addedNames)
+      callback->OnInfo(Qel::CMessage("MSG_EN_UPDATE_DEFINITION_ADDED", Qel::CUnicodeString(name)));
+    for (const QString& name : updates.addedBatchTypes)
+      callback->OnInfo(Qel::CMessage("MSG_EN_UPDATE_BATCH_TYPE_ADDED", Qel::CUnicodeString(name)));
+  }
+  progress(100);
+}
+
 int32_t CWorkspace::GetFileVersion(const Qel::CUnicodeString& path) {
   return CSqliteProjectStore::ReadFileVersion(QFileInfo(path.Q()).absoluteFilePath());
 }

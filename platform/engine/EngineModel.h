@@ -357,6 +357,13 @@ Qel::CPtr<IPersistentReference> MakeDefinitionPartReference(int kind, const QStr
 Qel::CPtr<Qel::IObject> ResolveDefinitionPart(IDocumentTemplate* definition, const QString& project, int kind,
                                               int64_t id);
 Qel::CPtr<IBatchTypes> CreateBatchTypes(CProjectContext* context);
+// After definitions were taken from another project: a definition of one of these names that another holder
+// has locked refuses the whole update (ERR_EN_OBJECT_LOCKED).
+void CheckDefinitionsReplaceable(IDocumentTemplatesDB* definitions, const QStringList& names);
+// Afterwards: replaced definitions become new objects (the old ones answer deleted), added ones appear; each
+// list reports once.
+void ReloadInstalledDefinitions(IDocumentTemplatesDB* definitions, const CInstalledUpdates& updates);
+void ReloadBatchTypes(IBatchTypes* types);
 Qel::CPtr<IProjectProperties> CreateProjectProperties(CProjectContext* context, Qel::IObject* owner);
 // The project's hot-folder profiles (HotFolderProfiles.cpp).
 Qel::CPtr<IHotFolderProfiles> CreateHotFolderProfiles(CProjectContext* context);
@@ -385,6 +392,7 @@ public:
   void OpenServerProject(IServerConnection* connection) override;
   Qel::CUnicodeString UploadToServer(IServerConnection* connection, const Qel::CUnicodeString& name) override;
   void SaveCopyWithBatch(const Qel::CUnicodeString& folder, IBatch* batch) override;
+  void InstallUpdates(const Qel::CUnicodeString& path, IProcessCallback* callback) override;
   Qel::CPtr<IUndoStack> GetUndoStack() override { return Qel::CPtr<IUndoStack>(m_undo.Get()); }
 
   Qel::CPtr<Qel::IObject> ResolveObject(int kind, int64_t id);

@@ -593,6 +593,12 @@ public:
   // project of its own (a new identifier); the open project stays as it is. A copy that cannot be written whole
   // leaves nothing behind.
   virtual void SaveCopyWithBatch(const Qel::CUnicodeString& folder, IBatch* batch) = 0;
+  // Takes the document definitions and batch types of another project file: its definitions (sections, page
+  // templates, blocks, fields, rules, languages, forms) replace this project's definitions of the same name and
+  // are added where new; batch types this project lacks are added. One transaction: nothing changes when anything
+  // fails. Batches and documents stay as they are. The other file is only read. Progress (percent) and a line per
+  // definition and batch type taken go to the callback, which may be null.
+  virtual void InstallUpdates(const Qel::CUnicodeString& path, IProcessCallback* callback) = 0;
 };
 
 // Registers the classes that the program creates by name. Call once before the first creation (static

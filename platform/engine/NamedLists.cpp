@@ -3,6 +3,7 @@
 #include "EngineModel.h"
 
 #include <QPasswordDigestor>
+#include <algorithm>
 #include <QRandomGenerator>
 #include <QUuid>
 
@@ -78,6 +79,16 @@ public:
   }
   void NotifyChanged(I* entry) { m_notifier.FireChangedOne(this, Qel::CPtr<I>(entry)); }
   CProjectContext* Context() const { return m_context.Get(); }
+  // Rows stored meanwhile by another part of the engine appear at the end, in one report.
+  void LoadAdded() {
+    Qel::CArray<Qel::CPtr<I>> added;
+    for (const CNamedRow& row : m_context->Store().LoadNamed(L)) {
+      if (std::any_of(m_entries.begin(), m_entries.end(), [&](const auto& e) { return e->Id() == row.id; })) continue;
+      m_entries.push_back(Qel::MakeObject<TEntry>(Self(), row));
+      added.Add(Qel::CPtr<I>(m_entries.back().Get()));
+    }
+    if (!added.IsEmpty()) m_notifier.FireChanged(this, added, {}, {});
+  }
 
 protected:
   virtual typename TEntry::TListType* Self() = 0;
@@ -101,6 +112,16 @@ public:
 protected:
   CBatchTypeList* Self() override { return this; }
 };
+
+}  // namespace
+
+void ReloadBatchTypes(IBatchTypes* types) {
+  auto* own = dynamic_cast<CBatchTypeList*>(types);
+  if (!own) Qel::GenerateInternalError();
+  own->LoadAdded();
+}
+
+namespace {
 
 // Stored form "pbkdf2-sha256$<iterations>$<salt hex>$<hash hex>".
 constexpr int PasswordIterations = 120000;

@@ -636,6 +636,25 @@ std::unique_ptr<CSqliteProjectStore> CSqliteProjectStore::Open(const QString& pa
   return store;
 }
 
+std::unique_ptr<CSqliteProjectStore> CSqliteProjectStore::OpenForReading(const QString& path) {
+  const CFileFacts facts = CheckProjectFile(path);
+  if (facts.fileVersion != 0x90003 || facts.schemaVersion < 2)
+    throw Qel::CError("ERR_EN_PROJECT_VERSION_UNSUPPORTED",
+                      {path, Qel::CUnicodeString::FromHex(uint32_t(facts.fileVersion))});
+  if (facts.schemaVersion > SchemaVersion)
+    throw Qel::CError("ERR_EN_PROJECT_SCHEMA_TOO_NEW", {path, Qel::CUnicodeString::FromInt(facts.schemaVersion),
+                                                        Qel::CUnicodeString::FromInt(SchemaVersion)});
+  std::unique_ptr<CSqliteProjectStore> store(new CSqliteProjectStore(NewConnectionName(), path));
+  QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", store->m_connection);
+  // As when the file was checked: without a log nothing beside the file is read, and nothing is created there.
+  const bool logExists = QFileInfo::exists(path + "-wal");
+  db.setDatabaseName("file:" + QUrl::toPercentEncoding(path, "/") + (logExists ? "?mode=ro" : "?mode=ro&immutable=1"));
+  db.setConnectOptions("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=10000");
+  if (!db.open()) store->RaiseDatabaseError(db.lastError());
+  if (store->StoredSchemaVersion() != facts.schemaVersion) RaiseDamaged(path);
+  return store;
+}
+
 std::unique_ptr<CSqliteProjectStore> CSqliteProjectStore::OpenAnotherConnection(const QString& path) {
   std::unique_ptr<CSqliteProjectStore> store(new CSqliteProjectStore(NewConnectionName(), path));
   store->ConnectReadWrite(false);

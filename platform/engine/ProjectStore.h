@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <map>
 #include <optional>
@@ -397,6 +398,20 @@ void CreateProjectTables(CSqlProjectStore& store);
 // versions) stays its own.
 void CopyProjectRows(CSqlProjectStore& source, CSqlProjectStore& target, std::optional<int64_t> keptBatch);
 
+// What taking the definitions and batch types of another project changed (InstallUpdates.cpp).
+struct CInstalledUpdates {
+  std::vector<int64_t> replacedDefinitions;  // keys of this project's definitions whose content was replaced
+  std::vector<int64_t> addedDefinitions;
+  std::vector<QString> replacedNames, addedNames, addedBatchTypes;
+};
+// Names of the definitions another project holds, read without writing.
+QStringList ReadDefinitionNames(CSqlProjectStore& source);
+// Replaces the target's definitions by the source's of the same name, adds the others and the batch types the
+// target lacks, in one transaction of the target; the source is read as one snapshot. progress gets the share done
+// (0-99) before the commit.
+CInstalledUpdates InstallProjectUpdates(CSqlProjectStore& source, CSqlProjectStore& target,
+                                        const std::function<void(int)>& progress);
+
 // A stand-alone project: one SQLite file.
 class CSqliteProjectStore : public CSqlProjectStore {
 public:
@@ -409,6 +424,11 @@ public:
   static std::unique_ptr<CSqliteProjectStore> OpenAnotherConnection(const QString& path);
   // The version of a project file, checked the same way without opening it for writing.
   static int32_t ReadFileVersion(const QString& path);
+  // Another program's or user's project file, checked as Open does and opened read-only: nothing is written to it,
+  // not even an upgrade of an older schema (from schema 2 on).
+  static std::unique_ptr<CSqliteProjectStore> OpenForReading(const QString& path);
+  // The schema version of a store's file.
+  int StoredSchemaVersion() { return GetMeta("schema_version").toInt(); }
 
   // The schema this engine writes. An older file is brought up to it when it is opened; a newer one is refused.
   static constexpr int SchemaVersion = 12;

@@ -339,5 +339,30 @@
         <extracomment>file-name tag: a registration parameter value; must begin with &lt;, end with &gt; and hold no colon</extracomment>
         <translation>&lt;Registration parameter&gt;</translation>
     </message>
+    <message id="ERR_EN_UPDATE_SOURCE_NOT_A_FILE">
+        <source>"%1" is not a project file: updates are taken from a regular file only.</source>
+        <extracomment>%1: path</extracomment>
+        <translation>"%1" is not a project file: updates are taken from a regular file only.</translation>
+    </message>
+    <message id="ERR_EN_UPDATE_SOURCE_IS_OPEN_PROJECT">
+        <source>"%1" is the open project itself. Choose the project that holds the updates.</source>
+        <extracomment>%1: path</extracomment>
+        <translation>"%1" is the open project itself. Choose the project that holds the updates.</translation>
+    </message>
+    <message id="MSG_EN_UPDATE_DEFINITION_REPLACED">
+        <source>Document definition "%1" replaced.</source>
+        <extracomment>%1: definition name</extracomment>
+        <translation>Document definition "%1" replaced.</translation>
+    </message>
+    <message id="MSG_EN_UPDATE_DEFINITION_ADDED">
+        <source>Document definition "%1" added.</source>
+        <extracomment>%1: definition name</extracomment>
+        <translation>Document definition "%1" added.</translation>
+    </message>
+    <message id="MSG_EN_UPDATE_BATCH_TYPE_ADDED">
+        <source>Batch type "%1" added.</source>
+        <extracomment>%1: batch type name</extracomment>
+        <translation>Batch type "%1" added.</translation>
+    </message>
 </context>
 </TS>

@@ -651,5 +651,10 @@
         <extracomment>main menu item</extracomment>
         <translation>Page &amp;Thumbnails</translation>
     </message>
+    <message id="MNU_SH_INSTALL_UPDATES">
+        <source>&amp;Install Updates from Project...</source>
+        <extracomment>main menu item</extracomment>
+        <translation>&amp;Install Updates from Project...</translation>
+    </message>
 </context>
 </TS>

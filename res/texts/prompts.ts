@@ -710,5 +710,10 @@ Thumbnails</source>
         <translation>Shows the pages of the batch as thumbnails.
 Thumbnails</translation>
     </message>
+    <message id="PROMPT_40918">
+        <source>Takes the document definitions and batch types of another project into this one.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Takes the document definitions and batch types of another project into this one.</translation>
+    </message>
 </context>
 </TS>

@@ -63,6 +63,7 @@ constexpr Wex::UINT ID_PROJECT_PROPERTIES = 40483;
 constexpr Wex::UINT ID_APPLICATION_OPTIONS = 40003;
 constexpr Wex::UINT ID_IMPORT_PROFILES = 40214;
 constexpr Wex::UINT ID_SAVE_PROJECT_COPY = 40916;
+constexpr Wex::UINT ID_INSTALL_UPDATES = 40918;
 
 // The grey that the tool-bar strips treat as transparent.
 const QColor toolBarMaskColor(0xC0, 0xC0, 0xC0);
@@ -143,6 +144,8 @@ WEX_MESSAGE_MAP(CMainFrame, CFrameWindowEx,
                  Wex::MapCommand(ID_IMPORT_PROFILES, &CMainFrame::OnShowImportProfiles),
                  Wex::MapCommand(ID_SAVE_PROJECT_COPY, &CMainFrame::OnSaveProjectCopyWithBatch),
                  Wex::MapUpdateUI(ID_SAVE_PROJECT_COPY, &CMainFrame::OnUpdateProjectPassword),
+                 Wex::MapCommand(ID_INSTALL_UPDATES, &CMainFrame::OnInstallUpdates),
+                 Wex::MapUpdateUI(ID_INSTALL_UPDATES, &CMainFrame::OnUpdateProjectPassword),
                  Wex::MapUpdateUI(ID_UPLOAD_PROJECT, &CMainFrame::OnUpdateProjectService),
                  Wex::MapUpdateUI(ID_PROJECT_PROPERTIES, &CMainFrame::OnUpdateProjectService),
                  Wex::MapUpdateUI(ID_IMPORT_PROFILES, &CMainFrame::OnUpdateProjectService),

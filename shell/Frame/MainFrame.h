@@ -161,6 +161,7 @@ protected:
   void OnShowApplicationOptions();
   void OnShowImportProfiles();
   void OnSaveProjectCopyWithBatch();
+  void OnInstallUpdates();
   void OnUpdateProjectService(Wex::CCmdUI* ui);
   void OnUpdateApplicationService(Wex::CCmdUI* ui);
   void PostNcDestroy() override;

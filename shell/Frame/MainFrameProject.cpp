@@ -2,6 +2,7 @@
 // project password, the start-up handler and the validator station's role on a server project.
 
 #include "Frame/CommandHiding.h"
+#include "Frame/InstallUpdatesDialog.h"
 #include "Frame/LumoApp.h"
 #include "Frame/MainFrame.h"
 #include "Frame/MainFrameServices.h"
@@ -15,6 +16,7 @@
 #include "QelSetup.h"
 #include "Unsup/TraceLog.h"
 #include "WexApp.h"
+#include "WexCommonDialogs.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -423,6 +425,30 @@ void CMainFrame::OnShowBatchTypes() {
   const Qel::CPtr<FormsController::IBatchTypes> batchTypes = m_project->GetWorkspace()->GetBatchTypes();
   if (!batchTypes) Qel::GenerateInternalError();
   services.batchTypes(this, batchTypes.Get());
+}
+
+void CMainFrame::OnInstallUpdates() {
+  if (!m_project || !m_project->IsOpen()) Qel::GenerateInternalError();
+  EnsureProjectPasswordEntered();
+  FormsController::IProject* workspace = m_project->GetWorkspace();
+  const Qel::CPtr<FormsController::IDocumentTemplatesDB> definitions = workspace->GetDocumentDefinitions();
+  if (!definitions) Qel::GenerateInternalError();
+  for (int i = 0; i < definitions->GetCount(); i++) {
+    if (!definitions->IsCheckedOut(i) || !definitions->IsCheckOutActive(i)) continue;
+    if (Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_IGNORE_CHECKEDOUT_TEMPLATES"), Qel::MB_YESNO) != Qel::IDYES)
+      return;
+    break;
+  }
+  // The same dialog that opens a project, in its open mode.
+  const QString file = Wex::GetOpenFileName(GetSafeHwnd(), QString(), GetShellSettings().m_lastProjectDirectory.Q(),
+                                            QStringLiteral("Quorvant projects (*.qvproj)"));
+  if (file.isEmpty()) return;
+  // The update is one transaction: there is nothing to cancel halfway. A refusal (a file that is no project, a
+  // definition someone else has locked) leaves the project as it was and is reported once the dialog is gone.
+  CProcessInstallUpdatesDialog dialog(GetSafeHwnd());
+  if (Wex::HWND cancel = dialog.GetDlgItem(Qel::IDCANCEL)) cancel->setEnabled(false);
+  workspace->InstallUpdates(file, &dialog);
+  dialog.Finish(true);
 }
 
 // ---------------------------------------------------------------------------------------------- new instance

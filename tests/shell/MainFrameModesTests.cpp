@@ -287,8 +287,9 @@ TEST(MainFrameModes, CommandsOfPartsNotYetThereStayDisabled) {
     CMainFrame& frame = GetMainFrame();
     frame.CreateNewProject(folder, "Claims");
     ASSERT_NE(GetCurrentProject(), nullptr);
-    for (Wex::UINT id : {40003u, 40214u, 40734u, 40960u, 40918u}) EXPECT_FALSE(Enabled(frame, id)) << id;
+    for (Wex::UINT id : {40003u, 40214u, 40734u, 40960u}) EXPECT_FALSE(Enabled(frame, id)) << id;
     EXPECT_TRUE(Enabled(frame, 40916));
+    EXPECT_TRUE(Enabled(frame, 40918));
     // The project's own sheet has no page for a project yet: the command shows nothing at all.
     EXPECT_TRUE(Enabled(frame, 40483));
     {

@@ -1,0 +1,356 @@
+// Taking the definitions and batch types of another project: how a set-up project's work reaches the project
+// that processes documents. The other project is only read; everything this project changes goes in one
+// transaction.
+
+#include "DefinitionStore.h"
+#include "ProjectStore.h"
+#include "QelError.h"
+#include "EngineForms.h"
+
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUuid>
+
+namespace FormsController {
+
+namespace {
+
+// The kinds of keys a definition's rows refer to; each is given new keys in this project.
+enum class TKey { None, Node, Image, PageTemplate, Block, Control };
+
+struct CReference {
+  const char* column;
+  TKey kind;
+};
+
+// The rows of one table of a definition, in the order they go in. A table whose rows refer to rows of the same
+// table names that column, so that the rows above are written first.
+struct CTableSpec {
+  const char* table;
+  TKey kind;
+  const char* parentColumn;
+  std::vector<CReference> references;
+};
+
+const CTableSpec DefinitionTables[] = {
+    {CNodeRow::Table, TKey::Node, "parent_id", {}},
+    {CPageTemplateRow::Table, TKey::PageTemplate, nullptr, {{"section_id", TKey::Node}, {"image_id", TKey::Image}}},
+    {CBlockRow::Table,
+     TKey::Block,
+     "parent_block_id",
+     {{"page_template_id", TKey::PageTemplate}, {"node_id", TKey::Node}}},
+    {CFormItemRow::Table, TKey::None, nullptr, {{"section_id", TKey::Node}}},
+    {CRuleDefRow::Table, TKey::None, nullptr, {{"owner_node_id", TKey::Node}}},
+    {CRegistrationParameterRow::Table, TKey::None, nullptr, {}},
+    {CFormControlRow::Table, TKey::Control, "parent_id", {{"section_id", TKey::Node}}},
+};
+
+// The parts of this project's definition that the replacement takes away, children before what they refer to.
+const char* const ContentTables[] = {
+    CFormControlRow::Table, CRegistrationParameterRow::Table, CRuleDefRow::Table, CFormItemRow::Table,
+    CBlockRow::Table,       CPageTemplateRow::Table,          CNodeRow::Table};
+
+[[noreturn]] void RaiseDamaged(const CSqlProjectStore& source) {
+  throw Qel::CError("ERR_EN_PROJECT_FILE_DAMAGED", {source.Location()});
+}
+
+QStringList ColumnsOf(CSqlProjectStore& store, const QString& table) {
+  QSqlQuery q = store.Exec(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table));
+  QStringList columns;
+  const QSqlRecord record = q.record();
+  for (int i = 0; i < record.count(); ++i) columns << record.fieldName(i);
+  return columns;
+}
+
+using CRow = std::map<QString, QVariant>;
+
+// The rows of a table of one definition of the source, with the columns both projects know.
+std::vector<CRow> ReadRows(CSqlProjectStore& source, const QString& table, const QStringList& columns,
+                           qlonglong definition) {
+  std::vector<CRow> rows;
+  QSqlQuery q = source.Exec(
+      QStringLiteral("SELECT %1 FROM %2 WHERE definition_id = ? ORDER BY id").arg(columns.join(", "), table),
+      {definition});
+  while (q.next()) {
+    CRow row;
+    for (int i = 0; i < columns.size(); ++i) row[columns[i]] = q.value(i);
+    rows.push_back(std::move(row));
+  }
+  if (q.lastError().isValid()) RaiseDamaged(source);
+  return rows;
+}
+
+class CInstaller {
+public:
+  CInstaller(CSqlProjectStore& source, CSqlProjectStore& target) : m_source(source), m_target(target) {}
+
+  // Writes the definition's rows of the source under the target definition's key.
+  void CopyContent(qlonglong sourceDefinition, qlonglong targetDefinition) {
+    std::map<TKey, std::map<qlonglong, qlonglong>> keys;
+    for (const CTableSpec& spec : DefinitionTables) {
+      const QString table = QLatin1String(spec.table);
+      const QStringList columns = SharedColumns(table);
+      std::vector<CRow> rows = ReadRows(m_source, table, columns, sourceDefinition);
+      if (spec.kind == TKey::PageTemplate) CopyImages(rows, keys[TKey::Image]);
+      std::map<qlonglong, qlonglong>& own = keys[spec.kind];
+      // Rows whose parent is not written yet wait for a later round; a round without progress is a loop.
+      std::vector<CRow> waiting = std::move(rows);
+      while (!waiting.empty()) {
+        std::vector<CRow> later;
+        for (CRow& row : waiting) {
+          if (spec.parentColumn && !IsNoKey(row[spec.parentColumn])) {
+            const qlonglong parent = row[spec.parentColumn].toLongLong();
+            if (!own.count(parent)) {
+              later.push_back(std::move(row));
+              continue;
+            }
+            row[spec.parentColumn] = own[parent];
+          }
+          for (const CReference& reference : spec.references) Remap(row, reference.column, keys[reference.kind]);
+          if (spec.kind == TKey::Control) RemapControlKey(row, keys[TKey::Node]);
+          const qlonglong oldKey = row["id"].toLongLong();
+          row.erase("id");
+          row["definition_id"] = targetDefinition;
+          const qlonglong newKey = Insert(table, row);
+          if (spec.kind != TKey::None) own[oldKey] = newKey;
+        }
+        if (later.size() == waiting.size()) RaiseDamaged(m_source);
+        waiting = std::move(later);
+      }
+    }
+  }
+
+  // Takes the definition's parts away, with the fingerprints of its page templates and the images only it shows.
+  void RemoveContent(qlonglong definition) {
+    std::vector<qlonglong> images;
+    QSqlQuery q = m_target.Exec(
+        "SELECT DISTINCT image_id FROM qv_page_templates WHERE definition_id = ? AND image_id IS NOT NULL",
+        {definition});
+    while (q.next()) images.push_back(q.value(0).toLongLong());
+    q.finish();
+    m_target.Exec(
+        "DELETE FROM qv_template_fingerprints WHERE page_template_id IN "
+        "(SELECT id FROM qv_page_templates WHERE definition_id = ?)",
+        {definition});
+    for (const char* table : ContentTables)
+      m_target.Exec(QStringLiteral("DELETE FROM %1 WHERE definition_id = ?").arg(QLatin1String(table)), {definition});
+    for (qlonglong image : images)
+      m_target.Exec(
+          "DELETE FROM qv_template_images WHERE id = ? AND NOT EXISTS "
+          "(SELECT 1 FROM qv_page_templates p WHERE p.image_id = qv_template_images.id)",
+          {image});
+  }
+
+  QStringList SharedColumns(const QString& table, bool partOfDefinition = true) {
+    auto it = m_columns.find(table);
+    if (it != m_columns.end()) return it->second;
+    const QStringList targetColumns = ColumnsOf(m_target, table);
+    QStringList shared;
+    for (const QString& column : ColumnsOf(m_source, table))
+      if (targetColumns.contains(column)) shared << column;
+    if (!shared.contains("id") || (partOfDefinition && !shared.contains("definition_id"))) RaiseDamaged(m_source);
+    return m_columns[table] = shared;
+  }
+
+  qlonglong Insert(const QString& table, const CRow& row) {
+    QStringList columns, marks;
+    QVariantList values;
+    for (const auto& [column, value] : row) {
+      columns << column;
+      marks << QStringLiteral("?");
+      values << value;
+    }
+    return m_target.InsertReturningKey(
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(", "), marks.join(", ")), values);
+  }
+
+private:
+  static bool IsNoKey(const QVariant& value) { return value.isNull() || value.toLongLong() == 0; }
+
+  // A key of a row the definition does not hold: the file is not what this engine writes.
+  void Remap(CRow& row, const char* column, const std::map<qlonglong, qlonglong>& keys) {
+    auto it = row.find(QLatin1String(column));
+    if (it == row.end() || IsNoKey(it->second)) return;
+    auto found = keys.find(it->second.toLongLong());
+    if (found == keys.end()) RaiseDamaged(m_source);
+    it->second = found->second;
+  }
+
+  // A field's control and its caption carry the field's key, which the field has anew here; a free text's number
+  // is the program's own.
+  void RemapControlKey(CRow& row, const std::map<qlonglong, qlonglong>& nodes) {
+    auto it = row.find(QStringLiteral("control_key"));
+    if (it == row.end()) return;
+    const uint32_t key = uint32_t(it->second.toLongLong());
+    if ((key & FormKeyFreeTextBits) == FormKeyFreeTextBits) return;
+    auto found = nodes.find(qlonglong(key & FormKeyNumberMask));
+    if (found == nodes.end()) return;
+    if (uint64_t(found->second) > FormKeyNumberMask)
+      throw Qel::CError("ERR_EN_DATABASE_ERROR", {m_target.Location(), "field key too large"});
+    it->second = qlonglong(int32_t((key & ~FormKeyNumberMask) | uint32_t(found->second)));
+  }
+
+  void CopyImages(const std::vector<CRow>& pages, std::map<qlonglong, qlonglong>& images) {
+    for (const CRow& page : pages) {
+      auto it = page.find(QStringLiteral("image_id"));
+      if (it == page.end() || IsNoKey(it->second)) continue;
+      const qlonglong image = it->second.toLongLong();
+      if (images.count(image)) continue;
+      // One image at a time: a definition's pictures may be large.
+      QSqlQuery q = m_source.Exec("SELECT format, source_name, data FROM qv_template_images WHERE id = ?", {image});
+      if (!q.next()) RaiseDamaged(m_source);
+      images[image] =
+          m_target.InsertReturningKey("INSERT INTO qv_template_images (format, source_name, data) VALUES (?, ?, ?)",
+                                      {q.value(0).toString(), q.value(1).toString(), q.value(2).toByteArray()});
+    }
+  }
+
+  CSqlProjectStore& m_source;
+  CSqlProjectStore& m_target;
+  std::map<QString, QStringList> m_columns;
+};
+
+struct CSourceDefinition {
+  qlonglong id;
+  QString name;
+  QString identity;
+  CRow row;  // the qv_definitions columns both projects know, without the key
+};
+
+// The source's definitions in list order.
+std::vector<CSourceDefinition> ReadSourceDefinitions(CSqlProjectStore& source, CInstaller& installer) {
+  const QStringList columns = installer.SharedColumns(QLatin1String(CDefinitionRow::Table), false);
+  std::vector<CSourceDefinition> definitions;
+  QStringList selected;
+  for (const QString& c : columns) selected << "d." + c;
+  QSqlQuery q = source.Exec(QStringLiteral("SELECT n.name, n.identity, %1 FROM qv_named n JOIN qv_definitions d "
+                                           "ON d.id = n.id WHERE n.list = 0 ORDER BY n.position, n.id")
+                                .arg(selected.join(", ")));
+  while (q.next()) {
+    CSourceDefinition d;
+    d.name = q.value(0).toString();
+    d.identity = q.value(1).toString();
+    for (int i = 0; i < columns.size(); ++i) d.row[columns[i]] = q.value(i + 2);
+    d.id = d.row["id"].toLongLong();
+    d.row.erase("id");
+    if (d.name.trimmed().isEmpty()) RaiseDamaged(source);
+    definitions.push_back(std::move(d));
+  }
+  if (q.lastError().isValid()) RaiseDamaged(source);
+  return definitions;
+}
+
+}  // namespace
+
+QStringList ReadDefinitionNames(CSqlProjectStore& source) {
+  QStringList names;
+  QSqlQuery q = source.Exec("SELECT name FROM qv_named WHERE list = 0 ORDER BY position, id");
+  while (q.next()) names << q.value(0).toString();
+  return names;
+}
+
+CInstalledUpdates InstallProjectUpdates(CSqlProjectStore& source, CSqlProjectStore& target,
+                                        const std::function<void(int)>& progress) {
+  CInstalledUpdates result;
+  CInstaller installer(source, target);
+  // The source is read as one snapshot, so that a station working in it meanwhile cannot give half a change.
+  source.Exec(QStringLiteral("BEGIN"));
+  try {
+    CSqlProjectStore::CTransaction t(target);
+    // Rows are written before the rows that refer to them, but a definition's references are checked whole.
+    target.Exec(QStringLiteral("PRAGMA defer_foreign_keys = ON"));
+    const std::vector<CSourceDefinition> definitions = ReadSourceDefinitions(source, installer);
+    // This project's definitions by name, in list order: the n-th of a name in the other project replaces the
+    // n-th of that name here.
+    std::map<QString, std::vector<std::pair<qlonglong, int>>> own;  // name → (key, edited version)
+    QSet<QString> identities;
+    QSqlQuery q = target.Exec(
+        "SELECT n.id, n.name, n.identity, d.version FROM qv_named n JOIN qv_definitions d ON d.id = n.id "
+        "WHERE n.list = 0 ORDER BY n.position, n.id");
+    while (q.next()) {
+      own[q.value(1).toString()].push_back({q.value(0).toLongLong(), q.value(3).toInt()});
+      identities.insert(q.value(2).toString());
+    }
+    q.finish();
+    const int steps = int(definitions.size()) + 1;
+    int done = 0;
+    if (progress) progress(0);
+    for (const CSourceDefinition& definition : definitions) {
+      CRow row = definition.row;
+      std::vector<std::pair<qlonglong, int>>& sameName = own[definition.name];
+      if (!sameName.empty()) {
+        const auto [key, version] = sameName.front();
+        sameName.erase(sameName.begin());
+        installer.RemoveContent(key);
+        // The replaced definition keeps its key, identity, name and mark, so that documents stay bound to it; its
+        // edited version moves on so that documents bound to an older one can be told.
+        row.erase("flagged");
+        row["version"] = std::max(row["version"].toInt(), version + 1);
+        QStringList sets;
+        QVariantList values;
+        for (const auto& [column, value] : row) {
+          sets << column + " = ?";
+          values << value;
+        }
+        values << key;
+        if (!sets.isEmpty())
+          target.Exec(QStringLiteral("UPDATE qv_definitions SET %1 WHERE id = ?").arg(sets.join(", ")), values);
+        installer.CopyContent(definition.id, key);
+        result.replacedDefinitions.push_back(key);
+        result.replacedNames.push_back(definition.name);
+      } else {
+        // A definition copied between projects keeps its identity, unless that one is taken here.
+        QString identity = definition.identity;
+        if (identity.isEmpty() || identities.contains(identity))
+          identity = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        identities.insert(identity);
+        QSqlQuery p = target.Exec("SELECT COALESCE(MAX(position), 0) + 1 FROM qv_named WHERE list = 0");
+        const qlonglong position = p.next() ? p.value(0).toLongLong() : 1;
+        p.finish();
+        const qlonglong key =
+            target.InsertReturningKey("INSERT INTO qv_named (list, name, identity, position) VALUES (0, ?, ?, ?)",
+                                      {definition.name, identity, position});
+        row["id"] = key;
+        QStringList columns, marks;
+        QVariantList values;
+        for (const auto& [column, value] : row) {
+          columns << column;
+          marks << QStringLiteral("?");
+          values << value;
+        }
+        target.Exec(
+            QStringLiteral("INSERT INTO qv_definitions (%1) VALUES (%2)").arg(columns.join(", "), marks.join(", ")),
+            values);
+        installer.CopyContent(definition.id, key);
+        result.addedDefinitions.push_back(key);
+        result.addedNames.push_back(definition.name);
+      }
+      if (progress) progress(++done * 99 / steps);
+    }
+    // Batch types are names: the missing ones are added, the batches keep theirs.
+    QSet<QString> types;
+    for (const CNamedRow& type : target.LoadNamed(TNamedList::BatchTypes)) types.insert(type.name);
+    for (const CNamedRow& type : source.LoadNamed(TNamedList::BatchTypes)) {
+      if (type.name.trimmed().isEmpty()) RaiseDamaged(source);
+      if (types.contains(type.name)) continue;
+      types.insert(type.name);
+      QSqlQuery p = target.Exec("SELECT COALESCE(MAX(position), 0) + 1 FROM qv_named WHERE list = 1");
+      const qlonglong position = p.next() ? p.value(0).toLongLong() : 1;
+      p.finish();
+      target.InsertReturningKey("INSERT INTO qv_named (list, name, identity, position) VALUES (1, ?, ?, ?)",
+                                {type.name, QUuid::createUuid().toString(QUuid::WithoutBraces), position});
+      result.addedBatchTypes.push_back(type.name);
+    }
+    if (progress) progress(++done * 99 / steps);
+    t.Commit();
+  } catch (...) {
+    source.Exec(QStringLiteral("ROLLBACK"));
+    throw;
+  }
+  source.Exec(QStringLiteral("ROLLBACK"));
+  return result;
+}
+
+}  // namespace FormsController
