@@ -915,12 +915,11 @@ TEST(MainFrameProject, ARightClickOnABatchRowShowsTheBatchMenuWhoseCommandsReach
       }
       return chosen;
     });
-    // The mouse as the window system delivers it: press and release of the right button over the row, and the
-    // context-menu request that goes with them.
+    // The mouse as the window system delivers it here: the press of the right button over the row, then the
+    // context-menu request that goes with the press. The release goes to the menu that the request opened.
     QTest::mousePress(viewport, Qt::RightButton, {}, at);
     QContextMenuEvent request(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
     QApplication::sendEvent(viewport, &request);
-    QTest::mouseRelease(viewport, Qt::RightButton, {}, at);
     QCoreApplication::processEvents();
     Wex::SetPopupMenuDriver(previous);
 
