@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <map>
 #include <random>
 
 namespace {
@@ -135,10 +136,13 @@ private:
 class COpenGrid {
 public:
   explicit COpenGrid(int documents) {
+    // The library runs a benchmark more than once: each size of project is made once.
     static QTemporaryDir scratch;
-    const QString folder = QDir(scratch.path()).filePath(QString::number(documents));
+    static std::map<int, QString> made;
+    if (!made.count(documents))
+      made[documents] = MakeProject(QDir(scratch.path()).filePath(QString::number(documents)), documents);
     m_project = Qel::CreateObject<FormsController::IProject>("Pellomar7Controller.Workspace");
-    m_project->OpenProject(MakeProject(folder, documents));
+    m_project->OpenProject(made[documents]);
     m_host.resize(600, 800);
     m_frame = new CGridFrame(m_project->GetBatches()->GetAt(0).Get());
     m_frame->SetDeleteOnDestroy(true);
