@@ -340,6 +340,20 @@ TEST_F(SuperGrid, WithNothingSelectedTheSelectionIsTheRoot) {
   view->GetSelectedItems(items, true);
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0], view->GetRootItem());
+  // The frame hears of the root once, as the last group; a selection comes before it.
+  auto groupsOf = [this] {
+    CObjectGroups groups;
+    view->SendMessage(RegisterWindowMessage(WM_ORVYN_PELLOMAR8_GETOBJECTS), 0, LPARAM(&groups));
+    std::vector<std::vector<Qel::IObject*>> objects;
+    for (const auto& group : groups) {
+      objects.emplace_back();
+      for (const auto& object : *group) objects.back().push_back(object.Get());
+    }
+    return objects;
+  };
+  EXPECT_EQ(groupsOf(), (std::vector<std::vector<Qel::IObject*>>{{m_batches.Get()}}));
+  view->SelectItems({RowNamed("c")});
+  EXPECT_EQ(groupsOf(), (std::vector<std::vector<Qel::IObject*>>{{Batch("c").Get()}, {m_batches.Get()}}));
 }
 
 TEST_F(SuperGrid, TheHeaderMenuShowsEveryRecordAndNeverHidesTheTreeColumn) {
