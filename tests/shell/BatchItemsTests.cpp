@@ -200,9 +200,10 @@ TEST_F(BatchItems, RowsShowTheirCountsAndSortSharesAsFractions) {
   Batch("ten")->SetPriority(0);
   Batch("eleven")->SetPriority(4);
   Batch("empty")->SetPriority(2);
+  Batch("ten")->SetComment("checked\ttwice");
   ShowBatches();
 
-  enum { Name = 0, Number = 1, Documents = 2, Verified = 7, Priority = 13, Id = 14 };
+  enum { Name = 0, Number = 1, Documents = 2, Verified = 7, Comment = 10, Priority = 13, Id = 14 };
   CBatchListItem* ten = Row("ten");
   EXPECT_EQ(ten->GetColumnText(Number).Q(), "1");
   EXPECT_EQ(ten->GetColumnText(Documents).Q(), "10");
@@ -211,6 +212,8 @@ TEST_F(BatchItems, RowsShowTheirCountsAndSortSharesAsFractions) {
   EXPECT_EQ(Row("empty")->GetColumnText(Verified).Q(), "0%");
   EXPECT_EQ(ten->GetColumnText(Priority), Qel::GetMessageText("MSG_SH_LOWEST_PRIORITY"));
   EXPECT_EQ(ten->GetColumnText(Id).Q(), QString::number(Batch("ten")->GetId()));
+  EXPECT_EQ(ten->GetColumnText(Comment).Q(), "checked\ttwice");
+  EXPECT_EQ(Row("empty")->GetColumnText(Comment).Q(), "");
 
   CListColumns& table = view->GetColumns();
   auto sortBy = [&](int id) {
