@@ -1,19 +1,29 @@
 // The multi-selection tree view over the report list: painting one page of a 100,000-row list may cost at
 // most 1.5 times painting a page of a 1,000-row list, and expanding an item with 10,000 children costs
-// about ten times expanding one with 1,000. Sorting a super grid of 100,000 rows by a text column costs at most
-// twelve times sorting one of 10,000 (n log n: each row's value is read once per sort). The ratios are printed
-// after the runs.
+// about ten times expanding one with 1,000. The batch grid over a real project: sorting 100,000 documents by a
+// text column costs at most twelve times sorting 10,000 (n log n: each row's value is read from the engine once
+// per sort), and painting a page of it costs as much with 100,000 documents as with 1,000 (within 1.5 times).
+// The ratios are printed after the runs.
 
-#include "Explorer/SuperGridView.h"
+#include "EngineObjects.h"
+#include "Explorer/BatchSuperGridView.h"
+#include "Frame/ExplorerFrame.h"
+#include "Frame/ShellSettings.h"
 #include "Views/MultiSelTreeView.h"
 
 #include "BenchReport.h"
 #include "QelMessage.h"
+#include "QelSetup.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QImage>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <map>
 #include <random>
 
 namespace {
@@ -68,96 +78,137 @@ void ExpandItem(benchmark::State& state) {
   view->DestroyWindow();
 }
 
-class CGridColumns : public CListColumns {
-public:
-  void CreatePredefinedColumns() override {
-    for (int id : {0, 1}) {
-      auto column = std::make_unique<CListColumn>();
-      column->caption = id == 0 ? "Name" : "Key";
-      column->predefinedId = id;
-      column->predefined = true;
-      column->width = 150;
-      AddPredefinedColumn(std::move(column));
+// A project with one batch of the given number of documents, each with a comment in an unrelated order, so that
+// every sort by the comment moves the rows. The documents are written straight through SQL so that building
+// the project does not take one durable transaction per document.
+QString MakeProject(const QString& folder, int documents) {
+  Qel::CPtr<FormsController::IProject> workspace =
+      Qel::CreateObject<FormsController::IProject>("Pellomar7Controller.Workspace");
+  workspace->CreateProject(folder, "Bench", 0);
+  const qlonglong batchId = workspace->GetBatches()->AddNew("Batch")->GetId();
+  const QString path = workspace->GetPath();
+  workspace->CloseProject();
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "fill");
+    db.setDatabaseName(path);
+    db.open();
+    db.transaction();
+    QSqlQuery insert(db);
+    insert.prepare("INSERT INTO qv_documents (batch_id, position, name, comment) VALUES (?, ?, ?, ?)");
+    std::mt19937 random{uint32_t(documents)};
+    for (int i = 0; i < documents; ++i) {
+      insert.addBindValue(batchId);
+      insert.addBindValue(i + 1);
+      insert.addBindValue(QStringLiteral("Document %1").arg(i));
+      insert.addBindValue(QStringLiteral("Comment %1").arg(random() % 1000000));
+      insert.exec();
     }
+    db.commit();
+    db.close();
   }
-  Qel::CUnicodeString GetSettingsKey() const override { return "Shell\\BenchGrid"; }
-};
+  QSqlDatabase::removeDatabase("fill");
+  return path;
+}
 
-// A document row: its name and a key in an unrelated order, so that every sort moves the rows.
-class CDocumentRow : public CTreeItem, public CListItem {
+// The batch explorer's part that the grid needs: a frame whose one view is a grid of the batch's documents.
+class CGridFrame : public CExplorerFrame {
 public:
-  CDocumentRow(CListColumns* columns, int number, int key)
-      : m_columns(columns), m_name(QStringLiteral("Document %1").arg(number)), m_key(QStringLiteral("K%1").arg(key)) {}
-  Qel::CUnicodeString GetItemText() override { return m_name; }
-  CListColumns& GetColumns() override { return *m_columns; }
-  Qel::CUnicodeString GetColumnText(int id) override { return id == 0 ? m_name : m_key; }
+  explicit CGridFrame(FormsController::IBatch* batch) : CExplorerFrame(batch), m_batch(batch) {
+    m_layout.SetViews({1, 4}, 1, 1, 2);
+  }
+  Wex::HWND CreateView(int viewId) override {
+    if (viewId != 2) return nullptr;
+    grid = new CBatchSuperGridView(m_batch);
+    grid->SetDeleteOnDestroy(true);
+    return grid->Create(GetSafeHwnd(), Qel::CRect(0, 0, 600, 800), {}, Wex::WS_CHILD | Wex::WS_VISIBLE, 0, 2);
+  }
+  bool CanShowView(int viewId) override { return viewId == 2; }
+  CViewLayoutNode* GetLayoutRoot() override { return &m_layout; }
+
+  CBatchSuperGridView* grid = nullptr;
 
 private:
-  CListColumns* m_columns;
-  Qel::CUnicodeString m_name, m_key;
+  FormsController::IBatch* m_batch;
+  CViewLayoutNode m_layout;
 };
 
-class CDocumentsRow : public CTreeItem, public CListItem {
+// An open project of documents in a batch grid of a window of 600 by 800.
+class COpenGrid {
 public:
-  explicit CDocumentsRow(int count) : m_count(count) { m_columns.CreatePredefinedColumns(); }
-  Qel::CUnicodeString GetItemText() override { return "Documents"; }
-  bool HasChildren() override { return m_count > 0; }
-  void PopulateChildren() override {
-    std::mt19937 random{uint32_t(m_count)};
-    for (int i = 0; i < m_count; ++i)
-      AddChild(std::make_unique<CDocumentRow>(&m_columns, int(random() % 1000000), int(random() % 1000000)));
+  explicit COpenGrid(int documents) {
+    // The library runs a benchmark more than once: each size of project is made once.
+    static QTemporaryDir scratch;
+    static std::map<int, QString> made;
+    if (!made.count(documents))
+      made[documents] = MakeProject(QDir(scratch.path()).filePath(QString::number(documents)), documents);
+    m_project = Qel::CreateObject<FormsController::IProject>("Pellomar7Controller.Workspace");
+    m_project->OpenProject(made[documents]);
+    m_host.resize(600, 800);
+    m_frame = new CGridFrame(m_project->GetBatches()->GetAt(0).Get());
+    m_frame->SetDeleteOnDestroy(true);
+    m_frame->CreateAndArrange(&m_host);
+    m_frame->GetSafeHwnd()->setGeometry(0, 0, 600, 800);
+    m_host.show();
+    QCoreApplication::processEvents();
   }
-  CListColumns& GetColumns() override { return m_columns; }
+  ~COpenGrid() {
+    m_frame->DestroyWindow();
+    m_project->CloseProject();
+  }
+  CSuperGridView& Grid() { return *m_frame->grid; }
+  // The header position of a column, shown first when it is hidden.
+  int HeaderColumnOf(int columnId) {
+    CListColumns& table = Grid().GetColumns();
+    CListColumn* column = table.GetColumn(table.FindPredefinedColumn(columnId));
+    if (!column->visible) {
+      column->visible = true;
+      Grid().RebuildColumns();
+    }
+    for (int n = 0; n < table.GetVisibleColumnCount(); ++n)
+      if (table.GetVisibleColumn(n) == column) return n;
+    return -1;
+  }
 
 private:
-  int m_count;
-  CGridColumns m_columns;
+  Qel::CPtr<FormsController::IProject> m_project;
+  QWidget m_host;
+  CGridFrame* m_frame = nullptr;
 };
 
-// Each iteration sorts a grid of 10,000 and one of 100,000 rows by the other text column; the time is the larger
-// grid's, and "ratio" is the larger grid's total time over the smaller one's.
+// The comment column of the document rows.
+constexpr int kCommentColumn = 20;
+
+// Each iteration sorts a grid of 10,000 and one of 100,000 documents by their comments, turning the direction
+// round each time; the time is the larger grid's, and "ratio" is the larger grid's total time over the smaller
+// one's.
 void SortGrid(benchmark::State& state) {
-  auto makeGrid = [](int rows) {
-    auto view = std::make_unique<CSuperGridView>();
-    view->Create(nullptr, Qel::CRect(0, 0, 600, 800), {}, Wex::WS_VISIBLE);
-    view->ResetRootItem(std::make_unique<CDocumentsRow>(rows));
-    return view;
-  };
-  const std::unique_ptr<CSuperGridView> small = makeGrid(10000), large = makeGrid(100000);
+  COpenGrid small(10000), large(100000);
+  const int smallColumn = small.HeaderColumnOf(kCommentColumn), largeColumn = large.HeaderColumnOf(kCommentColumn);
   double smallTotal = 0, largeTotal = 0;
-  int column = 1;
+  auto timed = [](CSuperGridView& view, int column) {
+    const auto start = std::chrono::steady_clock::now();
+    view.SortByHeaderColumn(column);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
   for (auto _ : state) {
-    auto timed = [column](CSuperGridView& view) {
-      const auto start = std::chrono::steady_clock::now();
-      view.SortByHeaderColumn(column);
-      return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
-    smallTotal += timed(*small);
-    const double seconds = timed(*large);
+    smallTotal += timed(small.Grid(), smallColumn);
+    const double seconds = timed(large.Grid(), largeColumn);
     largeTotal += seconds;
     state.SetIterationTime(seconds);
-    column = 1 - column;
   }
   state.counters["ratio"] = smallTotal > 0 ? largeTotal / smallTotal : 0;
-  for (CSuperGridView* view : {small.get(), large.get()}) {
-    view->SetRootItem(nullptr, false);
-    view->DestroyWindow();
-  }
 }
 
 void PaintGridPage(benchmark::State& state) {
-  auto view = std::make_unique<CSuperGridView>();
-  view->Create(nullptr, Qel::CRect(0, 0, 600, 800), {}, Wex::WS_VISIBLE);
-  view->ResetRootItem(std::make_unique<CDocumentsRow>(int(state.range(0))));
-  view->EnsureVisible(view->GetItemCount() / 2, false);
+  COpenGrid open(int(state.range(0)));
+  CSuperGridView& view = open.Grid();
+  view.EnsureVisible(view.GetItemCount() / 2, false);
   QImage target(600, 800, QImage::Format_RGB32);
   for (auto _ : state) {
-    view->GetSafeHwnd()->render(&target);
+    view.GetSafeHwnd()->render(&target);
     benchmark::DoNotOptimize(target.bits());
   }
-  state.counters["rows_painted"] = view->GetLastPaintedRowCount();
-  view->SetRootItem(nullptr, false);
-  view->DestroyWindow();
+  state.counters["rows_painted"] = view.GetLastPaintedRowCount();
 }
 
 BENCHMARK(PaintGridPage)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
@@ -172,6 +223,12 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   // The texts of the wait cursor come from the resource library beside the program.
   Qel::AddResourcePrefix("Shell", QCoreApplication::applicationDirPath());
+  // The grid's column tables are the user's settings: the bench's own, thrown away afterwards.
+  QTemporaryDir settingsFolder;
+  Qel::SetUserSettingsFile(QDir(settingsFolder.path()).filePath("user.ini"));
+  FormsController::RegisterEngineClasses();
+  CShellSettings settings;
+  settings.m_batchColumns->Load();
   benchmark::Initialize(&argc, argv);
   QvBench::AddBuildContext();
   QvBench::CRatioReporter reporter;

@@ -522,5 +522,10 @@
         <source>Document definitions</source>
         <translation>Document definitions</translation>
     </message>
+    <message id="MSG_SH_MENU_ITEM_CUSTOMIZE">
+        <source>Customize...</source>
+        <extracomment>last item of a grid's header menu, opening the column settings</extracomment>
+        <translation>Customize...</translation>
+    </message>
 </context>
 </TS>

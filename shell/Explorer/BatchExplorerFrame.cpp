@@ -24,7 +24,7 @@ namespace {
 class CBatchExplorerGrid : public CBatchSuperGridView {
   WEX_DECLARE_MESSAGE_MAP()
 public:
-  CBatchExplorerGrid() { SetDeleteOnDestroy(true); }
+  explicit CBatchExplorerGrid(FormsController::IBatch* batch) : CBatchSuperGridView(batch) { SetDeleteOnDestroy(true); }
   Wex::LRESULT OnGetObjects(Wex::UINT, Wex::WPARAM, Wex::LPARAM lParam, bool&) {
     auto* groups = reinterpret_cast<CObjectGroups*>(lParam);
     if (!groups) Qel::GenerateInternalError();
@@ -187,10 +187,9 @@ bool CBatchExplorerFrame::CreateWorkAreaWindow(Wex::CWindow* parent) { return Cr
 Wex::HWND CBatchExplorerFrame::CreateView(int viewId) {
   switch (viewId) {
   case VIEW_GRID: {
-    auto* grid = new CBatchExplorerGrid;
+    auto* grid = new CBatchExplorerGrid(GetBatch());
     Wex::HWND window =
         grid->Create(GetSafeHwnd(), Qel::CRect(), {}, Wex::WS_CHILD | Wex::WS_VISIBLE, 0, Wex::UINT(VIEW_GRID));
-    grid->ResetRootItem(std::make_unique<CBatchListItem>(GetBatch()));
     SetActiveView(window);
     return window;
   }

@@ -6,5 +6,6 @@
 
 class CBatchSuperGridView : public CSuperGridView {
 public:
+  using CSuperGridView::CSuperGridView;
   std::unique_ptr<CBaseDataSource> CanAcceptDrop(Wex::COleDataObject* data) override;
 };

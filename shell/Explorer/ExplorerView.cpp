@@ -146,8 +146,10 @@ bool CExplorerView::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
 LRESULT CExplorerView::OnGetObjects(UINT, WPARAM, LPARAM lParam, bool&) {
   auto* groups = reinterpret_cast<CObjectGroups*>(lParam);
   if (!groups) Qel::GenerateInternalError();
+  // The rows the user selected: a view that stands its root in for an empty selection gives the root once, in
+  // the last group.
   Qel::CArray<CTreeItem*> items;
-  GetSelectedItems(items, false);
+  CMultiSelTreeView::GetSelectedItems(items, false);
   if (!items.empty()) {
     auto selection = std::make_unique<Qel::CArray<Qel::CPtr<Qel::IObject>>>();
     for (CTreeItem* item : items) selection->Add(Qel::CPtr<Qel::IObject>(CObjectItem::FromTreeItem(item)->GetObject()));

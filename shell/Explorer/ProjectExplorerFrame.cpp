@@ -225,8 +225,6 @@ WEX_MESSAGE_MAP(
      Wex::MapCommand(CProjectExplorerFrame::ID_SET_BATCH_FLAG, &CProjectExplorerFrame::OnSetBatchFlag),
      Wex::MapUpdateUI(CProjectExplorerFrame::ID_SET_BATCH_FLAG, &CProjectExplorerFrame::OnUpdateBatchFlag),
      Wex::MapCommand(CProjectExplorerFrame::ID_NO_ACTION, &CProjectExplorerFrame::OnNoAction),
-     Wex::MapNotify(Wex::NM_DBLCLK, CProjectExplorerFrame::VIEW_GRID, &CProjectExplorerFrame::OnGridOpen),
-     Wex::MapNotify(Wex::NM_RETURN, CProjectExplorerFrame::VIEW_GRID, &CProjectExplorerFrame::OnGridOpen),
      Wex::MapUpdateUI(CProjectExplorerFrame::ID_PANE_WHICH_BATCHES, &CProjectExplorerFrame::OnUpdateWhichBatches),
      Wex::MapUpdateUI(CProjectExplorerFrame::ID_PANE_BATCH_COUNT, &CProjectExplorerFrame::OnUpdateBatchCount),
      Wex::MapUpdateUI(CProjectExplorerFrame::ID_PRIORITY_FIRST, &CProjectExplorerFrame::OnUpdatePriority),
@@ -283,7 +281,7 @@ CSuperGridView* CProjectExplorerFrame::GetGrid() const {
 
 Wex::HWND CProjectExplorerFrame::CreateView(int viewId) {
   if (viewId != VIEW_GRID) return nullptr;
-  auto* grid = new CSuperGridView();
+  auto* grid = new CSuperGridView(m_batches.Get());
   grid->SetDeleteOnDestroy(true);
   Wex::HWND window = grid->Create(GetSafeHwnd(), Qel::CRect(), {}, Wex::WS_CHILD | Wex::WS_VISIBLE,
                                   Wex::WS_EX_CLIENTEDGE, Wex::UINT(VIEW_GRID));
@@ -291,21 +289,8 @@ Wex::HWND CProjectExplorerFrame::CreateView(int viewId) {
     delete grid;
     return nullptr;
   }
-  grid->ResetRootItem(std::make_unique<CBatchesListItem>(m_batches.Get()));
   SetActiveView(window);
   return window;
-}
-
-void CProjectExplorerFrame::OnGridOpen(Wex::NMHDR* header, Wex::LRESULT* result) {
-  *result = 0;
-  CSuperGridView* grid = GetGrid();
-  // A double click beside the rows opens nothing.
-  if (!grid || (header->code == Wex::UINT(Wex::NM_DBLCLK) && reinterpret_cast<Wex::NMLISTVIEW*>(header)->iItem < 0))
-    return;
-  Qel::CArray<CTreeItem*> items;
-  grid->GetSelectedItems(items, false);
-  if (items.GetSize() != 1) return;
-  if (auto* item = dynamic_cast<CBatchItem*>(items[0])) item->Open();
 }
 
 bool CProjectExplorerFrame::CanShowView(int viewId) { return viewId == VIEW_GRID; }

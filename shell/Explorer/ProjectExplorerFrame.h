@@ -136,8 +136,6 @@ public:
 
 protected:
   void OnNoAction() {}
-  // A double click on a batch row, or Enter, opens the batch.
-  void OnGridOpen(Wex::NMHDR* header, Wex::LRESULT* result);
   void OnUpdateProcessing(Wex::CCmdUI* ui);
   void OnUpdateAcquisition(Wex::CCmdUI* ui);
   void OnUpdatePaste(Wex::CCmdUI* ui);

@@ -1,6 +1,9 @@
 #include "Explorer/SuperGridView.h"
 
 #include "Explorer/ImageListHolder.h"
+#include "Explorer/PresentationManager.h"
+#include "Frame/ShellSettings.h"
+#include "Views/ColumnsSettingsDialog.h"
 #include "Frame/PersistentObjectDataSource.h"
 
 #include "QelError.h"
@@ -58,18 +61,19 @@ CMessageMapEntry MapColumnCommandUpdates() {
 
 }  // namespace
 
-WEX_MESSAGE_MAP(CSuperGridView, CMultiSelTreeView,
+WEX_MESSAGE_MAP(CSuperGridView, CExplorerView,
                 {MapReflectedMessage(WM_NOTIFY, &CSuperGridView::OnColumnClick),
                  MapMessage(WM_CONTEXTMENU, &CSuperGridView::OnGridContextMenu),
                  MapCommandRange(kFirstColumnCommand, kLastColumnCommand, &CSuperGridView::OnColumnCommand),
-                 MapColumnCommandUpdates()})
+                 MapCommand(kCustomizeColumnsCommand, &CSuperGridView::OnCustomizeColumns), MapColumnCommandUpdates()})
 
-CSuperGridView::CSuperGridView() = default;
+// The root row has no row of its own; the explorer view is told to show it so that its own tree would.
+CSuperGridView::CSuperGridView(Qel::IObject* rootObject) : CExplorerView(rootObject, true) {}
 
 CSuperGridView::~CSuperGridView() = default;
 
 void CSuperGridView::OnAttach() {
-  CMultiSelTreeView::OnAttach();
+  CExplorerView::OnAttach();
   ModifyStyle(LVS_NOCOLUMNHEADER, 0);
   SetExtendedStyle(GetExtendedStyle() | LVS_EX_GRIDLINES | LVS_EX_LABELTIP | kHeaderDragDrop);
 }
@@ -86,10 +90,25 @@ CListColumn* CSuperGridView::HeaderRecord(int headerColumn) const {
   return RootRow() ? GetColumns().GetVisibleColumn(headerColumn) : nullptr;
 }
 
-void CSuperGridView::ResetRootItem(std::unique_ptr<CTreeItem> root) {
+void CSuperGridView::ResetRootItem() {
+  if (!GetRootObject()) Qel::GenerateInternalError();
+  InstallRootRow(CPresentationManager::CreateItem(GetRootObject(), true));
+}
+
+void CSuperGridView::InstallRootRow(std::unique_ptr<CTreeItem> root) {
   if (!root || !dynamic_cast<CListItem*>(root.get())) Qel::GenerateInternalError();
   SetRootItem(std::move(root), false);
+  RebuildColumns();
 }
+
+int CSuperGridView::GetCurrentKind() {
+  const int kind = CExplorerView::GetCurrentKind();
+  if (kind != -1 || !GetRootItem()) return kind;
+  auto* root = dynamic_cast<CObjectItem*>(GetRootItem());
+  return root ? root->GetKind() : -1;
+}
+
+CListColumns& CSuperGridView::GetViewColumns() { return *GetShellSettings().m_batchColumns; }
 
 int CSuperGridView::GetTreeColumn() const {
   if (!RootRow()) return 0;
@@ -292,7 +311,7 @@ int CSuperGridView::CompareRows(CTreeItem* a, CTreeItem* b) {
 }
 
 int CSuperGridView::GetChildInsertRow(CTreeItem* item) {
-  const int end = CMultiSelTreeView::GetChildInsertRow(item);
+  const int end = CExplorerView::GetChildInsertRow(item);
   CTreeItem* parent = item->GetParent();
   if (!RootRow() || GetColumns().GetSortColumn() == -1 || parent == m_populating) return end;
   int low = parent == GetRootItem() && !IsRootShown() ? 0 : FindItemRow(parent) + 1;
@@ -313,7 +332,7 @@ void CSuperGridView::OnPopulateChildren(CTreeItem* item, bool done) {
 }
 
 void CSuperGridView::GetSelectedItems(Qel::CArray<CTreeItem*>& items, bool skipDescendants) {
-  CMultiSelTreeView::GetSelectedItems(items, skipDescendants);
+  CExplorerView::GetSelectedItems(items, skipDescendants);
   if (items.IsEmpty() && GetRootItem()) items.Add(GetRootItem());
 }
 
@@ -345,7 +364,7 @@ Qel::CRect CSuperGridView::GetCellContentRect(int row, int headerColumn) const {
 }
 
 void CSuperGridView::DrawItem(DRAWITEMSTRUCT* draw) {
-  CMultiSelTreeView::DrawItem(draw);
+  CExplorerView::DrawItem(draw);
   const int row = int(draw->itemID);
   CTreeItem* item = GetRowItem(row);
   if (!item || item->IsObjectDeleted() || !RootRow()) return;
@@ -418,7 +437,7 @@ void CSuperGridView::DrawCell(CDC& dc, int row, int headerColumn, CListItem& ite
 }
 
 bool CSuperGridView::GetLabelTipInfo(const TRowHitInfo& hit, Qel::CUnicodeString& text, Qel::CRect& rect) {
-  if (CMultiSelTreeView::GetLabelTipInfo(hit, text, rect)) return true;
+  if (CExplorerView::GetLabelTipInfo(hit, text, rect)) return true;
   if (hit.row == -1 || hit.subItem == GetTreeColumn() || !RootRow()) return false;
   const CListColumn* column = HeaderRecord(hit.subItem);
   if (!column || column->kind == CK_IconOnly || hit.item->IsObjectDeleted()) return false;
@@ -491,6 +510,13 @@ Wex::CMenu* CSuperGridView::GetHeaderMenu() {
       item.text = table.GetColumn(i)->caption;
       items.push_back(item);
     }
+    Res::CMenuItem separator;
+    separator.kind = Res::CMenuItem::Separator;
+    items.push_back(separator);
+    Res::CMenuItem customize;
+    customize.command = int(kCustomizeColumnsCommand);
+    customize.text = Qel::GetMessageText("MSG_SH_MENU_ITEM_CUSTOMIZE");
+    items.push_back(customize);
     m_headerMenu = std::make_unique<Wex::CMenu>();
     m_headerMenu->LoadItems(items);
   }
@@ -500,14 +526,25 @@ Wex::CMenu* CSuperGridView::GetHeaderMenu() {
 void CSuperGridView::ShowHeaderMenu(Qel::CPoint screenPoint) {
   Wex::CMenu* menu = GetHeaderMenu();
   if (!menu) return;
-  const QList<QAction*> actions = menu->GetQMenu()->actions();
-  for (int i = 0; i < int(actions.size()); ++i) {
-    CHeaderMenuCmdUI ui(kFirstColumnCommand + UINT(i), actions[i]);
+  for (QAction* action : menu->GetQMenu()->actions()) {
+    const UINT id = GetActionCommand(action);
+    if (id < kFirstColumnCommand || id > kLastColumnCommand) continue;
+    CHeaderMenuCmdUI ui(id, action);
     OnUpdateColumnCommand(&ui);
   }
   // The commands are the grid's own, so the menu answers the chosen one instead of sending it to the owner.
   const UINT command = menu->TrackPopupMenu(TPM_RETURNCMD, screenPoint, nullptr);
-  if (command >= kFirstColumnCommand && command <= kLastColumnCommand) OnColumnCommand(command);
+  if (command >= kFirstColumnCommand && command <= kLastColumnCommand)
+    OnColumnCommand(command);
+  else if (command == kCustomizeColumnsCommand)
+    OnCustomizeColumns();
+}
+
+void CSuperGridView::OnCustomizeColumns() {
+  if (!RootRow()) return;
+  CColumnsSettingsDialog dialog(&GetColumns());
+  dialog.Create(this, [this] { RebuildColumns(); });
+  dialog.DoModal();
 }
 
 LRESULT CSuperGridView::OnGridContextMenu(UINT, WPARAM, LPARAM lParam, bool&) {
@@ -547,12 +584,12 @@ bool CSuperGridView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
   const auto* n = reinterpret_cast<const NMHEADER*>(lParam);
   QHeaderView* header = GetHeaderCtrl();
   if (!n || !header || n->hdr.hwndFrom != static_cast<HWND>(header) || !RootRow())
-    return CMultiSelTreeView::OnNotify(wParam, lParam, result);
+    return CExplorerView::OnNotify(wParam, lParam, result);
   if (m_headerChanging > 0 && (n->hdr.code == HDN_ITEMCHANGED || n->hdr.code == HDN_ENDDRAG)) return true;
   switch (n->hdr.code) {
   case HDN_ITEMCHANGED:
     if (CListColumn* column = HeaderRecord(n->iItem)) column->width = GetColumnWidth(n->iItem);
-    return CMultiSelTreeView::OnNotify(wParam, lParam, result);
+    return CExplorerView::OnNotify(wParam, lParam, result);
   case HDN_DIVIDERDBLCLICK:
     EndLabelEdit();
     FitColumnWidth(n->iItem);
@@ -573,6 +610,6 @@ bool CSuperGridView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
     return true;
   }
   default:
-    return CMultiSelTreeView::OnNotify(wParam, lParam, result);
+    return CExplorerView::OnNotify(wParam, lParam, result);
   }
 }

@@ -1,11 +1,11 @@
 #pragma once
-// A tree of list rows shown with columns: the tree (indentation, expand button, icon, label) in one column and
-// the rows' cells in the others. The columns are the visible records of the root row's column table; the rows
-// are sorted by the table's sort column with children kept directly below their parents, and the user arranges
-// the columns from the header.
+// An explorer view with columns: the tree (indentation, expand button, icon, label) in one column and the rows'
+// cells in the others. The root object is shown as a list row without a row of its own; the columns are the
+// visible records of its column table; the rows are sorted by the table's sort column with children kept
+// directly below their parents, and the user arranges the columns from the header.
 
+#include "Explorer/ExplorerView.h"
 #include "Explorer/ListItem.h"
-#include "Views/MultiSelTreeView.h"
 
 #include "WexMenu.h"
 
@@ -13,21 +13,26 @@
 
 class CPersistentObjectDataSource;
 
-class CSuperGridView : public CMultiSelTreeView {
+class CSuperGridView : public CExplorerView {
   WEX_DECLARE_MESSAGE_MAP()
 public:
   // Header menu commands: one per table record (the first 20), and the column settings.
   static constexpr Wex::UINT kFirstColumnCommand = 40083;
   static constexpr int kMaxColumnCommands = 20;
   static constexpr Wex::UINT kLastColumnCommand = kFirstColumnCommand + kMaxColumnCommands - 1;
+  static constexpr Wex::UINT kCustomizeColumnsCommand = 40046;
 
-  CSuperGridView();
+  explicit CSuperGridView(Qel::IObject* rootObject);
   ~CSuperGridView() override;
 
-  // Installs the root row, which has no row of its own; it must be a list row.
-  void ResetRootItem(std::unique_ptr<CTreeItem> root);
+  // Installs the list row of the root object, which has no row of its own, and builds the columns.
+  void ResetRootItem() override;
+  // The explorer view's kind, or the root row's until a row was selected.
+  int GetCurrentKind() override;
   // The root row's column table; an internal error without a root row.
   CListColumns& GetColumns() const;
+  // The table of this kind of grid in the application's settings: a batch's documents.
+  virtual CListColumns& GetViewColumns();
 
   void RebuildColumns();
   void UpdateSortMarks();
@@ -52,6 +57,8 @@ public:
   void ShowHeaderMenu(Qel::CPoint screenPoint);
   void OnColumnCommand(Wex::UINT id);
   void OnUpdateColumnCommand(Wex::CCmdUI* ui);
+  // The column settings dialog on a copy of the table; OK puts the copy in place and rebuilds the columns.
+  void OnCustomizeColumns();
 
   // ---- what the grid changes in the tree view
   void OnIdleUpdate() override {}
@@ -72,6 +79,8 @@ public:
   std::unique_ptr<CBaseDataSource> CanAcceptDrop(Wex::COleDataObject* data) override;
 
 protected:
+  // Puts a root row in place (the old one goes) and builds the columns; it must be a list row.
+  void InstallRootRow(std::unique_ptr<CTreeItem> root);
   // The references of the data read into the given source, else the files it names; null when it offers
   // neither, or offers references that cannot be read.
   static std::unique_ptr<CBaseDataSource> ReadDropData(Wex::COleDataObject* data,

@@ -4,6 +4,7 @@
 #include "EngineObjects.h"
 #include "EngineSync.h"
 #include "Explorer/Items/BatchItems.h"
+#include "Explorer/ProjectExplorerFrame.h"
 #include "Explorer/SuperGridView.h"
 #include "Frame/ShellSettings.h"
 #include "ForeignWriter.h"
@@ -29,17 +30,21 @@ protected:
     m_project->CreateProject(QvTest::NewTempDir(), "P", 0);
     m_batches = m_project->GetBatches();
     settings.m_batchesColumns->Load();
-    frame.Create(nullptr, Qel::CRect(0, 0, 600, 300));
-    view.Create(frame, Qel::CRect(0, 0, 600, 300), {}, WS_CHILD | WS_VISIBLE);
-    frame.GetSafeHwnd()->show();
+    host.resize(600, 300);
+    frame = new CProjectExplorerFrame(m_project.Get(), false);
+    ASSERT_TRUE(frame->CreateAndArrange(&host));
+    frame->GetSafeHwnd()->setGeometry(0, 0, 600, 300);
+    host.show();
+    view = frame->GetGrid();
+    ASSERT_NE(view, nullptr);
   }
   void TearDown() override {
-    view.DestroyWindow();
-    frame.DestroyWindow();
+    if (frame) frame->DestroyWindow();
     m_batches = nullptr;
     m_project->CloseProject();
   }
-  void ShowBatches() { view.ResetRootItem(std::make_unique<CBatchesListItem>(m_batches.Get())); }
+  // The project explorer's grid shows the batches as they are now.
+  void ShowBatches() { view->ResetRootItem(); }
   Qel::CPtr<IBatch> Batch(const QString& name) {
     for (int i = 0; i < m_batches->GetCount(); ++i)
       if (m_batches->GetAt(i)->GetName().Q() == name) return m_batches->GetAt(i);
@@ -52,12 +57,12 @@ protected:
   }
   QStringList Rows() {
     QStringList rows;
-    for (int r = 0; r < view.GetItemCount(); ++r) rows << view.GetRowItem(r)->GetItemText().Q();
+    for (int r = 0; r < view->GetItemCount(); ++r) rows << view->GetRowItem(r)->GetItemText().Q();
     return rows;
   }
   CBatchListItem* Row(const QString& name) {
-    for (int r = 0; r < view.GetItemCount(); ++r)
-      if (auto* row = dynamic_cast<CBatchListItem*>(view.GetRowItem(r)))
+    for (int r = 0; r < view->GetItemCount(); ++r)
+      if (auto* row = dynamic_cast<CBatchListItem*>(view->GetRowItem(r)))
         if (row->GetBatch()->GetName().Q() == name) return row;
     return nullptr;
   }
@@ -65,11 +70,11 @@ protected:
   void DeleteRows(const QStringList& names) {
     Qel::CArray<CTreeItem*> items;
     for (const QString& name : names) items.push_back(Row(name));
-    view.SelectItems(items);
+    view->SelectItems(items);
     Qel::CArray<CTreeItem*> selected;
-    view.GetSelectedItems(selected, true);
+    view->GetSelectedItems(selected, true);
     messages.Handler().PushAnswer(Qel::IDYES);
-    if (view.CanDeleteItems(selected)) view.DeleteSelectedItems(selected);
+    if (view->CanDeleteItems(selected)) view->DeleteSelectedItems(selected);
   }
   QStringList MessageTexts() {
     QStringList texts;
@@ -81,8 +86,9 @@ protected:
   CShellSettings settings;
   Qel::CPtr<IProject> m_project;
   Qel::CPtr<IProjectBatches> m_batches;
-  CWindow frame;
-  CSuperGridView view;
+  QWidget host;
+  CProjectExplorerFrame* frame = nullptr;
+  CSuperGridView* view = nullptr;
 };
 
 }  // namespace
@@ -102,11 +108,11 @@ TEST_F(BatchItems, TheCollectionItemFollowsTheEngineAndNamesItsMenuBySelection) 
   m_batches->DeleteBatch(Batch("b").Get());
   EXPECT_EQ(Rows(), QStringList({"a", "c", "d"}));
 
-  auto* root = dynamic_cast<CBatchesItem*>(view.GetRootItem());
+  auto* root = dynamic_cast<CBatchesItem*>(view->GetRootItem());
   ASSERT_NE(root, nullptr);
-  view.ClearSelection();
+  view->ClearSelection();
   EXPECT_STREQ(root->GetContextMenuName(), "IDR_PM_BATCHES_LOCAL");
-  view.SelectItems({Row("a"), Row("d")});
+  view->SelectItems({Row("a"), Row("d")});
   EXPECT_STREQ(root->GetContextMenuName(), "IDR_PM_BATCH_LOCAL");
   EXPECT_STREQ(Row("a")->GetContextMenuName(), "IDR_PM_BATCH_LOCAL");
 }
@@ -194,9 +200,10 @@ TEST_F(BatchItems, RowsShowTheirCountsAndSortSharesAsFractions) {
   Batch("ten")->SetPriority(0);
   Batch("eleven")->SetPriority(4);
   Batch("empty")->SetPriority(2);
+  Batch("ten")->SetComment("checked\ttwice");
   ShowBatches();
 
-  enum { Name = 0, Number = 1, Documents = 2, Verified = 7, Priority = 13, Id = 14 };
+  enum { Name = 0, Number = 1, Documents = 2, Verified = 7, Comment = 10, Priority = 13, Id = 14 };
   CBatchListItem* ten = Row("ten");
   EXPECT_EQ(ten->GetColumnText(Number).Q(), "1");
   EXPECT_EQ(ten->GetColumnText(Documents).Q(), "10");
@@ -205,12 +212,14 @@ TEST_F(BatchItems, RowsShowTheirCountsAndSortSharesAsFractions) {
   EXPECT_EQ(Row("empty")->GetColumnText(Verified).Q(), "0%");
   EXPECT_EQ(ten->GetColumnText(Priority), Qel::GetMessageText("MSG_SH_LOWEST_PRIORITY"));
   EXPECT_EQ(ten->GetColumnText(Id).Q(), QString::number(Batch("ten")->GetId()));
+  EXPECT_EQ(ten->GetColumnText(Comment).Q(), "checked\ttwice");
+  EXPECT_EQ(Row("empty")->GetColumnText(Comment).Q(), "");
 
-  CListColumns& table = view.GetColumns();
+  CListColumns& table = view->GetColumns();
   auto sortBy = [&](int id) {
     const int index = table.FindPredefinedColumn(id);
     while (table.GetSortColumn() != index || !table.IsAscending()) table.SortByColumn(index);
-    view.SortItems();
+    view->SortItems();
     return Rows();
   };
   EXPECT_EQ(sortBy(Verified), QStringList({"empty", "eleven", "ten"}));

@@ -79,24 +79,25 @@ TEST_F(BatchPartDrops, ARefusingListenerLeavesEveryBatchAsItWas) {
 TEST_F(BatchPartDrops, DroppedImageFilesAreAddedInNameOrderAsNewDocuments) {
   Qel::CPtr<IBatch> target = MakeBatch("T", {"k"});
   OpenBatches();
-  const QStringList files = {WriteImage("c"), WriteImage("a"), WriteImage("b")};
+  // The order compares the names' characters as they are: capitals first.
+  const QStringList files = {WriteImage("c"), WriteImage("a"), WriteImage("b"), WriteImage("B")};
   auto data = DragData({}, files);
   EXPECT_EQ(DragOver(data.get(), BatchRow(target.Get())), Wex::DROPEFFECT_COPY);
   EXPECT_EQ(DropAt(data.get(), BatchRow(target.Get())), Wex::DROPEFFECT_COPY);
-  EXPECT_EQ(Contents(target.Get()), "k:k a:a b:b c:c");
+  EXPECT_EQ(Contents(target.Get()), "k:k B:B a:a b:b c:c");
   // With background tasks allowed, a batch explorer adds them in a background task while its dialog polls it.
   Qel::CSetup<bool>("Shell\\Frames", "RunBackgroundTasks", true) = true;
   CBackgroundProcessDialog::SetPollInterval(5);
   auto two = DragData({}, {WriteImage("h"), WriteImage("g")});
   EXPECT_EQ(DropAt(two.get(), BatchRow(target.Get())), Wex::DROPEFFECT_COPY);
   CBackgroundProcessDialog::SetPollInterval(CBackgroundProcessDialog::DEFAULT_POLL_INTERVAL);
-  EXPECT_EQ(Contents(target.Get()), "k:k a:a b:b c:c g:g h:h");
+  EXPECT_EQ(Contents(target.Get()), "k:k B:B a:a b:b c:c g:g h:h");
   // In a task explorer they are added in the foreground even with background tasks allowed.
   Qel::CSetup<bool>("Shell\\Frames", "RunBackgroundTasks", true) = true;
   frame->taskExplorer = true;
   auto one = DragData({}, {WriteImage("d")});
   EXPECT_EQ(DropAt(one.get(), BatchRow(target.Get())), Wex::DROPEFFECT_COPY);
-  EXPECT_EQ(Contents(target.Get()), "k:k a:a b:b c:c g:g h:h d:d");
+  EXPECT_EQ(Contents(target.Get()), "k:k B:B a:a b:b c:c g:g h:h d:d");
 }
 
 TEST_F(BatchPartDrops, BelowTheRowsOfASortedBatchGridADropIsRefusedWithAMessage) {

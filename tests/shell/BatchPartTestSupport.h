@@ -47,10 +47,13 @@ public:
 // what the test sets.
 class CBatchFrame : public CExplorerFrame, public IBatchEditor {
 public:
-  explicit CBatchFrame(Qel::IObject* root) : CExplorerFrame(root) { m_layout.SetViews({1, 2}, 1, 1, 2); }
+  // The grid shows its own root object: a batch, or the project's batches.
+  CBatchFrame(Qel::IObject* root, Qel::IObject* gridRoot) : CExplorerFrame(root), m_gridRoot(gridRoot) {
+    m_layout.SetViews({1, 2}, 1, 1, 2);
+  }
   Wex::HWND CreateView(int viewId) override {
     if (viewId == 1) {
-      grid = new CBatchSuperGridView;
+      grid = new CBatchSuperGridView(m_gridRoot);
       grid->SetDeleteOnDestroy(true);
       return grid->Create(GetSafeHwnd(), Qel::CRect(0, 0, 700, 400), {}, Wex::WS_CHILD | Wex::WS_VISIBLE, 0, 1);
     }
@@ -85,6 +88,7 @@ public:
   int taskStage = -1;
 
 private:
+  Qel::IObject* m_gridRoot;
   CViewLayoutNode m_layout;
 };
 
@@ -178,9 +182,9 @@ protected:
 
   // ---- the frame and its grid
 
-  // A batch explorer whose grid shows the root item.
-  void OpenFrame(Qel::IObject* rootObject, std::unique_ptr<CTreeItem> root) {
-    frame = new CBatchFrame(rootObject);
+  // A batch explorer whose grid shows its own root object.
+  void OpenFrame(Qel::IObject* rootObject, Qel::IObject* gridRoot) {
+    frame = new CBatchFrame(rootObject, gridRoot);
     frame->SetDeleteOnDestroy(true);
     host.resize(900, 900);
     ASSERT_TRUE(frame->CreateAndArrange(&host));
@@ -191,12 +195,11 @@ protected:
     frame->GetSafeHwnd()->setGeometry(0, 0, 900, 900);
     QApplication::processEvents();
     ASSERT_GT(frame->grid->GetSafeHwnd()->height(), 300);
-    frame->grid->ResetRootItem(std::move(root));
   }
   // A grid of the batch's documents, as the batch explorer shows them.
-  void OpenBatch(FormsController::IBatch* batch) { OpenFrame(batch, std::make_unique<CBatchListItem>(batch)); }
+  void OpenBatch(FormsController::IBatch* batch) { OpenFrame(batch, batch); }
   // A grid of the project's batches.
-  void OpenBatches() { OpenFrame(m_project.Get(), std::make_unique<CBatchesListItem>(m_batches.Get())); }
+  void OpenBatches() { OpenFrame(m_project.Get(), m_batches.Get()); }
   void CloseFrame() {
     if (!frame) return;
     frame->Unadvise(&listener);

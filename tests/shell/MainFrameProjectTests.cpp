@@ -2,6 +2,7 @@
 // bookkeeping, the project password and the validator's role on a server project.
 
 #include "AppTestSupport.h"
+#include "Dialogs/SettingsDialog.h"
 #include "EngineSync.h"
 #include "Explorer/BatchExplorerFrame.h"
 #include "Explorer/ObjectItem.h"
@@ -17,7 +18,10 @@
 #include "ResourceLibrary.h"
 #include "TestSupport.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -857,7 +861,8 @@ TEST(MainFrameProject, ADoubleClickOnABatchRowShowsTheBatchInTheBatchExplorer) {
       const Qel::CPtr<FormsController::IBatch> february = FindBatch(test, "February");
       DoubleClickBatchRow(*explorer, february.Get());
       // The explorer that was clicked goes away only after the click.
-      ASSERT_TRUE(QvTest::WaitUntil([&] { return ShownFrame() && ShownFrame()->GetWorkAreaKind() == WAK_Batch; }, 5000));
+      ASSERT_TRUE(
+          QvTest::WaitUntil([&] { return ShownFrame() && ShownFrame()->GetWorkAreaKind() == WAK_Batch; }, 5000));
       auto* shown = dynamic_cast<CBatchExplorerFrame*>(frame.GetWorkAreaWindow());
       ASSERT_NE(shown, nullptr);
       EXPECT_EQ(shown->GetBatch(), february.Get());
@@ -865,6 +870,75 @@ TEST(MainFrameProject, ADoubleClickOnABatchRowShowsTheBatchInTheBatchExplorer) {
       EXPECT_EQ(GetCurrentProject()->GetCurrentBatch(), february.Get());
       EXPECT_TRUE(shown->GetGridView() || shown->GetThumbnailView());
     }
+    ASSERT_TRUE(frame.CloseProject());
+  }));
+  Qel::SetUserSettingsFile({});
+}
+
+TEST(MainFrameProject, ARightClickOnABatchRowShowsTheBatchMenuWhoseCommandsReachTheExplorer) {
+  UseFreshSettings();
+  const QString project = MakeProject("Claims");
+  CStart start;
+  start.commandLine = "/Station:Admin";
+  EXPECT_TRUE(RunApp(start, [&](CLumoApp&) {
+    CMainFrame& frame = GetMainFrame();
+    ASSERT_TRUE(frame.OpenProjectByPath(project));
+    frame.ShowBatchListWorkArea(false);
+    auto* explorer = dynamic_cast<CProjectExplorerFrame*>(frame.GetWorkAreaWindow());
+    ASSERT_NE(explorer, nullptr);
+    CSuperGridView* grid = explorer->GetGrid();
+    ASSERT_NE(grid, nullptr);
+    const Qel::CPtr<FormsController::IBatch> february = FindBatch(false, "February");
+    CObjectItem* item =
+        CObjectItem::FindItemByObject(CObjectItem::FromTreeItem(grid->GetRootItem()), february.Get(), true);
+    ASSERT_NE(item, nullptr);
+    const int row = grid->FindItemRow(item);
+    ASSERT_GE(row, 0);
+    grid->ClearSelection();
+    Qel::CRect label;
+    ASSERT_TRUE(grid->GetItemRect(row, &label, Wex::LVIR_LABEL));
+    QWidget* viewport = static_cast<QAbstractScrollArea*>(grid->GetSafeHwnd())->viewport();
+    const QPoint at = viewport->mapFrom(grid->GetSafeHwnd(), QPoint(label.left + 4, (label.top + label.bottom) / 2));
+
+    // The menu as it opens: its texts, and whether the window's routing enabled each command.
+    const QString properties = Qel::GetMessageText("MNU_PROPERTIES").Q();
+    std::vector<std::pair<QString, bool>> shown;
+    int opened = 0;
+    const Wex::TPopupMenuDriver previous = Wex::SetPopupMenuDriver([&](QMenu* menu) -> QAction* {
+      ++opened;
+      shown.clear();
+      QAction* chosen = nullptr;
+      for (QAction* action : menu->actions()) {
+        if (action->isSeparator()) continue;
+        shown.push_back({action->text(), action->isEnabled()});
+        if (action->text() == properties) chosen = action;
+      }
+      return chosen;
+    });
+    // The mouse as the window system delivers it here: the press of the right button over the row, then the
+    // context-menu request that goes with the press. The release goes to the menu that the request opened.
+    QTest::mousePress(viewport, Qt::RightButton, {}, at);
+    QContextMenuEvent request(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &request);
+    QCoreApplication::processEvents();
+    Wex::SetPopupMenuDriver(previous);
+
+    // The clicked row became the selection, and the batch menu opened once.
+    Qel::CArray<CTreeItem*> selected;
+    grid->GetSelectedItems(selected, false);
+    ASSERT_EQ(selected.GetSize(), 1);
+    EXPECT_EQ(selected[0], static_cast<CTreeItem*>(item));
+    EXPECT_EQ(opened, 1);
+    const auto entry = std::find_if(shown.begin(), shown.end(), [&](const auto& e) { return e.first == properties; });
+    ASSERT_NE(entry, shown.end()) << "the batch menu has no Properties";
+    EXPECT_TRUE(entry->second);
+    // Properties went through the main window to the explorer, which shows the batch's properties beside it.
+    ASSERT_TRUE(explorer->IsPropertiesDialogVisible());
+    EXPECT_TRUE(explorer->GetPropertiesDialog()->GetSafeHwnd()->windowTitle().contains("February"));
+    // The view's own commands come the same way: select all from the main window selects every batch row.
+    frame.SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(0xE12A, 0), 0);
+    EXPECT_EQ(grid->GetSelectedCount(), grid->GetItemCount());
+    EXPECT_EQ(grid->GetItemCount(), 2);
     ASSERT_TRUE(frame.CloseProject());
   }));
   Qel::SetUserSettingsFile({});

@@ -6,6 +6,8 @@
 #include "Explorer/ImageListHolder.h"
 #include "Frame/PersistentObjectDataSource.h"
 #include "Explorer/SuperGridView.h"
+#include "Views/ColumnsSettingsDialog.h"
+#include "Frame/ExplorerFrame.h"
 
 #include "TestSupport.h"
 
@@ -21,6 +23,7 @@
 #include <QMenu>
 #include <QUrl>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
@@ -145,6 +148,43 @@ private:
   Qel::CPtr<CCollectionNotifyProcessor<IBatch>> m_processor;
 };
 
+// A grid of the test's own rows over the project's batches.
+class CTestGrid : public CSuperGridView {
+public:
+  CTestGrid(IProjectBatches* batches, TGridState* state)
+      : CSuperGridView(batches), m_batches(batches), m_state(state) {}
+  void ResetRootItem() override { InstallRootRow(std::make_unique<CBatchesRow>(m_batches, m_state)); }
+
+private:
+  IProjectBatches* m_batches;
+  TGridState* m_state;
+};
+
+// An explorer frame whose one view is the grid.
+class CGridFrame : public CExplorerFrame {
+public:
+  CGridFrame(IProjectBatches* batches, TGridState* state)
+      : CExplorerFrame(batches), m_batches(batches), m_state(state) {
+    SetDeleteOnDestroy(true);
+    m_layout.SetViews({1, 4}, 1, 1, 2);
+  }
+  HWND CreateView(int viewId) override {
+    if (viewId != 2) return nullptr;
+    grid = new CTestGrid(m_batches, m_state);
+    grid->SetDeleteOnDestroy(true);
+    return grid->Create(GetSafeHwnd(), Qel::CRect(0, 0, 400, 300), {}, WS_CHILD | WS_VISIBLE, 0, 2);
+  }
+  bool CanShowView(int viewId) override { return viewId == 2; }
+  CViewLayoutNode* GetLayoutRoot() override { return &m_layout; }
+
+  CTestGrid* grid = nullptr;
+
+private:
+  IProjectBatches* m_batches;
+  TGridState* m_state;
+  CViewLayoutNode m_layout;
+};
+
 class SuperGrid : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -158,17 +198,20 @@ protected:
     Batch("a")->GetDocuments()->AddNew("y");
     Batch("c")->GetDocuments()->AddNew("x");
     state.columns.CreatePredefinedColumns();
-    frame.Create(nullptr, Qel::CRect(0, 0, 400, 300));
-    view.Create(frame, Qel::CRect(0, 0, 400, 300), {}, WS_CHILD | WS_VISIBLE);
-    frame.GetSafeHwnd()->show();
+    host.resize(400, 300);
+    frame = new CGridFrame(m_batches.Get(), &state);
+    ASSERT_TRUE(frame->CreateAndArrange(&host));
+    frame->GetSafeHwnd()->setGeometry(0, 0, 400, 300);
+    host.show();
+    view = frame->grid;
+    ASSERT_NE(view, nullptr);
   }
   void TearDown() override {
-    view.DestroyWindow();
-    frame.DestroyWindow();
+    if (frame) frame->DestroyWindow();
     m_batches = nullptr;
     m_project->CloseProject();
   }
-  void ShowBatches() { view.ResetRootItem(std::make_unique<CBatchesRow>(m_batches.Get(), &state)); }
+  void ShowBatches() { view->ResetRootItem(); }
   Qel::CPtr<IBatch> Batch(const char* name) {
     for (int i = 0; i < m_batches->GetCount(); ++i)
       if (m_batches->GetAt(i)->GetName().Q() == name) return m_batches->GetAt(i);
@@ -176,18 +219,18 @@ protected:
   }
   QStringList Rows() {
     QStringList rows;
-    for (int r = 0; r < view.GetItemCount(); ++r) rows << view.GetRowItem(r)->GetItemText().Q();
+    for (int r = 0; r < view->GetItemCount(); ++r) rows << view->GetRowItem(r)->GetItemText().Q();
     return rows;
   }
   CTreeItem* RowNamed(const QString& name) {
-    for (int r = 0; r < view.GetItemCount(); ++r)
-      if (view.GetRowItem(r)->GetText().Q() == name) return view.GetRowItem(r);
+    for (int r = 0; r < view->GetItemCount(); ++r)
+      if (view->GetRowItem(r)->GetText().Q() == name) return view->GetRowItem(r);
     return nullptr;
   }
-  QHeaderView* Header() { return view.GetHeaderCtrl(); }
+  QHeaderView* Header() { return view->GetHeaderCtrl(); }
   QStringList HeaderCaptions() {
     QStringList captions;
-    for (int n = 0; n < view.GetColumnCount(); ++n) captions << view.GetColumnText(n).Q();
+    for (int n = 0; n < view->GetColumnCount(); ++n) captions << view->GetColumnText(n).Q();
     return captions;
   }
   void ClickHeader(int column) {
@@ -196,8 +239,8 @@ protected:
   }
   // The column the header marks as sorted and its direction.
   std::pair<int, bool> SortMark() {
-    for (int n = 0; n < view.GetColumnCount(); ++n) {
-      const int format = view.GetColumnFormat(n);
+    for (int n = 0; n < view->GetColumnCount(); ++n) {
+      const int format = view->GetColumnFormat(n);
       if (format & (HDF_SORTUP | HDF_SORTDOWN)) return {n, (format & HDF_SORTUP) != 0};
     }
     return {-1, false};
@@ -206,23 +249,24 @@ protected:
   Qel::CPtr<IProject> m_project;
   Qel::CPtr<IProjectBatches> m_batches;
   TGridState state;
-  CWindow frame;
-  CSuperGridView view;
+  QWidget host;
+  CGridFrame* frame = nullptr;
+  CTestGrid* view = nullptr;
 };
 
 }  // namespace
 
 TEST_F(SuperGrid, HeaderClicksToggleTheDirectionAndChildrenStayUnderTheirParents) {
   ShowBatches();
-  EXPECT_EQ(view.GetColumnCount(), 3);
+  EXPECT_EQ(view->GetColumnCount(), 3);
   EXPECT_EQ(Header()->isVisible(), true);
   // Without a stored sort column the first record sorts, ascending.
   EXPECT_EQ(SortMark(), std::make_pair(0, true));
   EXPECT_EQ(Rows(), QStringList({"a", "b", "c"}));
-  view.ExpandItem(RowNamed("a"));
-  view.ExpandItem(RowNamed("c"));
+  view->ExpandItem(RowNamed("a"));
+  view->ExpandItem(RowNamed("c"));
   EXPECT_EQ(Rows(), QStringList({"a", "y", "z", "b", "c", "x"}));
-  view.SelectItems({RowNamed("y")});
+  view->SelectItems({RowNamed("y")});
   ClickHeader(0);
   EXPECT_EQ(SortMark(), std::make_pair(0, false));
   EXPECT_EQ(Rows(), QStringList({"c", "x", "b", "a", "z", "y"}));
@@ -236,10 +280,10 @@ TEST_F(SuperGrid, HeaderClicksToggleTheDirectionAndChildrenStayUnderTheirParents
   EXPECT_EQ(Rows(), QStringList({"b", "c", "x", "a", "y", "z"}));
   // The selection moved with its row.
   Qel::CArray<CTreeItem*> selected;
-  view.GetSelectedItems(selected, false);
+  view->GetSelectedItems(selected, false);
   ASSERT_EQ(selected.size(), 1u);
   EXPECT_EQ(selected[0]->GetText().Q(), "y");
-  EXPECT_EQ(view.GetSelectionMark(), 4);
+  EXPECT_EQ(view->GetSelectionMark(), 4);
 }
 
 TEST_F(SuperGrid, EachRowsValueIsReadOncePerSort) {
@@ -261,13 +305,13 @@ TEST_F(SuperGrid, ANewRowLandsAtItsSortedPlaceAfterRowsThatCompareEqual) {
   EXPECT_EQ(Rows(), QStringList({"b", "d", "0", "c", "a"}));
   // A document of a collapsed batch gets no row.
   Batch("a")->GetDocuments()->AddNew("w");
-  EXPECT_EQ(view.GetItemCount(), 5);
+  EXPECT_EQ(view->GetItemCount(), 5);
 }
 
 TEST_F(SuperGrid, ANewChildOfAnExpandedRowLandsAmongItsSiblingsOnly) {
   ShowBatches();
-  view.ExpandItem(RowNamed("a"));
-  view.ExpandItem(RowNamed("c"));
+  view->ExpandItem(RowNamed("a"));
+  view->ExpandItem(RowNamed("c"));
   Batch("a")->GetDocuments()->AddNew("m");
   EXPECT_EQ(Rows(), QStringList({"a", "m", "y", "z", "b", "c", "x"}));
   Batch("a")->GetDocuments()->AddNew("zz");
@@ -291,11 +335,25 @@ TEST_F(SuperGrid, RowsWhoseObjectIsGoneGoLastInEitherDirection) {
 
 TEST_F(SuperGrid, WithNothingSelectedTheSelectionIsTheRoot) {
   ShowBatches();
-  view.ClearSelection();
+  view->ClearSelection();
   Qel::CArray<CTreeItem*> items;
-  view.GetSelectedItems(items, true);
+  view->GetSelectedItems(items, true);
   ASSERT_EQ(items.size(), 1u);
-  EXPECT_EQ(items[0], view.GetRootItem());
+  EXPECT_EQ(items[0], view->GetRootItem());
+  // The frame hears of the root once, as the last group; a selection comes before it.
+  auto groupsOf = [this] {
+    CObjectGroups groups;
+    view->SendMessage(RegisterWindowMessage(WM_ORVYN_PELLOMAR8_GETOBJECTS), 0, LPARAM(&groups));
+    std::vector<std::vector<Qel::IObject*>> objects;
+    for (const auto& group : groups) {
+      objects.emplace_back();
+      for (const auto& object : *group) objects.back().push_back(object.Get());
+    }
+    return objects;
+  };
+  EXPECT_EQ(groupsOf(), (std::vector<std::vector<Qel::IObject*>>{{m_batches.Get()}}));
+  view->SelectItems({RowNamed("c")});
+  EXPECT_EQ(groupsOf(), (std::vector<std::vector<Qel::IObject*>>{{Batch("c").Get()}, {m_batches.Get()}}));
 }
 
 TEST_F(SuperGrid, TheHeaderMenuShowsEveryRecordAndNeverHidesTheTreeColumn) {
@@ -317,10 +375,11 @@ TEST_F(SuperGrid, TheHeaderMenuShowsEveryRecordAndNeverHidesTheTreeColumn) {
   auto openMenu = [&](const QString& pick) {
     choose = pick;
     const QPoint at = Header()->mapToGlobal(QPoint(20, Header()->height() / 2));
-    view.SendMessage(WM_CONTEXTMENU, WPARAM(view.GetSafeHwnd()), MAKELPARAM(unsigned(at.x()), unsigned(at.y())));
+    view->SendMessage(WM_CONTEXTMENU, WPARAM(view->GetSafeHwnd()), MAKELPARAM(unsigned(at.x()), unsigned(at.y())));
   };
   openMenu("Documents");
-  EXPECT_EQ(shown, QStringList({"Name", "Documents", "Notes"}));
+  const QString customize = Qel::GetMessageText("MSG_SH_MENU_ITEM_CUSTOMIZE").Q();
+  EXPECT_EQ(shown, QStringList({"Name", "Documents", "Notes", "", customize}));
   EXPECT_EQ(states[0], std::make_pair(true, false));
   EXPECT_EQ(states[1], std::make_pair(true, true));
   EXPECT_EQ(HeaderCaptions(), QStringList({"Name", "Notes"}));
@@ -329,7 +388,7 @@ TEST_F(SuperGrid, TheHeaderMenuShowsEveryRecordAndNeverHidesTheTreeColumn) {
   EXPECT_EQ(states[1], std::make_pair(false, true));
   EXPECT_EQ(HeaderCaptions(), QStringList({"Name", "Documents", "Notes"}));
   // The tree column's command changes nothing even when it arrives.
-  view.SendMessage(WM_COMMAND, CSuperGridView::kFirstColumnCommand, 0);
+  view->SendMessage(WM_COMMAND, CSuperGridView::kFirstColumnCommand, 0);
   EXPECT_EQ(HeaderCaptions(), QStringList({"Name", "Documents", "Notes"}));
   SetPopupMenuDriver(previous);
 }
@@ -345,9 +404,52 @@ TEST_F(SuperGrid, TheHeaderMenuOffersAtMostTwentyRecords) {
     state.columns.AddPredefinedColumn(std::move(column));
   }
   ShowBatches();
-  QMenu* menu = view.GetHeaderMenu()->GetQMenu();
-  ASSERT_EQ(menu->actions().size(), 20);
-  EXPECT_EQ(menu->actions().back()->text(), "c16");
+  QMenu* menu = view->GetHeaderMenu()->GetQMenu();
+  // The records, a separator and the column settings.
+  ASSERT_EQ(menu->actions().size(), 22);
+  EXPECT_EQ(menu->actions()[19]->text(), "c16");
+  EXPECT_TRUE(menu->actions()[20]->isSeparator());
+  EXPECT_EQ(GetActionCommand(menu->actions()[21]), CSuperGridView::kCustomizeColumnsCommand);
+}
+
+TEST_F(SuperGrid, TheColumnSettingsFromTheHeaderChangeTheTableOnlyWithOK) {
+  ShowBatches();
+  int opened = 0;
+  const TPopupMenuDriver previous = SetPopupMenuDriver([&](QMenu* menu) -> QAction* {
+    for (QAction* action : menu->actions())
+      if (GetActionCommand(action) == CSuperGridView::kCustomizeColumnsCommand) return action;
+    return nullptr;
+  });
+  // Hides "Documents" in the dialog, then ends it with the button.
+  auto runDialog = [&](int button) {
+    QTimer::singleShot(0, [&, button] {
+      CColumnsSettingsDialog* dialog = nullptr;
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = dynamic_cast<CColumnsSettingsDialog*>(CWindow::FromHandlePermanent(w)); d && w->isVisible())
+          dialog = d;
+      if (!dialog) {
+        ADD_FAILURE() << "the column settings did not open";
+        return;
+      }
+      ++opened;
+      CColumnsSettingsListControl& list = dialog->GetList();
+      list.SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+      dialog->SendMessage(WM_COMMAND, MAKEWPARAM(CColumnsSettingsDialog::IDC_HIDE, BN_CLICKED),
+                          LPARAM(dialog->GetDlgItem(CColumnsSettingsDialog::IDC_HIDE)));
+      dialog->SendMessage(WM_COMMAND, MAKEWPARAM(UINT(button), BN_CLICKED), LPARAM(dialog->GetDlgItem(UINT(button))));
+    });
+    const QPoint at = Header()->mapToGlobal(QPoint(20, Header()->height() / 2));
+    view->SendMessage(WM_CONTEXTMENU, WPARAM(view->GetSafeHwnd()), MAKELPARAM(unsigned(at.x()), unsigned(at.y())));
+  };
+  runDialog(Qel::IDCANCEL);
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(HeaderCaptions(), QStringList({"Name", "Documents", "Notes"}));
+  EXPECT_TRUE(state.columns.GetColumn(1)->visible);
+  runDialog(Qel::IDOK);
+  EXPECT_EQ(opened, 2);
+  EXPECT_FALSE(state.columns.GetColumn(1)->visible);
+  EXPECT_EQ(HeaderCaptions(), QStringList({"Name", "Notes"}));
+  SetPopupMenuDriver(previous);
 }
 
 TEST_F(SuperGrid, DraggingAHeaderItemMovesItsRecordAndTheSortColumnFollows) {
@@ -362,21 +464,22 @@ TEST_F(SuperGrid, DraggingAHeaderItemMovesItsRecordAndTheSortColumnFollows) {
   for (int v = 0; v < Header()->count(); ++v) EXPECT_EQ(Header()->logicalIndex(v), v);
   Header()->moveSection(0, 2);
   EXPECT_EQ(HeaderCaptions(), QStringList({"Notes", "Documents", "Name"}));
-  EXPECT_EQ(view.GetTreeColumn(), 2);
+  EXPECT_EQ(view->GetTreeColumn(), 2);
   EXPECT_EQ(state.columns.GetSortColumn(), 1);
 }
 
 TEST_F(SuperGrid, ADividerDoubleClickFitsTheColumnToItsWidestCell) {
   state.notes = {{"a", "short"}, {"b", "a considerably longer note"}};
   ShowBatches();
-  const QFontMetrics metrics(view.GetSafeHwnd()->font());
-  QTest::mouseDClick(Header()->viewport(), Qt::LeftButton, {},
-                     QPoint(Header()->sectionViewportPosition(2) + view.GetColumnWidth(2) - 1, Header()->height() / 2));
-  EXPECT_EQ(view.GetColumnWidth(2), metrics.horizontalAdvance("a considerably longer note") + 4);
-  EXPECT_EQ(state.columns.GetColumn(2)->width, view.GetColumnWidth(2));
+  const QFontMetrics metrics(view->GetSafeHwnd()->font());
+  QTest::mouseDClick(
+      Header()->viewport(), Qt::LeftButton, {},
+      QPoint(Header()->sectionViewportPosition(2) + view->GetColumnWidth(2) - 1, Header()->height() / 2));
+  EXPECT_EQ(view->GetColumnWidth(2), metrics.horizontalAdvance("a considerably longer note") + 4);
+  EXPECT_EQ(state.columns.GetColumn(2)->width, view->GetColumnWidth(2));
   // Empty cells: never narrower than an icon and its margins.
   state.notes.clear();
-  view.FitColumnWidth(2);
+  view->FitColumnWidth(2);
   EXPECT_EQ(state.columns.GetColumn(2)->width, GetSmallBitmapSize().cx + 4);
   // A resize by the user goes into the record.
   Header()->resizeSection(1, 77);
@@ -388,25 +491,25 @@ TEST_F(SuperGrid, ACellShowsLineBreaksAsSpacesAndAClippedTextAsATip) {
   ShowBatches();
   auto* a = dynamic_cast<CListItem*>(RowNamed("a"));
   EXPECT_EQ(CSuperGridView::GetCellText(*a, *state.columns.GetColumn(2)).Q(), "one  two three");
-  view.SetColumnWidth(2, 30);
+  view->SetColumnWidth(2, 30);
   auto tipAt = [&](const QString& name, Qel::CUnicodeString& text) {
-    const int row = view.FindItemRow(RowNamed(name));
+    const int row = view->FindItemRow(RowNamed(name));
     Qel::CRect cell;
-    view.GetSubItemRect(row, 2, LVIR_BOUNDS, &cell);
-    TRowHitInfo hit = view.HitTestPoint(Qel::CPoint(cell.left + 5, (cell.top + cell.bottom) / 2));
+    view->GetSubItemRect(row, 2, LVIR_BOUNDS, &cell);
+    TRowHitInfo hit = view->HitTestPoint(Qel::CPoint(cell.left + 5, (cell.top + cell.bottom) / 2));
     EXPECT_EQ(hit.subItem, 2);
     Qel::CRect rect;
-    return view.GetLabelTipInfo(hit, text, rect);
+    return view->GetLabelTipInfo(hit, text, rect);
   };
   Qel::CUnicodeString text;
   EXPECT_TRUE(tipAt("a", text));
   EXPECT_EQ(text.Q(), "one  two three");
-  view.SetColumnWidth(2, 200);
+  view->SetColumnWidth(2, 200);
   EXPECT_FALSE(tipAt("b", text));
   // The grid paints its rows with the cells in place.
-  QImage image(view.GetSafeHwnd()->size(), QImage::Format_ARGB32);
-  view.GetSafeHwnd()->render(&image);
-  EXPECT_GT(view.GetLastPaintedRowCount(), 0);
+  QImage image(view->GetSafeHwnd()->size(), QImage::Format_ARGB32);
+  view->GetSafeHwnd()->render(&image);
+  EXPECT_GT(view->GetLastPaintedRowCount(), 0);
 }
 
 TEST_F(SuperGrid, ItTakesDroppedReferencesOrFilesAndRefusesUnreadableReferences) {
@@ -419,7 +522,7 @@ TEST_F(SuperGrid, ItTakesDroppedReferencesOrFilesAndRefusesUnreadableReferences)
   QMimeData references;
   references.setData(format, rendered);
   COleDataObject referencesObject(&references);
-  std::unique_ptr<CBaseDataSource> source = view.CanAcceptDrop(&referencesObject);
+  std::unique_ptr<CBaseDataSource> source = view->CanAcceptDrop(&referencesObject);
   auto* objects = dynamic_cast<CPersistentObjectDataSource*>(source.get());
   ASSERT_NE(objects, nullptr);
   ASSERT_EQ(objects->GetReferences().GetSize(), 1);
@@ -429,7 +532,7 @@ TEST_F(SuperGrid, ItTakesDroppedReferencesOrFilesAndRefusesUnreadableReferences)
   broken.setData(format, rendered.left(rendered.size() - 1) + char(2));
   broken.setUrls({QUrl::fromLocalFile(QvTest::NewTempDir())});
   COleDataObject brokenObject(&broken);
-  EXPECT_EQ(view.CanAcceptDrop(&brokenObject), nullptr);
+  EXPECT_EQ(view->CanAcceptDrop(&brokenObject), nullptr);
   const QDir dir(QvTest::NewTempDir());
   for (const char* name : {"b.png", "a.png"}) {
     QFile file(dir.filePath(name));
@@ -440,7 +543,7 @@ TEST_F(SuperGrid, ItTakesDroppedReferencesOrFilesAndRefusesUnreadableReferences)
   files.setUrls({QUrl::fromLocalFile(dir.filePath("b.png")), QUrl::fromLocalFile(dir.filePath("folder")),
                  QUrl::fromLocalFile(dir.filePath("a.png"))});
   COleDataObject filesObject(&files);
-  source = view.CanAcceptDrop(&filesObject);
+  source = view->CanAcceptDrop(&filesObject);
   auto* dropped = dynamic_cast<CFileDataSource*>(source.get());
   ASSERT_NE(dropped, nullptr);
   Qel::CArray<Qel::CUnicodeString> names;
@@ -451,7 +554,7 @@ TEST_F(SuperGrid, ItTakesDroppedReferencesOrFilesAndRefusesUnreadableReferences)
   QMimeData text;
   text.setText("no drop");
   COleDataObject textObject(&text);
-  EXPECT_EQ(view.CanAcceptDrop(&textObject), nullptr);
+  EXPECT_EQ(view->CanAcceptDrop(&textObject), nullptr);
 }
 
 TEST_F(SuperGrid, TheCellsOfASelectedRowStayReadableWhileTheGridHasTheFocus) {

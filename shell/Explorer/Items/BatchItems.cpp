@@ -19,11 +19,10 @@ using namespace FormsController;
 int GetCurrentItemKind(CTreeItem* item) {
   CMultiSelTreeView* view = item->GetView();
   if (!view) return 0;
-  Qel::CArray<CTreeItem*> selected;
-  view->GetSelectedItems(selected, false);
-  CTreeItem* current = selected.empty() ? view->GetRootItem() : selected.front();
-  auto* object = dynamic_cast<CObjectItem*>(current);
-  return object ? object->GetKind() : 0;
+  // Menus are asked for only in explorer views, which know the kind of their selection.
+  auto* explorer = dynamic_cast<CExplorerView*>(view);
+  if (!explorer) Qel::GenerateInternalError();
+  return explorer->GetCurrentKind();
 }
 
 // ---- CBatchesItem
@@ -176,7 +175,7 @@ CListColumns& CBatchesListItem::GetColumns() { return *GetShellSettings().m_batc
 CListColumns& CBatchListItem::GetColumns() {
   auto* grid = dynamic_cast<CSuperGridView*>(GetView());
   if (!grid) Qel::GenerateInternalError();
-  if (grid->GetRootItem() == this) return *GetShellSettings().m_batchColumns;
+  if (grid->GetRootItem() == this) return grid->GetViewColumns();
   return grid->GetColumns();
 }
 
@@ -263,6 +262,8 @@ Qel::CUnicodeString CBatchListItem::GetColumnText(int columnId) {
       return QString::number(batch->GetDocumentCount());
     case BC_Pages:
       return QString::number(batch->GetPageCount());
+    case BC_Comment:
+      return batch->GetComment();
     case BC_Type:
       return BatchTypeName(batch);
     case BC_Priority:

@@ -100,5 +100,5 @@ Qel::CUnicodeString FormatShareOfDocuments(int n, int d);
 // The name of a batch's or task's priority 0 (lowest) .. 4 (highest); other values in decimal.
 Qel::CUnicodeString GetTaskPriorityName(int priority);
 
-// The kind of the first selected item of the item's view (the root's when nothing is selected); 0 without a view.
+// The kind of the selection of the item's explorer view (the root's when nothing is selected); 0 without a view.
 int GetCurrentItemKind(CTreeItem* item);
