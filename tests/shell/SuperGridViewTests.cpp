@@ -560,16 +560,16 @@ TEST_F(SuperGrid, ItTakesDroppedReferencesOrFilesAndRefusesUnreadableReferences)
 TEST_F(SuperGrid, TheCellsOfASelectedRowStayReadableWhileTheGridHasTheFocus) {
   state.notes = {{"a", "WWWWWWWW"}};
   ShowBatches();
-  const int row = view.FindItemRow(RowNamed("a"));
-  view.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-  view.GetSafeHwnd()->activateWindow();
-  view.GetSafeHwnd()->setFocus();
-  ASSERT_TRUE(QvTest::WaitUntil([&] { return view.GetSafeHwnd()->hasFocus(); }, 2000));
+  const int row = view->FindItemRow(RowNamed("a"));
+  view->SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  view->GetSafeHwnd()->activateWindow();
+  view->GetSafeHwnd()->setFocus();
+  ASSERT_TRUE(QvTest::WaitUntil([&] { return view->GetSafeHwnd()->hasFocus(); }, 2000));
   Qel::CRect cell;
-  view.GetSubItemRect(row, 2, LVIR_BOUNDS, &cell);
-  cell.right = cell.left + view.GetColumnWidth(2);
-  QImage image(view.GetSafeHwnd()->size(), QImage::Format_ARGB32);
-  view.GetSafeHwnd()->render(&image);
+  view->GetSubItemRect(row, 2, LVIR_BOUNDS, &cell);
+  cell.right = cell.left + view->GetColumnWidth(2);
+  QImage image(view->GetSafeHwnd()->size(), QImage::Format_ARGB32);
+  view->GetSafeHwnd()->render(&image);
   // Text drawn in the selected colour must not sit on the window colour: the cell's ground is the highlight.
   const QColor ground = QColor(image.pixel(cell.right - 3, (cell.top + cell.bottom) / 2));
   EXPECT_EQ(ground, QApplication::palette().color(QPalette::Highlight));
