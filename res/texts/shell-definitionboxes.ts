@@ -23,10 +23,6 @@
         <source>Anchor barcode</source>
         <translation>Anchor barcode</translation>
     </message>
-    <message id="MSG_SH_EXCLUSION_BLOCK">
-        <source>Exclusion area</source>
-        <translation>Exclusion area</translation>
-    </message>
     <message id="MSG_SH_STATUSBAR_COORD_IN_MM">
         <source>%1, %2 mm</source>
         <extracomment>%1: distance from the left edge in millimetres; %2: distance from the top edge in millimetres</extracomment>
