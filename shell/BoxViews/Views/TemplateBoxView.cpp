@@ -66,25 +66,7 @@ bool IsOnTemplate(ITemplateBlock* block, IPageTemplate* page) { return block->Ge
 
 int GetNodeBlockType(ITemplateNode* node) {
   if (!node) Qel::GenerateInternalError();
-  switch (node->GetNodeType()) {
-  case TNT_Text:
-  case TNT_Number:
-  case TNT_Date:
-  case TNT_Barcode:
-    return TBT_Text;
-  case TNT_Picture:
-    return TBT_Picture;
-  case TNT_Checkmark:
-    return TBT_Checkmark;
-  case TNT_CheckmarkGroup:
-    return TBT_CheckmarkGroup;
-  case TNT_Group:
-    return TBT_Group;
-  case TNT_Table:
-    return TBT_Table;
-  default:
-    Qel::GenerateInternalError();
-  }
+  return BlockTypeOfNodeType(node->GetNodeType());
 }
 
 int CountNodeBlocks(ITemplateNode* field) { return field ? int(field->GetBlocks().size()) : 0; }
