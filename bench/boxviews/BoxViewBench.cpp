@@ -5,6 +5,9 @@
 // the view itself does: for the scroll, moving the position and the pixels and painting the strip; for the full
 // repaint, its paint. Qt's paint of the scroll bar that moved and its flush, the same for both, are left out of
 // the ratio and shown with them in scroll_total_ms and full_total_ms. The scroll may cost at most a tenth.
+// Cost is processor time of the whole process: Qt spreads the smooth scaling of a large part over its thread
+// pool, so on a machine with many idle cores a full repaint's wall time hides most of its work while a strip of
+// ten rows stays on one thread. The wall-time ratio is shown beside it as wall_ratio.
 
 #include "BoxViews/Pages/BasePage.h"
 #include "BoxViews/Views/BoxView.h"
@@ -17,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QPainter>
 #include <cstdio>
+#include <ctime>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -48,6 +52,13 @@ public:
 
 double Seconds(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) * 1e-9; }
 
+// Processor time of all the process's threads so far.
+double CpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 // Times the view's paints: from the paint event reaching the window to the end of its content (the overlay is
 // the last thing the view draws).
 class CPaintTimer : public QObject {
@@ -56,15 +67,19 @@ public:
     if (event->type() == QEvent::Paint) {
       ++paints;
       timer.start();
+      cpuStart = CpuSeconds();
     }
     return false;
   }
   void Painted() {
-    if (timer.isValid()) painting += Seconds(timer);
+    if (timer.isValid()) {
+      painting += Seconds(timer);
+      cpuPainting += CpuSeconds() - cpuStart;
+    }
     timer.invalidate();
   }
   int paints = 0;
-  double painting = 0;
+  double painting = 0, cpuPainting = 0, cpuStart = 0;
   QElapsedTimer timer;
 };
 
@@ -104,31 +119,35 @@ void BoxViewScroll(benchmark::State& state) {
   view.SetScrollOffset(Qel::CPoint(0, 300));
   PaintPending(paintTimer);
 
-  double scrollTime = 0, fullTime = 0, scrollTotal = 0, fullTotal = 0;
+  double scrollTime = 0, fullTime = 0, scrollTotal = 0, fullTotal = 0, scrollCpu = 0, fullCpu = 0;
   int step = 10;
   for (auto _ : state) {
     QElapsedTimer timer;
     timer.start();
-    paintTimer.painting = 0;
+    paintTimer.painting = paintTimer.cpuPainting = 0;
+    const double cpuBefore = CpuSeconds();
     view.SetScrollOffset(view.GetScrollPosition() + Qel::CPoint(0, step));
-    const double moving = Seconds(timer);
+    const double moving = Seconds(timer), movingCpu = CpuSeconds() - cpuBefore;
     PaintPending(paintTimer);
     scrollTotal += Seconds(timer);
     scrollTime += moving + paintTimer.painting;
+    scrollCpu += movingCpu + paintTimer.cpuPainting;
     step = -step;
 
     state.PauseTiming();
     shown->DropImageCache();
     timer.restart();
-    paintTimer.painting = 0;
+    paintTimer.painting = paintTimer.cpuPainting = 0;
     view.Invalidate();
     PaintPending(paintTimer);
     fullTotal += Seconds(timer);
     fullTime += paintTimer.painting;
+    fullCpu += paintTimer.cpuPainting;
     state.ResumeTiming();
   }
   const double n = double(state.iterations());
-  state.counters["ratio"] = fullTime > 0 ? scrollTime / fullTime : 0;
+  state.counters["ratio"] = fullCpu > 0 ? scrollCpu / fullCpu : 0;
+  state.counters["wall_ratio"] = fullTime > 0 ? scrollTime / fullTime : 0;
   state.counters["scroll_ms"] = 1000 * scrollTime / n;
   state.counters["full_ms"] = 1000 * fullTime / n;
   state.counters["scroll_total_ms"] = 1000 * scrollTotal / n;
