@@ -7,7 +7,7 @@
 // the ratio and shown with them in scroll_total_ms and full_total_ms. The scroll may cost at most a tenth.
 // Cost is processor time of the whole process: Qt spreads the smooth scaling of a large part over its thread
 // pool, so on a machine with many idle cores a full repaint's wall time hides most of its work while a strip of
-// ten rows stays on one thread. The wall-time ratio is shown beside it as wall_ratio.
+// ten rows stays on one thread. The wall-time ratio is shown beside it as wall_share (not held to the limit).
 
 #include "BoxViews/Pages/BasePage.h"
 #include "BoxViews/Views/BoxView.h"
@@ -147,7 +147,7 @@ void BoxViewScroll(benchmark::State& state) {
   }
   const double n = double(state.iterations());
   state.counters["ratio"] = fullCpu > 0 ? scrollCpu / fullCpu : 0;
-  state.counters["wall_ratio"] = fullTime > 0 ? scrollTime / fullTime : 0;
+  state.counters["wall_share"] = fullTime > 0 ? scrollTime / fullTime : 0;
   state.counters["scroll_ms"] = 1000 * scrollTime / n;
   state.counters["full_ms"] = 1000 * fullTime / n;
   state.counters["scroll_total_ms"] = 1000 * scrollTotal / n;
