@@ -27,14 +27,14 @@ struct CReference {
 
 // The rows of one table of a definition, in the order they go in. A table whose rows refer to rows of the same
 // table names that column, so that the rows above are written first.
-struct CTableSpec {
+struct CCopiedTable {
   const char* table;
   TKey kind;
   const char* parentColumn;
   std::vector<CReference> references;
 };
 
-const CTableSpec DefinitionTables[] = {
+const CCopiedTable DefinitionTables[] = {
     {CNodeRow::Table, TKey::Node, "parent_id", {}},
     {CPageTemplateRow::Table, TKey::PageTemplate, nullptr, {{"section_id", TKey::Node}, {"image_id", TKey::Image}}},
     {CBlockRow::Table,
@@ -89,32 +89,32 @@ public:
   // Writes the definition's rows of the source under the target definition's key.
   void CopyContent(qlonglong sourceDefinition, qlonglong targetDefinition) {
     std::map<TKey, std::map<qlonglong, qlonglong>> keys;
-    for (const CTableSpec& spec : DefinitionTables) {
-      const QString table = QLatin1String(spec.table);
+    for (const CCopiedTable& copied : DefinitionTables) {
+      const QString table = QLatin1String(copied.table);
       const QStringList columns = SharedColumns(table);
       std::vector<CRow> rows = ReadRows(m_source, table, columns, sourceDefinition);
-      if (spec.kind == TKey::PageTemplate) CopyImages(rows, keys[TKey::Image]);
-      std::map<qlonglong, qlonglong>& own = keys[spec.kind];
+      if (copied.kind == TKey::PageTemplate) CopyImages(rows, keys[TKey::Image]);
+      std::map<qlonglong, qlonglong>& own = keys[copied.kind];
       // Rows whose parent is not written yet wait for a later round; a round without progress is a loop.
       std::vector<CRow> waiting = std::move(rows);
       while (!waiting.empty()) {
         std::vector<CRow> later;
         for (CRow& row : waiting) {
-          if (spec.parentColumn && !IsNoKey(row[spec.parentColumn])) {
-            const qlonglong parent = row[spec.parentColumn].toLongLong();
+          if (copied.parentColumn && !IsNoKey(row[copied.parentColumn])) {
+            const qlonglong parent = row[copied.parentColumn].toLongLong();
             if (!own.count(parent)) {
               later.push_back(std::move(row));
               continue;
             }
-            row[spec.parentColumn] = own[parent];
+            row[copied.parentColumn] = own[parent];
           }
-          for (const CReference& reference : spec.references) Remap(row, reference.column, keys[reference.kind]);
-          if (spec.kind == TKey::Control) RemapControlKey(row, keys[TKey::Node]);
+          for (const CReference& reference : copied.references) Remap(row, reference.column, keys[reference.kind]);
+          if (copied.kind == TKey::Control) RemapControlKey(row, keys[TKey::Node]);
           const qlonglong oldKey = row["id"].toLongLong();
           row.erase("id");
           row["definition_id"] = targetDefinition;
           const qlonglong newKey = Insert(table, row);
-          if (spec.kind != TKey::None) own[oldKey] = newKey;
+          if (copied.kind != TKey::None) own[oldKey] = newKey;
         }
         if (later.size() == waiting.size()) RaiseDamaged(m_source);
         waiting = std::move(later);

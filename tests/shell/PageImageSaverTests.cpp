@@ -28,17 +28,17 @@ protected:
     const struct {
       QSize size;
       int xRes, yRes;
-    } specs[] = {{{1728, 2200}, 204, 196}, {{850, 1100}, 100, 100}, {{600, 300}, 150, 75}};
-    for (size_t i = 0; i < std::size(specs); ++i) {
-      QImage pixels(specs[i].size, QImage::Format_RGB32);
+    } pages[] = {{{1728, 2200}, 204, 196}, {{850, 1100}, 100, 100}, {{600, 300}, 150, 75}};
+    for (size_t i = 0; i < std::size(pages); ++i) {
+      QImage pixels(pages[i].size, QImage::Format_RGB32);
       pixels.fill(Qt::white);
       QPainter(&pixels).fillRect(QRect(5, 5, 30, 30), Qt::black);
-      const auto image = Image::CreateImage(pixels.convertToFormat(QImage::Format_Mono), specs[i].xRes, specs[i].yRes);
+      const auto image = Image::CreateImage(pixels.convertToFormat(QImage::Format_Mono), pages[i].xRes, pages[i].yRes);
       const QString path = QStringLiteral("%1/source%2.png").arg(m_dir).arg(i);
       ASSERT_TRUE(image->GetPixels().save(path));
       files.Add(path);
-      m_sizes.push_back(specs[i].size);
-      m_resolutions.emplace_back(specs[i].xRes, specs[i].yRes);
+      m_sizes.push_back(pages[i].size);
+      m_resolutions.emplace_back(pages[i].xRes, pages[i].yRes);
     }
     batch->AddImageFiles(files, &m_pages, nullptr, nullptr, 0);
     ASSERT_EQ(m_pages.GetSize(), 3);
