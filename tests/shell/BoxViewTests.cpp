@@ -2,6 +2,7 @@
 // zoom, coordinates, the render cache while scrolling, titles, the selected-objects request, zoom and scrolling,
 // the mouse tools and the XOR feedback state.
 
+#include "BoxViewTestSupport.h"
 #include "ProcessDialogTestSupport.h"
 
 #include "BoxViews/Boxes/BaseBox.h"
@@ -91,20 +92,11 @@ private:
   Qel::CPtr<Qel::IObject> m_key = Qel::MakeObject<Image::CRegion>();
 };
 
-class CTestBoxView : public CBoxView {
+class CTestBoxView : public CEnginePageTestView {
 public:
-  CTestBoxView(CBoxViewSettings* settings, Qel::CPtr<FormsController::IUndoStack> undo)
-      : CBoxView(settings), m_undo(std::move(undo)) {}
-  ~CTestBoxView() override { RemoveAllPages(); }
-  Qel::CPtr<FormsController::IUndoStack> GetUndoStack() const override { return m_undo; }
+  using CEnginePageTestView::CEnginePageTestView;
   void OnBoxDoubleClick(CBox* box) override { doubleClicked.push_back(box); }
   std::vector<CBox*> doubleClicked;
-  int GetPageIndex(const Qel::CPtr<Qel::IObject>& object) const override {
-    return Qel::CheckedCast<FormsController::IPage>(object)->GetIndex();
-  }
-
-private:
-  Qel::CPtr<FormsController::IUndoStack> m_undo;
 };
 
 class BoxViewTest : public ::testing::Test {

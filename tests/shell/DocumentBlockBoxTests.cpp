@@ -14,6 +14,7 @@
 #include "BoxViews/Views/DocumentBoxView.h"
 #include "EngineResults.h"
 #include "ImageServices.h"
+#include "BoxViewTestSupport.h"
 #include "TestSupport.h"
 
 #include <QPainter>
@@ -51,20 +52,6 @@ QString SaveImage(const QString& folder, const QString& name, bool filled) {
   EXPECT_TRUE(image.save(path, "png"));
   return path;
 }
-
-class CDocumentTestView : public CBoxView {
-public:
-  CDocumentTestView(CBoxViewSettings* settings, Qel::CPtr<IUndoStack> undo)
-      : CBoxView(settings), m_undo(std::move(undo)) {}
-  ~CDocumentTestView() override { RemoveAllPages(); }
-  Qel::CPtr<IUndoStack> GetUndoStack() const override { return m_undo; }
-  int GetPageIndex(const Qel::CPtr<Qel::IObject>& object) const override {
-    return Qel::CheckedCast<IPage>(object)->GetIndex();
-  }
-
-private:
-  Qel::CPtr<IUndoStack> m_undo;
-};
 
 // Counts the reports of one block collection.
 class CBlockReports : public ICollectionNotifySink<IBlock> {
@@ -105,7 +92,7 @@ protected:
     Recognition::InstallBlockRereader();
 
     undo = Qel::CheckedCast<IUndoable>(project.workspace)->GetUndoStack();
-    view = std::make_unique<CDocumentTestView>(&settings, undo);
+    view = std::make_unique<CEnginePageTestView>(&settings, undo);
     view->Create(nullptr);
     auto shown = std::make_unique<CDocumentPage>(view.get(), enginePage);
     page = shown.get();
@@ -158,7 +145,7 @@ protected:
   Qel::CPtr<IDocument> document;
   CBoxViewSettings settings{"Shell\\DocumentBlockBoxTest", Qel::rational(1)};
   Qel::CPtr<IUndoStack> undo;
-  std::unique_ptr<CDocumentTestView> view;
+  std::unique_ptr<CEnginePageTestView> view;
   CDocumentPage* page = nullptr;
 };
 

@@ -12,6 +12,7 @@
 #include "BoxViews/Views/BoxView.h"
 #include "EngineResults.h"
 #include "ImageServices.h"
+#include "BoxViewTestSupport.h"
 #include "TestSupport.h"
 
 #include <QPainter>
@@ -56,20 +57,6 @@ QString SaveImage(const QString& folder, const QString& name, bool filled) {
   EXPECT_TRUE(image.save(path, "png"));
   return path;
 }
-
-class CTableTestView : public CBoxView {
-public:
-  CTableTestView(CBoxViewSettings* settings, Qel::CPtr<IUndoStack> undo)
-      : CBoxView(settings), m_undo(std::move(undo)) {}
-  ~CTableTestView() override { RemoveAllPages(); }
-  Qel::CPtr<IUndoStack> GetUndoStack() const override { return m_undo; }
-  int GetPageIndex(const Qel::CPtr<Qel::IObject>& object) const override {
-    return Qel::CheckedCast<IPage>(object)->GetIndex();
-  }
-
-private:
-  Qel::CPtr<IUndoStack> m_undo;
-};
 
 // The real recogniser, with a note of what each request asked for: "field@top" per block.
 class CNotingReader : public IBlockReader {
@@ -119,7 +106,7 @@ protected:
     SetBlockReader(reader);
 
     undo = Qel::CheckedCast<IUndoable>(project.workspace)->GetUndoStack();
-    view = std::make_unique<CTableTestView>(&settings, undo);
+    view = std::make_unique<CEnginePageTestView>(&settings, undo);
     view->Create(nullptr);
     auto shown = std::make_unique<CDocumentPage>(view.get(), enginePage);
     page = shown.get();
@@ -169,7 +156,7 @@ protected:
   std::shared_ptr<CNotingReader> reader;
   CBoxViewSettings settings{"Shell\\DocumentTableBoxTest", Qel::rational(1)};
   Qel::CPtr<IUndoStack> undo;
-  std::unique_ptr<CTableTestView> view;
+  std::unique_ptr<CEnginePageTestView> view;
   CDocumentPage* page = nullptr;
 };
 
