@@ -1180,6 +1180,19 @@ void CRowCollection<I, TBase>::Fire(const std::vector<int64_t>& before, const st
   m_notifier.FireChanged(static_cast<TBase*>(this), added, removed, changedElements);
 }
 
+// Positions of a collection's members after one of them left it: the others close the gap.
+template <class TRow>
+void CloseGap(CDefinitionChange& change, const std::map<int64_t, TRow>& rows, const std::vector<int64_t>& members,
+              int64_t leaving) {
+  int position = 0;
+  for (int64_t id : members) {
+    if (id == leaving) continue;
+    TRow row = rows.at(id);
+    row.position = position++;
+    change.Update(rows.at(id), row);
+  }
+}
+
 // Positions of a collection's members after putting the moved one at the index.
 template <class TRow>
 void Reorder(CDefinitionChange& change, const std::map<int64_t, TRow>& rows, std::vector<int64_t> members,
@@ -1413,13 +1426,7 @@ void CNodeImpl<I>::SetParent(ITemplateNode* parent) {
   moved.position = int(definition.Members({TCollection::Nodes, moved.parentId}).size());
   change.Update(this->m_row, moved);
   // The collection it leaves closes its gap.
-  int position = 0;
-  for (int64_t id : definition.Members({TCollection::Nodes, this->m_row.parentId})) {
-    if (id == moved.id) continue;
-    CNodeRow row = definition.Nodes().at(id);
-    row.position = position++;
-    change.Update(definition.Nodes().at(id), row);
-  }
+  CloseGap(change, definition.Nodes(), definition.Members({TCollection::Nodes, this->m_row.parentId}), moved.id);
   definition.Change(change);
 }
 
@@ -1532,13 +1539,7 @@ void CPageTemplates::InsertAt(IPageTemplate* page, int index) {
   Reorder(change, definition.Pages(), definition.Members(m_key), moved, index);
   if (from != m_key.owner) {
     // The section the page leaves closes its gap.
-    int position = 0;
-    for (int64_t id : definition.Members({TCollection::Pages, from})) {
-      if (id == moved.id) continue;
-      CPageTemplateRow row = definition.Pages().at(id);
-      row.position = position++;
-      change.Update(definition.Pages().at(id), row);
-    }
+    CloseGap(change, definition.Pages(), definition.Members({TCollection::Pages, from}), moved.id);
   }
   definition.Change(change);
 }
@@ -1863,15 +1864,10 @@ void CTemplateBlock::MoveToGroup(ITemplateBlock* group) {
                                            : CCollectionKey{TCollection::Blocks, m_row.pageTemplateId})
                            .size());
   change.Update(m_row, moved);
-  int position = 0;
-  for (int64_t id :
-       definition.Members(m_row.parentBlockId ? CCollectionKey{TCollection::ChildBlocks, m_row.parentBlockId}
-                                              : CCollectionKey{TCollection::Blocks, m_row.pageTemplateId})) {
-    if (id == m_row.id) continue;
-    CBlockRow row = definition.Blocks().at(id);
-    row.position = position++;
-    change.Update(definition.Blocks().at(id), row);
-  }
+  CloseGap(change, definition.Blocks(),
+           definition.Members(m_row.parentBlockId ? CCollectionKey{TCollection::ChildBlocks, m_row.parentBlockId}
+                                                  : CCollectionKey{TCollection::Blocks, m_row.pageTemplateId}),
+           m_row.id);
   // The field follows when all its blocks now lie in the same container field (or at page level of the section).
   if (m_row.nodeId) {
     const int64_t owner = target && definition.Blocks().at(target).nodeId
@@ -1896,13 +1892,7 @@ void CTemplateBlock::MoveToGroup(ITemplateBlock* group) {
         node.parentId = owner;
         node.position = int(definition.Members({TCollection::Nodes, owner}).size());
         change.Update(field, node);
-        int p = 0;
-        for (int64_t id : definition.Members({TCollection::Nodes, field.parentId})) {
-          if (id == field.id) continue;
-          CNodeRow row = definition.Nodes().at(id);
-          row.position = p++;
-          change.Update(definition.Nodes().at(id), row);
-        }
+        CloseGap(change, definition.Nodes(), definition.Members({TCollection::Nodes, field.parentId}), field.id);
       }
     }
   }
@@ -1933,15 +1923,10 @@ void CTemplateBlock::MoveToPageTemplate(IPageTemplate* page) {
     }
     change.Update(definition.Blocks().at(id), row);
   }
-  int position = 0;
-  for (int64_t id :
-       definition.Members(m_row.parentBlockId ? CCollectionKey{TCollection::ChildBlocks, m_row.parentBlockId}
-                                              : CCollectionKey{TCollection::Blocks, m_row.pageTemplateId})) {
-    if (id == m_row.id) continue;
-    CBlockRow row = definition.Blocks().at(id);
-    row.position = position++;
-    change.Update(definition.Blocks().at(id), row);
-  }
+  CloseGap(change, definition.Blocks(),
+           definition.Members(m_row.parentBlockId ? CCollectionKey{TCollection::ChildBlocks, m_row.parentBlockId}
+                                                  : CCollectionKey{TCollection::Blocks, m_row.pageTemplateId}),
+           m_row.id);
   // A field that now lies only on pages of another section goes to that section's fields.
   if (m_row.nodeId) {
     const int64_t section = definition.Pages().at(target->GetId()).sectionId;
