@@ -163,7 +163,6 @@ Wex::HWND CBoxViewFrame::GetScrollController(int bar) {
   }
 }
 
-void CBoxViewFrame::GetSelectedObjects(CObjectLists& lists) { GetView()->GetSelectedObjects(lists); }
 
 void CBoxViewFrame::DoRecalcLayout() {
   if (!IsWindow()) return;

@@ -38,8 +38,6 @@ public:
   int GetChildExtent(const Wex::CWindow* child) const;
   // 0 the horizontal scroll bar, 1 the vertical one.
   Wex::HWND GetScrollController(int bar) override;
-  // What the view answers to the request for the selected objects.
-  void GetSelectedObjects(CObjectLists& lists);
 
   void OnIdleUpdate() override;
   void DoRecalcLayout() override;
