@@ -8,6 +8,7 @@
 
 #include "DefinitionStore.h"
 #include "EngineDefinitionEdits.h"
+#include "EngineDetection.h"
 #include "EngineResults.h"
 #include "EngineModel.h"
 #include "FormStorage.h"
@@ -185,9 +186,15 @@ public:
   bool IsDeleted() const override { return this->Removed(); }
 };
 
+// A text field's marking sits in bits 8 to 15 of its flags (the low bits are sections' own).
+constexpr int kMarkingShift = 8;
+constexpr int kMarkingMask = 0xff << kMarkingShift;
+
 class CFieldNode : public CNodeImpl<ITemplateNode> {
 public:
   using CNodeImpl::CNodeImpl;
+  int GetMarking() const { return (m_row.flags & kMarkingMask) >> kMarkingShift; }
+  void SetMarking(int marking);
 };
 
 class CSectionNode : public CNodeImpl<ISectionTemplate> {
@@ -1489,6 +1496,14 @@ void CSectionNode::SetMaxCount(int count) {
   Live().Change(change);
 }
 
+void CFieldNode::SetMarking(int marking) {
+  CNodeRow row = m_row;
+  row.flags = (row.flags & ~kMarkingMask) | (marking << kMarkingShift);
+  CDefinitionChange change;
+  change.Update(m_row, row);
+  Live().Change(change);
+}
+
 void CSectionNode::SetFlag(int flag, bool value) {
   CNodeRow row = m_row;
   row.flags = value ? (row.flags | flag) : (row.flags & ~flag);
@@ -2174,6 +2189,31 @@ void SetSectionReadOnly(ISectionTemplate* section, bool readOnly) {
   auto* own = dynamic_cast<CSectionNode*>(section);
   if (!own) Qel::GenerateInternalError();
   own->SetReadOnly(readOnly);
+}
+
+int GetTextMarking(ITemplateNode* field) {
+  auto* own = dynamic_cast<CFieldNode*>(field);
+  if (!own) Qel::GenerateInternalError();
+  return own->GetMarking();
+}
+
+void SetTextMarking(ITemplateNode* field, int marking) {
+  auto* own = dynamic_cast<CFieldNode*>(field);
+  if (!own) Qel::GenerateInternalError();
+  switch (marking) {
+  case MT_SimpleText:
+  case MT_UnderlinedText:
+  case MT_TextInFrame:
+  case MT_GreyBoxes:
+  case MT_CharBoxSeries:
+  case MT_SimpleComb:
+  case MT_CombInFrame:
+  case MT_PartitionedFrame:
+    break;
+  default:
+    Qel::GenerateInternalError();
+  }
+  if (own->GetMarking() != marking) own->SetMarking(marking);
 }
 
 ITemplateBlockMoves* BlockMoves(ITemplateBlock* block) {

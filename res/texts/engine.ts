@@ -7,6 +7,10 @@
         <source>Fields cannot be read again: recognition is not available in this program.</source>
         <translation>Fields cannot be read again: recognition is not available in this program.</translation>
     </message>
+    <message id="ERR_EN_NO_IMAGE_ANALYZER">
+        <source>The page image cannot be analysed: image analysis is not available in this program.</source>
+        <translation>The page image cannot be analysed: image analysis is not available in this program.</translation>
+    </message>
     <message id="ERR_EN_PROJECT_FILE_NOT_FOUND">
         <source>The project file "%1" does not exist.</source>
         <extracomment>%1: path of the project file</extracomment>

@@ -1,0 +1,87 @@
+#pragma once
+// Finding blocks on a page template's image: at a point, inside a region, a whole check-box group; and what a
+// block's image says about it (a name from its caption, the marking of its characters, its region fitted to the
+// print). The engine does not read images itself: the recognition layer registers its analyser with the process
+// (SetTemplateImageAnalyzer); without one these operations are refused.
+//
+// Every operation that changes the definition is one step on its undo stack; the new blocks reach the page's block
+// collection, and its sinks, while the call runs.
+
+#include "EngineDefinitionEdits.h"
+
+#include <QImage>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace FormsController {
+
+// How the characters of a text field are laid out on the form.
+enum TMarkingType {
+  MT_SimpleText = 0,
+  MT_UnderlinedText = 1,
+  MT_TextInFrame = 2,
+  MT_GreyBoxes = 10,
+  MT_CharBoxSeries = 11,
+  MT_SimpleComb = 12,
+  MT_CombInFrame = 13,
+  MT_PartitionedFrame = 14,
+};
+int GetTextMarking(ITemplateNode* field);
+// One step on the definition's undo stack; a value outside TMarkingType is an internal error.
+void SetTextMarking(ITemplateNode* field, int marking);
+
+// What the analysis of a page image finds: a block kind (TTemplateBlockType) and its rectangle in image pixels.
+struct CFoundBlock {
+  int blockType = 0;
+  QRect rect;
+  bool operator==(const CFoundBlock&) const = default;
+};
+
+// The image analysis behind the operations below. Languages are Windows language identifiers.
+class ITemplateImageAnalyzer {
+public:
+  virtual ~ITemplateImageAnalyzer() = default;
+  // The blocks of the kinds asked for that lie inside the area, top to bottom, left to right.
+  virtual std::vector<CFoundBlock> FindBlocks(const QImage& image, const std::vector<int>& types, const QRect& area,
+                                              const std::vector<uint16_t>& languages) = 0;
+  // The smallest block of the kinds asked for under the point; none when nothing printed is there.
+  virtual std::optional<CFoundBlock> FindBlockAt(const QImage& image, const QPoint& point,
+                                                 const std::vector<int>& types,
+                                                 const std::vector<uint16_t>& languages) = 0;
+  // The rectangle fitted to what is printed at it: inside the frame around it, else around its ink; the rectangle
+  // itself when nothing is there.
+  virtual QRect FitBlock(const QImage& image, const QRect& rect, int blockType) = 0;
+  // The marking (TMarkingType) of a text block's rectangle.
+  virtual int FindMarking(const QImage& image, const QRect& rect) = 0;
+  // The caption printed next to a rectangle: on its line to the left, else just above it; empty without one.
+  virtual QString ReadCaption(const QImage& image, const QRect& rect, const std::vector<uint16_t>& languages) = 0;
+  // The caption printed on a rectangle's line right of it, as beside a check box; empty without one.
+  virtual QString ReadCaptionAfter(const QImage& image, const QRect& rect, const std::vector<uint16_t>& languages) = 0;
+};
+// Replaces the process's analyser (null: none). UI thread only.
+void SetTemplateImageAnalyzer(std::shared_ptr<ITemplateImageAnalyzer> analyzer);
+
+// The analysis operations of one page template. Block kinds asked for that are none of 0 to 5 and 11 are left out.
+class IPageTemplateAnalysis : public virtual Qel::IObject {
+public:
+  // Creates the block found under the point (image pixels), unless a block of the page already covers it.
+  virtual void DetectBlockAtPoint(const Qel::CPoint& point, const Qel::CArray<int>& types) = 0;
+  // Creates the blocks found inside the region that no block of the page covers yet.
+  virtual void DetectBlocks(const Qel::CArray<int>& types, const Qel::CArray<Qel::CRect>& region) = 0;
+  // Creates a check-box group field around the check boxes found in the region, with a check box field each. The
+  // text names the group (empty: a name of the engine's); with captions, each check box is named after the caption
+  // printed beside it where that makes a free, valid name. Nothing is created without a check box.
+  virtual void DetectCheckmarkGroup(const Qel::CUnicodeString& text, bool captions,
+                                    const Qel::CArray<Qel::CRect>& region) = 0;
+  // The caption printed next to the block, as a field name would be written: without a closing colon.
+  virtual Qel::CUnicodeString SuggestFieldName(ITemplateBlock* block) = 0;
+  // Sets the marking of the text block's field from the image.
+  virtual void DetectMarking(ITemplateBlock* block) = 0;
+  // Fits each rectangle of the block's region to what is printed there.
+  virtual void AdjustBlockRegion(ITemplateBlock* block) = 0;
+};
+// The analysis of a page template of the definition model; anything else is an internal error.
+Qel::CPtr<IPageTemplateAnalysis> PageTemplateAnalysis(IPageTemplate* page);
+
+}  // namespace FormsController

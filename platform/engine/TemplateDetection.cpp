@@ -1,0 +1,251 @@
+// The analysis operations of a page template: the process's image analyser finds, the definition model creates and
+// changes, one undo step per operation.
+
+#include "EngineDetection.h"
+#include "EngineNotify.h"
+#include "EngineObjects.h"
+#include "QelError.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace FormsController {
+
+namespace {
+
+constexpr uint16_t kEnglish = 0x0409;
+constexpr int kMaxFieldName = 50;
+
+std::shared_ptr<ITemplateImageAnalyzer>& Analyzer() {
+  static std::shared_ptr<ITemplateImageAnalyzer> analyzer;
+  return analyzer;
+}
+
+ITemplateImageAnalyzer& RequiredAnalyzer() {
+  if (!Analyzer()) throw Qel::CError("ERR_EN_NO_IMAGE_ANALYZER");
+  return *Analyzer();
+}
+
+bool IsDetectableType(int type) {
+  return (type >= TBT_Separator && type <= TBT_Checkmark) || type == TBT_AnchorBarcode;
+}
+
+int NodeTypeOfFoundBlock(int blockType) {
+  switch (blockType) {
+  case TBT_Text:
+    return TNT_Text;
+  case TBT_Barcode:
+    return TNT_Barcode;
+  case TBT_Checkmark:
+    return TNT_Checkmark;
+  default:
+    Qel::GenerateInternalError();
+  }
+}
+
+// The whole of a multi-step change is one undo step; the group closes also when an error leaves the operation.
+class CUndoStep {
+public:
+  explicit CUndoStep(IDocumentTemplate* definition) : m_stack(definition->GetUndoStack()) {
+    if (m_stack) m_stack->BeginGroup();
+  }
+  ~CUndoStep() {
+    if (m_stack) m_stack->EndGroup();
+  }
+  CUndoStep(const CUndoStep&) = delete;
+  CUndoStep& operator=(const CUndoStep&) = delete;
+
+private:
+  Qel::CPtr<IUndoStack> m_stack;
+};
+
+bool IsValidFieldName(const QString& name) {
+  static const QString forbidden = QStringLiteral("\\|/?\"[]:;*<>");
+  if (name.isEmpty() || name.size() > kMaxFieldName || name != name.trimmed()) return false;
+  return std::none_of(name.begin(), name.end(), [](QChar c) { return forbidden.contains(c); });
+}
+
+// A caption as a field name is written: one line, single spaces, without the colon or dots that close it.
+QString NameOfCaption(const QString& caption) {
+  QString name = caption.simplified();
+  while (!name.isEmpty() && (name.endsWith(':') || name.endsWith('.') || name.endsWith(QChar(0x2026))))
+    name.chop(1);
+  return name.trimmed();
+}
+
+class CPageTemplateAnalysis : public IPageTemplateAnalysis {
+public:
+  explicit CPageTemplateAnalysis(IPageTemplate* page) : m_page(page) {}
+
+  void DetectBlockAtPoint(const Qel::CPoint& point, const Qel::CArray<int>& types) override {
+    const std::vector<int> kinds = Kinds(types);
+    if (kinds.empty()) return;
+    const QImage image = Image();
+    if (image.isNull() || !image.rect().contains(point.Q())) return;
+    const std::optional<CFoundBlock> found = RequiredAnalyzer().FindBlockAt(image, point.Q(), kinds, Languages());
+    if (!found || Covered(found->rect)) return;
+    CUndoStep step(Definition().Get());
+    Create(*found);
+  }
+
+  void DetectBlocks(const Qel::CArray<int>& types, const Qel::CArray<Qel::CRect>& region) override {
+    const std::vector<int> kinds = Kinds(types);
+    if (kinds.empty()) return;
+    const QImage image = Image();
+    if (image.isNull()) return;
+    std::vector<CFoundBlock> found;
+    for (const Qel::CRect& rect : region) {
+      const QRect area = rect.Q().normalized().intersected(image.rect());
+      if (area.isEmpty()) continue;
+      for (const CFoundBlock& block : RequiredAnalyzer().FindBlocks(image, kinds, area, Languages()))
+        if (std::find(found.begin(), found.end(), block) == found.end()) found.push_back(block);
+    }
+    std::vector<CFoundBlock> fresh;
+    for (const CFoundBlock& block : found)
+      if (!Covered(block.rect)) fresh.push_back(block);
+    if (fresh.empty()) return;
+    CUndoStep step(Definition().Get());
+    for (const CFoundBlock& block : fresh) Create(block);
+  }
+
+  void DetectCheckmarkGroup(const Qel::CUnicodeString& text, bool captions,
+                            const Qel::CArray<Qel::CRect>& region) override {
+    const QImage image = Image();
+    if (image.isNull()) return;
+    ITemplateImageAnalyzer& analyzer = RequiredAnalyzer();
+    std::vector<QRect> boxes;
+    for (const Qel::CRect& rect : region) {
+      const QRect area = rect.Q().normalized().intersected(image.rect());
+      if (area.isEmpty()) continue;
+      for (const CFoundBlock& block : analyzer.FindBlocks(image, {TBT_Checkmark}, area, Languages()))
+        if (!Covered(block.rect) && std::find(boxes.begin(), boxes.end(), block.rect) == boxes.end())
+          boxes.push_back(block.rect);
+    }
+    if (boxes.empty()) return;
+    QRect bounds;
+    for (const QRect& box : boxes) bounds |= box;
+    // The group's box holds its check boxes with a margin of a third of a box.
+    const int margin = std::max(2, boxes.front().height() / 3);
+    bounds = bounds.adjusted(-margin, -margin, margin, margin).intersected(image.rect());
+    Qel::CPtr<IDocumentTemplate> definition = Definition();
+    QString groupName = text.Q().trimmed();
+    if (!IsFreeName(groupName)) groupName.clear();
+    CUndoStep step(definition.Get());
+    const Qel::CPtr<ITemplateBlock> group = m_page->GetBlocks()->CreateField(TNT_CheckmarkGroup, {bounds}, groupName);
+    if (!group) Qel::GenerateInternalError();
+    for (const QRect& box : boxes) {
+      QString name;
+      if (captions) {
+        name = NameOfCaption(analyzer.ReadCaptionAfter(image, box, Languages()));
+        if (!IsFreeName(name)) name.clear();
+      }
+      group->GetChildBlocks()->CreateField(TNT_Checkmark, {Qel::CRect(box)}, name);
+    }
+  }
+
+  Qel::CUnicodeString SuggestFieldName(ITemplateBlock* block) override {
+    const Qel::CArray<Qel::CRect> region = OwnBlock(block)->GetRegion();
+    const QImage image = Image();
+    if (region.empty() || image.isNull()) return {};
+    QRect bounds;
+    for (const Qel::CRect& rect : region) bounds |= rect.Q();
+    return NameOfCaption(RequiredAnalyzer().ReadCaption(image, bounds, Languages()));
+  }
+
+  void DetectMarking(ITemplateBlock* block) override {
+    OwnBlock(block);
+    if (block->GetType() != TBT_Text) Qel::GenerateInternalError();
+    const Qel::CPtr<ITemplateNode> field = block->GetField();
+    const Qel::CArray<Qel::CRect> region = block->GetRegion();
+    const QImage image = Image();
+    if (!field || region.empty() || image.isNull()) return;
+    QRect bounds;
+    for (const Qel::CRect& rect : region) bounds |= rect.Q();
+    const int marking = RequiredAnalyzer().FindMarking(image, bounds);
+    if (marking != GetTextMarking(field.Get())) SetTextMarking(field.Get(), marking);
+  }
+
+  void AdjustBlockRegion(ITemplateBlock* block) override {
+    const Qel::CArray<Qel::CRect> region = OwnBlock(block)->GetRegion();
+    const QImage image = Image();
+    if (region.empty() || image.isNull()) return;
+    ITemplateImageAnalyzer& analyzer = RequiredAnalyzer();
+    Qel::CArray<Qel::CRect> fitted;
+    for (const Qel::CRect& rect : region) {
+      const QRect fit = analyzer.FitBlock(image, rect.Q().normalized(), block->GetType());
+      fitted.push_back(fit.isEmpty() ? rect : Qel::CRect(fit));
+    }
+    if (fitted != region) block->SetRegion(fitted);
+  }
+
+private:
+  static std::vector<int> Kinds(const Qel::CArray<int>& types) {
+    std::vector<int> kinds;
+    for (int type : types)
+      if (IsDetectableType(type) && std::find(kinds.begin(), kinds.end(), type) == kinds.end()) kinds.push_back(type);
+    return kinds;
+  }
+  Qel::CPtr<IDocumentTemplate> Definition() const {
+    const Qel::CPtr<ISectionTemplate> section = m_page->GetSection();
+    if (!section) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+    return section->GetDefinition();
+  }
+  QImage Image() const { return m_page->GetImageHolder(IHK_Primary); }
+  std::vector<uint16_t> Languages() const {
+    std::vector<uint16_t> languages;
+    for (uint16_t id : Definition()->GetRecognitionLanguages()) languages.push_back(id);
+    if (languages.empty()) languages.push_back(kEnglish);
+    return languages;
+  }
+  ITemplateBlock* OwnBlock(ITemplateBlock* block) const {
+    if (!block || block->IsDeleted() || block->GetPageTemplate().Get() != m_page.Get()) Qel::GenerateInternalError();
+    return block;
+  }
+  bool IsFreeName(const QString& name) const {
+    return IsValidFieldName(name) && !Definition()->GetTemplateNodes()->FindByName(name);
+  }
+  // Whether a block of the page already holds most of the rectangle.
+  bool Covered(const QRect& rect) const {
+    const int64_t area = int64_t(rect.width()) * rect.height();
+    bool covered = false;
+    std::function<void(ITemplateBlocks*)> walk = [&](ITemplateBlocks* blocks) {
+      for (int i = 0; blocks && !covered && i < blocks->GetCount(); ++i) {
+        const Qel::CPtr<ITemplateBlock> block = blocks->GetAt(i);
+        const int type = block->GetType();
+        if (type != TBT_Group && type != TBT_CheckmarkGroup && type != TBT_Table && type != TBT_Exclusion)
+          for (const Qel::CRect& part : block->GetRegion()) {
+            const QRect common = part.Q().normalized().intersected(rect);
+            if (!common.isEmpty() && 2 * int64_t(common.width()) * common.height() > area) covered = true;
+          }
+        walk(block->GetChildBlocks().Get());
+      }
+    };
+    walk(m_page->GetBlocks().Get());
+    return covered;
+  }
+  void Create(const CFoundBlock& found) {
+    const Qel::CArray<Qel::CRect> region{Qel::CRect(found.rect)};
+    const Qel::CPtr<ITemplateBlocks> blocks = m_page->GetBlocks();
+    if (IsUnboundBlockType(found.blockType))
+      BlockCreation(blocks.Get())->CreateBlock(found.blockType, region);
+    else
+      blocks->CreateField(NodeTypeOfFoundBlock(found.blockType), region, {});
+  }
+
+  Qel::CPtr<IPageTemplate> m_page;
+};
+
+}  // namespace
+
+void SetTemplateImageAnalyzer(std::shared_ptr<ITemplateImageAnalyzer> analyzer) {
+  if (!IsUIThread()) Qel::GenerateInternalError();
+  Analyzer() = std::move(analyzer);
+}
+
+Qel::CPtr<IPageTemplateAnalysis> PageTemplateAnalysis(IPageTemplate* page) {
+  if (!page || !dynamic_cast<IPersistentObject*>(page)) Qel::GenerateInternalError();
+  if (page->IsDeleted()) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  return Qel::MakeObject<CPageTemplateAnalysis>(page);
+}
+
+}  // namespace FormsController

@@ -1,0 +1,45 @@
+#pragma once
+// What a page template's image shows, for finding its blocks: framed fields, check boxes and rules from the
+// connected components of its ink (Leptonica), printed captions from its words (Tesseract), barcodes (ZXing).
+
+#include "EngineDetection.h"
+
+#include <memory>
+
+namespace Recognition {
+
+class CTextRecognizer;
+
+// The engine's template image analyser (ITemplateImageAnalyzer). Sizes are judged in millimetres at the image's
+// resolution:
+// - a check box is a closed, empty, square-ish frame of 2.5 to 10 mm a side;
+// - a framed field is a closed, empty frame at least 10 mm wide and 3.5 to 30 mm high; its text block lies inside it;
+// - a rule is a line at least 12 mm long and at most 1.5 mm thick: a separator, or, for text fields, the line a
+//   field is written on (the block above it);
+// - static texts and anchors are the lines of printed words outside every frame;
+// - barcodes are what ZXing reads in the area.
+// Runs on the UI thread with one recogniser made when first needed.
+class CTemplateImageAnalyzer : public FormsController::ITemplateImageAnalyzer {
+public:
+  CTemplateImageAnalyzer();
+  ~CTemplateImageAnalyzer() override;
+  std::vector<FormsController::CFoundBlock> FindBlocks(const QImage& image, const std::vector<int>& types,
+                                                       const QRect& area,
+                                                       const std::vector<uint16_t>& languages) override;
+  std::optional<FormsController::CFoundBlock> FindBlockAt(const QImage& image, const QPoint& point,
+                                                          const std::vector<int>& types,
+                                                          const std::vector<uint16_t>& languages) override;
+  QRect FitBlock(const QImage& image, const QRect& rect, int blockType) override;
+  int FindMarking(const QImage& image, const QRect& rect) override;
+  QString ReadCaption(const QImage& image, const QRect& rect, const std::vector<uint16_t>& languages) override;
+  QString ReadCaptionAfter(const QImage& image, const QRect& rect, const std::vector<uint16_t>& languages) override;
+
+private:
+  CTextRecognizer& Recognizer();
+  std::unique_ptr<CTextRecognizer> m_recognizer;
+};
+
+// Registers a CTemplateImageAnalyzer as the process's template image analyser.
+void InstallTemplateImageAnalyzer();
+
+}  // namespace Recognition
