@@ -68,8 +68,7 @@ bool IsValidFieldName(const QString& name) {
 // A caption as a field name is written: one line, single spaces, without the colon or dots that close it.
 QString NameOfCaption(const QString& caption) {
   QString name = caption.simplified();
-  while (!name.isEmpty() && (name.endsWith(':') || name.endsWith('.') || name.endsWith(QChar(0x2026))))
-    name.chop(1);
+  while (!name.isEmpty() && (name.endsWith(':') || name.endsWith('.') || name.endsWith(QChar(0x2026)))) name.chop(1);
   return name.trimmed();
 }
 

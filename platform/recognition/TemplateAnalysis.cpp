@@ -114,8 +114,10 @@ CShape Classify(const CInk& ink, const QRect& box) {
   if (w < 2.5 || h < 2.5) return shape;
   // A closed frame: ink all along each of its four sides, and (nearly) none inside.
   const int side = std::max(2, ink.Pixels(0.6));
-  const QRect top(box.left(), box.top(), box.width(), side), bottom(box.left(), box.bottom() - side + 1, box.width(), side);
-  const QRect left(box.left(), box.top(), side, box.height()), right(box.right() - side + 1, box.top(), side, box.height());
+  const QRect top(box.left(), box.top(), box.width(), side),
+      bottom(box.left(), box.bottom() - side + 1, box.width(), side);
+  const QRect left(box.left(), box.top(), side, box.height()),
+      right(box.right() - side + 1, box.top(), side, box.height());
   if (ink.Coverage(top, true) < 0.9 || ink.Coverage(bottom, true) < 0.9 || ink.Coverage(left, false) < 0.9 ||
       ink.Coverage(right, false) < 0.9)
     return shape;
@@ -141,7 +143,9 @@ std::vector<CShape> Shapes(const CInk& ink, const QRect& area) {
   return shapes;
 }
 
-bool Wants(const std::vector<int>& types, int type) { return std::find(types.begin(), types.end(), type) != types.end(); }
+bool Wants(const std::vector<int>& types, int type) {
+  return std::find(types.begin(), types.end(), type) != types.end();
+}
 
 // Lines of words: a word joins the line whose last word it follows closely on the same height.
 std::vector<QRect> TextLines(std::vector<CWord> words) {
@@ -279,7 +283,9 @@ std::vector<CFoundBlock> CTemplateImageAnalyzer::FindBlocks(const QImage& image,
       break;
     }
   }
-  const int textType = Wants(types, TBT_StaticText) ? int(TBT_StaticText) : Wants(types, TBT_Anchor) ? int(TBT_Anchor) : -1;
+  const int textType = Wants(types, TBT_StaticText) ? int(TBT_StaticText)
+                       : Wants(types, TBT_Anchor)   ? int(TBT_Anchor)
+                                                    : -1;
   if (textType >= 0) {
     const int margin = ink.Pixels(0.5);
     for (const QRect& line : TextLines(WordsIn(Recognizer(), image, within, languages, shapes))) {
@@ -287,7 +293,9 @@ std::vector<CFoundBlock> CTemplateImageAnalyzer::FindBlocks(const QImage& image,
       if (!rect.isEmpty()) found.push_back({textType, rect});
     }
   }
-  const int barcodeType = Wants(types, TBT_AnchorBarcode) ? int(TBT_AnchorBarcode) : Wants(types, TBT_Barcode) ? int(TBT_Barcode) : -1;
+  const int barcodeType = Wants(types, TBT_AnchorBarcode) ? int(TBT_AnchorBarcode)
+                          : Wants(types, TBT_Barcode)     ? int(TBT_Barcode)
+                                                          : -1;
   if (barcodeType >= 0) {
     const CBarcodeResult barcode = ReadBarcode(image, within, BT_All);
     if (barcode.found && !barcode.rect.isEmpty()) {
@@ -309,7 +317,7 @@ std::optional<CFoundBlock> CTemplateImageAnalyzer::FindBlockAt(const QImage& ima
   std::vector<int> shapeTypes, textTypes;
   for (int type : types)
     (type == TBT_StaticText || type == TBT_Anchor || type == TBT_Barcode || type == TBT_AnchorBarcode ? textTypes
-                                                                                                       : shapeTypes)
+                                                                                                      : shapeTypes)
         .push_back(type);
   if (!shapeTypes.empty()) candidates = FindBlocks(image, shapeTypes, ink.Rect(), languages);
   if (!textTypes.empty()) {
@@ -391,16 +399,16 @@ QString CTemplateImageAnalyzer::ReadCaption(const QImage& image, const QRect& re
   const int half = std::max(rect.height() / 2, ink.Pixels(3));
   const QRect left(rect.left() - ink.Pixels(100), rect.top() - half, ink.Pixels(100), rect.height() + 2 * half);
   const std::vector<CShape> shapes = Shapes(ink, left.united(rect));
-  std::vector<CWord> words = AdjacentWords(WordsIn(Recognizer(), image, left, languages, shapes), rect, true, ink.Pixels(40));
+  std::vector<CWord> words =
+      AdjacentWords(WordsIn(Recognizer(), image, left, languages, shapes), rect, true, ink.Pixels(40));
   if (!words.empty()) return JoinWords(words);
   // Above the block: the lowest line there.
   const QRect above(rect.left() - ink.Pixels(2), rect.top() - ink.Pixels(12), rect.width() + ink.Pixels(4),
                     ink.Pixels(12));
   std::vector<CWord> all = WordsIn(Recognizer(), image, above, languages, shapes);
   if (all.empty()) return {};
-  const auto lowest = std::max_element(all.begin(), all.end(), [](const CWord& a, const CWord& b) {
-    return a.rect.center().y() < b.rect.center().y();
-  });
+  const auto lowest = std::max_element(
+      all.begin(), all.end(), [](const CWord& a, const CWord& b) { return a.rect.center().y() < b.rect.center().y(); });
   const QRectF base = lowest->rect;
   std::vector<CWord> line;
   for (const CWord& word : all)

@@ -98,5 +98,73 @@
         <source>Makes copies of the selected blocks, with fields of their own.</source>
         <translation>Makes copies of the selected blocks, with fields of their own.</translation>
     </message>
+    <message id="MSG_SH_ADV_AUTODETECT_FIELDS_PROMPT">
+        <source>Click a block to find it, drag a rectangle to find the blocks in it; with Shift, choose the kinds of blocks to find.</source>
+        <translation>Click a block to find it, drag a rectangle to find the blocks in it; with Shift, choose the kinds of blocks to find.</translation>
+    </message>
+    <message id="MSG_SH_AUTODETECT_FIELDS_PROMPT">
+        <source>Drag a rectangle around the blocks to find.</source>
+        <translation>Drag a rectangle around the blocks to find.</translation>
+    </message>
+    <message id="MSG_SH_AUTODETECT_FIELD_AT_POINT">
+        <source>Finding the block at the point...</source>
+        <translation>Finding the block at the point...</translation>
+    </message>
+    <message id="MSG_SH_AUTODETECT_FIELDS_IN_REGION">
+        <source>Finding blocks in the rectangle...</source>
+        <translation>Finding blocks in the rectangle...</translation>
+    </message>
+    <message id="MSG_SH_AUTODETECT_FIELDS_IN_PAGE">
+        <source>Finding blocks on the page...</source>
+        <translation>Finding blocks on the page...</translation>
+    </message>
+    <message id="MSG_SH_NO_NEW_FIELDS_FOUND">
+        <source>No new blocks were found.</source>
+        <translation>No new blocks were found.</translation>
+    </message>
+    <message id="MSG_SH_SELECT_FIELD_TYPE_FOR_SEARCH">
+        <source>Kinds of Fields to Find</source>
+        <translation>Kinds of Fields to Find</translation>
+    </message>
+    <message id="MSG_SH_SELECT_ANCHOR_TYPE_FOR_SEARCH">
+        <source>Kinds of Anchors to Find</source>
+        <translation>Kinds of Anchors to Find</translation>
+    </message>
+    <message id="MSG_SH_MUST_SELECT_BOX_TYPE">
+        <source>Select at least one kind of block.</source>
+        <translation>Select at least one kind of block.</translation>
+    </message>
+    <message id="MSG_SH_DETECT_MARKING_PROCESS">
+        <source>Finding how the text is marked...</source>
+        <translation>Finding how the text is marked...</translation>
+    </message>
+    <message id="MSG_SH_BLOCK_REGION_ADJUSTING">
+        <source>Fitting the blocks to the image...</source>
+        <translation>Fitting the blocks to the image...</translation>
+    </message>
+    <message id="MNU_AUTODETECT_FIELD_NAME">
+        <source>Suggest &amp;Name</source>
+        <translation>Suggest &amp;Name</translation>
+    </message>
+    <message id="MNU_DETECT_MARKING">
+        <source>Detect &amp;Marking</source>
+        <translation>Detect &amp;Marking</translation>
+    </message>
+    <message id="MNU_ADJUST_BLOCK_REGIONS">
+        <source>&amp;Fit to Image</source>
+        <translation>&amp;Fit to Image</translation>
+    </message>
+    <message id="PROMPT_40743">
+        <source>Names the field of the selected block after the caption printed beside it.</source>
+        <translation>Names the field of the selected block after the caption printed beside it.</translation>
+    </message>
+    <message id="PROMPT_40306">
+        <source>Finds how the text of the selected text blocks is marked on the form.</source>
+        <translation>Finds how the text of the selected text blocks is marked on the form.</translation>
+    </message>
+    <message id="PROMPT_40304">
+        <source>Fits the regions of the selected blocks to what is printed there.</source>
+        <translation>Fits the regions of the selected blocks to what is printed there.</translation>
+    </message>
 </context>
 </TS>

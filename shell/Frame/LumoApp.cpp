@@ -3,6 +3,7 @@
 
 #include "BatchProcessing.h"
 #include "BlockRereading.h"
+#include "TemplateAnalysis.h"
 #include "Dialogs/SettingsDialog.h"
 #include "EngineCallbacks.h"
 #include "EngineObjects.h"
@@ -143,6 +144,8 @@ bool CLumoApp::InitInstance() {
   Recognition::InstallBatchProcessor();
   // Fields whose regions the user changes on a page are read again at once.
   Recognition::InstallBlockRereader();
+  // The definition editor finds blocks on page template images.
+  Recognition::InstallTemplateImageAnalyzer();
   CreateScriptEnvironment();
   // Opening a batch shows it in the batch explorer (unless a maker was put in place before the start).
   if (!HasWorkAreaFrameMaker(WAK_Batch)) RegisterBatchExplorer();

@@ -86,14 +86,18 @@ TEST_F(TemplateDetection, FieldsInARegionAreTheFramesAndCheckBoxesThereAsOneUndo
   EXPECT_EQ(std::count(types.begin(), types.end(), TBT_Checkmark), 4);
   for (int i = 0; i < 3; ++i) {
     const QRect frame = FieldFrame(i);
-    EXPECT_TRUE(std::any_of(blocks.begin(), blocks.end(), [&](const auto& b) {
-      return b->GetType() == TBT_Text && frame.contains(Bounds(b.Get())) && Near(Bounds(b.Get()), frame);
-    })) << "a text block inside the frame of field " << i;
+    EXPECT_TRUE(std::any_of(blocks.begin(), blocks.end(),
+                            [&](const auto& b) {
+                              return b->GetType() == TBT_Text && frame.contains(Bounds(b.Get())) &&
+                                     Near(Bounds(b.Get()), frame);
+                            }))
+        << "a text block inside the frame of field " << i;
   }
   for (int i = 0; i < 4; ++i)
-    EXPECT_TRUE(std::any_of(blocks.begin(), blocks.end(), [&](const auto& b) {
-      return b->GetType() == TBT_Checkmark && Near(Bounds(b.Get()), CheckBox(i));
-    })) << "check box " << i;
+    EXPECT_TRUE(
+        std::any_of(blocks.begin(), blocks.end(),
+                    [&](const auto& b) { return b->GetType() == TBT_Checkmark && Near(Bounds(b.Get()), CheckBox(i)); }))
+        << "check box " << i;
   for (const auto& block : blocks) EXPECT_TRUE(block->GetField()) << "every found field block has its field";
 
   // Found again, nothing is added: the blocks are there already.
@@ -112,9 +116,14 @@ TEST_F(TemplateDetection, AtAPointTheBlockOfTheAskedKindsUnderItIsFound) {
     std::vector<int> types;
     int type;  // -1: nothing
   } cases[] = {
-      {"inside the Street frame, field kinds", FieldFrame(1).center(), {TBT_Text, TBT_Barcode, TBT_Checkmark}, TBT_Text},
-      {"on the caption Customer, anchor kinds", Px(QRectF(20, 50, 15, 11)).center(),
-       {TBT_Separator, TBT_Anchor, TBT_StaticText, TBT_AnchorBarcode}, TBT_StaticText},
+      {"inside the Street frame, field kinds",
+       FieldFrame(1).center(),
+       {TBT_Text, TBT_Barcode, TBT_Checkmark},
+       TBT_Text},
+      {"on the caption Customer, anchor kinds",
+       Px(QRectF(20, 50, 15, 11)).center(),
+       {TBT_Separator, TBT_Anchor, TBT_StaticText, TBT_AnchorBarcode},
+       TBT_StaticText},
       {"on the caption Customer, field kinds", Px(QRectF(20, 50, 15, 11)).center(), {TBT_Text, TBT_Checkmark}, -1},
       {"in a check box", CheckBox(2).center(), {TBT_Checkmark}, TBT_Checkmark},
       {"on empty paper", Px(QRectF(100, 270, 5, 5)).center(), {TBT_Text, TBT_StaticText, TBT_Checkmark}, -1},

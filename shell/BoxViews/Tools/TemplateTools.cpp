@@ -3,6 +3,7 @@
 #include "BoxViews/Boxes/BaseBox.h"
 #include "BoxViews/Operations/BoxesDragOperation.h"
 #include "BoxViews/Operations/TemplateBoxesDragOperation.h"
+#include "BoxViews/Operations/TemplateDetectOperations.h"
 #include "BoxViews/Operations/TemplateTextOperations.h"
 #include "BoxViews/Pages/TemplatePage.h"
 #include "BoxViews/Views/TemplateBoxView.h"
@@ -23,6 +24,11 @@ bool HasFieldWithoutRegion(ITemplateNode* node) {
   return false;
 }
 
+bool IsWritablePageAt(CBoxView* view, const Qel::CPoint& point) {
+  auto* page = dynamic_cast<CTemplatePage*>(view->PageAt(point.x, point.y, false));
+  return page && !IsSectionReadOnly(page->GetPageTemplate()->GetSection().Get());
+}
+
 }  // namespace
 
 CTemplateBoxCreateTool::CTemplateBoxCreateTool(CTemplateBoxView* view, int commandId, int blockType)
@@ -39,6 +45,19 @@ bool CTemplateBoxCreateTool::IsAvailable() {
 
 std::unique_ptr<CClickOperation> CTemplateBoxCreateTool::CreateClickOperation(const Qel::CPoint& point, unsigned flags,
                                                                               CBox*) {
+  // Shift finds a block of the tool's type at the point; groups, pictures, tables and exclusions are not found.
+  if ((flags & MKF_Shift) && m_blockType != -1 && IsWritablePageAt(m_view, point)) {
+    switch (m_blockType) {
+    case TBT_CheckmarkGroup:
+    case TBT_Picture:
+    case TBT_Table:
+    case TBT_Group:
+    case TBT_Exclusion:
+      break;
+    default:
+      return std::make_unique<CDetectTemplateBlockClickOperation>(m_view, point, m_blockType);
+    }
+  }
   return std::make_unique<CBoxActivateOperation>(m_view, point, (flags & MKF_Control) != 0);
 }
 
@@ -53,6 +72,14 @@ std::unique_ptr<CDragOperation> CTemplateBoxCreateTool::CreateDragOperation(cons
   }
   auto* page = dynamic_cast<CTemplatePage*>(m_view->PageAt(point.x, point.y, false));
   if (!page || IsSectionReadOnly(page->GetPageTemplate()->GetSection().Get())) return nullptr;
+  // Shift finds blocks of the tool's type in the rectangle instead of drawing one (tables are drawn: finding them
+  // needs the definition's table model).
+  if ((flags & MKF_Shift) && m_blockType != -1 && m_blockType != TBT_Picture && m_blockType != TBT_Group &&
+      m_blockType != TBT_Exclusion && m_blockType != TBT_Table) {
+    if (m_blockType == TBT_CheckmarkGroup)
+      return std::make_unique<CDetectTemplateCheckmarkGroupOperation>(m_view, point);
+    return std::make_unique<CDetectTemplateBlockDragOperation>(m_view, point, m_blockType);
+  }
   if (m_blockType == TBT_Group || m_blockType == TBT_CheckmarkGroup)
     return std::make_unique<CCreateTemplateGroupBlockOperation>(m_templateView, point, m_blockType);
   return std::make_unique<CCreateTemplateBlockOperation>(m_templateView, point, m_blockType);
@@ -76,6 +103,25 @@ void AddTemplateCreateTools(CTemplateBoxView* view) {
                {0x9D52, TBT_Table},
                {0x9F1D, -1}};
   for (const auto& tool : tools) view->AddTool(std::make_unique<CTemplateBoxCreateTool>(view, tool.command, tool.type));
+  view->AddTool(std::make_unique<CTemplateBoxAutodetectTool>(view));
   view->AddTool(std::make_unique<CCopyImageTextTool>(view));
   view->AddTool(std::make_unique<CSuggestTemplateBoxNameTool>(view));
+}
+
+CTemplateBoxAutodetectTool::CTemplateBoxAutodetectTool(CTemplateBoxView* view)
+    : CBoxTool(view, kCommandId), m_templateView(view) {}
+
+bool CTemplateBoxAutodetectTool::IsAvailable() { return CBoxTool::IsAvailable() && m_templateView->CanEditBlocks(); }
+
+std::unique_ptr<CClickOperation> CTemplateBoxAutodetectTool::CreateClickOperation(const Qel::CPoint& point,
+                                                                                  unsigned flags, CBox*) {
+  if ((flags & (MKF_Shift | MKF_Control | MKF_Alt)) || !IsWritablePageAt(m_view, point)) return nullptr;
+  return std::make_unique<CDetectTemplateBlockClickOperation>(m_view, point, kAnyDetectionType);
+}
+
+std::unique_ptr<CDragOperation> CTemplateBoxAutodetectTool::CreateDragOperation(const Qel::CPoint& point,
+                                                                                unsigned flags, CBox*) {
+  if (!IsWritablePageAt(m_view, point)) return nullptr;
+  if (flags & MKF_Shift) return std::make_unique<CDetectTemplateBlockCustomDragOperation>(m_view, point);
+  return std::make_unique<CDetectTemplateBlockDragOperation>(m_view, point, kAnyDetectionType);
 }

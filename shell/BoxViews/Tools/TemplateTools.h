@@ -21,5 +21,19 @@ private:
   int m_blockType;
 };
 
+// Lets the engine find blocks: a click finds the block at the point, a drag those in the rectangle, a drag with
+// Shift those of the types picked in a dialog. Available while the section may be edited.
+class CTemplateBoxAutodetectTool : public CBoxTool {
+public:
+  static constexpr int kCommandId = 0x9D6C;
+  explicit CTemplateBoxAutodetectTool(CTemplateBoxView* view);
+  bool IsAvailable() override;
+  std::unique_ptr<CClickOperation> CreateClickOperation(const Qel::CPoint& point, unsigned flags, CBox* box) override;
+  std::unique_ptr<CDragOperation> CreateDragOperation(const Qel::CPoint& point, unsigned flags, CBox* box) override;
+
+private:
+  CTemplateBoxView* m_templateView;
+};
+
 // Adds the creation tools in the order of the view's tool bar.
 void AddTemplateCreateTools(CTemplateBoxView* view);

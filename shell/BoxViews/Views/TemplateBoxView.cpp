@@ -1098,6 +1098,24 @@ bool CTemplateBoxView::OnCmdMsg(Wex::UINT id, int code, Wex::CCmdUI* ui) {
     else if (command && GetCurrentPage() && CanEditBlocks())
       ReplacePageImage();
     return update || command;
+  case ID_AUTODETECT_FIELD_NAME:
+    if (update)
+      ui->Enable(CanAutodetectFieldName());
+    else if (command && CanAutodetectFieldName())
+      OnAutodetectFieldName();
+    return update || command;
+  case ID_DETECT_MARKING:
+    if (update)
+      ui->Enable(CanDetectMarking());
+    else if (command && CanDetectMarking())
+      OnDetectMarking();
+    return update || command;
+  case ID_ADJUST_BLOCK_REGIONS:
+    if (update)
+      ui->Enable(CanEditBlocks() && selected > 0);
+    else if (command && CanEditBlocks() && selected > 0)
+      OnAdjustBlockRegions();
+    return update || command;
   case ID_PANE_PAGE_AND_BLOCK:
     if (update) ui->SetText(GetPageAndBlockPaneText());
     return update;

@@ -59,6 +59,8 @@ public:
     ID_DETECT_MARKING = 0x9D72,
     ID_DETECT_VERTICAL_SPLITTERS = 0x9E15,
     ID_DETECT_HORIZONTAL_SPLITTERS = 0x9E16,
+    ID_AUTODETECT_FIELD_NAME = 0x9F27,
+    ID_ADJUST_BLOCK_REGIONS = 0x9D70,
     ID_PANE_PROMPT = 0x9DDA,
     ID_PANE_PAGE_AND_BLOCK = 0x9DDB,
     ID_PANE_POSITION = 0x9DDC,
@@ -141,6 +143,16 @@ public:
   void SelectByBlockTypes(const std::vector<int>& types);
   // Puts the chosen image in place of the current page's; the engine checks the file before anything changes.
   void ReplacePageImage();
+
+  // ---- analysis of the selected blocks' image, each one undo step that keeps the selection
+  // Names the selected block's field after the caption printed beside it.
+  void OnAutodetectFieldName();
+  // Sets the marking of the selected text blocks' fields from the image.
+  void OnDetectMarking();
+  // Fits the selected blocks' regions to what is printed there.
+  void OnAdjustBlockRegions();
+  bool CanAutodetectFieldName() const;
+  bool CanDetectMarking() const;
 
   // ---- the box view's hooks
   // Every block box updates its instance number.
