@@ -417,3 +417,29 @@ TEST_F(TemplateDetectionTest, AnalysisCommandsNameMarkAndFitTheSelectedBlocks) {
   EXPECT_FALSE(tool.IsAvailable());
   EXPECT_FALSE(tool.CreateDragOperation(At(20, 20), 0, nullptr));
 }
+
+TEST(SelectBlockTypesDialog, RefusesOkWithoutATypeAndKeepsDisabledTypesUnticked) {
+  QvTest::CScriptedMessages boxes;
+  CSelectBlockTypesDialog dialog(true);
+  dialog.Create(nullptr);
+  dialog.DisableTypes({TBT_Group, TBT_Table});
+  QTimer::singleShot(0, [&] {
+    auto box = [&](int type) {
+      return qobject_cast<QCheckBox*>(dialog.GetDlgItem(CSelectBlockTypesDialog::kFirstTypeId + type));
+    };
+    ASSERT_TRUE(box(TBT_Table) && box(TBT_Text) && box(TBT_Checkmark));
+    EXPECT_FALSE(box(TBT_Table)->isEnabled());
+    dialog.SendMessage(Wex::WM_COMMAND, Qel::IDOK, 0);
+    EXPECT_TRUE(dialog.GetSafeHwnd()->isVisible()) << "nothing ticked keeps the dialog open";
+    box(TBT_Checkmark)->click();
+    box(TBT_Text)->click();
+    dialog.SendMessage(Wex::WM_COMMAND, Qel::IDOK, 0);
+  });
+  EXPECT_EQ(dialog.DoModal(), Qel::IDOK);
+  ASSERT_EQ(boxes.Records().size(), 1u);
+  EXPECT_EQ(boxes.Records()[0].text, Qel::CMessage("MSG_SH_MUST_SELECT_BOX_TYPE"));
+  Qel::CArray<int> types;
+  dialog.GetSelectedTypes(types);
+  EXPECT_EQ(std::vector<int>(types.begin(), types.end()), (std::vector<int>{TBT_Text, TBT_Checkmark}))
+      << "in the dialog's order";
+}
