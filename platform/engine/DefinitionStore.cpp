@@ -79,8 +79,8 @@ struct CRowTable<CNodeRow> {
             r.checkmarkThird};
   }
   static CNodeRow Read(const QSqlQuery& q) {
-    CNodeRow r{q.value(0).toLongLong(), q.value(1).toLongLong(), ReadKey(q.value(2)),   q.value(3).toInt(),
-               q.value(4).toString(),   q.value(5).toInt(),      q.value(6).toInt(),    q.value(7).toInt(),
+    CNodeRow r{q.value(0).toLongLong(), q.value(1).toLongLong(), ReadKey(q.value(2)),    q.value(3).toInt(),
+               q.value(4).toString(),   q.value(5).toInt(),      q.value(6).toInt(),     q.value(7).toInt(),
                q.value(8).toInt(),      q.value(9).toInt(),      q.value(10).toString(), ReadKey(q.value(11)),
                q.value(12).toInt(),     q.value(13).toInt(),     q.value(14).toInt(),    q.value(15).toInt()};
     // A file is outside input: a number this engine never writes makes the definition unreadable rather than
@@ -370,7 +370,8 @@ void CDefinitionStore::CreateTables(CSqlProjectStore& store) {
 }
 
 void CTemplateNodeLinkSchema::CreateTables(CSqlProjectStore& store) {
-  store.Exec("ALTER TABLE qv_template_nodes ADD COLUMN linked_node_id INTEGER REFERENCES qv_template_nodes(id)");
+  // The link is checked when the definition is read (an instance must repeat a field of its own definition).
+  store.Exec("ALTER TABLE qv_template_nodes ADD COLUMN linked_node_id INTEGER");
   store.Exec("ALTER TABLE qv_template_nodes ADD COLUMN instance_index INTEGER NOT NULL DEFAULT -1");
   store.Exec("ALTER TABLE qv_template_nodes ADD COLUMN checkmark_type INTEGER NOT NULL DEFAULT 0");
   store.Exec("ALTER TABLE qv_template_nodes ADD COLUMN checkmark_second INTEGER NOT NULL DEFAULT 0");

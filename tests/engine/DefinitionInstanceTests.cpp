@@ -23,7 +23,8 @@ struct CInstanceFixture : CProjectFixture {
   CInstanceFixture() {
     const QString images = QvTest::NewTempDir();
     definition = workspace->GetDocumentDefinitions()->AddNew("Order");
-    auto* section = dynamic_cast<ISectionTemplate*>(definition->GetTemplateNodes()->CreateNode(TNT_Section, "Main").Get());
+    auto* section =
+        dynamic_cast<ISectionTemplate*>(definition->GetTemplateNodes()->CreateNode(TNT_Section, "Main").Get());
     page = section->GetPageTemplates()->AddNew(WriteImage(images, "page.png", MakeImage(400, 300, 3)));
     group = page->GetBlocks()->CreateField(TNT_Group, Box(10, 10, 390, 290), "Lines");
     item = group->GetChildBlocks()->CreateField(TNT_Text, Box(20, 20, 200, 40), "Item");
@@ -130,8 +131,10 @@ TEST(EngineDefinitionInstances, DeletingAnInstanceRenumbersTheRestAndDeletingThe
 
 TEST(EngineDefinitionInstances, CheckmarkSettingsAreStoredUndoneAndOnlyForCheckmarkKinds) {
   CInstanceFixture f;
-  const Qel::CPtr<ITemplateBlock> radio = f.page->GetBlocks()->CreateField(TNT_CheckmarkGroup, Box(210, 20, 380, 80), "Pay");
-  const Qel::CPtr<ITemplateBlock> mark = radio->GetChildBlocks()->CreateField(TNT_Checkmark, Box(220, 30, 240, 50), "Cash");
+  const Qel::CPtr<ITemplateBlock> radio =
+      f.page->GetBlocks()->CreateField(TNT_CheckmarkGroup, Box(210, 20, 380, 80), "Pay");
+  const Qel::CPtr<ITemplateBlock> mark =
+      radio->GetChildBlocks()->CreateField(TNT_Checkmark, Box(220, 30, 240, 50), "Cash");
   EXPECT_FALSE(GetRecognitionParams(f.item.Get())->GetCheckmarkSettings());
   EXPECT_FALSE(GetRecognitionParams(mark.Get())->GetCheckmarkGroupSettings());
   EXPECT_FALSE(GetRecognitionParams(f.page->GetBlocks()->GetAt(0).Get())->GetCheckmarkGroupSettings());

@@ -3,6 +3,7 @@
 #include "BoxViews/Boxes/BaseBox.h"
 #include "BoxViews/Operations/BoxesDragOperation.h"
 #include "BoxViews/Operations/TemplateBoxesDragOperation.h"
+#include "BoxViews/Operations/TemplateInstanceOperations.h"
 #include "BoxViews/Operations/TemplateTextOperations.h"
 #include "BoxViews/Pages/TemplatePage.h"
 #include "BoxViews/Views/TemplateBoxView.h"
@@ -53,7 +54,9 @@ std::unique_ptr<CDragOperation> CTemplateBoxCreateTool::CreateDragOperation(cons
   }
   auto* page = dynamic_cast<CTemplatePage*>(m_view->PageAt(point.x, point.y, false));
   if (!page || IsSectionReadOnly(page->GetPageTemplate()->GetSection().Get())) return nullptr;
-  if (m_blockType == TBT_Group || m_blockType == TBT_CheckmarkGroup)
+  if (m_blockType == TBT_CheckmarkGroup)
+    return std::make_unique<CCreateRadiogroupBlockOperation>(m_templateView, point);
+  if (m_blockType == TBT_Group)
     return std::make_unique<CCreateTemplateGroupBlockOperation>(m_templateView, point, m_blockType);
   return std::make_unique<CCreateTemplateBlockOperation>(m_templateView, point, m_blockType);
 }
@@ -78,4 +81,6 @@ void AddTemplateCreateTools(CTemplateBoxView* view) {
   for (const auto& tool : tools) view->AddTool(std::make_unique<CTemplateBoxCreateTool>(view, tool.command, tool.type));
   view->AddTool(std::make_unique<CCopyImageTextTool>(view));
   view->AddTool(std::make_unique<CSuggestTemplateBoxNameTool>(view));
+  view->AddTool(std::make_unique<CContinueBlockRegionTool>(view));
+  view->AddTool(std::make_unique<CCreateNewInstanceTool>(view));
 }
