@@ -59,7 +59,8 @@ struct CRowTable<CDefinitionRow> {
 template <>
 struct CRowTable<CNodeRow> {
   static constexpr const char* Columns =
-      "definition_id, parent_id, node_type, name, position, min_count, max_count, flags, data_type, languages";
+      "definition_id, parent_id, node_type, name, position, min_count, max_count, flags, data_type, languages, "
+      "linked_node_id, instance_index, checkmark_type, checkmark_second, checkmark_third";
   static QVariantList Values(const CNodeRow& r) {
     return {qlonglong(r.definitionId),
             Key(r.parentId),
@@ -70,16 +71,30 @@ struct CRowTable<CNodeRow> {
             r.maxCount,
             r.flags,
             r.dataType,
-            NotNull(r.languages)};
+            NotNull(r.languages),
+            Key(r.linkedNodeId),
+            r.instanceIndex,
+            r.checkmarkType,
+            r.checkmarkSecond,
+            r.checkmarkThird};
   }
   static CNodeRow Read(const QSqlQuery& q) {
-    return {q.value(0).toLongLong(), q.value(1).toLongLong(), ReadKey(q.value(2)),   q.value(3).toInt(),
-            q.value(4).toString(),   q.value(5).toInt(),      q.value(6).toInt(),    q.value(7).toInt(),
-            q.value(8).toInt(),      q.value(9).toInt(),      q.value(10).toString()};
+    CNodeRow r{q.value(0).toLongLong(), q.value(1).toLongLong(), ReadKey(q.value(2)),    q.value(3).toInt(),
+               q.value(4).toString(),   q.value(5).toInt(),      q.value(6).toInt(),     q.value(7).toInt(),
+               q.value(8).toInt(),      q.value(9).toInt(),      q.value(10).toString(), ReadKey(q.value(11)),
+               q.value(12).toInt(),     q.value(13).toInt(),     q.value(14).toInt(),    q.value(15).toInt()};
+    // A file is outside input: a number this engine never writes makes the definition unreadable rather than
+    // reaching the code that counts on it.
+    const bool linked = r.linkedNodeId != 0;
+    if (r.instanceIndex < -1 || linked != (r.instanceIndex >= 0) || r.linkedNodeId == r.id || r.checkmarkType < 0 ||
+        r.checkmarkType > 2)
+      throw Qel::CError("ERR_EN_DEFINITION_DAMAGED", {QString::number(r.id)});
+    return r;
   }
   template <class F>
   static void Keys(CNodeRow& r, F&& f) {
     f(r.parentId);
+    f(r.linkedNodeId);
   }
 };
 
@@ -352,6 +367,15 @@ void CDefinitionStore::CreateTables(CSqlProjectStore& store) {
   store.Exec(
       "INSERT INTO qv_definitions (id, version, published_version, pending_version, disabled, flagged, "
       "form_root_type) SELECT id, 1, 0, 0, 0, 0, 2 FROM qv_named WHERE list = 0");
+}
+
+void CTemplateNodeLinkSchema::CreateTables(CSqlProjectStore& store) {
+  // The link is checked when the definition is read (an instance must repeat a field of its own definition).
+  store.Exec("ALTER TABLE qv_template_nodes ADD COLUMN linked_node_id INTEGER");
+  store.Exec("ALTER TABLE qv_template_nodes ADD COLUMN instance_index INTEGER NOT NULL DEFAULT -1");
+  store.Exec("ALTER TABLE qv_template_nodes ADD COLUMN checkmark_type INTEGER NOT NULL DEFAULT 0");
+  store.Exec("ALTER TABLE qv_template_nodes ADD COLUMN checkmark_second INTEGER NOT NULL DEFAULT 0");
+  store.Exec("ALTER TABLE qv_template_nodes ADD COLUMN checkmark_third INTEGER NOT NULL DEFAULT 0");
 }
 
 std::vector<CDefinitionListRow> CDefinitionStore::LoadDefinitions() {

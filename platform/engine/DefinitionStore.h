@@ -43,7 +43,12 @@ struct CNodeRow {
   int maxCount = 1;
   int flags = 0;
   int dataType = 0;
-  QString languages;  // recognition languages, see LanguagesToText
+  QString languages;         // recognition languages, see LanguagesToText
+  int64_t linkedNodeId = 0;  // the field an instance repeats; 0 for every other node
+  int instanceIndex = -1;    // the instance's number from 0; -1 for a node that is no instance
+  int checkmarkType = 0;     // how a checkmark or checkmark group is read (0, 1 or 2) and its two further settings
+  int checkmarkSecond = 0;
+  int checkmarkThird = 0;
   bool operator==(const CNodeRow&) const = default;
 };
 
@@ -171,6 +176,11 @@ struct CDefinitionContent {
   std::vector<CRegistrationParameterRow> parameters;
   std::vector<CFormControlRow> controls;
   std::map<int64_t, QString> imageFormats;  // image key → format
+};
+
+// The schema step that lets definition nodes be instances of repeating fields and carry checkmark settings.
+struct CTemplateNodeLinkSchema {
+  static void CreateTables(CSqlProjectStore& store);
 };
 
 struct CDefinitionListRow {

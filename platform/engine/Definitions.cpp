@@ -8,6 +8,7 @@
 
 #include "DefinitionStore.h"
 #include "EngineDefinitionEdits.h"
+#include "EngineDefinitionInstances.h"
 #include "EngineDetection.h"
 #include "EngineResults.h"
 #include "EngineModel.h"
@@ -15,6 +16,7 @@
 #include "ImageImport.h"
 
 #include <QBuffer>
+#include <algorithm>
 #include <QImageReader>
 #include <QUuid>
 #include <functional>
@@ -164,7 +166,7 @@ protected:
 };
 
 template <class I>
-class CNodeImpl : public CDefinitionPart<I, CNodeRow>, public IPersistentObject {
+class CNodeImpl : public CDefinitionPart<I, CNodeRow>, public IPersistentObject, public ITemplateNodeLinks {
 public:
   using CDefinitionPart<I, CNodeRow>::CDefinitionPart;
   Qel::CPtr<IPersistentReference> GetReference() override;
@@ -184,17 +186,48 @@ public:
   Qel::CArray<uint16_t> GetRecognitionLanguages() const override { return LanguagesFromText(this->m_row.languages); }
   void SetRecognitionLanguages(const Qel::CArray<uint16_t>& languages) override;
   bool IsDeleted() const override { return this->Removed(); }
+  Qel::CPtr<ITemplateNode> GetLinkedNode() const override;
+  bool HasInstanceNumber() const override { return this->m_row.instanceIndex >= 0; }
+  int GetInstanceIndex() const override { return this->m_row.instanceIndex; }
+  Qel::CArray<Qel::CPtr<ITemplateNode>> GetBlockCollection() const override;
+  Qel::CPtr<IRecognitionParams> GetBlockKind() override { return nullptr; }
 };
 
 // A text field's marking sits in bits 8 to 15 of its flags (the low bits are sections' own).
 constexpr int kMarkingShift = 8;
 constexpr int kMarkingMask = 0xff << kMarkingShift;
 
-class CFieldNode : public CNodeImpl<ITemplateNode> {
+// A field is also how its blocks are read: the checkmark settings of a checkmark field or checkmark group live in
+// its row.
+class CFieldNode : public CNodeImpl<ITemplateNode>,
+                   public IRecognitionParams,
+                   public ICheckmarkSettings,
+                   public ICheckmarkGroupSettings {
 public:
   using CNodeImpl::CNodeImpl;
   int GetMarking() const { return (m_row.flags & kMarkingMask) >> kMarkingShift; }
   void SetMarking(int marking);
+  Qel::CPtr<IRecognitionParams> GetBlockKind() override {
+    return Qel::CPtr<IRecognitionParams>(static_cast<IRecognitionParams*>(this));
+  }
+  int GetRecognitionBlockType() const override { return BlockTypeOfNodeType(m_row.nodeType); }
+  Qel::CPtr<ICheckmarkSettings> GetCheckmarkSettings() override {
+    if (m_row.nodeType != TNT_Checkmark) return nullptr;
+    return Qel::CPtr<ICheckmarkSettings>(static_cast<ICheckmarkSettings*>(this));
+  }
+  Qel::CPtr<ICheckmarkGroupSettings> GetCheckmarkGroupSettings() override {
+    if (m_row.nodeType != TNT_CheckmarkGroup) return nullptr;
+    return Qel::CPtr<ICheckmarkGroupSettings>(static_cast<ICheckmarkGroupSettings*>(this));
+  }
+  int GetCheckmarkType() const override { return m_row.checkmarkType; }
+  void SetCheckmarkType(int type) override;
+  int GetSecondSetting() const override { return m_row.checkmarkSecond; }
+  void SetSecondSetting(int value) override { ChangeSetting(&CNodeRow::checkmarkSecond, value); }
+  int GetThirdSetting() const override { return m_row.checkmarkThird; }
+  void SetThirdSetting(int value) override { ChangeSetting(&CNodeRow::checkmarkThird, value); }
+
+private:
+  void ChangeSetting(int CNodeRow::*setting, int value);
 };
 
 class CSectionNode : public CNodeImpl<ISectionTemplate> {
@@ -368,7 +401,9 @@ public:
   void RemovePage(IPageTemplate* page) override;
 };
 
-class CTemplateBlocks : public CRowCollection<ITemplateBlock, ITemplateBlocks>, public ITemplateBlocksCreation {
+class CTemplateBlocks : public CRowCollection<ITemplateBlock, ITemplateBlocks>,
+                        public ITemplateBlocksCreation,
+                        public ITemplateBlocksInstances {
 public:
   using CRowCollection::CRowCollection;
   Qel::CPtr<IPageTemplate> GetPageTemplate() const override;
@@ -380,6 +415,7 @@ public:
                                        const Qel::CUnicodeString& name) override;
   void RemoveBlock(ITemplateBlock* block) override;
   Qel::CPtr<ITemplateBlock> CreateExclusion(const Qel::CArray<Qel::CRect>& region) override;
+  Qel::CPtr<ITemplateBlock> CreateInstance(ITemplateNode* field, const Qel::CArray<Qel::CRect>& region) override;
 
 private:
   // The node that holds fields created here: the field of the block the collection lies in, else the section.
@@ -761,6 +797,14 @@ void CDefinition::EnsureLoaded() {
   if (m_deleted) throw Qel::CError("ERR_EN_OBJECT_DELETED");
   CDefinitionContent content = m_context->Store().Definitions().LoadContent(m_named.id);
   for (const auto& r : content.nodes) m_nodes[r.id] = r;
+  // An instance repeats a field of the same kind under the same parent that is itself no instance.
+  for (const auto& [id, r] : m_nodes) {
+    if (!r.linkedNodeId) continue;
+    auto linked = m_nodes.find(r.linkedNodeId);
+    if (linked == m_nodes.end() || linked->second.linkedNodeId || linked->second.nodeType != r.nodeType ||
+        linked->second.parentId != r.parentId || r.nodeType == TNT_Section)
+      throw Qel::CError("ERR_EN_DEFINITION_DAMAGED", {GetName()});
+  }
   for (const auto& r : content.pages) m_pages[r.id] = r;
   for (const auto& r : content.blocks) m_blocks[r.id] = r;
   for (const auto& r : content.formItems) m_formItems[r.id] = r;
@@ -836,7 +880,8 @@ std::vector<int64_t> CDefinition::Members(const CCollectionKey& key) {
   const int64_t owner = key.owner;
   switch (key.kind) {
   case TCollection::Nodes:
-    return Ordered<CNodeRow>(m_nodes, [&](const CNodeRow& r) { return r.parentId == owner; });
+    // Instances are reached through the field they repeat, not among their parent's nodes.
+    return Ordered<CNodeRow>(m_nodes, [&](const CNodeRow& r) { return r.parentId == owner && !r.linkedNodeId; });
   case TCollection::Pages:
     return Ordered<CPageTemplateRow>(m_pages, [&](const CPageTemplateRow& r) { return r.sectionId == owner; });
   case TCollection::AllPages: {
@@ -1305,6 +1350,9 @@ void CTemplateNodes::DeleteNodes(const Qel::CArray<Qel::CPtr<ITemplateNode>>& no
   std::function<void(int64_t)> takeSubtree = [&](int64_t id) {
     nodesGone.insert(id);
     for (int64_t child : definition.Members({TCollection::Nodes, id})) takeSubtree(child);
+    // A repeated field goes with its instances.
+    for (const auto& [other, row] : rows)
+      if (row.linkedNodeId == id) takeSubtree(other);
   };
   for (int64_t id : listed) takeSubtree(id);
   for (const auto& [id, page] : definition.Pages())
@@ -1352,6 +1400,21 @@ void CTemplateNodes::DeleteNodes(const Qel::CArray<Qel::CPtr<ITemplateNode>>& no
         blocksGone.insert(id);
         more = true;
       }
+  }
+  // The instances that stay are numbered again from 0, in their order.
+  std::map<int64_t, std::vector<const CNodeRow*>> remaining;
+  for (const auto& [id, row] : rows)
+    if (row.linkedNodeId && !nodesGone.count(id) && !nodesGone.count(row.linkedNodeId))
+      remaining[row.linkedNodeId].push_back(&row);
+  for (auto& [master, instances] : remaining) {
+    std::sort(instances.begin(), instances.end(),
+              [](const CNodeRow* a, const CNodeRow* b) { return a->instanceIndex < b->instanceIndex; });
+    for (size_t i = 0; i < instances.size(); ++i) {
+      CNodeRow renumbered = *instances[i];
+      renumbered.instanceIndex = int(i);
+      renumbered.position = int(i);
+      change.Update(*instances[i], renumbered);
+    }
   }
   for (int64_t id : blocksGone) change.Delete(definition.Blocks().at(id));
   for (int64_t id : pagesGone) change.Delete(definition.Pages().at(id));
@@ -1434,6 +1497,48 @@ void CNodeImpl<I>::SetParent(ITemplateNode* parent) {
   change.Update(this->m_row, moved);
   // The collection it leaves closes its gap.
   CloseGap(change, definition.Nodes(), definition.Members({TCollection::Nodes, this->m_row.parentId}), moved.id);
+  // Instances lie where the field they repeat lies; an instance itself moves only with that field.
+  if (this->m_row.linkedNodeId) Qel::GenerateInternalError();
+  for (const auto& [id, row] : definition.Nodes())
+    if (row.linkedNodeId == this->m_row.id) {
+      CNodeRow instance = row;
+      instance.parentId = moved.parentId;
+      change.Update(row, instance);
+    }
+  definition.Change(change);
+}
+
+template <class I>
+Qel::CPtr<ITemplateNode> CNodeImpl<I>::GetLinkedNode() const {
+  if (this->Removed() || !this->m_row.linkedNodeId) return nullptr;
+  return Qel::CPtr<ITemplateNode>(this->m_definition->Node(this->m_row.linkedNodeId));
+}
+
+template <class I>
+Qel::CArray<Qel::CPtr<ITemplateNode>> CNodeImpl<I>::GetBlockCollection() const {
+  Qel::CArray<Qel::CPtr<ITemplateNode>> instances;
+  if (this->Removed()) return instances;
+  std::vector<const CNodeRow*> found;
+  for (const auto& [id, row] : this->m_definition->Nodes())
+    if (row.linkedNodeId == this->m_row.id) found.push_back(&row);
+  std::sort(found.begin(), found.end(),
+            [](const CNodeRow* a, const CNodeRow* b) { return a->instanceIndex < b->instanceIndex; });
+  for (const CNodeRow* row : found) instances.Add(Qel::CPtr<ITemplateNode>(this->m_definition->Node(row->id)));
+  return instances;
+}
+
+void CFieldNode::SetCheckmarkType(int type) {
+  if (type < 0 || type >= kCheckmarkTypeCount) Qel::GenerateInternalError();
+  ChangeSetting(&CNodeRow::checkmarkType, type);
+}
+
+void CFieldNode::ChangeSetting(int CNodeRow::*setting, int value) {
+  CDefinition& definition = Live();
+  if (m_row.nodeType != TNT_Checkmark && m_row.nodeType != TNT_CheckmarkGroup) Qel::GenerateInternalError();
+  CNodeRow row = m_row;
+  row.*setting = value;
+  CDefinitionChange change;
+  change.Update(m_row, row);
   definition.Change(change);
 }
 
@@ -1756,6 +1861,64 @@ Qel::CPtr<ITemplateBlock> CTemplateBlocks::CreateCopy(ITemplateBlock* source, co
   return Qel::CPtr<ITemplateBlock>(definition.Block(std::get<CRowChange<CBlockRow>>(change.rows.back()).after->id));
 }
 
+Qel::CPtr<ITemplateBlock> CTemplateBlocks::CreateInstance(ITemplateNode* field, const Qel::CArray<Qel::CRect>& region) {
+  CDefinition& definition = Live();
+  if (!field || field->IsDeleted() ||
+      field->GetDocumentTemplate().Get() != static_cast<IDocumentTemplate*>(&definition))
+    Qel::GenerateInternalError();
+  const auto& nodes = definition.Nodes();
+  const CNodeRow* master = &nodes.at(field->GetId());
+  if (master->linkedNodeId) master = &nodes.at(master->linkedNodeId);
+  // Sections, tables and the instances of fields inside an instance are not repeated here.
+  if (master->nodeType == TNT_Section || master->nodeType == TNT_Table || region.empty() ||
+      FieldOwner() != master->parentId)
+    Qel::GenerateInternalError();
+  std::vector<int64_t> instances;
+  for (const auto& [id, row] : nodes)
+    if (row.linkedNodeId == master->id) instances.push_back(id);
+  auto newInstance = [&](int index) {
+    CNodeRow node;
+    node.id = definition.NewKey();
+    node.definitionId = definition.GetId();
+    node.parentId = master->parentId;
+    node.nodeType = master->nodeType;
+    node.name = master->name;
+    node.position = index;
+    node.dataType = master->dataType;
+    node.languages = master->languages;
+    node.linkedNodeId = master->id;
+    node.instanceIndex = index;
+    node.checkmarkType = master->checkmarkType;
+    node.checkmarkSecond = master->checkmarkSecond;
+    node.checkmarkThird = master->checkmarkThird;
+    return node;
+  };
+  CDefinitionChange change;
+  int next = int(instances.size());
+  if (instances.empty()) {
+    // The blocks the field has are its first instance.
+    bool hasBlocks = false;
+    for (const auto& [id, block] : definition.Blocks())
+      if (block.nodeId == master->id) hasBlocks = true;
+    if (hasBlocks) {
+      const CNodeRow first = newInstance(0);
+      change.Insert(first);
+      for (const auto& [id, block] : definition.Blocks())
+        if (block.nodeId == master->id) {
+          CBlockRow moved = block;
+          moved.nodeId = first.id;
+          change.Update(block, moved);
+        }
+      next = 1;
+    }
+  }
+  const CNodeRow instance = newInstance(next);
+  change.Insert(instance);
+  change.Insert(NewBlockRow(BlockTypeOfNodeType(master->nodeType), instance.id, region));
+  definition.Change(change);
+  return Qel::CPtr<ITemplateBlock>(definition.Block(std::get<CRowChange<CBlockRow>>(change.rows.back()).after->id));
+}
+
 Qel::CPtr<ITemplateBlock> CTemplateBlocks::CreateExclusion(const Qel::CArray<Qel::CRect>& region) {
   CDefinition& definition = Live();
   if (m_key.kind == TCollection::ChildBlocks) Qel::GenerateInternalError();
@@ -1898,7 +2061,11 @@ void CTemplateBlock::MoveToGroup(ITemplateBlock* group) {
       if (at != owner) all = false;
     }
     const CNodeRow& field = definition.Nodes().at(m_row.nodeId);
-    if (all && field.parentId != owner && owner != m_row.nodeId) {
+    // Instances stay with the field they repeat, and a repeated field with its instances.
+    bool linked = field.linkedNodeId != 0;
+    for (const auto& [id, row] : definition.Nodes())
+      if (row.linkedNodeId == field.id) linked = true;
+    if (all && !linked && field.parentId != owner && owner != m_row.nodeId) {
       bool inside = false;
       for (int64_t at = owner; at; at = definition.Nodes().at(at).parentId)
         if (at == field.id) inside = true;
@@ -2226,6 +2393,24 @@ ITemplateBlocksCreation* BlockCreation(ITemplateBlocks* blocks) {
   auto* creation = dynamic_cast<ITemplateBlocksCreation*>(blocks);
   if (!creation) Qel::GenerateInternalError();
   return creation;
+}
+
+ITemplateNodeLinks* NodeLinks(ITemplateNode* node) {
+  auto* links = dynamic_cast<ITemplateNodeLinks*>(node);
+  if (!links) Qel::GenerateInternalError();
+  return links;
+}
+
+ITemplateBlocksInstances* BlockInstances(ITemplateBlocks* blocks) {
+  auto* instances = dynamic_cast<ITemplateBlocksInstances*>(blocks);
+  if (!instances) Qel::GenerateInternalError();
+  return instances;
+}
+
+Qel::CPtr<IRecognitionParams> GetRecognitionParams(ITemplateBlock* block) {
+  if (!block) Qel::GenerateInternalError();
+  const Qel::CPtr<ITemplateNode> field = block->GetField();
+  return field ? NodeLinks(field.Get())->GetBlockKind() : nullptr;
 }
 
 }  // namespace FormsController

@@ -35,7 +35,8 @@ struct CCopiedTable {
 };
 
 const CCopiedTable DefinitionTables[] = {
-    {CNodeRow::Table, TKey::Node, "parent_id", {}},
+    // An instance comes after the field it repeats (keys grow), so that field has its new key already.
+    {CNodeRow::Table, TKey::Node, "parent_id", {{"linked_node_id", TKey::Node}}},
     {CPageTemplateRow::Table, TKey::PageTemplate, nullptr, {{"section_id", TKey::Node}, {"image_id", TKey::Image}}},
     {CBlockRow::Table,
      TKey::Block,

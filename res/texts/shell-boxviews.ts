@@ -83,5 +83,77 @@
         <source>Drag the table line to its new place</source>
         <translation>Drag the table line to its new place</translation>
     </message>
+    <message id="MSG_SH_NEW_INSTANCE_PROMPT">
+        <source>Draw a new instance of the selected field inside its parent field</source>
+        <translation>Draw a new instance of the selected field inside its parent field</translation>
+    </message>
+    <message id="MSG_SH_CONTINUE_REGION_PROMPT">
+        <source>Draw a further part of the selected field's region</source>
+        <translation>Draw a further part of the selected field's region</translation>
+    </message>
+    <message id="MSG_SH_NEW_TEXT_COLUMN_LIST_ITEM">
+        <source>&lt;New text column&gt;</source>
+        <translation>&lt;New text column&gt;</translation>
+    </message>
+    <message id="MSG_SH_NEW_CHECKMARK_COLUMN_LIST_ITEM">
+        <source>&lt;New checkmark column&gt;</source>
+        <translation>&lt;New checkmark column&gt;</translation>
+    </message>
+    <message id="MSG_SH_NEW_BARCODE_COLUMN_LIST_ITEM">
+        <source>&lt;New barcode column&gt;</source>
+        <translation>&lt;New barcode column&gt;</translation>
+    </message>
+    <message id="MSG_SH_NEW_PICTURE_COLUMN_LIST_ITEM">
+        <source>&lt;New picture column&gt;</source>
+        <translation>&lt;New picture column&gt;</translation>
+    </message>
+    <message id="MSG_SH_NEW_FIELD_LIST_ITEM">
+        <source>&lt;New field&gt;</source>
+        <translation>&lt;New field&gt;</translation>
+    </message>
+    <message id="MSG_SH_TEXT_TYPE">
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+    <message id="MSG_SH_ADDRESS_TYPE">
+        <source>Address</source>
+        <translation>Address</translation>
+    </message>
+    <message id="MSG_SH_NAME_TYPE">
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message id="MSG_SH_SPECIAL_TYPE">
+        <source>Special</source>
+        <translation>Special</translation>
+    </message>
+    <message id="MSG_SH_CUSTOM_TYPE">
+        <source>Custom</source>
+        <translation>Custom</translation>
+    </message>
+    <message id="MSG_SH_SIMPLE_CURRENCY_TYPE">
+        <source>Currency</source>
+        <translation>Currency</translation>
+    </message>
+    <message id="MSG_SH_DATETIME_TYPE">
+        <source>Date and time</source>
+        <translation>Date and time</translation>
+    </message>
+    <message id="MSG_SH_NUMBER_TYPE">
+        <source>Number</source>
+        <translation>Number</translation>
+    </message>
+    <message id="MSG_SH_PICTURE_TYPE">
+        <source>Picture</source>
+        <translation>Picture</translation>
+    </message>
+    <message id="MSG_SH_BOOLEAN_TYPE">
+        <source>Yes or no</source>
+        <translation>Yes or no</translation>
+    </message>
+    <message id="MSG_SH_CHOICE_TYPE">
+        <source>Choice</source>
+        <translation>Choice</translation>
+    </message>
 </context>
 </TS>

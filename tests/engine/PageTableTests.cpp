@@ -288,6 +288,10 @@ TEST_F(PageTables, AFileMadeBeforeTablesWereKeptIsUpgradedAndKeepsItsRegions) {
     ASSERT_TRUE(db.open());
     QSqlQuery q(db);
     ASSERT_TRUE(q.exec("DROP TABLE qv_page_tables"));
+    // The steps after it are taken back too.
+    for (const char* column :
+         {"linked_node_id", "instance_index", "checkmark_type", "checkmark_second", "checkmark_third"})
+      ASSERT_TRUE(q.exec(QString("ALTER TABLE qv_template_nodes DROP COLUMN %1").arg(column)));
     ASSERT_TRUE(q.exec("UPDATE qv_meta SET value = '11' WHERE key = 'schema_version'"));
     db.close();
   }

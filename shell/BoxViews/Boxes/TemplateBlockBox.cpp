@@ -5,8 +5,10 @@
 #include "BoxViews/Operations/TemplateBoxesDragOperation.h"
 #include "BoxViews/Pages/BasePage.h"
 #include "BoxViews/Views/TemplateBoxView.h"
+#include "EngineDefinitionInstances.h"
 #include "QelMessage.h"
 
+#include <QFontDatabase>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -185,6 +187,31 @@ void CTemplateBlockBox::Draw(Wex::HDC dc) {
     painter->restore();
   }
   CBox::Draw(dc);
+  if (m_instanceNumber > 0) DrawInstanceNumber(dc);
+}
+
+void CTemplateBlockBox::DrawInstanceNumber(Wex::HDC dc) const {
+  Qel::CRect area;
+  GetViewRect(area, false);
+  area.DeflateRect(1, 1);
+  QPainter* painter = dc->GetPainter();
+  painter->save();
+  QFont font = QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont);
+  painter->setFont(font);
+  const QString text = QString::number(m_instanceNumber);
+  const QRect box(area.left, area.top, area.Width(), area.Height());
+  // On a coloured image a light backdrop keeps the number readable.
+  const CTemplateBoxView* view = View();
+  if (!view || !view->GetBWImageMode()) {
+    QRect measured = painter->fontMetrics().boundingRect(text);
+    measured.moveTopRight(box.topRight());
+    measured.setTop(measured.top() + 1);
+    measured.setRight(measured.right() - 1);
+    painter->fillRect(measured.intersected(box), QColor(255, 255, 255, 75));
+  }
+  painter->setPen(ToQColor(GetColor()));
+  painter->drawText(box, Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine, text);
+  painter->restore();
 }
 
 std::unique_ptr<CDragOperation> CTemplateBlockBox::CreateResizeOperation(int x, int y) {
@@ -205,11 +232,16 @@ void CTemplateBlockBox::SetCut(bool cut) {
 }
 
 void CTemplateBlockBox::UpdateInstanceNumber() {
-  // The engine's fields carry no instance numbers: none is shown.
-  if (m_instanceNumber != 0) {
-    m_instanceNumber = 0;
-    Invalidate();
+  // An instance of a repeating field shows its number from 1; a table never does.
+  int number = 0;
+  const Qel::CPtr<FormsController::ITemplateNode> field = m_blockType == TBT_Table ? nullptr : m_block->GetField();
+  if (field) {
+    FormsController::ITemplateNodeLinks* links = FormsController::NodeLinks(field.Get());
+    if (links->HasInstanceNumber() && links->GetLinkedNode()) number = links->GetInstanceIndex() + 1;
   }
+  if (number == m_instanceNumber) return;
+  m_instanceNumber = number;
+  Invalidate();
 }
 
 Qel::CUnicodeString CTemplateBlockBox::GetPositionText() const {

@@ -62,6 +62,7 @@ protected:
 private:
   void CreateChildBoxes();
   void UpdateToolBars() const;
+  void DrawInstanceNumber(Wex::HDC dc) const;
 
   Qel::CPtr<FormsController::ITemplateBlock> m_block;
   int m_blockType;

@@ -1,8 +1,10 @@
 #include "BoxViews/Operations/TemplateBoxesDragOperation.h"
 
 #include "BoxViews/Boxes/TemplateBlockBox.h"
+#include "BoxViews/Operations/TemplateInstanceOperations.h"
 #include "BoxViews/Pages/TemplatePage.h"
 #include "BoxViews/Views/TemplateBoxView.h"
+#include "BoxViews/Views/TemplateBoxViewPopups.h"
 #include "QelMessage.h"
 #include "Tools/SelectionUndo.h"
 #include "WexApp.h"
@@ -40,10 +42,11 @@ CTemplateBlockBox* AsBlockBox(CBox* box) {
 
 // Whether the block lies inside the region with every other block of its field (on the same page template).
 bool FitsInsideRegion(ITemplateBlock* block, const Qel::CArray<Qel::CRect>& region) {
-  const Qel::CPtr<ITemplateNode> field = block->GetField();
+  // A repeated field goes with all its instances.
+  const Qel::CPtr<ITemplateNode> field = LinkedOrSelf(block->GetField());
   if (!field) Qel::GenerateInternalError();
   if (!RegionContains(region, block->GetRegion())) return false;
-  for (const auto& other : field->GetBlocks()) {
+  for (const auto& other : ListFieldBlocks(field.Get())) {
     if (other.Get() == block) continue;
     if (other->GetPageTemplate() != block->GetPageTemplate() || !RegionContains(region, other->GetRegion()))
       return false;
@@ -239,8 +242,12 @@ void CTemplateGroupBoxResizeOperation::Commit() {
   m_group->SetRegion(outline);
   const Qel::CArray<Qel::CRect> region = group->GetRegion();
   const Qel::CPtr<ITemplateBlock> parent = group->GetParentBlock();
+  const Qel::CPtr<ITemplateNode> parentField = parent ? parent->GetField() : nullptr;
   for (const auto& member : old)
-    if (!RegionContains(region, member->GetRegion())) BlockMoves(member.Get())->MoveToGroup(parent.Get());
+    if (!RegionContains(region, member->GetRegion())) {
+      BlockMoves(member.Get())->MoveToGroup(parent.Get());
+      TakeGroupCheckmarkSettings(member.Get(), group->GetField().Get(), parentField.Get());
+    }
   for (const auto& member : joining)
     if (member->GetParentBlock() != group) BlockMoves(member.Get())->MoveToGroup(group.Get());
   step.CommitKeepSelection(false);
@@ -321,12 +328,32 @@ Qel::CArray<Qel::CRect> CCreateTemplateBlockOperation::DraggedRegion() const {
 void CCreateTemplateBlockOperation::Commit() {
   const Qel::CArray<Qel::CRect> region = DraggedRegion();
   if (region.empty()) return;
-  // Regions for existing fields are offered in a popup list, which the region tool brings.
-  if (m_blockType == -1) return;
+  if (m_blockType == -1) {
+    ChooseFieldForRegion(region);
+    return;
+  }
   CSelectionUndoStep step(m_view->GetUndoStack().Get(), m_view->GetSafeHwnd()->window(),
                           CSelectionUndoEvent::CSelection());
   const Qel::CPtr<ITemplateBlock> block = CreateBlock(region);
   step.Commit(Qel::CPtr<Qel::IObject>(block.Get()).Get(), true);
+}
+
+void CCreateTemplateBlockOperation::ChooseFieldForRegion(const Qel::CArray<Qel::CRect>& region) {
+  auto* page = dynamic_cast<CTemplatePage*>(m_view->GetCurrentPage());
+  if (!page || !page->GetPageTemplate()) Qel::GenerateInternalError();
+  const Qel::CPtr<IPageTemplate> pageTemplate = page->GetPageTemplate();
+  Qel::CArray<Qel::CPtr<ITemplateNode>> candidates;
+  CollectFieldsWithoutRegion(pageTemplate.Get(), region, pageTemplate->GetSection()->GetFields().Get(), candidates);
+  if (candidates.IsEmpty()) return;
+  CSetTemplateNodeRegionList list;
+  if (!list.ShowForFields(m_templateView, candidates, -1, region)) return;
+  // The list opens beside the drawn rectangle's end, not over it.
+  Qel::CRect band(m_start.x, m_start.y, m_current.x, m_current.y);
+  band.NormalizeRect();
+  const Qel::CPoint corner = m_view->ContentToClient(band.BottomRight());
+  const QPoint global = m_view->GetSafeHwnd()->mapToGlobal(QPoint(corner.x, corner.y));
+  list.GetSafeHwnd()->move(global);
+  list.RunModal(true);
 }
 
 Qel::CPtr<ITemplateBlock> CCreateTemplateBlockOperation::CreateBlock(const Qel::CArray<Qel::CRect>& region) {
@@ -337,7 +364,8 @@ Qel::CPtr<ITemplateBlock> CCreateTemplateBlockOperation::CreateBlock(const Qel::
   // Anchor-like blocks always lie on the page; a field drawn inside a group belongs to it.
   if (!IsAnchorLikeBlockType(m_blockType))
     if (CTemplateBlockBox* group = FindEnclosingGroupBox(page, region, m_blockType == TBT_Checkmark))
-      if (group->GetBlock()->GetField()) target = group->GetBlock()->GetChildBlocks();
+      if (const Qel::CPtr<ITemplateNode> field = group->GetBlock()->GetField(); field && !HasLinkedNode(field.Get()))
+        target = group->GetBlock()->GetChildBlocks();
   if (!target) Qel::GenerateInternalError();
   Wex::CWaitCursor wait(Qel::CMessage("MSG_SH_AUTODETECT_FIELD_NAME"));
   Qel::CPtr<ITemplateBlock> block = IsUnboundBlockType(m_blockType) && m_blockType != TBT_Picture

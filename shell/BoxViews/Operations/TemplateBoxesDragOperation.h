@@ -77,6 +77,8 @@ public:
 protected:
   // The dragged rectangle in image pixels of the current page; empty when it is a mere click.
   Qel::CArray<Qel::CRect> DraggedRegion() const;
+  // Offers the fields without a block that may take the region, and gives it to the one chosen.
+  void ChooseFieldForRegion(const Qel::CArray<Qel::CRect>& region);
   CTemplateBoxView* m_templateView;
   int m_blockType;
   Qel::CRect m_pageRect;

@@ -4,6 +4,7 @@
 #include "BoxViews/Operations/BoxesDragOperation.h"
 #include "BoxViews/Operations/TemplateBoxesDragOperation.h"
 #include "BoxViews/Operations/TemplateDetectOperations.h"
+#include "BoxViews/Operations/TemplateInstanceOperations.h"
 #include "BoxViews/Operations/TemplateTextOperations.h"
 #include "BoxViews/Pages/TemplatePage.h"
 #include "BoxViews/Views/TemplateBoxView.h"
@@ -80,7 +81,9 @@ std::unique_ptr<CDragOperation> CTemplateBoxCreateTool::CreateDragOperation(cons
       return std::make_unique<CDetectTemplateCheckmarkGroupOperation>(m_view, point);
     return std::make_unique<CDetectTemplateBlockDragOperation>(m_view, point, m_blockType);
   }
-  if (m_blockType == TBT_Group || m_blockType == TBT_CheckmarkGroup)
+  if (m_blockType == TBT_CheckmarkGroup)
+    return std::make_unique<CCreateRadiogroupBlockOperation>(m_templateView, point);
+  if (m_blockType == TBT_Group)
     return std::make_unique<CCreateTemplateGroupBlockOperation>(m_templateView, point, m_blockType);
   return std::make_unique<CCreateTemplateBlockOperation>(m_templateView, point, m_blockType);
 }
@@ -106,6 +109,8 @@ void AddTemplateCreateTools(CTemplateBoxView* view) {
   view->AddTool(std::make_unique<CTemplateBoxAutodetectTool>(view));
   view->AddTool(std::make_unique<CCopyImageTextTool>(view));
   view->AddTool(std::make_unique<CSuggestTemplateBoxNameTool>(view));
+  view->AddTool(std::make_unique<CContinueBlockRegionTool>(view));
+  view->AddTool(std::make_unique<CCreateNewInstanceTool>(view));
 }
 
 CTemplateBoxAutodetectTool::CTemplateBoxAutodetectTool(CTemplateBoxView* view)

@@ -2,8 +2,10 @@
 
 #include "BoxViews/Boxes/TemplateBlockBox.h"
 #include "BoxViews/Operations/TemplateBoxesDragOperation.h"
+#include "BoxViews/Operations/TemplateInstanceOperations.h"
 #include "BoxViews/Pages/TemplatePage.h"
 #include "BoxViews/Tools/TemplateTools.h"
+#include "BoxViews/Views/TemplateBoxViewPanes.h"
 #include "Frame/PersistentObjectDataSource.h"
 #include "QelMessage.h"
 #include "Tools/GDIStorage.h"
@@ -69,7 +71,15 @@ int GetNodeBlockType(ITemplateNode* node) {
   return BlockTypeOfNodeType(node->GetNodeType());
 }
 
-int CountNodeBlocks(ITemplateNode* field) { return field ? int(field->GetBlocks().size()) : 0; }
+int CountNodeBlocks(ITemplateNode* field) {
+  if (!field) return 0;
+  // A repeated field's blocks are those of its instances.
+  const Qel::CArray<Qel::CPtr<ITemplateNode>> instances = NodeLinks(field)->GetBlockCollection();
+  if (instances.IsEmpty()) return int(field->GetBlocks().size());
+  int count = 0;
+  for (const auto& instance : instances) count += CountNodeBlocks(instance.Get());
+  return count;
+}
 
 int FindIndexInParentCollection(IPageTemplate* page) {
   const Qel::CPtr<ISectionTemplate> section = page ? page->GetSection() : nullptr;
@@ -79,7 +89,9 @@ int FindIndexInParentCollection(IPageTemplate* page) {
   return -1;
 }
 
-bool TemplateNodeNeedsNoRegion(ITemplateNode* field) { return !field->GetBlocks().empty(); }
+bool TemplateNodeNeedsNoRegion(ITemplateNode* field) {
+  return !NodeLinks(field)->GetBlockCollection().IsEmpty() || !field->GetBlocks().empty();
+}
 
 // ---- drop target
 
@@ -356,7 +368,7 @@ void CTemplateBoxView::SelectBoxAt(int x, int y, bool toggle) { CBoxView::Select
 void CTemplateBoxView::SelectTemplateNodeBoxes(ITemplateNode* field, bool deselectFirst) {
   if (!field) Qel::GenerateInternalError();
   if (deselectFirst) DeselectAll();
-  for (const auto& block : field->GetBlocks())
+  for (const auto& block : ListFieldBlocks(field))
     if (CBox* box = FindBoxByObject(Qel::CPtr<Qel::IObject>(block.Get()))) box->SetSelected(true);
   ScrollToSelection();
 }
@@ -530,11 +542,11 @@ namespace {
 // the moved block counted at its new place.
 bool FieldBlocksFitInGroup(ITemplateBlock* block, ITemplateBlock* group, const Qel::CArray<Qel::CRect>& region,
                            IPageTemplate* target) {
-  const Qel::CPtr<ITemplateNode> field = block->GetField();
+  const Qel::CPtr<ITemplateNode> field = LinkedOrSelf(block->GetField());
   const Qel::CPtr<ITemplateNode> groupField = group->GetField();
-  if (!field || !groupField) Qel::GenerateInternalError();
+  if (!field || !groupField || HasLinkedNode(groupField.Get())) Qel::GenerateInternalError();
   const auto groupBlocks = groupField->GetBlocks();
-  for (const auto& own : field->GetBlocks()) {
+  for (const auto& own : ListFieldBlocks(field.Get())) {
     const bool moved = own.Get() == block;
     IPageTemplate* page = moved ? target : own->GetPageTemplate().Get();
     const Qel::CArray<Qel::CRect> ownRegion = moved ? region : own->GetRegion();
@@ -544,13 +556,6 @@ bool FieldBlocksFitInGroup(ITemplateBlock* block, ITemplateBlock* group, const Q
     if (!held) return false;
   }
   return true;
-}
-
-// A block leaves its container freely unless the container's field holds its blocks fixed; the engine's fields
-// have neither fixed columns nor linked instances, so only a container with a field counts.
-bool MayLeaveParentBlock(ITemplateBlock* block) {
-  const Qel::CPtr<ITemplateBlock> parent = block->GetParentBlock();
-  return !parent || parent->GetField();
 }
 
 }  // namespace
@@ -579,6 +584,15 @@ bool CTemplateBoxView::CanMoveBlocks(const std::vector<CBox*>& boxes, int cx, in
     const Qel::CPtr<ITemplateBlock> group = FindEnclosingGroup(target, region, block->GetBlockType());
     const Qel::CPtr<ITemplateBlock> container = block->GetParentBlock();
     const Qel::CPtr<ITemplateNode> containerField = container ? container->GetField() : nullptr;
+    // A container whose field keeps fixed columns takes no block from elsewhere.
+    const Qel::CPtr<ITemplateNode> groupField = group ? group->GetField() : nullptr;
+    Qel::CPtr<ITemplateBlock> destination;
+    if (groupField && (groupField == containerField ||
+                       (!HasLinkedNode(groupField.Get()) &&
+                        (!block->GetField() ||
+                         FieldBlocksFitInGroup(block.Get(), group.Get(), region, target->GetPageTemplate().Get())))))
+      destination = group;
+    if (destination != container && destination && NodeHasFixedColumns(groupField.Get())) return false;
     if (!MayLeaveParentBlock(block.Get())) {
       const bool pageLevel = !container && from == to;
       const bool sameGroup = group && group->GetField() && group->GetField() == containerField;
@@ -623,7 +637,7 @@ void CTemplateBoxView::MoveBlocks(const Qel::CArray<Qel::CPtr<ITemplateBlock>>& 
     const Qel::CPtr<ITemplateBlock> container = block->GetParentBlock();
     const Qel::CPtr<ITemplateNode> containerField = container ? container->GetField() : nullptr;
     Qel::CPtr<ITemplateBlock> destination;
-    if (group && canLeave && groupField &&
+    if (group && canLeave && groupField && !HasLinkedNode(groupField.Get()) &&
         (!block->GetField() || FieldBlocksFitInGroup(block.Get(), group.Get(), region, targetTemplate.Get())))
       destination = group;
     else if (group && groupField && groupField == containerField)
@@ -632,7 +646,11 @@ void CTemplateBoxView::MoveBlocks(const Qel::CArray<Qel::CPtr<ITemplateBlock>>& 
     block->MoveBy(dx, dy);
     if (container && !canLeave && RegionContains(container->GetRegion(), region)) continue;
     const Qel::CPtr<ITemplateBlock> now = block->GetParentBlock();
-    if (destination.Get() != now.Get()) BlockMoves(block.Get())->MoveToGroup(destination.Get());
+    if (destination.Get() != now.Get()) {
+      const Qel::CPtr<ITemplateNode> left = now ? now->GetField() : nullptr;
+      BlockMoves(block.Get())->MoveToGroup(destination.Get());
+      TakeGroupCheckmarkSettings(block.Get(), left.Get(), groupField && destination ? groupField.Get() : nullptr);
+    }
   }
 }
 
@@ -1124,6 +1142,11 @@ bool CTemplateBoxView::OnCmdMsg(Wex::UINT id, int code, Wex::CCmdUI* ui) {
     return update;
   case ID_PANE_SIZE:
     if (update) ui->SetText(GetSizePaneText());
+    return update;
+  case ID_PANE_DATA_TYPE:
+    if (update)
+      ui->SetText(selected == 1 ? GetBlockDataTypeText(BlockBoxOf(GetSelectedBox(0))->GetBlock().Get())
+                                : Qel::CUnicodeString());
     return update;
   case ID_PANE_PROMPT:
     if (update) ui->SetText(GetCurrentTool() ? GetCurrentTool()->GetPrompt() : Qel::CUnicodeString());
