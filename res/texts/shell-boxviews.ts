@@ -83,5 +83,75 @@
         <source>Drag the table line to its new place</source>
         <translation>Drag the table line to its new place</translation>
     </message>
+    <message id="MSG_SH_FIELD_PANE_TEXT">
+        <source>%1 (%2)</source>
+        <extracomment>%1: the title of the page; %2: the name of its page template</extracomment>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message id="MSG_SH_PAGE_TEMPLATE_NAME">
+        <source>%1, page %2</source>
+        <extracomment>%1: the name of a section of a document definition; %2: the number of the page in it, from 1</extracomment>
+        <translation>%1, page %2</translation>
+    </message>
+    <message id="MSG_SH_NONE_TYPE">
+        <source>no type</source>
+        <extracomment>data type of a field</extracomment>
+        <translation>no type</translation>
+    </message>
+    <message id="MSG_SH_TEXT_TYPE">
+        <source>text</source>
+        <extracomment>data type of a field</extracomment>
+        <translation>text</translation>
+    </message>
+    <message id="MSG_SH_ADDRESS_TYPE">
+        <source>address</source>
+        <extracomment>data type of a field</extracomment>
+        <translation>address</translation>
+    </message>
+    <message id="MSG_SH_NAME_TYPE">
+        <source>name</source>
+        <extracomment>data type of a field</extracomment>
+        <translation>name</translation>
+    </message>
+    <message id="MSG_SH_SPECIAL_TYPE">
+        <source>special</source>
+        <extracomment>data type of a field</extracomment>
+        <translation>special</translation>
+    </message>
+    <message id="MSG_SH_CUSTOM_TYPE">
+        <source>custom</source>
+        <extracomment>data type of a field</extracomment>
+        <translation>custom</translation>
+    </message>
+    <message id="MSG_SH_SIMPLE_CURRENCY_TYPE">
+        <source>currency</source>
+        <extracomment>data type of a field</extracomment>
+        <translation>currency</translation>
+    </message>
+    <message id="MSG_SH_DATETIME_TYPE">
+        <source>date</source>
+        <extracomment>data type of a field</extracomment>
+        <translation>date</translation>
+    </message>
+    <message id="MSG_SH_NUMBER_TYPE">
+        <source>number</source>
+        <extracomment>data type of a field</extracomment>
+        <translation>number</translation>
+    </message>
+    <message id="MSG_SH_PICTURE_TYPE">
+        <source>picture</source>
+        <extracomment>data type of a field</extracomment>
+        <translation>picture</translation>
+    </message>
+    <message id="MSG_SH_BOOLEAN_TYPE">
+        <source>check mark</source>
+        <extracomment>data type of a field</extracomment>
+        <translation>check mark</translation>
+    </message>
+    <message id="MSG_SH_CHOICE_TYPE">
+        <source>choice</source>
+        <extracomment>data type of a field</extracomment>
+        <translation>choice</translation>
+    </message>
 </context>
 </TS>
