@@ -7,6 +7,7 @@
 #include "BlockRereading.h"
 #include "BoxViews/BoxViewSettings.h"
 #include "BoxViews/Boxes/PageBlockBox.h"
+#include "BoxViews/Boxes/PageTableBox.h"
 #include "BoxViews/Operations/BoxesDragOperation.h"
 #include "BoxViews/Operations/DocumentBoxesDragOperation.h"
 #include "BoxViews/Pages/DocumentPage.h"
@@ -17,11 +18,13 @@
 #include "BoxViewTestSupport.h"
 #include "DocumentEditor/DocumentEditorSettings.h"
 #include "Tools/ModifierKeys.h"
+#include "WexMenu.h"
 #include "WexStatusBar.h"
 #include "TestSupport.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QTimer>
 #include <QTreeWidget>
@@ -964,6 +967,55 @@ TEST_F(DocumentBoxViewTest, TheFrameShowsTheToolsButTheTableLineAndColumnTools) 
   EXPECT_TRUE(bar.GetButtonAction(bar.CommandToIndex(40027))->isEnabled());
   frame->GetDocumentView()->SetPageCollection(nullptr);
   frame.reset();
+}
+
+TEST_F(DocumentBoxViewMoreFieldsTest, ContextMenusFollowTheSelectionAndACellsMenuSelectsItsColumn) {
+  // The table gets a matched row, and so a cell.
+  BlockOn(0, tableField)->SetRegion({kTable});
+  auto* engineTable = dynamic_cast<ITableBlock*>(BlockOn(0, tableField).Get());
+  engineTable->AddHorizontalSplitter(kTable.top + 35);
+  engineTable->MatchRowAt(CPoint(kTable.left + 20, kTable.top + 10));
+  ASSERT_EQ(BlockOn(0, tableField)->GetChildBlocks()->GetCount(), 1);
+  auto* table = dynamic_cast<CPageTableBox*>(BoxOn(0, tableField));
+  ASSERT_TRUE(table);
+
+  std::vector<std::vector<Wex::UINT>> menus;
+  Wex::UINT answer = 0;
+  const Wex::TPopupMenuDriver previous = Wex::SetPopupMenuDriver([&](QMenu* menu) -> QAction* {
+    std::vector<Wex::UINT> commands;
+    QAction* chosen = nullptr;
+    for (QAction* action : menu->actions())
+      if (const Wex::UINT command = Wex::GetActionCommand(action)) {
+        commands.push_back(command);
+        if (command == answer) chosen = action;
+      }
+    menus.push_back(commands);
+    return chosen;
+  });
+  const auto rightClick = [&](const CPoint& image) {
+    const CPoint client = documentView->ContentToClient(Shown(0)->ImageToView(image));
+    const QPoint screen = documentView->GetSafeHwnd()->mapToGlobal(client.Q());
+    documentView->ShowContextMenu(screen.x(), screen.y());
+  };
+  const CPoint inCell(kTable.left + 40, kTable.top + 15);
+  // Nothing selected: the view's own menu, also over a cell.
+  rightClick(inCell);
+  ASSERT_EQ(menus.size(), 1u);
+  EXPECT_EQ(menus[0].front(), 40048u);
+  // A box selected: the box menu over a block, the cell menu over a cell, whose choice selects the column.
+  documentView->SelectOnly(BoxOn(0, alphaField));
+  rightClick(CPoint(300, 160));
+  ASSERT_EQ(menus.size(), 2u);
+  EXPECT_EQ(menus[1].front(), 57632u);
+  answer = CDocumentBoxView::ID_SELECT_COLUMN;
+  rightClick(inCell);
+  ASSERT_EQ(menus.size(), 3u);
+  EXPECT_EQ(menus[2], (std::vector<Wex::UINT>{40937, 40938, 57632}));
+  Wex::SetPopupMenuDriver(previous);
+  table = dynamic_cast<CPageTableBox*>(BoxOn(0, tableField));
+  EXPECT_TRUE(table->IsSelected());
+  EXPECT_EQ(documentView->GetSelectedCount(), 1) << "the table alone, without Ctrl";
+  EXPECT_EQ(table->GetSelectedColumns(), std::set<int>({0}));
 }
 
 }  // namespace
