@@ -598,6 +598,9 @@ void CDC::PrepareMode() {
   case R2_NOT:
     m_painter->setCompositionMode(QPainter::RasterOp_NotDestination);
     break;
+  case R2_MASKPEN:
+    m_painter->setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+    break;
   default:
     m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
     break;
@@ -809,6 +812,14 @@ bool CDC::Ellipse(int left, int top, int right, int bottom) {
   PreparePen();
   PrepareBrush();
   m_painter->drawEllipse(QRect(left, top, right - left - 1, bottom - top - 1));
+  return true;
+}
+
+bool CDC::RoundRect(int left, int top, int right, int bottom, int width, int height) {
+  if (!m_painter) return false;
+  PreparePen();
+  PrepareBrush();
+  m_painter->drawRoundedRect(QRect(left, top, right - left - 1, bottom - top - 1), width / 2.0, height / 2.0);
   return true;
 }
 

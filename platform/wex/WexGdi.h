@@ -251,6 +251,8 @@ public:
   bool Rectangle(int left, int top, int right, int bottom);
   bool Rectangle(const Qel::CRect& r) { return Rectangle(r.left, r.top, r.right, r.bottom); }
   bool Ellipse(int left, int top, int right, int bottom);
+  // Corners rounded by ellipses of width by height.
+  bool RoundRect(int left, int top, int right, int bottom, int width, int height);
   Qel::CPoint MoveTo(int x, int y);
   // Draws up to, not including, the end point.
   bool LineTo(int x, int y);

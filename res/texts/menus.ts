@@ -656,5 +656,20 @@
         <extracomment>main menu item</extracomment>
         <translation>&amp;Install Updates from Project...</translation>
     </message>
+    <message id="MNU_DOCUMENT_VIEW_POPUP">
+        <source>Page</source>
+        <extracomment>context menu of the document page view</extracomment>
+        <translation>Page</translation>
+    </message>
+    <message id="MNU_SELECT_COLUMN">
+        <source>Select &amp;Column</source>
+        <extracomment>menu item</extracomment>
+        <translation>Select &amp;Column</translation>
+    </message>
+    <message id="MNU_SELECT_ROW">
+        <source>Select &amp;Row</source>
+        <extracomment>menu item</extracomment>
+        <translation>Select &amp;Row</translation>
+    </message>
 </context>
 </TS>

@@ -715,5 +715,57 @@ Thumbnails</translation>
         <extracomment>status bar prompt</extracomment>
         <translation>Takes the document definitions and batch types of another project into this one.</translation>
     </message>
+    <message id="PROMPT_40025">
+        <source>Selects regions on the page.
+Select</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Selects regions on the page.
+Select</translation>
+    </message>
+    <message id="PROMPT_40027">
+        <source>Draws a region for a field that has none on the page.
+Draw Region</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Draws a region for a field that has none on the page.
+Draw Region</translation>
+    </message>
+    <message id="PROMPT_40500">
+        <source>Matches a column of a table to a field.
+Match Column</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Matches a column of a table to a field.
+Match Column</translation>
+    </message>
+    <message id="PROMPT_40022">
+        <source>Adds a line to a table.
+Add Table Line</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Adds a line to a table.
+Add Table Line</translation>
+    </message>
+    <message id="PROMPT_40044">
+        <source>Deletes a line of a table.
+Delete Table Line</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Deletes a line of a table.
+Delete Table Line</translation>
+    </message>
+    <message id="PROMPT_40545">
+        <source>Zooms in where you click, out with Alt; drag a rectangle to zoom to it.
+Zoom</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Zooms in where you click, out with Alt; drag a rectangle to zoom to it.
+Zoom</translation>
+    </message>
+    <message id="PROMPT_40937">
+        <source>Selects the column of the cell.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Selects the column of the cell.</translation>
+    </message>
+    <message id="PROMPT_40938">
+        <source>Selects the row of the cell.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Selects the row of the cell.</translation>
+    </message>
 </context>
 </TS>

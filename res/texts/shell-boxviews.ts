@@ -155,5 +155,20 @@
         <source>Choice</source>
         <translation>Choice</translation>
     </message>
+    <message id="MSG_SH_FIELD_PANE_TEXT">
+        <source>%1 (%2)</source>
+        <extracomment>%1: the title of the page; %2: the name of its page template</extracomment>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message id="MSG_SH_PAGE_TEMPLATE_NAME">
+        <source>%1, page %2</source>
+        <extracomment>%1: the name of a section of a document definition; %2: the number of the page in it, from 1</extracomment>
+        <translation>%1, page %2</translation>
+    </message>
+    <message id="MSG_SH_NONE_TYPE">
+        <source>no type</source>
+        <extracomment>data type of a field</extracomment>
+        <translation>no type</translation>
+    </message>
 </context>
 </TS>

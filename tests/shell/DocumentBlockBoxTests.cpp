@@ -7,6 +7,7 @@
 #include "BlockRereading.h"
 #include "BoxViews/BoxViewSettings.h"
 #include "BoxViews/Boxes/PageBlockBox.h"
+#include "BoxViews/Boxes/PageTableBox.h"
 #include "BoxViews/Operations/BoxesDragOperation.h"
 #include "BoxViews/Operations/DocumentBoxesDragOperation.h"
 #include "BoxViews/Pages/DocumentPage.h"
@@ -15,9 +16,18 @@
 #include "EngineResults.h"
 #include "ImageServices.h"
 #include "BoxViewTestSupport.h"
+#include "DocumentEditor/DocumentEditorSettings.h"
+#include "Tools/ModifierKeys.h"
+#include "WexMenu.h"
+#include "WexStatusBar.h"
 #include "TestSupport.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
+#include <QTimer>
+#include <QTreeWidget>
 
 namespace {
 
@@ -81,6 +91,7 @@ protected:
     bravoField = blocks->CreateField(TNT_Text, {kBravo}, "Bravo")->GetTemplateNode();
     Qel::CPtr<ITemplateBlock> group = blocks->CreateField(TNT_Group, {kGroup}, "Group");
     charlieField = group->GetChildBlocks()->CreateField(TNT_Text, {kCharlie}, "Charlie")->GetTemplateNode();
+    AddFields(blocks.Get());
 
     Qel::CArray<Qel::CPtr<IPage>> pages;
     project.batch->AddImageFiles({SaveImage(project.folder, "page.png", true)}, &pages, nullptr, nullptr, 0);
@@ -110,6 +121,8 @@ protected:
     view.reset();
   }
 
+  // More blocks of the page template, made before the pages are placed on it.
+  virtual void AddFields(ITemplateBlocks*) {}
   CPageBlockBox* BoxOf(const Qel::CPtr<ITemplateNode>& field) const {
     return dynamic_cast<CPageBlockBox*>(view->FindBoxByObject(Qel::CPtr<Qel::IObject>(BlockOf(field).Get())));
   }
@@ -486,6 +499,523 @@ TEST_F(DocumentBoxViewTest, ADrawnRegionIsOfferedToTheFieldsWithoutOneAndTheChos
   ASSERT_TRUE(BlockOn(0, bravoField)->HasRegion());
   EXPECT_EQ(BlockOn(0, bravoField)->GetRegion().front(), kCharlie);
   EXPECT_FALSE(BlockOn(1, bravoField)->HasRegion());
+}
+
+// ---- the field popup, tools, panes and frame of the document view
+
+// Counts the requests to read blocks again, reading them with the real recogniser.
+class CCountingReader : public IBlockReader {
+public:
+  void ReadBlocks(IPage* page, const std::vector<Qel::CPtr<IBlock>>& blocks) override {
+    ++requests;
+    real.ReadBlocks(page, blocks);
+  }
+  Recognition::CBlockRereader real;
+  int requests = 0;
+};
+
+CRect ViewRectOf(const CBox* box) {
+  CRect rect;
+  box->GetViewRect(rect, false);
+  return rect;
+}
+
+// What the field popup showed, and whether one showed at all.
+struct CPopupAnswer {
+  bool shown = false;
+  std::vector<QString> entries;
+};
+
+void PostKey(QWidget* target, int key) {
+  QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
+  QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier));
+}
+
+// Answers the next popup list as a person would once its loop runs: notes its entries and chooses the one with
+// the text, or dismisses it with Esc when there is none.
+std::shared_ptr<CPopupAnswer> AnswerPopup(const QString& choice) {
+  auto answer = std::make_shared<CPopupAnswer>();
+  QTimer::singleShot(0, [answer, choice] {
+    QTreeWidget* tree = nullptr;
+    for (QWidget* widget : QApplication::allWidgets())
+      if (auto* candidate = qobject_cast<QTreeWidget*>(widget); candidate && candidate->isVisible()) tree = candidate;
+    if (!tree) return;
+    answer->shown = true;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) answer->entries.push_back(tree->topLevelItem(i)->text(0));
+    const QList<QTreeWidgetItem*> found = tree->findItems(choice, Qt::MatchExactly);
+    if (found.isEmpty()) {
+      PostKey(tree, Qt::Key_Escape);
+      return;
+    }
+    tree->setCurrentItem(found[0]);
+    PostKey(tree, Qt::Key_Return);
+  });
+  return answer;
+}
+
+// A drag of the operation from one image point of a page to another, released there.
+void DragOnPage(CDragOperation& operation, CPage* page, const CPoint& from, const CPoint& to) {
+  ASSERT_EQ(operation.GetStartPoint(), page->ImageToView(from));
+  ASSERT_TRUE(operation.CanBegin());
+  operation.OnBeginDrag();
+  operation.MoveTo(page->ImageToView(to));
+  operation.Commit();
+  // A popup that was never shown leaves its answer waiting: it finds none now.
+  QCoreApplication::processEvents();
+}
+
+TEST_F(DocumentBoxViewTest, PagesOfObjectsAreShownAtIdleAndAViewWithoutPagesOffersNothing) {
+  documentView->ShowObjectPage(Qel::CPtr<Qel::IObject>(BlockOn(1, bravoField).Get()));
+  EXPECT_EQ(documentView->GetCurrentPage(), Shown(0)) << "not before the idle update";
+  documentView->OnIdleUpdate();
+  EXPECT_EQ(documentView->GetCurrentPage(), Shown(1));
+
+  // Removing the current last page shows the first; removing every page leaves none current.
+  documentView->ShowPage(Shown(2), true);
+  document->DeletePages({document->GetPages()->GetAt(2)});
+  EXPECT_EQ(documentView->GetCurrentPage(), Shown(0));
+  document->DeletePages({document->GetPages()->GetAt(0), document->GetPages()->GetAt(1)});
+  EXPECT_EQ(documentView->GetPageCount(), 0);
+  EXPECT_EQ(documentView->GetCurrentPage(), nullptr);
+  EXPECT_FALSE(documentView->GetUndoStack());
+  EXPECT_FALSE(documentView->GetTool(CBoxCreateTool::kCommandId)->IsAvailable());
+  EXPECT_EQ(documentView->GetPagePaneText(), Qel::CUnicodeString());
+  EXPECT_EQ(documentView->GetPagePaneIcon(), -1);
+}
+
+TEST_F(DocumentBoxViewTest, AMoveOntoAnotherPageReadsOnceAndOnlyPageLevelRegionsMayLeaveTheirPage) {
+  auto reader = std::make_shared<CCountingReader>();
+  SetBlockReader(reader);
+  CBox* alpha = BoxOn(0, alphaField);
+  CBox* charlie = BoxOn(0, charlieField);
+  CDocumentBoxMoveOperation operation(documentView.get(), ViewRectOf(alpha).CenterPoint());
+  // A page-level region of a page template that another page uses may go anywhere; a nested one stays in its group.
+  EXPECT_EQ(operation.GetMoveLimit(alpha), CRect(CPoint(0, 0), documentView->GetContentSize()));
+  EXPECT_EQ(operation.GetMoveLimit(charlie), ViewRectOf(charlie->GetParent()));
+  documentView->SelectOnly(charlie->GetParent());
+  EXPECT_EQ(operation.GetMoveLimit(charlie), CRect()) << "it moves with its selected group";
+
+  const Qel::CSize toSecond = Between(0, 1);
+  documentView->SelectOnly(alpha);
+  documentView->MoveBoxes({alpha}, toSecond.cx, toSecond.cy + 200);
+  EXPECT_EQ(reader->requests, 1);
+  EXPECT_EQ(ValueOf(alphaField), "BRAVO");
+
+  // Without another page of its page template the region stays on its page.
+  document->DeletePages({document->GetPages()->GetAt(1)});
+  CBox* bravo = BoxOn(0, bravoField);
+  EXPECT_EQ(operation.GetMoveLimit(bravo), ViewRectOf(Shown(0)->GetRootBox()));
+}
+
+TEST_F(DocumentBoxViewTest, ARegionDrawnWithTheRegionToolGoesToTheFieldChosenInThePopup) {
+  CBoxCreateDragOperation full(documentView.get(), Shown(0)->ImageToView(CPoint(300, 640)));
+  EXPECT_FALSE(full.CanBegin()) << "every field has its region";
+  EXPECT_EQ(full.GetCursorName(), Qel::CUnicodeString("PM_STOPCURSOR"));
+
+  BlockOn(0, alphaField)->ClearRegion();
+  BlockOn(1, alphaField)->ClearRegion();
+  BlockOn(0, charlieField)->ClearRegion();
+  undo->Clear();
+  EXPECT_EQ(full.GetCursorName(), Qel::CUnicodeString("PM_ADD_REGION"));
+
+  // A stroke without width at x 1100 becomes 200 image pixels wide, clipped at the page's right edge; it reaches
+  // out of the group, so only Alpha (of both pages, offered once) may take it.
+  CBoxCreateDragOperation stroke(documentView.get(), Shown(0)->ImageToView(CPoint(1100, 100)));
+  auto answer = AnswerPopup("Alpha");
+  DragOnPage(stroke, Shown(0), CPoint(1100, 100), CPoint(1100, 300));
+  EXPECT_TRUE(answer->shown);
+  EXPECT_EQ(answer->entries, (std::vector<QString>{"Alpha"}));
+  ASSERT_TRUE(BlockOn(0, alphaField)->HasRegion());
+  EXPECT_EQ(BlockOn(0, alphaField)->GetRegion().front(), CRect(1100, 100, 1240, 300));
+  EXPECT_FALSE(BlockOn(1, alphaField)->HasRegion());
+
+  // Inside the group its member without region is offered too; chosen, it reads its field there.
+  CBoxCreateDragOperation inside(documentView.get(), Shown(0)->ImageToView(kCharlie.TopLeft()));
+  answer = AnswerPopup("Charlie");
+  DragOnPage(inside, Shown(0), kCharlie.TopLeft(), kCharlie.BottomRight());
+  EXPECT_EQ(answer->entries, (std::vector<QString>{"Alpha", "Charlie"}));
+  EXPECT_EQ(BlockOn(0, charlieField)->GetRegion().front(), kCharlie);
+  EXPECT_EQ(ValueOf(charlieField), "DELTA");
+  EXPECT_TRUE(BoxOn(0, charlieField)->IsEnabled());
+
+  // Dismissed, the popup changes nothing; each choice was one step.
+  CBoxCreateDragOperation dismissed(documentView.get(), Shown(0)->ImageToView(CPoint(100, 620)));
+  answer = AnswerPopup("");
+  DragOnPage(dismissed, Shown(0), CPoint(100, 620), CPoint(300, 680));
+  EXPECT_TRUE(answer->shown);
+  EXPECT_FALSE(BlockOn(1, alphaField)->HasRegion());
+  undo->Undo();
+  EXPECT_FALSE(BlockOn(0, charlieField)->HasRegion());
+  EXPECT_TRUE(BlockOn(0, alphaField)->HasRegion());
+  undo->Undo();
+  EXPECT_FALSE(BlockOn(0, alphaField)->HasRegion());
+  EXPECT_FALSE(undo->CanUndo());
+}
+
+// The letter with more fields: a table, a second block of Charlie at page level, and apple and Zulu.
+class DocumentBoxViewMoreFieldsTest : public DocumentBoxViewTest {
+protected:
+  void AddFields(ITemplateBlocks* blocks) override {
+    Qel::CPtr<ITemplateBlock> table = blocks->CreateField(TNT_Table, {kTable}, "Items");
+    table->GetChildBlocks()->CreateField(TNT_Text, {kTable}, "Code");
+    tableField = table->GetTemplateNode();
+    blocks->CreateForField(charlieField.Get(), {CRect(100, 500, 400, 600)});
+    appleField = blocks->CreateField(TNT_Text, {CRect(450, 500, 700, 560)}, "apple")->GetTemplateNode();
+    zuluField = blocks->CreateField(TNT_Text, {CRect(450, 600, 700, 660)}, "Zulu")->GetTemplateNode();
+  }
+  const CRect kTable{720, 620, 1200, 690};
+  Qel::CPtr<ITemplateNode> tableField, appleField, zuluField;
+};
+
+TEST_F(DocumentBoxViewMoreFieldsTest, ATableThatGetsItsRegionGetsItsFirstRowInTheSameStep) {
+  Qel::CPtr<ITemplateNode> table = tableField;
+  Qel::CPtr<IBlock> tableBlock = BlockOn(0, table);
+  ASSERT_TRUE(tableBlock);
+  tableBlock->ClearRegion();
+  undo->Clear();
+  ASSERT_TRUE(documentView->GetTool(CBoxCreateTool::kCommandId)->IsAvailable());
+
+  CBoxCreateDragOperation band(documentView.get(), Shown(0)->ImageToView(kTable.TopLeft()));
+  auto answer = AnswerPopup("Items");
+  DragOnPage(band, Shown(0), kTable.TopLeft(), kTable.BottomRight());
+  EXPECT_EQ(answer->entries, (std::vector<QString>{"Items"}));
+  tableBlock = BlockOn(0, table);
+  ASSERT_TRUE(tableBlock->HasRegion());
+  EXPECT_EQ(tableBlock->GetRegion().front(), kTable);
+  ASSERT_TRUE(tableBlock->GetChildBlocks());
+  EXPECT_EQ(tableBlock->GetChildBlocks()->GetCount(), 1) << "the band at the centre is matched to the first row";
+  undo->Undo();
+  tableBlock = BlockOn(0, table);
+  EXPECT_FALSE(tableBlock->HasRegion());
+  EXPECT_EQ(tableBlock->GetChildBlocks() ? tableBlock->GetChildBlocks()->GetCount() : 0, 0);
+  EXPECT_FALSE(undo->CanUndo()) << "region and row were one step";
+}
+
+TEST_F(DocumentBoxViewMoreFieldsTest, TheFieldListKeepsTheDeepestBlockOfAFieldAndSortsCaptionsExactly) {
+  Qel::CPtr<ITemplateNode> apple = appleField, zulu = zuluField;
+  // Both blocks of Charlie lose their regions on the first page, as do apple and Zulu.
+  std::vector<Qel::CPtr<IBlock>> charlies;
+  for (int i = 0; i < enginePage->GetBlocks()->GetCount(); ++i) {
+    Qel::CPtr<IBlock> block = enginePage->GetBlocks()->GetAt(i);
+    if (block->GetTemplateNode() == charlieField || block->GetTemplateNode() == apple ||
+        block->GetTemplateNode() == zulu)
+      block->ClearRegion();
+  }
+  BlockOn(0, charlieField)->ClearRegion();
+  undo->Clear();
+
+  std::vector<CPageBlockBox*> candidates =
+      CBoxCreateDragOperation::CollectCandidates(documentView.get(), Shown(0), kCharlie);
+  ASSERT_EQ(candidates.size(), 4u) << "Charlie at page level and in the group, apple and Zulu";
+  std::vector<CPageBlockBox*> sorted = CMatchFieldList::SortedCandidates(candidates);
+  std::vector<QString> names;
+  for (CPageBlockBox* box : sorted) names.push_back(box->GetBlock()->GetTemplateNode()->GetName().Q());
+  EXPECT_EQ(names, (std::vector<QString>{"Charlie", "Zulu", "apple"})) << "capitals before small letters";
+  EXPECT_TRUE(sorted[0]->GetBlock()->GetParentBlock()) << "of Charlie's two blocks the one in the group";
+
+  // Chosen in the popup, the group's member takes the region.
+  CBoxCreateDragOperation band(documentView.get(), Shown(0)->ImageToView(kCharlie.TopLeft()));
+  auto answer = AnswerPopup("Charlie");
+  DragOnPage(band, Shown(0), kCharlie.TopLeft(), kCharlie.BottomRight());
+  EXPECT_EQ(answer->entries, (std::vector<QString>{"Charlie", "Zulu", "apple"}));
+  EXPECT_EQ(BlockOn(0, charlieField)->GetRegion().front(), kCharlie);
+  EXPECT_TRUE(BlockOn(0, charlieField)->GetParentBlock());
+}
+
+TEST_F(DocumentBoxViewTest, ABandOverEmptyAreaOffersTheFieldsWithoutRegionAndOneThatSelectsDoesNot) {
+  BlockOn(0, bravoField)->ClearRegion();
+  undo->Clear();
+  // The band holds Alpha's box: it selects it and offers nothing.
+  CDocBoxSelectOperation selecting(documentView.get(), Shown(0)->ImageToView(CPoint(50, 50)), 0);
+  auto answer = AnswerPopup("Bravo");
+  DragOnPage(selecting, Shown(0), CPoint(50, 50), CPoint(750, 250));
+  EXPECT_FALSE(answer->shown);
+  EXPECT_TRUE(BoxOn(0, alphaField)->IsSelected());
+
+  // Over empty area it selects nothing and Bravo, chosen, takes the band.
+  CDocBoxSelectOperation empty(documentView.get(), Shown(0)->ImageToView(CPoint(100, 300)), 0);
+  answer = AnswerPopup("Bravo");
+  DragOnPage(empty, Shown(0), CPoint(100, 300), CPoint(700, 420));
+  EXPECT_TRUE(answer->shown);
+  EXPECT_EQ(BlockOn(0, bravoField)->GetRegion().front(), kBravo);
+  EXPECT_EQ(ValueOf(bravoField), "BRAVO");
+}
+
+TEST_F(DocumentBoxViewTest, ToolsChooseTheirOperationsInTheirOrder) {
+  auto* select = static_cast<CBoxTool*>(documentView->GetTool(CBoxSelectTool::kCommandId));
+  auto* create = static_cast<CBoxTool*>(documentView->GetTool(CBoxCreateTool::kCommandId));
+  ASSERT_TRUE(dynamic_cast<CDocBoxSelectTool*>(select));
+  ASSERT_TRUE(create);
+
+  // The region tool: available with a block without region or with a table shown.
+  EXPECT_FALSE(create->IsAvailable());
+  documentView->IncrementShownTables();
+  EXPECT_TRUE(create->IsAvailable());
+  documentView->DecrementShownTables();
+  EXPECT_FALSE(create->IsAvailable());
+  BlockOn(1, bravoField)->ClearRegion();
+  EXPECT_TRUE(create->IsAvailable());
+
+  CBox* alpha = BoxOn(0, alphaField);
+  const CPoint empty = Shown(0)->ImageToView(CPoint(300, 650));
+  const CPoint inside = Shown(0)->ImageToView(CPoint(400, 180));
+  const CPoint outline = Shown(0)->ImageToView(CPoint(kAlpha.left, 120));
+  struct TCase {
+    const char* what;
+    CBoxTool* tool;
+    bool alphaSelected;
+    CPoint point;
+    unsigned flags;
+    std::function<bool(CDragOperation*)> drag;
+    std::function<bool(CClickOperation*)> click;
+  };
+  const auto isBand = [](CDragOperation* d) { return dynamic_cast<CDocBoxSelectOperation*>(d) != nullptr; };
+  const auto isMove = [](CDragOperation* d) { return dynamic_cast<CDocumentBoxMoveOperation*>(d) != nullptr; };
+  const auto isPart = [](CDragOperation* d) { return dynamic_cast<CBoxPartChangeOperation*>(d) != nullptr; };
+  const auto isCreate = [](CDragOperation* d) { return dynamic_cast<CBoxCreateDragOperation*>(d) != nullptr; };
+  const auto isActivate = [](CClickOperation* c) { return dynamic_cast<CBoxActivateOperation*>(c) != nullptr; };
+  const TCase cases[] = {
+      {"select: Alt with nothing selected is a band", select, false, empty, MKF_Alt, isBand, isActivate},
+      {"select: the outline of a selected box moves it", select, true, outline, 0, isMove, isActivate},
+      {"select: Shift with one box changes its parts", select, true, inside, MKF_Shift, isPart, isActivate},
+      {"select: otherwise a band", select, true, inside, MKF_Control, isBand, isActivate},
+      {"region: the outline of a selected box moves it", create, true, outline, 0, isMove, isActivate},
+      {"region: Shift with one box changes its parts", create, true, inside, MKF_Shift, isPart, isActivate},
+      {"region: otherwise a region is drawn", create, false, empty, 0, isCreate, isActivate},
+  };
+  for (const TCase& c : cases) {
+    if (c.alphaSelected)
+      documentView->SelectOnly(alpha);
+    else
+      documentView->DeselectAll();
+    c.tool->CreateOperations(c.point, c.flags);
+    EXPECT_TRUE(c.drag(c.tool->GetDragOperation())) << c.what;
+    EXPECT_TRUE(c.click(c.tool->GetClickOperation())) << c.what;
+  }
+}
+
+TEST_F(DocumentBoxViewTest, PanesNameTheToolsPromptTheSelectedFieldAndThePage) {
+  // The prompt pane: the tool's prompt while the window says nothing or its default, else what the window says.
+  documentView->SetMessageText(Qel::CMessage("MSG_DEF_MESSAGE"));
+  EXPECT_EQ(documentView->GetPromptPaneText(), documentView->GetCurrentTool()->GetPrompt());
+  documentView->SetMessageText("Saving the batch");
+  EXPECT_EQ(documentView->GetPromptPaneText(), Qel::CUnicodeString("Saving the batch"));
+  Wex::CCmdUI prompt(CDocumentBoxView::ID_PANE_PROMPT);
+  EXPECT_TRUE(documentView->OnCmdMsg(CDocumentBoxView::ID_PANE_PROMPT, Wex::CN_UPDATE_COMMAND_UI, &prompt));
+  EXPECT_EQ(prompt.GetText(), Qel::CUnicodeString("Saving the batch"));
+
+  // The selected-field pane: the caption of the one selected field.
+  Wex::CCmdUI field(CDocumentBoxView::ID_PANE_SELECTED_FIELD);
+  documentView->SelectOnly(BoxOn(0, charlieField));
+  EXPECT_TRUE(documentView->OnCmdMsg(CDocumentBoxView::ID_PANE_SELECTED_FIELD, Wex::CN_UPDATE_COMMAND_UI, &field));
+  EXPECT_EQ(field.GetText().Q(), "Charlie - Group (" + Qel::CMessage("MSG_SH_TEXT_TYPE").Q() + ")");
+  BoxOn(0, alphaField)->SetSelected(true);
+  EXPECT_EQ(documentView->GetSelectedFieldPaneText(), Qel::CUnicodeString()) << "two selected";
+
+  // The page pane: the page and its page template, or the page alone.
+  Qel::CUnicodeString title;
+  Shown(0)->GetTitle(title);
+  documentView->ShowPage(Shown(0), false);
+  EXPECT_EQ(documentView->GetPagePaneText(),
+            Qel::CMessage(
+                "MSG_SH_FIELD_PANE_TEXT", title,
+                Qel::CMessage("MSG_SH_PAGE_TEMPLATE_NAME", definition->GetTemplateNodes()->GetAt(0)->GetName(), "1")));
+  EXPECT_EQ(documentView->GetPagePaneIcon(), document->IsRecognized() ? 3 : 2);
+  Shown(2)->GetTitle(title);
+  documentView->ShowPage(Shown(2), false);
+  EXPECT_EQ(documentView->GetPagePaneText(), title);
+  EXPECT_EQ(documentView->GetPagePaneIcon(), 0);
+
+  // The table tools the view lacks are never available; the cell menu's commands always are.
+  for (Wex::UINT id : {Wex::UINT(CDocumentBoxView::ID_SELECT_COLUMN), Wex::UINT(CDocumentBoxView::ID_SELECT_ROW)}) {
+    Wex::CCmdUI ui(id);
+    EXPECT_TRUE(documentView->OnCmdMsg(id, Wex::CN_UPDATE_COMMAND_UI, &ui));
+    EXPECT_TRUE(ui.IsEnabled());
+  }
+}
+
+TEST_F(DocumentBoxViewTest, FieldCaptionsNameTheFieldItsContainerAndItsDataType) {
+  Qel::CPtr<ITemplateNode> section = definition->GetTemplateNodes()->GetAt(0);
+  Qel::CPtr<ITemplateNodes> fields = section->GetChildNodes();
+  struct TCase {
+    int nodeType;
+    const char* name;
+    const char* type;  // the data type's message, none for nodes without values
+  };
+  const TCase cases[] = {{TNT_Number, "Amount", "MSG_SH_NUMBER_TYPE"},
+                         {TNT_Date, "Due", "MSG_SH_DATETIME_TYPE"},
+                         {TNT_Picture, "Logo", "MSG_SH_PICTURE_TYPE"},
+                         {TNT_Checkmark, "Paid", "MSG_SH_BOOLEAN_TYPE"},
+                         {TNT_CheckmarkGroup, "Ways", "MSG_SH_CHOICE_TYPE"},
+                         {TNT_Barcode, "Code", "MSG_SH_TEXT_TYPE"},
+                         {TNT_Group, "Lines", nullptr},
+                         {TNT_Table, "Rows", nullptr}};
+  for (const TCase& c : cases) {
+    Qel::CPtr<ITemplateNode> node = fields->CreateNode(c.nodeType, c.name);
+    QString expected = c.name;
+    if (c.type) expected += " (" + Qel::CMessage(c.type).Q() + ")";
+    EXPECT_EQ(GetFieldCaption(node.Get()).Q(), expected) << c.name;
+  }
+  EXPECT_EQ(GetFieldCaption(nullptr), Qel::CUnicodeString());
+  EXPECT_EQ(GetDocumentNodeFullName(section.Get()), Qel::CUnicodeString()) << "a section has no name of its own";
+
+  // Text fields name their kind of text.
+  const char* const textKinds[] = {"MSG_SH_TEXT_TYPE",     "MSG_SH_ADDRESS_TYPE", "MSG_SH_NAME_TYPE",
+                                   "MSG_SH_SPECIAL_TYPE",  "MSG_SH_CUSTOM_TYPE",  "MSG_SH_SIMPLE_CURRENCY_TYPE",
+                                   "MSG_SH_DATETIME_TYPE", "MSG_SH_NUMBER_TYPE"};
+  for (int kind = 0; kind < 8; ++kind) {
+    const TFieldDataType type{0, kind};
+    EXPECT_EQ(GetDataTypeName(&type), Qel::CMessage(textKinds[kind])) << kind;
+  }
+  const TFieldDataType none{-1, 0}, currency{6, 0};
+  EXPECT_EQ(GetDataTypeName(&none), Qel::CMessage("MSG_SH_NONE_TYPE"));
+  EXPECT_EQ(GetDataTypeName(&currency), Qel::CMessage("MSG_SH_SIMPLE_CURRENCY_TYPE"));
+}
+
+TEST_F(DocumentBoxViewTest, TheHighlightedFieldGetsAHaloAndWithTheOptionOnlyItIsDrawn) {
+  ASSERT_FALSE(CDocumentBoxView::GetDrawOnlyEditedBox());
+  // Tall enough that selecting scrolls nothing away.
+  documentView->GetSafeHwnd()->resize(1400, 1600);
+  QCoreApplication::processEvents();
+  documentView->UpdateLayout();
+  documentView->ShowPage(Shown(0), true);
+  const auto pixelAt = [&](const CPoint& image) {
+    const QImage picture = documentView->GetSafeHwnd()->grab().toImage();
+    const CPoint client = documentView->ContentToClient(Shown(0)->ImageToView(image));
+    return picture.pixelColor(client.x, client.y);
+  };
+  const CPoint bravoEdge(kBravo.left - 2, 360), beside(kBravo.left - 10, 360), alphaEdge(kAlpha.left, 160);
+  const QColor plain = pixelAt(beside);
+  EXPECT_NE(pixelAt(alphaEdge), QColor(Qt::white)) << "every box is drawn";
+
+  documentView->SelectFields(bravoField.Get());
+  EXPECT_NE(pixelAt(beside), plain) << "the halo covers the room beside the field";
+  CDocumentBoxView::SetDrawOnlyEditedBox(true);
+  EXPECT_FALSE(documentView->AreAllBoxesDrawn());
+  EXPECT_EQ(pixelAt(alphaEdge), QColor(Qt::white)) << "other boxes are not drawn";
+  EXPECT_NE(pixelAt(bravoEdge), QColor(Qt::white)) << "the highlighted one is";
+  CDocumentBoxView::SetDrawOnlyEditedBox(false);
+}
+
+// A host whose form view reports the rectangles of the field being edited.
+class CMarkingHost : public CTestHost {
+public:
+  bool HasFormView() const override { return true; }
+  std::vector<CEditMark> GetFocusedFieldMarks() const override { return marks; }
+  std::vector<CEditMark> marks;
+};
+
+TEST_F(DocumentBoxViewTest, EditMarksFollowTheFormAndAreDrawnOverTheImage) {
+  CMarkingHost marking;
+  documentView->SetPageCollection(nullptr);
+  documentView->DestroyWindow();
+  documentView = std::make_unique<CDocumentBoxView>(&marking, &settings);
+  documentView->Create(nullptr);
+  documentView->GetSafeHwnd()->resize(1400, 900);
+  QCoreApplication::processEvents();
+  documentView->SetPageCollection(document->GetPages());
+
+  // A mark on the second page: taken at idle, the view scrolls to it; the image shows through the mark's colour.
+  const CRect mark(150, 320, 300, 400);
+  marking.marks = {CEditMark{nullptr, mark}, CEditMark{BlockOn(1, bravoField).Get(), mark}};
+  documentView->OnIdleUpdate();
+  ASSERT_EQ(documentView->GetEditMarks().size(), 2u);
+  const QImage picture = documentView->GetSafeHwnd()->grab().toImage();
+  const CPoint inside = documentView->ContentToClient(Shown(1)->ImageToView(CPoint(155, 325)));
+  ASSERT_TRUE(QRect(QPoint(0, 0), picture.size()).contains(inside.Q())) << "scrolled into view";
+  const Wex::COLORREF highlight = colors->HighlightColor.Get();
+  EXPECT_EQ(picture.pixelColor(inside.Q()), Wex::ToQColor(highlight)) << "white masked by the highlight colour";
+  marking.marks.clear();
+  documentView->OnIdleUpdate();
+  EXPECT_TRUE(documentView->GetEditMarks().empty());
+}
+
+TEST_F(DocumentBoxViewTest, TheFrameShowsTheToolsButTheTableLineAndColumnTools) {
+  std::unique_ptr<CDocumentEditorSettings> editorSettings;
+  if (!CDocumentEditorSettings::Instance())
+    editorSettings = LoadDocumentEditorSettings("Shell\\DocumentBoxViewTest\\DocumentFrame");
+  CDocumentEditorSettings& editor = CDocumentEditorSettings::Get();
+  auto frame = std::make_unique<CDocumentBoxViewFrame>(&host, &settings);
+  ASSERT_TRUE(frame->CreateFrame("Pages", nullptr));
+  frame->GetSafeHwnd()->resize(800, 600);
+  QCoreApplication::processEvents();
+  Wex::CToolBar& bar = frame->GetToolBar();
+  for (Wex::UINT id : {40025u, 40027u, 40044u, 40545u}) EXPECT_GE(bar.CommandToIndex(id), 0) << id;
+  for (Wex::UINT id : {40022u, 40500u}) EXPECT_EQ(bar.CommandToIndex(id), -1) << id;
+  ASSERT_EQ(frame->GetReBar().IDToIndex(CDocumentBoxViewFrame::kToolBarBand), 0);
+
+  // The band follows the setting of the editor's current mode.
+  for (bool formMode : {true, false})
+    for (bool show : {true, false}) {
+      editor.FormMode = formMode;
+      (formMode ? editor.ShowLayoutToolBarInDataMode : editor.ShowLayoutToolBarInImageMode) = show;
+      frame->ShowLayoutToolBar();
+      EXPECT_EQ(frame->GetReBar().IsBandVisible(0), show) << formMode << show;
+    }
+
+  // The view lies below the bar; the region tool's button follows its availability.
+  frame->GetDocumentView()->SetPageCollection(document->GetPages());
+  editor.FormMode = true;
+  editor.ShowLayoutToolBarInDataMode = true;
+  frame->ShowLayoutToolBar();
+  frame->DoRecalcLayout();
+  EXPECT_GE(frame->GetView()->GetSafeHwnd()->geometry().top(), frame->GetReBar().GetBarHeight());
+  frame->OnIdleUpdate();
+  EXPECT_FALSE(bar.GetButtonAction(bar.CommandToIndex(40027))->isEnabled());
+  BlockOn(0, alphaField)->ClearRegion();
+  frame->OnIdleUpdate();
+  EXPECT_TRUE(bar.GetButtonAction(bar.CommandToIndex(40027))->isEnabled());
+  frame->GetDocumentView()->SetPageCollection(nullptr);
+  frame.reset();
+}
+
+TEST_F(DocumentBoxViewMoreFieldsTest, ContextMenusFollowTheSelectionAndACellsMenuSelectsItsColumn) {
+  // The table gets a matched row, and so a cell.
+  BlockOn(0, tableField)->SetRegion({kTable});
+  auto* engineTable = dynamic_cast<ITableBlock*>(BlockOn(0, tableField).Get());
+  engineTable->AddHorizontalSplitter(kTable.top + 35);
+  engineTable->MatchRowAt(CPoint(kTable.left + 20, kTable.top + 10));
+  ASSERT_EQ(BlockOn(0, tableField)->GetChildBlocks()->GetCount(), 1);
+  auto* table = dynamic_cast<CPageTableBox*>(BoxOn(0, tableField));
+  ASSERT_TRUE(table);
+
+  std::vector<std::vector<Wex::UINT>> menus;
+  Wex::UINT answer = 0;
+  const Wex::TPopupMenuDriver previous = Wex::SetPopupMenuDriver([&](QMenu* menu) -> QAction* {
+    std::vector<Wex::UINT> commands;
+    QAction* chosen = nullptr;
+    for (QAction* action : menu->actions())
+      if (const Wex::UINT command = Wex::GetActionCommand(action)) {
+        commands.push_back(command);
+        if (command == answer) chosen = action;
+      }
+    menus.push_back(commands);
+    return chosen;
+  });
+  const auto rightClick = [&](const CPoint& image) {
+    const CPoint client = documentView->ContentToClient(Shown(0)->ImageToView(image));
+    const QPoint screen = documentView->GetSafeHwnd()->mapToGlobal(client.Q());
+    documentView->ShowContextMenu(screen.x(), screen.y());
+  };
+  const CPoint inCell(kTable.left + 40, kTable.top + 15);
+  // Nothing selected: the view's own menu, also over a cell.
+  rightClick(inCell);
+  ASSERT_EQ(menus.size(), 1u);
+  EXPECT_EQ(menus[0].front(), 40048u);
+  // A box selected: the box menu over a block, the cell menu over a cell, whose choice selects the column.
+  documentView->SelectOnly(BoxOn(0, alphaField));
+  rightClick(CPoint(300, 160));
+  ASSERT_EQ(menus.size(), 2u);
+  EXPECT_EQ(menus[1].front(), 57632u);
+  answer = CDocumentBoxView::ID_SELECT_COLUMN;
+  rightClick(inCell);
+  ASSERT_EQ(menus.size(), 3u);
+  EXPECT_EQ(menus[2], (std::vector<Wex::UINT>{40937, 40938, 57632}));
+  Wex::SetPopupMenuDriver(previous);
+  table = dynamic_cast<CPageTableBox*>(BoxOn(0, tableField));
+  EXPECT_TRUE(table->IsSelected());
+  EXPECT_EQ(documentView->GetSelectedCount(), 1) << "the table alone, without Ctrl";
+  EXPECT_EQ(table->GetSelectedColumns(), std::set<int>({0}));
 }
 
 }  // namespace

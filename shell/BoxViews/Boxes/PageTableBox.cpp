@@ -907,3 +907,29 @@ void CTableResizeOperation::AdjustPoint(Qel::CPoint& point) {
   CBoxResizeOperation::AdjustPoint(point);
   m_table->ClampResizePoint(m_start, &point);
 }
+
+// ---- selection by clicks: the plain forms until the caption bands and ranges are built
+
+void CPageTableBox::SelectAt(int, int, bool toggle) {
+  CBoxView* view = GetView();
+  if (toggle)
+    SetSelected(!IsSelected());
+  else
+    view->SelectOnly(this);
+}
+
+void CPageTableBox::SelectColumnAt(int x, int y, bool toggle) {
+  const int index = GetColumnIndexAt(Qel::CPoint(x, y), true);
+  if (index < 0) return;
+  if (!toggle) ClearSelectedColumns();
+  SelectColumn(index, !toggle || !GetSelectedColumns().count(index));
+}
+
+void CPageTableBox::SelectRowAt(int x, int y, bool toggle) {
+  const int index = GetRowIndexAt(Qel::CPoint(x, y), true);
+  if (index < 0) return;
+  if (!toggle) ClearSelectedRows();
+  SelectRow(index, !toggle || !GetSelectedRows().count(index));
+}
+
+void CPageTableBox::OnCellSelectionChanged(CBox*) {}

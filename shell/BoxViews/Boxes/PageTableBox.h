@@ -110,6 +110,15 @@ public:
   void UnmatchSelectedColumns();
   void DeleteSelectedRows();
 
+  // ---- selection by clicks (view points)
+  // A click of the select tool on the table box.
+  void SelectAt(int x, int y, bool toggle);
+  // Adds the column (row) at the point to the selected columns (rows); without toggle it becomes the only one.
+  void SelectColumnAt(int x, int y, bool toggle);
+  void SelectRowAt(int x, int y, bool toggle);
+  // The selection of one of the table's cell boxes changed.
+  void OnCellSelectionChanged(CBox* cell);
+
   void OnItemsAdded(Qel::IObject* source, const CElements& items) override;
   void OnItemsChanged(Qel::IObject* source, const CElements& items) override;
   void OnItemsRemoved(Qel::IObject* source, const CElements& items) override;

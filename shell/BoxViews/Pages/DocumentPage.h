@@ -17,6 +17,8 @@ public:
   void GetTitle(Qel::CUnicodeString& title) const override;
   Qel::CPtr<Image::IImageDocument> GetImage() const override;
   const Qel::CPtr<FormsController::IPage>& GetEnginePage() const { return m_page; }
+  // The engine's block collection the boxes were built from.
+  const Qel::CPtr<FormsController::IBlocks>& GetBlocks() const { return m_blocks; }
 
   // Whether some block of the page (outside tables) has no region on it.
   bool HasHiddenBlocks() const { return m_hasHiddenBlocks; }

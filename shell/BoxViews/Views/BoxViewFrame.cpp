@@ -163,10 +163,10 @@ Wex::HWND CBoxViewFrame::GetScrollController(int bar) {
   }
 }
 
-
 void CBoxViewFrame::DoRecalcLayout() {
   if (!IsWindow()) return;
-  const Qel::CRect client = GetClientRect();
+  Qel::CRect client = GetClientRect();
+  client.top = std::min(client.bottom, client.top + LayoutTopPanes(client));
   const int barWidth = Wex::GetSystemMetrics(Wex::SM_CXVSCROLL);
   const int barHeight = Wex::GetSystemMetrics(Wex::SM_CYHSCROLL);
   // A fill window takes what the windows after it leave; a second fill among those has no room to share.

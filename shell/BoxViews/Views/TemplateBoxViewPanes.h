@@ -3,8 +3,6 @@
 
 #include "EngineDefinitions.h"
 
-// The name of a field's data type; empty for a field kind without one (groups, tables, sections) and for a stored
-// value this program does not know.
-Qel::CUnicodeString GetDataTypeName(FormsController::ITemplateNode* field);
-// The data-type pane's text for a block: its field's data type; empty without block or field.
+// The data-type pane's text for a block: the name of its field's data type; empty without block or field, for a
+// field kind without one (groups, tables) and for a stored text kind this program does not know.
 Qel::CUnicodeString GetBlockDataTypeText(FormsController::ITemplateBlock* block);
