@@ -8,6 +8,7 @@
 
 #include "DefinitionStore.h"
 #include "EngineDefinitionEdits.h"
+#include "EngineFieldFlags.h"
 #include "EngineResults.h"
 #include "EngineModel.h"
 #include "FormStorage.h"
@@ -63,6 +64,8 @@ namespace {
 
 // Recognition languages are kept as text: the identifiers in hexadecimal, in order, separated by commas.
 constexpr int kMaxRecognitionLanguages = 32;
+// A field's flag beside the section flags in the same set.
+constexpr int kExcludedFlag = 0x100;
 
 QString LanguagesToText(const Qel::CArray<uint16_t>& languages) {
   if (languages.size() > size_t(kMaxRecognitionLanguages)) Qel::GenerateInternalError();
@@ -183,6 +186,8 @@ public:
   Qel::CArray<uint16_t> GetRecognitionLanguages() const override { return LanguagesFromText(this->m_row.languages); }
   void SetRecognitionLanguages(const Qel::CArray<uint16_t>& languages) override;
   bool IsDeleted() const override { return this->Removed(); }
+  bool IsExcluded() const { return (this->m_row.flags & kExcludedFlag) != 0; }
+  void SetExcluded(bool excluded);
 };
 
 class CFieldNode : public CNodeImpl<ITemplateNode> {
@@ -1395,6 +1400,17 @@ void CNodeImpl<I>::SetRecognitionLanguages(const Qel::CArray<uint16_t>& language
 }
 
 template <class I>
+void CNodeImpl<I>::SetExcluded(bool excluded) {
+  CDefinition& definition = this->Live();
+  CNodeRow row = this->m_row;
+  row.flags = excluded ? (row.flags | kExcludedFlag) : (row.flags & ~kExcludedFlag);
+  if (row == this->m_row) return;
+  CDefinitionChange change;
+  change.Update(this->m_row, row);
+  definition.Change(change);
+}
+
+template <class I>
 void CNodeImpl<I>::SetDataType(int dataType) {
   CDefinition& definition = this->Live();
   CNodeRow row = this->m_row;
@@ -2186,6 +2202,21 @@ ITemplateBlocksCreation* BlockCreation(ITemplateBlocks* blocks) {
   auto* creation = dynamic_cast<ITemplateBlocksCreation*>(blocks);
   if (!creation) Qel::GenerateInternalError();
   return creation;
+}
+
+bool IsTemplateNodeExcluded(ITemplateNode* node) {
+  if (auto* field = dynamic_cast<CFieldNode*>(node)) return field->IsExcluded();
+  if (auto* section = dynamic_cast<CSectionNode*>(node)) return section->IsExcluded();
+  Qel::GenerateInternalError();
+}
+
+void SetTemplateNodeExcluded(ITemplateNode* node, bool excluded) {
+  if (auto* field = dynamic_cast<CFieldNode*>(node))
+    field->SetExcluded(excluded);
+  else if (auto* section = dynamic_cast<CSectionNode*>(node))
+    section->SetExcluded(excluded);
+  else
+    Qel::GenerateInternalError();
 }
 
 }  // namespace FormsController

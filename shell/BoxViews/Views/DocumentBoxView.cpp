@@ -1,10 +1,12 @@
 #include "BoxViews/Views/DocumentBoxView.h"
 
 #include "BoxViews/Boxes/PageBlockBox.h"
+#include "BoxViews/Boxes/PageTableBox.h"
 #include "BoxViews/Operations/BoxesDragOperation.h"
 #include "BoxViews/Operations/DocumentBoxesDragOperation.h"
 #include "BoxViews/Pages/DocumentPage.h"
 #include "BoxViews/Tools/BoxesTool.h"
+#include "BoxViews/Tools/DocumentTableTools.h"
 #include "Tools/SelectionUndo.h"
 
 #include <set>
@@ -68,6 +70,12 @@ CDocumentBoxView::CDocumentBoxView(IDocumentBoxViewHost* owner, CBoxViewSettings
   AddRef();
   AddTool(std::make_unique<CBoxSelectTool>(this));
   AddTool(std::make_unique<CBoxCreateTool>(this));
+  AddDocumentTableTools(this);
+}
+
+void CDocumentBoxView::DecrementShownTables() {
+  if (m_shownTables <= 0) Qel::GenerateInternalError();
+  --m_shownTables;
 }
 
 CDocumentBoxView::~CDocumentBoxView() {
@@ -152,6 +160,7 @@ void CDocumentBoxView::OnBoxSelectionChanged(CBox* box) {
     }
   }
   CBoxView::OnBoxSelectionChanged(box);
+  if (auto* table = dynamic_cast<CPageTableBox*>(box->GetParent())) table->OnCellSelectionChanged(box);
 }
 
 std::unique_ptr<CDragOperation> CDocumentBoxView::CreateMoveOperation(int x, int y) {

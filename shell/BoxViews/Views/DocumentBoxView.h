@@ -40,6 +40,10 @@ public:
   // Selects the boxes of the field's blocks and shows the page of the first; none selected leaves no highlight.
   void SelectFields(FormsController::ITemplateNode* field);
   bool AreFieldsHighlighted() const { return m_fieldsHighlighted; }
+  // Table boxes count themselves while they are shown: the table tools need one.
+  void IncrementShownTables() { ++m_shownTables; }
+  void DecrementShownTables();
+  int GetShownTablesCount() const { return m_shownTables; }
 
   int GetPageIndex(const Qel::CPtr<Qel::IObject>& object) const override;
   Qel::CPtr<FormsController::IUndoStack> GetUndoStack() const override;
@@ -62,4 +66,5 @@ private:
   IDocumentBoxViewHost* m_owner;
   Qel::CPtr<FormsController::IDocumentPages> m_pages;
   bool m_fieldsHighlighted = false;
+  int m_shownTables = 0;
 };
