@@ -10,6 +10,7 @@
 #include "EngineDefinitionEdits.h"
 #include "EngineDefinitionInstances.h"
 #include "EngineDetection.h"
+#include "EngineFieldFlags.h"
 #include "EngineResults.h"
 #include "EngineModel.h"
 #include "FormStorage.h"
@@ -66,6 +67,8 @@ namespace {
 
 // Recognition languages are kept as text: the identifiers in hexadecimal, in order, separated by commas.
 constexpr int kMaxRecognitionLanguages = 32;
+// A field excluded from table matching: a flag above the section flags and the marking (bits 8 to 15).
+constexpr int kExcludedFlag = 0x10000;
 
 QString LanguagesToText(const Qel::CArray<uint16_t>& languages) {
   if (languages.size() > size_t(kMaxRecognitionLanguages)) Qel::GenerateInternalError();
@@ -191,6 +194,8 @@ public:
   int GetInstanceIndex() const override { return this->m_row.instanceIndex; }
   Qel::CArray<Qel::CPtr<ITemplateNode>> GetBlockCollection() const override;
   Qel::CPtr<IRecognitionParams> GetBlockKind() override { return nullptr; }
+  bool IsExcluded() const { return (this->m_row.flags & kExcludedFlag) != 0; }
+  void SetExcluded(bool excluded);
 };
 
 // A text field's marking sits in bits 8 to 15 of its flags (the low bits are sections' own).
@@ -1465,6 +1470,17 @@ void CNodeImpl<I>::SetRecognitionLanguages(const Qel::CArray<uint16_t>& language
 }
 
 template <class I>
+void CNodeImpl<I>::SetExcluded(bool excluded) {
+  CDefinition& definition = this->Live();
+  CNodeRow row = this->m_row;
+  row.flags = excluded ? (row.flags | kExcludedFlag) : (row.flags & ~kExcludedFlag);
+  if (row == this->m_row) return;
+  CDefinitionChange change;
+  change.Update(this->m_row, row);
+  definition.Change(change);
+}
+
+template <class I>
 void CNodeImpl<I>::SetDataType(int dataType) {
   CDefinition& definition = this->Live();
   CNodeRow row = this->m_row;
@@ -2411,6 +2427,21 @@ Qel::CPtr<IRecognitionParams> GetRecognitionParams(ITemplateBlock* block) {
   if (!block) Qel::GenerateInternalError();
   const Qel::CPtr<ITemplateNode> field = block->GetField();
   return field ? NodeLinks(field.Get())->GetBlockKind() : nullptr;
+}
+
+bool IsTemplateNodeExcluded(ITemplateNode* node) {
+  if (auto* field = dynamic_cast<CFieldNode*>(node)) return field->IsExcluded();
+  if (auto* section = dynamic_cast<CSectionNode*>(node)) return section->IsExcluded();
+  Qel::GenerateInternalError();
+}
+
+void SetTemplateNodeExcluded(ITemplateNode* node, bool excluded) {
+  if (auto* field = dynamic_cast<CFieldNode*>(node))
+    field->SetExcluded(excluded);
+  else if (auto* section = dynamic_cast<CSectionNode*>(node))
+    section->SetExcluded(excluded);
+  else
+    Qel::GenerateInternalError();
 }
 
 }  // namespace FormsController

@@ -170,5 +170,37 @@
         <extracomment>data type of a field</extracomment>
         <translation>no type</translation>
     </message>
+    <message id="MSG_SH_MOVE_SEPARATOR_PROMPT">
+        <source>Drag the table line to its new place</source>
+        <translation>Drag the table line to its new place</translation>
+    </message>
+    <message id="MSG_SH_ADD_SEPARATOR_PROMPT">
+        <source>Click with Alt to add a table row line, with Shift to add a column line, or drag along the new line</source>
+        <translation>Click with Alt to add a table row line, with Shift to add a column line, or drag along the new line</translation>
+    </message>
+    <message id="MSG_SH_ADD_HORZ_SEPARATOR_PROMPT">
+        <source>Click to add a table row line here</source>
+        <translation>Click to add a table row line here</translation>
+    </message>
+    <message id="MSG_SH_ADD_VERT_SEPARATOR_PROMPT">
+        <source>Click to add a table column line here</source>
+        <translation>Click to add a table column line here</translation>
+    </message>
+    <message id="MSG_SH_ADD_SEPARATOR_DRAG_PROMPT">
+        <source>Drag along the new table line; drag across a column to cut a new column out of it</source>
+        <translation>Drag along the new table line; drag across a column to cut a new column out of it</translation>
+    </message>
+    <message id="MSG_SH_DELETE_SEPARATOR_PROMPT">
+        <source>Click a table line to delete it</source>
+        <translation>Click a table line to delete it</translation>
+    </message>
+    <message id="MSG_SH_MATCH_COLUMN_PROMPT">
+        <source>Click a table column or row without field to choose its field or row</source>
+        <translation>Click a table column or row without field to choose its field or row</translation>
+    </message>
+    <message id="MSG_SH_MATCH_POPUP_LIST_ITEM_TEXT">
+        <source>Match the new row</source>
+        <translation>Match the new row</translation>
+    </message>
 </context>
 </TS>

@@ -1,6 +1,7 @@
 // Document definitions survive closing and opening, undo and redo restore what is stored, every change is reported
 // once per collection, definitions are deleted all or none, and project files of the older schema are upgraded.
 
+#include "EngineFieldFlags.h"
 #include "EngineTestSupport.h"
 #include "QelArchive.h"
 #include "ProjectStore.h"
@@ -947,3 +948,18 @@ TEST(EngineDefinitions, AFontChangeOfAFormControlIsStoredAndUndone) {
 }
 
 }  // namespace
+
+TEST(EngineDefinitions, AColumnFieldExcludedFromMatchingStaysSoAfterReopeningAndUndoes) {
+  CDefinitionFixture f;
+  Qel::CPtr<ITemplateNode> amount = f.definition->GetTemplateNodes()->FindByName("Amount");
+  EXPECT_FALSE(IsTemplateNodeExcluded(amount.Get()));
+  SetTemplateNodeExcluded(amount.Get(), true);
+  EXPECT_TRUE(IsTemplateNodeExcluded(amount.Get()));
+  ASSERT_TRUE(f.definition->GetUndoStack()->CanUndo());
+  f.definition->GetUndoStack()->Undo();
+  EXPECT_FALSE(IsTemplateNodeExcluded(amount.Get()));
+  SetTemplateNodeExcluded(amount.Get(), true);
+  f.Reopen();
+  EXPECT_TRUE(IsTemplateNodeExcluded(f.definition->GetTemplateNodes()->FindByName("Amount").Get()));
+  EXPECT_FALSE(IsTemplateNodeExcluded(f.definition->GetTemplateNodes()->FindByName("Article").Get()));
+}

@@ -10,9 +10,9 @@
 #include "BoxViews/Operations/BoxesDragOperation.h"
 #include "BoxViews/Pages/DocumentPage.h"
 #include "BoxViews/Views/BoxView.h"
+#include "BoxViews/Views/DocumentBoxView.h"
 #include "EngineResults.h"
 #include "ImageServices.h"
-#include "BoxViewTestSupport.h"
 #include "TestSupport.h"
 
 #include <QPainter>
@@ -76,6 +76,11 @@ private:
   Recognition::CBlockRereader m_reader;
 };
 
+class CNoHost : public IDocumentBoxViewHost {
+public:
+  void FocusNodeInForm(ITemplateNode*, bool) override {}
+};
+
 class DocumentTableBoxTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -106,20 +111,20 @@ protected:
     SetBlockReader(reader);
 
     undo = Qel::CheckedCast<IUndoable>(project.workspace)->GetUndoStack();
-    view = std::make_unique<CEnginePageTestView>(&settings, undo);
+    view = std::make_unique<CDocumentBoxView>(&host, &settings);
     view->Create(nullptr);
-    auto shown = std::make_unique<CDocumentPage>(view.get(), enginePage);
-    page = shown.get();
-    view->InsertPage(std::move(shown));
-    // One image pixel per content pixel.
-    settings.SetScaleRatio(Qel::rational(kDpi, view->GetScreenResolution()));
     view->GetSafeHwnd()->resize(1400, 1100);
     QCoreApplication::processEvents();
+    view->SetPageCollection(document->GetPages());
+    page = static_cast<CDocumentPage*>(view->GetPage(0));
+    // One image pixel per content pixel.
+    view->SetScaleRatio(Qel::rational(kDpi, view->GetScreenResolution()));
     view->UpdateLayout();
     undo->Clear();
   }
   void TearDown() override {
     SetBlockReader(nullptr);
+    view->SetPageCollection(nullptr);
     if (view->IsWindow()) view->DestroyWindow();
     view.reset();
   }
@@ -156,7 +161,8 @@ protected:
   std::shared_ptr<CNotingReader> reader;
   CBoxViewSettings settings{"Shell\\DocumentTableBoxTest", Qel::rational(1)};
   Qel::CPtr<IUndoStack> undo;
-  std::unique_ptr<CEnginePageTestView> view;
+  CNoHost host;
+  std::unique_ptr<CDocumentBoxView> view;
   CDocumentPage* page = nullptr;
 };
 
@@ -332,7 +338,7 @@ TEST_F(DocumentTableBoxTest, ASplitterDraggedIsClampedAndAFailedReadingKeepsTheE
   SetBlockReader(nullptr);
   QvTest::CScriptedMessages messages;
   view->SelectOnly(TableBox());
-  CTableSplitterMoveOperation move(view.get(), At(700, 301), TableBox(), true);
+  CTableHorzSplitterMoveOperation move(view.get(), At(700, 301), TableBox());
   ASSERT_TRUE(move.CanBegin());
   move.OnBeginDrag();
   CPoint to = At(700, 120);

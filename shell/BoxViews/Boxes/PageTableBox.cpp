@@ -2,17 +2,24 @@
 
 #include "BoxViews/BoxViewSettings.h"
 #include "BoxViews/Operations/BoxesDragOperation.h"
+#include "BoxViews/Operations/DocumentTableOperations.h"
+#include "BoxViews/Operations/TableMatchingPopupLists.h"
 #include "BoxViews/Pages/DocumentPage.h"
 #include "BoxViews/Views/BoxView.h"
+#include "BoxViews/Views/DocumentBoxView.h"
 #include "QelMessage.h"
+#include "EngineFieldFlags.h"
 #include "Tools/SelectionUndo.h"
 #include "Tools/XorShapeDCSwitcher.h"
 #include "WexApp.h"
 #include "WexWindow.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <algorithm>
+#include <utility>
 
 using namespace FormsController;
 
@@ -164,9 +171,13 @@ CPageTableBox::CPageTableBox(CDocumentPage* page, Qel::CPtr<IBlock> block) : CPa
   m_splitters->Advise(m_splitterSink.Get(), 0);
   CountFieldColumns();
   UpdateRowCaptionWidth();
+  SetCountedShown(IsActive());
 }
 
 CPageTableBox::~CPageTableBox() {
+  // A view that is no document view any more is going away with its count.
+  if (m_countedShown)
+    if (auto* view = dynamic_cast<CDocumentBoxView*>(GetView())) view->DecrementShownTables();
   m_splitters->Unadvise(m_splitterSink.Get());
   m_columns->Unadvise(m_columnSink.Get());
   UnsubscribeCells();
@@ -207,7 +218,20 @@ void CPageTableBox::CountFieldColumns() {
   Qel::CPtr<ITemplateNode> field = GetBlock()->GetTemplateNode();
   if (!field) Qel::GenerateInternalError();
   Qel::CPtr<ITemplateNodes> children = field->GetChildNodes();
-  m_fieldColumnCount = children ? children->GetCount() : 0;
+  m_fieldColumnCount = 0;
+  for (int i = 0; children && i < children->GetCount(); ++i)
+    if (!IsTemplateNodeExcluded(children->GetAt(i).Get())) ++m_fieldColumnCount;
+}
+
+void CPageTableBox::SetCountedShown(bool shown) {
+  if (shown == m_countedShown) return;
+  auto* view = dynamic_cast<CDocumentBoxView*>(GetView());
+  if (!view) Qel::GenerateInternalError();
+  if (shown)
+    view->IncrementShownTables();
+  else
+    view->DecrementShownTables();
+  m_countedShown = shown;
 }
 
 void CPageTableBox::UpdateRowCaptionWidth() {
@@ -223,6 +247,7 @@ void CPageTableBox::UpdateRowCaptionWidth() {
 
 void CPageTableBox::Update() {
   UpdateRowCaptionWidth();
+  SetCountedShown(GetBlock()->HasRegion());
   CPageBlockBox::Update();
   Invalidate();
 }
@@ -253,12 +278,14 @@ void CPageTableBox::SelectRow(int index, bool selected) {
 
 void CPageTableBox::ClearSelectedColumns() {
   if (m_selectedColumns.empty()) return;
+  m_columnAnchor = -1;
   m_selectedColumns.clear();
   Invalidate();
 }
 
 void CPageTableBox::ClearSelectedRows() {
   if (m_selectedRows.empty()) return;
+  m_rowAnchor = -1;
   m_selectedRows.clear();
   Invalidate();
 }
@@ -337,6 +364,10 @@ void CPageTableBox::Draw(Wex::HDC dc) {
     }
   }
   painter.restore();
+  if (!m_matchFeedback.IsRectEmpty()) {
+    CXorShapeDCSwitcher xorState(dc);
+    dc->Rectangle(m_matchFeedback);
+  }
   // With columns or rows selected the table's own outline stays thin.
   if (IsSelected() && (!m_selectedColumns.empty() || !m_selectedRows.empty())) {
     painter.save();
@@ -775,14 +806,323 @@ std::unique_ptr<CDragOperation> CPageTableBox::CreateDragOperationAt(const Qel::
   if (operation || (flags & 2)) return operation;
   int index = -1;
   if (FindHorizontalSplitterAt(point, &index))
-    return std::make_unique<CTableSplitterMoveOperation>(GetView(), point, this, true);
+    return std::make_unique<CTableHorzSplitterMoveOperation>(GetView(), point, this);
   if (FindVerticalSplitterAt(point, &index))
-    return std::make_unique<CTableSplitterMoveOperation>(GetView(), point, this, false);
+    return std::make_unique<CTableVertSplitterMoveOperation>(GetView(), point, this);
   return nullptr;
 }
 
 std::unique_ptr<CDragOperation> CPageTableBox::CreateResizeOperation(int x, int y) {
   return std::make_unique<CTableResizeOperation>(GetView(), Qel::CPoint(x, y), this);
+}
+
+// ---- column and row selection
+
+namespace {
+bool KeyHeld(int key) { return Wex::GetKeyState(key) < 0; }
+}  // namespace
+
+void CPageTableBox::SelectAt(int x, int y, bool toggle) {
+  if (!toggle && !KeyHeld(Wex::VK_SHIFT)) {
+    ClearSelectedColumns();
+    ClearSelectedRows();
+    Invalidate();
+  }
+  CBoxView* view = GetView();
+  const Qel::CPoint point(x, y);
+  auto selectTable = [&] {
+    if (toggle)
+      SetSelected(true);
+    else
+      view->SelectOnly(this);
+  };
+  if (HitTestOutline(x, y, true)) {
+    if (toggle)
+      SetSelected(!IsSelected());
+    else
+      view->SelectOnly(this);
+    return;
+  }
+  const Qel::CRect table = GetPage()->ImageToView(TableRect());
+  const int label = view->GetViewSettings()->GetLabelHeight();
+  if (Qel::CRect(table.left, table.top - label, table.right, table.top).PtInRect(point)) {
+    selectTable();
+    ClearSelectedRows();
+    const int column = GetColumnIndexAt(point, true);
+    if (column >= 0 && m_columns->GetAt(column)->GetField())
+      SelectColumnAt(x, y, toggle);
+    else if (!toggle)
+      ClearSelectedColumns();
+    Invalidate();
+    return;
+  }
+  if (Qel::CRect(table.left - m_rowCaptionWidth, table.top, table.left, table.bottom).PtInRect(point)) {
+    selectTable();
+    ClearSelectedColumns();
+    if (GetRowIndexAt(point, true) >= 0)
+      SelectRowAt(x, y, toggle);
+    else if (!toggle)
+      ClearSelectedRows();
+    Invalidate();
+    return;
+  }
+  if (toggle)
+    SetSelected(!IsSelected());
+  else
+    view->SelectOnly(this);
+}
+
+void CPageTableBox::SelectColumnAt(int x, int y, bool toggle) { SelectBandAt(true, x, y, toggle); }
+
+void CPageTableBox::SelectRowAt(int x, int y, bool toggle) { SelectBandAt(false, x, y, toggle); }
+
+void CPageTableBox::CollectBandCells(bool columns, int index, CBlockList& cells) const {
+  if (columns) {
+    Qel::CPtr<ITableColumn> column = m_columns->GetAt(index);
+    CollectCellBlocksAt((column->GetLeft() + column->GetRight()) / 2, -1, cells);
+  } else {
+    const Qel::CRect band = BoundsOf(GetBlock()->GetChildBlocks()->GetAt(index).Get());
+    CollectCellBlocksAt(-1, (band.top + band.bottom) / 2, cells);
+  }
+}
+
+void CPageTableBox::SelectBandAt(bool columns, int x, int y, bool toggle) {
+  const int index = columns ? GetColumnIndexAt(Qel::CPoint(x, y), true) : GetRowIndexAt(Qel::CPoint(x, y), true);
+  if (index < 0) return;
+  std::set<int>& selected = columns ? m_selectedColumns : m_selectedRows;
+  int& anchor = columns ? m_columnAnchor : m_rowAnchor;
+  if (selected.count(index)) {
+    if (!toggle) return;
+    selected.erase(index);
+    CBlockList cells;
+    CollectBandCells(columns, index, cells);
+    {
+      const bool guard = std::exchange(m_selectionGuard, true);
+      SetBlocksSelected(cells, true);
+      m_selectionGuard = guard;
+    }
+    if (selected.empty()) SetSelected(false);
+    Invalidate();
+    if (anchor == index) anchor = -1;
+    return;
+  }
+  CBlockList cells;
+  if (KeyHeld(Wex::VK_SHIFT)) {
+    if (anchor == -1) anchor = index;
+    // Only the set: the cells selected before keep their selection.
+    if (!KeyHeld(Wex::VK_CONTROL)) selected.clear();
+    const int step = index > anchor ? 1 : -1;
+    for (int i = anchor; i != index; i += step) {
+      selected.insert(i);
+      CollectBandCells(columns, i, cells);
+    }
+  } else {
+    anchor = index;
+  }
+  selected.insert(index);
+  CollectBandCells(columns, index, cells);
+  {
+    const bool guard = std::exchange(m_selectionGuard, true);
+    SetBlocksSelected(cells, false);
+    m_selectionGuard = guard;
+  }
+  Invalidate();
+}
+
+void CPageTableBox::OnCellSelectionChanged(CBox* cell) {
+  if (!cell || cell->GetParent() != this) Qel::GenerateInternalError();
+  if (m_selectionGuard) return;
+  if (!KeyHeld(Wex::VK_SHIFT)) {
+    if (cell->IsSelected())
+      m_anchorCell = cell;
+    else if (cell == m_anchorCell)
+      m_anchorCell = nullptr;
+    return;
+  }
+  if (!cell->IsSelected()) {
+    if (cell == m_anchorCell) m_anchorCell = nullptr;
+    return;
+  }
+  if (!m_anchorCell) m_anchorCell = cell;
+  const bool guard = std::exchange(m_selectionGuard, true);
+  struct CRestore {
+    bool& flag;
+    bool value;
+    ~CRestore() { flag = value; }
+  } restore{m_selectionGuard, guard};
+  if (!KeyHeld(Wex::VK_CONTROL)) GetView()->SelectOnly(cell);
+  if (cell == m_anchorCell) return;
+  const Qel::CRect a = m_anchorCell->GetImageBoundingRect(), b = cell->GetImageBoundingRect();
+  Qel::CRect range(a.CenterPoint().x, a.CenterPoint().y, b.CenterPoint().x, b.CenterPoint().y);
+  range.NormalizeRect();
+  range.InflateRect(1, 1);
+  for (int i = 0; i < GetChildCount(); ++i) {
+    CBox* child = GetChild(i);
+    if (child->GetImageBoundingRect().Intersects(range)) child->SetSelected(true);
+  }
+}
+
+// ---- matching rows and columns
+
+void CPageTableBox::SetMatchFeedbackRect(const Qel::CRect& rect) {
+  // The band lies inside the table: the box's area covers it before and after.
+  Invalidate();
+  m_matchFeedback = rect;
+  Invalidate();
+}
+
+void CPageTableBox::RunMatchList(CPopupList& list) {
+  if (!list.IsWindow()) return;
+  list.RunModal(true);
+}
+
+void CPageTableBox::MatchRowAt(int x, int y, bool reread) {
+  ITableBlock* table = Table();
+  const Qel::CPoint image = GetPage()->ViewToImage(Qel::CPoint(x, y));
+  const Qel::CRect bounds = TableRect();
+  if (!(bounds.left <= image.x && image.x <= bounds.right && bounds.top <= image.y && image.y <= bounds.bottom))
+    Qel::GenerateInternalError();
+  CBoxView* view = GetView();
+  const Qel::CPtr<IBlock> block = GetBlock();
+  CSelectionUndoStep step(view->GetUndoStack().Get(), view->GetSafeHwnd()->window(),
+                          CSelectionUndoEvent::CSelection{Qel::CPtr<Qel::IObject>(block.Get())});
+  table->MatchRowAt(image);
+  // The engine's reports may have rebuilt the boxes: the table's box is looked up again.
+  CBlockList cells = CellsAt(view, block, {Qel::CPoint(-1, image.y)})();
+  auto* box = dynamic_cast<CPageTableBox*>(view->FindBoxByObject(Qel::CPtr<Qel::IObject>(block.Get())));
+  if (box && reread) {
+    box->RereadCells(cells);
+    box = dynamic_cast<CPageTableBox*>(view->FindBoxByObject(Qel::CPtr<Qel::IObject>(block.Get())));
+  }
+  if (box) {
+    box->ClearSelectedColumns();
+    box->ClearSelectedRows();
+    box->SelectRowAt(x, y, false);
+    box->SetBlocksSelected(cells, false);
+  }
+  CSelectionUndoEvent::CSelection after{Qel::CPtr<Qel::IObject>(block.Get())};
+  for (const auto& cell : cells) after.push_back(Qel::CPtr<Qel::IObject>(cell.Get()));
+  step.Commit(after, false);
+}
+
+void CPageTableBox::AddColumnBorders(const Qel::CPoint& start, const Qel::CPoint& end) {
+  if (!CanAddVerticalSplitterAt(start)) Qel::GenerateInternalError();
+  ITableBlock* table = Table();
+  CDocumentPage* page = DocumentPage();
+  const Qel::CPoint s = page->ViewToImage(start), e = page->ViewToImage(end);
+  Qel::CRect band;
+  GetColumnBandRect(&band, s, false);
+  CBoxView* view = GetView();
+  const Qel::CPtr<IBlock> block = GetBlock();
+  const Qel::CPtr<ITableColumns> columns = m_columns;
+  auto columnAt = [&](int x) -> Qel::CPtr<ITableColumn> {
+    for (int i = 0; i < columns->GetCount(); ++i) {
+      Qel::CPtr<ITableColumn> column = columns->GetAt(i);
+      if (column->GetLeft() < x && x < column->GetRight()) return column;
+    }
+    return nullptr;
+  };
+  CSelectionUndoStep step(view->GetUndoStack().Get(), view->GetSafeHwnd()->window(),
+                          CSelectionUndoEvent::CSelection{Qel::CPtr<Qel::IObject>(block.Get())});
+  table->AddColumnBorder(s.x);
+  int rereadX = s.x - kRereadOffset;
+  if (band.left + kMinDistance < e.x && e.x < band.right - kMinDistance) {
+    // The drag cut a new column out of the middle of the old one.
+    table->AddColumnBorder(e.x);
+  } else if (e.x < s.x) {
+    // The new column is the left part: the old column's field goes to the right part.
+    Qel::CPtr<ITableColumn> left = columnAt(s.x - kMinDistance);
+    if (!left) Qel::GenerateInternalError();
+    if (Qel::CPtr<ITemplateNode> field = left->GetField()) {
+      Qel::CPtr<ITableColumn> right = columnAt(s.x + kRereadOffset);
+      if (!right || right->GetField()) Qel::GenerateInternalError();
+      left->ClearField();
+      right->SetField(field.Get());
+    }
+    rereadX = s.x + kRereadOffset;
+  }
+  CBlockList reread = CellsAt(view, block, {Qel::CPoint(rereadX, -1)})();
+  CSelectionUndoEvent::CSelection after{Qel::CPtr<Qel::IObject>(block.Get())};
+  auto* box = dynamic_cast<CPageTableBox*>(view->FindBoxByObject(Qel::CPtr<Qel::IObject>(block.Get())));
+  if (box && box->CanMatchColumns()) {
+    const int newX = e.x >= s.x ? s.x + kMinDistance : s.x - kMinDistance;
+    Qel::CPtr<ITableColumn> column = columnAt(newX);
+    if (!column || column->GetField()) Qel::GenerateInternalError();
+    int index = -1;
+    for (int i = 0; i < columns->GetCount(); ++i)
+      if (columns->GetAt(i) == column) index = i;
+    box->ClearSelectedColumns();
+    box->m_selectedColumns.insert(index);
+    Qel::CRect feedback;
+    box->GetColumnBandRect(&feedback, page->ImageToView(Qel::CPoint(newX, (band.top + band.bottom) / 2)), true);
+    box->SetMatchFeedbackRect(MatchFeedbackRect(feedback));
+    {
+      CMatchColumnList list(view->GetSafeHwnd(), box, true);
+      RunMatchList(list);
+    }
+    // The choice may have rebuilt the boxes.
+    box = dynamic_cast<CPageTableBox*>(view->FindBoxByObject(Qel::CPtr<Qel::IObject>(block.Get())));
+    if (box) {
+      box->SetMatchFeedbackRect(Qel::CRect());
+      if (!column->GetField()) {
+        box->ClearSelectedColumns();
+      } else {
+        CBlockList cells;
+        box->CollectCellBlocksAt((column->GetLeft() + column->GetRight()) / 2, -1, cells);
+        for (const auto& cell : cells) after.push_back(Qel::CPtr<Qel::IObject>(cell.Get()));
+      }
+    }
+  }
+  if (box && !reread.empty()) box->RereadCells(reread);
+  step.Commit(after, false);
+  if ((box = dynamic_cast<CPageTableBox*>(view->FindBoxByObject(Qel::CPtr<Qel::IObject>(block.Get())))))
+    box->Invalidate();
+}
+
+void CPageTableBox::AddHorizontalSplitterAt(int x, int y, bool ask) {
+  ITableBlock* table = Table();
+  CDocumentPage* page = DocumentPage();
+  const Qel::CPoint image = page->ViewToImage(Qel::CPoint(x, y));
+  const Qel::CRect bounds = TableRect();
+  if (image.y < bounds.top || image.y > bounds.bottom) Qel::GenerateInternalError();
+  CBoxView* view = GetView();
+  const Qel::CPtr<IBlock> block = GetBlock();
+  CSelectionUndoStep step(view->GetUndoStack().Get(), view->GetSafeHwnd()->window(),
+                          CSelectionUndoEvent::CSelection{Qel::CPtr<Qel::IObject>(block.Get())});
+  const bool inRow = GetRowIndexAt(image, false) >= 0;
+  table->AddHorizontalSplitter(image.y);
+  CBlockList reread;
+  if (inRow) reread = CellsAt(view, block, {Qel::CPoint(-1, image.y - kRereadOffset)})();
+  auto* box = dynamic_cast<CPageTableBox*>(view->FindBoxByObject(Qel::CPtr<Qel::IObject>(block.Get())));
+  if (!box) Qel::GenerateInternalError();
+  const Qel::CPoint below(image.x, image.y + kRereadOffset);
+  if (box->GetRowIndexAt(below, false) >= 0) Qel::GenerateInternalError();
+  const Qel::CPoint newBand = page->ImageToView(below);
+  if (box->HasMatchedColumns() && ask) {
+    Qel::CRect feedback;
+    box->GetRowBandRect(&feedback, newBand, true);
+    box->SetMatchFeedbackRect(MatchFeedbackRect(feedback));
+    {
+      CMatchRowList list(view->GetSafeHwnd(), box, newBand);
+      RunMatchList(list);
+    }
+    if ((box = dynamic_cast<CPageTableBox*>(view->FindBoxByObject(Qel::CPtr<Qel::IObject>(block.Get())))))
+      box->SetMatchFeedbackRect(Qel::CRect());
+  } else {
+    box->MatchRowAt(newBand.x, newBand.y, false);
+  }
+  CSelectionUndoEvent::CSelection after{Qel::CPtr<Qel::IObject>(block.Get())};
+  box = dynamic_cast<CPageTableBox*>(view->FindBoxByObject(Qel::CPtr<Qel::IObject>(block.Get())));
+  if (box && box->GetRowIndexAt(below, false) >= 0) {
+    CBlockList cells;
+    box->CollectCellBlocksAt(-1, below.y, cells);
+    for (const auto& cell : cells) {
+      after.push_back(Qel::CPtr<Qel::IObject>(cell.Get()));
+      reread.push_back(cell);
+    }
+  }
+  if (box) box->RereadCells(reread);
+  step.Commit(after, false);
 }
 
 // ---- notifications: the row collection and every row's cell collection
@@ -814,6 +1154,8 @@ void CPageTableBox::OnItemsRemoved(Qel::IObject* source, const CElements& items)
   auto removeCell = [&](const Qel::CPtr<IBlock>& cell) {
     CBox* box = FindBox(Qel::CPtr<Qel::IObject>(cell.Get()));
     if (!box || box->GetParent() != this) Qel::GenerateInternalError();
+    // The anchor of a Shift range may be a cell that is no longer selected: it must not outlive its box.
+    if (box == m_anchorCell) m_anchorCell = nullptr;
     box->Invalidate();
     RemoveChild(box);
   };
@@ -851,6 +1193,7 @@ void CPageTableBox::OnItemsChanged(Qel::IObject* source, const CElements& items)
 
 void CPageTableBox::OnCollectionReset(Qel::IObject*) {
   UnsubscribeCells();
+  m_anchorCell = nullptr;
   RemoveAllChildren();
   CreateCellBoxes();
   SubscribeCells();
@@ -864,12 +1207,13 @@ void CPageTableBox::OnCollectionReset(Qel::IObject*) {
 CTableSplitterMoveOperation::CTableSplitterMoveOperation(CBoxView* view, const Qel::CPoint& start, CPageTableBox* box,
                                                          bool horizontal)
     : CBoxDragOperation(view, start), m_box(box), m_horizontal(horizontal) {
-  if (!m_box) Qel::GenerateInternalError();
-  if (m_horizontal)
-    m_box->FindHorizontalSplitterAt(start, &m_index);
-  else
-    m_box->FindVerticalSplitterAt(start, &m_index);
+  if (!m_view || !m_box) Qel::GenerateInternalError();
+  const bool found =
+      m_horizontal ? m_box->FindHorizontalSplitterAt(start, &m_index) : m_box->FindVerticalSplitterAt(start, &m_index);
+  if (!found) Qel::GenerateInternalError();
 }
+
+void CTableSplitterMoveOperation::OnBeginDrag() { m_view->SelectOnly(m_box); }
 
 void CTableSplitterMoveOperation::AdjustPoint(Qel::CPoint& point) {
   if (m_horizontal)
@@ -879,13 +1223,21 @@ void CTableSplitterMoveOperation::AdjustPoint(Qel::CPoint& point) {
 }
 
 void CTableSplitterMoveOperation::DrawShape(Wex::HDC dc) {
+  if (!m_box) return;
   Qel::CRect rect;
   m_box->GetViewRect(rect, false);
   CXorShapeDCSwitcher xorState(dc);
+  // Where the line is, and where it goes.
   if (m_horizontal) {
+    const int y = m_box->GetHorizontalSplitterPos(m_index);
+    dc->MoveTo(rect.left, y);
+    dc->LineTo(rect.right, y);
     dc->MoveTo(rect.left, m_current.y);
     dc->LineTo(rect.right, m_current.y);
   } else {
+    const int x = m_box->GetVerticalSplitterPos(m_index);
+    dc->MoveTo(x, rect.top);
+    dc->LineTo(x, rect.bottom);
     dc->MoveTo(m_current.x, rect.top);
     dc->LineTo(m_current.x, rect.bottom);
   }
@@ -901,35 +1253,14 @@ void CTableSplitterMoveOperation::Commit() {
     box->MoveVerticalSplitter(m_index, m_current);
 }
 
-Qel::CUnicodeString CTableSplitterMoveOperation::GetPrompt() { return Qel::CMessage("MSG_SH_MOVE_SPLITTER_PROMPT"); }
+Qel::CUnicodeString CTableSplitterMoveOperation::GetPrompt() { return Qel::CMessage("MSG_SH_MOVE_SEPARATOR_PROMPT"); }
+
+void CTableResizeOperation::GetActiveRect(Qel::CRect& rect) {
+  m_table->GetParent()->GetViewRect(rect, false);
+  rect.DeflateRect(1, 1);
+}
 
 void CTableResizeOperation::AdjustPoint(Qel::CPoint& point) {
   CBoxResizeOperation::AdjustPoint(point);
   m_table->ClampResizePoint(m_start, &point);
 }
-
-// ---- selection by clicks: the plain forms until the caption bands and ranges are built
-
-void CPageTableBox::SelectAt(int, int, bool toggle) {
-  CBoxView* view = GetView();
-  if (toggle)
-    SetSelected(!IsSelected());
-  else
-    view->SelectOnly(this);
-}
-
-void CPageTableBox::SelectColumnAt(int x, int y, bool toggle) {
-  const int index = GetColumnIndexAt(Qel::CPoint(x, y), true);
-  if (index < 0) return;
-  if (!toggle) ClearSelectedColumns();
-  SelectColumn(index, !toggle || !GetSelectedColumns().count(index));
-}
-
-void CPageTableBox::SelectRowAt(int x, int y, bool toggle) {
-  const int index = GetRowIndexAt(Qel::CPoint(x, y), true);
-  if (index < 0) return;
-  if (!toggle) ClearSelectedRows();
-  SelectRow(index, !toggle || !GetSelectedRows().count(index));
-}
-
-void CPageTableBox::OnCellSelectionChanged(CBox*) {}

@@ -64,6 +64,18 @@ public:
   const Qel::CPtr<FormsController::ITableHorizontalSplitters>& GetSplitters() const { return m_splitters; }
 
   // ---- selected columns and rows
+  // A click of the select tool on the table: the table itself, or columns and rows through the caption bands.
+  void SelectAt(int x, int y, bool toggle);
+  // Adds the column (row) at the view point to the selected ones and selects its cells: Shift adds the range from
+  // the anchor, Ctrl keeps the columns selected before; with toggle a selected one is taken off again.
+  void SelectColumnAt(int x, int y, bool toggle);
+  void SelectRowAt(int x, int y, bool toggle);
+  // Called by the view after the selection of one of the cells changed: Shift selects the cells between the
+  // anchor cell and this one.
+  void OnCellSelectionChanged(CBox* cell);
+  // The band outlined while a column or row list asks about it (view coordinates); empty when none.
+  const Qel::CRect& GetMatchFeedbackRect() const { return m_matchFeedback; }
+  void SetMatchFeedbackRect(const Qel::CRect& rect);
   const std::set<int>& GetSelectedColumns() const { return m_selectedColumns; }
   const std::set<int>& GetSelectedRows() const { return m_selectedRows; }
   void SelectColumn(int index, bool selected);
@@ -107,17 +119,16 @@ public:
   void DeleteVerticalSplitter(int index);
   void AddVerticalSplitter(const Qel::CPoint& point);
   void MatchSelectedColumn(FormsController::ITemplateNode* field);
+  // Matches the band at the view point to a row of the document and selects the row's cells.
+  void MatchRowAt(int x, int y, bool reread);
+  // Adds the column border at start (and a second one at end when the drag cut a column out of the middle of
+  // another) and asks for the new column's field while fields are left to match. The box may be rebuilt on return.
+  void AddColumnBorders(const Qel::CPoint& start, const Qel::CPoint& end);
+  // Adds a horizontal splitter and matches the new band below it: at once, or after asking when ask is set and
+  // columns are already matched.
+  void AddHorizontalSplitterAt(int x, int y, bool ask);
   void UnmatchSelectedColumns();
   void DeleteSelectedRows();
-
-  // ---- selection by clicks (view points)
-  // A click of the select tool on the table box.
-  void SelectAt(int x, int y, bool toggle);
-  // Adds the column (row) at the point to the selected columns (rows); without toggle it becomes the only one.
-  void SelectColumnAt(int x, int y, bool toggle);
-  void SelectRowAt(int x, int y, bool toggle);
-  // The selection of one of the table's cell boxes changed.
-  void OnCellSelectionChanged(CBox* cell);
 
   void OnItemsAdded(Qel::IObject* source, const CElements& items) override;
   void OnItemsChanged(Qel::IObject* source, const CElements& items) override;
@@ -133,6 +144,13 @@ private:
   void UnsubscribeCells();
   void CountFieldColumns();
   void UpdateRowCaptionWidth();
+  // Keeps the view's count of shown tables in step with whether this box is shown.
+  void SetCountedShown(bool shown);
+  // The selection of one dimension: the columns' or the rows' set, anchor and cells.
+  void SelectBandAt(bool columns, int x, int y, bool toggle);
+  void CollectBandCells(bool columns, int index, Qel::CArray<Qel::CPtr<FormsController::IBlock>>& cells) const;
+  // Places the list under the pointer on the screen and runs it.
+  static void RunMatchList(class CPopupList& list);
   // Runs one engine change of the table inside an undo step and reads the cells beside the line again.
   void Edit(const std::function<void()>& change,
             const std::function<Qel::CArray<Qel::CPtr<FormsController::IBlock>>()>& cells);
@@ -145,24 +163,44 @@ private:
   std::set<int> m_selectedColumns;
   std::set<int> m_selectedRows;
   int m_fieldColumnCount = 0;
+  Qel::CRect m_matchFeedback;
   int m_rowCaptionWidth = 0;
+  CBox* m_anchorCell = nullptr;
+  int m_columnAnchor = -1;
+  int m_rowAnchor = -1;
+  bool m_selectionGuard = false;
+  bool m_countedShown = false;
 };
 
-// Drags a table's horizontal splitter (a column border when vertical) to a new place.
+// Drags a table's horizontal splitter (a column border when vertical) to a new place; a splitter must lie at the
+// start.
 class CTableSplitterMoveOperation : public CBoxDragOperation {
 public:
   CTableSplitterMoveOperation(CBoxView* view, const Qel::CPoint& start, CPageTableBox* box, bool horizontal);
-  bool CanBegin() override { return m_index >= 0; }
+  void OnBeginDrag() override;
   void AdjustPoint(Qel::CPoint& point) override;
   void DrawShape(Wex::HDC dc) override;
   void Commit() override;
   Qel::CUnicodeString GetCursorName() override { return m_horizontal ? "PM_NSCURSOR" : "PM_WECURSOR"; }
   Qel::CUnicodeString GetPrompt() override;
+  int GetIndex() const { return m_index; }
 
 private:
   CPageTableBox* m_box;
   bool m_horizontal;
   int m_index = -1;
+};
+
+class CTableHorzSplitterMoveOperation : public CTableSplitterMoveOperation {
+public:
+  CTableHorzSplitterMoveOperation(CBoxView* view, const Qel::CPoint& start, CPageTableBox* box)
+      : CTableSplitterMoveOperation(view, start, box, true) {}
+};
+
+class CTableVertSplitterMoveOperation : public CTableSplitterMoveOperation {
+public:
+  CTableVertSplitterMoveOperation(CBoxView* view, const Qel::CPoint& start, CPageTableBox* box)
+      : CTableSplitterMoveOperation(view, start, box, false) {}
 };
 
 // Resizes a table: its edges stay 20 image pixels off the inner lines.
@@ -171,6 +209,8 @@ public:
   CTableResizeOperation(CBoxView* view, const Qel::CPoint& start, CPageTableBox* box)
       : CBoxResizeOperation(view, start, box), m_table(box) {}
   void AdjustPoint(Qel::CPoint& point) override;
+  // The parent's rectangle less a pixel, taken afresh at each request.
+  void GetActiveRect(Qel::CRect& rect) override;
 
 private:
   CPageTableBox* m_table;

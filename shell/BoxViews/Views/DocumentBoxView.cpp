@@ -91,13 +91,12 @@ std::unique_ptr<CClickOperation> CBoxCreateTool::CreateClickOperation(const Qel:
       box && box->GetKind() == CBox::BK_Table ? static_cast<CPageTableBox*>(box) : TableParentOf(box);
   if (!table) return std::make_unique<CBoxActivateOperation>(m_view, point, toggle);
 
-  // ---- over a table: its separators and matching
-  if (box->CreateDragOperationAt(point, flags)) return nullptr;
+  // Over a table: its separators and matching, unless the box's own drag (a handle, a line) takes the press.
+  bool dragTakesPress = false;
   if (std::unique_ptr<CClickOperation> own =
-          CreateTableCreateToolClick(static_cast<CDocumentBoxView*>(m_view), point, flags, box))
+          CreateTableCreateToolClick(static_cast<CDocumentBoxView*>(m_view), point, flags, box, &dragTakesPress))
     return own;
-  // ----
-
+  if (dragTakesPress) return nullptr;
   return std::make_unique<CBoxActivateOperation>(m_view, point, toggle);
 }
 
@@ -106,7 +105,7 @@ std::unique_ptr<CDragOperation> CBoxCreateTool::CreateDragOperation(const Qel::C
   if (box)
     if (std::unique_ptr<CDragOperation> own = box->CreateDragOperationAt(point, flags)) return own;
   if (std::unique_ptr<CDragOperation> table =
-          CreateTableCreateToolDrag(static_cast<CDocumentBoxView*>(m_view), point, flags, box))
+          CreateTableCreateToolDrag(static_cast<CDocumentBoxView*>(m_view), point, box))
     return table;
   if ((flags & (MKF_Shift | MKF_Alt)) && m_view->GetSelectedCount() == 1) {
     CBox* selected = m_view->GetSelectedBox(0);
@@ -123,6 +122,12 @@ CDocumentBoxView::CDocumentBoxView(IDocumentBoxViewHost* owner, CBoxViewSettings
   AddRef();
   AddTool(std::make_unique<CDocBoxSelectTool>(this));
   AddTool(std::make_unique<CBoxCreateTool>(this));
+  AddDocumentTableTools(this);
+}
+
+void CDocumentBoxView::DecrementShownTables() {
+  if (m_shownTables <= 0) Qel::GenerateInternalError();
+  --m_shownTables;
 }
 
 CDocumentBoxView::~CDocumentBoxView() {

@@ -92,7 +92,7 @@ public:
 
   // ---- shown table boxes, raised and lowered by the table boxes
   void IncrementShownTables() { ++m_shownTables; }
-  void DecrementShownTables() { --m_shownTables; }
+  void DecrementShownTables();
   int32_t GetShownTablesCount() const { return m_shownTables; }
 
   // ---- status panes
