@@ -59,7 +59,8 @@ struct CRowTable<CDefinitionRow> {
 template <>
 struct CRowTable<CNodeRow> {
   static constexpr const char* Columns =
-      "definition_id, parent_id, node_type, name, position, min_count, max_count, flags, data_type, languages";
+      "definition_id, parent_id, node_type, name, position, min_count, max_count, flags, data_type, languages, "
+      "linked_node_id";
   static QVariantList Values(const CNodeRow& r) {
     return {qlonglong(r.definitionId),
             Key(r.parentId),
@@ -70,16 +71,18 @@ struct CRowTable<CNodeRow> {
             r.maxCount,
             r.flags,
             r.dataType,
-            NotNull(r.languages)};
+            NotNull(r.languages),
+            Key(r.linkedId)};
   }
   static CNodeRow Read(const QSqlQuery& q) {
-    return {q.value(0).toLongLong(), q.value(1).toLongLong(), ReadKey(q.value(2)),   q.value(3).toInt(),
-            q.value(4).toString(),   q.value(5).toInt(),      q.value(6).toInt(),    q.value(7).toInt(),
-            q.value(8).toInt(),      q.value(9).toInt(),      q.value(10).toString()};
+    return {q.value(0).toLongLong(), q.value(1).toLongLong(), ReadKey(q.value(2)),    q.value(3).toInt(),
+            q.value(4).toString(),   q.value(5).toInt(),      q.value(6).toInt(),     q.value(7).toInt(),
+            q.value(8).toInt(),      q.value(9).toInt(),      q.value(10).toString(), ReadKey(q.value(11))};
   }
   template <class F>
   static void Keys(CNodeRow& r, F&& f) {
     f(r.parentId);
+    f(r.linkedId);
   }
 };
 
@@ -226,6 +229,22 @@ struct CRowTable<CFormControlRow> {
   }
 };
 
+template <>
+struct CRowTable<CTableSplitterRow> {
+  static constexpr const char* Columns = "definition_id, block_id, vertical, position";
+  static QVariantList Values(const CTableSplitterRow& r) {
+    return {qlonglong(r.definitionId), qlonglong(r.blockId), int(r.vertical), r.position};
+  }
+  static CTableSplitterRow Read(const QSqlQuery& q) {
+    return {q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toLongLong(), q.value(3).toInt() != 0,
+            q.value(4).toInt()};
+  }
+  template <class F>
+  static void Keys(CTableSplitterRow& r, F&& f) {
+    f(r.blockId);
+  }
+};
+
 template <class T>
 std::vector<T> LoadRows(CSqlProjectStore& store, int64_t definitionId) {
   std::vector<T> rows;
@@ -354,6 +373,17 @@ void CDefinitionStore::CreateTables(CSqlProjectStore& store) {
       "form_root_type) SELECT id, 1, 0, 0, 0, 0, 2 FROM qv_named WHERE list = 0");
 }
 
+void CDefinitionStore::CreateTableTemplateTables(CSqlProjectStore& store) {
+  // The block and the linked node are plain keys: a splitter goes with its block and a link to a deleted node
+  // reads as none, while undoing the deletion brings the node back under its key.
+  store.Exec(
+      "CREATE TABLE qv_template_splitters (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+      "definition_id INTEGER NOT NULL REFERENCES qv_named(id), block_id INTEGER NOT NULL, "
+      "vertical INTEGER NOT NULL, position INTEGER NOT NULL)");
+  store.Exec("CREATE INDEX qv_template_splitters_definition ON qv_template_splitters (definition_id)");
+  store.Exec("ALTER TABLE qv_template_nodes ADD COLUMN linked_node_id INTEGER");
+}
+
 std::vector<CDefinitionListRow> CDefinitionStore::LoadDefinitions() {
   std::vector<CDefinitionListRow> rows;
   QSqlQuery q = m_store.Exec(
@@ -378,6 +408,7 @@ CDefinitionContent CDefinitionStore::LoadContent(int64_t definitionId) {
   content.rules = LoadRows<CRuleDefRow>(m_store, definitionId);
   content.parameters = LoadRows<CRegistrationParameterRow>(m_store, definitionId);
   content.controls = LoadRows<CFormControlRow>(m_store, definitionId);
+  content.splitters = LoadRows<CTableSplitterRow>(m_store, definitionId);
   QSqlQuery q = m_store.Exec(
       "SELECT i.id, i.format FROM qv_template_images i WHERE i.id IN "
       "(SELECT image_id FROM qv_page_templates WHERE definition_id = ?)",
@@ -431,9 +462,9 @@ void CDefinitionStore::Apply(CDefinitionChange& change) {
 void CDefinitionStore::DeleteDefinitions(const std::vector<int64_t>& ids) {
   CSqlProjectStore::CTransaction t(m_store);
   m_store.Exec("PRAGMA defer_foreign_keys = ON");
-  const char* const tables[] = {
-      CFormControlRow::Table, CRegistrationParameterRow::Table, CRuleDefRow::Table, CFormItemRow::Table,
-      CBlockRow::Table,       CPageTemplateRow::Table,          CNodeRow::Table};
+  const char* const tables[] = {CTableSplitterRow::Table, CFormControlRow::Table, CRegistrationParameterRow::Table,
+                                CRuleDefRow::Table,       CFormItemRow::Table,    CBlockRow::Table,
+                                CPageTemplateRow::Table,  CNodeRow::Table};
   std::vector<int64_t> images;
   for (int64_t id : ids) {
     QSqlQuery q = m_store.Exec(

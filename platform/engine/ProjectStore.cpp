@@ -49,6 +49,7 @@ const CSchemaStep SchemaSteps[] = {
     {&CBatchCommentSchema::CreateTables, {}},
     {&CDocumentBarcodeSchema::CreateTables, {}},
     {&CPageTableSchema::CreateTables, CPageTableSchema::Tables},
+    {&CDefinitionStore::CreateTableTemplateTables, CDefinitionStore::TableTemplateTables},
 };
 static_assert(std::size(SchemaSteps) == CSqliteProjectStore::SchemaVersion - 1);
 

@@ -288,6 +288,9 @@ TEST_F(PageTables, AFileMadeBeforeTablesWereKeptIsUpgradedAndKeepsItsRegions) {
     ASSERT_TRUE(db.open());
     QSqlQuery q(db);
     ASSERT_TRUE(q.exec("DROP TABLE qv_page_tables"));
+    // And without what the later steps added.
+    ASSERT_TRUE(q.exec("DROP TABLE qv_template_splitters"));
+    ASSERT_TRUE(q.exec("ALTER TABLE qv_template_nodes DROP COLUMN linked_node_id"));
     ASSERT_TRUE(q.exec("UPDATE qv_meta SET value = '11' WHERE key = 'schema_version'"));
     db.close();
   }
