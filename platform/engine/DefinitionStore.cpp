@@ -241,6 +241,22 @@ struct CRowTable<CFormControlRow> {
   }
 };
 
+template <>
+struct CRowTable<CTableSplitterRow> {
+  static constexpr const char* Columns = "definition_id, block_id, vertical, position";
+  static QVariantList Values(const CTableSplitterRow& r) {
+    return {qlonglong(r.definitionId), qlonglong(r.blockId), int(r.vertical), r.position};
+  }
+  static CTableSplitterRow Read(const QSqlQuery& q) {
+    return {q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toLongLong(), q.value(3).toInt() != 0,
+            q.value(4).toInt()};
+  }
+  template <class F>
+  static void Keys(CTableSplitterRow& r, F&& f) {
+    f(r.blockId);
+  }
+};
+
 template <class T>
 std::vector<T> LoadRows(CSqlProjectStore& store, int64_t definitionId) {
   std::vector<T> rows;
@@ -378,6 +394,16 @@ void CTemplateNodeLinkSchema::CreateTables(CSqlProjectStore& store) {
   store.Exec("ALTER TABLE qv_template_nodes ADD COLUMN checkmark_third INTEGER NOT NULL DEFAULT 0");
 }
 
+void CDefinitionStore::CreateTableTemplateTables(CSqlProjectStore& store) {
+  // The block is a plain key: a splitter goes with its block, while undoing a deletion brings the block back under
+  // its key.
+  store.Exec(
+      "CREATE TABLE qv_template_splitters (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+      "definition_id INTEGER NOT NULL REFERENCES qv_named(id), block_id INTEGER NOT NULL, "
+      "vertical INTEGER NOT NULL, position INTEGER NOT NULL)");
+  store.Exec("CREATE INDEX qv_template_splitters_definition ON qv_template_splitters (definition_id)");
+}
+
 std::vector<CDefinitionListRow> CDefinitionStore::LoadDefinitions() {
   std::vector<CDefinitionListRow> rows;
   QSqlQuery q = m_store.Exec(
@@ -402,6 +428,7 @@ CDefinitionContent CDefinitionStore::LoadContent(int64_t definitionId) {
   content.rules = LoadRows<CRuleDefRow>(m_store, definitionId);
   content.parameters = LoadRows<CRegistrationParameterRow>(m_store, definitionId);
   content.controls = LoadRows<CFormControlRow>(m_store, definitionId);
+  content.splitters = LoadRows<CTableSplitterRow>(m_store, definitionId);
   QSqlQuery q = m_store.Exec(
       "SELECT i.id, i.format FROM qv_template_images i WHERE i.id IN "
       "(SELECT image_id FROM qv_page_templates WHERE definition_id = ?)",
@@ -455,9 +482,9 @@ void CDefinitionStore::Apply(CDefinitionChange& change) {
 void CDefinitionStore::DeleteDefinitions(const std::vector<int64_t>& ids) {
   CSqlProjectStore::CTransaction t(m_store);
   m_store.Exec("PRAGMA defer_foreign_keys = ON");
-  const char* const tables[] = {
-      CFormControlRow::Table, CRegistrationParameterRow::Table, CRuleDefRow::Table, CFormItemRow::Table,
-      CBlockRow::Table,       CPageTemplateRow::Table,          CNodeRow::Table};
+  const char* const tables[] = {CTableSplitterRow::Table, CFormControlRow::Table, CRegistrationParameterRow::Table,
+                                CRuleDefRow::Table,       CFormItemRow::Table,    CBlockRow::Table,
+                                CPageTemplateRow::Table,  CNodeRow::Table};
   std::vector<int64_t> images;
   for (int64_t id : ids) {
     QSqlQuery q = m_store.Exec(

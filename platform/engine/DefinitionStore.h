@@ -132,6 +132,18 @@ struct CFormControlRow {
   bool operator==(const CFormControlRow&) const = default;
 };
 
+// A splitter of a table block: an x (vertical) or a y (horizontal) in page-image pixels. Splitters are ordered by
+// their position.
+struct CTableSplitterRow {
+  static constexpr const char* Table = "qv_template_splitters";
+  int64_t id = 0;
+  int64_t definitionId = 0;
+  int64_t blockId = 0;
+  bool vertical = false;
+  int position = 0;
+  bool operator==(const CTableSplitterRow&) const = default;
+};
+
 // One row before and after a change: no "before" is an insertion, no "after" a deletion.
 template <class T>
 struct CRowChange {
@@ -139,9 +151,10 @@ struct CRowChange {
   std::optional<T> after;
 };
 
-using CAnyRowChange = std::variant<CRowChange<CDefinitionRow>, CRowChange<CNodeRow>, CRowChange<CPageTemplateRow>,
-                                   CRowChange<CBlockRow>, CRowChange<CFormItemRow>, CRowChange<CRuleDefRow>,
-                                   CRowChange<CRegistrationParameterRow>, CRowChange<CFormControlRow>>;
+using CAnyRowChange =
+    std::variant<CRowChange<CDefinitionRow>, CRowChange<CNodeRow>, CRowChange<CPageTemplateRow>, CRowChange<CBlockRow>,
+                 CRowChange<CFormItemRow>, CRowChange<CRuleDefRow>, CRowChange<CRegistrationParameterRow>,
+                 CRowChange<CFormControlRow>, CRowChange<CTableSplitterRow>>;
 
 struct CDefinitionChange {
   std::vector<CAnyRowChange> rows;
@@ -175,6 +188,7 @@ struct CDefinitionContent {
   std::vector<CRuleDefRow> rules;
   std::vector<CRegistrationParameterRow> parameters;
   std::vector<CFormControlRow> controls;
+  std::vector<CTableSplitterRow> splitters;
   std::map<int64_t, QString> imageFormats;  // image key → format
 };
 
@@ -198,6 +212,10 @@ public:
       CDefinitionRow::Table, CNodeRow::Table,     "qv_template_images", CPageTemplateRow::Table,
       CBlockRow::Table,      CFormItemRow::Table, CRuleDefRow::Table,   CRegistrationParameterRow::Table,
       CFormControlRow::Table};
+
+  // The schema step that adds the splitters of definition tables and the links of instance nodes.
+  static void CreateTableTemplateTables(CSqlProjectStore& store);
+  static constexpr const char* TableTemplateTables[] = {CTableSplitterRow::Table};
 
   std::vector<CDefinitionListRow> LoadDefinitions();
   CDefinitionContent LoadContent(int64_t definitionId);

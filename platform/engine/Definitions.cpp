@@ -11,6 +11,7 @@
 #include "EngineDefinitionInstances.h"
 #include "EngineDetection.h"
 #include "EngineFieldFlags.h"
+#include "EngineDefinitionTables.h"
 #include "EngineResults.h"
 #include "EngineModel.h"
 #include "FormStorage.h"
@@ -98,7 +99,21 @@ Qel::CArray<uint16_t> LanguagesFromText(const QString& text) {
 class CDefinition;
 class CDefinitionsDB;
 
-enum class TCollection { Nodes, Pages, AllPages, Blocks, ChildBlocks, FormItems, Rules, Parameters };
+enum class TCollection {
+  Nodes,
+  Pages,
+  AllPages,
+  Blocks,
+  ChildBlocks,
+  FormItems,
+  Rules,
+  Parameters,
+  VerticalSplitters,
+  HorizontalSplitters
+};
+
+// A table field's flag: its columns are fixed.
+constexpr int NF_FixedColumns = 8;
 
 struct CCollectionKey {
   TCollection kind;
@@ -131,6 +146,9 @@ size_t TableOf(TCollection kind) {
     return TableIndex<CRuleDefRow>();
   case TCollection::Parameters:
     return TableIndex<CRegistrationParameterRow>();
+  case TCollection::VerticalSplitters:
+  case TCollection::HorizontalSplitters:
+    return TableIndex<CTableSplitterRow>();
   }
   return 0;
 }
@@ -196,6 +214,11 @@ public:
   Qel::CPtr<IRecognitionParams> GetBlockKind() override { return nullptr; }
   bool IsExcluded() const { return (this->m_row.flags & kExcludedFlag) != 0; }
   void SetExcluded(bool excluded);
+  bool HasFixedColumns() const override {
+    return this->m_row.nodeType == TNT_Table && (this->m_row.flags & NF_FixedColumns) != 0;
+  }
+  void SetFixedColumns(bool fixed) override;
+  void SetLinkedNode(ITemplateNode* node) override;
 };
 
 // A text field's marking sits in bits 8 to 15 of its flags (the low bits are sections' own).
@@ -274,7 +297,8 @@ public:
 
 class CTemplateBlock : public CDefinitionPart<ITemplateBlock, CBlockRow>,
                        public IPersistentObject,
-                       public ITemplateBlockMoves {
+                       public ITemplateBlockMoves,
+                       public ITableTemplateBlock {
 public:
   using CDefinitionPart::CDefinitionPart;
   Qel::CPtr<IPersistentReference> GetReference() override;
@@ -285,12 +309,23 @@ public:
   Qel::CPtr<ITemplateBlock> GetParentBlock() const override;
   Qel::CPtr<ITemplateBlocks> GetContainer() const override;
   Qel::CPtr<ITemplateBlocks> GetChildBlocks() override;
+  Qel::CPtr<ITableTemplateColumns> GetColumns() override;
+  Qel::CPtr<ITableTemplateSplitters> GetVerticalSplitters() override;
+  Qel::CPtr<ITableTemplateSplitters> GetHorizontalSplitters() override;
   Qel::CPtr<IPageTemplate> GetPageTemplate() const override;
   Qel::CArray<Qel::CRect> GetRegion() const override;
   void SetRegion(const Qel::CArray<Qel::CRect>& region) override;
   void MoveBy(int dx, int dy) override;
   void MoveToGroup(ITemplateBlock* group) override;
   void MoveToPageTemplate(IPageTemplate* page) override;
+  bool IsDeleted() const override { return Removed(); }
+};
+
+class CTableSplitter : public CDefinitionPart<ITableTemplateSplitter, CTableSplitterRow> {
+public:
+  using CDefinitionPart::CDefinitionPart;
+  int GetPosition() const override { return m_row.position; }
+  void SetPosition(int position) override;
   bool IsDeleted() const override { return Removed(); }
 };
 
@@ -406,7 +441,7 @@ public:
   void RemovePage(IPageTemplate* page) override;
 };
 
-class CTemplateBlocks : public CRowCollection<ITemplateBlock, ITemplateBlocks>,
+class CTemplateBlocks : public CRowCollection<ITemplateBlock, ITableTemplateColumns>,
                         public ITemplateBlocksCreation,
                         public ITemplateBlocksInstances {
 public:
@@ -419,14 +454,36 @@ public:
   Qel::CPtr<ITemplateBlock> CreateCopy(ITemplateBlock* source, const Qel::CArray<Qel::CRect>& region,
                                        const Qel::CUnicodeString& name) override;
   void RemoveBlock(ITemplateBlock* block) override;
+  Qel::CRect GetColumnRect(int x) const override;
+  Qel::CPtr<ITemplateBlock> GetColumnAt(int x) const override;
+  Qel::CPtr<ITemplateBlock> AddNewColumn(int blockType, int x) override;
+  Qel::CPtr<ITemplateBlock> FitExistingColumn(ITemplateNode* field, int x) override;
+  void RemoveColumn(ITemplateBlock* column) override;
   Qel::CPtr<ITemplateBlock> CreateExclusion(const Qel::CArray<Qel::CRect>& region) override;
   Qel::CPtr<ITemplateBlock> CreateInstance(ITemplateNode* field, const Qel::CArray<Qel::CRect>& region) override;
 
 private:
   // The node that holds fields created here: the field of the block the collection lies in, else the section.
   int64_t FieldOwner() const;
+  // The table block whose columns these are (internal error for any other collection).
+  int64_t TableId() const;
+  Qel::CPtr<ITemplateBlock> AddColumnBlock(const CNodeRow* newField, int64_t fieldId, int fieldType, int x);
   CBlockRow NewBlockRow(int blockType, int64_t nodeId, const Qel::CArray<Qel::CRect>& region);
   int64_t PageId() const;
+};
+
+class CTableSplitters : public CRowCollection<ITableTemplateSplitter, ITableTemplateSplitters> {
+public:
+  using CRowCollection::CRowCollection;
+  Qel::CPtr<ITableTemplateSplitter> FindNearest(int position) const override;
+  Qel::CPtr<ITableTemplateSplitter> GetNext(ITableTemplateSplitter* splitter) const override;
+  Qel::CPtr<ITableTemplateSplitter> GetPrevious(ITableTemplateSplitter* splitter) const override;
+  Qel::CPtr<ITableTemplateSplitter> Add(int position) override;
+  void Remove(ITableTemplateSplitter* splitter) override;
+
+private:
+  bool Vertical() const { return m_key.kind == TCollection::VerticalSplitters; }
+  int IndexOf(ITableTemplateSplitter* splitter) const;
 };
 
 class CFormModelItems : public CRowCollection<IFormModelItem, IFormModelItems> {
@@ -537,6 +594,7 @@ public:
   CFormModelItem* FormItem(int64_t id);
   CRuleDef* Rule(int64_t id);
   CRegistrationParameterDef* Parameter(int64_t id);
+  CTableSplitter* Splitter(int64_t id);
   Qel::IObject* Element(TCollection kind, int64_t id);
   const std::map<int64_t, CNodeRow>& Nodes() const { return m_nodes; }
   const std::map<int64_t, CPageTemplateRow>& Pages() const { return m_pages; }
@@ -545,6 +603,7 @@ public:
   const std::map<int64_t, CRuleDefRow>& Rules() const { return m_rules; }
   const std::map<int64_t, CRegistrationParameterRow>& Parameters() const { return m_parameters; }
   const std::map<int64_t, CFormControlRow>& Controls() const { return m_controls; }
+  const std::map<int64_t, CTableSplitterRow>& Splitters() const { return m_splitters; }
   QString ImageFormat(int64_t imageKey) const {
     auto it = m_imageFormats.find(imageKey);
     return it == m_imageFormats.end() ? QString() : it->second;
@@ -600,6 +659,9 @@ private:
     keys.insert({TCollection::Parameters, 0});
   }
   void AddKeys(const CFormControlRow&, std::set<CCollectionKey>&) const {}
+  void AddKeys(const CTableSplitterRow& row, std::set<CCollectionKey>& keys) const {
+    keys.insert({row.vertical ? TCollection::VerticalSplitters : TCollection::HorizontalSplitters, row.blockId});
+  }
   void AddKeys(const CDefinitionRow&, std::set<CCollectionKey>&) const {}
   template <class TObject, class TRow>
   TObject* ObjectOf(std::map<int64_t, Qel::CPtr<TObject>>& objects, const std::map<int64_t, TRow>& rows, int64_t id);
@@ -622,6 +684,7 @@ private:
   std::map<int64_t, CRuleDefRow> m_rules;
   std::map<int64_t, CRegistrationParameterRow> m_parameters;
   std::map<int64_t, CFormControlRow> m_controls;
+  std::map<int64_t, CTableSplitterRow> m_splitters;
   std::map<int64_t, QString> m_imageFormats;
 
   std::map<int64_t, Qel::CPtr<CFieldNode>> m_fieldObjects;
@@ -631,6 +694,7 @@ private:
   std::map<int64_t, Qel::CPtr<CFormModelItem>> m_itemObjects;
   std::map<int64_t, Qel::CPtr<CRuleDef>> m_ruleObjects;
   std::map<int64_t, Qel::CPtr<CRegistrationParameterDef>> m_parameterObjects;
+  std::map<int64_t, Qel::CPtr<CTableSplitter>> m_splitterObjects;
   std::map<CCollectionKey, Qel::CPtr<Qel::IObject>> m_collections;
   std::map<CCollectionKey, CCollectionBase*> m_collectionParts;
   Qel::CPtr<CFormModelRoot> m_formRoot;
@@ -816,6 +880,10 @@ void CDefinition::EnsureLoaded() {
   for (const auto& r : content.rules) m_rules[r.id] = r;
   for (const auto& r : content.parameters) m_parameters[r.id] = r;
   for (const auto& r : content.controls) m_controls[r.id] = r;
+  // Splitters of blocks the definition does not hold are left out; those of other blocks are kept so that they go
+  // with their block, and the table's collections list only what lies inside a table (Members).
+  for (const auto& r : content.splitters)
+    if (m_blocks.count(r.blockId)) m_splitters[r.id] = r;
   m_imageFormats = std::move(content.imageFormats);
   m_loaded = true;
   ++m_generation;
@@ -908,6 +976,20 @@ std::vector<int64_t> CDefinition::Members(const CCollectionKey& key) {
     return Ordered<CRuleDefRow>(m_rules, [&](const CRuleDefRow& r) { return r.ownerNodeId == owner; });
   case TCollection::Parameters:
     return Ordered<CRegistrationParameterRow>(m_parameters, [](const CRegistrationParameterRow&) { return true; });
+  case TCollection::VerticalSplitters:
+  case TCollection::HorizontalSplitters: {
+    // Only a table's splitters that lie within its extent count: a stored row is not trusted to.
+    auto block = m_blocks.find(owner);
+    if (block == m_blocks.end() || block->second.blockType != TBT_Table) return {};
+    QRect bounds;
+    for (const QRect& r : block->second.region) bounds |= r;
+    const bool vertical = key.kind == TCollection::VerticalSplitters;
+    return Ordered<CTableSplitterRow>(m_splitters, [&](const CTableSplitterRow& r) {
+      if (r.blockId != owner || r.vertical != vertical) return false;
+      return vertical ? r.position >= bounds.left() && r.position <= bounds.left() + bounds.width()
+                      : r.position >= bounds.top() && r.position <= bounds.top() + bounds.height();
+    });
+  }
   }
   return {};
 }
@@ -943,6 +1025,7 @@ CTemplateBlock* CDefinition::Block(int64_t id) { return ObjectOf(m_blockObjects,
 CFormModelItem* CDefinition::FormItem(int64_t id) { return ObjectOf(m_itemObjects, m_formItems, id); }
 CRuleDef* CDefinition::Rule(int64_t id) { return ObjectOf(m_ruleObjects, m_rules, id); }
 CRegistrationParameterDef* CDefinition::Parameter(int64_t id) { return ObjectOf(m_parameterObjects, m_parameters, id); }
+CTableSplitter* CDefinition::Splitter(int64_t id) { return ObjectOf(m_splitterObjects, m_splitters, id); }
 
 Qel::IObject* CDefinition::Element(TCollection kind, int64_t id) {
   switch (kind) {
@@ -960,6 +1043,9 @@ Qel::IObject* CDefinition::Element(TCollection kind, int64_t id) {
     return Rule(id);
   case TCollection::Parameters:
     return Parameter(id);
+  case TCollection::VerticalSplitters:
+  case TCollection::HorizontalSplitters:
+    return Splitter(id);
   }
   return nullptr;
 }
@@ -1004,6 +1090,10 @@ template <>
 std::map<int64_t, CFormControlRow>& CDefinition::RowsOf<CFormControlRow>() {
   return m_controls;
 }
+template <>
+std::map<int64_t, CTableSplitterRow>& CDefinition::RowsOf<CTableSplitterRow>() {
+  return m_splitters;
+}
 
 namespace {
 template <class TObject, class TRow>
@@ -1037,6 +1127,8 @@ void CDefinition::ApplyRow(const CRowChange<T>& change, std::set<CCollectionKey>
       SyncObject(m_ruleObjects, id, now);
     } else if constexpr (std::is_same_v<T, CRegistrationParameterRow>) {
       SyncObject(m_parameterObjects, id, now);
+    } else if constexpr (std::is_same_v<T, CTableSplitterRow>) {
+      SyncObject(m_splitterObjects, id, now);
     }
   }
   if (change.before) AddKeys(*change.before, keys);
@@ -1183,6 +1275,7 @@ void CDefinition::Detach() {
   detach(m_itemObjects);
   detach(m_ruleObjects);
   detach(m_parameterObjects);
+  detach(m_splitterObjects);
   detach(m_formKeepers);
   for (auto& [key, part] : m_collectionParts) part->Detach();
   if (m_formRoot) m_formRoot->Detach();
@@ -1272,6 +1365,13 @@ void Reorder(CDefinitionChange& change, const std::map<int64_t, TRow>& rows, std
       change.Update(old, row);
     }
   }
+}
+
+// The splitters of blocks that go.
+void DeleteSplittersOf(CDefinitionChange& change, const std::map<int64_t, CTableSplitterRow>& splitters,
+                       const std::set<int64_t>& blocks) {
+  for (const auto& [id, splitter] : splitters)
+    if (blocks.count(splitter.blockId)) change.Delete(splitter);
 }
 
 // ---- nodes
@@ -1421,6 +1521,7 @@ void CTemplateNodes::DeleteNodes(const Qel::CArray<Qel::CPtr<ITemplateNode>>& no
       change.Update(*instances[i], renumbered);
     }
   }
+  DeleteSplittersOf(change, definition.Splitters(), blocksGone);
   for (int64_t id : blocksGone) change.Delete(definition.Blocks().at(id));
   for (int64_t id : pagesGone) change.Delete(definition.Pages().at(id));
   for (const auto& [id, rule] : definition.Rules())
@@ -1685,8 +1786,11 @@ void CPageTemplates::RemovePage(IPageTemplate* page) {
   auto* own = dynamic_cast<CPageTemplate*>(page);
   if (!own || own->IsDeleted() || own->Row().sectionId != m_key.owner) Qel::GenerateInternalError();
   CDefinitionChange change;
+  std::set<int64_t> gone;
   for (const auto& [id, block] : definition.Blocks())
-    if (block.pageTemplateId == own->GetId()) change.Delete(block);
+    if (block.pageTemplateId == own->GetId()) gone.insert(id);
+  DeleteSplittersOf(change, definition.Splitters(), gone);
+  for (int64_t id : gone) change.Delete(definition.Blocks().at(id));
   change.Delete(own->Row());
   definition.Change(change);
 }
@@ -1959,6 +2063,7 @@ void CTemplateBlocks::RemoveBlock(ITemplateBlock* block) {
       }
   }
   CDefinitionChange change;
+  DeleteSplittersOf(change, definition.Splitters(), gone);
   for (auto it = gone.rbegin(); it != gone.rend(); ++it) change.Delete(definition.Blocks().at(*it));
   definition.Change(change);
 }
@@ -2006,12 +2111,37 @@ Qel::CArray<Qel::CRect> CTemplateBlock::GetRegion() const {
   return region;
 }
 
+namespace {
+QRect Bounds(const std::vector<QRect>& region) {
+  QRect bounds;
+  for (const QRect& r : region) bounds |= r;
+  return bounds;
+}
+}  // namespace
+
 void CTemplateBlock::SetRegion(const Qel::CArray<Qel::CRect>& region) {
   CDefinition& definition = Live();
   CBlockRow row = m_row;
   row.region = RegionRects(region);
   CDefinitionChange change;
   change.Update(m_row, row);
+  if (m_row.blockType == TBT_Table) {
+    // The columns keep spanning the table's height, and those at its left or right edge follow that edge.
+    const Qel::CRect was(Bounds(m_row.region)), now(Bounds(row.region));
+    for (int64_t id : definition.Members({TCollection::ChildBlocks, m_row.id})) {
+      const CBlockRow& column = definition.Blocks().at(id);
+      Qel::CRect r(Bounds(column.region));
+      if (r.left == was.left) r.left = now.left;
+      if (r.right == was.right) r.right = now.right;
+      r.left = std::clamp(r.left, now.left, now.right);
+      r.right = std::clamp(r.right, r.left, now.right);
+      r.top = now.top;
+      r.bottom = now.bottom;
+      CBlockRow moved = column;
+      moved.region = {r.Q()};
+      change.Update(column, moved);
+    }
+  }
   definition.Change(change);
 }
 
@@ -2033,6 +2163,13 @@ void CTemplateBlock::MoveBy(int dx, int dy) {
     for (QRect& r : row.region) r.translate(dx, dy);
     change.Update(definition.Blocks().at(id), row);
   }
+  // A table's splitters move with it.
+  for (const auto& [id, splitter] : definition.Splitters())
+    if (moving.count(splitter.blockId)) {
+      CTableSplitterRow row = splitter;
+      row.position += splitter.vertical ? dx : dy;
+      change.Update(splitter, row);
+    }
   definition.Change(change);
 }
 
@@ -2141,6 +2278,299 @@ void CTemplateBlock::MoveToPageTemplate(IPageTemplate* page) {
       change.Update(field, node);
     }
   }
+  definition.Change(change);
+}
+
+// ---- tables
+
+namespace {
+
+Qel::CRect TableBounds(CDefinition& definition, int64_t table) {
+  return Qel::CRect(Bounds(definition.Blocks().at(table).region));
+}
+
+// The positions of the table's vertical splitters, in order.
+std::vector<int> VerticalPositions(CDefinition& definition, int64_t table) {
+  std::vector<int> positions;
+  for (int64_t id : definition.Members({TCollection::VerticalSplitters, table}))
+    positions.push_back(definition.Splitters().at(id).position);
+  return positions;
+}
+
+// The column area that holds x, given the vertical splitter positions: from the last splitter at or left of x
+// (or the table's left edge) to the first one right of it (or the right edge); a splitter at x starts the area.
+Qel::CRect AreaAt(const Qel::CRect& table, const std::vector<int>& positions, int x) {
+  Qel::CRect area = table;
+  for (int p : positions) {
+    if (p <= x && p > area.left) area.left = p;
+    if (p > x && p < area.right) area.right = p;
+  }
+  return area;
+}
+
+// A column block's extent changed in a change being built.
+void SetColumnExtent(CDefinitionChange& change, const CBlockRow& column, int left, int right) {
+  Qel::CRect r(Bounds(column.region));
+  r.left = left;
+  r.right = std::max(left, right);
+  CBlockRow row = column;
+  row.region = {r.Q()};
+  change.Update(column, row);
+}
+
+int NodeTypeOfColumnBlockType(int blockType) {
+  switch (blockType) {
+  case TBT_Text:
+    return TNT_Text;
+  case TBT_Barcode:
+    return TNT_Barcode;
+  case TBT_Checkmark:
+    return TNT_Checkmark;
+  case TBT_Picture:
+    return TNT_Picture;
+  default:
+    Qel::GenerateInternalError();
+  }
+}
+
+}  // namespace
+
+template <class I>
+void CNodeImpl<I>::SetFixedColumns(bool fixed) {
+  CDefinition& definition = this->Live();
+  if (this->m_row.nodeType != TNT_Table) Qel::GenerateInternalError();
+  CNodeRow row = this->m_row;
+  row.flags = fixed ? row.flags | NF_FixedColumns : row.flags & ~NF_FixedColumns;
+  CDefinitionChange change;
+  change.Update(this->m_row, row);
+  definition.Change(change);
+}
+
+template <class I>
+void CNodeImpl<I>::SetLinkedNode(ITemplateNode* node) {
+  CDefinition& definition = this->Live();
+  CNodeRow row = this->m_row;
+  if (node) {
+    // Only what a stored definition may hold: an instance of a field of its own kind under the same parent, which
+    // is itself no instance and has none.
+    if (node->IsDeleted() || node->GetDocumentTemplate().Get() != static_cast<IDocumentTemplate*>(&definition) ||
+        node->GetId() == this->m_row.id || this->m_row.nodeType == TNT_Section)
+      Qel::GenerateInternalError();
+    const CNodeRow& target = definition.Nodes().at(node->GetId());
+    if (target.linkedNodeId || target.nodeType != row.nodeType || target.parentId != row.parentId)
+      Qel::GenerateInternalError();
+    for (const auto& [id, other] : definition.Nodes())
+      if (other.linkedNodeId == row.id) Qel::GenerateInternalError();
+    int next = 0;
+    for (const auto& [id, other] : definition.Nodes())
+      if (other.linkedNodeId == target.id && id != row.id) next = std::max(next, other.instanceIndex + 1);
+    row.linkedNodeId = target.id;
+    row.instanceIndex = next;
+  } else {
+    row.linkedNodeId = 0;
+    row.instanceIndex = -1;
+  }
+  if (row == this->m_row) return;
+  CDefinitionChange change;
+  change.Update(this->m_row, row);
+  definition.Change(change);
+}
+
+Qel::CPtr<ITableTemplateColumns> CTemplateBlock::GetColumns() {
+  if (m_row.blockType != TBT_Table) Qel::GenerateInternalError();
+  return Qel::CPtr<ITableTemplateColumns>(Live().Collection<CTemplateBlocks>({TCollection::ChildBlocks, m_row.id}));
+}
+
+Qel::CPtr<ITableTemplateSplitters> CTemplateBlock::GetVerticalSplitters() {
+  if (m_row.blockType != TBT_Table) Qel::GenerateInternalError();
+  return Qel::CPtr<ITableTemplateSplitters>(
+      Live().Collection<CTableSplitters>({TCollection::VerticalSplitters, m_row.id}));
+}
+
+Qel::CPtr<ITableTemplateSplitters> CTemplateBlock::GetHorizontalSplitters() {
+  if (m_row.blockType != TBT_Table) Qel::GenerateInternalError();
+  return Qel::CPtr<ITableTemplateSplitters>(
+      Live().Collection<CTableSplitters>({TCollection::HorizontalSplitters, m_row.id}));
+}
+
+int64_t CTemplateBlocks::TableId() const {
+  CDefinition& definition = Live();
+  if (m_key.kind != TCollection::ChildBlocks) Qel::GenerateInternalError();
+  auto table = definition.Blocks().find(m_key.owner);
+  if (table == definition.Blocks().end()) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  if (table->second.blockType != TBT_Table) Qel::GenerateInternalError();
+  return m_key.owner;
+}
+
+Qel::CRect CTemplateBlocks::GetColumnRect(int x) const {
+  CDefinition& definition = Live();
+  const int64_t table = TableId();
+  return AreaAt(TableBounds(definition, table), VerticalPositions(definition, table), x);
+}
+
+Qel::CPtr<ITemplateBlock> CTemplateBlocks::GetColumnAt(int x) const {
+  CDefinition& definition = Live();
+  TableId();
+  for (int64_t id : Members()) {
+    const Qel::CRect r(Bounds(definition.Blocks().at(id).region));
+    if (x >= r.left && x < r.right) return Qel::CPtr<ITemplateBlock>(definition.Block(id));
+  }
+  return nullptr;
+}
+
+Qel::CPtr<ITemplateBlock> CTemplateBlocks::AddColumnBlock(const CNodeRow* newField, int64_t fieldId, int fieldType,
+                                                          int x) {
+  CDefinition& definition = Live();
+  const Qel::CRect table = TableBounds(definition, TableId());
+  if (x < table.left || x >= table.right) Qel::GenerateInternalError();
+  const Qel::CRect area = GetColumnRect(x);
+  // One column per area: a column already there is a fault of the caller.
+  if (GetColumnAt(area.left)) Qel::GenerateInternalError();
+  Qel::CArray<Qel::CRect> region;
+  region.Add(area);
+  CDefinitionChange change;
+  if (newField) change.Insert(*newField);
+  change.Insert(NewBlockRow(BlockTypeOfNodeType(fieldType), fieldId, region));
+  definition.Change(change);
+  return Qel::CPtr<ITemplateBlock>(definition.Block(std::get<CRowChange<CBlockRow>>(change.rows.back()).after->id));
+}
+
+Qel::CPtr<ITemplateBlock> CTemplateBlocks::AddNewColumn(int blockType, int x) {
+  CDefinition& definition = Live();
+  const int64_t table = TableId();
+  const int64_t tableField = definition.Blocks().at(table).nodeId;
+  if (!tableField) Qel::GenerateInternalError();
+  CNodeRow node;
+  node.id = definition.NewKey();
+  node.definitionId = definition.GetId();
+  node.nodeType = NodeTypeOfColumnBlockType(blockType);
+  node.parentId = tableField;
+  node.name = definition.UniqueNodeName(node.nodeType);
+  node.position = int(definition.Members({TCollection::Nodes, tableField}).size());
+  return AddColumnBlock(&node, node.id, node.nodeType, x);
+}
+
+Qel::CPtr<ITemplateBlock> CTemplateBlocks::FitExistingColumn(ITemplateNode* field, int x) {
+  CDefinition& definition = Live();
+  const int64_t table = TableId();
+  if (!field || field->IsDeleted() || !definition.Nodes().count(field->GetId()) ||
+      definition.Nodes().at(field->GetId()).parentId != definition.Blocks().at(table).nodeId)
+    Qel::GenerateInternalError();
+  for (int64_t id : Members())
+    if (definition.Blocks().at(id).nodeId == field->GetId()) Qel::GenerateInternalError();
+  return AddColumnBlock(nullptr, field->GetId(), field->GetNodeType(), x);
+}
+
+void CTemplateBlocks::RemoveColumn(ITemplateBlock* column) {
+  TableId();
+  RemoveBlock(column);
+}
+
+int CTableSplitters::IndexOf(ITableTemplateSplitter* splitter) const {
+  auto* own = dynamic_cast<CTableSplitter*>(splitter);
+  const std::vector<int64_t>& members = Members();
+  for (size_t i = 0; own && i < members.size(); ++i)
+    if (members[i] == own->Row().id && !own->IsDeleted()) return int(i);
+  Qel::GenerateInternalError();
+}
+
+Qel::CPtr<ITableTemplateSplitter> CTableSplitters::FindNearest(int position) const {
+  CDefinition& definition = Live();
+  int64_t best = 0;
+  int64_t bestDistance = 0;
+  for (int64_t id : Members()) {
+    const int64_t distance = std::abs(int64_t(definition.Splitters().at(id).position) - position);
+    if (!best || distance < bestDistance) {
+      best = id;
+      bestDistance = distance;
+    }
+  }
+  return Qel::CPtr<ITableTemplateSplitter>(best ? definition.Splitter(best) : nullptr);
+}
+
+Qel::CPtr<ITableTemplateSplitter> CTableSplitters::GetNext(ITableTemplateSplitter* splitter) const {
+  const int index = IndexOf(splitter);
+  return index + 1 < GetCount() ? GetAt(index + 1) : nullptr;
+}
+
+Qel::CPtr<ITableTemplateSplitter> CTableSplitters::GetPrevious(ITableTemplateSplitter* splitter) const {
+  const int index = IndexOf(splitter);
+  return index > 0 ? GetAt(index - 1) : nullptr;
+}
+
+Qel::CPtr<ITableTemplateSplitter> CTableSplitters::Add(int position) {
+  CDefinition& definition = Live();
+  const int64_t table = m_key.owner;
+  if (!definition.Blocks().count(table)) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  const Qel::CRect bounds = TableBounds(definition, table);
+  if (Vertical() ? position < bounds.left || position > bounds.right
+                 : position < bounds.top || position > bounds.bottom)
+    Qel::GenerateInternalError();
+  CTableSplitterRow row;
+  row.id = definition.NewKey();
+  row.definitionId = definition.GetId();
+  row.blockId = table;
+  row.vertical = Vertical();
+  row.position = position;
+  CDefinitionChange change;
+  change.Insert(row);
+  if (Vertical())
+    for (int64_t id : definition.Members({TCollection::ChildBlocks, table})) {
+      const CBlockRow& column = definition.Blocks().at(id);
+      const Qel::CRect r(Bounds(column.region));
+      if (r.left < position && position < r.right) SetColumnExtent(change, column, r.left, position);
+    }
+  definition.Change(change);
+  return Qel::CPtr<ITableTemplateSplitter>(
+      definition.Splitter(std::get<CRowChange<CTableSplitterRow>>(change.rows.front()).after->id));
+}
+
+void CTableSplitters::Remove(ITableTemplateSplitter* splitter) {
+  CDefinition& definition = Live();
+  const CTableSplitterRow row = definition.Splitters().at(Members()[size_t(IndexOf(splitter))]);
+  CDefinitionChange change;
+  change.Delete(row);
+  if (Vertical()) {
+    std::vector<int> positions = VerticalPositions(definition, row.blockId);
+    std::erase(positions, row.position);
+    const Qel::CRect joined = AreaAt(TableBounds(definition, row.blockId), positions, row.position);
+    const CBlockRow *left = nullptr, *right = nullptr;
+    for (int64_t id : definition.Members({TCollection::ChildBlocks, row.blockId})) {
+      const CBlockRow& column = definition.Blocks().at(id);
+      const Qel::CRect r(Bounds(column.region));
+      if (r.right == row.position && !left) left = &column;
+      if (r.left == row.position && !right) right = &column;
+    }
+    if (left) {
+      SetColumnExtent(change, *left, Bounds(left->region).left(), joined.right);
+      if (right) change.Delete(*right);
+    } else if (right) {
+      SetColumnExtent(change, *right, joined.left, Bounds(right->region).left() + Bounds(right->region).width());
+    }
+  }
+  definition.Change(change);
+}
+
+void CTableSplitter::SetPosition(int position) {
+  CDefinition& definition = Live();
+  if (position == m_row.position) return;
+  const Qel::CRect bounds(Bounds(definition.Blocks().at(m_row.blockId).region));
+  if (m_row.vertical ? position < bounds.left || position > bounds.right
+                     : position < bounds.top || position > bounds.bottom)
+    Qel::GenerateInternalError();
+  CTableSplitterRow row = m_row;
+  row.position = position;
+  CDefinitionChange change;
+  change.Update(m_row, row);
+  if (m_row.vertical)
+    for (int64_t id : definition.Members({TCollection::ChildBlocks, m_row.blockId})) {
+      const CBlockRow& column = definition.Blocks().at(id);
+      const Qel::CRect r(Bounds(column.region));
+      if (r.right == m_row.position)
+        SetColumnExtent(change, column, r.left, position);
+      else if (r.left == m_row.position)
+        SetColumnExtent(change, column, position, r.right);
+    }
   definition.Change(change);
 }
 
@@ -2397,6 +2827,11 @@ void SetTextMarking(ITemplateNode* field, int marking) {
     Qel::GenerateInternalError();
   }
   if (own->GetMarking() != marking) own->SetMarking(marking);
+}
+
+ITableTemplateBlock* TableTemplateBlock(ITemplateBlock* block) {
+  if (!block || block->GetBlockType() != TBT_Table) return nullptr;
+  return dynamic_cast<CTemplateBlock*>(block);
 }
 
 ITemplateBlockMoves* BlockMoves(ITemplateBlock* block) {

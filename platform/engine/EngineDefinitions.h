@@ -90,6 +90,15 @@ public:
   virtual void SetRecognitionLanguages(const Qel::CArray<uint16_t>& languages) = 0;
   // True once the node is deleted (an undo may bring it back).
   virtual bool IsDeleted() const = 0;
+  // A table field whose columns are fixed: no column is added beyond its column fields, and no block leaves it.
+  virtual bool HasFixedColumns() const = 0;
+  virtual void SetFixedColumns(bool fixed) = 0;
+  // The node this one is an instance of; null when it is none. A link to a node that is gone reads as null.
+  virtual Qel::CPtr<ITemplateNode> GetLinkedNode() const = 0;
+  virtual void SetLinkedNode(ITemplateNode* node) = 0;
+  Qel::CPtr<ITemplateNodes> GetChildren() { return GetChildNodes(); }
+  Qel::CArray<Qel::CPtr<ITemplateBlock>> ListBlocks() const { return GetBlocks(); }
+  Qel::CArray<Qel::CPtr<ITemplateBlock>> ListOwnBlocks() const { return GetBlocks(); }
 };
 
 class ITemplateNodes : public INotifySource<ICollectionNotifySink<ITemplateNode>> {

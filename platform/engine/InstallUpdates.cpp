@@ -35,8 +35,8 @@ struct CCopiedTable {
 };
 
 const CCopiedTable DefinitionTables[] = {
-    // An instance comes after the field it repeats (keys grow), so that field has its new key already.
-    {CNodeRow::Table, TKey::Node, "parent_id", {{"linked_node_id", TKey::Node}}},
+    // A node's link to the field it is an instance of is set after all nodes are written (see below).
+    {CNodeRow::Table, TKey::Node, "parent_id", {}},
     {CPageTemplateRow::Table, TKey::PageTemplate, nullptr, {{"section_id", TKey::Node}, {"image_id", TKey::Image}}},
     {CBlockRow::Table,
      TKey::Block,
@@ -46,12 +46,13 @@ const CCopiedTable DefinitionTables[] = {
     {CRuleDefRow::Table, TKey::None, nullptr, {{"owner_node_id", TKey::Node}}},
     {CRegistrationParameterRow::Table, TKey::None, nullptr, {}},
     {CFormControlRow::Table, TKey::Control, "parent_id", {{"section_id", TKey::Node}}},
+    {CTableSplitterRow::Table, TKey::None, nullptr, {{"block_id", TKey::Block}}},
 };
 
 // The parts of this project's definition that the replacement takes away, children before what they refer to.
-const char* const ContentTables[] = {
-    CFormControlRow::Table, CRegistrationParameterRow::Table, CRuleDefRow::Table, CFormItemRow::Table,
-    CBlockRow::Table,       CPageTemplateRow::Table,          CNodeRow::Table};
+const char* const ContentTables[] = {CTableSplitterRow::Table, CFormControlRow::Table, CRegistrationParameterRow::Table,
+                                     CRuleDefRow::Table,       CFormItemRow::Table,    CBlockRow::Table,
+                                     CPageTemplateRow::Table,  CNodeRow::Table};
 
 [[noreturn]] void RaiseDamaged(const CSqlProjectStore& source) {
   throw Qel::CError("ERR_EN_PROJECT_FILE_DAMAGED", {source.Location()});
@@ -96,6 +97,8 @@ public:
       std::vector<CRow> rows = ReadRows(m_source, table, columns, sourceDefinition);
       if (copied.kind == TKey::PageTemplate) CopyImages(rows, keys[TKey::Image]);
       std::map<qlonglong, qlonglong>& own = keys[copied.kind];
+      // A node's link to the node it is an instance of may point forwards: it is set once every node is written.
+      std::vector<std::pair<qlonglong, qlonglong>> links;
       // Rows whose parent is not written yet wait for a later round; a round without progress is a loop.
       std::vector<CRow> waiting = std::move(rows);
       while (!waiting.empty()) {
@@ -114,11 +117,23 @@ public:
           const qlonglong oldKey = row["id"].toLongLong();
           row.erase("id");
           row["definition_id"] = targetDefinition;
+          qlonglong linked = 0;
+          if (auto link = row.find(QStringLiteral("linked_node_id")); link != row.end()) {
+            linked = IsNoKey(link->second) ? 0 : link->second.toLongLong();
+            row.erase(link);
+          }
           const qlonglong newKey = Insert(table, row);
           if (copied.kind != TKey::None) own[oldKey] = newKey;
+          if (linked) links.emplace_back(newKey, linked);
         }
         if (later.size() == waiting.size()) RaiseDamaged(m_source);
         waiting = std::move(later);
+      }
+      for (const auto& [node, linked] : links) {
+        auto found = own.find(linked);
+        if (found == own.end()) RaiseDamaged(m_source);
+        m_target.Exec(QStringLiteral("UPDATE %1 SET linked_node_id = ? WHERE id = ?").arg(table),
+                      {found->second, node});
       }
     }
   }

@@ -50,6 +50,7 @@ const CSchemaStep SchemaSteps[] = {
     {&CDocumentBarcodeSchema::CreateTables, {}},
     {&CPageTableSchema::CreateTables, CPageTableSchema::Tables},
     {&CTemplateNodeLinkSchema::CreateTables, {}},
+    {&CDefinitionStore::CreateTableTemplateTables, CDefinitionStore::TableTemplateTables},
 };
 static_assert(std::size(SchemaSteps) == CSqliteProjectStore::SchemaVersion - 1);
 

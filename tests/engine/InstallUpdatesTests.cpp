@@ -1,6 +1,8 @@
 // Taking definitions and batch types from another project file: same-named definitions are replaced whole, new
 // ones added, batches and documents stay, and a file that is not a sound project changes nothing.
 
+#include "EngineDefinitionInstances.h"
+#include "EngineDefinitionTables.h"
 #include "EngineTestSupport.h"
 
 #include <QCryptographicHash>
@@ -32,11 +34,14 @@ void DumpNodes(const Qel::CPtr<ITemplateNodes>& nodes, const QString& indent, QS
     Qel::CPtr<ITemplateNode> n = nodes->GetAt(i);
     QStringList rules;
     for (int r = 0; r < n->GetRuleDefs()->GetCount(); ++r) rules << n->GetRuleDefs()->GetAt(r)->GetName().Q();
-    out << QString("%1node %2 type=%3 blocks=%4 lang=%5 rules=%6")
+    out << QString("%1node %2 type=%3 blocks=%4 lang=%5 rules=%6 link=%7")
                .arg(indent, n->GetName().Q())
                .arg(n->GetNodeType())
                .arg(n->GetBlocks().GetSize())
-               .arg(Languages(n->GetRecognitionLanguages()), rules.join(','));
+               .arg(Languages(n->GetRecognitionLanguages()), rules.join(','),
+                    n->GetLinkedNode() ? n->GetLinkedNode()->GetName().Q() : QString("-"));
+    for (const auto& instance : NodeLinks(n.Get())->GetBlockCollection())
+      out << QString("%1  instance %2").arg(indent, instance->GetName().Q());
     if (n->GetChildNodes()) DumpNodes(n->GetChildNodes(), indent + "  ", out);
   }
 }
@@ -60,6 +65,9 @@ QString Dump(const Qel::CPtr<IDocumentTemplate>& d) {
       for (int b = 0; b < page->GetBlocks()->GetCount(); ++b) {
         Qel::CPtr<ITemplateBlock> block = page->GetBlocks()->GetAt(b);
         blocks << QString("%1[%2]").arg(block->GetName().Q()).arg(block->GetChildBlocks()->GetCount());
+        if (ITableTemplateBlock* table = TableTemplateBlock(block.Get()))
+          for (int v = 0; v < table->GetVerticalSplitters()->GetCount(); ++v)
+            blocks << QString("|%1").arg(table->GetVerticalSplitters()->GetAt(v)->GetPosition());
       }
       out << QString("  page %1 %2")
                  .arg(QString::fromLatin1(
@@ -160,7 +168,11 @@ struct CTwoProjects : CProjectFixture {
     number->GetField()->GetRuleDefs()->Add("NotEmpty", "Required");
     Qel::CPtr<ITemplateBlock> table = page->GetBlocks()->CreateField(TNT_Table, Box(0, 40, 50, 70), "Items");
     table->GetChildBlocks()->CreateField(TNT_Text, Box(0, 40, 20, 70), "Article");
-    table->GetChildBlocks()->CreateField(TNT_Number, Box(20, 40, 50, 70), "Amount");
+    table->GetChildBlocks()->CreateField(TNT_Text, Box(20, 40, 50, 70), "Amount");
+    TableTemplateBlock(table.Get())->GetVerticalSplitters()->Add(20);
+    // A link to a node written after it.
+    Qel::CPtr<ITemplateNodes> columns = table->GetField()->GetChildren();
+    columns->FindByName("Article")->SetLinkedNode(columns->FindByName("Amount").Get());
     auto* body = dynamic_cast<ISectionTemplate*>(updated->GetTemplateNodes()->CreateNode(TNT_Section, "Body").Get());
     body->SetMaxCount(3);
     body->GetPageTemplates()->AddNew(imageFiles[2])->GetBlocks()->CreateField(TNT_Date, Box(1, 1, 9, 9), "Due");

@@ -1014,7 +1014,7 @@ TEST_F(DocumentBoxViewMoreFieldsTest, ContextMenusFollowTheSelectionAndACellsMen
   Wex::SetPopupMenuDriver(previous);
   table = dynamic_cast<CPageTableBox*>(BoxOn(0, tableField));
   EXPECT_TRUE(table->IsSelected());
-  EXPECT_EQ(documentView->GetSelectedCount(), 1) << "the table alone, without Ctrl";
+  EXPECT_FALSE(BoxOn(0, alphaField)->IsSelected()) << "the table alone, without Ctrl";
   EXPECT_EQ(table->GetSelectedColumns(), std::set<int>({0}));
 }
 

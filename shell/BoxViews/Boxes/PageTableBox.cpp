@@ -1,6 +1,7 @@
 #include "BoxViews/Boxes/PageTableBox.h"
 
 #include "BoxViews/BoxViewSettings.h"
+#include "BoxViews/Boxes/TableGeometry.h"
 #include "BoxViews/Operations/BoxesDragOperation.h"
 #include "BoxViews/Operations/DocumentTableOperations.h"
 #include "BoxViews/Operations/TableMatchingPopupLists.h"
@@ -25,8 +26,7 @@ using namespace FormsController;
 
 namespace {
 
-// Neighbouring lines of a table, and a line and the table edge parallel to it, stay this far apart (image pixels).
-constexpr int kMinDistance = 20;
+using TableGeometry::kMinDistance;
 // The cells this far on each side of a changed line are read again.
 constexpr int kRereadOffset = 10;
 
@@ -50,18 +50,8 @@ QPolygon OutlinePolygon(const CBox& box) {
   return polygon;
 }
 
-// A line with the white halo an outline edge gets, unless the image is shown in black and white.
 void DrawLine(QPainter& painter, const CBoxView* view, QPoint a, QPoint b, const QPen& pen) {
-  if (!view->GetBWImageMode()) {
-    painter.save();
-    painter.setOpacity(75.0 / 255.0);
-    QPen halo(Qt::white, pen.width() + 2);
-    painter.setPen(halo);
-    painter.drawLine(a, b);
-    painter.restore();
-  }
-  painter.setPen(pen);
-  painter.drawLine(a, b);
+  TableGeometry::DrawLine(painter, view->GetBWImageMode(), a, b, pen);
 }
 
 }  // namespace
@@ -225,8 +215,9 @@ void CPageTableBox::CountFieldColumns() {
 
 void CPageTableBox::SetCountedShown(bool shown) {
   if (shown == m_countedShown) return;
+  // Only the document view counts its tables (for its table tools); a page shown elsewhere has none to count.
   auto* view = dynamic_cast<CDocumentBoxView*>(GetView());
-  if (!view) Qel::GenerateInternalError();
+  if (!view) return;
   if (shown)
     view->IncrementShownTables();
   else
@@ -310,11 +301,8 @@ void CPageTableBox::Draw(Wex::HDC dc) {
       GetChild(i)->GetViewRect(cell, false);
       uncovered -= QRegion(cell.Q());
     }
-    painter.setClipRegion(uncovered, Qt::IntersectClip);
-    painter.setBrushOrigin(table.left, table.top);
-    painter.fillRect(table.Q(),
-                     QBrush(Wex::ToQColor(CBlockColorSettings::Get().ExclusionBlockColor), Qt::BDiagPattern));
-    painter.setClipping(false);
+    TableGeometry::HatchUncovered(painter, uncovered, table,
+                                  Wex::ToQColor(CBlockColorSettings::Get().ExclusionBlockColor));
   }
   const QFont& font = view->GetViewSettings()->GetLabelFont();
   const int label = view->GetViewSettings()->GetLabelHeight();
@@ -448,8 +436,7 @@ void CPageTableBox::ClampHorizontalSplitterPoint(Qel::CPoint* point, int index) 
   const Qel::CRect table = TableRect();
   const int maximum = index == count - 1 ? table.bottom : m_splitters->GetAt(index + 1)->GetPosition();
   const int minimum = index == 0 ? table.top : m_splitters->GetAt(index - 1)->GetPosition();
-  p.y = std::min(p.y, maximum - kMinDistance);
-  p.y = std::max(p.y, minimum + kMinDistance);
+  p.y = TableGeometry::ClampLine(p.y, minimum, maximum);
   *point = GetPage()->ImageToView(p);
 }
 
@@ -460,33 +447,24 @@ void CPageTableBox::ClampVerticalSplitterPoint(Qel::CPoint* point, int index) co
   const Qel::CRect table = TableRect();
   const int maximum = index == count - 2 ? table.right : m_columns->GetAt(index + 1)->GetRight();
   const int minimum = index == 0 ? table.left : m_columns->GetAt(index - 1)->GetRight();
-  p.x = std::min(p.x, maximum - kMinDistance);
-  p.x = std::max(p.x, minimum + kMinDistance);
+  p.x = TableGeometry::ClampLine(p.x, minimum, maximum);
   *point = GetPage()->ImageToView(p);
 }
 
 bool CPageTableBox::CanAddHorizontalSplitterAt(const Qel::CPoint& point) const {
   const Qel::CPoint p = GetPage()->ViewToImage(point);
   const Qel::CRect table = TableRect();
-  if (p.y < table.top + kMinDistance || p.y > table.bottom - kMinDistance || p.x < table.left || p.x > table.right)
-    return false;
-  for (int i = 0; i < m_splitters->GetCount(); ++i) {
-    const int position = m_splitters->GetAt(i)->GetPosition();
-    if (position - kMinDistance < p.y && p.y < position + kMinDistance) return false;
-  }
-  return true;
+  std::vector<int> lines;
+  for (int i = 0; i < m_splitters->GetCount(); ++i) lines.push_back(m_splitters->GetAt(i)->GetPosition());
+  return TableGeometry::CanAddLine(p.y, p.x, table.top, table.bottom, table.left, table.right, lines);
 }
 
 bool CPageTableBox::CanAddVerticalSplitterAt(const Qel::CPoint& point) const {
   const Qel::CPoint p = GetPage()->ViewToImage(point);
   const Qel::CRect table = TableRect();
-  if (p.x < table.left + kMinDistance || p.x > table.right - kMinDistance || p.y < table.top || p.y > table.bottom)
-    return false;
-  for (int i = 0; i + 1 < m_columns->GetCount(); ++i) {
-    const int position = m_columns->GetAt(i)->GetRight();
-    if (position - kMinDistance < p.x && p.x < position + kMinDistance) return false;
-  }
-  return true;
+  std::vector<int> lines;
+  for (int i = 0; i + 1 < m_columns->GetCount(); ++i) lines.push_back(m_columns->GetAt(i)->GetRight());
+  return TableGeometry::CanAddLine(p.x, p.y, table.left, table.right, table.top, table.bottom, lines);
 }
 
 int CPageTableBox::GetColumnIndexAt(const Qel::CPoint& point, bool viewPoint) const {
@@ -585,20 +563,16 @@ void CPageTableBox::ClampResizePoint(const Qel::CPoint& grab, Qel::CPoint* point
   Qel::CRect limits, rect;
   GetResizeLimits(&limits);
   GetViewRect(rect, false);
-  const Qel::CPoint centre((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-  point->x = grab.x > centre.x ? std::max(point->x, limits.right) : std::min(point->x, limits.left);
-  point->y = grab.y > centre.y ? std::max(point->y, limits.bottom) : std::min(point->y, limits.top);
+  TableGeometry::ClampResizePoint(limits, rect, grab, point);
 }
 
 int CPageTableBox::SnapSecondVerticalSplitter(const Qel::CPoint& start, const Qel::CPoint& end) const {
   if (!CanAddVerticalSplitterAt(start)) Qel::GenerateInternalError();
   const Qel::CPoint s = GetPage()->ViewToImage(start), e = GetPage()->ViewToImage(end);
-  if (e.x >= s.x - kMinDistance && e.x <= s.x + kMinDistance) return -1;
   Qel::CRect band;
   GetColumnBandRect(&band, s, false);
-  int x = e.x;
-  if (!(e.x > band.left + kMinDistance && e.x < band.right - kMinDistance))
-    x = e.x <= band.left + kMinDistance ? band.left : band.right;
+  const int x = TableGeometry::SnapColumnEdge(s.x, e.x, band.left, band.right);
+  if (x < 0) return -1;
   return GetPage()->ImageToView(Qel::CPoint(x, 0)).x;
 }
 

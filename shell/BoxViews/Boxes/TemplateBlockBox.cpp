@@ -1,6 +1,7 @@
 #include "BoxViews/Boxes/TemplateBlockBox.h"
 
 #include "BoxViews/BoxViewSettings.h"
+#include "BoxViews/Boxes/TemplateTableBox.h"
 #include "BoxViews/Operations/BoxesDragOperation.h"
 #include "BoxViews/Operations/TemplateBoxesDragOperation.h"
 #include "BoxViews/Pages/BasePage.h"
@@ -55,6 +56,7 @@ CTemplateBlockBox::~CTemplateBlockBox() {
 std::unique_ptr<CBox> CTemplateBlockBox::CreateTemplateBlockBox(CPage* page, const Qel::CPtr<ITemplateBlock>& block) {
   if (!block) Qel::GenerateInternalError();
   if (block->GetBlockType() == TBT_Text) return std::make_unique<CTemplateTextBlockBox>(page, block);
+  if (block->GetBlockType() == TBT_Table) return std::make_unique<CTemplateTableBox>(page, block);
   return std::make_unique<CTemplateBlockBox>(page, block);
 }
 

@@ -53,7 +53,7 @@ bool HasRepeatedField(ITemplateNode* field) {
 
 // ---- rules of linked fields
 
-bool NodeHasFixedColumns(ITemplateNode*) { return false; }
+bool NodeHasFixedColumns(ITemplateNode* node) { return node && node->HasFixedColumns(); }
 
 Qel::CPtr<ITemplateNode> LinkedOrSelf(const Qel::CPtr<ITemplateNode>& field) {
   if (!field) return field;

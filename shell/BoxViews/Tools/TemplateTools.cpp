@@ -1,6 +1,9 @@
 #include "BoxViews/Tools/TemplateTools.h"
 
 #include "BoxViews/Boxes/BaseBox.h"
+#include "BoxViews/Boxes/TemplateTableBox.h"
+#include "BoxViews/Operations/TemplateTableOperations.h"
+#include "QelMessage.h"
 #include "BoxViews/Operations/BoxesDragOperation.h"
 #include "BoxViews/Operations/TemplateBoxesDragOperation.h"
 #include "BoxViews/Operations/TemplateDetectOperations.h"
@@ -45,7 +48,26 @@ bool CTemplateBoxCreateTool::IsAvailable() {
 }
 
 std::unique_ptr<CClickOperation> CTemplateBoxCreateTool::CreateClickOperation(const Qel::CPoint& point, unsigned flags,
-                                                                              CBox*) {
+                                                                              CBox* box) {
+  if (auto* table = dynamic_cast<CTemplateTableBox*>(box)) {
+    if (table->CreateDragOperationAt(point, flags)) return nullptr;
+    const bool tableTool = m_blockType == TBT_Table;
+    std::unique_ptr<CClickOperation> own;
+    if (flags & MKF_Alt) {
+      if (tableTool && table->CanAddHorzSplitterAt(point.x, point.y))
+        own = std::make_unique<CTemplateTableSplitterAddOperation>(m_view, point, table, true);
+    } else if (flags & MKF_Shift) {
+      if (tableTool && table->CanAddVertSplitterAt(point.x, point.y))
+        own = std::make_unique<CTemplateTableSplitterAddOperation>(m_view, point, table, false);
+    } else if (flags & MKF_Control) {
+      if (table->FindHorzSplitterAt(point.x, point.y) || table->FindVertSplitterAt(point.x, point.y))
+        own = std::make_unique<CTemplateTableSplitterDeleteOperation>(m_view, point, table);
+    }
+    if (!own)
+      own =
+          table->CreateColumnAddOperation(point.x, point.y, tableTool ? CTemplateTableBox::kAnyBlockType : m_blockType);
+    if (own) return own;
+  }
   // Shift finds a block of the tool's type at the point; groups, pictures, tables and exclusions are not found.
   if ((flags & MKF_Shift) && m_blockType != -1 && IsWritablePageAt(m_view, point)) {
     switch (m_blockType) {
@@ -66,6 +88,9 @@ std::unique_ptr<CDragOperation> CTemplateBoxCreateTool::CreateDragOperation(cons
                                                                             CBox* box) {
   if (box)
     if (std::unique_ptr<CDragOperation> own = box->CreateDragOperationAt(point, flags)) return own;
+  if (auto* table = dynamic_cast<CTemplateTableBox*>(box); table && m_blockType == TBT_Table)
+    if (table->CanAddHorzSplitterAt(point.x, point.y) || table->CanAddVertSplitterAt(point.x, point.y))
+      return std::make_unique<CTemplateTableSplitterAddDragOperation>(m_view, point, table);
   if ((flags & (MKF_Shift | MKF_Alt)) && m_view->GetSelectedCount() == 1) {
     CBox* selected = m_view->GetSelectedBox(0);
     if (selected->CanChangeParts() && selected->CanMove())
@@ -111,6 +136,9 @@ void AddTemplateCreateTools(CTemplateBoxView* view) {
   view->AddTool(std::make_unique<CSuggestTemplateBoxNameTool>(view));
   view->AddTool(std::make_unique<CContinueBlockRegionTool>(view));
   view->AddTool(std::make_unique<CCreateNewInstanceTool>(view));
+  view->AddTool(std::make_unique<CTemplateTableColumnCreateTool>(view));
+  view->AddTool(std::make_unique<CTemplateTableSplitterAddTool>(view));
+  view->AddTool(std::make_unique<CTemplateTableSplitterDeleteTool>(view));
 }
 
 CTemplateBoxAutodetectTool::CTemplateBoxAutodetectTool(CTemplateBoxView* view)
@@ -129,4 +157,70 @@ std::unique_ptr<CDragOperation> CTemplateBoxAutodetectTool::CreateDragOperation(
   if (!IsWritablePageAt(m_view, point)) return nullptr;
   if (flags & MKF_Shift) return std::make_unique<CDetectTemplateBlockCustomDragOperation>(m_view, point);
   return std::make_unique<CDetectTemplateBlockDragOperation>(m_view, point, kAnyDetectionType);
+}
+
+// ---- table tools
+
+CTemplateTableTool::CTemplateTableTool(CTemplateBoxView* view, int commandId)
+    : CBoxTool(view, commandId), m_templateView(view) {}
+
+bool CTemplateTableTool::IsAvailable() {
+  return CBoxTool::IsAvailable() && m_templateView->GetTableBoxCount() > 0 && m_templateView->GetBlockMode();
+}
+
+Qel::CUnicodeString CTemplateTableColumnCreateTool::GetToolPrompt() {
+  return Qel::CMessage("MSG_SH_CREATE_COLUMN_PROMPT");
+}
+
+std::unique_ptr<CClickOperation> CTemplateTableColumnCreateTool::CreateClickOperation(const Qel::CPoint& point,
+                                                                                      unsigned, CBox* box) {
+  if (auto* table = dynamic_cast<CTemplateTableBox*>(box))
+    return table->CreateColumnAddOperation(point.x, point.y, CTemplateTableBox::kAnyBlockType);
+  return nullptr;
+}
+
+std::unique_ptr<CDragOperation> CTemplateTableColumnCreateTool::CreateDragOperation(const Qel::CPoint& point,
+                                                                                    unsigned flags, CBox* box) {
+  return box ? box->CreateDragOperationAt(point, flags) : nullptr;
+}
+
+Qel::CUnicodeString CTemplateTableSplitterAddTool::GetToolPrompt() {
+  if (GetState() == TS_Dragging) return Qel::CMessage("MSG_SH_ADD_SEPARATOR_PROMPT");
+  const unsigned keys = GetModifierKeyFlags();
+  if (keys & MKF_Shift) return Qel::CMessage("MSG_SH_ADD_VERT_SEPARATOR_PROMPT");
+  if (keys & MKF_Alt) return Qel::CMessage("MSG_SH_ADD_HORZ_SEPARATOR_PROMPT");
+  return Qel::CMessage("MSG_SH_ADD_SEPARATOR_PROMPT");
+}
+
+std::unique_ptr<CClickOperation> CTemplateTableSplitterAddTool::CreateClickOperation(const Qel::CPoint& point,
+                                                                                     unsigned flags, CBox* box) {
+  auto* table = dynamic_cast<CTemplateTableBox*>(box);
+  if (!table || table->CreateDragOperationAt(point, flags)) return nullptr;
+  if ((flags & MKF_Alt) && table->CanAddHorzSplitterAt(point.x, point.y))
+    return std::make_unique<CTemplateTableSplitterAddOperation>(m_view, point, table, true);
+  if ((flags & MKF_Shift) && table->CanAddVertSplitterAt(point.x, point.y))
+    return std::make_unique<CTemplateTableSplitterAddOperation>(m_view, point, table, false);
+  return nullptr;
+}
+
+std::unique_ptr<CDragOperation> CTemplateTableSplitterAddTool::CreateDragOperation(const Qel::CPoint& point,
+                                                                                   unsigned flags, CBox* box) {
+  if (!box) return nullptr;
+  if (std::unique_ptr<CDragOperation> own = box->CreateDragOperationAt(point, flags)) return own;
+  auto* table = dynamic_cast<CTemplateTableBox*>(box);
+  if (table && (table->CanAddHorzSplitterAt(point.x, point.y) || table->CanAddVertSplitterAt(point.x, point.y)))
+    return std::make_unique<CTemplateTableSplitterAddDragOperation>(m_view, point, table);
+  return nullptr;
+}
+
+Qel::CUnicodeString CTemplateTableSplitterDeleteTool::GetToolPrompt() {
+  return Qel::CMessage("MSG_SH_DELETE_SEPARATOR_PROMPT");
+}
+
+std::unique_ptr<CClickOperation> CTemplateTableSplitterDeleteTool::CreateClickOperation(const Qel::CPoint& point,
+                                                                                        unsigned, CBox* box) {
+  auto* table = dynamic_cast<CTemplateTableBox*>(box);
+  if (table && (table->FindHorzSplitterAt(point.x, point.y) || table->FindVertSplitterAt(point.x, point.y)))
+    return std::make_unique<CTemplateTableSplitterDeleteOperation>(m_view, point, table);
+  return nullptr;
 }

@@ -1,6 +1,7 @@
 #include "BoxViews/Views/TemplateBoxView.h"
 
 #include "BoxViews/Boxes/TemplateBlockBox.h"
+#include "BoxViews/Boxes/TemplateTableBox.h"
 #include "BoxViews/Operations/TemplateBoxesDragOperation.h"
 #include "BoxViews/Operations/TemplateInstanceOperations.h"
 #include "BoxViews/Pages/TemplatePage.h"
@@ -363,11 +364,37 @@ CTemplateBlockBox* CTemplateBoxView::BlockBoxOf(CBox* box) const {
   return block;
 }
 
-void CTemplateBoxView::SelectBoxAt(int x, int y, bool toggle) { CBoxView::SelectBoxAt(x, y, toggle); }
+void CTemplateBoxView::SelectBoxAt(int x, int y, bool toggle) {
+  // A table selects its columns itself.
+  if (auto* table = dynamic_cast<CTemplateTableBox*>(BoxAt(x, y))) {
+    table->ClickSelect(x, y, toggle);
+    return;
+  }
+  CBoxView::SelectBoxAt(x, y, toggle);
+}
 
 void CTemplateBoxView::SelectTemplateNodeBoxes(ITemplateNode* field, bool deselectFirst) {
   if (!field) Qel::GenerateInternalError();
   if (deselectFirst) DeselectAll();
+  // A table's column is selected inside its table's box.
+  if (const Qel::CPtr<ITemplateNode> parent = field->GetParent(); parent && parent->GetType() == TNT_Table) {
+    const auto tableBlocks = parent->ListOwnBlocks();
+    if (tableBlocks.size() > 1) {
+      SelectTemplateNodeBoxes(parent.Get(), true);
+      return;
+    }
+    auto* table =
+        tableBlocks.size() == 1
+            ? dynamic_cast<CTemplateTableBox*>(FindBoxByObject(Qel::CPtr<Qel::IObject>(tableBlocks.front().Get())))
+            : nullptr;
+    if (table) {
+      table->SetSelected(true);
+      const auto columns = field->ListOwnBlocks();
+      if (!columns.empty()) table->SelectColumn(columns.front().Get());
+    }
+    ScrollToSelection();
+    return;
+  }
   for (const auto& block : ListFieldBlocks(field))
     if (CBox* box = FindBoxByObject(Qel::CPtr<Qel::IObject>(block.Get()))) box->SetSelected(true);
   ScrollToSelection();
@@ -375,8 +402,23 @@ void CTemplateBoxView::SelectTemplateNodeBoxes(ITemplateNode* field, bool desele
 
 void CTemplateBoxView::SelectObjects(const Qel::CArray<Qel::CPtr<Qel::IObject>>& objects) {
   DeselectAll();
-  for (const auto& object : objects)
-    if (CBox* box = FindBoxByObject(object)) box->SetSelected(true);
+  std::vector<std::pair<CTemplateTableBox*, ITemplateBlock*>> columns;
+  for (const auto& object : objects) {
+    if (CBox* box = FindBoxByObject(object)) {
+      box->SetSelected(true);
+      continue;
+    }
+    // A table's column has no box of its own: its table is selected, and the column in it.
+    auto* column = dynamic_cast<ITemplateBlock*>(object.Get());
+    const Qel::CPtr<ITemplateBlock> parent = column ? column->GetParentBlock() : nullptr;
+    if (auto* table = parent ? dynamic_cast<CTemplateTableBox*>(FindBoxByObject(Qel::CPtr<Qel::IObject>(parent.Get())))
+                             : nullptr) {
+      if (!table->IsSelected()) table->SetSelected(true);
+      columns.emplace_back(table, column);
+    }
+  }
+  for (const auto& [table, column] : columns)
+    if (GetSelectedCount() == 1 && table->IsSelected()) table->SelectColumn(column);
 }
 
 void CTemplateBoxView::ExtendSelectionToChildren() {
@@ -768,6 +810,12 @@ void CTemplateBoxView::OnDelete() {
 
 void CTemplateBoxView::DeleteSelectedBoxes() {
   if (!CanEditBlocks()) return;
+  // The selected columns of a table go in the table's own undo step.
+  if (GetSelectedCount() == 1)
+    if (auto* table = dynamic_cast<CTemplateTableBox*>(GetSelectedBox(0)); table && table->GetSelectedColumnCount()) {
+      table->Delete();
+      return;
+    }
   // Blocks counted per field, in the order first met, so that what is asked and deleted does not depend on
   // addresses.
   std::vector<std::pair<Qel::CPtr<ITemplateNode>, int>> counts;

@@ -95,6 +95,12 @@ public:
   // Selects exactly the boxes of the objects (the editor's frame brings a selection back this way).
   void SelectObjects(const Qel::CArray<Qel::CPtr<Qel::IObject>>& objects);
   int GetTableBoxCount() const { return m_tableBoxCount; }
+  // Table boxes count themselves in and out.
+  void AddTableBoxes(int delta) { m_tableBoxCount += delta; }
+  // Asks the pane whether the fields may go (the rules check); true without a pane.
+  bool ConfirmDeleteTemplateNodes(const Qel::CArray<Qel::CPtr<FormsController::ITemplateNode>>& nodes) {
+    return !m_host || m_host->DeleteTemplateNodes(nodes);
+  }
   void UpdateToolBarBands();
 
   // ---- cut mark
