@@ -4,6 +4,7 @@
 //   quorvant-screens boxview <folder>            a document page with boxes in a box view, at 100 % and
 //                                                fitted to the width
 
+#include "BoxViews/Views/DocumentBoxView.h"
 #include "BoxViews/Boxes/BaseBox.h"
 #include "BoxViews/Pages/DocumentPage.h"
 #include "BoxViews/Views/BoxView.h"
@@ -203,6 +204,11 @@ public:
   }
 };
 
+class CScreensDocumentHost : public IDocumentBoxViewHost {
+public:
+  void FocusNodeInForm(FormsController::ITemplateNode*, bool) override {}
+};
+
 int RenderBoxView(const QString& folder) {
   QDir().mkpath(folder);
   QTemporaryDir work;
@@ -250,6 +256,20 @@ int RenderBoxView(const QString& folder) {
     QCoreApplication::processEvents();
     if (!frame.GetSafeHwnd()->grab().save(QDir(folder).filePath("boxview-fit-width.png"))) result = 1;
     view.RemoveAllPages();
+
+    // The document view in its own frame, with its tool bar, over the page's document.
+    CScreensDocumentHost host;
+    const std::unique_ptr<CBlockColorSettings> colors = LoadBlockColorSettings("Shell\\ScreensColors");
+    CBoxViewSettings documentSettings("Shell\\ScreensDocumentView", Qel::rational(1));
+    auto* documentFrame = new CDocumentBoxViewFrame(&host, &documentSettings);  // deletes itself with its window
+    documentFrame->CreateFrame("Document", nullptr);
+    documentFrame->GetSafeHwnd()->resize(900, 680);
+    documentFrame->GetDocumentView()->SetPageCollection(pages[0]->GetDocument()->GetPages());
+    Wex::RunIdleUpdate();
+    QCoreApplication::processEvents();
+    if (!documentFrame->GetSafeHwnd()->grab().save(QDir(folder).filePath("documentview.png"))) result = 1;
+    documentFrame->GetDocumentView()->SetPageCollection(nullptr);
+    documentFrame->DestroyWindow();
   }
   pages.clear();
   workspace->CloseProject();
