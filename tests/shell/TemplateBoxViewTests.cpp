@@ -3,6 +3,7 @@
 // view's operations, commands and mouse, each edit checked in the engine and undone.
 
 #include "ProcessDialogTestSupport.h"
+#include "TemplateBoxViewTestSupport.h"
 
 #include "BoxViews/BoxViewSettings.h"
 #include "BoxViews/Boxes/TemplateBlockBox.h"
@@ -51,28 +52,7 @@ QString SaveImage(const QString& folder, const QString& name, int dpi, QSize siz
 
 // The definition editor's frame with its page-layout pane, as far as the view asks them: the frame shows the
 // selection an undo step brings back by selecting the boxes of its objects.
-class CPaneHost : public Wex::CWindow, public IObjectSelector, public ITemplateBoxViewHost {
-public:
-  CPaneHost() { Create(nullptr, Qel::CRect(0, 0, 1400, 1000)); }
-  void SelectObjects(const Qel::CArray<Qel::CPtr<Qel::IObject>>& objects) override {
-    if (view) view->SelectObjects(objects);
-  }
-  void OnSelectionChanged() override {}
-  void LockSelectionNotify(bool) override {}
-  void UpdateToolBarBands() override { ++bandUpdates; }
-  bool DeleteTemplateNodes(const Qel::CArray<Qel::CPtr<ITemplateNode>>& nodes) override {
-    QStringList names;
-    for (const auto& node : nodes) names << node->GetName().Q();
-    asked << names.join(',');
-    return agree;
-  }
-  void SyncSelection(Qel::IObject* object) override { synced.push_back(Qel::CPtr<Qel::IObject>(object)); }
-  CTemplateBoxView* view = nullptr;
-  int bandUpdates = 0;
-  bool agree = true;
-  QStringList asked;
-  std::vector<Qel::CPtr<Qel::IObject>> synced;
-};
+using CPaneHost = QvTest::CTemplatePaneHost;
 
 ISectionTemplate* AsSection(const Qel::CPtr<ITemplateNode>& node) {
   return dynamic_cast<ISectionTemplate*>(node.Get());
@@ -102,23 +82,11 @@ protected:
     anchor = BlockCreation(blocks.Get())->CreateBlock(TBT_Anchor, {kAnchor});
 
     undo = Qel::CheckedCast<IUndoable>(definition)->GetUndoStack();
-    view = std::make_unique<CTemplateBoxView>(&host, &settings);
-    view->Create(host.GetSafeHwnd());
-    host.view = view.get();
-    view->GetSafeHwnd()->resize(1400, 1000);
-    // One image pixel per content pixel.
-    settings.SetScaleRatio(Qel::rational(kDpi, view->GetScreenResolution()));
-    settings.SetBWImageMode(false);
-    view->SetPageTemplateCollection(section.Get());
-    QCoreApplication::processEvents();
-    view->UpdateLayout();
+    view = QvTest::OpenTemplateView(host, settings, section.Get(), kDpi);
     undo->Clear();
   }
   void TearDown() override {
-    view->ReleaseTemplate();
-    host.view = nullptr;
-    if (view->IsWindow()) view->DestroyWindow();
-    view.reset();
+    QvTest::CloseTemplateView(host, view);
   }
 
   CTemplateBlockBox* BoxOf(const Qel::CPtr<ITemplateBlock>& block) const {

@@ -4,6 +4,7 @@
 // dialog is the real one, answered by clicking its controls; message boxes are answered from a script.
 
 #include "ProcessDialogTestSupport.h"
+#include "TemplateBoxViewTestSupport.h"
 
 #include "BoxViews/BoxViewSettings.h"
 #include "BoxViews/Boxes/TemplateBlockBox.h"
@@ -66,19 +67,7 @@ QString SaveForm(const QString& folder) {
 
 // The definition editor's frame and page-layout pane as far as the view asks them; it records the selections that
 // undo steps bring back.
-class CPaneHost : public Wex::CWindow, public IObjectSelector, public ITemplateBoxViewHost {
-public:
-  CPaneHost() { Create(nullptr, Qel::CRect(0, 0, 1400, 1000)); }
-  void SelectObjects(const Qel::CArray<Qel::CPtr<Qel::IObject>>& objects) override {
-    restored.push_back(objects);
-    if (view) view->SelectObjects(objects);
-  }
-  void OnSelectionChanged() override {}
-  void LockSelectionNotify(bool) override {}
-  bool DeleteTemplateNodes(const Qel::CArray<Qel::CPtr<ITemplateNode>>&) override { return true; }
-  CTemplateBoxView* view = nullptr;
-  std::vector<Qel::CArray<Qel::CPtr<Qel::IObject>>> restored;
-};
+using CPaneHost = QvTest::CTemplatePaneHost;
 
 QRect Bounds(ITemplateBlock* block) {
   QRect bounds;
@@ -100,22 +89,11 @@ protected:
     // A block already there, away from the print.
     existing = page->GetBlocks()->CreateField(TNT_Text, {CRect(300, 760, 1100, 860)}, "Remarks");
     undo = Qel::CheckedCast<IUndoable>(definition)->GetUndoStack();
-    view = std::make_unique<CTemplateBoxView>(&host, &settings);
-    view->Create(host.GetSafeHwnd());
-    host.view = view.get();
-    view->GetSafeHwnd()->resize(1400, 1000);
-    settings.SetScaleRatio(Qel::rational(kDpi, view->GetScreenResolution()));
-    settings.SetBWImageMode(false);
-    view->SetPageTemplateCollection(section.Get());
-    QCoreApplication::processEvents();
-    view->UpdateLayout();
+    view = QvTest::OpenTemplateView(host, settings, section.Get(), kDpi);
     undo->Clear();
   }
   void TearDown() override {
-    view->ReleaseTemplate();
-    host.view = nullptr;
-    if (view->IsWindow()) view->DestroyWindow();
-    view.reset();
+    QvTest::CloseTemplateView(host, view);
     SetTemplateImageAnalyzer(nullptr);
   }
 

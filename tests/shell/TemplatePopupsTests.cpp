@@ -3,6 +3,7 @@
 // data-type pane: all on a real project's definition, edited through the view's tools and the mouse.
 
 #include "ProcessDialogTestSupport.h"
+#include "TemplateBoxViewTestSupport.h"
 
 #include "BoxViews/BoxViewSettings.h"
 #include "BoxViews/Boxes/TemplateBlockBox.h"
@@ -43,17 +44,7 @@ QString SaveImage(const QString& folder, const QString& name) {
 }
 
 // The definition editor's frame as far as the view asks it: undo brings a selection back through it.
-class CPaneHost : public Wex::CWindow, public IObjectSelector, public ITemplateBoxViewHost {
-public:
-  CPaneHost() { Create(nullptr, Qel::CRect(0, 0, 1400, 1000)); }
-  void SelectObjects(const Qel::CArray<Qel::CPtr<Qel::IObject>>& objects) override {
-    if (view) view->SelectObjects(objects);
-  }
-  void OnSelectionChanged() override {}
-  void LockSelectionNotify(bool) override {}
-  bool DeleteTemplateNodes(const Qel::CArray<Qel::CPtr<ITemplateNode>>&) override { return true; }
-  CTemplateBoxView* view = nullptr;
-};
+using CPaneHost = QvTest::CTemplatePaneHost;
 
 class TemplatePopupsTest : public ::testing::Test {
 protected:
@@ -70,22 +61,11 @@ protected:
     group = blocks->CreateField(TNT_Group, {kGroup}, "Group");
     charlie = group->GetChildBlocks()->CreateField(TNT_Text, {kCharlie}, "Charlie");
     undo = Qel::CheckedCast<IUndoable>(definition)->GetUndoStack();
-    view = std::make_unique<CTemplateBoxView>(&host, &settings);
-    view->Create(host.GetSafeHwnd());
-    host.view = view.get();
-    view->GetSafeHwnd()->resize(1400, 1000);
-    settings.SetScaleRatio(Qel::rational(kDpi, view->GetScreenResolution()));
-    settings.SetBWImageMode(false);
-    view->SetPageTemplateCollection(section.Get());
-    QCoreApplication::processEvents();
-    view->UpdateLayout();
+    view = QvTest::OpenTemplateView(host, settings, section.Get(), kDpi);
     undo->Clear();
   }
   void TearDown() override {
-    view->ReleaseTemplate();
-    host.view = nullptr;
-    if (view->IsWindow()) view->DestroyWindow();
-    view.reset();
+    QvTest::CloseTemplateView(host, view);
   }
 
   CTemplateBlockBox* BoxOf(const Qel::CPtr<ITemplateBlock>& block) const {

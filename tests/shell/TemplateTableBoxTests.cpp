@@ -3,6 +3,7 @@
 // strokes, and columns are added directly or through the popup list, each edit one undo step.
 
 #include "ProcessDialogTestSupport.h"
+#include "TemplateBoxViewTestSupport.h"
 
 #include "BoxViews/BoxViewSettings.h"
 #include "BoxViews/Boxes/TemplateTableBox.h"
@@ -43,25 +44,7 @@ QString SaveImage(const QString& folder, const QString& name) {
 
 // The page-layout pane and the editor's frame as far as the view asks them: the rules check answers as told, and
 // an undo step's selection comes back through the view.
-class CPaneHost : public Wex::CWindow, public IObjectSelector, public ITemplateBoxViewHost {
-public:
-  CPaneHost() { Create(nullptr, Qel::CRect(0, 0, 1400, 1000)); }
-  void SelectObjects(const Qel::CArray<Qel::CPtr<Qel::IObject>>& objects) override {
-    if (view) view->SelectObjects(objects);
-  }
-  void OnSelectionChanged() override { ++selectionChanges; }
-  void LockSelectionNotify(bool) override {}
-  bool DeleteTemplateNodes(const Qel::CArray<Qel::CPtr<ITemplateNode>>& nodes) override {
-    QStringList names;
-    for (const auto& node : nodes) names << node->GetName().Q();
-    asked << names.join(',');
-    return agree;
-  }
-  CTemplateBoxView* view = nullptr;
-  bool agree = true;
-  QStringList asked;
-  int selectionChanges = 0;
-};
+using CPaneHost = QvTest::CTemplatePaneHost;
 
 // The open popup list's tree, or null.
 QTreeWidget* OpenPopupTree() {
@@ -105,23 +88,11 @@ protected:
     table = page->GetBlocks()->CreateField(TNT_Table, {kTable}, "Lines");
     alpha = page->GetBlocks()->CreateField(TNT_Text, {CRect(100, 600, 500, 700)}, "Alpha");
     undo = Qel::CheckedCast<IUndoable>(definition)->GetUndoStack();
-    view = std::make_unique<CTemplateBoxView>(&host, &settings);
-    view->Create(host.GetSafeHwnd());
-    host.view = view.get();
-    view->GetSafeHwnd()->resize(1400, 1000);
-    // One image pixel per content pixel.
-    settings.SetScaleRatio(Qel::rational(kDpi, view->GetScreenResolution()));
-    settings.SetBWImageMode(false);
-    view->SetPageTemplateCollection(section.Get());
-    QCoreApplication::processEvents();
-    view->UpdateLayout();
+    view = QvTest::OpenTemplateView(host, settings, section.Get(), kDpi);
     undo->Clear();
   }
   void TearDown() override {
-    view->ReleaseTemplate();
-    host.view = nullptr;
-    if (view->IsWindow()) view->DestroyWindow();
-    view.reset();
+    QvTest::CloseTemplateView(host, view);
   }
 
   ITableTemplateBlock* Table() const { return TableTemplateBlock(table.Get()); }
