@@ -237,3 +237,19 @@ void CRectList::MoveTo(CRectList& target) {
   target.m_rects = std::move(m_rects);
   m_rects.RemoveAll();
 }
+
+CRectList ToRectList(const Qel::CArray<Qel::CRect>& region) {
+  CRectList rects;
+  for (const Qel::CRect& r : region) rects.AddRect(r);
+  return rects;
+}
+
+bool RegionContains(const Qel::CArray<Qel::CRect>& outer, const Qel::CArray<Qel::CRect>& inner) {
+  return !inner.empty() && ToRectList(outer).ContainsList(ToRectList(inner));
+}
+
+Qel::CRect RegionBounds(const Qel::CArray<Qel::CRect>& region) {
+  Qel::CRect bounds;
+  for (const Qel::CRect& r : region) bounds.UnionRect(bounds, r);
+  return bounds;
+}

@@ -61,3 +61,10 @@ private:
 
   Qel::CArray<Qel::CRect> m_rects;
 };
+
+// The region of an engine object (a list of rectangles) as a rectangle list.
+CRectList ToRectList(const Qel::CArray<Qel::CRect>& region);
+// Whether the area of one region holds the whole area of the other; never for an empty inner region.
+bool RegionContains(const Qel::CArray<Qel::CRect>& outer, const Qel::CArray<Qel::CRect>& inner);
+// The rectangle around a region; empty for an empty region.
+Qel::CRect RegionBounds(const Qel::CArray<Qel::CRect>& region);

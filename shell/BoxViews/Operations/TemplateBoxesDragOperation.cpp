@@ -1,5 +1,6 @@
 #include "BoxViews/Operations/TemplateBoxesDragOperation.h"
 
+#include "Unsup/RectList.h"
 #include "BoxViews/Boxes/TemplateBlockBox.h"
 #include "BoxViews/Operations/TemplateInstanceOperations.h"
 #include "BoxViews/Pages/TemplatePage.h"
@@ -22,16 +23,6 @@ Qel::CRect ViewRect(const CBox* box) {
   Qel::CRect rect;
   box->GetViewRect(rect, false);
   return rect;
-}
-
-CRectList ToRectList(const Qel::CArray<Qel::CRect>& region) {
-  CRectList rects;
-  for (const Qel::CRect& r : region) rects.AddRect(r);
-  return rects;
-}
-
-bool RegionContains(const Qel::CArray<Qel::CRect>& outer, const Qel::CArray<Qel::CRect>& inner) {
-  return !inner.empty() && ToRectList(outer).ContainsList(ToRectList(inner));
 }
 
 CTemplateBlockBox* AsBlockBox(CBox* box) {

@@ -1,5 +1,6 @@
 #include "BoxViews/Operations/TemplateInstanceOperations.h"
 
+#include "Unsup/RectList.h"
 #include "BoxViews/Boxes/TemplateBlockBox.h"
 #include "BoxViews/Operations/BoxesDragOperation.h"
 #include "BoxViews/Pages/TemplatePage.h"
@@ -15,22 +16,6 @@
 using namespace FormsController;
 
 namespace {
-
-CRectList ToRectList(const Qel::CArray<Qel::CRect>& region) {
-  CRectList rects;
-  for (const Qel::CRect& r : region) rects.AddRect(r);
-  return rects;
-}
-
-bool RegionContains(const Qel::CArray<Qel::CRect>& outer, const Qel::CArray<Qel::CRect>& inner) {
-  return !inner.empty() && ToRectList(outer).ContainsList(ToRectList(inner));
-}
-
-Qel::CRect BoundsOf(const Qel::CArray<Qel::CRect>& region) {
-  Qel::CRect bounds;
-  for (const Qel::CRect& r : region) bounds.UnionRect(bounds, r);
-  return bounds;
-}
 
 CTemplateBlockBox* AsBlockBox(CBox* box) {
   auto* block = dynamic_cast<CTemplateBlockBox*>(box);
@@ -168,7 +153,7 @@ CTemplateFieldBlockDragOperation::CTemplateFieldBlockDragOperation(CTemplateBoxV
 
 void CTemplateFieldBlockDragOperation::OnBeginDrag() {
   // The dragged corner stays inside the container's bounds.
-  m_activeRect = m_page->ImageToView(BoundsOf(m_container.region));
+  m_activeRect = m_page->ImageToView(RegionBounds(m_container.region));
 }
 
 Qel::CArray<Qel::CRect> CTemplateFieldBlockDragOperation::DrawnRegion() const {

@@ -1,5 +1,6 @@
 #include "BoxViews/Views/TemplateBoxView.h"
 
+#include "Unsup/RectList.h"
 #include "BoxViews/Boxes/TemplateBlockBox.h"
 #include "BoxViews/Boxes/TemplateTableBox.h"
 #include "BoxViews/Operations/TemplateBoxesDragOperation.h"
@@ -32,26 +33,8 @@ Qel::CArray<Qel::CRect> OffsetRegion(Qel::CArray<Qel::CRect> region, int dx, int
   return region;
 }
 
-CRectList ToRectList(const Qel::CArray<Qel::CRect>& region) {
-  CRectList rects;
-  for (const Qel::CRect& r : region) rects.AddRect(r);
-  return rects;
-}
-
-// Whether the area of one region holds the area of the other.
-bool RegionContains(const Qel::CArray<Qel::CRect>& outer, const Qel::CArray<Qel::CRect>& inner) {
-  if (inner.empty()) return false;
-  return ToRectList(outer).ContainsList(ToRectList(inner));
-}
-
 bool RegionEquals(const Qel::CArray<Qel::CRect>& a, const Qel::CArray<Qel::CRect>& b) {
   return RegionContains(a, b) && RegionContains(b, a);
-}
-
-Qel::CRect BoundsOf(const Qel::CArray<Qel::CRect>& region) {
-  Qel::CRect bounds;
-  for (const Qel::CRect& r : region) bounds.UnionRect(bounds, r);
-  return bounds;
 }
 
 // A rectangle scaled about a point by num / den, rounded to the nearest pixel.
@@ -668,7 +651,7 @@ void CTemplateBoxView::MoveBlocks(const Qel::CArray<Qel::CPtr<ITemplateBlock>>& 
       };
       scale(block.Get());
     }
-    const Qel::CRect bounds = BoundsOf(block->GetRegion());
+    const Qel::CRect bounds = RegionBounds(block->GetRegion());
     const Qel::CPoint topLeft = target->ViewToImage(moved.TopLeft());
     const int dx = topLeft.x - bounds.left, dy = topLeft.y - bounds.top;
     const Qel::CArray<Qel::CRect> region = OffsetRegion(block->GetRegion(), dx, dy);

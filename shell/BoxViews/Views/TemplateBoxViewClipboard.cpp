@@ -3,6 +3,7 @@
 // random token on the clipboard under a private format; a paste that finds the token moves that block. Whatever
 // is on the clipboard came from anywhere: it is read as untrusted data.
 
+#include "Unsup/RectList.h"
 #include "BoxViews/Boxes/TemplateBlockBox.h"
 #include "BoxViews/Pages/TemplatePage.h"
 #include "BoxViews/Views/TemplateBoxView.h"
@@ -39,22 +40,6 @@ uint64_t ClipboardCutToken() {
   const QByteArray bytes = data->data(Wex::GetClipboardFormatMimeType(CutFormat()));
   if (bytes.size() != int(sizeof(uint64_t))) return 0;
   return qFromLittleEndian<quint64>(bytes.constData());
-}
-
-CRectList ToRectList(const Qel::CArray<Qel::CRect>& region) {
-  CRectList rects;
-  for (const Qel::CRect& r : region) rects.AddRect(r);
-  return rects;
-}
-
-bool RegionContains(const Qel::CArray<Qel::CRect>& outer, const Qel::CArray<Qel::CRect>& inner) {
-  return !inner.empty() && ToRectList(outer).ContainsList(ToRectList(inner));
-}
-
-Qel::CRect BoundsOf(const Qel::CArray<Qel::CRect>& region) {
-  Qel::CRect bounds;
-  for (const Qel::CRect& r : region) bounds.UnionRect(bounds, r);
-  return bounds;
 }
 
 int ScaleAbout(int c, int o, int num, int den) { return o + int(Qel::RoundDiv(int64_t(c - o) * num, den)); }
@@ -252,13 +237,13 @@ void CTemplateBoxView::PasteCopiedBlocks(const Qel::CPoint& point) {
   const Qel::CRect pageRect(0, 0, size.width(), size.height());
   const Qel::CPoint at = page->ViewToImage(point);
   Qel::CRect origin;
-  for (const auto& item : roots) origin.UnionRect(origin, BoundsOf(item.block->GetRegion()));
+  for (const auto& item : roots) origin.UnionRect(origin, RegionBounds(item.block->GetRegion()));
   const Qel::CPoint o = origin.TopLeft();
   const int targetDpi = page->GetResolution().cx;
   Qel::CRect scaled;
   for (const auto& item : roots)
-    scaled.UnionRect(
-        scaled, ScaleRect(BoundsOf(item.block->GetRegion()), targetDpi, GetBlockImageResolution(item.block.Get()), o));
+    scaled.UnionRect(scaled, ScaleRect(RegionBounds(item.block->GetRegion()), targetDpi,
+                                       GetBlockImageResolution(item.block.Get()), o));
   Qel::CPoint d(at.x - o.x, at.y - o.y);
   if (!FitOffsetIntoBounds(scaled, pageRect, d)) return;
   CSelectionUndoStep step(GetUndoStack().Get(), TopLevelWindow(), CSelectionUndoEvent::CSelection());

@@ -1,5 +1,6 @@
 #include "BoxViews/Views/TemplateBoxViewPopups.h"
 
+#include "Unsup/RectList.h"
 #include "BoxViews/Operations/TemplateInstanceOperations.h"
 #include "BoxViews/Pages/TemplatePage.h"
 #include "BoxViews/Views/TemplateBoxView.h"
@@ -18,16 +19,6 @@ namespace {
 constexpr Wex::UINT kPopupStyle = 0x6A;
 constexpr int kPopupWidth = 300;
 constexpr int kPopupHeight = 400;
-
-CRectList ToRectList(const Qel::CArray<Qel::CRect>& region) {
-  CRectList rects;
-  for (const Qel::CRect& r : region) rects.AddRect(r);
-  return rects;
-}
-
-bool RegionContains(const Qel::CArray<Qel::CRect>& outer, const Qel::CArray<Qel::CRect>& inner) {
-  return !inner.empty() && ToRectList(outer).ContainsList(ToRectList(inner));
-}
 
 bool NameBefore(ITemplateNode* a, ITemplateNode* b) { return a->GetName().Compare(b->GetName()) < 0; }
 
