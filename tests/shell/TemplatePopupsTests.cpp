@@ -7,6 +7,7 @@
 
 #include "BoxViews/BoxViewSettings.h"
 #include "BoxViews/Boxes/TemplateBlockBox.h"
+#include "BoxViews/Operations/TemplateBoxesDragOperation.h"
 #include "BoxViews/Operations/TemplateInstanceOperations.h"
 #include "BoxViews/Pages/TemplatePage.h"
 #include "BoxViews/Views/TemplateBoxView.h"
@@ -428,6 +429,37 @@ TEST_F(TemplatePopupsTest, ACheckmarkLeavingItsGroupTakesTheGroupsSettingsAndLin
   EXPECT_EQ(cell->GetRegion().front().TopLeft(), CPoint(200, 700));
   const CPoint moved = BoxOf(cell)->GetPage()->ImageToView(CPoint(200, 700));
   EXPECT_FALSE(view->CanMoveBlocks({BoxOf(cell)}, outside.x - moved.x, outside.y - moved.y));
+}
+
+TEST_F(TemplatePopupsTest, ACheckmarkThatAShrunkGroupLetsGoTakesTheGroupsSettingsInTheSameStep) {
+  const Qel::CPtr<ITemplateBlock> pay =
+      first->GetBlocks()->CreateField(TNT_CheckmarkGroup, {CRect(100, 300, 500, 400)}, "Pay");
+  const Qel::CPtr<ITemplateBlock> cash =
+      pay->GetChildBlocks()->CreateField(TNT_Checkmark, {CRect(120, 320, 150, 350)}, "Cash");
+  const Qel::CPtr<ITemplateBlock> card =
+      pay->GetChildBlocks()->CreateField(TNT_Checkmark, {CRect(400, 320, 430, 350)}, "Card");
+  const Qel::CPtr<ICheckmarkGroupSettings> group = GetRecognitionParams(pay.Get())->GetCheckmarkGroupSettings();
+  group->SetCheckmarkType(2);
+  group->SetSecondSetting(40);
+  group->SetThirdSetting(7);
+  SetCheckmark(cash, 1, 5, 6);
+  SetCheckmark(card, 0, 3, 4);
+  undo->Clear();
+  // The right edge drawn in past Card: Card leaves for the page and reads its marks as the group did.
+  view->SelectOnly(BoxOf(pay));
+  CTemplateGroupBoxResizeOperation shrink(view.get(), At(500, 350), BoxOf(pay));
+  ASSERT_TRUE(shrink.CanBegin());
+  shrink.OnBeginDrag();
+  shrink.MoveTo(At(300, 350));
+  shrink.Commit();
+  EXPECT_EQ(card->GetParentBlock(), nullptr);
+  EXPECT_EQ(Checkmark(card), "2/40/7");
+  EXPECT_EQ(cash->GetParentBlock(), pay);
+  EXPECT_EQ(Checkmark(cash), "1/5/6") << "a member that stays keeps its own";
+  undo->Undo();
+  EXPECT_EQ(card->GetParentBlock(), pay);
+  EXPECT_EQ(Checkmark(card), "0/3/4");
+  EXPECT_FALSE(undo->CanUndo()) << "one step";
 }
 
 TEST_F(TemplatePopupsTest, TheDataTypePaneNamesTheSelectedFieldsDataType) {
