@@ -50,7 +50,8 @@ Wex::HWND CTemplateBoxViewFrame::CreateFrame(const Qel::CUnicodeString& name, We
         bar.DeleteButton(index);
       }
     bar.UpdateButtons();
-    const Wex::UINT style = Wex::RBBS_VARIABLEHEIGHT | Wex::RBBS_USECHEVRON | (band == kViewBand ? Wex::UINT(Wex::RBBS_BREAK) : 0u);
+    const Wex::UINT style =
+        Wex::RBBS_VARIABLEHEIGHT | Wex::RBBS_USECHEVRON | (band == kViewBand ? Wex::UINT(Wex::RBBS_BREAK) : 0u);
     m_reBar.AddBand(&bar, band, style);
   }
   UpdateToolBarBands();
