@@ -6,6 +6,7 @@
 #include "ProcessDialogTestSupport.h"
 
 #include "BoxViews/BoxViewSettings.h"
+#include "BoxViews/Boxes/TemplateBlockBox.h"
 #include "BoxViews/Operations/TemplateBoxesDragOperation.h"
 #include "BoxViews/Operations/TemplateInstanceOperations.h"
 #include "BoxViews/Pages/TemplatePage.h"
