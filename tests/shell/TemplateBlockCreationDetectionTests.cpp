@@ -210,6 +210,10 @@ TEST_P(TemplateBlockCreationDetectionTest, TheFrameShowsTheToolBarsOfTheViewsMod
   operation.OnBeginDrag();
   operation.MoveTo(frameView->FindTemplatePage(page.Get())->ImageToView(CPoint(1100, 840)));
   operation.Commit();
+  // The frame has no definition editor around it to hand the new selection back: select the block here.
+  const int count = page->GetBlocks()->GetCount();
+  ASSERT_GE(count, 1);
+  frameView->SelectObjects({Qel::CPtr<Qel::IObject>(page->GetBlocks()->GetAt(count - 1).Get())});
   ASSERT_EQ(frameView->GetSelectedCount(), 1);
   frame->OnIdleUpdate();
   EXPECT_TRUE(enabled(CTemplateBoxViewFrame::kFieldsBand, 40579));
