@@ -767,5 +767,145 @@ Zoom</translation>
         <extracomment>status bar prompt</extracomment>
         <translation>Selects the row of the cell.</translation>
     </message>
+    <message id="PROMPT_40601">
+        <source>Shows and edits the blocks of fields.
+Field Blocks</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Shows and edits the blocks of fields.
+Field Blocks</translation>
+    </message>
+    <message id="PROMPT_40602">
+        <source>Shows and edits the anchors of the page.
+Anchors</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Shows and edits the anchors of the page.
+Anchors</translation>
+    </message>
+    <message id="PROMPT_40608">
+        <source>Draws a group around fields.
+Group</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Draws a group around fields.
+Group</translation>
+    </message>
+    <message id="PROMPT_40139">
+        <source>Draws a text field.
+Text Field</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Draws a text field.
+Text Field</translation>
+    </message>
+    <message id="PROMPT_40141">
+        <source>Draws a check box field.
+Check Box</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Draws a check box field.
+Check Box</translation>
+    </message>
+    <message id="PROMPT_40142">
+        <source>Draws a check box group around check boxes.
+Check Box Group</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Draws a check box group around check boxes.
+Check Box Group</translation>
+    </message>
+    <message id="PROMPT_40143">
+        <source>Draws a barcode field.
+Barcode</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Draws a barcode field.
+Barcode</translation>
+    </message>
+    <message id="PROMPT_40270">
+        <source>Draws a picture field.
+Picture</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Draws a picture field.
+Picture</translation>
+    </message>
+    <message id="PROMPT_40274">
+        <source>Draws a table field.
+Table</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Draws a table field.
+Table</translation>
+    </message>
+    <message id="PROMPT_40733">
+        <source>Draws a region for a field that has none on the page.
+Field Region</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Draws a region for a field that has none on the page.
+Field Region</translation>
+    </message>
+    <message id="PROMPT_40300">
+        <source>Finds blocks at a point or inside a drawn rectangle.
+Detect Blocks</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Finds blocks at a point or inside a drawn rectangle.
+Detect Blocks</translation>
+    </message>
+    <message id="PROMPT_40751">
+        <source>Copies the text printed inside a drawn rectangle.
+Copy Image Text</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Copies the text printed inside a drawn rectangle.
+Copy Image Text</translation>
+    </message>
+    <message id="PROMPT_40752">
+        <source>Names a field after the caption printed next to it.
+Suggest Field Name</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Names a field after the caption printed next to it.
+Suggest Field Name</translation>
+    </message>
+    <message id="PROMPT_40579">
+        <source>Draws one more region of the selected field.
+Continue Region</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Draws one more region of the selected field.
+Continue Region</translation>
+    </message>
+    <message id="PROMPT_40582">
+        <source>Draws a new instance of the selected field.
+New Instance</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Draws a new instance of the selected field.
+New Instance</translation>
+    </message>
+    <message id="PROMPT_40144">
+        <source>Draws a separator.
+Separator</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Draws a separator.
+Separator</translation>
+    </message>
+    <message id="PROMPT_40145">
+        <source>Draws an anchor.
+Anchor</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Draws an anchor.
+Anchor</translation>
+    </message>
+    <message id="PROMPT_40140">
+        <source>Draws a static text.
+Static Text</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Draws a static text.
+Static Text</translation>
+    </message>
+    <message id="PROMPT_40735">
+        <source>Draws an anchor barcode.
+Anchor Barcode</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Draws an anchor barcode.
+Anchor Barcode</translation>
+    </message>
+    <message id="PROMPT_40819">
+        <source>Draws an area that recognition leaves out.
+Exclusion Area</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Draws an area that recognition leaves out.
+Exclusion Area</translation>
+    </message>
 </context>
 </TS>

@@ -6,6 +6,7 @@
 #include "BoxViews/Pages/TemplatePage.h"
 #include "BoxViews/Views/TemplateBoxView.h"
 #include "BoxViews/Views/TemplateBoxViewPopups.h"
+#include "EngineDetection.h"
 #include "QelMessage.h"
 #include "Tools/SelectionUndo.h"
 #include "WexApp.h"
@@ -363,7 +364,26 @@ Qel::CPtr<ITemplateBlock> CCreateTemplateBlockOperation::CreateBlock(const Qel::
                                         ? BlockCreation(target.Get())->CreateBlock(m_blockType, region)
                                         : target->CreateField(NodeTypeOfBlockType(m_blockType), region, {});
   if (!block) Qel::GenerateInternalError();
+  DetectNewTextBlockMarking(block.Get());
   return block;
+}
+
+bool RunImageAnalysis(const std::function<void()>& analysis) {
+  try {
+    analysis();
+    return true;
+  } catch (const Qel::CError& error) {
+    // The engine refuses before it changes anything when it has no analyser.
+    if (error.Key() == "ERR_EN_NO_IMAGE_ANALYZER") return false;
+    throw;
+  }
+}
+
+void DetectNewTextBlockMarking(ITemplateBlock* block) {
+  if (!block || block->GetType() != TBT_Text) return;
+  const Qel::CPtr<IPageTemplate> page = block->GetPageTemplate();
+  if (!page) Qel::GenerateInternalError();
+  RunImageAnalysis([&] { PageTemplateAnalysis(page.Get())->DetectMarking(block); });
 }
 
 CCreateTemplateGroupBlockOperation::CCreateTemplateGroupBlockOperation(CTemplateBoxView* view, const Qel::CPoint& start,

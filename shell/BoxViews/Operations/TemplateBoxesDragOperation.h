@@ -7,6 +7,7 @@
 #include "BoxViews/Tools/BoxesTool.h"
 #include "EngineDefinitionEdits.h"
 
+#include <functional>
 #include <vector>
 
 class CTemplateBoxView;
@@ -18,6 +19,12 @@ bool IsAnchorLikeBlockType(int type);
 bool IsDetectableBlockType(int type);
 // The topmost active group box on the page whose block's region holds the region (checkmark groups too on request).
 CTemplateBlockBox* FindEnclosingGroupBox(CPage* page, const Qel::CArray<Qel::CRect>& region, bool withCheckmarkGroups);
+// Runs a look at the page image that follows the making of a block. Without an image analyser in this process it
+// changes nothing and answers false: the block stays as it was made, since what the user drew or dropped is worth
+// keeping. Every other failure passes on.
+bool RunImageAnalysis(const std::function<void()>& analysis);
+// Sets the marking of a new text block's field from the image; other blocks are left alone.
+void DetectNewTextBlockMarking(FormsController::ITemplateBlock* block);
 
 class CTemplateBoxMoveOperation : public CBoxMoveOperation {
 public:

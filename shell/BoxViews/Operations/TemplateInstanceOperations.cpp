@@ -3,8 +3,10 @@
 #include "Unsup/RectList.h"
 #include "BoxViews/Boxes/TemplateBlockBox.h"
 #include "BoxViews/Operations/BoxesDragOperation.h"
+#include "BoxViews/Operations/TemplateBoxesDragOperation.h"
 #include "BoxViews/Pages/TemplatePage.h"
 #include "BoxViews/Views/TemplateBoxView.h"
+#include "EngineDetection.h"
 #include "QelMessage.h"
 #include "Tools/ModifierKeys.h"
 #include "Tools/SelectionUndo.h"
@@ -261,6 +263,16 @@ bool CCreateRadiogroupBlockOperation::IsMemberCandidate(CTemplateBlockBox* box) 
 }
 
 Qel::CPtr<ITemplateBlock> CCreateRadiogroupBlockOperation::CreateBlock(const Qel::CArray<Qel::CRect>& region) {
+  {
+    Wex::CWaitCursor wait(Qel::CMessage("MSG_SH_AUTODETECT_FIELDS_IN_REGION"));
+    auto* page = dynamic_cast<CTemplatePage*>(m_view->GetCurrentPage());
+    if (!page || !page->GetPageTemplate()) Qel::GenerateInternalError();
+    const Qel::CPtr<IPageTemplate> pageTemplate = page->GetPageTemplate();
+    // The check boxes printed in the rectangle that are not blocks yet join the group as well; without an image
+    // analyser the group holds the check boxes already drawn.
+    if (RunImageAnalysis([&] { PageTemplateAnalysis(pageTemplate.Get())->DetectBlocks({TBT_Checkmark}, region); }))
+      UpdateMembers(region);
+  }
   std::vector<Qel::CPtr<ITemplateBlock>> members;
   for (CBox* box : m_members) members.push_back(AsBlockBox(box)->GetBlock());
   for (CBox* box : m_members) box->SetMemberLook(false);

@@ -8,6 +8,7 @@
 #include "BoxViews/Pages/TemplatePage.h"
 #include "BoxViews/Tools/TemplateTools.h"
 #include "BoxViews/Views/TemplateBoxViewPanes.h"
+#include "EngineDetection.h"
 #include "Frame/PersistentObjectDataSource.h"
 #include "QelMessage.h"
 #include "Tools/GDIStorage.h"
@@ -540,6 +541,13 @@ bool CTemplateBoxView::DropField(const CPersistentObjectDataSource* source, cons
   }
   CSelectionUndoStep step(GetUndoStack().Get(), TopLevelWindow(), CSelectionUndoEvent::CSelection());
   const Qel::CPtr<ITemplateBlock> block = container->CreateForField(field.Get(), region);
+  if (!block) Qel::GenerateInternalError();
+  {
+    // The dropped block has a size of its own: fit it to the print under it, in the same undo step.
+    Wex::CWaitCursor wait(Qel::CMessage("MSG_SH_BLOCK_REGION_ADJUSTING"));
+    if (RunImageAnalysis([&] { PageTemplateAnalysis(block->GetPageTemplate().Get())->AdjustBlockRegion(block.Get()); }))
+      DetectNewTextBlockMarking(block.Get());
+  }
   step.Commit(Qel::CPtr<Qel::IObject>(block.Get()).Get(), true);
   return true;
 }

@@ -1,0 +1,39 @@
+#pragma once
+// The frame of the definition box view: above the view, a rebar with the page-layout tool bars (the view's
+// general tools, the field tools, the anchor tools and the table tools), each in its own band. The field and table
+// bands show in the view's field-block mode (the table band only while a table box exists), the anchor band in
+// anchor mode.
+
+#include "BoxViews/Views/BoxViewFrame.h"
+#include "BoxViews/Views/TemplateBoxView.h"
+#include "WexReBar.h"
+#include "WexToolBar.h"
+
+#include <array>
+
+class CTemplateBoxViewFrame : public CBoxViewFrame {
+public:
+  enum : Wex::UINT { kViewBand = 0, kFieldsBand = 1, kAnchorsBand = 2, kTableBand = 3 };
+  static constexpr int kBandCount = 4;
+  // The frame deletes itself when its window is destroyed.
+  CTemplateBoxViewFrame(ITemplateBoxViewHost* host, CBoxViewSettings* settings);
+  ~CTemplateBoxViewFrame() override;
+
+  Wex::HWND CreateFrame(const Qel::CUnicodeString& name, Wex::HWND parent);
+  CTemplateBoxView* GetTemplateView() const { return static_cast<CTemplateBoxView*>(GetView()); }
+  Wex::CReBar& GetReBar() { return m_reBar; }
+  Wex::CToolBar& GetToolBar(Wex::UINT band) { return m_toolBars.at(band); }
+  // Shows the bands that the view's block mode and its table boxes call for.
+  void UpdateToolBarBands();
+  void OnIdleUpdate() override;
+
+protected:
+  std::unique_ptr<CBoxView> CreateView(Wex::HWND parent) override;
+  int LayoutTopPanes(const Qel::CRect& client) override;
+
+private:
+  ITemplateBoxViewHost* m_host;
+  CBoxViewSettings* m_settings;
+  Wex::CReBar m_reBar;
+  std::array<Wex::CToolBar, kBandCount> m_toolBars;
+};
