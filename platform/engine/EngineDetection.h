@@ -8,6 +8,7 @@
 // collection, and its sinks, while the call runs.
 
 #include "EngineDefinitionEdits.h"
+#include "EngineDefinitionTables.h"
 
 #include <QImage>
 #include <memory>
@@ -38,6 +39,14 @@ struct CFoundBlock {
   bool operator==(const CFoundBlock&) const = default;
 };
 
+// A ruled table found on a page image: its outer frame and the positions of the inner rules that run across it,
+// ascending (x for the column borders, y for the row borders).
+struct CFoundTable {
+  QRect rect;
+  std::vector<int> columnRules;
+  std::vector<int> rowRules;
+};
+
 // The image analysis behind the operations below. Languages are Windows language identifiers.
 class ITemplateImageAnalyzer {
 public:
@@ -58,6 +67,11 @@ public:
   virtual QString ReadCaption(const QImage& image, const QRect& rect, const std::vector<uint16_t>& languages) = 0;
   // The caption printed on a rectangle's line right of it, as beside a check box; empty without one.
   virtual QString ReadCaptionAfter(const QImage& image, const QRect& rect, const std::vector<uint16_t>& languages) = 0;
+  // The largest ruled table (a closed frame divided by rules) inside the area; none without one.
+  virtual std::optional<CFoundTable> FindTable(const QImage& image, const QRect& area) = 0;
+  // The inner rules that cross the rectangle from side to side: vertical ones (their x) or horizontal ones (their
+  // y), ascending; the rectangle's own frame is not counted.
+  virtual std::vector<int> FindRules(const QImage& image, const QRect& rect, bool vertical) = 0;
 };
 // Replaces the process's analyser (null: none). UI thread only.
 void SetTemplateImageAnalyzer(std::shared_ptr<ITemplateImageAnalyzer> analyzer);
@@ -80,6 +94,13 @@ public:
   virtual void DetectMarking(ITemplateBlock* block) = 0;
   // Fits each rectangle of the block's region to what is printed there.
   virtual void AdjustBlockRegion(ITemplateBlock* block) = 0;
+  // Creates a table field whose block is the largest ruled table found in the region (unless a table of the page
+  // already overlaps it), with a splitter at each of its inner rules.
+  virtual void DetectTable(const Qel::CArray<Qel::CRect>& region) = 0;
+  // Adds a splitter of the table block (type 8) at each rule of the image that crosses it where it has none yet:
+  // vertical splitters at the column borders, horizontal ones at the row borders.
+  virtual void DetectVerticalSplitters(ITemplateBlock* table) = 0;
+  virtual void DetectHorizontalSplitters(ITemplateBlock* table) = 0;
 };
 // The analysis of a page template of the definition model; anything else is an internal error.
 Qel::CPtr<IPageTemplateAnalysis> PageTemplateAnalysis(IPageTemplate* page);

@@ -7,6 +7,7 @@
 #include "QelError.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 namespace FormsController {
@@ -177,7 +178,79 @@ public:
     if (fitted != region) block->SetRegion(fitted);
   }
 
+  void DetectTable(const Qel::CArray<Qel::CRect>& region) override {
+    const QImage image = Image();
+    if (image.isNull()) return;
+    ITemplateImageAnalyzer& analyzer = RequiredAnalyzer();
+    std::optional<CFoundTable> best;
+    for (const Qel::CRect& rect : region) {
+      const QRect area = rect.Q().normalized().intersected(image.rect());
+      if (area.isEmpty()) continue;
+      std::optional<CFoundTable> found = analyzer.FindTable(image, area);
+      if (found && (!best || Area(found->rect) > Area(best->rect))) best = std::move(found);
+    }
+    if (!best || best->rect.isEmpty() || HasTableOver(best->rect)) return;
+    CUndoStep step(Definition().Get());
+    const Qel::CPtr<ITemplateBlock> block = m_page->GetBlocks()->CreateField(TNT_Table, {Qel::CRect(best->rect)}, {});
+    ITableTemplateBlock* table = block ? TableTemplateBlock(block.Get()) : nullptr;
+    if (!table) Qel::GenerateInternalError();
+    AddSplitters(table->GetVerticalSplitters().Get(), best->columnRules, best->rect.left(), best->rect.right());
+    AddSplitters(table->GetHorizontalSplitters().Get(), best->rowRules, best->rect.top(), best->rect.bottom());
+  }
+
+  void DetectVerticalSplitters(ITemplateBlock* table) override { DetectSplitters(table, true); }
+  void DetectHorizontalSplitters(ITemplateBlock* table) override { DetectSplitters(table, false); }
+
 private:
+  // Rules closer than this to a splitter or to the table's edge are that splitter or edge drawn a little off.
+  static constexpr int kSplitterTolerance = 3;
+
+  static int64_t Area(const QRect& rect) { return int64_t(rect.width()) * rect.height(); }
+
+  static void AddSplitters(ITableTemplateSplitters* splitters, const std::vector<int>& rules, int low, int high) {
+    for (int rule : rules) {
+      if (rule <= low + kSplitterTolerance || rule >= high - kSplitterTolerance) continue;
+      const Qel::CPtr<ITableTemplateSplitter> nearest = splitters->FindNearest(rule);
+      if (nearest && std::abs(nearest->GetPosition() - rule) <= kSplitterTolerance) continue;
+      splitters->Add(rule);
+    }
+  }
+
+  void DetectSplitters(ITemplateBlock* block, bool vertical) {
+    OwnBlock(block);
+    ITableTemplateBlock* table = TableTemplateBlock(block);
+    if (!table) Qel::GenerateInternalError();
+    const QImage image = Image();
+    QRect bounds;
+    for (const Qel::CRect& rect : block->GetRegion()) bounds |= rect.Q().normalized();
+    bounds = bounds.intersected(image.rect());
+    if (image.isNull() || bounds.isEmpty()) return;
+    const std::vector<int> rules = RequiredAnalyzer().FindRules(image, bounds, vertical);
+    const Qel::CPtr<ITableTemplateSplitters> splitters =
+        vertical ? table->GetVerticalSplitters() : table->GetHorizontalSplitters();
+    const int low = vertical ? bounds.left() : bounds.top(), high = vertical ? bounds.right() : bounds.bottom();
+    const bool any = std::any_of(rules.begin(), rules.end(), [&](int rule) {
+      if (rule <= low + kSplitterTolerance || rule >= high - kSplitterTolerance) return false;
+      const Qel::CPtr<ITableTemplateSplitter> nearest = splitters->FindNearest(rule);
+      return !nearest || std::abs(nearest->GetPosition() - rule) > kSplitterTolerance;
+    });
+    if (!any) return;
+    CUndoStep step(Definition().Get());
+    AddSplitters(splitters.Get(), rules, low, high);
+  }
+
+  // Whether a table block of the page overlaps the rectangle.
+  bool HasTableOver(const QRect& rect) const {
+    const Qel::CPtr<ITemplateBlocks> blocks = m_page->GetBlocks();
+    for (int i = 0; blocks && i < blocks->GetCount(); ++i) {
+      const Qel::CPtr<ITemplateBlock> block = blocks->GetAt(i);
+      if (block->GetType() != TBT_Table) continue;
+      for (const Qel::CRect& part : block->GetRegion())
+        if (part.Q().normalized().intersects(rect)) return true;
+    }
+    return false;
+  }
+
   static std::vector<int> Kinds(const Qel::CArray<int>& types) {
     std::vector<int> kinds;
     for (int type : types)

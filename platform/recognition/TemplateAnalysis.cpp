@@ -426,6 +426,72 @@ QString CTemplateImageAnalyzer::ReadCaptionAfter(const QImage& image, const QRec
   return JoinWords(AdjacentWords(WordsIn(Recognizer(), image, right, languages, shapes), rect, false, ink.Pixels(10)));
 }
 
+namespace {
+
+// A rule crosses the rectangle when it has ink on this share of the rectangle's length.
+constexpr double kRuleCoverage = 0.8;
+
+// The rules that cross the rectangle, without the frame's own sides.
+std::vector<int> RulesIn(const CInk& ink, const QRect& rect, bool vertical) {
+  std::vector<int> rules;
+  const QRect r = rect.intersected(ink.Rect());
+  if (r.isEmpty()) return rules;
+  const int first = vertical ? r.left() : r.top(), last = vertical ? r.right() : r.bottom();
+  const int length = vertical ? r.height() : r.width();
+  const int thickest = ink.Pixels(1.5);
+  auto crosses = [&](int at) {
+    int dark = 0;
+    for (int i = 0; i < length; ++i) dark += vertical ? ink.Dark(at, r.top() + i) : ink.Dark(r.left() + i, at);
+    return dark >= kRuleCoverage * length;
+  };
+  std::vector<std::pair<int, int>> runs;
+  for (int at = first; at <= last; ++at) {
+    if (!crosses(at)) continue;
+    if (!runs.empty() && runs.back().second == at - 1)
+      runs.back().second = at;
+    else
+      runs.emplace_back(at, at);
+  }
+  const int margin = ink.Pixels(1.5);
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const auto [from, to] = runs[i];
+    if (to - from + 1 > thickest) continue;
+    if (i == 0 && from - first <= margin) continue;
+    if (i + 1 == runs.size() && last - to <= margin) continue;
+    rules.push_back((from + to) / 2);
+  }
+  return rules;
+}
+
+// A closed frame at least 12 mm a side: ink all along each of its four sides.
+bool IsTableFrame(const CInk& ink, const QRect& box) {
+  if (ink.Mm(box.width()) < 12 || ink.Mm(box.height()) < 12) return false;
+  const int side = std::max(2, ink.Pixels(0.6));
+  return ink.Coverage(QRect(box.left(), box.top(), box.width(), side), true) >= 0.9 &&
+         ink.Coverage(QRect(box.left(), box.bottom() - side + 1, box.width(), side), true) >= 0.9 &&
+         ink.Coverage(QRect(box.left(), box.top(), side, box.height()), false) >= 0.9 &&
+         ink.Coverage(QRect(box.right() - side + 1, box.top(), side, box.height()), false) >= 0.9;
+}
+
+}  // namespace
+
+std::optional<CFoundTable> CTemplateImageAnalyzer::FindTable(const QImage& image, const QRect& area) {
+  const CInk ink(image);
+  std::optional<CFoundTable> best;
+  for (const QRect& box : ink.Components(area)) {
+    if (best && int64_t(box.width()) * box.height() <= int64_t(best->rect.width()) * best->rect.height()) continue;
+    if (!IsTableFrame(ink, box)) continue;
+    CFoundTable table{box, RulesIn(ink, box, true), RulesIn(ink, box, false)};
+    if (table.columnRules.empty() && table.rowRules.empty()) continue;
+    best = std::move(table);
+  }
+  return best;
+}
+
+std::vector<int> CTemplateImageAnalyzer::FindRules(const QImage& image, const QRect& rect, bool vertical) {
+  return RulesIn(CInk(image), rect, vertical);
+}
+
 void InstallTemplateImageAnalyzer() { SetTemplateImageAnalyzer(std::make_shared<CTemplateImageAnalyzer>()); }
 
 }  // namespace Recognition

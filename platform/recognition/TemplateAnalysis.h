@@ -17,7 +17,8 @@ class CTextRecognizer;
 // - a rule is a line at least 12 mm long and at most 1.5 mm thick: a separator, or, for text fields, the line a
 //   field is written on (the block above it);
 // - static texts and anchors are the lines of printed words outside every frame;
-// - barcodes are what ZXing reads in the area.
+// - barcodes are what ZXing reads in the area;
+// - a table is a closed frame at least 12 mm a side crossed by rules (80 % of its length, at most 1.5 mm thick).
 // Runs on the UI thread with one recogniser made when first needed.
 class CTemplateImageAnalyzer : public FormsController::ITemplateImageAnalyzer {
 public:
@@ -33,6 +34,8 @@ public:
   int FindMarking(const QImage& image, const QRect& rect) override;
   QString ReadCaption(const QImage& image, const QRect& rect, const std::vector<uint16_t>& languages) override;
   QString ReadCaptionAfter(const QImage& image, const QRect& rect, const std::vector<uint16_t>& languages) override;
+  std::optional<FormsController::CFoundTable> FindTable(const QImage& image, const QRect& area) override;
+  std::vector<int> FindRules(const QImage& image, const QRect& rect, bool vertical) override;
 
 private:
   CTextRecognizer& Recognizer();

@@ -166,5 +166,29 @@
         <source>Fits the regions of the selected blocks to what is printed there.</source>
         <translation>Fits the regions of the selected blocks to what is printed there.</translation>
     </message>
+    <message id="MSG_SH_DETECTING_VERTICAL_SPLITTERS">
+        <source>Finding the column borders of the tables...</source>
+        <translation>Finding the column borders of the tables...</translation>
+    </message>
+    <message id="MSG_SH_DETECTING_HORIZONTCAL_SPLITTERS">
+        <source>Finding the row borders of the tables...</source>
+        <translation>Finding the row borders of the tables...</translation>
+    </message>
+    <message id="MNU_DETECT_VERTICAL_SPLITTERS">
+        <source>Detect &amp;Column Splitters</source>
+        <translation>Detect &amp;Column Splitters</translation>
+    </message>
+    <message id="MNU_DETECT_HORIZONTAL_SPLITTERS">
+        <source>Detect &amp;Row Splitters</source>
+        <translation>Detect &amp;Row Splitters</translation>
+    </message>
+    <message id="PROMPT_40469">
+        <source>Adds a column splitter to the selected tables at each vertical rule printed across them.</source>
+        <translation>Adds a column splitter to the selected tables at each vertical rule printed across them.</translation>
+    </message>
+    <message id="PROMPT_40470">
+        <source>Adds a row splitter to the selected tables at each horizontal rule printed across them.</source>
+        <translation>Adds a row splitter to the selected tables at each horizontal rule printed across them.</translation>
+    </message>
 </context>
 </TS>

@@ -10,6 +10,8 @@
 #include "TemplateAnalysis.h"
 #include "TestSupport.h"
 
+#include <QDir>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 using namespace FormsController;
@@ -213,3 +215,106 @@ TEST_F(TemplateDetection, WithoutAnAnalyserDetectionIsRefusedWithItsMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A ruled table of three columns and three rows beside a larger plain frame, on its own page.
+struct CGridForm {
+  QRect frame{Px(QRectF(20, 20, 120, 60))};
+  std::vector<int> columns{Px(QRectF(60, 0, 1, 1)).left(), Px(QRectF(100, 0, 1, 1)).left()};
+  std::vector<int> rows{Px(QRectF(0, 40, 1, 1)).top(), Px(QRectF(0, 60, 1, 1)).top()};
+  QRect plain{Px(QRectF(10, 100, 170, 80))};
+
+  QString Save(const QString& folder) const {
+    const QSize size = Px(QRectF(0, 0, 190, 190)).size();
+    QImage image(size, QImage::Format_Grayscale8);
+    image.fill(Qt::white);
+    image.setDotsPerMeterX(qRound(kDpi / 0.0254));
+    image.setDotsPerMeterY(qRound(kDpi / 0.0254));
+    QPainter painter(&image);
+    painter.setPen(QPen(Qt::black, 4));
+    painter.drawRect(frame);
+    for (int x : columns) painter.drawLine(x, frame.top(), x, frame.bottom());
+    for (int y : rows) painter.drawLine(frame.left(), y, frame.right(), y);
+    painter.drawRect(plain);
+    painter.end();
+    const QString path = QDir(folder).filePath("grid.png");
+    EXPECT_TRUE(image.save(path, "png"));
+    return path;
+  }
+};
+
+std::vector<int> Positions(ITableTemplateSplitters* splitters) {
+  std::vector<int> positions;
+  for (int i = 0; i < splitters->GetCount(); ++i) positions.push_back(splitters->GetAt(i)->GetPosition());
+  return positions;
+}
+
+// Whether the positions lie within a millimetre of the rules, one each.
+bool NearRules(const std::vector<int>& positions, const std::vector<int>& rules) {
+  if (positions.size() != rules.size()) return false;
+  for (size_t i = 0; i < rules.size(); ++i)
+    if (std::abs(positions[i] - rules[i]) > qRound(kDpi / 25.4)) return false;
+  return true;
+}
+
+}  // namespace
+
+TEST_F(TemplateDetection, ARuledGridIsOneTableWithASplitterAtEachInnerRule) {
+  const CGridForm form;
+  const Qel::CPtr<IPageTemplate> grid = section->GetPageTemplates()->AddNew(form.Save(folder));
+  undo->Clear();
+  // The region holds the grid and the larger plain frame: only the ruled one is a table.
+  PageTemplateAnalysis(grid.Get())->DetectTable({Qel::CRect(Px(QRectF(5, 5, 180, 180)))});
+  ASSERT_EQ(grid->GetBlocks()->GetCount(), 1);
+  const Qel::CPtr<ITemplateBlock> block = grid->GetBlocks()->GetAt(0);
+  EXPECT_EQ(block->GetType(), TBT_Table);
+  EXPECT_TRUE(block->GetField()) << "the table has its field";
+  EXPECT_TRUE(Near(Bounds(block.Get()), form.frame));
+  ITableTemplateBlock* table = TableTemplateBlock(block.Get());
+  ASSERT_TRUE(table);
+  EXPECT_TRUE(NearRules(Positions(table->GetVerticalSplitters().Get()), form.columns));
+  EXPECT_TRUE(NearRules(Positions(table->GetHorizontalSplitters().Get()), form.rows));
+
+  // Found again, nothing is added: the table is there already.
+  PageTemplateAnalysis(grid.Get())->DetectTable({Qel::CRect(Px(QRectF(5, 5, 180, 180)))});
+  EXPECT_EQ(grid->GetBlocks()->GetCount(), 1);
+  // A plain frame is no table.
+  PageTemplateAnalysis(grid.Get())->DetectTable({Qel::CRect(Px(QRectF(5, 95, 180, 90)))});
+  EXPECT_EQ(grid->GetBlocks()->GetCount(), 1);
+
+  undo->Undo();
+  EXPECT_EQ(grid->GetBlocks()->GetCount(), 0) << "one undo removes the table with its splitters";
+  EXPECT_FALSE(undo->CanUndo());
+}
+
+TEST_F(TemplateDetection, TheSplittersOfATableAreAddedWhereItHasNoneYetOneUndoStepEach) {
+  const CGridForm form;
+  const Qel::CPtr<IPageTemplate> grid = section->GetPageTemplates()->AddNew(form.Save(folder));
+  // Drawn a little larger than the print, with one column splitter already on the first rule.
+  const Qel::CPtr<ITemplateBlock> block =
+      grid->GetBlocks()->CreateField(TNT_Table, {Qel::CRect(form.frame.adjusted(-10, -10, 10, 10))}, "Lines");
+  ITableTemplateBlock* table = TableTemplateBlock(block.Get());
+  ASSERT_TRUE(table);
+  table->GetVerticalSplitters()->Add(form.columns[0] + 1);
+  undo->Clear();
+
+  PageTemplateAnalysis(grid.Get())->DetectVerticalSplitters(block.Get());
+  EXPECT_TRUE(NearRules(Positions(table->GetVerticalSplitters().Get()), form.columns))
+      << "the second rule is added, the first keeps its splitter";
+  EXPECT_EQ(Positions(table->GetVerticalSplitters().Get())[0], form.columns[0] + 1);
+  EXPECT_EQ(table->GetHorizontalSplitters()->GetCount(), 0);
+  PageTemplateAnalysis(grid.Get())->DetectHorizontalSplitters(block.Get());
+  EXPECT_TRUE(NearRules(Positions(table->GetHorizontalSplitters().Get()), form.rows));
+
+  undo->Undo();
+  EXPECT_EQ(table->GetHorizontalSplitters()->GetCount(), 0);
+  EXPECT_EQ(table->GetVerticalSplitters()->GetCount(), 2);
+  undo->Undo();
+  EXPECT_EQ(table->GetVerticalSplitters()->GetCount(), 1);
+  EXPECT_FALSE(undo->CanUndo());
+
+  // A block that is no table has no splitters to find.
+  const Qel::CPtr<ITemplateBlock> text = grid->GetBlocks()->CreateField(TNT_Text, {Qel::CRect(10, 10, 50, 50)}, "");
+  EXPECT_THROW(PageTemplateAnalysis(grid.Get())->DetectVerticalSplitters(text.Get()), Qel::CInternalError);
+}

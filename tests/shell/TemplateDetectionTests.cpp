@@ -421,3 +421,107 @@ TEST(SelectBlockTypesDialog, RefusesOkWithoutATypeAndKeepsDisabledTypesUnticked)
   EXPECT_EQ(std::vector<int>(types.begin(), types.end()), (std::vector<int>{TBT_Text, TBT_Checkmark}))
       << "in the dialog's order";
 }
+
+namespace {
+
+// A ruled grid of three columns and three rows, on a page of its own.
+const QRect kGridFrame(100, 100, 1000, 600);
+const std::vector<int> kGridColumns{400, 700};
+const std::vector<int> kGridRows{300, 500};
+
+QString SaveGrid(const QString& folder) {
+  QImage image(QSize(1240, 900), QImage::Format_Grayscale8);
+  image.fill(Qt::white);
+  image.setDotsPerMeterX(qRound(kDpi / 0.0254));
+  image.setDotsPerMeterY(qRound(kDpi / 0.0254));
+  QPainter painter(&image);
+  painter.setPen(QPen(Qt::black, 4));
+  painter.drawRect(kGridFrame);
+  for (int x : kGridColumns) painter.drawLine(x, kGridFrame.top(), x, kGridFrame.bottom());
+  for (int y : kGridRows) painter.drawLine(kGridFrame.left(), y, kGridFrame.right(), y);
+  painter.end();
+  const QString path = QDir(folder).filePath("grid.png");
+  EXPECT_TRUE(image.save(path, "png"));
+  return path;
+}
+
+// Whether the splitters lie within a few pixels of the rules, one each.
+bool OnRules(ITableTemplateSplitters* splitters, const std::vector<int>& rules) {
+  if (splitters->GetCount() != int(rules.size())) return false;
+  for (int i = 0; i < splitters->GetCount(); ++i)
+    if (std::abs(splitters->GetAt(i)->GetPosition() - rules[size_t(i)]) > 4) return false;
+  return true;
+}
+
+class TableDetectionTest : public TemplateDetectionTest {
+protected:
+  void SetUp() override {
+    TemplateDetectionTest::SetUp();
+    // The grid's page alone is shown, so that its page is the current one.
+    page = section->GetPageTemplates()->AddNew(SaveGrid(project.folder));
+    section->GetPageTemplates()->RemovePage(section->GetPageTemplates()->GetAt(0).Get());
+    QCoreApplication::processEvents();
+    view->UpdateLayout();
+    ASSERT_TRUE(Page());
+    undo->Clear();
+  }
+  bool Enabled(Wex::UINT id) {
+    Wex::CCmdUI ui(id);
+    ui.DoUpdate(view.get());
+    return ui.IsEnabled();
+  }
+};
+
+}  // namespace
+
+TEST_F(TableDetectionTest, TheTableToolWithShiftFindsTheRuledTableWithItsSplitters) {
+  CTemplateBoxCreateTool tool(view.get(), 0x9D52, TBT_Table);
+  std::unique_ptr<CDragOperation> drag = tool.CreateDragOperation(At(40, 40), MKF_Shift, nullptr);
+  ASSERT_TRUE(dynamic_cast<CDetectTemplateBlockDragOperation*>(drag.get()));
+  Drag(*drag, At(1200, 860));
+  ASSERT_EQ(Blocks().size(), 1u);
+  const Qel::CPtr<ITemplateBlock> block = Blocks()[0];
+  ASSERT_EQ(block->GetType(), TBT_Table);
+  ITableTemplateBlock* table = TableTemplateBlock(block.Get());
+  ASSERT_TRUE(table);
+  EXPECT_TRUE(OnRules(table->GetVerticalSplitters().Get(), kGridColumns));
+  EXPECT_TRUE(OnRules(table->GetHorizontalSplitters().Get(), kGridRows));
+  EXPECT_EQ(Selection(), std::vector<Qel::IObject*>{block.Get()}) << "the new table is selected";
+  undo->Undo();
+  EXPECT_TRUE(Blocks().empty()) << "one undo removes the table";
+}
+
+TEST_F(TableDetectionTest, DetectSplittersCommandsAddTheGridsRulesToTheSelectedTableOneUndoStepEach) {
+  const Qel::CPtr<ITemplateBlock> block =
+      page->GetBlocks()->CreateField(TNT_Table, {CRect(kGridFrame.adjusted(-8, -8, 8, 8))}, "Lines");
+  const Qel::CPtr<ITemplateBlock> text = page->GetBlocks()->CreateField(TNT_Text, {CRect(20, 750, 400, 850)}, "");
+  ITableTemplateBlock* table = TableTemplateBlock(block.Get());
+  ASSERT_TRUE(table);
+  undo->Clear();
+  auto command = [&](Wex::UINT id) { view->SendMessage(Wex::WM_COMMAND, id, 0); };
+
+  view->SelectObjects({Qel::CPtr<Qel::IObject>(block.Get()), Qel::CPtr<Qel::IObject>(text.Get())});
+  EXPECT_FALSE(Enabled(CTemplateBoxView::ID_DETECT_VERTICAL_SPLITTERS)) << "tables only";
+  command(CTemplateBoxView::ID_DETECT_VERTICAL_SPLITTERS);
+  EXPECT_FALSE(undo->CanUndo()) << "a disabled command does nothing";
+
+  view->SelectObjects({Qel::CPtr<Qel::IObject>(block.Get())});
+  ASSERT_TRUE(Enabled(CTemplateBoxView::ID_DETECT_VERTICAL_SPLITTERS));
+  ASSERT_TRUE(Enabled(CTemplateBoxView::ID_DETECT_HORIZONTAL_SPLITTERS));
+  command(CTemplateBoxView::ID_DETECT_VERTICAL_SPLITTERS);
+  EXPECT_TRUE(OnRules(table->GetVerticalSplitters().Get(), kGridColumns));
+  EXPECT_EQ(table->GetHorizontalSplitters()->GetCount(), 0);
+  command(CTemplateBoxView::ID_DETECT_HORIZONTAL_SPLITTERS);
+  EXPECT_TRUE(OnRules(table->GetHorizontalSplitters().Get(), kGridRows));
+  EXPECT_EQ(view->GetSelectedCount(), 1) << "the selection stays";
+
+  undo->Undo();
+  EXPECT_EQ(table->GetHorizontalSplitters()->GetCount(), 0);
+  EXPECT_EQ(table->GetVerticalSplitters()->GetCount(), 2);
+  undo->Undo();
+  EXPECT_EQ(table->GetVerticalSplitters()->GetCount(), 0);
+  EXPECT_FALSE(undo->CanUndo()) << "each command was one undo step";
+
+  SetSectionReadOnly(section.Get(), true);
+  EXPECT_FALSE(Enabled(CTemplateBoxView::ID_DETECT_VERTICAL_SPLITTERS));
+}

@@ -153,8 +153,14 @@ void CDetectTemplateBlockDragOperation::Commit() {
   GetDetectionTypes(m_view, m_blockType, types);
   Wex::CWaitCursor wait(Qel::CMessage("MSG_SH_AUTODETECT_FIELDS_IN_REGION"));
   const Qel::CPtr<IPageTemplate> pageTemplate = templatePage->GetPageTemplate();
-  SelectNewBoxes(TemplateView(m_view), page,
-                 [&] { PageTemplateAnalysis(pageTemplate.Get())->DetectBlocks(types, region); });
+  SelectNewBoxes(TemplateView(m_view), page, [&] {
+    if (m_blockType == TBT_Table) {
+      if (region.empty()) Qel::GenerateInternalError();
+      PageTemplateAnalysis(pageTemplate.Get())->DetectTable(region);
+    } else {
+      PageTemplateAnalysis(pageTemplate.Get())->DetectBlocks(types, region);
+    }
+  });
 }
 
 void CDetectTemplateBlockCustomDragOperation::Commit() {

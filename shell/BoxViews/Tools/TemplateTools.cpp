@@ -98,10 +98,10 @@ std::unique_ptr<CDragOperation> CTemplateBoxCreateTool::CreateDragOperation(cons
   }
   auto* page = dynamic_cast<CTemplatePage*>(m_view->PageAt(point.x, point.y, false));
   if (!page || IsSectionReadOnly(page->GetPageTemplate()->GetSection().Get())) return nullptr;
-  // Shift finds blocks of the tool's type in the rectangle instead of drawing one (tables are drawn: finding them
-  // needs the definition's table model).
+  // Shift finds blocks of the tool's type in the rectangle instead of drawing one (for the table tool, a ruled table
+  // with its splitters).
   if ((flags & MKF_Shift) && m_blockType != -1 && m_blockType != TBT_Picture && m_blockType != TBT_Group &&
-      m_blockType != TBT_Exclusion && m_blockType != TBT_Table) {
+      m_blockType != TBT_Exclusion) {
     if (m_blockType == TBT_CheckmarkGroup)
       return std::make_unique<CDetectTemplateCheckmarkGroupOperation>(m_view, point);
     return std::make_unique<CDetectTemplateBlockDragOperation>(m_view, point, m_blockType);

@@ -1167,6 +1167,13 @@ bool CTemplateBoxView::OnCmdMsg(Wex::UINT id, int code, Wex::CCmdUI* ui) {
     else if (command && CanDetectMarking())
       OnDetectMarking();
     return update || command;
+  case ID_DETECT_VERTICAL_SPLITTERS:
+  case ID_DETECT_HORIZONTAL_SPLITTERS:
+    if (update)
+      ui->Enable(CanDetectSplitters());
+    else if (command && CanDetectSplitters())
+      id == ID_DETECT_VERTICAL_SPLITTERS ? OnDetectVerticalSplitters() : OnDetectHorizontalSplitters();
+    return update || command;
   case ID_ADJUST_BLOCK_REGIONS:
     if (update)
       ui->Enable(CanEditBlocks() && selected > 0);

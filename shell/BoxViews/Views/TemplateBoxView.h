@@ -157,8 +157,13 @@ public:
   void OnDetectMarking();
   // Fits the selected blocks' regions to what is printed there.
   void OnAdjustBlockRegions();
+  // Adds the splitters the image shows to the selected tables: column borders or row borders.
+  void OnDetectVerticalSplitters();
+  void OnDetectHorizontalSplitters();
   bool CanAutodetectFieldName() const;
   bool CanDetectMarking() const;
+  // Whether every selected box is a table block that may be edited.
+  bool CanDetectSplitters() const;
 
   // ---- the box view's hooks
   // Every block box updates its instance number.
@@ -194,6 +199,7 @@ public:
                            const CElements* changed) override;
 
 private:
+  void DetectSplitters(bool vertical);
   class CDropTarget;
   // The drop target goes with the window.
   Wex::LRESULT OnDestroy(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);

@@ -1,8 +1,10 @@
 // The commands that hand the selected blocks to the engine's image analysis: a field name from the caption beside
-// a block, the marking of text blocks, regions fitted to the print. Each is one undo step that keeps the selection.
+// a block, the marking of text blocks, regions fitted to the print, the splitters of tables. Each is one undo step
+// that keeps the selection.
 
 #include "BoxViews/Boxes/TemplateBlockBox.h"
 #include "BoxViews/Views/TemplateBoxView.h"
+#include "EngineDefinitionTables.h"
 #include "EngineDetection.h"
 #include "QelMessage.h"
 #include "Tools/ItemNameCheck.h"
@@ -89,5 +91,36 @@ void CTemplateBoxView::OnAdjustBlockRegions() {
   CSelectionUndoStep step(GetUndoStack().Get(), TopLevelWindow(), objects);
   for (const Qel::CPtr<ITemplateBlock>& block : blocks)
     PageTemplateAnalysis(block->GetPageTemplate().Get())->AdjustBlockRegion(block.Get());
+  step.CommitKeepSelection(false);
+}
+
+bool CTemplateBoxView::CanDetectSplitters() const {
+  if (!CanEditBlocks() || GetSelectedCount() == 0) return false;
+  for (int i = 0; i < GetSelectedCount(); ++i) {
+    auto* box = dynamic_cast<CTemplateBlockBox*>(GetSelectedBox(i));
+    if (!box || !box->GetBlock() || !TableTemplateBlock(box->GetBlock().Get())) return false;
+  }
+  return true;
+}
+
+void CTemplateBoxView::OnDetectVerticalSplitters() { DetectSplitters(true); }
+
+void CTemplateBoxView::OnDetectHorizontalSplitters() { DetectSplitters(false); }
+
+void CTemplateBoxView::DetectSplitters(bool vertical) {
+  Wex::CWaitCursor wait(
+      Qel::CMessage(vertical ? "MSG_SH_DETECTING_VERTICAL_SPLITTERS" : "MSG_SH_DETECTING_HORIZONTCAL_SPLITTERS"));
+  CSelectionUndoEvent::CSelection objects;
+  std::vector<Qel::CPtr<ITemplateBlock>> tables;
+  for (int i = 0; i < GetSelectedCount(); ++i) {
+    objects.push_back(GetSelectedBox(i)->GetObject());
+    tables.push_back(BlockOfBox(GetSelectedBox(i)));
+    if (!TableTemplateBlock(tables.back().Get())) Qel::GenerateInternalError();
+  }
+  CSelectionUndoStep step(GetUndoStack().Get(), TopLevelWindow(), objects);
+  for (const Qel::CPtr<ITemplateBlock>& table : tables) {
+    const Qel::CPtr<IPageTemplateAnalysis> analysis = PageTemplateAnalysis(table->GetPageTemplate().Get());
+    vertical ? analysis->DetectVerticalSplitters(table.Get()) : analysis->DetectHorizontalSplitters(table.Get());
+  }
   step.CommitKeepSelection(false);
 }
