@@ -3,6 +3,7 @@
 // check boxes printed inside it, both in the one undo step of the creation; without an image analyser the
 // creation still happens and keeps what was drawn.
 
+#include "TemplateBoxViewTestSupport.h"
 #include "ProcessDialogTestSupport.h"
 
 #include "BoxViews/BoxViewSettings.h"
@@ -48,17 +49,7 @@ QString SaveForm(const QString& folder) {
   return path;
 }
 
-class CHost : public Wex::CWindow, public IObjectSelector, public ITemplateBoxViewHost {
-public:
-  CHost() { Create(nullptr, Qel::CRect(0, 0, 1400, 1000)); }
-  void SelectObjects(const Qel::CArray<Qel::CPtr<Qel::IObject>>& objects) override {
-    if (view) view->SelectObjects(objects);
-  }
-  void OnSelectionChanged() override {}
-  void LockSelectionNotify(bool) override {}
-  bool DeleteTemplateNodes(const Qel::CArray<Qel::CPtr<ITemplateNode>>&) override { return true; }
-  CTemplateBoxView* view = nullptr;
-};
+using CHost = QvTest::CTemplatePaneHost;
 
 class TemplateBlockCreationDetectionTest : public ::testing::TestWithParam<bool> {
 protected:
@@ -71,21 +62,11 @@ protected:
         (nodes->GetCount() ? nodes->GetAt(0) : nodes->CreateNode(TNT_Section, "Main")).Get()));
     page = section->GetPageTemplates()->AddNew(SaveForm(project.folder));
     undo = Qel::CheckedCast<IUndoable>(definition)->GetUndoStack();
-    view = std::make_unique<CTemplateBoxView>(&host, &settings);
-    view->Create(host.GetSafeHwnd());
-    host.view = view.get();
-    view->GetSafeHwnd()->resize(1400, 1000);
-    settings.SetScaleRatio(Qel::rational(kDpi, view->GetScreenResolution()));
-    view->SetPageTemplateCollection(section.Get());
-    QCoreApplication::processEvents();
-    view->UpdateLayout();
+    view = QvTest::OpenTemplateView(host, settings, section.Get(), kDpi);
     undo->Clear();
   }
   void TearDown() override {
-    view->ReleaseTemplate();
-    host.view = nullptr;
-    if (view->IsWindow()) view->DestroyWindow();
-    view.reset();
+    QvTest::CloseTemplateView(host, view);
     SetTemplateImageAnalyzer(nullptr);
   }
 
