@@ -2,6 +2,7 @@
 // imported and matched to it, the table's lines found, clamped and changed through its box as undo steps, and the
 // cells and fields beside a change read again by the real recogniser.
 
+#include "BoxViewTestSupport.h"
 #include "ProcessDialogTestSupport.h"
 
 #include "BlockRereading.h"
@@ -58,28 +59,7 @@ QString SaveImage(const QString& folder, const QString& name, bool filled) {
   return path;
 }
 
-// The real recogniser, with a note of what each request asked for: "field@top" per block.
-class CNotingReader : public IBlockReader {
-public:
-  void ReadBlocks(IPage* page, const std::vector<Qel::CPtr<IBlock>>& blocks) override {
-    QStringList names;
-    for (const auto& block : blocks)
-      names << QStringLiteral("%1@%2")
-                   .arg(block->GetTemplateNode() ? block->GetTemplateNode()->GetName().Q() : "?")
-                   .arg(block->GetRegion().front().top);
-    requests << names.join(',');
-    m_reader.ReadBlocks(page, blocks);
-  }
-  QStringList requests;
-
-private:
-  Recognition::CBlockRereader m_reader;
-};
-
-class CNoHost : public IDocumentBoxViewHost {
-public:
-  void FocusNodeInForm(ITemplateNode*, bool) override {}
-};
+using CNoHost = CNoFormHost;
 
 class DocumentTableBoxTest : public ::testing::Test {
 protected:

@@ -4,6 +4,7 @@
 // view's tools and operations, the real popup lists ask the questions (answered by key presses while they run),
 // and the cells beside every change are read again by the real recogniser.
 
+#include "BoxViewTestSupport.h"
 #include "ProcessDialogTestSupport.h"
 
 #include "BlockRereading.h"
@@ -63,24 +64,6 @@ QString SaveImage(const QString& folder, const QString& name, bool filled) {
   return path;
 }
 
-// The real recogniser, with a note of the fields each request read.
-class CNotingReader : public IBlockReader {
-public:
-  void ReadBlocks(IPage* page, const std::vector<Qel::CPtr<IBlock>>& blocks) override {
-    QStringList names;
-    for (const auto& block : blocks)
-      names << QStringLiteral("%1@%2")
-                   .arg(block->GetTemplateNode() ? block->GetTemplateNode()->GetName().Q() : "?")
-                   .arg(block->GetRegion().front().top);
-    requests << names.join(',');
-    m_reader.ReadBlocks(page, blocks);
-  }
-  QStringList requests;
-
-private:
-  Recognition::CBlockRereader m_reader;
-};
-
 // Answers the popup lists as they open: each answer is the text of the entry to choose, or empty for Escape. The
 // texts every popup showed are noted.
 class CPopupAnswers {
@@ -132,10 +115,7 @@ private:
   Wex::TKeyStateProvider m_previous;
 };
 
-class CNoHost : public IDocumentBoxViewHost {
-public:
-  void FocusNodeInForm(ITemplateNode*, bool) override {}
-};
+using CNoHost = CNoFormHost;
 
 class DocumentTableMatchingTest : public ::testing::Test {
 protected:
