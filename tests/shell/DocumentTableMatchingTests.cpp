@@ -608,6 +608,20 @@ TEST_F(DocumentTableMatchingTest, TheCreateToolOverATableChoosesItsOperationByPl
       CreateTableCreateToolDrag(view.get(), At(700, 400), view->BoxAt(At(700, 400).x, At(700, 400).y)).get()));
   EXPECT_FALSE(CreateTableCreateToolDrag(view.get(), At(700, 750), view->BoxAt(At(700, 750).x, At(700, 750).y)));
 
+  // The view's own creation tool asks the same rules: on a line the move takes the press and no click is built;
+  // with Alt a line is added; the drag over the table adds one.
+  view->SelectTool(CBoxCreateTool::kCommandId);
+  CBaseTool* create = view->GetCurrentTool();
+  ASSERT_TRUE(dynamic_cast<CBoxCreateTool*>(create));
+  create->UpdateOperations(At(700, 301), 0);
+  EXPECT_FALSE(create->GetClickOperation());
+  EXPECT_TRUE(dynamic_cast<CTableHorzSplitterMoveOperation*>(create->GetDragOperation()));
+  create->UpdateOperations(At(700, 400), MKF_Alt);
+  EXPECT_TRUE(dynamic_cast<CTableSplitterAddOperation*>(create->GetClickOperation()));
+  create->UpdateOperations(At(700, 400), 0);
+  EXPECT_TRUE(dynamic_cast<CTableColumnMatchOperation*>(create->GetClickOperation()));
+  EXPECT_TRUE(dynamic_cast<CTableSplitterAddDragOperation*>(create->GetDragOperation()));
+
   // The column match operation outlines the band shrunk by 3 pixels, asks, and matches the chosen field.
   view->SelectTool(CTableColumnMatchTool::kCommandId);
   CBaseTool* tool = view->GetCurrentTool();
