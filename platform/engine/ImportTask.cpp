@@ -52,8 +52,6 @@ qint64 BytesKept(const CNewImageFile& file) {
 CFileReadAhead::CFileReadAhead(std::vector<QString> paths, std::function<bool()> cancelled)
     : m_paths(std::move(paths)), m_cancelled(std::move(cancelled)), m_reads(m_paths.size()) {
   const int workers = std::clamp(QThread::idealThreadCount(), 1, std::max(1, Count()));
-  // A few files per worker ahead of the taker: workers do not wait while it commits, and memory stays bounded.
-  m_window = std::max(1, workers * 4);
   for (int i = 0; i < workers && i < Count(); ++i) m_workers.emplace_back([this] { Work(); });
 }
 
@@ -75,7 +73,11 @@ void CFileReadAhead::Work() {
     int index = 0;
     {
       std::unique_lock guard(m_mutex);
-      m_changed.wait(guard, [this] { return m_stop || m_started >= Count() || m_started < m_taken + m_window; });
+      // As much ahead as one group of the committer holds: it never waits for a file while it could take one.
+      m_changed.wait(guard, [this] {
+        return m_stop || m_started >= Count() ||
+               (m_started < m_taken + int(MaxGroupFiles) && m_heldBytes < MaxGroupBytes);
+      });
       if (m_stop || m_started >= Count()) return;
       index = m_started++;
     }
@@ -90,6 +92,7 @@ void CFileReadAhead::Work() {
     read.cancelledWhileRead = m_cancelled && m_cancelled();
     {
       std::lock_guard guard(m_mutex);
+      if (read.file) m_heldBytes += BytesKept(*read.file);
       m_reads[size_t(index)] = std::move(read);
     }
     m_changed.notify_all();
@@ -107,6 +110,7 @@ CFileReadAhead::CRead CFileReadAhead::TakeNext() {
   m_changed.wait(guard, [this] { return m_reads[size_t(m_taken)].has_value(); });
   CRead read = std::move(*m_reads[size_t(m_taken)]);
   m_reads[size_t(m_taken)].reset();
+  if (read.file) m_heldBytes -= BytesKept(*read.file);
   ++m_taken;
   guard.unlock();
   m_changed.notify_all();

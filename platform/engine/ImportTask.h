@@ -24,9 +24,10 @@ void RunForegroundImport(CBatch* batch, const Qel::CArray<Qel::CUnicodeString>& 
 Qel::CPtr<IBackgroundTask> StartBackgroundImport(CBatch* batch, const Qel::CArray<Qel::CUnicodeString>& files,
                                                  CDocument* target, int flags);
 
-// Reads the files of one import on all cores and hands them over in their order. Workers stay at most a window of
-// files ahead of the one taking them, so that a long import keeps only a few files in memory; a file is read whole
-// (its bytes, every image decoded once and its preview) before it is handed over.
+// Reads the files of one import on all cores and hands them over in their order. Workers run ahead of the one
+// taking them while that one commits (a durable commit may take longer than decoding many files), but hold at most
+// a bounded number of files and bytes read and not taken yet; a file is read whole (its bytes, every image decoded
+// once and its preview) before it is handed over.
 class CFileReadAhead {
 public:
   struct CRead {
@@ -61,7 +62,8 @@ private:
   std::vector<std::optional<CRead>> m_reads;
   int m_started = 0;
   int m_taken = 0;
-  int m_window = 1;
+  // What is read and not taken yet.
+  qint64 m_heldBytes = 0;
   bool m_stop = false;
   std::vector<std::thread> m_workers;
 };
