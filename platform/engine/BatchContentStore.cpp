@@ -481,20 +481,24 @@ int64_t CSqlProjectStore::StorePageReading(int64_t documentId, int64_t pageId,
   for (const CFieldValueRow& value : values) {
     Exec("DELETE FROM qv_field_values WHERE document_id = ? AND field_id = ?",
          {qlonglong(documentId), qlonglong(value.fieldId)});
-    // A field read empty keeps no value: an empty text or confidence would be stored as NULL.
-    if (value.text.isEmpty()) continue;
+    // A field read empty keeps no value; one whose reading missed (empty and not valid) keeps its empty value, which
+    // verification shows. Qt binds a null string or byte array as NULL.
+    if (value.text.isEmpty() && value.valid) continue;
     Exec(
         "INSERT INTO qv_field_values (document_id, field_id, text, value_type, valid, confidence) VALUES (?, ?, ?, ?, "
         "?, ?)",
-        {qlonglong(documentId), qlonglong(value.fieldId), value.text, value.valueType, int(value.valid),
-         value.confidence});
+        {qlonglong(documentId), qlonglong(value.fieldId), value.text.isNull() ? QStringLiteral("") : value.text,
+         value.valueType, int(value.valid), value.confidence.isNull() ? QByteArray("") : value.confidence});
   }
   int recognized = 0, uncertain = 0;
   {
-    QSqlQuery q = Exec("SELECT text, confidence FROM qv_field_values WHERE document_id = ?", {qlonglong(documentId)});
+    QSqlQuery q =
+        Exec("SELECT text, confidence, valid FROM qv_field_values WHERE document_id = ?", {qlonglong(documentId)});
     while (q.next()) {
       const QString text = q.value(0).toString();
       const QByteArray confidence = q.value(1).toByteArray();
+      // A missed reading is one character to verify.
+      if (text.isEmpty() && q.value(2).toInt() == 0) ++recognized, ++uncertain;
       for (int i = 0; i < text.size(); ++i) {
         if (text[i].isSpace()) continue;
         ++recognized;

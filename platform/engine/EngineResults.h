@@ -21,8 +21,9 @@ struct CFieldReading {
 };
 
 // The values read from one page, in one transaction (a field read empty keeps no value: GetFieldValue answers
-// null); the document's character counts follow (uncertain: under
-// `uncertainBelow`). The page and its document tell their sinks.
+// null; one read empty and not valid, a reading that missed, keeps its empty value and counts as one uncertain
+// character); the document's character counts follow (uncertain: under `uncertainBelow`). The page and its document
+// tell their sinks.
 void StorePageReading(IPage* page, const std::vector<CFieldReading>& fields, int uncertainBelow);
 // A page's section and page template together with the values read from it, in one transaction.
 void StorePageAnalysisAndReading(IPage* page, int64_t sectionId, int64_t pageTemplateId,

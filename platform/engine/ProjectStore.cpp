@@ -664,4 +664,8 @@ std::unique_ptr<CSqliteProjectStore> CSqliteProjectStore::OpenAnotherConnection(
   return store;
 }
 
+std::function<std::unique_ptr<IProjectStore>()> CSqliteProjectStore::ConnectionMaker() const {
+  return [path = Location()]() -> std::unique_ptr<IProjectStore> { return OpenAnotherConnection(path); };
+}
+
 }  // namespace FormsController

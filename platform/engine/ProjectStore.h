@@ -161,6 +161,8 @@ class IProjectStore {
 public:
   virtual ~IProjectStore() = default;
   virtual QString Location() const = 0;
+  // Something that opens another connection to the same project, on the thread that calls it (a worker's).
+  virtual std::function<std::unique_ptr<IProjectStore>()> ConnectionMaker() const = 0;
 
   virtual QString GetMeta(const QString& key) = 0;
   virtual void SetMeta(const QString& key, const QString& value) = 0;
@@ -422,6 +424,7 @@ public:
   static std::unique_ptr<CSqliteProjectStore> Open(const QString& path);
   // Another connection to a project already opened and checked, for a worker thread.
   static std::unique_ptr<CSqliteProjectStore> OpenAnotherConnection(const QString& path);
+  std::function<std::unique_ptr<IProjectStore>()> ConnectionMaker() const override;
   // The version of a project file, checked the same way without opening it for writing.
   static int32_t ReadFileVersion(const QString& path);
   // Another program's or user's project file, checked as Open does and opened read-only: nothing is written to it,

@@ -15,6 +15,8 @@ namespace {
 
 // Whether a reading holds a character recognition was not sure of.
 bool IsUncertain(const CFieldValueRow& value, int threshold) {
+  // Kept empty and not valid: recognition found nothing where something should be (a barcode that did not decode).
+  if (value.text.isEmpty() && !value.valid) return true;
   for (int i = 0; i < value.text.size(); ++i) {
     if (value.text[i].isSpace()) continue;
     if (i >= value.confidence.size() || int(uint8_t(value.confidence[i])) < threshold) return true;

@@ -33,6 +33,7 @@ std::optional<CBlockRequest> RequestOf(IBlock* block, double dpi, int threshold)
   } else if (type == TBT_Text) {
     request.kind = EBlockKind::Text;
     request.layout = rect.height() >= kMultiLineBlockMm / 25.4 * dpi ? ETextLayout::Block : ETextLayout::SingleLine;
+    request.content = TextContentOf(field.Get());
   } else {
     return std::nullopt;
   }
@@ -40,6 +41,29 @@ std::optional<CBlockRequest> RequestOf(IBlock* block, double dpi, int threshold)
 }
 
 }  // namespace
+
+ETextContent TextContentOf(const ITemplateNode* field) {
+  // The kinds of text a text field's data type names: 5 a simple currency, 6 a date and time, 7 a number.
+  enum { SimpleCurrencyText = 5, DateTimeText = 6, NumberText = 7 };
+  switch (field->GetNodeType()) {
+  case TNT_Number:
+    return ETextContent::Number;
+  case TNT_Date:
+    return ETextContent::Date;
+  case TNT_Text:
+    switch (field->GetDataType()) {
+    case SimpleCurrencyText:
+    case NumberText:
+      return ETextContent::Number;
+    case DateTimeText:
+      return ETextContent::Date;
+    default:
+      return ETextContent::Any;
+    }
+  default:
+    return ETextContent::Any;
+  }
+}
 
 CFieldReading FieldReadingOf(int64_t fieldId, const CBlockResult& result) {
   CFieldReading reading;
@@ -56,6 +80,9 @@ CFieldReading FieldReadingOf(int64_t fieldId, const CBlockResult& result) {
   case EBlockKind::Barcode:
     reading.text = result.barcode.found ? result.barcode.value : QString();
     reading.confidence.assign(reading.text.size(), 100);
+    // A barcode block that decodes nothing missed its value rather than read an empty one: the empty value is kept,
+    // marked not valid, so that verification shows the field.
+    reading.valid = result.barcode.found;
     break;
   case EBlockKind::Checkmark:
     reading.text = result.checkmark.state == ECheckmarkState::Checked ? QStringLiteral("1") : QStringLiteral("0");

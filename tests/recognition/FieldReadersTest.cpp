@@ -105,6 +105,78 @@ TEST(TextRecognizer, EmptyBlockReadsEmpty) {
   EXPECT_TRUE(result.characters.empty());
 }
 
+TEST(TextRecognizer, ScannerSpecksAroundAFieldAreNotRead) {
+  const QString value = QStringLiteral("QV-58213 / S4");
+  std::vector<QRect> boxes;
+  const QImage clean = TextStrip(value, &boxes);
+  QRect ink;
+  for (const QRect& box : boxes) ink |= box;
+  // Specks of one to three pixels (below a dot of 0.3 mm, 3.5 pixels at 300 dpi) in the paper around the text and
+  // between its characters, as a dusty scanner leaves them; none touches the print.
+  QImage speckled = clean.copy();
+  {
+    QPainter p(&speckled);
+    uint32_t seed = 7;
+    std::vector<QRect> specks;
+    while (specks.size() < 60) {
+      seed = seed * 1103515245u + 12345u;
+      const int x = int(seed >> 8) % (speckled.width() - 4), y = int(seed >> 20) % (speckled.height() - 4);
+      const int size = 1 + int(seed >> 28) % 3;
+      const QRect speck(x, y, size, size);
+      // Apart from the print and from each other: two specks that touch make a mark.
+      bool near = false;
+      for (const QRect& other : boxes) near |= other.adjusted(-3, -3, 3, 3).intersects(speck);
+      for (const QRect& other : specks) near |= other.adjusted(-3, -3, 3, 3).intersects(speck);
+      if (near) continue;
+      p.fillRect(speck, Qt::black);
+      specks.push_back(speck);
+    }
+  }
+  CTextRecognizer recognizer;
+  const CTextResult read = recognizer.Recognize(speckled, speckled.rect(), ETextLayout::SingleLine, {kEnglish}, 60);
+  const CTextResult alone = recognizer.Recognize(clean, clean.rect(), ETextLayout::SingleLine, {kEnglish}, 60);
+  EXPECT_EQ(alone.text, value);
+  EXPECT_EQ(read.text, alone.text);
+  ASSERT_EQ(read.characters.size(), alone.characters.size());
+  for (size_t i = 0; i < read.characters.size(); ++i) {
+    EXPECT_EQ(read.characters[i].rect, alone.characters[i].rect) << i;
+    EXPECT_FLOAT_EQ(read.characters[i].confidence, alone.characters[i].confidence) << i;
+  }
+
+  // A full stop is a dot, not a speck: it stays.
+  const CTextResult stop = recognizer.Recognize(TextStrip(QStringLiteral("1.284.50")), QRect(0, 0, 900, 120),
+                                                ETextLayout::SingleWord, {kEnglish}, 60);
+  EXPECT_EQ(stop.text, QStringLiteral("1.284.50"));
+}
+
+TEST(TextRecognizer, CharactersAgainstTheFieldsDataTypeAreUncertain) {
+  CTextRecognizer recognizer;
+  const QImage image = TextStrip(QStringLiteral("12A4.50"));
+  const CTextResult read = recognizer.Recognize(image, image.rect(), ETextLayout::SingleWord, {kEnglish}, 60);
+  ASSERT_EQ(read.text, QStringLiteral("12A4.50"));
+  const struct {
+    ETextContent content;
+    QString uncertain;  // one flag per character
+  } cases[] = {
+      {ETextContent::Any, "0000000"},
+      {ETextContent::Number, "0010000"},
+      {ETextContent::Date, "0000000"},
+  };
+  for (const auto& c : cases) {
+    CTextResult marked = read;
+    MarkAgainstContent(marked, c.content, 60);
+    QString flags;
+    for (const CCharacter& ch : marked.characters) flags += ch.uncertain ? u'1' : u'0';
+    EXPECT_EQ(flags, c.uncertain) << int(c.content);
+  }
+  // A date may hold a month's name but no other sign.
+  CTextResult date = recognizer.Recognize(TextStrip(QStringLiteral("14 March 2026")), QRect(0, 0, 900, 120),
+                                          ETextLayout::SingleLine, {kEnglish}, 60);
+  ASSERT_EQ(date.text, QStringLiteral("14 March 2026"));
+  MarkAgainstContent(date, ETextContent::Date, 60);
+  EXPECT_FALSE(date.HasUncertainCharacters());
+}
+
 // A 5 mm check box at 300 dpi drawn with its frame `offset` pixels away from where the block expects it.
 QImage CheckboxPage(QvTest::ECheckDrawing drawing, QPoint offset, QRect* expected) {
   QImage page(400, 300, QImage::Format_RGB32);

@@ -10,6 +10,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QImage>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace FormsController {
@@ -220,6 +221,38 @@ TEST_F(ServerInsideProjects, TheEngineWorksOnAServerProjectAsOnAFile) {
   EXPECT_EQ(reader->GetBatches()->GetAt(0)->GetPriority(), 3);
   EXPECT_EQ(reader->GetBatches()->GetAt(0)->GetRegistrationParameters()->GetValue("Route").Q(),
             QStringLiteral("North"));
+}
+
+TEST_F(ServerInsideProjects, ABackgroundImportGoesIntoAServerProjectAsIntoAFile) {
+  Qel::CPtr<IProject> local = LocalProject();
+  const Qel::CUnicodeString address =
+      local->UploadToServer(Station(Server(), "dora", "dora-pass").Get(), "Imported in the background");
+  Qel::CPtr<IProject> server = NewWorkspace();
+  server->OpenServerProject(Station(address.Q(), "dora", "dora-pass").Get());
+  // Enough files for the import to commit them in more than one group.
+  const QString folder = QvTest::NewTempDir();
+  Qel::CArray<Qel::CUnicodeString> files;
+  for (int i = 0; i < 24; ++i) {
+    QImage image(30 + i, 40, QImage::Format_RGB32);
+    image.fill(QColor(10 * i, 200, 255 - 10 * i));
+    const QString path = QDir(folder).filePath(QString("scan-%1.png").arg(i, 2, 10, QChar('0')));
+    ASSERT_TRUE(image.save(path));
+    files.Add(path);
+  }
+  for (Qel::CPtr<IProject> workspace : {local, server}) {
+    Qel::CPtr<IBackgroundTask> task = workspace->GetBatches()->GetAt(1)->StartAddImageFiles(files, nullptr, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return task->GetState() >= BTS_Done; }, 60000));
+    Qel::CArray<Qel::CPtr<IBackgroundTaskMessage>> messages;
+    task->GetMessages(messages, 0, -1);
+    ASSERT_EQ(task->GetState(), BTS_Done) << messages[0]->GetError().GetMessageText().Q().toStdString();
+    EXPECT_EQ(task->GetDoneCount(), files.GetSize());
+  }
+  const QString expected = Content(local.Get());
+  EXPECT_EQ(Content(server.Get()), expected);
+  // What another station finds on the server.
+  Qel::CPtr<IProject> reader = NewWorkspace();
+  reader->OpenServerProject(Station(address.Q(), "dora", "dora-pass").Get());
+  EXPECT_EQ(Content(reader.Get()), expected);
 }
 
 TEST_F(ServerInsideProjects, AnUploadThatFailsLeavesNothingOnTheServer) {

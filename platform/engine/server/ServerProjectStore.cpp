@@ -92,6 +92,8 @@ std::unique_ptr<CServerProjectStore> CServerProjectStore::Open(const CPgLogin& l
   if (!q.next() || !q.value(0).toBool())
     throw Qel::CError("ERR_EN_SERVER_PROJECT_NOT_FOUND", {project, store->m_serverName});
   store->UseSchema(id, false);
+  store->m_login = login;
+  store->m_project = project;
   const QString version = store->GetMeta("schema_version");
   if (version.toInt() > CSqliteProjectStore::SchemaVersion)
     throw Qel::CError("ERR_EN_PROJECT_SCHEMA_TOO_NEW",
@@ -177,6 +179,12 @@ QString CServerProjectStore::AdaptStatement(const QString& sql) const {
   s.replace(blob, QStringLiteral("BYTEA"));
   s.replace(reference, QStringLiteral("\\1 DEFERRABLE INITIALLY IMMEDIATE"));
   return s;
+}
+
+std::function<std::unique_ptr<IProjectStore>()> CServerProjectStore::ConnectionMaker() const {
+  return [login = m_login, project = m_project, location = Location()]() -> std::unique_ptr<IProjectStore> {
+    return Open(login, project, location);
+  };
 }
 
 int64_t CServerProjectStore::InsertReturningKey(const QString& sql, const QVariantList& values) {

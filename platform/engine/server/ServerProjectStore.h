@@ -25,6 +25,8 @@ public:
   ~CServerProjectStore() override;
   QString AdaptStatement(const QString& sql) const override;
   bool PreparesStatementsWithoutValues() const override { return false; }
+  // Logs in again as this connection did (the password is kept in memory only, as the database driver keeps it).
+  std::function<std::unique_ptr<IProjectStore>()> ConnectionMaker() const override;
 
 protected:
   int64_t InsertReturningKey(const QString& sql, const QVariantList& values) override;
@@ -36,6 +38,8 @@ private:
   void UseSchema(int64_t projectId, bool local);
 
   QString m_serverName;
+  CPgLogin m_login;
+  QString m_project;
 };
 
 }  // namespace FormsController::Server
