@@ -320,10 +320,12 @@ TEST_F(ServerInside, AStationCannotTouchAnotherStationsTicketOrTask) {
             TPgConnectResult::Connected)
       << message.toStdString();
   const QString id = QString::number(held->GetId());
-  EXPECT_EQ(ben.Exec("UPDATE qv_tasks SET ticket_id = NULL WHERE id = $1", {id}).AffectedRows(), 0);
-  EXPECT_EQ(
-      ben.Exec("DELETE FROM qv_tickets WHERE id = (SELECT ticket_id FROM qv_tasks WHERE id = $1)", {id}).AffectedRows(),
-      0);
+  EXPECT_THROW(ben.Exec("UPDATE qv_tasks SET ticket_id = NULL WHERE id = $1", {id}), Server::CPgFailure);
+  EXPECT_THROW(ben.Exec("DELETE FROM qv_tickets WHERE id = (SELECT ticket_id FROM qv_tasks WHERE id = $1)", {id}),
+               Server::CPgFailure);
+  // Nor through the server's functions with the other station's ticket.
+  EXPECT_THROW(ben.Exec("SELECT qv_return_task($1, (SELECT ticket_id FROM qv_tasks WHERE id = $1))", {id}),
+               Server::CPgFailure);
   EXPECT_EQ(Count("SELECT count(*) FROM qv_tasks WHERE id = $1 AND ticket_id IS NOT NULL", {id}), 1);
   anna->GetTaskManager()->CompleteTask(held.Get());
 }

@@ -11,6 +11,12 @@ namespace FormsController::Server {
 // The login and the project name that a connection made by "Pellomar7Controller.ServerConnections" was given;
 // false for any other connection object.
 bool GetConnectionLogin(IServerConnection* connection, CPgLogin& login, QString& project);
+// Batches ('B') and documents ('D') of the connection's project held for writing under its ticket: HoldObject
+// answers an empty text when the station holds it now, otherwise who does ("user@station"); ObjectHolder answers who
+// else holds it. A lock goes with its ticket.
+QString HoldObject(IServerConnection* connection, char kind, int64_t id);
+void ReleaseObject(IServerConnection* connection, char kind, int64_t id);
+QString ObjectHolder(IServerConnection* connection, char kind, int64_t id);
 
 class CServerProjectStore : public CSqlProjectStore {
 public:
