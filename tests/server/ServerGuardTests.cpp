@@ -1,9 +1,11 @@
 // The server as the guard: what each role may write, through plain SQL with its own login; tickets and tasks
-// only through the server's functions; a take or a completion whose answer is lost on the way. Against the real
-// server of ServerCluster's run.
+// only through the server's functions; a take or a completion whose answer is lost on the way; batches and
+// documents one station holds for writing, locked for the others through the server. Against the real server of
+// ServerCluster's run.
 
 #include "EngineObjects.h"
 #include "EngineServer.h"
+#include "EngineSync.h"
 #include "TestSupport.h"
 #include "server/PgConnection.h"
 
@@ -405,6 +407,50 @@ TEST_F(ServerInsideGuard, ATakeOrCompletionWhoseAnswerWasLostIsNeitherLostNorDon
   EXPECT_EQ(Count("SELECT count(*) FROM qv_tasks WHERE project_id = $1 AND stage = 1000 AND ticket_id IS NULL",
                   {QString::number(project.id)}),
             2);
+}
+
+// ---- Two stations writing one batch
+
+TEST_F(ServerInsideGuard, ABatchOrDocumentOneStationWritesIsLockedForTheOthersUntilItsTicketExpires) {
+  const CProject project = UploadedProject();
+  Qel::CPtr<IProject> one = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  Qel::CPtr<IProject> two = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  one->OpenServerProject(Station(project.address, "gop", "gop-pass").Get());
+  two->OpenServerProject(Station(project.address, "gop2", "gop2-pass").Get());
+  Qel::CPtr<IBatch> batchOne = one->GetBatches()->GetAt(0);
+  Qel::CPtr<IBatch> batchTwo = two->GetBatches()->GetAt(0);
+  Qel::CPtr<IDocument> documentOne = batchOne->GetDocuments()->GetAt(0);
+  Qel::CPtr<IDocument> documentTwo = batchTwo->GetDocuments()->GetAt(0);
+
+  {
+    CSyncWriter writer(batchOne.Get());
+    batchOne->SetName("Monday, station one");
+    // The second station is refused with the engine's lock message, for writing and for deleting.
+    EXPECT_EQ(ErrorKeyOf([&] { CSyncWriter other(batchTwo.Get()); }), QStringLiteral("ERR_EN_OBJECT_LOCKED"));
+    EXPECT_TRUE(batchTwo->IsLockedForAccess(true));
+    EXPECT_TRUE(batchTwo->IsLocked());
+    EXPECT_EQ(ErrorKeyOf([&] { two->GetBatches()->DeleteBatch(batchTwo.Get()); }),
+              QStringLiteral("ERR_EN_OBJECT_LOCKED"));
+    // Its own station still reaches it, and a document of another batch is free.
+    EXPECT_FALSE(batchOne->IsLockedForAccess(true));
+    writer.CommitWrite();
+  }
+  // Committed: free for the second station.
+  EXPECT_FALSE(batchTwo->IsLocked());
+  {
+    CSyncPotentialWriter writer(batchTwo.Get());
+    EXPECT_EQ(ErrorKeyOf([&] { CSyncPotentialWriter other(batchOne.Get()); }), QStringLiteral("ERR_EN_OBJECT_LOCKED"));
+  }
+
+  // A document held by a station whose ticket expires is free again for the others.
+  auto holder = std::make_unique<CSyncWriter>(documentOne.Get());
+  EXPECT_EQ(ErrorKeyOf([&] { CSyncWriter other(documentTwo.Get()); }), QStringLiteral("ERR_EN_OBJECT_LOCKED"));
+  Admin().Exec("UPDATE qv_tickets SET expires = now() - interval '1 second' WHERE user_name = 'gop'");
+  EXPECT_EQ(ErrorKeyOf([&] { CSyncWriter other(documentTwo.Get()); }), QStringLiteral("no error"));
+  EXPECT_EQ(Count("SELECT count(*) FROM qv_locks"), 0) << "the expired ticket's locks went with it";
+  holder.reset();
+  one->CloseProject();
+  two->CloseProject();
 }
 
 }  // namespace

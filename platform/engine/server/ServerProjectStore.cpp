@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
 #include <atomic>
 
 namespace FormsController::Server {
@@ -78,7 +79,7 @@ void GrantProjectRights(CSqlProjectStore& store, const QString& schema) {
 
 CServerProjectStore::CServerProjectStore(const QString& connectionName, const QString& location,
                                          const QString& serverName)
-    : CSqlProjectStore(connectionName, location), m_serverName(serverName) {}
+    : CSqlProjectStore(connectionName, location), m_serverName(serverName), m_thread(QThread::currentThread()) {}
 
 CServerProjectStore::~CServerProjectStore() = default;
 
@@ -200,6 +201,31 @@ void CServerProjectStore::Upload(CSqlProjectStore& source, const CPgLogin& login
     throw;
   }
   source.Exec("ROLLBACK");
+}
+
+bool CServerProjectStore::HoldForWriting(char kind, int64_t id, QString& holder) {
+  if (!m_station || QThread::currentThread() != m_thread) return true;
+  holder = HoldObject(m_station.Get(), kind, id);
+  return holder.isEmpty();
+}
+
+void CServerProjectStore::ReleaseHold(char kind, int64_t id) {
+  if (!m_station || QThread::currentThread() != m_thread) return;
+  try {
+    ReleaseObject(m_station.Get(), kind, id);
+  } catch (const Qel::CError&) {
+    // The server is out of reach: the lock goes with the ticket when it expires.
+  }
+}
+
+QString CServerProjectStore::HolderElsewhere(char kind, int64_t id) {
+  if (!m_station || QThread::currentThread() != m_thread) return QString();
+  try {
+    return ObjectHolder(m_station.Get(), kind, id);
+  } catch (const Qel::CError&) {
+    // Out of reach, nobody is known to hold it; a write then fails on its own.
+    return QString();
+  }
 }
 
 // The stand-alone file's statements, as PostgreSQL takes them. Keys are identities that are never used again

@@ -6,6 +6,8 @@
 #include "PgConnection.h"
 #include "ProjectStore.h"
 
+class QThread;
+
 namespace FormsController::Server {
 
 // The login and the project name that a connection made by "Pellomar7Controller.ServerConnections" was given;
@@ -29,6 +31,11 @@ public:
   static void Upload(CSqlProjectStore& source, const CPgLogin& login, const QString& project, const QString& location);
 
   ~CServerProjectStore() override;
+  // The station's connection to the server, whose ticket holds the batches and documents this station writes.
+  void SetStation(Qel::CPtr<IServerConnection> connection) { m_station = std::move(connection); }
+  bool HoldForWriting(char kind, int64_t id, QString& holder) override;
+  void ReleaseHold(char kind, int64_t id) override;
+  QString HolderElsewhere(char kind, int64_t id) override;
   QString AdaptStatement(const QString& sql) const override;
   bool PreparesStatementsWithoutValues() const override { return false; }
 
@@ -42,6 +49,9 @@ private:
   void UseSchema(int64_t projectId, bool local);
 
   QString m_serverName;
+  Qel::CPtr<IServerConnection> m_station;
+  // Locks are asked for on the thread that opened the project; a worker thread's lock stays in this process.
+  QThread* m_thread = nullptr;
 };
 
 }  // namespace FormsController::Server
