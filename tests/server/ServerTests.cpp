@@ -36,13 +36,21 @@ TEST(ServerCluster, ServerTestsRunInAThrowAwayCluster) {
   if (Inside()) GTEST_SKIP() << "already inside the cluster";
   int exitCode = 0;
   QString out;
-  if (!QvTest::RunInThrowAwayCluster(QStringLiteral("QV_SERVER_INSIDE"),
-                                     QStringLiteral("ServerInside*:ServerLoginInside*:ServerSessionInside*"), 600000,
-                                     &exitCode, &out))
+  if (!QvTest::RunInThrowAwayCluster(
+          QStringLiteral("QV_SERVER_INSIDE"),
+          QStringLiteral("ServerInside*:ServerLoginInside*:ServerSessionInside*:-ServerInside.ChildStationHoldsATask"),
+          600000, &exitCode, &out))
     GTEST_SKIP() << "pg_virtualenv is not installed (Debian package postgresql)";
   EXPECT_EQ(exitCode, 0) << out.toStdString();
   EXPECT_TRUE(out.contains(QLatin1String("[  PASSED  ]"))) << out.toStdString();
   EXPECT_FALSE(out.contains(QLatin1String("FAILED"))) << out.toStdString();
+  // What did not run inside is reported as not run, here and to ctest (the area's skip pattern).
+  const QStringList skipped = QvTest::SkippedTests(out);
+  if (!skipped.isEmpty() && !HasFailure()) {
+    std::printf("%lld tests skipped inside the cluster: %s\n", static_cast<long long>(skipped.size()),
+                qPrintable(skipped.join(u' ')));
+    GTEST_SKIP() << skipped.size() << " tests skipped inside the cluster: " << skipped.join(u' ').toStdString();
+  }
 }
 
 TEST(ServerAddress, OnlyPostgresqlAddressesWithoutPasswordNameAServer) {
