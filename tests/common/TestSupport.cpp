@@ -84,7 +84,8 @@ CScriptedMessages::CScriptedMessages() : m_switch(std::make_unique<Qel::CMessage
 CScriptedMessages::~CScriptedMessages() = default;
 
 QStringList SkippedTests(const QString& output) {
-  static const QRegularExpression skipped(QStringLiteral("^\\[  SKIPPED \\] ([A-Za-z0-9_/.]+)"),
+  // Suite.Test lines, not the summary's count ("[  SKIPPED ] 1 test, listed below:").
+  static const QRegularExpression skipped(QStringLiteral("^\\[  SKIPPED \\] ([A-Za-z0-9_/]+\\.[A-Za-z0-9_/.]+)"),
                                           QRegularExpression::MultilineOption);
   QStringList names;
   for (auto it = skipped.globalMatch(output); it.hasNext();) {

@@ -53,6 +53,20 @@ TEST(ServerCluster, ServerTestsRunInAThrowAwayCluster) {
   }
 }
 
+// A test that skips inside the cluster is counted as skipped, not hidden in the outer test's pass.
+TEST(ServerCluster, ATestSkippedInsideIsReportedAsSkipped) {
+  if (Inside()) GTEST_SKIP() << "already inside the cluster";
+  int exitCode = 0;
+  QString out;
+  // Without a child's project this test skips itself.
+  if (!QvTest::RunInThrowAwayCluster(QStringLiteral("QV_SERVER_INSIDE"),
+                                     QStringLiteral("ServerInside.ChildStationHoldsATask"), 300000, &exitCode, &out))
+    GTEST_SKIP() << "pg_virtualenv is not installed (Debian package postgresql)";
+  EXPECT_EQ(exitCode, 0) << out.toStdString();
+  EXPECT_EQ(QvTest::SkippedTests(out), QStringList{QStringLiteral("ServerInside.ChildStationHoldsATask")})
+      << out.toStdString();
+}
+
 TEST(ServerAddress, OnlyPostgresqlAddressesWithoutPasswordNameAServer) {
   RegisterEngineClasses();
   auto connections = Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
