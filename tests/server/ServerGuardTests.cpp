@@ -193,6 +193,10 @@ TEST_F(ServerInsideGuard, EachRoleWritesOnlyWhatItsStationsUse) {
       {"rename a document definition",
        s("UPDATE $S.qv_named SET name = 'Renamed' WHERE list = 0"),
        {false, false, true, true}},
+      // An upgrade, by any set-up user or administrator, not only the one who uploaded the project.
+      {"add a column to a project's table",
+       s("ALTER TABLE $S.qv_batches ADD COLUMN upgraded integer"),
+       {false, false, true, true}},
       {"add a queue",
        s("INSERT INTO qv_queues (project_id, stage, position) VALUES ($P, 777, 9)"),
        {false, false, true, true}},
@@ -254,7 +258,7 @@ TEST_F(ServerInsideGuard, EachRoleWritesOnlyWhatItsStationsUse) {
       try {
         Server::CPgResult r = pg->Exec(c.sql.toUtf8().constData());
         // A write that reaches no row was refused by the server's row rules.
-        if (!c.sql.startsWith(u"SELECT") && !c.sql.startsWith(u"CREATE") && !c.sql.startsWith(u"GRANT") &&
+        if ((c.sql.startsWith(u"INSERT") || c.sql.startsWith(u"UPDATE") || c.sql.startsWith(u"DELETE")) &&
             r.AffectedRows() == 0) {
           allowed = false;
           why = QStringLiteral("no row reached");

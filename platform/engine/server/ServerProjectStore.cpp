@@ -47,9 +47,16 @@ const char* const ContentTables[] = {"qv_documents",
                                      "qv_template_fingerprints",
                                      "qv_hot_folder_files"};
 
-// The rights of the roles in a new project's schema.
+// The rights of the roles in a new project's schema, which then belongs to qv_project_owner: not to the user who
+// uploaded it, so that every set-up user and administrator may upgrade it.
 void GrantProjectRights(CSqlProjectStore& store, const QString& schema) {
   const QStringList tables = ProjectTableNames();
+  // Every row is in: the references deferred while copying are checked now, as a table cannot change hands with
+  // checks pending.
+  store.Exec("SET CONSTRAINTS ALL IMMEDIATE");
+  store.Exec(QStringLiteral("ALTER SCHEMA %1 OWNER TO qv_project_owner").arg(schema));
+  for (const QString& table : tables)
+    store.Exec(QStringLiteral("ALTER TABLE %1.%2 OWNER TO qv_project_owner").arg(schema, table));
   store.Exec(QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %2").arg(schema, WorkingRoles));
   store.Exec(QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA %1 TO %2").arg(schema, WorkingRoles));
   store.Exec(QStringLiteral("GRANT INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA %1 TO %2").arg(schema, SetupRoles));

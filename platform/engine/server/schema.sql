@@ -13,6 +13,10 @@ CREATE ROLE qv_setup NOLOGIN;
 CREATE ROLE qv_owner NOLOGIN;
 -- Runs only qv_create_user and qv_set_user_password: the one place that may make roles.
 CREATE ROLE qv_user_admin NOLOGIN CREATEROLE;
+-- Owns every project's schema and tables, whoever uploaded it, so that any set-up user or administrator may
+-- upgrade a project; the stations at work are not members.
+CREATE ROLE qv_project_owner NOLOGIN;
+GRANT qv_project_owner TO qv_setup, qv_administrator;
 
 -- Nobody but the owner creates objects beside the program's tables, so no function can be shadowed.
 REVOKE CREATE ON SCHEMA public FROM PUBLIC;
@@ -394,5 +398,5 @@ GRANT USAGE ON SEQUENCE qv_projects_id_seq TO qv_setup, qv_administrator;
 GRANT INSERT, UPDATE, DELETE ON qv_settings TO qv_administrator;
 -- A project uploaded to the server gets a schema of its own, made by the set-up station or the administrator.
 DO $$ BEGIN
-  EXECUTE format('GRANT CREATE ON DATABASE %I TO qv_setup, qv_administrator', current_database());
+  EXECUTE format('GRANT CREATE ON DATABASE %I TO qv_setup, qv_administrator, qv_project_owner', current_database());
 END $$;
