@@ -598,7 +598,10 @@ void CWorkspace::OpenServerProject(IServerConnection* connection) {
   if (!Server::GetConnectionLogin(connection, login, project)) Qel::GenerateInternalError();
   const QString address = ServerProjectAddress(login, project);
   CWaitCursorScope wait("MSG_EN_OPENING_PROJECT", address);
-  Attach(Server::CServerProjectStore::Open(login, project, address), address);
+  std::unique_ptr<Server::CServerProjectStore> store = Server::CServerProjectStore::Open(login, project, address);
+  // The station's ticket holds what this station writes, for the other stations on the server.
+  store->SetStation(Qel::CPtr<IServerConnection>(connection));
+  Attach(std::move(store), address);
 }
 
 Qel::CUnicodeString CWorkspace::UploadToServer(IServerConnection* connection, const Qel::CUnicodeString& name) {

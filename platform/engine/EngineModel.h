@@ -41,17 +41,81 @@ void RecordUndo(const CProjectContext& context, IUndoEvent* event);
 // Names of batches and documents must say something.
 QString CheckedName(const Qel::CUnicodeString& name);
 
-// The ISharedObject half of a batch item: its lock, and no writing to an item that has been deleted.
+// The ISharedObject half of a batch item: its lock, and no writing to an item that has been deleted. A batch or
+// document (a `kind` of 'B' or 'D') that this station holds for writing is held in the project's store as well, so
+// that on a shared project another station's writer is refused with the engine's lock message.
 template <class I>
 class CSharedBatchItem : public CSharedObjectImpl<I> {
+  using Base = CSharedObjectImpl<I>;
+
 public:
   bool IsDeleted() const override { return m_deleted; }
+  bool IsLocked() const override { return Base::IsLocked() || HeldElsewhere(); }
+  bool IsLockedForAccess(bool write) const override {
+    return Base::IsLockedForAccess(write) || (write && HeldElsewhere());
+  }
+  void LockWrite(int flags) override {
+    Base::LockWrite(flags);
+    HoldInStore([&] { Base::UnlockWrite(); });
+  }
+  void UnlockWrite() override {
+    Base::UnlockWrite();
+    ReleaseInStore();
+  }
+  void LockPotentialWrite(int flags) override {
+    Base::LockPotentialWrite(flags);
+    HoldInStore([&] { Base::UnlockPotentialWrite(); });
+  }
+  void UnlockPotentialWrite() override {
+    Base::UnlockPotentialWrite();
+    ReleaseInStore();
+  }
+  void CommitWrite() override {
+    Base::CommitWrite();
+    ReleaseInStore();
+  }
 
 protected:
   void CheckWritable() const override {
     if (m_deleted) throw Qel::CError("ERR_EN_OBJECT_DELETED");
   }
+  // The batch and the document answer their project's store (none once it is closed); a page holds nothing there.
+  virtual IProjectStore* LockStore() const { return nullptr; }
+  virtual char LockKind() const { return 0; }
   bool m_deleted = false;
+
+private:
+  IProjectStore* Store() const { return LockKind() ? LockStore() : nullptr; }
+  bool HeldElsewhere() const {
+    if (m_deleted || this->m_lock.IsLockedByCaller()) return false;
+    IProjectStore* store = Store();
+    return store && !store->HolderElsewhere(LockKind(), this->GetId()).isEmpty();
+  }
+  // Only one thread at a time holds a writer or potential-writer lock, so the count of store holds needs no lock of
+  // its own: it is changed only by the holder.
+  template <class Undo>
+  void HoldInStore(Undo undo) {
+    if (m_holds++ > 0) return;
+    IProjectStore* store = Store();
+    QString holder;
+    bool held = true;
+    try {
+      held = !store || store->HoldForWriting(LockKind(), this->GetId(), holder);
+    } catch (...) {
+      --m_holds;
+      undo();
+      throw;
+    }
+    if (held) return;
+    --m_holds;
+    undo();
+    throw Qel::CError("ERR_EN_OBJECT_LOCKED", {this->GetName()});
+  }
+  void ReleaseInStore() {
+    if (m_holds == 0 || --m_holds > 0) return;
+    if (IProjectStore* store = Store()) store->ReleaseHold(LockKind(), this->GetId());
+  }
+  int m_holds = 0;
 };
 
 class CPage : public CSharedBatchItem<IPage> {
@@ -201,6 +265,10 @@ public:
   void Detach(bool deleted);
   void CheckAlive() const;
 
+protected:
+  IProjectStore* LockStore() const override { return m_context->IsOpen() ? &m_context->Store() : nullptr; }
+  char LockKind() const override { return 'D'; }
+
 private:
   QVariant Value(const char* column) const;
   int Int(const char* column) const { return Value(column).toInt(); }
@@ -312,6 +380,10 @@ public:
   CBatchDocuments* Documents() const { return m_documents.Get(); }
   void Detach(bool deleted);
   void CheckAlive() const;
+
+protected:
+  IProjectStore* LockStore() const override { return m_context->IsOpen() ? &m_context->Store() : nullptr; }
+  char LockKind() const override { return 'B'; }
 
 private:
   int Count(const char* column) const;

@@ -167,6 +167,14 @@ public:
   virtual QString GetMeta(const QString& key) = 0;
   virtual void SetMeta(const QString& key, const QString& value) = 0;
 
+  // Batches ('B') and documents ('D') one station holds for writing, for the other stations of a shared project.
+  // HoldForWriting answers false with the holder's name when another station holds the object; a project file has
+  // no other station.
+  virtual bool HoldForWriting(char kind, int64_t id, QString& holder) { return true; }
+  virtual void ReleaseHold(char kind, int64_t id) {}
+  // Who else holds the object for writing; empty when nobody does.
+  virtual QString HolderElsewhere(char kind, int64_t id) { return QString(); }
+
   virtual std::vector<CBatchRow> LoadBatches() = 0;
   virtual int64_t InsertBatch(const QString& name, bool test) = 0;
   virtual void RenameBatch(int64_t id, const QString& name) = 0;

@@ -39,6 +39,9 @@ QByteArray& ResultOutput();
 bool RunInThrowAwayCluster(const QString& insideVariable, const QString& filter, int timeoutMs, int* exitCode,
                            QString* output);
 
+// The tests a gtest run's output lists as skipped, each once.
+QStringList SkippedTests(const QString& output);
+
 // The window a modal loop of the window library runs for, when the binary has that library (it sets the
 // provider); a modal window that stays unanswered for long fails its test and is closed (TestMain.cpp).
 std::function<QWidget*()>& ModalWindowProvider();

@@ -148,11 +148,11 @@ TEST_F(ServerInsideProjects, AnUploadedProjectOpensOnOtherStationsWithTheSameBat
   EXPECT_TRUE(local->IsOpen());
   EXPECT_EQ(Content(local.Get()), expected);
 
-  // A verifier's station opens it by its address.
+  // Another set-up station opens it by its address.
   auto connections = Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
   EXPECT_TRUE(connections->IsServerPath(address));
   Qel::CPtr<IProject> second = NewWorkspace();
-  second->OpenServerProject(Station(address.Q(), "anna", "anna-pass").Get());
+  second->OpenServerProject(Station(address.Q(), "dora", "dora-pass").Get());
   ASSERT_TRUE(second->IsOpen());
   EXPECT_EQ(second->GetPath(), address);
   EXPECT_EQ(second->GetName().Q(), QStringLiteral("Claims on the server"));
@@ -163,8 +163,9 @@ TEST_F(ServerInsideProjects, AnUploadedProjectOpensOnOtherStationsWithTheSameBat
   Qel::CPtr<IBatch> added = second->GetBatches()->AddNew("Wednesday");
   Qel::CPtr<IDocument> document = added->GetDocuments()->AddNew("Late claim");
   second->GetBatches()->GetAt(0)->GetDocuments()->GetAt(0)->SetName("Claim 1, checked");
-  // A validator and an administrator who did not upload it see it all.
-  for (const auto& [user, password] : {std::pair{"ben", "ben-pass"}, std::pair{"greta", "greta-pass"}}) {
+  // A verifier, a validator and an administrator who did not upload it see it all.
+  for (const auto& [user, password] :
+       {std::pair{"anna", "anna-pass"}, std::pair{"ben", "ben-pass"}, std::pair{"greta", "greta-pass"}}) {
     Qel::CPtr<IProject> third = NewWorkspace();
     third->OpenServerProject(Station(address.Q(), user, password).Get());
     const QString seen = Content(third.Get());
@@ -179,9 +180,10 @@ TEST_F(ServerInsideProjects, TheEngineWorksOnAServerProjectAsOnAFile) {
   Qel::CPtr<IProject> local = LocalProject();
   const Qel::CUnicodeString address =
       local->UploadToServer(Station(Server(), "dora", "dora-pass").Get(), "Worked on the server");
-  // The same steps on the file and on the server must leave the same content.
+  // The same steps on the file and on the server must leave the same content (by the set-up station, which may
+  // change definitions as well as batches).
   Qel::CPtr<IProject> server = NewWorkspace();
-  server->OpenServerProject(Station(address.Q(), "anna", "anna-pass").Get());
+  server->OpenServerProject(Station(address.Q(), "dora", "dora-pass").Get());
   const QString folder = QvTest::NewTempDir();
   QImage image(25, 35, QImage::Format_RGB32);
   image.fill(Qt::darkCyan);

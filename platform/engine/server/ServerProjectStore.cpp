@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
 #include <atomic>
 
 namespace FormsController::Server {
@@ -27,15 +28,65 @@ QString ServerNameOf(const CPgLogin& login) {
 // Built from the project's key only, never from its name: nothing a user types reaches a statement's text.
 QString SchemaOf(int64_t projectId) { return QStringLiteral("qv_project_%1").arg(projectId); }
 
-// The program's group roles work in every project, whoever uploaded it.
+// The program's group roles work in every project, whoever uploaded it. The set-up station and the administrator
+// keep the project's settings and definitions; the stations at work read them and write batch content only.
 const char* const WorkingRoles =
     "qv_administrator, qv_operator, qv_validator, qv_verifier, qv_senior_corrector, qv_setup";
+const char* const SetupRoles = "qv_administrator, qv_setup";
+const char* const ContentRoles = "qv_operator, qv_validator, qv_verifier, qv_senior_corrector";
+// What the stations at work change: documents, pages and what recognition and verification keep of them. Every
+// other table (settings, definitions, their templates) only the set-up roles write.
+const char* const ContentTables[] = {"qv_documents",
+                                     "qv_images",
+                                     "qv_pages",
+                                     "qv_registration",
+                                     "qv_field_values",
+                                     "qv_page_tables",
+                                     "qv_page_registrations",
+                                     "qv_page_block_regions",
+                                     "qv_template_fingerprints",
+                                     "qv_hot_folder_files"};
+
+// The rights of the roles in a new project's schema, which then belongs to qv_project_owner: not to the user who
+// uploaded it, so that every set-up user and administrator may upgrade it.
+void GrantProjectRights(CSqlProjectStore& store, const QString& schema) {
+  const QStringList tables = ProjectTableNames();
+  // Every row is in: the references deferred while copying are checked now, as a table cannot change hands with
+  // checks pending.
+  store.Exec("SET CONSTRAINTS ALL IMMEDIATE");
+  store.Exec(QStringLiteral("ALTER SCHEMA %1 OWNER TO qv_project_owner").arg(schema));
+  for (const QString& table : tables)
+    store.Exec(QStringLiteral("ALTER TABLE %1.%2 OWNER TO qv_project_owner").arg(schema, table));
+  store.Exec(QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %2").arg(schema, WorkingRoles));
+  store.Exec(QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA %1 TO %2").arg(schema, WorkingRoles));
+  store.Exec(QStringLiteral("GRANT INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA %1 TO %2").arg(schema, SetupRoles));
+  store.Exec(QStringLiteral("GRANT USAGE ON ALL SEQUENCES IN SCHEMA %1 TO %2").arg(schema, WorkingRoles));
+  for (const char* table : ContentTables) {
+    if (!tables.contains(QLatin1String(table))) Qel::GenerateInternalError();
+    store.Exec(
+        QStringLiteral("GRANT INSERT, UPDATE, DELETE ON %1.%2 TO %3").arg(schema, QLatin1String(table), ContentRoles));
+  }
+  // Batches are made and deleted by operators; every station may change one (its priority, its mark).
+  store.Exec(QStringLiteral("GRANT UPDATE ON %1.qv_batches TO %2").arg(schema, ContentRoles));
+  store.Exec(QStringLiteral("GRANT INSERT, DELETE ON %1.qv_batches TO qv_operator").arg(schema));
+  // Operators keep import profiles: rows of that list only, of a table that also lists definitions.
+  store.Exec(
+      QStringLiteral("GRANT INSERT, UPDATE, DELETE ON %1.qv_named, %1.qv_import_profiles TO qv_operator").arg(schema));
+  store.Exec(QStringLiteral("ALTER TABLE %1.qv_named ENABLE ROW LEVEL SECURITY").arg(schema));
+  store.Exec(QStringLiteral("CREATE POLICY qv_named_read ON %1.qv_named FOR SELECT USING (true)").arg(schema));
+  store.Exec(QStringLiteral("CREATE POLICY qv_named_setup ON %1.qv_named TO %2 USING (true) WITH CHECK (true)")
+                 .arg(schema, SetupRoles));
+  store.Exec(QStringLiteral("CREATE POLICY qv_named_profiles ON %1.qv_named TO qv_operator USING (list = %2) "
+                            "WITH CHECK (list = %2)")
+                 .arg(schema)
+                 .arg(static_cast<int>(TNamedList::ImportProfiles)));
+}
 
 }  // namespace
 
 CServerProjectStore::CServerProjectStore(const QString& connectionName, const QString& location,
                                          const QString& serverName)
-    : CSqlProjectStore(connectionName, location), m_serverName(serverName) {}
+    : CSqlProjectStore(connectionName, location), m_serverName(serverName), m_thread(QThread::currentThread()) {}
 
 CServerProjectStore::~CServerProjectStore() = default;
 
@@ -152,16 +203,38 @@ void CServerProjectStore::Upload(CSqlProjectStore& source, const CPgLogin& login
                      {sequence.value(0).toString()});
     }
     target->Exec("UPDATE qv_meta SET value = ? WHERE key = 'name'", {project});
-    target->Exec(QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %2").arg(schema, WorkingRoles));
-    target->Exec(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA %1 TO %2")
-                     .arg(schema, WorkingRoles));
-    target->Exec(QStringLiteral("GRANT USAGE ON ALL SEQUENCES IN SCHEMA %1 TO %2").arg(schema, WorkingRoles));
+    GrantProjectRights(*target, schema);
     t.Commit();
   } catch (...) {
     source.Exec("ROLLBACK");
     throw;
   }
   source.Exec("ROLLBACK");
+}
+
+bool CServerProjectStore::HoldForWriting(char kind, int64_t id, QString& holder) {
+  if (!m_station || QThread::currentThread() != m_thread) return true;
+  holder = HoldObject(m_station.Get(), kind, id);
+  return holder.isEmpty();
+}
+
+void CServerProjectStore::ReleaseHold(char kind, int64_t id) {
+  if (!m_station || QThread::currentThread() != m_thread) return;
+  try {
+    ReleaseObject(m_station.Get(), kind, id);
+  } catch (const Qel::CError&) {
+    // The server is out of reach: the lock goes with the ticket when it expires.
+  }
+}
+
+QString CServerProjectStore::HolderElsewhere(char kind, int64_t id) {
+  if (!m_station || QThread::currentThread() != m_thread) return QString();
+  try {
+    return ObjectHolder(m_station.Get(), kind, id);
+  } catch (const Qel::CError&) {
+    // Out of reach, nobody is known to hold it; a write then fails on its own.
+    return QString();
+  }
 }
 
 // The stand-alone file's statements, as PostgreSQL takes them. Keys are identities that are never used again

@@ -6,11 +6,19 @@
 #include "PgConnection.h"
 #include "ProjectStore.h"
 
+class QThread;
+
 namespace FormsController::Server {
 
 // The login and the project name that a connection made by "Pellomar7Controller.ServerConnections" was given;
 // false for any other connection object.
 bool GetConnectionLogin(IServerConnection* connection, CPgLogin& login, QString& project);
+// Batches ('B') and documents ('D') of the connection's project held for writing under its ticket: HoldObject
+// answers an empty text when the station holds it now, otherwise who does ("user@station"); ObjectHolder answers who
+// else holds it. A lock goes with its ticket.
+QString HoldObject(IServerConnection* connection, char kind, int64_t id);
+void ReleaseObject(IServerConnection* connection, char kind, int64_t id);
+QString ObjectHolder(IServerConnection* connection, char kind, int64_t id);
 
 class CServerProjectStore : public CSqlProjectStore {
 public:
@@ -23,6 +31,11 @@ public:
   static void Upload(CSqlProjectStore& source, const CPgLogin& login, const QString& project, const QString& location);
 
   ~CServerProjectStore() override;
+  // The station's connection to the server, whose ticket holds the batches and documents this station writes.
+  void SetStation(Qel::CPtr<IServerConnection> connection) { m_station = std::move(connection); }
+  bool HoldForWriting(char kind, int64_t id, QString& holder) override;
+  void ReleaseHold(char kind, int64_t id) override;
+  QString HolderElsewhere(char kind, int64_t id) override;
   QString AdaptStatement(const QString& sql) const override;
   bool PreparesStatementsWithoutValues() const override { return false; }
   // Logs in again as this connection did (the password is kept in memory only, as the database driver keeps it).
@@ -40,6 +53,9 @@ private:
   QString m_serverName;
   CPgLogin m_login;
   QString m_project;
+  Qel::CPtr<IServerConnection> m_station;
+  // Locks are asked for on the thread that opened the project; a worker thread's lock stays in this process.
+  QThread* m_thread = nullptr;
 };
 
 }  // namespace FormsController::Server
