@@ -424,8 +424,12 @@ int main(int argc, char** argv) {
   // Opening: documents are read when a batch is looked into, not when the project opens. Import: the engine's
   // work beside decoding (keeping the original bytes, durable commits of groups of files) stays small, and
   // decoding goes on all cores.
-  reporter.PrintRatioCounters(
-      {{"BM_OpenProject", 3.0}, {"BM_OpenDefinitions", 2.0}, {"BM_Import", 1.3}, {"BM_MoveDocuments", 5.0}});
+  reporter.PrintRatioCounters({{"BM_OpenProject", 3.0},
+                               {"BM_OpenDefinitions", 2.0},
+                               {"BM_Import", 1.3},
+                               {"BM_MoveDocuments", 5.0},
+                               {"BM_DocumentTreeOpen", 12.0},
+                               {"BM_DocumentTreeBatchOpen", 1.2}});
   benchmark::Shutdown();
   return 0;
 }

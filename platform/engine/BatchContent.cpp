@@ -7,6 +7,7 @@
 
 #include "DocumentAssembly.h"
 #include "EngineModel.h"
+#include "DocumentTree.h"
 
 #include "QelError.h"
 
@@ -344,27 +345,6 @@ private:
   QString m_text;
 };
 
-class CFieldValue : public IFieldValue {
-public:
-  explicit CFieldValue(CFieldValueRow row) : m_row(std::move(row)) {}
-  int64_t GetFieldId() const override { return m_row.fieldId; }
-  bool IsValid() const override { return m_row.valid; }
-  Qel::CUnicodeString GetText() const override { return m_row.text; }
-  int GetValueType() const override { return m_row.valueType; }
-  bool IsEqual(IFieldValue* other) const override {
-    return other && other->GetValueType() == m_row.valueType && other->IsValid() == m_row.valid &&
-           other->GetText().Q() == m_row.text;
-  }
-  int GetCharConfidence(int index) const override {
-    if (index < 0 || index >= m_row.confidence.size()) Qel::GenerateInternalError();
-    return uchar(m_row.confidence[index]);
-  }
-  bool IsEmpty() const override { return m_row.text.isEmpty(); }
-
-private:
-  CFieldValueRow m_row;
-};
-
 class CRegistrationParameters : public IRegistrationParameters {
 public:
   CRegistrationParameters(CProjectContext* context, TRegistrationOwner owner, int64_t id, Qel::IObject* item)
@@ -583,8 +563,33 @@ void CDocument::SetTemplate(IDocumentTemplate* definition, int flags, int option
 
 Qel::CPtr<IFieldValue> CDocument::GetFieldValue(int64_t fieldId) const {
   CheckAlive();
-  std::optional<CFieldValueRow> row = m_context->Store().GetFieldValue(m_row.id, fieldId);
-  return row ? Qel::CPtr<IFieldValue>(new CFieldValue(std::move(*row))) : nullptr;
+  auto* self = const_cast<CDocument*>(this);
+  std::optional<CFieldValueRow> row =
+      m_context->Store().GetFieldValue(m_row.id, fieldId, FlatInstanceOf(self, fieldId));
+  return row ? MakeStoredFieldValue(self, *row) : nullptr;
+}
+
+Qel::CPtr<IDocumentNode> CDocument::GetRootNode() {
+  CheckAlive();
+  const Qel::CPtr<IDocumentTemplate> definition = GetTemplate();
+  const int64_t definitionId = definition ? definition->GetId() : 0;
+  auto* tree = dynamic_cast<IDocumentTreeHolder*>(m_tree.Get());
+  if (tree && m_treeDefinition != definitionId) {
+    // Another definition makes another tree: nodes of the old one answer dead.
+    tree->Detach();
+    tree = nullptr;
+  }
+  if (!tree) {
+    const Qel::CPtr<IDocumentTreeHolder> loaded = LoadDocumentTree(this);
+    m_tree = Qel::CPtr<Qel::IObject>(loaded.Get());
+    m_treeDefinition = definitionId;
+    tree = loaded.Get();
+  }
+  return tree->GetRoot();
+}
+
+void CDocument::TreeValuesStored() {
+  if (auto* tree = dynamic_cast<IDocumentTreeHolder*>(m_tree.Get())) tree->ValuesStored();
 }
 
 void CDocument::SetFieldValue(int64_t fieldId, const Qel::CUnicodeString& text, int valueType, bool valid,
@@ -592,14 +597,16 @@ void CDocument::SetFieldValue(int64_t fieldId, const Qel::CUnicodeString& text, 
   CheckAlive();
   if (valueType != FVT_Text && valueType != FVT_Date && valueType != FVT_Number && valueType != FVT_Currency)
     Qel::GenerateInternalError();
-  CFieldValueRow row{fieldId, text.Q(), valueType, valid, {}};
+  CFieldValueRow row{fieldId, text.Q(), valueType, valid, {}, 0, {}, {}};
   if (!confidence.empty() && confidence.GetSize() != row.text.size()) Qel::GenerateInternalError();
   for (int i = 0; i < row.text.size(); ++i) {
     const int c = confidence.empty() ? 100 : confidence[i];
     if (c < 0 || c > 100) Qel::GenerateInternalError();
     row.confidence.append(char(c));
   }
+  row.instanceId = FlatInstanceOf(this, fieldId);
   m_context->Store().SetFieldValue(m_row.id, row);
+  TreeValuesStored();
   if (m_batch) m_batch->Documents()->NotifyChanged(this);
 }
 

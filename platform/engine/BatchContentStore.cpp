@@ -154,10 +154,7 @@ CPlanResult CSqlProjectStore::ApplyPlan(const CContentPlan& plan) {
           "INSERT INTO qv_registration (document_id, name, value) SELECT ?, name, value FROM qv_registration "
           "WHERE document_id = ?",
           {qlonglong(id), qlonglong(created.copyOf)});
-      Exec(
-          "INSERT INTO qv_field_values (document_id, field_id, text, value_type, valid, confidence) "
-          "SELECT ?, field_id, text, value_type, valid, confidence FROM qv_field_values WHERE document_id = ?",
-          {qlonglong(id), qlonglong(created.copyOf)});
+      CopyDocumentTree(created.copyOf, id);
     } else {
       id = InsertReturningKey("INSERT INTO qv_documents (batch_id, position, name) VALUES (?, ?, ?)",
                               {qlonglong(created.batchId), position, created.name});
@@ -224,6 +221,7 @@ CPlanResult CSqlProjectStore::ApplyPlan(const CContentPlan& plan) {
     Exec("DELETE FROM qv_pages WHERE document_id = ?", {qlonglong(document)});
     Exec("DELETE FROM qv_registration WHERE document_id = ?", {qlonglong(document)});
     Exec("DELETE FROM qv_field_values WHERE document_id = ?", {qlonglong(document)});
+    Exec("DELETE FROM qv_document_nodes WHERE document_id = ?", {qlonglong(document)});
     Exec("DELETE FROM qv_documents WHERE id = ?", {qlonglong(document)});
   }
   for (const auto& [document, values] : plan.documentValues)
@@ -278,6 +276,7 @@ CContentSnapshot CSqlProjectStore::TakeSnapshot(const std::vector<int64_t>& docu
   snapshot.pages = ReadRows("qv_pages", "id", pages);
   snapshot.registration = ReadRows("qv_registration", "document_id", documents);
   snapshot.fieldValues = ReadRows("qv_field_values", "document_id", documents);
+  snapshot.documentNodes = ReadRows("qv_document_nodes", "document_id", documents);
   return snapshot;
 }
 
@@ -291,13 +290,16 @@ void CSqlProjectStore::RestoreSnapshot(const CContentSnapshot& snapshot, const s
     Exec("DELETE FROM qv_pages WHERE document_id = ?", {qlonglong(document)});
     Exec("DELETE FROM qv_registration WHERE document_id = ?", {qlonglong(document)});
     Exec("DELETE FROM qv_field_values WHERE document_id = ?", {qlonglong(document)});
+    Exec("DELETE FROM qv_document_nodes WHERE document_id = ?", {qlonglong(document)});
     Exec("DELETE FROM qv_documents WHERE id = ?", {qlonglong(document)});
   }
   for (const QVariantList& row : snapshot.documents.rows) {
     Exec("DELETE FROM qv_registration WHERE document_id = ?", {row[0]});
     Exec("DELETE FROM qv_field_values WHERE document_id = ?", {row[0]});
+    Exec("DELETE FROM qv_document_nodes WHERE document_id = ?", {row[0]});
   }
   PutRows("qv_registration", snapshot.registration);
+  PutRows("qv_document_nodes", snapshot.documentNodes);
   PutRows("qv_field_values", snapshot.fieldValues);
   t.Commit();
 }
@@ -409,27 +411,31 @@ int CSqlProjectStore::CountDocumentsWith(int64_t batchId, const QString& column)
   return q.next() ? q.value(0).toInt() : 0;
 }
 
-std::optional<CFieldValueRow> CSqlProjectStore::GetFieldValue(int64_t documentId, int64_t fieldId) {
-  QSqlQuery q =
-      Exec("SELECT text, value_type, valid, confidence FROM qv_field_values WHERE document_id = ? AND field_id = ?",
-           {qlonglong(documentId), qlonglong(fieldId)});
+std::optional<CFieldValueRow> CSqlProjectStore::GetFieldValue(int64_t documentId, int64_t fieldId, int64_t instanceId) {
+  QSqlQuery q = Exec(
+      "SELECT text, value_type, valid, confidence, chars, variants FROM qv_field_values WHERE document_id = ? AND "
+      "field_id = ? AND instance_id = ?",
+      {qlonglong(documentId), qlonglong(fieldId), qlonglong(instanceId)});
   if (!q.next()) return std::nullopt;
-  CFieldValueRow row{fieldId, q.value(0).toString(), q.value(1).toInt(), q.value(2).toInt() != 0,
-                     q.value(3).toByteArray()};
+  CFieldValueRow row{
+      fieldId,    q.value(0).toString(),    q.value(1).toInt(),      q.value(2).toInt() != 0, q.value(3).toByteArray(),
+      instanceId, q.value(4).toByteArray(), q.value(5).toByteArray()};
   KeepOneConfidencePerCharacter(row);
   return row;
 }
 
 void CSqlProjectStore::ReplaceFieldValue(int64_t documentId, const CFieldValueRow& value) {
-  Exec("DELETE FROM qv_field_values WHERE document_id = ? AND field_id = ?",
-       {qlonglong(documentId), qlonglong(value.fieldId)});
+  Exec("DELETE FROM qv_field_values WHERE document_id = ? AND field_id = ? AND instance_id = ?",
+       {qlonglong(documentId), qlonglong(value.fieldId), qlonglong(value.instanceId)});
   // Qt binds a null string or byte array as NULL; an empty value is still a value.
   const QString text = value.text.isNull() ? QStringLiteral("") : value.text;
   const QByteArray confidence = value.confidence.isNull() ? QByteArray("") : value.confidence;
   Exec(
-      "INSERT INTO qv_field_values (document_id, field_id, text, value_type, valid, confidence) VALUES (?, ?, ?, ?, ?, "
-      "?)",
-      {qlonglong(documentId), qlonglong(value.fieldId), text, value.valueType, int(value.valid), confidence});
+      "INSERT INTO qv_field_values (document_id, field_id, instance_id, text, value_type, valid, confidence, chars, "
+      "variants) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+      {qlonglong(documentId), qlonglong(value.fieldId), qlonglong(value.instanceId), text, value.valueType,
+       int(value.valid), confidence, value.chars.isEmpty() ? QVariant() : QVariant(value.chars),
+       value.variants.isEmpty() ? QVariant() : QVariant(value.variants)});
 }
 
 void CSqlProjectStore::SetFieldValue(int64_t documentId, const CFieldValueRow& value) {
@@ -441,12 +447,13 @@ void CSqlProjectStore::SetFieldValue(int64_t documentId, const CFieldValueRow& v
 std::vector<CFieldValueRow> CSqlProjectStore::GetFieldValues(int64_t documentId) {
   std::vector<CFieldValueRow> rows;
   QSqlQuery q = Exec(
-      "SELECT field_id, text, value_type, valid, confidence FROM qv_field_values WHERE document_id = ? "
-      "ORDER BY field_id",
+      "SELECT field_id, text, value_type, valid, confidence, instance_id, chars, variants FROM qv_field_values "
+      "WHERE document_id = ? ORDER BY field_id, instance_id",
       {qlonglong(documentId)});
   while (q.next()) {
-    CFieldValueRow row{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toInt(), q.value(3).toInt() != 0,
-                       q.value(4).toByteArray()};
+    CFieldValueRow row{q.value(0).toLongLong(),  q.value(1).toString(),    q.value(2).toInt(),
+                       q.value(3).toInt() != 0,  q.value(4).toByteArray(), q.value(5).toLongLong(),
+                       q.value(6).toByteArray(), q.value(7).toByteArray()};
     KeepOneConfidencePerCharacter(row);
     rows.push_back(std::move(row));
   }
@@ -462,8 +469,8 @@ void CSqlProjectStore::StoreVerification(const std::vector<CVerifiedDocument>& d
     for (const CFieldValueRow& value : document.values) {
       // A value deleted in verification keeps no row, as a field read empty.
       if (value.text.isEmpty())
-        Exec("DELETE FROM qv_field_values WHERE document_id = ? AND field_id = ?",
-             {qlonglong(document.documentId), qlonglong(value.fieldId)});
+        Exec("DELETE FROM qv_field_values WHERE document_id = ? AND field_id = ? AND instance_id = ?",
+             {qlonglong(document.documentId), qlonglong(value.fieldId), qlonglong(value.instanceId)});
       else
         ReplaceFieldValue(document.documentId, value);
     }
@@ -479,16 +486,12 @@ int64_t CSqlProjectStore::StorePageReading(int64_t documentId, int64_t pageId,
   CTransaction t(*this);
   if (analysis) WritePageAnalysis(pageId, *analysis);
   for (const CFieldValueRow& value : values) {
-    Exec("DELETE FROM qv_field_values WHERE document_id = ? AND field_id = ?",
-         {qlonglong(documentId), qlonglong(value.fieldId)});
+    Exec("DELETE FROM qv_field_values WHERE document_id = ? AND field_id = ? AND instance_id = ?",
+         {qlonglong(documentId), qlonglong(value.fieldId), qlonglong(value.instanceId)});
     // A field read empty keeps no value; one whose reading missed (empty and not valid) keeps its empty value, which
-    // verification shows. Qt binds a null string or byte array as NULL.
+    // verification shows.
     if (value.text.isEmpty() && value.valid) continue;
-    Exec(
-        "INSERT INTO qv_field_values (document_id, field_id, text, value_type, valid, confidence) VALUES (?, ?, ?, ?, "
-        "?, ?)",
-        {qlonglong(documentId), qlonglong(value.fieldId), value.text.isNull() ? QStringLiteral("") : value.text,
-         value.valueType, int(value.valid), value.confidence.isNull() ? QByteArray("") : value.confidence});
+    ReplaceFieldValue(documentId, value);
   }
   int recognized = 0, uncertain = 0;
   {

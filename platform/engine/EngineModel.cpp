@@ -1,5 +1,7 @@
 #include "EngineModel.h"
 
+#include "DocumentTree.h"
+
 #include "ImageImport.h"
 #include "ImportTask.h"
 #include "QelArchive.h"
@@ -310,6 +312,8 @@ Qel::CPtr<IPersistentReference> CDocument::GetReference() {
 }
 
 void CDocument::Detach(bool deleted) {
+  if (auto* tree = dynamic_cast<IDocumentTreeHolder*>(m_tree.Get())) tree->Detach();
+  m_tree = nullptr;
   m_pages->Detach(deleted);
   m_batch = nullptr;
   if (deleted) m_deleted = true;

@@ -252,6 +252,7 @@ public:
   Qel::CPtr<IRegistrationParameters> GetRegistrationParameters() override;
   CAccessRecord GetAccessRecord(int kind) const override;
   Qel::CPtr<IFieldValue> GetFieldValue(int64_t fieldId) const override;
+  Qel::CPtr<IDocumentNode> GetRootNode() override;
   void SetFieldValue(int64_t fieldId, const Qel::CUnicodeString& text, int valueType, bool valid,
                      const Qel::CArray<int>& confidence) override;
 
@@ -264,6 +265,8 @@ public:
   void SetStoredPageCount(int count) { m_row.pageCount = count; }
   void Detach(bool deleted);
   void CheckAlive() const;
+  // Values were stored past the document's tree: a tree made already reads them again.
+  void TreeValuesStored();
 
 protected:
   IProjectStore* LockStore() const override { return m_context->IsOpen() ? &m_context->Store() : nullptr; }
@@ -277,6 +280,9 @@ private:
   CBatch* m_batch;
   CDocumentRow m_row;
   Qel::CPtr<CDocumentPages> m_pages;
+  // The document's tree (DocumentTree.h), made when first asked for, and the definition it was made by.
+  Qel::CPtr<Qel::IObject> m_tree;
+  int64_t m_treeDefinition = 0;
 };
 
 class CBatchDocuments : public IBatchDocuments {

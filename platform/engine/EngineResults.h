@@ -5,6 +5,7 @@
 #include "EngineObjects.h"
 
 #include <QByteArray>
+#include <QRect>
 #include <QString>
 #include <QTransform>
 #include <memory>
@@ -18,6 +19,18 @@ struct CFieldReading {
   int valueType = FVT_Text;
   bool valid = true;
   std::vector<int> confidence;  // 0 to 100, one per character of the text
+  // Per character of the text, or empty: its flags (TCharFlag) and where it was read on the page (null: nowhere).
+  std::vector<uint32_t> flags;
+  std::vector<QRect> rects;
+  // Other readings recognition considered for characters and words: [start, end) of the text could be
+  // `replacement`.
+  struct CVariant {
+    int start = 0;
+    int end = 0;
+    QString replacement;
+    int confidence = 0;
+  };
+  std::vector<CVariant> variants;
 };
 
 // The values read from one page, in one transaction (a field read empty keeps no value: GetFieldValue answers

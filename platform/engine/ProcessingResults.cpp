@@ -1,6 +1,7 @@
 // Storing analysis and recognition results (EngineResults.h).
 
 #include "EngineResults.h"
+#include "DocumentTree.h"
 
 #include "EngineModel.h"
 #include "ProjectStore.h"
@@ -77,16 +78,40 @@ void StoreReading(IPage* page, const std::vector<CFieldReading>& fields, int unc
         field.valueType != FVT_Currency)
       Qel::GenerateInternalError();
     if (field.confidence.size() != size_t(field.text.size())) Qel::GenerateInternalError();
-    CFieldValueRow row{field.fieldId, field.text, field.valueType, field.valid, {}};
+    CFieldValueRow row{field.fieldId, field.text, field.valueType, field.valid, {}, 0, {}, {}};
     for (int c : field.confidence) {
       if (c < 0 || c > 100) Qel::GenerateInternalError();
       row.confidence.append(char(c));
     }
+    // A value read without a place in the tree goes to the first instance of what repeats above its field.
+    row.instanceId = FlatInstanceOf(document, field.fieldId);
+    if ((!field.flags.empty() && field.flags.size() != field.confidence.size()) ||
+        (!field.rects.empty() && field.rects.size() != field.confidence.size()))
+      Qel::GenerateInternalError();
+    std::vector<CCharData> chars =
+        CharsFromConfidence(row.confidence, row.text.size(), std::clamp(uncertainBelow, 0, 101));
+    for (size_t i = 0; i < chars.size(); ++i) {
+      if (!field.flags.empty()) {
+        if (field.flags[i] & ~KnownCharFlags) Qel::GenerateInternalError();
+        chars[i].flags |= field.flags[i];
+      }
+      if (!field.rects.empty() && field.rects[i].isValid())
+        chars[i].rect = field.rects[i], chars[i].page = own->GetIndex();
+    }
+    row.chars = PackChars(chars);
+    std::vector<CVariantData> variants;
+    for (const CFieldReading::CVariant& v : field.variants) {
+      if (v.start < 0 || v.end < v.start || v.end > row.text.size() || v.confidence < 0 || v.confidence > 100)
+        Qel::GenerateInternalError();
+      variants.push_back({v.start, v.end, v.replacement, v.confidence});
+    }
+    row.variants = PackVariants(variants);
     rows.push_back(std::move(row));
   }
   const int64_t stamp =
       document->Context()->Store().StorePageReading(document->GetId(), own->GetId(), rows, uncertainBelow, analysis);
   own->ResultsStored(stamp);
+  document->TreeValuesStored();
   document->Batch()->Documents()->NotifyChanged(document);
 }
 }  // namespace

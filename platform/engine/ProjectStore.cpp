@@ -51,6 +51,7 @@ const CSchemaStep SchemaSteps[] = {
     {&CPageTableSchema::CreateTables, CPageTableSchema::Tables},
     {&CTemplateNodeLinkSchema::CreateTables, {}},
     {&CDefinitionStore::CreateTableTemplateTables, CDefinitionStore::TableTemplateTables},
+    {&CDocumentTreeSchema::CreateTables, CDocumentTreeSchema::Tables},
 };
 static_assert(std::size(SchemaSteps) == CSqliteProjectStore::SchemaVersion - 1);
 
@@ -218,6 +219,7 @@ void CSqlProjectStore::DeleteBatch(int64_t id) {
     Exec("DELETE FROM qv_pages WHERE document_id = ?", {qlonglong(d)});
     Exec("DELETE FROM qv_registration WHERE document_id = ?", {qlonglong(d)});
     Exec("DELETE FROM qv_field_values WHERE document_id = ?", {qlonglong(d)});
+    Exec("DELETE FROM qv_document_nodes WHERE document_id = ?", {qlonglong(d)});
     Exec("DELETE FROM qv_documents WHERE id = ?", {qlonglong(d)});
   }
   Exec("DELETE FROM qv_registration WHERE batch_id = ?", {qlonglong(id)});

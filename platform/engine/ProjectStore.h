@@ -99,8 +99,9 @@ struct CStoredRows {
 struct CContentSnapshot {
   CStoredRows documents;
   CStoredRows pages;
-  CStoredRows registration;  // of the documents in the snapshot
-  CStoredRows fieldValues;   // of the documents in the snapshot
+  CStoredRows registration;   // of the documents in the snapshot
+  CStoredRows fieldValues;    // of the documents in the snapshot
+  CStoredRows documentNodes;  // of the documents in the snapshot
 };
 
 // The value of one field of a document: its text as recognised or typed, and how sure recognition was of each
@@ -111,6 +112,38 @@ struct CFieldValueRow {
   int valueType = 0;
   bool valid = true;
   QByteArray confidence;  // one byte per character of the text
+  // The instance of the document's tree the value belongs to (the nearest instance row above the field); 0 when no
+  // stored instance lies above it.
+  int64_t instanceId = 0;
+  // The characters' parameters (FieldText.h); empty: made from the confidence when read.
+  QByteArray chars;
+  QByteArray variants;
+};
+
+// An instance of a repeating node of a document's tree (a section's occurrence, a table's row).
+struct CDocumentNodeRow {
+  int64_t id = 0;
+  int64_t parentId = 0;  // the instance row above; 0: none
+  int64_t templateNodeId = 0;
+  int position = 0;
+  friend bool operator==(const CDocumentNodeRow&, const CDocumentNodeRow&) = default;
+};
+
+// One change of a document's tree, written in one transaction. New instance rows have negative keys (-1 the first
+// of `insertNodes`), which `parentId`, `rebind` and values may name.
+struct CTreeChange {
+  std::vector<CDocumentNodeRow> insertNodes;  // id < 0: a new key; id > 0: put back under its own key
+  std::vector<int64_t> deleteNodes;           // with their values
+  std::vector<std::pair<int64_t, int>> positions;
+  // Rows stored without an instance (instance 0) of these fields / instance rows of these nodes move to the instance.
+  struct CRebind {
+    int64_t toInstance = 0;
+    std::vector<int64_t> fieldIds;
+    std::vector<int64_t> nodeIds;
+  };
+  std::vector<CRebind> rebind;
+  std::vector<CFieldValueRow> putValues;                  // replace the value of (field, instance)
+  std::vector<std::pair<int64_t, int64_t>> deleteValues;  // (field, instance)
 };
 
 // A document's field values after verification, and whether every one of them was decided.
@@ -246,8 +279,14 @@ public:
   virtual void SetRegistration(TRegistrationOwner owner, int64_t id, const QString& name, const QString& value) = 0;
   // How many documents of a batch have the state column set.
   virtual int CountDocumentsWith(int64_t batchId, const QString& column) = 0;
-  virtual std::optional<CFieldValueRow> GetFieldValue(int64_t documentId, int64_t fieldId) = 0;
+  virtual std::optional<CFieldValueRow> GetFieldValue(int64_t documentId, int64_t fieldId, int64_t instanceId = 0) = 0;
   virtual void SetFieldValue(int64_t documentId, const CFieldValueRow& value) = 0;
+  // ---- the document's tree (DocumentTreeStore.cpp)
+  virtual std::vector<CDocumentNodeRow> LoadDocumentNodes(int64_t documentId) = 0;
+  // The first instance row of a node below the parent instance (0: any parent), in position order; 0 when none.
+  virtual int64_t FirstInstance(int64_t documentId, int64_t templateNodeId) = 0;
+  // Answers the keys given to the new rows, in the order of insertNodes (0 for rows put back under their key).
+  virtual std::vector<int64_t> ApplyTreeChange(int64_t documentId, const CTreeChange& change) = 0;
   // Every stored value of the document, by field id.
   virtual std::vector<CFieldValueRow> GetFieldValues(int64_t documentId) = 0;
   // What a person decided in verification, in one transaction: the values replace the stored ones of their
@@ -335,7 +374,10 @@ public:
   QStringList GetRegistrationNames(TRegistrationOwner owner, int64_t id) override;
   void SetRegistration(TRegistrationOwner owner, int64_t id, const QString& name, const QString& value) override;
   int CountDocumentsWith(int64_t batchId, const QString& column) override;
-  std::optional<CFieldValueRow> GetFieldValue(int64_t documentId, int64_t fieldId) override;
+  std::optional<CFieldValueRow> GetFieldValue(int64_t documentId, int64_t fieldId, int64_t instanceId) override;
+  std::vector<CDocumentNodeRow> LoadDocumentNodes(int64_t documentId) override;
+  int64_t FirstInstance(int64_t documentId, int64_t templateNodeId) override;
+  std::vector<int64_t> ApplyTreeChange(int64_t documentId, const CTreeChange& change) override;
   void SetFieldValue(int64_t documentId, const CFieldValueRow& value) override;
   std::vector<CFieldValueRow> GetFieldValues(int64_t documentId) override;
   void StoreVerification(const std::vector<CVerifiedDocument>& documents) override;
@@ -389,6 +431,8 @@ protected:
 private:
   // Inside a transaction: the document's value of the field becomes this one.
   void ReplaceFieldValue(int64_t documentId, const CFieldValueRow& value);
+  // A copied document's instance rows (under new keys) and values.
+  void CopyDocumentTree(int64_t from, int64_t to);
   CStoredRows ReadRows(const QString& table, const QString& keyColumn, const std::vector<int64_t>& keys);
   void PutRows(const QString& table, const CStoredRows& rows);
   std::unique_ptr<CDefinitionStore> m_definitions;
@@ -442,7 +486,7 @@ public:
   int StoredSchemaVersion() { return GetMeta("schema_version").toInt(); }
 
   // The schema this engine writes. An older file is brought up to it when it is opened; a newer one is refused.
-  static constexpr int SchemaVersion = 14;
+  static constexpr int SchemaVersion = 15;
 
   ~CSqliteProjectStore() override;
 
@@ -524,6 +568,12 @@ struct CDocumentBarcodeSchema {
 
 // The columns, splitters and matched rows of tables on document pages that the user changed on the page
 // (PageBlocks.cpp).
+// A document's tree: instance rows, and the field values' instance, characters' parameters and variants.
+struct CDocumentTreeSchema {
+  static void CreateTables(CSqlProjectStore& store);
+  static constexpr const char* Tables[] = {"qv_document_nodes"};
+};
+
 struct CPageTableSchema {
   static void CreateTables(CSqlProjectStore& store);
   static constexpr const char* Tables[] = {"qv_page_tables"};

@@ -54,6 +54,10 @@ public:
     CFieldValueRow value = m_value;
     if (m_state == VS_Deleted) value.text.clear();
     value.confidence = QByteArray(value.text.size(), char(100));
+    // Decided characters are certain: their parameters are made again from the confidence, and recognition's
+    // variants no longer apply.
+    value.chars.clear();
+    value.variants.clear();
     return value;
   }
 
@@ -126,8 +130,10 @@ public:
       rows.push_back(std::move(row));
     }
     m_work.front().document->Context()->Store().StoreVerification(rows);
-    for (const CDocumentWork& work : m_work)
+    for (const CDocumentWork& work : m_work) {
+      work.document->TreeValuesStored();
       if (CBatch* batch = work.document->Batch()) batch->Documents()->NotifyChanged(work.document.Get());
+    }
   }
 
 private:

@@ -65,6 +65,43 @@ ETextContent TextContentOf(const ITemplateNode* field) {
   }
 }
 
+// Recognition's alternatives as variants of the value: each uncertain symbol's own, and for a word with more than
+// one uncertain symbol the word with each of them replaced by its likeliest alternative.
+static std::vector<CFieldReading::CVariant> VariantsOf(const CTextResult& text) {
+  std::vector<CFieldReading::CVariant> variants;
+  const int end = int(text.text.size());
+  for (const CCharacter& c : text.characters) {
+    if (c.position + c.text.size() > end) continue;
+    for (const auto& [symbol, confidence] : c.alternatives)
+      variants.push_back(
+          {c.position, int(c.position + c.text.size()), symbol, std::clamp(int(std::lround(confidence)), 0, 100)});
+  }
+  for (size_t first = 0; first < text.characters.size();) {
+    // A word: characters up to the next space or line break placed by the reader.
+    size_t last = first;
+    while (last + 1 < text.characters.size() &&
+           text.characters[last + 1].position == text.characters[last].position + text.characters[last].text.size())
+      ++last;
+    const int start = text.characters[first].position;
+    const int stop = int(text.characters[last].position + text.characters[last].text.size());
+    int replaced = 0, confidence = 100;
+    QString word;
+    for (size_t i = first; i <= last; ++i) {
+      const CCharacter& c = text.characters[i];
+      if (!c.alternatives.empty()) {
+        word += c.alternatives.front().first;
+        confidence = std::min(confidence, std::clamp(int(std::lround(c.alternatives.front().second)), 0, 100));
+        ++replaced;
+      } else {
+        word += c.text;
+      }
+    }
+    if (replaced > 1 && stop <= end) variants.push_back({start, stop, word, confidence});
+    first = last + 1;
+  }
+  return variants;
+}
+
 CFieldReading FieldReadingOf(int64_t fieldId, const CBlockResult& result) {
   CFieldReading reading;
   reading.fieldId = fieldId;
@@ -73,9 +110,15 @@ CFieldReading FieldReadingOf(int64_t fieldId, const CBlockResult& result) {
     reading.text = result.text.text;
     // Spaces and line breaks are placed by the reader, not read: they are certain.
     reading.confidence.assign(reading.text.size(), 100);
+    reading.flags.assign(reading.text.size(), 0);
+    reading.rects.assign(reading.text.size(), QRect());
     for (const CCharacter& c : result.text.characters)
-      for (int k = 0; k < c.text.size() && c.position + k < reading.text.size(); ++k)
+      for (int k = 0; k < c.text.size() && c.position + k < reading.text.size(); ++k) {
         reading.confidence[c.position + k] = std::clamp(int(std::lround(c.confidence)), 0, 100);
+        if (c.uncertain) reading.flags[c.position + k] |= FormsController::CF_Uncertain;
+        reading.rects[c.position + k] = c.rect;
+      }
+    reading.variants = VariantsOf(result.text);
     break;
   case EBlockKind::Barcode:
     reading.text = result.barcode.found ? result.barcode.value : QString();
@@ -155,9 +198,24 @@ void CBlockRereader::ReadBlocks(IPage* page, const std::vector<Qel::CPtr<IBlock>
     }
     // The next row of a column: a line break placed here is certain.
     CFieldReading& whole = readings[size_t(readingOf[f])];
+    const int offset = int(whole.text.size()) + 1;
     whole.text += QLatin1Char('\n') + part.text;
     whole.confidence.push_back(100);
     whole.confidence.insert(whole.confidence.end(), part.confidence.begin(), part.confidence.end());
+    // Parameters go with their characters, or not at all when one of the parts has none.
+    if (!whole.flags.empty() && part.flags.size() == part.confidence.size()) {
+      whole.flags.push_back(0);
+      whole.flags.insert(whole.flags.end(), part.flags.begin(), part.flags.end());
+      whole.rects.push_back(QRect());
+      whole.rects.insert(whole.rects.end(), part.rects.begin(), part.rects.end());
+    } else {
+      whole.flags.clear();
+      whole.rects.clear();
+    }
+    for (CFieldReading::CVariant variant : part.variants) {
+      variant.start += offset, variant.end += offset;
+      whole.variants.push_back(std::move(variant));
+    }
   }
   StorePageReading(page, readings, m_confidenceThreshold);
 }

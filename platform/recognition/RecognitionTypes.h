@@ -24,6 +24,8 @@ struct CCharacter {
   float confidence = 0;  // 0 to 100
   QRect rect;            // on the page
   bool uncertain = false;
+  // Other symbols the reader considered here, most likely first, with their confidence (0 to 100).
+  std::vector<std::pair<QString, float>> alternatives;
 };
 
 struct CTextResult {

@@ -138,6 +138,24 @@ void RemoveSpecks(QImage& grey, int threshold, int dpiX, int dpiY) {
     }
 }
 
+// The other symbols the reader weighed for an uncertain one, most likely first; kept as the value's variants.
+std::vector<std::pair<QString, float>> Alternatives(const tesseract::ResultIterator& it, const QString& chosen) {
+  constexpr size_t kMaxAlternatives = 4;
+  std::vector<std::pair<QString, float>> found;
+  tesseract::ChoiceIterator choice(it);
+  do {
+    const char* text = choice.GetUTF8Text();
+    if (!text) continue;
+    const QString symbol = QString::fromUtf8(text);
+    if (symbol.isEmpty() || symbol == chosen) continue;
+    if (std::any_of(found.begin(), found.end(), [&](const auto& f) { return f.first == symbol; })) continue;
+    found.emplace_back(symbol, std::clamp(choice.Confidence(), 0.0f, 100.0f));
+  } while (choice.Next());
+  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  if (found.size() > kMaxAlternatives) found.resize(kMaxAlternatives);
+  return found;
+}
+
 QString LanguageName(uint16_t id) {
   if (Linvo::Languages::IsValidId(id)) return Linvo::Languages::GetDisplayName(id).Q();
   return QStringLiteral("0x%1").arg(id, 4, 16, QLatin1Char('0'));
@@ -291,6 +309,7 @@ CTextResult CTextRecognizer::Recognize(const QImage& block, ETextLayout layout, 
       int left = 0, top = 0, right = 0, bottom = 0;
       if (it->BoundingBox(tesseract::RIL_SYMBOL, &left, &top, &right, &bottom))
         c.rect = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)).translated(area.topLeft());
+      if (c.uncertain) c.alternatives = Alternatives(*it, c.text);
       result.text += c.text;
       result.characters.push_back(std::move(c));
     } while (it->Next(tesseract::RIL_SYMBOL));

@@ -2,12 +2,14 @@
 // symbologies a barcode block accepts.
 
 #include "BarcodeReader.h"
+#include "BlockRereading.h"
 #include "CheckmarkReader.h"
 #include "QelError.h"
 #include "RecognitionTestForms.h"
 #include "Languages.h"
 #include "TestSupport.h"
 #include "TextRecognizer.h"
+#include "RecognitionTestProject.h"
 
 #include <QFile>
 
@@ -72,6 +74,68 @@ TEST(TextRecognizer, SmudgedCharacterIsUncertainAndTheOthersAreNot) {
                                                  ETextLayout::SingleWord, {kEnglish}, 80);
   EXPECT_EQ(clean.text, QStringLiteral("58213"));
   EXPECT_FALSE(clean.HasUncertainCharacters());
+}
+
+TEST(TextRecognizer, ReadingOfASmudgedFieldKeepsItsPlacesFlagsAndVariantsInTheDocumentsTree) {
+  using namespace FormsController;
+  RegisterEngineClasses();
+  std::vector<QRect> boxes;
+  QImage image = TextStrip(QStringLiteral("58213"), &boxes);
+  {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRect r = boxes[2];
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(70, 70, 70));
+    p.drawEllipse(QRectF(r.left() - 2, r.top() + r.height() * 0.3, r.width() + 6, r.height() * 0.45));
+  }
+  const QString folder = QvTest::NewTempDir();
+  Qel::CPtr<IProject> workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  workspace->CreateProject(folder, "Smudges", 0);
+  Qel::CPtr<IDocumentTemplate> definition = workspace->GetDocumentDefinitions()->AddNew("Slip");
+  Qel::CPtr<ITemplateNodes> sections = definition->GetTemplateNodes();
+  Qel::CPtr<ITemplateNode> section = sections->GetCount() ? sections->GetAt(0) : sections->CreateNode(TNT_Section);
+  const int64_t field = section->GetChildNodes()->CreateNode(TNT_Text, "Code")->GetId();
+  Qel::CPtr<IBatch> batch = workspace->GetBatches()->AddNew("Slips");
+  Qel::CArray<Qel::CPtr<IPage>> pages;
+  batch->AddImageFiles({QvTest::SavePng(folder, "slip.png", image)}, &pages, nullptr, nullptr, 0);
+  Qel::CPtr<IDocument> document = pages[0]->GetDocument();
+  document->SetTemplate(definition.Get(), 0, 0);
+
+  CBlockRequest request;
+  request.rect = QRectF(image.rect());
+  request.layout = ETextLayout::SingleWord;
+  request.confidenceThreshold = 80;
+  CTextRecognizer recognizer;
+  const std::vector<CBlockResult> results = RecognizeBlocks(image, QTransform(), {request}, recognizer);
+  ASSERT_EQ(results.size(), 1u);
+  const CFieldReading reading = FieldReadingOf(field, results[0]);
+  StorePageReading(pages[0].Get(), {reading}, 80);
+
+  Qel::CPtr<IDocumentNode> node = document->GetRootNode()->GetChildren()->GetAt(0)->GetChildren()->GetAt(0);
+  Qel::CPtr<IText> text = node->GetValue()->GetTextObject();
+  ASSERT_EQ(text->GetChars().Q(), reading.text);
+  ASSERT_TRUE(node->GetValue()->IsUncertain()) << reading.text.toStdString();
+  Qel::CPtr<ICharParams> params = Qel::CreateObject<ICharParams>("Pellomar7Controller.CharParams");
+  int uncertainAt = -1;
+  for (int i = 0; i < text->GetLength(); ++i) {
+    text->GetCharParams(i, params.Get());
+    EXPECT_EQ(params->GetPageNumber(), 0);
+    EXPECT_FALSE(params->GetImageRect().Q().isEmpty()) << "character " << i;
+    EXPECT_EQ(params->GetConfidence(), node->GetValue()->GetCharConfidence(i));
+    if ((params->GetFlags() & CF_Uncertain) && uncertainAt < 0) uncertainAt = i;
+  }
+  ASSERT_GE(uncertainAt, 0);
+  // Tesseract's other choices for the smudged symbol are the value's variants.
+  ASSERT_TRUE(node->HasVariants());
+  Qel::CPtr<IVariant> choice;
+  for (const auto& variant : node->GetVariants())
+    if (variant->GetStart() == uncertainAt && variant->GetEnd() == uncertainAt + 1) choice = variant;
+  ASSERT_TRUE(choice) << "no variant of the uncertain symbol";
+  node->ApplyVariant(choice.Get());
+  EXPECT_EQ(text->GetChars().Q(), choice->GetText().Q());
+  EXPECT_EQ(text->GetCharFlags(uncertainAt), uint32_t(CF_FromVariant));
+  workspace->CloseProject();
 }
 
 TEST(TextRecognizer, LanguageWithoutRecognitionDataIsAUserErrorNamingIt) {

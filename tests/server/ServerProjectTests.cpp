@@ -402,3 +402,54 @@ TEST_F(ServerInsideProjects, TheProgramOpensAServerProjectWithTheStationsLogin) 
 }
 
 }  // namespace
+
+namespace {
+
+// A document's tree as text: names, values after '=', instances in {} separated by '|'.
+QString TreeShape(IDocumentNode* node) {
+  QString text = node->GetName().Q();
+  if (Qel::CPtr<IFieldValue> value = node->GetValue()) text += "=" + value->GetText().Q();
+  const bool repeats = bool(node->GetInstances());
+  Qel::CPtr<IDocumentNodes> list = repeats ? node->GetInstances() : node->GetChildren();
+  QStringList parts;
+  for (int i = 0; list && i < list->GetCount(); ++i) parts << TreeShape(list->GetAt(i).Get());
+  if (parts.isEmpty()) return text;
+  return text + (repeats ? "{" + parts.join('|') + "}" : "[" + parts.join(',') + "]");
+}
+
+TEST_F(ServerInsideProjects, ADocumentsTreeIsTheSameOnTheServerAndItsEditsAreKeptThere) {
+  Qel::CPtr<IProject> local = LocalProject();
+  Qel::CPtr<IDocumentTemplate> definition = local->GetDocumentDefinitions()->GetAt(0);
+  auto* pages = dynamic_cast<ISectionTemplate*>(definition->GetTemplateNodes()->CreateNode(7, "Pages").Get());
+  pages->SetMaxCount(3);
+  pages->GetFields()->CreateNode(TNT_Text, "Note");
+  Qel::CPtr<IDocument> claim = local->GetBatches()->GetAt(0)->GetDocuments()->GetAt(0);
+  claim->SetTemplate(definition.Get(), 0, 0);
+  Qel::CPtr<IDocumentNodes> instances = claim->GetRootNode()->GetChildren()->GetAt(1)->GetInstances();
+  instances->GetAt(0)->GetChildren()->GetAt(0)->GetValue()->GetTextObject()->SetText("first", CF_Typed, 0);
+  instances->InsertNew(-1)->GetChildren()->GetAt(0)->GetValue()->GetTextObject()->SetText("second", CF_Typed, 0);
+  const QString uploaded = TreeShape(claim->GetRootNode().Get());
+  ASSERT_EQ(uploaded, claim->GetName().Q() + "[Front,Pages{Pages[Note=first]|Pages[Note=second]}]");
+  const Qel::CUnicodeString address =
+      local->UploadToServer(Station(Server(), "dora", "dora-pass").Get(), "Trees on the server");
+
+  Qel::CPtr<IProject> server = NewWorkspace();
+  server->OpenServerProject(Station(address.Q(), "anna", "anna-pass").Get());
+  Qel::CPtr<IDocument> there = server->GetBatches()->GetAt(0)->GetDocuments()->GetAt(0);
+  EXPECT_EQ(TreeShape(there->GetRootNode().Get()), uploaded);
+  Qel::CPtr<IDocumentNodes> remote = there->GetRootNode()->GetChildren()->GetAt(1)->GetInstances();
+  remote->InsertNew(0);
+  EXPECT_THROW(remote->InsertNew(-1), Qel::CError) << "at most three";
+  remote->DeleteAt(1);
+  remote->GetAt(1)->GetChildren()->GetAt(0)->GetValue()->GetTextObject()->InsertChar('!', 6, nullptr);
+  server->GetUndoStack()->Undo();
+  server->GetUndoStack()->Undo();
+  const QString edited = TreeShape(there->GetRootNode().Get());
+  EXPECT_EQ(edited, QString(uploaded).replace("Pages{", "Pages{Pages[Note=]|"));
+
+  Qel::CPtr<IProject> reader = NewWorkspace();
+  reader->OpenServerProject(Station(address.Q(), "ben", "ben-pass").Get());
+  EXPECT_EQ(TreeShape(reader->GetBatches()->GetAt(0)->GetDocuments()->GetAt(0)->GetRootNode().Get()), edited);
+}
+
+}  // namespace
