@@ -17,6 +17,7 @@
 #include "QelMessage.h"
 #include "QelSetup.h"
 #include "ScanManager.h"
+#include "WexCommonDialogs.h"
 #include "ScanningProfiles.h"
 
 #include <QDir>
@@ -85,8 +86,8 @@ void CBatchExplorerFrame::OnAcquireImages(Wex::UINT id) {
     QString folder = QDir::homePath();
     if (const CShellSettings* settings = CShellSettings::Instance())
       if (!settings->m_lastOpenDirectory.IsEmpty()) folder = settings->m_lastOpenDirectory.Q();
-    const QStringList files = QFileDialog::getOpenFileNames(GetSafeHwnd(), Text("MSG_SH_ADD_IMAGES_CAPTION").Q(),
-                                                            folder, Text("MSG_SH_IMAGE_FILES_FILTER").Q());
+    const QStringList files = Wex::GetOpenFileNames(GetSafeHwnd(), Text("MSG_SH_ADD_IMAGES_CAPTION").Q(), folder,
+                                                    Text("MSG_SH_IMAGE_FILES_FILTER").Q());
     if (files.isEmpty()) return;
     if (CShellSettings* settings = CShellSettings::Instance())
       settings->m_lastOpenDirectory = QFileInfo(files.front()).absolutePath();
@@ -369,6 +370,7 @@ bool ChooseExportFolder(IFileExportOptions& options, IBatch& batch, bool images,
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  Wex::SizeFileDialog(dialog);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   options.SetFolder(QDir::cleanPath(dialog.selectedFiles().front()));
   return true;
