@@ -572,5 +572,10 @@
         <extracomment>status bar text; %1: exported documents, %2: documents of the batches, %3: folder</extracomment>
         <translation>Export cancelled: %1 of %2 documents are exported, into %3.</translation>
     </message>
+    <message id="MSG_SH_NO_IMPORT_PROFILES">
+        <source>There is no import profile to choose: the project has no hot folders and you have no scanning profiles.</source>
+        <extracomment>message box</extracomment>
+        <translation>There is no import profile to choose: the project has no hot folders and you have no scanning profiles.</translation>
+    </message>
 </context>
 </TS>

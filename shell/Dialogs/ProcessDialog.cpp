@@ -125,7 +125,7 @@ void CProcessDialog::WidenFor(int columnWidth) {
   QWidget* window = GetSafeHwnd();
   QWidget* list = m_list.GetSafeHwnd();
   // The list is as wide as the dialog between its margins (also while it is hidden); a line wider than that
-  // grows the dialog, up to three quarters of the screen, so that messages read whole, not behind a scroll bar.
+  // grows the dialog, up to nine tenths of the screen's width, so that messages read whole, not behind a scroll bar.
   const QMargins margins = window->layout() ? window->layout()->contentsMargins() : QMargins();
   const QStyle* style = list->style();
   const int frame =
@@ -133,7 +133,7 @@ void CProcessDialog::WidenFor(int columnWidth) {
   const int missing = columnWidth + frame - (window->width() - margins.left() - margins.right());
   if (missing <= 0) return;
   const QScreen* screen = window->screen();
-  const int limit = screen ? screen->availableGeometry().width() * 3 / 4 : window->width();
+  const int limit = screen ? screen->availableGeometry().width() * 9 / 10 : window->width();
   const int width = std::min(limit, window->width() + missing);
   if (width <= window->width()) return;
   window->resize(width, window->height());

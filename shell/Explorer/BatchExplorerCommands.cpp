@@ -106,10 +106,16 @@ void CBatchExplorerFrame::OnAcquireImages(Wex::UINT id) {
     const Qel::CPtr<IScanningProfiles> scanning = ScanningProfiles();
     for (int i = 0; i < scanning->GetCount(); ++i) profiles.push_back(scanning->GetAt(i));
     for (const auto& profile : profiles) names << profile->GetName().Q();
+    // Nothing to choose from is said, not offered as an empty list.
+    if (names.isEmpty()) {
+      Qel::MessageBoxW(Qel::CMessage("MSG_SH_NO_IMPORT_PROFILES"), Qel::MB_OK | Qel::MB_ICONINFORMATION);
+      return;
+    }
     bool ok = false;
-    const QString chosen =
-        QInputDialog::getItem(GetSafeHwnd(), Text("MSG_SH_SELECT_IMPORT_PROFILE").Q(), {}, names, 0, false, &ok);
-    if (!ok || names.isEmpty()) return;
+    // The caption is the label too: the dialog is as wide as its question.
+    const QString caption = Text("MSG_SH_SELECT_IMPORT_PROFILE").Q();
+    const QString chosen = QInputDialog::getItem(GetSafeHwnd(), caption, caption, names, 0, false, &ok);
+    if (!ok) return;
     ImportWithProfile(profiles[size_t(names.indexOf(chosen))].Get());
     return;
   }
@@ -159,8 +165,8 @@ bool CBatchExplorerFrame::ScanInto(IDocument* target) {
     QStringList names;
     for (const auto& source : sources) names << source.name.Q();
     bool ok = false;
-    const QString name =
-        QInputDialog::getItem(GetSafeHwnd(), Text("MSG_SH_SELECT_SCANNER").Q(), {}, names, 0, false, &ok);
+    const QString caption = Text("MSG_SH_SELECT_SCANNER").Q();
+    const QString name = QInputDialog::getItem(GetSafeHwnd(), caption, caption, names, 0, false, &ok);
     if (!ok) return false;
     chosen = int(names.indexOf(name));
   }

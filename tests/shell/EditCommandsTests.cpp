@@ -16,6 +16,7 @@
 #include "Project/ProjectView.h"
 #include "QelMessage.h"
 #include "TestSupport.h"
+#include "Unsup/FileList.h"
 #include "WexApp.h"
 #include "WexMenu.h"
 
@@ -72,6 +73,13 @@ void Press(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoMod
   QTest::keyClick(target, Qt::Key(key), modifiers);
   // The application remembers the last modifiers it saw: leave it with none held.
   if (modifiers & Qt::ControlModifier) QTest::keyRelease(target, Qt::Key_Control);
+}
+
+// The projects a test made leave the recent list, which the process keeps from one start to the next.
+void ForgetRecentProjects() {
+  CFileList& list = GetLumoApp().GetRecentFiles();
+  while (list.CountUsedEntries() > 0) list.RemoveFile(0);
+  list.Save();
 }
 
 QAction* MenuAction(CMainFrame& frame, Wex::UINT id) {
@@ -131,6 +139,8 @@ TEST(EditCommands, ProjectKeysWorkWhileTheMenuBarHasTheFocus) {
     Press(bar, Qt::Key_O, Qt::ControlModifier);
     EXPECT_FALSE(title.isNull()) << "Ctrl+O did not open the project dialog";
     title = QString();
+    QApplication::setActiveWindow(frame.GetSafeHwnd());
+    bar->setFocus(Qt::ShortcutFocusReason);
     Press(bar, Qt::Key_N, Qt::ControlModifier);
     EXPECT_EQ(title, Qel::GetMessageText("MSG_SH_NEW_PROJECT_CAPTION").Q());
   }));
@@ -204,6 +214,7 @@ TEST(EditCommands, DeleteSelectAllUndoAndRedoInTheGridAndTheThumbnails) {
     Wex::CCmdUI ui(CBatchExplorerFrame::ID_EDIT_UNDO);
     ui.DoUpdate(&GetMainFrame(), true);
     EXPECT_FALSE(ui.IsEnabled());
+    ForgetRecentProjects();
   }));
   Qel::SetUserSettingsFile({});
 }
@@ -247,6 +258,7 @@ TEST(EditCommands, F2RenamesABatchInABoxThatCoversItsLabelAndGrowsWithTheText) {
     EXPECT_EQ(edit->width(), grown) << "the box does not shrink back over the label";
     Press(edit, Qt::Key_Return);
     EXPECT_EQ(batch->GetName(), Qel::CUnicodeString("B"));
+    ForgetRecentProjects();
   }));
   Qel::SetUserSettingsFile({});
 }
@@ -277,6 +289,7 @@ TEST(EditCommands, TheViewMenuMarksTheBatchListShown) {
     EXPECT_FALSE(work->isChecked());
     EXPECT_TRUE(test->isChecked());
     emit menu->aboutToHide();
+    ForgetRecentProjects();
   }));
   Qel::SetUserSettingsFile({});
 }

@@ -160,7 +160,7 @@ TEST_F(ProcessDialog, AWideMessageWidensTheDialogSoThatItsLineReadsWhole) {
   dialog.AddMessage(Qel::CUnicodeString(line), PMS_Warning);
   dialog.ExpandDetails();
   EXPECT_GT(window->width(), before);
-  const int limit = window->screen()->availableGeometry().width() * 3 / 4;
+  const int limit = window->screen()->availableGeometry().width() * 9 / 10;
   // The column fits the list, unless the dialog reached its limit on the screen.
   window->layout()->activate();
   QWidget* list = dialog.GetList().GetSafeHwnd();

@@ -10,6 +10,7 @@
 #include "Project/ProjectView.h"
 #include "QelMessage.h"
 #include "TestSupport.h"
+#include "Unsup/FileList.h"
 #include "WexApp.h"
 #include "WexWindow.h"
 
@@ -62,6 +63,13 @@ QString StatusText(CMainFrame& frame) {
 }
 
 Qel::CUnicodeString Number(int value) { return Qel::CUnicodeString::FromInt(value); }
+
+// The projects a test made leave the recent list, which the process keeps from one start to the next.
+void ForgetRecentProjects() {
+  CFileList& list = GetLumoApp().GetRecentFiles();
+  while (list.CountUsedEntries() > 0) list.RemoveFile(0);
+  list.Save();
+}
 
 }  // namespace
 
@@ -130,6 +138,7 @@ TEST(RunReports, RunsOverBatchesSayWhatTheyDidAndWhyNothing) {
       ASSERT_EQ(messages.Records().size(), 1u);
       EXPECT_EQ(messages.Records()[0].text, Qel::CMessage("MSG_SH_BATCHES_HAVE_NO_DOCUMENTS"));
     }
+    ForgetRecentProjects();
   }));
   CBackgroundProcessDialog::SetPollInterval(CBackgroundProcessDialog::DEFAULT_POLL_INTERVAL);
   Qel::SetUserSettingsFile({});
@@ -169,6 +178,7 @@ TEST(RunReports, AddImagesOpensItsOwnFileDialogWithEveryColumnInView) {
     EXPECT_GE(nameWidth, 200);
     EXPECT_LE(columnsWidth, viewWidth) << "a column is cut";
     EXPECT_EQ(batch->GetDocumentCount(), 0);
+    ForgetRecentProjects();
   }));
   Qel::SetUserSettingsFile({});
 }
