@@ -2,6 +2,7 @@
 
 #include "ResourceLibrary.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QDialog>
 #include <QFileDialog>
@@ -59,13 +60,15 @@ QWidget* BoxOwner(QWidget* owner) {
 // theme Qt would draw its own images of another age.
 void SetBoxIcon(QMessageBox& box, QMessageBox::Icon kind, const char* themeName, const char* key) {
   box.setIcon(kind);
-  QIcon icon = QIcon::fromTheme(QString::fromLatin1(themeName));
-  if (icon.isNull()) {
-    const Res::CResourceLibrary library = Res::GetResourceLibrary();
-    if (library.IconExists(key)) icon = library.LoadIcon(key);
-  }
   const int size = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
-  if (!icon.isNull()) box.setIconPixmap(icon.pixmap(size, size));
+  // fromTheme answers an icon also for a name no theme has, which draws nothing: the pixmap decides.
+  const QString name = QString::fromLatin1(themeName);
+  QPixmap pixmap = QIcon::hasThemeIcon(name) ? QIcon::fromTheme(name).pixmap(size, size) : QPixmap();
+  if (pixmap.isNull()) {
+    const Res::CResourceLibrary library = Res::GetResourceLibrary();
+    if (library.IconExists(key)) pixmap = library.LoadIcon(key).pixmap(size, size);
+  }
+  if (!pixmap.isNull()) box.setIconPixmap(pixmap);
 }
 
 // Caption, text, the type's icon and its buttons with the default one.
@@ -89,7 +92,10 @@ void PrepareBox(QMessageBox& box, const Qel::CUnicodeString& text, const Qel::CU
     break;
   }
   const auto& buttons = ButtonsOf(type);
-  for (const CBoxButton& b : buttons) box.addButton(b.button);
+  for (const CBoxButton& b : buttons) {
+    // Without a desktop theme Qt puts its own old images on the buttons; the words say enough.
+    if (QAbstractButton* button = box.addButton(b.button)) button->setIcon(QIcon());
+  }
   const int def = std::min<int>(int((type & Qel::MB_DEFMASK) >> 8), int(buttons.size()) - 1);
   box.setDefaultButton(buttons[size_t(def)].button);
 }

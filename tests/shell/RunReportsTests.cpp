@@ -12,8 +12,10 @@
 #include "TestSupport.h"
 #include "Unsup/FileList.h"
 #include "WexApp.h"
+#include "WexCommonDialogs.h"
 #include "WexWindow.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -184,35 +186,35 @@ TEST(RunReports, AddImagesOpensItsOwnFileDialogWithEveryColumnInView) {
 }
 
 TEST(RunReports, MessageBoxesShowTheThemesIconsNotQtsOwn) {
-  AppTest::UseFreshSettings();
-  CStart start;
-  start.commandLine = "/Station:Admin";
-  EXPECT_TRUE(RunApp(start, [&](CLumoApp&) {
-    const struct {
-      unsigned type;
-      QStyle::StandardPixmap qtOwn;
-    } kinds[] = {{Qel::MB_ICONHAND, QStyle::SP_MessageBoxCritical},
-                 {Qel::MB_ICONQUESTION, QStyle::SP_MessageBoxQuestion},
-                 {Qel::MB_ICONEXCLAMATION, QStyle::SP_MessageBoxWarning},
-                 {Qel::MB_ICONASTERISK, QStyle::SP_MessageBoxInformation}};
-    for (const auto& kind : kinds) {
-      SCOPED_TRACE(kind.type);
-      QImage shown, qtOwn;
-      QTimer answer;
-      QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) return;
-        answer.stop();
-        shown = box->iconPixmap().toImage();
-        const int size = box->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, box);
-        qtOwn = box->style()->standardIcon(kind.qtOwn, nullptr, box).pixmap(size, size).toImage();
-        box->buttons().front()->click();
-      });
-      answer.start(5);
-      Qel::MessageBoxW("Batch \"Monday\" has no documents.", Qel::MB_OK | kind.type);
-      ASSERT_FALSE(shown.isNull());
-      EXPECT_NE(shown.convertToFormat(QImage::Format_ARGB32), qtOwn.convertToFormat(QImage::Format_ARGB32));
-    }
-  }));
-  Qel::SetUserSettingsFile({});
+  // The window library's own boxes, as the running program shows them.
+  Wex::CWexMessageHandler handler;
+  Qel::CMessageHandlerSwitcher use(&handler);
+  const struct {
+    unsigned type;
+    QStyle::StandardPixmap qtOwn;
+  } kinds[] = {{Qel::MB_ICONHAND, QStyle::SP_MessageBoxCritical},
+               {Qel::MB_ICONQUESTION, QStyle::SP_MessageBoxQuestion},
+               {Qel::MB_ICONEXCLAMATION, QStyle::SP_MessageBoxWarning},
+               {Qel::MB_ICONASTERISK, QStyle::SP_MessageBoxInformation}};
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.type);
+    QImage shown, qtOwn;
+    bool buttonIcons = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      answer.stop();
+      shown = box->iconPixmap().toImage();
+      const int size = box->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, box);
+      qtOwn = box->style()->standardIcon(kind.qtOwn, nullptr, box).pixmap(size, size).toImage();
+      for (QAbstractButton* button : box->buttons()) buttonIcons |= !button->icon().isNull();
+      box->buttons().front()->click();
+    });
+    answer.start(5);
+    Qel::MessageBoxW("Batch \"Monday\" has no documents.", Qel::MB_OK | kind.type);
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_NE(shown.convertToFormat(QImage::Format_ARGB32), qtOwn.convertToFormat(QImage::Format_ARGB32));
+    EXPECT_FALSE(buttonIcons);
+  }
 }
