@@ -224,7 +224,8 @@ public:
   Qel::CPtr<IDocumentTemplate> GetTemplate() const override;
   int GetTemplateVersion() const override { return Int("template_version"); }
   void SetTemplate(IDocumentTemplate* definition, int flags, int options) override;
-  bool IsUndefined() const override { return !GetTemplate(); }
+  // Analysed without matching any definition; a document not analysed yet is unprocessed, not undefined.
+  bool IsUndefined() const override { return !GetTemplate() && Int("is_analyzed") != 0; }
   void InsertPages(const Qel::CArray<Qel::CPtr<IPage>>& pages, int position) override;
   void DeletePages(const Qel::CArray<Qel::CPtr<IPage>>& pages) override;
   bool IsKeptAsDocument() const override { return Int("kept_as_document") != 0; }

@@ -204,7 +204,7 @@ Qel::CPtr<IEngineVerificationSession> CreateVerificationSession(IBatch* batch,
     auto* own = dynamic_cast<CDocument*>(document.Get());
     if (!own) Qel::GenerateInternalError();
     if (document->IsVerified()) continue;
-    if (document->IsUndefined()) {
+    if (!document->GetTemplate()) {
       problems.push_back(Qel::CMessage("MSG_EN_VERIFY_NO_DEFINITION", DocumentTitle(document.Get())));
       continue;
     }

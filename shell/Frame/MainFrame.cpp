@@ -593,8 +593,11 @@ void CMainFrame::OnUpdateBatchList(Wex::CCmdUI* ui) {
     // A station started on one batch that may not change its path stays on that batch.
     allowed = allowed && !(app.IsProhibitChangePath() && !app.GetStartBatchName().IsEmpty());
   }
-  // The radio mark belongs to the project explorer's batch list, which is not part of the program yet.
   EnableHandled(ui, allowed);
+  // The mark names the list the project explorer shows: the work batches or the test batches.
+  IWorkAreaFrame* frame = m_project ? GetWorkAreaFrame(GetWorkAreaWindow()) : nullptr;
+  ui->SetRadio(frame && frame->GetWorkAreaKind() == WAK_Batches &&
+               frame->ShowsTestBatches() == (ui->m_nID == ID_TEST_BATCH_LIST));
 }
 
 void CMainFrame::OnUpdateOpenBatchInNewInstance(Wex::CCmdUI* ui) {
