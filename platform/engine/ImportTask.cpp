@@ -14,12 +14,12 @@
 
 namespace FormsController {
 
-namespace {
-
-Qel::CError AsError(const Qel::CException& e) {
+Qel::CError AsImportError(const Qel::CException& e) {
   if (const auto* error = dynamic_cast<const Qel::CError*>(&e)) return *error;
   return Qel::CError("ERR_EN_IMPORT_FAILED", {e.GetMessageText()});
 }
+
+namespace {
 
 // Shows a file's pages in the model, as one new document or appended to the target document.
 void ShowCommitted(CBatch* batch, CDocument* target, const CNewDocument& created,
@@ -232,7 +232,7 @@ void CImportTask::Run() {
         }
         failure = e;
       } catch (const Qel::CException& e) {
-        failure = AsError(e);
+        failure = AsImportError(e);
       }
     }
     size_t next = 0;
@@ -274,7 +274,7 @@ void CImportTask::Run() {
     try {
       store = CSqliteProjectStore::OpenAnotherConnection(m_path);
     } catch (const Qel::CException& e) {
-      AddMessage(BTM_Error, AsError(e));
+      AddMessage(BTM_Error, AsImportError(e));
       noStore = true;
     }
     for (;;) {
@@ -333,7 +333,7 @@ void CImportTask::Run() {
       try {
         read.file = ReadImageFile(path, previews);
       } catch (const Qel::CException& e) {
-        read.error = AsError(e);
+        read.error = AsImportError(e);
       }
       read.cancelledWhileRead = m_cancel;
       return read;

@@ -20,6 +20,8 @@ void RunForegroundImport(CBatch* batch, const Qel::CArray<Qel::CUnicodeString>& 
                          int flags);
 Qel::CPtr<IBackgroundTask> StartBackgroundImport(CBatch* batch, const Qel::CArray<Qel::CUnicodeString>& files,
                                                  CDocument* target, int flags);
+// The error an import reports for a failure: our own error as it is, anything else as a failed import.
+Qel::CError AsImportError(const Qel::CException& e);
 
 // What the engine's background tasks share: state, counters and messages read from any thread, cancel, the
 // worker thread, the way to the UI thread, and the stop when the project closes.

@@ -18,6 +18,7 @@
 #include "Explorer/SuperGridView.h"
 #include "Frame/CommandHiding.h"
 #include "Frame/LumoApp.h"
+#include "Frame/ShellSettings.h"
 #include "Frame/StationType.h"
 #include "Project/BatchProcess.h"
 
@@ -81,8 +82,6 @@ int CurrentStationType() { return HasStationState() ? GetStationState().GetStati
 int CurrentUserRole() { return HasStationState() ? GetStationState().GetUserRole() : 0; }
 bool IsHidden(Wex::UINT id) { return HasStationState() && IsShellCommandHidden(id); }
 bool RecognizeAfterAdding() { return dynamic_cast<CLumoApp*>(Wex::GetApp()) && IsRecognitionAfterAddingEnabled(); }
-
-bool RunBackgroundTasks() { return Qel::CSetup<bool>("Shell\\Frames", "RunBackgroundTasks", true).Get(); }
 
 // The processing server's task manager of the program's project session; null on a project of this computer.
 Qel::CPtr<IServerTaskManager> ServerTaskManager() {

@@ -54,11 +54,6 @@ bool CanDeleteData() {
   return setting.Get();
 }
 
-bool RunBackgroundTasks() {
-  static Qel::CSetup<bool> setting("Shell\\Frames", "RunBackgroundTasks", true);
-  return setting.Get();
-}
-
 QImage LoadStrip(const char* key) {
   const Res::CResourceLibrary library = Res::GetResourceLibrary();
   return library.BitmapExists(key) ? library.LoadBitmap(key) : QImage();
