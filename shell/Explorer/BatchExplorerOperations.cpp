@@ -1,7 +1,6 @@
 #include "Explorer/BatchExplorerOperations.h"
 
 #include "Dialogs/BackgroundProcessDialog.h"
-#include "Frame/ShellSettings.h"
 #include "Project/BatchProcess.h"
 #include "QelSetup.h"
 #include "WexApp.h"
@@ -70,6 +69,8 @@ Qel::CArray<Qel::CPtr<IDocument>> FilterDocumentsWithResults(const Qel::CArray<Q
   }
   return kept;
 }
+
+bool RunBackgroundTasks() { return Qel::CSetup<bool>("Shell\\Frames", "RunBackgroundTasks", true).Get(); }
 
 void SetLastAcquireCommand(int command) {
   Qel::CSetup<int>("Shell\\Frames\\MainToolBar", "SARGOpen", 40030).Set(command);

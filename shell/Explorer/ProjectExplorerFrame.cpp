@@ -18,7 +18,6 @@
 #include "Explorer/SuperGridView.h"
 #include "Frame/CommandHiding.h"
 #include "Frame/LumoApp.h"
-#include "Frame/ShellSettings.h"
 #include "Frame/StationType.h"
 #include "Project/BatchProcess.h"
 
@@ -638,7 +637,7 @@ void CProjectExplorerFrame::WatchTask(const Qel::CPtr<IBackgroundTask>& task, co
 void CProjectExplorerFrame::AddFilesToBatch(IBatch* batch, const QStringList& files) {
   Qel::CArray<Qel::CUnicodeString> list;
   for (const QString& file : files) list.push_back(file);
-  if (RunBackgroundTasks())
+  if (BatchExplorer::RunBackgroundTasks())
     return WatchTask(batch->StartAddImageFiles(list, nullptr, 0), "MSG_SH_FILE_PROCESS_PROGRESS",
                      "MSG_SH_ADDING_IMAGE_PROCESS");
   CRunScope run("MSG_SH_FILE_PROCESS_PROGRESS", "MSG_SH_ADDING_IMAGE_PROCESS");
@@ -758,7 +757,7 @@ void CProjectExplorerFrame::RunBatchTasks(const Qel::CArray<Qel::CPtr<IBatch>>& 
                                           const std::function<Qel::CPtr<IBackgroundTask>(IBatch*)>& start,
                                           const std::function<void(IBatch*, IBatchProcessCallback*)>& run,
                                           bool unwatched) {
-  if (RunBackgroundTasks()) {
+  if (BatchExplorer::RunBackgroundTasks()) {
     // One engine task per batch, each watched by its dialog; unwatched tasks go on alone.
     for (const auto& batch : batches) {
       Qel::CPtr<IBackgroundTask> task = start(batch.Get());
@@ -823,7 +822,7 @@ void CProjectExplorerFrame::OnExport() {
   QDir().mkpath(folder);
 
   // The export's own warnings stay in the run's log: a quiet run keeps the engine's messages out of it.
-  if (RunBackgroundTasks()) {
+  if (BatchExplorer::RunBackgroundTasks()) {
     RunBatchTasks(
         batches, "MSG_SH_DOCUMENT_PROCESS_PROGRESS", "MSG_SH_EXPORT_STATUS",
         [&](IBatch* batch) { return StartBatchExportTask({Qel::CPtr<IBatch>(batch)}, options, folder); }, {}, false);

@@ -177,5 +177,3 @@ void CShellSettings::Save() {
   RecognitionMode().Set(m_recognitionMode);
   VisitSizes(*this, save);
 }
-
-bool RunBackgroundTasks() { return Qel::CSetup<bool>("Shell\\Frames", "RunBackgroundTasks", true).Get(); }

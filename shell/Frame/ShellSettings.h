@@ -121,6 +121,3 @@ public:
 
 // The view settings of the run; an internal error before start-up created them.
 inline CShellSettings& GetShellSettings() { return CShellSettings::Get(); }
-
-// "RunBackgroundTasks" of "Shell\Frames": whether batch work the user starts runs as a background task.
-bool RunBackgroundTasks();
