@@ -34,10 +34,17 @@ function(qv_layer name)
   qv_unity(${name})
 endfunction()
 
-# qv_test_area(<area> DEPS <libs...>)
+# qv_test_area(<area> DEPS <libs...> [ALONE <gtest filters...>] [EACH_ALONE] [CHILDREN <gtest filters...>])
 # One test binary per area, made of every test source in tests/<area>, run as one ctest test labelled <area>.
+# Tests named by ALONE (gtest filter patterns) run each in a process of their own, with a timeout of their own,
+# and not in the area's run; EACH_ALONE does that for every test of the area. CHILDREN names tests that only
+# run as child processes that other tests of the area start: the area's own run leaves them out. Scans with SANE's test device go
+# there: one backend hang must not stall the tests around it.
+# Every run writes its gtest results under test-results/, from which scripts/test counts passed, failed and
+# skipped tests.
+set(QV_TEST_RESULTS_DIR ${CMAKE_BINARY_DIR}/test-results)
 function(qv_test_area area)
-  cmake_parse_arguments(T "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(T "EACH_ALONE" "" "DEPS;ALONE;CHILDREN" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${area}/*.cpp
                                            ${CMAKE_CURRENT_SOURCE_DIR}/${area}/*.h)
   # Helpers that several areas share are compiled once, in their support library.
@@ -54,10 +61,27 @@ function(qv_test_area area)
   target_compile_options(${target} PRIVATE ${QV_WARNINGS} ${QV_TEST_DEBUG_INFO})
   qv_unity(${target})
   target_compile_definitions(${target} PRIVATE QV_SOURCE_DIR="${QV_SOURCE_DIR}")
-  add_test(NAME ${area} COMMAND ${target} --gtest_brief=1)
-  set_tests_properties(${area} PROPERTIES LABELS ${area}
-                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_FATAL_WARNINGS=0"
-                       TIMEOUT 900)
+  set(env "QT_QPA_PLATFORM=offscreen;QT_FATAL_WARNINGS=0;GTEST_OUTPUT=xml:${QV_TEST_RESULTS_DIR}/")
+  if(T_EACH_ALONE)
+    include(GoogleTest)
+    gtest_discover_tests(${target} EXTRA_ARGS --gtest_brief=1 DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         PROPERTIES LABELS ${area} ENVIRONMENT "${env}" TIMEOUT 300)
+    return()
+  endif()
+  set(filter "")
+  if(T_ALONE OR T_CHILDREN)
+    set(left_out ${T_ALONE} ${T_CHILDREN})
+    list(JOIN left_out ":" left_out)
+    set(filter "--gtest_filter=-${left_out}")
+  endif()
+  if(T_ALONE)
+    foreach(pattern IN LISTS T_ALONE)
+      add_test(NAME ${area}/${pattern} COMMAND ${target} --gtest_brief=1 --gtest_filter=${pattern})
+      set_tests_properties(${area}/${pattern} PROPERTIES LABELS ${area} ENVIRONMENT "${env}" TIMEOUT 300)
+    endforeach()
+  endif()
+  add_test(NAME ${area} COMMAND ${target} --gtest_brief=1 ${filter})
+  set_tests_properties(${area} PROPERTIES LABELS ${area} ENVIRONMENT "${env}" TIMEOUT 900)
 endfunction()
 
 # qv_test_support(<name> SOURCES <files...> DEPS <libs...>)

@@ -13,9 +13,6 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace Export {
 
@@ -229,6 +226,8 @@ QString ExportDocumentData(const FormsController::IFileExportOptions& options, F
   CheckDocuments(batch, documents);
   const CDocumentRowSource rows(documents, std::move(columns));
   const QString written = WriteDataFile(options, rows, path);
+  // The file's content was synced before it was renamed into place; its name is durable once the folder is.
+  SyncFolder(QFileInfo(written).absolutePath());
   FormsController::MarkDocumentsExported(&batch, documents);
   return written;
 }
@@ -291,23 +290,14 @@ QStringList ExportBatchData(const FormsController::IFileExportOptions& options, 
     staged.push_back(std::move(file));
     WriteDataFile(*own, CRowSubset(rows, rowIndexes), staged.back()->temporary);
   }
-  QStringList written, created;
-  try {
-    for (const auto& file : staged) {
-      const bool existed = QFileInfo::exists(file->target);
-      if (::rename(QFile::encodeName(file->temporary).constData(), QFile::encodeName(file->target).constData()) != 0)
-        Qel::ThrowError(Qel::CError("MSG_EXP_WRITE_FAILED")
-                            .Param(file->target)
-                            .Param(QString::fromLocal8Bit(std::strerror(errno))));
-      file->temporary.clear();
-      written << file->target;
-      if (!existed) created << file->target;
-    }
-  } catch (...) {
-    // A rename refused half way: the files this export added go again.
-    for (const QString& path : created) QFile::remove(path);
-    throw;
+  std::vector<CStagedFile> inPlace;
+  QStringList written;
+  for (const auto& file : staged) {
+    inPlace.push_back({file->temporary, file->target});
+    written << file->target;
   }
+  PutInPlace(inPlace, root);
+  for (const auto& file : staged) file->temporary.clear();
   folders.Keep();
   FormsController::MarkDocumentsExported(&batch, documents);
   return written;
@@ -357,7 +347,7 @@ QStringList ExportDocumentImages(FormsController::IFileExportOptions& options, F
     folders.Make(file.name);
     set.Add(file.pages, target + QLatin1Char('/') + file.name + QLatin1Char('.') + extension, file.texts);
   }
-  const QStringList written = set.Commit();
+  const QStringList written = set.Commit(target);
   folders.Keep();
   FormsController::MarkDocumentsExported(&batch, documents);
   return written;

@@ -58,6 +58,7 @@ bool RunInThrowAwayCluster(const QString& insideVariable, const QString& filter,
   QProcess child;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(insideVariable, QStringLiteral("1"));
+  if (!ResultOutput().isEmpty()) env.insert(QStringLiteral("GTEST_OUTPUT"), QString::fromLocal8Bit(ResultOutput()));
   env.insert(QStringLiteral("PGPORT"), QString::number(FreePort()));
   // The cluster's own user must read pg_virtualenv's files: not inside this run's private temporary folder.
   env.insert(QStringLiteral("TMPDIR"), QStringLiteral("/tmp"));
@@ -69,6 +70,11 @@ bool RunInThrowAwayCluster(const QString& insideVariable, const QString& filter,
   *output = QString::fromLocal8Bit(child.readAll());
   *exitCode = finished ? child.exitCode() : -1;
   return true;
+}
+
+QByteArray& ResultOutput() {
+  static QByteArray output;
+  return output;
 }
 
 std::function<QWidget*()>& ModalWindowProvider() {

@@ -29,6 +29,9 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs);
 // A loopback port nobody listens on right now.
 int FreePort();
 
+// Where gtest writes this run's results (GTEST_OUTPUT as the run was started with it), or empty.
+QByteArray& ResultOutput();
+
 // Runs this test binary again, with the given gtest filter and `insideVariable` set, inside a PostgreSQL cluster
 // that pg_virtualenv makes for that run only: its own folder and a free loopback port, so that test binaries
 // running side by side never meet each other's cluster. Gives the child's exit code and merged output; skips
