@@ -11,7 +11,10 @@ set(QV_TEST_DEBUG_INFO $<$<NOT:$<CONFIG:Debug>>:-g1>)
 # unit, so names local to a file (anonymous namespaces, statics, macros) must not repeat within the target; the
 # README's build notes say how to find and resolve a clash. QV_UNITY_BATCH_SIZE 0 puts a whole target in one
 # batch, which shows every clash at once.
-option(QV_UNITY_BUILD "Compile the sources of each library and test binary in batches" ON)
+option(QV_UNITY_BUILD "Compile the sources of each library in batches" ON)
+# The test binaries' sources still repeat file-local helper names (kDpi, Box, SaveForm …) from file to file; until
+# they are shared or renamed, the tests compile file by file unless asked.
+option(QV_UNITY_TESTS "Compile the sources of each test binary in batches too" OFF)
 set(QV_UNITY_BATCH_SIZE 8 CACHE STRING "Sources in one unity batch (0: the whole target)")
 
 # qv_unity(<target>)
@@ -59,7 +62,9 @@ function(qv_test_area area)
   add_executable(${target} ${srcs})
   target_link_libraries(${target} PRIVATE qv_testmain ${T_DEPS} GTest::gtest GTest::gmock)
   target_compile_options(${target} PRIVATE ${QV_WARNINGS} ${QV_TEST_DEBUG_INFO})
-  qv_unity(${target})
+  if(QV_UNITY_TESTS)
+    qv_unity(${target})
+  endif()
   target_compile_definitions(${target} PRIVATE QV_SOURCE_DIR="${QV_SOURCE_DIR}")
   set(env "QT_QPA_PLATFORM=offscreen;QT_FATAL_WARNINGS=0;GTEST_OUTPUT=xml:${QV_TEST_RESULTS_DIR}/")
   if(T_EACH_ALONE)
