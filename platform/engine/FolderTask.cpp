@@ -18,11 +18,6 @@ namespace FormsController {
 
 namespace {
 
-Qel::CError AsError(const Qel::CException& e) {
-  if (const auto* error = dynamic_cast<const Qel::CError*>(&e)) return *error;
-  return Qel::CError("ERR_EN_IMPORT_FAILED", {e.GetMessageText()});
-}
-
 // One page of a file decoded, turned and stored as a PNG of its own (lossless; PNG keeps the resolution).
 CNewImageFile TurnedPage(const QString& path, const CNewImageFile& file, const CNewImageFile::CPageImage& page,
                          int rotation, const std::function<bool(const QImage&, QString*)>& isSeparator = {},
@@ -208,7 +203,7 @@ private:
     try {
       complete = m_body(*this);
     } catch (const Qel::CException& e) {
-      AddMessage(BTM_Error, AsError(e));
+      AddMessage(BTM_Error, AsImportError(e));
     } catch (const std::exception& e) {
       // Nothing may leave the worker: the task ends with what stopped it.
       AddMessage(BTM_Error, Qel::CError("ERR_EN_IMPORT_FAILED", {QString::fromLocal8Bit(e.what())}));

@@ -13,12 +13,12 @@
 
 namespace FormsController {
 
-namespace {
-
-Qel::CError AsError(const Qel::CException& e) {
+Qel::CError AsImportError(const Qel::CException& e) {
   if (const auto* error = dynamic_cast<const Qel::CError*>(&e)) return *error;
   return Qel::CError("ERR_EN_IMPORT_FAILED", {e.GetMessageText()});
 }
+
+namespace {
 
 // Shows a file's pages in the model, as one new document or appended to the target document.
 void ShowCommitted(CBatch* batch, CDocument* target, const CNewDocument& created,
@@ -87,7 +87,7 @@ void CFileReadAhead::Work() {
       // Previews are made here, beside decoding, on every core.
       read.file = ReadImageFile(read.path, TPreviews::Now);
     } catch (const Qel::CException& e) {
-      read.error = AsError(e);
+      read.error = AsImportError(e);
     }
     read.cancelledWhileRead = m_cancelled && m_cancelled();
     {
@@ -331,7 +331,7 @@ void CImportTask::Run() {
         }
         failure = e;
       } catch (const Qel::CException& e) {
-        failure = AsError(e);
+        failure = AsImportError(e);
       }
     }
     size_t next = 0;
@@ -373,7 +373,7 @@ void CImportTask::Run() {
     try {
       store = m_connect();
     } catch (const Qel::CException& e) {
-      AddMessage(BTM_Error, AsError(e));
+      AddMessage(BTM_Error, AsImportError(e));
       noStore = true;
     }
     for (;;) {

@@ -23,6 +23,8 @@ void RunForegroundImport(CBatch* batch, const Qel::CArray<Qel::CUnicodeString>& 
                          int flags);
 Qel::CPtr<IBackgroundTask> StartBackgroundImport(CBatch* batch, const Qel::CArray<Qel::CUnicodeString>& files,
                                                  CDocument* target, int flags);
+// The error an import reports for a failure: our own error as it is, anything else as a failed import.
+Qel::CError AsImportError(const Qel::CException& e);
 
 // Reads the files of one import on all cores and hands them over in their order. Workers run ahead of the one
 // taking them while that one commits (a durable commit may take longer than decoding many files), but hold at most

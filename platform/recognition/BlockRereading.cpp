@@ -13,9 +13,6 @@ namespace Recognition {
 
 namespace {
 
-// A text block this tall or taller is read as lines, a lower one as a single line.
-constexpr double kMultiLineBlockMm = 16.0;
-
 std::optional<CBlockRequest> RequestOf(IBlock* block, double dpi, int threshold) {
   Qel::CPtr<ITemplateNode> field = block->GetTemplateNode();
   if (!field) return std::nullopt;

@@ -26,6 +26,9 @@ private:
   std::unique_ptr<CTextRecognizer> m_recognizer;
 };
 
+// A text block this tall or taller (in millimetres) is read as lines, a lower one as a single line.
+inline constexpr double kMultiLineBlockMm = 16.0;
+
 // Registers a CBlockRereader as the process's block reader.
 void InstallBlockRereader();
 

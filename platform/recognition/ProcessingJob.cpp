@@ -19,9 +19,6 @@ using namespace FormsController;
 
 namespace {
 
-// A text block this tall or taller (in millimetres) holds several lines.
-constexpr double kMultiLineBlockMm = 16.0;
-
 std::vector<Qel::CPtr<IDocument>> DocumentsOfItems(const std::vector<Qel::CPtr<IBatchItem>>& items) {
   std::vector<Qel::CPtr<IDocument>> documents;
   std::set<int64_t> seen;

@@ -89,8 +89,6 @@ int CurrentUserRole() { return HasStationState() ? GetStationState().GetUserRole
 bool IsHidden(Wex::UINT id) { return HasStationState() && IsShellCommandHidden(id); }
 bool RecognizeAfterAdding() { return dynamic_cast<CLumoApp*>(Wex::GetApp()) && IsRecognitionAfterAddingEnabled(); }
 
-bool RunBackgroundTasks() { return Qel::CSetup<bool>("Shell\\Frames", "RunBackgroundTasks", true).Get(); }
-
 // The processing server's task manager of the program's project session; null on a project of this computer.
 Qel::CPtr<IServerTaskManager> ServerTaskManager() {
   auto* app = dynamic_cast<CLumoApp*>(Wex::GetApp());
@@ -646,7 +644,7 @@ void CProjectExplorerFrame::WatchTask(const Qel::CPtr<IBackgroundTask>& task, co
 void CProjectExplorerFrame::AddFilesToBatch(IBatch* batch, const QStringList& files) {
   Qel::CArray<Qel::CUnicodeString> list;
   for (const QString& file : files) list.push_back(file);
-  if (RunBackgroundTasks())
+  if (BatchExplorer::RunBackgroundTasks())
     return WatchTask(batch->StartAddImageFiles(list, nullptr, 0), "MSG_SH_FILE_PROCESS_PROGRESS",
                      "MSG_SH_ADDING_IMAGE_PROCESS");
   CRunScope run("MSG_SH_FILE_PROCESS_PROGRESS", "MSG_SH_ADDING_IMAGE_PROCESS");
@@ -766,7 +764,7 @@ bool CProjectExplorerFrame::RunBatchTasks(const Qel::CArray<Qel::CPtr<IBatch>>& 
                                           const std::function<Qel::CPtr<IBackgroundTask>(IBatch*)>& start,
                                           const std::function<void(IBatch*, IBatchProcessCallback*)>& run,
                                           bool unwatched) {
-  if (RunBackgroundTasks()) {
+  if (BatchExplorer::RunBackgroundTasks()) {
     // One engine task per batch, each watched by its dialog; unwatched tasks go on alone.
     for (const auto& batch : batches) {
       Qel::CPtr<IBackgroundTask> task = start(batch.Get());
@@ -828,7 +826,7 @@ void CProjectExplorerFrame::OnRecognize(Wex::UINT id) {
   const int mode = id == ID_RECOGNIZE_FIELDS ? 1 : 2;
   auto batches = SelectedBatches();
   if (!KeepBatchesWithDocuments(batches)) return;
-  const bool unwatched = RunBackgroundTasks() && RunRecognitionInBackground();
+  const bool unwatched = BatchExplorer::RunBackgroundTasks() && RunRecognitionInBackground();
   const bool ended = RunBatchTasks(
       batches, "MSG_SH_PAGE_PROCESS_PROGRESS", "MSG_SH_RECOGNITION_STATUS",
       [mode](IBatch* batch) { return batch->StartRecognitionTask({Qel::CPtr<IBatchItem>(batch)}, mode, 0, 0); },
@@ -883,7 +881,7 @@ void CProjectExplorerFrame::OnExport() {
   // The export's own warnings (a batch whose documents have no definition writes nothing) are the run's
   // warnings, which keep its dialog open; a quiet run keeps the engine's messages out of its log.
   bool ended = true;
-  if (RunBackgroundTasks()) {
+  if (BatchExplorer::RunBackgroundTasks()) {
     ended = RunBatchTasks(
         batches, "MSG_SH_DOCUMENT_PROCESS_PROGRESS", "MSG_SH_EXPORT_STATUS",
         [&](IBatch* batch) { return StartBatchExportTask({Qel::CPtr<IBatch>(batch)}, options, folder); }, {}, false);
