@@ -284,8 +284,8 @@ TEST(EngineDefinitionTables, AFileOfThePreviousSchemaGetsTheSplitterTableWhenOpe
     ASSERT_TRUE(db.open());
     QSqlQuery q(db);
     ASSERT_TRUE(q.exec("DROP TABLE qv_template_splitters"));
-    ASSERT_TRUE(q.exec(QString("UPDATE qv_meta SET value = '%1' WHERE key = 'schema_version'")
-                           .arg(CSqliteProjectStore::SchemaVersion - 1)));
+    // The schema before the splitter table came.
+    ASSERT_TRUE(q.exec("UPDATE qv_meta SET value = '13' WHERE key = 'schema_version'"));
   }
   QSqlDatabase::removeDatabase("previous");
   f.workspace->OpenProject(path);
