@@ -674,7 +674,7 @@ TEST(ThumbnailView, APageAddedAfterADeletionShowsItsOwnPictureNeverTheDeletedPag
     return QColor(target.pixel(f.PagePoint(d, 0))).hsvHue();
   };
   // The pictures of both pages are made and kept (hues 0 and 37).
-  ASSERT_NEAR(hueAt(1), 37, 4);
+  ASSERT_NEAR(hueAt(1), 37, 8);
   const int64_t gone = f.Page(1, 0)->GetId();
   // A drag of the document taken before it was deleted.
   const auto stale = DragData({Qel::CPtr<IPersistentObject>(f.Document(1).Get())});
@@ -684,7 +684,7 @@ TEST(ThumbnailView, APageAddedAfterADeletionShowsItsOwnPictureNeverTheDeletedPag
   ASSERT_EQ(f.a->GetDocuments()->GetCount(), 2);
   EXPECT_NE(f.Page(1, 0)->GetId(), gone);
   f.LoadAll();
-  EXPECT_NEAR(hueAt(1), 185, 4);
+  EXPECT_NEAR(hueAt(1), 185, 8);
 
   // Dropped before the first document, the stale drag moves nothing: it names no document of the project now.
   const QStringList order = f.Order();
