@@ -36,6 +36,15 @@ std::vector<int64_t> IdsOf(const CStoredRows& rows) {
   return ids;
 }
 
+// The images the page rows name.
+std::vector<int64_t> ImagesOf(const CStoredRows& pages) {
+  const qsizetype column = pages.columns.indexOf(QStringLiteral("image_id"));
+  if (column < 0) Qel::GenerateInternalError();
+  std::set<int64_t> images;
+  for (const QVariantList& row : pages.rows) images.insert(row[column].toLongLong());
+  return {images.begin(), images.end()};
+}
+
 std::vector<int64_t> Without(const std::vector<int64_t>& from, const std::vector<int64_t>& remove) {
   const std::set<int64_t> gone(remove.begin(), remove.end());
   std::vector<int64_t> result;
@@ -195,7 +204,15 @@ public:
         m_removeDocuments(std::move(removeDocuments)),
         m_removePages(std::move(removePages)),
         m_batches(std::move(batches)),
-        m_documents(std::move(documents)) {}
+        m_documents(std::move(documents)),
+        m_images(ImagesOf(m_rows.pages)) {
+    // Pages this step puts back need their images, whatever is deleted meanwhile.
+    m_context->Store().HoldImages(m_images);
+  }
+  ~CContentUndoEvent() override {
+    // A closed project's images were all let go with it.
+    if (m_context->IsOpen()) m_context->Store().ReleaseImages(m_images);
+  }
 
   void Execute() override {
     CWorkspace* workspace = m_context->m_workspace;
@@ -222,6 +239,7 @@ private:
   CContentSnapshot m_rows;
   std::vector<int64_t> m_removeDocuments, m_removePages;
   std::vector<int64_t> m_batches, m_documents;
+  std::vector<int64_t> m_images;
 };
 
 // One regrouping: what it touches is loaded and kept as it stands, the plan runs in one transaction, the touched
@@ -554,11 +572,18 @@ void CDocument::SetTemplate(IDocumentTemplate* definition, int flags, int option
       (!workspace || workspace->GetDocumentDefinitions()->FindById(definition->GetId()).Get() != definition))
     Qel::GenerateInternalError();
   CheckNotLockedByOthers(this, GetName());
-  m_context->Store().SetItemValue(TRegistrationOwner::Document, m_row.id, "template_id",
-                                  qlonglong(definition ? definition->GetId() : 0));
   // A definition set here is the caller's choice, which clearing the analysis leaves alone.
-  m_context->Store().SetItemValue(TRegistrationOwner::Document, m_row.id, "template_by_analysis", 0);
-  SetValue("template_version", definition ? ProcessingVersion(definition) : 0);
+  BindTemplate(definition, false);
+}
+
+void CDocument::BindTemplate(IDocumentTemplate* definition, bool byAnalysis) {
+  m_context->Store().SetDocumentTemplate(m_row.id, TemplateBinding(definition, byAnalysis));
+  if (m_batch) m_batch->Documents()->NotifyChanged(this);
+}
+
+CDocumentTemplateRow TemplateBinding(IDocumentTemplate* definition, bool byAnalysis) {
+  if (!definition) return {};
+  return {definition->GetId(), ProcessingVersion(definition), byAnalysis};
 }
 
 Qel::CPtr<IFieldValue> CDocument::GetFieldValue(int64_t fieldId) const {

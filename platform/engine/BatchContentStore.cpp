@@ -308,6 +308,18 @@ void CSqlProjectStore::DeleteOrphanImages() {
   Exec("DELETE FROM qv_images WHERE NOT EXISTS (SELECT 1 FROM qv_pages p WHERE p.image_id = qv_images.id)");
 }
 
+void CSqlProjectStore::HoldImages(const std::vector<int64_t>& images) {
+  for (int64_t image : images) ++m_heldImages[image];
+}
+
+void CSqlProjectStore::ReleaseImages(const std::vector<int64_t>& images) {
+  for (int64_t image : images) {
+    const auto it = m_heldImages.find(image);
+    // Called from the destructors of undo steps: nothing here may throw.
+    if (it != m_heldImages.end() && --it->second == 0) m_heldImages.erase(it);
+  }
+}
+
 QByteArray CSqlProjectStore::LoadPreview(int64_t pageId) {
   QSqlQuery q = Exec("SELECT preview FROM qv_pages WHERE id = ?", {qlonglong(pageId)});
   if (!q.next()) throw Qel::CError("ERR_EN_OBJECT_DELETED");
@@ -483,8 +495,17 @@ void CSqlProjectStore::StoreVerification(const std::vector<CVerifiedDocument>& d
 int64_t CSqlProjectStore::StorePageReading(int64_t documentId, int64_t pageId,
                                            const std::vector<CFieldValueRow>& values, int uncertainBelow,
                                            const std::optional<CPageAnalysisRow>& analysis) {
-  CTransaction t(*this);
-  if (analysis) WritePageAnalysis(pageId, *analysis);
+  CPageResultsRow results;
+  results.documentId = documentId;
+  results.pageId = pageId;
+  results.analysis = analysis;
+  results.values = values;
+  results.uncertainBelow = uncertainBelow;
+  return StorePageResults(results);
+}
+
+void CSqlProjectStore::WritePageReading(int64_t documentId, const std::vector<CFieldValueRow>& values,
+                                        int uncertainBelow) {
   for (const CFieldValueRow& value : values) {
     Exec("DELETE FROM qv_field_values WHERE document_id = ? AND field_id = ? AND instance_id = ?",
          {qlonglong(documentId), qlonglong(value.fieldId), qlonglong(value.instanceId)});
@@ -512,11 +533,42 @@ int64_t CSqlProjectStore::StorePageReading(int64_t documentId, int64_t pageId,
   }
   Exec("UPDATE qv_documents SET recognized_chars = ?, uncertain_chars = ?, verify_chars = ? WHERE id = ?",
        {recognized, uncertain, uncertain, qlonglong(documentId)});
+}
+
+int64_t CSqlProjectStore::NextPageStamp(int64_t pageId) {
   Exec("UPDATE qv_pages SET change_stamp = change_stamp + 1 WHERE id = ?", {qlonglong(pageId)});
   QSqlQuery q = Exec("SELECT change_stamp FROM qv_pages WHERE id = ?", {qlonglong(pageId)});
   if (!q.next()) throw Qel::CError("ERR_EN_OBJECT_DELETED");
-  const int64_t stamp = q.value(0).toLongLong();
-  q.finish();
+  return q.value(0).toLongLong();
+}
+
+void CSqlProjectStore::WriteDocumentTemplate(int64_t documentId, const CDocumentTemplateRow& binding) {
+  Exec("UPDATE qv_documents SET template_id = ?, template_version = ?, template_by_analysis = ? WHERE id = ?",
+       {qlonglong(binding.templateId), binding.version, int(binding.byAnalysis), qlonglong(documentId)});
+}
+
+void CSqlProjectStore::SetDocumentTemplate(int64_t documentId, const CDocumentTemplateRow& binding) {
+  CTransaction t(*this);
+  WriteDocumentTemplate(documentId, binding);
+  t.Commit();
+}
+
+int64_t CSqlProjectStore::StorePageResults(const CPageResultsRow& results) {
+  CTransaction t(*this);
+  // A document or page deleted meanwhile (by another station) takes nothing.
+  if (!Exec("SELECT 1 FROM qv_pages WHERE id = ? AND document_id = ?",
+            {qlonglong(results.pageId), qlonglong(results.documentId)})
+           .next())
+    throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  if (results.binding) WriteDocumentTemplate(results.documentId, *results.binding);
+  if (results.templateToPage) {
+    Exec("DELETE FROM qv_page_registrations WHERE page_id = ?", {qlonglong(results.pageId)});
+    Exec("INSERT INTO qv_page_registrations (page_id, transform) VALUES (?, ?)",
+         {qlonglong(results.pageId), *results.templateToPage});
+  }
+  if (results.analysis) WritePageAnalysis(results.pageId, *results.analysis);
+  if (results.values) WritePageReading(results.documentId, *results.values, results.uncertainBelow);
+  const int64_t stamp = NextPageStamp(results.pageId);
   t.Commit();
   return stamp;
 }
@@ -542,11 +594,7 @@ QByteArray CSqlProjectStore::LoadPageRegistration(int64_t pageId) {
 int64_t CSqlProjectStore::StorePageAnalysis(int64_t pageId, const CPageAnalysisRow& analysis) {
   CTransaction t(*this);
   WritePageAnalysis(pageId, analysis);
-  Exec("UPDATE qv_pages SET change_stamp = change_stamp + 1 WHERE id = ?", {qlonglong(pageId)});
-  QSqlQuery q = Exec("SELECT change_stamp FROM qv_pages WHERE id = ?", {qlonglong(pageId)});
-  if (!q.next()) throw Qel::CError("ERR_EN_OBJECT_DELETED");
-  const int64_t stamp = q.value(0).toLongLong();
-  q.finish();
+  const int64_t stamp = NextPageStamp(pageId);
   t.Commit();
   return stamp;
 }

@@ -6,6 +6,7 @@
 #include "ProjectStore.h"
 #include "UndoStack.h"
 
+#include <QTransform>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -35,6 +36,13 @@ public:
   CWorkspace* m_workspace = nullptr;
   Qel::CPtr<CUndoStack> m_undo;
 };
+
+// The row that binds a document to a definition's version in processing (the published one, else the one being
+// edited); null: none.
+CDocumentTemplateRow TemplateBinding(IDocumentTemplate* definition, bool byAnalysis);
+
+// How the page blocks store where a page lies against its page template (PageBlocks.cpp).
+QString EncodeTemplateToPage(const QTransform& templateToPage);
 
 // Records a change on the project's undo stack.
 void RecordUndo(const CProjectContext& context, IUndoEvent* event);
@@ -268,6 +276,8 @@ public:
   void CheckAlive() const;
   // Values were stored past the document's tree: a tree made already reads them again.
   void TreeValuesStored();
+  // Binds the document to the definition (null: none) in one transaction and tells its batch.
+  void BindTemplate(IDocumentTemplate* definition, bool byAnalysis);
 
 protected:
   IProjectStore* LockStore() const override { return m_context->IsOpen() ? &m_context->Store() : nullptr; }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTransform>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace FormsController {
@@ -46,6 +47,24 @@ void StorePageAnalysisAndReading(IPage* page, int64_t sectionId, int64_t pageTem
 // layer's bytes) tells where the page lay on that template; it is kept with the page's image and goes with the
 // analysis.
 void StorePageAnalysis(IPage* page, int64_t sectionId, int64_t pageTemplateId, const QByteArray& registration = {});
+// Everything processing found on one page, stored in one transaction: nothing of it stays when a part cannot be
+// stored.
+struct CPageResults {
+  // Binds the page's document, which has none, to the definition its page matched (as SetTemplateByAnalysis).
+  Qel::CPtr<IDocumentTemplate> definitionByAnalysis;
+  // Where the page lies against its page template (as StorePageRegistration).
+  std::optional<QTransform> templateToPage;
+  // The page's section and page template (as StorePageAnalysis).
+  bool analysed = false;
+  int64_t sectionId = 0;
+  int64_t pageTemplateId = 0;
+  QByteArray registration;
+  // The values read from the page (as StorePageReading).
+  bool read = false;
+  std::vector<CFieldReading> fields;
+  int uncertainBelow = 0;
+};
+void StorePageResults(IPage* page, const CPageResults& results);
 // The registration stored with the page's analysis; empty when there is none or the page's image is not the one it
 // was found on.
 QByteArray LoadPageRegistration(IPage* page);

@@ -1003,6 +1003,8 @@ Qel::CPtr<IBlocks> CPage::GetBlocks() {
   return m_blocks;
 }
 
+QString EncodeTemplateToPage(const QTransform& templateToPage) { return EncodeTransform(templateToPage); }
+
 void StorePageRegistration(IPage* page, const QTransform& templateToPage) {
   auto* p = dynamic_cast<CPage*>(page);
   if (!p || !templateToPage.isInvertible()) Qel::GenerateInternalError();

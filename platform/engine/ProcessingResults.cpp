@@ -67,11 +67,7 @@ void Mark(const std::vector<Qel::CPtr<IDocument>>& documents, const char* column
 }  // namespace
 
 namespace {
-void StoreReading(IPage* page, const std::vector<CFieldReading>& fields, int uncertainBelow,
-                  const std::optional<CPageAnalysisRow>& analysis) {
-  CPage* own = LivePage(page);
-  CDocument* document = own->Document();
-  CheckWritableByCaller(document, document->GetName());
+std::vector<CFieldValueRow> ValueRows(const std::vector<CFieldReading>& fields) {
   std::vector<CFieldValueRow> rows;
   for (const CFieldReading& field : fields) {
     if (field.valueType != FVT_Text && field.valueType != FVT_Date && field.valueType != FVT_Number &&
@@ -108,13 +104,58 @@ void StoreReading(IPage* page, const std::vector<CFieldReading>& fields, int unc
     row.variants = PackVariants(variants);
     rows.push_back(std::move(row));
   }
-  const int64_t stamp =
-      document->Context()->Store().StorePageReading(document->GetId(), own->GetId(), rows, uncertainBelow, analysis);
+  return rows;
+}
+
+void StoreReading(IPage* page, const std::vector<CFieldReading>& fields, int uncertainBelow,
+                  const std::optional<CPageAnalysisRow>& analysis) {
+  CPage* own = LivePage(page);
+  CDocument* document = own->Document();
+  CheckWritableByCaller(document, document->GetName());
+  const int64_t stamp = document->Context()->Store().StorePageReading(document->GetId(), own->GetId(),
+                                                                      ValueRows(fields), uncertainBelow, analysis);
   own->ResultsStored(stamp);
   document->TreeValuesStored();
   document->Batch()->Documents()->NotifyChanged(document);
 }
+
+// A definition of the document's own project, alive.
+void CheckOwnDefinition(CDocument* document, IDocumentTemplate* definition) {
+  CWorkspace* workspace = document->Context()->m_workspace;
+  if (!definition || !workspace ||
+      workspace->GetDocumentDefinitions()->FindById(definition->GetId()).Get() != definition)
+    Qel::GenerateInternalError();
+}
 }  // namespace
+
+void StorePageResults(IPage* page, const CPageResults& results) {
+  CPage* own = LivePage(page);
+  CDocument* document = own->Document();
+  CheckWritableByCaller(document, document->GetName());
+  CPageResultsRow row;
+  row.documentId = document->GetId();
+  row.pageId = own->GetId();
+  if (results.definitionByAnalysis) {
+    if (document->GetTemplate()) Qel::GenerateInternalError();
+    CheckOwnDefinition(document, results.definitionByAnalysis.Get());
+    row.binding = TemplateBinding(results.definitionByAnalysis.Get(), true);
+  }
+  if (results.templateToPage) {
+    if (!results.templateToPage->isInvertible()) Qel::GenerateInternalError();
+    own->CheckCanWrite();
+    row.templateToPage = EncodeTemplateToPage(*results.templateToPage);
+  }
+  if (results.analysed)
+    row.analysis = CPageAnalysisRow{results.sectionId, results.pageTemplateId, results.registration};
+  if (results.read) {
+    row.values = ValueRows(results.fields);
+    row.uncertainBelow = results.uncertainBelow;
+  }
+  const int64_t stamp = document->Context()->Store().StorePageResults(row);
+  if (results.templateToPage) own->RegistrationStored();
+  own->ResultsStored(stamp);
+  document->Batch()->Documents()->NotifyChanged(document);
+}
 
 void StorePageReading(IPage* page, const std::vector<CFieldReading>& fields, int uncertainBelow) {
   StoreReading(page, fields, uncertainBelow, std::nullopt);
@@ -159,8 +200,9 @@ void ClearAnalysisResults(const std::vector<Qel::CPtr<IDocument>>& documents) {
 void SetTemplateByAnalysis(IDocument* document, IDocumentTemplate* definition) {
   CDocument* own = LiveDocument(document);
   if (!definition || own->GetTemplate()) Qel::GenerateInternalError();
-  own->SetTemplate(definition, 0, 0);
-  own->Context()->Store().SetItemValue(TRegistrationOwner::Document, own->GetId(), "template_by_analysis", 1);
+  CheckOwnDefinition(own, definition);
+  CheckWritableByCaller(own, own->GetName());
+  own->BindTemplate(definition, true);
 }
 
 void AssembleAnalyzedDocuments(const std::vector<Qel::CPtr<IDocument>>& documents) {

@@ -190,6 +190,25 @@ struct CPageAnalysisRow {
   QByteArray registration;
 };
 
+// The definition a document is bound to.
+struct CDocumentTemplateRow {
+  int64_t templateId = 0;
+  int version = 0;
+  bool byAnalysis = false;
+};
+
+// What processing found on one page, stored together: the definition analysis bound the page's document to, where
+// the page lies on its page template (the blocks' placement), its analysis and the values read from it.
+struct CPageResultsRow {
+  int64_t documentId = 0;
+  int64_t pageId = 0;
+  std::optional<CDocumentTemplateRow> binding;
+  std::optional<QString> templateToPage;  // encoded by the page blocks
+  std::optional<CPageAnalysisRow> analysis;
+  std::optional<std::vector<CFieldValueRow>> values;
+  int uncertainBelow = 0;
+};
+
 class IProjectStore {
 public:
   virtual ~IProjectStore() = default;
@@ -263,6 +282,10 @@ public:
                                const std::vector<int64_t>& removePages) = 0;
   // Images no page refers to any more (kept until then so that a deletion can be undone).
   virtual void DeleteOrphanImages() = 0;
+  // Images an undo or redo step still names: deleting a batch leaves them, even when no page refers to them any
+  // more, until the step lets them go (each hold is released once).
+  virtual void HoldImages(const std::vector<int64_t>& images) = 0;
+  virtual void ReleaseImages(const std::vector<int64_t>& images) = 0;
   virtual QByteArray LoadPreview(int64_t pageId) = 0;
   virtual QVariant GetItemValue(TRegistrationOwner owner, int64_t id, const QString& column) = 0;
   virtual void SetItemValue(TRegistrationOwner owner, int64_t id, const QString& column, const QVariant& value) = 0;
@@ -302,6 +325,12 @@ public:
   // A page's analysis (section and page template 0, 0: unmatched), in one transaction. Answers the page's change
   // stamp.
   virtual int64_t StorePageAnalysis(int64_t pageId, const CPageAnalysisRow& analysis) = 0;
+  // Everything one page's processing found, in one transaction (nothing of it stays when a part fails). Answers the
+  // page's change stamp.
+  virtual int64_t StorePageResults(const CPageResultsRow& results) = 0;
+  // Binds a document to a definition's version (0, 0: none); `byAnalysis` tells whether analysis chose it. One
+  // transaction.
+  virtual void SetDocumentTemplate(int64_t documentId, const CDocumentTemplateRow& binding) = 0;
   // Where the page lay on its page template, as analysis stored it; empty when nothing is stored or it was found on
   // another image than the page's.
   virtual QByteArray LoadPageRegistration(int64_t pageId) = 0;
@@ -362,6 +391,8 @@ public:
   void RestoreSnapshot(const CContentSnapshot& snapshot, const std::vector<int64_t>& removeDocuments,
                        const std::vector<int64_t>& removePages) override;
   void DeleteOrphanImages() override;
+  void HoldImages(const std::vector<int64_t>& images) override;
+  void ReleaseImages(const std::vector<int64_t>& images) override;
   QByteArray LoadPreview(int64_t pageId) override;
   QVariant GetItemValue(TRegistrationOwner owner, int64_t id, const QString& column) override;
   void SetItemValue(TRegistrationOwner owner, int64_t id, const QString& column, const QVariant& value) override;
@@ -384,6 +415,8 @@ public:
   int64_t StorePageReading(int64_t documentId, int64_t pageId, const std::vector<CFieldValueRow>& values,
                            int uncertainBelow, const std::optional<CPageAnalysisRow>& analysis) override;
   int64_t StorePageAnalysis(int64_t pageId, const CPageAnalysisRow& analysis) override;
+  int64_t StorePageResults(const CPageResultsRow& results) override;
+  void SetDocumentTemplate(int64_t documentId, const CDocumentTemplateRow& binding) override;
   QByteArray LoadPageRegistration(int64_t pageId) override;
   // Within a transaction.
   void WritePageAnalysis(int64_t pageId, const CPageAnalysisRow& analysis);
@@ -429,6 +462,14 @@ protected:
   QString m_location;
 
 private:
+  // Inside a transaction: the values read from a page replace the document's values of those fields and the
+  // document's character counts are counted again.
+  void WritePageReading(int64_t documentId, const std::vector<CFieldValueRow>& values, int uncertainBelow);
+  void WriteDocumentTemplate(int64_t documentId, const CDocumentTemplateRow& binding);
+  // Inside a transaction: moves the page's change stamp on and answers it.
+  int64_t NextPageStamp(int64_t pageId);
+  // Images held by undo and redo steps, with the number of holds each.
+  std::map<int64_t, int> m_heldImages;
   // Inside a transaction: the document's value of the field becomes this one.
   void ReplaceFieldValue(int64_t documentId, const CFieldValueRow& value);
   // A copied document's instance rows (under new keys) and values.
@@ -486,7 +527,7 @@ public:
   int StoredSchemaVersion() { return GetMeta("schema_version").toInt(); }
 
   // The schema this engine writes. An older file is brought up to it when it is opened; a newer one is refused.
-  static constexpr int SchemaVersion = 15;
+  static constexpr int SchemaVersion = 16;
 
   ~CSqliteProjectStore() override;
 
@@ -577,6 +618,13 @@ struct CDocumentTreeSchema {
 struct CPageTableSchema {
   static void CreateTables(CSqlProjectStore& store);
   static constexpr const char* Tables[] = {"qv_page_tables"};
+};
+
+// Keys of batches, documents, pages, images, named rows, registration values and field values are never given
+// again once their row is deleted: a reference, a cached picture or a clipboard payload of a deleted row must find
+// nothing rather than whatever came after it (ProjectStore.cpp).
+struct CLastingKeySchema {
+  static void CreateTables(CSqlProjectStore& store);
 };
 
 }  // namespace FormsController

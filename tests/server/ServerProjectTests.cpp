@@ -257,6 +257,53 @@ TEST_F(ServerInsideProjects, ABackgroundImportGoesIntoAServerProjectAsIntoAFile)
   EXPECT_EQ(Content(reader.Get()), expected);
 }
 
+TEST_F(ServerInsideProjects, KeysAreNeverGivenAgainAndUndoKeepsTheImagesItNeedsAsInAFile) {
+  Qel::CPtr<IProject> local = LocalProject();
+  // The file's newest document is deleted before the upload: its key must not come back on the server.
+  Qel::CPtr<IBatch> monday = local->GetBatches()->GetAt(0);
+  Qel::CPtr<IDocument> last = monday->GetDocuments()->AddNew("Last");
+  const int64_t lastKey = last->GetId();
+  monday->GetDocuments()->DeleteDocuments({last});
+  last.Release();
+  const Qel::CUnicodeString address =
+      local->UploadToServer(Station(Server(), "dora", "dora-pass").Get(), "Lasting keys");
+  Qel::CPtr<IProject> server = NewWorkspace();
+  server->OpenServerProject(Station(address.Q(), "anna", "anna-pass").Get());
+  monday = server->GetBatches()->GetAt(0);
+  Qel::CPtr<IBatch> tuesday = server->GetBatches()->GetAt(1);
+  Qel::CPtr<IDocument> next = tuesday->GetDocuments()->AddNew("Next");
+  EXPECT_GT(next->GetId(), lastKey);
+  tuesday->GetDocuments()->DeleteDocuments({next});
+  next.Release();
+
+  // A copy deleted before the batch of its original goes comes back whole with undo, images included.
+  Qel::CPtr<IDocument> original = monday->GetDocuments()->GetAt(0);
+  const QByteArray bytes = original->GetPages()->GetAt(0)->GetImageData();
+  const int pages = original->GetPageCount();
+  tuesday->CopyDocuments({original}, 0, nullptr, nullptr);
+  original.Release();
+  Qel::CPtr<IBatchDocuments> documents = tuesday->GetDocuments();
+  ASSERT_EQ(documents->GetCount(), 2);
+  documents->DeleteDocuments({documents->GetAt(1)});
+  server->GetBatches()->DeleteBatch(monday.Get());
+  monday.Release();
+  server->GetUndoStack()->Undo();
+  ASSERT_EQ(documents->GetCount(), 2);
+  EXPECT_EQ(documents->GetAt(1)->GetPageCount(), pages);
+  EXPECT_EQ(documents->GetAt(1)->GetPages()->GetAt(0)->GetImageData(), bytes);
+  // Another station sees it as it is now.
+  Qel::CPtr<IProject> reader = NewWorkspace();
+  reader->OpenServerProject(Station(address.Q(), "ben", "ben-pass").Get());
+  Qel::CPtr<IBatch> seen = reader->GetBatches()->GetAt(0);
+  ASSERT_EQ(seen->GetDocuments()->GetCount(), 2);
+  EXPECT_EQ(seen->GetDocuments()->GetAt(1)->GetPages()->GetAt(0)->GetImageData(), bytes);
+  seen.Release();
+  reader->CloseProject();
+  documents.Release();
+  tuesday.Release();
+  server->CloseProject();
+}
+
 TEST_F(ServerInsideProjects, AnUploadThatFailsLeavesNothingOnTheServer) {
   Qel::CPtr<IProject> local = LocalProject();
   const qint64 before = Admin().Exec("SELECT count(*) FROM qv_projects").Int(0, 0);
