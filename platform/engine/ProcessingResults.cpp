@@ -67,7 +67,9 @@ void Mark(const std::vector<Qel::CPtr<IDocument>>& documents, const char* column
 }  // namespace
 
 namespace {
-std::vector<CFieldValueRow> ValueRows(const std::vector<CFieldReading>& fields) {
+// The rows of a page's readings, each with its characters' places on the page and its place in the document's tree.
+std::vector<CFieldValueRow> ValueRows(CDocument* document, CPage* own, const std::vector<CFieldReading>& fields,
+                                      int uncertainBelow) {
   std::vector<CFieldValueRow> rows;
   for (const CFieldReading& field : fields) {
     if (field.valueType != FVT_Text && field.valueType != FVT_Date && field.valueType != FVT_Number &&
@@ -113,7 +115,7 @@ void StoreReading(IPage* page, const std::vector<CFieldReading>& fields, int unc
   CDocument* document = own->Document();
   CheckWritableByCaller(document, document->GetName());
   const int64_t stamp = document->Context()->Store().StorePageReading(document->GetId(), own->GetId(),
-                                                                      ValueRows(fields), uncertainBelow, analysis);
+                                                                      ValueRows(document, own, fields, uncertainBelow), uncertainBelow, analysis);
   own->ResultsStored(stamp);
   document->TreeValuesStored();
   document->Batch()->Documents()->NotifyChanged(document);
@@ -148,12 +150,13 @@ void StorePageResults(IPage* page, const CPageResults& results) {
   if (results.analysed)
     row.analysis = CPageAnalysisRow{results.sectionId, results.pageTemplateId, results.registration};
   if (results.read) {
-    row.values = ValueRows(results.fields);
+    row.values = ValueRows(document, own, results.fields, results.uncertainBelow);
     row.uncertainBelow = results.uncertainBelow;
   }
   const int64_t stamp = document->Context()->Store().StorePageResults(row);
   if (results.templateToPage) own->RegistrationStored();
   own->ResultsStored(stamp);
+  if (results.read) document->TreeValuesStored();
   document->Batch()->Documents()->NotifyChanged(document);
 }
 
