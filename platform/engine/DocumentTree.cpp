@@ -377,6 +377,8 @@ class CValueBase : public IFieldValue {
 public:
   int64_t GetFieldId() const override { return m_fieldId; }
   bool IsValid() const override {
+    // A reading that missed (a barcode that decoded nothing) is kept empty and not valid, whatever its type says.
+    if (!m_readingValid) return false;
     for (const CFormatError& e : Parsed().errors)
       if (e.isError) return false;
     return true;
@@ -430,21 +432,26 @@ protected:
   int64_t m_fieldId = 0;
   Qel::CPtr<ITemplateNode> m_field;
   int m_storedType = FVT_Text;
+  bool m_readingValid = true;
 };
 
 // A copy as IDocument::GetFieldValue reads it.
 class CStoredValue : public CValueBase {
 public:
-  CStoredValue(ITemplateNode* field, int64_t fieldId, CTextData data, int storedType) : m_data(std::move(data)) {
+  CStoredValue(ITemplateNode* field, int64_t fieldId, CTextData data, int storedType, bool valid)
+      : m_data(std::move(data)) {
     SetField(field, fieldId);
     // Without the field (deleted, or another definition) the stored type is all there is.
     m_storedType = storedType;
+    m_readingValid = valid;
   }
   Qel::CPtr<IText> GetTextObject() override {
     Qel::CPtr<CText> text(new CText);
     text->Reset(m_data);
     return Qel::CPtr<IText>(text.Get());
   }
+  // A stored value keeps the type it was stored with, also when its field's data type changed since.
+  int GetValueType() const override { return m_storedType; }
   bool IsReadOnly() const override { return true; }
   void Confirm() override { Qel::GenerateInternalError(); }
   void SetChecked(bool) override { Qel::GenerateInternalError(); }
@@ -1077,8 +1084,9 @@ Qel::CPtr<IDocumentTreeHolder> LoadDocumentTree(CDocument* document) {
 Qel::CPtr<IFieldValue> MakeStoredFieldValue(CDocument* document, const CFieldValueRow& row) {
   const Qel::CPtr<IDocumentTemplate> definition = document->GetTemplate();
   const Qel::CPtr<ITemplateNode> field = definition ? definition->GetTemplateNodes()->FindById(row.fieldId) : nullptr;
-  return Qel::CPtr<IFieldValue>(new CStoredValue(
-      field.Get(), row.fieldId, DataOfRow(document->Context(), row, Threshold(document->Context())), row.valueType));
+  return Qel::CPtr<IFieldValue>(new CStoredValue(field.Get(), row.fieldId,
+                                                 DataOfRow(document->Context(), row, Threshold(document->Context())),
+                                                 row.valueType, row.valid));
 }
 
 void RegisterDocumentTreeClasses() {

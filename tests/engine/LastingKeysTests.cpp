@@ -106,8 +106,8 @@ TEST(LastingKeys, AnUpgradedFileGivesNoKeyOfARowDeletedBeforeTheUpgrade) {
     ASSERT_TRUE(db.open());
     QSqlQuery q(db);
     ASSERT_TRUE(q.exec("PRAGMA foreign_keys=OFF"));
-    for (const char* table :
-         {"qv_batches", "qv_named", "qv_images", "qv_documents", "qv_pages", "qv_registration", "qv_field_values"}) {
+    for (const char* table : {"qv_batches", "qv_named", "qv_images", "qv_documents", "qv_pages", "qv_registration",
+                              "qv_field_values", "qv_document_nodes"}) {
       ASSERT_TRUE(q.exec(QString("SELECT sql FROM sqlite_master WHERE name = '%1'").arg(table)) && q.next());
       QString sql = q.value(0).toString();
       ASSERT_TRUE(sql.contains("id INTEGER PRIMARY KEY AUTOINCREMENT")) << table;
@@ -126,7 +126,7 @@ TEST(LastingKeys, AnUpgradedFileGivesNoKeyOfARowDeletedBeforeTheUpgrade) {
       for (const QString& index : indexes) ASSERT_TRUE(q.exec(index)) << index.toStdString();
       ASSERT_TRUE(q.exec(QString("DELETE FROM sqlite_sequence WHERE name = '%1'").arg(table)));
     }
-    ASSERT_TRUE(q.exec("UPDATE qv_meta SET value = '14' WHERE key = 'schema_version'"));
+    ASSERT_TRUE(q.exec("UPDATE qv_meta SET value = '15' WHERE key = 'schema_version'"));
     // SQLite's own choice for the next page: the deleted page's key.
     ASSERT_TRUE(q.exec("SELECT MAX(id) + 1 FROM qv_pages") && q.next());
     ASSERT_EQ(q.value(0).toLongLong(), lastPage);

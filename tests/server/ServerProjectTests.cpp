@@ -268,7 +268,8 @@ TEST_F(ServerInsideProjects, KeysAreNeverGivenAgainAndUndoKeepsTheImagesItNeedsA
   const Qel::CUnicodeString address =
       local->UploadToServer(Station(Server(), "dora", "dora-pass").Get(), "Lasting keys");
   Qel::CPtr<IProject> server = NewWorkspace();
-  server->OpenServerProject(Station(address.Q(), "anna", "anna-pass").Get());
+  // Deleting a batch is the set-up station's and the operator's work, not a verifier's.
+  server->OpenServerProject(Station(address.Q(), "dora", "dora-pass").Get());
   monday = server->GetBatches()->GetAt(0);
   Qel::CPtr<IBatch> tuesday = server->GetBatches()->GetAt(1);
   Qel::CPtr<IDocument> next = tuesday->GetDocuments()->AddNew("Next");
