@@ -9,12 +9,14 @@
 #include "TestSupport.h"
 #include "WexHtmlHelp.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -164,9 +166,9 @@ TEST(LumoAppHelp, MissingPageIsToldToTheUser) {
   Qel::SetUserSettingsFile({});
 }
 
-// The help the build installs beside the program: Help ▸ Contents of the main window opens its contents, and every
+// The help the build installs beside the program: F1 in the main window opens its contents, and every
 // topic the program names and every link of its pages leads to a page that is there.
-TEST(LumoAppHelp, InstalledHelpOpensItsContentsAndEveryTopicTheProgramNames) {
+TEST(LumoAppHelp, InstalledHelpAnswersF1AndEveryTopicTheProgramNames) {
   struct Case {
     const char* line;
     const char* folder;
@@ -179,8 +181,11 @@ TEST(LumoAppHelp, InstalledHelpOpensItsContentsAndEveryTopicTheProgramNames) {
     CRecordingLauncher launcher;
     CStart start;
     start.commandLine = c.line;
-    EXPECT_TRUE(
-        RunApp(start, [&](CLumoApp&) { GetMainFrame().SendMessage(Wex::WM_COMMAND, CLumoApp::ID_HELP_CONTENTS); }));
+    EXPECT_TRUE(RunApp(start, [&](CLumoApp&) {
+      QWidget* window = GetMainFrame().GetSafeHwnd();
+      QApplication::setActiveWindow(window);
+      QTest::keyClick(window, Qt::Key_F1);
+    }));
     ASSERT_EQ(launcher.opened.size(), 1u);
     EXPECT_EQ(launcher.opened[0], QUrl::fromLocalFile(folder.filePath("index.html")));
 
