@@ -33,7 +33,7 @@ int64_t FlatInstanceOf(CDocument* document, int64_t fieldId);
 Qel::CPtr<IFieldValue> MakeStoredFieldValue(CDocument* document, const CFieldValueRow& row);
 
 // How a field's text becomes a value: its data type and the locale of its language.
-CDataTypeSettings DataTypeOf(ITemplateNode* field);
+CFieldDataType DataTypeOf(ITemplateNode* field);
 QLocale LocaleOf(ITemplateNode* field);
 
 }  // namespace FormsController
