@@ -30,9 +30,15 @@ TFieldFrameKind ChooseFieldFrame(bool highlighted, const Qel::CArray<CFormatErro
 CInstanceOwner FindInstanceOwner(IDocumentNode* node) {
   Qel::CPtr<IDocumentNode> below(node);
   for (Qel::CPtr<IDocumentNode> at = node->GetParent(); at; at = at->GetParent()) {
-    if (Qel::CPtr<IDocumentNodes> instances = at->GetInstances()) return {instances, below};
     // A table's rows repeat, but a field in a row belongs to the section instance around the table.
-    if (at->GetType() != TNT_Table) return {};
+    if (at->GetType() == TNT_Table) {
+      below = at;
+      continue;
+    }
+    if (Qel::CPtr<IDocumentNodes> instances = at->GetInstances()) return {instances, below};
+    // An instance leads on to the node it is an instance of.
+    Qel::CPtr<IDocumentNode> parent = at->GetParent();
+    if (!parent || !parent->GetInstances()) return {};
     below = at;
   }
   return {};
@@ -420,7 +426,8 @@ bool CFieldControl::ExecuteInstanceCommand(Wex::UINT id) {
   // Held: a deletion may take this control with it.
   const Qel::CPtr<IDocumentNode> node = m_node;
   CControlEnvironment* environment = GetEnvironment();
-  CSelectionUndoStep step(FieldUndoStackOf(node.Get()).Get(), FieldTopLevelWindowOf(this), {});
+  CSelectionUndoStep step(FieldUndoStackOf(node.Get()).Get(), FieldTopLevelWindowOf(this),
+                          CSelectionUndoEvent::CSelection());
   Qel::CPtr<IDocumentNode> created;
   {
     struct CUpdate {

@@ -128,7 +128,8 @@ void CCreatePageControl::CreateFirstInstance() {
   if (!project) Qel::GenerateInternalError();
   Wex::CWindow* host = FindWindow();
   QWidget* top = host && host->IsWindow() ? host->GetSafeHwnd()->window() : nullptr;
-  CSelectionUndoStep step(Qel::CheckedCast<IUndoable>(project)->GetUndoStack().Get(), top, {});
+  CSelectionUndoStep step(Qel::CheckedCast<IUndoable>(project)->GetUndoStack().Get(), top,
+                          CSelectionUndoEvent::CSelection());
   // This control may be gone once the instance is there: the page group replaces it.
   Qel::CPtr<IDocumentNode> created = instances->InsertNew(-1);
   step.Commit(created.Get(), true);
