@@ -107,4 +107,3 @@ private:
   CControlEnvironment* m_environment;
   Qel::CRect m_rect;
 };
-

@@ -96,7 +96,8 @@ std::unique_ptr<CControl> CFormGroupControl::CreateChildControl(IDocumentNode* n
 void CFormGroupControl::RebuildChildren() {
   DeleteAllChildControls();
   IDocumentNodes* nodes = GetChildCollection();
-  for (int i = 0; nodes && i < nodes->GetCount(); ++i) AddChildControl(CreateChildControl(nodes->GetAt(i).Get(), nullptr));
+  for (int i = 0; nodes && i < nodes->GetCount(); ++i)
+    AddChildControl(CreateChildControl(nodes->GetAt(i).Get(), nullptr));
 }
 
 void CFormGroupControl::SyncStaticControls() {
@@ -145,7 +146,8 @@ void CFormGroupControl::RecalcLayout(CControl* changed) {
     if (!field) continue;
     CStaticTextControl* caption = nullptr;
     for (int c = 0; c < GetChildCount() && !caption; ++c)
-      if (auto* candidate = dynamic_cast<CStaticTextControl*>(GetChild(c)); candidate && candidate->GetNode() == field->GetNode())
+      if (auto* candidate = dynamic_cast<CStaticTextControl*>(GetChild(c));
+          candidate && candidate->GetNode() == field->GetNode())
         caption = candidate;
     const Qel::CSize required = field->CalcRequiredSize();
     if (!caption) {
@@ -165,7 +167,8 @@ void CFormGroupControl::RecalcLayout(CControl* changed) {
       caption->SetRect({kFormViewMargin, captionTop, kFormViewMargin + std::min(captionSize.cx, kFormViewCaptionWidth),
                         captionTop + captionSize.cy});
       const int left = kFormViewMargin + kFormViewCaptionWidth + kFormViewMargin;
-      field->SetRect({left, y + (height - required.cy) / 2, left + required.cx, y + (height - required.cy) / 2 + required.cy});
+      field->SetRect(
+          {left, y + (height - required.cy) / 2, left + required.cx, y + (height - required.cy) / 2 + required.cy});
       y += height + kFormViewMargin;
     }
   }
@@ -205,8 +208,8 @@ CDocumentFormView::~CDocumentFormView() {
 Wex::HWND CDocumentFormView::Create(Wex::HWND parent, IDocument* document) {
   if (!document) Qel::GenerateInternalError();
   m_document = document;
-  Wex::HWND window = Wex::CScrollFrameWindow::Create(parent, Qel::CRect(), {}, Wex::WS_CHILD | Wex::WS_VISIBLE |
-                                                                                 Wex::WS_CLIPCHILDREN);
+  Wex::HWND window =
+      Wex::CScrollFrameWindow::Create(parent, Qel::CRect(), {}, Wex::WS_CHILD | Wex::WS_VISIBLE | Wex::WS_CLIPCHILDREN);
   m_root = std::make_unique<CDocumentFormRoot>(this, document->GetRootNode().Get());
   LayOut();
   return window;

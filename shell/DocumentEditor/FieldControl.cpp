@@ -151,8 +151,7 @@ void CFieldControl::OnItemsAdded(const Qel::CArray<Qel::CPtr<IDocumentNode>>& no
   }
   // The child list follows the collection's order.
   for (int i = 0; i < m_children->GetCount(); ++i)
-    if (CFieldControl* control = FindNodeControl(m_children->GetAt(i).Get(), false))
-      AddChild(DetachChild(control));
+    if (CFieldControl* control = FindNodeControl(m_children->GetAt(i).Get(), false)) AddChild(DetachChild(control));
   environment->RecalcLayout(nullptr);
   environment->OnErrorsChanged();
 }
@@ -196,7 +195,9 @@ Qel::CUnicodeString CFieldControl::GetToolTipText() {
 
 Wex::CWindow* CFieldControl::GetWindow() const { return m_window.get(); }
 
-Qel::CPoint CFieldControl::GetScrollPosition() const { return m_window ? m_window->GetScrollPosition() : Qel::CPoint(); }
+Qel::CPoint CFieldControl::GetScrollPosition() const {
+  return m_window ? m_window->GetScrollPosition() : Qel::CPoint();
+}
 
 void CFieldControl::SetRect(const Qel::CRect& rect) {
   const Qel::CSize oldSize = GetRect().Size();
@@ -318,7 +319,8 @@ void CFieldControl::CreateOwnWindow() {
   m_window->UpdateScrollSizes();
   // The windows of controls inside move into this one and keep their place on the screen.
   for (QObject* object : host->GetSafeHwnd()->children()) {
-    auto* controlWindow = dynamic_cast<CControlWindow*>(Wex::CWindow::FromHandlePermanent(qobject_cast<QWidget*>(object)));
+    auto* controlWindow =
+        dynamic_cast<CControlWindow*>(Wex::CWindow::FromHandlePermanent(qobject_cast<QWidget*>(object)));
     if (!controlWindow || controlWindow == m_window.get() || !IsAncestorOrSelf(controlWindow->GetControl())) continue;
     QWidget* widget = controlWindow->GetSafeHwnd();
     const QPoint screen = widget->mapToGlobal(QPoint(0, 0));

@@ -30,8 +30,8 @@ void GetFieldTipInfo(const Qel::CArray<CFormatError>& entries, CFieldTipInfo& in
     info.title = Qel::CMessage("MSG_SH_FORMAT_ERRORS_COUNT", QString::number(errorCount));
     info.text = errors;
     if (!warnings.isEmpty()) {
-      info.title = info.title.Q() + ", " +
-                   Qel::CMessage("MSG_SH_FORMAT_WARNINGS_COUNT", QString::number(warningCount)).Q();
+      info.title =
+          info.title.Q() + ", " + Qel::CMessage("MSG_SH_FORMAT_WARNINGS_COUNT", QString::number(warningCount)).Q();
       info.text = errors + '\n' + warnings;
     }
   } else if (!warnings.isEmpty()) {
@@ -63,7 +63,8 @@ Qel::CPoint CalcFieldTipPosition(const Qel::CRect& visibleWindowRect, Qel::CPoin
 
 class CFieldToolTipCtrl::CBalloon : public QWidget {
 public:
-  explicit CBalloon(CFieldToolTipCtrl* owner) : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint), m_owner(owner) {
+  explicit CBalloon(CFieldToolTipCtrl* owner)
+      : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint), m_owner(owner) {
     setObjectName("FieldTipBalloon");
     setAttribute(Qt::WA_ShowWithoutActivating);
     setBackgroundRole(QPalette::ToolTipBase);
@@ -198,8 +199,8 @@ void UpdateFieldTip(QWidget* fieldWindow, CFieldControl* control, CFieldTipInfo&
   if (!balloon) return;
   const QPoint corner(visible.left, visible.bottom);
   Qel::CPoint monitor;
-  if (QScreen* screen = QGuiApplication::screenAt(corner) ? QGuiApplication::screenAt(corner)
-                                                           : QGuiApplication::primaryScreen())
+  if (QScreen* screen =
+          QGuiApplication::screenAt(corner) ? QGuiApplication::screenAt(corner) : QGuiApplication::primaryScreen())
     monitor = Qel::CPoint(screen->geometry().topLeft());
   tip.TrackPosition(CalcFieldTipPosition(visible, monitor));
   tip.TrackActivate(true);

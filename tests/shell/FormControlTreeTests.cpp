@@ -105,9 +105,7 @@ protected:
   Qel::CPtr<IUndoStack> UndoStack() { return Qel::CheckedCast<IUndoable>(project)->GetUndoStack(); }
   int Instances() { return Node("Pages")->GetInstances()->GetCount(); }
   // Where a control's rectangle lies in the view's client area.
-  QRect InView(CControl* control) {
-    return control->GetParent()->RectToWindow(view, control->GetRect()).Q();
-  }
+  QRect InView(CControl* control) { return control->GetParent()->RectToWindow(view, control->GetRect()).Q(); }
 
   std::unique_ptr<CDocumentEditorSettings> editorSettings;
   std::unique_ptr<CMarkColorSettings> markColors;
@@ -232,8 +230,8 @@ TEST_F(FormControlTree, InstanceCommandsAreOneUndoStepEachAndTheChildrenFollowTh
   // A field in a table row finds the section's instance: tables are passed through.
   Qel::CPtr<IDocumentNode> table = Node("Pages/1/Items");
   table->GetInstances()->InsertNew(-1);
-  CFieldControl* article = view->GetRootControl()->FindNodeControl(
-      table->GetInstances()->GetAt(0)->GetChildren()->GetAt(0).Get(), true);
+  CFieldControl* article =
+      view->GetRootControl()->FindNodeControl(table->GetInstances()->GetAt(0)->GetChildren()->GetAt(0).Get(), true);
   ASSERT_NE(article, nullptr);
   const CInstanceOwner owner = FindInstanceOwner(article->GetNode());
   EXPECT_EQ(owner.instances.Get(), pages.Get());
@@ -256,8 +254,9 @@ TEST_F(FormControlTree, TheContextMenuOffersTheInstanceCommandsOfTheOwner) {
       {"Head/Name", {ID_FIELD_SHOW_TIP}},
       {"Pages/0/Note",
        {ID_FIELD_SHOW_TIP, ID_FIELD_ADD_INSTANCE_ABOVE, ID_FIELD_ADD_INSTANCE_BELOW, ID_FIELD_DELETE_INSTANCE}},
-      {"Pages/0/Items", {ID_FIELD_SHOW_TIP, ID_FIELD_ADD_INSTANCE, ID_FIELD_ADD_INSTANCE_ABOVE,
-                         ID_FIELD_ADD_INSTANCE_BELOW, ID_FIELD_DELETE_INSTANCE}},
+      {"Pages/0/Items",
+       {ID_FIELD_SHOW_TIP, ID_FIELD_ADD_INSTANCE, ID_FIELD_ADD_INSTANCE_ABOVE, ID_FIELD_ADD_INSTANCE_BELOW,
+        ID_FIELD_DELETE_INSTANCE}},
   };
   for (const CCase& c : cases) {
     QList<Wex::UINT> offered;
@@ -342,8 +341,10 @@ TEST(FieldTip, CountsTextsAndStates) {
       {{{true, "bad"}, {false, "w1"}, {false, "w2"}}, FTS_Errors, errors + ", " + warnings2, "bad\nw1\nw2"},
       {{{false, "w1"}}, FTS_Warnings, warnings1, "w1"},
       {{{true, ""}, {false, "w1"}}, FTS_Warnings, warnings1, "w1"},
-      {{{true, ""}, {true, "x"}, {false, ""}, {false, "w"}}, FTS_Errors,
-       Qel::CMessage("MSG_SH_FORMAT_ERRORS_COUNT", "2").Q() + ", " + warnings2, "x\nw"},
+      {{{true, ""}, {true, "x"}, {false, ""}, {false, "w"}},
+       FTS_Errors,
+       Qel::CMessage("MSG_SH_FORMAT_ERRORS_COUNT", "2").Q() + ", " + warnings2,
+       "x\nw"},
       {{{true, ""}}, FTS_None, "", ""},
       {{}, FTS_None, "", ""},
   };
@@ -393,8 +394,8 @@ TEST_F(FormControlTree, TheBalloonOfTheActiveFieldGoesWithEscapeAndComesBackWith
   ASSERT_NE(window->GetToolTip().GetBalloon(), nullptr);
   EXPECT_EQ(window->GetToolTip().GetIcon(), FTS_Errors);
   const QPoint corner = window->GetSafeHwnd()->mapToGlobal(QPoint(0, window->GetSafeHwnd()->height()));
-  EXPECT_EQ(window->GetToolTip().GetBalloon()->pos(), CalcFieldTipPosition(Qel::CRect(corner.x(), 0, corner.x() + 1,
-                                                                                        corner.y()), {0, 0}).Q());
+  EXPECT_EQ(window->GetToolTip().GetBalloon()->pos(),
+            CalcFieldTipPosition(Qel::CRect(corner.x(), 0, corner.x() + 1, corner.y()), {0, 0}).Q());
   Wex::CCmdUI ui(ID_FIELD_SHOW_TIP);
   ui.DoUpdate(window, true);
   EXPECT_FALSE(ui.IsEnabled()) << "nothing to bring back";
@@ -422,7 +423,8 @@ TEST_F(FormControlTree, ACaptionClickActivatesItsFieldAndADeletedActiveFieldIsFo
   CFieldControl* note = Control("Pages/0/Note");
   CStaticTextControl* caption = nullptr;
   for (int i = 0; i < note->GetParent()->GetChildCount(); ++i)
-    if (auto* c = dynamic_cast<CStaticTextControl*>(note->GetParent()->GetChild(i)); c && c->GetNode() == note->GetNode())
+    if (auto* c = dynamic_cast<CStaticTextControl*>(note->GetParent()->GetChild(i));
+        c && c->GetNode() == note->GetNode())
       caption = c;
   ASSERT_NE(caption, nullptr);
   EXPECT_EQ(caption->GetText().Q(), "Note");
