@@ -438,3 +438,28 @@ TEST_F(FormControlTree, ACaptionClickActivatesItsFieldAndADeletedActiveFieldIsFo
   EXPECT_EQ(view->GetActiveControl(), nullptr);
   EXPECT_EQ(Control("Pages/0/Note"), nullptr);
 }
+
+TEST_F(FormControlTree, AnOverflowingContainerGetsAScrollingWindowAndGivesTheWindowsInsideBack) {
+  CFieldControl* head = Control("Head");
+  CFieldControl* name = Control("Head/Name");
+  view->SetActiveControl(name);
+  QWidget* nameWindow = name->GetWindow()->GetSafeHwnd();
+  ASSERT_EQ(nameWindow->parentWidget(), view->GetSafeHwnd());
+  const QPoint onScreen = nameWindow->mapToGlobal(QPoint(0, 0));
+  const Qel::CRect full = head->GetRect();
+  const Qel::CSize content = head->CalcContentSize();
+
+  head->SetRect({full.left, full.top, full.left + content.cx, full.top + content.cy / 2});
+  ASSERT_TRUE(head->HasOwnWindow());
+  ASSERT_NE(head->GetWindow(), nullptr);
+  EXPECT_EQ(nameWindow->parentWidget(), head->GetWindow()->GetSafeHwnd()) << "moved into the container's window";
+  EXPECT_EQ(nameWindow->mapToGlobal(QPoint(0, 0)), onScreen) << "where it was on the screen";
+  EXPECT_EQ(dynamic_cast<Wex::CScrollFrameWindow*>(head->GetWindow())->GetScrollSize(), content);
+
+  head->SetRect(full);
+  EXPECT_FALSE(head->HasOwnWindow());
+  EXPECT_EQ(head->GetWindow(), nullptr);
+  EXPECT_EQ(nameWindow->parentWidget(), view->GetSafeHwnd()) << "handed back to the view";
+  EXPECT_EQ(nameWindow->mapToGlobal(QPoint(0, 0)), onScreen);
+  EXPECT_EQ(view->GetActiveControl(), name);
+}
