@@ -218,6 +218,19 @@ void CLayoutContext::BuildRow(CFormatRow& row, const QTextLine& line, const QStr
     int start, end, left, right;
     bool rtl;
   };
+  // The glyphs of one cluster tell where it stands; asking for them is slow, so only clusters whose caret edges
+  // Qt cannot tell apart (the first cluster of a run after a change of direction answers the previous run's
+  // edge for both) are measured so.
+  const auto measure = [&line](CPiece& piece) {
+    QRectF box;
+    bool rtl = piece.rtl;
+    for (const QGlyphRun& glyphs : line.glyphRuns(piece.start, piece.end - piece.start)) {
+      box |= glyphs.boundingRect();
+      rtl = glyphs.isRightToLeft();
+    }
+    if (box.isNull()) return;
+    piece.left = qRound(box.left()), piece.right = qRound(box.right()), piece.rtl = rtl;
+  };
   std::vector<CPiece> pieces;
   bool rtl = false;
   for (int p = from; p < to;) {
@@ -228,12 +241,26 @@ void CLayoutContext::BuildRow(CFormatRow& row, const QTextLine& line, const QStr
     at = p;
     const qreal trail = line.cursorToX(&at, QTextLine::Trailing);
     if (trail != lead) rtl = trail < lead;  // a cluster without width keeps its neighbour's direction
-    pieces.push_back({p, q, qRound(std::min(lead, trail)), qRound(std::max(lead, trail)), rtl});
+    CPiece piece{p, q, qRound(std::min(lead, trail)), qRound(std::max(lead, trail)), rtl};
+    if (std::abs(trail - lead) < 0.01) measure(piece);
+    pieces.push_back(piece);
     row.caretStops[size_t(p)] = true;
     p = q;
   }
   for (int p = from; p < to; ++p)
     if (wordStarts[size_t(p)] && row.caretStops[size_t(p)]) row.wordStops[size_t(p)] = true;
+  // Clusters that still overlap on screen were placed wrong by their caret edges: measured by their glyphs.
+  {
+    std::vector<size_t> byX(pieces.size());
+    for (size_t i = 0; i < byX.size(); ++i) byX[i] = i;
+    std::stable_sort(byX.begin(), byX.end(), [&](size_t a, size_t b) { return pieces[a].left < pieces[b].left; });
+    for (size_t k = 1; k < byX.size(); ++k)
+      if (pieces[byX[k]].left < pieces[byX[k - 1]].right && pieces[byX[k]].right > pieces[byX[k]].left &&
+          pieces[byX[k - 1]].right > pieces[byX[k - 1]].left) {
+        measure(pieces[byX[k - 1]]);
+        measure(pieces[byX[k]]);
+      }
+  }
 
   // Visual order; clusters that sit together in one direction and follow each other in the text form a run.
   std::vector<size_t> order(pieces.size());
@@ -548,6 +575,9 @@ int CFormattedText::FindPrevUncertain(int position) const {
 }
 
 void CFormattedText::ClearUncertainFlags(int start, int end) {
+  // One report for the whole range, and no layout for each character: the layout is made again anyway.
+  const bool batch = !m_updating;
+  if (batch) BeginUpdate();
   {
     CUndoGroup group(GetUndoStack().Get());
     Qel::CPtr<ICharParams> params = Qel::CreateObject<ICharParams>("Pellomar7Controller.CharParams");
@@ -558,6 +588,7 @@ void CFormattedText::ClearUncertainFlags(int start, int end) {
     }
   }
   m_layoutValid = false;
+  if (batch) EndUpdate();
 }
 
 int CFormattedText::GetCharImageRect(int position, Qel::CRect& rect, int& page) {
@@ -675,13 +706,10 @@ void CFormattedText::EndUpdate() {
 }
 
 void CFormattedText::Report(const CChange& change) {
-  int top = -1, bottom = -1;
-  if (m_layoutValid && !m_laidOutInBatch) {
-    RelayoutChanged(top, bottom, change);
-  } else {
-    // Laid out whole since the rows were last shown (or not laid out at all): everything may have moved.
-    top = 0;
-  }
+  int top = 0, bottom = -1;
+  if (m_layoutValid) RelayoutChanged(top, bottom, change);
+  // Laid out whole inside the batch (or not laid out yet): what is shown may have moved anywhere.
+  if (m_laidOutInBatch || !m_layoutValid) top = 0, bottom = -1;
   m_laidOutInBatch = false;
   m_site->InvalidateBand(top, bottom);
   m_site->OnTextChanged(change.position, change.end, change.caretToEnd);

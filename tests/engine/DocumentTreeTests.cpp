@@ -3,6 +3,7 @@
 
 #include "EngineResults.h"
 #include "EngineTestSupport.h"
+#include "FieldText.h"
 #include "QelError.h"
 #include "QelMessage.h"
 
@@ -438,3 +439,17 @@ TEST(DocumentTree, StoredTextsNotAsTheEngineWritesThemAreDamage) {
 }
 
 }  // namespace
+
+TEST(DocumentTree, ClustersOfALongTextAreFoundAroundThePositionWithFlagPairsCountedFromTheirStart) {
+  // A run of flags (regional indicator pairs) longer than the stretch that is searched, then an accented letter.
+  QString text;
+  for (int i = 0; i < 100; ++i) text += QString::fromUcs4(U"\U0001F1E9\U0001F1EA");
+  text += QString("xe\u0301");
+  EXPECT_EQ(ClusterStartAtOrBefore(text, 202), 200) << "inside the 51st flag";
+  EXPECT_EQ(ClusterStartAtOrBefore(text, 203), 200);
+  EXPECT_EQ(ClusterEndAtOrAfter(text, 201), 204);
+  EXPECT_EQ(ClusterEndAtOrAfter(text, 396), 396);
+  EXPECT_EQ(ClusterStartAtOrBefore(text, 402), 401) << "the accent belongs to its letter";
+  EXPECT_EQ(ClusterEndAtOrAfter(text, 402), 403);
+  EXPECT_EQ(ClusterEndAtOrAfter(text, 403), 403);
+}

@@ -10,6 +10,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 using namespace FormsController;
@@ -271,9 +272,10 @@ TEST(FormattedText, OnlyTheChangedParagraphIsLaidOutAgainAndTheBandEndsWhereTheL
   const auto& rows = s.Rows();
   ASSERT_EQ(rows.size(), 3u);
   CFormatRow* first = rows[0].get();
-  CFormatRow* middle = rows[1].get();
   CFormatRow* third = rows[2].get();
-  const int middleTop = middle->top, thirdTop = third->top;
+  // The shaped paragraphs tell rows laid out again from kept ones (held here, a new one cannot take their place).
+  const std::shared_ptr<QTextLayout> firstShaped = rows[0]->layout, middleShaped = rows[1]->layout;
+  const int middleTop = rows[1]->top, thirdTop = third->top;
   s.editor->SetCaret(20, 0);
   s.editor->TypeCharacter('x');
   EXPECT_EQ(s.Chars(), "first paragraph\nsecoxnd one\nthird one");
@@ -281,7 +283,8 @@ TEST(FormattedText, OnlyTheChangedParagraphIsLaidOutAgainAndTheBandEndsWhereTheL
   EXPECT_EQ(s.editor->GetCaret(), 21);
   ASSERT_EQ(s.formatted->GetRows().size(), 3u);
   EXPECT_EQ(s.formatted->GetRows()[0].get(), first) << "kept with its runs and clusters";
-  EXPECT_NE(s.formatted->GetRows()[1].get(), middle);
+  EXPECT_EQ(s.formatted->GetRows()[0]->layout, firstShaped);
+  EXPECT_NE(s.formatted->GetRows()[1]->layout, middleShaped);
   EXPECT_EQ(s.formatted->GetRows()[2].get(), third);
   EXPECT_EQ(third->paraStart, 28);
   EXPECT_EQ(s.formatted->GetNextCaretPosition(27, false), 28);
@@ -334,9 +337,9 @@ TEST(FormattedText, ChangesAreReportedWithTheirRangeAndABatchReportsItsLastOnce)
   CFormattedTextTestSetup marks("abcdefgh\nij");
   marks.formatted->UpdateLayout();
   marks.text->SetCharParams(2, 1, uncertain.Get(), CF_Uncertain);
-  EXPECT_TRUE(marks.formatted->GetRows()[0]->GetClusterAt(2, false)->uncertain);
+  EXPECT_TRUE(marks.Rows()[0]->GetClusterAt(2, false)->uncertain);
   marks.formatted->ClearUncertainFlags(0, 8);
-  EXPECT_FALSE(marks.formatted->GetRows()[0]->GetClusterAt(2, false)->uncertain);
+  EXPECT_FALSE(marks.Rows()[0]->GetClusterAt(2, false)->uncertain);
   EXPECT_EQ(marks.formatted->FindNextUncertain(0), -1);
   marks.undo->Undo();
   EXPECT_EQ(marks.formatted->FindNextUncertain(0), 2) << "clearing the marks was one step";
@@ -413,14 +416,14 @@ TEST(FormattedText, ATextOfTenThousandCharactersIsWalkedEditedAndLaidOutByParagr
   }
   EXPECT_EQ(s.formatted->GetRowAtY(rows.back()->top + 1), rows.back().get());
   // Typing in the middle keeps every row of the other paragraphs.
-  std::vector<CFormatRow*> before;
-  for (const auto& row : rows) before.push_back(row.get());
+  std::vector<std::shared_ptr<QTextLayout>> before;
+  for (const auto& row : rows) before.push_back(row->layout);
   s.editor->SetCaret(5003, 0);
   s.editor->TypeCharacter('Q');
   const auto& after = s.formatted->GetRows();
   ASSERT_EQ(after.size(), before.size());
   int kept = 0;
-  for (size_t i = 0; i < after.size(); ++i) kept += after[i].get() == before[i] ? 1 : 0;
+  for (size_t i = 0; i < after.size(); ++i) kept += after[i]->layout == before[i] ? 1 : 0;
   const CFormatRow* edited = s.formatted->GetRowAtPosition(5003);
   int editedRows = 0;
   for (const auto& row : after) editedRows += row->paraStart == edited->paraStart ? 1 : 0;
