@@ -36,13 +36,13 @@ bool FormattedTextHasLoneSurrogate(const QString& s) {
   return false;
 }
 
-int FormattedTextSetBitAfter(const std::vector<bool>& bits, int position) {
+int FormattedTextSetBitAfter(const std::vector<uint8_t>& bits, int position) {
   for (int i = std::max(position + 1, 0); i < int(bits.size()); ++i)
     if (bits[size_t(i)]) return i;
   return -1;
 }
 
-int FormattedTextSetBitBefore(const std::vector<bool>& bits, int position) {
+int FormattedTextSetBitBefore(const std::vector<uint8_t>& bits, int position) {
   for (int i = std::min(position, int(bits.size())) - 1; i >= 0; --i)
     if (bits[size_t(i)]) return i;
   return -1;
@@ -442,14 +442,14 @@ void CFormattedText::GetLayoutSize(Qel::CSize& size) {
 void CFormattedText::Reset() {
   m_size = Qel::CSize(0, 0);
   m_rows.clear();
-  m_caretStops.assign(size_t(GetLength()) + 1, false);
-  m_wordStops.assign(size_t(GetLength()) + 1, false);
+  m_caretStops.assign(size_t(GetLength()) + 1, 0);
+  m_wordStops.assign(size_t(GetLength()) + 1, 0);
 }
 
-void CFormattedText::SetStop(std::vector<bool>& stops, int position) {
+void CFormattedText::SetStop(std::vector<uint8_t>& stops, int position) {
   if (position < 0) return;
-  if (size_t(position) >= stops.size()) stops.resize(size_t(position) + 1, false);
-  stops[size_t(position)] = true;
+  if (size_t(position) >= stops.size()) stops.resize(size_t(position) + 1, 0);
+  stops[size_t(position)] = 1;
 }
 
 void CFormattedText::LayoutAll() {
@@ -518,7 +518,7 @@ int CFormattedText::GetNextCaretPosition(int position, bool byWord) {
   UpdateLayout();
   const int length = GetLength();
   if (position < 0 || position > length) Qel::GenerateInternalError();
-  const std::vector<bool>& stops = byWord ? m_wordStops : m_caretStops;
+  const std::vector<uint8_t>& stops = byWord ? m_wordStops : m_caretStops;
   for (int q = FormattedTextSetBitAfter(stops, position); q != -1; q = FormattedTextSetBitAfter(stops, q)) {
     if (q >= length) return q == length ? q : -1;
     if (IsLineBreakAt(q)) return q;
@@ -532,7 +532,7 @@ int CFormattedText::GetPrevCaretPosition(int position, bool byWord) {
   UpdateLayout();
   const int length = GetLength();
   if (position < 0 || position > length) Qel::GenerateInternalError();
-  const std::vector<bool>& stops = byWord ? m_wordStops : m_caretStops;
+  const std::vector<uint8_t>& stops = byWord ? m_wordStops : m_caretStops;
   for (int q = FormattedTextSetBitBefore(stops, position);; q = FormattedTextSetBitBefore(stops, q)) {
     if (q <= 0) return q;
     if (q >= length) continue;
@@ -729,61 +729,138 @@ void CFormattedText::Record(const CChange& change) {
   Report(change);
 }
 
+QString CFormattedText::LaidOutText(QStringView paragraph) const {
+  QString text = paragraph.toString();
+  for (QChar& c : text)
+    if (c == u'\t' || (m_singleLine && IsParagraphSeparator(c))) c = u' ';
+  return text;
+}
+
+namespace {
+
+// Whether a paragraph of the text is the one a row was laid out from (TAB shown as a space, and in a single-line
+// text every separator too), without making a copy of it.
+bool FormattedTextSameParagraph(QStringView raw, const QString& laidOut, bool singleLine) {
+  if (raw.size() != laidOut.size()) return false;
+  if (raw == laidOut) return true;
+  for (qsizetype i = 0; i < raw.size(); ++i) {
+    QChar c = raw[i];
+    if (c == u'\t' || (singleLine && CFormattedText::IsParagraphSeparator(c))) c = u' ';
+    if (c != laidOut[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void CFormattedText::RelayoutChanged(int& top, int& bottom, const CChange& change) {
   top = bottom = -1;
-  const std::vector<QString> paragraphs = CurrentParagraphs();
-  const int n = int(paragraphs.size());
-  // The current rows by paragraph.
-  std::vector<std::vector<std::unique_ptr<CFormatRow>>> old;
-  for (auto& row : m_rows) {
-    if (!row->prevRow || old.empty()) old.emplace_back();
-    old.back().push_back(std::move(row));
+  // The paragraphs as they are now: where each begins and how long it is.
+  const QString chars = m_text->GetChars().Q();
+  const int length = int(chars.size());
+  std::vector<std::pair<int, int>> paragraphs;
+  if (m_singleLine) {
+    paragraphs.emplace_back(0, length);
+  } else {
+    int start = 0;
+    for (int i = 0; i <= length; ++i)
+      if (i == length || IsParagraphSeparator(chars.at(i))) {
+        paragraphs.emplace_back(start, i - start);
+        start = i + 1;
+      }
   }
-  m_rows.clear();
-  const int oldCount = int(old.size());
+  const int n = int(paragraphs.size());
+  const auto paragraph = [&](int i) {
+    return QStringView(chars).mid(paragraphs[size_t(i)].first, paragraphs[size_t(i)].second);
+  };
+  // The rows as they are: the index of each paragraph's first row.
+  std::vector<int> oldFirst;
+  for (int i = 0; i < int(m_rows.size()); ++i)
+    if (!m_rows[size_t(i)]->prevRow || oldFirst.empty()) oldFirst.push_back(i);
+  const int oldCount = int(oldFirst.size());
+  const int oldLength = int(m_caretStops.size()) - 1;
+
   // A change of parameters alone leaves the characters as they are, but the marks of its paragraphs are laid out
   // again: the head and tail stop before them.
   int firstDirty = n, lastDirty = -1;
   if (change.paramsOnly) {
-    int start = 0;
     for (int i = 0; i < n; ++i) {
-      const int end = start + int(paragraphs[size_t(i)].size());
+      const int start = paragraphs[size_t(i)].first, end = start + paragraphs[size_t(i)].second;
       if (end >= change.position && start <= std::max(change.end - 1, change.position))
         firstDirty = std::min(firstDirty, i), lastDirty = std::max(lastDirty, i);
-      start = end + 1;
     }
-    if (m_singleLine) firstDirty = 0, lastDirty = n - 1;
   }
   int k = 0;
-  while (k < n - 1 && k < oldCount && k < firstDirty && old[size_t(k)].front()->paraText == paragraphs[size_t(k)]) ++k;
+  while (k < n - 1 && k < oldCount && k < firstDirty &&
+         FormattedTextSameParagraph(paragraph(k), m_rows[size_t(oldFirst[size_t(k)])]->paraText, m_singleLine))
+    ++k;
   int oi = oldCount - 1, ni = n - 1;
-  while (ni > k && oi >= k && ni > lastDirty && old[size_t(oi)].front()->paraText == paragraphs[size_t(ni)]) --oi, --ni;
+  while (ni > k && oi >= k && ni > lastDirty &&
+         FormattedTextSameParagraph(paragraph(ni), m_rows[size_t(oldFirst[size_t(oi)])]->paraText, m_singleLine))
+    --oi, --ni;
   const int m = ni + 1;
 
-  std::vector<std::unique_ptr<CFormatRow>> head, tail, fresh;
-  for (int i = 0; i < k; ++i)
-    for (auto& row : old[size_t(i)]) head.push_back(std::move(row));
-  int tailTop = -1;
-  for (int i = oi + 1; i < oldCount; ++i)
-    for (auto& row : old[size_t(i)]) {
-      if (tailTop == -1) tailTop = row->top;
-      tail.push_back(std::move(row));
-    }
-  old.clear();
-  Reset();
+  // Rows [headEnd, tailStart) go; the new paragraphs' rows come in their place, and the tail moves along.
+  const int headEnd = k < oldCount ? oldFirst[size_t(k)] : int(m_rows.size());
+  const int tailStart = oi + 1 < oldCount ? oldFirst[size_t(oi + 1)] : int(m_rows.size());
+  const bool hasTail = tailStart < int(m_rows.size());
+  const int oldTailTop = hasTail ? m_rows[size_t(tailStart)]->top : 0;
+  const int oldTailPosition = hasTail ? m_rows[size_t(tailStart)]->paraStart : oldLength + 1;
+  const int middleStart = k < n ? paragraphs[size_t(k)].first : length + 1;
+  const int middleEnd = m < n ? paragraphs[size_t(m)].first : length + 1;  // where the tail begins now
+
   CLayoutContext context(*this);
-  int start = 0;
-  for (int i = 0; i < k; ++i) start += int(paragraphs[size_t(i)].size()) + 1;
-  for (int i = k; i < m; ++i) {
-    for (auto& row : context.AddParagraph(paragraphs[size_t(i)], start)) fresh.push_back(std::move(row));
-    start += int(paragraphs[size_t(i)].size()) + 1;
+  std::vector<std::unique_ptr<CFormatRow>> fresh;
+  for (int i = k; i < m; ++i)
+    for (auto& row : context.AddParagraph(LaidOutText(paragraph(i)), paragraphs[size_t(i)].first))
+      fresh.push_back(std::move(row));
+
+  int y = headEnd > 0 ? m_rows[size_t(headEnd - 1)]->top + m_rows[size_t(headEnd - 1)]->size.cy : 0;
+  top = y;
+  // The stops of the middle, new; those of the tail moved by the change of length.
+  std::vector<uint8_t> caretMiddle(size_t(std::max(middleEnd - middleStart, 0)), 0);
+  std::vector<uint8_t> wordMiddle(caretMiddle.size(), 0);
+  const CFormatRow* paraFirst = nullptr;
+  for (size_t i = 0; i < fresh.size(); ++i) {
+    CFormatRow& row = *fresh[i];
+    if (!row.prevRow) paraFirst = &row;
+    row.top = y;
+    y += row.size.cy;
+    const int offset = row.paraStart - middleStart;
+    for (size_t bit = 0; bit < row.caretStops.size(); ++bit)
+      if (row.caretStops[bit]) caretMiddle[size_t(offset) + bit] = 1;
+    for (size_t bit = 0; bit < row.wordStops.size(); ++bit)
+      if (row.wordStops[bit]) wordMiddle[size_t(offset) + bit] = 1;
+    if (i + 1 == fresh.size() || !fresh[i + 1]->prevRow) {
+      const size_t end = size_t(offset + int(paraFirst->paraText.size()));
+      if (end < caretMiddle.size()) caretMiddle[end] = wordMiddle[end] = 1;
+    }
   }
-  int running = 0;
-  AppendRows(std::move(head), running);
-  top = m_size.cy;
-  AppendRows(std::move(fresh), running);
-  if (!tail.empty() && tailTop == m_size.cy) bottom = m_size.cy;
-  AppendRows(std::move(tail), running);
+  const auto splice = [&](std::vector<uint8_t>& stops, const std::vector<uint8_t>& middle) {
+    stops.resize(size_t(oldLength) + 1, 0);
+    stops.erase(stops.begin() + std::min(middleStart, oldLength + 1),
+                stops.begin() + std::min(oldTailPosition, oldLength + 1));
+    stops.insert(stops.begin() + std::min(middleStart, int(stops.size())), middle.begin(), middle.end());
+    stops.resize(size_t(length) + 1, 0);
+  };
+  splice(m_caretStops, caretMiddle);
+  splice(m_wordStops, wordMiddle);
+  // The last paragraph's end is the text's end.
+  m_caretStops[size_t(length)] = m_wordStops[size_t(length)] = 1;
+
+  const int heightDelta = y - oldTailTop;
+  const int positionDelta = middleEnd - oldTailPosition;
+  const int freshCount = int(fresh.size());
+  m_rows.erase(m_rows.begin() + headEnd, m_rows.begin() + tailStart);
+  m_rows.insert(m_rows.begin() + headEnd, std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
+  for (size_t i = size_t(headEnd + freshCount); i < m_rows.size(); ++i) {
+    m_rows[i]->top += heightDelta;
+    m_rows[i]->paraStart += positionDelta;
+  }
+  if (hasTail && heightDelta == 0) bottom = y;
+  m_size = Qel::CSize(0, 0);
+  for (const auto& row : m_rows) m_size.cx = std::max(m_size.cx, row->size.cx);
+  if (!m_rows.empty()) m_size.cy = m_rows.back()->top + m_rows.back()->size.cy;
 }
 
 Qel::CPtr<IText> CFormattedText::GetTextRange(int start, int end) const { return m_text->CopyRange(start, end); }

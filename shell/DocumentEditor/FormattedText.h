@@ -193,12 +193,13 @@ private:
   void Reset();
   void LayoutAll();
   std::vector<QString> CurrentParagraphs() const;
+  QString LaidOutText(QStringView paragraph) const;
   void Record(const CChange& change);
   void RelayoutChanged(int& top, int& bottom, const CChange& change);
   void AppendRows(std::vector<std::unique_ptr<CFormatRow>> rows, int& running);
   void Report(const CChange& change);
   void DrawRow(Wex::CDC& dc, const CFormatRow& row, const Qel::CRect& clip);
-  void SetStop(std::vector<bool>& stops, int position);
+  void SetStop(std::vector<uint8_t>& stops, int position);
   int SeparatorAfter(const CFormatRow* row) const;
 
   Qel::CPtr<FormsController::IText> m_text;
@@ -207,8 +208,9 @@ private:
   IFormattedTextSite* m_site = nullptr;
   Qel::CSize m_size;
   std::vector<std::unique_ptr<CFormatRow>> m_rows;
-  std::vector<bool> m_caretStops;
-  std::vector<bool> m_wordStops;
+  // One byte a position rather than one bit: an edit moves the stops behind it with one memmove.
+  std::vector<uint8_t> m_caretStops;
+  std::vector<uint8_t> m_wordStops;
   bool m_layoutValid = false;
   bool m_wrapped = false;
   Qel::CPtr<FormsController::ICharParams> m_charParams;
