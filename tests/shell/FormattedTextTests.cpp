@@ -431,3 +431,60 @@ TEST(FormattedText, ATextOfTenThousandCharactersIsWalkedEditedAndLaidOutByParagr
   s.editor->HandleKey(Wex::VK_END);
   EXPECT_EQ(s.Chars().at(s.editor->GetCaret()), '\n');
 }
+
+TEST(FormattedText, AfterEveryKindOfEditTheIncrementalLayoutEqualsAFullOne) {
+  struct CEdit {
+    int start, end;
+    QString inserted;
+  };
+  const QChar sep(0x2028);
+  const std::vector<CEdit> edits = {
+      {5, 5, "x"},                    // inside the first paragraph
+      {0, 0, QString("new") + sep},   // a paragraph in front
+      {3, 4, ""},                     // joins it to the next again
+      {12, 20, ""},                   // across a separator
+      {30, 30, "\tand a word more"},  // a tab, and the paragraph wraps further
+      {0, 2, "\n\n"},                 // two empty paragraphs at the start
+      {55, 60, QString(sep) + sep},   // empty ones in the middle
+      {-1, -1, "!"},                  // at the very end
+      {-2, -1, ""},                   // the last character
+  };
+  for (bool singleLine : {false, true}) {
+    SCOPED_TRACE(singleLine ? "single line" : "wrapped at 120");
+    CFormattedTextTestSetup s("alpha beta gamma\ndelta epsilon zeta eta theta iota\nkappa lambda mu\nnu xi", singleLine,
+                              singleLine ? CFormattedText::UnlimitedWidth : 120);
+    s.formatted->UpdateLayout();
+    for (const CEdit& edit : edits) {
+      const int length = s.text->GetLength();
+      const int start = edit.start < 0 ? length + 1 + edit.start : std::min(edit.start, length);
+      const int end = edit.end < 0 ? length + 1 + edit.end : std::min(edit.end, length);
+      SCOPED_TRACE(QString("%1-%2 '%3'").arg(start).arg(end).arg(edit.inserted).toStdString());
+      Qel::CPtr<IText> inserted = Qel::CreateObject<IText>("Pellomar7Controller.Text");
+      if (!edit.inserted.isEmpty()) inserted->SetText(edit.inserted, 0, 0);
+      if (edit.inserted.isEmpty())
+        s.text->DeleteRange(start, end);
+      else
+        s.text->ReplaceRange(start, end, inserted.Get());
+      ASSERT_TRUE(s.formatted->IsLayoutValid());
+      CFormattedTextTestSetup fresh(s.Chars(), singleLine, singleLine ? CFormattedText::UnlimitedWidth : 120);
+      const auto& a = s.formatted->GetRows();
+      const auto& b = fresh.Rows();
+      ASSERT_EQ(a.size(), b.size());
+      for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i]->paraStart, b[i]->paraStart) << i;
+        EXPECT_EQ(a[i]->top, b[i]->top) << i;
+        EXPECT_EQ(a[i]->size, b[i]->size) << i;
+        EXPECT_EQ(a[i]->paraText, b[i]->paraText) << i;
+        EXPECT_EQ(FormattedTextVisualOrder(*a[i]), FormattedTextVisualOrder(*b[i])) << i;
+      }
+      Qel::CSize sa, sb;
+      s.formatted->GetLayoutSize(sa);
+      fresh.formatted->GetLayoutSize(sb);
+      EXPECT_EQ(sa, sb);
+      EXPECT_EQ(FormattedTextStops(*s.formatted, false), FormattedTextStops(*fresh.formatted, false));
+      EXPECT_EQ(FormattedTextStops(*s.formatted, true), FormattedTextStops(*fresh.formatted, true));
+      for (int p = 0; p <= s.text->GetLength(); ++p)
+        EXPECT_EQ(s.formatted->GetPrevCaretPosition(p, true), fresh.formatted->GetPrevCaretPosition(p, true)) << p;
+    }
+  }
+}
