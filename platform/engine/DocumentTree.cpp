@@ -282,7 +282,10 @@ private:
     if (start == end) {
       start = end = ClusterEndAtOrAfter(m_data.text, start);
     } else {
-      start = ClusterStartAtOrBefore(m_data.text, start);
+      // A range that begins on a combining mark keeps its start: taking marks off the end of a cluster leaves a
+      // whole cluster behind (Backspace after an accent takes the accent only).
+      if (start >= m_data.text.size() || !m_data.text.at(start).isMark())
+        start = ClusterStartAtOrBefore(m_data.text, start);
       end = ClusterEndAtOrAfter(m_data.text, end);
     }
     if (start == end && inserted.isEmpty()) return;

@@ -113,22 +113,54 @@ QByteArray ConfidenceOf(const std::vector<CCharData>& chars) {
   return bytes;
 }
 
+namespace {
+
+// Boundaries are looked for in a stretch around the position, not in the whole text, so that an edit of a long
+// text costs no more than one of a short one. No real cluster is longer than the margin; the stretch does not
+// begin inside a surrogate pair or a run of regional indicators, whose pairs are counted from the run's start.
+constexpr int kClusterSearchMargin = 64;
+
+bool IsRegionalIndicatorAt(const QString& text, int i) {
+  return i + 1 < text.size() && text.at(i).isHighSurrogate() && text.at(i + 1).isLowSurrogate() &&
+         QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) >= 0x1F1E6 &&
+         QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) <= 0x1F1FF;
+}
+
+int ClusterSearchFrom(const QString& text, int position) {
+  int from = std::max(0, position - kClusterSearchMargin);
+  if (from > 0 && text.at(from).isLowSurrogate()) --from;
+  while (from >= 2 && IsRegionalIndicatorAt(text, from) && IsRegionalIndicatorAt(text, from - 2)) from -= 2;
+  return from;
+}
+
+int ClusterSearchTo(const QString& text, int position) {
+  int to = std::min(int(text.size()), position + kClusterSearchMargin);
+  if (to < text.size() && text.at(to).isLowSurrogate()) ++to;
+  return to;
+}
+
+}  // namespace
+
 int ClusterStartAtOrBefore(const QString& text, int position) {
   position = std::clamp(position, 0, int(text.size()));
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-  finder.setPosition(position);
+  const int from = ClusterSearchFrom(text, position);
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme,
+                             QStringView(text).mid(from, ClusterSearchTo(text, position) - from));
+  finder.setPosition(position - from);
   if (finder.isAtBoundary()) return position;
   const qsizetype previous = finder.toPreviousBoundary();
-  return previous < 0 ? 0 : int(previous);
+  return previous < 0 ? from : from + int(previous);
 }
 
 int ClusterEndAtOrAfter(const QString& text, int position) {
   position = std::clamp(position, 0, int(text.size()));
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-  finder.setPosition(position);
+  const int from = ClusterSearchFrom(text, position);
+  const int to = ClusterSearchTo(text, position);
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, QStringView(text).mid(from, to - from));
+  finder.setPosition(position - from);
   if (finder.isAtBoundary()) return position;
   const qsizetype next = finder.toNextBoundary();
-  return next < 0 ? int(text.size()) : int(next);
+  return next < 0 ? to : from + int(next);
 }
 
 CFieldDataType CFieldDataType::Defaults(int kind) {

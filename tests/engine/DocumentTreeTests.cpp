@@ -3,6 +3,7 @@
 
 #include "EngineResults.h"
 #include "EngineTestSupport.h"
+#include "FieldText.h"
 #include "QelError.h"
 #include "QelMessage.h"
 
@@ -224,7 +225,8 @@ TEST(DocumentTree, AFileOfTheSchemaBeforeTreesIsUpgradedAndItsValuesGoToTheFirst
   f.workspace->OpenProject(path);
   f.batch = f.workspace->GetBatches()->GetAt(0);
   f.document = f.batch->GetDocuments()->GetAt(0);
-  EXPECT_EQ(f.Shape(), "Head[Name=Anna,Amount=,Address[City=],Options=[Urgent=,Copy=],Signature=,Items{}],Pages{Note=kept}");
+  EXPECT_EQ(f.Shape(),
+            "Head[Name=Anna,Amount=,Address[City=],Options=[Urgent=,Copy=],Signature=,Items{}],Pages{Note=kept}");
   EXPECT_TRUE(f.Node("Pages/0/Note")->GetValue()->IsUncertain()) << "the confidence tells what was uncertain";
   f.Node("Pages")->GetInstances()->InsertNew(0);
   EXPECT_EQ(f.Shape().section(",Pages", 1), "{Note=|Note=kept}");
@@ -271,13 +273,22 @@ TEST(DocumentTree, TextEditsKeepParametersNotifyInOrderAndCommitAsOneStep) {
   EXPECT_EQ(Flags(work.Get()), "10000 10 10 10");
   EXPECT_EQ(recorder.calls, QStringList({"inserted 0-1", "inserted 1-2", "inserted 2-3", "inserted 3-4", "range 0-1",
                                          "inserted 2-3", "changed 3+2", "inserted 3-5", "changed 0+1"}));
-  // A cluster is never split: deleting its accent takes the letter too, an insertion inside goes after it.
+  // A cluster is never split: deleting its letter takes the accent too, an insertion inside goes after it; the
+  // accent alone may be taken off the letter.
   recorder.calls.clear();
   work->InsertChar('x', 3, typed.Get());
   EXPECT_EQ(work->GetChars().Q(), QString("2.e\u0301x"));
-  work->DeleteRange(3, 4);
+  work->DeleteRange(2, 3);
   EXPECT_EQ(work->GetChars().Q(), QString("2.x"));
   EXPECT_EQ(recorder.calls, QStringList({"inserted 4-5", "changed 2+2"}));
+  workUndo->Undo();
+  recorder.calls.clear();
+  work->DeleteRange(3, 4);
+  EXPECT_EQ(work->GetChars().Q(), QString("2.ex"));
+  EXPECT_EQ(recorder.calls, QStringList({"changed 3+1"}));
+  workUndo->Undo();
+  recorder.calls.clear();
+  work->DeleteRange(2, 3);
   Qel::CPtr<ICharParams> params = Params(0);
   work->GetCharParams(0, params.Get());
   EXPECT_EQ(params->GetImageRect().Q(), QRect(10, 20, 8, 12));
@@ -429,3 +440,17 @@ TEST(DocumentTree, StoredTextsNotAsTheEngineWritesThemAreDamage) {
 }
 
 }  // namespace
+
+TEST(DocumentTree, ClustersOfALongTextAreFoundAroundThePositionWithFlagPairsCountedFromTheirStart) {
+  // A run of flags (regional indicator pairs) longer than the stretch that is searched, then an accented letter.
+  QString text;
+  for (int i = 0; i < 100; ++i) text += QString::fromUcs4(U"\U0001F1E9\U0001F1EA");
+  text += QString("xe\u0301");
+  EXPECT_EQ(ClusterStartAtOrBefore(text, 202), 200) << "inside the 51st flag";
+  EXPECT_EQ(ClusterStartAtOrBefore(text, 203), 200);
+  EXPECT_EQ(ClusterEndAtOrAfter(text, 201), 204);
+  EXPECT_EQ(ClusterEndAtOrAfter(text, 396), 396);
+  EXPECT_EQ(ClusterStartAtOrBefore(text, 402), 401) << "the accent belongs to its letter";
+  EXPECT_EQ(ClusterEndAtOrAfter(text, 402), 403);
+  EXPECT_EQ(ClusterEndAtOrAfter(text, 403), 403);
+}
