@@ -90,6 +90,9 @@ bool CThumbnailImagesStorage::Load(IPage* page) {
   node->unavailable = failed;
   node->outdated = false;
   node->stamp = page->GetChangeStamp();
+  // The picture made again is the most recently used one, and may be larger than the one it replaced.
+  m_nodes.splice(m_nodes.begin(), m_nodes, node);
+  Trim();
   return !failed;
 }
 
@@ -111,8 +114,24 @@ qint64 CThumbnailImagesStorage::GetBytes() const {
   return bytes;
 }
 
+void CThumbnailImagesStorage::EnsureCapacity(int capacity) {
+  const int side = std::max(m_squareSize(), 1);
+  if (side != m_capacitySide) {
+    m_capacitySide = side;
+    m_capacity = capacity;
+  } else {
+    m_capacity = std::max(m_capacity, capacity);
+  }
+  // A picture is at most S × S in 32 bits a pixel.
+  m_byteCapacity = qint64(m_capacity) * side * side * 4;
+  Trim();
+}
+
 void CThumbnailImagesStorage::Trim() {
-  while (int(m_nodes.size()) > m_capacity) {
+  qint64 bytes = GetBytes();
+  // The newest picture stays whatever its size: it is the one about to be drawn.
+  while (!m_nodes.empty() && (int(m_nodes.size()) > m_capacity || (bytes > m_byteCapacity && m_nodes.size() > 1))) {
+    bytes -= m_nodes.back().bitmap.sizeInBytes();
     m_map.erase(m_nodes.back().key);
     m_nodes.pop_back();
   }
