@@ -23,9 +23,11 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -189,6 +191,26 @@ TEST_F(InstalledExpressionPickers, TheRepeatDialogBuildsTheQuantifierAndRefusesA
   EXPECT_EQ(CRepeatDialog::GetRepeatText(), Qel::CUnicodeString("{-}")) << "a refused range is not remembered";
 }
 
+// Return in a message box over a dialog answers the box, and only the box: the dialog's default button stays.
+TEST(PickerDialogKeys, ReturnInAMessageBoxOverADialogDoesNotPressTheDialogsButton) {
+  CRepeatDialog::ResetRemembered();
+  CRepeatDialog repeat(nullptr);
+  ASSERT_TRUE(repeat.Create(nullptr));
+  repeat.SetDlgItemText(CRepeatDialog::IDC_COUNT, "7");
+  {
+    // Gone before the dialog, which would take it along as its child.
+    QMessageBox box(QMessageBox::Information, "Quorvant", "Nothing was found.", QMessageBox::Ok, repeat.GetSafeHwnd());
+    box.show();
+    QApplication::setActiveWindow(&box);
+    QTest::keyClick(box.button(QMessageBox::Ok), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(box.isVisible()) << "the box took its key";
+  }
+  EXPECT_TRUE(repeat.IsWindow() && repeat.GetSafeHwnd()->isVisible()) << "the dialog under it stays open";
+  EXPECT_EQ(CRepeatDialog::GetRepeatText(), Qel::CUnicodeString("{1}")) << "and its OK was not pressed";
+  repeat.DestroyWindow();
+}
+
 // ---------------------------------------------------------------------------------------------- columns
 
 // The project explorer's batch list, as the administrator meets it, and its columns dialog from its header menu's
@@ -253,6 +275,11 @@ TEST(InstalledColumnPickers, ARegistrationParameterColumnIsMadeThroughTheBatchLi
     EXPECT_TRUE(added->visible);
     EXPECT_TRUE(messages.Records().empty());
   }));
+  // The run installed the program's pickers: later tests begin without them.
+  CExpressionsButton::SetSymbolsPicker(nullptr);
+  CExpressionsButton::SetRepeatPicker(nullptr);
+  CNewRegistrationParameterColumnDialog::SetPicker(nullptr);
+  CNewSuperGridColumnDialog::SetPicker(nullptr);
   Qel::SetUserSettingsFile({});
 }
 
