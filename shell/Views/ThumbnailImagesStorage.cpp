@@ -2,6 +2,7 @@
 
 #include "ImageServices.h"
 #include "QelError.h"
+#include "QelGeometry.h"
 #include "ResourceLibrary.h"
 
 #include <QPainter>
@@ -195,10 +196,17 @@ QImage CThumbnailImagesStorage::CreateThumbnailBitmap(IPage* page, int squareSiz
     }
     if (source.width() == squareSize && source.height() == squareSize)
       return source.convertToFormat(QImage::Format_RGB32);
+    // A fax page has fewer lines than columns per inch: its picture shows the page as it is on paper, the height
+    // scaled by the horizontal resolution over the vertical one.
+    const int dotsX = source.dotsPerMeterX(), dotsY = source.dotsPerMeterY();
+    const bool squarePixels = dotsX <= 0 || dotsY <= 0 || dotsX == dotsY;
+    const int64_t shownHeight =
+        squarePixels ? source.height() : std::max<int64_t>(1, Qel::RoundDiv(int64_t(source.height()) * dotsX, dotsY));
     int64_t numerator = 0, denominator = 1;
-    FitRatio(source.width(), source.height(), squareSize, &numerator, &denominator);
+    FitRatio(source.width(), shownHeight, squareSize, &numerator, &denominator);
     const Qel::rational scale(numerator, denominator);
-    QImage bitmap = Image::RenderImagePart(source, source.rect(), scale, scale, true);
+    const Qel::rational yScale = squarePixels ? scale : scale * Qel::rational(dotsX, dotsY);
+    QImage bitmap = Image::RenderImagePart(source, source.rect(), scale, yScale, true);
     if (bitmap.isNull()) *failed = true;
     return bitmap.convertToFormat(QImage::Format_RGB32);
   } catch (const Qel::CException&) {
