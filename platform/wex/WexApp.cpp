@@ -79,8 +79,13 @@ public:
     try {
       CMessageLoop* loop = CMessageLoop::GetCurrentLoop();
       if (loop && loop->FilterMessage(&msg)) return true;
-      for (QWidget* w = widget; w; w = w->parentWidget())
-        if (CWindow* window = CWindow::FromHandlePermanent(w); window && window->PreTranslateMessage(&msg)) return true;
+      for (QWidget* w = widget; w; w = w->parentWidget()) {
+        CWindow* window = CWindow::FromHandlePermanent(w);
+        if (window && window->PreTranslateMessage(&msg)) return true;
+        // A window the library did not make (a message box, Qt's file dialog) keeps its input: Return in a box
+        // over a dialog must not press the dialog's default button, nor a key run its owner's accelerators.
+        if (!window && w->isWindow()) break;
+      }
     } catch (...) {
       Qel::WarningForCurrentException();
       return true;

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -184,6 +185,32 @@ public:
   }
 };
 
+// The file dialog's own buttons: the desktop theme's drawings, else the library's copies of them; without a theme
+// Qt would draw its own images of another age. The buttons under the list carry words only, as in the message boxes.
+void UseThemeImagesOnFileDialog(QFileDialog& dialog) {
+  const struct {
+    const char* button;
+    const char* themeName;
+    const char* key;
+  } kinds[] = {{"backButton", "go-previous", "IDI_FD_BACK"},
+               {"forwardButton", "go-next", "IDI_FD_FORWARD"},
+               {"toParentButton", "go-up", "IDI_FD_PARENT"},
+               {"newFolderButton", "folder-new", "IDI_FD_NEW_FOLDER"},
+               {"listModeButton", "view-list-icons", "IDI_FD_LIST"},
+               {"detailModeButton", "view-list-details", "IDI_FD_DETAILS"}};
+  const Res::CResourceLibrary library = Res::GetResourceLibrary();
+  for (const auto& kind : kinds) {
+    auto* button = dialog.findChild<QAbstractButton*>(QString::fromLatin1(kind.button));
+    if (!button) continue;
+    const QString name = QString::fromLatin1(kind.themeName);
+    QIcon icon = QIcon::hasThemeIcon(name) ? QIcon::fromTheme(name) : QIcon();
+    if (icon.isNull() && library.IconExists(kind.key)) icon = library.LoadIcon(kind.key);
+    if (!icon.isNull()) button->setIcon(icon);
+  }
+  for (QDialogButtonBox* box : dialog.findChildren<QDialogButtonBox*>())
+    for (QAbstractButton* button : box->buttons()) button->setIcon(QIcon());
+}
+
 }  // namespace
 
 void SizeFileDialog(QFileDialog& dialog) {
@@ -201,6 +228,8 @@ void SizeFileDialog(QFileDialog& dialog) {
     header->resizeSection(3, date);
     header->resizeSection(0, std::max(200, size.width() * 2 / 3 - sizeColumn - type - date));
   }
+  // Every file dialog of the program is prepared here, also those its callers make themselves.
+  UseThemeImagesOnFileDialog(dialog);
 }
 
 CFileDialog::CFileDialog(bool open, const Qel::CUnicodeString& defaultExtension, const Qel::CUnicodeString& fileName,

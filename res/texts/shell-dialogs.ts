@@ -210,5 +210,40 @@
         <extracomment>choice of no priority or no queue</extracomment>
         <translation>(none)</translation>
     </message>
+    <message id="MSG_SH_BATCH_TYPE_COLUMN">
+        <source>Batch Type</source>
+        <extracomment>column of the registration-parameter picker</extracomment>
+        <translation>Batch Type</translation>
+    </message>
+    <message id="MSG_SH_REGISTRATION_PARAMETER_COLUMN">
+        <source>Registration Parameter</source>
+        <extracomment>column of the registration-parameter picker</extracomment>
+        <translation>Registration Parameter</translation>
+    </message>
+    <message id="MSG_SH_DOCUMENT_DEFINITION">
+        <source>Document Definition</source>
+        <extracomment>column of the field picker</extracomment>
+        <translation>Document Definition</translation>
+    </message>
+    <message id="MSG_SH_INDEX_FIELD">
+        <source>Field</source>
+        <extracomment>column of the field picker</extracomment>
+        <translation>Field</translation>
+    </message>
+    <message id="MSG_SH_INVALID_RANGE">
+        <source>The upper bound must be greater than the lower bound.</source>
+        <extracomment>repeat count dialog</extracomment>
+        <translation>The upper bound must be greater than the lower bound.</translation>
+    </message>
+    <message id="MSG_SH_RESET_LETTER_CONFIMATION">
+        <source>Clear every chosen character?</source>
+        <extracomment>character picker, Reset button</extracomment>
+        <translation>Clear every chosen character?</translation>
+    </message>
+    <message id="MSG_SH_SYMBOLS_COUNT">
+        <source>%1 chosen</source>
+        <extracomment>character picker: %1 the number of chosen characters</extracomment>
+        <translation>%1 chosen</translation>
+    </message>
 </context>
 </TS>

@@ -50,6 +50,8 @@ public:
 
   // Creates the modeless dialog; it deletes itself when its window goes.
   void Create(Wex::HWND parent);
+  // The owner's last search, shown when the dialog opens again.
+  void SetOptions(const CBatchFindOptions& options) { m_options = options; }
 
   void DoDataExchange(Wex::CDataExchange& dx) override;
   // The Find button: one search request; the dialog stays open for the next.

@@ -6,7 +6,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QAbstractButton>
 #include <QDialogButtonBox>
+#include <QIcon>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <algorithm>
@@ -57,6 +59,8 @@ CCreateTaskDlg::CCreateTaskDlg(const Qel::CUnicodeString& caption, Wex::HWND own
   form->addRow(Qel::CMessage("MSG_SH_CREATE_TASK_COMMENT_LABEL").Q(), m_comment);
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  // Words only, as in the message boxes: without a desktop theme Qt puts its own old images on them.
+  for (QAbstractButton* button : buttons->buttons()) button->setIcon(QIcon());
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   form->addRow(buttons);

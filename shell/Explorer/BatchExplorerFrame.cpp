@@ -153,14 +153,23 @@ WEX_MESSAGE_MAP(
      Wex::MapCommandRange(CBatchExplorerFrame::ID_EDIT_UNDO, CBatchExplorerFrame::ID_EDIT_REDO,
                           &CBatchExplorerFrame::OnUndo),
      Wex::MapUpdateUI(CBatchExplorerFrame::ID_EDIT_UNDO, &CBatchExplorerFrame::OnUpdateUndo),
-     Wex::MapUpdateUI(CBatchExplorerFrame::ID_EDIT_REDO, &CBatchExplorerFrame::OnUpdateUndo)})
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_EDIT_REDO, &CBatchExplorerFrame::OnUpdateUndo),
+     Wex::MapCommand(CBatchExplorerFrame::ID_EDIT_FIND, &CBatchExplorerFrame::OnFindCommand),
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_EDIT_FIND, &CBatchExplorerFrame::OnUpdateFind),
+     Wex::MapCommand(CBatchExplorerFrame::ID_FIND_NEXT, &CBatchExplorerFrame::OnFindNext),
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_FIND_NEXT, &CBatchExplorerFrame::OnUpdateFind)})
 
 CBatchExplorerFrame::CBatchExplorerFrame(IBatch* batch, bool testBatch)
     : CExplorerFrame(batch), m_testBatch(testBatch) {
   if (!CViewLayoutNode::LoadFromString(m_layout, StoredLayout().Q())) BuildDefaultLayout(m_layout);
 }
 
-CBatchExplorerFrame::~CBatchExplorerFrame() { StoreLayout(m_layout.ToString()); }
+CBatchExplorerFrame::~CBatchExplorerFrame() {
+  // The find dialog asks this frame to search: it goes with it.
+  if (m_findDialog && m_findDialog->IsWindow()) m_findDialog->DestroyWindow();
+  m_findDialog = nullptr;
+  StoreLayout(m_layout.ToString());
+}
 
 void CBatchExplorerFrame::BuildDefaultLayout(CViewLayoutNode& root) {
   root.ratio = {1, 4};

@@ -3,17 +3,23 @@
 // page thumbnails beside the document pane, and the long batch operations (adding, scanning and importing
 // images, recognition, analysis, clearing results, export) started from its commands.
 
+#include "Dialogs/BatchFindDlg.h"
 #include "EngineObjects.h"
 #include "ExportOptions.h"
 #include "Frame/BatchEditor.h"
 #include "Frame/ExplorerFrame.h"
 #include "Frame/WorkAreaCtrl.h"
 
+#include <optional>
+
 class CDocumentFormView;
 class CThumbnailView;
 class CBatchSuperGridView;
 
-class CBatchExplorerFrame : public CExplorerFrame, public IBatchEditor, public IWorkAreaFrame {
+class CBatchExplorerFrame : public CExplorerFrame,
+                            public IBatchEditor,
+                            public IWorkAreaFrame,
+                            public IBatchFindCallback {
   WEX_DECLARE_MESSAGE_MAP()
 public:
   // Views by control id: 2 the grid, 3 the document pane, 4 the thumbnails.
@@ -35,6 +41,8 @@ public:
     ID_RECENT_PROFILE_LAST = 40741,
     ID_CLEAR_RECOGNITION = 40762,
     ID_EXPORT_IMAGES = 41114,
+    ID_FIND_NEXT = 40231,
+    ID_EDIT_FIND = 0xE124,
     ID_EDIT_UNDO = 0xE12B,
     ID_EDIT_REDO = 0xE12C,
   };
@@ -90,6 +98,15 @@ public:
   // The form shown in the document pane, or null.
   CDocumentFormView* GetDocumentFormView() const;
 
+  // ---- IBatchFindCallback
+  void OnFind(CBatchFindDlg* dialog, CBatchFindOptions options) override;
+  void OnFindDialogClosed() override { m_findDialog = nullptr; }
+  // Looks for the next document after the selected one (in the request's direction, round the batch once) whose
+  // values hold the text, under a progress dialog of the parent (the frame when none) that can cancel it; the
+  // document found is shown. Answers whether one was found.
+  bool FindText(Wex::HWND parent, const CBatchFindOptions& options);
+  CBatchFindDlg* GetFindDialog() const { return m_findDialog; }
+
   // ---- IWorkAreaFrame
   TWorkAreaKind GetWorkAreaKind() const override { return WAK_Batch; }
   Qel::IObject* GetWorkAreaObject() const override { return GetRootObject().Get(); }
@@ -117,6 +134,9 @@ protected:
   // pages there as one step.
   void OnUndo(Wex::UINT id);
   void OnUpdateUndo(Wex::CCmdUI* ui);
+  void OnFindCommand();
+  void OnFindNext();
+  void OnUpdateFind(Wex::CCmdUI* ui);
 
 private:
   Wex::HWND PagesView();
@@ -130,6 +150,8 @@ private:
   CViewLayoutNode m_layout;
   bool m_testBatch;
   Qel::CUnicodeString m_pendingScanner;
+  CBatchFindDlg* m_findDialog = nullptr;
+  std::optional<CBatchFindOptions> m_lastFind;
 };
 
 // Makes the batch explorer the frame that the main window shows for a batch.

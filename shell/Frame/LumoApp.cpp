@@ -22,6 +22,7 @@
 #include "QelSetup.h"
 #include "QelSystem.h"
 #include "Unsup/TraceLog.h"
+#include "Views/ValuePickers.h"
 #include "WexWindow.h"
 
 #include <QCoreApplication>
@@ -151,6 +152,8 @@ bool CLumoApp::InitInstance() {
   CreateScriptEnvironment();
   // Opening a batch shows it in the batch explorer (unless a maker was put in place before the start).
   if (!HasWorkAreaFrameMaker(WAK_Batch)) RegisterBatchExplorer();
+  // The character, repetition, registration-parameter and field pickers of the dialogs that ask for them.
+  InstallPickerDialogs();
 
   // A start project must be of the kind this station opens: server projects on the distributed stations,
   // files on the stand-alone ones; the set-up station opens either.

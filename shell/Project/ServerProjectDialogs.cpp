@@ -9,7 +9,9 @@
 #include "WexApp.h"
 
 #include <QDialog>
+#include <QAbstractButton>
 #include <QDialogButtonBox>
+#include <QIcon>
 #include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
@@ -96,6 +98,8 @@ Qel::CUnicodeString ChooseServerProject(Wex::CWindow* parent, const Qel::CUnicod
   list->setCurrentRow(0);
   layout->addWidget(list);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  // Words only, as in the message boxes: without a desktop theme Qt puts its own old images on them.
+  for (QAbstractButton* button : buttons->buttons()) button->setIcon(QIcon());
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);

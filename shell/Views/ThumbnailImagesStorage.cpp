@@ -2,6 +2,7 @@
 
 #include "ImageServices.h"
 #include "QelError.h"
+#include "QelGeometry.h"
 #include "ResourceLibrary.h"
 
 #include <QPainter>
@@ -90,6 +91,9 @@ bool CThumbnailImagesStorage::Load(IPage* page) {
   node->unavailable = failed;
   node->outdated = false;
   node->stamp = page->GetChangeStamp();
+  // The picture made again is the most recently used one, and may be larger than the one it replaced.
+  m_nodes.splice(m_nodes.begin(), m_nodes, node);
+  Trim();
   return !failed;
 }
 
@@ -111,8 +115,24 @@ qint64 CThumbnailImagesStorage::GetBytes() const {
   return bytes;
 }
 
+void CThumbnailImagesStorage::EnsureCapacity(int capacity) {
+  const int side = std::max(m_squareSize(), 1);
+  if (side != m_capacitySide) {
+    m_capacitySide = side;
+    m_capacity = capacity;
+  } else {
+    m_capacity = std::max(m_capacity, capacity);
+  }
+  // A picture is at most S × S in 32 bits a pixel.
+  m_byteCapacity = qint64(m_capacity) * side * side * 4;
+  Trim();
+}
+
 void CThumbnailImagesStorage::Trim() {
-  while (int(m_nodes.size()) > m_capacity) {
+  qint64 bytes = GetBytes();
+  // The newest picture stays whatever its size: it is the one about to be drawn.
+  while (!m_nodes.empty() && (int(m_nodes.size()) > m_capacity || (bytes > m_byteCapacity && m_nodes.size() > 1))) {
+    bytes -= m_nodes.back().bitmap.sizeInBytes();
     m_map.erase(m_nodes.back().key);
     m_nodes.pop_back();
   }
@@ -176,10 +196,17 @@ QImage CThumbnailImagesStorage::CreateThumbnailBitmap(IPage* page, int squareSiz
     }
     if (source.width() == squareSize && source.height() == squareSize)
       return source.convertToFormat(QImage::Format_RGB32);
+    // A fax page has fewer lines than columns per inch: its picture shows the page as it is on paper, the height
+    // scaled by the horizontal resolution over the vertical one.
+    const int dotsX = source.dotsPerMeterX(), dotsY = source.dotsPerMeterY();
+    const bool squarePixels = dotsX <= 0 || dotsY <= 0 || dotsX == dotsY;
+    const int64_t shownHeight =
+        squarePixels ? source.height() : std::max<int64_t>(1, Qel::RoundDiv(int64_t(source.height()) * dotsX, dotsY));
     int64_t numerator = 0, denominator = 1;
-    FitRatio(source.width(), source.height(), squareSize, &numerator, &denominator);
+    FitRatio(source.width(), shownHeight, squareSize, &numerator, &denominator);
     const Qel::rational scale(numerator, denominator);
-    QImage bitmap = Image::RenderImagePart(source, source.rect(), scale, scale, true);
+    const Qel::rational yScale = squarePixels ? scale : scale * Qel::rational(dotsX, dotsY);
+    QImage bitmap = Image::RenderImagePart(source, source.rect(), scale, yScale, true);
     if (bitmap.isNull()) *failed = true;
     return bitmap.convertToFormat(QImage::Format_RGB32);
   } catch (const Qel::CException&) {

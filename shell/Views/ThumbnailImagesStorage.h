@@ -28,15 +28,19 @@ public:
   // One more attempt for an unavailable page; a page that someone else now holds becomes unavailable. Answers
   // whether the page must be drawn again.
   bool Refresh(FormsController::IPage* page);
-  // The capacity only grows: pages scrolled past recently are not read again.
-  void EnsureCapacity(int capacity) { m_capacity = std::max(m_capacity, capacity); }
+  // Room for this many pictures of the current side, in pictures and in bytes. While the side stays, the capacity
+  // only grows (pages scrolled past recently are not read again); a new side starts it again, so that the many
+  // small pictures a zoom-out needed do not become as many large ones.
+  void EnsureCapacity(int capacity);
   int GetCapacity() const { return m_capacity; }
+  qint64 GetByteCapacity() const { return m_byteCapacity; }
   int GetCount() const { return int(m_nodes.size()); }
   // Bytes held by the page pictures.
   qint64 GetBytes() const;
   // Fits the stand-ins to an A4 page of height S.
   void ScalePlaceholders();
-  // Every picture is out of date (the side changed): it stays drawable until it is made again.
+  // Every picture is out of date (the side changed): it stays drawable until it is made again, or until newer
+  // pictures need its room.
   void InvalidateAll();
   void Clear();
 
@@ -65,5 +69,8 @@ private:
   mutable CNodes m_nodes;
   std::unordered_map<int64_t, CNodes::iterator> m_map;
   int m_capacity = 0;
+  qint64 m_byteCapacity = 0;
+  // The side the capacity was given for.
+  int m_capacitySide = 0;
   QImage m_update, m_lock, m_scaledUpdate, m_scaledLock;
 };

@@ -21,12 +21,14 @@
 #include "TestSupport.h"
 #include "WexFrame.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
@@ -744,6 +746,73 @@ TEST_F(BatchExplorerExport, KeptSettingsOfTheOtherKindOrDamagedOnesGiveTheDefaul
   EXPECT_TRUE(read->ExportsData());
   EXPECT_EQ(read->GetFolder(), Qel::GetMessageText("MSG_SH_EXPORT_DEFAULT_FOLDER_NAME"));
   EXPECT_FALSE(messages.Records().empty()) << "the damage is reported";
+}
+
+// Find in the batch: Ctrl+F's command opens the find dialog over the frame, each Find shows the next document
+// holding the text (round the batch, either way), a text nowhere is said so, and the dialog goes with the frame.
+TEST_F(BatchExplorer, FindShowsTheNextDocumentHoldingTheTextRoundTheBatch) {
+  QvTest::CScriptedMessages messages;
+  const auto fieldsOfSection = workspace->GetDocumentDefinitions()
+                                   ->AddNew("Order")
+                                   ->GetTemplateNodes()
+                                   ->CreateNode(TNT_Section, "Front")
+                                   ->GetChildNodes();
+  const int64_t customer = fieldsOfSection->CreateNode(TNT_Text, "Customer")->GetId();
+  const int64_t city = fieldsOfSection->CreateNode(TNT_Text, "City")->GetId();
+  const auto documents = batch->GetDocuments();
+  const std::vector<std::pair<const char*, const char*>> values{
+      {"Smith & Sons", "Leeds"}, {"Brown", "York"}, {"Ann Smithers", "Hull"}, {"Green", "Bath"}};
+  for (const auto& [name, town] : values) {
+    const Qel::CPtr<IDocument> document = documents->AddNew(name);
+    document->SetFieldValue(customer, name, FVT_Text, true, {});
+    document->SetFieldValue(city, town, FVT_Text, true, {});
+  }
+  OpenFrame();
+  SelectInGrid({Qel::CPtr<Qel::IObject>(Doc(1).Get())});
+  auto selectedIndex = [&]() {
+    CObjectGroups groups;
+    frame->GetSelectedObjects(groups);
+    const Qel::CArray<Qel::CPtr<IDocument>> selected = GetSelected<IDocument>(groups);
+    if (selected.GetSize() != 1) return -1;
+    for (int i = 0; i < documents->GetCount(); ++i)
+      if (Doc(i) == selected[0]) return i;
+    return -1;
+  };
+
+  frame->SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_EDIT_FIND);
+  CBatchFindDlg* dialog = frame->GetFindDialog();
+  ASSERT_TRUE(dialog && dialog->IsWindow());
+  EXPECT_TRUE(dialog->GetSafeHwnd()->isVisible());
+  frame->SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_EDIT_FIND);
+  EXPECT_EQ(frame->GetFindDialog(), dialog) << "a second Find goes to the open dialog";
+
+  auto clickFind = [&](const char* text) {
+    dialog->SetDlgItemText(CBatchFindDlg::IDC_PATTERN, text);
+    qobject_cast<QAbstractButton*>(dialog->GetDlgItem(Qel::IDOK))->click();
+    QCoreApplication::processEvents();
+  };
+  clickFind("smith");
+  EXPECT_EQ(selectedIndex(), 2) << "forward from the selected document, without case";
+  clickFind("smith");
+  EXPECT_EQ(selectedIndex(), 0) << "round the end of the batch without a question";
+  EXPECT_TRUE(messages.Records().empty());
+
+  qobject_cast<QAbstractButton*>(dialog->GetDlgItem(CBatchFindDlg::IDC_BACKWARD))->click();
+  clickFind("YORK");
+  EXPECT_EQ(selectedIndex(), 1) << "backward, round the start";
+  frame->SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_FIND_NEXT);
+  EXPECT_EQ(selectedIndex(), 1) << "find next repeats the last search: the only document with the text";
+
+  qobject_cast<QAbstractButton*>(dialog->GetDlgItem(CBatchFindDlg::IDC_FORWARD))->click();
+  dialog->CheckDlgButton(CBatchFindDlg::IDC_MATCH_CASE, 1);
+  clickFind("york");
+  EXPECT_EQ(selectedIndex(), 1) << "nothing found changes nothing";
+  ASSERT_EQ(messages.Records().size(), 1u);
+  EXPECT_EQ(messages.Records()[0].text, Qel::CUnicodeString(Qel::CMessage("MSG_SH_BATCH_FIND_NOT_FOUND")));
+
+  QPointer<QWidget> window = dialog->GetSafeHwnd();
+  CloseFrame();
+  EXPECT_TRUE(window.isNull()) << "the find dialog closes with its frame";
 }
 
 }  // namespace

@@ -90,6 +90,9 @@ class ColumnsSettings : public ::testing::Test {
 protected:
   void SetUp() override {
     Qel::SetUserSettingsFile(QvTest::NewTempDir() + "/user.ini");
+    // The program installs its pickers when it starts; these tests give their own.
+    CNewSuperGridColumnDialog::SetPicker(nullptr);
+    CNewRegistrationParameterColumnDialog::SetPicker(nullptr);
     project = Qel::MakeObject<CProject>(&owner, 0);
     project->CreateNew(QvTest::NewTempDir(), "Columns");
     definitions = project->GetWorkspace()->GetDocumentDefinitions();

@@ -427,6 +427,42 @@ TEST_F(DocumentBoxViewTest, BlocksMoveOnlyWhollyOntoAPageOfTheSameTemplate) {
   EXPECT_EQ(BlockOn(1, charlieField)->GetParentBlock()->GetRegion().front(), CRect(800, 90, 1200, 610));
 }
 
+// At the smallest zoom one view pixel is 25 image pixels: a region moved to an edge of the page lands on it, whole,
+// instead of passing it (and being cut by the page) or stopping short of it.
+TEST_F(DocumentBoxViewTest, AtTheSmallestZoomARegionMovedToThePageEdgeLandsOnItWhole) {
+  settings.SetScaleRatio(Qel::rational(1, 8));
+  documentView->UpdateLayout();
+  CDocumentPage* shown = Shown(0);
+  const CRect pageRect = shown->GetRect();
+  ASSERT_GT(pageRect.Width(), 0);
+  struct CEdgeCase {
+    const char* name;
+    bool right, down;
+    CRect expected;
+  };
+  const CEdgeCase cases[] = {
+      {"bottom right", true, true, CRect(640, 580, 1240, 700)},
+      {"top left", false, false, CRect(0, 0, 600, 120)},
+  };
+  for (const CEdgeCase& c : cases) {
+    CBox* alpha = BoxOn(0, alphaField);
+    ASSERT_TRUE(alpha) << c.name;
+    documentView->SelectOnly(alpha);
+    const CRect at = shown->ImageToView(BlockOn(0, alphaField)->GetRegion().front());
+    const int dx = c.right ? pageRect.right - at.right : pageRect.left - at.left;
+    const int dy = c.down ? pageRect.bottom - at.bottom : pageRect.top - at.top;
+    ASSERT_TRUE(dx != 0 || dy != 0) << c.name;
+    documentView->MoveBoxes({alpha}, dx, dy);
+    EXPECT_EQ(BlockOn(0, alphaField)->GetRegion().front(), c.expected) << c.name;
+  }
+  // A move that stays inside the page keeps the view's offset in image pixels of the right axis.
+  CBox* alpha = BoxOn(0, alphaField);
+  documentView->SelectOnly(alpha);
+  documentView->MoveBoxes({alpha}, 4, 4);
+  const Qel::CSize offset = shown->ViewToImage(Qel::CSize(4, 4));
+  EXPECT_EQ(BlockOn(0, alphaField)->GetRegion().front(), CRect(offset.cx, offset.cy, offset.cx + 600, offset.cy + 120));
+}
+
 TEST_F(DocumentBoxViewTest, FieldsChosenInTheFormAreSelectedAndADoubleClickFocusesTheField) {
   documentView->SelectFields(bravoField.Get());
   CBox* bravo = BoxOn(0, bravoField);

@@ -49,6 +49,9 @@ public:
 class ExpressionsButton : public ::testing::Test {
 protected:
   void SetUp() override {
+    // The program installs its pickers when it starts; these tests begin without them.
+    CExpressionsButton::SetSymbolsPicker(nullptr);
+    CExpressionsButton::SetRepeatPicker(nullptr);
     ASSERT_TRUE(dialog.Create(nullptr));
     ASSERT_TRUE(dialog.Edit());
   }

@@ -55,7 +55,11 @@ class TemplateBlockCreationDetectionTest : public ::testing::TestWithParam<bool>
 protected:
   void SetUp() override {
     Image::RegisterImageClasses();
-    if (GetParam()) Recognition::InstallTemplateImageAnalyzer();
+    // Without: also when a program run before this test installed one.
+    if (GetParam())
+      Recognition::InstallTemplateImageAnalyzer();
+    else
+      SetTemplateImageAnalyzer(nullptr);
     definition = project.workspace->GetDocumentDefinitions()->AddNew("Forms");
     Qel::CPtr<ITemplateNodes> nodes = definition->GetTemplateNodes();
     section = Qel::CPtr<ISectionTemplate>(dynamic_cast<ISectionTemplate*>(

@@ -36,11 +36,12 @@ const CRect kGroup(800, 80, 1200, 600);
 const CRect kCharlie(850, 150, 1150, 260);
 const CRect kAnchor(60, 700, 160, 800);
 
-QString SaveImage(const QString& folder, const QString& name, int dpi, QSize size = QSize(1240, 900)) {
+// dpiY 0: the same resolution both ways.
+QString SaveImage(const QString& folder, const QString& name, int dpi, QSize size = QSize(1240, 900), int dpiY = 0) {
   QImage image(size, QImage::Format_Grayscale8);
   image.fill(Qt::white);
   image.setDotsPerMeterX(qRound(dpi / 0.0254));
-  image.setDotsPerMeterY(qRound(dpi / 0.0254));
+  image.setDotsPerMeterY(qRound((dpiY ? dpiY : dpi) / 0.0254));
   QPainter painter(&image);
   painter.setPen(QPen(Qt::black, 3));
   painter.drawRect(QRect(QPoint(0, 0), size).adjusted(40, 40, -40, -40));
@@ -85,9 +86,7 @@ protected:
     view = QvTest::OpenTemplateView(host, settings, section.Get(), kDpi);
     undo->Clear();
   }
-  void TearDown() override {
-    QvTest::CloseTemplateView(host, view);
-  }
+  void TearDown() override { QvTest::CloseTemplateView(host, view); }
 
   CTemplateBlockBox* BoxOf(const Qel::CPtr<ITemplateBlock>& block) const {
     return dynamic_cast<CTemplateBlockBox*>(view->FindBoxByObject(Qel::CPtr<Qel::IObject>(block.Get())));
@@ -426,6 +425,51 @@ TEST_F(TemplateBoxViewTest, ABlockMovedToAPageOfAnotherResolutionKeepsItsSizeOnP
   EXPECT_EQ(group->GetPageTemplate(), first);
   EXPECT_EQ(group->GetRegion().front(), kGroup);
   EXPECT_EQ(charlie->GetRegion().front(), kCharlie);
+}
+
+// A fax page has fewer lines than columns per inch: a block keeps its size on paper in each direction by that
+// direction's resolution, moved or pasted there and back.
+TEST_F(TemplateBoxViewTest, OnAFaxPageABlockKeepsItsSizeOnPaperInBothDirections) {
+  Qel::CPtr<IPageTemplate> fax =
+      section->GetPageTemplates()->AddNew(SaveImage(project.folder, "fax.png", 204, QSize(900, 700), 196));
+  CTemplatePage* faxPage = PageOf(fax);
+  ASSERT_TRUE(faxPage);
+  ASSERT_EQ(faxPage->GetResolution(), Qel::CSize(204, 196));
+  // One inch square at 300 dpi.
+  Qel::CPtr<ITemplateBlock> square = first->GetBlocks()->CreateField(TNT_Text, {CRect(150, 300, 450, 600)}, "Square");
+  ASSERT_TRUE(BoxOf(square));
+  const Qel::CSize inchOnFax(204, 196);
+
+  view->SelectOnly(BoxOf(square));
+  const CPoint to = faxPage->ImageToView(CPoint(60, 40)) - At(first, 150, 300);
+  ASSERT_TRUE(view->CanMoveBlocks({BoxOf(square)}, to.x, to.y));
+  view->MoveBoxes({BoxOf(square)}, to.x, to.y);
+  ASSERT_EQ(square->GetPageTemplate(), fax);
+  EXPECT_EQ(square->GetRegion().front().Size(), inchOnFax) << "moved onto the fax page";
+  EXPECT_NEAR(square->GetRegion().front().left, 60, 1);
+  EXPECT_NEAR(square->GetRegion().front().top, 40, 1);
+
+  // From the fax page back to a 300 dpi page: the inch square again.
+  view->SelectOnly(BoxOf(square));
+  const CPoint back = At(second, 200, 200) - faxPage->ImageToView(square->GetRegion().front().TopLeft());
+  ASSERT_TRUE(view->CanMoveBlocks({BoxOf(square)}, back.x, back.y));
+  view->MoveBoxes({BoxOf(square)}, back.x, back.y);
+  ASSERT_EQ(square->GetPageTemplate(), second);
+  EXPECT_EQ(square->GetRegion().front().Size(), Qel::CSize(300, 300)) << "moved back";
+
+  // Copied from a 300 dpi page and pasted onto the fax page, and from there onto a 300 dpi page.
+  view->SelectOnly(BoxOf(square));
+  Command(CTemplateBoxView::ID_EDIT_COPY);
+  view->PasteAt(faxPage->ImageToView(CPoint(100, 80)));
+  ASSERT_EQ(fax->GetBlocks()->GetCount(), 1);
+  const Qel::CPtr<ITemplateBlock> pasted = fax->GetBlocks()->GetAt(0);
+  EXPECT_EQ(pasted->GetRegion().front(), CRect(CPoint(100, 80), inchOnFax)) << "pasted onto the fax page";
+  view->SelectOnly(BoxOf(pasted));
+  Command(CTemplateBoxView::ID_EDIT_COPY);
+  const int before = first->GetBlocks()->GetCount();
+  view->PasteAt(At(first, 200, 500));
+  ASSERT_EQ(first->GetBlocks()->GetCount(), before + 1);
+  EXPECT_EQ(first->GetBlocks()->GetAt(before)->GetRegion().front(), CRect(200, 500, 500, 800)) << "pasted back";
 }
 
 TEST_F(TemplateBoxViewTest, DrawingABlockCreatesItWhereItBelongsAsOneUndoStep) {

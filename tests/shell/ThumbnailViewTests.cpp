@@ -409,6 +409,64 @@ TEST(ThumbnailView, LoadsAtIdleVisibleCellsFirstAndStopsWhileInputWaits) {
   EXPECT_LE(cache.GetCount(), cache.GetCapacity());
 }
 
+// A fax page (204 by 196 dots per inch) two inches square on paper is a square picture, not one 4% too low.
+TEST(ThumbnailView, AFaxPagesPictureKeepsItsProportionsOnPaper) {
+  CPaneFixture f({1});
+  QImage fax(408, 392, QImage::Format_RGB32);
+  fax.fill(Qt::white);
+  fax.setDotsPerMeterX(qRound(204 / 0.0254));
+  fax.setDotsPerMeterY(qRound(196 / 0.0254));
+  const QString path = f.folder + "/fax.png";
+  ASSERT_TRUE(fax.save(path));
+  const int before = f.a->GetDocuments()->GetCount();
+  f.a->AddImageFiles({path}, nullptr, nullptr, nullptr, 0);
+  ASSERT_EQ(f.a->GetDocuments()->GetCount(), before + 1);
+  const Qel::CPtr<IPage> page = f.Page(before, 0);
+  const QImage stored = page->GetImageHolder(IHK_Primary);
+  ASSERT_NE(stored.dotsPerMeterX(), stored.dotsPerMeterY()) << "the page keeps both resolutions";
+  bool failed = false;
+  const QImage picture = CThumbnailImagesStorage::CreateThumbnailBitmap(page.Get(), 256, &failed);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(picture.width(), 256);
+  EXPECT_NEAR(picture.height(), 256, 1);
+}
+
+// The cache holds what three screens need at the side shown now: after a zoom-out, whose small pictures needed
+// room for many more, and back, a scroll through the whole batch keeps no more bytes than before the zoom-out.
+TEST(ThumbnailView, TheCacheStaysBoundedInBytesAfterAZoomOutAndBack) {
+  CPaneFixture f({20, 20, 20}, 900, 700);
+  CThumbnailImagesStorage& cache = f.view->GetImages();
+  // Loads what the window shows, then every other page as scrolling through the batch would.
+  auto scrollThrough = [&] {
+    f.LoadAll();
+    for (int d = 0; d < f.view->GetDocuments().GetCount(); ++d)
+      for (int p = 0; p < f.Entry(d)->GetPageCount(); ++p) {
+        IPage* page = f.Entry(d)->GetPage(p)->GetPage();
+        if (!cache.IsValid(page)) cache.Load(page);
+      }
+  };
+  f.view->SetThumbnailSize(256);
+  scrollThrough();
+  const int capacity = cache.GetCapacity();
+  const qint64 byteCapacity = cache.GetByteCapacity();
+  const qint64 bytes = cache.GetBytes();
+  ASSERT_LT(capacity, 60) << "the batch is larger than three screens";
+  EXPECT_LE(bytes, byteCapacity);
+
+  f.view->SetThumbnailSize(CThumbnailView::kMinSize);
+  scrollThrough();
+  EXPECT_GT(cache.GetCapacity(), capacity) << "small pictures: many more on three screens";
+  EXPECT_LE(cache.GetBytes(), cache.GetByteCapacity());
+
+  f.view->SetThumbnailSize(256);
+  scrollThrough();
+  EXPECT_EQ(cache.GetCapacity(), capacity);
+  EXPECT_EQ(cache.GetByteCapacity(), byteCapacity);
+  EXPECT_LE(cache.GetCount(), capacity);
+  EXPECT_LE(cache.GetBytes(), byteCapacity);
+  EXPECT_LE(cache.GetBytes(), bytes + bytes / 10);
+}
+
 TEST(ThumbnailView, SelectsWithClicksKeysAndTheBandAndRepaintsOnlyWhatChanged) {
   CPaneFixture f({3, 5, 2, 4, 1}, 1400, 3000);
   f.LoadAll();

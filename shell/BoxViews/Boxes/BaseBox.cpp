@@ -139,7 +139,7 @@ bool CBox::CanMoveBy(int dx, int dy) const {
   if (!m_selected) Qel::GenerateInternalError();
   if (IsAnyParentSelected()) return true;
   if (!m_parent || m_parent->m_selected) return true;
-  const Qel::CSize offset = m_page->ViewToImage(Qel::CSize(dx, dy));
+  const Qel::CSize offset = m_page->ViewOffsetToImage(GetImageBoundingRect(), dx, dy);
   CRectList moved = m_region.GetRects();
   moved.Offset(offset.cx, offset.cy);
   return m_parent->m_region.GetRects().ContainsList(moved);

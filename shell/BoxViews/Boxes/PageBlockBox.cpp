@@ -143,7 +143,7 @@ void CPageBlockBox::SetRegion(const CRectList& rects) {
 
 void CPageBlockBox::MoveBy(int dx, int dy) {
   if (dx == 0 && dy == 0) return;
-  const Qel::CSize offset = GetPage()->ViewToImage(Qel::CSize(dx, dy));
+  const Qel::CSize offset = GetPage()->ViewOffsetToImage(GetImageBoundingRect(), dx, dy);
   // Groups are read again only when they hold something to read.
   const int type = m_block->GetBlockType();
   const bool reread = (type != kCheckmarkGroup && type != kGroup) || GetChildCount() > 0;

@@ -125,7 +125,7 @@ void CTemplateBlockBox::SetRegion(const CRectList& rects) {
 }
 
 void CTemplateBlockBox::MoveBy(int dx, int dy) {
-  const Qel::CSize offset = GetPage()->ViewToImage(Qel::CSize(dx, dy));
+  const Qel::CSize offset = GetPage()->ViewOffsetToImage(GetImageBoundingRect(), dx, dy);
   const Qel::CPtr<ITemplateBlock> block = m_block;
   block->MoveBy(offset.cx, offset.cy);
 }

@@ -117,6 +117,37 @@ Qel::CSize CPage::ViewToImage(const Qel::CSize& size) const {
   return Qel::CSize(MulDiv(size.cx, image.cx, m_rect.Width()), MulDiv(size.cy, image.cy, m_rect.Height()));
 }
 
+Qel::CSize CPage::ViewOffsetToImage(const Qel::CRect& imageBounds, int dx, int dy) const {
+  Qel::CSize offset = ViewToImage(Qel::CSize(dx, dy));
+  const Qel::CSize image = GetImageSize();
+  Qel::CRect moved = ImageToView(imageBounds);
+  moved.OffsetRect(dx, dy);
+  const auto snap = [](int d, int& offset, int viewLow, int viewHigh, int pageLow, int pageHigh, int low, int high,
+                       int size) {
+    if (d > 0 && (viewHigh >= pageHigh || high + offset > size)) offset = std::max(0, size - high);
+    if (d < 0 && (viewLow <= pageLow || low + offset < 0)) offset = std::min(0, -low);
+  };
+  if (imageBounds.right <= image.cx)
+    snap(dx, offset.cx, moved.left, moved.right, m_rect.left, m_rect.right, imageBounds.left, imageBounds.right,
+         image.cx);
+  if (imageBounds.bottom <= image.cy)
+    snap(dy, offset.cy, moved.top, moved.bottom, m_rect.top, m_rect.bottom, imageBounds.top, imageBounds.bottom,
+         image.cy);
+  return offset;
+}
+
+Qel::CPoint CPage::ViewPlaceToImage(const Qel::CRect& viewRect, const Qel::CSize& size) const {
+  Qel::CPoint at = ViewToImage(viewRect.TopLeft());
+  const Qel::CSize image = GetImageSize();
+  if (viewRect.left <= m_rect.left) at.x = 0;
+  if (viewRect.right >= m_rect.right) at.x = image.cx - size.cx;
+  if (viewRect.top <= m_rect.top) at.y = 0;
+  if (viewRect.bottom >= m_rect.bottom) at.y = image.cy - size.cy;
+  at.x = std::max(0, std::min(at.x, image.cx - size.cx));
+  at.y = std::max(0, std::min(at.y, image.cy - size.cy));
+  return at;
+}
+
 void CPage::DropImageCache() {
   m_cache = QImage();
   m_spare = QImage();

@@ -49,6 +49,13 @@ public:
   Qel::CPoint ViewToImage(const Qel::CPoint& point) const;
   Qel::CRect ViewToImage(const Qel::CRect& rect) const;
   Qel::CSize ViewToImage(const Qel::CSize& size) const;
+  // The image offset of a move by view pixels of what covers imageBounds. At a small zoom one view pixel is many
+  // image pixels: a move that reaches an edge of the page lands exactly on it instead of past it (where the engine
+  // would cut the region) or short of it.
+  Qel::CSize ViewOffsetToImage(const Qel::CRect& imageBounds, int dx, int dy) const;
+  // Where on this page's image something of the image size lands that was dropped at the view rectangle: a side
+  // that reaches an edge of the page lies on it, and the whole stays on the page.
+  Qel::CPoint ViewPlaceToImage(const Qel::CRect& viewRect, const Qel::CSize& size) const;
 
   void DropImageCache();
   bool HasImageCache() const { return !m_cache.isNull(); }

@@ -442,7 +442,7 @@ void CDocumentBoxView::MoveBoxes(const std::vector<CBox*>& boxes, int dx, int dy
 void CDocumentBoxView::MoveToPage(CBox* box, CPage* target, const Qel::CRect& movedRect) {
   const Qel::CPtr<IBlock> block = Qel::CheckedCast<IBlock>(box->GetObject());
   const Qel::CRect bounds = box->GetImageBoundingRect();
-  const Qel::CPoint topLeft = target->ViewToImage(movedRect.TopLeft());
+  const Qel::CPoint topLeft = target->ViewPlaceToImage(movedRect, bounds.Size());
   const int dx = topLeft.x - bounds.left, dy = topLeft.y - bounds.top;
   std::vector<Qel::CPtr<IBlock>> inner;
   CollectBlocks(box, inner);

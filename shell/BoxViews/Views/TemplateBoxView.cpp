@@ -38,11 +38,13 @@ bool RegionEquals(const Qel::CArray<Qel::CRect>& a, const Qel::CArray<Qel::CRect
   return RegionContains(a, b) && RegionContains(b, a);
 }
 
-// A rectangle scaled about a point by num / den, rounded to the nearest pixel.
-Qel::CRect ScaleRectAboutPoint(const Qel::CRect& rect, int num, int den, const Qel::CPoint& origin) {
-  auto scale = [&](int v, int o) { return o + int(Qel::RoundDiv(int64_t(v - o) * num, den)); };
-  return Qel::CRect(scale(rect.left, origin.x), scale(rect.top, origin.y), scale(rect.right, origin.x),
-                    scale(rect.bottom, origin.y));
+// A rectangle scaled about a point by num / den, each axis by its own pair (the resolutions of a fax page differ),
+// rounded to the nearest pixel.
+Qel::CRect ScaleRectAboutPoint(const Qel::CRect& rect, const Qel::CSize& num, const Qel::CSize& den,
+                               const Qel::CPoint& origin) {
+  auto scale = [](int v, int o, int n, int d) { return o + int(Qel::RoundDiv(int64_t(v - o) * n, d)); };
+  return Qel::CRect(scale(rect.left, origin.x, num.cx, den.cx), scale(rect.top, origin.y, num.cy, den.cy),
+                    scale(rect.right, origin.x, num.cx, den.cx), scale(rect.bottom, origin.y, num.cy, den.cy));
 }
 
 bool IsOnTemplate(ITemplateBlock* block, IPageTemplate* page) { return block->GetPageTemplate().Get() == page; }
@@ -608,8 +610,8 @@ bool CTemplateBoxView::CanMoveBlocks(const std::vector<CBox*>& boxes, int cx, in
     const Qel::CPtr<ISectionTemplate> from = own->GetPageTemplate()->GetSection();
     const Qel::CPtr<ISectionTemplate> to = target->GetPageTemplate()->GetSection();
     if (from != to && (IsSectionReadOnly(from.Get()) || IsSectionReadOnly(to.Get()))) return false;
-    const Qel::CPoint topLeft = target->ViewToImage(moved.TopLeft());
     const Qel::CRect bounds = box->GetImageBoundingRect();
+    const Qel::CPoint topLeft = target->ViewPlaceToImage(moved, bounds.Size());
     const Qel::CPtr<ITemplateBlock> block = blockBox->GetBlock();
     const Qel::CArray<Qel::CRect> region =
         OffsetRegion(block->GetRegion(), topLeft.x - bounds.left, topLeft.y - bounds.top);
@@ -647,7 +649,7 @@ void CTemplateBoxView::MoveBlocks(const Qel::CArray<Qel::CPtr<ITemplateBlock>>& 
     CPage* own = box->GetPage();
     const Qel::CPtr<IPageTemplate> targetTemplate = target->GetPageTemplate();
     // A block that changes to a page of another resolution keeps its size on paper.
-    const int num = target->GetResolution().cx, den = own->GetResolution().cx;
+    const Qel::CSize num = target->GetResolution(), den = own->GetResolution();
     if (num != den) {
       const Qel::CPoint origin = own->ViewToImage(moved.TopLeft());
       std::function<void(ITemplateBlock*)> scale = [&](ITemplateBlock* b) {
@@ -660,7 +662,7 @@ void CTemplateBoxView::MoveBlocks(const Qel::CArray<Qel::CPtr<ITemplateBlock>>& 
       scale(block.Get());
     }
     const Qel::CRect bounds = RegionBounds(block->GetRegion());
-    const Qel::CPoint topLeft = target->ViewToImage(moved.TopLeft());
+    const Qel::CPoint topLeft = target->ViewPlaceToImage(moved, bounds.Size());
     const int dx = topLeft.x - bounds.left, dy = topLeft.y - bounds.top;
     const Qel::CArray<Qel::CRect> region = OffsetRegion(block->GetRegion(), dx, dy);
     if (region.empty()) Qel::GenerateInternalError();

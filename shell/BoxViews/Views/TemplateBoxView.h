@@ -125,7 +125,8 @@ public:
   void ShowContextMenu(int x, int y) override;
   // Shifts the offset so that the rectangle moved by it lies inside the bounds; false when it cannot.
   static bool FitOffsetIntoBounds(const Qel::CRect& rect, const Qel::CRect& bounds, Qel::CPoint& offset);
-  int GetBlockImageResolution(FormsController::ITemplateBlock* block) const;
+  // Horizontal and vertical dots per inch of the block's page image.
+  Qel::CSize GetBlockImageResolution(FormsController::ITemplateBlock* block) const;
 
   // ---- dropping a field from the editor's tree
   Wex::DROPEFFECT GetFieldDropEffect(const CPersistentObjectDataSource* source, const Qel::CPoint& client) const;

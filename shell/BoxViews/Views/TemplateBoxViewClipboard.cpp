@@ -44,9 +44,10 @@ uint64_t ClipboardCutToken() {
 
 int ScaleAbout(int c, int o, int num, int den) { return o + int(Qel::RoundDiv(int64_t(c - o) * num, den)); }
 
-Qel::CRect ScaleRect(const Qel::CRect& r, int num, int den, const Qel::CPoint& o) {
-  return Qel::CRect(ScaleAbout(r.left, o.x, num, den), ScaleAbout(r.top, o.y, num, den),
-                    ScaleAbout(r.right, o.x, num, den), ScaleAbout(r.bottom, o.y, num, den));
+// Each axis by its own resolutions: a fax page has fewer lines than columns per inch.
+Qel::CRect ScaleRect(const Qel::CRect& r, const Qel::CSize& num, const Qel::CSize& den, const Qel::CPoint& o) {
+  return Qel::CRect(ScaleAbout(r.left, o.x, num.cx, den.cx), ScaleAbout(r.top, o.y, num.cy, den.cy),
+                    ScaleAbout(r.right, o.x, num.cx, den.cx), ScaleAbout(r.bottom, o.y, num.cy, den.cy));
 }
 
 // A copied block with the copied blocks nested in it.
@@ -178,11 +179,12 @@ void CTemplateBoxView::PasteCutBlock(const Qel::CPoint& point) {
   QGuiApplication::clipboard()->clear();
 }
 
-int CTemplateBoxView::GetBlockImageResolution(ITemplateBlock* block) const {
+Qel::CSize CTemplateBoxView::GetBlockImageResolution(ITemplateBlock* block) const {
   const Qel::CPtr<IPageTemplate> page = block->GetPageTemplate();
-  if (CTemplatePage* shown = FindTemplatePage(page.Get())) return shown->GetResolution().cx;
+  if (CTemplatePage* shown = FindTemplatePage(page.Get())) return shown->GetResolution();
   const QImage image = page->GetImageHolder(IHK_Primary);
-  return image.dotsPerMeterX() > 0 ? qRound(image.dotsPerMeterX() * 0.0254) : 300;
+  const auto dpi = [](int dotsPerMeter) { return dotsPerMeter > 0 ? qRound(dotsPerMeter * 0.0254) : 300; };
+  return Qel::CSize(dpi(image.dotsPerMeterX()), dpi(image.dotsPerMeterY()));
 }
 
 void CTemplateBoxView::PasteCopiedBlocks(const Qel::CPoint& point) {
@@ -239,7 +241,7 @@ void CTemplateBoxView::PasteCopiedBlocks(const Qel::CPoint& point) {
   Qel::CRect origin;
   for (const auto& item : roots) origin.UnionRect(origin, RegionBounds(item.block->GetRegion()));
   const Qel::CPoint o = origin.TopLeft();
-  const int targetDpi = page->GetResolution().cx;
+  const Qel::CSize targetDpi = page->GetResolution();
   Qel::CRect scaled;
   for (const auto& item : roots)
     scaled.UnionRect(scaled, ScaleRect(RegionBounds(item.block->GetRegion()), targetDpi,
@@ -251,7 +253,7 @@ void CTemplateBoxView::PasteCopiedBlocks(const Qel::CPoint& point) {
   const Qel::CPoint anchor(o.x + d.x, o.y + d.y);
   std::function<void(const CBlockTreeItem&, ITemplateBlock*)> paste = [&](const CBlockTreeItem& item,
                                                                           ITemplateBlock* parent) {
-    const int sourceDpi = GetBlockImageResolution(item.block.Get());
+    const Qel::CSize sourceDpi = GetBlockImageResolution(item.block.Get());
     Qel::CArray<Qel::CRect> region = item.block->GetRegion();
     for (Qel::CRect& r : region) {
       r.OffsetRect(d.x, d.y);
