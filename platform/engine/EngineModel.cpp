@@ -598,7 +598,7 @@ void CWorkspace::OpenServerProject(IServerConnection* connection) {
   if (!Server::GetConnectionLogin(connection, login, project)) Qel::GenerateInternalError();
   const QString address = ServerProjectAddress(login, project);
   CWaitCursorScope wait("MSG_EN_OPENING_PROJECT", address);
-  Attach(Server::CServerProjectStore::Open(login, project, address), address);
+  Attach(Server::CServerProjectStore::Open(login, project, address, Server::GetConnectionLink(connection)), address);
 }
 
 Qel::CUnicodeString CWorkspace::UploadToServer(IServerConnection* connection, const Qel::CUnicodeString& name) {

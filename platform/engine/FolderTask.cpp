@@ -107,7 +107,7 @@ public:
   CFolderTask(CBatch* batch, std::function<bool(IFolderTaskContext&)> body)
       : m_context(batch->Context()),
         m_batchId(batch->GetId()),
-        m_path(batch->Context()->m_path),
+        m_openStore(batch->Context()->Store().AnotherConnection()),
         m_body(std::move(body)) {}
 
   bool IsValid() const override { return m_valid; }
@@ -174,7 +174,7 @@ private:
     m_messages.push_back(Qel::CPtr<IBackgroundTaskMessage>(new CTaskMessage(type, error)));
   }
   IProjectStore& Store() {
-    if (!m_store) m_store = CSqliteProjectStore::OpenAnotherConnection(m_path);
+    if (!m_store) m_store = m_openStore();
     return *m_store;
   }
   bool IsImported(const QString& key) override { return Store().HotFolderFileCommitted(key); }
@@ -236,7 +236,7 @@ private:
 
   Qel::CPtr<CProjectContext> m_context;
   int64_t m_batchId;
-  QString m_path;
+  IProjectStore::TOpener m_openStore;
   std::function<bool(IFolderTaskContext&)> m_body;
   std::unique_ptr<IProjectStore> m_store;
 

@@ -111,7 +111,7 @@ CImportTask::CImportTask(CBatch* batch, CDocument* target, const Qel::CArray<Qel
       m_batchId(batch->GetId()),
       m_targetId(target ? target->GetId() : 0),
       m_targetName(target ? target->GetName().Q() : batch->GetName().Q()),
-      m_path(batch->Context()->m_path) {
+      m_openStore(batch->Context()->Store().AnotherConnection()) {
   for (const auto& f : files) m_files.push_back(f.Q());
   m_left = int(m_files.size());
 }
@@ -272,7 +272,7 @@ void CImportTask::Run() {
   std::thread committer([&] {
     std::unique_ptr<IProjectStore> store;
     try {
-      store = CSqliteProjectStore::OpenAnotherConnection(m_path);
+      store = m_openStore();
     } catch (const Qel::CException& e) {
       AddMessage(BTM_Error, AsError(e));
       noStore = true;

@@ -82,7 +82,7 @@ private:
   int64_t m_targetId;
   // For the message when the batch or the target document is deleted while the task runs.
   QString m_targetName;
-  QString m_path;
+  IProjectStore::TOpener m_openStore;
   std::vector<QString> m_files;
 };
 

@@ -131,18 +131,20 @@ QSqlQuery CSqlProjectStore::Exec(const QString& sql, const QVariantList& values)
   QSqlQuery query(Database());
   query.setForwardOnly(true);
   if (values.isEmpty() && !PreparesStatementsWithoutValues()) {
-    if (!query.exec(AdaptStatement(sql))) RaiseDatabaseError(query.lastError());
+    const QString statement = AdaptStatement(sql);
+    if (!RunBounded([&] { return query.exec(statement); })) RaiseDatabaseError(query.lastError());
     return query;
   }
-  if (!query.prepare(AdaptStatement(sql))) RaiseDatabaseError(query.lastError());
+  const QString statement = AdaptStatement(sql);
+  if (!RunBounded([&] { return query.prepare(statement); })) RaiseDatabaseError(query.lastError());
   for (const QVariant& v : values) query.addBindValue(v);
-  if (!query.exec()) RaiseDatabaseError(query.lastError());
+  if (!RunBounded([&] { return query.exec(); })) RaiseDatabaseError(query.lastError());
   return query;
 }
 
 void CSqlProjectStore::BeginWriteTransaction() {
   QSqlDatabase db = Database();
-  if (!db.transaction()) RaiseDatabaseError(db.lastError());
+  if (!RunBounded([&] { return db.transaction(); })) RaiseDatabaseError(db.lastError());
 }
 
 CSqlProjectStore::CTransaction::CTransaction(CSqlProjectStore& store) : m_store(store) {
@@ -157,7 +159,7 @@ CSqlProjectStore::CTransaction::~CTransaction() {
 
 void CSqlProjectStore::CTransaction::Commit() {
   QSqlDatabase db = m_store.Database();
-  if (!db.commit()) {
+  if (!m_store.RunBounded([&] { return db.commit(); })) {
     const QSqlError error = db.lastError();
     db.rollback();
     m_done = true;
@@ -490,6 +492,14 @@ QStringList ProjectTableNames() {
   return names;
 }
 
+void RunSchemaSteps(CSqlProjectStore& store, int fromVersion) {
+  if (fromVersion < 1) Qel::GenerateInternalError();
+  for (int version = fromVersion; version < CSqliteProjectStore::SchemaVersion; ++version)
+    SchemaSteps[version - 1].run(store);
+  store.Exec("UPDATE qv_meta SET value = ? WHERE key = 'schema_version'",
+             {QString::number(CSqliteProjectStore::SchemaVersion)});
+}
+
 void CreateProjectTables(CSqlProjectStore& store) {
   store.Exec("CREATE TABLE qv_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
   store.Exec(
@@ -538,8 +548,7 @@ void CSqliteProjectStore::Upgrade(int fromVersion) {
       if (GetMeta("schema_version") != QString::number(SchemaVersion)) RaiseDamaged(m_location);
       return;
     }
-    for (int version = fromVersion; version < SchemaVersion; ++version) SchemaSteps[version - 1].run(*this);
-    Exec("UPDATE qv_meta SET value = ? WHERE key = 'schema_version'", {QString::number(SchemaVersion)});
+    RunSchemaSteps(*this, fromVersion);
     t.Commit();
   } catch (const Qel::CError& error) {
     if (error.Key().Q() == "ERR_EN_PROJECT_FILE_DAMAGED") throw;
@@ -655,6 +664,10 @@ std::unique_ptr<CSqliteProjectStore> CSqliteProjectStore::OpenForReading(const Q
   if (!db.open()) store->RaiseDatabaseError(db.lastError());
   if (store->StoredSchemaVersion() != facts.schemaVersion) RaiseDamaged(path);
   return store;
+}
+
+IProjectStore::TOpener CSqliteProjectStore::AnotherConnection() const {
+  return [path = m_location]() -> std::unique_ptr<IProjectStore> { return OpenAnotherConnection(path); };
 }
 
 std::unique_ptr<CSqliteProjectStore> CSqliteProjectStore::OpenAnotherConnection(const QString& path) {

@@ -268,6 +268,11 @@ public:
   virtual void StoreFingerprint(int64_t pageTemplateId, const QByteArray& key, const QByteArray& fingerprint) = 0;
   // What definitions hold beyond their name (DefinitionStore.h).
   virtual CDefinitionStore& Definitions() = 0;
+
+  // Opens another connection to the same project, for a worker thread. The opener holds what it needs by value, so
+  // it may outlive this store; it runs on the thread that will use the connection (a connection is its thread's).
+  using TOpener = std::function<std::unique_ptr<IProjectStore>()>;
+  virtual TOpener AnotherConnection() const = 0;
 };
 
 // Stores a project in any Qt SQL database through standard statements. Statements that differ between
@@ -356,6 +361,9 @@ public:
   virtual bool PreparesStatementsWithoutValues() const { return true; }
   // Called once the transaction has been committed or rolled back.
   virtual void EndWriteTransaction() {}
+  // Runs one call that goes to the database (a statement, its preparation, a commit) and answers whether it
+  // succeeded; a database across the network bounds the wait for its answer here.
+  virtual bool RunBounded(const std::function<bool()>& call) { return call(); }
 
   class CTransaction {
   public:
@@ -386,6 +394,10 @@ private:
   // InsertDocument inside the caller's transaction.
   CNewDocument InsertDocumentRows(int64_t batchId, const QString& name, const std::vector<CNewImageFile>& files);
 };
+
+// Inside the store's transaction: the schema steps from `fromVersion` to the schema this engine writes, and the
+// stored version set to it.
+void RunSchemaSteps(CSqlProjectStore& store, int fromVersion);
 
 // The tables of a project in the order they were made (so that rows copied in that order find what they refer
 // to), with the schema steps' tables last.
@@ -429,6 +441,7 @@ public:
   static std::unique_ptr<CSqliteProjectStore> OpenForReading(const QString& path);
   // The schema version of a store's file.
   int StoredSchemaVersion() { return GetMeta("schema_version").toInt(); }
+  TOpener AnotherConnection() const override;
 
   // The schema this engine writes. An older file is brought up to it when it is opened; a newer one is refused.
   static constexpr int SchemaVersion = 14;

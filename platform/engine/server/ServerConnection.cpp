@@ -3,6 +3,7 @@
 #include "EngineObjects.h"
 #include "EngineServer.h"
 #include "PgConnection.h"
+#include "ServerLink.h"
 #include "ServerProjectStore.h"
 #include <algorithm>
 #include "QelTime.h"
@@ -111,6 +112,7 @@ class CServerConnection : public IServerConnection {
 public:
   Qel::CUnicodeString GetClassName() const override { return "Pellomar7Controller.ServerConnection"; }
   ~CServerConnection() override {
+    m_link->ForgetConnection(this);
     // A ticket the connection took for itself goes with it, and the tasks it held go back to their queues at once
     // rather than when the ticket expires. A ticket the program acquired is the program's to release.
     if (!m_ticketOwned || m_ticketId == -1 || !m_pg.IsOpen()) return;
@@ -132,6 +134,7 @@ public:
     m_login.Host = url.host();
     m_login.Port = url.port(kDefaultPort);
     m_login.Database = path.first();
+    m_login.AnswerSeconds = Server::PgAnswerSecondsSetting();
     if (!url.userName().isEmpty() && m_login.User.isEmpty()) m_login.User = url.userName();
     m_project = path.size() > 1 ? path.mid(1).join(u'/') : QString();
     m_projectId = -1;
@@ -182,9 +185,7 @@ public:
     return false;
   }
 
-  void SetWorkingOfflineCallback(IWorkingOfflineCallback* callback) override {
-    m_callback = Qel::CPtr<IWorkingOfflineCallback>(callback);
-  }
+  void SetWorkingOfflineCallback(IWorkingOfflineCallback* callback) override { m_link->SetCallback(callback, this); }
   void SetUserRole(int32_t role) override { m_userRole = role; }
   void SetClientType(int32_t clientType) override { m_clientType = clientType; }
   Qel::CPtr<Qel::IObject> GetConnectionScope() override {
@@ -231,7 +232,7 @@ public:
   }
 
   Qel::CUnicodeString GetLastErrorText() const override { return m_lastError; }
-  bool IsOnline() const override { return m_online; }
+  bool IsOnline() const override { return m_link->IsOnline(); }
   Qel::CPtr<IServerTaskManager> GetTaskManager() override {
     return Qel::CPtr<IServerTaskManager>(new CServerTaskManager(this));
   }
@@ -290,6 +291,8 @@ public:
       if (failure.Lost) {
         m_pg.Close();
         GoOffline(failure.Message);
+        if (failure.NoAnswer)
+          throw Qel::CError("ERR_EN_SERVER_NO_ANSWER", {m_serverName, QString::number(m_login.AnswerSeconds)});
         throw Qel::CError("ERR_EN_SERVER_OFFLINE", {m_serverName, failure.Message});
       }
       if (failure.SqlState == u"42501") throw Qel::CError("ERR_EN_SERVER_NOT_PERMITTED", {failure.Message});
@@ -328,6 +331,7 @@ public:
   CPgConnection& Pg() { return m_pg; }
   const CPgLogin& Login() const { return m_login; }
   const QString& Project() const { return m_project; }
+  const std::shared_ptr<Server::CServerLink>& Link() const { return m_link; }
 
 private:
   void RequireAddress() const {
@@ -355,20 +359,10 @@ private:
 
   void GoOffline(const QString& reason) {
     m_lastError = reason;
-    if (!m_online) return;
-    m_online = false;
-    if (m_callback) {
-      Qel::CPtr<IWorkingOfflineCallback> callback = m_callback;
-      callback->OnStartWorkingOffline(this);
-      callback->OnWorkingOfflineNotice(this, reason);
-    }
+    m_link->ReportLost(reason);
   }
 
-  void GoOnline() {
-    if (m_online) return;
-    m_online = true;
-    if (Qel::CPtr<IWorkingOfflineCallback> callback = m_callback) callback->OnStartWorkingOnline(this);
-  }
+  void GoOnline() { m_link->ReportBack(); }
 
   static int64_t ExpiryTick(int64_t lifetimeMs) {
     // A little early on this side, so that a renewal goes out before the server lets the ticket go.
@@ -414,9 +408,9 @@ private:
   int64_t m_ticketId = -1;
   // The ticket was taken by the connection itself, not acquired by the program.
   bool m_ticketOwned = false;
-  bool m_online = true;
   Qel::CUnicodeString m_lastError;
-  Qel::CPtr<IWorkingOfflineCallback> m_callback;
+  // Shared with the project store opened over this connection.
+  std::shared_ptr<Server::CServerLink> m_link = std::make_shared<Server::CServerLink>();
 };
 
 CServerTaskManager::CServerTaskManager(CServerConnection* connection) : m_connection(connection) {}
@@ -663,6 +657,10 @@ bool GetConnectionLogin(IServerConnection* connection, CPgLogin& login, QString&
   login = own->Login();
   project = own->Project();
   return true;
+}
+std::shared_ptr<CServerLink> GetConnectionLink(IServerConnection* connection) {
+  auto* own = dynamic_cast<CServerConnection*>(connection);
+  return own ? own->Link() : nullptr;
 }
 }  // namespace Server
 

@@ -8,15 +8,22 @@
 
 namespace FormsController::Server {
 
+class CServerLink;
+
 // The login and the project name that a connection made by "Pellomar7Controller.ServerConnections" was given;
 // false for any other connection object.
 bool GetConnectionLogin(IServerConnection* connection, CPgLogin& login, QString& project);
+// The online state that connection shares with the project store opened over it; null for any other object.
+std::shared_ptr<CServerLink> GetConnectionLink(IServerConnection* connection);
 
 class CServerProjectStore : public CSqlProjectStore {
 public:
-  // Opens the project of that name; `location` is its address, kept as the project's path.
+  // Opens the project of that name; `location` is its address, kept as the project's path. A project of an older
+  // schema is brought up to this engine's in one transaction when the user is an administrator or a set-up user
+  // (ERR_EN_SERVER_PROJECT_NEEDS_UPGRADE for the others). `link` hears when the connection is lost and back.
   static std::unique_ptr<CServerProjectStore> Open(const CPgLogin& login, const QString& project,
-                                                   const QString& location);
+                                                   const QString& location,
+                                                   std::shared_ptr<CServerLink> link = nullptr);
   // Copies every row of a stand-alone project into a new project of that name on the server, in one transaction:
   // afterwards the project is there whole, or not at all. A name the server has already raises
   // ERR_EN_SERVER_PROJECT_EXISTS.
@@ -25,17 +32,34 @@ public:
   ~CServerProjectStore() override;
   QString AdaptStatement(const QString& sql) const override;
   bool PreparesStatementsWithoutValues() const override { return false; }
+  TOpener AnotherConnection() const override;
 
 protected:
   int64_t InsertReturningKey(const QString& sql, const QVariantList& values) override;
   [[noreturn]] void RaiseDatabaseError(const class QSqlError& error) const override;
+  void BeginWriteTransaction() override;
+  void EndWriteTransaction() override;
+  bool RunBounded(const std::function<bool()>& call) override;
 
 private:
-  CServerProjectStore(const QString& connectionName, const QString& location, const QString& serverName);
-  static std::unique_ptr<CServerProjectStore> Connect(const CPgLogin& login, const QString& location);
+  CServerProjectStore(const QString& connectionName, const QString& location, const CPgLogin& login,
+                      std::shared_ptr<CServerLink> link);
+  static std::unique_ptr<CServerProjectStore> Connect(const CPgLogin& login, const QString& location,
+                                                      std::shared_ptr<CServerLink> link);
   void UseSchema(int64_t projectId, bool local);
+  // Opens the database connection again after it was lost, with the project's schema.
+  void Reconnect();
+  void Upgrade(int fromVersion);
 
   QString m_serverName;
+  CPgLogin m_login;
+  std::shared_ptr<CServerLink> m_link;
+  int64_t m_projectId = -1;
+  bool m_inTransaction = false;
+  // The connection went (or was given up); the next statement outside a transaction connects again.
+  bool m_lost = false;
+  // The last call was given up for want of an answer.
+  bool m_noAnswer = false;
 };
 
 }  // namespace FormsController::Server
