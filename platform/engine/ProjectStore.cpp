@@ -132,11 +132,12 @@ QSqlQuery CSqlProjectStore::Exec(const QString& sql, const QVariantList& values)
   query.setForwardOnly(true);
   if (values.isEmpty() && !PreparesStatementsWithoutValues()) {
     const QString statement = AdaptStatement(sql);
-    if (!RunBounded([&] { return query.exec(statement); })) RaiseDatabaseError(query.lastError());
+    const bool reading = statement.startsWith(u"SELECT", Qt::CaseInsensitive);
+    if (!RunBounded([&] { return query.exec(statement); }, reading)) RaiseDatabaseError(query.lastError());
     return query;
   }
   const QString statement = AdaptStatement(sql);
-  if (!RunBounded([&] { return query.prepare(statement); })) RaiseDatabaseError(query.lastError());
+  if (!RunBounded([&] { return query.prepare(statement); }, true)) RaiseDatabaseError(query.lastError());
   for (const QVariant& v : values) query.addBindValue(v);
   if (!RunBounded([&] { return query.exec(); })) RaiseDatabaseError(query.lastError());
   return query;
@@ -144,7 +145,7 @@ QSqlQuery CSqlProjectStore::Exec(const QString& sql, const QVariantList& values)
 
 void CSqlProjectStore::BeginWriteTransaction() {
   QSqlDatabase db = Database();
-  if (!RunBounded([&] { return db.transaction(); })) RaiseDatabaseError(db.lastError());
+  if (!RunBounded([&] { return db.transaction(); }, true)) RaiseDatabaseError(db.lastError());
 }
 
 CSqlProjectStore::CTransaction::CTransaction(CSqlProjectStore& store) : m_store(store) {

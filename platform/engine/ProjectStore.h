@@ -362,8 +362,10 @@ public:
   // Called once the transaction has been committed or rolled back.
   virtual void EndWriteTransaction() {}
   // Runs one call that goes to the database (a statement, its preparation, a commit) and answers whether it
-  // succeeded; a database across the network bounds the wait for its answer here.
-  virtual bool RunBounded(const std::function<bool()>& call) { return call(); }
+  // succeeded; a database across the network bounds the wait for its answer here. A `repeatable` call changes
+  // nothing (a reading, a preparation, the start of a transaction): one that finds its connection gone outside a
+  // transaction may run again on a new connection.
+  virtual bool RunBounded(const std::function<bool()>& call, bool repeatable = false) { return call(); }
 
   class CTransaction {
   public:

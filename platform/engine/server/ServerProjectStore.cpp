@@ -173,26 +173,29 @@ IProjectStore::TOpener CServerProjectStore::AnotherConnection() const {
 }
 
 void CServerProjectStore::BeginWriteTransaction() {
-  try {
-    CSqlProjectStore::BeginWriteTransaction();
-  } catch (const Qel::CError&) {
-    // Nothing was begun on a connection found gone (the server restarted, a backend was ended): the transaction
-    // begins on a new one. A server that does not answer is not asked again at once.
-    if (!m_lost || m_noAnswer) throw;
-    CSqlProjectStore::BeginWriteTransaction();
-  }
+  CSqlProjectStore::BeginWriteTransaction();
   m_inTransaction = true;
 }
 
 void CServerProjectStore::EndWriteTransaction() { m_inTransaction = false; }
 
-bool CServerProjectStore::RunBounded(const std::function<bool()>& call) {
+bool CServerProjectStore::RunBounded(const std::function<bool()>& call, bool repeatable) {
   m_noAnswer = false;
   if (m_lost) {
     // A transaction does not outlive its connection: the rest of it fails, and the next one connects again.
     if (m_inTransaction) return false;
     Reconnect();
   }
+  if (RunOnce(call)) return true;
+  // A connection found gone (the server restarted, a backend was ended) had not run a call that changes nothing:
+  // it runs on a new one. A server that does not answer is not asked again at once.
+  if (!m_lost || m_noAnswer || !repeatable || m_inTransaction) return false;
+  Reconnect();
+  return RunOnce(call);
+}
+
+bool CServerProjectStore::RunOnce(const std::function<bool()>& call) {
+  m_noAnswer = false;
   pg_conn* handle = HandleOf(Database());
   bool ok = false, expired = false;
   {

@@ -39,7 +39,9 @@ protected:
   [[noreturn]] void RaiseDatabaseError(const class QSqlError& error) const override;
   void BeginWriteTransaction() override;
   void EndWriteTransaction() override;
-  bool RunBounded(const std::function<bool()>& call) override;
+  bool RunBounded(const std::function<bool()>& call, bool repeatable) override;
+  // One bounded call; marks the connection lost (and tells the link) when it went or did not answer.
+  bool RunOnce(const std::function<bool()>& call);
 
 private:
   CServerProjectStore(const QString& connectionName, const QString& location, const CPgLogin& login,
