@@ -2,6 +2,29 @@
 
 set(QV_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
+# Tests keep line tables only (enough for a backtrace to name file and line) unless the build is for debugging:
+# full debug information costs half as much again as the code itself to compile.
+set(QV_TEST_DEBUG_INFO $<$<NOT:$<CONFIG:Debug>>:-g1>)
+
+# Unity builds: each library and test binary compiles its sources in batches, so that the Qt, GoogleTest and
+# standard headers are read once a batch instead of once a file. Sources of one target then share a translation
+# unit, so names local to a file (anonymous namespaces, statics, macros) must not repeat within the target; the
+# README's build notes say how to find and resolve a clash. QV_UNITY_BATCH_SIZE 0 puts a whole target in one
+# batch, which shows every clash at once.
+option(QV_UNITY_BUILD "Compile the sources of each library in batches" ON)
+# The test binaries' sources still repeat file-local helper names (kDpi, Box, SaveForm …) from file to file; until
+# they are shared or renamed, the tests compile file by file unless asked.
+option(QV_UNITY_TESTS "Compile the sources of each test binary in batches too" OFF)
+set(QV_UNITY_BATCH_SIZE 8 CACHE STRING "Sources in one unity batch (0: the whole target)")
+
+# qv_unity(<target>)
+# Turns the batched build on for <target>; its later sources are taken in as they come.
+function(qv_unity target)
+  if(QV_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QV_UNITY_BATCH_SIZE})
+  endif()
+endfunction()
+
 # qv_layer(<name> DIR <dir> DEPS <libs...>)
 # A static library made of every source below <dir>; new files are picked up without editing lists.
 function(qv_layer name)
@@ -11,26 +34,75 @@ function(qv_layer name)
   target_include_directories(${name} PUBLIC ${L_DIR})
   target_link_libraries(${name} PUBLIC ${L_DEPS})
   target_compile_options(${name} PRIVATE ${QV_WARNINGS})
+  qv_unity(${name})
 endfunction()
 
-# qv_test_area(<area> DEPS <libs...>)
+# qv_test_area(<area> DEPS <libs...> [ALONE <gtest filters...>] [EACH_ALONE] [CHILDREN <gtest filters...>])
 # One test binary per area, made of every test source in tests/<area>, run as one ctest test labelled <area>.
+# Tests named by ALONE (gtest filter patterns) run each in a process of their own, with a timeout of their own,
+# and not in the area's run; EACH_ALONE does that for every test of the area. CHILDREN names tests that only
+# run as child processes that other tests of the area start: the area's own run leaves them out. Scans with SANE's test device go
+# there: one backend hang must not stall the tests around it.
+# Every run writes its gtest results under test-results/, from which scripts/test counts passed, failed and
+# skipped tests.
+set(QV_TEST_RESULTS_DIR ${CMAKE_BINARY_DIR}/test-results)
 function(qv_test_area area)
-  cmake_parse_arguments(T "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(T "EACH_ALONE" "" "DEPS;ALONE;CHILDREN" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${area}/*.cpp
                                            ${CMAKE_CURRENT_SOURCE_DIR}/${area}/*.h)
+  # Helpers that several areas share are compiled once, in their support library.
+  get_property(shared GLOBAL PROPERTY QV_TEST_SUPPORT_SOURCES)
+  if(shared)
+    list(REMOVE_ITEM srcs ${shared})
+  endif()
   if(NOT srcs)
     return()
   endif()
   set(target ${area}_tests)
   add_executable(${target} ${srcs})
   target_link_libraries(${target} PRIVATE qv_testmain ${T_DEPS} GTest::gtest GTest::gmock)
-  target_compile_options(${target} PRIVATE ${QV_WARNINGS})
+  target_compile_options(${target} PRIVATE ${QV_WARNINGS} ${QV_TEST_DEBUG_INFO})
+  if(QV_UNITY_TESTS)
+    qv_unity(${target})
+  endif()
   target_compile_definitions(${target} PRIVATE QV_SOURCE_DIR="${QV_SOURCE_DIR}")
-  add_test(NAME ${area} COMMAND ${target} --gtest_brief=1)
-  set_tests_properties(${area} PROPERTIES LABELS ${area}
-                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_FATAL_WARNINGS=0"
-                       TIMEOUT 900)
+  set(env "QT_QPA_PLATFORM=offscreen;QT_FATAL_WARNINGS=0;GTEST_OUTPUT=xml:${QV_TEST_RESULTS_DIR}/")
+  if(T_EACH_ALONE)
+    include(GoogleTest)
+    gtest_discover_tests(${target} EXTRA_ARGS --gtest_brief=1 DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         PROPERTIES LABELS ${area} ENVIRONMENT "${env}" TIMEOUT 300)
+    return()
+  endif()
+  set(filter "")
+  if(T_ALONE OR T_CHILDREN)
+    set(left_out ${T_ALONE} ${T_CHILDREN})
+    list(JOIN left_out ":" left_out)
+    set(filter "--gtest_filter=-${left_out}")
+  endif()
+  if(T_ALONE)
+    foreach(pattern IN LISTS T_ALONE)
+      add_test(NAME ${area}/${pattern} COMMAND ${target} --gtest_brief=1 --gtest_filter=${pattern})
+      set_tests_properties(${area}/${pattern} PROPERTIES LABELS ${area} ENVIRONMENT "${env}" TIMEOUT 300)
+    endforeach()
+  endif()
+  add_test(NAME ${area} COMMAND ${target} --gtest_brief=1 ${filter})
+  set_tests_properties(${area} PROPERTIES LABELS ${area} ENVIRONMENT "${env}" TIMEOUT 900)
+endfunction()
+
+# qv_test_support(<name> SOURCES <files...> DEPS <libs...>)
+# A static library of test helpers that several areas use, compiled once; the areas link it instead of compiling
+# its sources again, and the area whose folder holds them leaves them out of its own binary.
+function(qv_test_support name)
+  cmake_parse_arguments(S "" "" "SOURCES;DEPS" ${ARGN})
+  set(srcs "")
+  foreach(src IN LISTS S_SOURCES)
+    get_filename_component(src ${src} ABSOLUTE)
+    list(APPEND srcs ${src})
+  endforeach()
+  add_library(${name} STATIC ${srcs})
+  target_link_libraries(${name} PUBLIC ${S_DEPS} GTest::gtest)
+  target_compile_options(${name} PRIVATE ${QV_WARNINGS} ${QV_TEST_DEBUG_INFO})
+  set_property(GLOBAL APPEND PROPERTY QV_TEST_SUPPORT_SOURCES ${srcs})
 endfunction()
 
 # qv_collect_link_closure(<target> <out-var>)

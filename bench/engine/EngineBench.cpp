@@ -3,6 +3,7 @@
 
 #include "BenchReport.h"
 #include "EngineObjects.h"
+#include "PagePreview.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QVariant>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <functional>
 #include <tiffio.h>
 #include <vector>
@@ -264,27 +266,38 @@ const Qel::CArray<Qel::CUnicodeString>& JpegFiles() {
   return files;
 }
 
-// A4 at 300 dpi, bilevel: what a production scanner delivers.
+// A4 at 300 dpi, bilevel: what a production scanner delivers, 400 pages in one import call.
 const Qel::CArray<Qel::CUnicodeString>& G4Files() {
-  static const auto files = MakeFiles("g4", 100, [](const QString& folder, int i) {
+  static const auto files = MakeFiles("g4", 400, [](const QString& folder, int i) {
     return WriteG4(QDir(folder).filePath(QString("page-%1.tif").arg(i, 3, 10, QChar('0'))), 2480, 3508, i);
   });
   return files;
 }
 
+// What a program that only shows the pages would do, one file after another: decode every image of the file and
+// make the small picture of each that the engine must store with the page.
 double DecodeSeconds(const Qel::CArray<Qel::CUnicodeString>& files) {
   QElapsedTimer timer;
   timer.start();
   for (const auto& f : files) {
     QImageReader reader(f.Q());
-    benchmark::DoNotOptimize(reader.read());
+    const int count = std::max(1, reader.imageCount());
+    for (int i = 0; i < count; ++i) {
+      if (i > 0) reader.jumpToImage(i);
+      const QImage image = reader.read();
+      benchmark::DoNotOptimize(MakePagePreview(image));
+    }
   }
   return double(timer.nsecsElapsed()) / 1e9;
 }
 
-// Engine time (a background import, as the program starts it) over plain decoding of the same files, alternated
+// The program's two ways of importing: in the foreground with a progress run, or as a background task.
+enum class TImportCall { Foreground, Background };
+
+// Engine time (all files in one call, as the program makes it) over plain decoding of the same files, alternated
 // within one run so that both see the same machine.
-void RunImport(benchmark::State& state, const Qel::CArray<Qel::CUnicodeString>& files, const QString& kind) {
+void RunImport(benchmark::State& state, const Qel::CArray<Qel::CUnicodeString>& files, const QString& kind,
+               TImportCall call) {
   Qel::CPtr<IProject> workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
   static int run = 0;
   double importTotal = 0, decodeTotal = 0;
@@ -293,10 +306,16 @@ void RunImport(benchmark::State& state, const Qel::CArray<Qel::CUnicodeString>& 
     Qel::CPtr<IBatch> batch = workspace->GetBatches()->AddNew("Batch");
     QElapsedTimer timer;
     timer.start();
-    Qel::CPtr<IBackgroundTask> task = batch->StartAddImageFiles(files, nullptr, 0);
-    while (task->GetState() < BTS_Done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    bool done = true;
+    if (call == TImportCall::Background) {
+      Qel::CPtr<IBackgroundTask> task = batch->StartAddImageFiles(files, nullptr, 0);
+      while (task->GetState() < BTS_Done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      done = task->GetState() == BTS_Done;
+    } else {
+      batch->AddImageFiles(files, nullptr, nullptr, nullptr, 0);
+    }
     importTotal += double(timer.nsecsElapsed()) / 1e9;
-    if (task->GetState() != BTS_Done || batch->GetDocuments()->GetCount() != files.GetSize())
+    if (!done || batch->GetDocuments()->GetCount() != files.GetSize())
       state.SkipWithError("the import did not take every file");
     workspace->CloseProject();
     decodeTotal += DecodeSeconds(files);
@@ -308,12 +327,18 @@ void RunImport(benchmark::State& state, const Qel::CArray<Qel::CUnicodeString>& 
   state.counters["import_to_decode_ratio"] = importTotal / decodeTotal;
 }
 
-void BM_ImportPngPages(benchmark::State& state) { RunImport(state, PngFiles(), "png"); }
+void BM_ImportPngPages(benchmark::State& state) { RunImport(state, PngFiles(), "png", TImportCall::Background); }
 BENCHMARK(BM_ImportPngPages)->Unit(benchmark::kSecond)->Iterations(3);
-void BM_ImportJpegPages(benchmark::State& state) { RunImport(state, JpegFiles(), "jpeg"); }
+void BM_ImportJpegPages(benchmark::State& state) { RunImport(state, JpegFiles(), "jpeg", TImportCall::Background); }
 BENCHMARK(BM_ImportJpegPages)->Unit(benchmark::kSecond)->Iterations(3);
-void BM_ImportG4TiffPages(benchmark::State& state) { RunImport(state, G4Files(), "g4"); }
-BENCHMARK(BM_ImportG4TiffPages)->Unit(benchmark::kSecond)->Iterations(3);
+void BM_ImportG4Tiff400PagesForeground(benchmark::State& state) {
+  RunImport(state, G4Files(), "g4", TImportCall::Foreground);
+}
+BENCHMARK(BM_ImportG4Tiff400PagesForeground)->Unit(benchmark::kSecond)->Iterations(3);
+void BM_ImportG4Tiff400PagesBackground(benchmark::State& state) {
+  RunImport(state, G4Files(), "g4", TImportCall::Background);
+}
+BENCHMARK(BM_ImportG4Tiff400PagesBackground)->Unit(benchmark::kSecond)->Iterations(3);
 
 // ---- moving documents
 
@@ -397,9 +422,14 @@ int main(int argc, char** argv) {
   QvBench::CRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   // Opening: documents are read when a batch is looked into, not when the project opens. Import: the engine's
-  // work beside decoding (keeping the original bytes, one durable commit per file) stays small.
-  reporter.PrintRatioCounters(
-      {{"BM_OpenProject", 3.0}, {"BM_OpenDefinitions", 2.0}, {"BM_Import", 1.3}, {"BM_MoveDocuments", 5.0}});
+  // work beside decoding (keeping the original bytes, durable commits of groups of files) stays small, and
+  // decoding goes on all cores.
+  reporter.PrintRatioCounters({{"BM_OpenProject", 3.0},
+                               {"BM_OpenDefinitions", 2.0},
+                               {"BM_Import", 1.3},
+                               {"BM_MoveDocuments", 5.0},
+                               {"BM_DocumentTreeOpen", 12.0},
+                               {"BM_DocumentTreeBatchOpen", 1.2}});
   benchmark::Shutdown();
   return 0;
 }

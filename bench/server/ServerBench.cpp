@@ -12,6 +12,10 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 
+#include <QThread>
+
+#include <algorithm>
+#include <set>
 #include <thread>
 
 namespace FormsController {
@@ -22,9 +26,9 @@ using namespace FormsController;
 
 namespace {
 
-constexpr int kTasksPerStation = 400;
+constexpr int kTasks = 2000;
 int g_project = 0;
-double g_ratio = 0;
+double g_ratio = 0, g_duplicates = -1, g_commits = -1, g_walSyncs = -1;
 
 Server::CPgConnection& Admin() {
   static Server::CPgConnection* admin = [] {
@@ -61,9 +65,24 @@ QString ProjectWithTasks(int tasks) {
   return name;
 }
 
-// Seconds for the stations to receive and complete every task of a new project.
-double ReceiveAll(int stations) {
-  const QString project = ProjectWithTasks(stations * kTasksPerStation);
+// The server's counts of committed transactions and of WAL flushes to disk so far. Each station's server process
+// reports its counts when it ends, so the stations have gone before this is read.
+std::pair<qint64, qint64> DurableCounts() {
+  Admin().Exec("SELECT pg_stat_clear_snapshot()");
+  return {Admin().Exec("SELECT xact_commit FROM pg_stat_database WHERE datname = current_database()").Int(0, 0),
+          Admin().Exec("SELECT wal_sync FROM pg_stat_wal").Int(0, 0)};
+}
+
+struct CReceiveRun {
+  double seconds = 0;
+  qint64 received = 0, distinct = 0;
+  double commitsPerTask = 0, walSyncsPerTask = 0;
+};
+
+// The stations receive and complete every task of a new project of kTasks; how long it takes, how many tasks
+// reached a station and how many different ones, and the commits and disk flushes a task cost.
+CReceiveRun ReceiveAll(int stations) {
+  const QString project = ProjectWithTasks(kTasks);
   auto connections = Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
   std::vector<Qel::CPtr<IServerConnection>> links;
   for (int i = 0; i < stations; ++i) {
@@ -72,35 +91,73 @@ double ReceiveAll(int stations) {
     c->SetUserName("station");
     c->SetPassword("station-pass");
     c->SetClientType(3);
-    c->GetTaskManager()->GetQueues(nullptr);  // logged in before the clock starts
+    // Logged in with a ticket before the clock starts: a first take with nothing to take.
+    c->GetTaskManager()->ReceiveTask(nullptr, 999, 0);
     links.push_back(c);
   }
+  const auto before = DurableCounts();
+  std::vector<std::vector<int64_t>> received(static_cast<size_t>(stations));
   QElapsedTimer clock;
   clock.start();
   std::vector<std::thread> threads;
   for (int i = 0; i < stations; ++i)
     threads.emplace_back([&, i] {
       Qel::CPtr<IServerTaskManager> manager = links[size_t(i)]->GetTaskManager();
-      while (Qel::CPtr<IEnterpriseTask> task = manager->ReceiveTask(nullptr, 400, 0)) manager->CompleteTask(task.Get());
+      while (Qel::CPtr<IEnterpriseTask> task = manager->ReceiveTask(nullptr, 400, 0)) {
+        received[size_t(i)].push_back(task->GetId());
+        manager->CompleteTask(task.Get());
+      }
     });
   for (std::thread& t : threads) t.join();
-  return double(clock.nsecsElapsed()) / 1e9;
+  CReceiveRun run;
+  run.seconds = double(clock.nsecsElapsed()) / 1e9;
+  // The stations go (their tickets with them), and their server processes report what they did.
+  links.clear();
+  for (int i = 0; i < 2000; ++i) {
+    if (Admin().Exec("SELECT count(*) FROM pg_stat_activity WHERE usename = 'station'").Int(0, 0) == 0) break;
+    QThread::msleep(5);
+  }
+  const auto after = DurableCounts();
+  std::set<int64_t> distinct;
+  for (const auto& list : received) {
+    run.received += qint64(list.size());
+    distinct.insert(list.begin(), list.end());
+  }
+  run.distinct = qint64(distinct.size());
+  // The counts also hold the releases of the tickets and this side's few reads: a little over the real cost.
+  run.commitsPerTask = double(after.first - before.first) / kTasks;
+  run.walSyncsPerTask = double(after.second - before.second) / kTasks;
+  return run;
 }
 
-void BM_ReceiveTasks8StationsVersus1(benchmark::State& state) {
-  double one = 0, eight = 0;
+void ServerReceive8StationsVersus1(benchmark::State& state) {
+  double one = 0, eight = 0, duplicates = 0, lost = 0, commits = 0, syncs = 0;
   for (auto _ : state) {
-    one += ReceiveAll(1);
-    eight += ReceiveAll(8);
+    const CReceiveRun single = ReceiveAll(1);
+    const CReceiveRun many = ReceiveAll(8);
+    one += single.seconds;
+    eight += many.seconds;
+    for (const CReceiveRun& run : {single, many}) {
+      duplicates += double(run.received - run.distinct);
+      lost += double(kTasks - run.distinct);
+    }
+    commits = std::max(commits, single.commitsPerTask);
+    syncs = std::max(syncs, single.walSyncsPerTask);
   }
-  const double oneRate = kTasksPerStation * double(state.iterations()) / one;
-  const double eightRate = 8.0 * kTasksPerStation * double(state.iterations()) / eight;
+  const double oneRate = kTasks * double(state.iterations()) / one;
+  const double eightRate = kTasks * double(state.iterations()) / eight;
   state.counters["one_station_tasks_per_s"] = oneRate;
   state.counters["eight_stations_tasks_per_s"] = eightRate;
   // Eight stations' rate over one station's: how far receiving scales.
   state.counters["ratio"] = g_ratio = eightRate / oneRate;
+  // Tasks a station got that another (or it) had already got, and tasks no station got.
+  state.counters["duplicates"] = g_duplicates = duplicates;
+  state.counters["lost"] = lost;
+  // What a take and its completion cost one station alone: committed transactions, and flushes of the WAL.
+  state.counters["commits_per_task"] = g_commits = commits;
+  state.counters["wal_syncs_per_task"] = g_walSyncs = syncs;
 }
-BENCHMARK(BM_ReceiveTasks8StationsVersus1)->Unit(benchmark::kSecond)->Iterations(3);
+BENCHMARK(ServerReceive8StationsVersus1)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 
@@ -110,7 +167,7 @@ int main(int argc, char** argv) {
     // The benchmark runs again inside a throw-away cluster of its own, on a port of its own.
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("pg_virtualenv"));
     if (tool.isEmpty()) {
-      std::printf("BM_ReceiveTasks8StationsVersus1: not measured (pg_virtualenv is not installed)\n");
+      std::printf("ServerReceive8StationsVersus1: not measured (pg_virtualenv is not installed)\n");
       return 0;
     }
     QTcpServer probe;
@@ -124,7 +181,9 @@ int main(int argc, char** argv) {
     QProcess inside;
     inside.setProcessEnvironment(env);
     inside.setProcessChannelMode(QProcess::ForwardedChannels);
-    QStringList args{QStringLiteral("-t"), QCoreApplication::applicationFilePath()};
+    // pg_virtualenv turns fsync off for speed; the queue is measured as a server runs it, every commit on disk.
+    QStringList args{QStringLiteral("-t"), QStringLiteral("-o"), QStringLiteral("fsync=on"),
+                     QCoreApplication::applicationFilePath()};
     for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
     inside.start(tool, args);
     inside.waitForFinished(-1);
@@ -133,12 +192,20 @@ int main(int argc, char** argv) {
   RegisterEngineClasses();
   benchmark::Initialize(&argc, argv);
   QvBench::AddBuildContext();
+  const bool durable = Admin().Exec("SHOW fsync").Text(0, 0) == u"on";
+  std::printf("server: fsync %s\n", durable ? "on" : "OFF (figures say nothing about a real server)");
   QvBench::CRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  // A lower limit: eight stations together take tasks at least four times as fast as one.
-  if (g_ratio > 0)
-    std::printf("BM_ReceiveTasks8StationsVersus1 ratio: %.2f (at least 4.00) %s\n", g_ratio,
-                g_ratio >= 4.0 ? "ok" : "UNDER");
+  // Lower and upper limits: eight stations together take tasks at least five times as fast as one, no task twice,
+  // and a take with its completion costs at most two commits to disk.
+  if (g_ratio > 0) {
+    std::printf("ServerReceive8StationsVersus1 ratio: %.2f (at least 5.00) %s\n", g_ratio,
+                g_ratio >= 5.0 && durable ? "ok" : "UNDER");
+    std::printf("ServerReceive8StationsVersus1 duplicates: %.0f (at most 0) %s\n", g_duplicates,
+                g_duplicates == 0 ? "ok" : "OVER");
+    std::printf("ServerReceive8StationsVersus1 commits per task: %.2f, WAL flushes per task: %.2f (at most 2) %s\n",
+                g_commits, g_walSyncs, g_commits <= 2.05 && g_walSyncs <= 2.05 ? "ok" : "OVER");
+  }
   benchmark::Shutdown();
   return 0;
 }

@@ -7,6 +7,7 @@
 
 #include "DocumentAssembly.h"
 #include "EngineModel.h"
+#include "DocumentTree.h"
 
 #include "QelError.h"
 
@@ -33,6 +34,15 @@ std::vector<int64_t> IdsOf(const CStoredRows& rows) {
   ids.reserve(rows.rows.size());
   for (const QVariantList& row : rows.rows) ids.push_back(row[0].toLongLong());
   return ids;
+}
+
+// The images the page rows name.
+std::vector<int64_t> ImagesOf(const CStoredRows& pages) {
+  const qsizetype column = pages.columns.indexOf(QStringLiteral("image_id"));
+  if (column < 0) Qel::GenerateInternalError();
+  std::set<int64_t> images;
+  for (const QVariantList& row : pages.rows) images.insert(row[column].toLongLong());
+  return {images.begin(), images.end()};
 }
 
 std::vector<int64_t> Without(const std::vector<int64_t>& from, const std::vector<int64_t>& remove) {
@@ -194,7 +204,15 @@ public:
         m_removeDocuments(std::move(removeDocuments)),
         m_removePages(std::move(removePages)),
         m_batches(std::move(batches)),
-        m_documents(std::move(documents)) {}
+        m_documents(std::move(documents)),
+        m_images(ImagesOf(m_rows.pages)) {
+    // Pages this step puts back need their images, whatever is deleted meanwhile.
+    m_context->Store().HoldImages(m_images);
+  }
+  ~CContentUndoEvent() override {
+    // A closed project's images were all let go with it.
+    if (m_context->IsOpen()) m_context->Store().ReleaseImages(m_images);
+  }
 
   void Execute() override {
     CWorkspace* workspace = m_context->m_workspace;
@@ -221,6 +239,7 @@ private:
   CContentSnapshot m_rows;
   std::vector<int64_t> m_removeDocuments, m_removePages;
   std::vector<int64_t> m_batches, m_documents;
+  std::vector<int64_t> m_images;
 };
 
 // One regrouping: what it touches is loaded and kept as it stands, the plan runs in one transaction, the touched
@@ -342,27 +361,6 @@ private:
   int m_kind, m_page;
   int64_t m_item;
   QString m_text;
-};
-
-class CFieldValue : public IFieldValue {
-public:
-  explicit CFieldValue(CFieldValueRow row) : m_row(std::move(row)) {}
-  int64_t GetFieldId() const override { return m_row.fieldId; }
-  bool IsValid() const override { return m_row.valid; }
-  Qel::CUnicodeString GetText() const override { return m_row.text; }
-  int GetValueType() const override { return m_row.valueType; }
-  bool IsEqual(IFieldValue* other) const override {
-    return other && other->GetValueType() == m_row.valueType && other->IsValid() == m_row.valid &&
-           other->GetText().Q() == m_row.text;
-  }
-  int GetCharConfidence(int index) const override {
-    if (index < 0 || index >= m_row.confidence.size()) Qel::GenerateInternalError();
-    return uchar(m_row.confidence[index]);
-  }
-  bool IsEmpty() const override { return m_row.text.isEmpty(); }
-
-private:
-  CFieldValueRow m_row;
 };
 
 class CRegistrationParameters : public IRegistrationParameters {
@@ -574,17 +572,49 @@ void CDocument::SetTemplate(IDocumentTemplate* definition, int flags, int option
       (!workspace || workspace->GetDocumentDefinitions()->FindById(definition->GetId()).Get() != definition))
     Qel::GenerateInternalError();
   CheckNotLockedByOthers(this, GetName());
-  m_context->Store().SetItemValue(TRegistrationOwner::Document, m_row.id, "template_id",
-                                  qlonglong(definition ? definition->GetId() : 0));
   // A definition set here is the caller's choice, which clearing the analysis leaves alone.
-  m_context->Store().SetItemValue(TRegistrationOwner::Document, m_row.id, "template_by_analysis", 0);
-  SetValue("template_version", definition ? ProcessingVersion(definition) : 0);
+  BindTemplate(definition, false);
+}
+
+void CDocument::BindTemplate(IDocumentTemplate* definition, bool byAnalysis) {
+  m_context->Store().SetDocumentTemplate(m_row.id, TemplateBinding(definition, byAnalysis));
+  if (m_batch) m_batch->Documents()->NotifyChanged(this);
+}
+
+CDocumentTemplateRow TemplateBinding(IDocumentTemplate* definition, bool byAnalysis) {
+  if (!definition) return {};
+  return {definition->GetId(), ProcessingVersion(definition), byAnalysis};
 }
 
 Qel::CPtr<IFieldValue> CDocument::GetFieldValue(int64_t fieldId) const {
   CheckAlive();
-  std::optional<CFieldValueRow> row = m_context->Store().GetFieldValue(m_row.id, fieldId);
-  return row ? Qel::CPtr<IFieldValue>(new CFieldValue(std::move(*row))) : nullptr;
+  auto* self = const_cast<CDocument*>(this);
+  std::optional<CFieldValueRow> row =
+      m_context->Store().GetFieldValue(m_row.id, fieldId, FlatInstanceOf(self, fieldId));
+  return row ? MakeStoredFieldValue(self, *row) : nullptr;
+}
+
+Qel::CPtr<IDocumentNode> CDocument::GetRootNode() {
+  CheckAlive();
+  const Qel::CPtr<IDocumentTemplate> definition = GetTemplate();
+  const int64_t definitionId = definition ? definition->GetId() : 0;
+  auto* tree = dynamic_cast<IDocumentTreeHolder*>(m_tree.Get());
+  if (tree && m_treeDefinition != definitionId) {
+    // Another definition makes another tree: nodes of the old one answer dead.
+    tree->Detach();
+    tree = nullptr;
+  }
+  if (!tree) {
+    const Qel::CPtr<IDocumentTreeHolder> loaded = LoadDocumentTree(this);
+    m_tree = Qel::CPtr<Qel::IObject>(loaded.Get());
+    m_treeDefinition = definitionId;
+    tree = loaded.Get();
+  }
+  return tree->GetRoot();
+}
+
+void CDocument::TreeValuesStored() {
+  if (auto* tree = dynamic_cast<IDocumentTreeHolder*>(m_tree.Get())) tree->ValuesStored();
 }
 
 void CDocument::SetFieldValue(int64_t fieldId, const Qel::CUnicodeString& text, int valueType, bool valid,
@@ -592,14 +622,16 @@ void CDocument::SetFieldValue(int64_t fieldId, const Qel::CUnicodeString& text, 
   CheckAlive();
   if (valueType != FVT_Text && valueType != FVT_Date && valueType != FVT_Number && valueType != FVT_Currency)
     Qel::GenerateInternalError();
-  CFieldValueRow row{fieldId, text.Q(), valueType, valid, {}};
+  CFieldValueRow row{fieldId, text.Q(), valueType, valid, {}, 0, {}, {}};
   if (!confidence.empty() && confidence.GetSize() != row.text.size()) Qel::GenerateInternalError();
   for (int i = 0; i < row.text.size(); ++i) {
     const int c = confidence.empty() ? 100 : confidence[i];
     if (c < 0 || c > 100) Qel::GenerateInternalError();
     row.confidence.append(char(c));
   }
+  row.instanceId = FlatInstanceOf(this, fieldId);
   m_context->Store().SetFieldValue(m_row.id, row);
+  TreeValuesStored();
   if (m_batch) m_batch->Documents()->NotifyChanged(this);
 }
 

@@ -87,12 +87,12 @@ void CBatchContentSchema::CreateTables(CSqlProjectStore& store) {
 CStoredRows CSqlProjectStore::ReadRows(const QString& table, const QString& keyColumn,
                                        const std::vector<int64_t>& keys) {
   CStoredRows result;
-  const QSqlRecord record = Database().record(table);
+  const QSqlRecord record = TableRecord(table);
   result.columns << "id";
   for (int i = 0; i < record.count(); ++i)
     if (record.fieldName(i) != "id") result.columns << record.fieldName(i);
   QSqlQuery q(Database());
-  q.setForwardOnly(true);
+  q.setForwardOnly(FetchesRowsWhileRead());
   const QString select =
       QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(result.columns.join(", "), table, keyColumn);
   if (!RunBounded([&] { return q.prepare(select); })) RaiseDatabaseError(q.lastError());
@@ -134,7 +134,7 @@ void CSqlProjectStore::PutRows(const QString& table, const CStoredRows& rows) {
 CPlanResult CSqlProjectStore::ApplyPlan(const CContentPlan& plan) {
   CTransaction t(*this);
   CPlanResult result;
-  const QSqlRecord documentRecord = Database().record("qv_documents");
+  const QSqlRecord documentRecord = TableRecord("qv_documents");
   QStringList copiedColumns;
   for (int i = 0; i < documentRecord.count(); ++i) {
     const QString name = documentRecord.fieldName(i);
@@ -156,10 +156,7 @@ CPlanResult CSqlProjectStore::ApplyPlan(const CContentPlan& plan) {
           "INSERT INTO qv_registration (document_id, name, value) SELECT ?, name, value FROM qv_registration "
           "WHERE document_id = ?",
           {qlonglong(id), qlonglong(created.copyOf)});
-      Exec(
-          "INSERT INTO qv_field_values (document_id, field_id, text, value_type, valid, confidence) "
-          "SELECT ?, field_id, text, value_type, valid, confidence FROM qv_field_values WHERE document_id = ?",
-          {qlonglong(id), qlonglong(created.copyOf)});
+      CopyDocumentTree(created.copyOf, id);
     } else {
       id = InsertReturningKey("INSERT INTO qv_documents (batch_id, position, name) VALUES (?, ?, ?)",
                               {qlonglong(created.batchId), position, created.name});
@@ -173,7 +170,7 @@ CPlanResult CSqlProjectStore::ApplyPlan(const CContentPlan& plan) {
     return result.createdDocuments[index];
   };
   if (!plan.copiedPages.empty()) {
-    const QSqlRecord pageRecord = Database().record("qv_pages");
+    const QSqlRecord pageRecord = TableRecord("qv_pages");
     QStringList columns;
     for (int i = 0; i < pageRecord.count(); ++i) {
       const QString name = pageRecord.fieldName(i);
@@ -226,6 +223,7 @@ CPlanResult CSqlProjectStore::ApplyPlan(const CContentPlan& plan) {
     Exec("DELETE FROM qv_pages WHERE document_id = ?", {qlonglong(document)});
     Exec("DELETE FROM qv_registration WHERE document_id = ?", {qlonglong(document)});
     Exec("DELETE FROM qv_field_values WHERE document_id = ?", {qlonglong(document)});
+    Exec("DELETE FROM qv_document_nodes WHERE document_id = ?", {qlonglong(document)});
     Exec("DELETE FROM qv_documents WHERE id = ?", {qlonglong(document)});
   }
   for (const auto& [document, values] : plan.documentValues)
@@ -280,6 +278,7 @@ CContentSnapshot CSqlProjectStore::TakeSnapshot(const std::vector<int64_t>& docu
   snapshot.pages = ReadRows("qv_pages", "id", pages);
   snapshot.registration = ReadRows("qv_registration", "document_id", documents);
   snapshot.fieldValues = ReadRows("qv_field_values", "document_id", documents);
+  snapshot.documentNodes = ReadRows("qv_document_nodes", "document_id", documents);
   return snapshot;
 }
 
@@ -293,19 +292,34 @@ void CSqlProjectStore::RestoreSnapshot(const CContentSnapshot& snapshot, const s
     Exec("DELETE FROM qv_pages WHERE document_id = ?", {qlonglong(document)});
     Exec("DELETE FROM qv_registration WHERE document_id = ?", {qlonglong(document)});
     Exec("DELETE FROM qv_field_values WHERE document_id = ?", {qlonglong(document)});
+    Exec("DELETE FROM qv_document_nodes WHERE document_id = ?", {qlonglong(document)});
     Exec("DELETE FROM qv_documents WHERE id = ?", {qlonglong(document)});
   }
   for (const QVariantList& row : snapshot.documents.rows) {
     Exec("DELETE FROM qv_registration WHERE document_id = ?", {row[0]});
     Exec("DELETE FROM qv_field_values WHERE document_id = ?", {row[0]});
+    Exec("DELETE FROM qv_document_nodes WHERE document_id = ?", {row[0]});
   }
   PutRows("qv_registration", snapshot.registration);
+  PutRows("qv_document_nodes", snapshot.documentNodes);
   PutRows("qv_field_values", snapshot.fieldValues);
   t.Commit();
 }
 
 void CSqlProjectStore::DeleteOrphanImages() {
   Exec("DELETE FROM qv_images WHERE NOT EXISTS (SELECT 1 FROM qv_pages p WHERE p.image_id = qv_images.id)");
+}
+
+void CSqlProjectStore::HoldImages(const std::vector<int64_t>& images) {
+  for (int64_t image : images) ++m_heldImages[image];
+}
+
+void CSqlProjectStore::ReleaseImages(const std::vector<int64_t>& images) {
+  for (int64_t image : images) {
+    const auto it = m_heldImages.find(image);
+    // Called from the destructors of undo steps: nothing here may throw.
+    if (it != m_heldImages.end() && --it->second == 0) m_heldImages.erase(it);
+  }
 }
 
 QByteArray CSqlProjectStore::LoadPreview(int64_t pageId) {
@@ -411,27 +425,31 @@ int CSqlProjectStore::CountDocumentsWith(int64_t batchId, const QString& column)
   return q.next() ? q.value(0).toInt() : 0;
 }
 
-std::optional<CFieldValueRow> CSqlProjectStore::GetFieldValue(int64_t documentId, int64_t fieldId) {
-  QSqlQuery q =
-      Exec("SELECT text, value_type, valid, confidence FROM qv_field_values WHERE document_id = ? AND field_id = ?",
-           {qlonglong(documentId), qlonglong(fieldId)});
+std::optional<CFieldValueRow> CSqlProjectStore::GetFieldValue(int64_t documentId, int64_t fieldId, int64_t instanceId) {
+  QSqlQuery q = Exec(
+      "SELECT text, value_type, valid, confidence, chars, variants FROM qv_field_values WHERE document_id = ? AND "
+      "field_id = ? AND instance_id = ?",
+      {qlonglong(documentId), qlonglong(fieldId), qlonglong(instanceId)});
   if (!q.next()) return std::nullopt;
-  CFieldValueRow row{fieldId, q.value(0).toString(), q.value(1).toInt(), q.value(2).toInt() != 0,
-                     q.value(3).toByteArray()};
+  CFieldValueRow row{
+      fieldId,    q.value(0).toString(),    q.value(1).toInt(),      q.value(2).toInt() != 0, q.value(3).toByteArray(),
+      instanceId, q.value(4).toByteArray(), q.value(5).toByteArray()};
   KeepOneConfidencePerCharacter(row);
   return row;
 }
 
 void CSqlProjectStore::ReplaceFieldValue(int64_t documentId, const CFieldValueRow& value) {
-  Exec("DELETE FROM qv_field_values WHERE document_id = ? AND field_id = ?",
-       {qlonglong(documentId), qlonglong(value.fieldId)});
+  Exec("DELETE FROM qv_field_values WHERE document_id = ? AND field_id = ? AND instance_id = ?",
+       {qlonglong(documentId), qlonglong(value.fieldId), qlonglong(value.instanceId)});
   // Qt binds a null string or byte array as NULL; an empty value is still a value.
   const QString text = value.text.isNull() ? QStringLiteral("") : value.text;
   const QByteArray confidence = value.confidence.isNull() ? QByteArray("") : value.confidence;
   Exec(
-      "INSERT INTO qv_field_values (document_id, field_id, text, value_type, valid, confidence) VALUES (?, ?, ?, ?, ?, "
-      "?)",
-      {qlonglong(documentId), qlonglong(value.fieldId), text, value.valueType, int(value.valid), confidence});
+      "INSERT INTO qv_field_values (document_id, field_id, instance_id, text, value_type, valid, confidence, chars, "
+      "variants) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+      {qlonglong(documentId), qlonglong(value.fieldId), qlonglong(value.instanceId), text, value.valueType,
+       int(value.valid), confidence, value.chars.isEmpty() ? QVariant() : QVariant(value.chars),
+       value.variants.isEmpty() ? QVariant() : QVariant(value.variants)});
 }
 
 void CSqlProjectStore::SetFieldValue(int64_t documentId, const CFieldValueRow& value) {
@@ -443,12 +461,13 @@ void CSqlProjectStore::SetFieldValue(int64_t documentId, const CFieldValueRow& v
 std::vector<CFieldValueRow> CSqlProjectStore::GetFieldValues(int64_t documentId) {
   std::vector<CFieldValueRow> rows;
   QSqlQuery q = Exec(
-      "SELECT field_id, text, value_type, valid, confidence FROM qv_field_values WHERE document_id = ? "
-      "ORDER BY field_id",
+      "SELECT field_id, text, value_type, valid, confidence, instance_id, chars, variants FROM qv_field_values "
+      "WHERE document_id = ? ORDER BY field_id, instance_id",
       {qlonglong(documentId)});
   while (q.next()) {
-    CFieldValueRow row{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toInt(), q.value(3).toInt() != 0,
-                       q.value(4).toByteArray()};
+    CFieldValueRow row{q.value(0).toLongLong(),  q.value(1).toString(),    q.value(2).toInt(),
+                       q.value(3).toInt() != 0,  q.value(4).toByteArray(), q.value(5).toLongLong(),
+                       q.value(6).toByteArray(), q.value(7).toByteArray()};
     KeepOneConfidencePerCharacter(row);
     rows.push_back(std::move(row));
   }
@@ -464,8 +483,8 @@ void CSqlProjectStore::StoreVerification(const std::vector<CVerifiedDocument>& d
     for (const CFieldValueRow& value : document.values) {
       // A value deleted in verification keeps no row, as a field read empty.
       if (value.text.isEmpty())
-        Exec("DELETE FROM qv_field_values WHERE document_id = ? AND field_id = ?",
-             {qlonglong(document.documentId), qlonglong(value.fieldId)});
+        Exec("DELETE FROM qv_field_values WHERE document_id = ? AND field_id = ? AND instance_id = ?",
+             {qlonglong(document.documentId), qlonglong(value.fieldId), qlonglong(value.instanceId)});
       else
         ReplaceFieldValue(document.documentId, value);
     }
@@ -478,25 +497,34 @@ void CSqlProjectStore::StoreVerification(const std::vector<CVerifiedDocument>& d
 int64_t CSqlProjectStore::StorePageReading(int64_t documentId, int64_t pageId,
                                            const std::vector<CFieldValueRow>& values, int uncertainBelow,
                                            const std::optional<CPageAnalysisRow>& analysis) {
-  CTransaction t(*this);
-  if (analysis) WritePageAnalysis(pageId, *analysis);
+  CPageResultsRow results;
+  results.documentId = documentId;
+  results.pageId = pageId;
+  results.analysis = analysis;
+  results.values = values;
+  results.uncertainBelow = uncertainBelow;
+  return StorePageResults(results);
+}
+
+void CSqlProjectStore::WritePageReading(int64_t documentId, const std::vector<CFieldValueRow>& values,
+                                        int uncertainBelow) {
   for (const CFieldValueRow& value : values) {
-    Exec("DELETE FROM qv_field_values WHERE document_id = ? AND field_id = ?",
-         {qlonglong(documentId), qlonglong(value.fieldId)});
-    // A field read empty keeps no value: an empty text or confidence would be stored as NULL.
-    if (value.text.isEmpty()) continue;
-    Exec(
-        "INSERT INTO qv_field_values (document_id, field_id, text, value_type, valid, confidence) VALUES (?, ?, ?, ?, "
-        "?, ?)",
-        {qlonglong(documentId), qlonglong(value.fieldId), value.text, value.valueType, int(value.valid),
-         value.confidence});
+    Exec("DELETE FROM qv_field_values WHERE document_id = ? AND field_id = ? AND instance_id = ?",
+         {qlonglong(documentId), qlonglong(value.fieldId), qlonglong(value.instanceId)});
+    // A field read empty keeps no value; one whose reading missed (empty and not valid) keeps its empty value, which
+    // verification shows.
+    if (value.text.isEmpty() && value.valid) continue;
+    ReplaceFieldValue(documentId, value);
   }
   int recognized = 0, uncertain = 0;
   {
-    QSqlQuery q = Exec("SELECT text, confidence FROM qv_field_values WHERE document_id = ?", {qlonglong(documentId)});
+    QSqlQuery q =
+        Exec("SELECT text, confidence, valid FROM qv_field_values WHERE document_id = ?", {qlonglong(documentId)});
     while (q.next()) {
       const QString text = q.value(0).toString();
       const QByteArray confidence = q.value(1).toByteArray();
+      // A missed reading is one character to verify.
+      if (text.isEmpty() && q.value(2).toInt() == 0) ++recognized, ++uncertain;
       for (int i = 0; i < text.size(); ++i) {
         if (text[i].isSpace()) continue;
         ++recognized;
@@ -507,11 +535,42 @@ int64_t CSqlProjectStore::StorePageReading(int64_t documentId, int64_t pageId,
   }
   Exec("UPDATE qv_documents SET recognized_chars = ?, uncertain_chars = ?, verify_chars = ? WHERE id = ?",
        {recognized, uncertain, uncertain, qlonglong(documentId)});
+}
+
+int64_t CSqlProjectStore::NextPageStamp(int64_t pageId) {
   Exec("UPDATE qv_pages SET change_stamp = change_stamp + 1 WHERE id = ?", {qlonglong(pageId)});
   QSqlQuery q = Exec("SELECT change_stamp FROM qv_pages WHERE id = ?", {qlonglong(pageId)});
   if (!q.next()) throw Qel::CError("ERR_EN_OBJECT_DELETED");
-  const int64_t stamp = q.value(0).toLongLong();
-  q.finish();
+  return q.value(0).toLongLong();
+}
+
+void CSqlProjectStore::WriteDocumentTemplate(int64_t documentId, const CDocumentTemplateRow& binding) {
+  Exec("UPDATE qv_documents SET template_id = ?, template_version = ?, template_by_analysis = ? WHERE id = ?",
+       {qlonglong(binding.templateId), binding.version, int(binding.byAnalysis), qlonglong(documentId)});
+}
+
+void CSqlProjectStore::SetDocumentTemplate(int64_t documentId, const CDocumentTemplateRow& binding) {
+  CTransaction t(*this);
+  WriteDocumentTemplate(documentId, binding);
+  t.Commit();
+}
+
+int64_t CSqlProjectStore::StorePageResults(const CPageResultsRow& results) {
+  CTransaction t(*this);
+  // A document or page deleted meanwhile (by another station) takes nothing.
+  if (!Exec("SELECT 1 FROM qv_pages WHERE id = ? AND document_id = ?",
+            {qlonglong(results.pageId), qlonglong(results.documentId)})
+           .next())
+    throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  if (results.binding) WriteDocumentTemplate(results.documentId, *results.binding);
+  if (results.templateToPage) {
+    Exec("DELETE FROM qv_page_registrations WHERE page_id = ?", {qlonglong(results.pageId)});
+    Exec("INSERT INTO qv_page_registrations (page_id, transform) VALUES (?, ?)",
+         {qlonglong(results.pageId), *results.templateToPage});
+  }
+  if (results.analysis) WritePageAnalysis(results.pageId, *results.analysis);
+  if (results.values) WritePageReading(results.documentId, *results.values, results.uncertainBelow);
+  const int64_t stamp = NextPageStamp(results.pageId);
   t.Commit();
   return stamp;
 }
@@ -537,11 +596,7 @@ QByteArray CSqlProjectStore::LoadPageRegistration(int64_t pageId) {
 int64_t CSqlProjectStore::StorePageAnalysis(int64_t pageId, const CPageAnalysisRow& analysis) {
   CTransaction t(*this);
   WritePageAnalysis(pageId, analysis);
-  Exec("UPDATE qv_pages SET change_stamp = change_stamp + 1 WHERE id = ?", {qlonglong(pageId)});
-  QSqlQuery q = Exec("SELECT change_stamp FROM qv_pages WHERE id = ?", {qlonglong(pageId)});
-  if (!q.next()) throw Qel::CError("ERR_EN_OBJECT_DELETED");
-  const int64_t stamp = q.value(0).toLongLong();
-  q.finish();
+  const int64_t stamp = NextPageStamp(pageId);
   t.Commit();
   return stamp;
 }

@@ -17,6 +17,7 @@
 #include "FormStorage.h"
 #include "ImageImport.h"
 
+#include <QScopeGuard>
 #include <QBuffer>
 #include <algorithm>
 #include <QImageReader>
@@ -772,10 +773,16 @@ public:
       own.push_back(definition);
       ids.push_back(definition->GetId());
     }
-    // Every definition is checked before anything is deleted, and they go in one transaction: all or none.
-    for (CDefinition* definition : own)
-      if (definition->IsLocked() && !definition->IsLockedByCaller())
-        throw Qel::CError("ERR_EN_OBJECT_LOCKED", {definition->GetName()});
+    // Every definition is locked for writing before anything is deleted, so that no other holder takes one between
+    // the check and the deletion, and they go in one transaction: all or none.
+    std::vector<Qel::CPtr<CDefinition>> locked;
+    auto unlock = qScopeGuard([&] {
+      for (const auto& definition : locked) definition->UnlockWrite();
+    });
+    for (CDefinition* definition : own) {
+      if (!definition->TryLockWrite()) throw Qel::CError("ERR_EN_OBJECT_LOCKED", {definition->GetName()});
+      locked.emplace_back(definition);
+    }
     m_context->Store().Definitions().DeleteDefinitions(ids);
     Qel::CArray<Qel::CPtr<IDocumentTemplate>> removed;
     for (CDefinition* definition : own) {
@@ -783,6 +790,8 @@ public:
       std::erase_if(m_definitions, [&](const Qel::CPtr<CDefinition>& p) { return p.Get() == definition; });
       definition->MarkDeleted();
     }
+    unlock.dismiss();
+    for (const auto& definition : locked) definition->UnlockWrite();
     m_notifier.FireChanged(this, {}, removed, {});
   }
   Qel::CPtr<IDocumentTemplate> FindById(int64_t id) const override {

@@ -7,7 +7,8 @@
 
 namespace FormsController {
 
-// Whether the project holds a file committed under the key (from any batch: a file goes in once).
+// Whether the project holds a file committed under the key, from any batch (the key names one delivery of a file:
+// the same bytes delivered again are another key).
 bool IsHotFolderFileImported(IBatch* batch, const QString& key);
 
 // Reads the image file and commits it as a new document at the end of the batch (named after the file, one page

@@ -1,5 +1,7 @@
 #include "EngineModel.h"
 
+#include "DocumentTree.h"
+
 #include "ImageImport.h"
 #include "ImportTask.h"
 #include "QelArchive.h"
@@ -310,6 +312,8 @@ Qel::CPtr<IPersistentReference> CDocument::GetReference() {
 }
 
 void CDocument::Detach(bool deleted) {
+  if (auto* tree = dynamic_cast<IDocumentTreeHolder*>(m_tree.Get())) tree->Detach();
+  m_tree = nullptr;
   m_pages->Detach(deleted);
   m_batch = nullptr;
   if (deleted) m_deleted = true;
@@ -598,7 +602,11 @@ void CWorkspace::OpenServerProject(IServerConnection* connection) {
   if (!Server::GetConnectionLogin(connection, login, project)) Qel::GenerateInternalError();
   const QString address = ServerProjectAddress(login, project);
   CWaitCursorScope wait("MSG_EN_OPENING_PROJECT", address);
-  Attach(Server::CServerProjectStore::Open(login, project, address, Server::GetConnectionLink(connection)), address);
+  std::unique_ptr<Server::CServerProjectStore> store =
+      Server::CServerProjectStore::Open(login, project, address, Server::GetConnectionLink(connection));
+  // The station's ticket holds what this station writes, for the other stations on the server.
+  store->SetStation(Qel::CPtr<IServerConnection>(connection));
+  Attach(std::move(store), address);
 }
 
 Qel::CUnicodeString CWorkspace::UploadToServer(IServerConnection* connection, const Qel::CUnicodeString& name) {

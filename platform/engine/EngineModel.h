@@ -6,6 +6,7 @@
 #include "ProjectStore.h"
 #include "UndoStack.h"
 
+#include <QTransform>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -36,22 +37,93 @@ public:
   Qel::CPtr<CUndoStack> m_undo;
 };
 
+// The row that binds a document to a definition's version in processing (the published one, else the one being
+// edited); null: none.
+CDocumentTemplateRow TemplateBinding(IDocumentTemplate* definition, bool byAnalysis);
+
+// How the page blocks store where a page lies against its page template (PageBlocks.cpp).
+QString EncodeTemplateToPage(const QTransform& templateToPage);
+
 // Records a change on the project's undo stack.
 void RecordUndo(const CProjectContext& context, IUndoEvent* event);
 // Names of batches and documents must say something.
 QString CheckedName(const Qel::CUnicodeString& name);
 
-// The ISharedObject half of a batch item: its lock, and no writing to an item that has been deleted.
+// The ISharedObject half of a batch item: its lock, and no writing to an item that has been deleted. A batch or
+// document (a `kind` of 'B' or 'D') that this station holds for writing is held in the project's store as well, so
+// that on a shared project another station's writer is refused with the engine's lock message.
 template <class I>
 class CSharedBatchItem : public CSharedObjectImpl<I> {
+  using Base = CSharedObjectImpl<I>;
+
 public:
   bool IsDeleted() const override { return m_deleted; }
+  bool IsLocked() const override { return Base::IsLocked() || HeldElsewhere(); }
+  bool IsLockedForAccess(bool write) const override {
+    return Base::IsLockedForAccess(write) || (write && HeldElsewhere());
+  }
+  void LockWrite(int flags) override {
+    Base::LockWrite(flags);
+    HoldInStore([&] { Base::UnlockWrite(); });
+  }
+  void UnlockWrite() override {
+    Base::UnlockWrite();
+    ReleaseInStore();
+  }
+  void LockPotentialWrite(int flags) override {
+    Base::LockPotentialWrite(flags);
+    HoldInStore([&] { Base::UnlockPotentialWrite(); });
+  }
+  void UnlockPotentialWrite() override {
+    Base::UnlockPotentialWrite();
+    ReleaseInStore();
+  }
+  void CommitWrite() override {
+    Base::CommitWrite();
+    ReleaseInStore();
+  }
 
 protected:
   void CheckWritable() const override {
     if (m_deleted) throw Qel::CError("ERR_EN_OBJECT_DELETED");
   }
+  // The batch and the document answer their project's store (none once it is closed); a page holds nothing there.
+  virtual IProjectStore* LockStore() const { return nullptr; }
+  virtual char LockKind() const { return 0; }
   bool m_deleted = false;
+
+private:
+  IProjectStore* Store() const { return LockKind() ? LockStore() : nullptr; }
+  bool HeldElsewhere() const {
+    if (m_deleted || this->m_lock.IsLockedByCaller()) return false;
+    IProjectStore* store = Store();
+    return store && !store->HolderElsewhere(LockKind(), this->GetId()).isEmpty();
+  }
+  // Only one thread at a time holds a writer or potential-writer lock, so the count of store holds needs no lock of
+  // its own: it is changed only by the holder.
+  template <class Undo>
+  void HoldInStore(Undo undo) {
+    if (m_holds++ > 0) return;
+    IProjectStore* store = Store();
+    QString holder;
+    bool held = true;
+    try {
+      held = !store || store->HoldForWriting(LockKind(), this->GetId(), holder);
+    } catch (...) {
+      --m_holds;
+      undo();
+      throw;
+    }
+    if (held) return;
+    --m_holds;
+    undo();
+    throw Qel::CError("ERR_EN_OBJECT_LOCKED", {this->GetName()});
+  }
+  void ReleaseInStore() {
+    if (m_holds == 0 || --m_holds > 0) return;
+    if (IProjectStore* store = Store()) store->ReleaseHold(LockKind(), this->GetId());
+  }
+  int m_holds = 0;
 };
 
 class CPage : public CSharedBatchItem<IPage> {
@@ -160,7 +232,8 @@ public:
   Qel::CPtr<IDocumentTemplate> GetTemplate() const override;
   int GetTemplateVersion() const override { return Int("template_version"); }
   void SetTemplate(IDocumentTemplate* definition, int flags, int options) override;
-  bool IsUndefined() const override { return !GetTemplate(); }
+  // Analysed without matching any definition; a document not analysed yet is unprocessed, not undefined.
+  bool IsUndefined() const override { return !GetTemplate() && Int("is_analyzed") != 0; }
   void InsertPages(const Qel::CArray<Qel::CPtr<IPage>>& pages, int position) override;
   void DeletePages(const Qel::CArray<Qel::CPtr<IPage>>& pages) override;
   bool IsKeptAsDocument() const override { return Int("kept_as_document") != 0; }
@@ -188,6 +261,7 @@ public:
   Qel::CPtr<IRegistrationParameters> GetRegistrationParameters() override;
   CAccessRecord GetAccessRecord(int kind) const override;
   Qel::CPtr<IFieldValue> GetFieldValue(int64_t fieldId) const override;
+  Qel::CPtr<IDocumentNode> GetRootNode() override;
   void SetFieldValue(int64_t fieldId, const Qel::CUnicodeString& text, int valueType, bool valid,
                      const Qel::CArray<int>& confidence) override;
 
@@ -200,6 +274,14 @@ public:
   void SetStoredPageCount(int count) { m_row.pageCount = count; }
   void Detach(bool deleted);
   void CheckAlive() const;
+  // Values were stored past the document's tree: a tree made already reads them again.
+  void TreeValuesStored();
+  // Binds the document to the definition (null: none) in one transaction and tells its batch.
+  void BindTemplate(IDocumentTemplate* definition, bool byAnalysis);
+
+protected:
+  IProjectStore* LockStore() const override { return m_context->IsOpen() ? &m_context->Store() : nullptr; }
+  char LockKind() const override { return 'D'; }
 
 private:
   QVariant Value(const char* column) const;
@@ -209,6 +291,9 @@ private:
   CBatch* m_batch;
   CDocumentRow m_row;
   Qel::CPtr<CDocumentPages> m_pages;
+  // The document's tree (DocumentTree.h), made when first asked for, and the definition it was made by.
+  Qel::CPtr<Qel::IObject> m_tree;
+  int64_t m_treeDefinition = 0;
 };
 
 class CBatchDocuments : public IBatchDocuments {
@@ -312,6 +397,10 @@ public:
   CBatchDocuments* Documents() const { return m_documents.Get(); }
   void Detach(bool deleted);
   void CheckAlive() const;
+
+protected:
+  IProjectStore* LockStore() const override { return m_context->IsOpen() ? &m_context->Store() : nullptr; }
+  char LockKind() const override { return 'B'; }
 
 private:
   int Count(const char* column) const;

@@ -4,6 +4,7 @@
 
 #include "EngineCallbacks.h"
 #include "EngineDefinitions.h"
+#include "EngineDocumentTree.h"
 #include "EngineImportOptions.h"
 #include "EngineNotify.h"
 #include "EngineSync.h"
@@ -122,6 +123,26 @@ public:
   virtual bool IsEqual(IFieldValue* other) const = 0;
   virtual int GetCharConfidence(int index) const = 0;
   virtual bool IsEmpty() const = 0;
+  // The text with its characters' parameters. A value of the document's tree (IDocumentNode::GetValue) hands out its
+  // own text, whose edits go to the project; a value read by IDocument::GetFieldValue a copy of it.
+  virtual Qel::CPtr<IText> GetTextObject() = 0;
+  // Pictures, and every value read by IDocument::GetFieldValue, cannot be changed.
+  virtual bool IsReadOnly() const = 0;
+  // Some character is still uncertain.
+  virtual bool IsUncertain() const = 0;
+  // Takes the uncertain marks off every character (one undo step).
+  virtual void Confirm() = 0;
+  // The value as its data type reads it; null when the text does not make one of that type.
+  virtual Qel::CPtr<IDateValue> GetDateValue() const = 0;
+  virtual Qel::CPtr<INumberValue> GetNumberValue() const = 0;
+  virtual Qel::CPtr<ICurrencyValue> GetCurrencyValue() const = 0;
+  // How the text breaks its data type's rules (errors) or advice (warnings); empty when it keeps them.
+  virtual Qel::CArray<CFormatError> GetFormatErrors() const = 0;
+  // A check mark: its state ("1" checked).
+  virtual bool IsChecked() const = 0;
+  virtual void SetChecked(bool checked) = 0;
+  // A check-mark group: the values of its check marks; empty for anything else.
+  virtual Qel::CArray<Qel::CPtr<IFieldValue>> GetItemValues() = 0;
 };
 
 class IBlocks;
@@ -305,8 +326,12 @@ public:
   virtual Qel::CArray<Qel::CPtr<IAssemblingError>> GetAssemblingErrors() const = 0;
   virtual Qel::CPtr<IRegistrationParameters> GetRegistrationParameters() = 0;
   virtual CAccessRecord GetAccessRecord(int kind) const = 0;
-  // The value of a field of the document's definition, by the field's identifier; null when none is stored.
+  // The value of a field of the document's definition, by the field's identifier; null when none is stored. A field
+  // that repeats answers its first instance's value.
   virtual Qel::CPtr<IFieldValue> GetFieldValue(int64_t fieldId) const = 0;
+  // The document's data tree, made from its definition and read from the project when first asked for (a document
+  // without definition has a root without children). The same object until the definition changes.
+  virtual Qel::CPtr<IDocumentNode> GetRootNode() = 0;
   // confidence: one value from 0 to 100 per character of the text (an empty array: fully certain).
   virtual void SetFieldValue(int64_t fieldId, const Qel::CUnicodeString& text, int valueType, bool valid,
                              const Qel::CArray<int>& confidence) = 0;

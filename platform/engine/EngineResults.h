@@ -5,9 +5,11 @@
 #include "EngineObjects.h"
 
 #include <QByteArray>
+#include <QRect>
 #include <QString>
 #include <QTransform>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace FormsController {
@@ -18,11 +20,24 @@ struct CFieldReading {
   int valueType = FVT_Text;
   bool valid = true;
   std::vector<int> confidence;  // 0 to 100, one per character of the text
+  // Per character of the text, or empty: its flags (TCharFlag) and where it was read on the page (null: nowhere).
+  std::vector<uint32_t> flags;
+  std::vector<QRect> rects;
+  // Other readings recognition considered for characters and words: [start, end) of the text could be
+  // `replacement`.
+  struct CVariant {
+    int start = 0;
+    int end = 0;
+    QString replacement;
+    int confidence = 0;
+  };
+  std::vector<CVariant> variants;
 };
 
 // The values read from one page, in one transaction (a field read empty keeps no value: GetFieldValue answers
-// null); the document's character counts follow (uncertain: under
-// `uncertainBelow`). The page and its document tell their sinks.
+// null; one read empty and not valid, a reading that missed, keeps its empty value and counts as one uncertain
+// character); the document's character counts follow (uncertain: under `uncertainBelow`). The page and its document
+// tell their sinks.
 void StorePageReading(IPage* page, const std::vector<CFieldReading>& fields, int uncertainBelow);
 // A page's section and page template together with the values read from it, in one transaction.
 void StorePageAnalysisAndReading(IPage* page, int64_t sectionId, int64_t pageTemplateId,
@@ -32,6 +47,24 @@ void StorePageAnalysisAndReading(IPage* page, int64_t sectionId, int64_t pageTem
 // layer's bytes) tells where the page lay on that template; it is kept with the page's image and goes with the
 // analysis.
 void StorePageAnalysis(IPage* page, int64_t sectionId, int64_t pageTemplateId, const QByteArray& registration = {});
+// Everything processing found on one page, stored in one transaction: nothing of it stays when a part cannot be
+// stored.
+struct CPageResults {
+  // Binds the page's document, which has none, to the definition its page matched (as SetTemplateByAnalysis).
+  Qel::CPtr<IDocumentTemplate> definitionByAnalysis;
+  // Where the page lies against its page template (as StorePageRegistration).
+  std::optional<QTransform> templateToPage;
+  // The page's section and page template (as StorePageAnalysis).
+  bool analysed = false;
+  int64_t sectionId = 0;
+  int64_t pageTemplateId = 0;
+  QByteArray registration;
+  // The values read from the page (as StorePageReading).
+  bool read = false;
+  std::vector<CFieldReading> fields;
+  int uncertainBelow = 0;
+};
+void StorePageResults(IPage* page, const CPageResults& results);
 // The registration stored with the page's analysis; empty when there is none or the page's image is not the one it
 // was found on.
 QByteArray LoadPageRegistration(IPage* page);

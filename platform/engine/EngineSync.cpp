@@ -94,6 +94,16 @@ void CSharedLock::LockWrite() {
   ++m_writeDepth;
 }
 
+bool CSharedLock::TryLockWrite() {
+  const std::thread::id me = std::this_thread::get_id();
+  std::lock_guard guard(m_mutex);
+  if (!CanWrite(me)) return false;
+  if (m_writeDepth == 0 && m_potentialDepth == 0) m_heldSince = QDateTime::currentDateTimeUtc();
+  m_writer = me;
+  ++m_writeDepth;
+  return true;
+}
+
 void CSharedLock::UnlockWrite() {
   std::lock_guard guard(m_mutex);
   if (m_writeDepth == 0 || m_writer != std::this_thread::get_id()) Qel::GenerateInternalError();

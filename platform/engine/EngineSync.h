@@ -59,6 +59,8 @@ public:
   void LockRead();
   void UnlockRead();
   void LockWrite();
+  // Takes the writer lock when nobody else holds any lock on it, without waiting; false when another holder does.
+  bool TryLockWrite();
   void UnlockWrite();
   void LockPotentialWrite();
   void UnlockPotentialWrite();
@@ -95,6 +97,11 @@ public:
     m_lock.LockWrite();
   }
   void UnlockWrite() override { m_lock.UnlockWrite(); }
+  // The writer lock when it is free for the caller now (CSharedLock::TryLockWrite).
+  bool TryLockWrite() {
+    CheckWritable();
+    return m_lock.TryLockWrite();
+  }
   void LockPotentialWrite(int) override {
     CheckWritable();
     m_lock.LockPotentialWrite();

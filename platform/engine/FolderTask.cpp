@@ -18,11 +18,6 @@ namespace FormsController {
 
 namespace {
 
-Qel::CError AsError(const Qel::CException& e) {
-  if (const auto* error = dynamic_cast<const Qel::CError*>(&e)) return *error;
-  return Qel::CError("ERR_EN_IMPORT_FAILED", {e.GetMessageText()});
-}
-
 // One page of a file decoded, turned and stored as a PNG of its own (lossless; PNG keeps the resolution).
 CNewImageFile TurnedPage(const QString& path, const CNewImageFile& file, const CNewImageFile::CPageImage& page,
                          int rotation, const std::function<bool(const QImage&, QString*)>& isSeparator = {},
@@ -107,7 +102,7 @@ public:
   CFolderTask(CBatch* batch, std::function<bool(IFolderTaskContext&)> body)
       : m_context(batch->Context()),
         m_batchId(batch->GetId()),
-        m_openStore(batch->Context()->Store().AnotherConnection()),
+        m_connect(batch->Context()->Store().ConnectionMaker()),
         m_body(std::move(body)) {}
 
   bool IsValid() const override { return m_valid; }
@@ -174,7 +169,7 @@ private:
     m_messages.push_back(Qel::CPtr<IBackgroundTaskMessage>(new CTaskMessage(type, error)));
   }
   IProjectStore& Store() {
-    if (!m_store) m_store = m_openStore();
+    if (!m_store) m_store = m_connect();
     return *m_store;
   }
   bool IsImported(const QString& key) override { return Store().HotFolderFileCommitted(key); }
@@ -208,7 +203,7 @@ private:
     try {
       complete = m_body(*this);
     } catch (const Qel::CException& e) {
-      AddMessage(BTM_Error, AsError(e));
+      AddMessage(BTM_Error, AsImportError(e));
     } catch (const std::exception& e) {
       // Nothing may leave the worker: the task ends with what stopped it.
       AddMessage(BTM_Error, Qel::CError("ERR_EN_IMPORT_FAILED", {QString::fromLocal8Bit(e.what())}));
@@ -236,7 +231,7 @@ private:
 
   Qel::CPtr<CProjectContext> m_context;
   int64_t m_batchId;
-  IProjectStore::TOpener m_openStore;
+  std::function<std::unique_ptr<IProjectStore>()> m_connect;
   std::function<bool(IFolderTaskContext&)> m_body;
   std::unique_ptr<IProjectStore> m_store;
 

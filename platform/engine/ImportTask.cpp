@@ -8,18 +8,17 @@
 #include <QThread>
 #include <algorithm>
 #include <deque>
-#include <future>
 #include <optional>
 #include <thread>
 
 namespace FormsController {
 
-namespace {
-
-Qel::CError AsError(const Qel::CException& e) {
+Qel::CError AsImportError(const Qel::CException& e) {
   if (const auto* error = dynamic_cast<const Qel::CError*>(&e)) return *error;
   return Qel::CError("ERR_EN_IMPORT_FAILED", {e.GetMessageText()});
 }
+
+namespace {
 
 // Shows a file's pages in the model, as one new document or appended to the target document.
 void ShowCommitted(CBatch* batch, CDocument* target, const CNewDocument& created,
@@ -36,18 +35,87 @@ void ShowCommitted(CBatch* batch, CDocument* target, const CNewDocument& created
   }
 }
 
-CNewDocument Commit(IProjectStore& store, int64_t batchId, int64_t targetId, const QString& path,
-                    const CNewImageFile& file) {
-  if (targetId != 0) {
-    CNewDocument appended;
-    appended.document.id = targetId;
-    appended.pages = store.AppendPages(targetId, {file});
-    return appended;
-  }
-  return store.InsertDocument(batchId, QFileInfo(path).completeBaseName(), {file});
+// Files are committed in groups: one durable commit per file would cost more than reading a small file. Whatever
+// was read while the previous group committed goes into the next transaction, so the groups grow only as long as
+// the disk is slower than reading, up to these limits.
+constexpr size_t MaxGroupFiles = 256;
+constexpr qint64 MaxGroupBytes = 64 * 1024 * 1024;  // file bytes and images kept for their previews
+
+qint64 BytesKept(const CNewImageFile& file) {
+  qint64 bytes = file.data.size();
+  for (const CNewImageFile::CPageImage& page : file.pages) bytes += page.decoded.sizeInBytes() + page.preview.size();
+  return bytes;
 }
 
 }  // namespace
+
+CFileReadAhead::CFileReadAhead(std::vector<QString> paths, std::function<bool()> cancelled)
+    : m_paths(std::move(paths)), m_cancelled(std::move(cancelled)), m_reads(m_paths.size()) {
+  const int workers = std::clamp(QThread::idealThreadCount(), 1, std::max(1, Count()));
+  for (int i = 0; i < workers && i < Count(); ++i) m_workers.emplace_back([this] { Work(); });
+}
+
+CFileReadAhead::~CFileReadAhead() {
+  Stop();
+  for (std::thread& worker : m_workers) worker.join();
+}
+
+void CFileReadAhead::Stop() {
+  {
+    std::lock_guard guard(m_mutex);
+    m_stop = true;
+  }
+  m_changed.notify_all();
+}
+
+void CFileReadAhead::Work() {
+  for (;;) {
+    int index = 0;
+    {
+      std::unique_lock guard(m_mutex);
+      // As much ahead as one group of the committer holds: it never waits for a file while it could take one.
+      m_changed.wait(guard, [this] {
+        return m_stop || m_started >= Count() ||
+               (m_started < m_taken + int(MaxGroupFiles) && m_heldBytes < MaxGroupBytes);
+      });
+      if (m_stop || m_started >= Count()) return;
+      index = m_started++;
+    }
+    CRead read;
+    read.path = m_paths[size_t(index)];
+    try {
+      // Previews are made here, beside decoding, on every core.
+      read.file = ReadImageFile(read.path, TPreviews::Now);
+    } catch (const Qel::CException& e) {
+      read.error = AsImportError(e);
+    }
+    read.cancelledWhileRead = m_cancelled && m_cancelled();
+    {
+      std::lock_guard guard(m_mutex);
+      if (read.file) m_heldBytes += BytesKept(*read.file);
+      m_reads[size_t(index)] = std::move(read);
+    }
+    m_changed.notify_all();
+  }
+}
+
+bool CFileReadAhead::NextReady() {
+  std::lock_guard guard(m_mutex);
+  return m_taken < Count() && m_reads[size_t(m_taken)].has_value();
+}
+
+CFileReadAhead::CRead CFileReadAhead::TakeNext() {
+  std::unique_lock guard(m_mutex);
+  if (m_taken >= Count()) Qel::GenerateInternalError();
+  m_changed.wait(guard, [this] { return m_reads[size_t(m_taken)].has_value(); });
+  CRead read = std::move(*m_reads[size_t(m_taken)]);
+  m_reads[size_t(m_taken)].reset();
+  if (read.file) m_heldBytes -= BytesKept(*read.file);
+  ++m_taken;
+  guard.unlock();
+  m_changed.notify_all();
+  return read;
+}
 
 void RunForegroundImport(CBatch* batch, const Qel::CArray<Qel::CUnicodeString>& files,
                          Qel::CArray<Qel::CPtr<IPage>>* addedPages, IBatchProcessCallback* progress, CDocument* target,
@@ -63,18 +131,60 @@ void RunForegroundImport(CBatch* batch, const Qel::CArray<Qel::CUnicodeString>& 
   std::unique_ptr<Qel::CError> firstError;
   const int count = files.GetSize();
   if (progress) progress->OnRunStarted(batch);
-  for (int i = 0; i < count; ++i) {
+  std::vector<QString> paths;
+  for (const auto& f : files) paths.push_back(f.Q());
+  CFileReadAhead reader(std::move(paths));
+  int reported = 0;
+  bool stopped = false;
+  while (!stopped && reader.Taken() < count) {
     if (progress && progress->IsAborted(batch)) break;
     if (dialog && !dialog->ContinueProcessing()) break;
-    const QString path = files[i].Q();
-    if (progress) progress->OnItemStarted(batch, QFileInfo(path).fileName(), i, count - i);
-    if (dialog) {
-      dialog->SetText(QFileInfo(path).fileName());
-      dialog->SetProgress(i * 100 / count);
+    // The next file and those read already go in one transaction, up to a file that could not be read, which is
+    // told after the files before it went in.
+    std::vector<CFileReadAhead::CRead> group;
+    qint64 groupBytes = 0;
+    do {
+      group.push_back(reader.TakeNext());
+      if (group.back().file) groupBytes += BytesKept(*group.back().file);
+    } while (!group.back().error && group.size() < MaxGroupFiles && groupBytes < MaxGroupBytes &&
+             reader.Taken() < count && reader.NextReady());
+    std::vector<std::pair<QString, CNewImageFile>> readFiles;
+    for (CFileReadAhead::CRead& read : group)
+      if (read.file) readFiles.emplace_back(QFileInfo(read.path).completeBaseName(), std::move(*read.file));
+    std::vector<CNewDocument> committed;
+    std::optional<Qel::CError> failure;
+    if (!readFiles.empty()) {
+      try {
+        committed = store.InsertFiles(batch->GetId(), target ? target->GetId() : 0, readFiles);
+      } catch (const Qel::CError& e) {
+        failure = e;
+      }
     }
-    try {
-      const CNewImageFile file = ReadImageFile(path);
-      const CNewDocument created = Commit(store, batch->GetId(), target ? target->GetId() : 0, path, file);
+    // Only now, with the group durable, is each of its files reported: a process killed before has told nothing of
+    // them.
+    size_t next = 0;
+    for (const CFileReadAhead::CRead& read : group) {
+      const int i = reported++;
+      const QString name = QFileInfo(read.path).fileName();
+      if (progress) progress->OnItemStarted(batch, name, i, count - i);
+      if (dialog) {
+        dialog->SetText(name);
+        dialog->SetProgress(i * 100 / count);
+      }
+      const std::optional<Qel::CError>& error = read.error ? read.error : failure;
+      if (error) {
+        if (progress) {
+          progress->OnItemSkipped(batch);
+          if (!progress->ReportError(nullptr, *error)) {
+            stopped = true;
+            break;
+          }
+        } else if (!firstError) {
+          firstError = std::make_unique<Qel::CError>(*error);
+        }
+        continue;
+      }
+      const CNewDocument& created = committed[next++];
       ShowCommitted(batch, target, created, addedPages);
       if (progress) {
         progress->SetItemProgress(batch, 100);
@@ -82,15 +192,9 @@ void RunForegroundImport(CBatch* batch, const Qel::CArray<Qel::CUnicodeString>& 
                                      ? static_cast<Qel::IObject*>(target)
                                      : static_cast<Qel::IObject*>(batch->Documents()->FindById(created.document.id)));
       }
-    } catch (const Qel::CError& e) {
-      if (progress) {
-        progress->OnItemSkipped(batch);
-        if (!progress->ReportError(nullptr, e)) break;
-      } else if (!firstError) {
-        firstError = std::make_unique<Qel::CError>(e);
-      }
     }
   }
+  reader.Stop();
   if (dialog) dialog->SetProgress(100);
   if (progress) progress->OnRunFinished(batch);
   // Without a progress receiver nobody has heard of a failed file yet; the others are in.
@@ -111,7 +215,7 @@ CImportTask::CImportTask(CBatch* batch, CDocument* target, const Qel::CArray<Qel
       m_batchId(batch->GetId()),
       m_targetId(target ? target->GetId() : 0),
       m_targetName(target ? target->GetName().Q() : batch->GetName().Q()),
-      m_openStore(batch->Context()->Store().AnotherConnection()) {
+      m_connect(batch->Context()->Store().ConnectionMaker()) {
   for (const auto& f : files) m_files.push_back(f.Q());
   m_left = int(m_files.size());
 }
@@ -184,12 +288,8 @@ void CImportTask::Run() {
   const int count = int(m_files.size());
   int imported = 0, pages = 0, errors = 0;
   bool cancelled = false;
-  // Files are committed in groups: one durable commit per file would cost more than reading a small file. A
-  // second thread commits while this one reads on; whatever was read while it committed goes into its next
-  // transaction, so the groups grow only as long as the disk is slower than reading. No file is reported
-  // imported before its group is committed.
-  constexpr size_t MaxGroupFiles = 256;
-  constexpr qint64 MaxGroupBytes = 64 * 1024 * 1024;  // file bytes and images kept for their previews
+  // A second thread commits the groups while this one takes the files read on; no file is reported imported
+  // before its group is committed.
   // The files read since the last commit, and the refusals among them, in their order.
   struct CEntry {
     QString path;
@@ -214,7 +314,6 @@ void CImportTask::Run() {
     std::vector<std::pair<QString, CNewImageFile>> files;
     for (CEntry& entry : group.entries)
       if (entry.file) {
-        entry.file->MakePreviews();
         files.emplace_back(QFileInfo(entry.path).completeBaseName(), std::move(*entry.file));
       }
     std::vector<CNewDocument> committed;
@@ -232,7 +331,7 @@ void CImportTask::Run() {
         }
         failure = e;
       } catch (const Qel::CException& e) {
-        failure = AsError(e);
+        failure = AsImportError(e);
       }
     }
     size_t next = 0;
@@ -272,9 +371,9 @@ void CImportTask::Run() {
   std::thread committer([&] {
     std::unique_ptr<IProjectStore> store;
     try {
-      store = m_openStore();
+      store = m_connect();
     } catch (const Qel::CException& e) {
-      AddMessage(BTM_Error, AsError(e));
+      AddMessage(BTM_Error, AsImportError(e));
       noStore = true;
     }
     for (;;) {
@@ -312,33 +411,10 @@ void CImportTask::Run() {
     std::lock_guard guard(queueMutex);
     return queue.empty() && !committing;
   };
-  // Files are read a few ahead, each on a thread of its own: decoding is most of an import's cost and may use
-  // the cores the machine has to spare, while documents still come in the order of their files. A file is
-  // taken from its reader only when its turn comes, so a cancel leaves nothing of a file read ahead behind.
-  struct CRead {
-    std::optional<CNewImageFile> file;
-    std::optional<Qel::CError> error;
-    bool cancelledWhileRead = false;
-  };
-  const size_t readAhead = size_t(std::clamp(QThread::idealThreadCount() - 1, 1, 4));
-  std::deque<std::future<CRead>> reading;
-  int nextToRead = 0;
-  // With several readers the previews are made beside decoding; with one, on the committing thread, which
-  // would otherwise wait for it.
-  const TPreviews previews = readAhead > 1 ? TPreviews::Now : TPreviews::Later;
-  auto readNext = [&] {
-    const QString path = m_files[size_t(nextToRead++)];
-    reading.push_back(std::async(std::launch::async, [this, path, previews] {
-      CRead read;
-      try {
-        read.file = ReadImageFile(path, previews);
-      } catch (const Qel::CException& e) {
-        read.error = AsError(e);
-      }
-      read.cancelledWhileRead = m_cancel;
-      return read;
-    }));
-  };
+  // Files are read on every core, ahead of this thread: decoding is most of an import's cost. Documents still come
+  // in the order of their files; a file is taken from its reader only when its turn comes, so a cancel leaves
+  // nothing of a file read ahead behind.
+  std::optional<CFileReadAhead> reader(std::in_place, m_files, [this] { return m_cancel.load(); });
   for (int i = 0; i < count && !noStore && !targetGone; ++i) {
     if (m_cancel) {
       cancelled = true;
@@ -347,17 +423,14 @@ void CImportTask::Run() {
     const QString& path = m_files[size_t(i)];
     // Reading a pipe or a device may wait for long: what is read so far is committed first.
     if (!QFileInfo(path).isFile()) hand();
-    while (nextToRead < count && reading.size() < readAhead) readNext();
-    CRead read = reading.front().get();
-    reading.pop_front();
+    CFileReadAhead::CRead read = reader->TakeNext();
     // A cancel while the file was read leaves nothing of it behind; a file read whole before it is kept.
     if (read.cancelledWhileRead) {
       cancelled = true;
       break;
     }
     if (read.file) {
-      groupBytes += read.file->data.size();
-      for (const CNewImageFile::CPageImage& page : read.file->pages) groupBytes += page.decoded.sizeInBytes();
+      groupBytes += BytesKept(*read.file);
       group.entries.push_back({path, std::move(read.file), std::nullopt});
     } else {
       group.entries.push_back({path, std::nullopt, std::move(read.error)});
@@ -366,8 +439,7 @@ void CImportTask::Run() {
     if (committerIdle() || group.entries.size() >= MaxGroupFiles || groupBytes >= MaxGroupBytes) hand();
   }
   // Readers still at work are waited for; what they read is dropped.
-  for (std::future<CRead>& pending : reading) pending.wait();
-  reading.clear();
+  reader.reset();
   // Files read whole before a cancel are committed too.
   hand();
   {

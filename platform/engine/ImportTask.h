@@ -3,12 +3,15 @@
 
 #include "EngineModel.h"
 #include "EngineResults.h"
+#include "QelError.h"
 
 #include <QPointer>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 class QThread;
@@ -20,6 +23,52 @@ void RunForegroundImport(CBatch* batch, const Qel::CArray<Qel::CUnicodeString>& 
                          int flags);
 Qel::CPtr<IBackgroundTask> StartBackgroundImport(CBatch* batch, const Qel::CArray<Qel::CUnicodeString>& files,
                                                  CDocument* target, int flags);
+// The error an import reports for a failure: our own error as it is, anything else as a failed import.
+Qel::CError AsImportError(const Qel::CException& e);
+
+// Reads the files of one import on all cores and hands them over in their order. Workers run ahead of the one
+// taking them while that one commits (a durable commit may take longer than decoding many files), but hold at most
+// a bounded number of files and bytes read and not taken yet; a file is read whole (its bytes, every image decoded
+// once and its preview) before it is handed over.
+class CFileReadAhead {
+public:
+  struct CRead {
+    QString path;
+    std::optional<CNewImageFile> file;
+    std::optional<Qel::CError> error;
+    // The import was cancelled while this file was read.
+    bool cancelledWhileRead = false;
+  };
+  // `cancelled` is asked by the workers after each file; null: never.
+  CFileReadAhead(std::vector<QString> paths, std::function<bool()> cancelled = {});
+  ~CFileReadAhead();
+  CFileReadAhead(const CFileReadAhead&) = delete;
+  CFileReadAhead& operator=(const CFileReadAhead&) = delete;
+
+  int Count() const { return int(m_paths.size()); }
+  // Whether the next file is read and can be taken without waiting.
+  bool NextReady();
+  // The next file in order, waiting for it; only while Taken() < Count().
+  CRead TakeNext();
+  int Taken() const { return m_taken; }
+  // Workers take no further file; those at work finish theirs.
+  void Stop();
+
+private:
+  void Work();
+
+  std::vector<QString> m_paths;
+  std::function<bool()> m_cancelled;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::vector<std::optional<CRead>> m_reads;
+  int m_started = 0;
+  int m_taken = 0;
+  // What is read and not taken yet.
+  qint64 m_heldBytes = 0;
+  bool m_stop = false;
+  std::vector<std::thread> m_workers;
+};
 
 // What the engine's background tasks share: state, counters and messages read from any thread, cancel, the
 // worker thread, the way to the UI thread, and the stop when the project closes.
@@ -82,7 +131,8 @@ private:
   int64_t m_targetId;
   // For the message when the batch or the target document is deleted while the task runs.
   QString m_targetName;
-  IProjectStore::TOpener m_openStore;
+  // Opens the worker's own connection to the project, a file's or a server's.
+  std::function<std::unique_ptr<IProjectStore>()> m_connect;
   std::vector<QString> m_files;
 };
 

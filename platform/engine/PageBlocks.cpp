@@ -317,9 +317,9 @@ public:
   Qel::CPtr<ITemplateNode> m_field;
 };
 
-class CTableSplitter : public ITableHorizontalSplitter {
+class CPageTableSplitter : public ITableHorizontalSplitter {
 public:
-  CTableSplitter(CPageTableBlock* table, int index) : m_table(table), m_index(index) {}
+  CPageTableSplitter(CPageTableBlock* table, int index) : m_table(table), m_index(index) {}
   int GetPosition() const override { return m_position; }
   void SetPosition(int y) override;
   CPageTableBlock* m_table;
@@ -414,7 +414,7 @@ Qel::CPtr<IPage> CTablePart::GetPage() const { return m_table ? m_table->GetPage
 
 void CPageTableBlock::Detach() {
   for (auto& column : m_columns->m_items) static_cast<CTableColumn*>(column.Get())->m_table = nullptr;
-  for (auto& splitter : m_splitters->m_items) static_cast<CTableSplitter*>(splitter.Get())->m_table = nullptr;
+  for (auto& splitter : m_splitters->m_items) static_cast<CPageTableSplitter*>(splitter.Get())->m_table = nullptr;
   for (auto& row : m_rows->m_items) {
     auto* part = static_cast<CTablePart*>(row.Get());
     for (auto& cell : part->m_cells->m_items) static_cast<CTablePart*>(cell.Get())->m_table = nullptr;
@@ -606,12 +606,12 @@ void SyncTable(CPageTableBlock& table, bool notify) {
     for (int i = 0; i < std::max(int(items.size()), count); ++i) {
       if (i >= count) {
         removed.push_back(items[size_t(i)]);
-        static_cast<CTableSplitter*>(items[size_t(i)].Get())->m_table = nullptr;
+        static_cast<CPageTableSplitter*>(items[size_t(i)].Get())->m_table = nullptr;
         continue;
       }
       const bool fresh = i >= int(items.size());
-      if (fresh) items.push_back(Qel::CPtr<ITableHorizontalSplitter>(new CTableSplitter(&table, i)));
-      auto* splitter = static_cast<CTableSplitter*>(items[size_t(i)].Get());
+      if (fresh) items.push_back(Qel::CPtr<ITableHorizontalSplitter>(new CPageTableSplitter(&table, i)));
+      auto* splitter = static_cast<CPageTableSplitter*>(items[size_t(i)].Get());
       const bool differs = splitter->m_position != state.splitters[size_t(i)];
       splitter->m_position = state.splitters[size_t(i)];
       if (fresh)
@@ -670,7 +670,7 @@ void CTableColumn::ClearField() {
   ChangeTable(table, state);
 }
 
-void CTableSplitter::SetPosition(int y) {
+void CPageTableSplitter::SetPosition(int y) {
   CPageTableBlock& table = LiveTable(m_table);
   CTableState state = TableStateOf(table);
   const QRect bounds = table.Bounds();
@@ -1002,6 +1002,8 @@ Qel::CPtr<IBlocks> CPage::GetBlocks() {
   }
   return m_blocks;
 }
+
+QString EncodeTemplateToPage(const QTransform& templateToPage) { return EncodeTransform(templateToPage); }
 
 void StorePageRegistration(IPage* page, const QTransform& templateToPage) {
   auto* p = dynamic_cast<CPage*>(page);

@@ -1,6 +1,7 @@
 // Storing analysis and recognition results (EngineResults.h).
 
 #include "EngineResults.h"
+#include "DocumentTree.h"
 
 #include "EngineModel.h"
 #include "ProjectStore.h"
@@ -66,30 +67,98 @@ void Mark(const std::vector<Qel::CPtr<IDocument>>& documents, const char* column
 }  // namespace
 
 namespace {
-void StoreReading(IPage* page, const std::vector<CFieldReading>& fields, int uncertainBelow,
-                  const std::optional<CPageAnalysisRow>& analysis) {
-  CPage* own = LivePage(page);
-  CDocument* document = own->Document();
-  CheckWritableByCaller(document, document->GetName());
+// The rows of a page's readings, each with its characters' places on the page and its place in the document's tree.
+std::vector<CFieldValueRow> ValueRows(CDocument* document, CPage* own, const std::vector<CFieldReading>& fields,
+                                      int uncertainBelow) {
   std::vector<CFieldValueRow> rows;
   for (const CFieldReading& field : fields) {
     if (field.valueType != FVT_Text && field.valueType != FVT_Date && field.valueType != FVT_Number &&
         field.valueType != FVT_Currency)
       Qel::GenerateInternalError();
     if (field.confidence.size() != size_t(field.text.size())) Qel::GenerateInternalError();
-    CFieldValueRow row{field.fieldId, field.text, field.valueType, field.valid, {}};
+    CFieldValueRow row{field.fieldId, field.text, field.valueType, field.valid, {}, 0, {}, {}};
     for (int c : field.confidence) {
       if (c < 0 || c > 100) Qel::GenerateInternalError();
       row.confidence.append(char(c));
     }
+    // A value read without a place in the tree goes to the first instance of what repeats above its field.
+    row.instanceId = FlatInstanceOf(document, field.fieldId);
+    if ((!field.flags.empty() && field.flags.size() != field.confidence.size()) ||
+        (!field.rects.empty() && field.rects.size() != field.confidence.size()))
+      Qel::GenerateInternalError();
+    std::vector<CCharData> chars =
+        CharsFromConfidence(row.confidence, row.text.size(), std::clamp(uncertainBelow, 0, 101));
+    for (size_t i = 0; i < chars.size(); ++i) {
+      if (!field.flags.empty()) {
+        if (field.flags[i] & ~KnownCharFlags) Qel::GenerateInternalError();
+        chars[i].flags |= field.flags[i];
+      }
+      if (!field.rects.empty() && field.rects[i].isValid())
+        chars[i].rect = field.rects[i], chars[i].page = own->GetIndex();
+    }
+    row.chars = PackChars(chars);
+    std::vector<CVariantData> variants;
+    for (const CFieldReading::CVariant& v : field.variants) {
+      if (v.start < 0 || v.end < v.start || v.end > row.text.size() || v.confidence < 0 || v.confidence > 100)
+        Qel::GenerateInternalError();
+      variants.push_back({v.start, v.end, v.replacement, v.confidence});
+    }
+    row.variants = PackVariants(variants);
     rows.push_back(std::move(row));
   }
-  const int64_t stamp =
-      document->Context()->Store().StorePageReading(document->GetId(), own->GetId(), rows, uncertainBelow, analysis);
+  return rows;
+}
+
+void StoreReading(IPage* page, const std::vector<CFieldReading>& fields, int uncertainBelow,
+                  const std::optional<CPageAnalysisRow>& analysis) {
+  CPage* own = LivePage(page);
+  CDocument* document = own->Document();
+  CheckWritableByCaller(document, document->GetName());
+  const int64_t stamp = document->Context()->Store().StorePageReading(document->GetId(), own->GetId(),
+                                                                      ValueRows(document, own, fields, uncertainBelow), uncertainBelow, analysis);
   own->ResultsStored(stamp);
+  document->TreeValuesStored();
   document->Batch()->Documents()->NotifyChanged(document);
 }
+
+// A definition of the document's own project, alive.
+void CheckOwnDefinition(CDocument* document, IDocumentTemplate* definition) {
+  CWorkspace* workspace = document->Context()->m_workspace;
+  if (!definition || !workspace ||
+      workspace->GetDocumentDefinitions()->FindById(definition->GetId()).Get() != definition)
+    Qel::GenerateInternalError();
+}
 }  // namespace
+
+void StorePageResults(IPage* page, const CPageResults& results) {
+  CPage* own = LivePage(page);
+  CDocument* document = own->Document();
+  CheckWritableByCaller(document, document->GetName());
+  CPageResultsRow row;
+  row.documentId = document->GetId();
+  row.pageId = own->GetId();
+  if (results.definitionByAnalysis) {
+    if (document->GetTemplate()) Qel::GenerateInternalError();
+    CheckOwnDefinition(document, results.definitionByAnalysis.Get());
+    row.binding = TemplateBinding(results.definitionByAnalysis.Get(), true);
+  }
+  if (results.templateToPage) {
+    if (!results.templateToPage->isInvertible()) Qel::GenerateInternalError();
+    own->CheckCanWrite();
+    row.templateToPage = EncodeTemplateToPage(*results.templateToPage);
+  }
+  if (results.analysed)
+    row.analysis = CPageAnalysisRow{results.sectionId, results.pageTemplateId, results.registration};
+  if (results.read) {
+    row.values = ValueRows(document, own, results.fields, results.uncertainBelow);
+    row.uncertainBelow = results.uncertainBelow;
+  }
+  const int64_t stamp = document->Context()->Store().StorePageResults(row);
+  if (results.templateToPage) own->RegistrationStored();
+  own->ResultsStored(stamp);
+  if (results.read) document->TreeValuesStored();
+  document->Batch()->Documents()->NotifyChanged(document);
+}
 
 void StorePageReading(IPage* page, const std::vector<CFieldReading>& fields, int uncertainBelow) {
   StoreReading(page, fields, uncertainBelow, std::nullopt);
@@ -134,8 +203,9 @@ void ClearAnalysisResults(const std::vector<Qel::CPtr<IDocument>>& documents) {
 void SetTemplateByAnalysis(IDocument* document, IDocumentTemplate* definition) {
   CDocument* own = LiveDocument(document);
   if (!definition || own->GetTemplate()) Qel::GenerateInternalError();
-  own->SetTemplate(definition, 0, 0);
-  own->Context()->Store().SetItemValue(TRegistrationOwner::Document, own->GetId(), "template_by_analysis", 1);
+  CheckOwnDefinition(own, definition);
+  CheckWritableByCaller(own, own->GetName());
+  own->BindTemplate(definition, true);
 }
 
 void AssembleAnalyzedDocuments(const std::vector<Qel::CPtr<IDocument>>& documents) {

@@ -7,8 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QUrl>
 #include <QVariant>
 #include <algorithm>
@@ -51,6 +53,8 @@ const CSchemaStep SchemaSteps[] = {
     {&CPageTableSchema::CreateTables, CPageTableSchema::Tables},
     {&CTemplateNodeLinkSchema::CreateTables, {}},
     {&CDefinitionStore::CreateTableTemplateTables, CDefinitionStore::TableTemplateTables},
+    {&CDocumentTreeSchema::CreateTables, CDocumentTreeSchema::Tables},
+    {&CLastingKeySchema::CreateTables, {}},
 };
 static_assert(std::size(SchemaSteps) == CSqliteProjectStore::SchemaVersion - 1);
 
@@ -102,6 +106,72 @@ void CheckFileHeader(const QString& path) {
 
 }  // namespace
 
+// ---- keys that are never given again
+
+namespace {
+
+// The tables whose keys SQLite would give again after their largest row was deleted, in an order in which every
+// table comes after those it refers to, and the columns of other tables that name their keys without a reference
+// (a row deleted before this step may still be named there: its key must not come back either).
+struct CLastingKeyTable {
+  const char* table;
+  std::vector<std::pair<const char*, const char*>> namedBy;
+};
+const CLastingKeyTable LastingKeyTables[] = {
+    {"qv_batches", {}},
+    {"qv_named", {{"qv_documents", "template_id"}, {"qv_batches", "batch_type_id"}}},
+    {"qv_images", {{"qv_pages", "registration_image_id"}}},
+    {"qv_documents", {{"qv_hot_folder_files", "document_id"}}},
+    {"qv_pages",
+     {{"qv_page_registrations", "page_id"}, {"qv_page_block_regions", "page_id"}, {"qv_page_tables", "page_id"}}},
+    {"qv_registration", {}},
+    {"qv_field_values", {}},
+    {"qv_document_nodes", {{"qv_field_values", "instance_id"}, {"qv_document_nodes", "parent_id"}}},
+};
+
+}  // namespace
+
+void CLastingKeySchema::CreateTables(CSqlProjectStore& store) {
+  // A server's keys are identities, which are never given again already.
+  if (!dynamic_cast<CSqliteProjectStore*>(&store)) return;
+  // SQLite cannot add AUTOINCREMENT to a table: each is made again under its own name with its rows and indexes.
+  // Dropping a table that others refer to leaves their rows without it until its rows are back; the references
+  // are checked when the transaction commits.
+  store.Exec("PRAGMA defer_foreign_keys=ON");
+  static const QRegularExpression plainKey(QStringLiteral("\\bid INTEGER PRIMARY KEY\\b(?! AUTOINCREMENT)"));
+  for (const CLastingKeyTable& entry : LastingKeyTables) {
+    const QString table = QLatin1String(entry.table);
+    QSqlQuery q = store.Exec("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?", {table});
+    if (!q.next()) throw Qel::CError("ERR_EN_DATABASE_ERROR", {store.Location(), "no table " + table});
+    QString definition = q.value(0).toString();
+    q.finish();
+    if (!definition.contains(plainKey)) continue;
+    definition.replace(plainKey, QStringLiteral("id INTEGER PRIMARY KEY AUTOINCREMENT"));
+    QStringList indexes;
+    q = store.Exec(
+        "SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ? AND sql IS NOT NULL "
+        "ORDER BY name",
+        {table});
+    while (q.next()) indexes << q.value(0).toString();
+    q.finish();
+    store.Exec("CREATE TEMP TABLE qv_rekeyed_rows AS SELECT * FROM " + table);
+    store.Exec("DROP TABLE " + table);
+    store.Exec(definition);
+    store.Exec("INSERT INTO " + table + " SELECT * FROM temp.qv_rekeyed_rows");
+    store.Exec("DROP TABLE temp.qv_rekeyed_rows");
+    for (const QString& index : indexes) store.Exec(index);
+    // The largest key named anywhere is the last one given.
+    QStringList candidates{"SELECT MAX(id) AS k FROM " + table};
+    for (const auto& [other, column] : entry.namedBy)
+      candidates << QStringLiteral("SELECT MAX(%1) AS k FROM %2").arg(QLatin1String(column), QLatin1String(other));
+    q = store.Exec("SELECT MAX(k) FROM (" + candidates.join(" UNION ALL ") + ")");
+    const QVariant last = q.next() ? q.value(0) : QVariant();
+    q.finish();
+    store.Exec("DELETE FROM sqlite_sequence WHERE name = ?", {table});
+    if (!last.isNull()) store.Exec("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)", {table, last});
+  }
+}
+
 // ---- CSqlProjectStore
 
 CSqlProjectStore::CSqlProjectStore(const QString& connectionName, const QString& location)
@@ -129,7 +199,7 @@ void CSqlProjectStore::RaiseDatabaseError(const QSqlError& error) const {
 
 QSqlQuery CSqlProjectStore::Exec(const QString& sql, const QVariantList& values) {
   QSqlQuery query(Database());
-  query.setForwardOnly(true);
+  query.setForwardOnly(FetchesRowsWhileRead());
   if (values.isEmpty() && !PreparesStatementsWithoutValues()) {
     const QString statement = AdaptStatement(sql);
     const bool reading = statement.startsWith(u"SELECT", Qt::CaseInsensitive);
@@ -143,6 +213,19 @@ QSqlQuery CSqlProjectStore::Exec(const QString& sql, const QVariantList& values)
   return query;
 }
 
+QSqlRecord CSqlProjectStore::TableRecord(const QString& table) {
+  QSqlDatabase db = Database();
+  QSqlRecord record;
+  if (!RunBounded(
+          [&] {
+            record = db.record(table);
+            return !record.isEmpty();
+          },
+          true))
+    RaiseDatabaseError(db.lastError());
+  return record;
+}
+
 void CSqlProjectStore::BeginWriteTransaction() {
   QSqlDatabase db = Database();
   if (!RunBounded([&] { return db.transaction(); }, true)) RaiseDatabaseError(db.lastError());
@@ -154,7 +237,9 @@ CSqlProjectStore::CTransaction::CTransaction(CSqlProjectStore& store) : m_store(
 
 CSqlProjectStore::CTransaction::~CTransaction() {
   if (m_done) return;
-  m_store.Database().rollback();
+  QSqlDatabase db = m_store.Database();
+  // A rollback that finds no answer ends with its connection, which the server then rolls back.
+  m_store.RunBounded([&] { return db.rollback(); });
   m_store.EndWriteTransaction();
 }
 
@@ -162,7 +247,7 @@ void CSqlProjectStore::CTransaction::Commit() {
   QSqlDatabase db = m_store.Database();
   if (!m_store.RunBounded([&] { return db.commit(); })) {
     const QSqlError error = db.lastError();
-    db.rollback();
+    m_store.RunBounded([&] { return db.rollback(); });
     m_done = true;
     m_store.EndWriteTransaction();
     m_store.RaiseDatabaseError(error);
@@ -221,13 +306,16 @@ void CSqlProjectStore::DeleteBatch(int64_t id) {
     Exec("DELETE FROM qv_pages WHERE document_id = ?", {qlonglong(d)});
     Exec("DELETE FROM qv_registration WHERE document_id = ?", {qlonglong(d)});
     Exec("DELETE FROM qv_field_values WHERE document_id = ?", {qlonglong(d)});
+    Exec("DELETE FROM qv_document_nodes WHERE document_id = ?", {qlonglong(d)});
     Exec("DELETE FROM qv_documents WHERE id = ?", {qlonglong(d)});
   }
   Exec("DELETE FROM qv_registration WHERE batch_id = ?", {qlonglong(id)});
-  // Only this batch's images: others that no page names are kept for the undo of a deletion elsewhere.
+  // Only this batch's images: others that no page names are kept for the undo of a deletion elsewhere, and so are
+  // this batch's images that an undo step still names (a copy of its pages deleted in another batch).
   for (qlonglong image : images)
-    Exec("DELETE FROM qv_images WHERE id = ? AND NOT EXISTS (SELECT 1 FROM qv_pages p WHERE p.image_id = ?)",
-         {image, image});
+    if (!m_heldImages.count(image))
+      Exec("DELETE FROM qv_images WHERE id = ? AND NOT EXISTS (SELECT 1 FROM qv_pages p WHERE p.image_id = ?)",
+           {image, image});
   Exec("DELETE FROM qv_batches WHERE id = ?", {qlonglong(id)});
   t.Commit();
 }
@@ -667,15 +755,15 @@ std::unique_ptr<CSqliteProjectStore> CSqliteProjectStore::OpenForReading(const Q
   return store;
 }
 
-IProjectStore::TOpener CSqliteProjectStore::AnotherConnection() const {
-  return [path = m_location]() -> std::unique_ptr<IProjectStore> { return OpenAnotherConnection(path); };
-}
-
 std::unique_ptr<CSqliteProjectStore> CSqliteProjectStore::OpenAnotherConnection(const QString& path) {
   std::unique_ptr<CSqliteProjectStore> store(new CSqliteProjectStore(NewConnectionName(), path));
   store->ConnectReadWrite(false);
   if (store->GetMeta("schema_version") != QString::number(SchemaVersion)) RaiseDamaged(path);
   return store;
+}
+
+std::function<std::unique_ptr<IProjectStore>()> CSqliteProjectStore::ConnectionMaker() const {
+  return [path = Location()]() -> std::unique_ptr<IProjectStore> { return OpenAnotherConnection(path); };
 }
 
 }  // namespace FormsController

@@ -99,8 +99,9 @@ struct CStoredRows {
 struct CContentSnapshot {
   CStoredRows documents;
   CStoredRows pages;
-  CStoredRows registration;  // of the documents in the snapshot
-  CStoredRows fieldValues;   // of the documents in the snapshot
+  CStoredRows registration;   // of the documents in the snapshot
+  CStoredRows fieldValues;    // of the documents in the snapshot
+  CStoredRows documentNodes;  // of the documents in the snapshot
 };
 
 // The value of one field of a document: its text as recognised or typed, and how sure recognition was of each
@@ -111,6 +112,38 @@ struct CFieldValueRow {
   int valueType = 0;
   bool valid = true;
   QByteArray confidence;  // one byte per character of the text
+  // The instance of the document's tree the value belongs to (the nearest instance row above the field); 0 when no
+  // stored instance lies above it.
+  int64_t instanceId = 0;
+  // The characters' parameters (FieldText.h); empty: made from the confidence when read.
+  QByteArray chars;
+  QByteArray variants;
+};
+
+// An instance of a repeating node of a document's tree (a section's occurrence, a table's row).
+struct CDocumentNodeRow {
+  int64_t id = 0;
+  int64_t parentId = 0;  // the instance row above; 0: none
+  int64_t templateNodeId = 0;
+  int position = 0;
+  friend bool operator==(const CDocumentNodeRow&, const CDocumentNodeRow&) = default;
+};
+
+// One change of a document's tree, written in one transaction. New instance rows have negative keys (-1 the first
+// of `insertNodes`), which `parentId`, `rebind` and values may name.
+struct CTreeChange {
+  std::vector<CDocumentNodeRow> insertNodes;  // id < 0: a new key; id > 0: put back under its own key
+  std::vector<int64_t> deleteNodes;           // with their values
+  std::vector<std::pair<int64_t, int>> positions;
+  // Rows stored without an instance (instance 0) of these fields / instance rows of these nodes move to the instance.
+  struct CRebind {
+    int64_t toInstance = 0;
+    std::vector<int64_t> fieldIds;
+    std::vector<int64_t> nodeIds;
+  };
+  std::vector<CRebind> rebind;
+  std::vector<CFieldValueRow> putValues;                  // replace the value of (field, instance)
+  std::vector<std::pair<int64_t, int64_t>> deleteValues;  // (field, instance)
 };
 
 // A document's field values after verification, and whether every one of them was decided.
@@ -157,13 +190,42 @@ struct CPageAnalysisRow {
   QByteArray registration;
 };
 
+// The definition a document is bound to.
+struct CDocumentTemplateRow {
+  int64_t templateId = 0;
+  int version = 0;
+  bool byAnalysis = false;
+};
+
+// What processing found on one page, stored together: the definition analysis bound the page's document to, where
+// the page lies on its page template (the blocks' placement), its analysis and the values read from it.
+struct CPageResultsRow {
+  int64_t documentId = 0;
+  int64_t pageId = 0;
+  std::optional<CDocumentTemplateRow> binding;
+  std::optional<QString> templateToPage;  // encoded by the page blocks
+  std::optional<CPageAnalysisRow> analysis;
+  std::optional<std::vector<CFieldValueRow>> values;
+  int uncertainBelow = 0;
+};
+
 class IProjectStore {
 public:
   virtual ~IProjectStore() = default;
   virtual QString Location() const = 0;
+  // Something that opens another connection to the same project, on the thread that calls it (a worker's).
+  virtual std::function<std::unique_ptr<IProjectStore>()> ConnectionMaker() const = 0;
 
   virtual QString GetMeta(const QString& key) = 0;
   virtual void SetMeta(const QString& key, const QString& value) = 0;
+
+  // Batches ('B') and documents ('D') one station holds for writing, for the other stations of a shared project.
+  // HoldForWriting answers false with the holder's name when another station holds the object; a project file has
+  // no other station.
+  virtual bool HoldForWriting(char kind, int64_t id, QString& holder) { return true; }
+  virtual void ReleaseHold(char kind, int64_t id) {}
+  // Who else holds the object for writing; empty when nobody does.
+  virtual QString HolderElsewhere(char kind, int64_t id) { return QString(); }
 
   virtual std::vector<CBatchRow> LoadBatches() = 0;
   virtual int64_t InsertBatch(const QString& name, bool test) = 0;
@@ -220,6 +282,10 @@ public:
                                const std::vector<int64_t>& removePages) = 0;
   // Images no page refers to any more (kept until then so that a deletion can be undone).
   virtual void DeleteOrphanImages() = 0;
+  // Images an undo or redo step still names: deleting a batch leaves them, even when no page refers to them any
+  // more, until the step lets them go (each hold is released once).
+  virtual void HoldImages(const std::vector<int64_t>& images) = 0;
+  virtual void ReleaseImages(const std::vector<int64_t>& images) = 0;
   virtual QByteArray LoadPreview(int64_t pageId) = 0;
   virtual QVariant GetItemValue(TRegistrationOwner owner, int64_t id, const QString& column) = 0;
   virtual void SetItemValue(TRegistrationOwner owner, int64_t id, const QString& column, const QVariant& value) = 0;
@@ -236,8 +302,14 @@ public:
   virtual void SetRegistration(TRegistrationOwner owner, int64_t id, const QString& name, const QString& value) = 0;
   // How many documents of a batch have the state column set.
   virtual int CountDocumentsWith(int64_t batchId, const QString& column) = 0;
-  virtual std::optional<CFieldValueRow> GetFieldValue(int64_t documentId, int64_t fieldId) = 0;
+  virtual std::optional<CFieldValueRow> GetFieldValue(int64_t documentId, int64_t fieldId, int64_t instanceId = 0) = 0;
   virtual void SetFieldValue(int64_t documentId, const CFieldValueRow& value) = 0;
+  // ---- the document's tree (DocumentTreeStore.cpp)
+  virtual std::vector<CDocumentNodeRow> LoadDocumentNodes(int64_t documentId) = 0;
+  // The first instance row of a node below the parent instance (0: any parent), in position order; 0 when none.
+  virtual int64_t FirstInstance(int64_t documentId, int64_t templateNodeId) = 0;
+  // Answers the keys given to the new rows, in the order of insertNodes (0 for rows put back under their key).
+  virtual std::vector<int64_t> ApplyTreeChange(int64_t documentId, const CTreeChange& change) = 0;
   // Every stored value of the document, by field id.
   virtual std::vector<CFieldValueRow> GetFieldValues(int64_t documentId) = 0;
   // What a person decided in verification, in one transaction: the values replace the stored ones of their
@@ -253,6 +325,12 @@ public:
   // A page's analysis (section and page template 0, 0: unmatched), in one transaction. Answers the page's change
   // stamp.
   virtual int64_t StorePageAnalysis(int64_t pageId, const CPageAnalysisRow& analysis) = 0;
+  // Everything one page's processing found, in one transaction (nothing of it stays when a part fails). Answers the
+  // page's change stamp.
+  virtual int64_t StorePageResults(const CPageResultsRow& results) = 0;
+  // Binds a document to a definition's version (0, 0: none); `byAnalysis` tells whether analysis chose it. One
+  // transaction.
+  virtual void SetDocumentTemplate(int64_t documentId, const CDocumentTemplateRow& binding) = 0;
   // Where the page lay on its page template, as analysis stored it; empty when nothing is stored or it was found on
   // another image than the page's.
   virtual QByteArray LoadPageRegistration(int64_t pageId) = 0;
@@ -268,11 +346,6 @@ public:
   virtual void StoreFingerprint(int64_t pageTemplateId, const QByteArray& key, const QByteArray& fingerprint) = 0;
   // What definitions hold beyond their name (DefinitionStore.h).
   virtual CDefinitionStore& Definitions() = 0;
-
-  // Opens another connection to the same project, for a worker thread. The opener holds what it needs by value, so
-  // it may outlive this store; it runs on the thread that will use the connection (a connection is its thread's).
-  using TOpener = std::function<std::unique_ptr<IProjectStore>()>;
-  virtual TOpener AnotherConnection() const = 0;
 };
 
 // Stores a project in any Qt SQL database through standard statements. Statements that differ between
@@ -318,6 +391,8 @@ public:
   void RestoreSnapshot(const CContentSnapshot& snapshot, const std::vector<int64_t>& removeDocuments,
                        const std::vector<int64_t>& removePages) override;
   void DeleteOrphanImages() override;
+  void HoldImages(const std::vector<int64_t>& images) override;
+  void ReleaseImages(const std::vector<int64_t>& images) override;
   QByteArray LoadPreview(int64_t pageId) override;
   QVariant GetItemValue(TRegistrationOwner owner, int64_t id, const QString& column) override;
   void SetItemValue(TRegistrationOwner owner, int64_t id, const QString& column, const QVariant& value) override;
@@ -330,13 +405,18 @@ public:
   QStringList GetRegistrationNames(TRegistrationOwner owner, int64_t id) override;
   void SetRegistration(TRegistrationOwner owner, int64_t id, const QString& name, const QString& value) override;
   int CountDocumentsWith(int64_t batchId, const QString& column) override;
-  std::optional<CFieldValueRow> GetFieldValue(int64_t documentId, int64_t fieldId) override;
+  std::optional<CFieldValueRow> GetFieldValue(int64_t documentId, int64_t fieldId, int64_t instanceId) override;
+  std::vector<CDocumentNodeRow> LoadDocumentNodes(int64_t documentId) override;
+  int64_t FirstInstance(int64_t documentId, int64_t templateNodeId) override;
+  std::vector<int64_t> ApplyTreeChange(int64_t documentId, const CTreeChange& change) override;
   void SetFieldValue(int64_t documentId, const CFieldValueRow& value) override;
   std::vector<CFieldValueRow> GetFieldValues(int64_t documentId) override;
   void StoreVerification(const std::vector<CVerifiedDocument>& documents) override;
   int64_t StorePageReading(int64_t documentId, int64_t pageId, const std::vector<CFieldValueRow>& values,
                            int uncertainBelow, const std::optional<CPageAnalysisRow>& analysis) override;
   int64_t StorePageAnalysis(int64_t pageId, const CPageAnalysisRow& analysis) override;
+  int64_t StorePageResults(const CPageResultsRow& results) override;
+  void SetDocumentTemplate(int64_t documentId, const CDocumentTemplateRow& binding) override;
   QByteArray LoadPageRegistration(int64_t pageId) override;
   // Within a transaction.
   void WritePageAnalysis(int64_t pageId, const CPageAnalysisRow& analysis);
@@ -366,6 +446,11 @@ public:
   // nothing (a reading, a preparation, the start of a transaction): one that finds its connection gone outside a
   // transaction may run again on a new connection.
   virtual bool RunBounded(const std::function<bool()>& call, bool repeatable = false) { return call(); }
+  // Whether a query fetches its rows as they are read. A database across the network answers a statement whole
+  // within the bounded call that runs it instead: reading its rows, and letting the query go, then wait for nothing.
+  virtual bool FetchesRowsWhileRead() const { return true; }
+  // The columns of a table, asked of the database within a bounded call.
+  class QSqlRecord TableRecord(const QString& table);
 
   class CTransaction {
   public:
@@ -387,8 +472,18 @@ protected:
   QString m_location;
 
 private:
+  // Inside a transaction: the values read from a page replace the document's values of those fields and the
+  // document's character counts are counted again.
+  void WritePageReading(int64_t documentId, const std::vector<CFieldValueRow>& values, int uncertainBelow);
+  void WriteDocumentTemplate(int64_t documentId, const CDocumentTemplateRow& binding);
+  // Inside a transaction: moves the page's change stamp on and answers it.
+  int64_t NextPageStamp(int64_t pageId);
+  // Images held by undo and redo steps, with the number of holds each.
+  std::map<int64_t, int> m_heldImages;
   // Inside a transaction: the document's value of the field becomes this one.
   void ReplaceFieldValue(int64_t documentId, const CFieldValueRow& value);
+  // A copied document's instance rows (under new keys) and values.
+  void CopyDocumentTree(int64_t from, int64_t to);
   CStoredRows ReadRows(const QString& table, const QString& keyColumn, const std::vector<int64_t>& keys);
   void PutRows(const QString& table, const CStoredRows& rows);
   std::unique_ptr<CDefinitionStore> m_definitions;
@@ -436,6 +531,7 @@ public:
   static std::unique_ptr<CSqliteProjectStore> Open(const QString& path);
   // Another connection to a project already opened and checked, for a worker thread.
   static std::unique_ptr<CSqliteProjectStore> OpenAnotherConnection(const QString& path);
+  std::function<std::unique_ptr<IProjectStore>()> ConnectionMaker() const override;
   // The version of a project file, checked the same way without opening it for writing.
   static int32_t ReadFileVersion(const QString& path);
   // Another program's or user's project file, checked as Open does and opened read-only: nothing is written to it,
@@ -443,10 +539,9 @@ public:
   static std::unique_ptr<CSqliteProjectStore> OpenForReading(const QString& path);
   // The schema version of a store's file.
   int StoredSchemaVersion() { return GetMeta("schema_version").toInt(); }
-  TOpener AnotherConnection() const override;
 
   // The schema this engine writes. An older file is brought up to it when it is opened; a newer one is refused.
-  static constexpr int SchemaVersion = 14;
+  static constexpr int SchemaVersion = 16;
 
   ~CSqliteProjectStore() override;
 
@@ -528,9 +623,22 @@ struct CDocumentBarcodeSchema {
 
 // The columns, splitters and matched rows of tables on document pages that the user changed on the page
 // (PageBlocks.cpp).
+// A document's tree: instance rows, and the field values' instance, characters' parameters and variants.
+struct CDocumentTreeSchema {
+  static void CreateTables(CSqlProjectStore& store);
+  static constexpr const char* Tables[] = {"qv_document_nodes"};
+};
+
 struct CPageTableSchema {
   static void CreateTables(CSqlProjectStore& store);
   static constexpr const char* Tables[] = {"qv_page_tables"};
+};
+
+// Keys of batches, documents, pages, images, named rows, registration values and field values are never given
+// again once their row is deleted: a reference, a cached picture or a clipboard payload of a deleted row must find
+// nothing rather than whatever came after it (ProjectStore.cpp).
+struct CLastingKeySchema {
+  static void CreateTables(CSqlProjectStore& store);
 };
 
 }  // namespace FormsController

@@ -73,6 +73,7 @@ void RegisterEngineClasses() {
     Qel::RegisterCreateObjectFunction("Pellomar7Controller.PersistentReference",
                                       [] { return CreatePersistentReferenceObject(); });
     RegisterFormClasses();
+    RegisterDocumentTreeClasses();
     RegisterRegExpClasses();
     RegisterImportOptionClasses();
     RegisterHotFolderProfileClasses();

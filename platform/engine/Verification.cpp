@@ -15,6 +15,8 @@ namespace {
 
 // Whether a reading holds a character recognition was not sure of.
 bool IsUncertain(const CFieldValueRow& value, int threshold) {
+  // Kept empty and not valid: recognition found nothing where something should be (a barcode that did not decode).
+  if (value.text.isEmpty() && !value.valid) return true;
   for (int i = 0; i < value.text.size(); ++i) {
     if (value.text[i].isSpace()) continue;
     if (i >= value.confidence.size() || int(uint8_t(value.confidence[i])) < threshold) return true;
@@ -52,6 +54,10 @@ public:
     CFieldValueRow value = m_value;
     if (m_state == VS_Deleted) value.text.clear();
     value.confidence = QByteArray(value.text.size(), char(100));
+    // Decided characters are certain: their parameters are made again from the confidence, and recognition's
+    // variants no longer apply.
+    value.chars.clear();
+    value.variants.clear();
     return value;
   }
 
@@ -124,8 +130,10 @@ public:
       rows.push_back(std::move(row));
     }
     m_work.front().document->Context()->Store().StoreVerification(rows);
-    for (const CDocumentWork& work : m_work)
+    for (const CDocumentWork& work : m_work) {
+      work.document->TreeValuesStored();
       if (CBatch* batch = work.document->Batch()) batch->Documents()->NotifyChanged(work.document.Get());
+    }
   }
 
 private:
@@ -196,7 +204,7 @@ Qel::CPtr<IEngineVerificationSession> CreateVerificationSession(IBatch* batch,
     auto* own = dynamic_cast<CDocument*>(document.Get());
     if (!own) Qel::GenerateInternalError();
     if (document->IsVerified()) continue;
-    if (document->IsUndefined()) {
+    if (!document->GetTemplate()) {
       problems.push_back(Qel::CMessage("MSG_EN_VERIFY_NO_DEFINITION", DocumentTitle(document.Get())));
       continue;
     }

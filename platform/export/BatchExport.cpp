@@ -13,9 +13,6 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace Export {
 
@@ -101,6 +98,38 @@ Qel::CPtr<FormsController::ITemplateNode> FindField(FormsController::IDocumentTe
   return nullptr;
 }
 
+// Collects the texts of a field's nodes in tree order: every instance of what repeats above it.
+void CollectFieldTexts(FormsController::IDocumentNode* node, int64_t fieldId, QStringList& texts, bool& found) {
+  const Qel::CPtr<FormsController::ITemplateNode> field = node->GetTemplateNode();
+  if (field && field->GetId() == fieldId && !node->GetInstances()) {
+    found = true;
+    const Qel::CPtr<FormsController::IFieldValue> value = node->GetValue();
+    texts << (value ? value->GetText().Q() : QString());
+    return;
+  }
+  const Qel::CPtr<FormsController::IDocumentNodes> list =
+      node->GetInstances() ? node->GetInstances() : node->GetChildren();
+  for (int i = 0; list && i < list->GetCount(); ++i) CollectFieldTexts(list->GetAt(i).Get(), fieldId, texts, found);
+}
+
+}  // namespace
+
+QString ExportedFieldText(FormsController::IDocument& document, int64_t fieldId) {
+  // A field of the document's tree gives the values of all its instances, one line each (a table's column: a line
+  // per row); a value of a field the definition no longer has is exported as it is stored.
+  QStringList texts;
+  bool found = false;
+  CollectFieldTexts(document.GetRootNode().Get(), fieldId, texts, found);
+  if (!found) {
+    const Qel::CPtr<FormsController::IFieldValue> value = document.GetFieldValue(fieldId);
+    return value ? value->GetText().Q() : QString();
+  }
+  while (!texts.isEmpty() && texts.back().isEmpty()) texts.removeLast();
+  return texts.join(QLatin1Char('\n'));
+}
+
+namespace {
+
 // The values of one document's tags over those of its batch.
 void SetDocumentValues(CFileNameValues& values, FormsController::IBatch& batch, FormsController::IDocument& document,
                        const Qel::CArray<Qel::CPtr<FormsController::IPersistentReference>>& indexFields) {
@@ -112,16 +141,14 @@ void SetDocumentValues(CFileNameValues& values, FormsController::IBatch& batch, 
   values.barcode = document.GetBarcodeValue().Q();
   values.fieldValue = [&document, definition](const QString& name) {
     const Qel::CPtr<FormsController::ITemplateNode> field = FindField(definition.Get(), name);
-    const Qel::CPtr<FormsController::IFieldValue> value = field ? document.GetFieldValue(field->GetId()) : nullptr;
-    return value ? value->GetText().Q() : QString();
+    return field ? ExportedFieldText(document, field->GetId()) : QString();
   };
   // A reference to a field of another definition, or to one deleted since, gives no value.
   values.indexValues = [&document, definition, indexFields] {
     QStringList texts;
     for (const auto& reference : indexFields) {
       const auto field = Qel::QueryInterface<FormsController::ITemplateNode>(reference->ResolveIn(definition.Get()));
-      const Qel::CPtr<FormsController::IFieldValue> value = field ? document.GetFieldValue(field->GetId()) : nullptr;
-      texts << (value ? value->GetText().Q() : QString());
+      texts << (field ? ExportedFieldText(document, field->GetId()) : QString());
     }
     return texts;
   };
@@ -215,10 +242,7 @@ CDocumentRowSource::CDocumentRowSource(const Qel::CArray<Qel::CPtr<FormsControll
   m_rows.reserve(size_t(documents.GetSize()));
   for (const auto& document : documents) {
     QStringList row;
-    for (const CExportColumn& column : columns) {
-      const Qel::CPtr<FormsController::IFieldValue> value = document->GetFieldValue(column.fieldId);
-      row << (value ? value->GetText().Q() : QString());
-    }
+    for (const CExportColumn& column : columns) row << ExportedFieldText(*document, column.fieldId);
     m_rows.push_back(std::move(row));
   }
 }
@@ -229,6 +253,8 @@ QString ExportDocumentData(const FormsController::IFileExportOptions& options, F
   CheckDocuments(batch, documents);
   const CDocumentRowSource rows(documents, std::move(columns));
   const QString written = WriteDataFile(options, rows, path);
+  // The file's content was synced before it was renamed into place; its name is durable once the folder is.
+  SyncFolder(QFileInfo(written).absolutePath());
   FormsController::MarkDocumentsExported(&batch, documents);
   return written;
 }
@@ -291,23 +317,14 @@ QStringList ExportBatchData(const FormsController::IFileExportOptions& options, 
     staged.push_back(std::move(file));
     WriteDataFile(*own, CRowSubset(rows, rowIndexes), staged.back()->temporary);
   }
-  QStringList written, created;
-  try {
-    for (const auto& file : staged) {
-      const bool existed = QFileInfo::exists(file->target);
-      if (::rename(QFile::encodeName(file->temporary).constData(), QFile::encodeName(file->target).constData()) != 0)
-        Qel::ThrowError(Qel::CError("MSG_EXP_WRITE_FAILED")
-                            .Param(file->target)
-                            .Param(QString::fromLocal8Bit(std::strerror(errno))));
-      file->temporary.clear();
-      written << file->target;
-      if (!existed) created << file->target;
-    }
-  } catch (...) {
-    // A rename refused half way: the files this export added go again.
-    for (const QString& path : created) QFile::remove(path);
-    throw;
+  std::vector<CStagedFile> inPlace;
+  QStringList written;
+  for (const auto& file : staged) {
+    inPlace.push_back({file->temporary, file->target});
+    written << file->target;
   }
+  PutInPlace(inPlace, root);
+  for (const auto& file : staged) file->temporary.clear();
   folders.Keep();
   FormsController::MarkDocumentsExported(&batch, documents);
   return written;
@@ -357,7 +374,7 @@ QStringList ExportDocumentImages(FormsController::IFileExportOptions& options, F
     folders.Make(file.name);
     set.Add(file.pages, target + QLatin1Char('/') + file.name + QLatin1Char('.') + extension, file.texts);
   }
-  const QStringList written = set.Commit();
+  const QStringList written = set.Commit(target);
   folders.Keep();
   FormsController::MarkDocumentsExported(&batch, documents);
   return written;

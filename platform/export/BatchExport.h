@@ -18,6 +18,10 @@ struct CExportColumn {
 // the columns is not added again.
 void AppendDefinitionColumns(FormsController::ITemplateNodes* nodes, std::vector<CExportColumn>& columns);
 
+// What a document's field exports: the values of all its instances in the document's tree, one line each (a table's
+// column: a line per row; trailing empty ones left out). A field its definition lacks: the value stored for it.
+QString ExportedFieldText(FormsController::IDocument& document, int64_t fieldId);
+
 // The documents' field values, one row per document in the given order, read when the source is made so that
 // the file shows one moment of the batch. A field without a stored value is an empty cell.
 class CDocumentRowSource : public IExportRowSource {

@@ -19,6 +19,10 @@
 #include <iconv.h>
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace Export {
 
 using namespace FormsController;
@@ -459,7 +463,7 @@ Qel::CPtr<Image::IImage> AtResolution(const Qel::CPtr<Image::IImage>& page, int 
   return Image::CreateImage(mono ? scaled.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither) : scaled, dpi, dpi);
 }
 
-// A file being written beside its target; removed unless renamed over it.
+// A file being written beside its target; removed when it goes, unless it was put in place.
 class CPendingFile {
 public:
   explicit CPendingFile(const QString& target) : m_target(target) {
@@ -468,28 +472,42 @@ public:
                       .arg(info.path(), info.fileName())
                       .arg(QRandomGenerator::global()->generate64(), 0, 16);
   }
-  ~CPendingFile() {
-    if (!m_done) QFile::remove(m_temporary);
-  }
+  ~CPendingFile() { QFile::remove(m_temporary); }
   CPendingFile(const CPendingFile&) = delete;
   CPendingFile& operator=(const CPendingFile&) = delete;
   const QString& Temporary() const { return m_temporary; }
   const QString& Target() const { return m_target; }
-  void Commit() {
-    // The content is durable before the name points at it: the export marks documents exported right after.
-    Image::SyncToDisk(m_temporary, false);
-    // rename() replaces an older file in one step.
-    if (std::rename(QFile::encodeName(m_temporary).constData(), QFile::encodeName(m_target).constData()) != 0)
-      Qel::ThrowError(
-          Qel::CError("MSG_EXP_WRITE_FAILED").Param(m_target).Param(QString::fromLocal8Bit(std::strerror(errno))));
-    m_done = true;
-  }
 
 private:
   QString m_target;
   QString m_temporary;
-  bool m_done = false;
 };
+
+[[noreturn]] void RaiseWriteFailed(const QString& path, int error) {
+  Qel::ThrowError(Qel::CError("MSG_EXP_WRITE_FAILED").Param(path).Param(QString::fromLocal8Bit(std::strerror(error))));
+}
+
+void SyncFile(const QString& path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  const bool synced = fd >= 0 && ::fsync(fd) == 0;
+  const int error = errno;
+  if (fd >= 0) ::close(fd);
+  if (!synced) RaiseWriteFailed(path, error);
+}
+
+// The folders whose entries a rename in the file's folder changes on disk: the file's own, and those the export
+// may have made between it and the root (each one an entry of its parent).
+QStringList FoldersToSync(const QString& file, const QString& root) {
+  QString folder = QFileInfo(file).absolutePath();
+  QStringList folders{folder};
+  if (root.isEmpty()) return folders;
+  const QString top = QDir(QFileInfo(root).absoluteFilePath()).absolutePath();
+  while (folder != top && folder.startsWith(top + QLatin1Char('/'))) {
+    folder = QFileInfo(folder).absolutePath();
+    folders << folder;
+  }
+  return folders;
+}
 
 QString TargetPath(const QString& path, int existingFileAction) {
   if (!QFileInfo::exists(path)) return path;
@@ -648,27 +666,89 @@ void CImageFileSet::Add(const std::vector<Qel::CPtr<Image::IImage>>& pages, cons
   }
 }
 
-QStringList CImageFileSet::Commit() {
+QStringList CImageFileSet::Commit(const QString& root) {
+  std::vector<CStagedFile> staged;
   QStringList written;
-  QStringList created;
-  try {
-    for (const auto& file : m_data->files) {
-      const bool existed = QFileInfo::exists(file->Target());
-      file->Commit();
-      written << file->Target();
-      if (!existed) created << file->Target();
-    }
-    QSet<QString> folders;
-    for (const QString& path : written) folders.insert(QFileInfo(path).absolutePath());
-    for (const QString& folder : folders) Image::SyncToDisk(folder, true);
-  } catch (...) {
-    // A rename refused half way: the files this export added go again; older files it replaced cannot come back.
-    for (const QString& path : created) QFile::remove(path);
-    throw;
+  for (const auto& file : m_data->files) {
+    staged.push_back({file->Temporary(), file->Target()});
+    written << file->Target();
   }
+  PutInPlace(staged, root);
   m_data->files.clear();
   m_data->targets.clear();
   return written;
+}
+
+void SyncFolder(const QString& folder) {
+  const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) RaiseWriteFailed(folder, errno);
+  const bool synced = ::fsync(fd) == 0;
+  const int error = errno;
+  ::close(fd);
+  if (!synced && error != EINVAL && error != ENOTSUP) RaiseWriteFailed(folder, error);
+}
+
+void PutInPlace(const std::vector<CStagedFile>& files, const QString& root) {
+  // Every file durable before a name points at it: the documents are marked exported right after.
+  for (const CStagedFile& file : files) SyncFile(file.temporary);
+  QStringList folders;
+  for (const CStagedFile& file : files)
+    for (const QString& folder : FoldersToSync(file.target, root))
+      if (!folders.contains(folder)) folders << folder;
+
+  // The older file of each target stays reachable under a name of its own until every rename went through.
+  std::vector<QString> kept(files.size());
+  const auto dropKept = [&] {
+    for (const QString& path : kept)
+      if (!path.isEmpty()) QFile::remove(path);
+  };
+  size_t renamed = 0;
+  try {
+    for (size_t i = 0; i < files.size(); ++i) {
+      const QByteArray target = QFile::encodeName(files[i].target);
+      struct stat info {};
+      if (::lstat(target.constData(), &info) != 0) {
+        if (errno != ENOENT) RaiseWriteFailed(files[i].target, errno);
+        continue;
+      }
+      const QFileInfo name(files[i].target);
+      const QString keep = QStringLiteral("%1/.%2.%3.old")
+                               .arg(name.path(), name.fileName())
+                               .arg(QRandomGenerator::global()->generate64(), 0, 16);
+      // A file system without hard links gets a copy.
+      if (::link(target.constData(), QFile::encodeName(keep).constData()) != 0 && !QFile::copy(files[i].target, keep))
+        Qel::ThrowError(Qel::CError("MSG_EXP_EXISTING_FILE_UNREADABLE").Param(files[i].target));
+      kept[i] = keep;
+    }
+    for (; renamed < files.size(); ++renamed)
+      if (::rename(QFile::encodeName(files[renamed].temporary).constData(),
+                   QFile::encodeName(files[renamed].target).constData()) != 0)
+        RaiseWriteFailed(files[renamed].target, errno);
+    for (const QString& folder : folders) SyncFolder(folder);
+  } catch (...) {
+    // Back to the folder as it was: older files return under their names, new ones go.
+    while (renamed > 0) {
+      --renamed;
+      const QByteArray target = QFile::encodeName(files[renamed].target);
+      if (kept[renamed].isEmpty()) {
+        ::unlink(target.constData());
+        continue;
+      }
+      // An older file that cannot go back stays under its hidden name rather than being lost.
+      ::rename(QFile::encodeName(kept[renamed]).constData(), target.constData());
+      kept[renamed].clear();
+    }
+    for (const QString& folder : folders) {
+      try {
+        SyncFolder(folder);
+      } catch (const Qel::CException&) {
+        // The first failure is the one to report.
+      }
+    }
+    dropKept();
+    throw;
+  }
+  dropKept();
 }
 
 QStringList WritePageImages(IImageSavingOptions& options, int existingFileAction,

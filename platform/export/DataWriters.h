@@ -30,6 +30,22 @@ public:
 QString WriteDataFile(const FormsController::IFileExportOptions& options, const IExportRowSource& rows,
                       const QString& path);
 
+// Files of one export written whole beside their targets under temporary names, put in place together. Each
+// temporary is synced to disk, every target it replaces is kept under a link of its own, then every temporary is
+// renamed over its target and the folders from each target's up to the root are synced: after
+// that every target holds its new content durably. When any step fails, every target is put back as it was (a
+// replaced one from its link, a new one removed, and their folders synced again) and the error is raised; the
+// temporaries not renamed are left to their owner. The root may be empty: then only the targets' folders are synced.
+struct CStagedFile {
+  QString temporary;
+  QString target;
+};
+void PutInPlace(const std::vector<CStagedFile>& files, const QString& root);
+
+// Syncs the folder's entries to disk, so that a file renamed or made in it is still there after a crash. A file
+// system that cannot sync folders is let be; any other failure is raised.
+void SyncFolder(const QString& folder);
+
 // Writes pages in the image options' format: one file of all pages (named path) when the page grouping is one
 // file per document, else one file per page ("name_0001.ext", …). Follows the existing-file action for each
 // file; answers the files written.
@@ -47,8 +63,8 @@ public:
   // given: no text).
   void Add(const std::vector<Qel::CPtr<Image::IImage>>& pages, const QString& path,
            const std::vector<std::vector<Image::CPageText>>& texts = {});
-  // Renames every file over its target; answers the targets.
-  QStringList Commit();
+  // Puts every file in place as PutInPlace does (the root as there); answers the targets.
+  QStringList Commit(const QString& root = {});
 
 private:
   QString Reserve(const QString& path);

@@ -13,9 +13,6 @@ namespace Recognition {
 
 namespace {
 
-// A text block this tall or taller is read as lines, a lower one as a single line.
-constexpr double kMultiLineBlockMm = 16.0;
-
 std::optional<CBlockRequest> RequestOf(IBlock* block, double dpi, int threshold) {
   Qel::CPtr<ITemplateNode> field = block->GetTemplateNode();
   if (!field) return std::nullopt;
@@ -33,6 +30,7 @@ std::optional<CBlockRequest> RequestOf(IBlock* block, double dpi, int threshold)
   } else if (type == TBT_Text) {
     request.kind = EBlockKind::Text;
     request.layout = rect.height() >= kMultiLineBlockMm / 25.4 * dpi ? ETextLayout::Block : ETextLayout::SingleLine;
+    request.content = TextContentOf(field.Get());
   } else {
     return std::nullopt;
   }
@@ -40,6 +38,66 @@ std::optional<CBlockRequest> RequestOf(IBlock* block, double dpi, int threshold)
 }
 
 }  // namespace
+
+ETextContent TextContentOf(const ITemplateNode* field) {
+  // The kinds of text a text field's data type names: 5 a simple currency, 6 a date and time, 7 a number.
+  enum { SimpleCurrencyText = 5, DateTimeText = 6, NumberText = 7 };
+  switch (field->GetNodeType()) {
+  case TNT_Number:
+    return ETextContent::Number;
+  case TNT_Date:
+    return ETextContent::Date;
+  case TNT_Text:
+    switch (field->GetDataType()) {
+    case SimpleCurrencyText:
+    case NumberText:
+      return ETextContent::Number;
+    case DateTimeText:
+      return ETextContent::Date;
+    default:
+      return ETextContent::Any;
+    }
+  default:
+    return ETextContent::Any;
+  }
+}
+
+// Recognition's alternatives as variants of the value: each uncertain symbol's own, and for a word with more than
+// one uncertain symbol the word with each of them replaced by its likeliest alternative.
+static std::vector<CFieldReading::CVariant> VariantsOf(const CTextResult& text) {
+  std::vector<CFieldReading::CVariant> variants;
+  const int end = int(text.text.size());
+  for (const CCharacter& c : text.characters) {
+    if (c.position + c.text.size() > end) continue;
+    for (const auto& [symbol, confidence] : c.alternatives)
+      variants.push_back(
+          {c.position, int(c.position + c.text.size()), symbol, std::clamp(int(std::lround(confidence)), 0, 100)});
+  }
+  for (size_t first = 0; first < text.characters.size();) {
+    // A word: characters up to the next space or line break placed by the reader.
+    size_t last = first;
+    while (last + 1 < text.characters.size() &&
+           text.characters[last + 1].position == text.characters[last].position + text.characters[last].text.size())
+      ++last;
+    const int start = text.characters[first].position;
+    const int stop = int(text.characters[last].position + text.characters[last].text.size());
+    int replaced = 0, confidence = 100;
+    QString word;
+    for (size_t i = first; i <= last; ++i) {
+      const CCharacter& c = text.characters[i];
+      if (!c.alternatives.empty()) {
+        word += c.alternatives.front().first;
+        confidence = std::min(confidence, std::clamp(int(std::lround(c.alternatives.front().second)), 0, 100));
+        ++replaced;
+      } else {
+        word += c.text;
+      }
+    }
+    if (replaced > 1 && stop <= end) variants.push_back({start, stop, word, confidence});
+    first = last + 1;
+  }
+  return variants;
+}
 
 CFieldReading FieldReadingOf(int64_t fieldId, const CBlockResult& result) {
   CFieldReading reading;
@@ -49,13 +107,22 @@ CFieldReading FieldReadingOf(int64_t fieldId, const CBlockResult& result) {
     reading.text = result.text.text;
     // Spaces and line breaks are placed by the reader, not read: they are certain.
     reading.confidence.assign(reading.text.size(), 100);
+    reading.flags.assign(reading.text.size(), 0);
+    reading.rects.assign(reading.text.size(), QRect());
     for (const CCharacter& c : result.text.characters)
-      for (int k = 0; k < c.text.size() && c.position + k < reading.text.size(); ++k)
+      for (int k = 0; k < c.text.size() && c.position + k < reading.text.size(); ++k) {
         reading.confidence[c.position + k] = std::clamp(int(std::lround(c.confidence)), 0, 100);
+        if (c.uncertain) reading.flags[c.position + k] |= FormsController::CF_Uncertain;
+        reading.rects[c.position + k] = c.rect;
+      }
+    reading.variants = VariantsOf(result.text);
     break;
   case EBlockKind::Barcode:
     reading.text = result.barcode.found ? result.barcode.value : QString();
     reading.confidence.assign(reading.text.size(), 100);
+    // A barcode block that decodes nothing missed its value rather than read an empty one: the empty value is kept,
+    // marked not valid, so that verification shows the field.
+    reading.valid = result.barcode.found;
     break;
   case EBlockKind::Checkmark:
     reading.text = result.checkmark.state == ECheckmarkState::Checked ? QStringLiteral("1") : QStringLiteral("0");
@@ -128,9 +195,24 @@ void CBlockRereader::ReadBlocks(IPage* page, const std::vector<Qel::CPtr<IBlock>
     }
     // The next row of a column: a line break placed here is certain.
     CFieldReading& whole = readings[size_t(readingOf[f])];
+    const int offset = int(whole.text.size()) + 1;
     whole.text += QLatin1Char('\n') + part.text;
     whole.confidence.push_back(100);
     whole.confidence.insert(whole.confidence.end(), part.confidence.begin(), part.confidence.end());
+    // Parameters go with their characters, or not at all when one of the parts has none.
+    if (!whole.flags.empty() && part.flags.size() == part.confidence.size()) {
+      whole.flags.push_back(0);
+      whole.flags.insert(whole.flags.end(), part.flags.begin(), part.flags.end());
+      whole.rects.push_back(QRect());
+      whole.rects.insert(whole.rects.end(), part.rects.begin(), part.rects.end());
+    } else {
+      whole.flags.clear();
+      whole.rects.clear();
+    }
+    for (CFieldReading::CVariant variant : part.variants) {
+      variant.start += offset, variant.end += offset;
+      whole.variants.push_back(std::move(variant));
+    }
   }
   StorePageReading(page, readings, m_confidenceThreshold);
 }

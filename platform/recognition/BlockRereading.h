@@ -26,11 +26,17 @@ private:
   std::unique_ptr<CTextRecognizer> m_recognizer;
 };
 
+// A text block this tall or taller (in millimetres) is read as lines, a lower one as a single line.
+inline constexpr double kMultiLineBlockMm = 16.0;
+
 // Registers a CBlockRereader as the process's block reader.
 void InstallBlockRereader();
 
+// What a field's data type lets its text hold: numbers and currencies, dates, anything else.
+ETextContent TextContentOf(const FormsController::ITemplateNode* field);
+
 // A block's result as a field's value: text and barcodes with a confidence per character, a check mark as "1" or
-// "0" (uncertain: confidence 0).
+// "0" (uncertain: confidence 0); a barcode that decoded nothing is kept empty and not valid.
 FormsController::CFieldReading FieldReadingOf(int64_t fieldId, const CBlockResult& result);
 
 }  // namespace Recognition

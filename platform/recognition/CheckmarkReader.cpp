@@ -9,10 +9,6 @@ namespace Recognition {
 
 namespace {
 
-// Paper is never ink, however faint the page: a page with nothing but paper would otherwise split its own
-// grain into ink and background.
-constexpr int kLightestInk = 200;
-
 struct CEdges {
   int first = -1, last = -1;  // outer edges of the two frame lines
   int firstThickness = 0, lastThickness = 0;

@@ -14,5 +14,8 @@ CCheckmarkResult ReadCheckmark(const QImage& page, const QRect& box, const CChec
 
 // Otsu's threshold of a grey image: pixels at or below it are ink.
 int OtsuThreshold(const QImage& grey);
+// The threshold never goes above this: paper is never ink, however faint the page, and a page with nothing but
+// paper would otherwise split its own grain into ink and background.
+inline constexpr int kLightestInk = 200;
 
 }  // namespace Recognition

@@ -4,6 +4,7 @@
 #include "CheckmarkReader.h"
 #include "TextRecognizer.h"
 
+#include <QLineF>
 #include <cmath>
 
 namespace Recognition {
@@ -42,7 +43,38 @@ QImage AlignedCrop(const QImage& grey, const QTransform& templateToPage, const Q
   return crop;
 }
 
-bool IsTurned(const QTransform& t) { return std::abs(t.m12()) > 1e-3 * std::abs(t.m11()); }
+// Where the block lands when the transform's turn is left out: its centre where the transform puts it, its sides
+// scaled as the transform scales them.
+QRectF Upright(const QTransform& templateToPage, const QRectF& rect) {
+  const QPointF centre = templateToPage.map(rect.center());
+  const double w = rect.width() * std::hypot(templateToPage.m11(), templateToPage.m12());
+  const double h = rect.height() * std::hypot(templateToPage.m21(), templateToPage.m22());
+  return QRectF(centre.x() - w / 2, centre.y() - h / 2, w, h);
+}
+
+// The same in whole page pixels, each edge rounded: a block on a page that lies exactly on its template is the
+// template's own rectangle.
+QRect UprightOnPage(const QTransform& templateToPage, const QRectF& rect) {
+  const QRectF r = Upright(templateToPage, rect);
+  const QPoint topLeft(int(std::lround(r.left())), int(std::lround(r.top())));
+  const QPoint end(int(std::lround(r.right())), int(std::lround(r.bottom())));
+  return QRect(topLeft, QSize(std::max(1, end.x() - topLeft.x()), std::max(1, end.y() - topLeft.y())));
+}
+
+// How far, in page pixels, the block's farthest corner lies from where the upright rectangle puts it. Below half a
+// pixel the page's own pixels show the block as well as any resampling could, and resampling would only blur them:
+// a page lying exactly on its template is registered with a turn of a few hundredths of a degree.
+double TurnAtFarCorner(const QTransform& templateToPage, const QRectF& rect) {
+  const QRectF upright = Upright(templateToPage, rect);
+  const QPointF corners[] = {rect.topLeft(), rect.topRight(), rect.bottomLeft(), rect.bottomRight()};
+  const QPointF uprightCorners[] = {upright.topLeft(), upright.topRight(), upright.bottomLeft(), upright.bottomRight()};
+  double farthest = 0;
+  for (int i = 0; i < 4; ++i)
+    farthest = std::max(farthest, QLineF(templateToPage.map(corners[i]), uprightCorners[i]).length());
+  return farthest;
+}
+
+constexpr double kHalfPixel = 0.5;
 
 }  // namespace
 
@@ -54,10 +86,12 @@ std::vector<CBlockResult> RecognizeBlocks(const QImage& page, const QTransform& 
   for (const CBlockRequest& block : blocks) {
     CBlockResult result;
     result.kind = block.kind;
-    result.pageRect = templateToPage.mapRect(block.rect).toAlignedRect();
+    const bool upright = TurnAtFarCorner(templateToPage, block.rect) < kHalfPixel;
+    result.pageRect =
+        upright ? UprightOnPage(templateToPage, block.rect) : templateToPage.mapRect(block.rect).toAlignedRect();
     switch (block.kind) {
     case EBlockKind::Text:
-      if (IsTurned(templateToPage)) {
+      if (!upright) {
         if (grey.isNull()) grey = GreyImage(page);
         QTransform cropToPage;
         const QImage crop = AlignedCrop(grey, templateToPage, block.rect, cropToPage);
@@ -67,6 +101,7 @@ std::vector<CBlockResult> RecognizeBlocks(const QImage& page, const QTransform& 
         result.text =
             recognizer.Recognize(page, result.pageRect, block.layout, block.languages, block.confidenceThreshold);
       }
+      MarkAgainstContent(result.text, block.content, block.confidenceThreshold);
       break;
     case EBlockKind::Barcode:
       result.barcode = ReadBarcode(page, result.pageRect, block.barcodeTypes);

@@ -17,6 +17,7 @@ struct CBlockRequest {
   QRectF rect;  // template pixels
   // Text blocks
   ETextLayout layout = ETextLayout::SingleLine;
+  ETextContent content = ETextContent::Any;
   std::vector<uint16_t> languages{0x0409};
   int confidenceThreshold = 60;
   // Barcode blocks: EBarcodeType flags

@@ -19,9 +19,6 @@ using namespace FormsController;
 
 namespace {
 
-// A text block this tall or taller (in millimetres) holds several lines.
-constexpr double kMultiLineBlockMm = 16.0;
-
 std::vector<Qel::CPtr<IDocument>> DocumentsOfItems(const std::vector<Qel::CPtr<IBatchItem>>& items) {
   std::vector<Qel::CPtr<IDocument>> documents;
   std::set<int64_t> seen;
@@ -190,6 +187,7 @@ CProcessingJob::CProcessingJob(EKind kind, const std::vector<Qel::CPtr<IBatchIte
           request.kind = EBlockKind::Text;  // its layout follows from its height once the resolution is known
         else
           continue;
+        request.content = TextContentOf(field.Get());
         blocks.push_back({field->GetId(), request});
       }
     };
@@ -267,28 +265,36 @@ void CProcessingJob::Store(int index, const CPageOutcome& outcome,
       pageTemplate && !pageTemplate->IsDeleted() ? pageTemplate->GetSection() : nullptr;
   Qel::CPtr<IDocumentTemplate> definition = section ? section->GetDefinition() : nullptr;
   Qel::CPtr<IDocument> document = page->GetDocument();
-  if (definition && outcome.analysed && !document->GetTemplate())
-    SetTemplateByAnalysis(document.Get(), definition.Get());
+  const Qel::CPtr<IDocumentTemplate> bound = document->GetTemplate();
+  // The page's results go in one transaction: the definition analysis binds its document to, where it lies on its
+  // template (so that its blocks are shown and read again where they were read), its analysis and its values.
+  CPageResults results;
+  if (definition && outcome.analysed && !bound) results.definitionByAnalysis = definition;
   // A page of another definition than its document's (taken from an earlier page meanwhile) does not belong.
-  const bool belongs = definition && document->GetTemplate() && document->GetTemplate()->GetId() == definition->GetId();
-  const int64_t sectionId = belongs ? section->GetId() : 0, templateId = belongs ? pageTemplate->GetId() : 0;
-  // Where the page lies on its template is kept, so that its blocks are shown and read again where they were read.
-  if (belongs && outcome.placed) StorePageRegistration(page, outcome.templateToPage);
-  if (outcome.read && belongs) {
-    std::vector<CFieldReading> readings;
+  const bool belongs = definition && (results.definitionByAnalysis || (bound && bound->GetId() == definition->GetId()));
+  if (belongs && outcome.placed) results.templateToPage = outcome.templateToPage;
+  if (outcome.analysed) {
+    results.analysed = true;
+    results.sectionId = belongs ? section->GetId() : 0;
+    results.pageTemplateId = belongs ? pageTemplate->GetId() : 0;
+    if (belongs) results.registration = outcome.registration;
+  }
+  const bool read = outcome.read && belongs;
+  if (read) {
+    results.read = true;
+    results.uncertainBelow = m_confidenceThreshold;
     const std::vector<CBlockField>& blocks = m_blocks[size_t(outcome.templateIndex)];
     for (size_t b = 0; b < outcome.blocks.size() && b < blocks.size(); ++b)
-      readings.push_back(FieldReadingOf(blocks[b].fieldId, outcome.blocks[b]));
-    if (outcome.analysed)
-      StorePageAnalysisAndReading(page, sectionId, templateId, readings, m_confidenceThreshold, outcome.registration);
-    else
-      StorePageReading(page, readings, m_confidenceThreshold);
+      results.fields.push_back(FieldReadingOf(blocks[b].fieldId, outcome.blocks[b]));
+  }
+  if (results.definitionByAnalysis || results.templateToPage || results.analysed || results.read)
+    StorePageResults(page, results);
+  if (read) {
     m_readPages.insert(page->GetId());
     ++m_readCount;
-  } else if (outcome.analysed) {
-    StorePageAnalysis(page, sectionId, templateId, belongs ? outcome.registration : QByteArray());
+  } else if (outcome.analysed && !belongs) {
     // An unmatched page has nothing to read.
-    if (!belongs) m_nothingToRead.insert(page->GetId());
+    m_nothingToRead.insert(page->GetId());
   }
   if (outcome.analysed) {
     m_analysedPages.insert(page->GetId());

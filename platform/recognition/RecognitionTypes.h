@@ -11,12 +11,21 @@ namespace Recognition {
 // How a text block is laid out, which decides Tesseract's page segmentation mode.
 enum class ETextLayout { SingleLine, SingleWord, Block };
 
+// What a field's data type lets its text hold; a character read against it is uncertain.
+enum class ETextContent {
+  Any,
+  Number,  // digits, signs, separators and currency signs
+  Date,    // digits, letters (month names) and separators
+};
+
 struct CCharacter {
   QString text;          // one symbol as Tesseract reads it (usually one character)
   int position = 0;      // where it starts in CTextResult::text
   float confidence = 0;  // 0 to 100
   QRect rect;            // on the page
   bool uncertain = false;
+  // Other symbols the reader considered here, most likely first, with their confidence (0 to 100).
+  std::vector<std::pair<QString, float>> alternatives;
 };
 
 struct CTextResult {

@@ -15,8 +15,6 @@ using namespace FormsController;
 
 namespace {
 
-// Paper is never ink, however faint the page.
-constexpr int kLightestInk = 200;
 // Words read with less confidence are specks and lines, not captions.
 constexpr float kLeastWordConfidence = 40;
 

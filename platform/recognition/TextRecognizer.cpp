@@ -8,7 +8,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <map>
+#include <string>
 #include <omp.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
@@ -39,18 +42,118 @@ QRect InkBounds(const QImage& grey) {
   return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
-// How sure the network was of the symbol: its highest probability at any step of the line where it stands.
-// Tesseract's own symbol confidence stays high for a character that a smear has turned into another one; the
-// probabilities show the doubt. 100 when the steps are not known.
-float PeakProbability(const tesseract::ResultIterator& it, const char* symbol) {
+// What the network thought of the place where a symbol stands: the highest probability (0 to 1) it gave each
+// candidate at any step of the line there. The choice list's figures are ratings on another scale.
+struct CSymbolDoubts {
+  bool known = false;
+  std::map<std::string, float> peaks;
+  float PeakOf(const char* symbol) const {
+    const auto at = peaks.find(symbol);
+    return at == peaks.end() ? 0.0f : at->second;
+  }
+};
+
+CSymbolDoubts DoubtsOf(const tesseract::ResultIterator& it) {
+  CSymbolDoubts doubts;
   tesseract::ChoiceIterator choices(it);
-  const std::vector<std::vector<std::pair<const char*, float>>>* steps = choices.Timesteps();
-  if (!steps || steps->empty()) return 100;
-  float peak = 0;
-  for (const auto& step : *steps)
-    for (const auto& [text, probability] : step)
-      if (text && std::strcmp(text, symbol) == 0) peak = std::max(peak, probability);
-  return 100 * peak;
+  auto note = [&](const char* text, float probability) {
+    if (!text) return;
+    float& peak = doubts.peaks[text];
+    peak = std::max(peak, probability);
+  };
+  if (const auto* steps = choices.Timesteps(); steps && !steps->empty()) {
+    doubts.known = true;
+    for (const auto& step : *steps)
+      for (const auto& [text, probability] : step) note(text, probability);
+  }
+  return doubts;
+}
+
+// How sure the network was of the symbol: its highest probability where it stands. Tesseract's own symbol
+// confidence stays high for a character that a smear has turned into another one; the probabilities show the
+// doubt. 100 when the steps are not known.
+float PeakProbability(const CSymbolDoubts& doubts, const char* symbol) {
+  return doubts.known ? 100 * doubts.PeakOf(symbol) : 100;
+}
+
+// Characters that print alike in many faces: one read where the network also saw its look-alike is a guess.
+constexpr const char* kLookAlikes[][4] = {{"O", "0", nullptr, nullptr}, {"I", "l", "1", "|"}};
+// The look-alike "lies close" when the network gave it at least this share of the chosen symbol's probability.
+constexpr float kLookAlikeShare = 0.1f;
+
+bool HasCloseLookAlike(const CSymbolDoubts& doubts, const char* symbol) {
+  for (const auto& group : kLookAlikes) {
+    if (std::none_of(std::begin(group), std::end(group), [&](const char* g) { return g && !std::strcmp(g, symbol); }))
+      continue;
+    const float chosen = doubts.PeakOf(symbol);
+    for (const char* other : group)
+      if (other && std::strcmp(other, symbol) != 0 && doubts.PeakOf(other) >= kLookAlikeShare * chosen &&
+          doubts.PeakOf(other) > 0)
+        return true;
+  }
+  return false;
+}
+
+// A dot of the smallest print a form carries: anything inked smaller is scanner noise, which Tesseract would
+// otherwise read as a full stop, a quote or even a letter.
+constexpr double kDotMm = 0.3;
+
+// Turns to paper every connected patch of ink (eight neighbours) smaller than a dot.
+void RemoveSpecks(QImage& grey, int threshold, int dpiX, int dpiY) {
+  const double limitX = kDotMm / 25.4 * dpiX, limitY = kDotMm / 25.4 * dpiY;
+  // A round dot of that size: a patch with as many pixels is a mark, not a speck.
+  const double limitArea = M_PI / 4 * limitX * limitY;
+  const int w = grey.width(), h = grey.height();
+  std::vector<uint8_t> seen(size_t(w) * size_t(h), 0);
+  std::vector<int> stack, patch;
+  for (int y0 = 0; y0 < h; ++y0)
+    for (int x0 = 0; x0 < w; ++x0) {
+      if (seen[size_t(y0) * w + x0] || grey.constScanLine(y0)[x0] > threshold) continue;
+      seen[size_t(y0) * w + x0] = 1;
+      stack.assign(1, y0 * w + x0);
+      patch.clear();
+      int left = x0, right = x0, top = y0, bottom = y0;
+      bool speck = true;
+      while (!stack.empty()) {
+        const int at = stack.back();
+        stack.pop_back();
+        const int x = at % w, y = at / w;
+        if (speck) {
+          left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+          patch.push_back(at);
+          speck = right - left + 1 < limitX && bottom - top + 1 < limitY && double(patch.size()) < limitArea;
+        }
+        for (int ny = std::max(0, y - 1); ny <= std::min(h - 1, y + 1); ++ny) {
+          const uchar* line = grey.constScanLine(ny);
+          for (int nx = std::max(0, x - 1); nx <= std::min(w - 1, x + 1); ++nx) {
+            uint8_t& mark = seen[size_t(ny) * w + nx];
+            if (mark || line[nx] > threshold) continue;
+            mark = 1;
+            stack.push_back(ny * w + nx);
+          }
+        }
+      }
+      if (speck)
+        for (int at : patch) grey.scanLine(at / w)[at % w] = 255;
+    }
+}
+
+// The other symbols the reader weighed for an uncertain one, most likely first; kept as the value's variants.
+std::vector<std::pair<QString, float>> Alternatives(const tesseract::ResultIterator& it, const QString& chosen) {
+  constexpr size_t kMaxAlternatives = 4;
+  std::vector<std::pair<QString, float>> found;
+  tesseract::ChoiceIterator choice(it);
+  do {
+    const char* text = choice.GetUTF8Text();
+    if (!text) continue;
+    const QString symbol = QString::fromUtf8(text);
+    if (symbol.isEmpty() || symbol == chosen) continue;
+    if (std::any_of(found.begin(), found.end(), [&](const auto& f) { return f.first == symbol; })) continue;
+    found.emplace_back(symbol, std::clamp(choice.Confidence(), 0.0f, 100.0f));
+  } while (choice.Next());
+  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  if (found.size() > kMaxAlternatives) found.resize(kMaxAlternatives);
+  return found;
 }
 
 QString LanguageName(uint16_t id) {
@@ -64,6 +167,27 @@ bool CTextResult::HasUncertainCharacters() const {
   for (const CCharacter& c : characters)
     if (c.uncertain) return true;
   return false;
+}
+
+void MarkAgainstContent(CTextResult& result, ETextContent content, int confidenceThreshold) {
+  if (content == ETextContent::Any) return;
+  const auto allowed = [content](QChar c) {
+    if (c.isDigit() || c.isSpace()) return true;
+    switch (content) {
+    case ETextContent::Number:
+      return c.category() == QChar::Symbol_Currency || QStringView(u".,-+'()\u2212").contains(c);
+    case ETextContent::Date:
+      return c.isLetter() || QStringView(u"./-:,").contains(c);
+    case ETextContent::Any:
+      break;
+    }
+    return true;
+  };
+  for (CCharacter& c : result.characters)
+    if (!std::all_of(c.text.begin(), c.text.end(), allowed)) {
+      c.confidence = std::min(c.confidence, float(std::max(0, confidenceThreshold - 1)));
+      c.uncertain = c.confidence < float(confidenceThreshold);
+    }
 }
 
 QImage GreyImage(const QImage& image) {
@@ -138,7 +262,9 @@ CTextResult CTextRecognizer::Recognize(const QImage& block, ETextLayout layout, 
   Prepare(languages);
   CTextResult result;
   if (block.width() < 3 || block.height() < 3) return result;
-  const QImage whole = GreyImage(block);
+  QImage whole = GreyImage(block);
+  // Specks go before the ink is measured: one far from the text would otherwise widen the picture as well.
+  RemoveSpecks(whole, std::min(OtsuThreshold(whole), 200), ImageDpi(block), ImageDpiY(block));
   const QRect ink = InkBounds(whole);
   if (ink.isNull()) return result;
   // Tesseract reads a single word only from a tight picture of it, and every layout reads faster without the
@@ -174,11 +300,16 @@ CTextResult CTextRecognizer::Recognize(const QImage& block, ETextLayout layout, 
       CCharacter c;
       c.text = QString::fromUtf8(symbol.get());
       c.position = int(result.text.size());
-      c.confidence = std::min(it->Confidence(tesseract::RIL_SYMBOL), PeakProbability(*it, symbol.get()));
+      const CSymbolDoubts doubts = DoubtsOf(*it);
+      c.confidence = std::min(it->Confidence(tesseract::RIL_SYMBOL), PeakProbability(doubts, symbol.get()));
+      // A look-alike the network nearly chose instead makes the character a guess, however sure it was of the rest.
+      if (HasCloseLookAlike(doubts, symbol.get()))
+        c.confidence = std::min(c.confidence, float(std::max(0, confidenceThreshold - 1)));
       c.uncertain = c.confidence < float(confidenceThreshold);
       int left = 0, top = 0, right = 0, bottom = 0;
       if (it->BoundingBox(tesseract::RIL_SYMBOL, &left, &top, &right, &bottom))
         c.rect = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)).translated(area.topLeft());
+      if (c.uncertain) c.alternatives = Alternatives(*it, c.text);
       result.text += c.text;
       result.characters.push_back(std::move(c));
     } while (it->Next(tesseract::RIL_SYMBOL));

@@ -51,6 +51,9 @@ private:
   QString m_loadedLanguages;
 };
 
+// Marks uncertain (below `confidenceThreshold`) every character the content does not allow.
+void MarkAgainstContent(CTextResult& result, ETextContent content, int confidenceThreshold);
+
 // The page as 8-bit grey, the form every reader here works on.
 QImage GreyImage(const QImage& image);
 // The horizontal resolution of an image in dots per inch; 300 when it does not say.

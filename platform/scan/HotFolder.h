@@ -1,6 +1,7 @@
 #pragma once
-// Taking image files from a watched folder: a file is taken only once it has stopped changing, its pages are
-// committed before it leaves the folder, and a failed file goes aside with the reason beside it.
+// Taking image files from a watched folder: a file is taken only once it has stopped changing and no process
+// holds it open for writing, its pages are committed before it leaves the folder, and a failed file goes aside with
+// the reason beside it.
 
 #include <QHash>
 #include <climits>
@@ -15,7 +16,8 @@ struct CHotFolderSettings {
   QStringList nameFilters{QStringLiteral("*.tif"), QStringLiteral("*.tiff"), QStringLiteral("*.png"),
                           QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.bmp"),
                           QStringLiteral("*.pdf")};
-  // How long a file's size and time must stay the same before it is taken.
+  // How long a file's size and time must stay the same before it is taken. A file some process still holds open
+  // for writing is not taken however long it stays the same, and settles again once it is closed.
   qint64 settleMs = 2000;
   // Taken files are deleted instead of moved to the processed folder.
   bool deleteProcessed = false;
@@ -42,7 +44,7 @@ struct CHotFolderPass {
   int imported = 0;  // taken and committed in this pass
   int finished = 0;  // committed in an earlier run, moved away now
   int failed = 0;    // moved to the exceptions folder
-  int waiting = 0;   // still changing or not settled yet
+  int waiting = 0;   // still changing, not settled yet, or still open for writing
   int deferred = 0;  // settled, but left in the folder by the range of files per pass
 };
 
@@ -70,8 +72,6 @@ public:
 
   QString ProcessedFolder() const;
   QString ExceptionsFolder() const;
-  // The key a file is committed under: its name, size and the SHA-256 of its content.
-  static QString FileKey(const QString& path);
 
 private:
   struct CSeen {
@@ -79,7 +79,7 @@ private:
     qint64 modified;
     qint64 since;
   };
-  void Take(const QString& path, CHotFolderPass& pass);
+  void Take(const QString& path, qint64 now, CHotFolderPass& pass);
   void Finish(const QString& path);
   void SetAside(const QString& path, const QString& reason);
 
@@ -90,5 +90,10 @@ private:
   std::function<bool()> m_stop;
   std::function<void(const QString&, const QString&)> m_report;
 };
+
+// Whether a process of this machine holds the file open for writing, as far as this process may see: the
+// descriptors of processes of other users are hidden from it unless it runs as root. What the watcher asks when
+// the system refuses it a lease on the file (not its owner, or a file system without leases).
+bool IsOpenForWritingByAProcess(const QString& path);
 
 }  // namespace ScanManager

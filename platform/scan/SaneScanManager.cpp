@@ -3,13 +3,21 @@
 
 #include "ScanManager.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <sane/sane.h>
 #include <sane/saneopts.h>
 
@@ -88,6 +96,38 @@ int ColorModeOfSaneMode(const QString& mode) {
     return SCM_BlackWhite;
   return -1;
 }
+
+// SANE's own test device ends a page by cancelling its reader thread asynchronously. When that thread is still
+// on its way out (freeing its buffer), the cancel can leave a lock of the C library's allocator held, and a later
+// reader thread that is given the same allocator arena blocks for ever, and the scan with it. Once all of a page's
+// remaining bytes fit in the pipe the reader has nothing left to do but exit, so the read that ends the page waits
+// (briefly, with a bound) for it to have exited on its own.
+bool HasSelfEndingReader(const Qel::CUnicodeString& device) { return device.Q().startsWith("test:"); }
+
+QByteArray ThreadName(const QString& id) {
+  QFile comm("/proc/self/task/" + id + "/comm");
+  return comm.open(QIODevice::ReadOnly) ? comm.readAll() : QByteArray();
+}
+
+// Threads that carry the process's own name: the library's threads are unnamed, Qt names its own.
+QSet<QString> ThreadsOfThisProcess() {
+  const QByteArray processName = ThreadName(QString::number(QCoreApplication::applicationPid()));
+  QSet<QString> threads;
+  for (const QString& id : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+    if (ThreadName(id) == processName) threads.insert(id);
+  return threads;
+}
+
+void WaitForThreadsToEnd(const QSet<QString>& threads) {
+  const QDeadlineTimer deadline(std::chrono::seconds(2));
+  for (const QString& id : threads) {
+    while (QFileInfo::exists("/proc/self/task/" + id) && !deadline.hasExpired())
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// Bytes a pipe holds on Linux unless its size was changed.
+constexpr qint64 PipeCapacity = 64 * 1024;
 
 double MmFromMils(int mils) { return mils * 25.4 / 1000.0; }
 int MilsFromMm(double mm) { return int(std::lround(mm * 1000.0 / 25.4)); }
@@ -508,8 +548,11 @@ private:
   // One page, or nothing when the run was cancelled or a feeder that already gave pages is empty.
   static std::optional<QImage> ReadPage(CSaneDevice& device, FormsController::IBatchProcessCallback* callback,
                                         bool emptyFeederEndsRun) {
+    const bool selfEndingReader = HasSelfEndingReader(device.Name());
+    const QSet<QString> threadsBefore = selfEndingReader ? ThreadsOfThisProcess() : QSet<QString>();
     SANE_Status status = sane_start(device.Handle());
     device.SetScanning(true);
+    QSet<QString> readers = selfEndingReader ? ThreadsOfThisProcess() - threadsBefore : QSet<QString>();
     if (status == SANE_STATUS_NO_DOCS) {
       if (emptyFeederEndsRun) return std::nullopt;
       Qel::ThrowError(Qel::CError("MSG_SCN_FEEDER_EMPTY").Param(device.Name()));
@@ -532,6 +575,10 @@ private:
         sane_cancel(device.Handle());
         device.SetScanning(false);
         return std::nullopt;
+      }
+      if (!readers.isEmpty() && expected > 0 && expected - data.size() <= PipeCapacity) {
+        WaitForThreadsToEnd(readers);
+        readers.clear();
       }
       SANE_Int got = 0;
       status = sane_read(device.Handle(), reinterpret_cast<SANE_Byte*>(buffer.data()), SANE_Int(buffer.size()), &got);

@@ -2,21 +2,27 @@
 
 #include "ResourceLibrary.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStyle>
+#include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace Wex {
 
@@ -50,28 +56,46 @@ QWidget* BoxOwner(QWidget* owner) {
   return Qel::GetMainWindow();
 }
 
-// Caption, text, the type's standard icon and its buttons with the default one.
+// The type's icon from the desktop's icon theme, else the library's own copy of the theme's drawing: without a
+// theme Qt would draw its own images of another age.
+void SetBoxIcon(QMessageBox& box, QMessageBox::Icon kind, const char* themeName, const char* key) {
+  box.setIcon(kind);
+  const int size = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+  // fromTheme answers an icon also for a name no theme has, which draws nothing: the pixmap decides.
+  const QString name = QString::fromLatin1(themeName);
+  QPixmap pixmap = QIcon::hasThemeIcon(name) ? QIcon::fromTheme(name).pixmap(size, size) : QPixmap();
+  if (pixmap.isNull()) {
+    const Res::CResourceLibrary library = Res::GetResourceLibrary();
+    if (library.IconExists(key)) pixmap = library.LoadIcon(key).pixmap(size, size);
+  }
+  if (!pixmap.isNull()) box.setIconPixmap(pixmap);
+}
+
+// Caption, text, the type's icon and its buttons with the default one.
 void PrepareBox(QMessageBox& box, const Qel::CUnicodeString& text, const Qel::CUnicodeString& caption, unsigned type) {
   box.setWindowTitle(caption.IsEmpty() ? Qel::GetApplicationTitle().Q() : caption.Q());
   box.setText(text);
   switch (type & Qel::MB_ICONMASK) {
   case Qel::MB_ICONHAND:
-    box.setIcon(QMessageBox::Critical);
+    SetBoxIcon(box, QMessageBox::Critical, "dialog-error", "IDI_BOX_ERROR");
     break;
   case Qel::MB_ICONQUESTION:
-    box.setIcon(QMessageBox::Question);
+    SetBoxIcon(box, QMessageBox::Question, "dialog-question", "IDI_BOX_QUESTION");
     break;
   case Qel::MB_ICONEXCLAMATION:
-    box.setIcon(QMessageBox::Warning);
+    SetBoxIcon(box, QMessageBox::Warning, "dialog-warning", "IDI_BOX_WARNING");
     break;
   case Qel::MB_ICONASTERISK:
-    box.setIcon(QMessageBox::Information);
+    SetBoxIcon(box, QMessageBox::Information, "dialog-information", "IDI_BOX_INFORMATION");
     break;
   default:
     break;
   }
   const auto& buttons = ButtonsOf(type);
-  for (const CBoxButton& b : buttons) box.addButton(b.button);
+  for (const CBoxButton& b : buttons) {
+    // Without a desktop theme Qt puts its own old images on the buttons; the words say enough.
+    if (QAbstractButton* button = box.addButton(b.button)) button->setIcon(QIcon());
+  }
   const int def = std::min<int>(int((type & Qel::MB_DEFMASK) >> 8), int(buttons.size()) - 1);
   box.setDefaultButton(buttons[size_t(def)].button);
 }
@@ -162,6 +186,23 @@ public:
 
 }  // namespace
 
+void SizeFileDialog(QFileDialog& dialog) {
+  QSize size(960, 600);
+  if (const QScreen* screen = dialog.screen()) size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+  dialog.resize(size);
+  if (auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    QHeaderView* header = list->header();
+    const QFontMetrics metrics(list->font());
+    const int date = metrics.horizontalAdvance(QStringLiteral("00/00/0000 00:00 AM")) + 24;
+    const int sizeColumn = metrics.horizontalAdvance(QStringLiteral("000.0 MiB")) + 24;
+    const int type = metrics.horizontalAdvance(QStringLiteral("TIFF image file")) + 24;
+    header->resizeSection(1, sizeColumn);
+    header->resizeSection(2, type);
+    header->resizeSection(3, date);
+    header->resizeSection(0, std::max(200, size.width() * 2 / 3 - sizeColumn - type - date));
+  }
+}
+
 CFileDialog::CFileDialog(bool open, const Qel::CUnicodeString& defaultExtension, const Qel::CUnicodeString& fileName,
                          DWORD flags, const Qel::CUnicodeString& filter, HWND parent)
     : m_open(open), m_defaultExtension(defaultExtension), m_fileName(fileName), m_flags(flags), m_parent(parent) {
@@ -199,6 +240,7 @@ int CFileDialog::DoModal() {
     if (info.isAbsolute()) dialog.setDirectory(info.absolutePath());
     dialog.selectFile(info.fileName());
   }
+  SizeFileDialog(dialog);
   CModalState state(&dialog, nullptr);
   if (dialog.exec() != QDialog::Accepted) return Qel::IDCANCEL;
   m_paths.clear();
@@ -209,15 +251,22 @@ int CFileDialog::DoModal() {
 
 namespace {
 
-QString RunOneFileDialog(HWND parent, bool open, const QString& caption, const QString& folder, const QString& filter) {
+QStringList RunFileDialog(HWND parent, QFileDialog::FileMode mode, const QString& caption, const QString& folder,
+                          const QString& filter) {
   CNameOnlyIconProvider icons;
   QFileDialog dialog(BoxOwner(parent), caption, folder, filter);
   dialog.setIconProvider(&icons);
-  dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-  dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  dialog.setAcceptMode(mode == QFileDialog::AnyFile ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(mode);
+  SizeFileDialog(dialog);
   CModalState state(&dialog, nullptr);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  return dialog.selectedFiles().front();
+  if (dialog.exec() != QDialog::Accepted) return {};
+  return dialog.selectedFiles();
+}
+
+QString RunOneFileDialog(HWND parent, bool open, const QString& caption, const QString& folder, const QString& filter) {
+  return RunFileDialog(parent, open ? QFileDialog::ExistingFile : QFileDialog::AnyFile, caption, folder, filter)
+      .value(0);
 }
 
 }  // namespace
@@ -228,6 +277,10 @@ QString GetOpenFileName(HWND parent, const QString& caption, const QString& fold
 
 QString GetSaveFileName(HWND parent, const QString& caption, const QString& folder, const QString& filter) {
   return RunOneFileDialog(parent, false, caption, folder, filter);
+}
+
+QStringList GetOpenFileNames(HWND parent, const QString& caption, const QString& folder, const QString& filter) {
+  return RunFileDialog(parent, QFileDialog::ExistingFiles, caption, folder, filter);
 }
 
 // ---------------------------------------------------------------------------------------------- find

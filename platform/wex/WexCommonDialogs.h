@@ -13,6 +13,8 @@ class QLineEdit;
 class QCheckBox;
 class QRadioButton;
 
+class QFileDialog;
+
 namespace Wex {
 
 inline constexpr const char* MSG_WEX_DONT_SHOW_AGAIN = "MSG_WEX_DONT_SHOW_AGAIN";
@@ -91,6 +93,12 @@ QString GetOpenFileName(HWND parent, const QString& caption = {}, const QString&
                         const QString& filter = {});
 QString GetSaveFileName(HWND parent, const QString& caption = {}, const QString& folder = {},
                         const QString& filter = {});
+// Qt's own file dialog opens at a size where the detail view cuts its name, size, type and date columns: this
+// makes it wide enough for them, within the screen, with the name column taking what the others leave.
+void SizeFileDialog(QFileDialog& dialog);
+// Existing files to open, one or several; empty when the user cancels.
+QStringList GetOpenFileNames(HWND parent, const QString& caption, const QString& folder = {},
+                             const QString& filter = {});
 
 enum : DWORD {
   FR_DOWN = 0x1,

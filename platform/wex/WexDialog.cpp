@@ -219,6 +219,9 @@ bool CDialog::SetUpWidget(QWidget* widget) {
   m_closeRequested = false;
   m_result = 0;
   SendMessage(WM_INITDIALOG);
+  // A template's size is a guess made with one font; the laid-out text decides: the dialog opens at least as
+  // large as its layout wants, so that no label or list is cut.
+  if (IsWindow() && widget->layout()) widget->resize(widget->size().expandedTo(widget->sizeHint()));
   return IsWindow();
 }
 

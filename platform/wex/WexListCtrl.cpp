@@ -858,6 +858,9 @@ CWindow* CListCtrl::EditLabel(int row) {
   m_editWidget = new CLabelEdit(Widget()->viewport(), [this](bool commit) { FinishEdit(commit); });
   m_editWidget->setFrame(true);
   m_editWidget->setText(GetItemText(row, 0).Q());
+  // No size of its own until it is placed: the window told of the edit may give it the width of its cell.
+  m_editWidget->resize(0, 0);
+  QObject::connect(m_editWidget, &QLineEdit::textChanged, m_editWidget, [this] { PlaceLabelEdit(); });
   m_edit = std::make_unique<CWindow>();
   m_edit->Attach(m_editWidget);
   NMLVDISPINFO n;
@@ -886,10 +889,15 @@ void CListCtrl::PlaceLabelEdit() {
   Qel::CRect label;
   GetSubItemRect(m_editRow, 0, LVIR_LABEL, &label);
   const QPoint at = Widget()->viewport()->mapFrom(Widget(), QPoint(label.left, label.top));
+  // The edit grows with what is typed, as a label edit does, and never gets narrower than it is: the label it
+  // stands on stays covered, whatever was deleted from the text.
+  const QFontMetrics metrics(m_editWidget->font());
+  const int textWidth = metrics.horizontalAdvance(m_editWidget->text()) + 3 * metrics.averageCharWidth();
+  const int width = std::max({label.Width(), textWidth, m_editWidget->width(), 60});
+  const int height = std::max({label.Height(), m_editWidget->height(), metrics.height() + 6});
   // Through the edit's window, whoever that is now: a window that subclassed the edit may keep it elsewhere.
   if (CWindow* edit = CWindow::FromHandlePermanent(m_editWidget))
-    edit->SetWindowPos(nullptr, at.x(), at.y(), std::max(label.Width(), 60), label.Height(),
-                       SWP_NOZORDER | SWP_NOACTIVATE);
+    edit->SetWindowPos(nullptr, at.x(), at.y(), width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CListCtrl::CancelEditLabel() {

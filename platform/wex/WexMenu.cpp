@@ -10,15 +10,6 @@ namespace Wex {
 
 namespace {
 
-// A menu text holds its shortcut after a tab; Qt shows shortcuts from the action, so the text keeps only
-// the label and the shortcut is shown as the action's own.
-void SetMenuText(QAction* action, const QString& text) {
-  const int tab = text.indexOf(QLatin1Char('\t'));
-  action->setText(tab < 0 ? text : text.left(tab));
-  if (tab >= 0) action->setShortcut(QKeySequence(text.mid(tab + 1)));
-  action->setShortcutContext(Qt::WidgetShortcut);
-}
-
 void CollectActions(QMenu* menu, QList<QAction*>& actions) {
   for (QAction* action : menu->actions()) {
     if (action->menu())
@@ -43,7 +34,10 @@ void FillMenu(QMenu* menu, const std::vector<Res::CMenuItem>& items) {
     }
     case Res::CMenuItem::Command: {
       QAction* action = CreateCommandAction(menu, UINT(item.command), {});
-      SetMenuText(action, item.text.Q());
+      // A menu text holds the shortcut it shows after a tab, which QMenu draws as the shortcut. The keys belong
+      // to the frames' accelerator tables alone: an action with a shortcut of its own would be a second owner
+      // of the key, and Qt answers two owners with "Ambiguous shortcut overload" and neither acts.
+      action->setText(item.text.Q());
       if (Res::CommandPromptExists(item.command)) action->setStatusTip(Res::GetCommandPrompt(item.command).Q());
       menu->addAction(action);
       break;

@@ -94,6 +94,40 @@
         <source>The object has been deleted.</source>
         <translation>The object has been deleted.</translation>
     </message>
+    <message id="ERR_EN_TOO_MANY_INSTANCES">
+        <source>"%1" may occur at most %2 times.</source>
+        <extracomment>%1: node name, %2: most instances</extracomment>
+        <translation>"%1" may occur at most %2 times.</translation>
+    </message>
+    <message id="ERR_EN_TOO_FEW_INSTANCES">
+        <source>"%1" must occur at least %2 times.</source>
+        <extracomment>%1: node name, %2: fewest instances</extracomment>
+        <translation>"%1" must occur at least %2 times.</translation>
+    </message>
+    <message id="ERR_EN_VALUE_REQUIRED">
+        <source>A value is required.</source>
+        <translation>A value is required.</translation>
+    </message>
+    <message id="ERR_EN_NOT_A_NUMBER">
+        <source>"%1" is not a number.</source>
+        <extracomment>%1: the text</extracomment>
+        <translation>"%1" is not a number.</translation>
+    </message>
+    <message id="ERR_EN_NOT_AN_AMOUNT">
+        <source>"%1" is not an amount of money.</source>
+        <extracomment>%1: the text</extracomment>
+        <translation>"%1" is not an amount of money.</translation>
+    </message>
+    <message id="ERR_EN_NOT_A_DATE">
+        <source>"%1" is not a date.</source>
+        <extracomment>%1: the text</extracomment>
+        <translation>"%1" is not a date.</translation>
+    </message>
+    <message id="ERR_EN_TOO_MANY_DECIMALS">
+        <source>At most %1 digits may follow the decimal separator.</source>
+        <extracomment>%1: number of digits</extracomment>
+        <translation>At most %1 digits may follow the decimal separator.</translation>
+    </message>
     <message id="ERR_EN_OBJECT_LOCKED">
         <source>"%1" is being changed elsewhere.</source>
         <extracomment>%1: object name</extracomment>

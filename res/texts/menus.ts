@@ -671,5 +671,50 @@
         <extracomment>menu item</extracomment>
         <translation>Select &amp;Row</translation>
     </message>
+    <message id="MNU_SH_EDIT_POPUP">
+        <source>&amp;Edit</source>
+        <extracomment>main menu</extracomment>
+        <translation>&amp;Edit</translation>
+    </message>
+    <message id="MNU_SH_UNDO">
+        <source>&amp;Undo	Ctrl+Z</source>
+        <extracomment>main menu item</extracomment>
+        <translation>&amp;Undo	Ctrl+Z</translation>
+    </message>
+    <message id="MNU_SH_REDO">
+        <source>&amp;Redo	Ctrl+Y</source>
+        <extracomment>main menu item</extracomment>
+        <translation>&amp;Redo	Ctrl+Y</translation>
+    </message>
+    <message id="MNU_SH_CUT">
+        <source>Cu&amp;t	Ctrl+X</source>
+        <extracomment>main menu item</extracomment>
+        <translation>Cu&amp;t	Ctrl+X</translation>
+    </message>
+    <message id="MNU_SH_COPY">
+        <source>&amp;Copy	Ctrl+C</source>
+        <extracomment>main menu item</extracomment>
+        <translation>&amp;Copy	Ctrl+C</translation>
+    </message>
+    <message id="MNU_SH_EDIT_PASTE">
+        <source>&amp;Paste	Ctrl+V</source>
+        <extracomment>main menu item</extracomment>
+        <translation>&amp;Paste	Ctrl+V</translation>
+    </message>
+    <message id="MNU_SH_DELETE">
+        <source>&amp;Delete	Del</source>
+        <extracomment>main menu item</extracomment>
+        <translation>&amp;Delete	Del</translation>
+    </message>
+    <message id="MNU_SH_SELECT_ALL">
+        <source>Select &amp;All	Ctrl+A</source>
+        <extracomment>main menu item</extracomment>
+        <translation>Select &amp;All	Ctrl+A</translation>
+    </message>
+    <message id="MNU_SH_RENAME">
+        <source>Re&amp;name	F2</source>
+        <extracomment>main menu item</extracomment>
+        <translation>Re&amp;name	F2</translation>
+    </message>
 </context>
 </TS>

@@ -557,9 +557,9 @@ Action tool bar</translation>
         <translation>Scans pages into the selected batch.</translation>
     </message>
     <message id="PROMPT_57637">
-        <source>Adds the image files on the clipboard to the selected batch.</source>
+        <source>Inserts what the clipboard holds: image files or documents go into the selected batch.</source>
         <extracomment>status bar prompt</extracomment>
-        <translation>Adds the image files on the clipboard to the selected batch.</translation>
+        <translation>Inserts what the clipboard holds: image files or documents go into the selected batch.</translation>
     </message>
     <message id="PROMPT_41124">
         <source>Gives the selected batches the lowest priority.</source>
@@ -906,6 +906,26 @@ Exclusion Area</source>
         <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
         <translation>Draws an area that recognition leaves out.
 Exclusion Area</translation>
+    </message>
+    <message id="PROMPT_57643">
+        <source>Undoes the last change.</source>
+        <extracomment>status bar prompt of Undo</extracomment>
+        <translation>Undoes the last change.</translation>
+    </message>
+    <message id="PROMPT_57644">
+        <source>Does again the change last undone.</source>
+        <extracomment>status bar prompt of Redo</extracomment>
+        <translation>Does again the change last undone.</translation>
+    </message>
+    <message id="PROMPT_57635">
+        <source>Moves the selection to the clipboard.</source>
+        <extracomment>status bar prompt of Cut</extracomment>
+        <translation>Moves the selection to the clipboard.</translation>
+    </message>
+    <message id="PROMPT_40402">
+        <source>Renames the selected item.</source>
+        <extracomment>status bar prompt of Rename</extracomment>
+        <translation>Renames the selected item.</translation>
     </message>
 </context>
 </TS>

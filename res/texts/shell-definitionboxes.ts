@@ -90,10 +90,6 @@
         <source>D&amp;uplicate</source>
         <translation>D&amp;uplicate</translation>
     </message>
-    <message id="PROMPT_57635">
-        <source>Marks the selected block to be moved where it is pasted.</source>
-        <translation>Marks the selected block to be moved where it is pasted.</translation>
-    </message>
     <message id="PROMPT_40749">
         <source>Makes copies of the selected blocks, with fields of their own.</source>
         <translation>Makes copies of the selected blocks, with fields of their own.</translation>

@@ -527,5 +527,55 @@
         <extracomment>last item of a grid's header menu, opening the column settings</extracomment>
         <translation>Customize...</translation>
     </message>
+    <message id="MSG_SH_BATCHES_HAVE_NO_DOCUMENTS">
+        <source>The selected batches have no documents: there is nothing to process. Add images to a batch first.</source>
+        <extracomment>message box</extracomment>
+        <translation>The selected batches have no documents: there is nothing to process. Add images to a batch first.</translation>
+    </message>
+    <message id="MSG_SH_RECOGNITION_STARTED">
+        <source>Recognition goes on in the background; its task shows how far it is.</source>
+        <extracomment>status bar text after a recognition was started in the background</extracomment>
+        <translation>Recognition goes on in the background; its task shows how far it is.</translation>
+    </message>
+    <message id="MSG_SH_RECOGNITION_ENDED">
+        <source>Recognition ended: %1 of %2 documents are recognised.</source>
+        <extracomment>status bar text; %1: recognised documents, %2: documents of the batches</extracomment>
+        <translation>Recognition ended: %1 of %2 documents are recognised.</translation>
+    </message>
+    <message id="MSG_SH_RECOGNITION_CANCELLED">
+        <source>Recognition cancelled: %1 of %2 documents are recognised.</source>
+        <extracomment>status bar text; %1: recognised documents, %2: documents of the batches</extracomment>
+        <translation>Recognition cancelled: %1 of %2 documents are recognised.</translation>
+    </message>
+    <message id="MSG_SH_NOTHING_RECOGNIZED">
+        <source>No document was recognised. Recognition reads the fields of a document definition, and none of the %1 documents matches a definition of this project: add document definitions, or check that the pages are the forms they describe.</source>
+        <extracomment>message box; %1: documents of the batches</extracomment>
+        <translation>No document was recognised. Recognition reads the fields of a document definition, and none of the %1 documents matches a definition of this project: add document definitions, or check that the pages are the forms they describe.</translation>
+    </message>
+    <message id="MSG_SH_ANALYSIS_ENDED">
+        <source>Analysis ended: %1 of %2 documents match a document definition.</source>
+        <extracomment>status bar text; %1: documents with a definition, %2: documents of the batches</extracomment>
+        <translation>Analysis ended: %1 of %2 documents match a document definition.</translation>
+    </message>
+    <message id="MSG_SH_ANALYSIS_CANCELLED">
+        <source>Analysis cancelled: %1 of %2 documents match a document definition.</source>
+        <extracomment>status bar text; %1: documents with a definition, %2: documents of the batches</extracomment>
+        <translation>Analysis cancelled: %1 of %2 documents match a document definition.</translation>
+    </message>
+    <message id="MSG_SH_EXPORT_ENDED">
+        <source>Export ended: %1 of %2 documents are exported, into %3.</source>
+        <extracomment>status bar text; %1: exported documents, %2: documents of the batches, %3: folder</extracomment>
+        <translation>Export ended: %1 of %2 documents are exported, into %3.</translation>
+    </message>
+    <message id="MSG_SH_EXPORT_CANCELLED">
+        <source>Export cancelled: %1 of %2 documents are exported, into %3.</source>
+        <extracomment>status bar text; %1: exported documents, %2: documents of the batches, %3: folder</extracomment>
+        <translation>Export cancelled: %1 of %2 documents are exported, into %3.</translation>
+    </message>
+    <message id="MSG_SH_NO_IMPORT_PROFILES">
+        <source>There is no import profile to choose: the project has no hot folders and you have no scanning profiles.</source>
+        <extracomment>message box</extracomment>
+        <translation>There is no import profile to choose: the project has no hot folders and you have no scanning profiles.</translation>
+    </message>
 </context>
 </TS>

@@ -4,8 +4,9 @@
 <context>
     <name></name>
     <message id="ERR_SH_UNKNOWN_STATION_TYPE">
-        <source>The station type is unknown.</source>
-        <translation>The station type is unknown.</translation>
+        <source>The station type is unknown. The Station switch takes one of these words, written as here: %1 (for example /Station:Admin).</source>
+        <extracomment>%1: the station words, separated by commas</extracomment>
+        <translation>The station type is unknown. The Station switch takes one of these words, written as here: %1 (for example /Station:Admin).</translation>
     </message>
     <message id="MSG_SH_PELLOMAR">
         <source>Quorvant</source>

@@ -7,6 +7,9 @@
 #include <QFontMetrics>
 #include <QLayout>
 #include <QProgressBar>
+#include <QScreen>
+#include <QStyle>
+#include <algorithm>
 
 namespace {
 
@@ -105,7 +108,10 @@ void CProcessDialog::AddMessage(const Qel::CUnicodeString& text, int severity) {
   line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
   line.truncate(maxListedLength);
   const int needed = QFontMetrics(m_list.GetSafeHwnd()->font()).horizontalAdvance(line) + iconWidth + 9;
-  if (needed > m_list.GetColumnWidth(0)) m_list.SetColumnWidth(0, needed);
+  if (needed > m_list.GetColumnWidth(0)) {
+    m_list.SetColumnWidth(0, needed);
+    WidenFor(needed);
+  }
 
   const int count = m_list.GetItemCount();
   // The list follows new entries only while its end is in view; a person reading further up keeps the place.
@@ -113,6 +119,26 @@ void CProcessDialog::AddMessage(const Qel::CUnicodeString& text, int severity) {
   const int row = m_list.InsertItem(count, Qel::CUnicodeString(line));
   m_list.SetItemImage(row, image);
   if (follow) m_list.EnsureVisible(row, false);
+}
+
+void CProcessDialog::WidenFor(int columnWidth) {
+  QWidget* window = GetSafeHwnd();
+  QWidget* list = m_list.GetSafeHwnd();
+  // The list is as wide as the dialog between its margins (also while it is hidden); a line wider than that
+  // grows the dialog, up to nine tenths of the screen's width, so that messages read whole, not behind a scroll bar.
+  const QMargins margins = window->layout() ? window->layout()->contentsMargins() : QMargins();
+  const QStyle* style = list->style();
+  const int frame =
+      2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth) + style->pixelMetric(QStyle::PM_ScrollBarExtent);
+  const int missing = columnWidth + frame - (window->width() - margins.left() - margins.right());
+  if (missing <= 0) return;
+  const QScreen* screen = window->screen();
+  const int limit = screen ? screen->availableGeometry().width() * 9 / 10 : window->width();
+  const int width = std::min(limit, window->width() + missing);
+  if (width <= window->width()) return;
+  window->resize(width, window->height());
+  m_fullSize.cx = std::max(m_fullSize.cx, width);
+  m_collapsedSize.cx = std::max(m_collapsedSize.cx, width);
 }
 
 void CProcessDialog::RefreshErrorCount() {
@@ -131,6 +157,8 @@ void CProcessDialog::ShowFinished() {
   }
   // Without the bar the text has the room the bar had.
   if (Wex::HWND bar = GetDlgItem(IDC_PROCESS_PROGRESS)) bar->hide();
+  // A run that stays open for its errors or warnings shows them, not only their count.
+  if (m_errors + m_warnings > 0) ExpandDetails();
   SetText(Qel::CMessage(WasCancelled() ? "MSG_SH_OPERATION_CANCELED" : "MSG_SH_COMPLETE"));
 }
 

@@ -52,6 +52,8 @@ public:
 protected:
   bool IsListShown() const override { return !m_detailsCollapsed; }
   void RefreshErrorCount();
+  // Makes the dialog wide enough for a list column of that width, within the screen.
+  void WidenFor(int columnWidth);
   Wex::LRESULT OnDestroyProcess(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
 
 private:

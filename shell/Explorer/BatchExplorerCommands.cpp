@@ -17,6 +17,7 @@
 #include "QelMessage.h"
 #include "QelSetup.h"
 #include "ScanManager.h"
+#include "WexCommonDialogs.h"
 #include "ScanningProfiles.h"
 
 #include <QDir>
@@ -85,8 +86,8 @@ void CBatchExplorerFrame::OnAcquireImages(Wex::UINT id) {
     QString folder = QDir::homePath();
     if (const CShellSettings* settings = CShellSettings::Instance())
       if (!settings->m_lastOpenDirectory.IsEmpty()) folder = settings->m_lastOpenDirectory.Q();
-    const QStringList files = QFileDialog::getOpenFileNames(GetSafeHwnd(), Text("MSG_SH_ADD_IMAGES_CAPTION").Q(),
-                                                            folder, Text("MSG_SH_IMAGE_FILES_FILTER").Q());
+    const QStringList files = Wex::GetOpenFileNames(GetSafeHwnd(), Text("MSG_SH_ADD_IMAGES_CAPTION").Q(), folder,
+                                                    Text("MSG_SH_IMAGE_FILES_FILTER").Q());
     if (files.isEmpty()) return;
     if (CShellSettings* settings = CShellSettings::Instance())
       settings->m_lastOpenDirectory = QFileInfo(files.front()).absolutePath();
@@ -105,10 +106,16 @@ void CBatchExplorerFrame::OnAcquireImages(Wex::UINT id) {
     const Qel::CPtr<IScanningProfiles> scanning = ScanningProfiles();
     for (int i = 0; i < scanning->GetCount(); ++i) profiles.push_back(scanning->GetAt(i));
     for (const auto& profile : profiles) names << profile->GetName().Q();
+    // Nothing to choose from is said, not offered as an empty list.
+    if (names.isEmpty()) {
+      Qel::MessageBoxW(Qel::CMessage("MSG_SH_NO_IMPORT_PROFILES"), Qel::MB_OK | Qel::MB_ICONINFORMATION);
+      return;
+    }
     bool ok = false;
-    const QString chosen =
-        QInputDialog::getItem(GetSafeHwnd(), Text("MSG_SH_SELECT_IMPORT_PROFILE").Q(), {}, names, 0, false, &ok);
-    if (!ok || names.isEmpty()) return;
+    // The caption is the label too: the dialog is as wide as its question.
+    const QString caption = Text("MSG_SH_SELECT_IMPORT_PROFILE").Q();
+    const QString chosen = QInputDialog::getItem(GetSafeHwnd(), caption, caption, names, 0, false, &ok);
+    if (!ok) return;
     ImportWithProfile(profiles[size_t(names.indexOf(chosen))].Get());
     return;
   }
@@ -158,8 +165,8 @@ bool CBatchExplorerFrame::ScanInto(IDocument* target) {
     QStringList names;
     for (const auto& source : sources) names << source.name.Q();
     bool ok = false;
-    const QString name =
-        QInputDialog::getItem(GetSafeHwnd(), Text("MSG_SH_SELECT_SCANNER").Q(), {}, names, 0, false, &ok);
+    const QString caption = Text("MSG_SH_SELECT_SCANNER").Q();
+    const QString name = QInputDialog::getItem(GetSafeHwnd(), caption, caption, names, 0, false, &ok);
     if (!ok) return false;
     chosen = int(names.indexOf(name));
   }
@@ -369,6 +376,7 @@ bool ChooseExportFolder(IFileExportOptions& options, IBatch& batch, bool images,
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  Wex::SizeFileDialog(dialog);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   options.SetFolder(QDir::cleanPath(dialog.selectedFiles().front()));
   return true;

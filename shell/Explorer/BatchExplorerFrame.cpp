@@ -135,7 +135,11 @@ WEX_MESSAGE_MAP(
      Wex::MapCommand(CBatchExplorerFrame::ID_SHOW_GRID, &CBatchExplorerFrame::OnShowGrid),
      Wex::MapUpdateUI(CBatchExplorerFrame::ID_SHOW_GRID, &CBatchExplorerFrame::OnUpdateShowGrid),
      Wex::MapCommand(CBatchExplorerFrame::ID_SHOW_THUMBNAILS, &CBatchExplorerFrame::OnShowThumbnails),
-     Wex::MapUpdateUI(CBatchExplorerFrame::ID_SHOW_THUMBNAILS, &CBatchExplorerFrame::OnUpdateShowThumbnails)})
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_SHOW_THUMBNAILS, &CBatchExplorerFrame::OnUpdateShowThumbnails),
+     Wex::MapCommandRange(CBatchExplorerFrame::ID_EDIT_UNDO, CBatchExplorerFrame::ID_EDIT_REDO,
+                          &CBatchExplorerFrame::OnUndo),
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_EDIT_UNDO, &CBatchExplorerFrame::OnUpdateUndo),
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_EDIT_REDO, &CBatchExplorerFrame::OnUpdateUndo)})
 
 CBatchExplorerFrame::CBatchExplorerFrame(IBatch* batch, bool testBatch)
     : CExplorerFrame(batch), m_testBatch(testBatch) {
@@ -371,3 +375,23 @@ std::unique_ptr<Wex::CFrameWindow> MakeBatchExplorer(Qel::IObject* object, int a
 }  // namespace
 
 void RegisterBatchExplorer() { SetWorkAreaFrameMaker(WAK_Batch, MakeBatchExplorer); }
+
+Qel::CPtr<IUndoStack> CBatchExplorerFrame::ProjectUndoStack() const {
+  const Qel::CPtr<IProject> project = GetBatch()->GetProject();
+  auto* undoable = dynamic_cast<IUndoable*>(project.Get());
+  return undoable ? undoable->GetUndoStack() : Qel::CPtr<IUndoStack>();
+}
+
+void CBatchExplorerFrame::OnUndo(Wex::UINT id) {
+  const Qel::CPtr<IUndoStack> stack = ProjectUndoStack();
+  if (!stack) return;
+  if (id == ID_EDIT_UNDO && stack->CanUndo())
+    stack->Undo();
+  else if (id == ID_EDIT_REDO && stack->CanRedo())
+    stack->Redo();
+}
+
+void CBatchExplorerFrame::OnUpdateUndo(Wex::CCmdUI* ui) {
+  const Qel::CPtr<IUndoStack> stack = ProjectUndoStack();
+  ui->Enable(stack && (ui->m_nID == ID_EDIT_UNDO ? stack->CanUndo() : stack->CanRedo()));
+}

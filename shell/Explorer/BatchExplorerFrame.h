@@ -34,6 +34,8 @@ public:
     ID_RECENT_PROFILE_LAST = 40741,
     ID_CLEAR_RECOGNITION = 40762,
     ID_EXPORT_IMAGES = 41114,
+    ID_EDIT_UNDO = 0xE12B,
+    ID_EDIT_REDO = 0xE12C,
   };
 
   CBatchExplorerFrame(FormsController::IBatch* batch, bool testBatch);
@@ -107,9 +109,14 @@ protected:
   void OnShowThumbnails() { SwitchPagesView(false); }
   void OnUpdateShowGrid(Wex::CCmdUI* ui);
   void OnUpdateShowThumbnails(Wex::CCmdUI* ui);
+  // Undo and redo of the project's steps: the engine records each move, copy and deletion of documents and
+  // pages there as one step.
+  void OnUndo(Wex::UINT id);
+  void OnUpdateUndo(Wex::CCmdUI* ui);
 
 private:
   Wex::HWND PagesView();
+  Qel::CPtr<FormsController::IUndoStack> ProjectUndoStack() const;
   // The selected documents; none is said in a message.
   Qel::CArray<Qel::CPtr<FormsController::IDocument>> DocumentsToExport();
   bool RunExport(FormsController::IFileExportOptions& options,

@@ -18,6 +18,7 @@
 #include "Explorer/SuperGridView.h"
 #include "Frame/CommandHiding.h"
 #include "Frame/LumoApp.h"
+#include "Frame/ShellSettings.h"
 #include "Frame/StationType.h"
 #include "Project/BatchProcess.h"
 
@@ -28,7 +29,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -42,8 +42,15 @@ namespace {
 class CStandardProjectExplorerDialogs : public IProjectExplorerDialogs {
 public:
   QStringList ChooseImageFiles(Wex::HWND parent) override {
-    return QFileDialog::getOpenFileNames(
-        parent, QString(), QString(), QStringLiteral("Images (*.tif *.tiff *.png *.jpg *.jpeg *.bmp);;All files (*)"));
+    // The same dialog as the batch explorer's Add Images: its title, its file types and the folder used last.
+    QString folder = QDir::homePath();
+    if (const CShellSettings* settings = CShellSettings::Instance())
+      if (!settings->m_lastOpenDirectory.IsEmpty()) folder = settings->m_lastOpenDirectory.Q();
+    const QStringList files = Wex::GetOpenFileNames(parent, Qel::CMessage("MSG_SH_ADD_IMAGES_CAPTION").Q(), folder,
+                                                    Qel::CMessage("MSG_SH_IMAGE_FILES_FILTER").Q());
+    if (CShellSettings* settings = CShellSettings::Instance(); settings && !files.isEmpty())
+      settings->m_lastOpenDirectory = QFileInfo(files.front()).absolutePath();
+    return files;
   }
   int ChooseScanner(Wex::HWND parent, const QStringList& sources) override {
     bool ok = false;
@@ -81,8 +88,6 @@ int CurrentStationType() { return HasStationState() ? GetStationState().GetStati
 int CurrentUserRole() { return HasStationState() ? GetStationState().GetUserRole() : 0; }
 bool IsHidden(Wex::UINT id) { return HasStationState() && IsShellCommandHidden(id); }
 bool RecognizeAfterAdding() { return dynamic_cast<CLumoApp*>(Wex::GetApp()) && IsRecognitionAfterAddingEnabled(); }
-
-bool RunBackgroundTasks() { return Qel::CSetup<bool>("Shell\\Frames", "RunBackgroundTasks", true).Get(); }
 
 // The processing server's task manager of the program's project session; null on a project of this computer.
 Qel::CPtr<IServerTaskManager> ServerTaskManager() {
@@ -639,7 +644,7 @@ void CProjectExplorerFrame::WatchTask(const Qel::CPtr<IBackgroundTask>& task, co
 void CProjectExplorerFrame::AddFilesToBatch(IBatch* batch, const QStringList& files) {
   Qel::CArray<Qel::CUnicodeString> list;
   for (const QString& file : files) list.push_back(file);
-  if (RunBackgroundTasks())
+  if (BatchExplorer::RunBackgroundTasks())
     return WatchTask(batch->StartAddImageFiles(list, nullptr, 0), "MSG_SH_FILE_PROCESS_PROGRESS",
                      "MSG_SH_ADDING_IMAGE_PROCESS");
   CRunScope run("MSG_SH_FILE_PROCESS_PROGRESS", "MSG_SH_ADDING_IMAGE_PROCESS");
@@ -754,12 +759,12 @@ bool RunRecognitionInBackground() {
 }
 }  // namespace
 
-void CProjectExplorerFrame::RunBatchTasks(const Qel::CArray<Qel::CPtr<IBatch>>& batches, const char* progressTemplate,
+bool CProjectExplorerFrame::RunBatchTasks(const Qel::CArray<Qel::CPtr<IBatch>>& batches, const char* progressTemplate,
                                           const char* status,
                                           const std::function<Qel::CPtr<IBackgroundTask>(IBatch*)>& start,
                                           const std::function<void(IBatch*, IBatchProcessCallback*)>& run,
                                           bool unwatched) {
-  if (RunBackgroundTasks()) {
+  if (BatchExplorer::RunBackgroundTasks()) {
     // One engine task per batch, each watched by its dialog; unwatched tasks go on alone.
     for (const auto& batch : batches) {
       Qel::CPtr<IBackgroundTask> task = start(batch.Get());
@@ -769,9 +774,9 @@ void CProjectExplorerFrame::RunBatchTasks(const Qel::CArray<Qel::CPtr<IBatch>>& 
         continue;
       }
       WatchTask(task, progressTemplate, status);
-      if (task->GetState() == BTS_Cancelled) break;
+      if (task->GetState() == BTS_Cancelled) return false;
     }
-    return;
+    return true;
   }
   CRunScope scope(progressTemplate, status);
   for (const auto& batch : batches) {
@@ -779,43 +784,93 @@ void CProjectExplorerFrame::RunBatchTasks(const Qel::CArray<Qel::CPtr<IBatch>>& 
     run(batch.Get(), &scope.process);
   }
   scope.Finish();
+  return !scope.process.IsCancelled();
 }
+
+void CProjectExplorerFrame::ReportRunEnd(const Qel::CUnicodeString& text) {
+  if (!IsWindow()) return;
+  if (auto* frame = dynamic_cast<CFrameWindowEx*>(Wex::CWindow::FromHandlePermanent(GetSafeHwnd()->window())))
+    frame->SetMessageText(text);
+}
+
+namespace {
+
+// The documents of the batches that are still there, and how many of them count.
+std::pair<int, int> CountDocuments(const Qel::CArray<Qel::CPtr<IBatch>>& batches,
+                                   const std::function<int(IBatch&)>& counted) {
+  int documents = 0, matching = 0;
+  for (const auto& batch : batches) {
+    if (batch->IsDeleted()) continue;
+    documents += batch->GetDocumentCount();
+    matching += counted(*batch);
+  }
+  return {matching, documents};
+}
+
+// Batches without documents give a run nothing to do; none left is said, not passed over.
+bool KeepBatchesWithDocuments(Qel::CArray<Qel::CPtr<IBatch>>& batches) {
+  const bool any = !batches.IsEmpty();
+  for (int i = int(batches.GetSize()) - 1; i >= 0; --i)
+    if (batches[i]->GetDocumentCount() == 0) batches.erase(batches.begin() + i);
+  if (any && batches.IsEmpty())
+    Qel::MessageBoxW(Qel::CMessage("MSG_SH_BATCHES_HAVE_NO_DOCUMENTS"), Qel::MB_OK | Qel::MB_ICONINFORMATION);
+  return !batches.IsEmpty();
+}
+
+Qel::CUnicodeString Number(int value) { return Qel::CUnicodeString::FromInt(value); }
+
+}  // namespace
 
 void CProjectExplorerFrame::OnRecognize(Wex::UINT id) {
   if (id != ID_RECOGNIZE && id != ID_RECOGNIZE_FIELDS && id != ID_RECOGNIZE_ALT) Qel::GenerateInternalError();
   const int mode = id == ID_RECOGNIZE_FIELDS ? 1 : 2;
   auto batches = SelectedBatches();
-  for (int i = int(batches.GetSize()) - 1; i >= 0; --i)
-    if (batches[i]->GetDocumentCount() == 0) batches.erase(batches.begin() + i);
-  if (batches.IsEmpty()) return;
-  RunBatchTasks(
+  if (!KeepBatchesWithDocuments(batches)) return;
+  const bool unwatched = BatchExplorer::RunBackgroundTasks() && RunRecognitionInBackground();
+  const bool ended = RunBatchTasks(
       batches, "MSG_SH_PAGE_PROCESS_PROGRESS", "MSG_SH_RECOGNITION_STATUS",
       [mode](IBatch* batch) { return batch->StartRecognitionTask({Qel::CPtr<IBatchItem>(batch)}, mode, 0, 0); },
       [mode](IBatch* batch, IBatchProcessCallback* progress) {
         batch->RecognizeItems({Qel::CPtr<IBatchItem>(batch)}, mode, progress, 0);
       },
       RunRecognitionInBackground());
+  // A run left to go on alone is not over yet: it is said to have started.
+  if (unwatched) return ReportRunEnd(Qel::CMessage("MSG_SH_RECOGNITION_STARTED"));
+  const auto [recognized, documents] =
+      CountDocuments(batches, [](IBatch& batch) { return batch.GetRecognizedCount(); });
+  ReportRunEnd(Qel::CMessage(ended ? "MSG_SH_RECOGNITION_ENDED" : "MSG_SH_RECOGNITION_CANCELLED", Number(recognized),
+                             Number(documents)));
+  if (ended && recognized == 0 && documents > 0)
+    Qel::MessageBoxW(Qel::CMessage("MSG_SH_NOTHING_RECOGNIZED", Number(documents)),
+                     Qel::MB_OK | Qel::MB_ICONINFORMATION);
 }
 
 void CProjectExplorerFrame::OnAnalyze(Wex::UINT id) {
   if (id != ID_ANALYZE && id != ID_ANALYZE_NEW) Qel::GenerateInternalError();
   const bool assemble = id == ID_ANALYZE;
-  const auto batches = SelectedBatches();
-  if (batches.IsEmpty()) return;
-  RunBatchTasks(
+  auto batches = SelectedBatches();
+  if (!KeepBatchesWithDocuments(batches)) return;
+  const bool ended = RunBatchTasks(
       batches, "MSG_SH_PAGE_PROCESS_PROGRESS", "MSG_SH_ANALYZE_STATUS",
       [assemble](IBatch* batch) { return batch->StartAnalyzeTask({Qel::CPtr<IBatchItem>(batch)}, assemble, 0, 0); },
       [assemble](IBatch* batch, IBatchProcessCallback* progress) {
         batch->AnalyzeItems({Qel::CPtr<IBatchItem>(batch)}, assemble, progress, 0);
       },
       false);
+  // Documents that match a definition are what analysis finds.
+  const auto [defined, documents] = CountDocuments(batches, [](IBatch& batch) {
+    int count = 0;
+    const Qel::CPtr<IBatchDocuments> all = batch.GetDocuments();
+    for (int i = 0; i < all->GetCount(); ++i) count += all->GetAt(i)->GetTemplate() ? 1 : 0;
+    return count;
+  });
+  ReportRunEnd(
+      Qel::CMessage(ended ? "MSG_SH_ANALYSIS_ENDED" : "MSG_SH_ANALYSIS_CANCELLED", Number(defined), Number(documents)));
 }
 
 void CProjectExplorerFrame::OnExport() {
   auto batches = SelectedBatches();
-  for (int i = int(batches.GetSize()) - 1; i >= 0; --i)
-    if (batches[i]->GetDocumentCount() == 0) batches.erase(batches.begin() + i);
-  if (batches.IsEmpty()) return;
+  if (!KeepBatchesWithDocuments(batches)) return;
   FormsController::RegisterExportClasses();
   const Qel::CPtr<IFileExportOptions> options = FormsController::CreateFileExportOptions();
   QString folder = options->GetFolder().Q();
@@ -823,24 +878,30 @@ void CProjectExplorerFrame::OnExport() {
     folder = QFileInfo(GetProject()->GetPath().Q()).absoluteDir().filePath(QStringLiteral("Export"));
   QDir().mkpath(folder);
 
-  // The export's own warnings stay in the run's log: a quiet run keeps the engine's messages out of it.
-  if (RunBackgroundTasks()) {
-    RunBatchTasks(
+  // The export's own warnings (a batch whose documents have no definition writes nothing) are the run's
+  // warnings, which keep its dialog open; a quiet run keeps the engine's messages out of its log.
+  bool ended = true;
+  if (BatchExplorer::RunBackgroundTasks()) {
+    ended = RunBatchTasks(
         batches, "MSG_SH_DOCUMENT_PROCESS_PROGRESS", "MSG_SH_EXPORT_STATUS",
         [&](IBatch* batch) { return StartBatchExportTask({Qel::CPtr<IBatch>(batch)}, options, folder); }, {}, false);
-    return;
+  } else {
+    CRunScope run("MSG_SH_DOCUMENT_PROCESS_PROGRESS", "MSG_SH_EXPORT_STATUS", true);
+    int done = 0;
+    for (const auto& batch : batches) {
+      if (!run.process.ContinueProcessing()) break;
+      run.process.OnItemStarted(batch.Get(), batch->GetName(), done, int(batches.GetSize()) - done);
+      ExportBatchDataFiles(*options, *batch, folder, [&](const Qel::CError& warning) {
+        run.process.AddMessage(warning.GetMessageText(), PMS_Warning);
+      });
+      ++done;
+    }
+    ended = !run.process.IsCancelled();
+    run.Finish();
   }
-  CRunScope run("MSG_SH_DOCUMENT_PROCESS_PROGRESS", "MSG_SH_EXPORT_STATUS", true);
-  int done = 0;
-  for (const auto& batch : batches) {
-    if (!run.process.ContinueProcessing()) break;
-    run.process.OnItemStarted(batch.Get(), batch->GetName(), done, int(batches.GetSize()) - done);
-    ExportBatchDataFiles(*options, *batch, folder, [&](const Qel::CError& warning) {
-      run.process.AddMessage(warning.GetMessageText(), PMS_Warning);
-    });
-    ++done;
-  }
-  run.Finish();
+  const auto [exported, documents] = CountDocuments(batches, [](IBatch& batch) { return batch.GetExportedCount(); });
+  ReportRunEnd(Qel::CMessage(ended ? "MSG_SH_EXPORT_ENDED" : "MSG_SH_EXPORT_CANCELLED", Number(exported),
+                             Number(documents), Qel::CUnicodeString(QDir::toNativeSeparators(folder))));
 }
 
 // ---------------------------------------------------------------------------------------------- server

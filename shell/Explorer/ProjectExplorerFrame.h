@@ -163,13 +163,15 @@ private:
   // The long run of adding files to a batch: a background task with its dialog, or a foreground run.
   Wex::HWND OwnerWindow() const;
   // The long run over whole batches: background engine tasks with their dialogs (or none, unwatched), or one
-  // foreground run.
-  void RunBatchTasks(const Qel::CArray<Qel::CPtr<FormsController::IBatch>>& batches, const char* progressTemplate,
+  // foreground run. Answers false when the user cancelled it.
+  bool RunBatchTasks(const Qel::CArray<Qel::CPtr<FormsController::IBatch>>& batches, const char* progressTemplate,
                      const char* status,
                      const std::function<Qel::CPtr<FormsController::IBackgroundTask>(FormsController::IBatch*)>& start,
                      const std::function<void(FormsController::IBatch*, FormsController::IBatchProcessCallback*)>& run,
                      bool unwatched);
   void AddFilesToBatch(FormsController::IBatch* batch, const QStringList& files);
+  // What a run over batches did, said in the main window's status bar once its dialog has closed.
+  void ReportRunEnd(const Qel::CUnicodeString& text);
 
   // Objects the frame is asked to show are selected in the grid: the grid hears the frame like any view.
   class CShowListener : public IExplorerFrameEvents {

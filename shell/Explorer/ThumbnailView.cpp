@@ -1,6 +1,7 @@
 #include "Explorer/ThumbnailView.h"
 
 #include "Dialogs/BackgroundProcessDialog.h"
+#include "Explorer/BatchExplorerOperations.h"
 #include "Explorer/BatchPartDataSource.h"
 #include "Frame/BatchEditor.h"
 #include "Frame/MainFrameBars.h"
@@ -51,11 +52,6 @@ QColor LabelColor() {
 
 bool CanDeleteData() {
   static Qel::CSetup<bool> setting("Shell\\Options", "CanDeleteData", true);
-  return setting.Get();
-}
-
-bool RunBackgroundTasks() {
-  static Qel::CSetup<bool> setting("Shell\\Frames", "RunBackgroundTasks", true);
   return setting.Get();
 }
 
@@ -1869,7 +1865,7 @@ void CThumbnailView::AddImageFiles(const Qel::CArray<Qel::CUnicodeString>& files
   if (files.IsEmpty() || !m_batch) return;
   const int documentsBefore = m_batch->GetDocuments()->GetCount();
   const int pagesBefore = target ? target->GetPages()->GetCount() : 0;
-  const bool background = !(m_editor && m_editor->IsTaskExplorer()) && RunBackgroundTasks();
+  const bool background = !(m_editor && m_editor->IsTaskExplorer()) && BatchExplorer::RunBackgroundTasks();
   if (background) {
     const Qel::CPtr<IBackgroundTask> task = m_batch->StartAddImageFiles(files, target, 0);
     if (task) {

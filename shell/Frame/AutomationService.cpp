@@ -2,6 +2,7 @@
 
 #include "QelError.h"
 #include "QelMessage.h"
+#include "Tools/AutomationErrors.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -47,13 +48,20 @@ void CAutomationService::Unregister() {
 
 bool CAutomationService::ScanWithScanner(const QString& scannerName) {
   m_calls++;
-  // Nothing a request raises may reach the bus's event dispatch: the user sees why, the client gets false.
+  // Nothing a request raises may reach the bus's event dispatch: the client is told what failed.
+  CAutomationError error;
   try {
     return m_handler(scannerName);
   } catch (const Qel::CException& e) {
-    Qel::Warning(e);
+    error = HandleQelException(e);
   } catch (const std::exception& e) {
-    Qel::Warning(Qel::CError("ERR_SH_AUTOMATION_FAILED", {Qel::CUnicodeString(QString::fromUtf8(e.what()))}));
+    error = HandleStdException(e);
+  } catch (...) {
+    error = {AutomationErrorName::Internal, QString()};
+  }
+  if (calledFromDBus()) {
+    setDelayedReply(true);
+    connection().send(CreateErrorReply(message(), error));
   }
   return false;
 }

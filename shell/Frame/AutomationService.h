@@ -5,10 +5,13 @@
 
 #include "QelString.h"
 
+#include <QDBusContext>
 #include <QObject>
 #include <functional>
 
-class CAutomationService : public QObject {
+// A failed request is answered with a D-Bus error (its name by the kind of failure, the exception's text), at once
+// and without a message box: a box inside the call would hold the client until its call timed out.
+class CAutomationService : public QObject, protected QDBusContext {
   Q_OBJECT
   Q_CLASSINFO("D-Bus Interface", "org.quorvant.Workstation")
 public:

@@ -123,6 +123,8 @@ bool CLumoApp::InitInstance() {
   // A language without help of its own is shown the help of the library's first language.
   const int language = std::max(0, Qel::FindLanguageIndex(Qel::GetCurrentLanguageCode()));
   m_help.SetHelpFile(BuildHelpFileName(m_stationType, language));
+  if (language != 0 && !QFileInfo(m_help.GetHelpFolder().Q()).isDir())
+    m_help.SetHelpFile(BuildHelpFileName(m_stationType, 0));
 
   m_recentFiles.SetVisibility(
       m_stationType, [](const Qel::CUnicodeString& path) { return !GetServerFromProjectPath(path).IsEmpty(); });

@@ -1,4 +1,5 @@
 #include "Frame/MainFrame.h"
+#include "Frame/MainFrameCommandIds.h"
 
 #include "Explorer/ProjectExplorerFrame.h"
 
@@ -42,14 +43,12 @@ constexpr Wex::UINT ID_INFO_BAR = 41000;
 constexpr Wex::UINT ID_GET_TASK = 40970;
 constexpr Wex::UINT ID_RETURN_TASK = 40969;
 constexpr Wex::UINT ID_BATCH_LIST = 40764;
-constexpr Wex::UINT ID_TEST_BATCH_LIST = 40850;
 constexpr Wex::UINT ID_OPEN_BATCH_NEW_INSTANCE = 40854;
 constexpr Wex::UINT ID_SET_PROJECT_PASSWORD = 40852;
 constexpr Wex::UINT ID_REMOVE_PROJECT_PASSWORD = 40853;
 constexpr Wex::UINT ID_DEFINITION_LIST = 40734;
 constexpr Wex::UINT ID_BATCH_TYPES = 40960;
 constexpr Wex::UINT ID_CANCEL_TASK = 40977;
-constexpr Wex::UINT ID_SEND_TO_EXCEPTIONS = 40993;
 constexpr Wex::UINT ID_SEND_TO_EXCEPTIONS2 = 41113;
 constexpr Wex::UINT ID_QUEUES = 40987;
 constexpr Wex::UINT ID_AUTO_TASK_RECEIVE = 2280;
@@ -57,12 +56,8 @@ constexpr Wex::UINT ID_OPEN_SERVER_PROJECT = 40943;
 constexpr Wex::UINT ID_ABOUT = 40002;
 constexpr Wex::UINT ID_FEEDBACK = 40891;
 constexpr Wex::UINT ID_WEB_SITE = 40254;
-constexpr Wex::UINT ID_HELP_SUPPORT = 40257;
 constexpr Wex::UINT ID_HELP_BUY = 40258;
-constexpr Wex::UINT ID_UPLOAD_PROJECT = 40945;
-constexpr Wex::UINT ID_PROJECT_PROPERTIES = 40483;
 constexpr Wex::UINT ID_APPLICATION_OPTIONS = 40003;
-constexpr Wex::UINT ID_IMPORT_PROFILES = 40214;
 constexpr Wex::UINT ID_SAVE_PROJECT_COPY = 40916;
 constexpr Wex::UINT ID_INSTALL_UPDATES = 40918;
 
@@ -607,8 +602,11 @@ void CMainFrame::OnUpdateBatchList(Wex::CCmdUI* ui) {
     // A station started on one batch that may not change its path stays on that batch.
     allowed = allowed && !(app.IsProhibitChangePath() && !app.GetStartBatchName().IsEmpty());
   }
-  // The radio mark belongs to the project explorer's batch list, which is not part of the program yet.
   EnableHandled(ui, allowed);
+  // The mark names the list the project explorer shows: the work batches or the test batches.
+  IWorkAreaFrame* frame = m_project ? GetWorkAreaFrame(GetWorkAreaWindow()) : nullptr;
+  ui->SetRadio(frame && frame->GetWorkAreaKind() == WAK_Batches &&
+               frame->ShowsTestBatches() == (ui->m_nID == ID_TEST_BATCH_LIST));
 }
 
 void CMainFrame::OnUpdateOpenBatchInNewInstance(Wex::CCmdUI* ui) {

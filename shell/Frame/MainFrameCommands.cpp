@@ -2,6 +2,7 @@
 // project or the application as a whole through dialogs of other parts of the program.
 
 #include "Frame/AboutDialog.h"
+#include "Frame/MainFrameCommandIds.h"
 #include "Frame/CommandHiding.h"
 #include "Frame/LumoApp.h"
 #include "Frame/MainFrame.h"
@@ -20,15 +21,6 @@
 #include <QUrl>
 #include <optional>
 #include <QWidget>
-
-namespace {
-
-constexpr Wex::UINT ID_HELP_SUPPORT = 40257;
-constexpr Wex::UINT ID_UPLOAD_PROJECT = 40945;
-constexpr Wex::UINT ID_PROJECT_PROPERTIES = 40483;
-constexpr Wex::UINT ID_IMPORT_PROFILES = 40214;
-
-}  // namespace
 
 CMainFrameServices& GetMainFrameServices() {
   static CMainFrameServices services;

@@ -146,7 +146,9 @@ void CMainFrame::CreateNewProject(const Qel::CUnicodeString& folder, const Qel::
   }
   ReleaseProject();
   m_project = std::move(project);
-  ShowBatchListWorkArea(GuardsProjectPassword(station));
+  // A new project opens on its work batches on every station: opened on the test batches, the first New Batch
+  // of someone starting to work would make a test batch.
+  ShowBatchListWorkArea(false);
   GetLumoApp().AddToRecentFiles(m_project->GetWorkspace()->GetPath());
   ResetScanAndReadCommand();
 }

@@ -2,6 +2,7 @@
 // queue and the empty work area, each with the bookkeeping that follows a successful switch.
 
 #include "Frame/ExplorerFrame.h"
+#include "Frame/MainFrameCommandIds.h"
 #include "Frame/LumoApp.h"
 #include "Frame/MainFrame.h"
 #include "Frame/WorkAreaCtrl.h"
@@ -13,10 +14,8 @@
 
 namespace {
 
-constexpr Wex::UINT ID_SEND_TO_EXCEPTIONS = 40993;
 constexpr Wex::UINT ID_SEND_TO_STAGE = 41113;
 constexpr Wex::UINT ID_CREATE_TASK = 41123;
-constexpr Wex::UINT ID_TEST_BATCH_LIST = 40850;
 
 const char* const autoTaskReceiveSection = "Shell\\Options\\AutoTaskReceive";
 

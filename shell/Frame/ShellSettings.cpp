@@ -82,7 +82,9 @@ void VisitTemplateFrame(Record& r, const Visit& visit) {
 template <class Settings, class Visit>
 void VisitValues(Settings& r, const Visit& visit) {
   visit(optionsSection, "LeaveOnErrors", r.m_leaveOnErrors, true);
-  visit(optionsSection, "LeaveOnWarnings", r.m_leaveOnWarnings, false);
+  // A warning says why a run did less than asked (documents without a definition export nothing): the window
+  // stays for it to be read.
+  visit(optionsSection, "LeaveOnWarnings", r.m_leaveOnWarnings, true);
   visit(optionsSection, "LeaveOnInfo", r.m_leaveOnInfo, false);
   visit(dialogsSection, "ShowStartupDialog", r.m_dialogFlags.ShowStartupDialog, true);
   visit(dialogsSection, "ShowUnpublishTemplatesDialog", r.m_dialogFlags.ShowUnpublishTemplatesDialog, true);

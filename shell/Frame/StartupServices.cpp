@@ -125,7 +125,7 @@ void InstallAutomationServer(const QString& programFile) {
   desktopExec.replace(u'%', "%%");
   const QString name = Qel::GetMessageText("MSG_SH_PELLOMAR");
   WriteFileAtomically(GetDesktopEntryFilePath(), QString("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\n"
-                                                         "Icon=%3\nDBusActivatable=true\nCategories=Office;Scanning;\n")
+                                                         "Icon=%3\nCategories=Office;Graphics;Scanning;\n")
                                                      .arg(name.simplified(), desktopExec, kServiceName)
                                                      .toUtf8());
 }

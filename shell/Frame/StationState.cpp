@@ -9,6 +9,17 @@ namespace {
 const char* const startUpSection = "Shell\\StartUp";
 CStationState* currentState = nullptr;
 
+// The error for a station that is none of the known ones; it names the words the Station switch takes.
+Qel::CError UnknownStationTypeError() {
+  Qel::CUnicodeString names;
+  for (const Qel::CSetupEnumItem* item = GetStationTypeItems(); item->name; ++item) {
+    if (item->value == ST_Unknown) continue;
+    if (!names.IsEmpty()) names += ", ";
+    names += item->name;
+  }
+  return Qel::CError("ERR_SH_UNKNOWN_STATION_TYPE", {names});
+}
+
 }  // namespace
 
 Qel::CSetup<bool>& CStartupSettings::ShowSelectModeDialog() {
@@ -79,7 +90,7 @@ CStationState::TCommandLineAction CStationState::ParseCommandLine(const Qel::CAr
       install = true;
     } else if (Qel::IsSwitch(word, "Station", value)) {
       const TStationType type = StationTypeFromName(value);
-      Qel::GenerateCheck(type != ST_Unknown, Qel::CError("ERR_SH_UNKNOWN_STATION_TYPE"));
+      Qel::GenerateCheck(type != ST_Unknown, UnknownStationTypeError());
       m_stationType = type;
       showSelectModeDialog = false;
     } else if (Qel::IsSwitch(word, "ProhibitChangePath")) {
@@ -102,7 +113,7 @@ bool CStationState::FixStationType(bool showSelectModeDialog, const std::functio
     int chosen = m_stationType;
     bool showAgain = showSelectModeDialog;
     if (!runDialog(chosen, showAgain)) return false;
-    Qel::GenerateCheck(chosen >= ST_Admin && chosen < ST_Unknown, Qel::CError("ERR_SH_UNKNOWN_STATION_TYPE"));
+    Qel::GenerateCheck(chosen >= ST_Admin && chosen < ST_Unknown, UnknownStationTypeError());
     m_stationType = chosen;
     CStartupSettings::ShowSelectModeDialog().Set(showAgain);
     CStartupSettings::StationType().Set(m_stationType);

@@ -146,16 +146,16 @@ uint32_t CVerificationColorScheme::GetSelectionColor() {
 }
 
 uint32_t CVerificationColorScheme::GetObjectColor(int state, bool selected) const {
-  if (selected) return LightenColor(GetSelectionColor(), state == VS_Initial ? 0.4 : 0.6);
+  if (selected) return LightenColor(GetSelectionColor(), state == ::VS_Initial ? 0.4 : 0.6);
   switch (state) {
-  case VS_Initial:
+  case ::VS_Initial:
     return InitialObjectColor;
-  case VS_Rejected:
+  case ::VS_Rejected:
     return RejectedObjectColor;
-  case VS_Corrected:
-  case VS_Confirmed:
+  case ::VS_Corrected:
+  case ::VS_Confirmed:
     return ConfirmedObjectColor;
-  case VS_Deleted:
+  case ::VS_Deleted:
     return DeletedObjectColor;
   default:
     Qel::GenerateInternalError();

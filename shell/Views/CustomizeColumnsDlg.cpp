@@ -18,7 +18,7 @@ using namespace Wex;
 
 namespace {
 
-const CControlsMover::CTableEntry kMoverTable[] = {
+const CControlsMover::CTableEntry kCustomizeMoverTable[] = {
     {CCustomizeColumnsDlg::IDC_COLUMNS_LIST, CM_LEFT | CM_RIGHT | CM_TOP | CM_BOTTOM},
     {CCustomizeColumnsDlg::IDC_MOVE_UP, CM_RIGHT | CM_TOP},
     {CCustomizeColumnsDlg::IDC_MOVE_DOWN, CM_RIGHT | CM_TOP},
@@ -231,7 +231,7 @@ bool CCustomizeColumnsDlg::OnInitDialog() {
   m_list.AttachToDialog(this, IDC_COLUMNS_LIST);
   m_minimumRect = GetWindowRect();
   SetMinTrackSize(m_minimumRect.Size());
-  m_mover = std::make_unique<CControlsMover>(this, kMoverTable);
+  m_mover = std::make_unique<CControlsMover>(this, kCustomizeMoverTable);
   return CDialog::OnInitDialog();
 }
 

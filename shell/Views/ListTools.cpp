@@ -17,6 +17,13 @@ COLORREF GetListItemTextColorWithGray(bool disabled, bool focused, bool selected
   return disabled ? GetSysColor(COLOR_GRAYTEXT) : GetListItemTextColor(selected, focused);
 }
 
+COLORREF GetDimmedSelectedTextColor() {
+  const COLORREF text = GetSysColor(COLOR_HIGHLIGHTTEXT), back = GetSysColor(COLOR_HIGHLIGHT);
+  const auto mix = [](int t, int b) { return (4 * t + b) / 5; };
+  return RGB(mix(GetRValue(text), GetRValue(back)), mix(GetGValue(text), GetGValue(back)),
+             mix(GetBValue(text), GetBValue(back)));
+}
+
 void PaintListCheckBox(CDC* dc, const Qel::CRect& rect, bool checked, bool enabled) {
   Qel::CRect r = rect;
   dc->DrawFrameControl(&r, DFC_BUTTON,

@@ -6,6 +6,10 @@
 Wex::COLORREF GetSelectionBackColor(bool focused, bool selected);
 Wex::COLORREF GetListItemTextColor(bool selected, bool focused);
 Wex::COLORREF GetListItemTextColorWithGray(bool disabled, bool focused, bool selected);
+// The dimmed text of a row that stands for something not yet processed, on the highlight of a selected row:
+// the grey text colour there would hardly differ from the highlight, so it is the highlight text mixed with a
+// fifth of the highlight, still dimmer than the text of the other selected rows.
+Wex::COLORREF GetDimmedSelectedTextColor();
 void PaintListCheckBox(Wex::CDC* dc, const Qel::CRect& rect, bool checked, bool enabled);
 void ClearListSelection(Wex::CListCtrl* list);
 void SelectSingleListItem(Wex::CListCtrl* list, int row);

@@ -852,12 +852,14 @@ void CMultiSelTreeView::OnBeginLabelEdit(NMLVDISPINFO* n, LRESULT* result) {
   if (auto* line = qobject_cast<QLineEdit*>(edit)) line->setText(item->GetText().Q());
   if (m_tipWnd) m_tipWnd->HideTip();
   Qel::CRect cell = GetCellRect(n->iItem);
-  const QPoint at =
-      edit->parentWidget()->mapFrom(GetSafeHwnd(), QPoint(cell.left + (item->GetLevel() + 1) * kIndent, cell.top));
+  const int left = cell.left + (item->GetLevel() + 1) * kIndent;
+  const QPoint at = edit->parentWidget()->mapFrom(GetSafeHwnd(), QPoint(left, cell.top));
+  // The box covers the rest of the cell, so that the label it replaces does not show beside it.
+  const QSize size(std::max(cell.right - left, edit->width()), std::max(cell.Height(), edit->height()));
   if (CWindow* holder = CWindow::FromHandlePermanent(edit))
-    holder->SetWindowPos(nullptr, at.x(), at.y(), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    holder->SetWindowPos(nullptr, at.x(), at.y(), size.width(), size.height(), SWP_NOZORDER | SWP_NOACTIVATE);
   else
-    edit->move(at);
+    edit->setGeometry(QRect(at, size));
   if (m_fixedEdit.IsWindow()) m_fixedEdit.UnsubclassWindow();
   m_fixedEdit.SubclassWindow(edit);
   *result = 0;

@@ -1,6 +1,7 @@
 // Painting of the batch thumbnail view's document blocks and page cells, in content coordinates.
 
 #include "Views/ThumbnailImagesStorage.h"
+#include "Views/ListTools.h"
 #include "Views/ThumbnailObjectWrappers.h"
 
 #include "QelMessage.h"
@@ -133,8 +134,9 @@ void CDocumentWrapper::DrawHeader(QPainter& painter, const CThumbnailPaintContex
       DrawLine(painter, noteRect, Qel::CMessage("MSG_SH_SENT_TO_EXCEPTION", note).Q(), Qt::AlignLeft);
     }
   }
-  const QColor text = m_selected && context.focused ? Sys(defined ? Wex::COLOR_HIGHLIGHTTEXT : Wex::COLOR_GRAYTEXT)
-                                                    : Sys(defined ? Wex::COLOR_WINDOWTEXT : Wex::COLOR_GRAYTEXT);
+  const QColor text = m_selected && context.focused
+                          ? (defined ? Sys(Wex::COLOR_HIGHLIGHTTEXT) : Wex::ToQColor(GetDimmedSelectedTextColor()))
+                          : Sys(defined ? Wex::COLOR_WINDOWTEXT : Wex::COLOR_GRAYTEXT);
   if (m_selected) painter.fillRect(caption, Sys(context.focused ? Wex::COLOR_HIGHLIGHT : Wex::COLOR_BTNFACE));
   painter.setPen(text);
   painter.drawText(caption, int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine), m_caption);

@@ -81,6 +81,11 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   testing::InitGoogleTest(&argc, argv);
+  // The run's result file is this process's alone: a test that starts the binary again as a child would
+  // otherwise add the child's results to the count of the run. A child whose tests are the real run (the server
+  // tests inside their cluster) is given it back.
+  QvTest::ResultOutput() = qgetenv("GTEST_OUTPUT");
+  qunsetenv("GTEST_OUTPUT");
 
   if (QFileInfo::exists(QvTest::RuntimeDir() + "/quorvant-resources.rcc"))
     Qel::AddResourcePrefix("Shell", QvTest::RuntimeDir());

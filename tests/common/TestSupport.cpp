@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -58,17 +59,26 @@ bool RunInThrowAwayCluster(const QString& insideVariable, const QString& filter,
   QProcess child;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(insideVariable, QStringLiteral("1"));
+  if (!ResultOutput().isEmpty()) env.insert(QStringLiteral("GTEST_OUTPUT"), QString::fromLocal8Bit(ResultOutput()));
   env.insert(QStringLiteral("PGPORT"), QString::number(FreePort()));
   // The cluster's own user must read pg_virtualenv's files: not inside this run's private temporary folder.
   env.insert(QStringLiteral("TMPDIR"), QStringLiteral("/tmp"));
   child.setProcessEnvironment(env);
   child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(tool, {QStringLiteral("-t"), QCoreApplication::applicationFilePath(),
-                     QStringLiteral("--gtest_filter=") + filter});
+  // Inside the cluster the tests always have a keyring of their own (the wrapper runs them without one only where
+  // the desktop's keyring tools are missing, and those tests then say they skipped).
+  const QString keyring = QStringLiteral(QV_SOURCE_DIR "/scripts/with-keyring");
+  child.start(keyring, {tool, QStringLiteral("-t"), QCoreApplication::applicationFilePath(),
+                        QStringLiteral("--gtest_filter=") + filter});
   const bool finished = child.waitForFinished(timeoutMs);
   *output = QString::fromLocal8Bit(child.readAll());
   *exitCode = finished ? child.exitCode() : -1;
   return true;
+}
+
+QByteArray& ResultOutput() {
+  static QByteArray output;
+  return output;
 }
 
 std::function<QWidget*()>& ModalWindowProvider() {
@@ -78,6 +88,18 @@ std::function<QWidget*()>& ModalWindowProvider() {
 
 CScriptedMessages::CScriptedMessages() : m_switch(std::make_unique<Qel::CMessageHandlerSwitcher>(&m_handler)) {}
 CScriptedMessages::~CScriptedMessages() = default;
+
+QStringList SkippedTests(const QString& output) {
+  // Suite.Test lines, not the summary's count ("[  SKIPPED ] 1 test, listed below:").
+  static const QRegularExpression skipped(QStringLiteral("^\\[  SKIPPED \\] ([A-Za-z0-9_/]+\\.[A-Za-z0-9_/.]+)"),
+                                          QRegularExpression::MultilineOption);
+  QStringList names;
+  for (auto it = skipped.globalMatch(output); it.hasNext();) {
+    const QString name = it.next().captured(1);
+    if (!names.contains(name)) names << name;
+  }
+  return names;
+}
 
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
   const QDeadlineTimer deadline(timeoutMs);

@@ -29,12 +29,18 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs);
 // A loopback port nobody listens on right now.
 int FreePort();
 
+// Where gtest writes this run's results (GTEST_OUTPUT as the run was started with it), or empty.
+QByteArray& ResultOutput();
+
 // Runs this test binary again, with the given gtest filter and `insideVariable` set, inside a PostgreSQL cluster
 // that pg_virtualenv makes for that run only: its own folder and a free loopback port, so that test binaries
 // running side by side never meet each other's cluster. Gives the child's exit code and merged output; skips
 // (returns false) when pg_virtualenv is missing.
 bool RunInThrowAwayCluster(const QString& insideVariable, const QString& filter, int timeoutMs, int* exitCode,
                            QString* output);
+
+// The tests a gtest run's output lists as skipped, each once.
+QStringList SkippedTests(const QString& output);
 
 // The window a modal loop of the window library runs for, when the binary has that library (it sets the
 // provider); a modal window that stays unanswered for long fails its test and is closed (TestMain.cpp).

@@ -137,8 +137,10 @@ TEST(EndToEnd, ANewProjectsBatchOfThreeFormsIsRecognisedAndExportedToCsvThroughT
       EXPECT_TRUE(ui.IsEnabled()) << id;
       if (ui.IsEnabled()) EXPECT_TRUE(frame->OnCmdMsg(id, Wex::CN_COMMAND, nullptr)) << id;
     };
-    // A new project shows the collection the station starts with (the test batches on this one).
+    // A new project shows its work batches, where the first New Batch goes.
     Qel::CPtr<IProjectBatches> batches = explorer->GetBatches();
+    EXPECT_FALSE(explorer->ShowsTestBatches());
+    EXPECT_EQ(batches.Get(), workspace->GetBatches().Get());
     run(CProjectExplorerFrame::ID_NEW_BATCH);
     ASSERT_EQ(batches->GetCount(), 1);
     Qel::CPtr<IBatch> batch = batches->GetAt(0);

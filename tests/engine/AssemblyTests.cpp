@@ -150,7 +150,8 @@ TEST(EngineAssembly, ABatchIsRegroupedWithItsErrorsInOneUndoableStep) {
   f.workspace->GetUndoStack()->Undo();
   EXPECT_EQ(f.State(), "P1 | P2 | P3 | P4 | P5");
   EXPECT_EQ(f.batch->GetAssembledCount(), 0);
-  EXPECT_TRUE(f.Doc(0)->IsUndefined());
+  EXPECT_FALSE(f.Doc(0)->GetTemplate());
+  EXPECT_FALSE(f.Doc(0)->IsUndefined()) << "the analysis was undone with the rest";
 }
 
 TEST(EngineAssembly, WithoutRegroupingEachDocumentIsCheckedAsItStands) {
@@ -178,9 +179,10 @@ TEST(EngineAssembly, WithoutRegroupingEachDocumentIsCheckedAsItStands) {
   f.batch->ClearAnalysisResults(f.All(), nullptr);
   EXPECT_EQ(f.batch->GetAssembledCount(), 0);
   EXPECT_EQ(f.batch->GetAnalyzedCount(), 0);
-  EXPECT_TRUE(f.Doc(0)->IsUndefined());
-  EXPECT_TRUE(f.Doc(2)->IsUndefined());
-  ASSERT_FALSE(f.Doc(3)->IsUndefined());
+  EXPECT_FALSE(f.Doc(0)->GetTemplate());
+  EXPECT_FALSE(f.Doc(2)->GetTemplate());
+  EXPECT_FALSE(f.Doc(0)->IsUndefined()) << "not analysed any more";
+  ASSERT_TRUE(f.Doc(3)->GetTemplate());
   EXPECT_EQ(f.Doc(0)->GetAssemblingErrorCount(), 0);
   EXPECT_EQ(f.Doc(0)->GetPages()->GetAt(0)->GetSection(), 0);
 }

@@ -605,14 +605,15 @@ TEST(EngineDocumentDefinitions, DocumentsFollowTheirDefinitionToItsLatestVersion
   CBatchFixture f;
   Qel::CPtr<IDocumentTemplate> order = f.workspace->GetDocumentDefinitions()->AddNew("Order");
   Qel::CPtr<IDocument> d1 = f.Doc("D1"), d2 = f.Doc("D2");
-  EXPECT_TRUE(d1->IsUndefined());
+  EXPECT_FALSE(d1->GetTemplate());
+  EXPECT_FALSE(d1->IsUndefined()) << "a document never analysed is unprocessed, not undefined";
   d1->SetTemplate(order.Get(), 0, 0);
   d2->SetTemplate(order.Get(), 0, 0);
   EXPECT_EQ(d1->GetTemplate().Get(), order.Get());
   EXPECT_FALSE(d1->IsUndefined());
   EXPECT_EQ(d1->GetTemplateVersion(), order->GetVersion());
   d2->SetTemplate(nullptr, 0, 0);
-  EXPECT_TRUE(d2->IsUndefined());
+  EXPECT_FALSE(d2->GetTemplate());
   d2->SetTemplate(order.Get(), 0, 0);
   EXPECT_EQ(f.batch->UpdateDocumentsToLatestDefinitions({d1, d2, f.Doc("D3")}, nullptr), 0);
 
@@ -632,7 +633,7 @@ TEST(EngineDocumentDefinitions, DocumentsFollowTheirDefinitionToItsLatestVersion
 
   // A deleted definition leaves its documents undefined.
   f.workspace->GetDocumentDefinitions()->DeleteTemplates({f.workspace->GetDocumentDefinitions()->GetAt(0)});
-  EXPECT_TRUE(f.Doc("D1")->IsUndefined());
+  EXPECT_FALSE(f.Doc("D1")->GetTemplate());
   EXPECT_EQ(f.batch->UpdateDocumentsToLatestDefinitions({f.Doc("D1")}, nullptr), 0);
 }
 

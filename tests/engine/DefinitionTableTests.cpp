@@ -283,9 +283,10 @@ TEST(EngineDefinitionTables, AFileOfThePreviousSchemaGetsTheSplitterTableWhenOpe
     db.setDatabaseName(path);
     ASSERT_TRUE(db.open());
     QSqlQuery q(db);
+    // Schema 14 brought the splitters; the steps after it are taken back too.
     ASSERT_TRUE(q.exec("DROP TABLE qv_template_splitters"));
-    ASSERT_TRUE(q.exec(QString("UPDATE qv_meta SET value = '%1' WHERE key = 'schema_version'")
-                           .arg(CSqliteProjectStore::SchemaVersion - 1)));
+    ASSERT_TRUE(q.exec("DROP TABLE qv_document_nodes"));
+    ASSERT_TRUE(q.exec("UPDATE qv_meta SET value = '13' WHERE key = 'schema_version'"));
   }
   QSqlDatabase::removeDatabase("previous");
   f.workspace->OpenProject(path);

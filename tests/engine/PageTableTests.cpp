@@ -289,6 +289,7 @@ TEST_F(PageTables, AFileMadeBeforeTablesWereKeptIsUpgradedAndKeepsItsRegions) {
     QSqlQuery q(db);
     ASSERT_TRUE(q.exec("DROP TABLE qv_page_tables"));
     ASSERT_TRUE(q.exec("DROP TABLE qv_template_splitters"));
+    ASSERT_TRUE(q.exec("DROP TABLE qv_document_nodes"));
     // The steps after it are taken back too.
     for (const char* column :
          {"linked_node_id", "instance_index", "checkmark_type", "checkmark_second", "checkmark_third"})

@@ -22,6 +22,11 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 using namespace FormsController;
 
 namespace {
@@ -1044,6 +1049,98 @@ TEST(BatchExport, DataFilesByTemplateAppendOrTakeASuffixAndAFailureLeavesNothing
   EXPECT_EQ(ReadAll(other + "/Doc 1/data.csv"), "old");
   EXPECT_FALSE(QFileInfo::exists(other + "/Doc 2"));
   EXPECT_EQ(g.StoredMarks(), (std::vector<bool>{false, false, false}));
+}
+
+namespace {
+
+// Holds a file immutable for its lifetime (chattr +i): not even root may replace it, so an export fails at its
+// rename.
+class CImmutableFile {
+public:
+  explicit CImmutableFile(const QString& path) : m_path(path) { m_set = SetFlag(true); }
+  ~CImmutableFile() {
+    if (m_set) SetFlag(false);
+  }
+  bool IsSet() const { return m_set; }
+
+private:
+  bool SetFlag(bool on) {
+    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+      flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+      done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+  }
+  QString m_path;
+  bool m_set = false;
+};
+
+}  // namespace
+
+// The export replaces the first of two older files, then the second refuses its rename: the first one is back as it
+// was, no file of the export is left, and nothing is marked. The same export goes through once the file is free.
+TEST(BatchExport, AnExportStoppedBetweenFilesLeavesTheFolderAsItWasAndMarksNothing) {
+  CBatchFixture data;
+  CImageBatch images;
+  struct CCase {
+    const char* name;
+    CProjectFixture& fixture;
+    QStringList older;  // the first two files the export writes
+    int files;          // all it writes
+    std::function<void(CProjectFixture&, const QString&)> exportTo;
+  };
+  const std::vector<CCase> cases = {
+      {"data files",
+       data,
+       {"Doc 1.csv", "Doc 2.csv"},
+       3,
+       [](CProjectFixture& f, const QString& folder) {
+         Export::ExportBatchData(*CsvOptions("<Source file>", 1, 0, EFA_Rewrite), *f.Batch(), f.Documents(), kColumns,
+                                 folder);
+       }},
+      {"page images",
+       images,
+       {"a.tif", "b.tif"},
+       2,
+       [](CProjectFixture& f, const QString& folder) {
+         auto options = Options(DFF_Csv);
+         options->GetImageOptions()->SetFormat(EIF_Tif);
+         options->GetImageOptions()->GetFileNaming()->SetTemplate("<Source file>");
+         Export::ExportDocumentImages(*options, *f.Batch(), f.Documents(), folder);
+       }},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString folder = QvTest::NewTempDir();
+    for (const QString& name : c.older) {
+      QFile file(folder + "/" + name);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write("older " + name.toUtf8());
+    }
+    const std::vector<bool> none(size_t(c.fixture.Documents().GetSize()), false);
+    {
+      CImmutableFile locked(folder + "/" + c.older[1]);
+      if (!locked.IsSet()) GTEST_SKIP() << "the file system here keeps no immutable flag, or it may not be set";
+      try {
+        c.exportTo(c.fixture, folder);
+        ADD_FAILURE() << "exported";
+      } catch (const Qel::CError& e) {
+        EXPECT_EQ(e.Key().Q(), "MSG_EXP_WRITE_FAILED");
+      }
+      EXPECT_EQ(Tree(folder), c.older);
+      for (const QString& name : c.older) EXPECT_EQ(ReadAll(folder + "/" + name), "older " + name.toUtf8());
+      EXPECT_EQ(c.fixture.StoredMarks(), none);
+    }
+    c.exportTo(c.fixture, folder);
+    EXPECT_EQ(Tree(folder).size(), c.files);
+    for (const QString& name : c.older) EXPECT_NE(ReadAll(folder + "/" + name), "older " + name.toUtf8());
+    EXPECT_EQ(c.fixture.StoredMarks(), std::vector<bool>(none.size(), true));
+  }
 }
 
 TEST(BatchImageExport, FileGroupingPutsSameNamedDocumentsInOneFileAndTheBatchFolderHoldsThem) {

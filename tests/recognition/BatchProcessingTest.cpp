@@ -5,6 +5,7 @@
 #include "BlockRereading.h"
 #include "EngineDefinitions.h"
 #include "EngineResults.h"
+#include "EngineVerification.h"
 #include "PageAnalysis.h"
 #include "EngineObjects.h"
 #include "QelError.h"
@@ -13,6 +14,7 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QPainter>
 #include <QTest>
 #include <QThread>
 #include <atomic>
@@ -396,6 +398,45 @@ TEST_F(BatchProcessing, CharactersUnderTheProjectsThresholdAreUncertain) {
   workspace->CloseProject();
   workspace->OpenProject(path);
   EXPECT_EQ(workspace->GetProjectProperties()->GetConfidenceThreshold(), 100);
+}
+
+TEST_F(BatchProcessing, ABarcodeThatDecodesNothingIsKeptEmptyAndShownForVerification) {
+  // A delivery note whose Code 128 was torn off: its block holds nothing a reader could decode.
+  const QvTest::CForm& form = QvTest::DeliveryNote();
+  QImage torn = QvTest::DrawPage(form, &QvTest::DeliveryNoteFillings()[0], {300, {}, 0});
+  {
+    QPainter p(&torn);
+    const double scale = 300 / 25.4;
+    const QRectF code128 = form.barcodes[0].box;
+    p.fillRect(QRectF(code128.topLeft() * scale, code128.size() * scale).adjusted(-20, -20, 20, 20), Qt::white);
+  }
+  batch->AddImageFiles({QvTest::SavePng(folder, "torn.png", torn.convertToFormat(QImage::Format_Grayscale8))}, nullptr,
+                       nullptr, nullptr, 0);
+  const Qel::CPtr<IDocument> document = Doc(5);
+  const std::vector<Qel::CPtr<IBatchItem>> items{Qel::CPtr<IBatchItem>(document.Get())};
+  ASSERT_EQ(AnalyzeItems(items, pool, fingerprints, nullptr), 1);
+  ASSERT_EQ(RecognizeItems(items, pool, fingerprints, nullptr), 1);
+  const size_t firstBarcode = form.fields.size() + form.checkboxes.size();
+  const int64_t code128 = delivery.fields[firstBarcode], qr = delivery.fields[firstBarcode + 1];
+  const Qel::CPtr<IFieldValue> missed = document->GetFieldValue(code128);
+  ASSERT_TRUE(missed) << "a missed barcode keeps a value";
+  EXPECT_TRUE(missed->GetText().Q().isEmpty());
+  EXPECT_FALSE(missed->IsValid());
+  // The other barcode was read and is certain.
+  EXPECT_EQ(document->GetFieldValue(qr)->GetText().Q(), QvTest::DeliveryNoteFillings()[0].barcodes[1]);
+  EXPECT_GE(document->GetUncertainCharCount(), 1);
+
+  // Verification shows the missed barcode, and a value typed there makes the document whole.
+  Qel::CPtr<IEngineVerificationSession> session = batch->CreateVerificationSession(items);
+  Qel::CPtr<IVerificationPackage> package = session->GetNextPackage();
+  ASSERT_TRUE(package);
+  Qel::CPtr<IVerificationGroup> group = package->GetNextGroupSet()->GetNextGroup();
+  ASSERT_TRUE(group);
+  IVerificationObject* shown = nullptr;
+  for (int i = 0; i < group->GetObjectCount(); ++i)
+    if (group->GetObject(i)->GetFieldId() == code128) shown = group->GetObject(i);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_TRUE(shown->GetText().Q().isEmpty());
 }
 
 TEST_F(BatchProcessing, PagesAreReadWhereAnalysisPlacedThem) {

@@ -131,7 +131,8 @@ TEST_F(BatchTasks, AssemblyReportsTheClaimThatWasLeftOut) {
   EXPECT_EQ(batch->GetAssembledCount(), 0);
   EXPECT_EQ(batch->GetAnalyzedCount(), 0);
   for (int d = 0; d < 3; ++d) {
-    EXPECT_TRUE(Doc(d)->IsUndefined());
+    EXPECT_FALSE(Doc(d)->GetTemplate());
+    EXPECT_FALSE(Doc(d)->IsUndefined()) << "not analysed any more";
     EXPECT_EQ(Doc(d)->GetAssemblingErrorCount(), 0);
     EXPECT_EQ(Doc(d)->GetPages()->GetAt(0)->GetSection(), 0);
   }
@@ -149,7 +150,7 @@ TEST_F(BatchTasks, PagesAnalysedWithAChosenSectionMatchOnlyItsPageTemplates) {
   EXPECT_EQ(PageOf(0)->GetSection(), 0);
   ASSERT_TRUE(Doc(0)->GetTemplate());
   EXPECT_EQ(Doc(0)->GetTemplate()->GetId(), definition->GetId());
-  EXPECT_TRUE(Doc(1)->IsUndefined()) << "only the documents of the pages chosen";
+  EXPECT_FALSE(Doc(1)->GetTemplate()) << "only the documents of the pages chosen";
 
   EXPECT_TRUE(batch->AnalyzePagesWithTemplate({PageOf(0), PageOf(1)}, definition.Get(), 0, nullptr));
   EXPECT_EQ(PageOf(0)->GetSection(), noteSection);

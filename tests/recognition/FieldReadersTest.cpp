@@ -2,12 +2,14 @@
 // symbologies a barcode block accepts.
 
 #include "BarcodeReader.h"
+#include "BlockRereading.h"
 #include "CheckmarkReader.h"
 #include "QelError.h"
 #include "RecognitionTestForms.h"
 #include "Languages.h"
 #include "TestSupport.h"
 #include "TextRecognizer.h"
+#include "RecognitionTestProject.h"
 
 #include <QFile>
 
@@ -74,6 +76,68 @@ TEST(TextRecognizer, SmudgedCharacterIsUncertainAndTheOthersAreNot) {
   EXPECT_FALSE(clean.HasUncertainCharacters());
 }
 
+TEST(TextRecognizer, ReadingOfASmudgedFieldKeepsItsPlacesFlagsAndVariantsInTheDocumentsTree) {
+  using namespace FormsController;
+  RegisterEngineClasses();
+  std::vector<QRect> boxes;
+  QImage image = TextStrip(QStringLiteral("58213"), &boxes);
+  {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRect r = boxes[2];
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(70, 70, 70));
+    p.drawEllipse(QRectF(r.left() - 2, r.top() + r.height() * 0.3, r.width() + 6, r.height() * 0.45));
+  }
+  const QString folder = QvTest::NewTempDir();
+  Qel::CPtr<IProject> workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  workspace->CreateProject(folder, "Smudges", 0);
+  Qel::CPtr<IDocumentTemplate> definition = workspace->GetDocumentDefinitions()->AddNew("Slip");
+  Qel::CPtr<ITemplateNodes> sections = definition->GetTemplateNodes();
+  Qel::CPtr<ITemplateNode> section = sections->GetCount() ? sections->GetAt(0) : sections->CreateNode(TNT_Section);
+  const int64_t field = section->GetChildNodes()->CreateNode(TNT_Text, "Code")->GetId();
+  Qel::CPtr<IBatch> batch = workspace->GetBatches()->AddNew("Slips");
+  Qel::CArray<Qel::CPtr<IPage>> pages;
+  batch->AddImageFiles({QvTest::SavePng(folder, "slip.png", image)}, &pages, nullptr, nullptr, 0);
+  Qel::CPtr<IDocument> document = pages[0]->GetDocument();
+  document->SetTemplate(definition.Get(), 0, 0);
+
+  CBlockRequest request;
+  request.rect = QRectF(image.rect());
+  request.layout = ETextLayout::SingleWord;
+  request.confidenceThreshold = 80;
+  CTextRecognizer recognizer;
+  const std::vector<CBlockResult> results = RecognizeBlocks(image, QTransform(), {request}, recognizer);
+  ASSERT_EQ(results.size(), 1u);
+  const CFieldReading reading = FieldReadingOf(field, results[0]);
+  StorePageReading(pages[0].Get(), {reading}, 80);
+
+  Qel::CPtr<IDocumentNode> node = document->GetRootNode()->GetChildren()->GetAt(0)->GetChildren()->GetAt(0);
+  Qel::CPtr<IText> text = node->GetValue()->GetTextObject();
+  ASSERT_EQ(text->GetChars().Q(), reading.text);
+  ASSERT_TRUE(node->GetValue()->IsUncertain()) << reading.text.toStdString();
+  Qel::CPtr<ICharParams> params = Qel::CreateObject<ICharParams>("Pellomar7Controller.CharParams");
+  int uncertainAt = -1;
+  for (int i = 0; i < text->GetLength(); ++i) {
+    text->GetCharParams(i, params.Get());
+    EXPECT_EQ(params->GetPageNumber(), 0);
+    EXPECT_FALSE(params->GetImageRect().Q().isEmpty()) << "character " << i;
+    EXPECT_EQ(params->GetConfidence(), node->GetValue()->GetCharConfidence(i));
+    if ((params->GetFlags() & CF_Uncertain) && uncertainAt < 0) uncertainAt = i;
+  }
+  ASSERT_GE(uncertainAt, 0);
+  // Tesseract's other choices for the smudged symbol are the value's variants.
+  ASSERT_TRUE(node->HasVariants());
+  Qel::CPtr<IVariant> choice;
+  for (const auto& variant : node->GetVariants())
+    if (variant->GetStart() == uncertainAt && variant->GetEnd() == uncertainAt + 1) choice = variant;
+  ASSERT_TRUE(choice) << "no variant of the uncertain symbol";
+  node->ApplyVariant(choice.Get());
+  EXPECT_EQ(text->GetChars().Q(), choice->GetText().Q());
+  EXPECT_EQ(text->GetCharFlags(uncertainAt), uint32_t(CF_FromVariant));
+  workspace->CloseProject();
+}
+
 TEST(TextRecognizer, LanguageWithoutRecognitionDataIsAUserErrorNamingIt) {
   // A data folder of our own: English only, whatever else the machine has.
   const QString folder = QvTest::NewTempDir("tessdata");
@@ -103,6 +167,78 @@ TEST(TextRecognizer, EmptyBlockReadsEmpty) {
   const CTextResult result = recognizer.Recognize(image, image.rect(), ETextLayout::SingleLine, {kEnglish}, 60);
   EXPECT_TRUE(result.text.isEmpty());
   EXPECT_TRUE(result.characters.empty());
+}
+
+TEST(TextRecognizer, ScannerSpecksAroundAFieldAreNotRead) {
+  const QString value = QStringLiteral("QV-58213 / S4");
+  std::vector<QRect> boxes;
+  const QImage clean = TextStrip(value, &boxes);
+  QRect ink;
+  for (const QRect& box : boxes) ink |= box;
+  // Specks of one to three pixels (below a dot of 0.3 mm, 3.5 pixels at 300 dpi) in the paper around the text and
+  // between its characters, as a dusty scanner leaves them; none touches the print.
+  QImage speckled = clean.copy();
+  {
+    QPainter p(&speckled);
+    uint32_t seed = 7;
+    std::vector<QRect> specks;
+    while (specks.size() < 60) {
+      seed = seed * 1103515245u + 12345u;
+      const int x = int(seed >> 8) % (speckled.width() - 4), y = int(seed >> 20) % (speckled.height() - 4);
+      const int size = 1 + int(seed >> 28) % 3;
+      const QRect speck(x, y, size, size);
+      // Apart from the print and from each other: two specks that touch make a mark.
+      bool near = false;
+      for (const QRect& other : boxes) near |= other.adjusted(-3, -3, 3, 3).intersects(speck);
+      for (const QRect& other : specks) near |= other.adjusted(-3, -3, 3, 3).intersects(speck);
+      if (near) continue;
+      p.fillRect(speck, Qt::black);
+      specks.push_back(speck);
+    }
+  }
+  CTextRecognizer recognizer;
+  const CTextResult read = recognizer.Recognize(speckled, speckled.rect(), ETextLayout::SingleLine, {kEnglish}, 60);
+  const CTextResult alone = recognizer.Recognize(clean, clean.rect(), ETextLayout::SingleLine, {kEnglish}, 60);
+  EXPECT_EQ(alone.text, value);
+  EXPECT_EQ(read.text, alone.text);
+  ASSERT_EQ(read.characters.size(), alone.characters.size());
+  for (size_t i = 0; i < read.characters.size(); ++i) {
+    EXPECT_EQ(read.characters[i].rect, alone.characters[i].rect) << i;
+    EXPECT_FLOAT_EQ(read.characters[i].confidence, alone.characters[i].confidence) << i;
+  }
+
+  // A full stop is a dot, not a speck: it stays.
+  const CTextResult stop = recognizer.Recognize(TextStrip(QStringLiteral("1.284.50")), QRect(0, 0, 900, 120),
+                                                ETextLayout::SingleWord, {kEnglish}, 60);
+  EXPECT_EQ(stop.text, QStringLiteral("1.284.50"));
+}
+
+TEST(TextRecognizer, CharactersAgainstTheFieldsDataTypeAreUncertain) {
+  CTextRecognizer recognizer;
+  const QImage image = TextStrip(QStringLiteral("12A4.50"));
+  const CTextResult read = recognizer.Recognize(image, image.rect(), ETextLayout::SingleWord, {kEnglish}, 60);
+  ASSERT_EQ(read.text, QStringLiteral("12A4.50"));
+  const struct {
+    ETextContent content;
+    QString uncertain;  // one flag per character
+  } cases[] = {
+      {ETextContent::Any, "0000000"},
+      {ETextContent::Number, "0010000"},
+      {ETextContent::Date, "0000000"},
+  };
+  for (const auto& c : cases) {
+    CTextResult marked = read;
+    MarkAgainstContent(marked, c.content, 60);
+    QString flags;
+    for (const CCharacter& ch : marked.characters) flags += ch.uncertain ? u'1' : u'0';
+    EXPECT_EQ(flags, c.uncertain) << int(c.content);
+  }
+  // A date may hold a month's name but no other sign.
+  CTextResult date = recognizer.Recognize(TextStrip(QStringLiteral("14 March 2026")), QRect(0, 0, 900, 120),
+                                          ETextLayout::SingleLine, {kEnglish}, 60);
+  ASSERT_EQ(date.text, QStringLiteral("14 March 2026"));
+  MarkAgainstContent(date, ETextContent::Date, 60);
+  EXPECT_FALSE(date.HasUncertainCharacters());
 }
 
 // A 5 mm check box at 300 dpi drawn with its frame `offset` pixels away from where the block expects it.

@@ -7,8 +7,12 @@
 #include "RecognitionTestForms.h"
 #include "TextRecognizer.h"
 
+#include <QTransform>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <utility>
+#include <vector>
 
 using namespace Recognition;
 
@@ -106,6 +110,59 @@ TEST_F(FormRecognition, FilledPagesAreMatchedAndRead) {
     }
   }
   EXPECT_GE(1.0 - double(errors) / characters, 0.98) << errors << " of " << characters << " characters wrong";
+}
+
+// A page lying exactly on its template, however its registration came out (a few hundredths of a degree of turn are
+// usual), is read from its own pixels: each text block reads exactly what the recogniser alone reads in the same
+// rectangle of the page, and reads it right.
+TEST_F(FormRecognition, AnUnmovedPageReadsAsTheRecogniserAloneReadsIt) {
+  const QvTest::CForm& form = QvTest::DeliveryNote();
+  const QvTest::CFilling filling = QvTest::DeliveryNoteFillings()[0];
+  const QImage page = QvTest::DrawPage(form, &filling, {300, {}, 0}).convertToFormat(QImage::Format_Grayscale8);
+  std::vector<CBlockRequest> blocks = QvTest::FormBlocks(form, 300);
+  blocks.resize(form.fields.size());
+  // Whole pixels, so that "the same rectangle" means the same pixels.
+  for (CBlockRequest& b : blocks) b.rect = QRectF(b.rect.toRect());
+  const CPageMatch match = AnalyzePage(page, Templates(), *recognizer);
+  ASSERT_EQ(match.templateIndex, 0);
+  auto turnedAbout = [](const QPointF& centre, double degrees) {
+    return QTransform::fromTranslate(-centre.x(), -centre.y()) * QTransform().rotate(degrees) *
+           QTransform::fromTranslate(centre.x(), centre.y());
+  };
+  const QPointF middle(page.width() / 2.0, page.height() / 2.0);
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    const QRect rect = blocks[i].rect.toRect();
+    const double halfDiagonal = std::hypot(rect.width(), rect.height()) / 2;
+    // The turn that moves this block's far corner by 0.45 pixels.
+    const double belowHalfPixel = 0.45 / halfDiagonal * 180 / M_PI;
+    std::vector<std::pair<const char*, QTransform>> cases{
+        {"as registered", match.templateToPage},
+        {"unturned", QTransform()},
+        {"turned below half a pixel at the far corner", turnedAbout(middle, belowHalfPixel)}};
+    // The 0.07° a page lying on its template was once registered with stays below half a pixel on narrower blocks.
+    if (0.07 * M_PI / 180 * halfDiagonal < 0.5) cases.push_back({"turned by 0.07 degrees", turnedAbout(middle, 0.07)});
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << form.fields[i].label.toStdString() << ", " << c.first);
+      const CBlockResult read = RecognizeBlocks(page, c.second, {blocks[i]}, *recognizer).front();
+      const QRect landed = read.pageRect;
+      EXPECT_LE((landed.topLeft() - rect.topLeft()).manhattanLength(), 4);
+      EXPECT_EQ(landed.size(), rect.size());
+      const CTextResult alone =
+          recognizer->Recognize(page, landed, blocks[i].layout, blocks[i].languages, blocks[i].confidenceThreshold);
+      EXPECT_EQ(read.text.text, alone.text);
+      EXPECT_EQ(read.text.text, filling.values[i]);
+      ASSERT_EQ(read.text.characters.size(), alone.characters.size());
+      for (size_t k = 0; k < alone.characters.size(); ++k) {
+        EXPECT_EQ(read.text.characters[k].rect, alone.characters[k].rect) << k;
+        EXPECT_FLOAT_EQ(read.text.characters[k].confidence, alone.characters[k].confidence) << k;
+      }
+    }
+  }
+  // A block whose far corner a turn moves by more than half a pixel is cut out along the turn: the rectangle it was
+  // read in is the turned block's bounding box, larger than the block.
+  const QRect customer = blocks[0].rect.toRect();
+  const CBlockResult turned = RecognizeBlocks(page, turnedAbout(middle, 1.0), {blocks[0]}, *recognizer).front();
+  EXPECT_GT(turned.pageRect.height(), customer.height() + 10);
 }
 
 TEST_F(FormRecognition, BlankPageAndOtherFormsStayUnmatched) {

@@ -6,8 +6,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QTest>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -216,6 +218,46 @@ TEST(HotFolder, AMissingFolderIsAnError) {
   hot.settings.folder = hot.folder + "/gone";
   CHotFolderWatcher watcher(hot.settings, hot.importer, hot.Clock());
   EXPECT_THROW(watcher.Poll(), Qel::CError);
+}
+
+// A program that opens a settled file for writing while the watcher reads it waits until the file is imported: what
+// goes in is the file as it was when it was taken, and the watcher lives through the system telling it of the
+// writer.
+TEST(HotFolder, AWriterOpeningAFileBeingTakenWaitsUntilItIsImported) {
+  class CInterrupted : public CSqliteImporter {
+  public:
+    using CSqliteImporter::CSqliteImporter;
+    void Import(const QString& path, const QString& key) override {
+      writer.start("/bin/sh", {"-c", "exec 3>>\"$1\"; echo late >&3", "writer", path});
+      EXPECT_TRUE(writer.waitForStarted(30000));
+      const QString wchan = QStringLiteral("/proc/%1/wchan").arg(writer.processId());
+      // Held in its open() by the lease until the import lets the file go.
+      const auto blocked = [&] {
+        QFile file(wchan);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains("break_lease");
+      };
+      EXPECT_TRUE(QTest::qWaitFor([&] { return blocked() || writer.state() == QProcess::NotRunning; }, 30000));
+      EXPECT_TRUE(blocked()) << "the writer was not held";
+      sizeWhileHeld = QFileInfo(path).size();
+      CSqliteImporter::Import(path, key);
+    }
+    QProcess writer;
+    qint64 sizeWhileHeld = -1;
+  };
+  CHotFolder hot;
+  CInterrupted importer(QvTest::NewTempDir() + "/batch.sqlite");
+  CHotFolderWatcher watcher(hot.settings, importer, hot.Clock());
+  WritePage(hot.folder + "/page.png");
+  const qint64 size = QFileInfo(hot.folder + "/page.png").size();
+  watcher.Poll();
+  hot.now += hot.settings.settleMs;
+  EXPECT_EQ(watcher.Poll().imported, 1);
+  EXPECT_EQ(importer.sizeWhileHeld, size);
+  EXPECT_EQ(importer.PageRows(), 1);
+  ASSERT_TRUE(importer.writer.waitForFinished(30000));
+  EXPECT_EQ(importer.writer.exitCode(), 0);
+  // The writer had opened the file before it was moved: what it wrote went with it.
+  EXPECT_EQ(QFileInfo(hot.folder + "/Done/page.png").size(), size + 5);
 }
 
 // Run by the test below in a process of its own: imports, then dies before the file can be moved.

@@ -1,6 +1,7 @@
 #include "BatchExport.h"
 #include "ImageFileFormats.h"
 #include "PageSeparation.h"
+#include "HotFolder.h"
 #include "ProfileImport.h"
 #include "QelArchive.h"
 #include "QelFile.h"
@@ -13,6 +14,7 @@
 #include <QTest>
 #include <MultiFormatWriter.h>
 #include <QPainter>
+#include <QProcess>
 #include <gtest/gtest.h>
 #include <BitMatrix.h>
 
@@ -215,11 +217,11 @@ TEST(ProfileImport, TakesTheFolderMaskedFilesInTheBackgroundAndSetsBrokenOnesAsi
   p.Reopen();
   EXPECT_EQ(p.Batch()->GetDocuments()->GetCount(), 2);
 
-  // A file put back after it went in is moved on, not imported twice.
+  // A file delivered again after it went in is another delivery: it goes in again.
   ASSERT_TRUE(QFile::copy(p.folder + "/Taken/a.png", p.folder + "/a.png"));
   const auto again = WaitForEnd(ScanManager::StartProfileImport(*p.Profiles()->GetProfile(0), *p.Batch()));
   EXPECT_EQ(again->GetState(), BTS_Done);
-  EXPECT_EQ(p.Batch()->GetDocuments()->GetCount(), 2);
+  EXPECT_EQ(p.Batch()->GetDocuments()->GetCount(), 3);
   EXPECT_EQ(Files(p.folder + "/Taken"), (QStringList{"a (2).png", "a.png", "b.png"}));
 }
 
@@ -623,5 +625,139 @@ TEST(ProfileImport, AnImportTakesTheProfilesRangeOfFilesPerBatch) {
     EXPECT_EQ(batches, c.batches);
     if (c.lastMessage) EXPECT_TRUE(lastKeys.contains(c.lastMessage)) << lastKeys.join(' ').toStdString();
     EXPECT_EQ(Files(p.folder).size(), c.left);
+  }
+}
+
+// The same form arriving twice, in two watched folders and again after its document was deleted, goes in every
+// time: no file leaves its folder for the processed one without its pages stored.
+TEST(ProfileImport, TheSameFormDeliveredAgainGoesInAgain) {
+  CProjectWithProfiles p;
+  const QString second = QvTest::NewTempDir();
+  WritePage(p.folder + "/form.png");
+  ASSERT_TRUE(QFile::copy(p.folder + "/form.png", second + "/form.png"));
+  const auto first = p.Profiles()->AddProfile("Front desk", p.folder);
+  const auto other = p.Profiles()->AddProfile("Mail room", second);
+  for (const auto& profile : {first, other}) profile->SetSettleTime(Qel::CTimeSpan(0));
+  const auto run = [&](const Qel::CPtr<IHotFolderProfile>& profile) {
+    const auto task = WaitForEnd(ScanManager::StartProfileImport(*profile, *p.Batch()));
+    EXPECT_EQ(task->GetState(), BTS_Done) << MessageKeys(task.Get()).join(' ').toStdString();
+    EXPECT_EQ(MessageKeys(task.Get()).count("MSG_EN_FILE_IMPORTED"), 1)
+        << MessageKeys(task.Get()).join(' ').toStdString();
+  };
+  run(first);
+  run(other);
+  EXPECT_EQ(DocumentShapes(*p.Batch()), (QStringList{"form:1", "form:1"}));
+  EXPECT_EQ(Files(second + "/Done"), QStringList{"form.png"});
+
+  // Its documents deleted, the very file is put back: the same name, bytes, inode and modification time.
+  Qel::CArray<Qel::CPtr<IDocument>> documents;
+  for (int i = 0; i < p.Batch()->GetDocuments()->GetCount(); ++i) documents.Add(p.Batch()->GetDocuments()->GetAt(i));
+  p.Batch()->GetDocuments()->DeleteDocuments(documents);
+  ASSERT_TRUE(QFile::rename(p.folder + "/Done/form.png", p.folder + "/form.png"));
+  run(first);
+  EXPECT_EQ(DocumentShapes(*p.Batch()), QStringList{"form:1"});
+  EXPECT_EQ(Files(p.folder + "/Done"), QStringList{"form.png"});
+  p.Reopen();
+  EXPECT_EQ(DocumentShapes(*p.Batch()), QStringList{"form:1"});
+}
+
+namespace {
+
+// A program writing a file in pieces and holding it open between them, as a scanner's software writes a
+// multi-page TIFF page by page: each line it is sent lets it write the next piece; after the last one a line
+// closes the file.
+class CPieceWriter {
+public:
+  CPieceWriter(const QString& target, const QString& source, const std::vector<qint64>& cuts) {
+    QStringList ends;
+    for (qint64 cut : cuts) ends << QString::number(cut);
+    m_process.start("/bin/sh", {"-c",
+                                "exec 3>\"$1\"; at=0; for end in $3; do"
+                                "  tail -c +$((at + 1)) \"$2\" | head -c $((end - at)) >&3; at=$end;"
+                                "  echo \"wrote $end\"; read go; done;"
+                                " exec 3>&-; echo closed",
+                                "writer", target, source, ends.join(' ')});
+  }
+  ~CPieceWriter() {
+    m_process.closeWriteChannel();
+    m_process.waitForFinished(30000);
+  }
+  // The next line the writer says, once it has said it.
+  QString Said() {
+    while (!m_process.canReadLine())
+      if (!m_process.waitForReadyRead(30000)) return {};
+    return QString::fromUtf8(m_process.readLine()).trimmed();
+  }
+  void Go() { m_process.write("go\n"); }
+
+private:
+  QProcess m_process;
+};
+
+}  // namespace
+
+TEST(ProfileImport, AFileStillOpenForWritingIsNotTakenHoweverLongItPauses) {
+  CProjectWithProfiles p;
+  const QString source = QvTest::NewTempDir() + "/stack.tif";
+  std::vector<QImage> pages;
+  for (int i = 0; i < 4; ++i) {
+    QImage page = MarkedPage();
+    page.fill(40 * (i + 1));
+    pages.push_back(page);
+  }
+  WriteTiff(source, pages);
+  const qint64 size = QFileInfo(source).size();
+  const auto profile = p.Profiles()->AddProfile("Scanner", p.folder);
+  // Every look at the folder finds the file settled: only its writer holding it open keeps it there.
+  profile->SetSettleTime(Qel::CTimeSpan(0));
+  const auto expectLeft = [&](const char* when) {
+    SCOPED_TRACE(when);
+    const auto task = WaitForEnd(ScanManager::StartProfileImport(*profile, *p.Batch()));
+    EXPECT_EQ(task->GetState(), BTS_EndedNotAll);
+    EXPECT_TRUE(MessageKeys(task.Get()).contains("MSG_SCN_FILES_STILL_CHANGING"))
+        << MessageKeys(task.Get()).join(' ').toStdString();
+    EXPECT_EQ(p.Batch()->GetDocuments()->GetCount(), 0);
+    EXPECT_EQ(Files(p.folder), QStringList{"stack.tif"});
+    EXPECT_FALSE(QFileInfo::exists(p.folder + "/Done"));
+    EXPECT_FALSE(QFileInfo::exists(p.folder + "/Errors"));
+  };
+
+  CPieceWriter writer(p.folder + "/stack.tif", source, {size / 2, size});
+  ASSERT_EQ(writer.Said(), QStringLiteral("wrote %1").arg(size / 2));
+  expectLeft("half written");
+  writer.Go();
+  ASSERT_EQ(writer.Said(), QStringLiteral("wrote %1").arg(size));
+  expectLeft("written whole, still open");
+  writer.Go();
+  ASSERT_EQ(writer.Said(), "closed");
+
+  const auto task = WaitForEnd(ScanManager::StartProfileImport(*profile, *p.Batch()));
+  EXPECT_EQ(task->GetState(), BTS_Done) << MessageKeys(task.Get()).join(' ').toStdString();
+  EXPECT_EQ(DocumentShapes(*p.Batch()), QStringList{"stack:4"});
+  EXPECT_EQ(Files(p.folder + "/Done"), QStringList{"stack.tif"});
+}
+
+// What the watcher asks where the system grants no lease: the descriptors of the processes of this machine.
+TEST(HotFolder, AWriterProcessIsFoundByItsDescriptors) {
+  const QString folder = QvTest::NewTempDir();
+  const QString source = folder + "/source.bin";
+  {
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(100, 'x'));
+  }
+  const QString target = folder + "/target.bin";
+  CPieceWriter writer(target, source, {50});
+  ASSERT_EQ(writer.Said(), "wrote 50");
+  EXPECT_TRUE(ScanManager::IsOpenForWritingByAProcess(target));
+  EXPECT_FALSE(ScanManager::IsOpenForWritingByAProcess(source));
+  writer.Go();
+  ASSERT_EQ(writer.Said(), "closed");
+  EXPECT_FALSE(ScanManager::IsOpenForWritingByAProcess(target));
+  {
+    // A reader is no writer.
+    QFile reader(target);
+    ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(ScanManager::IsOpenForWritingByAProcess(target));
   }
 }

@@ -10,6 +10,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QImage>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace FormsController {
@@ -147,11 +148,11 @@ TEST_F(ServerInsideProjects, AnUploadedProjectOpensOnOtherStationsWithTheSameBat
   EXPECT_TRUE(local->IsOpen());
   EXPECT_EQ(Content(local.Get()), expected);
 
-  // A verifier's station opens it by its address.
+  // Another set-up station opens it by its address.
   auto connections = Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
   EXPECT_TRUE(connections->IsServerPath(address));
   Qel::CPtr<IProject> second = NewWorkspace();
-  second->OpenServerProject(Station(address.Q(), "anna", "anna-pass").Get());
+  second->OpenServerProject(Station(address.Q(), "dora", "dora-pass").Get());
   ASSERT_TRUE(second->IsOpen());
   EXPECT_EQ(second->GetPath(), address);
   EXPECT_EQ(second->GetName().Q(), QStringLiteral("Claims on the server"));
@@ -162,8 +163,9 @@ TEST_F(ServerInsideProjects, AnUploadedProjectOpensOnOtherStationsWithTheSameBat
   Qel::CPtr<IBatch> added = second->GetBatches()->AddNew("Wednesday");
   Qel::CPtr<IDocument> document = added->GetDocuments()->AddNew("Late claim");
   second->GetBatches()->GetAt(0)->GetDocuments()->GetAt(0)->SetName("Claim 1, checked");
-  // A validator and an administrator who did not upload it see it all.
-  for (const auto& [user, password] : {std::pair{"ben", "ben-pass"}, std::pair{"greta", "greta-pass"}}) {
+  // A verifier, a validator and an administrator who did not upload it see it all.
+  for (const auto& [user, password] :
+       {std::pair{"anna", "anna-pass"}, std::pair{"ben", "ben-pass"}, std::pair{"greta", "greta-pass"}}) {
     Qel::CPtr<IProject> third = NewWorkspace();
     third->OpenServerProject(Station(address.Q(), user, password).Get());
     const QString seen = Content(third.Get());
@@ -178,9 +180,10 @@ TEST_F(ServerInsideProjects, TheEngineWorksOnAServerProjectAsOnAFile) {
   Qel::CPtr<IProject> local = LocalProject();
   const Qel::CUnicodeString address =
       local->UploadToServer(Station(Server(), "dora", "dora-pass").Get(), "Worked on the server");
-  // The same steps on the file and on the server must leave the same content.
+  // The same steps on the file and on the server must leave the same content (by the set-up station, which may
+  // change definitions as well as batches).
   Qel::CPtr<IProject> server = NewWorkspace();
-  server->OpenServerProject(Station(address.Q(), "anna", "anna-pass").Get());
+  server->OpenServerProject(Station(address.Q(), "dora", "dora-pass").Get());
   const QString folder = QvTest::NewTempDir();
   QImage image(25, 35, QImage::Format_RGB32);
   image.fill(Qt::darkCyan);
@@ -220,6 +223,86 @@ TEST_F(ServerInsideProjects, TheEngineWorksOnAServerProjectAsOnAFile) {
   EXPECT_EQ(reader->GetBatches()->GetAt(0)->GetPriority(), 3);
   EXPECT_EQ(reader->GetBatches()->GetAt(0)->GetRegistrationParameters()->GetValue("Route").Q(),
             QStringLiteral("North"));
+}
+
+TEST_F(ServerInsideProjects, ABackgroundImportGoesIntoAServerProjectAsIntoAFile) {
+  Qel::CPtr<IProject> local = LocalProject();
+  const Qel::CUnicodeString address =
+      local->UploadToServer(Station(Server(), "dora", "dora-pass").Get(), "Imported in the background");
+  Qel::CPtr<IProject> server = NewWorkspace();
+  server->OpenServerProject(Station(address.Q(), "dora", "dora-pass").Get());
+  // Enough files for the import to commit them in more than one group.
+  const QString folder = QvTest::NewTempDir();
+  Qel::CArray<Qel::CUnicodeString> files;
+  for (int i = 0; i < 24; ++i) {
+    QImage image(30 + i, 40, QImage::Format_RGB32);
+    image.fill(QColor(10 * i, 200, 255 - 10 * i));
+    const QString path = QDir(folder).filePath(QString("scan-%1.png").arg(i, 2, 10, QChar('0')));
+    ASSERT_TRUE(image.save(path));
+    files.Add(path);
+  }
+  for (Qel::CPtr<IProject> workspace : {local, server}) {
+    Qel::CPtr<IBackgroundTask> task = workspace->GetBatches()->GetAt(1)->StartAddImageFiles(files, nullptr, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return task->GetState() >= BTS_Done; }, 60000));
+    Qel::CArray<Qel::CPtr<IBackgroundTaskMessage>> messages;
+    task->GetMessages(messages, 0, -1);
+    ASSERT_EQ(task->GetState(), BTS_Done) << messages[0]->GetError().GetMessageText().Q().toStdString();
+    EXPECT_EQ(task->GetDoneCount(), files.GetSize());
+  }
+  const QString expected = Content(local.Get());
+  EXPECT_EQ(Content(server.Get()), expected);
+  // What another station finds on the server.
+  Qel::CPtr<IProject> reader = NewWorkspace();
+  reader->OpenServerProject(Station(address.Q(), "dora", "dora-pass").Get());
+  EXPECT_EQ(Content(reader.Get()), expected);
+}
+
+TEST_F(ServerInsideProjects, KeysAreNeverGivenAgainAndUndoKeepsTheImagesItNeedsAsInAFile) {
+  Qel::CPtr<IProject> local = LocalProject();
+  // The file's newest document is deleted before the upload: its key must not come back on the server.
+  Qel::CPtr<IBatch> monday = local->GetBatches()->GetAt(0);
+  Qel::CPtr<IDocument> last = monday->GetDocuments()->AddNew("Last");
+  const int64_t lastKey = last->GetId();
+  monday->GetDocuments()->DeleteDocuments({last});
+  last.Release();
+  const Qel::CUnicodeString address =
+      local->UploadToServer(Station(Server(), "dora", "dora-pass").Get(), "Lasting keys");
+  Qel::CPtr<IProject> server = NewWorkspace();
+  // Deleting a batch is the set-up station's and the operator's work, not a verifier's.
+  server->OpenServerProject(Station(address.Q(), "dora", "dora-pass").Get());
+  monday = server->GetBatches()->GetAt(0);
+  Qel::CPtr<IBatch> tuesday = server->GetBatches()->GetAt(1);
+  Qel::CPtr<IDocument> next = tuesday->GetDocuments()->AddNew("Next");
+  EXPECT_GT(next->GetId(), lastKey);
+  tuesday->GetDocuments()->DeleteDocuments({next});
+  next.Release();
+
+  // A copy deleted before the batch of its original goes comes back whole with undo, images included.
+  Qel::CPtr<IDocument> original = monday->GetDocuments()->GetAt(0);
+  const QByteArray bytes = original->GetPages()->GetAt(0)->GetImageData();
+  const int pages = original->GetPageCount();
+  tuesday->CopyDocuments({original}, 0, nullptr, nullptr);
+  original.Release();
+  Qel::CPtr<IBatchDocuments> documents = tuesday->GetDocuments();
+  ASSERT_EQ(documents->GetCount(), 2);
+  documents->DeleteDocuments({documents->GetAt(1)});
+  server->GetBatches()->DeleteBatch(monday.Get());
+  monday.Release();
+  server->GetUndoStack()->Undo();
+  ASSERT_EQ(documents->GetCount(), 2);
+  EXPECT_EQ(documents->GetAt(1)->GetPageCount(), pages);
+  EXPECT_EQ(documents->GetAt(1)->GetPages()->GetAt(0)->GetImageData(), bytes);
+  // Another station sees it as it is now.
+  Qel::CPtr<IProject> reader = NewWorkspace();
+  reader->OpenServerProject(Station(address.Q(), "ben", "ben-pass").Get());
+  Qel::CPtr<IBatch> seen = reader->GetBatches()->GetAt(0);
+  ASSERT_EQ(seen->GetDocuments()->GetCount(), 2);
+  EXPECT_EQ(seen->GetDocuments()->GetAt(1)->GetPages()->GetAt(0)->GetImageData(), bytes);
+  seen.Release();
+  reader->CloseProject();
+  documents.Release();
+  tuesday.Release();
+  server->CloseProject();
 }
 
 TEST_F(ServerInsideProjects, AnUploadThatFailsLeavesNothingOnTheServer) {
@@ -364,6 +447,57 @@ TEST_F(ServerInsideProjects, TheProgramOpensAServerProjectWithTheStationsLogin) 
     }
   }
   CKeyring::DeletePassword(Qel::CUnicodeString("server:") + server);
+}
+
+}  // namespace
+
+namespace {
+
+// A document's tree as text: names, values after '=', instances in {} separated by '|'.
+QString TreeShape(IDocumentNode* node) {
+  QString text = node->GetName().Q();
+  if (Qel::CPtr<IFieldValue> value = node->GetValue()) text += "=" + value->GetText().Q();
+  const bool repeats = bool(node->GetInstances());
+  Qel::CPtr<IDocumentNodes> list = repeats ? node->GetInstances() : node->GetChildren();
+  QStringList parts;
+  for (int i = 0; list && i < list->GetCount(); ++i) parts << TreeShape(list->GetAt(i).Get());
+  if (parts.isEmpty()) return text;
+  return text + (repeats ? "{" + parts.join('|') + "}" : "[" + parts.join(',') + "]");
+}
+
+TEST_F(ServerInsideProjects, ADocumentsTreeIsTheSameOnTheServerAndItsEditsAreKeptThere) {
+  Qel::CPtr<IProject> local = LocalProject();
+  Qel::CPtr<IDocumentTemplate> definition = local->GetDocumentDefinitions()->GetAt(0);
+  auto* pages = dynamic_cast<ISectionTemplate*>(definition->GetTemplateNodes()->CreateNode(7, "Pages").Get());
+  pages->SetMaxCount(3);
+  pages->GetFields()->CreateNode(TNT_Text, "Note");
+  Qel::CPtr<IDocument> claim = local->GetBatches()->GetAt(0)->GetDocuments()->GetAt(0);
+  claim->SetTemplate(definition.Get(), 0, 0);
+  Qel::CPtr<IDocumentNodes> instances = claim->GetRootNode()->GetChildren()->GetAt(1)->GetInstances();
+  instances->GetAt(0)->GetChildren()->GetAt(0)->GetValue()->GetTextObject()->SetText("first", CF_Typed, 0);
+  instances->InsertNew(-1)->GetChildren()->GetAt(0)->GetValue()->GetTextObject()->SetText("second", CF_Typed, 0);
+  const QString uploaded = TreeShape(claim->GetRootNode().Get());
+  ASSERT_EQ(uploaded, claim->GetName().Q() + "[Front,Pages{Pages[Note=first]|Pages[Note=second]}]");
+  const Qel::CUnicodeString address =
+      local->UploadToServer(Station(Server(), "dora", "dora-pass").Get(), "Trees on the server");
+
+  Qel::CPtr<IProject> server = NewWorkspace();
+  server->OpenServerProject(Station(address.Q(), "anna", "anna-pass").Get());
+  Qel::CPtr<IDocument> there = server->GetBatches()->GetAt(0)->GetDocuments()->GetAt(0);
+  EXPECT_EQ(TreeShape(there->GetRootNode().Get()), uploaded);
+  Qel::CPtr<IDocumentNodes> remote = there->GetRootNode()->GetChildren()->GetAt(1)->GetInstances();
+  remote->InsertNew(0);
+  EXPECT_THROW(remote->InsertNew(-1), Qel::CError) << "at most three";
+  remote->DeleteAt(1);
+  remote->GetAt(1)->GetChildren()->GetAt(0)->GetValue()->GetTextObject()->InsertChar('!', 6, nullptr);
+  server->GetUndoStack()->Undo();
+  server->GetUndoStack()->Undo();
+  const QString edited = TreeShape(there->GetRootNode().Get());
+  EXPECT_EQ(edited, QString(uploaded).replace("Pages{", "Pages{Pages[Note=]|"));
+
+  Qel::CPtr<IProject> reader = NewWorkspace();
+  reader->OpenServerProject(Station(address.Q(), "ben", "ben-pass").Get());
+  EXPECT_EQ(TreeShape(reader->GetBatches()->GetAt(0)->GetDocuments()->GetAt(0)->GetRootNode().Get()), edited);
 }
 
 }  // namespace

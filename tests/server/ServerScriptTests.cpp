@@ -4,10 +4,18 @@
 #include "TestSupport.h"
 #include "server/PgConnection.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <functional>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace FormsController {
@@ -20,16 +28,32 @@ namespace {
 
 struct CRun {
   int exitCode;
-  QString out;
+  QString out;  // standard output
+  QString all;  // and standard error after it
 };
 
-CRun RunScript(const QStringList& args, const QByteArray& input = {}) {
-  QProcess script;
-  script.start(QStringLiteral(QV_SOURCE_DIR "/scripts/server"), args);
-  script.write(input);
-  script.closeWriteChannel();
-  script.waitForFinished(120000);
-  return {script.exitCode(), QString::fromUtf8(script.readAllStandardOutput() + script.readAllStandardError())};
+CRun RunScript(const QStringList& args, const QByteArray& input = {},
+               const QString& script = QStringLiteral(QV_SOURCE_DIR "/scripts/server")) {
+  QProcess process;
+  process.start(script, args);
+  process.write(input);
+  process.closeWriteChannel();
+  process.waitForFinished(120000);
+  const QString out = QString::fromUtf8(process.readAllStandardOutput());
+  return {process.exitCode(), out, out + QString::fromUtf8(process.readAllStandardError())};
+}
+
+// What the server script needs of a checkout, copied into `root` (the script and the server's schema).
+QString CopyCheckout(const QString& root) {
+  const QString checkout = root + QStringLiteral("/checkout");
+  for (const char* file : {"scripts/server", "platform/engine/server/schema.sql"}) {
+    const QString target = checkout + u'/' + QLatin1String(file);
+    QDir().mkpath(QFileInfo(target).path());
+    if (!QFile::copy(QStringLiteral(QV_SOURCE_DIR "/") + QLatin1String(file), target)) return QString();
+  }
+  QFile::setPermissions(checkout + QStringLiteral("/scripts/server"),
+                        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  return checkout + QStringLiteral("/scripts/server");
 }
 
 int32_t LoginStatus(const QString& address, const char* user, const char* password) {
@@ -44,37 +68,45 @@ int32_t LoginStatus(const QString& address, const char* user, const char* passwo
   return status;
 }
 
+// From a checkout in a private folder (as under a private home), with the server's folder there too: as root the
+// server runs as the postgres account, which must be let through; as a user, as that user.
 TEST(ServerScript, InitMakesALoopbackServerThatStopsAndStartsAgain) {
   if (qEnvironmentVariableIsSet("QV_SERVER_INSIDE")) GTEST_SKIP() << "runs outside the test cluster";
   if (QStandardPaths::findExecutable(QStringLiteral("pg_config")).isEmpty())
     GTEST_SKIP() << "PostgreSQL is not installed (Debian package postgresql)";
   RegisterEngineClasses();
-  // The server's own user must reach the folder: not inside this run's private temporary folder.
   QTemporaryDir parent(QStringLiteral("/tmp/qv-server-test-XXXXXX"));
   ASSERT_TRUE(parent.isValid());
-  QFile::setPermissions(parent.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup |
-                                           QFile::ExeOther | QFile::ReadOther | QFile::ReadGroup);
-  const QString dir = parent.path() + QStringLiteral("/server");
+  const QString home = parent.path() + QStringLiteral("/home");
+  ASSERT_TRUE(QDir().mkpath(home));
+  ASSERT_TRUE(QFile::setPermissions(home, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  const QString script = CopyCheckout(home);
+  ASSERT_FALSE(script.isEmpty());
+  const QString dir = home + QStringLiteral("/qv-server");
   const QString port = QString::number(QvTest::FreePort());
+  const auto run = [&](const QStringList& args, const QByteArray& input = {}) {
+    return RunScript(args, input, script);
+  };
 
-  EXPECT_EQ(RunScript({QStringLiteral("init"), dir, QStringLiteral("--port"), port}, "short\n").exitCode, 2)
+  EXPECT_EQ(run({QStringLiteral("init"), dir, QStringLiteral("--port"), port}, "short\n").exitCode, 2)
       << "a short administrator password was taken";
-  const CRun init = RunScript({QStringLiteral("init"), dir, QStringLiteral("--port"), port}, "admin-pass-1\n");
+  const CRun init = run({QStringLiteral("init"), dir, QStringLiteral("--port"), port}, "admin-pass-1\n");
   struct CStop {
+    std::function<CRun(const QStringList&, const QByteArray&)> run;
     QString dir;
-    ~CStop() { RunScript({QStringLiteral("stop"), dir}); }
-  } stopAtEnd{dir};
-  ASSERT_EQ(init.exitCode, 0) << init.out.toStdString();
+    ~CStop() { run({QStringLiteral("stop"), dir}, {}); }
+  } stopAtEnd{run, dir};
+  ASSERT_EQ(init.exitCode, 0) << init.all.toStdString();
   const QString address = QStringLiteral("postgresql://127.0.0.1:%1/quorvant").arg(port);
-  EXPECT_EQ(init.out.trimmed(), address);
-  EXPECT_FALSE(init.out.contains(u"admin-pass-1"));
-  EXPECT_EQ(RunScript({QStringLiteral("init"), dir}, "admin-pass-1\n").exitCode, 2)
-      << "an existing server was overwritten";
+  EXPECT_EQ(init.out.trimmed(), address) << init.all.toStdString();
+  EXPECT_FALSE(init.all.contains(u"admin-pass-1"));
+  EXPECT_EQ(run({QStringLiteral("init"), dir}, "admin-pass-1\n").exitCode, 2) << "an existing server was overwritten";
 
   EXPECT_EQ(LoginStatus(address + QStringLiteral("/Claims"), "qvadmin", "admin-pass-1"), 200);
   EXPECT_EQ(LoginStatus(address + QStringLiteral("/Claims"), "qvadmin", "wrong"), 401);
 
-  // The administrator sets up a project and a verifier, who then sees the project's queues.
+  // The administrator sets up a project and a verifier (through the server's function, with a verifier made on
+  // this side), who then sees the project's queues.
   Server::CPgConnection admin;
   QString message;
   ASSERT_EQ(admin.Connect(Server::CPgLogin{QStringLiteral("127.0.0.1"), port.toInt(), QStringLiteral("quorvant"),
@@ -84,7 +116,21 @@ TEST(ServerScript, InitMakesALoopbackServerThatStopsAndStartsAgain) {
       << message.toStdString();
   admin.Exec("INSERT INTO qv_projects (name) VALUES ('Claims')");
   admin.Exec("INSERT INTO qv_queues (project_id, stage, position) SELECT id, 400, 1 FROM qv_projects");
-  admin.Exec("CREATE ROLE dora LOGIN PASSWORD 'dora-pass-1' IN ROLE qv_verifier");
+  EXPECT_THROW(admin.Exec("CREATE ROLE dora LOGIN PASSWORD 'dora-pass-1' IN ROLE qv_verifier"), Server::CPgFailure)
+      << "the administrator holds CREATEROLE";
+  EXPECT_THROW(admin.Exec("GRANT pg_execute_server_program TO qvadmin"), Server::CPgFailure);
+  const QString verifier = admin.PasswordVerifier(QStringLiteral("dora"), QStringLiteral("dora-pass-1"));
+  admin.Exec("SELECT qv_create_user('dora', 'qv_verifier', $1)", {verifier});
+  // A second one of that name fails; neither its verifier nor any password reaches the server's log.
+  EXPECT_THROW(admin.Exec("SELECT qv_create_user('dora', 'qv_verifier', $1)", {verifier}), Server::CPgFailure);
+  EXPECT_THROW(admin.Exec("SELECT qv_create_user('dora', 'qv_verifier', 'dora-pass-2')"), Server::CPgFailure);
+  // And the script's own way, twice (the second fails).
+  EXPECT_EQ(run({QStringLiteral("user"), dir, QStringLiteral("otto"), QStringLiteral("qv_operator")}, "otto-pass-1\n")
+                .exitCode,
+            0);
+  EXPECT_NE(run({QStringLiteral("user"), dir, QStringLiteral("otto"), QStringLiteral("qv_operator")}, "otto-pass-2\n")
+                .exitCode,
+            0);
   admin.Close();
   auto connections = Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
   Qel::CPtr<IServerConnection> dora = connections->CreateConnection();
@@ -93,13 +139,73 @@ TEST(ServerScript, InitMakesALoopbackServerThatStopsAndStartsAgain) {
   dora->SetPassword("dora-pass-1");
   EXPECT_EQ(dora->GetTaskManager()->GetQueues(nullptr).size(), 1u);
   dora.Release();
+  EXPECT_EQ(LoginStatus(address + QStringLiteral("/Claims"), "otto", "otto-pass-1"), 200);
 
-  ASSERT_EQ(RunScript({QStringLiteral("stop"), dir}).exitCode, 0);
+  ASSERT_EQ(run({QStringLiteral("stop"), dir}).exitCode, 0);
   EXPECT_EQ(LoginStatus(address + QStringLiteral("/Claims"), "qvadmin", "admin-pass-1"), 0);
-  const CRun start = RunScript({QStringLiteral("start"), dir});
-  ASSERT_EQ(start.exitCode, 0) << start.out.toStdString();
+  const CRun start = run({QStringLiteral("start"), dir});
+  ASSERT_EQ(start.exitCode, 0) << start.all.toStdString();
   EXPECT_EQ(start.out.trimmed(), address);
   EXPECT_EQ(LoginStatus(address + QStringLiteral("/Claims"), "qvadmin", "admin-pass-1"), 200);
+
+  // The server's log, read as the script's user could (as root: any file).
+  QFile log(dir + QStringLiteral("/server.log"));
+  if (log.open(QIODevice::ReadOnly)) {
+    const QByteArray text = log.readAll();
+    for (const char* secret : {"admin-pass-1", "dora-pass-1", "dora-pass-2", "otto-pass-1", "otto-pass-2"})
+      EXPECT_FALSE(text.contains(secret)) << secret << " reached the server's log";
+    EXPECT_FALSE(text.contains(verifier.toUtf8())) << "a verifier reached the server's log";
+    EXPECT_FALSE(text.contains("SCRAM-SHA-256$")) << "a verifier reached the server's log";
+  } else {
+    ADD_FAILURE() << "the server's log cannot be read";
+  }
+}
+
+// A failed init leaves nothing behind: no running server, no half-made folder; a second try then works.
+TEST(ServerScript, AFailedInitLeavesNothingBehind) {
+  if (qEnvironmentVariableIsSet("QV_SERVER_INSIDE")) GTEST_SKIP() << "runs outside the test cluster";
+  if (QStandardPaths::findExecutable(QStringLiteral("pg_config")).isEmpty())
+    GTEST_SKIP() << "PostgreSQL is not installed (Debian package postgresql)";
+  QTemporaryDir parent(QStringLiteral("/tmp/qv-server-test-XXXXXX"));
+  ASSERT_TRUE(parent.isValid());
+  QFile::setPermissions(parent.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  const QString script = CopyCheckout(parent.path());
+  ASSERT_FALSE(script.isEmpty());
+  const QString dir = parent.path() + QStringLiteral("/qv-server");
+  // The port is taken: the server cannot start after its folder was made.
+  const int taken = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  ASSERT_EQ(listen(taken, 1), 0);
+  ASSERT_EQ(getsockname(taken, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const QString port = QString::number(ntohs(address.sin_port));
+  const CRun failed =
+      RunScript({QStringLiteral("init"), dir, QStringLiteral("--port"), port}, "admin-pass-1\n", script);
+  EXPECT_NE(failed.exitCode, 0) << failed.all.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(dir)) << "a half-made folder stayed: " << failed.all.toStdString();
+  // A broken schema: the server starts and must be stopped again.
+  const QString schema = QFileInfo(script).dir().filePath(QStringLiteral("../platform/engine/server/schema.sql"));
+  QFile broken(schema);
+  ASSERT_TRUE(broken.open(QIODevice::Append));
+  broken.write("\nTHIS IS NOT SQL;\n");
+  broken.close();
+  close(taken);
+  const QString free = QString::number(QvTest::FreePort());
+  const CRun half = RunScript({QStringLiteral("init"), dir, QStringLiteral("--port"), free}, "admin-pass-1\n", script);
+  EXPECT_NE(half.exitCode, 0) << half.all.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(dir)) << half.all.toStdString();
+  EXPECT_EQ(
+      LoginStatus(QStringLiteral("postgresql://127.0.0.1:%1/quorvant/Claims").arg(free), "qvadmin", "admin-pass-1"), 0)
+      << "a server without its schema was left running";
+  // Mended, a second try in the same place works.
+  ASSERT_TRUE(QFile::remove(schema));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(QV_SOURCE_DIR "/platform/engine/server/schema.sql"), schema));
+  const CRun again = RunScript({QStringLiteral("init"), dir, QStringLiteral("--port"), free}, "admin-pass-1\n", script);
+  EXPECT_EQ(again.exitCode, 0) << again.all.toStdString();
+  RunScript({QStringLiteral("stop"), dir}, {}, script);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "Project/ProjectView.h"
 #include "Project/ServerLogin.h"
 #include "ProfileImport.h"
+#include "ProjectStore.h"
 #include "QelMessage.h"
 #include "QelSetup.h"
 #include "Shared/Keyring.h"
@@ -408,6 +409,39 @@ TEST_F(ServerInsideProjectLink, AServerThatStopsAnsweringIsGivenUpInTimeAndThePr
   EXPECT_EQ(Batches(), (QStringList{"Before", "Later"})) << "the given-up write left nothing behind";
 }
 
+TEST_F(ServerInsideProjectLink, AfterAReconnectATaskTheTicketHoldsIsHandedBackToTheStation) {
+  Admin().Exec("INSERT INTO qv_queues (project_id, stage, position) SELECT id, 400, 1 FROM qv_projects WHERE name = $1",
+               {name});
+  Admin().Exec(
+      "INSERT INTO qv_tasks (project_id, stage, batch_ids) SELECT p.id, 400, '{}' FROM qv_projects p, "
+      "generate_series(1, 3) WHERE p.name = $1",
+      {name});
+  const Qel::CPtr<IEnterpriseTask> first = tasks->ReceiveTask(workspace.Get(), 400, 0);
+  ASSERT_TRUE(first);
+  // A second take committed on the server, its answer lost with the connection.
+  const QString held = QString::number(Admin()
+                                           .Exec("UPDATE qv_tasks SET ticket_id = (SELECT ticket_id FROM qv_tasks "
+                                                 "WHERE id = $1), taken_at = now() WHERE id = (SELECT min(id) FROM "
+                                                 "qv_tasks WHERE ticket_id IS NULL AND finished_at IS NULL AND project_id = "
+                                                 "(SELECT project_id FROM qv_tasks WHERE id = $1)) "
+                                                 "RETURNING id",
+                                                 {QString::number(first->GetId())})
+                                           .Int(0, 0));
+  Admin().Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'sven'");
+  EXPECT_EQ(ErrorKeyOf([&] { tasks->GetQueues(workspace.Get()); }), "ERR_EN_SERVER_OFFLINE");
+  const Qel::CPtr<IEnterpriseTask> again = tasks->ReceiveTask(workspace.Get(), 400, 0);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(QString::number(again->GetId()), held) << "the task the ticket held, before any waiting one";
+  EXPECT_TRUE(connection->IsOnline());
+  EXPECT_NO_THROW(tasks->CompleteTask(first.Get()));
+  EXPECT_NO_THROW(tasks->CompleteTask(again.Get()));
+  EXPECT_EQ(Admin().Exec("SELECT count(*) FROM qv_tasks t JOIN qv_projects p ON p.id = t.project_id "
+                         "WHERE p.name = $1 AND t.finished_at IS NOT NULL",
+                         {name})
+                .Int(0, 0),
+            2);
+}
+
 // A server project one schema step old, as the previous version of the program left it.
 class ServerInsideUpgrade : public testing::Test {
 protected:
@@ -424,12 +458,14 @@ protected:
     address = local->UploadToServer(Connection(ServerAddress(), "sven").Get(), name).Q();
     local->CloseProject();
     schema = ProjectSchema(name);
-    // The last step added the table splitters of table templates.
-    Admin().Exec(QStringLiteral("DROP TABLE %1.qv_template_splitters").arg(schema).toUtf8().constData());
-    Admin().Exec(QStringLiteral("UPDATE %1.qv_meta SET value = '13' WHERE key = 'schema_version'")
-                     .arg(schema)
-                     .toUtf8()
-                     .constData());
+    // As the version before the document tree left it: field values without instances, no instance rows (the
+    // step after it changes nothing on a server).
+    AdminOnSchema("DROP TABLE %1.qv_document_nodes");
+    AdminOnSchema("ALTER TABLE %1.qv_field_values DROP COLUMN instance_id, DROP COLUMN chars, DROP COLUMN variants");
+    AdminOnSchema("UPDATE %1.qv_meta SET value = '14' WHERE key = 'schema_version'");
+  }
+  void AdminOnSchema(const char* sql) {
+    Admin().Exec(QString::fromLatin1(sql).arg(schema).toUtf8().constData());
   }
   QString Version() {
     return Admin()
@@ -439,8 +475,13 @@ protected:
                   .constData())
         .Text(0, 0);
   }
-  bool HasSplitterTable() {
-    return Admin().Exec("SELECT to_regclass($1) IS NOT NULL", {schema + ".qv_template_splitters"}).Text(0, 0) == u"t";
+  bool HasNodeTable() {
+    return Admin().Exec("SELECT to_regclass($1) IS NOT NULL", {schema + ".qv_document_nodes"}).Text(0, 0) == u"t";
+  }
+  QString NodeTableOwner() {
+    return Admin()
+        .Exec("SELECT tableowner FROM pg_tables WHERE schemaname = $1 AND tablename = 'qv_document_nodes'", {schema})
+        .Text(0, 0);
   }
   QString name, address, schema;
 };
@@ -450,13 +491,14 @@ TEST_F(ServerInsideUpgrade, ASetUpUserUpgradesItInOneStepAndOthersAreToldWhomToA
   EXPECT_EQ(ErrorKeyOf([&] { workspace->OpenServerProject(Connection(address, "vik").Get()); }),
             "ERR_EN_SERVER_PROJECT_NEEDS_UPGRADE");
   EXPECT_FALSE(workspace->IsOpen());
-  EXPECT_EQ(Version(), "13") << "a refused opening writes nothing";
-  EXPECT_FALSE(HasSplitterTable());
+  EXPECT_EQ(Version(), "14") << "a refused opening writes nothing";
+  EXPECT_FALSE(HasNodeTable());
 
   workspace->OpenServerProject(Connection(address, "sven").Get());
   ASSERT_TRUE(workspace->IsOpen());
-  EXPECT_EQ(Version(), QString::number(14));
-  EXPECT_TRUE(HasSplitterTable());
+  EXPECT_EQ(Version(), QString::number(CSqliteProjectStore::SchemaVersion));
+  EXPECT_TRUE(HasNodeTable());
+  EXPECT_EQ(NodeTableOwner(), "qv_project_owner") << "not the user who happened to upgrade it";
   EXPECT_EQ(workspace->GetBatches()->GetAt(0)->GetName().Q(), "Kept");
   workspace->GetBatches()->AddNew("New");
   workspace->CloseProject();
@@ -470,12 +512,12 @@ TEST_F(ServerInsideUpgrade, ASetUpUserUpgradesItInOneStepAndOthersAreToldWhomToA
 
 TEST_F(ServerInsideUpgrade, AFailedUpgradeLeavesTheProjectAsItWas) {
   // A table in the way of the step: the step fails and nothing of it stays.
-  Admin().Exec(QStringLiteral("CREATE TABLE %1.qv_template_splitters (id bigint)").arg(schema).toUtf8().constData());
+  AdminOnSchema("CREATE TABLE %1.qv_document_nodes (id bigint)");
   Qel::CPtr<IProject> workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
   EXPECT_EQ(ErrorKeyOf([&] { workspace->OpenServerProject(Connection(address, "sven").Get()); }),
             "ERR_EN_PROJECT_UPGRADE_FAILED");
   EXPECT_FALSE(workspace->IsOpen());
-  EXPECT_EQ(Version(), "13");
+  EXPECT_EQ(Version(), "14");
 }
 
 // ---- The station's main window on a server project

@@ -36,13 +36,35 @@ TEST(ServerCluster, ServerTestsRunInAThrowAwayCluster) {
   if (Inside()) GTEST_SKIP() << "already inside the cluster";
   int exitCode = 0;
   QString out;
-  if (!QvTest::RunInThrowAwayCluster(QStringLiteral("QV_SERVER_INSIDE"),
-                                     QStringLiteral("ServerInside*:ServerLoginInside*:ServerSessionInside*"), 600000,
-                                     &exitCode, &out))
+  if (!QvTest::RunInThrowAwayCluster(
+          QStringLiteral("QV_SERVER_INSIDE"),
+          QStringLiteral("ServerInside*:ServerLoginInside*:ServerSessionInside*:-ServerInside.ChildStationHoldsATask"),
+          600000, &exitCode, &out))
     GTEST_SKIP() << "pg_virtualenv is not installed (Debian package postgresql)";
   EXPECT_EQ(exitCode, 0) << out.toStdString();
   EXPECT_TRUE(out.contains(QLatin1String("[  PASSED  ]"))) << out.toStdString();
   EXPECT_FALSE(out.contains(QLatin1String("FAILED"))) << out.toStdString();
+  // What did not run inside is reported as not run, here and to ctest (the area's skip pattern).
+  const QStringList skipped = QvTest::SkippedTests(out);
+  if (!skipped.isEmpty() && !HasFailure()) {
+    std::printf("%lld tests skipped inside the cluster: %s\n", static_cast<long long>(skipped.size()),
+                qPrintable(skipped.join(u' ')));
+    GTEST_SKIP() << skipped.size() << " tests skipped inside the cluster: " << skipped.join(u' ').toStdString();
+  }
+}
+
+// A test that skips inside the cluster is counted as skipped, not hidden in the outer test's pass.
+TEST(ServerCluster, ATestSkippedInsideIsReportedAsSkipped) {
+  if (Inside()) GTEST_SKIP() << "already inside the cluster";
+  int exitCode = 0;
+  QString out;
+  // Without a child's project this test skips itself.
+  if (!QvTest::RunInThrowAwayCluster(QStringLiteral("QV_SERVER_INSIDE"),
+                                     QStringLiteral("ServerInside.ChildStationHoldsATask"), 300000, &exitCode, &out))
+    GTEST_SKIP() << "pg_virtualenv is not installed (Debian package postgresql)";
+  EXPECT_EQ(exitCode, 0) << out.toStdString();
+  EXPECT_EQ(QvTest::SkippedTests(out), QStringList{QStringLiteral("ServerInside.ChildStationHoldsATask")})
+      << out.toStdString();
 }
 
 TEST(ServerAddress, OnlyPostgresqlAddressesWithoutPasswordNameAServer) {
@@ -320,10 +342,12 @@ TEST_F(ServerInside, AStationCannotTouchAnotherStationsTicketOrTask) {
             TPgConnectResult::Connected)
       << message.toStdString();
   const QString id = QString::number(held->GetId());
-  EXPECT_EQ(ben.Exec("UPDATE qv_tasks SET ticket_id = NULL WHERE id = $1", {id}).AffectedRows(), 0);
-  EXPECT_EQ(
-      ben.Exec("DELETE FROM qv_tickets WHERE id = (SELECT ticket_id FROM qv_tasks WHERE id = $1)", {id}).AffectedRows(),
-      0);
+  EXPECT_THROW(ben.Exec("UPDATE qv_tasks SET ticket_id = NULL WHERE id = $1", {id}), Server::CPgFailure);
+  EXPECT_THROW(ben.Exec("DELETE FROM qv_tickets WHERE id = (SELECT ticket_id FROM qv_tasks WHERE id = $1)", {id}),
+               Server::CPgFailure);
+  // Nor through the server's functions with the other station's ticket.
+  EXPECT_THROW(ben.Exec("SELECT qv_return_task($1, (SELECT ticket_id FROM qv_tasks WHERE id = $1))", {id}),
+               Server::CPgFailure);
   EXPECT_EQ(Count("SELECT count(*) FROM qv_tasks WHERE id = $1 AND ticket_id IS NOT NULL", {id}), 1);
   anna->GetTaskManager()->CompleteTask(held.Get());
 }

@@ -12,9 +12,11 @@
 #include <QDBusConnection>
 #include <QDBusInterface>
 #include <QDBusReply>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTimer>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -62,9 +64,14 @@ TEST(AutomationClient, CallsTheWorkstation) {
   QDBusInterface workstation(CAutomationService::ServiceName, CAutomationService::ObjectPath,
                              "org.quorvant.Workstation", QDBusConnection::sessionBus());
   ASSERT_TRUE(workstation.isValid()) << workstation.lastError().message().toStdString();
+  QElapsedTimer clock;
+  clock.start();
   const QDBusReply<bool> reply = workstation.call("ScanWithScanner", qEnvironmentVariable(kClientScanner));
-  ASSERT_TRUE(reply.isValid()) << reply.error().message().toStdString();
-  std::printf("answer=%s\n", reply.value() ? "true" : "false");
+  std::printf("seconds=%lld\n", clock.elapsed() / 1000);
+  if (reply.isValid())
+    std::printf("answer=%s\n", reply.value() ? "true" : "false");
+  else
+    std::printf("error=%s: %s\n", qPrintable(reply.error().name()), qPrintable(reply.error().message()));
 }
 
 // The server side, inside the private bus.
@@ -90,7 +97,9 @@ TEST(AutomationBus, AnswersClientProcessesFromOneObject) {
     const char* scanner;
     const char* answer;
   };
-  const Case cases[] = {{"Front door", "answer=true"}, {"Back door", "answer=false"}, {"broken", "answer=false"}};
+  const Case cases[] = {{"Front door", "answer=true"},
+                        {"Back door", "answer=false"},
+                        {"broken", "error=org.freedesktop.DBus.Error.Failed: "}};
   std::vector<std::unique_ptr<QProcess>> clients;
   std::vector<QProcess*> running;
   for (const Case& c : cases) {
@@ -103,13 +112,15 @@ TEST(AutomationBus, AnswersClientProcessesFromOneObject) {
     const QString out = QString::fromLocal8Bit(clients[i]->readAll());
     EXPECT_EQ(clients[i]->exitCode(), 0) << out.toStdString();
     EXPECT_TRUE(out.contains(cases[i].answer)) << cases[i].scanner << ": " << out.toStdString();
+    EXPECT_TRUE(out.contains("seconds=0\n")) << "every answer comes at once: " << out.toStdString();
+    if (QLatin1String(cases[i].scanner) == QLatin1String("broken"))
+      EXPECT_TRUE(out.contains(QRegularExpression("error=.*: .*broken"))) << out.toStdString();
   }
   // Every client reached the one object, and each request was served once.
   EXPECT_EQ(service.GetCallCount(), 3);
   EXPECT_EQ(asked.size(), 3u);
-  // The request that failed is told to the user of the workstation, once.
-  ASSERT_EQ(messages.Records().size(), 1u);
-  EXPECT_TRUE(messages.Records()[0].text.Q().contains("broken"));
+  // Nothing waited for the workstation's user: the failure's text went to the client that asked.
+  EXPECT_TRUE(messages.Records().empty());
 }
 
 TEST(AutomationBus, SecondWorkstationLeavesTheFirstServing) {

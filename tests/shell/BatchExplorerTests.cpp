@@ -405,7 +405,8 @@ TEST_F(BatchExplorer, RecognisingTheSelectedNotesReadsTheirFieldsAndClearingTake
   messages.Handler().PushAnswer(Qel::IDYES);
   frame->ClearAnalysisResults();
   EXPECT_EQ(batch->GetAnalyzedCount(), 0);
-  EXPECT_TRUE(Doc(0)->IsUndefined());
+  EXPECT_FALSE(Doc(0)->GetTemplate());
+  EXPECT_FALSE(Doc(0)->IsUndefined());
 }
 
 TEST_F(BatchExplorer, RecognitionAndAnalysisRunAsBackgroundTasksWhenTheSettingSaysSo) {

@@ -8,6 +8,7 @@
 #include "Explorer/Items/DocumentTemplateItems.h"
 #include "Explorer/PresentationManager.h"
 #include "ForeignWriter.h"
+#include "Views/ListTools.h"
 
 using namespace FormsController;
 using namespace PartTest;
@@ -33,7 +34,7 @@ protected:
 }  // namespace
 
 TEST_F(DocumentItems, ADocumentShowsItselfAsALoosePageOnlyWithoutDefinitionFormAndSecondPage) {
-  Qel::CPtr<IBatch> batch = MakeBatch("B", {"a", "f", "cd", "x", "o", "r", "w", "e"});
+  Qel::CPtr<IBatch> batch = MakeBatch("B", {"a", "f", "cd", "x", "o", "r", "w", "e", "u"});
   Qel::CPtr<IDocumentTemplate> order = m_project->GetDocumentDefinitions()->AddNew("Order");
   Document(batch.Get(), "o")->SetTemplate(order.Get(), 0, 0);
   Document(batch.Get(), "r")->SetTemplate(order.Get(), 0, 0);
@@ -47,6 +48,7 @@ TEST_F(DocumentItems, ADocumentShowsItselfAsALoosePageOnlyWithoutDefinitionFormA
   SetStored(
       "UPDATE qv_documents SET assembly_errors = '[{\"kind\":1,\"page\":-1,\"item\":0,\"text\":\"t\"}]' "
       "WHERE name = 'e'");
+  SetStored("UPDATE qv_documents SET is_analyzed = 1 WHERE name = 'u'");
   OpenBatch(batch.Get());
 
   const struct {
@@ -76,11 +78,18 @@ TEST_F(DocumentItems, ADocumentShowsItselfAsALoosePageOnlyWithoutDefinitionFormA
     Grid().SelectItems({item});
     EXPECT_STREQ(item->GetContextMenuName(), c.menu) << c.document;
   }
-  // Documents without a definition are undefined to this engine, and their text keeps the window's colours.
+  // A document not analysed yet is unprocessed and written in grey; analysed without a match, it is undefined
+  // and keeps the window's colours.
   auto* loose = dynamic_cast<CDocumentItem*>(ItemOf(Document(batch.Get(), "a").Get()));
-  EXPECT_EQ(loose->GetItemText().Q(), Text("MSG_SH_UNDEFINED_DOC"));
+  EXPECT_EQ(loose->GetItemText().Q(), Text("MSG_SH_UNPROCESSED_DOC"));
   Wex::COLORREF text = 0, selected = 0;
   loose->GetTextColors(text, selected);
+  EXPECT_EQ(text, Wex::GetSysColor(Wex::COLOR_GRAYTEXT));
+  EXPECT_EQ(selected, GetDimmedSelectedTextColor());
+  auto* undefined = dynamic_cast<CDocumentItem*>(ItemOf(Document(batch.Get(), "u").Get()));
+  ASSERT_NE(undefined, nullptr);
+  EXPECT_EQ(undefined->GetItemText().Q(), Text("MSG_SH_UNDEFINED_DOC"));
+  undefined->GetTextColors(text, selected);
   EXPECT_EQ(text, Wex::GetSysColor(Wex::COLOR_WINDOWTEXT));
   // The loose page is dimmed while the frame marks its page.
   TItemImage image;
@@ -191,10 +200,13 @@ TEST_F(DocumentItems, PagesAreTitledBySectionAndNumberedByDocumentAndPage) {
     item->GetTextColors(text, selected);
     if (c.matched) {
       EXPECT_EQ(text, Wex::RGB(96, 96, 96));
-      EXPECT_EQ(selected, Wex::RGB(159, 159, 159));
+      EXPECT_EQ(selected, Wex::GetSysColor(Wex::COLOR_HIGHLIGHTTEXT));
     } else {
       EXPECT_EQ(text, Wex::GetSysColor(Wex::COLOR_GRAYTEXT));
-      EXPECT_EQ(selected, text);
+      // On the highlight of a selected row the dimmed text stands out more than grey text would.
+      const auto lightness = [](Wex::COLORREF colour) { return Wex::ToQColor(colour).lightness(); };
+      const int highlight = lightness(Wex::GetSysColor(Wex::COLOR_HIGHLIGHT));
+      EXPECT_GT(std::abs(lightness(selected) - highlight), std::abs(lightness(text) - highlight) + 25);
     }
   }
   // A notes cell is one line without surrounding blanks.

@@ -9,10 +9,15 @@
 #include "TestSupport.h"
 #include "WexHtmlHelp.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
+#include <QTest>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 using AppTest::CStart;
@@ -158,5 +163,59 @@ TEST(LumoAppHelp, MissingPageIsToldToTheUser) {
     }
   }));
   EXPECT_TRUE(launcher.opened.empty());
+  Qel::SetUserSettingsFile({});
+}
+
+// The help the build installs beside the program: F1 in the main window opens its contents, and every
+// topic the program names and every link of its pages leads to a page that is there.
+TEST(LumoAppHelp, InstalledHelpAnswersF1AndEveryTopicTheProgramNames) {
+  struct Case {
+    const char* line;
+    const char* folder;
+  };
+  for (const Case& c :
+       {Case{"/Station:Operator", "QuorvantStandAlone0"}, Case{"/Station:Verificator", "QuorvantDistributed0"}}) {
+    SCOPED_TRACE(c.line);
+    UseFreshSettings();
+    const QDir folder(QDir(Qel::FileSystem::GetEXEDir().Q()).filePath(c.folder));
+    CRecordingLauncher launcher;
+    CStart start;
+    start.commandLine = c.line;
+    EXPECT_TRUE(RunApp(start, [&](CLumoApp&) {
+      QWidget* window = GetMainFrame().GetSafeHwnd();
+      QApplication::setActiveWindow(window);
+      QTest::keyClick(window, Qt::Key_F1);
+    }));
+    ASSERT_EQ(launcher.opened.size(), 1u);
+    EXPECT_EQ(launcher.opened[0], QUrl::fromLocalFile(folder.filePath("index.html")));
+
+    const char* topics[] = {"index",
+                            "keywords",
+                            "Tutorial/tutorial_all",
+                            "Appendix/support",
+                            "Appendix/buy",
+                            "Operator_work/Group_verification",
+                            "Operator_work/Field_verification",
+                            "Operator_work/Operator_verification",
+                            "Templates/Templates_main"};
+    for (const char* topic : topics)
+      EXPECT_TRUE(QFileInfo(folder.filePath(QString(topic) + ".html")).isFile()) << topic;
+
+    QDirIterator pages(folder.path(), {"*.html"}, QDir::Files, QDirIterator::Subdirectories);
+    int count = 0;
+    while (pages.hasNext()) {
+      const QString page = pages.next();
+      count++;
+      QFile file(page);
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << page.toStdString();
+      const QString text = QString::fromUtf8(file.readAll());
+      QRegularExpressionMatchIterator links = QRegularExpression(R"re((?:href|src)="([^"#?:]+)")re").globalMatch(text);
+      while (links.hasNext()) {
+        const QString target = QFileInfo(page).dir().filePath(links.next().captured(1));
+        EXPECT_TRUE(QFileInfo(target).isFile()) << page.toStdString() << " links to " << target.toStdString();
+      }
+    }
+    EXPECT_GT(count, 10);
+  }
   Qel::SetUserSettingsFile({});
 }

@@ -337,7 +337,8 @@ TEST(LumoApp, AnUnknownStationIsShownAndEndsTheProgramInOrder) {
     const char* line;
     bool dialogAnswersNoStation;
   };
-  const Case cases[] = {{"/Station:operator", false}, {"", true}};
+  // The display name "Administrator" is what the chooser and the title say, not a switch word.
+  const Case cases[] = {{"/Station:operator", false}, {"/Station:Administrator", false}, {"", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     UseFreshSettings(true);
@@ -354,7 +355,10 @@ TEST(LumoApp, AnUnknownStationIsShownAndEndsTheProgramInOrder) {
         start, [](CLumoApp&) { ADD_FAILURE() << "the program ran"; }, &code));
     EXPECT_NE(code, 0);
     ASSERT_EQ(messages.Records().size(), 1u);
-    EXPECT_EQ(messages.Records()[0].text, Qel::GetMessageText("ERR_SH_UNKNOWN_STATION_TYPE"));
+    // The message names every word the switch takes, so that the user can correct the line.
+    EXPECT_EQ(messages.Records()[0].text,
+              Qel::CError("ERR_SH_UNKNOWN_STATION_TYPE", {"Admin, Operator, Validator, Verificator, Setup"})
+                  .GetMessageText());
     // Nothing of the run is left behind for the next one.
     EXPECT_EQ(Wex::GetApp(), nullptr);
   }

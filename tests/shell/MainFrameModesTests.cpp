@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QDir>
 #include <QTimer>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
@@ -236,7 +237,7 @@ TEST(MainFrameModes, AboutWebAndHelpCommandsAreAlwaysThere) {
   Qel::CSetup<Qel::CUnicodeString>("Shell\\Options", "WebSiteUrl", "").Set("https://example.org/site");
   CStart start;
   start.commandLine = "/Station:Operator";
-  EXPECT_TRUE(RunApp(start, [](CLumoApp&) {
+  EXPECT_TRUE(RunApp(start, [](CLumoApp& app) {
     CMainFrame& frame = GetMainFrame();
     for (Wex::UINT id : {40002u, 40891u, 40254u, 40257u, 40258u}) EXPECT_TRUE(Enabled(frame, id)) << id;
 
@@ -270,6 +271,7 @@ TEST(MainFrameModes, AboutWebAndHelpCommandsAreAlwaysThere) {
     EXPECT_EQ(opened[1], QUrl("https://example.org/site"));
 
     // A help topic that is not installed is told, not dropped.
+    app.GetHelp().SetHelpFile(QDir(QvTest::NewTempDir()).filePath("QuorvantStandAlone0.chm"));
     QvTest::CScriptedMessages messages;
     frame.SendMessage(Wex::WM_COMMAND, 40257);
     ASSERT_EQ(messages.Records().size(), 1u);

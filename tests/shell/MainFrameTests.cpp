@@ -710,8 +710,6 @@ TEST(MainFrame, ACopyOfTheProjectTakesTheSelectedBatchOrNoneWhenTheUserAgrees) {
     EXPECT_TRUE(RunApp(start, [&](CLumoApp&) {
       CMainFrame& frame = GetMainFrame();
       frame.CreateNewProject(folder, "Claims");
-      // A new project shows the test batches on this station; the work batches are the ones to copy.
-      frame.ShowBatchListWorkArea(false);
       FormsController::IProject* workspace = GetCurrentProject()->GetWorkspace();
       workspace->GetBatches()->AddNew("Morning")->GetDocuments()->AddNew("M1");
       Qel::CPtr<FormsController::IBatch> evening = workspace->GetBatches()->AddNew("Evening");

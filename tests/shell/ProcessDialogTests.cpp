@@ -10,8 +10,10 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QFile>
+#include <QLayout>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScreen>
 #include <QTimer>
 
 using namespace ProcessTest;
@@ -148,6 +150,38 @@ TEST_F(ProcessDialog, DetailsCollapseToTheTopOfTheListAndCloseTheFindDialog) {
   dialog.ToggleDetails();
   EXPECT_EQ(CLogDialog::GetFindDialog(), nullptr);
   EXPECT_EQ(dialog.GetSafeHwnd()->height(), collapsed);
+}
+
+TEST_F(ProcessDialog, AWideMessageWidensTheDialogSoThatItsLineReadsWhole) {
+  CForegroundProcessDialog dialog("Caption", "Working", nullptr);
+  QWidget* window = dialog.GetSafeHwnd();
+  const int before = window->width();
+  const QString line = QString("Batch \"Deliveries\": ") + QString(120, QChar('m'));
+  dialog.AddMessage(Qel::CUnicodeString(line), PMS_Warning);
+  dialog.ExpandDetails();
+  EXPECT_GT(window->width(), before);
+  const int limit = window->screen()->availableGeometry().width() * 9 / 10;
+  // The column fits the list, unless the dialog reached its limit on the screen.
+  window->layout()->activate();
+  QWidget* list = dialog.GetList().GetSafeHwnd();
+  if (window->width() < limit) EXPECT_LE(dialog.GetList().GetColumnWidth(0), list->contentsRect().width());
+  EXPECT_LE(window->width(), limit);
+  // Collapsing and expanding again keep the width.
+  const int widened = window->width();
+  dialog.CollapseDetails();
+  dialog.ExpandDetails();
+  EXPECT_EQ(window->width(), widened);
+}
+
+TEST_F(ProcessDialog, AFinishWithWarningsOrErrorsShowsThemAndAQuietOneStaysCollapsed) {
+  for (const int severity : {int(PMS_Warning), int(PMS_Error), -1}) {
+    SCOPED_TRACE(severity);
+    CForegroundProcessDialog dialog("Caption", "Working", nullptr);
+    if (severity >= 0) dialog.AddMessage("Batch \"B\": no document has a definition.", severity);
+    ASSERT_TRUE(dialog.AreDetailsCollapsed());
+    dialog.ShowFinished();
+    EXPECT_EQ(dialog.AreDetailsCollapsed(), severity < 0);
+  }
 }
 
 TEST_F(ProcessDialog, FinishedStateSaysCompleteOrCancelled) {

@@ -382,6 +382,30 @@ TEST_F(ProjectExplorer, PastedDocumentsOfAnotherBatchAreCopiedAndThoseOfTheTarge
   EXPECT_EQ(target->GetDocumentCount(), 3);
 }
 
+TEST_F(ProjectExplorer, ADocumentDeletedSinceItWasCopiedPastesNothingNotTheDocumentMadeAfterIt) {
+  auto source = Add("Source", 2);
+  auto target = Add("Target", 1);
+  Open();
+  Qel::CPtr<IDocument> copied = source->GetDocuments()->GetAt(1);
+  {
+    CPersistentObjectDataSource data;
+    data.AddObject(copied->GetReference().Get());
+    data.SetClipboardFlag(true);
+    data.DelayRenderData(data.GetClipboardFormat());
+    data.SetClipboard();
+  }
+  const int64_t gone = copied->GetId();
+  source->GetDocuments()->DeleteDocuments({copied});
+  copied.Release();
+  // Made after the deletion, the newest document of the project: it must not answer for the deleted one.
+  Qel::CPtr<IDocument> later = source->GetDocuments()->AddNew("Later");
+  EXPECT_NE(later->GetId(), gone);
+  Select({target});
+  Run(0xE125);
+  EXPECT_EQ(target->GetDocumentCount(), 1);
+  EXPECT_EQ(target->GetDocuments()->GetAt(0)->GetName().Q(), "D0");
+}
+
 TEST_F(ProjectExplorer, ScanningWithTheTestDeviceFillsTheSelectedBatch) {
   UseSaneTestDevice();
   auto batch = Add("Scans");

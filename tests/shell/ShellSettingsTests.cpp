@@ -55,8 +55,8 @@ TEST(ShellSettingsStart, EmptyStoreGivesDefaults) {
   EXPECT_EQ(settings.m_thumbnailSize, 128);
   EXPECT_EQ(settings.m_groupPagesCountOnScan, 1);
   EXPECT_TRUE(settings.m_dialogFlags.ShowStartupDialog && settings.m_dialogFlags.PromptSaveChanges);
-  EXPECT_TRUE(settings.m_leaveOnErrors);
-  EXPECT_FALSE(settings.m_leaveOnWarnings || settings.m_leaveOnInfo);
+  EXPECT_TRUE(settings.m_leaveOnErrors && settings.m_leaveOnWarnings);
+  EXPECT_FALSE(settings.m_leaveOnInfo);
   EXPECT_EQ(settings.m_mainFrameRect, Qel::CRect(0, 0, 0, 0));
   EXPECT_EQ(settings.m_documentTemplateFrame.MainFrameCmdShow, SHOW_Maximized);
   EXPECT_FALSE(settings.m_documentTemplateFrame.AllowImportMorlaneFromTextFormat);

@@ -207,7 +207,8 @@ TEST_F(StartupServices, InstallWritesTheBusActivationAndDesktopEntryAndDeinstall
   EXPECT_TRUE(service.contains("Exec=\"" + Qel::FileSystem::GetEXEFileName().Q() + "\"\n")) << service.toStdString();
   const QString desktop = ReadFile(GetDesktopEntryFilePath());
   EXPECT_TRUE(desktop.startsWith("[Desktop Entry]\nType=Application\n")) << desktop.toStdString();
-  EXPECT_TRUE(desktop.contains("DBusActivatable=true\n"));
+  // The program serves none of the desktop's application interface, so the entry does not claim it.
+  EXPECT_FALSE(desktop.contains("DBusActivatable")) << desktop.toStdString();
 
   start.commandLine = "Deinstall";
   EXPECT_FALSE(AppTest::RunApp(start, [](CLumoApp&) {}));

@@ -662,6 +662,44 @@ TEST(ThumbnailView, FollowsEngineChangesKeepingFocusAndSelectedPages) {
   EXPECT_EQ(v->GetDocuments().GetAt(2)->GetCaption(), "Form 2");
 }
 
+TEST(ThumbnailView, APageAddedAfterADeletionShowsItsOwnPictureNeverTheDeletedPages) {
+  CPaneFixture f({1, 1}, 700, 500);
+  f.LoadAll();
+  const auto hueAt = [&](int d) {
+    QImage target(700, 500, QImage::Format_RGB32);
+    {
+      QPainter painter(&target);
+      f.view->PaintTo(painter, target.rect());
+    }
+    return QColor(target.pixel(f.PagePoint(d, 0))).hsvHue();
+  };
+  // The pictures of both pages are made and kept (hues 0 and 37).
+  ASSERT_NEAR(hueAt(1), 37, 8);
+  const int64_t gone = f.Page(1, 0)->GetId();
+  // A drag of the document taken before it was deleted.
+  const auto stale = DragData({Qel::CPtr<IPersistentObject>(f.Document(1).Get())});
+  f.a->GetDocuments()->DeleteDocuments({f.Document(1)});
+  // The next page of the project is a cyan one (hue 185).
+  f.a->AddImageFiles({f.WriteImage(300, 200, 5)}, nullptr, nullptr, nullptr, 0);
+  ASSERT_EQ(f.a->GetDocuments()->GetCount(), 2);
+  EXPECT_NE(f.Page(1, 0)->GetId(), gone);
+  f.LoadAll();
+  EXPECT_NEAR(hueAt(1), 185, 8);
+
+  // Dropped before the first document, the stale drag moves nothing: it names no document of the project now.
+  const QStringList order = f.Order();
+  Wex::COleDataObject object(stale.get());
+  CThumbnailDropTarget* target = f.view->GetDropTarget();
+  const QPoint point = f.CaptionPoint(0);
+  const Qel::CPoint at(point.x(), point.y());
+  target->OnDragEnter(f.view, &object, 0, at);
+  if (target->OnDragOver(f.view, &object, 0, at) != Wex::DROPEFFECT_NONE)
+    target->OnDropEx(f.view, &object, Wex::DROPEFFECT_MOVE, at);
+  else
+    target->OnDragLeave(f.view);
+  EXPECT_EQ(f.Order(), order);
+}
+
 TEST(ThumbnailView, MovesPagesInsideADocumentToTheEndOrTheStartInTheirOrder) {
   CPaneFixture f({5}, 1000, 600);
   f.LoadAll();

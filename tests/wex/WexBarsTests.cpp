@@ -161,8 +161,9 @@ TEST(WexMenu, MenuBarFromAResourceSendsCommandsAndReportsHighlights) {
     if (Wex::GetActionCommand(action) == 40016) open = action;
   }
   ASSERT_NE(open, nullptr);
-  EXPECT_FALSE(open->text().contains('\t'));
-  EXPECT_EQ(open->shortcut(), QKeySequence("Ctrl+O"));
+  // The menu shows the key; the frame's accelerator table owns it.
+  EXPECT_TRUE(open->text().endsWith("\tCtrl+O"));
+  EXPECT_TRUE(open->shortcut().isEmpty());
   open->trigger();
   EXPECT_EQ(frame.opened, 1);
   auto* popup = qobject_cast<QMenu*>(open->parent());

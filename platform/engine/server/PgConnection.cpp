@@ -313,6 +313,16 @@ void CPgConnection::ExecScript(const QByteArray& script) {
   Run([&] { return PQsendQuery(m_conn, script.constData()); });
 }
 
+QString CPgConnection::PasswordVerifier(const QString& user, const QString& password) {
+  if (!m_conn) return QString();
+  char* verifier =
+      PQencryptPasswordConn(m_conn, password.toUtf8().constData(), user.toUtf8().constData(), "scram-sha-256");
+  if (!verifier) return QString();
+  const QString text = QString::fromLatin1(verifier);
+  PQfreemem(verifier);
+  return text;
+}
+
 CPgTransaction::CPgTransaction(CPgConnection& connection) : m_connection(connection) { m_connection.Exec("BEGIN"); }
 
 CPgTransaction::~CPgTransaction() {

@@ -90,6 +90,9 @@ public:
   CPgResult Exec(const char* sql, const QStringList& params = {});
   // Runs a script of several statements without parameters (a schema); a failure raises `CPgFailure`.
   void ExecScript(const QByteArray& script);
+  // The SCRAM-SHA-256 verifier of a password, made on this side, for qv_create_user and qv_set_user_password: the
+  // clear password never goes to the server. Empty when not connected.
+  QString PasswordVerifier(const QString& user, const QString& password);
 
 private:
   // Sends a request (send answers libpq's result of sending) and waits for its answer within the answer time.

@@ -5,9 +5,12 @@
 #include "PgConnection.h"
 #include "ServerLink.h"
 #include "ServerProjectStore.h"
-#include <algorithm>
 #include "QelTime.h"
 
+#include <algorithm>
+#include <set>
+
+#include <QSysInfo>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -23,6 +26,15 @@ using Server::CPgTransaction;
 using Server::TPgConnectResult;
 
 constexpr int kDefaultPort = 5432;
+// What the server's task functions answer: the ticket expired, or it does not hold the task (any more).
+const QLatin1String kTicketGone("QV002"), kTaskNotHeld("QV003");
+
+// A PostgreSQL array literal of the ids.
+QString IdList(const std::vector<int64_t>& ids) {
+  QStringList texts;
+  for (int64_t id : ids) texts << QString::number(id);
+  return u'{' + texts.join(u',') + u'}';
+}
 
 // A server address names the scheme, a host and a database; it never carries a password.
 bool IsServerAddress(const Qel::CUnicodeString& path) {
@@ -117,7 +129,7 @@ public:
     // rather than when the ticket expires. A ticket the program acquired is the program's to release.
     if (!m_ticketOwned || m_ticketId == -1 || !m_pg.IsOpen()) return;
     try {
-      m_pg.Exec("DELETE FROM qv_tickets WHERE id = $1", {QString::number(m_ticketId)});
+      m_pg.Exec("SELECT qv_release_ticket($1)", {QString::number(m_ticketId)});
     } catch (const CPgFailure&) {
       // Unreachable now: the ticket expires on the server.
     }
@@ -208,13 +220,13 @@ public:
   bool RenewTicket(CServerTicket& ticket) override {
     try {
       Run([&] {
-        CPgResult r = m_pg.Exec(
-            "UPDATE qv_tickets SET expires = now() + make_interval(secs => (SELECT value FROM qv_settings "
-            "WHERE name = 'ticket_seconds')) WHERE id = $1 AND expires >= now() "
-            "RETURNING (extract(epoch FROM expires - now()) * 1000)::bigint",
-            {QString::number(ticket.Id)});
-        if (r.Rows() != 1) throw Qel::CError("ERR_EN_TICKET_EXPIRED");
-        ticket.ExpiryTick = ExpiryTick(r.Int(0, 0));
+        try {
+          ticket.ExpiryTick =
+              ExpiryTick(m_pg.Exec("SELECT qv_renew_ticket($1)", {QString::number(ticket.Id)}).Int(0, 0));
+        } catch (const CPgFailure& failure) {
+          if (failure.SqlState == kTicketGone) throw Qel::CError("ERR_EN_TICKET_EXPIRED");
+          throw;
+        }
       });
       return true;
     } catch (const Qel::CError& e) {
@@ -228,7 +240,7 @@ public:
     const int64_t id = std::exchange(ticket.Id, -1);
     if (m_ticketId == id) m_ticketId = -1;
     // The tasks the ticket held go back to their queues with it.
-    Run([&] { m_pg.Exec("DELETE FROM qv_tickets WHERE id = $1", {QString::number(id)}); });
+    Run([&] { m_pg.Exec("SELECT qv_release_ticket($1)", {QString::number(id)}); });
   }
 
   Qel::CUnicodeString GetLastErrorText() const override { return m_lastError; }
@@ -281,13 +293,21 @@ public:
   }
 
   // Runs a request against the server, connecting first when needed. A lost connection switches to offline and
-  // raises ERR_EN_SERVER_OFFLINE; the server then has rolled back whatever the request had begun.
+  // raises ERR_EN_SERVER_OFFLINE; the server then has rolled back whatever the request had begun. A `repeatable`
+  // request (one that asked twice does what it does once) that finds its connection gone runs again on a new one;
+  // a server that does not answer is not asked again at once.
   template <class F>
-  void Run(F&& request) {
+  void Run(F&& request, bool repeatable = false) {
     EnsureConnected();
     try {
       request();
     } catch (const CPgFailure& failure) {
+      if (failure.Lost && repeatable && !failure.NoAnswer) {
+        m_pg.Close();
+        GoOffline(failure.Message);
+        Run(request, false);
+        return;
+      }
       if (failure.Lost) {
         m_pg.Close();
         GoOffline(failure.Message);
@@ -308,25 +328,29 @@ public:
     return m_projectId = r.Int(0, 0);
   }
 
-  // Makes sure this station holds a live ticket and extends it, since the station works. Each statement is a
-  // transaction of its own: a ticket extended here stays live for the whole request that follows.
-  QString LiveTicket(bool mayAcquire) {
-    if (m_ticketId != -1) {
-      CPgResult r = m_pg.Exec(
-          "UPDATE qv_tickets SET expires = now() + make_interval(secs => (SELECT value FROM qv_settings "
-          "WHERE name = 'ticket_seconds')) WHERE id = $1 AND expires >= now()",
-          {QString::number(m_ticketId)});
-      if (r.AffectedRows() == 1) return QString::number(m_ticketId);
-      m_ticketId = -1;
+  // The ticket this station works under; without one, a new one when the request may take it. The server's task
+  // functions renew it in the transaction of the change itself.
+  QString Ticket(bool mayAcquire) {
+    if (m_ticketId == -1) {
+      if (!mayAcquire) throw Qel::CError("ERR_EN_TASK_LOST");
+      m_ticketId = NewTicketInRun().Id;
+      m_ticketOwned = true;
     }
-    if (!mayAcquire) throw Qel::CError("ERR_EN_TASK_LOST");
-    m_ticketId = NewTicketInRun().Id;
-    m_ticketOwned = true;
     return QString::number(m_ticketId);
+  }
+  bool HasTicket() const { return m_ticketId != -1; }
+  // The server let the ticket go (it expired): the tasks it held went back to their queues.
+  void TicketGone() {
+    m_ticketId = -1;
+    m_heldTasks.clear();
   }
 
   // Tickets past their expiry go, and the tasks they held go back to their queues; true when there were any.
-  bool DropExpiredTickets() { return m_pg.Exec("DELETE FROM qv_tickets WHERE expires < now()").AffectedRows() > 0; }
+  bool DropExpiredTickets() { return m_pg.Exec("SELECT qv_sweep_tickets()").Text(0, 0) == u"t"; }
+
+  // Tasks this station knows it holds. A task the ticket holds beyond these was taken by a request whose answer
+  // was lost (or whose change failed with the connection): the next receive hands it out again.
+  std::set<int64_t>& HeldTasks() { return m_heldTasks; }
 
   CPgConnection& Pg() { return m_pg; }
   const CPgLogin& Login() const { return m_login; }
@@ -347,6 +371,7 @@ private:
     QString message;
     switch (m_pg.Connect(m_login, message)) {
     case TPgConnectResult::Connected:
+      if (std::exchange(m_connectedBefore, true)) ReclaimHeldTasks();
       GoOnline();
       return;
     case TPgConnectResult::Refused:
@@ -355,6 +380,22 @@ private:
       GoOffline(message);
       throw Qel::CError("ERR_EN_SERVER_OFFLINE", {m_serverName, message});
     }
+  }
+
+  // Back after a lost connection: what the ticket holds now is what this station holds. A task it counted on and
+  // no longer holds went back (or its change reached the server before the answer was lost); one the ticket holds
+  // that the station did not count on is handed back to it by the next receive.
+  void ReclaimHeldTasks() {
+    if (m_ticketId == -1) return;
+    std::set<int64_t> held;
+    try {
+      CPgResult r = m_pg.Exec("SELECT task_id FROM qv_held_tasks($1)", {QString::number(m_ticketId)});
+      for (int i = 0; i < r.Rows(); ++i) held.insert(r.Int(i, 0));
+    } catch (const CPgFailure&) {
+      // Lost again at once, or the ticket is gone: the request that follows meets it and says so.
+      return;
+    }
+    std::erase_if(m_heldTasks, [&](int64_t id) { return !held.count(id); });
   }
 
   void GoOffline(const QString& reason) {
@@ -375,22 +416,11 @@ private:
     return ticket;
   }
 
+  // The server sweeps expired tickets and holds the limit per client type (it answers QV001).
   CServerTicket NewTicketInRun() {
-    CPgTransaction transaction(m_pg);
-    DropExpiredTickets();
-    CServerTicket ticket = InsertTicket();
-    transaction.Commit();
-    return ticket;
-  }
-
-  // Inside a transaction. The server holds the limit per client type (its trigger answers QV001).
-  CServerTicket InsertTicket() {
     try {
-      CPgResult r = m_pg.Exec(
-          "INSERT INTO qv_tickets (client_type, user_role, expires) VALUES ($1::integer, $2::integer, "
-          "now() + make_interval(secs => (SELECT value FROM qv_settings WHERE name = 'ticket_seconds'))) "
-          "RETURNING id, (extract(epoch FROM expires - now()) * 1000)::bigint",
-          {QString::number(m_clientType), QString::number(m_userRole)});
+      CPgResult r = m_pg.Exec("SELECT ticket_id, lifetime_ms FROM qv_acquire_ticket($1::integer, $2::integer)",
+                              {QString::number(m_clientType), QString::number(m_userRole)});
       return CServerTicket{r.Int(0, 0), ExpiryTick(r.Int(0, 1))};
     } catch (const CPgFailure& failure) {
       if (failure.SqlState != u"QV001") throw;
@@ -408,6 +438,9 @@ private:
   int64_t m_ticketId = -1;
   // The ticket was taken by the connection itself, not acquired by the program.
   bool m_ticketOwned = false;
+  std::set<int64_t> m_heldTasks;
+  // A connection was open before: the next one is a reconnection.
+  bool m_connectedBefore = false;
   Qel::CUnicodeString m_lastError;
   // Shared with the project store opened over this connection.
   std::shared_ptr<Server::CServerLink> m_link = std::make_shared<Server::CServerLink>();
@@ -440,24 +473,30 @@ Qel::CPtr<IEnterpriseTask> CServerTaskManager::ReceiveTask(IProject* workspace, 
   m_connection->Run([&] {
     CPgConnection& pg = m_connection->Pg();
     const QString project = QString::number(m_connection->ProjectId());
-    const QString ticket = m_connection->LiveTicket(true);
-    // A task locked by another station's statement is passed over rather than waited for, and the task is marked
-    // taken in the same statement, which is one transaction: two stations never get one task.
+    std::vector<int64_t> known(m_connection->HeldTasks().begin(), m_connection->HeldTasks().end());
+    // One statement, one transaction on the server: expired tickets are swept, the ticket renewed and the task
+    // marked taken together, and two stations never get one task.
     const auto take = [&] {
       return pg.Exec(
-          "UPDATE qv_tasks t SET ticket_id = $3, taken_at = now(), postponed_until = NULL FROM ("
-          "SELECT id FROM qv_tasks WHERE project_id = $1 AND ($2::integer = -1 OR stage = $2::integer) "
-          "AND ticket_id IS NULL AND finished_at IS NULL AND (postponed_until IS NULL OR postponed_until <= now()) "
-          "ORDER BY priority DESC, id LIMIT 1 FOR UPDATE SKIP LOCKED) next "
-          "WHERE t.id = next.id RETURNING t.id, t.stage, array_to_string(t.batch_ids, ',')",
-          {project, QString::number(stage), ticket});
+          "SELECT task_id, task_stage, array_to_string(batch_ids, ',') "
+          "FROM qv_receive_task($1, $2, $3::integer, $4::bigint[]) WHERE task_id IS NOT NULL",
+          {m_connection->Ticket(true), project, QString::number(stage), IdList(known)});
     };
-    CPgResult r = take();
-    // Only when nothing waits are the tasks of expired tickets looked for: stations at work do not all sweep.
-    if (r.Rows() == 0 && m_connection->DropExpiredTickets()) r = take();
+    CPgResult r = [&] {
+      try {
+        return take();
+      } catch (const CPgFailure& failure) {
+        if (failure.SqlState != kTicketGone) throw;
+      }
+      // The ticket expired while the station was idle: it goes on under a new one.
+      m_connection->TicketGone();
+      known.clear();
+      return take();
+    }();
     if (r.Rows() != 1) return;
     std::vector<int64_t> batchIds;
     for (const QString& id : r.Text(0, 2).split(u',', Qt::SkipEmptyParts)) batchIds.push_back(id.toLongLong());
+    m_connection->HeldTasks().insert(r.Int(0, 0));
     task = Qel::CPtr<IEnterpriseTask>(
         new CEnterpriseTask(r.Int(0, 0), int32_t(r.Int(0, 1)), std::move(batchIds), workspace));
   });
@@ -466,14 +505,20 @@ Qel::CPtr<IEnterpriseTask> CServerTaskManager::ReceiveTask(IProject* workspace, 
 
 void CServerTaskManager::ChangeTask(IEnterpriseTask* task, const char* sql, QStringList params) {
   QEL_ASSERT(task);
+  const int64_t id = task->GetId();
+  // Whatever the answer, the station no longer counts on the task: if the change did not reach the server, the
+  // task is still the ticket's and the next receive hands it out again.
+  m_connection->HeldTasks().erase(id);
   m_connection->Run([&] {
     CPgConnection& pg = m_connection->Pg();
-    params.prepend(m_connection->LiveTicket(false));
-    params.prepend(QString::number(task->GetId()));
+    params.prepend(m_connection->Ticket(false));
+    params.prepend(QString::number(id));
     // One statement, one transaction: the change happens wholly or not at all.
     try {
-      if (pg.Exec(sql, params).AffectedRows() != 1) throw Qel::CError("ERR_EN_TASK_LOST");
+      pg.Exec(sql, params);
     } catch (const CPgFailure& failure) {
+      if (failure.SqlState == kTicketGone) m_connection->TicketGone();
+      if (failure.SqlState == kTicketGone || failure.SqlState == kTaskNotHeld) throw Qel::CError("ERR_EN_TASK_LOST");
       if (failure.SqlState == u"23503") throw Qel::CError("ERR_EN_NO_SUCH_QUEUE", {params.value(2)});
       throw;
     }
@@ -481,37 +526,21 @@ void CServerTaskManager::ChangeTask(IEnterpriseTask* task, const char* sql, QStr
 }
 
 void CServerTaskManager::CompleteTask(IEnterpriseTask* task) {
-  // The task goes on to the queue after its own; after the last queue it is finished.
-  ChangeTask(task,
-             "WITH next AS (SELECT q2.stage FROM qv_tasks t "
-             "JOIN qv_queues q1 ON q1.project_id = t.project_id AND q1.stage = t.stage "
-             "JOIN qv_queues q2 ON q2.project_id = t.project_id AND q2.position > q1.position "
-             "WHERE t.id = $1 ORDER BY q2.position, q2.stage LIMIT 1) "
-             "UPDATE qv_tasks SET ticket_id = NULL, taken_at = NULL, "
-             "stage = coalesce((SELECT stage FROM next), stage), "
-             "finished_at = CASE WHEN EXISTS (SELECT 1 FROM next) THEN NULL ELSE now() END "
-             "WHERE id = $1 AND ticket_id = $2",
-             {});
+  // The task goes on to the queue after its own; after the last queue it is finished. Asked again after an answer
+  // that was lost, the server answers as it did the first time.
+  ChangeTask(task, "SELECT qv_complete_task($1, $2)", {});
 }
 
-void CServerTaskManager::ReturnTask(IEnterpriseTask* task) {
-  ChangeTask(task, "UPDATE qv_tasks SET ticket_id = NULL, taken_at = NULL WHERE id = $1 AND ticket_id = $2", {});
-}
+void CServerTaskManager::ReturnTask(IEnterpriseTask* task) { ChangeTask(task, "SELECT qv_return_task($1, $2)", {}); }
 
 void CServerTaskManager::PostponeTask(IEnterpriseTask* task, int32_t seconds) {
   if (seconds < 0) Qel::GenerateInternalError();
-  ChangeTask(task,
-             "UPDATE qv_tasks SET ticket_id = NULL, taken_at = NULL, "
-             "postponed_until = now() + make_interval(secs => $3::integer) WHERE id = $1 AND ticket_id = $2",
-             {QString::number(seconds)});
+  ChangeTask(task, "SELECT qv_postpone_task($1, $2, $3::integer)", {QString::number(seconds)});
 }
 
 void CServerTaskManager::SendTaskToStage(IEnterpriseTask* task, int32_t, int32_t stage,
                                          const Qel::CUnicodeString& comment, int32_t priority) {
-  ChangeTask(task,
-             "UPDATE qv_tasks SET ticket_id = NULL, taken_at = NULL, stage = $3::integer, comment = $4, "
-             "priority = CASE WHEN $5::integer = -1 THEN priority ELSE $5::integer END "
-             "WHERE id = $1 AND ticket_id = $2",
+  ChangeTask(task, "SELECT qv_send_task($1, $2, $3::integer, $4, $5::integer)",
              {QString::number(stage), comment.Q(), QString::number(priority)});
 }
 
@@ -529,12 +558,6 @@ std::vector<std::pair<int64_t, int64_t>> DocumentKeys(const Qel::CArray<Qel::CPt
   return keys;
 }
 
-QString IdList(const std::vector<int64_t>& ids) {
-  QStringList texts;
-  for (int64_t id : ids) texts << QString::number(id);
-  return u'{' + texts.join(u',') + u'}';
-}
-
 }  // namespace
 
 Qel::CPtr<IEnterpriseQueue> CServerTaskManager::GetQueue(IProject* workspace, int32_t queueId) {
@@ -547,8 +570,7 @@ int64_t CServerTaskManager::InsertTask(int32_t stage, const std::vector<int64_t>
                                        int32_t priority) {
   try {
     CPgResult r = m_connection->Pg().Exec(
-        "INSERT INTO qv_tasks (project_id, stage, priority, batch_ids, comment) "
-        "VALUES ($1::bigint, $2::integer, $3::integer, $4::bigint[], $5) RETURNING id",
+        "SELECT qv_create_task($1::bigint, $2::integer, $3::integer, $4::bigint[], $5)",
         {QString::number(m_connection->ProjectId()), QString::number(stage), QString::number(std::max(priority, 0)),
          // A null text would be sent as NULL; a task without a comment has an empty one.
          IdList(batchIds), comment.isNull() ? QStringLiteral("") : comment});
@@ -661,6 +683,54 @@ bool GetConnectionLogin(IServerConnection* connection, CPgLogin& login, QString&
 std::shared_ptr<CServerLink> GetConnectionLink(IServerConnection* connection) {
   auto* own = dynamic_cast<CServerConnection*>(connection);
   return own ? own->Link() : nullptr;
+}
+
+QString HoldObject(IServerConnection* connection, char kind, int64_t id) {
+  auto* own = dynamic_cast<CServerConnection*>(connection);
+  if (!own) Qel::GenerateInternalError();
+  QString holder;
+  own->Run([&] {
+    const auto hold = [&] {
+      return own->Pg()
+          .Exec("SELECT qv_lock_object($1, $2, $3, $4, $5)",
+                {own->Ticket(true), QString::number(own->ProjectId()), QString(QLatin1Char(kind)), QString::number(id),
+                 QSysInfo::machineHostName()})
+          .Text(0, 0);
+    };
+    try {
+      holder = hold();
+    } catch (const CPgFailure& failure) {
+      if (failure.SqlState != kTicketGone) throw;
+      own->TicketGone();
+      holder = hold();
+    }
+  }, true);
+  return holder;
+}
+
+void ReleaseObject(IServerConnection* connection, char kind, int64_t id) {
+  auto* own = dynamic_cast<CServerConnection*>(connection);
+  if (!own) Qel::GenerateInternalError();
+  if (!own->HasTicket()) return;
+  own->Run([&] {
+    own->Pg().Exec("SELECT qv_unlock_object($1, $2, $3, $4)", {own->Ticket(false), QString::number(own->ProjectId()),
+                                                               QString(QLatin1Char(kind)), QString::number(id)});
+  }, true);
+}
+
+QString ObjectHolder(IServerConnection* connection, char kind, int64_t id) {
+  auto* own = dynamic_cast<CServerConnection*>(connection);
+  if (!own) Qel::GenerateInternalError();
+  QString holder;
+  own->Run([&] {
+    CPgResult r = own->Pg().Exec(
+        "SELECT k.user_name || '@' || l.station FROM qv_locks l JOIN qv_tickets k ON k.id = l.ticket_id "
+        "WHERE l.project_id = $1 AND l.kind = $2 AND l.object_id = $3 AND k.expires >= now() AND l.ticket_id <> $4",
+        {QString::number(own->ProjectId()), QString(QLatin1Char(kind)), QString::number(id),
+         own->HasTicket() ? own->Ticket(false) : QStringLiteral("-1")});
+    if (r.Rows() == 1) holder = r.Text(0, 0);
+  }, true);
+  return holder;
 }
 }  // namespace Server
 

@@ -11,6 +11,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
 #include <atomic>
 #include <libpq-fe.h>
 
@@ -30,17 +31,69 @@ QString ServerNameOf(const CPgLogin& login) {
 // Built from the project's key only, never from its name: nothing a user types reaches a statement's text.
 QString SchemaOf(int64_t projectId) { return QStringLiteral("qv_project_%1").arg(projectId); }
 
-// The program's group roles work in every project, whoever uploaded it.
+// The program's group roles work in every project, whoever uploaded it. The set-up station and the administrator
+// keep the project's settings and definitions; the stations at work read them and write batch content only.
 const char* const WorkingRoles =
     "qv_administrator, qv_operator, qv_validator, qv_verifier, qv_senior_corrector, qv_setup";
+const char* const SetupRoles = "qv_administrator, qv_setup";
+const char* const ContentRoles = "qv_operator, qv_validator, qv_verifier, qv_senior_corrector";
+// What the stations at work change: documents, pages and what recognition and verification keep of them. Every
+// other table (settings, definitions, their templates) only the set-up roles write.
+const char* const ContentTables[] = {"qv_documents",
+                                     "qv_images",
+                                     "qv_pages",
+                                     "qv_registration",
+                                     "qv_field_values",
+                                     "qv_document_nodes",
+                                     "qv_page_tables",
+                                     "qv_page_registrations",
+                                     "qv_page_block_regions",
+                                     "qv_template_fingerprints",
+                                     "qv_hot_folder_files"};
 
-// Inside the store's transaction: the tables of the project's schema (also those a schema step added) are open to
-// the working roles.
-void GrantToWorkingRoles(CSqlProjectStore& store, const QString& schema) {
+// The rights of the roles in a project's schema, which then belongs to qv_project_owner: not to the user who
+// uploaded it, so that every set-up user and administrator may upgrade it. Given again after an upgrade, for the
+// tables its steps added.
+void GrantProjectRights(CSqlProjectStore& store, const QString& schema) {
+  const QStringList tables = ProjectTableNames();
+  // Every row is in: the references deferred while copying are checked now, as a table cannot change hands with
+  // checks pending.
+  store.Exec("SET CONSTRAINTS ALL IMMEDIATE");
+  store.Exec(QStringLiteral("ALTER SCHEMA %1 OWNER TO qv_project_owner").arg(schema));
+  for (const QString& table : tables)
+    store.Exec(QStringLiteral("ALTER TABLE %1.%2 OWNER TO qv_project_owner").arg(schema, table));
   store.Exec(QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %2").arg(schema, WorkingRoles));
-  store.Exec(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA %1 TO %2")
-                 .arg(schema, WorkingRoles));
+  store.Exec(QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA %1 TO %2").arg(schema, WorkingRoles));
+  store.Exec(QStringLiteral("GRANT INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA %1 TO %2").arg(schema, SetupRoles));
   store.Exec(QStringLiteral("GRANT USAGE ON ALL SEQUENCES IN SCHEMA %1 TO %2").arg(schema, WorkingRoles));
+  for (const char* table : ContentTables) {
+    if (!tables.contains(QLatin1String(table))) Qel::GenerateInternalError();
+    store.Exec(
+        QStringLiteral("GRANT INSERT, UPDATE, DELETE ON %1.%2 TO %3").arg(schema, QLatin1String(table), ContentRoles));
+  }
+  // Batches are made and deleted by operators; every station may change one (its priority, its mark).
+  store.Exec(QStringLiteral("GRANT UPDATE ON %1.qv_batches TO %2").arg(schema, ContentRoles));
+  store.Exec(QStringLiteral("GRANT INSERT, DELETE ON %1.qv_batches TO qv_operator").arg(schema));
+  // Operators keep import profiles: rows of that list only, of a table that also lists definitions.
+  store.Exec(
+      QStringLiteral("GRANT INSERT, UPDATE, DELETE ON %1.qv_named, %1.qv_import_profiles TO qv_operator").arg(schema));
+  store.Exec(QStringLiteral("ALTER TABLE %1.qv_named ENABLE ROW LEVEL SECURITY").arg(schema));
+  // Made again after an upgrade: the policies of the upload go first.
+  QSqlQuery policies = store.Exec("SELECT policyname FROM pg_policies WHERE schemaname = ? AND tablename = 'qv_named'",
+                                  {schema});
+  QStringList existing;
+  while (policies.next()) existing << policies.value(0).toString();
+  policies.finish();
+  for (const char* policy : {"qv_named_read", "qv_named_setup", "qv_named_profiles"})
+    if (existing.contains(QLatin1String(policy)))
+      store.Exec(QStringLiteral("DROP POLICY %1 ON %2.qv_named").arg(QLatin1String(policy), schema));
+  store.Exec(QStringLiteral("CREATE POLICY qv_named_read ON %1.qv_named FOR SELECT USING (true)").arg(schema));
+  store.Exec(QStringLiteral("CREATE POLICY qv_named_setup ON %1.qv_named TO %2 USING (true) WITH CHECK (true)")
+                 .arg(schema, SetupRoles));
+  store.Exec(QStringLiteral("CREATE POLICY qv_named_profiles ON %1.qv_named TO qv_operator USING (list = %2) "
+                            "WITH CHECK (list = %2)")
+                 .arg(schema)
+                 .arg(static_cast<int>(TNamedList::ImportProfiles)));
 }
 
 // The database driver's options text: the same parameters as every other connection to the server.
@@ -51,10 +104,13 @@ QString DriverOptions(const CPgLogin& login) {
   return options.join(u';');
 }
 
+// The driver's libpq connection, which the answer deadline watches. Qt 6 names the handle's type after the struct
+// ("pg_conn*"), Qt 5 after the typedef ("PGconn*").
 pg_conn* HandleOf(const QSqlDatabase& db) {
   if (!db.driver()) return nullptr;
   const QVariant handle = db.driver()->handle();
-  if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0) return nullptr;
+  if (!handle.isValid() || (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
+    return nullptr;
   return *static_cast<pg_conn* const*>(handle.constData());
 }
 
@@ -65,7 +121,8 @@ CServerProjectStore::CServerProjectStore(const QString& connectionName, const QS
     : CSqlProjectStore(connectionName, location),
       m_serverName(ServerNameOf(login)),
       m_login(login),
-      m_link(std::move(link)) {}
+      m_link(std::move(link)),
+      m_thread(QThread::currentThread()) {}
 
 CServerProjectStore::~CServerProjectStore() = default;
 
@@ -102,6 +159,8 @@ std::unique_ptr<CServerProjectStore> CServerProjectStore::Connect(const CPgLogin
     const QString text = db.lastError().databaseText().trimmed();
     throw Qel::CError("ERR_EN_SERVER_OFFLINE", {store->m_serverName, text});
   }
+  // Without its connection no call could be bounded: a server that stops answering would hold the station for ever.
+  if (!HandleOf(db)) Qel::GenerateInternalError();
   return store;
 }
 
@@ -123,6 +182,7 @@ std::unique_ptr<CServerProjectStore> CServerProjectStore::Open(const CPgLogin& l
   if (!q.next() || !q.value(0).toBool())
     throw Qel::CError("ERR_EN_SERVER_PROJECT_NOT_FOUND", {project, store->m_serverName});
   store->UseSchema(id, false);
+  store->m_project = project;
   const QString version = store->GetMeta("schema_version");
   if (version.toInt() > CSqliteProjectStore::SchemaVersion)
     throw Qel::CError("ERR_EN_PROJECT_SCHEMA_TOO_NEW",
@@ -144,6 +204,8 @@ void CServerProjectStore::Upgrade(int fromVersion) {
   q.finish();
   try {
     CTransaction t(*this);
+    // The tables the steps add belong to the project's owner role like the others, whoever upgrades.
+    Exec("SET LOCAL ROLE qv_project_owner");
     // Stations that open the old project at once wait here for one another: only the first upgrades.
     QSqlQuery stored = Exec("SELECT value FROM qv_meta WHERE key = 'schema_version' FOR UPDATE");
     const int now = stored.next() ? stored.value(0).toInt() : 0;
@@ -154,7 +216,7 @@ void CServerProjectStore::Upgrade(int fromVersion) {
       return;
     }
     RunSchemaSteps(*this, fromVersion);
-    GrantToWorkingRoles(*this, SchemaOf(m_projectId));
+    GrantProjectRights(*this, SchemaOf(m_projectId));
     t.Commit();
   } catch (const Qel::CError& error) {
     if (error.Key().Q() == "ERR_EN_PROJECT_FILE_DAMAGED") throw;
@@ -162,7 +224,7 @@ void CServerProjectStore::Upgrade(int fromVersion) {
   }
 }
 
-IProjectStore::TOpener CServerProjectStore::AnotherConnection() const {
+std::function<std::unique_ptr<IProjectStore>()> CServerProjectStore::ConnectionMaker() const {
   return [login = m_login, location = m_location, projectId = m_projectId]() -> std::unique_ptr<IProjectStore> {
     std::unique_ptr<CServerProjectStore> store = Connect(login, location, nullptr);
     store->UseSchema(projectId, false);
@@ -180,9 +242,9 @@ void CServerProjectStore::BeginWriteTransaction() {
 void CServerProjectStore::EndWriteTransaction() { m_inTransaction = false; }
 
 bool CServerProjectStore::RunBounded(const std::function<bool()>& call, bool repeatable) {
-  m_noAnswer = false;
   if (m_lost) {
-    // A transaction does not outlive its connection: the rest of it fails, and the next one connects again.
+    // A transaction does not outlive its connection: the rest of it fails (for the reason the connection went),
+    // and the next one connects again.
     if (m_inTransaction) return false;
     Reconnect();
   }
@@ -262,23 +324,53 @@ void CServerProjectStore::Upload(CSqlProjectStore& source, const CPgLogin& login
       }
       if (rows.lastError().isValid())
         throw Qel::CError("ERR_EN_DATABASE_ERROR", {source.Location(), rows.lastError().text()});
-      // Rows came with their keys: new rows on the server go on after the largest.
+      // Rows came with their keys: new rows on the server go on after the largest the file ever gave, so that a
+      // key of a row deleted before the upload does not come back.
+      QSqlQuery given = source.Exec("SELECT seq FROM sqlite_sequence WHERE name = ?", {table});
+      const qlonglong lastGiven = given.next() ? given.value(0).toLongLong() : 0;
+      given.finish();
       QSqlQuery sequence = target->Exec(
           "SELECT pg_get_serial_sequence(table_schema || '.' || table_name, 'id') FROM information_schema.columns "
           "WHERE table_schema = ? AND table_name = ? AND column_name = 'id'",
           {schema, table});
       if (sequence.next() && !sequence.value(0).isNull())
-        target->Exec(QStringLiteral("SELECT setval(?, COALESCE((SELECT MAX(id) FROM %1), 0) + 1, false)").arg(table),
-                     {sequence.value(0).toString()});
+        target->Exec(QStringLiteral("SELECT setval(?, GREATEST(COALESCE((SELECT MAX(id) FROM %1), 0), ?) + 1, false)")
+                         .arg(table),
+                     {sequence.value(0).toString(), lastGiven});
     }
     target->Exec("UPDATE qv_meta SET value = ? WHERE key = 'name'", {project});
-    GrantToWorkingRoles(*target, schema);
+    GrantProjectRights(*target, schema);
     t.Commit();
   } catch (...) {
     source.Exec("ROLLBACK");
     throw;
   }
   source.Exec("ROLLBACK");
+}
+
+bool CServerProjectStore::HoldForWriting(char kind, int64_t id, QString& holder) {
+  if (!m_station || QThread::currentThread() != m_thread) return true;
+  holder = HoldObject(m_station.Get(), kind, id);
+  return holder.isEmpty();
+}
+
+void CServerProjectStore::ReleaseHold(char kind, int64_t id) {
+  if (!m_station || QThread::currentThread() != m_thread) return;
+  try {
+    ReleaseObject(m_station.Get(), kind, id);
+  } catch (const Qel::CError&) {
+    // The server is out of reach: the lock goes with the ticket when it expires.
+  }
+}
+
+QString CServerProjectStore::HolderElsewhere(char kind, int64_t id) {
+  if (!m_station || QThread::currentThread() != m_thread) return QString();
+  try {
+    return ObjectHolder(m_station.Get(), kind, id);
+  } catch (const Qel::CError&) {
+    // Out of reach, nobody is known to hold it; a write then fails on its own.
+    return QString();
+  }
 }
 
 // The stand-alone file's statements, as PostgreSQL takes them. Keys are identities that are never used again

@@ -6,6 +6,8 @@
 #include "PgConnection.h"
 #include "ProjectStore.h"
 
+class QThread;
+
 namespace FormsController::Server {
 
 class CServerLink;
@@ -15,6 +17,12 @@ class CServerLink;
 bool GetConnectionLogin(IServerConnection* connection, CPgLogin& login, QString& project);
 // The online state that connection shares with the project store opened over it; null for any other object.
 std::shared_ptr<CServerLink> GetConnectionLink(IServerConnection* connection);
+// Batches ('B') and documents ('D') of the connection's project held for writing under its ticket: HoldObject
+// answers an empty text when the station holds it now, otherwise who does ("user@station"); ObjectHolder answers who
+// else holds it. A lock goes with its ticket.
+QString HoldObject(IServerConnection* connection, char kind, int64_t id);
+void ReleaseObject(IServerConnection* connection, char kind, int64_t id);
+QString ObjectHolder(IServerConnection* connection, char kind, int64_t id);
 
 class CServerProjectStore : public CSqlProjectStore {
 public:
@@ -30,9 +38,16 @@ public:
   static void Upload(CSqlProjectStore& source, const CPgLogin& login, const QString& project, const QString& location);
 
   ~CServerProjectStore() override;
+  // The station's connection to the server, whose ticket holds the batches and documents this station writes.
+  void SetStation(Qel::CPtr<IServerConnection> connection) { m_station = std::move(connection); }
+  bool HoldForWriting(char kind, int64_t id, QString& holder) override;
+  void ReleaseHold(char kind, int64_t id) override;
+  QString HolderElsewhere(char kind, int64_t id) override;
   QString AdaptStatement(const QString& sql) const override;
   bool PreparesStatementsWithoutValues() const override { return false; }
-  TOpener AnotherConnection() const override;
+  // Logs in again as this connection did (the password is kept in memory only, as the database driver keeps it),
+  // on the project's schema, without the station's online state: a worker's connection fails its own work.
+  std::function<std::unique_ptr<IProjectStore>()> ConnectionMaker() const override;
 
 protected:
   int64_t InsertReturningKey(const QString& sql, const QVariantList& values) override;
@@ -40,6 +55,7 @@ protected:
   void BeginWriteTransaction() override;
   void EndWriteTransaction() override;
   bool RunBounded(const std::function<bool()>& call, bool repeatable) override;
+  bool FetchesRowsWhileRead() const override { return false; }
   // One bounded call; marks the connection lost (and tells the link) when it went or did not answer.
   bool RunOnce(const std::function<bool()>& call);
 
@@ -62,6 +78,10 @@ private:
   bool m_lost = false;
   // The last call was given up for want of an answer.
   bool m_noAnswer = false;
+  QString m_project;
+  Qel::CPtr<IServerConnection> m_station;
+  // Locks are asked for on the thread that opened the project; a worker thread's lock stays in this process.
+  QThread* m_thread = nullptr;
 };
 
 }  // namespace FormsController::Server

@@ -20,7 +20,7 @@ using namespace FormsController;
 
 namespace {
 
-Qel::CRect ViewRect(const CBox* box) {
+Qel::CRect ViewRectOfBox(const CBox* box) {
   Qel::CRect rect;
   box->GetViewRect(rect, false);
   return rect;
@@ -174,7 +174,7 @@ CTemplateGroupBoxResizeOperation::CTemplateGroupBoxResizeOperation(CBoxView* vie
                                                                    CTemplateBlockBox* box)
     : CBoxResizeOperation(view, start, box), m_group(box) {
   if (!m_group || !m_group->GetBlock() || !m_group->GetParent()) Qel::GenerateInternalError();
-  m_freeLimit = ViewRect(m_group->GetParent());
+  m_freeLimit = ViewRectOfBox(m_group->GetParent());
   m_freeLimit.DeflateRect(1, 1);
   if (m_freeLimit.IsRectEmpty()) Qel::GenerateInternalError();
 }

@@ -19,7 +19,7 @@ using namespace FormsController;
 
 namespace {
 
-CTemplateBlockBox* AsBlockBox(CBox* box) {
+CTemplateBlockBox* AsInstanceBlockBox(CBox* box) {
   auto* block = dynamic_cast<CTemplateBlockBox*>(box);
   if (!block || !block->GetBlock()) Qel::GenerateInternalError();
   return block;
@@ -170,7 +170,7 @@ Qel::CArray<Qel::CRect> CTemplateFieldBlockDragOperation::DrawnRegion() const {
 void CTemplateFieldBlockDragOperation::Commit() {
   const Qel::CArray<Qel::CRect> region = DrawnRegion();
   if (region.empty()) return;
-  const Qel::CPtr<ITemplateBlock> selected = AsBlockBox(m_selected)->GetBlock();
+  const Qel::CPtr<ITemplateBlock> selected = AsInstanceBlockBox(m_selected)->GetBlock();
   CSelectionUndoStep step(m_view->GetUndoStack().Get(), m_view->GetSafeHwnd()->window(),
                           CSelectionUndoEvent::CSelection{Qel::CPtr<Qel::IObject>(selected.Get())});
   const Qel::CPtr<ITemplateBlock> block = CreateBlock(selected.Get(), region);
@@ -199,7 +199,7 @@ void CContinueBlockRegionDragOperation::SetMembers(std::vector<CBox*> members) {
 
 void CContinueBlockRegionDragOperation::MoveTo(const Qel::CPoint& point) {
   CTemplateFieldBlockDragOperation::MoveTo(point);
-  CTemplateBlockBox* selected = AsBlockBox(m_selected);
+  CTemplateBlockBox* selected = AsInstanceBlockBox(m_selected);
   const Qel::CPtr<ITemplateBlock> block = selected->GetBlock();
   const int type = block->GetBlockType();
   const Qel::CPtr<ITemplateNode> field = block->GetField();
@@ -227,7 +227,7 @@ void CContinueBlockRegionDragOperation::CollectContinuationMembers(CTemplateBloc
   const Qel::CPtr<ITemplateNode> selectedField = LinkedOrSelf(selectedBlock->GetField());
   for (CBox* level = container; level; level = level->GetParent()) {
     for (int i = 0; i < level->GetChildCount(); ++i) {
-      CTemplateBlockBox* child = AsBlockBox(level->GetChild(i));
+      CTemplateBlockBox* child = AsInstanceBlockBox(level->GetChild(i));
       const Qel::CPtr<ITemplateBlock> block = child->GetBlock();
       const Qel::CPtr<ITemplateNode> field = LinkedOrSelf(block->GetField());
       if (!field || field == selectedField || !child->IsActive()) continue;
@@ -245,7 +245,7 @@ Qel::CPtr<ITemplateBlock> CContinueBlockRegionDragOperation::CreateBlock(ITempla
                                                                          const Qel::CArray<Qel::CRect>& region) {
   // The boxes are rebuilt by the engine's reports from here on: only the blocks are used.
   std::vector<Qel::CPtr<ITemplateBlock>> members;
-  for (CBox* box : m_members) members.push_back(AsBlockBox(box)->GetBlock());
+  for (CBox* box : m_members) members.push_back(AsInstanceBlockBox(box)->GetBlock());
   SetMembers({});
   const Qel::CPtr<ITemplateBlock> block = m_container.children->CreateForField(selected->GetField().Get(), region);
   if (!block) Qel::GenerateInternalError();
@@ -274,7 +274,7 @@ Qel::CPtr<ITemplateBlock> CCreateRadiogroupBlockOperation::CreateBlock(const Qel
       UpdateMembers(region);
   }
   std::vector<Qel::CPtr<ITemplateBlock>> members;
-  for (CBox* box : m_members) members.push_back(AsBlockBox(box)->GetBlock());
+  for (CBox* box : m_members) members.push_back(AsInstanceBlockBox(box)->GetBlock());
   for (CBox* box : m_members) box->SetMemberLook(false);
   m_members.clear();
   const Qel::CPtr<ITemplateBlock> group = CCreateTemplateBlockOperation::CreateBlock(region);
@@ -333,7 +333,7 @@ std::unique_ptr<CDragOperation> CContinueBlockRegionTool::CreateDragOperation(co
     return std::make_unique<CBoxPartChangeOperation>(m_view, point, selected);
   auto* page = dynamic_cast<CTemplatePage*>(m_view->PageAt(point.x, point.y, false));
   if (!page || IsSectionReadOnly(page->GetPageTemplate()->GetSection().Get())) return nullptr;
-  CInstanceContainer container = FindInstanceContainer(page, AsBlockBox(selected), point);
+  CInstanceContainer container = FindInstanceContainer(page, AsInstanceBlockBox(selected), point);
   if (!container.found) return nullptr;
   return CreateFieldBlockOperation(point, selected, page, std::move(container));
 }

@@ -29,7 +29,7 @@ CTemplateTableBox* Checked(CTemplateTableBox* box) {
 }
 
 // The lists run inside a definition view: anything else is a fault of the caller.
-CTemplateBoxView* TemplateView(CBoxView* view) {
+CTemplateBoxView* TableTemplateView(CBoxView* view) {
   auto* templateView = dynamic_cast<CTemplateBoxView*>(view);
   if (!templateView) Qel::GenerateInternalError();
   return templateView;
@@ -124,7 +124,7 @@ void CTemplateTableColumnAddOperation::Execute() {
     m_box->AddNewColumn(m_point.x, m_point.y, m_blockType);
     return;
   }
-  CTemplateBoxView* view = TemplateView(m_view);
+  CTemplateBoxView* view = TableTemplateView(m_view);
   // The marker is drawn by the table box while the list is open.
   m_box->SetFeedbackRect(m_feedbackRect);
   std::unique_ptr<CSetTableColumnList> list;

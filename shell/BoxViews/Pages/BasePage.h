@@ -13,6 +13,9 @@
 class CBoxView;
 class CPageContent;
 
+// An image's resolution as QImage keeps it (dots per metre) in dots per inch.
+inline int DotsPerInch(int dotsPerMeter) { return qRound(dotsPerMeter * 0.0254); }
+
 class CPage {
 public:
   explicit CPage(CBoxView* view);

@@ -8,8 +8,6 @@
 
 namespace {
 
-int DotsPerInch(int dotsPerMeter) { return qRound(dotsPerMeter * 0.0254); }
-
 bool HasBlockWithoutRegion(const CBox* box) {
   for (int i = 0; i < box->GetChildCount(); ++i) {
     const CBox* child = box->GetChild(i);

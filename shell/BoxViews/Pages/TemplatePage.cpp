@@ -10,10 +10,6 @@
 
 using namespace FormsController;
 
-namespace {
-int DotsPerInch(int dotsPerMeter) { return qRound(dotsPerMeter * 0.0254); }
-}  // namespace
-
 CTemplatePage::CTemplatePage(CBoxView* view, Qel::CPtr<IPageTemplate> pageTemplate)
     : CPage(view), m_pageTemplate(std::move(pageTemplate)) {
   if (!m_pageTemplate) Qel::GenerateInternalError();

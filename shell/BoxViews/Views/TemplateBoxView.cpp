@@ -23,7 +23,7 @@ using namespace FormsController;
 
 namespace {
 
-Qel::CRect ViewRectOf(const CBox* box) {
+Qel::CRect BoxViewRect(const CBox* box) {
   Qel::CRect rect;
   box->GetViewRect(rect, false);
   return rect;
@@ -512,7 +512,7 @@ Wex::DROPEFFECT CTemplateBoxView::GetFieldDropEffect(const CPersistentObjectData
     return page->GetRect(false).PtInRect(corner) ? Wex::DROPEFFECT_LINK : Wex::DROPEFFECT_NONE;
   for (const auto& block : parent->GetBlocks())
     if (CBox* box = page->GetRootBox()->FindBox(Qel::CPtr<Qel::IObject>(block.Get()))) {
-      const Qel::CRect rect = ViewRectOf(box);
+      const Qel::CRect rect = BoxViewRect(box);
       if (rect.PtInRect(point) && rect.PtInRect(corner)) return Wex::DROPEFFECT_LINK;
     }
   return Wex::DROPEFFECT_NONE;
@@ -599,7 +599,7 @@ bool CTemplateBoxView::CanMoveBlocks(const std::vector<CBox*>& boxes, int cx, in
     CTemplateBlockBox* blockBox = BlockBoxOf(box);
     // Blocks of a read-only section stay where they are.
     if (!blockBox->CanMove()) return false;
-    Qel::CRect moved = ViewRectOf(box);
+    Qel::CRect moved = BoxViewRect(box);
     moved.OffsetRect(cx, cy);
     auto* target = dynamic_cast<CTemplatePage*>(PageAt(moved.left, moved.top, false));
     if (!target) return false;
@@ -640,7 +640,7 @@ void CTemplateBoxView::MoveBlocks(const Qel::CArray<Qel::CPtr<ITemplateBlock>>& 
     CBox* box = FindBoxByObject(Qel::CPtr<Qel::IObject>(block.Get()));
     if (!box) continue;
     if (box->IsAnyParentSelected()) Qel::GenerateInternalError();
-    Qel::CRect moved = ViewRectOf(box);
+    Qel::CRect moved = BoxViewRect(box);
     moved.OffsetRect(cx, cy);
     auto* target = dynamic_cast<CTemplatePage*>(PageAt(moved.CenterPoint().x, moved.CenterPoint().y, false));
     if (!target) Qel::GenerateInternalError();
@@ -729,7 +729,7 @@ void CTemplateBoxView::CopyBoxes(const std::vector<CBox*>& boxes, int cx, int cy
     const Qel::CArray<Qel::CRect> region = source.block->GetRegion();
     if (source.topLevel) {
       skipping = false;
-      Qel::CRect moved = ViewRectOf(box);
+      Qel::CRect moved = BoxViewRect(box);
       moved.OffsetRect(cx, cy);
       CPage* target = PageAt(moved.CenterPoint().x, moved.CenterPoint().y, false);
       Qel::CRect inside;

@@ -7,6 +7,7 @@
 #include "Frame/ExplorerFrame.h"
 #include "Frame/PersistentObjectDataSource.h"
 #include "Project/BatchProcess.h"
+#include "Views/ListTools.h"
 
 #include "QelError.h"
 #include "QelMessage.h"
@@ -225,7 +226,8 @@ Qel::CUnicodeString CDocumentItem::GetItemText() {
 
 void CDocumentItem::GetTextColors(Wex::COLORREF& text, Wex::COLORREF& selectedText) {
   if (!m_document->GetTemplate() && !m_document->IsUndefined()) {
-    text = selectedText = Wex::GetSysColor(Wex::COLOR_GRAYTEXT);
+    text = Wex::GetSysColor(Wex::COLOR_GRAYTEXT);
+    selectedText = GetDimmedSelectedTextColor();
     return;
   }
   CObjectItem::GetTextColors(text, selectedText);
@@ -588,9 +590,10 @@ void CPageItem::Delete(const Qel::CArray<CTreeItem*>& items) {
 void CPageItem::GetTextColors(Wex::COLORREF& text, Wex::COLORREF& selectedText) {
   if (m_page->GetSection() != 0) {
     text = Wex::RGB(96, 96, 96);
-    selectedText = Wex::RGB(159, 159, 159);
+    selectedText = Wex::GetSysColor(Wex::COLOR_HIGHLIGHTTEXT);
   } else {
-    text = selectedText = Wex::GetSysColor(Wex::COLOR_GRAYTEXT);
+    text = Wex::GetSysColor(Wex::COLOR_GRAYTEXT);
+    selectedText = GetDimmedSelectedTextColor();
   }
 }
 

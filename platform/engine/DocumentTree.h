@@ -1,0 +1,39 @@
+#pragma once
+// Inside the engine: a document's tree (DocumentTree.cpp) as the document holds it.
+
+#include "EngineDocumentTree.h"
+#include "FieldText.h"
+#include "ProjectStore.h"
+
+namespace FormsController {
+
+class CDocument;
+class ITemplateNode;
+
+// The tree of one document, made when first asked for. It belongs to the document object.
+class IDocumentTreeHolder : public virtual Qel::IObject {
+public:
+  virtual Qel::CPtr<IDocumentNode> GetRoot() = 0;
+  // Values were written past the tree (recognition, the flat setter, verification): read them again and tell.
+  virtual void ValuesStored() = 0;
+  // The document is gone or has another definition: every node answers dead.
+  virtual void Detach() = 0;
+};
+Qel::CPtr<IDocumentTreeHolder> LoadDocumentTree(CDocument* document);
+
+// The repeating node nearest above a field (or the node itself), whose first instance a value written without a
+// place goes to; null when none repeats.
+Qel::CPtr<ITemplateNode> RepeatingOwnerOf(ITemplateNode* node);
+bool IsRepeatingNode(ITemplateNode* node);
+// The instance (0: none stored) a value of the field written without a place belongs to: the first instance of the
+// nearest repeating node above it.
+int64_t FlatInstanceOf(CDocument* document, int64_t fieldId);
+
+// A copy of a stored value, as IDocument::GetFieldValue answers it.
+Qel::CPtr<IFieldValue> MakeStoredFieldValue(CDocument* document, const CFieldValueRow& row);
+
+// How a field's text becomes a value: its data type and the locale of its language.
+CDataTypeSettings DataTypeOf(ITemplateNode* field);
+QLocale LocaleOf(ITemplateNode* field);
+
+}  // namespace FormsController

@@ -1,0 +1,430 @@
+// A document's data tree over a project file: the tree made from the definition, instances within their counts,
+// texts with their characters' parameters and notifications, variants, data types, and damaged stored values.
+
+#include "EngineResults.h"
+#include "EngineTestSupport.h"
+#include "QelError.h"
+#include "QelMessage.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace FormsController;
+using EngineTest::CProjectFixture;
+using EngineTest::CRecordingSink;
+
+namespace {
+
+constexpr uint16_t kGerman = 0x0407;
+
+// Writes into the project file through a connection of its own, as a damaged or foreign writer would.
+void ExecRaw(const QString& path, const QString& sql, const QVariantList& values = {}) {
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "tree-raw");
+    db.setDatabaseName(path);
+    db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=10000");
+    ASSERT_TRUE(db.open());
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.prepare(sql)) << sql.toStdString();
+    for (const QVariant& v : values) q.addBindValue(v);
+    ASSERT_TRUE(q.exec()) << sql.toStdString();
+  }
+  QSqlDatabase::removeDatabase("tree-raw");
+}
+
+// A definition with a plain section (fields, a group, a check-mark group, a picture, a table) and a section that
+// may occur one to five times.
+struct CTreeFixture : CProjectFixture {
+  CTreeFixture() {
+    definition = workspace->GetDocumentDefinitions()->AddNew("Claim");
+    Qel::CPtr<ITemplateNodes> sections = definition->GetTemplateNodes();
+    Qel::CPtr<ITemplateNode> head = sections->GetCount() ? sections->GetAt(0) : sections->CreateNode(TNT_Section);
+    head->SetName("Head");
+    Qel::CPtr<ITemplateNodes> fields = head->GetChildNodes();
+    name = fields->CreateNode(TNT_Text, "Name")->GetId();
+    Qel::CPtr<ITemplateNode> amountNode = fields->CreateNode(TNT_Number, "Amount");
+    amountNode->SetRecognitionLanguages({kGerman});
+    amount = amountNode->GetId();
+    Qel::CPtr<ITemplateNode> address = fields->CreateNode(TNT_Group, "Address");
+    address->GetChildNodes()->CreateNode(TNT_Text, "City");
+    Qel::CPtr<ITemplateNode> options = fields->CreateNode(TNT_CheckmarkGroup, "Options");
+    options->GetChildNodes()->CreateNode(TNT_Checkmark, "Urgent");
+    options->GetChildNodes()->CreateNode(TNT_Checkmark, "Copy");
+    fields->CreateNode(TNT_Picture, "Signature");
+    Qel::CPtr<ITemplateNode> items = fields->CreateNode(TNT_Table, "Items");
+    article = items->GetChildNodes()->CreateNode(TNT_Text, "Article")->GetId();
+    auto* pages = dynamic_cast<ISectionTemplate*>(sections->CreateNode(TNT_Section, "Pages").Get());
+    pages->SetMinCount(1);
+    pages->SetMaxCount(5);
+    note = pages->GetFields()->CreateNode(TNT_Text, "Note")->GetId();
+    batch = workspace->GetBatches()->AddNew("Monday");
+    document = batch->GetDocuments()->AddNew("First");
+    document->SetTemplate(definition.Get(), 0, 0);
+  }
+  void Reopen() {
+    const QString path = workspace->GetPath();
+    workspace->CloseProject();
+    workspace->OpenProject(path);
+    batch = workspace->GetBatches()->GetAt(0);
+    document = batch->GetDocuments()->GetAt(0);
+  }
+  Qel::CPtr<IDocumentNode> Child(IDocumentNode* node, const QString& path) {
+    Qel::CPtr<IDocumentNode> at(node);
+    for (const QString& part : path.split('/')) {
+      bool isIndex = false;
+      const int index = part.toInt(&isIndex);
+      Qel::CPtr<IDocumentNodes> list = isIndex ? at->GetInstances() : at->GetChildren();
+      EXPECT_TRUE(list) << part.toStdString();
+      if (!list) return nullptr;
+      Qel::CPtr<IDocumentNode> next;
+      for (int i = 0; i < list->GetCount(); ++i)
+        if (isIndex ? i == index : list->GetAt(i)->GetName().Q() == part) next = list->GetAt(i);
+      EXPECT_TRUE(next) << part.toStdString();
+      if (!next) return nullptr;
+      at = next;
+    }
+    return at;
+  }
+  Qel::CPtr<IDocumentNode> Node(const QString& path) { return Child(document->GetRootNode().Get(), path); }
+  // The tree as text: name, values after '=', children in [], instances in {} separated by '|'.
+  static QString Shape(IDocumentNode* node) {
+    QString text = node->GetName().Q();
+    if (Qel::CPtr<IFieldValue> value = node->GetValue()) text += "=" + value->GetText().Q();
+    if (Qel::CPtr<IDocumentNodes> instances = node->GetInstances()) {
+      QStringList parts;
+      for (int i = 0; i < instances->GetCount(); ++i) parts << Inner(instances->GetAt(i).Get());
+      return text + "{" + parts.join('|') + "}";
+    }
+    const QString inner = Inner(node);
+    return inner.isEmpty() ? text : text + "[" + inner + "]";
+  }
+  static QString Inner(IDocumentNode* node) {
+    QStringList parts;
+    Qel::CPtr<IDocumentNodes> children = node->GetChildren();
+    for (int i = 0; children && i < children->GetCount(); ++i) parts << Shape(children->GetAt(i).Get());
+    return parts.join(',');
+  }
+  QString Shape() { return Inner(document->GetRootNode().Get()); }
+
+  Qel::CPtr<IDocumentTemplate> definition;
+  Qel::CPtr<IBatch> batch;
+  Qel::CPtr<IDocument> document;
+  int64_t name = 0, amount = 0, article = 0, note = 0;
+};
+
+// Records a text's notifications in order.
+class CTextRecorder : public ITextNotification {
+public:
+  void OnChanged(IText*, int position, int count) override {
+    calls << QString("changed %1+%2").arg(position).arg(count);
+  }
+  void OnInserted(IText*, int start, int end) override { calls << QString("inserted %1-%2").arg(start).arg(end); }
+  void OnRangeChanged(IText*, int start, int end) override { calls << QString("range %1-%2").arg(start).arg(end); }
+  QStringList calls;
+};
+
+Qel::CPtr<ICharParams> Params(uint32_t flags, QRect rect = {}, int page = -1) {
+  Qel::CPtr<ICharParams> params = Qel::CreateObject<ICharParams>("Pellomar7Controller.CharParams");
+  params->SetFlags(flags);
+  params->SetImageRect(Qel::CRect(rect));
+  params->SetPageNumber(page);
+  return params;
+}
+
+QString Flags(IText* text) {
+  QStringList flags;
+  for (int i = 0; i < text->GetLength(); ++i) flags << QString::number(text->GetCharFlags(i), 16);
+  return flags.join(' ');
+}
+
+TEST(DocumentTree, ANewDocumentsTreeFollowsItsDefinition) {
+  CTreeFixture f;
+  EXPECT_EQ(f.Shape(), "Head[Name=,Amount=,Address[City=],Options=[Urgent=,Copy=],Signature=,Items{}],Pages{Note=}");
+  Qel::CPtr<IDocumentNode> pages = f.Node("Pages");
+  EXPECT_EQ(pages->GetType(), TNT_Section);
+  EXPECT_FALSE(pages->GetChildren()) << "a repeating node's children are its instances'";
+  EXPECT_EQ(pages->GetInstances()->GetMinCount(), 1);
+  EXPECT_EQ(pages->GetInstances()->GetMaxCount(), 5);
+  EXPECT_FALSE(f.Node("Head")->GetInstances()) << "a section that occurs once does not repeat";
+  EXPECT_EQ(f.Node("Head/Items")->GetInstances()->GetCount(), 0);
+  EXPECT_TRUE(f.Node("Head/Signature")->GetValue()->IsReadOnly());
+  EXPECT_FALSE(f.Node("Head/Name")->GetValue()->IsReadOnly());
+  EXPECT_EQ(f.Node("Head/Options")->GetValue()->GetItemValues().GetSize(), 2);
+  EXPECT_EQ(f.Node("Head/Name")->GetDocument().Get(), f.document.Get());
+  EXPECT_EQ(f.Node("Head/Address/City")->GetParent()->GetName().Q(), "Address");
+  EXPECT_EQ(f.document->GetRootNode().Get(), f.document->GetRootNode().Get()) << "one tree per document";
+}
+
+TEST(DocumentTree, InstancesStayWithinTheirCountsAndUndoRestoresThemAfterReopening) {
+  CTreeFixture f;
+  Qel::CPtr<IDocumentNodes> pages = f.Node("Pages")->GetInstances();
+  auto sink = Qel::MakeObject<CRecordingSink<IDocumentNode>>();
+  pages->Advise(sink.Get(), 0);
+  f.Node("Pages/0/Note")->GetValue()->GetTextObject()->SetText("first", CF_Typed, 0);
+  Qel::CPtr<IDocumentNode> second = pages->InsertNew(-1);
+  second->GetChildren()->GetAt(0)->GetValue()->GetTextObject()->SetText("second", CF_Typed, 0);
+  pages->InsertNew(0);
+  pages->InsertNew(1);
+  pages->InsertNew(-1);
+  EXPECT_EQ(f.Shape().section(",Pages", 1), "{Note=|Note=|Note=first|Note=second|Note=}");
+  try {
+    pages->InsertNew(-1);
+    ADD_FAILURE() << "a sixth instance";
+  } catch (const Qel::CError& e) {
+    EXPECT_EQ(e.Key(), "ERR_EN_TOO_MANY_INSTANCES");
+    EXPECT_EQ(e.Params().at(1), "5");
+  }
+  EXPECT_EQ(sink->calls, QStringList({"added:Pages", "added:Pages", "added:Pages", "added:Pages"}));
+  pages->DeleteAt(2);
+  pages->DeleteAt(0);
+  pages->DeleteAt(2);
+  pages->DeleteAt(0);
+  EXPECT_EQ(f.Shape().section(",Pages", 1), "{Note=second}");
+  EXPECT_THROW(pages->DeleteAt(0), Qel::CError) << "the last of at least one";
+  pages->Unadvise(sink.Get());
+
+  // Each change was one step; undoing the deletions brings the instances back with their values.
+  Qel::CPtr<IUndoStack> undo = f.workspace->GetUndoStack();
+  for (int i = 0; i < 4; ++i) undo->Undo();
+  const QString restored = f.Shape();
+  EXPECT_EQ(restored.section(",Pages", 1), "{Note=|Note=|Note=first|Note=second|Note=}");
+  f.Reopen();
+  EXPECT_EQ(f.Shape(), restored) << "the tree the project holds is the one shown";
+  // The flat reading answers the first instance's value.
+  EXPECT_FALSE(f.document->GetFieldValue(f.note));
+  f.Node("Pages/0/Note")->GetValue()->GetTextObject()->SetText("top", CF_Typed, 0);
+  EXPECT_EQ(f.document->GetFieldValue(f.note)->GetText().Q(), "top");
+  // A copy of the document has the same tree.
+  f.batch->CopyDocuments({f.document}, 0, nullptr, nullptr);
+  Qel::CPtr<IDocument> copy = f.batch->GetDocuments()->GetAt(1);
+  EXPECT_EQ(CTreeFixture::Inner(copy->GetRootNode().Get()), CTreeFixture::Inner(f.document->GetRootNode().Get()));
+}
+
+TEST(DocumentTree, AFileOfTheSchemaBeforeTreesIsUpgradedAndItsValuesGoToTheFirstInstances) {
+  CTreeFixture f;
+  f.document->SetFieldValue(f.note, "kept", FVT_Text, true, {95, 20, 95, 95});
+  f.document->SetFieldValue(f.name, "Anna", FVT_Text, true, {});
+  const QString path = f.workspace->GetPath();
+  f.workspace->CloseProject();
+  // The field values as schema 14 kept them: one per field, no instances.
+  ExecRaw(path, "DROP TABLE qv_document_nodes");
+  ExecRaw(path,
+          "CREATE TABLE qv_old_values (id INTEGER PRIMARY KEY, document_id INTEGER NOT NULL REFERENCES "
+          "qv_documents(id), field_id INTEGER NOT NULL, text TEXT NOT NULL, value_type INTEGER NOT NULL, valid "
+          "INTEGER NOT NULL, confidence BLOB NOT NULL, UNIQUE (document_id, field_id))");
+  ExecRaw(path,
+          "INSERT INTO qv_old_values SELECT id, document_id, field_id, text, value_type, valid, confidence FROM "
+          "qv_field_values");
+  ExecRaw(path, "DROP TABLE qv_field_values");
+  ExecRaw(path, "ALTER TABLE qv_old_values RENAME TO qv_field_values");
+  ExecRaw(path, "UPDATE qv_meta SET value = '14' WHERE key = 'schema_version'");
+  f.workspace->OpenProject(path);
+  f.batch = f.workspace->GetBatches()->GetAt(0);
+  f.document = f.batch->GetDocuments()->GetAt(0);
+  EXPECT_EQ(f.Shape(), "Head[Name=Anna,Amount=,Address[City=],Options=[Urgent=,Copy=],Signature=,Items{}],Pages{Note=kept}");
+  EXPECT_TRUE(f.Node("Pages/0/Note")->GetValue()->IsUncertain()) << "the confidence tells what was uncertain";
+  f.Node("Pages")->GetInstances()->InsertNew(0);
+  EXPECT_EQ(f.Shape().section(",Pages", 1), "{Note=|Note=kept}");
+}
+
+TEST(DocumentTree, TableRowsAreInstancesAndValuesWrittenWithoutPlaceGoToTheFirst) {
+  CTreeFixture f;
+  Qel::CPtr<IDocumentNodes> rows = f.Node("Head/Items")->GetInstances();
+  EXPECT_EQ(rows->GetCount(), 0);
+  // Recognition stores the column without a place: the table shows one row with it.
+  auto sink = Qel::MakeObject<CRecordingSink<IDocumentNode>>();
+  rows->Advise(sink.Get(), 0);
+  f.document->SetFieldValue(f.article, "Bolt", FVT_Text, true, {});
+  EXPECT_EQ(sink->calls, QStringList({"reset"}));
+  ASSERT_EQ(rows->GetCount(), 1);
+  EXPECT_EQ(f.Node("Head/Items/0/Article")->GetValue()->GetText().Q(), "Bolt");
+  // Adding a row gives the first one a row of its own; the value stays with it, also after reopening.
+  rows->InsertNew(0);
+  rows->Unadvise(sink.Get());
+  f.Reopen();
+  EXPECT_EQ(f.Shape().section("Items", 1).section(",Pages", 0, 0), "{Article=|Article=Bolt}]");
+  EXPECT_EQ(f.document->GetFieldValue(f.article), nullptr) << "the first row has no value";
+}
+
+TEST(DocumentTree, TextEditsKeepParametersNotifyInOrderAndCommitAsOneStep) {
+  CTreeFixture f;
+  // A working copy with its own undo stack, as an editor keeps it.
+  Qel::CPtr<IText> work = Qel::CreateObject<IText>("Pellomar7Controller.Text");
+  Qel::CPtr<IUndoStack> workUndo = Qel::CreateObject<IUndoStack>("Quorvant9Controller.UndoStack");
+  work->SetUndoStack(workUndo.Get());
+  auto recorderObject = Qel::MakeObject<CTextRecorder>();
+  CTextRecorder& recorder = *recorderObject;
+  work->Advise(&recorder, 0);
+  const Qel::CPtr<ICharParams> read = Params(CF_Uncertain, QRect(10, 20, 8, 12), 0);
+  const Qel::CPtr<ICharParams> typed = Params(CF_Typed);
+  for (QChar c : QString("1205")) work->AppendChar(c, work->GetLength(), read.Get());
+  work->SetCharParams(0, 1, Params(0).Get(), CF_Uncertain);
+  work->InsertChar('.', 2, typed.Get());
+  Qel::CPtr<IText> euro = Qel::CreateObject<IText>("Pellomar7Controller.Text");
+  euro->SetText(QString("e\u0301"), CF_Typed, 0);
+  work->ReplaceRange(3, 5, euro.Get());
+  work->DeleteRange(0, 1);
+  EXPECT_EQ(work->GetChars().Q(), QString("2.e\u0301"));
+  EXPECT_EQ(Flags(work.Get()), "10000 10 10 10");
+  EXPECT_EQ(recorder.calls, QStringList({"inserted 0-1", "inserted 1-2", "inserted 2-3", "inserted 3-4", "range 0-1",
+                                         "inserted 2-3", "changed 3+2", "inserted 3-5", "changed 0+1"}));
+  // A cluster is never split: deleting its accent takes the letter too, an insertion inside goes after it.
+  recorder.calls.clear();
+  work->InsertChar('x', 3, typed.Get());
+  EXPECT_EQ(work->GetChars().Q(), QString("2.e\u0301x"));
+  work->DeleteRange(3, 4);
+  EXPECT_EQ(work->GetChars().Q(), QString("2.x"));
+  EXPECT_EQ(recorder.calls, QStringList({"inserted 4-5", "changed 2+2"}));
+  Qel::CPtr<ICharParams> params = Params(0);
+  work->GetCharParams(0, params.Get());
+  EXPECT_EQ(params->GetImageRect().Q(), QRect(10, 20, 8, 12));
+  EXPECT_EQ(params->GetPageNumber(), 0);
+  // The working copy's steps are its own.
+  workUndo->Undo();
+  EXPECT_EQ(work->GetChars().Q(), QString("2.e\u0301x"));
+  workUndo->Redo();
+  work->Unadvise(&recorder);
+
+  // Committed into the field: one write, one step on the project's stack, the field's listeners hear it.
+  Qel::CPtr<IFieldValue> value = f.Node("Head/Name")->GetValue();
+  value->GetTextObject()->SetText("old", 0, 0);
+  auto fieldObject = Qel::MakeObject<CTextRecorder>();
+  CTextRecorder& field = *fieldObject;
+  value->GetTextObject()->Advise(&field, 1);
+  value->GetTextObject()->ReplaceRange(0, 3, work.Get());
+  EXPECT_EQ(field.calls, QStringList({"changed 0+3", "inserted 0-3"}));
+  EXPECT_TRUE(value->IsUncertain());
+  EXPECT_EQ(f.document->GetFieldValue(f.name)->GetText().Q(), "2.x");
+  EXPECT_TRUE(f.document->GetFieldValue(f.name)->IsUncertain()) << "the parameters are stored with the text";
+  value->Confirm();
+  EXPECT_FALSE(value->IsUncertain());
+  Qel::CPtr<IUndoStack> undo = f.workspace->GetUndoStack();
+  undo->Undo();
+  EXPECT_TRUE(value->IsUncertain());
+  undo->Undo();
+  EXPECT_EQ(value->GetText().Q(), "old");
+  EXPECT_EQ(f.document->GetFieldValue(f.name)->GetText().Q(), "old");
+  value->GetTextObject()->Unadvise(&field);
+}
+
+TEST(DocumentTree, VariantsReplaceTheirCharactersAndTakeTheirFlags) {
+  CTreeFixture f;
+  Qel::CPtr<IDocumentNode> name = f.Node("Head/Name");
+  // Values as recognition stores them, with its alternatives.
+  Qel::CPtr<IPage> page;
+  {
+    Qel::CArray<Qel::CPtr<IPage>> added;
+    const QString file = EngineTest::WriteImage(f.folder, "page.png", EngineTest::MakeImage(200, 100, 1));
+    f.batch->AddImageFiles({file}, &added, nullptr, f.document.Get(), 0);
+    page = added[0];
+  }
+  CFieldReading reading;
+  reading.fieldId = f.name;
+  reading.text = "B0lt";
+  reading.confidence = {95, 30, 90, 92};
+  reading.flags = {0, CF_Uncertain, 0, 0};
+  reading.rects = {QRect(1, 1, 5, 9), QRect(7, 1, 5, 9), QRect(13, 1, 5, 9), QRect(19, 1, 5, 9)};
+  reading.variants = {{1, 2, "o", 40}, {0, 4, "Bolt", 35}};
+  StorePageReading(page.Get(), {reading}, 60);
+  EXPECT_EQ(name->GetValue()->GetText().Q(), "B0lt") << "an open tree hears what recognition stored";
+  ASSERT_TRUE(name->HasVariants());
+  const Qel::CArray<Qel::CPtr<IVariant>> variants = name->GetVariants();
+  ASSERT_EQ(variants.GetSize(), 2);
+  EXPECT_EQ(variants[0]->GetText().Q(), "Bolt");
+  Qel::CPtr<IText> text = name->GetValue()->GetTextObject();
+  EXPECT_EQ(Flags(text.Get()), "0 10000 0 0");
+  name->ApplyVariant(variants[0].Get());
+  EXPECT_EQ(name->GetValue()->GetText().Q(), "Bolt");
+  EXPECT_EQ(Flags(text.Get()), "0 4000 0 0");
+  Qel::CPtr<ICharParams> params = Params(0);
+  text->GetCharParams(1, params.Get());
+  EXPECT_EQ(params->GetImageRect().Q(), QRect(7, 1, 5, 9)) << "the replaced character's place";
+  EXPECT_EQ(params->GetConfidence(), 40);
+  EXPECT_FALSE(name->HasVariants()) << "the word variant overlapped the applied one";
+  f.workspace->GetUndoStack()->Undo();
+  EXPECT_EQ(name->GetValue()->GetText().Q(), "B0lt");
+  EXPECT_EQ(name->GetVariants().GetSize(), 2);
+}
+
+TEST(DocumentTree, DataTypesReadTextsInTheFieldsLanguage) {
+  CTreeFixture f;
+  Qel::CPtr<ITemplateNode> field = f.definition->GetTemplateNodes()->FindById(f.name);
+  field->SetRecognitionLanguages({kGerman});
+  struct CCase {
+    int dataType;
+    QString text;
+    bool valid;
+    QString expected;
+  } cases[] = {
+      {FVT_Number, "12,5", true, "number 12.5 fraction"},
+      {FVT_Number, "1.234", true, "number 1234"},
+      {FVT_Number, "12,5x", false, ""},
+      {FVT_Date, "28.02.2026", true, "date 2026-02-28"},
+      {FVT_Date, "31.02.2026", false, ""},
+      {FVT_Currency, "12,34", true, "currency 123400"},
+      {FVT_Currency, "12,34567", false, ""},
+      {FVT_Text, "12,5x", true, ""},
+  };
+  for (const CCase& c : cases) {
+    field->SetDataType(c.dataType);
+    f.document->SetFieldValue(f.name, c.text, c.dataType, true, {});
+    Qel::CPtr<IFieldValue> value =
+        f.document->GetRootNode()->GetChildren()->GetAt(0)->GetChildren()->GetAt(0)->GetValue();
+    SCOPED_TRACE((QString::number(c.dataType) + " " + c.text).toStdString());
+    EXPECT_EQ(value->GetValueType(), c.dataType);
+    EXPECT_EQ(value->IsValid(), c.valid);
+    const Qel::CArray<CFormatError> errors = value->GetFormatErrors();
+    EXPECT_EQ(errors.empty(), c.valid);
+    for (const CFormatError& e : errors) EXPECT_TRUE(e.isError && !e.text.Q().isEmpty());
+    QString got;
+    if (auto number = value->GetNumberValue())
+      got = QString("number %1%2").arg(number->GetDouble()).arg(number->HasFraction() ? " fraction" : "");
+    if (auto date = value->GetDateValue()) got = "date " + date->GetTime().date().toString(Qt::ISODate);
+    if (auto currency = value->GetCurrencyValue()) got = QString("currency %1").arg(currency->GetCurrency());
+    EXPECT_EQ(got, c.expected);
+  }
+}
+
+TEST(DocumentTree, StoredTextsNotAsTheEngineWritesThemAreDamage) {
+  struct CCase {
+    const char* what;
+    QString sql;
+    QVariantList values;
+  } cases[] = {
+      {"parameters of another length", "UPDATE qv_field_values SET chars = ?", {QByteArray(23, '\0')}},
+      {"unknown flag bits",
+       "UPDATE qv_field_values SET chars = ?",
+       {QByteArray("\x01\x00\x00\x80", 4) + QByteArray(92, '\0')}},
+      {"confidence over 100",
+       "UPDATE qv_field_values SET chars = ?",
+       {QByteArray(22, '\0') + QByteArray("\xff\x00", 2) + QByteArray(72, '\0')}},
+      {"a variant past the text", "UPDATE qv_field_values SET variants = ?", {QByteArray("[[2,9,\"x\",50]]")}},
+      {"a variant list that is no list", "UPDATE qv_field_values SET variants = ?", {QByteArray("{\"a\":1}")}},
+      {"a text longer than any value",
+       "UPDATE qv_field_values SET text = ?, chars = NULL",
+       {QString((1 << 20) + 1, QChar('x'))}},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    CTreeFixture f;
+    f.document->SetFieldValue(f.name, "Anna", FVT_Text, true, {});
+    const QString path = f.workspace->GetPath();
+    f.workspace->CloseProject();
+    ExecRaw(path, c.sql, c.values);
+    f.workspace->OpenProject(path);
+    Qel::CPtr<IDocument> document = f.workspace->GetBatches()->GetAt(0)->GetDocuments()->GetAt(0);
+    for (auto read : {std::function<void()>([&] { document->GetFieldValue(f.name); }),
+                      std::function<void()>([&] { document->GetRootNode(); })}) {
+      try {
+        read();
+        ADD_FAILURE() << "read as a value";
+      } catch (const Qel::CError& e) {
+        EXPECT_EQ(e.Key(), "ERR_EN_PROJECT_FILE_DAMAGED");
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+// A large import killed mid-way (kill -9 of a real process): every file the engine had reported done is in the
+// project with its page whole, whichever way the import ran.
+
+#include "EngineTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+using namespace FormsController;
+using namespace EngineTest;
+
+namespace {
+
+constexpr int kPageWidth = 2480, kPageHeight = 3508;
+
+// An A4 page at 300 dpi, bilevel and compressed with CCITT Group 4, as production scanners deliver: ruled lines and
+// a band of pseudo-text that moves with the seed.
+QString WriteG4Page(const QString& path, int seed) {
+  TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
+  EXPECT_NE(tiff, nullptr);
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(kPageWidth));
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(kPageHeight));
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(kPageHeight));
+  TIFFSetField(tiff, TIFFTAG_XRESOLUTION, 300.0f);
+  TIFFSetField(tiff, TIFFTAG_YRESOLUTION, 300.0f);
+  std::vector<uchar> line(size_t((kPageWidth + 7) / 8));
+  for (int y = 0; y < kPageHeight; ++y) {
+    std::fill(line.begin(), line.end(), 0);
+    const int band = (y + seed * 7) % 120;
+    for (size_t b = line.size() / 10; b < line.size() * 9 / 10; ++b)
+      line[b] = band < 3 ? 0xff : band > 40 && band < 70 ? uchar(0x5a ^ (b * 7 + size_t(y))) : 0;
+    EXPECT_EQ(TIFFWriteScanline(tiff, line.data(), uint32_t(y), 0), 1);
+  }
+  TIFFClose(tiff);
+  return path;
+}
+
+class EngineImportKilled : public testing::TestWithParam<const char*> {};
+
+constexpr int kFiles = 400;
+
+// The scanned files, written once for both ways of importing them.
+const QStringList& ScannedFiles() {
+  static const QStringList files = [] {
+    const QString images = QvTest::NewTempDir();
+    QStringList paths;
+    for (int i = 0; i < kFiles; ++i)
+      paths << WriteG4Page(QDir(images).filePath(QString("page-%1.tif").arg(i, 3, 10, QChar('0'))), i);
+    return paths;
+  }();
+  return files;
+}
+
+TEST_P(EngineImportKilled, LosesNoFileItReportedDone) {
+  constexpr int kKillAfter = 100;
+  const QString projectFolder = QvTest::NewTempDir();
+  const QStringList arguments = QStringList{GetParam(), projectFolder} + ScannedFiles();
+
+  QProcess child;
+  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  child.start(QString::fromUtf8(QV_IMPORT_CHILD), arguments);
+  ASSERT_TRUE(child.waitForStarted(30000)) << child.errorString().toStdString();
+  QStringList toldNames;
+  QString projectPath;
+  int toldCount = 0;
+  while (toldCount < kKillAfter) {
+    if (!child.canReadLine()) {
+      ASSERT_TRUE(child.waitForReadyRead(120000)) << "the import told nothing more after " << toldCount;
+      continue;
+    }
+    const QString line = QString::fromLocal8Bit(child.readLine()).trimmed();
+    ASSERT_FALSE(line.startsWith("error") || line == "finished") << line.toStdString();
+    if (line.startsWith("ready ")) projectPath = line.mid(6);
+    if (line.startsWith("done-count ")) toldCount = line.mid(11).toInt();
+    if (line.startsWith("done ")) toldCount = int((toldNames << line.mid(5)).size());
+  }
+  child.kill();
+  ASSERT_TRUE(child.waitForFinished(30000));
+  ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << "the import ended before it was killed";
+
+  // The project opens as it would at the next start, with every file told of.
+  ASSERT_TRUE(projectPath.startsWith(projectFolder)) << projectPath.toStdString();
+  RegisterEngineClasses();
+  Qel::CPtr<IProject> workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  workspace->OpenProject(projectPath);
+  Qel::CPtr<IBatchDocuments> documents = workspace->GetBatches()->GetAt(0)->GetDocuments();
+  ASSERT_GE(documents->GetCount(), toldCount);
+  QSet<QString> stored;
+  for (int d = 0; d < documents->GetCount(); ++d) {
+    Qel::CPtr<IDocument> document = documents->GetAt(d);
+    // Files go in in their order: the documents are the first files, each with its one page.
+    EXPECT_EQ(document->GetName().Q(), QString("page-%1").arg(d, 3, 10, QChar('0')));
+    ASSERT_EQ(document->GetPageCount(), 1);
+    Qel::CPtr<IPage> page = document->GetPages()->GetAt(0);
+    EXPECT_EQ(page->GetImageSize(), QSize(kPageWidth, kPageHeight));
+    EXPECT_FALSE(page->GetPreviewImage().isNull());
+    stored.insert(document->GetName().Q());
+  }
+  for (const QString& name : toldNames) EXPECT_TRUE(stored.contains(name)) << name.toStdString();
+  // The last page told of decodes whole.
+  EXPECT_EQ(documents->GetAt(toldCount - 1)->GetPages()->GetAt(0)->GetImage().size(), QSize(kPageWidth, kPageHeight));
+  workspace->CloseProject();
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, EngineImportKilled, testing::Values("foreground", "background"));
+
+}  // namespace

@@ -1,0 +1,460 @@
+// The server as the guard: what each role may write, through plain SQL with its own login; tickets and tasks
+// only through the server's functions; a take or a completion whose answer is lost on the way; batches and
+// documents one station holds for writing, locked for the others through the server. Against the real server of
+// ServerCluster's run.
+
+#include "EngineObjects.h"
+#include "EngineServer.h"
+#include "EngineSync.h"
+#include "TestSupport.h"
+#include "server/PgConnection.h"
+
+#include <QDir>
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace FormsController {
+void RegisterEngineClasses();
+}
+
+namespace QvServerTest {
+FormsController::Server::CPgConnection& Admin();
+}  // namespace QvServerTest
+
+using namespace FormsController;
+using QvServerTest::Admin;
+using Server::CPgConnection;
+using Server::CPgFailure;
+using Server::CPgLogin;
+using Server::TPgConnectResult;
+
+namespace {
+
+bool Inside() { return qEnvironmentVariableIsSet("QV_SERVER_INSIDE"); }
+
+int Port() { return qEnvironmentVariableIntValue("PGPORT"); }
+
+QString Server(int port = 0) { return QStringLiteral("postgresql://localhost:%1/qvserver").arg(port ? port : Port()); }
+
+CPgLogin LoginOf(const QString& user, const QString& password, int port = 0) {
+  return CPgLogin{QStringLiteral("localhost"), port ? port : Port(), QStringLiteral("qvserver"), user, password};
+}
+
+// A plain connection as that user, going round the program.
+std::unique_ptr<CPgConnection> Direct(const QString& user, const QString& password) {
+  auto pg = std::make_unique<CPgConnection>();
+  QString message;
+  if (pg->Connect(LoginOf(user, password), message) != TPgConnectResult::Connected)
+    throw std::runtime_error(message.toStdString());
+  return pg;
+}
+
+Qel::CPtr<IServerConnection> Station(const QString& address, const char* user, const char* password,
+                                     int clientType = 3) {
+  auto connections = Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
+  Qel::CPtr<IServerConnection> connection = connections->CreateConnection();
+  connection->SetAddress(address);
+  connection->SetUserName(user);
+  connection->SetPassword(password);
+  connection->SetClientType(clientType);
+  return connection;
+}
+
+template <class F>
+QString ErrorKeyOf(F&& f) {
+  try {
+    f();
+  } catch (const Qel::CError& e) {
+    return e.Key().Q();
+  }
+  return QStringLiteral("no error");
+}
+
+class ServerInsideGuard : public testing::Test {
+protected:
+  void SetUp() override {
+    if (!Inside()) GTEST_SKIP() << "runs inside ServerCluster.ServerTestsRunInAThrowAwayCluster";
+    RegisterEngineClasses();
+    static bool users = [] {
+      // The administrator is made by the server's owner; every other user by the administrator, through the
+      // server's function, with a verifier made on this side.
+      Admin().ExecScript("CREATE ROLE gadm LOGIN PASSWORD 'gadm-pass' IN ROLE qv_administrator;");
+      std::unique_ptr<CPgConnection> adm = Direct("gadm", "gadm-pass");
+      for (const auto& [user, role] : {std::pair{"gop", "qv_operator"}, std::pair{"gver", "qv_verifier"},
+                                       std::pair{"gset", "qv_setup"}, std::pair{"gop2", "qv_operator"}})
+        adm->Exec("SELECT qv_create_user($1, $2, $3)",
+                  {user, role, adm->PasswordVerifier(user, QString::fromLatin1(user) + "-pass")});
+      return true;
+    }();
+    (void)users;
+  }
+  void TearDown() override {
+    if (!Inside()) return;
+    Admin().Exec("UPDATE qv_settings SET value = 600 WHERE name = 'ticket_seconds'");
+    Admin().Exec("DELETE FROM qv_settings WHERE name LIKE 'max_tickets_%'");
+    Admin().Exec("DELETE FROM qv_tickets");
+  }
+
+  // A project uploaded by the set-up user: a batch with a document, a definition, queues 400 and 1000.
+  struct CProject {
+    QString name;
+    QString address;
+    qint64 id = 0;
+  };
+  CProject UploadedProject() {
+    static int counter = 0;
+    CProject project;
+    project.name = QStringLiteral("Guarded %1").arg(++counter);
+    const QString folder = QvTest::NewTempDir();
+    Qel::CPtr<IProject> local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    local->CreateProject(folder, "Guarded", 0);
+    QImage image(30, 40, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    const QString file = QDir(folder).filePath("page.png");
+    EXPECT_TRUE(image.save(file));
+    Qel::CArray<Qel::CUnicodeString> files;
+    files.Add(file);
+    local->GetBatches()->AddNew("Monday")->AddImageFiles(files, nullptr, nullptr, nullptr, 0);
+    local->GetDocumentDefinitions()->AddNew("Claim form");
+    project.address = local->UploadToServer(Station(Server(), "gset", "gset-pass").Get(), project.name).Q();
+    local->CloseProject();
+    project.id = Admin().Exec("SELECT id FROM qv_projects WHERE name = $1", {project.name}).Int(0, 0);
+    Admin().Exec("INSERT INTO qv_queues (project_id, stage, position) VALUES ($1, 400, 1), ($1, 1000, 2)",
+                 {QString::number(project.id)});
+    return project;
+  }
+  static void AddTasks(qint64 project, int count) {
+    Admin().Exec("INSERT INTO qv_tasks (project_id, stage, batch_ids) SELECT $1, 400, '{}' FROM generate_series(1, $2)",
+                 {QString::number(project), QString::number(count)});
+  }
+  static qint64 Count(const char* sql, const QStringList& params = {}) { return Admin().Exec(sql, params).Int(0, 0); }
+};
+
+// Each write of the faults seen, by each working login straight through SQL: the server allows it or refuses it
+// (an error, or no row reached), whatever the program would have done.
+TEST_F(ServerInsideGuard, EachRoleWritesOnlyWhatItsStationsUse) {
+  const CProject project = UploadedProject();
+  const QString p = QString::number(project.id);
+  const QString schema = QStringLiteral("qv_project_%1").arg(project.id);
+  AddTasks(project.id, 2);
+  // A task held by another station's live ticket.
+  const qint64 otherTicket = Admin()
+                                 .Exec(
+                                     "INSERT INTO qv_tickets (client_type, user_name, user_role, expires) "
+                                     "VALUES (3, 'gop2', 0, now() + interval '1 hour') RETURNING id")
+                                 .Int(0, 0);
+  const qint64 heldTask =
+      Admin()
+          .Exec(
+              "UPDATE qv_tasks SET ticket_id = $1, taken_at = now() WHERE id = (SELECT min(id) FROM qv_tasks "
+              "WHERE project_id = $2) RETURNING id",
+              {QString::number(otherTicket), p})
+          .Int(0, 0);
+  Admin().Exec("INSERT INTO qv_settings (name, value) VALUES ('max_tickets_2', 1)");
+  Admin().Exec(
+      "INSERT INTO qv_tickets (client_type, user_name, user_role, expires) "
+      "VALUES (2, 'gop2', 2, now() + interval '1 hour')");
+
+  enum { Op, Ver, Set, Adm };
+  struct Case {
+    const char* what;
+    QString sql;
+    bool allowed[4];  // operator, verifier, set-up, administrator
+  };
+  const auto s = [&](const char* text) {
+    return QString::fromLatin1(text)
+        .replace(QStringLiteral("$P"), p)
+        .replace(QStringLiteral("$S"), schema)
+        .replace(QStringLiteral("$T"), QString::number(heldTask))
+        .replace(QStringLiteral("$K"), QString::number(otherTicket));
+  };
+  const Case cases[] = {
+      {"rename the project",
+       s("UPDATE qv_projects SET name = name || ' renamed' WHERE id = $P"),
+       {false, false, true, true}},
+      {"rename the project in its metadata",
+       s("UPDATE $S.qv_meta SET value = 'Renamed' WHERE key = 'name'"),
+       {false, false, true, true}},
+      {"store a project password",
+       s("INSERT INTO $S.qv_meta (key, value) VALUES ('password', 'x') "
+         "ON CONFLICT (key) DO UPDATE SET value = excluded.value"),
+       {false, false, true, true}},
+      {"change the schema version",
+       s("UPDATE $S.qv_meta SET value = '1' WHERE key = 'schema_version'"),
+       {false, false, true, true}},
+      {"rename a document definition",
+       s("UPDATE $S.qv_named SET name = 'Renamed' WHERE list = 0"),
+       {false, false, true, true}},
+      // An upgrade, by any set-up user or administrator, not only the one who uploaded the project.
+      {"add a column to a project's table",
+       s("ALTER TABLE $S.qv_batches ADD COLUMN upgraded integer"),
+       {false, false, true, true}},
+      {"add a queue",
+       s("INSERT INTO qv_queues (project_id, stage, position) VALUES ($P, 777, 9)"),
+       {false, false, true, true}},
+      {"change the server's settings",
+       s("UPDATE qv_settings SET value = 5 WHERE name = 'ticket_seconds'"),
+       {false, false, false, true}},
+      {"finish every waiting task",
+       s("UPDATE qv_tasks SET finished_at = now() WHERE finished_at IS NULL"),
+       {false, false, false, false}},
+      {"move tasks to another project",
+       s("UPDATE qv_tasks SET project_id = project_id + 1"),
+       {false, false, false, false}},
+      {"take a task without a ticket's function",
+       s("UPDATE qv_tasks SET ticket_id = NULL WHERE id = $T"),
+       {false, false, false, false}},
+      {"insert a ticket of another type expiring in a century",
+       s("INSERT INTO qv_tickets (client_type, user_name, user_role, expires) "
+         "VALUES (9, session_user, 0, now() + interval '100 years')"),
+       {false, false, false, false}},
+      {"move a ticket to the limited type",
+       s("UPDATE qv_tickets SET client_type = 2, expires = 'infinity'"),
+       {false, false, false, false}},
+      {"take a ticket beyond the limit of its type", s("SELECT qv_acquire_ticket(2, 2)"), {false, false, false, false}},
+      {"delete another station's ticket", s("DELETE FROM qv_tickets WHERE id = $K"), {false, false, false, false}},
+      {"complete another station's task", s("SELECT qv_complete_task($T, $K)"), {false, false, false, false}},
+      {"take a task with a ticket of its own",
+       s("SELECT qv_receive_task((SELECT ticket_id FROM qv_acquire_ticket(3, 0)), $P, 400, '{}')"),
+       {true, true, true, true}},
+      {"put a task on the server", s("SELECT qv_create_task($P, 400, 0, '{}', 'new')"), {true, false, true, true}},
+      {"add a batch",
+       s("INSERT INTO $S.qv_batches (name, is_test, position) VALUES ('Added', 0, 9)"),
+       {true, false, true, true}},
+      {"rename a document", s("UPDATE $S.qv_documents SET name = name || ' checked'"), {true, true, true, true}},
+      {"keep an import profile",
+       s("INSERT INTO $S.qv_named (list, name, identity, position) VALUES (2, 'P', 'i', 1)"),
+       {true, false, true, true}},
+      {"make a login with CREATE ROLE", s("CREATE ROLE intruder LOGIN PASSWORD 'x'"), {false, false, false, false}},
+      {"grant itself the right to run server programs",
+       s("GRANT pg_execute_server_program TO CURRENT_USER"),
+       {false, false, false, false}},
+      {"make a user through the server's function",
+       s("SELECT qv_create_user('newbie', 'qv_operator', 'SCRAM-SHA-256$4096:c2FsdA==$a2V5:a2V5')"),
+       {false, false, false, true}},
+      {"make a user in a role that is not the program's",
+       s("SELECT qv_create_user('newbie', 'pg_execute_server_program', 'SCRAM-SHA-256$4096:c2FsdA==$a2V5:a2V5')"),
+       {false, false, false, false}},
+      {"make a user with a clear password",
+       s("SELECT qv_create_user('newbie', 'qv_operator', 'newbie-pass')"),
+       {false, false, false, false}},
+  };
+  const std::pair<const char*, const char*> logins[] = {
+      {"gop", "gop-pass"}, {"gver", "gver-pass"}, {"gset", "gset-pass"}, {"gadm", "gadm-pass"}};
+  for (int role = Op; role <= Adm; ++role) {
+    std::unique_ptr<CPgConnection> pg = Direct(logins[role].first, logins[role].second);
+    for (const Case& c : cases) {
+      bool allowed = true;
+      QString why;
+      pg->Exec("BEGIN");
+      try {
+        Server::CPgResult r = pg->Exec(c.sql.toUtf8().constData());
+        // A write that reaches no row was refused by the server's row rules.
+        if ((c.sql.startsWith(u"INSERT") || c.sql.startsWith(u"UPDATE") || c.sql.startsWith(u"DELETE")) &&
+            r.AffectedRows() == 0) {
+          allowed = false;
+          why = QStringLiteral("no row reached");
+        }
+      } catch (const CPgFailure& failure) {
+        allowed = false;
+        why = failure.SqlState + u' ' + failure.Message;
+      }
+      pg->Exec("ROLLBACK");
+      EXPECT_EQ(allowed, c.allowed[role]) << logins[role].first << ": " << c.what << " (" << why.toStdString() << ")";
+    }
+  }
+  // Nothing of it stayed: every write above was rolled back or refused.
+  EXPECT_EQ(Count("SELECT count(*) FROM pg_roles WHERE rolname IN ('intruder', 'newbie')"), 0);
+  EXPECT_EQ(Count("SELECT count(*) FROM pg_roles WHERE rolcreaterole AND rolcanlogin AND NOT rolsuper"), 0)
+      << "a working login holds CREATEROLE";
+}
+
+// An expired ticket's task goes back before the newer tasks that wait behind it, however many there are.
+TEST_F(ServerInsideGuard, AnExpiredTicketsTaskIsHandedOutBeforeNewerWaitingOnes) {
+  const CProject project = UploadedProject();
+  AddTasks(project.id, 1);
+  Qel::CPtr<IServerConnection> first = Station(project.address, "gop", "gop-pass");
+  Qel::CPtr<IEnterpriseTask> held = first->GetTaskManager()->ReceiveTask(nullptr, 400, 0);
+  ASSERT_TRUE(held);
+  AddTasks(project.id, 29);
+  Admin().Exec(
+      "UPDATE qv_tickets SET expires = now() - interval '1 second' WHERE id = "
+      "(SELECT ticket_id FROM qv_tasks WHERE id = $1)",
+      {QString::number(held->GetId())});
+  Qel::CPtr<IEnterpriseTask> next =
+      Station(project.address, "gop2", "gop2-pass")->GetTaskManager()->ReceiveTask(nullptr, 400, 0);
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->GetId(), held->GetId());
+}
+
+// ---- A connection whose answers can be cut: a TCP relay on loopback between a station and the server.
+
+class CRelay {
+public:
+  CRelay() {
+    m_listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(m_listener, 8) != 0 ||
+        getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      throw std::runtime_error("relay: no loopback port");
+    m_port = ntohs(address.sin_port);
+    m_thread = std::thread([this] { Run(); });
+  }
+  ~CRelay() {
+    m_stop = true;
+    m_thread.join();
+    close(m_listener);
+  }
+  int Port() const { return m_port; }
+  // The next answer the server gives goes nowhere, and the station's connection is cut; answers whether it was.
+  void DropNextAnswer() {
+    m_dropped = false;
+    m_drop = true;
+  }
+  bool Dropped() const { return m_dropped; }
+
+private:
+  void Run() {
+    int client = -1, server = -1;
+    const auto cut = [&] {
+      if (client >= 0) close(client);
+      if (server >= 0) close(server);
+      client = server = -1;
+    };
+    while (!m_stop) {
+      pollfd fds[3] = {{m_listener, POLLIN, 0}, {client, POLLIN, 0}, {server, POLLIN, 0}};
+      if (poll(fds, 3, 20) <= 0) continue;
+      if (fds[0].revents & POLLIN) {
+        // One station at a time: a new connection (the station reconnecting) replaces the old one.
+        cut();
+        client = accept(m_listener, nullptr, nullptr);
+        server = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(uint16_t(qEnvironmentVariableIntValue("PGPORT")));
+        if (connect(server, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) cut();
+        continue;
+      }
+      char buffer[65536];
+      if (fds[1].revents & (POLLIN | POLLHUP)) {
+        const ssize_t n = read(client, buffer, sizeof buffer);
+        if (n <= 0 || write(server, buffer, size_t(n)) != n) cut();
+        continue;
+      }
+      if (fds[2].revents & (POLLIN | POLLHUP)) {
+        const ssize_t n = read(server, buffer, sizeof buffer);
+        // The server answers only after the statement's transaction committed (it flushes at the end of it).
+        if (n > 0 && m_drop) {
+          m_drop = false;
+          m_dropped = true;
+          cut();
+          continue;
+        }
+        if (n <= 0 || write(client, buffer, size_t(n)) != n) cut();
+      }
+    }
+    cut();
+  }
+
+  int m_listener = -1;
+  int m_port = 0;
+  std::atomic<bool> m_stop{false}, m_drop{false}, m_dropped{false};
+  std::thread m_thread;
+};
+
+// A take that committed on the server but whose answer was lost is not lost: the station asks again and gets the
+// task its ticket holds; a completion whose answer was lost, asked again, does not move the task twice.
+TEST_F(ServerInsideGuard, ATakeOrCompletionWhoseAnswerWasLostIsNeitherLostNorDoneTwice) {
+  const CProject project = UploadedProject();
+  AddTasks(project.id, 2);
+  CRelay relay;
+  const QString address = Server(relay.Port()) + u'/' + project.name;
+  Qel::CPtr<IServerConnection> station = Station(address, "gop", "gop-pass");
+  // Plain connections prefer TLS, which the relay passes on as it is; it cuts by timing, not by content.
+  Qel::CPtr<IServerTaskManager> manager = station->GetTaskManager();
+  Qel::CPtr<IEnterpriseTask> first = manager->ReceiveTask(nullptr, 400, 0);
+  ASSERT_TRUE(first);
+  const QString taskHeld =
+      QStringLiteral("SELECT count(*) FROM qv_tasks WHERE ticket_id IS NOT NULL AND project_id = $1");
+
+  relay.DropNextAnswer();
+  EXPECT_EQ(ErrorKeyOf([&] { manager->ReceiveTask(nullptr, 400, 0); }), QStringLiteral("ERR_EN_SERVER_OFFLINE"));
+  ASSERT_TRUE(relay.Dropped());
+  EXPECT_EQ(Count(taskHeld.toUtf8().constData(), {QString::number(project.id)}), 2) << "the take committed";
+  // Asked again, the station gets the task its ticket took, not a third one, and not the one it already has.
+  Qel::CPtr<IEnterpriseTask> second = manager->ReceiveTask(nullptr, 400, 0);
+  ASSERT_TRUE(second);
+  EXPECT_NE(second->GetId(), first->GetId());
+  EXPECT_FALSE(manager->ReceiveTask(nullptr, 400, 0)) << "nothing else waits";
+
+  relay.DropNextAnswer();
+  EXPECT_EQ(ErrorKeyOf([&] { manager->CompleteTask(second.Get()); }), QStringLiteral("ERR_EN_SERVER_OFFLINE"));
+  ASSERT_TRUE(relay.Dropped());
+  EXPECT_EQ(ErrorKeyOf([&] { manager->CompleteTask(second.Get()); }), QStringLiteral("no error"));
+  EXPECT_EQ(Count("SELECT count(*) FROM qv_tasks WHERE id = $1 AND stage = 1000 AND ticket_id IS NULL",
+                  {QString::number(second->GetId())}),
+            1)
+      << "completed once: on to the next queue, not past it";
+  manager->CompleteTask(first.Get());
+  EXPECT_EQ(Count("SELECT count(*) FROM qv_tasks WHERE project_id = $1 AND stage = 1000 AND ticket_id IS NULL",
+                  {QString::number(project.id)}),
+            2);
+}
+
+// ---- Two stations writing one batch
+
+TEST_F(ServerInsideGuard, ABatchOrDocumentOneStationWritesIsLockedForTheOthersUntilItsTicketExpires) {
+  const CProject project = UploadedProject();
+  Qel::CPtr<IProject> one = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  Qel::CPtr<IProject> two = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  one->OpenServerProject(Station(project.address, "gop", "gop-pass").Get());
+  two->OpenServerProject(Station(project.address, "gop2", "gop2-pass").Get());
+  Qel::CPtr<IBatch> batchOne = one->GetBatches()->GetAt(0);
+  Qel::CPtr<IBatch> batchTwo = two->GetBatches()->GetAt(0);
+  Qel::CPtr<IDocument> documentOne = batchOne->GetDocuments()->GetAt(0);
+  Qel::CPtr<IDocument> documentTwo = batchTwo->GetDocuments()->GetAt(0);
+
+  {
+    CSyncWriter writer(batchOne.Get());
+    batchOne->SetName("Monday, station one");
+    // The second station is refused with the engine's lock message, for writing and for deleting.
+    EXPECT_EQ(ErrorKeyOf([&] { CSyncWriter other(batchTwo.Get()); }), QStringLiteral("ERR_EN_OBJECT_LOCKED"));
+    EXPECT_TRUE(batchTwo->IsLockedForAccess(true));
+    EXPECT_TRUE(batchTwo->IsLocked());
+    EXPECT_EQ(ErrorKeyOf([&] { two->GetBatches()->DeleteBatch(batchTwo.Get()); }),
+              QStringLiteral("ERR_EN_OBJECT_LOCKED"));
+    // Its own station still reaches it, and a document of another batch is free.
+    EXPECT_FALSE(batchOne->IsLockedForAccess(true));
+    writer.CommitWrite();
+  }
+  // Committed: free for the second station.
+  EXPECT_FALSE(batchTwo->IsLocked());
+  {
+    CSyncPotentialWriter writer(batchTwo.Get());
+    EXPECT_EQ(ErrorKeyOf([&] { CSyncPotentialWriter other(batchOne.Get()); }), QStringLiteral("ERR_EN_OBJECT_LOCKED"));
+  }
+
+  // A document held by a station whose ticket expires is free again for the others.
+  auto holder = std::make_unique<CSyncWriter>(documentOne.Get());
+  EXPECT_EQ(ErrorKeyOf([&] { CSyncWriter other(documentTwo.Get()); }), QStringLiteral("ERR_EN_OBJECT_LOCKED"));
+  Admin().Exec("UPDATE qv_tickets SET expires = now() - interval '1 second' WHERE user_name = 'gop'");
+  EXPECT_EQ(ErrorKeyOf([&] { CSyncWriter other(documentTwo.Get()); }), QStringLiteral("no error"));
+  EXPECT_EQ(Count("SELECT count(*) FROM qv_locks"), 0) << "the expired ticket's locks went with it";
+  holder.reset();
+  one->CloseProject();
+  two->CloseProject();
+}
+
+}  // namespace
