@@ -419,14 +419,15 @@ TEST_F(ServerInsideProjectLink, AfterAReconnectATaskTheTicketHoldsIsHandedBackTo
   const Qel::CPtr<IEnterpriseTask> first = tasks->ReceiveTask(workspace.Get(), 400, 0);
   ASSERT_TRUE(first);
   // A second take committed on the server, its answer lost with the connection.
-  const QString held = QString::number(Admin()
-                                           .Exec("UPDATE qv_tasks SET ticket_id = (SELECT ticket_id FROM qv_tasks "
-                                                 "WHERE id = $1), taken_at = now() WHERE id = (SELECT min(id) FROM "
-                                                 "qv_tasks WHERE ticket_id IS NULL AND finished_at IS NULL AND project_id = "
-                                                 "(SELECT project_id FROM qv_tasks WHERE id = $1)) "
-                                                 "RETURNING id",
-                                                 {QString::number(first->GetId())})
-                                           .Int(0, 0));
+  const QString held =
+      QString::number(Admin()
+                          .Exec("UPDATE qv_tasks SET ticket_id = (SELECT ticket_id FROM qv_tasks "
+                                "WHERE id = $1), taken_at = now() WHERE id = (SELECT min(id) FROM "
+                                "qv_tasks WHERE ticket_id IS NULL AND finished_at IS NULL AND project_id = "
+                                "(SELECT project_id FROM qv_tasks WHERE id = $1)) "
+                                "RETURNING id",
+                                {QString::number(first->GetId())})
+                          .Int(0, 0));
   Admin().Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'sven'");
   EXPECT_EQ(ErrorKeyOf([&] { tasks->GetQueues(workspace.Get()); }), "ERR_EN_SERVER_OFFLINE");
   const Qel::CPtr<IEnterpriseTask> again = tasks->ReceiveTask(workspace.Get(), 400, 0);
@@ -435,9 +436,10 @@ TEST_F(ServerInsideProjectLink, AfterAReconnectATaskTheTicketHoldsIsHandedBackTo
   EXPECT_TRUE(connection->IsOnline());
   EXPECT_NO_THROW(tasks->CompleteTask(first.Get()));
   EXPECT_NO_THROW(tasks->CompleteTask(again.Get()));
-  EXPECT_EQ(Admin().Exec("SELECT count(*) FROM qv_tasks t JOIN qv_projects p ON p.id = t.project_id "
-                         "WHERE p.name = $1 AND t.finished_at IS NOT NULL",
-                         {name})
+  EXPECT_EQ(Admin()
+                .Exec("SELECT count(*) FROM qv_tasks t JOIN qv_projects p ON p.id = t.project_id "
+                      "WHERE p.name = $1 AND t.finished_at IS NOT NULL",
+                      {name})
                 .Int(0, 0),
             2);
 }
@@ -464,9 +466,7 @@ protected:
     AdminOnSchema("ALTER TABLE %1.qv_field_values DROP COLUMN instance_id, DROP COLUMN chars, DROP COLUMN variants");
     AdminOnSchema("UPDATE %1.qv_meta SET value = '14' WHERE key = 'schema_version'");
   }
-  void AdminOnSchema(const char* sql) {
-    Admin().Exec(QString::fromLatin1(sql).arg(schema).toUtf8().constData());
-  }
+  void AdminOnSchema(const char* sql) { Admin().Exec(QString::fromLatin1(sql).arg(schema).toUtf8().constData()); }
   QString Version() {
     return Admin()
         .Exec(QStringLiteral("SELECT value FROM %1.qv_meta WHERE key = 'schema_version'")

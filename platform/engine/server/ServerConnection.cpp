@@ -689,22 +689,24 @@ QString HoldObject(IServerConnection* connection, char kind, int64_t id) {
   auto* own = dynamic_cast<CServerConnection*>(connection);
   if (!own) Qel::GenerateInternalError();
   QString holder;
-  own->Run([&] {
-    const auto hold = [&] {
-      return own->Pg()
-          .Exec("SELECT qv_lock_object($1, $2, $3, $4, $5)",
-                {own->Ticket(true), QString::number(own->ProjectId()), QString(QLatin1Char(kind)), QString::number(id),
-                 QSysInfo::machineHostName()})
-          .Text(0, 0);
-    };
-    try {
-      holder = hold();
-    } catch (const CPgFailure& failure) {
-      if (failure.SqlState != kTicketGone) throw;
-      own->TicketGone();
-      holder = hold();
-    }
-  }, true);
+  own->Run(
+      [&] {
+        const auto hold = [&] {
+          return own->Pg()
+              .Exec("SELECT qv_lock_object($1, $2, $3, $4, $5)",
+                    {own->Ticket(true), QString::number(own->ProjectId()), QString(QLatin1Char(kind)),
+                     QString::number(id), QSysInfo::machineHostName()})
+              .Text(0, 0);
+        };
+        try {
+          holder = hold();
+        } catch (const CPgFailure& failure) {
+          if (failure.SqlState != kTicketGone) throw;
+          own->TicketGone();
+          holder = hold();
+        }
+      },
+      true);
   return holder;
 }
 
@@ -712,24 +714,29 @@ void ReleaseObject(IServerConnection* connection, char kind, int64_t id) {
   auto* own = dynamic_cast<CServerConnection*>(connection);
   if (!own) Qel::GenerateInternalError();
   if (!own->HasTicket()) return;
-  own->Run([&] {
-    own->Pg().Exec("SELECT qv_unlock_object($1, $2, $3, $4)", {own->Ticket(false), QString::number(own->ProjectId()),
-                                                               QString(QLatin1Char(kind)), QString::number(id)});
-  }, true);
+  own->Run(
+      [&] {
+        own->Pg().Exec(
+            "SELECT qv_unlock_object($1, $2, $3, $4)",
+            {own->Ticket(false), QString::number(own->ProjectId()), QString(QLatin1Char(kind)), QString::number(id)});
+      },
+      true);
 }
 
 QString ObjectHolder(IServerConnection* connection, char kind, int64_t id) {
   auto* own = dynamic_cast<CServerConnection*>(connection);
   if (!own) Qel::GenerateInternalError();
   QString holder;
-  own->Run([&] {
-    CPgResult r = own->Pg().Exec(
-        "SELECT k.user_name || '@' || l.station FROM qv_locks l JOIN qv_tickets k ON k.id = l.ticket_id "
-        "WHERE l.project_id = $1 AND l.kind = $2 AND l.object_id = $3 AND k.expires >= now() AND l.ticket_id <> $4",
-        {QString::number(own->ProjectId()), QString(QLatin1Char(kind)), QString::number(id),
-         own->HasTicket() ? own->Ticket(false) : QStringLiteral("-1")});
-    if (r.Rows() == 1) holder = r.Text(0, 0);
-  }, true);
+  own->Run(
+      [&] {
+        CPgResult r = own->Pg().Exec(
+            "SELECT k.user_name || '@' || l.station FROM qv_locks l JOIN qv_tickets k ON k.id = l.ticket_id "
+            "WHERE l.project_id = $1 AND l.kind = $2 AND l.object_id = $3 AND k.expires >= now() AND l.ticket_id <> $4",
+            {QString::number(own->ProjectId()), QString(QLatin1Char(kind)), QString::number(id),
+             own->HasTicket() ? own->Ticket(false) : QStringLiteral("-1")});
+        if (r.Rows() == 1) holder = r.Text(0, 0);
+      },
+      true);
   return holder;
 }
 }  // namespace Server

@@ -79,8 +79,8 @@ void GrantProjectRights(CSqlProjectStore& store, const QString& schema) {
       QStringLiteral("GRANT INSERT, UPDATE, DELETE ON %1.qv_named, %1.qv_import_profiles TO qv_operator").arg(schema));
   store.Exec(QStringLiteral("ALTER TABLE %1.qv_named ENABLE ROW LEVEL SECURITY").arg(schema));
   // Made again after an upgrade: the policies of the upload go first.
-  QSqlQuery policies = store.Exec("SELECT policyname FROM pg_policies WHERE schemaname = ? AND tablename = 'qv_named'",
-                                  {schema});
+  QSqlQuery policies =
+      store.Exec("SELECT policyname FROM pg_policies WHERE schemaname = ? AND tablename = 'qv_named'", {schema});
   QStringList existing;
   while (policies.next()) existing << policies.value(0).toString();
   policies.finish();
