@@ -184,12 +184,13 @@ TEST_P(ServerInsideStores, AProfileImportTakesTheFolderIntoTheBatchOnce) {
   EXPECT_EQ(task->GetState(), BTS_Done) << MessageKeys(task.Get()).join(' ').toStdString();
   EXPECT_EQ(Inbox()->GetDocumentCount(), 2);
   EXPECT_EQ(QDir(inbox + "/Taken").entryList(QDir::Files, QDir::Name), (QStringList{"a.png", "b.png"}));
-  // A file put back after it went in is moved on, not imported twice: the store knows it by its key.
+  // A file delivered again after it went in is another delivery: it goes in once more, and only once.
   ASSERT_TRUE(QFile::copy(inbox + "/Taken/a.png", inbox + "/a.png"));
   const auto again = WaitForEnd(ScanManager::StartProfileImport(*profile, *Inbox()));
   EXPECT_EQ(again->GetState(), BTS_Done) << MessageKeys(again.Get()).join(' ').toStdString();
   Reopen();
-  EXPECT_EQ(Inbox()->GetDocumentCount(), 2);
+  EXPECT_EQ(Inbox()->GetDocumentCount(), 3);
+  EXPECT_EQ(QDir(inbox + "/Taken").entryList(QDir::Files, QDir::Name), (QStringList{"a (2).png", "a.png", "b.png"}));
 }
 
 // "Name:pages" of each document of the batch, in order.
