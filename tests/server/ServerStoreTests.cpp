@@ -44,9 +44,9 @@ bool Inside() { return qEnvironmentVariableIsSet("QV_SERVER_INSIDE"); }
 void MakeUsers() {
   static const bool made = [] {
     Admin().ExecScript(
-        "CREATE ROLE sven LOGIN PASSWORD 'sven-pass' IN ROLE qv_setup;"
-        "CREATE ROLE olga LOGIN PASSWORD 'olga-pass' IN ROLE qv_operator;"
-        "CREATE ROLE vik LOGIN PASSWORD 'vik-pass' IN ROLE qv_verifier;");
+        "CREATE ROLE store_setup LOGIN PASSWORD 'store_setup-pass' IN ROLE qv_setup;"
+        "CREATE ROLE store_operator LOGIN PASSWORD 'store_operator-pass' IN ROLE qv_operator;"
+        "CREATE ROLE store_verifier LOGIN PASSWORD 'store_verifier-pass' IN ROLE qv_verifier;");
     return true;
   }();
   (void)made;
@@ -131,7 +131,7 @@ protected:
     } else {
       static int counter = 0;
       name = QStringLiteral("Stores %1").arg(++counter);
-      path = local->UploadToServer(Connection(ServerAddress(), "sven").Get(), name).Q();
+      path = local->UploadToServer(Connection(ServerAddress(), "store_setup").Get(), name).Q();
     }
     local->CloseProject();
     workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
@@ -144,7 +144,7 @@ protected:
     if (GetParam() == TStore::File)
       workspace->OpenProject(path);
     else
-      workspace->OpenServerProject(Connection(path, "sven").Get());
+      workspace->OpenServerProject(Connection(path, "store_setup").Get());
   }
   void Reopen() {
     workspace->CloseProject();
@@ -252,11 +252,11 @@ TEST_P(ServerInsideStores, AnOpenProjectsHotFolderImportsOnItsOwn) {
   Qel::CUnicodeString serverName;
   if (GetParam() == TStore::Server) {
     // The operator station logs in with the login saved for the server.
-    serverName = Connection(path, "olga")->GetServerName();
+    serverName = Connection(path, "store_operator")->GetServerName();
     if (CKeyring::IsAvailable())
-      SaveServerCredentials(serverName, "olga", "olga-pass");
+      SaveServerCredentials(serverName, "store_operator", "store_operator-pass");
     else
-      KeepServerCredentialsForThisRun(serverName, "olga", "olga-pass");
+      KeepServerCredentialsForThisRun(serverName, "store_operator", "store_operator-pass");
   }
   CShellSettings settings;
   CNoOwner owner;
@@ -328,16 +328,16 @@ protected:
     Admin();
     MakeUsers();
     // Each test's connections are its own: none of another test's backends are cut or stopped.
-    Admin().Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'sven'");
+    Admin().Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'store_setup'");
     static int counter = 0;
     name = QStringLiteral("Link %1").arg(++counter);
     Qel::CPtr<IProject> local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
     local->CreateProject(QvTest::NewTempDir(), "Link", 0);
     local->GetBatches()->AddNew("Before");
-    address = local->UploadToServer(Connection(ServerAddress(), "sven").Get(), name).Q();
+    address = local->UploadToServer(Connection(ServerAddress(), "store_setup").Get(), name).Q();
     local->CloseProject();
     schema = ProjectSchema(name);
-    connection = Connection(address, "sven");
+    connection = Connection(address, "store_setup");
     log = Qel::MakeObject<COfflineLog>();
     workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
     workspace->OpenServerProject(connection.Get());
@@ -364,8 +364,8 @@ protected:
 };
 
 TEST_F(ServerInsideProjectLink, ACutConnectionGoesOfflineForBothAndTheNextWritesReconnect) {
-  ASSERT_GE(CBackends("sven").Count(), 2u) << "the project store and the task service";
-  Admin().Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'sven'");
+  ASSERT_GE(CBackends("store_setup").Count(), 2u) << "the project store and the task service";
+  Admin().Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'store_setup'");
   // A transaction that finds its connection gone before anything was begun begins on a new one.
   workspace->GetBatches()->AddNew("After");
   EXPECT_EQ(log->events, (QStringList{"offline", "online"}));
@@ -381,7 +381,7 @@ TEST_F(ServerInsideProjectLink, ACutConnectionGoesOfflineForBothAndTheNextWrites
   EXPECT_EQ(log->events, (QStringList{"offline", "online", "offline", "online"}));
 
   // The project store's loss is the station's too, told through the connection's callback: one state for both.
-  Admin().Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'sven'");
+  Admin().Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'store_setup'");
   workspace->GetBatches()->GetAt(0)->SetName("Renamed");
   EXPECT_TRUE(connection->IsOnline());
   EXPECT_EQ(log->events, (QStringList{"offline", "online", "offline", "online", "offline", "online"}));
@@ -389,7 +389,7 @@ TEST_F(ServerInsideProjectLink, ACutConnectionGoesOfflineForBothAndTheNextWrites
 }
 
 TEST_F(ServerInsideProjectLink, AServerThatStopsAnsweringIsGivenUpInTimeAndTheProjectComesBack) {
-  CBackends backends("sven");
+  CBackends backends("store_setup");
   ASSERT_GE(backends.Count(), 2u);
   backends.Stop();
   QElapsedTimer waited;
@@ -429,7 +429,7 @@ TEST_F(ServerInsideProjectLink, AfterAReconnectATaskTheTicketHoldsIsHandedBackTo
                                 "RETURNING id",
                                 {QString::number(first->GetId())})
                           .Int(0, 0));
-  Admin().Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'sven'");
+  Admin().Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'store_setup'");
   EXPECT_EQ(ErrorKeyOf([&] { tasks->GetQueues(workspace.Get()); }), "ERR_EN_SERVER_OFFLINE");
   const Qel::CPtr<IEnterpriseTask> again = tasks->ReceiveTask(workspace.Get(), 400, 0);
   ASSERT_TRUE(again);
@@ -458,7 +458,7 @@ protected:
     Qel::CPtr<IProject> local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
     local->CreateProject(QvTest::NewTempDir(), "Old", 0);
     local->GetBatches()->AddNew("Kept");
-    address = local->UploadToServer(Connection(ServerAddress(), "sven").Get(), name).Q();
+    address = local->UploadToServer(Connection(ServerAddress(), "store_setup").Get(), name).Q();
     local->CloseProject();
     schema = ProjectSchema(name);
     // As the version before the document tree left it: field values without instances, no instance rows (the
@@ -489,13 +489,13 @@ protected:
 
 TEST_F(ServerInsideUpgrade, ASetUpUserUpgradesItInOneStepAndOthersAreToldWhomToAsk) {
   Qel::CPtr<IProject> workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
-  EXPECT_EQ(ErrorKeyOf([&] { workspace->OpenServerProject(Connection(address, "vik").Get()); }),
+  EXPECT_EQ(ErrorKeyOf([&] { workspace->OpenServerProject(Connection(address, "store_verifier").Get()); }),
             "ERR_EN_SERVER_PROJECT_NEEDS_UPGRADE");
   EXPECT_FALSE(workspace->IsOpen());
   EXPECT_EQ(Version(), "14") << "a refused opening writes nothing";
   EXPECT_FALSE(HasNodeTable());
 
-  workspace->OpenServerProject(Connection(address, "sven").Get());
+  workspace->OpenServerProject(Connection(address, "store_setup").Get());
   ASSERT_TRUE(workspace->IsOpen());
   EXPECT_EQ(Version(), QString::number(CSqliteProjectStore::SchemaVersion));
   EXPECT_TRUE(HasNodeTable());
@@ -505,7 +505,7 @@ TEST_F(ServerInsideUpgrade, ASetUpUserUpgradesItInOneStepAndOthersAreToldWhomToA
   workspace->CloseProject();
 
   // The tables the upgrade added are open to the working roles, as an upload leaves them.
-  workspace->OpenServerProject(Connection(address, "vik").Get());
+  workspace->OpenServerProject(Connection(address, "store_verifier").Get());
   ASSERT_TRUE(workspace->IsOpen());
   EXPECT_EQ(workspace->GetBatches()->GetCount(), 2);
   workspace->CloseProject();
@@ -515,7 +515,7 @@ TEST_F(ServerInsideUpgrade, AFailedUpgradeLeavesTheProjectAsItWas) {
   // A table in the way of the step: the step fails and nothing of it stays.
   AdminOnSchema("CREATE TABLE %1.qv_document_nodes (id bigint)");
   Qel::CPtr<IProject> workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
-  EXPECT_EQ(ErrorKeyOf([&] { workspace->OpenServerProject(Connection(address, "sven").Get()); }),
+  EXPECT_EQ(ErrorKeyOf([&] { workspace->OpenServerProject(Connection(address, "store_setup").Get()); }),
             "ERR_EN_PROJECT_UPGRADE_FAILED");
   EXPECT_FALSE(workspace->IsOpen());
   EXPECT_EQ(Version(), "14");
@@ -547,12 +547,12 @@ protected:
     Qel::CPtr<IProject> local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
     local->CreateProject(QvTest::NewTempDir(), "Station", 0);
     local->GetBatches()->AddNew("Monday");
-    address = local->UploadToServer(Connection(ServerAddress(), "sven").Get(), name).Q();
+    address = local->UploadToServer(Connection(ServerAddress(), "store_setup").Get(), name).Q();
     local->CloseProject();
     Admin().Exec(
         "INSERT INTO qv_queues (project_id, stage, position) SELECT id, 400, 1 FROM qv_projects WHERE name = $1",
         {name});
-    serverName = Connection(address, "sven")->GetServerName();
+    serverName = Connection(address, "store_setup")->GetServerName();
   }
   void TearDown() override {
     if (!Inside()) return;
@@ -570,8 +570,8 @@ protected:
   Qel::CUnicodeString serverName;
 };
 
-// Runs the verifier station logged in as vik on the project; `waiting` runs while the station, with the project
-// open and the queue empty, waits for a task: its main window is up and answering. The wait then ends and the
+// Runs the verifier station logged in as store_verifier on the project; `waiting` runs while the station, with the
+// project open and the queue empty, waits for a task: its main window is up and answering. The wait then ends and the
 // station quits.
 bool RunVerifierWaiting(ServerInsideStationWindow& test,
                         const std::function<void(CMainFrame&, CServerSession&)>& waiting) {
@@ -598,7 +598,7 @@ bool RunVerifierWaiting(ServerInsideStationWindow& test,
 }
 
 TEST_F(ServerInsideStationWindow, TheVerifierStationRenewsItsTicketOnTheMainFramesTimer) {
-  Login("vik");
+  Login("store_verifier");
   EXPECT_TRUE(RunVerifierWaiting(*this, [&](CMainFrame& frame, CServerSession& session) {
     const qint64 ticket = session.GetTicket().Id;
     Admin().Exec("UPDATE qv_tickets SET expires = now() + interval '30 seconds' WHERE id = $1",
@@ -610,12 +610,12 @@ TEST_F(ServerInsideStationWindow, TheVerifierStationRenewsItsTicketOnTheMainFram
 }
 
 TEST_F(ServerInsideStationWindow, AStationWhoseServerStopsAnsweringStaysUsableGoesOfflineAndComesBack) {
-  Login("vik");
+  Login("store_verifier");
   Qel::CSetup<int>("Engine", "ServerAnswerSeconds", 60).Set(1);
   EXPECT_TRUE(RunVerifierWaiting(*this, [&](CMainFrame& frame, CServerSession& session) {
     CProject* project = frame.GetProject();
     EXPECT_EQ(project->GetStatusText(), Qel::GetMessageText("MSG_SH_WORKING_ONLINE"));
-    CBackends backends("vik");
+    CBackends backends("store_verifier");
     ASSERT_GT(backends.Count(), 0u);
     backends.Stop();
     // The window runs its events while the renewal waits for a server that does not answer.

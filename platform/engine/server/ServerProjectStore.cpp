@@ -182,7 +182,6 @@ std::unique_ptr<CServerProjectStore> CServerProjectStore::Open(const CPgLogin& l
   if (!q.next() || !q.value(0).toBool())
     throw Qel::CError("ERR_EN_SERVER_PROJECT_NOT_FOUND", {project, store->m_serverName});
   store->UseSchema(id, false);
-  store->m_project = project;
   const QString version = store->GetMeta("schema_version");
   if (version.toInt() > CSqliteProjectStore::SchemaVersion)
     throw Qel::CError("ERR_EN_PROJECT_SCHEMA_TOO_NEW",

@@ -78,7 +78,6 @@ private:
   bool m_lost = false;
   // The last call was given up for want of an answer.
   bool m_noAnswer = false;
-  QString m_project;
   Qel::CPtr<IServerConnection> m_station;
   // Locks are asked for on the thread that opened the project; a worker thread's lock stays in this process.
   QThread* m_thread = nullptr;
