@@ -87,17 +87,18 @@ void CBatchContentSchema::CreateTables(CSqlProjectStore& store) {
 CStoredRows CSqlProjectStore::ReadRows(const QString& table, const QString& keyColumn,
                                        const std::vector<int64_t>& keys) {
   CStoredRows result;
-  const QSqlRecord record = Database().record(table);
+  const QSqlRecord record = TableRecord(table);
   result.columns << "id";
   for (int i = 0; i < record.count(); ++i)
     if (record.fieldName(i) != "id") result.columns << record.fieldName(i);
   QSqlQuery q(Database());
-  q.setForwardOnly(true);
-  if (!q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(result.columns.join(", "), table, keyColumn)))
-    RaiseDatabaseError(q.lastError());
+  q.setForwardOnly(FetchesRowsWhileRead());
+  const QString select =
+      QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(result.columns.join(", "), table, keyColumn);
+  if (!RunBounded([&] { return q.prepare(select); })) RaiseDatabaseError(q.lastError());
   for (int64_t key : keys) {
     q.addBindValue(qlonglong(key));
-    if (!q.exec()) RaiseDatabaseError(q.lastError());
+    if (!RunBounded([&] { return q.exec(); })) RaiseDatabaseError(q.lastError());
     while (q.next()) {
       QVariantList row;
       row.reserve(result.columns.size());
@@ -115,24 +116,25 @@ void CSqlProjectStore::PutRows(const QString& table, const CStoredRows& rows) {
   for (int i = 1; i < rows.columns.size(); ++i) assignments << rows.columns[i] + " = ?";
   for (int i = 0; i < rows.columns.size(); ++i) marks << "?";
   QSqlQuery update(Database()), insert(Database());
-  if (!update.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(table, assignments.join(", "))) ||
-      !insert.prepare(
-          QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, rows.columns.join(", "), marks.join(", "))))
+  const QString updateSql = QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(table, assignments.join(", "));
+  const QString insertSql =
+      QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, rows.columns.join(", "), marks.join(", "));
+  if (!RunBounded([&] { return update.prepare(updateSql) && insert.prepare(insertSql); }))
     RaiseDatabaseError(update.lastError());
   for (const QVariantList& row : rows.rows) {
     for (int i = 1; i < row.size(); ++i) update.addBindValue(row[i]);
     update.addBindValue(row[0]);
-    if (!update.exec()) RaiseDatabaseError(update.lastError());
+    if (!RunBounded([&] { return update.exec(); })) RaiseDatabaseError(update.lastError());
     if (update.numRowsAffected() > 0) continue;
     for (const QVariant& v : row) insert.addBindValue(v);
-    if (!insert.exec()) RaiseDatabaseError(insert.lastError());
+    if (!RunBounded([&] { return insert.exec(); })) RaiseDatabaseError(insert.lastError());
   }
 }
 
 CPlanResult CSqlProjectStore::ApplyPlan(const CContentPlan& plan) {
   CTransaction t(*this);
   CPlanResult result;
-  const QSqlRecord documentRecord = Database().record("qv_documents");
+  const QSqlRecord documentRecord = TableRecord("qv_documents");
   QStringList copiedColumns;
   for (int i = 0; i < documentRecord.count(); ++i) {
     const QString name = documentRecord.fieldName(i);
@@ -168,7 +170,7 @@ CPlanResult CSqlProjectStore::ApplyPlan(const CContentPlan& plan) {
     return result.createdDocuments[index];
   };
   if (!plan.copiedPages.empty()) {
-    const QSqlRecord pageRecord = Database().record("qv_pages");
+    const QSqlRecord pageRecord = TableRecord("qv_pages");
     QStringList columns;
     for (int i = 0; i < pageRecord.count(); ++i) {
       const QString name = pageRecord.fieldName(i);
@@ -187,7 +189,7 @@ CPlanResult CSqlProjectStore::ApplyPlan(const CContentPlan& plan) {
   for (int64_t page : plan.deletedPages) Exec("DELETE FROM qv_pages WHERE id = ?", {qlonglong(page)});
   {
     QSqlQuery move(Database());
-    if (!move.prepare("UPDATE qv_pages SET document_id = ?, position = ? WHERE id = ?"))
+    if (!RunBounded([&] { return move.prepare("UPDATE qv_pages SET document_id = ?, position = ? WHERE id = ?"); }))
       RaiseDatabaseError(move.lastError());
     for (const auto& [document, pages] : plan.pageOrder) {
       int position = 1;
@@ -195,13 +197,13 @@ CPlanResult CSqlProjectStore::ApplyPlan(const CContentPlan& plan) {
         move.addBindValue(key(document));
         move.addBindValue(position++);
         move.addBindValue(qlonglong(page));
-        if (!move.exec()) RaiseDatabaseError(move.lastError());
+        if (!RunBounded([&] { return move.exec(); })) RaiseDatabaseError(move.lastError());
       }
     }
   }
   if (!plan.documentOrder.empty()) {
     QSqlQuery place(Database());
-    if (!place.prepare("UPDATE qv_documents SET batch_id = ?, position = ? WHERE id = ?"))
+    if (!RunBounded([&] { return place.prepare("UPDATE qv_documents SET batch_id = ?, position = ? WHERE id = ?"); }))
       RaiseDatabaseError(place.lastError());
     for (const auto& [batch, documents] : plan.documentOrder) {
       // Documents this list does not name (committed meanwhile by another connection) keep their order after it.
@@ -212,7 +214,7 @@ CPlanResult CSqlProjectStore::ApplyPlan(const CContentPlan& plan) {
         place.addBindValue(qlonglong(batch));
         place.addBindValue(position++);
         place.addBindValue(key(document));
-        if (!place.exec()) RaiseDatabaseError(place.lastError());
+        if (!RunBounded([&] { return place.exec(); })) RaiseDatabaseError(place.lastError());
       }
     }
   }

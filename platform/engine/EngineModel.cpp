@@ -602,7 +602,8 @@ void CWorkspace::OpenServerProject(IServerConnection* connection) {
   if (!Server::GetConnectionLogin(connection, login, project)) Qel::GenerateInternalError();
   const QString address = ServerProjectAddress(login, project);
   CWaitCursorScope wait("MSG_EN_OPENING_PROJECT", address);
-  std::unique_ptr<Server::CServerProjectStore> store = Server::CServerProjectStore::Open(login, project, address);
+  std::unique_ptr<Server::CServerProjectStore> store =
+      Server::CServerProjectStore::Open(login, project, address, Server::GetConnectionLink(connection));
   // The station's ticket holds what this station writes, for the other stations on the server.
   store->SetStation(Qel::CPtr<IServerConnection>(connection));
   Attach(std::move(store), address);

@@ -102,7 +102,7 @@ public:
   CFolderTask(CBatch* batch, std::function<bool(IFolderTaskContext&)> body)
       : m_context(batch->Context()),
         m_batchId(batch->GetId()),
-        m_path(batch->Context()->m_path),
+        m_connect(batch->Context()->Store().ConnectionMaker()),
         m_body(std::move(body)) {}
 
   bool IsValid() const override { return m_valid; }
@@ -169,7 +169,7 @@ private:
     m_messages.push_back(Qel::CPtr<IBackgroundTaskMessage>(new CTaskMessage(type, error)));
   }
   IProjectStore& Store() {
-    if (!m_store) m_store = CSqliteProjectStore::OpenAnotherConnection(m_path);
+    if (!m_store) m_store = m_connect();
     return *m_store;
   }
   bool IsImported(const QString& key) override { return Store().HotFolderFileCommitted(key); }
@@ -231,7 +231,7 @@ private:
 
   Qel::CPtr<CProjectContext> m_context;
   int64_t m_batchId;
-  QString m_path;
+  std::function<std::unique_ptr<IProjectStore>()> m_connect;
   std::function<bool(IFolderTaskContext&)> m_body;
   std::unique_ptr<IProjectStore> m_store;
 

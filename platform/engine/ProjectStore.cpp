@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QUrl>
 #include <QVariant>
 #include <algorithm>
@@ -199,20 +200,36 @@ void CSqlProjectStore::RaiseDatabaseError(const QSqlError& error) const {
 
 QSqlQuery CSqlProjectStore::Exec(const QString& sql, const QVariantList& values) {
   QSqlQuery query(Database());
-  query.setForwardOnly(true);
+  query.setForwardOnly(FetchesRowsWhileRead());
   if (values.isEmpty() && !PreparesStatementsWithoutValues()) {
-    if (!query.exec(AdaptStatement(sql))) RaiseDatabaseError(query.lastError());
+    const QString statement = AdaptStatement(sql);
+    const bool reading = statement.startsWith(u"SELECT", Qt::CaseInsensitive);
+    if (!RunBounded([&] { return query.exec(statement); }, reading)) RaiseDatabaseError(query.lastError());
     return query;
   }
-  if (!query.prepare(AdaptStatement(sql))) RaiseDatabaseError(query.lastError());
+  const QString statement = AdaptStatement(sql);
+  if (!RunBounded([&] { return query.prepare(statement); }, true)) RaiseDatabaseError(query.lastError());
   for (const QVariant& v : values) query.addBindValue(v);
-  if (!query.exec()) RaiseDatabaseError(query.lastError());
+  if (!RunBounded([&] { return query.exec(); })) RaiseDatabaseError(query.lastError());
   return query;
+}
+
+QSqlRecord CSqlProjectStore::TableRecord(const QString& table) {
+  QSqlDatabase db = Database();
+  QSqlRecord record;
+  if (!RunBounded(
+          [&] {
+            record = db.record(table);
+            return !record.isEmpty();
+          },
+          true))
+    RaiseDatabaseError(db.lastError());
+  return record;
 }
 
 void CSqlProjectStore::BeginWriteTransaction() {
   QSqlDatabase db = Database();
-  if (!db.transaction()) RaiseDatabaseError(db.lastError());
+  if (!RunBounded([&] { return db.transaction(); }, true)) RaiseDatabaseError(db.lastError());
 }
 
 CSqlProjectStore::CTransaction::CTransaction(CSqlProjectStore& store) : m_store(store) {
@@ -221,15 +238,17 @@ CSqlProjectStore::CTransaction::CTransaction(CSqlProjectStore& store) : m_store(
 
 CSqlProjectStore::CTransaction::~CTransaction() {
   if (m_done) return;
-  m_store.Database().rollback();
+  QSqlDatabase db = m_store.Database();
+  // A rollback that finds no answer ends with its connection, which the server then rolls back.
+  m_store.RunBounded([&] { return db.rollback(); });
   m_store.EndWriteTransaction();
 }
 
 void CSqlProjectStore::CTransaction::Commit() {
   QSqlDatabase db = m_store.Database();
-  if (!db.commit()) {
+  if (!m_store.RunBounded([&] { return db.commit(); })) {
     const QSqlError error = db.lastError();
-    db.rollback();
+    m_store.RunBounded([&] { return db.rollback(); });
     m_done = true;
     m_store.EndWriteTransaction();
     m_store.RaiseDatabaseError(error);
@@ -563,6 +582,14 @@ QStringList ProjectTableNames() {
   return names;
 }
 
+void RunSchemaSteps(CSqlProjectStore& store, int fromVersion) {
+  if (fromVersion < 1) Qel::GenerateInternalError();
+  for (int version = fromVersion; version < CSqliteProjectStore::SchemaVersion; ++version)
+    SchemaSteps[version - 1].run(store);
+  store.Exec("UPDATE qv_meta SET value = ? WHERE key = 'schema_version'",
+             {QString::number(CSqliteProjectStore::SchemaVersion)});
+}
+
 void CreateProjectTables(CSqlProjectStore& store) {
   store.Exec("CREATE TABLE qv_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
   store.Exec(
@@ -611,8 +638,7 @@ void CSqliteProjectStore::Upgrade(int fromVersion) {
       if (GetMeta("schema_version") != QString::number(SchemaVersion)) RaiseDamaged(m_location);
       return;
     }
-    for (int version = fromVersion; version < SchemaVersion; ++version) SchemaSteps[version - 1].run(*this);
-    Exec("UPDATE qv_meta SET value = ? WHERE key = 'schema_version'", {QString::number(SchemaVersion)});
+    RunSchemaSteps(*this, fromVersion);
     t.Commit();
   } catch (const Qel::CError& error) {
     if (error.Key().Q() == "ERR_EN_PROJECT_FILE_DAMAGED") throw;

@@ -441,6 +441,16 @@ public:
   virtual bool PreparesStatementsWithoutValues() const { return true; }
   // Called once the transaction has been committed or rolled back.
   virtual void EndWriteTransaction() {}
+  // Runs one call that goes to the database (a statement, its preparation, a commit) and answers whether it
+  // succeeded; a database across the network bounds the wait for its answer here. A `repeatable` call changes
+  // nothing (a reading, a preparation, the start of a transaction): one that finds its connection gone outside a
+  // transaction may run again on a new connection.
+  virtual bool RunBounded(const std::function<bool()>& call, bool repeatable = false) { return call(); }
+  // Whether a query fetches its rows as they are read. A database across the network answers a statement whole
+  // within the bounded call that runs it instead: reading its rows, and letting the query go, then wait for nothing.
+  virtual bool FetchesRowsWhileRead() const { return true; }
+  // The columns of a table, asked of the database within a bounded call.
+  class QSqlRecord TableRecord(const QString& table);
 
   class CTransaction {
   public:
@@ -481,6 +491,10 @@ private:
   // InsertDocument inside the caller's transaction.
   CNewDocument InsertDocumentRows(int64_t batchId, const QString& name, const std::vector<CNewImageFile>& files);
 };
+
+// Inside the store's transaction: the schema steps from `fromVersion` to the schema this engine writes, and the
+// stored version set to it.
+void RunSchemaSteps(CSqlProjectStore& store, int fromVersion);
 
 // The tables of a project in the order they were made (so that rows copied in that order find what they refer
 // to), with the schema steps' tables last.

@@ -222,6 +222,10 @@
         <extracomment>%1: the new project's address on the server</extracomment>
         <translation>Copying the project to %1…</translation>
     </message>
+    <message id="MSG_EN_WAITING_FOR_SERVER">
+        <source>Waiting for the processing server…</source>
+        <translation>Waiting for the processing server…</translation>
+    </message>
     <message id="MSG_EN_OPENING_PROJECT">
         <source>Opening the project %1…</source>
         <extracomment>%1: project name</extracomment>
@@ -265,6 +269,16 @@
         <source>The processing server %1 cannot be reached: %2</source>
         <extracomment>%1: server, %2: reason</extracomment>
         <translation>The processing server %1 cannot be reached: %2</translation>
+    </message>
+    <message id="ERR_EN_SERVER_NO_ANSWER">
+        <source>The processing server %1 does not answer: no answer came within %2 seconds. The station works offline until the server answers again.</source>
+        <extracomment>%1: server, %2: seconds waited</extracomment>
+        <translation>The processing server %1 does not answer: no answer came within %2 seconds. The station works offline until the server answers again.</translation>
+    </message>
+    <message id="ERR_EN_SERVER_PROJECT_NEEDS_UPGRADE">
+        <source>The server project "%1" has the data format of an older version of this program (format %2; this version works with format %3). Ask a server administrator or a set-up user to open it once: that brings it up to date. It has not been changed.</source>
+        <extracomment>%1: project address, %2: data format of the project, %3: data format of this version</extracomment>
+        <translation>The server project "%1" has the data format of an older version of this program (format %2; this version works with format %3). Ask a server administrator or a set-up user to open it once: that brings it up to date. It has not been changed.</translation>
     </message>
     <message id="ERR_EN_SERVER_ERROR">
         <source>The processing server %1 refused the request: %2</source>

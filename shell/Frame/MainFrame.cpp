@@ -8,6 +8,7 @@
 #include "Frame/MainFrameServices.h"
 #include "Frame/PellomarMessageHandler.h"
 #include "Frame/WorkAreaCtrl.h"
+#include "Project/ServerLogin.h"
 #include "QelArchive.h"
 #include "QelSetup.h"
 #include "QelFile.h"
@@ -219,6 +220,7 @@ bool CMainFrame::CreateMainWindow() {
   if (station == ST_Verificator) {
     m_tasks.SetAutoTaskReceive(true);
     m_tasks.SetAutoReceiveQueueStage(-1);
+    SetTimer(ID_TICKET_TIMER, TicketRenewalPeriod);
   } else {
     m_tasks.SetAutoTaskReceive(
         Qel::CSetup<bool>("Shell\\Options\\AutoTaskReceive", "IsAutoTaskReceiveModeOn", true).Get());
@@ -342,6 +344,18 @@ void CMainFrame::UpdateTitle() {
 }
 
 Wex::LRESULT CMainFrame::OnTimer(Wex::UINT, Wex::WPARAM id, Wex::LPARAM, bool& handled) {
+  if (id == ID_TICKET_TIMER) {
+    if (GetLumoApp().GetStationType() != ST_Verificator) Qel::GenerateInternalError();
+    handled = false;
+    CServerSession* session = m_project && m_project->IsOpen() ? m_project->GetServerSession() : nullptr;
+    if (!session) return 0;
+    // Nobody is at the station to be told: a ticket that cannot be renewed now is taken again before the next
+    // server work (RefreshServerSession), which says so then.
+    try {
+      session->RenewTicket(true);
+    } catch (const Qel::CException&) {}
+    return 0;
+  }
   if (id != ID_FLASH_TIMER) {
     handled = false;
     return 0;

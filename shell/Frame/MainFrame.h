@@ -119,6 +119,10 @@ public:
   void FlashOnTaskArrival() override;
   int GetRemainingFlashes() const { return m_flashCount; }
   static constexpr Wex::UINT_PTR ID_FLASH_TIMER = 4321;
+  // The verifier station renews its server ticket on this timer, so that a user who works without asking the
+  // server for a while does not lose the tasks the ticket holds.
+  static constexpr Wex::UINT_PTR ID_TICKET_TIMER = 4322;
+  static constexpr Wex::UINT TicketRenewalPeriod = 600000;
 
   // IObjectSelector
   void SelectObjects(const Qel::CArray<Qel::CPtr<Qel::IObject>>& objects) override;

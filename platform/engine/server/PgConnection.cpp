@@ -2,9 +2,28 @@
 
 #include "PgConnection.h"
 
+#include "EngineCallbacks.h"
+#include "QelMessage.h"
+#include "QelSetup.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <libpq-fe.h>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <poll.h>
+#include <set>
+#include <sys/socket.h>
+#include <thread>
 
 namespace FormsController::Server {
 
@@ -25,7 +44,117 @@ QString CleanText(const char* text) { return QString::fromUtf8(text).trimmed(); 
                    PQstatus(conn) == CONNECTION_BAD, QString::fromUtf8(detail ? detail : "")};
 }
 
+// One thread for every deadline of the process: it sleeps until the nearest one and cuts that connection.
+class CDeadlineWatch {
+public:
+  static CDeadlineWatch& Instance() {
+    // Never destroyed: connections may still be closing while the program's statics go.
+    static CDeadlineWatch* watch = new CDeadlineWatch;
+    return *watch;
+  }
+  uint64_t Arm(int socket, int seconds) {
+    std::lock_guard guard(m_mutex);
+    const uint64_t id = ++m_lastId;
+    m_armed.emplace(id, CEntry{socket, Clock::now() + std::chrono::seconds(seconds)});
+    if (!m_thread.joinable()) m_thread = std::thread([this] { Watch(); });
+    m_changed.notify_all();
+    return id;
+  }
+  void Disarm(uint64_t id) {
+    std::lock_guard guard(m_mutex);
+    m_armed.erase(id);
+    m_expired.erase(id);
+  }
+  bool Expired(uint64_t id) {
+    std::lock_guard guard(m_mutex);
+    return m_expired.count(id) != 0;
+  }
+
+private:
+  using Clock = std::chrono::steady_clock;
+  struct CEntry {
+    int socket;
+    Clock::time_point deadline;
+  };
+  void Watch() {
+    std::unique_lock guard(m_mutex);
+    for (;;) {
+      auto next = Clock::time_point::max();
+      for (const auto& [id, entry] : m_armed)
+        if (!m_expired.count(id)) next = std::min(next, entry.deadline);
+      if (next == Clock::time_point::max())
+        m_changed.wait(guard);
+      else
+        m_changed.wait_until(guard, next);
+      const auto now = Clock::now();
+      for (const auto& [id, entry] : m_armed) {
+        if (m_expired.count(id) || entry.deadline > now) continue;
+        // The call blocked on this socket sees the end of the stream and fails as a lost connection. The socket
+        // is still open: it is closed only after the deadline is disarmed, which waits for this lock.
+        ::shutdown(entry.socket, SHUT_RDWR);
+        m_expired.insert(id);
+      }
+    }
+  }
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::map<uint64_t, CEntry> m_armed;
+  std::set<uint64_t> m_expired;
+  uint64_t m_lastId = 0;
+  std::thread m_thread;
+};
+
+// The program's busy state while the station waits for the server on its UI thread.
+class CBusyScope {
+public:
+  CBusyScope() : m_callback(GetRegisteredUICallback()) {
+    if (m_callback) m_callback->BeginWaitCursor(Qel::GetMessageText("MSG_EN_WAITING_FOR_SERVER"));
+  }
+  ~CBusyScope() {
+    if (m_callback) m_callback->EndWaitCursor();
+  }
+  CBusyScope(const CBusyScope&) = delete;
+  CBusyScope& operator=(const CBusyScope&) = delete;
+
+private:
+  Qel::CPtr<IUICallback> m_callback;
+};
+
+// Margin of this side's deadline over the server's statement timeout, so that a merely slow statement is stopped by
+// the server, which says so, rather than cut here.
+constexpr int kDeadlineMarginSeconds = 2;
+
 }  // namespace
+
+std::vector<std::pair<QByteArray, QByteArray>> PgConnectionOptions(const CPgLogin& login) {
+  const int answer = std::max(1, login.AnswerSeconds);
+  return {
+      {"sslmode", login.RequireTls ? "require" : "prefer"},
+      {"connect_timeout", QByteArray::number(std::max(2, login.TimeoutSeconds))},
+      {"keepalives", "1"},
+      {"keepalives_idle", "10"},
+      {"keepalives_interval", "5"},
+      {"keepalives_count", "3"},
+      // Data the server does not acknowledge for this long ends the connection.
+      {"tcp_user_timeout", QByteArray::number(answer * 1000)},
+      {"options", "-c statement_timeout=" + QByteArray::number(answer * 1000)},
+      {"application_name", "Quorvant"},
+      {"client_encoding", "UTF8"},
+  };
+}
+
+int PgAnswerSecondsSetting() {
+  const Qel::CSetup<int> machine("Engine", "ServerAnswerSeconds", 60, Qel::STT_Machine);
+  return std::clamp(Qel::CSetup<int>("Engine", "ServerAnswerSeconds", machine.Get(), Qel::STT_User).Get(), 1, 3600);
+}
+
+CPgAnswerDeadline::CPgAnswerDeadline(int socket, int seconds) {
+  if (socket >= 0) m_id = CDeadlineWatch::Instance().Arm(socket, seconds + kDeadlineMarginSeconds);
+}
+CPgAnswerDeadline::~CPgAnswerDeadline() {
+  if (m_id) CDeadlineWatch::Instance().Disarm(m_id);
+}
+bool CPgAnswerDeadline::Expired() const { return m_id && CDeadlineWatch::Instance().Expired(m_id); }
 
 CPgResult::CPgResult(pg_result* result) : m_result(result) {}
 CPgResult::~CPgResult() { PQclear(m_result); }
@@ -54,23 +183,19 @@ bool CPgConnection::IsOpen() const { return m_conn && PQstatus(m_conn) == CONNEC
 TPgConnectResult CPgConnection::Connect(const CPgLogin& login, QString& message) {
   Close();
   const QByteArray host = login.Host.toUtf8(), port = QByteArray::number(login.Port), db = login.Database.toUtf8(),
-                   user = login.User.toUtf8(), password = login.Password.toUtf8(),
-                   timeout = QByteArray::number(login.TimeoutSeconds);
+                   user = login.User.toUtf8(), password = login.Password.toUtf8();
+  const auto options = PgConnectionOptions(login);
   // The password goes as a parameter of its own, never through a connection string that could be logged.
-  const char* keys[] = {
-      "host", "port", "dbname", "user", "password", "sslmode", "connect_timeout", "application_name", "client_encoding",
-      nullptr};
-  const char* values[] = {host.constData(),
-                          port.constData(),
-                          db.constData(),
-                          user.constData(),
-                          password.constData(),
-                          login.RequireTls ? "require" : "prefer",
-                          timeout.constData(),
-                          "Quorvant",
-                          "UTF8",
-                          nullptr};
-  pg_conn* conn = PQconnectStartParams(keys, values, 0);
+  std::vector<const char*> keys{"host", "port", "dbname", "user", "password"};
+  std::vector<const char*> values{host.constData(), port.constData(), db.constData(), user.constData(),
+                                  password.constData()};
+  for (const auto& [key, value] : options) {
+    keys.push_back(key.constData());
+    values.push_back(value.constData());
+  }
+  keys.push_back(nullptr);
+  values.push_back(nullptr);
+  pg_conn* conn = PQconnectStartParams(keys.data(), values.data(), 0);
   if (!conn) {
     message = QStringLiteral("out of memory");
     return TPgConnectResult::Unreachable;
@@ -95,6 +220,7 @@ TPgConnectResult CPgConnection::Connect(const CPgLogin& login, QString& message)
   if (PQstatus(conn) == CONNECTION_OK) {
     PQsetErrorVerbosity(conn, PQERRORS_DEFAULT);
     m_conn = conn;
+    m_answerSeconds = std::max(1, login.AnswerSeconds);
     message.clear();
     return TPgConnectResult::Connected;
   }
@@ -111,8 +237,67 @@ TPgConnectResult CPgConnection::Connect(const CPgLogin& login, QString& message)
   return refused ? TPgConnectResult::Refused : TPgConnectResult::Unreachable;
 }
 
-CPgResult CPgConnection::Exec(const char* sql, const QStringList& params) {
+bool CPgConnection::WaitForAnswer() {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(m_answerSeconds + kDeadlineMarginSeconds);
+  const bool uiThread =
+      QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+  std::optional<CBusyScope> busy;
+  while (PQisBusy(m_conn)) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return false;
+    if (uiThread) {
+      // The station goes on drawing itself and running its timers while the server thinks; what the user does
+      // waits for the answer (or for the deadline), as under a busy cursor.
+      if (!busy) busy.emplace();
+      QEventLoop loop;
+      QSocketNotifier readable(qintptr(PQsocket(m_conn)), QSocketNotifier::Read);
+      QObject::connect(&readable, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+      QTimer::singleShot(int(left), &loop, &QEventLoop::quit);
+      loop.exec(QEventLoop::ExcludeUserInputEvents);
+    } else {
+      pollfd fd{PQsocket(m_conn), POLLIN, 0};
+      if (poll(&fd, 1, int(left)) < 0 && errno != EINTR) return true;
+    }
+    // A broken connection ends the wait: its result says so.
+    if (!PQconsumeInput(m_conn)) return true;
+  }
+  return true;
+}
+
+CPgResult CPgConnection::Run(const std::function<int()>& send) {
   if (!m_conn) throw CPgFailure{QString(), QStringLiteral("not connected"), true, QString()};
+  // A timer of the station may run while a request waits for its answer; one connection serves one request.
+  if (m_busy)
+    throw CPgFailure{QString(), QStringLiteral("an earlier request is still waiting for its answer"), false, QString()};
+  m_busy = true;
+  const auto idle = qScopeGuard([this] { m_busy = false; });
+  if (!send()) {
+    const bool lost = PQstatus(m_conn) == CONNECTION_BAD;
+    throw CPgFailure{QString(), CleanText(PQerrorMessage(m_conn)), lost, QString()};
+  }
+  if (!WaitForAnswer()) {
+    Close();
+    throw CPgFailure{QString(), QStringLiteral("no answer within %1 seconds").arg(m_answerSeconds), true, QString(),
+                     true};
+  }
+  // Of a script's results the first failure counts; otherwise the last result is the answer.
+  CPgResult answer(nullptr);
+  bool failed = false;
+  while (pg_result* next = PQgetResult(m_conn)) {
+    CPgResult result(next);
+    const ExecStatusType status = PQresultStatus(next);
+    if (failed) continue;
+    failed = status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK;
+    answer = std::move(result);
+  }
+  const ExecStatusType status = PQresultStatus(answer.Raw());
+  if (answer.Raw() && (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)) return answer;
+  ThrowFailure(m_conn, answer.Raw());
+}
+
+CPgResult CPgConnection::Exec(const char* sql, const QStringList& params) {
   std::vector<QByteArray> bytes;
   std::vector<const char*> values;
   bytes.reserve(size_t(params.size()));
@@ -120,19 +305,12 @@ CPgResult CPgConnection::Exec(const char* sql, const QStringList& params) {
     bytes.push_back(p.toUtf8());
     values.push_back(p.isNull() ? nullptr : bytes.back().constData());
   }
-  CPgResult result(PQexecParams(m_conn, sql, int(values.size()), nullptr, values.data(), nullptr, nullptr, 0));
-  // PQexecParams answers null only when it could not even allocate; the connection's text then says why.
-  const ExecStatusType status = PQresultStatus(result.Raw());
-  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return result;
-  ThrowFailure(m_conn, result.Raw());
+  return Run(
+      [&] { return PQsendQueryParams(m_conn, sql, int(values.size()), nullptr, values.data(), nullptr, nullptr, 0); });
 }
 
 void CPgConnection::ExecScript(const QByteArray& script) {
-  if (!m_conn) throw CPgFailure{QString(), QStringLiteral("not connected"), true, QString()};
-  CPgResult result(PQexec(m_conn, script.constData()));
-  const ExecStatusType status = PQresultStatus(result.Raw());
-  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return;
-  ThrowFailure(m_conn, result.Raw());
+  Run([&] { return PQsendQuery(m_conn, script.constData()); });
 }
 
 QString CPgConnection::PasswordVerifier(const QString& user, const QString& password) {

@@ -6,7 +6,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 struct pg_conn;
 struct pg_result;
@@ -22,6 +25,31 @@ struct CPgLogin {
   QString Password;
   bool RequireTls = false;
   int TimeoutSeconds = 10;
+  // How long a statement may run before the server stops it, and how long this side waits for an answer before it
+  // takes the server for gone. A stopped server still acknowledges on the network, so only this side's own
+  // deadline notices it.
+  int AnswerSeconds = 60;
+};
+
+// The libpq parameters of every connection to a server apart from the password: keepalives, the network's user
+// timeout and the statement timeout, so that a server that went away is noticed on both sides.
+std::vector<std::pair<QByteArray, QByteArray>> PgConnectionOptions(const CPgLogin& login);
+// The answer time from the engine's setting ("Engine", "ServerAnswerSeconds").
+int PgAnswerSecondsSetting();
+
+// Cuts the network connection under a call that gets no answer before the deadline: the call then fails at once as
+// a lost connection instead of waiting for ever. The socket must stay open while the deadline is armed.
+class CPgAnswerDeadline {
+public:
+  CPgAnswerDeadline(int socket, int seconds);
+  ~CPgAnswerDeadline();
+  CPgAnswerDeadline(const CPgAnswerDeadline&) = delete;
+  CPgAnswerDeadline& operator=(const CPgAnswerDeadline&) = delete;
+  // The deadline passed and the connection was cut.
+  bool Expired() const;
+
+private:
+  uint64_t m_id = 0;
 };
 
 enum class TPgConnectResult { Connected, Refused, Unreachable };
@@ -67,7 +95,13 @@ public:
   QString PasswordVerifier(const QString& user, const QString& password);
 
 private:
+  // Sends a request (send answers libpq's result of sending) and waits for its answer within the answer time.
+  CPgResult Run(const std::function<int()>& send);
+  // False when the answer time passed first.
+  bool WaitForAnswer();
   pg_conn* m_conn = nullptr;
+  int m_answerSeconds = 60;
+  bool m_busy = false;
 };
 
 // A statement failed: the server's SQLSTATE (empty when none), its text, and whether the connection is gone.
@@ -77,6 +111,8 @@ struct CPgFailure {
   bool Lost = false;
   // The server's detail line, when it gave one.
   QString Detail;
+  // No answer came within the answer time; the connection was given up.
+  bool NoAnswer = false;
 };
 
 // Runs the statements between its creation and Commit in one transaction; without Commit it rolls back.

@@ -3,6 +3,7 @@
 #include "EngineObjects.h"
 #include "EngineServer.h"
 #include "PgConnection.h"
+#include "ServerLink.h"
 #include "ServerProjectStore.h"
 #include "QelTime.h"
 
@@ -123,6 +124,7 @@ class CServerConnection : public IServerConnection {
 public:
   Qel::CUnicodeString GetClassName() const override { return "Pellomar7Controller.ServerConnection"; }
   ~CServerConnection() override {
+    m_link->ForgetConnection(this);
     // A ticket the connection took for itself goes with it, and the tasks it held go back to their queues at once
     // rather than when the ticket expires. A ticket the program acquired is the program's to release.
     if (!m_ticketOwned || m_ticketId == -1 || !m_pg.IsOpen()) return;
@@ -144,6 +146,7 @@ public:
     m_login.Host = url.host();
     m_login.Port = url.port(kDefaultPort);
     m_login.Database = path.first();
+    m_login.AnswerSeconds = Server::PgAnswerSecondsSetting();
     if (!url.userName().isEmpty() && m_login.User.isEmpty()) m_login.User = url.userName();
     m_project = path.size() > 1 ? path.mid(1).join(u'/') : QString();
     m_projectId = -1;
@@ -194,9 +197,7 @@ public:
     return false;
   }
 
-  void SetWorkingOfflineCallback(IWorkingOfflineCallback* callback) override {
-    m_callback = Qel::CPtr<IWorkingOfflineCallback>(callback);
-  }
+  void SetWorkingOfflineCallback(IWorkingOfflineCallback* callback) override { m_link->SetCallback(callback, this); }
   void SetUserRole(int32_t role) override { m_userRole = role; }
   void SetClientType(int32_t clientType) override { m_clientType = clientType; }
   Qel::CPtr<Qel::IObject> GetConnectionScope() override {
@@ -243,7 +244,7 @@ public:
   }
 
   Qel::CUnicodeString GetLastErrorText() const override { return m_lastError; }
-  bool IsOnline() const override { return m_online; }
+  bool IsOnline() const override { return m_link->IsOnline(); }
   Qel::CPtr<IServerTaskManager> GetTaskManager() override {
     return Qel::CPtr<IServerTaskManager>(new CServerTaskManager(this));
   }
@@ -292,16 +293,26 @@ public:
   }
 
   // Runs a request against the server, connecting first when needed. A lost connection switches to offline and
-  // raises ERR_EN_SERVER_OFFLINE; the server then has rolled back whatever the request had begun.
+  // raises ERR_EN_SERVER_OFFLINE; the server then has rolled back whatever the request had begun. A `repeatable`
+  // request (one that asked twice does what it does once) that finds its connection gone runs again on a new one;
+  // a server that does not answer is not asked again at once.
   template <class F>
-  void Run(F&& request) {
+  void Run(F&& request, bool repeatable = false) {
     EnsureConnected();
     try {
       request();
     } catch (const CPgFailure& failure) {
+      if (failure.Lost && repeatable && !failure.NoAnswer) {
+        m_pg.Close();
+        GoOffline(failure.Message);
+        Run(request, false);
+        return;
+      }
       if (failure.Lost) {
         m_pg.Close();
         GoOffline(failure.Message);
+        if (failure.NoAnswer)
+          throw Qel::CError("ERR_EN_SERVER_NO_ANSWER", {m_serverName, QString::number(m_login.AnswerSeconds)});
         throw Qel::CError("ERR_EN_SERVER_OFFLINE", {m_serverName, failure.Message});
       }
       if (failure.SqlState == u"42501") throw Qel::CError("ERR_EN_SERVER_NOT_PERMITTED", {failure.Message});
@@ -344,6 +355,7 @@ public:
   CPgConnection& Pg() { return m_pg; }
   const CPgLogin& Login() const { return m_login; }
   const QString& Project() const { return m_project; }
+  const std::shared_ptr<Server::CServerLink>& Link() const { return m_link; }
 
 private:
   void RequireAddress() const {
@@ -359,6 +371,7 @@ private:
     QString message;
     switch (m_pg.Connect(m_login, message)) {
     case TPgConnectResult::Connected:
+      if (std::exchange(m_connectedBefore, true)) ReclaimHeldTasks();
       GoOnline();
       return;
     case TPgConnectResult::Refused:
@@ -369,22 +382,28 @@ private:
     }
   }
 
-  void GoOffline(const QString& reason) {
-    m_lastError = reason;
-    if (!m_online) return;
-    m_online = false;
-    if (m_callback) {
-      Qel::CPtr<IWorkingOfflineCallback> callback = m_callback;
-      callback->OnStartWorkingOffline(this);
-      callback->OnWorkingOfflineNotice(this, reason);
+  // Back after a lost connection: what the ticket holds now is what this station holds. A task it counted on and
+  // no longer holds went back (or its change reached the server before the answer was lost); one the ticket holds
+  // that the station did not count on is handed back to it by the next receive.
+  void ReclaimHeldTasks() {
+    if (m_ticketId == -1) return;
+    std::set<int64_t> held;
+    try {
+      CPgResult r = m_pg.Exec("SELECT task_id FROM qv_held_tasks($1)", {QString::number(m_ticketId)});
+      for (int i = 0; i < r.Rows(); ++i) held.insert(r.Int(i, 0));
+    } catch (const CPgFailure&) {
+      // Lost again at once, or the ticket is gone: the request that follows meets it and says so.
+      return;
     }
+    std::erase_if(m_heldTasks, [&](int64_t id) { return !held.count(id); });
   }
 
-  void GoOnline() {
-    if (m_online) return;
-    m_online = true;
-    if (Qel::CPtr<IWorkingOfflineCallback> callback = m_callback) callback->OnStartWorkingOnline(this);
+  void GoOffline(const QString& reason) {
+    m_lastError = reason;
+    m_link->ReportLost(reason);
   }
+
+  void GoOnline() { m_link->ReportBack(); }
 
   static int64_t ExpiryTick(int64_t lifetimeMs) {
     // A little early on this side, so that a renewal goes out before the server lets the ticket go.
@@ -419,10 +438,12 @@ private:
   int64_t m_ticketId = -1;
   // The ticket was taken by the connection itself, not acquired by the program.
   bool m_ticketOwned = false;
-  bool m_online = true;
   std::set<int64_t> m_heldTasks;
+  // A connection was open before: the next one is a reconnection.
+  bool m_connectedBefore = false;
   Qel::CUnicodeString m_lastError;
-  Qel::CPtr<IWorkingOfflineCallback> m_callback;
+  // Shared with the project store opened over this connection.
+  std::shared_ptr<Server::CServerLink> m_link = std::make_shared<Server::CServerLink>();
 };
 
 CServerTaskManager::CServerTaskManager(CServerConnection* connection) : m_connection(connection) {}
@@ -659,27 +680,33 @@ bool GetConnectionLogin(IServerConnection* connection, CPgLogin& login, QString&
   project = own->Project();
   return true;
 }
+std::shared_ptr<CServerLink> GetConnectionLink(IServerConnection* connection) {
+  auto* own = dynamic_cast<CServerConnection*>(connection);
+  return own ? own->Link() : nullptr;
+}
 
 QString HoldObject(IServerConnection* connection, char kind, int64_t id) {
   auto* own = dynamic_cast<CServerConnection*>(connection);
   if (!own) Qel::GenerateInternalError();
   QString holder;
-  own->Run([&] {
-    const auto hold = [&] {
-      return own->Pg()
-          .Exec("SELECT qv_lock_object($1, $2, $3, $4, $5)",
-                {own->Ticket(true), QString::number(own->ProjectId()), QString(QLatin1Char(kind)), QString::number(id),
-                 QSysInfo::machineHostName()})
-          .Text(0, 0);
-    };
-    try {
-      holder = hold();
-    } catch (const CPgFailure& failure) {
-      if (failure.SqlState != kTicketGone) throw;
-      own->TicketGone();
-      holder = hold();
-    }
-  });
+  own->Run(
+      [&] {
+        const auto hold = [&] {
+          return own->Pg()
+              .Exec("SELECT qv_lock_object($1, $2, $3, $4, $5)",
+                    {own->Ticket(true), QString::number(own->ProjectId()), QString(QLatin1Char(kind)),
+                     QString::number(id), QSysInfo::machineHostName()})
+              .Text(0, 0);
+        };
+        try {
+          holder = hold();
+        } catch (const CPgFailure& failure) {
+          if (failure.SqlState != kTicketGone) throw;
+          own->TicketGone();
+          holder = hold();
+        }
+      },
+      true);
   return holder;
 }
 
@@ -687,24 +714,29 @@ void ReleaseObject(IServerConnection* connection, char kind, int64_t id) {
   auto* own = dynamic_cast<CServerConnection*>(connection);
   if (!own) Qel::GenerateInternalError();
   if (!own->HasTicket()) return;
-  own->Run([&] {
-    own->Pg().Exec("SELECT qv_unlock_object($1, $2, $3, $4)", {own->Ticket(false), QString::number(own->ProjectId()),
-                                                               QString(QLatin1Char(kind)), QString::number(id)});
-  });
+  own->Run(
+      [&] {
+        own->Pg().Exec(
+            "SELECT qv_unlock_object($1, $2, $3, $4)",
+            {own->Ticket(false), QString::number(own->ProjectId()), QString(QLatin1Char(kind)), QString::number(id)});
+      },
+      true);
 }
 
 QString ObjectHolder(IServerConnection* connection, char kind, int64_t id) {
   auto* own = dynamic_cast<CServerConnection*>(connection);
   if (!own) Qel::GenerateInternalError();
   QString holder;
-  own->Run([&] {
-    CPgResult r = own->Pg().Exec(
-        "SELECT k.user_name || '@' || l.station FROM qv_locks l JOIN qv_tickets k ON k.id = l.ticket_id "
-        "WHERE l.project_id = $1 AND l.kind = $2 AND l.object_id = $3 AND k.expires >= now() AND l.ticket_id <> $4",
-        {QString::number(own->ProjectId()), QString(QLatin1Char(kind)), QString::number(id),
-         own->HasTicket() ? own->Ticket(false) : QStringLiteral("-1")});
-    if (r.Rows() == 1) holder = r.Text(0, 0);
-  });
+  own->Run(
+      [&] {
+        CPgResult r = own->Pg().Exec(
+            "SELECT k.user_name || '@' || l.station FROM qv_locks l JOIN qv_tickets k ON k.id = l.ticket_id "
+            "WHERE l.project_id = $1 AND l.kind = $2 AND l.object_id = $3 AND k.expires >= now() AND l.ticket_id <> $4",
+            {QString::number(own->ProjectId()), QString(QLatin1Char(kind)), QString::number(id),
+             own->HasTicket() ? own->Ticket(false) : QStringLiteral("-1")});
+        if (r.Rows() == 1) holder = r.Text(0, 0);
+      },
+      true);
   return holder;
 }
 }  // namespace Server

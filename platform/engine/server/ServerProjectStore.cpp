@@ -3,14 +3,17 @@
 #include "ServerProjectStore.h"
 
 #include "QelError.h"
+#include "ServerLink.h"
 
 #include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QThread>
 #include <atomic>
+#include <libpq-fe.h>
 
 namespace FormsController::Server {
 
@@ -48,8 +51,9 @@ const char* const ContentTables[] = {"qv_documents",
                                      "qv_template_fingerprints",
                                      "qv_hot_folder_files"};
 
-// The rights of the roles in a new project's schema, which then belongs to qv_project_owner: not to the user who
-// uploaded it, so that every set-up user and administrator may upgrade it.
+// The rights of the roles in a project's schema, which then belongs to qv_project_owner: not to the user who
+// uploaded it, so that every set-up user and administrator may upgrade it. Given again after an upgrade, for the
+// tables its steps added.
 void GrantProjectRights(CSqlProjectStore& store, const QString& schema) {
   const QStringList tables = ProjectTableNames();
   // Every row is in: the references deferred while copying are checked now, as a table cannot change hands with
@@ -74,6 +78,15 @@ void GrantProjectRights(CSqlProjectStore& store, const QString& schema) {
   store.Exec(
       QStringLiteral("GRANT INSERT, UPDATE, DELETE ON %1.qv_named, %1.qv_import_profiles TO qv_operator").arg(schema));
   store.Exec(QStringLiteral("ALTER TABLE %1.qv_named ENABLE ROW LEVEL SECURITY").arg(schema));
+  // Made again after an upgrade: the policies of the upload go first.
+  QSqlQuery policies =
+      store.Exec("SELECT policyname FROM pg_policies WHERE schemaname = ? AND tablename = 'qv_named'", {schema});
+  QStringList existing;
+  while (policies.next()) existing << policies.value(0).toString();
+  policies.finish();
+  for (const char* policy : {"qv_named_read", "qv_named_setup", "qv_named_profiles"})
+    if (existing.contains(QLatin1String(policy)))
+      store.Exec(QStringLiteral("DROP POLICY %1 ON %2.qv_named").arg(QLatin1String(policy), schema));
   store.Exec(QStringLiteral("CREATE POLICY qv_named_read ON %1.qv_named FOR SELECT USING (true)").arg(schema));
   store.Exec(QStringLiteral("CREATE POLICY qv_named_setup ON %1.qv_named TO %2 USING (true) WITH CHECK (true)")
                  .arg(schema, SetupRoles));
@@ -83,15 +96,38 @@ void GrantProjectRights(CSqlProjectStore& store, const QString& schema) {
                  .arg(static_cast<int>(TNamedList::ImportProfiles)));
 }
 
+// The database driver's options text: the same parameters as every other connection to the server.
+QString DriverOptions(const CPgLogin& login) {
+  QStringList options;
+  for (const auto& [key, value] : PgConnectionOptions(login))
+    options << QStringLiteral("%1='%2'").arg(QString::fromLatin1(key), QString::fromUtf8(value));
+  return options.join(u';');
+}
+
+// The driver's libpq connection, which the answer deadline watches. Qt 6 names the handle's type after the struct
+// ("pg_conn*"), Qt 5 after the typedef ("PGconn*").
+pg_conn* HandleOf(const QSqlDatabase& db) {
+  if (!db.driver()) return nullptr;
+  const QVariant handle = db.driver()->handle();
+  if (!handle.isValid() || (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
+    return nullptr;
+  return *static_cast<pg_conn* const*>(handle.constData());
+}
+
 }  // namespace
 
-CServerProjectStore::CServerProjectStore(const QString& connectionName, const QString& location,
-                                         const QString& serverName)
-    : CSqlProjectStore(connectionName, location), m_serverName(serverName), m_thread(QThread::currentThread()) {}
+CServerProjectStore::CServerProjectStore(const QString& connectionName, const QString& location, const CPgLogin& login,
+                                         std::shared_ptr<CServerLink> link)
+    : CSqlProjectStore(connectionName, location),
+      m_serverName(ServerNameOf(login)),
+      m_login(login),
+      m_link(std::move(link)),
+      m_thread(QThread::currentThread()) {}
 
 CServerProjectStore::~CServerProjectStore() = default;
 
-std::unique_ptr<CServerProjectStore> CServerProjectStore::Connect(const CPgLogin& login, const QString& location) {
+std::unique_ptr<CServerProjectStore> CServerProjectStore::Connect(const CPgLogin& login, const QString& location,
+                                                                  std::shared_ptr<CServerLink> link) {
   // Without a user name the database library would log in as whoever the environment names.
   if (login.User.isEmpty())
     throw Qel::CError("ERR_EN_SERVER_LOGIN_REFUSED",
@@ -110,7 +146,7 @@ std::unique_ptr<CServerProjectStore> CServerProjectStore::Connect(const CPgLogin
     }
   }
   std::unique_ptr<CServerProjectStore> store(
-      new CServerProjectStore(NewConnectionName(), location, ServerNameOf(login)));
+      new CServerProjectStore(NewConnectionName(), location, login, std::move(link)));
   QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", store->m_connection);
   db.setHostName(login.Host);
   db.setPort(login.Port);
@@ -118,24 +154,26 @@ std::unique_ptr<CServerProjectStore> CServerProjectStore::Connect(const CPgLogin
   db.setUserName(login.User);
   // Given as its own parameter, never inside an address or a connection string the program keeps.
   db.setPassword(login.Password);
-  db.setConnectOptions(QStringLiteral("connect_timeout=%1;sslmode=%2")
-                           .arg(login.TimeoutSeconds)
-                           .arg(login.RequireTls ? QStringLiteral("require") : QStringLiteral("prefer")));
+  db.setConnectOptions(DriverOptions(login));
   if (!db.open()) {
     const QString text = db.lastError().databaseText().trimmed();
     throw Qel::CError("ERR_EN_SERVER_OFFLINE", {store->m_serverName, text});
   }
+  // Without its connection no call could be bounded: a server that stops answering would hold the station for ever.
+  if (!HandleOf(db)) Qel::GenerateInternalError();
   return store;
 }
 
 void CServerProjectStore::UseSchema(int64_t projectId, bool local) {
+  if (!local) m_projectId = projectId;
   Exec(QStringLiteral("SET %1 search_path TO %2, public").arg(local ? "LOCAL" : "SESSION", SchemaOf(projectId)));
 }
 
 std::unique_ptr<CServerProjectStore> CServerProjectStore::Open(const CPgLogin& login, const QString& project,
-                                                               const QString& location) {
+                                                               const QString& location,
+                                                               std::shared_ptr<CServerLink> link) {
   if (project.isEmpty()) throw Qel::CError("ERR_EN_NO_SERVER_PROJECT", {ServerNameOf(login)});
-  std::unique_ptr<CServerProjectStore> store = Connect(login, location);
+  std::unique_ptr<CServerProjectStore> store = Connect(login, location, std::move(link));
   QSqlQuery q = store->Exec("SELECT id FROM qv_projects WHERE name = ?", {project});
   if (!q.next()) throw Qel::CError("ERR_EN_SERVER_PROJECT_NOT_FOUND", {project, store->m_serverName});
   const int64_t id = q.value(0).toLongLong();
@@ -144,21 +182,112 @@ std::unique_ptr<CServerProjectStore> CServerProjectStore::Open(const CPgLogin& l
   if (!q.next() || !q.value(0).toBool())
     throw Qel::CError("ERR_EN_SERVER_PROJECT_NOT_FOUND", {project, store->m_serverName});
   store->UseSchema(id, false);
-  store->m_login = login;
-  store->m_project = project;
   const QString version = store->GetMeta("schema_version");
   if (version.toInt() > CSqliteProjectStore::SchemaVersion)
     throw Qel::CError("ERR_EN_PROJECT_SCHEMA_TOO_NEW",
                       {location, version, Qel::CUnicodeString::FromInt(CSqliteProjectStore::SchemaVersion)});
-  if (version.toInt() != CSqliteProjectStore::SchemaVersion || store->GetMeta("project_id").isEmpty())
+  if (version.toInt() < 1 || store->GetMeta("project_id").isEmpty())
     throw Qel::CError("ERR_EN_PROJECT_FILE_DAMAGED", {location});
+  if (version.toInt() < CSqliteProjectStore::SchemaVersion) store->Upgrade(version.toInt());
   return store;
+}
+
+void CServerProjectStore::Upgrade(int fromVersion) {
+  // The server would refuse the schema change to others anyway; they are told whom to ask before anything starts.
+  QSqlQuery q = Exec(
+      "SELECT pg_has_role(current_user, 'qv_administrator', 'MEMBER') OR "
+      "pg_has_role(current_user, 'qv_setup', 'MEMBER')");
+  if (!q.next() || !q.value(0).toBool())
+    throw Qel::CError("ERR_EN_SERVER_PROJECT_NEEDS_UPGRADE",
+                      {m_location, QString::number(fromVersion), QString::number(CSqliteProjectStore::SchemaVersion)});
+  q.finish();
+  try {
+    CTransaction t(*this);
+    // The tables the steps add belong to the project's owner role like the others, whoever upgrades.
+    Exec("SET LOCAL ROLE qv_project_owner");
+    // Stations that open the old project at once wait here for one another: only the first upgrades.
+    QSqlQuery stored = Exec("SELECT value FROM qv_meta WHERE key = 'schema_version' FOR UPDATE");
+    const int now = stored.next() ? stored.value(0).toInt() : 0;
+    stored.finish();
+    if (now != fromVersion) {
+      t.Commit();
+      if (now != CSqliteProjectStore::SchemaVersion) throw Qel::CError("ERR_EN_PROJECT_FILE_DAMAGED", {m_location});
+      return;
+    }
+    RunSchemaSteps(*this, fromVersion);
+    GrantProjectRights(*this, SchemaOf(m_projectId));
+    t.Commit();
+  } catch (const Qel::CError& error) {
+    if (error.Key().Q() == "ERR_EN_PROJECT_FILE_DAMAGED") throw;
+    throw Qel::CError("ERR_EN_PROJECT_UPGRADE_FAILED", {m_location, error.GetMessageText()});
+  }
+}
+
+std::function<std::unique_ptr<IProjectStore>()> CServerProjectStore::ConnectionMaker() const {
+  return [login = m_login, location = m_location, projectId = m_projectId]() -> std::unique_ptr<IProjectStore> {
+    std::unique_ptr<CServerProjectStore> store = Connect(login, location, nullptr);
+    store->UseSchema(projectId, false);
+    if (store->GetMeta("schema_version") != QString::number(CSqliteProjectStore::SchemaVersion))
+      throw Qel::CError("ERR_EN_PROJECT_FILE_DAMAGED", {location});
+    return store;
+  };
+}
+
+void CServerProjectStore::BeginWriteTransaction() {
+  CSqlProjectStore::BeginWriteTransaction();
+  m_inTransaction = true;
+}
+
+void CServerProjectStore::EndWriteTransaction() { m_inTransaction = false; }
+
+bool CServerProjectStore::RunBounded(const std::function<bool()>& call, bool repeatable) {
+  if (m_lost) {
+    // A transaction does not outlive its connection: the rest of it fails (for the reason the connection went),
+    // and the next one connects again.
+    if (m_inTransaction) return false;
+    Reconnect();
+  }
+  if (RunOnce(call)) return true;
+  // A connection found gone (the server restarted, a backend was ended) had not run a call that changes nothing:
+  // it runs on a new one. A server that does not answer is not asked again at once.
+  if (!m_lost || m_noAnswer || !repeatable || m_inTransaction) return false;
+  Reconnect();
+  return RunOnce(call);
+}
+
+bool CServerProjectStore::RunOnce(const std::function<bool()>& call) {
+  m_noAnswer = false;
+  pg_conn* handle = HandleOf(Database());
+  bool ok = false, expired = false;
+  {
+    CPgAnswerDeadline deadline(handle ? PQsocket(handle) : -1, m_login.AnswerSeconds);
+    ok = call();
+    expired = deadline.Expired();
+  }
+  if (expired) {
+    m_noAnswer = m_lost = true;
+  } else if (!ok && handle && PQstatus(handle) == CONNECTION_BAD) {
+    m_lost = true;
+  }
+  if (m_lost && m_link)
+    m_link->ReportLost(expired ? QStringLiteral("no answer within %1 seconds").arg(m_login.AnswerSeconds)
+                               : QString::fromUtf8(PQerrorMessage(handle)).trimmed());
+  return ok && !expired;
+}
+
+void CServerProjectStore::Reconnect() {
+  QSqlDatabase db = Database();
+  db.close();
+  if (!db.open()) throw Qel::CError("ERR_EN_SERVER_OFFLINE", {m_serverName, db.lastError().databaseText().trimmed()});
+  m_lost = false;
+  if (m_projectId != -1) UseSchema(m_projectId, false);
+  if (m_link) m_link->ReportBack();
 }
 
 void CServerProjectStore::Upload(CSqlProjectStore& source, const CPgLogin& login, const QString& project,
                                  const QString& location) {
   if (project.trimmed().isEmpty()) throw Qel::CError("ERR_EN_NO_SERVER_PROJECT", {ServerNameOf(login)});
-  std::unique_ptr<CServerProjectStore> target = Connect(login, location);
+  std::unique_ptr<CServerProjectStore> target = Connect(login, location, nullptr);
   // The source is read as one snapshot: a background import committing meanwhile is either wholly in or out.
   source.Exec("BEGIN");
   try {
@@ -260,12 +389,6 @@ QString CServerProjectStore::AdaptStatement(const QString& sql) const {
   return s;
 }
 
-std::function<std::unique_ptr<IProjectStore>()> CServerProjectStore::ConnectionMaker() const {
-  return [login = m_login, project = m_project, location = Location()]() -> std::unique_ptr<IProjectStore> {
-    return Open(login, project, location);
-  };
-}
-
 int64_t CServerProjectStore::InsertReturningKey(const QString& sql, const QVariantList& values) {
   QSqlQuery q = Exec(sql + QStringLiteral(" RETURNING id"), values);
   if (!q.next()) Qel::GenerateInternalError();
@@ -275,6 +398,10 @@ int64_t CServerProjectStore::InsertReturningKey(const QString& sql, const QVaria
 void CServerProjectStore::RaiseDatabaseError(const QSqlError& error) const {
   const QString state = error.nativeErrorCode();
   const QString text = error.databaseText().trimmed().isEmpty() ? error.text() : error.databaseText().trimmed();
+  if (m_noAnswer) throw Qel::CError("ERR_EN_SERVER_NO_ANSWER", {m_serverName, QString::number(m_login.AnswerSeconds)});
+  if (m_lost)
+    throw Qel::CError("ERR_EN_SERVER_OFFLINE",
+                      {m_serverName, !text.trimmed().isEmpty() || !m_link ? text : m_link->LastReason()});
   if (state == u"42501") throw Qel::CError("ERR_EN_SERVER_NOT_PERMITTED", {text});
   if (state.startsWith(u"08") || !Database().isOpen()) throw Qel::CError("ERR_EN_SERVER_OFFLINE", {m_serverName, text});
   throw Qel::CError("ERR_EN_SERVER_ERROR", {m_serverName, text});

@@ -10,9 +10,13 @@ class QThread;
 
 namespace FormsController::Server {
 
+class CServerLink;
+
 // The login and the project name that a connection made by "Pellomar7Controller.ServerConnections" was given;
 // false for any other connection object.
 bool GetConnectionLogin(IServerConnection* connection, CPgLogin& login, QString& project);
+// The online state that connection shares with the project store opened over it; null for any other object.
+std::shared_ptr<CServerLink> GetConnectionLink(IServerConnection* connection);
 // Batches ('B') and documents ('D') of the connection's project held for writing under its ticket: HoldObject
 // answers an empty text when the station holds it now, otherwise who does ("user@station"); ObjectHolder answers who
 // else holds it. A lock goes with its ticket.
@@ -22,9 +26,12 @@ QString ObjectHolder(IServerConnection* connection, char kind, int64_t id);
 
 class CServerProjectStore : public CSqlProjectStore {
 public:
-  // Opens the project of that name; `location` is its address, kept as the project's path.
+  // Opens the project of that name; `location` is its address, kept as the project's path. A project of an older
+  // schema is brought up to this engine's in one transaction when the user is an administrator or a set-up user
+  // (ERR_EN_SERVER_PROJECT_NEEDS_UPGRADE for the others). `link` hears when the connection is lost and back.
   static std::unique_ptr<CServerProjectStore> Open(const CPgLogin& login, const QString& project,
-                                                   const QString& location);
+                                                   const QString& location,
+                                                   std::shared_ptr<CServerLink> link = nullptr);
   // Copies every row of a stand-alone project into a new project of that name on the server, in one transaction:
   // afterwards the project is there whole, or not at all. A name the server has already raises
   // ERR_EN_SERVER_PROJECT_EXISTS.
@@ -38,21 +45,39 @@ public:
   QString HolderElsewhere(char kind, int64_t id) override;
   QString AdaptStatement(const QString& sql) const override;
   bool PreparesStatementsWithoutValues() const override { return false; }
-  // Logs in again as this connection did (the password is kept in memory only, as the database driver keeps it).
+  // Logs in again as this connection did (the password is kept in memory only, as the database driver keeps it),
+  // on the project's schema, without the station's online state: a worker's connection fails its own work.
   std::function<std::unique_ptr<IProjectStore>()> ConnectionMaker() const override;
 
 protected:
   int64_t InsertReturningKey(const QString& sql, const QVariantList& values) override;
   [[noreturn]] void RaiseDatabaseError(const class QSqlError& error) const override;
+  void BeginWriteTransaction() override;
+  void EndWriteTransaction() override;
+  bool RunBounded(const std::function<bool()>& call, bool repeatable) override;
+  bool FetchesRowsWhileRead() const override { return false; }
+  // One bounded call; marks the connection lost (and tells the link) when it went or did not answer.
+  bool RunOnce(const std::function<bool()>& call);
 
 private:
-  CServerProjectStore(const QString& connectionName, const QString& location, const QString& serverName);
-  static std::unique_ptr<CServerProjectStore> Connect(const CPgLogin& login, const QString& location);
+  CServerProjectStore(const QString& connectionName, const QString& location, const CPgLogin& login,
+                      std::shared_ptr<CServerLink> link);
+  static std::unique_ptr<CServerProjectStore> Connect(const CPgLogin& login, const QString& location,
+                                                      std::shared_ptr<CServerLink> link);
   void UseSchema(int64_t projectId, bool local);
+  // Opens the database connection again after it was lost, with the project's schema.
+  void Reconnect();
+  void Upgrade(int fromVersion);
 
   QString m_serverName;
   CPgLogin m_login;
-  QString m_project;
+  std::shared_ptr<CServerLink> m_link;
+  int64_t m_projectId = -1;
+  bool m_inTransaction = false;
+  // The connection went (or was given up); the next statement outside a transaction connects again.
+  bool m_lost = false;
+  // The last call was given up for want of an answer.
+  bool m_noAnswer = false;
   Qel::CPtr<IServerConnection> m_station;
   // Locks are asked for on the thread that opened the project; a worker thread's lock stays in this process.
   QThread* m_thread = nullptr;

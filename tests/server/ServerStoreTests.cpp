@@ -1,0 +1,642 @@
+// One engine, two stores: the engine's own operations on a project file and on a server project alike; a server
+// project whose connection is cut, whose server stops answering, and whose schema is one step old.
+
+#include "../shell/AppTestSupport.h"
+#include "EngineObjects.h"
+#include "EngineServer.h"
+#include "EngineUndo.h"
+#include "Frame/MainFrame.h"
+#include "Frame/ShellSettings.h"
+#include "Frame/StationType.h"
+#include "Frame/WaitForTaskDlg.h"
+#include "Project/ProjectView.h"
+#include "Project/ServerLogin.h"
+#include "ProfileImport.h"
+#include "ProjectStore.h"
+#include "QelMessage.h"
+#include "QelSetup.h"
+#include "Shared/Keyring.h"
+#include "TestSupport.h"
+#include "server/PgConnection.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace QvServerTest {
+FormsController::Server::CPgConnection& Admin();
+}
+
+using namespace FormsController;
+using QvServerTest::Admin;
+
+namespace {
+
+bool Inside() { return qEnvironmentVariableIsSet("QV_SERVER_INSIDE"); }
+
+// The users of these tests: a set-up user who uploads, an operator whose station watches hot folders, a verifier.
+void MakeUsers() {
+  static const bool made = [] {
+    Admin().ExecScript(
+        "CREATE ROLE store_setup LOGIN PASSWORD 'store_setup-pass' IN ROLE qv_setup;"
+        "CREATE ROLE store_operator LOGIN PASSWORD 'store_operator-pass' IN ROLE qv_operator;"
+        "CREATE ROLE store_verifier LOGIN PASSWORD 'store_verifier-pass' IN ROLE qv_verifier;");
+    return true;
+  }();
+  (void)made;
+}
+
+QString ServerAddress() {
+  return QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT"));
+}
+
+Qel::CPtr<IServerConnection> Connection(const QString& address, const QString& user) {
+  auto connection =
+      Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections")->CreateConnection();
+  connection->SetAddress(address);
+  connection->SetUserName(user);
+  connection->SetPassword(user + "-pass");
+  return connection;
+}
+
+template <class F>
+QString ErrorKeyOf(F&& f) {
+  try {
+    f();
+  } catch (const Qel::CError& e) {
+    return e.Key().Q();
+  }
+  return QStringLiteral("no error");
+}
+
+void DropImage(const QString& folder, const QString& name, int seed) {
+  QImage image(60, 40, QImage::Format_RGB32);
+  image.fill(QColor(seed * 30 % 256, 90, 120));
+  // Written under another name and renamed, as a scanner delivers: a watcher never meets half a file.
+  const QString part = QDir(folder).filePath(name + ".part");
+  ASSERT_TRUE(image.save(part, "PNG"));
+  ASSERT_TRUE(QDir(folder).rename(name + ".part", name));
+}
+
+Qel::CPtr<IBackgroundTask> WaitForEnd(Qel::CPtr<IBackgroundTask> task) {
+  EXPECT_TRUE(QvTest::WaitUntil([&] { return task->GetState() >= BTS_Done; }, 60000));
+  return task;
+}
+
+QStringList MessageKeys(IBackgroundTask* task) {
+  Qel::CArray<Qel::CPtr<IBackgroundTaskMessage>> messages;
+  task->GetMessages(messages, 0, -1);
+  QStringList keys;
+  for (const auto& m : messages) keys << m->GetError().Key().Q();
+  return keys;
+}
+
+// The server's id of a project, for statements of the administrator on its schema.
+QString ProjectSchema(const QString& name) {
+  return QStringLiteral("qv_project_%1")
+      .arg(Admin().Exec("SELECT id FROM qv_projects WHERE name = $1", {name}).Int(0, 0));
+}
+
+enum class TStore { File, Server };
+
+// A project with a batch "Inbox" and a watched folder, kept in a file or uploaded to the server, and opened the way
+// its store is opened.
+class ServerInsideStores : public testing::TestWithParam<TStore> {
+protected:
+  void SetUp() override {
+    if (!Inside()) GTEST_SKIP() << "runs inside ServerCluster.ServerTestsRunInAThrowAwayCluster";
+    RegisterEngineClasses();
+    Qel::SetUserSettingsFile(QvTest::NewTempDir() + "/user.ini");
+    Admin();
+    MakeUsers();
+    inbox = QvTest::NewTempDir();
+    Qel::CPtr<IProject> local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    local->CreateProject(QvTest::NewTempDir(), "Stores", 0);
+    const auto batch = local->GetBatches()->AddNew("Inbox");
+    const auto profile = local->GetProjectProperties()->GetHotFolderProfiles()->AddProfile("Mail room", inbox);
+    profile->SetFileMask("*.png");
+    profile->SetSettleTime(Qel::CTimeSpan(0));
+    profile->SetCheckPeriod(Qel::CTimeSpan(100));
+    profile->SetCreateNewBatch(false);
+    profile->SetTargetBatch("Inbox", batch->GetId());
+    profile->SetProcessedFolder("Taken");
+    if (GetParam() == TStore::File) {
+      path = local->GetPath().Q();
+    } else {
+      static int counter = 0;
+      name = QStringLiteral("Stores %1").arg(++counter);
+      path = local->UploadToServer(Connection(ServerAddress(), "store_setup").Get(), name).Q();
+    }
+    local->CloseProject();
+    workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    Open();
+  }
+  void TearDown() override {
+    if (workspace && workspace->IsOpen()) workspace->CloseProject();
+  }
+  void Open() {
+    if (GetParam() == TStore::File)
+      workspace->OpenProject(path);
+    else
+      workspace->OpenServerProject(Connection(path, "store_setup").Get());
+  }
+  void Reopen() {
+    workspace->CloseProject();
+    Open();
+  }
+  Qel::CPtr<IBatch> Inbox() const { return workspace->GetBatches()->GetAt(0); }
+
+  QString inbox, path, name;
+  Qel::CPtr<IProject> workspace;
+};
+
+TEST_P(ServerInsideStores, ABackgroundImportCommitsItsFilesAndSaysWhichFailed) {
+  const QString folder = QvTest::NewTempDir();
+  DropImage(folder, "a.png", 1);
+  DropImage(folder, "b.png", 2);
+  QFile broken(QDir(folder).filePath("c.png"));
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+  broken.write("\x89PNG\r\n\x1a\nnot really");
+  broken.close();
+  const auto task = WaitForEnd(Inbox()->StartAddImageFiles(
+      {QDir(folder).filePath("a.png"), QDir(folder).filePath("c.png"), QDir(folder).filePath("b.png")}, nullptr, 0));
+  EXPECT_EQ(task->GetState(), BTS_EndedNotAll) << MessageKeys(task.Get()).join(' ').toStdString();
+  EXPECT_EQ(MessageKeys(task.Get()).count("MSG_EN_FILE_IMPORTED"), 2)
+      << MessageKeys(task.Get()).join(' ').toStdString();
+  EXPECT_EQ(Inbox()->GetDocumentCount(), 2);
+  Reopen();
+  ASSERT_EQ(Inbox()->GetDocumentCount(), 2);
+  EXPECT_EQ(Inbox()->GetDocuments()->GetAt(0)->GetPages()->GetCount(), 1);
+}
+
+TEST_P(ServerInsideStores, AProfileImportTakesTheFolderIntoTheBatchOnce) {
+  DropImage(inbox, "a.png", 1);
+  DropImage(inbox, "b.png", 2);
+  const auto profile = workspace->GetProjectProperties()->GetHotFolderProfiles()->FindProfile("Mail room");
+  ASSERT_TRUE(profile);
+  const auto task = WaitForEnd(ScanManager::StartProfileImport(*profile, *Inbox()));
+  EXPECT_EQ(task->GetState(), BTS_Done) << MessageKeys(task.Get()).join(' ').toStdString();
+  EXPECT_EQ(Inbox()->GetDocumentCount(), 2);
+  EXPECT_EQ(QDir(inbox + "/Taken").entryList(QDir::Files, QDir::Name), (QStringList{"a.png", "b.png"}));
+  // A file delivered again after it went in is another delivery: it goes in once more, and only once.
+  ASSERT_TRUE(QFile::copy(inbox + "/Taken/a.png", inbox + "/a.png"));
+  const auto again = WaitForEnd(ScanManager::StartProfileImport(*profile, *Inbox()));
+  EXPECT_EQ(again->GetState(), BTS_Done) << MessageKeys(again.Get()).join(' ').toStdString();
+  Reopen();
+  EXPECT_EQ(Inbox()->GetDocumentCount(), 3);
+  EXPECT_EQ(QDir(inbox + "/Taken").entryList(QDir::Files, QDir::Name), (QStringList{"a (2).png", "a.png", "b.png"}));
+}
+
+// "Name:pages" of each document of the batch, in order.
+QString StateOf(IBatch* batch) {
+  QStringList parts;
+  const auto documents = batch->GetDocuments();
+  for (int i = 0; i < documents->GetCount(); ++i)
+    parts << documents->GetAt(i)->GetName().Q() + ":" + QString::number(documents->GetAt(i)->GetPages()->GetCount());
+  return parts.join(" | ");
+}
+
+TEST_P(ServerInsideStores, MovesUndoAndEditsBesideABackgroundImportAreAllKept) {
+  const QString folder = QvTest::NewTempDir();
+  Qel::CArray<Qel::CUnicodeString> first, later;
+  for (int i = 1; i <= 3; ++i) {
+    DropImage(folder, QStringLiteral("D%1.png").arg(i), i);
+    first.Add(QDir(folder).filePath(QStringLiteral("D%1.png").arg(i)));
+  }
+  for (int i = 0; i < 12; ++i) {
+    DropImage(folder, QStringLiteral("new-%1.png").arg(i, 2, 10, QChar('0')), 10 + i);
+    later.Add(QDir(folder).filePath(QStringLiteral("new-%1.png").arg(i, 2, 10, QChar('0'))));
+  }
+  Inbox()->AddImageFiles(first, nullptr, nullptr, nullptr, 0);
+  const auto other = workspace->GetBatches()->AddNew("Other");
+  workspace->GetUndoStack()->Clear();
+
+  // A move between batches is one step, undone as one.
+  other->TransferDocuments({Inbox()->GetDocuments()->GetAt(1)}, true, nullptr, nullptr);
+  EXPECT_EQ(StateOf(Inbox().Get()), "D1:1 | D3:1");
+  EXPECT_EQ(StateOf(other.Get()), "D2:1");
+  workspace->GetUndoStack()->Undo();
+  EXPECT_EQ(StateOf(Inbox().Get()), "D1:1 | D2:1 | D3:1");
+  EXPECT_EQ(StateOf(other.Get()), "");
+
+  // The station writes while a worker's connection commits the import.
+  const auto renamed = Inbox()->GetDocuments()->GetAt(0);
+  const auto task = Inbox()->StartAddImageFiles(later, nullptr, 0);
+  int round = 0;
+  while (task->GetState() < BTS_Done || round < 5) {
+    renamed->SetName(QStringLiteral("Renamed %1").arg(round++));
+    const auto documents = Inbox()->GetDocuments();
+    documents->MoveTo(documents->GetAt(0).Get(), documents->GetCount() - 1);
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(task->GetState(), BTS_Done) << MessageKeys(task.Get()).join(' ').toStdString();
+  EXPECT_EQ(Inbox()->GetDocumentCount(), 15);
+  const QString state = StateOf(Inbox().Get());
+  Reopen();
+  EXPECT_EQ(StateOf(Inbox().Get()), state);
+  EXPECT_TRUE(state.contains(QStringLiteral("Renamed %1:1").arg(round - 1))) << state.toStdString();
+}
+
+struct CNoOwner : IProjectOwner {
+  void ShowBatchListWorkArea(bool) override {}
+};
+
+TEST_P(ServerInsideStores, AnOpenProjectsHotFolderImportsOnItsOwn) {
+  workspace->CloseProject();
+  Qel::CUnicodeString serverName;
+  if (GetParam() == TStore::Server) {
+    // The operator station logs in with the login saved for the server.
+    serverName = Connection(path, "store_operator")->GetServerName();
+    if (CKeyring::IsAvailable())
+      SaveServerCredentials(serverName, "store_operator", "store_operator-pass");
+    else
+      KeepServerCredentialsForThisRun(serverName, "store_operator", "store_operator-pass");
+  }
+  CShellSettings settings;
+  CNoOwner owner;
+  Qel::CPtr<CProject> project = Qel::MakeObject<CProject>(&owner, ST_Operator);
+  project->Open(path);
+  ASSERT_NE(project->GetHotFolderTaskManager(), nullptr);
+  IProject* opened = project->GetWorkspace();
+  DropImage(inbox, "first.png", 3);
+  EXPECT_TRUE(QvTest::WaitUntil([&] { return opened->GetBatches()->GetAt(0)->GetDocumentCount() == 1; }, 20000))
+      << opened->GetBatches()->GetAt(0)->GetDocumentCount();
+  EXPECT_TRUE(QvTest::WaitUntil([&] { return QFile::exists(inbox + "/Taken/first.png"); }, 20000));
+  project->Close();
+  if (GetParam() == TStore::Server && CKeyring::IsAvailable())
+    CKeyring::DeletePassword(Qel::CUnicodeString("server:") + serverName);
+  Open();
+  EXPECT_EQ(Inbox()->GetDocumentCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(ServerInside, ServerInsideStores, testing::Values(TStore::File, TStore::Server),
+                         [](const testing::TestParamInfo<TStore>& info) {
+                           return info.param == TStore::File ? "ProjectFile" : "ServerProject";
+                         });
+
+class COfflineLog : public IWorkingOfflineCallback {
+public:
+  bool OnStartWorkingOffline(Qel::IObject*) override {
+    events << "offline";
+    return true;
+  }
+  void OnWorkingOfflineNotice(Qel::IObject*, const Qel::CUnicodeString&) override {}
+  void OnStartWorkingOnline(Qel::IObject*) override { events << "online"; }
+  QStringList events;
+};
+
+// The backends of a user's connections; stopped ones go on again when this ends, whatever the test did.
+class CBackends {
+public:
+  explicit CBackends(const char* user) {
+    const auto r = Admin().Exec("SELECT pid FROM pg_stat_activity WHERE usename = $1", {QString::fromLatin1(user)});
+    for (int i = 0; i < r.Rows(); ++i) m_pids.push_back(pid_t(r.Int(i, 0)));
+  }
+  ~CBackends() { Continue(); }
+  size_t Count() const { return m_pids.size(); }
+  // A stopped backend keeps its connection: the network still acknowledges, nothing answers.
+  void Stop() {
+    // A backend of a connection closed a moment ago may have ended meanwhile.
+    for (pid_t pid : m_pids) kill(pid, SIGSTOP);
+    m_stopped = true;
+  }
+  void Continue() {
+    if (!m_stopped) return;
+    for (pid_t pid : m_pids) kill(pid, SIGCONT);
+    m_stopped = false;
+  }
+
+private:
+  std::vector<pid_t> m_pids;
+  bool m_stopped = false;
+};
+
+// A server project open as the set-up user, with its task service asked once, and the station's offline log.
+class ServerInsideProjectLink : public testing::Test {
+protected:
+  void SetUp() override {
+    if (!Inside()) GTEST_SKIP() << "runs inside ServerCluster.ServerTestsRunInAThrowAwayCluster";
+    RegisterEngineClasses();
+    Qel::SetUserSettingsFile(QvTest::NewTempDir() + "/user.ini");
+    Qel::CSetup<int>("Engine", "ServerAnswerSeconds", 60).Set(1);
+    Admin();
+    MakeUsers();
+    // Each test's connections are its own: none of another test's backends are cut or stopped.
+    Admin().Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'store_setup'");
+    static int counter = 0;
+    name = QStringLiteral("Link %1").arg(++counter);
+    Qel::CPtr<IProject> local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    local->CreateProject(QvTest::NewTempDir(), "Link", 0);
+    local->GetBatches()->AddNew("Before");
+    address = local->UploadToServer(Connection(ServerAddress(), "store_setup").Get(), name).Q();
+    local->CloseProject();
+    schema = ProjectSchema(name);
+    connection = Connection(address, "store_setup");
+    log = Qel::MakeObject<COfflineLog>();
+    workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    workspace->OpenServerProject(connection.Get());
+    connection->SetWorkingOfflineCallback(log.Get());
+    tasks = connection->GetTaskManager();
+    tasks->GetQueues(workspace.Get());
+  }
+  void TearDown() override {
+    if (workspace && workspace->IsOpen()) workspace->CloseProject();
+  }
+  QStringList Batches() {
+    QStringList names;
+    const auto r =
+        Admin().Exec(QStringLiteral("SELECT name FROM %1.qv_batches ORDER BY id").arg(schema).toUtf8().constData());
+    for (int i = 0; i < r.Rows(); ++i) names << r.Text(i, 0);
+    return names;
+  }
+
+  QString name, address, schema;
+  Qel::CPtr<IServerConnection> connection;
+  Qel::CPtr<COfflineLog> log;
+  Qel::CPtr<IProject> workspace;
+  Qel::CPtr<IServerTaskManager> tasks;
+};
+
+TEST_F(ServerInsideProjectLink, ACutConnectionGoesOfflineForBothAndTheNextWritesReconnect) {
+  ASSERT_GE(CBackends("store_setup").Count(), 2u) << "the project store and the task service";
+  Admin().Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'store_setup'");
+  // A transaction that finds its connection gone before anything was begun begins on a new one.
+  workspace->GetBatches()->AddNew("After");
+  EXPECT_EQ(log->events, (QStringList{"offline", "online"}));
+  EXPECT_TRUE(connection->IsOnline());
+  EXPECT_EQ(Batches(), (QStringList{"Before", "After"}));
+
+  // The task service's request that finds its connection gone fails and says so; the station is offline until a
+  // request gets through again.
+  EXPECT_EQ(ErrorKeyOf([&] { tasks->GetQueues(workspace.Get()); }), "ERR_EN_SERVER_OFFLINE");
+  EXPECT_FALSE(connection->IsOnline());
+  EXPECT_NO_THROW(tasks->GetQueues(workspace.Get()));
+  EXPECT_TRUE(connection->IsOnline());
+  EXPECT_EQ(log->events, (QStringList{"offline", "online", "offline", "online"}));
+
+  // The project store's loss is the station's too, told through the connection's callback: one state for both.
+  Admin().Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'store_setup'");
+  workspace->GetBatches()->GetAt(0)->SetName("Renamed");
+  EXPECT_TRUE(connection->IsOnline());
+  EXPECT_EQ(log->events, (QStringList{"offline", "online", "offline", "online", "offline", "online"}));
+  EXPECT_EQ(Batches(), (QStringList{"Renamed", "After"}));
+}
+
+TEST_F(ServerInsideProjectLink, AServerThatStopsAnsweringIsGivenUpInTimeAndTheProjectComesBack) {
+  CBackends backends("store_setup");
+  ASSERT_GE(backends.Count(), 2u);
+  backends.Stop();
+  QElapsedTimer waited;
+  waited.start();
+  EXPECT_EQ(ErrorKeyOf([&] { workspace->GetBatches()->AddNew("Stuck"); }), "ERR_EN_SERVER_NO_ANSWER");
+  EXPECT_EQ(ErrorKeyOf([&] { tasks->GetQueues(workspace.Get()); }), "ERR_EN_SERVER_NO_ANSWER");
+  // One second of answer time and the margin after it, for each of the two calls; far from the minutes a
+  // connection without a deadline would wait.
+  EXPECT_LT(waited.elapsed(), 15000);
+  EXPECT_FALSE(connection->IsOnline());
+  EXPECT_EQ(log->events, QStringList{"offline"});
+
+  backends.Continue();
+  workspace->GetBatches()->AddNew("Later");
+  EXPECT_NO_THROW(tasks->GetQueues(workspace.Get()));
+  EXPECT_TRUE(connection->IsOnline());
+  EXPECT_EQ(log->events, (QStringList{"offline", "online"}));
+  EXPECT_EQ(Batches(), (QStringList{"Before", "Later"})) << "the given-up write left nothing behind";
+}
+
+TEST_F(ServerInsideProjectLink, AfterAReconnectATaskTheTicketHoldsIsHandedBackToTheStation) {
+  Admin().Exec("INSERT INTO qv_queues (project_id, stage, position) SELECT id, 400, 1 FROM qv_projects WHERE name = $1",
+               {name});
+  Admin().Exec(
+      "INSERT INTO qv_tasks (project_id, stage, batch_ids) SELECT p.id, 400, '{}' FROM qv_projects p, "
+      "generate_series(1, 3) WHERE p.name = $1",
+      {name});
+  const Qel::CPtr<IEnterpriseTask> first = tasks->ReceiveTask(workspace.Get(), 400, 0);
+  ASSERT_TRUE(first);
+  // A second take committed on the server, its answer lost with the connection.
+  const QString held =
+      QString::number(Admin()
+                          .Exec("UPDATE qv_tasks SET ticket_id = (SELECT ticket_id FROM qv_tasks "
+                                "WHERE id = $1), taken_at = now() WHERE id = (SELECT min(id) FROM "
+                                "qv_tasks WHERE ticket_id IS NULL AND finished_at IS NULL AND project_id = "
+                                "(SELECT project_id FROM qv_tasks WHERE id = $1)) "
+                                "RETURNING id",
+                                {QString::number(first->GetId())})
+                          .Int(0, 0));
+  Admin().Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'store_setup'");
+  EXPECT_EQ(ErrorKeyOf([&] { tasks->GetQueues(workspace.Get()); }), "ERR_EN_SERVER_OFFLINE");
+  const Qel::CPtr<IEnterpriseTask> again = tasks->ReceiveTask(workspace.Get(), 400, 0);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(QString::number(again->GetId()), held) << "the task the ticket held, before any waiting one";
+  EXPECT_TRUE(connection->IsOnline());
+  EXPECT_NO_THROW(tasks->CompleteTask(first.Get()));
+  EXPECT_NO_THROW(tasks->CompleteTask(again.Get()));
+  EXPECT_EQ(Admin()
+                .Exec("SELECT count(*) FROM qv_tasks t JOIN qv_projects p ON p.id = t.project_id "
+                      "WHERE p.name = $1 AND t.finished_at IS NOT NULL",
+                      {name})
+                .Int(0, 0),
+            2);
+}
+
+// A server project one schema step old, as the previous version of the program left it.
+class ServerInsideUpgrade : public testing::Test {
+protected:
+  void SetUp() override {
+    if (!Inside()) GTEST_SKIP() << "runs inside ServerCluster.ServerTestsRunInAThrowAwayCluster";
+    RegisterEngineClasses();
+    Admin();
+    MakeUsers();
+    static int counter = 0;
+    name = QStringLiteral("Old %1").arg(++counter);
+    Qel::CPtr<IProject> local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    local->CreateProject(QvTest::NewTempDir(), "Old", 0);
+    local->GetBatches()->AddNew("Kept");
+    address = local->UploadToServer(Connection(ServerAddress(), "store_setup").Get(), name).Q();
+    local->CloseProject();
+    schema = ProjectSchema(name);
+    // As the version before the document tree left it: field values without instances, no instance rows (the
+    // step after it changes nothing on a server).
+    AdminOnSchema("DROP TABLE %1.qv_document_nodes");
+    AdminOnSchema("ALTER TABLE %1.qv_field_values DROP COLUMN instance_id, DROP COLUMN chars, DROP COLUMN variants");
+    AdminOnSchema("UPDATE %1.qv_meta SET value = '14' WHERE key = 'schema_version'");
+  }
+  void AdminOnSchema(const char* sql) { Admin().Exec(QString::fromLatin1(sql).arg(schema).toUtf8().constData()); }
+  QString Version() {
+    return Admin()
+        .Exec(QStringLiteral("SELECT value FROM %1.qv_meta WHERE key = 'schema_version'")
+                  .arg(schema)
+                  .toUtf8()
+                  .constData())
+        .Text(0, 0);
+  }
+  bool HasNodeTable() {
+    return Admin().Exec("SELECT to_regclass($1) IS NOT NULL", {schema + ".qv_document_nodes"}).Text(0, 0) == u"t";
+  }
+  QString NodeTableOwner() {
+    return Admin()
+        .Exec("SELECT tableowner FROM pg_tables WHERE schemaname = $1 AND tablename = 'qv_document_nodes'", {schema})
+        .Text(0, 0);
+  }
+  QString name, address, schema;
+};
+
+TEST_F(ServerInsideUpgrade, ASetUpUserUpgradesItInOneStepAndOthersAreToldWhomToAsk) {
+  Qel::CPtr<IProject> workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  EXPECT_EQ(ErrorKeyOf([&] { workspace->OpenServerProject(Connection(address, "store_verifier").Get()); }),
+            "ERR_EN_SERVER_PROJECT_NEEDS_UPGRADE");
+  EXPECT_FALSE(workspace->IsOpen());
+  EXPECT_EQ(Version(), "14") << "a refused opening writes nothing";
+  EXPECT_FALSE(HasNodeTable());
+
+  workspace->OpenServerProject(Connection(address, "store_setup").Get());
+  ASSERT_TRUE(workspace->IsOpen());
+  EXPECT_EQ(Version(), QString::number(CSqliteProjectStore::SchemaVersion));
+  EXPECT_TRUE(HasNodeTable());
+  EXPECT_EQ(NodeTableOwner(), "qv_project_owner") << "not the user who happened to upgrade it";
+  EXPECT_EQ(workspace->GetBatches()->GetAt(0)->GetName().Q(), "Kept");
+  workspace->GetBatches()->AddNew("New");
+  workspace->CloseProject();
+
+  // The tables the upgrade added are open to the working roles, as an upload leaves them.
+  workspace->OpenServerProject(Connection(address, "store_verifier").Get());
+  ASSERT_TRUE(workspace->IsOpen());
+  EXPECT_EQ(workspace->GetBatches()->GetCount(), 2);
+  workspace->CloseProject();
+}
+
+TEST_F(ServerInsideUpgrade, AFailedUpgradeLeavesTheProjectAsItWas) {
+  // A table in the way of the step: the step fails and nothing of it stays.
+  AdminOnSchema("CREATE TABLE %1.qv_document_nodes (id bigint)");
+  Qel::CPtr<IProject> workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  EXPECT_EQ(ErrorKeyOf([&] { workspace->OpenServerProject(Connection(address, "store_setup").Get()); }),
+            "ERR_EN_PROJECT_UPGRADE_FAILED");
+  EXPECT_FALSE(workspace->IsOpen());
+  EXPECT_EQ(Version(), "14");
+}
+
+// ---- The station's main window on a server project
+
+class ServerInsideStationWindow : public testing::Test {
+public:
+  qint64 TicketSecondsLeft(qint64 ticket) {
+    return Admin()
+        .Exec("SELECT extract(epoch FROM expires - now())::bigint FROM qv_tickets WHERE id = $1",
+              {QString::number(ticket)})
+        .Int(0, 0);
+  }
+  const QString& Address() const { return address; }
+
+protected:
+  void SetUp() override {
+    if (!Inside()) GTEST_SKIP() << "runs inside ServerCluster.ServerTestsRunInAThrowAwayCluster";
+    RegisterEngineClasses();
+    Admin();
+    MakeUsers();
+    AppTest::UseFreshSettings();
+    // The notice that receiving stopped would wait for a click.
+    Qel::CSetup<bool>("Shell\\Options\\AutoTaskReceive", "ShowAutoTaskReceiveConfirmationDialogs", true).Set(false);
+    static int counter = 0;
+    name = QStringLiteral("Station %1").arg(++counter);
+    Qel::CPtr<IProject> local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    local->CreateProject(QvTest::NewTempDir(), "Station", 0);
+    local->GetBatches()->AddNew("Monday");
+    address = local->UploadToServer(Connection(ServerAddress(), "store_setup").Get(), name).Q();
+    local->CloseProject();
+    Admin().Exec(
+        "INSERT INTO qv_queues (project_id, stage, position) SELECT id, 400, 1 FROM qv_projects WHERE name = $1",
+        {name});
+    serverName = Connection(address, "store_setup")->GetServerName();
+  }
+  void TearDown() override {
+    if (!Inside()) return;
+    Admin().Exec("DELETE FROM qv_tickets");
+    if (CKeyring::IsAvailable()) CKeyring::DeletePassword(Qel::CUnicodeString("server:") + serverName);
+  }
+  // The login the station finds for the server.
+  void Login(const QString& user) {
+    if (CKeyring::IsAvailable())
+      SaveServerCredentials(serverName, user, user + "-pass");
+    else
+      KeepServerCredentialsForThisRun(serverName, user, user + "-pass");
+  }
+  QString name, address;
+  Qel::CUnicodeString serverName;
+};
+
+// Runs the verifier station logged in as store_verifier on the project; `waiting` runs while the station, with the
+// project open and the queue empty, waits for a task: its main window is up and answering. The wait then ends and the
+// station quits.
+bool RunVerifierWaiting(ServerInsideStationWindow& test,
+                        const std::function<void(CMainFrame&, CServerSession&)>& waiting) {
+  Qel::CScriptedMessageHandler messages;
+  // Cancelling the wait asks whether to quit.
+  messages.PushAnswer(Qel::IDYES);
+  Qel::CMessageHandlerSwitcher use(&messages);
+  bool ran = false;
+  AppTest::CStart start;
+  start.commandLine = "/Station:Verificator";
+  start.waitForTask = [&](CWaitForTaskDlg& dialog) {
+    CMainFrame& frame = GetMainFrame();
+    CServerSession* session = frame.GetProject() ? frame.GetProject()->GetServerSession() : nullptr;
+    if (session && !ran) {
+      ran = true;
+      waiting(frame, *session);
+    }
+    dialog.CloseDialog(Qel::IDCANCEL);
+  };
+  const bool started = AppTest::RunApp(start, [&](CLumoApp&) {
+    if (!GetMainFrame().OpenProjectByPath(test.Address())) ADD_FAILURE() << "the project did not open";
+  });
+  return started && ran;
+}
+
+TEST_F(ServerInsideStationWindow, TheVerifierStationRenewsItsTicketOnTheMainFramesTimer) {
+  Login("store_verifier");
+  EXPECT_TRUE(RunVerifierWaiting(*this, [&](CMainFrame& frame, CServerSession& session) {
+    const qint64 ticket = session.GetTicket().Id;
+    Admin().Exec("UPDATE qv_tickets SET expires = now() + interval '30 seconds' WHERE id = $1",
+                 {QString::number(ticket)});
+    frame.SendMessage(Wex::WM_TIMER, CMainFrame::ID_TICKET_TIMER);
+    // The server's whole lifetime of a ticket again (600 seconds), not the half minute it had left.
+    EXPECT_GT(TicketSecondsLeft(ticket), 500);
+  }));
+}
+
+TEST_F(ServerInsideStationWindow, AStationWhoseServerStopsAnsweringStaysUsableGoesOfflineAndComesBack) {
+  Login("store_verifier");
+  Qel::CSetup<int>("Engine", "ServerAnswerSeconds", 60).Set(1);
+  EXPECT_TRUE(RunVerifierWaiting(*this, [&](CMainFrame& frame, CServerSession& session) {
+    CProject* project = frame.GetProject();
+    EXPECT_EQ(project->GetStatusText(), Qel::GetMessageText("MSG_SH_WORKING_ONLINE"));
+    CBackends backends("store_verifier");
+    ASSERT_GT(backends.Count(), 0u);
+    backends.Stop();
+    // The window runs its events while the renewal waits for a server that does not answer.
+    bool inCall = false, answeredDuringCall = false;
+    QTimer::singleShot(300, [&] { answeredDuringCall = inCall; });
+    QElapsedTimer waited;
+    waited.start();
+    inCall = true;
+    frame.SendMessage(Wex::WM_TIMER, CMainFrame::ID_TICKET_TIMER);
+    inCall = false;
+    EXPECT_TRUE(answeredDuringCall);
+    EXPECT_LT(waited.elapsed(), 10000) << "given up after the answer time";
+    EXPECT_FALSE(session.GetConnection()->IsOnline());
+    EXPECT_EQ(project->GetStatusText(), Qel::GetMessageText("MSG_SH_WORKING_OFFLINE"));
+
+    // The server answers again: the next renewal reconnects and the station is online.
+    backends.Continue();
+    frame.SendMessage(Wex::WM_TIMER, CMainFrame::ID_TICKET_TIMER);
+    EXPECT_TRUE(session.GetConnection()->IsOnline());
+    EXPECT_EQ(project->GetStatusText(), Qel::GetMessageText("MSG_SH_WORKING_ONLINE"));
+  }));
+}
+
+}  // namespace
