@@ -467,8 +467,7 @@ public:
   virtual Qel::CPtr<IBatch> AddNew(const Qel::CUnicodeString& name) = 0;
   // A new batch named by the prefix and the lowest number that no batch of the collection in the store has
   // ("Batch 1", "Batch 2" ...), of the batch type (0: none). flags: 0; options: 2.
-  virtual Qel::CPtr<IBatch> AddBatch(const Qel::CUnicodeString& prefix, int64_t batchType, int flags,
-                                     int options) = 0;
+  virtual Qel::CPtr<IBatch> AddBatch(const Qel::CUnicodeString& prefix, int64_t batchType, int flags, int options) = 0;
   virtual void DeleteBatch(IBatch* batch) = 0;
   virtual Qel::CPtr<IBatch> FindBatchById(int64_t id) const = 0;
 };
