@@ -268,7 +268,8 @@ bool CBatchExplorerFrame::RecognizeBlocks(Qel::CArray<Qel::CPtr<IBlock>> blocks)
   const Qel::CPtr<IPage> page = blocks[0]->GetPage();
   const Qel::CPtr<IBatch> batch = page ? page->GetBatch() : nullptr;
   if (!batch) Qel::GenerateInternalError();
-  // One undoable step: undone, the values read go and the blocks are selected again.
+  // Bracketed as one step on the project's undo stack, as the edits of blocks are; a step in which the engine
+  // recorded nothing to undo leaves nothing on the stack.
   const Qel::CPtr<IUndoStack> stack = ProjectUndoStack();
   std::unique_ptr<CSelectionUndoStep> step;
   if (stack) step = std::make_unique<CSelectionUndoStep>(stack.Get(), GetSafeHwnd()->window(), ToObjectArray(blocks));
