@@ -863,6 +863,54 @@ void CBatch::CopyDocuments(const Qel::CArray<Qel::CPtr<IDocument>>& documents, i
   TransferDocuments(documents, false, progress, after);
 }
 
+Qel::CUnicodeString CBatch::GetProcessNotes() const {
+  if (m_deleted) return {};
+  QStringList lines;
+  for (int i = 0, n = m_documents->GetCount(); i < n; ++i) {
+    const Qel::CPtr<IDocument> document = m_documents->GetAt(i);
+    const QString notes = document->GetProcessNotes().Q().simplified();
+    if (!notes.isEmpty()) lines << QStringLiteral("%1: %2").arg(document->GetName().Q(), notes);
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
+int CBatch::GetRecognizedCharCount() const {
+  int count = 0;
+  for (int i = 0, n = m_deleted ? 0 : m_documents->GetCount(); i < n; ++i)
+    count += m_documents->GetAt(i)->GetRecognizedCharCount();
+  return count;
+}
+
+int CBatch::GetCharsForVerificationCount() const {
+  int count = 0;
+  for (int i = 0, n = m_deleted ? 0 : m_documents->GetCount(); i < n; ++i)
+    count += m_documents->GetAt(i)->GetCharsForVerificationCount();
+  return count;
+}
+
+bool CBatch::CheckIntegrity(Qel::CUnicodeString& errors) const {
+  CheckAlive();
+  QStringList lines;
+  for (int i = 0, n = m_documents->GetCount(); i < n; ++i) {
+    const Qel::CPtr<IDocument> document = m_documents->GetAt(i);
+    const Qel::CPtr<IDocumentPages> pages = document->GetPages();
+    if (pages->GetCount() == 0)
+      lines << Qel::CError("ERR_EN_BATCH_DOCUMENT_WITHOUT_PAGES", {document->GetName()}).GetMessageText().Q();
+    for (const auto& error : document->GetAssemblingErrors())
+      lines << Qel::CError("ERR_EN_BATCH_DOCUMENT_ERROR", {document->GetName(), error->GetText()}).GetMessageText().Q();
+    for (int p = 0; p < pages->GetCount(); ++p) {
+      const Qel::CPtr<IPage> page = pages->GetAt(p);
+      const QString text = page->GetErrorMessage().Q();
+      if (!text.isEmpty())
+        lines << Qel::CError("ERR_EN_BATCH_PAGE_ERROR", {page->GetName(), document->GetName(), text})
+                     .GetMessageText()
+                     .Q();
+    }
+  }
+  errors = lines.join(QLatin1Char('\n'));
+  return lines.isEmpty();
+}
+
 int CBatch::Count(const char* column) const {
   if (m_deleted) return 0;
   return m_context->Store().CountDocumentsWith(m_row.id, column);

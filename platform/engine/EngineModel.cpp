@@ -472,6 +472,44 @@ Qel::CPtr<IBatch> CProjectBatches::AddNew(const Qel::CUnicodeString& name) {
   return Qel::CPtr<IBatch>(batch.Get());
 }
 
+Qel::CPtr<IBatch> CProjectBatches::AddBatch(const Qel::CUnicodeString& prefix, int64_t batchType, int flags,
+                                            int options) {
+  if (flags != 0 || options != 2) Qel::GenerateInternalError();
+  const QString stem = CheckedName(prefix);
+  // The store's names, not only the ones this station knows: another station may have just made "Batch 3".
+  QStringList taken;
+  for (const CBatchRow& row : m_context->Store().LoadBatches())
+    if (row.test == m_test) taken << row.name;
+  for (const auto& batch : m_batches) taken << batch->GetName().Q();
+  QString name;
+  for (int n = 1; name.isEmpty() || taken.contains(name, Qt::CaseInsensitive); ++n)
+    name = QStringLiteral("%1 %2").arg(stem).arg(n);
+  Qel::CPtr<IBatch> batch = AddNew(name);
+  if (batchType != 0) batch->SetBatchType(batchType);
+  return batch;
+}
+
+void CProjectBatches::Refresh() {
+  if (!m_context->IsOpen()) return;
+  const std::vector<CBatchRow> rows = m_context->Store().LoadBatches();
+  CCollectionNotifier<IBatch>::CElements added, removed;
+  for (const CBatchRow& row : rows) {
+    if (row.test != m_test || Find(row.id)) continue;
+    auto batch = Qel::MakeObject<CBatch>(m_context.Get(), this, row);
+    m_batches.push_back(batch);
+    added.push_back(Qel::CPtr<IBatch>(batch.Get()));
+  }
+  for (size_t i = m_batches.size(); i-- > 0;) {
+    const int64_t id = m_batches[i]->GetId();
+    if (std::any_of(rows.begin(), rows.end(), [&](const CBatchRow& row) { return row.id == id; })) continue;
+    Qel::CPtr<CBatch> gone = m_batches[i];
+    m_batches.erase(m_batches.begin() + std::ptrdiff_t(i));
+    gone->Detach(true);
+    removed.push_back(Qel::CPtr<IBatch>(gone.Get()));
+  }
+  m_notifier.FireChanged(this, added, removed, {});
+}
+
 void CProjectBatches::DeleteBatch(IBatch* batch) {
   auto* own = dynamic_cast<CBatch*>(batch);
   if (!own || IndexOf(own) < 0) Qel::GenerateInternalError();

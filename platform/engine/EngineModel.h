@@ -370,6 +370,10 @@ public:
   int GetRecognizedCount() const override { return Count("is_recognized"); }
   int GetVerifiedCount() const override { return Count("is_verified"); }
   int GetExportedCount() const override { return Count("is_exported"); }
+  Qel::CUnicodeString GetProcessNotes() const override;
+  int GetRecognizedCharCount() const override;
+  int GetCharsForVerificationCount() const override;
+  bool CheckIntegrity(Qel::CUnicodeString& errors) const override;
   Qel::CPtr<IRegistrationParameters> GetRegistrationParameters() override;
   int UpdateDocumentsToLatestDefinitions(const Qel::CArray<Qel::CPtr<IDocument>>& documents,
                                          IBatchProcessCallback* progress) override;
@@ -411,7 +415,7 @@ private:
   Qel::CPtr<CBatchDocuments> m_documents;
 };
 
-class CProjectBatches : public IProjectBatches {
+class CProjectBatches : public IProjectBatches, public IStorageFile {
 public:
   CProjectBatches(CProjectContext* context, CWorkspace* workspace, bool test);
   void Advise(ICollectionNotifySink<IBatch>* sink, int flags) override { m_notifier.Advise(sink, flags); }
@@ -421,8 +425,10 @@ public:
   bool IsTestBatches() const override { return m_test; }
   Qel::CPtr<IProject> GetProject() const override;
   Qel::CPtr<IBatch> AddNew(const Qel::CUnicodeString& name) override;
+  Qel::CPtr<IBatch> AddBatch(const Qel::CUnicodeString& prefix, int64_t batchType, int flags, int options) override;
   void DeleteBatch(IBatch* batch) override;
   Qel::CPtr<IBatch> FindBatchById(int64_t id) const override;
+  void Refresh() override;
 
   void Load(const std::vector<CBatchRow>& rows);
   int IndexOf(const CBatch* batch) const;

@@ -399,6 +399,14 @@ public:
   virtual int GetRecognizedCount() const = 0;
   virtual int GetVerifiedCount() const = 0;
   virtual int GetExportedCount() const = 0;
+  // The notes runs left on the batch's documents, one line per document that has some ("name: notes").
+  virtual Qel::CUnicodeString GetProcessNotes() const = 0;
+  // What recognition read in the batch's documents, and what of it is left for verification.
+  virtual int GetRecognizedCharCount() const = 0;
+  virtual int GetCharsForVerificationCount() const = 0;
+  // Whether the batch is whole: every document has pages, no document has assembling errors, no page carries an
+  // error. True when nothing was found; errors receives one line per finding (empty when none).
+  virtual bool CheckIntegrity(Qel::CUnicodeString& errors) const = 0;
   virtual Qel::CPtr<IRegistrationParameters> GetRegistrationParameters() = 0;
   // Binds the documents that have a definition to its version in processing; one transaction. Answers how many
   // documents changed.
@@ -443,6 +451,13 @@ public:
       const std::vector<Qel::CPtr<IBatchItem>>& items) = 0;
 };
 
+// Collections kept in the project's store, which other stations of a shared project change too.
+class IStorageFile : public virtual Qel::IObject {
+public:
+  // Takes in what other writers added to the store and lets go of what they removed; what is known stays.
+  virtual void Refresh() = 0;
+};
+
 class IProjectBatches : public INotifySource<ICollectionNotifySink<IBatch>> {
 public:
   virtual int GetCount() const = 0;
@@ -450,6 +465,9 @@ public:
   virtual bool IsTestBatches() const = 0;
   virtual Qel::CPtr<IProject> GetProject() const = 0;
   virtual Qel::CPtr<IBatch> AddNew(const Qel::CUnicodeString& name) = 0;
+  // A new batch named by the prefix and the lowest number that no batch of the collection in the store has
+  // ("Batch 1", "Batch 2" ...), of the batch type (0: none). flags: 0; options: 2.
+  virtual Qel::CPtr<IBatch> AddBatch(const Qel::CUnicodeString& prefix, int64_t batchType, int flags, int options) = 0;
   virtual void DeleteBatch(IBatch* batch) = 0;
   virtual Qel::CPtr<IBatch> FindBatchById(int64_t id) const = 0;
 };

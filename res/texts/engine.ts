@@ -178,6 +178,20 @@
         <extracomment>%1: object name</extracomment>
         <translation>"%1" is being changed elsewhere.</translation>
     </message>
+    <message id="ERR_EN_BATCH_DOCUMENT_WITHOUT_PAGES">
+        <source>Document "%1" has no pages.</source>
+        <translation>Document "%1" has no pages.</translation>
+    </message>
+    <message id="ERR_EN_BATCH_DOCUMENT_ERROR">
+        <source>Document "%1": %2</source>
+        <extracomment>%1: document, %2: the assembling error</extracomment>
+        <translation>Document "%1": %2</translation>
+    </message>
+    <message id="ERR_EN_BATCH_PAGE_ERROR">
+        <source>Page "%1" of document "%2": %3</source>
+        <extracomment>%1: page, %2: document, %3: the page's error</extracomment>
+        <translation>Page "%1" of document "%2": %3</translation>
+    </message>
     <message id="ERR_EN_EMPTY_NAME">
         <source>The name must not be empty.</source>
         <translation>The name must not be empty.</translation>

@@ -558,6 +558,21 @@
         <extracomment>menu item</extracomment>
         <translation>Highest</translation>
     </message>
+    <message id="MNU_SH_CHANGE_BATCH_TYPE">
+        <source>Change Batch &amp;Type...</source>
+        <extracomment>menu item</extracomment>
+        <translation>Change Batch &amp;Type...</translation>
+    </message>
+    <message id="MNU_SH_SHOW_BATCH_ERRORS">
+        <source>Integrit&amp;y Errors...</source>
+        <extracomment>menu item</extracomment>
+        <translation>Integrit&amp;y Errors...</translation>
+    </message>
+    <message id="MNU_SH_NEW_DOCUMENT_DEFINITION">
+        <source>Ne&amp;w Document Definition...</source>
+        <extracomment>menu item</extracomment>
+        <translation>Ne&amp;w Document Definition...</translation>
+    </message>
     <message id="MNU_SH_SET_BATCH_FLAG">
         <source>Mark &amp;Batch</source>
         <extracomment>menu item</extracomment>

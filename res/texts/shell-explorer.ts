@@ -537,6 +537,36 @@
         <extracomment>status bar text after a recognition was started in the background</extracomment>
         <translation>Recognition goes on in the background; its task shows how far it is.</translation>
     </message>
+    <message id="MSG_SH_ADDING_IMAGES_ENDED">
+        <source>Adding images ended: %1 page(s) from %2 file(s) went into batch "%3".</source>
+        <extracomment>status bar text; %1: pages added, %2: files chosen, %3: batch</extracomment>
+        <translation>Adding images ended: %1 page(s) from %2 file(s) went into batch "%3".</translation>
+    </message>
+    <message id="MSG_SH_ADDING_IMAGES_CANCELLED">
+        <source>Adding images cancelled: %1 page(s) from %2 file(s) went into batch "%3".</source>
+        <extracomment>status bar text; %1: pages added, %2: files chosen, %3: batch</extracomment>
+        <translation>Adding images cancelled: %1 page(s) from %2 file(s) went into batch "%3".</translation>
+    </message>
+    <message id="MSG_SH_NO_ERRORS_IN_BATCH">
+        <source>The batch has no integrity errors.</source>
+        <translation>The batch has no integrity errors.</translation>
+    </message>
+    <message id="MSG_SH_NO_BATCH_TYPES">
+        <source>The project has no batch types to choose from.</source>
+        <translation>The project has no batch types to choose from.</translation>
+    </message>
+    <message id="MSG_SH_NEW_DEFINITION_CAPTION">
+        <source>New Document Definition</source>
+        <translation>New Document Definition</translation>
+    </message>
+    <message id="MSG_SH_NEW_DEFINITION_LABEL">
+        <source>Name of the new document definition:</source>
+        <translation>Name of the new document definition:</translation>
+    </message>
+    <message id="MSG_SH_NEW_DEFINITION_NAME">
+        <source>New definition</source>
+        <translation>New definition</translation>
+    </message>
     <message id="MSG_SH_RECOGNITION_ENDED">
         <source>Recognition ended: %1 of %2 documents are recognised.</source>
         <extracomment>status bar text; %1: recognised documents, %2: documents of the batches</extracomment>

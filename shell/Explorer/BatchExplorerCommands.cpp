@@ -5,6 +5,8 @@
 #include "BatchScanSink.h"
 #include "Dialogs/Export/ExportDefaults.h"
 #include "Explorer/BatchExplorerFrame.h"
+#include "EngineDefinitions.h"
+#include "EngineDocumentTree.h"
 #include "Explorer/BatchExplorerOperations.h"
 #include "ExportOptions.h"
 #include "Frame/CommandHiding.h"
@@ -19,6 +21,7 @@
 #include "ScanManager.h"
 #include "WexCommonDialogs.h"
 #include "ScanningProfiles.h"
+#include "Tools/SelectionUndo.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -132,16 +135,21 @@ bool CBatchExplorerFrame::AddImages(QStringList files, IDocument* target) {
   for (const QString& file : files) list.Add(Qel::CUnicodeString(file));
   if (target && !QueryCanModifyObjects({Qel::CPtr<Qel::IObject>(target)})) return false;
   IBatch* batch = GetBatch();
+  const std::set<int64_t> before = DocumentIdsOf(*batch);
   if (RunBackgroundTasks()) {
     const Qel::CPtr<IBackgroundTask> task = batch->StartAddImageFiles(list, target, 0);
     WatchTask(task, "MSG_SH_FILE_PROCESS_PROGRESS", "MSG_SH_ADDING_IMAGE_PROCESS");
+    if (task && task->GetState() != BTS_Cancelled) RecognizeAddedDocuments(*batch, before, target);
     return task != nullptr;
   }
-  return RunInForeground("MSG_SH_FILE_PROCESS_PROGRESS", "MSG_SH_ADDING_IMAGE_PROCESS", [&](CBatchProcess& run) {
-    Qel::CArray<Qel::CPtr<IPage>> added;
-    batch->AddImageFiles(list, &added, &run, target, 0);
-    return added.GetSize() > 0;
-  });
+  const bool added =
+      RunInForeground("MSG_SH_FILE_PROCESS_PROGRESS", "MSG_SH_ADDING_IMAGE_PROCESS", [&](CBatchProcess& run) {
+        Qel::CArray<Qel::CPtr<IPage>> pages;
+        batch->AddImageFiles(list, &pages, &run, target, 0);
+        return pages.GetSize() > 0;
+      });
+  if (added) RecognizeAddedDocuments(*batch, before, target);
+  return added;
 }
 
 bool CBatchExplorerFrame::ScanInto(IDocument* target) {
@@ -227,7 +235,49 @@ Qel::CArray<Qel::CPtr<IBatchItem>> WorkItems(const CObjectGroups& groups) {
   }
   return DocumentsToBatchItems(GetSelected<IDocument>(groups));
 }
+
+// The blocks selected in the page view, or the blocks with a region of the one field selected in the data form
+// (several fields give none: their documents are recognised instead).
+Qel::CArray<Qel::CPtr<IBlock>> SelectedBlocksToRecognize(const CObjectGroups& groups) {
+  if (SelectionHas<IBlock>(groups)) return GetSelected<IBlock>(groups);
+  Qel::CArray<Qel::CPtr<IBlock>> blocks;
+  if (!SelectionHas<IDocumentNode>(groups)) return blocks;
+  const Qel::CArray<Qel::CPtr<IDocumentNode>> nodes = GetSelected<IDocumentNode>(groups);
+  if (nodes.GetSize() != 1 || !nodes[0]->GetParent()) return blocks;
+  for (const Qel::CPtr<IBlock>& block : nodes[0]->GetBlocks())
+    if (block && block->HasRegion()) blocks.Add(block);
+  return blocks;
+}
+
+// A table listed with cells of its own is not read whole: its cells are.
+void DropTablesWithListedCells(Qel::CArray<Qel::CPtr<IBlock>>& blocks) {
+  std::unordered_set<IBlock*> tables;
+  for (const Qel::CPtr<IBlock>& block : blocks) {
+    const Qel::CPtr<IBlock> row = block->GetParentBlock();
+    const Qel::CPtr<IBlock> table = row ? row->GetParentBlock() : nullptr;
+    if (table && table->GetBlockType() == TBT_Table) tables.insert(table.Get());
+  }
+  for (int i = int(blocks.GetSize()) - 1; i >= 0; --i)
+    if (tables.count(blocks[i].Get())) blocks.erase(blocks.begin() + i);
+}
 }  // namespace
+
+bool CBatchExplorerFrame::RecognizeBlocks(Qel::CArray<Qel::CPtr<IBlock>> blocks) {
+  DropTablesWithListedCells(blocks);
+  if (blocks.IsEmpty()) return false;
+  const Qel::CPtr<IPage> page = blocks[0]->GetPage();
+  const Qel::CPtr<IBatch> batch = page ? page->GetBatch() : nullptr;
+  if (!batch) Qel::GenerateInternalError();
+  // Bracketed as one step on the project's undo stack, as the edits of blocks are; a step in which the engine
+  // recorded nothing to undo leaves nothing on the stack.
+  const Qel::CPtr<IUndoStack> stack = ProjectUndoStack();
+  std::unique_ptr<CSelectionUndoStep> step;
+  if (stack) step = std::make_unique<CSelectionUndoStep>(stack.Get(), GetSafeHwnd()->window(), ToObjectArray(blocks));
+  const bool done = RunInForeground("MSG_SH_PAGE_PROCESS_PROGRESS", "MSG_SH_RECOGNITION_STATUS",
+                                    [&](CBatchProcess& run) { return batch->RecognizeBlocks(blocks, 1, &run); });
+  if (step) step->Commit(ToObjectArray(blocks), false);
+  return done;
+}
 
 void CBatchExplorerFrame::OnRecognize(Wex::UINT id) { Recognize(id); }
 
@@ -236,6 +286,14 @@ void CBatchExplorerFrame::Recognize(Wex::UINT command) {
   if (mode < 0) Qel::GenerateInternalError();
   CObjectGroups groups;
   GetSelectedObjects(groups);
+  // Selected blocks or one field are read alone, in the foreground; a whole page's block reads the documents.
+  const Qel::CArray<Qel::CPtr<IBlock>> blocks = SelectedBlocksToRecognize(groups);
+  if (!blocks.IsEmpty() && std::none_of(blocks.begin(), blocks.end(), [](const Qel::CPtr<IBlock>& block) {
+        return block->GetBlockType() == TBT_PageTemplate;
+      })) {
+    RecognizeBlocks(blocks);
+    return;
+  }
   const Qel::CArray<Qel::CPtr<IBatchItem>> items = WorkItems(groups);
   if (items.IsEmpty() || !QueryCanModifyObjects(ToObjectArray(items))) return;
   IBatch* batch = GetBatch();

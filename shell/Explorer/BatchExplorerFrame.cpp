@@ -2,6 +2,7 @@
 
 #include "DocumentEditor/DocumentEditorSettings.h"
 #include "DocumentEditor/DocumentFormView.h"
+#include "EngineDocumentTree.h"
 #include "Explorer/BatchExplorerOperations.h"
 #include "Explorer/BatchSuperGridView.h"
 #include "Explorer/Items/BatchItems.h"
@@ -125,8 +126,8 @@ WEX_MESSAGE_MAP(
                           &CBatchExplorerFrame::OnRecognize),
      Wex::MapCommandRange(CBatchExplorerFrame::ID_RECOGNIZE_TEMPLATES, CBatchExplorerFrame::ID_RECOGNIZE_TEMPLATES,
                           &CBatchExplorerFrame::OnRecognize),
-     Wex::MapUpdateUI(CBatchExplorerFrame::ID_RECOGNIZE, &CBatchExplorerFrame::OnUpdateDocumentsOrPages),
-     Wex::MapUpdateUI(CBatchExplorerFrame::ID_RECOGNIZE_TEMPLATES, &CBatchExplorerFrame::OnUpdateDocumentsOrPages),
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_RECOGNIZE, &CBatchExplorerFrame::OnUpdateRecognize),
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_RECOGNIZE_TEMPLATES, &CBatchExplorerFrame::OnUpdateRecognize),
      Wex::MapCommandRange(CBatchExplorerFrame::ID_ANALYZE, CBatchExplorerFrame::ID_ANALYZE,
                           &CBatchExplorerFrame::OnAnalyze),
      Wex::MapCommandRange(CBatchExplorerFrame::ID_ANALYZE_FOREGROUND, CBatchExplorerFrame::ID_ANALYZE_FOREGROUND,
@@ -400,6 +401,14 @@ void CBatchExplorerFrame::OnUpdateDocumentsOrPages(Wex::CCmdUI* ui) {
   CObjectGroups groups;
   GetSelectedObjects(groups);
   ui->Enable(SelectionHas<IDocument>(groups) || SelectionHas<IPage>(groups));
+}
+
+void CBatchExplorerFrame::OnUpdateRecognize(Wex::CCmdUI* ui) {
+  CObjectGroups groups;
+  GetSelectedObjects(groups);
+  // Blocks of a page or a field of the data form are recognised too.
+  ui->Enable(SelectionHas<IDocument>(groups) || SelectionHas<IPage>(groups) || SelectionHas<IBlock>(groups) ||
+             SelectionHas<IDocumentNode>(groups));
 }
 
 void CBatchExplorerFrame::OnUpdateDocuments(Wex::CCmdUI* ui) {

@@ -70,7 +70,11 @@ public:
   bool ScanInto(FormsController::IDocument* target);
   void ImportWithProfile(FormsController::IImagesImportProfile* profile);
   void ImportWithRecentProfile(Wex::UINT command);
+  // Selected blocks, or the blocks of the one selected field, are read alone in the foreground; otherwise the
+  // selected documents or pages are recognised.
   void Recognize(Wex::UINT command);
+  // Reads the blocks as one undoable step; answers whether every block was read.
+  bool RecognizeBlocks(Qel::CArray<Qel::CPtr<FormsController::IBlock>> blocks);
   void Analyze(Wex::UINT command);
   void ClearAnalysisResults();
   void ClearRecognitionResults();
@@ -121,6 +125,7 @@ protected:
   void OnRecognize(Wex::UINT id);
   void OnAnalyze(Wex::UINT id);
   void OnUpdateDocumentsOrPages(Wex::CCmdUI* ui);
+  void OnUpdateRecognize(Wex::CCmdUI* ui);
   void OnClearAnalysis();
   void OnClearRecognition();
   void OnUpdateDocuments(Wex::CCmdUI* ui);

@@ -1,6 +1,8 @@
 #include "Explorer/BatchExplorerOperations.h"
 
 #include "Dialogs/BackgroundProcessDialog.h"
+#include "EngineDefinitions.h"
+#include "Frame/LumoApp.h"
 #include "Project/BatchProcess.h"
 #include "QelSetup.h"
 #include "WexApp.h"
@@ -113,6 +115,42 @@ void WatchTask(const Qel::CPtr<IBackgroundTask>& task, const char* progressKey, 
   CBackgroundProcessDialog dialog(task, Qel::GetMessageText(progressKey), caption, caption,
                                   main ? main->GetSafeHwnd() : nullptr);
   if (dialog.IsWindow()) dialog.DoModal();
+}
+
+std::set<int64_t> DocumentIdsOf(IBatch& batch) {
+  std::set<int64_t> ids;
+  const Qel::CPtr<IBatchDocuments> documents = batch.GetDocuments();
+  for (int i = 0; i < documents->GetCount(); ++i) ids.insert(documents->GetAt(i)->GetId());
+  return ids;
+}
+
+bool RecognizeAfterAdding(IBatch& batch) {
+  if (!dynamic_cast<CLumoApp*>(Wex::GetApp()) || !IsRecognitionAfterAddingEnabled()) return false;
+  // Without a definition nothing can be read: recognising would only fill the log with "undefined".
+  const Qel::CPtr<IProject> project = batch.GetProject();
+  const Qel::CPtr<IDocumentTemplatesDB> definitions = project ? project->GetDocumentDefinitions() : nullptr;
+  return definitions && definitions->GetCount() > 0;
+}
+
+Qel::CArray<Qel::CPtr<IBatchItem>> RecognizeAddedDocuments(IBatch& batch, const std::set<int64_t>& before,
+                                                           IDocument* target) {
+  if (batch.IsDeleted() || !RecognizeAfterAdding(batch)) return {};
+  Qel::CArray<Qel::CPtr<IBatchItem>> items;
+  if (target && !target->IsDeleted()) items.Add(Qel::CPtr<IBatchItem>(target));
+  const Qel::CPtr<IBatchDocuments> documents = batch.GetDocuments();
+  for (int i = 0; i < documents->GetCount(); ++i) {
+    const Qel::CPtr<IDocument> document = documents->GetAt(i);
+    if (!before.count(document->GetId())) items.Add(Qel::CPtr<IBatchItem>(document.Get()));
+  }
+  if (items.IsEmpty()) return items;
+  if (RunBackgroundTasks()) {
+    WatchTask(batch.StartRecognitionTask(items, 2, 0, 0), "MSG_SH_PAGE_PROCESS_PROGRESS", "MSG_SH_RECOGNITION_STATUS");
+    return items;
+  }
+  const Qel::CUnicodeString status = Qel::GetMessageText("MSG_SH_RECOGNITION_STATUS");
+  CBatchProcess run(Qel::GetMessageText("MSG_SH_PAGE_PROCESS_PROGRESS"), status, status, false, false);
+  FinishRun(run, batch.RecognizeItems(items, 2, &run, 0));
+  return items;
 }
 
 }  // namespace BatchExplorer

@@ -7,6 +7,8 @@
 #include "EngineTasks.h"
 #include "Frame/ExplorerFrame.h"
 
+#include <set>
+
 class CBatchProcess;
 
 namespace BatchExplorer {
@@ -73,5 +75,17 @@ bool FinishRun(CBatchProcess& run, bool engineResult);
 // Shows the task's progress dialog until the task ends (or is let go on in the background).
 void WatchTask(const Qel::CPtr<FormsController::IBackgroundTask>& task, const char* progressKey,
                const char* captionKey);
+
+// The identifiers of the batch's documents, to tell afterwards which documents a run made.
+std::set<int64_t> DocumentIdsOf(FormsController::IBatch& batch);
+// Whether images added to the batch are recognised at once: the shell option "RecognizeAfterAddingDocuments" on
+// a station that recognises, in a project that has a definition to read them by.
+bool RecognizeAfterAdding(FormsController::IBatch& batch);
+// Recognition after adding images: the documents of the batch that are not in `before`, and the target document
+// that took the new pages (if any), recognised as a run of their own (background or foreground as every run).
+// Answers the documents it recognised (none when recognition after adding is off or nothing was added).
+Qel::CArray<Qel::CPtr<FormsController::IBatchItem>> RecognizeAddedDocuments(FormsController::IBatch& batch,
+                                                                            const std::set<int64_t>& before,
+                                                                            FormsController::IDocument* target);
 
 }  // namespace BatchExplorer

@@ -10,6 +10,7 @@
 #include "Explorer/BatchExportTask.h"
 #include "ExportOptions.h"
 #include "Frame/MainFrame.h"
+#include "TemplateEditor/DocumentTemplateEditor.h"
 #include "ProfileImport.h"
 #include "ScanManager.h"
 #include "ScanningProfiles.h"
@@ -33,6 +34,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <algorithm>
+#include <set>
 
 using namespace FormsController;
 
@@ -61,11 +63,15 @@ public:
   }
   bool ChooseBatchType(Wex::HWND parent, IBatchTypes* types, int64_t& type) override {
     QStringList names;
-    for (int i = 0; i < types->GetCount(); ++i) names << types->GetAt(i)->GetName().Q();
+    int current = 0;
+    for (int i = 0; i < types->GetCount(); ++i) {
+      names << types->GetAt(i)->GetName().Q();
+      if (types->GetAt(i)->GetId() == type) current = i;
+    }
     bool ok = false;
     const QString chosen =
         QInputDialog::getItem(parent, Qel::CMessage("MSG_SH_SELECT_BATCH_TYPE_CAPTION").Q(),
-                              Qel::CMessage("MSG_SH_SELECT_BATCH_TYPE_LABEL").Q(), names, 0, false, &ok);
+                              Qel::CMessage("MSG_SH_SELECT_BATCH_TYPE_LABEL").Q(), names, current, false, &ok);
     if (!ok) return false;
     const int index = int(names.indexOf(chosen));
     type = index >= 0 ? types->GetAt(index)->GetId() : 0;
@@ -108,6 +114,8 @@ Qel::CUnicodeString LayoutSetting() {
       .Get();
 }
 
+Qel::CUnicodeString Number(int value) { return Qel::CUnicodeString::FromInt(value); }
+
 // The long runs of the explorer report through a foreground progress dialog.
 class CRunScope {
 public:
@@ -116,9 +124,10 @@ public:
   ~CRunScope() {
     if (!finished) process.Finish(false);
   }
-  void Finish() {
+  // Complete only when the engine did everything, nobody cancelled and no error reached the log.
+  bool Finish(bool engineResult) {
     finished = true;
-    process.Finish(true);
+    return BatchExplorer::FinishRun(process, engineResult);
   }
   CBatchProcess process;
   bool finished = false;
@@ -137,6 +146,17 @@ bool IProjectExplorerDialogs::ChooseTask(Wex::HWND parent, int64_t batchType, bo
   choice.sendToQueue = dialog.GetSendToQueue();
   choice.comment = dialog.GetComment();
   return true;
+}
+
+QString IProjectExplorerDialogs::ChooseDefinitionName(Wex::HWND parent) {
+  QInputDialog dialog(parent);
+  dialog.setWindowTitle(Qel::CMessage("MSG_SH_NEW_DEFINITION_CAPTION").Q());
+  dialog.setLabelText(Qel::CMessage("MSG_SH_NEW_DEFINITION_LABEL").Q());
+  dialog.setTextValue(Qel::CMessage("MSG_SH_NEW_DEFINITION_NAME").Q());
+  // Wide enough for its caption, which the window manager would otherwise cut.
+  const int captionWidth = dialog.fontMetrics().horizontalAdvance(dialog.windowTitle()) + 160;
+  dialog.resize(std::max(dialog.sizeHint().width(), captionWidth), dialog.sizeHint().height());
+  return dialog.exec() == QDialog::Accepted ? dialog.textValue().trimmed() : QString();
 }
 
 Qel::CPtr<IImagesImportProfile> IProjectExplorerDialogs::ChooseImportProfile(
@@ -237,19 +257,24 @@ WEX_MESSAGE_MAP(
      Wex::MapUpdateUI(CProjectExplorerFrame::ID_PRIORITY_FIRST + 2, &CProjectExplorerFrame::OnUpdatePriority),
      Wex::MapUpdateUI(CProjectExplorerFrame::ID_PRIORITY_FIRST + 3, &CProjectExplorerFrame::OnUpdatePriority),
      Wex::MapUpdateUI(CProjectExplorerFrame::ID_PRIORITY_LAST, &CProjectExplorerFrame::OnUpdatePriority),
-     // Their dialogs (definition wizard and import, verification, batch types, integrity report) are not part of
-     // the program yet.
-     Wex::MapUpdateUI(CProjectExplorerFrame::ID_NEW_DOCUMENT_TEMPLATE, &CProjectExplorerFrame::OnUpdateDisabled),
+     Wex::MapCommand(CProjectExplorerFrame::ID_CHANGE_BATCH_TYPE, &CProjectExplorerFrame::OnChangeBatchType),
+     Wex::MapUpdateUI(CProjectExplorerFrame::ID_CHANGE_BATCH_TYPE, &CProjectExplorerFrame::OnUpdateChangeBatchType),
+     Wex::MapCommand(CProjectExplorerFrame::ID_SHOW_BATCH_ERRORS, &CProjectExplorerFrame::OnShowBatchErrors),
+     Wex::MapUpdateUI(CProjectExplorerFrame::ID_SHOW_BATCH_ERRORS, &CProjectExplorerFrame::OnUpdateShowBatchErrors),
+     Wex::MapCommand(CProjectExplorerFrame::ID_NEW_DOCUMENT_TEMPLATE, &CProjectExplorerFrame::OnNewDocumentTemplate),
+     // A definition file format and the verification window are not part of the program yet.
      Wex::MapUpdateUI(CProjectExplorerFrame::ID_IMPORT_DOCUMENT_TEMPLATE, &CProjectExplorerFrame::OnUpdateDisabled),
      Wex::MapUpdateUI(CProjectExplorerFrame::ID_VERIFY_BATCHES, &CProjectExplorerFrame::OnUpdateDisabled),
-     Wex::MapUpdateUI(CProjectExplorerFrame::ID_CHANGE_BATCH_TYPE, &CProjectExplorerFrame::OnUpdateDisabled),
-     Wex::MapUpdateUI(CProjectExplorerFrame::ID_SHOW_BATCH_ERRORS, &CProjectExplorerFrame::OnUpdateDisabled),
      Wex::MapUpdateUI(CProjectExplorerFrame::ID_BOX_VIEW_OPTION, &CProjectExplorerFrame::OnUpdateDisabled)})
 
 CProjectExplorerFrame::CProjectExplorerFrame(IProject* project, bool testBatches)
     : CExplorerFrame(project), m_testBatches(testBatches) {
   m_batches = testBatches ? project->GetTestBatches() : project->GetBatches();
   if (!m_batches) Qel::GenerateInternalError();
+  // Another station of a shared project may have made or removed batches since the collection was read.
+  auto* storage = dynamic_cast<IStorageFile*>(m_batches.Get());
+  if (!storage) Qel::GenerateInternalError();
+  storage->Refresh();
   SetDeleteOnDestroy(true);
   if (!LoadLayoutFromString(LayoutSetting())) ResetDefaultLayout();
   Advise(&m_showListener, 0);
@@ -470,31 +495,20 @@ Qel::CUnicodeString CProjectExplorerFrame::NewBatchPrefix() const {
                                                   : "MSG_SH_DEFAULT_BATCH_NAME_PREFIX");
 }
 
-namespace {
-// The prefix with the lowest number that no batch of the collection has yet: "Batch 1", "Batch 2", …
-Qel::CUnicodeString UnusedBatchName(IProjectBatches* batches, const Qel::CUnicodeString& prefix) {
-  QStringList names;
-  for (int i = 0; i < batches->GetCount(); ++i) names << batches->GetAt(i)->GetName().Q();
-  for (int n = 1;; ++n) {
-    const QString name = QStringLiteral("%1 %2").arg(prefix.Q()).arg(n);
-    if (!names.contains(name, Qt::CaseInsensitive)) return name;
-  }
-}
-}  // namespace
-
 void CProjectExplorerFrame::OnNewBatch() {
   int64_t type = 0;
   Qel::CPtr<IBatchTypes> types = GetProject()->GetBatchTypes();
   if (types && types->GetCount() > 0 && !Dialogs().ChooseBatchType(GetSafeHwnd(), types.Get(), type)) return;
-  Qel::CPtr<IBatch> batch = m_batches->AddNew(UnusedBatchName(m_batches.Get(), NewBatchPrefix()));
+  // The engine numbers the batch after the prefix.
+  Qel::CPtr<IBatch> batch = m_batches->AddBatch(NewBatchPrefix(), type, 0, 2);
   if (!batch) Qel::GenerateInternalError();
-  if (type) batch->SetBatchType(type);
   ShowObject(batch.Get());
 }
 
 Qel::CPtr<IBatch> CProjectExplorerFrame::EnsureTargetBatch(Qel::CArray<Qel::CPtr<IBatchItem>>& items) {
   if (!items.IsEmpty() || m_batches->GetCount() > 0) return nullptr;
-  Qel::CPtr<IBatch> batch = m_batches->AddNew(UnusedBatchName(m_batches.Get(), NewBatchPrefix()));
+  Qel::CPtr<IBatch> batch = m_batches->AddBatch(NewBatchPrefix(), 0, 0, 2);
+  if (!batch) Qel::GenerateInternalError();
   items.push_back(Qel::CPtr<IBatchItem>(batch.Get()));
   ShowObject(batch.Get());
   return batch;
@@ -511,6 +525,54 @@ void CProjectExplorerFrame::OnSetBatchPriority(Wex::UINT id) {
 
 void CProjectExplorerFrame::OnSetBatchFlag() {
   for (const auto& batch : SelectedBatches()) batch->SetFlag(1);
+}
+
+void CProjectExplorerFrame::OnUpdateChangeBatchType(Wex::CCmdUI* ui) {
+  ui->Enable(!SelectedBatches().IsEmpty() && CanChangeBatches());
+}
+
+void CProjectExplorerFrame::OnChangeBatchType() {
+  // The menus may be a moment behind the selection: a command without a batch to change does nothing.
+  const auto batches = SelectedBatches();
+  if (batches.IsEmpty() || !CanChangeBatches()) return;
+  const Qel::CPtr<IBatchTypes> types = GetProject()->GetBatchTypes();
+  if (!types || types->GetCount() == 0) {
+    Qel::MessageBoxW(Qel::CMessage("MSG_SH_NO_BATCH_TYPES"), Qel::MB_OK | Qel::MB_ICONINFORMATION, {}, GetSafeHwnd());
+    return;
+  }
+  int64_t type = batches[0]->GetBatchType();
+  if (!Dialogs().ChooseBatchType(GetSafeHwnd(), types.Get(), type)) return;
+  for (const auto& batch : batches) batch->SetBatchType(type);
+}
+
+void CProjectExplorerFrame::OnUpdateShowBatchErrors(Wex::CCmdUI* ui) { ui->Enable(SelectedBatches().GetSize() == 1); }
+
+void CProjectExplorerFrame::OnShowBatchErrors() {
+  const auto batches = SelectedBatches();
+  if (batches.GetSize() != 1) return;
+  Qel::CUnicodeString errors;
+  batches[0]->CheckIntegrity(errors);
+  Qel::MessageBoxW(errors.IsEmpty() ? Qel::CUnicodeString(Qel::CMessage("MSG_SH_NO_ERRORS_IN_BATCH")) : errors,
+                   Qel::MB_OK | (errors.IsEmpty() ? Qel::MB_ICONINFORMATION : Qel::MB_ICONEXCLAMATION), {},
+                   GetSafeHwnd());
+}
+
+void CProjectExplorerFrame::OnNewDocumentTemplate() {
+  // The definition wizard is not part of the program: a named empty definition opens in the editor.
+  const QString name = Dialogs().ChooseDefinitionName(GetSafeHwnd());
+  if (name.isEmpty()) return;
+  const Qel::CPtr<IDocumentTemplatesDB> definitions = GetProject()->GetDocumentDefinitions();
+  if (!definitions) Qel::GenerateInternalError();
+  const Qel::CPtr<IDocumentTemplate> definition = definitions->AddNew(name);
+  if (!definition) Qel::GenerateInternalError();
+  IDocumentTemplateEditor* editor = GetDocumentTemplateEditor();
+  if (!editor) return;
+  QWidget* main = OwnerWindow();
+  editor->RunModal(definition.Get(), main);
+  if (main) {
+    main->raise();
+    main->activateWindow();
+  }
 }
 
 // ---------------------------------------------------------------------------------------------- acquisition
@@ -587,8 +649,10 @@ void CProjectExplorerFrame::ImportWithProfile(IImagesImportProfile* profile,
     if (!batch) Qel::GenerateInternalError();
     // The import reads the profile once at its start and takes the files on a worker; in the foreground the user
     // waits for it in the same dialog.
+    const std::set<int64_t> before = BatchExplorer::DocumentIdsOf(*batch);
     WatchTask(ScanManager::StartProfileImport(*hotFolder, *batch), "MSG_SH_FILE_PROCESS_PROGRESS",
               "MSG_SH_IMPORT_IMAGES_PROCESS");
+    BatchExplorer::RecognizeAddedDocuments(*batch, before, nullptr);
     return;
   }
   auto* scanning = dynamic_cast<IScanningProfile*>(profile);
@@ -599,18 +663,22 @@ void CProjectExplorerFrame::ImportWithProfile(IImagesImportProfile* profile,
   const auto manager = Qel::CreateObject<ScanManager::IScanSupport>("Pellomar7Controller.ScanManager");
   // The run works on a copy of the profile's settings; what the run leaves in them goes back to the profile.
   const Qel::CPtr<ScanManager::IScanSourceSettings> settings = scanning->GetScanSourceSettings();
-  CRunScope run("MSG_SH_PAGE_PROCESS_PROGRESS", "MSG_SH_IMPORT_IMAGES_PROCESS");
-  try {
-    ScanManager::CBatchScanSink sink(batch, *settings);
-    manager->Scan(scanning->GetSourceName(), scanning->GetSourceType(), ScanManager::SP_Scan, *settings, sink,
-                  &run.process);
-    run.Finish();
-  } catch (const Qel::CException& error) {
-    run.Finish();
-    Qel::MessageBoxW(error.GetMessageText(), Qel::MB_OK | Qel::MB_ICONEXCLAMATION);
-    return;
+  const std::set<int64_t> before = BatchExplorer::DocumentIdsOf(*batch);
+  {
+    CRunScope run("MSG_SH_PAGE_PROCESS_PROGRESS", "MSG_SH_IMPORT_IMAGES_PROCESS");
+    try {
+      ScanManager::CBatchScanSink sink(batch, *settings);
+      const int scanned = manager->Scan(scanning->GetSourceName(), scanning->GetSourceType(), ScanManager::SP_Scan,
+                                        *settings, sink, &run.process);
+      run.Finish(scanned > 0 && sink.Pages().GetSize() == scanned);
+    } catch (const Qel::CException& error) {
+      run.Finish(false);
+      Qel::MessageBoxW(error.GetMessageText(), Qel::MB_OK | Qel::MB_ICONEXCLAMATION);
+      return;
+    }
   }
   scanning->SetScanSourceSettings(settings);
+  BatchExplorer::RecognizeAddedDocuments(*batch, before, nullptr);
 }
 
 void CProjectExplorerFrame::AddImages(Qel::CArray<Qel::CPtr<IBatchItem>>& items) {
@@ -644,12 +712,33 @@ void CProjectExplorerFrame::WatchTask(const Qel::CPtr<IBackgroundTask>& task, co
 void CProjectExplorerFrame::AddFilesToBatch(IBatch* batch, const QStringList& files) {
   Qel::CArray<Qel::CUnicodeString> list;
   for (const QString& file : files) list.push_back(file);
-  if (BatchExplorer::RunBackgroundTasks())
-    return WatchTask(batch->StartAddImageFiles(list, nullptr, 0), "MSG_SH_FILE_PROCESS_PROGRESS",
-                     "MSG_SH_ADDING_IMAGE_PROCESS");
-  CRunScope run("MSG_SH_FILE_PROCESS_PROGRESS", "MSG_SH_ADDING_IMAGE_PROCESS");
-  batch->AddImageFiles(list, nullptr, &run.process, nullptr, 0);
-  run.Finish();
+  const std::set<int64_t> before = BatchExplorer::DocumentIdsOf(*batch);
+  const int pagesBefore = batch->GetPageCount();
+  bool cancelled = false;
+  if (BatchExplorer::RunBackgroundTasks()) {
+    const Qel::CPtr<IBackgroundTask> task = batch->StartAddImageFiles(list, nullptr, 0);
+    WatchTask(task, "MSG_SH_FILE_PROCESS_PROGRESS", "MSG_SH_ADDING_IMAGE_PROCESS");
+    cancelled = task && task->GetState() == BTS_Cancelled;
+  } else {
+    CRunScope run("MSG_SH_FILE_PROCESS_PROGRESS", "MSG_SH_ADDING_IMAGE_PROCESS");
+    Qel::CArray<Qel::CPtr<IPage>> added;
+    batch->AddImageFiles(list, &added, &run.process, nullptr, 0);
+    cancelled = run.process.IsCancelled();
+    run.Finish(!added.IsEmpty());
+  }
+  // Like every run, adding ends with what it did; the pages the batch gained are what it did, whoever added them.
+  const int added = batch->IsDeleted() ? 0 : std::max(0, batch->GetPageCount() - pagesBefore);
+  ReportRunEnd(Qel::CMessage(cancelled ? "MSG_SH_ADDING_IMAGES_CANCELLED" : "MSG_SH_ADDING_IMAGES_ENDED", Number(added),
+                             Number(int(files.size())), batch->GetName()));
+  if (cancelled) return;
+  // Recognition after adding is a run of its own, and says how far it got.
+  const auto recognized = BatchExplorer::RecognizeAddedDocuments(*batch, before, nullptr);
+  if (recognized.IsEmpty()) return;
+  const int done = int(std::count_if(recognized.begin(), recognized.end(), [](const Qel::CPtr<IBatchItem>& item) {
+    auto* document = dynamic_cast<IDocument*>(item.Get());
+    return document && !document->IsDeleted() && document->IsRecognized();
+  }));
+  ReportRunEnd(Qel::CMessage("MSG_SH_RECOGNITION_ENDED", Number(done), Number(int(recognized.GetSize()))));
 }
 
 void CProjectExplorerFrame::Scan(Qel::CArray<Qel::CPtr<IBatchItem>>& items) {
@@ -683,15 +772,21 @@ void CProjectExplorerFrame::Scan(Qel::CArray<Qel::CPtr<IBatchItem>>& items) {
   EnsureTargetBatch(items);
   Qel::CPtr<IBatch> batch = SingleTarget(items);
   const auto settings = manager->CreateDefaultSettings(source.name, source.type);
-  CRunScope run("MSG_SH_PAGE_PROCESS_PROGRESS", "MSG_SH_IMPORT_IMAGES_PROCESS");
-  try {
-    ScanManager::CBatchScanSink sink(batch, *settings);
-    manager->Scan(source.name, source.type, ScanManager::SP_Scan, *settings, sink, &run.process);
-    run.Finish();
-  } catch (const Qel::CException& error) {
-    run.Finish();
-    Qel::MessageBoxW(error.GetMessageText(), Qel::MB_OK | Qel::MB_ICONEXCLAMATION);
+  const std::set<int64_t> before = BatchExplorer::DocumentIdsOf(*batch);
+  {
+    CRunScope run("MSG_SH_PAGE_PROCESS_PROGRESS", "MSG_SH_IMPORT_IMAGES_PROCESS");
+    try {
+      ScanManager::CBatchScanSink sink(batch, *settings);
+      const int scanned = manager->Scan(source.name, source.type, ScanManager::SP_Scan, *settings, sink, &run.process);
+      // A run that gave no page did not scan, whatever the device said.
+      run.Finish(scanned > 0 && sink.Pages().GetSize() == scanned);
+    } catch (const Qel::CException& error) {
+      run.Finish(false);
+      Qel::MessageBoxW(error.GetMessageText(), Qel::MB_OK | Qel::MB_ICONEXCLAMATION);
+      return;
+    }
   }
+  BatchExplorer::RecognizeAddedDocuments(*batch, before, nullptr);
 }
 
 QStringList CProjectExplorerFrame::GetClipboardImageFiles() {
@@ -743,7 +838,7 @@ void CProjectExplorerFrame::OnPaste() {
     // Copies always run in the foreground.
     CRunScope run("MSG_SH_DOCUMENT_PROCESS_PROGRESS", "MSG_SH_COPYING_DOCUMENTS");
     target->CopyDocuments(documents, 0, &run.process, nullptr);
-    run.Finish();
+    run.Finish(true);
     return;
   }
   const QStringList files = GetClipboardImageFiles();
@@ -762,7 +857,7 @@ bool RunRecognitionInBackground() {
 bool CProjectExplorerFrame::RunBatchTasks(const Qel::CArray<Qel::CPtr<IBatch>>& batches, const char* progressTemplate,
                                           const char* status,
                                           const std::function<Qel::CPtr<IBackgroundTask>(IBatch*)>& start,
-                                          const std::function<void(IBatch*, IBatchProcessCallback*)>& run,
+                                          const std::function<bool(IBatch*, IBatchProcessCallback*)>& run,
                                           bool unwatched) {
   if (BatchExplorer::RunBackgroundTasks()) {
     // One engine task per batch, each watched by its dialog; unwatched tasks go on alone.
@@ -779,11 +874,12 @@ bool CProjectExplorerFrame::RunBatchTasks(const Qel::CArray<Qel::CPtr<IBatch>>& 
     return true;
   }
   CRunScope scope(progressTemplate, status);
+  bool allDone = true;
   for (const auto& batch : batches) {
     if (scope.process.IsCancelled()) break;
-    run(batch.Get(), &scope.process);
+    allDone = run(batch.Get(), &scope.process) && allDone;
   }
-  scope.Finish();
+  scope.Finish(allDone);
   return !scope.process.IsCancelled();
 }
 
@@ -817,8 +913,6 @@ bool KeepBatchesWithDocuments(Qel::CArray<Qel::CPtr<IBatch>>& batches) {
   return !batches.IsEmpty();
 }
 
-Qel::CUnicodeString Number(int value) { return Qel::CUnicodeString::FromInt(value); }
-
 }  // namespace
 
 void CProjectExplorerFrame::OnRecognize(Wex::UINT id) {
@@ -831,7 +925,7 @@ void CProjectExplorerFrame::OnRecognize(Wex::UINT id) {
       batches, "MSG_SH_PAGE_PROCESS_PROGRESS", "MSG_SH_RECOGNITION_STATUS",
       [mode](IBatch* batch) { return batch->StartRecognitionTask({Qel::CPtr<IBatchItem>(batch)}, mode, 0, 0); },
       [mode](IBatch* batch, IBatchProcessCallback* progress) {
-        batch->RecognizeItems({Qel::CPtr<IBatchItem>(batch)}, mode, progress, 0);
+        return batch->RecognizeItems({Qel::CPtr<IBatchItem>(batch)}, mode, progress, 0);
       },
       RunRecognitionInBackground());
   // A run left to go on alone is not over yet: it is said to have started.
@@ -854,7 +948,7 @@ void CProjectExplorerFrame::OnAnalyze(Wex::UINT id) {
       batches, "MSG_SH_PAGE_PROCESS_PROGRESS", "MSG_SH_ANALYZE_STATUS",
       [assemble](IBatch* batch) { return batch->StartAnalyzeTask({Qel::CPtr<IBatchItem>(batch)}, assemble, 0, 0); },
       [assemble](IBatch* batch, IBatchProcessCallback* progress) {
-        batch->AnalyzeItems({Qel::CPtr<IBatchItem>(batch)}, assemble, progress, 0);
+        return batch->AnalyzeItems({Qel::CPtr<IBatchItem>(batch)}, assemble, progress, 0);
       },
       false);
   // Documents that match a definition are what analysis finds.
@@ -897,7 +991,7 @@ void CProjectExplorerFrame::OnExport() {
       ++done;
     }
     ended = !run.process.IsCancelled();
-    run.Finish();
+    run.Finish(true);
   }
   const auto [exported, documents] = CountDocuments(batches, [](IBatch& batch) { return batch.GetExportedCount(); });
   ReportRunEnd(Qel::CMessage(ended ? "MSG_SH_EXPORT_ENDED" : "MSG_SH_EXPORT_CANCELLED", Number(exported),

@@ -1,6 +1,7 @@
 #pragma once
 // The work area of an open project: a grid of its work batches or of its test batches, and the commands that
-// act on whole batches (create, priority, flag, image acquisition, paste, recognition, analysis, export).
+// act on whole batches (create, type, priority, integrity, flag, image acquisition, paste, recognition, analysis,
+// export) and the new-definition command.
 
 #include "EngineObjects.h"
 #include "Frame/ExplorerFrame.h"
@@ -34,8 +35,10 @@ public:
   virtual QStringList ChooseImageFiles(Wex::HWND parent) = 0;
   // One of the scan sources by index; -1: the user cancelled.
   virtual int ChooseScanner(Wex::HWND parent, const QStringList& sources) = 0;
-  // The batch type for a new batch (0: none); false: the user cancelled.
+  // A batch type (0: none), starting on the type passed in; false: the user cancelled.
   virtual bool ChooseBatchType(Wex::HWND parent, FormsController::IBatchTypes* types, int64_t& type) = 0;
+  // The name of a new document definition; empty: the user cancelled.
+  virtual QString ChooseDefinitionName(Wex::HWND parent);
   // The create-task dialog (caption "MSG_SH_SEND_DOCS_TO_STAGE_CAPTION") over the stages the project has queues
   // for; false: the user cancelled. The import flag sends whole batches: it starts at the recognition stage and
   // answers no task of the user's.
@@ -119,6 +122,9 @@ public:
   void OnNewBatch();
   void OnSetBatchPriority(Wex::UINT id);
   void OnSetBatchFlag();
+  void OnChangeBatchType();
+  void OnShowBatchErrors();
+  void OnNewDocumentTemplate();
   void OnAcquireImages(Wex::UINT id);
   void OnPaste();
   void OnRecognize(Wex::UINT id);
@@ -142,6 +148,8 @@ protected:
   void OnUpdateSendToStage(Wex::CCmdUI* ui);
   void OnUpdatePriority(Wex::CCmdUI* ui);
   void OnUpdateBatchFlag(Wex::CCmdUI* ui);
+  void OnUpdateChangeBatchType(Wex::CCmdUI* ui);
+  void OnUpdateShowBatchErrors(Wex::CCmdUI* ui);
   void OnUpdateDisabled(Wex::CCmdUI* ui) { ui->Enable(false); }
   void OnUpdateWhichBatches(Wex::CCmdUI* ui);
   void OnUpdateBatchCount(Wex::CCmdUI* ui);
@@ -163,11 +171,12 @@ private:
   // The long run of adding files to a batch: a background task with its dialog, or a foreground run.
   Wex::HWND OwnerWindow() const;
   // The long run over whole batches: background engine tasks with their dialogs (or none, unwatched), or one
-  // foreground run. Answers false when the user cancelled it.
+  // foreground run, which answers whether the engine did all for every batch. Answers false when the user
+  // cancelled it.
   bool RunBatchTasks(const Qel::CArray<Qel::CPtr<FormsController::IBatch>>& batches, const char* progressTemplate,
                      const char* status,
                      const std::function<Qel::CPtr<FormsController::IBackgroundTask>(FormsController::IBatch*)>& start,
-                     const std::function<void(FormsController::IBatch*, FormsController::IBatchProcessCallback*)>& run,
+                     const std::function<bool(FormsController::IBatch*, FormsController::IBatchProcessCallback*)>& run,
                      bool unwatched);
   void AddFilesToBatch(FormsController::IBatch* batch, const QStringList& files);
   // What a run over batches did, said in the main window's status bar once its dialog has closed.

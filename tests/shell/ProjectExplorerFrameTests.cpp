@@ -215,12 +215,14 @@ TEST_F(ProjectExplorer, UpdateRulesFollowTheSelection) {
     for (Wex::UINT id : {40030u, 40222u}) EXPECT_EQ(Update(id).IsEnabled(), c.acquisition) << id;
     for (Wex::UINT id = 41124; id <= 41128; ++id) EXPECT_EQ(Update(id).IsEnabled(), c.priority) << id;
     EXPECT_EQ(Update(40129).IsEnabled(), !c.selection.IsEmpty());
+    EXPECT_EQ(Update(40962).IsEnabled(), c.priority) << "batch type as priority";
+    EXPECT_EQ(Update(40967).IsEnabled(), c.selection.GetSize() == 1) << "integrity of one batch";
   }
   // Commands whose dialogs the program does not have yet are never offered; a project of this computer sends
   // nothing to a processing stage; without any import profile there is no recent one.
   Select({full});
-  for (Wex::UINT id : {40103u, 40212u, 40484u, 40737u, 41123u, 40962u, 40967u, 40848u})
-    EXPECT_FALSE(Update(id).IsEnabled()) << id;
+  EXPECT_TRUE(Update(40103).IsEnabled());
+  for (Wex::UINT id : {40212u, 40484u, 40737u, 41123u, 40848u}) EXPECT_FALSE(Update(id).IsEnabled()) << id;
   EXPECT_TRUE(Update(40045).IsEnabled());
   Select({full, other});
   EXPECT_FALSE(Update(40045).IsEnabled());

@@ -262,10 +262,17 @@ Qel::CUnicodeString CBatchListItem::GetColumnText(int columnId) {
       return QString::number(batch->GetDocumentCount());
     case BC_Pages:
       return QString::number(batch->GetPageCount());
+    case BC_ProcessNotes:
+      return batch->GetProcessNotes();
     case BC_Comment:
       return batch->GetComment();
     case BC_Type:
       return BatchTypeName(batch);
+    case BC_Confidence: {
+      const int total = batch->GetRecognizedCharCount();
+      return FormatCharacterLevel(Qel::GetMessageText("MSG_SH_CONFIDENCE_LEVEL"),
+                                  total - batch->GetCharsForVerificationCount(), total);
+    }
     case BC_Priority:
       return GetTaskPriorityName(batch->GetPriority());
     case BC_BatchId:
@@ -301,6 +308,11 @@ TCellSortKey CBatchListItem::GetSortKey(const CListColumn& column) {
     case BC_BatchId:
       key.text = OrderedNumberText(batch->GetId());
       break;
+    case BC_Confidence: {
+      const int total = batch->GetRecognizedCharCount();
+      key.text = OrderedFractionText(total - batch->GetCharsForVerificationCount(), total);
+      break;
+    }
     // Ascending puts the highest priority first.
     case BC_Priority:
       key.text = OrderedNumberText(-int64_t(batch->GetPriority()));

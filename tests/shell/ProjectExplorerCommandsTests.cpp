@@ -1,0 +1,344 @@
+// The project explorer's batch commands as the running program offers them: batch type, integrity errors, a new
+// definition, batches another station made, and what adding images says and does afterwards. Each is driven
+// through the real main window, its routing and its own dialogs.
+
+#include "AppTestSupport.h"
+#include "Dialogs/BackgroundProcessDialog.h"
+#include "EngineDefinitions.h"
+#include "EngineObjects.h"
+#include "Explorer/Items/BatchItems.h"
+#include "Explorer/ListItem.h"
+#include "Explorer/ProjectExplorerFrame.h"
+#include "Explorer/SuperGridView.h"
+#include "Frame/MainFrame.h"
+#include "Frame/MainFrameBars.h"
+#include "Frame/MainFrameCommandIds.h"
+#include "QelMessage.h"
+#include "QelSetup.h"
+#include "TestSupport.h"
+#include "Unsup/FileList.h"
+#include "WexApp.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QImage>
+#include <QInputDialog>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace FormsController;
+using AppTest::CStart;
+using AppTest::RunApp;
+
+namespace {
+
+// View ▸ Work Batches.
+constexpr Wex::UINT kExplorerWorkBatchList = 40764;
+
+QString ExplorerStatusText(CMainFrame& frame) {
+  CMainFrameStatusBar& bar = frame.GetStatusBarPane();
+  return bar.GetPaneText(bar.CommandToIndex(CMainFrameStatusBar::ID_MESSAGE_PANE)).Q();
+}
+
+void ForgetExplorerRecentProjects() {
+  CFileList& list = GetLumoApp().GetRecentFiles();
+  while (list.CountUsedEntries() > 0) list.RemoveFile(0);
+  list.Save();
+}
+
+CProjectExplorerFrame* ShownExplorer(CMainFrame& frame) {
+  return dynamic_cast<CProjectExplorerFrame*>(frame.GetWorkAreaWindow());
+}
+
+bool CommandEnabled(CMainFrame& frame, Wex::UINT id) {
+  Wex::CCmdUI ui(id);
+  ui.DoUpdate(&frame, true);
+  return ui.IsEnabled();
+}
+
+// Answers the program's own input dialog (a list or a line) when it comes up, noting what it offered first.
+class CInputDialogAnswer {
+public:
+  explicit CInputDialogAnswer(QString answer, bool accept = true) : m_answer(std::move(answer)), m_accept(accept) {
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+      auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      ++shown;
+      offered = dialog->textValue();
+      items = dialog->comboBoxItems();
+      dialog->setTextValue(m_answer);
+      m_accept ? dialog->accept() : dialog->reject();
+    });
+    m_timer.start(5);
+  }
+  int shown = 0;
+  QString offered;
+  QStringList items;
+
+private:
+  QString m_answer;
+  bool m_accept;
+  QTimer m_timer;
+};
+
+// Picks files in the program's own Add Images dialog.
+class CAddImagesAnswer {
+public:
+  explicit CAddImagesAnswer(const QString& file) {
+    QObject::connect(&m_timer, &QTimer::timeout, [this, file] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      ++shown;
+      dialog->setDirectory(QFileInfo(file).absolutePath());
+      dialog->selectFile(QFileInfo(file).fileName());
+      // As the Open button does: the file dialog takes the selection in its own accept.
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    m_timer.start(5);
+  }
+  int shown = 0;
+
+private:
+  QTimer m_timer;
+};
+
+QString WhitePage(const QString& folder, const QString& name) {
+  QImage page(400, 300, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  const QString path = QDir(folder).filePath(name);
+  page.save(path);
+  return path;
+}
+
+}  // namespace
+
+TEST(ProjectExplorerCommands, BatchTypeAndIntegrityErrorsAreOfferedForTheSelectedBatches) {
+  AppTest::UseFreshSettings();
+  const QString folder = QvTest::NewTempDir();
+  CStart start;
+  start.commandLine = "/Station:Admin";
+  EXPECT_TRUE(RunApp(start, [&](CLumoApp& app) {
+    ASSERT_TRUE(QvTest::WaitUntil([&] { return !app.IsSplashShown(); }, 10000));
+    CMainFrame& frame = GetMainFrame();
+    frame.CreateNewProject(folder, "Types");
+    IProject* workspace = GetCurrentProject()->GetWorkspace();
+    const int64_t invoices = workspace->GetBatchTypes()->AddNew("Invoices")->GetId();
+    const int64_t letters = workspace->GetBatchTypes()->AddNew("Letters")->GetId();
+    Qel::CPtr<IBatch> broken = workspace->GetBatches()->AddNew("Broken");
+    broken->SetBatchType(letters);
+    broken->GetDocuments()->AddNew("Lost");
+    Qel::CPtr<IBatch> whole = workspace->GetBatches()->AddNew("Whole");
+    whole->AddImageFiles({WhitePage(folder, "a.png")}, nullptr, nullptr, nullptr, 0);
+    ASSERT_NE(ShownExplorer(frame), nullptr);
+    CProjectExplorerFrame& explorer = *ShownExplorer(frame);
+    QvTest::CScriptedMessages messages;
+
+    // Nothing selected: neither command.
+    explorer.SelectBatches({});
+    EXPECT_FALSE(CommandEnabled(frame, CProjectExplorerFrame::ID_CHANGE_BATCH_TYPE));
+    EXPECT_FALSE(CommandEnabled(frame, CProjectExplorerFrame::ID_SHOW_BATCH_ERRORS));
+
+    // Two batches get the one type chosen; the dialog starts on the first batch's type.
+    explorer.SelectBatches({broken, whole});
+    ASSERT_TRUE(CommandEnabled(frame, CProjectExplorerFrame::ID_CHANGE_BATCH_TYPE));
+    EXPECT_FALSE(CommandEnabled(frame, CProjectExplorerFrame::ID_SHOW_BATCH_ERRORS)) << "one batch at a time";
+    {
+      CInputDialogAnswer answer("Invoices", false);
+      frame.OnCmdMsg(CProjectExplorerFrame::ID_CHANGE_BATCH_TYPE, Wex::CN_COMMAND, nullptr);
+      EXPECT_EQ(answer.shown, 1);
+      EXPECT_EQ(answer.offered, "Letters");
+      EXPECT_EQ(answer.items, QStringList({"Invoices", "Letters"}));
+      EXPECT_EQ(broken->GetBatchType(), letters) << "cancelled";
+    }
+    {
+      CInputDialogAnswer answer("Invoices");
+      frame.OnCmdMsg(CProjectExplorerFrame::ID_CHANGE_BATCH_TYPE, Wex::CN_COMMAND, nullptr);
+      EXPECT_EQ(answer.shown, 1);
+    }
+    EXPECT_EQ(broken->GetBatchType(), invoices);
+    EXPECT_EQ(whole->GetBatchType(), invoices);
+
+    // The integrity report names what is wrong, or says that nothing is.
+    explorer.SelectBatches({broken});
+    ASSERT_TRUE(CommandEnabled(frame, CProjectExplorerFrame::ID_SHOW_BATCH_ERRORS));
+    frame.OnCmdMsg(CProjectExplorerFrame::ID_SHOW_BATCH_ERRORS, Wex::CN_COMMAND, nullptr);
+    explorer.SelectBatches({whole});
+    frame.OnCmdMsg(CProjectExplorerFrame::ID_SHOW_BATCH_ERRORS, Wex::CN_COMMAND, nullptr);
+    ASSERT_EQ(messages.Records().size(), 2u);
+    EXPECT_EQ(messages.Records()[0].text.Q(),
+              Qel::CError("ERR_EN_BATCH_DOCUMENT_WITHOUT_PAGES", {"Lost"}).GetMessageText().Q());
+    EXPECT_EQ(messages.Records()[1].text.Q(), Qel::CMessage("MSG_SH_NO_ERRORS_IN_BATCH").Q());
+    ForgetExplorerRecentProjects();
+  }));
+  Qel::SetUserSettingsFile({});
+}
+
+TEST(ProjectExplorerCommands, ANewDefinitionIsNamedInItsDialogAndJoinsTheProject) {
+  AppTest::UseFreshSettings();
+  const QString folder = QvTest::NewTempDir();
+  CStart start;
+  start.commandLine = "/Station:Admin";
+  EXPECT_TRUE(RunApp(start, [&](CLumoApp& app) {
+    ASSERT_TRUE(QvTest::WaitUntil([&] { return !app.IsSplashShown(); }, 10000));
+    CMainFrame& frame = GetMainFrame();
+    frame.CreateNewProject(folder, "Definitions");
+    Qel::CPtr<IDocumentTemplatesDB> definitions = GetCurrentProject()->GetWorkspace()->GetDocumentDefinitions();
+    ASSERT_TRUE(CommandEnabled(frame, CProjectExplorerFrame::ID_NEW_DOCUMENT_TEMPLATE));
+    {
+      CInputDialogAnswer cancel("Invoice", false);
+      frame.OnCmdMsg(CProjectExplorerFrame::ID_NEW_DOCUMENT_TEMPLATE, Wex::CN_COMMAND, nullptr);
+      EXPECT_EQ(cancel.shown, 1);
+      EXPECT_EQ(definitions->GetCount(), 0);
+    }
+    CInputDialogAnswer answer("Invoice");
+    frame.OnCmdMsg(CProjectExplorerFrame::ID_NEW_DOCUMENT_TEMPLATE, Wex::CN_COMMAND, nullptr);
+    ASSERT_EQ(definitions->GetCount(), 1);
+    EXPECT_EQ(definitions->GetAt(0)->GetName().Q(), "Invoice");
+    // No file format for definitions exists yet: importing one is not offered.
+    EXPECT_FALSE(CommandEnabled(frame, CProjectExplorerFrame::ID_IMPORT_DOCUMENT_TEMPLATE));
+    ForgetExplorerRecentProjects();
+  }));
+  Qel::SetUserSettingsFile({});
+}
+
+TEST(ProjectExplorerCommands, BatchesAnotherWriterMadeOrRemovedShowWhenTheListIsOpenedAgain) {
+  AppTest::UseFreshSettings();
+  const QString folder = QvTest::NewTempDir();
+  CStart start;
+  start.commandLine = "/Station:Admin";
+  EXPECT_TRUE(RunApp(start, [&](CLumoApp& app) {
+    ASSERT_TRUE(QvTest::WaitUntil([&] { return !app.IsSplashShown(); }, 10000));
+    CMainFrame& frame = GetMainFrame();
+    frame.CreateNewProject(folder, "Shared");
+    IProject* workspace = GetCurrentProject()->GetWorkspace();
+    Qel::CPtr<IBatch> kept = workspace->GetBatches()->AddNew("Kept");
+    Qel::CPtr<IBatch> gone = workspace->GetBatches()->AddNew("Gone");
+
+    // A second writer on the same project file adds a batch and removes one.
+    {
+      Qel::CPtr<IProject> other = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+      other->OpenProject(workspace->GetPath());
+      other->GetBatches()->AddNew("Theirs");
+      other->GetBatches()->DeleteBatch(other->GetBatches()->FindBatchById(gone->GetId()).Get());
+      other->CloseProject();
+    }
+    // The engine names new batches after the store, not after what this station knew.
+    frame.OnCmdMsg(ID_TEST_BATCH_LIST, Wex::CN_COMMAND, nullptr);
+    frame.OnCmdMsg(kExplorerWorkBatchList, Wex::CN_COMMAND, nullptr);
+    ASSERT_NE(ShownExplorer(frame), nullptr);
+    CProjectExplorerFrame& explorer = *ShownExplorer(frame);
+    ASSERT_FALSE(explorer.ShowsTestBatches());
+    CSuperGridView* grid = explorer.GetGrid();
+    ASSERT_NE(grid, nullptr);
+    QStringList rows;
+    for (int r = 0; r < grid->GetItemCount(); ++r)
+      if (auto* row = dynamic_cast<CBatchItem*>(grid->GetRowItem(r))) rows << row->GetBatch()->GetName().Q();
+    EXPECT_EQ(rows, QStringList({"Kept", "Theirs"}));
+    EXPECT_TRUE(gone->IsDeleted());
+    EXPECT_FALSE(kept->IsDeleted());
+    ForgetExplorerRecentProjects();
+  }));
+  Qel::SetUserSettingsFile({});
+}
+
+TEST(ProjectExplorerCommands, AddImagesSaysWhatItAddedAndRecognisesTheNewDocumentsWhenThereIsADefinition) {
+  AppTest::UseFreshSettings();
+  const QString folder = QvTest::NewTempDir();
+  CBackgroundProcessDialog::SetPollInterval(20);
+  CStart start;
+  start.commandLine = "/Station:Admin";
+  EXPECT_TRUE(RunApp(start, [&](CLumoApp& app) {
+    ASSERT_TRUE(QvTest::WaitUntil([&] { return !app.IsSplashShown(); }, 10000));
+    CMainFrame& frame = GetMainFrame();
+    frame.CreateNewProject(folder, "Adding");
+    IProject* workspace = GetCurrentProject()->GetWorkspace();
+    Qel::CPtr<IBatch> batch = workspace->GetBatches()->AddNew("Monday");
+    ASSERT_NE(ShownExplorer(frame), nullptr);
+    CProjectExplorerFrame& explorer = *ShownExplorer(frame);
+    explorer.SelectBatches({batch});
+    {
+      // Without a definition nothing could be read: the pages come in and are left alone.
+      CAddImagesAnswer answer(WhitePage(folder, "first.png"));
+      frame.OnCmdMsg(CProjectExplorerFrame::ID_ADD_IMAGES, Wex::CN_COMMAND, nullptr);
+      EXPECT_EQ(answer.shown, 1);
+    }
+    ASSERT_EQ(batch->GetDocumentCount(), 1);
+    EXPECT_EQ(ExplorerStatusText(frame), Qel::CMessage("MSG_SH_ADDING_IMAGES_ENDED", Qel::CUnicodeString("1"),
+                                                       Qel::CUnicodeString("1"), Qel::CUnicodeString("Monday"))
+                                             .Q());
+    EXPECT_EQ(batch->GetAnalyzedCount(), 0);
+
+    // With a definition in the project the new document is recognised (which analyses it first); the one added
+    // before stays as it was.
+    workspace->GetDocumentDefinitions()->AddNew("Invoice");
+    explorer.SelectBatches({batch});
+    {
+      CAddImagesAnswer answer(WhitePage(folder, "second.png"));
+      frame.OnCmdMsg(CProjectExplorerFrame::ID_ADD_IMAGES, Wex::CN_COMMAND, nullptr);
+    }
+    ASSERT_EQ(batch->GetDocumentCount(), 2);
+    EXPECT_FALSE(batch->GetDocuments()->GetAt(0)->IsUndefined());
+    EXPECT_TRUE(batch->GetDocuments()->GetAt(1)->IsUndefined()) << "analysed, matching no definition";
+    EXPECT_EQ(batch->GetAnalyzedCount(), 1);
+    // The last run says how far it got.
+    EXPECT_EQ(ExplorerStatusText(frame),
+              Qel::CMessage("MSG_SH_RECOGNITION_ENDED", Qel::CUnicodeString("0"), Qel::CUnicodeString("1")).Q());
+
+    // The option off, nothing follows the adding.
+    GetLumoApp().GetShellSettings()->m_recognizeAfterAdding = false;
+    {
+      CAddImagesAnswer answer(WhitePage(folder, "third.png"));
+      frame.OnCmdMsg(CProjectExplorerFrame::ID_ADD_IMAGES, Wex::CN_COMMAND, nullptr);
+    }
+    ASSERT_EQ(batch->GetDocumentCount(), 3);
+    EXPECT_EQ(batch->GetAnalyzedCount(), 1);
+    ForgetExplorerRecentProjects();
+  }));
+  CBackgroundProcessDialog::SetPollInterval(CBackgroundProcessDialog::DEFAULT_POLL_INTERVAL);
+  Qel::SetUserSettingsFile({});
+}
+
+TEST(ProjectExplorerCommands, BatchRowsShowTheNotesAndTheConfidenceOfTheirDocuments) {
+  AppTest::UseFreshSettings();
+  const QString folder = QvTest::NewTempDir();
+  CStart start;
+  start.commandLine = "/Station:Admin";
+  EXPECT_TRUE(RunApp(start, [&](CLumoApp& app) {
+    ASSERT_TRUE(QvTest::WaitUntil([&] { return !app.IsSplashShown(); }, 10000));
+    CMainFrame& frame = GetMainFrame();
+    frame.CreateNewProject(folder, "Rows");
+    IProject* workspace = GetCurrentProject()->GetWorkspace();
+    Qel::CPtr<IBatch> batch = workspace->GetBatches()->AddNew("Monday");
+    batch->GetDocuments()->AddNew("a");
+    batch->GetDocuments()->AddNew("b");
+    batch->GetDocuments()->AddNew("c");
+    // What recognition and the runs leave, written as they store it.
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "explorer-rows");
+      db.setDatabaseName(workspace->GetPath().Q());
+      ASSERT_TRUE(db.open());
+      QSqlQuery query(db);
+      ASSERT_TRUE(query.exec("UPDATE qv_documents SET recognized_chars = 600, verify_chars = 6 WHERE name = 'a'"));
+      ASSERT_TRUE(query.exec("UPDATE qv_documents SET recognized_chars = 400, verify_chars = 4 WHERE name = 'b'"));
+      ASSERT_TRUE(query.exec("UPDATE qv_documents SET process_notes = 'no definition\tmatched' WHERE name = 'b'"));
+      query.finish();
+      db.close();
+    }
+    QSqlDatabase::removeDatabase("explorer-rows");
+    frame.OnCmdMsg(ID_TEST_BATCH_LIST, Wex::CN_COMMAND, nullptr);
+    frame.OnCmdMsg(kExplorerWorkBatchList, Wex::CN_COMMAND, nullptr);
+    ASSERT_NE(ShownExplorer(frame), nullptr);
+    CSuperGridView* grid = ShownExplorer(frame)->GetGrid();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->GetItemCount(), 1);
+    auto* row = dynamic_cast<CBatchListItem*>(grid->GetRowItem(0));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->GetColumnText(9).Q(), "b: no definition matched");
+    EXPECT_EQ(row->GetColumnText(12).Q(),
+              FormatCharacterLevel(Qel::GetMessageText("MSG_SH_CONFIDENCE_LEVEL"), 990, 1000).Q());
+    ForgetExplorerRecentProjects();
+  }));
+  Qel::SetUserSettingsFile({});
+}
