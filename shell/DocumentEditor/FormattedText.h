@@ -6,6 +6,7 @@
 // window: the host reaches it and is reached through IFormattedTextSite.
 
 #include "EngineDocumentTree.h"
+#include "Tools/FontDescription.h"
 #include "QelGeometry.h"
 #include "QelString.h"
 #include "WexDefs.h"
@@ -24,16 +25,6 @@ class CDC;
 class CFont;
 }  // namespace Wex
 
-// A font as hosts describe it: face, size in points and style flags (1 bold, 2 italic, 4 underline).
-struct CFontDescription {
-  enum : int { Bold = 1, Italic = 2, Underline = 4 };
-  CFontDescription(const Qel::CUnicodeString& faceName, int size, int style)
-      : faceName(faceName), size(size), style(style) {}
-  QFont ToQFont() const;
-  Qel::CUnicodeString faceName;
-  int size = 0;
-  int style = 0;
-};
 
 // The host of a formatted text: its fonts, colours, repainting and what it does after a change.
 class IFormattedTextSite {

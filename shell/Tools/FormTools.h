@@ -3,18 +3,12 @@
 // Zooms are fractions numerator / denominator of device pixels per layout unit (1/72 inch).
 
 #include "EngineForms.h"
+#include "Tools/FontDescription.h"
 #include "ImageTypes.h"
 #include "QelGeometry.h"
 #include "WexWindow.h"
 #include "WexGdi.h"
 
-enum : int { FONT_STYLE_BOLD = 1, FONT_STYLE_ITALIC = 2, FONT_STYLE_UNDERLINE = 4 };
-
-struct CFontDescription {
-  Qel::CUnicodeString faceName = "Arial";
-  int size = 10;  // points
-  int style = 0;  // FONT_STYLE_… flags
-};
 
 // Distance between a form control's frame and its text, on both sides.
 Qel::CSize GetFieldTextMargin();
