@@ -19,9 +19,9 @@ class ITemplateNode;
 
 // IRuleType::GetFlags, as the rule-type chooser reads them.
 enum TRuleTypeFlag : int {
-  RTF_NotListed = 2,     // never offered for a new rule
-  RTF_RussianOnly = 4,   // offered only for a Russian definition
-  RTF_Internal = 8,      // kept by the engine for other purposes (a field's custom action)
+  RTF_NotListed = 2,    // never offered for a new rule
+  RTF_RussianOnly = 4,  // offered only for a Russian definition
+  RTF_Internal = 8,     // kept by the engine for other purposes (a field's custom action)
 };
 
 // The names of the rule types as IRuleDef::GetRuleType stores them.

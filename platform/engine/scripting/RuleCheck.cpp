@@ -120,12 +120,11 @@ class CRulesSupport : public IRulesSupport {
 public:
   CRulesSupport() {
     const std::pair<const char*, const char*> types[] = {
-        {RuleTypeScript, "MSG_EN_RULE_TYPE_SCRIPT"},       {RuleTypeRequired, "MSG_EN_RULE_TYPE_REQUIRED"},
-        {RuleTypeCompare, "MSG_EN_RULE_TYPE_COMPARE"},     {RuleTypeSum, "MSG_EN_RULE_TYPE_SUM"},
+        {RuleTypeScript, "MSG_EN_RULE_TYPE_SCRIPT"},          {RuleTypeRequired, "MSG_EN_RULE_TYPE_REQUIRED"},
+        {RuleTypeCompare, "MSG_EN_RULE_TYPE_COMPARE"},        {RuleTypeSum, "MSG_EN_RULE_TYPE_SUM"},
         {RuleTypeCheckDigit, "MSG_EN_RULE_TYPE_CHECK_DIGIT"}, {RuleTypeList, "MSG_EN_RULE_TYPE_LIST"},
     };
-    for (const auto& [name, title] : types)
-      m_types.push_back(Qel::CPtr<IRuleType>(new CRuleType(name, title, 0)));
+    for (const auto& [name, title] : types) m_types.push_back(Qel::CPtr<IRuleType>(new CRuleType(name, title, 0)));
     m_types.push_back(Qel::CPtr<IRuleType>(
         new CRuleType(RuleTypeCustomAction, "MSG_EN_RULE_TYPE_CUSTOM_ACTION", RTF_NotListed | RTF_Internal)));
   }
@@ -263,8 +262,10 @@ CRuleWork PrepareRuleWork(const std::vector<CDocument*>& documents) {
     auto it = work.plans.find(definition->GetId());
     if (it == work.plans.end())
       it = work.plans.emplace(definition->GetId(), MakeRulesPlan(definition.Get(), ScriptTimeLimit(document))).first;
-    work.items.push_back({Qel::CPtr<CDocument>(document), &it->second,
-                          document->Context()->Store().GetFieldValues(document->GetId()), {}});
+    work.items.push_back({Qel::CPtr<CDocument>(document),
+                          &it->second,
+                          document->Context()->Store().GetFieldValues(document->GetId()),
+                          {}});
   }
   return work;
 }
@@ -357,7 +358,8 @@ private:
     EvaluateRuleWork(m_work, RuleWorkers(), m_done, m_cancel);
     // The results are stored on the UI thread, where the project's connection and the documents live.
     Qel::CPtr<CRulesTask> self(this);
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [self] { self->Finish(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [self] { self->Finish(); }, Qt::QueuedConnection);
   }
   void Finish() {
     if (m_thread.joinable()) m_thread.join();
@@ -561,8 +563,8 @@ bool CBatch::CheckRules(const Qel::CArray<Qel::CPtr<IDocument>>& documents, IBat
   return complete;
 }
 
-Qel::CPtr<IBackgroundTask> CBatch::StartCheckRulesTask(const Qel::CArray<Qel::CPtr<IDocument>>& documents,
-                                                       int priority, int flags) {
+Qel::CPtr<IBackgroundTask> CBatch::StartCheckRulesTask(const Qel::CArray<Qel::CPtr<IDocument>>& documents, int priority,
+                                                       int flags) {
   CheckAlive();
   if (!IsUIThread() || flags != 0 || priority < 0 || priority > 2) Qel::GenerateInternalError();
   auto task = Qel::MakeObject<CRulesTask>(this, PrepareRuleWork(OwnDocuments(this, documents)));

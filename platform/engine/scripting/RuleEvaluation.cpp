@@ -72,10 +72,9 @@ bool IsEcmaScriptLanguage(const QString& language) {
 namespace {
 
 const char* const RuleTextKeys[] = {
-    "MSG_EN_RULE_REQUIRED",       "MSG_EN_RULE_COMPARE",        "MSG_EN_RULE_SUM",      "MSG_EN_RULE_CHECK_DIGIT",
-    "MSG_EN_RULE_LIST",           "MSG_EN_RULE_SCRIPT",         "MSG_EN_RULE_NOT_A_NUMBER",
-    "MSG_EN_RULE_NOT_A_DATE",     "ERR_EN_SCRIPT_FAILED",       "ERR_EN_SCRIPT_TIMED_OUT",
-    "ERR_EN_SCRIPT_LANGUAGE",     "ERR_EN_RULE_FIELD_MISSING",
+    "MSG_EN_RULE_REQUIRED", "MSG_EN_RULE_COMPARE",     "MSG_EN_RULE_SUM",          "MSG_EN_RULE_CHECK_DIGIT",
+    "MSG_EN_RULE_LIST",     "MSG_EN_RULE_SCRIPT",      "MSG_EN_RULE_NOT_A_NUMBER", "MSG_EN_RULE_NOT_A_DATE",
+    "ERR_EN_SCRIPT_FAILED", "ERR_EN_SCRIPT_TIMED_OUT", "ERR_EN_SCRIPT_LANGUAGE",   "ERR_EN_RULE_FIELD_MISSING",
 };
 
 void CollectRuleFields(ITemplateNodes* nodes, CRulesPlan& plan, std::vector<Qel::CPtr<ITemplateNode>>& all) {
@@ -83,8 +82,7 @@ void CollectRuleFields(ITemplateNodes* nodes, CRulesPlan& plan, std::vector<Qel:
     const Qel::CPtr<ITemplateNode> node = nodes->GetAt(i);
     all.push_back(node);
     const int type = node->GetNodeType();
-    if (type == TNT_Text || type == TNT_Number || type == TNT_Date || type == TNT_Barcode ||
-        type == TNT_Checkmark) {
+    if (type == TNT_Text || type == TNT_Number || type == TNT_Date || type == TNT_Barcode || type == TNT_Checkmark) {
       CRuleField field{node->GetId(), node->GetName().Q(), DataTypeOf(node.Get()), LocaleOf(node.Get())};
       plan.fieldsByName.emplace(field.name.toLower(), field.id);
       plan.fields.emplace(field.id, std::move(field));
@@ -268,9 +266,9 @@ private:
         field, instance);
   }
   void ScriptFailed(const CPlannedRule& rule, const CScriptOutcome& outcome) {
-    const QString text = outcome.timedOut
-                             ? Text("ERR_EN_SCRIPT_TIMED_OUT", {rule.name, QString::number(m_plan.timeLimitMs)})
-                             : Text("ERR_EN_SCRIPT_FAILED", {rule.name, QString::number(outcome.line), outcome.message});
+    const QString text =
+        outcome.timedOut ? Text("ERR_EN_SCRIPT_TIMED_OUT", {rule.name, QString::number(m_plan.timeLimitMs)})
+                         : Text("ERR_EN_SCRIPT_FAILED", {rule.name, QString::number(outcome.line), outcome.message});
     Add(rule, true, REK_ScriptFailed, text, 0, 0);
   }
 
@@ -365,8 +363,7 @@ private:
       if (numeric) {
         if (!a || !b) {
           const CRuleValue& bad = a ? right : left;
-          Fail(rule, Text("MSG_EN_RULE_NOT_A_NUMBER", {FieldName(bad.fieldId), bad.text}), bad.fieldId,
-               bad.instanceId);
+          Fail(rule, Text("MSG_EN_RULE_NOT_A_NUMBER", {FieldName(bad.fieldId), bad.text}), bad.fieldId, bad.instanceId);
           return;
         }
         order = *a < *b ? -1 : *a > *b ? 1 : 0;
@@ -376,7 +373,7 @@ private:
       }
     }
     const QString op = rule.settings.op.isEmpty() ? QStringLiteral("==") : rule.settings.op;
-    const bool holds = op == "==" ? order == 0
+    const bool holds = op == "=="   ? order == 0
                        : op == "!=" ? order != 0
                        : op == "<"  ? order < 0
                        : op == "<=" ? order <= 0
@@ -430,7 +427,8 @@ private:
       }
       const int check = (11 - sum % 11) % 11;
       const QChar last = digits.back().toUpper();
-      return check == 10 ? last == 'X' : (last.unicode() >= '0' && last.unicode() <= '9' && last.unicode() - '0' == check);
+      return check == 10 ? last == 'X'
+                         : (last.unicode() >= '0' && last.unicode() <= '9' && last.unicode() - '0' == check);
     }
     // Luhn.
     int sum = 0;
@@ -532,9 +530,8 @@ CCustomActionRun RunCustomActionScript(const CRulesPlan& plan, const std::vector
   QJSValue function = engine.Function("Document, Field", script, &outcome);
   if (!outcome.ok) {
     run.ok = false;
-    run.error = Qel::CError("ERR_EN_ACTION_FAILED", {QString::number(outcome.line), outcome.message})
-                    .GetMessageText()
-                    .Q();
+    run.error =
+        Qel::CError("ERR_EN_ACTION_FAILED", {QString::number(outcome.line), outcome.message}).GetMessageText().Q();
     return run;
   }
   CRuleEvaluator evaluator(plan, values);
