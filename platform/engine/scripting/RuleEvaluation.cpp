@@ -122,7 +122,7 @@ CRulesPlan MakeRulesPlan(IDocumentTemplate* definition, int timeLimitMs) {
   CRulesPlan plan;
   plan.timeLimitMs = timeLimitMs;
   for (const char* key : RuleTextKeys)
-    plan.texts[QLatin1String(key)] = Qel::CError(key, {"%1", "%2", "%3"}).GetMessageText().Q();
+    plan.texts[QLatin1String(key)] = Qel::CError(key, {"{1}", "{2}", "{3}"}).GetMessageText().Q();
   if (!definition) return plan;
   std::vector<Qel::CPtr<ITemplateNode>> nodes;
   CollectRuleFields(definition->GetTemplateNodes().Get(), plan, nodes);
@@ -228,8 +228,19 @@ private:
 
   QString Text(const char* key, const QStringList& args = {}) const {
     auto it = m_plan.texts.find(QLatin1String(key));
-    QString text = it == m_plan.texts.end() ? QString::fromLatin1(key) : it->second;
-    for (const QString& a : args) text = text.arg(a);
+    const QString pattern = it == m_plan.texts.end() ? QString::fromLatin1(key) : it->second;
+    // One pass, so that a value holding "{2}" stays as it is.
+    QString text;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+      if (pattern[i] == '{' && i + 2 < pattern.size() && pattern[i + 2] == '}' && pattern[i + 1] >= '1' &&
+          pattern[i + 1] <= '3') {
+        const int n = pattern[i + 1].unicode() - '1';
+        if (n < args.size()) text += args[n];
+        i += 2;
+        continue;
+      }
+      text += pattern[i];
+    }
     return text;
   }
   QString FieldName(int64_t id) const {
