@@ -142,6 +142,9 @@ class IBatch;
 // Sets it for the batch's project (stored with the project).
 void SetScriptTimeLimit(IBatch* batch, int milliseconds);
 
+// How many threads check rules at once: 0 (the default) every core. For measuring one worker against all.
+void SetRuleCheckWorkers(int workers);
+
 void RegisterRulesClasses();
 
 }  // namespace FormsController

@@ -16,6 +16,11 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <atomic>
+#include <optional>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 namespace FormsController {
@@ -250,11 +255,14 @@ struct CRuleWork {
     const CRulesPlan* plan = nullptr;
     std::vector<CFieldValueRow> values;
     std::vector<CFoundRuleError> found;
+    // What the last check stored; a document whose errors stay the same is not written again.
+    std::optional<std::vector<CFoundRuleError>> stored;
   };
   std::vector<CItem> items;
 };
 
-CRuleWork PrepareRuleWork(const std::vector<CDocument*>& documents) {
+// The plans, and with `readValues` every document's stored values (else ReadRuleValues reads them by groups).
+CRuleWork PrepareRuleWork(const std::vector<CDocument*>& documents, bool readValues = true) {
   CRuleWork work;
   for (CDocument* document : documents) {
     const Qel::CPtr<IDocumentTemplate> definition = document->GetTemplate();
@@ -262,34 +270,133 @@ CRuleWork PrepareRuleWork(const std::vector<CDocument*>& documents) {
     auto it = work.plans.find(definition->GetId());
     if (it == work.plans.end())
       it = work.plans.emplace(definition->GetId(), MakeRulesPlan(definition.Get(), ScriptTimeLimit(document))).first;
-    work.items.push_back({Qel::CPtr<CDocument>(document),
-                          &it->second,
-                          document->Context()->Store().GetFieldValues(document->GetId()),
-                          {}});
+    work.items.push_back({Qel::CPtr<CDocument>(document), &it->second, {}, {}});
+    if (readValues) work.items.back().values = document->Context()->Store().GetFieldValues(document->GetId());
   }
   return work;
 }
 
-// Runs the items' checks on `workers` threads (each with its own script engine); `done` counts finished items.
-void EvaluateRuleWork(CRuleWork& work, int workers, std::atomic<int>& done, const std::atomic<bool>& cancel) {
-  std::atomic<size_t> next{0};
-  auto body = [&] {
-    for (size_t i = next++; i < work.items.size() && !cancel; i = next++) {
-      work.items[i].found = EvaluateRules(*work.items[i].plan, work.items[i].values);
-      ++done;
-    }
-  };
-  workers = std::max(1, std::min<int>(workers, int(work.items.size())));
-  if (workers == 1 && !IsUIThread()) {
-    body();
-    return;
+// The values and the stored errors of a group of documents, one query each.
+void ReadRuleValues(CRuleWork& work, size_t from, size_t to) {
+  if (from >= to) return;
+  std::map<int64_t, CRuleWork::CItem*> items;
+  QVariantList keys;
+  QStringList marks;
+  for (size_t i = from; i < to; ++i) {
+    items[work.items[i].document->GetId()] = &work.items[i];
+    work.items[i].values.clear();
+    work.items[i].stored.emplace();
+    keys << qlonglong(work.items[i].document->GetId());
+    marks << QStringLiteral("?");
   }
-  std::vector<std::thread> threads;
-  for (int w = 0; w < workers; ++w) threads.emplace_back(body);
-  for (std::thread& t : threads) t.join();
+  CSqlProjectStore& store = RuleStore(work.items[from].document->Context()->Store());
+  QSqlQuery values = store.Exec(QStringLiteral("SELECT document_id, field_id, instance_id, text FROM qv_field_values "
+                                               "WHERE document_id IN (%1) ORDER BY document_id, field_id, instance_id")
+                                    .arg(marks.join(", ")),
+                                keys);
+  while (values.next()) {
+    CFieldValueRow row;
+    row.fieldId = values.value(1).toLongLong();
+    row.instanceId = values.value(2).toLongLong();
+    row.text = values.value(3).toString();
+    items.at(values.value(0).toLongLong())->values.push_back(std::move(row));
+  }
+  QSqlQuery errors =
+      store.Exec(QStringLiteral("SELECT document_id, rule_id, rule_name, is_error, kind, text, target_field_id, "
+                                "target_instance_id, refs FROM qv_rule_errors WHERE document_id IN (%1) "
+                                "ORDER BY document_id, position")
+                     .arg(marks.join(", ")),
+                 keys);
+  while (errors.next()) {
+    CFoundRuleError e;
+    e.ruleId = errors.value(1).toLongLong();
+    e.ruleName = errors.value(2).toString();
+    e.isError = errors.value(3).toInt() != 0;
+    e.kind = errors.value(4).toInt();
+    e.text = errors.value(5).toString();
+    e.targetField = errors.value(6).toLongLong();
+    e.targetInstance = errors.value(7).toLongLong();
+    e.references = RuleRefsOf(errors.value(8).toString());
+    items.at(errors.value(0).toLongLong())->stored->push_back(std::move(e));
+  }
 }
 
-int RuleWorkers() { return std::max(1, QThread::idealThreadCount()); }
+// Threads that check rules, kept for the life of the process: each keeps its script engine, whose making and
+// unmaking (memory mapped and returned) would otherwise cost more than the checks and hold the other threads up.
+class CRuleThreadPool {
+public:
+  static CRuleThreadPool& Instance() {
+    // Never destroyed: its threads end with the process.
+    static CRuleThreadPool* pool = new CRuleThreadPool;
+    return *pool;
+  }
+  void Post(int count, const std::function<void()>& job) {
+    std::lock_guard guard(m_mutex);
+    while (int(m_threads.size()) < count) {
+      m_threads.emplace_back([this] { Work(); });
+      m_threads.back().detach();
+    }
+    for (int i = 0; i < count; ++i) m_jobs.push_back(job);
+    m_wake.notify_all();
+  }
+
+private:
+  void Work() {
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::unique_lock guard(m_mutex);
+        m_wake.wait(guard, [this] { return !m_jobs.empty(); });
+        job = std::move(m_jobs.front());
+        m_jobs.pop_front();
+      }
+      job();
+    }
+  }
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  std::deque<std::function<void()>> m_jobs;
+  std::vector<std::thread> m_threads;
+};
+
+// Checks items [from, to) on `workers` pool threads; `done` counts finished items. Started, the threads run while
+// the caller goes on; Join waits for them.
+class CRuleEvaluation {
+public:
+  CRuleEvaluation(CRuleWork& work, size_t from, size_t to, int workers, std::atomic<int>& done,
+                  const std::atomic<bool>& cancel)
+      : m_next(from) {
+    workers = std::max(1, std::min<int>(workers, int(to - from)));
+    m_running = workers;
+    CRuleEvaluation* self = this;
+    CRuleThreadPool::Instance().Post(workers, [self, &work, to, &done, &cancel] {
+      for (size_t i = self->m_next++; i < to && !cancel; i = self->m_next++) {
+        work.items[i].found = EvaluateRules(*work.items[i].plan, work.items[i].values);
+        ++done;
+      }
+      std::lock_guard guard(self->m_mutex);
+      if (--self->m_running == 0) self->m_finished.notify_all();
+    });
+  }
+  ~CRuleEvaluation() { Join(); }
+  void Join() {
+    std::unique_lock guard(m_mutex);
+    m_finished.wait(guard, [this] { return m_running == 0; });
+  }
+
+private:
+  std::atomic<size_t> m_next;
+  std::mutex m_mutex;
+  std::condition_variable m_finished;
+  int m_running = 0;
+};
+
+std::atomic<int> RuleCheckWorkers{0};
+
+int RuleWorkers() {
+  const int chosen = RuleCheckWorkers;
+  return chosen > 0 ? chosen : std::max(1, QThread::idealThreadCount());
+}
 
 std::vector<CDocument*> OwnDocuments(CBatch* batch, const Qel::CArray<Qel::CPtr<IDocument>>& documents) {
   std::vector<CDocument*> own;
@@ -304,9 +411,16 @@ std::vector<CDocument*> OwnDocuments(CBatch* batch, const Qel::CArray<Qel::CPtr<
 void StoreRuleWork(CRuleWork& work, size_t from, size_t to) {
   if (from >= to) return;
   std::vector<std::pair<int64_t, std::vector<CFoundRuleError>>> found;
-  for (size_t i = from; i < to; ++i) found.emplace_back(work.items[i].document->GetId(), work.items[i].found);
+  std::vector<CDocument*> changed;
+  for (size_t i = from; i < to; ++i) {
+    const CRuleWork::CItem& item = work.items[i];
+    if (item.stored && *item.stored == item.found) continue;
+    found.emplace_back(item.document->GetId(), item.found);
+    changed.push_back(item.document.Get());
+  }
+  if (found.empty()) return;
   StoreRuleErrors(work.items[from].document->Context()->Store(), found);
-  for (size_t i = from; i < to; ++i) RuleErrorsStored(work.items[i].document.Get());
+  for (CDocument* document : changed) RuleErrorsStored(document);
 }
 
 // ---- the background check
@@ -355,7 +469,7 @@ public:
 
 private:
   void Run() {
-    EvaluateRuleWork(m_work, RuleWorkers(), m_done, m_cancel);
+    CRuleEvaluation(m_work, 0, m_work.items.size(), RuleWorkers(), m_done, m_cancel).Join();
     // The results are stored on the UI thread, where the project's connection and the documents live.
     Qel::CPtr<CRulesTask> self(this);
     QMetaObject::invokeMethod(
@@ -460,7 +574,12 @@ bool NodeHasRuleErrors(CDocument* document, int64_t templateNodeId, int64_t inst
 }
 
 void RulesInputChanged(CDocument* document) {
-  if (RulesRecheckRunning || !document->GetTemplate()) return;
+  if (RulesRecheckRunning) return;
+  const Qel::CPtr<IDocumentTemplate> definition = document->GetTemplate();
+  if (!definition) return;
+  // Without rules and without earlier errors an edit has nothing to check or to clear.
+  if (!document->HasRuleErrors() && !document->HasRuleWarnings() && MakeRulesPlan(definition.Get(), 0).rules.empty())
+    return;
   RulesRecheckRunning = true;
   try {
     document->CheckRules();
@@ -468,6 +587,11 @@ void RulesInputChanged(CDocument* document) {
     // The value is stored already; the errors stay as the last check left them until the next check.
   }
   RulesRecheckRunning = false;
+}
+
+void SetRuleCheckWorkers(int workers) {
+  if (workers < 0) Qel::GenerateInternalError();
+  RuleCheckWorkers = workers;
 }
 
 void RegisterRulesClasses() {
@@ -530,7 +654,7 @@ Qel::CPtr<ICustomActionResult> CDocument::RunCustomAction(IDocumentNode* node, c
 bool CBatch::CheckRules(const Qel::CArray<Qel::CPtr<IDocument>>& documents, IBatchProcessCallback* progress) {
   CheckAlive();
   if (!IsUIThread()) Qel::GenerateInternalError();
-  CRuleWork work = PrepareRuleWork(OwnDocuments(this, documents));
+  CRuleWork work = PrepareRuleWork(OwnDocuments(this, documents), false);
   if (progress) {
     if (progress->IsAborted(this)) return false;
     progress->OnRunStarted(this);
@@ -538,27 +662,42 @@ bool CBatch::CheckRules(const Qel::CArray<Qel::CPtr<IDocument>>& documents, IBat
   std::atomic<int> done{0};
   std::atomic<bool> cancel{false};
   bool complete = true;
-  // Groups of documents: each group is checked on every core, then stored in one transaction, and the run hears of
-  // it between groups (where a cancel keeps what was stored).
-  constexpr size_t group = 256;
-  for (size_t from = 0; from < work.items.size(); from += group) {
-    const size_t to = std::min(work.items.size(), from + group);
+  // Groups of documents: while every core checks one group, this thread stores the group before it (one
+  // transaction) and reads the values of the group after it. The run hears of each group as it is stored; a cancel
+  // between groups keeps what was stored.
+  constexpr size_t group = 128;
+  const size_t count = work.items.size();
+  auto finishGroup = [&](size_t from) {
+    const size_t to = std::min(count, from + group);
+    StoreRuleWork(work, from, to);
+    if (progress)
+      for (size_t i = from; i < to; ++i) progress->OnItemFinished(work.items[i].document.Get());
+  };
+  ReadRuleValues(work, 0, std::min(count, group));
+  size_t stored = 0;
+  for (size_t from = 0; from < count; from += group) {
+    const size_t to = std::min(count, from + group);
     if (progress) {
       if (progress->IsAborted(this)) {
         complete = false;
         break;
       }
       progress->OnItemStarted(work.items[from].document.Get(), work.items[from].document->GetName(), int(from),
-                              int(work.items.size() - from));
+                              int(count - from));
     }
-    CRuleWork part;
-    part.items.assign(std::make_move_iterator(work.items.begin() + long(from)),
-                      std::make_move_iterator(work.items.begin() + long(to)));
-    EvaluateRuleWork(part, RuleWorkers(), done, cancel);
-    StoreRuleWork(part, 0, part.items.size());
-    if (progress)
-      for (const CRuleWork::CItem& item : part.items) progress->OnItemFinished(item.document.Get());
+    CRuleEvaluation evaluation(work, from, to, RuleWorkers(), done, cancel);
+    try {
+      if (from > 0) finishGroup(from - group);
+      ReadRuleValues(work, to, std::min(count, to + group));
+    } catch (...) {
+      cancel = true;
+      evaluation.Join();
+      throw;
+    }
+    evaluation.Join();
+    stored = to;
   }
+  if (stored > 0) finishGroup(((stored - 1) / group) * group);
   if (progress) progress->OnRunFinished(this);
   return complete;
 }

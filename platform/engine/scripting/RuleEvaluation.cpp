@@ -154,23 +154,31 @@ public:
 
   // The document as scripts see it: Document.Field(name) with Text, Value, IsEmpty, Valid and Instances.
   QJSValue DocumentObject(CScriptEngine& engine, bool writable) {
-    QJSEngine& js = engine.Engine();
-    QJSValue fields = js.newObject();
+    // One read-only object serves every rule of the document.
+    if (!writable && !m_document.isUndefined()) return m_document;
+    // The values go over as one JSON text: building the objects property by property from here costs more than
+    // the scripts that read them.
+    QJsonObject fields;
     for (const auto& [id, field] : m_plan.fields) {
-      QJSValue instances = js.newArray();
+      QJsonArray instances;
       const auto it = m_values.find(id);
-      quint32 index = 0;
       if (it != m_values.end())
-        for (const CRuleValue& v : it->second) instances.setProperty(index++, InstanceObject(js, field, v));
-      if (index == 0) instances.setProperty(0, InstanceObject(js, field, {id, 0, QString()}));
-      QJSValue f = js.newObject();
-      f.setProperty("Name", field.name);
-      f.setProperty("Instances", instances);
-      fields.setProperty(field.name.toLower(), f);
+        for (const CRuleValue& v : it->second) instances.append(InstanceJson(field, v));
+      if (instances.isEmpty()) instances.append(InstanceJson(field, {id, 0, QString()}));
+      fields.insert(field.name.toLower(), QJsonObject{{"Name", field.name}, {"Instances", instances}});
     }
-    QJSValue sets = js.newArray();
+    const QString json = QString::fromUtf8(QJsonDocument(fields).toJson(QJsonDocument::Compact));
+    QJSValue sets = engine.Engine().newArray();
     QJSValue factory = engine.Function(
-        "fields, sets, writable",
+        "json, sets, writable",
+        "var fields = JSON.parse(json);\n"
+        "for (var k in fields) {\n"
+        "  fields[k].Instances.forEach(function(i) {\n"
+        "    if (i.Date !== undefined) { i.Value = new Date(i.Date); delete i.Date; }\n"
+        "    Object.freeze(i);\n"
+        "  });\n"
+        "  Object.freeze(fields[k].Instances);\n"
+        "}\n"
         "function field(name) {\n"
         "  var f = fields[String(name).toLowerCase()];\n"
         "  if (!f) throw new Error('No field ' + name);\n"
@@ -179,7 +187,7 @@ public:
         "           Instances: f.Instances, Count: f.Instances.length };\n"
         "}\n"
         "var names = [];\n"
-        "for (var k in fields) names.push(fields[k].Name);\n"
+        "for (var n in fields) names.push(fields[n].Name);\n"
         "return Object.freeze({\n"
         "  Field: field,\n"
         "  Fields: Object.freeze(names),\n"
@@ -193,36 +201,33 @@ public:
         "  }\n"
         "});",
         nullptr);
-    QJSValue document = factory.call({fields, sets, writable});
+    QJSValue document = factory.call({json, sets, writable});
     m_sets = sets;
+    if (!writable) m_document = document;
     return document;
   }
   QJSValue Sets() const { return m_sets; }
 
 private:
-  QJSValue InstanceObject(QJSEngine& js, const CRuleField& field, const CRuleValue& v) {
-    QJSValue o = js.newObject();
-    o.setProperty("Text", v.text);
-    o.setProperty("IsEmpty", v.text.isEmpty());
-    o.setProperty("FieldId", double(v.fieldId));
-    o.setProperty("InstanceId", double(v.instanceId));
-    if (v.text.isEmpty()) {
-      o.setProperty("Value", QJSValue(QJSValue::NullValue));
-      o.setProperty("Valid", true);
-      return o;
-    }
+  static QJsonObject InstanceJson(const CRuleField& field, const CRuleValue& v) {
+    QJsonObject o{{"Text", v.text},
+                  {"IsEmpty", v.text.isEmpty()},
+                  {"FieldId", double(v.fieldId)},
+                  {"InstanceId", double(v.instanceId)},
+                  {"Valid", true},
+                  {"Value", QJsonValue()}};
+    if (v.text.isEmpty()) return o;
     const CParsedValue parsed = ParseValue(v.text, field.type, field.locale);
-    o.setProperty("Valid", parsed.errors.empty());
-    if (!parsed.errors.empty())
-      o.setProperty("Value", QJSValue(QJSValue::NullValue));
-    else if (field.type.kind == FVT_Number)
-      o.setProperty("Value", parsed.number);
+    o["Valid"] = parsed.errors.empty();
+    if (!parsed.errors.empty()) return o;
+    if (field.type.kind == FVT_Number)
+      o["Value"] = parsed.number;
     else if (field.type.kind == FVT_Currency)
-      o.setProperty("Value", double(parsed.currency) / 10000.0);
+      o["Value"] = double(parsed.currency) / 10000.0;
     else if (field.type.kind == FVT_Date)
-      o.setProperty("Value", js.toScriptValue(parsed.date));
+      o["Date"] = parsed.date.toString(Qt::ISODateWithMs);
     else
-      o.setProperty("Value", v.text);
+      o["Value"] = v.text;
     return o;
   }
 
@@ -525,6 +530,7 @@ private:
   std::map<int64_t, std::vector<CRuleValue>> m_values;
   std::vector<CFoundRuleError> m_found;
   QJSValue m_sets;
+  QJSValue m_document;
 };
 
 }  // namespace
