@@ -26,15 +26,24 @@
 namespace FormsController {
 
 void CRulesSchema::CreateTables(CSqlProjectStore& store) {
-  store.Exec("ALTER TABLE qv_rule_defs ADD COLUMN settings TEXT NOT NULL DEFAULT ''");
+  // The step may meet its own work in a file whose version was set back: it adds only what is missing.
+  if (dynamic_cast<CSqliteProjectStore*>(&store)) {
+    bool hasSettings = false;
+    QSqlQuery columns = store.Exec("PRAGMA table_info(qv_rule_defs)");
+    while (columns.next()) hasSettings = hasSettings || columns.value(1).toString() == QLatin1String("settings");
+    if (!hasSettings) store.Exec("ALTER TABLE qv_rule_defs ADD COLUMN settings TEXT NOT NULL DEFAULT ''");
+  } else {
+    store.Exec("ALTER TABLE qv_rule_defs ADD COLUMN IF NOT EXISTS settings TEXT NOT NULL DEFAULT ''");
+  }
   // No reference to the document: document keys are never given again, and a deleted document's errors come back
   // with it when the deletion is undone.
   store.Exec(
-      "CREATE TABLE qv_rule_errors (id INTEGER PRIMARY KEY, document_id INTEGER NOT NULL, rule_id INTEGER NOT NULL, "
+      "CREATE TABLE IF NOT EXISTS qv_rule_errors (id INTEGER PRIMARY KEY AUTOINCREMENT, document_id INTEGER NOT NULL, "
+      "rule_id INTEGER NOT NULL, "
       "rule_name TEXT NOT NULL, is_error INTEGER NOT NULL, kind INTEGER NOT NULL, text TEXT NOT NULL, "
       "target_field_id INTEGER NOT NULL, target_instance_id INTEGER NOT NULL, refs TEXT NOT NULL, "
       "position INTEGER NOT NULL)");
-  store.Exec("CREATE INDEX qv_rule_errors_document ON qv_rule_errors (document_id)");
+  store.Exec("CREATE INDEX IF NOT EXISTS qv_rule_errors_document ON qv_rule_errors (document_id)");
 }
 
 namespace {
