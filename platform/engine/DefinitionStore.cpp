@@ -1,4 +1,5 @@
 #include "DefinitionStore.h"
+#include "FieldText.h"
 
 #include "QelError.h"
 
@@ -60,7 +61,7 @@ template <>
 struct CRowTable<CNodeRow> {
   static constexpr const char* Columns =
       "definition_id, parent_id, node_type, name, position, min_count, max_count, flags, data_type, languages, "
-      "linked_node_id, instance_index, checkmark_type, checkmark_second, checkmark_third";
+      "linked_node_id, instance_index, checkmark_type, checkmark_second, checkmark_third, data_type_params";
   static QVariantList Values(const CNodeRow& r) {
     return {qlonglong(r.definitionId),
             Key(r.parentId),
@@ -76,18 +77,20 @@ struct CRowTable<CNodeRow> {
             r.instanceIndex,
             r.checkmarkType,
             r.checkmarkSecond,
-            r.checkmarkThird};
+            r.checkmarkThird,
+            NotNull(r.dataTypeParams)};
   }
   static CNodeRow Read(const QSqlQuery& q) {
     CNodeRow r{q.value(0).toLongLong(), q.value(1).toLongLong(), ReadKey(q.value(2)),    q.value(3).toInt(),
                q.value(4).toString(),   q.value(5).toInt(),      q.value(6).toInt(),     q.value(7).toInt(),
                q.value(8).toInt(),      q.value(9).toInt(),      q.value(10).toString(), ReadKey(q.value(11)),
-               q.value(12).toInt(),     q.value(13).toInt(),     q.value(14).toInt(),    q.value(15).toInt()};
+               q.value(12).toInt(),     q.value(13).toInt(),     q.value(14).toInt(),    q.value(15).toInt(),
+               q.value(16).toString()};
     // A file is outside input: a number this engine never writes makes the definition unreadable rather than
     // reaching the code that counts on it.
     const bool linked = r.linkedNodeId != 0;
     if (r.instanceIndex < -1 || linked != (r.instanceIndex >= 0) || r.linkedNodeId == r.id || r.checkmarkType < 0 ||
-        r.checkmarkType > 2)
+        r.checkmarkType > 2 || !UnpackDataType(r.dataTypeParams, FVT_Text))
       throw Qel::CError("ERR_EN_DEFINITION_DAMAGED", {QString::number(r.id)});
     return r;
   }
@@ -393,6 +396,10 @@ void CTemplateNodeLinkSchema::CreateTables(CSqlProjectStore& store) {
   store.Exec("ALTER TABLE qv_template_nodes ADD COLUMN checkmark_type INTEGER NOT NULL DEFAULT 0");
   store.Exec("ALTER TABLE qv_template_nodes ADD COLUMN checkmark_second INTEGER NOT NULL DEFAULT 0");
   store.Exec("ALTER TABLE qv_template_nodes ADD COLUMN checkmark_third INTEGER NOT NULL DEFAULT 0");
+}
+
+void CDataTypeParamsSchema::CreateTables(CSqlProjectStore& store) {
+  store.Exec("ALTER TABLE qv_template_nodes ADD COLUMN data_type_params TEXT NOT NULL DEFAULT ''");
 }
 
 void CDefinitionStore::CreateTableTemplateTables(CSqlProjectStore& store) {

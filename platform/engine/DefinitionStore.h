@@ -49,6 +49,7 @@ struct CNodeRow {
   int checkmarkType = 0;     // how a checkmark or checkmark group is read (0, 1 or 2) and its two further settings
   int checkmarkSecond = 0;
   int checkmarkThird = 0;
+  QString dataTypeParams;  // the settings of a field's data type, see PackDataType; empty: the defaults
   bool operator==(const CNodeRow&) const = default;
 };
 
@@ -196,6 +197,11 @@ struct CDefinitionContent {
 
 // The schema step that lets definition nodes be instances of repeating fields and carry checkmark settings.
 struct CTemplateNodeLinkSchema {
+  static void CreateTables(CSqlProjectStore& store);
+};
+
+// The schema step that stores the settings of fields' data types.
+struct CDataTypeParamsSchema {
   static void CreateTables(CSqlProjectStore& store);
 };
 

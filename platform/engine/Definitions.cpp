@@ -13,6 +13,7 @@
 #include "EngineFieldFlags.h"
 #include "EngineDefinitionTables.h"
 #include "EngineResults.h"
+#include "FieldDataTypes.h"
 #include "EngineModel.h"
 #include "FormStorage.h"
 #include "ImageImport.h"
@@ -205,6 +206,7 @@ public:
   Qel::CPtr<IDocumentTemplate> GetDocumentTemplate() const override;
   int GetDataType() const override { return this->m_row.dataType; }
   void SetDataType(int dataType) override;
+  Qel::CPtr<IFieldDataTypeParams> GetDataTypeParams() override { return nullptr; }
   Qel::CArray<uint16_t> GetRecognitionLanguages() const override { return LanguagesFromText(this->m_row.languages); }
   void SetRecognitionLanguages(const Qel::CArray<uint16_t>& languages) override;
   bool IsDeleted() const override { return this->Removed(); }
@@ -231,9 +233,23 @@ constexpr int kMarkingMask = 0xff << kMarkingShift;
 class CFieldNode : public CNodeImpl<ITemplateNode>,
                    public IRecognitionParams,
                    public ICheckmarkSettings,
-                   public ICheckmarkGroupSettings {
+                   public ICheckmarkGroupSettings,
+                   public IFieldDataTypeStore {
 public:
   using CNodeImpl::CNodeImpl;
+  // Fields whose value is a text have a data type; check marks and pictures have none.
+  Qel::CPtr<IFieldDataTypeParams> GetDataTypeParams() override {
+    if (!HoldsText()) return nullptr;
+    return MakeFieldDataTypeParams(this);
+  }
+  CFieldDataType ReadDataType() const override {
+    const int kind = DataTypeKindOf(m_row.nodeType, m_row.dataType);
+    // The record was checked when the definition was read.
+    CFieldDataType type = UnpackDataType(m_row.dataTypeParams, kind).value_or(CFieldDataType::Defaults(kind));
+    type.kind = kind;
+    return type;
+  }
+  void WriteDataType(const CFieldDataType& type) override;
   int GetMarking() const { return (m_row.flags & kMarkingMask) >> kMarkingShift; }
   void SetMarking(int marking);
   Qel::CPtr<IRecognitionParams> GetBlockKind() override {
@@ -257,6 +273,10 @@ public:
 
 private:
   void ChangeSetting(int CNodeRow::*setting, int value);
+  bool HoldsText() const {
+    const int type = m_row.nodeType;
+    return type == TNT_Text || type == TNT_Number || type == TNT_Date || type == TNT_Barcode;
+  }
 };
 
 class CSectionNode : public CNodeImpl<ISectionTemplate> {
@@ -1659,6 +1679,17 @@ Qel::CArray<Qel::CPtr<ITemplateNode>> CNodeImpl<I>::GetBlockCollection() const {
 void CFieldNode::SetCheckmarkType(int type) {
   if (type < 0 || type >= kCheckmarkTypeCount) Qel::GenerateInternalError();
   ChangeSetting(&CNodeRow::checkmarkType, type);
+}
+
+void CFieldNode::WriteDataType(const CFieldDataType& type) {
+  CDefinition& definition = Live();
+  if (!HoldsText()) Qel::GenerateInternalError();
+  CNodeRow row = m_row;
+  row.dataTypeParams = PackDataType(type);
+  if (row == m_row) return;
+  CDefinitionChange change;
+  change.Update(m_row, row);
+  definition.Change(change);
 }
 
 void CFieldNode::ChangeSetting(int CNodeRow::*setting, int value) {

@@ -9,6 +9,7 @@
 #include "DocumentTree.h"
 
 #include "EngineModel.h"
+#include "FieldDataTypes.h"
 #include "Linvo.h"
 
 #include "QelError.h"
@@ -420,8 +421,8 @@ public:
 protected:
   virtual const CTextData& Data() const = 0;
   // The field's data type and language as they are now: the definition may change while the value is held.
-  CDataTypeSettings Type() const {
-    return m_field && !m_field->IsDeleted() ? DataTypeOf(m_field.Get()) : CDataTypeSettings::Defaults(m_storedType);
+  CFieldDataType Type() const {
+    return m_field && !m_field->IsDeleted() ? DataTypeOf(m_field.Get()) : CFieldDataType::Defaults(m_storedType);
   }
   QLocale Locale() const { return m_field && !m_field->IsDeleted() ? LocaleOf(m_field.Get()) : QLocale::c(); }
   CParsedValue Parsed() const { return ParseValue(Data().text, Type(), Locale()); }
@@ -1069,27 +1070,13 @@ int64_t FlatInstanceOf(CDocument* document, int64_t fieldId) {
   return owner ? document->Context()->Store().FirstInstance(document->GetId(), owner->GetId()) : 0;
 }
 
-CDataTypeSettings DataTypeOf(ITemplateNode* field) {
-  switch (field->GetDataType()) {
-  case FVT_Date:
-  case FVT_Number:
-  case FVT_Currency:
-    return CDataTypeSettings::Defaults(field->GetDataType());
-  default:
-    break;
-  }
-  switch (field->GetNodeType()) {
-  case TNT_Number:
-    return CDataTypeSettings::Defaults(FVT_Number);
-  case TNT_Date:
-    return CDataTypeSettings::Defaults(FVT_Date);
-  default:
-    return CDataTypeSettings::Defaults(FVT_Text);
-  }
-}
+CFieldDataType DataTypeOf(ITemplateNode* field) { return FieldDataTypeOf(field); }
 
 QLocale LocaleOf(ITemplateNode* field) {
-  Qel::CArray<uint16_t> languages = field->GetRecognitionLanguages();
+  Qel::CArray<uint16_t> languages;
+  // The language the data type names comes first: a value is written in it whatever the field is read with.
+  if (const uint16_t id = FieldDataTypeOf(field).languageId) languages.push_back(id);
+  for (uint16_t id : field->GetRecognitionLanguages()) languages.push_back(id);
   if (languages.empty())
     if (const Qel::CPtr<IDocumentTemplate> definition = field->GetDocumentTemplate())
       languages = definition->GetRecognitionLanguages();

@@ -40,7 +40,7 @@ bool NodeHasRuleErrors(CDocument* document, int64_t templateNodeId, int64_t inst
 void RulesInputChanged(CDocument* document);
 
 // How a field's text becomes a value: its data type and the locale of its language.
-CDataTypeSettings DataTypeOf(ITemplateNode* field);
+CFieldDataType DataTypeOf(ITemplateNode* field);
 QLocale LocaleOf(ITemplateNode* field);
 
 }  // namespace FormsController

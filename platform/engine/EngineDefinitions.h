@@ -25,6 +25,7 @@ class IPageTemplates;
 class ITemplateBlock;
 class ITemplateBlocks;
 class IRuleDefs;
+class IFieldDataTypeParams;
 
 // The kinds of definition nodes. 0, 1, 2 and 10 are fields holding text.
 enum TTemplateNodeType {
@@ -84,6 +85,8 @@ public:
   // The data type a field refers to (0: the kind's default).
   virtual int GetDataType() const = 0;
   virtual void SetDataType(int dataType) = 0;
+  // The settings of the field's data type (EngineDataTypes.h); null for a node that holds no text value.
+  virtual Qel::CPtr<IFieldDataTypeParams> GetDataTypeParams() = 0;
   // The languages a field's text is read in (Windows language identifiers, the first preferred); empty: the
   // definition's. Each language is given once.
   virtual Qel::CArray<uint16_t> GetRecognitionLanguages() const = 0;

@@ -131,10 +131,322 @@ int ClusterEndAtOrAfter(const QString& text, int position) {
   return next < 0 ? int(text.size()) : int(next);
 }
 
-CDataTypeSettings CDataTypeSettings::Defaults(int kind) {
-  CDataTypeSettings settings;
-  settings.kind = kind;
-  return settings;
+CFieldDataType CFieldDataType::Defaults(int kind) {
+  CFieldDataType type;
+  type.kind = kind;
+  return type;
+}
+
+bool CFieldDataType::operator==(const CFieldDataType& o) const {
+  return kind == o.kind && languageId == o.languageId && textOption == o.textOption && warnings == o.warnings &&
+         allowEmpty == o.allowEmpty && text.maxLength == o.text.maxLength && text.expression == o.text.expression &&
+         text.expressionNote == o.text.expressionNote && text.allowed == o.text.allowed &&
+         text.allowedSource == o.text.allowedSource && text.builtinDictionary == o.text.builtinDictionary &&
+         text.processing == o.text.processing && number.min == o.number.min && number.max == o.number.max &&
+         number.integer == o.number.integer && number.processing == o.number.processing &&
+         date.formats == o.date.formats && date.min == o.date.min && date.max == o.date.max &&
+         date.relativeMin == o.date.relativeMin && date.relativeMax == o.date.relativeMax &&
+         date.processing == o.date.processing && currency.min == o.currency.min && currency.max == o.currency.max &&
+         currency.processing == o.currency.processing;
+}
+
+namespace {
+
+// Bounds of what the engine writes; anything past them in a stored definition is damage.
+constexpr int MaxDataTypeJson = 64 * 1024;
+constexpr int MaxTextSetting = 4096;
+constexpr int MaxListEntries = 1000;
+constexpr int MaxDateFormats = 64;
+constexpr uint32_t KnownFormatFlags = DTF_Year | DTF_Month | DTF_Day | DTF_Weekday | DTF_FourDigitYear |
+                                      DTF_MonthName | DTF_FullMonthName | DTF_Hours | DTF_Minutes | DTF_Seconds |
+                                      DTF_AmPm | DTF_24Hours | DTF_Ignored;
+
+QJsonArray PackTextReplacements(const std::vector<CTextReplacement>& list) {
+  QJsonArray array;
+  for (const CTextReplacement& r : list)
+    array.append(QJsonArray{QJsonValue(r.find.Q()), QJsonValue(r.put.Q()), QJsonValue(r.option)});
+  return array;
+}
+
+QJsonObject PackTextProcessing(const CTextProcessingData& p) {
+  QJsonObject o;
+  if (!p.symbols.empty()) o["symbols"] = PackTextReplacements(p.symbols);
+  if (!p.words.empty()) o["words"] = PackTextReplacements(p.words);
+  if (p.trim) o["trim"] = true;
+  if (p.capitalization) o["capitalization"] = p.capitalization;
+  if (p.autocorrectOnce) o["autocorrectOnce"] = true;
+  if (!p.autocorrectScript.isEmpty()) o["script"] = p.autocorrectScript;
+  if (p.useAutocorrectScript) o["useScript"] = true;
+  return o;
+}
+
+// Reads a stored object field by field; the first value of a wrong kind or out of bounds makes it fail.
+class CDataTypeJsonReader {
+public:
+  explicit CDataTypeJsonReader(const QJsonObject& o) : m_o(o) {}
+  bool ok() const { return m_ok; }
+  void Fail() { m_ok = false; }
+  bool Bool(const char* key, bool& out) {
+    const QJsonValue v = m_o.value(QLatin1String(key));
+    if (v.isUndefined()) return true;
+    if (!v.isBool()) return Failed();
+    out = v.toBool();
+    return true;
+  }
+  template <class T>
+  bool Int(const char* key, T& out, int64_t low, int64_t high) {
+    const QJsonValue v = m_o.value(QLatin1String(key));
+    if (v.isUndefined()) return true;
+    return IntOf(v, out, low, high);
+  }
+  bool Double(const char* key, double& out) {
+    const QJsonValue v = m_o.value(QLatin1String(key));
+    if (v.isUndefined()) return true;
+    if (!v.isDouble() || !std::isfinite(v.toDouble())) return Failed();
+    out = v.toDouble();
+    return true;
+  }
+  bool String(const char* key, QString& out, int limit = MaxTextSetting) {
+    const QJsonValue v = m_o.value(QLatin1String(key));
+    if (v.isUndefined()) return true;
+    if (!v.isString() || v.toString().size() > limit) return Failed();
+    out = v.toString();
+    return true;
+  }
+  bool Object(const char* key, QJsonObject& out) {
+    const QJsonValue v = m_o.value(QLatin1String(key));
+    if (v.isUndefined()) return true;
+    if (!v.isObject()) return Failed();
+    out = v.toObject();
+    return true;
+  }
+  bool Array(const char* key, QJsonArray& out, int limit) {
+    const QJsonValue v = m_o.value(QLatin1String(key));
+    if (v.isUndefined()) return true;
+    if (!v.isArray() || v.toArray().size() > limit) return Failed();
+    out = v.toArray();
+    return true;
+  }
+  template <class T>
+  bool IntOf(const QJsonValue& v, T& out, int64_t low, int64_t high) {
+    // Doubles hold integers exactly up to 2^53, far past any bound used here.
+    if (!v.isDouble()) return Failed();
+    const double d = v.toDouble();
+    if (d != std::floor(d) || d < double(low) || d > double(high)) return Failed();
+    out = T(int64_t(d));
+    return true;
+  }
+
+private:
+  bool Failed() {
+    m_ok = false;
+    return false;
+  }
+  QJsonObject m_o;
+  bool m_ok = true;
+};
+
+bool UnpackTextReplacements(const QJsonArray& array, std::vector<CTextReplacement>& out) {
+  for (const QJsonValue& v : array) {
+    const QJsonArray entry = v.toArray();
+    if (!v.isArray() || entry.size() != 3 || !entry[0].isString() || !entry[1].isString() || !entry[2].isDouble())
+      return false;
+    const double option = entry[2].toDouble();
+    if (entry[0].toString().isEmpty() || entry[0].toString().size() > MaxTextSetting ||
+        entry[1].toString().size() > MaxTextSetting || (option != 0 && option != 1))
+      return false;
+    out.push_back({entry[0].toString(), entry[1].toString(), int(option)});
+  }
+  return true;
+}
+
+bool UnpackTextProcessing(const QJsonObject& o, CTextProcessingData& p) {
+  CDataTypeJsonReader r(o);
+  QJsonArray symbols;
+  QJsonArray words;
+  r.Array("symbols", symbols, MaxListEntries);
+  r.Array("words", words, MaxListEntries);
+  r.Bool("trim", p.trim);
+  r.Int("capitalization", p.capitalization, 0, 3);
+  r.Bool("autocorrectOnce", p.autocorrectOnce);
+  r.String("script", p.autocorrectScript, MaxDataTypeJson);
+  r.Bool("useScript", p.useAutocorrectScript);
+  return r.ok() && UnpackTextReplacements(symbols, p.symbols) && UnpackTextReplacements(words, p.words);
+}
+
+QJsonArray PackRelativeDate(TRelativeDate d) { return QJsonArray{d.unit, d.count}; }
+
+bool UnpackRelativeDate(CDataTypeJsonReader& r, const QJsonObject& o, const char* key, TRelativeDate& out) {
+  const QJsonValue v = o.value(QLatin1String(key));
+  if (v.isUndefined()) return true;
+  const QJsonArray a = v.toArray();
+  if (!v.isArray() || a.size() != 2) {
+    r.Fail();
+    return false;
+  }
+  return r.IntOf(a[0], out.unit, 0, 2) && r.IntOf(a[1], out.count, 0, MaxRelativeDateCount);
+}
+
+}  // namespace
+
+QString PackDataType(const CFieldDataType& t) {
+  const CFieldDataType d = CFieldDataType::Defaults(t.kind);
+  QJsonObject o;
+  if (t.languageId) o["language"] = t.languageId;
+  if (t.textOption) o["textOption"] = true;
+  if (t.warnings) o["warnings"] = true;
+  if (!t.allowEmpty) o["required"] = true;
+  QJsonObject text;
+  if (t.text.maxLength) text["maxLength"] = t.text.maxLength;
+  if (!t.text.expression.isEmpty()) text["expression"] = t.text.expression;
+  if (!t.text.expressionNote.isEmpty()) text["note"] = t.text.expressionNote;
+  if (!t.text.allowed.empty()) {
+    QJsonArray allowed;
+    for (const QString& value : t.text.allowed) allowed.append(value);
+    text["allowed"] = allowed;
+  }
+  if (!t.text.allowedSource.isEmpty()) text["source"] = t.text.allowedSource;
+  if (t.text.builtinDictionary) text["dictionary"] = true;
+  if (t.text.processing != d.text.processing) text["processing"] = PackTextProcessing(t.text.processing);
+  if (!text.isEmpty()) o["text"] = text;
+  QJsonObject number;
+  if (t.number.min) number["min"] = t.number.min;
+  if (t.number.max) number["max"] = t.number.max;
+  if (t.number.integer) number["integer"] = true;
+  if (t.number.processing != d.number.processing) number["processing"] = PackTextProcessing(t.number.processing);
+  if (!number.isEmpty()) o["number"] = number;
+  QJsonObject date;
+  if (!t.date.formats.empty()) {
+    QJsonArray formats;
+    for (const TDateTimeFormat& f : t.date.formats)
+      formats.append(QJsonArray{qint64(f.flags), qint64(f.order), int(f.dateSeparator), int(f.timeSeparator),
+                                int(f.option), int(f.excluded)});
+    date["formats"] = formats;
+  }
+  if (t.date.min) date["min"] = qint64(t.date.min);
+  if (t.date.max) date["max"] = qint64(t.date.max);
+  if (t.date.relativeMin.count || t.date.relativeMin.unit) date["relativeMin"] = PackRelativeDate(t.date.relativeMin);
+  if (t.date.relativeMax.count || t.date.relativeMax.unit) date["relativeMax"] = PackRelativeDate(t.date.relativeMax);
+  if (t.date.processing != d.date.processing) date["processing"] = PackTextProcessing(t.date.processing);
+  if (!date.isEmpty()) o["date"] = date;
+  QJsonObject currency;
+  if (t.currency.min) currency["min"] = qint64(t.currency.min);
+  if (t.currency.max) currency["max"] = qint64(t.currency.max);
+  if (t.currency.processing != d.currency.processing) currency["processing"] = PackTextProcessing(t.currency.processing);
+  if (!currency.isEmpty()) o["currency"] = currency;
+  if (o.isEmpty()) return {};
+  return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+std::optional<CFieldDataType> UnpackDataType(const QString& stored, int kind) {
+  CFieldDataType t = CFieldDataType::Defaults(kind);
+  if (stored.isEmpty()) return t;
+  if (stored.size() > MaxDataTypeJson) return std::nullopt;
+  QJsonParseError error;
+  const QJsonDocument document = QJsonDocument::fromJson(stored.toUtf8(), &error);
+  if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
+  const QJsonObject o = document.object();
+  CDataTypeJsonReader r(o);
+  r.Int("language", t.languageId, 0, 0xffff);
+  r.Bool("textOption", t.textOption);
+  r.Bool("warnings", t.warnings);
+  bool required = false;
+  r.Bool("required", required);
+  t.allowEmpty = !required;
+  QJsonObject text, number, date, currency;
+  r.Object("text", text);
+  r.Object("number", number);
+  r.Object("date", date);
+  r.Object("currency", currency);
+  if (!r.ok()) return std::nullopt;
+
+  CDataTypeJsonReader rt(text);
+  QJsonArray allowed;
+  QJsonObject processing;
+  rt.Int("maxLength", t.text.maxLength, 0, MaxStoredTextLength);
+  rt.String("expression", t.text.expression);
+  rt.String("note", t.text.expressionNote);
+  rt.Array("allowed", allowed, MaxListEntries * 100);
+  rt.String("source", t.text.allowedSource);
+  rt.Bool("dictionary", t.text.builtinDictionary);
+  rt.Object("processing", processing);
+  if (!rt.ok() || !UnpackTextProcessing(processing, t.text.processing)) return std::nullopt;
+  for (const QJsonValue& v : allowed) {
+    if (!v.isString() || v.toString().size() > MaxTextSetting) return std::nullopt;
+    t.text.allowed.push_back(v.toString());
+  }
+
+  CDataTypeJsonReader rn(number);
+  processing = {};
+  rn.Double("min", t.number.min);
+  rn.Double("max", t.number.max);
+  rn.Bool("integer", t.number.integer);
+  rn.Object("processing", processing);
+  if (!rn.ok() || !UnpackTextProcessing(processing, t.number.processing)) return std::nullopt;
+
+  CDataTypeJsonReader rd(date);
+  QJsonArray formats;
+  processing = {};
+  constexpr int64_t Years10000 = 253402300799999;  // the last millisecond of the year 9999
+  rd.Array("formats", formats, MaxDateFormats);
+  rd.Int("min", t.date.min, -Years10000, Years10000);
+  rd.Int("max", t.date.max, -Years10000, Years10000);
+  UnpackRelativeDate(rd, date, "relativeMin", t.date.relativeMin);
+  UnpackRelativeDate(rd, date, "relativeMax", t.date.relativeMax);
+  rd.Object("processing", processing);
+  if (!rd.ok() || !UnpackTextProcessing(processing, t.date.processing)) return std::nullopt;
+  for (const QJsonValue& v : formats) {
+    const QJsonArray a = v.toArray();
+    if (!v.isArray() || a.size() != 6) return std::nullopt;
+    TDateTimeFormat f;
+    if (!rd.IntOf(a[0], f.flags, 0, 0xffffffffLL) || (f.flags & ~KnownFormatFlags) || !rd.IntOf(a[1], f.order, 0, 2) ||
+        !rd.IntOf(a[2], f.dateSeparator, 0, 0xffff) || !rd.IntOf(a[3], f.timeSeparator, 0, 0xffff) ||
+        !rd.IntOf(a[4], f.option, 0, 1) || !rd.IntOf(a[5], f.excluded, 0, 1))
+      return std::nullopt;
+    t.date.formats.push_back(f);
+  }
+
+  CDataTypeJsonReader rc(currency);
+  processing = {};
+  constexpr int64_t MaxAmount = int64_t(1) << 53;
+  rc.Int("min", t.currency.min, -MaxAmount, MaxAmount);
+  rc.Int("max", t.currency.max, -MaxAmount, MaxAmount);
+  rc.Object("processing", processing);
+  if (!rc.ok() || !UnpackTextProcessing(processing, t.currency.processing)) return std::nullopt;
+  return t;
+}
+
+QString DatePictureOf(const TDateTimeFormat& format) {
+  QString picture;
+  if ((format.flags & (DTF_Year | DTF_Month | DTF_Day)) == (DTF_Year | DTF_Month | DTF_Day)) {
+    const QString day = QStringLiteral("dd");
+    const QString month = (format.flags & DTF_MonthName)
+                              ? ((format.flags & DTF_FullMonthName) ? QStringLiteral("MMMM") : QStringLiteral("MMM"))
+                              : QStringLiteral("MM");
+    const QString year = (format.flags & DTF_FourDigitYear) ? QStringLiteral("yyyy") : QStringLiteral("yy");
+    const QString separator = format.dateSeparator ? QString(QChar(format.dateSeparator)) : QString();
+    if (format.flags & DTF_Weekday) picture += QStringLiteral("dddd ");
+    switch (format.order) {
+    case 1:
+      picture += month + separator + day + separator + year;
+      break;
+    case 2:
+      picture += year + separator + month + separator + day;
+      break;
+    default:
+      picture += day + separator + month + separator + year;
+      break;
+    }
+  }
+  if ((format.flags & (DTF_Hours | DTF_Minutes)) == (DTF_Hours | DTF_Minutes)) {
+    const QString separator = format.timeSeparator ? QString(QChar(format.timeSeparator)) : QString();
+    if (!picture.isEmpty()) picture += QChar(' ');
+    picture += (format.flags & DTF_24Hours) ? QStringLiteral("HH") : QStringLiteral("hh");
+    picture += separator + QStringLiteral("mm");
+    if (format.flags & DTF_Seconds) picture += separator + QStringLiteral("ss");
+    if (format.flags & DTF_AmPm) picture += QStringLiteral(" AP");
+  }
+  return picture;
 }
 
 namespace {
@@ -142,6 +454,17 @@ namespace {
 CFormatError Error(const char* key, const QString& param = {}) {
   Qel::CError error(key, {Qel::CUnicodeString(param)});
   return {true, error.GetMessageText()};
+}
+
+CFormatError FormatError2(const char* key, const QString& first, const QString& second) {
+  Qel::CError error(key, {Qel::CUnicodeString(first), Qel::CUnicodeString(second)});
+  return {true, error.GetMessageText()};
+}
+
+// A broken constraint: an error, or a warning when the data type says so.
+CFormatError DataTypeViolation(const CFieldDataType& type, CFormatError error) {
+  error.isError = !type.warnings;
+  return error;
 }
 
 // A number as people write it in the locale: group separators are allowed where the locale puts them, one decimal
@@ -163,9 +486,47 @@ bool ParseLocaleNumber(QString text, const QLocale& locale, double& value, int& 
   return ok;
 }
 
+QDate ShiftedBoundDate(QDate today, TRelativeDate bound, int sign) {
+  const int count = sign * bound.count;
+  switch (bound.unit) {
+  case 0:
+    return today.addYears(count);
+  case 1:
+    return today.addMonths(count);
+  default:
+    return today.addDays(count);
+  }
+}
+
+void CheckValueRange(const CFieldDataType& type, double value, double min, double max, const QString& minText,
+                const QString& maxText, CParsedValue& parsed) {
+  // Equal bounds set no range.
+  if (min == max) return;
+  if (value < min) parsed.errors.push_back(DataTypeViolation(type, Error("ERR_EN_VALUE_BELOW_MINIMUM", minText)));
+  if (value > max) parsed.errors.push_back(DataTypeViolation(type, Error("ERR_EN_VALUE_ABOVE_MAXIMUM", maxText)));
+}
+
+void CheckTextConstraints(const QString& text, const CFieldDataType& type, CParsedValue& parsed) {
+  if (type.text.maxLength > 0 && text.size() > type.text.maxLength)
+    parsed.errors.push_back(DataTypeViolation(
+        type, FormatError2("ERR_EN_VALUE_TOO_LONG", QString::number(text.size()), QString::number(type.text.maxLength))));
+  if (!type.text.expression.isEmpty()) {
+    const QRegularExpression expression(QRegularExpression::anchoredPattern(type.text.expression));
+    // An expression that does not compile checks nothing: the definition's checks report it where it is edited.
+    if (expression.isValid() && !expression.match(text).hasMatch()) {
+      CFormatError error = type.text.expressionNote.isEmpty() ? Error("ERR_EN_VALUE_NOT_MATCHING", text)
+                                                              : CFormatError{true, type.text.expressionNote};
+      parsed.errors.push_back(DataTypeViolation(type, error));
+    }
+  }
+  if (!type.text.allowed.empty() &&
+      std::find(type.text.allowed.begin(), type.text.allowed.end(), text) == type.text.allowed.end())
+    parsed.errors.push_back(DataTypeViolation(type, Error("ERR_EN_VALUE_NOT_ALLOWED", text)));
+}
+
 }  // namespace
 
-CParsedValue ParseValue(const QString& text, const CDataTypeSettings& type, const QLocale& locale) {
+CParsedValue ParseValue(const QString& text, const CFieldDataType& type, const QLocale& locale, QDate today) {
   CParsedValue parsed;
   const QString trimmed = text.trimmed();
   if (trimmed.isEmpty()) {
@@ -180,8 +541,10 @@ CParsedValue ParseValue(const QString& text, const CDataTypeSettings& type, cons
       break;
     }
     parsed.hasFraction = parsed.number != std::floor(parsed.number);
-    if (type.decimals >= 0 && decimals > type.decimals)
-      parsed.errors.push_back(Error("ERR_EN_TOO_MANY_DECIMALS", QString::number(type.decimals)));
+    if (type.number.integer && decimals > 0 && parsed.hasFraction)
+      parsed.errors.push_back(Error("ERR_EN_NOT_AN_INTEGER", trimmed));
+    CheckValueRange(type, parsed.number, type.number.min, type.number.max, locale.toString(type.number.min),
+               locale.toString(type.number.max), parsed);
     break;
   }
   case FVT_Currency: {
@@ -196,34 +559,63 @@ CParsedValue ParseValue(const QString& text, const CDataTypeSettings& type, cons
       break;
     }
     // A currency's minor units are two digits in nearly every locale; ICU's data behind QLocale does not say.
-    const int allowed = type.decimals >= 0 ? type.decimals : 2;
+    constexpr int allowed = 2;
     if (decimals > allowed) parsed.errors.push_back(Error("ERR_EN_TOO_MANY_DECIMALS", QString::number(allowed)));
     parsed.number = value;
     parsed.currency = std::llround(value * 10000.0);
     parsed.hasFraction = parsed.currency % 10000 != 0;
+    CheckValueRange(type, double(parsed.currency), double(type.currency.min), double(type.currency.max),
+               locale.toCurrencyString(double(type.currency.min) / 10000.0),
+               locale.toCurrencyString(double(type.currency.max) / 10000.0), parsed);
     break;
   }
   case FVT_Date: {
-    QDate date;
-    if (!type.dateFormat.isEmpty()) {
-      date = locale.toDate(trimmed, type.dateFormat);
-    } else {
-      for (const QString& format :
-           {locale.dateFormat(QLocale::ShortFormat),
-            QString(locale.dateFormat(QLocale::ShortFormat))
-                .replace(QRegularExpression(QStringLiteral("\\by{1,2}\\b")), QStringLiteral("yyyy")),
-            locale.dateFormat(QLocale::LongFormat)}) {
-        date = locale.toDate(trimmed, format);
-        if (date.isValid()) break;
-      }
+    QDateTime when;
+    QStringList pictures;
+    for (const TDateTimeFormat& format : type.date.formats)
+      if (!format.excluded) pictures.push_back(DatePictureOf(format));
+    if (pictures.isEmpty()) {
+      const QString shortFormat = locale.dateFormat(QLocale::ShortFormat);
+      pictures = {shortFormat,
+                  QString(shortFormat).replace(QRegularExpression(QStringLiteral("\\by{1,2}\\b")), QStringLiteral("yyyy")),
+                  locale.dateFormat(QLocale::LongFormat)};
     }
-    if (!date.isValid())
+    for (const QString& picture : pictures) {
+      if (picture.isEmpty()) continue;
+      when = locale.toDateTime(trimmed, picture);
+      if (when.isValid()) break;
+    }
+    if (!when.isValid()) {
       parsed.errors.push_back(Error("ERR_EN_NOT_A_DATE", trimmed));
-    else
-      parsed.date = QDateTime(date, QTime(0, 0));
+      break;
+    }
+    parsed.date = when;
+    const QDate date = when.date();
+    // The absolute range counts whole days, as the dates are shown.
+    const QDate first = type.date.min ? QDateTime::fromMSecsSinceEpoch(type.date.min).date() : QDate();
+    const QDate last = type.date.max ? QDateTime::fromMSecsSinceEpoch(type.date.max).date() : QDate();
+    if (first != last || !first.isValid()) {
+      if (first.isValid() && date < first)
+        parsed.errors.push_back(DataTypeViolation(type, Error("ERR_EN_DATE_TOO_EARLY", locale.toString(first, QLocale::ShortFormat))));
+      if (last.isValid() && date > last)
+        parsed.errors.push_back(DataTypeViolation(type, Error("ERR_EN_DATE_TOO_LATE", locale.toString(last, QLocale::ShortFormat))));
+    }
+    if (type.date.relativeMin.count) {
+      const QDate earliest = ShiftedBoundDate(today, type.date.relativeMin, -1);
+      if (date < earliest)
+        parsed.errors.push_back(
+            DataTypeViolation(type, Error("ERR_EN_DATE_TOO_EARLY", locale.toString(earliest, QLocale::ShortFormat))));
+    }
+    if (type.date.relativeMax.count) {
+      const QDate latest = ShiftedBoundDate(today, type.date.relativeMax, 1);
+      if (date > latest)
+        parsed.errors.push_back(
+            DataTypeViolation(type, Error("ERR_EN_DATE_TOO_LATE", locale.toString(latest, QLocale::ShortFormat))));
+    }
     break;
   }
   default:
+    CheckTextConstraints(trimmed, type, parsed);
     break;
   }
   return parsed;

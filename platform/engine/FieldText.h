@@ -2,7 +2,9 @@
 // Field texts inside the engine: characters with their parameters, recognition's variants, how they are kept in a
 // row of the project, and how a field's data type reads them.
 
+#include "EngineDataTypes.h"
 #include "EngineDocumentTree.h"
+#include "EngineObjects.h"
 
 #include <QByteArray>
 #include <QLocale>
@@ -57,17 +59,66 @@ QByteArray ConfidenceOf(const std::vector<CCharData>& chars);
 int ClusterStartAtOrBefore(const QString& text, int position);
 int ClusterEndAtOrAfter(const QString& text, int position);
 
-// A field's data type: how its text becomes a value. Kinds are the value types (TFieldValueType).
-struct CDataTypeSettings {
-  int kind = 0;
-  // Digits after the decimal separator at most: -1 any (number), the locale's currency digits (currency: -1 means
-  // the locale's).
-  int decimals = -1;
-  // Date: the format; empty means the locale's short format, also with four-digit years.
-  QString dateFormat;
-  bool allowEmpty = true;
-  static CDataTypeSettings Defaults(int kind);
+// The stored settings of one kind's definition (EngineDataTypes.h).
+struct CTextProcessingData {
+  std::vector<CTextReplacement> symbols;
+  std::vector<CTextReplacement> words;
+  bool trim = false;
+  int capitalization = 0;
+  bool autocorrectOnce = false;
+  QString autocorrectScript;
+  bool useAutocorrectScript = false;
+  friend bool operator==(const CTextProcessingData&, const CTextProcessingData&) = default;
 };
+
+// A field's data type: how its text becomes a value and what the value must satisfy, as stored with the field.
+struct CFieldDataType {
+  int kind = FVT_Text;  // TFieldValueType
+  uint16_t languageId = 0;
+  bool textOption = false;
+  bool warnings = false;  // constraint violations are warnings
+  struct {
+    int maxLength = 0;
+    QString expression;
+    QString expressionNote;
+    std::vector<QString> allowed;
+    QString allowedSource;
+    bool builtinDictionary = false;
+    CTextProcessingData processing;
+  } text;
+  struct {
+    double min = 0;
+    double max = 0;
+    bool integer = false;
+    CTextProcessingData processing;
+  } number;
+  struct {
+    // Empty: the locale's short format (also with four-digit years) or its long one.
+    std::vector<TDateTimeFormat> formats;
+    int64_t min = 0;  // ms since 1970; 0: no bound
+    int64_t max = 0;
+    TRelativeDate relativeMin;
+    TRelativeDate relativeMax;
+    CTextProcessingData processing;
+  } date;
+  struct {
+    int64_t min = 0;  // 1/10,000 units
+    int64_t max = 0;
+    CTextProcessingData processing;
+  } currency;
+  bool allowEmpty = true;
+  static CFieldDataType Defaults(int kind);
+  bool operator==(const CFieldDataType& o) const;
+};
+
+// Stored form: JSON with only what differs from the defaults (an empty text is all defaults). Unpacking refuses
+// (nullopt) what the engine does not write: unknown kinds, lengths, counts or flag bits past their bounds, a text
+// over 64 KiB.
+QString PackDataType(const CFieldDataType& type);
+std::optional<CFieldDataType> UnpackDataType(const QString& stored, int kind);
+
+// Windows-style date and time pictures of a format as QLocale reads them ("dd.MM.yyyy", "HH:mm").
+QString DatePictureOf(const TDateTimeFormat& format);
 
 struct CParsedValue {
   std::vector<CFormatError> errors;
@@ -76,6 +127,8 @@ struct CParsedValue {
   bool hasFraction = false;
   int64_t currency = 0;  // 1/10,000 units
 };
-CParsedValue ParseValue(const QString& text, const CDataTypeSettings& type, const QLocale& locale);
+// `today` decides relative date bounds.
+CParsedValue ParseValue(const QString& text, const CFieldDataType& type, const QLocale& locale,
+                        QDate today = QDate::currentDate());
 
 }  // namespace FormsController

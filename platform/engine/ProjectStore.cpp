@@ -54,6 +54,7 @@ const CSchemaStep SchemaSteps[] = {
     {&CDefinitionStore::CreateTableTemplateTables, CDefinitionStore::TableTemplateTables},
     {&CDocumentTreeSchema::CreateTables, CDocumentTreeSchema::Tables},
     {&CLastingKeySchema::CreateTables, {}},
+    {&CDataTypeParamsSchema::CreateTables, {}},
     {&CRulesSchema::CreateTables, CRulesSchema::Tables},
 };
 static_assert(std::size(SchemaSteps) == CSqliteProjectStore::SchemaVersion - 1);

@@ -128,6 +128,51 @@
         <extracomment>%1: number of digits</extracomment>
         <translation>At most %1 digits may follow the decimal separator.</translation>
     </message>
+    <message id="ERR_EN_VALUE_TOO_LONG">
+        <source>The value has %1 characters; at most %2 are allowed.</source>
+        <extracomment>%1: characters in the value, %2: the most allowed</extracomment>
+        <translation>The value has %1 characters; at most %2 are allowed.</translation>
+    </message>
+    <message id="ERR_EN_VALUE_NOT_MATCHING">
+        <source>"%1" is not written as the field expects.</source>
+        <extracomment>%1: the text</extracomment>
+        <translation>"%1" is not written as the field expects.</translation>
+    </message>
+    <message id="ERR_EN_VALUE_NOT_ALLOWED">
+        <source>"%1" is not one of the values allowed here.</source>
+        <extracomment>%1: the text</extracomment>
+        <translation>"%1" is not one of the values allowed here.</translation>
+    </message>
+    <message id="ERR_EN_NOT_AN_INTEGER">
+        <source>"%1" is not a whole number.</source>
+        <extracomment>%1: the text</extracomment>
+        <translation>"%1" is not a whole number.</translation>
+    </message>
+    <message id="ERR_EN_VALUE_BELOW_MINIMUM">
+        <source>The value is less than %1.</source>
+        <extracomment>%1: the smallest value allowed</extracomment>
+        <translation>The value is less than %1.</translation>
+    </message>
+    <message id="ERR_EN_VALUE_ABOVE_MAXIMUM">
+        <source>The value is greater than %1.</source>
+        <extracomment>%1: the greatest value allowed</extracomment>
+        <translation>The value is greater than %1.</translation>
+    </message>
+    <message id="ERR_EN_DATE_TOO_EARLY">
+        <source>The date is earlier than %1.</source>
+        <extracomment>%1: the earliest date allowed</extracomment>
+        <translation>The date is earlier than %1.</translation>
+    </message>
+    <message id="ERR_EN_DATE_TOO_LATE">
+        <source>The date is later than %1.</source>
+        <extracomment>%1: the latest date allowed</extracomment>
+        <translation>The date is later than %1.</translation>
+    </message>
+    <message id="ERR_EN_SETTING_TOO_LONG">
+        <source>A setting may have at most %1 characters.</source>
+        <extracomment>%1: the most characters</extracomment>
+        <translation>A setting may have at most %1 characters.</translation>
+    </message>
     <message id="ERR_EN_OBJECT_LOCKED">
         <source>"%1" is being changed elsewhere.</source>
         <extracomment>%1: object name</extracomment>
@@ -242,14 +287,14 @@
         <translation>The address of the server %1 names no project.</translation>
     </message>
     <message id="ERR_EN_SERVER_PROJECT_NOT_FOUND">
-        <source>The project &quot;%1&quot; does not exist on the processing server %2.</source>
+        <source>The project "%1" does not exist on the processing server %2.</source>
         <extracomment>%1: project name, %2: server</extracomment>
-        <translation>The project &quot;%1&quot; does not exist on the processing server %2.</translation>
+        <translation>The project "%1" does not exist on the processing server %2.</translation>
     </message>
     <message id="ERR_EN_SERVER_PROJECT_EXISTS">
-        <source>The processing server %2 already has a project named &quot;%1&quot;.</source>
+        <source>The processing server %2 already has a project named "%1".</source>
         <extracomment>%1: project name, %2: server</extracomment>
-        <translation>The processing server %2 already has a project named &quot;%1&quot;.</translation>
+        <translation>The processing server %2 already has a project named "%1".</translation>
     </message>
     <message id="ERR_EN_PROJECT_NOT_LOCAL">
         <source>Only a project of this computer can be uploaded to a processing server.</source>

@@ -721,5 +721,15 @@
         <extracomment>main menu item</extracomment>
         <translation>Re&amp;name	F2</translation>
     </message>
+    <message id="MNU_FORM_VIEW_POPUP">
+        <source>Field</source>
+        <extracomment>context menu of a field of the document form</extracomment>
+        <translation>Field</translation>
+    </message>
+    <message id="MNU_FORM_SHOW_FIELD_TIP">
+        <source>Show &amp;Format Errors</source>
+        <extracomment>context menu command: shows the dismissed balloon with the field's format errors again</extracomment>
+        <translation>Show &amp;Format Errors</translation>
+    </message>
 </context>
 </TS>

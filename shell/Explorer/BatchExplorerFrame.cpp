@@ -1,6 +1,7 @@
 #include "Explorer/BatchExplorerFrame.h"
 
 #include "DocumentEditor/DocumentEditorSettings.h"
+#include "DocumentEditor/DocumentFormView.h"
 #include "Explorer/BatchExplorerOperations.h"
 #include "Explorer/BatchSuperGridView.h"
 #include "Explorer/Items/BatchItems.h"
@@ -69,12 +70,25 @@ Wex::HWND CreateEmptyDocumentPane(Wex::HWND parent) {
   pane->SetDeleteOnDestroy(true);
   Wex::HWND window = pane->Create(parent, Qel::CRect(), {}, Wex::WS_CHILD | Wex::WS_VISIBLE, 0,
                                   Wex::UINT(CBatchExplorerFrame::VIEW_DOCUMENT));
+  window->setObjectName("DocumentPane");
   auto* layout = new QVBoxLayout(window);
+  layout->setContentsMargins(0, 0, 0, 0);
   auto* label = new QLabel(Qel::GetMessageText("MSG_SH_DOCUMENT_PANE_EMPTY").Q(), window);
   label->setAlignment(Qt::AlignCenter);
   label->setEnabled(false);
   layout->addWidget(label);
   return window;
+}
+
+// The document pane of the frame, wherever the layout put it.
+QWidget* DocumentPaneWindow(QWidget* frame) {
+  if (!frame) return nullptr;
+  for (QWidget* child : frame->findChildren<QWidget*>())
+    if (Wex::CWindow* window = Wex::CWindow::FromHandlePermanent(child);
+        window && window->GetDlgCtrlID() == Wex::UINT(CBatchExplorerFrame::VIEW_DOCUMENT) &&
+        child->objectName() == QLatin1String("DocumentPane"))
+      return child;
+  return nullptr;
 }
 
 Qel::CUnicodeString StoredLayout() {
@@ -315,8 +329,31 @@ void CBatchExplorerFrame::OnUpdateShowThumbnails(Wex::CCmdUI* ui) {
 }
 
 void CBatchExplorerFrame::OpenDocument(IDocument* document, IPage* page) {
-  // The document pane shows no documents yet: the pages view shows the document (or its page) instead.
   ShowObject(page ? static_cast<Qel::IObject*>(page) : static_cast<Qel::IObject*>(document));
+  ShowDocumentForm(document);
+}
+
+CDocumentFormView* CBatchExplorerFrame::GetDocumentFormView() const {
+  QWidget* pane = DocumentPaneWindow(GetSafeHwnd());
+  if (!pane) return nullptr;
+  for (QWidget* child : pane->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (auto* view = dynamic_cast<CDocumentFormView*>(Wex::CWindow::FromHandlePermanent(child))) return view;
+  return nullptr;
+}
+
+void CBatchExplorerFrame::ShowDocumentForm(IDocument* document) {
+  QWidget* pane = DocumentPaneWindow(GetSafeHwnd());
+  if (!pane || !document) return;
+  if (CDocumentFormView* shown = GetDocumentFormView()) {
+    if (shown->GetDocument() == document) return;
+    shown->DestroyWindow();
+  }
+  auto* view = new CDocumentFormView;
+  view->SetDeleteOnDestroy(true);
+  Wex::HWND window = view->Create(pane, document);
+  for (QLabel* label : pane->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) label->hide();
+  if (auto* layout = pane->layout()) layout->addWidget(window);
+  window->show();
 }
 
 void CBatchExplorerFrame::RunAcquireImagesCommand(const Qel::CUnicodeString& scannerName) {

@@ -9,6 +9,7 @@
 #include "Frame/ExplorerFrame.h"
 #include "Frame/WorkAreaCtrl.h"
 
+class CDocumentFormView;
 class CThumbnailView;
 class CBatchSuperGridView;
 
@@ -87,7 +88,10 @@ public:
   void OnIdleUpdate() override;
 
   // ---- IBatchEditor
+  // Shows the document (or its page) in the pages view and its form in the document pane.
   void OpenDocument(FormsController::IDocument* document, FormsController::IPage* page) override;
+  // The form shown in the document pane, or null.
+  CDocumentFormView* GetDocumentFormView() const;
 
   // ---- IWorkAreaFrame
   TWorkAreaKind GetWorkAreaKind() const override { return WAK_Batch; }
@@ -121,6 +125,7 @@ protected:
 
 private:
   Wex::HWND PagesView();
+  void ShowDocumentForm(FormsController::IDocument* document);
   Qel::CPtr<FormsController::IUndoStack> ProjectUndoStack() const;
   // The selected documents; none is said in a message.
   Qel::CArray<Qel::CPtr<FormsController::IDocument>> DocumentsToExport();

@@ -286,6 +286,7 @@ TEST(EngineDefinitionTables, AFileOfThePreviousSchemaGetsTheSplitterTableWhenOpe
     // Schema 14 brought the splitters; the steps after it are taken back too.
     ASSERT_TRUE(q.exec("DROP TABLE qv_template_splitters"));
     ASSERT_TRUE(q.exec("DROP TABLE qv_document_nodes"));
+    ASSERT_TRUE(q.exec("ALTER TABLE qv_template_nodes DROP COLUMN data_type_params"));
     ASSERT_TRUE(q.exec("UPDATE qv_meta SET value = '13' WHERE key = 'schema_version'"));
   }
   QSqlDatabase::removeDatabase("previous");

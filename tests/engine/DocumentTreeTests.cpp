@@ -219,6 +219,7 @@ TEST(DocumentTree, AFileOfTheSchemaBeforeTreesIsUpgradedAndItsValuesGoToTheFirst
           "qv_field_values");
   ExecRaw(path, "DROP TABLE qv_field_values");
   ExecRaw(path, "ALTER TABLE qv_old_values RENAME TO qv_field_values");
+  ExecRaw(path, "ALTER TABLE qv_template_nodes DROP COLUMN data_type_params");
   ExecRaw(path, "UPDATE qv_meta SET value = '14' WHERE key = 'schema_version'");
   f.workspace->OpenProject(path);
   f.batch = f.workspace->GetBatches()->GetAt(0);

@@ -126,6 +126,7 @@ TEST(LastingKeys, AnUpgradedFileGivesNoKeyOfARowDeletedBeforeTheUpgrade) {
       for (const QString& index : indexes) ASSERT_TRUE(q.exec(index)) << index.toStdString();
       ASSERT_TRUE(q.exec(QString("DELETE FROM sqlite_sequence WHERE name = '%1'").arg(table)));
     }
+    ASSERT_TRUE(q.exec("ALTER TABLE qv_template_nodes DROP COLUMN data_type_params"));
     ASSERT_TRUE(q.exec("UPDATE qv_meta SET value = '15' WHERE key = 'schema_version'"));
     // SQLite's own choice for the next page: the deleted page's key.
     ASSERT_TRUE(q.exec("SELECT MAX(id) + 1 FROM qv_pages") && q.next());

@@ -1,6 +1,7 @@
 // Projects on the processing server: a project of this computer uploaded in one transaction, and opened by other
 // stations with the same batches, documents and images, against the real server of ServerCluster's run.
 
+#include "EngineDataTypes.h"
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"
 #include "EngineServer.h"
@@ -529,6 +530,33 @@ TEST_F(ServerInsideProjects, RuleErrorsAreStoredOnTheServerAndSeenByAnotherStati
   EXPECT_EQ(seen->GetRuleErrors()->GetAt(0)->GetText().Q(), "Who sent it?");
   ASSERT_TRUE(seen->GetRuleErrors()->GetAt(0)->GetTarget());
   EXPECT_EQ(seen->GetRuleErrors()->GetAt(0)->GetTarget()->GetName().Q(), "Sender");
+}
+
+TEST_F(ServerInsideProjects, AFieldsDataTypeIsKeptOnTheServerAndDecidesItsValuesErrorsThere) {
+  Qel::CPtr<IProject> local = LocalProject();
+  Qel::CPtr<IDocumentTemplate> definition = local->GetDocumentDefinitions()->GetAt(0);
+  Qel::CPtr<ITemplateNode> code = definition->GetTemplateNodes()->GetAt(0)->GetChildNodes()->CreateNode(TNT_Text, "Code");
+  code->GetDataTypeParams()->GetTextValueDef()->SetMaxLength(4);
+  Qel::CPtr<IDocument> claim = local->GetBatches()->GetAt(0)->GetDocuments()->GetAt(0);
+  claim->SetTemplate(definition.Get(), 0, 0);
+  claim->SetFieldValue(code->GetId(), "ABCDE", FVT_Text, true, {});
+  const Qel::CUnicodeString address =
+      local->UploadToServer(Station(Server(), "dora", "dora-pass").Get(), "Data types on the server");
+
+  // The set-up user changes the data type on the server; another station reads the value by the new settings.
+  Qel::CPtr<IProject> setup = NewWorkspace();
+  setup->OpenServerProject(Station(address.Q(), "dora", "dora-pass").Get());
+  Qel::CPtr<ITemplateNode> there = setup->GetDocumentDefinitions()->GetAt(0)->GetTemplateNodes()->FindByName("Code");
+  EXPECT_EQ(there->GetDataTypeParams()->GetTextValueDef()->GetMaxLength(), 4);
+  there->GetDataTypeParams()->GetTextValueDef()->SetAllowedValues({"ABCDE"});
+  there->GetDataTypeParams()->GetTextValueDef()->SetMaxLength(0);
+
+  Qel::CPtr<IProject> reader = NewWorkspace();
+  reader->OpenServerProject(Station(address.Q(), "ben", "ben-pass").Get());
+  Qel::CPtr<ITemplateNode> read = reader->GetDocumentDefinitions()->GetAt(0)->GetTemplateNodes()->FindByName("Code");
+  EXPECT_EQ(read->GetDataTypeParams()->GetTextValueDef()->GetAllowedValues().size(), 1u);
+  Qel::CPtr<IDocument> value = reader->GetBatches()->GetAt(0)->GetDocuments()->GetAt(0);
+  EXPECT_TRUE(value->GetFieldValue(read->GetId())->IsValid()) << "no longer too long, and an allowed value";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "Dialogs/Export/ExportDefaults.h"
 #include "EngineObjects.h"
 #include "EngineResults.h"
+#include "DocumentEditor/DocumentFormView.h"
 #include "Explorer/BatchExplorerFrame.h"
 #include "Explorer/BatchExplorerOperations.h"
 #include "Explorer/BatchSuperGridView.h"
@@ -781,3 +782,34 @@ TEST_F(BatchExplorerExport, KeptSettingsOfTheOtherKindOrDamagedOnesGiveTheDefaul
 }
 
 }  // namespace
+
+TEST_F(BatchExplorer, AnOpenedDocumentShowsItsFormInTheDocumentPane) {
+  definition = workspace->GetDocumentDefinitions()->AddNew("Letter");
+  Qel::CPtr<ITemplateNodes> sections = definition->GetTemplateNodes();
+  Qel::CPtr<ITemplateNode> section = sections->GetCount() ? sections->GetAt(0) : sections->CreateNode(TNT_Section);
+  section->GetChildNodes()->CreateNode(TNT_Text, "Sender");
+  AddPlainDocuments(2);
+  for (int i = 0; i < 2; ++i) Doc(i)->SetTemplate(definition.Get(), 0, 0);
+  OpenFrame();
+  EXPECT_EQ(frame->GetDocumentFormView(), nullptr);
+  frame->OpenDocument(Doc(0).Get(), nullptr);
+  QCoreApplication::processEvents();
+  CDocumentFormView* form = frame->GetDocumentFormView();
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->GetDocument(), Doc(0).Get());
+  EXPECT_TRUE(form->GetSafeHwnd()->isVisible());
+  Qel::CPtr<IDocumentNode> sender = Doc(0)->GetRootNode()->GetChildren()->GetAt(0)->GetChildren()->GetAt(0);
+  CFieldControl* field = form->GetRootControl()->FindNodeControl(sender.Get(), true);
+  ASSERT_NE(field, nullptr);
+  // A click on the field makes it the active one, with its window over it.
+  const QRect at = field->GetParent()->RectToWindow(form, field->GetRect()).Q();
+  ASSERT_TRUE(form->GetClientRect().Q().contains(at.center()));
+  form->SendMessage(Wex::WM_LBUTTONDOWN, Wex::MK_LBUTTON, Wex::MAKELPARAM(at.center().x(), at.center().y()));
+  EXPECT_EQ(form->GetActiveControl(), field);
+  ASSERT_NE(field->GetWindow(), nullptr);
+  EXPECT_EQ(field->GetWindow()->GetSafeHwnd()->geometry(), at);
+  // Another document takes the pane's place.
+  frame->OpenDocument(Doc(1).Get(), nullptr);
+  ASSERT_NE(frame->GetDocumentFormView(), nullptr);
+  EXPECT_EQ(frame->GetDocumentFormView()->GetDocument(), Doc(1).Get());
+}

@@ -1,0 +1,42 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="en">
+<context>
+    <name></name>
+    <message id="MSG_SH_FORMAT_ERRORS_COUNT">
+        <source>Format errors: %1</source>
+        <extracomment>title of a field's balloon; %1 the number of errors</extracomment>
+        <translation>Format errors: %1</translation>
+    </message>
+    <message id="MSG_SH_FORMAT_WARNINGS_COUNT">
+        <source>Format warnings: %1</source>
+        <extracomment>title of a field's balloon; %1 the number of warnings</extracomment>
+        <translation>Format warnings: %1</translation>
+    </message>
+    <message id="MSG_SH_FIELD_ADD_INSTANCE">
+        <source>&amp;Add Instance</source>
+        <extracomment>context menu command of a repeating field: appends an instance</extracomment>
+        <translation>&amp;Add Instance</translation>
+    </message>
+    <message id="MSG_SH_FIELD_ADD_INSTANCE_ABOVE">
+        <source>Add Instance A&amp;bove</source>
+        <extracomment>context menu command: inserts an instance before this one</extracomment>
+        <translation>Add Instance A&amp;bove</translation>
+    </message>
+    <message id="MSG_SH_FIELD_ADD_INSTANCE_BELOW">
+        <source>Add Instance Be&amp;low</source>
+        <extracomment>context menu command: inserts an instance after this one</extracomment>
+        <translation>Add Instance Be&amp;low</translation>
+    </message>
+    <message id="MSG_SH_FIELD_DELETE_INSTANCE">
+        <source>&amp;Delete Instance</source>
+        <extracomment>context menu command: deletes this instance</extracomment>
+        <translation>&amp;Delete Instance</translation>
+    </message>
+    <message id="MSG_SH_CREATE_PAGE_INSTANCE_PROMPT">
+        <source>Click here to add "%1"</source>
+        <extracomment>prompt in a section that may repeat and has no instance yet; %1 the section's name</extracomment>
+        <translation>Click here to add "%1"</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,121 @@
+#pragma once
+// A form control bound to one node of the document's data tree: a field, a group or sub-form, a repeating field, a
+// table, a table row or the whole document. It keeps its children in step with the node's collection, knows whether
+// its field needs attention, frames highlighted and erroneous children, gives a leaf its window while it is active
+// and a container a scrolling window while its children do not fit, and offers the instance commands of repeating
+// fields in its context menu.
+
+#include "DocumentEditor/Control.h"
+#include "EngineDocumentTree.h"
+#include "EngineForms.h"
+#include "Shared/CollectionNotifyImpl.h"
+#include "Tools/FormTools.h"
+
+#include <unordered_map>
+
+class CFieldControlWindow;
+
+// Command ids of the field's context menu.
+enum : Wex::UINT {
+  ID_FIELD_SHOW_TIP = 40921,
+  ID_FIELD_ADD_INSTANCE = 40922,
+  ID_FIELD_ADD_INSTANCE_ABOVE = 40923,
+  ID_FIELD_ADD_INSTANCE_BELOW = 40924,
+  ID_FIELD_DELETE_INSTANCE = 40925,
+};
+
+// The frame drawn around a field control by its container, most important first.
+enum TFieldFrameKind : int {
+  FFK_None = 0,
+  FFK_Highlight,      // solid, error colour
+  FFK_ErrorDashed,    // dashed, error colour: at least one format error
+  FFK_WarningDashed,  // dashed, warning colour: format warnings only
+  FFK_Border,         // the list-box border
+};
+TFieldFrameKind ChooseFieldFrame(bool highlighted, const Qel::CArray<FormsController::CFormatError>& formatErrors,
+                                 bool hasBorder);
+
+// The collection whose instances a node belongs to, for the commands that add or delete an instance beside it:
+// the nearest ancestor that repeats, passing through tables. `instance` is the node below it on the path.
+struct CInstanceOwner {
+  Qel::CPtr<FormsController::IDocumentNodes> instances;
+  Qel::CPtr<FormsController::IDocumentNode> instance;
+};
+CInstanceOwner FindInstanceOwner(FormsController::IDocumentNode* node);
+
+class CFieldControl : public CControl {
+public:
+  CFieldControl(CControlEnvironment* environment, FormsController::IDocumentNode* node,
+                FormsController::IFormControl* layoutControl);
+  ~CFieldControl() override;
+
+  FormsController::IDocumentNode* GetNode() const { return m_node.Get(); }
+  FormsController::IDocumentNodes* GetChildCollection() const { return m_children.Get(); }
+  FormsController::IFormControl* GetLayoutControl() const { return m_layoutControl.Get(); }
+
+  // ---- CControl
+  void OnMouseMessage(Qel::CPoint point, Wex::UINT message) override;
+  Qel::CUnicodeString GetToolTipText() override;
+  Wex::CWindow* GetWindow() const override;
+  Qel::CPoint GetScrollPosition() const override;
+  void SetRect(const Qel::CRect& rect) override;
+  void Activate() override;
+  void Deactivate() override;
+  bool IsActivatable() const override { return GetChildCount() == 0; }
+  Wex::COLORREF GetBackgroundColor() const override;
+  Qel::CSize GetChildMargin(const CControl* child) const override;
+  void DrawChildDecoration(Wex::CDC* dc, CControl* child) override;
+
+  // ---- field controls
+  // The field holds edits not yet written to the engine.
+  virtual bool IsModified() const { return false; }
+  // Writes pending edits; false when the engine refuses them.
+  virtual bool CommitChanges();
+  virtual bool SelectNextAttention(bool forward, bool fromEdge);
+  virtual bool NeedsAttention() const;
+  virtual void OnNodeChanged();
+  virtual bool NeedsResize();
+  virtual Qel::CSize CalcRequiredSize() { return CalcContentSize(); }
+  // 0: the caption stands left of the field; 2: above it.
+  virtual int GetCaptionPlacement() const { return 0; }
+  virtual bool HandleKeyDown(Wex::UINT key);
+  virtual CFontDescription GetFontDescription() const { return {}; }
+  virtual std::unique_ptr<CControl> CreateChildControl(FormsController::IDocumentNode* node,
+                                                       FormsController::IFormControl* layoutControl);
+  virtual void RebuildChildren() {}
+  virtual std::unique_ptr<CFieldControlWindow> CreateControlWindow();
+  virtual void OnSizeChanged();
+  virtual bool HasBorder() const { return true; }
+  virtual CControl* AddChildControl(std::unique_ptr<CControl> child);
+
+  CFieldControl* FindNodeControl(FormsController::IDocumentNode* node, bool deep) const;
+  bool IsHighlighted() const { return m_highlighted; }
+  void SetHighlighted(bool highlighted);
+  bool HasOwnWindow() const { return m_hasOwnWindow; }
+
+  void ShowContextMenu(const Qel::CUnicodeString& menuName);
+  // The add, add above, add below and delete instance commands, each one undo step; false for other ids.
+  bool ExecuteInstanceCommand(Wex::UINT id);
+
+protected:
+  // Removes a child control and its node's entry.
+  void DeleteChildControl(CControl* child);
+  void DeleteAllChildControls();
+  void OnItemsAdded(const Qel::CArray<Qel::CPtr<FormsController::IDocumentNode>>& nodes);
+  void OnItemsChanged(const Qel::CArray<Qel::CPtr<FormsController::IDocumentNode>>& nodes);
+  void OnItemsRemoved(const Qel::CArray<Qel::CPtr<FormsController::IDocumentNode>>& nodes);
+  void OnItemsReset();
+
+private:
+  void CreateOwnWindow();
+  void DestroyOwnWindow();
+
+  Qel::CPtr<FormsController::IDocumentNode> m_node;
+  Qel::CPtr<FormsController::IDocumentNodes> m_children;
+  Qel::CPtr<FormsController::IFormControl> m_layoutControl;
+  std::unique_ptr<CFieldControlWindow> m_window;
+  Qel::CPtr<CCollectionNotifyFunctions<FormsController::IDocumentNode>> m_listener;
+  bool m_highlighted = false;
+  bool m_hasOwnWindow = false;
+  std::unordered_map<const FormsController::IDocumentNode*, CFieldControl*> m_childMap{31};
+};

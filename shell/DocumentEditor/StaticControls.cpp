@@ -1,0 +1,153 @@
+#include "DocumentEditor/StaticControls.h"
+
+#include "EngineDefinitions.h"
+#include "EngineObjects.h"
+#include "DocumentEditor/FieldControl.h"
+#include "QelMessage.h"
+#include "Tools/DCCustomizer.h"
+#include "Tools/SelectionUndo.h"
+#include "WexGdi.h"
+#include "WexWindow.h"
+
+#include <QWidget>
+
+using namespace FormsController;
+
+namespace {
+
+const CFontDescription kSectionCaptionFont{"Arial", 10, 0};
+const CFontDescription kCreatePagePromptFont{"Arial", 10, FONT_STYLE_UNDERLINE};
+
+Wex::HFONT StaticControlFont(const CControl* control, const CFontDescription& description) {
+  const Qel::rational scale = control->GetEnvironment()->GetScreenDeviceScale();
+  return CreateScaledFont(description, scale.Numerator(), scale.Denominator());
+}
+
+}  // namespace
+
+// ---- field caption
+
+CStaticTextControl::CStaticTextControl(CControlEnvironment* environment, IDocumentNode* node)
+    : CControl(environment), m_node(node) {
+  if (!node) Qel::GenerateInternalError();
+  Qel::CPtr<ITemplateNode> field = node->GetTemplateNode();
+  m_text = field ? field->GetName() : node->GetName();
+}
+
+void CStaticTextControl::OnMouseMessage(Qel::CPoint, Wex::UINT message) {
+  if (message == Wex::WM_MOUSEMOVE || !m_node) return;
+  auto* parent = dynamic_cast<CFieldControl*>(GetParent());
+  if (!parent) Qel::GenerateInternalError();
+  if (CFieldControl* field = parent->FindNodeControl(m_node, false)) GetEnvironment()->SetActiveControl(field);
+}
+
+Qel::CSize CStaticTextControl::CalcContentSize() {
+  Wex::CWindow* host = FindWindow();
+  if (!host || !host->IsWindow()) Qel::GenerateInternalError();
+  std::unique_ptr<Wex::CDC> dc = Wex::CDC::CreateDisplayDC();
+  CDCCustomizer state(dc.get());
+  state.SelectObject(StaticControlFont(this, GetFontDescription()));
+  Qel::CRect r;
+  dc->DrawText(m_text, &r, Wex::DT_CALCRECT);
+  dc->DrawText(m_text, &r, Wex::DT_CALCRECT | Wex::DT_WORDBREAK | Wex::DT_NOPREFIX);
+  return r.Size();
+}
+
+void CStaticTextControl::Draw(Wex::CDC* dc) {
+  CDCCustomizer state(dc);
+  state.SetBkMode(Wex::TRANSPARENT);
+  state.SelectObject(StaticControlFont(this, GetFontDescription()));
+  Qel::CRect r = GetClientRect();
+  dc->DrawText(m_text, &r, Wex::DT_WORDBREAK | Wex::DT_NOPREFIX);
+}
+
+// ---- section title band
+
+CSubFormCaptionControl::CSubFormCaptionControl(CControlEnvironment* environment, IDocumentNode* section)
+    : CControl(environment), m_section(section) {
+  if (!section) Qel::GenerateInternalError();
+  m_text = section->GetName();
+}
+
+Qel::CSize CSubFormCaptionControl::CalcContentSize() {
+  Wex::HFONT font = StaticControlFont(this, kSectionCaptionFont);
+  Qel::CSize size = MeasureTextExtent(m_text, font);
+  Wex::DeleteObject(font);
+  size.cy += 2 + Wex::GetSystemMetrics(Wex::SM_CYEDGE);
+  return size;
+}
+
+void CSubFormCaptionControl::Draw(Wex::CDC* dc) {
+  const Qel::CRect visible = GetVisibleRect();
+  Qel::CRect r(0, 0, visible.Width(), visible.Height());
+  CDCCustomizer state(dc);
+  state.SetBkMode(Wex::TRANSPARENT);
+  state.SelectObject(StaticControlFont(this, kSectionCaptionFont));
+  Qel::CRect text = r;
+  dc->DrawText(m_text, &text, Wex::DT_NOPREFIX | Wex::DT_SINGLELINE);
+  r.bottom -= 1;
+  dc->DrawEdge(&r, Wex::EDGE_ETCHED, Wex::BF_BOTTOM);
+}
+
+Qel::CRect CSubFormCaptionControl::GetVisibleRect() const {
+  Qel::CRect rect = GetRect();
+  Wex::CWindow* host = FindWindow();
+  if (!host || !host->IsWindow()) return rect;
+  const CControl* owner = this;
+  while (owner && owner->GetWindow() != host) owner = owner->GetParent();
+  const int scrollX = owner ? owner->GetScrollPosition().x : 0;
+  const Qel::CRect client = owner ? owner->GetClientRect() : host->GetClientRect();
+  // The right edge in the parent's coordinates: the host's right edge, scrolled, less the parents' offsets.
+  int right = client.right + scrollX;
+  for (const CControl* at = GetParent(); at && at != owner; at = at->GetParent()) right -= at->GetRect().left;
+  rect.right = std::max(rect.right, right);
+  return rect;
+}
+
+// ---- create-page prompt
+
+CCreatePageControl::CCreatePageControl(CControlEnvironment* environment, IDocumentNode* section)
+    : CControl(environment), m_section(section) {
+  if (!section) Qel::GenerateInternalError();
+}
+
+Qel::CUnicodeString CCreatePageControl::GetPrompt() const {
+  return Qel::CMessage("MSG_SH_CREATE_PAGE_INSTANCE_PROMPT", m_section->GetName());
+}
+
+void CCreatePageControl::OnMouseMessage(Qel::CPoint, Wex::UINT message) {
+  if (message == Wex::WM_LBUTTONDOWN) CreateFirstInstance();
+}
+
+void CCreatePageControl::CreateFirstInstance() {
+  Qel::CPtr<IDocumentNodes> instances = m_section->GetInstances();
+  if (!instances || instances->GetCount() != 0) Qel::GenerateInternalError();
+  Qel::CPtr<IDocument> document = m_section->GetDocument();
+  Qel::CPtr<IBatch> batch = document ? document->GetBatch() : nullptr;
+  Qel::CPtr<IProject> project = batch ? batch->GetProject() : nullptr;
+  if (!project) Qel::GenerateInternalError();
+  Wex::CWindow* host = FindWindow();
+  QWidget* top = host && host->IsWindow() ? host->GetSafeHwnd()->window() : nullptr;
+  CSelectionUndoStep step(Qel::CheckedCast<IUndoable>(project)->GetUndoStack().Get(), top,
+                          CSelectionUndoEvent::CSelection());
+  // This control may be gone once the instance is there: the page group replaces it.
+  Qel::CPtr<IDocumentNode> created = instances->InsertNew(-1);
+  step.Commit(created.Get(), true);
+}
+
+Qel::CSize CCreatePageControl::CalcContentSize() {
+  Wex::HFONT font = StaticControlFont(this, kCreatePagePromptFont);
+  Qel::CSize size = MeasureTextExtent(GetPrompt(), font);
+  Wex::DeleteObject(font);
+  size.cy += 2;
+  return size;
+}
+
+void CCreatePageControl::Draw(Wex::CDC* dc) {
+  CDCCustomizer state(dc);
+  state.SetBkMode(Wex::TRANSPARENT);
+  state.SetTextColor(Wex::RGB(0, 0, 127));
+  state.SelectObject(StaticControlFont(this, kCreatePagePromptFont));
+  Qel::CRect r = GetClientRect();
+  dc->DrawText(GetPrompt(), &r, Wex::DT_NOPREFIX);
+}

@@ -1,0 +1,58 @@
+#pragma once
+// Controls of the form that are no fields: the caption of a field (a click on it activates the field), the title
+// band of a section, and the prompt that creates the first instance of a section that may repeat.
+
+#include "DocumentEditor/Control.h"
+#include "EngineDocumentTree.h"
+#include "Tools/FormTools.h"
+
+class CStaticTextControl : public CControl {
+public:
+  // The caption of the node's field: the definition's name (the engine's definitions carry no caption of their own).
+  CStaticTextControl(CControlEnvironment* environment, FormsController::IDocumentNode* node);
+
+  const Qel::CUnicodeString& GetText() const { return m_text; }
+  FormsController::IDocumentNode* GetNode() const { return m_node; }
+  void OnMouseMessage(Qel::CPoint point, Wex::UINT message) override;
+  Qel::CSize CalcContentSize() override;
+  void Draw(Wex::CDC* dc) override;
+  bool IsOpaque() const override { return false; }
+  virtual CFontDescription GetFontDescription() const { return {}; }
+
+private:
+  FormsController::IDocumentNode* m_node;
+  Qel::CUnicodeString m_text;
+};
+
+class CSubFormCaptionControl : public CControl {
+public:
+  CSubFormCaptionControl(CControlEnvironment* environment, FormsController::IDocumentNode* section);
+
+  const Qel::CUnicodeString& GetText() const { return m_text; }
+  Qel::CSize CalcContentSize() override;
+  void Draw(Wex::CDC* dc) override;
+  bool IsOpaque() const override { return false; }
+  // The band reaches the right edge of the view, also when the form is scrolled sideways.
+  Qel::CRect GetVisibleRect() const override;
+
+private:
+  FormsController::IDocumentNode* m_section;
+  Qel::CUnicodeString m_text;
+};
+
+class CCreatePageControl : public CControl {
+public:
+  CCreatePageControl(CControlEnvironment* environment, FormsController::IDocumentNode* section);
+
+  Qel::CUnicodeString GetPrompt() const;
+  void OnMouseMessage(Qel::CPoint point, Wex::UINT message) override;
+  Qel::CSize CalcContentSize() override;
+  void OnHotChanged() override { Invalidate(); }
+  void Draw(Wex::CDC* dc) override;
+  bool IsOpaque() const override { return false; }
+  // Appends the first instance as one undo step whose redo selects it.
+  void CreateFirstInstance();
+
+private:
+  FormsController::IDocumentNode* m_section;
+};

@@ -1,0 +1,291 @@
+// Fields' data types as stored with their definition: settings kept through reopening and undo, the format errors
+// and warnings they give a value, and stored settings this engine never writes refused as damage.
+
+#include "EngineDataTypes.h"
+#include "EngineTestSupport.h"
+#include "QelError.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+using namespace FormsController;
+using EngineTest::CProjectFixture;
+
+namespace {
+
+constexpr uint16_t kDataTypeGerman = 0x0407;
+
+struct CDataTypeFixture : CProjectFixture {
+  CDataTypeFixture() {
+    definition = workspace->GetDocumentDefinitions()->AddNew("Invoice");
+    Qel::CPtr<ITemplateNodes> sections = definition->GetTemplateNodes();
+    Qel::CPtr<ITemplateNode> head = sections->GetCount() ? sections->GetAt(0) : sections->CreateNode(TNT_Section);
+    Qel::CPtr<ITemplateNode> node = head->GetChildNodes()->CreateNode(TNT_Text, "Total");
+    node->SetRecognitionLanguages({kDataTypeGerman});
+    field = node->GetId();
+    head->GetChildNodes()->CreateNode(TNT_Checkmark, "Paid");
+    batch = workspace->GetBatches()->AddNew("Monday");
+    document = batch->GetDocuments()->AddNew("First");
+    document->SetTemplate(definition.Get(), 0, 0);
+  }
+  Qel::CPtr<ITemplateNode> Field() { return definition->GetTemplateNodes()->FindById(field); }
+  Qel::CPtr<IFieldDataTypeParams> Params() { return Field()->GetDataTypeParams(); }
+  void Reopen() {
+    const QString path = workspace->GetPath();
+    workspace->CloseProject();
+    workspace->OpenProject(path);
+    definition = workspace->GetDocumentDefinitions()->GetAt(0);
+    batch = workspace->GetBatches()->GetAt(0);
+    document = batch->GetDocuments()->GetAt(0);
+  }
+  void ExecSql(const QString& sql) {
+    const QString path = workspace->GetPath();
+    workspace->CloseProject();
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "datatype-poke");
+      db.setDatabaseName(path);
+      ASSERT_TRUE(db.open());
+      QSqlQuery q(db);
+      ASSERT_TRUE(q.exec(sql)) << sql.toStdString();
+    }
+    QSqlDatabase::removeDatabase("datatype-poke");
+    workspace->OpenProject(path);
+    definition = workspace->GetDocumentDefinitions()->GetAt(0);
+  }
+  // The value's errors as "E:text" or "W:text" after the text is put into the field.
+  QStringList ErrorsOf(const QString& text) {
+    document->SetFieldValue(field, text, Field()->GetDataType(), true, {});
+    QStringList out;
+    for (const CFormatError& e : document->GetFieldValue(field)->GetFormatErrors())
+      out << QString(e.isError ? "E:" : "W:") + e.text.Q();
+    return out;
+  }
+  Qel::CPtr<IDocumentTemplate> definition;
+  Qel::CPtr<IBatch> batch;
+  Qel::CPtr<IDocument> document;
+  int64_t field = 0;
+};
+
+TEST(FieldDataTypes, SettingsOfEveryKindAreKeptThroughReopeningAndEachIsOneUndoStep) {
+  CDataTypeFixture f;
+  EXPECT_FALSE(f.definition->GetTemplateNodes()->FindByName("Paid")->GetDataTypeParams())
+      << "a check mark holds no text";
+  Qel::CPtr<IFieldDataTypeParams> params = f.Params();
+  ASSERT_TRUE(params);
+  EXPECT_EQ(params->GetDataType(), FVT_Text);
+  params->SetLanguageId(0x0409);
+  params->SetTreatErrorsAsWarnings(true);
+  params->SetTextOption(true);
+  Qel::CPtr<ITextValueDef> text = params->GetTextValueDef();
+  text->SetMaxLength(12);
+  text->SetRegularExpression("[A-Z]{2}[0-9]+");
+  text->SetRegularExpressionNote("Two capitals, then digits");
+  text->SetAllowedValues({"AB1", "CD22"});
+  text->SetUseBuiltinDictionary(true);
+  text->GetTextProcessing()->SetWordReplacements({{"0RDER", "ORDER", 1}});
+  text->GetTextProcessing()->SetCapitalization(1);
+  params->GetNumericValueDef()->SetMin(-2.5);
+  params->GetNumericValueDef()->SetMax(1e9);
+  params->GetNumericValueDef()->SetIsInteger(true);
+  params->GetNumericValueDef()->GetTextProcessing()->SetTrim(true);
+  Qel::CPtr<IDateTimeValueDef> date = params->GetDateTimeValueDef();
+  TDateTimeFormat iso;
+  iso.flags = DTF_Year | DTF_Month | DTF_Day | DTF_FourDigitYear;
+  iso.order = 2;
+  iso.dateSeparator = u'-';
+  date->SetFormats({iso});
+  date->SetMinDate(Qel::CTime(QDateTime(QDate(2020, 1, 1), QTime(0, 0)).toMSecsSinceEpoch()));
+  date->SetRelativeMax({2, 30});
+  params->GetCurrencyValueDef()->SetMax({1000000});
+  params->GetCurrencyValueDef()->GetTextProcessing()->SetAutocorrectScript("value.trim()");
+
+  f.Reopen();
+  params = f.Params();
+  EXPECT_EQ(params->GetLanguageId(), 0x0409);
+  EXPECT_TRUE(params->GetTreatErrorsAsWarnings());
+  EXPECT_TRUE(params->GetTextOption());
+  text = params->GetTextValueDef();
+  EXPECT_EQ(text->GetMaxLength(), 12);
+  EXPECT_EQ(text->GetRegularExpression().Q(), "[A-Z]{2}[0-9]+");
+  EXPECT_EQ(text->GetRegularExpressionNote().Q(), "Two capitals, then digits");
+  EXPECT_EQ(text->GetAllowedValues().size(), 2u);
+  EXPECT_TRUE(text->GetUseBuiltinDictionary());
+  ASSERT_EQ(text->GetTextProcessing()->GetWordReplacements().size(), 1u);
+  EXPECT_EQ(text->GetTextProcessing()->GetWordReplacements()[0].put.Q(), "ORDER");
+  EXPECT_EQ(text->GetTextProcessing()->GetCapitalization(), 1);
+  EXPECT_FALSE(params->GetDateTimeValueDef()->GetTextProcessing()->GetTrim()) << "each kind has its own processing";
+  EXPECT_TRUE(params->GetNumericValueDef()->GetTextProcessing()->GetTrim());
+  EXPECT_EQ(params->GetNumericValueDef()->GetMin(), -2.5);
+  EXPECT_EQ(params->GetNumericValueDef()->GetMax(), 1e9);
+  EXPECT_TRUE(params->GetNumericValueDef()->GetIsInteger());
+  date = params->GetDateTimeValueDef();
+  ASSERT_EQ(date->GetFormats().size(), 1u);
+  EXPECT_EQ(date->GetFormats()[0], iso);
+  EXPECT_EQ(date->GetMinDate().ToQDateTime().date(), QDate(2020, 1, 1));
+  EXPECT_EQ(date->GetRelativeMax(), (TRelativeDate{2, 30}));
+  EXPECT_EQ(params->GetCurrencyValueDef()->GetMax().value, 1000000);
+  EXPECT_EQ(params->GetCurrencyValueDef()->GetTextProcessing()->GetAutocorrectScript().Q(), "value.trim()");
+
+  // Switching the kind keeps the other kinds' settings.
+  f.Field()->SetDataType(FVT_Number);
+  EXPECT_EQ(f.Params()->GetDataType(), FVT_Number);
+  f.Field()->SetDataType(FVT_Text);
+  EXPECT_EQ(f.Params()->GetTextValueDef()->GetMaxLength(), 12);
+
+  Qel::CPtr<IUndoStack> undo = f.definition->GetUndoStack();
+  undo->Clear();
+  f.Params()->GetTextValueDef()->SetMaxLength(40);
+  f.Params()->GetTextValueDef()->SetMaxLength(40);
+  undo->Undo();
+  EXPECT_EQ(f.Params()->GetTextValueDef()->GetMaxLength(), 12);
+  EXPECT_FALSE(undo->CanUndo()) << "a setting written again unchanged is no step";
+  undo->Redo();
+  EXPECT_EQ(f.Params()->GetTextValueDef()->GetMaxLength(), 40);
+}
+
+TEST(FieldDataTypes, ConstraintsGiveErrorsOrWarningsAsTheDataTypeSays) {
+  struct CCase {
+    const char* what;
+    int kind;
+    std::function<void(IFieldDataTypeParams*)> set;
+    QString text;
+    QStringList expected;  // prefixes "E:" / "W:" and a part of the message
+  };
+  const QDate today = QDate::currentDate();
+  const QString tooOld = QLocale(QLocale::German).toString(today.addYears(-2), "dd.MM.yyyy");
+  const std::vector<CCase> cases = {
+      {"text longer than allowed", FVT_Text, [](auto* p) { p->GetTextValueDef()->SetMaxLength(3); }, "ABCD",
+       {"E:4"}},
+      {"text not matching, with the note", FVT_Text,
+       [](auto* p) {
+         p->GetTextValueDef()->SetRegularExpression("[A-Z]{2}[0-9]+");
+         p->GetTextValueDef()->SetRegularExpressionNote("Two capitals, then digits");
+       },
+       "AB1x", {"E:Two capitals, then digits"}},
+      {"the expression must match the whole text", FVT_Text,
+       [](auto* p) { p->GetTextValueDef()->SetRegularExpression("[0-9]+"); }, "12a", {"E:12a"}},
+      {"a value from the list", FVT_Text, [](auto* p) { p->GetTextValueDef()->SetAllowedValues({"red", "green"}); },
+       "green", {}},
+      {"a value not in the list, as a warning", FVT_Text,
+       [](auto* p) {
+         p->GetTextValueDef()->SetAllowedValues({"red", "green"});
+         p->SetTreatErrorsAsWarnings(true);
+       },
+       "blue", {"W:blue"}},
+      {"an integer field with a fraction", FVT_Number, [](auto* p) { p->GetNumericValueDef()->SetIsInteger(true); },
+       "12,5", {"E:12,5"}},
+      {"an integer field with a whole number", FVT_Number,
+       [](auto* p) { p->GetNumericValueDef()->SetIsInteger(true); }, "1.200", {}},
+      {"below the range", FVT_Number,
+       [](auto* p) {
+         p->GetNumericValueDef()->SetMin(10);
+         p->GetNumericValueDef()->SetMax(20);
+       },
+       "9,5", {"E:10"}},
+      {"equal bounds set no range", FVT_Number,
+       [](auto* p) {
+         p->GetNumericValueDef()->SetMin(5);
+         p->GetNumericValueDef()->SetMax(5);
+       },
+       "9", {}},
+      {"above the range, as a warning", FVT_Number,
+       [](auto* p) {
+         p->GetNumericValueDef()->SetMax(20);
+         p->SetTreatErrorsAsWarnings(true);
+       },
+       "21", {"W:20"}},
+      {"an amount over the maximum", FVT_Currency, [](auto* p) { p->GetCurrencyValueDef()->SetMax({1000000}); },
+       "100,01", {"E:100"}},
+      {"a date in the field's own format", FVT_Date,
+       [](auto* p) {
+         TDateTimeFormat iso;
+         iso.flags = DTF_Year | DTF_Month | DTF_Day | DTF_FourDigitYear;
+         iso.order = 2;
+         iso.dateSeparator = u'-';
+         p->GetDateTimeValueDef()->SetFormats({iso});
+       },
+       "2026-02-28", {}},
+      {"a date not in the field's own format", FVT_Date,
+       [](auto* p) {
+         TDateTimeFormat iso;
+         iso.flags = DTF_Year | DTF_Month | DTF_Day | DTF_FourDigitYear;
+         iso.order = 2;
+         iso.dateSeparator = u'-';
+         p->GetDateTimeValueDef()->SetFormats({iso});
+       },
+       "28.02.2026", {"E:28.02.2026"}},
+      {"a date before the absolute minimum", FVT_Date,
+       [](auto* p) {
+         p->GetDateTimeValueDef()->SetMinDate(Qel::CTime::FromQDateTime(QDateTime(QDate(2026, 1, 1), QTime(0, 0))));
+       },
+       "31.12.2025", {"E:01.01.26"}},
+      {"a date older than the relative minimum", FVT_Date,
+       [](auto* p) { p->GetDateTimeValueDef()->SetRelativeMin({0, 1}); }, tooOld, {"E:"}},
+      {"a date within the relative range", FVT_Date,
+       [](auto* p) {
+         p->GetDateTimeValueDef()->SetRelativeMin({0, 1});
+         p->GetDateTimeValueDef()->SetRelativeMax({2, 1});
+       },
+       QLocale(QLocale::German).toString(today, "dd.MM.yyyy"), {}},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    CDataTypeFixture f;
+    f.Field()->SetDataType(c.kind);
+    c.set(f.Params().Get());
+    const QStringList errors = f.ErrorsOf(c.text);
+    ASSERT_EQ(errors.size(), c.expected.size()) << errors.join(" | ").toStdString();
+    for (int i = 0; i < errors.size(); ++i) {
+      EXPECT_TRUE(errors[i].startsWith(c.expected[i].left(2))) << errors[i].toStdString();
+      EXPECT_TRUE(errors[i].contains(c.expected[i].mid(2))) << errors[i].toStdString();
+    }
+    const bool warningsOnly = std::all_of(errors.begin(), errors.end(), [](const QString& e) { return e[0] == 'W'; });
+    EXPECT_EQ(f.document->GetFieldValue(f.field)->IsValid(), warningsOnly) << "warnings leave a value valid";
+  }
+}
+
+TEST(FieldDataTypes, StoredSettingsThisEngineNeverWritesMakeTheDefinitionDamaged) {
+  const char* const damages[] = {
+      "not json",
+      "[1,2]",
+      R"({"text":{"maxLength":-1}})",
+      R"({"text":{"maxLength":1.5}})",
+      R"({"text":{"allowed":[1]}})",
+      R"({"number":{"min":"low"}})",
+      R"({"date":{"formats":[[8388608,0,46,58,0,0]]}})",
+      R"({"date":{"formats":[[7,3,46,58,0,0]]}})",
+      R"({"date":{"relativeMin":[0,501]}})",
+      R"({"date":{"relativeMin":[5,1]}})",
+      R"({"text":{"processing":{"capitalization":9}}})",
+      R"({"text":{"processing":{"words":[["",  "x", 0]]}}})",
+      R"({"language":70000})",
+  };
+  for (const char* damage : damages) {
+    SCOPED_TRACE(damage);
+    CDataTypeFixture f;
+    f.ExecSql(QString("UPDATE qv_template_nodes SET data_type_params = '%1' WHERE name = 'Total'").arg(damage));
+    try {
+      f.definition->GetTemplateNodes()->GetCount();
+      ADD_FAILURE() << "read";
+    } catch (const Qel::CError& e) {
+      EXPECT_EQ(e.Key().Q(), "ERR_EN_DEFINITION_DAMAGED");
+    }
+  }
+  CDataTypeFixture f;
+  f.ExecSql(QString("UPDATE qv_template_nodes SET data_type_params = '%1' WHERE name = 'Total'")
+                .arg(QString(70 * 1024, QChar(' ')) + "{}"));
+  EXPECT_THROW(f.definition->GetTemplateNodes()->GetCount(), Qel::CError) << "a record past 64 KiB";
+}
+
+TEST(FieldDataTypes, SettingsOutsideTheirBoundsAreRefusedWhenSet) {
+  CDataTypeFixture f;
+  Qel::CPtr<IFieldDataTypeParams> params = f.Params();
+  EXPECT_THROW(params->GetTextValueDef()->SetRegularExpression(QString(5000, QChar('a'))), Qel::CException);
+  EXPECT_THROW(params->GetDateTimeValueDef()->SetRelativeMin({0, 501}), Qel::CException);
+  EXPECT_THROW(params->GetNumericValueDef()->SetMin(std::numeric_limits<double>::infinity()), Qel::CException);
+  f.Reopen();
+  EXPECT_TRUE(f.Params()->GetTextValueDef()->GetRegularExpression().IsEmpty());
+}
+
+}  // namespace
