@@ -135,6 +135,13 @@ CRulesPlan MakeRulesPlan(IDocumentTemplate* definition, int timeLimitMs) {
 
 namespace {
 
+// A value with warnings only (a data type's advice) is still a value.
+bool RuleParsedOk(const CParsedValue& parsed) {
+  for (const CFormatError& e : parsed.errors)
+    if (e.isError) return false;
+  return true;
+}
+
 struct CRuleValue {
   int64_t fieldId = 0;
   int64_t instanceId = 0;
@@ -218,8 +225,8 @@ private:
                   {"Value", QJsonValue()}};
     if (v.text.isEmpty()) return o;
     const CParsedValue parsed = ParseValue(v.text, field.type, field.locale);
-    o["Valid"] = parsed.errors.empty();
-    if (!parsed.errors.empty()) return o;
+    o["Valid"] = RuleParsedOk(parsed);
+    if (!RuleParsedOk(parsed)) return o;
     if (field.type.kind == FVT_Number)
       o["Value"] = parsed.number;
     else if (field.type.kind == FVT_Currency)
@@ -293,7 +300,7 @@ private:
     auto it = m_plan.fields.find(v.fieldId);
     if (it != m_plan.fields.end() && (it->second.type.kind == FVT_Number || it->second.type.kind == FVT_Currency)) {
       const CParsedValue parsed = ParseValue(v.text, it->second.type, it->second.locale);
-      if (!parsed.errors.empty()) return std::nullopt;
+      if (!RuleParsedOk(parsed)) return std::nullopt;
       return it->second.type.kind == FVT_Currency ? double(parsed.currency) / 10000.0 : parsed.number;
     }
     bool ok = false;
@@ -367,8 +374,8 @@ private:
       const CRuleField* rightField = Field(right.fieldId);
       const CParsedValue b = rightField ? ParseValue(right.text, rightField->type, rightField->locale)
                                         : ParseValue(right.text, leftField->type, leftField->locale);
-      if (!a.errors.empty() || !b.errors.empty()) {
-        const CRuleValue& bad = a.errors.empty() ? right : left;
+      if (!RuleParsedOk(a) || !RuleParsedOk(b)) {
+        const CRuleValue& bad = RuleParsedOk(a) ? right : left;
         Fail(rule, Text("MSG_EN_RULE_NOT_A_DATE", {FieldName(bad.fieldId), bad.text}), bad.fieldId, bad.instanceId);
         return;
       }

@@ -17,7 +17,7 @@ class IDocumentTemplate;
 struct CRuleField {
   int64_t id = 0;
   QString name;
-  CDataTypeSettings type;
+  CFieldDataType type;
   QLocale locale;
 };
 
