@@ -30,8 +30,10 @@ public:
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.iterations == 0 || run.error_occurred) continue;
       m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-      for (const auto& [name, counter] : run.counters)
+      for (const auto& [name, counter] : run.counters) {
         if (IsRatioCounter(name)) m_counters.push_back({run.benchmark_name(), name, counter.value});
+        m_values[run.benchmark_name() + " " + name] = counter.value;
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -63,7 +65,20 @@ public:
     }
   }
 
+  // A counter that must reach a floor (an efficiency), for every benchmark whose name starts with the prefix.
+  void PrintFloorCounter(const std::string& prefix, const std::string& counter, double floor) {
+    bool found = false;
+    for (const auto& [key, value] : m_values) {
+      const size_t space = key.rfind(' ');
+      if (key.rfind(prefix, 0) != 0 || key.compare(space + 1, std::string::npos, counter) != 0) continue;
+      found = true;
+      std::printf("%s: %.2f (at least %.2f) %s\n", key.c_str(), value, floor, value >= floor ? "ok" : "UNDER");
+    }
+    if (!found) std::printf("%s %s: not measured\n", prefix.c_str(), counter.c_str());
+  }
+
 private:
+  std::map<std::string, double> m_values;
   struct CCounter {
     std::string benchmark;
     std::string name;

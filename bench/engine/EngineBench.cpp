@@ -430,6 +430,8 @@ int main(int argc, char** argv) {
                                {"BM_MoveDocuments", 5.0},
                                {"BM_DocumentTreeOpen", 12.0},
                                {"BM_DocumentTreeBatchOpen", 1.2}});
+  // Rules: every core checks at least four fifths as fast as one worker alone.
+  reporter.PrintFloorCounter("BM_CheckRules", "parallel_efficiency", 0.8);
   benchmark::Shutdown();
   return 0;
 }

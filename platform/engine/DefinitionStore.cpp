@@ -173,13 +173,14 @@ struct CRowTable<CFormItemRow> {
 
 template <>
 struct CRowTable<CRuleDefRow> {
-  static constexpr const char* Columns = "definition_id, owner_node_id, name, rule_type, enabled, position";
+  static constexpr const char* Columns = "definition_id, owner_node_id, name, rule_type, enabled, position, settings";
   static QVariantList Values(const CRuleDefRow& r) {
-    return {qlonglong(r.definitionId), Key(r.ownerNodeId), r.name, Text(r.ruleType), int(r.enabled), r.position};
+    return {qlonglong(r.definitionId), Key(r.ownerNodeId), r.name, Text(r.ruleType), int(r.enabled), r.position,
+            Text(r.settings)};
   }
   static CRuleDefRow Read(const QSqlQuery& q) {
     return {q.value(0).toLongLong(), q.value(1).toLongLong(), ReadKey(q.value(2)), q.value(3).toString(),
-            q.value(4).toString(),   q.value(5).toInt() != 0, q.value(6).toInt()};
+            q.value(4).toString(),   q.value(5).toInt() != 0, q.value(6).toInt(),  q.value(7).toString()};
   }
   template <class F>
   static void Keys(CRuleDefRow& r, F&& f) {

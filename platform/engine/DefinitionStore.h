@@ -99,6 +99,8 @@ struct CRuleDefRow {
   QString ruleType;
   bool enabled = true;
   int position = 0;
+  // The type's settings (EngineRules.h, CRuleSettings), as JSON; empty: the type's defaults.
+  QString settings;
   bool operator==(const CRuleDefRow&) const = default;
 };
 

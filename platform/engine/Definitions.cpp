@@ -394,6 +394,9 @@ public:
   Qel::CPtr<ITemplateNode> GetOwnerNode() const override;
   bool IsEnabled() const override { return m_row.enabled; }
   void SetEnabled(bool enabled) override;
+  int64_t GetId() const override { return m_row.id; }
+  QString GetSettingsText() const override { return m_row.settings; }
+  void SetSettingsText(const QString& settings) override;
 };
 
 class CRegistrationParameterDef : public CDefinitionPart<IRegistrationParameterDef, CRegistrationParameterRow> {
@@ -2725,6 +2728,15 @@ void CRuleDef::SetName(const Qel::CUnicodeString& name) {
 void CRuleDef::SetEnabled(bool enabled) {
   CRuleDefRow row = m_row;
   row.enabled = enabled;
+  CDefinitionChange change;
+  change.Update(m_row, row);
+  Live().Change(change);
+}
+
+void CRuleDef::SetSettingsText(const QString& settings) {
+  if (m_row.settings == settings) return;
+  CRuleDefRow row = m_row;
+  row.settings = settings;
   CDefinitionChange change;
   change.Update(m_row, row);
   Live().Change(change);

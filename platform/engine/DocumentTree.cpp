@@ -551,7 +551,7 @@ public:
     const Qel::CPtr<IBlock> block = GetBlock();
     return block ? block->GetPage() : nullptr;
   }
-  bool HasRuleErrors() const override { return false; }
+  bool HasRuleErrors() const override;
   bool HasVariants() override { return m_value && !m_value->Text()->Data().variants.empty(); }
   Qel::CArray<Qel::CPtr<IVariant>> GetVariants() override;
   void ApplyVariant(IVariant* variant) override;
@@ -1012,6 +1012,7 @@ void CNodeValue::Write(const CTextData& after) {
     change.putValues.push_back(std::move(row));
   tree->Store().ApplyTreeChange(tree->Document()->GetId(), change);
   tree->Changed();
+  RulesInputChanged(tree->Document());
 }
 
 Qel::CPtr<IUndoStack> CNodeValue::HostStack() {
@@ -1022,7 +1023,32 @@ void CNodeValue::Record(IUndoEvent* event) {
   if (m_node) RecordUndo(*m_node->Tree()->Context(), event);
 }
 
+bool CTreeNode::HasRuleErrors() const {
+  if (!m_tree || !m_template || (!m_tree->Document()->HasRuleErrors() && !m_tree->Document()->HasRuleWarnings()))
+    return false;
+  return NodeHasRuleErrors(m_tree->Document(), m_template->GetId(), EnclosingInstance());
+}
+
 }  // namespace
+
+Qel::CPtr<IDocumentNode> FindTreeNode(IDocumentNode* root, int64_t templateNodeId, int64_t instanceId) {
+  auto* start = dynamic_cast<CTreeNode*>(root);
+  if (!start) return nullptr;
+  CTreeNode* first = nullptr;
+  std::vector<CTreeNode*> stack{start};
+  while (!stack.empty()) {
+    CTreeNode* node = stack.back();
+    stack.pop_back();
+    if (node->m_template && node->m_template->GetId() == templateNodeId && node->m_role != TNodeRole::Holder) {
+      if (node->EnclosingInstance() == instanceId) return Qel::CPtr<IDocumentNode>(node);
+      if (!first) first = node;
+    }
+    if (node->m_children)
+      for (auto it = node->m_children->m_nodes.rbegin(); it != node->m_children->m_nodes.rend(); ++it)
+        stack.push_back(it->Get());
+  }
+  return Qel::CPtr<IDocumentNode>(first);
+}
 
 // ---- outside
 

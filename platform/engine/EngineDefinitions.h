@@ -263,6 +263,11 @@ public:
   virtual Qel::CPtr<ITemplateNode> GetOwnerNode() const = 0;
   virtual bool IsEnabled() const = 0;
   virtual void SetEnabled(bool enabled) = 0;
+  // The rule's key in the project (rule errors name it).
+  virtual int64_t GetId() const = 0;
+  // The rule type's settings as stored (EngineRules.h reads and writes them as CRuleSettings); one change.
+  virtual QString GetSettingsText() const = 0;
+  virtual void SetSettingsText(const QString& settings) = 0;
 };
 
 class IRuleDefs : public INotifySource<ICollectionNotifySink<IRuleDef>> {

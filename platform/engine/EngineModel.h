@@ -264,8 +264,14 @@ public:
   Qel::CPtr<IDocumentNode> GetRootNode() override;
   void SetFieldValue(int64_t fieldId, const Qel::CUnicodeString& text, int valueType, bool valid,
                      const Qel::CArray<int>& confidence) override;
+  Qel::CPtr<IRuleErrors> GetRuleErrors() override;
+  void CheckRules() override;
+  void OnNodeChanged(IDocumentNode* node) override;
+  Qel::CPtr<ICustomActionResult> RunCustomAction(IDocumentNode* node, const Qel::CUnicodeString& action) override;
 
   CProjectContext* Context() const { return m_context.Get(); }
+  // The rule errors' collection once asked for (scripting/RuleCheck.cpp), null before.
+  Qel::CPtr<Qel::IObject>& RuleErrorsHolder() { return m_ruleErrors; }
   CBatch* Batch() const { return m_batch; }
   // The document now belongs to another batch, or its row was read again.
   void Reattach(CBatch* batch, const CDocumentRow& row);
@@ -294,6 +300,7 @@ private:
   // The document's tree (DocumentTree.h), made when first asked for, and the definition it was made by.
   Qel::CPtr<Qel::IObject> m_tree;
   int64_t m_treeDefinition = 0;
+  Qel::CPtr<Qel::IObject> m_ruleErrors;
 };
 
 class CBatchDocuments : public IBatchDocuments {
@@ -395,6 +402,9 @@ public:
                                IBatchProcessCallback* progress) override;
   Qel::CPtr<IEngineVerificationSession> CreateVerificationSession(
       const std::vector<Qel::CPtr<IBatchItem>>& items) override;
+  bool CheckRules(const Qel::CArray<Qel::CPtr<IDocument>>& documents, IBatchProcessCallback* progress) override;
+  Qel::CPtr<IBackgroundTask> StartCheckRulesTask(const Qel::CArray<Qel::CPtr<IDocument>>& documents, int priority,
+                                                 int flags) override;
 
   CProjectContext* Context() const { return m_context.Get(); }
   CProjectBatches* Owner() const { return m_owner; }

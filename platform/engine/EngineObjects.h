@@ -7,6 +7,7 @@
 #include "EngineDocumentTree.h"
 #include "EngineImportOptions.h"
 #include "EngineNotify.h"
+#include "EngineRules.h"
 #include "EngineSync.h"
 #include "EngineTasks.h"
 #include "EngineUndo.h"
@@ -335,6 +336,16 @@ public:
   // confidence: one value from 0 to 100 per character of the text (an empty array: fully certain).
   virtual void SetFieldValue(int64_t fieldId, const Qel::CUnicodeString& text, int valueType, bool valid,
                              const Qel::CArray<int>& confidence) = 0;
+  // The errors and warnings the last check of the rules left (EngineRules.h); the same object for the document.
+  virtual Qel::CPtr<IRuleErrors> GetRuleErrors() = 0;
+  // Checks the rules of the document's definition and stores what they found in place of the earlier errors, in
+  // one transaction. UI thread.
+  virtual void CheckRules() = 0;
+  // A value of the node was changed by the program: the rules are checked again.
+  virtual void OnNodeChanged(IDocumentNode* node) = 0;
+  // Runs a field's custom action (a script that may set fields of the document). Each value it sets is one undo
+  // step; a script that fails sets nothing and answers its message.
+  virtual Qel::CPtr<ICustomActionResult> RunCustomAction(IDocumentNode* node, const Qel::CUnicodeString& action) = 0;
 };
 
 class IBatchDocuments : public INotifySource<ICollectionNotifySink<IDocument>> {
@@ -446,6 +457,12 @@ public:
                                     IBatchProcessCallback* progress) = 0;
   virtual void ClearRecognitionResults(const Qel::CArray<Qel::CPtr<IDocument>>& documents,
                                        IBatchProcessCallback* progress) = 0;
+  // Checks the rules of the documents (of this batch) on all cores and stores each document's errors; documents
+  // without definition are skipped. One transaction per group of documents. False when cancelled before the end.
+  virtual bool CheckRules(const Qel::CArray<Qel::CPtr<IDocument>>& documents, IBatchProcessCallback* progress) = 0;
+  // The same as background work of the project. priority: 0..2; flags: 0.
+  virtual Qel::CPtr<IBackgroundTask> StartCheckRulesTask(const Qel::CArray<Qel::CPtr<IDocument>>& documents,
+                                                         int priority, int flags) = 0;
   // A verification session over items of this batch's project (EngineVerification.h).
   virtual Qel::CPtr<IEngineVerificationSession> CreateVerificationSession(
       const std::vector<Qel::CPtr<IBatchItem>>& items) = 0;

@@ -56,6 +56,7 @@ const CSchemaStep SchemaSteps[] = {
     {&CDocumentTreeSchema::CreateTables, CDocumentTreeSchema::Tables},
     {&CLastingKeySchema::CreateTables, {}},
     {&CDataTypeParamsSchema::CreateTables, {}},
+    {&CRulesSchema::CreateTables, CRulesSchema::Tables},
 };
 static_assert(std::size(SchemaSteps) == CSqliteProjectStore::SchemaVersion - 1);
 

@@ -541,7 +541,7 @@ public:
   int StoredSchemaVersion() { return GetMeta("schema_version").toInt(); }
 
   // The schema this engine writes. An older file is brought up to it when it is opened; a newer one is refused.
-  static constexpr int SchemaVersion = 17;
+  static constexpr int SchemaVersion = 18;
 
   ~CSqliteProjectStore() override;
 
@@ -627,6 +627,12 @@ struct CDocumentBarcodeSchema {
 struct CDocumentTreeSchema {
   static void CreateTables(CSqlProjectStore& store);
   static constexpr const char* Tables[] = {"qv_document_nodes"};
+};
+
+// Rule settings beside each rule definition and the rule errors and warnings found on documents (scripting/).
+struct CRulesSchema {
+  static void CreateTables(CSqlProjectStore& store);
+  static constexpr const char* Tables[] = {"qv_rule_errors"};
 };
 
 struct CPageTableSchema {

@@ -77,6 +77,7 @@ void RegisterEngineClasses() {
     RegisterRegExpClasses();
     RegisterImportOptionClasses();
     RegisterHotFolderProfileClasses();
+    RegisterRulesClasses();
   });
 }
 

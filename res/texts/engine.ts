@@ -475,5 +475,120 @@
         <extracomment>%1: batch type name</extracomment>
         <translation>Batch type "%1" added.</translation>
     </message>
+    <message id="MSG_EN_RULE_TYPE_SCRIPT">
+        <source>Script</source>
+        <extracomment>rule type title</extracomment>
+        <translation>Script</translation>
+    </message>
+    <message id="MSG_EN_RULE_TYPE_REQUIRED">
+        <source>Required value</source>
+        <extracomment>rule type title</extracomment>
+        <translation>Required value</translation>
+    </message>
+    <message id="MSG_EN_RULE_TYPE_COMPARE">
+        <source>Comparison of fields</source>
+        <extracomment>rule type title</extracomment>
+        <translation>Comparison of fields</translation>
+    </message>
+    <message id="MSG_EN_RULE_TYPE_SUM">
+        <source>Sum of fields</source>
+        <extracomment>rule type title</extracomment>
+        <translation>Sum of fields</translation>
+    </message>
+    <message id="MSG_EN_RULE_TYPE_CHECK_DIGIT">
+        <source>Check digit</source>
+        <extracomment>rule type title</extracomment>
+        <translation>Check digit</translation>
+    </message>
+    <message id="MSG_EN_RULE_TYPE_LIST">
+        <source>Value from a list</source>
+        <extracomment>rule type title</extracomment>
+        <translation>Value from a list</translation>
+    </message>
+    <message id="MSG_EN_RULE_TYPE_CUSTOM_ACTION">
+        <source>Custom action</source>
+        <extracomment>rule type title</extracomment>
+        <translation>Custom action</translation>
+    </message>
+    <message id="MSG_EN_RULE_REQUIRED">
+        <source>"%1" must be filled in.</source>
+        <extracomment>%1: field name</extracomment>
+        <translation>"%1" must be filled in.</translation>
+    </message>
+    <message id="MSG_EN_RULE_COMPARE">
+        <source>"%1" %2 "%3" does not hold.</source>
+        <extracomment>%1: field name, %2: comparison, %3: field name or value</extracomment>
+        <translation>"%1" %2 "%3" does not hold.</translation>
+    </message>
+    <message id="MSG_EN_RULE_SUM">
+        <source>"%1" is not the sum of its parts (%2).</source>
+        <extracomment>%1: field name, %2: the sum</extracomment>
+        <translation>"%1" is not the sum of its parts (%2).</translation>
+    </message>
+    <message id="MSG_EN_RULE_CHECK_DIGIT">
+        <source>The check digit of "%1" is wrong: %2.</source>
+        <extracomment>%1: field name, %2: value</extracomment>
+        <translation>The check digit of "%1" is wrong: %2.</translation>
+    </message>
+    <message id="MSG_EN_RULE_LIST">
+        <source>"%1" is not one of the allowed values: %2.</source>
+        <extracomment>%1: field name, %2: value</extracomment>
+        <translation>"%1" is not one of the allowed values: %2.</translation>
+    </message>
+    <message id="MSG_EN_RULE_SCRIPT">
+        <source>Rule "%1" failed.</source>
+        <extracomment>%1: rule name</extracomment>
+        <translation>Rule "%1" failed.</translation>
+    </message>
+    <message id="MSG_EN_RULE_NOT_A_NUMBER">
+        <source>"%1" is not a number: %2.</source>
+        <extracomment>%1: field name, %2: value</extracomment>
+        <translation>"%1" is not a number: %2.</translation>
+    </message>
+    <message id="MSG_EN_RULE_NOT_A_DATE">
+        <source>"%1" is not a date: %2.</source>
+        <extracomment>%1: field name, %2: value</extracomment>
+        <translation>"%1" is not a date: %2.</translation>
+    </message>
+    <message id="ERR_EN_SCRIPT_FAILED">
+        <source>The script of rule "%1" failed at line %2: %3</source>
+        <extracomment>%1: rule name, %2: line, %3: the script's error</extracomment>
+        <translation>The script of rule "%1" failed at line %2: %3</translation>
+    </message>
+    <message id="ERR_EN_SCRIPT_TIMED_OUT">
+        <source>The script of rule "%1" ran longer than %2 ms and was stopped.</source>
+        <extracomment>%1: rule name, %2: time limit</extracomment>
+        <translation>The script of rule "%1" ran longer than %2 ms and was stopped.</translation>
+    </message>
+    <message id="ERR_EN_SCRIPT_LANGUAGE">
+        <source>The script of rule "%1" is written in %2, which this program does not run. It is kept unchanged in the project.</source>
+        <extracomment>%1: rule name, %2: script language</extracomment>
+        <translation>The script of rule "%1" is written in %2, which this program does not run. It is kept unchanged in the project.</translation>
+    </message>
+    <message id="ERR_EN_RULE_FIELD_MISSING">
+        <source>Rule "%1" names the field "%2", which the document definition does not have.</source>
+        <extracomment>%1: rule name, %2: field name</extracomment>
+        <translation>Rule "%1" names the field "%2", which the document definition does not have.</translation>
+    </message>
+    <message id="ERR_EN_ACTION_FAILED">
+        <source>The custom action failed at line %1: %2</source>
+        <extracomment>%1: line, %2: the script's error</extracomment>
+        <translation>The custom action failed at line %1: %2</translation>
+    </message>
+    <message id="ERR_EN_ACTION_TIMED_OUT">
+        <source>The custom action ran longer than %1 ms and was stopped.</source>
+        <extracomment>%1: time limit</extracomment>
+        <translation>The custom action ran longer than %1 ms and was stopped.</translation>
+    </message>
+    <message id="ERR_EN_ACTION_FIELD_READ_ONLY">
+        <source>The custom action cannot change "%1".</source>
+        <extracomment>%1: field name</extracomment>
+        <translation>The custom action cannot change "%1".</translation>
+    </message>
+    <message id="ERR_EN_RULES_NOT_STORED">
+        <source>The results of the rule check could not be stored: %1</source>
+        <extracomment>%1: reason</extracomment>
+        <translation>The results of the rule check could not be stored: %1</translation>
+    </message>
 </context>
 </TS>

@@ -518,6 +518,11 @@
         <extracomment>menu item</extracomment>
         <translation>&amp;Recognize</translation>
     </message>
+    <message id="MNU_SH_CHECK_RULES">
+        <source>Check R&amp;ules</source>
+        <extracomment>menu item</extracomment>
+        <translation>Check R&amp;ules</translation>
+    </message>
     <message id="MNU_SH_RECOGNIZE_FIELDS">
         <source>Recognize &amp;Fields</source>
         <extracomment>menu item</extracomment>

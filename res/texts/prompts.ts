@@ -541,6 +541,11 @@ Action tool bar</translation>
         <extracomment>status bar prompt</extracomment>
         <translation>Recognizes the selected batches: matches their pages to the definitions and reads the fields.</translation>
     </message>
+    <message id="PROMPT_40034">
+        <source>Checks the rules of the selected documents' definitions and lists what they find.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Checks the rules of the selected documents' definitions and lists what they find.</translation>
+    </message>
     <message id="PROMPT_40159">
         <source>Reads the fields of the selected batches' pages that are already matched to a definition.</source>
         <extracomment>status bar prompt</extracomment>

@@ -383,6 +383,27 @@ void CBatchExplorerFrame::ClearRecognitionResults() {
   });
 }
 
+// ---- rules
+
+void CBatchExplorerFrame::CheckRules() {
+  CObjectGroups groups;
+  GetSelectedObjects(groups);
+  Qel::CArray<Qel::CPtr<IDocument>> documents;
+  for (const Qel::CPtr<IDocument>& document : GetSelected<IDocument>(groups))
+    if (document->GetTemplate()) documents.push_back(document);
+  // The command is enabled only with such a document.
+  if (documents.IsEmpty()) Qel::GenerateInternalError();
+  IBatch* batch = GetBatch();
+  if (RunBackgroundTasks()) {
+    const Qel::CPtr<IBackgroundTask> task = batch->StartCheckRulesTask(documents, 0, 0);
+    if (!task) Qel::GenerateInternalError();
+    WatchTask(task, "MSG_SH_DOCUMENT_PROCESS_PROGRESS", "MSG_SH_CHECKING_RULES");
+    return;
+  }
+  RunInForeground("MSG_SH_DOCUMENT_PROCESS_PROGRESS", "MSG_SH_CHECKING_RULES",
+                  [&](CBatchProcess& run) { return batch->CheckRules(documents, &run); });
+}
+
 // ---- export
 
 namespace {

@@ -137,6 +137,8 @@ WEX_MESSAGE_MAP(
      Wex::MapCommand(CBatchExplorerFrame::ID_CLEAR_ANALYSIS, &CBatchExplorerFrame::OnClearAnalysis),
      Wex::MapUpdateUI(CBatchExplorerFrame::ID_CLEAR_ANALYSIS, &CBatchExplorerFrame::OnUpdateDocuments),
      Wex::MapCommand(CBatchExplorerFrame::ID_CLEAR_RECOGNITION, &CBatchExplorerFrame::OnClearRecognition),
+     Wex::MapCommand(CBatchExplorerFrame::ID_CHECK_RULES, &CBatchExplorerFrame::OnCheckRules),
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_CHECK_RULES, &CBatchExplorerFrame::OnUpdateCheckRules),
      Wex::MapUpdateUI(CBatchExplorerFrame::ID_CLEAR_RECOGNITION, &CBatchExplorerFrame::OnUpdateDocuments),
      Wex::MapCommandRange(CBatchExplorerFrame::ID_EXPORT, CBatchExplorerFrame::ID_EXPORT,
                           &CBatchExplorerFrame::OnExport),
@@ -409,6 +411,15 @@ void CBatchExplorerFrame::OnUpdateRecognize(Wex::CCmdUI* ui) {
   // Blocks of a page or a field of the data form are recognised too.
   ui->Enable(SelectionHas<IDocument>(groups) || SelectionHas<IPage>(groups) || SelectionHas<IBlock>(groups) ||
              SelectionHas<IDocumentNode>(groups));
+}
+
+void CBatchExplorerFrame::OnUpdateCheckRules(Wex::CCmdUI* ui) {
+  CObjectGroups groups;
+  GetSelectedObjects(groups);
+  bool enable = false;
+  for (const Qel::CPtr<IDocument>& document : GetSelected<IDocument>(groups))
+    if (document->GetTemplate()) enable = true;
+  ui->Enable(enable);
 }
 
 void CBatchExplorerFrame::OnUpdateDocuments(Wex::CCmdUI* ui) {

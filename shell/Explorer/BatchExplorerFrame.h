@@ -26,6 +26,7 @@ public:
   enum : int { VIEW_GRID = 2, VIEW_DOCUMENT = 3, VIEW_THUMBNAILS = 4 };
   enum : Wex::UINT {
     ID_ADD_IMAGES = 40030,
+    ID_CHECK_RULES = 40034,
     ID_RECOGNIZE = 40039,
     ID_IMPORT_WITH_PROFILE = 40045,
     ID_EXPORT = 40057,
@@ -78,6 +79,8 @@ public:
   void Analyze(Wex::UINT command);
   void ClearAnalysisResults();
   void ClearRecognitionResults();
+  // Checks the rules of the selected documents that have a definition, in selection order.
+  void CheckRules();
   // Export with the data-file settings last confirmed (40057), or a quick export to a data file or to image files
   // that asks for the folder (40105, 41114). Answers whether every document was exported.
   bool ExportWithBatchSettings();
@@ -128,6 +131,8 @@ protected:
   void OnUpdateRecognize(Wex::CCmdUI* ui);
   void OnClearAnalysis();
   void OnClearRecognition();
+  void OnCheckRules() { CheckRules(); }
+  void OnUpdateCheckRules(Wex::CCmdUI* ui);
   void OnUpdateDocuments(Wex::CCmdUI* ui);
   void OnExport(Wex::UINT id);
   void OnUpdateExport(Wex::CCmdUI* ui);

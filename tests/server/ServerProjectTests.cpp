@@ -501,6 +501,37 @@ TEST_F(ServerInsideProjects, ADocumentsTreeIsTheSameOnTheServerAndItsEditsAreKep
   EXPECT_EQ(TreeShape(reader->GetBatches()->GetAt(0)->GetDocuments()->GetAt(0)->GetRootNode().Get()), edited);
 }
 
+TEST_F(ServerInsideProjects, RuleErrorsAreStoredOnTheServerAndSeenByAnotherStation) {
+  Qel::CPtr<IProject> local = LocalProject();
+  Qel::CPtr<IDocumentTemplate> definition = local->GetDocumentDefinitions()->GetAt(0);
+  Qel::CPtr<ITemplateNode> front = definition->GetTemplateNodes()->GetAt(0);
+  front->GetChildNodes()->CreateNode(TNT_Text, "Sender");
+  CRuleSettings required;
+  required.fields = {"Sender"};
+  required.message = "Who sent it?";
+  SetRuleSettings(definition->GetRuleDefs()->Add("Sender needed", RuleTypeRequired).Get(), required);
+  local->GetBatches()->GetAt(0)->GetDocuments()->GetAt(0)->SetTemplate(definition.Get(), 0, 0);
+  const Qel::CUnicodeString address =
+      local->UploadToServer(Station(Server(), "dora", "dora-pass").Get(), "Rules on the server");
+
+  Qel::CPtr<IProject> server = NewWorkspace();
+  server->OpenServerProject(Station(address.Q(), "anna", "anna-pass").Get());
+  Qel::CPtr<IBatch> batch = server->GetBatches()->GetAt(0);
+  Qel::CArray<Qel::CPtr<IDocument>> documents;
+  documents.push_back(batch->GetDocuments()->GetAt(0));
+  EXPECT_TRUE(batch->CheckRules(documents, nullptr));
+  ASSERT_EQ(documents[0]->GetRuleErrors()->GetCount(), 1);
+
+  Qel::CPtr<IProject> reader = NewWorkspace();
+  reader->OpenServerProject(Station(address.Q(), "ben", "ben-pass").Get());
+  Qel::CPtr<IDocument> seen = reader->GetBatches()->GetAt(0)->GetDocuments()->GetAt(0);
+  EXPECT_TRUE(seen->HasRuleErrors());
+  ASSERT_EQ(seen->GetRuleErrors()->GetCount(), 1);
+  EXPECT_EQ(seen->GetRuleErrors()->GetAt(0)->GetText().Q(), "Who sent it?");
+  ASSERT_TRUE(seen->GetRuleErrors()->GetAt(0)->GetTarget());
+  EXPECT_EQ(seen->GetRuleErrors()->GetAt(0)->GetTarget()->GetName().Q(), "Sender");
+}
+
 TEST_F(ServerInsideProjects, AFieldsDataTypeIsKeptOnTheServerAndDecidesItsValuesErrorsThere) {
   Qel::CPtr<IProject> local = LocalProject();
   Qel::CPtr<IDocumentTemplate> definition = local->GetDocumentDefinitions()->GetAt(0);

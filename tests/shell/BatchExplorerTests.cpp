@@ -426,6 +426,41 @@ TEST_F(BatchExplorer, RecognitionAndAnalysisRunAsBackgroundTasksWhenTheSettingSa
   EXPECT_TRUE(Doc(1)->IsRecognized());
 }
 
+TEST_F(BatchExplorer, CheckRulesFromTheMenuChecksTheSelectedDocumentsThatHaveADefinition) {
+  AddPlainDocuments(3);
+  definition = workspace->GetDocumentDefinitions()->AddNew("Letter");
+  Qel::CPtr<ITemplateNodes> sections = definition->GetTemplateNodes();
+  Qel::CPtr<ITemplateNode> section = sections->GetCount() ? sections->GetAt(0) : sections->CreateNode(TNT_Section);
+  section->GetChildNodes()->CreateNode(TNT_Text, "Sender");
+  CRuleSettings required;
+  required.fields = {"Sender"};
+  SetRuleSettings(definition->GetRuleDefs()->Add("Sender needed", RuleTypeRequired).Get(), required);
+  Doc(0)->SetTemplate(definition.Get(), 0, 0);
+  Doc(2)->SetTemplate(definition.Get(), 0, 0);
+  OpenFrame();
+  auto enabled = [&] {
+    Wex::CCmdUI ui(CBatchExplorerFrame::ID_CHECK_RULES);
+    ui.DoUpdate(frame);
+    return ui.IsEnabled();
+  };
+  // A document without definition alone leaves the command off.
+  SelectInGrid({Qel::CPtr<Qel::IObject>(Doc(1).Get())});
+  EXPECT_FALSE(enabled());
+  SelectInGrid({Qel::CPtr<Qel::IObject>(Doc(0).Get()), Qel::CPtr<Qel::IObject>(Doc(1).Get())});
+  ASSERT_TRUE(enabled());
+  frame->SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_CHECK_RULES);
+  EXPECT_TRUE(Doc(0)->HasRuleErrors());
+  EXPECT_EQ(Doc(0)->GetRuleErrors()->GetCount(), 1);
+  EXPECT_FALSE(Doc(1)->HasRuleErrors());
+  EXPECT_FALSE(Doc(2)->HasRuleErrors());
+
+  // As background work with its progress, when the setting says so.
+  Qel::CSetup<bool>("Shell\\Frames", "RunBackgroundTasks", true).Set(true);
+  SelectInGrid(AllDocuments());
+  frame->SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_CHECK_RULES);
+  EXPECT_TRUE(Doc(2)->HasRuleErrors());
+}
+
 // ---- scanning and import profiles
 
 class BatchExplorerScan : public BatchExplorer {

@@ -49,7 +49,8 @@ const char* const ContentTables[] = {"qv_documents",
                                      "qv_page_registrations",
                                      "qv_page_block_regions",
                                      "qv_template_fingerprints",
-                                     "qv_hot_folder_files"};
+                                     "qv_hot_folder_files",
+                                     "qv_rule_errors"};
 
 // The rights of the roles in a project's schema, which then belongs to qv_project_owner: not to the user who
 // uploaded it, so that every set-up user and administrator may upgrade it. Given again after an upgrade, for the

@@ -1,0 +1,723 @@
+// Checking rules on documents: the catalogue of rule types, the errors stored per document (qv_rule_errors) and
+// shown on the document's nodes, checks of a document, of a batch's documents on all cores and as background work,
+// and custom actions.
+
+#include "DocumentTree.h"
+#include "EngineModel.h"
+#include "ImportTask.h"
+#include "RuleEvaluation.h"
+#include "ScriptEngine.h"
+
+#include "QelError.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSqlQuery>
+#include <QThread>
+#include <atomic>
+#include <optional>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace FormsController {
+
+void CRulesSchema::CreateTables(CSqlProjectStore& store) {
+  // The step may meet its own work in a file whose version was set back: it adds only what is missing.
+  if (dynamic_cast<CSqliteProjectStore*>(&store)) {
+    bool hasSettings = false;
+    QSqlQuery columns = store.Exec("PRAGMA table_info(qv_rule_defs)");
+    while (columns.next()) hasSettings = hasSettings || columns.value(1).toString() == QLatin1String("settings");
+    if (!hasSettings) store.Exec("ALTER TABLE qv_rule_defs ADD COLUMN settings TEXT NOT NULL DEFAULT ''");
+  } else {
+    store.Exec("ALTER TABLE qv_rule_defs ADD COLUMN IF NOT EXISTS settings TEXT NOT NULL DEFAULT ''");
+  }
+  // No reference to the document: document keys are never given again, and a deleted document's errors come back
+  // with it when the deletion is undone.
+  store.Exec(
+      "CREATE TABLE IF NOT EXISTS qv_rule_errors (id INTEGER PRIMARY KEY AUTOINCREMENT, document_id INTEGER NOT NULL, "
+      "rule_id INTEGER NOT NULL, "
+      "rule_name TEXT NOT NULL, is_error INTEGER NOT NULL, kind INTEGER NOT NULL, text TEXT NOT NULL, "
+      "target_field_id INTEGER NOT NULL, target_instance_id INTEGER NOT NULL, refs TEXT NOT NULL, "
+      "position INTEGER NOT NULL)");
+  store.Exec("CREATE INDEX IF NOT EXISTS qv_rule_errors_document ON qv_rule_errors (document_id)");
+}
+
+namespace {
+
+CSqlProjectStore& RuleStore(IProjectStore& store) {
+  auto* sql = dynamic_cast<CSqlProjectStore*>(&store);
+  if (!sql) Qel::GenerateInternalError();
+  return *sql;
+}
+
+QString RuleRefsText(const std::vector<std::pair<int64_t, int64_t>>& refs) {
+  QJsonArray list;
+  for (const auto& [field, instance] : refs) list.append(QJsonArray{double(field), double(instance)});
+  return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+}
+
+std::vector<std::pair<int64_t, int64_t>> RuleRefsOf(const QString& text) {
+  std::vector<std::pair<int64_t, int64_t>> refs;
+  // Stored by this engine; anything else names nothing.
+  const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+  for (const QJsonValue& v : document.array()) {
+    const QJsonArray pair = v.toArray();
+    if (pair.size() == 2) refs.emplace_back(int64_t(pair[0].toDouble()), int64_t(pair[1].toDouble()));
+  }
+  return refs;
+}
+
+std::vector<CFoundRuleError> LoadStoredRuleErrors(IProjectStore& store, int64_t documentId) {
+  std::vector<CFoundRuleError> errors;
+  QSqlQuery q = RuleStore(store).Exec(
+      "SELECT rule_id, rule_name, is_error, kind, text, target_field_id, target_instance_id, refs FROM qv_rule_errors "
+      "WHERE document_id = ? ORDER BY position",
+      {qlonglong(documentId)});
+  while (q.next()) {
+    CFoundRuleError e;
+    e.ruleId = q.value(0).toLongLong();
+    e.ruleName = q.value(1).toString();
+    e.isError = q.value(2).toInt() != 0;
+    e.kind = q.value(3).toInt();
+    e.text = q.value(4).toString();
+    e.targetField = q.value(5).toLongLong();
+    e.targetInstance = q.value(6).toLongLong();
+    e.references = RuleRefsOf(q.value(7).toString());
+    errors.push_back(std::move(e));
+  }
+  return errors;
+}
+
+// Each document's errors replace its earlier ones, with its flags, in one transaction.
+void StoreRuleErrors(IProjectStore& store, const std::vector<std::pair<int64_t, std::vector<CFoundRuleError>>>& found) {
+  CSqlProjectStore& sql = RuleStore(store);
+  CSqlProjectStore::CTransaction t(sql);
+  for (const auto& [documentId, errors] : found) {
+    sql.Exec("DELETE FROM qv_rule_errors WHERE document_id = ?", {qlonglong(documentId)});
+    bool anyError = false, anyWarning = false;
+    int position = 0;
+    for (const CFoundRuleError& e : errors) {
+      (e.isError ? anyError : anyWarning) = true;
+      sql.Exec(
+          "INSERT INTO qv_rule_errors (document_id, rule_id, rule_name, is_error, kind, text, target_field_id, "
+          "target_instance_id, refs, position) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+          {qlonglong(documentId), qlonglong(e.ruleId), e.ruleName, int(e.isError), e.kind, e.text,
+           qlonglong(e.targetField), qlonglong(e.targetInstance), RuleRefsText(e.references), position++});
+    }
+    sql.Exec("UPDATE qv_documents SET rule_errors = ?, rule_warnings = ? WHERE id = ?",
+             {int(anyError), int(anyWarning), qlonglong(documentId)});
+  }
+  t.Commit();
+}
+
+// ---- rule types
+
+class CRuleType : public IRuleType {
+public:
+  CRuleType(QString name, QString titleKey, int flags)
+      : m_name(std::move(name)), m_titleKey(std::move(titleKey)), m_flags(flags) {}
+  Qel::CUnicodeString GetName() const override { return m_name; }
+  Qel::CUnicodeString GetTitle() const override { return Qel::CError(m_titleKey).GetMessageText(); }
+  int GetFlags() const override { return m_flags; }
+
+private:
+  QString m_name;
+  QString m_titleKey;
+  int m_flags;
+};
+
+class CRulesSupport : public IRulesSupport {
+public:
+  CRulesSupport() {
+    const std::pair<const char*, const char*> types[] = {
+        {RuleTypeScript, "MSG_EN_RULE_TYPE_SCRIPT"},          {RuleTypeRequired, "MSG_EN_RULE_TYPE_REQUIRED"},
+        {RuleTypeCompare, "MSG_EN_RULE_TYPE_COMPARE"},        {RuleTypeSum, "MSG_EN_RULE_TYPE_SUM"},
+        {RuleTypeCheckDigit, "MSG_EN_RULE_TYPE_CHECK_DIGIT"}, {RuleTypeList, "MSG_EN_RULE_TYPE_LIST"},
+    };
+    for (const auto& [name, title] : types) m_types.push_back(Qel::CPtr<IRuleType>(new CRuleType(name, title, 0)));
+    m_types.push_back(Qel::CPtr<IRuleType>(
+        new CRuleType(RuleTypeCustomAction, "MSG_EN_RULE_TYPE_CUSTOM_ACTION", RTF_NotListed | RTF_Internal)));
+  }
+  Qel::CUnicodeString GetClassName() const override { return "Pellomar7Controller.RulesSupport"; }
+  int GetRuleTypeCount() const override { return int(m_types.size()); }
+  Qel::CPtr<IRuleType> GetRuleType(int index) const override {
+    if (index < 0 || index >= int(m_types.size())) Qel::GenerateInternalError();
+    return m_types[size_t(index)];
+  }
+  Qel::CPtr<IRuleType> FindRuleType(const Qel::CUnicodeString& name) const override {
+    for (const Qel::CPtr<IRuleType>& type : m_types)
+      if (type->GetName().Q() == name.Q()) return type;
+    return nullptr;
+  }
+  CScriptProblem CheckScript(const Qel::CUnicodeString& script) const override {
+    CScriptProblem problem;
+    QString message;
+    const auto [line, column] = CScriptEngine::ForThisThread().LocateSyntaxError(script.Q(), &message);
+    if (line == 0) return problem;
+    problem.ok = false;
+    problem.line = line;
+    problem.column = column;
+    problem.message = message;
+    return problem;
+  }
+  QStringList ListMembers(const Qel::CUnicodeString& objectName) const override {
+    const QString name = objectName.Q();
+    if (name == "Document") return {"Field", "Fields", "SetField"};
+    if (name == "Field") return {"Count", "Instances", "IsEmpty", "Name", "Text", "Valid", "Value"};
+    if (name == "Instance") return {"IsEmpty", "Text", "Valid", "Value"};
+    if (name == "Rule") return {"Fail", "Name", "Warn"};
+    return {};
+  }
+
+private:
+  std::vector<Qel::CPtr<IRuleType>> m_types;
+};
+
+// ---- errors of a document
+
+class CRuleError : public IRuleError {
+public:
+  CRuleError(CDocument* document, CFoundRuleError row) : m_document(document), m_row(std::move(row)) {}
+  bool IsError() const override { return m_row.isError; }
+  int GetKind() const override { return m_row.kind; }
+  Qel::CUnicodeString GetText() const override { return m_row.text; }
+  Qel::CPtr<IDocumentNode> GetTarget() const override {
+    return m_row.targetField ? Find(m_row.targetField, m_row.targetInstance) : nullptr;
+  }
+  Qel::CArray<Qel::CPtr<IDocumentNode>> GetReferences() const override {
+    Qel::CArray<Qel::CPtr<IDocumentNode>> nodes;
+    for (const auto& [field, instance] : m_row.references)
+      if (Qel::CPtr<IDocumentNode> node = Find(field, instance)) nodes.push_back(node);
+    return nodes;
+  }
+  Qel::CUnicodeString GetRuleName() const override { return m_row.ruleName; }
+  int64_t GetRuleId() const override { return m_row.ruleId; }
+  bool IsMessageOnly() const override { return false; }
+  const CFoundRuleError& Row() const { return m_row; }
+
+private:
+  Qel::CPtr<IDocumentNode> Find(int64_t field, int64_t instance) const {
+    if (m_document->IsDeleted()) return nullptr;
+    const Qel::CPtr<IDocumentNode> root = m_document->GetRootNode();
+    return FindTreeNode(root.Get(), field, instance);
+  }
+  Qel::CPtr<CDocument> m_document;
+  CFoundRuleError m_row;
+};
+
+class CRuleErrors : public IRuleErrors {
+public:
+  explicit CRuleErrors(CDocument* document) : m_document(document) { Load(); }
+  void Advise(ICollectionNotifySink<IRuleError>* sink, int flags) override { m_notifier.Advise(sink, flags); }
+  void Unadvise(ICollectionNotifySink<IRuleError>* sink) override { m_notifier.Unadvise(sink); }
+  int GetCount() const override { return int(m_errors.size()); }
+  Qel::CPtr<IRuleError> GetAt(int index) const override {
+    if (index < 0 || index >= int(m_errors.size())) Qel::GenerateInternalError();
+    return Qel::CPtr<IRuleError>(m_errors[size_t(index)].Get());
+  }
+
+  void Load() {
+    m_errors.clear();
+    for (CFoundRuleError& row : LoadStoredRuleErrors(m_document->Context()->Store(), m_document->GetId()))
+      m_errors.push_back(Qel::MakeObject<CRuleError>(m_document, std::move(row)));
+  }
+  void Reload() {
+    Load();
+    m_notifier.FireReset(this);
+  }
+  bool Names(int64_t field, int64_t instance) const {
+    for (const auto& e : m_errors) {
+      const CFoundRuleError& row = e->Row();
+      if (row.targetField == field && (row.targetInstance == instance || instance == 0 || row.targetInstance == 0))
+        return true;
+    }
+    return false;
+  }
+
+private:
+  CDocument* m_document;
+  std::vector<Qel::CPtr<CRuleError>> m_errors;
+  CCollectionNotifier<IRuleError> m_notifier;
+};
+
+CRuleErrors* RuleErrorsOf(CDocument* document) {
+  Qel::CPtr<Qel::IObject>& holder = document->RuleErrorsHolder();
+  if (!holder) holder = Qel::CPtr<Qel::IObject>(new CRuleErrors(document));
+  return dynamic_cast<CRuleErrors*>(holder.Get());
+}
+
+// After a check was stored: the document's list, its nodes' marks and the batch's view of it.
+void RuleErrorsStored(CDocument* document) {
+  if (document->RuleErrorsHolder()) RuleErrorsOf(document)->Reload();
+  if (document->Batch()) document->Batch()->Documents()->NotifyChanged(document);
+}
+
+// The documents' plans, one per definition, made on the UI thread.
+struct CRuleWork {
+  std::map<int64_t, CRulesPlan> plans;  // by definition id
+  struct CItem {
+    Qel::CPtr<CDocument> document;
+    const CRulesPlan* plan = nullptr;
+    std::vector<CFieldValueRow> values;
+    std::vector<CFoundRuleError> found;
+    // What the last check stored; a document whose errors stay the same is not written again.
+    std::optional<std::vector<CFoundRuleError>> stored;
+  };
+  std::vector<CItem> items;
+};
+
+// The plans, and with `readValues` every document's stored values (else ReadRuleValues reads them by groups).
+CRuleWork PrepareRuleWork(const std::vector<CDocument*>& documents, bool readValues = true) {
+  CRuleWork work;
+  for (CDocument* document : documents) {
+    const Qel::CPtr<IDocumentTemplate> definition = document->GetTemplate();
+    if (!definition) continue;
+    auto it = work.plans.find(definition->GetId());
+    if (it == work.plans.end())
+      it = work.plans.emplace(definition->GetId(), MakeRulesPlan(definition.Get(), ScriptTimeLimit(document))).first;
+    work.items.push_back({Qel::CPtr<CDocument>(document), &it->second, {}, {}});
+    if (readValues) work.items.back().values = document->Context()->Store().GetFieldValues(document->GetId());
+  }
+  return work;
+}
+
+// The values and the stored errors of a group of documents, one query each.
+void ReadRuleValues(CRuleWork& work, size_t from, size_t to) {
+  if (from >= to) return;
+  std::map<int64_t, CRuleWork::CItem*> items;
+  QVariantList keys;
+  QStringList marks;
+  for (size_t i = from; i < to; ++i) {
+    items[work.items[i].document->GetId()] = &work.items[i];
+    work.items[i].values.clear();
+    work.items[i].stored.emplace();
+    keys << qlonglong(work.items[i].document->GetId());
+    marks << QStringLiteral("?");
+  }
+  CSqlProjectStore& store = RuleStore(work.items[from].document->Context()->Store());
+  QSqlQuery values = store.Exec(QStringLiteral("SELECT document_id, field_id, instance_id, text FROM qv_field_values "
+                                               "WHERE document_id IN (%1) ORDER BY document_id, field_id, instance_id")
+                                    .arg(marks.join(", ")),
+                                keys);
+  while (values.next()) {
+    CFieldValueRow row;
+    row.fieldId = values.value(1).toLongLong();
+    row.instanceId = values.value(2).toLongLong();
+    row.text = values.value(3).toString();
+    items.at(values.value(0).toLongLong())->values.push_back(std::move(row));
+  }
+  QSqlQuery errors =
+      store.Exec(QStringLiteral("SELECT document_id, rule_id, rule_name, is_error, kind, text, target_field_id, "
+                                "target_instance_id, refs FROM qv_rule_errors WHERE document_id IN (%1) "
+                                "ORDER BY document_id, position")
+                     .arg(marks.join(", ")),
+                 keys);
+  while (errors.next()) {
+    CFoundRuleError e;
+    e.ruleId = errors.value(1).toLongLong();
+    e.ruleName = errors.value(2).toString();
+    e.isError = errors.value(3).toInt() != 0;
+    e.kind = errors.value(4).toInt();
+    e.text = errors.value(5).toString();
+    e.targetField = errors.value(6).toLongLong();
+    e.targetInstance = errors.value(7).toLongLong();
+    e.references = RuleRefsOf(errors.value(8).toString());
+    items.at(errors.value(0).toLongLong())->stored->push_back(std::move(e));
+  }
+}
+
+// Threads that check rules, kept for the life of the process: each keeps its script engine, whose making and
+// unmaking (memory mapped and returned) would otherwise cost more than the checks and hold the other threads up.
+class CRuleThreadPool {
+public:
+  static CRuleThreadPool& Instance() {
+    // Never destroyed: its threads end with the process.
+    static CRuleThreadPool* pool = new CRuleThreadPool;
+    return *pool;
+  }
+  void Post(int count, const std::function<void()>& job) {
+    std::lock_guard guard(m_mutex);
+    while (int(m_threads.size()) < count) {
+      m_threads.emplace_back([this] { Work(); });
+      m_threads.back().detach();
+    }
+    for (int i = 0; i < count; ++i) m_jobs.push_back(job);
+    m_wake.notify_all();
+  }
+
+private:
+  void Work() {
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::unique_lock guard(m_mutex);
+        m_wake.wait(guard, [this] { return !m_jobs.empty(); });
+        job = std::move(m_jobs.front());
+        m_jobs.pop_front();
+      }
+      job();
+    }
+  }
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  std::deque<std::function<void()>> m_jobs;
+  std::vector<std::thread> m_threads;
+};
+
+// Checks items [from, to) on `workers` pool threads; `done` counts finished items. Started, the threads run while
+// the caller goes on; Join waits for them.
+class CRuleEvaluation {
+public:
+  CRuleEvaluation(CRuleWork& work, size_t from, size_t to, int workers, std::atomic<int>& done,
+                  const std::atomic<bool>& cancel)
+      : m_next(from) {
+    workers = std::max(1, std::min<int>(workers, int(to - from)));
+    m_running = workers;
+    CRuleEvaluation* self = this;
+    CRuleThreadPool::Instance().Post(workers, [self, &work, to, &done, &cancel] {
+      for (size_t i = self->m_next++; i < to && !cancel; i = self->m_next++) {
+        work.items[i].found = EvaluateRules(*work.items[i].plan, work.items[i].values);
+        ++done;
+      }
+      std::lock_guard guard(self->m_mutex);
+      if (--self->m_running == 0) self->m_finished.notify_all();
+    });
+  }
+  ~CRuleEvaluation() { Join(); }
+  void Join() {
+    std::unique_lock guard(m_mutex);
+    m_finished.wait(guard, [this] { return m_running == 0; });
+  }
+
+private:
+  std::atomic<size_t> m_next;
+  std::mutex m_mutex;
+  std::condition_variable m_finished;
+  int m_running = 0;
+};
+
+std::atomic<int> RuleCheckWorkers{0};
+
+int RuleWorkers() {
+  const int chosen = RuleCheckWorkers;
+  return chosen > 0 ? chosen : std::max(1, QThread::idealThreadCount());
+}
+
+std::vector<CDocument*> OwnDocuments(CBatch* batch, const Qel::CArray<Qel::CPtr<IDocument>>& documents) {
+  std::vector<CDocument*> own;
+  for (const Qel::CPtr<IDocument>& d : documents) {
+    auto* document = dynamic_cast<CDocument*>(d.Get());
+    if (!document || document->IsDeleted() || document->Batch() != batch) Qel::GenerateInternalError();
+    own.push_back(document);
+  }
+  return own;
+}
+
+void StoreRuleWork(CRuleWork& work, size_t from, size_t to) {
+  if (from >= to) return;
+  std::vector<std::pair<int64_t, std::vector<CFoundRuleError>>> found;
+  std::vector<CDocument*> changed;
+  for (size_t i = from; i < to; ++i) {
+    const CRuleWork::CItem& item = work.items[i];
+    if (item.stored && *item.stored == item.found) continue;
+    found.emplace_back(item.document->GetId(), item.found);
+    changed.push_back(item.document.Get());
+  }
+  if (found.empty()) return;
+  StoreRuleErrors(work.items[from].document->Context()->Store(), found);
+  for (CDocument* document : changed) RuleErrorsStored(document);
+}
+
+// ---- the background check
+
+class CRulesTask : public IBackgroundTask, public IProjectTask {
+public:
+  CRulesTask(CBatch* batch, CRuleWork work) : m_context(batch->Context()), m_work(std::move(work)) {
+    m_left = int(m_work.items.size());
+  }
+  bool IsValid() const override { return m_valid; }
+  int GetState() const override { return m_state; }
+  void Detach(bool) override {}
+  void SetDetachedOptions(int priority, int flags) override {
+    if (flags != 0 || priority < 0 || priority > 2) Qel::GenerateInternalError();
+  }
+  void Cancel() override { m_cancel = true; }
+  void GetMessages(Qel::CArray<Qel::CPtr<IBackgroundTaskMessage>>& messages, int first, int last) const override {
+    messages.RemoveAll();
+    std::lock_guard guard(m_mutex);
+    const int count = int(m_messages.size());
+    if (last < 0 || last >= count) last = count - 1;
+    for (int i = std::max(0, first); i <= last; ++i) messages.Add(m_messages[size_t(i)]);
+  }
+  int GetProgress() const override {
+    const int total = int(m_work.items.size());
+    return total ? m_done * 100 / total : 100;
+  }
+  int GetDoneCount() const override { return m_done; }
+  int GetLeftCount() const override { return int(m_work.items.size()) - m_done; }
+
+  void Start() {
+    if (m_context->m_workspace) m_context->m_workspace->AddTask(this);
+    m_state = BTS_Running;
+    Qel::CPtr<CRulesTask> self(this);
+    m_thread = std::thread([self] { self->Run(); });
+  }
+  void StopForClose() override {
+    m_cancel = true;
+    if (m_thread.joinable()) m_thread.join();
+    m_valid = false;
+    if (m_state == BTS_Running) m_state = BTS_Cancelled;
+  }
+  ~CRulesTask() override {
+    if (m_thread.joinable()) m_thread.detach();
+  }
+
+private:
+  void Run() {
+    CRuleEvaluation(m_work, 0, m_work.items.size(), RuleWorkers(), m_done, m_cancel).Join();
+    // The results are stored on the UI thread, where the project's connection and the documents live.
+    Qel::CPtr<CRulesTask> self(this);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [self] { self->Finish(); }, Qt::QueuedConnection);
+  }
+  void Finish() {
+    if (m_thread.joinable()) m_thread.join();
+    if (!m_valid) return;
+    if (m_cancel) {
+      m_state = BTS_Cancelled;
+    } else {
+      try {
+        StoreRuleWork(m_work, 0, m_work.items.size());
+        m_state = BTS_Done;
+      } catch (const Qel::CException& e) {
+        std::lock_guard guard(m_mutex);
+        m_messages.push_back(Qel::CPtr<IBackgroundTaskMessage>(
+            new CTaskMessage(BTM_Error, Qel::CError("ERR_EN_RULES_NOT_STORED", {e.GetMessageText()}))));
+        m_state = BTS_EndedNotAll;
+      }
+    }
+    if (m_context->m_workspace) m_context->m_workspace->RemoveTask(this);
+  }
+
+  Qel::CPtr<CProjectContext> m_context;
+  CRuleWork m_work;
+  std::thread m_thread;
+  std::atomic<int> m_state{BTS_Waiting};
+  std::atomic<int> m_done{0};
+  std::atomic<int> m_left{0};
+  std::atomic<bool> m_cancel{false};
+  std::atomic<bool> m_valid{true};
+  mutable std::mutex m_mutex;
+  std::vector<Qel::CPtr<IBackgroundTaskMessage>> m_messages;
+};
+
+class CCustomActionResult : public ICustomActionResult {
+public:
+  CCustomActionResult(bool ok, QString error) : m_ok(ok), m_error(std::move(error)) {}
+  bool IsSuccess() const override { return m_ok; }
+  Qel::CUnicodeString GetErrorText() const override { return m_error; }
+
+private:
+  bool m_ok;
+  QString m_error;
+};
+
+// Only the thread that checks a document stores its errors again while it does.
+thread_local bool RulesRecheckRunning = false;
+
+}  // namespace
+
+// ---- outside
+
+CRuleSettings GetRuleSettings(IRuleDef* rule) {
+  if (!rule) Qel::GenerateInternalError();
+  return CRuleSettings::FromJson(rule->GetSettingsText());
+}
+
+void SetRuleSettings(IRuleDef* rule, const CRuleSettings& settings) {
+  if (!rule) Qel::GenerateInternalError();
+  rule->SetSettingsText(settings.ToJson());
+}
+
+QString GetCustomAction(ITemplateNode* field) {
+  if (!field) return {};
+  const Qel::CPtr<IRuleDefs> rules = field->GetRuleDefs();
+  for (int i = 0; rules && i < rules->GetCount(); ++i)
+    if (rules->GetAt(i)->GetRuleType().Q() == QLatin1String(RuleTypeCustomAction))
+      return GetRuleSettings(rules->GetAt(i).Get()).script;
+  return {};
+}
+
+void SetCustomAction(ITemplateNode* field, const QString& script) {
+  if (!field) Qel::GenerateInternalError();
+  const Qel::CPtr<IRuleDefs> rules = field->GetRuleDefs();
+  Qel::CPtr<IRuleDef> rule;
+  for (int i = 0; rules && i < rules->GetCount() && !rule; ++i)
+    if (rules->GetAt(i)->GetRuleType().Q() == QLatin1String(RuleTypeCustomAction)) rule = rules->GetAt(i);
+  if (!rule) rule = rules->Add(QStringLiteral("Custom action"), QString::fromLatin1(RuleTypeCustomAction));
+  CRuleSettings settings = GetRuleSettings(rule.Get());
+  settings.script = script;
+  SetRuleSettings(rule.Get(), settings);
+}
+
+int ScriptTimeLimit(IDocument* document) {
+  auto* own = dynamic_cast<CDocument*>(document);
+  if (!own || !own->Context()->IsOpen()) return 5000;
+  bool ok = false;
+  const int limit = own->Context()->Store().GetMeta("script_time_limit_ms").toInt(&ok);
+  return ok && limit > 0 ? limit : 5000;
+}
+
+void SetScriptTimeLimit(IBatch* batch, int milliseconds) {
+  auto* own = dynamic_cast<CBatch*>(batch);
+  if (!own || milliseconds <= 0) Qel::GenerateInternalError();
+  own->Context()->Store().SetMeta("script_time_limit_ms", QString::number(milliseconds));
+}
+
+bool NodeHasRuleErrors(CDocument* document, int64_t templateNodeId, int64_t instanceId) {
+  return RuleErrorsOf(document)->Names(templateNodeId, instanceId);
+}
+
+void RulesInputChanged(CDocument* document) {
+  if (RulesRecheckRunning) return;
+  const Qel::CPtr<IDocumentTemplate> definition = document->GetTemplate();
+  if (!definition) return;
+  // Without rules and without earlier errors an edit has nothing to check or to clear.
+  if (!document->HasRuleErrors() && !document->HasRuleWarnings() && MakeRulesPlan(definition.Get(), 0).rules.empty())
+    return;
+  RulesRecheckRunning = true;
+  try {
+    document->CheckRules();
+  } catch (const Qel::CException&) {
+    // The value is stored already; the errors stay as the last check left them until the next check.
+  }
+  RulesRecheckRunning = false;
+}
+
+void SetRuleCheckWorkers(int workers) {
+  if (workers < 0) Qel::GenerateInternalError();
+  RuleCheckWorkers = workers;
+}
+
+void RegisterRulesClasses() {
+  Qel::RegisterCreateObjectFunction("Pellomar7Controller.RulesSupport",
+                                    [] { return static_cast<Qel::IObject*>(new CRulesSupport); });
+}
+
+// ---- the document's and the batch's operations
+
+Qel::CPtr<IRuleErrors> CDocument::GetRuleErrors() {
+  CheckAlive();
+  return Qel::CPtr<IRuleErrors>(RuleErrorsOf(this));
+}
+
+void CDocument::CheckRules() {
+  CheckAlive();
+  if (!IsUIThread()) Qel::GenerateInternalError();
+  CRuleWork work = PrepareRuleWork({this});
+  std::vector<std::pair<int64_t, std::vector<CFoundRuleError>>> found;
+  // A document without definition has no rules: its earlier errors go.
+  found.emplace_back(GetId(), work.items.empty() ? std::vector<CFoundRuleError>{}
+                                                 : EvaluateRules(*work.items[0].plan, work.items[0].values));
+  StoreRuleErrors(m_context->Store(), found);
+  RuleErrorsStored(this);
+}
+
+void CDocument::OnNodeChanged(IDocumentNode* node) {
+  CheckAlive();
+  if (!node || node->GetDocument().Get() != static_cast<IDocument*>(this)) Qel::GenerateInternalError();
+  CheckRules();
+}
+
+Qel::CPtr<ICustomActionResult> CDocument::RunCustomAction(IDocumentNode* node, const Qel::CUnicodeString& action) {
+  CheckAlive();
+  if (!IsUIThread() || !node || node->GetDocument().Get() != static_cast<IDocument*>(this))
+    Qel::GenerateInternalError();
+  const Qel::CPtr<IDocumentTemplate> definition = GetTemplate();
+  const CRulesPlan plan = MakeRulesPlan(definition.Get(), ScriptTimeLimit(this));
+  const Qel::CPtr<ITemplateNode> field = node->GetTemplateNode();
+  const CCustomActionRun run = RunCustomActionScript(plan, m_context->Store().GetFieldValues(GetId()), action.Q(),
+                                                     field ? field->GetId() : 0, 0);
+  if (!run.ok) return Qel::CPtr<ICustomActionResult>(new CCustomActionResult(false, run.error));
+  // Each value goes in through the tree, as a user's edit would: one transaction and one undo step each.
+  const Qel::CPtr<IDocumentNode> root = GetRootNode();
+  for (const auto& [fieldId, instanceId, text] : run.sets) {
+    const Qel::CPtr<IDocumentNode> target = FindTreeNode(root.Get(), fieldId, instanceId);
+    const Qel::CPtr<IFieldValue> value = target ? target->GetValue() : nullptr;
+    if (!value || value->IsReadOnly()) {
+      return Qel::CPtr<ICustomActionResult>(new CCustomActionResult(
+          false, Qel::CError("ERR_EN_ACTION_FIELD_READ_ONLY", {target ? target->GetName() : Qel::CUnicodeString()})
+                     .GetMessageText()
+                     .Q()));
+    }
+    const Qel::CPtr<IText> textObject = value->GetTextObject();
+    if (textObject->GetChars().Q() != text) textObject->SetText(text, CF_Typed, 0);
+  }
+  return Qel::CPtr<ICustomActionResult>(new CCustomActionResult(true, QString()));
+}
+
+bool CBatch::CheckRules(const Qel::CArray<Qel::CPtr<IDocument>>& documents, IBatchProcessCallback* progress) {
+  CheckAlive();
+  if (!IsUIThread()) Qel::GenerateInternalError();
+  CRuleWork work = PrepareRuleWork(OwnDocuments(this, documents), false);
+  if (progress) {
+    if (progress->IsAborted(this)) return false;
+    progress->OnRunStarted(this);
+  }
+  std::atomic<int> done{0};
+  std::atomic<bool> cancel{false};
+  bool complete = true;
+  // Groups of documents: while every core checks one group, this thread stores the group before it (one
+  // transaction) and reads the values of the group after it. The run hears of each group as it is stored; a cancel
+  // between groups keeps what was stored.
+  constexpr size_t group = 128;
+  const size_t count = work.items.size();
+  auto finishGroup = [&](size_t from) {
+    const size_t to = std::min(count, from + group);
+    StoreRuleWork(work, from, to);
+    if (progress)
+      for (size_t i = from; i < to; ++i) progress->OnItemFinished(work.items[i].document.Get());
+  };
+  ReadRuleValues(work, 0, std::min(count, group));
+  size_t stored = 0;
+  for (size_t from = 0; from < count; from += group) {
+    const size_t to = std::min(count, from + group);
+    if (progress) {
+      if (progress->IsAborted(this)) {
+        complete = false;
+        break;
+      }
+      progress->OnItemStarted(work.items[from].document.Get(), work.items[from].document->GetName(), int(from),
+                              int(count - from));
+    }
+    CRuleEvaluation evaluation(work, from, to, RuleWorkers(), done, cancel);
+    try {
+      if (from > 0) finishGroup(from - group);
+      ReadRuleValues(work, to, std::min(count, to + group));
+    } catch (...) {
+      cancel = true;
+      evaluation.Join();
+      throw;
+    }
+    evaluation.Join();
+    stored = to;
+  }
+  if (stored > 0) finishGroup(((stored - 1) / group) * group);
+  if (progress) progress->OnRunFinished(this);
+  return complete;
+}
+
+Qel::CPtr<IBackgroundTask> CBatch::StartCheckRulesTask(const Qel::CArray<Qel::CPtr<IDocument>>& documents, int priority,
+                                                       int flags) {
+  CheckAlive();
+  if (!IsUIThread() || flags != 0 || priority < 0 || priority > 2) Qel::GenerateInternalError();
+  auto task = Qel::MakeObject<CRulesTask>(this, PrepareRuleWork(OwnDocuments(this, documents)));
+  task->Start();
+  return Qel::CPtr<IBackgroundTask>(task.Get());
+}
+
+}  // namespace FormsController

@@ -1,0 +1,586 @@
+#include "RuleEvaluation.h"
+
+#include "DocumentTree.h"
+#include "EngineDefinitions.h"
+#include "EngineObjects.h"
+#include "ScriptEngine.h"
+
+#include "QelError.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cmath>
+
+namespace FormsController {
+
+// ---- settings
+
+QString CRuleSettings::ToJson() const {
+  QJsonObject o;
+  o["fields"] = QJsonArray::fromStringList(fields);
+  o["message"] = message;
+  o["isError"] = isError;
+  if (!condition.isEmpty()) o["condition"] = condition;
+  if (!script.isEmpty()) o["script"] = script;
+  if (!language.isEmpty()) o["language"] = language;
+  if (!op.isEmpty()) o["op"] = op;
+  if (!value.isEmpty()) o["value"] = value;
+  if (!algorithm.isEmpty()) o["algorithm"] = algorithm;
+  if (!items.isEmpty()) o["items"] = QJsonArray::fromStringList(items);
+  if (ignoreCase) o["ignoreCase"] = true;
+  return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+CRuleSettings CRuleSettings::FromJson(const QString& json, bool* damaged) {
+  CRuleSettings s;
+  if (damaged) *damaged = false;
+  if (json.isEmpty()) return s;
+  QJsonParseError error;
+  const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &error);
+  if (error.error != QJsonParseError::NoError || !document.isObject()) {
+    if (damaged) *damaged = true;
+    return s;
+  }
+  const QJsonObject o = document.object();
+  auto strings = [](const QJsonValue& v) {
+    QStringList list;
+    for (const QJsonValue& item : v.toArray()) list << item.toString();
+    return list;
+  };
+  s.fields = strings(o["fields"]);
+  s.message = o["message"].toString();
+  s.isError = o["isError"].toBool(true);
+  s.condition = o["condition"].toString();
+  s.script = o["script"].toString();
+  s.language = o["language"].toString();
+  s.op = o["op"].toString();
+  s.value = o["value"].toString();
+  s.algorithm = o["algorithm"].toString();
+  s.items = strings(o["items"]);
+  s.ignoreCase = o["ignoreCase"].toBool(false);
+  return s;
+}
+
+bool IsEcmaScriptLanguage(const QString& language) {
+  const QString l = language.trimmed().toLower();
+  return l.isEmpty() || l == "jscript" || l == "javascript" || l == "ecmascript";
+}
+
+// ---- the plan
+
+namespace {
+
+const char* const RuleTextKeys[] = {
+    "MSG_EN_RULE_REQUIRED", "MSG_EN_RULE_COMPARE",     "MSG_EN_RULE_SUM",          "MSG_EN_RULE_CHECK_DIGIT",
+    "MSG_EN_RULE_LIST",     "MSG_EN_RULE_SCRIPT",      "MSG_EN_RULE_NOT_A_NUMBER", "MSG_EN_RULE_NOT_A_DATE",
+    "ERR_EN_SCRIPT_FAILED", "ERR_EN_SCRIPT_TIMED_OUT", "ERR_EN_SCRIPT_LANGUAGE",   "ERR_EN_RULE_FIELD_MISSING",
+};
+
+void CollectRuleFields(ITemplateNodes* nodes, CRulesPlan& plan, std::vector<Qel::CPtr<ITemplateNode>>& all) {
+  for (int i = 0; nodes && i < nodes->GetCount(); ++i) {
+    const Qel::CPtr<ITemplateNode> node = nodes->GetAt(i);
+    all.push_back(node);
+    const int type = node->GetNodeType();
+    if (type == TNT_Text || type == TNT_Number || type == TNT_Date || type == TNT_Barcode || type == TNT_Checkmark) {
+      CRuleField field{node->GetId(), node->GetName().Q(), DataTypeOf(node.Get()), LocaleOf(node.Get())};
+      plan.fieldsByName.emplace(field.name.toLower(), field.id);
+      plan.fields.emplace(field.id, std::move(field));
+    }
+    CollectRuleFields(node->GetChildNodes().Get(), plan, all);
+  }
+}
+
+void PlanRules(IRuleDefs* rules, int64_t owner, CRulesPlan& plan) {
+  for (int i = 0; rules && i < rules->GetCount(); ++i) {
+    const Qel::CPtr<IRuleDef> rule = rules->GetAt(i);
+    if (!rule->IsEnabled() || rule->GetRuleType().Q() == QLatin1String(RuleTypeCustomAction)) continue;
+    CPlannedRule planned;
+    planned.id = rule->GetId();
+    planned.name = rule->GetName().Q();
+    planned.type = rule->GetRuleType().Q();
+    planned.settings = CRuleSettings::FromJson(rule->GetSettingsText());
+    planned.ownerFieldId = plan.fields.count(owner) ? owner : 0;
+    for (const QString& name : planned.settings.fields) {
+      auto it = plan.fieldsByName.find(name.trimmed().toLower());
+      if (it == plan.fieldsByName.end()) {
+        planned.problem = name;
+        break;
+      }
+      planned.fieldIds.push_back(it->second);
+    }
+    // A rule of a field with no fields of its own reads its field.
+    if (planned.fieldIds.empty() && planned.problem.isEmpty() && planned.ownerFieldId)
+      planned.fieldIds.push_back(planned.ownerFieldId);
+    plan.rules.push_back(std::move(planned));
+  }
+}
+
+}  // namespace
+
+CRulesPlan MakeRulesPlan(IDocumentTemplate* definition, int timeLimitMs) {
+  CRulesPlan plan;
+  plan.timeLimitMs = timeLimitMs;
+  for (const char* key : RuleTextKeys)
+    plan.texts[QLatin1String(key)] = Qel::CError(key, {"{1}", "{2}", "{3}"}).GetMessageText().Q();
+  if (!definition) return plan;
+  std::vector<Qel::CPtr<ITemplateNode>> nodes;
+  CollectRuleFields(definition->GetTemplateNodes().Get(), plan, nodes);
+  PlanRules(definition->GetRuleDefs().Get(), 0, plan);
+  for (const Qel::CPtr<ITemplateNode>& node : nodes) PlanRules(node->GetRuleDefs().Get(), node->GetId(), plan);
+  return plan;
+}
+
+// ---- evaluation
+
+namespace {
+
+// A value with warnings only (a data type's advice) is still a value.
+bool RuleParsedOk(const CParsedValue& parsed) {
+  for (const CFormatError& e : parsed.errors)
+    if (e.isError) return false;
+  return true;
+}
+
+struct CRuleValue {
+  int64_t fieldId = 0;
+  int64_t instanceId = 0;
+  QString text;
+};
+
+class CRuleEvaluator {
+public:
+  CRuleEvaluator(const CRulesPlan& plan, const std::vector<CFieldValueRow>& values) : m_plan(plan) {
+    for (const CFieldValueRow& row : values) m_values[row.fieldId].push_back({row.fieldId, row.instanceId, row.text});
+  }
+
+  std::vector<CFoundRuleError> Run() {
+    for (const CPlannedRule& rule : m_plan.rules) Check(rule);
+    return std::move(m_found);
+  }
+
+  // The document as scripts see it: Document.Field(name) with Text, Value, IsEmpty, Valid and Instances.
+  QJSValue DocumentObject(CScriptEngine& engine, bool writable) {
+    // One read-only object serves every rule of the document.
+    if (!writable && !m_document.isUndefined()) return m_document;
+    // The values go over as one JSON text: building the objects property by property from here costs more than
+    // the scripts that read them.
+    QJsonObject fields;
+    for (const auto& [id, field] : m_plan.fields) {
+      QJsonArray instances;
+      const auto it = m_values.find(id);
+      if (it != m_values.end())
+        for (const CRuleValue& v : it->second) instances.append(InstanceJson(field, v));
+      if (instances.isEmpty()) instances.append(InstanceJson(field, {id, 0, QString()}));
+      fields.insert(field.name.toLower(), QJsonObject{{"Name", field.name}, {"Instances", instances}});
+    }
+    const QString json = QString::fromUtf8(QJsonDocument(fields).toJson(QJsonDocument::Compact));
+    QJSValue sets = engine.Engine().newArray();
+    QJSValue factory = engine.Function(
+        "json, sets, writable",
+        "var fields = JSON.parse(json);\n"
+        "for (var k in fields) {\n"
+        "  fields[k].Instances.forEach(function(i) {\n"
+        "    if (i.Date !== undefined) { i.Value = new Date(i.Date); delete i.Date; }\n"
+        "    Object.freeze(i);\n"
+        "  });\n"
+        "  Object.freeze(fields[k].Instances);\n"
+        "}\n"
+        "function field(name) {\n"
+        "  var f = fields[String(name).toLowerCase()];\n"
+        "  if (!f) throw new Error('No field ' + name);\n"
+        "  var first = f.Instances[0];\n"
+        "  return { Name: f.Name, Text: first.Text, Value: first.Value, IsEmpty: first.IsEmpty, Valid: first.Valid,\n"
+        "           Instances: f.Instances, Count: f.Instances.length };\n"
+        "}\n"
+        "var names = [];\n"
+        "for (var n in fields) names.push(fields[n].Name);\n"
+        "return Object.freeze({\n"
+        "  Field: field,\n"
+        "  Fields: Object.freeze(names),\n"
+        "  SetField: function(name, text, instance) {\n"
+        "    if (!writable) throw new Error('The document cannot be changed here');\n"
+        "    var f = fields[String(name).toLowerCase()];\n"
+        "    if (!f) throw new Error('No field ' + name);\n"
+        "    var i = instance === undefined ? 0 : Number(instance);\n"
+        "    if (!(i >= 0 && i < f.Instances.length)) throw new Error('No instance ' + instance + ' of ' + name);\n"
+        "    sets.push([f.Instances[i].FieldId, f.Instances[i].InstanceId, String(text)]);\n"
+        "  }\n"
+        "});",
+        nullptr);
+    QJSValue document = factory.call({json, sets, writable});
+    m_sets = sets;
+    if (!writable) m_document = document;
+    return document;
+  }
+  QJSValue Sets() const { return m_sets; }
+
+private:
+  static QJsonObject InstanceJson(const CRuleField& field, const CRuleValue& v) {
+    QJsonObject o{{"Text", v.text},
+                  {"IsEmpty", v.text.isEmpty()},
+                  {"FieldId", double(v.fieldId)},
+                  {"InstanceId", double(v.instanceId)},
+                  {"Valid", true},
+                  {"Value", QJsonValue()}};
+    if (v.text.isEmpty()) return o;
+    const CParsedValue parsed = ParseValue(v.text, field.type, field.locale);
+    o["Valid"] = RuleParsedOk(parsed);
+    if (!RuleParsedOk(parsed)) return o;
+    if (field.type.kind == FVT_Number)
+      o["Value"] = parsed.number;
+    else if (field.type.kind == FVT_Currency)
+      o["Value"] = double(parsed.currency) / 10000.0;
+    else if (field.type.kind == FVT_Date)
+      o["Date"] = parsed.date.toString(Qt::ISODateWithMs);
+    else
+      o["Value"] = v.text;
+    return o;
+  }
+
+  QString Text(const char* key, const QStringList& args = {}) const {
+    auto it = m_plan.texts.find(QLatin1String(key));
+    const QString pattern = it == m_plan.texts.end() ? QString::fromLatin1(key) : it->second;
+    // One pass, so that a value holding "{2}" stays as it is.
+    QString text;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+      if (pattern[i] == '{' && i + 2 < pattern.size() && pattern[i + 2] == '}' && pattern[i + 1] >= '1' &&
+          pattern[i + 1] <= '3') {
+        const int n = pattern[i + 1].unicode() - '1';
+        if (n < args.size()) text += args[n];
+        i += 2;
+        continue;
+      }
+      text += pattern[i];
+    }
+    return text;
+  }
+  QString FieldName(int64_t id) const {
+    auto it = m_plan.fields.find(id);
+    return it == m_plan.fields.end() ? QString() : it->second.name;
+  }
+  std::vector<CRuleValue> ValuesOf(int64_t fieldId) const {
+    auto it = m_values.find(fieldId);
+    return it == m_values.end() ? std::vector<CRuleValue>{} : it->second;
+  }
+  CRuleValue FirstOf(int64_t fieldId) const {
+    const auto values = ValuesOf(fieldId);
+    return values.empty() ? CRuleValue{fieldId, 0, QString()} : values.front();
+  }
+
+  void Add(const CPlannedRule& rule, bool isError, int kind, const QString& text, int64_t field, int64_t instance) {
+    CFoundRuleError e;
+    e.ruleId = rule.id;
+    e.ruleName = rule.name;
+    e.isError = isError;
+    e.kind = kind;
+    e.text = text;
+    e.targetField = field ? field : rule.ownerFieldId;
+    e.targetInstance = field ? instance : 0;
+    for (int64_t id : rule.fieldIds) {
+      const auto values = ValuesOf(id);
+      if (values.empty()) e.references.emplace_back(id, 0);
+      for (const CRuleValue& v : values) e.references.emplace_back(id, v.instanceId);
+    }
+    m_found.push_back(std::move(e));
+  }
+  void Fail(const CPlannedRule& rule, const QString& fallback, int64_t field, int64_t instance) {
+    Add(rule, rule.settings.isError, REK_RuleFailed, rule.settings.message.isEmpty() ? fallback : rule.settings.message,
+        field, instance);
+  }
+  void ScriptFailed(const CPlannedRule& rule, const CScriptOutcome& outcome) {
+    const QString text =
+        outcome.timedOut ? Text("ERR_EN_SCRIPT_TIMED_OUT", {rule.name, QString::number(m_plan.timeLimitMs)})
+                         : Text("ERR_EN_SCRIPT_FAILED", {rule.name, QString::number(outcome.line), outcome.message});
+    Add(rule, true, REK_ScriptFailed, text, 0, 0);
+  }
+
+  // A value as a number: by the field's data type when it has one, else as written in C notation.
+  std::optional<double> Number(const CRuleValue& v) const {
+    auto it = m_plan.fields.find(v.fieldId);
+    if (it != m_plan.fields.end() && (it->second.type.kind == FVT_Number || it->second.type.kind == FVT_Currency)) {
+      const CParsedValue parsed = ParseValue(v.text, it->second.type, it->second.locale);
+      if (!RuleParsedOk(parsed)) return std::nullopt;
+      return it->second.type.kind == FVT_Currency ? double(parsed.currency) / 10000.0 : parsed.number;
+    }
+    bool ok = false;
+    const double d = QLocale::c().toDouble(v.text.trimmed(), &ok);
+    return ok ? std::optional<double>(d) : std::nullopt;
+  }
+
+  bool ConditionHolds(const CPlannedRule& rule) {
+    if (rule.settings.condition.trimmed().isEmpty()) return true;
+    CScriptEngine& engine = CScriptEngine::ForThisThread();
+    CScriptOutcome outcome;
+    QJSValue function = engine.Function("Document", "return (" + rule.settings.condition + ");", &outcome);
+    if (!outcome.ok) {
+      ScriptFailed(rule, outcome);
+      return false;
+    }
+    outcome = engine.Call(function, {DocumentObject(engine, false)}, m_plan.timeLimitMs);
+    if (!outcome.ok) {
+      ScriptFailed(rule, outcome);
+      return false;
+    }
+    return outcome.value.toBool();
+  }
+
+  void Check(const CPlannedRule& rule) {
+    if (!rule.problem.isEmpty()) {
+      Add(rule, true, REK_ScriptFailed, Text("ERR_EN_RULE_FIELD_MISSING", {rule.name, rule.problem}), 0, 0);
+      return;
+    }
+    if ((!rule.settings.condition.isEmpty() || rule.type == QLatin1String(RuleTypeScript)) &&
+        !IsEcmaScriptLanguage(rule.settings.language)) {
+      Add(rule, true, REK_ScriptFailed, Text("ERR_EN_SCRIPT_LANGUAGE", {rule.name, rule.settings.language}), 0, 0);
+      return;
+    }
+    if (!ConditionHolds(rule)) return;
+    const QString& type = rule.type;
+    if (type == QLatin1String(RuleTypeRequired))
+      CheckRequired(rule);
+    else if (type == QLatin1String(RuleTypeCompare))
+      CheckCompare(rule);
+    else if (type == QLatin1String(RuleTypeSum))
+      CheckSum(rule);
+    else if (type == QLatin1String(RuleTypeCheckDigit))
+      CheckDigits(rule);
+    else if (type == QLatin1String(RuleTypeList))
+      CheckList(rule);
+    else if (type == QLatin1String(RuleTypeScript))
+      CheckScript(rule);
+  }
+
+  void CheckRequired(const CPlannedRule& rule) {
+    for (int64_t id : rule.fieldIds) {
+      const auto values = ValuesOf(id);
+      if (values.empty()) Fail(rule, Text("MSG_EN_RULE_REQUIRED", {FieldName(id)}), id, 0);
+      for (const CRuleValue& v : values)
+        if (v.text.trimmed().isEmpty()) Fail(rule, Text("MSG_EN_RULE_REQUIRED", {FieldName(id)}), id, v.instanceId);
+    }
+  }
+
+  void CheckCompare(const CPlannedRule& rule) {
+    if (rule.fieldIds.empty()) return;
+    const CRuleValue left = FirstOf(rule.fieldIds[0]);
+    const CRuleValue right =
+        rule.fieldIds.size() > 1 ? FirstOf(rule.fieldIds[1]) : CRuleValue{0, 0, rule.settings.value};
+    if (left.text.isEmpty() || right.text.isEmpty()) return;
+    int order = 0;
+    const CRuleField* leftField = Field(left.fieldId);
+    const int kind = leftField ? leftField->type.kind : FVT_Text;
+    if (kind == FVT_Date) {
+      const CParsedValue a = ParseValue(left.text, leftField->type, leftField->locale);
+      const CRuleField* rightField = Field(right.fieldId);
+      const CParsedValue b = rightField ? ParseValue(right.text, rightField->type, rightField->locale)
+                                        : ParseValue(right.text, leftField->type, leftField->locale);
+      if (!RuleParsedOk(a) || !RuleParsedOk(b)) {
+        const CRuleValue& bad = RuleParsedOk(a) ? right : left;
+        Fail(rule, Text("MSG_EN_RULE_NOT_A_DATE", {FieldName(bad.fieldId), bad.text}), bad.fieldId, bad.instanceId);
+        return;
+      }
+      order = a.date < b.date ? -1 : a.date > b.date ? 1 : 0;
+    } else {
+      const auto a = Number(left), b = Number(right);
+      const bool numeric = kind == FVT_Number || kind == FVT_Currency || (a && b);
+      if (numeric) {
+        if (!a || !b) {
+          const CRuleValue& bad = a ? right : left;
+          Fail(rule, Text("MSG_EN_RULE_NOT_A_NUMBER", {FieldName(bad.fieldId), bad.text}), bad.fieldId, bad.instanceId);
+          return;
+        }
+        order = *a < *b ? -1 : *a > *b ? 1 : 0;
+      } else {
+        order = QString::compare(left.text, right.text, Qt::CaseSensitive);
+        order = order < 0 ? -1 : order > 0 ? 1 : 0;
+      }
+    }
+    const QString op = rule.settings.op.isEmpty() ? QStringLiteral("==") : rule.settings.op;
+    const bool holds = op == "=="   ? order == 0
+                       : op == "!=" ? order != 0
+                       : op == "<"  ? order < 0
+                       : op == "<=" ? order <= 0
+                       : op == ">"  ? order > 0
+                       : op == ">=" ? order >= 0
+                                    : false;
+    if (!holds)
+      Fail(rule,
+           Text("MSG_EN_RULE_COMPARE",
+                {FieldName(left.fieldId), op, right.fieldId ? FieldName(right.fieldId) : rule.settings.value}),
+           left.fieldId, left.instanceId);
+  }
+
+  void CheckSum(const CPlannedRule& rule) {
+    if (rule.fieldIds.size() < 2) return;
+    const CRuleValue total = FirstOf(rule.fieldIds[0]);
+    if (total.text.isEmpty()) return;
+    const auto expected = Number(total);
+    if (!expected) {
+      Fail(rule, Text("MSG_EN_RULE_NOT_A_NUMBER", {FieldName(total.fieldId), total.text}), total.fieldId,
+           total.instanceId);
+      return;
+    }
+    double sum = 0;
+    for (size_t i = 1; i < rule.fieldIds.size(); ++i)
+      for (const CRuleValue& v : ValuesOf(rule.fieldIds[i])) {
+        if (v.text.trimmed().isEmpty()) continue;
+        const auto n = Number(v);
+        if (!n) {
+          Fail(rule, Text("MSG_EN_RULE_NOT_A_NUMBER", {FieldName(v.fieldId), v.text}), v.fieldId, v.instanceId);
+          return;
+        }
+        sum += *n;
+      }
+    if (std::abs(sum - *expected) >= 0.005)
+      Fail(rule, Text("MSG_EN_RULE_SUM", {FieldName(total.fieldId), QString::number(sum, 'f', 2)}), total.fieldId,
+           total.instanceId);
+  }
+
+  static bool DigitsCheck(const QString& algorithm, const QString& text) {
+    QString digits;
+    for (QChar c : text)
+      if (c != ' ' && c != '-') digits += c;
+    if (digits.size() < 2) return false;
+    if (algorithm.toLower() == "mod11") {
+      // The last character checks the others, weighted 2, 3, ... from the right; 10 is written X.
+      int sum = 0;
+      for (int i = int(digits.size()) - 2, weight = 2; i >= 0; --i, ++weight) {
+        if (!digits[i].isDigit() || digits[i].unicode() > '9') return false;
+        sum += (digits[i].unicode() - '0') * weight;
+      }
+      const int check = (11 - sum % 11) % 11;
+      const QChar last = digits.back().toUpper();
+      return check == 10 ? last == 'X'
+                         : (last.unicode() >= '0' && last.unicode() <= '9' && last.unicode() - '0' == check);
+    }
+    // Luhn.
+    int sum = 0;
+    bool twice = false;
+    for (int i = int(digits.size()) - 1; i >= 0; --i) {
+      const ushort c = digits[i].unicode();
+      if (c < '0' || c > '9') return false;
+      int d = c - '0';
+      if (twice) d = d * 2 > 9 ? d * 2 - 9 : d * 2;
+      sum += d;
+      twice = !twice;
+    }
+    return sum % 10 == 0;
+  }
+
+  void CheckDigits(const CPlannedRule& rule) {
+    for (int64_t id : rule.fieldIds)
+      for (const CRuleValue& v : ValuesOf(id))
+        if (!v.text.trimmed().isEmpty() && !DigitsCheck(rule.settings.algorithm, v.text))
+          Fail(rule, Text("MSG_EN_RULE_CHECK_DIGIT", {FieldName(id), v.text}), id, v.instanceId);
+  }
+
+  void CheckList(const CPlannedRule& rule) {
+    const Qt::CaseSensitivity cs = rule.settings.ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    for (int64_t id : rule.fieldIds)
+      for (const CRuleValue& v : ValuesOf(id))
+        if (!v.text.isEmpty() && !rule.settings.items.contains(v.text, cs))
+          Fail(rule, Text("MSG_EN_RULE_LIST", {FieldName(id), v.text}), id, v.instanceId);
+  }
+
+  void CheckScript(const CPlannedRule& rule) {
+    CScriptEngine& engine = CScriptEngine::ForThisThread();
+    CScriptOutcome outcome;
+    QJSValue function = engine.Function("Document, Rule", rule.settings.script, &outcome);
+    if (!outcome.ok) {
+      ScriptFailed(rule, outcome);
+      return;
+    }
+    QJSEngine& js = engine.Engine();
+    QJSValue messages = js.newArray();
+    QJSValue makeRule = engine.Function(
+        "name, messages",
+        "function note(isError) {\n"
+        "  return function(message) {\n"
+        "    messages.push([isError, String(message), Array.prototype.slice.call(arguments, 1).map(String)]);\n"
+        "  };\n"
+        "}\n"
+        "return Object.freeze({ Name: name, Fail: note(true), Warn: note(false) });",
+        nullptr);
+    QJSValue ruleObject = makeRule.call({rule.name, messages});
+    outcome = engine.Call(function, {DocumentObject(engine, false), ruleObject}, m_plan.timeLimitMs);
+    if (!outcome.ok) {
+      ScriptFailed(rule, outcome);
+      return;
+    }
+    const int count = messages.property("length").toInt();
+    for (int i = 0; i < count; ++i) {
+      const QJSValue m = messages.property(quint32(i));
+      const QJSValue names = m.property(2);
+      int64_t field = 0, instance = 0;
+      if (names.property("length").toInt() > 0) {
+        auto it = m_plan.fieldsByName.find(names.property(0).toString().toLower());
+        if (it != m_plan.fieldsByName.end()) {
+          field = it->second;
+          instance = FirstOf(field).instanceId;
+        }
+      }
+      Add(rule, m.property(0).toBool() && rule.settings.isError, REK_RuleFailed, m.property(1).toString(), field,
+          instance);
+    }
+    if (outcome.value.isBool() && !outcome.value.toBool() && count == 0) {
+      const int64_t field = rule.fieldIds.empty() ? 0 : rule.fieldIds.front();
+      Fail(rule, Text("MSG_EN_RULE_SCRIPT", {rule.name}), field, field ? FirstOf(field).instanceId : 0);
+    }
+  }
+
+  const CRuleField* Field(int64_t id) const {
+    auto it = m_plan.fields.find(id);
+    return it == m_plan.fields.end() ? nullptr : &it->second;
+  }
+
+  const CRulesPlan& m_plan;
+  std::map<int64_t, std::vector<CRuleValue>> m_values;
+  std::vector<CFoundRuleError> m_found;
+  QJSValue m_sets;
+  QJSValue m_document;
+};
+
+}  // namespace
+
+std::vector<CFoundRuleError> EvaluateRules(const CRulesPlan& plan, const std::vector<CFieldValueRow>& values) {
+  return CRuleEvaluator(plan, values).Run();
+}
+
+CCustomActionRun RunCustomActionScript(const CRulesPlan& plan, const std::vector<CFieldValueRow>& values,
+                                       const QString& script, int64_t fieldId, int64_t instanceId) {
+  CCustomActionRun run;
+  CScriptEngine& engine = CScriptEngine::ForThisThread();
+  CScriptOutcome outcome;
+  QJSValue function = engine.Function("Document, Field", script, &outcome);
+  if (!outcome.ok) {
+    run.ok = false;
+    run.error =
+        Qel::CError("ERR_EN_ACTION_FAILED", {QString::number(outcome.line), outcome.message}).GetMessageText().Q();
+    return run;
+  }
+  CRuleEvaluator evaluator(plan, values);
+  QJSValue document = evaluator.DocumentObject(engine, true);
+  auto it = plan.fields.find(fieldId);
+  QJSValue field = it == plan.fields.end() ? QJSValue() : document.property("Field").call({it->second.name});
+  (void)instanceId;
+  outcome = engine.Call(function, {document, field}, plan.timeLimitMs);
+  if (!outcome.ok) {
+    run.ok = false;
+    run.error = outcome.timedOut
+                    ? Qel::CError("ERR_EN_ACTION_TIMED_OUT", {QString::number(plan.timeLimitMs)}).GetMessageText().Q()
+                    : Qel::CError("ERR_EN_ACTION_FAILED", {QString::number(outcome.line), outcome.message})
+                          .GetMessageText()
+                          .Q();
+    return run;
+  }
+  const QJSValue sets = evaluator.Sets();
+  const int count = sets.property("length").toInt();
+  for (int i = 0; i < count; ++i) {
+    const QJSValue s = sets.property(quint32(i));
+    run.sets.emplace_back(int64_t(s.property(0).toNumber()), int64_t(s.property(1).toNumber()),
+                          s.property(2).toString());
+  }
+  return run;
+}
+
+}  // namespace FormsController

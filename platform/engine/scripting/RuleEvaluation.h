@@ -1,0 +1,73 @@
+#pragma once
+// Checking the rules of one document on any thread: what the UI thread read of the definition (the plan) and of
+// the document (its stored values) goes in, the errors come out. Nothing here touches engine objects.
+
+#include "EngineRules.h"
+#include "FieldText.h"
+#include "ProjectStore.h"
+
+#include <QLocale>
+#include <map>
+#include <vector>
+
+namespace FormsController {
+
+class IDocumentTemplate;
+
+struct CRuleField {
+  int64_t id = 0;
+  QString name;
+  CFieldDataType type;
+  QLocale locale;
+};
+
+struct CPlannedRule {
+  int64_t id = 0;
+  QString name;
+  QString type;
+  CRuleSettings settings;
+  int64_t ownerFieldId = 0;
+  std::vector<int64_t> fieldIds;  // settings.fields, found in the definition
+  QString problem;                // a field the rule names that the definition lacks
+};
+
+// The rules of one definition, ready to run on workers.
+struct CRulesPlan {
+  std::map<int64_t, CRuleField> fields;
+  std::map<QString, int64_t> fieldsByName;  // lower case
+  std::vector<CPlannedRule> rules;
+  int timeLimitMs = 5000;
+  // Texts resolved on the UI thread (the resources are read there), each with %1.. for QString::arg.
+  std::map<QString, QString> texts;
+};
+// Reads the enabled rules of the definition and its nodes. UI thread.
+CRulesPlan MakeRulesPlan(IDocumentTemplate* definition, int timeLimitMs);
+
+struct CFoundRuleError {
+  int64_t ruleId = 0;
+  QString ruleName;
+  bool isError = true;
+  int kind = REK_RuleFailed;
+  QString text;
+  int64_t targetField = 0;
+  int64_t targetInstance = 0;
+  std::vector<std::pair<int64_t, int64_t>> references;  // (field, instance)
+  friend bool operator==(const CFoundRuleError&, const CFoundRuleError&) = default;
+};
+
+// The errors of one document with these stored values; any thread (the thread's own script engine).
+std::vector<CFoundRuleError> EvaluateRules(const CRulesPlan& plan, const std::vector<CFieldValueRow>& values);
+
+// A custom action's run: what it set (field, instance, text) or why it failed.
+struct CCustomActionRun {
+  bool ok = true;
+  QString error;
+  std::vector<std::tuple<int64_t, int64_t, QString>> sets;
+};
+CCustomActionRun RunCustomActionScript(const CRulesPlan& plan, const std::vector<CFieldValueRow>& values,
+                                       const QString& script, int64_t fieldId, int64_t instanceId);
+
+// The script languages that run here.
+bool IsEcmaScriptLanguage(const QString& language);
+
+}  // namespace FormsController

@@ -1,0 +1,401 @@
+// Rules on documents of a project file: each rule type on values that keep it, break it, are empty or of the wrong
+// type; errors stored on the right nodes and back after reopening; undo of a value bringing its errors back; scripts
+// reading fields, custom actions, syntax checks, the time limit and what a script cannot reach.
+
+#include "EngineRules.h"
+#include "EngineTestSupport.h"
+#include "QelError.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+using namespace FormsController;
+using EngineTest::CProjectFixture;
+
+namespace {
+
+class CRuleErrorSink : public ICollectionNotifySink<IRuleError> {
+public:
+  void OnCollectionChanged(Qel::IObject*, const CElements*, const CElements*, const CElements*) override {
+    calls << "changed";
+  }
+  void OnCollectionReset(Qel::IObject*) override { calls << "reset"; }
+  QStringList calls;
+};
+
+struct CRulesFixture : CProjectFixture {
+  CRulesFixture() {
+    definition = workspace->GetDocumentDefinitions()->AddNew("Invoice");
+    Qel::CPtr<ITemplateNodes> sections = definition->GetTemplateNodes();
+    Qel::CPtr<ITemplateNode> head = sections->GetCount() ? sections->GetAt(0) : sections->CreateNode(TNT_Section);
+    head->SetName("Head");
+    Qel::CPtr<ITemplateNodes> fields = head->GetChildNodes();
+    for (const char* text : {"Customer", "Code", "Country", "Due", "Paid"})
+      ids[text] =
+          fields->CreateNode(text == QString("Due") || text == QString("Paid") ? TNT_Date : TNT_Text, text)->GetId();
+    // Dates are read in German (dd.MM.yy).
+    for (const char* date : {"Due", "Paid"}) fields->FindByName(date)->SetRecognitionLanguages({0x0407});
+    for (const char* number : {"Net", "Tax", "Total"}) ids[number] = fields->CreateNode(TNT_Number, number)->GetId();
+    Qel::CPtr<ITemplateNode> items = fields->CreateNode(TNT_Table, "Items");
+    ids["Price"] = items->GetChildNodes()->CreateNode(TNT_Number, "Price")->GetId();
+    batch = workspace->GetBatches()->AddNew("Monday");
+    document = NewDocument("First");
+  }
+  Qel::CPtr<IDocument> NewDocument(const QString& name) {
+    Qel::CPtr<IDocument> d = batch->GetDocuments()->AddNew(name);
+    d->SetTemplate(definition.Get(), 0, 0);
+    return d;
+  }
+  Qel::CPtr<IRuleDef> AddRule(const QString& name, const char* type, const CRuleSettings& settings,
+                              ITemplateNode* owner = nullptr) {
+    Qel::CPtr<IRuleDefs> rules = owner ? owner->GetRuleDefs() : definition->GetRuleDefs();
+    Qel::CPtr<IRuleDef> rule = rules->Add(name, type);
+    SetRuleSettings(rule.Get(), settings);
+    return rule;
+  }
+  void Set(IDocument* d, const QString& field, const QString& text) {
+    d->SetFieldValue(ids.at(field), text, 0, true, {});
+  }
+  Qel::CPtr<IDocumentNode> Node(IDocument* d, const QString& name) {
+    Qel::CPtr<IDocumentNodes> sections = d->GetRootNode()->GetChildren();
+    Qel::CPtr<IDocumentNodes> fields = sections->GetAt(0)->GetChildren();
+    for (int i = 0; i < fields->GetCount(); ++i)
+      if (fields->GetAt(i)->GetName().Q() == name) return fields->GetAt(i);
+    ADD_FAILURE() << name.toStdString();
+    return nullptr;
+  }
+  // The errors as "E|W:target:text" lines.
+  static QStringList Errors(IDocument* d) {
+    QStringList lines;
+    Qel::CPtr<IRuleErrors> errors = d->GetRuleErrors();
+    for (int i = 0; i < errors->GetCount(); ++i) {
+      Qel::CPtr<IRuleError> e = errors->GetAt(i);
+      const Qel::CPtr<IDocumentNode> target = e->GetTarget();
+      lines << QString("%1:%2:%3")
+                   .arg(e->IsError() ? "E" : "W", target ? target->GetName().Q() : QString("-"), e->GetText().Q());
+    }
+    return lines;
+  }
+
+  Qel::CPtr<IDocumentTemplate> definition;
+  Qel::CPtr<IBatch> batch;
+  Qel::CPtr<IDocument> document;
+  std::map<QString, int64_t> ids;
+};
+
+CRuleSettings Fields(QStringList fields, QString message = {}) {
+  CRuleSettings s;
+  s.fields = std::move(fields);
+  s.message = std::move(message);
+  return s;
+}
+
+TEST(RuleTypes, EachTypeOnValuesThatKeepBreakAreEmptyOrOfTheWrongType) {
+  CRulesFixture f;
+  struct CCase {
+    const char* what;
+    const char* type;
+    CRuleSettings settings;
+    std::vector<std::pair<QString, QString>> values;
+    QString expected;  // "" none, else "E|W:target"
+  };
+  CRuleSettings less = Fields({"Net", "Total"});
+  less.op = "<";
+  CRuleSettings dates = Fields({"Due", "Paid"});
+  dates.op = ">=";
+  CRuleSettings luhn = Fields({"Code"});
+  luhn.algorithm = "luhn";
+  CRuleSettings mod11 = Fields({"Code"});
+  mod11.algorithm = "mod11";
+  CRuleSettings list = Fields({"Country"});
+  list.items = {"DE", "FR"};
+  CRuleSettings listCase = list;
+  listCase.ignoreCase = true;
+  CRuleSettings warning = Fields({"Customer"});
+  warning.isError = false;
+  CRuleSettings script = Fields({"Net", "Tax", "Total"});
+  script.script =
+      "var n = Document.Field('Net').Value, t = Document.Field('Tax').Value, s = Document.Field('Total').Value;\n"
+      "return n + t === s;";
+  CRuleSettings constant = Fields({"Country"});
+  constant.value = "DE";
+  CRuleSettings conditional = Fields({"Customer"});
+  conditional.condition = "Document.Field('Country').Text === 'DE'";
+  const CCase cases[] = {
+      {"required, filled", RuleTypeRequired, Fields({"Customer"}), {{"Customer", "Acme"}}, ""},
+      {"required, empty", RuleTypeRequired, Fields({"Customer"}), {}, "E:Customer"},
+      {"required as a warning", RuleTypeRequired, warning, {}, "W:Customer"},
+      {"required only where the condition holds", RuleTypeRequired, conditional, {{"Country", "FR"}}, ""},
+      {"required where the condition holds", RuleTypeRequired, conditional, {{"Country", "DE"}}, "E:Customer"},
+      {"compare, holds", RuleTypeCompare, less, {{"Net", "100"}, {"Total", "119"}}, ""},
+      {"compare, breaks", RuleTypeCompare, less, {{"Net", "200"}, {"Total", "119"}}, "E:Net"},
+      {"compare, one empty", RuleTypeCompare, less, {{"Net", "200"}}, ""},
+      {"compare, not a number", RuleTypeCompare, less, {{"Net", "abc"}, {"Total", "119"}}, "E:Net"},
+      {"compare with a value", RuleTypeCompare, constant, {{"Country", "FR"}}, "E:Country"},
+      {"compare dates", RuleTypeCompare, dates, {{"Due", "01.03.24"}, {"Paid", "01.02.24"}}, ""},
+      {"compare dates, breaks", RuleTypeCompare, dates, {{"Due", "01.01.24"}, {"Paid", "01.02.24"}}, "E:Due"},
+      {"compare, not a date", RuleTypeCompare, dates, {{"Due", "soon"}, {"Paid", "01.02.24"}}, "E:Due"},
+      {"sum, holds",
+       RuleTypeSum,
+       Fields({"Total", "Net", "Tax"}),
+       {{"Net", "100"}, {"Tax", "19"}, {"Total", "119"}},
+       ""},
+      {"sum, breaks",
+       RuleTypeSum,
+       Fields({"Total", "Net", "Tax"}),
+       {{"Net", "100"}, {"Tax", "19"}, {"Total", "120"}},
+       "E:Total"},
+      {"sum, total empty", RuleTypeSum, Fields({"Total", "Net", "Tax"}), {{"Net", "100"}}, ""},
+      {"sum, a part not a number",
+       RuleTypeSum,
+       Fields({"Total", "Net", "Tax"}),
+       {{"Net", "x"}, {"Tax", "19"}, {"Total", "119"}},
+       "E:Net"},
+      {"luhn, right", RuleTypeCheckDigit, luhn, {{"Code", "7992 7398 713"}}, ""},
+      {"luhn, wrong", RuleTypeCheckDigit, luhn, {{"Code", "79927398710"}}, "E:Code"},
+      {"luhn, not digits", RuleTypeCheckDigit, luhn, {{"Code", "79A27"}}, "E:Code"},
+      {"luhn, empty", RuleTypeCheckDigit, luhn, {}, ""},
+      {"mod 11 with X", RuleTypeCheckDigit, mod11, {{"Code", "0-8044-2957-X"}}, ""},
+      {"mod 11, wrong", RuleTypeCheckDigit, mod11, {{"Code", "0-8044-2957-5"}}, "E:Code"},
+      {"list, in it", RuleTypeList, list, {{"Country", "DE"}}, ""},
+      {"list, not in it", RuleTypeList, list, {{"Country", "de"}}, "E:Country"},
+      {"list without case", RuleTypeList, listCase, {{"Country", "de"}}, ""},
+      {"list, empty", RuleTypeList, list, {}, ""},
+      {"script reading three fields, holds",
+       RuleTypeScript,
+       script,
+       {{"Net", "100"}, {"Tax", "19"}, {"Total", "119"}},
+       ""},
+      {"script reading three fields, breaks",
+       RuleTypeScript,
+       script,
+       {{"Net", "100"}, {"Tax", "19"}, {"Total", "118"}},
+       "E:Net"},
+  };
+  int index = 0;
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Qel::CPtr<IDocument> d = f.NewDocument(QString("Case %1").arg(index++));
+    for (const auto& [field, text] : c.values) f.Set(d.Get(), field, text);
+    Qel::CPtr<IRuleDef> rule = f.AddRule(c.what, c.type, c.settings);
+    d->CheckRules();
+    const QStringList errors = CRulesFixture::Errors(d.Get());
+    if (c.expected.isEmpty()) {
+      EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+      EXPECT_FALSE(d->HasRuleErrors());
+      EXPECT_FALSE(d->HasRuleWarnings());
+    } else {
+      ASSERT_EQ(errors.size(), 1) << errors.join('\n').toStdString();
+      EXPECT_TRUE(errors[0].startsWith(c.expected + ":")) << errors[0].toStdString();
+      EXPECT_EQ(d->HasRuleErrors(), c.expected.startsWith('E'));
+      EXPECT_EQ(d->HasRuleWarnings(), c.expected.startsWith('W'));
+      EXPECT_TRUE(d->GetRuleErrors()->GetAt(0)->GetRuleName().Q() == c.what);
+    }
+    f.definition->GetRuleDefs()->Remove(rule.Get());
+  }
+}
+
+TEST(RuleErrors, StoredOnTheirNodesWithReferencesAndKeptWhenTheProjectOpensAgain) {
+  CRulesFixture f;
+  f.AddRule("Total is the sum", RuleTypeSum, Fields({"Total", "Net", "Tax"}, "Total and parts differ"));
+  f.Set(f.document.Get(), "Net", "100");
+  f.Set(f.document.Get(), "Tax", "19");
+  f.Set(f.document.Get(), "Total", "120");
+  auto sink = Qel::MakeObject<CRuleErrorSink>();
+  Qel::CPtr<IRuleErrors> errors = f.document->GetRuleErrors();
+  errors->Advise(sink.Get(), 0);
+  f.document->CheckRules();
+  errors->Unadvise(sink.Get());
+  EXPECT_EQ(sink->calls, QStringList{"reset"});
+  ASSERT_EQ(errors->GetCount(), 1);
+  Qel::CPtr<IRuleError> error = errors->GetAt(0);
+  EXPECT_EQ(error->GetKind(), REK_RuleFailed);
+  EXPECT_EQ(error->GetText().Q(), "Total and parts differ");
+  QStringList references;
+  for (const Qel::CPtr<IDocumentNode>& node : error->GetReferences()) references << node->GetName().Q();
+  EXPECT_EQ(references, (QStringList{"Total", "Net", "Tax"}));
+  EXPECT_TRUE(f.Node(f.document.Get(), "Total")->HasRuleErrors());
+  EXPECT_FALSE(f.Node(f.document.Get(), "Customer")->HasRuleErrors());
+
+  const QString path = f.workspace->GetPath();
+  f.workspace->CloseProject();
+  f.workspace->OpenProject(path);
+  Qel::CPtr<IDocument> again = f.workspace->GetBatches()->GetAt(0)->GetDocuments()->GetAt(0);
+  EXPECT_TRUE(again->HasRuleErrors());
+  EXPECT_EQ(CRulesFixture::Errors(again.Get()), QStringList{"E:Total:Total and parts differ"});
+  EXPECT_TRUE(f.Node(again.Get(), "Total")->HasRuleErrors());
+
+  // Put right, the check leaves nothing behind.
+  again->SetFieldValue(f.ids.at("Total"), "119", 0, true, {});
+  again->CheckRules();
+  EXPECT_FALSE(again->HasRuleErrors());
+  EXPECT_EQ(again->GetRuleErrors()->GetCount(), 0);
+  EXPECT_FALSE(f.Node(again.Get(), "Total")->HasRuleErrors());
+}
+
+TEST(RuleErrors, AnEditThroughTheTreeAndItsUndoClearAndRestoreTheErrors) {
+  CRulesFixture f;
+  Qel::CPtr<ITemplateNode> customer =
+      f.definition->GetTemplateNodes()->GetAt(0)->GetChildNodes()->FindByName("Customer");
+  f.AddRule("Customer needed", RuleTypeRequired, CRuleSettings{}, customer.Get());
+  f.document->CheckRules();
+  Qel::CPtr<IDocumentNode> node = f.Node(f.document.Get(), "Customer");
+  ASSERT_TRUE(node->HasRuleErrors());
+  node->GetValue()->GetTextObject()->SetText("Acme", CF_Typed, 0);
+  EXPECT_FALSE(node->HasRuleErrors());
+  EXPECT_FALSE(f.document->HasRuleErrors());
+  f.workspace->GetUndoStack()->Undo();
+  EXPECT_EQ(node->GetValue()->GetText().Q(), "");
+  EXPECT_TRUE(node->HasRuleErrors());
+  EXPECT_TRUE(f.document->HasRuleErrors());
+  f.workspace->GetUndoStack()->Redo();
+  EXPECT_FALSE(node->HasRuleErrors());
+}
+
+TEST(RuleScripts, ACustomActionSetsAFieldAsOneUndoStep) {
+  CRulesFixture f;
+  f.Set(f.document.Get(), "Net", "100");
+  f.Set(f.document.Get(), "Tax", "19");
+  Qel::CPtr<IDocumentNode> total = f.Node(f.document.Get(), "Total");
+  Qel::CPtr<ICustomActionResult> result = f.document->RunCustomAction(
+      total.Get(), "Document.SetField(Field.Name, Document.Field('Net').Value + Document.Field('Tax').Value);");
+  ASSERT_TRUE(result->IsSuccess()) << result->GetErrorText().Q().toStdString();
+  EXPECT_EQ(total->GetValue()->GetText().Q(), "119");
+  f.workspace->GetUndoStack()->Undo();
+  EXPECT_EQ(total->GetValue()->GetText().Q(), "");
+
+  // A failing action changes nothing and says why.
+  result = f.document->RunCustomAction(total.Get(), "Document.SetField('Total', 1);\nthrow new Error('stop');");
+  EXPECT_FALSE(result->IsSuccess());
+  EXPECT_TRUE(result->GetErrorText().Q().contains("stop"));
+  EXPECT_TRUE(result->GetErrorText().Q().contains("2")) << result->GetErrorText().Q().toStdString();
+  EXPECT_EQ(total->GetValue()->GetText().Q(), "");
+
+  // Stored with the field, as the form's action button finds it.
+  Qel::CPtr<ITemplateNode> field = total->GetTemplateNode();
+  SetCustomAction(field.Get(), "Document.SetField('Total', 5);");
+  EXPECT_EQ(GetCustomAction(field.Get()), "Document.SetField('Total', 5);");
+  f.document->CheckRules();
+  EXPECT_EQ(f.document->GetRuleErrors()->GetCount(), 0);
+}
+
+TEST(RuleScripts, ASyntaxErrorIsFoundWithItsLineAndColumn) {
+  Qel::CPtr<IRulesSupport> support = Qel::CreateObject<IRulesSupport>("Pellomar7Controller.RulesSupport");
+  ASSERT_TRUE(support);
+  EXPECT_TRUE(support->CheckScript("var a = 1;\nreturn a + 2;").ok);
+  const CScriptProblem problem = support->CheckScript("var a = 1;\nvar b = a + * 2;\nreturn b;");
+  EXPECT_FALSE(problem.ok);
+  EXPECT_EQ(problem.line, 2);
+  EXPECT_EQ(problem.column, 13);
+  EXPECT_FALSE(problem.message.isEmpty());
+  // The catalogue the rule-type chooser lists.
+  QStringList listed;
+  for (int i = 0; i < support->GetRuleTypeCount(); ++i)
+    if (!(support->GetRuleType(i)->GetFlags() & (RTF_NotListed | RTF_Internal)))
+      listed << support->GetRuleType(i)->GetName().Q();
+  EXPECT_EQ(listed, (QStringList{"Script", "Required", "Compare", "Sum", "CheckDigit", "List"}));
+  EXPECT_FALSE(support->GetRuleType(0)->GetTitle().Q().isEmpty());
+  EXPECT_TRUE(support->ListMembers("Field").contains("Value"));
+}
+
+TEST(RuleScripts, AScriptThatRunsForeverIsStoppedAtTheLimitAndTheDocumentKeepsItsValues) {
+  CRulesFixture f;
+  SetScriptTimeLimit(f.batch.Get(), 300);
+  CRuleSettings endless = Fields({"Net"});
+  endless.script = "var i = 0;\ntry { while (true) { i++; } } catch (e) { }\nreturn true;";
+  f.AddRule("Endless", RuleTypeScript, endless);
+  f.Set(f.document.Get(), "Net", "100");
+  QElapsedTimer timer;
+  timer.start();
+  f.document->CheckRules();
+  EXPECT_LT(timer.elapsed(), 3000);
+  ASSERT_EQ(f.document->GetRuleErrors()->GetCount(), 1);
+  Qel::CPtr<IRuleError> error = f.document->GetRuleErrors()->GetAt(0);
+  EXPECT_EQ(error->GetKind(), REK_ScriptFailed);
+  EXPECT_TRUE(error->IsError());
+  EXPECT_TRUE(error->GetText().Q().contains("Endless")) << error->GetText().Q().toStdString();
+  EXPECT_TRUE(error->GetText().Q().contains("300")) << error->GetText().Q().toStdString();
+  EXPECT_EQ(f.document->GetFieldValue(f.ids.at("Net"))->GetText().Q(), "100");
+}
+
+TEST(RuleScripts, WhatAScriptMustNotReachFailsHarmlessly) {
+  CRulesFixture f;
+  const char* attempts[] = {
+      "require('fs').readFileSync('/etc/passwd');",
+      "new XMLHttpRequest().open('GET', 'http://127.0.0.1/');",
+      "Qt.openUrlExternally('file:///etc/passwd');",
+      "import('file:///etc/passwd');",
+      "readFile('/etc/passwd');",
+      "console.log(1);",
+      "Document.SetField('Net', '1');",
+  };
+  int n = 0;
+  for (const char* attempt : attempts) {
+    SCOPED_TRACE(attempt);
+    CRuleSettings s = Fields({"Net"});
+    s.script = attempt;
+    Qel::CPtr<IRuleDef> rule = f.AddRule(QString("Attempt %1").arg(n++), RuleTypeScript, s);
+    f.document->CheckRules();
+    ASSERT_EQ(f.document->GetRuleErrors()->GetCount(), 1);
+    EXPECT_EQ(f.document->GetRuleErrors()->GetAt(0)->GetKind(), REK_ScriptFailed);
+    f.definition->GetRuleDefs()->Remove(rule.Get());
+  }
+  // What the global object offers is the language's own.
+  CRuleSettings probe = Fields({"Net"});
+  probe.script =
+      "return typeof require === 'undefined' && typeof XMLHttpRequest === 'undefined' && typeof Qt === 'undefined'"
+      " && typeof console === 'undefined' && typeof print === 'undefined';";
+  f.AddRule("Probe", RuleTypeScript, probe);
+  f.document->CheckRules();
+  EXPECT_EQ(f.document->GetRuleErrors()->GetCount(), 0)
+      << CRulesFixture::Errors(f.document.Get()).join('\n').toStdString();
+  EXPECT_EQ(f.document->GetFieldValue(f.ids.at("Net")), nullptr);
+}
+
+TEST(RuleScripts, AnotherLanguageIsRefusedByNameAndKeptUnchanged) {
+  CRulesFixture f;
+  CRuleSettings vb = Fields({"Net"});
+  vb.language = "VBScript";
+  vb.script = "If Document.Field(\"Net\").Value > 0 Then Rule.Fail \"x\"";
+  Qel::CPtr<IRuleDef> rule = f.AddRule("Old check", RuleTypeScript, vb);
+  const QString stored = rule->GetSettingsText();
+  f.document->CheckRules();
+  ASSERT_EQ(f.document->GetRuleErrors()->GetCount(), 1);
+  const QString text = f.document->GetRuleErrors()->GetAt(0)->GetText().Q();
+  EXPECT_TRUE(text.contains("Old check") && text.contains("VBScript")) << text.toStdString();
+  EXPECT_EQ(rule->GetSettingsText(), stored);
+  EXPECT_EQ(GetRuleSettings(rule.Get()), vb);
+}
+
+TEST(RuleChecks, ABatchIsCheckedInTheForegroundAndInTheBackground) {
+  CRulesFixture f;
+  f.AddRule("Customer needed", RuleTypeRequired, Fields({"Customer"}));
+  Qel::CArray<Qel::CPtr<IDocument>> documents;
+  documents.push_back(f.document);
+  for (int i = 0; i < 40; ++i) {
+    Qel::CPtr<IDocument> d = f.NewDocument(QString("D%1").arg(i));
+    if (i % 2) f.Set(d.Get(), "Customer", "Acme");
+    documents.push_back(d);
+  }
+  // Without a definition a document is left alone.
+  documents.push_back(f.batch->GetDocuments()->AddNew("Loose"));
+  EXPECT_TRUE(f.batch->CheckRules(documents, nullptr));
+  int withErrors = 0;
+  for (const Qel::CPtr<IDocument>& d : documents) withErrors += d->HasRuleErrors();
+  EXPECT_EQ(withErrors, 21);
+
+  for (int i = 1; i < 41; ++i) f.Set(documents[size_t(i)].Get(), "Customer", "Acme");
+  Qel::CPtr<IBackgroundTask> task = f.batch->StartCheckRulesTask(documents, 0, 0);
+  while (task->GetState() == BTS_Running || task->GetState() == BTS_Waiting)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  EXPECT_EQ(task->GetState(), BTS_Done);
+  EXPECT_EQ(task->GetProgress(), 100);
+  withErrors = 0;
+  for (const Qel::CPtr<IDocument>& d : documents) withErrors += d->HasRuleErrors();
+  EXPECT_EQ(withErrors, 1);
+}
+
+}  // namespace
