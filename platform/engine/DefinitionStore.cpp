@@ -1,5 +1,6 @@
 #include "DefinitionStore.h"
 #include "FieldText.h"
+#include "ProjectStore.h"
 
 #include "QelError.h"
 
@@ -399,7 +400,15 @@ void CTemplateNodeLinkSchema::CreateTables(CSqlProjectStore& store) {
 }
 
 void CDataTypeParamsSchema::CreateTables(CSqlProjectStore& store) {
-  store.Exec("ALTER TABLE qv_template_nodes ADD COLUMN data_type_params TEXT NOT NULL DEFAULT ''");
+  // Also a project whose version was set back to before this step (an upgrade begun again) keeps its settings.
+  if (dynamic_cast<CSqliteProjectStore*>(&store)) {
+    QSqlQuery columns = store.Exec("PRAGMA table_info(qv_template_nodes)");
+    while (columns.next())
+      if (columns.value(1).toString() == QLatin1String("data_type_params")) return;
+    store.Exec("ALTER TABLE qv_template_nodes ADD COLUMN data_type_params TEXT NOT NULL DEFAULT ''");
+  } else {
+    store.Exec("ALTER TABLE qv_template_nodes ADD COLUMN IF NOT EXISTS data_type_params TEXT NOT NULL DEFAULT ''");
+  }
 }
 
 void CDefinitionStore::CreateTableTemplateTables(CSqlProjectStore& store) {

@@ -754,6 +754,9 @@ public:
   void MaterializeHolder(CTreeNode* holder);
   Qel::CPtr<CTreeNode> InsertInstance(CTreeNode* holder, int index, const CSubtreeRows* restore);
   void DeleteInstance(CTreeNode* holder, int index);
+  // The node that holds the instances of a definition node inside an instance (0: outside any), as the tree has it
+  // now: an instance put back by an undo is made of new nodes; null when there is none.
+  CTreeNode* FindHolder(int64_t enclosing, int64_t templateId) const;
 
 private:
   CDocument* m_document;
@@ -769,20 +772,43 @@ private:
 class CInstanceUndo : public IUndoEvent {
 public:
   CInstanceUndo(CTreeNode* holder, int index, std::optional<CSubtreeRows> restore)
-      : m_holder(holder), m_index(index), m_restore(std::move(restore)) {}
+      : m_holder(holder), m_tree(holder->Tree()), m_enclosing(holder->EnclosingInstance()),
+        m_templateId(holder->m_template->GetId()), m_index(index), m_restore(std::move(restore)) {}
   void Execute() override {
+    // The holder may lie in an instance that was deleted and put back since: its nodes are new then.
+    CTreeNode* holder = m_holder->IsAlive() ? m_holder.Get() : m_tree->FindHolder(m_enclosing, m_templateId);
+    if (!holder) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+    m_holder = Qel::CPtr<CTreeNode>(holder);
     if (m_restore)
-      m_holder->Tree()->InsertInstance(m_holder.Get(), m_index, &*m_restore);
+      holder->Tree()->InsertInstance(holder, m_index, &*m_restore);
     else
-      m_holder->Tree()->DeleteInstance(m_holder.Get(), m_index);
+      holder->Tree()->DeleteInstance(holder, m_index);
   }
   bool Merge(IUndoEvent*, bool, Qel::CPtr<IUndoEvent>&) override { return false; }
 
 private:
   Qel::CPtr<CTreeNode> m_holder;
+  Qel::CPtr<CDocumentTree> m_tree;
+  int64_t m_enclosing;
+  int64_t m_templateId;
   int m_index;
   std::optional<CSubtreeRows> m_restore;
 };
+
+CTreeNode* CDocumentTree::FindHolder(int64_t enclosing, int64_t templateId) const {
+  std::vector<CTreeNode*> open{m_root.Get()};
+  while (!open.empty()) {
+    CTreeNode* node = open.back();
+    open.pop_back();
+    if (!node) continue;
+    if (node->m_role == TNodeRole::Holder && node->m_template && node->m_template->GetId() == templateId &&
+        node->EnclosingInstance() == enclosing)
+      return node;
+    if (node->m_children)
+      for (const Qel::CPtr<CTreeNode>& child : node->m_children->m_nodes) open.push_back(child.Get());
+  }
+  return nullptr;
+}
 
 int MinCount(ITemplateNode* node) {
   if (auto* section = dynamic_cast<ISectionTemplate*>(node)) return std::max(0, section->GetMinCount());

@@ -536,6 +536,34 @@ Action tool bar</source>
         <translation>Shows or hides the action tool bar of the verification.
 Action tool bar</translation>
     </message>
+    <message id="PROMPT_40962">
+        <source>Sets another batch type on the selected batches.
+Change batch type</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Sets another batch type on the selected batches.
+Change batch type</translation>
+    </message>
+    <message id="PROMPT_40967">
+        <source>Lists what keeps the selected batch from being whole: documents without pages and errors of assembling.
+Integrity errors</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Lists what keeps the selected batch from being whole: documents without pages and errors of assembling.
+Integrity errors</translation>
+    </message>
+    <message id="PROMPT_40103">
+        <source>Makes a new document definition.
+New document definition</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Makes a new document definition.
+New document definition</translation>
+    </message>
+    <message id="PROMPT_40921">
+        <source>Shows the tip of the active field again.
+Show field tip</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the tip of the active field again.
+Show field tip</translation>
+    </message>
     <message id="PROMPT_40039">
         <source>Recognizes the selected batches: matches their pages to the definitions and reads the fields.</source>
         <extracomment>status bar prompt</extracomment>

@@ -158,6 +158,32 @@ TEST(DocumentTree, ANewDocumentsTreeFollowsItsDefinition) {
   EXPECT_EQ(f.document->GetRootNode().Get(), f.document->GetRootNode().Get()) << "one tree per document";
 }
 
+// An older step inside an instance that a later step deleted and its undo put back works on the nodes put back.
+TEST(DocumentTree, UndoReachesIntoAnInstanceThatAnEarlierUndoPutBack) {
+  CTreeFixture f;
+  Qel::CPtr<ITemplateNode> lines =
+      f.definition->GetTemplateNodes()->FindByName("Pages")->GetChildNodes()->CreateNode(TNT_Table, "Lines");
+  lines->GetChildNodes()->CreateNode(TNT_Text, "Line");
+  f.Reopen();
+  Qel::CPtr<IDocumentNodes> pages = f.Node("Pages")->GetInstances();
+  pages->InsertNew(-1);
+  Qel::CPtr<IDocumentNodes> rows = f.Node("Pages/1/Lines")->GetInstances();
+  const int before = rows->GetCount();
+  rows->InsertNew(-1);
+  pages->DeleteAt(1);
+  Qel::CPtr<IUndoStack> undo = f.workspace->GetUndoStack();
+  undo->Undo();
+  EXPECT_EQ(f.Node("Pages/1/Lines")->GetInstances()->GetCount(), before + 1);
+  undo->Undo();
+  EXPECT_EQ(f.Node("Pages/1/Lines")->GetInstances()->GetCount(), before) << "the row inserted first is gone again";
+  undo->Redo();
+  undo->Redo();
+  EXPECT_EQ(f.Node("Pages")->GetInstances()->GetCount(), 1);
+  undo->Undo();
+  f.Reopen();
+  EXPECT_EQ(f.Node("Pages/1/Lines")->GetInstances()->GetCount(), before + 1) << "as the project holds it";
+}
+
 TEST(DocumentTree, InstancesStayWithinTheirCountsAndUndoRestoresThemAfterReopening) {
   CTreeFixture f;
   Qel::CPtr<IDocumentNodes> pages = f.Node("Pages")->GetInstances();
