@@ -59,7 +59,15 @@ bool RunInThrowAwayCluster(const QString& insideVariable, const QString& filter,
   QProcess child;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(insideVariable, QStringLiteral("1"));
-  if (!ResultOutput().isEmpty()) env.insert(QStringLiteral("GTEST_OUTPUT"), QString::fromLocal8Bit(ResultOutput()));
+  if (!ResultOutput().isEmpty()) {
+    // A file of its own: gtest names a folder's result file when it starts, so the parent, still running, would
+    // take the same name and write over the child's results when it ends.
+    QString output = QString::fromLocal8Bit(ResultOutput());
+    static int clusterRuns = 0;
+    if (output.endsWith(u'/'))
+      output += QStringLiteral("%1-%2-%3.xml").arg(QCoreApplication::applicationName(), insideVariable).arg(++clusterRuns);
+    env.insert(QStringLiteral("GTEST_OUTPUT"), output);
+  }
   env.insert(QStringLiteral("PGPORT"), QString::number(FreePort()));
   // The cluster's own user must read pg_virtualenv's files: not inside this run's private temporary folder.
   env.insert(QStringLiteral("TMPDIR"), QStringLiteral("/tmp"));
