@@ -3,6 +3,7 @@
 #include "ResourceLibrary.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeDatabase>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -395,6 +397,26 @@ void CFindReplaceDialog::OnOK() {
 void CFindReplaceDialog::OnCancel() {
   NotifyOwner(FR_DIALOGTERM);
   CloseDialog(Qel::IDCANCEL);
+}
+
+namespace {
+
+class CWordButtonsStyle : public QProxyStyle {
+public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* answer) const override {
+    if (hint == SH_DialogButtonBox_ButtonsHaveIcons) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, answer);
+  }
+};
+
+}  // namespace
+
+void UseWordsOnDialogButtons() {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance()) ||
+      dynamic_cast<CWordButtonsStyle*>(QApplication::style()))
+    return;
+  QApplication::setStyle(new CWordButtonsStyle);
 }
 
 }  // namespace Wex

@@ -96,6 +96,9 @@ QString GetSaveFileName(HWND parent, const QString& caption = {}, const QString&
 // Qt's own file dialog opens at a size where the detail view cuts its name, size, type and date columns: this
 // makes it wide enough for them, within the screen, with the name column taking what the others leave.
 void SizeFileDialog(QFileDialog& dialog);
+// Dialogs' OK, Cancel and other standard buttons carry their words only: without a desktop theme Qt would put its
+// own old images on them. Installs an application style once; later calls do nothing.
+void UseWordsOnDialogButtons();
 // Existing files to open, one or several; empty when the user cancels.
 QStringList GetOpenFileNames(HWND parent, const QString& caption, const QString& folder = {},
                              const QString& filter = {});

@@ -23,6 +23,7 @@
 #include "QelSystem.h"
 #include "Unsup/TraceLog.h"
 #include "Views/ValuePickers.h"
+#include "WexCommonDialogs.h"
 #include "WexWindow.h"
 
 #include <QCoreApplication>
@@ -80,6 +81,7 @@ bool CLumoApp::InitInstance() {
   SelectInterfaceLanguage(m_isNewInstallation);
   bool showSelectModeDialog = ReadStartupSettings();
   Wex::WexSetAppTitle(Qel::GetMessageText("MSG_SH_PELLOMAR"));
+  Wex::UseWordsOnDialogButtons();
   InstallServerProjectServices();
 
   switch (ParseCommandLine(CommandLineWords(), showSelectModeDialog)) {

@@ -22,7 +22,9 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QImage>
+#include <QAbstractButton>
 #include <QInputDialog>
+#include <QStyle>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTimer>
@@ -68,6 +70,8 @@ public:
       ++shown;
       offered = dialog->textValue();
       items = dialog->comboBoxItems();
+      for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+        if (!button->icon().isNull()) buttonImages << button->text();
       dialog->setTextValue(m_answer);
       m_accept ? dialog->accept() : dialog->reject();
     });
@@ -76,6 +80,7 @@ public:
   int shown = 0;
   QString offered;
   QStringList items;
+  QStringList buttonImages;  // buttons that carry an image
 
 private:
   QString m_answer;
@@ -194,6 +199,10 @@ TEST(ProjectExplorerCommands, ANewDefinitionIsNamedInItsDialogAndJoinsTheProject
     }
     CInputDialogAnswer answer("Invoice");
     frame.OnCmdMsg(CProjectExplorerFrame::ID_NEW_DOCUMENT_TEMPLATE, Wex::CN_COMMAND, nullptr);
+    EXPECT_EQ(answer.buttonImages, QStringList()) << "OK and Cancel carry their words only";
+    // Offscreen Qt puts no images on dialog buttons anyway; under X without a desktop theme it would.
+    EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_DialogButtonBox_ButtonsHaveIcons), 0);
+    EXPECT_TRUE(QApplication::style()->inherits("QProxyStyle")) << "the program's own style answers it";
     ASSERT_EQ(definitions->GetCount(), 1);
     EXPECT_EQ(definitions->GetAt(0)->GetName().Q(), "Invoice");
     // No file format for definitions exists yet: importing one is not offered.
