@@ -93,4 +93,23 @@ bool RunApp(const CStart& start, const std::function<void(CLumoApp&)>& body, int
   return ran;
 }
 
+bool RunWithNewProject(const QString& name,
+                       const std::function<void(CLumoApp& app, CMainFrame& frame, const QString& folder)>& body) {
+  UseFreshSettings();
+  const QString folder = QvTest::NewTempDir();
+  CStart start;
+  start.commandLine = QStringLiteral("/Station:Admin");
+  const bool started = RunApp(start, [&](CLumoApp& app) {
+    ASSERT_TRUE(QvTest::WaitUntil([&] { return !app.IsSplashShown(); }, 10000));
+    CMainFrame& frame = GetMainFrame();
+    frame.CreateNewProject(folder, name);
+    body(app, frame, folder);
+    CFileList& recent = app.GetRecentFiles();
+    while (recent.CountUsedEntries() > 0) recent.RemoveFile(0);
+    recent.Save();
+  });
+  Qel::SetUserSettingsFile({});
+  return started;
+}
+
 }  // namespace AppTest

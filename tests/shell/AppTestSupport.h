@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 
+class CMainFrame;
 class CWaitForTaskDlg;
 
 namespace AppTest {
@@ -31,5 +32,11 @@ bool RunApp(const CStart& start, const std::function<void(CLumoApp&)>& body, int
 
 // A settings file of its own for the next starts, with ShowSelectModeDialog off unless asked.
 QString UseFreshSettings(bool showSelectModeDialog = false);
+
+// Starts the program on the administrator station with fresh settings, waits for its splash to go, makes a new
+// project of that name in a folder of its own and runs body in it; afterwards no recent project and no settings file
+// are left for the next test. Answers as RunApp.
+bool RunWithNewProject(const QString& name,
+                       const std::function<void(CLumoApp& app, CMainFrame& frame, const QString& folder)>& body);
 
 }  // namespace AppTest

@@ -220,14 +220,7 @@ TEST(EditCommands, DeleteSelectAllUndoAndRedoInTheGridAndTheThumbnails) {
 }
 
 TEST(EditCommands, F2RenamesABatchInABoxThatCoversItsLabelAndGrowsWithTheText) {
-  AppTest::UseFreshSettings();
-  const QString folder = QvTest::NewTempDir();
-  CStart start;
-  start.commandLine = "/Station:Admin";
-  EXPECT_TRUE(RunApp(start, [&](CLumoApp& app) {
-    ASSERT_TRUE(QvTest::WaitUntil([&] { return !app.IsSplashShown(); }, 10000));
-    CMainFrame& frame = GetMainFrame();
-    frame.CreateNewProject(folder, "Names");
+  EXPECT_TRUE(AppTest::RunWithNewProject("Names", [&](CLumoApp& app, CMainFrame& frame, const QString& folder) {
     Qel::CPtr<IBatch> batch = GetCurrentProject()->GetWorkspace()->GetBatches()->AddNew("A batch with a long name");
     auto* explorer = dynamic_cast<CProjectExplorerFrame*>(frame.GetWorkAreaWindow());
     ASSERT_NE(explorer, nullptr);
@@ -258,9 +251,7 @@ TEST(EditCommands, F2RenamesABatchInABoxThatCoversItsLabelAndGrowsWithTheText) {
     EXPECT_EQ(edit->width(), grown) << "the box does not shrink back over the label";
     Press(edit, Qt::Key_Return);
     EXPECT_EQ(batch->GetName(), Qel::CUnicodeString("B"));
-    ForgetRecentProjects();
   }));
-  Qel::SetUserSettingsFile({});
 }
 
 TEST(EditCommands, TheViewMenuMarksTheBatchListShown) {

@@ -120,14 +120,7 @@ QString WhitePage(const QString& folder, const QString& name) {
 }  // namespace
 
 TEST(ProjectExplorerCommands, BatchTypeAndIntegrityErrorsAreOfferedForTheSelectedBatches) {
-  AppTest::UseFreshSettings();
-  const QString folder = QvTest::NewTempDir();
-  CStart start;
-  start.commandLine = "/Station:Admin";
-  EXPECT_TRUE(RunApp(start, [&](CLumoApp& app) {
-    ASSERT_TRUE(QvTest::WaitUntil([&] { return !app.IsSplashShown(); }, 10000));
-    CMainFrame& frame = GetMainFrame();
-    frame.CreateNewProject(folder, "Types");
+  EXPECT_TRUE(AppTest::RunWithNewProject("Types", [&](CLumoApp& app, CMainFrame& frame, const QString& folder) {
     IProject* workspace = GetCurrentProject()->GetWorkspace();
     const int64_t invoices = workspace->GetBatchTypes()->AddNew("Invoices")->GetId();
     const int64_t letters = workspace->GetBatchTypes()->AddNew("Letters")->GetId();
@@ -175,20 +168,11 @@ TEST(ProjectExplorerCommands, BatchTypeAndIntegrityErrorsAreOfferedForTheSelecte
     EXPECT_EQ(messages.Records()[0].text.Q(),
               Qel::CError("ERR_EN_BATCH_DOCUMENT_WITHOUT_PAGES", {"Lost"}).GetMessageText().Q());
     EXPECT_EQ(messages.Records()[1].text.Q(), Qel::CMessage("MSG_SH_NO_ERRORS_IN_BATCH").Q());
-    ForgetExplorerRecentProjects();
   }));
-  Qel::SetUserSettingsFile({});
 }
 
 TEST(ProjectExplorerCommands, ANewDefinitionIsNamedInItsDialogAndJoinsTheProject) {
-  AppTest::UseFreshSettings();
-  const QString folder = QvTest::NewTempDir();
-  CStart start;
-  start.commandLine = "/Station:Admin";
-  EXPECT_TRUE(RunApp(start, [&](CLumoApp& app) {
-    ASSERT_TRUE(QvTest::WaitUntil([&] { return !app.IsSplashShown(); }, 10000));
-    CMainFrame& frame = GetMainFrame();
-    frame.CreateNewProject(folder, "Definitions");
+  EXPECT_TRUE(AppTest::RunWithNewProject("Definitions", [&](CLumoApp& app, CMainFrame& frame, const QString& folder) {
     Qel::CPtr<IDocumentTemplatesDB> definitions = GetCurrentProject()->GetWorkspace()->GetDocumentDefinitions();
     ASSERT_TRUE(CommandEnabled(frame, CProjectExplorerFrame::ID_NEW_DOCUMENT_TEMPLATE));
     {
@@ -207,20 +191,11 @@ TEST(ProjectExplorerCommands, ANewDefinitionIsNamedInItsDialogAndJoinsTheProject
     EXPECT_EQ(definitions->GetAt(0)->GetName().Q(), "Invoice");
     // No file format for definitions exists yet: importing one is not offered.
     EXPECT_FALSE(CommandEnabled(frame, CProjectExplorerFrame::ID_IMPORT_DOCUMENT_TEMPLATE));
-    ForgetExplorerRecentProjects();
   }));
-  Qel::SetUserSettingsFile({});
 }
 
 TEST(ProjectExplorerCommands, BatchesAnotherWriterMadeOrRemovedShowWhenTheListIsOpenedAgain) {
-  AppTest::UseFreshSettings();
-  const QString folder = QvTest::NewTempDir();
-  CStart start;
-  start.commandLine = "/Station:Admin";
-  EXPECT_TRUE(RunApp(start, [&](CLumoApp& app) {
-    ASSERT_TRUE(QvTest::WaitUntil([&] { return !app.IsSplashShown(); }, 10000));
-    CMainFrame& frame = GetMainFrame();
-    frame.CreateNewProject(folder, "Shared");
+  EXPECT_TRUE(AppTest::RunWithNewProject("Shared", [&](CLumoApp& app, CMainFrame& frame, const QString& folder) {
     IProject* workspace = GetCurrentProject()->GetWorkspace();
     Qel::CPtr<IBatch> kept = workspace->GetBatches()->AddNew("Kept");
     Qel::CPtr<IBatch> gone = workspace->GetBatches()->AddNew("Gone");
@@ -247,21 +222,12 @@ TEST(ProjectExplorerCommands, BatchesAnotherWriterMadeOrRemovedShowWhenTheListIs
     EXPECT_EQ(rows, QStringList({"Kept", "Theirs"}));
     EXPECT_TRUE(gone->IsDeleted());
     EXPECT_FALSE(kept->IsDeleted());
-    ForgetExplorerRecentProjects();
   }));
-  Qel::SetUserSettingsFile({});
 }
 
 TEST(ProjectExplorerCommands, AddImagesSaysWhatItAddedAndRecognisesTheNewDocumentsWhenThereIsADefinition) {
-  AppTest::UseFreshSettings();
-  const QString folder = QvTest::NewTempDir();
   CBackgroundProcessDialog::SetPollInterval(20);
-  CStart start;
-  start.commandLine = "/Station:Admin";
-  EXPECT_TRUE(RunApp(start, [&](CLumoApp& app) {
-    ASSERT_TRUE(QvTest::WaitUntil([&] { return !app.IsSplashShown(); }, 10000));
-    CMainFrame& frame = GetMainFrame();
-    frame.CreateNewProject(folder, "Adding");
+  EXPECT_TRUE(AppTest::RunWithNewProject("Adding", [&](CLumoApp& app, CMainFrame& frame, const QString& folder) {
     IProject* workspace = GetCurrentProject()->GetWorkspace();
     Qel::CPtr<IBatch> batch = workspace->GetBatches()->AddNew("Monday");
     ASSERT_NE(ShownExplorer(frame), nullptr);
@@ -347,7 +313,5 @@ TEST(ProjectExplorerCommands, BatchRowsShowTheNotesAndTheConfidenceOfTheirDocume
     EXPECT_EQ(row->GetColumnText(9).Q(), "b: no definition matched");
     EXPECT_EQ(row->GetColumnText(12).Q(),
               FormatCharacterLevel(Qel::GetMessageText("MSG_SH_CONFIDENCE_LEVEL"), 990, 1000).Q());
-    ForgetExplorerRecentProjects();
   }));
-  Qel::SetUserSettingsFile({});
 }

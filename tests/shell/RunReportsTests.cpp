@@ -76,15 +76,8 @@ void ForgetRecentProjects() {
 }  // namespace
 
 TEST(RunReports, RunsOverBatchesSayWhatTheyDidAndWhyNothing) {
-  AppTest::UseFreshSettings();
-  const QString folder = QvTest::NewTempDir();
   CBackgroundProcessDialog::SetPollInterval(20);
-  CStart start;
-  start.commandLine = "/Station:Admin";
-  EXPECT_TRUE(RunApp(start, [&](CLumoApp& app) {
-    ASSERT_TRUE(QvTest::WaitUntil([&] { return !app.IsSplashShown(); }, 10000));
-    CMainFrame& frame = GetMainFrame();
-    frame.CreateNewProject(folder, "Runs");
+  EXPECT_TRUE(AppTest::RunWithNewProject("Runs", [&](CLumoApp& app, CMainFrame& frame, const QString& folder) {
     IProject* workspace = GetCurrentProject()->GetWorkspace();
     // Two scanned pages and no document definition: nothing can be recognised or exported.
     Qel::CPtr<IBatch> batch = workspace->GetBatches()->AddNew("Monday");
@@ -180,9 +173,7 @@ TEST(RunReports, AddImagesOpensItsOwnFileDialogWithEveryColumnInView) {
     EXPECT_GE(nameWidth, 200);
     EXPECT_LE(columnsWidth, viewWidth) << "a column is cut";
     EXPECT_EQ(batch->GetDocumentCount(), 0);
-    ForgetRecentProjects();
   }));
-  Qel::SetUserSettingsFile({});
 }
 
 TEST(RunReports, MessageBoxesShowTheThemesIconsNotQtsOwn) {
