@@ -98,7 +98,8 @@ private:
 
 QString Bounded(const Qel::CUnicodeString& text) {
   // The stored record refuses longer settings as damage: refuse them here, where the caller can still be told.
-  if (text.Length() > 4096) throw Qel::CError("ERR_EN_SETTING_TOO_LONG", {Qel::CUnicodeString::FromInt(4096)});
+  if (text.Length() > MaxDataTypeSettingLength)
+    throw Qel::CError("ERR_EN_SETTING_TOO_LONG", {Qel::CUnicodeString::FromInt(MaxDataTypeSettingLength)});
   return text.Q();
 }
 
@@ -204,13 +205,12 @@ public:
     return Qel::CArray<TDateTimeFormat>(t.date.formats.begin(), t.date.formats.end());
   }
   void SetFormats(const Qel::CArray<TDateTimeFormat>& formats) override {
-    if (formats.size() > 64) Qel::GenerateInternalError();
+    if (formats.size() > size_t(MaxDateTimeFormats)) Qel::GenerateInternalError();
     std::vector<TDateTimeFormat> list;
     for (TDateTimeFormat f : formats) {
       if (f.order > 2 || f.option > 1 || f.excluded > 1) Qel::GenerateInternalError();
       // Bits this engine does not read are dropped rather than kept as a promise it cannot keep.
-      f.flags &= DTF_Year | DTF_Month | DTF_Day | DTF_Weekday | DTF_FourDigitYear | DTF_MonthName |
-                 DTF_FullMonthName | DTF_Hours | DTF_Minutes | DTF_Seconds | DTF_AmPm | DTF_24Hours;
+      f.flags &= ReadDateTimeFormatFlags;
       f.padding = 0;
       list.push_back(f);
     }

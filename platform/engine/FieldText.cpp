@@ -186,12 +186,10 @@ namespace {
 
 // Bounds of what the engine writes; anything past them in a stored definition is damage.
 constexpr int MaxDataTypeJson = 64 * 1024;
-constexpr int MaxTextSetting = 4096;
+constexpr int MaxTextSetting = MaxDataTypeSettingLength;
 constexpr int MaxListEntries = 1000;
-constexpr int MaxDateFormats = 64;
-constexpr uint32_t KnownFormatFlags = DTF_Year | DTF_Month | DTF_Day | DTF_Weekday | DTF_FourDigitYear |
-                                      DTF_MonthName | DTF_FullMonthName | DTF_Hours | DTF_Minutes | DTF_Seconds |
-                                      DTF_AmPm | DTF_24Hours | DTF_Ignored;
+// Older projects also wrote bits this engine ignores.
+constexpr uint32_t KnownFormatFlags = ReadDateTimeFormatFlags | DTF_Ignored;
 
 QJsonArray PackTextReplacements(const std::vector<CTextReplacement>& list) {
   QJsonArray array;
@@ -420,7 +418,7 @@ std::optional<CFieldDataType> UnpackDataType(const QString& stored, int kind) {
   QJsonArray formats;
   processing = {};
   constexpr int64_t Years10000 = 253402300799999;  // the last millisecond of the year 9999
-  rd.Array("formats", formats, MaxDateFormats);
+  rd.Array("formats", formats, MaxDateTimeFormats);
   rd.Int("min", t.date.min, -Years10000, Years10000);
   rd.Int("max", t.date.max, -Years10000, Years10000);
   UnpackRelativeDate(rd, date, "relativeMin", t.date.relativeMin);

@@ -111,6 +111,13 @@ struct CFieldDataType {
   bool operator==(const CFieldDataType& o) const;
 };
 
+// The longest text one setting may hold, and the format bits the engine reads; stored settings past them are damage.
+inline constexpr int MaxDataTypeSettingLength = 4096;
+inline constexpr int MaxDateTimeFormats = 64;
+inline constexpr uint32_t ReadDateTimeFormatFlags = DTF_Year | DTF_Month | DTF_Day | DTF_Weekday | DTF_FourDigitYear |
+                                                    DTF_MonthName | DTF_FullMonthName | DTF_Hours | DTF_Minutes |
+                                                    DTF_Seconds | DTF_AmPm | DTF_24Hours;
+
 // Stored form: JSON with only what differs from the defaults (an empty text is all defaults). Unpacking refuses
 // (nullopt) what the engine does not write: unknown kinds, lengths, counts or flag bits past their bounds, a text
 // over 64 KiB.
