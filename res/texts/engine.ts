@@ -565,6 +565,11 @@
         <extracomment>%1: rule name, %2: script language</extracomment>
         <translation>The script of rule "%1" is written in %2, which this program does not run. It is kept unchanged in the project.</translation>
     </message>
+    <message id="ERR_EN_RULE_SETTINGS_DAMAGED">
+        <source>The settings of rule "%1" cannot be read; the rule was not checked.</source>
+        <extracomment>%1: rule name</extracomment>
+        <translation>The settings of rule "%1" cannot be read; the rule was not checked.</translation>
+    </message>
     <message id="ERR_EN_RULE_FIELD_MISSING">
         <source>Rule "%1" names the field "%2", which the document definition does not have.</source>
         <extracomment>%1: rule name, %2: field name</extracomment>

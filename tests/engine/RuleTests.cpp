@@ -355,6 +355,22 @@ TEST(RuleScripts, WhatAScriptMustNotReachFailsHarmlessly) {
   EXPECT_EQ(f.document->GetFieldValue(f.ids.at("Net")), nullptr);
 }
 
+// Settings as a damaged file or a foreign writer leaves them: the rule says it was not checked instead of passing.
+TEST(RuleChecks, ARuleWhoseStoredSettingsCannotBeReadSaysSoAndChecksNothing) {
+  for (const QString& stored :
+       {QString("not json"), QString("[1]"), "{\"fields\":[\"" + QString(300000, 'x') + "\"]}"}) {
+    SCOPED_TRACE(stored.left(20).toStdString());
+    CRulesFixture f;
+    Qel::CPtr<IRuleDef> rule = f.AddRule("Total given", RuleTypeRequired, Fields({"Total"}));
+    rule->SetSettingsText(stored);
+    f.document->CheckRules();
+    ASSERT_EQ(f.document->GetRuleErrors()->GetCount(), 1);
+    const Qel::CPtr<IRuleError> error = f.document->GetRuleErrors()->GetAt(0);
+    EXPECT_TRUE(error->IsError());
+    EXPECT_EQ(error->GetText().Q(), Qel::CError("ERR_EN_RULE_SETTINGS_DAMAGED", {"Total given"}).GetMessageText().Q());
+  }
+}
+
 TEST(RuleScripts, AnotherLanguageIsRefusedByNameAndKeptUnchanged) {
   CRulesFixture f;
   CRuleSettings vb = Fields({"Net"});

@@ -62,7 +62,9 @@ QString RuleRefsText(const std::vector<std::pair<int64_t, int64_t>>& refs) {
 
 std::vector<std::pair<int64_t, int64_t>> RuleRefsOf(const QString& text) {
   std::vector<std::pair<int64_t, int64_t>> refs;
-  // Stored by this engine; anything else names nothing.
+  // Stored by this engine; anything else names nothing. A list longer than any rule reads is not parsed at all.
+  constexpr qsizetype MostRefsText = 64 * 1024;
+  if (text.size() > MostRefsText) return refs;
   const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
   for (const QJsonValue& v : document.array()) {
     const QJsonArray pair = v.toArray();

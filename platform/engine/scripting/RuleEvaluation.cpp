@@ -36,6 +36,12 @@ CRuleSettings CRuleSettings::FromJson(const QString& json, bool* damaged) {
   CRuleSettings s;
   if (damaged) *damaged = false;
   if (json.isEmpty()) return s;
+  // Settings come from project files and servers: a text past any the engine writes is damage, not parsed.
+  constexpr qsizetype MostSettingsText = 256 * 1024;
+  if (json.size() > MostSettingsText) {
+    if (damaged) *damaged = true;
+    return s;
+  }
   QJsonParseError error;
   const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &error);
   if (error.error != QJsonParseError::NoError || !document.isObject()) {
@@ -72,9 +78,11 @@ bool IsEcmaScriptLanguage(const QString& language) {
 namespace {
 
 const char* const RuleTextKeys[] = {
-    "MSG_EN_RULE_REQUIRED", "MSG_EN_RULE_COMPARE",     "MSG_EN_RULE_SUM",          "MSG_EN_RULE_CHECK_DIGIT",
-    "MSG_EN_RULE_LIST",     "MSG_EN_RULE_SCRIPT",      "MSG_EN_RULE_NOT_A_NUMBER", "MSG_EN_RULE_NOT_A_DATE",
-    "ERR_EN_SCRIPT_FAILED", "ERR_EN_SCRIPT_TIMED_OUT", "ERR_EN_SCRIPT_LANGUAGE",   "ERR_EN_RULE_FIELD_MISSING",
+    "MSG_EN_RULE_REQUIRED",         "MSG_EN_RULE_COMPARE",    "MSG_EN_RULE_SUM",
+    "MSG_EN_RULE_CHECK_DIGIT",      "MSG_EN_RULE_LIST",       "MSG_EN_RULE_SCRIPT",
+    "MSG_EN_RULE_NOT_A_NUMBER",     "MSG_EN_RULE_NOT_A_DATE", "ERR_EN_SCRIPT_FAILED",
+    "ERR_EN_SCRIPT_TIMED_OUT",      "ERR_EN_SCRIPT_LANGUAGE", "ERR_EN_RULE_FIELD_MISSING",
+    "ERR_EN_RULE_SETTINGS_DAMAGED",
 };
 
 void CollectRuleFields(ITemplateNodes* nodes, CRulesPlan& plan, std::vector<Qel::CPtr<ITemplateNode>>& all) {
@@ -99,7 +107,7 @@ void PlanRules(IRuleDefs* rules, int64_t owner, CRulesPlan& plan) {
     planned.id = rule->GetId();
     planned.name = rule->GetName().Q();
     planned.type = rule->GetRuleType().Q();
-    planned.settings = CRuleSettings::FromJson(rule->GetSettingsText());
+    planned.settings = CRuleSettings::FromJson(rule->GetSettingsText(), &planned.damagedSettings);
     planned.ownerFieldId = plan.fields.count(owner) ? owner : 0;
     for (const QString& name : planned.settings.fields) {
       auto it = plan.fieldsByName.find(name.trimmed().toLower());
@@ -326,6 +334,11 @@ private:
   }
 
   void Check(const CPlannedRule& rule) {
+    // A rule whose settings cannot be read checks nothing, and says so rather than pass every document.
+    if (rule.damagedSettings) {
+      Add(rule, true, REK_ScriptFailed, Text("ERR_EN_RULE_SETTINGS_DAMAGED", {rule.name}), 0, 0);
+      return;
+    }
     if (!rule.problem.isEmpty()) {
       Add(rule, true, REK_ScriptFailed, Text("ERR_EN_RULE_FIELD_MISSING", {rule.name, rule.problem}), 0, 0);
       return;

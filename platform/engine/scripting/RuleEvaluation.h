@@ -29,6 +29,7 @@ struct CPlannedRule {
   int64_t ownerFieldId = 0;
   std::vector<int64_t> fieldIds;  // settings.fields, found in the definition
   QString problem;                // a field the rule names that the definition lacks
+  bool damagedSettings = false;   // the stored settings are not as this engine writes them
 };
 
 // The rules of one definition, ready to run on workers.
