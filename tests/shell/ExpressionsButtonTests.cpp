@@ -3,6 +3,7 @@
 
 #include "Tools/ExpressionsButton.h"
 
+#include "MenuTestSupport.h"
 #include "TestSupport.h"
 
 #include "WexDialog.h"
@@ -61,20 +62,7 @@ protected:
     dialog.DestroyWindow();
   }
   // Clicks the button and chooses the command in the menu it opens; answers the texts of disabled items.
-  QStringList Choose(UINT command) {
-    QStringList disabled;
-    const TPopupMenuDriver previous = SetPopupMenuDriver([&](QMenu* menu) -> QAction* {
-      QAction* chosen = nullptr;
-      for (QAction* action : menu->actions()) {
-        if (!action->isSeparator() && !action->isEnabled()) disabled << action->text();
-        if (GetActionCommand(action) == command) chosen = action;
-      }
-      return chosen;
-    });
-    dialog.Button()->click();
-    SetPopupMenuDriver(previous);
-    return disabled;
-  }
+  QStringList Choose(UINT command) { return MenuTest::ChooseFromButtonMenu(dialog.Button(), command); }
   void Type(const QString& text, int selectionStart, int selectionLength) {
     dialog.Edit()->setText(text);
     dialog.Edit()->setSelection(selectionStart, selectionLength);

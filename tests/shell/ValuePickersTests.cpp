@@ -9,6 +9,7 @@
 #include "Explorer/SuperGridView.h"
 #include "Frame/MainFrame.h"
 #include "Project/ProjectView.h"
+#include "MenuTestSupport.h"
 #include "TestSupport.h"
 #include "Tools/ExpressionsButton.h"
 #include "Views/ColumnsSettingsDialog.h"
@@ -96,20 +97,7 @@ protected:
     dialog.DestroyWindow();
   }
   // Clicks the button and chooses the command in its menu; answers the texts of disabled items.
-  QStringList Choose(UINT command) {
-    QStringList disabled;
-    const TPopupMenuDriver previous = SetPopupMenuDriver([&](QMenu* menu) -> QAction* {
-      QAction* chosen = nullptr;
-      for (QAction* action : menu->actions()) {
-        if (!action->isSeparator() && !action->isEnabled()) disabled << action->text();
-        if (GetActionCommand(action) == command) chosen = action;
-      }
-      return chosen;
-    });
-    dialog.Button()->click();
-    SetPopupMenuDriver(previous);
-    return disabled;
-  }
+  QStringList Choose(UINT command) { return MenuTest::ChooseFromButtonMenu(dialog.Button(), command); }
 
   QvTest::CScriptedMessages messages;
   CPickersPiecesDialog dialog;
