@@ -36,7 +36,8 @@ namespace {
 
 class CScriptedDialogs : public IProjectExplorerDialogs {
 public:
-  QStringList ChooseImageFiles(Wex::HWND) override {
+  QStringList ChooseImageFiles(Wex::HWND, Qel::CPtr<IImageGroupingOptions>&,
+                               Qel::CPtr<IImageLoadingOptions>&) override {
     ++fileDialogs;
     return files;
   }
