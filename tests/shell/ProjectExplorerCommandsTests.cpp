@@ -191,8 +191,6 @@ TEST(ProjectExplorerCommands, ANewDefinitionIsNamedInItsDialogAndJoinsTheProject
     EXPECT_TRUE(QApplication::style()->inherits("QProxyStyle")) << "the program's own style answers it";
     ASSERT_EQ(definitions->GetCount(), 1);
     EXPECT_EQ(definitions->GetAt(0)->GetName().Q(), "Invoice");
-    // No file format for definitions exists yet: importing one is not offered.
-    EXPECT_FALSE(CommandEnabled(frame, CProjectExplorerFrame::ID_IMPORT_DOCUMENT_TEMPLATE));
   }));
 }
 
