@@ -236,7 +236,7 @@ CPlanResult CSqlProjectStore::ApplyPlan(const CContentPlan& plan) {
 }
 
 std::vector<CNewDocument> CSqlProjectStore::InsertFiles(int64_t batchId, int64_t targetId,
-                                                        const std::vector<std::pair<QString, CNewImageFile>>& files) {
+                                                        const std::vector<CFolderDocument>& documents) {
   CTransaction t(*this);
   // Another connection may have deleted the batch or the document since the import started.
   if (!Exec(targetId ? "SELECT 1 FROM qv_documents WHERE id = ?" : "SELECT 1 FROM qv_batches WHERE id = ?",
@@ -244,7 +244,7 @@ std::vector<CNewDocument> CSqlProjectStore::InsertFiles(int64_t batchId, int64_t
            .next())
     throw Qel::CError("ERR_EN_OBJECT_DELETED");
   std::vector<CNewDocument> result;
-  for (const auto& [name, file] : files) {
+  for (const CFolderDocument& document : documents) {
     CNewDocument created;
     if (targetId != 0) {
       QSqlQuery q =
@@ -252,17 +252,19 @@ std::vector<CNewDocument> CSqlProjectStore::InsertFiles(int64_t batchId, int64_t
       const int position = q.next() ? q.value(0).toInt() : 1;
       q.finish();
       created.document.id = targetId;
-      created.pages = InsertPages(targetId, position, {file});
+      created.pages = InsertPages(targetId, position, document.files);
     } else {
       QSqlQuery q =
           Exec("SELECT COALESCE(MAX(position), 0) + 1 FROM qv_documents WHERE batch_id = ?", {qlonglong(batchId)});
       const qlonglong position = q.next() ? q.value(0).toLongLong() : 1;
       q.finish();
       created.document.id = InsertReturningKey("INSERT INTO qv_documents (batch_id, position, name) VALUES (?, ?, ?)",
-                                               {qlonglong(batchId), position, name});
+                                               {qlonglong(batchId), position, document.name});
       created.document.batchId = batchId;
-      created.document.name = name;
-      created.pages = InsertPages(created.document.id, 1, {file});
+      created.document.name = document.name;
+      if (!document.barcode.isEmpty())
+        Exec("UPDATE qv_documents SET barcode = ? WHERE id = ?", {document.barcode, qlonglong(created.document.id)});
+      created.pages = InsertPages(created.document.id, 1, document.files);
       created.document.pageCount = int(created.pages.size());
     }
     result.push_back(std::move(created));

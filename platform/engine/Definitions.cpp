@@ -7,6 +7,7 @@
 // collections whose members changed, and its reversal is put on the definition's undo stack.
 
 #include "DefinitionStore.h"
+#include "EngineDefinitionFiles.h"
 #include "EngineDefinitionEdits.h"
 #include "EngineDefinitionInstances.h"
 #include "EngineDetection.h"
@@ -841,6 +842,21 @@ public:
   bool IsCheckOutActive(int index) const override {
     const CDefinitionRow& row = GetRow(index);
     return row.pendingVersion > row.publishedVersion;
+  }
+  Qel::CArray<Qel::CUnicodeString> ImportFromFile(int kind, const Qel::CUnicodeString& path, int flags) {
+    if (flags != 0 || kind < DFK_FormDefinition || kind > DFK_DefinitionFile) Qel::GenerateInternalError();
+    // The other kinds are other products' formats.
+    if (kind != DFK_DefinitionFile) throw Qel::CError("ERR_EN_DEFINITION_FILE_KIND_NOT_SUPPORTED");
+    if (!m_context->m_workspace) Qel::GenerateInternalError();
+    const CInstalledUpdates updates = m_context->m_workspace->ImportDefinitionFile(path.Q());
+    Qel::CArray<Qel::CUnicodeString> names;
+    for (const QString& name : updates.replacedNames) names.Add(Qel::CUnicodeString(name));
+    for (const QString& name : updates.addedNames) names.Add(Qel::CUnicodeString(name));
+    return names;
+  }
+  void ExportToFile(IDocumentTemplate* definition, const Qel::CUnicodeString& path) {
+    if (!m_context->m_workspace) Qel::GenerateInternalError();
+    m_context->m_workspace->ExportDefinitionFile(Own(definition)->GetId(), path.Q());
   }
   void CheckReplaceable(const QStringList& names) const {
     for (const auto& d : m_definitions)
@@ -2834,6 +2850,20 @@ void ReloadInstalledDefinitions(IDocumentTemplatesDB* definitions, const CInstal
   auto* own = dynamic_cast<CDefinitionsDB*>(definitions);
   if (!own) Qel::GenerateInternalError();
   own->Reload(updates);
+}
+
+Qel::CArray<Qel::CUnicodeString> ImportDefinitionsFromFile(IDocumentTemplatesDB& definitions, int kind,
+                                                           const Qel::CUnicodeString& path, int flags) {
+  auto* own = dynamic_cast<CDefinitionsDB*>(&definitions);
+  if (!own) Qel::GenerateInternalError();
+  return own->ImportFromFile(kind, path, flags);
+}
+
+void ExportDefinitionToFile(IDocumentTemplatesDB& definitions, IDocumentTemplate* definition,
+                            const Qel::CUnicodeString& path) {
+  auto* own = dynamic_cast<CDefinitionsDB*>(&definitions);
+  if (!own) Qel::GenerateInternalError();
+  own->ExportToFile(definition, path);
 }
 
 Qel::CPtr<IDocumentTemplatesDB> CreateDocumentTemplatesDB(CProjectContext* context, Qel::IObject* owner) {

@@ -1,7 +1,9 @@
 #pragma once
 // Files taken from a watched folder into a batch.
 
+#include "EngineImportOptions.h"
 #include "EngineObjects.h"
+#include "ProjectStore.h"
 
 #include <functional>
 
@@ -31,6 +33,24 @@ struct CFolderImportOptions {
   // Separator pages stay as the first page of the document they start, else they are dropped.
   bool keepSeparatorPages = false;
 };
+
+// The documents a file becomes under the options: their names (the file's, or the page's, or "name (n)" for the
+// documents separator pages cut it into) and the files of their pages. Without a turn or a split the file's own
+// bytes are kept; a page turned or split off is stored as a PNG of its own. An unreadable page raises its error.
+// Any thread.
+std::vector<CFolderDocument> FolderDocuments(const QString& path, const CNewImageFile& file,
+                                             const CFolderImportOptions& options);
+
+// Makes the separator test of grouping options in separation mode 3 or 4, for any thread; the layer that reads
+// separator pages registers it (ScanManager::RegisterScanClasses).
+using TSeparatorTestMaker =
+    std::function<std::function<bool(const QImage&, QString*)>(const IImageGroupingOptions& grouping)>;
+void SetSeparatorTestMaker(TSeparatorTestMaker maker);
+
+// What the loading options (the turn) and the grouping options (a document per file, per page, or separated by
+// separator pages) ask of an import of files; none given: a document per file as read. Separation by separator
+// pages without a registered test is refused (ERR_EN_SEPARATION_NOT_AVAILABLE). UI thread.
+CFolderImportOptions FolderImportOptionsFor(const IImageGroupingOptions* grouping, const IImageLoadingOptions* loading);
 
 // What the body of a folder task may do from its worker thread.
 class IFolderTaskContext {

@@ -1,6 +1,7 @@
 #include "EngineModel.h"
 
 #include "DocumentTree.h"
+#include "EngineAddImages.h"
 
 #include "ImageImport.h"
 #include "ImportTask.h"
@@ -436,13 +437,48 @@ void CBatch::Detach(bool deleted) {
 void CBatch::AddImageFiles(const Qel::CArray<Qel::CUnicodeString>& files, Qel::CArray<Qel::CPtr<IPage>>* addedPages,
                            IBatchProcessCallback* progress, IDocument* targetDocument, int flags) {
   CheckAlive();
-  RunForegroundImport(this, files, addedPages, progress, dynamic_cast<CDocument*>(targetDocument), flags);
+  RunForegroundImport(this, files, addedPages, progress, dynamic_cast<CDocument*>(targetDocument), flags, {});
 }
 
 Qel::CPtr<IBackgroundTask> CBatch::StartAddImageFiles(const Qel::CArray<Qel::CUnicodeString>& files,
                                                       IDocument* targetDocument, int flags) {
   CheckAlive();
-  return StartBackgroundImport(this, files, dynamic_cast<CDocument*>(targetDocument), flags);
+  return StartBackgroundImport(this, files, dynamic_cast<CDocument*>(targetDocument), flags, {});
+}
+
+void CBatch::AddImageFiles(const Qel::CArray<Qel::CUnicodeString>& files, Qel::CArray<Qel::CPtr<IPage>>* addedPages,
+                           IBatchProcessCallback* progress, IDocument* targetDocument,
+                           const CFolderImportOptions& options) {
+  CheckAlive();
+  RunForegroundImport(this, files, addedPages, progress, dynamic_cast<CDocument*>(targetDocument), 0, options);
+}
+
+Qel::CPtr<IBackgroundTask> CBatch::StartAddImageFiles(const Qel::CArray<Qel::CUnicodeString>& files,
+                                                      IDocument* targetDocument, const CFolderImportOptions& options) {
+  CheckAlive();
+  return StartBackgroundImport(this, files, dynamic_cast<CDocument*>(targetDocument), 0, options);
+}
+
+namespace {
+CBatch& EngineBatch(IBatch& batch) {
+  auto* own = dynamic_cast<CBatch*>(&batch);
+  if (!own) Qel::GenerateInternalError();
+  return *own;
+}
+}  // namespace
+
+void AddImageFiles(IBatch& batch, const Qel::CArray<Qel::CUnicodeString>& files,
+                   Qel::CArray<Qel::CPtr<IPage>>* addedPages, IBatchProcessCallback* progress,
+                   IDocument* targetDocument, const IImageGroupingOptions* grouping,
+                   const IImageLoadingOptions* loading) {
+  EngineBatch(batch).AddImageFiles(files, addedPages, progress, targetDocument,
+                                   FolderImportOptionsFor(grouping, loading));
+}
+
+Qel::CPtr<IBackgroundTask> StartAddImageFiles(IBatch& batch, const Qel::CArray<Qel::CUnicodeString>& files,
+                                              IDocument* targetDocument, const IImageGroupingOptions* grouping,
+                                              const IImageLoadingOptions* loading) {
+  return EngineBatch(batch).StartAddImageFiles(files, targetDocument, FolderImportOptionsFor(grouping, loading));
 }
 
 // ---- CProjectBatches
@@ -702,11 +738,12 @@ void CWorkspace::SaveCopyWithBatch(const Qel::CUnicodeString& folder, IBatch* ba
   }
 }
 
-void CWorkspace::InstallUpdates(const Qel::CUnicodeString& path, IProcessCallback* callback) {
+CInstalledUpdates CWorkspace::TakeFromProjectFile(const QString& path, const CUpdateSelection& selection,
+                                                  const std::function<void(int)>& progress) {
   CheckOpen();
   auto* target = dynamic_cast<CSqlProjectStore*>(&m_context->Store());
   if (!target) Qel::GenerateInternalError();
-  const QString absolute = QFileInfo(path.Q()).absoluteFilePath();
+  const QString absolute = QFileInfo(path).absoluteFilePath();
   // The file is someone else's: only a regular file is opened at all (OpenForReading checks its head and size).
   const QFileInfo info(absolute);
   if (!info.exists()) throw Qel::CError("ERR_EN_PROJECT_FILE_NOT_FOUND", {absolute});
@@ -715,14 +752,19 @@ void CWorkspace::InstallUpdates(const Qel::CUnicodeString& path, IProcessCallbac
     throw Qel::CError("ERR_EN_UPDATE_SOURCE_IS_OPEN_PROJECT", {absolute});
   std::unique_ptr<CSqliteProjectStore> source = CSqliteProjectStore::OpenForReading(absolute);
   CheckDefinitionsReplaceable(m_templates.Get(), ReadDefinitionNames(*source));
+  const CInstalledUpdates updates = InstallProjectUpdates(*source, *target, progress, selection);
+  source.reset();
+  ReloadInstalledDefinitions(m_templates.Get(), updates);
+  if (selection.batchTypes) ReloadBatchTypes(m_batchTypes.Get());
+  return updates;
+}
+
+void CWorkspace::InstallUpdates(const Qel::CUnicodeString& path, IProcessCallback* callback) {
   int reported = -1;
   auto progress = [&](int percent) {
     if (callback && percent != reported) callback->OnProgress(reported = percent);
   };
-  const CInstalledUpdates updates = InstallProjectUpdates(*source, *target, progress);
-  source.reset();
-  ReloadInstalledDefinitions(m_templates.Get(), updates);
-  ReloadBatchTypes(m_batchTypes.Get());
+  const CInstalledUpdates updates = TakeFromProjectFile(path.Q(), {}, progress);
   if (callback) {
     for (const QString& name : updates.replacedNames)
       callback->OnInfo(Qel::CMessage("MSG_EN_UPDATE_DEFINITION_REPLACED", Qel::CUnicodeString(name)));
@@ -732,6 +774,43 @@ void CWorkspace::InstallUpdates(const Qel::CUnicodeString& path, IProcessCallbac
       callback->OnInfo(Qel::CMessage("MSG_EN_UPDATE_BATCH_TYPE_ADDED", Qel::CUnicodeString(name)));
   }
   progress(100);
+}
+
+CInstalledUpdates CWorkspace::ImportDefinitionFile(const QString& path) {
+  // A definition file is a project file: its kind, head and size are checked as another project's are.
+  CUpdateSelection selection;
+  selection.batchTypes = false;
+  const CInstalledUpdates updates = TakeFromProjectFile(path, selection, {});
+  if (updates.addedNames.empty() && updates.replacedNames.empty())
+    throw Qel::CError("ERR_EN_DEFINITION_FILE_EMPTY", {QFileInfo(path).absoluteFilePath()});
+  return updates;
+}
+
+void CWorkspace::ExportDefinitionFile(int64_t definitionId, const QString& path) {
+  CheckOpen();
+  const QString absolute = QFileInfo(path).absoluteFilePath();
+  if (QFileInfo::exists(absolute)) throw Qel::CError("ERR_EN_FILE_EXISTS", {absolute});
+  // The file is written under a name of its own and takes its name only when whole.
+  const QString partial = absolute + QStringLiteral(".partial");
+  QFile::remove(partial);
+  try {
+    std::unique_ptr<IProjectStore> connection = m_context->Store().ConnectionMaker()();
+    auto* source = dynamic_cast<CSqlProjectStore*>(connection.get());
+    if (!source) Qel::GenerateInternalError();
+    {
+      std::unique_ptr<CSqliteProjectStore> file = CSqliteProjectStore::Create(
+          partial, QFileInfo(absolute).completeBaseName(), QUuid::createUuid().toString(QUuid::WithoutBraces));
+      CUpdateSelection selection;
+      selection.onlyDefinition = definitionId;
+      selection.batchTypes = false;
+      const CInstalledUpdates written = InstallProjectUpdates(*source, *file, {}, selection);
+      if (written.addedDefinitions.size() != 1) Qel::GenerateInternalError();
+    }
+    if (!QFile::rename(partial, absolute)) throw Qel::CError("ERR_EN_CANT_CREATE_PROJECT", {absolute});
+  } catch (...) {
+    QFile::remove(partial);
+    throw;
+  }
 }
 
 int32_t CWorkspace::GetFileVersion(const Qel::CUnicodeString& path) {

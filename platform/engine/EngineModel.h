@@ -2,6 +2,7 @@
 // The engine's objects behind the interfaces. They live on the UI thread; worker threads reach the project
 // only through their own storage connection and hand their results to the UI thread.
 
+#include "EngineHotFolder.h"
 #include "EngineObjects.h"
 #include "ProjectStore.h"
 #include "UndoStack.h"
@@ -357,6 +358,11 @@ public:
                      IBatchProcessCallback* progress, IDocument* targetDocument, int flags) override;
   Qel::CPtr<IBackgroundTask> StartAddImageFiles(const Qel::CArray<Qel::CUnicodeString>& files,
                                                 IDocument* targetDocument, int flags) override;
+  // With the options of one import (EngineAddImages.h).
+  void AddImageFiles(const Qel::CArray<Qel::CUnicodeString>& files, Qel::CArray<Qel::CPtr<IPage>>* addedPages,
+                     IBatchProcessCallback* progress, IDocument* targetDocument, const CFolderImportOptions& options);
+  Qel::CPtr<IBackgroundTask> StartAddImageFiles(const Qel::CArray<Qel::CUnicodeString>& files,
+                                                IDocument* targetDocument, const CFolderImportOptions& options);
   void TransferDocuments(const Qel::CArray<Qel::CPtr<IDocument>>& documents, bool move, IBatchProcessCallback* progress,
                          IDocument* after) override;
   void CopyDocuments(const Qel::CArray<Qel::CPtr<IDocument>>& documents, int flags, IBatchProcessCallback* progress,
@@ -504,9 +510,15 @@ public:
   CBatch* FindBatch(int64_t id) const;
   void AddTask(IProjectTask* task);
   void RemoveTask(IProjectTask* task);
+  // The definition files of this project's definitions (EngineDefinitionFiles.h).
+  CInstalledUpdates ImportDefinitionFile(const QString& path);
+  void ExportDefinitionFile(int64_t definitionId, const QString& path);
 
 private:
   void Attach(std::unique_ptr<IProjectStore> store, const QString& path);
+  // Takes what the selection names of another project file, after the checks every such file gets.
+  CInstalledUpdates TakeFromProjectFile(const QString& path, const CUpdateSelection& selection,
+                                        const std::function<void(int)>& progress);
   void CheckOpen() const;
 
   Qel::CPtr<CProjectContext> m_context;

@@ -77,8 +77,8 @@ std::vector<CFolderDocument> SeparatedDocuments(const QString& path, const CNewI
   return documents;
 }
 
-// The documents a file becomes under the options: their names and the files of their pages. Without a turn or a
-// split the file's own bytes are kept.
+}  // namespace
+
 std::vector<CFolderDocument> FolderDocuments(const QString& path, const CNewImageFile& file,
                                              const CFolderImportOptions& options) {
   const QString name = QFileInfo(path).completeBaseName();
@@ -96,6 +96,40 @@ std::vector<CFolderDocument> FolderDocuments(const QString& path, const CNewImag
   }
   return documents;
 }
+
+namespace {
+
+TSeparatorTestMaker& SeparatorTestMaker() {
+  static TSeparatorTestMaker maker;
+  return maker;
+}
+
+}  // namespace
+
+void SetSeparatorTestMaker(TSeparatorTestMaker maker) { SeparatorTestMaker() = std::move(maker); }
+
+CFolderImportOptions FolderImportOptionsFor(const IImageGroupingOptions* grouping,
+                                            const IImageLoadingOptions* loading) {
+  CFolderImportOptions options;
+  if (loading) options.rotation = loading->GetRotation();
+  if (!grouping) return options;
+  switch (grouping->GetSeparationMode()) {
+  case SM_PagePerDocument:
+    options.documentPerPage = true;
+    break;
+  case SM_EmptyPageSeparator:
+  case SM_BarcodeSeparator:
+    if (!SeparatorTestMaker()) throw Qel::CError("ERR_EN_SEPARATION_NOT_AVAILABLE");
+    options.isSeparator = SeparatorTestMaker()(*grouping);
+    options.keepSeparatorPages = grouping->GetSeparatorPageFlag();
+    break;
+  default:
+    break;
+  }
+  return options;
+}
+
+namespace {
 
 class CFolderTask : public IBackgroundTask, public IProjectTask, private IFolderTaskContext {
 public:

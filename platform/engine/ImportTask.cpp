@@ -41,16 +41,31 @@ void ShowCommitted(CBatch* batch, CDocument* target, const CNewDocument& created
 constexpr size_t MaxGroupFiles = 256;
 constexpr qint64 MaxGroupBytes = 64 * 1024 * 1024;  // file bytes and images kept for their previews
 
-qint64 BytesKept(const CNewImageFile& file) {
-  qint64 bytes = file.data.size();
-  for (const CNewImageFile::CPageImage& page : file.pages) bytes += page.decoded.sizeInBytes() + page.preview.size();
+qint64 BytesKept(const std::vector<CFolderDocument>& documents) {
+  qint64 bytes = 0;
+  for (const CFolderDocument& document : documents)
+    for (const CNewImageFile& file : document.files) {
+      bytes += file.data.size();
+      for (const CNewImageFile::CPageImage& page : file.pages)
+        bytes += page.decoded.sizeInBytes() + page.preview.size();
+    }
   return bytes;
+}
+
+int PagesOf(const std::vector<CNewDocument>& documents) {
+  int pages = 0;
+  for (const CNewDocument& document : documents) pages += int(document.pages.size());
+  return pages;
 }
 
 }  // namespace
 
-CFileReadAhead::CFileReadAhead(std::vector<QString> paths, std::function<bool()> cancelled)
-    : m_paths(std::move(paths)), m_cancelled(std::move(cancelled)), m_reads(m_paths.size()) {
+CFileReadAhead::CFileReadAhead(std::vector<QString> paths, CFolderImportOptions options,
+                               std::function<bool()> cancelled)
+    : m_paths(std::move(paths)),
+      m_options(std::move(options)),
+      m_cancelled(std::move(cancelled)),
+      m_reads(m_paths.size()) {
   const int workers = std::clamp(QThread::idealThreadCount(), 1, std::max(1, Count()));
   for (int i = 0; i < workers && i < Count(); ++i) m_workers.emplace_back([this] { Work(); });
 }
@@ -84,15 +99,15 @@ void CFileReadAhead::Work() {
     CRead read;
     read.path = m_paths[size_t(index)];
     try {
-      // Previews are made here, beside decoding, on every core.
-      read.file = ReadImageFile(read.path, TPreviews::Now);
+      // Previews are made here, beside decoding, on every core; so are the turns and the separator tests.
+      read.documents = FolderDocuments(read.path, ReadImageFile(read.path, TPreviews::Now), m_options);
     } catch (const Qel::CException& e) {
       read.error = AsImportError(e);
     }
     read.cancelledWhileRead = m_cancelled && m_cancelled();
     {
       std::lock_guard guard(m_mutex);
-      if (read.file) m_heldBytes += BytesKept(*read.file);
+      if (read.documents) m_heldBytes += BytesKept(*read.documents);
       m_reads[size_t(index)] = std::move(read);
     }
     m_changed.notify_all();
@@ -110,7 +125,7 @@ CFileReadAhead::CRead CFileReadAhead::TakeNext() {
   m_changed.wait(guard, [this] { return m_reads[size_t(m_taken)].has_value(); });
   CRead read = std::move(*m_reads[size_t(m_taken)]);
   m_reads[size_t(m_taken)].reset();
-  if (read.file) m_heldBytes -= BytesKept(*read.file);
+  if (read.documents) m_heldBytes -= BytesKept(*read.documents);
   ++m_taken;
   guard.unlock();
   m_changed.notify_all();
@@ -119,7 +134,7 @@ CFileReadAhead::CRead CFileReadAhead::TakeNext() {
 
 void RunForegroundImport(CBatch* batch, const Qel::CArray<Qel::CUnicodeString>& files,
                          Qel::CArray<Qel::CPtr<IPage>>* addedPages, IBatchProcessCallback* progress, CDocument* target,
-                         int flags) {
+                         int flags, const CFolderImportOptions& options) {
   if (flags != 0 || !IsUIThread()) Qel::GenerateInternalError();
   if (target && (target->IsDeleted() || target->Batch() != batch)) Qel::GenerateInternalError();
   Qel::CPtr<ISimpleProgressDialog> dialog;
@@ -133,7 +148,7 @@ void RunForegroundImport(CBatch* batch, const Qel::CArray<Qel::CUnicodeString>& 
   if (progress) progress->OnRunStarted(batch);
   std::vector<QString> paths;
   for (const auto& f : files) paths.push_back(f.Q());
-  CFileReadAhead reader(std::move(paths));
+  CFileReadAhead reader(std::move(paths), options);
   int reported = 0;
   bool stopped = false;
   while (!stopped && reader.Taken() < count) {
@@ -145,17 +160,21 @@ void RunForegroundImport(CBatch* batch, const Qel::CArray<Qel::CUnicodeString>& 
     qint64 groupBytes = 0;
     do {
       group.push_back(reader.TakeNext());
-      if (group.back().file) groupBytes += BytesKept(*group.back().file);
+      if (group.back().documents) groupBytes += BytesKept(*group.back().documents);
     } while (!group.back().error && group.size() < MaxGroupFiles && groupBytes < MaxGroupBytes &&
              reader.Taken() < count && reader.NextReady());
-    std::vector<std::pair<QString, CNewImageFile>> readFiles;
-    for (CFileReadAhead::CRead& read : group)
-      if (read.file) readFiles.emplace_back(QFileInfo(read.path).completeBaseName(), std::move(*read.file));
+    std::vector<CFolderDocument> readDocuments;
+    std::vector<size_t> madeOf;  // documents of each file of the group
+    for (CFileReadAhead::CRead& read : group) {
+      madeOf.push_back(read.documents ? read.documents->size() : 0);
+      if (read.documents)
+        for (CFolderDocument& document : *read.documents) readDocuments.push_back(std::move(document));
+    }
     std::vector<CNewDocument> committed;
     std::optional<Qel::CError> failure;
-    if (!readFiles.empty()) {
+    if (!readDocuments.empty()) {
       try {
-        committed = store.InsertFiles(batch->GetId(), target ? target->GetId() : 0, readFiles);
+        committed = store.InsertFiles(batch->GetId(), target ? target->GetId() : 0, readDocuments);
       } catch (const Qel::CError& e) {
         failure = e;
       }
@@ -163,7 +182,8 @@ void RunForegroundImport(CBatch* batch, const Qel::CArray<Qel::CUnicodeString>& 
     // Only now, with the group durable, is each of its files reported: a process killed before has told nothing of
     // them.
     size_t next = 0;
-    for (const CFileReadAhead::CRead& read : group) {
+    for (size_t r = 0; r < group.size(); ++r) {
+      const CFileReadAhead::CRead& read = group[r];
       const int i = reported++;
       const QString name = QFileInfo(read.path).fileName();
       if (progress) progress->OnItemStarted(batch, name, i, count - i);
@@ -184,13 +204,15 @@ void RunForegroundImport(CBatch* batch, const Qel::CArray<Qel::CUnicodeString>& 
         }
         continue;
       }
-      const CNewDocument& created = committed[next++];
-      ShowCommitted(batch, target, created, addedPages);
+      Qel::IObject* finished = target ? static_cast<Qel::IObject*>(target) : static_cast<Qel::IObject*>(batch);
+      for (size_t d = 0; d < madeOf[r]; ++d) {
+        const CNewDocument& created = committed[next++];
+        ShowCommitted(batch, target, created, addedPages);
+        if (!target && d == 0) finished = batch->Documents()->FindById(created.document.id);
+      }
       if (progress) {
         progress->SetItemProgress(batch, 100);
-        progress->OnItemFinished(target
-                                     ? static_cast<Qel::IObject*>(target)
-                                     : static_cast<Qel::IObject*>(batch->Documents()->FindById(created.document.id)));
+        progress->OnItemFinished(finished);
       }
     }
   }
@@ -202,20 +224,22 @@ void RunForegroundImport(CBatch* batch, const Qel::CArray<Qel::CUnicodeString>& 
 }
 
 Qel::CPtr<IBackgroundTask> StartBackgroundImport(CBatch* batch, const Qel::CArray<Qel::CUnicodeString>& files,
-                                                 CDocument* target, int flags) {
+                                                 CDocument* target, int flags, const CFolderImportOptions& options) {
   if (flags != 0 || !IsUIThread()) Qel::GenerateInternalError();
   if (target && (target->IsDeleted() || target->Batch() != batch)) Qel::GenerateInternalError();
-  auto task = Qel::MakeObject<CImportTask>(batch, target, files);
+  auto task = Qel::MakeObject<CImportTask>(batch, target, files, options);
   task->Start();
   return Qel::CPtr<IBackgroundTask>(task.Get());
 }
 
-CImportTask::CImportTask(CBatch* batch, CDocument* target, const Qel::CArray<Qel::CUnicodeString>& files)
+CImportTask::CImportTask(CBatch* batch, CDocument* target, const Qel::CArray<Qel::CUnicodeString>& files,
+                         CFolderImportOptions options)
     : m_context(batch->Context()),
       m_batchId(batch->GetId()),
       m_targetId(target ? target->GetId() : 0),
       m_targetName(target ? target->GetName().Q() : batch->GetName().Q()),
-      m_connect(batch->Context()->Store().ConnectionMaker()) {
+      m_connect(batch->Context()->Store().ConnectionMaker()),
+      m_options(std::move(options)) {
   for (const auto& f : files) m_files.push_back(f.Q());
   m_left = int(m_files.size());
 }
@@ -293,7 +317,7 @@ void CImportTask::Run() {
   // The files read since the last commit, and the refusals among them, in their order.
   struct CEntry {
     QString path;
-    std::optional<CNewImageFile> file;
+    std::optional<std::vector<CFolderDocument>> documents;
     std::optional<Qel::CError> error;
   };
   struct CGroup {
@@ -311,16 +335,18 @@ void CImportTask::Run() {
   std::atomic<bool> targetGone{false};
 
   auto commit = [&](IProjectStore& store, CGroup& group) {
-    std::vector<std::pair<QString, CNewImageFile>> files;
-    for (CEntry& entry : group.entries)
-      if (entry.file) {
-        files.emplace_back(QFileInfo(entry.path).completeBaseName(), std::move(*entry.file));
-      }
+    std::vector<CFolderDocument> documents;
+    std::vector<size_t> madeOf;  // documents of each entry
+    for (CEntry& entry : group.entries) {
+      madeOf.push_back(entry.documents ? entry.documents->size() : 0);
+      if (entry.documents)
+        for (CFolderDocument& document : *entry.documents) documents.push_back(std::move(document));
+    }
     std::vector<CNewDocument> committed;
     std::optional<Qel::CError> failure;
-    if (!files.empty()) {
+    if (!documents.empty()) {
       try {
-        committed = store.InsertFiles(m_batchId, m_targetId, files);
+        committed = store.InsertFiles(m_batchId, m_targetId, documents);
       } catch (const Qel::CError& e) {
         if (e.Key().Q() == QLatin1String("ERR_EN_OBJECT_DELETED")) {
           targetGone = true;
@@ -335,7 +361,8 @@ void CImportTask::Run() {
       }
     }
     size_t next = 0;
-    for (const CEntry& entry : group.entries) {
+    for (size_t e = 0; e < group.entries.size(); ++e) {
+      const CEntry& entry = group.entries[e];
       if (entry.error) {
         ++errors;
         AddMessage(BTM_Error, *entry.error);
@@ -343,12 +370,15 @@ void CImportTask::Run() {
       }
       if (failure) {
         ++errors;
-        if (next++ == 0) AddMessage(BTM_Error, *failure);
+        if (next == 0) AddMessage(BTM_Error, *failure);
+        ++next;
         continue;
       }
-      const CNewDocument& created = committed[next++];
+      const std::vector<CNewDocument> created(committed.begin() + std::ptrdiff_t(next),
+                                              committed.begin() + std::ptrdiff_t(next + madeOf[e]));
+      next += madeOf[e];
       ++imported;
-      pages += int(created.pages.size());
+      pages += PagesOf(created);
       const int64_t batchId = m_batchId, targetId = m_targetId;
       Qel::CPtr<CProjectContext> context = m_context;
       Post([context, batchId, targetId, created] {
@@ -357,11 +387,10 @@ void CImportTask::Run() {
         if (!batch) return;
         CDocument* target = targetId ? batch->Documents()->FindById(targetId) : nullptr;
         if (targetId && !target) return;
-        ShowCommitted(batch, target, created, nullptr);
+        for (const CNewDocument& document : created) ShowCommitted(batch, target, document, nullptr);
       });
       AddMessage(BTM_Information,
-                 Qel::CError("MSG_EN_FILE_IMPORTED",
-                             {entry.path, Qel::CUnicodeString::FromInt(int64_t(created.pages.size()))}));
+                 Qel::CError("MSG_EN_FILE_IMPORTED", {entry.path, Qel::CUnicodeString::FromInt(PagesOf(created))}));
     }
     m_done = group.handled;
     m_left = count - group.handled;
@@ -414,7 +443,7 @@ void CImportTask::Run() {
   // Files are read on every core, ahead of this thread: decoding is most of an import's cost. Documents still come
   // in the order of their files; a file is taken from its reader only when its turn comes, so a cancel leaves
   // nothing of a file read ahead behind.
-  std::optional<CFileReadAhead> reader(std::in_place, m_files, [this] { return m_cancel.load(); });
+  std::optional<CFileReadAhead> reader(std::in_place, m_files, m_options, [this] { return m_cancel.load(); });
   for (int i = 0; i < count && !noStore && !targetGone; ++i) {
     if (m_cancel) {
       cancelled = true;
@@ -429,9 +458,9 @@ void CImportTask::Run() {
       cancelled = true;
       break;
     }
-    if (read.file) {
-      groupBytes += BytesKept(*read.file);
-      group.entries.push_back({path, std::move(read.file), std::nullopt});
+    if (read.documents) {
+      groupBytes += BytesKept(*read.documents);
+      group.entries.push_back({path, std::move(read.documents), std::nullopt});
     } else {
       group.entries.push_back({path, std::nullopt, std::move(read.error)});
     }

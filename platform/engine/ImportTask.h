@@ -1,6 +1,7 @@
 #pragma once
 // Import of image files into a batch, in the foreground and as a background task.
 
+#include "EngineHotFolder.h"
 #include "EngineModel.h"
 #include "EngineResults.h"
 #include "QelError.h"
@@ -18,29 +19,32 @@ class QThread;
 
 namespace FormsController {
 
+// The files become documents as the options say (FolderDocuments); with a target document all their pages go
+// into it.
 void RunForegroundImport(CBatch* batch, const Qel::CArray<Qel::CUnicodeString>& files,
                          Qel::CArray<Qel::CPtr<IPage>>* addedPages, IBatchProcessCallback* progress, CDocument* target,
-                         int flags);
+                         int flags, const CFolderImportOptions& options);
 Qel::CPtr<IBackgroundTask> StartBackgroundImport(CBatch* batch, const Qel::CArray<Qel::CUnicodeString>& files,
-                                                 CDocument* target, int flags);
+                                                 CDocument* target, int flags, const CFolderImportOptions& options);
 // The error an import reports for a failure: our own error as it is, anything else as a failed import.
 Qel::CError AsImportError(const Qel::CException& e);
 
 // Reads the files of one import on all cores and hands them over in their order. Workers run ahead of the one
 // taking them while that one commits (a durable commit may take longer than decoding many files), but hold at most
 // a bounded number of files and bytes read and not taken yet; a file is read whole (its bytes, every image decoded
-// once and its preview) before it is handed over.
+// once and its preview) and made into the documents the options ask for before it is handed over.
 class CFileReadAhead {
 public:
   struct CRead {
     QString path;
-    std::optional<CNewImageFile> file;
+    // The documents the file makes (none for a file of dropped separator pages only).
+    std::optional<std::vector<CFolderDocument>> documents;
     std::optional<Qel::CError> error;
     // The import was cancelled while this file was read.
     bool cancelledWhileRead = false;
   };
   // `cancelled` is asked by the workers after each file; null: never.
-  CFileReadAhead(std::vector<QString> paths, std::function<bool()> cancelled = {});
+  CFileReadAhead(std::vector<QString> paths, CFolderImportOptions options = {}, std::function<bool()> cancelled = {});
   ~CFileReadAhead();
   CFileReadAhead(const CFileReadAhead&) = delete;
   CFileReadAhead& operator=(const CFileReadAhead&) = delete;
@@ -58,6 +62,7 @@ private:
   void Work();
 
   std::vector<QString> m_paths;
+  CFolderImportOptions m_options;
   std::function<bool()> m_cancelled;
   std::mutex m_mutex;
   std::condition_variable m_changed;
@@ -117,7 +122,8 @@ private:
 // document is handed to the UI thread, which shows it and tells the listeners.
 class CImportTask : public CBackgroundTaskBase {
 public:
-  CImportTask(CBatch* batch, CDocument* target, const Qel::CArray<Qel::CUnicodeString>& files);
+  CImportTask(CBatch* batch, CDocument* target, const Qel::CArray<Qel::CUnicodeString>& files,
+              CFolderImportOptions options);
   ~CImportTask() override;
 
   void Start();
@@ -134,6 +140,7 @@ private:
   // Opens the worker's own connection to the project, a file's or a server's.
   std::function<std::unique_ptr<IProjectStore>()> m_connect;
   std::vector<QString> m_files;
+  CFolderImportOptions m_options;
 };
 
 }  // namespace FormsController

@@ -236,7 +236,8 @@ struct CSourceDefinition {
 };
 
 // The source's definitions in list order.
-std::vector<CSourceDefinition> ReadSourceDefinitions(CSqlProjectStore& source, CInstaller& installer) {
+std::vector<CSourceDefinition> ReadSourceDefinitions(CSqlProjectStore& source, CInstaller& installer,
+                                                     std::optional<int64_t> only) {
   const QStringList columns = installer.SharedColumns(QLatin1String(CDefinitionRow::Table), false);
   std::vector<CSourceDefinition> definitions;
   QStringList selected;
@@ -252,6 +253,7 @@ std::vector<CSourceDefinition> ReadSourceDefinitions(CSqlProjectStore& source, C
     d.id = d.row["id"].toLongLong();
     d.row.erase("id");
     if (d.name.trimmed().isEmpty()) RaiseDamaged(source);
+    if (only && d.id != *only) continue;
     definitions.push_back(std::move(d));
   }
   if (q.lastError().isValid()) RaiseDamaged(source);
@@ -268,7 +270,7 @@ QStringList ReadDefinitionNames(CSqlProjectStore& source) {
 }
 
 CInstalledUpdates InstallProjectUpdates(CSqlProjectStore& source, CSqlProjectStore& target,
-                                        const std::function<void(int)>& progress) {
+                                        const std::function<void(int)>& progress, const CUpdateSelection& selection) {
   CInstalledUpdates result;
   CInstaller installer(source, target);
   // The source is read as one snapshot, so that a station working in it meanwhile cannot give half a change.
@@ -277,7 +279,8 @@ CInstalledUpdates InstallProjectUpdates(CSqlProjectStore& source, CSqlProjectSto
     CSqlProjectStore::CTransaction t(target);
     // Rows are written before the rows that refer to them, but a definition's references are checked whole.
     target.Exec(QStringLiteral("PRAGMA defer_foreign_keys = ON"));
-    const std::vector<CSourceDefinition> definitions = ReadSourceDefinitions(source, installer);
+    const std::vector<CSourceDefinition> definitions =
+        ReadSourceDefinitions(source, installer, selection.onlyDefinition);
     // This project's definitions by name, in list order: the n-th of a name in the other project replaces the
     // n-th of that name here.
     std::map<QString, std::vector<std::pair<qlonglong, int>>> own;  // name → (key, edited version)
@@ -348,7 +351,8 @@ CInstalledUpdates InstallProjectUpdates(CSqlProjectStore& source, CSqlProjectSto
     // Batch types are names: the missing ones are added, the batches keep theirs.
     QSet<QString> types;
     for (const CNamedRow& type : target.LoadNamed(TNamedList::BatchTypes)) types.insert(type.name);
-    for (const CNamedRow& type : source.LoadNamed(TNamedList::BatchTypes)) {
+    for (const CNamedRow& type :
+         selection.batchTypes ? source.LoadNamed(TNamedList::BatchTypes) : std::vector<CNamedRow>{}) {
       if (type.name.trimmed().isEmpty()) RaiseDamaged(source);
       if (types.contains(type.name)) continue;
       types.insert(type.name);

@@ -272,10 +272,10 @@ public:
 
   // ---- batch content (BatchContentStore.cpp)
   virtual CPlanResult ApplyPlan(const CContentPlan& plan) = 0;
-  // Several imported files in one transaction: each a new document of the batch, or (with a target document)
-  // pages appended to it.
+  // The documents several imported files make, in one transaction: each a new document of the batch (with the
+  // barcode that started it), or (with a target document) its pages appended to it. One result per document given.
   virtual std::vector<CNewDocument> InsertFiles(int64_t batchId, int64_t targetId,
-                                                const std::vector<std::pair<QString, CNewImageFile>>& files) = 0;
+                                                const std::vector<CFolderDocument>& documents) = 0;
   virtual CContentSnapshot TakeSnapshot(const std::vector<int64_t>& documents, const std::vector<int64_t>& pages) = 0;
   // Puts the rows back as they were and removes the listed rows, in one transaction.
   virtual void RestoreSnapshot(const CContentSnapshot& snapshot, const std::vector<int64_t>& removeDocuments,
@@ -386,7 +386,7 @@ public:
   void SaveImportProfileSettings(int64_t id, const QByteArray& settings) override;
   CPlanResult ApplyPlan(const CContentPlan& plan) override;
   std::vector<CNewDocument> InsertFiles(int64_t batchId, int64_t targetId,
-                                        const std::vector<std::pair<QString, CNewImageFile>>& files) override;
+                                        const std::vector<CFolderDocument>& documents) override;
   CContentSnapshot TakeSnapshot(const std::vector<int64_t>& documents, const std::vector<int64_t>& pages) override;
   void RestoreSnapshot(const CContentSnapshot& snapshot, const std::vector<int64_t>& removeDocuments,
                        const std::vector<int64_t>& removePages) override;
@@ -515,11 +515,17 @@ struct CInstalledUpdates {
 };
 // Names of the definitions another project holds, read without writing.
 QStringList ReadDefinitionNames(CSqlProjectStore& source);
+// What of another project is taken: its definitions (or the one of this key) and the batch types the target lacks.
+struct CUpdateSelection {
+  std::optional<int64_t> onlyDefinition;
+  bool batchTypes = true;
+};
 // Replaces the target's definitions by the source's of the same name, adds the others and the batch types the
 // target lacks, in one transaction of the target; the source is read as one snapshot. progress gets the share done
 // (0-99) before the commit.
 CInstalledUpdates InstallProjectUpdates(CSqlProjectStore& source, CSqlProjectStore& target,
-                                        const std::function<void(int)>& progress);
+                                        const std::function<void(int)>& progress,
+                                        const CUpdateSelection& selection = {});
 
 // A stand-alone project: one SQLite file.
 class CSqliteProjectStore : public CSqlProjectStore {

@@ -3,6 +3,10 @@
 
 #include "ScanManager.h"
 
+#include "EngineHotFolder.h"
+#include "PageSeparation.h"
+#include "QelMessage.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -611,6 +615,10 @@ void RegisterScanClasses() {
   Qel::RegisterCreateObjectFunction("Pellomar7Controller.ScanManager",
                                     [] { return static_cast<Qel::IObject*>(new CSaneScanSupport); });
   Qel::RegisterCreateObjectFunction("ScanManager.ScanSourceSettings", NewScanSourceSettings);
+  // Files added to a batch are separated at separator pages by the same test as scans and hot folders.
+  FormsController::SetSeparatorTestMaker([](const FormsController::IImageGroupingOptions& grouping) {
+    return SeparatorTest(grouping, Qel::GetMessageText("MSG_SCN_ADDED_FILES").Q());
+  });
 }
 
 }  // namespace ScanManager

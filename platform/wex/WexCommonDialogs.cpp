@@ -1,6 +1,7 @@
 #include "WexCommonDialogs.h"
 
 #include "ResourceLibrary.h"
+#include "WexFileDialogPane.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -283,12 +285,18 @@ int CFileDialog::DoModal() {
 namespace {
 
 QStringList RunFileDialog(HWND parent, QFileDialog::FileMode mode, const QString& caption, const QString& folder,
-                          const QString& filter) {
+                          const QString& filter, const std::function<QWidget*(QWidget*)>& makePane = {}) {
   CNameOnlyIconProvider icons;
   QFileDialog dialog(BoxOwner(parent), caption, folder, filter);
   dialog.setIconProvider(&icons);
   dialog.setAcceptMode(mode == QFileDialog::AnyFile ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(mode);
+  if (makePane) {
+    // Only Qt's own dialog takes widgets of ours; its grid gets a row below the file list for the pane.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+      grid->addWidget(makePane(&dialog), grid->rowCount(), 0, 1, grid->columnCount());
+  }
   SizeFileDialog(dialog);
   CModalState state(&dialog, nullptr);
   if (dialog.exec() != QDialog::Accepted) return {};
@@ -312,6 +320,11 @@ QString GetSaveFileName(HWND parent, const QString& caption, const QString& fold
 
 QStringList GetOpenFileNames(HWND parent, const QString& caption, const QString& folder, const QString& filter) {
   return RunFileDialog(parent, QFileDialog::ExistingFiles, caption, folder, filter);
+}
+
+QStringList GetOpenFileNamesWithPane(HWND parent, const QString& caption, const QString& folder, const QString& filter,
+                                     const std::function<QWidget*(QWidget* dialog)>& makePane) {
+  return RunFileDialog(parent, QFileDialog::ExistingFiles, caption, folder, filter, makePane);
 }
 
 // ---------------------------------------------------------------------------------------------- find

@@ -226,6 +226,29 @@
         <extracomment>%1: reason</extracomment>
         <translation>The import failed: %1</translation>
     </message>
+    <message id="ERR_EN_SEPARATION_NOT_AVAILABLE">
+        <source>Documents cannot be separated by separator pages here: nothing to read separator pages with is installed.</source>
+        <translation>Documents cannot be separated by separator pages here: nothing to read separator pages with is installed.</translation>
+    </message>
+    <message id="ERR_EN_DEFINITION_FILE_KIND_NOT_SUPPORTED">
+        <source>Document definitions of this kind of file cannot be imported; choose a definition file of this program (*.qvdot).</source>
+        <translation>Document definitions of this kind of file cannot be imported; choose a definition file of this program (*.qvdot).</translation>
+    </message>
+    <message id="ERR_EN_DEFINITION_FILE_EMPTY">
+        <source>"%1" holds no document definition.</source>
+        <extracomment>%1: path</extracomment>
+        <translation>"%1" holds no document definition.</translation>
+    </message>
+    <message id="MSG_EN_DEFINITION_IMPORTED">
+        <source>Document definition "%1" imported.</source>
+        <extracomment>%1: definition name</extracomment>
+        <translation>Document definition "%1" imported.</translation>
+    </message>
+    <message id="ERR_EN_FILE_EXISTS">
+        <source>"%1" exists already.</source>
+        <extracomment>%1: path</extracomment>
+        <translation>"%1" exists already.</translation>
+    </message>
     <message id="ERR_EN_IMPORT_TARGET_DELETED">
         <source>"%1" was deleted while images were being added to it. The import stopped; %2 file(s) were not added.</source>
         <extracomment>%1: name of the batch or document, %2: number of files not added</extracomment>

@@ -573,6 +573,11 @@
         <extracomment>menu item</extracomment>
         <translation>Integrit&amp;y Errors...</translation>
     </message>
+    <message id="MNU_SH_IMPORT_DOCUMENT_DEFINITION">
+        <source>Im&amp;port Document Definition...</source>
+        <extracomment>menu item</extracomment>
+        <translation>Im&amp;port Document Definition...</translation>
+    </message>
     <message id="MNU_SH_NEW_DOCUMENT_DEFINITION">
         <source>Ne&amp;w Document Definition...</source>
         <extracomment>menu item</extracomment>

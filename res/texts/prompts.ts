@@ -550,6 +550,13 @@ Integrity errors</source>
         <translation>Lists what keeps the selected batch from being whole: documents without pages and errors of assembling.
 Integrity errors</translation>
     </message>
+    <message id="PROMPT_40212">
+        <source>Takes the document definition of a definition file into the project.
+Import document definition</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Takes the document definition of a definition file into the project.
+Import document definition</translation>
+    </message>
     <message id="PROMPT_40103">
         <source>Makes a new document definition.
 New document definition</source>

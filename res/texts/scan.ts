@@ -101,6 +101,11 @@
         <extracomment>%1: profile</extracomment>
         <translation>The import profile "%1" imports from an FTP address. Files can only be imported from local or mounted folders on this computer.</translation>
     </message>
+    <message id="MSG_SCN_ADDED_FILES">
+        <source>Add Images</source>
+        <extracomment>names the add-images options where a message names an import profile</extracomment>
+        <translation>Add Images</translation>
+    </message>
     <message id="MSG_SCN_SEPARATOR_BARCODE_NOT_SUPPORTED">
         <source>The import profile "%1" separates documents by a barcode type that cannot be read here (IATA, industrial or matrix 2 of 5, POSTNET or patch codes). Please choose another barcode type or any type in the profile's separator settings.</source>
         <extracomment>%1: profile</extracomment>

@@ -245,5 +245,91 @@
         <extracomment>character picker: %1 the number of chosen characters</extracomment>
         <translation>%1 chosen</translation>
     </message>
+    <message id="MSG_SH_IMAGE_PREPROCESSING_CAPTION">
+        <source>Image Preprocessing</source>
+        <translation>Image Preprocessing</translation>
+    </message>
+    <message id="MSG_SH_IMAGE_PREPROCESSING_BUTTON">
+        <source>&amp;Preprocessing…</source>
+        <extracomment>button of the add-images dialog</extracomment>
+        <translation>&amp;Preprocessing…</translation>
+    </message>
+    <message id="MSG_SH_ADD_TO_CURRENT_DOCUMENT">
+        <source>Add to the &amp;current document</source>
+        <translation>Add to the &amp;current document</translation>
+    </message>
+    <message id="MSG_SH_ADD_AS_NEW_DOCUMENTS">
+        <source>Make &amp;new documents</source>
+        <translation>Make &amp;new documents</translation>
+    </message>
+    <message id="MSG_SH_IMPORT_SEPARATION_GROUP">
+        <source>Documents</source>
+        <translation>Documents</translation>
+    </message>
+    <message id="MSG_SH_IMPORT_DOCUMENT_PER_FILE">
+        <source>A document for each &amp;file</source>
+        <translation>A document for each &amp;file</translation>
+    </message>
+    <message id="MSG_SH_IMPORT_DOCUMENT_PER_PAGE">
+        <source>A document for each &amp;page</source>
+        <translation>A document for each &amp;page</translation>
+    </message>
+    <message id="MSG_SH_IMPORT_SEPARATOR_PAGES">
+        <source>Documents separated by &amp;separator pages:</source>
+        <translation>Documents separated by &amp;separator pages:</translation>
+    </message>
+    <message id="MSG_SH_IMPORT_PAGE_SEPARATOR_EMPTY_PAGE">
+        <source>Empty page</source>
+        <translation>Empty page</translation>
+    </message>
+    <message id="MSG_SH_IMPORT_PAGE_SEPARATOR_BARCODE">
+        <source>Barcode page</source>
+        <translation>Barcode page</translation>
+    </message>
+    <message id="MSG_SH_IMPORT_KEEP_SEPARATOR_PAGES">
+        <source>&amp;Keep the separator pages</source>
+        <translation>&amp;Keep the separator pages</translation>
+    </message>
+    <message id="MSG_SH_IMPORT_ROTATE_PAGES">
+        <source>&amp;Turn the pages:</source>
+        <translation>&amp;Turn the pages:</translation>
+    </message>
+    <message id="MSG_SH_IMPORT_WIZ_PREPROCESSING_ROTATE_CLOCKWISE">
+        <source>90° clockwise</source>
+        <translation>90° clockwise</translation>
+    </message>
+    <message id="MSG_SH_IMPORT_WIZ_PREPROCESSING_ROTATE_COUNTER_CLOCKWISE">
+        <source>90° counter-clockwise</source>
+        <translation>90° counter-clockwise</translation>
+    </message>
+    <message id="MSG_SH_IMPORT_WIZ_PREPROCESSING_ROTATE_UPSIDEDOWN">
+        <source>Upside down</source>
+        <translation>Upside down</translation>
+    </message>
+    <message id="MSG_SH_IMPORT_DOCUMENT_TEMPLATE_CAPTION">
+        <source>Import Document Definition</source>
+        <translation>Import Document Definition</translation>
+    </message>
+    <message id="MSG_SH_IMPORT_DOCUMENT_TEMPLATE_XFD_FILTER">
+        <source>Form definitions</source>
+        <translation>Form definitions</translation>
+    </message>
+    <message id="MSG_SH_IMPORT_DOCUMENT_TEMPLATE_QV_FILTER">
+        <source>Document definitions</source>
+        <translation>Document definitions</translation>
+    </message>
+    <message id="MSG_SH_IMPORT_DOCUMENT_TEMPLATE_BATCH_FILTER">
+        <source>Batch files</source>
+        <translation>Batch files</translation>
+    </message>
+    <message id="MSG_SH_IMPORT_DOCUMENT_TEMPLATE_FILTER">
+        <source>Projects of the earlier product</source>
+        <translation>Projects of the earlier product</translation>
+    </message>
+    <message id="MSG_SH_DEFINITIONS_IMPORTED">
+        <source>%1 document definition(s) imported from &quot;%2&quot;.</source>
+        <extracomment>%1: number, %2: file</extracomment>
+        <translation>%1 document definition(s) imported from &quot;%2&quot;.</translation>
+    </message>
 </context>
 </TS>

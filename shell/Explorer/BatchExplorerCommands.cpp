@@ -3,8 +3,10 @@
 
 #include "BatchExport.h"
 #include "BatchScanSink.h"
+#include "Dialogs/AddImagesDialog.h"
 #include "Dialogs/Export/ExportDefaults.h"
 #include "Explorer/BatchExplorerFrame.h"
+#include "EngineAddImages.h"
 #include "EngineDefinitions.h"
 #include "EngineDocumentTree.h"
 #include "Explorer/BatchExplorerOperations.h"
@@ -86,15 +88,19 @@ void CBatchExplorerFrame::OnAcquireImages(Wex::UINT id) {
   switch (id) {
   case ID_ADD_IMAGES: {
     SetLastAcquireCommand(ID_ADD_IMAGES);
-    QString folder = QDir::homePath();
-    if (const CShellSettings* settings = CShellSettings::Instance())
-      if (!settings->m_lastOpenDirectory.IsEmpty()) folder = settings->m_lastOpenDirectory.Q();
-    const QStringList files = Wex::GetOpenFileNames(GetSafeHwnd(), Text("MSG_SH_ADD_IMAGES_CAPTION").Q(), folder,
-                                                    Text("MSG_SH_IMAGE_FILES_FILTER").Q());
-    if (files.isEmpty()) return;
-    if (CShellSettings* settings = CShellSettings::Instance())
-      settings->m_lastOpenDirectory = QFileInfo(files.front()).absolutePath();
-    AddImages(files, target.Get());
+    const int64_t batchType = GetBatch()->GetBatchType();
+    int choice = AIC_NewDocuments;
+    Qel::CPtr<IImageGroupingOptions> grouping;
+    Qel::CPtr<IImageLoadingOptions> loading;
+    LoadImageImportOptions(choice, grouping, loading, batchType);
+    COpenImageForAddingToBatchDialog dialog(target ? choice : int(AIC_NewDocuments), grouping.Get(), loading.Get(),
+                                            target.Get() != nullptr, GetSafeHwnd());
+    if (dialog.DoModal() != Qel::IDOK) return;
+    // A choice made with a current document survives a use without one.
+    SaveImageImportOptions(target ? dialog.GetDocumentChoice() : choice, *dialog.GetGroupingOptions(),
+                           *dialog.GetLoadingOptions(), batchType);
+    AddImages(dialog.GetSelectedFiles(), dialog.GetDocumentChoice() == AIC_CurrentDocument ? target.Get() : nullptr,
+              dialog.GetGroupingOptions().Get(), dialog.GetLoadingOptions().Get());
     return;
   }
   case ID_SCAN:
@@ -128,8 +134,11 @@ void CBatchExplorerFrame::OnAcquireImages(Wex::UINT id) {
   }
 }
 
-bool CBatchExplorerFrame::AddImages(QStringList files, IDocument* target) {
+bool CBatchExplorerFrame::AddImages(QStringList files, IDocument* target, const IImageGroupingOptions* grouping,
+                                    const IImageLoadingOptions* loading) {
   if (files.isEmpty()) return false;
+  // Separator pages are told by the scan services' test.
+  ScanManager::RegisterScanClasses();
   files.sort();
   Qel::CArray<Qel::CUnicodeString> list;
   for (const QString& file : files) list.Add(Qel::CUnicodeString(file));
@@ -137,7 +146,7 @@ bool CBatchExplorerFrame::AddImages(QStringList files, IDocument* target) {
   IBatch* batch = GetBatch();
   const std::set<int64_t> before = DocumentIdsOf(*batch);
   if (RunBackgroundTasks()) {
-    const Qel::CPtr<IBackgroundTask> task = batch->StartAddImageFiles(list, target, 0);
+    const Qel::CPtr<IBackgroundTask> task = StartAddImageFiles(*batch, list, target, grouping, loading);
     WatchTask(task, "MSG_SH_FILE_PROCESS_PROGRESS", "MSG_SH_ADDING_IMAGE_PROCESS");
     if (task && task->GetState() != BTS_Cancelled) RecognizeAddedDocuments(*batch, before, target);
     return task != nullptr;
@@ -145,7 +154,7 @@ bool CBatchExplorerFrame::AddImages(QStringList files, IDocument* target) {
   const bool added =
       RunInForeground("MSG_SH_FILE_PROCESS_PROGRESS", "MSG_SH_ADDING_IMAGE_PROCESS", [&](CBatchProcess& run) {
         Qel::CArray<Qel::CPtr<IPage>> pages;
-        batch->AddImageFiles(list, &pages, &run, target, 0);
+        FormsController::AddImageFiles(*batch, list, &pages, &run, target, grouping, loading);
         return pages.GetSize() > 0;
       });
   if (added) RecognizeAddedDocuments(*batch, before, target);
@@ -180,25 +189,36 @@ bool CBatchExplorerFrame::ScanInto(IDocument* target) {
   }
   SetLastAcquireCommand(ID_SCAN);
   const ScanManager::CScanSourceRecord& source = sources[chosen];
-  return ScanFromSource(GetBatch(), source.name, source.type, scanner->CreateDefaultSettings(source.name, source.type),
-                        target);
+  IBatch* batch = GetBatch();
+  const std::set<int64_t> before = DocumentIdsOf(*batch);
+  const bool scanned =
+      ScanFromSource(batch, source.name, source.type, scanner->CreateDefaultSettings(source.name, source.type), target);
+  // What the scan brought is recognised as what adding files brings, also when the device stopped half-way.
+  RecognizeAddedDocuments(*batch, before, target);
+  return scanned;
 }
 
 void CBatchExplorerFrame::ImportWithProfile(IImagesImportProfile* profile) {
   if (!profile) Qel::GenerateInternalError();
   PushRecentProfile(profile->GetName().Q());
   SetLastAcquireCommand(ID_RECENT_PROFILE_FIRST);
+  IBatch* batch = GetBatch();
+  const std::set<int64_t> before = DocumentIdsOf(*batch);
   if (auto* hotFolder = dynamic_cast<IHotFolderProfile*>(profile)) {
     // The import reads the profile once at its start and runs on a worker; the dialog watches it.
-    WatchTask(ScanManager::StartProfileImport(*hotFolder, *GetBatch()), "MSG_SH_FILE_PROCESS_PROGRESS",
-              "MSG_SH_IMPORT_IMAGES_PROCESS");
+    const Qel::CPtr<IBackgroundTask> task = ScanManager::StartProfileImport(*hotFolder, *batch);
+    WatchTask(task, "MSG_SH_FILE_PROCESS_PROGRESS", "MSG_SH_IMPORT_IMAGES_PROCESS");
+    // A task let go on in the background has not brought its documents yet: they are not looked for now.
+    if (task && task->GetState() != BTS_Cancelled && task->GetState() != BTS_Running && task->GetState() != BTS_Waiting)
+      RecognizeAddedDocuments(*batch, before, nullptr);
     return;
   }
   auto* scanning = dynamic_cast<IScanningProfile*>(profile);
   if (!scanning) Qel::GenerateInternalError();
   // The scan works on a copy of the settings: what the run changes stays out of the stored profile.
-  ScanFromSource(GetBatch(), scanning->GetSourceName(), scanning->GetSourceType(), scanning->GetScanSourceSettings(),
+  ScanFromSource(batch, scanning->GetSourceName(), scanning->GetSourceType(), scanning->GetScanSourceSettings(),
                  nullptr);
+  RecognizeAddedDocuments(*batch, before, nullptr);
 }
 
 void CBatchExplorerFrame::ImportWithRecentProfile(Wex::UINT command) {

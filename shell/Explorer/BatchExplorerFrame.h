@@ -66,7 +66,10 @@ public:
   // ---- the operations behind the commands, each one engine run over the selection
   // Files go to the engine sorted; with a target document the pages are appended to it.
   // Answers whether the run did everything (a background task: whether it was started).
-  bool AddImages(QStringList files, FormsController::IDocument* target);
+  // With the options of the add-images dialog (none: a document per file, as read).
+  bool AddImages(QStringList files, FormsController::IDocument* target,
+                 const FormsController::IImageGroupingOptions* grouping = nullptr,
+                 const FormsController::IImageLoadingOptions* loading = nullptr);
   // Scans with the pending scanner, the only one, or the one chosen; without a target each page makes a document.
   bool ScanInto(FormsController::IDocument* target);
   void ImportWithProfile(FormsController::IImagesImportProfile* profile);

@@ -2,8 +2,11 @@
 
 #include "BatchProcessing.h"
 #include "BatchScanSink.h"
+#include "Dialogs/AddImagesDialog.h"
 #include "Dialogs/BackgroundProcessDialog.h"
 #include "Dialogs/CreateTaskDlg.h"
+#include "EngineAddImages.h"
+#include "EngineDefinitionFiles.h"
 #include "EngineServer.h"
 #include "EngineSync.h"
 #include "Explorer/BatchExplorerOperations.h"
@@ -43,16 +46,14 @@ namespace {
 // The files the user picks: several image files at once.
 class CStandardProjectExplorerDialogs : public IProjectExplorerDialogs {
 public:
-  QStringList ChooseImageFiles(Wex::HWND parent) override {
-    // The same dialog as the batch explorer's Add Images: its title, its file types and the folder used last.
-    QString folder = QDir::homePath();
-    if (const CShellSettings* settings = CShellSettings::Instance())
-      if (!settings->m_lastOpenDirectory.IsEmpty()) folder = settings->m_lastOpenDirectory.Q();
-    const QStringList files = Wex::GetOpenFileNames(parent, Qel::CMessage("MSG_SH_ADD_IMAGES_CAPTION").Q(), folder,
-                                                    Qel::CMessage("MSG_SH_IMAGE_FILES_FILTER").Q());
-    if (CShellSettings* settings = CShellSettings::Instance(); settings && !files.isEmpty())
-      settings->m_lastOpenDirectory = QFileInfo(files.front()).absolutePath();
-    return files;
+  QStringList ChooseImageFiles(Wex::HWND parent, Qel::CPtr<IImageGroupingOptions>& grouping,
+                               Qel::CPtr<IImageLoadingOptions>& loading) override {
+    // The same dialog as the batch explorer's Add Images; a whole batch has no current document to add to.
+    COpenImageForAddingToBatchDialog dialog(AIC_NewDocuments, grouping.Get(), loading.Get(), false, parent);
+    if (dialog.DoModal() != Qel::IDOK) return {};
+    grouping = dialog.GetGroupingOptions();
+    loading = dialog.GetLoadingOptions();
+    return dialog.GetSelectedFiles();
   }
   int ChooseScanner(Wex::HWND parent, const QStringList& sources) override {
     bool ok = false;
@@ -159,6 +160,27 @@ QString IProjectExplorerDialogs::ChooseDefinitionName(Wex::HWND parent) {
   return dialog.exec() == QDialog::Accepted ? dialog.textValue().trimmed() : QString();
 }
 
+bool IProjectExplorerDialogs::ChooseDefinitionFile(Wex::HWND parent, int& kind, QString& path) {
+  // Only this program's definition files can be read: other products' formats are not offered.
+  static const struct {
+    const char* text;
+    const char* pattern;
+    int kind;
+  } DefinitionFileTypes[] = {{"MSG_SH_IMPORT_DOCUMENT_TEMPLATE_QV_FILTER", "*.qvdot", 3}};
+  QString filter;
+  for (const auto& type : DefinitionFileTypes)
+    filter += Qel::CMessage(type.text).Q() + u'|' + QLatin1String(type.pattern) + u'|';
+  Wex::CFileDialog dialog(true, {}, {}, Wex::OFN_HIDEREADONLY | Wex::OFN_FILEMUSTEXIST,
+                          Qel::CUnicodeString(filter + u'|'), parent);
+  dialog.SetTitle(Qel::CMessage("MSG_SH_IMPORT_DOCUMENT_TEMPLATE_CAPTION"));
+  if (dialog.DoModal() != Qel::IDOK) return false;
+  const int index = dialog.GetFilterIndex() - 1;
+  if (index < 0 || index >= int(std::size(DefinitionFileTypes))) Qel::GenerateInternalError();
+  kind = DefinitionFileTypes[index].kind;
+  path = dialog.GetPathName().Q();
+  return true;
+}
+
 Qel::CPtr<IImagesImportProfile> IProjectExplorerDialogs::ChooseImportProfile(
     Wex::HWND parent, const std::vector<Qel::CPtr<IImagesImportProfile>>& profiles) {
   QStringList names;
@@ -262,8 +284,9 @@ WEX_MESSAGE_MAP(
      Wex::MapCommand(CProjectExplorerFrame::ID_SHOW_BATCH_ERRORS, &CProjectExplorerFrame::OnShowBatchErrors),
      Wex::MapUpdateUI(CProjectExplorerFrame::ID_SHOW_BATCH_ERRORS, &CProjectExplorerFrame::OnUpdateShowBatchErrors),
      Wex::MapCommand(CProjectExplorerFrame::ID_NEW_DOCUMENT_TEMPLATE, &CProjectExplorerFrame::OnNewDocumentTemplate),
-     // A definition file format and the verification window are not part of the program yet.
-     Wex::MapUpdateUI(CProjectExplorerFrame::ID_IMPORT_DOCUMENT_TEMPLATE, &CProjectExplorerFrame::OnUpdateDisabled),
+     Wex::MapCommand(CProjectExplorerFrame::ID_IMPORT_DOCUMENT_TEMPLATE,
+                     &CProjectExplorerFrame::OnImportDocumentTemplate),
+     // The verification window is not part of the program yet.
      Wex::MapUpdateUI(CProjectExplorerFrame::ID_VERIFY_BATCHES, &CProjectExplorerFrame::OnUpdateDisabled),
      Wex::MapUpdateUI(CProjectExplorerFrame::ID_BOX_VIEW_OPTION, &CProjectExplorerFrame::OnUpdateDisabled)})
 
@@ -575,6 +598,17 @@ void CProjectExplorerFrame::OnNewDocumentTemplate() {
   }
 }
 
+void CProjectExplorerFrame::OnImportDocumentTemplate() {
+  int kind = -1;
+  QString path;
+  if (!Dialogs().ChooseDefinitionFile(GetSafeHwnd(), kind, path)) return;
+  if (kind < 0 || kind > 3) Qel::GenerateInternalError();
+  const Qel::CPtr<IDocumentTemplatesDB> definitions = GetProject()->GetDocumentDefinitions();
+  if (!definitions) Qel::GenerateInternalError();
+  const Qel::CArray<Qel::CUnicodeString> names = ImportDefinitionsFromFile(*definitions, kind, path, 0);
+  ReportRunEnd(Qel::CMessage("MSG_SH_DEFINITIONS_IMPORTED", Number(int(names.GetSize())), QFileInfo(path).fileName()));
+}
+
 // ---------------------------------------------------------------------------------------------- acquisition
 
 namespace {
@@ -685,12 +719,18 @@ void CProjectExplorerFrame::AddImages(Qel::CArray<Qel::CPtr<IBatchItem>>& items)
   BatchExplorer::SetLastAcquireCommand(ID_ADD_IMAGES);
   EnsureTargetBatch(items);
   Qel::CPtr<IBatch> batch = SingleTarget(items);
-  QStringList files = Dialogs().ChooseImageFiles(GetSafeHwnd());
+  int choice = AIC_NewDocuments;
+  Qel::CPtr<IImageGroupingOptions> grouping;
+  Qel::CPtr<IImageLoadingOptions> loading;
+  LoadImageImportOptions(choice, grouping, loading, batch->GetBatchType());
+  QStringList files = Dialogs().ChooseImageFiles(GetSafeHwnd(), grouping, loading);
   if (files.isEmpty()) return;
+  // The document choice stays the one loaded: without a current document there was none to make.
+  SaveImageImportOptions(choice, *grouping, *loading, batch->GetBatchType());
   std::sort(files.begin(), files.end(), [](const QString& a, const QString& b) {
     return Qel::CUnicodeString(a).Compare(Qel::CUnicodeString(b)) < 0;
   });
-  AddFilesToBatch(batch.Get(), files);
+  AddFilesToBatch(batch.Get(), files, grouping.Get(), loading.Get());
 }
 
 Wex::HWND CProjectExplorerFrame::OwnerWindow() const {
@@ -709,20 +749,24 @@ void CProjectExplorerFrame::WatchTask(const Qel::CPtr<IBackgroundTask>& task, co
   if (auto properties = GetProject()->GetProjectProperties()) CSyncReader reader(properties.Get());
 }
 
-void CProjectExplorerFrame::AddFilesToBatch(IBatch* batch, const QStringList& files) {
+void CProjectExplorerFrame::AddFilesToBatch(IBatch* batch, const QStringList& files,
+                                            const IImageGroupingOptions* grouping,
+                                            const IImageLoadingOptions* loading) {
+  // Separator pages are told by the scan services' test.
+  ScanManager::RegisterScanClasses();
   Qel::CArray<Qel::CUnicodeString> list;
   for (const QString& file : files) list.push_back(file);
   const std::set<int64_t> before = BatchExplorer::DocumentIdsOf(*batch);
   const int pagesBefore = batch->GetPageCount();
   bool cancelled = false;
   if (BatchExplorer::RunBackgroundTasks()) {
-    const Qel::CPtr<IBackgroundTask> task = batch->StartAddImageFiles(list, nullptr, 0);
+    const Qel::CPtr<IBackgroundTask> task = StartAddImageFiles(*batch, list, nullptr, grouping, loading);
     WatchTask(task, "MSG_SH_FILE_PROCESS_PROGRESS", "MSG_SH_ADDING_IMAGE_PROCESS");
     cancelled = task && task->GetState() == BTS_Cancelled;
   } else {
     CRunScope run("MSG_SH_FILE_PROCESS_PROGRESS", "MSG_SH_ADDING_IMAGE_PROCESS");
     Qel::CArray<Qel::CPtr<IPage>> added;
-    batch->AddImageFiles(list, &added, &run.process, nullptr, 0);
+    FormsController::AddImageFiles(*batch, list, &added, &run.process, nullptr, grouping, loading);
     cancelled = run.process.IsCancelled();
     run.Finish(!added.IsEmpty());
   }

@@ -31,14 +31,19 @@ struct CTaskChoice {
 class IProjectExplorerDialogs {
 public:
   virtual ~IProjectExplorerDialogs() = default;
-  // The image files to add; empty: the user cancelled.
-  virtual QStringList ChooseImageFiles(Wex::HWND parent) = 0;
+  // The image files to add and how they come in: the options the dialog starts from, changed to what the user
+  // chose. Empty: the user cancelled (the options then as they were).
+  virtual QStringList ChooseImageFiles(Wex::HWND parent, Qel::CPtr<FormsController::IImageGroupingOptions>& grouping,
+                                       Qel::CPtr<FormsController::IImageLoadingOptions>& loading) = 0;
   // One of the scan sources by index; -1: the user cancelled.
   virtual int ChooseScanner(Wex::HWND parent, const QStringList& sources) = 0;
   // A batch type (0: none), starting on the type passed in; false: the user cancelled.
   virtual bool ChooseBatchType(Wex::HWND parent, FormsController::IBatchTypes* types, int64_t& type) = 0;
   // The name of a new document definition; empty: the user cancelled.
   virtual QString ChooseDefinitionName(Wex::HWND parent);
+  // A file to import document definitions from and its kind (0 to 3, by the file type chosen); false: the user
+  // cancelled.
+  virtual bool ChooseDefinitionFile(Wex::HWND parent, int& kind, QString& path);
   // The create-task dialog (caption "MSG_SH_SEND_DOCS_TO_STAGE_CAPTION") over the stages the project has queues
   // for; false: the user cancelled. The import flag sends whole batches: it starts at the recognition stage and
   // answers no task of the user's.
@@ -125,6 +130,7 @@ public:
   void OnChangeBatchType();
   void OnShowBatchErrors();
   void OnNewDocumentTemplate();
+  void OnImportDocumentTemplate();
   void OnAcquireImages(Wex::UINT id);
   void OnPaste();
   void OnRecognize(Wex::UINT id);
@@ -178,7 +184,9 @@ private:
                      const std::function<Qel::CPtr<FormsController::IBackgroundTask>(FormsController::IBatch*)>& start,
                      const std::function<bool(FormsController::IBatch*, FormsController::IBatchProcessCallback*)>& run,
                      bool unwatched);
-  void AddFilesToBatch(FormsController::IBatch* batch, const QStringList& files);
+  void AddFilesToBatch(FormsController::IBatch* batch, const QStringList& files,
+                       const FormsController::IImageGroupingOptions* grouping = nullptr,
+                       const FormsController::IImageLoadingOptions* loading = nullptr);
   // What a run over batches did, said in the main window's status bar once its dialog has closed.
   void ReportRunEnd(const Qel::CUnicodeString& text);
 

@@ -23,7 +23,10 @@ namespace {
 
 class CChosenFiles : public IProjectExplorerDialogs {
 public:
-  QStringList ChooseImageFiles(Wex::HWND) override { return files; }
+  QStringList ChooseImageFiles(Wex::HWND, Qel::CPtr<IImageGroupingOptions>&,
+                               Qel::CPtr<IImageLoadingOptions>&) override {
+    return files;
+  }
   int ChooseScanner(Wex::HWND, const QStringList&) override { return -1; }
   bool ChooseBatchType(Wex::HWND, IBatchTypes*, int64_t&) override { return false; }
   QStringList files;

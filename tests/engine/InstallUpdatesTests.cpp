@@ -1,6 +1,7 @@
 // Taking definitions and batch types from another project file: same-named definitions are replaced whole, new
 // ones added, batches and documents stay, and a file that is not a sound project changes nothing.
 
+#include "EngineDefinitionFiles.h"
 #include "EngineDefinitionInstances.h"
 #include "EngineDefinitionTables.h"
 #include "EngineTestSupport.h"
@@ -395,4 +396,100 @@ TEST(EngineInstallUpdates, CheckOutIsAWaitingVersionNotYetPublished) {
   EXPECT_TRUE(db->IsCheckOutActive(0));
   EXPECT_TRUE(db->IsCheckedOut(1));
   EXPECT_FALSE(db->IsCheckOutActive(1));
+}
+
+// A definition file holds one definition as the engine stores it; importing it takes that definition and nothing
+// else of the file (no batch types, no other definition).
+TEST(EngineDefinitionFile, AnExportedDefinitionImportsWholeAndAlone) {
+  CTwoProjects f;
+  f.setup->OpenProject(f.setupPath);
+  const QString file = QDir(QvTest::NewTempDir()).filePath("Invoice.qvdot");
+  Qel::CPtr<IDocumentTemplatesDB> setupDefinitions = f.setup->GetDocumentDefinitions();
+  ExportDefinitionToFile(*setupDefinitions, setupDefinitions->GetAt(0).Get(), file);
+  EXPECT_FALSE(QFile::exists(file + ".partial"));
+  // Written once: an existing file is not written over.
+  const QByteArray written = FileHash(file);
+  try {
+    ExportDefinitionToFile(*setupDefinitions, setupDefinitions->GetAt(1).Get(), file);
+    ADD_FAILURE() << "written over";
+  } catch (const Qel::CError& error) {
+    EXPECT_EQ(error.Key().Q(), "ERR_EN_FILE_EXISTS");
+  }
+  EXPECT_EQ(FileHash(file), written);
+  f.setup->CloseProject();
+
+  Qel::CPtr<IDocumentTemplatesDB> db = f.workspace->GetDocumentDefinitions();
+  const Qel::CArray<Qel::CUnicodeString> taken = ImportDefinitionsFromFile(*db, DFK_DefinitionFile, file, 0);
+  ASSERT_EQ(taken.GetSize(), 1);
+  EXPECT_EQ(taken[0].Q(), "Invoice");
+  ASSERT_EQ(db->GetCount(), 2) << "Receipt stayed in the other project";
+  EXPECT_EQ(Dump(db->GetAt(0)).toStdString(), f.setupDump.toStdString());
+  EXPECT_EQ(db->GetAt(0)->GetId(), f.invoiceId) << "documents stay bound to the replaced definition";
+  ASSERT_EQ(f.workspace->GetBatchTypes()->GetCount(), 1) << "no batch type comes with a definition";
+
+  // Into a project without it the definition is added, with the same content.
+  CProjectFixture other;
+  Qel::CPtr<IDocumentTemplatesDB> otherDb = other.workspace->GetDocumentDefinitions();
+  EXPECT_EQ(ImportDefinitionsFromFile(*otherDb, DFK_DefinitionFile, file, 0).GetSize(), 1);
+  ASSERT_EQ(otherDb->GetCount(), 1);
+  EXPECT_EQ(Dump(otherDb->GetAt(0)).toStdString(), f.setupDump.toStdString());
+  const QString path = other.workspace->GetPath().Q();
+  other.workspace->CloseProject();
+  other.workspace->OpenProject(path);
+  EXPECT_EQ(Dump(other.workspace->GetDocumentDefinitions()->GetAt(0)).toStdString(), f.setupDump.toStdString());
+}
+
+TEST(EngineDefinitionFile, WhatIsNoDefinitionFileOfThisProgramIsRefusedAndNothingChanges) {
+  CTwoProjects f;
+  const QString bad = QvTest::NewTempDir();
+  CProjectFixture empty;
+  const QString emptyPath = empty.workspace->GetPath().Q();
+  empty.workspace->CloseProject();
+  struct CCase {
+    const char* name;
+    int kind;
+    std::function<QString()> make;
+    const char* error;
+  };
+  const CCase cases[] = {
+      {"another product's form", 0, [&] { return f.setupPath; }, "ERR_EN_DEFINITION_FILE_KIND_NOT_SUPPORTED"},
+      {"another product's batch file", 2, [&] { return f.setupPath; }, "ERR_EN_DEFINITION_FILE_KIND_NOT_SUPPORTED"},
+      {"missing", 3, [&] { return QDir(bad).filePath("none.qvdot"); }, "ERR_EN_PROJECT_FILE_NOT_FOUND"},
+      {"folder", 3, [&] { return bad; }, "ERR_EN_UPDATE_SOURCE_NOT_A_FILE"},
+      {"pipe", 3,
+       [&] {
+         const QString path = QDir(bad).filePath("pipe.qvdot");
+         mkfifo(path.toLocal8Bit().constData(), 0600);
+         return path;
+       },
+       "ERR_EN_UPDATE_SOURCE_NOT_A_FILE"},
+      {"text", 3,
+       [&] {
+         const QString path = QDir(bad).filePath("text.qvdot");
+         QFile file(path);
+         file.open(QIODevice::WriteOnly);
+         file.write("<definition name=\"Invoice\"/>\n");
+         return path;
+       },
+       "ERR_EN_NOT_A_PROJECT_FILE"},
+      {"cut short", 3,
+       [&] {
+         const QString path = QDir(bad).filePath("short.qvdot");
+         QFile::copy(f.setupPath, path);
+         QFile::resize(path, QFileInfo(path).size() / 2 + 100);
+         return path;
+       },
+       "ERR_EN_PROJECT_FILE_DAMAGED"},
+      {"no definition", 3, [&] { return emptyPath; }, "ERR_EN_DEFINITION_FILE_EMPTY"},
+  };
+  const QString before = DumpAll(f.workspace.Get());
+  for (const CCase& c : cases) {
+    try {
+      ImportDefinitionsFromFile(*f.workspace->GetDocumentDefinitions(), c.kind, c.make(), 0);
+      ADD_FAILURE() << c.name << ": taken";
+    } catch (const Qel::CError& error) {
+      EXPECT_EQ(error.Key().Q().toStdString(), c.error) << c.name;
+    }
+    EXPECT_EQ(DumpAll(f.workspace.Get()).toStdString(), before.toStdString()) << c.name;
+  }
 }

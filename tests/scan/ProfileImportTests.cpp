@@ -1,8 +1,11 @@
 #include "BatchExport.h"
+#include "EngineAddImages.h"
+#include "EngineHotFolder.h"
 #include "ImageFileFormats.h"
 #include "PageSeparation.h"
 #include "HotFolder.h"
 #include "ProfileImport.h"
+#include "ScanManager.h"
 #include "QelArchive.h"
 #include "QelFile.h"
 #include "TestSupport.h"
@@ -500,6 +503,54 @@ TEST(ProfileImport, BarcodePagesStartDocumentsAndAreKeptWhenTheProfileSays) {
   options->SetSeparatorBarcodeType(0);
   EXPECT_TRUE(ScanManager::IsBarcodeSeparatorPage(A6Page(TPage::Barcode, "NEXT"), *options));
   EXPECT_FALSE(ScanManager::IsBarcodeSeparatorPage(A6Page(TPage::Text), *options));
+}
+
+// Files added to a batch take the options handed to the import as a profile's files do: in the foreground and as
+// a background task, as new documents and into a target document.
+TEST(AddedFiles, TheGroupingAndLoadingOptionsGivenMakeTheDocumentsAndTurnThePages) {
+  ScanManager::RegisterScanClasses();
+  CProjectWithProfiles p;
+  WriteTiff(p.folder + "/stack.tif",
+            {A6Page(TPage::Text), A6Page(TPage::Text), A6Page(TPage::Empty), A6Page(TPage::Text)});
+  const Qel::CArray<Qel::CUnicodeString> stack{p.folder + "/stack.tif"};
+  const auto grouping = CreateImageGroupingOptions();
+  const auto loading = CreateImageLoadingOptions();
+
+  // None given: a document per file, as it was read.
+  p.Batch()->AddImageFiles(stack, nullptr, nullptr, nullptr, 0);
+  EXPECT_EQ(DocumentShapes(*p.Batch()), QStringList{"stack:4"});
+
+  // Separated at the empty page, which is dropped.
+  grouping->SetSeparationMode(SM_EmptyPageSeparator);
+  grouping->GetEmptyPageSettings()->SetMargins({360, 360, 360, 360});
+  AddImageFiles(*p.Batch(), stack, nullptr, nullptr, nullptr, grouping.Get(), loading.Get());
+  EXPECT_EQ(DocumentShapes(*p.Batch()), (QStringList{"stack:4", "stack (1):2", "stack (2):1"}));
+
+  // In the background, a document per page, every page turned clockwise.
+  grouping->SetSeparationMode(SM_PagePerDocument);
+  loading->SetRotation(IR_Clockwise);
+  ASSERT_TRUE(MarkedPage().save(p.folder + "/single.png"));
+  const auto task =
+      WaitForEnd(StartAddImageFiles(*p.Batch(), {p.folder + "/single.png"}, nullptr, grouping.Get(), loading.Get()));
+  ASSERT_EQ(task->GetState(), BTS_Done) << MessageKeys(task.Get()).join(' ').toStdString();
+  p.Reopen();
+  ASSERT_EQ(DocumentShapes(*p.Batch()), (QStringList{"stack:4", "stack (1):2", "stack (2):1", "single:1"}));
+  const QImage turned = p.Batch()->GetDocuments()->GetAt(3)->GetPages()->GetAt(0)->GetImage();
+  EXPECT_EQ(turned.size(), QSize(80, 120));
+  EXPECT_EQ(qGray(turned.pixel(75, 3)), 0) << "the mark turned to the top right corner";
+
+  // Into a target document the pages go turned, whatever the grouping says.
+  const Qel::CPtr<IDocument> target = p.Batch()->GetDocuments()->GetAt(3);
+  AddImageFiles(*p.Batch(), stack, nullptr, nullptr, target.Get(), grouping.Get(), loading.Get());
+  EXPECT_EQ(DocumentShapes(*p.Batch()), (QStringList{"stack:4", "stack (1):2", "stack (2):1", "single:5"}));
+  EXPECT_EQ(target->GetPages()->GetAt(1)->GetImage().size(), QSize(870, 620));
+
+  // Separation without a separator test to read the pages by is refused before any file is read.
+  FormsController::SetSeparatorTestMaker({});
+  grouping->SetSeparationMode(SM_BarcodeSeparator);
+  ExpectRefused([&] { AddImageFiles(*p.Batch(), stack, nullptr, nullptr, nullptr, grouping.Get(), nullptr); },
+                "ERR_EN_SEPARATION_NOT_AVAILABLE");
+  EXPECT_EQ(p.Batch()->GetDocuments()->GetCount(), 4);
 }
 
 }  // namespace

@@ -46,7 +46,10 @@ Qel::CPtr<IServerConnection> Station(const QString& address) {
 // Answers the create-task dialog as the test says and remembers how it was asked.
 class CTaskAnswers : public IProjectExplorerDialogs {
 public:
-  QStringList ChooseImageFiles(Wex::HWND) override { return {}; }
+  QStringList ChooseImageFiles(Wex::HWND, Qel::CPtr<IImageGroupingOptions>&,
+                               Qel::CPtr<IImageLoadingOptions>&) override {
+    return {};
+  }
   int ChooseScanner(Wex::HWND, const QStringList&) override { return -1; }
   bool ChooseBatchType(Wex::HWND, IBatchTypes*, int64_t&) override { return false; }
   bool ChooseTask(Wex::HWND, int64_t, bool import, const std::vector<int>& stages, CTaskChoice& choice) override {

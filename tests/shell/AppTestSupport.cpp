@@ -8,7 +8,14 @@
 #include "WexApp.h"
 #include "WexWindow.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -110,6 +117,48 @@ bool RunWithNewProject(const QString& name,
   });
   Qel::SetUserSettingsFile({});
   return started;
+}
+
+CAddImagesDialogAnswer::CAddImagesDialogAnswer(QString file) : m_file(std::move(file)), m_timer(new QTimer) {
+  QObject::connect(m_timer, &QTimer::timeout, [this] { Step(); });
+  m_timer->start(5);
+}
+
+CAddImagesDialogAnswer::~CAddImagesDialogAnswer() { delete m_timer; }
+
+void CAddImagesDialogAnswer::Step() {
+  QWidget* active = QApplication::activeModalWidget();
+  if (auto* preprocessing = active ? active->findChild<QCheckBox*>("rotatePages") : nullptr) {
+    rotateWasChecked = preprocessing->isChecked();
+    if (auto* separation = active->findChild<QRadioButton*>("documentPerFile"))
+      separationWasEnabled = separation->isEnabled();
+    preprocessing->setChecked(rotation > 0);
+    if (auto* combo = active->findChild<QComboBox*>("rotation"); combo && rotation > 0)
+      combo->setCurrentIndex(combo->findData(rotation));
+    static_cast<QDialog*>(active)->accept();
+    return;
+  }
+  auto* dialog = qobject_cast<QFileDialog*>(active);
+  if (!dialog) return;
+  if (!m_preprocessed) {
+    ++shown;
+    auto* current = dialog->findChild<QRadioButton*>("addToCurrentDocument");
+    auto* fresh = dialog->findChild<QRadioButton*>("addAsNewDocuments");
+    if (!current || !fresh) return;
+    choiceEnabled = current->isEnabled();
+    currentDocumentChecked = current->isChecked();
+    if (choice >= 0) (choice == 0 ? current : fresh)->setChecked(true);
+    m_preprocessed = true;
+    if (rotation >= 0) {
+      // The sheet runs its own loop: it is opened after this step returns.
+      if (auto* button = dialog->findChild<QPushButton*>("imagePreprocessing"))
+        QMetaObject::invokeMethod(button, &QPushButton::click, Qt::QueuedConnection);
+      return;
+    }
+  }
+  dialog->setDirectory(QFileInfo(m_file).absolutePath());
+  dialog->selectFile(QFileInfo(m_file).fileName());
+  static_cast<QDialog*>(dialog)->accept();
 }
 
 }  // namespace AppTest

@@ -39,4 +39,29 @@ QString UseFreshSettings(bool showSelectModeDialog = false);
 bool RunWithNewProject(const QString& name,
                        const std::function<void(CLumoApp& app, CMainFrame& frame, const QString& folder)>& body);
 
+// Answers the program's own Add Images dialog when it comes up, as a person would: sets the document choice when
+// asked (and notes whether it could), opens the preprocessing dialog with its button and sets the turn there (and
+// notes what that dialog showed first), then picks the file.
+class CAddImagesDialogAnswer {
+public:
+  explicit CAddImagesDialogAnswer(QString file);
+  ~CAddImagesDialogAnswer();
+  // Set before the dialog comes up. choice: -1 leaves the document choice alone; rotation: -1 leaves the
+  // preprocessing dialog unopened, 0 turns nothing, 1-3 the turns of the engine's options.
+  int choice = -1;
+  int rotation = -1;
+  // What was seen.
+  int shown = 0;
+  bool choiceEnabled = false;
+  bool currentDocumentChecked = false;
+  bool rotateWasChecked = false;
+  bool separationWasEnabled = false;
+
+private:
+  void Step();
+  QString m_file;
+  bool m_preprocessed = false;
+  class QTimer* m_timer;
+};
+
 }  // namespace AppTest

@@ -1,7 +1,9 @@
 // The batch explorer over a real project file: its layout and views, the selection its operations work on,
 // and the operations themselves run through the real engine, Tesseract and SANE's test scanner.
 
+#include "AppTestSupport.h"
 #include "BatchProcessing.h"
+#include "Dialogs/AddImagesDialog.h"
 #include "Dialogs/BackgroundProcessDialog.h"
 #include "Dialogs/Export/ExportDefaults.h"
 #include "EngineObjects.h"
@@ -459,6 +461,87 @@ TEST_F(BatchExplorer, CheckRulesFromTheMenuChecksTheSelectedDocumentsThatHaveADe
   SelectInGrid(AllDocuments());
   frame->SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_CHECK_RULES);
   EXPECT_TRUE(Doc(2)->HasRuleErrors());
+}
+
+TEST_F(BatchExplorer, AddImagesGoesIntoTheCurrentDocumentOrMakesNewOnesAsChosenAndOffersTheChoiceAgain) {
+  AddPlainDocuments(1);
+  OpenFrame();
+  SelectInGrid({Qel::CPtr<Qel::IObject>(Doc(0).Get())});
+  {
+    // Into the selected document, turned: separation is no question there.
+    AppTest::CAddImagesDialogAnswer answer(WriteImage("into.png"));
+    answer.choice = AIC_CurrentDocument;
+    answer.rotation = IR_Clockwise;
+    frame->SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_ADD_IMAGES);
+    EXPECT_EQ(answer.shown, 1);
+    EXPECT_TRUE(answer.choiceEnabled);
+    EXPECT_FALSE(answer.separationWasEnabled);
+  }
+  ASSERT_EQ(batch->GetDocuments()->GetCount(), 1);
+  ASSERT_EQ(Doc(0)->GetPages()->GetCount(), 2);
+  EXPECT_EQ(PageOf(0, 1)->GetImage().size(), QSize(300, 400));
+
+  // The choice and the turn are offered again; new documents this time.
+  SelectInGrid({Qel::CPtr<Qel::IObject>(Doc(0).Get())});
+  {
+    AppTest::CAddImagesDialogAnswer answer(WriteImage("fresh.png"));
+    answer.choice = AIC_NewDocuments;
+    frame->SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_ADD_IMAGES);
+    EXPECT_TRUE(answer.currentDocumentChecked);
+  }
+  ASSERT_EQ(batch->GetDocuments()->GetCount(), 2);
+  EXPECT_EQ(PageOf(1)->GetImage().size(), QSize(300, 400));
+
+  // Without a current document there is no choice to make; the one made before is kept for later.
+  Qel::CSetup<bool>("Shell\\Options\\Import", "AddToCurrentDocument", false).Set(true);
+  frame->GetGridView()->ClearSelection();
+  {
+    AppTest::CAddImagesDialogAnswer answer(WriteImage("alone.png"));
+    frame->SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_ADD_IMAGES);
+    EXPECT_FALSE(answer.choiceEnabled);
+    EXPECT_FALSE(answer.currentDocumentChecked);
+  }
+  EXPECT_EQ(batch->GetDocuments()->GetCount(), 3);
+  EXPECT_TRUE(Qel::CSetup<bool>("Shell\\Options\\Import", "AddToCurrentDocument", false).Get());
+  // What this test chose is not offered to the next one.
+  ResetSavedImportOptionsOwner(batch->GetBatchType());
+}
+
+// The options kept in the settings file are read as outside input: what cannot be read whole gives the defaults.
+TEST(AddImagesOptions, KeptOptionsThatCannotBeReadGiveTheDefaults) {
+  RegisterEngineClasses();
+  const auto turned = CreateImageLoadingOptions();
+  turned->SetRotation(IR_UpsideDown);
+  const auto perPage = CreateImageGroupingOptions();
+  perPage->SetSeparationMode(SM_PagePerDocument);
+  Qel::CSetup<Qel::CUnicodeString> kept("Shell\\Options\\Import", "ImageLoadingOptions", Qel::CUnicodeString());
+  const auto loadedRotation = [] {
+    int choice = -1;
+    Qel::CPtr<IImageGroupingOptions> grouping;
+    Qel::CPtr<IImageLoadingOptions> loading;
+    LoadImageImportOptions(choice, grouping, loading, 7);
+    return loading->GetRotation();
+  };
+  SaveImageImportOptions(AIC_NewDocuments, *perPage, *turned, 7);
+  ASSERT_EQ(loadedRotation(), IR_UpsideDown);
+  const QString sound = kept.Get().Q();
+  const QByteArray bytes = QByteArray::fromBase64(sound.toLatin1());
+  const QString cases[] = {
+      QStringLiteral("not base64 at all!"),
+      QString::fromLatin1(bytes.left(bytes.size() - 2).toBase64()),   // cut short
+      QString::fromLatin1((bytes + QByteArray(4, '\1')).toBase64()),  // more than the options
+      QString::fromLatin1(QByteArray(64 * 1024, 'A').toBase64()),     // longer than any options
+  };
+  for (const QString& text : cases) {
+    SCOPED_TRACE(text.left(40).toStdString());
+    kept.Set(Qel::CUnicodeString(text));
+    EXPECT_EQ(loadedRotation(), IR_None);
+  }
+  // Once the batch type changes, what was kept for it is no longer offered.
+  kept.Set(Qel::CUnicodeString(sound));
+  EXPECT_EQ(loadedRotation(), IR_UpsideDown);
+  ResetSavedImportOptionsOwner(7);
+  EXPECT_EQ(loadedRotation(), IR_None);
 }
 
 // ---- scanning and import profiles

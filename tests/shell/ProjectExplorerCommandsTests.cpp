@@ -3,7 +3,9 @@
 // through the real main window, its routing and its own dialogs.
 
 #include "AppTestSupport.h"
+#include "Dialogs/AddImagesDialog.h"
 #include "Dialogs/BackgroundProcessDialog.h"
+#include "EngineDefinitionFiles.h"
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"
 #include "Explorer/Items/BatchItems.h"
@@ -189,8 +191,6 @@ TEST(ProjectExplorerCommands, ANewDefinitionIsNamedInItsDialogAndJoinsTheProject
     EXPECT_TRUE(QApplication::style()->inherits("QProxyStyle")) << "the program's own style answers it";
     ASSERT_EQ(definitions->GetCount(), 1);
     EXPECT_EQ(definitions->GetAt(0)->GetName().Q(), "Invoice");
-    // No file format for definitions exists yet: importing one is not offered.
-    EXPECT_FALSE(CommandEnabled(frame, CProjectExplorerFrame::ID_IMPORT_DOCUMENT_TEMPLATE));
   }));
 }
 
@@ -313,5 +313,134 @@ TEST(ProjectExplorerCommands, BatchRowsShowTheNotesAndTheConfidenceOfTheirDocume
     EXPECT_EQ(row->GetColumnText(9).Q(), "b: no definition matched");
     EXPECT_EQ(row->GetColumnText(12).Q(),
               FormatCharacterLevel(Qel::GetMessageText("MSG_SH_CONFIDENCE_LEVEL"), 990, 1000).Q());
+  }));
+}
+
+TEST(ProjectExplorerCommands, AddImagesTurnsThePagesAsChosenAndOffersTheChoiceAgainForTheSameBatchType) {
+  EXPECT_TRUE(AppTest::RunWithNewProject("Turning", [&](CLumoApp& app, CMainFrame& frame, const QString& folder) {
+    Qel::CSetup<bool>("Shell\\Frames", "RunBackgroundTasks", true).Set(false);
+    IProject* workspace = GetCurrentProject()->GetWorkspace();
+    const Qel::CPtr<IBatchType> claims = workspace->GetBatchTypes()->AddNew("Claims");
+    Qel::CPtr<IBatch> monday = workspace->GetBatches()->AddNew("Monday");
+    Qel::CPtr<IBatch> tuesday = workspace->GetBatches()->AddNew("Tuesday");
+    tuesday->SetBatchType(claims->GetId());
+    ASSERT_NE(ShownExplorer(frame), nullptr);
+    CProjectExplorerFrame& explorer = *ShownExplorer(frame);
+    const auto pageSize = [](IBatch& batch, int document) {
+      return batch.GetDocuments()->GetAt(document)->GetPages()->GetAt(0)->GetImage().size();
+    };
+
+    // Turned clockwise in the preprocessing dialog: the 400 × 300 page comes in upright.
+    explorer.SelectBatches({monday});
+    {
+      AppTest::CAddImagesDialogAnswer answer(WhitePage(folder, "first.png"));
+      answer.rotation = IR_Clockwise;
+      frame.OnCmdMsg(CProjectExplorerFrame::ID_ADD_IMAGES, Wex::CN_COMMAND, nullptr);
+      EXPECT_EQ(answer.shown, 1);
+      EXPECT_FALSE(answer.choiceEnabled) << "a whole batch has no current document";
+      EXPECT_FALSE(answer.rotateWasChecked);
+      EXPECT_TRUE(answer.separationWasEnabled);
+    }
+    ASSERT_EQ(monday->GetDocumentCount(), 1);
+    EXPECT_EQ(pageSize(*monday, 0), QSize(300, 400));
+
+    // The same batch type again: the dialog offers the turn chosen, and without opening it the pages are turned.
+    {
+      AppTest::CAddImagesDialogAnswer answer(WhitePage(folder, "second.png"));
+      answer.rotation = IR_Clockwise;
+      frame.OnCmdMsg(CProjectExplorerFrame::ID_ADD_IMAGES, Wex::CN_COMMAND, nullptr);
+      EXPECT_TRUE(answer.rotateWasChecked);
+    }
+    {
+      AppTest::CAddImagesDialogAnswer answer(WhitePage(folder, "third.png"));
+      frame.OnCmdMsg(CProjectExplorerFrame::ID_ADD_IMAGES, Wex::CN_COMMAND, nullptr);
+    }
+    ASSERT_EQ(monday->GetDocumentCount(), 3);
+    EXPECT_EQ(pageSize(*monday, 1), QSize(300, 400));
+    EXPECT_EQ(pageSize(*monday, 2), QSize(300, 400)) << "turned as chosen the time before";
+
+    // Another batch type starts from its own options: nothing turned.
+    explorer.SelectBatches({tuesday});
+    {
+      AppTest::CAddImagesDialogAnswer answer(WhitePage(folder, "fourth.png"));
+      answer.rotation = 0;
+      frame.OnCmdMsg(CProjectExplorerFrame::ID_ADD_IMAGES, Wex::CN_COMMAND, nullptr);
+      EXPECT_FALSE(answer.rotateWasChecked);
+    }
+    ASSERT_EQ(tuesday->GetDocumentCount(), 1);
+    EXPECT_EQ(pageSize(*tuesday, 0), QSize(400, 300));
+
+    // Cancelling the dialog adds nothing.
+    explorer.SelectBatches({monday});
+    {
+      QTimer cancel;
+      QObject::connect(&cancel, &QTimer::timeout, [] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) dialog->reject();
+      });
+      cancel.start(5);
+      frame.OnCmdMsg(CProjectExplorerFrame::ID_ADD_IMAGES, Wex::CN_COMMAND, nullptr);
+    }
+    EXPECT_EQ(monday->GetDocumentCount(), 3);
+    ResetSavedImportOptionsOwner(claims->GetId());
+    Qel::CSetup<bool>("Shell\\Frames", "RunBackgroundTasks", true).Set(true);
+  }));
+}
+
+TEST(ProjectExplorerCommands, ImportDocumentDefinitionTakesTheDefinitionOfTheChosenFileAndSaysSo) {
+  // A definition file made by another project.
+  RegisterEngineClasses();
+  const QString files = QvTest::NewTempDir();
+  const QString file = QDir(files).filePath("Receipt.qvdot");
+  {
+    Qel::CPtr<IProject> other = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    other->CreateProject(QvTest::NewTempDir(), "Other", 0);
+    const Qel::CPtr<IDocumentTemplate> receipt = other->GetDocumentDefinitions()->AddNew("Receipt");
+    const Qel::CPtr<ITemplateNodes> sections = receipt->GetTemplateNodes();
+    (sections->GetCount() ? sections->GetAt(0) : sections->CreateNode(TNT_Section, "Receipt"))
+        ->GetChildNodes()
+        ->CreateNode(TNT_Text, "Total");
+    ExportDefinitionToFile(*other->GetDocumentDefinitions(), receipt.Get(), file);
+    other->CloseProject();
+  }
+  EXPECT_TRUE(AppTest::RunWithNewProject("Definitions", [&](CLumoApp&, CMainFrame& frame, const QString&) {
+    IProject* workspace = GetCurrentProject()->GetWorkspace();
+    ASSERT_NE(ShownExplorer(frame), nullptr);
+    EXPECT_TRUE(CommandEnabled(frame, CProjectExplorerFrame::ID_IMPORT_DOCUMENT_TEMPLATE));
+    QString caption;
+    QStringList types;
+    const auto answerWith = [&](const QString& chosen, bool accept) {
+      auto* timer = new QTimer;
+      QObject::connect(timer, &QTimer::timeout, [&, timer, chosen, accept] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        timer->stop();
+        caption = dialog->windowTitle();
+        types = dialog->nameFilters();
+        dialog->setDirectory(QFileInfo(chosen).absolutePath());
+        dialog->selectFile(QFileInfo(chosen).fileName());
+        accept ? static_cast<QDialog*>(dialog)->accept() : dialog->reject();
+      });
+      timer->start(5);
+      return std::unique_ptr<QTimer>(timer);
+    };
+    {
+      const auto answer = answerWith(file, false);
+      frame.OnCmdMsg(CProjectExplorerFrame::ID_IMPORT_DOCUMENT_TEMPLATE, Wex::CN_COMMAND, nullptr);
+    }
+    EXPECT_EQ(workspace->GetDocumentDefinitions()->GetCount(), 0) << "cancelled";
+    EXPECT_EQ(caption, Qel::CMessage("MSG_SH_IMPORT_DOCUMENT_TEMPLATE_CAPTION").Q());
+    EXPECT_EQ(types, QStringList{Qel::CMessage("MSG_SH_IMPORT_DOCUMENT_TEMPLATE_QV_FILTER").Q() + " (*.qvdot)"});
+    {
+      const auto answer = answerWith(file, true);
+      frame.OnCmdMsg(CProjectExplorerFrame::ID_IMPORT_DOCUMENT_TEMPLATE, Wex::CN_COMMAND, nullptr);
+    }
+    ASSERT_EQ(workspace->GetDocumentDefinitions()->GetCount(), 1);
+    const Qel::CPtr<IDocumentTemplate> imported = workspace->GetDocumentDefinitions()->GetAt(0);
+    EXPECT_EQ(imported->GetName().Q(), "Receipt");
+    ASSERT_EQ(imported->GetTemplateNodes()->GetCount(), 1);
+    EXPECT_TRUE(imported->GetTemplateNodes()->GetAt(0)->GetChildNodes()->FindByName("Total"));
+    EXPECT_EQ(ExplorerStatusText(frame), Qel::CMessage("MSG_SH_DEFINITIONS_IMPORTED", Qel::CUnicodeString("1"),
+                                                       Qel::CUnicodeString("Receipt.qvdot"))
+                                             .Q());
   }));
 }

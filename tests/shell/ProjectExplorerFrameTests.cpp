@@ -36,7 +36,8 @@ namespace {
 
 class CScriptedDialogs : public IProjectExplorerDialogs {
 public:
-  QStringList ChooseImageFiles(Wex::HWND) override {
+  QStringList ChooseImageFiles(Wex::HWND, Qel::CPtr<IImageGroupingOptions>&,
+                               Qel::CPtr<IImageLoadingOptions>&) override {
     ++fileDialogs;
     return files;
   }
@@ -221,8 +222,8 @@ TEST_F(ProjectExplorer, UpdateRulesFollowTheSelection) {
   // Commands whose dialogs the program does not have yet are never offered; a project of this computer sends
   // nothing to a processing stage; without any import profile there is no recent one.
   Select({full});
-  EXPECT_TRUE(Update(40103).IsEnabled());
-  for (Wex::UINT id : {40212u, 40484u, 40737u, 41123u, 40848u}) EXPECT_FALSE(Update(id).IsEnabled()) << id;
+  for (Wex::UINT id : {40103u, 40212u}) EXPECT_TRUE(Update(id).IsEnabled()) << id;
+  for (Wex::UINT id : {40484u, 40737u, 41123u, 40848u}) EXPECT_FALSE(Update(id).IsEnabled()) << id;
   EXPECT_TRUE(Update(40045).IsEnabled());
   Select({full, other});
   EXPECT_FALSE(Update(40045).IsEnabled());

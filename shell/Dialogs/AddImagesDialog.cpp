@@ -1,0 +1,256 @@
+#include "Dialogs/AddImagesDialog.h"
+
+#include "Frame/ShellSettings.h"
+#include "QelArchive.h"
+#include "QelError.h"
+#include "QelFile.h"
+#include "QelMessage.h"
+#include "QelSetup.h"
+#include "WexFileDialogPane.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+using namespace FormsController;
+
+namespace {
+
+const char* const ImportOptionsSection = "Shell\\Options\\Import";
+// Stored options are a few dozen bytes; anything longer in the settings file is not ours to read.
+constexpr qsizetype MaxStoredImportOptionsText = 16 * 1024;
+
+// The batch type the stored grouping and loading options were last saved for in this run; -1: none.
+int64_t& SavedImportOptionsOwner() {
+  static int64_t owner = -1;
+  return owner;
+}
+
+Qel::CSetup<bool> AddToCurrentDocumentSetting() { return {ImportOptionsSection, "AddToCurrentDocument", false}; }
+Qel::CSetup<Qel::CUnicodeString> StoredImportOptionsSetting(const char* name) {
+  return {ImportOptionsSection, name, Qel::CUnicodeString()};
+}
+
+void WriteImportOptionsText(const Qel::IObject& options, const char* name) {
+  Qel::CMemoryFile memory;
+  {
+    Qel::CArchive archive(&memory, Qel::CArchive::store);
+    const_cast<Qel::IObject&>(options).Serialize(archive);
+    archive.Close();
+  }
+  StoredImportOptionsSetting(name).Set(Qel::CUnicodeString(QString::fromLatin1(memory.GetData().toBase64())));
+}
+
+// Reads the stored options into the object; false (the object then as it was or half read, for the caller to drop)
+// when nothing sound is stored.
+bool ReadImportOptionsText(Qel::IObject& options, const char* name) {
+  const QString text = StoredImportOptionsSetting(name).Get().Q();
+  if (text.isEmpty() || text.size() > MaxStoredImportOptionsText) return false;
+  const auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+  if (!decoded) return false;
+  try {
+    Qel::CMemoryFile memory(*decoded);
+    Qel::CArchive archive(&memory, Qel::CArchive::load);
+    options.Serialize(archive);
+    return archive.IsAtEnd();
+  } catch (const Qel::CException&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+void LoadImageImportOptions(int& choice, Qel::CPtr<IImageGroupingOptions>& grouping,
+                            Qel::CPtr<IImageLoadingOptions>& loading, int64_t batchType) {
+  RegisterImportOptionClasses();
+  choice = AddToCurrentDocumentSetting().Get() ? AIC_CurrentDocument : AIC_NewDocuments;
+  // Batch types carry no options of their own: theirs are the engine's defaults.
+  grouping = CreateImageGroupingOptions();
+  loading = CreateImageLoadingOptions();
+  if (SavedImportOptionsOwner() != batchType) return;
+  const Qel::CPtr<IImageGroupingOptions> storedGrouping = CreateImageGroupingOptions();
+  if (ReadImportOptionsText(*storedGrouping, "GroupingOptions")) grouping = storedGrouping;
+  const Qel::CPtr<IImageLoadingOptions> storedLoading = CreateImageLoadingOptions();
+  if (ReadImportOptionsText(*storedLoading, "ImageLoadingOptions")) loading = storedLoading;
+}
+
+void SaveImageImportOptions(int choice, const IImageGroupingOptions& grouping, const IImageLoadingOptions& loading,
+                            int64_t batchType) {
+  try {
+    AddToCurrentDocumentSetting().Set(choice == AIC_CurrentDocument);
+    WriteImportOptionsText(grouping, "GroupingOptions");
+    WriteImportOptionsText(loading, "ImageLoadingOptions");
+    SavedImportOptionsOwner() = batchType;
+  } catch (const Qel::CException&) {
+    // Options that could not be kept are not offered: the next dialog starts from the defaults.
+  }
+}
+
+void ResetSavedImportOptionsOwner(int64_t batchType) {
+  if (SavedImportOptionsOwner() == batchType) SavedImportOptionsOwner() = -1;
+}
+
+// ---------------------------------------------------------------------------------------------- preprocessing
+
+CImagePreprocessingDialog::CImagePreprocessingDialog(IImageLoadingOptions& loading, IImageGroupingOptions& grouping,
+                                                     bool separationEnabled)
+    : m_loading(loading), m_grouping(grouping), m_separationEnabled(separationEnabled) {}
+
+int CImagePreprocessingDialog::DoModal(QWidget* parent) {
+  QDialog dialog(parent);
+  dialog.setWindowTitle(Qel::CMessage("MSG_SH_IMAGE_PREPROCESSING_CAPTION").Q());
+  auto* layout = new QVBoxLayout(&dialog);
+
+  auto* separation = new QGroupBox(Qel::CMessage("MSG_SH_IMPORT_SEPARATION_GROUP").Q(), &dialog);
+  auto* separationLayout = new QVBoxLayout(separation);
+  auto* perFile = new QRadioButton(Qel::CMessage("MSG_SH_IMPORT_DOCUMENT_PER_FILE").Q(), separation);
+  auto* perPage = new QRadioButton(Qel::CMessage("MSG_SH_IMPORT_DOCUMENT_PER_PAGE").Q(), separation);
+  auto* bySeparator = new QRadioButton(Qel::CMessage("MSG_SH_IMPORT_SEPARATOR_PAGES").Q(), separation);
+  perFile->setObjectName("documentPerFile");
+  perPage->setObjectName("documentPerPage");
+  bySeparator->setObjectName("separatorPages");
+  auto* kind = new QComboBox(separation);
+  kind->setObjectName("separatorKind");
+  kind->addItem(Qel::CMessage("MSG_SH_IMPORT_PAGE_SEPARATOR_EMPTY_PAGE").Q(), SM_EmptyPageSeparator);
+  kind->addItem(Qel::CMessage("MSG_SH_IMPORT_PAGE_SEPARATOR_BARCODE").Q(), SM_BarcodeSeparator);
+  auto* keep = new QCheckBox(Qel::CMessage("MSG_SH_IMPORT_KEEP_SEPARATOR_PAGES").Q(), separation);
+  keep->setObjectName("keepSeparatorPages");
+  auto* separatorRow = new QHBoxLayout;
+  separatorRow->addWidget(bySeparator);
+  separatorRow->addWidget(kind, 1);
+  separationLayout->addWidget(perFile);
+  separationLayout->addWidget(perPage);
+  separationLayout->addLayout(separatorRow);
+  separationLayout->addWidget(keep);
+  layout->addWidget(separation);
+
+  auto* rotate = new QCheckBox(Qel::CMessage("MSG_SH_IMPORT_ROTATE_PAGES").Q(), &dialog);
+  rotate->setObjectName("rotatePages");
+  auto* rotation = new QComboBox(&dialog);
+  rotation->setObjectName("rotation");
+  rotation->addItem(Qel::CMessage("MSG_SH_IMPORT_WIZ_PREPROCESSING_ROTATE_CLOCKWISE").Q(), IR_Clockwise);
+  rotation->addItem(Qel::CMessage("MSG_SH_IMPORT_WIZ_PREPROCESSING_ROTATE_COUNTER_CLOCKWISE").Q(), IR_CounterClockwise);
+  rotation->addItem(Qel::CMessage("MSG_SH_IMPORT_WIZ_PREPROCESSING_ROTATE_UPSIDEDOWN").Q(), IR_UpsideDown);
+  auto* rotationRow = new QHBoxLayout;
+  rotationRow->addWidget(rotate);
+  rotationRow->addWidget(rotation, 1);
+  layout->addLayout(rotationRow);
+
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  layout->addWidget(buttons);
+
+  // Both file modes are one choice: a document for each file.
+  const int mode = m_grouping.GetSeparationMode();
+  (mode == SM_PagePerDocument                                     ? perPage
+   : mode == SM_EmptyPageSeparator || mode == SM_BarcodeSeparator ? bySeparator
+                                                                  : perFile)
+      ->setChecked(true);
+  kind->setCurrentIndex(mode == SM_BarcodeSeparator ? 1 : 0);
+  keep->setChecked(m_grouping.GetSeparatorPageFlag());
+  rotate->setChecked(m_loading.GetRotation() != IR_None);
+  rotation->setCurrentIndex(std::max(0, rotation->findData(m_loading.GetRotation())));
+
+  const auto update = [&] {
+    separation->setEnabled(m_separationEnabled);
+    kind->setEnabled(bySeparator->isChecked());
+    keep->setEnabled(bySeparator->isChecked());
+    rotation->setEnabled(rotate->isChecked());
+  };
+  for (QAbstractButton* button : {static_cast<QAbstractButton*>(perFile), static_cast<QAbstractButton*>(perPage),
+                                  static_cast<QAbstractButton*>(bySeparator), static_cast<QAbstractButton*>(rotate)})
+    QObject::connect(button, &QAbstractButton::toggled, &dialog, update);
+  update();
+  dialog.adjustSize();
+  if (dialog.exec() != QDialog::Accepted) return Qel::IDCANCEL;
+
+  if (m_separationEnabled) {
+    if (perPage->isChecked()) {
+      m_grouping.SetSeparationMode(SM_PagePerDocument);
+    } else if (bySeparator->isChecked()) {
+      m_grouping.SetSeparationMode(kind->currentData().toInt());
+      m_grouping.SetSeparatorPageFlag(keep->isChecked());
+    } else {
+      m_grouping.SetSeparationMode(SM_FilePerDocument);
+      m_grouping.SetModeOneFlag(true);
+    }
+  }
+  m_loading.SetRotation(rotate->isChecked() ? rotation->currentData().toInt() : IR_None);
+  return Qel::IDOK;
+}
+
+// ---------------------------------------------------------------------------------------------- file dialog
+
+COpenImageForAddingToBatchDialog::COpenImageForAddingToBatchDialog(int choice, const IImageGroupingOptions* grouping,
+                                                                   const IImageLoadingOptions* loading,
+                                                                   bool canAddToCurrentDocument, Wex::HWND parent)
+    : m_choice(choice), m_canAddToCurrentDocument(canAddToCurrentDocument), m_parent(parent) {
+  RegisterImportOptionClasses();
+  m_grouping = grouping ? Qel::CheckedCast<IImageGroupingOptions>(Qel::DuplicateObject(*grouping))
+                        : CreateImageGroupingOptions();
+  m_loading =
+      loading ? Qel::CheckedCast<IImageLoadingOptions>(Qel::DuplicateObject(*loading)) : CreateImageLoadingOptions();
+}
+
+QWidget* COpenImageForAddingToBatchDialog::MakePane(QWidget* dialog) {
+  auto* pane = new QWidget(dialog);
+  auto* layout = new QHBoxLayout(pane);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* current = new QRadioButton(Qel::CMessage("MSG_SH_ADD_TO_CURRENT_DOCUMENT").Q(), pane);
+  auto* fresh = new QRadioButton(Qel::CMessage("MSG_SH_ADD_AS_NEW_DOCUMENTS").Q(), pane);
+  current->setObjectName(CurrentDocumentRadio);
+  fresh->setObjectName(NewDocumentsRadio);
+  auto* group = new QButtonGroup(pane);
+  group->addButton(current, AIC_CurrentDocument);
+  group->addButton(fresh, AIC_NewDocuments);
+  (m_choice == AIC_CurrentDocument ? current : fresh)->setChecked(true);
+  current->setEnabled(m_canAddToCurrentDocument);
+  fresh->setEnabled(m_canAddToCurrentDocument);
+  QObject::connect(group, &QButtonGroup::idToggled, pane, [this](int id, bool checked) {
+    if (checked) m_choice = id;
+  });
+  auto* preprocessing = new QPushButton(Qel::CMessage("MSG_SH_IMAGE_PREPROCESSING_BUTTON").Q(), pane);
+  preprocessing->setObjectName(PreprocessingButton);
+  preprocessing->setAutoDefault(false);
+  QObject::connect(preprocessing, &QPushButton::clicked, pane, [this, dialog] {
+    // Pages that go into the current document are not separated into documents.
+    const bool separation = !(m_canAddToCurrentDocument && m_choice == AIC_CurrentDocument);
+    const Qel::CPtr<IImageLoadingOptions> loading =
+        Qel::CheckedCast<IImageLoadingOptions>(Qel::DuplicateObject(*m_loading));
+    const Qel::CPtr<IImageGroupingOptions> grouping =
+        Qel::CheckedCast<IImageGroupingOptions>(Qel::DuplicateObject(*m_grouping));
+    CImagePreprocessingDialog sheet(*loading, *grouping, separation);
+    if (sheet.DoModal(dialog) != Qel::IDOK) return;
+    Qel::CopyObject(*m_loading, *loading);
+    Qel::CopyObject(*m_grouping, *grouping);
+  });
+  layout->addWidget(current);
+  layout->addWidget(fresh);
+  layout->addStretch(1);
+  layout->addWidget(preprocessing);
+  return pane;
+}
+
+int COpenImageForAddingToBatchDialog::DoModal() {
+  QString folder = QDir::homePath();
+  if (const CShellSettings* settings = CShellSettings::Instance())
+    if (!settings->m_lastOpenDirectory.IsEmpty()) folder = settings->m_lastOpenDirectory.Q();
+  m_files = Wex::GetOpenFileNamesWithPane(m_parent, Qel::CMessage("MSG_SH_ADD_IMAGES_CAPTION").Q(), folder,
+                                          Qel::CMessage("MSG_SH_IMAGE_FILES_FILTER").Q(),
+                                          [this](QWidget* fileDialog) { return MakePane(fileDialog); });
+  if (m_files.isEmpty()) return Qel::IDCANCEL;
+  if (CShellSettings* settings = CShellSettings::Instance())
+    settings->m_lastOpenDirectory = QFileInfo(m_files.front()).absolutePath();
+  return Qel::IDOK;
+}
