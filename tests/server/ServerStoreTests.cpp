@@ -18,6 +18,7 @@
 #include "Shared/Keyring.h"
 #include "TestSupport.h"
 #include "server/PgConnection.h"
+#include "server/ServerProjectStore.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -26,13 +27,18 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
+#include <thread>
 
 namespace QvServerTest {
 FormsController::Server::CPgConnection& Admin();
@@ -445,6 +451,45 @@ TEST_F(ServerInsideProjectLink, AStoreCallWaitingForAStoppedServerLetsTheUIThrea
   EXPECT_TRUE(connection->IsOnline());
   EXPECT_EQ(Batches(), (QStringList{"Before", "Later"}));
   EXPECT_EQ(workspace->GetBatches()->GetCount(), 2);
+}
+
+TEST_F(ServerInsideProjectLink, LettingARowsQueryGoAsksNothingOfAServerThatStoppedAnswering) {
+  Server::CPgLogin login;
+  login.Host = QStringLiteral("localhost");
+  login.Port = qEnvironmentVariableIntValue("PGPORT");
+  login.Database = QStringLiteral("qvserver");
+  login.User = QStringLiteral("store_setup");
+  login.Password = QStringLiteral("store_setup-pass");
+  login.AnswerSeconds = 1;
+  std::unique_ptr<Server::CServerProjectStore> store = Server::CServerProjectStore::Open(login, name, address);
+  // A statement with a value: the driver prepares it on the server, and asks the server to forget it when the
+  // query goes.
+  QSqlQuery rows = store->Exec("SELECT id, name FROM qv_batches WHERE name = ?", {QStringLiteral("Before")});
+  CBackends backends("store_setup");
+  backends.Stop();
+  // Should letting the query go wait for the server after all, the backends go on after a while and the test fails
+  // instead of hanging.
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool letGo = false;
+  std::atomic<bool> rescued{false};
+  std::thread rescue([&] {
+    std::unique_lock guard(mutex);
+    if (changed.wait_for(guard, std::chrono::seconds(30), [&] { return letGo; })) return;
+    rescued = true;
+    backends.Continue();
+  });
+  ASSERT_TRUE(rows.next());
+  EXPECT_EQ(rows.value(1).toString(), "Before");
+  EXPECT_FALSE(rows.next());
+  rows = QSqlQuery();
+  {
+    std::lock_guard guard(mutex);
+    letGo = true;
+  }
+  changed.notify_all();
+  rescue.join();
+  EXPECT_FALSE(rescued) << "letting the query go waited for the stopped server";
 }
 
 // A window of the station, counting the user's input it is given.

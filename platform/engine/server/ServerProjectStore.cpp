@@ -311,6 +311,19 @@ bool CServerProjectStore::RunOnce(const std::function<bool()>& call) {
   return ok && !expired && !m_givenUp;
 }
 
+void CServerProjectStore::LetGo(QSqlQuery& query) {
+  // A query made while another call waited never reached the server; on a connection that went, the driver's
+  // request to forget the statement fails at once.
+  if (m_waiting || m_lost) {
+    query = QSqlQuery();
+    return;
+  }
+  RunOnce([&] {
+    query = QSqlQuery();
+    return true;
+  });
+}
+
 void CServerProjectStore::Reconnect() {
   QSqlDatabase db = Database();
   db.close();
@@ -359,6 +372,7 @@ void CServerProjectStore::Upload(CSqlProjectStore& source, const CPgLogin& login
         for (int i = 0; i < record.count(); ++i) insert.bindValue(i, rows.value(i));
         if (!target->RunBounded([&] { return insert.exec(); }, false)) target->RaiseDatabaseError(insert.lastError());
       }
+      target->LetGo(insert);
       if (rows.lastError().isValid())
         throw Qel::CError("ERR_EN_DATABASE_ERROR", {source.Location(), rows.lastError().text()});
       // Rows came with their keys: new rows on the server go on after the largest the file ever gave, so that a

@@ -56,6 +56,7 @@ protected:
   void BeginWriteTransaction() override;
   void EndWriteTransaction() override;
   bool RunBounded(const std::function<bool()>& call, bool repeatable) override;
+  void LetGo(QSqlQuery& query) override;
   bool FetchesRowsWhileRead() const override { return false; }
   // One bounded call; marks the connection lost (and tells the link) when it went, did not answer or the user gave
   // the wait up.
