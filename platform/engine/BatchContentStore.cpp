@@ -106,6 +106,7 @@ CStoredRows CSqlProjectStore::ReadRows(const QString& table, const QString& keyC
       result.rows.push_back(std::move(row));
     }
   }
+  LetGo(q);
   return result;
 }
 
@@ -129,6 +130,8 @@ void CSqlProjectStore::PutRows(const QString& table, const CStoredRows& rows) {
     for (const QVariant& v : row) insert.addBindValue(v);
     if (!RunBounded([&] { return insert.exec(); })) RaiseDatabaseError(insert.lastError());
   }
+  LetGo(update);
+  LetGo(insert);
 }
 
 CPlanResult CSqlProjectStore::ApplyPlan(const CContentPlan& plan) {
@@ -200,6 +203,7 @@ CPlanResult CSqlProjectStore::ApplyPlan(const CContentPlan& plan) {
         if (!RunBounded([&] { return move.exec(); })) RaiseDatabaseError(move.lastError());
       }
     }
+    LetGo(move);
   }
   if (!plan.documentOrder.empty()) {
     QSqlQuery place(Database());
@@ -217,6 +221,7 @@ CPlanResult CSqlProjectStore::ApplyPlan(const CContentPlan& plan) {
         if (!RunBounded([&] { return place.exec(); })) RaiseDatabaseError(place.lastError());
       }
     }
+    LetGo(place);
   }
   for (int64_t document : plan.deletedDocuments) {
     // Images stay until the project closes, so that the deletion can be undone.

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -174,6 +175,44 @@ void CLastingKeySchema::CreateTables(CSqlProjectStore& store) {
   }
 }
 
+// ---- CStoreRowsApart
+
+CStoreRowsApart::CStoreRowsApart(const QSqlDriver* driver) : QSqlResult(driver) {}
+
+bool CStoreRowsApart::Take(QSqlQuery& query) {
+  m_record = query.record();
+  m_rowsAffected = query.numRowsAffected();
+  const int columns = m_record.count();
+  while (query.next()) {
+    QVariantList row;
+    row.reserve(columns);
+    for (int i = 0; i < columns; ++i) row << query.value(i);
+    m_rows.push_back(std::move(row));
+  }
+  setSelect(query.isSelect());
+  setActive(true);
+  setAt(QSql::BeforeFirstRow);
+  return true;
+}
+
+QVariant CStoreRowsApart::data(int column) {
+  if (at() < 0 || size_t(at()) >= m_rows.size() || column < 0 || column >= m_rows[size_t(at())].size())
+    return QVariant();
+  return m_rows[size_t(at())][column];
+}
+
+bool CStoreRowsApart::isNull(int column) { return data(column).isNull(); }
+
+bool CStoreRowsApart::fetch(int row) {
+  if (row < 0 || size_t(row) >= m_rows.size()) return false;
+  setAt(row);
+  return true;
+}
+
+bool CStoreRowsApart::fetchLast() { return fetch(int(m_rows.size()) - 1); }
+
+int CStoreRowsApart::size() { return isSelect() ? int(m_rows.size()) : -1; }
+
 // ---- CSqlProjectStore
 
 CSqlProjectStore::CSqlProjectStore(const QString& connectionName, const QString& location)
@@ -200,6 +239,7 @@ void CSqlProjectStore::RaiseDatabaseError(const QSqlError& error) const {
 }
 
 QSqlQuery CSqlProjectStore::Exec(const QString& sql, const QVariantList& values) {
+  if (!FetchesRowsWhileRead()) return ExecApart(sql, values);
   QSqlQuery query(Database());
   query.setForwardOnly(FetchesRowsWhileRead());
   if (values.isEmpty() && !PreparesStatementsWithoutValues()) {
@@ -213,6 +253,26 @@ QSqlQuery CSqlProjectStore::Exec(const QString& sql, const QVariantList& values)
   for (const QVariant& v : values) query.addBindValue(v);
   if (!RunBounded([&] { return query.exec(); })) RaiseDatabaseError(query.lastError());
   return query;
+}
+
+QSqlQuery CSqlProjectStore::ExecApart(const QString& sql, const QVariantList& values) {
+  QSqlQuery query(Database());
+  query.setForwardOnly(false);
+  auto* rows = new CStoreRowsApart(Database().driver());
+  QSqlQuery answer(rows);
+  const QString statement = AdaptStatement(sql);
+  bool ok = false;
+  if (values.isEmpty() && !PreparesStatementsWithoutValues()) {
+    const bool reading = statement.startsWith(u"SELECT", Qt::CaseInsensitive);
+    ok = RunBounded([&] { return query.exec(statement) && rows->Take(query); }, reading);
+  } else if (RunBounded([&] { return query.prepare(statement); }, true)) {
+    for (const QVariant& v : values) query.addBindValue(v);
+    ok = RunBounded([&] { return query.exec() && rows->Take(query); });
+  }
+  const QSqlError error = query.lastError();
+  LetGo(query);
+  if (!ok) RaiseDatabaseError(error);
+  return answer;
 }
 
 QSqlRecord CSqlProjectStore::TableRecord(const QString& table) {

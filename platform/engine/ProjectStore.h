@@ -9,6 +9,9 @@
 #include <QImage>
 #include <QSize>
 #include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlResult>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -350,6 +353,31 @@ public:
 
 // Stores a project in any Qt SQL database through standard statements. Statements that differ between
 // databases (the schema, fetching a new row's key) are the subclass's.
+// The rows of a statement, taken whole from the driver's query: reading them, and letting them go, asks nothing of
+// the database.
+class CStoreRowsApart : public QSqlResult {
+public:
+  explicit CStoreRowsApart(const QSqlDriver* driver);
+  // Takes the rows of an executed query (within the call that ran it); true.
+  bool Take(QSqlQuery& query);
+
+protected:
+  QVariant data(int column) override;
+  bool isNull(int column) override;
+  bool reset(const QString&) override { return false; }
+  bool fetch(int row) override;
+  bool fetchFirst() override { return fetch(0); }
+  bool fetchLast() override;
+  int size() override;
+  int numRowsAffected() override { return m_rowsAffected; }
+  QSqlRecord record() const override { return m_record; }
+
+private:
+  QSqlRecord m_record;
+  std::vector<QVariantList> m_rows;
+  int m_rowsAffected = -1;
+};
+
 class CSqlProjectStore : public IProjectStore {
 public:
   ~CSqlProjectStore() override;
@@ -451,6 +479,9 @@ public:
   virtual bool FetchesRowsWhileRead() const { return true; }
   // The columns of a table, asked of the database within a bounded call.
   class QSqlRecord TableRecord(const QString& table);
+  // Lets a query of this store's connection go. The driver of a database across the network asks the server to
+  // forget the query's prepared statement then, and waits for its answer: that wait is bounded here too.
+  virtual void LetGo(QSqlQuery& query) { query = QSqlQuery(); }
 
   class CTransaction {
   public:
@@ -488,6 +519,9 @@ private:
   void PutRows(const QString& table, const CStoredRows& rows);
   std::unique_ptr<CDefinitionStore> m_definitions;
   std::vector<CPageRow> InsertPages(int64_t documentId, int firstPosition, const std::vector<CNewImageFile>& files);
+  // Exec on a database whose queries do not fetch rows while they are read: the statement is run, its rows taken
+  // apart from the driver and the driver's query let go, each within a bounded call.
+  class QSqlQuery ExecApart(const QString& sql, const QVariantList& values);
   // InsertDocument inside the caller's transaction.
   CNewDocument InsertDocumentRows(int64_t batchId, const QString& name, const std::vector<CNewImageFile>& files);
 };

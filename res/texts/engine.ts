@@ -260,8 +260,8 @@
         <translation>Copying the project to %1…</translation>
     </message>
     <message id="MSG_EN_WAITING_FOR_SERVER">
-        <source>Waiting for the processing server…</source>
-        <translation>Waiting for the processing server…</translation>
+        <source>Waiting for the processing server… (Esc gives up the wait)</source>
+        <translation>Waiting for the processing server… (Esc gives up the wait)</translation>
     </message>
     <message id="MSG_EN_OPENING_PROJECT">
         <source>Opening the project %1…</source>
@@ -311,6 +311,16 @@
         <source>The processing server %1 does not answer: no answer came within %2 seconds. The station works offline until the server answers again.</source>
         <extracomment>%1: server, %2: seconds waited</extracomment>
         <translation>The processing server %1 does not answer: no answer came within %2 seconds. The station works offline until the server answers again.</translation>
+    </message>
+    <message id="ERR_EN_SERVER_WAIT_GIVEN_UP">
+        <source>The wait for the processing server %1 was given up. The station works offline until the server answers again.</source>
+        <extracomment>%1: server</extracomment>
+        <translation>The wait for the processing server %1 was given up. The station works offline until the server answers again.</translation>
+    </message>
+    <message id="ERR_EN_SERVER_BUSY">
+        <source>The project on the processing server %1 is still waiting for the answer to an earlier request; try again once it has come.</source>
+        <extracomment>%1: server</extracomment>
+        <translation>The project on the processing server %1 is still waiting for the answer to an earlier request; try again once it has come.</translation>
     </message>
     <message id="ERR_EN_SERVER_PROJECT_NEEDS_UPGRADE">
         <source>The server project "%1" has the data format of an older version of this program (format %2; this version works with format %3). Ask a server administrator or a set-up user to open it once: that brings it up to date. It has not been changed.</source>

@@ -18,16 +18,27 @@
 #include "Shared/Keyring.h"
 #include "TestSupport.h"
 #include "server/PgConnection.h"
+#include "server/ServerProjectStore.h"
 
 #include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QSqlQuery>
+#include <QTest>
 #include <QTimer>
+#include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
+#include <thread>
 
 namespace QvServerTest {
 FormsController::Server::CPgConnection& Admin();
@@ -324,7 +335,7 @@ protected:
     if (!Inside()) GTEST_SKIP() << "runs inside ServerCluster.ServerTestsRunInAThrowAwayCluster";
     RegisterEngineClasses();
     Qel::SetUserSettingsFile(QvTest::NewTempDir() + "/user.ini");
-    Qel::CSetup<int>("Engine", "ServerAnswerSeconds", 60).Set(1);
+    Qel::CSetup<int>("Engine", "ServerAnswerSeconds", 60).Set(answerSeconds);
     Admin();
     MakeUsers();
     // Each test's connections are its own: none of another test's backends are cut or stopped.
@@ -356,6 +367,7 @@ protected:
     return names;
   }
 
+  int answerSeconds = 1;
   QString name, address, schema;
   Qel::CPtr<IServerConnection> connection;
   Qel::CPtr<COfflineLog> log;
@@ -408,6 +420,159 @@ TEST_F(ServerInsideProjectLink, AServerThatStopsAnsweringIsGivenUpInTimeAndThePr
   EXPECT_TRUE(connection->IsOnline());
   EXPECT_EQ(log->events, (QStringList{"offline", "online"}));
   EXPECT_EQ(Batches(), (QStringList{"Before", "Later"})) << "the given-up write left nothing behind";
+}
+
+TEST_F(ServerInsideProjectLink, AStoreCallWaitingForAStoppedServerLetsTheUIThreadRunAndRefusesCallsMadeMeanwhile) {
+  CBackends backends("store_setup");
+  ASSERT_GE(backends.Count(), 2u);
+  backends.Stop();
+  // A timer of the UI thread runs only while that thread runs events: during the call, or after it had it frozen.
+  bool inCall = false, ranDuringCall = false;
+  QString meanwhile;
+  QTimer::singleShot(0, [&] {
+    ranDuringCall = inCall;
+    // The project's connection serves the call that waits: another call of the project made now is refused at once
+    // rather than run between that call's statements.
+    meanwhile = ErrorKeyOf([&] { workspace->GetBatches()->AddNew("Meanwhile"); });
+  });
+  QElapsedTimer waited;
+  waited.start();
+  inCall = true;
+  const QString key = ErrorKeyOf([&] { workspace->GetBatches()->AddNew("Stuck"); });
+  inCall = false;
+  EXPECT_EQ(key, "ERR_EN_SERVER_NO_ANSWER");
+  EXPECT_LT(waited.elapsed(), 10000) << "one second of answer time and the margin after it";
+  EXPECT_TRUE(ranDuringCall);
+  EXPECT_EQ(meanwhile, "ERR_EN_SERVER_BUSY");
+  EXPECT_FALSE(connection->IsOnline());
+
+  backends.Continue();
+  workspace->GetBatches()->AddNew("Later");
+  EXPECT_TRUE(connection->IsOnline());
+  EXPECT_EQ(Batches(), (QStringList{"Before", "Later"}));
+  EXPECT_EQ(workspace->GetBatches()->GetCount(), 2);
+}
+
+TEST_F(ServerInsideProjectLink, LettingARowsQueryGoAsksNothingOfAServerThatStoppedAnswering) {
+  Server::CPgLogin login;
+  login.Host = QStringLiteral("localhost");
+  login.Port = qEnvironmentVariableIntValue("PGPORT");
+  login.Database = QStringLiteral("qvserver");
+  login.User = QStringLiteral("store_setup");
+  login.Password = QStringLiteral("store_setup-pass");
+  login.AnswerSeconds = 1;
+  std::unique_ptr<Server::CServerProjectStore> store = Server::CServerProjectStore::Open(login, name, address);
+  // A statement with a value: the driver prepares it on the server, and asks the server to forget it when the
+  // query goes.
+  QSqlQuery rows = store->Exec("SELECT id, name FROM qv_batches WHERE name = ?", {QStringLiteral("Before")});
+  CBackends backends("store_setup");
+  backends.Stop();
+  // Should letting the query go wait for the server after all, the backends go on after a while and the test fails
+  // instead of hanging.
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool letGo = false;
+  std::atomic<bool> rescued{false};
+  std::thread rescue([&] {
+    std::unique_lock guard(mutex);
+    if (changed.wait_for(guard, std::chrono::seconds(30), [&] { return letGo; })) return;
+    rescued = true;
+    backends.Continue();
+  });
+  ASSERT_TRUE(rows.next());
+  EXPECT_EQ(rows.value(1).toString(), "Before");
+  EXPECT_FALSE(rows.next());
+  rows = QSqlQuery();
+  {
+    std::lock_guard guard(mutex);
+    letGo = true;
+  }
+  changed.notify_all();
+  rescue.join();
+  EXPECT_FALSE(rescued) << "letting the query go waited for the stopped server";
+}
+
+// A window of the station, counting the user's input it is given.
+class CServerWaitInputWindow : public QWindow {
+public:
+  CServerWaitInputWindow() {
+    resize(160, 100);
+    show();
+  }
+  int inputs = 0;
+
+protected:
+  void keyPressEvent(QKeyEvent*) override { ++inputs; }
+  void mousePressEvent(QMouseEvent*) override { ++inputs; }
+};
+
+// The same, with an answer time far longer than any of its waits: what ends them is the user.
+class ServerInsideProjectWait : public ServerInsideProjectLink {
+protected:
+  void SetUp() override {
+    answerSeconds = 60;
+    ServerInsideProjectLink::SetUp();
+  }
+};
+
+TEST_F(ServerInsideProjectWait, EscapeGivesUpTheWaitAndInputMeanwhileIsRefused) {
+  CServerWaitInputWindow window;
+  CBackends backends("store_setup");
+  ASSERT_GE(backends.Count(), 2u);
+  backends.Stop();
+  QTimer::singleShot(0, [&] {
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::keyClick(&window, Qt::Key_A);
+    QTest::keyClick(&window, Qt::Key_Escape);
+  });
+  QElapsedTimer waited;
+  waited.start();
+  EXPECT_EQ(ErrorKeyOf([&] { workspace->GetBatches()->AddNew("Given up"); }), "ERR_EN_SERVER_WAIT_GIVEN_UP");
+  EXPECT_LT(waited.elapsed(), 30000) << "ended by the user, not by the answer time";
+  EXPECT_EQ(window.inputs, 0) << "neither taken during the wait nor kept for after it";
+  EXPECT_FALSE(connection->IsOnline());
+  QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(20, 20));
+  EXPECT_EQ(window.inputs, 1) << "the window takes input again once the wait ended";
+
+  // The task service's wait is given up the same way.
+  QTimer::singleShot(0, [&] { QTest::keyClick(&window, Qt::Key_Escape); });
+  EXPECT_EQ(ErrorKeyOf([&] { tasks->GetQueues(workspace.Get()); }), "ERR_EN_SERVER_WAIT_GIVEN_UP");
+
+  backends.Continue();
+  workspace->GetBatches()->AddNew("Later");
+  EXPECT_NO_THROW(tasks->GetQueues(workspace.Get()));
+  EXPECT_TRUE(connection->IsOnline());
+  EXPECT_EQ(Batches(), (QStringList{"Before", "Later"}));
+}
+
+TEST_F(ServerInsideProjectWait, ClosingAWindowGivesUpTheWaitAndClosesItOnceTheHandlerThatWaitedReturned) {
+  CServerWaitInputWindow window;
+  CBackends backends("store_setup");
+  ASSERT_GE(backends.Count(), 2u);
+  backends.Stop();
+  QString key;
+  bool openWhenCallEnded = false, openAfterHandlersOwnLoop = false;
+  // The call runs in a handler of the event loop, as a command of the station does.
+  QTimer::singleShot(0, [&] {
+    // As the window manager closes it.
+    QTimer::singleShot(0, [&] { window.close(); });
+    key = ErrorKeyOf([&] { workspace->GetBatches()->AddNew("Closing"); });
+    openWhenCallEnded = window.isVisible();
+    // The handler goes on, perhaps with a loop of its own (a message box saying what failed): the window is not
+    // closed from under it.
+    QEventLoop box;
+    QTimer::singleShot(0, &box, &QEventLoop::quit);
+    box.exec();
+    openAfterHandlersOwnLoop = window.isVisible();
+  });
+  EXPECT_TRUE(QvTest::WaitUntil([&] { return !key.isEmpty() && !window.isVisible(); }, 30000));
+  EXPECT_EQ(key, "ERR_EN_SERVER_WAIT_GIVEN_UP");
+  EXPECT_TRUE(openWhenCallEnded);
+  EXPECT_TRUE(openAfterHandlersOwnLoop);
+
+  backends.Continue();
+  workspace->GetBatches()->AddNew("Later");
+  EXPECT_EQ(Batches(), (QStringList{"Before", "Later"}));
 }
 
 TEST_F(ServerInsideProjectLink, AfterAReconnectATaskTheTicketHoldsIsHandedBackToTheStation) {
@@ -636,6 +801,58 @@ TEST_F(ServerInsideStationWindow, AStationWhoseServerStopsAnsweringStaysUsableGo
     frame.SendMessage(Wex::WM_TIMER, CMainFrame::ID_TICKET_TIMER);
     EXPECT_TRUE(session.GetConnection()->IsOnline());
     EXPECT_EQ(project->GetStatusText(), Qel::GetMessageText("MSG_SH_WORKING_ONLINE"));
+  }));
+}
+
+// Tells of each paint of a widget.
+class CServerWaitPaintWatch : public QObject {
+public:
+  CServerWaitPaintWatch(QWidget* widget, std::function<void()> painted) : m_painted(std::move(painted)) {
+    widget->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) m_painted();
+    return false;
+  }
+
+private:
+  std::function<void()> m_painted;
+};
+
+TEST_F(ServerInsideStationWindow, AStoreCallWaitingForAStoppedServerShowsTheStationWaitingWhileItPaints) {
+  Login("store_verifier");
+  Qel::CSetup<int>("Engine", "ServerAnswerSeconds", 60).Set(1);
+  EXPECT_TRUE(RunVerifierWaiting(*this, [&](CMainFrame& frame, CServerSession&) {
+    auto* batches = dynamic_cast<IStorageFile*>(frame.GetProject()->GetWorkspace()->GetBatches().Get());
+    ASSERT_TRUE(batches);
+    QWidget* window = frame.GetSafeHwnd();
+    CBackends backends("store_verifier");
+    ASSERT_GT(backends.Count(), 0u);
+    backends.Stop();
+    Qel::CUnicodeString statusMeanwhile;
+    bool waitCursorMeanwhile = false, inCall = false, repaintAsked = false, paintedDuringCall = false;
+    CServerWaitPaintWatch paints(window, [&] { paintedDuringCall = paintedDuringCall || (inCall && repaintAsked); });
+    QTimer::singleShot(0, [&] {
+      statusMeanwhile = frame.GetMessageText();
+      waitCursorMeanwhile =
+          QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+      repaintAsked = true;
+      window->update();
+    });
+    inCall = true;
+    EXPECT_EQ(ErrorKeyOf([&] { batches->Refresh(); }), "ERR_EN_SERVER_NO_ANSWER");
+    inCall = false;
+    EXPECT_TRUE(paintedDuringCall);
+    EXPECT_EQ(statusMeanwhile, Qel::GetMessageText("MSG_EN_WAITING_FOR_SERVER"));
+    EXPECT_TRUE(waitCursorMeanwhile);
+    EXPECT_NE(frame.GetMessageText(), statusMeanwhile) << "the status says so no longer";
+    EXPECT_EQ(frame.GetProject()->GetStatusText(), Qel::GetMessageText("MSG_SH_WORKING_OFFLINE"));
+
+    backends.Continue();
+    EXPECT_NO_THROW(batches->Refresh());
+    EXPECT_EQ(frame.GetProject()->GetStatusText(), Qel::GetMessageText("MSG_SH_WORKING_ONLINE"));
   }));
 }
 

@@ -2,16 +2,13 @@
 
 #include "PgConnection.h"
 
-#include "EngineCallbacks.h"
-#include "QelMessage.h"
 #include "QelSetup.h"
+#include "ServerWait.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSocketNotifier>
-#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -104,22 +101,6 @@ private:
   std::thread m_thread;
 };
 
-// The program's busy state while the station waits for the server on its UI thread.
-class CBusyScope {
-public:
-  CBusyScope() : m_callback(GetRegisteredUICallback()) {
-    if (m_callback) m_callback->BeginWaitCursor(Qel::GetMessageText("MSG_EN_WAITING_FOR_SERVER"));
-  }
-  ~CBusyScope() {
-    if (m_callback) m_callback->EndWaitCursor();
-  }
-  CBusyScope(const CBusyScope&) = delete;
-  CBusyScope& operator=(const CBusyScope&) = delete;
-
-private:
-  Qel::CPtr<IUICallback> m_callback;
-};
-
 // Margin of this side's deadline over the server's statement timeout, so that a merely slow statement is stopped by
 // the server, which says so, rather than cut here.
 constexpr int kDeadlineMarginSeconds = 2;
@@ -181,6 +162,13 @@ void CPgConnection::Close() {
 bool CPgConnection::IsOpen() const { return m_conn && PQstatus(m_conn) == CONNECTION_OK; }
 
 TPgConnectResult CPgConnection::Connect(const CPgLogin& login, QString& message) {
+  // A timer of the station may run while the connection is being made; it does not make a second one meanwhile.
+  if (m_busy) {
+    message = QStringLiteral("an earlier request is still waiting for its answer");
+    return TPgConnectResult::Unreachable;
+  }
+  m_busy = true;
+  const auto idle = qScopeGuard([this] { m_busy = false; });
   Close();
   const QByteArray host = login.Host.toUtf8(), port = QByteArray::number(login.Port), db = login.Database.toUtf8(),
                    user = login.User.toUtf8(), password = login.Password.toUtf8();
@@ -203,9 +191,39 @@ TPgConnectResult CPgConnection::Connect(const CPgLogin& login, QString& message)
   // Verbose texts carry the server's SQLSTATE, which is the only sound way to tell a refused login.
   PQsetErrorVerbosity(conn, PQERRORS_VERBOSE);
   PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+  // On the UI thread the station paints while the server is reached, and the user may give the wait up.
+  const bool uiThread = IsUIThread();
+  std::optional<CServerWait> wait;
+  bool givenUp = false;
+  int socket = -1;
   while (PQstatus(conn) != CONNECTION_BAD && state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED) {
-    pollfd fd{PQsocket(conn), short(state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
-    const int ready = poll(&fd, 1, login.TimeoutSeconds * 1000);
+    // libpq may try the server's addresses one after another, each on a socket of its own.
+    socket = PQsocket(conn);
+    const bool reading = state == PGRES_POLLING_READING;
+    int ready = 0;
+    if (uiThread) {
+      if (!wait)
+        wait.emplace([&] {
+          givenUp = true;
+          ::shutdown(socket, SHUT_RDWR);
+        });
+      QEventLoop loop;
+      QSocketNotifier notifier(qintptr(socket), reading ? QSocketNotifier::Read : QSocketNotifier::Write);
+      QObject::connect(&notifier, &QSocketNotifier::activated, &loop, [&] {
+        ready = 1;
+        loop.quit();
+      });
+      QTimer::singleShot(login.TimeoutSeconds * 1000, &loop, &QEventLoop::quit);
+      wait->Exec(loop);
+      if (givenUp) {
+        PQfinish(conn);
+        message = QStringLiteral("the wait was given up");
+        return TPgConnectResult::Unreachable;
+      }
+    } else {
+      pollfd fd{socket, short(reading ? POLLIN : POLLOUT), 0};
+      ready = poll(&fd, 1, login.TimeoutSeconds * 1000);
+    }
     if (ready == 0) {
       PQfinish(conn);
       message = QStringLiteral("no answer from %1:%2 within %3 seconds")
@@ -240,22 +258,26 @@ TPgConnectResult CPgConnection::Connect(const CPgLogin& login, QString& message)
 bool CPgConnection::WaitForAnswer() {
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(m_answerSeconds + kDeadlineMarginSeconds);
-  const bool uiThread =
-      QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
-  std::optional<CBusyScope> busy;
+  const bool uiThread = IsUIThread();
+  std::optional<CServerWait> wait;
   while (PQisBusy(m_conn)) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
     if (left <= 0) return false;
     if (uiThread) {
       // The station goes on drawing itself and running its timers while the server thinks; what the user does
-      // waits for the answer (or for the deadline), as under a busy cursor.
-      if (!busy) busy.emplace();
+      // is refused until the answer comes (or the deadline passes, or the user gives the wait up).
+      const int socket = PQsocket(m_conn);
+      if (!wait)
+        wait.emplace([this, socket] {
+          m_givenUp = true;
+          ::shutdown(socket, SHUT_RDWR);
+        });
       QEventLoop loop;
-      QSocketNotifier readable(qintptr(PQsocket(m_conn)), QSocketNotifier::Read);
+      QSocketNotifier readable(qintptr(socket), QSocketNotifier::Read);
       QObject::connect(&readable, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
       QTimer::singleShot(int(left), &loop, &QEventLoop::quit);
-      loop.exec(QEventLoop::ExcludeUserInputEvents);
+      wait->Exec(loop);
     } else {
       pollfd fd{PQsocket(m_conn), POLLIN, 0};
       if (poll(&fd, 1, int(left)) < 0 && errno != EINTR) return true;
@@ -272,12 +294,18 @@ CPgResult CPgConnection::Run(const std::function<int()>& send) {
   if (m_busy)
     throw CPgFailure{QString(), QStringLiteral("an earlier request is still waiting for its answer"), false, QString()};
   m_busy = true;
+  m_givenUp = false;
   const auto idle = qScopeGuard([this] { m_busy = false; });
   if (!send()) {
     const bool lost = PQstatus(m_conn) == CONNECTION_BAD;
     throw CPgFailure{QString(), CleanText(PQerrorMessage(m_conn)), lost, QString()};
   }
-  if (!WaitForAnswer()) {
+  const bool answered = WaitForAnswer();
+  if (m_givenUp) {
+    Close();
+    throw CPgFailure{QString(), QStringLiteral("the wait was given up"), true, QString(), false, true};
+  }
+  if (!answered) {
     Close();
     throw CPgFailure{QString(), QStringLiteral("no answer within %1 seconds").arg(m_answerSeconds), true, QString(),
                      true};

@@ -102,6 +102,8 @@ private:
   pg_conn* m_conn = nullptr;
   int m_answerSeconds = 60;
   bool m_busy = false;
+  // The user gave up waiting for the answer to the request under way.
+  bool m_givenUp = false;
 };
 
 // A statement failed: the server's SQLSTATE (empty when none), its text, and whether the connection is gone.
@@ -113,6 +115,8 @@ struct CPgFailure {
   QString Detail;
   // No answer came within the answer time; the connection was given up.
   bool NoAnswer = false;
+  // The user gave up waiting for the answer; the connection was cut.
+  bool GivenUp = false;
 };
 
 // Runs the statements between its creation and Commit in one transaction; without Commit it rolls back.

@@ -302,7 +302,7 @@ public:
     try {
       request();
     } catch (const CPgFailure& failure) {
-      if (failure.Lost && repeatable && !failure.NoAnswer) {
+      if (failure.Lost && repeatable && !failure.NoAnswer && !failure.GivenUp) {
         m_pg.Close();
         GoOffline(failure.Message);
         Run(request, false);
@@ -311,6 +311,7 @@ public:
       if (failure.Lost) {
         m_pg.Close();
         GoOffline(failure.Message);
+        if (failure.GivenUp) throw Qel::CError("ERR_EN_SERVER_WAIT_GIVEN_UP", {m_serverName});
         if (failure.NoAnswer)
           throw Qel::CError("ERR_EN_SERVER_NO_ANSWER", {m_serverName, QString::number(m_login.AnswerSeconds)});
         throw Qel::CError("ERR_EN_SERVER_OFFLINE", {m_serverName, failure.Message});

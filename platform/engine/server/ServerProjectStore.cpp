@@ -4,6 +4,7 @@
 
 #include "QelError.h"
 #include "ServerLink.h"
+#include "ServerWait.h"
 
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -11,9 +12,11 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QScopeGuard>
 #include <QThread>
 #include <atomic>
 #include <libpq-fe.h>
+#include <sys/socket.h>
 
 namespace FormsController::Server {
 
@@ -133,11 +136,20 @@ std::unique_ptr<CServerProjectStore> CServerProjectStore::Connect(const CPgLogin
   if (login.User.isEmpty())
     throw Qel::CError("ERR_EN_SERVER_LOGIN_REFUSED",
                       {ServerNameOf(login), Qel::CError("ERR_EN_SERVER_NO_USER").GetMessageText()});
+  std::unique_ptr<CServerProjectStore> store(
+      new CServerProjectStore(NewConnectionName(), location, login, std::move(link)));
   // The database driver does not tell a refused login from a server out of reach; the server's own answer does.
   {
     CPgConnection probe;
     QString message;
-    switch (probe.Connect(login, message)) {
+    TPgConnectResult result = TPgConnectResult::Unreachable;
+    store->RunOffUIThread(
+        [&] {
+          result = probe.Connect(login, message);
+          return true;
+        },
+        nullptr);
+    switch (result) {
     case TPgConnectResult::Connected:
       break;
     case TPgConnectResult::Refused:
@@ -146,8 +158,6 @@ std::unique_ptr<CServerProjectStore> CServerProjectStore::Connect(const CPgLogin
       throw Qel::CError("ERR_EN_SERVER_OFFLINE", {ServerNameOf(login), message});
     }
   }
-  std::unique_ptr<CServerProjectStore> store(
-      new CServerProjectStore(NewConnectionName(), location, login, std::move(link)));
   QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", store->m_connection);
   db.setHostName(login.Host);
   db.setPort(login.Port);
@@ -156,7 +166,7 @@ std::unique_ptr<CServerProjectStore> CServerProjectStore::Connect(const CPgLogin
   // Given as its own parameter, never inside an address or a connection string the program keeps.
   db.setPassword(login.Password);
   db.setConnectOptions(DriverOptions(login));
-  if (!db.open()) {
+  if (!store->RunOffUIThread([&] { return db.open(); }, nullptr)) {
     const QString text = db.lastError().databaseText().trimmed();
     throw Qel::CError("ERR_EN_SERVER_OFFLINE", {store->m_serverName, text});
   }
@@ -242,6 +252,10 @@ void CServerProjectStore::BeginWriteTransaction() {
 void CServerProjectStore::EndWriteTransaction() { m_inTransaction = false; }
 
 bool CServerProjectStore::RunBounded(const std::function<bool()>& call, bool repeatable) {
+  if (m_waiting) {
+    m_refusedWhileWaiting = true;
+    return false;
+  }
   if (m_lost) {
     // A transaction does not outlive its connection: the rest of it fails (for the reason the connection went),
     // and the next one connects again.
@@ -250,36 +264,71 @@ bool CServerProjectStore::RunBounded(const std::function<bool()>& call, bool rep
   }
   if (RunOnce(call)) return true;
   // A connection found gone (the server restarted, a backend was ended) had not run a call that changes nothing:
-  // it runs on a new one. A server that does not answer is not asked again at once.
-  if (!m_lost || m_noAnswer || !repeatable || m_inTransaction) return false;
+  // it runs on a new one. A server that does not answer is not asked again at once, nor one the user gave up on.
+  if (!m_lost || m_noAnswer || m_givenUp || !repeatable || m_inTransaction) return false;
   Reconnect();
   return RunOnce(call);
 }
 
+bool CServerProjectStore::RunOffUIThread(const std::function<bool()>& call, const std::function<void()>& giveUp) {
+  if (!IsUIThread()) return call();
+  if (!m_calls) m_calls = std::make_unique<CServerCallThread>();
+  m_waiting = true;
+  const auto done = qScopeGuard([this] {
+    m_waiting = false;
+    m_refusedWhileWaiting = false;
+  });
+  bool givenUp = false;
+  const bool ok = m_calls->Run(call, giveUp, givenUp);
+  m_givenUp = m_givenUp || givenUp;
+  return ok;
+}
+
 bool CServerProjectStore::RunOnce(const std::function<bool()>& call) {
-  m_noAnswer = false;
+  m_noAnswer = m_givenUp = false;
   pg_conn* handle = HandleOf(Database());
+  const int socket = handle ? PQsocket(handle) : -1;
   bool ok = false, expired = false;
   {
-    CPgAnswerDeadline deadline(handle ? PQsocket(handle) : -1, m_login.AnswerSeconds);
-    ok = call();
+    CPgAnswerDeadline deadline(socket, m_login.AnswerSeconds);
+    // Given up, the call meets the end of its connection as when the deadline cuts it. The socket stays open
+    // until the call has returned.
+    ok = RunOffUIThread(call, [socket] {
+      if (socket >= 0) ::shutdown(socket, SHUT_RDWR);
+    });
     expired = deadline.Expired();
   }
-  if (expired) {
-    m_noAnswer = m_lost = true;
+  if (expired || m_givenUp) {
+    m_noAnswer = expired && !m_givenUp;
+    m_lost = true;
   } else if (!ok && handle && PQstatus(handle) == CONNECTION_BAD) {
     m_lost = true;
   }
   if (m_lost && m_link)
-    m_link->ReportLost(expired ? QStringLiteral("no answer within %1 seconds").arg(m_login.AnswerSeconds)
-                               : QString::fromUtf8(PQerrorMessage(handle)).trimmed());
-  return ok && !expired;
+    m_link->ReportLost(m_givenUp ? QStringLiteral("the wait was given up")
+                       : expired ? QStringLiteral("no answer within %1 seconds").arg(m_login.AnswerSeconds)
+                                 : QString::fromUtf8(PQerrorMessage(handle)).trimmed());
+  return ok && !expired && !m_givenUp;
+}
+
+void CServerProjectStore::LetGo(QSqlQuery& query) {
+  // A query made while another call waited never reached the server; on a connection that went, the driver's
+  // request to forget the statement fails at once.
+  if (m_waiting || m_lost) {
+    query = QSqlQuery();
+    return;
+  }
+  RunOnce([&] {
+    query = QSqlQuery();
+    return true;
+  });
 }
 
 void CServerProjectStore::Reconnect() {
   QSqlDatabase db = Database();
   db.close();
-  if (!db.open()) throw Qel::CError("ERR_EN_SERVER_OFFLINE", {m_serverName, db.lastError().databaseText().trimmed()});
+  if (!RunOffUIThread([&] { return db.open(); }, nullptr))
+    throw Qel::CError("ERR_EN_SERVER_OFFLINE", {m_serverName, db.lastError().databaseText().trimmed()});
   m_lost = false;
   if (m_projectId != -1) UseSchema(m_projectId, false);
   if (m_link) m_link->ReportBack();
@@ -315,13 +364,15 @@ void CServerProjectStore::Upload(CSqlProjectStore& source, const CPgLogin& login
         marks << QStringLiteral("?");
       }
       QSqlQuery insert(db);
-      if (!insert.prepare(
-              QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(", "), marks.join(", "))))
+      const QString statement =
+          QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(", "), marks.join(", "));
+      if (!target->RunBounded([&] { return insert.prepare(statement); }, true))
         target->RaiseDatabaseError(insert.lastError());
       while (rows.next()) {
         for (int i = 0; i < record.count(); ++i) insert.bindValue(i, rows.value(i));
-        if (!insert.exec()) target->RaiseDatabaseError(insert.lastError());
+        if (!target->RunBounded([&] { return insert.exec(); }, false)) target->RaiseDatabaseError(insert.lastError());
       }
+      target->LetGo(insert);
       if (rows.lastError().isValid())
         throw Qel::CError("ERR_EN_DATABASE_ERROR", {source.Location(), rows.lastError().text()});
       // Rows came with their keys: new rows on the server go on after the largest the file ever gave, so that a
@@ -399,6 +450,8 @@ int64_t CServerProjectStore::InsertReturningKey(const QString& sql, const QVaria
 void CServerProjectStore::RaiseDatabaseError(const QSqlError& error) const {
   const QString state = error.nativeErrorCode();
   const QString text = error.databaseText().trimmed().isEmpty() ? error.text() : error.databaseText().trimmed();
+  if (m_refusedWhileWaiting) throw Qel::CError("ERR_EN_SERVER_BUSY", {m_serverName});
+  if (m_givenUp) throw Qel::CError("ERR_EN_SERVER_WAIT_GIVEN_UP", {m_serverName});
   if (m_noAnswer) throw Qel::CError("ERR_EN_SERVER_NO_ANSWER", {m_serverName, QString::number(m_login.AnswerSeconds)});
   if (m_lost)
     throw Qel::CError("ERR_EN_SERVER_OFFLINE",

@@ -11,6 +11,7 @@ class QThread;
 namespace FormsController::Server {
 
 class CServerLink;
+class CServerCallThread;
 
 // The login and the project name that a connection made by "Pellomar7Controller.ServerConnections" was given;
 // false for any other connection object.
@@ -55,9 +56,14 @@ protected:
   void BeginWriteTransaction() override;
   void EndWriteTransaction() override;
   bool RunBounded(const std::function<bool()>& call, bool repeatable) override;
+  void LetGo(QSqlQuery& query) override;
   bool FetchesRowsWhileRead() const override { return false; }
-  // One bounded call; marks the connection lost (and tells the link) when it went or did not answer.
+  // One bounded call; marks the connection lost (and tells the link) when it went, did not answer or the user gave
+  // the wait up.
   bool RunOnce(const std::function<bool()>& call);
+  // Runs a call that reaches the server off the UI thread, on this connection's own thread, while the UI thread
+  // waits without freezing; giveUp (null: none) cuts the call short when the user gives the wait up.
+  bool RunOffUIThread(const std::function<bool()>& call, const std::function<void()>& giveUp);
 
 private:
   CServerProjectStore(const QString& connectionName, const QString& location, const CPgLogin& login,
@@ -78,6 +84,13 @@ private:
   bool m_lost = false;
   // The last call was given up for want of an answer.
   bool m_noAnswer = false;
+  // The user gave up waiting for the last call.
+  bool m_givenUp = false;
+  // The UI thread waits for a call of this connection and runs events meanwhile: a call those events make is refused
+  // (it would run between the statements of the one that waits, on its connection).
+  bool m_waiting = false;
+  bool m_refusedWhileWaiting = false;
+  std::unique_ptr<CServerCallThread> m_calls;
   Qel::CPtr<IServerConnection> m_station;
   // Locks are asked for on the thread that opened the project; a worker thread's lock stays in this process.
   QThread* m_thread = nullptr;
