@@ -5,6 +5,7 @@
 #include "EngineRules.h"
 #include "EngineTestSupport.h"
 #include "QelError.h"
+#include "scripting/ScriptEngine.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -339,12 +340,11 @@ TEST(RuleScripts, AScriptThatAllocatesWithoutBoundEndsWithAnErrorOfItsRule) {
        "line 2"},
       {"apply", "return String.fromCharCode.apply(null, {length: 1e9}).length > 0;", "line 1"},
       {"buffer", "return new ArrayBuffer(1 << 30).byteLength > 0;", "line 1"},
-      // Growing step by step: the watch stops it once the process has grown by the limit.
-      {"growing",
-       "var big = 'x';\nfor (var i = 0; i < 20; i++) big = big + big;\nvar a = [];\n"
-       "while (true) a.push((big + a.length).toUpperCase());",
-       "MB"},
+      // Growing step by step: the watch stops it once the process has grown by the limit (64 MB here).
+      {"growing", "var a = [];\nfor (var i = 0; ; i++) a.push([i, i, i, i, i, i, i, i, i, i, i, i, i, i, i, i]);",
+       "64 MB"},
   };
+  SetScriptMemoryLimit(64);
   for (const CCase& c : cases) {
     SCOPED_TRACE(c.name);
     CRulesFixture f;
@@ -364,6 +364,7 @@ TEST(RuleScripts, AScriptThatAllocatesWithoutBoundEndsWithAnErrorOfItsRule) {
     EXPECT_TRUE(errors[1].startsWith("E:Customer:")) << errors[1].toStdString();
     EXPECT_EQ(f.document->GetFieldValue(f.ids.at("Net"))->GetText().Q(), "100");
   }
+  SetScriptMemoryLimit(0);
 }
 
 // A string doubled in a loop ends at the time limit or the memory limit, whichever comes first.

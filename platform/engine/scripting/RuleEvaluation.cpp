@@ -198,18 +198,23 @@ public:
         "json, sets, writable",
         "var fields = JSON.parse(json);\n"
         "for (var k in fields) {\n"
-        "  fields[k].Instances.forEach(function(i) {\n"
+        "  var list = fields[k].Instances;\n"
+        "  for (var j = 0; j < list.length; j++) {\n"
+        "    var i = list[j];\n"
         "    if (i.Date !== undefined) { i.Value = new Date(i.Date); delete i.Date; }\n"
         "    Object.freeze(i);\n"
-        "  });\n"
-        "  Object.freeze(fields[k].Instances);\n"
+        "  }\n"
+        "  Object.freeze(list);\n"
         "}\n"
+        "var made = Object.create(null);\n"
         "function field(name) {\n"
-        "  var f = fields[String(name).toLowerCase()];\n"
+        "  var key = String(name).toLowerCase();\n"
+        "  if (made[key]) return made[key];\n"
+        "  var f = Object.prototype.hasOwnProperty.call(fields, key) ? fields[key] : undefined;\n"
         "  if (!f) throw new Error('No field ' + name);\n"
         "  var first = f.Instances[0];\n"
-        "  return { Name: f.Name, Text: first.Text, Value: first.Value, IsEmpty: first.IsEmpty, Valid: first.Valid,\n"
-        "           Instances: f.Instances, Count: f.Instances.length };\n"
+        "  return made[key] = Object.freeze({ Name: f.Name, Text: first.Text, Value: first.Value,\n"
+        "           IsEmpty: first.IsEmpty, Valid: first.Valid, Instances: f.Instances, Count: f.Instances.length });\n"
         "}\n"
         "var names = [];\n"
         "for (var n in fields) names.push(fields[n].Name);\n"
@@ -310,7 +315,7 @@ private:
     const QString text =
         outcome.timedOut ? Text("ERR_EN_SCRIPT_TIMED_OUT", {rule.name, QString::number(m_plan.timeLimitMs)})
         : outcome.outOfMemory
-            ? Text("ERR_EN_SCRIPT_OUT_OF_MEMORY", {rule.name, QString::number(ScriptMemoryLimitBytes >> 20)})
+            ? Text("ERR_EN_SCRIPT_OUT_OF_MEMORY", {rule.name, QString::number(ScriptMemoryLimitBytes() >> 20)})
             : Text("ERR_EN_SCRIPT_FAILED", {rule.name, QString::number(outcome.line), outcome.message});
     Add(rule, true, REK_ScriptFailed, text, 0, 0);
   }
@@ -594,7 +599,7 @@ CCustomActionRun RunCustomActionScript(const CRulesPlan& plan, const std::vector
     run.error = outcome.timedOut
                     ? Qel::CError("ERR_EN_ACTION_TIMED_OUT", {QString::number(plan.timeLimitMs)}).GetMessageText().Q()
                 : outcome.outOfMemory
-                    ? Qel::CError("ERR_EN_ACTION_OUT_OF_MEMORY", {QString::number(ScriptMemoryLimitBytes >> 20)})
+                    ? Qel::CError("ERR_EN_ACTION_OUT_OF_MEMORY", {QString::number(ScriptMemoryLimitBytes() >> 20)})
                           .GetMessageText()
                           .Q()
                     : Qel::CError("ERR_EN_ACTION_FAILED", {QString::number(outcome.line), outcome.message})

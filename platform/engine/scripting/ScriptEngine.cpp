@@ -223,7 +223,16 @@ int ScriptEngineLineOf(const QJSValue& error) {
   return std::max(0, error.property("lineNumber").toInt() - ScriptEngineBodyLineOffset);
 }
 
+constexpr int ScriptEngineDefaultMemoryMb = 256;
+std::atomic<int> ScriptEngineMemoryMb{ScriptEngineDefaultMemoryMb};
+
 }  // namespace
+
+qint64 ScriptMemoryLimitBytes() { return qint64(ScriptEngineMemoryMb.load()) << 20; }
+
+void SetScriptMemoryLimit(int megabytes) {
+  ScriptEngineMemoryMb = megabytes > 0 ? megabytes : ScriptEngineDefaultMemoryMb;
+}
 
 CScriptEngine& CScriptEngine::ForThisThread() {
   thread_local std::unique_ptr<CScriptEngine> engine(new CScriptEngine);
@@ -251,7 +260,7 @@ void CScriptEngine::Watch(std::chrono::steady_clock::time_point now, qint64 resi
     stop = TStop::Time;
   else if (m_baseline < 0)
     m_baseline = residentBytes;
-  else if (residentBytes >= 0 && residentBytes - m_baseline > ScriptMemoryLimitBytes)
+  else if (residentBytes >= 0 && residentBytes - m_baseline > ScriptMemoryLimitBytes())
     stop = TStop::Memory;
   if (stop == TStop::None) return;
   m_stop = stop;

@@ -15,7 +15,9 @@
 namespace FormsController {
 
 // How much the process may grow during one call before it is stopped.
-inline constexpr qint64 ScriptMemoryLimitBytes = qint64(256) << 20;
+qint64 ScriptMemoryLimitBytes();
+// Sets that in megabytes for the process (0: 256, the default).
+void SetScriptMemoryLimit(int megabytes);
 
 // How one call ended.
 struct CScriptOutcome {
