@@ -294,17 +294,28 @@ CScriptOutcome CScriptEngine::Call(QJSValue function, const QJSValueList& argume
     m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(1, limitMs));
   }
   CScriptWatch::Instance().CallStarted();
-  QJSValue result = function.call(arguments);
-  CScriptWatch::Instance().CallEnded();
   TStop stop = TStop::None;
+  // However the call ends (a failed allocation inside the engine throws), the watch lets go of it and the next
+  // call starts clean.
+  struct CCallEnd {
+    CScriptEngine& engine;
+    TStop& stop;
+    ~CCallEnd() {
+      CScriptWatch::Instance().CallEnded();
+      {
+        std::lock_guard guard(engine.m_mutex);
+        engine.m_armed = false;
+        stop = engine.m_stop;
+        engine.m_stop = TStop::None;
+      }
+      engine.m_engine->setInterrupted(false);
+    }
+  };
+  QJSValue result;
   {
-    std::lock_guard guard(m_mutex);
-    m_armed = false;
-    stop = m_stop;
-    m_stop = TStop::None;
+    CCallEnd end{*this, stop};
+    result = function.call(arguments);
   }
-  // Interrupted or not, the next call starts clean.
-  m_engine->setInterrupted(false);
   CScriptOutcome outcome;
   outcome.value = result;
   if (stop != TStop::None) {
