@@ -168,8 +168,9 @@ QByteArray CPage::GetImageData() const {
   return m_context->Store().LoadImageData(m_row.imageId);
 }
 
-QImage CPage::GetImage() const {
-  QByteArray data = GetImageData();
+QImage CPage::GetImage() const { return DecodeImage(GetImageData()); }
+
+QImage CPage::DecodeImage(QByteArray data) const {
   ApplyImageAllocationLimit();
   QBuffer buffer(&data);
   buffer.open(QIODevice::ReadOnly);

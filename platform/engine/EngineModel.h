@@ -163,7 +163,14 @@ public:
   int GetCharsForVerificationCount() const override;
   int64_t GetChangeStamp() const override { return m_row.changeStamp; }
   Qel::CPtr<IBlocks> GetBlocks() override;
+  QSize GetResolution() const override;
+  void SetResolution(int dpi) override;
   CProjectContext* Context() const { return m_context.Get(); }
+  const CPageRow& Row() const { return m_row; }
+  // The page's image from its stored bytes.
+  QImage DecodeImage(QByteArray data) const;
+  // The page names another image now (PageImageOperations.cpp): the page tells its sinks.
+  void ImageReplaced(const CPageRow& row);
   void CheckCanWrite() const { CheckWritable(); }
   // The page's registration changed: its blocks are read again (PageBlocks.cpp).
   void RegistrationStored();
@@ -406,6 +413,8 @@ public:
                             IBatchProcessCallback* progress) override;
   void ClearRecognitionResults(const Qel::CArray<Qel::CPtr<IDocument>>& documents,
                                IBatchProcessCallback* progress) override;
+  bool TransformPageImages(int transformation, const Qel::CArray<Qel::CPtr<IPage>>& pages,
+                           IBatchProcessCallback* progress) override;
   Qel::CPtr<IEngineVerificationSession> CreateVerificationSession(
       const std::vector<Qel::CPtr<IBatchItem>>& items) override;
   bool CheckRules(const Qel::CArray<Qel::CPtr<IDocument>>& documents, IBatchProcessCallback* progress) override;

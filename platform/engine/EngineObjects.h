@@ -284,6 +284,22 @@ public:
   // Writes the image in the format the file name's extension names; the original bytes when that is the stored
   // format of a single-image file.
   virtual void SaveImageToFile(const Qel::CUnicodeString& path) const = 0;
+  // The image's resolution in dots per inch (horizontal, vertical); 0 where the image has none.
+  virtual QSize GetResolution() const = 0;
+  // Gives the image this resolution (72 to 1200 dots per inch both ways), pixels unchanged; one transaction and one
+  // undo step.
+  virtual void SetResolution(int dpi) = 0;
+};
+
+// What IBatch::TransformPageImages does to each page's image. Turns by a quarter swap the resolutions.
+enum TPageImageTransformation {
+  PIT_RotateClockwise = 0,
+  PIT_RotateUpsideDown = 1,
+  PIT_RotateCounterClockwise = 2,
+  PIT_MakeBlackAndWhite = 3,
+  PIT_InvertColors = 4,
+  PIT_MirrorLeftRight = 5,
+  PIT_MirrorTopBottom = 6,
 };
 
 class IDocument : public IBatchItem, public IPersistentObject, public ISharedObject {
@@ -457,6 +473,11 @@ public:
                                     IBatchProcessCallback* progress) = 0;
   virtual void ClearRecognitionResults(const Qel::CArray<Qel::CPtr<IDocument>>& documents,
                                        IBatchProcessCallback* progress) = 0;
+  // Turns, mirrors or recolours the images of the pages (of this batch's project; TPageImageTransformation) in one
+  // transaction and one undo step; each page gets a new image and preview, the old image stays for the undo. False
+  // when cancelled before anything was written.
+  virtual bool TransformPageImages(int transformation, const Qel::CArray<Qel::CPtr<IPage>>& pages,
+                                   IBatchProcessCallback* progress) = 0;
   // Checks the rules of the documents (of this batch) on all cores and stores each document's errors; documents
   // without definition are skipped. One transaction per group of documents. False when cancelled before the end.
   virtual bool CheckRules(const Qel::CArray<Qel::CPtr<IDocument>>& documents, IBatchProcessCallback* progress) = 0;

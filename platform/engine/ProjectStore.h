@@ -181,6 +181,17 @@ struct CPlanResult {
   std::vector<std::pair<int64_t, int64_t>> copiedPages;  // (original, copy)
 };
 
+// The image a page row names. `imageId` 0 with `data`: a new image, inserted where the row is written.
+struct CPageImageRow {
+  int64_t pageId = 0;
+  int64_t imageId = 0;
+  QByteArray data;
+  QString format;
+  int frame = 0;
+  QSize size;
+  QByteArray preview;
+};
+
 // Names and values attached to a batch or a document.
 enum class TRegistrationOwner { Batch, Document };
 class CDefinitionStore;
@@ -290,6 +301,11 @@ public:
   virtual void HoldImages(const std::vector<int64_t>& images) = 0;
   virtual void ReleaseImages(const std::vector<int64_t>& images) = 0;
   virtual QByteArray LoadPreview(int64_t pageId) = 0;
+  // The image, frame, size and preview a page names now (no image bytes).
+  virtual CPageImageRow LoadPageImageRow(int64_t pageId) = 0;
+  // Pages name other images, in one transaction: new images are inserted (named as the page's old image was), the
+  // old ones stay, and each page's change stamp moves on. Answers the pages' rows afterwards, in the same order.
+  virtual std::vector<CPageRow> SetPageImages(const std::vector<CPageImageRow>& pages) = 0;
   virtual QVariant GetItemValue(TRegistrationOwner owner, int64_t id, const QString& column) = 0;
   virtual void SetItemValue(TRegistrationOwner owner, int64_t id, const QString& column, const QVariant& value) = 0;
   // Several values of one column in one transaction.
@@ -422,6 +438,8 @@ public:
   void HoldImages(const std::vector<int64_t>& images) override;
   void ReleaseImages(const std::vector<int64_t>& images) override;
   QByteArray LoadPreview(int64_t pageId) override;
+  CPageImageRow LoadPageImageRow(int64_t pageId) override;
+  std::vector<CPageRow> SetPageImages(const std::vector<CPageImageRow>& pages) override;
   QVariant GetItemValue(TRegistrationOwner owner, int64_t id, const QString& column) override;
   void SetItemValue(TRegistrationOwner owner, int64_t id, const QString& column, const QVariant& value) override;
   void SetItemValues(TRegistrationOwner owner, const QString& column,

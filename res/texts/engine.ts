@@ -593,6 +593,11 @@
         <extracomment>%1: rule name, %2: time limit</extracomment>
         <translation>The script of rule "%1" ran longer than %2 ms and was stopped.</translation>
     </message>
+    <message id="ERR_EN_SCRIPT_OUT_OF_MEMORY">
+        <source>The script of rule "%1" took more than %2 MB of memory and was stopped.</source>
+        <extracomment>%1: rule name, %2: memory limit in megabytes</extracomment>
+        <translation>The script of rule "%1" took more than %2 MB of memory and was stopped.</translation>
+    </message>
     <message id="ERR_EN_SCRIPT_LANGUAGE">
         <source>The script of rule "%1" is written in %2, which this program does not run. It is kept unchanged in the project.</source>
         <extracomment>%1: rule name, %2: script language</extracomment>
@@ -617,6 +622,11 @@
         <source>The custom action ran longer than %1 ms and was stopped.</source>
         <extracomment>%1: time limit</extracomment>
         <translation>The custom action ran longer than %1 ms and was stopped.</translation>
+    </message>
+    <message id="ERR_EN_ACTION_OUT_OF_MEMORY">
+        <source>The custom action took more than %1 MB of memory and was stopped.</source>
+        <extracomment>%1: memory limit in megabytes</extracomment>
+        <translation>The custom action took more than %1 MB of memory and was stopped.</translation>
     </message>
     <message id="ERR_EN_ACTION_FIELD_READ_ONLY">
         <source>The custom action cannot change "%1".</source>

@@ -751,5 +751,50 @@
         <extracomment>context menu command: shows the dismissed balloon with the field's format errors again</extracomment>
         <translation>Show &amp;Format Errors</translation>
     </message>
+    <message id="MNU_SH_PAGE_IMAGE_POPUP">
+        <source>Page &amp;Images</source>
+        <extracomment>menu popup</extracomment>
+        <translation>Page &amp;Images</translation>
+    </message>
+    <message id="MNU_SH_ROTATE_CLOCKWISE">
+        <source>Rotate &amp;Clockwise</source>
+        <extracomment>menu item</extracomment>
+        <translation>Rotate &amp;Clockwise</translation>
+    </message>
+    <message id="MNU_SH_ROTATE_COUNTER_CLOCKWISE">
+        <source>Rotate C&amp;ounterclockwise</source>
+        <extracomment>menu item</extracomment>
+        <translation>Rotate C&amp;ounterclockwise</translation>
+    </message>
+    <message id="MNU_SH_ROTATE_UPSIDE_DOWN">
+        <source>Rotate &amp;180°</source>
+        <extracomment>menu item</extracomment>
+        <translation>Rotate &amp;180°</translation>
+    </message>
+    <message id="MNU_SH_MIRROR_LEFT_RIGHT">
+        <source>Mirror &amp;Left to Right</source>
+        <extracomment>menu item</extracomment>
+        <translation>Mirror &amp;Left to Right</translation>
+    </message>
+    <message id="MNU_SH_MIRROR_TOP_BOTTOM">
+        <source>Mirror &amp;Top to Bottom</source>
+        <extracomment>menu item</extracomment>
+        <translation>Mirror &amp;Top to Bottom</translation>
+    </message>
+    <message id="MNU_SH_INVERT_COLORS">
+        <source>&amp;Invert Colors</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Invert Colors</translation>
+    </message>
+    <message id="MNU_SH_MAKE_BLACK_AND_WHITE">
+        <source>Make &amp;Black and White</source>
+        <extracomment>menu item</extracomment>
+        <translation>Make &amp;Black and White</translation>
+    </message>
+    <message id="MNU_SH_SET_RESOLUTION">
+        <source>Set &amp;Resolution...</source>
+        <extracomment>menu item</extracomment>
+        <translation>Set &amp;Resolution...</translation>
+    </message>
 </context>
 </TS>

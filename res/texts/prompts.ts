@@ -967,5 +967,45 @@ Exclusion Area</translation>
         <extracomment>status bar prompt of Rename</extracomment>
         <translation>Renames the selected item.</translation>
     </message>
+    <message id="PROMPT_40240">
+        <source>Turns the images of the selected pages a quarter clockwise.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Turns the images of the selected pages a quarter clockwise.</translation>
+    </message>
+    <message id="PROMPT_40241">
+        <source>Turns the images of the selected pages a quarter counterclockwise.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Turns the images of the selected pages a quarter counterclockwise.</translation>
+    </message>
+    <message id="PROMPT_40242">
+        <source>Turns the images of the selected pages upside down.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Turns the images of the selected pages upside down.</translation>
+    </message>
+    <message id="PROMPT_40243">
+        <source>Mirrors the images of the selected pages from left to right.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Mirrors the images of the selected pages from left to right.</translation>
+    </message>
+    <message id="PROMPT_40244">
+        <source>Mirrors the images of the selected pages from top to bottom.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Mirrors the images of the selected pages from top to bottom.</translation>
+    </message>
+    <message id="PROMPT_40245">
+        <source>Inverts the colors of the images of the selected pages.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Inverts the colors of the images of the selected pages.</translation>
+    </message>
+    <message id="PROMPT_40246">
+        <source>Makes the images of the selected pages black and white.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Makes the images of the selected pages black and white.</translation>
+    </message>
+    <message id="PROMPT_40926">
+        <source>Gives the images of the selected pages another resolution.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Gives the images of the selected pages another resolution.</translation>
+    </message>
 </context>
 </TS>

@@ -89,5 +89,15 @@
         <extracomment>progress line of a run that cannot know how much is left (a scanner's feeder); %1: done</extracomment>
         <translation>Processed so far: %1</translation>
     </message>
+    <message id="MSG_SH_PROCESS_IMAGE_STATUS">
+        <source>Processing Page Images</source>
+        <extracomment>operation caption</extracomment>
+        <translation>Processing Page Images</translation>
+    </message>
+    <message id="MSG_SH_PAGE_RESOLUTION_PROMPT">
+        <source>Resolution in dots per inch (72 to 1200):</source>
+        <extracomment>label of the resolution asked for</extracomment>
+        <translation>Resolution in dots per inch (72 to 1200):</translation>
+    </message>
 </context>
 </TS>

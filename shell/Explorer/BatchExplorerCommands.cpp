@@ -424,6 +424,71 @@ void CBatchExplorerFrame::CheckRules() {
                   [&](CBatchProcess& run) { return batch->CheckRules(documents, &run); });
 }
 
+// ---- page images
+
+Qel::CArray<Qel::CPtr<IPage>> CBatchExplorerFrame::SelectedPages() {
+  CObjectGroups groups;
+  GetSelectedObjects(groups);
+  Qel::CArray<Qel::CPtr<IBatchItem>> items;
+  for (const Qel::CPtr<IDocument>& document : GetSelected<IDocument>(groups))
+    items.Add(Qel::CPtr<IBatchItem>(document.Get()));
+  for (const Qel::CPtr<IPage>& page : GetSelected<IPage>(groups)) items.Add(Qel::CPtr<IBatchItem>(page.Get()));
+  Qel::CArray<Qel::CPtr<IPage>> listed, pages;
+  CollectItemPages(items, listed);
+  // A page selected with its document is listed twice; the engine would change it once anyway.
+  std::unordered_set<int64_t> seen;
+  for (const Qel::CPtr<IPage>& page : listed)
+    if (seen.insert(page->GetId()).second) pages.Add(page);
+  return pages;
+}
+
+void CBatchExplorerFrame::OnUpdatePageImages(Wex::CCmdUI* ui) {
+  if (HasStationState() && IsShellCommandHidden(ui->m_nID)) return ui->Enable(false);
+  CObjectGroups groups;
+  GetSelectedObjects(groups);
+  bool enable = SelectionHas<IPage>(groups);
+  for (const Qel::CPtr<IDocument>& document : GetSelected<IDocument>(groups))
+    enable = enable || document->GetPageCount() > 0;
+  ui->Enable(enable);
+}
+
+bool CBatchExplorerFrame::TransformPageImages(Wex::UINT command) {
+  // The commands in menu order; the engine numbers the transformations its own way.
+  static const int transformations[] = {PIT_RotateClockwise,  PIT_RotateCounterClockwise, PIT_RotateUpsideDown,
+                                        PIT_MirrorLeftRight,  PIT_MirrorTopBottom,        PIT_InvertColors,
+                                        PIT_MakeBlackAndWhite};
+  if (command < ID_PAGE_IMAGE_FIRST || command > ID_PAGE_IMAGE_LAST) Qel::GenerateInternalError();
+  const Qel::CArray<Qel::CPtr<IPage>> pages = SelectedPages();
+  // The command is enabled only with pages.
+  if (pages.IsEmpty()) Qel::GenerateInternalError();
+  const Qel::CPtr<IBatch> batch = pages[0]->GetBatch();
+  const int transformation = transformations[command - ID_PAGE_IMAGE_FIRST];
+  return RunInForeground("MSG_SH_PAGE_PROCESS_PROGRESS", "MSG_SH_PROCESS_IMAGE_STATUS",
+                         [&](CBatchProcess& run) { return batch->TransformPageImages(transformation, pages, &run); });
+}
+
+void CBatchExplorerFrame::SetPageResolution() {
+  const Qel::CArray<Qel::CPtr<IPage>> pages = SelectedPages();
+  if (pages.IsEmpty()) Qel::GenerateInternalError();
+  const QSize first = pages[0]->GetResolution();
+  bool ok = false;
+  const QString caption = Text("MSG_SH_PROCESS_IMAGE_STATUS").Q();
+  const int dpi =
+      QInputDialog::getInt(GetSafeHwnd(), caption, Text("MSG_SH_PAGE_RESOLUTION_PROMPT").Q(),
+                           first.width() >= 72 && first.width() <= 1200 ? first.width() : 300, 72, 1200, 1, &ok);
+  if (!ok) return;
+  const Qel::CPtr<IUndoStack> stack = ProjectUndoStack();
+  if (stack) stack->BeginGroup();
+  try {
+    for (const Qel::CPtr<IPage>& page : pages) page->SetResolution(dpi);
+  } catch (const Qel::CException& e) {
+    if (stack) stack->EndGroup();
+    Qel::MessageBoxW(e.GetMessageText(), Qel::MB_OK | Qel::MB_ICONERROR, {}, GetSafeHwnd());
+    return;
+  }
+  if (stack) stack->EndGroup();
+}
+
 // ---- export
 
 namespace {

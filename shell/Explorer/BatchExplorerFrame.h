@@ -36,6 +36,9 @@ public:
     ID_ANALYZE_FOREGROUND = 40158,
     ID_RECOGNIZE_TEMPLATES = 40159,
     ID_SCAN = 40222,
+    ID_PAGE_IMAGE_FIRST = 40240,
+    ID_PAGE_IMAGE_LAST = 40246,
+    ID_SET_RESOLUTION = 40926,
     ID_SHOW_GRID = 40296,
     ID_SHOW_THUMBNAILS = 40298,
     ID_RECENT_PROFILE_FIRST = 40737,
@@ -84,6 +87,11 @@ public:
   void ClearRecognitionResults();
   // Checks the rules of the selected documents that have a definition, in selection order.
   void CheckRules();
+  // Turns, mirrors or recolours the images of the selected pages (the pages of selected documents), one engine
+  // run; answers whether every page was done.
+  bool TransformPageImages(Wex::UINT command);
+  // Gives the selected pages' images the resolution asked for, as one undo step.
+  void SetPageResolution();
   // Export with the data-file settings last confirmed (40057), or a quick export to a data file or to image files
   // that asks for the folder (40105, 41114). Answers whether every document was exported.
   bool ExportWithBatchSettings();
@@ -136,6 +144,9 @@ protected:
   void OnClearRecognition();
   void OnCheckRules() { CheckRules(); }
   void OnUpdateCheckRules(Wex::CCmdUI* ui);
+  void OnTransformPageImages(Wex::UINT id) { TransformPageImages(id); }
+  void OnSetResolution() { SetPageResolution(); }
+  void OnUpdatePageImages(Wex::CCmdUI* ui);
   void OnUpdateDocuments(Wex::CCmdUI* ui);
   void OnExport(Wex::UINT id);
   void OnUpdateExport(Wex::CCmdUI* ui);
@@ -153,6 +164,8 @@ protected:
 
 private:
   Wex::HWND PagesView();
+  // The pages of the selected documents and pages, in order, each once.
+  Qel::CArray<Qel::CPtr<FormsController::IPage>> SelectedPages();
   void ShowDocumentForm(FormsController::IDocument* document);
   Qel::CPtr<FormsController::IUndoStack> ProjectUndoStack() const;
   // The selected documents; none is said in a message.

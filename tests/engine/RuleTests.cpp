@@ -5,6 +5,7 @@
 #include "EngineRules.h"
 #include "EngineTestSupport.h"
 #include "QelError.h"
+#include "scripting/ScriptEngine.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -321,6 +322,72 @@ TEST(RuleScripts, AScriptThatRunsForeverIsStoppedAtTheLimitAndTheDocumentKeepsIt
   EXPECT_EQ(f.document->GetFieldValue(f.ids.at("Net"))->GetText().Q(), "100");
 }
 
+// Scripts that ask for more memory than there is: each ends with an error of its rule (with the line where the
+// size was asked for in one step), the other rule is still checked, and the values stay as they were.
+TEST(RuleScripts, AScriptThatAllocatesWithoutBoundEndsWithAnErrorOfItsRule) {
+  struct CCase {
+    const char* name;
+    const char* script;
+    const char* says;  // in the error's text
+  };
+  const CCase cases[] = {
+      {"repeat", "var n = 1 << 30;\nreturn 'x'.repeat(n).length > 0;", "line 2"},
+      {"fill", "var a = new Array(1e9);\na.fill(0);\nreturn true;", "line 2"},
+      {"padStart", "\nreturn 'x'.padStart(1 << 30).length > 0;", "line 2"},
+      {"join", "return new Array(1e7).join('abc').length > 0;", "line 1"},
+      {"replace", "var s = 'ab'.repeat(1000);\nreturn s.replace(/a/g, 'x'.repeat(1e5)).length > 0;", "line 2"},
+      {"stringify", "var big = 'x'.repeat(1e5);\nreturn JSON.stringify(new Array(1e5).fill(big)).length > 0;",
+       "line 2"},
+      {"apply", "return String.fromCharCode.apply(null, {length: 1e9}).length > 0;", "line 1"},
+      {"buffer", "return new ArrayBuffer(1 << 30).byteLength > 0;", "line 1"},
+      // Growing step by step: the watch stops it once the process has grown by the limit (64 MB here).
+      {"growing", "var a = [];\nfor (var i = 0; ; i++) a.push([i, i, i, i, i, i, i, i, i, i, i, i, i, i, i, i]);",
+       "64 MB"},
+  };
+  SetScriptMemoryLimit(64);
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CRulesFixture f;
+    SetScriptTimeLimit(f.batch.Get(), 60000);
+    CRuleSettings greedy = Fields({"Net"});
+    greedy.script = c.script;
+    f.AddRule(QString("Greedy %1").arg(c.name), RuleTypeScript, greedy);
+    f.AddRule("Customer given", RuleTypeRequired, Fields({"Customer"}));
+    f.Set(f.document.Get(), "Net", "100");
+    f.document->CheckRules();
+    const QStringList errors = CRulesFixture::Errors(f.document.Get());
+    ASSERT_EQ(errors.size(), 2) << errors.join('\n').toStdString();
+    EXPECT_TRUE(errors[0].startsWith("E:-:") && errors[0].contains(QString("Greedy %1").arg(c.name)) &&
+                errors[0].contains(c.says))
+        << errors[0].toStdString();
+    EXPECT_EQ(f.document->GetRuleErrors()->GetAt(0)->GetKind(), REK_ScriptFailed);
+    EXPECT_TRUE(errors[1].startsWith("E:Customer:")) << errors[1].toStdString();
+    EXPECT_EQ(f.document->GetFieldValue(f.ids.at("Net"))->GetText().Q(), "100");
+  }
+  SetScriptMemoryLimit(0);
+}
+
+// A string doubled in a loop ends at the time limit or the memory limit, whichever comes first.
+TEST(RuleScripts, AStringDoubledInALoopEndsWithAnErrorOfItsRule) {
+  CRulesFixture f;
+  SetScriptTimeLimit(f.batch.Get(), 2000);
+  CRuleSettings doubling = Fields({"Net"});
+  doubling.script = "var s = 'x';\nwhile (true) s = s + s;";
+  f.AddRule("Doubling", RuleTypeScript, doubling);
+  f.document->CheckRules();
+  const QStringList errors = CRulesFixture::Errors(f.document.Get());
+  ASSERT_EQ(errors.size(), 1) << errors.join('\n').toStdString();
+  EXPECT_TRUE(errors[0].contains("Doubling")) << errors[0].toStdString();
+  // The engine of this thread runs the next script as before.
+  CRuleSettings fine = Fields({"Net"});
+  fine.script = "return 'ab'.repeat(3) === 'ababab' && [1, 2].join('-') === '1-2' && 'a,b'.split(',').length === 2;";
+  f.definition->GetRuleDefs()->Remove(f.definition->GetRuleDefs()->GetAt(0).Get());
+  f.AddRule("Fine", RuleTypeScript, fine);
+  f.document->CheckRules();
+  EXPECT_EQ(f.document->GetRuleErrors()->GetCount(), 0)
+      << CRulesFixture::Errors(f.document.Get()).join('\n').toStdString();
+}
+
 TEST(RuleScripts, WhatAScriptMustNotReachFailsHarmlessly) {
   CRulesFixture f;
   const char* attempts[] = {
@@ -347,7 +414,8 @@ TEST(RuleScripts, WhatAScriptMustNotReachFailsHarmlessly) {
   CRuleSettings probe = Fields({"Net"});
   probe.script =
       "return typeof require === 'undefined' && typeof XMLHttpRequest === 'undefined' && typeof Qt === 'undefined'"
-      " && typeof console === 'undefined' && typeof print === 'undefined';";
+      " && typeof console === 'undefined' && typeof print === 'undefined' && typeof ArrayBuffer === 'undefined'"
+      " && typeof Uint8Array === 'undefined';";
   f.AddRule("Probe", RuleTypeScript, probe);
   f.document->CheckRules();
   EXPECT_EQ(f.document->GetRuleErrors()->GetCount(), 0)

@@ -254,6 +254,25 @@ TEST_P(ServerInsideStores, MovesUndoAndEditsBesideABackgroundImportAreAllKept) {
   EXPECT_TRUE(state.contains(QStringLiteral("Renamed %1:1").arg(round - 1))) << state.toStdString();
 }
 
+TEST_P(ServerInsideStores, PageImagesAreTurnedAndGivenAResolutionAndUndoneInTheStore) {
+  const QString folder = QvTest::NewTempDir();
+  DropImage(folder, "page.png", 4);
+  Inbox()->AddImageFiles({QDir(folder).filePath("page.png")}, nullptr, nullptr, nullptr, 0);
+  auto page = [&] { return Inbox()->GetDocuments()->GetAt(0)->GetPages()->GetAt(0); };
+  const QByteArray bytes = page()->GetImageData();
+  const QSize size = page()->GetImageSize();
+  ASSERT_TRUE(Inbox()->TransformPageImages(PIT_RotateClockwise, {page()}, nullptr));
+  EXPECT_EQ(page()->GetImage().size(), size.transposed());
+  workspace->GetUndoStack()->Undo();
+  EXPECT_EQ(page()->GetImageData(), bytes);
+  workspace->GetUndoStack()->Redo();
+  page()->SetResolution(150);
+  Reopen();
+  EXPECT_EQ(page()->GetImage().size(), size.transposed());
+  EXPECT_EQ(page()->GetImageSize(), size.transposed());
+  EXPECT_EQ(page()->GetResolution(), QSize(150, 150));
+}
+
 struct CNoOwner : IProjectOwner {
   void ShowBatchListWorkArea(bool) override {}
 };

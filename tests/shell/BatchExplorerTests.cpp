@@ -428,6 +428,29 @@ TEST_F(BatchExplorer, RecognitionAndAnalysisRunAsBackgroundTasksWhenTheSettingSa
   EXPECT_TRUE(Doc(1)->IsRecognized());
 }
 
+TEST_F(BatchExplorer, PageImageCommandsTurnTheSelectedPagesAsOneUndoStep) {
+  AddPlainDocuments(2);
+  OpenFrame();
+  const QSize size = PageOf(0)->GetImageSize();
+  const QByteArray bytes = PageOf(0)->GetImageData();
+  auto enabled = [&](Wex::UINT id) {
+    Wex::CCmdUI ui(id);
+    ui.DoUpdate(frame);
+    return ui.IsEnabled();
+  };
+  SelectInGrid({});
+  EXPECT_FALSE(enabled(CBatchExplorerFrame::ID_PAGE_IMAGE_FIRST));
+  // The selected document's page is turned; the other document's stays as it was.
+  SelectInGrid({Qel::CPtr<Qel::IObject>(Doc(0).Get())});
+  ASSERT_TRUE(enabled(CBatchExplorerFrame::ID_PAGE_IMAGE_FIRST));
+  EXPECT_TRUE(enabled(CBatchExplorerFrame::ID_SET_RESOLUTION));
+  frame->SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_PAGE_IMAGE_FIRST);
+  EXPECT_EQ(PageOf(0)->GetImageSize(), size.transposed());
+  EXPECT_EQ(PageOf(1)->GetImageSize(), size);
+  frame->SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_EDIT_UNDO);
+  EXPECT_EQ(PageOf(0)->GetImageData(), bytes);
+}
+
 TEST_F(BatchExplorer, CheckRulesFromTheMenuChecksTheSelectedDocumentsThatHaveADefinition) {
   AddPlainDocuments(3);
   definition = workspace->GetDocumentDefinitions()->AddNew("Letter");

@@ -78,11 +78,20 @@ bool IsEcmaScriptLanguage(const QString& language) {
 namespace {
 
 const char* const RuleTextKeys[] = {
-    "MSG_EN_RULE_REQUIRED",         "MSG_EN_RULE_COMPARE",    "MSG_EN_RULE_SUM",
-    "MSG_EN_RULE_CHECK_DIGIT",      "MSG_EN_RULE_LIST",       "MSG_EN_RULE_SCRIPT",
-    "MSG_EN_RULE_NOT_A_NUMBER",     "MSG_EN_RULE_NOT_A_DATE", "ERR_EN_SCRIPT_FAILED",
-    "ERR_EN_SCRIPT_TIMED_OUT",      "ERR_EN_SCRIPT_LANGUAGE", "ERR_EN_RULE_FIELD_MISSING",
+    "MSG_EN_RULE_REQUIRED",
+    "MSG_EN_RULE_COMPARE",
+    "MSG_EN_RULE_SUM",
+    "MSG_EN_RULE_CHECK_DIGIT",
+    "MSG_EN_RULE_LIST",
+    "MSG_EN_RULE_SCRIPT",
+    "MSG_EN_RULE_NOT_A_NUMBER",
+    "MSG_EN_RULE_NOT_A_DATE",
+    "ERR_EN_SCRIPT_FAILED",
+    "ERR_EN_SCRIPT_TIMED_OUT",
+    "ERR_EN_SCRIPT_LANGUAGE",
+    "ERR_EN_RULE_FIELD_MISSING",
     "ERR_EN_RULE_SETTINGS_DAMAGED",
+    "ERR_EN_SCRIPT_OUT_OF_MEMORY",
 };
 
 void CollectRuleFields(ITemplateNodes* nodes, CRulesPlan& plan, std::vector<Qel::CPtr<ITemplateNode>>& all) {
@@ -129,6 +138,7 @@ void PlanRules(IRuleDefs* rules, int64_t owner, CRulesPlan& plan) {
 CRulesPlan MakeRulesPlan(IDocumentTemplate* definition, int timeLimitMs) {
   CRulesPlan plan;
   plan.timeLimitMs = timeLimitMs;
+  plan.today = QDate::currentDate();
   for (const char* key : RuleTextKeys)
     plan.texts[QLatin1String(key)] = Qel::CError(key, {"{1}", "{2}", "{3}"}).GetMessageText().Q();
   if (!definition) return plan;
@@ -188,18 +198,23 @@ public:
         "json, sets, writable",
         "var fields = JSON.parse(json);\n"
         "for (var k in fields) {\n"
-        "  fields[k].Instances.forEach(function(i) {\n"
+        "  var list = fields[k].Instances;\n"
+        "  for (var j = 0; j < list.length; j++) {\n"
+        "    var i = list[j];\n"
         "    if (i.Date !== undefined) { i.Value = new Date(i.Date); delete i.Date; }\n"
         "    Object.freeze(i);\n"
-        "  });\n"
-        "  Object.freeze(fields[k].Instances);\n"
+        "  }\n"
+        "  Object.freeze(list);\n"
         "}\n"
+        "var made = Object.create(null);\n"
         "function field(name) {\n"
-        "  var f = fields[String(name).toLowerCase()];\n"
+        "  var key = String(name).toLowerCase();\n"
+        "  if (made[key]) return made[key];\n"
+        "  var f = Object.prototype.hasOwnProperty.call(fields, key) ? fields[key] : undefined;\n"
         "  if (!f) throw new Error('No field ' + name);\n"
         "  var first = f.Instances[0];\n"
-        "  return { Name: f.Name, Text: first.Text, Value: first.Value, IsEmpty: first.IsEmpty, Valid: first.Valid,\n"
-        "           Instances: f.Instances, Count: f.Instances.length };\n"
+        "  return made[key] = Object.freeze({ Name: f.Name, Text: first.Text, Value: first.Value,\n"
+        "           IsEmpty: first.IsEmpty, Valid: first.Valid, Instances: f.Instances, Count: f.Instances.length });\n"
         "}\n"
         "var names = [];\n"
         "for (var n in fields) names.push(fields[n].Name);\n"
@@ -224,7 +239,7 @@ public:
   QJSValue Sets() const { return m_sets; }
 
 private:
-  static QJsonObject InstanceJson(const CRuleField& field, const CRuleValue& v) {
+  QJsonObject InstanceJson(const CRuleField& field, const CRuleValue& v) const {
     QJsonObject o{{"Text", v.text},
                   {"IsEmpty", v.text.isEmpty()},
                   {"FieldId", double(v.fieldId)},
@@ -232,7 +247,7 @@ private:
                   {"Valid", true},
                   {"Value", QJsonValue()}};
     if (v.text.isEmpty()) return o;
-    const CParsedValue parsed = ParseValue(v.text, field.type, field.locale);
+    const CParsedValue parsed = ParseValue(v.text, field.type, field.locale, m_plan.today);
     o["Valid"] = RuleParsedOk(parsed);
     if (!RuleParsedOk(parsed)) return o;
     if (field.type.kind == FVT_Number)
@@ -299,7 +314,9 @@ private:
   void ScriptFailed(const CPlannedRule& rule, const CScriptOutcome& outcome) {
     const QString text =
         outcome.timedOut ? Text("ERR_EN_SCRIPT_TIMED_OUT", {rule.name, QString::number(m_plan.timeLimitMs)})
-                         : Text("ERR_EN_SCRIPT_FAILED", {rule.name, QString::number(outcome.line), outcome.message});
+        : outcome.outOfMemory
+            ? Text("ERR_EN_SCRIPT_OUT_OF_MEMORY", {rule.name, QString::number(ScriptMemoryLimitBytes() >> 20)})
+            : Text("ERR_EN_SCRIPT_FAILED", {rule.name, QString::number(outcome.line), outcome.message});
     Add(rule, true, REK_ScriptFailed, text, 0, 0);
   }
 
@@ -307,7 +324,7 @@ private:
   std::optional<double> Number(const CRuleValue& v) const {
     auto it = m_plan.fields.find(v.fieldId);
     if (it != m_plan.fields.end() && (it->second.type.kind == FVT_Number || it->second.type.kind == FVT_Currency)) {
-      const CParsedValue parsed = ParseValue(v.text, it->second.type, it->second.locale);
+      const CParsedValue parsed = ParseValue(v.text, it->second.type, it->second.locale, m_plan.today);
       if (!RuleParsedOk(parsed)) return std::nullopt;
       return it->second.type.kind == FVT_Currency ? double(parsed.currency) / 10000.0 : parsed.number;
     }
@@ -383,10 +400,10 @@ private:
     const CRuleField* leftField = Field(left.fieldId);
     const int kind = leftField ? leftField->type.kind : FVT_Text;
     if (kind == FVT_Date) {
-      const CParsedValue a = ParseValue(left.text, leftField->type, leftField->locale);
+      const CParsedValue a = ParseValue(left.text, leftField->type, leftField->locale, m_plan.today);
       const CRuleField* rightField = Field(right.fieldId);
-      const CParsedValue b = rightField ? ParseValue(right.text, rightField->type, rightField->locale)
-                                        : ParseValue(right.text, leftField->type, leftField->locale);
+      const CParsedValue b = rightField ? ParseValue(right.text, rightField->type, rightField->locale, m_plan.today)
+                                        : ParseValue(right.text, leftField->type, leftField->locale, m_plan.today);
       if (!RuleParsedOk(a) || !RuleParsedOk(b)) {
         const CRuleValue& bad = RuleParsedOk(a) ? right : left;
         Fail(rule, Text("MSG_EN_RULE_NOT_A_DATE", {FieldName(bad.fieldId), bad.text}), bad.fieldId, bad.instanceId);
@@ -581,6 +598,10 @@ CCustomActionRun RunCustomActionScript(const CRulesPlan& plan, const std::vector
     run.ok = false;
     run.error = outcome.timedOut
                     ? Qel::CError("ERR_EN_ACTION_TIMED_OUT", {QString::number(plan.timeLimitMs)}).GetMessageText().Q()
+                : outcome.outOfMemory
+                    ? Qel::CError("ERR_EN_ACTION_OUT_OF_MEMORY", {QString::number(ScriptMemoryLimitBytes() >> 20)})
+                          .GetMessageText()
+                          .Q()
                     : Qel::CError("ERR_EN_ACTION_FAILED", {QString::number(outcome.line), outcome.message})
                           .GetMessageText()
                           .Q();

@@ -6,6 +6,7 @@
 #include "FieldText.h"
 #include "ProjectStore.h"
 
+#include <QDate>
 #include <QLocale>
 #include <map>
 #include <vector>
@@ -38,6 +39,9 @@ struct CRulesPlan {
   std::map<QString, int64_t> fieldsByName;  // lower case
   std::vector<CPlannedRule> rules;
   int timeLimitMs = 5000;
+  // The day relative date bounds count from, read once: asking the clock on every worker for every value takes
+  // the time zone's lock each time.
+  QDate today;
   // Texts resolved on the UI thread (the resources are read there), each with %1.. for QString::arg.
   std::map<QString, QString> texts;
 };

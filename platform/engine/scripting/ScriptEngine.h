@@ -1,23 +1,29 @@
 #pragma once
 // The script engine of one thread: ECMAScript on QJSEngine without any extension, so that scripts from project
-// files and servers reach nothing but the values they are given. Every call runs under a watchdog that interrupts
-// it at its time limit.
+// files and servers reach nothing but the values they are given. Every call runs under a watch that interrupts it
+// at its time limit or when the process grows by more than a script may take; the built-ins that would allocate
+// without bound in one step are bounded before any script runs.
 
 #include <QJSEngine>
 #include <QJSValue>
 #include <QString>
-#include <condition_variable>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 namespace FormsController {
+
+// How much the process may grow during one call before it is stopped.
+qint64 ScriptMemoryLimitBytes();
+// Sets that in megabytes for the process (0: 256, the default).
+void SetScriptMemoryLimit(int megabytes);
 
 // How one call ended.
 struct CScriptOutcome {
   bool ok = true;
   bool timedOut = false;
+  bool outOfMemory = false;
   QJSValue value;
   QString message;
   int line = 0;
@@ -38,19 +44,21 @@ public:
   // The error line and column (1-based) of a script that does not compile, or 0s.
   std::pair<int, int> LocateSyntaxError(const QString& body, QString* message);
 
+  // The watch's look at a running call (any thread): stops it past its deadline or its share of memory.
+  void Watch(std::chrono::steady_clock::time_point now, qint64 residentBytes);
+
 private:
   CScriptEngine();
-  void Watch();
+  enum class TStop { None, Time, Memory };
 
   std::unique_ptr<QJSEngine> m_engine;
   std::map<QString, QJSValue> m_functions;
   std::mutex m_mutex;
-  std::condition_variable m_wake;
   bool m_armed = false;
-  bool m_stop = false;
-  bool m_fired = false;
+  TStop m_stop = TStop::None;
   std::chrono::steady_clock::time_point m_deadline;
-  std::thread m_watchdog;
+  // The process's size when the watch first saw the running call; -1 before.
+  qint64 m_baseline = -1;
 };
 
 }  // namespace FormsController
