@@ -174,7 +174,10 @@ public:
       if (id == page->GetId()) return image;
     // A few pages are enough: a group's characters come page after page.
     if (m_images.size() >= 4) m_images.pop_front();
-    m_images.emplace_back(page->GetId(), page->GetImage());
+    // A page whose image cannot be read shows its characters as white paper of the page's size.
+    QImage image = page->GetImageHolder(IHK_Primary);
+    if (image.isNull()) image = page->GetImageHolder(IHK_Fallback);
+    m_images.emplace_back(page->GetId(), std::move(image));
     return m_images.back().second;
   }
   Qel::CPtr<IUndoStack> undoStack;
@@ -473,9 +476,8 @@ private:
 struct CVerificationDocument {
   Qel::CPtr<CDocument> document;
   std::vector<Qel::CPtr<CVerificationValue>> values;
-  // What this session last stored of the document's state.
+  // Whether this session last stored the document verified.
   bool storedVerified = false;
-  int storedCharsLeft = 0;
 };
 
 // The documents of one batch.
@@ -515,7 +517,8 @@ public:
       for (CVerificationDocument& work : m_documents) {
         std::vector<std::pair<CVerificationValue*, CFieldValueRow>> changed;
         CVerifiedDocument row = Outcome(work, &changed);
-        if (changed.empty() && row.verified == work.storedVerified && row.charsLeft == work.storedCharsLeft) continue;
+        // A document nothing was decided about is not written, whatever its counts say.
+        if (changed.empty() && row.verified == work.storedVerified) continue;
         work.document->CheckAlive();
         // Another station's document is not written over.
         if (work.document->IsLocked() && !work.document->IsLockedByCaller())
@@ -535,7 +538,6 @@ public:
       CVerificationDocument& work = *written[i].first;
       for (auto& [value, row] : written[i].second) value->stored = std::move(row);
       work.storedVerified = rows[i].verified;
-      work.storedCharsLeft = rows[i].charsLeft;
       work.document->TreeValuesStored();
       if (CBatch* batch = work.document->Batch()) batch->Documents()->NotifyChanged(work.document.Get());
     }
@@ -544,7 +546,7 @@ public:
     for (CVerificationDocument& work : m_documents) {
       std::vector<std::pair<CVerificationValue*, CFieldValueRow>> changed;
       CVerifiedDocument row = Outcome(work, &changed);
-      if (!changed.empty() || row.verified != work.storedVerified || row.charsLeft != work.storedCharsLeft) return true;
+      if (!changed.empty() || row.verified != work.storedVerified) return true;
     }
     return false;
   }
@@ -703,7 +705,7 @@ private:
         m_log->documentsDone.insert(document->GetId());
         continue;
       }
-      CVerificationDocument item{document, {}, false, document->GetCharsForVerificationCount()};
+      CVerificationDocument item{document, {}, false};
       bool uncertain = false;
       for (CFieldValueRow& row : document->Context()->Store().GetFieldValues(document->GetId())) {
         CTextData data = VerificationTextOf(document.Get(), row, m_threshold);
