@@ -495,8 +495,8 @@ void CSqlProjectStore::StoreVerification(const std::vector<CVerifiedDocument>& d
       else
         ReplaceFieldValue(document.documentId, value);
     }
-    if (document.verified)
-      Exec("UPDATE qv_documents SET is_verified = 1, verify_chars = 0 WHERE id = ?", {qlonglong(document.documentId)});
+    Exec("UPDATE qv_documents SET is_verified = ?, verify_chars = ? WHERE id = ?",
+         {document.verified ? 1 : 0, document.charsLeft, qlonglong(document.documentId)});
   }
   t.Commit();
 }

@@ -417,6 +417,8 @@ public:
                            IBatchProcessCallback* progress) override;
   Qel::CPtr<IEngineVerificationSession> CreateVerificationSession(
       const std::vector<Qel::CPtr<IBatchItem>>& items) override;
+  Qel::CPtr<IEngineVerificationSession> CreateVerificationData(
+      const Qel::CArray<Qel::CPtr<IDocument>>& documents) override;
   bool CheckRules(const Qel::CArray<Qel::CPtr<IDocument>>& documents, IBatchProcessCallback* progress) override;
   Qel::CPtr<IBackgroundTask> StartCheckRulesTask(const Qel::CArray<Qel::CPtr<IDocument>>& documents, int priority,
                                                  int flags) override;

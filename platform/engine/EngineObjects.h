@@ -487,6 +487,10 @@ public:
   // A verification session over items of this batch's project (EngineVerification.h).
   virtual Qel::CPtr<IEngineVerificationSession> CreateVerificationSession(
       const std::vector<Qel::CPtr<IBatchItem>>& items) = 0;
+  // The verification data of documents of this batch's project, each once in the order given: the same session, over
+  // documents only (the batch explorer's selection).
+  virtual Qel::CPtr<IEngineVerificationSession> CreateVerificationData(
+      const Qel::CArray<Qel::CPtr<IDocument>>& documents) = 0;
 };
 
 // Collections kept in the project's store, which other stations of a shared project change too.

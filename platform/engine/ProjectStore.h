@@ -149,11 +149,13 @@ struct CTreeChange {
   std::vector<std::pair<int64_t, int64_t>> deleteValues;  // (field, instance)
 };
 
-// A document's field values after verification, and whether every one of them was decided.
+// A document after verification: the values it changed (an empty text: the value goes), whether nothing is left to
+// verify, and how many characters are.
 struct CVerifiedDocument {
   int64_t documentId = 0;
   std::vector<CFieldValueRow> values;
   bool verified = false;
+  int charsLeft = 0;
 };
 
 // One regrouping of documents and pages, carried out in one transaction. New documents are named by their
@@ -332,7 +334,7 @@ public:
   // Every stored value of the document, by field id.
   virtual std::vector<CFieldValueRow> GetFieldValues(int64_t documentId) = 0;
   // What a person decided in verification, in one transaction: the values replace the stored ones of their
-  // fields; the documents marked verified are verified and have no characters left for verification.
+  // fields; each document's verified state and characters left for verification are written.
   virtual void StoreVerification(const std::vector<CVerifiedDocument>& documents) = 0;
   // A page's reading in one transaction: the field values replace the document's values of those fields (a field
   // read empty keeps no value), the

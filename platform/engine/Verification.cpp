@@ -1,11 +1,17 @@
-// Verification sessions over documents of a project: one package per batch, one group set per document, one group
-// per document holding its uncertain field values.
+// Verification sessions over documents of a project: one package per batch. A package's first group set holds the
+// batch's uncertain characters grouped by what they were read as; then one group set per document holds the values
+// still uncertain once the characters were decided. Decisions live in the package's values until they are stored;
+// objects are views over them, so that a group held longer than its package never points into freed memory.
 
+#include "DocumentTree.h"
 #include "EngineModel.h"
 #include "EngineVerification.h"
+#include "FieldText.h"
 #include "QelError.h"
 #include "QelMessage.h"
 
+#include <algorithm>
+#include <deque>
 #include <map>
 #include <set>
 
@@ -13,64 +19,430 @@ namespace FormsController {
 
 namespace {
 
-// Whether a reading holds a character recognition was not sure of.
-bool IsUncertain(const CFieldValueRow& value, int threshold) {
-  // Kept empty and not valid: recognition found nothing where something should be (a barcode that did not decode).
-  if (value.text.isEmpty() && !value.valid) return true;
-  for (int i = 0; i < value.text.size(); ++i) {
-    if (value.text[i].isSpace()) continue;
-    if (i >= value.confidence.size() || int(uint8_t(value.confidence[i])) < threshold) return true;
-  }
-  return false;
+// What makes a character uncertain in this run.
+struct CVerificationRules {
+  int threshold = IProjectProperties::DefaultConfidenceThreshold;
+  int flags = VF_Fields;
+  QString excluded;
+};
+
+bool IsSettledState(int state) { return state == VS_Corrected || state == VS_Confirmed || state == VS_Deleted; }
+
+[[noreturn]] void RaiseVerificationDamage(CDocument* document) {
+  throw Qel::CError("ERR_EN_PROJECT_FILE_DAMAGED", {document->Context()->Store().Location()});
 }
 
-Qel::CUnicodeString FieldName(IDocument* document, int64_t fieldId) {
+// A stored value's characters, believed only as the engine writes them.
+CTextData VerificationTextOf(CDocument* document, const CFieldValueRow& row, int threshold) {
+  CTextData data;
+  if (row.text.size() > MaxStoredTextLength) RaiseVerificationDamage(document);
+  data.text = row.text;
+  if (row.chars.isEmpty()) {
+    data.chars = CharsFromConfidence(row.confidence, row.text.size(), threshold);
+  } else {
+    std::optional<std::vector<CCharData>> chars = UnpackChars(row.chars, row.text.size());
+    if (!chars) RaiseVerificationDamage(document);
+    data.chars = std::move(*chars);
+  }
+  std::optional<std::vector<CVariantData>> variants = UnpackVariants(row.variants, row.text.size());
+  if (!variants) RaiseVerificationDamage(document);
+  data.variants = std::move(*variants);
+  return data;
+}
+
+CFieldValueRow VerificationRowOf(CFieldValueRow row, const CTextData& data) {
+  row.text = data.text;
+  row.confidence = ConfidenceOf(data.chars);
+  row.chars = PackChars(data.chars);
+  row.variants = PackVariants(data.variants);
+  return row;
+}
+
+bool SameStoredValue(const CFieldValueRow& a, const CFieldValueRow& b) {
+  return a.text == b.text && a.valid == b.valid && a.confidence == b.confidence && a.chars == b.chars &&
+         a.variants == b.variants;
+}
+
+bool IsUncertainChar(const CTextData& data, int i, const CVerificationRules& rules) {
+  const QChar c = data.text[i];
+  if (c.isSpace() || rules.excluded.contains(c)) return false;
+  const uint32_t flags = data.chars[size_t(i)].flags;
+  return (flags & CF_Uncertain) || ((rules.flags & VF_ExtraSymbols) && (flags & CF_Suspicious));
+}
+
+// Characters of a value left for verification; a value kept empty and not valid (recognition found nothing where
+// something should be, as a barcode that did not decode) counts as one.
+int UncertainCharCount(const CFieldValueRow& row, const CTextData& data, const CVerificationRules& rules) {
+  if (data.text.isEmpty()) return row.valid ? 0 : 1;
+  int count = 0;
+  for (int i = 0; i < data.text.size(); ++i)
+    if (IsUncertainChar(data, i, rules)) ++count;
+  return count;
+}
+
+// A decided character is certain; recognition's alternatives for it no longer apply.
+void MakeCharCertain(CTextData& data, int i) {
+  CCharData& c = data.chars[size_t(i)];
+  c.flags &= ~uint32_t(CF_Uncertain | CF_Suspicious);
+  c.confidence = 100;
+  std::erase_if(data.variants, [i](const CVariantData& v) { return v.start <= i && i < v.end; });
+}
+
+void RemoveVerifiedChar(CTextData& data, int i) {
+  std::erase_if(data.variants, [i](const CVariantData& v) { return v.start <= i && i < v.end; });
+  for (CVariantData& v : data.variants)
+    if (v.start > i) --v.start, --v.end;
+  data.text.remove(i, 1);
+  data.chars.erase(data.chars.begin() + i);
+}
+
+Qel::CUnicodeString VerificationDocumentTitle(IDocument* document) {
+  Qel::CPtr<IBatch> batch = document->GetBatch();
+  return batch ? batch->GetName() + "\\" + document->GetName() : document->GetName();
+}
+
+Qel::CUnicodeString VerificationFieldName(IDocument* document, int64_t fieldId) {
   if (Qel::CPtr<IDocumentTemplate> definition = document->GetTemplate())
     if (Qel::CPtr<ITemplateNode> node = definition->GetTemplateNodes()->FindById(fieldId)) return node->GetName();
   return Qel::CUnicodeString::FromInt(int(fieldId));
 }
 
-class CVerificationObject : public IVerificationObject {
+// One stored value of a document in a package: as collected, as last stored by this session, and what was decided
+// about its characters and about the field as a whole.
+class CVerificationValue : public virtual Qel::IObject {
 public:
-  CVerificationObject(Qel::CPtr<IDocument> document, CFieldValueRow value, Qel::CUnicodeString fieldName)
-      : m_document(std::move(document)), m_value(std::move(value)), m_fieldName(std::move(fieldName)) {}
-  Qel::CPtr<IDocument> GetDocument() override { return m_document; }
-  int64_t GetFieldId() override { return m_value.fieldId; }
-  Qel::CUnicodeString GetFieldName() override { return m_fieldName; }
-  Qel::CUnicodeString GetText() override { return m_value.text; }
-  void SetText(const Qel::CUnicodeString& text) override {
-    m_value.text = text.Q();
-    m_state = VS_Corrected;
+  struct CCharDecision {
+    int state = VS_Initial;
+    char16_t character = 0;
+  };
+  CVerificationValue(Qel::CPtr<CDocument> document, CFieldValueRow row, CTextData data, Qel::CUnicodeString name)
+      : document(std::move(document)),
+        collected(std::move(row)),
+        data(std::move(data)),
+        fieldName(std::move(name)),
+        stored(collected) {}
+
+  // The value as the character decisions make it.
+  CTextData WithCharDecisions() const {
+    CTextData result = data;
+    for (auto it = chars.rbegin(); it != chars.rend(); ++it) {
+      const auto& [position, decision] = *it;
+      if (decision.state == VS_Deleted) {
+        RemoveVerifiedChar(result, position);
+      } else if (decision.state == VS_Corrected) {
+        result.text[position] = QChar(decision.character);
+        result.chars[size_t(position)].flags |= CF_Typed;
+        MakeCharCertain(result, position);
+      } else if (decision.state == VS_Confirmed) {
+        MakeCharCertain(result, position);
+      }
+    }
+    return result;
   }
-  int GetVerifyState() override { return m_state; }
+  bool IsFieldSettled() const { return fieldHandedOut && IsSettledState(fieldState); }
+  // The row the decisions make; `settled` when the person vouched for the field as a whole.
+  CFieldValueRow Final(bool& settled) const {
+    settled = IsFieldSettled();
+    if (!settled && chars.empty()) return collected;
+    if (!settled) return VerificationRowOf(collected, WithCharDecisions());
+    CFieldValueRow row = collected;
+    row.valid = true;
+    if (fieldState == VS_Deleted) return VerificationRowOf(row, CTextData{});
+    CTextData result = fieldData;
+    for (int i = 0; i < result.text.size(); ++i) MakeCharCertain(result, i);
+    result.variants.clear();
+    return VerificationRowOf(row, result);
+  }
+
+  Qel::CPtr<CDocument> document;
+  CFieldValueRow collected;
+  CTextData data;
+  Qel::CUnicodeString fieldName;
+  CFieldValueRow stored;
+  std::map<int, CCharDecision> chars;
+  // The field as handed out in field verification (the characters' decisions applied), and what became of it.
+  bool fieldHandedOut = false;
+  CTextData fieldData;
+  int fieldState = VS_Initial;
+};
+
+// What a package's objects share: where character corrections are recorded, and the page images they are cut from.
+class CVerificationShared : public virtual Qel::IObject {
+public:
+  QImage PageImage(IPage* page) {
+    for (const auto& [id, image] : m_images)
+      if (id == page->GetId()) return image;
+    // A few pages are enough: a group's characters come page after page.
+    if (m_images.size() >= 4) m_images.pop_front();
+    // A page whose image cannot be read shows its characters as white paper of the page's size.
+    QImage image = page->GetImageHolder(IHK_Primary);
+    if (image.isNull()) image = page->GetImageHolder(IHK_Fallback);
+    m_images.emplace_back(page->GetId(), std::move(image));
+    return m_images.back().second;
+  }
+  Qel::CPtr<IUndoStack> undoStack;
+  CVerificationRules rules;
+
+private:
+  std::deque<std::pair<int64_t, QImage>> m_images;
+};
+
+// What the session learns from its packages.
+class CVerificationLog : public virtual Qel::IObject {
+public:
+  std::vector<Qel::CUnicodeString> problems;
+  std::set<int64_t> documentsDone;
+  int documentsTotal = 0;
+};
+
+Qel::CPtr<IPage> VerificationPageOf(CDocument* document, int index) {
+  Qel::CPtr<IDocumentPages> pages = document->GetPages();
+  if (index < 0 || index >= pages->GetCount()) return nullptr;
+  return pages->GetAt(index);
+}
+
+// The union of the rectangles of a text's characters read on one page.
+QRect VerificationRegionOn(const CTextData& data, int page) {
+  QRect region;
+  for (const CCharData& c : data.chars)
+    if (c.page == page && !c.rect.isNull()) region = region.united(c.rect);
+  return region;
+}
+
+QRect VerificationClipped(const QRect& rect, const QImage& image) { return rect.intersected(image.rect()); }
+
+// What the status line says of an object, and its document.
+class CVerificationObjectBase {
+protected:
+  CVerificationObjectBase(Qel::CPtr<CVerificationValue> value, Qel::CPtr<CVerificationShared> shared)
+      : m_value(std::move(value)), m_shared(std::move(shared)) {}
+  Qel::CPtr<IDocument> Document() const { return Qel::CPtr<IDocument>(m_value->document.Get()); }
+  Qel::CUnicodeString BatchText() const {
+    Qel::CPtr<IBatch> batch = m_value->document->GetBatch();
+    return batch ? batch->GetName() : Qel::CUnicodeString();
+  }
+  // The page, the region on it and the image of the region; the surrounding part is the region widened by its own
+  // height, so that a line above and below shows.
+  QRect Surrounding(IPage* page, const QRect& region) {
+    if (!page || region.isNull()) return {};
+    const int margin = std::max(16, region.height());
+    return VerificationClipped(region.adjusted(-margin, -margin, margin, margin), m_shared->PageImage(page));
+  }
+  QImage Cut(IPage* page, const QRect& rect) {
+    if (!page || rect.isNull()) return {};
+    return m_shared->PageImage(page).copy(rect);
+  }
+
+  Qel::CPtr<CVerificationValue> m_value;
+  Qel::CPtr<CVerificationShared> m_shared;
+};
+
+class CCharacterObject : public IGroupVerificationObject, private CVerificationObjectBase {
+public:
+  CCharacterObject(Qel::CPtr<CVerificationValue> value, Qel::CPtr<CVerificationShared> shared, int position)
+      : CVerificationObjectBase(std::move(value), std::move(shared)), m_position(position) {}
+  Qel::CPtr<IDocument> GetDocument() override { return Document(); }
+  int64_t GetFieldId() override { return m_value->collected.fieldId; }
+  Qel::CUnicodeString GetFieldName() override { return m_value->fieldName; }
+  Qel::CUnicodeString GetText() override { return m_value->WithCharDecisions().text; }
+  // A character object corrects its character only.
+  void SetText(const Qel::CUnicodeString& text) override {
+    if (text.Q().size() != 1) Qel::GenerateInternalError();
+    SetCharacter(text.Q()[0].unicode());
+  }
+  int GetVerifyState() override { return Decision().state; }
   void SetVerifyState(int state) override {
     if (state < VS_Initial || state > VS_Deleted) Qel::GenerateInternalError();
-    m_state = state;
+    // Corrected comes with a character; a state set on its own keeps the character as read.
+    Change(state == VS_Corrected ? GetCharacter() : Read(), state);
   }
-  // The value as the person left it: a decided text is certain, a deleted one empty; an undecided or rejected
-  // one stays as read.
-  std::optional<CFieldValueRow> Decided() const {
-    if (m_state == VS_Initial || m_state == VS_Rejected) return std::nullopt;
-    CFieldValueRow value = m_value;
-    if (m_state == VS_Deleted) value.text.clear();
-    value.confidence = QByteArray(value.text.size(), char(100));
-    // Decided characters are certain: their parameters are made again from the confidence, and recognition's
-    // variants no longer apply.
-    value.chars.clear();
-    value.variants.clear();
-    return value;
+  Qel::CPtr<IPage> GetPage() override { return VerificationPageOf(m_value->document.Get(), Char().page); }
+  Qel::CRect GetRegionRect() override { return Region(); }
+  Qel::CRect GetSurroundingRect() override { return Surrounding(GetPage().Get(), Region()); }
+  QImage GetImageBitmap() override { return Cut(GetPage().Get(), Region()); }
+  Qel::CUnicodeString GetDocumentText1() override { return BatchText(); }
+  Qel::CUnicodeString GetDocumentText2() override { return m_value->document->GetName(); }
+  Qel::CUnicodeString GetDocumentText3() override { return m_value->fieldName; }
+  QImage GetSymbolImage() override {
+    if (m_symbol.isNull()) m_symbol = Cut(GetPage().Get(), SymbolArea());
+    return m_symbol;
+  }
+  Qel::CRect GetSymbolRect() override {
+    const QRect area = SymbolArea();
+    return area.isNull() ? QRect() : Char().rect.translated(-area.topLeft());
+  }
+  Qel::CRect GetSymbolRectAtScale(double scale) override {
+    const Qel::CRect r = GetSymbolRect();
+    return Qel::CRect(qRound(r.left * scale), qRound(r.top * scale), qRound(r.right * scale), qRound(r.bottom * scale));
+  }
+  char16_t GetCharacter() override {
+    const CVerificationValue::CCharDecision d = Decision();
+    return d.state == VS_Corrected ? d.character : Read();
+  }
+  void SetCharacter(char16_t character) override {
+    if (character == 0 || character == 0xFFFF || QChar::isSurrogate(character)) Qel::GenerateInternalError();
+    Change(character, VS_Corrected);
+  }
+  Qel::CRect GetCharRect() override {
+    const QRect region = Region();
+    return region.isNull() ? QRect() : Char().rect.translated(-region.topLeft());
+  }
+
+  char16_t Read() const { return m_value->data.text[m_position].unicode(); }
+
+private:
+  // Undoing a correction is correcting back; the change records its own reversal.
+  class CCharacterEvent : public IUndoEvent {
+  public:
+    CCharacterEvent(Qel::CPtr<CCharacterObject> object, char16_t character, int state)
+        : m_object(std::move(object)), m_character(character), m_state(state) {}
+    void Execute() override { m_object->Change(m_character, m_state); }
+    bool Merge(IUndoEvent*, bool, Qel::CPtr<IUndoEvent>&) override { return false; }
+
+  private:
+    Qel::CPtr<CCharacterObject> m_object;
+    char16_t m_character;
+    int m_state;
+  };
+
+  CVerificationValue::CCharDecision Decision() const {
+    auto it = m_value->chars.find(m_position);
+    return it == m_value->chars.end() ? CVerificationValue::CCharDecision{VS_Initial, Read()} : it->second;
+  }
+  const CCharData& Char() const { return m_value->data.chars[size_t(m_position)]; }
+  QRect Region() const { return VerificationRegionOn(m_value->data, Char().page); }
+  // The character with a margin of half its height, so that its neighbours show in part.
+  QRect SymbolArea() {
+    Qel::CPtr<IPage> page = GetPage();
+    const QRect rect = Char().rect;
+    if (!page || rect.isNull()) return {};
+    const int margin = std::max(2, rect.height() / 2);
+    return VerificationClipped(rect.adjusted(-margin, -margin, margin, margin), m_shared->PageImage(page.Get()));
+  }
+  void Change(char16_t character, int state) {
+    const CVerificationValue::CCharDecision before = Decision();
+    if (before.state == state && before.character == character) return;
+    if (m_shared->undoStack)
+      m_shared->undoStack->AddEvent(
+          new CCharacterEvent(Qel::CPtr<CCharacterObject>(this), before.character, before.state));
+    if (state == VS_Initial)
+      m_value->chars.erase(m_position);
+    else
+      m_value->chars[m_position] = {state, character};
+  }
+
+  int m_position;
+  QImage m_symbol;
+};
+
+class CFieldObject : public IContextVerificationObject, private CVerificationObjectBase {
+public:
+  CFieldObject(Qel::CPtr<CVerificationValue> value, Qel::CPtr<CVerificationShared> shared)
+      : CVerificationObjectBase(std::move(value), std::move(shared)) {}
+  Qel::CPtr<IDocument> GetDocument() override { return Document(); }
+  int64_t GetFieldId() override { return m_value->collected.fieldId; }
+  Qel::CUnicodeString GetFieldName() override { return m_value->fieldName; }
+  Qel::CUnicodeString GetText() override { return m_value->fieldData.text; }
+  void SetText(const Qel::CUnicodeString& text) override {
+    CTextData typed;
+    typed.text = text.Q();
+    typed.chars.assign(size_t(typed.text.size()), CCharData{CF_Typed, {}, -1, 100});
+    m_value->fieldData = std::move(typed);
+    m_value->fieldState = VS_Corrected;
+  }
+  int GetVerifyState() override { return m_value->fieldState; }
+  void SetVerifyState(int state) override {
+    if (state < VS_Initial || state > VS_Deleted) Qel::GenerateInternalError();
+    m_value->fieldState = state;
+  }
+  Qel::CPtr<IPage> GetPage() override {
+    const int page = FirstPage();
+    if (page >= 0) return VerificationPageOf(m_value->document.Get(), page);
+    if (Qel::CPtr<IDocumentNode> node = GetDocumentNode()) return node->GetPage();
+    return nullptr;
+  }
+  Qel::CRect GetRegionRect() override { return Region(); }
+  Qel::CRect GetSurroundingRect() override { return Surrounding(GetPage().Get(), Region()); }
+  QImage GetImageBitmap() override { return Cut(GetPage().Get(), Region()); }
+  Qel::CUnicodeString GetDocumentText1() override { return BatchText(); }
+  Qel::CUnicodeString GetDocumentText2() override { return m_value->document->GetName(); }
+  Qel::CUnicodeString GetDocumentText3() override { return m_value->fieldName; }
+  Qel::CPtr<IDocumentNode> GetDocumentNode() override {
+    if (m_value->document->IsDeleted()) return nullptr;
+    Qel::CPtr<IDocumentNode> root = m_value->document->GetRootNode();
+    return FindTreeNode(root.Get(), m_value->collected.fieldId, m_value->collected.instanceId);
+  }
+  void GetRuleErrors(Qel::CArray<Qel::CPtr<IRuleError>>& errors) override {
+    errors.clear();
+    Qel::CPtr<IDocumentNode> node = GetDocumentNode();
+    if (!node) return;
+    Qel::CPtr<IRuleErrors> all = m_value->document->GetRuleErrors();
+    for (int i = 0; i < all->GetCount(); ++i) {
+      Qel::CPtr<IRuleError> error = all->GetAt(i);
+      bool about = error->GetTarget().Get() == node.Get();
+      for (const Qel::CPtr<IDocumentNode>& reference : error->GetReferences())
+        about = about || reference.Get() == node.Get();
+      if (about) errors.Add(error);
+    }
+  }
+  void OnTextCommitted() override {
+    // The tree wrote the text already: the object takes it with its characters as stored, so that what the save
+    // writes is what the person sees.
+    Qel::CPtr<IDocumentNode> node = GetDocumentNode();
+    if (!node) Qel::GenerateInternalError();
+    for (const CFieldValueRow& row : m_value->document->Context()->Store().GetFieldValues(m_value->document->GetId())) {
+      if (row.fieldId != m_value->collected.fieldId || row.instanceId != m_value->collected.instanceId) continue;
+      m_value->fieldData = VerificationTextOf(m_value->document.Get(), row, m_shared->rules.threshold);
+      m_value->stored = row;
+      m_value->fieldState = VS_Corrected;
+      return;
+    }
+    m_value->fieldData = CTextData{};
+    m_value->stored = VerificationRowOf(m_value->collected, CTextData{});
+    m_value->fieldState = VS_Corrected;
   }
 
 private:
-  Qel::CPtr<IDocument> m_document;
-  CFieldValueRow m_value;
-  Qel::CUnicodeString m_fieldName;
-  int m_state = VS_Initial;
+  int FirstPage() const {
+    for (const CCharData& c : m_value->fieldData.chars)
+      if (c.page >= 0 && !c.rect.isNull()) return c.page;
+    return -1;
+  }
+  QRect Region() {
+    const int page = FirstPage();
+    if (page >= 0) return VerificationRegionOn(m_value->fieldData, page);
+    // Typed or never read on a page: the field's block shows where it belongs.
+    Qel::CPtr<IDocumentNode> node = GetDocumentNode();
+    Qel::CPtr<IBlock> block = node ? node->GetBlock() : nullptr;
+    if (!block) return {};
+    QRect region;
+    for (const Qel::CRect& r : block->GetRegion()) region = region.united(QRect(r.left, r.top, r.Width(), r.Height()));
+    return region;
+  }
 };
 
-class CFieldVerificationGroup : public IVerificationGroup {
+// The uncertain characters of a batch read as one symbol.
+class CCharacterGroup : public IGroupVerificationGroup {
 public:
-  CFieldVerificationGroup(Qel::CUnicodeString name, std::vector<Qel::CPtr<CVerificationObject>> objects)
+  CCharacterGroup(char16_t character, std::vector<Qel::CPtr<CCharacterObject>> objects)
+      : m_character(character), m_objects(std::move(objects)) {}
+  int GetObjectCount() override { return int(m_objects.size()); }
+  IVerificationObject* GetObject(int index) override {
+    if (index < 0 || index >= int(m_objects.size())) Qel::GenerateInternalError();
+    return m_objects[size_t(index)].Get();
+  }
+  Qel::CUnicodeString GetName() override { return QString(QChar(m_character)); }
+  Qel::CUnicodeString GetCaption() override { return GetName(); }
+  char16_t GetCharacter() override { return m_character; }
+
+private:
+  char16_t m_character;
+  std::vector<Qel::CPtr<CCharacterObject>> m_objects;
+};
+
+class CFieldGroup : public IVerificationGroup {
+public:
+  CFieldGroup(Qel::CUnicodeString name, std::vector<Qel::CPtr<CFieldObject>> objects)
       : m_name(std::move(name)), m_objects(std::move(objects)) {}
   int GetObjectCount() override { return int(m_objects.size()); }
   IVerificationObject* GetObject(int index) override {
@@ -78,99 +450,298 @@ public:
     return m_objects[size_t(index)].Get();
   }
   Qel::CUnicodeString GetName() override { return m_name; }
-  const std::vector<Qel::CPtr<CVerificationObject>>& Objects() const { return m_objects; }
+  Qel::CUnicodeString GetCaption() override { return m_name; }
 
 private:
   Qel::CUnicodeString m_name;
-  std::vector<Qel::CPtr<CVerificationObject>> m_objects;
+  std::vector<Qel::CPtr<CFieldObject>> m_objects;
 };
 
-// One document's group.
-class CDocumentGroupSet : public IVerificationGroupSet {
+// Groups handed out one after another.
+class CVerificationGroupSet : public IVerificationGroupSet {
 public:
-  explicit CDocumentGroupSet(Qel::CPtr<CFieldVerificationGroup> group) : m_group(std::move(group)) {}
+  explicit CVerificationGroupSet(std::vector<Qel::CPtr<IVerificationGroup>> groups) : m_groups(std::move(groups)) {}
   Qel::CPtr<IVerificationGroup> GetNextGroup() override {
-    if (m_handedOut || m_completed) return nullptr;
-    m_handedOut = true;
-    return Qel::CPtr<IVerificationGroup>(m_group.Get());
+    if (m_completed || m_next >= m_groups.size()) return nullptr;
+    return m_groups[m_next++];
   }
   void Complete() override { m_completed = true; }
 
 private:
-  Qel::CPtr<CFieldVerificationGroup> m_group;
-  bool m_handedOut = false;
+  std::vector<Qel::CPtr<IVerificationGroup>> m_groups;
+  size_t m_next = 0;
   bool m_completed = false;
 };
 
-struct CDocumentWork {
+struct CVerificationDocument {
   Qel::CPtr<CDocument> document;
-  Qel::CPtr<CFieldVerificationGroup> group;
+  std::vector<Qel::CPtr<CVerificationValue>> values;
+  // Whether this session last stored the document verified.
+  bool storedVerified = false;
 };
 
 // The documents of one batch.
 class CBatchPackage : public IVerificationPackage {
 public:
-  explicit CBatchPackage(std::vector<CDocumentWork> work) : m_work(std::move(work)) {}
-  Qel::CPtr<IVerificationGroupSet> GetNextGroupSet() override {
-    if (m_next >= m_work.size()) return nullptr;
-    return Qel::CPtr<IVerificationGroupSet>(new CDocumentGroupSet(m_work[m_next++].group));
+  CBatchPackage(Qel::CUnicodeString batchName, std::vector<CVerificationDocument> documents,
+                Qel::CPtr<CVerificationShared> shared, Qel::CPtr<CVerificationLog> log)
+      : m_batchName(std::move(batchName)),
+        m_documents(std::move(documents)),
+        m_shared(std::move(shared)),
+        m_log(std::move(log)) {
+    if (m_shared->rules.flags & VF_Characters) m_characterSet = MakeCharacterSet();
   }
-  void Save() override {
-    if (m_work.empty()) return;
-    std::vector<CVerifiedDocument> rows;
-    for (const CDocumentWork& work : m_work) {
-      work.document->CheckAlive();
-      CVerifiedDocument row{work.document->GetId(), {}, true};
-      for (const Qel::CPtr<CVerificationObject>& object : work.group->Objects()) {
-        if (std::optional<CFieldValueRow> value = object->Decided())
-          row.values.push_back(std::move(*value));
-        else
-          row.verified = false;
-      }
-      rows.push_back(std::move(row));
+  ~CBatchPackage() override { m_shared->undoStack = nullptr; }
+
+  Qel::CPtr<IVerificationGroupSet> GetNextGroupSet() override {
+    if (m_characterSet) {
+      // The characters come first; what they leave uncertain goes to the fields.
+      Qel::CPtr<IVerificationGroupSet> set = std::exchange(m_characterSet, nullptr);
+      return set;
     }
-    m_work.front().document->Context()->Store().StoreVerification(rows);
-    for (const CDocumentWork& work : m_work) {
+    if (m_shared->rules.flags & VF_Fields) {
+      while (m_nextDocument < m_documents.size()) {
+        CVerificationDocument& work = m_documents[m_nextDocument++];
+        m_log->documentsDone.insert(work.document->GetId());
+        if (Qel::CPtr<IVerificationGroupSet> set = MakeFieldSet(work)) return set;
+      }
+    }
+    for (const CVerificationDocument& work : m_documents) m_log->documentsDone.insert(work.document->GetId());
+    return nullptr;
+  }
+
+  void Save() override {
+    std::vector<CVerifiedDocument> rows;
+    std::vector<std::pair<CVerificationDocument*, std::vector<std::pair<CVerificationValue*, CFieldValueRow>>>> written;
+    try {
+      for (CVerificationDocument& work : m_documents) {
+        std::vector<std::pair<CVerificationValue*, CFieldValueRow>> changed;
+        CVerifiedDocument row = Outcome(work, &changed);
+        // A document nothing was decided about is not written, whatever its counts say.
+        if (changed.empty() && row.verified == work.storedVerified) continue;
+        work.document->CheckAlive();
+        // Another station's document is not written over.
+        if (work.document->IsLocked() && !work.document->IsLockedByCaller())
+          throw Qel::CError("ERR_EN_OBJECT_LOCKED", {work.document->GetName()});
+        rows.push_back(std::move(row));
+        written.emplace_back(&work, std::move(changed));
+      }
+      if (rows.empty()) return;
+      m_documents.front().document->Context()->Store().StoreVerification(rows);
+    } catch (const Qel::CError& e) {
+      // Nothing above was marked stored: every decision stays for the next save.
+      Fail(e);
+    }
+    // Stored: from here on only what changes again is written.
+    m_failureTold = false;
+    for (size_t i = 0; i < written.size(); ++i) {
+      CVerificationDocument& work = *written[i].first;
+      for (auto& [value, row] : written[i].second) value->stored = std::move(row);
+      work.storedVerified = rows[i].verified;
       work.document->TreeValuesStored();
       if (CBatch* batch = work.document->Batch()) batch->Documents()->NotifyChanged(work.document.Get());
     }
   }
+  bool HasUnsavedChanges() override {
+    for (CVerificationDocument& work : m_documents) {
+      std::vector<std::pair<CVerificationValue*, CFieldValueRow>> changed;
+      CVerifiedDocument row = Outcome(work, &changed);
+      if (!changed.empty() || row.verified != work.storedVerified) return true;
+    }
+    return false;
+  }
+  Qel::CPtr<IUndoStack> GetUndoStack() override { return m_shared->undoStack; }
+  void SetUndoStack(IUndoStack* stack) override { m_shared->undoStack = stack; }
 
 private:
-  std::vector<CDocumentWork> m_work;
-  size_t m_next = 0;
+  // Told once for the package until a save gets through.
+  [[noreturn]] void Fail(const Qel::CError& error) {
+    if (!m_failureTold)
+      m_log->problems.push_back(Qel::CMessage("MSG_EN_VERIFY_SAVE_FAILED", m_batchName, error.GetMessageText()));
+    m_failureTold = true;
+    throw error;
+  }
+
+  // The document as the decisions leave it: its changed values, whether anything is left to verify.
+  CVerifiedDocument Outcome(const CVerificationDocument& work,
+                            std::vector<std::pair<CVerificationValue*, CFieldValueRow>>* changed) const {
+    CVerifiedDocument outcome{work.document->GetId(), {}, true, 0};
+    for (const Qel::CPtr<CVerificationValue>& value : work.values) {
+      bool settled = false;
+      CFieldValueRow row = value->Final(settled);
+      if (!settled) {
+        const int left = UncertainCharCount(
+            row, VerificationTextOf(work.document.Get(), row, m_shared->rules.threshold), m_shared->rules);
+        outcome.charsLeft += left;
+        if (left) outcome.verified = false;
+      }
+      if (SameStoredValue(row, value->stored)) continue;
+      outcome.values.push_back(row);
+      changed->emplace_back(value.Get(), std::move(row));
+    }
+    return outcome;
+  }
+
+  Qel::CPtr<IVerificationGroupSet> MakeCharacterSet() {
+    std::map<char16_t, std::vector<Qel::CPtr<CCharacterObject>>> groups;
+    for (const CVerificationDocument& work : m_documents)
+      for (const Qel::CPtr<CVerificationValue>& value : work.values)
+        for (int i = 0; i < value->data.text.size(); ++i) {
+          const CCharData& c = value->data.chars[size_t(i)];
+          // Only what can be shown as a picture goes to a group; the rest waits for the field.
+          if (c.page < 0 || c.rect.isNull() || value->data.text[i].isSurrogate()) continue;
+          if (!IsUncertainChar(value->data, i, m_shared->rules)) continue;
+          groups[value->data.text[i].unicode()].emplace_back(new CCharacterObject(value, m_shared, i));
+        }
+    if (groups.empty()) return nullptr;
+    std::vector<Qel::CPtr<IVerificationGroup>> list;
+    for (auto& [character, objects] : groups) list.emplace_back(new CCharacterGroup(character, std::move(objects)));
+    return Qel::CPtr<IVerificationGroupSet>(new CVerificationGroupSet(std::move(list)));
+  }
+
+  // The document's values still uncertain with the characters' decisions applied.
+  Qel::CPtr<IVerificationGroupSet> MakeFieldSet(CVerificationDocument& work) {
+    std::vector<Qel::CPtr<CFieldObject>> objects;
+    for (const Qel::CPtr<CVerificationValue>& value : work.values) {
+      CTextData data = value->WithCharDecisions();
+      if (!UncertainCharCount(value->collected, data, m_shared->rules)) continue;
+      value->fieldData = std::move(data);
+      value->fieldHandedOut = true;
+      objects.emplace_back(new CFieldObject(value, m_shared));
+    }
+    if (objects.empty()) return nullptr;
+    std::vector<Qel::CPtr<IVerificationGroup>> groups{Qel::CPtr<IVerificationGroup>(
+        new CFieldGroup(VerificationDocumentTitle(work.document.Get()), std::move(objects)))};
+    return Qel::CPtr<IVerificationGroupSet>(new CVerificationGroupSet(std::move(groups)));
+  }
+
+  Qel::CUnicodeString m_batchName;
+  std::vector<CVerificationDocument> m_documents;
+  Qel::CPtr<CVerificationShared> m_shared;
+  Qel::CPtr<CVerificationLog> m_log;
+  Qel::CPtr<IVerificationGroupSet> m_characterSet;
+  size_t m_nextDocument = 0;
+  bool m_failureTold = false;
+};
+
+class CVerificationOptions : public IVerificationOptions {
+public:
+  int GetFlags() const override { return m_flags; }
+  void SetFlags(int flags) override {
+    if (flags & ~KnownVerificationFlags) Qel::GenerateInternalError();
+    m_flags = flags;
+  }
+  Qel::CUnicodeString GetExcludedSymbols() const override { return m_excluded; }
+  void SetExcludedSymbols(const Qel::CUnicodeString& symbols) override { m_excluded = symbols; }
+
+private:
+  int m_flags = VF_Fields;
+  Qel::CUnicodeString m_excluded;
 };
 
 class CEngineVerificationSession : public IEngineVerificationSession {
 public:
-  CEngineVerificationSession(std::vector<std::vector<CDocumentWork>> packages,
-                             std::vector<Qel::CUnicodeString> problems, std::vector<Qel::CUnicodeString> notes)
-      : m_packages(std::move(packages)), m_problems(std::move(problems)), m_notes(std::move(notes)) {}
+  CEngineVerificationSession(std::vector<std::vector<Qel::CPtr<CDocument>>> batches, int threshold,
+                             std::vector<Qel::CUnicodeString> problems, std::vector<Qel::CUnicodeString> notes,
+                             bool saveOnRelease)
+      : m_batches(std::move(batches)),
+        m_threshold(threshold),
+        m_problems(std::move(problems)),
+        m_notes(std::move(notes)),
+        m_log(new CVerificationLog),
+        m_saveOnRelease(saveOnRelease) {
+    for (const auto& documents : m_batches) m_log->documentsTotal += int(documents.size());
+  }
+  ~CEngineVerificationSession() override {
+    // The last chance for what the opener did not save: a failure here has no one left to hear it.
+    if (!m_saveOnRelease) return;
+    for (const Qel::CPtr<IVerificationPackage>& package : m_taken) {
+      try {
+        package->Save();
+      } catch (const Qel::CException&) {}
+    }
+  }
+  IVerificationOptions* GetOptions() override { return &m_options; }
   Qel::CPtr<IVerificationPackage> GetNextPackage() override {
-    if (m_next >= m_packages.size()) return nullptr;
-    return Qel::CPtr<IVerificationPackage>(new CBatchPackage(std::move(m_packages[m_next++])));
+    while (m_next < m_batches.size()) {
+      Qel::CPtr<IVerificationPackage> package = Collect(m_batches[m_next++]);
+      if (package) {
+        m_taken.push_back(package);
+        return package;
+      }
+    }
+    return nullptr;
   }
   void GetMessages(std::vector<Qel::CUnicodeString>& problems, std::vector<Qel::CUnicodeString>& notes) override {
     problems = m_problems;
+    problems.insert(problems.end(), m_log->problems.begin(), m_log->problems.end());
     notes = m_notes;
+  }
+  int GetProgress() override {
+    if (m_log->documentsTotal == 0) return 100;
+    return int(m_log->documentsDone.size() * 100 / size_t(m_log->documentsTotal));
+  }
+  void SaveResults() override {
+    std::optional<Qel::CError> first;
+    for (const Qel::CPtr<IVerificationPackage>& package : m_taken) {
+      try {
+        package->Save();
+      } catch (const Qel::CError& e) {
+        if (!first) first = e;
+      }
+    }
+    if (first) throw *first;
   }
 
 private:
-  std::vector<std::vector<CDocumentWork>> m_packages;
+  // The package of one batch's documents, as they are stored now; null when none holds anything to verify.
+  Qel::CPtr<IVerificationPackage> Collect(const std::vector<Qel::CPtr<CDocument>>& documents) {
+    Qel::CPtr<CVerificationShared> shared(new CVerificationShared);
+    shared->rules = {m_threshold, m_options.GetFlags(), m_options.GetExcludedSymbols().Q()};
+    std::vector<CVerificationDocument> work;
+    Qel::CUnicodeString batchName;
+    for (const Qel::CPtr<CDocument>& document : documents) {
+      if (document->IsDeleted() || !document->Batch() || document->IsVerified()) {
+        m_log->documentsDone.insert(document->GetId());
+        continue;
+      }
+      CVerificationDocument item{document, {}, false};
+      bool uncertain = false;
+      for (CFieldValueRow& row : document->Context()->Store().GetFieldValues(document->GetId())) {
+        CTextData data = VerificationTextOf(document.Get(), row, m_threshold);
+        uncertain = uncertain || UncertainCharCount(row, data, shared->rules) > 0;
+        const Qel::CUnicodeString name = VerificationFieldName(document.Get(), row.fieldId);
+        item.values.emplace_back(new CVerificationValue(document, std::move(row), std::move(data), name));
+      }
+      if (!uncertain) {
+        m_log->documentsDone.insert(document->GetId());
+        continue;
+      }
+      batchName = document->Batch()->GetName();
+      work.push_back(std::move(item));
+    }
+    if (work.empty()) return nullptr;
+    return Qel::CPtr<IVerificationPackage>(new CBatchPackage(batchName, std::move(work), shared, m_log));
+  }
+
+  std::vector<std::vector<Qel::CPtr<CDocument>>> m_batches;
   size_t m_next = 0;
+  int m_threshold;
+  CVerificationOptions m_options;
   std::vector<Qel::CUnicodeString> m_problems;
   std::vector<Qel::CUnicodeString> m_notes;
+  Qel::CPtr<CVerificationLog> m_log;
+  std::vector<Qel::CPtr<IVerificationPackage>> m_taken;
+  bool m_saveOnRelease;
 };
-
-Qel::CUnicodeString DocumentTitle(IDocument* document) {
-  Qel::CPtr<IBatch> batch = document->GetBatch();
-  return batch ? batch->GetName() + "\\" + document->GetName() : document->GetName();
-}
 
 }  // namespace
 
-Qel::CPtr<IEngineVerificationSession> CreateVerificationSession(IBatch* batch,
-                                                                const std::vector<Qel::CPtr<IBatchItem>>& items) {
+namespace {
+
+Qel::CPtr<IEngineVerificationSession> MakeVerificationSession(IBatch* batch,
+                                                              const std::vector<Qel::CPtr<IBatchItem>>& items,
+                                                              bool saveOnRelease) {
   QEL_ASSERT(batch);
   const Qel::CPtr<IProject> project = batch->GetProject();
   std::vector<Qel::CUnicodeString> problems, notes;
@@ -198,42 +769,53 @@ Qel::CPtr<IEngineVerificationSession> CreateVerificationSession(IBatch* batch,
     }
   }
   const int threshold = project->GetProjectProperties()->GetConfidenceThreshold();
+  // One package per batch, in the order the batches were first met.
   std::map<int64_t, size_t> packageOfBatch;
-  std::vector<std::vector<CDocumentWork>> packages;
+  std::vector<std::vector<Qel::CPtr<CDocument>>> batches;
   for (const Qel::CPtr<IDocument>& document : documents) {
     auto* own = dynamic_cast<CDocument*>(document.Get());
     if (!own) Qel::GenerateInternalError();
     if (document->IsVerified()) continue;
     if (!document->GetTemplate()) {
-      problems.push_back(Qel::CMessage("MSG_EN_VERIFY_NO_DEFINITION", DocumentTitle(document.Get())));
+      problems.push_back(Qel::CMessage("MSG_EN_VERIFY_NO_DEFINITION", VerificationDocumentTitle(document.Get())));
       continue;
     }
     if (!document->IsRecognized()) {
-      problems.push_back(Qel::CMessage("MSG_EN_VERIFY_NOT_RECOGNIZED", DocumentTitle(document.Get())));
+      problems.push_back(Qel::CMessage("MSG_EN_VERIFY_NOT_RECOGNIZED", VerificationDocumentTitle(document.Get())));
       continue;
     }
-    std::vector<Qel::CPtr<CVerificationObject>> objects;
-    for (CFieldValueRow& value : own->Context()->Store().GetFieldValues(document->GetId())) {
-      if (!IsUncertain(value, threshold)) continue;
-      const Qel::CUnicodeString name = FieldName(document.Get(), value.fieldId);
-      objects.emplace_back(new CVerificationObject(document, std::move(value), name));
-    }
-    if (objects.empty()) continue;
-    const int64_t batchId = document->GetBatch()->GetId();
-    auto [at, added] = packageOfBatch.emplace(batchId, packages.size());
-    if (added) packages.emplace_back();
-    packages[at->second].push_back(
-        {Qel::CPtr<CDocument>(own), Qel::CPtr<CFieldVerificationGroup>(new CFieldVerificationGroup(
-                                        DocumentTitle(document.Get()), std::move(objects)))});
+    auto [at, added] = packageOfBatch.emplace(document->GetBatch()->GetId(), batches.size());
+    if (added) batches.emplace_back();
+    batches[at->second].emplace_back(own);
   }
-  return Qel::CPtr<IEngineVerificationSession>(
-      new CEngineVerificationSession(std::move(packages), std::move(problems), std::move(notes)));
+  return Qel::CPtr<IEngineVerificationSession>(new CEngineVerificationSession(
+      std::move(batches), threshold, std::move(problems), std::move(notes), saveOnRelease));
+}
+
+}  // namespace
+
+// A task's session saves what its packages' Save stores: a task given back unsaved keeps nothing of it.
+Qel::CPtr<IEngineVerificationSession> CreateVerificationSession(IBatch* batch,
+                                                                const std::vector<Qel::CPtr<IBatchItem>>& items) {
+  return MakeVerificationSession(batch, items, false);
 }
 
 Qel::CPtr<IEngineVerificationSession> CBatch::CreateVerificationSession(
     const std::vector<Qel::CPtr<IBatchItem>>& items) {
   CheckAlive();
   return FormsController::CreateVerificationSession(this, items);
+}
+
+Qel::CPtr<IEngineVerificationSession> CBatch::CreateVerificationData(
+    const Qel::CArray<Qel::CPtr<IDocument>>& documents) {
+  CheckAlive();
+  std::vector<Qel::CPtr<IBatchItem>> items;
+  for (const Qel::CPtr<IDocument>& document : documents) {
+    if (!document) Qel::GenerateInternalError();
+    items.emplace_back(document.Get());
+  }
+  // The batch explorer's verification saves its results when it lets the data go.
+  return MakeVerificationSession(this, items, true);
 }
 
 }  // namespace FormsController

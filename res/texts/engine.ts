@@ -380,6 +380,11 @@
         <extracomment>%1: batch and document name</extracomment>
         <translation>%1: the document has not been recognized yet, so there is nothing in it to verify.</translation>
     </message>
+    <message id="MSG_EN_VERIFY_SAVE_FAILED">
+        <source>%1: the verification results could not be saved and are kept until they can be: %2</source>
+        <extracomment>%1: batch name, %2: why</extracomment>
+        <translation>%1: the verification results could not be saved and are kept until they can be: %2</translation>
+    </message>
     <message id="MSG_EN_VERIFY_ITEM_GONE">
         <source>%1 has been deleted since the task was made.</source>
         <extracomment>%1: name of a batch, document or page</extracomment>

@@ -5,6 +5,7 @@
 #include "EngineVerification.h"
 #include "QelMessage.h"
 
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
@@ -166,6 +167,233 @@ TEST(EngineVerification, ASaveThatFailsKeepsNothingOfThePackage) {
   EXPECT_FALSE(first->IsVerified());
   EXPECT_EQ(first->GetFieldValue(f.amount)->GetText().Q(), "12O");
   reader->CloseProject();
+}
+
+// A page of its own for each document, with readings whose characters lie on it: what recognition stores.
+struct CReadPagesFixture : CVerificationFixture {
+  CReadPagesFixture() { batch = workspace->GetBatches()->AddNew("Monday"); }
+  Qel::CPtr<IDocument> ReadDocument(const QString& documentName, int seed,
+                                    const std::vector<std::tuple<int64_t, QString, std::vector<int>>>& readings) {
+    Qel::CArray<Qel::CPtr<IPage>> pages;
+    pages_.push_back(EngineTest::MakeImage(240, 120, seed));
+    batch->AddImageFiles({EngineTest::WriteImage(folder, documentName + ".png", pages_.back())}, &pages, nullptr,
+                         nullptr, 0);
+    Qel::CPtr<IDocument> document = pages[0]->GetDocument();
+    document->SetName(documentName);
+    document->SetTemplate(definition.Get(), 0, 0);
+    std::vector<CFieldReading> fields;
+    int line = 0;
+    for (const auto& [field, text, confidence] : readings) {
+      CFieldReading reading{field, text, FVT_Text, true, confidence, {}, {}, {}};
+      for (int i = 0; i < text.size(); ++i) reading.rects.push_back(QRect(10 + 12 * i, 10 + 30 * line, 10, 16));
+      fields.push_back(std::move(reading));
+      ++line;
+    }
+    StorePageReading(pages[0].Get(), fields, 60);
+    MarkDocumentsRecognized({document});
+    return document;
+  }
+  QImage PageImage(int index) const { return pages_[size_t(index)]; }
+  Qel::CPtr<IBatch> batch;
+  std::vector<QImage> pages_;
+};
+
+TEST(EngineVerification, CharactersReadAsOneSymbolAreOneGroupAndWhatTheyLeaveUncertainGoesToTheFields) {
+  CReadPagesFixture f;
+  Qel::CPtr<IDocument> first =
+      f.ReadDocument("First", 1, {{f.amount, "12O", {95, 90, 20}}, {f.name, "Ann", {10, 99, 99}}});
+  Qel::CPtr<IDocument> second = f.ReadDocument("Second", 2, {{f.amount, "O5", {30, 99}}, {f.date, "1", {99}}});
+  Qel::CPtr<IEngineVerificationSession> data = f.batch->CreateVerificationData({first, second});
+  data->GetOptions()->SetFlags(VF_Characters | VF_Fields);
+  Qel::CPtr<IVerificationPackage> package = data->GetNextPackage();
+  ASSERT_TRUE(package);
+  EXPECT_EQ(data->GetProgress(), 0);
+  Qel::CPtr<IUndoStack> undo = Qel::CreateObject<IUndoStack>("Quorvant9Controller.UndoStack");
+  package->SetUndoStack(undo.Get());
+
+  // The characters first, one group per symbol, in the order of the symbols.
+  Qel::CPtr<IVerificationGroupSet> characters = package->GetNextGroupSet();
+  ASSERT_TRUE(characters);
+  Qel::CPtr<IVerificationGroup> a = characters->GetNextGroup(), o = characters->GetNextGroup();
+  ASSERT_TRUE(a && o);
+  EXPECT_FALSE(characters->GetNextGroup());
+  auto* groupA = dynamic_cast<IGroupVerificationGroup*>(a.Get());
+  auto* groupO = dynamic_cast<IGroupVerificationGroup*>(o.Get());
+  ASSERT_TRUE(groupA && groupO) << "character groups";
+  EXPECT_EQ(groupA->GetCharacter(), u'A');
+  EXPECT_EQ(o->GetCaption().Q(), "O");
+  ASSERT_EQ(a->GetObjectCount(), 1);
+  ASSERT_EQ(o->GetObjectCount(), 2);
+
+  // Each character shows as the part of its own page around it.
+  auto* oOfFirst = dynamic_cast<IGroupVerificationObject*>(o->GetObject(0));
+  auto* oOfSecond = dynamic_cast<IGroupVerificationObject*>(o->GetObject(1));
+  ASSERT_TRUE(oOfFirst && oOfSecond);
+  EXPECT_EQ(oOfFirst->GetDocument().Get(), first.Get());
+  EXPECT_EQ(oOfFirst->GetPage().Get(), first->GetPages()->GetAt(0).Get());
+  EXPECT_EQ(oOfFirst->GetFieldName().Q(), "Amount");
+  EXPECT_EQ(QStringList(
+                {oOfFirst->GetDocumentText1().Q(), oOfFirst->GetDocumentText2().Q(), oOfFirst->GetDocumentText3().Q()}),
+            QStringList({"Monday", "First", "Amount"}));
+  const QRect read(10 + 12 * 2, 10, 10, 16);
+  EXPECT_EQ(oOfFirst->GetRegionRect().Q(), QRect(10, 10, 34, 16)) << "the field as read on the page";
+  EXPECT_EQ(oOfFirst->GetCharRect().Q(), read.translated(-10, -10));
+  const QImage symbol = oOfFirst->GetSymbolImage();
+  const QRect inSymbol = oOfFirst->GetSymbolRect().Q();
+  ASSERT_FALSE(symbol.isNull());
+  EXPECT_TRUE(symbol.rect().contains(inSymbol));
+  EXPECT_GT(symbol.width(), inSymbol.width()) << "with a margin of its neighbours";
+  EXPECT_EQ(symbol.copy(inSymbol), f.PageImage(0).convertToFormat(symbol.format()).copy(read));
+  EXPECT_EQ(oOfFirst->GetSymbolRectAtScale(2).Q(), QRect(inSymbol.topLeft() * 2, inSymbol.size() * 2));
+  EXPECT_EQ(oOfSecond->GetImageBitmap(), f.PageImage(1).convertToFormat(symbol.format()).copy(QRect(10, 10, 22, 16)));
+
+  // A correction is a step of the package's undo stack; the states are the program's to undo.
+  oOfFirst->SetCharacter(u'0');
+  EXPECT_EQ(oOfFirst->GetVerifyState(), VS_Corrected);
+  EXPECT_EQ(oOfFirst->GetText().Q(), "120");
+  ASSERT_TRUE(undo->CanUndo());
+  undo->Undo();
+  EXPECT_EQ(oOfFirst->GetCharacter(), u'O');
+  EXPECT_EQ(oOfFirst->GetVerifyState(), VS_Initial);
+  undo->Redo();
+  EXPECT_EQ(oOfFirst->GetCharacter(), u'0');
+  oOfSecond->SetVerifyState(VS_Rejected);
+  a->GetObject(0)->SetVerifyState(VS_Confirmed);
+  characters->Complete();
+
+  // The first document has nothing uncertain left; the second one's rejected character makes its field shown.
+  Qel::CPtr<IVerificationGroupSet> fields = package->GetNextGroupSet();
+  ASSERT_TRUE(fields);
+  Qel::CPtr<IVerificationGroup> group = fields->GetNextGroup();
+  ASSERT_TRUE(group);
+  EXPECT_FALSE(dynamic_cast<IGroupVerificationGroup*>(group.Get()));
+  EXPECT_EQ(group->GetCaption().Q(), "Monday\\Second");
+  ASSERT_EQ(group->GetObjectCount(), 1);
+  auto* amount = dynamic_cast<IContextVerificationObject*>(group->GetObject(0));
+  ASSERT_TRUE(amount);
+  EXPECT_EQ(amount->GetText().Q(), "O5");
+  ASSERT_TRUE(amount->GetDocumentNode());
+  EXPECT_EQ(amount->GetDocumentNode()->GetTemplateNode()->GetId(), f.amount);
+  EXPECT_EQ(amount->GetRegionRect().Q(), QRect(10, 10, 22, 16));
+  EXPECT_EQ(data->GetProgress(), 100);
+  amount->SetText("05");
+  EXPECT_FALSE(package->GetNextGroupSet());
+  EXPECT_TRUE(package->HasUnsavedChanges());
+  package->Save();
+  EXPECT_FALSE(package->HasUnsavedChanges()) << "nothing left to write";
+
+  // What another station opening the file reads.
+  const Qel::CUnicodeString path = f.workspace->GetPath();
+  data = nullptr;
+  package = nullptr;
+  f.workspace->CloseProject();
+  Qel::CPtr<IProject> reader = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  reader->OpenProject(path);
+  Qel::CPtr<IBatchDocuments> documents = reader->GetBatches()->GetAt(0)->GetDocuments();
+  Qel::CPtr<IDocument> savedFirst = documents->GetAt(0), savedSecond = documents->GetAt(1);
+  EXPECT_TRUE(savedFirst->IsVerified());
+  EXPECT_TRUE(savedSecond->IsVerified());
+  EXPECT_EQ(savedFirst->GetCharsForVerificationCount(), 0);
+  Qel::CPtr<IFieldValue> firstAmount = savedFirst->GetFieldValue(f.amount);
+  EXPECT_EQ(firstAmount->GetText().Q(), "120");
+  EXPECT_EQ(firstAmount->GetCharConfidence(2), 100);
+  EXPECT_FALSE(firstAmount->IsUncertain());
+  Qel::CPtr<ICharParams> params = Qel::CreateObject<ICharParams>("Pellomar7Controller.CharParams");
+  firstAmount->GetTextObject()->GetCharParams(2, params.Get());
+  EXPECT_EQ(params->GetRect().Q(), read) << "a corrected character keeps where it was read";
+  EXPECT_EQ(savedFirst->GetFieldValue(f.name)->GetText().Q(), "Ann");
+  EXPECT_FALSE(savedFirst->GetFieldValue(f.name)->IsUncertain());
+  EXPECT_EQ(savedSecond->GetFieldValue(f.amount)->GetText().Q(), "05");
+  reader->CloseProject();
+}
+
+TEST(EngineVerification, ExcludedSymbolsAndWordsNotSureOfFollowTheOptions) {
+  CReadPagesFixture f;
+  Qel::CPtr<IDocument> document = f.ReadDocument("Only", 1, {{f.amount, "1-7", {99, 10, 20}}});
+  // The word was not sure, its first character was.
+  Qel::CPtr<ICharParams> params = Qel::CreateObject<ICharParams>("Pellomar7Controller.CharParams");
+  params->SetFlags(CF_Suspicious);
+  Qel::CPtr<IDocumentNodes> fields = document->GetRootNode()->GetChildren()->GetAt(0)->GetChildren();
+  ASSERT_EQ(fields->GetAt(0)->GetName().Q(), "Amount");
+  fields->GetAt(0)->GetValue()->GetTextObject()->SetCharParams(0, 1, params.Get(), CF_Suspicious);
+  const auto symbols = [&](int flags) {
+    Qel::CPtr<IEngineVerificationSession> data = f.batch->CreateVerificationData({document});
+    data->GetOptions()->SetFlags(flags);
+    data->GetOptions()->SetExcludedSymbols("-");
+    QString read;
+    Qel::CPtr<IVerificationPackage> package = data->GetNextPackage();
+    if (!package) return read;
+    Qel::CPtr<IVerificationGroupSet> set = package->GetNextGroupSet();
+    while (Qel::CPtr<IVerificationGroup> group = set->GetNextGroup()) read += group->GetName().Q();
+    return read;
+  };
+  EXPECT_EQ(symbols(VF_Characters), "7");
+  EXPECT_EQ(symbols(VF_Characters | VF_ExtraSymbols), "17");
+}
+
+// The engine's own connection to the file, made read-only under it, as a file whose permissions were taken away.
+void SetVerificationFileReadOnly(const QString& path, bool readOnly) {
+  int found = 0;
+  for (const QString& name : QSqlDatabase::connectionNames()) {
+    QSqlDatabase db = QSqlDatabase::database(name, false);
+    if (!db.isOpen() || !db.databaseName().contains(QFileInfo(path).fileName())) continue;
+    if (db.connectOptions().contains("QSQLITE_OPEN_READONLY")) continue;
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec(readOnly ? "PRAGMA query_only = 1" : "PRAGMA query_only = 0"));
+    ++found;
+  }
+  ASSERT_EQ(found, 1) << "the engine's connection to " << path.toStdString();
+}
+
+TEST(EngineVerification, ASaveOnAReadOnlyFileKeepsThePackageAndTellsAndTheReleaseSavesItOnce) {
+  CReadPagesFixture f;
+  Qel::CPtr<IDocument> document = f.ReadDocument("Only", 1, {{f.amount, "12O", {95, 90, 20}}});
+  const QString path = f.workspace->GetPath().Q();
+  Qel::CPtr<IEngineVerificationSession> data = f.batch->CreateVerificationData({document});
+  data->GetOptions()->SetFlags(VF_Characters | VF_Fields);
+  Qel::CPtr<IVerificationPackage> package = data->GetNextPackage();
+  Qel::CPtr<IVerificationGroupSet> characters = package->GetNextGroupSet();
+  dynamic_cast<IGroupVerificationObject*>(characters->GetNextGroup()->GetObject(0))->SetCharacter(u'0');
+  characters->Complete();
+  EXPECT_FALSE(package->GetNextGroupSet()) << "nothing uncertain is left for the fields";
+
+  SetVerificationFileReadOnly(path, true);
+  Qel::CUnicodeString why;
+  try {
+    package->Save();
+    ADD_FAILURE() << "saved into a read-only file";
+  } catch (const Qel::CError& e) {
+    why = e.GetMessageText();
+  }
+  EXPECT_TRUE(package->HasUnsavedChanges()) << "the decisions are kept";
+  EXPECT_THROW(data->SaveResults(), Qel::CError);
+  std::vector<Qel::CUnicodeString> problems, notes;
+  data->GetMessages(problems, notes);
+  EXPECT_EQ(problems, std::vector<Qel::CUnicodeString>{Qel::CMessage("MSG_EN_VERIFY_SAVE_FAILED", "Monday", why)})
+      << "told once";
+  EXPECT_FALSE(document->IsVerified());
+  EXPECT_EQ(document->GetFieldValue(f.amount)->GetText().Q(), "12O");
+
+  // Writable again: letting the data go saves the package.
+  SetVerificationFileReadOnly(path, false);
+  package = nullptr;
+  characters = nullptr;
+  data = nullptr;
+  EXPECT_TRUE(document->IsVerified());
+  EXPECT_EQ(document->GetFieldValue(f.amount)->GetText().Q(), "120");
+
+  // Once stored, nothing is written again: a later change by another writer stays.
+  Qel::CPtr<IEngineVerificationSession> again = f.batch->CreateVerificationData({document});
+  EXPECT_FALSE(again->GetNextPackage()) << "a verified document is not handed out";
+  Qel::CPtr<IDocument> other = f.ReadDocument("Other", 2, {{f.amount, "7", {10}}});
+  Qel::CPtr<IEngineVerificationSession> third = f.batch->CreateVerificationData({other});
+  Qel::CPtr<IVerificationPackage> otherPackage = third->GetNextPackage();
+  otherPackage->GetNextGroupSet()->GetNextGroup()->GetObject(0)->SetVerifyState(VS_Confirmed);
+  third->SaveResults();
+  other->SetFieldValue(f.amount, "8", FVT_Text, true, {});
+  otherPackage = nullptr;
+  third = nullptr;
+  EXPECT_EQ(other->GetFieldValue(f.amount)->GetText().Q(), "8");
 }
 
 }  // namespace

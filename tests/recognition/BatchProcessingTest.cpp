@@ -439,6 +439,71 @@ TEST_F(BatchProcessing, ABarcodeThatDecodesNothingIsKeptEmptyAndShownForVerifica
   EXPECT_TRUE(shown->GetText().Q().isEmpty());
 }
 
+TEST_F(BatchProcessing, CharactersOfARecognisedPageAreVerifiedAsGroupsOfWhatTheyWereReadAs) {
+  // Every character Tesseract was not wholly sure of is uncertain.
+  workspace->GetProjectProperties()->SetConfidenceThreshold(100);
+  const std::vector<Qel::CPtr<IBatchItem>> note{Qel::CPtr<IBatchItem>(Doc(1).Get())};
+  ASSERT_EQ(AnalyzeItems(note, pool, fingerprints, nullptr), 1);
+  ASSERT_EQ(RecognizeItems(note, pool, fingerprints, nullptr), 1);
+  ASSERT_GT(Doc(1)->GetUncertainCharCount(), 0);
+  QStringList read;
+  int flagged = 0;
+  for (int64_t field : delivery.fields)
+    if (Qel::CPtr<IFieldValue> value = Doc(1)->GetFieldValue(field)) {
+      read << value->GetText().Q();
+      Qel::CPtr<IText> text = value->GetTextObject();
+      for (int i = 0; i < text->GetLength(); ++i) flagged += (text->GetCharFlags(i) & CF_Uncertain) != 0;
+    }
+
+  Qel::CPtr<IEngineVerificationSession> data = batch->CreateVerificationData({Doc(1)});
+  data->GetOptions()->SetFlags(VF_Characters | VF_Fields);
+  Qel::CPtr<IVerificationPackage> package = data->GetNextPackage();
+  ASSERT_TRUE(package);
+  Qel::CPtr<IVerificationGroupSet> characters = package->GetNextGroupSet();
+  ASSERT_TRUE(characters);
+  int objects = 0;
+  char16_t previous = 0;
+  while (Qel::CPtr<IVerificationGroup> group = characters->GetNextGroup()) {
+    auto* symbolGroup = dynamic_cast<IGroupVerificationGroup*>(group.Get());
+    ASSERT_TRUE(symbolGroup);
+    EXPECT_GT(symbolGroup->GetCharacter(), previous) << "one group per symbol, in order";
+    previous = symbolGroup->GetCharacter();
+    for (int i = 0; i < group->GetObjectCount(); ++i, ++objects) {
+      auto* object = dynamic_cast<IGroupVerificationObject*>(group->GetObject(i));
+      ASSERT_TRUE(object);
+      EXPECT_EQ(object->GetCharacter(), symbolGroup->GetCharacter());
+      EXPECT_EQ(object->GetPage().Get(), PageOf(1).Get());
+      // The cut-out shows the character itself: ink inside its rectangle.
+      const QImage symbol = object->GetSymbolImage().convertToFormat(QImage::Format_Grayscale8);
+      const QRect box = object->GetSymbolRect().Q();
+      ASSERT_TRUE(symbol.rect().contains(box)) << QString(QChar(previous)).toStdString();
+      int ink = 0;
+      for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) ink += qGray(symbol.pixel(x, y)) < 128;
+      EXPECT_GT(ink, 0) << QString(QChar(previous)).toStdString();
+      object->SetVerifyState(VS_Confirmed);
+    }
+  }
+  EXPECT_GT(objects, 0);
+  EXPECT_EQ(objects, flagged) << "every character read uncertain, each once";
+  characters->Complete();
+  // What no character group showed is confirmed in its field.
+  while (Qel::CPtr<IVerificationGroupSet> set = package->GetNextGroupSet())
+    while (Qel::CPtr<IVerificationGroup> group = set->GetNextGroup())
+      for (int i = 0; i < group->GetObjectCount(); ++i) group->GetObject(i)->SetVerifyState(VS_Confirmed);
+  package->Save();
+
+  EXPECT_TRUE(Doc(1)->IsVerified());
+  EXPECT_EQ(Doc(1)->GetCharsForVerificationCount(), 0);
+  QStringList verified;
+  for (int64_t field : delivery.fields)
+    if (Qel::CPtr<IFieldValue> value = Doc(1)->GetFieldValue(field)) {
+      verified << value->GetText().Q();
+      EXPECT_FALSE(value->IsUncertain()) << value->GetText().Q().toStdString();
+    }
+  EXPECT_EQ(verified, read) << "confirming changes no text";
+}
+
 TEST_F(BatchProcessing, PagesAreReadWhereAnalysisPlacedThem) {
   const int64_t before = PageWordPassCount();
   EXPECT_EQ(AnalyzeItems(Whole(), pool, fingerprints, nullptr), 4);

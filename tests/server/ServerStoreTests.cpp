@@ -3,8 +3,10 @@
 
 #include "../shell/AppTestSupport.h"
 #include "EngineObjects.h"
+#include "EngineResults.h"
 #include "EngineServer.h"
 #include "EngineUndo.h"
+#include "EngineVerification.h"
 #include "Frame/MainFrame.h"
 #include "Frame/ShellSettings.h"
 #include "Frame/StationType.h"
@@ -27,6 +29,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
@@ -303,6 +306,104 @@ TEST_P(ServerInsideStores, AnOpenProjectsHotFolderImportsOnItsOwn) {
     CKeyring::DeletePassword(Qel::CUnicodeString("server:") + serverName);
   Open();
   EXPECT_EQ(Inbox()->GetDocumentCount(), 1);
+}
+
+// The store refuses every change of a document row (a trigger put in by another writer), or takes them again.
+void RefuseDocumentChanges(TStore store, const QString& path, const QString& name, bool refuse) {
+  if (store == TStore::Server) {
+    const QString schema = ProjectSchema(name);
+    Admin().ExecScript((refuse
+                            ? QStringLiteral("CREATE FUNCTION %1.qv_test_refuse() RETURNS trigger LANGUAGE plpgsql AS "
+                                             "$$BEGIN RAISE EXCEPTION 'refused'; END$$;"
+                                             "CREATE TRIGGER qv_test_refuse BEFORE UPDATE ON %1.qv_documents "
+                                             "FOR EACH ROW EXECUTE FUNCTION %1.qv_test_refuse();")
+                            : QStringLiteral("DROP TRIGGER qv_test_refuse ON %1.qv_documents;"
+                                             "DROP FUNCTION %1.qv_test_refuse();"))
+                           .arg(schema)
+                           .toUtf8()
+                           .constData());
+    return;
+  }
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "verification-refusal");
+    db.setDatabaseName(path);
+    ASSERT_TRUE(db.open());
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec(refuse ? "CREATE TRIGGER qv_test_refuse BEFORE UPDATE ON qv_documents "
+                                "BEGIN SELECT RAISE(ABORT, 'refused'); END"
+                              : "DROP TRIGGER qv_test_refuse"));
+    q.finish();
+    db.close();
+  }
+  QSqlDatabase::removeDatabase("verification-refusal");
+}
+
+TEST_P(ServerInsideStores, VerificationDataKeepAPackageWhoseSaveFailsAndSaveWhatWasDecidedOnce) {
+  Qel::CPtr<IDocumentTemplate> definition = workspace->GetDocumentDefinitions()->AddNew("Claim");
+  Qel::CPtr<ITemplateNodes> nodes = definition->GetTemplateNodes();
+  auto* section =
+      dynamic_cast<ISectionTemplate*>((nodes->GetCount() ? nodes->GetAt(0) : nodes->CreateNode(TNT_Section)).Get());
+  ASSERT_TRUE(section);
+  const int64_t amount = section->GetFields()->CreateNode(TNT_Text, "Amount")->GetId();
+  const QString folder = QvTest::NewTempDir();
+  DropImage(folder, "claim.png", 4);
+  Qel::CArray<Qel::CPtr<IPage>> pages;
+  Inbox()->AddImageFiles({QDir(folder).filePath("claim.png")}, &pages, nullptr, nullptr, 0);
+  ASSERT_EQ(pages.GetSize(), 1);
+  Qel::CPtr<IDocument> claim = pages[0]->GetDocument();
+  claim->SetTemplate(definition.Get(), 0, 0);
+  // What recognition keeps: the last character read without being sure, each where it lies on the page.
+  StorePageReading(pages[0].Get(),
+                   {CFieldReading{amount,
+                                  "12O",
+                                  FVT_Text,
+                                  true,
+                                  {95, 90, 20},
+                                  {},
+                                  {QRect(2, 10, 8, 12), QRect(12, 10, 8, 12), QRect(22, 10, 8, 12)},
+                                  {}}},
+                   60);
+  MarkDocumentsRecognized({claim});
+
+  Qel::CPtr<IEngineVerificationSession> data = Inbox()->CreateVerificationData({claim});
+  data->GetOptions()->SetFlags(VF_Characters | VF_Fields);
+  Qel::CPtr<IVerificationPackage> package = data->GetNextPackage();
+  ASSERT_TRUE(package);
+  Qel::CPtr<IVerificationGroupSet> characters = package->GetNextGroupSet();
+  ASSERT_TRUE(characters);
+  Qel::CPtr<IVerificationGroup> group = characters->GetNextGroup();
+  ASSERT_TRUE(group);
+  EXPECT_EQ(group->GetCaption().Q(), "O");
+  auto* read = dynamic_cast<IGroupVerificationObject*>(group->GetObject(0));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->GetSymbolImage().size(), QSize(8 + 2 * 6, 12 + 2 * 6)) << "cut from the page the store keeps";
+  read->SetCharacter(u'0');
+  characters->Complete();
+  EXPECT_FALSE(package->GetNextGroupSet()) << "nothing uncertain is left for the fields";
+
+  RefuseDocumentChanges(GetParam(), path, name, true);
+  EXPECT_THROW(package->Save(), Qel::CError);
+  EXPECT_TRUE(package->HasUnsavedChanges()) << "the decisions are kept";
+  std::vector<Qel::CUnicodeString> problems, notes;
+  data->GetMessages(problems, notes);
+  EXPECT_EQ(problems.size(), 1u);
+  EXPECT_EQ(claim->GetFieldValue(amount)->GetText().Q(), "12O") << "nothing of the package was stored";
+  RefuseDocumentChanges(GetParam(), path, name, false);
+  data->SaveResults();
+  EXPECT_FALSE(package->HasUnsavedChanges());
+  EXPECT_TRUE(claim->IsVerified());
+  EXPECT_EQ(claim->GetFieldValue(amount)->GetText().Q(), "120");
+
+  // Letting the data go writes nothing again: a change made since stays.
+  claim->SetFieldValue(amount, "121", FVT_Text, true, {});
+  group = nullptr;
+  characters = nullptr;
+  package = nullptr;
+  data = nullptr;
+  Reopen();
+  Qel::CPtr<IDocument> saved = Inbox()->GetDocuments()->GetAt(0);
+  EXPECT_TRUE(saved->IsVerified());
+  EXPECT_EQ(saved->GetFieldValue(amount)->GetText().Q(), "121");
 }
 
 INSTANTIATE_TEST_SUITE_P(ServerInside, ServerInsideStores, testing::Values(TStore::File, TStore::Server),
