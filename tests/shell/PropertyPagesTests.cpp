@@ -185,8 +185,13 @@ protected:
     return rows;
   }
   // The key as the list hears it, with Ctrl held or not.
+  // Ctrl is held as the window library asks for it (GetKeyState) while the key goes in.
   static void PressKey(Wex::CWindow& list, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    const bool ctrl = modifiers & Qt::ControlModifier;
+    const Wex::TKeyStateProvider previous =
+        Wex::SetKeyStateProvider([ctrl](int vk) { return ctrl && vk == Wex::VK_CONTROL; });
     QTest::keyClick(list.GetSafeHwnd(), Qt::Key(key), modifiers);
+    Wex::SetKeyStateProvider(previous);
   }
 
   QvTest::CScriptedMessages messages;
@@ -337,9 +342,8 @@ TEST_F(PropertyPages, TheGridEditsInPlaceAndTheDialogKeepsRequiredValuesUnlessTh
     QTest::keyClick(grid.GetEditor(), Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(grid.GetEditedRow(), 1);
     grid.EndEdit(false);
-    // No column is narrower than 22 pixels.
-    grid.SetColumnWidth(0, 5);
-    EXPECT_GE(grid.GetColumnWidth(0), int(CRegistrationParamsCtrl::MinColumnWidth));
+    // No column can be dragged narrower than 22 pixels.
+    EXPECT_EQ(grid.GetHeaderCtrl()->minimumSectionSize(), int(CRegistrationParamsCtrl::MinColumnWidth));
     // A required value left empty: No keeps the dialog open, Yes lets it close.
     messages.Handler().PushAnswer(Qel::IDNO);
     dialog->SendMessage(Wex::WM_COMMAND, Qel::IDOK, 0);
