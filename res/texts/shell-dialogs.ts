@@ -281,22 +281,6 @@
         <extracomment>%1: date and time, %2: user, %3: station</extracomment>
         <translation>%1, %2 (%3)</translation>
     </message>
-    <message id="MSG_SH_PAGE_IMAGE_SOURCE_FILE_TYPE">
-        <source>File</source>
-        <translation>File</translation>
-    </message>
-    <message id="MSG_SH_PAGE_IMAGE_SOURCE_SCANNER_TYPE">
-        <source>Scanner</source>
-        <translation>Scanner</translation>
-    </message>
-    <message id="MSG_SH_PAGE_IMAGE_SOURCE_CUSTOM_TYPE">
-        <source>Other source</source>
-        <translation>Other source</translation>
-    </message>
-    <message id="MSG_SH_PAGE_IMAGE_SOURCE_UNKNOWN_TYPE">
-        <source>Unknown source</source>
-        <translation>Unknown source</translation>
-    </message>
     <message id="MSG_SH_VALUE_BLACK_WHITE">
         <source>Black and white</source>
         <translation>Black and white</translation>

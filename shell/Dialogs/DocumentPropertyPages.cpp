@@ -99,6 +99,11 @@ Qel::CPtr<Qel::IObject> CDocumentPageBase::GetNotifySource(IDocument* document) 
   return Qel::CPtr<Qel::IObject>(batch->GetDocuments().Get());
 }
 
+bool CDocumentPageBase::IsNotifySourceGone(Qel::IObject* source) {
+  auto* documents = dynamic_cast<IBatchDocuments*>(source);
+  return documents && !documents->GetBatch();
+}
+
 // ---------------------------------------------------------------------------------------------- general
 
 CDocumentGeneralPage::CDocumentGeneralPage() : CDocumentPageBase("IDD_SH_PROP_DOCUMENT_GENERAL") {

@@ -20,6 +20,7 @@ class CDocumentPageBase : public CSettingsItemPage<FormsController::IDocument> {
 public:
   using CSettingsItemPage::CSettingsItemPage;
   Qel::CPtr<Qel::IObject> GetNotifySource(FormsController::IDocument* document) override;
+  bool IsNotifySourceGone(Qel::IObject* source) override;
 };
 
 // Number, identifier, definition, pages, who opened and modified the documents, and their comment (written back).

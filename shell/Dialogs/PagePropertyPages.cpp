@@ -126,6 +126,11 @@ Qel::CPtr<Qel::IObject> CPageCommonPage::GetNotifySource(IPage* page) {
   return Qel::CPtr<Qel::IObject>(pages.Get());
 }
 
+bool CPageCommonPage::IsNotifySourceGone(Qel::IObject* source) {
+  auto* pages = dynamic_cast<IDocumentPages*>(source);
+  return pages && !pages->GetDocument();
+}
+
 void CPageCommonPage::AttachObjects() {
   if (m_documents) Qel::GenerateInternalError();
   const Qel::CArray<Qel::CPtr<IPage>>& pages = GetEditedObjects();
@@ -141,7 +146,8 @@ void CPageCommonPage::AttachObjects() {
 
 void CPageCommonPage::DetachObjects() {
   CSettingsItemPage::DetachObjects();
-  if (m_documents) m_documents->Unadvise(static_cast<CDocumentSink*>(this));
+  // A deleted batch's collection has dropped its listeners already.
+  if (m_documents && m_documents->GetBatch()) m_documents->Unadvise(static_cast<CDocumentSink*>(this));
   m_documents = nullptr;
   m_pageDocuments.clear();
 }

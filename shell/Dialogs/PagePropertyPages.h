@@ -44,6 +44,7 @@ public:
 
   Qel::CPtr<Qel::IObject> GetEditedObject(Qel::IObject* selected) override;
   Qel::CPtr<Qel::IObject> GetNotifySource(FormsController::IPage* page) override;
+  bool IsNotifySourceGone(Qel::IObject* source) override;
   void AttachObjects() override;
   void DetachObjects() override;
 

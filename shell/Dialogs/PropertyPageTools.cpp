@@ -38,15 +38,28 @@ void PutTextOnClipboard(const Qel::CUnicodeString& text) {
 
 // ---------------------------------------------------------------------------------------------- message list
 
+WEX_MESSAGE_MAP(CSingleColumnList, CListCtrl, {MapMessage(WM_SIZE, &CSingleColumnList::OnSize)})
+
+void CSingleColumnList::FitColumn() {
+  if (GetColumnCount() == 0) return;
+  QWidget* widget = GetSafeHwnd();
+  const int scrollBar = widget->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, widget);
+  SetColumnWidth(0, std::max(0, GetListClientRect().Width() - scrollBar));
+}
+
+LRESULT CSingleColumnList::OnSize(UINT, WPARAM, LPARAM, bool& handled) {
+  handled = false;
+  FitColumn();
+  return 0;
+}
+
 void CProcessingMessageList::Attach(UINT id, CWindow* page) {
   HWND standIn = page ? page->GetDlgItem(id) : nullptr;
   if (!standIn || m_list.IsWindow()) Qel::GenerateInternalError();
   CreateInPlaceOfStandIn(m_list, standIn, WS_CHILD | WS_VISIBLE | WS_TABSTOP);
   m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP);
-  QWidget* widget = m_list.GetSafeHwnd();
-  const int scrollBar = widget->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, widget);
-  m_list.InsertColumn(0, Qel::CUnicodeString(), LVCFMT_LEFT,
-                      std::max(0, m_list.GetListClientRect().Width() - scrollBar));
+  m_list.InsertColumn(0, Qel::CUnicodeString(), LVCFMT_LEFT);
+  m_list.FitColumn();
   const Res::CResourceLibrary library = Res::GetResourceLibrary();
   m_bitmap = std::make_unique<CBitmap>(library.LoadBitmap("IDB_PM_DOC_ERRROS_FLAGS"), true);
   m_mask = std::make_unique<CBitmap>(library.LoadBitmap("IDB_PM_DOC_ERRROS_FLAGS_MASK"));

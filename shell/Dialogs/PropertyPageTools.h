@@ -24,6 +24,16 @@ bool IsCopyKey(const Wex::NMLVKEYDOWN* key);
 // Puts text on the clipboard as Unicode text; an empty text leaves the clipboard alone.
 void PutTextOnClipboard(const Qel::CUnicodeString& text);
 
+// A report list of one column as wide as the list.
+class CSingleColumnList : public Wex::CListCtrl {
+  WEX_DECLARE_MESSAGE_MAP()
+public:
+  void FitColumn();
+
+private:
+  Wex::LRESULT OnSize(Wex::UINT message, Wex::WPARAM wParam, Wex::LPARAM lParam, bool& handled);
+};
+
 // The one-column list of a page's processing error and warning rows.
 class CProcessingMessageList {
 public:
@@ -40,7 +50,7 @@ public:
   void Destroy();
 
 private:
-  Wex::CListCtrl m_list;
+  CSingleColumnList m_list;
   Wex::CImageList m_images;
   std::unique_ptr<Wex::CBitmap> m_bitmap, m_mask;
 };

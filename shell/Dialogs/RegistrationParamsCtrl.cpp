@@ -5,6 +5,7 @@
 #include "QelMessage.h"
 
 #include <QAbstractScrollArea>
+#include <algorithm>
 #include <QComboBox>
 #include <QCursor>
 #include <QHeaderView>
@@ -19,7 +20,9 @@ namespace {
 // The value editor: Tab, Enter, Esc and the arrows belong to it, not to the dialog around the grid.
 class CRegistrationParamEdit : public QLineEdit {
 public:
-  CRegistrationParamEdit(CRegistrationParamsCtrl* grid, QWidget* parent) : QLineEdit(parent), m_grid(grid) {}
+  CRegistrationParamEdit(CRegistrationParamsCtrl* grid, QWidget* parent) : QLineEdit(parent), m_grid(grid) {
+    setProperty("wexWantAllKeys", true);
+  }
 
 protected:
   bool event(QEvent* e) override {
@@ -77,7 +80,7 @@ WEX_MESSAGE_MAP(CRegistrationParamsCtrl, CListCtrl,
                  MapMessage(WM_MOUSEWHEEL, &CRegistrationParamsCtrl::OnEndEditFirst),
                  MapMessage(WM_VSCROLL, &CRegistrationParamsCtrl::OnEndEditFirst),
                  MapMessage(WM_HSCROLL, &CRegistrationParamsCtrl::OnEndEditFirst),
-                 MapMessage(WM_SIZE, &CRegistrationParamsCtrl::OnEndEditFirst),
+                 MapMessage(WM_SIZE, &CRegistrationParamsCtrl::OnSize),
                  MapMessage(WM_SETCURSOR, &CRegistrationParamsCtrl::OnSetCursor)})
 
 CRegistrationParamsCtrl::CRegistrationParamsCtrl() = default;
@@ -104,6 +107,7 @@ void CRegistrationParamsCtrl::Attach(UINT id, CWindow* parent, bool editable) {
     QObject::connect(area->horizontalScrollBar(), &QScrollBar::valueChanged, area, end);
   }
   QObject::connect(GetHeaderCtrl(), &QHeaderView::sectionResized, GetSafeHwnd(), [this] { EndEdit(false); });
+  QObject::connect(GetHeaderCtrl(), &QHeaderView::sectionPressed, GetSafeHwnd(), [this] { m_columnsSized = true; });
 }
 
 bool CRegistrationParamsCtrl::IsRecordRow(int row) const {
@@ -275,6 +279,18 @@ LRESULT CRegistrationParamsCtrl::OnKeyDown(UINT, WPARAM wParam, LPARAM, bool& ha
 LRESULT CRegistrationParamsCtrl::OnEndEditFirst(UINT, WPARAM, LPARAM, bool& handled) {
   EndEdit(false);
   handled = false;
+  return 0;
+}
+
+LRESULT CRegistrationParamsCtrl::OnSize(UINT, WPARAM, LPARAM, bool& handled) {
+  EndEdit(false);
+  handled = false;
+  // The template lays the grid out after it was attached: the halves follow its width until the user drags.
+  if (!m_columnsSized && GetColumnCount() == 2) {
+    const int half = std::max(GetListClientRect().Width() / 2, int(MinColumnWidth));
+    SetColumnWidth(0, half);
+    SetColumnWidth(1, half);
+  }
   return 0;
 }
 

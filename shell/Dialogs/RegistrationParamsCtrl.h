@@ -70,6 +70,7 @@ private:
   Wex::LRESULT OnLButtonDown(Wex::UINT message, Wex::WPARAM wParam, Wex::LPARAM lParam, bool& handled);
   Wex::LRESULT OnKeyDown(Wex::UINT message, Wex::WPARAM wParam, Wex::LPARAM lParam, bool& handled);
   Wex::LRESULT OnEndEditFirst(Wex::UINT message, Wex::WPARAM wParam, Wex::LPARAM lParam, bool& handled);
+  Wex::LRESULT OnSize(Wex::UINT message, Wex::WPARAM wParam, Wex::LPARAM lParam, bool& handled);
   Wex::LRESULT OnSetCursor(Wex::UINT message, Wex::WPARAM wParam, Wex::LPARAM lParam, bool& handled);
 
   QPointer<QLineEdit> m_editor;
@@ -77,6 +78,8 @@ private:
   Qel::CArray<CRegistrationParamInfo> m_records;
   bool m_editable = true;
   bool m_attached = false;
+  // The columns share the width until the user sizes one.
+  bool m_columnsSized = false;
 };
 
 class CRegistrationParametersDialog : public Wex::CDialog {

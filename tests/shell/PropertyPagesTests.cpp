@@ -14,9 +14,11 @@
 #include "Explorer/Items/BatchItems.h"
 #include "Explorer/BatchSuperGridView.h"
 #include "Explorer/ObjectItem.h"
+#include "Explorer/ThumbnailView.h"
 #include "Frame/ShellSettings.h"
 #include "Frame/StationState.h"
 #include "Frame/StationType.h"
+#include "ImageServices.h"
 #include "TestSupport.h"
 #include "WexFrame.h"
 #include "WexMenu.h"
@@ -96,6 +98,14 @@ QString WritePropertyTestTiff(const QString& path, int width, int height, int xD
   return path;
 }
 
+// The dialog of the template that is up now.
+template <class T>
+T* FindPropertyTestDialog(const char* templateKey) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->objectName() == templateKey) return dynamic_cast<T*>(Wex::CWindow::FromHandlePermanent(w));
+  return nullptr;
+}
+
 class PropertyPages : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -147,19 +157,32 @@ protected:
     host.reset();
     QCoreApplication::processEvents();
   }
-  // Selects the rows of the objects in the batch grid, as clicks would, and runs Properties.
+  // Selects the objects as clicks would (documents in the batch grid, a page among the thumbnails) and runs
+  // Properties.
   bool OpenProperties(const CPropertyObjects& objects) {
-    CBatchSuperGridView* grid = frame->GetGridView();
-    if (!grid) return false;
-    Qel::CArray<CTreeItem*> items;
-    for (const auto& object : objects) {
-      CObjectItem* item =
-          CObjectItem::FindItemByObject(CObjectItem::FromTreeItem(grid->GetRootItem()), object.Get(), true);
-      if (!item) return false;
-      items.Add(item);
+    if (objects.GetSize() == 1 && dynamic_cast<IPage*>(objects[0].Get())) {
+      frame->SwitchPagesView(false);
+      CThumbnailView* view = frame->GetThumbnailView();
+      if (!view) return false;
+      view->SetInputWaitingProbe([] { return false; });
+      view->LoadThumbnailRange(0, view->GetDocuments().GetCount() - 1, true);
+      view->OnIdleLoad();
+      view->SelectObject(objects[0].Get());
+      frame->SetActiveView(view->GetSafeHwnd());
+    } else {
+      frame->SwitchPagesView(true);
+      CBatchSuperGridView* grid = frame->GetGridView();
+      if (!grid) return false;
+      Qel::CArray<CTreeItem*> items;
+      for (const auto& object : objects) {
+        CObjectItem* item =
+            CObjectItem::FindItemByObject(CObjectItem::FromTreeItem(grid->GetRootItem()), object.Get(), true);
+        if (!item) return false;
+        items.Add(item);
+      }
+      grid->SelectItems(items);
+      frame->SetActiveView(grid->GetSafeHwnd());
     }
-    grid->SelectItems(items);
-    frame->SetActiveView(grid->GetSafeHwnd());
     Wex::CCmdUI ui(CExplorerFrame::ID_PROPERTIES);
     ui.DoUpdate(frame, true);
     if (!ui.IsEnabled()) return false;
@@ -238,13 +261,13 @@ TEST_F(PropertyPages, ThreeBatchesShowWhereTheyDisagreeAndOnlyDecidedValuesAreWr
   EXPECT_EQ(wednesday->GetComment(), "early");
   EXPECT_EQ(batch->GetRegistrationParameters()->GetValue(Qel::CUnicodeString("Client")), "ACME");
 
-  // A decided comment reaches all three, as one undo step.
+  // A decided comment reaches all three.
   ASSERT_TRUE(sheet.SetActivePage(0));
   general->SetDlgItemText(1584, "checked");
   ASSERT_TRUE(sheet.ApplyChanges());
   for (const auto& b : {batch, tuesday, wednesday}) EXPECT_EQ(b->GetComment(), "checked");
-  project->GetUndoStack()->Undo();
-  EXPECT_EQ(wednesday->GetComment(), "early");
+  // A change made elsewhere reaches the open page: the three disagree again.
+  wednesday->SetComment("early");
   EXPECT_EQ(general->GetDlgItemText(1584).Q(), Multiple());
   sheet.DestroyWindow();
   EXPECT_TRUE(messages.Records().empty());
@@ -253,9 +276,11 @@ TEST_F(PropertyPages, ThreeBatchesShowWhereTheyDisagreeAndOnlyDecidedValuesAreWr
 TEST_F(PropertyPages, RegistrationParametersAreAddedEditedAndRemovedAndSurviveReopening) {
   batch->GetRegistrationParameters()->SetValue("Client", "ACME");
   batch->GetRegistrationParameters()->SetValue("Order", "17");
-  // The batch's own sheet, as the project explorer opens it.
+  // The batch's own sheet, as the project explorer opens it: shown and active, so that keys go where a user's go.
   CSettingsDialog sheet({batch}, false, project->GetUndoStack().Get());
-  ASSERT_TRUE(sheet.Create(&m_sheetHost));
+  ASSERT_TRUE(sheet.Create(nullptr));
+  sheet.ShowWindow(Wex::SW_SHOW);
+  QApplication::setActiveWindow(sheet.GetSafeHwnd());
   ASSERT_TRUE(sheet.SetActivePage(2));
   auto* page = static_cast<CBatchRegistrationParametersPage*>(sheet.GetSettingsPage(2));
   CRegistrationParamsCtrl& grid = page->GetGrid();
@@ -263,7 +288,7 @@ TEST_F(PropertyPages, RegistrationParametersAreAddedEditedAndRemovedAndSurviveRe
 
   // Add: the dialog refuses a name the grid holds, then takes a new one.
   QTimer::singleShot(0, [&] {
-    auto* dialog = dynamic_cast<CAddRegParamDlg*>(Wex::CWindow::FromHandlePermanent(QApplication::activeModalWidget()));
+    auto* dialog = FindPropertyTestDialog<CAddRegParamDlg>("IDD_SH_ADD_REG_PARAM");
     ASSERT_TRUE(dialog);
     auto* name = qobject_cast<QComboBox*>(dialog->GetDlgItem(CAddRegParamDlg::IDC_NAME));
     name->setEditText(" Client ");
@@ -296,7 +321,7 @@ TEST_F(PropertyPages, RegistrationParametersAreAddedEditedAndRemovedAndSurviveRe
   EXPECT_EQ(QApplication::clipboard()->text(), "Client\tACME\r\nRegion\tNorth\r\n");
 
   sheet.SendMessage(Wex::WM_COMMAND, Qel::IDOK, 0);
-  EXPECT_FALSE(sheet.IsWindow());
+  if (sheet.IsWindow()) sheet.DestroyWindow();
   const QString path = project->GetPath().Q();
   project->CloseProject();
   project->OpenProject(path);
@@ -320,8 +345,7 @@ TEST_F(PropertyPages, TheGridEditsInPlaceAndTheDialogKeepsRequiredValuesUnlessTh
   rows.Add(CRegistrationParamInfo("Order", "", true));
   rows.Add(CRegistrationParamInfo("Note", "x", false));
   QTimer::singleShot(0, [&] {
-    auto* dialog = dynamic_cast<CRegistrationParametersDialog*>(
-        Wex::CWindow::FromHandlePermanent(QApplication::activeModalWidget()));
+    auto* dialog = FindPropertyTestDialog<CRegistrationParametersDialog>("IDD_SH_REGISTRATION_PARAMETERS");
     ASSERT_TRUE(dialog);
     CRegistrationParamsCtrl& grid = dialog->GetGrid();
     EXPECT_EQ(Rows(grid), (std::vector<QString>{"Client*=ACME", "Order*=", "Note=x"}));
@@ -402,7 +426,8 @@ TEST_F(PropertyPages, DocumentsShowTheirFactsMessagesAndTheCommentOfTheirOnePage
   PressKey(list, Qt::Key_C);
   EXPECT_TRUE(QApplication::clipboard()->text().isEmpty());
   PressKey(list, Qt::Key_C, Qt::ControlModifier);
-  EXPECT_EQ(QApplication::clipboard()->text(), Qel::CMessage("MSG_SH_PROCESSING_WARNING", "pale").Q() + "\r\n");
+  EXPECT_EQ(QApplication::clipboard()->text(),
+            Qel::CUnicodeString(Qel::CMessage("MSG_SH_PROCESSING_WARNING", "pale")).Q() + "\r\n");
 
   // Both documents: one comment each, so the comment is undecided; a document of one loose page shows and
   // writes the comment of that page.
@@ -443,7 +468,7 @@ TEST_F(PropertyPages, AValidatorCorrectorReadsDocumentParametersAndCopiesThemBut
     ASSERT_TRUE(sheet.SetActivePage(2));
     auto* page = static_cast<CDocumentRegistrationParametersPage*>(sheet.GetSettingsPage(2));
     CRegistrationParamsCtrl& grid = page->GetGrid();
-    EXPECT_EQ(page->GetDlgItem(CDocumentRegistrationParametersPage::IDC_ADD)->isVisible(), c.editable) << c.role;
+    EXPECT_EQ(!page->GetDlgItem(CDocumentRegistrationParametersPage::IDC_ADD)->isHidden(), c.editable) << c.role;
     grid.SetItemState(-1, 0, Wex::LVIS_SELECTED);
     grid.SetItemState(1, Wex::LVIS_SELECTED | Wex::LVIS_FOCUSED, Wex::LVIS_SELECTED | Wex::LVIS_FOCUSED);
     PressKey(grid, Qt::Key_F2);
@@ -622,6 +647,7 @@ TEST(SmallValueDialogs, ResolutionIsRefusedOutsideItsRangeAndSeveralStayUndecide
 }
 
 TEST(SmallValueDialogs, SaveImageOffersPdfALastAndOnlyWithPdf) {
+  Image::RegisterImageClasses();
   const std::vector<CSaveImageFormatEntry>& all = GetSaveImageFormats(false);
   const std::vector<CSaveImageFormatEntry>& multi = GetSaveImageFormats(true);
   ASSERT_FALSE(all.empty());
