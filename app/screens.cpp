@@ -17,7 +17,10 @@
 //                                                document with assembly marks
 //   quorvant-screens project <Station> <file.png> the main window with a sample project open
 //   quorvant-screens batchexplorer <folder>      a batch in the batch explorer, as a grid and as thumbnails
+//   quorvant-screens properties <folder>         every page of the property sheet of a batch, a document and a
+//                                                page, over a sample project
 
+#include "Dialogs/SettingsDialog.h"
 #include "Explorer/BatchExplorerFrame.h"
 #include "Frame/ShellSettings.h"
 #include "Explorer/ThumbnailView.h"
@@ -428,6 +431,58 @@ int RenderBatchExplorer(const QString& folder) {
   return result;
 }
 
+int RenderPropertySheets(const QString& folder) {
+  using namespace FormsController;
+  QTemporaryDir work;
+  Image::RegisterImageClasses();
+  RegisterEngineClasses();
+  RegisterSettingsPages();
+  const auto workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  workspace->CreateProject(work.path(), "Screens", 0);
+  Qel::CPtr<IBatch> batch = workspace->GetBatches()->AddNew("Incoming mail");
+  batch->SetComment("Scanned on Monday");
+  batch->GetRegistrationParameters()->SetValue("Client", "ACME Insurance");
+  batch->GetRegistrationParameters()->SetValue("Delivery", "2026-12-07");
+  QImage image(1728, 2200, QImage::Format_Mono);
+  image.fill(1);
+  // A fax page: 204 dots per inch across, 196 down.
+  image.setDotsPerMeterX(qRound(204 / 0.0254));
+  image.setDotsPerMeterY(qRound(196 / 0.0254));
+  const QString file = QDir(work.path()).filePath("fax.tif");
+  image.save(file, "TIFF");
+  Qel::CArray<Qel::CPtr<IPage>> pages;
+  batch->AddImageFiles({file}, &pages, nullptr, nullptr, 0);
+  if (pages.IsEmpty()) return 1;
+  pages[0]->SetMessages("The page is skewed;The barcode could not be read", "The page is pale");
+  pages[0]->SetComment("Torn corner");
+  Qel::CPtr<IDocument> document = batch->GetDocuments()->GetAt(0);
+  document->GetRegistrationParameters()->SetValue("Account", "42-1077");
+  int result = 0;
+  const std::pair<const char*, Qel::CPtr<Qel::IObject>> selections[] = {
+      {"batch", Qel::CPtr<Qel::IObject>(batch.Get())},
+      {"document", Qel::CPtr<Qel::IObject>(document.Get())},
+      {"page", Qel::CPtr<Qel::IObject>(pages[0].Get())},
+  };
+  for (const auto& [name, object] : selections) {
+    CSettingsDialog sheet({object}, false, nullptr);
+    if (!sheet.Create(nullptr)) return 1;
+    for (int i = 0; i < sheet.GetPageCount(); ++i) {
+      sheet.SetActivePage(i);
+      sheet.GetSafeHwnd()->adjustSize();
+      QCoreApplication::processEvents();
+      const QString png = QDir(folder).filePath(
+          QStringLiteral("properties-%1-%2.png").arg(name, sheet.GetSettingsPage(i)->GetName().Q().toLower()));
+      if (!WithCaption(sheet.GetSafeHwnd()->grab(), sheet.GetSafeHwnd()->windowTitle()).save(png)) result = 1;
+    }
+    sheet.DestroyWindow();
+  }
+  pages.RemoveAll();
+  document = nullptr;
+  batch = nullptr;
+  workspace->CloseProject();
+  return result;
+}
+
 int RenderAboutBox(const QString& file) {
   CAboutDialog dialog;
   if (!dialog.Create(nullptr)) return 1;
@@ -455,8 +510,9 @@ int main(int argc, char** argv) {
   if (args.size() == 3 && args[1] == "about") return RenderAboutBox(args[2]);
   if (args.size() == 3 && args[1] == "thumbnails") return RenderThumbnails(args[2]);
   if (args.size() == 3 && args[1] == "batchexplorer") return RenderBatchExplorer(args[2]);
+  if (args.size() == 3 && args[1] == "properties") return RenderPropertySheets(args[2]);
   std::fprintf(stderr,
                "usage: quorvant-screens main|project <Station> <file.png> | dialogs <folder> | boxview <folder> | "
-               "about <file.png> | thumbnails <file.png>\n");
+               "about <file.png> | thumbnails <file.png> | batchexplorer <folder> | properties <folder>\n");
   return 2;
 }

@@ -381,8 +381,27 @@ public:
     for (const QString& name : m_context->Store().GetRegistrationNames(m_owner, m_id)) names.Add(name);
     return names;
   }
+  int GetCount() const override { return int(m_context->Store().GetRegistrationNames(m_owner, m_id).size()); }
+  Qel::CUnicodeString GetName(int index) const override { return NameAt(index); }
+  Qel::CUnicodeString GetValue(int index) const override { return GetValue(Qel::CUnicodeString(NameAt(index))); }
+  int Find(const Qel::CUnicodeString& name) const override {
+    return int(m_context->Store().GetRegistrationNames(m_owner, m_id).indexOf(name.Q()));
+  }
+  void RemoveAt(int index) override {
+    const QString name = NameAt(index);
+    if (auto* item = dynamic_cast<IBatchItem*>(m_item.Get()); item && item->IsDeleted())
+      throw Qel::CError("ERR_EN_OBJECT_DELETED");
+    // The store keeps no empty values: storing one removes the name.
+    m_context->Store().SetRegistration(m_owner, m_id, name, QString());
+  }
 
 private:
+  QString NameAt(int index) const {
+    const QStringList names = m_context->Store().GetRegistrationNames(m_owner, m_id);
+    if (index < 0 || index >= names.size()) Qel::GenerateInternalError();
+    return names[index];
+  }
+
   Qel::CPtr<CProjectContext> m_context;
   TRegistrationOwner m_owner;
   int64_t m_id;

@@ -102,12 +102,21 @@ public:
   virtual Qel::CUnicodeString GetText() const = 0;
 };
 
-// Names and values registered with a batch or a document; an empty value is no value.
+// Names and values registered with a batch or a document; an empty value is no value. Indexes follow the order in
+// which the names were first registered.
 class IRegistrationParameters : public virtual Qel::IObject {
 public:
   virtual Qel::CUnicodeString GetValue(const Qel::CUnicodeString& name) const = 0;
+  // Adds the name when it is not registered yet.
   virtual void SetValue(const Qel::CUnicodeString& name, const Qel::CUnicodeString& value) = 0;
   virtual Qel::CArray<Qel::CUnicodeString> GetNames() const = 0;
+  virtual int GetCount() const = 0;
+  // An index outside 0 .. count - 1 is an internal error.
+  virtual Qel::CUnicodeString GetName(int index) const = 0;
+  virtual Qel::CUnicodeString GetValue(int index) const = 0;
+  // The index of the name (exact comparison), -1 when it is not registered.
+  virtual int Find(const Qel::CUnicodeString& name) const = 0;
+  virtual void RemoveAt(int index) = 0;
 };
 
 // Types of field values.

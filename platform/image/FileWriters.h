@@ -36,6 +36,7 @@ Qel::CPtr<IImageFileWriter> CreateQtWriter(const Qel::CUnicodeString& path, cons
 
 Qel::CArray<Qel::CPtr<IImage>> ReadTiffFile(const Qel::CUnicodeString& path);
 bool IsTiffFile(const QByteArray& head);
+Qel::CPtr<IImageInfo> ReadTiffInfo(const QByteArray& data, int image);
 bool IsTiffCompressionConfigured(int compression);
 
 }  // namespace Image

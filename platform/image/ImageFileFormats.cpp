@@ -3,6 +3,7 @@
 #include "FileWriters.h"
 
 #include <QFile>
+#include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
 #include <tiffio.h>
@@ -237,6 +238,21 @@ Qel::CArray<Qel::CPtr<IImage>> ReadImageFile(const Qel::CUnicodeString& path) {
     images.Add(CreateImage(pixels, qRound(pixels.dotsPerMeterX() * 0.0254), qRound(pixels.dotsPerMeterY() * 0.0254)));
   } while (reader.supportsAnimation() && reader.jumpToNextImage());
   return images;
+}
+
+Qel::CPtr<IImageInfo> ReadImageInfo(const QByteArray& data, int image) {
+  if (IsTiffFile(data.left(4))) return ReadTiffInfo(data, image);
+  QByteArray bytes = data;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  reader.setDecideFormatFromContent(true);
+  if (image < 0 || (image > 0 && !reader.jumpToImage(image))) Qel::ThrowError(Qel::CError("MSG_IMG_NOT_AN_IMAGE"));
+  // Qt gives the resolution only with the pixels.
+  const QImage pixels = reader.read();
+  if (pixels.isNull()) Qel::ThrowError(Qel::CError("MSG_IMG_NOT_AN_IMAGE"));
+  return CreateImageInfo(pixels.width(), pixels.height(), qRound(pixels.dotsPerMeterX() * 0.0254),
+                         qRound(pixels.dotsPerMeterY() * 0.0254), ColorKindOf(pixels));
 }
 
 void SyncToDisk(const QString& path, bool folder) {

@@ -115,6 +115,11 @@ Qel::CPtr<IImageFileFormats> GetInstalledFileFormats();
 // Every image of a file in order (each page of a TIFF), with the resolutions the file names.
 Qel::CArray<Qel::CPtr<IImage>> ReadImageFile(const Qel::CUnicodeString& path);
 
+// The facts of one image (0 the first) of a file's bytes held in memory, without decoding more than the image; a
+// TIFF page is read with its own resolutions, other formats as Qt's readers give them. Bytes that are no image, or
+// an image index the file lacks, raise MSG_IMG_NOT_AN_IMAGE.
+Qel::CPtr<IImageInfo> ReadImageInfo(const QByteArray& data, int image);
+
 // Makes a written file (or, with folder, a folder's entries: a rename in it) durable before anything depends on
 // it. A file that cannot be synchronised raises its error; a folder that cannot still holds its entries.
 void SyncToDisk(const QString& path, bool folder);

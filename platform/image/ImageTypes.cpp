@@ -84,6 +84,11 @@ TColorKind ColorKindOf(const QImage& pixels) {
   }
 }
 
+Qel::CPtr<IImageInfo> CreateImageInfo(int width, int height, int horizontalResolution, int verticalResolution,
+                                      TColorKind kind) {
+  return Qel::MakeObject<CImageInfo>(width, height, horizontalResolution, verticalResolution, kind);
+}
+
 Qel::CPtr<IImage> CreateImage(const QImage& pixels, int horizontalResolution, int verticalResolution) {
   if (pixels.isNull() || horizontalResolution < 0 || verticalResolution < 0) Qel::GenerateInternalError();
   const TColorKind kind = ColorKindOf(pixels);

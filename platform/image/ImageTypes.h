@@ -35,6 +35,9 @@ public:
   virtual Qel::CPtr<IImage> GetColorImage() const = 0;
 };
 
+// Facts of an image known without its pixels.
+Qel::CPtr<IImageInfo> CreateImageInfo(int width, int height, int horizontalResolution, int verticalResolution,
+                                      TColorKind kind);
 // An image of the pixels, kept in the pixel format of their colour kind; a null picture is an internal error.
 Qel::CPtr<IImage> CreateImage(const QImage& pixels, int horizontalResolution, int verticalResolution);
 // The colour kind that pixels in this format carry (an indexed picture whose palette is grey counts as grey).

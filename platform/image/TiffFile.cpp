@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QImageReader>
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
@@ -208,6 +209,62 @@ Qel::CArray<Qel::CPtr<IImage>> ReadTiffFile(const Qel::CUnicodeString& path) {
     images.Add(CreateImage(pixels, ResolutionOf(tif, TIFFTAG_XRESOLUTION), ResolutionOf(tif, TIFFTAG_YRESOLUTION)));
   }
   return images;
+}
+
+namespace {
+
+// libtiff's client procedures over bytes held in memory, read only.
+struct CTiffMemory {
+  const QByteArray* data;
+  toff_t position = 0;
+};
+
+tmsize_t TiffMemoryRead(thandle_t handle, void* buffer, tmsize_t size) {
+  auto* memory = static_cast<CTiffMemory*>(handle);
+  const toff_t total = toff_t(memory->data->size());
+  if (size <= 0 || memory->position >= total) return 0;
+  const tmsize_t count = tmsize_t(std::min<toff_t>(toff_t(size), total - memory->position));
+  std::memcpy(buffer, memory->data->constData() + memory->position, size_t(count));
+  memory->position += toff_t(count);
+  return count;
+}
+tmsize_t TiffMemoryWrite(thandle_t, void*, tmsize_t) { return 0; }
+toff_t TiffMemorySeek(thandle_t handle, toff_t offset, int whence) {
+  auto* memory = static_cast<CTiffMemory*>(handle);
+  const toff_t total = toff_t(memory->data->size());
+  toff_t base = 0;
+  if (whence == SEEK_CUR) base = memory->position;
+  if (whence == SEEK_END) base = total;
+  // A seek past the bytes stays there; reads then give nothing.
+  memory->position = base + offset;
+  return memory->position;
+}
+int TiffMemoryClose(thandle_t) { return 0; }
+toff_t TiffMemorySize(thandle_t handle) { return toff_t(static_cast<CTiffMemory*>(handle)->data->size()); }
+int TiffMemoryMap(thandle_t, void**, toff_t*) { return 0; }
+void TiffMemoryUnmap(thandle_t, void*, toff_t) {}
+
+}  // namespace
+
+Qel::CPtr<IImageInfo> ReadTiffInfo(const QByteArray& data, int image) {
+  CTiffMessages messages;
+  CTiffMemory memory{&data};
+  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+  TIFFOpenOptionsSetErrorHandlerExtR(options, OnTiffError, &messages);
+  TIFFOpenOptionsSetWarningHandlerExtR(options, OnTiffWarning, &messages);
+  TIFF* tif = TIFFClientOpenExt("memory", "rm", &memory, TiffMemoryRead, TiffMemoryWrite, TiffMemorySeek,
+                                TiffMemoryClose, TiffMemorySize, TiffMemoryMap, TiffMemoryUnmap, options);
+  TIFFOpenOptionsFree(options);
+  if (!tif) Qel::ThrowError(Qel::CError("MSG_IMG_NOT_AN_IMAGE"));
+  std::unique_ptr<TIFF, void (*)(TIFF*)> closer(tif, TIFFClose);
+  if (image < 0 || !TIFFSetDirectory(tif, tdir_t(image))) Qel::ThrowError(Qel::CError("MSG_IMG_NOT_AN_IMAGE"));
+  uint32_t width = 0, height = 0;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+  if (width == 0 || height == 0 || width > uint32_t(INT32_MAX) || height > uint32_t(INT32_MAX))
+    Qel::ThrowError(Qel::CError("MSG_IMG_NOT_AN_IMAGE"));
+  return CreateImageInfo(int(width), int(height), ResolutionOf(tif, TIFFTAG_XRESOLUTION),
+                         ResolutionOf(tif, TIFFTAG_YRESOLUTION), KindOfDirectory(tif));
 }
 
 }  // namespace Image

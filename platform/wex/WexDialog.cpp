@@ -367,6 +367,9 @@ UINT CDialog::GetDefID() const {
 bool CDialog::PreTranslateMessage(MSG* msg) {
   if (CFrameWindow::PreTranslateMessage(msg)) return true;
   if (msg->message != WM_KEYDOWN || !IsWindow()) return false;
+  // A control that answers the dialog-code query with "all keys" (an in-place editor) takes Escape and Return
+  // itself; the widget says so with the property wexWantAllKeys.
+  if (msg->hwnd && msg->hwnd->property("wexWantAllKeys").toBool()) return false;
   if (msg->wParam == WPARAM(VK_ESCAPE)) {
     // A drop-down that is open takes its own Escape.
     if (auto* combo = qobject_cast<QComboBox*>(GetFocus()); combo && combo->view() && combo->view()->isVisible())

@@ -643,5 +643,10 @@
         <extracomment>%1: reason</extracomment>
         <translation>The results of the rule check could not be stored: %1</translation>
     </message>
+    <message id="ERR_EN_RESOLUTION_OUT_OF_THE_RANGE">
+        <source>The resolution must be a whole number from %1 to %2 dpi.</source>
+        <extracomment>%1: lowest resolution, %2: highest resolution</extracomment>
+        <translation>The resolution must be a whole number from %1 to %2 dpi.</translation>
+    </message>
 </context>
 </TS>

@@ -18,5 +18,9 @@
         <extracomment>%1: number of the image format</extracomment>
         <translation>Images cannot be saved in the chosen format (number %1) on this computer.</translation>
     </message>
+    <message id="MSG_IMG_NOT_AN_IMAGE">
+        <source>The data is not an image this program can read.</source>
+        <translation>The data is not an image this program can read.</translation>
+    </message>
 </context>
 </TS>

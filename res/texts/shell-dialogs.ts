@@ -331,5 +331,90 @@
         <extracomment>%1: number, %2: file</extracomment>
         <translation>%1 document definition(s) imported from &quot;%2&quot;.</translation>
     </message>
+    <message id="MSG_SH_COL_VALUE">
+        <source>Value</source>
+        <extracomment>column heading of the registration parameters grid</extracomment>
+        <translation>Value</translation>
+    </message>
+    <message id="MSG_SH_EMPTY_REQUIRED_REGPARAM">
+        <source>A required registration parameter has no value. Do you want to keep it empty?</source>
+        <translation>A required registration parameter has no value. Do you want to keep it empty?</translation>
+    </message>
+    <message id="MSG_SH_DELETE_REQUIRED_REG_PARAM">
+        <source>The selection holds a required registration parameter. Do you want to delete it?</source>
+        <translation>The selection holds a required registration parameter. Do you want to delete it?</translation>
+    </message>
+    <message id="MSG_SH_REG_PARAM_ALREADY_EXISTS">
+        <source>The list already holds a parameter of this name.</source>
+        <translation>The list already holds a parameter of this name.</translation>
+    </message>
+    <message id="MSG_SH_FULL_DOC_TEMPLATE_NAME">
+        <source>%1 (version %2)</source>
+        <extracomment>%1: name of the document definition, %2: its version</extracomment>
+        <translation>%1 (version %2)</translation>
+    </message>
+    <message id="MSG_SH_NO_DOCUMENT_TEMPLATE">
+        <source>(no document definition)</source>
+        <translation>(no document definition)</translation>
+    </message>
+    <message id="MSG_SH_PROPERTY_DOCUMENT_PAGES">
+        <source>%1</source>
+        <extracomment>%1: number of pages</extracomment>
+        <translation>%1</translation>
+    </message>
+    <message id="MSG_SH_PROCESSING_STAMP">
+        <source>%1, %2 (%3)</source>
+        <extracomment>%1: date and time, %2: user, %3: station</extracomment>
+        <translation>%1, %2 (%3)</translation>
+    </message>
+    <message id="MSG_SH_VALUE_BLACK_WHITE">
+        <source>Black and white</source>
+        <translation>Black and white</translation>
+    </message>
+    <message id="MSG_SH_VALUE_GRAYSCALE">
+        <source>Grayscale</source>
+        <translation>Grayscale</translation>
+    </message>
+    <message id="MSG_SH_VALUE_COLOR">
+        <source>Color</source>
+        <translation>Color</translation>
+    </message>
+    <message id="MSG_SH_VALUE_RESOLUTION">
+        <source>%1 x %2 dpi</source>
+        <extracomment>%1: horizontal resolution, %2: vertical resolution</extracomment>
+        <translation>%1 x %2 dpi</translation>
+    </message>
+    <message id="MSG_SH_VALUE_UNKNOWN_RESOLUTION">
+        <source>unknown</source>
+        <translation>unknown</translation>
+    </message>
+    <message id="MSG_SH_VALUE_DIMENSION">
+        <source>%1 x %2 pixels</source>
+        <extracomment>%1: width, %2: height</extracomment>
+        <translation>%1 x %2 pixels</translation>
+    </message>
+    <message id="MSG_SH_VALUE_PRINTED_SIZE">
+        <source>%1 x %2 inches</source>
+        <extracomment>%1: width, %2: height</extracomment>
+        <translation>%1 x %2 inches</translation>
+    </message>
+    <message id="MSG_SH_VALUE_UNKNOWN">
+        <source>unknown</source>
+        <translation>unknown</translation>
+    </message>
+    <message id="MSG_SH_CANT_READ_PAGE_IMAGE">
+        <source>The page image cannot be read: %1</source>
+        <extracomment>%1: the reason</extracomment>
+        <translation>The page image cannot be read: %1</translation>
+    </message>
+    <message id="MSG_SH_EXPORT_IMAGE_FORMAT_PDFA">
+        <source>PDF/A (archival PDF)</source>
+        <extracomment>file type of the save-image dialog</extracomment>
+        <translation>PDF/A (archival PDF)</translation>
+    </message>
+    <message id="MSG_SH_SAVE_IMAGE_CAPTION">
+        <source>Save Image As</source>
+        <translation>Save Image As</translation>
+    </message>
 </context>
 </TS>

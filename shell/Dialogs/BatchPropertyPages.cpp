@@ -46,6 +46,7 @@ Qel::CUnicodeString BatchTypeName(IBatch* batch) {
 void RegisterBatchPropertyPages() {
   RegisterPage<CBatchGeneralPage>(GetSettingsPageClassName(2));
   RegisterPage<CBatchProcessingPage>(GetSettingsPageClassName(3));
+  RegisterPage<CBatchRegistrationParametersPage>(GetSettingsPageClassName(4));
 }
 
 bool IsValidBatchName(const Qel::CUnicodeString& name) {
@@ -207,4 +208,106 @@ void CBatchProcessingPage::DoDataExchange(CDataExchange& dx) {
   ExchangeMultiText(dx, IDC_RECOGNIZED_CHARS, m_recognizedChars);
   ExchangeMultiText(dx, IDC_UNCERTAIN_CHARS, m_uncertainChars);
   ExchangeMultiText(dx, IDC_VERIFICATION_CHARS, m_verificationChars);
+}
+
+// ---------------------------------------------------------------------------------------------- registration
+
+WEX_MESSAGE_MAP(
+    CBatchRegistrationParametersPage, CSettingsItemPage<IBatch>,
+    {MapNotify(LVN_KEYDOWN, CBatchRegistrationParametersPage::IDC_PARAMETERS,
+               &CBatchRegistrationParametersPage::OnGridKeyDown),
+     MapControl(BN_CLICKED, CBatchRegistrationParametersPage::IDC_ADD, &CBatchRegistrationParametersPage::OnAdd),
+     MapControl(BN_CLICKED, CBatchRegistrationParametersPage::IDC_DELETE, &CBatchRegistrationParametersPage::OnDelete)})
+
+CBatchRegistrationParametersPage::CBatchRegistrationParametersPage()
+    : CSettingsItemPage<IBatch>("IDD_SH_PROP_BATCH_REG_PARAMS") {}
+
+Qel::CPtr<Qel::IObject> CBatchRegistrationParametersPage::GetNotifySource(IBatch* batch) {
+  Qel::CPtr<Qel::IObject> owner = batch->GetOwner();
+  if (!owner) Qel::GenerateInternalError();
+  return owner;
+}
+
+bool CBatchRegistrationParametersPage::OnInitDialog() {
+  m_grid.Attach(IDC_PARAMETERS, this, !IsReadOnly());
+  const Qel::CArray<Qel::CPtr<IBatch>>& batches = GetEditedObjects();
+  if (batches.GetSize() != 1) {
+    m_records.RemoveAll();
+    m_grid.SetParameters({});
+    m_grid.InsertItem(0, Qel::GetMessageText(MSG_SH_MULTIPLE_SELECTION), LPARAM(MultipleSelectionItemData));
+  } else {
+    // The batch types of this engine name no parameters of their own, so none is required.
+    m_records = ReadRegistrationParameters(batches[0]->GetRegistrationParameters().Get(), {});
+    m_grid.SetParameters(m_records);
+  }
+  return CSettingsItemPage<IBatch>::OnInitDialog();
+}
+
+bool CBatchRegistrationParametersPage::CanDeleteParameters() const {
+  return !IsReadOnly() && GetEditedObjects().GetSize() == 1 && m_grid.IsWindow() && m_grid.GetSelectedCount() > 0;
+}
+
+void CBatchRegistrationParametersPage::DoUpdateUI() {
+  if (HWND add = GetDlgItem(IDC_ADD)) add->setEnabled(!IsReadOnly() && GetEditedObjects().GetSize() == 1);
+  if (HWND del = GetDlgItem(IDC_DELETE)) del->setEnabled(CanDeleteParameters());
+}
+
+void CBatchRegistrationParametersPage::OnAdd() {
+  if (IsReadOnly() || GetEditedObjects().GetSize() != 1) return;
+  CAddRegParamDlg dialog({}, &m_grid);
+  if (dialog.DoModal(GetSafeHwnd()) != Qel::IDOK) return;
+  m_grid.AddParameter(CRegistrationParamInfo(dialog.GetName(), {}, dialog.IsRequired()));
+  SetModified(true);
+}
+
+void CBatchRegistrationParametersPage::OnDelete() {
+  if (!CanDeleteParameters()) return;
+  if (m_grid.HasSelectedRequiredParameter() &&
+      Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_DELETE_REQUIRED_REG_PARAM"), Qel::MB_YESNO | Qel::MB_ICONQUESTION,
+                       {}, GetSafeHwnd()) != Qel::IDYES)
+    return;
+  m_grid.DeleteSelectedParameters();
+  SetModified(true);
+}
+
+void CBatchRegistrationParametersPage::OnGridKeyDown(NMHDR* header, LRESULT*) {
+  auto* key = reinterpret_cast<NMLVKEYDOWN*>(header);
+  // The Delete key asks as the Delete button does: a required parameter is never dropped by one stray key.
+  if (key->wVKey == VK_DELETE) {
+    OnDelete();
+    return;
+  }
+  if (IsCopyKey(key)) PutTextOnClipboard(m_grid.GetSelectedParametersText());
+}
+
+bool CBatchRegistrationParametersPage::ValidateData() {
+  if (GetEditedObjects().GetSize() != 1) return true;
+  if (!CSettingsItemPage<IBatch>::ValidateData()) return false;
+  if (!m_grid.IsWindow() || m_grid.AreRequiredValuesFilled()) return true;
+  return Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_EMPTY_REQUIRED_REGPARAM"), Qel::MB_YESNO | Qel::MB_ICONQUESTION,
+                          {}, GetSafeHwnd()) == Qel::IDYES;
+}
+
+bool CBatchRegistrationParametersPage::SaveData() {
+  if (m_grid.IsWindow()) m_grid.GetParameters(m_records);
+  return true;
+}
+
+bool CBatchRegistrationParametersPage::Apply() {
+  if (!ValidateData() || !SaveData()) return false;
+  const Qel::CArray<Qel::CPtr<IBatch>>& batches = GetEditedObjects();
+  if (batches.GetSize() != 1 || IsReadOnly()) return true;
+  try {
+    const Qel::CPtr<IRegistrationParameters> parameters = batches[0]->GetRegistrationParameters();
+    if (!parameters) return true;
+    CObjectWriteLocks locks(batches);
+    WriteRegistrationParameters(parameters.Get(), m_records);
+    locks.Commit();
+    return true;
+  } catch (const Qel::CInternalError&) {
+    throw;
+  } catch (const Qel::CException& e) {
+    Qel::Warning(e);
+    return false;
+  }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The pages of the settings sheet for selected batches.
 
+#include "Dialogs/PropertyPageTools.h"
 #include "Dialogs/SettingsPage.h"
 #include "EngineObjects.h"
 
@@ -43,4 +44,30 @@ public:
 
 private:
   CMultiText m_assembled, m_read, m_verified, m_exported, m_recognizedChars, m_uncertainChars, m_verificationChars;
+};
+
+// The registration parameters of one batch, edited in the grid; with several batches the grid shows that they are
+// several and nothing is written.
+class CBatchRegistrationParametersPage : public CSettingsItemPage<FormsController::IBatch> {
+  WEX_DECLARE_MESSAGE_MAP()
+public:
+  enum : Wex::UINT { IDC_PARAMETERS = 2258, IDC_ADD = 2358, IDC_DELETE = 2310 };
+  CBatchRegistrationParametersPage();
+
+  Qel::CPtr<Qel::IObject> GetNotifySource(FormsController::IBatch* batch) override;
+  bool OnInitDialog() override;
+  bool ValidateData() override;
+  bool SaveData() override;
+  bool Apply() override;
+  void DoUpdateUI() override;
+  CRegistrationParamsCtrl& GetGrid() { return m_grid; }
+
+private:
+  bool CanDeleteParameters() const;
+  void OnAdd();
+  void OnDelete();
+  void OnGridKeyDown(Wex::NMHDR* header, Wex::LRESULT* result);
+
+  Qel::CArray<CRegistrationParamInfo> m_records;
+  CRegistrationParamsCtrl m_grid;
 };

@@ -1,6 +1,8 @@
 #include "Dialogs/SettingsDialog.h"
 
 #include "Dialogs/BatchPropertyPages.h"
+#include "Dialogs/DocumentPropertyPages.h"
+#include "Dialogs/PagePropertyPages.h"
 #include "Tools/SelectionUndo.h"
 #include "Unsup/TraceLog.h"
 
@@ -84,7 +86,11 @@ Qel::CUnicodeString GetSettingsPageClassName(int index) {
   return Qel::CUnicodeString("Pellomar.Shell.") + PageCatalogue[index];
 }
 
-void RegisterSettingsPages() { RegisterBatchPropertyPages(); }
+void RegisterSettingsPages() {
+  RegisterBatchPropertyPages();
+  RegisterDocumentPropertyPages();
+  RegisterPagePropertyPages();
+}
 
 WEX_MESSAGE_MAP(CSettingsDialog, CPropertySheet, {MapMessage(WM_DESTROY, &CSettingsDialog::OnDestroy)})
 

@@ -94,6 +94,8 @@ public:
   virtual Qel::CPtr<Qel::IObject> GetEditedObject(Qel::IObject* selected) { return Qel::CPtr<Qel::IObject>(selected); }
   // The engine object whose collection notifications concern an edited object, or none.
   virtual Qel::CPtr<Qel::IObject> GetNotifySource(T* object) { return {}; }
+  // A collection the engine took down with its owner (a deleted document's pages) has dropped its listeners.
+  virtual bool IsNotifySourceGone(Qel::IObject* source) { return false; }
 
   const Qel::CArray<Qel::CPtr<T>>& GetEditedObjects() const { return m_objects; }
 
@@ -128,7 +130,7 @@ public:
   void DetachObjects() override {
     for (const Qel::CPtr<Qel::IObject>& source : m_sourcesInOrder) {
       auto* notify = Qel::CheckedCast<TSource>(source.Get());
-      notify->Unadvise(this);
+      if (!IsNotifySourceGone(source.Get())) notify->Unadvise(this);
     }
     m_sources.clear();
     m_sourcesInOrder.RemoveAll();

@@ -2,6 +2,7 @@
 
 #include "DocumentEditor/DocumentEditorSettings.h"
 #include "DocumentEditor/FieldControl.h"
+#include "EngineObjects.h"
 #include "QelMessage.h"
 
 #include <QApplication>

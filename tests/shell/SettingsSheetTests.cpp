@@ -107,7 +107,7 @@ TEST_F(SettingsSheet, PropertiesOpenTheSheetBesideTheFrameAndItFollowsTheSelecti
   ASSERT_TRUE(Run(CExplorerFrame::ID_PROPERTIES));
   ASSERT_TRUE(m_frame->IsPropertiesDialogVisible());
   EXPECT_FALSE(Sheet()->IsModal());
-  ASSERT_EQ(Sheet()->GetPageCount(), 2);
+  ASSERT_EQ(Sheet()->GetPageCount(), 3);
   EXPECT_EQ(Sheet()->GetSettingsPage(1)->GetName(), "IDD_SH_PROP_BATCH_PROCESSING");
   // A page the user has not opened has no window and is not applied.
   EXPECT_FALSE(Sheet()->GetSettingsPage(1)->IsWindow());
@@ -276,7 +276,7 @@ TEST_F(SettingsSheet, TheSheetTakesOnlyRegisteredPagesThatAcceptEveryObject) {
   EXPECT_EQ(CSettingsDialog({}, false, nullptr).GetPageCount(), 0);
   // The same batch twice is edited once.
   CSettingsDialog sheet({a, a}, true, nullptr);
-  ASSERT_EQ(sheet.GetPageCount(), 2);
+  ASSERT_EQ(sheet.GetPageCount(), 3);
   EXPECT_EQ(static_cast<CBatchGeneralPage*>(sheet.GetSettingsPage(0))->GetEditedObjects().GetSize(), 1);
   EXPECT_EQ(sheet.GetSettingsPage(0)->GetName(), "IDD_SH_PROP_BATCH_GENERAL");
   // A read-only sheet cannot be confirmed, and its pages cannot be edited.
