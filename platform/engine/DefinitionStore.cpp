@@ -1,4 +1,6 @@
 #include "DefinitionStore.h"
+#include "EngineDefinitions.h"
+#include "EngineForms.h"
 #include "FieldText.h"
 #include "ProjectStore.h"
 
@@ -39,6 +41,12 @@ std::vector<QRect> ParseRegion(const QString& text) {
 template <class T>
 struct CRowTable;
 
+// A font as this engine writes one: a size of 1 to 1638 points or none, known style bits, a face of a name's length.
+bool IsStoredFontValid(const CFontRow& font) {
+  return (font.size == FontSizeNotSet || (font.size >= 1 && font.size <= 1638)) &&
+         (font.style & ~(FS_Bold | FS_Italic | FS_Underline)) == 0 && font.faceName.size() <= 256;
+}
+
 // Qt binds a null string as NULL; an empty text column is still a value.
 QString NotNull(const QString& text) { return text.isNull() ? QStringLiteral("") : text; }
 
@@ -62,7 +70,8 @@ template <>
 struct CRowTable<CNodeRow> {
   static constexpr const char* Columns =
       "definition_id, parent_id, node_type, name, position, min_count, max_count, flags, data_type, languages, "
-      "linked_node_id, instance_index, checkmark_type, checkmark_second, checkmark_third, data_type_params";
+      "linked_node_id, instance_index, checkmark_type, checkmark_second, checkmark_third, data_type_params, title, "
+      "font_face, font_size, font_style, caption_face, caption_size, caption_style, picture_kind";
   static QVariantList Values(const CNodeRow& r) {
     return {qlonglong(r.definitionId),
             Key(r.parentId),
@@ -79,7 +88,15 @@ struct CRowTable<CNodeRow> {
             r.checkmarkType,
             r.checkmarkSecond,
             r.checkmarkThird,
-            NotNull(r.dataTypeParams)};
+            NotNull(r.dataTypeParams),
+            NotNull(r.title),
+            NotNull(r.font.faceName),
+            r.font.size,
+            r.font.style,
+            NotNull(r.captionFont.faceName),
+            r.captionFont.size,
+            r.captionFont.style,
+            r.pictureKind};
   }
   static CNodeRow Read(const QSqlQuery& q) {
     CNodeRow r{q.value(0).toLongLong(), q.value(1).toLongLong(), ReadKey(q.value(2)),    q.value(3).toInt(),
@@ -87,11 +104,17 @@ struct CRowTable<CNodeRow> {
                q.value(8).toInt(),      q.value(9).toInt(),      q.value(10).toString(), ReadKey(q.value(11)),
                q.value(12).toInt(),     q.value(13).toInt(),     q.value(14).toInt(),    q.value(15).toInt(),
                q.value(16).toString()};
+    r.title = q.value(17).toString();
+    r.font = {q.value(18).toString(), q.value(19).toInt(), q.value(20).toInt()};
+    r.captionFont = {q.value(21).toString(), q.value(22).toInt(), q.value(23).toInt()};
+    r.pictureKind = q.value(24).toInt();
     // A file is outside input: a number this engine never writes makes the definition unreadable rather than
     // reaching the code that counts on it.
     const bool linked = r.linkedNodeId != 0;
     if (r.instanceIndex < -1 || linked != (r.instanceIndex >= 0) || r.linkedNodeId == r.id || r.checkmarkType < 0 ||
-        r.checkmarkType > 2 || !UnpackDataType(r.dataTypeParams, FVT_Text))
+        r.checkmarkType > 2 || !UnpackDataType(r.dataTypeParams, FVT_Text) || !IsStoredFontValid(r.font) ||
+        !IsStoredFontValid(r.captionFont) || r.pictureKind < PIK_Blank || r.pictureKind > PIK_Grey ||
+        r.title.size() > MaxFieldTitleLength)
       throw Qel::CError("ERR_EN_DEFINITION_DAMAGED", {QString::number(r.id)});
     return r;
   }
@@ -408,6 +431,29 @@ void CDataTypeParamsSchema::CreateTables(CSqlProjectStore& store) {
     store.Exec("ALTER TABLE qv_template_nodes ADD COLUMN data_type_params TEXT NOT NULL DEFAULT ''");
   } else {
     store.Exec("ALTER TABLE qv_template_nodes ADD COLUMN IF NOT EXISTS data_type_params TEXT NOT NULL DEFAULT ''");
+  }
+}
+
+void CFieldPresentationSchema::CreateTables(CSqlProjectStore& store) {
+  const char* const columns[][2] = {
+      {"title", "TEXT NOT NULL DEFAULT ''"},           {"font_face", "TEXT NOT NULL DEFAULT ''"},
+      {"font_size", "INTEGER NOT NULL DEFAULT -1"},    {"font_style", "INTEGER NOT NULL DEFAULT 0"},
+      {"caption_face", "TEXT NOT NULL DEFAULT ''"},    {"caption_size", "INTEGER NOT NULL DEFAULT -1"},
+      {"caption_style", "INTEGER NOT NULL DEFAULT 0"}, {"picture_kind", "INTEGER NOT NULL DEFAULT 1"}};
+  // As with the data types' step: a project set back to before this step keeps what its fields already carry.
+  if (dynamic_cast<CSqliteProjectStore*>(&store)) {
+    QStringList present;
+    QSqlQuery existing = store.Exec("PRAGMA table_info(qv_template_nodes)");
+    while (existing.next()) present << existing.value(1).toString();
+    existing.finish();
+    for (const auto& column : columns)
+      if (!present.contains(QLatin1String(column[0])))
+        store.Exec(QStringLiteral("ALTER TABLE qv_template_nodes ADD COLUMN %1 %2")
+                       .arg(QLatin1String(column[0]), QLatin1String(column[1])));
+  } else {
+    for (const auto& column : columns)
+      store.Exec(QStringLiteral("ALTER TABLE qv_template_nodes ADD COLUMN IF NOT EXISTS %1 %2")
+                     .arg(QLatin1String(column[0]), QLatin1String(column[1])));
   }
 }
 

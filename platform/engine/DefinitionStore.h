@@ -31,6 +31,13 @@ struct CDefinitionRow {
   bool operator==(const CDefinitionRow&) const = default;
 };
 
+struct CFontRow {
+  QString faceName;
+  int size = -1;
+  int style = 0;
+  bool operator==(const CFontRow&) const = default;
+};
+
 struct CNodeRow {
   static constexpr const char* Table = "qv_template_nodes";
   int64_t id = 0;
@@ -50,6 +57,10 @@ struct CNodeRow {
   int checkmarkSecond = 0;
   int checkmarkThird = 0;
   QString dataTypeParams;  // the settings of a field's data type, see PackDataType; empty: the defaults
+  QString title;           // the caption forms show; empty: the name
+  CFontRow font;           // the field's font in forms and its caption's; nothing set: the reader's choice
+  CFontRow captionFont;
+  int pictureKind = 1;  // TPictureImageKind of a picture field
   bool operator==(const CNodeRow&) const = default;
 };
 
@@ -111,13 +122,6 @@ struct CRegistrationParameterRow {
   QString name;
   int position = 0;
   bool operator==(const CRegistrationParameterRow&) const = default;
-};
-
-struct CFontRow {
-  QString faceName;
-  int size = -1;
-  int style = 0;
-  bool operator==(const CFontRow&) const = default;
 };
 
 struct CFormControlRow {
@@ -202,6 +206,12 @@ struct CTemplateNodeLinkSchema {
 
 // The schema step that stores the settings of fields' data types.
 struct CDataTypeParamsSchema {
+  static void CreateTables(CSqlProjectStore& store);
+};
+
+// The schema step that stores how forms show a field: its caption, the fonts of field and caption, and which image
+// a picture field shows.
+struct CFieldPresentationSchema {
   static void CreateTables(CSqlProjectStore& store);
 };
 

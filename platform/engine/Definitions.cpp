@@ -189,8 +189,70 @@ protected:
   bool m_removed = false;
 };
 
+// A field's greyed look is a flag bit of every kind of node (sections' and tables' own bits are lower).
+constexpr int kGreyedFlag = 0x20000;
+
+// Where the font settings a node hands out read and write: the node's row.
+class INodeFontStore {
+public:
+  virtual ~INodeFontStore() = default;
+  virtual CFontRow ReadFont(bool caption) const = 0;
+  virtual void WriteFont(bool caption, const CFontRow& font) = 0;
+};
+
+// The field's or its caption's font, read from and written to the node each time, so that every holder sees undo.
+class CNodeFontSettings : public IFontSettings {
+public:
+  CNodeFontSettings(Qel::IObject* node, INodeFontStore* store, bool caption)
+      : m_node(node), m_store(store), m_caption(caption) {}
+  Qel::CUnicodeString GetFaceName() const override { return m_store->ReadFont(m_caption).faceName; }
+  void SetFaceName(const Qel::CUnicodeString& faceName) override {
+    CFontRow font = m_store->ReadFont(m_caption);
+    font.faceName = faceName.Q().trimmed();
+    if (font.faceName.size() > 256) throw Qel::CError("ERR_EN_FONT_FACE_TOO_LONG", {Qel::CUnicodeString::FromInt(256)});
+    m_store->WriteFont(m_caption, font);
+  }
+  int GetSize() const override { return m_store->ReadFont(m_caption).size; }
+  void SetSize(int size) override {
+    if (size != FontSizeNotSet && (size < 1 || size > 1638))
+      throw Qel::CError("ERR_EN_BAD_FONT_SIZE",
+                        {Qel::CUnicodeString::FromInt(size), Qel::CUnicodeString::FromInt(1638)});
+    CFontRow font = m_store->ReadFont(m_caption);
+    font.size = size;
+    m_store->WriteFont(m_caption, font);
+  }
+  int GetStyle() const override { return m_store->ReadFont(m_caption).style; }
+  void SetStyle(int style) override {
+    if (style & ~(FS_Bold | FS_Italic | FS_Underline)) Qel::GenerateInternalError();
+    CFontRow font = m_store->ReadFont(m_caption);
+    font.style = style;
+    m_store->WriteFont(m_caption, font);
+  }
+
+private:
+  Qel::CPtr<Qel::IObject> m_node;  // keeps the store alive
+  INodeFontStore* m_store;
+  bool m_caption;
+};
+
+class CNodeFormStyle : public IFormControlStyle {
+public:
+  CNodeFormStyle(Qel::IObject* node, INodeFontStore* store)
+      : m_font(Qel::MakeObject<CNodeFontSettings>(node, store, false)),
+        m_captionFont(Qel::MakeObject<CNodeFontSettings>(node, store, true)) {}
+  Qel::CPtr<IFontSettings> GetFont() override { return Qel::CPtr<IFontSettings>(m_font.Get()); }
+  Qel::CPtr<IFontSettings> GetCaptionFont() override { return Qel::CPtr<IFontSettings>(m_captionFont.Get()); }
+
+private:
+  Qel::CPtr<CNodeFontSettings> m_font;
+  Qel::CPtr<CNodeFontSettings> m_captionFont;
+};
+
 template <class I>
-class CNodeImpl : public CDefinitionPart<I, CNodeRow>, public IPersistentObject, public ITemplateNodeLinks {
+class CNodeImpl : public CDefinitionPart<I, CNodeRow>,
+                  public IPersistentObject,
+                  public ITemplateNodeLinks,
+                  public INodeFontStore {
 public:
   using CDefinitionPart<I, CNodeRow>::CDefinitionPart;
   Qel::CPtr<IPersistentReference> GetReference() override;
@@ -223,6 +285,28 @@ public:
   }
   void SetFixedColumns(bool fixed) override;
   void SetLinkedNode(ITemplateNode* node) override;
+  Qel::CUnicodeString GetTitle() const override { return this->m_row.title; }
+  void SetTitle(const Qel::CUnicodeString& title) override;
+  Qel::CPtr<IFormControlStyle> GetFormStyle() override {
+    return Qel::CPtr<IFormControlStyle>(Qel::MakeObject<CNodeFormStyle>(this, this).Get());
+  }
+  bool IsGreyed() const override { return (this->m_row.flags & kGreyedFlag) != 0; }
+  void SetGreyed(bool greyed) override;
+  int GetPictureImageKind() const override {
+    return this->m_row.nodeType == TNT_Picture ? this->m_row.pictureKind : int(PIK_Image);
+  }
+  void SetPictureImageKind(int kind) override;
+  CFontRow ReadFont(bool caption) const override { return caption ? this->m_row.captionFont : this->m_row.font; }
+  void WriteFont(bool caption, const CFontRow& font) override;
+
+private:
+  void ChangeRow(const CNodeRow& row) {
+    if (row == this->m_row) return;
+    CDefinition& definition = this->Live();
+    CDefinitionChange change;
+    change.Update(this->m_row, row);
+    definition.Change(change);
+  }
 };
 
 // A text field's marking sits in bits 8 to 15 of its flags (the low bits are sections' own).
@@ -1630,6 +1714,41 @@ void CNodeImpl<I>::SetExcluded(bool excluded) {
 }
 
 template <class I>
+void CNodeImpl<I>::SetTitle(const Qel::CUnicodeString& title) {
+  this->Live();
+  CNodeRow row = this->m_row;
+  row.title = title.Q().trimmed();
+  if (row.title.size() > MaxFieldTitleLength)
+    throw Qel::CError("ERR_EN_TITLE_TOO_LONG", {Qel::CUnicodeString::FromInt(MaxFieldTitleLength)});
+  ChangeRow(row);
+}
+
+template <class I>
+void CNodeImpl<I>::SetGreyed(bool greyed) {
+  this->Live();
+  CNodeRow row = this->m_row;
+  row.flags = greyed ? (row.flags | kGreyedFlag) : (row.flags & ~kGreyedFlag);
+  ChangeRow(row);
+}
+
+template <class I>
+void CNodeImpl<I>::SetPictureImageKind(int kind) {
+  this->Live();
+  if (this->m_row.nodeType != TNT_Picture || kind < PIK_Blank || kind > PIK_Grey) Qel::GenerateInternalError();
+  CNodeRow row = this->m_row;
+  row.pictureKind = kind;
+  ChangeRow(row);
+}
+
+template <class I>
+void CNodeImpl<I>::WriteFont(bool caption, const CFontRow& font) {
+  this->Live();
+  CNodeRow row = this->m_row;
+  (caption ? row.captionFont : row.font) = font;
+  ChangeRow(row);
+}
+
+template <class I>
 void CNodeImpl<I>::SetDataType(int dataType) {
   CDefinition& definition = this->Live();
   CNodeRow row = this->m_row;
@@ -2070,6 +2189,11 @@ Qel::CPtr<ITemplateBlock> CTemplateBlocks::CreateInstance(ITemplateNode* field, 
     node.checkmarkType = master->checkmarkType;
     node.checkmarkSecond = master->checkmarkSecond;
     node.checkmarkThird = master->checkmarkThird;
+    node.title = master->title;
+    node.font = master->font;
+    node.captionFont = master->captionFont;
+    node.pictureKind = master->pictureKind;
+    node.flags = master->flags & kGreyedFlag;
     return node;
   };
   CDefinitionChange change;

@@ -58,6 +58,12 @@ enum TTemplateBlockType {
 // The block kind of a field kind; sections and the document have none (internal error).
 int BlockTypeOfNodeType(int nodeType);
 
+// Which picture of its page a picture field shows in forms: the blank stand-in of the page (the field's place
+// only), or the page's image (in colour, or in greys), the stand-in where the image is missing.
+enum TPictureImageKind { PIK_Blank = 0, PIK_Image = 1, PIK_Grey = 2 };
+// The longest caption a field may carry (longer ones are refused: ERR_EN_NAME_TOO_LONG).
+inline constexpr int MaxFieldTitleLength = 1024;
+
 // Section flags.
 enum TSectionFlag { SF_FlagA = 1, SF_FlagB = 2 };
 
@@ -99,6 +105,17 @@ public:
   // The node this one is an instance of; null when it is none. A link to a node that is gone reads as null.
   virtual Qel::CPtr<ITemplateNode> GetLinkedNode() const = 0;
   virtual void SetLinkedNode(ITemplateNode* node) = 0;
+  // The caption forms show for the node; empty: the name stands there.
+  virtual Qel::CUnicodeString GetTitle() const = 0;
+  virtual void SetTitle(const Qel::CUnicodeString& title) = 0;
+  // The fonts of the node's field and of its caption in forms; each change is one change of the definition.
+  virtual Qel::CPtr<IFormControlStyle> GetFormStyle() = 0;
+  // A greyed field is shown in forms but its value is not changed there.
+  virtual bool IsGreyed() const = 0;
+  virtual void SetGreyed(bool greyed) = 0;
+  // TPictureImageKind of a picture field; other nodes answer PIK_Image and refuse a change (internal error).
+  virtual int GetPictureImageKind() const = 0;
+  virtual void SetPictureImageKind(int kind) = 0;
   Qel::CPtr<ITemplateNodes> GetChildren() { return GetChildNodes(); }
   Qel::CArray<Qel::CPtr<ITemplateBlock>> ListBlocks() const { return GetBlocks(); }
   Qel::CArray<Qel::CPtr<ITemplateBlock>> ListOwnBlocks() const { return GetBlocks(); }

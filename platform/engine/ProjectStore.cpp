@@ -58,6 +58,7 @@ const CSchemaStep SchemaSteps[] = {
     {&CLastingKeySchema::CreateTables, {}},
     {&CDataTypeParamsSchema::CreateTables, {}},
     {&CRulesSchema::CreateTables, CRulesSchema::Tables},
+    {&CFieldPresentationSchema::CreateTables, {}},
 };
 static_assert(std::size(SchemaSteps) == CSqliteProjectStore::SchemaVersion - 1);
 

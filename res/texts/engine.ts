@@ -297,6 +297,16 @@
         <extracomment>%1: files, %2: pages, %3: errors</extracomment>
         <translation>Import finished: %1 file(s), %2 page(s), %3 error(s).</translation>
     </message>
+    <message id="ERR_EN_TITLE_TOO_LONG">
+        <source>A field's caption may have at most %1 characters.</source>
+        <extracomment>%1: the most characters</extracomment>
+        <translation>A field's caption may have at most %1 characters.</translation>
+    </message>
+    <message id="ERR_EN_FONT_FACE_TOO_LONG">
+        <source>A font name may have at most %1 characters.</source>
+        <extracomment>%1: the most characters</extracomment>
+        <translation>A font name may have at most %1 characters.</translation>
+    </message>
     <message id="ERR_EN_BAD_FONT_SIZE">
         <source>A font size of %1 points is not possible: sizes go from 1 to %2 points.</source>
         <extracomment>%1: the size asked for, %2: the largest size</extracomment>

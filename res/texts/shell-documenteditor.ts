@@ -33,6 +33,16 @@
         <extracomment>context menu command: deletes this instance</extracomment>
         <translation>&amp;Delete Instance</translation>
     </message>
+    <message id="MSG_SH_NO_SELECTED">
+        <source>(none checked)</source>
+        <extracomment>shown in a choice field when none of its items is checked</extracomment>
+        <translation>(none checked)</translation>
+    </message>
+    <message id="MSG_SH_MULTIPLE_SELECTED">
+        <source>(several checked)</source>
+        <extracomment>shown in a choice field when more than one of its items is checked; choosing it asks which</extracomment>
+        <translation>(several checked)</translation>
+    </message>
     <message id="MSG_SH_CREATE_PAGE_INSTANCE_PROMPT">
         <source>Click here to add "%1"</source>
         <extracomment>prompt in a section that may repeat and has no instance yet; %1 the section's name</extracomment>

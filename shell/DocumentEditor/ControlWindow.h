@@ -29,6 +29,7 @@ public:
 
   CFieldControl* GetFieldControl() const;
   const CFieldTipInfo& GetTipInfo() const { return m_tipInfo; }
+  CFieldTipInfo& GetTipInfo() { return m_tipInfo; }
   CFieldToolTipCtrl& GetToolTip() { return m_tip; }
   // Brings the field's tip up to date.
   void OnIdleUpdate() override;

@@ -2,7 +2,13 @@
 
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"
+#include "DocumentEditor/CheckmarkFieldControl.h"
+#include "DocumentEditor/ChoiceFieldControl.h"
+#include "DocumentEditor/PictureFieldControl.h"
 #include "DocumentEditor/StaticControls.h"
+#include "DocumentEditor/TextFieldControl.h"
+#include "EngineRules.h"
+#include "QelMessage.h"
 #include "Tools/DCCustomizer.h"
 #include "WexGdi.h"
 
@@ -16,70 +22,23 @@ namespace {
 constexpr int kFormViewMargin = 6;
 constexpr int kFormViewIndent = 16;
 constexpr int kFormViewCaptionWidth = 140;
-constexpr int kFormViewFieldMinWidth = 220;
-
-class CPlainFieldTextDrawing : public CFieldTextDrawing {
-public:
-  Qel::CSize Measure(IFieldValue* value, Wex::HFONT font) override {
-    Qel::CSize size = MeasureTextExtent(value ? value->GetText() : Qel::CUnicodeString(), font);
-    const Qel::CSize margin = GetFieldTextMargin();
-    return {size.cx + 2 * margin.cx, size.cy + 2 * margin.cy};
-  }
-  void Draw(Wex::CDC* dc, IFieldValue* value, const Qel::CRect& rect) override {
-    if (!value) return;
-    Qel::CRect r = rect;
-    const Qel::CSize margin = GetFieldTextMargin();
-    r.DeflateRect(margin.cx, margin.cy);
-    dc->DrawText(value->GetText(), &r, Wex::DT_NOPREFIX | Wex::DT_SINGLELINE | Wex::DT_VCENTER | Wex::DT_END_ELLIPSIS);
-  }
-};
-
-CFieldTextDrawing*& CurrentFieldTextDrawing() {
-  static CPlainFieldTextDrawing plain;
-  static CFieldTextDrawing* current = &plain;
-  return current;
-}
 
 bool FormViewNodeIsContainer(IDocumentNode* node) {
   if (node->GetInstances()) return true;
+  switch (node->GetType()) {
+  case TNT_Section:
+  case TNT_Group:
+  case TNT_Table:
+  case TNT_Document:
+    return true;
+  default:
+    break;
+  }
   Qel::CPtr<IDocumentNodes> children = node->GetChildren();
   return children && children->GetCount() > 0 && node->GetType() != TNT_CheckmarkGroup;
 }
 
 }  // namespace
-
-CFieldTextDrawing& CFieldTextDrawing::Get() { return *CurrentFieldTextDrawing(); }
-
-CFieldTextDrawing* CFieldTextDrawing::Set(CFieldTextDrawing* drawing) {
-  static CPlainFieldTextDrawing plain;
-  CFieldTextDrawing* previous = CurrentFieldTextDrawing();
-  CurrentFieldTextDrawing() = drawing ? drawing : &plain;
-  return previous;
-}
-
-// ---- a leaf field
-
-CPlainFieldControl::CPlainFieldControl(CControlEnvironment* environment, IDocumentNode* node)
-    : CFieldControl(environment, node, nullptr) {}
-
-Qel::CSize CPlainFieldControl::CalcContentSize() {
-  Qel::CPtr<IFieldValue> value = GetNode()->GetValue();
-  Qel::CSize size = CFieldTextDrawing::Get().Measure(value.Get(), GetEnvironment()->GetFont());
-  size.cx = std::max(size.cx, kFormViewFieldMinWidth);
-  return size;
-}
-
-void CPlainFieldControl::Draw(Wex::CDC* dc) {
-  Qel::CPtr<IFieldValue> value = GetNode()->GetValue();
-  CDCCustomizer state(dc);
-  state.SetBkMode(Wex::TRANSPARENT);
-  dc->SelectObject(GetEnvironment()->GetFont());
-  CFieldTextDrawing::Get().Draw(dc, value.Get(), GetClientRect());
-}
-
-Wex::COLORREF CPlainFieldControl::GetBackgroundColor() const { return Wex::GetSysColor(Wex::COLOR_WINDOW); }
-
-bool CPlainFieldControl::HasBorder() const { return GetNode()->GetType() != TNT_Checkmark; }
 
 // ---- containers
 
@@ -90,7 +49,16 @@ CFormGroupControl::CFormGroupControl(CControlEnvironment* environment, IDocument
 
 std::unique_ptr<CControl> CFormGroupControl::CreateChildControl(IDocumentNode* node, IFormControl*) {
   if (FormViewNodeIsContainer(node)) return std::make_unique<CFormGroupControl>(GetEnvironment(), node);
-  return std::make_unique<CPlainFieldControl>(GetEnvironment(), node);
+  switch (node->GetType()) {
+  case TNT_Checkmark:
+    return std::make_unique<CCheckmarkFieldControl>(GetEnvironment(), node, nullptr);
+  case TNT_CheckmarkGroup:
+    return std::make_unique<CChoiceFieldControl>(GetEnvironment(), node, nullptr);
+  case TNT_Picture:
+    return std::make_unique<CPictureFieldControl>(GetEnvironment(), node, nullptr);
+  default:
+    return std::make_unique<CTextFieldControl>(GetEnvironment(), node, nullptr);
+  }
 }
 
 void CFormGroupControl::RebuildChildren() {
@@ -247,6 +215,18 @@ void CDocumentFormView::SetActiveControl(CControl* control) {
   OnFieldSelected(control);
 }
 
+void CDocumentFormView::RunCustomAction() {
+  auto* field = dynamic_cast<CTextFieldControl*>(m_active);
+  if (!field || !m_document) return;
+  const Qel::CUnicodeString action = field->GetCustomAction();
+  if (action.Q().trimmed().isEmpty()) return;
+  // The action runs also when the field refuses the edits: it then sees the value as it was.
+  if (field->IsModified()) field->CommitChanges();
+  const Qel::CPtr<IDocumentNode> node(field->GetNode());
+  const Qel::CPtr<ICustomActionResult> result = m_document->RunCustomAction(node.Get(), action);
+  if (result && !result->IsSuccess()) Qel::MessageBoxW(result->GetErrorText(), Qel::MB_OK | Qel::MB_ICONEXCLAMATION);
+}
+
 void CDocumentFormView::SetHotControl(CControl* control) {
   if (control == m_hot) return;
   CControl* previous = std::exchange(m_hot, control);
@@ -304,9 +284,14 @@ Wex::LRESULT CDocumentFormView::OnMouse(Wex::UINT message, Wex::WPARAM, Wex::LPA
   CControl* target = m_root->ChildFromPoint(point, true, &local);
   if (!target) target = m_root.get();
   SetHotControl(target);
-  if (message == Wex::WM_LBUTTONDOWN && target->IsActivatable()) {
+  // An activatable control is made the active one first; the press then reaches it (a text field hands it on to
+  // its new window, a check box turns over). When it stays inactive (the active field refused its edits) the press
+  // goes nowhere.
+  const bool press =
+      message == Wex::WM_LBUTTONDOWN || message == Wex::WM_RBUTTONDOWN || message == Wex::WM_LBUTTONDBLCLK;
+  if (press && target->IsActivatable()) {
     SetActiveControl(target);
-    return 0;
+    if (m_active != target) return 0;
   }
   target->OnMouseMessage(local, message);
   return 0;

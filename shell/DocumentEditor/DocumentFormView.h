@@ -2,7 +2,8 @@
 // The form of one document in the batch explorer's document pane, until the full form (designed layouts, field
 // kinds, zoom, navigation) takes its place: the document's sections, groups and fields in rows, each field under
 // or beside its caption, repeating sections with their instances and the prompt that creates the first one. The
-// view is the environment of its control tree; field values are drawn as plain text through CFieldTextDrawing.
+// view is the environment of its control tree: a field is edited in its own control (text, check mark, choice,
+// picture).
 
 #include "DocumentEditor/Control.h"
 #include "DocumentEditor/FieldControl.h"
@@ -13,27 +14,6 @@
 namespace FormsController {
 class IDocument;
 }
-
-// How a field's value is drawn and measured; formatted text replaces the plain drawing.
-class CFieldTextDrawing {
-public:
-  virtual ~CFieldTextDrawing() = default;
-  virtual Qel::CSize Measure(FormsController::IFieldValue* value, Wex::HFONT font) = 0;
-  virtual void Draw(Wex::CDC* dc, FormsController::IFieldValue* value, const Qel::CRect& rect) = 0;
-  static CFieldTextDrawing& Get();
-  // Answers the drawing used so far; null restores the plain one.
-  static CFieldTextDrawing* Set(CFieldTextDrawing* drawing);
-};
-
-// A leaf field: its value, drawn by CFieldTextDrawing.
-class CPlainFieldControl : public CFieldControl {
-public:
-  CPlainFieldControl(CControlEnvironment* environment, FormsController::IDocumentNode* node);
-  Qel::CSize CalcContentSize() override;
-  void Draw(Wex::CDC* dc) override;
-  Wex::COLORREF GetBackgroundColor() const override;
-  bool HasBorder() const override;
-};
 
 // A section, group, instance or repeating node: its children in rows.
 class CFormGroupControl : public CFieldControl {
@@ -76,7 +56,8 @@ public:
   void BeginUpdate() override { ++m_updates; }
   void EndUpdate() override;
   bool GetDisplayFlag() const override { return false; }
-  void RunCustomAction() override {}
+  // Runs the active field's custom action through the engine's scripts, after its edits were offered to the field.
+  void RunCustomAction() override;
   Wex::HFONT GetFont() override;
   Qel::CUnicodeSet* GetCharacterSet(bool create) override;
   void OnControlDestroyed(CControl* control) override;

@@ -2,6 +2,7 @@
 
 #include "DocumentEditor/ControlWindow.h"
 #include "DocumentEditor/DocumentEditorSettings.h"
+#include "EngineDefinitions.h"
 #include "EngineObjects.h"
 #include "DocumentEditor/FieldToolTip.h"
 #include "DocumentEditor/MarkColorSettings.h"
@@ -44,8 +45,6 @@ CInstanceOwner FindInstanceOwner(IDocumentNode* node) {
   return {};
 }
 
-namespace {
-
 Qel::CPtr<IUndoStack> FieldUndoStackOf(IDocumentNode* node) {
   Qel::CPtr<IDocument> document = node->GetDocument();
   Qel::CPtr<IBatch> batch = document ? document->GetBatch() : nullptr;
@@ -58,6 +57,22 @@ QWidget* FieldTopLevelWindowOf(const CControl* control) {
   Wex::CWindow* host = control->FindWindow();
   return host && host->IsWindow() ? host->GetSafeHwnd()->window() : nullptr;
 }
+
+void CFieldValueWatch::Watch(const Qel::CArray<Qel::CPtr<IFieldValue>>& values) {
+  Clear();
+  for (const Qel::CPtr<IFieldValue>& value : values)
+    if (Qel::CPtr<IText> text = value ? value->GetTextObject() : nullptr) {
+      text->Advise(this, 0);
+      m_texts.push_back(text);
+    }
+}
+
+void CFieldValueWatch::Clear() {
+  for (const Qel::CPtr<IText>& text : m_texts) text->Unadvise(this);
+  m_texts.clear();
+}
+
+namespace {
 
 int FieldIndexOf(IDocumentNodes* list, IDocumentNode* node) {
   for (int i = 0; i < list->GetCount(); ++i)
@@ -194,6 +209,12 @@ Qel::CUnicodeString CFieldControl::GetToolTipText() {
 }
 
 Wex::CWindow* CFieldControl::GetWindow() const { return m_window.get(); }
+
+CFontDescription CFieldControl::GetFontDescription() const {
+  Qel::CPtr<ITemplateNode> field = m_node->GetTemplateNode();
+  if (!field) return {};
+  return ReadFontDescription(field->GetFormStyle()->GetFont().Get());
+}
 
 Qel::CPoint CFieldControl::GetScrollPosition() const {
   return m_window ? m_window->GetScrollPosition() : Qel::CPoint();
@@ -398,9 +419,11 @@ void CFieldControl::ShowContextMenu(const Qel::CUnicodeString& menuName) {
   auto* frame = dynamic_cast<Wex::CFrameWindow*>(Wex::CWindow::FromHandlePermanent(host->GetSafeHwnd()->window()));
   // The menu's own commands take their states from the window's routing, as a menu bar's do; the instance commands
   // below are decided here.
-  if (frame)
+  // The field's own window answers first (the edit commands of a text field), else the frame.
+  Wex::CCmdTarget* states = m_window && m_window->IsWindow() ? static_cast<Wex::CCmdTarget*>(m_window.get()) : frame;
+  if (states)
     for (QAction* action : popup->actions())
-      if (!action->isSeparator() && !action->menu()) Wex::CActionCmdUI(action).DoUpdate(frame, true);
+      if (!action->isSeparator() && !action->menu()) Wex::CActionCmdUI(action).DoUpdate(states, true);
   auto addCommand = [&](Wex::UINT id, const char* key, bool enabled) {
     QAction* action = Wex::CreateCommandAction(popup, id, Qel::GetMessageText(key));
     popup->addAction(action);
@@ -420,6 +443,7 @@ void CFieldControl::ShowContextMenu(const Qel::CUnicodeString& menuName) {
   const Wex::UINT chosen = Wex::TrackPopupMenu(popup, Wex::TPM_RIGHTBUTTON | Wex::TPM_RETURNCMD | Wex::TPM_NONOTIFY,
                                                Qel::CPoint(QCursor::pos()), nullptr);
   if (!chosen || ExecuteInstanceCommand(chosen)) return;
+  if (m_window && m_window->IsWindow() && m_window->OnCmdMsg(chosen, Wex::CN_COMMAND, nullptr)) return;
   if (frame) frame->SendMessage(Wex::WM_COMMAND, chosen, 0);
 }
 

@@ -11,7 +11,11 @@
 #include "Shared/CollectionNotifyImpl.h"
 #include "Tools/FormTools.h"
 
+#include <functional>
 #include <unordered_map>
+#include <vector>
+
+class QWidget;
 
 class CFieldControlWindow;
 
@@ -42,6 +46,31 @@ struct CInstanceOwner {
   Qel::CPtr<FormsController::IDocumentNode> instance;
 };
 CInstanceOwner FindInstanceOwner(FormsController::IDocumentNode* node);
+
+// The undo stack a node's edits go to (the project's), and the top-level window a control is shown in.
+Qel::CPtr<FormsController::IUndoStack> FieldUndoStackOf(FormsController::IDocumentNode* node);
+QWidget* FieldTopLevelWindowOf(const CControl* control);
+
+// Hears every change of the texts of field values (also their undo and redo) and tells its owner.
+class CFieldValueWatch : public FormsController::ITextNotification {
+public:
+  explicit CFieldValueWatch(std::function<void()> changed) : m_changed(std::move(changed)) {}
+  ~CFieldValueWatch() override { Clear(); }
+  Qel::CUnicodeString GetClassName() const override { return "CFieldValueWatch"; }
+  // Watches the texts of these values instead of the ones watched so far.
+  void Watch(const Qel::CArray<Qel::CPtr<FormsController::IFieldValue>>& values);
+  void Clear();
+  void OnChanged(FormsController::IText*, int, int) override { Tell(); }
+  void OnInserted(FormsController::IText*, int, int) override { Tell(); }
+  void OnRangeChanged(FormsController::IText*, int, int) override { Tell(); }
+
+private:
+  void Tell() {
+    if (m_changed) m_changed();
+  }
+  std::function<void()> m_changed;
+  std::vector<Qel::CPtr<FormsController::IText>> m_texts;
+};
 
 class CFieldControl : public CControl {
 public:
@@ -79,7 +108,8 @@ public:
   // 0: the caption stands left of the field; 2: above it.
   virtual int GetCaptionPlacement() const { return 0; }
   virtual bool HandleKeyDown(Wex::UINT key);
-  virtual CFontDescription GetFontDescription() const { return {}; }
+  // The font of the node's field definition (Arial 10 without one).
+  virtual CFontDescription GetFontDescription() const;
   virtual std::unique_ptr<CControl> CreateChildControl(FormsController::IDocumentNode* node,
                                                        FormsController::IFormControl* layoutControl);
   virtual void RebuildChildren() {}

@@ -2,6 +2,7 @@
 // The colours that mark format errors, format warnings and uncertain values wherever data is shown.
 
 #include "Frame/SettingsBase.h"
+#include "WexDefs.h"
 
 #include <memory>
 
@@ -15,3 +16,8 @@ public:
 };
 
 std::unique_ptr<CMarkColorSettings> LoadMarkColorSettings(const Qel::CUnicodeString& section);
+
+// Each channel (6 × base + mark) / 7: the light tint of a field that needs attention.
+Wex::COLORREF BlendWithMarkColor(Wex::COLORREF base, Wex::COLORREF mark);
+// The uncertain colour of the settings, or its default without them.
+Wex::COLORREF UncertainMarkColor();

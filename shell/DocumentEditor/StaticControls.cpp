@@ -31,7 +31,16 @@ CStaticTextControl::CStaticTextControl(CControlEnvironment* environment, IDocume
     : CControl(environment), m_node(node) {
   if (!node) Qel::GenerateInternalError();
   Qel::CPtr<ITemplateNode> field = node->GetTemplateNode();
-  m_text = field ? field->GetName() : node->GetName();
+  if (field)
+    m_text = field->GetTitle().IsEmpty() ? field->GetName() : field->GetTitle();
+  else
+    m_text = node->GetName();
+}
+
+CFontDescription CStaticTextControl::GetFontDescription() const {
+  Qel::CPtr<ITemplateNode> field = m_node ? m_node->GetTemplateNode() : nullptr;
+  if (!field) return {};
+  return ReadFontDescription(field->GetFormStyle()->GetCaptionFont().Get());
 }
 
 void CStaticTextControl::OnMouseMessage(Qel::CPoint, Wex::UINT message) {

@@ -8,7 +8,7 @@
 
 class CStaticTextControl : public CControl {
 public:
-  // The caption of the node's field: the definition's name (the engine's definitions carry no caption of their own).
+  // The caption of the node's field: the definition's caption, or its name when it has none.
   CStaticTextControl(CControlEnvironment* environment, FormsController::IDocumentNode* node);
 
   const Qel::CUnicodeString& GetText() const { return m_text; }
@@ -17,7 +17,8 @@ public:
   Qel::CSize CalcContentSize() override;
   void Draw(Wex::CDC* dc) override;
   bool IsOpaque() const override { return false; }
-  virtual CFontDescription GetFontDescription() const { return {}; }
+  // The caption font of the field's definition.
+  virtual CFontDescription GetFontDescription() const;
 
 private:
   FormsController::IDocumentNode* m_node;

@@ -7,6 +7,7 @@
 #include "QelMessage.h"
 
 using namespace FormsController;
+using namespace BatchExplorer;
 
 namespace {
 

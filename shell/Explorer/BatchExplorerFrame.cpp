@@ -459,6 +459,15 @@ Qel::CPtr<IUndoStack> CBatchExplorerFrame::ProjectUndoStack() const {
   return undoable ? undoable->GetUndoStack() : Qel::CPtr<IUndoStack>();
 }
 
+bool CBatchExplorerFrame::OnCmdMsg(Wex::UINT id, int code, Wex::CCmdUI* ui) {
+  // Only while the focus is in a field's window of the form: it takes the command or passes it on to the frame.
+  if (CDocumentFormView* form = GetDocumentFormView(); form && id >= Wex::ID_EDIT_CLEAR && id <= Wex::ID_EDIT_REDO)
+    if (CControl* active = form->GetActiveControl())
+      if (Wex::CWindow* window = active->GetWindow(); window && window->IsWindow() && window->GetSafeHwnd()->hasFocus())
+        if (window->OnCmdMsg(id, code, ui)) return true;
+  return CExplorerFrame::OnCmdMsg(id, code, ui);
+}
+
 void CBatchExplorerFrame::OnUndo(Wex::UINT id) {
   const Qel::CPtr<IUndoStack> stack = ProjectUndoStack();
   if (!stack) return;

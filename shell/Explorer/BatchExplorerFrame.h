@@ -56,6 +56,8 @@ public:
 
   FormsController::IBatch* GetBatch() const;
   bool IsTestBatchFrame() const { return m_testBatch; }
+  // The edit commands reach the field being edited in the document pane first.
+  bool OnCmdMsg(Wex::UINT id, int code, Wex::CCmdUI* ui) override;
 
   // Grid (true) or thumbnails; one setting for every frame of the main window, another for test batches.
   bool IsListMode() const;

@@ -40,7 +40,7 @@ CFontDescription ReadFontDescription(const FormsController::IFontSettings* setti
   QEL_ASSERT(settings);
   CFontDescription description;
   if (settings->GetSize() == FormsController::FontSizeNotSet) return description;
-  description.faceName = settings->GetFaceName();
+  if (!settings->GetFaceName().IsEmpty()) description.faceName = settings->GetFaceName();
   description.size = settings->GetSize();
   description.style = settings->GetStyle();
   return description;

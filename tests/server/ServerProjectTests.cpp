@@ -535,7 +535,8 @@ TEST_F(ServerInsideProjects, RuleErrorsAreStoredOnTheServerAndSeenByAnotherStati
 TEST_F(ServerInsideProjects, AFieldsDataTypeIsKeptOnTheServerAndDecidesItsValuesErrorsThere) {
   Qel::CPtr<IProject> local = LocalProject();
   Qel::CPtr<IDocumentTemplate> definition = local->GetDocumentDefinitions()->GetAt(0);
-  Qel::CPtr<ITemplateNode> code = definition->GetTemplateNodes()->GetAt(0)->GetChildNodes()->CreateNode(TNT_Text, "Code");
+  Qel::CPtr<ITemplateNode> code =
+      definition->GetTemplateNodes()->GetAt(0)->GetChildNodes()->CreateNode(TNT_Text, "Code");
   code->GetDataTypeParams()->GetTextValueDef()->SetMaxLength(4);
   Qel::CPtr<IDocument> claim = local->GetBatches()->GetAt(0)->GetDocuments()->GetAt(0);
   claim->SetTemplate(definition.Get(), 0, 0);
@@ -557,6 +558,33 @@ TEST_F(ServerInsideProjects, AFieldsDataTypeIsKeptOnTheServerAndDecidesItsValues
   EXPECT_EQ(read->GetDataTypeParams()->GetTextValueDef()->GetAllowedValues().size(), 1u);
   Qel::CPtr<IDocument> value = reader->GetBatches()->GetAt(0)->GetDocuments()->GetAt(0);
   EXPECT_TRUE(value->GetFieldValue(read->GetId())->IsValid()) << "no longer too long, and an allowed value";
+}
+
+TEST_F(ServerInsideProjects, HowAFormShowsAFieldIsKeptOnTheServer) {
+  Qel::CPtr<IProject> local = LocalProject();
+  Qel::CPtr<IDocumentTemplate> definition = local->GetDocumentDefinitions()->GetAt(0);
+  Qel::CPtr<ITemplateNode> code =
+      definition->GetTemplateNodes()->GetAt(0)->GetChildNodes()->CreateNode(TNT_Text, "Code");
+  code->SetTitle("Customer code");
+  code->SetGreyed(true);
+  const Qel::CUnicodeString address =
+      local->UploadToServer(Station(Server(), "dora", "dora-pass").Get(), "Captions on the server");
+
+  // The set-up user changes the caption's font on the server; another station reads it.
+  Qel::CPtr<IProject> setup = NewWorkspace();
+  setup->OpenServerProject(Station(address.Q(), "dora", "dora-pass").Get());
+  Qel::CPtr<ITemplateNode> there = setup->GetDocumentDefinitions()->GetAt(0)->GetTemplateNodes()->FindByName("Code");
+  EXPECT_EQ(there->GetTitle().Q(), "Customer code");
+  EXPECT_TRUE(there->IsGreyed());
+  there->GetFormStyle()->GetCaptionFont()->SetSize(16);
+  there->SetTitle("Code of the customer");
+
+  Qel::CPtr<IProject> reader = NewWorkspace();
+  reader->OpenServerProject(Station(address.Q(), "ben", "ben-pass").Get());
+  Qel::CPtr<ITemplateNode> read = reader->GetDocumentDefinitions()->GetAt(0)->GetTemplateNodes()->FindByName("Code");
+  EXPECT_EQ(read->GetTitle().Q(), "Code of the customer");
+  EXPECT_EQ(read->GetFormStyle()->GetCaptionFont()->GetSize(), 16);
+  EXPECT_TRUE(read->IsGreyed());
 }
 
 }  // namespace

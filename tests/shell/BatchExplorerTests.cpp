@@ -33,6 +33,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -987,4 +988,36 @@ TEST_F(BatchExplorer, AnOpenedDocumentShowsItsFormInTheDocumentPane) {
   frame->OpenDocument(Doc(1).Get(), nullptr);
   ASSERT_NE(frame->GetDocumentFormView(), nullptr);
   EXPECT_EQ(frame->GetDocumentFormView()->GetDocument(), Doc(1).Get());
+}
+
+TEST_F(BatchExplorer, AFieldOfTheOpenedDocumentIsEditedInThePaneAndItsEditsAreUndoneThroughTheFrame) {
+  definition = workspace->GetDocumentDefinitions()->AddNew("Letter");
+  Qel::CPtr<ITemplateNodes> sections = definition->GetTemplateNodes();
+  Qel::CPtr<ITemplateNode> section = sections->GetCount() ? sections->GetAt(0) : sections->CreateNode(TNT_Section);
+  section->GetChildNodes()->CreateNode(TNT_Text, "Sender");
+  AddPlainDocuments(1);
+  Doc(0)->SetTemplate(definition.Get(), 0, 0);
+  OpenFrame();
+  frame->OpenDocument(Doc(0).Get(), nullptr);
+  QCoreApplication::processEvents();
+  CDocumentFormView* form = frame->GetDocumentFormView();
+  ASSERT_NE(form, nullptr);
+  Qel::CPtr<IDocumentNode> sender = Doc(0)->GetRootNode()->GetChildren()->GetAt(0)->GetChildren()->GetAt(0);
+  CFieldControl* field = form->GetRootControl()->FindNodeControl(sender.Get(), true);
+  const QRect at = field->GetParent()->RectToWindow(form, field->GetRect()).Q();
+  frame->GetSafeHwnd()->window()->activateWindow();
+  QTest::mouseClick(form->GetSafeHwnd(), Qt::LeftButton, {}, at.topLeft() + QPoint(4, 4));
+  ASSERT_EQ(form->GetActiveControl(), field);
+  QWidget* editor = field->GetWindow()->GetSafeHwnd();
+  editor->setFocus();
+  QTest::keyClicks(editor, "Ann");
+  // The frame's Undo takes back the field's own typing first, and the field keeps its stored value meanwhile.
+  frame->SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_EDIT_UNDO, 0);
+  EXPECT_EQ(sender->GetValue()->GetText().Q(), "");
+  form->SetActiveControl(nullptr);
+  EXPECT_EQ(sender->GetValue()->GetText().Q(), "An") << "stored through the engine when the field is left";
+  frame->SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_EDIT_UNDO, 0);
+  EXPECT_EQ(sender->GetValue()->GetText().Q(), "") << "then the document's undo";
+  frame->SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_EDIT_REDO, 0);
+  EXPECT_EQ(sender->GetValue()->GetText().Q(), "An");
 }

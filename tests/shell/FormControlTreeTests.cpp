@@ -280,7 +280,11 @@ TEST_F(FormControlTree, TheContextMenuOffersTheInstanceCommandsOfTheOwner) {
       if (Wex::GetActionCommand(action) == ID_FIELD_ADD_INSTANCE_BELOW) return action;
     return nullptr;
   });
-  Control("Pages/0/Note")->OnMouseMessage({1, 1}, Wex::WM_RBUTTONUP);
+  // A text field offers them in the menu of its edit window.
+  view->SetActiveControl(Control("Pages/0/Note"));
+  Wex::CWindow* note = Control("Pages/0/Note")->GetWindow();
+  ASSERT_NE(note, nullptr);
+  note->SendMessage(Wex::WM_CONTEXTMENU, Wex::WPARAM(note->GetSafeHwnd()), 0);
   Wex::SetPopupMenuDriver(previous);
   EXPECT_EQ(Instances(), 2);
 }
