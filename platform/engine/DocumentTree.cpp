@@ -289,6 +289,10 @@ private:
       end = ClusterEndAtOrAfter(m_data.text, end);
     }
     if (start == end && inserted.isEmpty()) return;
+    if (!m_host) {
+      ChangeInPlace(start, end, inserted, std::move(chars));
+      return;
+    }
     CTextData after;
     after.text = m_data.text.left(start) + inserted + m_data.text.mid(end);
     after.chars.assign(m_data.chars.begin(), m_data.chars.begin() + start);
@@ -309,6 +313,61 @@ private:
         if (added > 0) sink->OnInserted(this, start, start + added);
       }
     });
+  }
+  // A free text changes in place and its undo step keeps only the range it replaced: an edit costs about the same
+  // in a long text as in a short one. Undoing it brings the whole text back, as any other undo does.
+  class CRangeUndo : public IUndoEvent {
+  public:
+    CRangeUndo(CText* text, int start, int end, QString removed, std::vector<CCharData> removedChars,
+               std::vector<CVariantData> variants)
+        : m_text(text), m_start(start), m_end(end), m_removed(std::move(removed)),
+          m_removedChars(std::move(removedChars)), m_variants(std::move(variants)) {}
+    void Execute() override {
+      CTextData before = m_text->m_data;
+      before.text.replace(m_start, m_end - m_start, m_removed);
+      before.chars.erase(before.chars.begin() + m_start, before.chars.begin() + m_end);
+      before.chars.insert(before.chars.begin() + m_start, m_removedChars.begin(), m_removedChars.end());
+      before.variants = m_variants;
+      m_text->Replace(std::move(before));
+    }
+    bool Merge(IUndoEvent*, bool, Qel::CPtr<IUndoEvent>&) override { return false; }
+
+  private:
+    Qel::CPtr<CText> m_text;
+    int m_start, m_end;  // what the change put in, in the text after it
+    QString m_removed;
+    std::vector<CCharData> m_removedChars;
+    std::vector<CVariantData> m_variants;
+  };
+  void ChangeInPlace(int start, int end, const QString& inserted, std::vector<CCharData> chars) {
+    const int shift = int(inserted.size()) - (end - start);
+    std::vector<CVariantData> variants;
+    for (CVariantData v : m_data.variants) {
+      if (v.end <= start && !(start == end && v.end == start && v.start < start))
+        variants.push_back(v);
+      else if (v.start >= end)
+        v.start += shift, v.end += shift, variants.push_back(v);
+    }
+    if (shift == 0 && QStringView(m_data.text).mid(start, end - start) == inserted &&
+        std::equal(chars.begin(), chars.end(), m_data.chars.begin() + start) && variants == m_data.variants)
+      return;
+    Qel::CPtr<IUndoEvent> event(new CRangeUndo(
+        this, start, start + int(inserted.size()), m_data.text.mid(start, end - start),
+        std::vector<CCharData>(m_data.chars.begin() + start, m_data.chars.begin() + end), std::move(m_data.variants)));
+    m_data.text.replace(start, end - start, inserted);
+    if (shift > 0)
+      m_data.chars.insert(m_data.chars.begin() + end, size_t(shift), CCharData{});
+    else if (shift < 0)
+      m_data.chars.erase(m_data.chars.begin() + (end + shift), m_data.chars.begin() + end);
+    std::move(chars.begin(), chars.end(), m_data.chars.begin() + start);
+    m_data.variants = std::move(variants);
+    const Qel::CPtr<CText> keep(this);
+    if (m_stack) m_stack->AddEvent(event.Get());
+    const int removed = end - start, added = int(inserted.size());
+    for (ITextNotification* sink : Sinks()) {
+      if (removed > 0) sink->OnChanged(this, start, removed);
+      if (added > 0) sink->OnInserted(this, start, start + added);
+    }
   }
   template <class F>
   void Commit(CTextData after, F notify) {

@@ -796,5 +796,20 @@
         <extracomment>menu item</extracomment>
         <translation>Set &amp;Resolution...</translation>
     </message>
+    <message id="MNU_RUL_SOURCE_EDITOR_POPUP">
+        <source>Script</source>
+        <extracomment>context menu of the script source editor</extracomment>
+        <translation>Script</translation>
+    </message>
+    <message id="MNU_RUL_GOTO_LINE">
+        <source>&amp;Go to Line...</source>
+        <extracomment>context menu command of the script editor: moves the caret to a line by its number</extracomment>
+        <translation>&amp;Go to Line...</translation>
+    </message>
+    <message id="MNU_RUL_MEMBER_LIST">
+        <source>&amp;List Members</source>
+        <extracomment>context menu command of the script editor: lists the names that may follow at the caret</extracomment>
+        <translation>&amp;List Members</translation>
+    </message>
 </context>
 </TS>

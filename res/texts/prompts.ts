@@ -1007,5 +1007,20 @@ Exclusion Area</translation>
         <extracomment>status bar prompt</extracomment>
         <translation>Gives the images of the selected pages another resolution.</translation>
     </message>
+    <message id="PROMPT_41011">
+        <source>Lists the names that may be typed at the caret.</source>
+        <extracomment>status-bar prompt of a command</extracomment>
+        <translation>Lists the names that may be typed at the caret.</translation>
+    </message>
+    <message id="PROMPT_41015">
+        <source>Moves the caret to the start of a line given by its number.</source>
+        <extracomment>status-bar prompt of a command</extracomment>
+        <translation>Moves the caret to the start of a line given by its number.</translation>
+    </message>
+    <message id="PROMPT_41029">
+        <source>Switches between inserting and overwriting typed characters.</source>
+        <extracomment>status-bar prompt of a command</extracomment>
+        <translation>Switches between inserting and overwriting typed characters.</translation>
+    </message>
 </context>
 </TS>

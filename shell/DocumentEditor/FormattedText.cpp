@@ -13,6 +13,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 
 using namespace FormsController;
@@ -708,6 +709,8 @@ void CFormattedText::EndUpdate() {
 void CFormattedText::Report(const CChange& change) {
   int top = 0, bottom = -1;
   if (m_layoutValid) RelayoutChanged(top, bottom, change);
+  m_intactPrefix = m_intactSuffix = std::numeric_limits<int>::max();
+  m_trackingIntact = false;
   // Laid out whole inside the batch (or not laid out yet): what is shown may have moved anywhere.
   if (m_laidOutInBatch || !m_layoutValid) top = 0, bottom = -1;
   m_laidOutInBatch = false;
@@ -715,11 +718,38 @@ void CFormattedText::Report(const CChange& change) {
   m_site->OnTextChanged(change.position, change.end, change.caretToEnd);
 }
 
-void CFormattedText::OnChanged(IText*, int position, int) { Record({position, -1, false}); }
+void CFormattedText::OnChanged(IText*, int position, int count) {
+  NoteIntact(position, count, 0, -1);
+  Record({position, -1, false});
+}
 
-void CFormattedText::OnInserted(IText*, int start, int end) { Record({start, end, true}); }
+void CFormattedText::OnInserted(IText*, int start, int end) {
+  NoteIntact(start, 0, end - start, -1);
+  Record({start, end, true});
+}
 
-void CFormattedText::OnRangeChanged(IText*, int start, int end) { Record({start, end, false, true}); }
+void CFormattedText::OnRangeChanged(IText*, int start, int end) {
+  NoteIntact(start, 0, 0, end);
+  Record({start, end, false, true});
+}
+
+void CFormattedText::NoteIntact(int position, int removed, int inserted, int paramsEnd) {
+  // The notifications replay the changes in order, though the text may already be as the last one left it (a
+  // replacement reports its removal after the insertion is made): the length is followed change by change from
+  // the length the rows were made for, and what each change left at the start and at the end is kept.
+  if (!m_layoutValid) {
+    m_intactPrefix = m_intactSuffix = 0;
+    return;
+  }
+  if (!m_trackingIntact) {
+    m_trackingIntact = true;
+    m_followedLength = int(m_caretStops.size()) - 1;
+  }
+  const int suffix = paramsEnd >= 0 ? m_followedLength - paramsEnd : m_followedLength - position - removed;
+  m_followedLength += inserted - removed;
+  m_intactPrefix = std::min(m_intactPrefix, std::max(position, 0));
+  m_intactSuffix = std::min(m_intactSuffix, std::max(suffix, 0));
+}
 
 void CFormattedText::Record(const CChange& change) {
   if (m_updating) {
@@ -755,16 +785,39 @@ bool FormattedTextSameParagraph(QStringView raw, const QString& laidOut, bool si
 
 void CFormattedText::RelayoutChanged(int& top, int& bottom, const CChange& change) {
   top = bottom = -1;
-  // The paragraphs as they are now: where each begins and how long it is.
   const QString chars = m_text->GetChars().Q();
   const int length = int(chars.size());
-  std::vector<std::pair<int, int>> paragraphs;
-  if (m_singleLine) {
-    paragraphs.emplace_back(0, length);
-  } else {
-    int start = 0;
-    for (int i = 0; i <= length; ++i)
-      if (i == length || IsParagraphSeparator(chars.at(i))) {
+  const int oldLength = int(m_caretStops.size()) - 1;
+  // The changes since the rows were made left [0, prefix) and the last `suffix` characters as they were, so only
+  // the paragraphs between those are looked at: a keystroke costs about the same in a long text as in a short one.
+  int prefix = std::clamp(m_intactPrefix, 0, std::min(length, oldLength));
+  int suffix = std::clamp(m_intactSuffix, 0, std::min(length, oldLength));
+  if (prefix + suffix > std::min(length, oldLength)) suffix = std::min(length, oldLength) - prefix;
+  if (m_singleLine) prefix = suffix = 0;
+
+  // The window of the text now: from the start of the paragraph that holds the first changed character to the
+  // separator in front of the first paragraph that lies wholly in the unchanged end, separator included.
+  int windowStart = 0;
+  for (int i = prefix - 1; i >= 0; --i)
+    if (IsParagraphSeparator(chars.at(i))) {
+      windowStart = i + 1;
+      break;
+    }
+  int tailFrom = length + 1;  // where the paragraphs known to be unchanged begin; past the end: none
+  if (suffix > 0)
+    for (int i = std::max(length - suffix, windowStart); i < length; ++i)
+      if (IsParagraphSeparator(chars.at(i))) {
+        tailFrom = i + 1;
+        break;
+      }
+  const int shift = length - oldLength;
+  const bool knownTail = tailFrom <= length;
+  std::vector<std::pair<int, int>> paragraphs;  // of the window: start and length
+  {
+    const int windowEnd = knownTail ? tailFrom - 1 : length;
+    int start = windowStart;
+    for (int i = windowStart; i <= windowEnd; ++i)
+      if (i == windowEnd || (!m_singleLine && IsParagraphSeparator(chars.at(i)))) {
         paragraphs.emplace_back(start, i - start);
         start = i + 1;
       }
@@ -773,12 +826,18 @@ void CFormattedText::RelayoutChanged(int& top, int& bottom, const CChange& chang
   const auto paragraph = [&](int i) {
     return QStringView(chars).mid(paragraphs[size_t(i)].first, paragraphs[size_t(i)].second);
   };
-  // The rows as they are: the index of each paragraph's first row.
+  // The rows of the same window as they were: the index of each paragraph's first row.
+  const auto firstRowAt = [this](int position) {
+    return int(std::lower_bound(m_rows.begin(), m_rows.end(), position,
+                                [](const std::unique_ptr<CFormatRow>& row, int p) { return row->paraStart < p; }) -
+               m_rows.begin());
+  };
+  const int windowRow = firstRowAt(windowStart);
+  const int tailRow = knownTail ? firstRowAt(tailFrom - shift) : int(m_rows.size());
   std::vector<int> oldFirst;
-  for (int i = 0; i < int(m_rows.size()); ++i)
+  for (int i = windowRow; i < tailRow; ++i)
     if (!m_rows[size_t(i)]->prevRow || oldFirst.empty()) oldFirst.push_back(i);
   const int oldCount = int(oldFirst.size());
-  const int oldLength = int(m_caretStops.size()) - 1;
 
   // A change of parameters alone leaves the characters as they are, but the marks of its paragraphs are laid out
   // again: the head and tail stop before them.
@@ -801,13 +860,13 @@ void CFormattedText::RelayoutChanged(int& top, int& bottom, const CChange& chang
   const int m = ni + 1;
 
   // Rows [headEnd, tailStart) go; the new paragraphs' rows come in their place, and the tail moves along.
-  const int headEnd = k < oldCount ? oldFirst[size_t(k)] : int(m_rows.size());
-  const int tailStart = oi + 1 < oldCount ? oldFirst[size_t(oi + 1)] : int(m_rows.size());
+  const int headEnd = k < oldCount ? oldFirst[size_t(k)] : tailRow;
+  const int tailStart = oi + 1 < oldCount ? oldFirst[size_t(oi + 1)] : tailRow;
   const bool hasTail = tailStart < int(m_rows.size());
   const int oldTailTop = hasTail ? m_rows[size_t(tailStart)]->top : 0;
   const int oldTailPosition = hasTail ? m_rows[size_t(tailStart)]->paraStart : oldLength + 1;
   const int middleStart = k < n ? paragraphs[size_t(k)].first : length + 1;
-  const int middleEnd = m < n ? paragraphs[size_t(m)].first : length + 1;  // where the tail begins now
+  const int middleEnd = m < n ? paragraphs[size_t(m)].first : (knownTail ? tailFrom : length + 1);
 
   CLayoutContext context(*this);
   std::vector<std::unique_ptr<CFormatRow>> fresh;
@@ -821,11 +880,13 @@ void CFormattedText::RelayoutChanged(int& top, int& bottom, const CChange& chang
   std::vector<uint8_t> caretMiddle(size_t(std::max(middleEnd - middleStart, 0)), 0);
   std::vector<uint8_t> wordMiddle(caretMiddle.size(), 0);
   const CFormatRow* paraFirst = nullptr;
+  int freshWidth = 0;
   for (size_t i = 0; i < fresh.size(); ++i) {
     CFormatRow& row = *fresh[i];
     if (!row.prevRow) paraFirst = &row;
     row.top = y;
     y += row.size.cy;
+    freshWidth = std::max(freshWidth, row.size.cx);
     const int offset = row.paraStart - middleStart;
     for (size_t bit = 0; bit < row.caretStops.size(); ++bit)
       if (row.caretStops[bit]) caretMiddle[size_t(offset) + bit] = 1;
@@ -836,11 +897,16 @@ void CFormattedText::RelayoutChanged(int& top, int& bottom, const CChange& chang
       if (end < caretMiddle.size()) caretMiddle[end] = wordMiddle[end] = 1;
     }
   }
+  // The middle's stops take the old middle's place; the tail is moved once.
   const auto splice = [&](std::vector<uint8_t>& stops, const std::vector<uint8_t>& middle) {
     stops.resize(size_t(oldLength) + 1, 0);
-    stops.erase(stops.begin() + std::min(middleStart, oldLength + 1),
-                stops.begin() + std::min(oldTailPosition, oldLength + 1));
-    stops.insert(stops.begin() + std::min(middleStart, int(stops.size())), middle.begin(), middle.end());
+    const int from = std::min(middleStart, oldLength + 1), to = std::min(oldTailPosition, oldLength + 1);
+    const int grow = int(middle.size()) - (to - from);
+    if (grow > 0)
+      stops.insert(stops.begin() + to, size_t(grow), 0);
+    else if (grow < 0)
+      stops.erase(stops.begin() + (to + grow), stops.begin() + to);
+    std::copy(middle.begin(), middle.end(), stops.begin() + from);
     stops.resize(size_t(length) + 1, 0);
   };
   splice(m_caretStops, caretMiddle);
@@ -851,16 +917,29 @@ void CFormattedText::RelayoutChanged(int& top, int& bottom, const CChange& chang
   const int heightDelta = y - oldTailTop;
   const int positionDelta = middleEnd - oldTailPosition;
   const int freshCount = int(fresh.size());
-  m_rows.erase(m_rows.begin() + headEnd, m_rows.begin() + tailStart);
-  m_rows.insert(m_rows.begin() + headEnd, std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
-  for (size_t i = size_t(headEnd + freshCount); i < m_rows.size(); ++i) {
-    m_rows[i]->top += heightDelta;
-    m_rows[i]->paraStart += positionDelta;
+  bool widestGone = false;
+  for (int i = headEnd; i < tailStart; ++i) widestGone = widestGone || m_rows[size_t(i)]->size.cx >= m_size.cx;
+  if (freshCount == tailStart - headEnd) {
+    std::move(fresh.begin(), fresh.end(), m_rows.begin() + headEnd);
+  } else {
+    m_rows.erase(m_rows.begin() + headEnd, m_rows.begin() + tailStart);
+    m_rows.insert(m_rows.begin() + headEnd, std::make_move_iterator(fresh.begin()),
+                  std::make_move_iterator(fresh.end()));
   }
+  if (heightDelta != 0 || positionDelta != 0)
+    for (size_t i = size_t(headEnd + freshCount); i < m_rows.size(); ++i) {
+      m_rows[i]->top += heightDelta;
+      m_rows[i]->paraStart += positionDelta;
+    }
   if (hasTail && heightDelta == 0) bottom = y;
-  m_size = Qel::CSize(0, 0);
-  for (const auto& row : m_rows) m_size.cx = std::max(m_size.cx, row->size.cx);
-  if (!m_rows.empty()) m_size.cy = m_rows.back()->top + m_rows.back()->size.cy;
+  // The widest row is looked for again only when it was among the rows that went.
+  if (widestGone || m_rows.empty()) {
+    m_size.cx = 0;
+    for (const auto& row : m_rows) m_size.cx = std::max(m_size.cx, row->size.cx);
+  } else {
+    m_size.cx = std::max(m_size.cx, freshWidth);
+  }
+  m_size.cy = m_rows.empty() ? 0 : m_rows.back()->top + m_rows.back()->size.cy;
 }
 
 Qel::CPtr<IText> CFormattedText::GetTextRange(int start, int end) const { return m_text->CopyRange(start, end); }

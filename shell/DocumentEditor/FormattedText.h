@@ -186,6 +186,7 @@ private:
   std::vector<QString> CurrentParagraphs() const;
   QString LaidOutText(QStringView paragraph) const;
   void Record(const CChange& change);
+  void NoteIntact(int position, int removed, int inserted, int paramsEnd);
   void RelayoutChanged(int& top, int& bottom, const CChange& change);
   void AppendRows(std::vector<std::unique_ptr<CFormatRow>> rows, int& running);
   void Report(const CChange& change);
@@ -208,4 +209,9 @@ private:
   bool m_updating = false;
   std::unique_ptr<CChange> m_pendingChange;
   bool m_laidOutInBatch = false;  // the whole text was laid out inside the current batch
+  // Since the rows were last brought current: how many characters at the start and at the end no change touched.
+  int m_intactPrefix = 0x7FFFFFFF;
+  int m_intactSuffix = 0x7FFFFFFF;
+  bool m_trackingIntact = false;
+  int m_followedLength = 0;
 };

@@ -4,6 +4,7 @@
 #include "DocumentEditor/MarkColorSettings.h"
 #include "FormattedTextTestHost.h"
 #include "QelError.h"
+#include "Tools/SelectionUndo.h"
 #include "WexGdi.h"
 #include "WexWindow.h"
 
@@ -487,4 +488,74 @@ TEST(FormattedText, AfterEveryKindOfEditTheIncrementalLayoutEqualsAFullOne) {
         EXPECT_EQ(s.formatted->GetPrevCaretPosition(p, true), fresh.formatted->GetPrevCaretPosition(p, true)) << p;
     }
   }
+}
+
+TEST(FormattedText, BatchesOfSeveralEditsAndTheirUndoLayOutAsAFullLayoutDoes) {
+  // Each batch changes the text in more than one place; the rows between its changes must be laid out again, and
+  // those before the first and after the last kept. An undo brings the whole text back at once.
+  struct CEdit {
+    int start, end;
+    QString inserted;
+  };
+  const QChar sep(0x2028);
+  const std::vector<std::vector<CEdit>> batches = {
+      {{2, 2, "x"}, {40, 40, "y"}},                      // two paragraphs apart
+      {{50, 52, ""}, {1, 1, QString(sep)}},              // the later one first, then a new paragraph in front
+      {{10, 30, "joined"}, {3, 3, QString(sep) + "p"}},  // across separators
+      {{0, 0, "\t"}, {-1, -1, QString(sep) + "end"}},    // both ends of the text
+  };
+  CFormattedTextTestSetup s(
+      QString("alpha beta gamma") + sep + "delta epsilon zeta" + sep + sep + "eta theta iota" + sep + "kappa lambda",
+      false, 120);
+  s.formatted->UpdateLayout();
+  const auto check = [&] {
+    CFormattedTextTestSetup fresh(s.Chars(), false, 120);
+    const auto& a = s.formatted->GetRows();
+    const auto& b = fresh.Rows();
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+      EXPECT_EQ(a[i]->paraStart, b[i]->paraStart) << i;
+      EXPECT_EQ(a[i]->top, b[i]->top) << i;
+      EXPECT_EQ(a[i]->size, b[i]->size) << i;
+      EXPECT_EQ(a[i]->paraText, b[i]->paraText) << i;
+    }
+    Qel::CSize sa, sb;
+    s.formatted->GetLayoutSize(sa);
+    fresh.formatted->GetLayoutSize(sb);
+    EXPECT_EQ(sa, sb);
+    EXPECT_EQ(FormattedTextStops(*s.formatted, false), FormattedTextStops(*fresh.formatted, false));
+    EXPECT_EQ(FormattedTextStops(*s.formatted, true), FormattedTextStops(*fresh.formatted, true));
+  };
+  std::vector<QString> before;
+  for (size_t b = 0; b < batches.size(); ++b) {
+    SCOPED_TRACE("batch " + std::to_string(b));
+    before.push_back(s.Chars());
+    s.formatted->BeginUpdate();
+    {
+      CUndoGroup group(s.undo.Get());
+      for (const CEdit& edit : batches[b]) {
+        const int length = s.text->GetLength();
+        const int start = edit.start < 0 ? length + 1 + edit.start : std::min(edit.start, length);
+        const int end = edit.end < 0 ? length + 1 + edit.end : std::min(edit.end, length);
+        Qel::CPtr<IText> inserted = Qel::CreateObject<IText>("Pellomar7Controller.Text");
+        if (!edit.inserted.isEmpty()) inserted->SetText(edit.inserted, 0, 0);
+        if (edit.inserted.isEmpty())
+          s.text->DeleteRange(start, end);
+        else
+          s.text->ReplaceRange(start, end, inserted.Get());
+      }
+    }
+    s.formatted->EndUpdate();
+    check();
+  }
+  // Undone step by step, each step restores the text exactly and lays out as a full layout does.
+  for (size_t b = batches.size(); b-- > 0;) {
+    SCOPED_TRACE("undo " + std::to_string(b));
+    ASSERT_TRUE(s.undo->CanUndo());
+    s.undo->Undo();
+    EXPECT_EQ(s.Chars(), before[b]);
+    check();
+  }
+  s.undo->Redo();
+  check();
 }
