@@ -3,8 +3,9 @@
 set(QV_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
 # Tests keep line tables only (enough for a backtrace to name file and line) unless the build is for debugging:
-# full debug information costs half as much again as the code itself to compile.
-set(QV_TEST_DEBUG_INFO $<$<NOT:$<CONFIG:Debug>>:-g1>)
+# full debug information costs half as much again as the code itself to compile. Test code is not optimised: it
+# calls the optimised libraries for anything that takes time, and optimising it cost a sixth of its compile time.
+set(QV_TEST_DEBUG_INFO $<$<NOT:$<CONFIG:Debug>>:-g1 -O0>)
 
 # Unity builds: each library and test binary compiles its sources in batches, so that the Qt, GoogleTest and
 # standard headers are read once a batch instead of once a file. Sources of one target then share a translation
