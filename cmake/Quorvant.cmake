@@ -13,10 +13,10 @@ set(QV_TEST_DEBUG_INFO $<$<NOT:$<CONFIG:Debug>>:-g1 -O0>)
 # README's build notes say how to find and resolve a clash. QV_UNITY_BATCH_SIZE 0 puts a whole target in one
 # batch, which shows every clash at once.
 option(QV_UNITY_BUILD "Compile the sources of each library in batches" ON)
-# The test binaries' sources still repeat file-local helper names (kDpi, Box, SaveForm …) from file to file; until
-# they are shared or renamed, the tests compile file by file unless asked.
-option(QV_UNITY_TESTS "Compile the sources of each test binary in batches too" OFF)
+# The test binaries are batched too; their sources keep their helpers in a namespace of their own (see qv_test_area).
+option(QV_UNITY_TESTS "Compile the sources of each test binary in batches too" ON)
 set(QV_UNITY_BATCH_SIZE 8 CACHE STRING "Sources in one unity batch (0: the whole target)")
+set(QV_UNITY_TEST_BATCH_SIZE ${QV_UNITY_BATCH_SIZE} CACHE STRING "Sources in one unity batch of a test binary (0: the whole binary)")
 
 # qv_unity(<target>)
 # Turns the batched build on for <target>; its later sources are taken in as they come.
@@ -63,8 +63,22 @@ function(qv_test_area area)
   add_executable(${target} ${srcs})
   target_link_libraries(${target} PRIVATE qv_testmain ${T_DEPS} GTest::gtest GTest::gmock)
   target_compile_options(${target} PRIVATE ${QV_WARNINGS} ${QV_TEST_DEBUG_INFO})
-  if(QV_UNITY_TESTS)
-    qv_unity(${target})
+  # Each test source keeps its own code in `namespace QV_FILE_NS { … }`: in a batch that is a namespace of the file's
+  # own, so its helpers and fixtures never meet the same names from the other files of the batch; compiled alone it
+  # is an anonymous namespace.
+  foreach(src IN LISTS srcs)
+    if(src MATCHES "Tests?\\.cpp$")
+      file(STRINGS ${src} wrapped REGEX "^namespace QV_FILE_NS {" LIMIT_COUNT 1)
+      if(NOT wrapped)
+        message(FATAL_ERROR "${src}: put the file's code (after its includes) in `namespace QV_FILE_NS { … }`")
+      endif()
+    endif()
+  endforeach()
+  if(QV_UNITY_TESTS AND QV_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QV_UNITY_TEST_BATCH_SIZE}
+                                               UNITY_BUILD_UNIQUE_ID QV_FILE_NS)
+  else()
+    target_compile_definitions(${target} PRIVATE QV_FILE_NS=)
   endif()
   target_compile_definitions(${target} PRIVATE QV_SOURCE_DIR="${QV_SOURCE_DIR}")
   # Each ctest entry writes a result file of its own name: gtest picks a free name in a folder when it starts, so

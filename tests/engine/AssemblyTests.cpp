@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 using namespace EngineTest;
 
@@ -215,3 +217,5 @@ TEST(EngineAssembly, ACancelledAssemblyChangesNothing) {
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 using namespace EngineTest;
 
@@ -692,3 +694,5 @@ TEST(EngineRegrouping, ARunHearsEachDocumentAfterItsCommitAndACancelWritesNothin
   EXPECT_EQ(copied.log, QStringList({"run", "start D1 0 1", "done B/D1", "end"}));
   EXPECT_EQ(f.State(), "D3:D3 | D4:D4 (1),D4 (2) | D5:D5 | D1:D1");
 }
+
+}  // namespace QV_FILE_NS

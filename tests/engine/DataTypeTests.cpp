@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 using EngineTest::CProjectFixture;
 
@@ -289,3 +291,5 @@ TEST(FieldDataTypes, SettingsOutsideTheirBoundsAreRefusedWhenSet) {
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

@@ -12,6 +12,8 @@
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 using namespace EngineTest;
 
@@ -179,3 +181,5 @@ TEST(EngineDefinitionInstances, AStoredNodeWithAnImpossibleLinkOrCheckmarkTypeMa
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

@@ -11,6 +11,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 using namespace EngineTest;
 
@@ -302,3 +304,5 @@ TEST(EngineDefinitionTables, AFileOfThePreviousSchemaGetsTheSplitterTableWhenOpe
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

@@ -23,6 +23,8 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 using namespace EngineTest;
 
@@ -963,3 +965,5 @@ TEST(EngineDefinitions, AColumnFieldExcludedFromMatchingStaysSoAfterReopeningAnd
   EXPECT_TRUE(IsTemplateNodeExcluded(f.definition->GetTemplateNodes()->FindByName("Amount").Get()));
   EXPECT_FALSE(IsTemplateNodeExcluded(f.definition->GetTemplateNodes()->FindByName("Article").Get()));
 }
+
+}  // namespace QV_FILE_NS

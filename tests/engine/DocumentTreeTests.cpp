@@ -12,6 +12,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 using EngineTest::CProjectFixture;
 using EngineTest::CRecordingSink;
@@ -480,3 +482,5 @@ TEST(DocumentTree, ClustersOfALongTextAreFoundAroundThePositionWithFlagPairsCoun
   EXPECT_EQ(ClusterEndAtOrAfter(text, 402), 403);
   EXPECT_EQ(ClusterEndAtOrAfter(text, 403), 403);
 }
+
+}  // namespace QV_FILE_NS

@@ -10,6 +10,8 @@
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 using EngineTest::CProjectFixture;
 
@@ -151,3 +153,5 @@ TEST(FieldPresentation, AFileOfTheStepBeforeGetsTheColumnsAndKeepsWhatItAlreadyH
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 
 namespace {
@@ -113,3 +115,5 @@ TEST(FormControls, FontSettingsStartUnsetAndRefuseImpossibleSizes) {
   EXPECT_EQ(a->GetStyle()->GetCaptionFont()->GetSize(), FontSizeNotSet);
   EXPECT_EQ(a->GetStyle()->GetFont()->GetSize(), 14);
 }
+
+}  // namespace QV_FILE_NS

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 using namespace EngineTest;
 
@@ -113,3 +115,5 @@ TEST_P(EngineImportKilled, LosesNoFileItReportedDone) {
 INSTANTIATE_TEST_SUITE_P(Calls, EngineImportKilled, testing::Values("foreground", "background"));
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

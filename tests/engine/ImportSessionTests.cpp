@@ -15,6 +15,8 @@
 #include <unistd.h>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 using namespace EngineTest;
 
@@ -404,3 +406,5 @@ TEST(EngineSession, OnlyPostgresqlAddressesAreServerPaths) {
   EXPECT_FALSE(connections->IsServerPath("https://capture.example.org/projects/7"));
   EXPECT_TRUE(connections->IsServerPath("postgresql://capture.example.org/quorvant/7"));
 }
+
+}  // namespace QV_FILE_NS

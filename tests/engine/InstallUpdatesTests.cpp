@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 #include <thread>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 using namespace EngineTest;
 
@@ -493,3 +495,5 @@ TEST(EngineDefinitionFile, WhatIsNoDefinitionFileOfThisProgramIsRefusedAndNothin
     EXPECT_EQ(DumpAll(f.workspace.Get()).toStdString(), before.toStdString()) << c.name;
   }
 }
+
+}  // namespace QV_FILE_NS

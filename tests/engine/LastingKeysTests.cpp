@@ -11,6 +11,8 @@
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 using namespace EngineTest;
 
@@ -202,3 +204,5 @@ TEST(UndoKeepsImages, ACopyDeletedBeforeItsOriginalsBatchComesBackWithItsPagesAl
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

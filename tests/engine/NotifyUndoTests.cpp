@@ -6,6 +6,8 @@
 #include <atomic>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 using namespace EngineTest;
 
@@ -175,3 +177,5 @@ TEST(EngineUndo, EventsRunInReverseAndMirrorsAreRecordedForTheOtherDirection) {
   EXPECT_FALSE(undo->CanUndo());
   EXPECT_THROW(undo->EndGroup(), Qel::CInternalError);
 }
+
+}  // namespace QV_FILE_NS

@@ -17,6 +17,8 @@
 #include <thread>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 using namespace EngineTest;
 
@@ -255,3 +257,5 @@ TEST(OneTransactionDefinitions, DeletingDefinitionsHoldsTheirWriterLocksWhileItD
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

@@ -8,6 +8,8 @@
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 using namespace EngineTest;
 
@@ -169,3 +171,5 @@ TEST_F(PageBlocks, StoredRegionsComeBackAndDamagedOnesAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 using EngineTest::CProjectFixture;
 
@@ -246,3 +248,5 @@ TEST(PageImages, ANewResolutionKeepsEveryPixelAndUndoGivesTheBytesBack) {
   f.workspace->GetUndoStack()->Undo();
   EXPECT_EQ(f.png->GetResolution(), QSize(200, 100));
 }
+
+}  // namespace QV_FILE_NS

@@ -10,6 +10,8 @@
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 using namespace EngineTest;
 
@@ -322,3 +324,5 @@ TEST_F(PageTables, AFileMadeBeforeTablesWereKeptIsUpgradedAndKeepsItsRegions) {
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 using namespace EngineTest;
 
@@ -122,3 +124,5 @@ TEST(EngineProjectCopy, ADeletedBatchCannotBeCopied) {
   EXPECT_THROW(f.workspace->SaveCopyWithBatch(folder, gone.Get()), Qel::CException);
   EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath("Gone.qvproj")));
 }
+
+}  // namespace QV_FILE_NS

@@ -13,6 +13,8 @@
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 using EngineTest::CProjectFixture;
 
@@ -483,3 +485,5 @@ TEST(RuleChecks, ABatchIsCheckedInTheForegroundAndInTheBackground) {
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

@@ -10,6 +10,8 @@
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 using namespace EngineTest;
 
@@ -267,3 +269,5 @@ TEST(EngineStorage, NamedListsSurviveReopening) {
   EXPECT_EQ(f.workspace->GetBatchTypes()->GetAt(0)->GetName().Q(), "Daily");
   EXPECT_EQ(f.workspace->GetProjectProperties()->GetImportProfiles()->GetAt(0)->GetName().Q(), "Scanner folder");
 }
+
+}  // namespace QV_FILE_NS

@@ -10,6 +10,8 @@
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 using EngineTest::CProjectFixture;
 
@@ -397,3 +399,5 @@ TEST(EngineVerification, ASaveOnAReadOnlyFileKeepsThePackageAndTellsAndTheReleas
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

@@ -27,6 +27,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 
 namespace {
@@ -1200,3 +1202,5 @@ TEST(BatchImageExport, ColourModeAndTiffCompressionShapeTheWrittenPages) {
   EXPECT_LT((sizes[{ExportTiffJpeg, ECM_Color}] * 2), (sizes[{ExportTiffLossless, ECM_Color}]));
   EXPECT_LT((sizes[{ExportTiffJpeg, ECM_Gray}] * 2), (sizes[{ExportTiffLossless, ECM_Gray}]));
 }
+
+}  // namespace QV_FILE_NS

@@ -21,6 +21,8 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 
 namespace {
@@ -232,3 +234,5 @@ TEST(SearchablePdfOptions, TheFlagSurvivesACopyAndOlderStoredOptionsReadAsNotSea
     EXPECT_THROW(CreateFileExportOptions()->GetImageOptions()->Serialize(archive), Qel::CException);
   }
 }
+
+}  // namespace QV_FILE_NS

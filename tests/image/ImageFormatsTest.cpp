@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+namespace QV_FILE_NS {
+
 using namespace Image;
 
 namespace {
@@ -209,3 +211,5 @@ TEST(ImageFileFormats, ADroppedWriterLeavesNoHalfFile) {
   }
   EXPECT_FALSE(QFile::exists(path));
 }
+
+}  // namespace QV_FILE_NS

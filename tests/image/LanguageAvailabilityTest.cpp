@@ -4,6 +4,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 // The wrapper answers from the Tesseract data the machine has; here a folder with English and German only.
 TEST(LumoBatchWrapper, LanguageIsAvailableWhenItsRecognitionDataIsInstalled) {
   const QString tessdata = QvTest::NewTempDir("tessdata");
@@ -27,3 +29,5 @@ TEST(LumoBatchWrapper, LanguageIsAvailableWhenItsRecognitionDataIsInstalled) {
   else
     qputenv("TESSDATA_PREFIX", saved);
 }
+
+}  // namespace QV_FILE_NS

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+namespace QV_FILE_NS {
+
 using namespace Image;
 
 namespace {
@@ -223,3 +225,5 @@ TEST(BatchWrapper, UnknownFormatsAndMissingPagesAreTheCallersFault) {
   EXPECT_THROW(wrapper->SaveImages(dir + "/x.png", 0, 12, 2, 0, 75), Qel::CInternalError);
   wrapper->Close();
 }
+
+}  // namespace QV_FILE_NS

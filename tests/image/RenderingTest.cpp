@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace Image;
 
 namespace {
@@ -124,3 +126,5 @@ TEST(ImageRegion, RectangleArithmetic) {
   region->SetRect(Qel::CRect(10, 10, 0, 0));
   EXPECT_TRUE(region->IsEmpty());
 }
+
+}  // namespace QV_FILE_NS

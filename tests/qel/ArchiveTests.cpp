@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace Qel;
 
 namespace {
@@ -268,3 +270,5 @@ TEST(ObjectCopies, DuplicateCopyAndCompareBySerialization) {
   EXPECT_THROW(CopyObject(unnamed, *original), CInternalError);
   EXPECT_FALSE(IsEqualBySerialization(unnamed, *original));
 }
+
+}  // namespace QV_FILE_NS

@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace Qel;
 
 namespace {
@@ -209,3 +211,5 @@ TEST(FileSystem, SpecialFoldersAreTheXdgFolders) {
   FileSystem::SetRelativeApplicationDataPath("");
   EXPECT_EQ(FileSystem::GetApplicationDataPath().Q(), data + "/");
 }
+
+}  // namespace QV_FILE_NS

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 TEST(RoundDiv, HalvesRoundUpwardsOnBothSidesOfZero) {
   const struct {
     int64_t a, b, expected;
@@ -12,3 +14,5 @@ TEST(RoundDiv, HalvesRoundUpwardsOnBothSidesOfZero) {
   EXPECT_EQ(Qel::RoundDiv(Qel::rational(-3, 2)), -1);
   EXPECT_EQ(Qel::rational(3, 8).Scale(4), 2);
 }
+
+}  // namespace QV_FILE_NS

@@ -6,6 +6,8 @@
 #include <QSettings>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace Qel;
 
 namespace {
@@ -269,3 +271,5 @@ TEST_F(SetupTest, RegistryKeyValuesSubKeysAndDeletion) {
   EXPECT_FALSE(CRegistryKey().Open(STT_User, work));
   EXPECT_THROW(CRegistryKey::DeleteKey(STT_User, GetUserRegistrySection()), CInternalError);
 }
+
+}  // namespace QV_FILE_NS

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using Qel::CUnicodeString;
 
 TEST(UnicodeString, SubstParamFillsPlaceholdersInNumberOrder) {
@@ -98,3 +100,5 @@ TEST(UnicodeSet, RangesMergeAndMembership) {
   EXPECT_TRUE(Qel::CUnicodeSet::LowercaseLetters().Has(u'ß'));
   EXPECT_FALSE(Qel::CUnicodeSet::LowercaseLetters().Has(u'A'));
 }
+
+}  // namespace QV_FILE_NS

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+namespace QV_FILE_NS {
+
 using namespace Qel;
 
 TEST(Dll, LoadsALibraryAndResolvesItsFunctions) {
@@ -162,3 +164,5 @@ TEST(VerInfo, ProductVersionHasFourParts) {
   EXPECT_EQ(parts[3], 4);
   QCoreApplication::setApplicationVersion(saved);
 }
+
+}  // namespace QV_FILE_NS

@@ -20,6 +20,8 @@
 #include <atomic>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 using namespace Recognition;
 
@@ -572,3 +574,5 @@ TEST(PageRegistration, IsKeptForItsFingerprintOnly) {
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

@@ -16,6 +16,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 using namespace Recognition;
 
@@ -280,3 +282,5 @@ TEST_F(BatchTasks, ClosingTheProjectStopsARunningTask) {
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

@@ -16,6 +16,8 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace Recognition;
 
 namespace {
@@ -299,3 +301,5 @@ TEST(BarcodeReader, ReadsOnlyTheSymbologiesTheBlockAccepts) {
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

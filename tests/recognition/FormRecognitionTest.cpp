@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+namespace QV_FILE_NS {
+
 using namespace Recognition;
 
 namespace {
@@ -239,3 +241,5 @@ TEST_F(FormRecognition, TemplateWithoutWordsIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

@@ -12,6 +12,8 @@
 #include <thread>
 #include <mutex>
 
+namespace QV_FILE_NS {
+
 using namespace Recognition;
 
 namespace {
@@ -137,3 +139,5 @@ TEST(RecognitionPool, TesseractThreadsRunOnlyWhenAskedFor) {
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

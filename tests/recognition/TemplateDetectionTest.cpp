@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 
 namespace {
@@ -318,3 +320,5 @@ TEST_F(TemplateDetection, TheSplittersOfATableAreAddedWhereItHasNoneYetOneUndoSt
   const Qel::CPtr<ITemplateBlock> text = grid->GetBlocks()->CreateField(TNT_Text, {Qel::CRect(10, 10, 50, 50)}, "");
   EXPECT_THROW(PageTemplateAnalysis(grid.Get())->DetectVerticalSplitters(text.Get()), Qel::CInternalError);
 }
+
+}  // namespace QV_FILE_NS

@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using Res::CResourceLibrary;
 
 namespace {
@@ -307,3 +309,5 @@ TEST_F(ResourceFormat, AnEmptyFolderHasNoKeys) {
         Res::TResourceKind::ToolBar, Res::TResourceKind::Bitmap, Res::TResourceKind::Icon, Res::TResourceKind::Cursor})
     EXPECT_TRUE(Library().GetKeys(kind).isEmpty());
 }
+
+}  // namespace QV_FILE_NS

@@ -13,6 +13,8 @@
 #include <map>
 #include <set>
 
+namespace QV_FILE_NS {
+
 namespace {
 
 const QString kSourceDir = QStringLiteral(QV_SOURCE_DIR);
@@ -255,3 +257,5 @@ TEST_F(BuiltLibrary, EveryKeyTheSourcesNameExists) {
   EXPECT_TRUE(lines.isEmpty()) << lines.size() << " keys missing from the resource library:\n"
                                << lines.join("\n").toStdString();
 }
+
+}  // namespace QV_FILE_NS

@@ -9,6 +9,8 @@
 #include <csignal>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace ScanManager;
 using FormsController::IBatch;
 using FormsController::IProject;
@@ -136,3 +138,5 @@ TEST(HotFolderIntoBatch, AStopBetweenCommitAndMoveImportsTheFileExactlyOnce) {
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

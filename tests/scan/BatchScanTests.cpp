@@ -4,6 +4,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace ScanManager;
 using FormsController::IBatch;
 using FormsController::IDocument;
@@ -114,3 +116,5 @@ TEST_F(CScanIntoBatch, CancelAfterTheSecondFeederPageKeepsPagesOneAndTwo) {
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

@@ -17,6 +17,8 @@
 #include <csignal>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace ScanManager;
 
 namespace {
@@ -304,3 +306,5 @@ TEST(HotFolder, AStopBetweenCommitAndMoveImportsTheFileExactlyOnce) {
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

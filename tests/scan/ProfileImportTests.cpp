@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 #include <BitMatrix.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 
 namespace {
@@ -812,3 +814,5 @@ TEST(HotFolder, AWriterProcessIsFoundByItsDescriptors) {
     EXPECT_FALSE(ScanManager::IsOpenForWritingByAProcess(target));
   }
 }
+
+}  // namespace QV_FILE_NS

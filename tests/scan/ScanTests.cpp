@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+namespace QV_FILE_NS {
+
 using namespace ScanManager;
 
 namespace {
@@ -271,3 +273,5 @@ TEST(ScanSourceSettings, SurviveACopyAndKeepStoredValuesInRange) {
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

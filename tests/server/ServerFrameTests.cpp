@@ -24,10 +24,20 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include "EngineResults.h"
+#include "EngineVerification.h"
+#include "Frame/MainFrameBars.h"
+#include "Unsup/UnicodeTextFile.h"
+#include "WexHtmlHelp.h"
+#include "server/TaskReceiver.h"
+#include <QFile>
+#include <QTest>
 
 namespace QvServerTest {
 FormsController::Server::CPgConnection& Admin();
 }
+
+namespace QV_FILE_NS {
 
 using namespace FormsController;
 using QvServerTest::Admin;
@@ -232,17 +242,6 @@ TEST_F(ServerInsideFrame, AValidatorTakesTheRoleTheServerGivesOnTheProject) {
 }  // namespace
 
 // ---- Receiving tasks in the program's main window
-
-#include "EngineResults.h"
-#include "EngineVerification.h"
-#include "Frame/MainFrameBars.h"
-#include "Unsup/UnicodeTextFile.h"
-#include "WexHtmlHelp.h"
-
-#include "server/TaskReceiver.h"
-
-#include <QFile>
-#include <QTest>
 
 namespace {
 
@@ -720,3 +719,5 @@ TEST_F(ServerInsideVerification, AVerificationTaskSentToTheExceptionsTakesTheCom
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

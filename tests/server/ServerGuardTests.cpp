@@ -29,6 +29,8 @@ namespace QvServerTest {
 FormsController::Server::CPgConnection& Admin();
 }  // namespace QvServerTest
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 using QvServerTest::Admin;
 using Server::CPgConnection;
@@ -458,3 +460,5 @@ TEST_F(ServerInsideGuard, ABatchOrDocumentOneStationWritesIsLockedForTheOthersUn
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

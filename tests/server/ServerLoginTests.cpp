@@ -22,6 +22,8 @@ namespace QvServerTest {
 FormsController::Server::CPgConnection& Admin();
 }  // namespace QvServerTest
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 
 namespace {
@@ -269,3 +271,5 @@ TEST_F(ServerSessionInside, TheStatusFollowsTheEngineOfflineAndBack) {
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

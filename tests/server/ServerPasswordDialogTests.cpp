@@ -23,6 +23,8 @@ namespace QvServerTest {
 FormsController::Server::CPgConnection& Admin();
 }
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 
 namespace {
@@ -177,3 +179,5 @@ TEST(ServerPasswordDialog, AUserNameIsNeededBeforeOkTakesIt) {
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

@@ -13,6 +13,14 @@
 #include <QImage>
 #include <QTest>
 #include <gtest/gtest.h>
+#include "Frame/ShellSettings.h"
+#include "Frame/StationState.h"
+#include "Frame/StationType.h"
+#include "Project/ProjectView.h"
+#include "Project/ServerLogin.h"
+#include "QelMessage.h"
+#include "QelSetup.h"
+#include "Shared/Keyring.h"
 
 namespace FormsController {
 void RegisterEngineClasses();
@@ -21,6 +29,8 @@ void RegisterEngineClasses();
 namespace QvServerTest {
 FormsController::Server::CPgConnection& Admin();
 }  // namespace QvServerTest
+
+namespace QV_FILE_NS {
 
 using namespace FormsController;
 using QvServerTest::Admin;
@@ -382,15 +392,6 @@ TEST_F(ServerInsideProjects, AProjectThatCannotBeOpenedSaysWhy) {
 
 // ---- Opening through the program's project
 
-#include "Frame/ShellSettings.h"
-#include "Frame/StationState.h"
-#include "Frame/StationType.h"
-#include "Project/ProjectView.h"
-#include "Project/ServerLogin.h"
-#include "QelMessage.h"
-#include "QelSetup.h"
-#include "Shared/Keyring.h"
-
 namespace {
 
 struct CNoOwner : IProjectOwner {
@@ -588,3 +589,5 @@ TEST_F(ServerInsideProjects, HowAFormShowsAFieldIsKeptOnTheServer) {
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

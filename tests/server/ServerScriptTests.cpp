@@ -22,6 +22,8 @@ namespace FormsController {
 void RegisterEngineClasses();
 }
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 
 namespace {
@@ -209,3 +211,5 @@ TEST(ServerScript, AFailedInitLeavesNothingBehind) {
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

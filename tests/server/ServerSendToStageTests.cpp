@@ -23,6 +23,8 @@ namespace QvServerTest {
 FormsController::Server::CPgConnection& Admin();
 }
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 using QvServerTest::Admin;
 
@@ -290,3 +292,5 @@ TEST_F(ServerInsideSendToStage, ASendTheServerRefusesChangesNothing) {
   EXPECT_EQ(LastTaskId(), before) << "the task row inserted first went with the refusal: one transaction";
   local->CloseProject();
 }
+
+}  // namespace QV_FILE_NS

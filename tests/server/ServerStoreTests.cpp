@@ -47,6 +47,8 @@ namespace QvServerTest {
 FormsController::Server::CPgConnection& Admin();
 }
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 using QvServerTest::Admin;
 
@@ -977,3 +979,5 @@ TEST_F(ServerInsideStationWindow, AStoreCallWaitingForAStoppedServerShowsTheStat
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

@@ -18,10 +18,13 @@
 #include <csignal>
 #include <set>
 #include <thread>
+#include "Frame/MainFrameTasks.h"
 
 namespace FormsController {
 void RegisterEngineClasses();
 }
+
+namespace QV_FILE_NS {
 
 using namespace FormsController;
 using Server::CPgConnection;
@@ -94,9 +97,13 @@ TEST(ServerAddress, OnlyPostgresqlAddressesWithoutPasswordNameAServer) {
 
 }  // namespace
 
+}  // namespace QV_FILE_NS
+
 // ---- Inside the cluster
 
 namespace QvServerTest {
+
+using namespace FormsController::Server;
 
 // The database of this run, its administrator connection, and the users the tests log in as.
 CPgConnection& Admin() {
@@ -122,6 +129,8 @@ CPgConnection& Admin() {
 }
 
 }  // namespace QvServerTest
+
+namespace QV_FILE_NS {
 
 namespace {
 
@@ -747,8 +756,6 @@ TEST_F(ServerInsideReceiving, AServerErrorIsReportedAndAnswersNoTask) {
 
 // ---- The main frame's task receiving
 
-#include "Frame/MainFrameTasks.h"
-
 namespace {
 
 // The frame around the task receiving: work areas and dialogs are recorded as a log; opening a verification task,
@@ -984,3 +991,5 @@ TEST_F(ServerInsideFrameTasks, TheEndOfAVerificationTaskCompletesItAndGoesOn) {
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

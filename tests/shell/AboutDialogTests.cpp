@@ -9,6 +9,8 @@
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 TEST(AboutDialog, ShowsIconVersionAndTheNoticesInOrder) {
   CAboutDialog dialog;
   ASSERT_TRUE(dialog.Create(nullptr));
@@ -31,3 +33,5 @@ TEST(AboutDialog, ShowsIconVersionAndTheNoticesInOrder) {
   EXPECT_NE(dialog.GetDlgItem(CAboutDialog::IDC_SUPPORT_INFO), nullptr);
   dialog.DestroyWindow();
 }
+
+}  // namespace QV_FILE_NS

@@ -15,6 +15,8 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 namespace {
 
 using Qel::CArray;
@@ -398,3 +400,5 @@ TEST(AdoConnectionInsidePostgres, SchemasTablesColumnsAndErrors) {
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

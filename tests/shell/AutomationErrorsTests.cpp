@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
+namespace QV_FILE_NS {
+
 namespace {
 
 struct CErrorCase {
@@ -81,3 +83,5 @@ TEST(AutomationErrors, TheReplyAnswersTheCallWithNameAndText) {
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

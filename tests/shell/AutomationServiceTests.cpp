@@ -22,6 +22,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+namespace QV_FILE_NS {
+
 namespace {
 
 constexpr auto kInsideBus = "QV_AUTOMATION_PRIVATE_BUS";
@@ -190,3 +192,5 @@ TEST(AutomationScan, MainFrameAnswersForModalWindowsAndUnknownScanners) {
   }));
   Qel::SetUserSettingsFile({});
 }
+
+}  // namespace QV_FILE_NS

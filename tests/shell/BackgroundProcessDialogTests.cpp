@@ -10,8 +10,11 @@
 #include <QTimer>
 #include <mutex>
 
+namespace QV_FILE_NS {
+
 using namespace ProcessTest;
 using namespace FormsController;
+using ProcessTest::CProject;
 
 namespace {
 
@@ -211,3 +214,5 @@ TEST_F(BackgroundProcessDialog, ARealImportIsPolledOnTheTimerWhileInputIsHandled
   EXPECT_EQ(import->GetState(), BTS_Done);
   EXPECT_EQ(project.batch->GetDocumentCount(), 6);
 }
+
+}  // namespace QV_FILE_NS

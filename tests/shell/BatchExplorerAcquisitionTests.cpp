@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 
 namespace {
@@ -96,3 +98,5 @@ TEST(BatchExplorerAcquisition, WhatTheBatchExplorerScansOrImportsWithAProfileIsR
   }));
   CBackgroundProcessDialog::SetPollInterval(CBackgroundProcessDialog::DEFAULT_POLL_INTERVAL);
 }
+
+}  // namespace QV_FILE_NS

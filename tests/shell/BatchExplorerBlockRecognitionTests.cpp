@@ -20,6 +20,8 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 
 namespace {
@@ -151,3 +153,5 @@ TEST_F(BatchExplorerBlockRecognition, ASelectedBlockIsReadAloneInTheForeground) 
   EXPECT_EQ(ValueOf(bravo), "") << "the block not selected is not read";
   EXPECT_FALSE(document->IsRecognized()) << "the document as a whole was not recognised";
 }
+
+}  // namespace QV_FILE_NS

@@ -37,6 +37,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 using namespace BatchExplorer;
 
@@ -1021,3 +1023,5 @@ TEST_F(BatchExplorer, AFieldOfTheOpenedDocumentIsEditedInThePaneAndItsEditsAreUn
   frame->SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_EDIT_REDO, 0);
   EXPECT_EQ(sender->GetValue()->GetText().Q(), "An");
 }
+
+}  // namespace QV_FILE_NS

@@ -17,6 +17,8 @@
 #include <QRadioButton>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace Wex;
 using namespace FormsController;
 
@@ -150,3 +152,5 @@ TEST_F(BatchFindFilter, TheStatusCountsAndCancelAcceptsWithoutLooking) {
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

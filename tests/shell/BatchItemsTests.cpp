@@ -17,6 +17,8 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 using namespace Wex;
 
@@ -226,3 +228,5 @@ TEST_F(BatchItems, RowsShowTheirCountsAndSortSharesAsFractions) {
   EXPECT_EQ(sortBy(Priority), QStringList({"eleven", "empty", "ten"}));
   EXPECT_EQ(sortBy(Documents), QStringList({"empty", "ten", "eleven"}));
 }
+
+}  // namespace QV_FILE_NS

@@ -5,6 +5,8 @@
 
 #include "Dialogs/BackgroundProcessDialog.h"
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 using namespace PartTest;
 
@@ -190,3 +192,5 @@ TEST_F(BatchPartDrops, APageRowOfAGridSortedOtherwiseRefusesDocumentsAndPages) {
   DropAt(four.get(), ObjectRow(Page(target.Get(), "2").Get()));
   EXPECT_EQ(Contents(target.Get()), "123:123 4:4");
 }
+
+}  // namespace QV_FILE_NS

@@ -15,7 +15,10 @@
 #include <QPushButton>
 #include <QTimer>
 
+namespace QV_FILE_NS {
+
 using namespace ProcessTest;
+using ProcessTest::CProject;
 
 namespace {
 
@@ -253,3 +256,5 @@ TEST_F(BatchProcess, ARealImportOfFiftyPagesWithItsScreenshot) {
   run.Finish(true);
   EXPECT_FALSE(run.GetDialog()->IsWindow());
 }
+
+}  // namespace QV_FILE_NS

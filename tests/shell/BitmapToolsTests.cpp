@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 namespace {
 
 constexpr TAlphaColor WithAlpha(Wex::COLORREF color, int alpha) {
@@ -134,3 +136,5 @@ TEST(BitmapTools, DibSectionsCarryTheirResolution) {
   EXPECT_THROW(CreateDibSection(Qel::CSize(2, 2), 12, 300, 300, nullptr, false), Qel::CInternalError);
   EXPECT_THROW(page.Attach(CreateDibSection(Qel::CSize(1, 1), 1, 96, 96, nullptr, true)), Qel::CInternalError);
 }
+
+}  // namespace QV_FILE_NS

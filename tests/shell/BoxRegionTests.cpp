@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 namespace {
 
 using Qel::CPoint;
@@ -159,3 +161,5 @@ TEST(BoxRegion, PartsMoveAnEdgeOrBothEdgesOfACorner) {
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

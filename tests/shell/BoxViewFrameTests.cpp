@@ -12,6 +12,8 @@
 #include <QScrollBar>
 #include <QTest>
 
+namespace QV_FILE_NS {
+
 namespace {
 
 using Qel::CPoint;
@@ -151,3 +153,5 @@ TEST_F(BoxViewFrameTest, IdleShowsTheZoomAndEnablesThePageButtonsFromTwoPages) {
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

@@ -21,6 +21,8 @@
 #include <QScreen>
 #include <QTest>
 
+namespace QV_FILE_NS {
+
 namespace {
 
 using Qel::CPoint;
@@ -1268,3 +1270,5 @@ TEST(XorShapeDCSwitcherTest, DrawingTwiceRestoresThePixelsAndTheState) {
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

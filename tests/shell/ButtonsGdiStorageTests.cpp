@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace Wex;
 
 namespace {
@@ -180,3 +182,5 @@ TEST(GdiStorage, OneStoreLoadedOnceWithTheStripsImages) {
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

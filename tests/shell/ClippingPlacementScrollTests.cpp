@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 namespace {
 
 struct CCanvas {
@@ -140,3 +142,5 @@ TEST(ScrollTools, ScrollToMakeVisibleMovesTheFramesPosition) {
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <set>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 
 namespace {
@@ -162,3 +164,5 @@ TEST_F(CollectionNotifyProcessor, FindItemByObjectExpandsOnlyWhenAsked) {
   EXPECT_FALSE(m_item->IsCollapsed());
   EXPECT_THROW(CObjectItem::FindItemByObject(m_item.get(), nullptr, true), Qel::CInternalError);
 }
+
+}  // namespace QV_FILE_NS

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 
 namespace {
@@ -58,3 +60,5 @@ TEST(EnumConvertor, ConvertsBothWaysByTheFirstMatchingPair) {
   EXPECT_THROW(convertor.ConvertBack(7), Qel::CInternalError);
   EXPECT_FALSE(CEnumConvertor(table, 0).HasValue(1));
 }
+
+}  // namespace QV_FILE_NS

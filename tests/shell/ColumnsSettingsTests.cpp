@@ -21,6 +21,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace Wex;
 
 namespace {
@@ -387,3 +389,5 @@ TEST_F(ColumnsSettings, ARegistrationParameterColumnNeedsAParameterAndKeepsTheCh
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

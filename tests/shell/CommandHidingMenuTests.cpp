@@ -9,6 +9,8 @@
 #include <QMenu>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 namespace {
 
 struct CStation : CStationState {
@@ -96,3 +98,5 @@ TEST(CommandHidingMenus, PopupMenusAndToolBarsToo) {
   }
   EXPECT_EQ(visibleSeparators, 2);
 }
+
+}  // namespace QV_FILE_NS

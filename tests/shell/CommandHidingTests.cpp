@@ -7,6 +7,8 @@
 #include <QSettings>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 namespace {
 
 class CommandHidingTest : public testing::Test {
@@ -100,3 +102,5 @@ TEST_F(CommandHidingTest, SeniorCorrectorSeesTheQueueCommand) {
   }
   EXPECT_TRUE(IsAdminOrSetupStation(CStation("/Station:Setup")));
 }
+
+}  // namespace QV_FILE_NS

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace Wex;
 
 namespace {
@@ -121,3 +123,5 @@ TEST(CustomZoomDialog, ShowsTheCurrentValue) {
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

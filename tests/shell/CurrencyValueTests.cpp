@@ -9,6 +9,8 @@
 #include <limits>
 #include <random>
 
+namespace QV_FILE_NS {
+
 using Qel::CUnicodeString;
 
 namespace {
@@ -199,3 +201,5 @@ TEST(CurrencyValue, Comparisons) {
     EXPECT_EQ(AreCurrencyValuesDifferent(c.a, c.b), !c.equal) << c.a << " " << c.b;
   }
 }
+
+}  // namespace QV_FILE_NS

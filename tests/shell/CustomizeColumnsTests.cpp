@@ -17,6 +17,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace Wex;
 
 namespace {
@@ -222,3 +224,5 @@ TEST_F(CustomizeColumns, DroppingARowMovesItOnlyOntoAnotherRow) {
   }));
   EXPECT_EQ(Captions(), (std::vector<QString>{"Size", "Name"}));
 }
+
+}  // namespace QV_FILE_NS

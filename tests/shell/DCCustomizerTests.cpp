@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 namespace {
 
 // A pen that counts its deletions.
@@ -77,3 +79,5 @@ TEST(DCCustomizer, NothingChangedLeavesTheContextUntouched) {
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

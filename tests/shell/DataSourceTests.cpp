@@ -14,6 +14,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 
 namespace {
@@ -242,3 +244,5 @@ TEST(FileDataSource, KeepsOnlyLocalRegularFilesInDropOrder) {
   EXPECT_FALSE(source.LoadFromDataObject(&none));
   EXPECT_FALSE(source.HasData());
 }
+
+}  // namespace QV_FILE_NS

@@ -29,6 +29,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+namespace QV_FILE_NS {
+
+using ::CPage;
 namespace {
 
 using namespace FormsController;
@@ -1055,3 +1058,5 @@ TEST_F(DocumentBoxViewMoreFieldsTest, ContextMenusFollowTheSelectionAndACellsMen
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

@@ -10,6 +10,8 @@
 #include "ForeignWriter.h"
 #include "Views/ListTools.h"
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 using namespace PartTest;
 
@@ -390,3 +392,5 @@ TEST_F(DocumentItems, ThePresentationManagerMakesDocumentAndPageItemsAndRows) {
   EXPECT_TRUE(dynamic_cast<CDocumentTemplateItem*>(CPresentationManager::CreateItem(order.Get(), false).get()));
   EXPECT_EQ(CPresentationManager::CreateItem(order.Get(), true), nullptr);
 }
+
+}  // namespace QV_FILE_NS

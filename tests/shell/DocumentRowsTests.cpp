@@ -3,6 +3,8 @@
 
 #include "BatchPartTestSupport.h"
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 using namespace PartTest;
 
@@ -268,3 +270,5 @@ TEST_F(DocumentRows, PageRowsShowTheirLevelsCommentAndSourceFileAsALoosePageDoes
   EXPECT_EQ(RowItemOf(batch.Get(), "c")->GetColumnText(21).Q(), "c.png");
   EXPECT_EQ(RowItemOf(batch.Get(), "ab")->GetColumnText(21).Q(), "");
 }
+
+}  // namespace QV_FILE_NS

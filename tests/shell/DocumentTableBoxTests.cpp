@@ -18,6 +18,8 @@
 
 #include <QPainter>
 
+namespace QV_FILE_NS {
+
 namespace {
 
 using namespace FormsController;
@@ -356,3 +358,5 @@ TEST_F(DocumentTableBoxTest, MovingAnExclusionReadsTheFieldsItLeftAndCoversInOne
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

@@ -30,6 +30,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+namespace QV_FILE_NS {
+
 namespace {
 
 using namespace FormsController;
@@ -662,3 +664,5 @@ TEST(MatchFeedbackRect, ShrinksTheBandByUpToThreePixelsKeepingFive) {
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 
 namespace {
@@ -134,3 +136,5 @@ TEST_F(DocumentTemplateItems, DeletingSeveralIsOneCallOfOneDatabase) {
   EXPECT_EQ(Texts(&root), QStringList({"B"}));
   root.Collapse();
 }
+
+}  // namespace QV_FILE_NS

@@ -30,6 +30,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 using AppTest::CStart;
 using AppTest::RunApp;
@@ -284,3 +286,5 @@ TEST(EditCommands, TheViewMenuMarksTheBatchListShown) {
   }));
   Qel::SetUserSettingsFile({});
 }
+
+}  // namespace QV_FILE_NS

@@ -7,6 +7,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 namespace {
 class CListener : public IExplorerFrameEvents {
 public:
@@ -96,3 +98,5 @@ TEST(ExplorerFrameEvents, AListenersErrorIsReportedAndEndsTheSending) {
   EXPECT_EQ(log, QStringList({"L1"}));
   EXPECT_EQ(messages.Records().size(), 1u);
 }
+
+}  // namespace QV_FILE_NS

@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 
 namespace {
@@ -140,3 +142,5 @@ TEST_F(ExplorerFrame, ANullRootIsAnInternalError) {
   QStringList log;
   EXPECT_THROW(CTestExplorerFrame(nullptr, log), Qel::CInternalError);
 }
+
+}  // namespace QV_FILE_NS

@@ -27,6 +27,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 using namespace Wex;
 
@@ -433,3 +435,5 @@ TEST(PresentationManager, ObjectsBecomeTheirItemsOrRows) {
   }
   project->CloseProject();
 }
+
+}  // namespace QV_FILE_NS

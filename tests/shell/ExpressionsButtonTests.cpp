@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace Wex;
 
 namespace {
@@ -135,3 +137,5 @@ TEST_F(ExpressionsButton, PickedCharactersAreEscapedAndTypingContinuesInsideTheB
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

@@ -31,6 +31,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 
 namespace {
@@ -537,3 +539,5 @@ TEST(PairTables, ASecondMemberIsFound) {
   EXPECT_TRUE(PairArrayHasSecond(table, 20));
   EXPECT_FALSE(PairArrayHasSecond(table, 2));
 }
+
+}  // namespace QV_FILE_NS

@@ -12,6 +12,8 @@
 #include <QSettings>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 namespace {
 
 const char* const startFileVariable = "QV_FILE_LIST_START_FILE";
@@ -221,3 +223,5 @@ TEST(StringUtils, SortCharacters) {
   SortAndRemoveDuplicateChars(text);
   EXPECT_TRUE(text.IsEmpty());
 }
+
+}  // namespace QV_FILE_NS

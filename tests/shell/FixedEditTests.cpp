@@ -11,6 +11,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace Wex;
 
 namespace {
@@ -123,3 +125,5 @@ TEST_F(FixedEditTest, ANewColumnWidthEndsTheRenameWithoutTakingTheText) {
   EXPECT_EQ(view.GetEditControl(), nullptr);
   EXPECT_EQ(view.GetRowItem(1)->GetText().Q(), "root.0.0");
 }
+
+}  // namespace QV_FILE_NS

@@ -6,6 +6,8 @@
 
 #include <QTimer>
 
+namespace QV_FILE_NS {
+
 using namespace ProcessTest;
 
 namespace {
@@ -91,3 +93,5 @@ TEST_F(ForegroundProcessDialog, FinishWithoutAWindowIsAnInternalError) {
   dialog.Finish(true);
   EXPECT_THROW(dialog.Finish(true), Qel::CInternalError);
 }
+
+}  // namespace QV_FILE_NS

@@ -21,6 +21,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 
 namespace {
@@ -467,3 +469,5 @@ TEST_F(FormControlTree, AnOverflowingContainerGetsAScrollingWindowAndGivesTheWin
   EXPECT_EQ(nameWindow->mapToGlobal(QPoint(0, 0)), onScreen);
   EXPECT_EQ(view->GetActiveControl(), name);
 }
+
+}  // namespace QV_FILE_NS

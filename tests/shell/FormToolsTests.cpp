@@ -8,6 +8,8 @@
 #include <QFontMetrics>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 namespace {
 
 void EnsureImageClasses() {
@@ -164,3 +166,5 @@ TEST(FormTools, TextExtentInTheInstalledFont) {
   EXPECT_EQ(word.cy, space.cy);
   EXPECT_GT(word.cx, space.cx * 3);
 }
+
+}  // namespace QV_FILE_NS

@@ -14,6 +14,8 @@
 #include <QTextLayout>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 
 namespace {
@@ -559,3 +561,5 @@ TEST(FormattedText, BatchesOfSeveralEditsAndTheirUndoLayOutAsAFullLayoutDoes) {
   s.undo->Redo();
   check();
 }
+
+}  // namespace QV_FILE_NS

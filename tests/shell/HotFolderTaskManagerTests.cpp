@@ -12,6 +12,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 namespace {
 
 // An engine task whose state the test sets, for the state table of the manager.
@@ -192,3 +194,5 @@ TEST_F(HotFolderTaskManager, AFolderThatFailsIsLoggedOnceRetriedAndTheOthersGoOn
   ASSERT_TRUE(QvTest::WaitUntil([&] { return CLogCapture::Lines().filter("Broken").size() == 2; }, 20000))
       << CLogCapture::Lines().filter("Broken").size();
 }
+
+}  // namespace QV_FILE_NS

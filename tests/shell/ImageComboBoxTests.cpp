@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace Wex;
 
 namespace {
@@ -228,3 +230,5 @@ TEST(ImageComboBoxAttach, TakesOverADropDownListOfTheDialog) {
   CImageComboBox none;
   EXPECT_FALSE(none.Attach(4711, &dialog));
 }
+
+}  // namespace QV_FILE_NS

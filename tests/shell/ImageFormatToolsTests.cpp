@@ -5,6 +5,8 @@
 #include <QImageWriter>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 namespace {
 
 class ImageFormatTools : public testing::Test {
@@ -112,3 +114,5 @@ TEST_F(ImageFormatTools, PagesAreConvertedFromTheRightSource) {
   EXPECT_EQ(sample, colourPixels.convertToFormat(QImage::Format_Grayscale8).pixel(0, 0));
   EXPECT_EQ(ConvertImageToTargetColorType(15, colourPage), colourPage->GetBlackWhiteImage());
 }
+
+}  // namespace QV_FILE_NS

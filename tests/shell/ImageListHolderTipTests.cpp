@@ -12,6 +12,8 @@
 #include <QScreen>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace Wex;
 
 TEST(ImageListHolder, OneListPerStripWhateverMaskAndFlagsLaterRequestsName) {
@@ -126,3 +128,5 @@ TEST_F(TreeTipTest, SuppressionRefusesOnlyRequestsThatHonourIt) {
   EXPECT_FALSE(tip->IsWindowVisible());
   EXPECT_THROW(tip->ShowTip("Label", 2, Qel::CRect(10, 10, 40, 26), nullptr, false, false), Qel::CInternalError);
 }
+
+}  // namespace QV_FILE_NS

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 TEST(ItemImageStrips, EveryStripFitsTheTreesImageListWithTheCellsItemsUse) {
   struct {
     const char* bitmap;
@@ -27,3 +29,5 @@ TEST(ItemImageStrips, EveryStripFitsTheTreesImageListWithTheCellsItemsUse) {
     EXPECT_GT(list->GetImageCount(), s.highestIndex);
   }
 }
+
+}  // namespace QV_FILE_NS

@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace QV_FILE_NS {
+
 using Qel::CUnicodeString;
 
 TEST(ItemNameCheck, FirstBrokenRuleDecides) {
@@ -84,3 +86,5 @@ TEST(ItemNameCheck, RejectedNameGetsItsMessageText) {
     EXPECT_FALSE(CheckItemName(c.name));
   }
 }
+
+}  // namespace QV_FILE_NS

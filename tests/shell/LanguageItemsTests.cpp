@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 
 namespace {
@@ -202,3 +204,5 @@ TEST_F(LanguageItems, MissingReferencesAndUnknownCategoriesAreInternalErrors) {
   // A word list that is no file is no word list.
   EXPECT_FALSE(OpenLanguageDictionary(QvTest::NewTempDir()));
 }
+
+}  // namespace QV_FILE_NS

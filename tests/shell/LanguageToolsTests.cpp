@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 
 namespace {
@@ -61,3 +63,5 @@ TEST(LanguageTools, SupportFollowsTheInstalledTesseractData) {
   EXPECT_FALSE(none->IsSupported(0x0409, 0));
   EXPECT_FALSE(none->SupportsHandprint(0x0409));
 }
+
+}  // namespace QV_FILE_NS

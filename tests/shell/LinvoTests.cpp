@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace Linvo;
 
 TEST(Linvo, IdentifiersNamesAndCodePages) {
@@ -51,3 +53,5 @@ TEST(Linvo, AlphabetsComeFromTheLanguagesExemplarCharacters) {
   EXPECT_TRUE(LettersSets::AssignedCharacters().Has(u'A'));
   EXPECT_FALSE(LettersSets::AssignedCharacters().Has(u'\u0378'));
 }
+
+}  // namespace QV_FILE_NS

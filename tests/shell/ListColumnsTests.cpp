@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 namespace {
 
 class ListColumnsTest : public ::testing::Test {
@@ -259,3 +261,5 @@ TEST_F(ListColumnsTest, ViewSettingsNameTheirSections) {
   EXPECT_EQ(rules.GetColumnCount(), 4);
   EXPECT_EQ(rules.GetSettingsKey(), Qel::CUnicodeString("Shell\\RuleDefsList"));
 }
+
+}  // namespace QV_FILE_NS

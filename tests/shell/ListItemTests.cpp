@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <map>
 
+namespace QV_FILE_NS {
+
 namespace {
 class CRow : public CListItem {
 public:
@@ -61,3 +63,5 @@ TEST(ListItem, CompareByColumnKindsTable) {
   EXPECT_LT(junk.CompareByColumn(nine, Column(CK_Number)), 0);
   EXPECT_THROW(apple.GetColumns(), Qel::CInternalError);
 }
+
+}  // namespace QV_FILE_NS

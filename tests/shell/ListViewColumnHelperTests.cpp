@@ -12,6 +12,8 @@
 #include <QRadioButton>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace Wex;
 
 namespace {
@@ -176,3 +178,5 @@ TEST(ListTools, CheckBoxWindowsAndSelectionHelpers) {
   EXPECT_EQ(GetSelectionBackColor(false, true), GetSysColor(COLOR_BTNFACE));
   EXPECT_EQ(GetListItemTextColorWithGray(true, true, true), GetSysColor(COLOR_GRAYTEXT));
 }
+
+}  // namespace QV_FILE_NS

@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 
 namespace {
@@ -226,3 +228,5 @@ TEST(LanguageIncludesLocale, SimpleGroupAndAllLanguages) {
   }
   EXPECT_FALSE(LanguageIncludesAnyLocale(group, {}));
 }
+
+}  // namespace QV_FILE_NS

@@ -20,6 +20,8 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using AppTest::CStart;
 using AppTest::RunApp;
 using AppTest::UseFreshSettings;
@@ -219,3 +221,5 @@ TEST(LumoAppHelp, InstalledHelpAnswersF1AndEveryTopicTheProgramNames) {
   }
   Qel::SetUserSettingsFile({});
 }
+
+}  // namespace QV_FILE_NS

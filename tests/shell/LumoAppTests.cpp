@@ -20,6 +20,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using AppTest::CStart;
 using AppTest::RunApp;
 using AppTest::UseFreshSettings;
@@ -394,3 +396,5 @@ TEST(LumoApp, TheSplashStaysUntilTheMainWindowHasBeenPainted) {
   EXPECT_TRUE(spy.splashAtFirstPaint);
   Qel::SetUserSettingsFile({});
 }
+
+}  // namespace QV_FILE_NS

@@ -19,6 +19,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using AppTest::CStart;
 using AppTest::RunApp;
 using AppTest::UseFreshSettings;
@@ -184,3 +186,5 @@ TEST(MainFrameBars, AHoveredToolButtonTipsItsNameAndPromptsInTheStatusBar) {
   }));
   Qel::SetUserSettingsFile({});
 }
+
+}  // namespace QV_FILE_NS

@@ -24,6 +24,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using AppTest::CStart;
 using AppTest::RunApp;
 using AppTest::UseFreshSettings;
@@ -260,3 +262,5 @@ TEST(MainFrameInstallUpdates, TheOperatorStationHasNoCommandToInstallUpdates) {
   }));
   Qel::SetUserSettingsFile({});
 }
+
+}  // namespace QV_FILE_NS

@@ -21,6 +21,8 @@
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using AppTest::CStart;
 using AppTest::RunApp;
 using AppTest::UseFreshSettings;
@@ -419,3 +421,5 @@ TEST(MainFrameModes, ADefinitionEditorThatKeepsItsDefinitionKeepsTheProjectAsItW
   EXPECT_TRUE(asked.back());
   Qel::SetUserSettingsFile({});
 }
+
+}  // namespace QV_FILE_NS

@@ -35,6 +35,8 @@
 #include <deque>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using AppTest::CStart;
 using AppTest::RunApp;
 using AppTest::UseFreshSettings;
@@ -943,3 +945,5 @@ TEST(MainFrameProject, ARightClickOnABatchRowShowsTheBatchMenuWhoseCommandsReach
   }));
   Qel::SetUserSettingsFile({});
 }
+
+}  // namespace QV_FILE_NS

@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using AppTest::CStart;
 using AppTest::RunApp;
 using AppTest::UseFreshSettings;
@@ -313,3 +315,5 @@ TEST(MainFrameRules, ABoxWithItsOwnIconKeepsItWhileTheFrameExists) {
   }));
   Qel::SetUserSettingsFile({});
 }
+
+}  // namespace QV_FILE_NS

@@ -25,6 +25,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using AppTest::CStart;
 using AppTest::RunApp;
 using AppTest::UseFreshSettings;
@@ -751,3 +753,5 @@ TEST(MainFrame, ACopyOfTheProjectTakesTheSelectedBatchOrNoneWhenTheUserAgrees) {
     Qel::SetUserSettingsFile({});
   }
 }
+
+}  // namespace QV_FILE_NS

@@ -13,6 +13,8 @@
 #include <map>
 #include <set>
 
+namespace QV_FILE_NS {
+
 namespace {
 
 class CTestFrame : public CMoveabledViewFrame {
@@ -317,3 +319,5 @@ TEST(MoveabledViewFrame, DraggingTheSplitterStoresTheRatioInTheTree) {
   EXPECT_FALSE(frame.UpdateLayout());
   EXPECT_NE(frame.SaveLayout().Q(), "1;2;1;1;1;1;2;");
 }
+
+}  // namespace QV_FILE_NS

@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace Wex;
 
 namespace {
@@ -126,3 +128,5 @@ TEST_F(TreeViewMenuTest, TheBaseViewHasNoMenu) {
   CMultiSelTreeView plain;
   EXPECT_EQ(plain.GetContextMenu(), nullptr);
 }
+
+}  // namespace QV_FILE_NS

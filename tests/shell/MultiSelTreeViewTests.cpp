@@ -24,6 +24,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace Wex;
 
 namespace {
@@ -791,3 +793,5 @@ TEST_F(TreeViewTest, TheViewIsAskedOncePerDragWhetherItTakesTheDataAndEveryMoveI
   ASSERT_EQ(log.drops.size(), 1u);
   EXPECT_EQ(log.drops[0].first, QString("root.0"));
 }
+
+}  // namespace QV_FILE_NS

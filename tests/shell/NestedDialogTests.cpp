@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace Wex;
 
 namespace {
@@ -255,3 +257,5 @@ TEST_F(NestedDialogs, AContainerDialogTakesCreatedDialogsAndLeavesThePlaceholder
   container.DestroyWindow();
   EXPECT_EQ(Log().back(), "delete C");
 }
+
+}  // namespace QV_FILE_NS

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 
 namespace {
@@ -88,3 +90,5 @@ TEST_F(PageImageSaverTest, SavingLeavesNoWorkingFilesBehind) {
   EXPECT_TRUE(QFile::exists(m_dir + "/again.pdf"));
   EXPECT_EQ(QDir::temp().entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
 }
+
+}  // namespace QV_FILE_NS

@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 namespace {
 
 class CCountingPopup : public CPopupFrame {
@@ -64,3 +66,5 @@ TEST(PopupFrame, ClosingWithoutAClickOutsideDoesNotNotify) {
   EXPECT_EQ(popup.closedCalls, 0);
   EXPECT_FALSE(popup.IsWindow());
 }
+
+}  // namespace QV_FILE_NS

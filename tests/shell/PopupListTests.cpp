@@ -13,6 +13,8 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 namespace {
 
 class CCountingItem : public CPopupListItem {
@@ -198,3 +200,5 @@ TEST(PopupList, AnEmptyListShowsItsOneEmptyEntryThatDoesNothing) {
   list.RunModal(true);
   EXPECT_FALSE(list.IsWindow()) << "choosing the empty entry closes the list";
 }
+
+}  // namespace QV_FILE_NS

@@ -16,6 +16,8 @@
 #include <QScreen>
 #include <QTimer>
 
+namespace QV_FILE_NS {
+
 using namespace ProcessTest;
 
 namespace {
@@ -263,3 +265,5 @@ TEST_F(ProcessDialog, CopyAndSaveGiveTheEntriesInOrderWithTheirSeverity) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts), expected);
 }
+
+}  // namespace QV_FILE_NS

@@ -32,6 +32,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 using AppTest::CStart;
 using AppTest::RunApp;
@@ -444,3 +446,5 @@ TEST(ProjectExplorerCommands, ImportDocumentDefinitionTakesTheDefinitionOfTheCho
                                              .Q());
   }));
 }
+
+}  // namespace QV_FILE_NS

@@ -30,6 +30,8 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 
 namespace {
@@ -663,3 +665,5 @@ TEST(ProjectExplorerAutomation, AScanAskedForFromOutsideGoesIntoTheShownBatch) {
   }));
   Qel::SetUserSettingsFile({});
 }
+
+}  // namespace QV_FILE_NS

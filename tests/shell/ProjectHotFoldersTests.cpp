@@ -16,6 +16,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 namespace {
 
 struct CNoOwner : IProjectOwner {
@@ -114,3 +116,5 @@ TEST(ProjectHotFolders, AnOpenProjectImportsItsHotFoldersAndGoesOnPastAFailingOn
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

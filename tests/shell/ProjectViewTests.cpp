@@ -17,6 +17,8 @@
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 namespace {
 
 struct COwner : IProjectOwner {
@@ -422,3 +424,5 @@ TEST_F(ProjectView, AProjectIdentifierCannotReachOtherSettingsGroups) {
   EXPECT_LT(escaped.Find(u'\\'), 0);
   EXPECT_LT(escaped.Find(u'/'), 0);
 }
+
+}  // namespace QV_FILE_NS

@@ -41,6 +41,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 
 namespace {
@@ -683,3 +685,5 @@ TEST(PropertyPageTools, MessagesSplitAtSemicolonsAndPercentagesAreWholeNumbers) 
   EXPECT_EQ(GetPercentage(5, 0), 0);
   EXPECT_EQ(FormatProcessingStamp({}), "");
 }
+
+}  // namespace QV_FILE_NS

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace QV_FILE_NS {
+
 using Qel::CRect;
 
 namespace {
@@ -342,3 +344,5 @@ TEST(RectList, AgreesWithScanlineModel) {
     EXPECT_EQ(moved, FromModel(mm));
   }
 }
+
+}  // namespace QV_FILE_NS

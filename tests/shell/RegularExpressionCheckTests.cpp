@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 namespace {
 
 class RegularExpressionCheck : public ::testing::Test {
@@ -150,3 +152,5 @@ TEST_F(RegularExpressionExchange, AFaultPutsTheCaretOnItAndKeepsTheValue) {
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

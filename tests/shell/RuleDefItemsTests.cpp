@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 
 namespace {
@@ -108,3 +110,5 @@ TEST_F(RuleDefItems, RenameTrimsEnableTogglesAndDeleteRemovesFromTheDefinition) 
   EXPECT_EQ(m_field->GetRuleDefs()->GetAt(0)->GetName(), Qel::CUnicodeString("R2"));
   folder.Collapse();
 }
+
+}  // namespace QV_FILE_NS

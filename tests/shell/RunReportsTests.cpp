@@ -28,6 +28,8 @@
 #include <QTreeView>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 using AppTest::CStart;
 using AppTest::RunApp;
@@ -209,3 +211,5 @@ TEST(RunReports, MessageBoxesShowTheThemesIconsNotQtsOwn) {
     EXPECT_FALSE(buttonIcons);
   }
 }
+
+}  // namespace QV_FILE_NS

@@ -12,6 +12,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 namespace {
 
 class CZoomView : public Wex::CWindow {
@@ -157,3 +159,5 @@ TEST(ScaleControlOutsideABoxFrame, HasNoCommandTarget) {
   EXPECT_EQ(control.GetToolBar().GetButtonText(CScaleControlCtrl::kScaleCommand), "33%");
   EXPECT_EQ(CScaleControlCtrl::GetScaleButtonWidth(), Wex::GetToolBarItemRect(control.GetToolBar(), 0).Width());
 }
+
+}  // namespace QV_FILE_NS

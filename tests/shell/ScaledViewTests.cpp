@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <set>
 
+namespace QV_FILE_NS {
+
 namespace {
 
 // An A4 form (595 × 842 points) in a 400 × 300 window.
@@ -268,3 +270,5 @@ TEST(WindowTools, RedrawPaintsAtOnce) {
   RedrawClientArea(window);
   EXPECT_GT(window.paints, before);
 }
+
+}  // namespace QV_FILE_NS

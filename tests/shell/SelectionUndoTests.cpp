@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 
 namespace {
@@ -165,3 +167,5 @@ TEST(SelectionUndo, MergeOnlyDropsAnOpeningFollowedByAClosing) {
   EXPECT_TRUE(open->Merge(close.Get(), true, result));
   EXPECT_TRUE(result.IsNull());
 }
+
+}  // namespace QV_FILE_NS

@@ -26,6 +26,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 
 namespace {
@@ -403,3 +405,5 @@ TEST(SettingsExchange, BatchNamesRefuseTheCharactersOfTheNameRules) {
   // The text that stands for several batches must pass, or several batches could never be applied.
   EXPECT_TRUE(IsValidBatchName(Qel::GetMessageText(MSG_SH_MULTIPLE_SELECTION)));
 }
+
+}  // namespace QV_FILE_NS

@@ -10,6 +10,8 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace WinShell;
 
 namespace {
@@ -223,3 +225,5 @@ TEST_F(ShellFolderTree, APressOnItsButtonClosesAnOpenFolder) {
   Wex::SetKeyStateProvider(previous);
   EXPECT_TRUE(tree.GetItemState(top, Wex::TVIS_EXPANDED));
 }
+
+}  // namespace QV_FILE_NS

@@ -10,6 +10,8 @@
 #include <QSettings>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 namespace {
 
 // A "program start" is this test binary run again with one test selected and the user settings file given:
@@ -292,3 +294,5 @@ TEST(ShellSettings, VerificationCellColours) {
   EXPECT_GT(LightenColor(grey, 0.6) & 0xFF, lighter & 0xFF);
   EXPECT_EQ(LightenColor(0xFFFFFF, 0.6), 0xFFFFFFu);
 }
+
+}  // namespace QV_FILE_NS

@@ -8,7 +8,10 @@
 
 #include <QTimer>
 
+namespace QV_FILE_NS {
+
 using namespace ProcessTest;
+using ProcessTest::CProject;
 
 namespace {
 
@@ -114,3 +117,5 @@ TEST_F(ShellUICallback, TheEngineImportUsesTheRegisteredProgressWindow) {
   EXPECT_EQ(project.batch->GetDocumentCount(), 3);
   callback->RestorePreviousCallback();
 }
+
+}  // namespace QV_FILE_NS

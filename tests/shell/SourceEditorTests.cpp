@@ -21,6 +21,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 
 namespace {
@@ -511,3 +513,5 @@ TEST(SourceEditor, WhatAnInputMethodCommitsIsTypedOnceAndKeysArriveThroughTheWin
   QApplication::sendEvent(widget, &enter);
   EXPECT_EQ(s.Chars(), QString::fromUtf8("éa") + kSourceTestBreak);
 }
+
+}  // namespace QV_FILE_NS

@@ -16,6 +16,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 TEST(SplashWnd, PictureAndIconByStation) {
   const int icons[] = {1050, 1172, 2211, 2210, 2209, 1050};
   const char* bitmaps[] = {"IDB_PM_SPLASH_MAIN",    "IDB_PM_SPLASH_MAIN",  "IDB_PM_SPLASH_VERIF",
@@ -169,3 +171,5 @@ TEST(SelectModeDialog, EveryControlHasItsOwnMnemonic) {
   EXPECT_GE(seen.size(), 6);
   dialog.DestroyWindow();
 }
+
+}  // namespace QV_FILE_NS

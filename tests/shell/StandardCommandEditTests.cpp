@@ -9,6 +9,8 @@
 #include <QMimeData>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace Wex;
 
 namespace {
@@ -92,3 +94,5 @@ TEST_F(CEditFixture, PasteIsOnForTextAndOffForAnImageOnlyClipboard) {
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

@@ -15,6 +15,8 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 namespace {
 
 QString MarkerPath() {
@@ -252,3 +254,5 @@ TEST_F(StartupServices, SupportToolIsTheSettingOrTheProgramsOwn) {
   EXPECT_EQ(BoolToText(true), "True");
   EXPECT_EQ(BoolToText(false), "False");
 }
+
+}  // namespace QV_FILE_NS

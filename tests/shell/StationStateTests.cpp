@@ -8,6 +8,8 @@
 #include <QSettings>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 namespace {
 
 // Each test starts from empty user and machine stores of its own.
@@ -218,3 +220,5 @@ TEST_F(StationStateTest, OnlyOneStationStateAtATime) {
   EXPECT_EQ(&GetStationState(), &state);
   EXPECT_THROW(CStationState second, Qel::CInternalError);
 }
+
+}  // namespace QV_FILE_NS

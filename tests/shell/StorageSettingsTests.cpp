@@ -9,6 +9,8 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 namespace {
 
 using Qel::CUnicodeString;
@@ -246,3 +248,5 @@ TEST_F(StorageSettingsKeyring, WithoutAKeyring) {
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

@@ -28,6 +28,8 @@
 #include <map>
 #include <set>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 using namespace Wex;
 
@@ -578,3 +580,5 @@ TEST_F(SuperGrid, TheCellsOfASelectedRowStayReadableWhileTheGridHasTheFocus) {
     for (int y = cell.top; y < cell.bottom; ++y) colours.insert(image.pixel(x, y));
   EXPECT_GT(colours.size(), 2u) << "the cell's text is drawn";
 }
+
+}  // namespace QV_FILE_NS

@@ -21,6 +21,8 @@
 
 #include <QPainter>
 
+namespace QV_FILE_NS {
+
 namespace {
 
 using namespace FormsController;
@@ -216,3 +218,5 @@ TEST_P(TemplateBlockCreationDetectionTest, TheFrameShowsTheToolBarsOfTheViewsMod
   frameView->ReleaseTemplate();
   frame->DestroyWindow();
 }
+
+}  // namespace QV_FILE_NS

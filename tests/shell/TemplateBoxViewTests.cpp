@@ -24,6 +24,8 @@
 #include <QPainter>
 #include <QTest>
 
+namespace QV_FILE_NS {
+
 namespace {
 
 using namespace FormsController;
@@ -895,3 +897,5 @@ TEST_F(TemplateBoxViewTest, ACaptionReadByTheRecogniserNamesTheSelectedField) {
   Drag(copy, At(form, 1150, 175));
   EXPECT_EQ(QGuiApplication::clipboard()->text().trimmed(), "Customer Name");
 }
+
+}  // namespace QV_FILE_NS

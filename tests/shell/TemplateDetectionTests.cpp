@@ -26,6 +26,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+namespace QV_FILE_NS {
+
 namespace {
 
 using namespace FormsController;
@@ -525,3 +527,5 @@ TEST_F(TableDetectionTest, DetectSplittersCommandsAddTheGridsRulesToTheSelectedT
   SetSectionReadOnly(section.Get(), true);
   EXPECT_FALSE(Enabled(CTemplateBoxView::ID_DETECT_VERTICAL_SPLITTERS));
 }
+
+}  // namespace QV_FILE_NS

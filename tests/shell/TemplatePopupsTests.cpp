@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+namespace QV_FILE_NS {
+
 namespace {
 
 using namespace FormsController;
@@ -480,3 +482,5 @@ TEST_F(TemplatePopupsTest, TheDataTypePaneNamesTheSelectedFieldsDataType) {
     EXPECT_EQ(PaneText(CTemplateBoxView::ID_PANE_DATA_TYPE), c.text);
   }
 }
+
+}  // namespace QV_FILE_NS

@@ -22,6 +22,8 @@
 #include <QTreeWidget>
 #include <functional>
 
+namespace QV_FILE_NS {
+
 namespace {
 
 using namespace FormsController;
@@ -438,3 +440,5 @@ TEST_F(TemplateTableBoxTest, AMemberOfAnInstanceGroupStaysInItsGroupWhenMoved) {
   const CPoint inside = At(800, 700);
   EXPECT_TRUE(view->CanMoveBlocks({box}, inside.x - from.x, inside.y - from.y));
 }
+
+}  // namespace QV_FILE_NS

@@ -15,6 +15,8 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 
 namespace {
@@ -614,3 +616,5 @@ TEST_F(TemplateThumbnail, ShowingAFieldFocusesThePageOfItsFirstBlock) {
   EXPECT_EQ(m_view->GetFocusedPage(), nullptr);
   EXPECT_TRUE(Band(3)->IsSelected());
 }
+
+}  // namespace QV_FILE_NS

@@ -31,6 +31,8 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 
 namespace {
@@ -783,3 +785,5 @@ TEST_F(TemplateThumbnailWindow, ArrowsAtTheEdgesOfAnUnchangedCountLeaveTheEditor
   QTest::keyClick(m_view->GetCountEditor(), Qt::Key_Escape);
   EXPECT_EQ(Section(1)->GetMaxCount(), 1);
 }
+
+}  // namespace QV_FILE_NS

@@ -11,6 +11,8 @@
 #include <QMimeData>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 
 namespace {
@@ -112,3 +114,5 @@ TEST(TextClipboard, CopyWritesLineSeparatorsAsCrLfAndPasteBringsThemBackAsOneBre
   target.editor->Paste();
   EXPECT_EQ(target.Chars(), "[\tc]");
 }
+
+}  // namespace QV_FILE_NS

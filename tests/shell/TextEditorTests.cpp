@@ -12,6 +12,8 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 
 namespace {
@@ -296,3 +298,5 @@ TEST(TextEditor, TypingCompletesFromTheFieldsVariantsAndSelectsTheCompletedTail)
   EXPECT_EQ(s.Chars(), "Boxltz") << "no completion away from the end";
   workspace->CloseProject();
 }
+
+}  // namespace QV_FILE_NS

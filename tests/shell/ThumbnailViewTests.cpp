@@ -27,6 +27,8 @@
 #include <thread>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 
 namespace {
@@ -883,3 +885,5 @@ TEST(ThumbnailView, DocumentsOfAnotherBatchAreCopiedWithCtrlAndMovedWithout) {
   EXPECT_EQ(f.Document(0).Get(), foreign.Get());
   EXPECT_EQ(f.view->GetDocuments().GetCount(), 5);
 }
+
+}  // namespace QV_FILE_NS

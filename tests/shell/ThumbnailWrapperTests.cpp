@@ -14,6 +14,8 @@
 #include <memory>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 
 namespace {
@@ -377,3 +379,5 @@ TEST(ThumbnailHitTest, MarkIconsSitSideBySideOnlyForTheMarksAPageHas) {
   EXPECT_EQ(w.FindPage(page.GetPage()->GetId()), 0);
   EXPECT_EQ(w.FindPage(-1), -1);
 }
+
+}  // namespace QV_FILE_NS

@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 
 namespace {
@@ -109,3 +111,5 @@ TEST(TreeItemReorder, EngineMovesRebindRowsInPlaceAndKeepTheSelection) {
   }
   project->CloseProject();
 }
+
+}  // namespace QV_FILE_NS

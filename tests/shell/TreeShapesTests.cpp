@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 namespace {
 
 class CShapeNode : public CTreeItem {
@@ -153,3 +155,5 @@ TEST(TreeShapes, DeletionGroupsFormInSelectionOrderAndOneRefusalCancelsAll) {
   view.DestroyWindow();
   frame.DestroyWindow();
 }
+
+}  // namespace QV_FILE_NS

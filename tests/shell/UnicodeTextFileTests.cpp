@@ -6,6 +6,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using Qel::CUnicodeString;
 
 namespace {
@@ -165,3 +167,5 @@ TEST_F(UnicodeTextFileTest, MisuseAndFileFailures) {
   EXPECT_THROW(IsUnicodeTextFile(Path("missing.txt")), Qel::CFileException);
   EXPECT_THROW(SaveUnicodeTextFile(m_dir + "/no/folder/x.txt", "x"), Qel::CFileException);
 }
+
+}  // namespace QV_FILE_NS

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 namespace {
 
 int32_t errorOf(const std::function<void()>& f) {
@@ -98,3 +100,5 @@ TEST(UrlParts, ServerResponseIsTheText) {
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

@@ -10,6 +10,8 @@
 #include "QelArchive.h"
 #include "QelFile.h"
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 using namespace PartTest;
 
@@ -274,3 +276,5 @@ TEST_F(UserColumns, AStoredRegistrationParameterColumnIsReadAsOutsideInput) {
     EXPECT_EQ(DeserializeCustomColumnData(bytes, read), c.valid) << c.what;
   }
 }
+
+}  // namespace QV_FILE_NS

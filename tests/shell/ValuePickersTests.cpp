@@ -32,6 +32,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace Wex;
 using namespace FormsController;
 
@@ -272,3 +274,5 @@ TEST(InstalledColumnPickers, ARegistrationParameterColumnIsMadeThroughTheBatchLi
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

@@ -8,11 +8,14 @@
 
 #include <gtest/gtest.h>
 
-using namespace FormsController;
-
 namespace FormsController {
 void RegisterEngineClasses();
 }
+
+namespace QV_FILE_NS {
+
+using namespace FormsController;
+using FormsController::VS_Confirmed;
 
 namespace {
 
@@ -80,3 +83,5 @@ TEST(VerificationSession, TheRunWalksTheGroupsAndSavesEachBatchWhenItMovesPastIt
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 namespace {
 QString Text(const CViewLayoutNode& node) { return node.ToString().Q(); }
 }  // namespace
@@ -84,3 +86,5 @@ TEST(ViewLayoutNode, SwapAndCommonNode) {
   EXPECT_TRUE(CLayoutRatio({2, 4}).IsEqual({1, 2}));
   EXPECT_FALSE(CLayoutRatio({2, 3}).IsEqual({1, 2}));
 }
+
+}  // namespace QV_FILE_NS

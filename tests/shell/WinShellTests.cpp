@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace WinShell;
 
 namespace {
@@ -172,3 +174,5 @@ TEST_F(ShellFolderItems, AFolderThatIsGoneCannotBeRead) {
   }
   EXPECT_EQ(e->GetAttributes(SFGAO_FOLDER | SFGAO_FILESYSTEM), DWORD(0)) << "an item that is gone has no attributes";
 }
+
+}  // namespace QV_FILE_NS

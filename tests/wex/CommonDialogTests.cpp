@@ -23,6 +23,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace QV_FILE_NS {
+
 using namespace Wex;
 
 namespace {
@@ -241,3 +243,5 @@ TEST(WexFindDialog, FindNextAndClosingReachTheOwner) {
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

@@ -12,6 +12,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace Wex;
 
 namespace {
@@ -270,3 +272,5 @@ TEST(ToolTipTest, ATipShowsWhereThePointerRestsAndGoesWithItsTextOrThePointer) {
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

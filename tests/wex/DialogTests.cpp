@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace Wex;
 
 namespace {
@@ -300,3 +302,5 @@ TEST(WexPropertySheet, PagesActivateRefuseToLeaveWithBadDataAndApply) {
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace Wex;
 
 namespace {
@@ -232,3 +234,5 @@ TEST(WexGdi, FontsFromLogFontsKeepTheirHeightAndStyle) {
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 namespace {
 
 using Wex::CHtmlHelp;
@@ -108,3 +110,5 @@ TEST(HtmlHelpCurrent, NewestLivingObjectIsCurrent) {
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

@@ -9,6 +9,8 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace Wex;
 
 namespace {
@@ -399,3 +401,5 @@ TEST(WexCommands, WaitCursorNestsAndShowsItsText) {
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

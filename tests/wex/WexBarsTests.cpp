@@ -15,6 +15,8 @@
 #include <QToolBar>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 namespace {
 
 // A frame that handles command 40016 and answers the state of 40016 and of pane 500.
@@ -192,3 +194,5 @@ TEST(WexMenu, PopupMenuByPosition) {
   EXPECT_EQ(menu.GetMenuItemCount(), count - 1);
   EXPECT_EQ(menu.GetSubMenu(0), nullptr);
 }
+
+}  // namespace QV_FILE_NS

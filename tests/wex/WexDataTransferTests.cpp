@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace Wex;
 
 namespace {
@@ -99,3 +101,5 @@ TEST(DataTransfer, DropTakesTheEffectOfTheKeysAtDropTimeAndScrollsWhileTheMouseR
   EXPECT_FALSE(target.IsDragScrolling());
   target.Revoke();
 }
+
+}  // namespace QV_FILE_NS

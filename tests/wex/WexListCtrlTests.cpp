@@ -13,6 +13,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace Wex;
 
 namespace {
@@ -411,3 +413,5 @@ TEST_F(HeaderTest, DoubleClickOnADividerDragOfAColumnAndRightClick) {
   Release(20, Qt::RightButton);
   EXPECT_EQ(list.Count(NM_RCLICK), 1);
 }
+
+}  // namespace QV_FILE_NS

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace Wex;
 
 namespace {
@@ -143,3 +145,5 @@ TEST(WexWindow, TextIdsAndMonitors) {
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS
