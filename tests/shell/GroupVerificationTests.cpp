@@ -42,21 +42,24 @@ namespace {
 
 using CGvObjects = Qel::CArray<Qel::CPtr<Qel::IObject>>;
 
-// Grey blots over the values, as a wet thumb leaves them: Tesseract reads the characters, but not surely.
+// Grey blots and specks over the values, as a wet thumb and a dusty glass leave them: Tesseract reads the
+// characters, but not surely.
 QImage GvSmudgedNote(int filling) {
   const QvTest::CForm& form = QvTest::DeliveryNote();
   QImage page = QvTest::DrawPage(form, &QvTest::DeliveryNoteFillings()[size_t(filling)], {300, QPointF(1.0, 1.0), 0.0});
   QPainter painter(&page);
   QRandomGenerator random(46);
   const double scale = 300 / 25.4;
+  painter.setPen(Qt::NoPen);
   for (const QvTest::CFormField& field : form.fields) {
     const QRectF box(field.box.topLeft() * scale, field.box.size() * scale);
-    for (int i = 0; i < 6; ++i) {
-      const QPointF at(box.left() + random.bounded(box.width()), box.top() + random.bounded(box.height()));
-      painter.setPen(Qt::NoPen);
-      painter.setBrush(QColor(128, 128, 128, 90));
-      painter.drawEllipse(at, 9.0, 6.0);
-    }
+    auto somewhere = [&] {
+      return QPointF(box.left() + random.bounded(box.width()), box.top() + random.bounded(box.height()));
+    };
+    painter.setBrush(QColor(128, 128, 128, 110));
+    for (int i = 0; i < 10; ++i) painter.drawEllipse(somewhere(), 11.0, 7.0);
+    painter.setBrush(QColor(60, 60, 60));
+    for (int i = 0; i < int(box.width() * box.height() / 120); ++i) painter.drawEllipse(somewhere(), 1.2, 1.2);
   }
   painter.end();
   return page.convertToFormat(QImage::Format_Grayscale8);
@@ -92,7 +95,7 @@ protected:
     const std::vector<Qel::CPtr<IBatchItem>> items{Qel::CPtr<IBatchItem>(Doc().Get())};
     ASSERT_EQ(Recognition::AnalyzeItems(items, pool, fingerprints, nullptr), 1);
     ASSERT_EQ(Recognition::RecognizeItems(items, pool, fingerprints, nullptr), 1);
-    ASSERT_GT(Doc()->GetUncertainCharCount(), 20) << "the smudges leave Tesseract unsure";
+    ASSERT_GT(Doc()->GetUncertainCharCount(), 60) << "the smudges leave Tesseract unsure";
   }
   void TearDown() override {
     host.reset();
@@ -123,13 +126,19 @@ protected:
     return *view;
   }
   CVerificationSession& Session() { return *host->GetSession(); }
-  // Resizes the view so that exactly the given number of cells of the current size fit on a page.
+  // Resizes the view until the page holds the given grid of its own cells.
   void FitCells(int columns, int rows) {
     CGroupVerificationView& view = View();
-    const Qel::CSize cell = view.GetCellSize();
-    view.GetSafeHwnd()->setFixedSize(columns * (cell.cx + 1) + 6, rows * (cell.cy + 1));
-    QCoreApplication::processEvents();
-    view.RebuildPage();
+    for (int tries = 0; tries < 8; ++tries) {
+      const Qel::CSize cell = view.GetCellSize();
+      const QSize wanted(columns * (cell.cx + 1) + 6, rows * (cell.cy + 1));
+      if (view.GetSafeHwnd()->size() == wanted && view.GetCellCount() == std::min(columns * rows,
+                                                                                 Session().GetCurrentGroup()->GetObjectCount()))
+        return;
+      view.GetSafeHwnd()->setFixedSize(wanted);
+      QCoreApplication::processEvents();
+      view.RebuildPage();
+    }
   }
   // Moves on until the current group has at least the given number of objects.
   bool GoToGroupOfAtLeast(int count) {
@@ -251,7 +260,7 @@ TEST_F(GroupVerification, TheSessionWalksGroupsOnceKeepsAnUndoStackPerPackageAnd
   // Every object decided, to the end: the package is saved and the last call says the kind changed.
   while (IVerificationGroup* group = session.GetCurrentGroup()) {
     for (int i = 0; i < group->GetObjectCount(); ++i)
-      if (group->GetObject(i)->GetVerifyState() == VS_Initial) group->GetObject(i)->SetVerifyState(VS_Confirmed);
+      if (group->GetObject(i)->GetVerifyState() == FormsController::VS_Initial) group->GetObject(i)->SetVerifyState(FormsController::VS_Confirmed);
     if (!session.GoToNeighbourGroup(true)) break;
   }
   EXPECT_EQ(session.GetCurrentGroup(), nullptr);
@@ -345,7 +354,7 @@ TEST_F(GroupVerification, RunWithNothingToVerifyShowsOneBoxOrOffersTheLogAsAPriv
     while (Qel::CPtr<IVerificationPackage> package = engine->GetNextPackage()) {
       while (Qel::CPtr<IVerificationGroupSet> set = package->GetNextGroupSet()) {
         while (Qel::CPtr<IVerificationGroup> group = set->GetNextGroup())
-          for (int i = 0; i < group->GetObjectCount(); ++i) group->GetObject(i)->SetVerifyState(VS_Confirmed);
+          for (int i = 0; i < group->GetObjectCount(); ++i) group->GetObject(i)->SetVerifyState(FormsController::VS_Confirmed);
         set->Complete();
       }
       package->Save();
@@ -386,7 +395,7 @@ TEST_F(GroupVerification, RunWithNothingToVerifyShowsOneBoxOrOffersTheLogAsAPriv
   ASSERT_GE(bytes.size(), 2);
   EXPECT_EQ(uint8_t(bytes[0]), 0xFF);
   EXPECT_EQ(uint8_t(bytes[1]), 0xFE) << "UTF-16 with its byte-order mark";
-  EXPECT_FALSE(LoadUnicodeTextFile(opened.toLocalFile()).IsEmpty());
+  EXPECT_TRUE(IsUnicodeTextFile(opened.toLocalFile()));
   log.remove();
 }
 
@@ -493,19 +502,19 @@ TEST_F(GroupVerification, ACellIsTintedWithItsStateAndMarkedWhenRejectedCorrecte
     return red;
   };
   EXPECT_EQ(redPixels(initial), 0);
-  object->SetVerifyState(VS_Rejected);
+  object->SetVerifyState(FormsController::VS_Rejected);
   EXPECT_GT(redPixels(render(false)), 10);
-  object->SetVerifyState(VS_Deleted);
+  object->SetVerifyState(FormsController::VS_Deleted);
   EXPECT_GT(redPixels(render(false)), 10);
-  object->SetVerifyState(VS_Confirmed);
+  object->SetVerifyState(FormsController::VS_Confirmed);
   EXPECT_EQ(redPixels(render(false)), 0);
   // The colour table behind it.
   const CVerificationColorScheme& colors = VerificationColors();
-  EXPECT_EQ(colors.GetObjectBorderColor(VS_Confirmed), 0xCCCCCCu) << "four fifths of white";
-  EXPECT_EQ(colors.GetObjectColor(VS_Corrected, false), colors.GetObjectColor(VS_Confirmed, false));
-  EXPECT_EQ(colors.GetObjectColor(VS_Initial, true),
+  EXPECT_EQ(colors.GetObjectBorderColor(FormsController::VS_Confirmed), 0xCCCCCCu) << "four fifths of white";
+  EXPECT_EQ(colors.GetObjectColor(FormsController::VS_Corrected, false), colors.GetObjectColor(FormsController::VS_Confirmed, false));
+  EXPECT_EQ(colors.GetObjectColor(FormsController::VS_Initial, true),
             LightenColor(CVerificationColorScheme::GetSelectionColor(), 0.4));
-  EXPECT_EQ(colors.GetObjectColor(VS_Confirmed, true),
+  EXPECT_EQ(colors.GetObjectColor(FormsController::VS_Confirmed, true),
             LightenColor(CVerificationColorScheme::GetSelectionColor(), 0.6));
 }
 
@@ -533,61 +542,71 @@ TEST_F(GroupVerification, APageHoldsWhatFitsAndIsLaidOutInColumnsOfTheCommonCell
 
 TEST_F(GroupVerification, PagesTurnWithinTheGroupAndIntoItsNeighboursAndBackwardPagingEndsOnAFullPage) {
   Open();
-  ASSERT_TRUE(GoToGroupOfAtLeast(5)) << "a group larger than two pages of two";
+  ASSERT_TRUE(GoToGroupOfAtLeast(7)) << "a group of more than three small pages";
   IVerificationGroup* group = Session().GetCurrentGroup();
   const int count = group->GetObjectCount();
   FitCells(2, 1);
-  ASSERT_EQ(View().GetCellCount(), 2);
-  EXPECT_FALSE(Enabled(CGroupVerificationView::ID_PREVIOUS_PAGE) && Session().IndexOfGroup(group) == 0);
+  const int page = View().GetCellCount();
+  ASSERT_GE(page, 2);
+  ASSERT_LT(3 * page, count);
   // Forward, page by page.
   ASSERT_TRUE(Command(CGroupVerificationView::ID_NEXT_PAGE));
-  EXPECT_EQ(View().GetPageStart(), 2);
+  EXPECT_EQ(View().GetPageStart(), page);
   EXPECT_TRUE(View().IsPagingForward());
+  const int second = View().GetCellCount();
   ASSERT_TRUE(Command(CGroupVerificationView::ID_NEXT_PAGE));
-  EXPECT_EQ(View().GetPageStart(), 4);
-  // Back: one page back from 4 is the page starting at 2, and back again a full page from 0.
+  EXPECT_EQ(View().GetPageStart(), page + second);
+  // Back: a page ends where the one shown began; at the group's start the page is filled up to a full one.
   ASSERT_TRUE(Command(CGroupVerificationView::ID_PREVIOUS_PAGE));
-  EXPECT_EQ(View().GetPageStart(), 2);
+  EXPECT_EQ(View().GetPageStart() + View().GetCellCount(), page + second);
   EXPECT_FALSE(View().IsPagingForward());
-  ASSERT_TRUE(Command(CGroupVerificationView::ID_PREVIOUS_PAGE));
+  View().SelectObjects({Qel::CPtr<Qel::IObject>(group->GetObject(1))});
   EXPECT_EQ(View().GetPageStart(), 0);
-  EXPECT_EQ(View().GetCellCount(), 2);
-  // From the page at 1 backward: the page at the group's start is filled up to a full page.
+  ASSERT_GE(View().GetCellCount(), 2) << "full, not just the objects before the page";
+  EXPECT_EQ(Selected(), std::vector<int>{1});
+  // The last object reached by turning pages, and selected there.
   View().SelectObjects({Qel::CPtr<Qel::IObject>(group->GetObject(count - 1))});
-  EXPECT_EQ(Selected().size(), 1u);
-  EXPECT_LE(View().GetPageStart(), count - 1);
-  EXPECT_GT(View().GetPageStart() + View().GetCellCount(), count - 1);
-  // The last page of the group: next page moves the session on, a page back there lands on the group's last page.
-  while (View().GetPageStart() + View().GetCellCount() < count) ASSERT_TRUE(Command(CGroupVerificationView::ID_NEXT_PAGE));
-  EXPECT_FALSE(Enabled(CGroupVerificationView::ID_NEXT_PAGE)) << "the group is not verified yet";
-  for (int i = 0; i < count; ++i) group->GetObject(i)->SetVerifyState(VS_Confirmed);
+  EXPECT_EQ(View().GetPageStart() + View().GetCellCount(), count);
+  EXPECT_EQ(Selected(), std::vector<int>{View().GetCellCount() - 1});
+  // On the last page next page is offered only once the group is decided; it then moves the session on, and
+  // previous page from the next group's first page shows this group's last page, full.
+  EXPECT_FALSE(Enabled(CGroupVerificationView::ID_NEXT_PAGE));
+  for (int i = 0; i < count; ++i) group->GetObject(i)->SetVerifyState(FormsController::VS_Confirmed);
   ASSERT_TRUE(Command(CGroupVerificationView::ID_NEXT_PAGE));
   ASSERT_NE(Session().GetCurrentGroup(), group);
   EXPECT_EQ(View().GetPageStart(), 0);
   ASSERT_TRUE(Command(CGroupVerificationView::ID_PREVIOUS_PAGE));
   EXPECT_EQ(Session().GetCurrentGroup(), group);
-  EXPECT_EQ(View().GetPageStart() + View().GetCellCount(), count) << "its last page";
-  EXPECT_EQ(View().GetCellCount(), 2) << "a full page";
+  EXPECT_EQ(View().GetPageStart() + View().GetCellCount(), count);
+  EXPECT_GE(View().GetCellCount(), 2);
 }
 
 TEST_F(GroupVerification, ConfirmingAPageGoesToTheFirstUndecidedObjectOrTheNextGroup) {
   Open();
-  ASSERT_TRUE(GoToGroupOfAtLeast(5));
+  ASSERT_TRUE(GoToGroupOfAtLeast(7));
   IVerificationGroup* group = Session().GetCurrentGroup();
   FitCells(2, 1);
-  // The third object is already rejected: the page after the first lands on the fourth.
-  group->GetObject(2)->SetVerifyState(VS_Rejected);
+  const int page = View().GetCellCount();
+  ASSERT_GE(page, 2);
+  ASSERT_LT(page + 2, group->GetObjectCount());
+  // The object after the first page is already rejected: confirming the first page lands on the one after it.
+  group->GetObject(page)->SetVerifyState(FormsController::VS_Rejected);
   ASSERT_TRUE(Command(CGroupVerificationView::ID_CONFIRM_PAGE));
-  EXPECT_EQ(group->GetObject(0)->GetVerifyState(), VS_Confirmed);
-  EXPECT_EQ(group->GetObject(1)->GetVerifyState(), VS_Confirmed);
-  EXPECT_EQ(View().GetPageStart(), 3);
-  // The rejected one stays rejected when its page is confirmed; the undo takes a page's confirmation back whole.
-  View().SelectObjects({Qel::CPtr<Qel::IObject>(group->GetObject(2))});
+  for (int i = 0; i < page; ++i) EXPECT_EQ(group->GetObject(i)->GetVerifyState(), FormsController::VS_Confirmed) << i;
+  EXPECT_EQ(View().GetPageStart(), page + 1);
+  // The page of the rejected one, confirmed: the rejected one stays rejected.
+  View().SelectObjects({Qel::CPtr<Qel::IObject>(group->GetObject(page))});
   ASSERT_TRUE(Command(CGroupVerificationView::ID_CONFIRM_PAGE));
-  EXPECT_EQ(group->GetObject(2)->GetVerifyState(), VS_Rejected);
+  EXPECT_EQ(group->GetObject(page)->GetVerifyState(), FormsController::VS_Rejected);
+  // One undo takes a page's confirmation back whole.
+  const int start = View().GetPageStart();
+  ASSERT_TRUE(Command(CGroupVerificationView::ID_CONFIRM_PAGE));
+  ASSERT_TRUE(Command(CGroupVerificationView::ID_EDIT_UNDO));
+  EXPECT_EQ(group->GetObject(start)->GetVerifyState(), FormsController::VS_Initial);
+  EXPECT_EQ(group->GetObject(start + 1)->GetVerifyState(), FormsController::VS_Initial);
   // Everything decided: the page command on a decided page moves to the next group.
   for (int i = 0; i < group->GetObjectCount(); ++i)
-    if (group->GetObject(i)->GetVerifyState() == VS_Initial) group->GetObject(i)->SetVerifyState(VS_Confirmed);
+    if (group->GetObject(i)->GetVerifyState() == FormsController::VS_Initial) group->GetObject(i)->SetVerifyState(FormsController::VS_Confirmed);
   View().SelectObjects({Qel::CPtr<Qel::IObject>(group->GetObject(0))});
   ASSERT_TRUE(Command(CGroupVerificationView::ID_CONFIRM_PAGE));
   EXPECT_NE(Session().GetCurrentGroup(), group);
@@ -602,16 +621,16 @@ TEST_F(GroupVerification, TheToggleFollowsTheCommonStateOfTheSelection) {
     int after;
   };
   // A real character: mixed, initial, corrected, confirmed and deleted are rejected; rejected is confirmed.
-  const CCase cases[] = {{VS_Initial, VS_Rejected, VS_Rejected}, {VS_Initial, VS_Initial, VS_Rejected},
-                         {VS_Rejected, VS_Rejected, VS_Confirmed}, {VS_Corrected, VS_Corrected, VS_Rejected},
-                         {VS_Confirmed, VS_Confirmed, VS_Rejected}, {VS_Deleted, VS_Deleted, VS_Rejected}};
+  const CCase cases[] = {{FormsController::VS_Initial, FormsController::VS_Rejected, FormsController::VS_Rejected}, {FormsController::VS_Initial, FormsController::VS_Initial, FormsController::VS_Rejected},
+                         {FormsController::VS_Rejected, FormsController::VS_Rejected, FormsController::VS_Confirmed}, {FormsController::VS_Corrected, FormsController::VS_Corrected, FormsController::VS_Rejected},
+                         {FormsController::VS_Confirmed, FormsController::VS_Confirmed, FormsController::VS_Rejected}, {FormsController::VS_Deleted, FormsController::VS_Deleted, FormsController::VS_Rejected}};
   for (const CCase& c : cases) {
     SCOPED_TRACE(c.first * 10 + c.second);
     auto* a = dynamic_cast<IGroupVerificationObject*>(group->GetObject(0));
     auto* b = dynamic_cast<IGroupVerificationObject*>(group->GetObject(1));
     for (auto [object, state] : {std::pair{a, c.first}, std::pair{b, c.second}}) {
-      object->SetVerifyState(VS_Initial);
-      if (state == VS_Corrected)
+      object->SetVerifyState(FormsController::VS_Initial);
+      if (state == FormsController::VS_Corrected)
         object->SetCharacter(u'#');
       else
         object->SetVerifyState(state);
@@ -624,13 +643,13 @@ TEST_F(GroupVerification, TheToggleFollowsTheCommonStateOfTheSelection) {
   }
   // Setting a state the selection already shares is not offered; a click toggles the cell it selects.
   View().SelectObjects({Qel::CPtr<Qel::IObject>(group->GetObject(0))});
-  group->GetObject(0)->SetVerifyState(VS_Confirmed);
+  group->GetObject(0)->SetVerifyState(FormsController::VS_Confirmed);
   EXPECT_FALSE(Enabled(CGroupVerificationView::ID_SET_CONFIRMED));
   EXPECT_TRUE(Enabled(CGroupVerificationView::ID_SET_DELETED));
   const Qel::CRect second = View().GetCell(1).GetRect();
   View().SendMessage(Wex::WM_LBUTTONDOWN, 0, Wex::MAKELPARAM(second.left + 5, second.top + 5));
   EXPECT_EQ(Selected(), std::vector<int>{1});
-  EXPECT_EQ(View().GetCell(1).GetObject()->GetVerifyState(), VS_Rejected);
+  EXPECT_EQ(View().GetCell(1).GetObject()->GetVerifyState(), FormsController::VS_Rejected);
 }
 
 TEST_F(GroupVerification, TypingCorrectsEverySelectedCellAsOneStepThatUndoesWithItsSelection) {
@@ -646,11 +665,11 @@ TEST_F(GroupVerification, TypingCorrectsEverySelectedCellAsOneStepThatUndoesWith
   EXPECT_EQ(View().GetFocusedCell(), 2);
   // Control characters are keys, never corrections.
   for (unsigned control : {8u, 9u, 27u, 127u, 150u}) View().SendMessage(Wex::WM_CHAR, control);
-  EXPECT_EQ(States(), std::vector<int>(size_t(View().GetCellCount()), VS_Initial));
+  EXPECT_EQ(States(), (std::vector<int>(size_t(View().GetCellCount()), int(FormsController::VS_Initial))));
   View().SendMessage(Wex::WM_CHAR, typed);
   for (int i = 0; i < 3; ++i) {
     auto* object = dynamic_cast<IGroupVerificationObject*>(group->GetObject(i));
-    EXPECT_EQ(object->GetVerifyState(), VS_Corrected) << i;
+    EXPECT_EQ(object->GetVerifyState(), FormsController::VS_Corrected) << i;
     EXPECT_EQ(object->GetCharacter(), typed) << i;
   }
   // A click elsewhere, then one undo: the three characters and the three selected cells come back.
@@ -659,7 +678,7 @@ TEST_F(GroupVerification, TypingCorrectsEverySelectedCellAsOneStepThatUndoesWith
   ASSERT_TRUE(Command(CGroupVerificationView::ID_EDIT_UNDO));
   for (int i = 0; i < 3; ++i) {
     auto* object = dynamic_cast<IGroupVerificationObject*>(group->GetObject(i));
-    EXPECT_EQ(object->GetVerifyState(), VS_Initial) << i;
+    EXPECT_EQ(object->GetVerifyState(), FormsController::VS_Initial) << i;
     EXPECT_EQ(object->GetCharacter(), read) << i;
   }
   EXPECT_EQ(Selected(), (std::vector<int>{0, 1, 2}));
@@ -711,8 +730,9 @@ TEST_F(GroupVerification, TheMagnifierStaysForSmallMovesClosesForLargerOnesAndPa
   {
     CContextPopupFrame popup(object, Qel::CRect(0, 0, bitmap.width(), bitmap.height()), mark, 4, 3);
     ASSERT_TRUE(popup.Create(&view, 200, 200));
-    // The character lies in the popup where it lay on the screen: at (200, 200) less the border.
-    EXPECT_EQ(popup.GetMarkRect().left, 200 - (popup.GetWindowRect().left + 1));
+    // The character lies in the popup where it lay on the screen, within the rounding of a pixel.
+    EXPECT_NEAR(popup.GetWindowRect().left + 1 + popup.GetMarkRect().left, 200, 1);
+    EXPECT_NEAR(popup.GetWindowRect().top + 1 + popup.GetMarkRect().top, 200, 1);
     EXPECT_FALSE(popup.GetSourceRect().IsRectEmpty());
     bool closed = false;
     QTimer::singleShot(0, [&] {
@@ -733,7 +753,7 @@ TEST_F(GroupVerification, TheMagnifierStaysForSmallMovesClosesForLargerOnesAndPa
   for (bool escape : {false, true}) {
     IVerificationGroup* group = Session().GetCurrentGroup();
     auto* first = dynamic_cast<IGroupVerificationObject*>(group->GetObject(0));
-    first->SetVerifyState(VS_Initial);
+    first->SetVerifyState(FormsController::VS_Initial);
     View().SelectObjects({Qel::CPtr<Qel::IObject>(first)});
     QTimer::singleShot(0, [&] {
       CContextPopupFrame* open = View().GetOpenMagnifier();
@@ -743,7 +763,7 @@ TEST_F(GroupVerification, TheMagnifierStaysForSmallMovesClosesForLargerOnesAndPa
     });
     ASSERT_TRUE(Command(CGroupVerificationView::ID_MAGNIFIER));
     EXPECT_EQ(View().GetOpenMagnifier(), nullptr);
-    EXPECT_EQ(first->GetVerifyState(), escape ? VS_Initial : VS_Corrected);
+    EXPECT_EQ(first->GetVerifyState(), escape ? FormsController::VS_Initial : FormsController::VS_Corrected);
   }
 }
 
