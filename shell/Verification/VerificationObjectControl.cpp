@@ -36,9 +36,9 @@ Qel::CUnicodeString CharacterDisplayText(char16_t character) {
 }
 
 Qel::rational VerificationImageResolution(const QImage& image) {
-  // Dots per metre × 254 / 10000 is dots per inch, kept exact.
+  // Images keep their resolution in whole dots per metre; whole dots per inch is what a scanner wrote.
   if (image.isNull() || image.dotsPerMeterX() <= 0) return Qel::rational(72);
-  return Qel::rational(int64_t(image.dotsPerMeterX()) * 254, 10000);
+  return Qel::rational(std::max<int64_t>(1, Qel::RoundDiv(int64_t(image.dotsPerMeterX()) * 254, 10000)));
 }
 
 int ScaleImageLength(int length, const Qel::rational& scale, const Qel::rational& resolution) {
