@@ -3,6 +3,7 @@
 #include "Frame/AboutDialog.h"
 #include "Frame/CommandHiding.h"
 #include "Frame/LumoApp.h"
+#include "Frame/StationState.h"
 #include "QelError.h"
 #include "QelMessage.h"
 #include "ResourceLibrary.h"
@@ -225,6 +226,11 @@ bool CVerificationDialog::CanClose() {
   return !m_frame || !m_frame->IsWindow() || m_frame->CanClose();
 }
 
+void CVerificationDialog::OnIdleUpdate() {
+  CFrameWindowEx::OnIdleUpdate();
+  if (m_statusBar.IsWindow() && m_statusBar.IsWindowVisible()) m_statusBar.UpdatePanes();
+}
+
 Wex::LRESULT CVerificationDialog::OnDestroy(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled) {
   if (!IsFullScreen() && GetSafeHwnd()) VerificationSettings().WindowRect = Qel::CRect(GetSafeHwnd()->geometry());
   SetWorkAreaWindow(nullptr);
@@ -239,7 +245,9 @@ void CVerificationDialog::OnHelp() {
     CheckHelpShown(*help, help->DisplayTopic(GetSafeHwnd(), GetHelpTopic()));
 }
 
-void CVerificationDialog::OnUpdateHelp(Wex::CCmdUI* ui) { ui->Enable(!IsShellCommandHidden(ID_HELP)); }
+void CVerificationDialog::OnUpdateHelp(Wex::CCmdUI* ui) {
+  ui->Enable(!HasStationState() || !IsShellCommandHidden(ID_HELP));
+}
 
 void CVerificationDialog::OnToggleActionBar() {
   VerificationSettings().ShowActionToolBar = !VerificationSettings().ShowActionToolBar;

@@ -57,6 +57,8 @@ public:
   Qel::CRect* GetFullScreenRestoreRect() override;
   bool OnCmdMsg(Wex::UINT id, int code, Wex::CCmdUI* ui) override;
   bool CanClose() override;
+  // The status panes follow the frame's answers.
+  void OnIdleUpdate() override;
 
 protected:
   Wex::LRESULT OnDestroy(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
