@@ -26,6 +26,8 @@ using namespace FormsController;
 namespace {
 
 constexpr int kCharactersPerDocument = 200;
+// A window that holds a few dozen cells: even the small group has a next page within it.
+constexpr int kWidth = 320, kHeight = 240;
 
 class CNoHost : public IVerificationSessionCallback {
 public:
@@ -76,9 +78,9 @@ public:
     m_session = std::make_unique<CVerificationSession>(m_data.Get(), &m_host);
     m_session->GoToNeighbourGroup(true);
     m_view = new CGroupVerificationView(m_session.get());
-    m_window.resize(640, 480);
+    m_window.resize(kWidth, kHeight);
     m_view->Create(&m_window);
-    m_view->GetSafeHwnd()->setGeometry(0, 0, 640, 480);
+    m_view->GetSafeHwnd()->setGeometry(0, 0, kWidth, kHeight);
     m_window.show();
     QCoreApplication::processEvents();
   }
@@ -92,7 +94,7 @@ public:
   int GroupSize() const { return m_session->GetCurrentGroup() ? m_session->GetCurrentGroup()->GetObjectCount() : 0; }
   // The first page shown and painted, then the next one.
   double ShowAndTurn() {
-    QImage target(640, 480, QImage::Format_RGB32);
+    QImage target(kWidth, kHeight, QImage::Format_RGB32);
     const auto start = std::chrono::steady_clock::now();
     m_view->LoadCurrentGroup();
     m_view->GetSafeHwnd()->render(&target);

@@ -102,7 +102,11 @@ bool CGroupVerificationView::Create(Wex::HWND parent) {
   return true;
 }
 
-IVerificationGroup* CGroupVerificationView::Group() const { return m_session->GetCurrentGroup(); }
+IVerificationGroup* CGroupVerificationView::Group() const {
+  // A field group is shown by another view; until the frame swaps the views this one has nothing to show.
+  IVerificationGroup* group = m_session->GetCurrentGroup();
+  return GetVerificationGroupKind(group) == VGK_Group ? group : nullptr;
+}
 
 IGroupVerificationObject* CGroupVerificationView::ObjectAt(int index) const {
   IVerificationGroup* group = Group();

@@ -22,6 +22,7 @@ using namespace FormsController;
 
 WEX_MESSAGE_MAP(CVerificationDialog, CFrameWindowEx,
                 {Wex::MapMessage(Wex::WM_DESTROY, &CVerificationDialog::OnDestroy),
+                 Wex::MapMessage(Wex::WM_SIZE, &CVerificationDialog::OnSize),
                  Wex::MapCommand(CVerificationDialog::ID_HELP, &CVerificationDialog::OnHelp),
                  Wex::MapUpdateUI(CVerificationDialog::ID_HELP, &CVerificationDialog::OnUpdateHelp),
                  Wex::MapCommand(CVerificationDialog::ID_TOGGLE_ACTION_BAR, &CVerificationDialog::OnToggleActionBar),
@@ -147,6 +148,13 @@ bool CVerificationDialog::Create(Wex::HWND parent) {
   m_fieldTools.LoadImages("IDB_PM_TB_VERIFICATION_FIELD_ACTION_24", "IDB_PM_TB_VERIFICATION_FIELD_ACTION_24",
                           "IDB_PM_TB_VERIFICATION_FIELD_ACTION_24_32_GRAY");
   m_fieldTools.SetLabelMode(Wex::CToolBar::LM_Beside);
+  // The first field button keeps the wider of its two labels, so that it never changes size.
+  const Qel::CUnicodeString confirm = Qel::GetMessageText("MSG_SH_VERIFICATION_FIELD_CONFIRM");
+  m_fieldTools.SetButtonText(40538, confirm);
+  const int confirmWidth = m_fieldTools.GetIdealSize().width();
+  m_fieldTools.SetButtonText(40538, Qel::GetMessageText("MSG_SH_VERIFICATION_FIELD_SKIP"));
+  if (confirmWidth > m_fieldTools.GetIdealSize().width()) m_fieldTools.SetButtonText(40538, confirm);
+  m_fieldTools.SetButtonText(40324, Qel::GetMessageText("MSG_SH_VERIFICATION_FIELD_REJECT"));
   m_fieldTools.SetNotifyTarget(this);
   AddDockedPane(&m_groupTools, DOCK_Top);
   AddDockedPane(&m_fieldTools, DOCK_Top);
@@ -170,10 +178,21 @@ void CVerificationDialog::ShowBars() {
   m_fieldTools.ShowWindow(m_mode == VGK_Field && settings.ShowActionToolBar ? Wex::SW_SHOW : Wex::SW_HIDE);
   m_heading.ShowWindow(settings.ShowInfoBar ? Wex::SW_SHOW : Wex::SW_HIDE);
   m_statusBar.ShowWindow(settings.ShowStatusBar ? Wex::SW_SHOW : Wex::SW_HIDE);
+  ResizePanes();
+  RequestLayout();
+}
+
+void CVerificationDialog::ResizePanes() {
   // The three panes share the bar's width.
+  if (!m_statusBar.IsWindow()) return;
   const int width = std::max(0, m_statusBar.GetSafeHwnd()->contentsRect().width() / 3);
   for (int i = 0; i < m_statusBar.GetPaneCount(); ++i) m_statusBar.SetPaneWidth(i, width);
-  RequestLayout();
+}
+
+Wex::LRESULT CVerificationDialog::OnSize(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled) {
+  handled = false;
+  ResizePanes();
+  return 0;
 }
 
 void CVerificationDialog::ApplyMode(int mode) {

@@ -62,6 +62,7 @@ public:
 
 protected:
   Wex::LRESULT OnDestroy(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
+  Wex::LRESULT OnSize(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
   void OnHelp();
   void OnUpdateHelp(Wex::CCmdUI* ui);
   void OnToggleActionBar();
@@ -76,6 +77,7 @@ protected:
 private:
   void ApplyMode(int mode);
   void ShowBars();
+  void ResizePanes();
 
   std::unique_ptr<CVerificationSession> m_session;
   CVerificationHeading m_heading;
