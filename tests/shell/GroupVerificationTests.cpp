@@ -428,6 +428,20 @@ TEST_F(GroupVerification, RunWithNothingToVerifyShowsOneBoxOrOffersTheLogAsAPriv
   log.remove();
 }
 
+TEST_F(GroupVerification, ClosingTheWindowEarlyEndsTheRunWithoutSayingItIsComplete) {
+  data = NewData();
+  CVerificationDialog dialog(data.Get());
+  bool shown = false;
+  QTimer::singleShot(0, [&] {
+    shown = dialog.IsWindow() && dialog.GetSafeHwnd()->isVisible();
+    dialog.OnCmdMsg(CVerificationDialog::ID_CLOSE, Wex::CN_COMMAND, nullptr);
+  });
+  EXPECT_EQ(dialog.Run(nullptr), CVerificationDialog::RR_Closed);
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(dialog.IsWindow());
+  EXPECT_TRUE(messages.Records().empty()) << "nothing decided, nothing asked, nothing said";
+}
+
 TEST_F(GroupVerification, ClosingAsksOnlyAfterChangesAndYesSavesNoGivesUpCancelStays) {
   struct CCase {
     bool change;
