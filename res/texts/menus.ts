@@ -811,5 +811,55 @@
         <extracomment>context menu command of the script editor: lists the names that may follow at the caret</extracomment>
         <translation>&amp;List Members</translation>
     </message>
+    <message id="MNU_SH_VERIFY">
+        <source>&amp;Verify</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Verify</translation>
+    </message>
+    <message id="MNU_SH_NEXT_PAGE">
+        <source>&amp;Next Page</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Next Page</translation>
+    </message>
+    <message id="MNU_SH_PREVIOUS_PAGE">
+        <source>&amp;Previous Page</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Previous Page</translation>
+    </message>
+    <message id="MNU_SH_REJECT_GROUP_PAGE">
+        <source>&amp;Reject Page</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Reject Page</translation>
+    </message>
+    <message id="MNU_SH_SET_CONFIRMED">
+        <source>&amp;Confirm</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Confirm</translation>
+    </message>
+    <message id="MNU_SH_SET_REJECTED">
+        <source>&amp;Reject</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Reject</translation>
+    </message>
+    <message id="MNU_SH_SET_INITIAL">
+        <source>&amp;Unmark</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Unmark</translation>
+    </message>
+    <message id="MNU_SH_SET_DELETED">
+        <source>&amp;Delete Character</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Delete Character</translation>
+    </message>
+    <message id="MNU_SH_MAGNIFIER">
+        <source>&amp;Magnifier</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Magnifier</translation>
+    </message>
+    <message id="MNU_SH_CLOSE_VERIFICATION">
+        <source>&amp;Close</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Close</translation>
+    </message>
 </context>
 </TS>

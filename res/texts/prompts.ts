@@ -1022,5 +1022,50 @@ Exclusion Area</translation>
         <extracomment>status-bar prompt of a command</extracomment>
         <translation>Switches between inserting and overwriting typed characters.</translation>
     </message>
+    <message id="PROMPT_40147">
+        <source>Shows the next page of the group, or the next group after the last page.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the next page of the group, or the next group after the last page.</translation>
+    </message>
+    <message id="PROMPT_40148">
+        <source>Shows the previous page of the group, or the last page of the previous group.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the previous page of the group, or the last page of the previous group.</translation>
+    </message>
+    <message id="PROMPT_40329">
+        <source>Marks the selected images as confirmed.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Marks the selected images as confirmed.</translation>
+    </message>
+    <message id="PROMPT_40330">
+        <source>Marks the selected images as rejected.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Marks the selected images as rejected.</translation>
+    </message>
+    <message id="PROMPT_40321">
+        <source>Takes the marks of the selected images back.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Takes the marks of the selected images back.</translation>
+    </message>
+    <message id="PROMPT_40998">
+        <source>Marks the selected images as characters to delete.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Marks the selected images as characters to delete.</translation>
+    </message>
+    <message id="PROMPT_40662">
+        <source>Shows the page around the focused image, enlarged, until the next key or click.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the page around the focused image, enlarged, until the next key or click.</translation>
+    </message>
+    <message id="PROMPT_40484">
+        <source>Verifies the uncertain characters of the selected documents.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Verifies the uncertain characters of the selected documents.</translation>
+    </message>
+    <message id="PROMPT_8">
+        <source>Closes the verification window.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Closes the verification window.</translation>
+    </message>
 </context>
 </TS>

@@ -49,6 +49,7 @@ public:
     ID_EDIT_FIND = 0xE124,
     ID_EDIT_UNDO = 0xE12B,
     ID_EDIT_REDO = 0xE12C,
+    ID_VERIFY = 40484,
   };
 
   CBatchExplorerFrame(FormsController::IBatch* batch, bool testBatch);
@@ -98,6 +99,9 @@ public:
   // that asks for the folder (40105, 41114). Answers whether every document was exported.
   bool ExportWithBatchSettings();
   bool QuickExport(Wex::UINT command);
+  // The selected documents (the documents of the selected pages) in the verification window; what was decided
+  // is saved when it closes.
+  void VerifyDocuments();
 
   CBatchSuperGridView* GetGridView();
   CThumbnailView* GetThumbnailView();
@@ -162,6 +166,7 @@ protected:
   void OnUpdateUndo(Wex::CCmdUI* ui);
   void OnFindCommand();
   void OnFindNext();
+  void OnVerify() { VerifyDocuments(); }
   void OnUpdateFind(Wex::CCmdUI* ui);
 
 private:
