@@ -811,5 +811,20 @@
         <extracomment>context menu command of the script editor: lists the names that may follow at the caret</extracomment>
         <translation>&amp;List Members</translation>
     </message>
+    <message id="MNU_SH_MERGE_DOCUMENTS">
+        <source>&amp;Merge Documents</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Merge Documents</translation>
+    </message>
+    <message id="MNU_SH_SPLIT_DOCUMENTS">
+        <source>S&amp;plit Documents</source>
+        <extracomment>menu item</extracomment>
+        <translation>S&amp;plit Documents</translation>
+    </message>
+    <message id="MNU_SH_ASSEMBLE_DOCUMENTS">
+        <source>Asse&amp;mble Documents</source>
+        <extracomment>menu item</extracomment>
+        <translation>Asse&amp;mble Documents</translation>
+    </message>
 </context>
 </TS>
