@@ -222,7 +222,7 @@ private:
   CBatchFindDlg* m_findDialog = nullptr;
   std::optional<CBatchFindOptions> m_lastFind;
   // Identities of the pages cut in this frame.
-  std::unordered_set<int64_t> m_cutPages{31};
+  std::unordered_set<int64_t> m_cutPages = std::unordered_set<int64_t>(31);
   // The clipboard's change watcher; while this frame itself sets the clipboard, a change is no loss.
   QMetaObject::Connection m_clipboardWatch;
   bool m_settingClipboard = false;

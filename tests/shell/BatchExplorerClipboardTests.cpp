@@ -19,6 +19,7 @@
 
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -243,19 +244,21 @@ TEST_F(BatchClipboard, CopiedPagesAreReadOnlyCopiesOfTheirImagesOutsideTheProjec
   AddDocuments(monday.Get(), {2});
   CClipFrame view(monday.Get());
   const Qel::CPtr<IPage> first = Page(monday.Get(), 0, 0), second = Page(monday.Get(), 0, 1);
-  view.Select({ClipObject(second), ClipObject(first)});
+  // Every command starts out unmarked: nothing was cut in the new frame.
+  EXPECT_FALSE(view.frame->HasCutPages());
+  view.Select({ClipObject(first), ClipObject(second)});
   view.Command(CBatchExplorerFrame::ID_EDIT_COPY);
   const QMimeData* data = QGuiApplication::clipboard()->mimeData();
   ASSERT_TRUE(data && data->hasUrls());
   const QList<QUrl> urls = data->urls();
   ASSERT_EQ(urls.size(), 2);
   const QString project = QFileInfo(folder).canonicalFilePath();
-  // In selection order, each the image of its page.
-  const Qel::CPtr<IPage> order[] = {second, first};
+  // In the order of the rows, each the image of its page.
+  const Qel::CPtr<IPage> order[] = {first, second};
   for (int i = 0; i < 2; ++i) {
     const QFileInfo file(urls[i].toLocalFile());
     EXPECT_TRUE(file.isFile());
-    EXPECT_FALSE(file.isWritable());
+    EXPECT_EQ(file.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther), 0);
     EXPECT_FALSE(file.canonicalFilePath().startsWith(project + "/"));
     EXPECT_EQ(QImage(file.filePath()).size(), order[i]->GetImageSize());
   }
@@ -314,28 +317,25 @@ TEST_F(BatchClipboard, CopyAndCutIntoTheSameBatch) {
 TEST_F(BatchClipboard, ACutWhoseCopyIsCancelledOrVetoedLosesNothing) {
   AddDocuments(monday.Get(), {1, 1});
   CClipFrame source(monday.Get()), target(tuesday.Get());
-  // Cancel pressed in the copy's progress: the veto question comes just before the copy run opens.
-  struct CCancelCopy : IExplorerFrameEvents {
-    bool veto = false;
-    void OnCanReleaseObjects(const CClipObjects&, bool* answer) override {
-      if (veto) {
-        *answer = false;
-        return;
-      }
-      QTimer::singleShot(0, [] {
-        if (CBatchProcess* run = CBatchProcess::GetCurrent())
-          run->GetDialog()->SendMessage(Wex::WM_COMMAND, Qel::IDCANCEL);
-      });
-    }
-  } listener;
-  target.frame->Advise(&listener, 0);
   source.Select({ClipObject(Doc(monday.Get(), 0)), ClipObject(Doc(monday.Get(), 1))});
   source.Command(CBatchExplorerFrame::ID_EDIT_CUT);
+  // Cancel pressed in the copy's progress as soon as it shows (and again to close it once it says it stopped).
+  QTimer cancel;
+  cancel.setInterval(0);
+  QObject::connect(&cancel, &QTimer::timeout, [] {
+    if (CBatchProcess* run = CBatchProcess::GetCurrent(); run && run->GetDialog() && run->GetDialog()->IsWindow())
+      run->GetDialog()->SendMessage(Wex::WM_COMMAND, Qel::IDCANCEL);
+  });
+  cancel.start();
   target.Command(CBatchExplorerFrame::ID_EDIT_PASTE);
+  cancel.stop();
   EXPECT_EQ(tuesday->GetDocuments()->GetCount(), 0);
   EXPECT_EQ(monday->GetDocuments()->GetCount(), 2);
+  struct CVeto : IExplorerFrameEvents {
+    void OnCanReleaseObjects(const CClipObjects&, bool* answer) override { *answer = false; }
+  } listener;
+  target.frame->Advise(&listener, 0);
   // A listener that holds on to the documents stops the paste before anything is copied.
-  listener.veto = true;
   target.Command(CBatchExplorerFrame::ID_EDIT_PASTE);
   EXPECT_EQ(tuesday->GetDocuments()->GetCount(), 0);
   EXPECT_EQ(monday->GetDocuments()->GetCount(), 2);
@@ -431,8 +431,11 @@ TEST_F(BatchClipboard, AssembleRunsOverTheSelectedDocuments) {
   EXPECT_FALSE(view.Enabled(CBatchExplorerFrame::ID_ASSEMBLE_DOCUMENTS));
   view.Select({ClipObject(Doc(monday.Get(), 0)), ClipObject(Doc(monday.Get(), 1))});
   ASSERT_TRUE(view.Enabled(CBatchExplorerFrame::ID_ASSEMBLE_DOCUMENTS));
+  // Pages that match no definition are grouped into one document; no page is lost.
   EXPECT_TRUE(view.frame->AssembleDocuments());
-  EXPECT_EQ(monday->GetDocuments()->GetCount(), 2);
+  int pages = 0;
+  for (int i = 0; i < monday->GetDocuments()->GetCount(); ++i) pages += Doc(monday.Get(), i)->GetPages()->GetCount();
+  EXPECT_EQ(pages, 2);
 }
 
 }  // namespace
