@@ -89,11 +89,6 @@ QStringList WritePageCopies(const Qel::CArray<Qel::CPtr<IPage>>& pages) {
 
 }  // namespace
 
-bool CBatchExplorerFrame::IsBarePage(IDocument* document) {
-  return document && !document->GetTemplate() && document->GetPages()->GetCount() == 1 &&
-         !document->IsKeptAsDocument();
-}
-
 // ---- copy and cut
 
 void CBatchExplorerFrame::CopySelection(bool cut) {
@@ -391,6 +386,7 @@ void CBatchExplorerFrame::SplitDocuments() {
   CObjectGroups groups;
   GetSelectedObjects(groups);
   Qel::CArray<Qel::CPtr<IDocument>> documents = GetSelected<IDocument>(groups);
+  // A single page stands for itself unless it is kept as a document: there is nothing to split off it.
   for (int i = int(documents.GetSize()) - 1; i >= 0; --i) {
     const int pages = documents[i]->GetPages()->GetCount();
     if (pages == 0 || (pages == 1 && !documents[i]->IsKeptAsDocument())) documents.erase(documents.begin() + i);

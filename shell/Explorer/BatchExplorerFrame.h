@@ -13,6 +13,7 @@
 #include <optional>
 #include <unordered_set>
 
+class CBatchPartDataSource;
 class CDocumentFormView;
 class CThumbnailView;
 class CBatchSuperGridView;
@@ -114,15 +115,13 @@ public:
   void Paste();
   // Copies the clipboard's documents into this batch; after a cut, deletes the originals that were copied.
   // Answers whether anything was copied.
-  bool PasteDocuments(class CBatchPartDataSource& source);
+  bool PasteDocuments(CBatchPartDataSource& source);
   bool HasCutPages() const { return !m_cutPages.empty(); }
   // The pages cut in this frame lose their mark (the clipboard went to someone else).
   void ClearCutPages();
   void MergeDocuments();
   void SplitDocuments();
   bool AssembleDocuments();
-  // Whether the document counts as its one page: no definition, one page, not kept as a document.
-  static bool IsBarePage(FormsController::IDocument* document);
 
   // Cut pages are drawn as marked.
   bool IsMarked(int64_t key) const override { return m_cutPages.count(key) != 0; }
