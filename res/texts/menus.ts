@@ -861,5 +861,20 @@
         <extracomment>menu item</extracomment>
         <translation>&amp;Close</translation>
     </message>
+    <message id="MNU_SH_MERGE_DOCUMENTS">
+        <source>&amp;Merge Documents</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Merge Documents</translation>
+    </message>
+    <message id="MNU_SH_SPLIT_DOCUMENTS">
+        <source>S&amp;plit Documents</source>
+        <extracomment>menu item</extracomment>
+        <translation>S&amp;plit Documents</translation>
+    </message>
+    <message id="MNU_SH_ASSEMBLE_DOCUMENTS">
+        <source>Asse&amp;mble Documents</source>
+        <extracomment>menu item</extracomment>
+        <translation>Asse&amp;mble Documents</translation>
+    </message>
 </context>
 </TS>

@@ -1067,5 +1067,20 @@ Exclusion Area</translation>
         <extracomment>status bar prompt</extracomment>
         <translation>Closes the verification window.</translation>
     </message>
+    <message id="PROMPT_40081">
+        <source>Merges the selected documents into one: the pages of all of them go to the first, in batch order.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Merges the selected documents into one: the pages of all of them go to the first, in batch order.</translation>
+    </message>
+    <message id="PROMPT_40082">
+        <source>Splits the selected documents: every page after the first becomes a document of its own.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Splits the selected documents: every page after the first becomes a document of its own.</translation>
+    </message>
+    <message id="PROMPT_40146">
+        <source>Assembles the selected documents by the definitions their pages were matched to.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Assembles the selected documents by the definitions their pages were matched to.</translation>
+    </message>
 </context>
 </TS>

@@ -172,6 +172,18 @@ WEX_MESSAGE_MAP(
      Wex::MapUpdateUI(CBatchExplorerFrame::ID_EDIT_REDO, &CBatchExplorerFrame::OnUpdateUndo),
      Wex::MapCommand(CBatchExplorerFrame::ID_EDIT_FIND, &CBatchExplorerFrame::OnFindCommand),
      Wex::MapUpdateUI(CBatchExplorerFrame::ID_EDIT_FIND, &CBatchExplorerFrame::OnUpdateFind),
+     Wex::MapCommand(CBatchExplorerFrame::ID_EDIT_COPY, &CBatchExplorerFrame::OnCopy),
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_EDIT_COPY, &CBatchExplorerFrame::OnUpdateCopy),
+     Wex::MapCommand(CBatchExplorerFrame::ID_EDIT_CUT, &CBatchExplorerFrame::OnCut),
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_EDIT_CUT, &CBatchExplorerFrame::OnUpdateCopy),
+     Wex::MapCommand(CBatchExplorerFrame::ID_EDIT_PASTE, &CBatchExplorerFrame::OnPaste),
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_EDIT_PASTE, &CBatchExplorerFrame::OnUpdatePaste),
+     Wex::MapCommand(CBatchExplorerFrame::ID_MERGE_DOCUMENTS, &CBatchExplorerFrame::OnMerge),
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_MERGE_DOCUMENTS, &CBatchExplorerFrame::OnUpdateMerge),
+     Wex::MapCommand(CBatchExplorerFrame::ID_SPLIT_DOCUMENTS, &CBatchExplorerFrame::OnSplit),
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_SPLIT_DOCUMENTS, &CBatchExplorerFrame::OnUpdateSplit),
+     Wex::MapCommand(CBatchExplorerFrame::ID_ASSEMBLE_DOCUMENTS, &CBatchExplorerFrame::OnAssemble),
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_ASSEMBLE_DOCUMENTS, &CBatchExplorerFrame::OnUpdateDocuments),
      Wex::MapCommand(CBatchExplorerFrame::ID_FIND_NEXT, &CBatchExplorerFrame::OnFindNext),
      Wex::MapUpdateUI(CBatchExplorerFrame::ID_FIND_NEXT, &CBatchExplorerFrame::OnUpdateFind)})
 
@@ -184,6 +196,7 @@ CBatchExplorerFrame::~CBatchExplorerFrame() {
   // The find dialog asks this frame to search: it goes with it.
   if (m_findDialog && m_findDialog->IsWindow()) m_findDialog->DestroyWindow();
   m_findDialog = nullptr;
+  QObject::disconnect(m_clipboardWatch);
   StoreLayout(m_layout.ToString());
 }
 

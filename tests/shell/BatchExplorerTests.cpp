@@ -480,7 +480,7 @@ TEST_F(BatchExplorer, CheckRulesFromTheMenuChecksTheSelectedDocumentsThatHaveADe
   EXPECT_FALSE(Doc(1)->HasRuleErrors());
   EXPECT_FALSE(Doc(2)->HasRuleErrors());
 
-  // As background work with its progress, when the setting says so.
+  // In the foreground also when background runs are asked for: the errors are there when the command returns.
   Qel::CSetup<bool>("Shell\\Frames", "RunBackgroundTasks", true).Set(true);
   SelectInGrid(AllDocuments());
   frame->SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_CHECK_RULES);
