@@ -37,6 +37,16 @@ CStaticTextControl::CStaticTextControl(CControlEnvironment* environment, IDocume
     m_text = node->GetName();
 }
 
+CStaticTextControl::CStaticTextControl(CControlEnvironment* environment, IDocumentNode* node, IFormControl* layoutControl)
+    : CControl(environment), m_node(node), m_layoutControl(layoutControl) {
+  if (!node) return;
+  Qel::CPtr<ITemplateNode> field = node->GetTemplateNode();
+  if (field)
+    m_text = field->GetTitle().IsEmpty() ? field->GetName() : field->GetTitle();
+  else
+    m_text = node->GetName();
+}
+
 CFontDescription CStaticTextControl::GetFontDescription() const {
   Qel::CPtr<ITemplateNode> field = m_node ? m_node->GetTemplateNode() : nullptr;
   if (!field) return {};

@@ -12,7 +12,7 @@
 
 #include <optional>
 
-class CDocumentFormView;
+class CFormView;
 class CThumbnailView;
 class CBatchSuperGridView;
 
@@ -116,7 +116,7 @@ public:
   // Shows the document (or its page) in the pages view and its form in the document pane.
   void OpenDocument(FormsController::IDocument* document, FormsController::IPage* page) override;
   // The form shown in the document pane, or null.
-  CDocumentFormView* GetDocumentFormView() const;
+  CFormView* GetDocumentFormView() const;
 
   // ---- IBatchFindCallback
   void OnFind(CBatchFindDlg* dialog, CBatchFindOptions options) override;

@@ -8,7 +8,7 @@
 #include "Dialogs/Export/ExportDefaults.h"
 #include "EngineObjects.h"
 #include "EngineResults.h"
-#include "DocumentEditor/DocumentFormView.h"
+#include "DocumentEditor/FormView.h"
 #include "Explorer/BatchExplorerFrame.h"
 #include "Explorer/BatchExplorerOperations.h"
 #include "Explorer/BatchSuperGridView.h"
@@ -970,7 +970,7 @@ TEST_F(BatchExplorer, AnOpenedDocumentShowsItsFormInTheDocumentPane) {
   EXPECT_EQ(frame->GetDocumentFormView(), nullptr);
   frame->OpenDocument(Doc(0).Get(), nullptr);
   QCoreApplication::processEvents();
-  CDocumentFormView* form = frame->GetDocumentFormView();
+  CFormView* form = frame->GetDocumentFormView();
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(form->GetDocument(), Doc(0).Get());
   EXPECT_TRUE(form->GetSafeHwnd()->isVisible());
@@ -1000,7 +1000,7 @@ TEST_F(BatchExplorer, AFieldOfTheOpenedDocumentIsEditedInThePaneAndItsEditsAreUn
   OpenFrame();
   frame->OpenDocument(Doc(0).Get(), nullptr);
   QCoreApplication::processEvents();
-  CDocumentFormView* form = frame->GetDocumentFormView();
+  CFormView* form = frame->GetDocumentFormView();
   ASSERT_NE(form, nullptr);
   Qel::CPtr<IDocumentNode> sender = Doc(0)->GetRootNode()->GetChildren()->GetAt(0)->GetChildren()->GetAt(0);
   CFieldControl* field = form->GetRootControl()->FindNodeControl(sender.Get(), true);
