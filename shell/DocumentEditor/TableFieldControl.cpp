@@ -1,6 +1,8 @@
 #include "DocumentEditor/TableFieldControl.h"
 
 #include "DocumentEditor/ChoiceFieldControl.h"
+#include "DocumentEditor/FormView.h"
+#include "DocumentEditor/MainFormControl.h"
 #include "DocumentEditor/MarkColorSettings.h"
 #include "DocumentEditor/PictureFieldControl.h"
 #include "DocumentEditor/SubFormControl.h"
@@ -12,6 +14,8 @@
 #include "Tools/ScrollTools.h"
 #include "WexGdi.h"
 
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 using namespace FormsController;
@@ -299,7 +303,19 @@ void CTableRowControl::MoveActiveCell(Wex::UINT key) {
   } else {
     target = GetNeighbourCell(active, key);
   }
-  if (target) environment->SetActiveControl(target);
+  if (!target) return;
+  // The key comes from the active cell's own window, which the move destroys: the move runs once that window has
+  // finished with the key. The target is found again by its node, as the rows may change meanwhile.
+  auto* view = dynamic_cast<CFormView*>(environment);
+  auto* targetField = dynamic_cast<CFieldControl*>(target);
+  if (!view || !targetField || !view->IsWindow()) return environment->SetActiveControl(target);
+  QPointer<QWidget> viewWidget(view->GetSafeHwnd());
+  const Qel::CPtr<IDocumentNode> node(targetField->GetNode());
+  QTimer::singleShot(0, viewWidget, [view, viewWidget, node] {
+    if (!viewWidget || !view->GetRootControl()) return;
+    if (CFieldControl* control = view->GetRootControl()->FindNodeControl(node.Get(), true))
+      view->SetActiveControl(control);
+  });
 }
 
 void CTableRowControl::OnItemsChanged(const Qel::CArray<Qel::CPtr<IDocumentNode>>& nodes) {

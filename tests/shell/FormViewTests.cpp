@@ -16,6 +16,7 @@
 #include "EngineForms.h"
 #include "EngineObjects.h"
 #include "TemplateEditor/FormLayout/VantoDataFormManager.h"
+#include "Frame/ExplorerFrame.h"
 #include "TestSupport.h"
 #include "Tools/FormTools.h"
 
@@ -382,7 +383,8 @@ TEST_F(FormViewTest, ADraggedWidthStopsEightUnitsAfterThePreviousSplitterAndIsKe
   CTableFieldControl* other = dynamic_cast<CTableFieldControl*>(
       view->GetRootControl()->FindNodeControl(page->GetChildren()->GetAt(1).Get(), true));
   ASSERT_NE(other, nullptr);
-  EXPECT_EQ(other->GetHeader()->GetColumnWidth(1), narrow);
+  // Kept unscaled, the width comes back within the rounding of the two conversions.
+  EXPECT_NEAR(other->GetHeader()->GetColumnWidth(1), narrow, 1);
   const double unscaled = narrow / view->GetDeviceScale().ToDouble();
   view->SetZoomPreset(CScaledView::ID_ZOOM_PRESET_FIRST);
   other = dynamic_cast<CTableFieldControl*>(
@@ -402,6 +404,7 @@ TEST_F(FormViewTest, ArrowKeysAtTheTextEndsMoveAcrossCellsAndRowsAndStopAtTheTab
     ASSERT_NE(active, nullptr);
     ASSERT_NE(active->GetWindow(), nullptr);
     QTest::keyClick(active->GetWindow()->GetSafeHwnd(), Qt::Key(key));
+    QCoreApplication::processEvents();
     QCoreApplication::processEvents();
   };
   view->SetActiveControl(row0->GetChild(1));
@@ -455,15 +458,12 @@ public:
 TEST_F(FormViewTest, AFieldThatRefusesItsEditsKeepsTheFocusAndItsWindow) {
   OpenView();
   auto* section = dynamic_cast<CSubFormControl*>(view->GetRootControl()->GetChild(1));
-  Qel::CPtr<IDocumentNode> amount = Node("Head/Amount");
-  // The refusing field takes the amount's place in the tree.
-  CFieldControl* original = section->FindNodeControl(amount.Get(), false);
-  view->SetActiveControl(nullptr);
-  const Qel::CRect place = original->GetRect();
-  section->DetachChild(original).reset();
+  // A refusing field for the remark stands last in the head section.
+  Qel::CPtr<IDocumentNode> remark = Node("Body/Remark");
+  section->AddChildControl(std::make_unique<CStaticTextControl>(view, remark.Get()));
   auto* refusing = static_cast<CFormViewRefusingField*>(
-      section->AddChildControl(std::make_unique<CFormViewRefusingField>(view, amount.Get(), nullptr)));
-  refusing->SetRect(place);
+      section->AddChildControl(std::make_unique<CFormViewRefusingField>(view, remark.Get(), nullptr)));
+  view->RecalcLayout(nullptr);
   view->SetActiveControl(refusing);
   ASSERT_EQ(view->GetActiveControl(), refusing);
   const int undoable = Qel::CheckedCast<IUndoable>(project)->GetUndoStack()->CanUndo();
