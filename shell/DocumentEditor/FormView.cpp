@@ -292,6 +292,8 @@ void CFormView::RecalcLayout(CControl* changed) {
   m_root->ResetScrollPosition();
   SetScrollSize(m_root->CalcContentSize());
   SetUpdatePending();
+  // Windows of controls (the active field, table headers) follow where the layout put their controls.
+  PlaceControlWindowsAgain(this, m_root.get());
 }
 
 void CFormView::EndUpdate() {
@@ -519,7 +521,10 @@ Wex::LRESULT CFormView::OnPaint(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool&) {
 
 Wex::LRESULT CFormView::OnSizeMessage(Wex::UINT message, Wex::WPARAM wParam, Wex::LPARAM lParam, bool& handled) {
   CScaledView::OnSize(message, wParam, lParam, handled);
-  if (m_root) m_root->ResetScrollPosition();
+  if (m_root) {
+    m_root->ResetScrollPosition();
+    PlaceControlWindowsAgain(this, m_root.get());
+  }
   handled = false;
   return 0;
 }
