@@ -521,10 +521,7 @@ Wex::LRESULT CFormView::OnPaint(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool&) {
 
 Wex::LRESULT CFormView::OnSizeMessage(Wex::UINT message, Wex::WPARAM wParam, Wex::LPARAM lParam, bool& handled) {
   CScaledView::OnSize(message, wParam, lParam, handled);
-  if (m_root) {
-    m_root->ResetScrollPosition();
-    PlaceControlWindowsAgain(this, m_root.get());
-  }
+  if (m_root) m_root->ResetScrollPosition();
   handled = false;
   return 0;
 }
