@@ -20,15 +20,21 @@ public:
   FormsController::IDocumentNode* GetNode() const { return m_node; }
   FormsController::IFormControl* GetLayoutControl() const { return m_layoutControl.Get(); }
   void OnMouseMessage(Qel::CPoint point, Wex::UINT message) override;
+  // Measured once per screen scale: text and font stay while the control lives.
   Qel::CSize CalcContentSize() override;
+  void OnScaleChanged() override;
   void Draw(Wex::CDC* dc) override;
   bool IsOpaque() const override { return false; }
   // The caption font of the field's definition.
   virtual CFontDescription GetFontDescription() const;
 
 private:
+  Qel::CSize MeasureCaption();
+
   FormsController::IDocumentNode* m_node;
   Qel::CUnicodeString m_text;
+  Qel::CSize m_measured{-1, -1};
+  Qel::rational m_measuredScale{0};
   Qel::CPtr<FormsController::IFormControl> m_layoutControl;
 };
 
