@@ -876,5 +876,35 @@
         <extracomment>menu item</extracomment>
         <translation>Asse&amp;mble Documents</translation>
     </message>
+    <message id="MNU_FORM_NEXT_FIELD">
+        <source>&amp;Next Field	Ctrl+Down</source>
+        <extracomment>context menu command of the form</extracomment>
+        <translation>&amp;Next Field	Ctrl+Down</translation>
+    </message>
+    <message id="MNU_FORM_PREVIOUS_FIELD">
+        <source>&amp;Previous Field	Ctrl+Up</source>
+        <extracomment>context menu command of the form</extracomment>
+        <translation>&amp;Previous Field	Ctrl+Up</translation>
+    </message>
+    <message id="MNU_FORM_CONFIRM_FIELD">
+        <source>&amp;Confirm Field	Ctrl+Return</source>
+        <extracomment>context menu command of the form</extracomment>
+        <translation>&amp;Confirm Field	Ctrl+Return</translation>
+    </message>
+    <message id="MNU_FORM_CONFIRM_CHARACTERS">
+        <source>Confirm Characters and Go &amp;On	Ctrl+Shift+Return</source>
+        <extracomment>context menu command of the form</extracomment>
+        <translation>Confirm Characters and Go &amp;On	Ctrl+Shift+Return</translation>
+    </message>
+    <message id="MNU_FORM_NEXT_ATTENTION">
+        <source>Next Place to &amp;Verify	F4</source>
+        <extracomment>context menu command of the form</extracomment>
+        <translation>Next Place to &amp;Verify	F4</translation>
+    </message>
+    <message id="MNU_FORM_CUSTOM_ACTION">
+        <source>Run Field &amp;Action	Ctrl+Space</source>
+        <extracomment>context menu command of the form</extracomment>
+        <translation>Run Field &amp;Action	Ctrl+Space</translation>
+    </message>
 </context>
 </TS>

@@ -1082,5 +1082,35 @@ Exclusion Area</translation>
         <extracomment>status bar prompt</extracomment>
         <translation>Assembles the selected documents by the definitions their pages were matched to.</translation>
     </message>
+    <message id="PROMPT_40596">
+        <source>Moves to the next field of the form.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Moves to the next field of the form.</translation>
+    </message>
+    <message id="PROMPT_40597">
+        <source>Moves to the previous field of the form.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Moves to the previous field of the form.</translation>
+    </message>
+    <message id="PROMPT_40730">
+        <source>Confirms the value of the active field.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Confirms the value of the active field.</translation>
+    </message>
+    <message id="PROMPT_40731">
+        <source>Confirms the selected characters of the active field and moves to the next place that needs attention.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Confirms the selected characters of the active field and moves to the next place that needs attention.</translation>
+    </message>
+    <message id="PROMPT_40732">
+        <source>Moves to the next place of the form that needs attention.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Moves to the next place of the form that needs attention.</translation>
+    </message>
+    <message id="PROMPT_41129">
+        <source>Runs the action of the active field.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Runs the action of the active field.</translation>
+    </message>
 </context>
 </TS>

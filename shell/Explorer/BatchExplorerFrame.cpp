@@ -1,7 +1,7 @@
 #include "Explorer/BatchExplorerFrame.h"
 
 #include "DocumentEditor/DocumentEditorSettings.h"
-#include "DocumentEditor/DocumentFormView.h"
+#include "DocumentEditor/FormView.h"
 #include "EngineDocumentTree.h"
 #include "Explorer/BatchExplorerOperations.h"
 #include "Explorer/BatchSuperGridView.h"
@@ -369,22 +369,22 @@ void CBatchExplorerFrame::OpenDocument(IDocument* document, IPage* page) {
   ShowDocumentForm(document);
 }
 
-CDocumentFormView* CBatchExplorerFrame::GetDocumentFormView() const {
+CFormView* CBatchExplorerFrame::GetDocumentFormView() const {
   QWidget* pane = DocumentPaneWindow(GetSafeHwnd());
   if (!pane) return nullptr;
   for (QWidget* child : pane->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-    if (auto* view = dynamic_cast<CDocumentFormView*>(Wex::CWindow::FromHandlePermanent(child))) return view;
+    if (auto* view = dynamic_cast<CFormView*>(Wex::CWindow::FromHandlePermanent(child))) return view;
   return nullptr;
 }
 
 void CBatchExplorerFrame::ShowDocumentForm(IDocument* document) {
   QWidget* pane = DocumentPaneWindow(GetSafeHwnd());
   if (!pane || !document) return;
-  if (CDocumentFormView* shown = GetDocumentFormView()) {
+  if (CFormView* shown = GetDocumentFormView()) {
     if (shown->GetDocument() == document) return;
     shown->DestroyWindow();
   }
-  auto* view = new CDocumentFormView;
+  auto* view = new CFormView;
   view->SetDeleteOnDestroy(true);
   Wex::HWND window = view->Create(pane, document);
   for (QLabel* label : pane->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) label->hide();
@@ -476,11 +476,14 @@ Qel::CPtr<IUndoStack> CBatchExplorerFrame::ProjectUndoStack() const {
 
 bool CBatchExplorerFrame::OnCmdMsg(Wex::UINT id, int code, Wex::CCmdUI* ui) {
   // Only while the focus is in a field's window of the form: it takes the command or passes it on to the frame.
-  if (CDocumentFormView* form = GetDocumentFormView(); form && id >= Wex::ID_EDIT_CLEAR && id <= Wex::ID_EDIT_REDO)
+  if (CFormView* form = GetDocumentFormView(); form && id >= Wex::ID_EDIT_CLEAR && id <= Wex::ID_EDIT_REDO)
     if (CControl* active = form->GetActiveControl())
       if (Wex::CWindow* window = active->GetWindow(); window && window->IsWindow() && window->GetSafeHwnd()->hasFocus())
         if (window->OnCmdMsg(id, code, ui)) return true;
-  return CExplorerFrame::OnCmdMsg(id, code, ui);
+  if (CExplorerFrame::OnCmdMsg(id, code, ui)) return true;
+  // The form's own commands (next field, confirm …) come from its context menu and keys.
+  if (CFormView* form = GetDocumentFormView(); form && form->IsWindowVisible()) return form->OnCmdMsg(id, code, ui);
+  return false;
 }
 
 void CBatchExplorerFrame::OnUndo(Wex::UINT id) {

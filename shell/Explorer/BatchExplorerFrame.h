@@ -14,7 +14,7 @@
 #include <unordered_set>
 
 class CBatchPartDataSource;
-class CDocumentFormView;
+class CFormView;
 class CThumbnailView;
 class CBatchSuperGridView;
 
@@ -147,7 +147,7 @@ public:
   // Shows the document (or its page) in the pages view and its form in the document pane.
   void OpenDocument(FormsController::IDocument* document, FormsController::IPage* page) override;
   // The form shown in the document pane, or null.
-  CDocumentFormView* GetDocumentFormView() const;
+  CFormView* GetDocumentFormView() const;
 
   // ---- IBatchFindCallback
   void OnFind(CBatchFindDlg* dialog, CBatchFindOptions options) override;
