@@ -62,7 +62,9 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Headless unless a test entry that needs a real X session asks for its platform.
+  qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("QV_TEST_QPA_PLATFORM") ? QByteArray("offscreen")
+                                                                                 : qgetenv("QV_TEST_QPA_PLATFORM"));
   // Settings and data go to this run's own folders, never to the user's.
   const QString root = QvTest::TempRoot();
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + "/config"));
