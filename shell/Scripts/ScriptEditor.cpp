@@ -6,6 +6,7 @@
 #include "QelError.h"
 #include "QelMessage.h"
 #include "QelObject.h"
+#include "QelSetup.h"
 #include "Scripts/SourceEditor.h"
 
 #include <QBoxLayout>
@@ -26,6 +27,8 @@ WEX_MESSAGE_MAP(CScriptEditor, Wex::CDialog,
 namespace {
 const char* const ScriptEditorLanguages[] = {"JScript", "VBScript"};
 
+constexpr const char* ScriptEditorSection = "Shell\\Script";
+
 QComboBox* ScriptEditorCombo(const CScriptEditor& dialog, UINT id) {
   auto* combo = qobject_cast<QComboBox*>(dialog.GetDlgItem(id));
   if (!combo) Qel::GenerateInternalError();
@@ -44,6 +47,14 @@ CScriptEditor::~CScriptEditor() {
 }
 
 bool CScriptEditor::OnInitDialog() {
+  // The placement the editor had when it was last closed; a stored rectangle that is no window size keeps the
+  // template's.
+  const QRect placement = Qel::CSetup<Qel::CRect>(ScriptEditorSection, "ScriptEditorRect", Qel::CRect()).Get().Q();
+  if (placement.width() >= 200 && placement.height() >= 150 && placement.width() <= 16384 &&
+      placement.height() <= 16384)
+    GetSafeHwnd()->setGeometry(placement);
+  if (Qel::CSetup<bool>(ScriptEditorSection, "ScriptEditorIsMaximized", false).Get())
+    GetSafeHwnd()->setWindowState(GetSafeHwnd()->windowState() | Qt::WindowMaximized);
   QWidget* placeholder = GetDlgItem(IDC_WORK_AREA);
   if (!placeholder) Qel::GenerateInternalError();
   m_texts.assign(m_holders.size(), nullptr);
@@ -208,6 +219,10 @@ void CScriptEditor::OnCancel() {
       Qel::GenerateInternalError();
     }
   }
+  QWidget* window = GetSafeHwnd();
+  Qel::CSetup<bool>(ScriptEditorSection, "ScriptEditorIsMaximized", false).Set(window->isMaximized());
+  Qel::CSetup<Qel::CRect>(ScriptEditorSection, "ScriptEditorRect", Qel::CRect())
+      .Set(Qel::CRect(window->isMaximized() ? window->normalGeometry() : window->geometry()));
   CDialog::OnCancel();
 }
 

@@ -16,6 +16,7 @@
 
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QRect>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -322,4 +323,21 @@ TEST(ProjectBatchCheckPage, TheSwitchAndTheScriptReachTheProjectWhenTheSheetAppl
   EXPECT_TRUE(stage()->IsEnabled());
   EXPECT_EQ(stage()->GetScript()->GetText().Q(), "return Batch.Documents.Count > 0;");
   EXPECT_TRUE(messages.Records().empty());
+}
+
+TEST(ScriptEditor, ReopensWhereItWasClosed) {
+  RegisterEngineClasses();
+  Qel::CPtr<IScript> script = ScriptEditorTestScript("return 1;");
+  CScriptHolders holders;
+  holders.push_back(std::make_unique<CScriptHolder>(script.Get(), "Only", SC_BatchCheck, false));
+  QRect closedAt;
+  {
+    CScriptEditorWindow window(holders);
+    window.editor.GetSafeHwnd()->setGeometry(QRect(40, 50, 640, 420));
+    closedAt = window.editor.GetSafeHwnd()->geometry();
+    window.editor.OnCancel();  // nothing changed: no question
+    EXPECT_TRUE(window.messages.Records().empty());
+  }
+  CScriptEditorWindow again(holders);
+  EXPECT_EQ(again.editor.GetSafeHwnd()->geometry().size(), closedAt.size());
 }
