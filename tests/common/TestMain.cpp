@@ -62,7 +62,8 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Headless, unless a test starts this binary again on a display of its own (the clipboard between programs, input methods).
+  // Headless, unless a test starts this binary again on a display of its own (the clipboard between programs,
+  // input methods).
   const QByteArray platform = qgetenv("QV_TEST_QPA_PLATFORM");
   qputenv("QT_QPA_PLATFORM", platform.isEmpty() ? QByteArray("offscreen") : platform);
   // Settings and data go to this run's own folders, never to the user's.
