@@ -9,6 +9,7 @@
 #include "BoxViews/Pages/DocumentPage.h"
 #include "BoxViews/Views/BoxView.h"
 #include "BoxViews/Views/BoxViewFrame.h"
+#include "EngineDefinitions.h"
 #include "EngineObjects.h"
 #include "ImageServices.h"
 #include "Region.h"
@@ -17,10 +18,13 @@
 //                                                document with assembly marks
 //   quorvant-screens project <Station> <file.png> the main window with a sample project open
 //   quorvant-screens batchexplorer <folder>      a batch in the batch explorer, as a grid and as thumbnails
+//   quorvant-screens documentform <file.png>     a document of a definition with a repeating section holding a
+//                                                table, open in the batch explorer's document pane
 //   quorvant-screens properties <folder>         every page of the property sheet of a batch, a document and a
 //                                                page, over a sample project
 
 #include "Dialogs/SettingsDialog.h"
+#include "DocumentEditor/FormView.h"
 #include "Explorer/BatchExplorerFrame.h"
 #include "Frame/ShellSettings.h"
 #include "Explorer/ThumbnailView.h"
@@ -431,6 +435,76 @@ int RenderBatchExplorer(const QString& folder) {
   return result;
 }
 
+int RenderDocumentForm(const QString& file) {
+  using namespace FormsController;
+  QTemporaryDir work;
+  Image::RegisterImageClasses();
+  RegisterEngineClasses();
+  CShellSettings settings;
+  settings.Load();
+  settings.m_batchExplorerLayout.Empty();
+  const auto workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  workspace->CreateProject(work.path(), "Screens", 0);
+  Qel::CPtr<IDocumentTemplate> definition = workspace->GetDocumentDefinitions()->AddNew("Invoice");
+  Qel::CPtr<ITemplateNodes> sections = definition->GetTemplateNodes();
+  Qel::CPtr<ITemplateNode> head = sections->GetCount() ? sections->GetAt(0) : sections->CreateNode(TNT_Section);
+  head->SetName("Invoice");
+  head->GetChildNodes()->CreateNode(TNT_Text, "Supplier")->SetTitle("Supplier name");
+  head->GetChildNodes()->CreateNode(TNT_Date, "Date");
+  head->GetChildNodes()->CreateNode(TNT_Checkmark, "Paid");
+  auto* pages = dynamic_cast<ISectionTemplate*>(sections->CreateNode(TNT_Section, "Items page").Get());
+  pages->SetMinCount(0);
+  pages->SetMaxCount(9);
+  pages->GetFields()->CreateNode(TNT_Text, "Note");
+  Qel::CPtr<ITemplateNode> items = pages->GetFields()->CreateNode(TNT_Table, "Items");
+  items->GetChildNodes()->CreateNode(TNT_Text, "Article");
+  items->GetChildNodes()->CreateNode(TNT_Number, "Quantity");
+  items->GetChildNodes()->CreateNode(TNT_Checkmark, "Delivered");
+  Qel::CPtr<IBatch> batch = workspace->GetBatches()->AddNew("Invoices");
+  Qel::CPtr<IDocument> document = batch->GetDocuments()->AddNew("Invoice 1");
+  document->SetTemplate(definition.Get(), 0, 0);
+  Qel::CPtr<IDocumentNodes> top = document->GetRootNode()->GetChildren();
+  Qel::CPtr<IDocumentNodes> headFields = top->GetAt(0)->GetChildren();
+  headFields->GetAt(0)->GetValue()->GetTextObject()->SetText("Northwind Paper Supplies", 0, 0);
+  headFields->GetAt(1)->GetValue()->GetTextObject()->SetText("12.03.2026", 0, 0);
+  Qel::CPtr<IDocumentNode> page = top->GetAt(1)->GetInstances()->InsertNew(-1);
+  page->GetChildren()->GetAt(0)->GetValue()->GetTextObject()->SetText("Second delivery", 0, 0);
+  Qel::CPtr<IDocumentNodes> rows = page->GetChildren()->GetAt(1)->GetInstances();
+  const char* articles[] = {"Copy paper A4, 500 sheets", "Envelopes C5", "Stapler"};
+  const char* quantities[] = {"40", "1200", "3"};
+  for (int r = 0; r < 3; ++r) {
+    Qel::CPtr<IDocumentNode> row = rows->InsertNew(-1);
+    row->GetChildren()->GetAt(0)->GetValue()->GetTextObject()->SetText(articles[r], 0, 0);
+    row->GetChildren()->GetAt(1)->GetValue()->GetTextObject()->SetText(quantities[r], 0, 0);
+  }
+  int result = 0;
+  {
+    Wex::CFrameWindow host;
+    host.Create(nullptr, Qel::CRect(0, 0, 1000, 700), {}, Wex::WS_VISIBLE);
+    auto* frame = new CBatchExplorerFrame(batch.Get(), false);
+    frame->SetDeleteOnDestroy(true);
+    frame->CreateWorkAreaWindow(&host);
+    frame->MoveWindow(0, 0, 1000, 700);
+    host.GetSafeHwnd()->show();
+    QCoreApplication::processEvents();
+    frame->OpenDocument(document.Get(), nullptr);
+    // The pane gives the form its size in its own layout pass; the idle update then sizes the scroll range.
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    if (CFormView* form = frame->GetDocumentFormView()) {
+      form->RecalcLayout(nullptr);
+      form->OnIdleUpdate();
+    }
+    QCoreApplication::processEvents();
+    if (!frame->GetSafeHwnd()->grab().save(file)) result = 1;
+    frame->DestroyWindow();
+    host.DestroyWindow();
+  }
+  document = nullptr;
+  batch = nullptr;
+  workspace->CloseProject();
+  return result;
+}
+
 int RenderPropertySheets(const QString& folder) {
   using namespace FormsController;
   QTemporaryDir work;
@@ -511,8 +585,10 @@ int main(int argc, char** argv) {
   if (args.size() == 3 && args[1] == "thumbnails") return RenderThumbnails(args[2]);
   if (args.size() == 3 && args[1] == "batchexplorer") return RenderBatchExplorer(args[2]);
   if (args.size() == 3 && args[1] == "properties") return RenderPropertySheets(args[2]);
+  if (args.size() == 3 && args[1] == "documentform") return RenderDocumentForm(args[2]);
   std::fprintf(stderr,
                "usage: quorvant-screens main|project <Station> <file.png> | dialogs <folder> | boxview <folder> | "
-               "about <file.png> | thumbnails <file.png> | batchexplorer <folder> | properties <folder>\n");
+               "about <file.png> | thumbnails <file.png> | batchexplorer <folder> | properties <folder> | "
+               "documentform <file.png>\n");
   return 2;
 }

@@ -150,6 +150,7 @@ public:
   }
   Qel::CPtr<IText> CopyRange(int start, int end) const override {
     CheckRange(start, end);
+    CloseGap();
     start = ClusterStartAtOrBefore(m_data.text, start), end = ClusterEndAtOrAfter(m_data.text, end);
     Qel::CPtr<CText> copy(new CText);
     copy->m_data.text = m_data.text.mid(start, end - start);
@@ -163,11 +164,11 @@ public:
   }
   void GetCharParams(int position, ICharParams* params) const override {
     if (position < 0 || position >= GetLength() || !params) Qel::GenerateInternalError();
-    Fill(m_data.chars[size_t(position)], params);
+    Fill(CharAt(position), params);
   }
   uint32_t GetCharFlags(int position) const override {
     if (position < 0 || position >= GetLength()) Qel::GenerateInternalError();
-    return m_data.chars[size_t(position)].flags;
+    return CharAt(position).flags;
   }
   void GetDefaultCharParams(ICharParams* params) const override {
     if (!params) Qel::GenerateInternalError();
@@ -177,6 +178,7 @@ public:
     CheckRange(position, position + count);
     if (mask & ~(KnownCharFlags | CPM_Geometry)) Qel::GenerateInternalError();
     const CCharData given = DataOf(params);
+    CloseGap();
     const int start = ClusterStartAtOrBefore(m_data.text, position);
     const int end = ClusterEndAtOrAfter(m_data.text, position + count);
     CTextData after = m_data;
@@ -198,16 +200,21 @@ public:
   }
 
   // ---- inside the engine
-  const CTextData& Data() const { return m_data; }
+  const CTextData& Data() const {
+    CloseGap();
+    return m_data;
+  }
   void SetHost(CTextHost* host) { m_host = host; }
   // The whole text changes (undo, a variant, a write past the tree): removal and insertion are reported.
   void Replace(CTextData after) {
+    CloseGap();
     const int oldLength = GetLength();
     const int newLength = int(after.text.size());
     Commit(std::move(after), [&] { NotifyWhole(oldLength, newLength); });
   }
   // Takes what the project holds now, without writing or recording.
   void Reset(CTextData data) {
+    CloseGap();
     if (data == m_data) return;
     const int oldLength = GetLength();
     m_data = std::move(data);
@@ -216,6 +223,7 @@ public:
   // Applies a variant: the range takes its text, each character the first replaced one's place and the variant's
   // confidence, marked as taken from a variant and no longer uncertain.
   void ApplyVariant(const CVariantData& variant) {
+    CloseGap();
     CCharData params;
     params.flags = CF_FromVariant;
     params.confidence = variant.confidence;
@@ -249,7 +257,7 @@ private:
   static CTextData DataOfText(IText* text) {
     if (!text) Qel::GenerateInternalError();
     if (auto* own = dynamic_cast<CText*>(text)) {
-      CTextData data = own->m_data;
+      CTextData data = own->Data();
       data.variants.clear();
       return data;
     }
@@ -293,6 +301,7 @@ private:
       ChangeInPlace(start, end, inserted, std::move(chars));
       return;
     }
+    CloseGap();
     CTextData after;
     after.text = m_data.text.left(start) + inserted + m_data.text.mid(end);
     after.chars.assign(m_data.chars.begin(), m_data.chars.begin() + start);
@@ -323,7 +332,7 @@ private:
         : m_text(text), m_start(start), m_end(end), m_removed(std::move(removed)),
           m_removedChars(std::move(removedChars)), m_variants(std::move(variants)) {}
     void Execute() override {
-      CTextData before = m_text->m_data;
+      CTextData before = m_text->Data();
       before.text.replace(m_start, m_end - m_start, m_removed);
       before.chars.erase(before.chars.begin() + m_start, before.chars.begin() + m_end);
       before.chars.insert(before.chars.begin() + m_start, m_removedChars.begin(), m_removedChars.end());
@@ -348,18 +357,29 @@ private:
       else if (v.start >= end)
         v.start += shift, v.end += shift, variants.push_back(v);
     }
+    MoveGap(start);
+    // The records of [start, end) now follow the gap.
+    const auto removedBegin = m_data.chars.begin() + ptrdiff_t(m_gapStart + m_gapLength);
+    const auto removedEnd = removedBegin + (end - start);
     if (shift == 0 && QStringView(m_data.text).mid(start, end - start) == inserted &&
-        std::equal(chars.begin(), chars.end(), m_data.chars.begin() + start) && variants == m_data.variants)
+        std::equal(chars.begin(), chars.end(), removedBegin) && variants == m_data.variants)
       return;
-    Qel::CPtr<IUndoEvent> event(new CRangeUndo(
-        this, start, start + int(inserted.size()), m_data.text.mid(start, end - start),
-        std::vector<CCharData>(m_data.chars.begin() + start, m_data.chars.begin() + end), std::move(m_data.variants)));
+    Qel::CPtr<IUndoEvent> event(new CRangeUndo(this, start, start + int(inserted.size()),
+                                               m_data.text.mid(start, end - start),
+                                               std::vector<CCharData>(removedBegin, removedEnd),
+                                               std::move(m_data.variants)));
     m_data.text.replace(start, end - start, inserted);
-    if (shift > 0)
-      m_data.chars.insert(m_data.chars.begin() + end, size_t(shift), CCharData{});
-    else if (shift < 0)
-      m_data.chars.erase(m_data.chars.begin() + (end + shift), m_data.chars.begin() + end);
-    std::move(chars.begin(), chars.end(), m_data.chars.begin() + start);
+    m_gapLength += size_t(end - start);
+    if (m_gapLength < chars.size()) {
+      // Room for this insertion and for a good deal of typing after it, so that the records behind the caret
+      // are not moved again on every keystroke.
+      const size_t grow = chars.size() - m_gapLength + m_data.chars.size() / 16 + 64;
+      m_data.chars.insert(m_data.chars.begin() + ptrdiff_t(m_gapStart), grow, CCharData{});
+      m_gapLength += grow;
+    }
+    std::move(chars.begin(), chars.end(), m_data.chars.begin() + ptrdiff_t(m_gapStart));
+    m_gapStart += chars.size();
+    m_gapLength -= chars.size();
     m_data.variants = std::move(variants);
     const Qel::CPtr<CText> keep(this);
     if (m_stack) m_stack->AddEvent(event.Get());
@@ -369,8 +389,34 @@ private:
       if (added > 0) sink->OnInserted(this, start, start + added);
     }
   }
+  // A free text's records keep a gap of unused records where it was last edited (m_data.chars holds
+  // m_gapLength of them at m_gapStart), so typing moves no records but the few between one edit and the next.
+  // Everything but the in-place change and the reading of one record sees the records without it.
+  const CCharData& CharAt(int position) const {
+    const size_t index = size_t(position) < m_gapStart ? size_t(position) : size_t(position) + m_gapLength;
+    return m_data.chars[index];
+  }
+  void MoveGap(int position) {
+    const size_t to = size_t(position);
+    auto records = m_data.chars.begin();
+    if (to < m_gapStart)
+      std::move_backward(records + ptrdiff_t(to), records + ptrdiff_t(m_gapStart),
+                         records + ptrdiff_t(m_gapStart + m_gapLength));
+    else if (to > m_gapStart)
+      std::move(records + ptrdiff_t(m_gapStart + m_gapLength), records + ptrdiff_t(to + m_gapLength),
+                records + ptrdiff_t(m_gapStart));
+    m_gapStart = to;
+  }
+  void CloseGap() const {
+    if (m_gapLength == 0) return;
+    auto& records = const_cast<CText*>(this)->m_data.chars;
+    records.erase(records.begin() + ptrdiff_t(m_gapStart), records.begin() + ptrdiff_t(m_gapStart + m_gapLength));
+    m_gapStart = m_gapLength = 0;
+  }
+
   template <class F>
   void Commit(CTextData after, F notify) {
+    CloseGap();
     if (after == m_data) return;
     if (m_host) m_host->Write(after);
     CTextData before = std::move(m_data);
@@ -385,6 +431,7 @@ private:
   }
 
   CTextData m_data;
+  mutable size_t m_gapStart = 0, m_gapLength = 0;
   CTextHost* m_host = nullptr;
   Qel::CPtr<IUndoStack> m_stack;
   std::vector<ITextNotification*> m_sinks;

@@ -1,6 +1,10 @@
 // Batch types and the project's properties.
 
 #include "EngineModel.h"
+#include "EngineScripts.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <QPasswordDigestor>
 #include <algorithm>
@@ -98,11 +102,65 @@ protected:
 };
 
 class CBatchTypeList;
+// The script stages of a batch type, kept in the project's settings under the batch type's id and the kind, as
+// JSON {"enabled", "language", "script"}. A stored value that is not such JSON reads as a disabled, empty stage.
+class CBatchTypeStage : public IBatchTypeStage {
+public:
+  CBatchTypeStage(CProjectContext* context, int64_t batchType, int kind)
+      : m_context(context), m_key(QStringLiteral("batch_type_%1_stage_%2").arg(batchType).arg(kind)) {}
+  bool IsEnabled() const override { return Read().value("enabled").toBool(false); }
+  void SetEnabled(bool enabled) override {
+    QJsonObject o = Read();
+    o["enabled"] = enabled;
+    Write(o);
+  }
+  Qel::CPtr<IScript> GetScript() const override {
+    const QJsonObject o = Read();
+    Qel::CPtr<IScript> script = Qel::CreateObject<IScript>("ScriptingSupport.Script");
+    if (!script) Qel::GenerateInternalError();
+    script->SetLanguage(o.value("language").toString("JScript"));
+    script->SetText(o.value("script").toString());
+    return script;
+  }
+  void SetScript(IScript* script) override {
+    if (!script) Qel::GenerateInternalError();
+    QJsonObject o = Read();
+    o["language"] = script->GetLanguage().Q();
+    o["script"] = script->GetText().Q();
+    Write(o);
+  }
+
+private:
+  QJsonObject Read() const {
+    const QJsonDocument document = QJsonDocument::fromJson(m_context->Store().GetMeta(m_key).toUtf8());
+    return document.isObject() ? document.object() : QJsonObject();
+  }
+  void Write(const QJsonObject& o) {
+    m_context->Store().SetMeta(m_key, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
+  }
+  Qel::CPtr<CProjectContext> m_context;
+  QString m_key;
+};
+
+class CBatchTypeStages : public IBatchTypeStages {
+public:
+  CBatchTypeStages(CProjectContext* context, int64_t batchType) : m_context(context), m_batchType(batchType) {}
+  Qel::CPtr<IBatchTypeStage> GetStage(int kind) override {
+    if (kind != BSK_PostExport && kind != BSK_BatchCheck) return nullptr;
+    return Qel::CPtr<IBatchTypeStage>(new CBatchTypeStage(m_context.Get(), m_batchType, kind));
+  }
+
+private:
+  Qel::CPtr<CProjectContext> m_context;
+  int64_t m_batchType;
+};
+
 class CBatchType : public CNamedEntry<IBatchType, CBatchTypeList> {
 public:
   using TListType = CBatchTypeList;
   using CNamedEntry::CNamedEntry;
   int64_t GetId() const override { return m_row.id; }
+  Qel::CPtr<IBatchTypeStages> GetStages();
 };
 
 class CBatchTypeList : public CNamedList<IBatchTypes, IBatchType, CBatchType, TNamedList::BatchTypes> {
@@ -111,6 +169,28 @@ public:
 
 protected:
   CBatchTypeList* Self() override { return this; }
+};
+
+Qel::CPtr<IBatchTypeStages> CBatchType::GetStages() {
+  if (!m_list) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  return Qel::CPtr<IBatchTypeStages>(new CBatchTypeStages(m_list->Context(), m_row.id));
+}
+
+// The project's own batch type (id 0): its name is the project's.
+class CDefaultBatchType : public IBatchType {
+public:
+  explicit CDefaultBatchType(CProjectContext* context) : m_context(context) {}
+  Qel::CUnicodeString GetName() const override { return m_context->Store().GetMeta("default_batch_type_name"); }
+  void SetName(const Qel::CUnicodeString& name) override {
+    m_context->Store().SetMeta("default_batch_type_name", name.Q());
+  }
+  int64_t GetId() const override { return 0; }
+  Qel::CPtr<IBatchTypeStages> GetStages() {
+    return Qel::CPtr<IBatchTypeStages>(new CBatchTypeStages(m_context.Get(), 0));
+  }
+
+private:
+  Qel::CPtr<CProjectContext> m_context;
 };
 
 }  // namespace
@@ -181,11 +261,16 @@ public:
     if (!m_profiles) m_profiles = CreateHotFolderProfiles(m_context.Get());
     return m_profiles;
   }
+  Qel::CPtr<IBatchType> GetDefaultBatchType() {
+    if (!m_defaultBatchType) m_defaultBatchType = Qel::CPtr<IBatchType>(new CDefaultBatchType(m_context.Get()));
+    return m_defaultBatchType;
+  }
 
 private:
   Qel::CPtr<CProjectContext> m_context;
   Qel::IObject* m_owner;
   Qel::CPtr<IHotFolderProfiles> m_profiles;
+  Qel::CPtr<IBatchType> m_defaultBatchType;
 };
 
 }  // namespace
@@ -198,6 +283,18 @@ Qel::CPtr<IBatchTypes> CreateBatchTypes(CProjectContext* context) {
 
 Qel::CPtr<IProjectProperties> CreateProjectProperties(CProjectContext* context, Qel::IObject* owner) {
   return Qel::CPtr<IProjectProperties>(new CProjectProperties(context, owner));
+}
+
+Qel::CPtr<IBatchType> GetDefaultBatchType(IProjectProperties* properties) {
+  auto* own = dynamic_cast<CProjectProperties*>(properties);
+  if (!own) Qel::GenerateInternalError();
+  return own->GetDefaultBatchType();
+}
+
+Qel::CPtr<IBatchTypeStages> GetBatchTypeStages(IBatchType* batchType) {
+  if (auto* own = dynamic_cast<CBatchType*>(batchType)) return own->GetStages();
+  if (auto* own = dynamic_cast<CDefaultBatchType*>(batchType)) return own->GetStages();
+  Qel::GenerateInternalError();
 }
 
 }  // namespace FormsController

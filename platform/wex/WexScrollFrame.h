@@ -37,8 +37,9 @@ public:
   void SetScrollBars(QScrollBar* horizontal, QScrollBar* vertical);
   bool HasOwnScrollBars() const { return m_ownBars; }
 
-  // Moves what the client area shows by (dx, dy) pixels and repaints the part that came in.
-  void ScrollContents(int dx, int dy);
+  // Moves what the client area shows by (dx, dy) pixels and repaints the part that came in. A window whose child
+  // windows do not all move with the content (a header that stays at the top) puts them back after the base.
+  virtual void ScrollContents(int dx, int dy);
 
   // Scroll frames take part in the idle update wherever they sit, not only as the main or a modal window.
   void OnIdleUpdate() override { CFrameWindow::OnIdleUpdate(); }

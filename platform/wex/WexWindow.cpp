@@ -1309,8 +1309,10 @@ int VirtualKeyFromQt(int key, bool keypad) {
 
 HCURSOR LoadCursor(int id) {
   static const QCursor arrow(Qt::ArrowCursor), ibeam(Qt::IBeamCursor), wait(Qt::WaitCursor), cross(Qt::CrossCursor),
-      hand(Qt::PointingHandCursor);
+      hand(Qt::PointingHandCursor), sizeWE(Qt::SizeHorCursor);
   switch (id) {
+  case IDC_SIZEWE:
+    return &sizeWE;
   case IDC_ARROW:
     return &arrow;
   case IDC_IBEAM:

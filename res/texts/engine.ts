@@ -618,6 +618,16 @@
         <extracomment>%1: rule name, %2: script language</extracomment>
         <translation>The script of rule "%1" is written in %2, which this program does not run. It is kept unchanged in the project.</translation>
     </message>
+    <message id="ERR_EN_SCRIPT_SYNTAX">
+        <source>Line %1, column %2: %3</source>
+        <extracomment>%1: line, %2: column, %3: the script engine's description of the error</extracomment>
+        <translation>Line %1, column %2: %3</translation>
+    </message>
+    <message id="ERR_EN_SCRIPT_LANGUAGE_NOT_CHECKED">
+        <source>Scripts in %1 cannot be checked or run by this program. Choose JScript to have the script checked.</source>
+        <extracomment>%1: script language</extracomment>
+        <translation>Scripts in %1 cannot be checked or run by this program. Choose JScript to have the script checked.</translation>
+    </message>
     <message id="ERR_EN_RULE_SETTINGS_DAMAGED">
         <source>The settings of rule "%1" cannot be read; the rule was not checked.</source>
         <extracomment>%1: rule name</extracomment>

@@ -811,5 +811,100 @@
         <extracomment>context menu command of the script editor: lists the names that may follow at the caret</extracomment>
         <translation>&amp;List Members</translation>
     </message>
+    <message id="MNU_SH_VERIFY">
+        <source>&amp;Verify</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Verify</translation>
+    </message>
+    <message id="MNU_SH_NEXT_PAGE">
+        <source>&amp;Next Page</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Next Page</translation>
+    </message>
+    <message id="MNU_SH_PREVIOUS_PAGE">
+        <source>&amp;Previous Page</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Previous Page</translation>
+    </message>
+    <message id="MNU_SH_REJECT_GROUP_PAGE">
+        <source>&amp;Reject Page</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Reject Page</translation>
+    </message>
+    <message id="MNU_SH_SET_CONFIRMED">
+        <source>&amp;Confirm</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Confirm</translation>
+    </message>
+    <message id="MNU_SH_SET_REJECTED">
+        <source>&amp;Reject</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Reject</translation>
+    </message>
+    <message id="MNU_SH_SET_INITIAL">
+        <source>&amp;Unmark</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Unmark</translation>
+    </message>
+    <message id="MNU_SH_SET_DELETED">
+        <source>&amp;Delete Character</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Delete Character</translation>
+    </message>
+    <message id="MNU_SH_MAGNIFIER">
+        <source>&amp;Magnifier</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Magnifier</translation>
+    </message>
+    <message id="MNU_SH_CLOSE_VERIFICATION">
+        <source>&amp;Close</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Close</translation>
+    </message>
+    <message id="MNU_SH_MERGE_DOCUMENTS">
+        <source>&amp;Merge Documents</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Merge Documents</translation>
+    </message>
+    <message id="MNU_SH_SPLIT_DOCUMENTS">
+        <source>S&amp;plit Documents</source>
+        <extracomment>menu item</extracomment>
+        <translation>S&amp;plit Documents</translation>
+    </message>
+    <message id="MNU_SH_ASSEMBLE_DOCUMENTS">
+        <source>Asse&amp;mble Documents</source>
+        <extracomment>menu item</extracomment>
+        <translation>Asse&amp;mble Documents</translation>
+    </message>
+    <message id="MNU_FORM_NEXT_FIELD">
+        <source>&amp;Next Field	Ctrl+Down</source>
+        <extracomment>context menu command of the form</extracomment>
+        <translation>&amp;Next Field	Ctrl+Down</translation>
+    </message>
+    <message id="MNU_FORM_PREVIOUS_FIELD">
+        <source>&amp;Previous Field	Ctrl+Up</source>
+        <extracomment>context menu command of the form</extracomment>
+        <translation>&amp;Previous Field	Ctrl+Up</translation>
+    </message>
+    <message id="MNU_FORM_CONFIRM_FIELD">
+        <source>&amp;Confirm Field	Ctrl+Return</source>
+        <extracomment>context menu command of the form</extracomment>
+        <translation>&amp;Confirm Field	Ctrl+Return</translation>
+    </message>
+    <message id="MNU_FORM_CONFIRM_CHARACTERS">
+        <source>Confirm Characters and Go &amp;On	Ctrl+Shift+Return</source>
+        <extracomment>context menu command of the form</extracomment>
+        <translation>Confirm Characters and Go &amp;On	Ctrl+Shift+Return</translation>
+    </message>
+    <message id="MNU_FORM_NEXT_ATTENTION">
+        <source>Next Place to &amp;Verify	F4</source>
+        <extracomment>context menu command of the form</extracomment>
+        <translation>Next Place to &amp;Verify	F4</translation>
+    </message>
+    <message id="MNU_FORM_CUSTOM_ACTION">
+        <source>Run Field &amp;Action	Ctrl+Space</source>
+        <extracomment>context menu command of the form</extracomment>
+        <translation>Run Field &amp;Action	Ctrl+Space</translation>
+    </message>
 </context>
 </TS>

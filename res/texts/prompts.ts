@@ -1022,5 +1022,95 @@ Exclusion Area</translation>
         <extracomment>status-bar prompt of a command</extracomment>
         <translation>Switches between inserting and overwriting typed characters.</translation>
     </message>
+    <message id="PROMPT_40147">
+        <source>Shows the next page of the group, or the next group after the last page.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the next page of the group, or the next group after the last page.</translation>
+    </message>
+    <message id="PROMPT_40148">
+        <source>Shows the previous page of the group, or the last page of the previous group.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the previous page of the group, or the last page of the previous group.</translation>
+    </message>
+    <message id="PROMPT_40329">
+        <source>Marks the selected images as confirmed.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Marks the selected images as confirmed.</translation>
+    </message>
+    <message id="PROMPT_40330">
+        <source>Marks the selected images as rejected.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Marks the selected images as rejected.</translation>
+    </message>
+    <message id="PROMPT_40321">
+        <source>Takes the marks of the selected images back.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Takes the marks of the selected images back.</translation>
+    </message>
+    <message id="PROMPT_40998">
+        <source>Marks the selected images as characters to delete.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Marks the selected images as characters to delete.</translation>
+    </message>
+    <message id="PROMPT_40662">
+        <source>Shows the page around the focused image, enlarged, until the next key or click.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the page around the focused image, enlarged, until the next key or click.</translation>
+    </message>
+    <message id="PROMPT_40484">
+        <source>Verifies the uncertain characters of the selected documents.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Verifies the uncertain characters of the selected documents.</translation>
+    </message>
+    <message id="PROMPT_8">
+        <source>Closes the verification window.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Closes the verification window.</translation>
+    </message>
+    <message id="PROMPT_40081">
+        <source>Merges the selected documents into one: the pages of all of them go to the first, in batch order.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Merges the selected documents into one: the pages of all of them go to the first, in batch order.</translation>
+    </message>
+    <message id="PROMPT_40082">
+        <source>Splits the selected documents: every page after the first becomes a document of its own.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Splits the selected documents: every page after the first becomes a document of its own.</translation>
+    </message>
+    <message id="PROMPT_40146">
+        <source>Assembles the selected documents by the definitions their pages were matched to.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Assembles the selected documents by the definitions their pages were matched to.</translation>
+    </message>
+    <message id="PROMPT_40596">
+        <source>Moves to the next field of the form.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Moves to the next field of the form.</translation>
+    </message>
+    <message id="PROMPT_40597">
+        <source>Moves to the previous field of the form.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Moves to the previous field of the form.</translation>
+    </message>
+    <message id="PROMPT_40730">
+        <source>Confirms the value of the active field.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Confirms the value of the active field.</translation>
+    </message>
+    <message id="PROMPT_40731">
+        <source>Confirms the selected characters of the active field and moves to the next place that needs attention.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Confirms the selected characters of the active field and moves to the next place that needs attention.</translation>
+    </message>
+    <message id="PROMPT_40732">
+        <source>Moves to the next place of the form that needs attention.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Moves to the next place of the form that needs attention.</translation>
+    </message>
+    <message id="PROMPT_41129">
+        <source>Runs the action of the active field.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Runs the action of the active field.</translation>
+    </message>
 </context>
 </TS>

@@ -106,5 +106,30 @@ Export them again?</translation>
         <extracomment>line of the export log; %1: the document name</extracomment>
         <translation>Document "%1" has no definition, so it has no field values to export; it was left out.</translation>
     </message>
+    <message id="MSG_SH_MERGING_DOCUMENTS">
+        <source>Merging documents</source>
+        <extracomment>caption and text of the progress of merging documents</extracomment>
+        <translation>Merging documents</translation>
+    </message>
+    <message id="MSG_SH_SPLITING_DOCUMENTS">
+        <source>Splitting documents</source>
+        <extracomment>caption and text of the progress of splitting documents</extracomment>
+        <translation>Splitting documents</translation>
+    </message>
+    <message id="MSG_SH_ASSEMBLING_STATUS">
+        <source>Assembling documents</source>
+        <extracomment>caption and text of the progress of assembling documents</extracomment>
+        <translation>Assembling documents</translation>
+    </message>
+    <message id="MSG_SH_DELETE_ORIGINAL_DOCUMENTS">
+        <source>Deleting the cut documents from their batch</source>
+        <extracomment>caption and text of the progress of deleting documents after they were pasted</extracomment>
+        <translation>Deleting the cut documents from their batch</translation>
+    </message>
+    <message id="MSG_SH_LOST_CUTTED_PAGES">
+        <source>The cut pages are no longer in the batch. Nothing was pasted.</source>
+        <extracomment>message box</extracomment>
+        <translation>The cut pages are no longer in the batch. Nothing was pasted.</translation>
+    </message>
 </context>
 </TS>

@@ -48,5 +48,10 @@
         <extracomment>prompt in a section that may repeat and has no instance yet; %1 the section's name</extracomment>
         <translation>Click here to add "%1"</translation>
     </message>
+    <message id="MSG_SH_VALIDATION_ERROR">
+        <source>The field was stored, but the document's rules report errors for it.</source>
+        <extracomment>message box after a field was committed and its rules failed</extracomment>
+        <translation>The field was stored, but the document's rules report errors for it.</translation>
+    </message>
 </context>
 </TS>

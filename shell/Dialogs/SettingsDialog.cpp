@@ -3,6 +3,7 @@
 #include "Dialogs/BatchPropertyPages.h"
 #include "Dialogs/DocumentPropertyPages.h"
 #include "Dialogs/PagePropertyPages.h"
+#include "Dialogs/ProjectScriptPages.h"
 #include "Tools/SelectionUndo.h"
 #include "Unsup/TraceLog.h"
 
@@ -90,6 +91,7 @@ void RegisterSettingsPages() {
   RegisterBatchPropertyPages();
   RegisterDocumentPropertyPages();
   RegisterPagePropertyPages();
+  RegisterProjectScriptPages();
 }
 
 WEX_MESSAGE_MAP(CSettingsDialog, CPropertySheet, {MapMessage(WM_DESTROY, &CSettingsDialog::OnDestroy)})

@@ -131,10 +131,12 @@ protected:
   // Removes a child control and its node's entry.
   void DeleteChildControl(CControl* child);
   void DeleteAllChildControls();
-  void OnItemsAdded(const Qel::CArray<Qel::CPtr<FormsController::IDocumentNode>>& nodes);
-  void OnItemsChanged(const Qel::CArray<Qel::CPtr<FormsController::IDocumentNode>>& nodes);
-  void OnItemsRemoved(const Qel::CArray<Qel::CPtr<FormsController::IDocumentNode>>& nodes);
-  void OnItemsReset();
+  // The notifications of the child collection; a container that keeps more than its children (a table's column
+  // widths) extends them.
+  virtual void OnItemsAdded(const Qel::CArray<Qel::CPtr<FormsController::IDocumentNode>>& nodes);
+  virtual void OnItemsChanged(const Qel::CArray<Qel::CPtr<FormsController::IDocumentNode>>& nodes);
+  virtual void OnItemsRemoved(const Qel::CArray<Qel::CPtr<FormsController::IDocumentNode>>& nodes);
+  virtual void OnItemsReset();
 
 private:
   void CreateOwnWindow();

@@ -37,6 +37,16 @@ CStaticTextControl::CStaticTextControl(CControlEnvironment* environment, IDocume
     m_text = node->GetName();
 }
 
+CStaticTextControl::CStaticTextControl(CControlEnvironment* environment, IDocumentNode* node, IFormControl* layoutControl)
+    : CControl(environment), m_node(node), m_layoutControl(layoutControl) {
+  if (!node) return;
+  Qel::CPtr<ITemplateNode> field = node->GetTemplateNode();
+  if (field)
+    m_text = field->GetTitle().IsEmpty() ? field->GetName() : field->GetTitle();
+  else
+    m_text = node->GetName();
+}
+
 CFontDescription CStaticTextControl::GetFontDescription() const {
   Qel::CPtr<ITemplateNode> field = m_node ? m_node->GetTemplateNode() : nullptr;
   if (!field) return {};
@@ -50,9 +60,22 @@ void CStaticTextControl::OnMouseMessage(Qel::CPoint, Wex::UINT message) {
   if (CFieldControl* field = parent->FindNodeControl(m_node, false)) GetEnvironment()->SetActiveControl(field);
 }
 
+void CStaticTextControl::OnScaleChanged() {
+  CControl::OnScaleChanged();
+  m_measured = {-1, -1};
+}
+
 Qel::CSize CStaticTextControl::CalcContentSize() {
   Wex::CWindow* host = FindWindow();
   if (!host || !host->IsWindow()) Qel::GenerateInternalError();
+  const Qel::rational scale = GetEnvironment()->GetScreenDeviceScale();
+  if (m_measured.cx >= 0 && scale == m_measuredScale) return m_measured;
+  m_measuredScale = scale;
+  m_measured = MeasureCaption();
+  return m_measured;
+}
+
+Qel::CSize CStaticTextControl::MeasureCaption() {
   std::unique_ptr<Wex::CDC> dc = Wex::CDC::CreateDisplayDC();
   CDCCustomizer state(dc.get());
   state.SelectObject(StaticControlFont(this, GetFontDescription()));

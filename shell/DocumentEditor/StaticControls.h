@@ -4,25 +4,38 @@
 
 #include "DocumentEditor/Control.h"
 #include "EngineDocumentTree.h"
+#include "EngineForms.h"
 #include "Tools/FormTools.h"
 
 class CStaticTextControl : public CControl {
 public:
   // The caption of the node's field: the definition's caption, or its name when it has none.
   CStaticTextControl(CControlEnvironment* environment, FormsController::IDocumentNode* node);
+  // A control of a designed form: the caption of the node's field, or with no node a free text of the form. The
+  // engine keeps no words for free texts, so a free text shows none and only holds its place.
+  CStaticTextControl(CControlEnvironment* environment, FormsController::IDocumentNode* node,
+                     FormsController::IFormControl* layoutControl);
 
   const Qel::CUnicodeString& GetText() const { return m_text; }
   FormsController::IDocumentNode* GetNode() const { return m_node; }
+  FormsController::IFormControl* GetLayoutControl() const { return m_layoutControl.Get(); }
   void OnMouseMessage(Qel::CPoint point, Wex::UINT message) override;
+  // Measured once per screen scale: text and font stay while the control lives.
   Qel::CSize CalcContentSize() override;
+  void OnScaleChanged() override;
   void Draw(Wex::CDC* dc) override;
   bool IsOpaque() const override { return false; }
   // The caption font of the field's definition.
   virtual CFontDescription GetFontDescription() const;
 
 private:
+  Qel::CSize MeasureCaption();
+
   FormsController::IDocumentNode* m_node;
   Qel::CUnicodeString m_text;
+  Qel::CSize m_measured{-1, -1};
+  Qel::rational m_measuredScale{0};
+  Qel::CPtr<FormsController::IFormControl> m_layoutControl;
 };
 
 class CSubFormCaptionControl : public CControl {

@@ -414,12 +414,7 @@ void CBatchExplorerFrame::CheckRules() {
   // The command is enabled only with such a document.
   if (documents.IsEmpty()) Qel::GenerateInternalError();
   IBatch* batch = GetBatch();
-  if (RunBackgroundTasks()) {
-    const Qel::CPtr<IBackgroundTask> task = batch->StartCheckRulesTask(documents, 0, 0);
-    if (!task) Qel::GenerateInternalError();
-    WatchTask(task, "MSG_SH_DOCUMENT_PROCESS_PROGRESS", "MSG_SH_CHECKING_RULES");
-    return;
-  }
+  // Always in the foreground: the rule errors are there to look at as soon as the command returns.
   RunInForeground("MSG_SH_DOCUMENT_PROCESS_PROGRESS", "MSG_SH_CHECKING_RULES",
                   [&](CBatchProcess& run) { return batch->CheckRules(documents, &run); });
 }

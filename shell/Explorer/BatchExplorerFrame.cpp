@@ -1,7 +1,7 @@
 #include "Explorer/BatchExplorerFrame.h"
 
 #include "DocumentEditor/DocumentEditorSettings.h"
-#include "DocumentEditor/DocumentFormView.h"
+#include "DocumentEditor/FormView.h"
 #include "EngineDocumentTree.h"
 #include "Explorer/BatchExplorerOperations.h"
 #include "Explorer/BatchSuperGridView.h"
@@ -148,6 +148,8 @@ WEX_MESSAGE_MAP(
      Wex::MapUpdateUI(CBatchExplorerFrame::ID_PAGE_IMAGE_LAST, &CBatchExplorerFrame::OnUpdatePageImages),
      Wex::MapCommand(CBatchExplorerFrame::ID_SET_RESOLUTION, &CBatchExplorerFrame::OnSetResolution),
      Wex::MapUpdateUI(CBatchExplorerFrame::ID_SET_RESOLUTION, &CBatchExplorerFrame::OnUpdatePageImages),
+     Wex::MapCommand(CBatchExplorerFrame::ID_VERIFY, &CBatchExplorerFrame::OnVerify),
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_VERIFY, &CBatchExplorerFrame::OnUpdateDocumentsOrPages),
      Wex::MapCommand(CBatchExplorerFrame::ID_CHECK_RULES, &CBatchExplorerFrame::OnCheckRules),
      Wex::MapUpdateUI(CBatchExplorerFrame::ID_CHECK_RULES, &CBatchExplorerFrame::OnUpdateCheckRules),
      Wex::MapUpdateUI(CBatchExplorerFrame::ID_CLEAR_RECOGNITION, &CBatchExplorerFrame::OnUpdateDocuments),
@@ -170,6 +172,18 @@ WEX_MESSAGE_MAP(
      Wex::MapUpdateUI(CBatchExplorerFrame::ID_EDIT_REDO, &CBatchExplorerFrame::OnUpdateUndo),
      Wex::MapCommand(CBatchExplorerFrame::ID_EDIT_FIND, &CBatchExplorerFrame::OnFindCommand),
      Wex::MapUpdateUI(CBatchExplorerFrame::ID_EDIT_FIND, &CBatchExplorerFrame::OnUpdateFind),
+     Wex::MapCommand(CBatchExplorerFrame::ID_EDIT_COPY, &CBatchExplorerFrame::OnCopy),
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_EDIT_COPY, &CBatchExplorerFrame::OnUpdateCopy),
+     Wex::MapCommand(CBatchExplorerFrame::ID_EDIT_CUT, &CBatchExplorerFrame::OnCut),
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_EDIT_CUT, &CBatchExplorerFrame::OnUpdateCopy),
+     Wex::MapCommand(CBatchExplorerFrame::ID_EDIT_PASTE, &CBatchExplorerFrame::OnPaste),
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_EDIT_PASTE, &CBatchExplorerFrame::OnUpdatePaste),
+     Wex::MapCommand(CBatchExplorerFrame::ID_MERGE_DOCUMENTS, &CBatchExplorerFrame::OnMerge),
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_MERGE_DOCUMENTS, &CBatchExplorerFrame::OnUpdateMerge),
+     Wex::MapCommand(CBatchExplorerFrame::ID_SPLIT_DOCUMENTS, &CBatchExplorerFrame::OnSplit),
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_SPLIT_DOCUMENTS, &CBatchExplorerFrame::OnUpdateSplit),
+     Wex::MapCommand(CBatchExplorerFrame::ID_ASSEMBLE_DOCUMENTS, &CBatchExplorerFrame::OnAssemble),
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_ASSEMBLE_DOCUMENTS, &CBatchExplorerFrame::OnUpdateDocuments),
      Wex::MapCommand(CBatchExplorerFrame::ID_FIND_NEXT, &CBatchExplorerFrame::OnFindNext),
      Wex::MapUpdateUI(CBatchExplorerFrame::ID_FIND_NEXT, &CBatchExplorerFrame::OnUpdateFind)})
 
@@ -182,6 +196,7 @@ CBatchExplorerFrame::~CBatchExplorerFrame() {
   // The find dialog asks this frame to search: it goes with it.
   if (m_findDialog && m_findDialog->IsWindow()) m_findDialog->DestroyWindow();
   m_findDialog = nullptr;
+  QObject::disconnect(m_clipboardWatch);
   StoreLayout(m_layout.ToString());
 }
 
@@ -354,22 +369,22 @@ void CBatchExplorerFrame::OpenDocument(IDocument* document, IPage* page) {
   ShowDocumentForm(document);
 }
 
-CDocumentFormView* CBatchExplorerFrame::GetDocumentFormView() const {
+CFormView* CBatchExplorerFrame::GetDocumentFormView() const {
   QWidget* pane = DocumentPaneWindow(GetSafeHwnd());
   if (!pane) return nullptr;
   for (QWidget* child : pane->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-    if (auto* view = dynamic_cast<CDocumentFormView*>(Wex::CWindow::FromHandlePermanent(child))) return view;
+    if (auto* view = dynamic_cast<CFormView*>(Wex::CWindow::FromHandlePermanent(child))) return view;
   return nullptr;
 }
 
 void CBatchExplorerFrame::ShowDocumentForm(IDocument* document) {
   QWidget* pane = DocumentPaneWindow(GetSafeHwnd());
   if (!pane || !document) return;
-  if (CDocumentFormView* shown = GetDocumentFormView()) {
+  if (CFormView* shown = GetDocumentFormView()) {
     if (shown->GetDocument() == document) return;
     shown->DestroyWindow();
   }
-  auto* view = new CDocumentFormView;
+  auto* view = new CFormView;
   view->SetDeleteOnDestroy(true);
   Wex::HWND window = view->Create(pane, document);
   for (QLabel* label : pane->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) label->hide();
@@ -461,11 +476,14 @@ Qel::CPtr<IUndoStack> CBatchExplorerFrame::ProjectUndoStack() const {
 
 bool CBatchExplorerFrame::OnCmdMsg(Wex::UINT id, int code, Wex::CCmdUI* ui) {
   // Only while the focus is in a field's window of the form: it takes the command or passes it on to the frame.
-  if (CDocumentFormView* form = GetDocumentFormView(); form && id >= Wex::ID_EDIT_CLEAR && id <= Wex::ID_EDIT_REDO)
+  if (CFormView* form = GetDocumentFormView(); form && id >= Wex::ID_EDIT_CLEAR && id <= Wex::ID_EDIT_REDO)
     if (CControl* active = form->GetActiveControl())
       if (Wex::CWindow* window = active->GetWindow(); window && window->IsWindow() && window->GetSafeHwnd()->hasFocus())
         if (window->OnCmdMsg(id, code, ui)) return true;
-  return CExplorerFrame::OnCmdMsg(id, code, ui);
+  if (CExplorerFrame::OnCmdMsg(id, code, ui)) return true;
+  // The form's own commands (next field, confirm …) come from its context menu and keys.
+  if (CFormView* form = GetDocumentFormView(); form && form->IsWindowVisible()) return form->OnCmdMsg(id, code, ui);
+  return false;
 }
 
 void CBatchExplorerFrame::OnUndo(Wex::UINT id) {

@@ -11,8 +11,10 @@
 #include "Frame/WorkAreaCtrl.h"
 
 #include <optional>
+#include <unordered_set>
 
-class CDocumentFormView;
+class CBatchPartDataSource;
+class CFormView;
 class CThumbnailView;
 class CBatchSuperGridView;
 
@@ -31,6 +33,9 @@ public:
     ID_IMPORT_WITH_PROFILE = 40045,
     ID_EXPORT = 40057,
     ID_ANALYZE = 40080,
+    ID_MERGE_DOCUMENTS = 40081,
+    ID_SPLIT_DOCUMENTS = 40082,
+    ID_ASSEMBLE_DOCUMENTS = 40146,
     ID_EXPORT_DATA_FILE = 40105,
     ID_CLEAR_ANALYSIS = 40125,
     ID_ANALYZE_FOREGROUND = 40158,
@@ -46,9 +51,13 @@ public:
     ID_CLEAR_RECOGNITION = 40762,
     ID_EXPORT_IMAGES = 41114,
     ID_FIND_NEXT = 40231,
+    ID_EDIT_COPY = 0xE122,
+    ID_EDIT_CUT = 0xE123,
     ID_EDIT_FIND = 0xE124,
+    ID_EDIT_PASTE = 0xE125,
     ID_EDIT_UNDO = 0xE12B,
     ID_EDIT_REDO = 0xE12C,
+    ID_VERIFY = 40484,
   };
 
   CBatchExplorerFrame(FormsController::IBatch* batch, bool testBatch);
@@ -98,6 +107,28 @@ public:
   // that asks for the folder (40105, 41114). Answers whether every document was exported.
   bool ExportWithBatchSettings();
   bool QuickExport(Wex::UINT command);
+  // The selected documents (the documents of the selected pages) in the verification window; what was decided
+  // is saved when it closes.
+  void VerifyDocuments();
+
+  // ---- the clipboard, and the grouping of pages into documents (BatchExplorerClipboard.cpp)
+  // Documents go to the clipboard as references (cut: flagged to be deleted where they are once pasted); pages
+  // as copies of their images. Cut pages are only marked, and move when they are pasted in this frame.
+  void CopySelection(bool cut);
+  // Moves the cut pages to the selection, else pastes the clipboard's documents or image files.
+  void Paste();
+  // Copies the clipboard's documents into this batch; after a cut, deletes the originals that were copied.
+  // Answers whether anything was copied.
+  bool PasteDocuments(CBatchPartDataSource& source);
+  bool HasCutPages() const { return !m_cutPages.empty(); }
+  // The pages cut in this frame lose their mark (the clipboard went to someone else).
+  void ClearCutPages();
+  void MergeDocuments();
+  void SplitDocuments();
+  bool AssembleDocuments();
+
+  // Cut pages are drawn as marked.
+  bool IsMarked(int64_t key) const override { return m_cutPages.count(key) != 0; }
 
   CBatchSuperGridView* GetGridView();
   CThumbnailView* GetThumbnailView();
@@ -116,7 +147,7 @@ public:
   // Shows the document (or its page) in the pages view and its form in the document pane.
   void OpenDocument(FormsController::IDocument* document, FormsController::IPage* page) override;
   // The form shown in the document pane, or null.
-  CDocumentFormView* GetDocumentFormView() const;
+  CFormView* GetDocumentFormView() const;
 
   // ---- IBatchFindCallback
   void OnFind(CBatchFindDlg* dialog, CBatchFindOptions options) override;
@@ -160,8 +191,19 @@ protected:
   // pages there as one step.
   void OnUndo(Wex::UINT id);
   void OnUpdateUndo(Wex::CCmdUI* ui);
+  void OnCopy() { CopySelection(false); }
+  void OnCut() { CopySelection(true); }
+  void OnPaste() { Paste(); }
+  void OnUpdateCopy(Wex::CCmdUI* ui) { OnUpdateDocumentsOrPages(ui); }
+  void OnUpdatePaste(Wex::CCmdUI* ui);
+  void OnMerge() { MergeDocuments(); }
+  void OnSplit() { SplitDocuments(); }
+  void OnAssemble() { AssembleDocuments(); }
+  void OnUpdateMerge(Wex::CCmdUI* ui);
+  void OnUpdateSplit(Wex::CCmdUI* ui);
   void OnFindCommand();
   void OnFindNext();
+  void OnVerify() { VerifyDocuments(); }
   void OnUpdateFind(Wex::CCmdUI* ui);
 
 private:
@@ -174,12 +216,20 @@ private:
   Qel::CArray<Qel::CPtr<FormsController::IDocument>> DocumentsToExport();
   bool RunExport(FormsController::IFileExportOptions& options,
                  const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents);
+  void PasteCutPages();
+  // Puts an empty clipboard of this frame's own, so that the loss of it tells when the cut marks go.
+  void TakeClipboard();
 
   CViewLayoutNode m_layout;
   bool m_testBatch;
   Qel::CUnicodeString m_pendingScanner;
   CBatchFindDlg* m_findDialog = nullptr;
   std::optional<CBatchFindOptions> m_lastFind;
+  // Identities of the pages cut in this frame.
+  std::unordered_set<int64_t> m_cutPages = std::unordered_set<int64_t>(31);
+  // The clipboard's change watcher; while this frame itself sets the clipboard, a change is no loss.
+  QMetaObject::Connection m_clipboardWatch;
+  bool m_settingClipboard = false;
 };
 
 // Makes the batch explorer the frame that the main window shows for a batch.

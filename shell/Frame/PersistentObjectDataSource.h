@@ -22,7 +22,8 @@ private:
 };
 
 // Stored form: the count (signed 32 bits, at least 1), each reference as the archive writes an object, then a
-// byte that is 1 when a copy command put the data on the clipboard and 0 for a drag. Any process can offer this
+// byte that is 1 when the batch explorer cut the documents (the paste deletes them where they are once copied)
+// and 0 for a copy or a drag. Any process can offer this
 // format, so reading it trusts nothing: the count is bounded by the bytes there are, and only reference objects
 // are built.
 class CPersistentObjectDataSource : public CBaseDataSource {

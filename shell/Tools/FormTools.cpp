@@ -97,7 +97,7 @@ void PaintListBoxBorder(Wex::CWindow& window, Wex::CDC* dc, const Qel::CRect& in
     option.initFrom(widget);
     Qel::CRect outer = innerRect;
     outer.InflateRect(1, 1);
-    option.rect = outer.Q().translated(dc->GetViewportOrg().Q());
+    option.rect = outer.Q();
     option.lineWidth = 1;
     option.frameShape = QFrame::StyledPanel;
     option.state |= QStyle::State_Sunken;

@@ -1,6 +1,7 @@
 #include "Verification/VerificationHeading.h"
 
 #include "Frame/FrameWindowEx.h"
+#include "QelMessage.h"
 
 #include <QFont>
 #include <QHBoxLayout>
@@ -31,13 +32,24 @@ bool CVerificationHeading::Create(CFrameWindowEx* parent) {
   return true;
 }
 
-void CVerificationHeading::SetMode(int kind) { m_mode = kind; }
+void CVerificationHeading::SetMode(int kind) {
+  m_mode = kind;
+  ShowText();
+}
 
 void CVerificationHeading::SetText(const Qel::CUnicodeString& text) {
   QEL_ASSERT(m_label != nullptr);
-  m_label->setText(text.Q());
+  m_text = text;
+  ShowText();
 }
 
-Qel::CUnicodeString CVerificationHeading::GetText() const {
-  return m_label ? Qel::CUnicodeString(m_label->text()) : Qel::CUnicodeString();
+Qel::CUnicodeString CVerificationHeading::GetDisplayText() const {
+  if (m_text.IsEmpty()) return {};
+  if (m_mode == 0)
+    return " " + Qel::GetMessageText("MSG_SH_VERIFICATION_FIELD").Q() + "  \"" + m_text.Q() + "\"";
+  return " " + Qel::GetMessageText("MSG_SH_RECOGNIZED_AS").Q() + " " + m_text.Q();
+}
+
+void CVerificationHeading::ShowText() {
+  if (m_label) m_label->setText(GetDisplayText().Q());
 }

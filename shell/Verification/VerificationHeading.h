@@ -17,9 +17,14 @@ public:
   void SetMode(int kind);
   int GetMode() const { return m_mode; }
   void SetText(const Qel::CUnicodeString& text);
-  Qel::CUnicodeString GetText() const;
+  Qel::CUnicodeString GetText() const { return m_text; }
+  // What the heading shows: the mode's prefix, then the text (in quotation marks in field verification).
+  Qel::CUnicodeString GetDisplayText() const;
 
 private:
+  void ShowText();
+
   int m_mode = 0;
+  Qel::CUnicodeString m_text;
   QLabel* m_label = nullptr;
 };

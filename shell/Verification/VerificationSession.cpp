@@ -1,6 +1,10 @@
 #include "Verification/VerificationSession.h"
 
 #include "QelError.h"
+#include "QelMessage.h"
+#include "QelSetup.h"
+#include "Verification/VerificationSettingsAccess.h"
+#include "WexApp.h"
 
 using namespace FormsController;
 
@@ -12,6 +16,26 @@ TVerificationGroupKind GetVerificationGroupKind(IVerificationGroup* group) {
 CVerificationSession::CVerificationSession(IEngineVerificationSession* session, IVerificationSessionCallback* callback)
     : m_session(session), m_callback(callback) {
   if (!m_session || !m_callback) Qel::GenerateInternalError("Verification\\VerificationSession", __LINE__);
+  // Read afresh for every run, so that a changed value counts from the next run on.
+  const bool extraSymbols = Qel::CSetup<bool>("Shell\\Frames\\Verification", "VerifyExtraSymbols", false).Get();
+  IVerificationOptions* options = m_session->GetOptions();
+  options->SetFlags(VF_Characters | VF_Fields | (extraSymbols ? VF_ExtraSymbols : 0));
+  options->SetExcludedSymbols(VerificationSettings().ExcludedSymbols);
+}
+
+void CVerificationSession::SetCurrentGroup(IVerificationGroup* group) {
+  const int index = IndexOfGroup(group);
+  if (index < 0) Qel::GenerateInternalError("Verification\\VerificationSession", __LINE__);
+  m_currentGroup = m_groups[size_t(index)];
+}
+
+IVerificationGroup* CVerificationSession::FindGroupByObject(IVerificationObject* object) const {
+  if (!m_package) Qel::GenerateInternalError("Verification\\VerificationSession", __LINE__);
+  for (const Qel::CPtr<IVerificationGroup>& group : m_groups)
+    for (int i = 0; i < group->GetObjectCount(); ++i)
+      if (group->GetObject(i) == object) return group.Get();
+  Qel::GenerateInternalError("Verification\\VerificationSession", __LINE__);
+  return nullptr;
 }
 
 bool CVerificationSession::GoToNeighbourGroup(bool next) {
@@ -60,20 +84,44 @@ bool CVerificationSession::TakeNextGroupSet() {
 }
 
 bool CVerificationSession::TakeNextPackage() {
-  // What was decided in a package is kept before the run moves on: a run cut short later loses only the
-  // package at hand.
-  if (m_package) {
-    m_package->Save();
-    m_package = nullptr;
+  if (!m_session) Qel::GenerateInternalError("Verification\\VerificationSession", __LINE__);
+  m_groups.clear();
+  m_currentGroup = nullptr;
+  DetachUndoStack();
+  try {
+    // What was decided in a package is kept before the run moves on: a run cut short later loses only the
+    // package at hand. A package whose save fails stays held, with its decisions, for the save on closing.
+    if (m_package) {
+      Wex::CWaitCursor wait(Qel::GetMessageText("MSG_SH_SAVING_VERIFICATION_RESULTS"));
+      m_package->Save();
+      m_package = nullptr;
+    }
+    Wex::CWaitCursor wait(Qel::GetMessageText("MSG_SH_COLLECTING_DATA"));
+    m_package = m_session->GetNextPackage();
+    if (m_package) {
+      m_undoStack = Qel::CreateObject<IUndoStack>("Quorvant9Controller.UndoStack");
+      m_package->SetUndoStack(m_undoStack.Get());
+    }
+  } catch (const Qel::CException& e) {
+    m_failed = true;
+    Qel::Warning(e);
+    return false;
   }
-  m_package = m_session->GetNextPackage();
   return bool(m_package);
+}
+
+void CVerificationSession::DetachUndoStack() {
+  if (m_undoStack) {
+    m_undoStack->Clear();
+    m_undoStack = nullptr;
+  }
+  if (m_package) m_package->SetUndoStack(nullptr);
 }
 
 bool CVerificationSession::IsCurrentGroupVerified() const {
   if (!m_currentGroup) return true;
   for (int i = 0; i < m_currentGroup->GetObjectCount(); ++i)
-    if (m_currentGroup->GetObject(i)->GetVerifyState() == VS_Initial) return false;
+    if (m_currentGroup->GetObject(i)->GetVerifyState() == FormsController::VS_Initial) return false;
   return true;
 }
 
@@ -89,6 +137,7 @@ void CVerificationSession::SaveResults() {
 }
 
 void CVerificationSession::Close() {
+  DetachUndoStack();
   m_currentGroup = nullptr;
   m_groups.clear();
   m_groupSet = nullptr;

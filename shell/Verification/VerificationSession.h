@@ -3,6 +3,7 @@
 // keeps the groups of the current group set so that the person can step back to them, saves each package when
 // the run moves past it, and tells its host whenever the current group changes.
 
+#include "EngineUndo.h"
 #include "EngineVerification.h"
 
 #include <vector>
@@ -21,6 +22,8 @@ public:
 
 class CVerificationSession {
 public:
+  // Asks the engine for characters and fields (and the extra symbols when the setting says so) without the
+  // excluded symbols of the verification settings.
   CVerificationSession(FormsController::IEngineVerificationSession* session, IVerificationSessionCallback* callback);
   CVerificationSession(const CVerificationSession&) = delete;
   CVerificationSession& operator=(const CVerificationSession&) = delete;
@@ -28,10 +31,19 @@ public:
   // Moves to the next (true) or previous group; whether there is a current group afterwards. Moving past the last
   // group of a package saves the package.
   bool GoToNeighbourGroup(bool next);
+  // Makes a group of the list current; a group that is not listed is an internal error.
+  void SetCurrentGroup(FormsController::IVerificationGroup* group);
+  // The listed group that holds the object; an object of no listed group is an internal error.
+  FormsController::IVerificationGroup* FindGroupByObject(FormsController::IVerificationObject* object) const;
   FormsController::IVerificationGroup* GetCurrentGroup() const { return m_currentGroup.Get(); }
+  // The undo stack of the package at hand; null while no package is held.
+  FormsController::IUndoStack* GetUndoStack() const { return m_undoStack.Get(); }
+  FormsController::IEngineVerificationSession* GetEngineSession() const { return m_session.Get(); }
   // True without a current group, or when every object of it has been decided.
   bool IsCurrentGroupVerified() const;
   int IndexOfGroup(FormsController::IVerificationGroup* group) const;
+  // A package could not be saved or collected: the run ended early and its decisions wait in the engine.
+  bool HasFailed() const { return m_failed; }
   // Completes the current group set and saves the current package.
   void SaveResults();
   // Releases everything without saving.
@@ -40,11 +52,14 @@ public:
 private:
   bool TakeNextGroupSet();
   bool TakeNextPackage();
+  void DetachUndoStack();
 
   Qel::CPtr<FormsController::IEngineVerificationSession> m_session;
   Qel::CPtr<FormsController::IVerificationPackage> m_package;
   Qel::CPtr<FormsController::IVerificationGroupSet> m_groupSet;
   std::vector<Qel::CPtr<FormsController::IVerificationGroup>> m_groups;
   Qel::CPtr<FormsController::IVerificationGroup> m_currentGroup;
+  Qel::CPtr<FormsController::IUndoStack> m_undoStack;
   IVerificationSessionCallback* m_callback;
+  bool m_failed = false;
 };

@@ -62,7 +62,10 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Headless, unless a test starts this binary again on a display of its own (the clipboard between programs,
+  // input methods).
+  const QByteArray platform = qgetenv("QV_TEST_QPA_PLATFORM");
+  qputenv("QT_QPA_PLATFORM", platform.isEmpty() ? QByteArray("offscreen") : platform);
   // Settings and data go to this run's own folders, never to the user's.
   const QString root = QvTest::TempRoot();
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + "/config"));

@@ -483,4 +483,68 @@ TEST(DocumentTree, ClustersOfALongTextAreFoundAroundThePositionWithFlagPairsCoun
   EXPECT_EQ(ClusterEndAtOrAfter(text, 403), 403);
 }
 
+// Each character of a free text carries its page number as its identity here: however edits jump about the text,
+// every character keeps its own record, copies and undo see the records in order, and a long text stays whole.
+TEST(DocumentTree, AFreeTextKeepsEachCharactersRecordWhereverItIsEdited) {
+  RegisterEngineClasses();
+  Qel::CPtr<IText> text = Qel::CreateObject<IText>("Pellomar7Controller.Text");
+  Qel::CPtr<IUndoStack> undo = Qel::CreateObject<IUndoStack>("Quorvant9Controller.UndoStack");
+  text->SetUndoStack(undo.Get());
+  QString model;
+  std::vector<int> pages;
+  int next = 0;
+  auto insert = [&](int position, const QString& s) {
+    for (int i = 0; i < s.size(); ++i) {
+      text->InsertChar(s[i], position + i, Params(CF_Typed, {}, next).Get());
+      model.insert(position + i, s[i]);
+      pages.insert(pages.begin() + position + i, next++);
+    }
+  };
+  auto remove = [&](int start, int end) {
+    text->DeleteRange(start, end);
+    model.remove(start, end - start);
+    pages.erase(pages.begin() + start, pages.begin() + end);
+  };
+  auto pagesOf = [&](IText* t) {
+    std::vector<int> read;
+    const Qel::CPtr<ICharParams> params = Params(0);
+    for (int i = 0; i < t->GetLength(); ++i) {
+      t->GetCharParams(i, params.Get());
+      read.push_back(params->GetPageNumber());
+    }
+    return read;
+  };
+  insert(0, "abcdefghij");
+  // Typing forward, then at the start, then back in the middle; deletions on either side of the last edit.
+  struct CEdit {
+    bool insert;
+    int at;
+    int end;
+    const char* text;
+  };
+  const CEdit edits[] = {{true, 10, 0, "klmnop"}, {true, 0, 0, "AB"}, {true, 7, 0, "xyz"},   {false, 3, 5, ""},
+                         {false, 8, 12, ""},      {true, 8, 0, "Q"},  {true, 1, 0, "mid"},   {false, 0, 1, ""},
+                         {true, 15, 0, "tail"},   {false, 2, 9, ""}, {true, 2, 0, "again"}};
+  for (const CEdit& e : edits) {
+    if (e.insert)
+      insert(e.at, QString::fromLatin1(e.text));
+    else
+      remove(e.at, e.end);
+    ASSERT_EQ(text->GetChars().Q(), model);
+    ASSERT_EQ(pagesOf(text.Get()), pages) << model.toStdString();
+  }
+  Qel::CPtr<IText> copy = text->CopyRange(2, 9);
+  EXPECT_EQ(pagesOf(copy.Get()), std::vector<int>(pages.begin() + 2, pages.begin() + 9));
+  // Undoing the last edit brings back the records as they were before it.
+  const std::vector<int> last = pages;
+  insert(4, "z");
+  undo->Undo();
+  EXPECT_EQ(text->GetChars().Q(), model.remove(4, 1));
+  EXPECT_EQ(pagesOf(text.Get()), last);
+  pages = last;
+  // Many keystrokes in a long text, each right after the one before.
+  for (int i = 0; i < 3000; ++i) insert(5 + i, "w");
+  EXPECT_EQ(pagesOf(text.Get()), pages);
+}
+
 }  // namespace QV_FILE_NS

@@ -8,7 +8,8 @@
 #include "Dialogs/Export/ExportDefaults.h"
 #include "EngineObjects.h"
 #include "EngineResults.h"
-#include "DocumentEditor/DocumentFormView.h"
+#include "DocumentEditor/FormView.h"
+#include "DocumentEditor/MainFormControl.h"
 #include "Explorer/BatchExplorerFrame.h"
 #include "Explorer/BatchExplorerOperations.h"
 #include "Explorer/BatchSuperGridView.h"
@@ -482,7 +483,7 @@ TEST_F(BatchExplorer, CheckRulesFromTheMenuChecksTheSelectedDocumentsThatHaveADe
   EXPECT_FALSE(Doc(1)->HasRuleErrors());
   EXPECT_FALSE(Doc(2)->HasRuleErrors());
 
-  // As background work with its progress, when the setting says so.
+  // In the foreground also when background runs are asked for: the errors are there when the command returns.
   Qel::CSetup<bool>("Shell\\Frames", "RunBackgroundTasks", true).Set(true);
   SelectInGrid(AllDocuments());
   frame->SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_CHECK_RULES);
@@ -972,7 +973,7 @@ TEST_F(BatchExplorer, AnOpenedDocumentShowsItsFormInTheDocumentPane) {
   EXPECT_EQ(frame->GetDocumentFormView(), nullptr);
   frame->OpenDocument(Doc(0).Get(), nullptr);
   QCoreApplication::processEvents();
-  CDocumentFormView* form = frame->GetDocumentFormView();
+  CFormView* form = frame->GetDocumentFormView();
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(form->GetDocument(), Doc(0).Get());
   EXPECT_TRUE(form->GetSafeHwnd()->isVisible());
@@ -982,6 +983,9 @@ TEST_F(BatchExplorer, AnOpenedDocumentShowsItsFormInTheDocumentPane) {
   // A click on the field makes it the active one, with its window over it.
   const QRect at = field->GetParent()->RectToWindow(form, field->GetRect()).Q();
   ASSERT_TRUE(form->GetClientRect().Q().contains(at.center()));
+  // The form starts at its first field; the click comes to a form without an active field.
+  EXPECT_EQ(form->GetActiveControl(), field);
+  form->SetActiveControl(nullptr);
   form->SendMessage(Wex::WM_LBUTTONDOWN, Wex::MK_LBUTTON, Wex::MAKELPARAM(at.center().x(), at.center().y()));
   EXPECT_EQ(form->GetActiveControl(), field);
   ASSERT_NE(field->GetWindow(), nullptr);
@@ -1002,12 +1006,13 @@ TEST_F(BatchExplorer, AFieldOfTheOpenedDocumentIsEditedInThePaneAndItsEditsAreUn
   OpenFrame();
   frame->OpenDocument(Doc(0).Get(), nullptr);
   QCoreApplication::processEvents();
-  CDocumentFormView* form = frame->GetDocumentFormView();
+  CFormView* form = frame->GetDocumentFormView();
   ASSERT_NE(form, nullptr);
   Qel::CPtr<IDocumentNode> sender = Doc(0)->GetRootNode()->GetChildren()->GetAt(0)->GetChildren()->GetAt(0);
   CFieldControl* field = form->GetRootControl()->FindNodeControl(sender.Get(), true);
   const QRect at = field->GetParent()->RectToWindow(form, field->GetRect()).Q();
   frame->GetSafeHwnd()->window()->activateWindow();
+  form->SetActiveControl(nullptr);
   QTest::mouseClick(form->GetSafeHwnd(), Qt::LeftButton, {}, at.topLeft() + QPoint(4, 4));
   ASSERT_EQ(form->GetActiveControl(), field);
   QWidget* editor = field->GetWindow()->GetSafeHwnd();

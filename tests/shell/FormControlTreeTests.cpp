@@ -253,13 +253,13 @@ TEST_F(FormControlTree, TheContextMenuOffersTheInstanceCommandsOfTheOwner) {
     QString path;
     QList<Wex::UINT> commands;
   } const cases[] = {
-      {"Head/Name", {ID_FIELD_SHOW_TIP}},
-      {"Pages/0/Note",
-       {ID_FIELD_SHOW_TIP, ID_FIELD_ADD_INSTANCE_ABOVE, ID_FIELD_ADD_INSTANCE_BELOW, ID_FIELD_DELETE_INSTANCE}},
+      {"Head/Name", {}},
+      {"Pages/0/Note", {ID_FIELD_ADD_INSTANCE_ABOVE, ID_FIELD_ADD_INSTANCE_BELOW, ID_FIELD_DELETE_INSTANCE}},
       {"Pages/0/Items",
-       {ID_FIELD_SHOW_TIP, ID_FIELD_ADD_INSTANCE, ID_FIELD_ADD_INSTANCE_ABOVE, ID_FIELD_ADD_INSTANCE_BELOW,
-        ID_FIELD_DELETE_INSTANCE}},
+       {ID_FIELD_ADD_INSTANCE, ID_FIELD_ADD_INSTANCE_ABOVE, ID_FIELD_ADD_INSTANCE_BELOW, ID_FIELD_DELETE_INSTANCE}},
   };
+  // The menu's own commands come first: the field's tip and the form's navigation and confirmation.
+  const QList<Wex::UINT> formCommands{ID_FIELD_SHOW_TIP, 40596, 40597, 40732, 40730, 40731, 41129};
   for (const CCase& c : cases) {
     QList<Wex::UINT> offered;
     QList<bool> enabled;
@@ -273,8 +273,9 @@ TEST_F(FormControlTree, TheContextMenuOffersTheInstanceCommandsOfTheOwner) {
     });
     Control(c.path)->ShowContextMenu("IDR_PM_FORM_VIEW_LOCAL");
     Wex::SetPopupMenuDriver(previous);
-    EXPECT_EQ(offered, c.commands) << c.path.toStdString();
-    for (int i = 1; i < enabled.size(); ++i) EXPECT_TRUE(enabled[i]) << c.path.toStdString() << " " << offered[i];
+    EXPECT_EQ(offered, formCommands + c.commands) << c.path.toStdString();
+    for (int i = int(formCommands.size()); i < enabled.size(); ++i)
+      EXPECT_TRUE(enabled[i]) << c.path.toStdString() << " " << offered[i];
   }
   // Chosen from the menu, the command runs.
   Wex::TPopupMenuDriver previous = Wex::SetPopupMenuDriver([](QMenu* menu) -> QAction* {

@@ -294,11 +294,25 @@ TEST(MainFrameModes, CommandsOfPartsNotYetThereStayDisabled) {
     for (Wex::UINT id : {40003u, 40214u, 40734u, 40960u}) EXPECT_FALSE(Enabled(frame, id)) << id;
     EXPECT_TRUE(Enabled(frame, 40916));
     EXPECT_TRUE(Enabled(frame, 40918));
-    // The project's own sheet has no page for a project yet: the command shows nothing at all.
+    // The project's own sheet shows the project's pages (the batch check among them); closing it changes nothing.
     EXPECT_TRUE(Enabled(frame, 40483));
     {
       QvTest::CScriptedMessages messages;
+      bool batchCheckShown = false;
+      QTimer poll;
+      poll.setInterval(10);
+      QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* sheet = QvTest::ModalWindowProvider() ? QvTest::ModalWindowProvider()() : nullptr;
+        if (!sheet) sheet = QApplication::activeModalWidget();
+        if (!sheet || !sheet->isVisible()) return;
+        poll.stop();
+        for (QWidget* child : sheet->findChildren<QWidget*>())
+          batchCheckShown = batchCheckShown || child->property("ctrlId").toInt() == 2127;
+        sheet->close();
+      });
+      poll.start();
       frame.SendMessage(Wex::WM_COMMAND, 40483);
+      EXPECT_TRUE(batchCheckShown);
       EXPECT_TRUE(messages.Records().empty());
       EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }

@@ -605,7 +605,10 @@ void SetRuleCheckWorkers(int workers) {
   RuleCheckWorkers = workers;
 }
 
+void RegisterScriptClass();
+
 void RegisterRulesClasses() {
+  RegisterScriptClass();
   Qel::RegisterCreateObjectFunction("Pellomar7Controller.RulesSupport",
                                     [] { return static_cast<Qel::IObject*>(new CRulesSupport); });
 }

@@ -224,6 +224,7 @@ int ScriptEngineLineOf(const QJSValue& error) {
 }
 
 constexpr int ScriptEngineDefaultMemoryMb = 256;
+constexpr int ScriptEngineBallastArrays = 4096;
 std::atomic<int> ScriptEngineMemoryMb{ScriptEngineDefaultMemoryMb};
 
 }  // namespace
@@ -244,6 +245,19 @@ CScriptEngine::CScriptEngine() : m_engine(std::make_unique<QJSEngine>()) {
   // language's own built-ins only, and QJSEngine has no require, XMLHttpRequest, Qt object or module loading.
   QJSValue bounds = m_engine->evaluate(QString::fromLatin1(ScriptEngineBounds), QStringLiteral("bounds"), 1);
   bounds.call({m_engine->globalObject(), ScriptEngineMostChars, ScriptEngineMostElements});
+  // The engine hands every memory block it empties back to the system after each collection and asks for it again
+  // at the next allocation; each return stops every core running this process for a moment, so checks on several
+  // cores at once mostly wait on each other. A few small arrays kept alive across the first blocks keep those
+  // blocks from ever being empty: the engine then collects into memory it keeps.
+  m_ballast = m_engine->evaluate(QStringLiteral(
+      "(function () {\n"
+      "  var kept = [];\n"
+      "  for (var i = 0; i < %1; ++i) {\n"
+      "    var a = new Array(120).fill(0);\n"
+      "    if (i % 16 === 0) kept.push(a);\n"
+      "  }\n"
+      "  return function () { return kept.length; };\n"
+      "})()").arg(ScriptEngineBallastArrays));
   CScriptWatch::Instance().Add(this);
 }
 

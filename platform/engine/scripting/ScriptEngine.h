@@ -53,6 +53,7 @@ private:
 
   std::unique_ptr<QJSEngine> m_engine;
   std::map<QString, QJSValue> m_functions;
+  QJSValue m_ballast;
   std::mutex m_mutex;
   bool m_armed = false;
   TStop m_stop = TStop::None;

@@ -1,0 +1,56 @@
+#include "Explorer/BatchExplorerVerify.h"
+
+#include "Explorer/BatchExplorerFrame.h"
+#include "Explorer/BatchExplorerOperations.h"
+#include "Frame/MainFrameTasks.h"
+#include "QelError.h"
+#include "QelMessage.h"
+#include "Verification/VerificationDialog.h"
+#include "WexApp.h"
+
+#include <unordered_set>
+
+using namespace FormsController;
+
+namespace BatchExplorer {
+
+Qel::CArray<Qel::CPtr<IDocument>> DocumentsToVerify(const CObjectGroups& groups) {
+  const Qel::CArray<Qel::CPtr<IPage>> pages = GetSelected<IPage>(groups);
+  if (pages.IsEmpty()) return GetSelected<IDocument>(groups);
+  Qel::CArray<Qel::CPtr<IDocument>> documents;
+  std::unordered_set<IDocument*> seen;
+  for (const Qel::CPtr<IPage>& page : pages) {
+    Qel::CPtr<IDocument> document = page->GetDocument();
+    if (document && seen.insert(document.Get()).second) documents.Add(document);
+  }
+  return documents;
+}
+
+}  // namespace BatchExplorer
+
+void CBatchExplorerFrame::VerifyDocuments() {
+  if (auto* host = dynamic_cast<CMainFrameTasks::IHost*>(Wex::CWindow::FromHandlePermanent(GetTopLevelParent())))
+    host->RefreshServerSession();
+  CObjectGroups groups;
+  GetSelectedObjects(groups);
+  const Qel::CArray<Qel::CPtr<IDocument>> documents = BatchExplorer::DocumentsToVerify(groups);
+  if (documents.IsEmpty() || !QueryCanModifyObjects(BatchExplorer::ToObjectArray(documents))) return;
+  Qel::CPtr<IEngineVerificationSession> data;
+  {
+    Wex::CWaitCursor wait(Qel::GetMessageText("MSG_SH_COLLECTING_DATA"));
+    data = GetBatch()->CreateVerificationData(documents);
+  }
+  if (!data) return;
+  {
+    CVerificationDialog dialog(data.Get());
+    dialog.Run(GetTopLevelParent());
+  }
+  // Letting the data go would save what is left as well, but could tell no one of a failure: it is saved here.
+  Wex::CWaitCursor wait(Qel::GetMessageText("MSG_SH_SAVING_VERIFICATION_RESULTS"));
+  try {
+    data->SaveResults();
+  } catch (const Qel::CException& e) {
+    Qel::Warning(e);
+  }
+  data = nullptr;
+}
