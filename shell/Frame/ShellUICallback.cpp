@@ -33,7 +33,9 @@ int CPopupMessageHandler::ShowMessageWithIcon(QWidget* owner, const Qel::CUnicod
 CShellUICallback::CShellUICallback() = default;
 
 CShellUICallback::~CShellUICallback() {
-  if (m_userSession) m_userSession->SetUICallback(m_previousCallback.Get());
+  // Only a callback still registered gives the place back; one that gave it back already would register its
+  // predecessor again, long after that one was let go.
+  if (m_userSession && m_userSession->GetUICallback() == this) m_userSession->SetUICallback(m_previousCallback.Get());
   while (!m_waitCursors.empty()) m_waitCursors.pop_back();
 }
 

@@ -24,6 +24,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 
 namespace {
@@ -184,3 +186,5 @@ TEST(ClipboardBetweenInstances, DocumentsCutInOneProgramArePastedIntoAnotherBatc
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

@@ -18,6 +18,8 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 
 namespace {
@@ -83,3 +85,5 @@ TEST(SourceEditorCompose, AComposeSequenceTypedInTheEditorWindowGivesOneCharacte
   EXPECT_EQ(text->GetChars().Q(), QString::fromUtf8("var s = '\xC3\xA9';"));
   EXPECT_EQ(editor.GetCaretColumn(), 13);
 }
+
+}  // namespace QV_FILE_NS

@@ -29,6 +29,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 
 namespace {
@@ -239,3 +241,5 @@ TEST(EndToEnd, ASmudgedNoteIsVerifiedByKeyboardAndTheDataFileHoldsTheCorrections
   EXPECT_EQ(rows[1].join(QString()).count(u'Z'), 1) << "nothing on the note has a Z";
   EXPECT_EQ(rows[1].join(QString()).count(u'K'), 1) << "nor an upper-case K";
 }
+
+}  // namespace QV_FILE_NS

@@ -21,6 +21,8 @@ namespace QvServerTest {
 FormsController::Server::CPgConnection& Admin();
 }
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 
 namespace {
@@ -171,3 +173,5 @@ TEST_F(ServerInsideClipboard, CutDocumentsMoveToAnotherBatchAndCutPagesMoveOntoA
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

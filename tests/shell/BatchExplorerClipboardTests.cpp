@@ -28,6 +28,8 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 
 namespace {
@@ -439,3 +441,5 @@ TEST_F(BatchClipboard, AssembleRunsOverTheSelectedDocuments) {
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

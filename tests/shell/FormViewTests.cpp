@@ -25,6 +25,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 
 namespace {
@@ -520,3 +522,5 @@ TEST_F(FormViewTest, TheFormAnswersTheObjectRequestWithItsActiveFieldsNode) {
   ASSERT_EQ(groups[0]->size(), 1u);
   EXPECT_EQ((*groups[0])[0].Get(), static_cast<Qel::IObject*>(Node("Head/Amount").Get()));
 }
+
+}  // namespace QV_FILE_NS

@@ -37,6 +37,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 
 namespace {
@@ -917,3 +919,5 @@ TEST(GroupVerificationDocuments, PagesDecideAndGiveEachDocumentOnceInTheOrderMet
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS

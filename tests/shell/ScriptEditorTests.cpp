@@ -20,6 +20,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 
 namespace {
@@ -341,3 +343,5 @@ TEST(ScriptEditor, ReopensWhereItWasClosed) {
   CScriptEditorWindow again(holders);
   EXPECT_EQ(again.editor.GetSafeHwnd()->geometry().size(), closedAt.size());
 }
+
+}  // namespace QV_FILE_NS

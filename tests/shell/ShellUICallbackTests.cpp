@@ -42,6 +42,21 @@ TEST_F(ShellUICallback, RegistersWithTheSessionAndGivesBackThePreviousCallback) 
   EXPECT_THROW(none->RestorePreviousCallback(), Qel::CInternalError);
 }
 
+TEST_F(ShellUICallback, ACallbackThatGaveThePlaceBackLeavesTheRegistrationAloneWhenItGoes) {
+  FormsController::RegisterEngineClasses();
+  Qel::CPtr<CShellUICallback> first(new CShellUICallback);
+  Qel::CPtr<CShellUICallback> second(new CShellUICallback);
+  first->CreateUserSession();
+  second->CreateUserSession();
+  second->RestorePreviousCallback();
+  first->RestorePreviousCallback();
+  ASSERT_EQ(FormsController::GetRegisteredUICallback().Get(), nullptr);
+  // The second still holds the first as its predecessor: the first outlives its own pointer.
+  first.Release();
+  second.Release();
+  EXPECT_EQ(FormsController::GetRegisteredUICallback().Get(), nullptr);
+}
+
 TEST_F(ShellUICallback, NestedWaitCursorsBalance) {
   Qel::CPtr<CShellUICallback> callback(new CShellUICallback);
   const int depth = Wex::CWaitCursor::GetDepth();
