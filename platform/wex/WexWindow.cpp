@@ -11,6 +11,8 @@
 #include <QCursor>
 #include <QGroupBox>
 #include <QHash>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -549,6 +551,23 @@ bool CWindow::Dispatch(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* resu
   return handled;
 }
 
+bool CWindow::DispatchCharacters(const QString& text) {
+  bool handled = false;
+  LRESULT result = 0;
+  for (qsizetype i = 0; i < text.size() && IsWindow();) {
+    // WM_CHAR carries UTF-16 units: a character outside the basic plane comes as its two surrogates in turn.
+    const qsizetype units =
+        text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+    const char32_t code = units == 2 ? QChar::surrogateToUcs4(text[i], text[i + 1]) : text[i].unicode();
+    // Control characters (Return, Tab, Backspace, Ctrl+letter) are the key's business, not typed text.
+    if (QChar::isPrint(code))
+      for (qsizetype u = i; u < i + units && IsWindow(); ++u)
+        handled = Dispatch(WM_CHAR, text[u].unicode(), 1, &result) || handled;
+    i += units;
+  }
+  return handled;
+}
+
 void CWindow::DeliverFromLoop(UINT message, WPARAM wParam, LPARAM lParam) {
   EnterDispatch();
   LRESULT result = 0;
@@ -704,9 +723,7 @@ bool CWindow::HandleEvent(QEvent* event) {
   case QEvent::MouseButtonRelease:
   case QEvent::MouseButtonDblClick:
   case QEvent::MouseMove:
-  case QEvent::Wheel:
-  case QEvent::KeyPress:
-  case QEvent::KeyRelease: {
+  case QEvent::Wheel: {
     MSG msg;
     if (!Internal::TranslateInputEvent(widget, event, msg)) return false;
     if (msg.message == WM_MOUSEMOVE) {
@@ -717,12 +734,26 @@ bool CWindow::HandleEvent(QEvent* event) {
       if (answered && setCursor == 0) widget->unsetCursor();
       if (!IsWindow()) return true;
     }
-    if (Dispatch(msg.message, msg.wParam, msg.lParam, &result)) return true;
-    if (event->type() == QEvent::KeyPress && IsWindow()) {
-      const QString text = static_cast<QKeyEvent*>(event)->text();
-      if (!text.isEmpty() && text[0].isPrint() && Dispatch(WM_CHAR, text[0].unicode(), 1, &result)) return true;
-    }
-    return false;
+    return Dispatch(msg.message, msg.wParam, msg.lParam, &result);
+  }
+  case QEvent::KeyPress:
+  case QEvent::KeyRelease: {
+    // A key without a virtual-key code ('#', '@', a letter of another alphabet, what a dead key leaves) has no
+    // WM_KEYDOWN, but its character is typed all the same.
+    MSG msg;
+    if (Internal::TranslateInputEvent(widget, event, msg) && Dispatch(msg.message, msg.wParam, msg.lParam, &result))
+      return true;
+    if (event->type() != QEvent::KeyPress || !IsWindow()) return false;
+    return DispatchCharacters(static_cast<QKeyEvent*>(event)->text());
+  }
+  case QEvent::InputMethod: {
+    // A window that takes input methods gets what they commit (a composed or converted text) as it gets typed
+    // characters; a window that does not take it leaves the event to its widget.
+    if (!widget->testAttribute(Qt::WA_InputMethodEnabled)) return false;
+    auto* ime = static_cast<QInputMethodEvent*>(event);
+    if (!DispatchCharacters(ime->commitString())) return false;
+    event->accept();
+    return true;
   }
   case QEvent::ContextMenu: {
     auto* ce = static_cast<QContextMenuEvent*>(event);

@@ -160,6 +160,8 @@ protected:
   bool HandleEvent(QEvent* event);
   // Runs a message through WindowProc with exceptions stopped at this boundary.
   bool Dispatch(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+  // Sends each printable character of text as WM_CHAR; answers whether the window handled any.
+  bool DispatchCharacters(const QString& text);
   // Delivers a message that came from the loop (timer, posted message); the object may be gone afterwards.
   void DeliverFromLoop(UINT message, WPARAM wParam, LPARAM lParam);
   void EnterDispatch();

@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -360,6 +361,27 @@ TEST_F(FieldControls, TypingEditsACopyThatTheFormCommitsAsOneDocumentStepAndUndo
   EXPECT_EQ(Chars("Name"), "");
   EXPECT_EQ(window->GetFormattedText()->GetText()->GetChars().Q(), "") << "the window follows the field";
   EXPECT_FALSE(UndoStack()->CanUndo()) << "the committed text was one step";
+}
+
+TEST_F(FieldControls, CharactersWhoseKeysHaveNoVirtualKeyAreTypedOnceLikeLetters) {
+  auto* name = Control<CTextFieldControl>("Name");
+  host.activateWindow();
+  view->SetActiveControl(name);
+  CTextFieldWindow* window = name->GetTextFieldWindow();
+  ASSERT_NE(window, nullptr);
+  QWidget* widget = window->GetSafeHwnd();
+  widget->setFocus();
+  QTest::keyClicks(widget, "A#1@");
+  // As a German or Russian layout gives them: a key code of the character's own, or none at all.
+  for (const auto& [key, text] : {std::pair{int(Qt::Key_Adiaeresis), "ä"}, std::pair{0x20AC, "€"},
+                                  std::pair{int(Qt::Key_unknown), "ж"}}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString::fromUtf8(text));
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString::fromUtf8(text));
+    QApplication::sendEvent(widget, &release);
+  }
+  QTest::keyClick(widget, Qt::Key_Backspace);
+  EXPECT_EQ(window->GetFormattedText()->GetText()->GetChars().Q(), QString::fromUtf8("A#1@ä€"));
 }
 
 TEST_F(FieldControls, TwoEscapesDismissTheTipThenDiscardTheEditsAndSelectAll) {
