@@ -7,6 +7,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace Wex;
 
 namespace {
@@ -127,3 +129,5 @@ TEST(WexKeyCharacters, WhatAnInputMethodCommitsIsTypedOnceWhereTheWindowTakesInp
 }
 
 }  // namespace
+
+}  // namespace QV_FILE_NS
