@@ -811,5 +811,10 @@
         <extracomment>context menu command of the script editor: lists the names that may follow at the caret</extracomment>
         <translation>&amp;List Members</translation>
     </message>
+    <message id="MNU_SH_SAVE_PAGE_IMAGES">
+        <source>Save &amp;Image As...</source>
+        <extracomment>menu item</extracomment>
+        <translation>Save &amp;Image As...</translation>
+    </message>
 </context>
 </TS>

@@ -1022,5 +1022,10 @@ Exclusion Area</translation>
         <extracomment>status-bar prompt of a command</extracomment>
         <translation>Switches between inserting and overwriting typed characters.</translation>
     </message>
+    <message id="PROMPT_40868">
+        <source>Saves the images of the selected pages in one file.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Saves the images of the selected pages in one file.</translation>
+    </message>
 </context>
 </TS>

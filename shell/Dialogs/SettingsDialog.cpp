@@ -3,6 +3,7 @@
 #include "Dialogs/BatchPropertyPages.h"
 #include "Dialogs/DocumentPropertyPages.h"
 #include "Dialogs/PagePropertyPages.h"
+#include "Dialogs/ProjectPropertyPages.h"
 #include "Tools/SelectionUndo.h"
 #include "Unsup/TraceLog.h"
 
@@ -87,6 +88,7 @@ Qel::CUnicodeString GetSettingsPageClassName(int index) {
 }
 
 void RegisterSettingsPages() {
+  RegisterProjectPropertyPages();
   RegisterBatchPropertyPages();
   RegisterDocumentPropertyPages();
   RegisterPagePropertyPages();

@@ -148,6 +148,8 @@ WEX_MESSAGE_MAP(
      Wex::MapUpdateUI(CBatchExplorerFrame::ID_PAGE_IMAGE_LAST, &CBatchExplorerFrame::OnUpdatePageImages),
      Wex::MapCommand(CBatchExplorerFrame::ID_SET_RESOLUTION, &CBatchExplorerFrame::OnSetResolution),
      Wex::MapUpdateUI(CBatchExplorerFrame::ID_SET_RESOLUTION, &CBatchExplorerFrame::OnUpdatePageImages),
+     Wex::MapCommand(CBatchExplorerFrame::ID_SAVE_PAGE_IMAGES, &CBatchExplorerFrame::OnSavePageImages),
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_SAVE_PAGE_IMAGES, &CBatchExplorerFrame::OnUpdatePageImages),
      Wex::MapCommand(CBatchExplorerFrame::ID_CHECK_RULES, &CBatchExplorerFrame::OnCheckRules),
      Wex::MapUpdateUI(CBatchExplorerFrame::ID_CHECK_RULES, &CBatchExplorerFrame::OnUpdateCheckRules),
      Wex::MapUpdateUI(CBatchExplorerFrame::ID_CLEAR_RECOGNITION, &CBatchExplorerFrame::OnUpdateDocuments),
