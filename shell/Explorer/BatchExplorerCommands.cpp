@@ -23,6 +23,7 @@
 #include "QelMessage.h"
 #include "QelSetup.h"
 #include "ScanManager.h"
+#include "WexApp.h"
 #include "WexCommonDialogs.h"
 #include "ScanningProfiles.h"
 #include "Tools/SelectionUndo.h"
@@ -485,7 +486,7 @@ void CBatchExplorerFrame::SetPageResolution() {
   dialog.Create(GetSafeHwnd());
   if (dialog.DoModal() != Qel::IDOK || !dialog.IsDefined()) return;
   const int dpi = dialog.GetResolution();
-  const CWaitCursor wait(Text("MSG_SH_PROCESS_IMAGE_STATUS"));
+  const Wex::CWaitCursor wait(Text("MSG_SH_PROCESS_IMAGE_STATUS"));
   const Qel::CPtr<IUndoStack> stack = ProjectUndoStack();
   if (stack) stack->BeginGroup();
   try {

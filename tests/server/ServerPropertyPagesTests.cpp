@@ -132,6 +132,21 @@ TEST_F(ServerInsidePropertyPages, RegistrationParametersTypedAtOneStationAreWhat
   const Qel::CPtr<IPage> scanned = read->GetDocuments()->GetAt(0)->GetPages()->GetAt(0);
   EXPECT_EQ(scanned->GetImageSourceType(), int(PIST_Scanner));
   EXPECT_EQ(scanned->GetImageSourceName(), "Feeder");
+
+  // The project's own settings, as its pages write them, are the server's too.
+  const Qel::CPtr<IProjectProperties> properties = reader->GetProjectProperties();
+  properties->SetFirstText("Motor claims");
+  const Qel::CPtr<IImageGroupingOptions> grouping = CreateImageGroupingOptions();
+  grouping->SetSeparationMode(SM_PagePerDocument);
+  properties->GetDefaultBatchType()->SetImageGroupingOptions(*grouping);
   reader->CloseProject();
   station->CloseProject();
+  Qel::CPtr<IProject> third = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  third->OpenServerProject(Station(address, "otto", "otto-pass").Get());
+  EXPECT_EQ(third->GetProjectProperties()->GetFirstText(), "Motor claims");
+  EXPECT_EQ(third->GetProjectProperties()->GetDefaultBatchType()->GetImageGroupingOptions()->GetSeparationMode(),
+            int(SM_PagePerDocument));
+  EXPECT_FALSE(third->GetInfoText().IsEmpty());
+  EXPECT_FALSE(third->GetInfoText().Q().contains("otto"));
+  third->CloseProject();
 }
