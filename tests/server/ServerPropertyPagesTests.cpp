@@ -37,8 +37,8 @@ protected:
     Admin();
     static bool users = [] {
       Admin().ExecScript(
-          "CREATE ROLE pia LOGIN PASSWORD 'pia-pass' IN ROLE qv_setup;"
-          "CREATE ROLE otto LOGIN PASSWORD 'otto-pass' IN ROLE qv_operator;");
+          "CREATE ROLE regina LOGIN PASSWORD 'regina-pass' IN ROLE qv_setup;"
+          "CREATE ROLE rolf LOGIN PASSWORD 'rolf-pass' IN ROLE qv_operator;");
       return true;
     }();
     (void)users;
@@ -85,12 +85,12 @@ TEST_F(ServerInsidePropertyPages, RegistrationParametersTypedAtOneStationAreWhat
   monday->AddImageFiles({Qel::CUnicodeString(file)}, &pages, nullptr, nullptr, 0);
   ASSERT_EQ(pages.GetSize(), 1);
   const QString address =
-      local->UploadToServer(Station(Server(), "pia", "pia-pass").Get(), "Registered on the server").Q();
+      local->UploadToServer(Station(Server(), "regina", "regina-pass").Get(), "Registered on the server").Q();
   local->CloseProject();
 
   // The operator's station: the page of the batch shows what the type asks for, and its edits are written.
   Qel::CPtr<IProject> station = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
-  station->OpenServerProject(Station(address, "otto", "otto-pass").Get());
+  station->OpenServerProject(Station(address, "rolf", "rolf-pass").Get());
   Qel::CPtr<IBatch> batch = station->GetBatches()->GetAt(0);
   // A scanned page says which scanner it came from, also on the server.
   batch->GetDocuments()->GetAt(0)->GetPages()->GetAt(0)->SetImageSource(PIST_Scanner, "Feeder");
@@ -118,7 +118,7 @@ TEST_F(ServerInsidePropertyPages, RegistrationParametersTypedAtOneStationAreWhat
 
   // Another station reads what was written, and the type's parameters as the set-up station made them.
   Qel::CPtr<IProject> reader = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
-  reader->OpenServerProject(Station(address, "pia", "pia-pass").Get());
+  reader->OpenServerProject(Station(address, "regina", "regina-pass").Get());
   const Qel::CPtr<IBatch> read = reader->GetBatches()->GetAt(0);
   const Qel::CPtr<IRegistrationParameters> values = read->GetRegistrationParameters();
   ASSERT_EQ(values->GetCount(), 1);
@@ -142,11 +142,11 @@ TEST_F(ServerInsidePropertyPages, RegistrationParametersTypedAtOneStationAreWhat
   reader->CloseProject();
   station->CloseProject();
   Qel::CPtr<IProject> third = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
-  third->OpenServerProject(Station(address, "otto", "otto-pass").Get());
+  third->OpenServerProject(Station(address, "rolf", "rolf-pass").Get());
   EXPECT_EQ(third->GetProjectProperties()->GetFirstText(), "Motor claims");
   EXPECT_EQ(third->GetProjectProperties()->GetDefaultBatchType()->GetImageGroupingOptions()->GetSeparationMode(),
             int(SM_PagePerDocument));
   EXPECT_FALSE(third->GetInfoText().IsEmpty());
-  EXPECT_FALSE(third->GetInfoText().Q().contains("otto"));
+  EXPECT_FALSE(third->GetInfoText().Q().contains("rolf"));
   third->CloseProject();
 }
