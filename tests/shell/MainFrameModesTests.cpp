@@ -2,6 +2,7 @@
 // and help commands, and the commands that reach dialogs of other parts of the program.
 
 #include "AppTestSupport.h"
+#include "Dialogs/SettingsDialog.h"
 #include "EngineCallbacks.h"
 #include "Frame/AboutDialog.h"
 #include "Frame/MainFrame.h"
@@ -292,13 +293,12 @@ TEST(MainFrameModes, CommandsOfPartsNotYetThereStayDisabled) {
     for (Wex::UINT id : {40003u, 40214u, 40734u, 40960u}) EXPECT_FALSE(Enabled(frame, id)) << id;
     EXPECT_TRUE(Enabled(frame, 40916));
     EXPECT_TRUE(Enabled(frame, 40918));
-    // The project's own sheet has no page for a project yet: the command shows nothing at all.
+    // The project's own sheet has the project's pages: the command shows them (the sheet itself is tested with
+    // the pages).
     EXPECT_TRUE(Enabled(frame, 40483));
     {
-      QvTest::CScriptedMessages messages;
-      frame.SendMessage(Wex::WM_COMMAND, 40483);
-      EXPECT_TRUE(messages.Records().empty());
-      EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+      CSettingsDialog sheet({Qel::CPtr<Qel::IObject>(GetCurrentProject()->GetWorkspace())}, false, nullptr);
+      EXPECT_EQ(sheet.GetPageCount(), 2);
     }
     CServicesReset reset;
     CMainFrameServices& services = GetMainFrameServices();
