@@ -532,7 +532,9 @@ int RenderPropertySheets(const QString& folder) {
   Qel::CPtr<IDocument> document = batch->GetDocuments()->GetAt(0);
   document->GetRegistrationParameters()->SetValue("Account", "42-1077");
   int result = 0;
+  workspace->GetProjectProperties()->SetFirstText("Motor insurance claims");
   const std::pair<const char*, Qel::CPtr<Qel::IObject>> selections[] = {
+      {"project", Qel::CPtr<Qel::IObject>(workspace.Get())},
       {"batch", Qel::CPtr<Qel::IObject>(batch.Get())},
       {"document", Qel::CPtr<Qel::IObject>(document.Get())},
       {"page", Qel::CPtr<Qel::IObject>(pages[0].Get())},

@@ -484,6 +484,21 @@ Qel::CUnicodeString CPage::GetImageFileName() const {
   CheckAlive();
   return m_context->Store().GetPageImageSourceName(m_row.id);
 }
+int CPage::GetImageSourceType() const { return Value("source_kind").toInt(); }
+
+Qel::CUnicodeString CPage::GetImageSourceName() const {
+  // A page from a file names the file; another source is named where the page was made.
+  if (GetImageSourceType() == PIST_File) return GetImageFileName();
+  return Value("source_label").toString();
+}
+
+void CPage::SetImageSource(int type, const Qel::CUnicodeString& name) {
+  if (type < PIST_File || type > PIST_Unknown) Qel::GenerateInternalError();
+  CheckAlive();
+  m_context->Store().SetPageValue(m_row.id, "source_label", type == PIST_File ? QString() : name.Q());
+  SetValue("source_kind", type);
+}
+
 Qel::CUnicodeString CPage::GetComment() const { return Value("comment").toString(); }
 void CPage::SetComment(const Qel::CUnicodeString& comment) { SetValue("comment", comment.Q()); }
 int CPage::GetRecognizedCharCount() const { return Value("recognized_chars").toInt(); }

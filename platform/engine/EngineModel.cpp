@@ -859,6 +859,14 @@ Qel::CUnicodeString GetIdentifierOf(const CProjectContext* context) {
 }
 Qel::CUnicodeString CWorkspace::GetIdentifier() const { return GetIdentifierOf(m_context.Get()); }
 
+Qel::CUnicodeString CWorkspace::GetInfoText() const {
+  const QString path = m_context ? m_context->m_path : QString();
+  if (path.isEmpty()) return {};
+  // A server project's path is its address: the user's name in it is not shown.
+  if (path.contains(QLatin1String("://"))) return QUrl(path).toDisplayString(QUrl::RemoveUserInfo);
+  return QDir::toNativeSeparators(path);
+}
+
 Qel::CPtr<IProjectProperties> CWorkspace::GetProjectProperties() {
   CheckOpen();
   return m_properties;

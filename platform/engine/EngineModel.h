@@ -156,6 +156,9 @@ public:
   Qel::CUnicodeString GetWarningMessage() const override;
   void SetMessages(const Qel::CUnicodeString& error, const Qel::CUnicodeString& warning) override;
   Qel::CUnicodeString GetImageFileName() const override;
+  int GetImageSourceType() const override;
+  Qel::CUnicodeString GetImageSourceName() const override;
+  void SetImageSource(int type, const Qel::CUnicodeString& name) override;
   Qel::CUnicodeString GetComment() const override;
   void SetComment(const Qel::CUnicodeString& comment) override;
   int GetRecognizedCharCount() const override;
@@ -507,6 +510,7 @@ public:
   Qel::CUnicodeString GetPath() const override;
   Qel::CUnicodeString GetIdentifier() const override;
   Qel::CPtr<IProjectProperties> GetProjectProperties() override;
+  Qel::CUnicodeString GetInfoText() const override;
   Qel::CPtr<IProjectBatches> GetBatches() override;
   Qel::CPtr<IProjectBatches> GetTestBatches() override;
   Qel::CPtr<IDocumentTemplatesDB> GetDocumentDefinitions() override;

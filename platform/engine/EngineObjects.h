@@ -89,6 +89,9 @@ public:
 
 // Page types; a page of no definition is an ordinary page.
 enum TPageType { PT_Ordinary = 0, PT_Delimiter = 1, PT_Attachment = 3 };
+
+// IPage::GetImageSourceType.
+enum TPageImageSourceType { PIST_File = 0, PIST_Scanner = 1, PIST_Custom = 2, PIST_Unknown = 3 };
 // Kinds of assembling errors.
 enum TAssemblingErrorKind { AEK_MissingItem = 1, AEK_RubbishPage = 2, AEK_DocumentError = 5 };
 
@@ -279,6 +282,11 @@ public:
   virtual void SetMessages(const Qel::CUnicodeString& error, const Qel::CUnicodeString& warning) = 0;
   // The name (with extension) of the file the page's image was imported from.
   virtual Qel::CUnicodeString GetImageFileName() const = 0;
+  // Where the image came from (TPageImageSourceType) and the name of that source: the file's name for a file, the
+  // scanner's name for a scanner.
+  virtual int GetImageSourceType() const = 0;
+  virtual Qel::CUnicodeString GetImageSourceName() const = 0;
+  virtual void SetImageSource(int type, const Qel::CUnicodeString& name) = 0;
   virtual Qel::CUnicodeString GetComment() const = 0;
   virtual void SetComment(const Qel::CUnicodeString& comment) = 0;
   // What recognition read on the page: characters, the uncertain ones, the ones left for verification.
@@ -523,11 +531,36 @@ public:
   virtual Qel::CPtr<IBatch> FindBatchById(int64_t id) const = 0;
 };
 
+// The registration parameters a batch type names for its batches: the names offered when one is added to a
+// batch, and whether a batch of the type needs a value for it. Names are unique (exact comparison) and not empty.
+class IBatchTypeRegistrationParameters : public virtual Qel::IObject {
+public:
+  virtual int GetCount() const = 0;
+  // An index outside 0 .. count - 1 is an internal error.
+  virtual Qel::CUnicodeString GetName(int index) const = 0;
+  virtual bool IsRequired(int index) const = 0;
+  // The index of the name, -1 when the type does not name it.
+  virtual int Find(const Qel::CUnicodeString& name) const = 0;
+  // Appends the name, or changes whether it is required when the type names it already; stored at once.
+  virtual void Add(const Qel::CUnicodeString& name, bool required) = 0;
+  virtual void RemoveAt(int index) = 0;
+};
+
 class IBatchType : public virtual Qel::IObject {
 public:
   virtual Qel::CUnicodeString GetName() const = 0;
   virtual void SetName(const Qel::CUnicodeString& name) = 0;
   virtual int64_t GetId() const = 0;
+  virtual Qel::CPtr<IBatchTypeRegistrationParameters> GetRegistrationParameters() = 0;
+  // How the images of the type's batches are kept: 0 best, 1 high, 2 normal, 3 low, 4 lowest.
+  virtual int GetStoredImageQuality() const = 0;
+  virtual void SetStoredImageQuality(int quality) = 0;
+  // How images imported into the type's batches are loaded and grouped into documents: a copy of the stored
+  // options (the engine's defaults when none are stored); the setters store the given object's values.
+  virtual Qel::CPtr<IImageLoadingOptions> GetImageLoadingOptions() const = 0;
+  virtual void SetImageLoadingOptions(const IImageLoadingOptions& options) = 0;
+  virtual Qel::CPtr<IImageGroupingOptions> GetImageGroupingOptions() const = 0;
+  virtual void SetImageGroupingOptions(const IImageGroupingOptions& options) = 0;
 };
 
 class IBatchTypes : public INotifySource<ICollectionNotifySink<IBatchType>> {
@@ -654,6 +687,14 @@ public:
   virtual void SetConfidenceThreshold(int threshold) = 0;
   // The same collection as GetImportProfiles.
   virtual Qel::CPtr<IHotFolderProfiles> GetHotFolderProfiles() = 0;
+  // Two free texts of the project.
+  virtual Qel::CUnicodeString GetFirstText() const = 0;
+  virtual void SetFirstText(const Qel::CUnicodeString& text) = 0;
+  virtual Qel::CUnicodeString GetSecondText() const = 0;
+  virtual void SetSecondText(const Qel::CUnicodeString& text) = 0;
+  // The project's own processing settings, for batches of no batch type: a batch type of id 0 that no list
+  // holds. It is a shared object of its own: its writes take its writer lock.
+  virtual Qel::CPtr<IBatchType> GetDefaultBatchType() = 0;
 };
 
 // The workspace ("Pellomar7Controller.Workspace"): holds at most one open project.
@@ -671,6 +712,8 @@ public:
   // Path of the project file.
   virtual Qel::CUnicodeString GetPath() const = 0;
   virtual Qel::CUnicodeString GetIdentifier() const = 0;
+  // What the project is, in one line for its property page: where it is kept.
+  virtual Qel::CUnicodeString GetInfoText() const = 0;
   virtual Qel::CPtr<IProjectProperties> GetProjectProperties() = 0;
   virtual Qel::CPtr<IProjectBatches> GetBatches() = 0;
   virtual Qel::CPtr<IProjectBatches> GetTestBatches() = 0;

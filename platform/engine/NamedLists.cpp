@@ -6,6 +6,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "QelArchive.h"
+#include "QelFile.h"
+
 #include <QPasswordDigestor>
 #include <algorithm>
 #include <QRandomGenerator>
@@ -155,12 +158,119 @@ private:
   int64_t m_batchType;
 };
 
-class CBatchType : public CNamedEntry<IBatchType, CBatchTypeList> {
+class CBatchType;
+
+// The processing settings of a batch type, kept with the project's settings under the type's id (0: the
+// project's own). Options are stored as their archive; a stored value that cannot be read gives the defaults.
+class CBatchTypeSettings {
+public:
+  static int GetQuality(IProjectStore& store, int64_t id) {
+    bool ok = false;
+    const int value = store.GetMeta(Key(id, "quality")).toInt(&ok);
+    return ok && value >= 0 && value <= 4 ? value : 2;
+  }
+  static void SetQuality(IProjectStore& store, int64_t id, int quality) {
+    if (quality < 0 || quality > 4) Qel::GenerateInternalError();
+    store.SetMeta(Key(id, "quality"), QString::number(quality));
+  }
+  template <class T>
+  static Qel::CPtr<T> GetOptions(IProjectStore& store, int64_t id, const char* name, Qel::CPtr<T> options) {
+    const QString text = store.GetMeta(Key(id, name));
+    // Far more than any options need: a longer value is not read at all.
+    if (text.isEmpty() || text.size() > 64 * 1024) return options;
+    const auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) return options;
+    const Qel::CPtr<T> stored = Qel::Duplicate(options);
+    try {
+      Qel::CMemoryFile memory(*decoded);
+      Qel::CArchive archive(&memory, Qel::CArchive::load);
+      stored->Serialize(archive);
+      return archive.IsAtEnd() ? stored : options;
+    } catch (const Qel::CInternalError&) {
+      throw;
+    } catch (const Qel::CException&) {
+      return options;
+    }
+  }
+  static void SetOptions(IProjectStore& store, int64_t id, const char* name, const Qel::IObject& options) {
+    Qel::CMemoryFile memory;
+    {
+      Qel::CArchive archive(&memory, Qel::CArchive::store);
+      const_cast<Qel::IObject&>(options).Serialize(archive);
+      archive.Close();
+    }
+    store.SetMeta(Key(id, name), QString::fromLatin1(memory.GetData().toBase64()));
+  }
+
+private:
+  static QString Key(int64_t id, const char* name) {
+    return QStringLiteral("batch_type_%1_%2").arg(id).arg(QLatin1String(name));
+  }
+};
+
+// The settings operations of IBatchType over CBatchTypeSettings, for a class that has Store() and GetId().
+template <class Base>
+class CBatchTypeSettingsImpl : public Base {
+public:
+  using Base::Base;
+  // Where the type's settings are kept.
+  virtual IProjectStore& TypeStore() const = 0;
+  int GetStoredImageQuality() const override { return CBatchTypeSettings::GetQuality(TypeStore(), this->GetId()); }
+  void SetStoredImageQuality(int quality) override {
+    CBatchTypeSettings::SetQuality(TypeStore(), this->GetId(), quality);
+  }
+  Qel::CPtr<IImageLoadingOptions> GetImageLoadingOptions() const override {
+    return CBatchTypeSettings::GetOptions(TypeStore(), this->GetId(), "loading", CreateImageLoadingOptions());
+  }
+  void SetImageLoadingOptions(const IImageLoadingOptions& options) override {
+    CBatchTypeSettings::SetOptions(TypeStore(), this->GetId(), "loading", options);
+  }
+  Qel::CPtr<IImageGroupingOptions> GetImageGroupingOptions() const override {
+    return CBatchTypeSettings::GetOptions(TypeStore(), this->GetId(), "grouping", CreateImageGroupingOptions());
+  }
+  void SetImageGroupingOptions(const IImageGroupingOptions& options) override {
+    CBatchTypeSettings::SetOptions(TypeStore(), this->GetId(), "grouping", options);
+  }
+};
+
+// Read from the store each time, so that what another station set for the type is seen.
+class CBatchTypeParams : public IBatchTypeRegistrationParameters {
+public:
+  explicit CBatchTypeParams(CBatchType* type) : m_type(type) {}
+  int GetCount() const override { return int(Load().size()); }
+  Qel::CUnicodeString GetName(int index) const override { return At(index).first; }
+  bool IsRequired(int index) const override { return At(index).second; }
+  int Find(const Qel::CUnicodeString& name) const override {
+    const auto params = Load();
+    for (size_t i = 0; i < params.size(); ++i)
+      if (params[i].first == name.Q()) return int(i);
+    return -1;
+  }
+  void Add(const Qel::CUnicodeString& name, bool required) override;
+  void RemoveAt(int index) override;
+
+private:
+  std::vector<std::pair<QString, bool>> Load() const;
+  void Save(const std::vector<std::pair<QString, bool>>& params);
+  std::pair<QString, bool> At(int index) const {
+    const auto params = Load();
+    if (index < 0 || index >= int(params.size())) Qel::GenerateInternalError();
+    return params[size_t(index)];
+  }
+  Qel::CPtr<CBatchType> m_type;
+};
+
+class CBatchType : public CBatchTypeSettingsImpl<CNamedEntry<IBatchType, CBatchTypeList>> {
 public:
   using TListType = CBatchTypeList;
-  using CNamedEntry::CNamedEntry;
+  CBatchType(CBatchTypeList* list, const CNamedRow& row) : CBatchTypeSettingsImpl(list, row) {}
   int64_t GetId() const override { return m_row.id; }
   Qel::CPtr<IBatchTypeStages> GetStages();
+  Qel::CPtr<IBatchTypeRegistrationParameters> GetRegistrationParameters() override {
+    return Qel::CPtr<IBatchTypeRegistrationParameters>(new CBatchTypeParams(this));
+  }
+  IProjectStore& Store() const;
+  IProjectStore& TypeStore() const override { return Store(); }
 };
 
 class CBatchTypeList : public CNamedList<IBatchTypes, IBatchType, CBatchType, TNamedList::BatchTypes> {
@@ -176,22 +286,35 @@ Qel::CPtr<IBatchTypeStages> CBatchType::GetStages() {
   return Qel::CPtr<IBatchTypeStages>(new CBatchTypeStages(m_list->Context(), m_row.id));
 }
 
-// The project's own batch type (id 0): its name is the project's.
-class CDefaultBatchType : public IBatchType {
-public:
-  explicit CDefaultBatchType(CProjectContext* context) : m_context(context) {}
-  Qel::CUnicodeString GetName() const override { return m_context->Store().GetMeta("default_batch_type_name"); }
-  void SetName(const Qel::CUnicodeString& name) override {
-    m_context->Store().SetMeta("default_batch_type_name", name.Q());
-  }
-  int64_t GetId() const override { return 0; }
-  Qel::CPtr<IBatchTypeStages> GetStages() {
-    return Qel::CPtr<IBatchTypeStages>(new CBatchTypeStages(m_context.Get(), 0));
-  }
+IProjectStore& CBatchType::Store() const {
+  if (!m_list) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  return m_list->Context()->Store();
+}
 
-private:
-  Qel::CPtr<CProjectContext> m_context;
-};
+std::vector<std::pair<QString, bool>> CBatchTypeParams::Load() const { return m_type->Store().LoadBatchTypeParams(m_type->GetId()); }
+
+void CBatchTypeParams::Save(const std::vector<std::pair<QString, bool>>& params) {
+  m_type->Store().SaveBatchTypeParams(m_type->GetId(), params);
+}
+
+void CBatchTypeParams::Add(const Qel::CUnicodeString& name, bool required) {
+  const QString checked = name.Q().trimmed();
+  if (checked.isEmpty()) Qel::GenerateInternalError();
+  auto params = Load();
+  const auto it = std::find_if(params.begin(), params.end(), [&](const auto& p) { return p.first == checked; });
+  if (it != params.end())
+    it->second = required;
+  else
+    params.emplace_back(checked, required);
+  Save(params);
+}
+
+void CBatchTypeParams::RemoveAt(int index) {
+  auto params = Load();
+  if (index < 0 || index >= int(params.size())) Qel::GenerateInternalError();
+  params.erase(params.begin() + index);
+  Save(params);
+}
 
 }  // namespace
 
@@ -209,6 +332,29 @@ constexpr int PasswordIterations = 120000;
 QByteArray DerivePassword(const QString& password, const QByteArray& salt, int iterations) {
   return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations, 32);
 }
+
+// The project's own batch type. Its name is the project's; it names no registration parameters.
+class ISharedBatchType : public IBatchType, public ISharedObject {};
+class CDefaultBatchTypeBase : public CSharedObjectImpl<ISharedBatchType> {
+public:
+  explicit CDefaultBatchTypeBase(CProjectContext* context) : m_context(context) {}
+  Qel::CUnicodeString GetName() const override { return m_context->Store().GetMeta("name"); }
+  void SetName(const Qel::CUnicodeString&) override { Qel::GenerateInternalError(); }
+  int64_t GetId() const override { return 0; }
+  Qel::CPtr<IBatchTypeRegistrationParameters> GetRegistrationParameters() override { return {}; }
+  IProjectStore& Store() const { return m_context->Store(); }
+  Qel::CPtr<IBatchTypeStages> GetStages() {
+    return Qel::CPtr<IBatchTypeStages>(new CBatchTypeStages(m_context.Get(), 0));
+  }
+
+private:
+  Qel::CPtr<CProjectContext> m_context;
+};
+class CDefaultBatchType : public CBatchTypeSettingsImpl<CDefaultBatchTypeBase> {
+public:
+  using CBatchTypeSettingsImpl::CBatchTypeSettingsImpl;
+  IProjectStore& TypeStore() const override { return Store(); }
+};
 
 class CProjectProperties : public CSharedObjectImpl<IProjectProperties> {
 public:
@@ -261,16 +407,22 @@ public:
     if (!m_profiles) m_profiles = CreateHotFolderProfiles(m_context.Get());
     return m_profiles;
   }
-  Qel::CPtr<IBatchType> GetDefaultBatchType() {
-    if (!m_defaultBatchType) m_defaultBatchType = Qel::CPtr<IBatchType>(new CDefaultBatchType(m_context.Get()));
-    return m_defaultBatchType;
+  Qel::CUnicodeString GetFirstText() const override { return m_context->Store().GetMeta("first_text"); }
+  void SetFirstText(const Qel::CUnicodeString& text) override { m_context->Store().SetMeta("first_text", text.Q()); }
+  Qel::CUnicodeString GetSecondText() const override { return m_context->Store().GetMeta("second_text"); }
+  void SetSecondText(const Qel::CUnicodeString& text) override {
+    m_context->Store().SetMeta("second_text", text.Q());
+  }
+  Qel::CPtr<IBatchType> GetDefaultBatchType() override {
+    if (!m_defaultType) m_defaultType = Qel::CPtr<IBatchType>(new CDefaultBatchType(m_context.Get()));
+    return m_defaultType;
   }
 
 private:
   Qel::CPtr<CProjectContext> m_context;
   Qel::IObject* m_owner;
   Qel::CPtr<IHotFolderProfiles> m_profiles;
-  Qel::CPtr<IBatchType> m_defaultBatchType;
+  Qel::CPtr<IBatchType> m_defaultType;
 };
 
 }  // namespace

@@ -59,6 +59,8 @@ const CSchemaStep SchemaSteps[] = {
     {&CDataTypeParamsSchema::CreateTables, {}},
     {&CRulesSchema::CreateTables, CRulesSchema::Tables},
     {&CFieldPresentationSchema::CreateTables, {}},
+    {&CBatchTypeParamsSchema::CreateTables, CBatchTypeParamsSchema::Tables},
+    {&CPageSourceSchema::CreateTables, {}},
 };
 static_assert(std::size(SchemaSteps) == CSqliteProjectStore::SchemaVersion - 1);
 
@@ -534,7 +536,59 @@ void CSqlProjectStore::DeleteNamed(TNamedList list, const std::vector<int64_t>& 
   CTransaction t(*this);
   if (list == TNamedList::ImportProfiles)
     for (int64_t id : ids) Exec("DELETE FROM qv_import_profiles WHERE id = ?", {qlonglong(id)});
+  if (list == TNamedList::BatchTypes)
+    for (int64_t id : ids) Exec("DELETE FROM qv_batch_type_params WHERE batch_type_id = ?", {qlonglong(id)});
   for (int64_t id : ids) Exec("DELETE FROM qv_named WHERE list = ? AND id = ?", {NamedListCode(list), qlonglong(id)});
+  t.Commit();
+}
+
+void CBatchTypeParamsSchema::CreateTables(CSqlProjectStore& store) {
+  store.Exec(
+      "CREATE TABLE IF NOT EXISTS qv_batch_type_params (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+      "batch_type_id INTEGER NOT NULL REFERENCES qv_named(id), name TEXT NOT NULL, required INTEGER NOT NULL, "
+      "position INTEGER NOT NULL)");
+  store.Exec("CREATE INDEX IF NOT EXISTS qv_batch_type_params_type ON qv_batch_type_params (batch_type_id)");
+}
+
+void CPageSourceSchema::CreateTables(CSqlProjectStore& store) {
+  // Pages imported before this step came from files: kind 0 and the file name they already carry.
+  if (dynamic_cast<CSqliteProjectStore*>(&store)) {
+    QSqlQuery columns = store.Exec("PRAGMA table_info(qv_pages)");
+    bool present = false;
+    while (columns.next()) present = present || columns.value(1).toString() == QLatin1String("source_kind");
+    columns.finish();
+    if (!present) store.Exec("ALTER TABLE qv_pages ADD COLUMN source_kind INTEGER NOT NULL DEFAULT 0");
+  } else {
+    store.Exec("ALTER TABLE qv_pages ADD COLUMN IF NOT EXISTS source_kind INTEGER NOT NULL DEFAULT 0");
+  }
+  if (dynamic_cast<CSqliteProjectStore*>(&store)) {
+    QSqlQuery columns = store.Exec("PRAGMA table_info(qv_pages)");
+    bool present = false;
+    while (columns.next()) present = present || columns.value(1).toString() == QLatin1String("source_label");
+    columns.finish();
+    if (!present) store.Exec("ALTER TABLE qv_pages ADD COLUMN source_label TEXT NOT NULL DEFAULT ''");
+  } else {
+    store.Exec("ALTER TABLE qv_pages ADD COLUMN IF NOT EXISTS source_label TEXT NOT NULL DEFAULT ''");
+  }
+}
+
+std::vector<std::pair<QString, bool>> CSqlProjectStore::LoadBatchTypeParams(int64_t batchTypeId) {
+  std::vector<std::pair<QString, bool>> params;
+  QSqlQuery q = Exec("SELECT name, required FROM qv_batch_type_params WHERE batch_type_id = ? ORDER BY position, id",
+                     {qlonglong(batchTypeId)});
+  while (q.next()) params.emplace_back(q.value(0).toString(), q.value(1).toInt() != 0);
+  return params;
+}
+
+void CSqlProjectStore::SaveBatchTypeParams(int64_t batchTypeId, const std::vector<std::pair<QString, bool>>& params) {
+  CTransaction t(*this);
+  if (!Exec("SELECT 1 FROM qv_named WHERE id = ?", {qlonglong(batchTypeId)}).next())
+    throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  Exec("DELETE FROM qv_batch_type_params WHERE batch_type_id = ?", {qlonglong(batchTypeId)});
+  int position = 0;
+  for (const auto& [name, required] : params)
+    Exec("INSERT INTO qv_batch_type_params (batch_type_id, name, required, position) VALUES (?, ?, ?, ?)",
+         {qlonglong(batchTypeId), name, required ? 1 : 0, ++position});
   t.Commit();
 }
 

@@ -285,6 +285,10 @@ public:
   // A new import profile with its settings, in one transaction.
   virtual CNamedRow InsertImportProfile(const QString& name, const QString& identity, const QByteArray& settings) = 0;
   virtual void SaveImportProfileSettings(int64_t id, const QByteArray& settings) = 0;
+  // The registration parameters a batch type names for its batches, in their order: name and whether required.
+  virtual std::vector<std::pair<QString, bool>> LoadBatchTypeParams(int64_t batchTypeId) = 0;
+  // Replaces them all, in one transaction.
+  virtual void SaveBatchTypeParams(int64_t batchTypeId, const std::vector<std::pair<QString, bool>>& params) = 0;
 
   // ---- batch content (BatchContentStore.cpp)
   virtual CPlanResult ApplyPlan(const CContentPlan& plan) = 0;
@@ -430,6 +434,8 @@ public:
   std::map<int64_t, QByteArray> LoadImportProfileSettings() override;
   CNamedRow InsertImportProfile(const QString& name, const QString& identity, const QByteArray& settings) override;
   void SaveImportProfileSettings(int64_t id, const QByteArray& settings) override;
+  std::vector<std::pair<QString, bool>> LoadBatchTypeParams(int64_t batchTypeId) override;
+  void SaveBatchTypeParams(int64_t batchTypeId, const std::vector<std::pair<QString, bool>>& params) override;
   CPlanResult ApplyPlan(const CContentPlan& plan) override;
   std::vector<CNewDocument> InsertFiles(int64_t batchId, int64_t targetId,
                                         const std::vector<CFolderDocument>& documents) override;
@@ -601,7 +607,7 @@ public:
   int StoredSchemaVersion() { return GetMeta("schema_version").toInt(); }
 
   // The schema this engine writes. An older file is brought up to it when it is opened; a newer one is refused.
-  static constexpr int SchemaVersion = 19;
+  static constexpr int SchemaVersion = 21;
 
   ~CSqliteProjectStore() override;
 
@@ -658,6 +664,17 @@ struct CReadingSchema {
 };
 
 // A batch's comment (BatchContentStore.cpp).
+// The registration parameters that batch types name for their batches.
+struct CBatchTypeParamsSchema {
+  static void CreateTables(CSqlProjectStore& store);
+  static constexpr const char* Tables[] = {"qv_batch_type_params"};
+};
+
+// Where a page's image came from: a file, a scanner (and which), another source.
+struct CPageSourceSchema {
+  static void CreateTables(CSqlProjectStore& store);
+};
+
 struct CBatchCommentSchema {
   static void CreateTables(CSqlProjectStore& store);
 };

@@ -26,7 +26,10 @@ void CBatchScanSink::AddPage(const Qel::CPtr<Image::IImage>& page) {
     throw;
   }
   QFile::remove(path);
-  for (int i = 0; i < added.GetSize(); ++i) m_pages.Add(added[i]);
+  for (int i = 0; i < added.GetSize(); ++i) {
+    added[i]->SetImageSource(FormsController::PIST_Scanner, m_sourceName);
+    m_pages.Add(added[i]);
+  }
 }
 
 }  // namespace ScanManager

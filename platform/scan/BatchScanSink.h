@@ -22,6 +22,8 @@ public:
   bool ScanAnotherPage(int pagesDone) override { return pagesDone < m_pagesWanted; }
   // The pages committed so far, in scanning order.
   const Qel::CArray<Qel::CPtr<FormsController::IPage>>& Pages() const { return m_pages; }
+  // The scanner the pages come from, recorded as each page's source (the spool file is no source anyone knows).
+  void SetSourceName(const Qel::CUnicodeString& name) { m_sourceName = name; }
 
 private:
   Qel::CPtr<FormsController::IBatch> m_batch;
@@ -31,6 +33,7 @@ private:
   QTemporaryDir m_spool;
   std::unique_ptr<CPageFileSink> m_files;
   Qel::CArray<Qel::CPtr<FormsController::IPage>> m_pages;
+  Qel::CUnicodeString m_sourceName;
 };
 
 }  // namespace ScanManager

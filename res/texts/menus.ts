@@ -906,5 +906,10 @@
         <extracomment>context menu command of the form</extracomment>
         <translation>Run Field &amp;Action	Ctrl+Space</translation>
     </message>
+    <message id="MNU_SH_SAVE_PAGE_IMAGES">
+        <source>Save &amp;Image As...</source>
+        <extracomment>menu item</extracomment>
+        <translation>Save &amp;Image As...</translation>
+    </message>
 </context>
 </TS>

@@ -1112,5 +1112,10 @@ Exclusion Area</translation>
         <extracomment>status bar prompt</extracomment>
         <translation>Runs the action of the active field.</translation>
     </message>
+    <message id="PROMPT_40868">
+        <source>Saves the images of the selected pages in one file.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Saves the images of the selected pages in one file.</translation>
+    </message>
 </context>
 </TS>

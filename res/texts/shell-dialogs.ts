@@ -416,5 +416,55 @@
         <source>Save Image As</source>
         <translation>Save Image As</translation>
     </message>
+    <message id="MSG_SH_PAGE_IMAGE_SOURCE_FILE_TYPE">
+        <source>File</source>
+        <translation>File</translation>
+    </message>
+    <message id="MSG_SH_PAGE_IMAGE_SOURCE_SCANNER_TYPE">
+        <source>Scanner</source>
+        <translation>Scanner</translation>
+    </message>
+    <message id="MSG_SH_PAGE_IMAGE_SOURCE_CUSTOM_TYPE">
+        <source>Other source</source>
+        <translation>Other source</translation>
+    </message>
+    <message id="MSG_SH_PAGE_IMAGE_SOURCE_UNKNOWN_TYPE">
+        <source>Unknown source</source>
+        <translation>Unknown source</translation>
+    </message>
+    <message id="MSG_SH_IMAGE_SAVING">
+        <source>Saving images...</source>
+        <extracomment>progress caption</extracomment>
+        <translation>Saving images...</translation>
+    </message>
+    <message id="MSG_SH_BATCH_PAGE_WARNING">
+        <source>Page "%1" of document "%2": %3</source>
+        <extracomment>%1: page, %2: document, %3: the page's warning</extracomment>
+        <translation>Page "%1" of document "%2": %3</translation>
+    </message>
+    <message id="MSG_SH_STORED_IMAGE_QUALITY_BEST">
+        <source>Best</source>
+        <translation>Best</translation>
+    </message>
+    <message id="MSG_SH_STORED_IMAGE_QUALITY_HIGH">
+        <source>High</source>
+        <translation>High</translation>
+    </message>
+    <message id="MSG_SH_STORED_IMAGE_QUALITY_NORMAL">
+        <source>Normal</source>
+        <translation>Normal</translation>
+    </message>
+    <message id="MSG_SH_STORED_IMAGE_QUALITY_LOW">
+        <source>Low</source>
+        <translation>Low</translation>
+    </message>
+    <message id="MSG_SH_STORED_IMAGE_QUALITY_LOWEST">
+        <source>Lowest</source>
+        <translation>Lowest</translation>
+    </message>
+    <message id="MSG_SH_INVALID_PROJECT_NAME">
+        <source>A project name cannot be empty or contain any of the characters \ | / ? " [ ] : ; *</source>
+        <translation>A project name cannot be empty or contain any of the characters \ | / ? " [ ] : ; *</translation>
+    </message>
 </context>
 </TS>

@@ -1,5 +1,7 @@
 #include "Dialogs/AddImagesDialog.h"
 
+#include "EngineObjects.h"
+
 #include "Frame/ShellSettings.h"
 #include "QelArchive.h"
 #include "QelError.h"
@@ -71,12 +73,23 @@ bool ReadImportOptionsText(Qel::IObject& options, const char* name) {
 }  // namespace
 
 void LoadImageImportOptions(int& choice, Qel::CPtr<IImageGroupingOptions>& grouping,
-                            Qel::CPtr<IImageLoadingOptions>& loading, int64_t batchType) {
+                            Qel::CPtr<IImageLoadingOptions>& loading, int64_t batchType, IProject* project) {
   RegisterImportOptionClasses();
   choice = AddToCurrentDocumentSetting().Get() ? AIC_CurrentDocument : AIC_NewDocuments;
-  // Batch types carry no options of their own: theirs are the engine's defaults.
   grouping = CreateImageGroupingOptions();
   loading = CreateImageLoadingOptions();
+  Qel::CPtr<IBatchType> type;
+  if (project && batchType == 0) {
+    type = project->GetProjectProperties()->GetDefaultBatchType();
+  } else if (project) {
+    const Qel::CPtr<IBatchTypes> types = project->GetBatchTypes();
+    for (int i = 0; types && i < types->GetCount(); ++i)
+      if (types->GetAt(i)->GetId() == batchType) type = types->GetAt(i);
+  }
+  if (type) {
+    grouping = type->GetImageGroupingOptions();
+    loading = type->GetImageLoadingOptions();
+  }
   if (SavedImportOptionsOwner() != batchType) return;
   const Qel::CPtr<IImageGroupingOptions> storedGrouping = CreateImageGroupingOptions();
   if (ReadImportOptionsText(*storedGrouping, "GroupingOptions")) grouping = storedGrouping;

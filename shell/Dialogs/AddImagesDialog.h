@@ -8,13 +8,19 @@
 
 #include <QStringList>
 
+namespace FormsController {
+class IProject;
+}
+
 // 0: the images go into the current document; 1: they make new documents.
 enum TAddImagesDocumentChoice { AIC_CurrentDocument = 0, AIC_NewDocuments = 1 };
 
-// The document choice from "Shell\Options\Import" "AddToCurrentDocument"; fresh options (a document per file, no
-// turn), or, when they were last saved for this batch type in this run, the saved ones.
+// The document choice from "Shell\Options\Import" "AddToCurrentDocument"; the batch type's options (of the
+// project's own batch type for id 0; without a project, fresh ones: a document per file, no turn), or, when they
+// were last saved for this batch type in this run, the saved ones.
 void LoadImageImportOptions(int& choice, Qel::CPtr<FormsController::IImageGroupingOptions>& grouping,
-                            Qel::CPtr<FormsController::IImageLoadingOptions>& loading, int64_t batchType);
+                            Qel::CPtr<FormsController::IImageLoadingOptions>& loading, int64_t batchType,
+                            FormsController::IProject* project = nullptr);
 // Keeps the choice and both options, remembering the batch type they were made for. A failure to write them is
 // dropped: the next dialog offers what it finds.
 void SaveImageImportOptions(int choice, const FormsController::IImageGroupingOptions& grouping,

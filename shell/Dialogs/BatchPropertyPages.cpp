@@ -32,13 +32,29 @@ void RegisterPage(const Qel::CUnicodeString& name) {
     Qel::RegisterCreateObjectFunction(name, [] { return static_cast<Qel::IObject*>(new T); });
 }
 
-Qel::CUnicodeString BatchTypeName(IBatch* batch) {
+Qel::CPtr<IBatchType> BatchTypeOf(IBatch* batch) {
   const int64_t id = batch->GetBatchType();
   if (id == 0) return {};
   Qel::CPtr<IBatchTypes> types = batch->GetProject()->GetBatchTypes();
   for (int i = 0; types && i < types->GetCount(); ++i)
-    if (types->GetAt(i)->GetId() == id) return types->GetAt(i)->GetName();
+    if (types->GetAt(i)->GetId() == id) return types->GetAt(i);
   return {};
+}
+
+Qel::CUnicodeString BatchTypeName(IBatch* batch) {
+  const Qel::CPtr<IBatchType> type = BatchTypeOf(batch);
+  return type ? type->GetName() : Qel::CUnicodeString();
+}
+
+// The parameters the batch's type names, in their order, with empty values; none without a type.
+Qel::CArray<CRegistrationParamInfo> OfferedParameters(IBatch* batch) {
+  Qel::CArray<CRegistrationParamInfo> offered;
+  const Qel::CPtr<IBatchType> type = BatchTypeOf(batch);
+  const Qel::CPtr<IBatchTypeRegistrationParameters> definitions =
+      type ? type->GetRegistrationParameters() : Qel::CPtr<IBatchTypeRegistrationParameters>();
+  for (int i = 0; definitions && i < definitions->GetCount(); ++i)
+    offered.Add(CRegistrationParamInfo(definitions->GetName(i), {}, definitions->IsRequired(i)));
+  return offered;
 }
 
 }  // namespace
@@ -170,7 +186,25 @@ CCharCounts CountChars(IBatch* batch) {
 
 }  // namespace
 
+WEX_MESSAGE_MAP(CBatchProcessingPage, CSettingsItemPage<IBatch>,
+                {MapNotify(LVN_KEYDOWN, CBatchProcessingPage::IDC_MESSAGES, &CBatchProcessingPage::OnMessageKeyDown),
+                 MapMessage(WM_DESTROY, &CBatchProcessingPage::OnDestroyPage)})
+
 CBatchProcessingPage::CBatchProcessingPage() : CSettingsItemPage<IBatch>("IDD_SH_PROP_BATCH_PROCESSING") {}
+
+bool CBatchProcessingPage::OnInitDialog() {
+  m_messages.Attach(IDC_MESSAGES, this);
+  return CSettingsItemPage<IBatch>::OnInitDialog();
+}
+
+void CBatchProcessingPage::OnMessageKeyDown(NMHDR* header, LRESULT*) {
+  if (IsCopyKey(reinterpret_cast<NMLVKEYDOWN*>(header))) PutTextOnClipboard(m_messages.GetCopyText());
+}
+
+LRESULT CBatchProcessingPage::OnDestroyPage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
+  m_messages.Destroy();
+  return CSettingsPage::OnDestroy(message, wParam, lParam, handled);
+}
 
 Qel::CPtr<Qel::IObject> CBatchProcessingPage::GetNotifySource(IBatch* batch) {
   Qel::CPtr<Qel::IObject> owner = batch->GetOwner();
@@ -198,6 +232,27 @@ void CBatchProcessingPage::LoadFromObjects() {
         Qel::CMessage("MSG_SH_PROPERTY_UNCERTAIN_CHARACTERS", number(counts.forVerification), number(percent)));
   });
   LoadAgreedText(batches, m_verificationChars, [&](IBatch* b) { return number(CountChars(b).forVerification); });
+
+  m_messages.Clear();
+  if (batches.GetSize() != 1 || !m_messages.IsAttached()) return;
+  // The batch's error is what keeps it from being whole (documents without pages, assembling errors, pages with
+  // errors); its warning, what its pages were warned of and the notes its documents' runs left. Each is one row.
+  Qel::CUnicodeString error;
+  if (batches[0]->CheckIntegrity(error)) error = {};
+  QStringList warnings;
+  const Qel::CPtr<IBatchDocuments> documents = batches[0]->GetDocuments();
+  for (int d = 0; d < documents->GetCount(); ++d) {
+    const Qel::CPtr<IDocument> document = documents->GetAt(d);
+    const Qel::CPtr<IDocumentPages> pages = document->GetPages();
+    for (int p = 0; p < pages->GetCount(); ++p)
+      if (const Qel::CUnicodeString text = pages->GetAt(p)->GetWarningMessage(); !text.IsEmpty())
+        warnings << Qel::CMessage("MSG_SH_BATCH_PAGE_WARNING", pages->GetAt(p)->GetName(), document->GetName(), text)
+                        .Q();
+  }
+  if (const QString notes = batches[0]->GetProcessNotes().Q(); !notes.isEmpty()) warnings << notes;
+  const Qel::CUnicodeString warning = warnings.join(QLatin1Char('\n'));
+  if (!error.IsEmpty()) m_messages.AddRows({error}, CProcessingMessageList::IMAGE_ERROR);
+  if (!warning.IsEmpty()) m_messages.AddRows({warning}, CProcessingMessageList::IMAGE_WARNING);
 }
 
 void CBatchProcessingPage::DoDataExchange(CDataExchange& dx) {
@@ -236,8 +291,10 @@ bool CBatchRegistrationParametersPage::OnInitDialog() {
     m_grid.SetParameters({});
     m_grid.InsertItem(0, Qel::GetMessageText(MSG_SH_MULTIPLE_SELECTION), LPARAM(MultipleSelectionItemData));
   } else {
-    // The batch types of this engine name no parameters of their own, so none is required.
-    m_records = ReadRegistrationParameters(batches[0]->GetRegistrationParameters().Get(), {});
+    std::vector<Qel::CUnicodeString> required;
+    for (const CRegistrationParamInfo& offered : OfferedParameters(batches[0].Get()))
+      if (offered.IsRequired) required.push_back(offered.Name);
+    m_records = ReadRegistrationParameters(batches[0]->GetRegistrationParameters().Get(), required);
     m_grid.SetParameters(m_records);
   }
   return CSettingsItemPage<IBatch>::OnInitDialog();
@@ -254,7 +311,7 @@ void CBatchRegistrationParametersPage::DoUpdateUI() {
 
 void CBatchRegistrationParametersPage::OnAdd() {
   if (IsReadOnly() || GetEditedObjects().GetSize() != 1) return;
-  CAddRegParamDlg dialog({}, &m_grid);
+  CAddRegParamDlg dialog(OfferedParameters(GetEditedObjects()[0].Get()), &m_grid);
   if (dialog.DoModal(GetSafeHwnd()) != Qel::IDOK) return;
   m_grid.AddParameter(CRegistrationParamInfo(dialog.GetName(), {}, dialog.IsRequired()));
   SetModified(true);

@@ -35,15 +35,23 @@ private:
 
 // Documents of the batches by processing state and what recognition read in them; shown, never written.
 class CBatchProcessingPage : public CSettingsItemPage<FormsController::IBatch> {
+  WEX_DECLARE_MESSAGE_MAP()
 public:
+  enum : Wex::UINT { IDC_MESSAGES = 1595 };
   CBatchProcessingPage();
 
   Qel::CPtr<Qel::IObject> GetNotifySource(FormsController::IBatch* batch) override;
   void LoadFromObjects() override;
   void DoDataExchange(Wex::CDataExchange& dx) override;
+  bool OnInitDialog() override;
+  CProcessingMessageList& GetMessages() { return m_messages; }
 
 private:
+  void OnMessageKeyDown(Wex::NMHDR* header, Wex::LRESULT* result);
+  Wex::LRESULT OnDestroyPage(Wex::UINT message, Wex::WPARAM wParam, Wex::LPARAM lParam, bool& handled);
+
   CMultiText m_assembled, m_read, m_verified, m_exported, m_recognizedChars, m_uncertainChars, m_verificationChars;
+  CProcessingMessageList m_messages;
 };
 
 // The registration parameters of one batch, edited in the grid; with several batches the grid shows that they are

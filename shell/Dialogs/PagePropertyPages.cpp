@@ -101,9 +101,20 @@ Qel::CUnicodeString GetColorTypeName(Image::TColorKind kind) {
   Qel::GenerateInternalError();
 }
 
+Qel::CUnicodeString GetImageSourceTypeName(int type) {
+  static const char* const keys[] = {"MSG_SH_PAGE_IMAGE_SOURCE_FILE_TYPE", "MSG_SH_PAGE_IMAGE_SOURCE_SCANNER_TYPE",
+                                     "MSG_SH_PAGE_IMAGE_SOURCE_CUSTOM_TYPE", "MSG_SH_PAGE_IMAGE_SOURCE_UNKNOWN_TYPE"};
+  if (type < 0 || type > 3) Qel::GenerateInternalError();
+  return Qel::GetMessageText(keys[type]);
+}
+
 Qel::CUnicodeString GetPageImageSourceText(IPage* page) {
-  // The engine keeps the name of the file a page was read from; scanned pages come through files as well.
-  return page->GetImageFileName();
+  const int type = page->GetImageSourceType();
+  const Qel::CUnicodeString kind = GetImageSourceTypeName(type);
+  const Qel::CUnicodeString name = page->GetImageSourceName();
+  if (kind.IsEmpty() || name.IsEmpty()) return {};
+  if (type == PIST_File) return name;
+  return QStringLiteral("%1: \"%2\"").arg(kind.Q(), name.Q());
 }
 
 // ---------------------------------------------------------------------------------------------- common

@@ -4,6 +4,7 @@
 #include "Dialogs/DocumentPropertyPages.h"
 #include "Dialogs/PagePropertyPages.h"
 #include "Dialogs/ProjectScriptPages.h"
+#include "Dialogs/ProjectPropertyPages.h"
 #include "Tools/SelectionUndo.h"
 #include "Unsup/TraceLog.h"
 
@@ -88,6 +89,7 @@ Qel::CUnicodeString GetSettingsPageClassName(int index) {
 }
 
 void RegisterSettingsPages() {
+  RegisterProjectPropertyPages();
   RegisterBatchPropertyPages();
   RegisterDocumentPropertyPages();
   RegisterPagePropertyPages();

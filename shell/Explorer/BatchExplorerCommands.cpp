@@ -5,6 +5,8 @@
 #include "BatchScanSink.h"
 #include "Dialogs/AddImagesDialog.h"
 #include "Dialogs/Export/ExportDefaults.h"
+#include "Dialogs/PropertyPageTools.h"
+#include "Dialogs/SmallValueDialogs.h"
 #include "Explorer/BatchExplorerFrame.h"
 #include "EngineAddImages.h"
 #include "EngineDefinitions.h"
@@ -21,9 +23,14 @@
 #include "QelMessage.h"
 #include "QelSetup.h"
 #include "ScanManager.h"
+#include "WexApp.h"
 #include "WexCommonDialogs.h"
 #include "ScanningProfiles.h"
 #include "Tools/SelectionUndo.h"
+#include "Tools/ImageFormatTools.h"
+#include "Tools/PageImageSaver.h"
+#include "ImageTypes.h"
+#include "EngineSync.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -69,6 +76,7 @@ bool ScanFromSource(IBatch* batch, const Qel::CUnicodeString& source, int type,
   const int pages = settings->GetFeederMode() != 0 ? INT_MAX : 1;
   return RunInForeground("MSG_SH_PAGE_PROCESS_PROGRESS", "MSG_SH_IMPORT_IMAGES_PROCESS", [&](CBatchProcess& run) {
     ScanManager::CBatchScanSink sink(Qel::CPtr<IBatch>(batch), *settings, Qel::CPtr<IDocument>(target), pages);
+    sink.SetSourceName(source);
     const int scanned = scanner->Scan(source, type, ScanManager::SP_Scan, *settings, sink, &run);
     // A run that gave no page did not scan, whatever the device said.
     return scanned > 0 && sink.Pages().GetSize() == scanned;
@@ -92,7 +100,7 @@ void CBatchExplorerFrame::OnAcquireImages(Wex::UINT id) {
     int choice = AIC_NewDocuments;
     Qel::CPtr<IImageGroupingOptions> grouping;
     Qel::CPtr<IImageLoadingOptions> loading;
-    LoadImageImportOptions(choice, grouping, loading, batchType);
+    LoadImageImportOptions(choice, grouping, loading, batchType, GetBatch()->GetProject().Get());
     COpenImageForAddingToBatchDialog dialog(target ? choice : int(AIC_NewDocuments), grouping.Get(), loading.Get(),
                                             target.Get() != nullptr, GetSafeHwnd());
     if (dialog.DoModal() != Qel::IDOK) return;
@@ -465,23 +473,72 @@ bool CBatchExplorerFrame::TransformPageImages(Wex::UINT command) {
 void CBatchExplorerFrame::SetPageResolution() {
   const Qel::CArray<Qel::CPtr<IPage>> pages = SelectedPages();
   if (pages.IsEmpty()) Qel::GenerateInternalError();
+  // Pages of several resolutions (or an image with two, as a fax has) open the dialog on the entry of several.
   const QSize first = pages[0]->GetResolution();
-  bool ok = false;
-  const QString caption = Text("MSG_SH_PROCESS_IMAGE_STATUS").Q();
-  const int dpi =
-      QInputDialog::getInt(GetSafeHwnd(), caption, Text("MSG_SH_PAGE_RESOLUTION_PROMPT").Q(),
-                           first.width() >= 72 && first.width() <= 1200 ? first.width() : 300, 72, 1200, 1, &ok);
-  if (!ok) return;
+  bool uniform = first.width() == first.height();
+  for (int i = 1; uniform && i < pages.GetSize(); ++i) uniform = pages[i]->GetResolution() == first;
+  CSetResolutionDialog dialog(first.width(), uniform);
+  dialog.Create(GetSafeHwnd());
+  if (dialog.DoModal() != Qel::IDOK || !dialog.IsDefined()) return;
+  const int dpi = dialog.GetResolution();
+  const Wex::CWaitCursor wait(Text("MSG_SH_PROCESS_IMAGE_STATUS"));
   const Qel::CPtr<IUndoStack> stack = ProjectUndoStack();
   if (stack) stack->BeginGroup();
   try {
+    CObjectWriteLocks locks(pages);
     for (const Qel::CPtr<IPage>& page : pages) page->SetResolution(dpi);
+    locks.Commit();
   } catch (const Qel::CException& e) {
     if (stack) stack->EndGroup();
     Qel::MessageBoxW(e.GetMessageText(), Qel::MB_OK | Qel::MB_ICONERROR, {}, GetSafeHwnd());
     return;
   }
   if (stack) stack->EndGroup();
+}
+
+bool CBatchExplorerFrame::SavePageImages() {
+  const Qel::CArray<Qel::CPtr<IPage>> pages = SelectedPages();
+  if (pages.IsEmpty()) Qel::GenerateInternalError();
+  std::vector<std::unique_ptr<CSyncReader>> locks;
+  for (const Qel::CPtr<IPage>& page : pages) locks.push_back(std::make_unique<CSyncReader>(page.Get()));
+  CSaveImageDialog dialog(GetSafeHwnd(), pages.GetSize() > 1);
+  if (dialog.DoModal() != Qel::IDOK) return false;
+  const Qel::CUnicodeString path = dialog.GetPathName();
+  const int format = dialog.GetSelectedFormat();
+  CBatchProcess run(Text("MSG_SH_PAGE_PROCESS_PROGRESS"), Text("MSG_SH_IMAGE_SAVING"), Text("MSG_SH_IMAGE_SAVING"),
+                    true);
+  bool done = false;
+  try {
+    if (format == CSaveImageDialog::PdfKey) {
+      CPageImageSaver saver;
+      for (int i = 0; i < pages.GetSize(); ++i) {
+        saver.AddPage(pages[i]);
+        run.SetProgress(i + 1, pages.GetSize(), true);
+        run.ContinueProcessing();
+      }
+      saver.SaveToFile(path, format);
+    } else {
+      const Qel::CPtr<Image::IImageFileFormat> object = GetImageFileFormatObject(format);
+      const Qel::CPtr<Image::ISavingSettings> settings = GetPreparedImageFileFormatObject(format);
+      if (!object || !settings) Qel::GenerateInternalError();
+      const Qel::CPtr<Image::IImageFileWriter> writer = object->CreateWriter(path);
+      for (int i = 0; i < pages.GetSize(); ++i) {
+        const QSize dpi = pages[i]->GetResolution();
+        const Qel::CPtr<Image::IImageDocument> image =
+            Image::CreateImageDocument(Image::CreateImage(pages[i]->GetImage(), dpi.width(), dpi.height()));
+        writer->AddImage(ConvertImageToTargetColorType(format, image), *settings);
+        run.SetProgress(i + 1, pages.GetSize(), true);
+        run.ContinueProcessing();
+      }
+      writer->Close();
+    }
+    done = true;
+  } catch (const Qel::CInternalError&) {
+    throw;
+  } catch (const Qel::CException& e) {
+    run.AddMessage(e.GetMessageText(), PMS_Error);
+  }
+  return FinishRun(run, done);
 }
 
 // ---- export

@@ -150,6 +150,8 @@ WEX_MESSAGE_MAP(
      Wex::MapUpdateUI(CBatchExplorerFrame::ID_SET_RESOLUTION, &CBatchExplorerFrame::OnUpdatePageImages),
      Wex::MapCommand(CBatchExplorerFrame::ID_VERIFY, &CBatchExplorerFrame::OnVerify),
      Wex::MapUpdateUI(CBatchExplorerFrame::ID_VERIFY, &CBatchExplorerFrame::OnUpdateDocumentsOrPages),
+     Wex::MapCommand(CBatchExplorerFrame::ID_SAVE_PAGE_IMAGES, &CBatchExplorerFrame::OnSavePageImages),
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_SAVE_PAGE_IMAGES, &CBatchExplorerFrame::OnUpdatePageImages),
      Wex::MapCommand(CBatchExplorerFrame::ID_CHECK_RULES, &CBatchExplorerFrame::OnCheckRules),
      Wex::MapUpdateUI(CBatchExplorerFrame::ID_CHECK_RULES, &CBatchExplorerFrame::OnUpdateCheckRules),
      Wex::MapUpdateUI(CBatchExplorerFrame::ID_CLEAR_RECOGNITION, &CBatchExplorerFrame::OnUpdateDocuments),

@@ -44,6 +44,7 @@ public:
     ID_PAGE_IMAGE_FIRST = 40240,
     ID_PAGE_IMAGE_LAST = 40246,
     ID_SET_RESOLUTION = 40926,
+    ID_SAVE_PAGE_IMAGES = 40868,
     ID_SHOW_GRID = 40296,
     ID_SHOW_THUMBNAILS = 40298,
     ID_RECENT_PROFILE_FIRST = 40737,
@@ -103,6 +104,8 @@ public:
   bool TransformPageImages(Wex::UINT command);
   // Gives the selected pages' images the resolution asked for, as one undo step.
   void SetPageResolution();
+  // Writes the selected pages' images into one file of the format the user picks.
+  bool SavePageImages();
   // Export with the data-file settings last confirmed (40057), or a quick export to a data file or to image files
   // that asks for the folder (40105, 41114). Answers whether every document was exported.
   bool ExportWithBatchSettings();
@@ -179,6 +182,7 @@ protected:
   void OnUpdateCheckRules(Wex::CCmdUI* ui);
   void OnTransformPageImages(Wex::UINT id) { TransformPageImages(id); }
   void OnSetResolution() { SetPageResolution(); }
+  void OnSavePageImages() { SavePageImages(); }
   void OnUpdatePageImages(Wex::CCmdUI* ui);
   void OnUpdateDocuments(Wex::CCmdUI* ui);
   void OnExport(Wex::UINT id);

@@ -702,6 +702,7 @@ void CProjectExplorerFrame::ImportWithProfile(IImagesImportProfile* profile,
     CRunScope run("MSG_SH_PAGE_PROCESS_PROGRESS", "MSG_SH_IMPORT_IMAGES_PROCESS");
     try {
       ScanManager::CBatchScanSink sink(batch, *settings);
+      sink.SetSourceName(scanning->GetSourceName());
       const int scanned = manager->Scan(scanning->GetSourceName(), scanning->GetSourceType(), ScanManager::SP_Scan,
                                         *settings, sink, &run.process);
       run.Finish(scanned > 0 && sink.Pages().GetSize() == scanned);
@@ -722,7 +723,7 @@ void CProjectExplorerFrame::AddImages(Qel::CArray<Qel::CPtr<IBatchItem>>& items)
   int choice = AIC_NewDocuments;
   Qel::CPtr<IImageGroupingOptions> grouping;
   Qel::CPtr<IImageLoadingOptions> loading;
-  LoadImageImportOptions(choice, grouping, loading, batch->GetBatchType());
+  LoadImageImportOptions(choice, grouping, loading, batch->GetBatchType(), batch->GetProject().Get());
   QStringList files = Dialogs().ChooseImageFiles(GetSafeHwnd(), grouping, loading);
   if (files.isEmpty()) return;
   // The document choice stays the one loaded: without a current document there was none to make.
@@ -821,6 +822,7 @@ void CProjectExplorerFrame::Scan(Qel::CArray<Qel::CPtr<IBatchItem>>& items) {
     CRunScope run("MSG_SH_PAGE_PROCESS_PROGRESS", "MSG_SH_IMPORT_IMAGES_PROCESS");
     try {
       ScanManager::CBatchScanSink sink(batch, *settings);
+      sink.SetSourceName(source.name);
       const int scanned = manager->Scan(source.name, source.type, ScanManager::SP_Scan, *settings, sink, &run.process);
       // A run that gave no page did not scan, whatever the device said.
       run.Finish(scanned > 0 && sink.Pages().GetSize() == scanned);

@@ -2,6 +2,7 @@
 // and help commands, and the commands that reach dialogs of other parts of the program.
 
 #include "AppTestSupport.h"
+#include "Dialogs/SettingsDialog.h"
 #include "EngineCallbacks.h"
 #include "Frame/AboutDialog.h"
 #include "Frame/MainFrame.h"

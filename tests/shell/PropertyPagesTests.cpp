@@ -33,6 +33,8 @@
 #include <QComboBox>
 #include <QDataStream>
 #include <QFile>
+#include <QFileDialog>
+#include <QImage>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -191,6 +193,28 @@ protected:
     return frame->OnCmdMsg(CExplorerFrame::ID_PROPERTIES, Wex::CN_COMMAND, nullptr) && Sheet();
   }
   CSettingsDialog* Sheet() const { return frame ? frame->GetPropertiesDialog() : nullptr; }
+  // Selects the page among the thumbnails as a click would and runs the command of the frame on it.
+  bool RunPageCommand(IPage* page, Wex::UINT command) {
+    frame->SwitchPagesView(false);
+    CThumbnailView* view = frame->GetThumbnailView();
+    if (!view) return false;
+    view->SetInputWaitingProbe([] { return false; });
+    view->LoadThumbnailRange(0, view->GetDocuments().GetCount() - 1, true);
+    view->OnIdleLoad();
+    view->SelectObject(page);
+    frame->SetActiveView(view->GetSafeHwnd());
+    Wex::CCmdUI ui(command);
+    ui.DoUpdate(frame, true);
+    if (!ui.IsEnabled()) return false;
+    return frame->OnCmdMsg(command, Wex::CN_COMMAND, nullptr);
+  }
+  void ReopenProject() {
+    const QString path = project->GetPath().Q();
+    batch = nullptr;
+    project->CloseProject();
+    project->OpenProject(path);
+    batch = project->GetBatches()->GetAt(0);
+  }
   std::vector<QString> PageNames(CSettingsDialog& sheet) const {
     std::vector<QString> names;
     for (int i = 0; i < sheet.GetPageCount(); ++i) names.push_back(sheet.GetSettingsPage(i)->GetName().Q());
@@ -615,6 +639,170 @@ TEST_F(PropertyPages, PropertiesIsOnTheContextMenusOfDocumentsAndPages) {
                                                   WritePropertyTestTiff(folder + "/b.tif", 16, 16, 200, 200)});
   EXPECT_EQ(CSettingsDialog({pages[0], Doc(0)}, false, nullptr).GetPageCount(), 0);
   EXPECT_EQ(CSettingsDialog({pages[0], pages[1]}, false, nullptr).GetPageCount(), 2);
+}
+
+TEST_F(PropertyPages, TheBatchTypeNamesTheParametersOfferedAndWhichAreRequired) {
+  const Qel::CPtr<IBatchType> type = project->GetBatchTypes()->AddNew("Invoices");
+  const Qel::CPtr<IBatchTypeRegistrationParameters> definitions = type->GetRegistrationParameters();
+  definitions->Add("Client", false);
+  definitions->Add("Order", false);
+  definitions->Add("Region", false);
+  // The same name again changes whether it is required; it is not named twice.
+  definitions->Add(" Client ", true);
+  definitions->RemoveAt(2);
+  batch->SetBatchType(type->GetId());
+  batch->GetRegistrationParameters()->SetValue("Client", "ACME");
+  ReopenProject();
+  const Qel::CPtr<IBatchTypeRegistrationParameters> stored =
+      project->GetBatchTypes()->GetAt(0)->GetRegistrationParameters();
+  ASSERT_EQ(stored->GetCount(), 2);
+  EXPECT_EQ(stored->GetName(0), "Client");
+  EXPECT_TRUE(stored->IsRequired(0));
+  EXPECT_EQ(stored->GetName(1), "Order");
+  EXPECT_FALSE(stored->IsRequired(1));
+  EXPECT_EQ(stored->Find("Region"), -1);
+
+  CSettingsDialog sheet({batch}, false, project->GetUndoStack().Get());
+  ASSERT_TRUE(sheet.Create(nullptr));
+  sheet.ShowWindow(Wex::SW_SHOW);
+  ASSERT_TRUE(sheet.SetActivePage(2));
+  auto* page = static_cast<CBatchRegistrationParametersPage*>(sheet.GetSettingsPage(2));
+  CRegistrationParamsCtrl& grid = page->GetGrid();
+  EXPECT_EQ(Rows(grid), (std::vector<QString>{"Client*=ACME"}));
+
+  // Add offers the names of the type that the grid lacks.
+  QStringList offered;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = FindPropertyTestDialog<CAddRegParamDlg>("IDD_SH_ADD_REG_PARAM");
+    ASSERT_TRUE(dialog);
+    auto* names = qobject_cast<QComboBox*>(dialog->GetDlgItem(CAddRegParamDlg::IDC_NAME));
+    for (int i = 0; i < names->count(); ++i) offered << names->itemText(i);
+    names->setEditText("Order");
+    dialog->SendMessage(Wex::WM_COMMAND, Qel::IDOK, 0);
+  });
+  qobject_cast<QPushButton*>(page->GetDlgItem(CBatchRegistrationParametersPage::IDC_ADD))->click();
+  EXPECT_EQ(offered, QStringList{"Order"});
+  EXPECT_EQ(Rows(grid), (std::vector<QString>{"Client*=ACME", "Order="}));
+
+  // A required parameter is deleted only when the user agrees.
+  grid.SetItemState(-1, 0, Wex::LVIS_SELECTED);
+  grid.SetItemState(0, Wex::LVIS_SELECTED, Wex::LVIS_SELECTED);
+  page->UpdateControls();
+  messages.Handler().PushAnswer(Qel::IDNO);
+  qobject_cast<QPushButton*>(page->GetDlgItem(CBatchRegistrationParametersPage::IDC_DELETE))->click();
+  ASSERT_EQ(messages.Records().size(), 1u);
+  EXPECT_EQ(messages.Records()[0].text, Qel::GetMessageText("MSG_SH_DELETE_REQUIRED_REG_PARAM"));
+  EXPECT_EQ(Rows(grid), (std::vector<QString>{"Client*=ACME", "Order="}));
+  sheet.DestroyWindow();
+}
+
+TEST_F(PropertyPages, ABatchShowsWhatKeepsItFromBeingWholeAndWhatItWasWarnedOf) {
+  Qel::CArray<Qel::CPtr<IPage>> pages = AddFiles({WritePropertyTestTiff(folder + "/a.tif", 16, 16, 200, 200),
+                                                  WritePropertyTestTiff(folder + "/b.tif", 16, 16, 200, 200)});
+  ASSERT_EQ(pages.GetSize(), 2);
+  pages[0]->SetMessages("torn", "");
+  pages[1]->SetMessages("", "pale");
+  CSettingsDialog sheet({batch}, false, nullptr);
+  ASSERT_TRUE(sheet.Create(nullptr));
+  sheet.ShowWindow(Wex::SW_SHOW);
+  QApplication::setActiveWindow(sheet.GetSafeHwnd());
+  ASSERT_TRUE(sheet.SetActivePage(1));
+  auto* page = static_cast<CBatchProcessingPage*>(sheet.GetSettingsPage(1));
+  Wex::CListCtrl& list = page->GetMessages().GetList();
+  ASSERT_EQ(list.GetItemCount(), 2);
+  const QString document0 = Doc(0)->GetName().Q(), document1 = Doc(1)->GetName().Q();
+  EXPECT_EQ(list.GetItemText(0, 0).Q(),
+            Qel::CError("ERR_EN_BATCH_PAGE_ERROR", {pages[0]->GetName(), document0, "torn"}).GetMessageText().Q());
+  EXPECT_EQ(list.GetItemImage(0), int(CProcessingMessageList::IMAGE_ERROR));
+  const QString warning = Qel::CMessage("MSG_SH_BATCH_PAGE_WARNING", pages[1]->GetName(), document1, "pale").Q();
+  EXPECT_EQ(list.GetItemText(1, 0).Q(), warning);
+  EXPECT_EQ(list.GetItemImage(1), int(CProcessingMessageList::IMAGE_WARNING));
+  // Ctrl+C copies the marked row with its kind.
+  list.SetSelectionMark(1);
+  PressKey(list, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), Qel::CMessage("MSG_SH_PROCESSING_WARNING", warning).Q() + "\r\n");
+  sheet.DestroyWindow();
+
+  // Several batches show no rows: whose would they be?
+  const Qel::CPtr<IBatch> other = project->GetBatches()->AddNew("Tuesday");
+  CSettingsDialog both({batch, other}, false, nullptr);
+  ASSERT_TRUE(both.Create(&m_sheetHost));
+  ASSERT_TRUE(both.SetActivePage(1));
+  EXPECT_EQ(static_cast<CBatchProcessingPage*>(both.GetSettingsPage(1))->GetMessages().GetList().GetItemCount(), 0);
+  both.DestroyWindow();
+}
+
+TEST_F(PropertyPages, AScannedPageNamesItsScannerAndAFilePageItsFile) {
+  Qel::CArray<Qel::CPtr<IPage>> pages = AddFiles({WritePropertyTestTiff(folder + "/a.tif", 16, 16, 200, 200),
+                                                  WritePropertyTestTiff(folder + "/b.tif", 16, 16, 200, 200)});
+  pages[1]->SetImageSource(PIST_Scanner, "test:0");
+  ReopenProject();
+  const Qel::CPtr<IPage> file = Doc(0)->GetPages()->GetAt(0), scanned = Doc(1)->GetPages()->GetAt(0);
+  EXPECT_EQ(file->GetImageSourceType(), int(PIST_File));
+  EXPECT_EQ(GetPageImageSourceText(file.Get()), "a.tif");
+  EXPECT_EQ(scanned->GetImageSourceType(), int(PIST_Scanner));
+  EXPECT_EQ(GetPageImageSourceText(scanned.Get()).Q(),
+            Qel::GetMessageText("MSG_SH_PAGE_IMAGE_SOURCE_SCANNER_TYPE").Q() + ": \"test:0\"");
+  // A scanner without a name shows nothing rather than a bare kind.
+  scanned->SetImageSource(PIST_Scanner, "");
+  EXPECT_EQ(GetPageImageSourceText(scanned.Get()), "");
+}
+
+TEST_F(PropertyPages, SetResolutionAsksWithItsDialogAndAFaxPageStartsUndecided) {
+  Qel::CArray<Qel::CPtr<IPage>> pages = AddFiles({WritePropertyTestTiff(folder + "/a.tif", 16, 16, 200, 200),
+                                                  WritePropertyTestTiff(folder + "/fax.tif", 16, 16, 204, 196)});
+  OpenFrame();
+  struct TCase {
+    int page;
+    const char* typed;  // nullptr: OK on what the dialog offers
+    QString offered;
+    QSize after;
+  } const cases[] = {
+      {0, "300", "200", {300, 300}},
+      {1, nullptr, Multiple(), {204, 196}},
+      {1, "150", Multiple(), {150, 150}},
+  };
+  for (const TCase& c : cases) {
+    QString shown;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = FindPropertyTestDialog<CSetResolutionDialog>("IDD_SH_CHANGE_RESOLUTION");
+      ASSERT_TRUE(dialog);
+      shown = dialog->GetDlgItemText(CSetResolutionDialog::IDC_RESOLUTION).Q();
+      if (c.typed) dialog->SetDlgItemText(CSetResolutionDialog::IDC_RESOLUTION, c.typed);
+      dialog->SendMessage(Wex::WM_COMMAND, Qel::IDOK, 0);
+    });
+    ASSERT_TRUE(RunPageCommand(Doc(c.page)->GetPages()->GetAt(0).Get(), CBatchExplorerFrame::ID_SET_RESOLUTION));
+    EXPECT_EQ(shown, c.offered) << c.page;
+    EXPECT_EQ(Doc(c.page)->GetPages()->GetAt(0)->GetResolution(), c.after) << c.page;
+  }
+  EXPECT_TRUE(messages.Records().empty());
+}
+
+TEST_F(PropertyPages, SaveImageAsWritesThePageInTheChosenFormat) {
+  Image::RegisterImageClasses();
+  Qel::CArray<Qel::CPtr<IPage>> pages = AddFiles({WritePropertyTestTiff(folder + "/a.tif", 40, 30, 200, 200)});
+  OpenFrame();
+  const std::vector<CSaveImageFormatEntry>& formats = GetSaveImageFormats(false);
+  const auto png = std::find_if(formats.begin(), formats.end(), [](const auto& f) { return f.extension == "png"; });
+  ASSERT_NE(png, formats.end());
+  const QString target = folder + "/out.png";
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    poll.stop();
+    const QStringList filters = dialog->nameFilters();
+    ASSERT_GT(filters.size(), int(png - formats.begin()));
+    dialog->selectNameFilter(filters[int(png - formats.begin())]);
+    dialog->setDirectory(folder);
+    dialog->selectFile("out.png");
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  poll.start(10);
+  ASSERT_TRUE(RunPageCommand(pages[0].Get(), CBatchExplorerFrame::ID_SAVE_PAGE_IMAGES));
+  QImage written(target);
+  ASSERT_FALSE(written.isNull());
+  EXPECT_EQ(written.size(), QSize(40, 30));
 }
 
 TEST(SmallValueDialogs, ResolutionIsRefusedOutsideItsRangeAndSeveralStayUndecided) {

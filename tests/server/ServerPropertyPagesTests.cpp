@@ -1,0 +1,152 @@
+// The property pages of a batch on a server project: the registration parameters typed in the grid by an
+// operator's station are written on the server and seen by another station, with the parameters the batch type
+// names and where a page came from.
+
+#include "Dialogs/BatchPropertyPages.h"
+#include "Dialogs/RegistrationParamsCtrl.h"
+#include "Dialogs/SettingsDialog.h"
+#include "EngineObjects.h"
+#include "EngineServer.h"
+#include "QelMessage.h"
+#include "TestSupport.h"
+#include "WexDefs.h"
+#include "server/PgConnection.h"
+
+#include <QDir>
+#include <QImage>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace QvServerTest {
+FormsController::Server::CPgConnection& Admin();
+}
+
+using namespace FormsController;
+using QvServerTest::Admin;
+
+namespace {
+
+bool ServerPagesInside() { return qEnvironmentVariableIsSet("QV_SERVER_INSIDE"); }
+
+class ServerInsidePropertyPages : public testing::Test {
+protected:
+  void SetUp() override {
+    if (!ServerPagesInside()) GTEST_SKIP() << "runs inside ServerCluster.ServerTestsRunInAThrowAwayCluster";
+    RegisterEngineClasses();
+    RegisterSettingsPages();
+    Admin();
+    static bool users = [] {
+      Admin().ExecScript(
+          "CREATE ROLE regina LOGIN PASSWORD 'regina-pass' IN ROLE qv_setup;"
+          "CREATE ROLE rolf LOGIN PASSWORD 'rolf-pass' IN ROLE qv_operator;");
+      return true;
+    }();
+    (void)users;
+  }
+  static Qel::CPtr<IServerConnection> Station(const QString& address, const char* user, const char* password) {
+    auto connections = Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
+    Qel::CPtr<IServerConnection> connection = connections->CreateConnection();
+    connection->SetAddress(address);
+    connection->SetUserName(user);
+    connection->SetPassword(password);
+    return connection;
+  }
+  static QString Server() {
+    return QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT"));
+  }
+  static std::vector<QString> GridRows(const CRegistrationParamsCtrl& grid) {
+    std::vector<QString> rows;
+    for (int r = 0; r < grid.GetItemCount(); ++r)
+      rows.push_back(grid.GetItemText(r, 0).Q() + "=" + grid.GetItemText(r, 1).Q());
+    return rows;
+  }
+
+  QvTest::CScriptedMessages messages;
+};
+
+}  // namespace
+
+TEST_F(ServerInsidePropertyPages, RegistrationParametersTypedAtOneStationAreWhatAnotherStationReads) {
+  const QString folder = QvTest::NewTempDir();
+  Qel::CPtr<IProject> local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  local->CreateProject(folder, "Registered", 0);
+  const Qel::CPtr<IBatchType> type = local->GetBatchTypes()->AddNew("Invoices");
+  type->GetRegistrationParameters()->Add("Client", true);
+  type->GetRegistrationParameters()->Add("Order", false);
+  const Qel::CPtr<IBatch> monday = local->GetBatches()->AddNew("Monday");
+  monday->SetBatchType(type->GetId());
+  monday->GetRegistrationParameters()->SetValue("Client", "ACME");
+  monday->GetRegistrationParameters()->SetValue("Order", "17");
+  QImage image(30, 20, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  const QString file = QDir(folder).filePath("scan.png");
+  ASSERT_TRUE(image.save(file));
+  Qel::CArray<Qel::CPtr<IPage>> pages;
+  monday->AddImageFiles({Qel::CUnicodeString(file)}, &pages, nullptr, nullptr, 0);
+  ASSERT_EQ(pages.GetSize(), 1);
+  const QString address =
+      local->UploadToServer(Station(Server(), "regina", "regina-pass").Get(), "Registered on the server").Q();
+  local->CloseProject();
+
+  // The operator's station: the page of the batch shows what the type asks for, and its edits are written.
+  Qel::CPtr<IProject> station = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  station->OpenServerProject(Station(address, "rolf", "rolf-pass").Get());
+  Qel::CPtr<IBatch> batch = station->GetBatches()->GetAt(0);
+  // A scanned page says which scanner it came from, also on the server.
+  batch->GetDocuments()->GetAt(0)->GetPages()->GetAt(0)->SetImageSource(PIST_Scanner, "Feeder");
+  {
+    CSettingsDialog sheet({batch}, false, station->GetUndoStack().Get());
+    ASSERT_TRUE(sheet.Create(nullptr));
+    sheet.ShowWindow(Wex::SW_SHOW);
+    ASSERT_TRUE(sheet.SetActivePage(2));
+    auto* page = static_cast<CBatchRegistrationParametersPage*>(sheet.GetSettingsPage(2));
+    CRegistrationParamsCtrl& grid = page->GetGrid();
+    EXPECT_EQ(GridRows(grid), (std::vector<QString>{"Client*=ACME", "Order=17"}));
+    grid.BeginEdit(0);
+    ASSERT_TRUE(grid.GetEditor());
+    grid.GetEditor()->selectAll();
+    QTest::keyClicks(grid.GetEditor(), "Globex");
+    QTest::keyClick(grid.GetEditor(), Qt::Key_Return);
+    grid.SetItemState(-1, 0, Wex::LVIS_SELECTED);
+    grid.SetItemState(1, Wex::LVIS_SELECTED, Wex::LVIS_SELECTED);
+    grid.DeleteSelectedParameters();
+    page->SetModified(true);
+    ASSERT_TRUE(sheet.ApplyChanges());
+    sheet.DestroyWindow();
+  }
+  EXPECT_TRUE(messages.Records().empty());
+
+  // Another station reads what was written, and the type's parameters as the set-up station made them.
+  Qel::CPtr<IProject> reader = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  reader->OpenServerProject(Station(address, "regina", "regina-pass").Get());
+  const Qel::CPtr<IBatch> read = reader->GetBatches()->GetAt(0);
+  const Qel::CPtr<IRegistrationParameters> values = read->GetRegistrationParameters();
+  ASSERT_EQ(values->GetCount(), 1);
+  EXPECT_EQ(values->GetName(0), "Client");
+  EXPECT_EQ(values->GetValue(0), "Globex");
+  const Qel::CPtr<IBatchTypeRegistrationParameters> named =
+      reader->GetBatchTypes()->GetAt(0)->GetRegistrationParameters();
+  ASSERT_EQ(named->GetCount(), 2);
+  EXPECT_TRUE(named->IsRequired(0));
+  EXPECT_FALSE(named->IsRequired(1));
+  const Qel::CPtr<IPage> scanned = read->GetDocuments()->GetAt(0)->GetPages()->GetAt(0);
+  EXPECT_EQ(scanned->GetImageSourceType(), int(PIST_Scanner));
+  EXPECT_EQ(scanned->GetImageSourceName(), "Feeder");
+
+  // The project's own settings, as its pages write them, are the server's too.
+  const Qel::CPtr<IProjectProperties> properties = reader->GetProjectProperties();
+  properties->SetFirstText("Motor claims");
+  const Qel::CPtr<IImageGroupingOptions> grouping = CreateImageGroupingOptions();
+  grouping->SetSeparationMode(SM_PagePerDocument);
+  properties->GetDefaultBatchType()->SetImageGroupingOptions(*grouping);
+  reader->CloseProject();
+  station->CloseProject();
+  Qel::CPtr<IProject> third = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  third->OpenServerProject(Station(address, "rolf", "rolf-pass").Get());
+  EXPECT_EQ(third->GetProjectProperties()->GetFirstText(), "Motor claims");
+  EXPECT_EQ(third->GetProjectProperties()->GetDefaultBatchType()->GetImageGroupingOptions()->GetSeparationMode(),
+            int(SM_PagePerDocument));
+  EXPECT_FALSE(third->GetInfoText().IsEmpty());
+  EXPECT_FALSE(third->GetInfoText().Q().contains("rolf"));
+  third->CloseProject();
+}
