@@ -21,6 +21,8 @@ namespace QvServerTest {
 FormsController::Server::CPgConnection& Admin();
 }
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 using QvServerTest::Admin;
 
@@ -150,3 +152,5 @@ TEST_F(ServerInsidePropertyPages, RegistrationParametersTypedAtOneStationAreWhat
   EXPECT_FALSE(third->GetInfoText().Q().contains("rolf"));
   third->CloseProject();
 }
+
+}  // namespace QV_FILE_NS

@@ -15,6 +15,8 @@
 #include <QRadioButton>
 #include <gtest/gtest.h>
 
+namespace QV_FILE_NS {
+
 using namespace FormsController;
 
 namespace {
@@ -144,3 +146,5 @@ TEST_F(ProjectPropertyPages, ImportOptionsOfTheProjectAreWrittenOnceAndTakenByTh
   }
   EXPECT_TRUE(messages.Records().empty());
 }
+
+}  // namespace QV_FILE_NS
