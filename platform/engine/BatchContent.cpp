@@ -495,7 +495,9 @@ Qel::CUnicodeString CPage::GetImageSourceName() const {
 void CPage::SetImageSource(int type, const Qel::CUnicodeString& name) {
   if (type < PIST_File || type > PIST_Unknown) Qel::GenerateInternalError();
   CheckAlive();
-  m_context->Store().SetPageValue(m_row.id, "source_label", type == PIST_File ? QString() : name.Q());
+  // The column holds text, never NULL: a null string (no name, or a page from a file) is written as empty.
+  const QString label = type == PIST_File ? QString() : name.Q();
+  m_context->Store().SetPageValue(m_row.id, "source_label", label.isNull() ? QString("") : label);
   SetValue("source_kind", type);
 }
 

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -22,6 +23,28 @@ class CMissingKeyListener : public testing::EmptyTestEventListener {
       ADD_FAILURE() << "message keys missing from the resource library: " << keys.join(", ").toStdString();
       keys.clear();
     }
+  }
+};
+
+// A test that leaves a mouse button or a modifier key down (QTest's double click ends on a press) would hand it to
+// the next test, whose clicks then count as drags or as a second click: every test starts with nothing held.
+class CInputStateReset : public testing::EmptyTestEventListener {
+  void OnTestStart(const testing::TestInfo&) override {
+    const Qt::MouseButtons buttons = QGuiApplication::mouseButtons();
+    const Qt::KeyboardModifiers modifiers = QGuiApplication::keyboardModifiers();
+    if (buttons == Qt::NoButton && modifiers == Qt::NoModifier) return;
+    QWidget probe;
+    probe.setAttribute(Qt::WA_DontShowOnScreen);
+    probe.resize(4, 4);
+    probe.show();
+    for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
+      if (buttons & button) QTest::mouseRelease(&probe, button, Qt::NoModifier, QPoint(1, 1));
+    const std::pair<Qt::KeyboardModifier, Qt::Key> keys[] = {{Qt::ShiftModifier, Qt::Key_Shift},
+                                                              {Qt::ControlModifier, Qt::Key_Control},
+                                                              {Qt::AltModifier, Qt::Key_Alt},
+                                                              {Qt::MetaModifier, Qt::Key_Meta}};
+    for (const auto& [modifier, key] : keys)
+      if (modifiers & modifier) QTest::keyRelease(&probe, key, Qt::NoModifier);
   }
 };
 
@@ -101,5 +124,6 @@ int main(int argc, char** argv) {
   CModalWatchdog watchdog;
 
   testing::UnitTest::GetInstance()->listeners().Append(new CMissingKeyListener);
+  testing::UnitTest::GetInstance()->listeners().Append(new CInputStateReset);
   return RUN_ALL_TESTS();
 }
