@@ -76,9 +76,11 @@ bool CScriptEditor::OnInitDialog() {
   QComboBox* languages = ScriptEditorCombo(*this, IDC_LANGUAGE_BOX);
   for (const char* language : ScriptEditorLanguages) languages->addItem(QString::fromLatin1(language));
   ShowCurrentHolder();
-  const bool result = CDialog::OnInitDialog();
+  CDialog::OnInitDialog();
+  // The text takes the keys from the start: answering true would hand the focus to the first button, where Return
+  // checks the script instead of starting a line.
   m_editor->SetFocus();
-  return result;
+  return false;
 }
 
 void CScriptEditor::ShowCurrentHolder() {

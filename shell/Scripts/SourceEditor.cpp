@@ -150,6 +150,9 @@ void CSourceEditor::OnAttach() {
   QWidget* widget = GetSafeHwnd();
   widget->setFocusPolicy(Qt::StrongFocus);
   widget->setAttribute(Qt::WA_InputMethodEnabled);
+  // Return starts a line and Escape closes the member list here, in a dialog as anywhere: the dialog leaves both keys
+  // to the text.
+  widget->setProperty("wexWantAllKeys", true);
   widget->setAttribute(Qt::WA_OpaquePaintEvent);
   m_inputFilter = std::make_unique<CSourceEditorInputFilter>(this);
   widget->installEventFilter(m_inputFilter.get());

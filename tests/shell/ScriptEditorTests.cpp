@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QRect>
 #include <QWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace QV_FILE_NS {
@@ -231,6 +232,24 @@ TEST(ScriptEditor, ARuleScriptWrittenCheckedAndSavedIsWhatTheRuleCheckRuns) {
   project.document->SetFieldValue(project.total->GetId(), "300", 0, true, {});
   project.document->CheckRules();
   EXPECT_EQ(project.document->GetRuleErrors()->GetCount(), 0);
+}
+
+TEST(ScriptEditor, TheTextHasTheKeysFromTheStartAndReturnStartsALine) {
+  CScriptEditorProject project;
+  Qel::CPtr<IRuleDef> rule = project.AddScriptRule(project.head.Get(), "Limits", "");
+  Qel::CPtr<IScript> script = CreateRuleScriptCopy(rule.Get());
+  CScriptHolders holders;
+  holders.push_back(std::make_unique<CScriptHolder>(script.Get(), "Limits", SC_Rule, false));
+  CScriptEditorWindow window(holders);
+  QWidget* focus = window.editor.GetSafeHwnd()->focusWidget();
+  ASSERT_NE(focus, nullptr);
+  EXPECT_EQ(focus, window.editor.GetSourceEditor()->GetSafeHwnd());
+  QTest::keyClicks(focus, "ab");
+  QTest::keyClick(focus, Qt::Key_Return);
+  QTest::keyClicks(focus, "c");
+  EXPECT_EQ(QString(window.editor.GetSourceEditor()->GetText().Q()).remove('\r'), "ab\nc");
+  EXPECT_TRUE(window.Shown().isEmpty()) << "Return pressed no button of the window";
+  EXPECT_TRUE(window.editor.IsWindow());
 }
 
 TEST(ScriptEditor, SaveSwitchesToTheFirstFailingScriptAndTheCloseQuestionDecides) {
