@@ -3,6 +3,7 @@
 // page), and the exported data file holds the corrected values.
 
 #include "AppTestSupport.h"
+#include "E2eSupport.h"
 #include "EngineObjects.h"
 #include "Explorer/BatchExplorerFrame.h"
 #include "Explorer/BatchSuperGridView.h"
@@ -35,56 +36,6 @@ using namespace FormsController;
 
 namespace {
 
-class CVerifyChosenFiles : public IProjectExplorerDialogs {
-public:
-  QStringList ChooseImageFiles(Wex::HWND, Qel::CPtr<IImageGroupingOptions>&,
-                               Qel::CPtr<IImageLoadingOptions>&) override {
-    return files;
-  }
-  int ChooseScanner(Wex::HWND, const QStringList&) override { return -1; }
-  bool ChooseBatchType(Wex::HWND, IBatchTypes*, int64_t&) override { return false; }
-  QStringList files;
-};
-
-// The cells of a data file's rows; quoted cells may hold separators, doubled quotes and line breaks.
-std::vector<QStringList> VerifyCsvRows(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  QString text = QString::fromUtf8(file.readAll());
-  if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
-  std::vector<QStringList> rows;
-  QStringList row;
-  QString cell;
-  bool quoted = false;
-  for (int i = 0; i < text.size(); ++i) {
-    const QChar c = text[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-        cell += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        cell += c;
-      }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      row << cell;
-      cell.clear();
-    } else if (c == '\n') {
-      row << cell;
-      rows.push_back(row);
-      row.clear();
-      cell.clear();
-    } else if (c != '\r') {
-      cell += c;
-    }
-  }
-  if (!cell.isEmpty() || !row.isEmpty()) rows.push_back(row << cell);
-  return rows;
-}
-
 // Grey blots over the written values: Tesseract reads them, but not surely.
 QImage VerifySmudgedNote() {
   const QvTest::CForm& form = QvTest::DeliveryNote();
@@ -114,7 +65,7 @@ struct CVerifyCorrection {
 TEST(EndToEnd, ASmudgedNoteIsVerifiedByKeyboardAndTheDataFileHoldsTheCorrections) {
   AppTest::UseFreshSettings();
   const QString root = QvTest::NewTempDir("e2e-verify");
-  CVerifyChosenFiles chosen;
+  E2eTest::CChosenFiles chosen;
   chosen.files << QvTest::SavePng(root, "smudged.png", VerifySmudgedNote());
   IProjectExplorerDialogs* previous = SetProjectExplorerDialogs(&chosen);
   CBackgroundProcessDialog::SetPollInterval(50);
@@ -230,7 +181,7 @@ TEST(EndToEnd, ASmudgedNoteIsVerifiedByKeyboardAndTheDataFileHoldsTheCorrections
   QString csv;
   for (QDirIterator it(root, {"*.csv"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) csv = it.next();
   ASSERT_FALSE(csv.isEmpty()) << "a data file was written";
-  const std::vector<QStringList> rows = VerifyCsvRows(csv);
+  const std::vector<QStringList> rows = E2eTest::ReadCsv(csv);
   ASSERT_EQ(rows.size(), 2u) << "a header and the note";
   for (const CVerifyCorrection& correction : corrections) {
     const int column = rows[0].indexOf(correction.field);
