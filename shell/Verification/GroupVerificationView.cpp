@@ -480,9 +480,9 @@ void CGroupVerificationView::OnMagnifier() {
   // The character's top-left as the cell shows it, on the screen.
   const Qel::CRect symbol = object->GetSymbolRect();
   Qel::CPoint at = cell.GetImageOrigin();
-  const Qel::rational resolution = VerificationImageResolution(object->GetSymbolImage());
-  at.x += ScaleImageLength(symbol.left, cell.GetScale(), resolution);
-  at.y += ScaleImageLength(symbol.top, cell.GetScale(), resolution);
+  const QImage symbolImage = object->GetSymbolImage();
+  at.x += ScaleImageLength(symbol.left, cell.GetScale(), VerificationImageResolution(symbolImage, Qt::Horizontal));
+  at.y += ScaleImageLength(symbol.top, cell.GetScale(), VerificationImageResolution(symbolImage, Qt::Vertical));
   ClientToScreen(&at);
   const Qel::rational scale = cell.GetScale();
   CContextPopupFrame popup(object, sourceRect, markRect, scale.Numerator(), scale.Denominator());

@@ -35,10 +35,12 @@ Qel::CUnicodeString CharacterDisplayText(char16_t character) {
   return Qel::CUnicodeString(QString(QChar(character)));
 }
 
-Qel::rational VerificationImageResolution(const QImage& image) {
-  // Images keep their resolution in whole dots per metre; whole dots per inch is what a scanner wrote.
-  if (image.isNull() || image.dotsPerMeterX() <= 0) return Qel::rational(72);
-  return Qel::rational(std::max<int64_t>(1, Qel::RoundDiv(int64_t(image.dotsPerMeterX()) * 254, 10000)));
+Qel::rational VerificationImageResolution(const QImage& image, Qt::Orientation direction) {
+  // Images keep their resolution in whole dots per metre; whole dots per inch is what a scanner wrote. A fax page
+  // has two (204 x 196 or 204 x 98): each direction scales by its own.
+  const int dotsPerMeter = direction == Qt::Vertical ? image.dotsPerMeterY() : image.dotsPerMeterX();
+  if (image.isNull() || dotsPerMeter <= 0) return Qel::rational(72);
+  return Qel::rational(std::max<int64_t>(1, Qel::RoundDiv(int64_t(dotsPerMeter) * 254, 10000)));
 }
 
 int ScaleImageLength(int length, const Qel::rational& scale, const Qel::rational& resolution) {
@@ -52,9 +54,10 @@ int ScaleImageLength(int length, const Qel::rational& scale, const Qel::rational
 }
 
 Qel::CRect CVerificationObjectControl::ScaledRect(const Qel::CRect& rect) const {
-  return Qel::CRect(ScaleImageLength(rect.left, m_scale, m_resolution), ScaleImageLength(rect.top, m_scale, m_resolution),
-                    ScaleImageLength(rect.right, m_scale, m_resolution),
-                    ScaleImageLength(rect.bottom, m_scale, m_resolution));
+  return Qel::CRect(ScaleImageLength(rect.left, m_scale, m_xResolution),
+                    ScaleImageLength(rect.top, m_scale, m_yResolution),
+                    ScaleImageLength(rect.right, m_scale, m_xResolution),
+                    ScaleImageLength(rect.bottom, m_scale, m_yResolution));
 }
 
 void CVerificationObjectControl::Layout(IGroupVerificationObject* object, Wex::CWindow* owner,
@@ -65,7 +68,8 @@ void CVerificationObjectControl::Layout(IGroupVerificationObject* object, Wex::C
   m_scale = scale;
   m_selected = false;
   m_image = object->GetSymbolImage();
-  m_resolution = VerificationImageResolution(m_image);
+  m_xResolution = VerificationImageResolution(m_image, Qt::Horizontal);
+  m_yResolution = VerificationImageResolution(m_image, Qt::Vertical);
   Qel::CRect rect = ScaledRect(Qel::CRect(0, 0, m_image.width(), m_image.height()));
   const int minimum = int(scale.Scale(MinimumSide));
   if (rect.Height() < minimum) rect.bottom = rect.top + minimum;

@@ -17,7 +17,7 @@ class CWindow;
 // What a cell shows for a character: "[ ]" and "[x]" for the two states of a check box, else the character.
 Qel::CUnicodeString CharacterDisplayText(char16_t character);
 // Dots per inch of an image; an image that tells none counts as 72.
-Qel::rational VerificationImageResolution(const QImage& image);
+Qel::rational VerificationImageResolution(const QImage& image, Qt::Orientation direction = Qt::Horizontal);
 // Image pixels to view pixels at a device scale (pixels per point), rounded down.
 int ScaleImageLength(int length, const Qel::rational& scale, const Qel::rational& resolution);
 
@@ -53,5 +53,6 @@ private:
   bool m_selected = false;
   // The image is the engine's, asked once per layout.
   QImage m_image;
-  Qel::rational m_resolution{72};
+  Qel::rational m_xResolution{72};
+  Qel::rational m_yResolution{72};
 };

@@ -507,6 +507,16 @@ TEST_F(GroupVerification, CellsAreAtLeastTwentyFourPointsAndScaleTheImageByItsRe
   }
   // At 72 dpi one image pixel is one point; without an image there is no resolution to tell, and 72 counts.
   EXPECT_EQ(VerificationImageResolution(QImage()), Qel::rational(72));
+  // Each direction by its own resolution: a fax page's characters keep their shape.
+  const std::tuple<int, int, int, int> resolutions[] = {{300, 300, 300, 300}, {204, 196, 204, 196}, {204, 98, 204, 98}};
+  for (const auto& [xDpi, yDpi, x, y] : resolutions) {
+    QImage page(16, 16, QImage::Format_Mono);
+    page.setDotsPerMeterX(Qel::RoundDiv(xDpi * 10000, 254));
+    page.setDotsPerMeterY(Qel::RoundDiv(yDpi * 10000, 254));
+    EXPECT_EQ(VerificationImageResolution(page, Qt::Horizontal), Qel::rational(x)) << xDpi << "x" << yDpi;
+    EXPECT_EQ(VerificationImageResolution(page, Qt::Vertical), Qel::rational(y)) << xDpi << "x" << yDpi;
+  }
+  EXPECT_EQ(ScaleImageLength(98, Qel::rational(1), Qel::rational(98)), 72) << "an inch down a normal fax page";
   EXPECT_EQ(ScaleImageLength(100, Qel::rational(2), Qel::rational(72)), 200);
   EXPECT_EQ(ScaleImageLength(100, Qel::rational(1), Qel::rational(300)), 24);
   EXPECT_EQ(ScaleImageLength(-1, Qel::rational(1), Qel::rational(300)), -1) << "rounded down";
