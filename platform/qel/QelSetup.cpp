@@ -5,6 +5,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
+#include <atomic>
 #include <memory>
 
 namespace Qel {
@@ -45,6 +46,9 @@ CSettingsState& state() {
   static CSettingsState s;
   return s;
 }
+
+// Bumped whenever the settings come from somewhere else: what a cached setting read before is then stale.
+std::atomic<uint64_t> g_setupGeneration{1};
 
 // The names of the root after "Software": the first is the folder, the others make the file name.
 QString DefaultFileName(const QString& root, QString* folder) {
@@ -135,6 +139,7 @@ void SetRegistryRoot(const CUnicodeString& root) {
   CSettingsState& s = state();
   std::lock_guard guard(s.lock);
   s.root = root.Q();
+  ++g_setupGeneration;
 }
 
 CUnicodeString GetRegistryRoot() {
@@ -159,6 +164,7 @@ void SetUserSettingsFile(const CUnicodeString& path) {
   CSettingsState& s = state();
   std::lock_guard guard(s.lock);
   s.user.explicitPath = path.Q();
+  ++g_setupGeneration;
 }
 
 CUnicodeString GetUserSettingsFile() {
@@ -171,6 +177,7 @@ void SetMachineSettingsFile(const CUnicodeString& path) {
   CSettingsState& s = state();
   std::lock_guard guard(s.lock);
   s.machine.explicitPath = path.Q();
+  ++g_setupGeneration;
 }
 
 CUnicodeString GetMachineSettingsFile() {
@@ -197,6 +204,8 @@ void WriteSetupText(TSetupType type, const CUnicodeString& section, const CUnico
   settings.setValue(ValueKey(Group(s, section, false), name), text.Q());
   Commit(settings);
 }
+
+uint64_t GetSetupGeneration() { return g_setupGeneration.load(); }
 
 std::recursive_mutex& GetSetupCacheLock() {
   static std::recursive_mutex lock;

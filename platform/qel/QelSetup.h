@@ -58,6 +58,8 @@ void WriteSetupText(TSetupType type, const CUnicodeString& section, const CUnico
                     const CUnicodeString& text);
 // The one lock of every cached setting.
 std::recursive_mutex& GetSetupCacheLock();
+// Changes when the settings file or the registry root changes, so that cached settings read again.
+uint64_t GetSetupGeneration();
 
 // ---- text forms; the program adds its own types by specialising CSetupTextForm
 template <class T, class = void>
@@ -163,9 +165,10 @@ public:
 
   T Get() const override {
     std::lock_guard guard(GetSetupCacheLock());
-    if (!m_cached) {
+    const uint64_t generation = GetSetupGeneration();
+    if (m_generation != generation) {
       m_value = this->Read();
-      m_cached = true;
+      m_generation = generation;
     }
     return m_value;
   }
@@ -173,7 +176,7 @@ public:
     std::lock_guard guard(GetSetupCacheLock());
     this->Write(value);
     m_value = value;
-    m_cached = true;
+    m_generation = GetSetupGeneration();
   }
   CBasicCacheSetup& operator=(const T& value) {
     Set(value);
@@ -182,7 +185,8 @@ public:
 
 private:
   mutable T m_value{};
-  mutable bool m_cached = false;
+  // 0: never read.
+  mutable uint64_t m_generation = 0;
 };
 
 template <class T>

@@ -186,6 +186,24 @@ TEST_F(SetupTest, CachedSettingReadsTheStoreOnceAndWritesThrough) {
   EXPECT_TRUE(FileText().contains("ThumbnailUserSquareSize=256"));
 }
 
+TEST_F(SetupTest, CachedSettingReadsAgainWhenTheSettingsComeFromAnotherFile) {
+  CCacheSetup<int> cached("Shell\\Frames", "ThumbnailUserSquareSize", 128);
+  cached.Set(5);
+
+  // A fresh file: what was cached from the first one no longer holds.
+  const QString other = m_dir + "/other.ini";
+  SetUserSettingsFile(other);
+  EXPECT_EQ(cached.Get(), 128);
+  cached.Set(64);
+  FlushSettings();
+  EXPECT_TRUE(QFile::exists(other));
+
+  SetUserSettingsFile(m_dir + "/user.ini");
+  EXPECT_EQ(cached.Get(), 5);
+  SetUserSettingsFile(other);
+  EXPECT_EQ(cached.Get(), 64);
+}
+
 TEST_F(SetupTest, KeyPathsIgnoreEmptyNamesAndTheRootIsMatchedInAnyCase) {
   CSetup<bool>("\\Shell\\Options\\Import\\", "AddToCurrentDocument", false).Set(true);
   EXPECT_TRUE(CSetup<bool>("Shell\\Options\\Import", "AddToCurrentDocument", false).Get());
