@@ -2,6 +2,8 @@
 
 #include "QelError.h"
 #include "QelMessage.h"
+#include "Verification/FieldVerificationNodes.h"
+#include "Verification/FieldVerificationView.h"
 #include "Verification/GroupVerificationView.h"
 #include "Verification/VerificationSession.h"
 #include "Verification/VerificationSettingsAccess.h"
@@ -94,19 +96,46 @@ bool CVerificationFrame::WantsView(int viewId) {
 }
 
 bool CVerificationFrame::CanShowView(int viewId) {
-  // Only the group view is part of the program so far; the field and context panes stay out of the arrangement.
-  return WantsView(viewId) && viewId == VIEW_GROUP;
+  // The context and suggestion panes are not part of the program yet and stay out of the arrangement.
+  return WantsView(viewId) && (viewId == VIEW_GROUP || viewId == VIEW_FIELD || viewId == VIEW_NEXT_FIELDS ||
+                               viewId == VIEW_PREVIOUS_FIELDS);
 }
 
 Wex::HWND CVerificationFrame::CreateView(int viewId) {
-  if (viewId != VIEW_GROUP) Qel::GenerateInternalError(frameSource, __LINE__);
-  auto* view = new CGroupVerificationView(m_session);
-  if (!view->Create(GetSafeHwnd())) {
-    delete view;
-    return nullptr;
+  Wex::CWindow* made = nullptr;
+  switch (viewId) {
+  case VIEW_GROUP: {
+    auto* view = new CGroupVerificationView(m_session);
+    if (!view->Create(GetSafeHwnd())) {
+      delete view;
+      return nullptr;
+    }
+    made = view;
+    break;
   }
-  view->SetDlgCtrlID(Wex::UINT(viewId));
-  return view->GetSafeHwnd();
+  case VIEW_FIELD: {
+    auto* view = new CFieldVerificationView(m_session);
+    if (!view->Create(this)) {
+      delete view;
+      return nullptr;
+    }
+    made = view;
+    break;
+  }
+  case VIEW_NEXT_FIELDS:
+  case VIEW_PREVIOUS_FIELDS: {
+    auto* view = new CNeighbourFieldVerificationView(viewId == VIEW_NEXT_FIELDS);
+    if (!view->Create(this)) {
+      delete view;
+      return nullptr;
+    }
+    made = view;
+    break;
+  }
+  default: Qel::GenerateInternalError(frameSource, __LINE__);
+  }
+  made->SetDlgCtrlID(Wex::UINT(viewId));
+  return made->GetSafeHwnd();
 }
 
 void CVerificationFrame::OnCloseView(Wex::HWND view) {
@@ -116,6 +145,10 @@ void CVerificationFrame::OnCloseView(Wex::HWND view) {
     return;
   }
   CMoveabledViewFrame::OnCloseView(view);
+}
+
+CFieldVerificationView* CVerificationFrame::GetFieldView() {
+  return dynamic_cast<CFieldVerificationView*>(Wex::CWindow::FromHandlePermanent(FindViewById(VIEW_FIELD)));
 }
 
 CGroupVerificationView* CVerificationFrame::GetGroupView() {
@@ -131,7 +164,10 @@ void CVerificationFrame::FocusCurrentView() {
     }
     break;
   case VGK_Field:
-    // The field verification view is not part of the program yet: the frame shows no pane for the group.
+    if (CFieldVerificationView* view = GetFieldView()) {
+      view->SetFocus();
+      view->LoadCurrentGroup();
+    }
     break;
   default: Qel::GenerateInternalError(frameSource, __LINE__);
   }
@@ -151,7 +187,10 @@ void CVerificationFrame::ShowVerificationObject(const Qel::CArray<Qel::CPtr<Qel:
   case VGK_Group:
     if (CGroupVerificationView* view = GetGroupView()) view->SelectObjects(objects);
     break;
-  case VGK_Field: break;
+  case VGK_Field:
+    if (CFieldVerificationView* view = GetFieldView(); view && objects.GetSize() == 1 && view->FindNode(object))
+      view->SelectObject(objects);
+    break;
   default: Qel::GenerateInternalError(frameSource, __LINE__);
   }
 }
