@@ -52,6 +52,7 @@ CContextVerificationObjectNode::CContextVerificationObjectNode(IContextVerificat
   AddRef();
   m_ownText = FieldTextOf(object);
   m_text = m_ownText;
+  if (m_ownText) m_ownChars = m_ownText->GetChars().Q();
   if (m_ownText) m_ownText->Advise(this, 1);
 }
 
@@ -80,7 +81,8 @@ bool CContextVerificationObjectNode::HasUncertainChars() const {
 
 void CContextVerificationObjectNode::SetStateWithUndo(int state) {
   IUndoStack* stack = m_view->GetUndoStack();
-  CUndoGroup group(stack);
+  // While the stack takes a step back it records the way forward itself, outside any group.
+  CUndoGroup group(stack && !stack->IsExecuting() ? stack : nullptr);
   if (m_object->GetVerifyState() == state) return;
   if (stack) {
     Qel::CPtr<IUndoEvent> event(new CChangeVerifyStateUndoEvent(m_view->GetFrame(), m_object.Get(), stack));
@@ -163,8 +165,13 @@ void CContextVerificationObjectNode::OwnTextChanged() {
     m_view->GetFieldWindow()->ReloadText();
     SetText(m_view->GetFieldWindow()->GetText());
   }
-  // A confirmed value that changes is no longer confirmed.
-  if (m_object->GetVerifyState() == FormsController::VS_Confirmed) SetStateWithUndo(FormsController::VS_Initial);
+  // A confirmed value that changes is no longer confirmed. Marks taken off its characters (the confirmation
+  // itself, a save writing them back) leave the value as it is.
+  const QString chars = m_ownText ? m_ownText->GetChars().Q() : QString();
+  const bool valueChanged = chars != m_ownChars;
+  m_ownChars = chars;
+  if (valueChanged && m_object->GetVerifyState() == FormsController::VS_Confirmed)
+    SetStateWithUndo(FormsController::VS_Initial);
   m_view->SetLayoutPending();
 }
 

@@ -45,6 +45,7 @@ private:
   Qel::CPtr<FormsController::IContextVerificationObject> m_object;
   CFieldVerificationView* m_view;
   Qel::CPtr<FormsController::IText> m_ownText;
+  QString m_ownChars;
   Qel::CPtr<FormsController::IText> m_text;
 };
 

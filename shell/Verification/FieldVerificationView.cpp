@@ -344,6 +344,11 @@ bool CFieldVerificationView::OnCmdMsg(Wex::UINT id, int code, Wex::CCmdUI* ui) {
   return m_fieldWindow && m_fieldWindow->IsWindow() && m_fieldWindow->OnCmdMsg(id, code, ui);
 }
 
+bool CFieldVerificationView::HasCommandHandler(Wex::UINT id) {
+  if (CScaledView::HasCommandHandler(id)) return true;
+  return m_fieldWindow && m_fieldWindow->IsWindow() && m_fieldWindow->HasCommandHandler(id);
+}
+
 // ---- verifying
 
 bool CFieldVerificationView::SameErrors(const Qel::CArray<Qel::CPtr<IRuleError>>& a,

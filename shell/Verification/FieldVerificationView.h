@@ -80,6 +80,7 @@ public:
                          const Qel::CArray<Qel::CPtr<FormsController::IRuleError>>& b);
 
   bool OnCmdMsg(Wex::UINT id, int code, Wex::CCmdUI* ui) override;
+  bool HasCommandHandler(Wex::UINT id) override;
   void OnIdleUpdate() override;
   bool PreTranslateMessage(Wex::MSG* msg) override;
   Qel::CSize GetContentSize() override { return Qel::CSize(); }

@@ -643,6 +643,10 @@ bool CTextCuttingControl::OnCmdMsg(Wex::UINT id, int code, Wex::CCmdUI* ui) {
   return Wex::CFrameWindow::OnCmdMsg(id, code, ui);
 }
 
+bool CTextCuttingControl::HasCommandHandler(Wex::UINT id) {
+  return IsWindow() && Wex::CWindow::GetFocus() == GetSafeHwnd() && Wex::CFrameWindow::HasCommandHandler(id);
+}
+
 void CTextCuttingControl::OnCut() { Cut(); }
 void CTextCuttingControl::OnCopy() { Copy(); }
 void CTextCuttingControl::OnPaste() { Paste(); }

@@ -100,6 +100,7 @@ public:
   bool SetVerifyState(int state);
 
   bool OnCmdMsg(Wex::UINT id, int code, Wex::CCmdUI* ui) override;
+  bool HasCommandHandler(Wex::UINT id) override;
 
 protected:
   Wex::LRESULT OnPaint(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);

@@ -336,6 +336,9 @@ TEST_F(FieldVerification, ConfirmingWritesTheEditChecksTheRulesAndMovesOnOnlyWhe
   ASSERT_TRUE(Command(CFieldVerificationView::ID_CONFIRM_OR_SKIP));
   EXPECT_EQ(Object(2)->GetVerifyState(), int(FormsController::VS_Confirmed));
   EXPECT_EQ(host->GetSession()->GetCurrentGroup(), nullptr);
+  // What the package saved is what was decided.
+  EXPECT_EQ(document->GetFieldValue(ids.at("Amount"))->GetText().Q(), "120");
+  EXPECT_EQ(document->GetFieldValue(ids.at("Amount"))->GetCharConfidence(2), 100);
 }
 
 TEST_F(FieldVerification, AnEditThatMakesANewErrorKeepsTheFieldAndShowsTheError) {
