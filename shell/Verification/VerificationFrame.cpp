@@ -5,6 +5,7 @@
 #include "Verification/FieldVerificationNodes.h"
 #include "Verification/FieldVerificationView.h"
 #include "Verification/GroupVerificationView.h"
+#include "Verification/VerificationContextView.h"
 #include "Verification/VerificationSession.h"
 #include "Verification/VerificationSettingsAccess.h"
 #include "WexFrame.h"
@@ -96,9 +97,8 @@ bool CVerificationFrame::WantsView(int viewId) {
 }
 
 bool CVerificationFrame::CanShowView(int viewId) {
-  // The context and suggestion panes are not part of the program yet and stay out of the arrangement.
-  return WantsView(viewId) && (viewId == VIEW_GROUP || viewId == VIEW_FIELD || viewId == VIEW_NEXT_FIELDS ||
-                               viewId == VIEW_PREVIOUS_FIELDS);
+  // The suggestions pane is not part of the program yet and stays out of the arrangement.
+  return WantsView(viewId) && viewId != VIEW_SUGGESTIONS;
 }
 
 Wex::HWND CVerificationFrame::CreateView(int viewId) {
@@ -119,6 +119,18 @@ Wex::HWND CVerificationFrame::CreateView(int viewId) {
       delete view;
       return nullptr;
     }
+    made = view;
+    break;
+  }
+  case VIEW_CONTEXT: {
+    auto* view = new CVerificationContextView(m_session);
+    if (!view->Create(this)) {
+      delete view;
+      return nullptr;
+    }
+    const Qel::rational ratio = VerificationSettings().ContextScaleRatio;
+    view->SetScale(ratio.Numerator(), ratio.Denominator());
+    view->SetShrinkToFit(VerificationSettings().ShrinkToFit);
     made = view;
     break;
   }
@@ -145,6 +157,10 @@ void CVerificationFrame::OnCloseView(Wex::HWND view) {
     return;
   }
   CMoveabledViewFrame::OnCloseView(view);
+}
+
+CVerificationContextView* CVerificationFrame::GetContextView() {
+  return dynamic_cast<CVerificationContextView*>(Wex::CWindow::FromHandlePermanent(FindViewById(VIEW_CONTEXT)));
 }
 
 CFieldVerificationView* CVerificationFrame::GetFieldView() {
@@ -199,9 +215,13 @@ void CVerificationFrame::SetContextObject(IVerificationObject* object, const Qel
   m_objectRect = objectRect;
   if (m_contextObject.Get() == object) return;
   m_contextObject = object;
+  if (CVerificationContextView* view = GetContextView()) view->InvalidateLater();
 }
 
-void CVerificationFrame::SetContextScale(const Qel::rational& ratio) { VerificationSettings().ContextScaleRatio = ratio; }
+void CVerificationFrame::SetContextScale(const Qel::rational& ratio) {
+  VerificationSettings().ContextScaleRatio = ratio;
+  if (CVerificationContextView* view = GetContextView()) view->SetScale(ratio.Numerator(), ratio.Denominator());
+}
 
 // ---- closing
 
@@ -311,7 +331,10 @@ void CVerificationFrame::OnUpdateZoomStep(Wex::CCmdUI* ui) {
   ui->Enable(exists && (ui->m_nID == ID_ZOOM_IN ? row < zoomRowCount - 1 : row > 0));
 }
 
-void CVerificationFrame::OnShrinkToFit() { VerificationSettings().ShrinkToFit = !VerificationSettings().ShrinkToFit; }
+void CVerificationFrame::OnShrinkToFit() {
+  VerificationSettings().ShrinkToFit = !VerificationSettings().ShrinkToFit;
+  if (CVerificationContextView* view = GetContextView()) view->SetShrinkToFit(VerificationSettings().ShrinkToFit);
+}
 
 void CVerificationFrame::OnUpdateShrinkToFit(Wex::CCmdUI* ui) {
   ui->Enable(FindViewById(VIEW_CONTEXT) != nullptr);

@@ -13,6 +13,7 @@
 #include "Verification/FieldVerificationNodes.h"
 #include "Verification/FieldVerificationView.h"
 #include "Verification/TextCuttingControl.h"
+#include "Verification/VerificationContextView.h"
 #include "Verification/VerificationDialog.h"
 #include "Verification/VerificationFrame.h"
 #include "Verification/VerificationSession.h"
@@ -20,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QImage>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
@@ -106,8 +108,8 @@ protected:
     ADD_FAILURE() << field;
     return nullptr;
   }
-  CVerificationDialog& Open() {
-    data = batch->CreateVerificationData({document});
+  CVerificationDialog& Open(IBatch* from = nullptr, IDocument* claim = nullptr) {
+    data = (from ? from : batch.Get())->CreateVerificationData({Qel::CPtr<IDocument>(claim ? claim : document.Get())});
     host = std::make_unique<CVerificationDialog>(data.Get());
     EXPECT_TRUE(host->GetSession()->GoToNeighbourGroup(true));
     EXPECT_TRUE(host->Create(nullptr));
@@ -423,6 +425,78 @@ TEST_F(FieldVerification, TheCustomActionButtonShowsOnlyForAFieldWithAScriptAndR
   EXPECT_LT(Window().GetSafeHwnd()->width(), fullWidth);
   View().SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(CFieldVerificationView::ID_CUSTOM_ACTION, 0), 0);
   EXPECT_EQ(FieldText("Amount")->GetChars().Q(), "5");
+}
+
+TEST_F(FieldVerification, TheContextShowsTheFieldsPageFittedCentredAndFollowsTheCaretWithoutNeedlessScrolling) {
+  // A scanned claim: a page of 300 by 200 pixels at 300 dots per inch, the amount read across it.
+  QImage scan(300, 200, QImage::Format_Grayscale8);
+  scan.fill(255);
+  scan.setDotsPerMeterX(11811);
+  scan.setDotsPerMeterY(11811);
+  const QString path = folder + "/scan.png";
+  ASSERT_TRUE(scan.save(path));
+  Qel::CPtr<IBatch> scans = workspace->GetBatches()->AddNew("Scans");
+  scans->AddImageFiles({Qel::CUnicodeString(path)}, nullptr, nullptr, nullptr, 0);
+  ASSERT_EQ(scans->GetDocumentCount(), 1);
+  Qel::CPtr<IDocument> scanned = scans->GetDocuments()->GetAt(0);
+  scanned->SetTemplate(definition.Get(), 0, 0);
+  Qel::CArray<int> confidence;
+  for (int c : {20, 99, 20}) confidence.Add(c);
+  scanned->SetFieldValue(ids.at("Amount"), "120", FVT_Text, true, confidence);
+  MarkDocumentsRecognized({scanned});
+  {
+    Qel::CPtr<IDocumentNodes> fields = scanned->GetRootNode()->GetChildren()->GetAt(0)->GetChildren();
+    Qel::CPtr<IText> text;
+    for (int i = 0; i < fields->GetCount(); ++i)
+      if (fields->GetAt(i)->GetName().Q() == "Amount") text = fields->GetAt(i)->GetValue()->GetTextObject();
+    ASSERT_TRUE(text);
+    Qel::CPtr<ICharParams> params = Qel::CreateObject<ICharParams>("Pellomar7Controller.CharParams");
+    const Qel::CRect places[] = {Qel::CRect(10, 10, 18, 30), Qel::CRect(140, 90, 148, 110), Qel::CRect(270, 170, 278, 190)};
+    for (int i = 0; i < 3; ++i) {
+      text->GetCharParams(i, params.Get());
+      params->SetRect(places[i]);
+      params->SetImageGroup(0);
+      text->SetCharParams(i, 1, params.Get(), CPM_Geometry);
+    }
+  }
+  VerificationSettings().ShowContextViewField = true;
+  VerificationSettings().ShrinkToFit = true;
+  Open(scans.Get(), scanned.Get());
+  // Characters cut from a page come to group verification first; passed over, they wait in their field.
+  while (GetVerificationGroupKind(host->GetSession()->GetCurrentGroup()) == VGK_Group)
+    ASSERT_TRUE(host->GetSession()->GoToNeighbourGroup(true));
+  QCoreApplication::processEvents();
+  CVerificationContextView* context = host->GetFrame()->GetContextView();
+  ASSERT_NE(context, nullptr);
+  ASSERT_EQ(Current(), "Amount");
+  context->UpdateCurrentObject();
+  EXPECT_EQ(context->GetObject(), static_cast<IVerificationObject*>(Object(0)));
+  const double dpi = context->GetSafeHwnd()->logicalDpiX();
+  const QRect client = context->GetClientRect().Q();
+  // Shrunk to fit the field's region, never beyond the frame's zoom and never below a tenth.
+  const double natural = dpi / 72.0 * 72.0 / 300.0;
+  const double fit = std::min(double(client.width() - 32) / 268, double(client.height() - 32) / 180);
+  EXPECT_NEAR(context->GetZoom(), std::max(std::min(fit, natural), 0.1), 1e-9);
+  // Without shrinking, the frame's zoom; a page smaller than the pane stands in its middle.
+  ASSERT_TRUE(Command(CVerificationFrame::ID_SHRINK_TO_FIT));
+  EXPECT_NEAR(context->GetZoom(), natural, 1e-9);
+  const QSize page(int(std::lround(300 * natural)), int(std::lround(200 * natural)));
+  ASSERT_LT(page.width(), client.width());
+  ASSERT_LT(page.height(), client.height());
+  EXPECT_EQ(context->PageToClient(QPoint(0, 0)),
+            QPoint((client.width() - page.width()) / 2, (client.height() - page.height()) / 2));
+  // Four times the zoom: the page is larger than the pane, the current character is brought into view...
+  ASSERT_TRUE(Command(CVerificationFrame::ID_ZOOM_400));
+  Window().SetCaret(2, false);
+  context->EnsureObjectVisible();
+  const QPoint third = context->PageToClient(QPoint(274, 180));
+  EXPECT_TRUE(client.contains(third)) << third.x() << "," << third.y();
+  // ...and a caret that moves within what is in view scrolls nothing.
+  const QPoint before = context->GetScroll();
+  Window().SetCaret(3, false);
+  context->EnsureObjectVisible();
+  EXPECT_EQ(context->GetScroll(), before);
+  VerificationSettings().ShrinkToFit = true;
 }
 
 }  // namespace
