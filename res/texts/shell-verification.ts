@@ -53,5 +53,10 @@
         <extracomment>status pane; %1 percent of the run done</extracomment>
         <translation>Verified: %1%</translation>
     </message>
+    <message id="MSG_SH_EMPTY_SUGGEST">
+        <source>(empty)</source>
+        <extracomment>a suggestion of an empty value in the suggestions pane</extracomment>
+        <translation>(empty)</translation>
+    </message>
 </context>
 </TS>

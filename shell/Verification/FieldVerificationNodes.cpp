@@ -8,6 +8,9 @@
 #include "Verification/VerificationFrame.h"
 #include "Verification/VerificationSession.h"
 #include "Verification/VerificationSettingsAccess.h"
+#include "WexApp.h"
+#include "WexDataTransfer.h"
+#include "WexGdi.h"
 
 #include <QFontMetrics>
 #include <QImage>

@@ -4,6 +4,8 @@
 #include "QelError.h"
 #include "QelMessage.h"
 #include "Tools/SelectionUndo.h"
+#include "QelSetup.h"
+#include "Verification/FieldSuggestsView.h"
 #include "Verification/FieldVerificationNodes.h"
 #include "Verification/TextCuttingControl.h"
 #include "Verification/VerificationFrame.h"
@@ -13,6 +15,8 @@
 #include "WexControls.h"
 #include "WexMenu.h"
 #include "WexToolBar.h"
+#include "WexDataTransfer.h"
+#include "WexGdi.h"
 
 #include <QFontMetrics>
 #include <QPaintEvent>
@@ -187,6 +191,7 @@ void CFieldVerificationView::ShowCurrentNode() {
   m_current->SetText(m_fieldWindow->GetText());
   if (m_errorsView) m_errorsView->SetObject(object);
   RecalcLayout();
+  UpdateSuggestions();
   if (m_frame && m_frame->IsWindow()) {
     m_frame->Invalidate(false);
     for (int id : {CVerificationFrame::VIEW_NEXT_FIELDS, CVerificationFrame::VIEW_PREVIOUS_FIELDS,
@@ -194,6 +199,46 @@ void CFieldVerificationView::ShowCurrentNode() {
       if (Wex::CWindow* pane = Wex::CWindow::FromHandlePermanent(m_frame->FindViewById(id))) pane->Invalidate(false);
   }
   if (m_fieldWindow->IsWindow()) m_fieldWindow->SetFocus();
+  // An empty field with suggestions starts in their list when the options say so.
+  static Qel::CSetup<bool> focusToSuggests("Shell\\Options", "SetFocusToSuggests", false);
+  CFieldSuggestsView* suggests = m_frame ? dynamic_cast<CFieldSuggestsView*>(Wex::CWindow::FromHandlePermanent(
+                                               m_frame->FindViewById(CVerificationFrame::VIEW_SUGGESTIONS)))
+                                         : nullptr;
+  if (HasSuggestions() && suggests && m_fieldWindow->GetText()->GetLength() == 0 && focusToSuggests.Get())
+    suggests->SetFocus();
+}
+
+bool CFieldVerificationView::HasSuggestions() const {
+  if (!m_current) return false;
+  Qel::CPtr<IDocumentNode> node = m_current->GetObject()->GetDocumentNode();
+  return node && node->HasVariants();
+}
+
+void CFieldVerificationView::ApplySuggestion(IVariant* item) {
+  if (!m_current || !item) return;
+  Qel::CPtr<IDocumentNode> node = m_current->GetObject()->GetDocumentNode();
+  if (!node) return;
+  try {
+    node->ApplyVariant(item);
+  } catch (const Qel::CException& e) {
+    Qel::Warning(e);
+  }
+}
+
+void CFieldVerificationView::UpdateSuggestions() {
+  if (!m_frame || !m_frame->IsWindow()) return;
+  auto pane = [this] {
+    return dynamic_cast<CFieldSuggestsView*>(
+        Wex::CWindow::FromHandlePermanent(m_frame->FindViewById(CVerificationFrame::VIEW_SUGGESTIONS)));
+  };
+  if (HasSuggestions()) {
+    if (!pane()) m_frame->UpdateLayout();
+    CFieldSuggestsView* suggests = pane();
+    if (!suggests) return;
+    suggests->SetSuggestions(m_current->GetObject()->GetDocumentNode()->GetVariants());
+  } else if (pane()) {
+    m_frame->UpdateLayout();
+  }
 }
 
 // ---- layout and drawing
@@ -276,7 +321,11 @@ void CFieldVerificationView::RecalcLayout() {
 
 void CFieldVerificationView::OnIdleUpdate() {
   CScaledView::OnIdleUpdate();
-  if (m_layoutPending && m_fieldWindow && m_fieldWindow->IsWindow()) RecalcLayout();
+  if (m_layoutPending && m_fieldWindow && m_fieldWindow->IsWindow()) {
+    m_layoutPending = false;
+    RecalcLayout();
+    UpdateSuggestions();
+  }
   m_layoutPending = false;
 }
 

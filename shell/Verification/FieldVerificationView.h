@@ -60,6 +60,10 @@ public:
 
   void RecalcLayout();
   void RecreateFonts();
+  // The current field's value suggestions: the frame shows their pane while there are any.
+  bool HasSuggestions() const;
+  void ApplySuggestion(FormsController::IVariant* item);
+  void UpdateSuggestions();
   void SetLayoutPending() { m_layoutPending = true; }
   const QFont& GetSymbolsFont() const { return m_symbolsFont; }
   const QFont& GetRecognizedFont() const { return m_recognizedFont; }
@@ -84,6 +88,7 @@ public:
   void OnIdleUpdate() override;
   bool PreTranslateMessage(Wex::MSG* msg) override;
   Qel::CSize GetContentSize() override { return Qel::CSize(); }
+  Qel::rational GetScreenDeviceScale() { return CScaledView::GetScreenDeviceScale(); }
   void OnZoomChanged() override;
   Qel::CUnicodeString GetZoomSettingName() const override { return "FieldVerificationScale"; }
 

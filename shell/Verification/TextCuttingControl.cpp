@@ -10,6 +10,9 @@
 #include "Verification/VerificationFrame.h"
 #include "Verification/VerificationObjectControl.h"
 #include "Verification/VerificationSettingsAccess.h"
+#include "WexApp.h"
+#include "WexDataTransfer.h"
+#include "WexGdi.h"
 
 #include <QFontMetrics>
 #include <QPaintEvent>
@@ -701,7 +704,7 @@ Wex::LRESULT CTextCuttingControl::OnPaint(Wex::UINT, Wex::WPARAM, Wex::LPARAM, b
       if (cell.position < 0) {
         if (settings.ShowSpecialSymbols) {
           painter.setPen(QColor(128, 128, 128));
-          painter.drawText(textRow, Qt::AlignHCenter | Qt::AlignTop, QString(QChar(0x00B6)));
+          painter.drawText(textRow, Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, QString(QChar(0x00B6)));
         }
       } else if (cell.isLineBreak) {
         if (settings.ShowSpecialSymbols) {
@@ -722,7 +725,7 @@ Wex::LRESULT CTextCuttingControl::OnPaint(Wex::UINT, Wex::WPARAM, Wex::LPARAM, b
         painter.setPen(cell.uncertain ? CuttingColor(UncertainMarkColor()) : CuttingColor(settings.FieldsTextColor));
         const bool space = text == QStringLiteral(" ");
         if (!(space && !settings.ShowSpecialSymbols))
-          painter.drawText(textRow, Qt::AlignHCenter | Qt::AlignTop, space ? QString(QChar(0x00B0)) : text);
+          painter.drawText(textRow, Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, space ? QString(QChar(0x00B0)) : text);
       }
       if (current) {
         painter.setPen(Qt::black);

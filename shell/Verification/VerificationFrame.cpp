@@ -2,6 +2,7 @@
 
 #include "QelError.h"
 #include "QelMessage.h"
+#include "Verification/FieldSuggestsView.h"
 #include "Verification/FieldVerificationNodes.h"
 #include "Verification/FieldVerificationView.h"
 #include "Verification/GroupVerificationView.h"
@@ -90,15 +91,16 @@ bool CVerificationFrame::WantsView(int viewId) {
   case VIEW_CONTEXT: return ShowContextSetting();
   case VIEW_NEXT_FIELDS:
   case VIEW_PREVIOUS_FIELDS: return kind == VGK_Field && VerificationSettings().ShowNeighbourFields;
-  // The suggestions pane asks the field view, which reports none for now.
-  case VIEW_SUGGESTIONS: return false;
+  case VIEW_SUGGESTIONS: {
+    CFieldVerificationView* view = kind == VGK_Field ? GetFieldView() : nullptr;
+    return view && view->HasSuggestions();
+  }
   default: return true;
   }
 }
 
 bool CVerificationFrame::CanShowView(int viewId) {
-  // The suggestions pane is not part of the program yet and stays out of the arrangement.
-  return WantsView(viewId) && viewId != VIEW_SUGGESTIONS;
+  return WantsView(viewId);
 }
 
 Wex::HWND CVerificationFrame::CreateView(int viewId) {
@@ -115,6 +117,15 @@ Wex::HWND CVerificationFrame::CreateView(int viewId) {
   }
   case VIEW_FIELD: {
     auto* view = new CFieldVerificationView(m_session);
+    if (!view->Create(this)) {
+      delete view;
+      return nullptr;
+    }
+    made = view;
+    break;
+  }
+  case VIEW_SUGGESTIONS: {
+    auto* view = new CFieldSuggestsView;
     if (!view->Create(this)) {
       delete view;
       return nullptr;

@@ -10,6 +10,7 @@
 #include "QelError.h"
 #include "QelMessage.h"
 #include "TestSupport.h"
+#include "Verification/FieldSuggestsView.h"
 #include "Verification/FieldVerificationNodes.h"
 #include "Verification/FieldVerificationView.h"
 #include "Verification/TextCuttingControl.h"
@@ -497,6 +498,57 @@ TEST_F(FieldVerification, TheContextShowsTheFieldsPageFittedCentredAndFollowsThe
   context->EnsureObjectVisible();
   EXPECT_EQ(context->GetScroll(), before);
   VerificationSettings().ShrinkToFit = true;
+}
+
+TEST_F(FieldVerification, SuggestionsAreListedSortedChosenByKeysAndAppliedToTheField) {
+  QImage scan(200, 100, QImage::Format_Grayscale8);
+  scan.fill(255);
+  const QString path = folder + "/bolt.png";
+  ASSERT_TRUE(scan.save(path));
+  Qel::CPtr<IBatch> scans = workspace->GetBatches()->AddNew("Scans");
+  scans->AddImageFiles({Qel::CUnicodeString(path)}, nullptr, nullptr, nullptr, 0);
+  Qel::CPtr<IDocument> scanned = scans->GetDocuments()->GetAt(0);
+  scanned->SetTemplate(definition.Get(), 0, 0);
+  CFieldReading reading;
+  reading.fieldId = ids.at("Name");
+  reading.text = "B0lt";
+  reading.confidence = {95, 30, 90, 92};
+  reading.flags = {0, CF_Uncertain, 0, 0};
+  // Typed values have no place on the page: the field goes to field verification only.
+  reading.variants = {{0, 4, "Bolt", 35}, {1, 2, "o", 40}, {0, 4, "", 10}};
+  StorePageReading(scanned->GetPages()->GetAt(0).Get(), {reading}, 60);
+  MarkDocumentsRecognized({scanned});
+  Open(scans.Get(), scanned.Get());
+  while (GetVerificationGroupKind(host->GetSession()->GetCurrentGroup()) == VGK_Group)
+    ASSERT_TRUE(host->GetSession()->GoToNeighbourGroup(true));
+  ASSERT_EQ(Current(), "Name");
+  ASSERT_TRUE(View().HasSuggestions());
+  auto* suggests = dynamic_cast<CFieldSuggestsView*>(
+      Wex::CWindow::FromHandlePermanent(host->GetFrame()->FindViewById(CVerificationFrame::VIEW_SUGGESTIONS)));
+  ASSERT_NE(suggests, nullptr) << "the frame shows the pane for a field with suggestions";
+  ASSERT_EQ(suggests->GetCount(), 3);
+  QStringList rows;
+  for (int i = 0; i < suggests->GetCount(); ++i) rows << suggests->GetRowText(i);
+  EXPECT_EQ(rows.first(), Qel::GetMessageText("MSG_SH_EMPTY_SUGGEST").Q()) << rows.join("|").toStdString();
+  // Keys: nothing selected and Down selects the first row; the last row stays the last; row 0 stays the first.
+  struct CCase {
+    int key;
+    int expected;
+  };
+  const CCase keys[] = {{Wex::VK_DOWN, 0}, {Wex::VK_UP, 0}, {Wex::VK_END, 2}, {Wex::VK_DOWN, 2}, {Wex::VK_HOME, 0}};
+  for (const CCase& c : keys) {
+    suggests->SendMessage(Wex::WM_KEYDOWN, Wex::WPARAM(c.key));
+    EXPECT_EQ(suggests->GetSelectedRow(), c.expected) << c.key;
+  }
+  // A typed letter goes to the next row that starts with it.
+  const int bolt = int(rows.indexOf("Bolt"));
+  ASSERT_GE(bolt, 0);
+  suggests->SendMessage(Wex::WM_CHAR, Wex::WPARAM(u'b'));
+  EXPECT_EQ(suggests->GetSelectedRow(), bolt);
+  // Enter applies the selected suggestion to the field, and the field window shows it.
+  suggests->SendMessage(Wex::WM_KEYDOWN, Wex::WPARAM(Wex::VK_RETURN));
+  EXPECT_EQ(scanned->GetFieldValue(ids.at("Name"))->GetText().Q(), "Bolt");
+  EXPECT_EQ(Window().GetText()->GetChars().Q(), "Bolt");
 }
 
 }  // namespace
