@@ -211,6 +211,23 @@ void CChangeVerifyStateUndoEvent::Execute() {
   m_object->SetVerifyState(m_stateBefore);
 }
 
+// ---- field text undo event
+
+CFieldTextUndoEvent::CFieldTextUndoEvent(IUndoStack* stack, IContextVerificationObject* object, Qel::CPtr<IText> before)
+    : m_stack(stack), m_object(object), m_before(std::move(before)) {
+  if (!m_object || !m_before) Qel::GenerateInternalError(nodesSource, __LINE__);
+}
+
+void CFieldTextUndoEvent::Execute() {
+  Qel::CPtr<IText> field = FieldTextOf(m_object.Get());
+  if (!field) return;
+  Qel::CPtr<IText> now = field->CopyRange(0, field->GetLength());
+  if (m_stack)
+    m_stack->AddEvent(Qel::CPtr<IUndoEvent>(new CFieldTextUndoEvent(m_stack.Get(), m_object.Get(), now)).Get());
+  field->ReplaceRange(0, field->GetLength(), m_before.Get());
+  if (Qel::CPtr<IDocument> document = m_object->GetDocument()) document->CheckRules();
+}
+
 // ---- errors view
 
 WEX_MESSAGE_MAP(CFieldErrorsView, Wex::CFrameWindow, {Wex::MapMessage(Wex::WM_PAINT, &CFieldErrorsView::OnPaint)})

@@ -69,6 +69,21 @@ private:
   int m_stateBefore;
 };
 
+// Brings back the text a field had before an edit of field verification was written into it. The field's own
+// history belongs to the project; this step puts the value back in the verification run's own order.
+class CFieldTextUndoEvent : public FormsController::IUndoEvent {
+public:
+  CFieldTextUndoEvent(FormsController::IUndoStack* stack, FormsController::IContextVerificationObject* object,
+                      Qel::CPtr<FormsController::IText> before);
+  void Execute() override;
+  bool Merge(FormsController::IUndoEvent*, bool, Qel::CPtr<FormsController::IUndoEvent>&) override { return false; }
+
+private:
+  Qel::CPtr<FormsController::IUndoStack> m_stack;
+  Qel::CPtr<FormsController::IContextVerificationObject> m_object;
+  Qel::CPtr<FormsController::IText> m_before;
+};
+
 // The rule errors of the current field, each with its flag and message, following the document's checks.
 class CFieldErrorsView : public Wex::CFrameWindow,
                          private FormsController::ICollectionNotifySink<FormsController::IRuleError> {

@@ -590,6 +590,7 @@ void CTextCuttingControl::CommitText(bool notify) {
   if (!HasChanges()) Qel::GenerateInternalError(cuttingSource, __LINE__);
   Qel::CPtr<IText> own = FieldText();
   if (!own) Qel::GenerateInternalError(cuttingSource, __LINE__);
+  const Qel::CPtr<IText> before = own->CopyRange(0, own->GetLength());
   m_committing = true;
   try {
     own->ReplaceRange(0, own->GetLength(), m_text.Get());
@@ -600,6 +601,9 @@ void CTextCuttingControl::CommitText(bool notify) {
   }
   m_committing = false;
   m_undoStack->Clear();
+  // The run's history takes the written edit, so that undoing it there brings the old value back.
+  if (IUndoStack* stack = m_view->GetUndoStack(); stack && !stack->IsExecuting())
+    stack->AddEvent(Qel::CPtr<IUndoEvent>(new CFieldTextUndoEvent(stack, m_object.Get(), before)).Get());
   // The rules see the new value: what they find decides whether the view moves on.
   if (Qel::CPtr<IDocument> document = m_object->GetDocument()) document->CheckRules();
   if (notify) m_object->OnTextCommitted();

@@ -386,6 +386,20 @@ TEST_F(FieldVerification, UndoTakesBackTheFieldEditsFirstThenTheSessionStepsAndS
   ASSERT_TRUE(Command(CFieldVerificationView::ID_EDIT_REDO));
   EXPECT_EQ(Object(1)->GetVerifyState(), int(FormsController::VS_Confirmed));
   EXPECT_EQ(Current(), "Name");
+  // An edit written on leaving its field is one step: undone, the old value is back and its field current.
+  ASSERT_TRUE(Command(CFieldVerificationView::ID_NEXT_FIELD));
+  ASSERT_EQ(Current(), "Date");
+  Type("2");
+  ASSERT_TRUE(Command(CFieldVerificationView::ID_PREVIOUS_FIELD));
+  ASSERT_EQ(Current(), "Name");
+  EXPECT_EQ(FieldText("Date")->GetChars().Q(), "2 May");
+  ASSERT_TRUE(Command(CFieldVerificationView::ID_EDIT_UNDO));
+  EXPECT_EQ(FieldText("Date")->GetChars().Q(), "1 May");
+  EXPECT_EQ(Current(), "Date");
+  ASSERT_TRUE(Command(CFieldVerificationView::ID_EDIT_REDO));
+  EXPECT_EQ(FieldText("Date")->GetChars().Q(), "2 May");
+  ASSERT_TRUE(Command(CFieldVerificationView::ID_PREVIOUS_FIELD));
+  ASSERT_EQ(Current(), "Name");
   // A confirmed value that changes in the project is no longer confirmed; undo brings the confirmation back.
   FieldText("Name")->SetText("Anne", 0, 0);
   EXPECT_EQ(Object(1)->GetVerifyState(), int(FormsController::VS_Initial));
