@@ -3,6 +3,7 @@
 #include "DocumentEditor/MarkColorSettings.h"
 #include "DocumentEditor/TextOleDataSource.h"
 #include "QelError.h"
+#include "QelMessage.h"
 #include "Tools/SelectionUndo.h"
 #include "Verification/ContextPopupFrame.h"
 #include "Verification/FieldVerificationNodes.h"
@@ -82,6 +83,24 @@ CTextCuttingControl::~CTextCuttingControl() {
   DetachText();
 }
 
+QString CTextCuttingControl::DescribeCharacter(const QString& chars) {
+  if (chars.isEmpty()) return Qel::GetMessageText("MSG_SH_FIELD_TERMINATOR_CHAR").Q();
+  const bool single = chars.size() == 1 || (chars.size() == 2 && chars.at(0).isHighSurrogate());
+  if (!single) return Qel::CMessage("MSG_SH_CHARACTER_CASE_UNDEFINED", Qel::CUnicodeString(chars)).Q();
+  const char32_t c = chars.at(0).isHighSurrogate() ? QChar::surrogateToUcs4(chars.at(0), chars.at(1)) : chars.at(0).unicode();
+  if (QChar::category(c) == QChar::Number_DecimalDigit)
+    return Qel::CMessage("MSG_SH_CHARACTER_DIGIT", Qel::CUnicodeString(chars)).Q();
+  switch (QChar::category(c)) {
+  case QChar::Letter_Lowercase: return Qel::CMessage("MSG_SH_CHARACTER_CASE_SMALL", Qel::CUnicodeString(chars)).Q();
+  case QChar::Letter_Uppercase: return Qel::CMessage("MSG_SH_CHARACTER_CASE_CAPITAL", Qel::CUnicodeString(chars)).Q();
+  case QChar::Letter_Titlecase: return Qel::CMessage("MSG_SH_CHARACTER_CASE_TITLE", Qel::CUnicodeString(chars)).Q();
+  default: break;
+  }
+  if (c == 10 || c == 0x2028) return Qel::GetMessageText("MSG_SH_CHARACTER_LINE_BREAK").Q();
+  if (c == 32) return Qel::GetMessageText("MSG_SH_CHARACTER_SPACE").Q();
+  return Qel::CMessage("MSG_SH_CHARACTER_CASE_UNDEFINED", Qel::CUnicodeString(chars)).Q();
+}
+
 bool CTextCuttingControl::IsInsertMode() { return cuttingInsertMode; }
 void CTextCuttingControl::SetInsertMode(bool on) { cuttingInsertMode = on; }
 
@@ -90,6 +109,7 @@ bool CTextCuttingControl::Create(Wex::HWND parent) {
     return false;
   GetSafeHwnd()->setFocusPolicy(Qt::StrongFocus);
   GetSafeHwnd()->setAttribute(Qt::WA_InputMethodEnabled, true);
+  GetSafeHwnd()->setMouseTracking(true);
   RecalcLayout();
   return true;
 }
@@ -841,9 +861,18 @@ Wex::LRESULT CTextCuttingControl::OnRButtonDown(Wex::UINT, Wex::WPARAM, Wex::LPA
 }
 
 Wex::LRESULT CTextCuttingControl::OnMouseMove(Wex::UINT, Wex::WPARAM wParam, Wex::LPARAM lParam, bool&) {
-  if (!(wParam & Wex::MK_LBUTTON)) return 0;
   const Qel::CPoint point = Wex::PointFromLParam(lParam);
   const int position = HitTest(QPoint(point.x, point.y));
+  // The cell under the mouse says what its character is.
+  const int index = position >= 0 ? CellIndexAt(position) : -1;
+  if (index >= 0) {
+    const CCharCell& cell = m_cells[size_t(index)];
+    GetSafeHwnd()->setToolTip(
+        DescribeCharacter(cell.position < 0 ? QString() : m_text->GetChars().Q().mid(cell.position, cell.length)));
+  } else {
+    GetSafeHwnd()->setToolTip({});
+  }
+  if (!(wParam & Wex::MK_LBUTTON)) return 0;
   if (position >= 0 && position != m_caret) SetCaret(position, true);
   return 0;
 }

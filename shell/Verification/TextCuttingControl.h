@@ -73,6 +73,8 @@ public:
   const std::vector<int>& GetRowStarts() const { return m_rowStarts; }
   // Page rectangles of the selected characters (of the current one without a selection).
   void GetSelectedCharRects(std::vector<Qel::CRect>& rects) const;
+  // The tool tip of a cell: what the character is (the cell after the last character has an empty string).
+  static QString DescribeCharacter(const QString& chars);
   static bool IsInsertMode();
   static void SetInsertMode(bool on);
 

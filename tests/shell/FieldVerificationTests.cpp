@@ -565,6 +565,27 @@ TEST_F(FieldVerification, SuggestionsAreListedSortedChosenByKeysAndAppliedToTheF
   EXPECT_EQ(Window().GetText()->GetChars().Q(), "Bolt");
 }
 
+TEST(FieldVerificationCells, EachCellSaysWhatItsCharacterIs) {
+  struct CCase {
+    QString chars;
+    Qel::CUnicodeString expected;
+  };
+  const QString pair = QString::fromUcs4(U"\U0001D400");
+  const CCase cases[] = {
+      {"", Qel::GetMessageText("MSG_SH_FIELD_TERMINATOR_CHAR")},
+      {"7", Qel::CMessage("MSG_SH_CHARACTER_DIGIT", "7")},
+      {"a", Qel::CMessage("MSG_SH_CHARACTER_CASE_SMALL", "a")},
+      {"A", Qel::CMessage("MSG_SH_CHARACTER_CASE_CAPITAL", "A")},
+      {QString(QChar(0x01C5)), Qel::CMessage("MSG_SH_CHARACTER_CASE_TITLE", QString(QChar(0x01C5)))},
+      {QString(QChar(0x2028)), Qel::GetMessageText("MSG_SH_CHARACTER_LINE_BREAK")},
+      {" ", Qel::GetMessageText("MSG_SH_CHARACTER_SPACE")},
+      {"-", Qel::CMessage("MSG_SH_CHARACTER_CASE_UNDEFINED", "-")},
+      {QString("e\u0301"), Qel::CMessage("MSG_SH_CHARACTER_CASE_UNDEFINED", QString("e\u0301"))},
+      {pair, Qel::CMessage("MSG_SH_CHARACTER_CASE_CAPITAL", pair)},
+  };
+  for (const CCase& c : cases) EXPECT_EQ(CTextCuttingControl::DescribeCharacter(c.chars), c.expected.Q()) << c.chars.toStdString();
+}
+
 }  // namespace
 
 }  // namespace QV_FILE_NS
