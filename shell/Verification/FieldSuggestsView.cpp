@@ -10,6 +10,7 @@
 #include "WexGdi.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -21,6 +22,19 @@ namespace {
 QColor SuggestsColor(uint32_t colorRef) {
   return QColor(int(colorRef & 0xFF), int((colorRef >> 8) & 0xFF), int((colorRef >> 16) & 0xFF));
 }
+
+// Enter in the list chooses a suggestion: the window's Enter shortcut (confirm) does not take it.
+class CSuggestsEnterFilter : public QObject {
+public:
+  using QObject::QObject;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::ShortcutOverride) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || key->modifiers() != Qt::NoModifier) return false;
+    event->accept();
+    return true;
+  }
+};
 
 }  // namespace
 
@@ -43,6 +57,7 @@ bool CFieldSuggestsView::Create(CVerificationFrame* frame) {
     return false;
   GetSafeHwnd()->setFocusPolicy(Qt::StrongFocus);
   GetSafeHwnd()->setMouseTracking(true);
+  GetSafeHwnd()->installEventFilter(new CSuggestsEnterFilter(GetSafeHwnd()));
   RecalcLayout();
   return true;
 }
@@ -99,8 +114,11 @@ void CFieldSuggestsView::Apply(int row) {
 }
 
 bool CFieldSuggestsView::PreTranslateMessage(Wex::MSG* msg) {
-  // Enter belongs to the list, not to the window's accelerators.
-  if (msg->message == Wex::WM_KEYDOWN && msg->wParam == Wex::VK_RETURN) return false;
+  // Enter belongs to the list, not to the window's accelerators (which would confirm the field).
+  if (msg->message == Wex::WM_KEYDOWN && msg->wParam == Wex::VK_RETURN) {
+    Apply(m_selected);
+    return true;
+  }
   return Wex::CFrameWindow::PreTranslateMessage(msg);
 }
 

@@ -19,6 +19,7 @@
 #include "WexGdi.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <cmath>
@@ -32,6 +33,29 @@ const char* const fieldViewSource = "Verification\\FieldVerificationView";
 QColor FieldViewColor(uint32_t colorRef) {
   return QColor(int(colorRef & 0xFF), int((colorRef >> 8) & 0xFF), int((colorRef >> 16) & 0xFF));
 }
+
+// The window's shortcuts take keys before any window sees them: a held Enter is turned back into a plain key of
+// the focused window here, so that it confirms once and not once per repeat.
+class CFieldEnterFilter : public QObject {
+public:
+  CFieldEnterFilter(CFieldVerificationView* view, QObject* parent) : QObject(parent), m_view(view) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyRelease) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || (key->modifiers() & Qt::ShiftModifier))
+      return false;
+    if (event->type() == QEvent::KeyRelease) {
+      if (!key->isAutoRepeat()) m_view->ReleaseEnter();
+      return false;
+    }
+    if (!m_view->IsEnterHeld(key->isAutoRepeat())) return false;
+    event->accept();
+    return true;
+  }
+
+private:
+  CFieldVerificationView* m_view;
+};
 
 }  // namespace
 
@@ -187,7 +211,7 @@ void CFieldVerificationView::ShowCurrentNode() {
     m_frame->SetContextObject(object, Qel::CRect(0, 0, region.Width(), region.Height()));
   }
   m_fieldWindow = new CTextCuttingControl(this, object);
-  if (IsWindow()) m_fieldWindow->Create(GetSafeHwnd());
+  if (IsWindow() && m_fieldWindow->Create(GetSafeHwnd())) WatchEnter(m_fieldWindow->GetSafeHwnd());
   m_current->SetText(m_fieldWindow->GetText());
   if (m_errorsView) m_errorsView->SetObject(object);
   RecalcLayout();
@@ -375,6 +399,16 @@ Wex::LRESULT CFieldVerificationView::OnContextMenuView(Wex::UINT, Wex::WPARAM, W
   auto* owner = dynamic_cast<Wex::CFrameWindow*>(Wex::CWindow::FromHandlePermanent(GetTopLevelParent()));
   menu.TrackPopupMenu(0, Wex::PointFromLParam(lParam), owner ? owner : this);
   return 0;
+}
+
+bool CFieldVerificationView::IsEnterHeld(bool repeat) {
+  if (m_enterDown || repeat) return true;
+  m_enterDown = true;
+  return false;
+}
+
+void CFieldVerificationView::WatchEnter(QWidget* widget) {
+  if (widget) widget->installEventFilter(new CFieldEnterFilter(this, widget));
 }
 
 bool CFieldVerificationView::PreTranslateMessage(Wex::MSG* msg) {

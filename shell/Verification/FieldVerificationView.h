@@ -87,6 +87,12 @@ public:
   bool HasCommandHandler(Wex::UINT id) override;
   void OnIdleUpdate() override;
   bool PreTranslateMessage(Wex::MSG* msg) override;
+  // The Enter rule for the window's key shortcuts: true while Enter is held after it acted once (the key then
+  // goes to the focused window, which does nothing with it); the key's release ends the hold.
+  bool IsEnterHeld(bool repeat);
+  void ReleaseEnter() { m_enterDown = false; }
+  // Makes the rule apply to the keys of a child window.
+  void WatchEnter(QWidget* widget);
   Qel::CSize GetContentSize() override { return Qel::CSize(); }
   Qel::rational GetScreenDeviceScale() { return CScaledView::GetScreenDeviceScale(); }
   void OnZoomChanged() override;

@@ -23,6 +23,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QImage>
+#include <QTest>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
@@ -559,8 +560,12 @@ TEST_F(FieldVerification, SuggestionsAreListedSortedChosenByKeysAndAppliedToTheF
   ASSERT_GE(bolt, 0);
   suggests->SendMessage(Wex::WM_CHAR, Wex::WPARAM(u'b'));
   EXPECT_EQ(suggests->GetSelectedRow(), bolt);
-  // Enter applies the selected suggestion to the field, and the field window shows it.
-  suggests->SendMessage(Wex::WM_KEYDOWN, Wex::WPARAM(Wex::VK_RETURN));
+  // Enter applies the selected suggestion to the field, and the field window shows it; the window's Enter
+  // (confirm) does not take the key.
+  suggests->SetFocus();
+  QTest::keyClick(suggests->GetSafeHwnd(), Qt::Key_Return);
+  EXPECT_EQ(View().GetCurrentNode()->GetObject()->GetVerifyState(), int(FormsController::VS_Initial));
+  ASSERT_EQ(Current(), "Name");
   EXPECT_EQ(scanned->GetFieldValue(ids.at("Name"))->GetText().Q(), "Bolt");
   EXPECT_EQ(Window().GetText()->GetChars().Q(), "Bolt");
 }
@@ -584,6 +589,39 @@ TEST(FieldVerificationCells, EachCellSaysWhatItsCharacterIs) {
       {pair, Qel::CMessage("MSG_SH_CHARACTER_CASE_CAPITAL", pair)},
   };
   for (const CCase& c : cases) EXPECT_EQ(CTextCuttingControl::DescribeCharacter(c.chars), c.expected.Q()) << c.chars.toStdString();
+}
+
+TEST_F(FieldVerification, HoldingEnterActsOnceAndPressingItAgainActsAgain) {
+  Open();
+  ASSERT_TRUE(Command(CFieldVerificationView::ID_NEXT_FIELD));
+  ASSERT_EQ(Current(), "Name");
+  // The keyboard as the program reads it: Enter is down from its press to its release.
+  bool enterDown = false;
+  Wex::TKeyStateProvider previous =
+      Wex::SetKeyStateProvider([&](int key) { return key == Wex::VK_RETURN && enterDown; });
+  auto press = [&] {
+    enterDown = true;
+    QTest::keyPress(Window().GetSafeHwnd(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+  };
+  auto release = [&] {
+    enterDown = false;
+    QTest::keyRelease(Window().GetSafeHwnd(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+  };
+  press();
+  EXPECT_EQ(Object(1)->GetVerifyState(), int(FormsController::VS_Confirmed));
+  ASSERT_EQ(Current(), "Date");
+  // The key is still down: its repeats confirm nothing more.
+  press();
+  press();
+  EXPECT_EQ(Object(2)->GetVerifyState(), int(FormsController::VS_Initial));
+  EXPECT_EQ(Current(), "Date");
+  release();
+  press();
+  EXPECT_EQ(Object(2)->GetVerifyState(), int(FormsController::VS_Confirmed));
+  release();
+  Wex::SetKeyStateProvider(previous);
 }
 
 }  // namespace
