@@ -911,5 +911,85 @@
         <extracomment>menu item</extracomment>
         <translation>Save &amp;Image As...</translation>
     </message>
+    <message id="MNU_SH_FIELD_CUT">
+        <source>Cu&amp;t	Ctrl+X</source>
+        <extracomment>menu item</extracomment>
+        <translation>Cu&amp;t	Ctrl+X</translation>
+    </message>
+    <message id="MNU_SH_FIELD_COPY">
+        <source>&amp;Copy	Ctrl+C</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Copy	Ctrl+C</translation>
+    </message>
+    <message id="MNU_SH_FIELD_PASTE">
+        <source>&amp;Paste	Ctrl+V</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Paste	Ctrl+V</translation>
+    </message>
+    <message id="MNU_SH_FIELD_DELETE">
+        <source>&amp;Delete	Del</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Delete	Del</translation>
+    </message>
+    <message id="MNU_SH_FIELD_DELETE_ALL">
+        <source>Delete &amp;All Characters	Ctrl+Shift+Del</source>
+        <extracomment>menu item</extracomment>
+        <translation>Delete &amp;All Characters	Ctrl+Shift+Del</translation>
+    </message>
+    <message id="MNU_SH_FIELD_LINE_BREAK">
+        <source>Insert &amp;Line Break	Shift+Enter</source>
+        <extracomment>menu item</extracomment>
+        <translation>Insert &amp;Line Break	Shift+Enter</translation>
+    </message>
+    <message id="MNU_SH_FIELD_JOIN">
+        <source>&amp;Join Characters	Ctrl+J</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Join Characters	Ctrl+J</translation>
+    </message>
+    <message id="MNU_SH_FIELD_INSERT_MODE">
+        <source>&amp;Insert Mode	Ins</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Insert Mode	Ins</translation>
+    </message>
+    <message id="MNU_SH_NEXT_FIELD">
+        <source>&amp;Next Field	PgDn</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Next Field	PgDn</translation>
+    </message>
+    <message id="MNU_SH_PREVIOUS_FIELD">
+        <source>&amp;Previous Field	PgUp</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Previous Field	PgUp</translation>
+    </message>
+    <message id="MNU_SH_NEXT_UNCERTAIN_CHAR">
+        <source>Next &amp;Uncertain Character	F4</source>
+        <extracomment>menu item</extracomment>
+        <translation>Next &amp;Uncertain Character	F4</translation>
+    </message>
+    <message id="MNU_SH_PREVIOUS_UNCERTAIN_CHAR">
+        <source>Previous U&amp;ncertain Character	Shift+F4</source>
+        <extracomment>menu item</extracomment>
+        <translation>Previous U&amp;ncertain Character	Shift+F4</translation>
+    </message>
+    <message id="MNU_SH_SHOW_NEIGHBOUR_FIELDS">
+        <source>&amp;Neighbouring Fields</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Neighbouring Fields</translation>
+    </message>
+    <message id="MNU_SH_SHOW_SYMBOL_IMAGES">
+        <source>Character &amp;Images</source>
+        <extracomment>menu item</extracomment>
+        <translation>Character &amp;Images</translation>
+    </message>
+    <message id="MNU_SH_SHOW_NORMALIZED_TEXT">
+        <source>Field &amp;Text Line</source>
+        <extracomment>menu item</extracomment>
+        <translation>Field &amp;Text Line</translation>
+    </message>
+    <message id="MNU_SH_SHOW_SPECIAL_SYMBOLS">
+        <source>&amp;Special Characters</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Special Characters</translation>
+    </message>
 </context>
 </TS>

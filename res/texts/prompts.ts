@@ -1117,5 +1117,103 @@ Exclusion Area</translation>
         <extracomment>status bar prompt</extracomment>
         <translation>Saves the images of the selected pages in one file.</translation>
     </message>
+    <message id="PROMPT_40638">
+        <source>Confirms the field value and goes on to the next field.
+Confirm field</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Confirms the field value and goes on to the next field.
+Confirm field</translation>
+    </message>
+    <message id="PROMPT_40775">
+        <source>Goes on to the next field that is not verified yet.
+Skip field</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Goes on to the next field that is not verified yet.
+Skip field</translation>
+    </message>
+    <message id="PROMPT_40553">
+        <source>Goes to the next field.
+Next field</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Goes to the next field.
+Next field</translation>
+    </message>
+    <message id="PROMPT_40554">
+        <source>Goes to the previous field.
+Previous field</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Goes to the previous field.
+Previous field</translation>
+    </message>
+    <message id="PROMPT_40594">
+        <source>Goes to the next uncertain character.
+Next uncertain character</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Goes to the next uncertain character.
+Next uncertain character</translation>
+    </message>
+    <message id="PROMPT_40595">
+        <source>Goes to the previous uncertain character.
+Previous uncertain character</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Goes to the previous uncertain character.
+Previous uncertain character</translation>
+    </message>
+    <message id="PROMPT_40859">
+        <source>Shows or hides the fields before and after the current one.
+Neighbouring fields</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows or hides the fields before and after the current one.
+Neighbouring fields</translation>
+    </message>
+    <message id="PROMPT_40860">
+        <source>Shows or hides the images of the characters.
+Character images</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows or hides the images of the characters.
+Character images</translation>
+    </message>
+    <message id="PROMPT_40880">
+        <source>Shows or hides the text line of the field.
+Field text line</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows or hides the text line of the field.
+Field text line</translation>
+    </message>
+    <message id="PROMPT_40899">
+        <source>Shows spaces and line breaks as marks.
+Special characters</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows spaces and line breaks as marks.
+Special characters</translation>
+    </message>
+    <message id="PROMPT_40931">
+        <source>Deletes every character of the field.
+Delete all characters</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Deletes every character of the field.
+Delete all characters</translation>
+    </message>
+    <message id="PROMPT_40160">
+        <source>Switches between inserting and typing over characters.
+Insert mode</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Switches between inserting and typing over characters.
+Insert mode</translation>
+    </message>
+    <message id="PROMPT_40676">
+        <source>Inserts a line break.
+Line break</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Inserts a line break.
+Line break</translation>
+    </message>
+    <message id="PROMPT_40720">
+        <source>Joins the selected pieces into one character.
+Join characters</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Joins the selected pieces into one character.
+Join characters</translation>
+    </message>
 </context>
 </TS>

@@ -53,5 +53,50 @@
         <extracomment>status pane; %1 percent of the run done</extracomment>
         <translation>Verified: %1%</translation>
     </message>
+    <message id="MSG_SH_EMPTY_SUGGEST">
+        <source>(empty)</source>
+        <extracomment>a suggestion of an empty value in the suggestions pane</extracomment>
+        <translation>(empty)</translation>
+    </message>
+    <message id="MSG_SH_FIELD_TERMINATOR_CHAR">
+        <source>End of the field</source>
+        <extracomment>tool tip of the cell after the last character</extracomment>
+        <translation>End of the field</translation>
+    </message>
+    <message id="MSG_SH_CHARACTER_CASE_UNDEFINED">
+        <source>"%1"</source>
+        <extracomment>tool tip of a character without letter case; %1 the character(s)</extracomment>
+        <translation>"%1"</translation>
+    </message>
+    <message id="MSG_SH_CHARACTER_DIGIT">
+        <source>Digit "%1"</source>
+        <extracomment>tool tip of a digit; %1 the digit</extracomment>
+        <translation>Digit "%1"</translation>
+    </message>
+    <message id="MSG_SH_CHARACTER_LINE_BREAK">
+        <source>Line break</source>
+        <extracomment>tool tip of a line break</extracomment>
+        <translation>Line break</translation>
+    </message>
+    <message id="MSG_SH_CHARACTER_SPACE">
+        <source>Space</source>
+        <extracomment>tool tip of a space</extracomment>
+        <translation>Space</translation>
+    </message>
+    <message id="MSG_SH_CHARACTER_CASE_SMALL">
+        <source>Small letter "%1"</source>
+        <extracomment>tool tip of a small letter; %1 the letter</extracomment>
+        <translation>Small letter "%1"</translation>
+    </message>
+    <message id="MSG_SH_CHARACTER_CASE_CAPITAL">
+        <source>Capital letter "%1"</source>
+        <extracomment>tool tip of a capital letter; %1 the letter</extracomment>
+        <translation>Capital letter "%1"</translation>
+    </message>
+    <message id="MSG_SH_CHARACTER_CASE_TITLE">
+        <source>Title-case letter "%1"</source>
+        <extracomment>tool tip of a title-case letter; %1 the letter</extracomment>
+        <translation>Title-case letter "%1"</translation>
+    </message>
 </context>
 </TS>

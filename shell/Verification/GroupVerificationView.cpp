@@ -1,6 +1,7 @@
 #include "Verification/GroupVerificationView.h"
 
 #include "QelError.h"
+#include "QelSetup.h"
 #include "Tools/SelectionUndo.h"
 #include "Verification/ContextImageBitmap.h"
 #include "Verification/ContextPopupFrame.h"

@@ -2,7 +2,11 @@
 
 #include "QelError.h"
 #include "QelMessage.h"
+#include "Verification/FieldSuggestsView.h"
+#include "Verification/FieldVerificationNodes.h"
+#include "Verification/FieldVerificationView.h"
 #include "Verification/GroupVerificationView.h"
+#include "Verification/VerificationContextView.h"
 #include "Verification/VerificationSession.h"
 #include "Verification/VerificationSettingsAccess.h"
 #include "WexFrame.h"
@@ -87,26 +91,74 @@ bool CVerificationFrame::WantsView(int viewId) {
   case VIEW_CONTEXT: return ShowContextSetting();
   case VIEW_NEXT_FIELDS:
   case VIEW_PREVIOUS_FIELDS: return kind == VGK_Field && VerificationSettings().ShowNeighbourFields;
-  // The suggestions pane asks the field view, which reports none for now.
-  case VIEW_SUGGESTIONS: return false;
+  case VIEW_SUGGESTIONS: {
+    CFieldVerificationView* view = kind == VGK_Field ? GetFieldView() : nullptr;
+    return view && view->HasSuggestions();
+  }
   default: return true;
   }
 }
 
 bool CVerificationFrame::CanShowView(int viewId) {
-  // Only the group view is part of the program so far; the field and context panes stay out of the arrangement.
-  return WantsView(viewId) && viewId == VIEW_GROUP;
+  return WantsView(viewId);
 }
 
 Wex::HWND CVerificationFrame::CreateView(int viewId) {
-  if (viewId != VIEW_GROUP) Qel::GenerateInternalError(frameSource, __LINE__);
-  auto* view = new CGroupVerificationView(m_session);
-  if (!view->Create(GetSafeHwnd())) {
-    delete view;
-    return nullptr;
+  Wex::CWindow* made = nullptr;
+  switch (viewId) {
+  case VIEW_GROUP: {
+    auto* view = new CGroupVerificationView(m_session);
+    if (!view->Create(GetSafeHwnd())) {
+      delete view;
+      return nullptr;
+    }
+    made = view;
+    break;
   }
-  view->SetDlgCtrlID(Wex::UINT(viewId));
-  return view->GetSafeHwnd();
+  case VIEW_FIELD: {
+    auto* view = new CFieldVerificationView(m_session);
+    if (!view->Create(this)) {
+      delete view;
+      return nullptr;
+    }
+    made = view;
+    break;
+  }
+  case VIEW_SUGGESTIONS: {
+    auto* view = new CFieldSuggestsView;
+    if (!view->Create(this)) {
+      delete view;
+      return nullptr;
+    }
+    made = view;
+    break;
+  }
+  case VIEW_CONTEXT: {
+    auto* view = new CVerificationContextView(m_session);
+    if (!view->Create(this)) {
+      delete view;
+      return nullptr;
+    }
+    const Qel::rational ratio = VerificationSettings().ContextScaleRatio;
+    view->SetScale(ratio.Numerator(), ratio.Denominator());
+    view->SetShrinkToFit(VerificationSettings().ShrinkToFit);
+    made = view;
+    break;
+  }
+  case VIEW_NEXT_FIELDS:
+  case VIEW_PREVIOUS_FIELDS: {
+    auto* view = new CNeighbourFieldVerificationView(viewId == VIEW_NEXT_FIELDS);
+    if (!view->Create(this)) {
+      delete view;
+      return nullptr;
+    }
+    made = view;
+    break;
+  }
+  default: Qel::GenerateInternalError(frameSource, __LINE__);
+  }
+  made->SetDlgCtrlID(Wex::UINT(viewId));
+  return made->GetSafeHwnd();
 }
 
 void CVerificationFrame::OnCloseView(Wex::HWND view) {
@@ -116,6 +168,14 @@ void CVerificationFrame::OnCloseView(Wex::HWND view) {
     return;
   }
   CMoveabledViewFrame::OnCloseView(view);
+}
+
+CVerificationContextView* CVerificationFrame::GetContextView() {
+  return dynamic_cast<CVerificationContextView*>(Wex::CWindow::FromHandlePermanent(FindViewById(VIEW_CONTEXT)));
+}
+
+CFieldVerificationView* CVerificationFrame::GetFieldView() {
+  return dynamic_cast<CFieldVerificationView*>(Wex::CWindow::FromHandlePermanent(FindViewById(VIEW_FIELD)));
 }
 
 CGroupVerificationView* CVerificationFrame::GetGroupView() {
@@ -131,7 +191,10 @@ void CVerificationFrame::FocusCurrentView() {
     }
     break;
   case VGK_Field:
-    // The field verification view is not part of the program yet: the frame shows no pane for the group.
+    if (CFieldVerificationView* view = GetFieldView()) {
+      view->SetFocus();
+      view->LoadCurrentGroup();
+    }
     break;
   default: Qel::GenerateInternalError(frameSource, __LINE__);
   }
@@ -151,7 +214,10 @@ void CVerificationFrame::ShowVerificationObject(const Qel::CArray<Qel::CPtr<Qel:
   case VGK_Group:
     if (CGroupVerificationView* view = GetGroupView()) view->SelectObjects(objects);
     break;
-  case VGK_Field: break;
+  case VGK_Field:
+    if (CFieldVerificationView* view = GetFieldView(); view && objects.GetSize() == 1 && view->FindNode(object))
+      view->SelectObject(objects);
+    break;
   default: Qel::GenerateInternalError(frameSource, __LINE__);
   }
 }
@@ -160,9 +226,13 @@ void CVerificationFrame::SetContextObject(IVerificationObject* object, const Qel
   m_objectRect = objectRect;
   if (m_contextObject.Get() == object) return;
   m_contextObject = object;
+  if (CVerificationContextView* view = GetContextView()) view->InvalidateLater();
 }
 
-void CVerificationFrame::SetContextScale(const Qel::rational& ratio) { VerificationSettings().ContextScaleRatio = ratio; }
+void CVerificationFrame::SetContextScale(const Qel::rational& ratio) {
+  VerificationSettings().ContextScaleRatio = ratio;
+  if (CVerificationContextView* view = GetContextView()) view->SetScale(ratio.Numerator(), ratio.Denominator());
+}
 
 // ---- closing
 
@@ -272,7 +342,10 @@ void CVerificationFrame::OnUpdateZoomStep(Wex::CCmdUI* ui) {
   ui->Enable(exists && (ui->m_nID == ID_ZOOM_IN ? row < zoomRowCount - 1 : row > 0));
 }
 
-void CVerificationFrame::OnShrinkToFit() { VerificationSettings().ShrinkToFit = !VerificationSettings().ShrinkToFit; }
+void CVerificationFrame::OnShrinkToFit() {
+  VerificationSettings().ShrinkToFit = !VerificationSettings().ShrinkToFit;
+  if (CVerificationContextView* view = GetContextView()) view->SetShrinkToFit(VerificationSettings().ShrinkToFit);
+}
 
 void CVerificationFrame::OnUpdateShrinkToFit(Wex::CCmdUI* ui) {
   ui->Enable(FindViewById(VIEW_CONTEXT) != nullptr);

@@ -9,6 +9,8 @@
 
 class CVerificationSession;
 class CGroupVerificationView;
+class CFieldVerificationView;
+class CVerificationContextView;
 
 class CVerificationFrame : public CMoveabledViewFrame {
   WEX_DECLARE_MESSAGE_MAP()
@@ -56,6 +58,8 @@ public:
   // Loads the current group into the view of its mode and focuses that view.
   void FocusCurrentView();
   CGroupVerificationView* GetGroupView();
+  CFieldVerificationView* GetFieldView();
+  CVerificationContextView* GetContextView();
   // Whether the current mode asks for the pane (the settings and the group's kind decide).
   bool WantsView(int viewId);
   // The row of the zoom table of the stored context ratio; a ratio not in the table counts as 1.

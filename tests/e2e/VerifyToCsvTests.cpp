@@ -148,8 +148,8 @@ TEST(EndToEnd, ASmudgedNoteIsVerifiedByKeyboardAndTheDataFileHoldsTheCorrections
         ++pressed;
         QCoreApplication::processEvents();
       }
-      // What the characters leave uncertain (the spaces between words) waits for field verification, whose view
-      // is not part of the window yet: its fields are confirmed and passed as that view passes them.
+      // What the characters leave uncertain (the spaces between words) waits for field verification: its fields
+      // are confirmed and passed through the session (the field view's own run has its own end-to-end case).
       while (window && dialog->GetSession()->GetCurrentGroup() && pressed < 1000) {
         fieldsLeft = true;
         IVerificationGroup* group = dialog->GetSession()->GetCurrentGroup();
