@@ -15,7 +15,7 @@ const char errorFrameSource[] = "DocumentEditor/ErrorFrame.cpp";
 // The buttons in the order they stand, with their images.
 constexpr Wex::UINT errorFrameCommands[3] = {CErrorFrame::ID_LIST_ASSEMBLING_ERRORS, CErrorFrame::ID_LIST_RULE_ERRORS,
                                              CErrorFrame::ID_LIST_RULE_WARNINGS};
-constexpr int errorFrameImages[3] = {2, 4, 0};
+constexpr bool errorFrameImages[3] = {true, true, false};
 
 int ErrorFrameSlot(Wex::UINT command) {
   for (int i = 0; i < 3; ++i)
@@ -110,6 +110,8 @@ int CErrorFrame::GetCount(Wex::UINT command) const { return m_counts[ErrorFrameS
 QToolButton* CErrorFrame::GetFilterButton(Wex::UINT command) const { return m_buttons[ErrorFrameSlot(command)]; }
 
 void CErrorFrame::OnIdleUpdate() {
+  // The list is built again at idle time, whoever drives the idle update.
+  if (m_view.IsWindow() && m_view.IsRebuildPending()) m_view.HasItems();
   for (int i = 0; i < 3; ++i) {
     if (!m_buttons[i]) continue;
     const int count = m_counts[i];

@@ -206,9 +206,10 @@ bool CErrorView::Create(Wex::HWND parent) {
   return true;
 }
 
-QImage CErrorView::FlagImage(int index) {
+QImage CErrorView::FlagImage(bool error) {
   static const QImage strip = Res::GetResourceLibrary().LoadBitmap("IDB_PM_DOC_ERRROS_FLAGS");
-  if (strip.isNull() || index < 0 || (index + 1) * kImageWidth > strip.width()) return {};
+  const int index = error ? 0 : 1;
+  if (strip.isNull() || (index + 1) * kImageWidth > strip.width()) return {};
   return strip.copy(index * kImageWidth, 0, kImageWidth, std::min(kImageWidth, strip.height()));
 }
 
@@ -562,9 +563,9 @@ Wex::LRESULT CErrorView::OnPaint(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool&) {
     const bool current = i == m_current, hot = i == m_hot;
     painter->fillRect(item.rect, ErrorViewColor(current ? Wex::COLOR_HIGHLIGHT
                                                         : hot ? Wex::COLOR_BTNFACE : Wex::COLOR_WINDOW));
-    int image = 2;
-    if (item.kind == CErrorItem::RuleError) image = ((!item.error || item.error->IsError()) ? 4 : 0) + (item.flag ? 1 : 0);
-    const QImage flag = FlagImage(image);
+    // Assembling and key-field entries, errors and rules that could not be checked are marked as errors.
+    const bool error = item.kind != CErrorItem::RuleError || !item.error || item.error->IsError() || item.flag;
+    const QImage flag = FlagImage(error);
     if (!flag.isNull()) painter->drawImage(QPoint(2, item.rect.top()), flag);
     const QPoint origin(kImageWidth + kImageGap, item.rect.top() + 2);
     for (const CErrorItem::CRun& run : item.runs) {

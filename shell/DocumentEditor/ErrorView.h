@@ -90,8 +90,9 @@ public:
 
   void OnIdleUpdate() override;
 
-  // The flag image of an index of the strip "IDB_PM_DOC_ERRROS_FLAGS".
-  static QImage FlagImage(int index);
+  // The mark of an error (assembling errors, rule errors, format errors) or of a warning, from the strip
+  // "IDB_PM_DOC_ERRROS_FLAGS" that the processing messages use too: its first image an error, its second a warning.
+  static QImage FlagImage(bool error);
 
 protected:
   Wex::LRESULT OnPaint(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool&);

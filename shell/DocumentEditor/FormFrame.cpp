@@ -68,9 +68,13 @@ void CFormFrame::DoRecalcLayout() {
     strip = m_formatErrors->GetSafeHwnd()->height();
     m_formatErrors->GetSafeHwnd()->setGeometry(client.left(), client.bottom() + 1 - strip, client.width(), strip);
   }
-  if (m_form && m_form->IsWindow())
+  if (m_form && m_form->IsWindow()) {
+    const QRect before = m_form->GetSafeHwnd()->geometry();
     m_form->GetSafeHwnd()->setGeometry(client.left(), client.top(), client.width(),
                                        std::max(0, client.height() - strip));
+    // The active field's window was placed while the form had no size yet: it follows the form's new place.
+    if (before.size() != m_form->GetSafeHwnd()->size() && m_form->GetRootControl()) m_form->RecalcLayout(nullptr);
+  }
 }
 
 void CFormFrame::UpdateFormatErrorPane(FormsController::IDocumentNode* node) {

@@ -131,7 +131,7 @@ Wex::LRESULT CFormatErrorView::OnPaint(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool
   painter->setFont(DrawingFont());
   painter->setPen(Wex::ToQColor(Wex::GetSysColor(m_text.IsEmpty() ? Wex::COLOR_GRAYTEXT : Wex::COLOR_BTNTEXT)));
   if (!m_text.IsEmpty()) {
-    const QImage flag = CErrorView::FlagImage(m_warningsOnly ? 5 : 4);
+    const QImage flag = CErrorView::FlagImage(!m_warningsOnly);
     if (!flag.isNull()) painter->drawImage(QPoint(2, 2) - scroll, flag);
   }
   const QString text = GetDisplayedText();
