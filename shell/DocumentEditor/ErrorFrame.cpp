@@ -5,6 +5,7 @@
 #include "QelMessage.h"
 
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QPixmap>
 #include <QToolButton>
@@ -82,20 +83,19 @@ Wex::HWND CErrorFrame::CreateFrame(Wex::HWND parent, int childId) {
   layout->addStretch(1);
   if (!m_view.Create(window)) Qel::GenerateInternalError(errorFrameSource, __LINE__);
   SetWorkAreaWindow(&m_view);
+  // The strip keeps its height above the list whatever sizes the pane gets.
+  auto* column = new QVBoxLayout(window);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(m_bar);
+  column->addWidget(m_view.GetSafeHwnd(), 1);
   m_view.GetSafeHwnd()->show();
-  DoRecalcLayout();
   OnIdleUpdate();
   return window;
 }
 
 void CErrorFrame::DoRecalcLayout() {
-  if (!IsWindow() || !m_bar) return;
-  const QRect client = GetSafeHwnd()->contentsRect();
-  const int barHeight = m_bar->sizeHint().height();
-  m_bar->setGeometry(client.left(), client.top(), client.width(), barHeight);
-  if (m_view.IsWindow())
-    m_view.GetSafeHwnd()->setGeometry(client.left(), client.top() + barHeight, client.width(),
-                                      std::max(0, client.height() - barHeight));
+  if (IsWindow() && GetSafeHwnd()->layout()) GetSafeHwnd()->layout()->activate();
 }
 
 void CErrorFrame::SetCounts(int assembling, int errors, int warnings) {

@@ -315,8 +315,10 @@ void CDocumentFrame::SwitchMode(bool dataMode) {
 }
 
 bool CDocumentFrame::IsDocumentModified() const {
+  // The engine stores every edit as it is made: only input still in the current field can be lost.
   const CFormView* form = GetFormView();
-  return m_document && form && form->QueryRootControlState();
+  auto* field = form ? dynamic_cast<CFieldControl*>(form->GetActiveControl()) : nullptr;
+  return m_document && field && field->IsModified();
 }
 
 bool CDocumentFrame::SaveData() {

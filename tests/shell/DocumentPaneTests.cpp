@@ -179,7 +179,7 @@ TEST_F(DocumentPane, ADocumentOpenedFromTheGridOrTheThumbnailsShowsItsFormAndIts
 }
 
 TEST_F(DocumentPane, RuleErrorsAreListedWithLinksToTheirFieldsAndLeadTheFormThere) {
-  AddLetters(1, 1);
+  AddLetters(2, 2);
   RequireSender();
   OpenFrame();
   frame->OpenDocument(Doc(0).Get(), nullptr);
@@ -233,11 +233,19 @@ TEST_F(DocumentPane, RuleErrorsAreListedWithLinksToTheirFieldsAndLeadTheFormTher
   EXPECT_FALSE(list->GoToError(true, false));
   EXPECT_EQ(list->GetCurrentItem(), 0);
 
-  // A value for the sender takes the error, and the pane, away.
+  // A value for the sender takes the error, and the pane, away; the next document with an error brings it back.
   Doc(0)->SetFieldValue(sender, "Ann", FVT_Text, true, {});
   Doc(0)->CheckRules();
   Idle();
   EXPECT_EQ(Pane()->GetErrorView(), nullptr);
+  Doc(1)->CheckRules();
+  ASSERT_TRUE(Doc(1)->HasRuleErrors());
+  frame->OpenDocument(Doc(1).Get(), nullptr);
+  Idle();
+  ASSERT_NE(Pane()->GetErrorView(), nullptr);
+  EXPECT_TRUE(Pane()->GetErrorFrame()->GetSafeHwnd()->isVisible());
+  EXPECT_EQ(Pane()->GetErrorView()->GetDocument(), Doc(1).Get());
+  EXPECT_GT(Pane()->GetErrorFrame()->GetSafeHwnd()->width(), 0);
 }
 
 TEST_F(DocumentPane, ReferencesToARepeatingSectionAreNumberedAndJoinedIntoARange) {
