@@ -30,6 +30,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -466,6 +467,30 @@ TEST_F(DocumentPane, TheFormatErrorStripFollowsTheCurrentFieldAndTheScaleTableGi
   CFormatErrorView* strip = formFrame->GetFormatErrorView();
   EXPECT_FALSE(strip->SetField(Field(0, 0)));
   EXPECT_EQ(strip->GetDisplayedText(), Qel::GetMessageText("MSG_SH_FIELD_DOES_NOT_CONTAIN_FORMAT_ERRORS").Q());
+}
+
+TEST_F(DocumentPane, InputStillInAFieldIsStoredWhenAnotherDocumentIsOpenedWithoutAQuestion) {
+  AddLetters(2, 2);
+  OpenFrame();
+  frame->OpenDocument(Doc(0).Get(), nullptr);
+  Idle();
+  CFormView* form = Pane()->GetFormView();
+  form->SetFocusToNodeControl(Field(0, 1), true);
+  auto* field = dynamic_cast<CFieldControl*>(form->GetActiveControl());
+  ASSERT_NE(field, nullptr);
+  ASSERT_NE(field->GetWindow(), nullptr);
+  QWidget* editor = field->GetWindow()->GetSafeHwnd();
+  editor->setFocus();
+  QTest::keyClicks(editor, "Leeds");
+  EXPECT_TRUE(Pane()->IsDocumentModified());
+  EXPECT_TRUE(Enabled(CDocumentFrame::ID_SAVE));
+  EXPECT_TRUE(Pane()->GetCaptionText().Q().endsWith(" *"));
+  frame->OpenDocument(Doc(1).Get(), nullptr);
+  EXPECT_EQ(frame->GetOpenDocument(), Doc(1).Get());
+  EXPECT_EQ(Field(0, 1)->GetValue()->GetText().Q(), "Leeds");
+  EXPECT_TRUE(messages.Records().empty()) << "stored input leaves nothing to ask about";
+  EXPECT_FALSE(Pane()->IsDocumentModified());
+  EXPECT_FALSE(Enabled(CDocumentFrame::ID_SAVE));
 }
 
 }  // namespace QV_FILE_NS
