@@ -773,8 +773,6 @@ void CDocumentFrame::OnIdleUpdate() {
   }
 }
 
-bool CDocumentFrame::OnCmdMsg(Wex::UINT id, int code, Wex::CCmdUI* ui) { return CMoveabledViewFrame::OnCmdMsg(id, code, ui); }
-
 void CDocumentFrame::OnCanReleaseObjects(const Qel::CArray<Qel::CPtr<Qel::IObject>>& objects, bool* answer) {
   if (!answer || !m_document || objects.IsEmpty()) return;
   const bool concerned = std::any_of(objects.begin(), objects.end(),

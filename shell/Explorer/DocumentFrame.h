@@ -126,8 +126,6 @@ public:
   int GetViewHeaderFlags(int) override { return -1; }
   void OnCloseView(Wex::HWND) override {}
   void OnIdleUpdate() override;
-  // Commands a form field or the page view cannot answer wait for the frame (the hosting explorer asks its views).
-  bool OnCmdMsg(Wex::UINT id, int code, Wex::CCmdUI* ui) override;
 
   // ---- hosts of the panes
   void OnFormFieldSelected(FormsController::IDocumentNode* node) override;
