@@ -11,6 +11,7 @@
 #include "BoxViews/Views/BoxViewFrame.h"
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"
+#include "EngineRules.h"
 #include "ImageServices.h"
 #include "Region.h"
 //   quorvant-screens about <file.png>            the About box as it opens
@@ -18,6 +19,8 @@
 //                                                document with assembly marks
 //   quorvant-screens project <Station> <file.png> the main window with a sample project open
 //   quorvant-screens batchexplorer <folder>      a batch in the batch explorer, as a grid and as thumbnails
+//   quorvant-screens batchexplorer <folder>      also batchexplorer-document.png: a letter open in the document
+//                                                pane with its page, its form and a rule error
 //   quorvant-screens documentform <file.png>     a document of a definition with a repeating section holding a
 //                                                table, open in the batch explorer's document pane
 //   quorvant-screens properties <folder>         every page of the property sheet of a batch, a document and a
@@ -427,6 +430,29 @@ int RenderBatchExplorer(const QString& folder) {
     }
     QCoreApplication::processEvents();
     if (!frame->GetSafeHwnd()->grab().save(QDir(folder).filePath("batchexplorer-thumbnails.png"))) result = 1;
+    // The second letter open in the document pane: its page, its form and the rule error that names its field.
+    {
+      const Qel::CPtr<IDocumentTemplate> letter = workspace->GetDocumentDefinitions()->AddNew("Letter");
+      const Qel::CPtr<ITemplateNodes> sections = letter->GetTemplateNodes();
+      const Qel::CPtr<ITemplateNode> section =
+          sections->GetCount() ? sections->GetAt(0) : sections->CreateNode(TNT_Section);
+      const int64_t from = section->GetChildNodes()->CreateNode(TNT_Text, "Sender")->GetId();
+      section->GetChildNodes()->CreateNode(TNT_Text, "Reference")->GetId();
+      CRuleSettings required;
+      required.fields = {"Reference"};
+      SetRuleSettings(letter->GetRuleDefs()->Add("Reference needed", RuleTypeRequired).Get(), required);
+      const Qel::CPtr<IDocument> second = batch->GetDocuments()->GetAt(1);
+      second->SetTemplate(letter.Get(), 0, 0);
+      second->SetFieldValue(from, "Ann Smith, Leeds", FVT_Text, true, {});
+      second->CheckRules();
+      frame->SwitchPagesView(true);
+      frame->OpenDocument(second.Get(), nullptr);
+      for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        frame->OnIdleUpdate();
+      }
+      if (!frame->GetSafeHwnd()->grab().save(QDir(folder).filePath("batchexplorer-document.png"))) result = 1;
+    }
     frame->DestroyWindow();
     host.DestroyWindow();
   }

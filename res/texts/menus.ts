@@ -991,5 +991,155 @@
         <extracomment>menu item</extracomment>
         <translation>&amp;Special Characters</translation>
     </message>
+    <message id="MNU_SH_DOC_SAVE">
+        <source>&amp;Store Field Input</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Store Field Input</translation>
+    </message>
+    <message id="MNU_SH_DOC_IMAGE_MODE">
+        <source>&amp;Image Mode</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Image Mode</translation>
+    </message>
+    <message id="MNU_SH_DOC_DATA_MODE">
+        <source>&amp;Data Mode</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Data Mode</translation>
+    </message>
+    <message id="MNU_SH_DOC_PAGE_TOP">
+        <source>Page &amp;Above</source>
+        <extracomment>menu item</extracomment>
+        <translation>Page &amp;Above</translation>
+    </message>
+    <message id="MNU_SH_DOC_PAGE_BOTTOM">
+        <source>Page &amp;Below</source>
+        <extracomment>menu item</extracomment>
+        <translation>Page &amp;Below</translation>
+    </message>
+    <message id="MNU_SH_DOC_PAGE_LEFT">
+        <source>Page on the &amp;Left</source>
+        <extracomment>menu item</extracomment>
+        <translation>Page on the &amp;Left</translation>
+    </message>
+    <message id="MNU_SH_DOC_PAGE_RIGHT">
+        <source>Page on the &amp;Right</source>
+        <extracomment>menu item</extracomment>
+        <translation>Page on the &amp;Right</translation>
+    </message>
+    <message id="MNU_SH_DOC_FORM_BOTTOM">
+        <source>Form Below the Errors</source>
+        <extracomment>menu item</extracomment>
+        <translation>Form Below the Errors</translation>
+    </message>
+    <message id="MNU_SH_DOC_FORM_LEFT">
+        <source>Form Left of the Errors</source>
+        <extracomment>menu item</extracomment>
+        <translation>Form Left of the Errors</translation>
+    </message>
+    <message id="MNU_SH_DOC_FORM_TOP">
+        <source>Form Above the Errors</source>
+        <extracomment>menu item</extracomment>
+        <translation>Form Above the Errors</translation>
+    </message>
+    <message id="MNU_SH_DOC_FORM_RIGHT">
+        <source>Form Right of the Errors</source>
+        <extracomment>menu item</extracomment>
+        <translation>Form Right of the Errors</translation>
+    </message>
+    <message id="MNU_SH_DOC_LAYOUT_TOOLBAR">
+        <source>Page &amp;Layout Tool Bar</source>
+        <extracomment>menu item</extracomment>
+        <translation>Page &amp;Layout Tool Bar</translation>
+    </message>
+    <message id="MNU_SH_DOC_LIST_RULE_ERRORS">
+        <source>List Rule &amp;Errors</source>
+        <extracomment>menu item</extracomment>
+        <translation>List Rule &amp;Errors</translation>
+    </message>
+    <message id="MNU_SH_DOC_LIST_RULE_WARNINGS">
+        <source>List Rule &amp;Warnings</source>
+        <extracomment>menu item</extracomment>
+        <translation>List Rule &amp;Warnings</translation>
+    </message>
+    <message id="MNU_SH_DOC_LIST_ASSEMBLING_ERRORS">
+        <source>List &amp;Assembling Errors</source>
+        <extracomment>menu item</extracomment>
+        <translation>List &amp;Assembling Errors</translation>
+    </message>
+    <message id="MNU_SH_DOC_FORMAT_ERRORS_BALLOON">
+        <source>Format Errors in a &amp;Balloon</source>
+        <extracomment>menu item</extracomment>
+        <translation>Format Errors in a &amp;Balloon</translation>
+    </message>
+    <message id="MNU_SH_DOC_FORMAT_ERRORS_TOP">
+        <source>Format Errors Above the Error &amp;List</source>
+        <extracomment>menu item</extracomment>
+        <translation>Format Errors Above the Error &amp;List</translation>
+    </message>
+    <message id="MNU_SH_DOC_FORMAT_ERRORS_BOTTOM">
+        <source>Format Errors Below the &amp;Form</source>
+        <extracomment>menu item</extracomment>
+        <translation>Format Errors Below the &amp;Form</translation>
+    </message>
+    <message id="MNU_SH_DOC_GOTO_UNVERIFIED">
+        <source>Go to &amp;Unverified Field on Confirm</source>
+        <extracomment>menu item</extracomment>
+        <translation>Go to &amp;Unverified Field on Confirm</translation>
+    </message>
+    <message id="MNU_SH_DOC_BACK">
+        <source>&amp;Back</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Back</translation>
+    </message>
+    <message id="MNU_SH_DOC_FORWARD">
+        <source>&amp;Forward</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Forward</translation>
+    </message>
+    <message id="MNU_SH_PREVIOUS_DOCUMENT">
+        <source>&amp;Previous Document</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Previous Document</translation>
+    </message>
+    <message id="MNU_SH_NEXT_DOCUMENT">
+        <source>&amp;Next Document</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Next Document</translation>
+    </message>
+    <message id="MNU_SH_NEXT_UNVERIFIED">
+        <source>Next &amp;Unverified Place</source>
+        <extracomment>menu item</extracomment>
+        <translation>Next &amp;Unverified Place</translation>
+    </message>
+    <message id="MNU_SH_PREVIOUS_UNVERIFIED">
+        <source>Previous U&amp;nverified Place</source>
+        <extracomment>menu item</extracomment>
+        <translation>Previous U&amp;nverified Place</translation>
+    </message>
+    <message id="MNU_SH_NEXT_RULE_ERROR">
+        <source>Next &amp;Rule Error</source>
+        <extracomment>menu item</extracomment>
+        <translation>Next &amp;Rule Error</translation>
+    </message>
+    <message id="MNU_SH_PREVIOUS_RULE_ERROR">
+        <source>Previous Rule Err&amp;or</source>
+        <extracomment>menu item</extracomment>
+        <translation>Previous Rule Err&amp;or</translation>
+    </message>
+    <message id="MNU_SH_DOCUMENT_POPUP">
+        <source>&amp;Document</source>
+        <extracomment>menu popup</extracomment>
+        <translation>&amp;Document</translation>
+    </message>
+    <message id="MNU_SH_DOC_LAYOUT_POPUP">
+        <source>&amp;Layout</source>
+        <extracomment>menu popup</extracomment>
+        <translation>&amp;Layout</translation>
+    </message>
+    <message id="MNU_SH_DOC_ERRORS_POPUP">
+        <source>&amp;Error Lists</source>
+        <extracomment>menu popup</extracomment>
+        <translation>&amp;Error Lists</translation>
+    </message>
 </context>
 </TS>

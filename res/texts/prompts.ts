@@ -1215,5 +1215,168 @@ Join characters</source>
         <translation>Joins the selected pieces into one character.
 Join characters</translation>
     </message>
+    <message id="PROMPT_40031">
+        <source>Stores the input of the current field.
+Save</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Stores the input of the current field.
+Save</translation>
+    </message>
+    <message id="PROMPT_40617">
+        <source>Shows the page image as the main pane of the document.
+Image Mode</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the page image as the main pane of the document.
+Image Mode</translation>
+    </message>
+    <message id="PROMPT_40618">
+        <source>Shows the form as the main pane of the document.
+Data Mode</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the form as the main pane of the document.
+Data Mode</translation>
+    </message>
+    <message id="PROMPT_40622">
+        <source>Puts the page above the form.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Puts the page above the form.</translation>
+    </message>
+    <message id="PROMPT_40623">
+        <source>Puts the page below the form.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Puts the page below the form.</translation>
+    </message>
+    <message id="PROMPT_40871">
+        <source>Puts the page to the left of the form.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Puts the page to the left of the form.</translation>
+    </message>
+    <message id="PROMPT_40872">
+        <source>Puts the page to the right of the form.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Puts the page to the right of the form.</translation>
+    </message>
+    <message id="PROMPT_40628">
+        <source>Puts the form below the error list.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Puts the form below the error list.</translation>
+    </message>
+    <message id="PROMPT_40629">
+        <source>Puts the form to the left of the error list.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Puts the form to the left of the error list.</translation>
+    </message>
+    <message id="PROMPT_40630">
+        <source>Puts the form above the error list.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Puts the form above the error list.</translation>
+    </message>
+    <message id="PROMPT_40631">
+        <source>Puts the form to the right of the error list.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Puts the form to the right of the error list.</translation>
+    </message>
+    <message id="PROMPT_40873">
+        <source>Shows or hides the layout tool bar of the page.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows or hides the layout tool bar of the page.</translation>
+    </message>
+    <message id="PROMPT_40930">
+        <source>Lists or hides the rule errors in the error list.
+Rule Errors</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Lists or hides the rule errors in the error list.
+Rule Errors</translation>
+    </message>
+    <message id="PROMPT_41002">
+        <source>Lists or hides the rule warnings in the error list.
+Rule Warnings</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Lists or hides the rule warnings in the error list.
+Rule Warnings</translation>
+    </message>
+    <message id="PROMPT_41003">
+        <source>Lists or hides the assembling and key-field errors in the error list.
+Assembling Errors</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Lists or hides the assembling and key-field errors in the error list.
+Assembling Errors</translation>
+    </message>
+    <message id="PROMPT_40955">
+        <source>Shows the current field's format errors in a balloon at the field.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the current field's format errors in a balloon at the field.</translation>
+    </message>
+    <message id="PROMPT_40956">
+        <source>Shows the current field's format errors above the error list.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the current field's format errors above the error list.</translation>
+    </message>
+    <message id="PROMPT_40957">
+        <source>Shows the current field's format errors below the form.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the current field's format errors below the form.</translation>
+    </message>
+    <message id="PROMPT_40939">
+        <source>Moves to the next unverified field when a field is confirmed.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Moves to the next unverified field when a field is confirmed.</translation>
+    </message>
+    <message id="PROMPT_40940">
+        <source>Goes back to the field confirmed before.
+Back</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Goes back to the field confirmed before.
+Back</translation>
+    </message>
+    <message id="PROMPT_40941">
+        <source>Goes forward again to the field left by Back.
+Forward</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Goes forward again to the field left by Back.
+Forward</translation>
+    </message>
+    <message id="PROMPT_40134">
+        <source>Opens the previous document of the batch.
+Previous Document</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Opens the previous document of the batch.
+Previous Document</translation>
+    </message>
+    <message id="PROMPT_40135">
+        <source>Opens the next document of the batch.
+Next Document</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Opens the next document of the batch.
+Next Document</translation>
+    </message>
+    <message id="PROMPT_40078">
+        <source>Goes to the next place that is not verified yet, in this document or the next.
+Next Unverified</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Goes to the next place that is not verified yet, in this document or the next.
+Next Unverified</translation>
+    </message>
+    <message id="PROMPT_40079">
+        <source>Goes to the previous place that is not verified yet.
+Previous Unverified</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Goes to the previous place that is not verified yet.
+Previous Unverified</translation>
+    </message>
+    <message id="PROMPT_40035">
+        <source>Goes to the next rule error, in this document or the next.
+Next Rule Error</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Goes to the next rule error, in this document or the next.
+Next Rule Error</translation>
+    </message>
+    <message id="PROMPT_40036">
+        <source>Goes to the previous rule error.
+Previous Rule Error</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Goes to the previous rule error.
+Previous Rule Error</translation>
+    </message>
 </context>
 </TS>

@@ -53,5 +53,35 @@
         <extracomment>message box after a field was committed and its rules failed</extracomment>
         <translation>The field was stored, but the document's rules report errors for it.</translation>
     </message>
+    <message id="MSG_SH_RULE_ERROR_DESC">
+        <source>%0 (%2)</source>
+        <extracomment>entry of the error list: %0 the rule's message, %2 the fields it names (links); these placeholders are read by the program, keep them as they are</extracomment>
+        <translation>%0 (%2)</translation>
+    </message>
+    <message id="MSG_SH_ASSEMBLING_ERROR_DESC">
+        <source>The pages of %1 do not make a complete document.</source>
+        <extracomment>entry of the error list: %1 a link to the document; keep the placeholder as it is</extracomment>
+        <translation>The pages of %1 do not make a complete document.</translation>
+    </message>
+    <message id="MSG_SH_KEYFIELD_ERROR_DESC">
+        <source>The key fields of %1 do not match the document's other parts. %2</source>
+        <extracomment>entry of the error list: %1 a link to the document, %2 the key fields; keep the placeholders as they are</extracomment>
+        <translation>The key fields of %1 do not match the document's other parts. %2</translation>
+    </message>
+    <message id="MSG_SH_DOCUMENT_ITEM_REF">
+        <source>the document</source>
+        <extracomment>link text that stands for the document in the error list</extracomment>
+        <translation>the document</translation>
+    </message>
+    <message id="MSG_SH_DOCUMENT_ERROS_CAPTION">
+        <source>Errors:</source>
+        <extracomment>caption of the error list's filter bar</extracomment>
+        <translation>Errors:</translation>
+    </message>
+    <message id="MSG_SH_FIELD_DOES_NOT_CONTAIN_FORMAT_ERRORS">
+        <source>The field's value is written correctly.</source>
+        <extracomment>shown for the current field when it has no format errors</extracomment>
+        <translation>The field's value is written correctly.</translation>
+    </message>
 </context>
 </TS>

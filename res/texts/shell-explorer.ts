@@ -607,5 +607,60 @@
         <extracomment>message box</extracomment>
         <translation>There is no import profile to choose: the project has no hot folders and you have no scanning profiles.</translation>
     </message>
+    <message id="MSG_SH_OVERVIEW">
+        <source>Page</source>
+        <extracomment>pane title of the document window</extracomment>
+        <translation>Page</translation>
+    </message>
+    <message id="MSG_SH_FORMVIEW">
+        <source>Form</source>
+        <extracomment>pane title of the document window</extracomment>
+        <translation>Form</translation>
+    </message>
+    <message id="MSG_SH_ERRORVIEW">
+        <source>Errors</source>
+        <extracomment>pane title of the document window</extracomment>
+        <translation>Errors</translation>
+    </message>
+    <message id="MSG_SH_FORMATERRORVIEW">
+        <source>Format Errors</source>
+        <extracomment>pane title of the document window</extracomment>
+        <translation>Format Errors</translation>
+    </message>
+    <message id="MSG_SH_ASK_FOR_SAVE_CHANGES">
+        <source>The document has input that is not stored yet. Store it?</source>
+        <extracomment>message box with Yes, No and Cancel</extracomment>
+        <translation>The document has input that is not stored yet. Store it?</translation>
+    </message>
+    <message id="MSG_SH_DONT_SHOW_DIALOG_AGAIN">
+        <source>Do not ask again</source>
+        <extracomment>check box of a message box</extracomment>
+        <translation>Do not ask again</translation>
+    </message>
+    <message id="MSG_SH_DOC_FIELD_IS_LOST">
+        <source>The field is no longer there: its document or the field itself was removed.</source>
+        <extracomment>message box</extracomment>
+        <translation>The field is no longer there: its document or the field itself was removed.</translation>
+    </message>
+    <message id="MSG_SH_DOCUMENT_UNCERTAIN_SEARCH_FINISHED">
+        <source>No document of the batch has unverified places left.</source>
+        <extracomment>message box</extracomment>
+        <translation>No document of the batch has unverified places left.</translation>
+    </message>
+    <message id="MSG_SH_DOCUMENT_RULE_ERROR_SEARCH_FINISHED">
+        <source>No document of the batch has rule errors left.</source>
+        <extracomment>message box</extracomment>
+        <translation>No document of the batch has rule errors left.</translation>
+    </message>
+    <message id="MSG_SH_JUMP_TO_FIRST_DOC_CONFIRM">
+        <source>This is the last document of the batch. Continue with the first one?</source>
+        <extracomment>Yes/No message box</extracomment>
+        <translation>This is the last document of the batch. Continue with the first one?</translation>
+    </message>
+    <message id="MSG_SH_JUMP_TO_LAST_DOC_CONFIRM">
+        <source>This is the first document of the batch. Continue with the last one?</source>
+        <extracomment>Yes/No message box</extracomment>
+        <translation>This is the first document of the batch. Continue with the last one?</translation>
+    </message>
 </context>
 </TS>

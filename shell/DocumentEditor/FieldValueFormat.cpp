@@ -215,5 +215,6 @@ bool PairArrayHasSecond(std::span<const std::pair<uint32_t, uint32_t>> pairs, ui
 #undef DestroyAll
 #undef Above
 #undef Below
+#undef MapNotify
 #undef QV_FIELD_XKB
 #endif

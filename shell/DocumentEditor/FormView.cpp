@@ -2,6 +2,7 @@
 
 #include "DocumentEditor/ControlWindow.h"
 #include "DocumentEditor/DocumentEditorSettings.h"
+#include "DocumentEditor/DocumentPanesHost.h"
 #include "DocumentEditor/MainFormControl.h"
 #include "DocumentEditor/StaticControls.h"
 #include "DocumentEditor/TableFieldControl.h"
@@ -165,6 +166,16 @@ void CFormView::SetDocument(IDocument* document) {
   Invalidate();
   if (m_root) OnNextField();
   NotifySelectionChanged();
+}
+
+void CFormView::OnErrorsChanged() {
+  if (IDocumentPanesHost* host = IDocumentPanesHost::Find(GetSafeHwnd())) host->OnFormErrorsChanged();
+}
+
+void CFormView::OnFieldSelected(CControl* control) {
+  auto* field = dynamic_cast<CFieldControl*>(control);
+  if (IDocumentPanesHost* host = IDocumentPanesHost::Find(GetSafeHwnd()))
+    host->OnFormFieldSelected(field ? field->GetNode() : nullptr);
 }
 
 bool CFormView::CommitActiveField(bool quiet) { return m_root ? m_root->CommitActiveField(quiet) : true; }

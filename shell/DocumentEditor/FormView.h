@@ -64,8 +64,9 @@ public:
   CControl* GetHotControl() const override { return m_hot; }
   void SetHotControl(CControl* control) override;
   void RecalcLayout(CControl* changed) override;
-  void OnErrorsChanged() override {}
-  void OnFieldSelected(CControl*) override {}
+  // Both are passed on to the document window around the view, when there is one.
+  void OnErrorsChanged() override;
+  void OnFieldSelected(CControl* control) override;
   void BeginUpdate() override { ++m_updates; }
   void EndUpdate() override;
   bool GetDisplayFlag() const override { return m_displayFlag; }

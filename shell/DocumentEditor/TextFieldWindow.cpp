@@ -157,9 +157,10 @@ int FindInTextField(const QString& text, const CFindRequest& request, int from) 
 
 int TextFieldFindStart(CTextEditor* editor, int length, const CFindRequest& request, bool fromCurrent) {
   if (!fromCurrent) return request.forward ? 0 : length;
+  // A caret without a selection is where the search starts.
+  if (!editor->HasSelection()) return editor->GetCaret();
   int start = 0, end = 0;
   editor->GetSelectionBounds(start, end);
-  if (!editor->HasSelection()) return editor->GetCaret();
   return request.forward ? end : start;
 }
 

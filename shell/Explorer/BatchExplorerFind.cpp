@@ -3,24 +3,14 @@
 
 #include "Explorer/BatchExplorerFrame.h"
 #include "Explorer/BatchExplorerOperations.h"
+#include "Explorer/DocumentFrame.h"
+#include "DocumentEditor/FormView.h"
 
 #include "QelMessage.h"
 
 using namespace FormsController;
 using namespace BatchExplorer;
 
-namespace {
-
-// The index of the document the search starts after: the first selected one, or none (-1) so that a forward
-// search begins with the first document and a backward one with the last.
-int BatchFindStartIndex(IBatchDocuments* documents, const Qel::CArray<Qel::CPtr<IDocument>>& selected) {
-  if (selected.IsEmpty()) return -1;
-  for (int i = 0; i < documents->GetCount(); ++i)
-    if (documents->GetAt(i) == selected[0]) return i;
-  return -1;
-}
-
-}  // namespace
 
 void CBatchExplorerFrame::OnFindCommand() {
   if (m_findDialog && m_findDialog->IsWindow()) {
@@ -62,12 +52,22 @@ void CBatchExplorerFrame::OnFind(CBatchFindDlg* dialog, CBatchFindOptions option
 
 bool CBatchExplorerFrame::FindText(Wex::HWND parent, const CBatchFindOptions& options) {
   m_lastFind = options;
+  const CFindRequest request{options.forward, options.matchCase, options.pattern};
+  // The open document first, from its active field on.
+  CDocumentFrame* frame = GetDocumentFrame();
+  if (frame && frame->GetDocument() && frame->FindNext(request)) return true;
   const Qel::CPtr<IBatchDocuments> documents = GetBatch()->GetDocuments();
   const int count = documents->GetCount();
   if (count == 0) return false;
-  CObjectGroups groups;
-  GetSelectedObjects(groups);
-  const int start = BatchFindStartIndex(documents.Get(), GetSelected<IDocument>(groups));
+  // Without an open document the search starts next to the selected one.
+  IDocument* current = GetOpenDocument();
+  Qel::CArray<Qel::CPtr<IDocument>> selected;
+  if (!current) {
+    CObjectGroups groups;
+    GetSelectedObjects(groups);
+    selected = GetSelected<IDocument>(groups);
+    if (!selected.IsEmpty()) current = selected[0].Get();
+  }
 
   Qel::CPtr<IDocument> found;
   bool cancelled = false;
@@ -80,19 +80,7 @@ bool CBatchExplorerFrame::FindText(Wex::HWND parent, const CBatchFindOptions& op
       window->setWindowModality(Qt::ApplicationModal);
       window->show();
     }
-    // Once round the batch, from the document after the start, wrapping without a question.
-    const int step = options.forward ? 1 : -1;
-    int index = start < 0 ? (options.forward ? 0 : count - 1) : (start + step + count) % count;
-    for (int looked = 0; looked < count; ++looked, index = (index + step + count) % count) {
-      const Qel::CPtr<IDocument> document = documents->GetAt(index);
-      if (!document) continue;
-      const bool accepted = progress.Accept(document.Get());
-      if (progress.IsCancelled()) break;
-      if (accepted) {
-        found = document;
-        break;
-      }
-    }
+    found = FindDocument(options.forward, &progress, false, false, false, current);
     cancelled = progress.IsCancelled();
     progress.DestroyWindow();
   }
@@ -103,5 +91,11 @@ bool CBatchExplorerFrame::FindText(Wex::HWND parent, const CBatchFindOptions& op
     return false;
   }
   OpenDocument(found.Get(), nullptr);
+  frame = GetDocumentFrame();
+  if (!frame || frame->GetDocument() != found.Get()) return false;
+  if (CFormView* form = frame->GetFormView()) {
+    form->SetActiveControl(nullptr);
+    frame->FindNext(request);
+  }
   return true;
 }

@@ -3,6 +3,7 @@
 #include "DocumentEditor/DocumentEditorSettings.h"
 #include "DocumentEditor/FormView.h"
 #include "EngineDocumentTree.h"
+#include "Explorer/DocumentFrame.h"
 #include "Explorer/BatchExplorerOperations.h"
 #include "Explorer/BatchSuperGridView.h"
 #include "Explorer/Items/BatchItems.h"
@@ -64,33 +65,6 @@ public:
 WEX_MESSAGE_MAP(CBatchExplorerGrid, CBatchSuperGridView,
                 {Wex::MapRegisteredMessage(WM_ORVYN_PELLOMAR8_GETOBJECTS, &CBatchExplorerGrid::OnGetObjects),
                  Wex::MapMessage(Wex::WM_SETFOCUS, &CBatchExplorerGrid::OnSetFocus)})
-
-// The document pane until documents can be shown in it: it keeps its place in the layout.
-Wex::HWND CreateEmptyDocumentPane(Wex::HWND parent) {
-  auto* pane = new Wex::CWindow;
-  pane->SetDeleteOnDestroy(true);
-  Wex::HWND window = pane->Create(parent, Qel::CRect(), {}, Wex::WS_CHILD | Wex::WS_VISIBLE, 0,
-                                  Wex::UINT(CBatchExplorerFrame::VIEW_DOCUMENT));
-  window->setObjectName("DocumentPane");
-  auto* layout = new QVBoxLayout(window);
-  layout->setContentsMargins(0, 0, 0, 0);
-  auto* label = new QLabel(Qel::GetMessageText("MSG_SH_DOCUMENT_PANE_EMPTY").Q(), window);
-  label->setAlignment(Qt::AlignCenter);
-  label->setEnabled(false);
-  layout->addWidget(label);
-  return window;
-}
-
-// The document pane of the frame, wherever the layout put it.
-QWidget* DocumentPaneWindow(QWidget* frame) {
-  if (!frame) return nullptr;
-  for (QWidget* child : frame->findChildren<QWidget*>())
-    if (Wex::CWindow* window = Wex::CWindow::FromHandlePermanent(child);
-        window && window->GetDlgCtrlID() == Wex::UINT(CBatchExplorerFrame::VIEW_DOCUMENT) &&
-        child->objectName() == QLatin1String("DocumentPane"))
-      return child;
-  return nullptr;
-}
 
 Qel::CUnicodeString StoredLayout() {
   if (const CShellSettings* settings = CShellSettings::Instance()) return settings->m_batchExplorerLayout;
@@ -186,6 +160,18 @@ WEX_MESSAGE_MAP(
      Wex::MapUpdateUI(CBatchExplorerFrame::ID_SPLIT_DOCUMENTS, &CBatchExplorerFrame::OnUpdateSplit),
      Wex::MapCommand(CBatchExplorerFrame::ID_ASSEMBLE_DOCUMENTS, &CBatchExplorerFrame::OnAssemble),
      Wex::MapUpdateUI(CBatchExplorerFrame::ID_ASSEMBLE_DOCUMENTS, &CBatchExplorerFrame::OnUpdateDocuments),
+     Wex::MapCommandRange(CBatchExplorerFrame::ID_NEXT_RULE_ERROR, CBatchExplorerFrame::ID_PREVIOUS_RULE_ERROR,
+                          &CBatchExplorerFrame::OnNavigate),
+     Wex::MapCommandRange(CBatchExplorerFrame::ID_NEXT_UNVERIFIED, CBatchExplorerFrame::ID_PREVIOUS_UNVERIFIED,
+                          &CBatchExplorerFrame::OnNavigate),
+     Wex::MapCommandRange(CBatchExplorerFrame::ID_PREVIOUS_DOCUMENT, CBatchExplorerFrame::ID_NEXT_DOCUMENT,
+                          &CBatchExplorerFrame::OnNavigate),
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_NEXT_RULE_ERROR, &CBatchExplorerFrame::OnUpdateNavigate),
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_PREVIOUS_RULE_ERROR, &CBatchExplorerFrame::OnUpdateNavigate),
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_NEXT_UNVERIFIED, &CBatchExplorerFrame::OnUpdateNavigate),
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_PREVIOUS_UNVERIFIED, &CBatchExplorerFrame::OnUpdateNavigate),
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_PREVIOUS_DOCUMENT, &CBatchExplorerFrame::OnUpdateNavigate),
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_NEXT_DOCUMENT, &CBatchExplorerFrame::OnUpdateNavigate),
      Wex::MapCommand(CBatchExplorerFrame::ID_FIND_NEXT, &CBatchExplorerFrame::OnFindNext),
      Wex::MapUpdateUI(CBatchExplorerFrame::ID_FIND_NEXT, &CBatchExplorerFrame::OnUpdateFind)})
 
@@ -257,8 +243,12 @@ Wex::HWND CBatchExplorerFrame::CreateView(int viewId) {
     SetActiveView(view->GetSafeHwnd());
     return view->GetSafeHwnd();
   }
-  case VIEW_DOCUMENT:
-    return CreateEmptyDocumentPane(GetSafeHwnd());
+  case VIEW_DOCUMENT: {
+    auto* frame = new CDocumentFrame(GetSafeHwnd(), this);  // deletes itself with its window
+    if (!frame->IsWindow()) Qel::GenerateInternalError();
+    frame->SetDlgCtrlID(Wex::UINT(VIEW_DOCUMENT));
+    return frame->GetSafeHwnd();
+  }
   default:
     Qel::GenerateInternalError();
   }
@@ -312,6 +302,7 @@ void CBatchExplorerFrame::OnIdleUpdate() {
   // The mode is shared by every batch explorer of its kind: another one may have switched it.
   UpdateLayout();
   CExplorerFrame::OnIdleUpdate();
+  if (CDocumentFrame* frame = GetDocumentFrame()) frame->OnIdleUpdate();
 }
 
 void CBatchExplorerFrame::SwitchPagesView(bool showGrid) {
@@ -367,31 +358,21 @@ void CBatchExplorerFrame::OnUpdateShowThumbnails(Wex::CCmdUI* ui) {
 }
 
 void CBatchExplorerFrame::OpenDocument(IDocument* document, IPage* page) {
+  if (!document) return;
   ShowObject(page ? static_cast<Qel::IObject*>(page) : static_cast<Qel::IObject*>(document));
-  ShowDocumentForm(document);
+  CDocumentFrame* frame = GetDocumentFrame();
+  if (!frame || !frame->ShowDocument(document, false)) return;
+  if (page) frame->ShowPage(page);
+}
+
+CDocumentFrame* CBatchExplorerFrame::GetDocumentFrame() const {
+  return dynamic_cast<CDocumentFrame*>(
+      Wex::CWindow::FromHandlePermanent(const_cast<CBatchExplorerFrame*>(this)->FindViewById(VIEW_DOCUMENT)));
 }
 
 CFormView* CBatchExplorerFrame::GetDocumentFormView() const {
-  QWidget* pane = DocumentPaneWindow(GetSafeHwnd());
-  if (!pane) return nullptr;
-  for (QWidget* child : pane->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-    if (auto* view = dynamic_cast<CFormView*>(Wex::CWindow::FromHandlePermanent(child))) return view;
-  return nullptr;
-}
-
-void CBatchExplorerFrame::ShowDocumentForm(IDocument* document) {
-  QWidget* pane = DocumentPaneWindow(GetSafeHwnd());
-  if (!pane || !document) return;
-  if (CFormView* shown = GetDocumentFormView()) {
-    if (shown->GetDocument() == document) return;
-    shown->DestroyWindow();
-  }
-  auto* view = new CFormView;
-  view->SetDeleteOnDestroy(true);
-  Wex::HWND window = view->Create(pane, document);
-  for (QLabel* label : pane->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) label->hide();
-  if (auto* layout = pane->layout()) layout->addWidget(window);
-  window->show();
+  CDocumentFrame* frame = GetDocumentFrame();
+  return frame ? frame->GetFormView() : nullptr;
 }
 
 void CBatchExplorerFrame::RunAcquireImagesCommand(const Qel::CUnicodeString& scannerName) {

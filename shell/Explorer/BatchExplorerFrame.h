@@ -14,6 +14,7 @@
 #include <unordered_set>
 
 class CBatchPartDataSource;
+class CDocumentFrame;
 class CFormView;
 class CThumbnailView;
 class CBatchSuperGridView;
@@ -59,6 +60,12 @@ public:
     ID_EDIT_UNDO = 0xE12B,
     ID_EDIT_REDO = 0xE12C,
     ID_VERIFY = 40484,
+    ID_NEXT_RULE_ERROR = 40035,
+    ID_PREVIOUS_RULE_ERROR = 40036,
+    ID_NEXT_UNVERIFIED = 40078,
+    ID_PREVIOUS_UNVERIFIED = 40079,
+    ID_PREVIOUS_DOCUMENT = 40134,
+    ID_NEXT_DOCUMENT = 40135,
   };
 
   CBatchExplorerFrame(FormsController::IBatch* batch, bool testBatch);
@@ -151,6 +158,21 @@ public:
   void OpenDocument(FormsController::IDocument* document, FormsController::IPage* page) override;
   // The form shown in the document pane, or null.
   CFormView* GetDocumentFormView() const;
+  // The document pane, or null when the layout leaves it out.
+  CDocumentFrame* GetDocumentFrame() const;
+  // The document open in the document pane, or null.
+  FormsController::IDocument* GetOpenDocument() const;
+  void ShowObjectInThumbnails(Qel::IObject* object) override;
+  bool GoToNextUnverifiedField() override;
+
+  // ---- document navigation (BatchExplorerNavigation.cpp)
+  // The batch's documents in the order the grid shows them (without a grid: the batch's order).
+  Qel::CArray<Qel::CPtr<FormsController::IDocument>> DocumentsInViewOrder();
+  // Walks the documents from the one next to `current` in the direction, asking the filter; wraps round once
+  // (asking first when confirmWrap). report: the filter's finished message when nothing is found.
+  Qel::CPtr<FormsController::IDocument> FindDocument(bool forward, IDocumentsIteratorFilter* filter, bool report,
+                                                     bool skipCurrent, bool confirmWrap,
+                                                     FormsController::IDocument* current);
 
   // ---- IBatchFindCallback
   void OnFind(CBatchFindDlg* dialog, CBatchFindOptions options) override;
@@ -209,12 +231,15 @@ protected:
   void OnFindNext();
   void OnVerify() { VerifyDocuments(); }
   void OnUpdateFind(Wex::CCmdUI* ui);
+  void OnNavigate(Wex::UINT id);
+  void OnUpdateNavigate(Wex::CCmdUI* ui);
 
 private:
   Wex::HWND PagesView();
   // The pages of the selected documents and pages, in order, each once.
   Qel::CArray<Qel::CPtr<FormsController::IPage>> SelectedPages();
-  void ShowDocumentForm(FormsController::IDocument* document);
+  // With "PromptSaveChanges" off, the open document's input is stored and the pane emptied before a search.
+  void LetOpenDocumentGoUnprompted();
   Qel::CPtr<FormsController::IUndoStack> ProjectUndoStack() const;
   // The selected documents; none is said in a message.
   Qel::CArray<Qel::CPtr<FormsController::IDocument>> DocumentsToExport();

@@ -12,6 +12,11 @@ public:
   virtual ~IBatchEditor() = default;
   // Opens the document in the frame's document view with the page shown (none: its first page).
   virtual void OpenDocument(FormsController::IDocument* document, FormsController::IPage* page) = 0;
+  // Shows the object among the frame's thumbnails (a link to the document in its error list).
+  virtual void ShowObjectInThumbnails(Qel::IObject* object) {}
+  // Moves to the next field needing attention, in the open document or in the next document that has one; false
+  // when there is none.
+  virtual bool GoToNextUnverifiedField() { return false; }
   // The version of the project's current definition with the definition's identifier; -1 when the project
   // holds none.
   virtual int GetCurrentTemplateVersion(FormsController::IDocumentTemplate* definition) {

@@ -7,6 +7,7 @@
 #include "Dialogs/SettingsDialog.h"
 #include "EngineCallbacks.h"
 #include "EngineObjects.h"
+#include "ImageServices.h"
 #include "Frame/AutomationService.h"
 #include "Explorer/BatchExplorerFrame.h"
 #include "Frame/CommandHiding.h"
@@ -133,6 +134,8 @@ bool CLumoApp::InitInstance() {
       m_stationType, [](const Qel::CUnicodeString& path) { return !GetServerFromProjectPath(path).IsEmpty(); });
   m_recentFiles.Load();
   FormsController::RegisterEngineClasses();
+  // The page views cut and scale page images through the image layer's objects.
+  Image::RegisterImageClasses();
   RegisterSettingsPages();
   CMainFrameServices& services = GetMainFrameServices();
   if (!services.settingsSheet) {

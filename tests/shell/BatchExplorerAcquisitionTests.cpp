@@ -67,6 +67,9 @@ TEST(BatchExplorerAcquisition, WhatTheBatchExplorerScansOrImportsWithAProfileIsR
     auto* explorer = dynamic_cast<CBatchExplorerFrame*>(frame.GetWorkAreaWindow());
     ASSERT_NE(explorer, nullptr);
 
+    // An earlier run of the program in this process may have left the thumbnails shown: the grid is asked for.
+    explorer->SwitchPagesView(true);
+    ASSERT_NE(explorer->GetGridView(), nullptr);
     // The grid comes up with a row selected, which would make that document the target of new pages.
     explorer->GetGridView()->ClearSelection();
     // A scan asked for from outside goes to the batch explorer in the work area.
