@@ -271,8 +271,6 @@ TEST(ProjectExplorerCommands, AddImagesSaysWhatItAddedAndRecognisesTheNewDocumen
     }
     ASSERT_EQ(batch->GetDocumentCount(), 3);
     EXPECT_EQ(batch->GetAnalyzedCount(), 1);
-    // The option is kept where the next runs of the program in this process read it: it goes back on.
-    GetLumoApp().GetShellSettings()->m_recognizeAfterAdding = true;
     ForgetExplorerRecentProjects();
   }));
   CBackgroundProcessDialog::SetPollInterval(CBackgroundProcessDialog::DEFAULT_POLL_INTERVAL);
