@@ -5,6 +5,7 @@
 #include "Dialogs/PagePropertyPages.h"
 #include "Dialogs/ProjectScriptPages.h"
 #include "Dialogs/ProjectPropertyPages.h"
+#include "Dialogs/RulePages.h"
 #include "Tools/SelectionUndo.h"
 #include "Unsup/TraceLog.h"
 
@@ -94,6 +95,7 @@ void RegisterSettingsPages() {
   RegisterDocumentPropertyPages();
   RegisterPagePropertyPages();
   RegisterProjectScriptPages();
+  RegisterRulePages();
 }
 
 WEX_MESSAGE_MAP(CSettingsDialog, CPropertySheet, {MapMessage(WM_DESTROY, &CSettingsDialog::OnDestroy)})

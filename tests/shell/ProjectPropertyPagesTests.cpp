@@ -50,12 +50,13 @@ protected:
 
 }  // namespace
 
-TEST(ProjectNames, BlanksAroundPassOnlyBlanksAndTheTenCharactersFail) {
+TEST(ProjectNames, BlanksAroundPassOnlyBlanksAndTheReservedCharactersFail) {
   EXPECT_TRUE(IsValidProjectName(" Claims 2026 "));
-  EXPECT_TRUE(IsValidProjectName("O'Brien's claims"));
+  // Projects, batches and rules share one name test.
+  EXPECT_FALSE(IsValidProjectName("O'Brien's claims"));
   EXPECT_FALSE(IsValidProjectName(""));
   EXPECT_FALSE(IsValidProjectName("   "));
-  for (const QChar c : QStringLiteral("\\|/?\"[]:;*"))
+  for (const QChar c : QStringLiteral("\\|/?\"[]:;*<>"))
     EXPECT_FALSE(IsValidProjectName(QStringLiteral("a%1b").arg(c))) << QString(c).toStdString();
 }
 
