@@ -38,5 +38,15 @@
         <extracomment>column of the rule list: the node that stores the rule</extracomment>
         <translation>Stored in</translation>
     </message>
+    <message id="MSG_SH_OPERATOR_MODE">
+        <source>Operator mode</source>
+        <extracomment>workflow mode of a project on the processing server: people work on the batches</extracomment>
+        <translation>Operator mode</translation>
+    </message>
+    <message id="MSG_SH_UNATTENDED_MODE">
+        <source>Unattended mode</source>
+        <extracomment>workflow mode of a project on the processing server: batches go through without people</extracomment>
+        <translation>Unattended mode</translation>
+    </message>
 </context>
 </TS>
