@@ -153,6 +153,7 @@ WEX_MESSAGE_MAP(CRuleListControl, CMultiSelTreeView,
                  MapMessage(WM_LBUTTONDBLCLK, &CRuleListControl::OnRuleDoubleClick),
                  MapMessage(WM_KEYDOWN, &CRuleListControl::OnRuleKeyDown),
                  MapMessage(WM_DESTROY, &CRuleListControl::OnRuleDestroy),
+                 MapMessage(WM_CONTEXTMENU, &CRuleListControl::OnRuleContextMenu),
                  MapReflectedMessage(WM_NOTIFY, &CRuleListControl::OnRuleNotify)})
 
 CRuleListControl::CRuleListControl() = default;
@@ -525,6 +526,17 @@ std::unique_ptr<CMenu> CRuleListControl::GetContextMenu() {
 }
 
 // ---- mouse and keys
+
+LRESULT CRuleListControl::OnRuleContextMenu(UINT, WPARAM, LPARAM lParam, bool&) {
+  SetFocus();
+  std::unique_ptr<CMenu> menu = GetContextMenu();
+  QMenu* popup = menu && menu->GetMenuItemCount() > 0 ? menu->GetSubMenu(0) : nullptr;
+  if (!popup) return 0;
+  // The page that holds the list carries out what the menu offers.
+  const UINT command = TrackPopupMenu(popup, TPM_RETURNCMD, PointFromLParam(lParam), nullptr);
+  if (command && m_page && m_page->IsWindow()) m_page->SendMessage(WM_COMMAND, MAKEWPARAM(command, 0), 0);
+  return 0;
+}
 
 LRESULT CRuleListControl::OnRuleButtonDown(UINT, WPARAM, LPARAM lParam, bool& handled) {
   SetFocus();

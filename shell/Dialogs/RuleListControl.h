@@ -74,6 +74,7 @@ private:
   Wex::LRESULT OnRuleKeyDown(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
   Wex::LRESULT OnRuleNotify(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
   Wex::LRESULT OnRuleDestroy(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
+  Wex::LRESULT OnRuleContextMenu(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
 
   void ToggleRule(CRuleDefItem* item);
   void SortChildren(CTreeItem* parent);

@@ -58,6 +58,7 @@ WEX_MESSAGE_MAP(CTemplateNodeRulePage, CSettingsItemPage<ITemplateNode>,
                  MapControl(CBN_SELENDOK, CTemplateNodeRulePage::IDC_FILTER, &CTemplateNodeRulePage::OnFilterClosed),
                  MapCommand(CTemplateNodeRulePage::ID_TOGGLE_RULE, &CTemplateNodeRulePage::OnToggle),
                  MapCommand(CTemplateNodeRulePage::ID_RULE_PROPERTIES, &CTemplateNodeRulePage::OnRuleProperties),
+                 MapCommand(CTemplateNodeRulePage::ID_REFRESH, &CTemplateNodeRulePage::Rebind),
                  MapMessage(WM_DESTROY, &CTemplateNodeRulePage::OnPageDestroy)})
 
 CTemplateNodeRulePage::CTemplateNodeRulePage()

@@ -27,6 +27,7 @@ public:
     IDC_FILTER = 1760,
     ID_TOGGLE_RULE = 40415,
     ID_RULE_PROPERTIES = 40037,
+    ID_REFRESH = 40988,
   };
   CTemplateNodeRulePage();
   ~CTemplateNodeRulePage() override;

@@ -23,6 +23,7 @@
 
 #include <QComboBox>
 #include <QListWidget>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -52,7 +53,8 @@ public:
 private:
   void Poll() {
     QWidget* modal = Wex::CModalState::GetCurrentModalWindow();
-    if (!modal || modal == m_last || m_next >= m_handlers.size()) return;
+    // A window that is gone may leave its address to the next one: only a living window counts as answered.
+    if (!modal || (m_last && modal == m_last.data()) || m_next >= m_handlers.size()) return;
     Wex::CWindow* window = Wex::CWindow::FromHandlePermanent(modal);
     if (!window) return;
     m_last = modal;
@@ -60,7 +62,7 @@ private:
   }
   std::vector<THandler> m_handlers;
   size_t m_next = 0;
-  QWidget* m_last = nullptr;
+  QPointer<QWidget> m_last;
   QTimer m_timer;
 };
 
@@ -479,6 +481,29 @@ TEST(RuleList, DeletingTheLastRuleBelowRemovesEmptyGroupsButNeverTheRoot) {
   ASSERT_TRUE(undo->CanUndo());
   undo->Undo();
   EXPECT_EQ(project.Names(project.amount.Get()), QStringList({"z"}));
+}
+
+TEST(RuleList, TheListsMenuOpensTheRulesOwnPage) {
+  CRuleListProject project;
+  project.AddRule(project.head.Get(), "Totals", RuleTypeSum);
+  QvTest::CScriptedMessages messages;
+  CRuleListSheet sheet(project.head.Get());
+  sheet.Select("Totals");
+  CRuleListModalAnswers answers({[](Wex::CWindow* window) {
+    auto* rules = dynamic_cast<CSettingsDialog*>(window);
+    ASSERT_TRUE(rules) << "the rule's own sheet opens";
+    auto* page = dynamic_cast<CRuleDefGeneralPage*>(rules->GetSettingsPage(0));
+    ASSERT_TRUE(page);
+    CNestedDialog* dialog = page->GetNestedDialog(CRuleDefGeneralPage::IDC_PLACEHOLDER);
+    dialog->SetDlgItemText(CRuleDefDialog::IDC_NAME, "Sum of lines");
+    rules->SendMessage(Wex::WM_COMMAND, Wex::WPARAM(Qel::IDOK), 0);
+  }});
+  // What the menu's Properties sends to the page that holds the list.
+  sheet.page->SendMessage(Wex::WM_COMMAND, CTemplateNodeRulePage::ID_RULE_PROPERTIES, 0);
+  EXPECT_TRUE(answers.AllAnswered());
+  EXPECT_EQ(project.Names(project.head.Get()), QStringList({"Sum of lines"}));
+  EXPECT_EQ(sheet.Rows(), QStringList({"Sum of lines"}));
+  EXPECT_TRUE(messages.Records().empty());
 }
 
 TEST(RuleDefGeneralPage, NameAndSwitchAreWrittenOnApplyAndTheNameTestHolds) {
