@@ -22,8 +22,10 @@
 #include "WexApp.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -504,6 +506,53 @@ TEST(RuleList, TheListsMenuOpensTheRulesOwnPage) {
   EXPECT_EQ(project.Names(project.head.Get()), QStringList({"Sum of lines"}));
   EXPECT_EQ(sheet.Rows(), QStringList({"Sum of lines"}));
   EXPECT_TRUE(messages.Records().empty());
+}
+
+// The keys as the list hears them: F2 renames through the list's own edit (a refused name leaves the old one),
+// Space switches the rule, Delete asks and deletes; on a group row Delete and Space do nothing of their own.
+TEST(RuleList, KeysRenameSwitchAndDeleteThroughTheListsOwnEdit) {
+  CRuleListProject project;
+  project.AddRule(project.head.Get(), "abc");
+  project.AddRule(project.head.Get(), "Totals");
+  project.AddRule(project.amount.Get(), "z");
+  QvTest::CScriptedMessages messages;
+  CRuleListSheet sheet(project.head.Get(), RLM_NodeAndBelow);
+  CRuleListControl& list = sheet.List();
+  list.GetSafeHwnd()->setFocus();
+  auto rename = [&](const QString& row, const QString& text) {
+    sheet.Select(row);
+    QTest::keyClick(list.GetSafeHwnd(), Qt::Key_F2);
+    auto* edit = qobject_cast<QLineEdit*>(list.GetEditControl());
+    ASSERT_TRUE(edit) << row.toStdString();
+    edit->setText(text);
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(list.GetEditControl(), nullptr);
+    // Return ended the edit only: the sheet is still open on the page.
+    EXPECT_TRUE(sheet.sheet.IsWindow());
+    EXPECT_EQ(sheet.sheet.GetActivePage(), sheet.page);
+  };
+  rename("Totals", " abc");
+  ASSERT_EQ(messages.Records().size(), 1u);
+  EXPECT_EQ(messages.Records()[0].text, Qel::GetMessageText("MSG_SH_RULE_ALREADY_EXIST"));
+  EXPECT_EQ(project.Names(project.head.Get()), QStringList({"abc", "Totals"}));
+  rename("Totals", " Sum ");
+  EXPECT_EQ(project.Names(project.head.Get()), QStringList({"abc", "Sum"}));
+  EXPECT_EQ(messages.Records().size(), 1u);
+
+  sheet.Select("Sum");
+  QTest::keyClick(list.GetSafeHwnd(), Qt::Key_Space);
+  EXPECT_FALSE(project.head->GetRuleDefs()->GetAt(1)->IsEnabled());
+  sheet.Select("Lines");
+  QTest::keyClick(list.GetSafeHwnd(), Qt::Key_Space);
+  QTest::keyClick(list.GetSafeHwnd(), Qt::Key_Delete);
+  EXPECT_EQ(messages.Records().size(), 1u);
+  EXPECT_EQ(project.Names(project.amount.Get()), QStringList({"z"}));
+
+  sheet.Select("abc");
+  messages.Handler().PushAnswer(Qel::IDYES);
+  QTest::keyClick(list.GetSafeHwnd(), Qt::Key_Delete);
+  EXPECT_EQ(project.Names(project.head.Get()), QStringList({"Sum"}));
+  EXPECT_EQ(sheet.Rows(), QStringList({"Sum", "Lines"}));
 }
 
 TEST(RuleDefGeneralPage, NameAndSwitchAreWrittenOnApplyAndTheNameTestHolds) {
