@@ -321,9 +321,8 @@ IRuleDef* CRuleListControl::GetSelectedRuleDef() {
 }
 
 void CRuleListControl::ChangedEngine() {
-  if (m_page)
-    if (CPropertySheet* sheet = dynamic_cast<CPropertyPage*>(m_page) ? dynamic_cast<CPropertyPage*>(m_page)->GetParentSheet() : nullptr)
-      sheet->CancelToClose();
+  auto* page = dynamic_cast<CPropertyPage*>(m_page);
+  if (CPropertySheet* sheet = page ? page->GetParentSheet() : nullptr) sheet->CancelToClose();
 }
 
 // ---- the commands

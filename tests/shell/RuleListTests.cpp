@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -477,8 +478,11 @@ TEST(RuleList, DeletingTheLastRuleBelowRemovesEmptyGroupsButNeverTheRoot) {
   EXPECT_TRUE(project.Names(project.amount.Get()).isEmpty());
   EXPECT_TRUE(sheet.Rows().isEmpty());
   ASSERT_TRUE(list.GetRootItem());
-  // The change is in the engine already: the sheet offers Close.
-  // And it is one step of the definition's history.
+  // The change is in the engine already: the sheet offers Close instead of Cancel. And it is one step of the
+  // definition's history.
+  auto* cancel = qobject_cast<QPushButton*>(sheet.sheet.GetDlgItem(Qel::IDCANCEL));
+  ASSERT_TRUE(cancel);
+  EXPECT_EQ(cancel->text(), "Close");
   Qel::CPtr<IUndoStack> undo = project.definition->GetUndoStack();
   ASSERT_TRUE(undo->CanUndo());
   undo->Undo();
