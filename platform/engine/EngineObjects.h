@@ -546,6 +546,23 @@ public:
   virtual void RemoveAt(int index) = 0;
 };
 
+// How a batch type's batches go through the processing server's stages. The processing server reads it; stations
+// copy it whole, change what they show and write it back whole, so what a station does not show keeps its value.
+// The layout is fixed: it is exchanged with the server by address.
+struct TWorkflowSettings {
+  bool unattended = false;
+  uint8_t reserved0[3] = {};
+  uint32_t stageFlags = 0;
+  bool numberSwitch = true;
+  uint8_t reserved1[3] = {};
+  int32_t number = 0;  // 0 to 100
+  bool firstOption = true;
+  bool secondOption = true;
+  bool thirdOption = false;
+  uint8_t reserved2 = 0;
+};
+static_assert(sizeof(TWorkflowSettings) == 20, "the workflow record is exchanged by address");
+
 class IBatchType : public virtual Qel::IObject {
 public:
   virtual Qel::CUnicodeString GetName() const = 0;
@@ -561,6 +578,10 @@ public:
   virtual void SetImageLoadingOptions(const IImageLoadingOptions& options) = 0;
   virtual Qel::CPtr<IImageGroupingOptions> GetImageGroupingOptions() const = 0;
   virtual void SetImageGroupingOptions(const IImageGroupingOptions& options) = 0;
+  // The stored workflow record (the defaults when none is stored, or the stored one cannot be read).
+  virtual void GetWorkflowSettings(TWorkflowSettings& settings) const = 0;
+  // A number outside 0 to 100 is an internal error.
+  virtual void SetWorkflowSettings(const TWorkflowSettings& settings) = 0;
 };
 
 class IBatchTypes : public INotifySource<ICollectionNotifySink<IBatchType>> {

@@ -202,6 +202,42 @@ public:
     store.SetMeta(Key(id, name), QString::fromLatin1(memory.GetData().toBase64()));
   }
 
+  // Kept as seven whole numbers separated by commas; anything else reads as the defaults.
+  static void GetWorkflow(IProjectStore& store, int64_t id, TWorkflowSettings& settings) {
+    settings = TWorkflowSettings();
+    const QString text = store.GetMeta(Key(id, "workflow"));
+    if (text.isEmpty() || text.size() > 128) return;
+    const QStringList parts = text.split(',');
+    if (parts.size() != 7) return;
+    qint64 values[7];
+    for (int i = 0; i < 7; ++i) {
+      bool ok = false;
+      values[i] = parts[i].toLongLong(&ok);
+      if (!ok || values[i] < 0 || values[i] > 0xFFFFFFFFLL) return;
+    }
+    for (int i : {0, 2, 4, 5, 6})
+      if (values[i] > 1) return;
+    if (values[3] > 100) return;
+    settings.unattended = values[0] != 0;
+    settings.stageFlags = uint32_t(values[1]);
+    settings.numberSwitch = values[2] != 0;
+    settings.number = int32_t(values[3]);
+    settings.firstOption = values[4] != 0;
+    settings.secondOption = values[5] != 0;
+    settings.thirdOption = values[6] != 0;
+  }
+  static void SetWorkflow(IProjectStore& store, int64_t id, const TWorkflowSettings& settings) {
+    if (settings.number < 0 || settings.number > 100) Qel::GenerateInternalError();
+    store.SetMeta(Key(id, "workflow"), QStringLiteral("%1,%2,%3,%4,%5,%6,%7")
+                                           .arg(int(settings.unattended))
+                                           .arg(settings.stageFlags)
+                                           .arg(int(settings.numberSwitch))
+                                           .arg(settings.number)
+                                           .arg(int(settings.firstOption))
+                                           .arg(int(settings.secondOption))
+                                           .arg(int(settings.thirdOption)));
+  }
+
 private:
   static QString Key(int64_t id, const char* name) {
     return QStringLiteral("batch_type_%1_%2").arg(id).arg(QLatin1String(name));
@@ -230,6 +266,12 @@ public:
   }
   void SetImageGroupingOptions(const IImageGroupingOptions& options) override {
     CBatchTypeSettings::SetOptions(TypeStore(), this->GetId(), "grouping", options);
+  }
+  void GetWorkflowSettings(TWorkflowSettings& settings) const override {
+    CBatchTypeSettings::GetWorkflow(TypeStore(), this->GetId(), settings);
+  }
+  void SetWorkflowSettings(const TWorkflowSettings& settings) override {
+    CBatchTypeSettings::SetWorkflow(TypeStore(), this->GetId(), settings);
   }
 };
 

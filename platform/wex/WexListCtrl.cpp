@@ -30,7 +30,10 @@ bool KeyDown(int vk) { return GetKeyState(vk) < 0; }
 // The edit of a label: Enter commits and Escape cancels through the list.
 class CLabelEdit : public QLineEdit {
 public:
-  CLabelEdit(QWidget* parent, std::function<void(bool)> finish) : QLineEdit(parent), m_finish(std::move(finish)) {}
+  CLabelEdit(QWidget* parent, std::function<void(bool)> finish) : QLineEdit(parent), m_finish(std::move(finish)) {
+    // In a dialog too, Enter and Escape end the edit and go no further: not to the default button, not to Cancel.
+    setProperty("wexWantAllKeys", true);
+  }
 
 protected:
   void keyPressEvent(QKeyEvent* e) override {

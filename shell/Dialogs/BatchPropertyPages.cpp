@@ -1,4 +1,5 @@
 #include "Dialogs/BatchPropertyPages.h"
+#include "Shared/ObjectNames.h"
 
 #include "Dialogs/SettingsDialog.h"
 #include "EngineSync.h"
@@ -65,13 +66,7 @@ void RegisterBatchPropertyPages() {
   RegisterPage<CBatchRegistrationParametersPage>(GetSettingsPageClassName(4));
 }
 
-bool IsValidBatchName(const Qel::CUnicodeString& name) {
-  if (name.IsEmpty()) return false;
-  static const QString forbidden = QStringLiteral("\\|/?\"'[]:;*");
-  for (const QChar c : name.Q())
-    if (forbidden.contains(c)) return false;
-  return true;
-}
+bool IsValidBatchName(const Qel::CUnicodeString& name) { return IsValidObjectName(name); }
 
 CBatchGeneralPage::CBatchGeneralPage() : CSettingsItemPage<IBatch>("IDD_SH_PROP_BATCH_GENERAL") {
   m_icon = Res::GetResourceLibrary().LoadIcon("IDI_PM_PROPERTY_BATCH");

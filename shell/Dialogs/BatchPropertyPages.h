@@ -10,7 +10,7 @@
 // Registers the batch pages under their catalogue names.
 void RegisterBatchPropertyPages();
 
-// A batch name says something and holds none of \ | / ? " ' [ ] : ; *.
+// A batch name passes the names test of every object (Shared/ObjectNames.h).
 bool IsValidBatchName(const Qel::CUnicodeString& name);
 
 // Name, type, priority, contents and comment of the batches; the name (of one batch) and the comment are

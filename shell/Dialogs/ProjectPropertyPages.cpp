@@ -1,4 +1,5 @@
 #include "Dialogs/ProjectPropertyPages.h"
+#include "Shared/ObjectNames.h"
 
 #include "Dialogs/AddImagesDialog.h"
 #include "Dialogs/SettingsDialog.h"
@@ -41,14 +42,7 @@ void RegisterProjectPropertyPages() {
   RegisterProjectPage<CProjectImagesPreprocessingPage>(GetSettingsPageClassName(1));
 }
 
-bool IsValidProjectName(const Qel::CUnicodeString& name) {
-  const QString trimmed = name.Q().trimmed();
-  if (trimmed.isEmpty()) return false;
-  static const QString forbidden = QStringLiteral("\\|/?\"[]:;*");
-  for (const QChar c : trimmed)
-    if (forbidden.contains(c)) return false;
-  return true;
-}
+bool IsValidProjectName(const Qel::CUnicodeString& name) { return IsValidObjectName(name); }
 
 // ---------------------------------------------------------------------------------------------- general
 

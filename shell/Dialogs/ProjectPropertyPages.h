@@ -10,7 +10,7 @@
 // Registers the project pages under their catalogue names.
 void RegisterProjectPropertyPages();
 
-// A project name says something and holds none of \ | / ? " [ ] : ; * (an apostrophe is allowed).
+// A project name passes the names test of every object (Shared/ObjectNames.h).
 bool IsValidProjectName(const Qel::CUnicodeString& name);
 
 // The project's name and free texts, and the quality its images are kept in.

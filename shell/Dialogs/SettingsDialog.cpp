@@ -5,6 +5,8 @@
 #include "Dialogs/PagePropertyPages.h"
 #include "Dialogs/ProjectScriptPages.h"
 #include "Dialogs/ProjectPropertyPages.h"
+#include "Dialogs/ProjectWorkflowPages.h"
+#include "Dialogs/RulePages.h"
 #include "Tools/SelectionUndo.h"
 #include "Unsup/TraceLog.h"
 
@@ -94,6 +96,8 @@ void RegisterSettingsPages() {
   RegisterDocumentPropertyPages();
   RegisterPagePropertyPages();
   RegisterProjectScriptPages();
+  RegisterRulePages();
+  RegisterProjectWorkflowPages();
 }
 
 WEX_MESSAGE_MAP(CSettingsDialog, CPropertySheet, {MapMessage(WM_DESTROY, &CSettingsDialog::OnDestroy)})

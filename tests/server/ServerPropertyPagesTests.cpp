@@ -3,9 +3,11 @@
 // names and where a page came from.
 
 #include "Dialogs/BatchPropertyPages.h"
+#include "Dialogs/ProjectWorkflowPages.h"
 #include "Dialogs/RegistrationParamsCtrl.h"
 #include "Dialogs/SettingsDialog.h"
 #include "EngineObjects.h"
+#include "EngineScripts.h"
 #include "EngineServer.h"
 #include "QelMessage.h"
 #include "TestSupport.h"
@@ -151,6 +153,53 @@ TEST_F(ServerInsidePropertyPages, RegistrationParametersTypedAtOneStationAreWhat
   EXPECT_FALSE(third->GetInfoText().IsEmpty());
   EXPECT_FALSE(third->GetInfoText().Q().contains("rolf"));
   third->CloseProject();
+}
+
+// The workflow record of a server project: what the set-up station's workflow page writes is what another
+// station reads, and what the page does not show stays as it was stored.
+TEST_F(ServerInsidePropertyPages, TheWorkflowPageWritesTheServerProjectsRecord) {
+  const QString folder = QvTest::NewTempDir();
+  Qel::CPtr<IProject> local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  local->CreateProject(folder, "Workflow", 0);
+  TWorkflowSettings stored;
+  stored.stageFlags = 0x40;
+  stored.number = 25;
+  GetDefaultBatchType(local->GetProjectProperties().Get())->SetWorkflowSettings(stored);
+  const QString address =
+      local->UploadToServer(Station(Server(), "regina", "regina-pass").Get(), "Workflow on the server").Q();
+  local->CloseProject();
+
+  Qel::CPtr<IProject> setup = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  setup->OpenServerProject(Station(address, "regina", "regina-pass").Get());
+  {
+    QWidget host;
+    CSettingsDialog sheet({Qel::CPtr<Qel::IObject>(setup.Get())}, false, nullptr);
+    CProjectWorkflowPage* page = nullptr;
+    int index = -1;
+    for (int i = 0; i < sheet.GetPageCount(); ++i)
+      if (auto* found = dynamic_cast<CProjectWorkflowPage*>(sheet.GetSettingsPage(i))) {
+        page = found;
+        index = i;
+      }
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(sheet.Create(&host));
+    ASSERT_TRUE(sheet.SetActivePage(index));
+    EXPECT_EQ(page->GetDlgItemText(CProjectWorkflowPage::IDC_NUMBER).Q(), "25");
+    page->SetDlgItemText(CProjectWorkflowPage::IDC_NUMBER, "60");
+    page->CheckDlgButton(CProjectWorkflowPage::IDC_STAGE_FIRST, Wex::BST_CHECKED);
+    ASSERT_TRUE(sheet.ApplyChanges());
+    sheet.DestroyWindow();
+  }
+  setup->CloseProject();
+
+  Qel::CPtr<IProject> other = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  other->OpenServerProject(Station(address, "rolf", "rolf-pass").Get());
+  TWorkflowSettings read;
+  GetDefaultBatchType(other->GetProjectProperties().Get())->GetWorkflowSettings(read);
+  EXPECT_EQ(read.number, 60);
+  EXPECT_EQ(read.stageFlags, 0x41u);
+  EXPECT_TRUE(read.numberSwitch);
+  other->CloseProject();
 }
 
 }  // namespace QV_FILE_NS

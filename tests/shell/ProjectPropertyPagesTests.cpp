@@ -50,12 +50,13 @@ protected:
 
 }  // namespace
 
-TEST(ProjectNames, BlanksAroundPassOnlyBlanksAndTheTenCharactersFail) {
+TEST(ProjectNames, BlanksAroundPassOnlyBlanksAndTheReservedCharactersFail) {
   EXPECT_TRUE(IsValidProjectName(" Claims 2026 "));
-  EXPECT_TRUE(IsValidProjectName("O'Brien's claims"));
+  // Projects, batches and rules share one name test.
+  EXPECT_FALSE(IsValidProjectName("O'Brien's claims"));
   EXPECT_FALSE(IsValidProjectName(""));
   EXPECT_FALSE(IsValidProjectName("   "));
-  for (const QChar c : QStringLiteral("\\|/?\"[]:;*"))
+  for (const QChar c : QStringLiteral("\\|/?\"[]:;*<>"))
     EXPECT_FALSE(IsValidProjectName(QStringLiteral("a%1b").arg(c))) << QString(c).toStdString();
 }
 
@@ -63,7 +64,7 @@ TEST_F(ProjectPropertyPages, NameAndTextsAreWrittenOnApplyAndReadAgainAfterReope
   CSettingsDialog sheet({project}, false, project->GetUndoStack().Get());
   EXPECT_EQ(ProjectPageNames(sheet),
             (std::vector<QString>{"IDD_SH_PROP_PROJECT_GENERAL", "IDD_SH_PROP_BATCH_TYPE_IMAGE_PROCESSING_PAGE",
-                                  "IDD_SH_PROP_PROJECT_BATCHCHECK"}));
+                                  "IDD_SH_PROP_PROJECT_BATCHCHECK", "IDD_SH_PROP_PROJECT_WORKFLOW"}));
   ASSERT_TRUE(sheet.Create(&host));
   CSettingsPage* page = sheet.GetSettingsPage(0);
   EXPECT_EQ(page->GetDlgItemText(CProjectGeneralPage::IDC_NAME), "Claims");

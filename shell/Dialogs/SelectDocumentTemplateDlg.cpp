@@ -1,0 +1,75 @@
+#include "Dialogs/SelectDocumentTemplateDlg.h"
+
+#include "QelError.h"
+
+using namespace FormsController;
+using namespace Wex;
+
+CSelectDocumentTemplateDlg::CSelectDocumentTemplateDlg(IDocumentTemplatesDB* database, int64_t templateKey,
+                                                       HWND parent, bool onlyWithVersion,
+                                                       std::optional<Qel::CArray<Qel::CPtr<IDocumentTemplate>>> own)
+    : CDialog("IDD_SH_SELECT_DOCUMENT_TEMPLATE"),
+      m_database(database),
+      m_templateKey(templateKey),
+      m_onlyWithVersion(onlyWithVersion),
+      m_own(std::move(own)) {
+  if (!database) Qel::GenerateInternalError();
+  if (!Create(parent)) Qel::GenerateInternalError();
+}
+
+CSelectDocumentTemplateDlg::~CSelectDocumentTemplateDlg() {
+  if (IsWindow()) DestroyWindow();
+}
+
+bool CSelectDocumentTemplateDlg::OnInitDialog() {
+  QWidget* standIn = GetDlgItem(IDC_TEMPLATES);
+  if (!standIn) Qel::GenerateInternalError();
+  HWND widget = CreateInPlaceOfStandIn(
+      m_list, standIn, WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS);
+  m_list.ModifyStyle(0, LVS_NOCOLUMNHEADER);
+  m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT);
+  m_list.InsertColumn(0, {}, LVCFMT_LEFT, std::max(widget->contentsRect().width() - 24, 120));
+  FillTemplateList();
+  return CDialog::OnInitDialog();
+}
+
+void CSelectDocumentTemplateDlg::FillTemplateList() {
+  Qel::CArray<Qel::CPtr<IDocumentTemplate>> candidates;
+  if (m_own) {
+    candidates = *m_own;
+  } else {
+    for (int i = 0; i < m_database->GetCount(); ++i) candidates.Add(m_database->GetAt(i));
+  }
+  int selected = -1;
+  for (const Qel::CPtr<IDocumentTemplate>& candidate : candidates) {
+    if (!candidate || candidate->IsDisabled() || candidate->IsDeleted()) continue;
+    // A definition not yet published has nothing to process with.
+    if (m_onlyWithVersion && candidate->GetPublishedVersion() == 0) continue;
+    const int row = m_list.InsertItem(m_list.GetItemCount(), candidate->GetName(), LPARAM(candidate->GetId()));
+    if (candidate->GetId() == m_templateKey) selected = row;
+  }
+  auto name = [this](LPARAM key) {
+    Qel::CPtr<IDocumentTemplate> definition = m_database->FindById(int64_t(key));
+    if (!definition) {
+      if (m_own)
+        for (const Qel::CPtr<IDocumentTemplate>& own : *m_own)
+          if (own && own->GetId() == int64_t(key)) return own->GetName();
+      Qel::GenerateInternalError();
+    }
+    return definition->GetName();
+  };
+  m_list.SortItems([&](LPARAM a, LPARAM b, LPARAM) { return name(a).Compare(name(b)); }, 0);
+  selected = selected == -1 ? -1 : m_list.FindItemByData(LPARAM(m_templateKey));
+  if (selected == -1 && m_list.GetItemCount() > 0) selected = 0;
+  if (selected != -1) {
+    m_list.SetItemState(selected, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    m_list.SetSelectionMark(selected);
+  }
+}
+
+void CSelectDocumentTemplateDlg::OnOK() {
+  const int row = m_list.GetNextItem(-1, LVNI_SELECTED);
+  if (row == -1) return;
+  m_templateKey = int64_t(m_list.GetItemData(row));
+  CDialog::OnOK();
+}
