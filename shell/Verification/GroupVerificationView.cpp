@@ -1,6 +1,7 @@
 #include "Verification/GroupVerificationView.h"
 
 #include "QelError.h"
+#include "QelSetup.h"
 #include "Tools/SelectionUndo.h"
 #include "Verification/ContextImageBitmap.h"
 #include "Verification/ContextPopupFrame.h"
@@ -8,6 +9,7 @@
 #include "Verification/VerificationSession.h"
 #include "Verification/VerificationSettingsAccess.h"
 #include "WexApp.h"
+#include "WexGdi.h"
 #include "WexMenu.h"
 
 #include <QElapsedTimer>
