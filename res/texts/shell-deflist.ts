@@ -196,5 +196,87 @@
         <extracomment>%1: path</extracomment>
         <translation>Pattern file: %1</translation>
     </message>
+    <message id="MSG_SH_WIZ_SECTION_TEMPLATE_WIZARD_TITLE">
+        <source>New Section</source>
+        <extracomment>caption of the new-section wizard</extracomment>
+        <translation>New Section</translation>
+    </message>
+    <message id="MSG_SH_WIZ_SECTION_TEMPLATE_GENERAL_PAGE_TITLE">
+        <source>Name of the section</source>
+        <extracomment>wizard page title</extracomment>
+        <translation>Name of the section</translation>
+    </message>
+    <message id="MSG_SH_WIZ_SECTION_NAME_LABEL">
+        <source>&amp;Name:</source>
+        <extracomment>label</extracomment>
+        <translation>&amp;Name:</translation>
+    </message>
+    <message id="MSG_SH_WIZ_TEMPLATE_LAYOUT_PAGE_TITLE">
+        <source>Images of the section's pages</source>
+        <extracomment>wizard page title</extracomment>
+        <translation>Images of the section's pages</translation>
+    </message>
+    <message id="MSG_SH_WIZ_SCAN_IMAGES">
+        <source>&amp;Scan the pages now</source>
+        <extracomment>radio button</extracomment>
+        <translation>&amp;Scan the pages now</translation>
+    </message>
+    <message id="MSG_SH_WIZ_IMAGE_FILES">
+        <source>Take the pages from &amp;image files</source>
+        <extracomment>radio button</extracomment>
+        <translation>Take the pages from &amp;image files</translation>
+    </message>
+    <message id="MSG_SH_WIZ_IMAGE_FILES_FILTER">
+        <source>Images</source>
+        <extracomment>file type</extracomment>
+        <translation>Images</translation>
+    </message>
+    <message id="MSG_SH_WIZ_TEMPLATE_AUTODETECT_FIELDS_PAGE_TITLE">
+        <source>Fields to look for on the pages</source>
+        <extracomment>wizard page title</extracomment>
+        <translation>Fields to look for on the pages</translation>
+    </message>
+    <message id="MSG_SH_WIZ_DETECT_TEXT_FIELDS">
+        <source>&amp;Text fields</source>
+        <extracomment>check box</extracomment>
+        <translation>&amp;Text fields</translation>
+    </message>
+    <message id="MSG_SH_WIZ_DETECT_CHECKMARK_FIELDS">
+        <source>&amp;Checkmarks</source>
+        <extracomment>check box</extracomment>
+        <translation>&amp;Checkmarks</translation>
+    </message>
+    <message id="MSG_SH_SECTION_TEMPLATE_NAME_BASE">
+        <source>Section %1</source>
+        <extracomment>%1: number of the default section name</extracomment>
+        <translation>Section %1</translation>
+    </message>
+    <message id="MSG_SH_INVALID_SECTION_TEMPLATE_NAME">
+        <source>A section name cannot be empty, longer than 50 characters, &quot;.&quot; or &quot;..&quot;, or contain any of the characters \ | / ? &quot; [ ] : ; * &lt; &gt;</source>
+        <translation>A section name cannot be empty, longer than 50 characters, &quot;.&quot; or &quot;..&quot;, or contain any of the characters \ | / ? &quot; [ ] : ; * &lt; &gt;</translation>
+    </message>
+    <message id="MSG_SH_EMPTY_IMAGE_PATH">
+        <source>Choose the image files of the section's pages.</source>
+        <translation>Choose the image files of the section's pages.</translation>
+    </message>
+    <message id="MSG_SH_SECTION_NOT_CREATED">
+        <source>The section was not created.
+%1</source>
+        <extracomment>%1: reason</extracomment>
+        <translation>The section was not created.
+%1</translation>
+    </message>
+    <message id="MSG_SH_NOT_ENOUGH_ANCHORS_DETECTED">
+        <source>The section was created, but its anchors and fields could not be looked for.
+%1</source>
+        <extracomment>%1: reason</extracomment>
+        <translation>The section was created, but its anchors and fields could not be looked for.
+%1</translation>
+    </message>
+    <message id="ERR_SH_SECTION_IMAGE_NOT_A_FILE">
+        <source>&quot;%1&quot; is not an image file.</source>
+        <extracomment>%1: path</extracomment>
+        <translation>&quot;%1&quot; is not an image file.</translation>
+    </message>
 </context>
 </TS>
