@@ -154,9 +154,12 @@ void CTemplateListCtrl::UpdateRow(QTreeWidgetItem* row) {
   row->setData(COL_NUMBER, Qt::UserRole, index);
   row->setText(COL_NAME, definition->GetName().Q());
   QString edited;
-  const CAccessRecord opened = SharedOf(definition.Get())->GetLockRecord(LRK_OpenedBy);
+  // Who else has it open; the list's own short writes (a rename, a switch) are no one's editing.
+  ISharedObject* shared = SharedOf(definition.Get());
+  const CAccessRecord opened = shared->IsLockedByCaller() ? CAccessRecord() : shared->GetLockRecord(LRK_OpenedBy);
   if (!opened.IsEmpty())
-    edited = Qel::CMessage("MSG_SH_TEMPLATE_OPENED_BY", opened.user, opened.station).Q();
+    edited = opened.user.IsEmpty() ? opened.station.Q()
+                                   : Qel::CMessage("MSG_SH_TEMPLATE_OPENED_BY", opened.user, opened.station).Q();
   else if (flags & SF_CheckedOut)
     edited = Qel::CMessage("MSG_SH_TEMPLATE_CHECKED_OUT").Q();
   row->setText(COL_EDITED, edited);

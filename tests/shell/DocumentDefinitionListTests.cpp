@@ -159,6 +159,8 @@ TEST(DocumentDefinitionList, SpaceAndTheButtonsEnableAndDisableEachSelectedDefin
   EXPECT_TRUE(definitions->GetAt(0)->IsDisabled());
   EXPECT_FALSE(definitions->GetAt(1)->IsDisabled());
   EXPECT_TRUE(definitions->GetAt(2)->IsDisabled());
+  EXPECT_EQ(DefListRows(list, CTemplateListCtrl::COL_EDITED), (QStringList{"", "", ""}))
+      << "the list's own writes are nobody's editing";
   EXPECT_FALSE(dialog.CommandButton(CTemplateListDlg::ID_ENABLE)->isChecked());
   dialog.RunCommand(CTemplateListDlg::ID_ENABLE);
   for (int i = 0; i < 3; i++) EXPECT_FALSE(definitions->GetAt(i)->IsDisabled()) << i;
