@@ -350,7 +350,7 @@ void CTemplateListCtrl::keyPressEvent(QKeyEvent* event) {
 CTemplateListDlg::CTemplateListDlg(IDocumentTemplatesDB* definitions, QWidget* parent, bool canOpen)
     : QDialog(parent), m_definitions(definitions), m_canOpen(canOpen) {
   if (!definitions) Qel::GenerateInternalError();
-  setObjectName("IDD_SH_TEMPATE_LIST");
+  setObjectName("templateListDialog");
   setWindowTitle(Qel::CMessage("MSG_SH_TEMPLATE_LIST_CAPTION").Q());
   m_list = new CTemplateListCtrl(definitions, this);
   auto* buttons = new QVBoxLayout;
@@ -542,7 +542,7 @@ bool CTemplateListDlg::ConfirmClose() {
   if (!checkedOut) return true;
   QMessageBox box(QMessageBox::Warning, windowTitle(), Qel::CMessage("MSG_SH_UNPUBLISHED_TEMPLATES_WARNING").Q(),
                   QMessageBox::Ok | QMessageBox::Cancel, this);
-  box.setObjectName("IDD_SH_UNPUBLISHED_TEMPLATES_DIALOG");
+  box.setObjectName("unpublishedTemplatesWarning");
   auto* again = new QCheckBox(Qel::CMessage("MSG_SH_UNPUBLISHED_TEMPLATES_SHOW_AGAIN").Q(), &box);
   again->setChecked(true);
   box.setCheckBox(again);

@@ -97,14 +97,14 @@ void CSelectSectionDialogBase::accept() {
 
 CImportSectionDlg::CImportSectionDlg(IDocumentTemplatesDB* definitions, int64_t excludedDefinition, QWidget* parent)
     : CSelectSectionDialogBase(definitions, Qel::CMessage("MSG_SH_IMPORT_SECTION_CAPTION"), parent) {
-  setObjectName("IDD_SH_IMPORT_SECTION_DLG");
+  setObjectName("importSectionDialog");
   Fill([&](IDocumentTemplate* definition) { return definition->GetId() != excludedDefinition; }, -1);
 }
 
 CSelectTemplateDlg::CSelectTemplateDlg(IDocumentTemplatesDB* definitions, int64_t preselectedDefinition,
                                        bool onlyWithVersion, QWidget* parent)
     : CSelectSectionDialogBase(definitions, Qel::CMessage("MSG_SH_SELECT_SECTION_CAPTION"), parent) {
-  setObjectName("IDD_SH_SELECT_TEMPLATE_DLG");
+  setObjectName("selectSectionDialog");
   Fill(
       [&](IDocumentTemplate* definition) {
         if (definition->IsDisabled()) return false;

@@ -62,7 +62,7 @@ const std::vector<CSelectTextTypesDlg::CTextType>& CSelectTextTypesDlg::TextType
 CSelectTextTypesDlg::CSelectTextTypesDlg(QWidget* parent, CTextTypeSetting* setting)
     : QDialog(parent), m_setting(setting) {
   if (!setting) Qel::GenerateInternalError();
-  setObjectName("IDD_SH_SET_TEXT_TYPES");
+  setObjectName("textTypesDialog");
   setWindowTitle(Qel::CMessage("MSG_SH_SET_TEXT_TYPES_CAPTION").Q());
   auto* layout = new QVBoxLayout(this);
   auto* grid = new QGridLayout;
