@@ -196,6 +196,8 @@ IProjectExplorerDialogs* SetProjectExplorerDialogs(IProjectExplorerDialogs* dial
   return std::exchange(CurrentDialogs(), dialogs);
 }
 
+IProjectExplorerDialogs& GetProjectExplorerDialogs() { return Dialogs(); }
+
 // ---------------------------------------------------------------------------------------------- selection
 
 namespace {

@@ -56,6 +56,8 @@ public:
 
 // Installs the dialogs the project explorers use (null: the standard ones); answers the previous ones.
 IProjectExplorerDialogs* SetProjectExplorerDialogs(IProjectExplorerDialogs* dialogs);
+// The dialogs in use: the installed ones, else the standard ones (other windows ask the same questions).
+IProjectExplorerDialogs& GetProjectExplorerDialogs();
 
 class CProjectExplorerFrame : public CExplorerFrame, public IWorkAreaFrame {
   WEX_DECLARE_MESSAGE_MAP()

@@ -4,6 +4,7 @@
 #include "BatchProcessing.h"
 #include "BlockRereading.h"
 #include "TemplateAnalysis.h"
+#include "Dialogs/DocumentDefinitionList.h"
 #include "Dialogs/SettingsDialog.h"
 #include "EngineCallbacks.h"
 #include "EngineObjects.h"
@@ -146,6 +147,13 @@ bool CLumoApp::InitInstance() {
       if (sheet.GetPageCount() == 0) return false;
       sheet.DoModal(parent->GetSafeHwnd());
       return true;
+    };
+  }
+  if (!services.definitionList) {
+    services.definitionList = [](Wex::CWindow* parent, FormsController::IDocumentTemplatesDB* definitions,
+                                 FormsController::IDocumentTemplate* selected) {
+      return RunTemplateListDialog(parent->GetSafeHwnd(), definitions, selected,
+                                   bool(GetMainFrameServices().definitionEditor));
     };
   }
   // The batch's analysis and recognition read pages with Tesseract and ZXing; nothing is loaded before a first run.

@@ -9,6 +9,7 @@
 #include "Verification/VerificationSession.h"
 #include "Verification/VerificationSettingsAccess.h"
 #include "WexApp.h"
+#include "WexGdi.h"
 #include "WexMenu.h"
 
 #include <QElapsedTimer>

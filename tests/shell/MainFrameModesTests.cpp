@@ -292,7 +292,8 @@ TEST(MainFrameModes, CommandsOfPartsNotYetThereStayDisabled) {
     CMainFrame& frame = GetMainFrame();
     frame.CreateNewProject(folder, "Claims");
     ASSERT_NE(GetCurrentProject(), nullptr);
-    for (Wex::UINT id : {40003u, 40214u, 40734u, 40960u}) EXPECT_FALSE(Enabled(frame, id)) << id;
+    for (Wex::UINT id : {40003u, 40214u, 40960u}) EXPECT_FALSE(Enabled(frame, id)) << id;
+    EXPECT_TRUE(Enabled(frame, 40734)) << "the definition list";
     EXPECT_TRUE(Enabled(frame, 40916));
     EXPECT_TRUE(Enabled(frame, 40918));
     // The project's own sheet shows the project's pages (the batch check among them); closing it changes nothing.

@@ -1,0 +1,327 @@
+#include "Dialogs/NewSectionWizard.h"
+
+#include "EngineDetection.h"
+#include "EngineSync.h"
+#include "Explorer/ProjectExplorerFrame.h"
+#include "QelError.h"
+#include "QelMessage.h"
+#include "ScanManager.h"
+#include "WexCommonDialogs.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <algorithm>
+
+using namespace FormsController;
+
+namespace {
+
+constexpr int kSectionNameMaxLength = 50;
+
+// Writes under the definition's writer lock unless the caller (an open editor) already holds it.
+template <class F>
+auto WriteSectionOf(IDocumentTemplate* definition, F&& write) {
+  auto* shared = dynamic_cast<ISharedObject*>(definition);
+  if (!shared) Qel::GenerateInternalError();
+  if (shared->IsLockedByCaller()) return write();
+  CSyncWriter writer(definition);
+  auto result = write();
+  writer.CommitWrite();
+  return result;
+}
+
+bool SectionNameTaken(IDocumentTemplate* definition, const QString& name) {
+  const Qel::CPtr<ITemplateNodes> sections = definition->GetTemplateNodes();
+  for (int i = 0; sections && i < sections->GetCount(); i++)
+    if (sections->GetAt(i)->GetName().Q().compare(name, Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+QWizardPage* NewSectionWizardPage(const char* titleKey, QWidget* parent) {
+  auto* page = new QWizardPage(parent);
+  page->setTitle(Qel::CMessage(titleKey).Q());
+  return page;
+}
+
+}  // namespace
+
+CSectionTemplateWizard::CSectionTemplateWizard(QWidget* parent, IDocumentTemplate* definition)
+    : QWizard(parent), m_definition(definition) {
+  auto* shared = dynamic_cast<ISharedObject*>(definition);
+  if (!definition || !shared || definition->IsDeleted()) Qel::GenerateInternalError();
+  setObjectName("CSectionTemplateWizard");
+  setWindowTitle(Qel::CMessage("MSG_SH_WIZ_SECTION_TEMPLATE_WIZARD_TITLE").Q());
+  setWizardStyle(QWizard::ModernStyle);
+  setOption(QWizard::NoBackButtonOnStartPage, true);
+
+  // General: the name.
+  auto* general = NewSectionWizardPage("MSG_SH_WIZ_SECTION_TEMPLATE_GENERAL_PAGE_TITLE", this);
+  m_name = new QLineEdit(DefaultSectionName(definition).Q(), general);
+  m_name->setObjectName("1843");
+  m_name->setMaxLength(kSectionNameMaxLength);
+  auto* generalLayout = new QFormLayout(general);
+  generalLayout->addRow(Qel::CMessage("MSG_SH_WIZ_SECTION_NAME_LABEL").Q(), m_name);
+  setPage(PAGE_GENERAL, general);
+
+  // Layout: where the page images come from.
+  auto* layout = NewSectionWizardPage("MSG_SH_WIZ_TEMPLATE_LAYOUT_PAGE_TITLE", this);
+  m_scan = new QRadioButton(Qel::CMessage("MSG_SH_WIZ_SCAN_IMAGES").Q(), layout);
+  m_scan->setObjectName("1789");
+  m_files = new QRadioButton(Qel::CMessage("MSG_SH_WIZ_IMAGE_FILES").Q(), layout);
+  m_files->setObjectName("1790");
+  auto* group = new QButtonGroup(layout);
+  group->addButton(m_scan);
+  group->addButton(m_files);
+  m_fileList = new QLabel(layout);
+  m_fileList->setObjectName("1791");
+  m_fileList->setWordWrap(true);
+  m_browse = new QPushButton(QStringLiteral("..."), layout);
+  m_browse->setObjectName("1792");
+  auto* filesRow = new QHBoxLayout;
+  filesRow->addWidget(m_fileList, 1);
+  filesRow->addWidget(m_browse);
+  auto* layoutLayout = new QVBoxLayout(layout);
+  layoutLayout->addWidget(m_scan);
+  layoutLayout->addWidget(m_files);
+  layoutLayout->addLayout(filesRow);
+  layoutLayout->addStretch(1);
+  setPage(PAGE_LAYOUT, layout);
+  connect(m_files, &QRadioButton::toggled, this, &CSectionTemplateWizard::UpdateLayoutPage);
+  connect(m_browse, &QPushButton::clicked, this, &CSectionTemplateWizard::BrowseImages);
+
+  // Kinds of fields looked for on the images.
+  auto* detect = NewSectionWizardPage("MSG_SH_WIZ_TEMPLATE_AUTODETECT_FIELDS_PAGE_TITLE", this);
+  detect->setFinalPage(true);
+  m_textKind = new QCheckBox(Qel::CMessage("MSG_SH_WIZ_DETECT_TEXT_FIELDS").Q(), detect);
+  m_textKind->setObjectName("1795");
+  m_checkmarkKind = new QCheckBox(Qel::CMessage("MSG_SH_WIZ_DETECT_CHECKMARK_FIELDS").Q(), detect);
+  m_checkmarkKind->setObjectName("1796");
+  m_checkmarkKind->setChecked(true);
+  auto* detectLayout = new QVBoxLayout(detect);
+  detectLayout->addWidget(m_textKind);
+  detectLayout->addWidget(m_checkmarkKind);
+  detectLayout->addStretch(1);
+  setPage(PAGE_AUTODETECT, detect);
+
+  // The scan sources there are; without one, images can only come from files.
+  try {
+    ScanManager::RegisterScanClasses();
+    const auto manager = Qel::CreateObject<ScanManager::IScanSupport>("Pellomar7Controller.ScanManager");
+    for (const auto& source : manager->GetScanSources()) {
+      m_scanSources << source.name.Q();
+      m_scanSourceTypes.push_back(source.type);
+    }
+  } catch (const Qel::CException&) {
+    m_scanSources.clear();
+    m_scanSourceTypes.clear();
+  }
+  (m_scanSources.isEmpty() ? m_files : m_scan)->setChecked(true);
+  UpdateLayoutPage();
+}
+
+CSectionTemplateWizard::~CSectionTemplateWizard() { DropScannedImages(); }
+
+Qel::CUnicodeString CSectionTemplateWizard::DefaultSectionName(IDocumentTemplate* definition) {
+  if (!definition) Qel::GenerateInternalError();
+  for (int n = 1; n < 2147483647; n++) {
+    const Qel::CMessage name("MSG_SH_SECTION_TEMPLATE_NAME_BASE", Qel::CUnicodeString(QString::number(n)));
+    if (!SectionNameTaken(definition, name.Q())) return name;
+  }
+  Qel::GenerateInternalError();
+}
+
+QString CSectionTemplateWizard::CheckSectionName(IDocumentTemplate* definition, const QString& typed) {
+  const QString name = typed.trimmed();
+  if (SectionNameTaken(definition, name)) return QStringLiteral("MSG_SH_LAYOUT_TEMPLATE_ALREADY_EXIST");
+  static const QString forbidden = QStringLiteral("\\|/?\"[]:;*<>");
+  const bool invalid = name.isEmpty() || name.size() > kSectionNameMaxLength || name == "." || name == ".." ||
+                       std::any_of(name.begin(), name.end(), [](QChar c) { return forbidden.contains(c) || c < u' '; });
+  return invalid ? QStringLiteral("MSG_SH_INVALID_SECTION_TEMPLATE_NAME") : QString();
+}
+
+Qel::CPtr<ISectionTemplate> CSectionTemplateWizard::CreateSectionWithImages(IDocumentTemplate* definition,
+                                                                           const QString& name,
+                                                                           const QStringList& images) {
+  if (!definition || images.isEmpty()) Qel::GenerateInternalError();
+  return WriteSectionOf(definition, [&] {
+    const Qel::CPtr<ITemplateNodes> sections = definition->GetTemplateNodes();
+    const Qel::CPtr<ITemplateNode> node = sections->CreateNode(TNT_Section, Qel::CUnicodeString(name.trimmed()));
+    auto* section = dynamic_cast<ISectionTemplate*>(node.Get());
+    if (!section) Qel::GenerateInternalError();
+    try {
+      // The name comes first: a section never exists without one, even for a moment another window can see.
+      const Qel::CPtr<IPageTemplates> pages = section->GetPageTemplates();
+      for (const QString& image : images) {
+        // Only regular files are read as images (a pipe or a device would block or never end).
+        if (!QFileInfo(image).isFile()) throw Qel::CError("ERR_SH_SECTION_IMAGE_NOT_A_FILE", {Qel::CUnicodeString(image)});
+        pages->AddNew(Qel::CUnicodeString(image));
+      }
+    } catch (...) {
+      sections->DeleteNodes({node});
+      throw;
+    }
+    return Qel::CPtr<ISectionTemplate>(section);
+  });
+}
+
+QCheckBox* CSectionTemplateWizard::FieldKindBox(int kind) const {
+  return kind == 3 ? m_textKind : kind == 5 ? m_checkmarkKind : nullptr;
+}
+
+std::vector<int> CSectionTemplateWizard::GetFieldKinds() const {
+  std::vector<int> kinds;
+  if (m_textKind->isChecked()) kinds.push_back(3);
+  if (m_checkmarkKind->isChecked()) kinds.push_back(5);
+  return kinds;
+}
+
+void CSectionTemplateWizard::SetImageFiles(const QStringList& files) {
+  QStringList taken;
+  for (const QString& file : files)
+    if (QFileInfo(file).isFile()) taken << file;
+  std::sort(taken.begin(), taken.end());
+  m_imageFiles = taken;
+  m_fileList->setText(taken.join("; "));
+}
+
+void CSectionTemplateWizard::UpdateLayoutPage() {
+  if (m_scanSources.isEmpty()) {
+    m_files->setChecked(true);
+    m_scan->setEnabled(false);
+  } else {
+    m_scan->setEnabled(true);
+  }
+  m_fileList->setEnabled(m_files->isChecked());
+  m_browse->setEnabled(m_files->isChecked());
+}
+
+void CSectionTemplateWizard::BrowseImages() {
+  QString filter = Qel::CMessage("MSG_SH_WIZ_IMAGE_FILES_FILTER").Q() + "|";
+  for (const QByteArray& format : QImageReader::supportedImageFormats()) filter += "*." + QString::fromLatin1(format) + ";";
+  filter += "||";
+  Wex::CFileDialog dialog(true, {}, {}, Wex::OFN_HIDEREADONLY | Wex::OFN_FILEMUSTEXIST | Wex::OFN_ALLOWMULTISELECT,
+                          Qel::CUnicodeString(filter), this);
+  if (dialog.DoModal() != Qel::IDOK) return;
+  QStringList files;
+  for (const auto& path : dialog.GetPathNames()) files << path.Q();
+  SetImageFiles(files);
+}
+
+QString CSectionTemplateWizard::GetScanFolder() const { return m_scanFolder ? m_scanFolder->path() : QString(); }
+
+void CSectionTemplateWizard::DropScannedImages() {
+  // QTemporaryDir removes the folder with every image in it.
+  m_scanFolder.reset();
+}
+
+bool CSectionTemplateWizard::ScanImages() {
+  DropScannedImages();
+  m_imageFiles.clear();
+  if (m_scanSources.isEmpty()) return false;
+  const int chosen = m_scanSources.size() == 1 ? 0 : GetProjectExplorerDialogs().ChooseScanner(this, m_scanSources);
+  if (chosen < 0 || chosen >= m_scanSources.size()) return false;
+  m_scanFolder = std::make_unique<QTemporaryDir>(QDir::temp().filePath("quorvant-section-XXXXXX"));
+  if (!m_scanFolder->isValid()) {
+    m_scanFolder.reset();
+    return false;
+  }
+  try {
+    Wex::CWaitCursor wait;
+    const auto manager = Qel::CreateObject<ScanManager::IScanSupport>("Pellomar7Controller.ScanManager");
+    const Qel::CUnicodeString source(m_scanSources[chosen]);
+    const int type = m_scanSourceTypes[size_t(chosen)];
+    const auto settings = manager->CreateDefaultSettings(source, type);
+    ScanManager::CPageFileSink sink(m_scanFolder->path(), *settings);
+    manager->Scan(source, type, ScanManager::SP_Scan, *settings, sink, nullptr);
+    m_imageFiles = sink.Files();
+  } catch (const Qel::CException& e) {
+    Qel::Warning(e);
+  }
+  if (m_imageFiles.isEmpty()) DropScannedImages();
+  return !m_imageFiles.isEmpty();
+}
+
+bool CSectionTemplateWizard::validateCurrentPage() {
+  const auto refuse = [this](const char* key, QWidget* control) {
+    Qel::MessageBoxW(Qel::CMessage(key), Qel::MB_OK | Qel::MB_ICONEXCLAMATION, {}, this);
+    if (control) control->setFocus();
+    return false;
+  };
+  switch (currentId()) {
+  case PAGE_GENERAL: {
+    const QString problem = CheckSectionName(m_definition.Get(), m_name->text());
+    if (!problem.isEmpty()) return refuse(problem.toLatin1().constData(), m_name);
+    m_name->setText(m_name->text().trimmed());
+    break;
+  }
+  case PAGE_LAYOUT:
+    if (m_files->isChecked() && m_imageFiles.isEmpty()) return refuse("MSG_SH_EMPTY_IMAGE_PATH", m_browse);
+    // Scanning happens on leaving the page; without an image the page stays.
+    if (m_scan->isChecked() && !ScanImages()) return false;
+    break;
+  default:
+    break;
+  }
+  return QWizard::validateCurrentPage();
+}
+
+Qel::CPtr<ISectionTemplate> CSectionTemplateWizard::CreateSection() {
+  m_newSection = nullptr;
+  const bool scanned = m_scan->isChecked();
+  try {
+    Wex::CWaitCursor wait;
+    m_newSection = CreateSectionWithImages(m_definition.Get(), m_name->text(), m_imageFiles);
+  } catch (const Qel::CException& e) {
+    if (scanned) DropScannedImages();
+    Qel::MessageBoxW(Qel::CMessage("MSG_SH_SECTION_NOT_CREATED", e.GetMessageText()),
+                     Qel::MB_OK | Qel::MB_ICONEXCLAMATION, {}, this);
+    return nullptr;
+  }
+  // The pages keep their own copies of the images.
+  if (scanned) DropScannedImages();
+  // Looking for anchors and fields is help, not part of the section: a failure is reported and the section stays.
+  try {
+    Wex::CWaitCursor wait;
+    std::vector<int> kinds{TBT_Anchor};
+    for (int kind : GetFieldKinds()) kinds.push_back(kind);
+    Qel::CArray<int> types;
+    for (int kind : kinds) types.Add(kind);
+    const Qel::CPtr<IPageTemplates> pages = m_newSection->GetPageTemplates();
+    WriteSectionOf(m_definition.Get(), [&] {
+      for (int i = 0; i < pages->GetCount(); i++) {
+        const Qel::CPtr<IPageTemplate> page = pages->GetAt(i);
+        const QSize size = page->GetImageSize();
+        PageTemplateAnalysis(page.Get())->DetectBlocks(types, {Qel::CRect(0, 0, size.width(), size.height())});
+      }
+      return 0;
+    });
+  } catch (const Qel::CException& e) {
+    Qel::MessageBoxW(Qel::CMessage("MSG_SH_NOT_ENOUGH_ANCHORS_DETECTED", e.GetMessageText()),
+                     Qel::MB_OK | Qel::MB_ICONEXCLAMATION, {}, this);
+  }
+  return m_newSection;
+}
+
+void CSectionTemplateWizard::accept() {
+  if (!validateCurrentPage()) return;
+  CreateSection();
+  QWizard::accept();
+}
+
+Qel::CPtr<ISectionTemplate> RunNewSectionWizard(QWidget* parent, IDocumentTemplate* definition) {
+  CSectionTemplateWizard wizard(parent, definition);
+  if (wizard.exec() != QDialog::Accepted) return nullptr;
+  return wizard.GetNewSection();
+}

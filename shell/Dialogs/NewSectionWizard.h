@@ -1,0 +1,83 @@
+#pragma once
+// Adds a section to a document definition: its name, the images of its pages (scanned now or taken from image
+// files), and the kinds of fields to look for on them. Scanned images live in a folder of the wizard's own that
+// goes with the creation, whatever it gave; a creation that fails leaves the definition without the section.
+
+#include "EngineDefinitions.h"
+
+#include <QStringList>
+#include <QWizard>
+#include <memory>
+#include <vector>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTemporaryDir;
+
+class CSectionTemplateWizard : public QWizard {
+  Q_OBJECT
+public:
+  enum TImageSource { IS_Scan = 0, IS_Files = 1 };
+  enum TPage { PAGE_GENERAL = 0, PAGE_LAYOUT = 1, PAGE_AUTODETECT = 2 };
+
+  CSectionTemplateWizard(QWidget* parent, FormsController::IDocumentTemplate* definition);
+  ~CSectionTemplateWizard() override;
+
+  // The first "Section n" no section of the definition is called.
+  static Qel::CUnicodeString DefaultSectionName(FormsController::IDocumentTemplate* definition);
+  // The message key that refuses the name (trimmed first), or empty when it may be used.
+  static QString CheckSectionName(FormsController::IDocumentTemplate* definition, const QString& name);
+  // A section with one page per image, under the definition's writer lock; when any step fails, the section made
+  // so far is deleted again and the failure goes on to the caller.
+  static Qel::CPtr<FormsController::ISectionTemplate> CreateSectionWithImages(
+      FormsController::IDocumentTemplate* definition, const QString& name, const QStringList& images);
+
+  // ---- what the pages hold
+  QLineEdit* NameEdit() const { return m_name; }
+  QRadioButton* ScanButton() const { return m_scan; }
+  QRadioButton* FilesButton() const { return m_files; }
+  QCheckBox* FieldKindBox(int kind) const;
+  const QStringList& GetImageFiles() const { return m_imageFiles; }
+  // The image files chosen (sorted); only regular files are taken.
+  void SetImageFiles(const QStringList& files);
+  const QStringList& GetScanSources() const { return m_scanSources; }
+  std::vector<int> GetFieldKinds() const;
+
+  // Scans with a source the user chooses into the wizard's folder; false when no image came.
+  bool ScanImages();
+  // Creates the section from what the pages hold, reports a failure, and deletes scanned images in any case.
+  // Answers the new section (null when nothing was made).
+  Qel::CPtr<FormsController::ISectionTemplate> CreateSection();
+  Qel::CPtr<FormsController::ISectionTemplate> GetNewSection() const { return m_newSection; }
+  // The folder scanned images are kept in until the section is made; empty when there is none.
+  QString GetScanFolder() const;
+
+  bool validateCurrentPage() override;
+  void accept() override;
+
+private:
+  void BrowseImages();
+  void UpdateLayoutPage();
+  void DropScannedImages();
+
+  Qel::CPtr<FormsController::IDocumentTemplate> m_definition;
+  Qel::CPtr<FormsController::ISectionTemplate> m_newSection;
+  QLineEdit* m_name = nullptr;
+  QRadioButton* m_scan = nullptr;
+  QRadioButton* m_files = nullptr;
+  QLabel* m_fileList = nullptr;
+  QPushButton* m_browse = nullptr;
+  QCheckBox* m_textKind = nullptr;
+  QCheckBox* m_checkmarkKind = nullptr;
+  QStringList m_imageFiles;
+  QStringList m_scanSources;
+  std::vector<int> m_scanSourceTypes;
+  std::unique_ptr<QTemporaryDir> m_scanFolder;
+};
+
+// Runs the wizard over the definition; answers the new section, or null.
+Qel::CPtr<FormsController::ISectionTemplate> RunNewSectionWizard(QWidget* parent,
+                                                                 FormsController::IDocumentTemplate* definition);

@@ -1,0 +1,159 @@
+// The definition list and the new-section wizard on a server project: what the set-up station renames, switches
+// off, imports and deletes in the list is what another station reads, and a section whose creation fails half way
+// is nowhere on the server.
+
+#include "Dialogs/DocumentDefinitionList.h"
+#include "Dialogs/NewSectionWizard.h"
+#include "EngineDefinitionFiles.h"
+#include "EngineDefinitions.h"
+#include "EngineObjects.h"
+#include "EngineServer.h"
+#include "Explorer/ProjectExplorerFrame.h"
+#include "QelMessage.h"
+#include "TestSupport.h"
+#include "server/PgConnection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace QvServerTest {
+FormsController::Server::CPgConnection& Admin();
+}
+
+namespace QV_FILE_NS {
+
+using namespace FormsController;
+using QvServerTest::Admin;
+
+namespace {
+
+bool ServerDefListInside() { return qEnvironmentVariableIsSet("QV_SERVER_INSIDE"); }
+
+Qel::CPtr<IServerConnection> DefListStation(const QString& address, const char* user, const char* password) {
+  auto connections = Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
+  Qel::CPtr<IServerConnection> connection = connections->CreateConnection();
+  connection->SetAddress(address);
+  connection->SetUserName(user);
+  connection->SetPassword(password);
+  return connection;
+}
+
+QString DefListServer() {
+  return QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT"));
+}
+
+QStringList ServerDefNames(IDocumentTemplatesDB* definitions) {
+  QStringList names;
+  for (int i = 0; i < definitions->GetCount(); i++)
+    names << definitions->GetAt(i)->GetName().Q() + (definitions->GetAt(i)->IsDisabled() ? " (off)" : "");
+  return names;
+}
+
+// The definition file the import is given.
+class CServerDefListFile : public IProjectExplorerDialogs {
+public:
+  explicit CServerDefListFile(QString file) : m_file(std::move(file)), m_previous(SetProjectExplorerDialogs(this)) {}
+  ~CServerDefListFile() override { SetProjectExplorerDialogs(m_previous); }
+  QStringList ChooseImageFiles(Wex::HWND, Qel::CPtr<IImageGroupingOptions>&,
+                               Qel::CPtr<IImageLoadingOptions>&) override {
+    return {};
+  }
+  int ChooseScanner(Wex::HWND, const QStringList&) override { return -1; }
+  bool ChooseBatchType(Wex::HWND, IBatchTypes*, int64_t&) override { return false; }
+  bool ChooseDefinitionFile(Wex::HWND, int& kind, QString& path) override {
+    kind = 3;
+    path = m_file;
+    return true;
+  }
+
+private:
+  QString m_file;
+  IProjectExplorerDialogs* m_previous;
+};
+
+class ServerInsideDefinitionList : public testing::Test {
+protected:
+  void SetUp() override {
+    if (!ServerDefListInside()) GTEST_SKIP() << "runs inside ServerCluster.ServerTestsRunInAThrowAwayCluster";
+    RegisterEngineClasses();
+    Admin();
+    static bool users = [] {
+      Admin().ExecScript("CREATE ROLE dora LOGIN PASSWORD 'dora-pass' IN ROLE qv_setup;");
+      return true;
+    }();
+    (void)users;
+  }
+  QvTest::CScriptedMessages messages;
+};
+
+}  // namespace
+
+TEST_F(ServerInsideDefinitionList, WhatTheListChangesIsWhatAnotherStationReads) {
+  const QString folder = QvTest::NewTempDir();
+  const QString exported = QDir(folder).filePath("Order.qvdot");
+  {
+    Qel::CPtr<IProject> other = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    other->CreateProject(QvTest::NewTempDir(), "Other", 0);
+    const Qel::CPtr<IDocumentTemplate> order = other->GetDocumentDefinitions()->AddNew("Order");
+    ExportDefinitionToFile(*other->GetDocumentDefinitions(), order.Get(), exported);
+    other->CloseProject();
+  }
+  Qel::CPtr<IProject> local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  local->CreateProject(folder, "Definitions", 0);
+  local->GetDocumentDefinitions()->AddNew("Invoice");
+  local->GetDocumentDefinitions()->AddNew("Claim");
+  local->GetDocumentDefinitions()->AddNew("Old");
+  const QString address =
+      local->UploadToServer(DefListStation(DefListServer(), "dora", "dora-pass").Get(), "Definitions").Q();
+  local->CloseProject();
+
+  Qel::CPtr<IProject> station = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  station->OpenServerProject(DefListStation(address, "dora", "dora-pass").Get());
+  IDocumentTemplatesDB* definitions = station->GetDocumentDefinitions().Get();
+  {
+    CTemplateListDlg dialog(definitions, nullptr, false);
+    dialog.show();
+    CTemplateListCtrl* list = dialog.GetList();
+    list->topLevelItem(0)->setText(CTemplateListCtrl::COL_NAME, "Invoice\t2024");
+    list->clearSelection();
+    list->topLevelItem(1)->setSelected(true);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Space);
+    list->clearSelection();
+    list->topLevelItem(2)->setSelected(true);
+    messages.Handler().PushAnswer(Qel::IDYES);
+    dialog.RunCommand(CTemplateListDlg::ID_DELETE);
+    CServerDefListFile file(exported);
+    dialog.RunCommand(CTemplateListDlg::ID_IMPORT);
+    dialog.hide();
+  }
+  EXPECT_EQ(ServerDefNames(definitions), (QStringList{"Invoice2024", "Claim (off)", "Order"}));
+
+  // A section whose second image cannot be taken is not made, here or on the server.
+  const Qel::CPtr<IDocumentTemplate> claim = definitions->GetAt(1);
+  const int sectionsBefore = claim->GetTemplateNodes()->GetCount();
+  QImage image(400, 500, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  const QString good = QDir(folder).filePath("page.png");
+  ASSERT_TRUE(image.save(good));
+  EXPECT_THROW(CSectionTemplateWizard::CreateSectionWithImages(claim.Get(), "Back", {good, folder + "/none.png"}),
+               Qel::CException);
+  EXPECT_EQ(claim->GetTemplateNodes()->GetCount(), sectionsBefore);
+  const Qel::CPtr<ISectionTemplate> made = CSectionTemplateWizard::CreateSectionWithImages(claim.Get(), "Front", {good});
+  ASSERT_TRUE(made);
+
+  Qel::CPtr<IProject> reader = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  reader->OpenServerProject(DefListStation(address, "dora", "dora-pass").Get());
+  EXPECT_EQ(ServerDefNames(reader->GetDocumentDefinitions().Get()), (QStringList{"Invoice2024", "Claim (off)", "Order"}));
+  const Qel::CPtr<ITemplateNodes> readSections = reader->GetDocumentDefinitions()->GetAt(1)->GetTemplateNodes();
+  EXPECT_EQ(readSections->GetCount(), sectionsBefore + 1);
+  EXPECT_FALSE(readSections->FindByName("Back"));
+  ASSERT_TRUE(readSections->FindByName("Front"));
+  reader->CloseProject();
+  station->CloseProject();
+}
+
+}  // namespace QV_FILE_NS

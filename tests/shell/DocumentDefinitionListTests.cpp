@@ -1,0 +1,348 @@
+// The project's definition list on real project files: listing, renaming, enabling, deleting, importing from a
+// definition file and from another project's file (and refusing damaged or hostile files without a change), and
+// the question on closing while definitions are checked out; and the list as Tools ▸ Document Definitions opens it.
+
+#include "AppTestSupport.h"
+#include "Dialogs/DocumentDefinitionList.h"
+#include "EngineDefinitionFiles.h"
+#include "EngineDefinitions.h"
+#include "EngineObjects.h"
+#include "Explorer/ProjectExplorerFrame.h"
+#include "Frame/MainFrame.h"
+#include "QelMessage.h"
+#include "QelSetup.h"
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace QV_FILE_NS {
+
+using namespace FormsController;
+
+namespace {
+
+Qel::CPtr<IProject> NewDefListProject(const QStringList& names) {
+  RegisterEngineClasses();
+  Qel::CPtr<IProject> project = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  project->CreateProject(QvTest::NewTempDir(), "Definitions", 0);
+  for (const QString& name : names) project->GetDocumentDefinitions()->AddNew(Qel::CUnicodeString(name));
+  return project;
+}
+
+QStringList DefListNames(IDocumentTemplatesDB* definitions) {
+  QStringList names;
+  for (int i = 0; i < definitions->GetCount(); i++) names << definitions->GetAt(i)->GetName().Q();
+  return names;
+}
+
+QStringList DefListRows(CTemplateListCtrl* list, int column) {
+  QStringList texts;
+  for (int i = 0; i < list->topLevelItemCount(); i++) texts << list->topLevelItem(i)->text(column);
+  return texts;
+}
+
+// Chooses files and names as the user would in the standard dialogs.
+class CDefListAnswers : public IProjectExplorerDialogs {
+public:
+  QStringList ChooseImageFiles(Wex::HWND, Qel::CPtr<IImageGroupingOptions>&,
+                               Qel::CPtr<IImageLoadingOptions>&) override {
+    return {};
+  }
+  int ChooseScanner(Wex::HWND, const QStringList&) override { return -1; }
+  bool ChooseBatchType(Wex::HWND, IBatchTypes*, int64_t&) override { return false; }
+  QString ChooseDefinitionName(Wex::HWND) override { return name; }
+  bool ChooseDefinitionFile(Wex::HWND, int& kind, QString& path) override {
+    kind = 3;
+    path = file;
+    return !file.isEmpty();
+  }
+  QString name;
+  QString file;
+};
+
+class CDefListAnswersInstalled {
+public:
+  CDefListAnswersInstalled() : m_previous(SetProjectExplorerDialogs(&answers)) {}
+  ~CDefListAnswersInstalled() { SetProjectExplorerDialogs(m_previous); }
+  CDefListAnswers answers;
+
+private:
+  IProjectExplorerDialogs* m_previous;
+};
+
+}  // namespace
+
+TEST(DocumentDefinitionList, ListsTheDefinitionsInProjectOrderAndSortsByAnyColumn) {
+  const Qel::CPtr<IProject> project = NewDefListProject({"Invoice", "Claim", "Receipt"});
+  IDocumentTemplatesDB* definitions = project->GetDocumentDefinitions().Get();
+  CTemplateListDlg dialog(definitions, nullptr, false);
+  CTemplateListCtrl* list = dialog.GetList();
+  EXPECT_EQ(DefListRows(list, CTemplateListCtrl::COL_NUMBER), (QStringList{"1", "2", "3"}));
+  EXPECT_EQ(DefListRows(list, CTemplateListCtrl::COL_NAME), (QStringList{"Invoice", "Claim", "Receipt"}));
+  list->SortByColumn(CTemplateListCtrl::COL_NAME);
+  EXPECT_EQ(DefListRows(list, CTemplateListCtrl::COL_NAME), (QStringList{"Claim", "Invoice", "Receipt"}));
+  list->SortByColumn(CTemplateListCtrl::COL_NAME);
+  EXPECT_EQ(DefListRows(list, CTemplateListCtrl::COL_NAME), (QStringList{"Receipt", "Invoice", "Claim"}))
+      << "the same column again turns the order round";
+  list->SortByColumn(CTemplateListCtrl::COL_NUMBER);
+  EXPECT_EQ(DefListRows(list, CTemplateListCtrl::COL_NUMBER), (QStringList{"1", "2", "3"}));
+  // A definition another window adds is listed at once.
+  definitions->AddNew("Order");
+  EXPECT_EQ(DefListRows(list, CTemplateListCtrl::COL_NAME), (QStringList{"Invoice", "Claim", "Receipt", "Order"}));
+  // An empty list offers only what needs no selection.
+  const Qel::CPtr<IProject> empty = NewDefListProject({});
+  CTemplateListDlg emptyDialog(empty->GetDocumentDefinitions().Get(), nullptr, true);
+  for (int id : {CTemplateListDlg::ID_OPEN, CTemplateListDlg::ID_DELETE, CTemplateListDlg::ID_RENAME,
+                 CTemplateListDlg::ID_ENABLE, CTemplateListDlg::ID_DISABLE, CTemplateListDlg::ID_PROPERTIES})
+    EXPECT_FALSE(emptyDialog.IsCommandEnabled(id)) << id;
+  EXPECT_TRUE(emptyDialog.IsCommandEnabled(CTemplateListDlg::ID_NEW));
+  EXPECT_TRUE(emptyDialog.IsCommandEnabled(CTemplateListDlg::ID_IMPORT));
+  empty->CloseProject();
+  project->CloseProject();
+}
+
+TEST(DocumentDefinitionList, RenamesWithoutTabsAndRefusesAnEmptyName) {
+  const Qel::CPtr<IProject> project = NewDefListProject({"Invoice", "Claim"});
+  IDocumentTemplatesDB* definitions = project->GetDocumentDefinitions().Get();
+  CTemplateListDlg dialog(definitions, nullptr, false);
+  CTemplateListCtrl* list = dialog.GetList();
+  Qel::CScriptedMessageHandler boxes;
+  Qel::CMessageHandlerSwitcher use(&boxes);
+  const struct {
+    QString typed;
+    QString stored;
+    bool refused;
+  } cases[] = {
+      {"Inv\toice 2024", "Invoice 2024", false},
+      {"  Bill  ", "Bill", false},
+      {"", "Bill", true},
+      {" \t ", "Bill", true},
+  };
+  for (const auto& c : cases) {
+    boxes.Clear();
+    list->topLevelItem(0)->setText(CTemplateListCtrl::COL_NAME, c.typed);
+    EXPECT_EQ(definitions->GetAt(0)->GetName().Q(), c.stored) << c.typed.toStdString();
+    EXPECT_TRUE(QvTest::WaitUntil(
+        [&] { return list->topLevelItem(0)->text(CTemplateListCtrl::COL_NAME) == c.stored; }, 5000));
+    EXPECT_EQ(boxes.Records().size(), c.refused ? 1u : 0u) << c.typed.toStdString();
+  }
+  // The rename is stored: the project read again has it.
+  const QString path = project->GetPath().Q();
+  project->CloseProject();
+  project->OpenProject(Qel::CUnicodeString(path));
+  EXPECT_EQ(DefListNames(project->GetDocumentDefinitions().Get()), (QStringList{"Bill", "Claim"}));
+  project->CloseProject();
+}
+
+TEST(DocumentDefinitionList, SpaceAndTheButtonsEnableAndDisableEachSelectedDefinition) {
+  const Qel::CPtr<IProject> project = NewDefListProject({"Invoice", "Claim", "Receipt"});
+  IDocumentTemplatesDB* definitions = project->GetDocumentDefinitions().Get();
+  CTemplateListDlg dialog(definitions, nullptr, false);
+  dialog.show();
+  CTemplateListCtrl* list = dialog.GetList();
+  definitions->GetAt(1)->SetDisabled(true);
+  EXPECT_EQ(list->topLevelItem(1)->checkState(CTemplateListCtrl::COL_ENABLED), Qt::Unchecked);
+  list->selectAll();
+  list->setFocus();
+  // Each selected definition turns round on its own: a mixed selection stays mixed.
+  QTest::keyClick(list, Qt::Key_Space);
+  EXPECT_TRUE(definitions->GetAt(0)->IsDisabled());
+  EXPECT_FALSE(definitions->GetAt(1)->IsDisabled());
+  EXPECT_TRUE(definitions->GetAt(2)->IsDisabled());
+  EXPECT_EQ(DefListRows(list, CTemplateListCtrl::COL_EDITED), (QStringList{"", "", ""}))
+      << "the list's own writes are nobody's editing";
+  EXPECT_FALSE(dialog.CommandButton(CTemplateListDlg::ID_ENABLE)->isChecked());
+  dialog.RunCommand(CTemplateListDlg::ID_ENABLE);
+  for (int i = 0; i < 3; i++) EXPECT_FALSE(definitions->GetAt(i)->IsDisabled()) << i;
+  EXPECT_TRUE(dialog.CommandButton(CTemplateListDlg::ID_ENABLE)->isChecked());
+  dialog.RunCommand(CTemplateListDlg::ID_DISABLE);
+  for (int i = 0; i < 3; i++) EXPECT_TRUE(definitions->GetAt(i)->IsDisabled()) << i;
+  EXPECT_TRUE(dialog.CommandButton(CTemplateListDlg::ID_DISABLE)->isChecked());
+  // The check box of a row is the same switch.
+  list->topLevelItem(2)->setCheckState(CTemplateListCtrl::COL_ENABLED, Qt::Checked);
+  EXPECT_FALSE(definitions->GetAt(2)->IsDisabled());
+  QCoreApplication::processEvents();
+  // Delete asks; only Yes deletes, all selected in one go.
+  Qel::CScriptedMessageHandler boxes;
+  Qel::CMessageHandlerSwitcher use(&boxes);
+  list->clearSelection();
+  list->topLevelItem(0)->setSelected(true);
+  list->topLevelItem(2)->setSelected(true);
+  boxes.PushAnswer(Qel::IDNO);
+  dialog.RunCommand(CTemplateListDlg::ID_DELETE);
+  EXPECT_EQ(definitions->GetCount(), 3);
+  boxes.PushAnswer(Qel::IDYES);
+  dialog.RunCommand(CTemplateListDlg::ID_DELETE);
+  EXPECT_EQ(DefListNames(definitions), QStringList{"Claim"});
+  EXPECT_EQ(DefListRows(list, CTemplateListCtrl::COL_NAME), QStringList{"Claim"});
+  dialog.hide();
+  project->CloseProject();
+}
+
+TEST(DocumentDefinitionList, ImportsFromADefinitionFileAndAnotherProjectAndRefusesDamagedFilesUnchanged) {
+  const QString files = QvTest::NewTempDir();
+  // A definition file exported by another project, and that project's own file.
+  QString otherProject;
+  const QString exported = QDir(files).filePath("Receipt.qvdot");
+  {
+    const Qel::CPtr<IProject> other = NewDefListProject({"Receipt", "Order"});
+    const Qel::CPtr<IDocumentTemplate> receipt = other->GetDocumentDefinitions()->GetAt(0);
+    const Qel::CPtr<ITemplateNodes> sections = receipt->GetTemplateNodes();
+    (sections->GetCount() ? sections->GetAt(0) : sections->CreateNode(TNT_Section, "Receipt"))
+        ->GetChildNodes()
+        ->CreateNode(TNT_Text, "Total");
+    ExportDefinitionToFile(*other->GetDocumentDefinitions(), receipt.Get(), exported);
+    otherProject = other->GetPath().Q();
+    other->CloseProject();
+  }
+  // Files that look like definition files and are not.
+  const auto write = [&](const QString& name, const QByteArray& bytes) {
+    const QString path = QDir(files).filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return path;
+  };
+  QByteArray head;
+  {
+    QFile f(exported);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    head = f.read(4096);
+  }
+  const QString fifo = QDir(files).filePath("pipe.qvdot");
+  ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  QDir(files).mkdir("folder.qvdot");
+  const QStringList hostile = {
+      write("empty.qvdot", {}),
+      write("text.qvdot", "<definition name=\"x\"/>\n"),
+      write("utf16.qvdot", QByteArray("\xff\xfe<\0d\0e\0f\0", 10)),
+      write("truncated.qvdot", head),
+      write("noise.qvdot", QByteArray(70000, '\x5a')),
+      fifo,
+      QDir(files).filePath("folder.qvdot"),
+      QDir(files).filePath("missing.qvdot"),
+  };
+
+  const Qel::CPtr<IProject> project = NewDefListProject({"Invoice"});
+  IDocumentTemplatesDB* definitions = project->GetDocumentDefinitions().Get();
+  CTemplateListDlg dialog(definitions, nullptr, false);
+  CDefListAnswersInstalled chooser;
+  Qel::CScriptedMessageHandler boxes;
+  Qel::CMessageHandlerSwitcher use(&boxes);
+  for (const QString& bad : hostile) {
+    boxes.Clear();
+    chooser.answers.file = bad;
+    dialog.RunCommand(CTemplateListDlg::ID_IMPORT);
+    EXPECT_EQ(DefListNames(definitions), QStringList{"Invoice"}) << bad.toStdString();
+    EXPECT_EQ(boxes.Records().size(), 1u) << bad.toStdString() << ": a refusal is reported";
+  }
+  boxes.Clear();
+  chooser.answers.file = exported;
+  dialog.RunCommand(CTemplateListDlg::ID_IMPORT);
+  EXPECT_TRUE(boxes.Records().empty());
+  EXPECT_EQ(DefListNames(definitions), (QStringList{"Invoice", "Receipt"}));
+  EXPECT_TRUE(definitions->GetAt(1)->GetTemplateNodes()->GetAt(0)->GetChildNodes()->FindByName("Total"));
+  EXPECT_EQ(DefListRows(dialog.GetList(), CTemplateListCtrl::COL_NAME), (QStringList{"Invoice", "Receipt"}));
+  // Another project's file: every definition of it; one of the same name takes the place of ours.
+  chooser.answers.file = otherProject;
+  dialog.RunCommand(CTemplateListDlg::ID_IMPORT);
+  EXPECT_TRUE(boxes.Records().empty());
+  EXPECT_EQ(DefListNames(definitions), (QStringList{"Invoice", "Receipt", "Order"}));
+  const Qel::CArray<Qel::CPtr<IDocumentTemplate>> selected = dialog.GetList()->GetSelectedTemplates();
+  ASSERT_EQ(selected.GetSize(), 2u) << "the imported definitions are selected";
+  project->CloseProject();
+}
+
+TEST(DocumentDefinitionList, ClosingWhileADefinitionIsCheckedOutAsksUntilTheUserTurnsTheQuestionOff) {
+  AppTest::UseFreshSettings();
+  const Qel::CPtr<IProject> project = NewDefListProject({"Invoice", "Claim"});
+  const QString path = project->GetPath().Q();
+  project->CloseProject();
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "deflist-checkout");
+    db.setDatabaseName(path);
+    ASSERT_TRUE(db.open());
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec("UPDATE qv_definitions SET pending_version = 2, published_version = 1 WHERE id = (SELECT "
+                       "MAX(id) FROM qv_definitions)"));
+    q.finish();
+    db.close();
+  }
+  QSqlDatabase::removeDatabase("deflist-checkout");
+  project->OpenProject(Qel::CUnicodeString(path));
+  CTemplateListDlg dialog(project->GetDocumentDefinitions().Get(), nullptr, false);
+  EXPECT_EQ(dialog.GetList()->topLevelItem(1)->text(CTemplateListCtrl::COL_EDITED),
+            Qel::CMessage("MSG_SH_TEMPLATE_CHECKED_OUT").Q());
+  int asked = 0;
+  const auto answer = [&](bool ok, bool again) {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [=, &asked] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      timer->stop();
+      asked++;
+      box->checkBox()->setChecked(again);
+      box->button(ok ? QMessageBox::Ok : QMessageBox::Cancel)->click();
+    });
+    timer->start(5);
+    return std::unique_ptr<QTimer>(timer);
+  };
+  dialog.show();
+  {
+    const auto a = answer(false, true);
+    dialog.accept();
+  }
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(dialog.isVisible()) << "Cancel keeps the list open";
+  {
+    const auto a = answer(true, false);
+    dialog.accept();
+  }
+  EXPECT_EQ(asked, 2);
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_FALSE(Qel::CSetup<bool>("Shell\\Dialogs", "ShowUnpublishTemplatesDialog", true).Get());
+  dialog.show();
+  dialog.accept();
+  EXPECT_EQ(asked, 2) << "turned off";
+  EXPECT_FALSE(dialog.isVisible());
+  project->CloseProject();
+}
+
+TEST(DocumentDefinitionList, ToolsDocumentDefinitionsShowsTheListOfTheOpenProject) {
+  EXPECT_TRUE(AppTest::RunWithNewProject("Definitions", [&](CLumoApp&, CMainFrame& frame, const QString&) {
+    IDocumentTemplatesDB* definitions = GetCurrentProject()->GetWorkspace()->GetDocumentDefinitions().Get();
+    definitions->AddNew("Invoice");
+    constexpr Wex::UINT kDocumentDefinitions = 40734;
+    Wex::CCmdUI ui(kDocumentDefinitions);
+    ui.DoUpdate(&frame, true);
+    ASSERT_TRUE(ui.IsEnabled());
+    QStringList shown;
+    CDefListAnswersInstalled chooser;
+    chooser.answers.name = "Claim";
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<CTemplateListDlg*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      timer.stop();
+      shown = DefListRows(dialog->GetList(), CTemplateListCtrl::COL_NAME);
+      dialog->RunCommand(CTemplateListDlg::ID_NEW);
+      dialog->accept();
+    });
+    timer.start(5);
+    frame.OnCmdMsg(kDocumentDefinitions, Wex::CN_COMMAND, nullptr);
+    EXPECT_EQ(shown, QStringList{"Invoice"});
+    EXPECT_EQ(DefListNames(definitions), (QStringList{"Invoice", "Claim"}));
+  }));
+}
+
+}  // namespace QV_FILE_NS
