@@ -1,6 +1,7 @@
 #include "Dialogs/ProjectPropertyPages.h"
 
 #include "Dialogs/AddImagesDialog.h"
+#include "Dialogs/ProjectRecognitionPage.h"
 #include "Dialogs/SettingsDialog.h"
 #include "EngineSync.h"
 #include "WexApp.h"
@@ -39,6 +40,7 @@ ISharedObject& SharedOf(IBatchType& type) {
 void RegisterProjectPropertyPages() {
   RegisterProjectPage<CProjectGeneralPage>(GetSettingsPageClassName(0));
   RegisterProjectPage<CProjectImagesPreprocessingPage>(GetSettingsPageClassName(1));
+  RegisterProjectRecognitionPage();
 }
 
 bool IsValidProjectName(const Qel::CUnicodeString& name) {
