@@ -5,6 +5,7 @@
 #include "BlockRereading.h"
 #include "TemplateAnalysis.h"
 #include "Dialogs/SettingsDialog.h"
+#include "Dialogs/StartWorkingDialog.h"
 #include "EngineCallbacks.h"
 #include "EngineObjects.h"
 #include "Frame/AutomationService.h"
@@ -156,6 +157,8 @@ bool CLumoApp::InitInstance() {
   if (!HasWorkAreaFrameMaker(WAK_Batch)) RegisterBatchExplorer();
   // The character, repetition, registration-parameter and field pickers of the dialogs that ask for them.
   InstallPickerDialogs();
+  // The start dialog, shown when no project was named at start.
+  InstallStartWorkingDialog();
 
   // A start project must be of the kind this station opens: server projects on the distributed stations,
   // files on the stand-alone ones; the set-up station opens either.
