@@ -83,10 +83,10 @@ void CStartWorkingDlg::FillProjectList() {
     const Qel::CUnicodeString path = m_recentPaths[i];
     const bool server = !GetServerFromProjectPath(path).IsEmpty();
     if (server ? !serverListed : !localListed) continue;
-    QString name = Qel::GetNameExt(path).Q();
+    QString name = Qel::FileSystem::GetNameExt(path).Q();
     const qsizetype extension = name.lastIndexOf(QLatin1String(".qvproj"));
     if (extension >= 0) name.truncate(extension);
-    auto* item = new QTreeWidgetItem(list, {name, Qel::GetDrivePath(path).Q()});
+    auto* item = new QTreeWidgetItem(list, QStringList{name, Qel::FileSystem::GetDrivePath(path).Q()});
     item->setData(0, Qt::UserRole, i);
     if (list->topLevelItemCount() >= MaxListedProjects) break;
   }
