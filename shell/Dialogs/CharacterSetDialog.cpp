@@ -255,10 +255,12 @@ void CSymbolsDlg::OnGridScrolled() {
   if (index < 0) return;
   const char16_t first = m_grid->GetFirstVisibleChar().unicode();
   const char16_t last = m_grid->GetLastVisibleChar().unicode();
+  // A script still in view stays chosen: rows start where the grid's columns fall, not where scripts begin.
+  if (last >= all[size_t(index)].first && first <= all[size_t(index)].last) return;
   if (first < all[size_t(index)].first) {
     while (index >= 0 && all[size_t(index)].first > first) --index;
-  } else if (last > all[size_t(index)].last) {
-    while (index < int(all.size()) && all[size_t(index)].last < last) ++index;
+  } else {
+    while (index < int(all.size()) && all[size_t(index)].last < first) ++index;
   }
   // Off either end of the list the selection stays.
   if (index >= 0 && index < int(all.size())) scripts->setCurrentIndex(index);

@@ -279,7 +279,7 @@ TEST_F(CharacterSet, TheGridShowsTheLettersTheEditFollowsAtOnceAndTheLettersWhen
   Edit()->setFocus();
   Edit()->setText("zyx");
   EXPECT_EQ(GridLetters(), "xyz") << "typing highlights at once";
-  EXPECT_EQ(dialog->GetLetters(), QString::fromUtf8("aбв")) << "the letters wait for the edit to be left";
+  EXPECT_EQ(dialog->GetLetters().Q(), QString::fromUtf8("aбв")) << "the letters wait for the edit to be left";
   dialog->GetGrid()->setFocus();
   QApplication::processEvents();
   EXPECT_EQ(dialog->GetLetters(), "xyz");

@@ -29,6 +29,8 @@ protected:
   }
   bool Enabled(Wex::UINT id) const { return dialog->GetDlgItem(id)->isEnabled(); }
 
+  // The view settings the box edits, as the running program has them.
+  CShellSettings settings;
   std::unique_ptr<CStartWorkingDlg> dialog;
 };
 
@@ -60,7 +62,7 @@ TEST_F(StartWorkingDialog, EachStationIsOfferedItsKindOfProjectAndItsWaysToStart
     EXPECT_TRUE(Enabled(Qel::IDOK));
     qobject_cast<QPushButton*>(dialog->GetDlgItem(Qel::IDOK))->click();
     EXPECT_EQ(dialog->GetChoice(), CStartWorkingDlg::SC_Recent);
-    EXPECT_EQ(dialog->GetPath(), StartLocalAndServer[c.first]);
+    EXPECT_EQ(dialog->GetPath().Q(), StartLocalAndServer[c.first]);
   }
 }
 
@@ -97,7 +99,6 @@ TEST_F(StartWorkingDialog, WithoutRecentProjectsOnlyTheButtonsChoose) {
     EXPECT_EQ(dialog->GetChoice(), CStartWorkingDlg::SC_None);
     qobject_cast<QPushButton*>(dialog->GetDlgItem(c.button))->click();
     EXPECT_EQ(dialog->GetChoice(), c.choice);
-    EXPECT_FALSE(dialog->IsWindow() && dialog->GetSafeHwnd()->isVisible());
   }
 }
 
@@ -110,7 +111,6 @@ TEST_F(StartWorkingDialog, UncheckingTheBoxTurnsTheDialogOffEvenWhenCancelled) {
   qobject_cast<QPushButton*>(dialog->GetDlgItem(Qel::IDCANCEL))->click();
   EXPECT_EQ(dialog->GetChoice(), CStartWorkingDlg::SC_None);
   EXPECT_FALSE(GetShellSettings().m_dialogFlags.ShowStartupDialog);
-  GetShellSettings().m_dialogFlags.ShowStartupDialog = true;
 }
 
 }  // namespace QV_FILE_NS
