@@ -11,6 +11,7 @@
 
 #include <QHeaderView>
 #include <QTreeWidget>
+#include <algorithm>
 
 using namespace Wex;
 
@@ -74,7 +75,8 @@ void CStartWorkingDlg::FillProjectList() {
   list->clear();
   list->setColumnCount(2);
   list->setHeaderLabels({Qel::GetMessageText("MSG_SH_PROJECT_NAME").Q(), Qel::GetMessageText("MSG_SH_PROJECT_PATH").Q()});
-  const int width = list->viewport()->width();
+  // Before the dialog is laid out the list has no width of its own yet: the template's least width stands in.
+  const int width = std::max(list->viewport()->width(), list->minimumWidth() - 2 * list->frameWidth());
   list->header()->resizeSection(0, width / 3);
   list->header()->resizeSection(1, width - width / 3);
   const bool localListed = m_stationType == ST_Admin || m_stationType == ST_Operator || m_stationType == ST_Setup;
