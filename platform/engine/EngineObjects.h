@@ -582,6 +582,19 @@ public:
   virtual void GetWorkflowSettings(TWorkflowSettings& settings) const = 0;
   // A number outside 0 to 100 is an internal error.
   virtual void SetWorkflowSettings(const TWorkflowSettings& settings) = 0;
+  // Whether the type's pages are recognised (true unless set).
+  virtual bool GetRecognitionFlag() const = 0;
+  virtual void SetRecognitionFlag(bool recognise) = 0;
+  // What makes a page of the type's batches count as empty: a copy, as for the options above.
+  virtual Qel::CPtr<IEmptyPageSettings> GetEmptyPageOptions() const = 0;
+  virtual void SetEmptyPageOptions(const IEmptyPageSettings& options) = 0;
+  // The classification tree kept with the type (EngineClassification.h): its source is what a
+  // IClassificationTreeWrapper loads, empty when none is kept.
+  virtual bool HasClassification() const = 0;
+  virtual Qel::CUnicodeString GetClassificationSource() const = 0;
+  // Reads a classification file and keeps it; a file that is not one raises Qel::CError and keeps what was there.
+  virtual void LoadClassification(const Qel::CUnicodeString& path) = 0;
+  virtual void ClearClassification() = 0;
 };
 
 class IBatchTypes : public INotifySource<ICollectionNotifySink<IBatchType>> {

@@ -1,5 +1,6 @@
 // Batch types and the project's properties.
 
+#include "EngineClassification.h"
 #include "EngineModel.h"
 #include "EngineScripts.h"
 
@@ -237,6 +238,10 @@ public:
                                            .arg(int(settings.secondOption))
                                            .arg(int(settings.thirdOption)));
   }
+  static QString GetText(IProjectStore& store, int64_t id, const char* name) { return store.GetMeta(Key(id, name)); }
+  static void SetText(IProjectStore& store, int64_t id, const char* name, const QString& text) {
+    store.SetMeta(Key(id, name), text);
+  }
 
 private:
   static QString Key(int64_t id, const char* name) {
@@ -272,6 +277,26 @@ public:
   }
   void SetWorkflowSettings(const TWorkflowSettings& settings) override {
     CBatchTypeSettings::SetWorkflow(TypeStore(), this->GetId(), settings);
+  }
+  bool GetRecognitionFlag() const override { return CBatchTypeSettings::GetText(TypeStore(), this->GetId(), "recognition") != "0"; }
+  void SetRecognitionFlag(bool recognise) override {
+    CBatchTypeSettings::SetText(TypeStore(), this->GetId(), "recognition", recognise ? "1" : "0");
+  }
+  Qel::CPtr<IEmptyPageSettings> GetEmptyPageOptions() const override {
+    return CBatchTypeSettings::GetOptions(TypeStore(), this->GetId(), "empty_page", CreateEmptyPageSettings());
+  }
+  void SetEmptyPageOptions(const IEmptyPageSettings& options) override {
+    CBatchTypeSettings::SetOptions(TypeStore(), this->GetId(), "empty_page", options);
+  }
+  bool HasClassification() const override { return !GetClassificationSource().IsEmpty(); }
+  Qel::CUnicodeString GetClassificationSource() const override {
+    return CBatchTypeSettings::GetText(TypeStore(), this->GetId(), "classification");
+  }
+  void LoadClassification(const Qel::CUnicodeString& path) override {
+    CBatchTypeSettings::SetText(TypeStore(), this->GetId(), "classification", ReadClassificationFile(path).Q());
+  }
+  void ClearClassification() override {
+    CBatchTypeSettings::SetText(TypeStore(), this->GetId(), "classification", QString());
   }
 };
 

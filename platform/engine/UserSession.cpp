@@ -1,5 +1,6 @@
 // The user session, server connections, and the registration of the classes created by name.
 
+#include "EngineClassification.h"
 #include "EngineModel.h"
 #include "UndoStack.h"
 
@@ -78,6 +79,7 @@ void RegisterEngineClasses() {
     RegisterImportOptionClasses();
     RegisterHotFolderProfileClasses();
     RegisterRulesClasses();
+    RegisterClassificationClasses();
   });
 }
 

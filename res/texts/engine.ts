@@ -90,6 +90,10 @@
         <source>No project is open.</source>
         <translation>No project is open.</translation>
     </message>
+    <message id="ERR_EN_BAD_CLASSIFICATION_FILE">
+        <source>%1 is not a classification file.</source>
+        <translation>%1 is not a classification file.</translation>
+    </message>
     <message id="ERR_EN_OBJECT_DELETED">
         <source>The object has been deleted.</source>
         <translation>The object has been deleted.</translation>

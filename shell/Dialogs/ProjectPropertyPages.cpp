@@ -2,6 +2,7 @@
 #include "Shared/ObjectNames.h"
 
 #include "Dialogs/AddImagesDialog.h"
+#include "Dialogs/ProjectRecognitionPage.h"
 #include "Dialogs/SettingsDialog.h"
 #include "EngineSync.h"
 #include "WexApp.h"
@@ -40,6 +41,7 @@ ISharedObject& SharedOf(IBatchType& type) {
 void RegisterProjectPropertyPages() {
   RegisterProjectPage<CProjectGeneralPage>(GetSettingsPageClassName(0));
   RegisterProjectPage<CProjectImagesPreprocessingPage>(GetSettingsPageClassName(1));
+  RegisterProjectRecognitionPage();
 }
 
 bool IsValidProjectName(const Qel::CUnicodeString& name) { return IsValidObjectName(name); }

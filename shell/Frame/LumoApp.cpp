@@ -6,6 +6,7 @@
 #include "TemplateAnalysis.h"
 #include "Dialogs/DocumentDefinitionList.h"
 #include "Dialogs/SettingsDialog.h"
+#include "Dialogs/StartWorkingDialog.h"
 #include "EngineCallbacks.h"
 #include "EngineObjects.h"
 #include "ImageServices.h"
@@ -167,6 +168,8 @@ bool CLumoApp::InitInstance() {
   if (!HasWorkAreaFrameMaker(WAK_Batch)) RegisterBatchExplorer();
   // The character, repetition, registration-parameter and field pickers of the dialogs that ask for them.
   InstallPickerDialogs();
+  // The start dialog, shown when no project was named at start.
+  InstallStartWorkingDialog();
 
   // A start project must be of the kind this station opens: server projects on the distributed stations,
   // files on the stand-alone ones; the set-up station opens either.

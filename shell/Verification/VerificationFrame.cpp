@@ -1,5 +1,6 @@
 #include "Verification/VerificationFrame.h"
 
+#include "Dialogs/VerificationOptionsDialogs.h"
 #include "QelError.h"
 #include "QelMessage.h"
 #include "Verification/FieldSuggestsView.h"
@@ -54,6 +55,7 @@ WEX_MESSAGE_MAP(
      Wex::MapUpdateUI(CVerificationFrame::ID_ZOOM_IN, &CVerificationFrame::OnUpdateZoomStep),
      Wex::MapUpdateUI(CVerificationFrame::ID_ZOOM_OUT, &CVerificationFrame::OnUpdateZoomStep),
      Wex::MapCommand(CVerificationFrame::ID_SHRINK_TO_FIT, &CVerificationFrame::OnShrinkToFit),
+     Wex::MapCommand(CVerificationFrame::ID_VERIFICATION_OPTIONS, &CVerificationFrame::OnVerificationOptions),
      Wex::MapUpdateUI(CVerificationFrame::ID_SHRINK_TO_FIT, &CVerificationFrame::OnUpdateShrinkToFit),
      Wex::MapUpdateUI(CVerificationFrame::ID_PANE_DOCUMENT, &CVerificationFrame::OnUpdateDocumentPane),
      Wex::MapUpdateUI(CVerificationFrame::ID_PANE_FIELD, &CVerificationFrame::OnUpdateFieldPane),
@@ -198,6 +200,19 @@ void CVerificationFrame::FocusCurrentView() {
     break;
   default: Qel::GenerateInternalError(frameSource, __LINE__);
   }
+}
+
+void CVerificationFrame::OnVerificationOptions() {
+  if (GetVerificationGroupKind(m_session->GetCurrentGroup()) == VGK_Group) {
+    CVerificationOptionsDialog dialog(GetSafeHwnd());
+    if (dialog.DoModal() != Qel::IDOK) return;
+    // The cells take the new colours and contrast.
+    if (CGroupVerificationView* view = GetGroupView()) view->LoadCurrentGroup();
+  } else {
+    CFieldVerificationOptionsDialog dialog(GetSafeHwnd());
+    if (dialog.DoModal() != Qel::IDOK) return;
+  }
+  if (Wex::HWND window = GetSafeHwnd()) window->update();
 }
 
 void CVerificationFrame::ShowVerificationObject(const Qel::CArray<Qel::CPtr<Qel::IObject>>& objects) {

@@ -35,6 +35,7 @@ public:
     ID_CONTEXT_ABOVE = 40664,
     ID_CONTEXT_BELOW = 40665,
     ID_SHRINK_TO_FIT = 40862,
+    ID_VERIFICATION_OPTIONS = 40557,
     ID_PANE_DOCUMENT = 40169,
     ID_PANE_FIELD = 40171,
     ID_PANE_PROGRESS = 40320,
@@ -86,6 +87,7 @@ protected:
   void OnZoomStep(Wex::UINT id);
   void OnUpdateZoomStep(Wex::CCmdUI* ui);
   void OnShrinkToFit();
+  void OnVerificationOptions();
   void OnUpdateShrinkToFit(Wex::CCmdUI* ui);
   void OnUpdateDocumentPane(Wex::CCmdUI* ui);
   void OnUpdateFieldPane(Wex::CCmdUI* ui);

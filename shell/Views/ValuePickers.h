@@ -3,6 +3,8 @@
 // set of characters, a registration parameter per batch type and a field per document definition.
 // InstallPickerDialogs makes them the pickers of the expressions button and of the new-column dialogs.
 
+// The set of characters is CSymbolsDlg of Dialogs/CharacterSetDialog.h.
+#include "Dialogs/CharacterSetDialog.h"
 #include "EngineObjects.h"
 #include "WexDialog.h"
 
@@ -39,53 +41,6 @@ public:
 
 private:
   Wex::HWND m_parent;
-};
-
-class CSymbolsDlg : public Wex::CDialog {
-  WEX_DECLARE_MESSAGE_MAP()
-public:
-  enum : Wex::UINT {
-    IDC_RESET = 1001,
-    IDC_GRID = 1002,
-    IDC_PREVIEW = 1003,
-    IDC_SCRIPTS = 1004,
-    IDC_COUNT = 1005,
-    IDC_LETTERS = 1041,
-    IDC_CODE = 1380
-  };
-  static constexpr int kColumns = 32;
-
-  explicit CSymbolsDlg(bool readOnly = false);
-  ~CSymbolsDlg() override;
-
-  void SetCaption(const Qel::CUnicodeString& caption) { m_caption = caption; }
-  // Sorted, each character once.
-  void SetLetters(const Qel::CUnicodeString& letters);
-  Qel::CUnicodeString GetLetters() const { return m_letters; }
-  void Create(Wex::HWND parent) { m_parent = parent; }
-  int DoModal() { return CDialog::DoModal(m_parent); }
-  // The grid cell of a character, or -1 when the pool lacks it.
-  int PoolIndex(char16_t ch) const;
-  QTableWidget* GetGrid() const;
-
-  bool OnInitDialog() override;
-  void OnOK() override;
-
-private:
-  void OnReset();
-  void OnScriptChosen();
-  void OnLettersEdited();
-  void OnGridSelectionChanged();
-  void OnCurrentCellChanged();
-  void SelectInGrid(const QString& text);
-  void ShowCount();
-
-  Wex::HWND m_parent = nullptr;
-  bool m_readOnly;
-  bool m_syncing = false;
-  Qel::CUnicodeString m_caption;
-  Qel::CUnicodeString m_letters;
-  QString m_pool;
 };
 
 // One row per batch type of the open project; the value column offers the registration parameters that the

@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 
 #include "Frame/MainFrame.h"
+#include "Frame/MainFrameServices.h"
 #include "Frame/WaitForTaskDlg.h"
 #include "QelSetup.h"
 #include "QelSystem.h"
@@ -83,6 +84,10 @@ bool RunApp(const CStart& start, const std::function<void(CLumoApp&)>& body, int
   const bool ctrl = start.ctrlHeld;
   Wex::TKeyStateProvider previous =
       Wex::SetKeyStateProvider([ctrl](int key) { return key == Wex::VK_CONTROL && ctrl; });
+  // The start dialog is modal: unless a test put its own in place, it is closed without a choice at once.
+  CMainFrameServices& services = GetMainFrameServices();
+  const bool ownStartDialog = !services.startDialog;
+  if (ownStartDialog) services.startDialog = [](Wex::CWindow*) { return CStartWorkingChoice(); };
   bool ran = false;
   CWaitDialogAnswerer waitDialogs(start.waitForTask);
   const int idle = Wex::AddIdleHandler([&] {
@@ -97,6 +102,7 @@ bool RunApp(const CStart& start, const std::function<void(CLumoApp&)>& body, int
   if (exitCode) *exitCode = code;
   Wex::RemoveIdleHandler(idle);
   Wex::SetKeyStateProvider(previous);
+  if (ownStartDialog) GetMainFrameServices().startDialog = nullptr;
   return ran;
 }
 

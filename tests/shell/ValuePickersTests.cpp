@@ -30,6 +30,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QBitArray>
 #include <gtest/gtest.h>
 
 namespace QV_FILE_NS {
@@ -111,13 +112,15 @@ TEST_F(InstalledExpressionPickers, TheCharacterPickerOffersItsCommandsAndItsChar
   dialog.Edit()->setCursorPosition(1);
   WhenPickerOpen<CSymbolsDlg>("IDD_SH_SYMBOLS", [](CSymbolsDlg& symbols) {
     EXPECT_EQ(symbols.GetSafeHwnd()->windowTitle(), Qel::CMessage("MSG_SH_SYMBOLS_GROUP").Q());
-    QTableWidget* grid = symbols.GetGrid();
+    CSymbolsWnd* grid = symbols.GetGrid();
     ASSERT_TRUE(grid);
     // Picked in the grid: a, the hyphen and the closing bracket.
     for (const char16_t ch : {u'a', u'-', u']'}) {
       const int index = symbols.PoolIndex(ch);
       ASSERT_GE(index, 0);
-      grid->item(index / CSymbolsDlg::kColumns, index % CSymbolsDlg::kColumns)->setSelected(true);
+      QBitArray selection = grid->GetSelection();
+      selection.setBit(index);
+      grid->SetSelection(selection);
     }
     EXPECT_EQ(symbols.GetDlgItemText(CSymbolsDlg::IDC_LETTERS).Q(), "-]a") << "the edit follows the grid, sorted";
     ClickPickerButton(symbols, Qel::IDOK);
