@@ -1,4 +1,4 @@
-// The field pickers over a real project: which fields they offer (enabled definitions, fields inside groups and
+// The field and registration-parameter pickers over a real project: which fields they offer (enabled definitions, fields inside groups and
 // tables, no empty groups), the fields chosen before, at most one ticked field per definition, and the two-key
 // sorting of the ticked-fields list by its headers.
 
@@ -183,6 +183,57 @@ TEST(SelectTemplateFieldDialog, OffersEveryFieldOfEachDefinitionAndFindsTheOnesC
   EXPECT_EQ(chosen[0], p.amount);
   EXPECT_EQ(chosen[1], p.reason);
   dialog.DestroyWindow();
+}
+
+// The registration-parameter picker: a row per batch type, the names its batches carry offered, a name chosen
+// before that the type no longer offers neither shown nor returned, OK only with a choice.
+TEST(SelectRegistrationParameterDialog, OffersEachBatchTypesNamesAndDropsNamesItNoLongerHas) {
+  RegisterEngineClasses();
+  Qel::CPtr<IProject> project = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  project->CreateProject(QvTest::NewTempDir(), "Parameters", 0);
+  const Qel::CPtr<IBatchType> claims = project->GetBatchTypes()->AddNew("Claims");
+  const Qel::CPtr<IBatchType> plain = project->GetBatchTypes()->AddNew("Plain");
+  const Qel::CPtr<IBatch> monday = project->GetBatches()->AddNew("Monday");
+  monday->SetBatchType(claims->GetId());
+  monday->GetRegistrationParameters()->SetValue("Customer", "Smith");
+  monday->GetRegistrationParameters()->SetValue("Branch", "Leeds");
+  struct CParameterCase {
+    const char* given;
+    const char* shown;
+    bool okEnabled;
+  };
+  const CParameterCase cases[] = {{"Customer", "Customer", true}, {"Gone", "", false}, {"", "", false}};
+  for (const CParameterCase& c : cases) {
+    CSelectRegistrationParameterDialog::TSelection given;
+    if (*c.given) given[int32_t(claims->GetId())] = c.given;
+    CSelectRegistrationParameterDialog dialog(nullptr, project.Get(), given);
+    ASSERT_TRUE(dialog.Create(nullptr));
+    QTableWidget* table = FieldPickerTable(dialog, CSelectRegistrationParameterDialog::IDC_LIST);
+    ASSERT_EQ(table->rowCount(), project->GetBatchTypes()->GetCount()) << c.given;
+    int claimsRow = -1, plainRow = -1;
+    for (int row = 0; row < table->rowCount(); ++row) {
+      if (table->item(row, 0)->text() == "Claims") claimsRow = row;
+      if (table->item(row, 0)->text() == "Plain") plainRow = row;
+    }
+    ASSERT_GE(claimsRow, 0);
+    ASSERT_GE(plainRow, 0);
+    auto* claimsCombo = qobject_cast<QComboBox*>(table->cellWidget(claimsRow, 1));
+    auto* plainCombo = qobject_cast<QComboBox*>(table->cellWidget(plainRow, 1));
+    ASSERT_TRUE(claimsCombo && plainCombo);
+    EXPECT_EQ(claimsCombo->count(), 3) << "no choice, Branch, Customer";
+    EXPECT_EQ(plainCombo->count(), 1) << "a type whose batches carry nothing offers only no choice";
+    EXPECT_EQ(claimsCombo->currentText(), c.shown) << c.given;
+    EXPECT_EQ(FieldPickerOkEnabled(dialog), c.okEnabled) << c.given;
+    dialog.OnOK();
+    if (c.okEnabled) {
+      ASSERT_EQ(dialog.GetSelection().size(), 1u);
+      EXPECT_EQ(dialog.GetSelection().at(int32_t(claims->GetId())), Qel::CUnicodeString(c.shown));
+    } else {
+      EXPECT_TRUE(dialog.IsWindow() && dialog.GetSafeHwnd()->isVisible()) << "OK without a choice does nothing";
+      dialog.DestroyWindow();
+    }
+  }
+  project->CloseProject();
 }
 
 }  // namespace QV_FILE_NS
