@@ -1,5 +1,6 @@
 #include "Views/ValuePickers.h"
 
+#include "Explorer/ImageListHolder.h"
 #include "Frame/MainFrame.h"
 #include "Project/ProjectView.h"
 #include "Tools/ExpressionsButton.h"
@@ -11,8 +12,10 @@
 #include <QComboBox>
 #include <QFont>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QSet>
 #include <QSignalBlocker>
 #include <QTableWidget>
@@ -88,6 +91,36 @@ bool HasPickerFieldAtOrBelow(ITemplateNode* node) {
   for (int i = 0; children && i < children->GetCount(); ++i)
     if (HasPickerFieldAtOrBelow(children->GetAt(i).Get())) return true;
   return false;
+}
+
+// The picture of a field in the strip of definition nodes.
+QIcon PickerFieldIcon(ITemplateNode* node) {
+  int index = 3;
+  switch (node->GetNodeType()) {
+  case TNT_Text:
+  case TNT_Number:
+  case TNT_Date:
+  case TNT_Barcode:
+    index = 5;
+    break;
+  case TNT_Picture:
+    index = 12;
+    break;
+  case TNT_Checkmark:
+    index = 8;
+    break;
+  case TNT_CheckmarkGroup:
+    index = 4;
+    break;
+  case TNT_Table:
+    index = 7;
+    break;
+  default:
+    break;
+  }
+  const Wex::CImageList* strip = CImageListHolder::LoadImageList("IDB_PM_TEMPLATE_NODES_TREE_32", {}, -1, 16, 15);
+  if (!strip || index >= strip->GetImageCount()) return {};
+  return QIcon(QPixmap::fromImage(strip->GetImage(index)));
 }
 
 // A field chosen earlier may be another load of the same definition: the same part of the same project counts.
@@ -567,6 +600,7 @@ void CSelectFieldDialog::AddFields(ITemplateNodes* nodes, QTableWidget* table) {
     table->insertRow(row);
     auto* shortName = new QTableWidgetItem(node->GetName().Q());
     shortName->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    shortName->setIcon(PickerFieldIcon(node.Get()));
     shortName->setData(Qt::UserRole, int(m_fields.GetSize()));
     shortName->setCheckState(Qt::Unchecked);
     auto* fullName = new QTableWidgetItem(GetFullName(node.Get()).Q());

@@ -96,7 +96,10 @@ TEST(SelectFieldDialog, OffersTheFieldsOfEnabledDefinitionsInsideGroupsAndTables
   EXPECT_EQ(FieldPickerRows(dialog, 1).mid(0, 5),
             QStringList({"Orders\\Customer", "*Orders\\Address.City", "Orders\\Lines.Amount", "Orders\\Signed",
                          "Refunds\\Reason"}));
-  EXPECT_FALSE(FieldPickerTable(dialog, CSelectFieldDialog::IDC_LIST)->horizontalHeader()->isSortIndicatorShown())
+  QTableWidget* table = FieldPickerTable(dialog, CSelectFieldDialog::IDC_LIST);
+  for (int row = 0; row < table->rowCount(); ++row)
+    EXPECT_FALSE(table->item(row, 0)->icon().isNull()) << "each row shows its field's kind";
+  EXPECT_FALSE(table->horizontalHeader()->isSortIndicatorShown())
       << "no arrow before the first header click";
   EXPECT_TRUE(FieldPickerOkEnabled(dialog));
   TickFieldPickerRow(dialog, "City", false);
