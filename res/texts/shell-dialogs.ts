@@ -230,6 +230,21 @@
         <extracomment>column of the field picker</extracomment>
         <translation>Field</translation>
     </message>
+    <message id="MSG_SH_FIELD_SHORT_NAME">
+        <source>Field</source>
+        <extracomment>column of the ticked-fields picker</extracomment>
+        <translation>Field</translation>
+    </message>
+    <message id="MSG_SH_FIELD_FULL_NAME">
+        <source>Full Name</source>
+        <extracomment>column of the ticked-fields picker: definition\field path</extracomment>
+        <translation>Full Name</translation>
+    </message>
+    <message id="ERR_SH_MORE_THAN_ONE_FIELD_SELECTED_FOR_TEMPLATE">
+        <source>Only one field of the document definition &quot;%1&quot; can be chosen, but both &quot;%2&quot; and &quot;%3&quot; are ticked.</source>
+        <extracomment>%1: definition name; %2, %3: the two fields</extracomment>
+        <translation>Only one field of the document definition &quot;%1&quot; can be chosen, but both &quot;%2&quot; and &quot;%3&quot; are ticked.</translation>
+    </message>
     <message id="MSG_SH_INVALID_RANGE">
         <source>The upper bound must be greater than the lower bound.</source>
         <extracomment>repeat count dialog</extracomment>

@@ -1,20 +1,26 @@
 #include "Views/ValuePickers.h"
 
+#include "Explorer/ImageListHolder.h"
 #include "Frame/MainFrame.h"
 #include "Project/ProjectView.h"
 #include "Tools/ExpressionsButton.h"
 #include "Views/NewColumnDialogs.h"
 
+#include "QelError.h"
 #include "QelMessage.h"
 
 #include <QComboBox>
 #include <QFont>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QSet>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <algorithm>
+#include <map>
 
 using namespace Wex;
 using namespace FormsController;
@@ -37,6 +43,64 @@ CRepeatValues& RememberedRepeat() {
 }
 
 // ---------------------------------------------------------------------------------------------- lists
+
+// Values come from fields; sections, groups and tables only hold them.
+bool IsPickerField(ITemplateNode* node) {
+  if (!node || node->IsDeleted()) return false;
+  const int type = node->GetNodeType();
+  return type != TNT_Group && type != TNT_Table && type != TNT_Section && type != TNT_Document;
+}
+
+bool HasPickerFieldAtOrBelow(ITemplateNode* node) {
+  if (IsPickerField(node)) return true;
+  if (!node || node->IsDeleted()) return false;
+  const Qel::CPtr<ITemplateNodes> children = node->GetChildNodes();
+  for (int i = 0; children && i < children->GetCount(); ++i)
+    if (HasPickerFieldAtOrBelow(children->GetAt(i).Get())) return true;
+  return false;
+}
+
+// The picture of a field in the strip of definition nodes.
+QIcon PickerFieldIcon(ITemplateNode* node) {
+  int index = 3;
+  switch (node->GetNodeType()) {
+  case TNT_Text:
+  case TNT_Number:
+  case TNT_Date:
+  case TNT_Barcode:
+    index = 5;
+    break;
+  case TNT_Picture:
+    index = 12;
+    break;
+  case TNT_Checkmark:
+    index = 8;
+    break;
+  case TNT_CheckmarkGroup:
+    index = 4;
+    break;
+  case TNT_Table:
+    index = 7;
+    break;
+  default:
+    break;
+  }
+  const Wex::CImageList* strip = CImageListHolder::LoadImageList("IDB_PM_TEMPLATE_NODES_TREE_32", {}, -1, 16, 15);
+  if (!strip || index >= strip->GetImageCount()) return {};
+  return QIcon(QPixmap::fromImage(strip->GetImage(index)));
+}
+
+// A field chosen earlier may be another load of the same definition: the same part of the same project counts.
+bool IsSamePickerField(ITemplateNode* first, ITemplateNode* second) {
+  auto* a = dynamic_cast<IPersistentObject*>(first);
+  auto* b = dynamic_cast<IPersistentObject*>(second);
+  if (!a || !b) Qel::GenerateInternalError();
+  const Qel::CPtr<IPersistentReference> ra = a->GetReference();
+  const Qel::CPtr<IPersistentReference> rb = b->GetReference();
+  if (!ra || !rb) return false;
+  return ra->GetKind() == rb->GetKind() && ra->GetProjectIdentifier() == rb->GetProjectIdentifier() &&
+         first->GetId() == second->GetId();
+}
 
 // A two-column table whose second column is a drop-down list per row: the first entry empty, "no choice".
 void PreparePickerTable(QTableWidget* table, const Qel::CUnicodeString& first, const Qel::CUnicodeString& second) {
@@ -254,14 +318,10 @@ void CSelectTemplateFieldDialog::CollectCandidates(CRow& row, ITemplateNodes* no
   for (int i = 0; nodes && i < nodes->GetCount(); ++i) {
     const Qel::CPtr<ITemplateNode> node = nodes->GetAt(i);
     if (!node || node->IsDeleted()) continue;
-    const int type = node->GetNodeType();
-    // Values are shown from fields; groups and tables only hold them.
-    if (type != TNT_Group && type != TNT_Table && type != TNT_Section) {
+    if (IsPickerField(node.Get())) {
       row.candidates.Add(node);
       for (int p = 0; p < preselected.GetSize(); ++p) {
-        // The same field: the same identifier in the same definition.
-        if (preselected[p] && preselected[p]->GetId() == node->GetId() &&
-            preselected[p]->GetDocumentTemplate() == node->GetDocumentTemplate()) {
+        if (preselected[p] && IsSamePickerField(preselected[p].Get(), node.Get())) {
           if (row.chosen < 0) row.chosen = row.candidates.GetSize() - 1;
           preselected.RemoveAt(p);
           break;
@@ -313,6 +373,162 @@ void CSelectTemplateFieldDialog::OnOK() {
   ReadChoices();
   // Return reaches OK even while the button is greyed.
   if (std::none_of(m_rows.begin(), m_rows.end(), [](const CRow& row) { return row.chosen >= 0; })) return;
+  CDialog::OnOK();
+}
+
+// ---------------------------------------------------------------------------------------------- ticked fields
+
+WEX_MESSAGE_MAP(CSelectFieldDialog, CDialog, {})
+
+CSelectFieldDialog::CSelectFieldDialog(HWND parent, const TDefinitions& definitions, const TFields& selection)
+    : CDialog("IDD_SH_SELECT_FIELD"), m_parent(parent), m_definitions(definitions), m_selection(selection) {}
+
+Qel::CUnicodeString CSelectFieldDialog::GetFullName(ITemplateNode* field) {
+  const Qel::CPtr<IDocumentTemplate> definition = field->GetDocumentTemplate();
+  return (definition ? definition->GetName().Q() : QString()) + u'\\' +
+         CSelectTemplateFieldDialog::GetFullName(field).Q();
+}
+
+void CSelectFieldDialog::AddFields(ITemplateNodes* nodes, QTableWidget* table) {
+  for (int i = 0; nodes && i < nodes->GetCount(); ++i) {
+    const Qel::CPtr<ITemplateNode> node = nodes->GetAt(i);
+    // A group or table shows only when a field lies in it.
+    if (!HasPickerFieldAtOrBelow(node.Get())) continue;
+    if (const Qel::CPtr<ITemplateNodes> children = node->GetChildNodes()) {
+      AddFields(children.Get(), table);
+      continue;
+    }
+    const int row = table->rowCount();
+    table->insertRow(row);
+    auto* shortName = new QTableWidgetItem(node->GetName().Q());
+    shortName->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    shortName->setIcon(PickerFieldIcon(node.Get()));
+    shortName->setData(Qt::UserRole, int(m_fields.GetSize()));
+    shortName->setCheckState(Qt::Unchecked);
+    auto* fullName = new QTableWidgetItem(GetFullName(node.Get()).Q());
+    fullName->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    table->setItem(row, COL_SHORT_NAME, shortName);
+    table->setItem(row, COL_FULL_NAME, fullName);
+    m_fields.Add(node);
+  }
+}
+
+bool CSelectFieldDialog::OnInitDialog() {
+  auto* table = qobject_cast<QTableWidget*>(GetDlgItem(IDC_LIST));
+  if (!table) Qel::GenerateInternalError();
+  table->setColumnCount(2);
+  table->setHorizontalHeaderLabels(
+      {Qel::GetMessageText("MSG_SH_FIELD_SHORT_NAME").Q(), Qel::GetMessageText("MSG_SH_FIELD_FULL_NAME").Q()});
+  table->verticalHeader()->hide();
+  table->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table->setSortingEnabled(false);
+  table->horizontalHeader()->setSectionsClickable(true);
+  table->horizontalHeader()->setSortIndicatorShown(false);
+  for (const Qel::CPtr<IDocumentTemplate>& definition : m_definitions) {
+    if (!definition || definition->IsDisabled()) continue;
+    const Qel::CPtr<ITemplateNodes> sections = definition->GetTemplateNodes();
+    for (int s = 0; sections && s < sections->GetCount(); ++s) {
+      const Qel::CPtr<ITemplateNode> section = sections->GetAt(s);
+      if (section && !section->IsDeleted()) AddFields(section->GetChildNodes().Get(), table);
+    }
+  }
+  table->resizeColumnsToContents();
+  for (int row = 0; row < table->rowCount(); ++row) {
+    QTableWidgetItem* item = table->item(row, COL_SHORT_NAME);
+    const int index = item->data(Qt::UserRole).toInt();
+    if (index < 0 || index >= m_fields.GetSize()) Qel::GenerateInternalError();
+    for (const Qel::CPtr<ITemplateNode>& chosen : m_selection) {
+      if (!chosen) Qel::GenerateInternalError();
+      if (IsSamePickerField(m_fields[index].Get(), chosen.Get())) item->setCheckState(Qt::Checked);
+    }
+  }
+  QObject::connect(table, &QTableWidget::itemChanged, table, [this] { DoUpdateUI(); });
+  QObject::connect(table->horizontalHeader(), &QHeaderView::sectionClicked, table,
+                   [this](int column) { SortByColumn(column); });
+  return CDialog::OnInitDialog();
+}
+
+void CSelectFieldDialog::SortByColumn(int column) {
+  const auto key = std::find_if(m_keys.begin(), m_keys.end(), [&](const CSortKey& k) { return k.column == column; });
+  if (key == m_keys.end()) Qel::GenerateInternalError();
+  const CSortKey first{key->column, !key->ascending};
+  m_keys.erase(key);
+  m_keys.insert(m_keys.begin(), first);
+  auto* table = qobject_cast<QTableWidget*>(GetDlgItem(IDC_LIST));
+  if (!table) return;
+  struct CRow {
+    int index;
+    Qt::CheckState state;
+    QString texts[2];
+  };
+  std::vector<CRow> rows;
+  for (int row = 0; row < table->rowCount(); ++row)
+    rows.push_back({table->item(row, COL_SHORT_NAME)->data(Qt::UserRole).toInt(),
+                    table->item(row, COL_SHORT_NAME)->checkState(),
+                    {table->item(row, COL_SHORT_NAME)->text(), table->item(row, COL_FULL_NAME)->text()}});
+  const int current = table->currentRow() >= 0 ? rows[size_t(table->currentRow())].index : -1;
+  std::stable_sort(rows.begin(), rows.end(), [this](const CRow& a, const CRow& b) {
+    for (const CSortKey& k : m_keys) {
+      const int order = a.texts[k.column].compare(b.texts[k.column], Qt::CaseSensitive);
+      if (order != 0) return k.ascending ? order < 0 : order > 0;
+    }
+    return false;
+  });
+  const QSignalBlocker quiet(table);
+  int currentRow = -1;
+  for (int row = 0; row < int(rows.size()); ++row) {
+    QTableWidgetItem* item = table->item(row, COL_SHORT_NAME);
+    item->setText(rows[size_t(row)].texts[COL_SHORT_NAME]);
+    item->setData(Qt::UserRole, rows[size_t(row)].index);
+    item->setCheckState(rows[size_t(row)].state);
+    table->item(row, COL_FULL_NAME)->setText(rows[size_t(row)].texts[COL_FULL_NAME]);
+    if (rows[size_t(row)].index == current) currentRow = row;
+  }
+  table->horizontalHeader()->setSortIndicatorShown(true);
+  table->horizontalHeader()->setSortIndicator(first.column, first.ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+  if (currentRow >= 0) {
+    table->setCurrentCell(currentRow, COL_SHORT_NAME);
+    table->scrollToItem(table->item(currentRow, COL_SHORT_NAME));
+  }
+  table->viewport()->update();
+}
+
+void CSelectFieldDialog::CollectTicked() {
+  auto* table = qobject_cast<QTableWidget*>(GetDlgItem(IDC_LIST));
+  if (!table) return;
+  TFields ticked;
+  for (int row = 0; row < table->rowCount(); ++row) {
+    QTableWidgetItem* item = table->item(row, COL_SHORT_NAME);
+    if (item->checkState() != Qt::Checked) continue;
+    const int index = item->data(Qt::UserRole).toInt();
+    if (index < 0 || index >= m_fields.GetSize()) Qel::GenerateInternalError();
+    ticked.Add(m_fields[index]);
+  }
+  m_selection = ticked;
+}
+
+void CSelectFieldDialog::DoUpdateUI() {
+  CollectTicked();
+  if (HWND ok = GetDlgItem(Qel::IDOK)) ok->setEnabled(!m_selection.IsEmpty());
+}
+
+void CSelectFieldDialog::OnOK() {
+  CollectTicked();
+  // Return reaches OK even while the button is greyed.
+  if (m_selection.IsEmpty()) return;
+  std::map<IDocumentTemplate*, Qel::CUnicodeString> firstOfDefinition;
+  for (const Qel::CPtr<ITemplateNode>& field : m_fields) {
+    if (std::find(m_selection.begin(), m_selection.end(), field) == m_selection.end()) continue;
+    const Qel::CPtr<IDocumentTemplate> definition = field->GetDocumentTemplate();
+    const Qel::CUnicodeString path = CSelectTemplateFieldDialog::GetFullName(field.Get());
+    const auto [known, added] = firstOfDefinition.emplace(definition.Get(), path);
+    if (!added) {
+      Qel::Warning(Qel::CError("ERR_SH_MORE_THAN_ONE_FIELD_SELECTED_FOR_TEMPLATE",
+                               {definition ? definition->GetName() : Qel::CUnicodeString(), path, known->second}));
+      return;
+    }
+  }
   CDialog::OnOK();
 }
 

@@ -101,5 +101,43 @@ private:
   std::vector<CRow> m_rows;
 };
 
+// Every field the enabled definitions offer, each with a check box; at most one field of a definition may be
+// ticked. The rows keep the definitions' order until a column header is clicked.
+class CSelectFieldDialog : public Wex::CDialog {
+  WEX_DECLARE_MESSAGE_MAP()
+public:
+  enum : Wex::UINT { IDC_LIST = 2028 };
+  enum : int { COL_SHORT_NAME = 0, COL_FULL_NAME = 1 };
+  using TFields = Qel::CArray<Qel::CPtr<FormsController::ITemplateNode>>;
+  using TDefinitions = Qel::CArray<Qel::CPtr<FormsController::IDocumentTemplate>>;
+
+  CSelectFieldDialog(Wex::HWND parent, const TDefinitions& definitions, const TFields& selection);
+  int DoModal() { return CDialog::DoModal(m_parent); }
+  // The ticked fields in row order (after OK).
+  const TFields& GetSelectedFields() const { return m_selection; }
+  // The definition's name, a backslash and the field's path.
+  static Qel::CUnicodeString GetFullName(FormsController::ITemplateNode* field);
+  // Inverts the column's own direction and makes it the first key.
+  void SortByColumn(int column);
+
+  bool OnInitDialog() override;
+  void OnOK() override;
+  void DoUpdateUI() override;
+
+private:
+  struct CSortKey {
+    int column;
+    bool ascending;
+  };
+  void AddFields(FormsController::ITemplateNodes* nodes, QTableWidget* table);
+  void CollectTicked();
+
+  Wex::HWND m_parent;
+  TDefinitions m_definitions;
+  TFields m_fields;
+  TFields m_selection;
+  std::vector<CSortKey> m_keys{{COL_SHORT_NAME, true}, {COL_FULL_NAME, true}};
+};
+
 // Makes these dialogs the pickers of the regular-expression button and of the new-column dialogs.
 void InstallPickerDialogs();
