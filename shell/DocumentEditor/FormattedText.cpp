@@ -443,6 +443,7 @@ void CFormattedText::GetLayoutSize(Qel::CSize& size) {
 void CFormattedText::Reset() {
   m_size = Qel::CSize(0, 0);
   m_rows.clear();
+  m_rowWidths.clear();
   m_caretStops.assign(size_t(GetLength()) + 1, 0);
   m_wordStops.assign(size_t(GetLength()) + 1, 0);
 }
@@ -474,6 +475,7 @@ void CFormattedText::AppendRows(std::vector<std::unique_ptr<CFormatRow>> rows, i
     row.paraStart = running;
     row.top = m_size.cy;
     m_size.cx = std::max(m_size.cx, row.size.cx);
+    ++m_rowWidths[row.size.cx];
     m_size.cy += row.size.cy;
     for (size_t bit = 0; bit < row.caretStops.size(); ++bit)
       if (row.caretStops[bit]) SetStop(m_caretStops, running + int(bit));
@@ -880,13 +882,11 @@ void CFormattedText::RelayoutChanged(int& top, int& bottom, const CChange& chang
   std::vector<uint8_t> caretMiddle(size_t(std::max(middleEnd - middleStart, 0)), 0);
   std::vector<uint8_t> wordMiddle(caretMiddle.size(), 0);
   const CFormatRow* paraFirst = nullptr;
-  int freshWidth = 0;
   for (size_t i = 0; i < fresh.size(); ++i) {
     CFormatRow& row = *fresh[i];
     if (!row.prevRow) paraFirst = &row;
     row.top = y;
     y += row.size.cy;
-    freshWidth = std::max(freshWidth, row.size.cx);
     const int offset = row.paraStart - middleStart;
     for (size_t bit = 0; bit < row.caretStops.size(); ++bit)
       if (row.caretStops[bit]) caretMiddle[size_t(offset) + bit] = 1;
@@ -917,8 +917,12 @@ void CFormattedText::RelayoutChanged(int& top, int& bottom, const CChange& chang
   const int heightDelta = y - oldTailTop;
   const int positionDelta = middleEnd - oldTailPosition;
   const int freshCount = int(fresh.size());
-  bool widestGone = false;
-  for (int i = headEnd; i < tailStart; ++i) widestGone = widestGone || m_rows[size_t(i)]->size.cx >= m_size.cx;
+  for (int i = headEnd; i < tailStart; ++i) {
+    const auto width = m_rowWidths.find(m_rows[size_t(i)]->size.cx);
+    if (width == m_rowWidths.end()) Qel::GenerateInternalError();
+    if (--width->second == 0) m_rowWidths.erase(width);
+  }
+  for (const auto& row : fresh) ++m_rowWidths[row->size.cx];
   if (freshCount == tailStart - headEnd) {
     std::move(fresh.begin(), fresh.end(), m_rows.begin() + headEnd);
   } else {
@@ -932,13 +936,7 @@ void CFormattedText::RelayoutChanged(int& top, int& bottom, const CChange& chang
       m_rows[i]->paraStart += positionDelta;
     }
   if (hasTail && heightDelta == 0) bottom = y;
-  // The widest row is looked for again only when it was among the rows that went.
-  if (widestGone || m_rows.empty()) {
-    m_size.cx = 0;
-    for (const auto& row : m_rows) m_size.cx = std::max(m_size.cx, row->size.cx);
-  } else {
-    m_size.cx = std::max(m_size.cx, freshWidth);
-  }
+  m_size.cx = m_rowWidths.empty() ? 0 : m_rowWidths.rbegin()->first;
   m_size.cy = m_rows.empty() ? 0 : m_rows.back()->top + m_rows.back()->size.cy;
 }
 

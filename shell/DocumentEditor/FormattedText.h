@@ -14,6 +14,7 @@
 #include <QFont>
 #include <QString>
 #include <list>
+#include <map>
 #include <optional>
 #include <memory>
 #include <vector>
@@ -200,6 +201,9 @@ private:
   IFormattedTextSite* m_site = nullptr;
   Qel::CSize m_size;
   std::vector<std::unique_ptr<CFormatRow>> m_rows;
+  // How many rows have each width: the text's width after an edit is the largest, without looking at every row
+  // when the widest one changed.
+  std::map<int, int> m_rowWidths;
   // One byte a position rather than one bit: an edit moves the stops behind it with one memmove.
   std::vector<uint8_t> m_caretStops;
   std::vector<uint8_t> m_wordStops;
