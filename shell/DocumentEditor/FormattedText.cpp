@@ -637,7 +637,6 @@ void CFormattedText::DrawRow(Wex::CDC& dc, const CFormatRow& row, const Qel::CRe
   QPainter* painter = dc.GetPainter();
   if (!painter || row.runs.empty() || !row.layout) return;
   const QTextLine line = row.layout->lineAt(row.lineIndex);
-  const QList<QGlyphRun> glyphs = line.glyphRuns();
   const QPointF origin(0, row.top - row.lineY);
   std::optional<uint32_t> uncertainColor;
 
@@ -687,7 +686,9 @@ void CFormattedText::DrawRow(Wex::CDC& dc, const CFormatRow& row, const Qel::CRe
       painter->fillRect(QRect(s.left, top + height - 1, s.right - s.left, 1), FormattedTextColor(s.text));
     painter->setClipRect(cell, Qt::IntersectClip);
     painter->setPen(FormattedTextColor(s.text));
-    for (const QGlyphRun& run : glyphs) painter->drawGlyphRun(origin, run);
+    // The line draws its own glyphs: glyph runs handed to the painter one by one came out nowhere in the program's
+    // form (in its document pane every field not being edited stayed empty), though they did in a lone view.
+    line.draw(painter, origin);
     painter->restore();
   }
 }

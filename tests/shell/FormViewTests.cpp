@@ -524,3 +524,57 @@ TEST_F(FormViewTest, TheFormAnswersTheObjectRequestWithItsActiveFieldsNode) {
 }
 
 }  // namespace QV_FILE_NS
+
+// ---- drawing and the measured part of a long form
+
+namespace QV_FILE_NS {
+namespace {
+
+// Pixels inside the field's frame (in the grabbed view) that are much darker than the field's background: its text.
+int FormViewDarkPixelsIn(const QImage& image, const Qel::CRect& rect) {
+  int dark = 0;
+  for (int y = rect.top + 2; y < rect.bottom - 2; ++y)
+    for (int x = rect.left + 2; x < rect.right - 2; ++x)
+      if (image.rect().contains(x, y) && qGray(image.pixel(x, y)) < 96) ++dark;
+  return dark;
+}
+
+}  // namespace
+
+TEST_F(FormViewTest, InactiveTextFieldsDrawTheirTextInSectionsPagesAndTables) {
+  AddPage(1);
+  Node("Head/Amount")->GetValue()->GetTextObject()->SetText("4711", 0, 0);
+  Node("Body/Remark")->GetValue()->GetTextObject()->SetText("Remark text", 0, 0);
+  Node("Pages/0/Note")->GetValue()->GetTextObject()->SetText("Note text", 0, 0);
+  Node("Pages/0/Items/0/Article")->GetValue()->GetTextObject()->SetText("Paper", 0, 0);
+  // The view stands where a frame puts it, away from its window's corner.
+  OpenView();
+  host.resize(900, 1200);
+  view->GetSafeHwnd()->setGeometry(40, 240, 800, 900);
+  QCoreApplication::processEvents();
+  struct {
+    const char* path;
+    bool hasText;
+  } const cases[] = {
+      {"Head/Amount", true}, {"Body/Remark", true}, {"Pages/0/Note", true}, {"Pages/0/Items/0/Article", true},
+      {"Pages/0/Items/0/Qty", false},
+  };
+  // The first field is the active one, edited in its window; the others are drawn by the form itself.
+  ASSERT_EQ(view->GetActiveControl(), Control("Head/Name"));
+  const QImage image = host.grab().toImage();
+  for (const auto& entry : cases) {
+    CFieldControl* field = Control(entry.path);
+    ASSERT_TRUE(field) << entry.path;
+    const Qel::CRect at = field->GetParent()->RectToWindow(view, field->GetRect());
+    ASSERT_TRUE(view->GetClientRect().Intersects(at)) << entry.path;
+    Qel::CRect inHost = at;
+    inHost.OffsetRect(40, 240);
+    const int dark = FormViewDarkPixelsIn(image, inHost);
+    if (entry.hasText)
+      EXPECT_GT(dark, 10) << entry.path;
+    else
+      EXPECT_EQ(dark, 0) << entry.path;
+  }
+}
+
+}  // namespace QV_FILE_NS
