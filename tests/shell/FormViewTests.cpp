@@ -578,3 +578,64 @@ TEST_F(FormViewTest, InactiveTextFieldsDrawTheirTextInSectionsPagesAndTables) {
 }
 
 }  // namespace QV_FILE_NS
+
+namespace QV_FILE_NS {
+namespace {
+
+// The rectangle of a control in the coordinates of the form's root.
+Qel::CRect FormViewRectInForm(CControl* control) {
+  Qel::CRect rect = control->GetRect();
+  for (CControl* above = control->GetParent(); above && above->GetParent(); above = above->GetParent())
+    rect.OffsetRect(above->GetRect().TopLeft());
+  return rect;
+}
+
+}  // namespace
+
+TEST_F(FormViewTest, ALongFormMeasuresWhatIsShownAndTheRestAsTheViewScrollsOrFocusGoesThere) {
+  // 300 fields, every seventh with two lines: an estimate of one line is wrong for those.
+  for (int i = 0; i < 300; ++i) head->GetChildNodes()->CreateNode(TNT_Text, QStringLiteral("Extra%1").arg(i));
+  document = NewDocument("Long");
+  for (int i = 0; i < 300; ++i)
+    Node(QStringLiteral("Head/Extra%1").arg(i))
+        ->GetValue()
+        ->GetTextObject()
+        ->SetText(i % 7 ? QStringLiteral("Value %1").arg(i) : QStringLiteral("First line\nsecond line %1").arg(i), 0, 0);
+  // The same form measured whole: a view as tall as the form.
+  OpenView(800, 40000);
+  std::vector<Qel::CRect> whole;
+  for (int i = 0; i < 300; ++i) whole.push_back(FormViewRectInForm(Control(QStringLiteral("Head/Extra%1").arg(i))));
+  const Qel::CSize wholeSize = view->GetScrollSize();
+  view->DestroyWindow();
+  view = nullptr;
+
+  OpenView(800, 300);
+  CTextFieldControl* last = dynamic_cast<CTextFieldControl*>(Control("Head/Extra299"));
+  ASSERT_TRUE(last);
+  EXPECT_FALSE(last->GetOwnText()->IsLayoutValid()) << "far below the view: not laid out on opening";
+  for (int i = 0; i < 40; ++i)
+    EXPECT_EQ(FormViewRectInForm(Control(QStringLiteral("Head/Extra%1").arg(i))), whole[size_t(i)]) << i;
+
+  // Scrolling down step by step measures the rows the view comes to; each row shown is where the whole form has it.
+  while (view->GetScrollPosition().y + view->GetClientRect().Height() < view->GetScrollSize().cy) {
+    ASSERT_TRUE(view->Scroll(0, 250));
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(view->GetScrollSize(), wholeSize);
+  EXPECT_EQ(FormViewRectInForm(last), whole[299]);
+
+  // Focus that jumps to the last field measures the rows above it first, in a freshly opened view.
+  view->DestroyWindow();
+  view = nullptr;
+  OpenView(800, 300);
+  last = dynamic_cast<CTextFieldControl*>(Control("Head/Extra299"));
+  view->SetActiveControl(last);
+  EXPECT_EQ(view->GetActiveControl(), last);
+  EXPECT_EQ(FormViewRectInForm(last), whole[299]);
+  const Qel::CRect shown = last->GetParent()->RectToWindow(view, last->GetRect());
+  EXPECT_TRUE(view->GetClientRect().Intersects(shown)) << shown.Q().y();
+  ASSERT_TRUE(last->GetWindow());
+  EXPECT_EQ(last->GetWindow()->GetSafeHwnd()->geometry(), shown.Q());
+}
+
+}  // namespace QV_FILE_NS
