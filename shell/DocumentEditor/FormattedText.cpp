@@ -13,8 +13,11 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <map>
+#include <mutex>
+#include <new>
 
 using namespace FormsController;
 
@@ -73,6 +76,56 @@ QFont CFontDescription::ToQFont() const {
   font.setItalic(style & Italic);
   font.setUnderline(style & Underline);
   return font;
+}
+
+namespace {
+
+// Slots of the size of a row, carved from blocks that are never given back; freed slots are used again first.
+class CFormatRowPool {
+public:
+  static CFormatRowPool& Get() {
+    static CFormatRowPool* pool = new CFormatRowPool;  // outlives every text, also those destroyed at exit
+    return *pool;
+  }
+  void* Allocate() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_free) {
+      constexpr std::size_t kSlots = 512;
+      auto* block = static_cast<std::byte*>(::operator new(kSlots * kSlot));
+      for (std::size_t i = kSlots; i-- > 0;) Push(block + i * kSlot);
+    }
+    CFree* slot = m_free;
+    m_free = slot->next;
+    return slot;
+  }
+  void Free(void* slot) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Push(slot);
+  }
+  static constexpr std::size_t kSlot = (sizeof(CFormatRow) + alignof(std::max_align_t) - 1) /
+                                       alignof(std::max_align_t) * alignof(std::max_align_t);
+
+private:
+  struct CFree {
+    CFree* next;
+  };
+  void Push(void* slot) { m_free = new (slot) CFree{m_free}; }
+
+  std::mutex m_mutex;
+  CFree* m_free = nullptr;
+};
+
+}  // namespace
+
+void* CFormatRow::operator new(std::size_t size) {
+  if (size != sizeof(CFormatRow)) return ::operator new(size);
+  return CFormatRowPool::Get().Allocate();
+}
+
+void CFormatRow::operator delete(void* row, std::size_t size) {
+  if (!row) return;
+  if (size != sizeof(CFormatRow)) return ::operator delete(row);
+  CFormatRowPool::Get().Free(row);
 }
 
 int CFormatCluster::GetPosition() const { return run->row->paraStart + run->itemStart + charIndex; }

@@ -13,6 +13,7 @@
 
 #include <QFont>
 #include <QString>
+#include <cstddef>
 #include <list>
 #include <map>
 #include <optional>
@@ -88,6 +89,10 @@ public:
   CFormatRow() = default;
   CFormatRow(const CFormatRow&) = delete;
   CFormatRow& operator=(const CFormatRow&) = delete;
+  // Rows come from a pool of their own, so that the rows of a text lie close together in memory: an edit moves
+  // every row below it, and that pass is cheap only when it does not wait for memory at each row.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* row, std::size_t size);
 
   // The cluster that begins at position in this row (a text position unless relative), or null.
   CFormatCluster* GetClusterAt(int position, bool relative) const;
