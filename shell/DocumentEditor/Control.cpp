@@ -2,6 +2,7 @@
 
 #include "DocumentEditor/ControlWindow.h"
 #include "Tools/DCCustomizer.h"
+#include "Tools/FormTools.h"
 #include "Tools/ScrollTools.h"
 #include "WexGdi.h"
 #include "WexScrollFrame.h"
@@ -236,10 +237,15 @@ void CControl::PaintChildren(Wex::CDC* dc) {
 
 void CControl::PaintChild(Wex::CDC* dc, CControl* child) {
   if (!child || child->GetParent() != this) Qel::GenerateInternalError();
-  DrawChildDecoration(dc, child);
   const Qel::CRect visible = child->GetVisibleRect();
   Qel::CRect clip;
   dc->GetClipBox(&clip);
+  // A long form has most of its children outside the band being painted: their frames, which ask the engine for
+  // the value's errors, are left out with them. The frames stand at most a pen's width outside the margin.
+  Qel::CRect decorated = visible;
+  const Qel::CSize margin = GetChildMargin(child), edge = GetEdgeSize();
+  decorated.InflateRect(margin.cx + 2 * edge.cx + 2, margin.cy + 2 * edge.cy + 2);
+  if (decorated.Intersects(clip)) DrawChildDecoration(dc, child);
   if (child->GetWindow() || !visible.Intersects(clip)) return;
   CDCCustomizer state(dc);
   state.OffsetViewportOrg(visible.left, visible.top);

@@ -10,6 +10,8 @@
 #include "WexDefs.h"
 #include "WexGdi.h"
 
+#include <limits>
+
 namespace Wex {
 class CDC;
 class CWindow;
@@ -43,6 +45,9 @@ public:
   // A control that goes away while it is still active or hot: the view forgets it without committing anything, so
   // that no pointer to it is kept even when its edits were refused.
   virtual void OnControlDestroyed(CControl* control) = 0;
+  // How far down (in the coordinates of the form's root) a layout measures the content of its fields; below it a
+  // field that is slow to measure is placed with an estimate until the view comes near it.
+  virtual int GetLayoutHorizon() const { return std::numeric_limits<int>::max(); }
 };
 
 // The environment of a view that shows formatted text; the shaping fonts come with the text layout.

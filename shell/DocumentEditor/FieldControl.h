@@ -105,6 +105,12 @@ public:
   virtual void OnNodeChanged();
   virtual bool NeedsResize();
   virtual Qel::CSize CalcRequiredSize() { return CalcContentSize(); }
+  // The room of a field that lies below the layout horizon, told without measuring its content; false when
+  // measuring it is cheap and the layout should do so.
+  virtual bool EstimateRequiredSize(Qel::CSize& size) {
+    (void)size;
+    return false;
+  }
   // 0: the caption stands left of the field; 2: above it.
   virtual int GetCaptionPlacement() const { return 0; }
   virtual bool HandleKeyDown(Wex::UINT key);

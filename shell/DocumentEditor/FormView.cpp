@@ -18,10 +18,14 @@
 #include "WexGdi.h"
 
 #include <QWidget>
+#include <algorithm>
 
 using namespace FormsController;
 
 namespace {
+
+// Device pixels below the top of the view that a layout measures at the least.
+constexpr int kFormViewMinimumHorizon = 2400;
 
 // Runs the update bracket of the environment for one scope.
 class CFormViewUpdate {
@@ -157,6 +161,7 @@ void CFormView::SetDocument(IDocument* document) {
   }
   m_hot = nullptr;
   m_root.reset();
+  m_horizonFloor = 0;
   ReleaseFonts();
   ResetScaleCache();
   if (document && document->GetTemplate()) m_root = std::make_unique<CMainFormControl>(this, document, this);
@@ -256,6 +261,7 @@ void CFormView::SetActiveControl(CControl* control) {
   }
   m_active = control;
   if (control) {
+    ExtendLayoutToControl(control);
     control->Activate();
     if (Wex::CWindow* window = control->GetWindow(); window && window->IsWindow()) window->SetFocus();
     ScrollActiveIntoView();
@@ -299,12 +305,44 @@ void CFormView::RecalcLayout(CControl* changed) {
   }
   if (!m_root || !IsWindow()) return;
   ++m_layouts;
+  // Fields are measured down to two screens below the top of the view (at least a few thousand pixels, so that a
+  // view not yet sized shows its first page right); the rest is measured as the view scrolls towards it.
+  const int clientHeight = GetClientRect().Height();
+  const int64_t horizon = int64_t(GetScrollPosition().y) + std::max(2 * clientHeight, kFormViewMinimumHorizon);
+  m_layoutHorizon = int(std::clamp<int64_t>(std::max<int64_t>(horizon, m_horizonFloor), 0,
+                                            std::numeric_limits<int>::max()));
   m_root->RecalcLayout(changed);
+  m_laidOutTo = m_layoutHorizon;
   m_root->ResetScrollPosition();
   SetScrollSize(m_root->CalcContentSize());
   SetUpdatePending();
   // Windows of controls (the active field, table headers) follow where the layout put their controls.
   PlaceControlWindowsAgain(this, m_root.get());
+}
+
+void CFormView::ExtendLayoutToView() {
+  if (!m_root || !IsWindow() || m_updates > 0 || m_laidOutTo == std::numeric_limits<int>::max()) return;
+  const int64_t shownTo = int64_t(GetScrollPosition().y) + GetClientRect().Height();
+  if (shownTo + kFormViewMinimumHorizon / 2 <= m_laidOutTo) return;
+  m_root->ResetScrollPosition();
+  if (m_root->CalcContentSize().cy <= m_laidOutTo) return;
+  RecalcLayout(nullptr);
+  Invalidate();
+}
+
+void CFormView::ExtendLayoutToControl(CControl* control) {
+  // The rows above the control are measured, and the control itself, before it gets its window and is scrolled to.
+  for (int attempt = 0; attempt < 4 && m_root && IsWindow() && m_updates == 0; ++attempt) {
+    int64_t bottom = control->GetRect().bottom;
+    for (CControl* above = control->GetParent(); above && above != m_root.get(); above = above->GetParent())
+      bottom += above->GetRect().top;
+    if (bottom <= m_laidOutTo) return;
+    m_horizonFloor = attempt < 3 ? int(std::min<int64_t>(bottom + kFormViewMinimumHorizon,
+                                                          std::numeric_limits<int>::max()))
+                                 : std::numeric_limits<int>::max();
+    RecalcLayout(nullptr);
+    Invalidate();
+  }
 }
 
 void CFormView::EndUpdate() {
@@ -338,6 +376,7 @@ void CFormView::ScrollContents(int dx, int dy) {
   if (!m_root) return;
   m_root->ResetScrollPosition();
   PlaceControlWindowsAgain(this, m_root.get());
+  ExtendLayoutToView();
 }
 
 // ---- commands
@@ -533,6 +572,7 @@ Wex::LRESULT CFormView::OnPaint(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool&) {
 Wex::LRESULT CFormView::OnSizeMessage(Wex::UINT message, Wex::WPARAM wParam, Wex::LPARAM lParam, bool& handled) {
   CScaledView::OnSize(message, wParam, lParam, handled);
   if (m_root) m_root->ResetScrollPosition();
+  ExtendLayoutToView();
   handled = false;
   return 0;
 }

@@ -9,6 +9,7 @@
 #include "DocumentEditor/TextFieldControl.h"
 #include "TemplateEditor/FormLayout/FormLayoutView/ScaledView.h"
 
+#include <limits>
 #include <memory>
 
 namespace FormsController {
@@ -74,6 +75,7 @@ public:
   Wex::HFONT GetFont() override;
   Qel::CUnicodeSet* GetCharacterSet(bool create) override;
   void OnControlDestroyed(CControl* control) override;
+  int GetLayoutHorizon() const override { return m_layoutHorizon; }
 
   // ---- the scaled view
   Qel::CSize GetContentSize() override;
@@ -108,6 +110,10 @@ private:
   void ScrollActiveIntoView();
   // Repositions the windows of controls after the content moved under them.
   void ReplaceControlWindows();
+  // Lays out again when the shown part of the form comes near what the last layout measured, or when a control
+  // that focus goes to lies below it.
+  void ExtendLayoutToView();
+  void ExtendLayoutToControl(CControl* control);
 
   std::unique_ptr<CMainFormControl> m_root;
   Qel::CPtr<FormsController::IDocument> m_pendingDocument;
@@ -117,6 +123,10 @@ private:
   int m_updates = 0;
   bool m_layoutPending = false;
   int m_layouts = 0;
+  // The horizon of the layout in progress and of the last one; what focus asked to be measured stays measured.
+  int m_layoutHorizon = std::numeric_limits<int>::max();
+  int m_laidOutTo = std::numeric_limits<int>::max();
+  int m_horizonFloor = 0;
   Wex::HFONT m_font = nullptr;
   std::unique_ptr<Qel::CUnicodeSet> m_characters;
   Qel::CUnicodeString m_tipText;

@@ -13,8 +13,11 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <map>
+#include <mutex>
+#include <new>
 
 using namespace FormsController;
 
@@ -73,6 +76,56 @@ QFont CFontDescription::ToQFont() const {
   font.setItalic(style & Italic);
   font.setUnderline(style & Underline);
   return font;
+}
+
+namespace {
+
+// Slots of the size of a row, carved from blocks that are never given back; freed slots are used again first.
+class CFormatRowPool {
+public:
+  static CFormatRowPool& Get() {
+    static CFormatRowPool* pool = new CFormatRowPool;  // outlives every text, also those destroyed at exit
+    return *pool;
+  }
+  void* Allocate() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_free) {
+      constexpr std::size_t kSlots = 512;
+      auto* block = static_cast<std::byte*>(::operator new(kSlots * kSlot));
+      for (std::size_t i = kSlots; i-- > 0;) Push(block + i * kSlot);
+    }
+    CFree* slot = m_free;
+    m_free = slot->next;
+    return slot;
+  }
+  void Free(void* slot) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Push(slot);
+  }
+  static constexpr std::size_t kSlot = (sizeof(CFormatRow) + alignof(std::max_align_t) - 1) /
+                                       alignof(std::max_align_t) * alignof(std::max_align_t);
+
+private:
+  struct CFree {
+    CFree* next;
+  };
+  void Push(void* slot) { m_free = new (slot) CFree{m_free}; }
+
+  std::mutex m_mutex;
+  CFree* m_free = nullptr;
+};
+
+}  // namespace
+
+void* CFormatRow::operator new(std::size_t size) {
+  if (size != sizeof(CFormatRow)) return ::operator new(size);
+  return CFormatRowPool::Get().Allocate();
+}
+
+void CFormatRow::operator delete(void* row, std::size_t size) {
+  if (!row) return;
+  if (size != sizeof(CFormatRow)) return ::operator delete(row);
+  CFormatRowPool::Get().Free(row);
 }
 
 int CFormatCluster::GetPosition() const { return run->row->paraStart + run->itemStart + charIndex; }
@@ -443,6 +496,7 @@ void CFormattedText::GetLayoutSize(Qel::CSize& size) {
 void CFormattedText::Reset() {
   m_size = Qel::CSize(0, 0);
   m_rows.clear();
+  m_rowWidths.clear();
   m_caretStops.assign(size_t(GetLength()) + 1, 0);
   m_wordStops.assign(size_t(GetLength()) + 1, 0);
 }
@@ -474,6 +528,7 @@ void CFormattedText::AppendRows(std::vector<std::unique_ptr<CFormatRow>> rows, i
     row.paraStart = running;
     row.top = m_size.cy;
     m_size.cx = std::max(m_size.cx, row.size.cx);
+    ++m_rowWidths[row.size.cx];
     m_size.cy += row.size.cy;
     for (size_t bit = 0; bit < row.caretStops.size(); ++bit)
       if (row.caretStops[bit]) SetStop(m_caretStops, running + int(bit));
@@ -635,7 +690,6 @@ void CFormattedText::DrawRow(Wex::CDC& dc, const CFormatRow& row, const Qel::CRe
   QPainter* painter = dc.GetPainter();
   if (!painter || row.runs.empty() || !row.layout) return;
   const QTextLine line = row.layout->lineAt(row.lineIndex);
-  const QList<QGlyphRun> glyphs = line.glyphRuns();
   const QPointF origin(0, row.top - row.lineY);
   std::optional<uint32_t> uncertainColor;
 
@@ -685,7 +739,9 @@ void CFormattedText::DrawRow(Wex::CDC& dc, const CFormatRow& row, const Qel::CRe
       painter->fillRect(QRect(s.left, top + height - 1, s.right - s.left, 1), FormattedTextColor(s.text));
     painter->setClipRect(cell, Qt::IntersectClip);
     painter->setPen(FormattedTextColor(s.text));
-    for (const QGlyphRun& run : glyphs) painter->drawGlyphRun(origin, run);
+    // The line draws its own glyphs: glyph runs handed to the painter one by one came out nowhere in the program's
+    // form (in its document pane every field not being edited stayed empty), though they did in a lone view.
+    line.draw(painter, origin);
     painter->restore();
   }
 }
@@ -880,13 +936,11 @@ void CFormattedText::RelayoutChanged(int& top, int& bottom, const CChange& chang
   std::vector<uint8_t> caretMiddle(size_t(std::max(middleEnd - middleStart, 0)), 0);
   std::vector<uint8_t> wordMiddle(caretMiddle.size(), 0);
   const CFormatRow* paraFirst = nullptr;
-  int freshWidth = 0;
   for (size_t i = 0; i < fresh.size(); ++i) {
     CFormatRow& row = *fresh[i];
     if (!row.prevRow) paraFirst = &row;
     row.top = y;
     y += row.size.cy;
-    freshWidth = std::max(freshWidth, row.size.cx);
     const int offset = row.paraStart - middleStart;
     for (size_t bit = 0; bit < row.caretStops.size(); ++bit)
       if (row.caretStops[bit]) caretMiddle[size_t(offset) + bit] = 1;
@@ -917,8 +971,12 @@ void CFormattedText::RelayoutChanged(int& top, int& bottom, const CChange& chang
   const int heightDelta = y - oldTailTop;
   const int positionDelta = middleEnd - oldTailPosition;
   const int freshCount = int(fresh.size());
-  bool widestGone = false;
-  for (int i = headEnd; i < tailStart; ++i) widestGone = widestGone || m_rows[size_t(i)]->size.cx >= m_size.cx;
+  for (int i = headEnd; i < tailStart; ++i) {
+    const auto width = m_rowWidths.find(m_rows[size_t(i)]->size.cx);
+    if (width == m_rowWidths.end()) Qel::GenerateInternalError();
+    if (--width->second == 0) m_rowWidths.erase(width);
+  }
+  for (const auto& row : fresh) ++m_rowWidths[row->size.cx];
   if (freshCount == tailStart - headEnd) {
     std::move(fresh.begin(), fresh.end(), m_rows.begin() + headEnd);
   } else {
@@ -932,13 +990,7 @@ void CFormattedText::RelayoutChanged(int& top, int& bottom, const CChange& chang
       m_rows[i]->paraStart += positionDelta;
     }
   if (hasTail && heightDelta == 0) bottom = y;
-  // The widest row is looked for again only when it was among the rows that went.
-  if (widestGone || m_rows.empty()) {
-    m_size.cx = 0;
-    for (const auto& row : m_rows) m_size.cx = std::max(m_size.cx, row->size.cx);
-  } else {
-    m_size.cx = std::max(m_size.cx, freshWidth);
-  }
+  m_size.cx = m_rowWidths.empty() ? 0 : m_rowWidths.rbegin()->first;
   m_size.cy = m_rows.empty() ? 0 : m_rows.back()->top + m_rows.back()->size.cy;
 }
 

@@ -13,7 +13,9 @@
 
 #include <QFont>
 #include <QString>
+#include <cstddef>
 #include <list>
+#include <map>
 #include <optional>
 #include <memory>
 #include <vector>
@@ -87,6 +89,10 @@ public:
   CFormatRow() = default;
   CFormatRow(const CFormatRow&) = delete;
   CFormatRow& operator=(const CFormatRow&) = delete;
+  // Rows come from a pool of their own, so that the rows of a text lie close together in memory: an edit moves
+  // every row below it, and that pass is cheap only when it does not wait for memory at each row.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* row, std::size_t size);
 
   // The cluster that begins at position in this row (a text position unless relative), or null.
   CFormatCluster* GetClusterAt(int position, bool relative) const;
@@ -200,6 +206,9 @@ private:
   IFormattedTextSite* m_site = nullptr;
   Qel::CSize m_size;
   std::vector<std::unique_ptr<CFormatRow>> m_rows;
+  // How many rows have each width: the text's width after an edit is the largest, without looking at every row
+  // when the widest one changed.
+  std::map<int, int> m_rowWidths;
   // One byte a position rather than one bit: an edit moves the stops behind it with one memmove.
   std::vector<uint8_t> m_caretStops;
   std::vector<uint8_t> m_wordStops;

@@ -10,6 +10,8 @@
 #include "WexWindow.h"
 
 #include <QWidget>
+#include <unordered_map>
+#include <vector>
 
 using namespace FormsController;
 
@@ -22,6 +24,52 @@ Wex::HFONT StaticControlFont(const CControl* control, const CFontDescription& de
   const Qel::rational scale = control->GetEnvironment()->GetScreenDeviceScale();
   return CreateScaledFont(description, scale.Numerator(), scale.Denominator());
 }
+
+// The captions of a form share a few fonts. A font made anew for every caption measured made Qt look it up anew
+// each time; these stay for the next caption (and form) of the same font and scale.
+Wex::HFONT StaticCaptionMeasureFont(const CFontDescription& description, const Qel::rational& scale) {
+  struct CEntry {
+    CFontDescription description;
+    Qel::rational scale;
+    Wex::HFONT font;
+  };
+  static std::vector<CEntry> fonts;
+  for (const CEntry& entry : fonts)
+    if (entry.scale == scale && entry.description.size == description.size &&
+        entry.description.style == description.style && entry.description.faceName == description.faceName)
+      return entry.font;
+  if (fonts.size() >= 16) {
+    Wex::DeleteObject(fonts.front().font);
+    fonts.erase(fonts.begin());
+  }
+  fonts.push_back({description, scale, CreateScaledFont(description, scale.Numerator(), scale.Denominator())});
+  return fonts.back().font;
+}
+
+// Sizes of captions measured so far, by text, font and scale: the documents of a batch share their definitions, and
+// going from one to the next measures the same captions again.
+class CStaticCaptionSizes {
+public:
+  static CStaticCaptionSizes& Get() {
+    static CStaticCaptionSizes sizes;
+    return sizes;
+  }
+  const Qel::CSize* Find(const QString& key) const {
+    auto it = m_sizes.find(key);
+    return it == m_sizes.end() ? nullptr : &it->second;
+  }
+  void Add(const QString& key, Qel::CSize size) {
+    if (m_sizes.size() >= 8192) m_sizes.clear();
+    m_sizes.emplace(key, size);
+  }
+  static QString KeyOf(const Qel::CUnicodeString& text, const CFontDescription& font, const Qel::rational& scale) {
+    return QStringLiteral("%1/%2/%3/%4/%5|").arg(font.faceName.Q()).arg(font.size).arg(font.style).arg(
+               scale.Numerator()).arg(scale.Denominator()) + text.Q();
+  }
+
+private:
+  std::unordered_map<QString, Qel::CSize> m_sizes;
+};
 
 }  // namespace
 
@@ -76,12 +124,17 @@ Qel::CSize CStaticTextControl::CalcContentSize() {
 }
 
 Qel::CSize CStaticTextControl::MeasureCaption() {
+  const CFontDescription font = GetFontDescription();
+  const Qel::rational scale = GetEnvironment()->GetScreenDeviceScale();
+  const QString key = CStaticCaptionSizes::KeyOf(m_text, font, scale);
+  if (const Qel::CSize* known = CStaticCaptionSizes::Get().Find(key)) return *known;
   std::unique_ptr<Wex::CDC> dc = Wex::CDC::CreateDisplayDC();
-  CDCCustomizer state(dc.get());
-  state.SelectObject(StaticControlFont(this, GetFontDescription()));
+  const Wex::HFONT previous = dc->SelectObject(StaticCaptionMeasureFont(font, scale));
   Qel::CRect r;
   dc->DrawText(m_text, &r, Wex::DT_CALCRECT);
   dc->DrawText(m_text, &r, Wex::DT_CALCRECT | Wex::DT_WORDBREAK | Wex::DT_NOPREFIX);
+  if (previous) dc->SelectObject(previous);
+  CStaticCaptionSizes::Get().Add(key, r.Size());
   return r.Size();
 }
 

@@ -163,14 +163,20 @@ void CSubFormControl::LayoutChildren() {
   const int m = GetMargin();
   const bool instances = GetNode()->GetInstances() != nullptr;
   const int x0 = instances ? m : GetMaxCaptionWidth() + 2 * m;
+  // Rows below the horizon are placed by estimate; the y here is at most the row's y in the form, so nothing above
+  // the horizon is estimated.
+  const int horizon = GetEnvironment()->GetLayoutHorizon();
   int y = m;
   for (int i = 0; i < GetChildCount(); ++i) {
     auto* field = dynamic_cast<CFieldControl*>(GetChild(i));
     if (!field) continue;
-    Qel::CSize size = field->CalcContentSize();
-    const Qel::CSize required = field->CalcRequiredSize();
-    size.cx = std::max(size.cx, required.cx);
-    size.cy = std::max(size.cy, required.cy);
+    Qel::CSize size;
+    if (y <= horizon || !field->EstimateRequiredSize(size)) {
+      size = field->CalcContentSize();
+      const Qel::CSize required = field->CalcRequiredSize();
+      size.cx = std::max(size.cx, required.cx);
+      size.cy = std::max(size.cy, required.cy);
+    }
     if (instances) {
       field->SetRect({m, y, m + size.cx, y + size.cy});
       y += size.cy + m;

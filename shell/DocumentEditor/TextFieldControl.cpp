@@ -15,11 +15,13 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
 #include <QWidget>
+#include <cmath>
 
 using namespace FormsController;
 
@@ -179,15 +181,18 @@ void CTextFieldControl::SetRect(const Qel::CRect& rect) {
   const Qel::CRect oldMarker = GetVariantsMarkerRect();
   const Qel::CRect oldButton = GetActionButtonRect();
   const Qel::CRect oldRect = GetRect();
+  // A text not laid out yet (its field lies below what the form has measured) is laid out when it is first drawn:
+  // placing it costs no layout.
+  const bool laidOut = m_ownText && m_ownText->IsLayoutValid();
   Qel::CSize oldSize;
-  if (m_ownText) m_ownText->GetLayoutSize(oldSize);
+  if (laidOut) m_ownText->GetLayoutSize(oldSize);
   CFieldControl::SetRect(rect);
   const Qel::CRect newMarker = GetVariantsMarkerRect();
   const Qel::CRect newButton = GetActionButtonRect();
   Qel::CSize newSize;
   if (m_ownText) {
     m_ownText->SetWidth(GetTextWidth());
-    m_ownText->GetLayoutSize(newSize);
+    if (laidOut) m_ownText->GetLayoutSize(newSize);
   }
   if (newSize != oldSize) {
     Invalidate();
@@ -216,6 +221,17 @@ Qel::CSize CTextFieldControl::CalcRequiredSize() {
   Qel::CSize size = CalcContentSize();
   size.cx = std::max(size.cx, TextFieldScaled(144, GetEnvironment()->GetDeviceScale()));
   return size;
+}
+
+bool CTextFieldControl::EstimateRequiredSize(Qel::CSize& size) {
+  // Laid out already, or edited in its window: the true size costs nothing more.
+  if (!m_ownText || m_ownText->IsLayoutValid() || GetWindow()) return false;
+  Wex::CFont* font = GetFont();
+  if (!font) return false;
+  // One line of the field's font, as wide as the narrowest field.
+  const int line = std::max(int(std::ceil(QFontMetricsF(font->GetQFont()).height())), 1);
+  size = {TextFieldScaled(144, GetEnvironment()->GetDeviceScale()), line + 2};
+  return true;
 }
 
 void CTextFieldControl::Activate() {

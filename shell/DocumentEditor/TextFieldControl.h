@@ -53,6 +53,7 @@ public:
   bool NeedsAttention() const override;
   void OnNodeChanged() override;
   Qel::CSize CalcRequiredSize() override;
+  bool EstimateRequiredSize(Qel::CSize& size) override;
   std::unique_ptr<CFieldControlWindow> CreateControlWindow() override;
   void OnSizeChanged() override;
   virtual int GetTextWidth() const { return 1152; }

@@ -996,6 +996,45 @@ TEST_F(BatchExplorer, AnOpenedDocumentShowsItsFormInTheDocumentPane) {
   EXPECT_EQ(frame->GetDocumentFormView()->GetDocument(), Doc(1).Get());
 }
 
+TEST_F(BatchExplorer, TheFormInThePaneDrawsTheTextOfEveryFieldThatIsNotBeingEdited) {
+  definition = workspace->GetDocumentDefinitions()->AddNew("Letter");
+  Qel::CPtr<ITemplateNodes> sections = definition->GetTemplateNodes();
+  Qel::CPtr<ITemplateNode> section = sections->GetCount() ? sections->GetAt(0) : sections->CreateNode(TNT_Section);
+  section->GetChildNodes()->CreateNode(TNT_Text, "Sender");
+  section->GetChildNodes()->CreateNode(TNT_Text, "City");
+  auto* pages = dynamic_cast<ISectionTemplate*>(sections->CreateNode(TNT_Section, "Pages").Get());
+  pages->SetMinCount(0);
+  pages->SetMaxCount(3);
+  pages->GetFields()->CreateNode(TNT_Text, "Note");
+  AddPlainDocuments(1);
+  Doc(0)->SetTemplate(definition.Get(), 0, 0);
+  Qel::CPtr<IDocumentNodes> top = Doc(0)->GetRootNode()->GetChildren();
+  top->GetAt(0)->GetChildren()->GetAt(0)->GetValue()->GetTextObject()->SetText("Northwind", 0, 0);
+  top->GetAt(0)->GetChildren()->GetAt(1)->GetValue()->GetTextObject()->SetText("Seattle", 0, 0);
+  Qel::CPtr<IDocumentNode> page = top->GetAt(1)->GetInstances()->InsertNew(-1);
+  page->GetChildren()->GetAt(0)->GetValue()->GetTextObject()->SetText("Second delivery", 0, 0);
+  OpenFrame();
+  frame->OpenDocument(Doc(0).Get(), nullptr);
+  QCoreApplication::processEvents();
+  CFormView* form = frame->GetDocumentFormView();
+  ASSERT_NE(form, nullptr);
+  const QImage image = form->GetSafeHwnd()->grab().toImage();
+  // The first field is edited in its window; the others are drawn by the form: their text is there, in the colour
+  // of window text, inside their frames.
+  for (IDocumentNode* node : {top->GetAt(0)->GetChildren()->GetAt(1).Get(), page->GetChildren()->GetAt(0).Get()}) {
+    CFieldControl* field = form->GetRootControl()->FindNodeControl(node, true);
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(field, form->GetActiveControl());
+    const QRect at = field->GetParent()->RectToWindow(form, field->GetRect()).Q().adjusted(2, 2, -2, -2);
+    int dark = 0;
+    for (int y = at.top(); y <= at.bottom(); ++y)
+      for (int x = at.left(); x <= at.right(); ++x)
+        if (image.rect().contains(x, y) && qGray(image.pixel(x, y)) < 96) ++dark;
+    EXPECT_GT(dark, 10) << node->GetName().Q().toStdString();
+  }
+  CloseFrame();
+}
+
 TEST_F(BatchExplorer, AFieldOfTheOpenedDocumentIsEditedInThePaneAndItsEditsAreUndoneThroughTheFrame) {
   definition = workspace->GetDocumentDefinitions()->AddNew("Letter");
   Qel::CPtr<ITemplateNodes> sections = definition->GetTemplateNodes();

@@ -524,3 +524,118 @@ TEST_F(FormViewTest, TheFormAnswersTheObjectRequestWithItsActiveFieldsNode) {
 }
 
 }  // namespace QV_FILE_NS
+
+// ---- drawing and the measured part of a long form
+
+namespace QV_FILE_NS {
+namespace {
+
+// Pixels inside the field's frame (in the grabbed view) that are much darker than the field's background: its text.
+int FormViewDarkPixelsIn(const QImage& image, const Qel::CRect& rect) {
+  int dark = 0;
+  for (int y = rect.top + 2; y < rect.bottom - 2; ++y)
+    for (int x = rect.left + 2; x < rect.right - 2; ++x)
+      if (image.rect().contains(x, y) && qGray(image.pixel(x, y)) < 96) ++dark;
+  return dark;
+}
+
+}  // namespace
+
+TEST_F(FormViewTest, InactiveTextFieldsDrawTheirTextInSectionsPagesAndTables) {
+  AddPage(1);
+  Node("Head/Amount")->GetValue()->GetTextObject()->SetText("4711", 0, 0);
+  Node("Body/Remark")->GetValue()->GetTextObject()->SetText("Remark text", 0, 0);
+  Node("Pages/0/Note")->GetValue()->GetTextObject()->SetText("Note text", 0, 0);
+  Node("Pages/0/Items/0/Article")->GetValue()->GetTextObject()->SetText("Paper", 0, 0);
+  // The view stands where a frame puts it, away from its window's corner.
+  OpenView();
+  host.resize(900, 1200);
+  view->GetSafeHwnd()->setGeometry(40, 240, 800, 900);
+  QCoreApplication::processEvents();
+  struct {
+    const char* path;
+    bool hasText;
+  } const cases[] = {
+      {"Head/Amount", true}, {"Body/Remark", true}, {"Pages/0/Note", true}, {"Pages/0/Items/0/Article", true},
+      {"Pages/0/Items/0/Qty", false},
+  };
+  // The first field is the active one, edited in its window; the others are drawn by the form itself.
+  ASSERT_EQ(view->GetActiveControl(), Control("Head/Name"));
+  const QImage image = host.grab().toImage();
+  for (const auto& entry : cases) {
+    CFieldControl* field = Control(entry.path);
+    ASSERT_TRUE(field) << entry.path;
+    const Qel::CRect at = field->GetParent()->RectToWindow(view, field->GetRect());
+    ASSERT_TRUE(view->GetClientRect().Intersects(at)) << entry.path;
+    Qel::CRect inHost = at;
+    inHost.OffsetRect(40, 240);
+    const int dark = FormViewDarkPixelsIn(image, inHost);
+    if (entry.hasText)
+      EXPECT_GT(dark, 10) << entry.path;
+    else
+      EXPECT_EQ(dark, 0) << entry.path;
+  }
+}
+
+}  // namespace QV_FILE_NS
+
+namespace QV_FILE_NS {
+namespace {
+
+// The rectangle of a control in the coordinates of the form's root.
+Qel::CRect FormViewRectInForm(CControl* control) {
+  Qel::CRect rect = control->GetRect();
+  for (CControl* above = control->GetParent(); above && above->GetParent(); above = above->GetParent())
+    rect.OffsetRect(above->GetRect().TopLeft());
+  return rect;
+}
+
+}  // namespace
+
+TEST_F(FormViewTest, ALongFormMeasuresWhatIsShownAndTheRestAsTheViewScrollsOrFocusGoesThere) {
+  // 300 fields, every seventh with two lines: an estimate of one line is wrong for those.
+  for (int i = 0; i < 300; ++i) head->GetChildNodes()->CreateNode(TNT_Text, QStringLiteral("Extra%1").arg(i));
+  document = NewDocument("Long");
+  for (int i = 0; i < 300; ++i)
+    Node(QStringLiteral("Head/Extra%1").arg(i))
+        ->GetValue()
+        ->GetTextObject()
+        ->SetText(i % 7 ? QStringLiteral("Value %1").arg(i) : QStringLiteral("First line\nsecond line %1").arg(i), 0, 0);
+  // The same form measured whole: a view as tall as the form.
+  OpenView(800, 40000);
+  std::vector<Qel::CRect> whole;
+  for (int i = 0; i < 300; ++i) whole.push_back(FormViewRectInForm(Control(QStringLiteral("Head/Extra%1").arg(i))));
+  const Qel::CSize wholeSize = view->GetScrollSize();
+  view->DestroyWindow();
+  view = nullptr;
+
+  OpenView(800, 300);
+  CTextFieldControl* last = dynamic_cast<CTextFieldControl*>(Control("Head/Extra299"));
+  ASSERT_TRUE(last);
+  EXPECT_FALSE(last->GetOwnText()->IsLayoutValid()) << "far below the view: not laid out on opening";
+  for (int i = 0; i < 40; ++i)
+    EXPECT_EQ(FormViewRectInForm(Control(QStringLiteral("Head/Extra%1").arg(i))), whole[size_t(i)]) << i;
+
+  // Scrolling down step by step measures the rows the view comes to; each row shown is where the whole form has it.
+  while (view->GetScrollPosition().y + view->GetClientRect().Height() < view->GetScrollSize().cy) {
+    ASSERT_TRUE(view->Scroll(0, 250));
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(view->GetScrollSize(), wholeSize);
+  EXPECT_EQ(FormViewRectInForm(last), whole[299]);
+
+  // Focus that jumps to the last field measures the rows above it first, in a freshly opened view.
+  view->DestroyWindow();
+  view = nullptr;
+  OpenView(800, 300);
+  last = dynamic_cast<CTextFieldControl*>(Control("Head/Extra299"));
+  view->SetActiveControl(last);
+  EXPECT_EQ(view->GetActiveControl(), last);
+  EXPECT_EQ(FormViewRectInForm(last), whole[299]);
+  const Qel::CRect shown = last->GetParent()->RectToWindow(view, last->GetRect());
+  EXPECT_TRUE(view->GetClientRect().Intersects(shown)) << shown.Q().y();
+  ASSERT_TRUE(last->GetWindow());
+  EXPECT_EQ(last->GetWindow()->GetSafeHwnd()->geometry(), shown.Q());
+}
+
+}  // namespace QV_FILE_NS
