@@ -206,7 +206,7 @@ void CVerificationFrame::ShowVerificationObject(const Qel::CArray<Qel::CPtr<Qel:
   if (!object) return;
   IVerificationGroup* group = m_session->FindGroupByObject(object);
   if (group != m_session->GetCurrentGroup()) {
-    m_session->SetCurrentGroup(group);
+    if (!m_session->SetCurrentGroup(group)) return;
     UpdateLayout();
     FocusCurrentView();
   }
@@ -235,6 +235,12 @@ void CVerificationFrame::SetContextScale(const Qel::rational& ratio) {
 }
 
 // ---- closing
+
+bool CVerificationFrame::CanLeaveCurrentGroup() {
+  // The field view goes away or loads another group: an edit it could not write keeps the run where it is.
+  CFieldVerificationView* view = GetFieldView();
+  return !view || view->CommitPendingEdit();
+}
 
 bool CVerificationFrame::CanClose() {
   IUndoStack* stack = m_session->GetUndoStack();

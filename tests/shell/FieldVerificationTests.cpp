@@ -428,6 +428,47 @@ TEST_F(FieldVerification, AWriteTheProjectRefusesKeepsTheEditOnScreenAndPending)
   EXPECT_EQ(FieldText("Amount")->GetChars().Q(), "120");
 }
 
+TEST_F(FieldVerification, TheRunDoesNotLeaveTheGroupWhileAnEditCannotBeWrittenAndSaysWhy) {
+  Open();
+  Window().SetCaret(2, false);
+  Type("0");
+  FvSetFileReadOnly(workspace->GetPath().Q(), true);
+  const size_t told = messages.Records().size();
+  // Moved on from outside the view (the last group of the run: moving on would end it).
+  EXPECT_TRUE(host->GetSession()->GoToNeighbourGroup(true)) << "the group stays current";
+  EXPECT_GT(messages.Records().size(), told) << "the person is told";
+  ASSERT_NE(host->GetFrame(), nullptr);
+  EXPECT_EQ(Current(), "Amount");
+  EXPECT_TRUE(Window().HasChanges());
+  EXPECT_EQ(Window().GetText()->GetChars().Q(), "120") << "the edit is still on screen";
+  EXPECT_EQ(FieldText("Amount")->GetChars().Q(), "12O");
+  // Writable again: the edit is written on the way out and the run ends.
+  FvSetFileReadOnly(workspace->GetPath().Q(), false);
+  EXPECT_FALSE(host->GetSession()->GoToNeighbourGroup(true));
+  EXPECT_EQ(FieldText("Amount")->GetChars().Q(), "120");
+}
+
+TEST_F(FieldVerification, RedoIsNotOfferedOverAnEditNotYetWrittenSoTheEditStays) {
+  Open();
+  ASSERT_TRUE(Command(CFieldVerificationView::ID_NEXT_FIELD));
+  ASSERT_TRUE(Command(CFieldVerificationView::ID_CONFIRM_OR_SKIP));
+  ASSERT_EQ(Current(), "Date");
+  ASSERT_TRUE(Command(CFieldVerificationView::ID_EDIT_UNDO));
+  ASSERT_EQ(Current(), "Name");
+  ASSERT_TRUE(Command(CFieldVerificationView::ID_NEXT_FIELD));
+  ASSERT_EQ(Current(), "Date");
+  EXPECT_TRUE(Update(CFieldVerificationView::ID_EDIT_REDO).IsEnabled()) << "the confirmation can be redone";
+  Type("x");
+  // Redoing the confirmation would bring its field back and drop the typing here.
+  EXPECT_FALSE(Command(CFieldVerificationView::ID_EDIT_REDO));
+  EXPECT_EQ(Current(), "Date");
+  EXPECT_EQ(Window().GetText()->GetChars().Q(), "x May");
+  EXPECT_EQ(Object(1)->GetVerifyState(), int(FormsController::VS_Initial));
+  // The typing taken back, the confirmation can be redone again.
+  ASSERT_TRUE(Command(CFieldVerificationView::ID_EDIT_UNDO));
+  EXPECT_TRUE(View().CanRedoSession());
+}
+
 TEST_F(FieldVerification, TheCustomActionButtonShowsOnlyForAFieldWithAScriptAndRunsIt) {
   SetCustomAction(definition->GetTemplateNodes()->FindByName("Name").Get(), "Document.SetField('Amount', 5);");
   Open();
