@@ -19,10 +19,12 @@
 #include "Verification/VerificationFrame.h"
 #include "Verification/VerificationSession.h"
 #include "Verification/VerificationSettingsAccess.h"
+#include "WexMenu.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QImage>
+#include <QMenu>
 #include <QTest>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -553,6 +555,27 @@ TEST_F(FieldVerification, TheContextShowsTheFieldsPageFittedCentredAndFollowsThe
   Window().SetCaret(3, false);
   context->EnsureObjectVisible();
   EXPECT_EQ(context->GetScroll(), before);
+  // The pane's own menu offers the frame's zoom and placing commands with their states, and runs the one chosen.
+  QStringList shown;
+  QString checked;
+  Wex::TPopupMenuDriver previous = Wex::SetPopupMenuDriver([&](QMenu* menu) -> QAction* {
+    QAction* chosen = nullptr;
+    for (QAction* action : menu->actions()) {
+      if (action->isSeparator()) continue;
+      shown << action->text();
+      if (action->isChecked()) checked += action->text() + ";";
+      if (action->text() == Qel::GetMessageText("MNU_SH_CONTEXT_ZOOM_200").Q()) chosen = action;
+    }
+    return chosen;
+  });
+  const QPoint at = context->GetSafeHwnd()->mapToGlobal(QPoint(10, 10));
+  context->SendMessage(Wex::WM_CONTEXTMENU, Wex::WPARAM(context->GetSafeHwnd()),
+                       Wex::MAKELPARAM(unsigned(at.x()), unsigned(at.y())));
+  Wex::SetPopupMenuDriver(previous);
+  EXPECT_EQ(shown.size(), 10);
+  EXPECT_TRUE(checked.contains(Qel::GetMessageText("MNU_SH_CONTEXT_ZOOM_400").Q())) << checked.toStdString();
+  EXPECT_TRUE(checked.contains(Qel::GetMessageText("MNU_SH_SHOW_CONTEXT").Q())) << checked.toStdString();
+  EXPECT_NEAR(context->GetZoom(), 2 * natural, 1e-9);
   VerificationSettings().ShrinkToFit = true;
 }
 
