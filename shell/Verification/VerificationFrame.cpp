@@ -243,6 +243,8 @@ bool CVerificationFrame::CanLeaveCurrentGroup() {
 }
 
 bool CVerificationFrame::CanClose() {
+  // Typing still in the field is part of the results: written first, so that the question below covers it.
+  if (!CanLeaveCurrentGroup()) return false;
   IUndoStack* stack = m_session->GetUndoStack();
   if (!stack || !stack->IsModified()) return true;
   const int answer = Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_SAVE_VERIFICATION_RESULT"),

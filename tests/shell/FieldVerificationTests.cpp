@@ -450,6 +450,28 @@ TEST_F(FieldVerification, TheRunDoesNotLeaveTheGroupWhileAnEditCannotBeWrittenAn
   EXPECT_EQ(FieldText("Amount")->GetChars().Q(), "120");
 }
 
+TEST_F(FieldVerification, ClosingWritesTheTypingFirstAndStaysOpenWhenItCannot) {
+  CVerificationDialog& dialog = Open();
+  Window().SetCaret(2, false);
+  Type("0");
+  FvSetFileReadOnly(workspace->GetPath().Q(), true);
+  dialog.SendMessage(Wex::WM_CLOSE);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(dialog.IsWindow()) << "not written: the window stays";
+  ASSERT_EQ(messages.Records().size(), 1u) << "the person is told, and asked nothing";
+  EXPECT_EQ(Window().GetText()->GetChars().Q(), "120");
+  EXPECT_TRUE(Window().HasChanges());
+  // Written now, the typing is a result like any other: the question covers it and Yes keeps it.
+  FvSetFileReadOnly(workspace->GetPath().Q(), false);
+  messages.Handler().PushAnswer(Qel::IDYES);
+  dialog.SendMessage(Wex::WM_CLOSE);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(dialog.IsWindow());
+  ASSERT_EQ(messages.Records().size(), 2u);
+  EXPECT_EQ(messages.Records()[1].text, Qel::GetMessageText("MSG_SH_SAVE_VERIFICATION_RESULT"));
+  EXPECT_EQ(FieldText("Amount")->GetChars().Q(), "120");
+}
+
 TEST_F(FieldVerification, RedoIsNotOfferedOverAnEditNotYetWrittenSoTheEditStays) {
   Open();
   ASSERT_TRUE(Command(CFieldVerificationView::ID_NEXT_FIELD));
