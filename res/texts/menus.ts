@@ -1141,5 +1141,55 @@
         <extracomment>menu popup</extracomment>
         <translation>&amp;Error Lists</translation>
     </message>
+    <message id="MNU_SH_CONTEXT_ZOOM_50">
+        <source>&amp;50%</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;50%</translation>
+    </message>
+    <message id="MNU_SH_CONTEXT_ZOOM_75">
+        <source>&amp;75%</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;75%</translation>
+    </message>
+    <message id="MNU_SH_CONTEXT_ZOOM_100">
+        <source>&amp;100%</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;100%</translation>
+    </message>
+    <message id="MNU_SH_CONTEXT_ZOOM_150">
+        <source>15&amp;0%</source>
+        <extracomment>menu item</extracomment>
+        <translation>15&amp;0%</translation>
+    </message>
+    <message id="MNU_SH_CONTEXT_ZOOM_200">
+        <source>&amp;200%</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;200%</translation>
+    </message>
+    <message id="MNU_SH_CONTEXT_ZOOM_400">
+        <source>&amp;400%</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;400%</translation>
+    </message>
+    <message id="MNU_SH_CONTEXT_SHRINK_TO_FIT">
+        <source>&amp;Shrink to Fit</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Shrink to Fit</translation>
+    </message>
+    <message id="MNU_SH_CONTEXT_ABOVE">
+        <source>Context &amp;Above</source>
+        <extracomment>menu item</extracomment>
+        <translation>Context &amp;Above</translation>
+    </message>
+    <message id="MNU_SH_CONTEXT_BELOW">
+        <source>Context &amp;Below</source>
+        <extracomment>menu item</extracomment>
+        <translation>Context &amp;Below</translation>
+    </message>
+    <message id="MNU_SH_SHOW_CONTEXT">
+        <source>Show &amp;Context</source>
+        <extracomment>menu item</extracomment>
+        <translation>Show &amp;Context</translation>
+    </message>
 </context>
 </TS>

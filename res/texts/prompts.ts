@@ -1378,5 +1378,75 @@ Previous Rule Error</source>
         <translation>Goes to the previous rule error.
 Previous Rule Error</translation>
     </message>
+    <message id="PROMPT_40546">
+        <source>Shows the page at half size.
+Zoom 50%</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the page at half size.
+Zoom 50%</translation>
+    </message>
+    <message id="PROMPT_40547">
+        <source>Shows the page at three quarters of its size.
+Zoom 75%</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the page at three quarters of its size.
+Zoom 75%</translation>
+    </message>
+    <message id="PROMPT_40548">
+        <source>Shows the page at its own size.
+Zoom 100%</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the page at its own size.
+Zoom 100%</translation>
+    </message>
+    <message id="PROMPT_40549">
+        <source>Shows the page at one and a half times its size.
+Zoom 150%</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the page at one and a half times its size.
+Zoom 150%</translation>
+    </message>
+    <message id="PROMPT_40550">
+        <source>Shows the page at twice its size.
+Zoom 200%</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the page at twice its size.
+Zoom 200%</translation>
+    </message>
+    <message id="PROMPT_40864">
+        <source>Shows the page at four times its size.
+Zoom 400%</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the page at four times its size.
+Zoom 400%</translation>
+    </message>
+    <message id="PROMPT_40862">
+        <source>Makes the page smaller when the field's region would not fit in the pane.
+Shrink to Fit</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Makes the page smaller when the field's region would not fit in the pane.
+Shrink to Fit</translation>
+    </message>
+    <message id="PROMPT_40664">
+        <source>Places the context above the field.
+Context Above</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Places the context above the field.
+Context Above</translation>
+    </message>
+    <message id="PROMPT_40665">
+        <source>Places the context below the field.
+Context Below</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Places the context below the field.
+Context Below</translation>
+    </message>
+    <message id="PROMPT_40663">
+        <source>Shows or hides the page around the object being verified.
+Context</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows or hides the page around the object being verified.
+Context</translation>
+    </message>
 </context>
 </TS>

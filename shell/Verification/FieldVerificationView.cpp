@@ -515,7 +515,7 @@ void CFieldVerificationView::OnUndoRedo(Wex::UINT id) {
     if (own && (undo ? own->CanUndo() : own->CanRedo())) {
       undo ? own->Undo() : own->Redo();
     } else if (IUndoStack* stack = GetUndoStack()) {
-      if (undo ? stack->CanUndo() : stack->CanRedo()) undo ? stack->Undo() : stack->Redo();
+      if (undo ? stack->CanUndo() : CanRedoSession()) undo ? stack->Undo() : stack->Redo();
     }
   } catch (const Qel::CException& e) {
     Qel::Warning(e);
@@ -528,9 +528,16 @@ void CFieldVerificationView::OnUpdateUndo(Wex::CCmdUI* ui) {
   ui->Enable((own && own->CanUndo()) || (GetUndoStack() && GetUndoStack()->CanUndo()));
 }
 
+bool CFieldVerificationView::CanRedoSession() const {
+  // Redoing a step of the session would select its field and drop the typing here, which no step holds yet.
+  if (m_fieldWindow && m_fieldWindow->HasChanges()) return false;
+  IUndoStack* stack = GetUndoStack();
+  return stack && stack->CanRedo();
+}
+
 void CFieldVerificationView::OnUpdateRedo(Wex::CCmdUI* ui) {
   IUndoStack* own = m_fieldWindow ? m_fieldWindow->GetUndoStack() : nullptr;
-  ui->Enable((own && own->CanRedo()) || (GetUndoStack() && GetUndoStack()->CanRedo()));
+  ui->Enable((own && own->CanRedo()) || CanRedoSession());
 }
 
 void CFieldVerificationView::OnConfirm() {

@@ -70,6 +70,12 @@ public:
   const QFont& GetErrorFont() const { return m_errorFont; }
   Qel::CRect GetCustomActionButtonRect() const;
 
+  // Writes the field window's pending edit as one step of the session; false (and told) when it was not written,
+  // the edit then still pending on screen. Whatever leaves the current field or group asks this first.
+  bool CommitPendingEdit();
+  // An edit typed into the field is newer than anything the session could redo.
+  bool CanRedoSession() const;
+
   // ---- field verification
   bool CanVerify();
   Wex::UINT GetTipCommandId(Wex::UINT id);
@@ -126,8 +132,6 @@ protected:
 
 private:
   void ShowCurrentNode();
-  // Writes the field window's pending edit as one step of the session; false (and told) when it was not written.
-  bool CommitPendingEdit();
   void DestroyFieldWindow();
   void ClearNodes();
   bool HasCustomAction() const;

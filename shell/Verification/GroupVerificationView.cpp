@@ -14,6 +14,7 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
@@ -21,6 +22,28 @@
 using namespace FormsController;
 
 namespace {
+
+// The window's shortcuts take keys before the view sees them: a held Enter is turned back into a plain key of the
+// view here, so that a held Ctrl+Enter confirms one page and not one per repeat.
+class CGroupEnterFilter : public QObject {
+public:
+  CGroupEnterFilter(CGroupVerificationView* view, QObject* parent) : QObject(parent), m_view(view) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyRelease) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+    if (event->type() == QEvent::KeyRelease) {
+      if (!key->isAutoRepeat()) m_view->ReleaseEnter();
+      return false;
+    }
+    if (!m_view->IsEnterHeld(key->isAutoRepeat())) return false;
+    event->accept();
+    return true;
+  }
+
+private:
+  CGroupVerificationView* m_view;
+};
 
 const char* const groupViewSource = "Verification\\GroupVerificationView";
 
@@ -101,6 +124,7 @@ bool CGroupVerificationView::Create(Wex::HWND parent) {
     return false;
   GetSafeHwnd()->setFocusPolicy(Qt::StrongFocus);
   GetSafeHwnd()->setMouseTracking(true);
+  GetSafeHwnd()->installEventFilter(new CGroupEnterFilter(this, GetSafeHwnd()));
   return true;
 }
 
@@ -577,6 +601,12 @@ bool CGroupVerificationView::PreTranslateMessage(Wex::MSG* msg) {
     m_enterDown = false;
   }
   return CScaledView::PreTranslateMessage(msg);
+}
+
+bool CGroupVerificationView::IsEnterHeld(bool repeat) {
+  if (m_enterDown || repeat) return true;
+  m_enterDown = true;
+  return false;
 }
 
 Wex::LRESULT CGroupVerificationView::OnKeyUp(Wex::UINT, Wex::WPARAM wParam, Wex::LPARAM, bool& handled) {

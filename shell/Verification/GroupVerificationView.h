@@ -58,6 +58,10 @@ public:
 
   void OnIdleUpdate() override;
   bool PreTranslateMessage(Wex::MSG* msg) override;
+  // The Enter rule for the window's key shortcuts (Ctrl+Enter confirms the page): true while Enter is held after it
+  // acted once; the key's release ends the hold.
+  bool IsEnterHeld(bool repeat);
+  void ReleaseEnter() { m_enterDown = false; }
   Qel::CSize GetContentSize() override { return Qel::CSize(); }
   void OnZoomChanged() override;
   Qel::CUnicodeString GetZoomSettingName() const override { return "GroupVerificationScale"; }

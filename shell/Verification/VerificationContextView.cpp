@@ -11,6 +11,7 @@
 #include "WexApp.h"
 #include "WexDataTransfer.h"
 #include "WexGdi.h"
+#include "WexMenu.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -40,7 +41,8 @@ WEX_MESSAGE_MAP(CVerificationContextView, Wex::CFrameWindow,
                  Wex::MapMessage(Wex::WM_LBUTTONDOWN, &CVerificationContextView::OnLButtonDown),
                  Wex::MapMessage(Wex::WM_LBUTTONUP, &CVerificationContextView::OnLButtonUp),
                  Wex::MapMessage(Wex::WM_MOUSEMOVE, &CVerificationContextView::OnMouseMove),
-                 Wex::MapMessage(Wex::WM_MOUSEWHEEL, &CVerificationContextView::OnMouseWheel)})
+                 Wex::MapMessage(Wex::WM_MOUSEWHEEL, &CVerificationContextView::OnMouseWheel),
+                 Wex::MapMessage(Wex::WM_CONTEXTMENU, &CVerificationContextView::OnContextMenu)})
 
 CVerificationContextView::CVerificationContextView(CVerificationSession* session) : m_session(session) {
   if (!m_session) Qel::GenerateInternalError(contextSource, __LINE__);
@@ -335,5 +337,14 @@ Wex::LRESULT CVerificationContextView::OnMouseWheel(Wex::UINT, Wex::WPARAM wPara
   ScrollTo(m_scroll + (horizontal ? QPoint(distance, 0) : QPoint(0, distance)));
   StoreCentre();
   Invalidate(false);
+  return 0;
+}
+
+Wex::LRESULT CVerificationContextView::OnContextMenu(Wex::UINT, Wex::WPARAM, Wex::LPARAM lParam, bool&) {
+  // The zoom and placing commands belong to the frame: the window's routing reaches them from the top.
+  Wex::CMenu menu;
+  menu.LoadPopup("IDR_PM_VERIFICATION_CONTEXT_LOCAL");
+  auto* owner = dynamic_cast<Wex::CFrameWindow*>(Wex::CWindow::FromHandlePermanent(GetTopLevelParent()));
+  menu.TrackPopupMenu(Wex::TPM_RIGHTBUTTON, Wex::PointFromLParam(lParam), owner ? owner : this);
   return 0;
 }

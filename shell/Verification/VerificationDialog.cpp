@@ -230,6 +230,10 @@ void CVerificationDialog::OnCurrentGroupChanged(bool kindChanged) {
   PostMessage(Wex::WM_CLOSE);
 }
 
+bool CVerificationDialog::CanLeaveCurrentGroup() {
+  return !m_frame || !m_frame->IsWindow() || m_frame->CanLeaveCurrentGroup();
+}
+
 void CVerificationDialog::SelectObjects(const Qel::CArray<Qel::CPtr<Qel::IObject>>& objects) {
   if (m_frame && m_frame->IsWindow()) m_frame->ShowVerificationObject(objects);
 }

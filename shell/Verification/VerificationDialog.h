@@ -49,6 +49,7 @@ public:
 
   // ---- IVerificationSessionCallback
   void OnCurrentGroupChanged(bool kindChanged) override;
+  bool CanLeaveCurrentGroup() override;
   // ---- IObjectSelector
   void SelectObjects(const Qel::CArray<Qel::CPtr<Qel::IObject>>& objects) override;
   void OnSelectionChanged() override {}

@@ -221,7 +221,7 @@ void CVerificationFrame::ShowVerificationObject(const Qel::CArray<Qel::CPtr<Qel:
   if (!object) return;
   IVerificationGroup* group = m_session->FindGroupByObject(object);
   if (group != m_session->GetCurrentGroup()) {
-    m_session->SetCurrentGroup(group);
+    if (!m_session->SetCurrentGroup(group)) return;
     UpdateLayout();
     FocusCurrentView();
   }
@@ -251,7 +251,15 @@ void CVerificationFrame::SetContextScale(const Qel::rational& ratio) {
 
 // ---- closing
 
+bool CVerificationFrame::CanLeaveCurrentGroup() {
+  // The field view goes away or loads another group: an edit it could not write keeps the run where it is.
+  CFieldVerificationView* view = GetFieldView();
+  return !view || view->CommitPendingEdit();
+}
+
 bool CVerificationFrame::CanClose() {
+  // Typing still in the field is part of the results: written first, so that the question below covers it.
+  if (!CanLeaveCurrentGroup()) return false;
   IUndoStack* stack = m_session->GetUndoStack();
   if (!stack || !stack->IsModified()) return true;
   const int answer = Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_SAVE_VERIFICATION_RESULT"),

@@ -69,6 +69,8 @@ public:
 
   // ---- the movable-view frame
   bool CanClose() override;
+  // Writes the field view's pending edit; false (told) when it could not be written.
+  bool CanLeaveCurrentGroup();
   Wex::HWND CreateView(int viewId) override;
   void OnCloseView(Wex::HWND view) override;
   bool CanShowView(int viewId) override;

@@ -23,10 +23,12 @@ CVerificationSession::CVerificationSession(IEngineVerificationSession* session, 
   options->SetExcludedSymbols(VerificationSettings().ExcludedSymbols);
 }
 
-void CVerificationSession::SetCurrentGroup(IVerificationGroup* group) {
+bool CVerificationSession::SetCurrentGroup(IVerificationGroup* group) {
   const int index = IndexOfGroup(group);
   if (index < 0) Qel::GenerateInternalError("Verification\\VerificationSession", __LINE__);
+  if (group != m_currentGroup.Get() && m_currentGroup && !m_callback->CanLeaveCurrentGroup()) return false;
   m_currentGroup = m_groups[size_t(index)];
+  return true;
 }
 
 IVerificationGroup* CVerificationSession::FindGroupByObject(IVerificationObject* object) const {
@@ -39,6 +41,8 @@ IVerificationGroup* CVerificationSession::FindGroupByObject(IVerificationObject*
 }
 
 bool CVerificationSession::GoToNeighbourGroup(bool next) {
+  // What the views still hold of the current group is written before the run leaves it, or the run stays.
+  if (m_currentGroup && !m_callback->CanLeaveCurrentGroup()) return true;
   const Qel::CPtr<IVerificationGroup> old = m_currentGroup;
   const TVerificationGroupKind oldKind = GetVerificationGroupKind(old.Get());
   [&] {

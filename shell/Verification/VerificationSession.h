@@ -18,6 +18,8 @@ public:
   // The current group has changed (to another group or to none); kindChanged when the new group needs another
   // view than the old one.
   virtual void OnCurrentGroupChanged(bool kindChanged) = 0;
+  // Asked before the run leaves its current group; false keeps it there (the host has told the person why).
+  virtual bool CanLeaveCurrentGroup() { return true; }
 };
 
 class CVerificationSession {
@@ -29,10 +31,11 @@ public:
   CVerificationSession& operator=(const CVerificationSession&) = delete;
 
   // Moves to the next (true) or previous group; whether there is a current group afterwards. Moving past the last
-  // group of a package saves the package.
+  // group of a package saves the package. A move the host refuses leaves the current group as it is.
   bool GoToNeighbourGroup(bool next);
-  // Makes a group of the list current; a group that is not listed is an internal error.
-  void SetCurrentGroup(FormsController::IVerificationGroup* group);
+  // Makes a group of the list current; a group that is not listed is an internal error. False when the host
+  // refused to leave the current group.
+  bool SetCurrentGroup(FormsController::IVerificationGroup* group);
   // The listed group that holds the object; an object of no listed group is an internal error.
   FormsController::IVerificationGroup* FindGroupByObject(FormsController::IVerificationObject* object) const;
   FormsController::IVerificationGroup* GetCurrentGroup() const { return m_currentGroup.Get(); }

@@ -19,10 +19,12 @@
 #include "Verification/VerificationFrame.h"
 #include "Verification/VerificationSession.h"
 #include "Verification/VerificationSettingsAccess.h"
+#include "WexMenu.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QImage>
+#include <QMenu>
 #include <QTest>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -428,6 +430,69 @@ TEST_F(FieldVerification, AWriteTheProjectRefusesKeepsTheEditOnScreenAndPending)
   EXPECT_EQ(FieldText("Amount")->GetChars().Q(), "120");
 }
 
+TEST_F(FieldVerification, TheRunDoesNotLeaveTheGroupWhileAnEditCannotBeWrittenAndSaysWhy) {
+  Open();
+  Window().SetCaret(2, false);
+  Type("0");
+  FvSetFileReadOnly(workspace->GetPath().Q(), true);
+  const size_t told = messages.Records().size();
+  // Moved on from outside the view (the last group of the run: moving on would end it).
+  EXPECT_TRUE(host->GetSession()->GoToNeighbourGroup(true)) << "the group stays current";
+  EXPECT_GT(messages.Records().size(), told) << "the person is told";
+  ASSERT_NE(host->GetFrame(), nullptr);
+  EXPECT_EQ(Current(), "Amount");
+  EXPECT_TRUE(Window().HasChanges());
+  EXPECT_EQ(Window().GetText()->GetChars().Q(), "120") << "the edit is still on screen";
+  EXPECT_EQ(FieldText("Amount")->GetChars().Q(), "12O");
+  // Writable again: the edit is written on the way out and the run ends.
+  FvSetFileReadOnly(workspace->GetPath().Q(), false);
+  EXPECT_FALSE(host->GetSession()->GoToNeighbourGroup(true));
+  EXPECT_EQ(FieldText("Amount")->GetChars().Q(), "120");
+}
+
+TEST_F(FieldVerification, ClosingWritesTheTypingFirstAndStaysOpenWhenItCannot) {
+  CVerificationDialog& dialog = Open();
+  Window().SetCaret(2, false);
+  Type("0");
+  FvSetFileReadOnly(workspace->GetPath().Q(), true);
+  dialog.SendMessage(Wex::WM_CLOSE);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(dialog.IsWindow()) << "not written: the window stays";
+  ASSERT_EQ(messages.Records().size(), 1u) << "the person is told, and asked nothing";
+  EXPECT_EQ(Window().GetText()->GetChars().Q(), "120");
+  EXPECT_TRUE(Window().HasChanges());
+  // Written now, the typing is a result like any other: the question covers it and Yes keeps it.
+  FvSetFileReadOnly(workspace->GetPath().Q(), false);
+  messages.Handler().PushAnswer(Qel::IDYES);
+  dialog.SendMessage(Wex::WM_CLOSE);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(dialog.IsWindow());
+  ASSERT_EQ(messages.Records().size(), 2u);
+  EXPECT_EQ(messages.Records()[1].text, Qel::GetMessageText("MSG_SH_SAVE_VERIFICATION_RESULT"));
+  EXPECT_EQ(FieldText("Amount")->GetChars().Q(), "120");
+}
+
+TEST_F(FieldVerification, RedoIsNotOfferedOverAnEditNotYetWrittenSoTheEditStays) {
+  Open();
+  ASSERT_TRUE(Command(CFieldVerificationView::ID_NEXT_FIELD));
+  ASSERT_TRUE(Command(CFieldVerificationView::ID_CONFIRM_OR_SKIP));
+  ASSERT_EQ(Current(), "Date");
+  ASSERT_TRUE(Command(CFieldVerificationView::ID_EDIT_UNDO));
+  ASSERT_EQ(Current(), "Name");
+  ASSERT_TRUE(Command(CFieldVerificationView::ID_NEXT_FIELD));
+  ASSERT_EQ(Current(), "Date");
+  EXPECT_TRUE(Update(CFieldVerificationView::ID_EDIT_REDO).IsEnabled()) << "the confirmation can be redone";
+  Type("x");
+  // Redoing the confirmation would bring its field back and drop the typing here.
+  EXPECT_FALSE(Command(CFieldVerificationView::ID_EDIT_REDO));
+  EXPECT_EQ(Current(), "Date");
+  EXPECT_EQ(Window().GetText()->GetChars().Q(), "x May");
+  EXPECT_EQ(Object(1)->GetVerifyState(), int(FormsController::VS_Initial));
+  // The typing taken back, the confirmation can be redone again.
+  ASSERT_TRUE(Command(CFieldVerificationView::ID_EDIT_UNDO));
+  EXPECT_TRUE(View().CanRedoSession());
+}
+
 TEST_F(FieldVerification, TheCustomActionButtonShowsOnlyForAFieldWithAScriptAndRunsIt) {
   SetCustomAction(definition->GetTemplateNodes()->FindByName("Name").Get(), "Document.SetField('Amount', 5);");
   Open();
@@ -512,6 +577,27 @@ TEST_F(FieldVerification, TheContextShowsTheFieldsPageFittedCentredAndFollowsThe
   Window().SetCaret(3, false);
   context->EnsureObjectVisible();
   EXPECT_EQ(context->GetScroll(), before);
+  // The pane's own menu offers the frame's zoom and placing commands with their states, and runs the one chosen.
+  QStringList shown;
+  QString checked;
+  Wex::TPopupMenuDriver previous = Wex::SetPopupMenuDriver([&](QMenu* menu) -> QAction* {
+    QAction* chosen = nullptr;
+    for (QAction* action : menu->actions()) {
+      if (action->isSeparator()) continue;
+      shown << action->text();
+      if (action->isChecked()) checked += action->text() + ";";
+      if (action->text() == Qel::GetMessageText("MNU_SH_CONTEXT_ZOOM_200").Q()) chosen = action;
+    }
+    return chosen;
+  });
+  const QPoint at = context->GetSafeHwnd()->mapToGlobal(QPoint(10, 10));
+  context->SendMessage(Wex::WM_CONTEXTMENU, Wex::WPARAM(context->GetSafeHwnd()),
+                       Wex::MAKELPARAM(unsigned(at.x()), unsigned(at.y())));
+  Wex::SetPopupMenuDriver(previous);
+  EXPECT_EQ(shown.size(), 10);
+  EXPECT_TRUE(checked.contains(Qel::GetMessageText("MNU_SH_CONTEXT_ZOOM_400").Q())) << checked.toStdString();
+  EXPECT_TRUE(checked.contains(Qel::GetMessageText("MNU_SH_SHOW_CONTEXT").Q())) << checked.toStdString();
+  EXPECT_NEAR(context->GetZoom(), 2 * natural, 1e-9);
   VerificationSettings().ShrinkToFit = true;
 }
 

@@ -32,6 +32,7 @@
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <functional>
@@ -664,6 +665,45 @@ TEST_F(GroupVerification, ConfirmingAPageGoesToTheFirstUndecidedObjectOrTheNextG
   View().SelectObjects({Qel::CPtr<Qel::IObject>(group->GetObject(0))});
   ASSERT_TRUE(Command(CGroupVerificationView::ID_CONFIRM_PAGE));
   EXPECT_NE(Session().GetCurrentGroup(), group);
+}
+
+TEST_F(GroupVerification, HoldingCtrlEnterConfirmsOnePageAndPressingItAgainTheNext) {
+  Open();
+  ASSERT_TRUE(GoToGroupOfAtLeast(7));
+  IVerificationGroup* group = Session().GetCurrentGroup();
+  FitCells(2, 1);
+  const int page = View().GetCellCount();
+  ASSERT_GE(page, 2);
+  ASSERT_LT(2 * page, group->GetObjectCount());
+  View().SetFocus();
+  // The keyboard as the program reads it: Ctrl and Enter are down from the press to the release.
+  bool enterDown = false;
+  Wex::TKeyStateProvider previous = Wex::SetKeyStateProvider(
+      [&](int key) { return (key == Wex::VK_RETURN && enterDown) || (key == Wex::VK_CONTROL && enterDown); });
+  QWidget* target = View().GetSafeHwnd();
+  auto press = [&] {
+    enterDown = true;
+    QTest::keyPress(target, Qt::Key_Return, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+  };
+  auto release = [&] {
+    enterDown = false;
+    QTest::keyRelease(target, Qt::Key_Return, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+  };
+  press();
+  EXPECT_EQ(group->GetObject(0)->GetVerifyState(), FormsController::VS_Confirmed);
+  ASSERT_EQ(View().GetPageStart(), page);
+  // Still down: the repeats confirm no further page.
+  press();
+  press();
+  EXPECT_EQ(group->GetObject(page)->GetVerifyState(), FormsController::VS_Initial);
+  EXPECT_EQ(View().GetPageStart(), page);
+  release();
+  press();
+  EXPECT_EQ(group->GetObject(page)->GetVerifyState(), FormsController::VS_Confirmed);
+  release();
+  Wex::SetKeyStateProvider(previous);
 }
 
 TEST_F(GroupVerification, TheToggleFollowsTheCommonStateOfTheSelection) {
