@@ -1,6 +1,7 @@
 // Entry of every test binary: headless Qt, private settings and data folders, the resource library, and a
 // scripted message handler so that no test ever waits for a person.
 
+#include "QelSetup.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -46,6 +47,18 @@ class CInputStateReset : public testing::EmptyTestEventListener {
     for (const auto& [modifier, key] : keys)
       if (modifiers & modifier) QTest::keyRelease(&probe, key, Qt::NoModifier);
   }
+};
+
+// Settings a test leaves (a zoom, a switched-off option) would answer for the next test of the run: every test
+// starts on a settings folder of its own, and cached settings read again.
+class CSettingsReset : public testing::EmptyTestEventListener {
+  void OnTestStart(const testing::TestInfo&) override {
+    const QString folder = QvTest::TempRoot() + QStringLiteral("/config/%1").arg(++m_count);
+    QDir().mkpath(folder);
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder));
+    Qel::SetUserSettingsFile({});
+  }
+  int m_count = 0;
 };
 
 // A modal window that nobody answers would hold the test run for ever (the wait-for-task dialog polls its server
@@ -125,5 +138,6 @@ int main(int argc, char** argv) {
 
   testing::UnitTest::GetInstance()->listeners().Append(new CMissingKeyListener);
   testing::UnitTest::GetInstance()->listeners().Append(new CInputStateReset);
+  testing::UnitTest::GetInstance()->listeners().Append(new CSettingsReset);
   return RUN_ALL_TESTS();
 }
