@@ -81,7 +81,7 @@ protected:
     RegisterEngineClasses();
     Admin();
     static bool users = [] {
-      Admin().ExecScript("CREATE ROLE dora LOGIN PASSWORD 'dora-pass' IN ROLE qv_setup;");
+      Admin().ExecScript("CREATE ROLE delia LOGIN PASSWORD 'delia-pass' IN ROLE qv_setup;");
       return true;
     }();
     (void)users;
@@ -107,11 +107,11 @@ TEST_F(ServerInsideDefinitionList, WhatTheListChangesIsWhatAnotherStationReads) 
   local->GetDocumentDefinitions()->AddNew("Claim");
   local->GetDocumentDefinitions()->AddNew("Old");
   const QString address =
-      local->UploadToServer(DefListStation(DefListServer(), "dora", "dora-pass").Get(), "Definitions").Q();
+      local->UploadToServer(DefListStation(DefListServer(), "delia", "delia-pass").Get(), "Definitions").Q();
   local->CloseProject();
 
   Qel::CPtr<IProject> station = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
-  station->OpenServerProject(DefListStation(address, "dora", "dora-pass").Get());
+  station->OpenServerProject(DefListStation(address, "delia", "delia-pass").Get());
   IDocumentTemplatesDB* definitions = station->GetDocumentDefinitions().Get();
   {
     CTemplateListDlg dialog(definitions, nullptr, false);
@@ -146,7 +146,7 @@ TEST_F(ServerInsideDefinitionList, WhatTheListChangesIsWhatAnotherStationReads) 
   ASSERT_TRUE(made);
 
   Qel::CPtr<IProject> reader = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
-  reader->OpenServerProject(DefListStation(address, "dora", "dora-pass").Get());
+  reader->OpenServerProject(DefListStation(address, "delia", "delia-pass").Get());
   EXPECT_EQ(ServerDefNames(reader->GetDocumentDefinitions().Get()), (QStringList{"Invoice2024", "Claim (off)", "Order"}));
   const Qel::CPtr<ITemplateNodes> readSections = reader->GetDocumentDefinitions()->GetAt(1)->GetTemplateNodes();
   EXPECT_EQ(readSections->GetCount(), sectionsBefore + 1);
