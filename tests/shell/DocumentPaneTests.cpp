@@ -15,8 +15,10 @@
 #include "Explorer/BatchExplorerFrame.h"
 #include "Explorer/BatchSuperGridView.h"
 #include "Explorer/DocumentFrame.h"
+#include "Explorer/DocumentFrameCaption.h"
 #include "Explorer/DocumentIterators.h"
 #include "Explorer/Items/DocumentItems.h"
+#include "Explorer/ImageListHolder.h"
 #include "Explorer/ObjectItem.h"
 #include "Explorer/ThumbnailView.h"
 #include "Frame/ShellSettings.h"
@@ -26,10 +28,13 @@
 #include "QelSetup.h"
 #include "TestSupport.h"
 #include "WexFrame.h"
+#include "WexMenu.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QMenu>
+#include <QPainter>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -491,6 +496,104 @@ TEST_F(DocumentPane, InputStillInAFieldIsStoredWhenAnotherDocumentIsOpenedWithou
   EXPECT_TRUE(messages.Records().empty()) << "stored input leaves nothing to ask about";
   EXPECT_FALSE(Pane()->IsDocumentModified());
   EXPECT_FALSE(Enabled(CDocumentFrame::ID_SAVE));
+}
+
+TEST_F(DocumentPane, TheCaptionShowsTheDocumentAndItsLayoutMenuAndModeButtonsReachThePane) {
+  AddLetters(2, 2);
+  OpenFrame();
+  host->SetWorkAreaWindow(frame);
+  frame->OpenDocument(Doc(0).Get(), nullptr);
+  Idle();
+  CDocumentFrameCaption* caption = frame->GetDocumentCaption();
+  ASSERT_NE(caption, nullptr);
+  EXPECT_TRUE(caption->GetCaptionText().startsWith("letter0"));
+  caption->GetSafeHwnd()->grab();
+  EXPECT_TRUE(caption->WasIconDrawn());
+  EXPECT_FALSE(caption->GetLastTextRect().isEmpty());
+
+  // Drawn into a narrow area the text is cut; without room for the icon nothing is drawn.
+  QImage image(400, 30, QImage::Format_ARGB32);
+  QPainter painter(&image);
+  Wex::CDC dc(&painter);
+  caption->DrawCaptionText(dc, Qel::CRect(0, 0, 60, 30));
+  EXPECT_TRUE(caption->WasIconDrawn());
+  EXPECT_EQ(caption->GetLastTextRect().left(), GetSmallBitmapSize().cx + 4);
+  EXPECT_EQ(caption->GetLastTextRect().right(), 59);
+  caption->DrawCaptionText(dc, Qel::CRect(0, 0, GetSmallBitmapSize().cx + 3, 30));
+  EXPECT_FALSE(caption->WasIconDrawn());
+  EXPECT_TRUE(caption->GetLastTextRect().isEmpty());
+
+  // The layout button opens its menu only when the pointer was seen over it; the menu's commands reach the pane.
+  CLayoutMenuControl* button = caption->GetLayoutButton();
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->GetSafeHwnd()->width(), CLayoutMenuControl::Measure().cx);
+  int menus = 0;
+  bool imageModeEnabled = false;
+  const Wex::TPopupMenuDriver previous = Wex::SetPopupMenuDriver([&](QMenu* menu) -> QAction* {
+    ++menus;
+    for (QAction* action : menu->actions())
+      if (Wex::GetActionCommand(action) == CDocumentFrame::ID_IMAGE_MODE) {
+        imageModeEnabled = action->isEnabled();
+        return action;
+      }
+    return nullptr;
+  });
+  button->SendMessage(Wex::WM_LBUTTONDOWN, Wex::MK_LBUTTON, Wex::MAKELPARAM(3, 3));
+  EXPECT_EQ(menus, 0);
+  button->SendMessage(Wex::WM_MOUSEMOVE, 0, Wex::MAKELPARAM(3, 3));
+  EXPECT_TRUE(button->IsHot());
+  button->SendMessage(Wex::WM_LBUTTONDOWN, Wex::MK_LBUTTON, Wex::MAKELPARAM(3, 3));
+  Wex::SetPopupMenuDriver(previous);
+  EXPECT_EQ(menus, 1);
+  EXPECT_TRUE(imageModeEnabled);
+  EXPECT_FALSE(settings->m_documentEditorSettings->IsFormMode()) << "the chosen mode reached the pane";
+  button->SendMessage(Wex::WM_MOUSELEAVE);
+  EXPECT_FALSE(button->IsHot());
+
+  // The mode tool bar sends its commands to the pane.
+  Wex::CToolBar* modes = caption->GetDocumentToolBar();
+  ASSERT_NE(modes, nullptr);
+  const int data = modes->CommandToIndex(CDocumentFrame::ID_DATA_MODE);
+  ASSERT_GE(data, 0);
+  Idle();
+  ASSERT_TRUE(modes->GetButtonAction(data)->isEnabled());
+  modes->GetButtonAction(data)->trigger();
+  EXPECT_TRUE(settings->m_documentEditorSettings->IsFormMode());
+
+  // Closing through the caption lets the document go; the pane stays, empty, and its caption draws no icon.
+  caption->GetButton(CMoveableViewHeader::ID_VIEW_CLOSE)->click();
+  EXPECT_EQ(Pane()->GetDocument(), nullptr);
+  caption = frame->GetDocumentCaption();
+  ASSERT_NE(caption, nullptr);
+  caption->DrawCaptionText(dc, Qel::CRect(0, 0, 300, 30));
+  EXPECT_FALSE(caption->WasIconDrawn());
+  for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
+}
+
+TEST_F(DocumentPane, MaximisingThroughTheCaptionIsRememberedForTheNextOpening) {
+  AddLetters(2, 2);
+  settings->m_documentEditorSettings->IsMaximized = false;
+  OpenFrame();
+  frame->OpenDocument(Doc(0).Get(), nullptr);
+  Idle();
+  CDocumentFrameCaption* caption = frame->GetDocumentCaption();
+  ASSERT_NE(caption, nullptr);
+  caption->GetButton(CMoveableViewHeader::ID_VIEW_MAXIMIZE)->click();
+  EXPECT_TRUE(settings->m_documentEditorSettings->IsMaximized);
+  EXPECT_TRUE(frame->IsItemMaximized(Pane()->GetSafeHwnd()));
+
+  // Another explorer of the batch opens its first document maximised.
+  frame->DestroyWindow();
+  frame = nullptr;
+  QCoreApplication::processEvents();
+  OpenFrame();
+  EXPECT_FALSE(frame->IsItemMaximized(Pane()->GetSafeHwnd()));
+  frame->OpenDocument(Doc(1).Get(), nullptr);
+  Idle();
+  EXPECT_TRUE(frame->IsItemMaximized(Pane()->GetSafeHwnd()));
+  frame->GetDocumentCaption()->GetButton(CMoveableViewHeader::ID_VIEW_RESTORE)->click();
+  EXPECT_FALSE(settings->m_documentEditorSettings->IsMaximized);
+  EXPECT_FALSE(frame->IsItemMaximized(Pane()->GetSafeHwnd()));
 }
 
 }  // namespace QV_FILE_NS
