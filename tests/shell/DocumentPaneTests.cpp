@@ -10,6 +10,7 @@
 #include "DocumentEditor/FormView.h"
 #include "DocumentEditor/FormatErrorView.h"
 #include "DocumentEditor/MainFormControl.h"
+#include "DocumentEditor/StaticControls.h"
 #include "EngineObjects.h"
 #include "EngineRules.h"
 #include "Explorer/BatchExplorerFrame.h"
@@ -594,6 +595,41 @@ TEST_F(DocumentPane, MaximisingThroughTheCaptionIsRememberedForTheNextOpening) {
   frame->GetDocumentCaption()->GetButton(CMoveableViewHeader::ID_VIEW_RESTORE)->click();
   EXPECT_FALSE(settings->m_documentEditorSettings->IsMaximized);
   EXPECT_FALSE(frame->IsItemMaximized(Pane()->GetSafeHwnd()));
+}
+
+TEST_F(DocumentPane, AFieldCaptionThatFitsItsLineIsNotBroken) {
+  AddLetters(1, 0);
+  definition = workspace->GetDocumentDefinitions()->AddNew("Short");
+  const Qel::CPtr<ITemplateNodes> sections = definition->GetTemplateNodes();
+  const Qel::CPtr<ITemplateNode> section =
+      sections->GetCount() ? sections->GetAt(0) : sections->CreateNode(TNT_Section);
+  for (const char* name : {"Sender", "I", "Invoice number", "Date of birth"})
+    section->GetChildNodes()->CreateNode(TNT_Text, name);
+  Doc(0)->SetTemplate(definition.Get(), 0, 0);
+  OpenFrame();
+  frame->OpenDocument(Doc(0).Get(), nullptr);
+  Idle();
+  CFormView* form = Pane()->GetFormView();
+  ASSERT_NE(form, nullptr);
+  auto captionOf = [&](int index) -> CStaticTextControl* {
+    form->SetFocusToNodeControl(Field(0, index), true);
+    auto* field = dynamic_cast<CFieldControl*>(form->GetActiveControl());
+    if (!field) return nullptr;
+    CControl* parent = field->GetParent();
+    for (int i = 0; i < parent->GetChildCount(); ++i)
+      if (auto* caption = dynamic_cast<CStaticTextControl*>(parent->GetChild(i)); caption && caption->GetNode() == field->GetNode())
+        return caption;
+    return nullptr;
+  };
+  // A one-letter caption cannot break: every caption that fits its line is as high as it.
+  CStaticTextControl* one = captionOf(1);
+  ASSERT_NE(one, nullptr);
+  for (int index : {0, 2, 3}) {
+    CStaticTextControl* caption = captionOf(index);
+    ASSERT_NE(caption, nullptr);
+    SCOPED_TRACE(caption->GetText().Q().toStdString());
+    EXPECT_EQ(caption->CalcContentSize().cy, one->CalcContentSize().cy);
+  }
 }
 
 }  // namespace QV_FILE_NS
