@@ -632,4 +632,20 @@ TEST_F(DocumentPane, AFieldCaptionThatFitsItsLineIsNotBroken) {
   }
 }
 
+TEST_F(DocumentPane, ThePagePaneOpensAtTwiceThePhysicalSizeAndKeepsTheZoomTheUserChose) {
+  AddLetters(2, 2);
+  OpenFrame();
+  frame->OpenDocument(Doc(0).Get(), nullptr);
+  Idle();
+  CDocumentBoxView* pages = Pane()->GetDocumentBoxView();
+  ASSERT_NE(pages, nullptr);
+  EXPECT_EQ(pages->GetScale().mode, SM_Normal);
+  EXPECT_EQ(pages->GetScale().ratio, Qel::rational(2)) << "fresh settings: 200 %";
+  pages->ApplyScale({SM_Normal, Qel::rational(1, 2)});
+  frame->OpenDocument(Doc(1).Get(), nullptr);
+  Idle();
+  ASSERT_NE(Pane()->GetDocumentBoxView(), nullptr);
+  EXPECT_EQ(Pane()->GetDocumentBoxView()->GetScale().ratio, Qel::rational(1, 2)) << "the next document keeps it";
+}
+
 }  // namespace QV_FILE_NS
