@@ -648,4 +648,49 @@ TEST_F(DocumentPane, ThePagePaneOpensAtTwiceThePhysicalSizeAndKeepsTheZoomTheUse
   EXPECT_EQ(Pane()->GetDocumentBoxView()->GetScale().ratio, Qel::rational(1, 2)) << "the next document keeps it";
 }
 
+TEST_F(DocumentPane, TheErrorListsContextMenuMovesBetweenErrorsAndChoosesTheClassesShown) {
+  AddLetters(2, 2);
+  RequireSender();
+  for (int i = 0; i < 2; ++i) Doc(i)->CheckRules();
+  OpenFrame();
+  host->SetWorkAreaWindow(frame);
+  frame->OpenDocument(Doc(0).Get(), nullptr);
+  Idle();
+  CErrorView* list = Pane()->GetErrorView();
+  ASSERT_NE(list, nullptr);
+  std::vector<std::pair<Wex::UINT, bool>> items;
+  Wex::UINT choose = CErrorFrame::ID_LIST_RULE_ERRORS;
+  const Wex::TPopupMenuDriver previous = Wex::SetPopupMenuDriver([&](QMenu* menu) -> QAction* {
+    items.clear();
+    QAction* chosen = nullptr;
+    for (QAction* action : menu->actions()) {
+      if (action->isSeparator()) continue;
+      items.emplace_back(Wex::GetActionCommand(action), action->isEnabled());
+      if (Wex::GetActionCommand(action) == choose) chosen = action;
+    }
+    return chosen;
+  });
+  list->SendMessage(Wex::WM_RBUTTONDOWN, Wex::MK_RBUTTON, Wex::MAKELPARAM(5, 5));
+  const std::vector<std::pair<Wex::UINT, bool>> expected{{CBatchExplorerFrame::ID_NEXT_RULE_ERROR, true},
+                                                         {CBatchExplorerFrame::ID_PREVIOUS_RULE_ERROR, true},
+                                                         {CErrorFrame::ID_LIST_ASSEMBLING_ERRORS, true},
+                                                         {CErrorFrame::ID_LIST_RULE_ERRORS, true},
+                                                         {CErrorFrame::ID_LIST_RULE_WARNINGS, true}};
+  EXPECT_EQ(items, expected);
+  EXPECT_FALSE(settings->m_documentEditorSettings->GetListFormatErrors()) << "the rule errors are hidden";
+  EXPECT_FALSE(list->HasItems());
+
+  // Next rule error from the menu goes on to the next document with errors.
+  settings->m_documentEditorSettings->SetListFormatErrors(true);
+  Pane()->RebuildErrorListIfShown();
+  Idle();
+  ASSERT_TRUE(list->HasItems());
+  list->SelectItem(0, true);
+  ASSERT_EQ(list->GetCurrentItem(), 0);
+  choose = CBatchExplorerFrame::ID_NEXT_RULE_ERROR;
+  list->SendMessage(Wex::WM_RBUTTONDOWN, Wex::MK_RBUTTON, Wex::MAKELPARAM(5, 5));
+  Wex::SetPopupMenuDriver(previous);
+  EXPECT_EQ(frame->GetOpenDocument(), Doc(1).Get());
+}
+
 }  // namespace QV_FILE_NS
