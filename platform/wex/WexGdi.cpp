@@ -644,6 +644,9 @@ QString StripPrefix(const QString& text) {
 
 QStringList WrapLine(const QString& line, const QFont& font, int width) {
   if (line.isEmpty() || width <= 0) return {line};
+  // Widths are measured in whole pixels, rounded; the layout works with fractions. A line measured as fitting
+  // stays whole, and each broken line may take the half pixel the rounding hid.
+  if (QFontMetrics(font).horizontalAdvance(line) <= width) return {line};
   QTextLayout layout(line, font);
   QTextOption option;
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -651,7 +654,7 @@ QStringList WrapLine(const QString& line, const QFont& font, int width) {
   QStringList lines;
   layout.beginLayout();
   for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
-    l.setLineWidth(width);
+    l.setLineWidth(width + 0.5);
     lines << line.mid(l.textStart(), l.textLength()).trimmed();
   }
   layout.endLayout();

@@ -637,6 +637,11 @@
         <extracomment>check box of a message box</extracomment>
         <translation>Do not ask again</translation>
     </message>
+    <message id="MSG_SH_DOC_LAYOUT_BTN_TEXT">
+        <source>Layout</source>
+        <extracomment>text button in the document pane's caption that opens the layout menu</extracomment>
+        <translation>Layout</translation>
+    </message>
     <message id="MSG_SH_DOC_FIELD_IS_LOST">
         <source>The field is no longer there: its document or the field itself was removed.</source>
         <extracomment>message box</extracomment>

@@ -10,6 +10,7 @@
 #include "QelMessage.h"
 #include "ResourceLibrary.h"
 #include "WexGdi.h"
+#include "WexMenu.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -626,8 +627,17 @@ Wex::LRESULT CErrorView::OnLButtonDown(Wex::UINT message, Wex::WPARAM wParam, We
   return 0;
 }
 
-Wex::LRESULT CErrorView::OnRButtonDown(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool&) {
+Wex::LRESULT CErrorView::OnRButtonDown(Wex::UINT, Wex::WPARAM, Wex::LPARAM lParam, bool&) {
   SetFocus();
+  // The top-level window routes the chosen command down to the list's frame and the explorer, and shows the
+  // items' prompts.
+  auto* owner = dynamic_cast<Wex::CFrameWindow*>(Wex::CWindow::FromHandlePermanent(GetTopLevelParent()));
+  if (!owner) return 0;
+  Qel::CPoint at(short(lParam & 0xFFFF), short((lParam >> 16) & 0xFFFF));
+  ClientToScreen(&at);
+  Wex::CMenu menu;
+  menu.LoadPopup("IDR_PM_ERROR_VIEW_LOCAL");
+  menu.TrackPopupMenu(Wex::TPM_RIGHTBUTTON, at, owner);
   return 0;
 }
 

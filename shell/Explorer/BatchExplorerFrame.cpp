@@ -4,6 +4,7 @@
 #include "DocumentEditor/FormView.h"
 #include "EngineDocumentTree.h"
 #include "Explorer/DocumentFrame.h"
+#include "Explorer/DocumentFrameCaption.h"
 #include "Explorer/BatchExplorerOperations.h"
 #include "Explorer/BatchSuperGridView.h"
 #include "Explorer/Items/BatchItems.h"
@@ -271,7 +272,22 @@ bool CBatchExplorerFrame::CanShowView(int viewId) {
 
 int CBatchExplorerFrame::GetViewHeaderFlags(int viewId) {
   if (viewId == 1) return 3;
+  if (viewId == VIEW_DOCUMENT) return 0;
   return -1;
+}
+
+Wex::HWND CBatchExplorerFrame::AttachViewHeader(Wex::HWND view) {
+  if (Wex::GetDlgCtrlID(view) != Wex::UINT(VIEW_DOCUMENT) ||
+      !dynamic_cast<CDocumentFrame*>(Wex::CWindow::FromHandlePermanent(view)))
+    return CExplorerFrame::AttachViewHeader(view);
+  auto* caption = new CDocumentFrameCaption(this, GetLayoutRoot(), view, GetViewHeaderFlags(VIEW_DOCUMENT));
+  return caption->Create(GetSafeHwnd());
+}
+
+CDocumentFrameCaption* CBatchExplorerFrame::GetDocumentCaption() const {
+  Wex::CSplittableFrameItem* pane =
+      const_cast<CBatchExplorerFrame*>(this)->GetSplittableFrame(const_cast<CBatchExplorerFrame*>(this)->FindViewById(VIEW_DOCUMENT));
+  return pane ? dynamic_cast<CDocumentFrameCaption*>(Wex::CWindow::FromHandlePermanent(pane->GetHeader())) : nullptr;
 }
 
 void CBatchExplorerFrame::OnCloseView(Wex::HWND view) {
@@ -362,6 +378,12 @@ void CBatchExplorerFrame::OpenDocument(IDocument* document, IPage* page) {
   ShowObject(page ? static_cast<Qel::IObject*>(page) : static_cast<Qel::IObject*>(document));
   CDocumentFrame* frame = GetDocumentFrame();
   if (!frame || !frame->ShowDocument(document, false)) return;
+  UpdateLayout();
+  // The pane opens the way the user last left it through its caption.
+  const CShellSettings* settings = CShellSettings::Instance();
+  if (settings && settings->m_documentEditorSettings->IsMaximized)
+    if (CDocumentFrameCaption* caption = GetDocumentCaption(); caption && !IsItemMaximized(frame->GetSafeHwnd()))
+      caption->MaximizeView();
   if (page) frame->ShowPage(page);
 }
 

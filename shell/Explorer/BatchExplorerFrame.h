@@ -15,6 +15,7 @@
 
 class CBatchPartDataSource;
 class CDocumentFrame;
+class CDocumentFrameCaption;
 class CFormView;
 class CThumbnailView;
 class CBatchSuperGridView;
@@ -148,6 +149,8 @@ public:
   CViewLayoutNode* GetLayoutRoot() override { return &m_layout; }
   bool CanShowView(int viewId) override;
   int GetViewHeaderFlags(int viewId) override;
+  // The document pane's caption, or null.
+  CDocumentFrameCaption* GetDocumentCaption() const;
   void OnCloseView(Wex::HWND view) override;
   // The active view's groups, then one group holding the batch.
   void GetSelectedObjects(CObjectGroups& groups) override;
@@ -192,6 +195,7 @@ public:
   static void BuildDefaultLayout(CViewLayoutNode& root);
 
 protected:
+  Wex::HWND AttachViewHeader(Wex::HWND view) override;
   void OnAcquireImages(Wex::UINT id);
   void OnUpdateAcquireImages(Wex::CCmdUI* ui);
   void OnRecognize(Wex::UINT id);

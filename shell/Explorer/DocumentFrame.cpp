@@ -16,6 +16,7 @@
 #include "Frame/ShellSettings.h"
 #include "QelError.h"
 #include "QelMessage.h"
+#include "WexCommonDialogs.h"
 
 #include <QWidget>
 
@@ -333,9 +334,17 @@ bool CDocumentFrame::AskSaveChanges(bool switching) {
   if (!IsDocumentModified()) return true;
   CShellSettings* shell = CShellSettings::Instance();
   if (switching && shell && !shell->m_dialogFlags.PromptSaveChanges) return SaveData();
-  const int answer = Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_ASK_FOR_SAVE_CHANGES"),
-                                      Qel::MB_YESNOCANCEL | Qel::MB_ICONQUESTION, Qel::CUnicodeString(" "),
-                                      GetSafeHwnd());
+  int answer = 0;
+  if (switching) {
+    // The check box turns the question off for later switches, whatever the answer (Cancel too).
+    bool dontAsk = false;
+    answer = Wex::MessageBoxWithCheck(GetSafeHwnd(), Qel::GetMessageText("MSG_SH_ASK_FOR_SAVE_CHANGES"),
+                                      Qel::CUnicodeString(" "), Qel::MB_YESNOCANCEL | Qel::MB_ICONQUESTION, &dontAsk);
+    if (shell) shell->m_dialogFlags.PromptSaveChanges = !dontAsk;
+  } else {
+    answer = Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_ASK_FOR_SAVE_CHANGES"),
+                              Qel::MB_YESNOCANCEL | Qel::MB_ICONQUESTION, Qel::CUnicodeString(" "), GetSafeHwnd());
+  }
   switch (answer) {
   case Qel::IDYES: return SaveData();
   case Qel::IDCANCEL: return false;

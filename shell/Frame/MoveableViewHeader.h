@@ -24,8 +24,8 @@ public:
 
   virtual void MaximizeView();
   virtual void RestoreView();
-  void CloseView();
-  void OnIdleUpdate();
+  virtual void CloseView();
+  virtual void OnIdleUpdate();
 
   int GetFlags() const { return m_flags; }
   Wex::HWND GetViewWindow() const { return m_view; }

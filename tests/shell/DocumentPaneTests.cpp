@@ -10,13 +10,16 @@
 #include "DocumentEditor/FormView.h"
 #include "DocumentEditor/FormatErrorView.h"
 #include "DocumentEditor/MainFormControl.h"
+#include "DocumentEditor/StaticControls.h"
 #include "EngineObjects.h"
 #include "EngineRules.h"
 #include "Explorer/BatchExplorerFrame.h"
 #include "Explorer/BatchSuperGridView.h"
 #include "Explorer/DocumentFrame.h"
+#include "Explorer/DocumentFrameCaption.h"
 #include "Explorer/DocumentIterators.h"
 #include "Explorer/Items/DocumentItems.h"
+#include "Explorer/ImageListHolder.h"
 #include "Explorer/ObjectItem.h"
 #include "Explorer/ThumbnailView.h"
 #include "Frame/ShellSettings.h"
@@ -26,10 +29,13 @@
 #include "QelSetup.h"
 #include "TestSupport.h"
 #include "WexFrame.h"
+#include "WexMenu.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QMenu>
+#include <QPainter>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -491,6 +497,200 @@ TEST_F(DocumentPane, InputStillInAFieldIsStoredWhenAnotherDocumentIsOpenedWithou
   EXPECT_TRUE(messages.Records().empty()) << "stored input leaves nothing to ask about";
   EXPECT_FALSE(Pane()->IsDocumentModified());
   EXPECT_FALSE(Enabled(CDocumentFrame::ID_SAVE));
+}
+
+TEST_F(DocumentPane, TheCaptionShowsTheDocumentAndItsLayoutMenuAndModeButtonsReachThePane) {
+  AddLetters(2, 2);
+  OpenFrame();
+  host->SetWorkAreaWindow(frame);
+  frame->OpenDocument(Doc(0).Get(), nullptr);
+  Idle();
+  CDocumentFrameCaption* caption = frame->GetDocumentCaption();
+  ASSERT_NE(caption, nullptr);
+  EXPECT_TRUE(caption->GetCaptionText().startsWith("letter0"));
+  caption->GetSafeHwnd()->grab();
+  EXPECT_TRUE(caption->WasIconDrawn());
+  EXPECT_FALSE(caption->GetLastTextRect().isEmpty());
+
+  // Drawn into a narrow area the text is cut; without room for the icon nothing is drawn.
+  QImage image(400, 30, QImage::Format_ARGB32);
+  QPainter painter(&image);
+  Wex::CDC dc(&painter);
+  caption->DrawCaptionText(dc, Qel::CRect(0, 0, 60, 30));
+  EXPECT_TRUE(caption->WasIconDrawn());
+  EXPECT_EQ(caption->GetLastTextRect().left(), GetSmallBitmapSize().cx + 4);
+  EXPECT_EQ(caption->GetLastTextRect().right(), 59);
+  caption->DrawCaptionText(dc, Qel::CRect(0, 0, GetSmallBitmapSize().cx + 3, 30));
+  EXPECT_FALSE(caption->WasIconDrawn());
+  EXPECT_TRUE(caption->GetLastTextRect().isEmpty());
+
+  // The layout button opens its menu only when the pointer was seen over it; the menu's commands reach the pane.
+  CLayoutMenuControl* button = caption->GetLayoutButton();
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->GetSafeHwnd()->width(), CLayoutMenuControl::Measure().cx);
+  int menus = 0;
+  bool imageModeEnabled = false;
+  const Wex::TPopupMenuDriver previous = Wex::SetPopupMenuDriver([&](QMenu* menu) -> QAction* {
+    ++menus;
+    for (QAction* action : menu->actions())
+      if (Wex::GetActionCommand(action) == CDocumentFrame::ID_IMAGE_MODE) {
+        imageModeEnabled = action->isEnabled();
+        return action;
+      }
+    return nullptr;
+  });
+  button->SendMessage(Wex::WM_LBUTTONDOWN, Wex::MK_LBUTTON, Wex::MAKELPARAM(3, 3));
+  EXPECT_EQ(menus, 0);
+  button->SendMessage(Wex::WM_MOUSEMOVE, 0, Wex::MAKELPARAM(3, 3));
+  EXPECT_TRUE(button->IsHot());
+  button->SendMessage(Wex::WM_LBUTTONDOWN, Wex::MK_LBUTTON, Wex::MAKELPARAM(3, 3));
+  Wex::SetPopupMenuDriver(previous);
+  EXPECT_EQ(menus, 1);
+  EXPECT_TRUE(imageModeEnabled);
+  EXPECT_FALSE(settings->m_documentEditorSettings->IsFormMode()) << "the chosen mode reached the pane";
+  button->SendMessage(Wex::WM_MOUSELEAVE);
+  EXPECT_FALSE(button->IsHot());
+
+  // The mode tool bar sends its commands to the pane.
+  Wex::CToolBar* modes = caption->GetDocumentToolBar();
+  ASSERT_NE(modes, nullptr);
+  const int data = modes->CommandToIndex(CDocumentFrame::ID_DATA_MODE);
+  ASSERT_GE(data, 0);
+  Idle();
+  ASSERT_TRUE(modes->GetButtonAction(data)->isEnabled());
+  modes->GetButtonAction(data)->trigger();
+  EXPECT_TRUE(settings->m_documentEditorSettings->IsFormMode());
+
+  // Closing through the caption lets the document go; the pane stays, empty, and its caption draws no icon.
+  caption->GetButton(CMoveableViewHeader::ID_VIEW_CLOSE)->click();
+  EXPECT_EQ(Pane()->GetDocument(), nullptr);
+  caption = frame->GetDocumentCaption();
+  ASSERT_NE(caption, nullptr);
+  caption->DrawCaptionText(dc, Qel::CRect(0, 0, 300, 30));
+  EXPECT_FALSE(caption->WasIconDrawn());
+  for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
+}
+
+TEST_F(DocumentPane, MaximisingThroughTheCaptionIsRememberedForTheNextOpening) {
+  AddLetters(2, 2);
+  settings->m_documentEditorSettings->IsMaximized = false;
+  OpenFrame();
+  frame->OpenDocument(Doc(0).Get(), nullptr);
+  Idle();
+  CDocumentFrameCaption* caption = frame->GetDocumentCaption();
+  ASSERT_NE(caption, nullptr);
+  caption->GetButton(CMoveableViewHeader::ID_VIEW_MAXIMIZE)->click();
+  EXPECT_TRUE(settings->m_documentEditorSettings->IsMaximized);
+  EXPECT_TRUE(frame->IsItemMaximized(Pane()->GetSafeHwnd()));
+
+  // Another explorer of the batch opens its first document maximised.
+  frame->DestroyWindow();
+  frame = nullptr;
+  QCoreApplication::processEvents();
+  OpenFrame();
+  EXPECT_FALSE(frame->IsItemMaximized(Pane()->GetSafeHwnd()));
+  frame->OpenDocument(Doc(1).Get(), nullptr);
+  Idle();
+  EXPECT_TRUE(frame->IsItemMaximized(Pane()->GetSafeHwnd()));
+  frame->GetDocumentCaption()->GetButton(CMoveableViewHeader::ID_VIEW_RESTORE)->click();
+  EXPECT_FALSE(settings->m_documentEditorSettings->IsMaximized);
+  EXPECT_FALSE(frame->IsItemMaximized(Pane()->GetSafeHwnd()));
+}
+
+TEST_F(DocumentPane, AFieldCaptionThatFitsItsLineIsNotBroken) {
+  AddLetters(1, 0);
+  definition = workspace->GetDocumentDefinitions()->AddNew("Short");
+  const Qel::CPtr<ITemplateNodes> sections = definition->GetTemplateNodes();
+  const Qel::CPtr<ITemplateNode> section =
+      sections->GetCount() ? sections->GetAt(0) : sections->CreateNode(TNT_Section);
+  for (const char* name : {"Sender", "I", "Invoice number", "Date of birth"})
+    section->GetChildNodes()->CreateNode(TNT_Text, name);
+  Doc(0)->SetTemplate(definition.Get(), 0, 0);
+  OpenFrame();
+  frame->OpenDocument(Doc(0).Get(), nullptr);
+  Idle();
+  CFormView* form = Pane()->GetFormView();
+  ASSERT_NE(form, nullptr);
+  auto captionOf = [&](int index) -> CStaticTextControl* {
+    form->SetFocusToNodeControl(Field(0, index), true);
+    auto* field = dynamic_cast<CFieldControl*>(form->GetActiveControl());
+    if (!field) return nullptr;
+    CControl* parent = field->GetParent();
+    for (int i = 0; i < parent->GetChildCount(); ++i)
+      if (auto* caption = dynamic_cast<CStaticTextControl*>(parent->GetChild(i)); caption && caption->GetNode() == field->GetNode())
+        return caption;
+    return nullptr;
+  };
+  // A one-letter caption cannot break: every caption that fits its line is as high as it.
+  CStaticTextControl* one = captionOf(1);
+  ASSERT_NE(one, nullptr);
+  for (int index : {0, 2, 3}) {
+    CStaticTextControl* caption = captionOf(index);
+    ASSERT_NE(caption, nullptr);
+    SCOPED_TRACE(caption->GetText().Q().toStdString());
+    EXPECT_EQ(caption->CalcContentSize().cy, one->CalcContentSize().cy);
+  }
+}
+
+TEST_F(DocumentPane, ThePagePaneOpensAtTwiceThePhysicalSizeAndKeepsTheZoomTheUserChose) {
+  AddLetters(2, 2);
+  OpenFrame();
+  frame->OpenDocument(Doc(0).Get(), nullptr);
+  Idle();
+  CDocumentBoxView* pages = Pane()->GetDocumentBoxView();
+  ASSERT_NE(pages, nullptr);
+  EXPECT_EQ(pages->GetScale().mode, SM_Normal);
+  EXPECT_EQ(pages->GetScale().ratio, Qel::rational(2)) << "fresh settings: 200 %";
+  pages->ApplyScale({SM_Normal, Qel::rational(1, 2)});
+  frame->OpenDocument(Doc(1).Get(), nullptr);
+  Idle();
+  ASSERT_NE(Pane()->GetDocumentBoxView(), nullptr);
+  EXPECT_EQ(Pane()->GetDocumentBoxView()->GetScale().ratio, Qel::rational(1, 2)) << "the next document keeps it";
+}
+
+TEST_F(DocumentPane, TheErrorListsContextMenuMovesBetweenErrorsAndChoosesTheClassesShown) {
+  AddLetters(2, 2);
+  RequireSender();
+  for (int i = 0; i < 2; ++i) Doc(i)->CheckRules();
+  OpenFrame();
+  host->SetWorkAreaWindow(frame);
+  frame->OpenDocument(Doc(0).Get(), nullptr);
+  Idle();
+  CErrorView* list = Pane()->GetErrorView();
+  ASSERT_NE(list, nullptr);
+  std::vector<std::pair<Wex::UINT, bool>> items;
+  Wex::UINT choose = CErrorFrame::ID_LIST_RULE_ERRORS;
+  const Wex::TPopupMenuDriver previous = Wex::SetPopupMenuDriver([&](QMenu* menu) -> QAction* {
+    items.clear();
+    QAction* chosen = nullptr;
+    for (QAction* action : menu->actions()) {
+      if (action->isSeparator()) continue;
+      items.emplace_back(Wex::GetActionCommand(action), action->isEnabled());
+      if (Wex::GetActionCommand(action) == choose) chosen = action;
+    }
+    return chosen;
+  });
+  list->SendMessage(Wex::WM_RBUTTONDOWN, Wex::MK_RBUTTON, Wex::MAKELPARAM(5, 5));
+  const std::vector<std::pair<Wex::UINT, bool>> expected{{CBatchExplorerFrame::ID_NEXT_RULE_ERROR, true},
+                                                         {CBatchExplorerFrame::ID_PREVIOUS_RULE_ERROR, true},
+                                                         {CErrorFrame::ID_LIST_ASSEMBLING_ERRORS, true},
+                                                         {CErrorFrame::ID_LIST_RULE_ERRORS, true},
+                                                         {CErrorFrame::ID_LIST_RULE_WARNINGS, true}};
+  EXPECT_EQ(items, expected);
+  EXPECT_FALSE(settings->m_documentEditorSettings->GetListFormatErrors()) << "the rule errors are hidden";
+  EXPECT_FALSE(list->HasItems());
+
+  // Next rule error from the menu goes on to the next document with errors.
+  settings->m_documentEditorSettings->SetListFormatErrors(true);
+  Pane()->RebuildErrorListIfShown();
+  Idle();
+  ASSERT_TRUE(list->HasItems());
+  list->SelectItem(0, true);
+  ASSERT_EQ(list->GetCurrentItem(), 0);
+  choose = CBatchExplorerFrame::ID_NEXT_RULE_ERROR;
+  list->SendMessage(Wex::WM_RBUTTONDOWN, Wex::MK_RBUTTON, Wex::MAKELPARAM(5, 5));
+  Wex::SetPopupMenuDriver(previous);
+  EXPECT_EQ(frame->GetOpenDocument(), Doc(1).Get());
 }
 
 }  // namespace QV_FILE_NS

@@ -103,6 +103,30 @@ TEST(WexGdi, WordBreakWrapsAndPrefixesAreStripped) {
   EXPECT_EQ(amp.Width(), c.dc->GetTextExtent("A&B").cx);
 }
 
+TEST(WexGdi, ALineMeasuredAsFittingIsNeverWrapped) {
+  // Measured widths are whole pixels while the layout works with fractions: a word measured to the rounded-down
+  // width used to break inside ("Sende r").
+  CCanvas c;
+  int checked = 0;
+  for (const int pixels : {11, 12, 13, 15, 17}) {
+    LOGFONT lf;
+    lf.lfHeight = -pixels;
+    lf.lfFaceName = "Arial";
+    CFont font(lf);
+    CFont* old = c.dc->SelectObject(&font);
+    for (const char* word : {"Sender", "City", "Invoice number", "Amount", "Date of birth", "Wwwi", "Iiilll"}) {
+      Qel::CRect measured(0, 0, 0, 0);
+      const int single = c.dc->DrawText(word, &measured, DT_CALCRECT | DT_NOPREFIX);
+      Qel::CRect wrapped(0, 0, measured.Width(), 0);
+      EXPECT_EQ(c.dc->DrawText(word, &wrapped, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX), single)
+          << word << " at " << pixels << " pixels";
+      ++checked;
+    }
+    c.dc->SelectObject(old);
+  }
+  EXPECT_EQ(checked, 35);
+}
+
 TEST(WexGdi, ClipRegionsNestAndRestore) {
   CCanvas c;
   CRgn none;
