@@ -510,18 +510,7 @@ void CRuleListControl::DrawItem(DRAWITEMSTRUCT* draw) {
 }
 
 std::unique_ptr<CMenu> CRuleListControl::GetContextMenu() {
-  CTreeItem* item = GetRootItem();
-  const int mark = GetSelectionMark();
-  if (GetSelectedCount() == 1)
-    item = GetRowItem(mark);
-  else if (GetSelectedCount() > 1)
-    item = GetRowItem(mark) ? GetRowItem(mark)->GetParent() : nullptr;
-  if (!item) Qel::GenerateInternalError();
-  const char* name = CObjectItem::FromTreeItem(item)->GetContextMenuName();
-  if (!name) return nullptr;
-  auto menu = std::make_unique<CMenu>();
-  menu->LoadItems(Res::GetResourceLibrary().LoadMenu(name).items);
-  return menu;
+  return LoadSelectionContextMenu(*this);
 }
 
 // ---- mouse and keys

@@ -163,17 +163,8 @@ LRESULT CExplorerView::OnGetObjects(UINT, WPARAM, LPARAM lParam, bool&) {
 // ---- context menu
 
 std::unique_ptr<CMenu> CExplorerView::GetContextMenu() {
-  CTreeItem* item = GetRootItem();
-  const int mark = GetSelectionMark();
-  if (GetSelectedCount() == 1)
-    item = GetRowItem(mark);
-  else if (GetSelectedCount() > 1)
-    item = GetRowItem(mark) ? GetRowItem(mark)->GetParent() : nullptr;
-  if (!item) Qel::GenerateInternalError();
-  const char* name = CObjectItem::FromTreeItem(item)->GetContextMenuName();
-  if (!name) return nullptr;
-  auto menu = std::make_unique<CMenu>();
-  menu->LoadItems(Res::GetResourceLibrary().LoadMenu(name).items);
+  std::unique_ptr<CMenu> menu = LoadSelectionContextMenu(*this);
+  if (!menu) return nullptr;
   RemoveHiddenMenuCommands(*menu);
   return menu;
 }

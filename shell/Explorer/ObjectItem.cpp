@@ -1,6 +1,9 @@
 #include "Explorer/ObjectItem.h"
 
 #include "Project/ProjectView.h"
+#include "ResourceLibrary.h"
+#include "Views/MultiSelTreeView.h"
+#include "WexMenu.h"
 
 CObjectItem::CObjectItem(Qel::IObject* object) : m_object(object) {
   if (!object) Qel::GenerateInternalError();
@@ -22,4 +25,19 @@ CObjectItem* CObjectItem::FindItemByObject(CObjectItem* root, Qel::IObject* obje
   if (parentItem->IsCollapsed() && !expand) return nullptr;
   parentItem->Expand();
   return static_cast<CObjectItem*>(parentItem->FindChild(object));
+}
+
+std::unique_ptr<Wex::CMenu> LoadSelectionContextMenu(CMultiSelTreeView& view) {
+  CTreeItem* item = view.GetRootItem();
+  const int mark = view.GetSelectionMark();
+  if (view.GetSelectedCount() == 1)
+    item = view.GetRowItem(mark);
+  else if (view.GetSelectedCount() > 1)
+    item = view.GetRowItem(mark) ? view.GetRowItem(mark)->GetParent() : nullptr;
+  if (!item) Qel::GenerateInternalError();
+  const char* name = CObjectItem::FromTreeItem(item)->GetContextMenuName();
+  if (!name) return nullptr;
+  auto menu = std::make_unique<Wex::CMenu>();
+  menu->LoadItems(Res::GetResourceLibrary().LoadMenu(name).items);
+  return menu;
 }

@@ -7,6 +7,13 @@
 
 #include "QelObject.h"
 
+#include <memory>
+
+class CMultiSelTreeView;
+namespace Wex {
+class CMenu;
+}
+
 // What an object item stands for, as views and frames see it.
 enum TObjectItemKind {
   OIK_Batches = 1,
@@ -55,3 +62,7 @@ protected:
 private:
   Qel::CPtr<Qel::IObject> m_object;
 };
+
+// The menu that the selection's item names: the row's own for one row, its parent's for several, the root's for
+// none (null when that item has no menu).
+std::unique_ptr<Wex::CMenu> LoadSelectionContextMenu(CMultiSelTreeView& view);
