@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -31,6 +32,15 @@ QString NewTempDir(const QString& name) {
 }
 
 QString RuntimeDir() { return QStringLiteral(QV_RUNTIME_DIR); }
+
+bool UseSaneTestDevice() {
+  const QString folder = NewTempDir(QStringLiteral("sane"));
+  QFile dll(folder + QStringLiteral("/dll.conf"));
+  if (!dll.open(QIODevice::WriteOnly) || dll.write("test\n") != 5) return false;
+  dll.close();
+  qputenv("SANE_CONFIG_DIR", QFile::encodeName(folder));
+  return true;
+}
 
 QStringList& MissingKeys() {
   static QStringList keys;

@@ -19,6 +19,9 @@ QString TempRoot();
 QString NewTempDir(const QString& name = QString());
 // The folder of the program and its resource library.
 QString RuntimeDir();
+// SANE sees its test device and nothing else the machine has (SANE_CONFIG_DIR names a configuration of this run's
+// own). False when the configuration could not be written.
+bool UseSaneTestDevice();
 // Message keys that were asked for and are missing from the resource library (each test fails on them).
 QStringList& MissingKeys();
 

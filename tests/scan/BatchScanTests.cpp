@@ -41,12 +41,7 @@ private:
 class CScanIntoBatch : public testing::Test {
 protected:
   static void SetUpTestSuite() {
-    const QString folder = QvTest::NewTempDir("sane");
-    QFile dll(folder + "/dll.conf");
-    ASSERT_TRUE(dll.open(QIODevice::WriteOnly));
-    dll.write("test\n");
-    dll.close();
-    qputenv("SANE_CONFIG_DIR", QFile::encodeName(folder));
+    ASSERT_TRUE(QvTest::UseSaneTestDevice());
     RegisterScanClasses();
     FormsController::RegisterEngineClasses();
   }

@@ -21,12 +21,7 @@ constexpr int kSane = SST_Sane;
 class CSaneTestDevice : public testing::Test {
 protected:
   static void SetUpTestSuite() {
-    const QString folder = QvTest::NewTempDir("sane");
-    QFile dll(folder + "/dll.conf");
-    ASSERT_TRUE(dll.open(QIODevice::WriteOnly));
-    dll.write("test\n");
-    dll.close();
-    qputenv("SANE_CONFIG_DIR", QFile::encodeName(folder));
+    ASSERT_TRUE(QvTest::UseSaneTestDevice());
     RegisterScanClasses();
   }
   void SetUp() override { manager = Qel::CreateObject<IScanSupport>("Pellomar7Controller.ScanManager"); }

@@ -145,13 +145,7 @@ TEST(AutomationBus, SecondWorkstationLeavesTheFirstServing) {
 
 TEST(AutomationScan, MainFrameAnswersForModalWindowsAndUnknownScanners) {
   // SANE's own test device and nothing else the machine may have.
-  const QString sane = QvTest::NewTempDir("sane");
-  {
-    QFile dll(sane + "/dll.conf");
-    ASSERT_TRUE(dll.open(QIODevice::WriteOnly));
-    dll.write("test\n");
-  }
-  qputenv("SANE_CONFIG_DIR", QFile::encodeName(sane));
+  ASSERT_TRUE(QvTest::UseSaneTestDevice());
   AppTest::UseFreshSettings();
   AppTest::CStart start;
   start.commandLine = "/Station:Operator";

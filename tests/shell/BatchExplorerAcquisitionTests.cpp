@@ -25,15 +25,6 @@ using namespace FormsController;
 
 namespace {
 
-void UseSaneTestDeviceForAcquisition() {
-  const QString sane = QvTest::NewTempDir("sane");
-  QFile dll(sane + "/dll.conf");
-  ASSERT_TRUE(dll.open(QIODevice::WriteOnly));
-  dll.write("test\n");
-  dll.close();
-  qputenv("SANE_CONFIG_DIR", QFile::encodeName(sane));
-}
-
 // Chooses the named entry in the program's own list question when it comes up.
 class CAcquisitionListAnswer {
 public:
@@ -56,7 +47,7 @@ private:
 }  // namespace
 
 TEST(BatchExplorerAcquisition, WhatTheBatchExplorerScansOrImportsWithAProfileIsRecognisedAfterwards) {
-  UseSaneTestDeviceForAcquisition();
+  ASSERT_TRUE(QvTest::UseSaneTestDevice());
   CBackgroundProcessDialog::SetPollInterval(20);
   EXPECT_TRUE(AppTest::RunWithNewProject("Scans", [&](CLumoApp& app, CMainFrame& frame, const QString& folder) {
     IProject* workspace = GetCurrentProject()->GetWorkspace();

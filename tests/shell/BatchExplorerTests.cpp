@@ -575,14 +575,7 @@ TEST(AddImagesOptions, KeptOptionsThatCannotBeReadGiveTheDefaults) {
 
 class BatchExplorerScan : public BatchExplorer {
 protected:
-  static void SetUpTestSuite() {
-    const QString sane = QvTest::NewTempDir("sane");
-    QFile dll(sane + "/dll.conf");
-    ASSERT_TRUE(dll.open(QIODevice::WriteOnly));
-    dll.write("test\n");
-    dll.close();
-    qputenv("SANE_CONFIG_DIR", QFile::encodeName(sane));
-  }
+  static void SetUpTestSuite() { ASSERT_TRUE(QvTest::UseSaneTestDevice()); }
 };
 
 TEST_F(BatchExplorerScan, TheNamedScannerScansIntoTheBatchWithoutAsking) {

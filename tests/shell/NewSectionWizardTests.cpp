@@ -25,20 +25,10 @@ using namespace FormsController;
 
 namespace {
 
-// SANE sees only its test device.
-void UseSaneTestDeviceForWizard() {
-  const QString sane = QvTest::NewTempDir("sane");
-  QFile dll(sane + "/dll.conf");
-  ASSERT_TRUE(dll.open(QIODevice::WriteOnly));
-  dll.write("test\n");
-  dll.close();
-  qputenv("SANE_CONFIG_DIR", QFile::encodeName(sane));
-}
-
 struct CWizardProject {
   CWizardProject() {
     // The wizard asks for the scan sources as it starts; SANE reads its configuration folder only once a process.
-    UseSaneTestDeviceForWizard();
+    EXPECT_TRUE(QvTest::UseSaneTestDevice());
     RegisterEngineClasses();
     project = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
     project->CreateProject(QvTest::NewTempDir(), "Wizard", 0);

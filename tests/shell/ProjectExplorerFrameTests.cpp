@@ -70,16 +70,6 @@ public:
   bool typeAnswer = true;
 };
 
-// SANE sees only its test device.
-void UseSaneTestDevice() {
-  const QString sane = QvTest::NewTempDir("sane");
-  QFile dll(sane + "/dll.conf");
-  ASSERT_TRUE(dll.open(QIODevice::WriteOnly));
-  dll.write("test\n");
-  dll.close();
-  qputenv("SANE_CONFIG_DIR", QFile::encodeName(sane));
-}
-
 class ProjectExplorer : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -412,7 +402,7 @@ TEST_F(ProjectExplorer, ADocumentDeletedSinceItWasCopiedPastesNothingNotTheDocum
 }
 
 TEST_F(ProjectExplorer, ScanningWithTheTestDeviceFillsTheSelectedBatch) {
-  UseSaneTestDevice();
+  ASSERT_TRUE(QvTest::UseSaneTestDevice());
   auto batch = Add("Scans");
   Add("Else");
   Open();
@@ -432,7 +422,7 @@ TEST_F(ProjectExplorer, ScanningWithTheTestDeviceFillsTheSelectedBatch) {
 }
 
 TEST(ProjectExplorerAutomation, AScanAskedForFromOutsideUsesTheNamedScannerWithoutAsking) {
-  UseSaneTestDevice();
+  ASSERT_TRUE(QvTest::UseSaneTestDevice());
   AppTest::UseFreshSettings();
   CScriptedDialogs dialogs;
   dialogs.scanner = -1;
@@ -617,7 +607,7 @@ TEST_F(ProjectExplorer, ABatchTheExportTaskCannotExportIsItsErrorAndTheOthersAre
 }
 
 TEST_F(ProjectExplorer, ImportWithAScanningProfileScansIntoTheOneSelectedBatch) {
-  UseSaneTestDevice();
+  ASSERT_TRUE(QvTest::UseSaneTestDevice());
   RegisterScanningProfileClasses();
   const auto store = Qel::CreateObject<IScanningProfiles>("Pellomar7Controller.ScanningProfiles");
   const auto profile = store->AddProfile("Desk scanner", "test:0", ScanManager::SST_Sane);
@@ -645,7 +635,7 @@ TEST_F(ProjectExplorer, ImportWithAScanningProfileScansIntoTheOneSelectedBatch) 
 }
 
 TEST(ProjectExplorerAutomation, AScanAskedForFromOutsideGoesIntoTheShownBatch) {
-  UseSaneTestDevice();
+  ASSERT_TRUE(QvTest::UseSaneTestDevice());
   AppTest::UseFreshSettings();
   const QString folder = QvTest::NewTempDir();
   AppTest::CStart start;
