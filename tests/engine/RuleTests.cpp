@@ -484,6 +484,69 @@ TEST(RuleChecks, ABatchIsCheckedInTheForegroundAndInTheBackground) {
   EXPECT_EQ(withErrors, 1);
 }
 
+// More documents than the check reads at once and more errors than one statement stores: every document ends with
+// its own errors, in rule order, with flags and references, also after the project opens again and after a rule is
+// added.
+TEST(RuleChecks, ALargeBatchStoresEachDocumentsOwnErrors) {
+  CRulesFixture f;
+  constexpr int count = 200;
+  Qel::CArray<Qel::CPtr<IDocument>> documents;
+  for (int i = 0; i < count; ++i) {
+    Qel::CPtr<IDocument> d = i == 0 ? f.document : f.NewDocument(QString("D%1").arg(i));
+    if (i % 2) f.Set(d.Get(), "Customer", "Acme");
+    if (i % 3) f.Set(d.Get(), "Code", "C7");
+    f.Set(d.Get(), "Net", "100");
+    f.Set(d.Get(), "Tax", "19");
+    f.Set(d.Get(), "Total", i % 5 ? "119" : "120");
+    documents.push_back(d);
+  }
+  f.AddRule("Customer needed", RuleTypeRequired, Fields({"Customer"}, "Who?"));
+  CRuleSettings code = Fields({"Code"}, "No code");
+  code.isError = false;
+  f.AddRule("Code wanted", RuleTypeRequired, code);
+  f.AddRule("Total is the sum", RuleTypeSum, Fields({"Total", "Net", "Tax"}, "Parts differ"));
+  auto expected = [](int i, bool country) {
+    QStringList lines;
+    if (i % 2 == 0) lines << "E:Customer:Who?";
+    if (i % 3 == 0) lines << "W:Code:No code";
+    if (i % 5 == 0) lines << "E:Total:Parts differ";
+    if (country) lines << "W:Country:Where?";
+    return lines;
+  };
+  auto verify = [&](IBatch* batch, bool country) {
+    Qel::CPtr<IBatchDocuments> stored = batch->GetDocuments();
+    ASSERT_EQ(stored->GetCount(), count);
+    for (int i = 0; i < count; ++i) {
+      Qel::CPtr<IDocument> d = stored->GetAt(i);
+      SCOPED_TRACE(d->GetName().Q().toStdString());
+      EXPECT_EQ(CRulesFixture::Errors(d.Get()), expected(i, country));
+      EXPECT_EQ(d->HasRuleErrors(), i % 2 == 0 || i % 5 == 0);
+      EXPECT_EQ(d->HasRuleWarnings(), country || i % 3 == 0);
+    }
+    QStringList references;
+    for (const Qel::CPtr<IDocumentNode>& node : stored->GetAt(count - 10)->GetRuleErrors()->GetAt(1)->GetReferences())
+      references << node->GetName().Q();
+    EXPECT_EQ(references, (QStringList{"Total", "Net", "Tax"}));
+  };
+
+  EXPECT_TRUE(f.batch->CheckRules(documents, nullptr));
+  verify(f.batch.Get(), false);
+  const QString path = f.workspace->GetPath();
+  f.workspace->CloseProject();
+  f.workspace->OpenProject(path);
+  Qel::CPtr<IBatch> again = f.workspace->GetBatches()->GetAt(0);
+  verify(again.Get(), false);
+
+  CRuleSettings country = Fields({"Country"}, "Where?");
+  country.isError = false;
+  Qel::CPtr<IDocumentTemplate> definition = f.workspace->GetDocumentDefinitions()->GetAt(0);
+  SetRuleSettings(definition->GetRuleDefs()->Add("Country wanted", RuleTypeRequired).Get(), country);
+  documents.clear();
+  for (int i = 0; i < count; ++i) documents.push_back(again->GetDocuments()->GetAt(i));
+  EXPECT_TRUE(again->CheckRules(documents, nullptr));
+  verify(again.Get(), true);
+}
+
 }  // namespace
 
 }  // namespace QV_FILE_NS

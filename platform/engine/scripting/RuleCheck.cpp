@@ -94,25 +94,63 @@ std::vector<CFoundRuleError> LoadStoredRuleErrors(IProjectStore& store, int64_t 
   return errors;
 }
 
-// Each document's errors replace its earlier ones, with its flags, in one transaction.
+// Each document's errors replace its earlier ones, with its flags, in one transaction. Rows go in a few statements of
+// many rows each: a statement a row would be prepared anew for each.
 void StoreRuleErrors(IProjectStore& store, const std::vector<std::pair<int64_t, std::vector<CFoundRuleError>>>& found) {
   CSqlProjectStore& sql = RuleStore(store);
+  // Well below the bound values a statement may carry on either database.
+  constexpr int mostValues = 900;
+  auto inList = [](int count) {
+    QStringList marks;
+    for (int i = 0; i < count; ++i) marks << QStringLiteral("?");
+    return marks.join(", ");
+  };
+  auto execKeyed = [&](const QString& head, const QVariantList& first, const std::vector<qlonglong>& keys) {
+    const size_t each = size_t(mostValues) - size_t(first.size());
+    for (size_t from = 0; from < keys.size(); from += each) {
+      QVariantList values = first;
+      const size_t to = std::min(keys.size(), from + each);
+      for (size_t i = from; i < to; ++i) values << keys[i];
+      sql.Exec(head.arg(inList(int(to - from))), values);
+    }
+  };
+  constexpr int rowValues = 10;
+  const QString insertHead = QStringLiteral(
+      "INSERT INTO qv_rule_errors (document_id, rule_id, rule_name, is_error, kind, text, target_field_id, "
+      "target_instance_id, refs, position) VALUES ");
+  const QString rowMarks = QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   CSqlProjectStore::CTransaction t(sql);
+  std::vector<qlonglong> documents;
+  std::vector<qlonglong> byFlags[4];  // errors * 2 + warnings
   for (const auto& [documentId, errors] : found) {
-    sql.Exec("DELETE FROM qv_rule_errors WHERE document_id = ?", {qlonglong(documentId)});
+    documents.push_back(qlonglong(documentId));
     bool anyError = false, anyWarning = false;
+    for (const CFoundRuleError& e : errors) (e.isError ? anyError : anyWarning) = true;
+    byFlags[int(anyError) * 2 + int(anyWarning)].push_back(qlonglong(documentId));
+  }
+  execKeyed(QStringLiteral("DELETE FROM qv_rule_errors WHERE document_id IN (%1)"), {}, documents);
+  QVariantList rows;
+  int rowCount = 0;
+  auto flush = [&] {
+    if (rowCount == 0) return;
+    QStringList marks;
+    for (int i = 0; i < rowCount; ++i) marks << rowMarks;
+    sql.Exec(insertHead + marks.join(", "), rows);
+    rows.clear();
+    rowCount = 0;
+  };
+  for (const auto& [documentId, errors] : found) {
     int position = 0;
     for (const CFoundRuleError& e : errors) {
-      (e.isError ? anyError : anyWarning) = true;
-      sql.Exec(
-          "INSERT INTO qv_rule_errors (document_id, rule_id, rule_name, is_error, kind, text, target_field_id, "
-          "target_instance_id, refs, position) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-          {qlonglong(documentId), qlonglong(e.ruleId), e.ruleName, int(e.isError), e.kind, e.text,
-           qlonglong(e.targetField), qlonglong(e.targetInstance), RuleRefsText(e.references), position++});
+      rows << qlonglong(documentId) << qlonglong(e.ruleId) << e.ruleName << int(e.isError) << e.kind << e.text
+           << qlonglong(e.targetField) << qlonglong(e.targetInstance) << RuleRefsText(e.references) << position++;
+      if (++rowCount * rowValues + rowValues > mostValues) flush();
     }
-    sql.Exec("UPDATE qv_documents SET rule_errors = ?, rule_warnings = ? WHERE id = ?",
-             {int(anyError), int(anyWarning), qlonglong(documentId)});
   }
+  flush();
+  for (int flags = 0; flags < 4; ++flags)
+    execKeyed(QStringLiteral("UPDATE qv_documents SET rule_errors = ?, rule_warnings = ? WHERE id IN (%1)"),
+              {flags / 2, flags % 2}, byFlags[flags]);
   t.Commit();
 }
 
@@ -267,16 +305,46 @@ struct CRuleWork {
     std::vector<CFieldValueRow> values;
     std::vector<CFoundRuleError> found;
     // What the last check stored; a document whose errors stay the same is not written again.
+    // Read without their references, whose texts are parsed by the worker that compares them.
     std::optional<std::vector<CFoundRuleError>> stored;
+    std::vector<QString> storedRefs;
+    bool unchanged = false;
   };
   std::vector<CItem> items;
 };
 
 // The plans, and with `readValues` every document's stored values (else ReadRuleValues reads them by groups).
+// The documents' definition keys, a group of documents a query: one query per document would be most of the time a
+// batch's check spends on this thread. A document the query does not find is left out (its own read says why).
+std::map<int64_t, int64_t> RuleDefinitionKeys(const std::vector<CDocument*>& documents) {
+  std::map<int64_t, int64_t> keys;
+  constexpr size_t group = 256;
+  for (size_t from = 0; from < documents.size(); from += group) {
+    QVariantList ids;
+    QStringList marks;
+    for (size_t i = from; i < std::min(documents.size(), from + group); ++i) {
+      ids << qlonglong(documents[i]->GetId());
+      marks << QStringLiteral("?");
+    }
+    QSqlQuery q = RuleStore(documents[from]->Context()->Store())
+                      .Exec(QStringLiteral("SELECT id, template_id FROM qv_documents WHERE id IN (%1)")
+                                .arg(marks.join(", ")),
+                            ids);
+    while (q.next()) keys[q.value(0).toLongLong()] = q.value(1).toLongLong();
+  }
+  return keys;
+}
+
 CRuleWork PrepareRuleWork(const std::vector<CDocument*>& documents, bool readValues = true) {
   CRuleWork work;
+  const std::map<int64_t, int64_t> definitionKeys = RuleDefinitionKeys(documents);
   for (CDocument* document : documents) {
-    const Qel::CPtr<IDocumentTemplate> definition = document->GetTemplate();
+    const auto key = definitionKeys.find(document->GetId());
+    CWorkspace* workspace = document->Context()->m_workspace;
+    const Qel::CPtr<IDocumentTemplate> definition =
+        key == definitionKeys.end() ? document->GetTemplate()
+        : key->second == 0 || !workspace ? nullptr
+                                         : workspace->GetDocumentDefinitions()->FindById(key->second);
     if (!definition) continue;
     auto it = work.plans.find(definition->GetId());
     if (it == work.plans.end())
@@ -297,6 +365,7 @@ void ReadRuleValues(CRuleWork& work, size_t from, size_t to) {
     items[work.items[i].document->GetId()] = &work.items[i];
     work.items[i].values.clear();
     work.items[i].stored.emplace();
+    work.items[i].storedRefs.clear();
     keys << qlonglong(work.items[i].document->GetId());
     marks << QStringLiteral("?");
   }
@@ -327,8 +396,9 @@ void ReadRuleValues(CRuleWork& work, size_t from, size_t to) {
     e.text = errors.value(5).toString();
     e.targetField = errors.value(6).toLongLong();
     e.targetInstance = errors.value(7).toLongLong();
-    e.references = RuleRefsOf(errors.value(8).toString());
-    items.at(errors.value(0).toLongLong())->stored->push_back(std::move(e));
+    CRuleWork::CItem* item = items.at(errors.value(0).toLongLong());
+    item->stored->push_back(std::move(e));
+    item->storedRefs.push_back(errors.value(8).toString());
   }
 }
 
@@ -382,7 +452,12 @@ public:
     CRuleEvaluation* self = this;
     CRuleThreadPool::Instance().Post(workers, [self, &work, to, &done, &cancel] {
       for (size_t i = self->m_next++; i < to && !cancel; i = self->m_next++) {
-        work.items[i].found = EvaluateRules(*work.items[i].plan, work.items[i].values);
+        CRuleWork::CItem& item = work.items[i];
+        item.found = EvaluateRules(*item.plan, item.values);
+        if (item.stored && item.stored->size() == item.found.size()) {
+          for (size_t e = 0; e < item.stored->size(); ++e) (*item.stored)[e].references = RuleRefsOf(item.storedRefs[e]);
+          item.unchanged = *item.stored == item.found;
+        }
         ++done;
       }
       std::lock_guard guard(self->m_mutex);
@@ -425,7 +500,7 @@ void StoreRuleWork(CRuleWork& work, size_t from, size_t to) {
   std::vector<CDocument*> changed;
   for (size_t i = from; i < to; ++i) {
     const CRuleWork::CItem& item = work.items[i];
-    if (item.stored && *item.stored == item.found) continue;
+    if (item.unchanged) continue;
     found.emplace_back(item.document->GetId(), item.found);
     changed.push_back(item.document.Get());
   }
