@@ -322,6 +322,16 @@
         <extracomment>dialog caption</extracomment>
         <translation>Send to Exceptions</translation>
     </message>
+    <message id="MSG_SH_DELETE_TASK_CONFIRM">
+        <source>Delete the selected exception task?</source>
+        <extracomment>message box</extracomment>
+        <translation>Delete the selected exception task?</translation>
+    </message>
+    <message id="MSG_SH_ENTER_NEW_COMMENT_PROMPT">
+        <source>Enter New Comment</source>
+        <extracomment>dialog caption</extracomment>
+        <translation>Enter New Comment</translation>
+    </message>
     <message id="MSG_SH_VERIFICATION_GROUP_CONFIRM">
         <source>Confirm</source>
         <extracomment>tool bar button</extracomment>

@@ -2,6 +2,7 @@
 // comment of a task sent to the exceptions, the server session and the task commands of the validator and
 // verifier stations.
 
+#include "Dialogs/ExceptionTaskDialogs.h"
 #include "Frame/LumoApp.h"
 #include "Frame/MainFrame.h"
 #include "Frame/WaitForTaskDlg.h"
@@ -12,7 +13,6 @@
 #include "WexApp.h"
 #include "WexHtmlHelp.h"
 
-#include <QInputDialog>
 #include <QUrl>
 
 namespace {
@@ -150,14 +150,9 @@ bool CMainFrame::WaitForTask(Qel::CPtr<FormsController::IEnterpriseTask>& task) 
 }
 
 bool CMainFrame::AskSendComment(Qel::CUnicodeString& comment) {
-  QInputDialog dialog(GetSafeHwnd());
-  dialog.setWindowTitle(Qel::GetMessageText("MSG_SH_SEND_TO_EXCEPTION_CAPTION").Q());
-  dialog.setLabelText(Qel::GetMessageText("MSG_SH_SEND_TO_EXCEPTION_COMMENT").Q());
-  dialog.setOption(QInputDialog::UsePlainTextEditForTextInput);
-  dialog.setTextValue(comment.Q());
-  Wex::CModalState modal(&dialog, GetSafeHwnd());
-  if (dialog.exec() != QDialog::Accepted) return false;
-  comment = dialog.textValue();
+  CSendTaskDlg dialog(Qel::GetMessageText("MSG_SH_SEND_TO_EXCEPTION_CAPTION"), comment, GetSafeHwnd());
+  if (dialog.DoModal() != Qel::IDOK) return false;
+  comment = dialog.GetComment();
   return true;
 }
 

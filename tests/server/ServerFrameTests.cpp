@@ -17,7 +17,8 @@
 #include "server/PgConnection.h"
 
 #include <QApplication>
-#include <QInputDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QLabel>
 #include <QListWidget>
 #include <QTimer>
@@ -697,14 +698,19 @@ TEST_F(ServerInsideVerification, AVerificationTaskSentToTheExceptionsTakesTheCom
           // The comment dialog, answered as the user would.
           QString caption;
           QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<QInputDialog*>(Wex::CModalState::GetCurrentModalWindow());
+            QWidget* dialog = Wex::CModalState::GetCurrentModalWindow();
             ASSERT_TRUE(dialog);
             caption = dialog->windowTitle();
-            dialog->setTextValue("Amount smudged");
-            if (c.ok)
-              dialog->accept();
-            else
-              dialog->reject();
+            QLineEdit* edit = nullptr;
+            QPushButton* button = nullptr;
+            for (QWidget* child : dialog->findChildren<QWidget*>()) {
+              const int id = child->property("ctrlId").toInt();
+              if (id == 2056) edit = qobject_cast<QLineEdit*>(child);
+              if (id == (c.ok ? 1 : 2)) button = qobject_cast<QPushButton*>(child);
+            }
+            ASSERT_TRUE(edit && button);
+            edit->setText("Amount smudged");
+            button->click();
           });
           frame.SendMessage(Wex::WM_COMMAND, 40993);
           EXPECT_EQ(caption, Qel::GetMessageText("MSG_SH_SEND_TO_EXCEPTION_CAPTION").Q());
