@@ -136,6 +136,16 @@ public:
   virtual Qel::CUnicodeString GetErrorText() const = 0;
 };
 
+// What a rule under test found on a document: the texts of its errors and warnings, in the order found.
+struct CRuleTestResult {
+  QStringList errors;
+  QStringList warnings;
+};
+// Runs one rule, with the given script in place of its stored one, on a document of the rule's definition, in the
+// engine's script engine under the project's time limit, as a rule check does; a disabled rule runs too. Nothing
+// is stored: the document's errors and the rule stay as they were. UI thread.
+CRuleTestResult TestRuleScript(IDocument* document, IRuleDef* rule, const QString& language, const QString& script);
+
 // How long one script call may run, from the project's setting "ScriptTimeLimitMs" (5,000 unless set).
 int ScriptTimeLimit(IDocument* document);
 class IBatch;

@@ -632,6 +632,11 @@
         <extracomment>%1: script language</extracomment>
         <translation>Scripts in %1 cannot be checked or run by this program. Choose JScript to have the script checked.</translation>
     </message>
+    <message id="ERR_EN_RULE_TEST_OTHER_DEFINITION">
+        <source>Rule "%1" cannot be tested on this document: the document is not of the rule's document definition.</source>
+        <extracomment>%1: rule name</extracomment>
+        <translation>Rule "%1" cannot be tested on this document: the document is not of the rule's document definition.</translation>
+    </message>
     <message id="ERR_EN_RULE_SETTINGS_DAMAGED">
         <source>The settings of rule "%1" cannot be read; the rule was not checked.</source>
         <extracomment>%1: rule name</extracomment>

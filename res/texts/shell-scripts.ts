@@ -28,6 +28,26 @@
         <extracomment>the script editor's question on closing with unsaved changes</extracomment>
         <translation>The scripts have changed. Save the changes?</translation>
     </message>
+    <message id="MSG_RUL_RULE_TEST_DOCUMENT">
+        <source>Test document: %1</source>
+        <extracomment>first line of the script editor's rule testing view; %1: document name</extracomment>
+        <translation>Test document: %1</translation>
+    </message>
+    <message id="MSG_RUL_RULE_TEST_ERROR">
+        <source>Error: %1</source>
+        <extracomment>a rule error the tested rule found; %1: its text</extracomment>
+        <translation>Error: %1</translation>
+    </message>
+    <message id="MSG_RUL_RULE_TEST_WARNING">
+        <source>Warning: %1</source>
+        <extracomment>a warning the tested rule found; %1: its text</extracomment>
+        <translation>Warning: %1</translation>
+    </message>
+    <message id="MSG_RUL_RULE_TEST_PASSED">
+        <source>The rule finds nothing to report on this document.</source>
+        <extracomment>rule testing view when the tested rule found neither errors nor warnings</extracomment>
+        <translation>The rule finds nothing to report on this document.</translation>
+    </message>
     <message id="MSG_RUL_STATUSBAR_LINE">
         <source>Ln %1</source>
         <extracomment>script editor status pane; %1: caret line</extracomment>

@@ -10,7 +10,9 @@
 #include "Scripts/SourceEditor.h"
 
 #include <QBoxLayout>
+#include <QApplication>
 #include <QComboBox>
+#include <QListWidget>
 #include <QSignalBlocker>
 #include <QWidget>
 
@@ -20,6 +22,8 @@ using namespace FormsController;
 WEX_MESSAGE_MAP(CScriptEditor, Wex::CDialog,
                 {MapControl(BN_CLICKED, CScriptEditor::ID_SCRIPT_CHECK, &CScriptEditor::OnCheck),
                  MapControl(BN_CLICKED, CScriptEditor::ID_SCRIPT_SAVE, &CScriptEditor::OnSave),
+                 MapControl(BN_CLICKED, CScriptEditor::ID_RULE_TESTING_VIEW, &CScriptEditor::ShowRuleTestingView),
+                 MapControl(BN_CLICKED, CScriptEditor::ID_SOURCE_VIEW, &CScriptEditor::ShowSourceView),
                  MapControl(CBN_SELCHANGE, CScriptEditor::IDC_SCRIPT_BOX, &CScriptEditor::OnScriptSelected),
                  MapControl(CBN_SELCHANGE, CScriptEditor::IDC_LANGUAGE_BOX, &CScriptEditor::OnLanguageSelected),
                  MapMessage(WM_DESTROY, &CScriptEditor::OnDestroy)})
@@ -36,8 +40,13 @@ QComboBox* ScriptEditorCombo(const CScriptEditor& dialog, UINT id) {
 }
 }  // namespace
 
-CScriptEditor::CScriptEditor(CScriptHolders& holders) : CDialog("IDD_RUL_SCRIPT_EDITOR"), m_holders(holders) {
+CScriptEditor::CScriptEditor(CScriptHolders& holders, const CRuleTestingContext* testing)
+    : CDialog("IDD_RUL_SCRIPT_EDITOR"), m_holders(holders) {
   if (m_holders.empty()) Qel::GenerateInternalError();
+  if (testing) {
+    if (!testing->rule || !testing->document) Qel::GenerateInternalError();
+    m_testing = *testing;
+  }
 }
 
 CScriptEditor::~CScriptEditor() {
@@ -76,6 +85,9 @@ bool CScriptEditor::OnInitDialog() {
   QComboBox* languages = ScriptEditorCombo(*this, IDC_LANGUAGE_BOX);
   for (const char* language : ScriptEditorLanguages) languages->addItem(QString::fromLatin1(language));
   ShowCurrentHolder();
+  // Without something to test on, the testing commands are not offered at all.
+  for (UINT id : {UINT(ID_RULE_TESTING_VIEW), UINT(ID_SOURCE_VIEW)})
+    if (QWidget* button = GetDlgItem(id)) button->setVisible(m_testing.has_value());
   CDialog::OnInitDialog();
   // The text takes the keys from the start: answering true would hand the focus to the first button, where Return
   // checks the script instead of starting a line.
@@ -179,6 +191,10 @@ void CScriptEditor::OnSave() {
 }
 
 void CScriptEditor::OnCheck() {
+  if (m_testingShown) {
+    RunRuleTest();
+    return;
+  }
   StoreCurrentHolder();
   Qel::CArray<Qel::CUnicodeString> errors, texts;
   const bool passed = m_holders[size_t(m_current)]->Check(errors, texts);
@@ -200,6 +216,10 @@ void CScriptEditor::ShowCheckResult(bool passed, const Qel::CArray<Qel::CUnicode
 }
 
 void CScriptEditor::OnCancel() {
+  if (m_testingShown) {
+    ShowSourceView();
+    return;
+  }
   if (IsModified()) {
     switch (Qel::MessageBoxW(Qel::GetMessageText("MSG_RUL_SCRIPT_SAVING_REQUEST"),
                              Qel::MB_YESNOCANCEL | Qel::MB_ICONQUESTION, {}, GetSafeHwnd())) {
@@ -231,13 +251,82 @@ void CScriptEditor::OnCancel() {
 void CScriptEditor::DoUpdateUI() {
   if (!m_editor) return;
   const bool editable = !m_holders[size_t(m_current)]->IsReadOnly();
-  if (QWidget* languages = GetDlgItem(IDC_LANGUAGE_BOX)) languages->setEnabled(editable);
+  if (QWidget* languages = GetDlgItem(IDC_LANGUAGE_BOX)) languages->setEnabled(editable && !m_testingShown);
+  if (QWidget* scripts = GetDlgItem(IDC_SCRIPT_BOX)) scripts->setEnabled(!m_testingShown);
   if (QWidget* save = GetDlgItem(ID_SCRIPT_SAVE)) save->setEnabled(IsModified());
+  if (QWidget* testing = GetDlgItem(ID_RULE_TESTING_VIEW)) testing->setEnabled(m_testing && !m_testingShown);
+  if (QWidget* source = GetDlgItem(ID_SOURCE_VIEW)) source->setEnabled(m_testingShown);
+  if (m_testingShown) {
+    SetDlgItemText(IDC_LINE_PANE, QString());
+    SetDlgItemText(IDC_COLUMN_PANE, QString());
+    return;
+  }
   SetDlgItemText(IDC_LINE_PANE, Qel::CError("MSG_RUL_STATUSBAR_LINE", {QString::number(m_editor->GetCaretLine())})
                                     .GetMessageText());
   SetDlgItemText(IDC_COLUMN_PANE,
                  Qel::CError("MSG_RUL_STATUSBAR_COLUMN", {QString::number(m_editor->GetCaretColumn())})
                      .GetMessageText());
+}
+
+void CScriptEditor::ShowRuleTestingView() {
+  if (m_testingShown || !m_testing) Qel::GenerateInternalError();
+  // The test runs what was saved: a script that does not pass its check is never run.
+  OnSave();
+  if (IsModified()) return;
+  m_editor->HideFindDialog();
+  QWidget* editor = m_editor->GetSafeHwnd();
+  if (!m_testResults) {
+    m_testResults = new QListWidget(GetSafeHwnd());
+    m_testResults->setProperty("ctrlId", uint(IDC_RULE_TEST_RESULTS));
+    m_testResults->setWordWrap(true);
+    if (auto* layout = qobject_cast<QBoxLayout*>(GetSafeHwnd()->layout())) {
+      const int at = layout->indexOf(editor);
+      layout->insertWidget(at < 0 ? 1 : at + 1, m_testResults, 1);
+    }
+  }
+  m_testingShown = true;
+  editor->hide();
+  m_testResults->show();
+  RunRuleTest();
+  m_testResults->setFocus();
+}
+
+void CScriptEditor::ShowSourceView() {
+  if (!m_testingShown) Qel::GenerateInternalError();
+  m_testingShown = false;
+  m_testResults->hide();
+  m_editor->GetSafeHwnd()->show();
+  m_editor->SetFocus();
+}
+
+void CScriptEditor::RunRuleTest() {
+  if (!m_testing || !m_testResults) Qel::GenerateInternalError();
+  // The rule's own script is the first holder's.
+  const CCommonScriptHolder& script = *m_holders.front();
+  QStringList lines{Qel::CError("MSG_RUL_RULE_TEST_DOCUMENT", {m_testing->document->GetName()}).GetMessageText().Q()};
+  try {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const CRuleTestResult result =
+        TestRuleScript(m_testing->document.Get(), m_testing->rule.Get(), script.GetLanguage().Q(), script.GetText().Q());
+    QApplication::restoreOverrideCursor();
+    for (const QString& error : result.errors)
+      lines << Qel::CError("MSG_RUL_RULE_TEST_ERROR", {error}).GetMessageText().Q();
+    for (const QString& warning : result.warnings)
+      lines << Qel::CError("MSG_RUL_RULE_TEST_WARNING", {warning}).GetMessageText().Q();
+    if (result.errors.isEmpty() && result.warnings.isEmpty())
+      lines << Qel::GetMessageText("MSG_RUL_RULE_TEST_PASSED").Q();
+  } catch (const Qel::CError& e) {
+    QApplication::restoreOverrideCursor();
+    lines << e.GetMessageText().Q();
+  }
+  m_testResults->clear();
+  m_testResults->addItems(lines);
+}
+
+QStringList CScriptEditor::GetRuleTestLines() const {
+  QStringList lines;
+  for (int i = 0; m_testResults && i < m_testResults->count(); ++i) lines << m_testResults->item(i)->text();
+  return lines;
 }
 
 LRESULT CScriptEditor::OnDestroy(UINT, WPARAM, LPARAM, bool& handled) {
@@ -248,7 +337,7 @@ LRESULT CScriptEditor::OnDestroy(UINT, WPARAM, LPARAM, bool& handled) {
   return 0;
 }
 
-bool EditRuleScript(HWND parent, IRuleDef* rule) {
+bool EditRuleScript(HWND parent, IRuleDef* rule, IDocument* testDocument) {
   if (!rule) Qel::GenerateInternalError();
   if (rule->GetRuleType().Q() != QLatin1String(RuleTypeScript)) {
     Qel::MessageBoxW(Qel::GetMessageText("MSG_RUL_EDIT_SCRIPT_NOT_SCRIPT_RULE"), Qel::MB_OK | Qel::MB_ICONINFORMATION,
@@ -264,7 +353,8 @@ bool EditRuleScript(HWND parent, IRuleDef* rule) {
                  std::make_unique<CScriptHolder>(
                      script.Get(), Qel::CError("MSG_RUL_RULE_SCRIPT", {rule->GetName()}).GetMessageText(), SC_Rule,
                      false));
-  CScriptEditor editor(holders);
+  const CRuleTestingContext testing{Qel::CPtr<IRuleDef>(rule), Qel::CPtr<IDocument>(testDocument)};
+  CScriptEditor editor(holders, testDocument ? &testing : nullptr);
   editor.DoModal(parent);
   if (!editor.IsSaved()) return false;
   StoreRuleScript(rule, script.Get());

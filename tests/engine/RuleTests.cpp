@@ -547,6 +547,45 @@ TEST(RuleChecks, ALargeBatchStoresEachDocumentsOwnErrors) {
   verify(again.Get(), true);
 }
 
+// A rule under test runs the script being edited, disabled or not, in the engine's script engine under the
+// project's time limit; the rule's stored script and the document's errors stay as they were.
+TEST(RuleScripts, ARuleUnderTestRunsTheEditedScriptAndStoresNothing) {
+  CRulesFixture f;
+  CRuleSettings stored = Fields({"Net"});
+  stored.script = "return true;";
+  Qel::CPtr<IRuleDef> rule = f.AddRule("Net positive", RuleTypeScript, stored);
+  rule->SetEnabled(false);
+  const QString settings = rule->GetSettingsText();
+  f.Set(f.document.Get(), "Net", "-5");
+  const QString edited =
+      "if (Document.Field('Net').Value < 0) Rule.Fail('negative');\nRule.Warn('looked');\nreturn true;";
+  const CRuleTestResult result = TestRuleScript(f.document.Get(), rule.Get(), "JScript", edited);
+  EXPECT_EQ(result.errors, QStringList{"negative"});
+  EXPECT_EQ(result.warnings, QStringList{"looked"});
+  EXPECT_EQ(rule->GetSettingsText(), settings);
+  EXPECT_EQ(f.document->GetRuleErrors()->GetCount(), 0);
+
+  // Bounded like a check: an endless edit ends at the project's limit with an error of the rule.
+  SetScriptTimeLimit(f.batch.Get(), 300);
+  const CRuleTestResult endless = TestRuleScript(f.document.Get(), rule.Get(), "JScript", "while (true) {}");
+  ASSERT_EQ(endless.errors.size(), 1);
+  EXPECT_TRUE(endless.errors[0].contains("300")) << endless.errors[0].toStdString();
+  // What does not compile, and a language that does not run here, are errors of the rule, not a crash.
+  EXPECT_EQ(TestRuleScript(f.document.Get(), rule.Get(), "JScript", "return (;").errors.size(), 1);
+  EXPECT_EQ(TestRuleScript(f.document.Get(), rule.Get(), "VBScript", "Rule.Fail \"x\"").errors.size(), 1);
+
+  // A document of another definition is refused by name.
+  Qel::CPtr<IDocumentTemplate> other = f.workspace->GetDocumentDefinitions()->AddNew("Receipt");
+  Qel::CPtr<IDocument> stranger = f.batch->GetDocuments()->AddNew("Stranger");
+  stranger->SetTemplate(other.Get(), 0, 0);
+  try {
+    TestRuleScript(stranger.Get(), rule.Get(), "JScript", edited);
+    ADD_FAILURE() << "tested on a document of another definition";
+  } catch (const Qel::CError& e) {
+    EXPECT_TRUE(e.GetMessageText().Q().contains("Net positive"));
+  }
+}
+
 }  // namespace
 
 }  // namespace QV_FILE_NS

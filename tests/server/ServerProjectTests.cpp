@@ -4,6 +4,7 @@
 #include "EngineDataTypes.h"
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"
+#include "EngineRules.h"
 #include "EngineServer.h"
 #include "TestSupport.h"
 #include "server/PgConnection.h"
@@ -531,6 +532,11 @@ TEST_F(ServerInsideProjects, RuleErrorsAreStoredOnTheServerAndSeenByAnotherStati
   EXPECT_EQ(seen->GetRuleErrors()->GetAt(0)->GetText().Q(), "Who sent it?");
   ASSERT_TRUE(seen->GetRuleErrors()->GetAt(0)->GetTarget());
   EXPECT_EQ(seen->GetRuleErrors()->GetAt(0)->GetTarget()->GetName().Q(), "Sender");
+
+  // A rule under test reads the server's values and leaves the stored errors as they are.
+  Qel::CPtr<IRuleDef> rule = reader->GetDocumentDefinitions()->GetAt(0)->GetRuleDefs()->GetAt(0);
+  EXPECT_EQ(TestRuleScript(seen.Get(), rule.Get(), "JScript", "").errors, QStringList{"Who sent it?"});
+  EXPECT_EQ(seen->GetRuleErrors()->GetCount(), 1);
 }
 
 TEST_F(ServerInsideProjects, AFieldsDataTypeIsKeptOnTheServerAndDecidesItsValuesErrorsThere) {

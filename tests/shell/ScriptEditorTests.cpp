@@ -75,7 +75,8 @@ struct CScriptEditorProject {
 
 // The editor shown modeless over a window, with message boxes answered from a script.
 struct CScriptEditorWindow {
-  explicit CScriptEditorWindow(CScriptHolders& holders) : editor(holders), switcher(&messages) {
+  explicit CScriptEditorWindow(CScriptHolders& holders, const CRuleTestingContext* testing = nullptr)
+      : editor(holders, testing), switcher(&messages) {
     parent.resize(800, 600);
     parent.show();
     EXPECT_TRUE(editor.Create(&parent));
@@ -232,6 +233,68 @@ TEST(ScriptEditor, ARuleScriptWrittenCheckedAndSavedIsWhatTheRuleCheckRuns) {
   project.document->SetFieldValue(project.total->GetId(), "300", 0, true, {});
   project.document->CheckRules();
   EXPECT_EQ(project.document->GetRuleErrors()->GetCount(), 0);
+}
+
+// The rule testing view runs the saved edit of the rule on the test document through the engine's rule check, never
+// an edit that fails its check, and leaves the rule and the document's errors alone; Check reruns it and closing
+// goes back to the source first.
+TEST(ScriptEditor, TheRuleTestingViewRunsTheSavedEditOnTheTestDocument) {
+  CScriptEditorProject project;
+  Qel::CPtr<IRuleDef> rule = project.AddScriptRule(project.head.Get(), "Limits", "return true;");
+  const QString stored = rule->GetSettingsText();
+  project.document->SetFieldValue(project.net->GetId(), "200", 0, true, {});
+  project.document->SetFieldValue(project.total->GetId(), "100", 0, true, {});
+  Qel::CPtr<IScript> script = CreateRuleScriptCopy(rule.Get());
+  CScriptHolders holders;
+  holders.push_back(std::make_unique<CScriptHolder>(script.Get(), "Limits", SC_Rule, false));
+  const CRuleTestingContext testing{rule, project.document};
+  CScriptEditorWindow window(holders, &testing);
+  CScriptEditor& editor = window.editor;
+  QWidget* testButton = editor.GetDlgItem(CScriptEditor::ID_RULE_TESTING_VIEW);
+  ASSERT_TRUE(testButton);
+  EXPECT_FALSE(testButton->isHidden());
+
+  window.Replace("return (;");
+  editor.ShowRuleTestingView();
+  EXPECT_FALSE(editor.IsRuleTestingViewShown()) << "a script that fails its check is never run";
+  EXPECT_EQ(window.Shown().size(), 1);
+
+  window.Replace("if (Document.Field('Net').Value > Document.Field('Total').Value) Rule.Fail('over');\nreturn true;");
+  editor.ShowRuleTestingView();
+  ASSERT_TRUE(editor.IsRuleTestingViewShown());
+  EXPECT_TRUE(editor.GetSourceEditor()->GetSafeHwnd()->isHidden());
+  const QString heading = Qel::CError("MSG_RUL_RULE_TEST_DOCUMENT", {"First"}).GetMessageText().Q();
+  QStringList lines = editor.GetRuleTestLines();
+  ASSERT_EQ(lines.size(), 2) << lines.join('|').toStdString();
+  EXPECT_EQ(lines[0], heading);
+  EXPECT_TRUE(lines[1].contains("over")) << lines[1].toStdString();
+  editor.DoUpdateUI();
+  EXPECT_FALSE(editor.GetDlgItem(CScriptEditor::IDC_SCRIPT_BOX)->isEnabled());
+  EXPECT_FALSE(testButton->isEnabled());
+
+  // Check reruns the test on the document as it is now.
+  project.document->SetFieldValue(project.total->GetId(), "300", 0, true, {});
+  editor.OnCheck();
+  EXPECT_EQ(editor.GetRuleTestLines(),
+            (QStringList{heading, Qel::GetMessageText("MSG_RUL_RULE_TEST_PASSED").Q()}));
+  EXPECT_EQ(rule->GetSettingsText(), stored) << "the rule gets the script only when the caller stores it";
+  EXPECT_EQ(project.document->GetRuleErrors()->GetCount(), 0);
+
+  editor.OnCancel();
+  EXPECT_TRUE(editor.IsWindow());
+  EXPECT_FALSE(editor.IsRuleTestingViewShown());
+  EXPECT_FALSE(editor.GetSourceEditor()->GetSafeHwnd()->isHidden());
+  EXPECT_TRUE(editor.IsSaved());
+}
+
+TEST(ScriptEditor, WithoutATestDocumentThereIsNoRuleTestingView) {
+  RegisterEngineClasses();
+  Qel::CPtr<IScript> script = ScriptEditorTestScript("return 1;");
+  CScriptHolders holders;
+  holders.push_back(std::make_unique<CScriptHolder>(script.Get(), "First", SC_Rule, false));
+  CScriptEditorWindow window(holders);
+  EXPECT_TRUE(window.editor.GetDlgItem(CScriptEditor::ID_RULE_TESTING_VIEW)->isHidden());
+  EXPECT_TRUE(window.editor.GetDlgItem(CScriptEditor::ID_SOURCE_VIEW)->isHidden());
 }
 
 TEST(ScriptEditor, TheTextHasTheKeysFromTheStartAndReturnStartsALine) {

@@ -707,6 +707,29 @@ void CDocument::CheckRules() {
   RuleErrorsStored(this);
 }
 
+CRuleTestResult TestRuleScript(IDocument* document, IRuleDef* rule, const QString& language, const QString& script) {
+  if (!IsUIThread()) Qel::GenerateInternalError();
+  auto* own = dynamic_cast<CDocument*>(document);
+  if (!own || !rule) Qel::GenerateInternalError();
+  own->CheckAlive();
+  const Qel::CPtr<IDocumentTemplate> definition = own->GetTemplate();
+  const Qel::CPtr<ITemplateNode> owner = rule->GetOwnerNode();
+  const Qel::CPtr<IDocumentTemplate> ruleDefinition = owner ? owner->GetDocumentTemplate() : nullptr;
+  // A rule reads the fields of its own definition; on a document of another one it would name fields it lacks.
+  if (!definition || (ruleDefinition && ruleDefinition->GetId() != definition->GetId()))
+    throw Qel::CError("ERR_EN_RULE_TEST_OTHER_DEFINITION", {rule->GetName()});
+  CRulesPlan plan = MakeRulesPlan(definition.Get(), ScriptTimeLimit(document), rule->GetId());
+  if (plan.rules.empty()) throw Qel::CError("ERR_EN_RULE_TEST_OTHER_DEFINITION", {rule->GetName()});
+  for (CPlannedRule& planned : plan.rules) {
+    planned.settings.language = language;
+    planned.settings.script = script;
+  }
+  CRuleTestResult result;
+  for (const CFoundRuleError& found : EvaluateRules(plan, own->Context()->Store().GetFieldValues(own->GetId())))
+    (found.isError ? result.errors : result.warnings) << found.text;
+  return result;
+}
+
 void CDocument::OnNodeChanged(IDocumentNode* node) {
   CheckAlive();
   if (!node || node->GetDocument().Get() != static_cast<IDocument*>(this)) Qel::GenerateInternalError();

@@ -111,7 +111,8 @@ void CollectRuleFields(ITemplateNodes* nodes, CRulesPlan& plan, std::vector<Qel:
 void PlanRules(IRuleDefs* rules, int64_t owner, CRulesPlan& plan) {
   for (int i = 0; rules && i < rules->GetCount(); ++i) {
     const Qel::CPtr<IRuleDef> rule = rules->GetAt(i);
-    if (!rule->IsEnabled() || rule->GetRuleType().Q() == QLatin1String(RuleTypeCustomAction)) continue;
+    if (plan.onlyRuleId ? rule->GetId() != plan.onlyRuleId : !rule->IsEnabled()) continue;
+    if (rule->GetRuleType().Q() == QLatin1String(RuleTypeCustomAction)) continue;
     CPlannedRule planned;
     planned.id = rule->GetId();
     planned.name = rule->GetName().Q();
@@ -135,9 +136,10 @@ void PlanRules(IRuleDefs* rules, int64_t owner, CRulesPlan& plan) {
 
 }  // namespace
 
-CRulesPlan MakeRulesPlan(IDocumentTemplate* definition, int timeLimitMs) {
+CRulesPlan MakeRulesPlan(IDocumentTemplate* definition, int timeLimitMs, int64_t onlyRuleId) {
   CRulesPlan plan;
   plan.timeLimitMs = timeLimitMs;
+  plan.onlyRuleId = onlyRuleId;
   plan.today = QDate::currentDate();
   for (const char* key : RuleTextKeys)
     plan.texts[QLatin1String(key)] = Qel::CError(key, {"{1}", "{2}", "{3}"}).GetMessageText().Q();

@@ -44,9 +44,11 @@ struct CRulesPlan {
   QDate today;
   // Texts resolved on the UI thread (the resources are read there), each with %1.. for QString::arg.
   std::map<QString, QString> texts;
+  // Set before planning: only that rule is planned, enabled or not.
+  int64_t onlyRuleId = 0;
 };
 // Reads the enabled rules of the definition and its nodes. UI thread.
-CRulesPlan MakeRulesPlan(IDocumentTemplate* definition, int timeLimitMs);
+CRulesPlan MakeRulesPlan(IDocumentTemplate* definition, int timeLimitMs, int64_t onlyRuleId = 0);
 
 struct CFoundRuleError {
   int64_t ruleId = 0;
