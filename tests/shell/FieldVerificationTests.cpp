@@ -9,6 +9,7 @@
 #include "EngineRules.h"
 #include "EngineVerification.h"
 #include "Frame/ShellSettings.h"
+#include "ImageServices.h"
 #include "QelError.h"
 #include "QelMessage.h"
 #include "QelSetup.h"
@@ -678,6 +679,82 @@ TEST_F(FieldVerification, TheContextShowsTheFieldsPageFittedCentredAndFollowsThe
   EXPECT_TRUE(checked.contains(Qel::GetMessageText("MNU_SH_SHOW_CONTEXT").Q())) << checked.toStdString();
   EXPECT_NEAR(context->GetZoom(), 2 * natural, 1e-9);
   VerificationSettings().ShrinkToFit = true;
+}
+
+TEST_F(FieldVerification, TheTemplateMaskLaysTheFormsPrintOverThePageWhereThePageWasPlacedOnlyWithTheOption) {
+  Image::RegisterImageClasses();
+  // A blank scanned page (the form's print dropped out) and its page template, a black box printed on white,
+  // found on the page moved right by 80 pixels.
+  QImage scan(300, 200, QImage::Format_Grayscale8);
+  scan.fill(255);
+  scan.setDotsPerMeterX(11811);
+  scan.setDotsPerMeterY(11811);
+  QImage form = scan;
+  for (int y = 2; y < 30; ++y)
+    for (int x = 100; x < 160; ++x) form.setPixel(x, y, 0);
+  const QString scanPath = folder + "/blank.png", formPath = folder + "/form.png";
+  ASSERT_TRUE(scan.save(scanPath));
+  ASSERT_TRUE(form.save(formPath));
+  auto* section = dynamic_cast<ISectionTemplate*>(definition->GetTemplateNodes()->GetAt(0).Get());
+  ASSERT_TRUE(section);
+  Qel::CPtr<IPageTemplate> pageTemplate = section->GetPageTemplates()->AddNew(Qel::CUnicodeString(formPath));
+  Qel::CPtr<IBatch> scans = workspace->GetBatches()->AddNew("Scans");
+  Qel::CArray<Qel::CPtr<IPage>> pages;
+  scans->AddImageFiles({Qel::CUnicodeString(scanPath)}, &pages, nullptr, nullptr, 0);
+  ASSERT_EQ(pages.GetSize(), 1);
+  Qel::CPtr<IDocument> scanned = pages[0]->GetDocument();
+  scanned->SetTemplate(definition.Get(), 0, 0);
+  StorePageAnalysis(pages[0].Get(), section->GetId(), pageTemplate->GetId());
+  StorePageRegistration(pages[0].Get(), QTransform::fromTranslate(80, 0));
+  QImage placedForm;
+  QTransform placed;
+  ASSERT_TRUE(GetPageTemplateImage(pages[0].Get(), placedForm, placed));
+  EXPECT_EQ(placedForm.size(), form.size());
+  EXPECT_EQ(placed, QTransform::fromTranslate(80, 0));
+  Qel::CArray<int> confidence;
+  for (int c : {20, 99, 20}) confidence.Add(c);
+  scanned->SetFieldValue(ids.at("Amount"), "120", FVT_Text, true, confidence);
+  MarkDocumentsRecognized({scanned});
+  {
+    // The amount was read at the page's top left, on the first page.
+    Qel::CPtr<IDocumentNodes> fields = scanned->GetRootNode()->GetChildren()->GetAt(0)->GetChildren();
+    Qel::CPtr<IText> text;
+    for (int i = 0; i < fields->GetCount(); ++i)
+      if (fields->GetAt(i)->GetName().Q() == "Amount") text = fields->GetAt(i)->GetValue()->GetTextObject();
+    ASSERT_TRUE(text);
+    Qel::CPtr<ICharParams> params = Qel::CreateObject<ICharParams>("Pellomar7Controller.CharParams");
+    for (int i = 0; i < 3; ++i) {
+      text->GetCharParams(i, params.Get());
+      params->SetRect(Qel::CRect(10 + 10 * i, 2, 18 + 10 * i, 22));
+      params->SetImageGroup(0);
+      text->SetCharParams(i, 1, params.Get(), CPM_Geometry);
+    }
+  }
+  VerificationSettings().ShowContextViewField = true;
+  VerificationSettings().SurroundingAreaContrast = 10;  // nothing lightened: the pixels are the page's own
+  VerificationSettings().ShrinkToFit = false;
+  Qel::CSetup<bool> option("Shell\\Options", "AddTemplateMaskInFieldVerification", false);
+  const std::shared_ptr<void> restore(&option, [](Qel::CSetup<bool>* setup) { setup->Set(false); });
+  Open(scans.Get(), scanned.Get());
+  while (GetVerificationGroupKind(host->GetSession()->GetCurrentGroup()) == VGK_Group)
+    ASSERT_TRUE(host->GetSession()->GoToNeighbourGroup(true));
+  CVerificationContextView* context = host->GetFrame()->GetContextView();
+  ASSERT_NE(context, nullptr);
+  ASSERT_EQ(Current(), "Amount");
+  ASSERT_TRUE(Object(0)->GetPage());
+  ASSERT_EQ(Object(0)->GetPage()->GetId(), pages[0]->GetId());
+  // The grey level the pane shows at a point of the page (the pane is a strip of the frame at the page's top).
+  auto shown = [&](QPoint pagePoint) {
+    const QImage pane = context->GetSafeHwnd()->grab().toImage();
+    const QPoint at = context->PageToClient(pagePoint);
+    EXPECT_TRUE(pane.rect().contains(at)) << at.x() << "," << at.y();
+    return qGray(pane.pixel(at));
+  };
+  option.Set(false);
+  EXPECT_GT(shown(QPoint(210, 15)), 200) << "off: the page as scanned";
+  option.Set(true);
+  EXPECT_LT(shown(QPoint(210, 15)), 60) << "on: the box where the page lies on the template";
+  EXPECT_GT(shown(QPoint(130, 15)), 200) << "and not where the template has it";
 }
 
 TEST_F(FieldVerification, SuggestionsAreListedSortedChosenByKeysAndAppliedToTheField) {
