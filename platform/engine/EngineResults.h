@@ -123,6 +123,10 @@ void RemoveProjectTask(IBatch* batch, IProjectTask* task);
 // Where the page lies against its page template (template pixels to page pixels), found when the page was placed
 // on it; the page's blocks follow. One transaction; the page's block collection is reset.
 void StorePageRegistration(IPage* page, const QTransform& templateToPage);
+// The image of the page template the page was matched to and where it lies on the page (template pixels to page
+// pixels), as the page's blocks are placed: a page not placed yet has the template stretched over it. False
+// without a page template or without its image.
+bool GetPageTemplateImage(IPage* page, QImage& image, QTransform& templateToPage);
 
 // Reading chosen blocks of a page again (IBatch::RereadBlocks). The engine does not read images itself: the
 // recognition layer registers its reader with the process.

@@ -1005,6 +1005,22 @@ Qel::CPtr<IBlocks> CPage::GetBlocks() {
 
 QString EncodeTemplateToPage(const QTransform& templateToPage) { return EncodeTransform(templateToPage); }
 
+bool GetPageTemplateImage(IPage* page, QImage& image, QTransform& templateToPage) {
+  image = QImage();
+  templateToPage = QTransform();
+  if (!page) return false;
+  // The blocks hold the placement already read for the page: nothing more is asked of the store.
+  Qel::CPtr<IBlocks> blocks = page->GetBlocks();
+  auto* list = dynamic_cast<CPageBlockList*>(blocks.Get());
+  if (!list || !list->Set() || list->Set()->templateId == 0) return false;
+  Qel::CPtr<IPageTemplate> pageTemplate = FindPageTemplateOf(page);
+  if (!pageTemplate || pageTemplate->GetId() != list->Set()->templateId) return false;
+  image = pageTemplate->GetImageHolder(IHK_Primary);
+  if (image.isNull()) return false;
+  templateToPage = list->Set()->templateToPage;
+  return true;
+}
+
 void StorePageRegistration(IPage* page, const QTransform& templateToPage) {
   auto* p = dynamic_cast<CPage*>(page);
   if (!p || !templateToPage.isInvertible()) Qel::GenerateInternalError();

@@ -326,13 +326,15 @@ void CFieldVerificationView::RecalcLayout() {
   }
   client.DeflateRect(margin, margin);
   if (VerificationSettings().ShowNormalizedText && m_current) client.top += m_current->GetRowHeight() + gap;
-  // Moved once at its width first, so that its height follows the width.
-  m_fieldWindow->MoveWindow(Qel::CRect(client.left, client.top, client.right, client.top + 1), false);
-  m_fieldWindow->RecalcLayout();
   Qel::CArray<Qel::CPtr<IRuleError>> errors;
   if (m_current) m_current->GetObject()->GetRuleErrors(errors);
   const int reserved = errors.GetSize() > 0 && m_errorsView ? m_errorsView->GetLineHeight() + margin : 0;
-  const int height = std::max(0, std::min(m_fieldWindow->GetTotalHeight(), client.Height() - reserved));
+  const int available = std::max(0, client.Height() - reserved);
+  // Moved once at its width and all the room first, so that its height follows the width, and the rows wrap
+  // beside a scroll bar only when they do not fit that room.
+  m_fieldWindow->MoveWindow(Qel::CRect(client.left, client.top, client.right, client.top + available), false);
+  m_fieldWindow->RecalcLayout();
+  const int height = std::min(m_fieldWindow->GetTotalHeight(), available);
   m_fieldWindow->MoveWindow(Qel::CRect(client.left, client.top, client.right, client.top + height), true);
   m_fieldWindow->Invalidate(true);
   if (m_errorsView) {

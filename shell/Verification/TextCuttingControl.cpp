@@ -1,9 +1,13 @@
 #include "Verification/TextCuttingControl.h"
 
+#include "DocumentEditor/FieldValueFormat.h"
 #include "DocumentEditor/MarkColorSettings.h"
 #include "DocumentEditor/TextOleDataSource.h"
+#include "EngineDefinitions.h"
 #include "QelError.h"
 #include "QelMessage.h"
+#include "QelSetup.h"
+#include "Tools/ScrollTools.h"
 #include "Tools/SelectionUndo.h"
 #include "Verification/ContextPopupFrame.h"
 #include "Verification/FieldVerificationNodes.h"
@@ -42,7 +46,7 @@ bool IsCuttingTypedCharacter(unsigned c) { return c >= 32 && !(c >= 127 && c <= 
 }  // namespace
 
 WEX_MESSAGE_MAP(
-    CTextCuttingControl, Wex::CFrameWindow,
+    CTextCuttingControl, Wex::CScrollFrameWindow,
     {Wex::MapMessage(Wex::WM_PAINT, &CTextCuttingControl::OnPaint),
      Wex::MapMessage(Wex::WM_SIZE, &CTextCuttingControl::OnSize),
      Wex::MapMessage(Wex::WM_SETFOCUS, &CTextCuttingControl::OnFocus),
@@ -105,12 +109,19 @@ bool CTextCuttingControl::IsInsertMode() { return cuttingInsertMode; }
 void CTextCuttingControl::SetInsertMode(bool on) { cuttingInsertMode = on; }
 
 bool CTextCuttingControl::Create(Wex::HWND parent) {
-  if (!Wex::CWindow::Create(parent, Qel::CRect(), {}, Wex::WS_CHILD | Wex::WS_VISIBLE | Wex::WS_CLIPCHILDREN, 0, 0))
+  if (!Wex::CWindow::Create(parent, Qel::CRect(), {},
+                            Wex::WS_CHILD | Wex::WS_VISIBLE | Wex::WS_CLIPCHILDREN | Wex::WS_VSCROLL, 0, 0))
     return false;
   GetSafeHwnd()->setFocusPolicy(Qt::StrongFocus);
   GetSafeHwnd()->setAttribute(Qt::WA_InputMethodEnabled, true);
   GetSafeHwnd()->setMouseTracking(true);
   RecalcLayout();
+  // The person types in the field's language: the keyboard follows it, as in the form editor.
+  if (Qel::CSetup<bool>("Shell\\Options", "AutoKBLayoutSwitching", false).Get()) {
+    Qel::CPtr<IDocumentNode> node = m_object->GetDocumentNode();
+    if (Qel::CPtr<ITemplateNode> field = node ? node->GetTemplateNode() : nullptr)
+      SwitchKeyboardLayoutToLanguages(IKeyboardLayouts::Get(), field->GetRecognitionLanguages());
+  }
   return true;
 }
 
@@ -249,20 +260,28 @@ void CTextCuttingControl::RecalcLayout() {
 }
 
 void CTextCuttingControl::LayoutCells() {
-  m_rowStarts.clear();
-  int y = 0;
-  const int length = m_text->GetLength();
-  int position = 0;
-  while (position <= length) {
-    m_rowStarts.push_back(position);
-    const int before = y;
-    const int next = LayoutRow(position, y);
-    if (next <= position) Qel::GenerateInternalError(cuttingSource, __LINE__);
-    position = next;
-    if (y == before) break;
+  // A scroll bar that comes or goes changes the width the rows wrap in: the rows are laid out again once then.
+  for (int pass = 0; pass < 2; ++pass) {
+    const int width = IsWindow() ? GetClientRect().Width() : 0;
+    m_rowStarts.clear();
+    int y = 0;
+    const int length = m_text->GetLength();
+    int position = 0;
+    while (position <= length) {
+      m_rowStarts.push_back(position);
+      const int before = y;
+      const int next = LayoutRow(position, y);
+      if (next <= position) Qel::GenerateInternalError(cuttingSource, __LINE__);
+      position = next;
+      if (y == before) break;
+    }
+    m_totalHeight = y;
+    if (!IsWindow()) return;
+    SetScrollSize(Qel::CSize(0, y), false);
+    SetScrollLine(Qel::CSize(1, std::max(1, y / std::max(1, int(m_rowStarts.size())))));
+    if (GetClientRect().Width() == width) break;
   }
-  m_totalHeight = y;
-  if (IsWindow()) Invalidate(false);
+  Invalidate(false);
 }
 
 int CTextCuttingControl::LayoutRow(int start, int& y) {
@@ -372,12 +391,26 @@ void CTextCuttingControl::SetCaret(int position, bool extend) {
 
 void CTextCuttingControl::NotifyMoved() {
   if (!IsWindow()) return;
+  EnsureCellVisible(m_caret);
   Invalidate(false);
   m_view->Invalidate(false);
   if (CVerificationFrame* frame = m_view->GetFrame())
     for (int id : {CVerificationFrame::VIEW_CONTEXT, CVerificationFrame::VIEW_NEXT_FIELDS,
                    CVerificationFrame::VIEW_PREVIOUS_FIELDS})
       if (Wex::CWindow* pane = Wex::CWindow::FromHandlePermanent(frame->FindViewById(id))) pane->Invalidate(false);
+}
+
+void CTextCuttingControl::EnsureCellVisible(int position) {
+  const int index = CellIndexAt(position);
+  if (index < 0) return;
+  const QRect cell = m_cells[size_t(index)].layoutRect;
+  ScrollToMakeVisible(this, Qel::CRect(cell.left(), cell.top(), cell.right() + 1, cell.bottom() + 1), false);
+}
+
+QPoint CTextCuttingControl::ContentPoint(Wex::LPARAM lParam) const {
+  const Qel::CPoint point = Wex::PointFromLParam(lParam);
+  const Qel::CPoint scroll = GetScrollPosition();
+  return QPoint(point.x + scroll.x, point.y + scroll.y);
 }
 
 // ---- changes of the working copy
@@ -592,7 +625,7 @@ void CTextCuttingControl::ShowCharacterPopup() {
   if (index < 0 || m_cells[size_t(index)].imageRect.isEmpty()) return;
   const CCharCell& cell = m_cells[size_t(index)];
   const QRect place = CellImageRect(cell);
-  Qel::CPoint at(place.left(), place.top());
+  Qel::CPoint at(place.left() - GetScrollPosition().x, place.top() - GetScrollPosition().y);
   ClientToScreen(&at);
   const Qel::rational scale = m_view->GetDeviceScale();
   const QRect mark = cell.imageRect;
@@ -667,11 +700,11 @@ bool CTextCuttingControl::SetVerifyState(int state) {
 
 bool CTextCuttingControl::OnCmdMsg(Wex::UINT id, int code, Wex::CCmdUI* ui) {
   if (!IsWindow() || Wex::CWindow::GetFocus() != GetSafeHwnd()) return false;
-  return Wex::CFrameWindow::OnCmdMsg(id, code, ui);
+  return Wex::CScrollFrameWindow::OnCmdMsg(id, code, ui);
 }
 
 bool CTextCuttingControl::HasCommandHandler(Wex::UINT id) {
-  return IsWindow() && Wex::CWindow::GetFocus() == GetSafeHwnd() && Wex::CFrameWindow::HasCommandHandler(id);
+  return IsWindow() && Wex::CWindow::GetFocus() == GetSafeHwnd() && Wex::CScrollFrameWindow::HasCommandHandler(id);
 }
 
 void CTextCuttingControl::OnCut() { Cut(); }
@@ -704,6 +737,9 @@ Wex::LRESULT CTextCuttingControl::OnPaint(Wex::UINT, Wex::WPARAM, Wex::LPARAM, b
   buffer.fill(CuttingColor(settings.FieldsBackColor));
   {
     QPainter painter(&buffer);
+    const Qel::CPoint scroll = GetScrollPosition();
+    painter.translate(-scroll.x, -scroll.y);
+    const QRect visible = buffer.rect().translated(scroll.x, scroll.y);
     painter.setFont(m_view->GetSymbolsFont());
     const QFontMetrics metrics(m_view->GetSymbolsFont());
     const bool focused = Wex::CWindow::GetFocus() == GetSafeHwnd();
@@ -711,7 +747,7 @@ Wex::LRESULT CTextCuttingControl::OnPaint(Wex::UINT, Wex::WPARAM, Wex::LPARAM, b
     const QString chars = m_text->GetChars().Q();
     const int length = int(chars.size());
     for (const CCharCell& cell : m_cells) {
-      if (!cell.layoutRect.intersects(buffer.rect())) continue;
+      if (!cell.layoutRect.intersects(visible)) continue;
       const int position = cell.position < 0 ? length : cell.position;
       const bool selected = focused && position >= start && position < end;
       const bool current = focused && !cuttingInsertMode && start == end && position == m_caret && position < length;
@@ -845,24 +881,21 @@ Wex::LRESULT CTextCuttingControl::OnChar(Wex::UINT, Wex::WPARAM wParam, Wex::LPA
 
 Wex::LRESULT CTextCuttingControl::OnLButtonDown(Wex::UINT, Wex::WPARAM wParam, Wex::LPARAM lParam, bool&) {
   SetFocus();
-  const Qel::CPoint point = Wex::PointFromLParam(lParam);
-  const int position = HitTest(QPoint(point.x, point.y));
+  const int position = HitTest(ContentPoint(lParam));
   if (position >= 0) SetCaret(position, (wParam & Wex::MK_SHIFT) != 0);
   return 0;
 }
 
 Wex::LRESULT CTextCuttingControl::OnRButtonDown(Wex::UINT, Wex::WPARAM, Wex::LPARAM lParam, bool&) {
   SetFocus();
-  const Qel::CPoint point = Wex::PointFromLParam(lParam);
-  const int position = HitTest(QPoint(point.x, point.y));
+  const int position = HitTest(ContentPoint(lParam));
   const int start = std::min(m_anchor, m_caret), end = std::max(m_anchor, m_caret);
   if (position >= 0 && !(position >= start && position < end)) SetCaret(position, false);
   return 0;
 }
 
 Wex::LRESULT CTextCuttingControl::OnMouseMove(Wex::UINT, Wex::WPARAM wParam, Wex::LPARAM lParam, bool&) {
-  const Qel::CPoint point = Wex::PointFromLParam(lParam);
-  const int position = HitTest(QPoint(point.x, point.y));
+  const int position = HitTest(ContentPoint(lParam));
   // The cell under the mouse says what its character is.
   const int index = position >= 0 ? CellIndexAt(position) : -1;
   if (index >= 0) {

@@ -7,7 +7,7 @@
 #include "EngineDocumentTree.h"
 #include "EngineUndo.h"
 #include "EngineVerification.h"
-#include "WexFrame.h"
+#include "WexScrollFrame.h"
 
 #include <QImage>
 #include <QRect>
@@ -17,7 +17,7 @@
 
 class CFieldVerificationView;
 
-class CTextCuttingControl : public Wex::CFrameWindow, private FormsController::ITextNotification {
+class CTextCuttingControl : public Wex::CScrollFrameWindow, private FormsController::ITextNotification {
   WEX_DECLARE_MESSAGE_MAP()
 public:
   enum : Wex::UINT {
@@ -68,6 +68,7 @@ public:
   void SetCaret(int position, bool extend);
   int GetNextStop(int position) const;
   int GetPrevStop(int position) const;
+  // The position at a point of the laid-out cells (content coordinates: the client point plus the scroll position).
   int HitTest(const QPoint& point) const;
   const std::vector<CCharCell>& GetCells() const { return m_cells; }
   const std::vector<int>& GetRowStarts() const { return m_rowStarts; }
@@ -149,6 +150,8 @@ private:
   double CutScale() const;
   int WordStart(int position) const;
   void NotifyMoved();
+  void EnsureCellVisible(int position);
+  QPoint ContentPoint(Wex::LPARAM lParam) const;
 
   CFieldVerificationView* m_view;
   Qel::CPtr<FormsController::IContextVerificationObject> m_object;

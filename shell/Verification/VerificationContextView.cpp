@@ -1,7 +1,9 @@
 #include "Verification/VerificationContextView.h"
 
 #include "EngineObjects.h"
+#include "EngineResults.h"
 #include "QelError.h"
+#include "QelSetup.h"
 #include "Verification/ContextImageBitmap.h"
 #include "Verification/FieldVerificationView.h"
 #include "Verification/TextCuttingControl.h"
@@ -100,6 +102,29 @@ QImage CVerificationContextView::PageImage() const {
   if (!page) return {};
   QImage image = page->GetImageHolder(IHK_Primary);
   return image.isNull() ? page->GetImageHolder(IHK_Fallback) : image;
+}
+
+const QImage& CVerificationContextView::TemplateMask(const QSize& pageSize) {
+  static const QImage none;
+  if (!Qel::CSetup<bool>("Shell\\Options", "AddTemplateMaskInFieldVerification", false).Get()) return none;
+  Qel::CPtr<IPage> page = m_object ? m_object->GetPage() : nullptr;
+  if (!page) return none;
+  // Made once per page: a new reading or placement of the page moves its stamp and the mask is made again.
+  if (page->GetId() == m_maskPage && page->GetChangeStamp() == m_maskStamp && pageSize == m_maskSize) return m_mask;
+  m_maskPage = page->GetId();
+  m_maskStamp = page->GetChangeStamp();
+  m_maskSize = pageSize;
+  m_mask = QImage();
+  QImage pageTemplate;
+  QTransform templateToPage;
+  if (pageSize.isEmpty() || !GetPageTemplateImage(page.Get(), pageTemplate, templateToPage)) return m_mask;
+  m_mask = QImage(pageSize, QImage::Format_RGB32);
+  m_mask.fill(Qt::white);
+  QPainter painter(&m_mask);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.setTransform(templateToPage);
+  painter.drawImage(QPoint(0, 0), pageTemplate);
+  return m_mask;
 }
 
 void CVerificationContextView::UpdateCurrentObject() {
@@ -243,7 +268,15 @@ Wex::LRESULT CVerificationContextView::OnPaint(Wex::UINT, Wex::WPARAM, Wex::LPAR
       QPainter painter(&buffer);
       painter.setRenderHint(QPainter::SmoothPixmapTransform);
       const QRect pageRect = ToClient(image.rect());
-      painter.drawImage(QRectF(pageRect.topLeft(), QSizeF(image.width() * m_zoom, image.height() * m_zoom)), image);
+      const QRectF scaledPage(pageRect.topLeft(), QSizeF(image.width() * m_zoom, image.height() * m_zoom));
+      painter.drawImage(scaledPage, image);
+      // A page scanned with the form's print dropped out gets that print back from its template, in place.
+      if (const QImage& mask = TemplateMask(image.size()); !mask.isNull()) {
+        painter.save();
+        painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+        painter.drawImage(scaledPage, mask);
+        painter.restore();
+      }
       // Everything but the object's surroundings is lightened.
       const int contrast = VerificationSettings().SurroundingAreaContrast;
       const int grey = ((10 - contrast) * 25) & 0xFF;

@@ -47,6 +47,9 @@ protected:
 
 private:
   QImage PageImage() const;
+  // The page's template laid over the page at the page's size (white where it has nothing); null when the option
+  // is off or the page has no template image.
+  const QImage& TemplateMask(const QSize& pageSize);
   QSize ScaledPage() const;
   QPoint CentringOffset() const;
   QRect ToClient(const QRect& page) const;
@@ -68,4 +71,8 @@ private:
   QPoint m_scroll;
   QPoint m_dragStart{INT_MIN, INT_MIN};
   QPoint m_dragStartScroll;
+  QImage m_mask;
+  int64_t m_maskPage = 0;
+  int64_t m_maskStamp = -1;
+  QSize m_maskSize;
 };

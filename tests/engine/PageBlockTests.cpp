@@ -126,6 +126,20 @@ TEST_F(PageBlocks, BlocksFollowTheTemplateAndTheirChangesAreOneEventEach) {
   blocks->Unadvise(top.Get());
 }
 
+TEST_F(PageBlocks, ThePageTemplatesImageComesWithWhereThePageLiesOnIt) {
+  QImage image;
+  QTransform placed;
+  ASSERT_TRUE(GetPageTemplateImage(page.Get(), image, placed));
+  EXPECT_EQ(image.size(), QSize(200, 100));
+  EXPECT_EQ(placed, QTransform::fromScale(2, 2)) << "not placed yet: stretched over the page";
+  StorePageRegistration(page.Get(), QTransform::fromTranslate(5, 7));
+  ASSERT_TRUE(GetPageTemplateImage(page.Get(), image, placed));
+  EXPECT_EQ(placed, QTransform::fromTranslate(5, 7));
+  StorePageAnalysis(page.Get(), 0, 0);
+  EXPECT_FALSE(GetPageTemplateImage(page.Get(), image, placed)) << "a page matched to no template";
+  EXPECT_TRUE(image.isNull());
+}
+
 TEST_F(PageBlocks, StoredRegionsComeBackAndDamagedOnesAreRefused) {
   Top(0)->SetRegion({Qel::CRect(30, 40, 80, 90), Qel::CRect(30, 90, 130, 120)});
   const int64_t pageId = page->GetId();

@@ -2,13 +2,17 @@
 // window shows them one field at a time, the field window edits a working copy over the characters' cut-outs,
 // and confirming, rejecting, moving and undoing go through the session as a person drives them.
 
+#include "DocumentEditor/FieldValueFormat.h"
+#include "EngineDefinitions.h"
 #include "EngineObjects.h"
 #include "EngineResults.h"
 #include "EngineRules.h"
 #include "EngineVerification.h"
 #include "Frame/ShellSettings.h"
+#include "ImageServices.h"
 #include "QelError.h"
 #include "QelMessage.h"
+#include "QelSetup.h"
 #include "TestSupport.h"
 #include "Verification/FieldSuggestsView.h"
 #include "Verification/FieldVerificationNodes.h"
@@ -25,6 +29,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -508,6 +513,81 @@ TEST_F(FieldVerification, TheCustomActionButtonShowsOnlyForAFieldWithAScriptAndR
   EXPECT_EQ(FieldText("Amount")->GetChars().Q(), "5");
 }
 
+TEST_F(FieldVerification, AFieldTallerThanItsRoomScrollsToTheCaretAndAClickHitsTheCellShownThere) {
+  QString words;
+  while (words.size() < 2000) words += "Anna Maria ";
+  std::vector<int> confidence(size_t(words.size()), 99);
+  confidence[0] = 10;
+  Read("Name", words, confidence);
+  Open();
+  auto bar = [&]() -> QScrollBar* {
+    for (QScrollBar* b : Window().GetSafeHwnd()->findChildren<QScrollBar*>())
+      if (b->orientation() == Qt::Vertical) return b;
+    return nullptr;
+  };
+  ASSERT_EQ(Current(), "Amount");
+  ASSERT_TRUE(bar());
+  EXPECT_TRUE(bar()->isHidden()) << "a short field shows no bar";
+  EXPECT_EQ(Window().GetSafeHwnd()->height(), Window().GetTotalHeight()) << "and is as tall as its rows";
+  ASSERT_TRUE(Command(CFieldVerificationView::ID_NEXT_FIELD));
+  ASSERT_EQ(Current(), "Name");
+  CTextCuttingControl& window = Window();
+  const Qel::CRect client = window.GetClientRect();
+  ASSERT_GT(window.GetTotalHeight(), client.Height());
+  EXPECT_FALSE(bar()->isHidden());
+  EXPECT_LE(window.GetSafeHwnd()->geometry().bottom(), View().GetSafeHwnd()->height());
+  for (const CTextCuttingControl::CCharCell& cell : window.GetCells())
+    ASSERT_LE(cell.layoutRect.right(), client.right) << "the rows wrap beside the bar, not under it";
+  auto shown = [&](int position) {
+    for (const CTextCuttingControl::CCharCell& cell : window.GetCells())
+      if ((cell.position < 0 ? int(words.size()) : cell.position) == position) {
+        const int top = window.GetScrollPosition().y;
+        return cell.layoutRect.top() >= top && cell.layoutRect.bottom() < top + client.Height();
+      }
+    return false;
+  };
+  bool ctrl = false;
+  const Wex::TKeyStateProvider previous =
+      Wex::SetKeyStateProvider([&](int key) { return key == Wex::VK_CONTROL && ctrl; });
+  ctrl = true;
+  Key(Wex::VK_END);
+  ctrl = false;
+  EXPECT_EQ(window.GetCaret(), words.size());
+  EXPECT_TRUE(shown(window.GetCaret())) << "the end of the text came into view";
+  const int top = window.GetScrollPosition().y;
+  EXPECT_GT(top, 0);
+  EXPECT_EQ(bar()->value(), top);
+  // A click takes the cell drawn under the mouse: the rows' own place less the scroll.
+  const CTextCuttingControl::CCharCell* target = nullptr;
+  for (const CTextCuttingControl::CCharCell& cell : window.GetCells())
+    if (cell.position >= 0 && cell.layoutRect.top() >= top) {
+      target = &cell;
+      break;
+    }
+  ASSERT_TRUE(target);
+  const int position = target->position;
+  window.SendMessage(Wex::WM_LBUTTONDOWN, 0,
+                     Wex::MAKELPARAM(target->layoutRect.center().x(), target->layoutRect.center().y() - top));
+  EXPECT_EQ(window.GetCaret(), position);
+  EXPECT_EQ(window.GetScrollPosition().y, top) << "a shown cell scrolls nothing";
+  // Up row by row, the caret stays in view all the way to the top.
+  while (window.GetCaret() >= int(words.size()) / 2) {
+    const int before = window.GetCaret();
+    Key(Wex::VK_UP);
+    ASSERT_LT(window.GetCaret(), before);
+    ASSERT_TRUE(shown(window.GetCaret())) << window.GetCaret();
+  }
+  ctrl = true;
+  Key(Wex::VK_HOME);
+  ctrl = false;
+  EXPECT_EQ(window.GetScrollPosition().y, 0);
+  // The wheel scrolls the rows and leaves the caret where it is.
+  window.SendMessage(Wex::WM_MOUSEWHEEL, Wex::WPARAM(uint32_t(-120) << 16), 0);
+  EXPECT_GT(window.GetScrollPosition().y, 0);
+  EXPECT_EQ(window.GetCaret(), 0);
+  Wex::SetKeyStateProvider(previous);
+}
+
 TEST_F(FieldVerification, TheContextShowsTheFieldsPageFittedCentredAndFollowsTheCaretWithoutNeedlessScrolling) {
   // A scanned claim: a page of 300 by 200 pixels at 300 dots per inch, the amount read across it.
   QImage scan(300, 200, QImage::Format_Grayscale8);
@@ -599,6 +679,82 @@ TEST_F(FieldVerification, TheContextShowsTheFieldsPageFittedCentredAndFollowsThe
   EXPECT_TRUE(checked.contains(Qel::GetMessageText("MNU_SH_SHOW_CONTEXT").Q())) << checked.toStdString();
   EXPECT_NEAR(context->GetZoom(), 2 * natural, 1e-9);
   VerificationSettings().ShrinkToFit = true;
+}
+
+TEST_F(FieldVerification, TheTemplateMaskLaysTheFormsPrintOverThePageWhereThePageWasPlacedOnlyWithTheOption) {
+  Image::RegisterImageClasses();
+  // A blank scanned page (the form's print dropped out) and its page template, a black box printed on white,
+  // found on the page moved right by 80 pixels.
+  QImage scan(300, 200, QImage::Format_Grayscale8);
+  scan.fill(255);
+  scan.setDotsPerMeterX(11811);
+  scan.setDotsPerMeterY(11811);
+  QImage form = scan;
+  for (int y = 2; y < 30; ++y)
+    for (int x = 100; x < 160; ++x) form.setPixel(x, y, 0);
+  const QString scanPath = folder + "/blank.png", formPath = folder + "/form.png";
+  ASSERT_TRUE(scan.save(scanPath));
+  ASSERT_TRUE(form.save(formPath));
+  auto* section = dynamic_cast<ISectionTemplate*>(definition->GetTemplateNodes()->GetAt(0).Get());
+  ASSERT_TRUE(section);
+  Qel::CPtr<IPageTemplate> pageTemplate = section->GetPageTemplates()->AddNew(Qel::CUnicodeString(formPath));
+  Qel::CPtr<IBatch> scans = workspace->GetBatches()->AddNew("Scans");
+  Qel::CArray<Qel::CPtr<IPage>> pages;
+  scans->AddImageFiles({Qel::CUnicodeString(scanPath)}, &pages, nullptr, nullptr, 0);
+  ASSERT_EQ(pages.GetSize(), 1);
+  Qel::CPtr<IDocument> scanned = pages[0]->GetDocument();
+  scanned->SetTemplate(definition.Get(), 0, 0);
+  StorePageAnalysis(pages[0].Get(), section->GetId(), pageTemplate->GetId());
+  StorePageRegistration(pages[0].Get(), QTransform::fromTranslate(80, 0));
+  QImage placedForm;
+  QTransform placed;
+  ASSERT_TRUE(GetPageTemplateImage(pages[0].Get(), placedForm, placed));
+  EXPECT_EQ(placedForm.size(), form.size());
+  EXPECT_EQ(placed, QTransform::fromTranslate(80, 0));
+  Qel::CArray<int> confidence;
+  for (int c : {20, 99, 20}) confidence.Add(c);
+  scanned->SetFieldValue(ids.at("Amount"), "120", FVT_Text, true, confidence);
+  MarkDocumentsRecognized({scanned});
+  {
+    // The amount was read at the page's top left, on the first page.
+    Qel::CPtr<IDocumentNodes> fields = scanned->GetRootNode()->GetChildren()->GetAt(0)->GetChildren();
+    Qel::CPtr<IText> text;
+    for (int i = 0; i < fields->GetCount(); ++i)
+      if (fields->GetAt(i)->GetName().Q() == "Amount") text = fields->GetAt(i)->GetValue()->GetTextObject();
+    ASSERT_TRUE(text);
+    Qel::CPtr<ICharParams> params = Qel::CreateObject<ICharParams>("Pellomar7Controller.CharParams");
+    for (int i = 0; i < 3; ++i) {
+      text->GetCharParams(i, params.Get());
+      params->SetRect(Qel::CRect(10 + 10 * i, 2, 18 + 10 * i, 22));
+      params->SetImageGroup(0);
+      text->SetCharParams(i, 1, params.Get(), CPM_Geometry);
+    }
+  }
+  VerificationSettings().ShowContextViewField = true;
+  VerificationSettings().SurroundingAreaContrast = 10;  // nothing lightened: the pixels are the page's own
+  VerificationSettings().ShrinkToFit = false;
+  Qel::CSetup<bool> option("Shell\\Options", "AddTemplateMaskInFieldVerification", false);
+  const std::shared_ptr<void> restore(&option, [](Qel::CSetup<bool>* setup) { setup->Set(false); });
+  Open(scans.Get(), scanned.Get());
+  while (GetVerificationGroupKind(host->GetSession()->GetCurrentGroup()) == VGK_Group)
+    ASSERT_TRUE(host->GetSession()->GoToNeighbourGroup(true));
+  CVerificationContextView* context = host->GetFrame()->GetContextView();
+  ASSERT_NE(context, nullptr);
+  ASSERT_EQ(Current(), "Amount");
+  ASSERT_TRUE(Object(0)->GetPage());
+  ASSERT_EQ(Object(0)->GetPage()->GetId(), pages[0]->GetId());
+  // The grey level the pane shows at a point of the page (the pane is a strip of the frame at the page's top).
+  auto shown = [&](QPoint pagePoint) {
+    const QImage pane = context->GetSafeHwnd()->grab().toImage();
+    const QPoint at = context->PageToClient(pagePoint);
+    EXPECT_TRUE(pane.rect().contains(at)) << at.x() << "," << at.y();
+    return qGray(pane.pixel(at));
+  };
+  option.Set(false);
+  EXPECT_GT(shown(QPoint(210, 15)), 200) << "off: the page as scanned";
+  option.Set(true);
+  EXPECT_LT(shown(QPoint(210, 15)), 60) << "on: the box where the page lies on the template";
+  EXPECT_GT(shown(QPoint(130, 15)), 200) << "and not where the template has it";
 }
 
 TEST_F(FieldVerification, SuggestionsAreListedSortedChosenByKeysAndAppliedToTheField) {
@@ -708,6 +864,44 @@ TEST_F(FieldVerification, HoldingEnterActsOnceAndPressingItAgainActsAgain) {
   EXPECT_EQ(Object(2)->GetVerifyState(), int(FormsController::VS_Confirmed));
   release();
   Wex::SetKeyStateProvider(previous);
+}
+
+// The keyboard layouts of a session with US English, German and French set up.
+class CFvKeyboardLayouts : public IKeyboardLayouts {
+public:
+  std::vector<TKeyboardLayout> GetInstalledLayouts() override { return {0x0409, 0x10407, 0x2040C}; }
+  std::optional<TKeyboardLayout> GetCurrentLayout() override { return current; }
+  void ActivateLayout(TKeyboardLayout layout) override {
+    activated.push_back(layout);
+    current = layout;
+  }
+  std::optional<TKeyboardLayout> current = 0x0409;
+  std::vector<TKeyboardLayout> activated;
+};
+
+TEST_F(FieldVerification, TheFieldWindowSwitchesTheKeyboardToEachFieldsLanguageOnlyWithTheSetting) {
+  CFvKeyboardLayouts layouts;
+  Qel::CSetup<bool> setting("Shell\\Options", "AutoKBLayoutSwitching", false);
+  // Put back however the test ends: the next test must not type into these layouts nor switch at all.
+  const std::shared_ptr<void> restore(IKeyboardLayouts::Set(&layouts), [&](IKeyboardLayouts* previous) {
+    setting.Set(false);
+    IKeyboardLayouts::Set(previous);
+  });
+  definition->GetTemplateNodes()->FindByName("Name")->SetRecognitionLanguages({0x0407});
+  definition->GetTemplateNodes()->FindByName("Date")->SetRecognitionLanguages({0x040C});
+  setting.Set(false);
+  Open();
+  ASSERT_TRUE(Command(CFieldVerificationView::ID_NEXT_FIELD));
+  ASSERT_EQ(Current(), "Name");
+  EXPECT_TRUE(layouts.activated.empty()) << "off by default: the keyboard stays as the person left it";
+  setting.Set(true);
+  ASSERT_TRUE(Command(CFieldVerificationView::ID_NEXT_FIELD));
+  ASSERT_EQ(Current(), "Date");
+  ASSERT_TRUE(Command(CFieldVerificationView::ID_PREVIOUS_FIELD));
+  ASSERT_TRUE(Command(CFieldVerificationView::ID_PREVIOUS_FIELD));
+  ASSERT_EQ(Current(), "Amount");
+  // Date is French, Name German; Amount has no language and keeps the layout it found.
+  EXPECT_EQ(layouts.activated, (std::vector<TKeyboardLayout>{0x2040C, 0x10407}));
 }
 
 }  // namespace
