@@ -8,6 +8,7 @@
 #include "Verification/FieldSuggestsView.h"
 #include "Verification/FieldVerificationNodes.h"
 #include "Verification/TextCuttingControl.h"
+#include "Verification/HeldEnterFilter.h"
 #include "Verification/VerificationFrame.h"
 #include "Verification/VerificationSession.h"
 #include "Verification/VerificationSettingsAccess.h"
@@ -33,29 +34,6 @@ const char* const fieldViewSource = "Verification\\FieldVerificationView";
 QColor FieldViewColor(uint32_t colorRef) {
   return QColor(int(colorRef & 0xFF), int((colorRef >> 8) & 0xFF), int((colorRef >> 16) & 0xFF));
 }
-
-// The window's shortcuts take keys before any window sees them: a held Enter is turned back into a plain key of
-// the focused window here, so that it confirms once and not once per repeat.
-class CFieldEnterFilter : public QObject {
-public:
-  CFieldEnterFilter(CFieldVerificationView* view, QObject* parent) : QObject(parent), m_view(view) {}
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyRelease) return false;
-    auto* key = static_cast<QKeyEvent*>(event);
-    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || (key->modifiers() & Qt::ShiftModifier))
-      return false;
-    if (event->type() == QEvent::KeyRelease) {
-      if (!key->isAutoRepeat()) m_view->ReleaseEnter();
-      return false;
-    }
-    if (!m_view->IsEnterHeld(key->isAutoRepeat())) return false;
-    event->accept();
-    return true;
-  }
-
-private:
-  CFieldVerificationView* m_view;
-};
 
 }  // namespace
 
@@ -410,7 +388,7 @@ bool CFieldVerificationView::IsEnterHeld(bool repeat) {
 }
 
 void CFieldVerificationView::WatchEnter(QWidget* widget) {
-  if (widget) widget->installEventFilter(new CFieldEnterFilter(this, widget));
+  if (widget) widget->installEventFilter(new CHeldEnterFilter<CFieldVerificationView>(this, widget, false));
 }
 
 bool CFieldVerificationView::PreTranslateMessage(Wex::MSG* msg) {

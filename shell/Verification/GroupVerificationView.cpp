@@ -5,6 +5,7 @@
 #include "Tools/SelectionUndo.h"
 #include "Verification/ContextImageBitmap.h"
 #include "Verification/ContextPopupFrame.h"
+#include "Verification/HeldEnterFilter.h"
 #include "Verification/VerificationFrame.h"
 #include "Verification/VerificationSession.h"
 #include "Verification/VerificationSettingsAccess.h"
@@ -22,28 +23,6 @@
 using namespace FormsController;
 
 namespace {
-
-// The window's shortcuts take keys before the view sees them: a held Enter is turned back into a plain key of the
-// view here, so that a held Ctrl+Enter confirms one page and not one per repeat.
-class CGroupEnterFilter : public QObject {
-public:
-  CGroupEnterFilter(CGroupVerificationView* view, QObject* parent) : QObject(parent), m_view(view) {}
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyRelease) return false;
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
-    if (event->type() == QEvent::KeyRelease) {
-      if (!key->isAutoRepeat()) m_view->ReleaseEnter();
-      return false;
-    }
-    if (!m_view->IsEnterHeld(key->isAutoRepeat())) return false;
-    event->accept();
-    return true;
-  }
-
-private:
-  CGroupVerificationView* m_view;
-};
 
 const char* const groupViewSource = "Verification\\GroupVerificationView";
 
@@ -124,7 +103,7 @@ bool CGroupVerificationView::Create(Wex::HWND parent) {
     return false;
   GetSafeHwnd()->setFocusPolicy(Qt::StrongFocus);
   GetSafeHwnd()->setMouseTracking(true);
-  GetSafeHwnd()->installEventFilter(new CGroupEnterFilter(this, GetSafeHwnd()));
+  GetSafeHwnd()->installEventFilter(new CHeldEnterFilter<CGroupVerificationView>(this, GetSafeHwnd(), true));
   return true;
 }
 
