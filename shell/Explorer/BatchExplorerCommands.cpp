@@ -8,6 +8,7 @@
 #include "Dialogs/PropertyPageTools.h"
 #include "Dialogs/SmallValueDialogs.h"
 #include "Explorer/BatchExplorerFrame.h"
+#include "Explorer/DocumentFrame.h"
 #include "EngineAddImages.h"
 #include "EngineDefinitions.h"
 #include "EngineDocumentTree.h"
@@ -421,6 +422,9 @@ void CBatchExplorerFrame::CheckRules() {
     if (document->GetTemplate()) documents.push_back(document);
   // The command is enabled only with such a document.
   if (documents.IsEmpty()) Qel::GenerateInternalError();
+  // The typing still in the open form is what the person reads on screen: the rules are checked on it, and input
+  // the field refuses stops the check where it is shown.
+  if (CDocumentFrame* pane = GetDocumentFrame(); pane && !pane->SaveData()) return;
   IBatch* batch = GetBatch();
   // Always in the foreground: the rule errors are there to look at as soon as the command returns.
   RunInForeground("MSG_SH_DOCUMENT_PROCESS_PROGRESS", "MSG_SH_CHECKING_RULES",

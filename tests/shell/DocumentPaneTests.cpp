@@ -499,6 +499,27 @@ TEST_F(DocumentPane, InputStillInAFieldIsStoredWhenAnotherDocumentIsOpenedWithou
   EXPECT_FALSE(Enabled(CDocumentFrame::ID_SAVE));
 }
 
+TEST_F(DocumentPane, TheBatchsRuleCheckChecksTheTypingStillInTheOpenFormsField) {
+  AddLetters(1, 1);
+  RequireSender();
+  Doc(0)->CheckRules();
+  ASSERT_TRUE(Doc(0)->HasRuleErrors());
+  OpenFrame();
+  frame->OpenDocument(Doc(0).Get(), nullptr);
+  Idle();
+  CFormView* form = Pane()->GetFormView();
+  form->SetFocusToNodeControl(Field(0, 0), true);
+  auto* field = dynamic_cast<CFieldControl*>(form->GetActiveControl());
+  ASSERT_TRUE(field && field->GetWindow());
+  QWidget* editor = field->GetWindow()->GetSafeHwnd();
+  editor->setFocus();
+  QTest::keyClicks(editor, "Ann Smith");
+  // The batch's own command, as the Batch menu gives it, while the caret is still in the field.
+  frame->CheckRules();
+  EXPECT_EQ(Field(0, 0)->GetValue()->GetText().Q(), "Ann Smith");
+  EXPECT_FALSE(Doc(0)->HasRuleErrors());
+}
+
 TEST_F(DocumentPane, TheCaptionShowsTheDocumentAndItsLayoutMenuAndModeButtonsReachThePane) {
   AddLetters(2, 2);
   OpenFrame();
