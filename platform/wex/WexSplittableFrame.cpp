@@ -126,6 +126,7 @@ void CSplittableFrameItem::MoveContentTo(CSplittableFrameItem& target) {
     target.m_second->m_parent = &target;
     target.m_splitter = m_splitter;
     m_splitter = nullptr;
+    target.WatchSplitter();
     target.m_splitter->setParent(target.m_container);
     target.m_layout->addWidget(target.m_splitter);
     target.m_splitter->show();
@@ -157,14 +158,7 @@ void CSplittableFrameItem::Split(int type, int numerator, int denominator) {
     m_first->PlaceView(view, header);
     m_layout->addWidget(splitter);
     m_splitter = splitter;
-    QObject::connect(splitter, &QSplitter::splitterMoved, splitter, [this] {
-      const QList<int> sizes = m_splitter->sizes();
-      if (sizes.size() != 2 || sizes[0] + sizes[1] <= 0) return;
-      const int divisor = std::gcd(sizes[0], sizes[0] + sizes[1]);
-      m_numerator = sizes[0] / divisor;
-      m_denominator = (sizes[0] + sizes[1]) / divisor;
-      GetPrimarySplittableFrame()->OnChildEndResize(this);
-    });
+    WatchSplitter();
   }
   m_splitter->setOrientation(type == 1 ? Qt::Horizontal : Qt::Vertical);
   ApplySizes();
@@ -183,7 +177,22 @@ void CSplittableFrameItem::WrapContent(int type, int numerator, int denominator)
   splitter->addWidget(m_second->m_container);
   m_layout->addWidget(splitter);
   m_splitter = splitter;
+  WatchSplitter();
   Split(type, numerator, denominator);
+}
+
+void CSplittableFrameItem::WatchSplitter() {
+  // A splitter outlives the pane that made it when its split moves up into the parent: the pane that holds it
+  // now is the one whose ratio it changes.
+  QObject::disconnect(m_splitter, &QSplitter::splitterMoved, nullptr, nullptr);
+  QObject::connect(m_splitter, &QSplitter::splitterMoved, m_splitter, [this] {
+    const QList<int> sizes = m_splitter->sizes();
+    if (sizes.size() != 2 || sizes[0] + sizes[1] <= 0) return;
+    const int divisor = std::gcd(sizes[0], sizes[0] + sizes[1]);
+    m_numerator = sizes[0] / divisor;
+    m_denominator = (sizes[0] + sizes[1]) / divisor;
+    GetPrimarySplittableFrame()->OnChildEndResize(this);
+  });
 }
 
 void CSplittableFrameItem::SwapSplitterPanes() {

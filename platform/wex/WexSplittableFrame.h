@@ -71,6 +71,7 @@ private:
   // Moves this pane's content (view or split) into another, empty pane.
   void MoveContentTo(CSplittableFrameItem& target);
   void ApplySizes();
+  void WatchSplitter();
   void PlaceView(HWND view, HWND header);
   QWidget* HiddenParent();
   void DiscardHeader(QPointer<QWidget>& header);

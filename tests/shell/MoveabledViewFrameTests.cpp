@@ -320,4 +320,32 @@ TEST(MoveabledViewFrame, DraggingTheSplitterStoresTheRatioInTheTree) {
   EXPECT_NE(frame.SaveLayout().Q(), "1;2;1;1;1;1;2;");
 }
 
+TEST(MoveabledViewFrame, ASplitThatMovedUpKeepsItsDraggedRatio) {
+  // Views 1 and 2 side by side above view 4; without view 4 their split takes the frame's place.
+  CTestFrame frame("3;4;0;0;1;2;1;1;1;1;2;1;4;");
+  CHost host(frame);
+  frame.hidden = {4};
+  ASSERT_TRUE(frame.UpdateLayout());
+  ASSERT_TRUE(frame.IsSplit());
+  ASSERT_EQ(ViewIdAt(frame.GetFirstPane()), 1);
+  QApplication::processEvents();
+  auto* splitter = frame.GetSafeHwnd()->findChild<QSplitter*>();
+  ASSERT_TRUE(splitter);
+  const int total = splitter->sizes()[0] + splitter->sizes()[1];
+  ASSERT_GT(total, 0);
+  QSplitterHandle* handle = splitter->handle(1);
+  const QPoint start = handle->rect().center();
+  QTest::mousePress(handle, Qt::LeftButton, {}, start);
+  QTest::mouseMove(handle, start - QPoint(total / 4, 0));
+  QTest::mouseRelease(handle, Qt::LeftButton, {}, start - QPoint(total / 4, 0));
+  const QList<int> sizes = splitter->sizes();
+  ASSERT_LT(sizes[0], sizes[1]);
+  int numerator = 0, denominator = 0;
+  frame.GetSplitRatio(numerator, denominator);
+  EXPECT_TRUE(CLayoutRatio({numerator, denominator}).IsEqual({sizes[0], sizes[0] + sizes[1]}));
+  ASSERT_TRUE(frame.root.first.HoldsNode());
+  EXPECT_TRUE(frame.root.first.child->ratio.IsEqual({sizes[0], sizes[0] + sizes[1]}))
+      << "the dragged split is the node of views 1 and 2";
+}
+
 }  // namespace QV_FILE_NS
