@@ -196,10 +196,13 @@ BEGIN
   IF task_id IS NOT NULL THEN
     RETURN;
   END IF;
-  UPDATE qv_tasks t SET ticket_id = p_ticket, taken_at = now(), postponed_until = NULL FROM (
+  -- The choice is made once: a subquery joined in the update may be scanned again for each row, and skipping the
+  -- rows it has just locked it then picks a second task.
+  WITH next AS MATERIALIZED (
       SELECT id FROM qv_tasks WHERE project_id = p_project AND (p_stage = -1 OR stage = p_stage)
         AND ticket_id IS NULL AND finished_at IS NULL AND (postponed_until IS NULL OR postponed_until <= now())
-      ORDER BY priority DESC, id LIMIT 1 FOR UPDATE SKIP LOCKED) next
+      ORDER BY priority DESC, id LIMIT 1 FOR UPDATE SKIP LOCKED)
+  UPDATE qv_tasks t SET ticket_id = p_ticket, taken_at = now(), postponed_until = NULL FROM next
     WHERE t.id = next.id RETURNING t.id, t.stage, t.batch_ids INTO task_id, task_stage, batch_ids;
 END $$;
 
