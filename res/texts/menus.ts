@@ -1191,5 +1191,20 @@
         <extracomment>menu item</extracomment>
         <translation>Show &amp;Context</translation>
     </message>
+    <message id="MNU_SH_SET_DOCUMENT_DEFINITION">
+        <source>Set Document &amp;Definition...</source>
+        <extracomment>menu item</extracomment>
+        <translation>Set Document &amp;Definition...</translation>
+    </message>
+    <message id="MNU_SH_UPDATE_TO_LATEST_DEFINITIONS">
+        <source>&amp;Update to Latest Definitions</source>
+        <extracomment>menu item</extracomment>
+        <translation>&amp;Update to Latest Definitions</translation>
+    </message>
+    <message id="MNU_SH_MARK_AS_ATTACHMENTS">
+        <source>Mark as &amp;Attachment Pages</source>
+        <extracomment>menu item</extracomment>
+        <translation>Mark as &amp;Attachment Pages</translation>
+    </message>
 </context>
 </TS>

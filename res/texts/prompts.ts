@@ -1448,5 +1448,20 @@ Context</source>
         <translation>Shows or hides the page around the object being verified.
 Context</translation>
     </message>
+    <message id="PROMPT_40058">
+        <source>Chooses the document definition of the selected documents or pages.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Chooses the document definition of the selected documents or pages.</translation>
+    </message>
+    <message id="PROMPT_40911">
+        <source>Marks the selected pages as attachment pages.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Marks the selected pages as attachment pages.</translation>
+    </message>
+    <message id="PROMPT_41005">
+        <source>Updates the selected documents to the latest versions of their definitions.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Updates the selected documents to the latest versions of their definitions.</translation>
+    </message>
 </context>
 </TS>

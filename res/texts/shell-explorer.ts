@@ -667,5 +667,45 @@
         <extracomment>Yes/No message box</extracomment>
         <translation>This is the first document of the batch. Continue with the last one?</translation>
     </message>
+    <message id="MSG_SH_LAST_VERSION_TEMPLATE_DISABLED">
+        <source>The latest version of the definition "%1" is disabled or missing: its documents stay as they are.</source>
+        <extracomment>message box text: %1 definition name</extracomment>
+        <translation>The latest version of the definition "%1" is disabled or missing: its documents stay as they are.</translation>
+    </message>
+    <message id="MSG_SH_NOTHING_TO_UPDATE">
+        <source>None of the selected documents needs an update to a newer definition version.</source>
+        <extracomment>message box text</extracomment>
+        <translation>None of the selected documents needs an update to a newer definition version.</translation>
+    </message>
+    <message id="MSG_SH_UPDATE_DOCUMENTS">
+        <source>Update the documents to the latest definition versions?</source>
+        <extracomment>Yes/No message box</extracomment>
+        <translation>Update the documents to the latest definition versions?</translation>
+    </message>
+    <message id="MSG_SH_CHANGE_MAY_LOSS_DATA">
+        <source>The newer definition versions may leave out data the documents hold.</source>
+        <extracomment>message box text</extracomment>
+        <translation>The newer definition versions may leave out data the documents hold.</translation>
+    </message>
+    <message id="MSG_SH_CHANGE_MAY_REQUIRE_REVALIDATION">
+        <source>The documents may need to be checked again.</source>
+        <extracomment>message box text</extracomment>
+        <translation>The documents may need to be checked again.</translation>
+    </message>
+    <message id="MSG_SH_CHANGE_MAY_REQUIRE_RERECOGNITION">
+        <source>The documents may need to be recognised again.</source>
+        <extracomment>message box text</extracomment>
+        <translation>The documents may need to be recognised again.</translation>
+    </message>
+    <message id="MSG_SH_UPDATE_TO_LATEST_STATUS">
+        <source>Updating to the latest definitions</source>
+        <extracomment>operation caption</extracomment>
+        <translation>Updating to the latest definitions</translation>
+    </message>
+    <message id="MSG_SH_SETTING_DOCUMENT_TEMPLATE">
+        <source>Setting the document definition...</source>
+        <extracomment>status bar text while waiting</extracomment>
+        <translation>Setting the document definition...</translation>
+    </message>
 </context>
 </TS>

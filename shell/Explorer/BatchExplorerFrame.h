@@ -19,6 +19,9 @@ class CDocumentFrameCaption;
 class CFormView;
 class CThumbnailView;
 class CBatchSuperGridView;
+namespace BatchExplorer {
+class IDefinitionVersions;
+}
 
 class CBatchExplorerFrame : public CExplorerFrame,
                             public IBatchEditor,
@@ -67,6 +70,15 @@ public:
     ID_PREVIOUS_UNVERIFIED = 40079,
     ID_PREVIOUS_DOCUMENT = 40134,
     ID_NEXT_DOCUMENT = 40135,
+    ID_SET_DEFINITION = 40058,
+    ID_MARK_ATTACHMENTS = 40911,
+    ID_UPDATE_TO_LATEST = 41005,
+    ID_SEND_TO_STAGE = 41123,
+    ID_CHANGE_BATCH_TYPE = 40962,
+    ID_SHOW_BATCH_ERRORS = 40967,
+    ID_BATCH_PRIORITY_FIRST = 41124,
+    ID_BATCH_PRIORITY_LAST = 41128,
+    ID_NO_ACTION = 40482,
   };
 
   CBatchExplorerFrame(FormsController::IBatch* batch, bool testBatch);
@@ -121,6 +133,18 @@ public:
   // The selected documents (the documents of the selected pages) in the verification window; what was decided
   // is saved when it closes.
   void VerifyDocuments();
+
+  // ---- definitions and processing stages (BatchExplorerDefinitions.cpp)
+  // Moves the selected documents on to their definitions' latest versions once the user agreed to what it may
+  // cost. Answers whether the update ran and changed every document it was given.
+  bool UpdateToLatestDefinitions(BatchExplorer::IDefinitionVersions& versions);
+  // Gives the selected documents the definition the user picks; pages (or a document standing for its page) are
+  // analysed again with the section picked.
+  void SetDocumentDefinition();
+  // The selected pages (or the page of the one bare page selected) become attachment pages.
+  void MarkPagesAsAttachments();
+  // Server projects: a task at the chosen stage over the selected documents, or the documents moved there.
+  void SendDocumentsToStage();
 
   // ---- the clipboard, and the grouping of pages into documents (BatchExplorerClipboard.cpp)
   // Documents go to the clipboard as references (cut: flagged to be deleted where they are once pasted); pages
@@ -237,6 +261,20 @@ protected:
   void OnUpdateFind(Wex::CCmdUI* ui);
   void OnNavigate(Wex::UINT id);
   void OnUpdateNavigate(Wex::CCmdUI* ui);
+
+  void OnUpdateToLatest();
+  void OnSetDefinition() { SetDocumentDefinition(); }
+  void OnMarkAttachments() { MarkPagesAsAttachments(); }
+  void OnSendToStage() { SendDocumentsToStage(); }
+  void OnUpdateSendToStage(Wex::CCmdUI* ui);
+  // The batch itself: its priority and type (administrator and set-up stations, senior correctors) and the
+  // errors found in it.
+  void OnSetBatchPriority(Wex::UINT id);
+  void OnUpdateBatchPriority(Wex::CCmdUI* ui);
+  void OnChangeBatchType();
+  void OnUpdateChangeBatchType(Wex::CCmdUI* ui);
+  void OnShowBatchErrors();
+  void OnNoAction() {}
 
 private:
   Wex::HWND PagesView();

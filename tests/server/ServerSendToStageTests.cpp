@@ -5,6 +5,9 @@
 #include "../shell/AppTestSupport.h"
 #include "EngineObjects.h"
 #include "EngineServer.h"
+#include "Explorer/BatchExplorerFrame.h"
+#include "Explorer/BatchSuperGridView.h"
+#include "Explorer/ObjectItem.h"
 #include "Explorer/ProjectExplorerFrame.h"
 #include "Frame/LumoApp.h"
 #include "Frame/MainFrame.h"
@@ -291,6 +294,76 @@ TEST_F(ServerInsideSendToStage, ASendTheServerRefusesChangesNothing) {
   }
   EXPECT_EQ(LastTaskId(), before) << "the task row inserted first went with the refusal: one transaction";
   local->CloseProject();
+}
+
+TEST_F(ServerInsideSendToStage, TheBatchExplorerSendsItsSelectedDocumentsAndRecognitionIgnoresTheDialog) {
+  struct Case {
+    const char* what;
+    CTaskChoice answer;
+    const char* task;  // the new task, null: none
+    QString stage;     // the selected documents' stage afterwards
+  };
+  const Case cases[] = {
+      {"recognition ignores the dialog's comment, queue and priority",
+       {200, 3, 400, true, "ignored"},
+       "200 p0 '' [Monday]",
+       "200"},
+      {"a task with its comment and priority", {1000, 4, -1, true, "Smudged"}, "1000 p4 'Smudged' [Monday]", "1000"},
+      {"a task in the chosen queue", {1000, -1, 400, true, "Recheck"}, "400 p0 'Recheck' [Monday]", "400"},
+      {"without a task the documents only change their stage", {400, 2, -1, false, "unused"}, nullptr, "400"},
+  };
+  WithExplorer([&](CMainFrame& frame, CProjectExplorerFrame& explorer) {
+    Qel::CPtr<IProjectBatches> batches = explorer.GetBatches();
+    Qel::CPtr<IBatch> monday = AddBatch(batches.Get(), "Monday", 3);
+    frame.OpenBatch(monday.Get());
+    auto* batchFrame = dynamic_cast<CBatchExplorerFrame*>(frame.GetWorkAreaWindow());
+    ASSERT_NE(batchFrame, nullptr);
+    CBatchSuperGridView* grid = batchFrame->GetGridView();
+    ASSERT_NE(grid, nullptr);
+    auto select = [&](std::initializer_list<int> rows) {
+      Qel::CArray<CTreeItem*> items;
+      for (int row : rows) {
+        Qel::CPtr<IDocument> document = monday->GetDocuments()->GetAt(row);
+        CObjectItem* item =
+            CObjectItem::FindItemByObject(CObjectItem::FromTreeItem(grid->GetRootItem()), document.Get(), true);
+        ASSERT_NE(item, nullptr);
+        items.Add(item);
+      }
+      grid->ClearSelection();
+      if (!items.IsEmpty()) grid->SelectItems(items);
+      batchFrame->SetActiveView(grid->GetSafeHwnd());
+    };
+    select({});
+    EXPECT_FALSE(Enabled(frame, CBatchExplorerFrame::ID_SEND_TO_STAGE)) << "no document selected";
+    select({0, 2});
+    ASSERT_TRUE(Enabled(frame, CBatchExplorerFrame::ID_SEND_TO_STAGE));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      const QStringList before = Tasks(batches.Get());
+      answers.answer = c.answer;
+      ASSERT_TRUE(frame.OnCmdMsg(CBatchExplorerFrame::ID_SEND_TO_STAGE, Wex::CN_COMMAND, nullptr));
+      EXPECT_FALSE(answers.askedImport);
+      EXPECT_EQ(answers.offeredStages, (std::vector<int>{200, 400, 1000}));
+      const QString task = c.task ? QString::number(LastTaskId()) : QStringLiteral("0");
+      const QStringList stages = Stages(monday.Get());
+      EXPECT_EQ(stages[0], c.stage + "/" + task);
+      EXPECT_EQ(stages[2], c.stage + "/" + task);
+      EXPECT_EQ(stages[1], "0/0") << "a document that was not selected stays where it is";
+      const QStringList after = Tasks(batches.Get());
+      if (c.task) {
+        ASSERT_EQ(after.size(), before.size() + 1);
+        EXPECT_EQ(after.back(), QString::fromLatin1(c.task));
+      } else {
+        EXPECT_EQ(after, before);
+      }
+    }
+    // Cancel sends nothing.
+    const QStringList before = Tasks(batches.Get());
+    answers.ok = false;
+    ASSERT_TRUE(frame.OnCmdMsg(CBatchExplorerFrame::ID_SEND_TO_STAGE, Wex::CN_COMMAND, nullptr));
+    EXPECT_EQ(Tasks(batches.Get()), before);
+    EXPECT_EQ(Stages(monday.Get()), (QStringList{"400/0", "0/0", "400/0"}));
+  });
 }
 
 }  // namespace QV_FILE_NS
