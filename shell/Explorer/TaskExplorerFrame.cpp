@@ -22,12 +22,11 @@ Qel::CPtr<IServerTaskManager> TaskExplorerTaskManager() {
   return frame ? frame->GetTaskManager() : nullptr;
 }
 
-IBatch* TaskExplorerBatchOrFail(IEnterpriseTask* task) {
+Qel::CPtr<IBatch> TaskExplorerBatchOrFail(IEnterpriseTask* task) {
   if (!task) Qel::GenerateInternalError(taskExplorerSource, __LINE__);
-  const Qel::CPtr<IBatch> batch = CTaskExplorerFrame::GetTaskBatch(task);
+  Qel::CPtr<IBatch> batch = CTaskExplorerFrame::GetTaskBatch(task);
   if (!batch) Qel::GenerateInternalError(taskExplorerSource, __LINE__);
-  // The task's items hold the batch for as long as the frame keeps the task.
-  return batch.Get();
+  return batch;
 }
 
 }  // namespace
@@ -37,7 +36,7 @@ WEX_MESSAGE_MAP(CTaskExplorerFrame, CBatchExplorerFrame,
                  Wex::MapUpdateUI(CTaskExplorerFrame::ID_CHECK_BATCH_INTEGRITY, &CTaskExplorerFrame::OnUpdateAlways)})
 
 CTaskExplorerFrame::CTaskExplorerFrame(IEnterpriseTask* task)
-    : CBatchExplorerFrame(TaskExplorerBatchOrFail(task), false), m_task(task) {}
+    : CBatchExplorerFrame(TaskExplorerBatchOrFail(task).Get(), false), m_task(task) {}
 
 CTaskExplorerFrame::~CTaskExplorerFrame() = default;
 
