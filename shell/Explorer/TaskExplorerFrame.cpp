@@ -7,6 +7,8 @@
 #include "QelMessage.h"
 #include "WexApp.h"
 
+#include <algorithm>
+
 using namespace FormsController;
 
 namespace {
@@ -57,6 +59,18 @@ bool CTaskExplorerFrame::HasTaskDocuments() const {
     if (IsTaskDocument(document.Get()) && LookupDocumentValue(document->GetId()).IsEmpty()) return true;
   }
   return false;
+}
+
+void CTaskExplorerFrame::GetSelectedObjects(CObjectGroups& groups) {
+  CBatchExplorerFrame::GetSelectedObjects(groups);
+  const auto otherTasks = [this](const Qel::CPtr<Qel::IObject>& object) {
+    if (auto* document = dynamic_cast<IDocument*>(object.Get())) return !IsTaskDocument(document);
+    if (auto* page = dynamic_cast<IPage*>(object.Get()))
+      if (const Qel::CPtr<IDocument> document = page->GetDocument()) return !IsTaskDocument(document.Get());
+    return false;
+  };
+  for (const auto& group : groups) group->erase(std::remove_if(group->begin(), group->end(), otherTasks), group->end());
+  std::erase_if(groups, [](const auto& group) { return !group || group->IsEmpty(); });
 }
 
 bool CTaskExplorerFrame::IsListMode() const {

@@ -31,6 +31,10 @@ public:
   bool IsListMode() const override;
   void SetListMode(bool grid) override;
 
+  // The base's groups without the documents (and their pages) of other tasks: this station may not change what
+  // another holds, so no command takes them.
+  void GetSelectedObjects(CObjectGroups& groups) override;
+
   // Sending the task on is checked here before the main window hands the task over.
   bool OnCmdMsg(Wex::UINT id, int code, Wex::CCmdUI* ui) override;
   // The batch's integrity check, its errors or that there are none in a message.

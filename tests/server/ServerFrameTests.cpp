@@ -10,6 +10,8 @@
 #include "Frame/WaitForTaskDlg.h"
 #include "Explorer/DocumentIterators.h"
 #include "Explorer/TaskExplorerFrame.h"
+#include "Explorer/ThumbnailView.h"
+#include "Frame/ShellSettings.h"
 #include "Project/ServerLogin.h"
 #include "Shared/Keyring.h"
 #include "QelMessage.h"
@@ -791,6 +793,18 @@ TEST_F(ServerInsideTaskExplorer, AReceivedTaskOpensInTheTaskExplorerWhichWalksOn
     ASSERT_TRUE(explorer);
     EXPECT_EQ(explorer->GetTask()->GetId(), Held(frame));
     EXPECT_EQ(GetWorkAreaFrame(explorer)->GetWorkAreaKind(), WAK_Task);
+    // A task of the batch-assembling stage keeps its own choice of grid or thumbnails.
+    CProjectExplorerFrameSettings& views = CShellSettings::Instance()->m_projectExplorerFrame;
+    views.ShowListView = true;
+    views.ShowListViewInAssemblingQueue = false;
+    EXPECT_FALSE(explorer->IsListMode());
+    explorer->SetListMode(true);
+    EXPECT_TRUE(views.ShowListViewInAssemblingQueue);
+    EXPECT_TRUE(views.ShowListView);
+    views.ShowListViewInAssemblingQueue = false;
+    explorer->SetListMode(false);
+    EXPECT_TRUE(views.ShowListView);
+    views.ShowListViewInAssemblingQueue = true;
     const Qel::CPtr<IBatchDocuments> documents = explorer->GetBatch()->GetDocuments();
     ASSERT_EQ(documents->GetCount(), 3);
     const Qel::CPtr<IDocument> first = documents->GetAt(0), other = documents->GetAt(1), last = documents->GetAt(2);
@@ -831,6 +845,39 @@ TEST_F(ServerInsideTaskExplorer, AReceivedTaskOpensInTheTaskExplorerWhichWalksOn
       EXPECT_EQ(explorer->FindDocument(w.forward, &every, false, true, w.confirmWrap, w.current).Get(), w.found);
       EXPECT_EQ(messages.Records().size(), w.answer ? 1u : 0u);
     }
+
+    // Another task's document in the selection is not this station's to change: no command takes it.
+    explorer->SwitchPagesView(false);
+    CThumbnailView* thumbnails = explorer->GetThumbnailView();
+    ASSERT_TRUE(thumbnails);
+    explorer->SetActiveView(thumbnails->GetSafeHwnd());
+    const auto selectionHolds = [&](IDocument* document) {
+      CObjectGroups groups;
+      explorer->GetSelectedObjects(groups);
+      for (const auto& group : groups)
+        for (const Qel::CPtr<Qel::IObject>& object : *group) {
+          if (auto* page = dynamic_cast<IPage*>(object.Get()); page && page->GetDocument().Get() == document) return true;
+          if (dynamic_cast<IDocument*>(object.Get()) == document) return true;
+        }
+      return false;
+    };
+    const auto recognizeEnabled = [&] {
+      Wex::CCmdUI ui(CBatchExplorerFrame::ID_RECOGNIZE);
+      ui.DoUpdate(explorer, true);
+      return ui.IsEnabled();
+    };
+    thumbnails->SelectObjects({first, other}, {});
+    const Qel::CArray<Qel::CPtr<Qel::IObject>> shown = thumbnails->GetSelectedObjects();
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const Qel::CPtr<Qel::IObject>& object) {
+      return dynamic_cast<IDocument*>(object.Get()) == other.Get();
+    }));
+    EXPECT_TRUE(selectionHolds(first.Get()));
+    EXPECT_FALSE(selectionHolds(other.Get()));
+    EXPECT_TRUE(recognizeEnabled());
+    thumbnails->ClearSelection();
+    thumbnails->SelectObjects({other}, {});
+    EXPECT_FALSE(selectionHolds(other.Get()));
+    EXPECT_FALSE(recognizeEnabled());
 
     // The next-document command opens the task's documents one after the other.
     messages.Clear();
