@@ -547,6 +547,10 @@
         <extracomment>status bar text; %1: pages added, %2: files chosen, %3: batch</extracomment>
         <translation>Adding images cancelled: %1 page(s) from %2 file(s) went into batch "%3".</translation>
     </message>
+    <message id="MSG_SH_EMPTY_TASK">
+        <source>The task holds no documents to work on. It was not sent.</source>
+        <translation>The task holds no documents to work on. It was not sent.</translation>
+    </message>
     <message id="MSG_SH_NO_ERRORS_IN_BATCH">
         <source>The batch has no integrity errors.</source>
         <translation>The batch has no integrity errors.</translation>

@@ -311,7 +311,9 @@ bool CBatchExplorerFrame::RecognizeBlocks(Qel::CArray<Qel::CPtr<IBlock>> blocks)
 void CBatchExplorerFrame::OnRecognize(Wex::UINT id) { Recognize(id); }
 
 void CBatchExplorerFrame::Recognize(Wex::UINT command) {
-  const int mode = command == ID_RECOGNIZE || command == 40465 ? 2 : command == ID_RECOGNIZE_TEMPLATES ? 0 : -1;
+  // Reading the fields analyses the pages not matched yet first, as the project explorer's command does, so that
+  // the same command never leaves a page unread in one explorer that it reads in the other.
+  const int mode = command == ID_RECOGNIZE || command == 40465 ? 2 : command == ID_RECOGNIZE_TEMPLATES ? 1 : -1;
   if (mode < 0) Qel::GenerateInternalError();
   CObjectGroups groups;
   GetSelectedObjects(groups);
@@ -326,7 +328,7 @@ void CBatchExplorerFrame::Recognize(Wex::UINT command) {
   const Qel::CArray<Qel::CPtr<IBatchItem>> items = WorkItems(groups);
   if (items.IsEmpty() || !QueryCanModifyObjects(ToObjectArray(items))) return;
   IBatch* batch = GetBatch();
-  if (RunBackgroundTasks() && mode != 0) {
+  if (RunBackgroundTasks() && command != ID_RECOGNIZE_TEMPLATES) {
     const Qel::CPtr<IBackgroundTask> task = batch->StartRecognitionTask(items, mode, 0, 0);
     if (!task) Qel::GenerateInternalError();
     const CShellSettings* settings = CShellSettings::Instance();

@@ -90,8 +90,8 @@ public:
   bool OnCmdMsg(Wex::UINT id, int code, Wex::CCmdUI* ui) override;
 
   // Grid (true) or thumbnails; one setting for every frame of the main window, another for test batches.
-  bool IsListMode() const;
-  void SetListMode(bool grid);
+  virtual bool IsListMode() const;
+  virtual void SetListMode(bool grid);
   // Shows the grid or the thumbnails, carrying the selected documents (else pages) over.
   void SwitchPagesView(bool showGrid);
   // Scans into the batch; a scanner name chosen elsewhere (the automation call) is used without asking.
@@ -193,10 +193,13 @@ public:
   bool GoToNextUnverifiedField() override;
 
   // ---- document navigation (BatchExplorerNavigation.cpp)
-  // The batch's documents in the order the grid shows them (without a grid: the batch's order).
+  // The batch's documents in the order the grid shows them (without a grid: the batch's order), leaving out
+  // documents outside the frame's scope and documents set aside for exceptions.
   Qel::CArray<Qel::CPtr<FormsController::IDocument>> DocumentsInViewOrder();
+  bool IsWalkable(FormsController::IDocument* document) const;
   // Walks the documents from the one next to `current` in the direction, asking the filter; wraps round once
-  // (asking first when confirmWrap). report: the filter's finished message when nothing is found.
+  // (asking first when confirmWrap). A `current` outside the walk (another task's document) counts as none: the
+  // walk starts at the end it moves away from. report: the filter's finished message when nothing is found.
   Qel::CPtr<FormsController::IDocument> FindDocument(bool forward, IDocumentsIteratorFilter* filter, bool report,
                                                      bool skipCurrent, bool confirmWrap,
                                                      FormsController::IDocument* current);

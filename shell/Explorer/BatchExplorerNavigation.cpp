@@ -78,16 +78,22 @@ bool CDocumentsIteratorNotAssemblingErrorFilter::Accept(Qel::IObject* object) {
 
 // ---------------------------------------------------------------------------------------------------- the walk
 
+bool CBatchExplorerFrame::IsWalkable(IDocument* document) const {
+  return IsDocumentInScope(document) && LookupDocumentValue(document->GetId()).IsEmpty();
+}
+
 Qel::CArray<Qel::CPtr<IDocument>> CBatchExplorerFrame::DocumentsInViewOrder() {
   Qel::CArray<Qel::CPtr<IDocument>> list;
   if (CBatchSuperGridView* grid = GetGridView()) {
     for (int row = 0; row < grid->GetItemCount(); ++row)
       if (auto* item = dynamic_cast<CDocumentItem*>(CObjectItem::FromTreeItem(grid->GetRowItem(row))))
-        if (auto* document = dynamic_cast<IDocument*>(item->GetObject())) list.Add(Qel::CPtr<IDocument>(document));
+        if (auto* document = dynamic_cast<IDocument*>(item->GetObject()); document && IsWalkable(document))
+          list.Add(Qel::CPtr<IDocument>(document));
     return list;
   }
   const Qel::CPtr<IBatchDocuments> documents = GetBatch()->GetDocuments();
-  for (int i = 0; i < documents->GetCount(); ++i) list.Add(documents->GetAt(i));
+  for (int i = 0; i < documents->GetCount(); ++i)
+    if (const Qel::CPtr<IDocument> document = documents->GetAt(i); IsWalkable(document.Get())) list.Add(document);
   return list;
 }
 
@@ -111,7 +117,7 @@ Qel::CPtr<IDocument> CBatchExplorerFrame::FindDocument(bool forward, IDocumentsI
     int position = -1;
     for (int i = 0; i < size; ++i)
       if (list[i].Get() == current) position = i;
-    start = position < 0 ? -1 : position + (forward ? 1 : -1);
+    if (position >= 0) start = position + (forward ? 1 : -1);
   }
   auto look = [&](int index) -> bool {
     if (skipCurrent && list[index].Get() == current) return false;

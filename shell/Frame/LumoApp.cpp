@@ -12,6 +12,7 @@
 #include "ImageServices.h"
 #include "Frame/AutomationService.h"
 #include "Explorer/BatchExplorerFrame.h"
+#include "Explorer/TaskExplorerFrame.h"
 #include "Frame/CommandHiding.h"
 #include "Frame/MainFrame.h"
 #include "Frame/MainFrameServices.h"
@@ -166,6 +167,8 @@ bool CLumoApp::InitInstance() {
   CreateScriptEnvironment();
   // Opening a batch shows it in the batch explorer (unless a maker was put in place before the start).
   if (!HasWorkAreaFrameMaker(WAK_Batch)) RegisterBatchExplorer();
+  // A received task that is not a verification task opens in the task explorer.
+  if (!HasWorkAreaFrameMaker(WAK_Task)) RegisterTaskExplorer();
   // The character, repetition, registration-parameter and field pickers of the dialogs that ask for them.
   InstallPickerDialogs();
   // The start dialog, shown when no project was named at start.

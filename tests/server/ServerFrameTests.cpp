@@ -8,6 +8,10 @@
 #include "Frame/MainFrame.h"
 #include "Frame/StationType.h"
 #include "Frame/WaitForTaskDlg.h"
+#include "Explorer/DocumentIterators.h"
+#include "Explorer/TaskExplorerFrame.h"
+#include "Explorer/ThumbnailView.h"
+#include "Frame/ShellSettings.h"
 #include "Project/ServerLogin.h"
 #include "Shared/Keyring.h"
 #include "QelMessage.h"
@@ -32,6 +36,7 @@
 #include "WexHtmlHelp.h"
 #include "server/TaskReceiver.h"
 #include <QFile>
+#include <QImage>
 #include <QTest>
 
 namespace QvServerTest {
@@ -722,6 +727,219 @@ TEST_F(ServerInsideVerification, AVerificationTaskSentToTheExceptionsTakesTheCom
       // The queue is empty afterwards: the user stops waiting.
       [](CWaitForTaskDlg& dialog) { dialog.CloseDialog(Qel::IDOK); }));
   EXPECT_TRUE(messages.Records().empty());
+}
+
+}  // namespace
+
+// ---- Working on a received task in the task explorer
+
+namespace {
+
+class ServerInsideTaskExplorer : public ServerInsideMainWindow {
+protected:
+  void SetUp() override {
+    ServerInsideMainWindow::SetUp();
+    if (IsSkipped()) return;
+    static bool users = [] {
+      Admin().ExecScript("CREATE ROLE taskx_vico2 LOGIN PASSWORD 'taskx-vico2-pass' IN ROLE qv_validator;");
+      return true;
+    }();
+    (void)users;
+  }
+  // Monday: three documents of one page each.
+  void Fill(IProject* local) override {
+    const Qel::CPtr<IBatch> monday = local->GetBatches()->GetAt(0);
+    const QString folder = QvTest::NewTempDir();
+    Qel::CArray<Qel::CUnicodeString> files;
+    for (int i = 0; i < 3; ++i) {
+      QImage image(300 + i, 200, QImage::Format_RGB32);
+      image.fill(Qt::white);
+      files.Add(QStringLiteral("%1/t%2.png").arg(folder).arg(i));
+      image.save(files[i].Q());
+    }
+    monday->AddImageFiles(files, nullptr, nullptr, nullptr, 0);
+  }
+  // A set-up station puts a task at the stage over the documents of Monday with these indexes.
+  void CreateTask(int stage, const std::vector<int>& indexes, const QString& comment = {}) {
+    Qel::CPtr<IProject> setup = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    auto connection =
+        Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections")->CreateConnection();
+    connection->SetAddress(address);
+    connection->SetUserName("frida");
+    connection->SetPassword("frida-pass");
+    setup->OpenServerProject(connection.Get());
+    const Qel::CPtr<IBatchDocuments> documents = setup->GetBatches()->GetAt(0)->GetDocuments();
+    Qel::CArray<Qel::CPtr<IDocument>> chosen;
+    for (int index : indexes) chosen.Add(documents->GetAt(index));
+    ASSERT_TRUE(connection->GetTaskManager()->CreateTask(setup.Get(), stage, chosen, comment, nullptr, -1, 0, 0));
+    setup->CloseProject();
+  }
+  // Receives the next task into the main window as the user's take command does.
+  static CTaskExplorerFrame* OpenNextTask(CMainFrame& frame) {
+    const Qel::CPtr<IEnterpriseTask> task = frame.GetTasks().ReceiveTask();
+    if (!task) return nullptr;
+    frame.GetTasks().OpenTask(task.Get());
+    return dynamic_cast<CTaskExplorerFrame*>(frame.GetWorkAreaWindow());
+  }
+};
+
+TEST_F(ServerInsideTaskExplorer, AReceivedTaskOpensInTheTaskExplorerWhichWalksOnlyItsDocumentsAndSendsItOn) {
+  // Documents 0 and 2 are the task's; document 1, between them, belongs to no task.
+  CreateTask(300, {0, 2});
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run(ST_Validator, "vico", false, -1, [&](CMainFrame& frame) {
+    CTaskExplorerFrame* explorer = OpenNextTask(frame);
+    ASSERT_TRUE(explorer);
+    EXPECT_EQ(explorer->GetTask()->GetId(), Held(frame));
+    EXPECT_EQ(GetWorkAreaFrame(explorer)->GetWorkAreaKind(), WAK_Task);
+    // A task of the batch-assembling stage keeps its own choice of grid or thumbnails.
+    CProjectExplorerFrameSettings& views = CShellSettings::Instance()->m_projectExplorerFrame;
+    views.ShowListView = true;
+    views.ShowListViewInAssemblingQueue = false;
+    EXPECT_FALSE(explorer->IsListMode());
+    explorer->SetListMode(true);
+    EXPECT_TRUE(views.ShowListViewInAssemblingQueue);
+    EXPECT_TRUE(views.ShowListView);
+    views.ShowListViewInAssemblingQueue = false;
+    explorer->SetListMode(false);
+    EXPECT_TRUE(views.ShowListView);
+    views.ShowListViewInAssemblingQueue = true;
+    const Qel::CPtr<IBatchDocuments> documents = explorer->GetBatch()->GetDocuments();
+    ASSERT_EQ(documents->GetCount(), 3);
+    const Qel::CPtr<IDocument> first = documents->GetAt(0), other = documents->GetAt(1), last = documents->GetAt(2);
+    EXPECT_TRUE(explorer->IsDocumentInScope(first.Get()));
+    EXPECT_FALSE(explorer->IsDocumentInScope(other.Get()));
+    EXPECT_TRUE(explorer->IsDocumentInScope(last.Get()));
+
+    // Another station asking the queue meanwhile gets nothing: the task is this station's.
+    auto elsewhere =
+        Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections")->CreateConnection();
+    elsewhere->SetAddress(address);
+    elsewhere->SetUserName("taskx_vico2");
+    elsewhere->SetPassword("taskx-vico2-pass");
+    EXPECT_FALSE(elsewhere->GetTaskManager()->ReceiveTask(nullptr, 300, 0));
+
+    struct Walk {
+      const char* name;
+      bool forward;
+      IDocument* current;
+      bool confirmWrap;
+      int answer;  // to the wrap question; 0: none asked
+      IDocument* found;
+    };
+    CDocumentsIteratorNullFilter every;
+    const Walk walks[] = {
+        {"from nothing forward: the first of the task", true, nullptr, false, 0, first.Get()},
+        {"from nothing backward: the last of the task", false, nullptr, false, 0, last.Get()},
+        {"the other task's document in between is passed", true, first.Get(), false, 0, last.Get()},
+        {"past the end, asked and agreed: round to the first", true, last.Get(), true, Qel::IDYES, first.Get()},
+        {"past the end, asked and refused: nothing", true, last.Get(), true, Qel::IDNO, nullptr},
+        {"from outside the task forward: from the first end", true, other.Get(), false, 0, first.Get()},
+        {"from outside the task backward: from the last end", false, other.Get(), false, 0, last.Get()},
+    };
+    for (const Walk& w : walks) {
+      SCOPED_TRACE(w.name);
+      messages.Clear();
+      if (w.answer) messages.PushAnswer(w.answer);
+      EXPECT_EQ(explorer->FindDocument(w.forward, &every, false, true, w.confirmWrap, w.current).Get(), w.found);
+      EXPECT_EQ(messages.Records().size(), w.answer ? 1u : 0u);
+    }
+
+    // Another task's document in the selection is not this station's to change: no command takes it.
+    explorer->SwitchPagesView(false);
+    CThumbnailView* thumbnails = explorer->GetThumbnailView();
+    ASSERT_TRUE(thumbnails);
+    explorer->SetActiveView(thumbnails->GetSafeHwnd());
+    const auto selectionHolds = [&](IDocument* document) {
+      CObjectGroups groups;
+      explorer->GetSelectedObjects(groups);
+      for (const auto& group : groups)
+        for (const Qel::CPtr<Qel::IObject>& object : *group) {
+          if (auto* page = dynamic_cast<IPage*>(object.Get()); page && page->GetDocument().Get() == document) return true;
+          if (dynamic_cast<IDocument*>(object.Get()) == document) return true;
+        }
+      return false;
+    };
+    const auto recognizeEnabled = [&] {
+      Wex::CCmdUI ui(CBatchExplorerFrame::ID_RECOGNIZE);
+      ui.DoUpdate(explorer, true);
+      return ui.IsEnabled();
+    };
+    thumbnails->SelectObjects({first, other}, {});
+    const Qel::CArray<Qel::CPtr<Qel::IObject>> shown = thumbnails->GetSelectedObjects();
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const Qel::CPtr<Qel::IObject>& object) {
+      return dynamic_cast<IDocument*>(object.Get()) == other.Get();
+    }));
+    EXPECT_TRUE(selectionHolds(first.Get()));
+    EXPECT_FALSE(selectionHolds(other.Get()));
+    EXPECT_TRUE(recognizeEnabled());
+    thumbnails->ClearSelection();
+    thumbnails->SelectObjects({other}, {});
+    EXPECT_FALSE(selectionHolds(other.Get()));
+    EXPECT_FALSE(recognizeEnabled());
+
+    // The next-document command opens the task's documents one after the other.
+    messages.Clear();
+    explorer->SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_NEXT_DOCUMENT);
+    EXPECT_EQ(explorer->GetOpenDocument(), first.Get());
+    explorer->SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_NEXT_DOCUMENT);
+    EXPECT_EQ(explorer->GetOpenDocument(), last.Get());
+
+    // Sent on with the comment the user types; the main window moves on to the queues.
+    QString caption;
+    QTimer::singleShot(0, [&] {
+      QWidget* dialog = Wex::CModalState::GetCurrentModalWindow();
+      ASSERT_TRUE(dialog);
+      caption = dialog->windowTitle();
+      QLineEdit* edit = nullptr;
+      QPushButton* ok = nullptr;
+      for (QWidget* child : dialog->findChildren<QWidget*>()) {
+        const int id = child->property("ctrlId").toInt();
+        if (id == 2056) edit = qobject_cast<QLineEdit*>(child);
+        if (id == 1) ok = qobject_cast<QPushButton*>(child);
+      }
+      ASSERT_TRUE(edit && ok);
+      edit->setText("Page 2 torn");
+      ok->click();
+    });
+    frame.SendMessage(Wex::WM_COMMAND, CTaskExplorerFrame::ID_SEND_TASK_ON);
+    EXPECT_EQ(caption, Qel::GetMessageText("MSG_SH_SEND_TO_EXCEPTION_CAPTION").Q());
+    EXPECT_EQ(Tasks(), QStringList{"1000 waiting Page 2 torn"});
+    EXPECT_EQ(dynamic_cast<CTaskExplorerFrame*>(frame.GetWorkAreaWindow()), nullptr);
+    EXPECT_TRUE(frame.IsQueuesWorkArea());
+  }));
+  for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
+}
+
+TEST_F(ServerInsideTaskExplorer, ATaskWithNothingOfItsOwnIsNeitherOpenedEmptyNorSent) {
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run(ST_Validator, "vico", false, -1, [&](CMainFrame& frame) {
+    // The server names a batch this project does not have: the task goes back untouched, and the user is told.
+    AddTask(300, "{987654}");
+    const Qel::CPtr<IEnterpriseTask> unknown = frame.GetTaskManager()->ReceiveTask(frame.GetWorkspace(), 300, 0);
+    ASSERT_TRUE(unknown);
+    frame.GetTasks().OpenTask(unknown.Get());
+    EXPECT_EQ(dynamic_cast<CTaskExplorerFrame*>(frame.GetWorkAreaWindow()), nullptr);
+    EXPECT_EQ(Tasks(), QStringList{"300 waiting"});
+    ASSERT_EQ(messages.Records().size(), 1u);
+    EXPECT_EQ(messages.Records()[0].text, Qel::GetMessageText("MSG_SH_EMPTY_TASK"));
+
+    // A task over the batch whose documents all belong to no task opens, but is not sent on.
+    Admin().Exec("DELETE FROM qv_tasks");
+    AddTask(300);
+    messages.Clear();
+    CTaskExplorerFrame* explorer = OpenNextTask(frame);
+    ASSERT_TRUE(explorer);
+    CDocumentsIteratorNullFilter every;
+    EXPECT_FALSE(explorer->FindDocument(true, &every, false, false, false, nullptr));
+    frame.SendMessage(Wex::WM_COMMAND, CTaskExplorerFrame::ID_SEND_TASK_ON);
+    ASSERT_EQ(messages.Records().size(), 1u);
+    EXPECT_EQ(messages.Records()[0].text, Qel::GetMessageText("MSG_SH_EMPTY_TASK"));
+    EXPECT_EQ(Tasks(), QStringList{"300 held"});
+    EXPECT_EQ(frame.GetWorkAreaWindow(), explorer);
+  }));
 }
 
 }  // namespace
