@@ -504,6 +504,11 @@ private:
         for (size_t e = 0; e < item.stored->size(); ++e) (*item.stored)[e].references = RuleRefsOf(item.storedRefs[e]);
         item.unchanged = *item.stored == item.found;
       }
+      // What the item no longer needs is freed here rather than by the thread that reads and stores for all.
+      std::vector<CFieldValueRow>().swap(item.values);
+      item.stored.reset();
+      std::vector<QString>().swap(item.storedRefs);
+      if (item.unchanged) std::vector<CFoundRuleError>().swap(item.found);
       ++done;
       std::lock_guard guard(m_mutex);
       m_checked[i - m_from] = 1;
