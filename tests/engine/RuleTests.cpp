@@ -586,6 +586,137 @@ TEST(RuleScripts, ARuleUnderTestRunsTheEditedScriptAndStoresNothing) {
   }
 }
 
+
+// What a script reads of a document: the fields listed by name, and each instance with its text as stored (quotes,
+// back slashes, control characters and braces included), its value by the field's data type, and its marks.
+TEST(RuleScripts, AScriptReadsEachKindOfValueAsStored) {
+  CRulesFixture f;
+  f.Set(f.document.Get(), "Customer", "A \"quoted\" \\ name\twith\nlines, {2} and \u2713");
+  f.Set(f.document.Get(), "Net", "12.5");
+  f.Set(f.document.Get(), "Tax", "abc");
+  f.Set(f.document.Get(), "Due", "31.12.25");
+  CRuleSettings s = Fields({"Net"});
+  s.script =
+      "var out = [Document.Fields.join(',')];\n"
+      "['Customer', 'Net', 'Tax', 'Due', 'Paid', 'Price'].forEach(function (name) {\n"
+      "  var f = Document.Field(name), i = f.Instances[0];\n"
+      "  out.push([name, f.Count, Object.keys(i).join('/'), JSON.stringify(i.Text),\n"
+      "            i.Value instanceof Date ? 'date' + i.Value.toISOString().slice(4) : JSON.stringify(i.Value), i.Valid, i.IsEmpty,\n"
+      "            typeof i.FieldId, i.InstanceId, Object.isFrozen(i), Object.isFrozen(f.Instances)].join(' '));\n"
+      "});\n"
+      "Rule.Warn(out.join('\\n'));";
+  f.AddRule("Reads", RuleTypeScript, s);
+  f.document->CheckRules();
+  EXPECT_EQ(CRulesFixture::Errors(f.document.Get()).join("|").toStdString(),
+            std::string(
+                "W:-:Code,Country,Customer,Due,Net,Paid,Price,Tax,Total\n"
+                "Customer 1 FieldId/InstanceId/IsEmpty/Text/Valid/Value "
+                "\"A \\\"quoted\\\" \\\\ name\\twith\\nlines, {2} and \u2713\" "
+                "\"A \\\"quoted\\\" \\\\ name\\twith\\nlines, {2} and \u2713\" true false number 0 true true\n"
+                "Net 1 FieldId/InstanceId/IsEmpty/Text/Valid/Value \"12.5\" 12.5 true false number 0 true true\n"
+                "Tax 1 FieldId/InstanceId/IsEmpty/Text/Valid/Value \"abc\" null false false number 0 true true\n"
+                "Due 1 FieldId/InstanceId/IsEmpty/Text/Valid/Value \"31.12.25\" date-12-31T00:00:00.000Z true false "
+                "number 0 true true\n"
+                "Paid 1 FieldId/InstanceId/IsEmpty/Text/Valid/Value \"\" null true true number 0 true true\n"
+                "Price 1 FieldId/InstanceId/IsEmpty/Text/Valid/Value \"\" null true true number 0 true true"));
+}
+
+class CRuleRunRecorder : public IBatchProcessCallback {
+public:
+  bool IsAborted(Qel::IObject*) override { return abortAfter >= 0 && int(finished.size()) >= abortAfter; }
+  void OnItemStarted(Qel::IObject*, const Qel::CUnicodeString& name, int done, int left) override {
+    started << QString("%1 %2 %3").arg(name.Q()).arg(done).arg(left);
+  }
+  void OnRunStarted(Qel::IObject*) override {}
+  void OnRunFinished(Qel::IObject*) override {}
+  void OnItemFinished(Qel::IObject* item) override {
+    auto* document = dynamic_cast<IDocument*>(item);
+    finished << (document ? document->GetName().Q() : QString("?"));
+  }
+  void OnItemSkipped(Qel::IObject*) override {}
+  void OnObjectCreated(Qel::IObject*, Qel::IObject*, int) override {}
+  void SetItemProgress(Qel::IObject*, int) override {}
+  void ReportPageMessage(IPage*, const Qel::CUnicodeString&) override {}
+  bool ReportError(Qel::IObject*, const Qel::CException&) override { return true; }
+  int ShowMessage(Qel::IObject*, QWidget*, const Qel::CUnicodeString&, const Qel::CUnicodeString&, unsigned) override {
+    return 0;
+  }
+  void SetUncancellableText(const Qel::CUnicodeString&) override {}
+  QStringList started, finished;
+  int abortAfter = -1;
+};
+
+// A batch several times larger than the check reads at once, every document breaking a rule: a cancel after the
+// first stored documents keeps exactly those; checked again to the end, every document is reported once, in order,
+// and has its error.
+TEST(RuleChecks, ACancelledBatchCheckKeepsWhatItStoredAndAFullOneReportsEachDocumentOnce) {
+  CRulesFixture f;
+  f.AddRule("Customer needed", RuleTypeRequired, Fields({"Customer"}));
+  constexpr int count = 700;
+  const QString path = f.workspace->GetPath();
+  const qlonglong batchId = f.batch->GetId(), definitionId = f.definition->GetId();
+  const int version = f.definition->GetVersion();
+  f.document = nullptr;
+  f.batch = nullptr;
+  f.definition = nullptr;
+  f.workspace->CloseProject();
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "rule-run-fill");
+    db.setDatabaseName(path);
+    ASSERT_TRUE(db.open());
+    db.transaction();
+    QSqlQuery insert(db);
+    insert.prepare(
+        "INSERT INTO qv_documents (batch_id, position, name, template_id, template_version) VALUES (?, ?, ?, ?, ?)");
+    for (int i = 1; i < count; ++i) {
+      insert.addBindValue(batchId);
+      insert.addBindValue(i + 1);
+      insert.addBindValue(QString("D%1").arg(i));
+      insert.addBindValue(definitionId);
+      insert.addBindValue(version);
+      ASSERT_TRUE(insert.exec());
+    }
+    db.commit();
+    db.close();
+  }
+  QSqlDatabase::removeDatabase("rule-run-fill");
+  f.workspace->OpenProject(path);
+  Qel::CPtr<IBatch> batch = f.workspace->GetBatches()->GetAt(0);
+  Qel::CArray<Qel::CPtr<IDocument>> documents;
+  QStringList names;
+  for (int i = 0; i < batch->GetDocuments()->GetCount(); ++i) {
+    documents.push_back(batch->GetDocuments()->GetAt(i));
+    names << documents.back()->GetName().Q();
+  }
+  ASSERT_EQ(documents.size(), size_t(count));
+
+  const Qel::CPtr<IRuleDef> rule = f.workspace->GetDocumentDefinitions()->GetAt(0)->GetRuleDefs()->GetAt(0);
+  for (int workers : {1, 4}) {
+    SCOPED_TRACE(workers);
+    SetRuleCheckWorkers(workers);
+    // Without the rule a check takes every earlier error away.
+    rule->SetEnabled(false);
+    EXPECT_TRUE(batch->CheckRules(documents, nullptr));
+    for (int i = 0; i < count; ++i) ASSERT_FALSE(documents[size_t(i)]->HasRuleErrors()) << i;
+    rule->SetEnabled(true);
+
+    CRuleRunRecorder cancelled;
+    cancelled.abortAfter = 1;
+    EXPECT_FALSE(batch->CheckRules(documents, &cancelled));
+    EXPECT_EQ(cancelled.finished, names.mid(0, 128));
+    for (int i = 0; i < count; ++i) ASSERT_EQ(documents[size_t(i)]->HasRuleErrors(), i < 128) << i;
+
+    CRuleRunRecorder full;
+    EXPECT_TRUE(batch->CheckRules(documents, &full));
+    EXPECT_EQ(full.finished, names);
+    QStringList groups;
+    for (int from = 0; from < count; from += 128) groups << QString("%1 %2 %3").arg(names[from]).arg(from).arg(count - from);
+    EXPECT_EQ(full.started, groups);
+    for (int i = 0; i < count; ++i) ASSERT_TRUE(documents[size_t(i)]->HasRuleErrors()) << i;
+  }
+  SetRuleCheckWorkers(0);
+}
+
 }  // namespace
 
 }  // namespace QV_FILE_NS

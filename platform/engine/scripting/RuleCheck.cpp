@@ -440,40 +440,93 @@ private:
   std::vector<std::thread> m_threads;
 };
 
-// Checks items [from, to) on `workers` pool threads; `done` counts finished items. Started, the threads run while
-// the caller goes on; Join waits for them.
+// Checks items [from, to) on `workers` pool threads, each item as soon as its values are read (up to `ready`, moved
+// on by Ready) and in no fixed groups: a thread that finishes early takes the next item instead of waiting for the
+// slowest. `done` counts finished items. Started, the threads run while the caller reads further and stores what is
+// checked; Join waits for them.
 class CRuleEvaluation {
 public:
   CRuleEvaluation(CRuleWork& work, size_t from, size_t to, int workers, std::atomic<int>& done,
-                  const std::atomic<bool>& cancel)
-      : m_next(from) {
+                  const std::atomic<bool>& cancel, size_t ready)
+      : m_from(from), m_to(to), m_next(from), m_ready(ready), m_checked(to - from, 0), m_checkedTo(from) {
     workers = std::max(1, std::min<int>(workers, int(to - from)));
     m_running = workers;
     CRuleEvaluation* self = this;
-    CRuleThreadPool::Instance().Post(workers, [self, &work, to, &done, &cancel] {
-      for (size_t i = self->m_next++; i < to && !cancel; i = self->m_next++) {
-        CRuleWork::CItem& item = work.items[i];
-        item.found = EvaluateRules(*item.plan, item.values);
-        if (item.stored && item.stored->size() == item.found.size()) {
-          for (size_t e = 0; e < item.stored->size(); ++e) (*item.stored)[e].references = RuleRefsOf(item.storedRefs[e]);
-          item.unchanged = *item.stored == item.found;
-        }
-        ++done;
-      }
-      std::lock_guard guard(self->m_mutex);
-      if (--self->m_running == 0) self->m_finished.notify_all();
-    });
+    CRuleThreadPool::Instance().Post(workers, [self, &work, &done, &cancel] { self->Work(work, done, cancel); });
   }
-  ~CRuleEvaluation() { Join(); }
+  CRuleEvaluation(CRuleWork& work, size_t from, size_t to, int workers, std::atomic<int>& done,
+                  const std::atomic<bool>& cancel)
+      : CRuleEvaluation(work, from, to, workers, done, cancel, to) {}
+  ~CRuleEvaluation() {
+    Stop();
+    Join();
+  }
+  // The values of the items before `to` are read.
+  void Ready(size_t to) {
+    std::lock_guard guard(m_mutex);
+    m_ready = to;
+    m_changed.notify_all();
+  }
+  // Waits until every item before `to` is checked, or no thread checks any more; gives how far all are checked.
+  size_t WaitChecked(size_t to) {
+    std::unique_lock guard(m_mutex);
+    m_changed.wait(guard, [&] { return m_checkedTo >= to || m_running == 0; });
+    return m_checkedTo;
+  }
+  size_t Checked() {
+    std::lock_guard guard(m_mutex);
+    return m_checkedTo;
+  }
+  // The threads take no further item.
+  void Stop() {
+    std::lock_guard guard(m_mutex);
+    m_stop = true;
+    m_changed.notify_all();
+  }
   void Join() {
     std::unique_lock guard(m_mutex);
-    m_finished.wait(guard, [this] { return m_running == 0; });
+    m_changed.wait(guard, [this] { return m_running == 0; });
   }
 
 private:
+  void Work(CRuleWork& work, std::atomic<int>& done, const std::atomic<bool>& cancel) {
+    for (;;) {
+      const size_t i = m_next++;
+      if (i >= m_to) break;
+      {
+        std::unique_lock guard(m_mutex);
+        m_changed.wait(guard, [&] { return i < m_ready || m_stop || cancel; });
+        if (m_stop || cancel) break;
+      }
+      CRuleWork::CItem& item = work.items[i];
+      item.found = EvaluateRules(*item.plan, item.values);
+      if (item.stored && item.stored->size() == item.found.size()) {
+        for (size_t e = 0; e < item.stored->size(); ++e) (*item.stored)[e].references = RuleRefsOf(item.storedRefs[e]);
+        item.unchanged = *item.stored == item.found;
+      }
+      // What the item no longer needs is freed here rather than by the thread that reads and stores for all.
+      std::vector<CFieldValueRow>().swap(item.values);
+      item.stored.reset();
+      std::vector<QString>().swap(item.storedRefs);
+      if (item.unchanged) std::vector<CFoundRuleError>().swap(item.found);
+      ++done;
+      std::lock_guard guard(m_mutex);
+      m_checked[i - m_from] = 1;
+      while (m_checkedTo < m_to && m_checked[m_checkedTo - m_from]) ++m_checkedTo;
+      m_changed.notify_all();
+    }
+    std::lock_guard guard(m_mutex);
+    if (--m_running == 0) m_changed.notify_all();
+  }
+
+  const size_t m_from, m_to;
   std::atomic<size_t> m_next;
   std::mutex m_mutex;
-  std::condition_variable m_finished;
+  std::condition_variable m_changed;
+  size_t m_ready;
+  std::vector<char> m_checked;
+  size_t m_checkedTo;
+  bool m_stop = false;
   int m_running = 0;
 };
 
@@ -774,42 +827,64 @@ bool CBatch::CheckRules(const Qel::CArray<Qel::CPtr<IDocument>>& documents, IBat
   std::atomic<int> done{0};
   std::atomic<bool> cancel{false};
   bool complete = true;
-  // Groups of documents: while every core checks one group, this thread stores the group before it (one
-  // transaction) and reads the values of the group after it. The run hears of each group as it is stored; a cancel
-  // between groups keeps what was stored.
+  // This thread reads the values of a group of documents a query, a few groups ahead of the workers, and stores
+  // each group once all of it is checked (one transaction). The workers check the documents as they come, not a
+  // group at a time. The run hears of each group as it is stored; a cancel keeps what was stored.
   constexpr size_t group = 128;
+  constexpr size_t mostAhead = 4 * group;
   const size_t count = work.items.size();
-  auto finishGroup = [&](size_t from) {
-    const size_t to = std::min(count, from + group);
-    StoreRuleWork(work, from, to);
+  auto startGroup = [&](size_t from) {
     if (progress)
-      for (size_t i = from; i < to; ++i) progress->OnItemFinished(work.items[i].document.Get());
-  };
-  ReadRuleValues(work, 0, std::min(count, group));
-  size_t stored = 0;
-  for (size_t from = 0; from < count; from += group) {
-    const size_t to = std::min(count, from + group);
-    if (progress) {
-      if (progress->IsAborted(this)) {
-        complete = false;
-        break;
-      }
       progress->OnItemStarted(work.items[from].document.Get(), work.items[from].document->GetName(), int(from),
                               int(count - from));
-    }
-    CRuleEvaluation evaluation(work, from, to, RuleWorkers(), done, cancel);
+    const size_t to = std::min(count, from + group);
+    ReadRuleValues(work, from, to);
+    return to;
+  };
+  if (count > 0) {
+    size_t read = startGroup(0), stored = 0;
+    CRuleEvaluation evaluation(work, 0, count, RuleWorkers(), done, cancel, read);
     try {
-      if (from > 0) finishGroup(from - group);
-      ReadRuleValues(work, to, std::min(count, to + group));
+      while (stored < count && complete) {
+        size_t checked = 0;
+        if (read < count && read - stored < mostAhead) {
+          if (progress && progress->IsAborted(this)) {
+            complete = false;
+            break;
+          }
+          read = startGroup(read);
+          evaluation.Ready(read);
+          checked = evaluation.Checked();
+        } else {
+          checked = evaluation.WaitChecked(std::min(count, stored + group));
+          // The threads stopped before all was checked: nothing more comes.
+          if (checked < std::min(count, stored + group)) {
+            complete = false;
+            break;
+          }
+        }
+        // Whole groups in order; a cancel comes between two.
+        while (stored < count && checked >= std::min(count, stored + group)) {
+          if (progress && progress->IsAborted(this)) {
+            complete = false;
+            break;
+          }
+          const size_t to = std::min(count, stored + group);
+          StoreRuleWork(work, stored, to);
+          if (progress)
+            for (size_t i = stored; i < to; ++i) progress->OnItemFinished(work.items[i].document.Get());
+          stored = to;
+        }
+      }
     } catch (...) {
       cancel = true;
+      evaluation.Stop();
       evaluation.Join();
       throw;
     }
+    evaluation.Stop();
     evaluation.Join();
-    stored = to;
   }
-  if (stored > 0) finishGroup(((stored - 1) / group) * group);
   if (progress) progress->OnRunFinished(this);
   return complete;
 }

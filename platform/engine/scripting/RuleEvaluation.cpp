@@ -94,6 +94,26 @@ const char* const RuleTextKeys[] = {
     "ERR_EN_SCRIPT_OUT_OF_MEMORY",
 };
 
+// A text as a JSON string.
+void AppendRuleJsonText(QString& out, const QString& text) {
+  out += u'"';
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u == u'"' || u == u'\\') {
+      out += u'\\';
+      out += c;
+    } else if (u < 0x20) {
+      static const char hex[] = "0123456789abcdef";
+      out += u"\\u00";
+      out += QLatin1Char(hex[u >> 4]);
+      out += QLatin1Char(hex[u & 15]);
+    } else {
+      out += c;
+    }
+  }
+  out += u'"';
+}
+
 void CollectRuleFields(ITemplateNodes* nodes, CRulesPlan& plan, std::vector<Qel::CPtr<ITemplateNode>>& all) {
   for (int i = 0; nodes && i < nodes->GetCount(); ++i) {
     const Qel::CPtr<ITemplateNode> node = nodes->GetAt(i);
@@ -148,6 +168,16 @@ CRulesPlan MakeRulesPlan(IDocumentTemplate* definition, int timeLimitMs, int64_t
   CollectRuleFields(definition->GetTemplateNodes().Get(), plan, nodes);
   PlanRules(definition->GetRuleDefs().Get(), 0, plan);
   for (const Qel::CPtr<ITemplateNode>& node : nodes) PlanRules(node->GetRuleDefs().Get(), node->GetId(), plan);
+  std::map<QString, const CRuleField*> byKey;
+  for (const auto& [id, field] : plan.fields) byKey[field.name.toLower()] = &field;
+  for (const auto& [key, field] : byKey) {
+    QString head = QStringLiteral("[");
+    AppendRuleJsonText(head, key);
+    head += u',';
+    AppendRuleJsonText(head, field->name);
+    head += u",[";
+    plan.scriptFields.push_back({field->id, head});
+  }
   return plan;
 }
 
@@ -171,7 +201,10 @@ struct CRuleValue {
 class CRuleEvaluator {
 public:
   CRuleEvaluator(const CRulesPlan& plan, const std::vector<CFieldValueRow>& values) : m_plan(plan) {
-    for (const CFieldValueRow& row : values) m_values[row.fieldId].push_back({row.fieldId, row.instanceId, row.text});
+    for (const CFieldValueRow& row : values) {
+      m_values[row.fieldId].push_back({row.fieldId, row.instanceId, row.text});
+      m_textSize += row.text.size();
+    }
   }
 
   std::vector<CFoundRuleError> Run() {
@@ -183,30 +216,41 @@ public:
   QJSValue DocumentObject(CScriptEngine& engine, bool writable) {
     // One read-only object serves every rule of the document.
     if (!writable && !m_document.isUndefined()) return m_document;
-    // The values go over as one JSON text: building the objects property by property from here costs more than
-    // the scripts that read them.
-    QJsonObject fields;
-    for (const auto& [id, field] : m_plan.fields) {
-      QJsonArray instances;
-      const auto it = m_values.find(id);
-      if (it != m_values.end())
-        for (const CRuleValue& v : it->second) instances.append(InstanceJson(field, v));
-      if (instances.isEmpty()) instances.append(InstanceJson(field, {id, 0, QString()}));
-      fields.insert(field.name.toLower(), QJsonObject{{"Name", field.name}, {"Instances", instances}});
+    // The values go over as one JSON text of arrays: building the objects property by property from here costs
+    // more than the scripts that read them, and so does a text of objects, whose every key the engine makes anew.
+    // Each field: [key, name, instances], each instance [text, field id, instance id, valid, value(, date)].
+    QString json;
+    json.reserve(64 + qsizetype(m_plan.scriptFields.size()) * 48 + m_textSize * 2);
+    json += u'[';
+    for (const CRulesPlan::CScriptField& entry : m_plan.scriptFields) {
+      if (json.size() > 1) json += u',';
+      json += entry.head;
+      const CRuleField& field = m_plan.fields.at(entry.fieldId);
+      const auto it = m_values.find(field.id);
+      if (it == m_values.end() || it->second.empty()) {
+        AppendInstance(json, field, {field.id, 0, QString()});
+      } else {
+        for (size_t i = 0; i < it->second.size(); ++i) {
+          if (i > 0) json += u',';
+          AppendInstance(json, field, it->second[i]);
+        }
+      }
+      json += u"]]";
     }
-    const QString json = QString::fromUtf8(QJsonDocument(fields).toJson(QJsonDocument::Compact));
+    json += u']';
     QJSValue sets = engine.Engine().newArray();
     QJSValue factory = engine.Function(
         "json, sets, writable",
-        "var fields = JSON.parse(json);\n"
-        "for (var k in fields) {\n"
-        "  var list = fields[k].Instances;\n"
-        "  for (var j = 0; j < list.length; j++) {\n"
-        "    var i = list[j];\n"
-        "    if (i.Date !== undefined) { i.Value = new Date(i.Date); delete i.Date; }\n"
-        "    Object.freeze(i);\n"
+        "var data = JSON.parse(json), fields = {};\n"
+        "for (var n = 0; n < data.length; n++) {\n"
+        "  var entry = data[n], rows = entry[2], list = [];\n"
+        "  for (var j = 0; j < rows.length; j++) {\n"
+        "    var r = rows[j];\n"
+        "    list[j] = Object.freeze({ FieldId: r[1], InstanceId: r[2], IsEmpty: r[0] === '', Text: r[0],\n"
+        "                              Valid: r[3], Value: r.length > 5 ? new Date(r[5]) : r[4] });\n"
         "  }\n"
-        "  Object.freeze(list);\n"
+        "  Object.defineProperty(fields, entry[0], { value: { Instances: Object.freeze(list), Name: entry[1] },\n"
+        "                                            writable: true, enumerable: true, configurable: true });\n"
         "}\n"
         "var made = Object.create(null);\n"
         "function field(name) {\n"
@@ -241,26 +285,43 @@ public:
   QJSValue Sets() const { return m_sets; }
 
 private:
-  QJsonObject InstanceJson(const CRuleField& field, const CRuleValue& v) const {
-    QJsonObject o{{"Text", v.text},
-                  {"IsEmpty", v.text.isEmpty()},
-                  {"FieldId", double(v.fieldId)},
-                  {"InstanceId", double(v.instanceId)},
-                  {"Valid", true},
-                  {"Value", QJsonValue()}};
-    if (v.text.isEmpty()) return o;
+  // One instance as the script side reads it: [text, field id, instance id, valid, value] and, for a date, its
+  // ISO text to make the value of.
+  void AppendInstance(QString& json, const CRuleField& field, const CRuleValue& v) const {
+    json += u'[';
+    AppendRuleJsonText(json, v.text);
+    json += u',';
+    json += QString::number(qlonglong(v.fieldId));
+    json += u',';
+    json += QString::number(qlonglong(v.instanceId));
+    if (v.text.isEmpty()) {
+      json += u",true,null]";
+      return;
+    }
     const CParsedValue parsed = ParseValue(v.text, field.type, field.locale, m_plan.today);
-    o["Valid"] = RuleParsedOk(parsed);
-    if (!RuleParsedOk(parsed)) return o;
-    if (field.type.kind == FVT_Number)
-      o["Value"] = parsed.number;
-    else if (field.type.kind == FVT_Currency)
-      o["Value"] = double(parsed.currency) / 10000.0;
-    else if (field.type.kind == FVT_Date)
-      o["Date"] = parsed.date.toString(Qt::ISODateWithMs);
+    if (!RuleParsedOk(parsed)) {
+      json += u",false,null]";
+      return;
+    }
+    json += u",true,";
+    if (field.type.kind == FVT_Number) {
+      AppendNumber(json, parsed.number);
+    } else if (field.type.kind == FVT_Currency) {
+      AppendNumber(json, double(parsed.currency) / 10000.0);
+    } else if (field.type.kind == FVT_Date) {
+      json += u"null,";
+      AppendRuleJsonText(json, parsed.date.toString(Qt::ISODateWithMs));
+    } else {
+      AppendRuleJsonText(json, v.text);
+    }
+    json += u']';
+  }
+  // As JSON writes a number: the shortest text that reads back the same, and null for what is no number.
+  static void AppendNumber(QString& json, double d) {
+    if (std::isfinite(d))
+      json += QString::number(d, 'g', QLocale::FloatingPointShortest);
     else
-      o["Value"] = v.text;
-    return o;
+      json += u"null";
   }
 
   QString Text(const char* key, const QStringList& args = {}) const {
@@ -567,6 +628,7 @@ private:
 
   const CRulesPlan& m_plan;
   std::map<int64_t, std::vector<CRuleValue>> m_values;
+  qsizetype m_textSize = 0;
   std::vector<CFoundRuleError> m_found;
   QJSValue m_sets;
   QJSValue m_document;

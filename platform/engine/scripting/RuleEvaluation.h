@@ -46,6 +46,13 @@ struct CRulesPlan {
   std::map<QString, QString> texts;
   // Set before planning: only that rule is planned, enabled or not.
   int64_t onlyRuleId = 0;
+  // The fields as scripts find them, in the order they list them (by lower-case name; of two fields with one such
+  // name the later one), each with the start of its entry in the text the document goes to its script engine as.
+  struct CScriptField {
+    int64_t fieldId = 0;
+    QString head;
+  };
+  std::vector<CScriptField> scriptFields;
 };
 // Reads the enabled rules of the definition and its nodes. UI thread.
 CRulesPlan MakeRulesPlan(IDocumentTemplate* definition, int timeLimitMs, int64_t onlyRuleId = 0);
