@@ -34,6 +34,12 @@ public:
 // Processing stages (`TProcessingStage`) that tasks of this program stand in.
 enum : int32_t { kStageVerification = 400, kStageExceptions = 1000 };
 
+// A user the server offers for a task of a queue: the user's id (-1 stands for any user) and login name.
+struct CServerUserEntry {
+  int64_t Id = -1;
+  Qel::CUnicodeString Name;
+};
+
 // A queue: the tasks of one processing stage of a project.
 class IEnterpriseQueue : public virtual Qel::IObject {
 public:
@@ -80,12 +86,17 @@ public:
   // The queue with that id (queues are known by their stage); null when the project has none such.
   virtual Qel::CPtr<IEnterpriseQueue> GetQueue(IProject* workspace, int32_t queueId) = 0;
   // A new waiting task over the documents (their batches are the task's items) at the stage, or in the queue when
-  // one is given; priority -1: none (the queue's order alone). The documents take the task's stage and id. The
-  // last two arguments: 0.
+  // one is given; priority -1: none (the queue's order alone). The documents take the task's stage and id. flags
+  // and options: 0. assignedUser: the user the task waits for, one GetQueueUsers offers for its stage (-1: any
+  // user of the queue; another is refused with ERR_EN_SERVER_USER_NOT_IN_QUEUE).
   virtual Qel::CPtr<IEnterpriseTask> CreateTask(IProject* workspace, int32_t stage,
                                                 const Qel::CArray<Qel::CPtr<IDocument>>& documents,
                                                 const Qel::CUnicodeString& comment, IEnterpriseQueue* queue,
-                                                int32_t priority, int32_t flags, int32_t options) = 0;
+                                                int32_t priority, int32_t flags, int32_t options,
+                                                int64_t assignedUser) = 0;
+  // The users a task of the project's queue at the stage may be given to, by name; none when the project has no
+  // queue there. batchId: the batch whose work the task would be (0: none); every batch is offered the same users.
+  virtual std::vector<CServerUserEntry> GetQueueUsers(IProject* workspace, int64_t batchId, int32_t stage) = 0;
   // The whole batch goes to the stage as a new waiting task with the batch's priority; its documents take the
   // task's stage and id.
   virtual void SendBatchToStage(IBatch* batch, int32_t stage) = 0;

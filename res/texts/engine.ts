@@ -418,6 +418,11 @@
         <extracomment>%1: stage code</extracomment>
         <translation>The project on the processing server has no queue for stage %1.</translation>
     </message>
+    <message id="ERR_EN_SERVER_USER_NOT_IN_QUEUE">
+        <source>The user chosen for the task (%1) does not work the queue of stage %2 on the processing server.</source>
+        <extracomment>%1: user id, %2: stage code</extracomment>
+        <translation>The user chosen for the task (%1) does not work the queue of stage %2 on the processing server.</translation>
+    </message>
     <message id="ERR_EN_SERVER_NO_USER">
         <source>No user name was given for the processing server.</source>
         <translation>No user name was given for the processing server.</translation>

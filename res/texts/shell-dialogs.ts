@@ -200,6 +200,16 @@
         <extracomment>label of the queue the new task waits in</extracomment>
         <translation>Queue:</translation>
     </message>
+    <message id="MSG_SH_CREATE_TASK_USER_LABEL">
+        <source>User:</source>
+        <extracomment>label of the user the new task waits for</extracomment>
+        <translation>User:</translation>
+    </message>
+    <message id="MSG_SH_ANY_USER">
+        <source>(any user)</source>
+        <extracomment>choice of no particular user for a new task</extracomment>
+        <translation>(any user)</translation>
+    </message>
     <message id="MSG_SH_CREATE_TASK_COMMENT_LABEL">
         <source>Comment:</source>
         <extracomment>label of the new task's comment</extracomment>

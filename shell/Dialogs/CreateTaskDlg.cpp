@@ -10,6 +10,7 @@
 #include <QDialogButtonBox>
 #include <QIcon>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <algorithm>
 
@@ -25,8 +26,9 @@ QString StageText(int stage) {
 }  // namespace
 
 CCreateTaskDlg::CCreateTaskDlg(const Qel::CUnicodeString& caption, Wex::HWND owner, int64_t,
-                               const Qel::CUnicodeString& comment, bool import, const std::vector<int>& stages)
-    : QDialog(owner), m_import(import) {
+                               const Qel::CUnicodeString& comment, bool import, const std::vector<int>& stages,
+                               TQueueUsersSource queueUsers)
+    : QDialog(owner), m_import(import), m_queueUsers(std::move(queueUsers)) {
   setWindowTitle(caption.Q());
   setObjectName(QStringLiteral("createTaskDialog"));
   auto* form = new QFormLayout(this);
@@ -55,6 +57,13 @@ CCreateTaskDlg::CCreateTaskDlg(const Qel::CUnicodeString& caption, Wex::HWND own
   for (int stage : stages) m_queue->addItem(StageText(stage), stage);
   form->addRow(Qel::CMessage("MSG_SH_CREATE_TASK_QUEUE_LABEL").Q(), m_queue);
 
+  m_user = new QComboBox(this);
+  form->addRow(Qel::CMessage("MSG_SH_CREATE_TASK_USER_LABEL").Q(), m_user);
+  m_userNote = new QLabel(this);
+  m_userNote->setWordWrap(true);
+  m_userNote->hide();
+  form->addRow(m_userNote);
+
   m_comment = new QLineEdit(comment.Q(), this);
   form->addRow(Qel::CMessage("MSG_SH_CREATE_TASK_COMMENT_LABEL").Q(), m_comment);
 
@@ -67,11 +76,15 @@ CCreateTaskDlg::CCreateTaskDlg(const Qel::CUnicodeString& caption, Wex::HWND own
 
   // Whole batches take no values of a task of the user's.
   if (import)
-    for (QWidget* field :
-         {static_cast<QWidget*>(m_priority), static_cast<QWidget*>(m_queue), static_cast<QWidget*>(m_comment)})
+    for (QWidget* field : {static_cast<QWidget*>(m_priority), static_cast<QWidget*>(m_queue),
+                           static_cast<QWidget*>(m_user), static_cast<QWidget*>(m_comment)})
       form->setRowVisible(field, false);
 
-  connect(m_stage, &QComboBox::currentIndexChanged, this, [this] { UpdateTaskFields(); });
+  FillUsers();
+  connect(m_stage, &QComboBox::currentIndexChanged, this, [this] {
+    FillUsers();
+    UpdateTaskFields();
+  });
   connect(m_sendToQueue, &QCheckBox::toggled, this, [this] { UpdateTaskFields(); });
   UpdateTaskFields();
 }
@@ -81,12 +94,35 @@ void CCreateTaskDlg::UpdateTaskFields() {
   const bool task = !m_import && m_sendToQueue->isChecked() && GetStage() != kRecognitionStage;
   m_priority->setEnabled(task);
   m_queue->setEnabled(task);
+  m_user->setEnabled(task);
   m_comment->setEnabled(task);
   m_sendToQueue->setEnabled(GetStage() != kRecognitionStage);
+}
+
+void CCreateTaskDlg::FillUsers() {
+  const qlonglong chosen = m_user->count() ? m_user->currentData().toLongLong() : -1;
+  m_user->clear();
+  m_user->addItem(Qel::CMessage("MSG_SH_ANY_USER").Q(), qlonglong(-1));
+  m_userNote->hide();
+  m_userNote->clear();
+  // Whole batches make no task of the user's, so nobody is asked.
+  if (!m_import && m_queueUsers) {
+    try {
+      for (const FormsController::CServerUserEntry& user : m_queueUsers(GetStage()))
+        m_user->addItem(user.Name.Q(), qlonglong(user.Id));
+    } catch (const Qel::CError& e) {
+      // The task can still wait for any user: the dialog says why nobody else is offered and stays usable.
+      m_userNote->setText(e.GetMessageText().Q());
+      m_userNote->show();
+    }
+  }
+  const int again = m_user->findData(chosen);
+  m_user->setCurrentIndex(again < 0 ? 0 : again);
 }
 
 int CCreateTaskDlg::GetStage() const { return m_stage->currentData().toInt(); }
 int CCreateTaskDlg::GetPriority() const { return m_priority->currentData().toInt(); }
 int CCreateTaskDlg::GetQueueId() const { return m_queue->currentData().toInt(); }
 bool CCreateTaskDlg::GetSendToQueue() const { return !m_import && m_sendToQueue->isChecked(); }
+int64_t CCreateTaskDlg::GetUserId() const { return m_user->currentData().toLongLong(); }
 Qel::CUnicodeString CCreateTaskDlg::GetComment() const { return m_comment->text(); }

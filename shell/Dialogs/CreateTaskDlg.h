@@ -1,16 +1,22 @@
 #pragma once
-// The choice of where work goes on the processing server: a stage, and, for a new task, its priority, its queue
-// and a comment.
+// The choice of where work goes on the processing server: a stage, and, for a new task, its priority, its queue,
+// the user it waits for and a comment.
 
+#include "EngineServer.h"
 #include "QelString.h"
 #include "WexWindow.h"
 
 #include <QDialog>
+#include <functional>
 #include <vector>
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
+
+// The users the server offers for a task at the stage; raises what the server call raised.
+using TQueueUsersSource = std::function<std::vector<FormsController::CServerUserEntry>(int stage)>;
 
 class CCreateTaskDlg : public QDialog {
   Q_OBJECT
@@ -18,8 +24,10 @@ public:
   // stages: the stages the project has queues for (offered in that order). batchType: the batch's type or 0 (every
   // stage takes every type here); the
   // import flag starts at the recognition stage and sends whole batches, so it offers no task of their own.
+  // queueUsers: where the user list of the chosen stage comes from (none: any user only).
   CCreateTaskDlg(const Qel::CUnicodeString& caption, Wex::HWND owner, int64_t batchType,
-                 const Qel::CUnicodeString& comment, bool import, const std::vector<int>& stages);
+                 const Qel::CUnicodeString& comment, bool import, const std::vector<int>& stages,
+                 TQueueUsersSource queueUsers = {});
 
   int GetStage() const;
   // -1: none.
@@ -27,6 +35,8 @@ public:
   // -1: none.
   int GetQueueId() const;
   bool GetSendToQueue() const;
+  // -1: any user.
+  int64_t GetUserId() const;
   Qel::CUnicodeString GetComment() const;
 
   QComboBox* StageBox() const { return m_stage; }
@@ -34,9 +44,14 @@ public:
   QComboBox* QueueBox() const { return m_queue; }
   QCheckBox* SendToQueueBox() const { return m_sendToQueue; }
   QLineEdit* CommentEdit() const { return m_comment; }
+  QComboBox* UserBox() const { return m_user; }
+  // Why the user list holds only "any user" now (the server did not answer ...); hidden when it is complete.
+  QLabel* UserNote() const { return m_userNote; }
 
 private:
   void UpdateTaskFields();
+  // The users of the chosen stage, keeping the chosen user when the stage offers it too.
+  void FillUsers();
 
   bool m_import;
   QComboBox* m_stage = nullptr;
@@ -44,4 +59,7 @@ private:
   QComboBox* m_queue = nullptr;
   QCheckBox* m_sendToQueue = nullptr;
   QLineEdit* m_comment = nullptr;
+  QComboBox* m_user = nullptr;
+  QLabel* m_userNote = nullptr;
+  TQueueUsersSource m_queueUsers;
 };

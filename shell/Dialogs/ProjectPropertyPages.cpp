@@ -2,6 +2,7 @@
 #include "Shared/ObjectNames.h"
 
 #include "Dialogs/AddImagesDialog.h"
+#include "Dialogs/PropertyPageTools.h"
 #include "Dialogs/ProjectRecognitionPage.h"
 #include "Dialogs/SettingsDialog.h"
 #include "EngineSync.h"
@@ -28,12 +29,6 @@ void RegisterProjectPage(const Qel::CUnicodeString& name) {
 IProject& OnlyProject(const Qel::CArray<Qel::CPtr<IProject>>& projects) {
   if (projects.GetSize() != 1) Qel::GenerateInternalError();
   return *projects[0];
-}
-
-ISharedObject& SharedOf(IBatchType& type) {
-  auto* shared = dynamic_cast<ISharedObject*>(&type);
-  if (!shared) Qel::GenerateInternalError();
-  return *shared;
 }
 
 }  // namespace
@@ -92,27 +87,18 @@ void CProjectGeneralPage::DoDataExchange(CDataExchange& dx) {
 bool CProjectGeneralPage::SaveData() {
   if (!CSettingsItemPage<IProject>::SaveData()) return false;
   IProject& project = OnlyProject(GetEditedObjects());
-  try {
-    const CWaitCursor wait(Qel::GetMessageText("MSG_SH_BATCH_UPDATE"));
-    const Qel::CPtr<IProjectProperties> properties = project.GetProjectProperties();
-    const Qel::CPtr<IBatchType> type = properties->GetDefaultBatchType();
-    // Each object is written under its own writer lock: the texts and the name belong to the project's
-    // properties, the quality to its own batch type.
-    CSyncWriter propertiesLock(properties.Get(), 1);
-    CSyncWriter typeLock(&SharedOf(*type), 1);
-    properties->SetSecondText(m_secondText);
-    properties->SetFirstText(m_firstText);
-    project.SetName(Qel::CUnicodeString(m_name.Q().trimmed()));
-    type->SetStoredImageQuality(int(m_quality));
-    typeLock.CommitWrite();
-    propertiesLock.CommitWrite();
-    return true;
-  } catch (const Qel::CInternalError&) {
-    throw;
-  } catch (const Qel::CException& e) {
-    Qel::Warning(e);
-    return false;
-  }
+  // Each object is written under its own writer lock: the texts and the name belong to the project's
+  // properties, the quality to its own batch type.
+  return WriteDefaultBatchType(
+      project,
+      [&](IBatchType& type) {
+        const Qel::CPtr<IProjectProperties> properties = project.GetProjectProperties();
+        properties->SetSecondText(m_secondText);
+        properties->SetFirstText(m_firstText);
+        project.SetName(Qel::CUnicodeString(m_name.Q().trimmed()));
+        type.SetStoredImageQuality(int(m_quality));
+      },
+      Qel::GetMessageText("MSG_SH_BATCH_UPDATE"), true);
 }
 
 // ---------------------------------------------------------------------------------------------- preprocessing
@@ -218,22 +204,14 @@ void CProjectImagesPreprocessingPage::DoUpdateUI() {
 
 bool CProjectImagesPreprocessingPage::SaveData() {
   if (!CSettingsItemPage<IProject>::SaveData()) return false;
-  IProject& project = OnlyProject(GetEditedObjects());
-  try {
-    const CWaitCursor wait(Qel::GetMessageText("MSG_SH_BATCH_UPDATE"));
-    const Qel::CPtr<IBatchType> type = project.GetProjectProperties()->GetDefaultBatchType();
-    // Once, under the lock of the batch type that keeps the options.
-    CSyncWriter lock(&SharedOf(*type), 1);
-    type->SetImageLoadingOptions(*m_loading);
-    type->SetImageGroupingOptions(*m_grouping);
-    lock.CommitWrite();
-    return true;
-  } catch (const Qel::CInternalError&) {
-    throw;
-  } catch (const Qel::CException& e) {
-    Qel::Warning(e);
-    return false;
-  }
+  // Once, under the lock of the batch type that keeps the options.
+  return WriteDefaultBatchType(
+      OnlyProject(GetEditedObjects()),
+      [&](IBatchType& type) {
+        type.SetImageLoadingOptions(*m_loading);
+        type.SetImageGroupingOptions(*m_grouping);
+      },
+      Qel::GetMessageText("MSG_SH_BATCH_UPDATE"));
 }
 
 bool CProjectImagesPreprocessingPage::Apply() {

@@ -1,6 +1,7 @@
 #include "Dialogs/ProjectRecognitionPage.h"
 
 #include "Dialogs/EmptyPageSettingsDialog.h"
+#include "Dialogs/PropertyPageTools.h"
 #include "Dialogs/SettingsDialog.h"
 #include "EngineClassification.h"
 #include "EngineSync.h"
@@ -14,12 +15,6 @@
 using namespace FormsController;
 
 namespace {
-
-ISharedObject& RecognitionPageShared(IBatchType& type) {
-  auto* shared = dynamic_cast<ISharedObject*>(&type);
-  if (!shared) Qel::GenerateInternalError();
-  return *shared;
-}
 
 Qel::CPtr<IClassificationTreeWrapper> NewClassificationTree() {
   Qel::CPtr<IClassificationTreeWrapper> tree =
@@ -47,10 +42,14 @@ WEX_MESSAGE_MAP(CProjectRecognitionPage, CSettingsItemPage<IProject>,
 
 CProjectRecognitionPage::CProjectRecognitionPage() : CSettingsItemPage<IProject>("IDD_SH_PROP_PROJECT_RECOGNITION") {}
 
-Qel::CPtr<IBatchType> CProjectRecognitionPage::DefaultBatchType() const {
+IProject& CProjectRecognitionPage::OnlyEditedProject() const {
   const auto& projects = GetEditedObjects();
   if (projects.GetSize() != 1) Qel::GenerateInternalError();
-  Qel::CPtr<IBatchType> type = projects[0]->GetProjectProperties()->GetDefaultBatchType();
+  return *projects[0];
+}
+
+Qel::CPtr<IBatchType> CProjectRecognitionPage::DefaultBatchType() const {
+  Qel::CPtr<IBatchType> type = OnlyEditedProject().GetProjectProperties()->GetDefaultBatchType();
   if (!type) Qel::GenerateInternalError();
   return type;
 }
@@ -99,20 +98,9 @@ void CProjectRecognitionPage::OnLoadClassification() {
 
 void CProjectRecognitionPage::LoadClassificationFile(const Qel::CUnicodeString& path) {
   if (!IsClassificationUseful(path)) return;
-  const Qel::CPtr<IBatchType> type = DefaultBatchType();
-  try {
-    const Wex::CWaitCursor wait(Qel::CUnicodeString{});
-    // The tree belongs to the batch type: written under its own lock.
-    CSyncWriter lock(&RecognitionPageShared(*type), 1);
-    type->LoadClassification(path);
-    lock.CommitWrite();
-  } catch (const Qel::CInternalError&) {
-    throw;
-  } catch (const Qel::CException& e) {
-    // Not a classification file: what was kept stays, and nothing was changed that Cancel could not undo.
-    Qel::Warning(e);
-    return;
-  }
+  // The tree belongs to the batch type. Not a classification file: what was kept stays, and nothing was changed
+  // that Cancel could not undo.
+  if (!WriteDefaultBatchType(OnlyEditedProject(), [&](IBatchType& type) { type.LoadClassification(path); })) return;
   if (Wex::CPropertySheet* sheet = GetParentSheet()) sheet->CancelToClose();
   ShowClassificationInfo();
 }
@@ -136,13 +124,7 @@ bool CProjectRecognitionPage::IsClassificationUseful(const Qel::CUnicodeString& 
 }
 
 void CProjectRecognitionPage::OnClearClassification() {
-  const Qel::CPtr<IBatchType> type = DefaultBatchType();
-  {
-    const Wex::CWaitCursor wait(Qel::CUnicodeString{});
-    CSyncWriter lock(&RecognitionPageShared(*type), 1);
-    type->ClearClassification();
-    lock.CommitWrite();
-  }
+  if (!WriteDefaultBatchType(OnlyEditedProject(), [](IBatchType& type) { type.ClearClassification(); })) return;
   if (Wex::CPropertySheet* sheet = GetParentSheet()) sheet->CancelToClose();
   ShowClassificationInfo();
 }
@@ -161,17 +143,8 @@ void CProjectRecognitionPage::OnEmptyPageSettings() {
 bool CProjectRecognitionPage::Apply() {
   if (!CSettingsItemPage<IProject>::Apply()) return false;
   if (!m_emptyPage) Qel::GenerateInternalError();
-  const Qel::CPtr<IBatchType> type = DefaultBatchType();
-  try {
-    CSyncWriter lock(&RecognitionPageShared(*type), 1);
-    type->SetRecognitionFlag(m_recognize);
-    type->SetEmptyPageOptions(*m_emptyPage);
-    lock.CommitWrite();
-    return true;
-  } catch (const Qel::CInternalError&) {
-    throw;
-  } catch (const Qel::CException& e) {
-    Qel::Warning(e);
-    return false;
-  }
+  return WriteDefaultBatchType(OnlyEditedProject(), [&](IBatchType& type) {
+    type.SetRecognitionFlag(m_recognize);
+    type.SetEmptyPageOptions(*m_emptyPage);
+  });
 }

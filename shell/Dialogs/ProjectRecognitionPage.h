@@ -40,6 +40,7 @@ public:
   FormsController::IEmptyPageSettings* GetEmptyPageOptions() const { return m_emptyPage.Get(); }
 
 private:
+  FormsController::IProject& OnlyEditedProject() const;
   Qel::CPtr<FormsController::IBatchType> DefaultBatchType() const;
 
   bool m_recognize = true;

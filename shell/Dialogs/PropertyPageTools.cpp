@@ -3,10 +3,14 @@
 #include "DocumentEditor/TextOleDataSource.h"
 #include "ResourceLibrary.h"
 
+#include "EngineSync.h"
+#include "WexApp.h"
+
 #include "QelMessage.h"
 
 #include <QStyle>
 #include <algorithm>
+#include <optional>
 #include <unordered_set>
 
 using namespace Wex;
@@ -124,5 +128,30 @@ void WriteRegistrationParameters(FormsController::IRegistrationParameters* param
   for (const Qel::CUnicodeString& name : gone) {
     const int index = parameters->Find(name);
     if (index >= 0) parameters->RemoveAt(index);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------- batch type
+
+bool WriteDefaultBatchType(FormsController::IProject& project,
+                           const std::function<void(FormsController::IBatchType&)>& write,
+                           const Qel::CUnicodeString& waitText, bool lockProperties) {
+  try {
+    const CWaitCursor wait(waitText);
+    const Qel::CPtr<FormsController::IProjectProperties> properties = project.GetProjectProperties();
+    const Qel::CPtr<FormsController::IBatchType> type = properties->GetDefaultBatchType();
+    if (!type) Qel::GenerateInternalError();
+    std::optional<FormsController::CSyncWriter> propertiesLock;
+    if (lockProperties) propertiesLock.emplace(properties.Get(), 1);
+    FormsController::CSyncWriter typeLock(type.Get(), 1);
+    write(*type);
+    typeLock.CommitWrite();
+    if (propertiesLock) propertiesLock->CommitWrite();
+    return true;
+  } catch (const Qel::CInternalError&) {
+    throw;
+  } catch (const Qel::CException& e) {
+    Qel::Warning(e);
+    return false;
   }
 }

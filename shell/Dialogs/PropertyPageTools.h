@@ -10,6 +10,7 @@
 
 #include "QelContainers.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -78,3 +79,10 @@ Qel::CArray<CRegistrationParamInfo> ReadRegistrationParameters(FormsController::
 // Writes the records into the parameters and removes the parameters the records do not name.
 void WriteRegistrationParameters(FormsController::IRegistrationParameters* parameters,
                                  const Qel::CArray<CRegistrationParamInfo>& records);
+
+// Runs write on the project's default batch type under the type's own writer lock, with the wait cursor; with
+// lockProperties the project's properties are locked before the type and committed after it. An engine failure,
+// also in reaching the type, is shown as a warning and commits nothing; returns whether the write went through.
+bool WriteDefaultBatchType(FormsController::IProject& project,
+                           const std::function<void(FormsController::IBatchType&)>& write,
+                           const Qel::CUnicodeString& waitText = {}, bool lockProperties = false);

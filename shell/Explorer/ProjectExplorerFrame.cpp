@@ -139,12 +139,13 @@ public:
 bool IProjectExplorerDialogs::ChooseTask(Wex::HWND parent, int64_t batchType, bool import,
                                          const std::vector<int>& stages, CTaskChoice& choice) {
   CCreateTaskDlg dialog(Qel::CMessage("MSG_SH_SEND_DOCS_TO_STAGE_CAPTION"), parent, batchType, choice.comment, import,
-                        stages);
+                        stages, choice.queueUsers);
   if (dialog.exec() != QDialog::Accepted) return false;
   choice.stage = dialog.GetStage();
   choice.priority = dialog.GetPriority();
   choice.queueId = dialog.GetQueueId();
   choice.sendToQueue = dialog.GetSendToQueue();
+  choice.user = dialog.GetUserId();
   choice.comment = dialog.GetComment();
   return true;
 }
@@ -1072,17 +1073,22 @@ void CProjectExplorerFrame::OnSendToStage() {
   Qel::CArray<Qel::CPtr<IDocument>> documents;
   const Qel::CPtr<IBatchDocuments> collection = batch->GetDocuments();
   for (int i = 0; i < collection->GetCount(); ++i) documents.push_back(collection->GetAt(i));
+  const int64_t batchId = batch->GetId();
+  choice.queueUsers = [manager, workspace, batchId](int stage) {
+    return manager->GetQueueUsers(workspace, batchId, stage);
+  };
   if (!Dialogs().ChooseTask(GetSafeHwnd(), batch->GetBatchType(), false, stages, choice)) return;
   if (choice.stage == 200) {
     // Recognition takes the documents as they are: the task's own values are the server's defaults.
-    if (!manager->CreateTask(workspace, 200, documents, Qel::CUnicodeString(), nullptr, -1, 0, 0))
+    if (!manager->CreateTask(workspace, 200, documents, Qel::CUnicodeString(), nullptr, -1, 0, 0, -1))
       Qel::GenerateInternalError();
   } else if (!choice.sendToQueue) {
     manager->SendDocumentsToStage(documents, choice.stage);
   } else {
     const Qel::CPtr<IEnterpriseQueue> queue =
         choice.queueId != -1 ? manager->GetQueue(workspace, choice.queueId) : nullptr;
-    if (!manager->CreateTask(workspace, choice.stage, documents, choice.comment, queue.Get(), choice.priority, 0, 0))
+    if (!manager->CreateTask(workspace, choice.stage, documents, choice.comment, queue.Get(), choice.priority, 0, 0,
+                             choice.user))
       Qel::GenerateInternalError();
   }
 }

@@ -4,6 +4,7 @@
 // export) and the new-definition command.
 
 #include "EngineObjects.h"
+#include "EngineServer.h"
 #include "Frame/ExplorerFrame.h"
 #include "Frame/WorkAreaCtrl.h"
 
@@ -24,6 +25,10 @@ struct CTaskChoice {
   // A task of the user's is made (else the documents go to the stage without one).
   bool sendToQueue = true;
   Qel::CUnicodeString comment;
+  // The user the task waits for; -1: any user.
+  int64_t user = -1;
+  // Asked for the users the server offers at a stage (empty: any user only).
+  std::function<std::vector<FormsController::CServerUserEntry>(int stage)> queueUsers;
 };
 
 // The choices the project explorer asks the user for. The program's own answers come from the standard

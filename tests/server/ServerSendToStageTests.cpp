@@ -62,6 +62,9 @@ public:
     askedImport = import;
     offeredStages = stages;
     initialStage = choice.stage;
+    verificationUsers.clear();
+    if (choice.queueUsers)
+      for (const CServerUserEntry& user : choice.queueUsers(400)) verificationUsers << user.Name.Q();
     if (!ok) return false;
     choice = answer;
     return true;
@@ -72,6 +75,8 @@ public:
   bool askedImport = false;
   int initialStage = 0;
   std::vector<int> offeredStages;
+  // Whom the dialog would offer for verification; empty when it offers nobody.
+  QStringList verificationUsers;
 };
 
 class ServerInsideSendToStage : public testing::Test {
@@ -237,6 +242,29 @@ TEST_F(ServerInsideSendToStage, OneBatchGoesAsATaskOrWithoutOneAsTheDialogSays) 
   });
 }
 
+// The dialog offers the users of the chosen stage's queue; the task then waits for the one chosen.
+TEST_F(ServerInsideSendToStage, ATaskForAChosenUserWaitsForThatUser) {
+  static bool verifier = [] {
+    Admin().ExecScript("CREATE ROLE send_vera LOGIN PASSWORD 'send_vera-pass' IN ROLE qv_verifier;");
+    return true;
+  }();
+  (void)verifier;
+  const qint64 vera = Admin().Exec("SELECT oid::bigint FROM pg_roles WHERE rolname = 'send_vera'").Int(0, 0);
+  WithExplorer([&](CMainFrame& frame, CProjectExplorerFrame& explorer) {
+    Qel::CPtr<IProjectBatches> batches = explorer.GetBatches();
+    Qel::CPtr<IBatch> monday = AddBatch(batches.Get(), "Monday", 1);
+    explorer.SelectBatches({monday});
+    answers.answer = {400, -1, -1, true, "For Vera"};
+    answers.answer.user = vera;
+    ASSERT_TRUE(Send(frame));
+    EXPECT_TRUE(answers.verificationUsers.contains("send_vera")) << answers.verificationUsers.join(u',').toStdString();
+    EXPECT_FALSE(answers.verificationUsers.contains("sven")) << "a set-up user does not verify";
+    const auto r = Admin().Exec("SELECT coalesce(assigned_user::bigint, -1) FROM qv_tasks WHERE id = $1",
+                                {QString::number(LastTaskId())});
+    EXPECT_EQ(r.Int(0, 0), vera);
+  });
+}
+
 TEST_F(ServerInsideSendToStage, SeveralBatchesGoEachAsATaskOfItsOwnInSelectionOrder) {
   WithExplorer([&](CMainFrame& frame, CProjectExplorerFrame& explorer) {
     Qel::CPtr<IProjectBatches> batches = explorer.GetBatches();
@@ -287,7 +315,7 @@ TEST_F(ServerInsideSendToStage, ASendTheServerRefusesChangesNothing) {
   Qel::CPtr<IServerTaskManager> manager = Station(address)->GetTaskManager();
   const qint64 before = LastTaskId();
   try {
-    manager->CreateTask(local.Get(), 1000, documents, "x", nullptr, -1, 0, 0);
+    manager->CreateTask(local.Get(), 1000, documents, "x", nullptr, -1, 0, 0, -1);
     ADD_FAILURE() << "a task over documents the server does not hold";
   } catch (const Qel::CError& e) {
     EXPECT_EQ(e.Key(), Qel::CUnicodeString("ERR_EN_SERVER_ITEMS_MISSING"));

@@ -601,8 +601,11 @@ public:
   Qel::CPtr<IEnterpriseQueue> GetQueue(IProject* w, int32_t id) override { return m_inner->GetQueue(w, id); }
   Qel::CPtr<IEnterpriseTask> CreateTask(IProject* w, int32_t s, const Qel::CArray<Qel::CPtr<IDocument>>& d,
                                         const Qel::CUnicodeString& c, IEnterpriseQueue* q, int32_t p, int32_t f,
-                                        int32_t o) override {
-    return m_inner->CreateTask(w, s, d, c, q, p, f, o);
+                                        int32_t o, int64_t u) override {
+    return m_inner->CreateTask(w, s, d, c, q, p, f, o, u);
+  }
+  std::vector<CServerUserEntry> GetQueueUsers(IProject* w, int64_t b, int32_t s) override {
+    return m_inner->GetQueueUsers(w, b, s);
   }
   void SendBatchToStage(IBatch* b, int32_t s) override { m_inner->SendBatchToStage(b, s); }
   void SendDocumentsToStage(const Qel::CArray<Qel::CPtr<IDocument>>& d, int32_t s) override {

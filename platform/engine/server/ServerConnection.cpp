@@ -104,13 +104,15 @@ public:
   Qel::CPtr<IEnterpriseTask> CreateTask(IProject* workspace, int32_t stage,
                                         const Qel::CArray<Qel::CPtr<IDocument>>& documents,
                                         const Qel::CUnicodeString& comment, IEnterpriseQueue* queue, int32_t priority,
-                                        int32_t flags, int32_t options) override;
+                                        int32_t flags, int32_t options, int64_t assignedUser) override;
+  std::vector<CServerUserEntry> GetQueueUsers(IProject* workspace, int64_t batchId, int32_t stage) override;
   void SendBatchToStage(IBatch* batch, int32_t stage) override;
   void SendDocumentsToStage(const Qel::CArray<Qel::CPtr<IDocument>>& documents, int32_t stage) override;
 
 private:
   // Inside a transaction: a new waiting task of the project at the stage over the batches; answers its id.
-  int64_t InsertTask(int32_t stage, const std::vector<int64_t>& batchIds, const QString& comment, int32_t priority);
+  int64_t InsertTask(int32_t stage, const std::vector<int64_t>& batchIds, const QString& comment, int32_t priority,
+                     int64_t assignedUser);
   // Inside a transaction: the documents (ids) of the project take the stage and the task (0: none). Every one must
   // be there in its batch.
   void MarkDocuments(const std::vector<std::pair<int64_t, int64_t>>& documents, int32_t stage, int64_t taskId);
@@ -568,18 +570,33 @@ Qel::CPtr<IEnterpriseQueue> CServerTaskManager::GetQueue(IProject* workspace, in
 }
 
 int64_t CServerTaskManager::InsertTask(int32_t stage, const std::vector<int64_t>& batchIds, const QString& comment,
-                                       int32_t priority) {
+                                       int32_t priority, int64_t assignedUser) {
   try {
     CPgResult r = m_connection->Pg().Exec(
-        "SELECT qv_create_task($1::bigint, $2::integer, $3::integer, $4::bigint[], $5)",
+        "SELECT qv_create_task($1::bigint, $2::integer, $3::integer, $4::bigint[], $5, $6::bigint)",
         {QString::number(m_connection->ProjectId()), QString::number(stage), QString::number(std::max(priority, 0)),
          // A null text would be sent as NULL; a task without a comment has an empty one.
-         IdList(batchIds), comment.isNull() ? QStringLiteral("") : comment});
+         IdList(batchIds), comment.isNull() ? QStringLiteral("") : comment, QString::number(assignedUser)});
     return r.Int(0, 0);
   } catch (const CPgFailure& failure) {
     if (failure.SqlState == u"23503") throw Qel::CError("ERR_EN_NO_SUCH_QUEUE", {QString::number(stage)});
+    if (failure.SqlState == u"22023")
+      throw Qel::CError("ERR_EN_SERVER_USER_NOT_IN_QUEUE", {QString::number(assignedUser), QString::number(stage)});
     throw;
   }
+}
+
+std::vector<CServerUserEntry> CServerTaskManager::GetQueueUsers(IProject*, int64_t, int32_t stage) {
+  std::vector<CServerUserEntry> users;
+  m_connection->Run(
+      [&] {
+        users.clear();
+        CPgResult r = m_connection->Pg().Exec("SELECT user_id, user_name FROM qv_queue_users($1::bigint, $2::integer)",
+                                              {QString::number(m_connection->ProjectId()), QString::number(stage)});
+        for (int i = 0; i < r.Rows(); i++) users.push_back({r.Int(i, 0), Qel::CUnicodeString(r.Text(i, 1))});
+      },
+      true);
+  return users;
 }
 
 void CServerTaskManager::MarkDocuments(const std::vector<std::pair<int64_t, int64_t>>& documents, int32_t stage,
@@ -607,8 +624,8 @@ void CServerTaskManager::MarkDocuments(const std::vector<std::pair<int64_t, int6
 Qel::CPtr<IEnterpriseTask> CServerTaskManager::CreateTask(IProject* workspace, int32_t stage,
                                                           const Qel::CArray<Qel::CPtr<IDocument>>& documents,
                                                           const Qel::CUnicodeString& comment, IEnterpriseQueue* queue,
-                                                          int32_t priority, int32_t, int32_t) {
-  if (priority < -1) Qel::GenerateInternalError();
+                                                          int32_t priority, int32_t, int32_t, int64_t assignedUser) {
+  if (priority < -1 || assignedUser < -1) Qel::GenerateInternalError();
   const auto keys = DocumentKeys(documents);
   const int32_t target = queue ? queue->GetStage() : stage;
   std::vector<int64_t> batchIds;
@@ -617,7 +634,7 @@ Qel::CPtr<IEnterpriseTask> CServerTaskManager::CreateTask(IProject* workspace, i
   Qel::CPtr<IEnterpriseTask> task;
   m_connection->Run([&] {
     CPgTransaction transaction(m_connection->Pg());
-    const int64_t id = InsertTask(target, batchIds, comment.Q(), priority);
+    const int64_t id = InsertTask(target, batchIds, comment.Q(), priority, assignedUser);
     MarkDocuments(keys, target, id);
     transaction.Commit();
     task = Qel::CPtr<IEnterpriseTask>(new CEnterpriseTask(id, target, batchIds, workspace));
@@ -641,7 +658,7 @@ void CServerTaskManager::SendBatchToStage(IBatch* batch, int32_t stage) {
                                .toUtf8();
     if (m_connection->Pg().Exec(sql.constData(), {QString::number(batchId)}).Rows() != 1)
       throw Qel::CError("ERR_EN_SERVER_ITEMS_MISSING", {m_connection->Project()});
-    const int64_t id = InsertTask(stage, {batchId}, QString(), priority);
+    const int64_t id = InsertTask(stage, {batchId}, QString(), priority, -1);
     MarkDocuments(keys, stage, id);
     transaction.Commit();
   });

@@ -59,6 +59,7 @@ CREATE INDEX qv_tickets_expires ON qv_tickets (expires);
 -- A task is taken while ticket_id is set. Its items are the project's batches by id. A task whose queue is
 -- taken away keeps its queue: a queue with tasks cannot be deleted. completed_by is the ticket that last
 -- completed it, so that a completion whose answer was lost can be asked for again without moving the task twice.
+-- assigned_user is the login role (by oid) the task waits for; without one any user of its queue takes it.
 CREATE TABLE qv_tasks (
   id bigserial PRIMARY KEY,
   project_id bigint NOT NULL,
@@ -71,6 +72,7 @@ CREATE TABLE qv_tasks (
   finished_at timestamptz,
   comment text NOT NULL DEFAULT '',
   completed_by bigint,
+  assigned_user oid,
   FOREIGN KEY (project_id, stage) REFERENCES qv_queues (project_id, stage) ON UPDATE CASCADE
 );
 CREATE INDEX qv_tasks_waiting ON qv_tasks (project_id, stage, priority DESC, id)
@@ -201,6 +203,7 @@ BEGIN
   WITH next AS MATERIALIZED (
       SELECT id FROM qv_tasks WHERE project_id = p_project AND (p_stage = -1 OR stage = p_stage)
         AND ticket_id IS NULL AND finished_at IS NULL AND (postponed_until IS NULL OR postponed_until <= now())
+        AND (assigned_user IS NULL OR assigned_user = (SELECT oid FROM pg_roles WHERE rolname = session_user))
       ORDER BY priority DESC, id LIMIT 1 FOR UPDATE SKIP LOCKED)
   UPDATE qv_tasks t SET ticket_id = p_ticket, taken_at = now(), postponed_until = NULL FROM next
     WHERE t.id = next.id RETURNING t.id, t.stage, t.batch_ids INTO task_id, task_stage, batch_ids;
@@ -278,17 +281,48 @@ BEGIN
     WHERE id = p_task;
 END $$;
 
+-- The group roles whose users work a stage's queue: the operator's stages (import, rescan, recognition, batch
+-- assembling, export), verification, the validator's stages, and the exceptions; the administrator works them all.
+CREATE FUNCTION qv_stage_roles(p_stage integer) RETURNS text[] LANGUAGE sql IMMUTABLE AS $$
+  SELECT CASE
+    WHEN p_stage IN (100, 150, 200, 300, 800) THEN ARRAY['qv_operator', 'qv_setup', 'qv_administrator']
+    WHEN p_stage = 400 THEN ARRAY['qv_verifier', 'qv_senior_corrector', 'qv_administrator']
+    WHEN p_stage IN (500, 600, 700) THEN ARRAY['qv_validator', 'qv_senior_corrector', 'qv_administrator']
+    WHEN p_stage = 1000 THEN ARRAY['qv_senior_corrector', 'qv_administrator']
+    ELSE ARRAY['qv_administrator']
+  END
+$$;
+
+-- The users a task of the project's queue at the stage may be given to: login roles of the stage's group roles
+-- that may use the project's schema, by name. A project or stage without a queue has none.
+CREATE FUNCTION qv_queue_users(p_project bigint, p_stage integer) RETURNS TABLE (user_id bigint, user_name name)
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+  SELECT u.oid::bigint, u.rolname FROM pg_roles u
+  WHERE u.rolcanlogin
+    AND EXISTS (SELECT 1 FROM qv_queues q WHERE q.project_id = p_project AND q.stage = p_stage)
+    AND EXISTS (SELECT 1 FROM unnest(qv_stage_roles(p_stage)) r WHERE pg_has_role(u.oid, r, 'MEMBER'))
+    AND EXISTS (SELECT 1 FROM pg_namespace n WHERE n.nspname = 'qv_project_' || p_project
+                AND has_schema_privilege(u.oid, n.oid, 'USAGE'))
+  ORDER BY u.rolname, u.oid
+$$;
+
 -- A new waiting task of the project at the stage over the batches, put on the server by the operator and set-up
--- stations (or the administrator); answers its id.
+-- stations (or the administrator); answers its id. p_user: the user the task waits for (-1: any user), one the
+-- queue offers (22023 otherwise).
 CREATE FUNCTION qv_create_task(p_project bigint, p_stage integer, p_priority integer, p_batch_ids bigint[],
-                               p_comment text) RETURNS bigint LANGUAGE plpgsql SECURITY DEFINER
+                               p_comment text, p_user bigint) RETURNS bigint LANGUAGE plpgsql SECURITY DEFINER
 SET search_path = pg_catalog, public, pg_temp AS $$
 DECLARE
   id bigint;
 BEGIN
   PERFORM qv_require(ARRAY['qv_operator', 'qv_setup', 'qv_administrator']);
-  INSERT INTO qv_tasks (project_id, stage, priority, batch_ids, comment)
-    VALUES (p_project, p_stage, greatest(p_priority, 0), coalesce(p_batch_ids, '{}'), coalesce(p_comment, ''))
+  IF coalesce(p_user, -1) <> -1
+     AND NOT EXISTS (SELECT 1 FROM qv_queue_users(p_project, p_stage) u WHERE u.user_id = p_user) THEN
+    RAISE EXCEPTION 'user % does not work the queue of stage %', p_user, p_stage USING ERRCODE = '22023';
+  END IF;
+  INSERT INTO qv_tasks (project_id, stage, priority, batch_ids, comment, assigned_user)
+    VALUES (p_project, p_stage, greatest(p_priority, 0), coalesce(p_batch_ids, '{}'), coalesce(p_comment, ''),
+            CASE WHEN coalesce(p_user, -1) = -1 THEN NULL ELSE p_user::oid END)
     RETURNING qv_tasks.id INTO id;
   RETURN id;
 END $$;
@@ -388,7 +422,8 @@ BEGIN
                    'qv_receive_task(bigint, bigint, integer, bigint[]), qv_held_tasks(bigint), '
                    'qv_held_task(bigint, bigint), qv_complete_task(bigint, bigint), qv_return_task(bigint, bigint), '
                    'qv_postpone_task(bigint, bigint, integer), qv_send_task(bigint, bigint, integer, text, integer), '
-                   'qv_create_task(bigint, integer, integer, bigint[], text), '
+                   'qv_create_task(bigint, integer, integer, bigint[], text, bigint), '
+                   'qv_stage_roles(integer), qv_queue_users(bigint, integer), '
                    'qv_lock_object(bigint, bigint, "char", bigint, text), '
                    'qv_unlock_object(bigint, bigint, "char", bigint), qv_set_user_password(text, text) TO %I', r);
   END LOOP;

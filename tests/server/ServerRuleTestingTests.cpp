@@ -1,0 +1,196 @@
+// The script editor's rule testing view on a server project: the test reads the document's values from the
+// server, and a server that stops answering meanwhile ends the test with its reason in the view while the editor
+// stays usable, and the next test after the server answers again runs on a new connection.
+
+#include "EngineDefinitions.h"
+#include "EngineObjects.h"
+#include "EngineRules.h"
+#include "EngineServer.h"
+#include "QelError.h"
+#include "QelMessage.h"
+#include "QelSetup.h"
+#include "Scripts/ScriptEditor.h"
+#include "Scripts/ScriptHolder.h"
+#include "Scripts/SourceEditor.h"
+#include "TestSupport.h"
+#include "server/PgConnection.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <vector>
+
+namespace QvServerTest {
+FormsController::Server::CPgConnection& Admin();
+}
+
+namespace QV_FILE_NS {
+
+using namespace FormsController;
+using QvServerTest::Admin;
+
+namespace {
+
+bool Inside() { return qEnvironmentVariableIsSet("QV_SERVER_INSIDE"); }
+
+QString RuleTestingServer() {
+  return QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT"));
+}
+
+Qel::CPtr<IServerConnection> RuleTestingConnection(const QString& address) {
+  auto connection =
+      Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections")->CreateConnection();
+  connection->SetAddress(address);
+  connection->SetUserName("rules_setup");
+  connection->SetPassword("rules_setup-pass");
+  return connection;
+}
+
+// The backends of the test user's connections, stopped so that they keep their connections and never answer; they go
+// on again when this ends, whatever the test did.
+class CRuleTestingBackends {
+public:
+  CRuleTestingBackends() {
+    const auto r = Admin().Exec("SELECT pid FROM pg_stat_activity WHERE usename = 'rules_setup'");
+    for (int i = 0; i < r.Rows(); ++i) m_pids.push_back(pid_t(r.Int(i, 0)));
+  }
+  ~CRuleTestingBackends() { Continue(); }
+  size_t Count() const { return m_pids.size(); }
+  void Stop() {
+    for (pid_t pid : m_pids) kill(pid, SIGSTOP);
+    m_stopped = true;
+  }
+  void Continue() {
+    if (!m_stopped) return;
+    for (pid_t pid : m_pids) kill(pid, SIGCONT);
+    m_stopped = false;
+  }
+
+private:
+  std::vector<pid_t> m_pids;
+  bool m_stopped = false;
+};
+
+// A server project with a definition (section Head, number fields Net and Total), a Script rule over them and one
+// document of the definition whose Net is over its Total, opened by a set-up user.
+class ServerInsideRuleTesting : public testing::Test {
+protected:
+  void SetUp() override {
+    if (!Inside()) GTEST_SKIP() << "runs inside ServerCluster.ServerTestsRunInAThrowAwayCluster";
+    RegisterEngineClasses();
+    Qel::SetUserSettingsFile(QvTest::NewTempDir() + "/user.ini");
+    Qel::CSetup<int>("Engine", "ServerAnswerSeconds", 60).Set(1);
+    static const bool made = [] {
+      Admin().ExecScript("CREATE ROLE rules_setup LOGIN PASSWORD 'rules_setup-pass' IN ROLE qv_setup;");
+      return true;
+    }();
+    (void)made;
+    // Only this test's backends are stopped.
+    Admin().Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'rules_setup'");
+    static int counter = 0;
+    const QString name = QStringLiteral("Rule testing %1").arg(++counter);
+    Qel::CPtr<IProject> local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    local->CreateProject(QvTest::NewTempDir(), "Rules", 0);
+    const QString address = local->UploadToServer(RuleTestingConnection(RuleTestingServer()).Get(), name).Q();
+    local->CloseProject();
+    workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    Qel::CPtr<IServerConnection> connection = RuleTestingConnection(address);
+    serverName = connection->GetServerName().Q();
+    workspace->OpenServerProject(connection.Get());
+
+    Qel::CPtr<IDocumentTemplate> definition = workspace->GetDocumentDefinitions()->AddNew("Invoice");
+    Qel::CPtr<ITemplateNodes> sections = definition->GetTemplateNodes();
+    Qel::CPtr<ITemplateNode> head = sections->GetCount() ? sections->GetAt(0) : sections->CreateNode(TNT_Section);
+    head->SetName("Head");
+    Qel::CPtr<ITemplateNode> net = head->GetChildNodes()->CreateNode(TNT_Number, "Net");
+    Qel::CPtr<ITemplateNode> total = head->GetChildNodes()->CreateNode(TNT_Number, "Total");
+    rule = head->GetRuleDefs()->Add("Limits", RuleTypeScript);
+    CRuleSettings settings;
+    settings.fields = QStringList{"Net", "Total"};
+    settings.message = "Net over total";
+    settings.script = "return true;";
+    SetRuleSettings(rule.Get(), settings);
+    document = workspace->GetBatches()->AddNew("Monday")->GetDocuments()->AddNew("First");
+    document->SetTemplate(definition.Get(), 0, 0);
+    document->SetFieldValue(net->GetId(), "200", 0, true, {});
+    document->SetFieldValue(total->GetId(), "100", 0, true, {});
+  }
+  void TearDown() override {
+    document = nullptr;
+    rule = nullptr;
+    if (workspace && workspace->IsOpen()) workspace->CloseProject();
+  }
+
+  QString serverName;
+  Qel::CPtr<IProject> workspace;
+  Qel::CPtr<IRuleDef> rule;
+  Qel::CPtr<IDocument> document;
+};
+
+}  // namespace
+
+TEST_F(ServerInsideRuleTesting, AServerThatStopsAnsweringEndsTheTestWithItsReasonAndTheEditorStaysUsable) {
+  Qel::CPtr<IScript> script = CreateRuleScriptCopy(rule.Get());
+  CScriptHolders holders;
+  holders.push_back(std::make_unique<CScriptHolder>(script.Get(), "Limits", SC_Rule, false));
+  const CRuleTestingContext testing{rule, document};
+  QWidget parent;
+  parent.resize(800, 600);
+  parent.show();
+  CScriptEditor editor(holders, &testing);
+  ASSERT_TRUE(editor.Create(&parent));
+  CSourceEditor* source = editor.GetSourceEditor();
+  source->MoveCaret(0, 0);
+  source->MoveCaret(source->GetEngineText()->GetLength(), TEF_Shift);
+  source->InsertString(
+      "if (Document.Field('Net').Value > Document.Field('Total').Value) Rule.Fail('over');\n"
+      "return true;");
+  const QString heading = Qel::CError("MSG_RUL_RULE_TEST_DOCUMENT", {"First"}).GetMessageText().Q();
+
+  editor.ShowRuleTestingView();
+  ASSERT_TRUE(editor.IsRuleTestingViewShown());
+  QStringList lines = editor.GetRuleTestLines();
+  ASSERT_EQ(lines.size(), 2) << lines.join('|').toStdString();
+  EXPECT_TRUE(lines[1].contains("over")) << "the values came from the server: " << lines[1].toStdString();
+
+  CRuleTestingBackends backends;
+  ASSERT_GT(backends.Count(), 0u);
+  backends.Stop();
+  // The window goes on running its events while the test waits for the server.
+  bool inCall = false, answeredDuringCall = false;
+  QTimer::singleShot(300, [&] { answeredDuringCall = inCall; });
+  QElapsedTimer waited;
+  waited.start();
+  inCall = true;
+  editor.OnCheck();
+  inCall = false;
+  EXPECT_TRUE(answeredDuringCall);
+  EXPECT_LT(waited.elapsed(), 10000) << "given up after the answer time";
+  lines = editor.GetRuleTestLines();
+  ASSERT_EQ(lines.size(), 2) << lines.join('|').toStdString();
+  EXPECT_EQ(lines[0], heading);
+  EXPECT_EQ(lines[1], Qel::CError("ERR_EN_SERVER_NO_ANSWER", {serverName, "1"}).GetMessageText().Q());
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the wait cursor went with the wait";
+  EXPECT_TRUE(editor.IsRuleTestingViewShown());
+
+  // Back to the source: the edit is there and can be changed.
+  editor.ShowSourceView();
+  EXPECT_FALSE(source->GetSafeHwnd()->isHidden());
+  EXPECT_TRUE(source->GetSafeHwnd()->isEnabled());
+  EXPECT_TRUE(source->GetText().Q().contains("Rule.Fail('over')"));
+
+  // The server answers again: the next test reconnects and reads the values.
+  backends.Continue();
+  editor.ShowRuleTestingView();
+  ASSERT_TRUE(editor.IsRuleTestingViewShown());
+  lines = editor.GetRuleTestLines();
+  ASSERT_EQ(lines.size(), 2) << lines.join('|').toStdString();
+  EXPECT_TRUE(lines[1].contains("over")) << lines[1].toStdString();
+  editor.DestroyWindow();
+}
+
+}  // namespace QV_FILE_NS
