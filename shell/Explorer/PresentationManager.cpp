@@ -5,6 +5,7 @@
 #include "Explorer/Items/BatchItems.h"
 #include "Explorer/Items/DocumentItems.h"
 #include "Explorer/Items/DocumentTemplateItems.h"
+#include "TemplateEditor/DefinitionTreeItems.h"
 
 using namespace FormsController;
 
@@ -35,7 +36,13 @@ std::unique_ptr<CTreeItem> CPresentationManager::CreateItem(Qel::IObject* object
     return std::make_unique<CDocumentTemplateItem>(definition);
   }
   // The definition tree is shown as a tree only.
-  if (asListRow && (dynamic_cast<ITemplateNodes*>(object) || dynamic_cast<ISectionTemplate*>(object)))
-    Qel::GenerateInternalError();
+  if (auto* nodes = dynamic_cast<ITemplateNodes*>(object)) {
+    if (asListRow) Qel::GenerateInternalError();
+    return std::make_unique<CDocumentTemplateRootItem>(nodes->GetDocumentTemplate().Get());
+  }
+  if (auto* section = dynamic_cast<ISectionTemplate*>(object)) {
+    if (asListRow) Qel::GenerateInternalError();
+    return std::make_unique<CSubdocumentTemplateItem>(section);
+  }
   return nullptr;
 }

@@ -1,0 +1,105 @@
+#include "EngineDefinitionCheck.h"
+
+#include "EngineRules.h"
+#include "EngineSync.h"
+#include "QelError.h"
+#include "QelMessage.h"
+
+namespace FormsController {
+
+namespace {
+
+bool IsDataFieldType(int type) {
+  switch (type) {
+  case TNT_Text:
+  case TNT_Number:
+  case TNT_Date:
+  case TNT_Picture:
+  case TNT_Checkmark:
+  case TNT_Barcode: return true;
+  default: return false;
+  }
+}
+
+class CDefinitionChecker {
+public:
+  CDefinitionChecker(IDocumentTemplate* definition, CDefinitionCheckResult& result)
+      : m_definition(definition), m_result(result) {}
+
+  void Run() {
+    Qel::CPtr<ITemplateNodes> sections = m_definition->GetTemplateNodes();
+    if (!sections || sections->GetCount() == 0) m_result.errors.Add(Qel::CMessage("ERR_EN_DEFINITION_WITHOUT_SECTIONS"));
+    for (int i = 0; sections && i < sections->GetCount(); ++i) {
+      Qel::CPtr<ITemplateNode> node = sections->GetAt(i);
+      CheckSection(node.Get());
+      CheckRules(node->GetRuleDefs().Get());
+      CheckChildren(node.Get());
+    }
+    CheckRules(m_definition->GetRuleDefs().Get());
+    m_result.passed = m_result.errors.IsEmpty();
+  }
+
+private:
+  void CheckSection(ITemplateNode* node) {
+    auto* section = dynamic_cast<ISectionTemplate*>(node);
+    if (!section) return;
+    Qel::CPtr<IPageTemplates> pages = section->GetPageTemplates();
+    if (!pages || pages->GetCount() == 0) {
+      m_result.errors.Add(Qel::CMessage("ERR_EN_SECTION_WITHOUT_PAGES", node->GetName()));
+      return;
+    }
+    for (int i = 0; i < pages->GetCount(); ++i)
+      if (pages->GetAt(i)->GetImageFormat().IsEmpty()) {
+        m_result.warnings.Add(Qel::CMessage("MSG_EN_PAGE_TEMPLATE_WITHOUT_IMAGE", node->GetName(), QString::number(i + 1)));
+      }
+  }
+
+  void CheckChildren(ITemplateNode* parent) {
+    Qel::CPtr<ITemplateNodes> children = parent->GetChildren();
+    for (int i = 0; children && i < children->GetCount(); ++i) {
+      Qel::CPtr<ITemplateNode> node = children->GetAt(i);
+      const int type = node->GetType();
+      if (type == TNT_Group || type == TNT_Table || type == TNT_CheckmarkGroup) {
+        Qel::CPtr<ITemplateNodes> inner = node->GetChildren();
+        if (!inner || inner->GetCount() == 0)
+          m_result.errors.Add(Qel::CMessage("ERR_EN_CONTAINER_WITHOUT_FIELDS", node->GetName()));
+      } else if (IsDataFieldType(type) && node->GetBlocks().IsEmpty() && !node->GetLinkedNode()) {
+        m_result.warnings.Add(Qel::CMessage("MSG_EN_FIELD_WITHOUT_BLOCK", node->GetName()));
+      }
+      CheckRules(node->GetRuleDefs().Get());
+      CheckChildren(node.Get());
+    }
+  }
+
+  void CheckRules(IRuleDefs* rules) {
+    Qel::CPtr<ITemplateNodes> all = m_definition->GetTemplateNodes();
+    for (int i = 0; rules && i < rules->GetCount(); ++i) {
+      Qel::CPtr<IRuleDef> rule = rules->GetAt(i);
+      if (!rule->IsEnabled()) continue;
+      bool damaged = false;
+      const CRuleSettings settings = CRuleSettings::FromJson(rule->GetSettingsText(), &damaged);
+      if (damaged && !rule->GetSettingsText().isEmpty()) {
+        m_result.errors.Add(Qel::CMessage("ERR_EN_RULE_SETTINGS_DAMAGED", rule->GetName()));
+        continue;
+      }
+      for (const QString& name : settings.fields)
+        if (!all || !all->FindByName(Qel::CUnicodeString(name)))
+          m_result.errors.Add(Qel::CMessage("ERR_EN_RULE_FIELD_MISSING", rule->GetName(), name));
+    }
+  }
+
+  IDocumentTemplate* m_definition;
+  CDefinitionCheckResult& m_result;
+};
+
+}  // namespace
+
+CDefinitionCheckResult CheckDocumentTemplate(IDocumentTemplate* definition) {
+  if (!definition) Qel::GenerateInternalError();
+  CDefinitionCheckResult result;
+  CSyncReader reader(definition);
+  CDefinitionChecker(definition, result).Run();
+  return result;
+}
+
+}  // namespace FormsController

@@ -1,0 +1,21 @@
+#pragma once
+// Checking a definition before it is saved or tested: what keeps documents from being matched to it and read
+// (errors), and what will likely read badly (warnings). It reads only, under the definition's reader lock, through
+// the definition's interfaces, so a project file and a server project are checked alike.
+
+#include "EngineDefinitions.h"
+#include "QelContainers.h"
+#include "QelString.h"
+
+namespace FormsController {
+
+struct CDefinitionCheckResult {
+  Qel::CArray<Qel::CUnicodeString> errors;
+  Qel::CArray<Qel::CUnicodeString> warnings;
+  // No error was found.
+  bool passed = false;
+};
+
+CDefinitionCheckResult CheckDocumentTemplate(IDocumentTemplate* definition);
+
+}  // namespace FormsController
