@@ -771,7 +771,7 @@ protected:
     const Qel::CPtr<IBatchDocuments> documents = setup->GetBatches()->GetAt(0)->GetDocuments();
     Qel::CArray<Qel::CPtr<IDocument>> chosen;
     for (int index : indexes) chosen.Add(documents->GetAt(index));
-    ASSERT_TRUE(connection->GetTaskManager()->CreateTask(setup.Get(), stage, chosen, comment, nullptr, -1, 0, 0));
+    ASSERT_TRUE(connection->GetTaskManager()->CreateTask(setup.Get(), stage, chosen, comment, nullptr, -1, 0, 0, -1));
     setup->CloseProject();
   }
   // Receives the next task into the main window as the user's take command does.
