@@ -20,6 +20,7 @@
 #include "Frame/SplashWnd.h"
 #include "Frame/StartupServices.h"
 #include "Project/ProjectView.h"
+#include "TemplateEditor/Frame/DocumentTemplateFrame.h"
 #include "QelFile.h"
 #include "QelMessage.h"
 #include "QelSetup.h"
@@ -150,6 +151,8 @@ bool CLumoApp::InitInstance() {
       return true;
     };
   }
+  // The definition editor: the main window's one and the explorers' modal ones.
+  if (!services.definitionEditor) CDocumentTemplateEditors::Install();
   if (!services.definitionList) {
     services.definitionList = [](Wex::CWindow* parent, FormsController::IDocumentTemplatesDB* definitions,
                                  FormsController::IDocumentTemplate* selected) {
