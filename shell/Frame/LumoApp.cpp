@@ -152,7 +152,7 @@ bool CLumoApp::InitInstance() {
     };
   }
   // The definition editor: the main window's one and the explorers' modal ones.
-  if (!services.definitionEditor) CDocumentTemplateEditors::Install();
+  CDocumentTemplateEditors::Install();
   if (!services.definitionList) {
     services.definitionList = [](Wex::CWindow* parent, FormsController::IDocumentTemplatesDB* definitions,
                                  FormsController::IDocumentTemplate* selected) {

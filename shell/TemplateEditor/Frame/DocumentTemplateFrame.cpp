@@ -496,9 +496,13 @@ CDocumentTemplateEditors& CDocumentTemplateEditors::Instance() {
 }
 
 void CDocumentTemplateEditors::Install() {
-  SetDocumentTemplateEditor(&Instance());
+  // Whatever was put in place before the start stays.
+  if (!GetDocumentTemplateEditor()) SetDocumentTemplateEditor(&Instance());
   CMainFrameServices& services = GetMainFrameServices();
-  services.definitionEditor = [](IDocumentTemplate* definition) { Instance().OpenDocumentTemplateEditor(definition); };
+  if (!services.definitionEditor)
+    services.definitionEditor = [](IDocumentTemplate* definition) {
+      Instance().OpenDocumentTemplateEditor(definition);
+    };
   if (!services.closeDefinitionEditor)
     services.closeDefinitionEditor = [](bool force) { return Instance().CloseDocumentTemplateEditor(force); };
 }
