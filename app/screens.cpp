@@ -23,6 +23,8 @@
 //                                                pane with its page, its form and a rule error
 //   quorvant-screens documentform <file.png>     a document of a definition with a repeating section holding a
 //                                                table, open in the batch explorer's document pane
+//   quorvant-screens definitioneditor <folder>   the definition editor on a definition of two sections, and on one
+//                                                without sections (the create-section link)
 //   quorvant-screens properties <folder>         every page of the property sheet of a batch, a document and a
 //                                                page, over a sample project
 
@@ -36,6 +38,8 @@
 #include "Frame/ExplorerFrame.h"
 #include "Frame/LumoApp.h"
 #include "Frame/MainFrame.h"
+#include "TemplateEditor/DocTemplateExplorerFrame.h"
+#include "TemplateEditor/Frame/DocumentTemplateFrame.h"
 #include "QelSetup.h"
 #include "ResourceLibrary.h"
 #include "WexApp.h"
@@ -585,6 +589,70 @@ int RenderPropertySheets(const QString& folder) {
   return result;
 }
 
+int RenderDefinitionEditor(const QString& folder) {
+  using namespace FormsController;
+  QTemporaryDir work;
+  Image::RegisterImageClasses();
+  RegisterEngineClasses();
+  const auto workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  workspace->CreateProject(work.path(), "Screens", 0);
+  Qel::CPtr<IDocumentTemplate> definition = workspace->GetDocumentDefinitions()->AddNew("Claim form");
+  Qel::CPtr<ITemplateNodes> sections = definition->GetTemplateNodes();
+  while (sections->GetCount() > 0) sections->DeleteNodes({sections->GetAt(0)});
+  const char* names[] = {"Claimant", "Damage report"};
+  const char* fields[][3] = {{"Name", "Policy number", "Date of birth"}, {"Place", "Date", "Description"}};
+  for (int s = 0; s < 2; ++s) {
+    auto* section = dynamic_cast<ISectionTemplate*>(sections->CreateNode(TNT_Section, names[s]).Get());
+    if (!section) return 1;
+    for (const char* field : fields[s]) section->GetFields()->CreateNode(TNT_Text, field);
+    QImage page(1240, 1754, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    painter.setFont(QFont("Arial", 40, QFont::Bold));
+    painter.drawText(120, 200, QString::fromLatin1(names[s]));
+    painter.setFont(QFont("Arial", 22));
+    for (int f = 0; f < 3; ++f) {
+      painter.drawText(120, 360 + f * 200, QString::fromLatin1(fields[s][f]));
+      painter.drawRect(120, 380 + f * 200, 1000, 90);
+    }
+    painter.end();
+    const QString path = QDir(work.path()).filePath(QStringLiteral("section%1.png").arg(s));
+    page.save(path);
+    section->GetPageTemplates()->AddNew(path);
+  }
+  Qel::CPtr<IDocumentTemplate> empty = workspace->GetDocumentDefinitions()->AddNew("New form");
+  Qel::CPtr<ITemplateNodes> emptySections = empty->GetTemplateNodes();
+  while (emptySections->GetCount() > 0) emptySections->DeleteNodes({emptySections->GetAt(0)});
+  int result = 0;
+  const std::pair<Qel::CPtr<IDocumentTemplate>, const char*> shots[] = {{definition, "definitioneditor.png"},
+                                                                        {empty, "definitioneditor-nosections.png"}};
+  for (const auto& [shown, name] : shots) {
+    CDocumentTemplateFrame editor(shown.Get(), nullptr);
+    if (!editor.OpenFrame(nullptr)) return 1;
+    QWidget* window = editor.GetSafeHwnd();
+    window->showNormal();
+    window->setGeometry(0, 0, 1200, 800);
+    for (int i = 0; i < 3; ++i) {
+      QCoreApplication::processEvents();
+      editor.OnIdleUpdate();
+    }
+    if (CDocTemplateExplorerFrame* frame = editor.GetExplorerFrame())
+      if (CExplorerView* tree = frame->GetFieldsTreeView())
+        if (CTreeItem* root = tree->GetRootItem()) {
+          Qel::CArray<CTreeItem*> children;
+          root->GetChildren(children);
+          for (CTreeItem* child : children) child->Expand();
+        }
+    QCoreApplication::processEvents();
+    if (!WithCaption(window->grab(), window->windowTitle()).save(QDir(folder).filePath(name))) result = 1;
+    editor.DestroyWindow();
+  }
+  definition = nullptr;
+  empty = nullptr;
+  workspace->CloseProject();
+  return result;
+}
+
 int RenderAboutBox(const QString& file) {
   CAboutDialog dialog;
   if (!dialog.Create(nullptr)) return 1;
@@ -614,6 +682,7 @@ int main(int argc, char** argv) {
   if (args.size() == 3 && args[1] == "batchexplorer") return RenderBatchExplorer(args[2]);
   if (args.size() == 3 && args[1] == "properties") return RenderPropertySheets(args[2]);
   if (args.size() == 3 && args[1] == "documentform") return RenderDocumentForm(args[2]);
+  if (args.size() == 3 && args[1] == "definitioneditor") return RenderDefinitionEditor(args[2]);
   std::fprintf(stderr,
                "usage: quorvant-screens main|project <Station> <file.png> | dialogs <folder> | boxview <folder> | "
                "about <file.png> | thumbnails <file.png> | batchexplorer <folder> | properties <folder> | "

@@ -15,14 +15,6 @@
         <source>"%1" holds no fields.</source>
         <translation>"%1" holds no fields.</translation>
     </message>
-    <message id="ERR_EN_RULE_SETTINGS_DAMAGED">
-        <source>The settings of rule "%1" cannot be read.</source>
-        <translation>The settings of rule "%1" cannot be read.</translation>
-    </message>
-    <message id="ERR_EN_RULE_FIELD_MISSING">
-        <source>Rule "%1" refers to the field "%2", which the definition does not have.</source>
-        <translation>Rule "%1" refers to the field "%2", which the definition does not have.</translation>
-    </message>
     <message id="MSG_EN_PAGE_TEMPLATE_WITHOUT_IMAGE">
         <source>Page %2 of section "%1" has no image.</source>
         <translation>Page %2 of section "%1" has no image.</translation>

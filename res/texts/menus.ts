@@ -1206,5 +1206,45 @@
         <extracomment>menu item</extracomment>
         <translation>Mark as &amp;Attachment Pages</translation>
     </message>
+    <message id="MNU_SH_DEFINITION_POPUP">
+        <source>&amp;Definition</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>&amp;Definition</translation>
+    </message>
+    <message id="MNU_SH_DEF_SAVE">
+        <source>&amp;Save	Ctrl+S</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>&amp;Save	Ctrl+S</translation>
+    </message>
+    <message id="MNU_SH_DEF_CLOSE">
+        <source>&amp;Close</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>&amp;Close</translation>
+    </message>
+    <message id="MNU_SH_DEF_NEW_SECTION">
+        <source>&amp;New Section...</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>&amp;New Section...</translation>
+    </message>
+    <message id="MNU_SH_DEF_TREE_PANE">
+        <source>Definition &amp;Pane</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>Definition &amp;Pane</translation>
+    </message>
+    <message id="MNU_SH_DEF_FIELDS_TAB">
+        <source>&amp;Fields</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>&amp;Fields</translation>
+    </message>
+    <message id="MNU_SH_DEF_PAGES_TAB">
+        <source>P&amp;ages</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>P&amp;ages</translation>
+    </message>
+    <message id="MNU_SH_DEF_FORM_PANE">
+        <source>F&amp;orm Layout Pane</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>F&amp;orm Layout Pane</translation>
+    </message>
 </context>
 </TS>

@@ -1463,5 +1463,40 @@ Context</translation>
         <extracomment>status bar prompt</extracomment>
         <translation>Updates the selected documents to the latest versions of their definitions.</translation>
     </message>
+    <message id="PROMPT_40457">
+        <source>Saves the changes of the document definition.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Saves the changes of the document definition.</translation>
+    </message>
+    <message id="PROMPT_40456">
+        <source>Closes the definition editor.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Closes the definition editor.</translation>
+    </message>
+    <message id="PROMPT_40117">
+        <source>Adds a section to the document definition from page images.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Adds a section to the document definition from page images.</translation>
+    </message>
+    <message id="PROMPT_40106">
+        <source>Shows or hides the definition pane.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows or hides the definition pane.</translation>
+    </message>
+    <message id="PROMPT_40896">
+        <source>Shows the fields of the definition.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the fields of the definition.</translation>
+    </message>
+    <message id="PROMPT_40895">
+        <source>Shows the pages of the definition.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the pages of the definition.</translation>
+    </message>
+    <message id="PROMPT_40677">
+        <source>Shows or hides the form layout pane.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows or hides the form layout pane.</translation>
+    </message>
 </context>
 </TS>

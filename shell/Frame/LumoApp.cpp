@@ -21,6 +21,7 @@
 #include "Frame/SplashWnd.h"
 #include "Frame/StartupServices.h"
 #include "Project/ProjectView.h"
+#include "TemplateEditor/Frame/DocumentTemplateFrame.h"
 #include "QelFile.h"
 #include "QelMessage.h"
 #include "QelSetup.h"
@@ -151,6 +152,8 @@ bool CLumoApp::InitInstance() {
       return true;
     };
   }
+  // The definition editor: the main window's one and the explorers' modal ones.
+  CDocumentTemplateEditors::Install();
   if (!services.definitionList) {
     services.definitionList = [](Wex::CWindow* parent, FormsController::IDocumentTemplatesDB* definitions,
                                  FormsController::IDocumentTemplate* selected) {

@@ -126,10 +126,13 @@ Qel::CPtr<Qel::IObject> GetEngineObjectParent(Qel::IObject* object) {
   if (auto* batch = dynamic_cast<IBatch*>(object)) return batch->GetOwner();
   if (auto* document = dynamic_cast<IDocument*>(object)) return document->GetOwner();
   if (auto* page = dynamic_cast<IPage*>(object)) return page->GetDocument();
-  // A definition's node lies in its parent node; a section lies directly in the definition.
+  // A definition's nodes: a section stands under its definition's sections, every other node under its parent.
+  if (dynamic_cast<ITemplateNodes*>(object)) return nullptr;
   if (auto* node = dynamic_cast<ITemplateNode*>(object)) {
     if (Qel::CPtr<ITemplateNode> parent = node->GetParent()) return parent;
-    return node->GetDocumentTemplate();
+    const Qel::CPtr<IDocumentTemplate> definition = node->GetDocumentTemplate();
+    if (!definition) return nullptr;
+    return definition->GetTemplateNodes();
   }
   Qel::GenerateInternalError("Project\\ProjectView", __LINE__);
 }

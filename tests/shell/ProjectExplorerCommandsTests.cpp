@@ -17,6 +17,7 @@
 #include "Frame/MainFrameCommandIds.h"
 #include "QelMessage.h"
 #include "QelSetup.h"
+#include "TemplateEditor/Frame/DocumentTemplateFrame.h"
 #include "TestSupport.h"
 #include "Unsup/FileList.h"
 #include "WexApp.h"
@@ -186,7 +187,23 @@ TEST(ProjectExplorerCommands, ANewDefinitionIsNamedInItsDialogAndJoinsTheProject
       EXPECT_EQ(definitions->GetCount(), 0);
     }
     CInputDialogAnswer answer("Invoice");
+    // The new definition opens in the modal definition editor; closing it comes back here.
+    int editors = 0;
+    QTimer closeEditor;
+    QObject::connect(&closeEditor, &QTimer::timeout, [&] {
+      for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* editor = dynamic_cast<CDocumentTemplateFrame*>(Wex::CWindow::FromHandlePermanent(window));
+            editor && window->isVisible()) {
+          ++editors;
+          EXPECT_EQ(editor->GetDocumentTemplate()->GetName().Q(), "Invoice");
+          editor->SendCloseMessage();
+          return;
+        }
+    });
+    closeEditor.start(5);
     frame.OnCmdMsg(CProjectExplorerFrame::ID_NEW_DOCUMENT_TEMPLATE, Wex::CN_COMMAND, nullptr);
+    closeEditor.stop();
+    EXPECT_EQ(editors, 1);
     EXPECT_EQ(answer.buttonImages, QStringList()) << "OK and Cancel carry their words only";
     // Offscreen Qt puts no images on dialog buttons anyway; under X without a desktop theme it would.
     EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_DialogButtonBox_ButtonsHaveIcons), 0);

@@ -1,0 +1,56 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="en">
+<context>
+    <name></name>
+    <message id="MSG_SH_DOCUMENT_TEMPLATE_FRAME_CAPTION">
+        <source>Document Definition - %1</source>
+        <extracomment>caption of the definition editor window; %1 the definition's name</extracomment>
+        <translation>Document Definition - %1</translation>
+    </message>
+    <message id="MSG_SH_ADD_NEW_PAGE_PROMPT">
+        <source>The definition has no sections yet. Click here to add a section from page images.</source>
+        <extracomment>link text of the definition editor while the definition has no sections</extracomment>
+        <translation>The definition has no sections yet. Click here to add a section from page images.</translation>
+    </message>
+    <message id="MSG_SH_OPENING_DOCUMENT_TEMPLATE">
+        <source>Opening the document definition...</source>
+        <extracomment>status text while the definition editor opens</extracomment>
+        <translation>Opening the document definition...</translation>
+    </message>
+    <message id="MSG_SH_DOCUMENT_TEMPLATE_SAVING">
+        <source>Saving the document definition...</source>
+        <extracomment>status text while a definition is saved</extracomment>
+        <translation>Saving the document definition...</translation>
+    </message>
+    <message id="MSG_SH_SAVE_DOCUMENT_TEMPLATE">
+        <source>The document definition &quot;%1&quot; has changed. Save the changes?
+
+No takes the changes back.</source>
+        <extracomment>question before the editor lets a changed definition go; %1 the definition's name</extracomment>
+        <translation>The document definition &quot;%1&quot; has changed. Save the changes?
+
+No takes the changes back.</translation>
+    </message>
+    <message id="MSG_SH_SAVE_INVALID_DOCUMENT_TEMPLATE">
+        <source>The document definition has errors and cannot be used for processing as it is. Save it disabled?</source>
+        <extracomment>question before an invalid definition is saved</extracomment>
+        <translation>The document definition has errors and cannot be used for processing as it is. Save it disabled?</translation>
+    </message>
+    <message id="MSG_SH_DOCUMENT_STRUCTURE_CAPTION">
+        <source>Definition</source>
+        <extracomment>caption of the definition explorer pane</extracomment>
+        <translation>Definition</translation>
+    </message>
+    <message id="MSG_SH_DOCUMENT_FIELDS_CAPTION">
+        <source>Fields</source>
+        <extracomment>tab of the definition explorer pane: the fields tree</extracomment>
+        <translation>Fields</translation>
+    </message>
+    <message id="MSG_SH_DOCUMENT_PAGES_CAPTION">
+        <source>Pages</source>
+        <extracomment>tab of the definition explorer pane: the page thumbnails</extracomment>
+        <translation>Pages</translation>
+    </message>
+</context>
+</TS>

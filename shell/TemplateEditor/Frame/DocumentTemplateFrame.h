@@ -1,0 +1,156 @@
+#pragma once
+// The definition editor window: one document definition edited in a top-level frame of its own. It holds the
+// definition with a potential-writer lock while it is bound, uses the definition's undo stack to know what is
+// unsaved, and fills its work area by state: the create-section link while the definition has no sections, the
+// definition explorer frame while it has some. The main window keeps one modeless editor that switches
+// definitions; the explorers open modal ones.
+
+#include "EngineDefinitions.h"
+#include "EngineSync.h"
+#include "Frame/FrameWindowEx.h"
+#include "Frame/PellomarStatusBar.h"
+#include "Shared/CollectionNotifyImpl.h"
+#include "Shared/ObjectSelector.h"
+#include "TemplateEditor/DocumentTemplateEditor.h"
+#include "WexApp.h"
+#include "WexMenu.h"
+
+#include <Qt>
+#include <memory>
+
+class CCreateSectionLinkFrame;
+class CDocTemplateExplorerFrame;
+class CEmptyClientView;
+
+class CDocumentTemplateStatusBar : public CPellomarStatusBar {
+public:
+  enum : Wex::UINT { ID_PANE_MESSAGE = 40410 };
+  // The five panes under the frame; a null frame is an internal error.
+  void Create(CFrameWindowEx* frame);
+  int GetAverageCharWidth() const;
+};
+
+class CDocumentTemplateFrame : public CFrameWindowEx, public IObjectSelector {
+  WEX_DECLARE_MESSAGE_MAP()
+public:
+  enum : Wex::UINT {
+    ID_CLOSE = 40456,
+    ID_SAVE = 40457,
+    ID_NEW_SECTION = 40117,
+    ID_UNDO = 0xE12B,
+    ID_REDO = 0xE12C,
+    ID_TOGGLE_STATUS_BAR = 40020,
+  };
+  static constexpr const char* kSettingsSection = "Shell\\DocumentTemplateFrame";
+
+  // The definition must be an undoable one; owner: the host that keeps the modeless editor (null for a modal one).
+  class IOwner {
+  public:
+    virtual ~IOwner() = default;
+    // The user closed the modeless editor: it gives the definition up and the definition list comes.
+    virtual void OnEditorClosing(CDocumentTemplateFrame* editor) = 0;
+  };
+  CDocumentTemplateFrame(FormsController::IDocumentTemplate* definition, IOwner* owner);
+  ~CDocumentTemplateFrame() override;
+
+  // Creates and shows the window (parent may be null).
+  bool OpenFrame(Wex::HWND parent);
+  // Rebinds the window to another definition or to none; false when the user cancelled the save question or the
+  // save failed, and then nothing changed. skipQuestion: changes are neither asked about nor kept.
+  bool SwitchDocumentTemplate(FormsController::IDocumentTemplate* definition, bool skipQuestion);
+  void UpdateWorkArea();
+
+  FormsController::IDocumentTemplate* GetDocumentTemplate() const { return m_definition.Get(); }
+  bool IsTemplateModified() const;
+  Qel::CUnicodeString GetCaption() const;
+  // Stores the definition's changes; false when the user declined to store an invalid definition disabled.
+  bool SaveDocumentTemplate();
+  // Asks whether to store the changes; false when the user cancelled or the save failed.
+  bool QuerySaveChanges();
+  // Takes back the changes made since the last save (the user chose not to keep them).
+  void DiscardChanges();
+
+  CDocTemplateExplorerFrame* GetExplorerFrame() const { return m_explorerFrame; }
+  CCreateSectionLinkFrame* GetSectionLinkFrame() const { return m_sectionLinkFrame; }
+  CDocumentTemplateStatusBar& GetStatusBarWindow() { return m_statusBar; }
+  Wex::CMenuBar& GetMenuBar() { return m_menuBar; }
+  FormsController::ISectionTemplate* GetShownSection() const;
+  void ShowSection(FormsController::ISectionTemplate* section);
+  Qel::CUnicodeString GetHelpTopic() const { return "Templates/Templates_main"; }
+
+  // Runs the window modally over the parent until it is closed.
+  void RunModal(Wex::HWND parent);
+
+  // The show command stored for a window state: maximized, also minimized from maximized, is 3; otherwise 1.
+  static int ShowCommandForState(Qt::WindowStates state);
+
+  // ---- IObjectSelector
+  void SelectObjects(const Qel::CArray<Qel::CPtr<Qel::IObject>>& objects) override;
+  void OnSelectionChanged() override;
+  void LockSelectionNotify(bool lock) override;
+
+  // ---- frame
+  void OnIdleUpdate() override;
+  bool CanClose() override;
+  Qel::CRect* GetFullScreenRestoreRect() override { return nullptr; }
+
+protected:
+  Wex::LRESULT OnClose(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
+  Wex::LRESULT OnDestroy(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
+  void OnCloseCommand() { SendCloseMessage(); }
+  void OnSave();
+  void OnUpdateSave(Wex::CCmdUI* ui);
+  void OnNewSection();
+  void OnUpdateNewSection(Wex::CCmdUI* ui);
+  void OnUndo();
+  void OnUpdateUndo(Wex::CCmdUI* ui);
+  void OnRedo();
+  void OnUpdateRedo(Wex::CCmdUI* ui);
+  void OnToggleStatusBar();
+  void OnUpdateToggleStatusBar(Wex::CCmdUI* ui);
+
+private:
+  void Bind(FormsController::IDocumentTemplate* definition);
+  void Unbind();
+  void DestroyExplorerFrame();
+  void DestroySectionLinkFrame();
+  void DestroyEmptyWorkArea();
+  void ShowWorkArea(Wex::CWindow* target);
+  bool IsPropertiesFree() const;
+
+  Qel::CPtr<FormsController::IDocumentTemplate> m_definition;
+  IOwner* m_owner;
+  Qel::CPtr<FormsController::IUndoStack> m_undoStack;
+  std::unique_ptr<FormsController::CSyncPotentialWriter> m_writeLock;
+  Qel::CPtr<CCollectionNotifyFunctions<FormsController::ITemplateNode>> m_sectionsSink;
+  int m_selectionLocks = 0;
+  bool m_selectionChangedPending = false;
+  CCreateSectionLinkFrame* m_sectionLinkFrame = nullptr;
+  CDocTemplateExplorerFrame* m_explorerFrame = nullptr;
+  CEmptyClientView* m_emptyWorkArea = nullptr;
+  Wex::CMenuBar m_menuBar;
+  CDocumentTemplateStatusBar m_statusBar;
+  Wex::CMessageLoop m_loop;
+};
+
+// The editors of the program: the modeless one the main window keeps, the modal ones of the explorers, and the
+// definition list that closing the modeless one brings. Installed once when the program starts.
+class CDocumentTemplateEditors : public IDocumentTemplateEditor, public CDocumentTemplateFrame::IOwner {
+public:
+  static CDocumentTemplateEditors& Instance();
+  // Makes the editors the program's: the explorers' modal editor, the main window's Open and Close.
+  static void Install();
+
+  // The modeless editor on the definition: made when there is none, brought forward and switched otherwise.
+  void OpenDocumentTemplateEditor(FormsController::IDocumentTemplate* definition);
+  // The modeless editor gives its definition up and goes; false when it stays (the user kept the changes open).
+  bool CloseDocumentTemplateEditor(bool skipQuestion);
+  CDocumentTemplateFrame* GetEditor() const;
+
+  void RunModal(FormsController::IDocumentTemplate* definition, QWidget* parent) override;
+  void OnEditorClosing(CDocumentTemplateFrame* editor) override;
+
+private:
+  CDocumentTemplateFrame* m_editor = nullptr;
+  QPointer<QWidget> m_editorWindow;
+};

@@ -1,0 +1,430 @@
+// The definition editor window on real project files: the main window's one editor that switches definitions and
+// the modal one of the explorers; the work area that follows the sections (the create-section link, the explorer
+// frame); saving and the save question; the caption; the window placement; the explorer frame's layout and panes;
+// and the editor as Tools ▸ Document Definitions ▸ Open reaches it.
+
+#include "AppTestSupport.h"
+#include "Dialogs/DocumentDefinitionList.h"
+#include "Dialogs/NewSectionWizard.h"
+#include "EngineDefinitions.h"
+#include "EngineObjects.h"
+#include "Frame/MainFrame.h"
+#include "Frame/MainFrameServices.h"
+#include "QelMessage.h"
+#include "QelSetup.h"
+#include "TemplateEditor/CreateSectionLinkFrame.h"
+#include "TemplateEditor/DocTemplateExplorerFrame.h"
+#include "TemplateEditor/Frame/DocumentTemplateFrame.h"
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QRadioButton>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace QV_FILE_NS {
+
+using namespace FormsController;
+
+namespace {
+
+// A project file with definitions of the given section counts, named D0, D1, …; sections S0, S1, ….
+struct CDefWinProject {
+  explicit CDefWinProject(const std::vector<int>& sectionCounts) {
+    RegisterEngineClasses();
+    project = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    project->CreateProject(QvTest::NewTempDir(), "Editor", 0);
+    for (size_t d = 0; d < sectionCounts.size(); ++d) {
+      Qel::CPtr<IDocumentTemplate> definition =
+          project->GetDocumentDefinitions()->AddNew(Qel::CUnicodeString(QString("D%1").arg(d)));
+      const Qel::CPtr<ITemplateNodes> sections = definition->GetTemplateNodes();
+      while (sections->GetCount() > 0) sections->DeleteNodes({sections->GetAt(0)});
+      for (int s = 0; s < sectionCounts[d]; ++s) sections->CreateNode(TNT_Section, QString("S%1").arg(s));
+      definition->GetUndoStack()->Clear();
+      definitions.push_back(definition);
+    }
+  }
+  ~CDefWinProject() {
+    // As closing a project does: the main window's editor lets its definition go first.
+    CDocumentTemplateEditors::Instance().CloseDocumentTemplateEditor(true);
+    QCoreApplication::processEvents();
+    definitions.clear();
+    project->CloseProject();
+  }
+  Qel::CPtr<IProject> project;
+  std::vector<Qel::CPtr<IDocumentTemplate>> definitions;
+};
+
+int DefWinSectionCount(IDocumentTemplate* definition) { return definition->GetTemplateNodes()->GetCount(); }
+
+// Fresh settings and message boxes that answer from a script.
+class DocumentTemplateFrame : public ::testing::Test {
+protected:
+  void SetUp() override { AppTest::UseFreshSettings(); }
+  void TearDown() override {
+    CDocumentTemplateEditors::Instance().CloseDocumentTemplateEditor(true);
+    QCoreApplication::processEvents();
+    Qel::SetUserSettingsFile({});
+  }
+  Qel::CScriptedMessageHandler boxes;
+  Qel::CMessageHandlerSwitcher use{&boxes};
+};
+
+}  // namespace
+
+TEST_F(DocumentTemplateFrame, TheMainWindowsEditorSwitchesDefinitionsAndAsksBeforeLettingChangesGo) {
+  CDefWinProject p({1, 2});
+  CDocumentTemplateEditors& editors = CDocumentTemplateEditors::Instance();
+  editors.OpenDocumentTemplateEditor(p.definitions[0].Get());
+  CDocumentTemplateFrame* editor = editors.GetEditor();
+  ASSERT_TRUE(editor);
+  EXPECT_TRUE(editor->GetSafeHwnd()->isVisible());
+  EXPECT_TRUE(p.definitions[0]->IsLocked()) << "held while bound";
+
+  // The definition it holds only brings the window forward.
+  editors.OpenDocumentTemplateEditor(p.definitions[0].Get());
+  EXPECT_EQ(editors.GetEditor(), editor);
+  EXPECT_TRUE(boxes.Records().empty());
+
+  // A change, then another definition: Cancel keeps the binding and the change.
+  p.definitions[0]->GetTemplateNodes()->CreateNode(TNT_Section, "Added");
+  ASSERT_TRUE(editor->IsTemplateModified());
+  boxes.PushAnswer(Qel::IDCANCEL);
+  editors.OpenDocumentTemplateEditor(p.definitions[1].Get());
+  ASSERT_EQ(boxes.Records().size(), 1u);
+  EXPECT_EQ(editor->GetDocumentTemplate(), p.definitions[0].Get());
+  EXPECT_EQ(DefWinSectionCount(p.definitions[0].Get()), 2);
+
+  // No takes the change back (the engine stored it as it came) and the editor switches in the same window.
+  boxes.PushAnswer(Qel::IDNO);
+  editors.OpenDocumentTemplateEditor(p.definitions[1].Get());
+  EXPECT_EQ(editors.GetEditor(), editor);
+  EXPECT_EQ(editor->GetDocumentTemplate(), p.definitions[1].Get());
+  EXPECT_EQ(DefWinSectionCount(p.definitions[0].Get()), 1);
+  EXPECT_FALSE(p.definitions[0]->IsLocked()) << "the first definition is let go";
+  EXPECT_TRUE(p.definitions[1]->IsLocked());
+
+  // Yes stores the change: it stays, and the editor lets the definition go without asking again.
+  p.definitions[1]->GetTemplateNodes()->CreateNode(TNT_Section, "Kept");
+  boxes.Clear();
+  boxes.PushAnswer(Qel::IDYES);
+  EXPECT_TRUE(editors.CloseDocumentTemplateEditor(false));
+  EXPECT_EQ(boxes.Records().size(), 1u) << "sections make the definition valid: no question about disabling it";
+  EXPECT_EQ(DefWinSectionCount(p.definitions[1].Get()), 3);
+  EXPECT_FALSE(p.definitions[1]->IsDisabled());
+  EXPECT_FALSE(editors.GetEditor());
+  EXPECT_FALSE(p.definitions[1]->IsLocked());
+}
+
+TEST_F(DocumentTemplateFrame, TheWorkAreaFollowsTheSections) {
+  CDefWinProject p({0});
+  IDocumentTemplate* definition = p.definitions[0].Get();
+  CDocumentTemplateEditors::Instance().OpenDocumentTemplateEditor(definition);
+  CDocumentTemplateFrame* editor = CDocumentTemplateEditors::Instance().GetEditor();
+  ASSERT_TRUE(editor);
+  const Qel::CPtr<ITemplateNodes> sections = definition->GetTemplateNodes();
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    bool explorer;
+  } steps[] = {
+      {"no sections", [] {}, false},
+      {"first section", [&] { sections->CreateNode(TNT_Section, "First"); }, true},
+      {"second section", [&] { sections->CreateNode(TNT_Section, "Second"); }, true},
+      {"one of two removed", [&] { sections->DeleteNodes({sections->GetAt(0)}); }, true},
+      {"last removed", [&] { sections->DeleteNodes({sections->GetAt(0)}); }, false},
+      {"undone", [&] { definition->GetUndoStack()->Undo(); }, true},
+  };
+  CDocTemplateExplorerFrame* explorer = nullptr;
+  for (const auto& step : steps) {
+    step.change();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bool(editor->GetExplorerFrame()), step.explorer) << step.what;
+    EXPECT_EQ(bool(editor->GetSectionLinkFrame()), !step.explorer) << step.what;
+    Wex::CWindow* work = editor->GetWorkAreaWindow();
+    EXPECT_TRUE(work == editor->GetExplorerFrame() || work == editor->GetSectionLinkFrame()) << step.what;
+    ASSERT_TRUE(work && work->IsWindowVisible()) << step.what;
+    EXPECT_GT(work->GetSafeHwnd()->width(), 100) << step.what << ": the work area fills the window";
+    if (step.explorer && explorer) EXPECT_EQ(editor->GetExplorerFrame(), explorer) << step.what << ": kept";
+    explorer = editor->GetExplorerFrame();
+  }
+}
+
+TEST_F(DocumentTemplateFrame, TheLinkIsHotOnlyOverItsTextAndItsClickStartsTheNewSectionWizard) {
+  EXPECT_TRUE(QvTest::UseSaneTestDevice());
+  CDefWinProject p({0});
+  IDocumentTemplate* definition = p.definitions[0].Get();
+  CDocumentTemplateEditors::Instance().OpenDocumentTemplateEditor(definition);
+  CDocumentTemplateFrame* editor = CDocumentTemplateEditors::Instance().GetEditor();
+  ASSERT_TRUE(editor);
+  CCreateSectionLinkFrame* link = editor->GetSectionLinkFrame();
+  ASSERT_TRUE(link);
+  const Qel::CRect text = link->GetLinkRect();
+  EXPECT_EQ(text.TopLeft(), Qel::CPoint(5, 5));
+  EXPECT_GT(text.Width(), 50);
+  const auto at = [](int x, int y) { return Wex::LPARAM((y << 16) | (x & 0xFFFF)); };
+  int wizards = 0;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* wizard = qobject_cast<CSectionTemplateWizard*>(QApplication::activeModalWidget());
+    if (!wizard) return;
+    ++wizards;
+    wizard->reject();
+  });
+  answer.start(5);
+
+  // Outside the text: not hot, and a click posts nothing.
+  link->SendMessage(Wex::WM_MOUSEMOVE, 0, at(text.right + 20, text.bottom + 20));
+  EXPECT_FALSE(link->IsHot());
+  link->SendMessage(Wex::WM_LBUTTONDOWN, 0, at(text.right + 20, text.bottom + 20));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(wizards, 0);
+  // Over it: hot; leaving the window takes that back.
+  link->SendMessage(Wex::WM_MOUSEMOVE, 0, at(text.left + 2, text.top + 2));
+  EXPECT_TRUE(link->IsHot());
+  link->SendMessage(Wex::WM_MOUSELEAVE);
+  EXPECT_FALSE(link->IsHot());
+  // A click on the text runs the new-section wizard; cancelled, it leaves the definition and the link as they were.
+  link->SendMessage(Wex::WM_MOUSEMOVE, 0, at(text.left + 2, text.top + 2));
+  link->SendMessage(Wex::WM_LBUTTONDOWN, 0, at(text.left + 2, text.top + 2));
+  ASSERT_TRUE(QvTest::WaitUntil([&] { return wizards == 1 && !QApplication::activeModalWidget(); }, 10000));
+  EXPECT_EQ(DefWinSectionCount(definition), 0);
+  EXPECT_EQ(editor->GetSectionLinkFrame(), link);
+  EXPECT_FALSE(editor->IsTemplateModified());
+  for (const auto& box : boxes.Records()) ADD_FAILURE() << "unexpected message: " << box.text.Q().toStdString();
+}
+
+TEST_F(DocumentTemplateFrame, SavingAnInvalidDefinitionAsksToStoreItDisabled) {
+  // A definition without sections cannot be checked: saving it asks, unless it is disabled already.
+  const struct {
+    const char* what;
+    bool disabledBefore;
+    int answer;  // 0: no question expected
+    bool saved;
+    bool disabledAfter;
+  } cases[] = {
+      {"Yes stores it disabled", false, Qel::IDYES, true, true},
+      {"No stores nothing", false, Qel::IDNO, false, false},
+      {"already disabled: no question", true, 0, true, true},
+  };
+  for (const auto& c : cases) {
+    CDefWinProject p({0});
+    IDocumentTemplate* definition = p.definitions[0].Get();
+    if (c.disabledBefore) definition->SetDisabled(true);
+    CDocumentTemplateFrame editor(definition, nullptr);
+    ASSERT_TRUE(editor.OpenFrame(nullptr));
+    definition->SetName("Renamed");
+    ASSERT_TRUE(editor.IsTemplateModified()) << c.what;
+    boxes.Clear();
+    if (c.answer) boxes.PushAnswer(c.answer);
+    EXPECT_EQ(editor.SaveDocumentTemplate(), c.saved) << c.what;
+    EXPECT_EQ(boxes.Records().size(), c.answer ? 1u : 0u) << c.what;
+    EXPECT_EQ(editor.IsTemplateModified(), !c.saved) << c.what;
+    EXPECT_EQ(definition->IsDisabled(), c.disabledAfter) << c.what;
+    EXPECT_FALSE(definition->IsLockedForAccess(true)) << c.what << ": no writer lock left behind";
+    // Closing: a saved definition goes without a question; an unsaved one is asked about and No takes it back.
+    boxes.Clear();
+    if (!c.saved) boxes.PushAnswer(Qel::IDNO);
+    editor.SendCloseMessage();
+    EXPECT_FALSE(editor.IsWindow()) << c.what;
+    EXPECT_EQ(definition->GetName().Q(), c.saved ? "Renamed" : "D0") << c.what;
+  }
+}
+
+TEST_F(DocumentTemplateFrame, TheCaptionEndsWithAStarExactlyWhileModified) {
+  CDefWinProject p({1});
+  IDocumentTemplate* definition = p.definitions[0].Get();
+  CDocumentTemplateFrame editor(definition, nullptr);
+  ASSERT_TRUE(editor.OpenFrame(nullptr));
+  const QString clean = Qel::CMessage("MSG_SH_DOCUMENT_TEMPLATE_FRAME_CAPTION", "D0").Q();
+  const auto caption = [&] {
+    editor.OnIdleUpdate();
+    return editor.GetWindowText().Q();
+  };
+  EXPECT_EQ(caption(), clean);
+  definition->SetName("Claim");
+  EXPECT_EQ(caption(), Qel::CMessage("MSG_SH_DOCUMENT_TEMPLATE_FRAME_CAPTION", "Claim").Q() + "*");
+  definition->GetUndoStack()->Undo();
+  EXPECT_EQ(caption(), clean) << "undone back to the saved state";
+  definition->GetUndoStack()->Redo();
+  ASSERT_TRUE(editor.SaveDocumentTemplate());
+  EXPECT_FALSE(caption().endsWith("*"));
+  // Save is offered exactly while there is something to save.
+  Wex::CCmdUI save(CDocumentTemplateFrame::ID_SAVE);
+  save.DoUpdate(&editor, true);
+  EXPECT_FALSE(save.IsEnabled());
+  definition->SetName("Claim 2");
+  save.DoUpdate(&editor, true);
+  EXPECT_TRUE(save.IsEnabled());
+  boxes.PushAnswer(Qel::IDNO);
+  editor.SendCloseMessage();
+}
+
+TEST_F(DocumentTemplateFrame, TheModalEditorHoldsTheDefinitionUntilClosedAndRemembersItsPlacement) {
+  CDefWinProject p({2});
+  IDocumentTemplate* definition = p.definitions[0].Get();
+  bool lockedWhileOpen = false;
+  bool shown = false;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    CDocumentTemplateFrame* editor = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (auto* found = dynamic_cast<CDocumentTemplateFrame*>(Wex::CWindow::FromHandlePermanent(window));
+          found && window->isVisible())
+        editor = found;
+    if (!editor) return;
+    closer.stop();
+    shown = editor->GetExplorerFrame() != nullptr;
+    lockedWhileOpen = definition->IsLocked();
+    editor->GetSafeHwnd()->setGeometry(40, 50, 700, 500);
+    editor->SendCloseMessage();
+  });
+  closer.start(5);
+  CDocumentTemplateEditors::Instance().RunModal(definition, nullptr);
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(lockedWhileOpen);
+  EXPECT_FALSE(definition->IsLocked()) << "let go once closed";
+  EXPECT_TRUE(boxes.Records().empty());
+  const Qel::CSetup<Qel::CRect> rect(CDocumentTemplateFrame::kSettingsSection, "MainFrameRect", Qel::CRect());
+  EXPECT_EQ(rect.Get().Width(), 700);
+  EXPECT_EQ(rect.Get().Height(), 500);
+  EXPECT_EQ(Qel::CSetup<int>(CDocumentTemplateFrame::kSettingsSection, "MainFrameCmdShow", 3).Get(), 1);
+
+  // Show commands: maximized, also minimized from maximized, is 3; everything else 1.
+  const struct {
+    Qt::WindowStates state;
+    int command;
+  } states[] = {{Qt::WindowNoState, 1},
+                {Qt::WindowMaximized, 3},
+                {Qt::WindowMinimized, 1},
+                {Qt::WindowMinimized | Qt::WindowMaximized, 3}};
+  for (const auto& s : states) EXPECT_EQ(CDocumentTemplateFrame::ShowCommandForState(s.state), s.command);
+}
+
+TEST_F(DocumentTemplateFrame, TheExplorerFrameUsesTheStoredOrTheDefaultLayoutAndItsPanesFollowTheirSettings) {
+  CDefWinProject p({2});
+  IDocumentTemplate* definition = p.definitions[0].Get();
+  Qel::CSetup<Qel::CUnicodeString> layout("Shell\\Frames", "DocumentTemplateEditorFrameLayoutString",
+                                          Qel::CUnicodeString());
+  for (const char* stored : {"", "garbage;;"}) {
+    layout.Set(stored);
+    CDocTemplateExplorerFrame frame(definition);
+    CViewLayoutNode* root = frame.GetLayoutRoot();
+    EXPECT_TRUE(root->ratio.IsEqual({6, 7})) << stored;
+    EXPECT_EQ(root->orientation, 0);
+    EXPECT_EQ(root->second.viewId, CDocTemplateExplorerFrame::VIEW_CHECK_ERRORS);
+    ASSERT_TRUE(root->first.HoldsNode());
+    CViewLayoutNode* a = root->first.child.get();
+    EXPECT_TRUE(a->ratio.IsEqual({3, 4}));
+    EXPECT_EQ(a->orientation, 1);
+    EXPECT_EQ(a->second.viewId, CDocTemplateExplorerFrame::VIEW_EXPLORER);
+    ASSERT_TRUE(a->first.HoldsNode());
+    CViewLayoutNode* b = a->first.child.get();
+    EXPECT_TRUE(b->ratio.IsEqual({2, 3}));
+    EXPECT_EQ(b->orientation, 0);
+    EXPECT_EQ(b->first.viewId, CDocTemplateExplorerFrame::VIEW_PAGE_LAYOUT);
+    EXPECT_EQ(b->second.viewId, CDocTemplateExplorerFrame::VIEW_FORM_LAYOUT);
+  }
+  layout.Set("");
+
+  Qel::CSetup<int>(CDocTemplateExplorerFrame::kSettingsSection, "DocumentStructureSelectTab", 0).Set(1);
+  {
+    CDocumentTemplateFrame editor(definition, nullptr);
+    ASSERT_TRUE(editor.OpenFrame(nullptr));
+    CDocTemplateExplorerFrame* frame = editor.GetExplorerFrame();
+    ASSERT_TRUE(frame);
+    CDocTemplateExplorer* explorer = frame->GetExplorer();
+    ASSERT_TRUE(explorer);
+    EXPECT_EQ(explorer->GetActiveTabIndex(), CDocTemplateExplorer::TAB_PAGES) << "the last tab comes back";
+    EXPECT_TRUE(frame->GetPageLayoutPane());
+    EXPECT_TRUE(frame->GetFormLayoutPane());
+    EXPECT_FALSE(frame->FindViewById(CDocTemplateExplorerFrame::VIEW_CHECK_ERRORS)) << "no check yet";
+    EXPECT_EQ(frame->GetShownSection(),
+              dynamic_cast<ISectionTemplate*>(definition->GetTemplateNodes()->GetAt(0).Get()));
+    // The fields tree lists the sections by name.
+    CExplorerView* tree = frame->GetFieldsTreeView();
+    ASSERT_TRUE(tree && tree->GetRootItem());
+    EXPECT_EQ(tree->GetRootItem()->GetChildCount(), 2);
+
+    // Closing the tree pane turns its setting off; the fields command brings it back on its fields tab.
+    frame->OnCloseView(explorer->GetSafeHwnd());
+    EXPECT_FALSE(CDocTemplateExplorerFrame::IsTreeShown());
+    frame->UpdateLayout();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(frame->GetExplorer());
+    frame->OnCmdMsg(CDocTemplateExplorerFrame::ID_SHOW_FIELDS_TAB, Wex::CN_COMMAND, nullptr);
+    EXPECT_TRUE(CDocTemplateExplorerFrame::IsTreeShown());
+    ASSERT_TRUE(frame->GetExplorer());
+    EXPECT_EQ(frame->GetExplorer()->GetActiveTabIndex(), CDocTemplateExplorer::TAB_FIELDS);
+    // The page layout pane cannot be closed; the form pane's command takes it away and back.
+    frame->OnCloseView(frame->GetPageLayoutPane());
+    EXPECT_TRUE(frame->GetPageLayoutPane());
+    frame->OnCmdMsg(CDocTemplateExplorerFrame::ID_TOGGLE_FORM, Wex::CN_COMMAND, nullptr);
+    EXPECT_FALSE(frame->GetFormLayoutPane());
+    frame->OnCmdMsg(CDocTemplateExplorerFrame::ID_TOGGLE_FORM, Wex::CN_COMMAND, nullptr);
+    EXPECT_TRUE(frame->GetFormLayoutPane());
+    editor.SendCloseMessage();
+  }
+  EXPECT_FALSE(layout.Get().IsEmpty()) << "the layout is kept when the frame goes";
+  // Deleting the shown section makes the first remaining one the shown one.
+  CDocTemplateExplorerFrame frame(definition);
+  frame.ShowSection(dynamic_cast<ISectionTemplate*>(definition->GetTemplateNodes()->GetAt(1).Get()));
+  definition->GetTemplateNodes()->DeleteNodes({definition->GetTemplateNodes()->GetAt(1)});
+  EXPECT_EQ(frame.GetShownSection(), dynamic_cast<ISectionTemplate*>(definition->GetTemplateNodes()->GetAt(0).Get()));
+}
+
+TEST(DocumentTemplateFrameApp, ToolsDocumentDefinitionsOpensTheChosenDefinitionInTheEditor) {
+  EXPECT_TRUE(AppTest::RunWithNewProject("Definitions", [&](CLumoApp&, CMainFrame& frame, const QString&) {
+    IDocumentTemplatesDB* definitions = GetCurrentProject()->GetWorkspace()->GetDocumentDefinitions().Get();
+    const Qel::CPtr<IDocumentTemplate> claim = definitions->AddNew("Claim");
+    definitions->AddNew("Invoice");
+    constexpr Wex::UINT kDocumentDefinitions = 40734;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<CTemplateListDlg*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      timer.stop();
+      dialog->GetList()->SelectTemplate(claim.Get());
+      ASSERT_TRUE(dialog->IsCommandEnabled(CTemplateListDlg::ID_OPEN));
+      dialog->RunCommand(CTemplateListDlg::ID_OPEN);
+    });
+    timer.start(5);
+    frame.OnCmdMsg(kDocumentDefinitions, Wex::CN_COMMAND, nullptr);
+    CDocumentTemplateFrame* editor = CDocumentTemplateEditors::Instance().GetEditor();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->GetDocumentTemplate(), claim.Get());
+    EXPECT_TRUE(editor->GetSafeHwnd()->isVisible());
+    // Closing the editor brings the list back with its definition selected; the one chosen there opens.
+    QStringList selected;
+    const Qel::CPtr<IDocumentTemplate> invoice = definitions->GetAt(1);
+    QTimer again;
+    QObject::connect(&again, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<CTemplateListDlg*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      again.stop();
+      for (const auto& definition : dialog->GetList()->GetSelectedTemplates()) selected << definition->GetName().Q();
+      dialog->GetList()->SelectTemplate(invoice.Get());
+      dialog->RunCommand(CTemplateListDlg::ID_OPEN);
+    });
+    again.start(5);
+    editor->SendCloseMessage();
+    EXPECT_TRUE(QvTest::WaitUntil(
+        [&] {
+          CDocumentTemplateFrame* now = CDocumentTemplateEditors::Instance().GetEditor();
+          return now && now->GetDocumentTemplate() == invoice.Get();
+        },
+        10000));
+    EXPECT_EQ(selected, QStringList{"Claim"});
+    EXPECT_FALSE(claim->IsLocked());
+    // Closing the project lets the editor go first.
+    EXPECT_TRUE(frame.CloseProject());
+    EXPECT_FALSE(CDocumentTemplateEditors::Instance().GetEditor());
+  }));
+}
+
+}  // namespace QV_FILE_NS
