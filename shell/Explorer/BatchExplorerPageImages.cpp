@@ -275,7 +275,7 @@ void CBatchExplorerFrame::ShowUnassembledInThumbnails(bool forward, bool all) {
   }
   CThumbnailView* view = GetThumbnailView();
   if (!view) Qel::GenerateInternalError(pageImagesSource, __LINE__);
-  const int count = GetBatch()->GetDocuments()->GetCount();
+  const int count = view->GetDocuments().GetCount();
   if (count > 0) view->LoadThumbnailRange(0, count - 1, true);
   if (forward)
     view->FindNextUnassembledDocument(all);
