@@ -73,13 +73,15 @@ void CLumoBatchWrapper::AddImageFiles(const Qel::CArray<Qel::CUnicodeString>& fi
 
 void CLumoBatchWrapper::SaveImages(const Qel::CUnicodeString& path, int flags, int format, int colorMode, int options,
                                    int quality) {
-  if (!m_open || flags != 0 || options != 0 || colorMode != 2 || quality < 1 || quality > 100)
+  if (!m_open || flags != 0 || (options & ~SIO_PdfA) != 0 || colorMode != 2 || quality < 1 || quality > 100)
     Qel::GenerateInternalError();
   if (m_files.IsEmpty()) Qel::GenerateInternalError();
   const CMultiPageVariant* variant = nullptr;
   for (const CMultiPageVariant& v : kVariants)
     if (v.key == format) variant = &v;
   if (!variant) Qel::GenerateInternalError();
+  const bool pdfA = (options & SIO_PdfA) != 0;
+  if (pdfA && variant->format != Image::IFF_Pdf) Qel::GenerateInternalError();
 
   const auto formatObject =
       Qel::QueryInterface<Image::ISavingImageFileFormat>(Image::GetInstalledFileFormats()->FindFormat(variant->format));
@@ -90,6 +92,7 @@ void CLumoBatchWrapper::SaveImages(const Qel::CUnicodeString& path, int flags, i
   const Qel::CPtr<Image::ISavingSettings> settings = formatObject->GetSavingSettings();
   settings->SetSavingCode(variant->savingCode);
   settings->SetJpegQuality(quality);
+  settings->SetPdfA(pdfA);
 
   // Written beside the target under a name of its own, made durable, and then put in the target's place in one
   // step: whatever fails on the way, the target is the old file or the whole new one.

@@ -7,6 +7,8 @@
 
 namespace LumoEngineWrapper {
 
+enum TSaveImagesOption { SIO_PdfA = 1 };
+
 class ILumoBatchWrapper : public virtual Qel::IObject {
 public:
   // Starts work in an existing folder, which the wrapper owns from now on and removes on Close.
@@ -17,7 +19,7 @@ public:
   // Writes every page added so far, in order, into one file. format is the save dialog's saving key of a
   // multi-page variant (15 to 32 TIFF, 33 PDF); colorMode 2 writes each page in the colour type the variant
   // needs (PDF: the page's own); quality (1 to 100) is the JPEG quality where the variant compresses with it.
-  // flags and options must be 0.
+  // flags must be 0; options 0, or SIO_PdfA for a PDF written as PDF/A-1b.
   virtual void SaveImages(const Qel::CUnicodeString& path, int flags, int format, int colorMode, int options,
                           int quality) = 0;
   // Whether the installed recognition reads the language of the internal name ("English" for English

@@ -1246,5 +1246,35 @@
         <extracomment>definition editor menu item</extracomment>
         <translation>F&amp;orm Layout Pane</translation>
     </message>
+    <message id="MNU_SH_DOCUMENT_PRIORITY_POPUP">
+        <source>Document P&amp;riority</source>
+        <extracomment>menu item</extracomment>
+        <translation>Document P&amp;riority</translation>
+    </message>
+    <message id="MNU_SH_NEXT_DOCUMENT_ERROR">
+        <source>Next Document &amp;Error</source>
+        <extracomment>menu item</extracomment>
+        <translation>Next Document &amp;Error</translation>
+    </message>
+    <message id="MNU_SH_PREVIOUS_DOCUMENT_ERROR">
+        <source>Previous Document E&amp;rror</source>
+        <extracomment>menu item</extracomment>
+        <translation>Previous Document E&amp;rror</translation>
+    </message>
+    <message id="MNU_SH_NEXT_UNASSEMBLED">
+        <source>Next &amp;Unassembled Document</source>
+        <extracomment>menu item</extracomment>
+        <translation>Next &amp;Unassembled Document</translation>
+    </message>
+    <message id="MNU_SH_PREVIOUS_UNASSEMBLED">
+        <source>Previous Unassembled Doc&amp;ument</source>
+        <extracomment>menu item</extracomment>
+        <translation>Previous Unassembled Doc&amp;ument</translation>
+    </message>
+    <message id="MNU_SH_PAGE_PROPERTIES">
+        <source>Pa&amp;ge Properties</source>
+        <extracomment>menu item</extracomment>
+        <translation>Pa&amp;ge Properties</translation>
+    </message>
 </context>
 </TS>

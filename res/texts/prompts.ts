@@ -1498,5 +1498,55 @@ Context</translation>
         <extracomment>status bar prompt</extracomment>
         <translation>Shows or hides the form layout pane.</translation>
     </message>
+    <message id="PROMPT_41144">
+        <source>Gives the selected documents the lowest priority.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Gives the selected documents the lowest priority.</translation>
+    </message>
+    <message id="PROMPT_41145">
+        <source>Gives the selected documents a low priority.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Gives the selected documents a low priority.</translation>
+    </message>
+    <message id="PROMPT_41146">
+        <source>Gives the selected documents the normal priority.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Gives the selected documents the normal priority.</translation>
+    </message>
+    <message id="PROMPT_41147">
+        <source>Gives the selected documents a high priority.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Gives the selected documents a high priority.</translation>
+    </message>
+    <message id="PROMPT_41148">
+        <source>Gives the selected documents the highest priority.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Gives the selected documents the highest priority.</translation>
+    </message>
+    <message id="PROMPT_40928">
+        <source>Shows the properties of the page that the selected document without a definition consists of.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the properties of the page that the selected document without a definition consists of.</translation>
+    </message>
+    <message id="PROMPT_40865">
+        <source>Goes to the next place in the batch that needs attention: an unverified character, a rule error or a document that is not assembled.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Goes to the next place in the batch that needs attention: an unverified character, a rule error or a document that is not assembled.</translation>
+    </message>
+    <message id="PROMPT_40866">
+        <source>Goes to the previous place in the batch that needs attention: an unverified character, a rule error or a document that is not assembled.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Goes to the previous place in the batch that needs attention: an unverified character, a rule error or a document that is not assembled.</translation>
+    </message>
+    <message id="PROMPT_40248">
+        <source>Shows the next document whose pages do not form a complete document.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the next document whose pages do not form a complete document.</translation>
+    </message>
+    <message id="PROMPT_40249">
+        <source>Shows the previous document whose pages do not form a complete document.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the previous document whose pages do not form a complete document.</translation>
+    </message>
 </context>
 </TS>

@@ -661,6 +661,11 @@
         <extracomment>message box</extracomment>
         <translation>No document of the batch has rule errors left.</translation>
     </message>
+    <message id="MSG_SH_DOCUMENT_ERROR_SEARCH_FINISHED">
+        <source>No document of the batch has errors left.</source>
+        <extracomment>message box</extracomment>
+        <translation>No document of the batch has errors left.</translation>
+    </message>
     <message id="MSG_SH_JUMP_TO_FIRST_DOC_CONFIRM">
         <source>This is the last document of the batch. Continue with the first one?</source>
         <extracomment>Yes/No message box</extracomment>

@@ -23,6 +23,8 @@ public:
   int GetResolution() const { return m_resolution; }
   // False when the user left the entry of several: no resolution is to be written.
   bool IsDefined() const { return m_defined; }
+  // Whether a resolution was chosen that the pages do not all have already.
+  bool IsChanged() const { return m_defined && (!m_initialDefined || m_resolution != m_initial); }
 
   bool OnInitDialog() override;
   void DoDataExchange(Wex::CDataExchange& dx) override;
@@ -31,6 +33,8 @@ private:
   Wex::HWND m_parent = nullptr;
   int m_resolution;
   bool m_defined;
+  int m_initial;
+  bool m_initialDefined;
 };
 
 // One file type of the save-image dialog: the saving key of the image library's variant, or -1 for PDF/A.

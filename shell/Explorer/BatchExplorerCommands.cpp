@@ -6,7 +6,6 @@
 #include "Dialogs/AddImagesDialog.h"
 #include "Dialogs/Export/ExportDefaults.h"
 #include "Dialogs/PropertyPageTools.h"
-#include "Dialogs/SmallValueDialogs.h"
 #include "Explorer/BatchExplorerFrame.h"
 #include "Explorer/DocumentFrame.h"
 #include "EngineAddImages.h"
@@ -28,9 +27,6 @@
 #include "WexCommonDialogs.h"
 #include "ScanningProfiles.h"
 #include "Tools/SelectionUndo.h"
-#include "Tools/ImageFormatTools.h"
-#include "Tools/PageImageSaver.h"
-#include "ImageTypes.h"
 #include "EngineSync.h"
 
 #include <QDir>
@@ -431,120 +427,6 @@ void CBatchExplorerFrame::CheckRules() {
   // Always in the foreground: the rule errors are there to look at as soon as the command returns.
   RunInForeground("MSG_SH_DOCUMENT_PROCESS_PROGRESS", "MSG_SH_CHECKING_RULES",
                   [&](CBatchProcess& run) { return batch->CheckRules(documents, &run); });
-}
-
-// ---- page images
-
-Qel::CArray<Qel::CPtr<IPage>> CBatchExplorerFrame::SelectedPages() {
-  CObjectGroups groups;
-  GetSelectedObjects(groups);
-  Qel::CArray<Qel::CPtr<IBatchItem>> items;
-  for (const Qel::CPtr<IDocument>& document : GetSelected<IDocument>(groups))
-    items.Add(Qel::CPtr<IBatchItem>(document.Get()));
-  for (const Qel::CPtr<IPage>& page : GetSelected<IPage>(groups)) items.Add(Qel::CPtr<IBatchItem>(page.Get()));
-  Qel::CArray<Qel::CPtr<IPage>> listed, pages;
-  CollectItemPages(items, listed);
-  // A page selected with its document is listed twice; the engine would change it once anyway.
-  std::unordered_set<int64_t> seen;
-  for (const Qel::CPtr<IPage>& page : listed)
-    if (seen.insert(page->GetId()).second) pages.Add(page);
-  return pages;
-}
-
-void CBatchExplorerFrame::OnUpdatePageImages(Wex::CCmdUI* ui) {
-  if (HasStationState() && IsShellCommandHidden(ui->m_nID)) return ui->Enable(false);
-  CObjectGroups groups;
-  GetSelectedObjects(groups);
-  bool enable = SelectionHas<IPage>(groups);
-  for (const Qel::CPtr<IDocument>& document : GetSelected<IDocument>(groups))
-    enable = enable || document->GetPageCount() > 0;
-  ui->Enable(enable);
-}
-
-bool CBatchExplorerFrame::TransformPageImages(Wex::UINT command) {
-  // The commands in menu order; the engine numbers the transformations its own way.
-  static const int transformations[] = {PIT_RotateClockwise,  PIT_RotateCounterClockwise, PIT_RotateUpsideDown,
-                                        PIT_MirrorLeftRight,  PIT_MirrorTopBottom,        PIT_InvertColors,
-                                        PIT_MakeBlackAndWhite};
-  if (command < ID_PAGE_IMAGE_FIRST || command > ID_PAGE_IMAGE_LAST) Qel::GenerateInternalError();
-  const Qel::CArray<Qel::CPtr<IPage>> pages = SelectedPages();
-  // The command is enabled only with pages.
-  if (pages.IsEmpty()) Qel::GenerateInternalError();
-  const Qel::CPtr<IBatch> batch = pages[0]->GetBatch();
-  const int transformation = transformations[command - ID_PAGE_IMAGE_FIRST];
-  return RunInForeground("MSG_SH_PAGE_PROCESS_PROGRESS", "MSG_SH_PROCESS_IMAGE_STATUS",
-                         [&](CBatchProcess& run) { return batch->TransformPageImages(transformation, pages, &run); });
-}
-
-void CBatchExplorerFrame::SetPageResolution() {
-  const Qel::CArray<Qel::CPtr<IPage>> pages = SelectedPages();
-  if (pages.IsEmpty()) Qel::GenerateInternalError();
-  // Pages of several resolutions (or an image with two, as a fax has) open the dialog on the entry of several.
-  const QSize first = pages[0]->GetResolution();
-  bool uniform = first.width() == first.height();
-  for (int i = 1; uniform && i < pages.GetSize(); ++i) uniform = pages[i]->GetResolution() == first;
-  CSetResolutionDialog dialog(first.width(), uniform);
-  dialog.Create(GetSafeHwnd());
-  if (dialog.DoModal() != Qel::IDOK || !dialog.IsDefined()) return;
-  const int dpi = dialog.GetResolution();
-  const Wex::CWaitCursor wait(Text("MSG_SH_PROCESS_IMAGE_STATUS"));
-  const Qel::CPtr<IUndoStack> stack = ProjectUndoStack();
-  if (stack) stack->BeginGroup();
-  try {
-    CObjectWriteLocks locks(pages);
-    for (const Qel::CPtr<IPage>& page : pages) page->SetResolution(dpi);
-    locks.Commit();
-  } catch (const Qel::CException& e) {
-    if (stack) stack->EndGroup();
-    Qel::MessageBoxW(e.GetMessageText(), Qel::MB_OK | Qel::MB_ICONERROR, {}, GetSafeHwnd());
-    return;
-  }
-  if (stack) stack->EndGroup();
-}
-
-bool CBatchExplorerFrame::SavePageImages() {
-  const Qel::CArray<Qel::CPtr<IPage>> pages = SelectedPages();
-  if (pages.IsEmpty()) Qel::GenerateInternalError();
-  std::vector<std::unique_ptr<CSyncReader>> locks;
-  for (const Qel::CPtr<IPage>& page : pages) locks.push_back(std::make_unique<CSyncReader>(page.Get()));
-  CSaveImageDialog dialog(GetSafeHwnd(), pages.GetSize() > 1);
-  if (dialog.DoModal() != Qel::IDOK) return false;
-  const Qel::CUnicodeString path = dialog.GetPathName();
-  const int format = dialog.GetSelectedFormat();
-  CBatchProcess run(Text("MSG_SH_PAGE_PROCESS_PROGRESS"), Text("MSG_SH_IMAGE_SAVING"), Text("MSG_SH_IMAGE_SAVING"),
-                    true);
-  bool done = false;
-  try {
-    if (format == CSaveImageDialog::PdfKey) {
-      CPageImageSaver saver;
-      for (int i = 0; i < pages.GetSize(); ++i) {
-        saver.AddPage(pages[i]);
-        run.SetProgress(i + 1, pages.GetSize(), true);
-        run.ContinueProcessing();
-      }
-      saver.SaveToFile(path, format);
-    } else {
-      const Qel::CPtr<Image::IImageFileFormat> object = GetImageFileFormatObject(format);
-      const Qel::CPtr<Image::ISavingSettings> settings = GetPreparedImageFileFormatObject(format);
-      if (!object || !settings) Qel::GenerateInternalError();
-      const Qel::CPtr<Image::IImageFileWriter> writer = object->CreateWriter(path);
-      for (int i = 0; i < pages.GetSize(); ++i) {
-        const QSize dpi = pages[i]->GetResolution();
-        const Qel::CPtr<Image::IImageDocument> image =
-            Image::CreateImageDocument(Image::CreateImage(pages[i]->GetImage(), dpi.width(), dpi.height()));
-        writer->AddImage(ConvertImageToTargetColorType(format, image), *settings);
-        run.SetProgress(i + 1, pages.GetSize(), true);
-        run.ContinueProcessing();
-      }
-      writer->Close();
-    }
-    done = true;
-  } catch (const Qel::CInternalError&) {
-    throw;
-  } catch (const Qel::CException& e) {
-    run.AddMessage(e.GetMessageText(), PMS_Error);
-  }
-  return FinishRun(run, done);
 }
 
 // ---- export

@@ -368,27 +368,7 @@ bool MayChangeTheBatch() {
          station.GetUserRole() == UR_SeniorCorrector;
 }
 
-int BatchPriorityOfCommand(Wex::UINT id) {
-  if (id < CBatchExplorerFrame::ID_BATCH_PRIORITY_FIRST || id > CBatchExplorerFrame::ID_BATCH_PRIORITY_LAST) {
-    Qel::GenerateInternalError();
-    return 2;
-  }
-  return int(id - CBatchExplorerFrame::ID_BATCH_PRIORITY_FIRST);
-}
 }  // namespace
-
-void CBatchExplorerFrame::OnSetBatchPriority(Wex::UINT id) {
-  const int priority = BatchPriorityOfCommand(id);
-  // The menus may be a moment behind the station's rights: a command that is not allowed does nothing.
-  if (!MayChangeTheBatch()) return;
-  const Wex::CWaitCursor wait;
-  GetBatch()->SetPriority(priority);
-}
-
-void CBatchExplorerFrame::OnUpdateBatchPriority(Wex::CCmdUI* ui) {
-  ui->Enable(MayChangeTheBatch());
-  ui->SetRadio(GetBatch()->GetPriority() == BatchPriorityOfCommand(ui->m_nID));
-}
 
 void CBatchExplorerFrame::OnUpdateChangeBatchType(Wex::CCmdUI* ui) { ui->Enable(MayChangeTheBatch()); }
 

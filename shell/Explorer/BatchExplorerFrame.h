@@ -79,6 +79,13 @@ public:
     ID_BATCH_PRIORITY_FIRST = 41124,
     ID_BATCH_PRIORITY_LAST = 41128,
     ID_NO_ACTION = 40482,
+    ID_NEXT_UNASSEMBLED = 40248,
+    ID_PREVIOUS_UNASSEMBLED = 40249,
+    ID_NEXT_DOCUMENT_ERROR = 40865,
+    ID_PREVIOUS_DOCUMENT_ERROR = 40866,
+    ID_PAGE_PROPERTIES = 40928,
+    ID_DOCUMENT_PRIORITY_FIRST = 41144,
+    ID_DOCUMENT_PRIORITY_LAST = 41148,
   };
 
   CBatchExplorerFrame(FormsController::IBatch* batch, bool testBatch);
@@ -119,13 +126,26 @@ public:
   void ClearRecognitionResults();
   // Checks the rules of the selected documents that have a definition, in selection order.
   void CheckRules();
+  // ---- page images, priorities, error navigation (BatchExplorerPageImages.cpp)
   // Turns, mirrors or recolours the images of the selected pages (the pages of selected documents), one engine
   // run; answers whether every page was done.
   bool TransformPageImages(Wex::UINT command);
-  // Gives the selected pages' images the resolution asked for, as one undo step.
-  void SetPageResolution();
+  // The engine's transformation for a command 40240 to 40246 (another id is an internal error).
+  static int TransformationOfCommand(Wex::UINT command);
+  // Gives the selected pages' images the resolution asked for, as one undo step; answers whether it wrote.
+  bool SetPageResolution();
   // Writes the selected pages' images into one file of the format the user picks.
   bool SavePageImages();
+  // The priority value of a document priority command (41144 to 41148) and of a batch priority command (41124 to
+  // 41128); another id is an internal error and gives 2.
+  static int DocumentPriorityOfCommand(Wex::UINT command);
+  static int BatchPriorityOfCommand(Wex::UINT command);
+  // The one selected document when it is a bare page (no definition, one page, not kept as a document), else null.
+  Qel::CPtr<FormsController::IDocument> SelectedBarePage();
+  // Next or previous document error: inside the open document first, then the next document with errors;
+  // documents whose pages do not form a whole document are shown in the thumbnails.
+  void GoToDocumentError(bool forward);
+  void GoToUnassembledDocument(bool forward);
   // Export with the data-file settings last confirmed (40057), or a quick export to a data file or to image files
   // that asks for the folder (40105, 41114). Answers whether every document was exported.
   bool ExportWithBatchSettings();
@@ -237,6 +257,11 @@ protected:
   void OnSetResolution() { SetPageResolution(); }
   void OnSavePageImages() { SavePageImages(); }
   void OnUpdatePageImages(Wex::CCmdUI* ui);
+  void OnSetDocumentPriority(Wex::UINT id);
+  void OnUpdateDocumentPriority(Wex::CCmdUI* ui);
+  void OnPageProperties();
+  void OnUpdatePageProperties(Wex::CCmdUI* ui);
+  void OnNavigateErrors(Wex::UINT id);
   void OnUpdateDocuments(Wex::CCmdUI* ui);
   void OnExport(Wex::UINT id);
   void OnUpdateExport(Wex::CCmdUI* ui);
@@ -283,6 +308,11 @@ private:
   Wex::HWND PagesView();
   // The pages of the selected documents and pages, in order, each once.
   Qel::CArray<Qel::CPtr<FormsController::IPage>> SelectedPages();
+  // Shows the thumbnails (the layout restored) and lets them step to the next unassembled document.
+  void ShowUnassembledInThumbnails(bool forward, bool all);
+  // Opens the found document at its first (last) place that needs attention, else at its first (last) error;
+  // with neither, says the search is finished.
+  bool OpenDocumentAtError(FormsController::IDocument* document, bool forward);
   // With "PromptSaveChanges" off, the open document's input is stored and the pane emptied before a search.
   void LetOpenDocumentGoUnprompted();
   Qel::CPtr<FormsController::IUndoStack> ProjectUndoStack() const;

@@ -35,6 +35,6 @@ void CPageImageSaver::AddPage(const Qel::CPtr<FormsController::IPage>& page) {
   Qel::TempFile::Delete(reserved);
 }
 
-void CPageImageSaver::SaveToFile(const Qel::CUnicodeString& path, int imageFormat) {
-  m_wrapper->SaveImages(path, 0, imageFormat, 2, 0, 75);
+void CPageImageSaver::SaveToFile(const Qel::CUnicodeString& path, int imageFormat, bool pdfA) {
+  m_wrapper->SaveImages(path, 0, imageFormat, 2, pdfA ? LumoEngineWrapper::SIO_PdfA : 0, 75);
 }

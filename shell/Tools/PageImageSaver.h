@@ -12,7 +12,8 @@ public:
   CPageImageSaver& operator=(const CPageImageSaver&) = delete;
 
   void AddPage(const Qel::CPtr<FormsController::IPage>& page);
-  void SaveToFile(const Qel::CUnicodeString& path, int imageFormat);
+  // pdfA (PDF only): the file is written as PDF/A-1b.
+  void SaveToFile(const Qel::CUnicodeString& path, int imageFormat, bool pdfA = false);
 
 private:
   Qel::CPtr<LumoEngineWrapper::ILumoBatchWrapper> m_wrapper;
