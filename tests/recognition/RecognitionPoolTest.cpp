@@ -18,8 +18,16 @@ using namespace Recognition;
 
 namespace {
 
-int ThreadCount() {
-  return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+QStringList ThreadIds() {
+  return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+// Threads of the process now that were not there before: threads of earlier tests that end meanwhile (an idle
+// pool's) do not hide the new ones.
+int NewThreadCount(const QStringList& before) {
+  int count = 0;
+  for (const QString& id : ThreadIds()) count += before.contains(id) ? 0 : 1;
+  return count;
 }
 
 TEST(RecognitionPool, EveryPageRunsOnceAndProgressReachesTheEnd) {
@@ -103,7 +111,7 @@ TEST(RecognitionPool, PagesReadInParallelAsOneRecognizerReadsThem) {
     CTextRecognizer recognizer;
     for (const QImage& page : pages) alone.push_back(texts(RecognizeBlocks(page, {}, blocks, recognizer)));
   }
-  const int before = ThreadCount();
+  const QStringList before = ThreadIds();
   CRecognitionPool pool(2);
   std::vector<QStringList> parallel(pages.size());
   std::mutex mutex;
@@ -111,11 +119,11 @@ TEST(RecognitionPool, PagesReadInParallelAsOneRecognizerReadsThem) {
   pool.Run(int(pages.size()), [&](int page, CTextRecognizer& recognizer) {
     parallel[page] = texts(RecognizeBlocks(pages[page], {}, blocks, recognizer));
     std::lock_guard lock(mutex);
-    peak = std::max(peak, ThreadCount());
+    peak = std::max(peak, NewThreadCount(before));
   });
   EXPECT_EQ(parallel, alone);
   // Tesseract's own OpenMP threads would add several threads to each worker.
-  EXPECT_LE(peak - before, pool.GetWorkerCount());
+  EXPECT_LE(peak, pool.GetWorkerCount());
 }
 
 TEST(RecognitionPool, TesseractThreadsRunOnlyWhenAskedFor) {
@@ -127,15 +135,15 @@ TEST(RecognitionPool, TesseractThreadsRunOnlyWhenAskedFor) {
       QvTest::DrawPage(QvTest::DeliveryNote(), &fillings[0], {300, {}, 0}).convertToFormat(QImage::Format_Grayscale8);
   CTextRecognizerOptions threaded;
   threaded.tesseractThreads = true;
-  const int before = ThreadCount();
+  const QStringList before = ThreadIds();
   int peak = 0;
   CRecognitionPool pool(1, threaded);
   pool.Run(1, [&](int, CTextRecognizer& recognizer) {
     RecognizeBlocks(page, {}, blocks, recognizer);
-    peak = ThreadCount();
+    peak = NewThreadCount(before);
   });
   // The measurement above would be meaningless if this library never started threads of its own.
-  EXPECT_GT(peak - before, 1);
+  EXPECT_GT(peak, 1);
 }
 
 }  // namespace
