@@ -13,6 +13,7 @@
 #include "EngineObjects.h"
 #include "EngineRules.h"
 #include "EngineSync.h"
+#include "BatchExplorerTestHost.h"
 #include "Explorer/BatchExplorerFrame.h"
 #include "Explorer/BatchSuperGridView.h"
 #include "Explorer/DocumentFrame.h"
@@ -145,35 +146,14 @@ protected:
   }
 
   void OpenFrame() {
-    host = std::make_unique<Wex::CFrameWindow>();
-    host->Create(nullptr, Qel::CRect(0, 0, 1000, 700), {}, Wex::WS_VISIBLE);
-    frame = new CBatchExplorerFrame(batch.Get(), false);
-    frame->SetDeleteOnDestroy(true);
-    ASSERT_TRUE(frame->CreateWorkAreaWindow(host.get()));
-    frame->MoveWindow(0, 0, 1000, 700);
-    host->GetSafeHwnd()->show();
-    QCoreApplication::processEvents();
+    explorer.Open(batch.Get(), 1000, 700);
+    frame = explorer.frame;
   }
   void CloseFrame() {
-    if (frame) frame->DestroyWindow();
+    explorer.Close();
     frame = nullptr;
-    if (host) host->DestroyWindow();
-    host.reset();
-    QCoreApplication::processEvents();
   }
-  void Select(const CObjects& objects) {
-    CBatchSuperGridView* grid = frame->GetGridView();
-    ASSERT_TRUE(grid);
-    Qel::CArray<CTreeItem*> items;
-    for (const auto& object : objects) {
-      CObjectItem* item =
-          CObjectItem::FindItemByObject(CObjectItem::FromTreeItem(grid->GetRootItem()), object.Get(), true);
-      ASSERT_TRUE(item);
-      items.Add(item);
-    }
-    grid->SelectItems(items);
-    frame->SetActiveView(grid->GetSafeHwnd());
-  }
+  void Select(const CObjects& objects) { explorer.SelectInGrid(objects); }
   Qel::CPtr<IDocument> Doc(int i) const { return batch->GetDocuments()->GetAt(i); }
   Qel::CPtr<IPage> PageOf(int d, int p = 0) const { return Doc(d)->GetPages()->GetAt(p); }
   static Qel::CPtr<Qel::IObject> Obj(Qel::IObject* object) { return Qel::CPtr<Qel::IObject>(object); }
@@ -198,7 +178,7 @@ protected:
   std::unique_ptr<CShellSettings> settings;
   Qel::CPtr<IProject> workspace;
   Qel::CPtr<IBatch> batch;
-  std::unique_ptr<Wex::CFrameWindow> host;
+  BatchExplorerTest::CHost explorer;
   CBatchExplorerFrame* frame = nullptr;
   QvTest::CScriptedMessages messages;
 };

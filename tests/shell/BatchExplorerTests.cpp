@@ -10,6 +10,7 @@
 #include "EngineResults.h"
 #include "DocumentEditor/FormView.h"
 #include "DocumentEditor/MainFormControl.h"
+#include "BatchExplorerTestHost.h"
 #include "Explorer/BatchExplorerFrame.h"
 #include "Explorer/BatchExplorerOperations.h"
 #include "Explorer/BatchSuperGridView.h"
@@ -102,36 +103,14 @@ protected:
   }
 
   void OpenFrame() {
-    host = std::make_unique<Wex::CFrameWindow>();
-    host->Create(nullptr, Qel::CRect(0, 0, 900, 600), {}, Wex::WS_VISIBLE);
-    frame = new CBatchExplorerFrame(batch.Get(), false);
-    frame->SetDeleteOnDestroy(true);
-    ASSERT_TRUE(frame->CreateWorkAreaWindow(host.get()));
-    frame->MoveWindow(0, 0, 900, 600);
-    host->GetSafeHwnd()->show();
-    QCoreApplication::processEvents();
+    explorer.Open(batch.Get());
+    frame = explorer.frame;
   }
   void CloseFrame() {
-    if (frame) frame->DestroyWindow();
+    explorer.Close();
     frame = nullptr;
-    if (host) host->DestroyWindow();
-    host.reset();
-    QCoreApplication::processEvents();
   }
-  // Selects the rows of the objects in the grid, as clicks would.
-  void SelectInGrid(const CObjects& objects) {
-    CBatchSuperGridView* grid = frame->GetGridView();
-    ASSERT_TRUE(grid);
-    Qel::CArray<CTreeItem*> items;
-    for (const auto& object : objects) {
-      CObjectItem* item =
-          CObjectItem::FindItemByObject(CObjectItem::FromTreeItem(grid->GetRootItem()), object.Get(), true);
-      ASSERT_TRUE(item);
-      items.Add(item);
-    }
-    grid->SelectItems(items);
-    frame->SetActiveView(grid->GetSafeHwnd());
-  }
+  void SelectInGrid(const CObjects& objects) { explorer.SelectInGrid(objects); }
   Qel::CPtr<IDocument> Doc(int i) const { return batch->GetDocuments()->GetAt(i); }
   Qel::CPtr<IPage> PageOf(int d, int p = 0) const { return Doc(d)->GetPages()->GetAt(p); }
   CObjects AllDocuments() const {
@@ -146,7 +125,7 @@ protected:
   Qel::CPtr<IBatch> batch;
   Qel::CPtr<IDocumentTemplate> definition;
   std::vector<int64_t> fields;
-  std::unique_ptr<Wex::CFrameWindow> host;
+  BatchExplorerTest::CHost explorer;
   CBatchExplorerFrame* frame = nullptr;
   QvTest::CScriptedMessages messages;
 };
@@ -213,13 +192,13 @@ TEST_F(BatchExplorer, TheLayoutIsStoredWhenTheFrameClosesAndAppliedByTheNext) {
 TEST_F(BatchExplorer, OpeningABatchInTheMainWindowMakesABatchExplorer) {
   RegisterBatchExplorer();
   ASSERT_TRUE(HasWorkAreaFrameMaker(WAK_Batch));
-  host = std::make_unique<Wex::CFrameWindow>();
-  host->Create(nullptr, Qel::CRect(0, 0, 900, 600), {}, Wex::WS_VISIBLE);
+  explorer.window = std::make_unique<Wex::CFrameWindow>();
+  explorer.window->Create(nullptr, Qel::CRect(0, 0, 900, 600), {}, Wex::WS_VISIBLE);
   CBatchWorkAreaCtrl ctrl(batch.Get());
   ASSERT_TRUE(ctrl.CreateFrameObject());
-  Wex::CFrameWindow* window = ctrl.CreateFrameWindow(host.get());
+  Wex::CFrameWindow* window = ctrl.CreateFrameWindow(explorer.window.get());
   ASSERT_TRUE(window);
-  frame = dynamic_cast<CBatchExplorerFrame*>(window);
+  frame = explorer.frame = dynamic_cast<CBatchExplorerFrame*>(window);
   ASSERT_TRUE(frame);
   EXPECT_EQ(GetWorkAreaFrame(window)->GetWorkAreaKind(), WAK_Batch);
   EXPECT_EQ(GetWorkAreaFrame(window)->GetWorkAreaObject(), static_cast<Qel::IObject*>(batch.Get()));
