@@ -26,7 +26,9 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFile>
 #include <QLabel>
+#include <QTabWidget>
 #include <QTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -674,22 +676,27 @@ TEST_F(BatchExplorerDefinitions, NewAndImportedDefinitionsGoIntoTheBatchsProject
 TEST_F(BatchExplorerDefinitions, TheBatchPropertiesShowTheBatchsOwnSheet) {
   RegisterSettingsPages();
   OpenFrame();
-  int shownPages = -1;
-  bool ofTheBatch = false;
+  QString title;
+  int tabs = -1;
   QTimer answer;
+  answer.setInterval(5);
   QObject::connect(&answer, &QTimer::timeout, [&] {
-    auto* sheet = dynamic_cast<CSettingsDialog*>(Wex::CWindow::FromHandlePermanent(QApplication::activeModalWidget()));
-    if (!sheet) return;
-    shownPages = sheet->GetPageCount();
-    ofTheBatch = sheet->GetContextObject() == nullptr;
-    sheet->CloseDialog(Qel::IDCANCEL);
+    QWidget* sheet = QvTest::ModalWindowProvider() ? QvTest::ModalWindowProvider()() : nullptr;
+    if (!sheet) sheet = QApplication::activeModalWidget();
+    if (!sheet || !sheet->isVisible()) return;
+    answer.stop();
+    title = sheet->windowTitle();
+    auto* pages = sheet->findChild<QTabWidget*>();
+    tabs = pages ? pages->count() : 0;
+    sheet->close();
   });
-  answer.start(5);
+  answer.start();
   Command(CBatchExplorerFrame::ID_BATCH_PROPERTIES);
   answer.stop();
-  EXPECT_GT(shownPages, 0);
-  EXPECT_TRUE(ofTheBatch);
-  EXPECT_EQ(batch->GetName().Q(), "Monday") << "a cancelled sheet changes nothing";
+  EXPECT_TRUE(title.startsWith("Monday")) << title.toStdString();
+  EXPECT_GT(tabs, 0);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(batch->GetName().Q(), "Monday") << "a closed sheet changes nothing";
 }
 
 TEST_F(BatchExplorerDefinitions, TheTreePaneToggleFlipsTheSharedSettingAndIsOffInATestBatchFrame) {
@@ -727,7 +734,7 @@ TEST_F(BatchExplorerDefinitions, TheBlackAndWhiteImageFollowsThePageViewSettingA
     EXPECT_TRUE(Enabled(CBatchExplorerFrame::ID_BW_IMAGE, nullptr, &check));
     EXPECT_EQ(check, on ? 1 : 0);
   }
-  frame->OpenDocument(Doc(0), nullptr);
+  frame->OpenDocument(Doc(0).Get(), nullptr);
   ASSERT_EQ(frame->GetOpenDocument(), Doc(0).Get());
   Command(CBatchExplorerFrame::ID_BW_IMAGE);
   EXPECT_FALSE(view.GetBWImageMode()) << "the open document's page view took the command";
@@ -735,7 +742,7 @@ TEST_F(BatchExplorerDefinitions, TheBlackAndWhiteImageFollowsThePageViewSettingA
 
 TEST_F(BatchExplorerDefinitions, TheIndicatorsShowTheBatchOrWhatTheOpenDocumentSays) {
   AddDocuments(3);
-  batch->MergeDocuments({Doc(0), Doc(1)}, nullptr);
+  batch->GetDocuments()->MergeDocuments({Doc(0), Doc(1)}, nullptr);
   ASSERT_EQ(batch->GetDocumentCount(), 2);
   OpenFrame();
   CDefsPanes panes = DefsReadPanes(*host, *frame);
@@ -743,7 +750,7 @@ TEST_F(BatchExplorerDefinitions, TheIndicatorsShowTheBatchOrWhatTheOpenDocumentS
   EXPECT_EQ(panes.contents, Qel::CMessage("MSG_SH_PROPERTY_BATCH_CONTAINS", QString("3"), QString("2")).Q());
   EXPECT_EQ(panes.icons, 1) << "the batch's icon, none for its contents";
 
-  frame->OpenDocument(Doc(0), nullptr);
+  frame->OpenDocument(Doc(0).Get(), nullptr);
   ASSERT_EQ(frame->GetOpenDocument(), Doc(0).Get());
   panes = DefsReadPanes(*host, *frame);
   EXPECT_EQ(panes.batch, QString());
