@@ -1,13 +1,14 @@
-// The batch explorer's commands that bind documents to definitions and send them on to the processing server.
+// The batch explorer's commands that bind documents to definitions and send them on to the processing server,
+// make or import definitions, and those of the batch itself: its priority, type, errors, sheet and indicators.
 
 #include "Explorer/BatchExplorerDefinitions.h"
 
 #include "BoxViews/BoxViewSettings.h"
 #include "Dialogs/SelectDocumentTemplateDlg.h"
+#include "Dialogs/SelectSectionDialogs.h"
 #include "Dialogs/SettingsDialog.h"
 #include "DocumentEditor/DocumentEditorSettings.h"
 #include "EngineDefinitionFiles.h"
-#include "Dialogs/SelectSectionDialogs.h"
 #include "EngineServer.h"
 #include "EngineSync.h"
 #include "Explorer/BatchExplorerFrame.h"
