@@ -72,7 +72,8 @@ bool CCmdUI::DoUpdate(CCmdTarget* target, bool disableIfNoHandler) {
   return handled;
 }
 
-CActionCmdUI::CActionCmdUI(QAction* action) : CCmdUI(GetActionCommand(action)), m_action(action) {}
+CActionCmdUI::CActionCmdUI(QAction* action, int elementKind)
+    : CCmdUI(GetActionCommand(action), elementKind), m_action(action) {}
 
 void CActionCmdUI::Enable(bool on) {
   CCmdUI::Enable(on);

@@ -68,10 +68,13 @@ protected:
   bool MapHasCommand(UINT id) const;
 };
 
+// What shows a command: a command may word itself for a menu and keep the short text of a tool-bar button.
+enum TCmdUIElement : int { CMDUI_Other = 0, CMDUI_Menu = 1, CMDUI_ToolBar = 2 };
+
 // The state a command should show; applied to whatever shows the command (a menu action, a button).
 class CCmdUI {
 public:
-  explicit CCmdUI(UINT id) : m_nID(id) {}
+  explicit CCmdUI(UINT id, int elementKind = CMDUI_Other) : m_nID(id), m_elementKind(elementKind) {}
   virtual ~CCmdUI() = default;
   UINT m_nID;
 
@@ -95,8 +98,11 @@ public:
   int GetCheck() const { return m_check; }
   bool GetRadio() const { return m_radio; }
   const Qel::CUnicodeString& GetText() const { return m_text; }
+  // One of TCmdUIElement.
+  int GetElementKind() const { return m_elementKind; }
 
 protected:
+  int m_elementKind;
   bool m_enabled = true;
   bool m_enableChanged = false;
   int m_check = 0;
@@ -108,7 +114,7 @@ protected:
 // Shows the state on a menu or tool-bar action (its data is the command id).
 class CActionCmdUI : public CCmdUI {
 public:
-  explicit CActionCmdUI(QAction* action);
+  explicit CActionCmdUI(QAction* action, int elementKind = CMDUI_Other);
   void Enable(bool on = true) override;
   void SetCheck(int check = 1) override;
   void SetRadio(bool on = true) override;

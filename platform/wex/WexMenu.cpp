@@ -111,7 +111,7 @@ UINT TrackPopupMenu(QMenu* menu, UINT flags, const Qel::CPoint& screenPoint, CFr
   CollectActions(menu, actions);
   if (owner) {
     for (QAction* action : actions) {
-      CActionCmdUI ui(action);
+      CActionCmdUI ui(action, CMDUI_Menu);
       ui.DoUpdate(owner, true);
     }
   }
@@ -176,7 +176,7 @@ void CMenuBar::Connect(QMenu* menu) {
     if (!m_target) return;
     for (QAction* action : menu->actions()) {
       if (action->isSeparator() || action->menu()) continue;
-      CActionCmdUI ui(action);
+      CActionCmdUI ui(action, CMDUI_Menu);
       ui.DoUpdate(m_target, true);
     }
   });

@@ -255,7 +255,7 @@ void CToolBar::UpdateButtons() {
   if (!m_target) return;
   for (QAction* action : Bar()->actions()) {
     if (action->isSeparator()) continue;
-    CActionCmdUI ui(action);
+    CActionCmdUI ui(action, CMDUI_ToolBar);
     ui.DoUpdate(m_target, true);
   }
 }

@@ -1276,5 +1276,20 @@
         <extracomment>menu item</extracomment>
         <translation>Pa&amp;ge Properties</translation>
     </message>
+    <message id="MNU_SH_PROJECT_TREE">
+        <source>Project &amp;Tree</source>
+        <extracomment>main menu item</extracomment>
+        <translation>Project &amp;Tree</translation>
+    </message>
+    <message id="MNU_SH_BW_IMAGE">
+        <source>&amp;Black-and-White Image</source>
+        <extracomment>main menu item</extracomment>
+        <translation>&amp;Black-and-White Image</translation>
+    </message>
+    <message id="MNU_SH_BATCH_PROPERTIES">
+        <source>Batch P&amp;roperties...</source>
+        <extracomment>main menu item</extracomment>
+        <translation>Batch P&amp;roperties...</translation>
+    </message>
 </context>
 </TS>

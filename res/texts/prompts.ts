@@ -1548,5 +1548,26 @@ Context</translation>
         <extracomment>status bar prompt</extracomment>
         <translation>Shows the previous document whose pages do not form a complete document.</translation>
     </message>
+    <message id="PROMPT_40106">
+        <source>Shows or hides the project tree pane.
+Project tree</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows or hides the project tree pane.
+Project tree</translation>
+    </message>
+    <message id="PROMPT_40848">
+        <source>Shows the page images in black and white or as scanned.
+Black-and-white image</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the page images in black and white or as scanned.
+Black-and-white image</translation>
+    </message>
+    <message id="PROMPT_41152">
+        <source>Shows the settings of the batch.
+Batch properties</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the settings of the batch.
+Batch properties</translation>
+    </message>
 </context>
 </TS>

@@ -716,5 +716,10 @@
         <extracomment>status bar text while waiting</extracomment>
         <translation>Setting the document definition...</translation>
     </message>
+    <message id="MSG_SH_SEND_DOCS_TO_STAGE_PROMPT">
+        <source>Sen&amp;d Documents to Stage...</source>
+        <extracomment>menu item text of the command that sends the selected documents to a processing stage</extracomment>
+        <translation>Sen&amp;d Documents to Stage...</translation>
+    </message>
 </context>
 </TS>

@@ -1,21 +1,32 @@
-// The batch explorer's commands that bind documents to definitions and send them on to the processing server.
+// The batch explorer's commands that bind documents to definitions and send them on to the processing server,
+// make or import definitions, and those of the batch itself: its priority, type, errors, sheet and indicators.
 
 #include "Explorer/BatchExplorerDefinitions.h"
 
+#include "BoxViews/BoxViewSettings.h"
 #include "Dialogs/SelectDocumentTemplateDlg.h"
 #include "Dialogs/SelectSectionDialogs.h"
+#include "Dialogs/SettingsDialog.h"
+#include "DocumentEditor/DocumentEditorSettings.h"
+#include "EngineDefinitionFiles.h"
 #include "EngineServer.h"
 #include "EngineSync.h"
 #include "Explorer/BatchExplorerFrame.h"
 #include "Explorer/BatchExplorerOperations.h"
+#include "Explorer/DocumentFrame.h"
 #include "Explorer/ProjectExplorerFrame.h"
 #include "Frame/LumoApp.h"
 #include "Frame/MainFrame.h"
+#include "Frame/ShellSettings.h"
 #include "Frame/StationState.h"
 #include "Project/BatchProcess.h"
 #include "QelError.h"
 #include "QelMessage.h"
+#include "QelSetup.h"
+#include "TemplateEditor/DocumentTemplateEditor.h"
+#include "Tools/GDIStorage.h"
 #include "WexApp.h"
+#include "WexStatusBar.h"
 
 #include <QHash>
 #include <utility>
@@ -317,6 +328,8 @@ void CBatchExplorerFrame::MarkPagesAsAttachments() {
 // ---- sending to a processing stage
 
 void CBatchExplorerFrame::OnUpdateSendToStage(Wex::CCmdUI* ui) {
+  // A menu says what is sent; a tool-bar button keeps its short text.
+  if (ui->GetElementKind() == Wex::CMDUI_Menu) ui->SetText(Qel::CMessage("MSG_SH_SEND_DOCS_TO_STAGE_PROMPT"));
   CObjectGroups groups;
   GetSelectedObjects(groups);
   ui->Enable(StageTaskManager() && SelectionHas<IDocument>(groups));
@@ -391,4 +404,115 @@ void CBatchExplorerFrame::OnShowBatchErrors() {
   Qel::MessageBoxW(errors.IsEmpty() ? Qel::CUnicodeString(Qel::CMessage("MSG_SH_NO_ERRORS_IN_BATCH")) : errors,
                    Qel::MB_OK | (errors.IsEmpty() ? Qel::MB_ICONINFORMATION : Qel::MB_ICONEXCLAMATION), {},
                    GetSafeHwnd());
+}
+
+void CBatchExplorerFrame::OnBatchProperties() {
+  const Qel::CArray<Qel::CPtr<Qel::IObject>> objects{GetRootObject()};
+  CSettingsDialog sheet(objects, false, GetUndoStack(), GetPropertiesContext());
+  if (sheet.GetPageCount() == 0) return;
+  sheet.DoModal(GetSafeHwnd());
+}
+
+// ---- new and imported definitions
+
+void CBatchExplorerFrame::OnNewDefinition() {
+  // The definition wizard is not part of the program: a named empty definition opens in the editor.
+  const QString name = GetProjectExplorerDialogs().ChooseDefinitionName(GetSafeHwnd());
+  if (name.isEmpty()) return;
+  const Qel::CPtr<IDocumentTemplatesDB> definitions = GetBatch()->GetProject()->GetDocumentDefinitions();
+  if (!definitions) Qel::GenerateInternalError();
+  const Qel::CPtr<IDocumentTemplate> definition = definitions->AddNew(name);
+  if (!definition) Qel::GenerateInternalError();
+  IDocumentTemplateEditor* editor = GetDocumentTemplateEditor();
+  if (!editor) return;
+  QWidget* main = IsWindow() ? GetSafeHwnd()->window() : Qel::GetMainWindow();
+  editor->RunModal(definition.Get(), main);
+  if (main) {
+    main->raise();
+    main->activateWindow();
+  }
+}
+
+void CBatchExplorerFrame::OnImportDefinition() {
+  int kind = -1;
+  QString path;
+  if (!GetProjectExplorerDialogs().ChooseDefinitionFile(GetSafeHwnd(), kind, path)) return;
+  if (kind < 0 || kind > 3) Qel::GenerateInternalError();
+  const Qel::CPtr<IDocumentTemplatesDB> definitions = GetBatch()->GetProject()->GetDocumentDefinitions();
+  if (!definitions) Qel::GenerateInternalError();
+  // The new definitions reach the views through the collection's notifications; failures are the engine's to say.
+  ImportDefinitionsFromFile(*definitions, kind, path, 0);
+}
+
+// ---- the tree pane, the black-and-white image and the main window's indicators
+
+namespace {
+const char* const treePaneSection = "Shell\\Frames\\ProjectExplorerFrame";
+
+bool IsTreePaneShown() {
+  if (const CShellSettings* settings = CShellSettings::Instance()) return settings->m_projectExplorerFrame.ShowTreeView;
+  return Qel::CSetup<bool>(treePaneSection, "ShowTreeView", true).Get();
+}
+
+void SetTreePaneShown(bool shown) {
+  if (CShellSettings* settings = CShellSettings::Instance())
+    settings->m_projectExplorerFrame.ShowTreeView = shown;
+  else
+    Qel::CSetup<bool>(treePaneSection, "ShowTreeView", true).Set(shown);
+}
+
+void SetPaneIcon(Wex::CCmdUI* ui, const QIcon& icon) {
+  if (auto* pane = dynamic_cast<Wex::CStatusPaneCmdUI*>(ui)) pane->SetIcon(icon);
+}
+
+// While a document is open its pane speaks for the indicators; what it leaves unsaid stays empty rather than
+// showing the batch's values beside the document's.
+bool DocumentFillsPane(CBatchExplorerFrame& frame, Wex::CCmdUI* ui) {
+  CDocumentFrame* document = frame.GetDocumentFrame();
+  if (!document || !frame.GetOpenDocument()) return false;
+  if (!document->OnCmdMsg(ui->m_nID, Wex::CN_UPDATE_COMMAND_UI, ui)) {
+    ui->SetText({});
+    SetPaneIcon(ui, QIcon());
+  }
+  return true;
+}
+}  // namespace
+
+void CBatchExplorerFrame::OnToggleTreePane() {
+  // The menus may be a moment behind: a test batch's frame leaves the setting alone.
+  if (IsTestBatchFrame()) return;
+  SetTreePaneShown(!IsTreePaneShown());
+  UpdateLayout();
+  if (CDocumentEditorSettings* settings = CDocumentEditorSettings::Instance()) settings->IsMaximized = false;
+}
+
+void CBatchExplorerFrame::OnUpdateTreePane(Wex::CCmdUI* ui) {
+  ui->Enable(!IsTestBatchFrame());
+  ui->SetCheck(IsTreePaneShown() ? 1 : 0);
+}
+
+void CBatchExplorerFrame::OnUpdateBWImage(Wex::CCmdUI* ui) {
+  ui->Enable(GetDocumentFrame() != nullptr);
+  const CDocumentBoxViewSettings* settings = CDocumentBoxViewSettings::Instance();
+  ui->SetCheck(settings && settings->GetBWImageMode() ? 1 : 0);
+}
+
+void CBatchExplorerFrame::OnUpdateBatchPane(Wex::CCmdUI* ui) {
+  if (DocumentFillsPane(*this, ui)) return;
+  IBatch* batch = GetBatch();
+  ui->SetText(batch->GetName());
+  auto* owner = dynamic_cast<IProjectBatches*>(batch->GetOwner().Get());
+  const int index = owner && owner->IsTestBatches() ? 17 : 16;
+  const CGdiStorage& icons = GetGdiStorage();
+  // The store's index is not checked: a strip that lost icons leaves the pane without one.
+  Wex::HICON icon = index < icons.GetBitmapCount() ? icons.GetBitmapHandle(index) : nullptr;
+  SetPaneIcon(ui, icon ? QIcon(*icon) : QIcon());
+}
+
+void CBatchExplorerFrame::OnUpdateContentsPane(Wex::CCmdUI* ui) {
+  if (DocumentFillsPane(*this, ui)) return;
+  IBatch* batch = GetBatch();
+  ui->SetText(Qel::CMessage("MSG_SH_PROPERTY_BATCH_CONTAINS", QString::number(batch->GetPageCount()),
+                            QString::number(batch->GetDocumentCount())));
+  SetPaneIcon(ui, QIcon());
 }

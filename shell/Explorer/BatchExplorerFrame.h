@@ -86,6 +86,13 @@ public:
     ID_PAGE_PROPERTIES = 40928,
     ID_DOCUMENT_PRIORITY_FIRST = 41144,
     ID_DOCUMENT_PRIORITY_LAST = 41148,
+    ID_NEW_DEFINITION = 40103,
+    ID_IMPORT_DEFINITION = 40212,
+    ID_TREE_PANE = 40106,
+    ID_PANE_BATCH = 40488,
+    ID_PANE_CONTENTS = 40489,
+    ID_BW_IMAGE = 40848,
+    ID_BATCH_PROPERTIES = 41152,
   };
 
   CBatchExplorerFrame(FormsController::IBatch* batch, bool testBatch);
@@ -303,6 +310,19 @@ protected:
   void OnUpdateChangeBatchType(Wex::CCmdUI* ui);
   void OnShowBatchErrors();
   void OnNoAction() {}
+  // New and imported definitions go into the batch's project.
+  void OnNewDefinition();
+  void OnImportDefinition();
+  // The batch's settings sheet, modal.
+  void OnBatchProperties();
+  // The project tree pane setting is the project explorer's; the batch explorer only keeps it.
+  void OnToggleTreePane();
+  void OnUpdateTreePane(Wex::CCmdUI* ui);
+  // The main window's indicators: the batch's name and contents, or what the open document's pane says.
+  void OnUpdateBatchPane(Wex::CCmdUI* ui);
+  void OnUpdateContentsPane(Wex::CCmdUI* ui);
+  // The black-and-white page image is the open document's page view's command; the frame shows its state.
+  void OnUpdateBWImage(Wex::CCmdUI* ui);
 
 private:
   Wex::HWND PagesView();

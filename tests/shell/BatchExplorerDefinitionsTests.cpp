@@ -3,21 +3,33 @@
 // attachment pages, and every command's enable rule by station and role.
 
 #include "AppTestSupport.h"
+#include "BoxViews/BoxViewSettings.h"
+#include "Dialogs/SettingsDialog.h"
+#include "DocumentEditor/DocumentEditorSettings.h"
+#include "EngineDefinitionFiles.h"
 #include "EngineObjects.h"
 #include "Explorer/BatchExplorerDefinitions.h"
 #include "Explorer/BatchExplorerFrame.h"
 #include "Explorer/BatchSuperGridView.h"
+#include "Explorer/DocumentFrame.h"
 #include "Explorer/ObjectItem.h"
+#include "Explorer/ProjectExplorerFrame.h"
 #include "Frame/CommandHiding.h"
 #include "Frame/ShellSettings.h"
 #include "Frame/StationState.h"
 #include "QelMessage.h"
 #include "QelSetup.h"
+#include "TemplateEditor/DocumentTemplateEditor.h"
 #include "TestSupport.h"
 #include "WexFrame.h"
+#include "WexStatusBar.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
@@ -157,10 +169,10 @@ protected:
     workspace->OpenProject(path);
     batch = workspace->GetBatches()->GetAt(0);
   }
-  void OpenFrame() {
+  void OpenFrame(IBatch* shown = nullptr, bool testBatch = false) {
     host = std::make_unique<Wex::CFrameWindow>();
     host->Create(nullptr, Qel::CRect(0, 0, 900, 600), {}, Wex::WS_VISIBLE);
-    frame = new CBatchExplorerFrame(batch.Get(), false);
+    frame = new CBatchExplorerFrame(shown ? shown : batch.Get(), testBatch);
     frame->SetDeleteOnDestroy(true);
     ASSERT_TRUE(frame->CreateWorkAreaWindow(host.get()));
     frame->MoveWindow(0, 0, 900, 600);
@@ -188,10 +200,11 @@ protected:
     if (!items.IsEmpty()) grid->SelectItems(items);
     frame->SetActiveView(grid->GetSafeHwnd());
   }
-  bool Enabled(Wex::UINT id, bool* radio = nullptr) {
+  bool Enabled(Wex::UINT id, bool* radio = nullptr, int* check = nullptr) {
     Wex::CCmdUI ui(id);
     ui.DoUpdate(frame);
     if (radio) *radio = ui.GetRadio();
+    if (check) *check = ui.GetCheck();
     return ui.IsEnabled();
   }
   void Command(Wex::UINT id) { frame->SendMessage(Wex::WM_COMMAND, id); }
@@ -490,6 +503,9 @@ TEST_F(BatchExplorerDefinitions, EveryCommandsEnableRuleByStationRoleAndSelectio
       {40298, true, true, true, Selection},           {40962, true, true, true, BatchRights},
       {41124, true, true, true, BatchRights},         {41128, true, true, true, BatchRights},
       {40967, true, true, true, Selection},           {40482, true, true, true, Selection},
+      {40103, true, true, true, Selection},           {40212, true, true, true, Selection},
+      {40106, true, true, true, Selection},           {41152, true, true, true, Selection},
+      {40848, true, true, true, Selection},  // the document pane is there
   };
   const struct {
     const char* what;
@@ -523,6 +539,18 @@ TEST_F(BatchExplorerDefinitions, EveryCommandsEnableRuleByStationRoleAndSelectio
       }
     }
   }
+  // Sending to a stage words itself for a menu; a tool-bar button keeps its text.
+  const struct {
+    int kind;
+    QString text;
+  } elements[] = {{Wex::CMDUI_Menu, DefsText("MSG_SH_SEND_DOCS_TO_STAGE_PROMPT")},
+                  {Wex::CMDUI_ToolBar, QString()},
+                  {Wex::CMDUI_Other, QString()}};
+  for (const auto& e : elements) {
+    Wex::CCmdUI ui(CBatchExplorerFrame::ID_SEND_TO_STAGE, e.kind);
+    ui.DoUpdate(frame);
+    EXPECT_EQ(ui.GetText().Q(), e.text) << e.kind;
+  }
 }
 
 TEST_F(BatchExplorerDefinitions, TheBatchPriorityIsSetOnlyWhereTheStationMayAndNoErrorsAreSaidSo) {
@@ -542,6 +570,200 @@ TEST_F(BatchExplorerDefinitions, TheBatchPriorityIsSetOnlyWhereTheStationMayAndN
   CDefsMessageBoxes boxes;
   Command(CBatchExplorerFrame::ID_SHOW_BATCH_ERRORS);
   EXPECT_EQ(boxes.Texts(), QStringList{DefsText("MSG_SH_NO_ERRORS_IN_BATCH")});
+}
+
+// ---- definitions, the batch's sheet, the tree pane, the black-and-white image and the indicators
+
+namespace {
+// The project explorer's questions, answered as the test says: a definition's name, a definition file.
+class CDefsProjectDialogs : public IProjectExplorerDialogs {
+public:
+  QStringList ChooseImageFiles(Wex::HWND, Qel::CPtr<IImageGroupingOptions>&,
+                               Qel::CPtr<IImageLoadingOptions>&) override {
+    return {};
+  }
+  int ChooseScanner(Wex::HWND, const QStringList&) override { return -1; }
+  bool ChooseBatchType(Wex::HWND, IBatchTypes*, int64_t&) override { return false; }
+  QString ChooseDefinitionName(Wex::HWND) override { return name; }
+  bool ChooseDefinitionFile(Wex::HWND, int& kind, QString& path) override {
+    if (file.isEmpty()) return false;
+    kind = DFK_DefinitionFile;
+    path = file;
+    return true;
+  }
+  QString name, file;
+};
+
+class CDefsEditor : public IDocumentTemplateEditor {
+public:
+  void RunModal(IDocumentTemplate* definition, QWidget*) override { opened << definition->GetName().Q(); }
+  QStringList opened;
+};
+
+QStringList DefsNames(IProject& project) {
+  QStringList names;
+  const Qel::CPtr<IDocumentTemplatesDB> definitions = project.GetDocumentDefinitions();
+  for (int i = 0; i < definitions->GetCount(); ++i) names << definitions->GetAt(i)->GetName().Q();
+  return names;
+}
+
+// The status bar of the main window as far as the batch explorer fills it: the texts of both indicators and
+// how many of them show an icon.
+struct CDefsPanes {
+  QString batch, contents;
+  int icons = 0;
+};
+CDefsPanes DefsReadPanes(Wex::CWindow& host, Wex::CCmdTarget& frame) {
+  Wex::CStatusBar bar;
+  bar.Create(host.GetSafeHwnd());
+  bar.AddTextPane(CBatchExplorerFrame::ID_PANE_BATCH, "old");
+  bar.AddTextPane(CBatchExplorerFrame::ID_PANE_CONTENTS, "old");
+  bar.SetNotifyTarget(&frame);
+  bar.UpdatePanes();
+  CDefsPanes panes{bar.GetPaneText(0).Q(), bar.GetPaneText(1).Q()};
+  for (QLabel* label : bar.GetSafeHwnd()->findChildren<QLabel*>())
+    if (!label->pixmap().isNull()) ++panes.icons;
+  bar.DestroyWindow();
+  return panes;
+}
+}  // namespace
+
+TEST_F(BatchExplorerDefinitions, NewAndImportedDefinitionsGoIntoTheBatchsProject) {
+  // A definition file written by another project.
+  const QString otherFolder = QvTest::NewTempDir();
+  const Qel::CPtr<IProject> other = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  other->CreateProject(otherFolder, "Other", 0);
+  const QString file = otherFolder + "/receipt.qvdot";
+  ExportDefinitionToFile(*other->GetDocumentDefinitions(), other->GetDocumentDefinitions()->AddNew("Receipt").Get(),
+                         file);
+  other->CloseProject();
+  const QString junk = folder + "/junk.qvdot";
+  {
+    QFile out(junk);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("not a definition file");
+  }
+
+  CDefsProjectDialogs dialogs;
+  IProjectExplorerDialogs* previousDialogs = SetProjectExplorerDialogs(&dialogs);
+  CDefsEditor editor;
+  SetDocumentTemplateEditor(&editor);
+  OpenFrame();
+  CDefsMessageBoxes boxes;
+
+  Command(CBatchExplorerFrame::ID_NEW_DEFINITION);
+  EXPECT_EQ(DefsNames(*workspace), QStringList()) << "a cancelled name makes nothing";
+  dialogs.name = "Invoice";
+  Command(CBatchExplorerFrame::ID_NEW_DEFINITION);
+  EXPECT_EQ(DefsNames(*workspace), QStringList{"Invoice"});
+  EXPECT_EQ(editor.opened, QStringList{"Invoice"}) << "the new definition opens in the editor";
+
+  Command(CBatchExplorerFrame::ID_IMPORT_DEFINITION);
+  EXPECT_EQ(DefsNames(*workspace), QStringList{"Invoice"}) << "a cancelled file dialog imports nothing";
+  dialogs.file = file;
+  Command(CBatchExplorerFrame::ID_IMPORT_DEFINITION);
+  EXPECT_EQ(DefsNames(*workspace), (QStringList{"Invoice", "Receipt"}));
+  EXPECT_TRUE(boxes.Texts().isEmpty()) << "the command adds no message of its own";
+  dialogs.file = junk;
+  Command(CBatchExplorerFrame::ID_IMPORT_DEFINITION);
+  EXPECT_EQ(DefsNames(*workspace), (QStringList{"Invoice", "Receipt"}));
+  EXPECT_EQ(boxes.Texts().size(), 1) << "the engine's refusal is shown once";
+
+  SetDocumentTemplateEditor(nullptr);
+  SetProjectExplorerDialogs(previousDialogs);
+}
+
+TEST_F(BatchExplorerDefinitions, TheBatchPropertiesShowTheBatchsOwnSheet) {
+  RegisterSettingsPages();
+  OpenFrame();
+  QString title;
+  int tabs = -1;
+  QTimer answer;
+  answer.setInterval(5);
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    QWidget* sheet = QvTest::ModalWindowProvider() ? QvTest::ModalWindowProvider()() : nullptr;
+    if (!sheet) sheet = QApplication::activeModalWidget();
+    if (!sheet || !sheet->isVisible()) return;
+    answer.stop();
+    title = sheet->windowTitle();
+    auto* pages = sheet->findChild<QTabWidget*>();
+    tabs = pages ? pages->count() : 0;
+    sheet->close();
+  });
+  answer.start();
+  Command(CBatchExplorerFrame::ID_BATCH_PROPERTIES);
+  answer.stop();
+  EXPECT_TRUE(title.startsWith("Monday")) << title.toStdString();
+  EXPECT_GT(tabs, 0);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(batch->GetName().Q(), "Monday") << "a closed sheet changes nothing";
+}
+
+TEST_F(BatchExplorerDefinitions, TheTreePaneToggleFlipsTheSharedSettingAndIsOffInATestBatchFrame) {
+  settings->m_projectExplorerFrame.ShowTreeView = true;
+  settings->m_documentEditorSettings->IsMaximized = true;
+  OpenFrame();
+  int check = -1;
+  EXPECT_TRUE(Enabled(CBatchExplorerFrame::ID_TREE_PANE, nullptr, &check));
+  EXPECT_EQ(check, 1);
+  Command(CBatchExplorerFrame::ID_TREE_PANE);
+  EXPECT_FALSE(settings->m_projectExplorerFrame.ShowTreeView);
+  EXPECT_FALSE(settings->m_documentEditorSettings->IsMaximized);
+  Enabled(CBatchExplorerFrame::ID_TREE_PANE, nullptr, &check);
+  EXPECT_EQ(check, 0);
+  Command(CBatchExplorerFrame::ID_TREE_PANE);
+  EXPECT_TRUE(settings->m_projectExplorerFrame.ShowTreeView) << "twice restores it";
+
+  CloseFrame();
+  const Qel::CPtr<IBatch> test = workspace->GetTestBatches()->AddNew("Trial");
+  OpenFrame(test.Get(), true);
+  EXPECT_FALSE(Enabled(CBatchExplorerFrame::ID_TREE_PANE, nullptr, &check));
+  EXPECT_EQ(check, 1);
+  Command(CBatchExplorerFrame::ID_TREE_PANE);
+  EXPECT_TRUE(settings->m_projectExplorerFrame.ShowTreeView);
+}
+
+TEST_F(BatchExplorerDefinitions, TheBlackAndWhiteImageFollowsThePageViewSettingAndReachesThePageView) {
+  AddDocuments(1);
+  OpenFrame();
+  ASSERT_TRUE(frame->GetDocumentFrame());
+  CDocumentBoxViewSettings& view = *settings->m_documentScaleSettings;
+  for (const bool on : {false, true}) {
+    view.SetBWImageMode(on);
+    int check = -1;
+    EXPECT_TRUE(Enabled(CBatchExplorerFrame::ID_BW_IMAGE, nullptr, &check));
+    EXPECT_EQ(check, on ? 1 : 0);
+  }
+  frame->OpenDocument(Doc(0).Get(), nullptr);
+  ASSERT_EQ(frame->GetOpenDocument(), Doc(0).Get());
+  Command(CBatchExplorerFrame::ID_BW_IMAGE);
+  EXPECT_FALSE(view.GetBWImageMode()) << "the open document's page view took the command";
+}
+
+TEST_F(BatchExplorerDefinitions, TheIndicatorsShowTheBatchOrWhatTheOpenDocumentSays) {
+  AddDocuments(3);
+  batch->GetDocuments()->MergeDocuments({Doc(0), Doc(1)}, nullptr);
+  ASSERT_EQ(batch->GetDocumentCount(), 2);
+  OpenFrame();
+  CDefsPanes panes = DefsReadPanes(*host, *frame);
+  EXPECT_EQ(panes.batch, "Monday");
+  EXPECT_EQ(panes.contents, Qel::CMessage("MSG_SH_PROPERTY_BATCH_CONTAINS", QString("3"), QString("2")).Q());
+  EXPECT_EQ(panes.icons, 1) << "the batch's icon, none for its contents";
+
+  frame->OpenDocument(Doc(0).Get(), nullptr);
+  ASSERT_EQ(frame->GetOpenDocument(), Doc(0).Get());
+  panes = DefsReadPanes(*host, *frame);
+  EXPECT_EQ(panes.batch, QString());
+  EXPECT_EQ(panes.contents, QString()) << "no field selected in the document's page view";
+  EXPECT_EQ(panes.icons, 0);
+
+  CloseFrame();
+  const Qel::CPtr<IBatch> test = workspace->GetTestBatches()->AddNew("Trial");
+  OpenFrame(test.Get(), true);
+  panes = DefsReadPanes(*host, *frame);
+  EXPECT_EQ(panes.batch, "Trial");
+  EXPECT_EQ(panes.contents, Qel::CMessage("MSG_SH_PROPERTY_BATCH_CONTAINS", QString("0"), QString("0")).Q());
+  EXPECT_EQ(panes.icons, 1);
 }
 
 }  // namespace QV_FILE_NS

@@ -24,13 +24,17 @@ class CBarFrame : public Wex::CFrameWindow {
   WEX_DECLARE_MESSAGE_MAP()
 public:
   void OnOpen() { opened++; }
-  void OnUpdateOpen(Wex::CCmdUI* ui) { ui->Enable(openEnabled); }
+  void OnUpdateOpen(Wex::CCmdUI* ui) {
+    ui->Enable(openEnabled);
+    openAskedBy = ui->GetElementKind();
+  }
   void OnUpdatePane(Wex::CCmdUI* ui) {
     ui->SetText("pane text");
     if (auto* pane = dynamic_cast<Wex::CStatusPaneCmdUI*>(ui)) pane->SetIcon(QIcon());
   }
   int opened = 0;
   bool openEnabled = true;
+  int openAskedBy = -1;
 };
 
 WEX_MESSAGE_MAP(CBarFrame, Wex::CFrameWindow,
@@ -61,6 +65,7 @@ TEST(WexToolBar, ButtonsImagesAndCommandsFromTheResource) {
   frame.openEnabled = false;
   bar.UpdateButtons();
   EXPECT_FALSE(open->isEnabled());
+  EXPECT_EQ(frame.openAskedBy, Wex::CMDUI_ToolBar);
   EXPECT_FALSE(bar.GetButtonAction(bar.CommandToIndex(40057))->isEnabled());
 
   // Hiding, retitling, renumbering and deleting buttons.
@@ -178,6 +183,7 @@ TEST(WexMenu, MenuBarFromAResourceSendsCommandsAndReportsHighlights) {
   frame.openEnabled = false;
   emit popup->aboutToShow();
   EXPECT_FALSE(open->isEnabled());
+  EXPECT_EQ(frame.openAskedBy, Wex::CMDUI_Menu);
   frame.DestroyWindow();
 }
 
