@@ -9,6 +9,7 @@
 #include "EngineDefinitionFiles.h"
 #include "EngineObjects.h"
 #include "Explorer/BatchExplorerDefinitions.h"
+#include "BatchExplorerTestHost.h"
 #include "Explorer/BatchExplorerFrame.h"
 #include "Explorer/BatchSuperGridView.h"
 #include "Explorer/DocumentFrame.h"
@@ -170,36 +171,14 @@ protected:
     batch = workspace->GetBatches()->GetAt(0);
   }
   void OpenFrame(IBatch* shown = nullptr, bool testBatch = false) {
-    host = std::make_unique<Wex::CFrameWindow>();
-    host->Create(nullptr, Qel::CRect(0, 0, 900, 600), {}, Wex::WS_VISIBLE);
-    frame = new CBatchExplorerFrame(shown ? shown : batch.Get(), testBatch);
-    frame->SetDeleteOnDestroy(true);
-    ASSERT_TRUE(frame->CreateWorkAreaWindow(host.get()));
-    frame->MoveWindow(0, 0, 900, 600);
-    host->GetSafeHwnd()->show();
-    QCoreApplication::processEvents();
+    explorer.Open(shown ? shown : batch.Get(), 900, 600, testBatch);
+    frame = explorer.frame;
   }
   void CloseFrame() {
-    if (frame) frame->DestroyWindow();
+    explorer.Close();
     frame = nullptr;
-    if (host) host->DestroyWindow();
-    host.reset();
-    QCoreApplication::processEvents();
   }
-  void Select(const CDefsObjects& objects) {
-    CBatchSuperGridView* grid = frame->GetGridView();
-    ASSERT_TRUE(grid);
-    Qel::CArray<CTreeItem*> items;
-    for (const auto& object : objects) {
-      CObjectItem* item =
-          CObjectItem::FindItemByObject(CObjectItem::FromTreeItem(grid->GetRootItem()), object.Get(), true);
-      ASSERT_TRUE(item);
-      items.Add(item);
-    }
-    grid->ClearSelection();
-    if (!items.IsEmpty()) grid->SelectItems(items);
-    frame->SetActiveView(grid->GetSafeHwnd());
-  }
+  void Select(const CDefsObjects& objects) { explorer.SelectInGrid(objects); }
   bool Enabled(Wex::UINT id, bool* radio = nullptr, int* check = nullptr) {
     Wex::CCmdUI ui(id);
     ui.DoUpdate(frame);
@@ -225,7 +204,7 @@ protected:
   std::unique_ptr<CShellSettings> settings;
   Qel::CPtr<IProject> workspace;
   Qel::CPtr<IBatch> batch;
-  std::unique_ptr<Wex::CFrameWindow> host;
+  BatchExplorerTest::CHost explorer;
   CBatchExplorerFrame* frame = nullptr;
   CDefsPickers pickers;
   IBatchDefinitionDialogs* previousPickers = nullptr;
@@ -745,14 +724,14 @@ TEST_F(BatchExplorerDefinitions, TheIndicatorsShowTheBatchOrWhatTheOpenDocumentS
   batch->GetDocuments()->MergeDocuments({Doc(0), Doc(1)}, nullptr);
   ASSERT_EQ(batch->GetDocumentCount(), 2);
   OpenFrame();
-  CDefsPanes panes = DefsReadPanes(*host, *frame);
+  CDefsPanes panes = DefsReadPanes(*explorer.window, *frame);
   EXPECT_EQ(panes.batch, "Monday");
   EXPECT_EQ(panes.contents, Qel::CMessage("MSG_SH_PROPERTY_BATCH_CONTAINS", QString("3"), QString("2")).Q());
   EXPECT_EQ(panes.icons, 1) << "the batch's icon, none for its contents";
 
   frame->OpenDocument(Doc(0).Get(), nullptr);
   ASSERT_EQ(frame->GetOpenDocument(), Doc(0).Get());
-  panes = DefsReadPanes(*host, *frame);
+  panes = DefsReadPanes(*explorer.window, *frame);
   EXPECT_EQ(panes.batch, QString());
   EXPECT_EQ(panes.contents, QString()) << "no field selected in the document's page view";
   EXPECT_EQ(panes.icons, 0);
@@ -760,7 +739,7 @@ TEST_F(BatchExplorerDefinitions, TheIndicatorsShowTheBatchOrWhatTheOpenDocumentS
   CloseFrame();
   const Qel::CPtr<IBatch> test = workspace->GetTestBatches()->AddNew("Trial");
   OpenFrame(test.Get(), true);
-  panes = DefsReadPanes(*host, *frame);
+  panes = DefsReadPanes(*explorer.window, *frame);
   EXPECT_EQ(panes.batch, "Trial");
   EXPECT_EQ(panes.contents, Qel::CMessage("MSG_SH_PROPERTY_BATCH_CONTAINS", QString("0"), QString("0")).Q());
   EXPECT_EQ(panes.icons, 1);

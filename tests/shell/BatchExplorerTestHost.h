@@ -18,10 +18,10 @@ struct CHost {
   std::unique_ptr<Wex::CFrameWindow> window;
   CBatchExplorerFrame* frame = nullptr;
 
-  void Open(FormsController::IBatch* batch, int width = 900, int height = 600) {
+  void Open(FormsController::IBatch* batch, int width = 900, int height = 600, bool testBatch = false) {
     window = std::make_unique<Wex::CFrameWindow>();
     window->Create(nullptr, Qel::CRect(0, 0, width, height), {}, Wex::WS_VISIBLE);
-    frame = new CBatchExplorerFrame(batch, false);
+    frame = new CBatchExplorerFrame(batch, testBatch);
     frame->SetDeleteOnDestroy(true);
     ASSERT_TRUE(frame->CreateWorkAreaWindow(window.get()));
     frame->MoveWindow(0, 0, width, height);
