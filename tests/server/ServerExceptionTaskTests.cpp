@@ -11,6 +11,7 @@
 #include "QelSetup.h"
 #include "TestSupport.h"
 #include "WexApp.h"
+#include "WexDialog.h"
 #include "server/PgConnection.h"
 
 #include <QElapsedTimer>
@@ -55,6 +56,11 @@ QWidget* ExceptionControl(QWidget* dialog, int id) {
 void ExceptionClick(QWidget* dialog, int id) {
   auto* button = qobject_cast<QPushButton*>(ExceptionControl(dialog, id));
   ASSERT_NE(button, nullptr) << id;
+  // The dialog enables its buttons in its update, as after the selection changed.
+  auto* window = dynamic_cast<Wex::CDialog*>(Wex::CWindow::FromHandlePermanent(dialog));
+  ASSERT_NE(window, nullptr);
+  window->UpdateControls();
+  ASSERT_TRUE(button->isEnabled()) << id;
   button->click();
 }
 

@@ -46,7 +46,7 @@ bool ExceptionCommandEnabled(CMainFrame& frame, Wex::UINT id) {
 }  // namespace
 
 TEST(MainFrameExceptionTasks, TheTaskMenuOfTheServerStationsOffersThemWithTheirPromptsAndNoServerLeavesThemOff) {
-  const QString tasks = Qel::GetMessageText("MNU_SH_TASKS_POPUP").Q().remove(u'&');
+  const QString tasks = QString(Qel::GetMessageText("MNU_SH_TASKS_POPUP").Q()).remove(u'&');
   for (const char* station : {"Validator", "Verificator"}) {
     SCOPED_TRACE(station);
     UseFreshSettings();
