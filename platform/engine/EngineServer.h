@@ -40,6 +40,12 @@ struct CServerUserEntry {
   Qel::CUnicodeString Name;
 };
 
+// An exception task waiting in the project's exceptions queue: its id and comment.
+struct CServerExceptionTask {
+  int64_t Id = -1;
+  Qel::CUnicodeString Comment;
+};
+
 // A queue: the tasks of one processing stage of a project.
 class IEnterpriseQueue : public virtual Qel::IObject {
 public:
@@ -102,6 +108,22 @@ public:
   virtual void SendBatchToStage(IBatch* batch, int32_t stage) = 0;
   // The documents go to the stage without a task of their own: their stage changes and they leave any task.
   virtual void SendDocumentsToStage(const Qel::CArray<Qel::CPtr<IDocument>>& documents, int32_t stage) = 0;
+
+  // Exception tasks: the tasks waiting in the project's exceptions queue (stage 1000). A task a station holds is
+  // not one of them. Each change is one transaction; a task that is no waiting exception task of the project (any
+  // more) raises ERR_EN_EXCEPTION_TASK_GONE, a user whose role does not look after exceptions
+  // ERR_EN_SERVER_NOT_PERMITTED.
+
+  // The waiting exception tasks, oldest first.
+  virtual std::vector<CServerExceptionTask> GetExceptionTasks(IProject* workspace) = 0;
+  // The documents (items of the project, as for CreateTask) join the exception task and take its stage and id.
+  // from: a task this station holds, or null; its documents join as well, and the task ends there.
+  virtual void AddToExceptionTask(IProject* workspace, int64_t exceptionTask,
+                                  const Qel::CArray<Qel::CPtr<IDocument>>& documents, IEnterpriseTask* from) = 0;
+  // The exception task goes; its documents stay at the exceptions stage without a task.
+  virtual void DeleteExceptionTask(IProject* workspace, int64_t exceptionTask) = 0;
+  virtual void SetExceptionTaskComment(IProject* workspace, int64_t exceptionTask,
+                                       const Qel::CUnicodeString& comment) = 0;
 };
 
 // A project the server lists: its id, its name and its address (the server's address followed by the name).

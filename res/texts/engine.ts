@@ -423,6 +423,11 @@
         <extracomment>%1: user id, %2: stage code</extracomment>
         <translation>The user chosen for the task (%1) does not work the queue of stage %2 on the processing server.</translation>
     </message>
+    <message id="ERR_EN_EXCEPTION_TASK_GONE">
+        <source>The exception task %1 no longer waits in the exceptions queue: it was deleted or finished, or a station took it. Nothing was changed.</source>
+        <extracomment>%1: task id</extracomment>
+        <translation>The exception task %1 no longer waits in the exceptions queue: it was deleted or finished, or a station took it. Nothing was changed.</translation>
+    </message>
     <message id="ERR_EN_SERVER_NO_USER">
         <source>No user name was given for the processing server.</source>
         <translation>No user name was given for the processing server.</translation>

@@ -328,6 +328,16 @@
         <extracomment>main menu item</extracomment>
         <translation>&amp;Cancel Task</translation>
     </message>
+    <message id="MNU_SH_ADD_TO_EXCEPTION_TASK">
+        <source>&amp;Add to Exception Task...</source>
+        <extracomment>main menu item</extracomment>
+        <translation>&amp;Add to Exception Task...</translation>
+    </message>
+    <message id="MNU_SH_EXCEPTION_TASKS">
+        <source>E&amp;xception Tasks...</source>
+        <extracomment>main menu item</extracomment>
+        <translation>E&amp;xception Tasks...</translation>
+    </message>
     <message id="MNU_SH_SEND_TO_EXCEPTIONS">
         <source>Send to &amp;Exceptions</source>
         <extracomment>main menu item</extracomment>

@@ -328,6 +328,20 @@ Send to Exceptions</source>
         <translation>Sends the held task to the exceptions queue.
 Send to Exceptions</translation>
     </message>
+    <message id="PROMPT_40995">
+        <source>Adds the documents of the held task to an exception task waiting in the exceptions queue.
+Add to Exception Task</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Adds the documents of the held task to an exception task waiting in the exceptions queue.
+Add to Exception Task</translation>
+    </message>
+    <message id="PROMPT_40997">
+        <source>Lists the exception tasks waiting in the exceptions queue, to delete them or change their comments.
+Exception Tasks</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Lists the exception tasks waiting in the exceptions queue, to delete them or change their comments.
+Exception Tasks</translation>
+    </message>
     <message id="PROMPT_41000">
         <source>Shows or hides the information bar above the verified data.</source>
         <extracomment>status bar prompt</extracomment>

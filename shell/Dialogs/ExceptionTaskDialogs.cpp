@@ -130,3 +130,35 @@ void CViewExceptionsTasksDlg::OnEditComment() {
   list->setCurrentRow(row);
   DoUpdateUI();
 }
+
+// ---------------------------------------------------------------------------------------------- runs
+
+namespace {
+
+CExceptionTaskEntries ExceptionTaskEntriesOf(const std::vector<Qel::CUnicodeString>& comments) {
+  CExceptionTaskEntries tasks;
+  for (const Qel::CUnicodeString& comment : comments) tasks.Add({comment});
+  return tasks;
+}
+
+}  // namespace
+
+bool ChooseExceptionTaskDialog(const std::vector<Qel::CUnicodeString>& comments, HWND parent, int& index) {
+  const CExceptionTaskEntries tasks = ExceptionTaskEntriesOf(comments);
+  CAddToExceptionsDlg dialog(&tasks, parent);
+  if (dialog.DoModal() != Qel::IDOK || dialog.GetChosenIndex() < 0) return false;
+  index = dialog.GetChosenIndex();
+  return true;
+}
+
+bool ReviewExceptionTasksDialog(std::vector<Qel::CUnicodeString>& comments, std::vector<char>& deleted, HWND parent) {
+  const CExceptionTaskEntries tasks = ExceptionTaskEntriesOf(comments);
+  CViewExceptionsTasksDlg dialog(&tasks, parent);
+  if (dialog.DoModal() != Qel::IDOK) return false;
+  deleted.assign(comments.size(), 0);
+  for (int i = 0; i < int(comments.size()); ++i) {
+    deleted[size_t(i)] = dialog.IsDeleted(i) ? 1 : 0;
+    comments[size_t(i)] = dialog.GetComment(i);
+  }
+  return true;
+}

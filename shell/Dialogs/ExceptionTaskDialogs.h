@@ -8,6 +8,8 @@
 #include "QelContainers.h"
 #include "QelString.h"
 
+#include <vector>
+
 // An exception task as these dialogs show it: its comment.
 struct CExceptionTaskEntry {
   Qel::CUnicodeString comment;
@@ -78,3 +80,9 @@ private:
   Qel::CArray<char> m_deleted;
   Wex::HWND m_parent;
 };
+
+// The two exception-task dialogs run over the comments of the caller's tasks. Choosing: true with the chosen index
+// after OK. Reviewing: true after OK, with a deletion flag per task and the comments as edited.
+bool ChooseExceptionTaskDialog(const std::vector<Qel::CUnicodeString>& comments, Wex::HWND parent, int& index);
+bool ReviewExceptionTasksDialog(std::vector<Qel::CUnicodeString>& comments, std::vector<char>& deleted,
+                                Wex::HWND parent);

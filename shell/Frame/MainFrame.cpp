@@ -115,6 +115,10 @@ WEX_MESSAGE_MAP(CMainFrame, CFrameWindowEx,
                  Wex::MapCommand(ID_CANCEL_TASK, &CMainFrame::OnCancelTask),
                  Wex::MapCommand(ID_SEND_TO_EXCEPTIONS, &CMainFrame::OnSendTaskToExceptions),
                  Wex::MapCommand(ID_SEND_TO_EXCEPTIONS2, &CMainFrame::OnSendTaskToExceptions),
+                 Wex::MapUpdateUI(ID_ADD_TO_EXCEPTION_TASK, &CMainFrame::OnUpdateHeldTaskCommand),
+                 Wex::MapCommand(ID_ADD_TO_EXCEPTION_TASK, &CMainFrame::OnAddTaskToExceptionTask),
+                 Wex::MapUpdateUI(ID_EXCEPTION_TASKS, &CMainFrame::OnUpdateExceptionTasks),
+                 Wex::MapCommand(ID_EXCEPTION_TASKS, &CMainFrame::OnEditExceptionTasks),
                  Wex::MapCommand(ID_QUEUES, &CMainFrame::OnShowServerWorkArea),
                  Wex::MapCommandRange(ID_BATCH_LIST, ID_BATCH_LIST, &CMainFrame::OnShowBatchListCommand),
                  Wex::MapCommandRange(ID_TEST_BATCH_LIST, ID_TEST_BATCH_LIST, &CMainFrame::OnShowBatchListCommand),
@@ -631,6 +635,10 @@ void CMainFrame::OnUpdateProjectLists(Wex::CCmdUI* ui) {
 }
 
 void CMainFrame::OnUpdateHeldTaskCommand(Wex::CCmdUI* ui) { ui->Enable(m_project && m_tasks.GetHeldTask()); }
+
+void CMainFrame::OnUpdateExceptionTasks(Wex::CCmdUI* ui) {
+  EnableHandled(ui, m_project && GetTaskManager() && !IsShellCommandHidden(ID_EXCEPTION_TASKS));
+}
 
 void CMainFrame::OnUpdateQueues(Wex::CCmdUI* ui) {
   // The plain work area that stands in for the queues explorer lists the queues as far as the program can.

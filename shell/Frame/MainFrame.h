@@ -74,6 +74,8 @@ public:
   void OnVerificationSessionChanged(bool moved);
   bool WaitForTask(Qel::CPtr<FormsController::IEnterpriseTask>& task) override;
   bool AskSendComment(Qel::CUnicodeString& comment) override;
+  bool ChooseExceptionTask(const std::vector<Qel::CUnicodeString>& comments, int& index) override;
+  bool ReviewExceptionTasks(std::vector<Qel::CUnicodeString>& comments, std::vector<char>& deleted) override;
   void RefreshServerSession() override;
   void RefreshServerLists() override;
   void RetitleSendCommand() override;
@@ -199,6 +201,9 @@ protected:
   void OnShowServerWorkArea();
   void OnCancelTask() { m_tasks.CancelTask(); }
   void OnSendTaskToExceptions() { m_tasks.SendTaskToExceptions(); }
+  void OnAddTaskToExceptionTask() { m_tasks.AddTaskToExceptionTask(); }
+  void OnEditExceptionTasks() { m_tasks.EditExceptionTasks(); }
+  void OnUpdateExceptionTasks(Wex::CCmdUI* ui);
 
 private:
   void EnableHandled(Wex::CCmdUI* ui, bool allowed);

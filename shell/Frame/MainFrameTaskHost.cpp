@@ -156,6 +156,14 @@ bool CMainFrame::AskSendComment(Qel::CUnicodeString& comment) {
   return true;
 }
 
+bool CMainFrame::ChooseExceptionTask(const std::vector<Qel::CUnicodeString>& comments, int& index) {
+  return ChooseExceptionTaskDialog(comments, GetSafeHwnd(), index);
+}
+
+bool CMainFrame::ReviewExceptionTasks(std::vector<Qel::CUnicodeString>& comments, std::vector<char>& deleted) {
+  return ReviewExceptionTasksDialog(comments, deleted, GetSafeHwnd());
+}
+
 void CMainFrame::RefreshServerSession() {
   CServerSession* session = m_project ? m_project->GetServerSession() : nullptr;
   // Only the verifier station holds a ticket of its own; the validator's connection keeps its own ticket live

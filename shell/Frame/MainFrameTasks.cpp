@@ -168,3 +168,43 @@ void CMainFrameTasks::SendTaskToExceptions() {
   m_host.SetVerificationMode(0);
   GoOnAfterTask();
 }
+
+void CMainFrameTasks::AddTaskToExceptionTask() {
+  if (!m_heldTask) Qel::GenerateInternalError("Frame\\MainFrame", __LINE__);
+  const Qel::CPtr<FormsController::IServerTaskManager> manager = TaskManager();
+  const std::vector<FormsController::CServerExceptionTask> tasks = manager->GetExceptionTasks(m_host.GetWorkspace());
+  std::vector<Qel::CUnicodeString> comments;
+  for (const auto& task : tasks) comments.push_back(task.Comment);
+  int index = -1;
+  if (!m_host.ChooseExceptionTask(comments, index)) return;
+  if (index < 0 || index >= int(tasks.size())) Qel::GenerateInternalError("Frame\\MainFrame", __LINE__);
+  // The server first: when it refuses or does not answer, the error is shown and the task stays open here as it
+  // was, to be sent elsewhere or tried again.
+  manager->AddToExceptionTask(m_host.GetWorkspace(), tasks[size_t(index)].Id, {}, m_heldTask.Get());
+  m_heldTask = nullptr;
+  m_host.ShowEmptyWorkArea();
+  m_host.EndVerificationSession();
+  m_host.SetVerificationMode(0);
+  GoOnAfterTask();
+}
+
+void CMainFrameTasks::EditExceptionTasks() {
+  const Qel::CPtr<FormsController::IServerTaskManager> manager = TaskManager();
+  FormsController::IProject* workspace = m_host.GetWorkspace();
+  const std::vector<FormsController::CServerExceptionTask> tasks = manager->GetExceptionTasks(workspace);
+  std::vector<Qel::CUnicodeString> comments;
+  for (const auto& task : tasks) comments.push_back(task.Comment);
+  std::vector<char> deleted(tasks.size(), 0);
+  if (!m_host.ReviewExceptionTasks(comments, deleted)) return;
+  if (comments.size() != tasks.size() || deleted.size() != tasks.size())
+    Qel::GenerateInternalError("Frame\\MainFrame", __LINE__);
+  // Last to first, each change its own transaction. The first that fails is shown and ends the walk: a server that
+  // stopped answering is not waited for once per task; what was changed before it stays changed.
+  for (size_t i = tasks.size(); i-- > 0;) {
+    if (deleted[i])
+      manager->DeleteExceptionTask(workspace, tasks[i].Id);
+    else if (comments[i] != tasks[i].Comment)
+      manager->SetExceptionTaskComment(workspace, tasks[i].Id, comments[i]);
+  }
+  m_host.RefreshServerLists();
+}

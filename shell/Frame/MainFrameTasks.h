@@ -6,6 +6,8 @@
 
 #include "EngineServer.h"
 
+#include <vector>
+
 class CMainFrameTasks {
 public:
   // What opening a task came to.
@@ -33,6 +35,12 @@ public:
     virtual bool WaitForTask(Qel::CPtr<FormsController::IEnterpriseTask>& task) = 0;
     // The comment for a task sent to the exceptions stage; false when the user declined.
     virtual bool AskSendComment(Qel::CUnicodeString& comment) = 0;
+    // The exception task (index into the comments) that the held task's documents join; false when the user
+    // declined.
+    virtual bool ChooseExceptionTask(const std::vector<Qel::CUnicodeString>& comments, int& index) = 0;
+    // The exception tasks to delete (flag per task) and the comments of the others, edited in place; false when the
+    // user declined.
+    virtual bool ReviewExceptionTasks(std::vector<Qel::CUnicodeString>& comments, std::vector<char>& deleted) = 0;
     virtual void ShowAutoTaskReceiveNotice(const Qel::CUnicodeString& text) = 0;
     // Renews the station's server session before server work.
     virtual void RefreshServerSession() = 0;
@@ -74,6 +82,10 @@ public:
   void OnVerificationSessionEnded();
   void CancelTask();
   void SendTaskToExceptions();
+  // The held task's documents join an exception task waiting on the server, and the task ends there.
+  void AddTaskToExceptionTask();
+  // The exception tasks waiting on the server, deleted or their comments changed as the user reviews them.
+  void EditExceptionTasks();
 
 private:
   Qel::CPtr<FormsController::IServerTaskManager> TaskManager();

@@ -611,6 +611,15 @@ public:
   void SendDocumentsToStage(const Qel::CArray<Qel::CPtr<IDocument>>& d, int32_t s) override {
     m_inner->SendDocumentsToStage(d, s);
   }
+  std::vector<CServerExceptionTask> GetExceptionTasks(IProject* w) override { return m_inner->GetExceptionTasks(w); }
+  void AddToExceptionTask(IProject* w, int64_t t, const Qel::CArray<Qel::CPtr<IDocument>>& d,
+                          IEnterpriseTask* from) override {
+    m_inner->AddToExceptionTask(w, t, d, from);
+  }
+  void DeleteExceptionTask(IProject* w, int64_t t) override { m_inner->DeleteExceptionTask(w, t); }
+  void SetExceptionTaskComment(IProject* w, int64_t t, const Qel::CUnicodeString& c) override {
+    m_inner->SetExceptionTaskComment(w, t, c);
+  }
   int receives = 0, completes = 0;
 
 private:
@@ -798,6 +807,8 @@ public:
     comment = "Stamp unreadable";
     return sendAnswer;
   }
+  bool ChooseExceptionTask(const std::vector<Qel::CUnicodeString>&, int&) override { return false; }
+  bool ReviewExceptionTasks(std::vector<Qel::CUnicodeString>&, std::vector<char>&) override { return false; }
   void ShowAutoTaskReceiveNotice(const Qel::CUnicodeString& text) override { log << "notice: " + text.Q(); }
   void RefreshServerSession() override {}
   void RefreshServerLists() override {}

@@ -108,8 +108,16 @@ public:
   std::vector<CServerUserEntry> GetQueueUsers(IProject* workspace, int64_t batchId, int32_t stage) override;
   void SendBatchToStage(IBatch* batch, int32_t stage) override;
   void SendDocumentsToStage(const Qel::CArray<Qel::CPtr<IDocument>>& documents, int32_t stage) override;
+  std::vector<CServerExceptionTask> GetExceptionTasks(IProject* workspace) override;
+  void AddToExceptionTask(IProject* workspace, int64_t exceptionTask,
+                          const Qel::CArray<Qel::CPtr<IDocument>>& documents, IEnterpriseTask* from) override;
+  void DeleteExceptionTask(IProject* workspace, int64_t exceptionTask) override;
+  void SetExceptionTaskComment(IProject* workspace, int64_t exceptionTask,
+                               const Qel::CUnicodeString& comment) override;
 
 private:
+  // Inside a transaction: runs one of the server's exception-task changes, telling a task that is gone.
+  void ChangeExceptionTask(int64_t exceptionTask, const char* sql, const QStringList& params);
   // Inside a transaction: a new waiting task of the project at the stage over the batches; answers its id.
   int64_t InsertTask(int32_t stage, const std::vector<int64_t>& batchIds, const QString& comment, int32_t priority,
                      int64_t assignedUser);
@@ -675,6 +683,92 @@ void CServerTaskManager::SendDocumentsToStage(const Qel::CArray<Qel::CPtr<IDocum
             .Rows() != 1)
       throw Qel::CError("ERR_EN_NO_SUCH_QUEUE", {QString::number(stage)});
     MarkDocuments(keys, stage, 0);
+    transaction.Commit();
+  });
+}
+
+std::vector<CServerExceptionTask> CServerTaskManager::GetExceptionTasks(IProject*) {
+  std::vector<CServerExceptionTask> tasks;
+  m_connection->Run(
+      [&] {
+        tasks.clear();
+        CPgResult r = m_connection->Pg().Exec("SELECT task_id, task_comment FROM qv_exception_tasks($1::bigint)",
+                                              {QString::number(m_connection->ProjectId())});
+        for (int i = 0; i < r.Rows(); i++) tasks.push_back({r.Int(i, 0), Qel::CUnicodeString(r.Text(i, 1))});
+      },
+      true);
+  return tasks;
+}
+
+void CServerTaskManager::ChangeExceptionTask(int64_t exceptionTask, const char* sql, const QStringList& params) {
+  try {
+    m_connection->Pg().Exec(sql, params);
+  } catch (const CPgFailure& failure) {
+    if (failure.SqlState == u"QV004")
+      throw Qel::CError("ERR_EN_EXCEPTION_TASK_GONE", {QString::number(exceptionTask)});
+    if (failure.SqlState == kTicketGone) m_connection->TicketGone();
+    if (failure.SqlState == kTicketGone || failure.SqlState == kTaskNotHeld) throw Qel::CError("ERR_EN_TASK_LOST");
+    throw;
+  }
+}
+
+void CServerTaskManager::AddToExceptionTask(IProject*, int64_t exceptionTask,
+                                            const Qel::CArray<Qel::CPtr<IDocument>>& documents,
+                                            IEnterpriseTask* from) {
+  const auto keys = DocumentKeys(documents);
+  std::vector<int64_t> batchIds;
+  for (const auto& key : keys)
+    if (std::find(batchIds.begin(), batchIds.end(), key.second) == batchIds.end()) batchIds.push_back(key.second);
+  const int64_t fromId = from ? from->GetId() : -1;
+  // Whatever the answer, the station no longer counts on the task it hands over, as with any change of a held task.
+  if (from) m_connection->HeldTasks().erase(fromId);
+  m_connection->Run([&] {
+    CPgConnection& pg = m_connection->Pg();
+    CPgTransaction transaction(pg);
+    const QString project = QString::number(m_connection->ProjectId());
+    const QString task = QString::number(exceptionTask);
+    ChangeExceptionTask(exceptionTask,
+                        "SELECT qv_add_to_exception_task($1::bigint, $2::bigint, $3::bigint[], "
+                        "nullif($4::bigint, -1), nullif($5::bigint, -1))",
+                        {task, project, IdList(batchIds), QString::number(fromId),
+                         from ? m_connection->Ticket(false) : QStringLiteral("-1")});
+    MarkDocuments(keys, kStageExceptions, exceptionTask);
+    if (from) {
+      // The schema's name is made from the project's key, never from its name.
+      const QByteArray sql = QStringLiteral(
+                                 "UPDATE qv_project_%1.qv_documents SET stage = $1::integer, task_id = $2::bigint "
+                                 "WHERE task_id = $3::bigint")
+                                 .arg(m_connection->ProjectId())
+                                 .toUtf8();
+      pg.Exec(sql.constData(), {QString::number(kStageExceptions), task, QString::number(fromId)});
+    }
+    transaction.Commit();
+  });
+}
+
+void CServerTaskManager::DeleteExceptionTask(IProject*, int64_t exceptionTask) {
+  m_connection->Run([&] {
+    CPgConnection& pg = m_connection->Pg();
+    CPgTransaction transaction(pg);
+    const QString task = QString::number(exceptionTask);
+    ChangeExceptionTask(exceptionTask, "SELECT qv_delete_exception_task($1::bigint, $2::bigint)",
+                        {task, QString::number(m_connection->ProjectId())});
+    const QByteArray sql =
+        QStringLiteral("UPDATE qv_project_%1.qv_documents SET task_id = 0 WHERE task_id = $1::bigint")
+            .arg(m_connection->ProjectId())
+            .toUtf8();
+    pg.Exec(sql.constData(), {task});
+    transaction.Commit();
+  });
+}
+
+void CServerTaskManager::SetExceptionTaskComment(IProject*, int64_t exceptionTask, const Qel::CUnicodeString& comment) {
+  m_connection->Run([&] {
+    // In a transaction of its own: a statement left behind on a lost connection is rolled back, not run alone.
+    CPgTransaction transaction(m_connection->Pg());
+    ChangeExceptionTask(exceptionTask, "SELECT qv_set_exception_task_comment($1::bigint, $2::bigint, $3)",
+                        {QString::number(exceptionTask), QString::number(m_connection->ProjectId()),
+                         comment.Q().isNull() ? QStringLiteral("") : comment.Q()});
     transaction.Commit();
   });
 }

@@ -327,6 +327,80 @@ BEGIN
   RETURN id;
 END $$;
 
+-- ---- Exception tasks
+
+-- The project's exception tasks that wait in their queue (postponed ones too), oldest first; a task a station
+-- holds is that station's to change and is not listed.
+CREATE FUNCTION qv_exception_tasks(p_project bigint) RETURNS TABLE (task_id bigint, task_comment text)
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+  SELECT t.id, t.comment FROM qv_tasks t
+  WHERE t.project_id = p_project AND t.stage = 1000 AND t.ticket_id IS NULL AND t.finished_at IS NULL
+  ORDER BY t.id
+$$;
+
+-- The roles whose stations put work into exception tasks and look after them.
+CREATE FUNCTION qv_exception_roles() RETURNS text[] LANGUAGE sql IMMUTABLE AS $$
+  SELECT ARRAY['qv_validator', 'qv_verifier', 'qv_senior_corrector', 'qv_administrator']
+$$;
+
+-- A waiting exception task of the project, locked for the change that follows; raises QV004 when there is none
+-- such (any more): it was deleted, finished, or a station took it.
+CREATE FUNCTION qv_waiting_exception_task(p_task bigint, p_project bigint) RETURNS qv_tasks LANGUAGE plpgsql
+SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+DECLARE
+  task qv_tasks;
+BEGIN
+  PERFORM qv_require(qv_exception_roles());
+  SELECT * INTO task FROM qv_tasks WHERE id = p_task AND project_id = p_project AND stage = 1000
+    AND ticket_id IS NULL AND finished_at IS NULL FOR UPDATE;
+  IF task.id IS NULL THEN
+    RAISE EXCEPTION 'task % is no waiting exception task of project %', p_task, p_project USING ERRCODE = 'QV004';
+  END IF;
+  RETURN task;
+END $$;
+
+-- The batches join the exception task's items. With p_from_task (held by the caller's ticket) that task's batches
+-- join too and the task ends there: its work goes on in the exception task. The caller moves the documents in the
+-- same transaction.
+CREATE FUNCTION qv_add_to_exception_task(p_task bigint, p_project bigint, p_batch_ids bigint[], p_from_task bigint,
+                                         p_ticket bigint) RETURNS void LANGUAGE plpgsql SECURITY DEFINER
+SET search_path = pg_catalog, public, pg_temp AS $$
+DECLARE
+  from_task qv_tasks;
+  added bigint[] := coalesce(p_batch_ids, '{}');
+BEGIN
+  PERFORM qv_waiting_exception_task(p_task, p_project);
+  IF p_from_task IS NOT NULL THEN
+    IF p_from_task = p_task THEN
+      RAISE EXCEPTION 'a task is not added to itself' USING ERRCODE = '22023';
+    END IF;
+    from_task := qv_held_task(p_from_task, p_ticket);
+    IF from_task.project_id <> p_project THEN
+      RAISE EXCEPTION 'task % is of another project', p_from_task USING ERRCODE = '22023';
+    END IF;
+    added := added || from_task.batch_ids;
+    UPDATE qv_tasks SET ticket_id = NULL, taken_at = NULL, completed_by = p_ticket, finished_at = now()
+      WHERE id = p_from_task;
+  END IF;
+  UPDATE qv_tasks SET batch_ids = ARRAY(SELECT DISTINCT b FROM unnest(batch_ids || added) b ORDER BY b)
+    WHERE id = p_task;
+END $$;
+
+-- The exception task goes; the caller takes its documents out of it in the same transaction.
+CREATE FUNCTION qv_delete_exception_task(p_task bigint, p_project bigint) RETURNS void LANGUAGE plpgsql
+SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+BEGIN
+  PERFORM qv_waiting_exception_task(p_task, p_project);
+  DELETE FROM qv_tasks WHERE id = p_task;
+END $$;
+
+CREATE FUNCTION qv_set_exception_task_comment(p_task bigint, p_project bigint, p_comment text) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+BEGIN
+  PERFORM qv_waiting_exception_task(p_task, p_project);
+  UPDATE qv_tasks SET comment = coalesce(p_comment, '') WHERE id = p_task;
+END $$;
+
 -- ---- Locks on batches and documents
 
 -- The lock for the caller's ticket, renewing it; answers '' when the ticket holds it now, otherwise the holder
@@ -424,6 +498,9 @@ BEGIN
                    'qv_postpone_task(bigint, bigint, integer), qv_send_task(bigint, bigint, integer, text, integer), '
                    'qv_create_task(bigint, integer, integer, bigint[], text, bigint), '
                    'qv_stage_roles(integer), qv_queue_users(bigint, integer), '
+                   'qv_exception_tasks(bigint), qv_exception_roles(), qv_waiting_exception_task(bigint, bigint), '
+                   'qv_add_to_exception_task(bigint, bigint, bigint[], bigint, bigint), '
+                   'qv_delete_exception_task(bigint, bigint), qv_set_exception_task_comment(bigint, bigint, text), '
                    'qv_lock_object(bigint, bigint, "char", bigint, text), '
                    'qv_unlock_object(bigint, bigint, "char", bigint), qv_set_user_password(text, text) TO %I', r);
   END LOOP;
