@@ -4,6 +4,7 @@
 // and the editor as Tools ▸ Document Definitions ▸ Open reaches it.
 
 #include "AppTestSupport.h"
+#include "BoxViews/BoxViewSettings.h"
 #include "Dialogs/DocumentDefinitionList.h"
 #include "Dialogs/NewSectionWizard.h"
 #include "EngineDefinitions.h"
@@ -14,6 +15,9 @@
 #include "QelSetup.h"
 #include "TemplateEditor/CreateSectionLinkFrame.h"
 #include "TemplateEditor/DocTemplateExplorerFrame.h"
+#include "TemplateEditor/TemplateBoxFrame.h"
+#include "TemplateEditor/TemplateErrorView.h"
+#include "BoxViews/Views/TemplateBoxViewFrame.h"
 #include "TemplateEditor/Frame/DocumentTemplateFrame.h"
 #include "TestSupport.h"
 
@@ -65,12 +69,19 @@ int DefWinSectionCount(IDocumentTemplate* definition) { return definition->GetTe
 // Fresh settings and message boxes that answer from a script.
 class DocumentTemplateFrame : public ::testing::Test {
 protected:
-  void SetUp() override { AppTest::UseFreshSettings(); }
+  void SetUp() override {
+    AppTest::UseFreshSettings();
+    // The page layout pane takes its scale settings from the program's settings, as in the program.
+    if (!CTemplateBoxViewSettings::Instance())
+      m_boxSettings = LoadTemplateBoxViewScaleSettings("Shell\\PageLayoutView");
+  }
   void TearDown() override {
     CDocumentTemplateEditors::Instance().CloseDocumentTemplateEditor(true);
     QCoreApplication::processEvents();
+    m_boxSettings.reset();
     Qel::SetUserSettingsFile({});
   }
+  std::unique_ptr<CTemplateBoxViewSettings> m_boxSettings;
   Qel::CScriptedMessageHandler boxes;
   Qel::CMessageHandlerSwitcher use{&boxes};
 };
@@ -113,10 +124,12 @@ TEST_F(DocumentTemplateFrame, TheMainWindowsEditorSwitchesDefinitionsAndAsksBefo
   p.definitions[1]->GetTemplateNodes()->CreateNode(TNT_Section, "Kept");
   boxes.Clear();
   boxes.PushAnswer(Qel::IDYES);
+  boxes.PushAnswer(Qel::IDYES);
   EXPECT_TRUE(editors.CloseDocumentTemplateEditor(false));
-  EXPECT_EQ(boxes.Records().size(), 1u) << "sections make the definition valid: no question about disabling it";
+  ASSERT_EQ(boxes.Records().size(), 2u) << "sections without pages fail the check: it asks about disabling it";
+  EXPECT_EQ(boxes.Records()[1].text, Qel::GetMessageText("MSG_SH_SAVE_INVALID_DOCUMENT_TEMPLATE"));
   EXPECT_EQ(DefWinSectionCount(p.definitions[1].Get()), 3);
-  EXPECT_FALSE(p.definitions[1]->IsDisabled());
+  EXPECT_TRUE(p.definitions[1]->IsDisabled());
   EXPECT_FALSE(editors.GetEditor());
   EXPECT_FALSE(p.definitions[1]->IsLocked());
 }
@@ -371,11 +384,18 @@ TEST_F(DocumentTemplateFrame, TheExplorerFrameUsesTheStoredOrTheDefaultLayoutAnd
     editor.SendCloseMessage();
   }
   EXPECT_FALSE(layout.Get().IsEmpty()) << "the layout is kept when the frame goes";
-  // Deleting the shown section makes the first remaining one the shown one.
-  CDocTemplateExplorerFrame frame(definition);
-  frame.ShowSection(dynamic_cast<ISectionTemplate*>(definition->GetTemplateNodes()->GetAt(1).Get()));
+  // Deleting the shown section makes the first remaining one the shown one, in the page layout pane.
+  CDocumentTemplateFrame editor(definition, nullptr);
+  ASSERT_TRUE(editor.OpenFrame(nullptr));
+  CDocTemplateExplorerFrame* frame = editor.GetExplorerFrame();
+  ASSERT_TRUE(frame && frame->GetTemplateBoxFrame());
+  frame->ShowSection(definition->GetTemplateNodes()->GetAt(1).Get());
+  EXPECT_EQ(frame->GetTemplateBoxFrame()->GetShownSection(),
+            dynamic_cast<ISectionTemplate*>(definition->GetTemplateNodes()->GetAt(1).Get()));
   definition->GetTemplateNodes()->DeleteNodes({definition->GetTemplateNodes()->GetAt(1)});
-  EXPECT_EQ(frame.GetShownSection(), dynamic_cast<ISectionTemplate*>(definition->GetTemplateNodes()->GetAt(0).Get()));
+  EXPECT_EQ(frame->GetShownSection(), dynamic_cast<ISectionTemplate*>(definition->GetTemplateNodes()->GetAt(0).Get()));
+  boxes.PushAnswer(Qel::IDNO);
+  editor.SendCloseMessage();
 }
 
 TEST(DocumentTemplateFrameApp, ToolsDocumentDefinitionsOpensTheChosenDefinitionInTheEditor) {
