@@ -254,6 +254,22 @@ CTemplateThumbnailView* CDocTemplateExplorerFrame::GetPagesView() {
   return explorer ? explorer->GetPagesView() : nullptr;
 }
 
+// The active tab's view (fields tree or pages) answers first: the commands of its context menu and the editor's
+// Delete, Open and Rename are about its selection, not about the boxes selected in the page layout pane.
+bool CDocTemplateExplorerFrame::OnCmdMsg(Wex::UINT id, int code, Wex::CCmdUI* ui) {
+  if (code == Wex::CN_COMMAND || code == Wex::CN_UPDATE_COMMAND_UI)
+    if (Wex::CWindow* view = Wex::CWindow::FromHandlePermanent(GetActiveView());
+        view && view->IsWindow() && view->OnCmdMsg(id, code, ui))
+      return true;
+  return CExplorerFrame::OnCmdMsg(id, code, ui);
+}
+
+bool CDocTemplateExplorerFrame::HasCommandHandler(Wex::UINT id) {
+  Wex::CWindow* view = Wex::CWindow::FromHandlePermanent(GetActiveView());
+  if (view && view->IsWindow() && view->HasCommandHandler(id)) return true;
+  return CExplorerFrame::HasCommandHandler(id);
+}
+
 Wex::HWND CDocTemplateExplorerFrame::CreateView(int viewId) {
   switch (viewId) {
   case VIEW_EXPLORER: {

@@ -122,6 +122,8 @@ public:
   void UpdateViewLayout() override;
 
   // ---- frame
+  bool OnCmdMsg(Wex::UINT id, int code, Wex::CCmdUI* ui) override;
+  bool HasCommandHandler(Wex::UINT id) override;
   Wex::HWND CreateView(int viewId) override;
   bool CanShowView(int viewId) override;
   void OnCloseView(Wex::HWND view) override;

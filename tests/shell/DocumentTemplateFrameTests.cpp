@@ -354,6 +354,14 @@ TEST_F(DocumentTemplateFrame, TheJoinedFrameShowsTheTreeThePageLayoutAndTheCheck
   for (const auto& box : boxes.Records()) ADD_FAILURE() << "unexpected message: " << box.text.Q().toStdString();
   boxes.Clear();
 
+  // The editor's commands go to the fields tree's selection first: Delete removes the selected field.
+  tree->SelectItems({a});
+  editor->SendMessage(Wex::WM_COMMAND, 57632, 0);
+  EXPECT_FALSE(sections->FindByName("A")) << "the tree's selection is deleted";
+  EXPECT_TRUE(sections->FindByName("Code"));
+  for (const auto& box : boxes.Records()) ADD_FAILURE() << "unexpected message: " << box.text.Q().toStdString();
+  boxes.Clear();
+
   // Saving runs the same check: the definition with errors is stored disabled when the user agrees.
   boxes.PushAnswer(Qel::IDYES);
   EXPECT_TRUE(editor->SaveDocumentTemplate());
