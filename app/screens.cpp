@@ -593,6 +593,7 @@ int RenderDefinitionEditor(const QString& folder) {
   using namespace FormsController;
   QTemporaryDir work;
   Image::RegisterImageClasses();
+  CShellSettings settings;
   RegisterEngineClasses();
   const auto workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
   workspace->CreateProject(work.path(), "Screens", 0);
@@ -604,7 +605,6 @@ int RenderDefinitionEditor(const QString& folder) {
   for (int s = 0; s < 2; ++s) {
     auto* section = dynamic_cast<ISectionTemplate*>(sections->CreateNode(TNT_Section, names[s]).Get());
     if (!section) return 1;
-    for (const char* field : fields[s]) section->GetFields()->CreateNode(TNT_Text, field);
     QImage page(1240, 1754, QImage::Format_RGB32);
     page.fill(Qt::white);
     QPainter painter(&page);
@@ -618,7 +618,10 @@ int RenderDefinitionEditor(const QString& folder) {
     painter.end();
     const QString path = QDir(work.path()).filePath(QStringLiteral("section%1.png").arg(s));
     page.save(path);
-    section->GetPageTemplates()->AddNew(path);
+    // The first field of each section has its block on the page; the others show the no-block mark.
+    const Qel::CPtr<IPageTemplate> pageTemplate = section->GetPageTemplates()->AddNew(path);
+    pageTemplate->GetBlocks()->CreateField(TNT_Text, {Qel::CRect(120, 380, 1120, 470)}, fields[s][0]);
+    for (int f = 1; f < 3; ++f) section->GetFields()->CreateNode(TNT_Text, fields[s][f]);
   }
   Qel::CPtr<IDocumentTemplate> empty = workspace->GetDocumentDefinitions()->AddNew("New form");
   Qel::CPtr<ITemplateNodes> emptySections = empty->GetTemplateNodes();
@@ -643,7 +646,9 @@ int RenderDefinitionEditor(const QString& folder) {
           root->GetChildren(children);
           for (CTreeItem* child : children) child->Expand();
         }
-    QCoreApplication::processEvents();
+    // The check from the editor's menu: the error pane below the others.
+    if (editor.GetExplorerFrame()) editor.SendMessage(Wex::WM_COMMAND, CDocTemplateExplorerFrame::ID_CHECK_TEMPLATE, 0);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     if (!WithCaption(window->grab(), window->windowTitle()).save(QDir(folder).filePath(name))) result = 1;
     editor.DestroyWindow();
   }

@@ -1236,6 +1236,16 @@
         <extracomment>definition editor menu item</extracomment>
         <translation>&amp;New Section...</translation>
     </message>
+    <message id="MNU_SH_DEF_CHECK">
+        <source>C&amp;heck Definition</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>C&amp;heck Definition</translation>
+    </message>
+    <message id="MNU_SH_DEF_TREE_POPUP">
+        <source>Definition Tree</source>
+        <extracomment>definition tree context menu</extracomment>
+        <translation>Definition Tree</translation>
+    </message>
     <message id="MNU_SH_DEF_TREE_PANE">
         <source>Definition &amp;Pane</source>
         <extracomment>definition editor menu item</extracomment>

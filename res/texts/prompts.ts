@@ -1487,6 +1487,11 @@ Context</translation>
         <extracomment>status bar prompt</extracomment>
         <translation>Closes the definition editor.</translation>
     </message>
+    <message id="PROMPT_40204">
+        <source>Checks the document definition and lists its errors and warnings.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Checks the document definition and lists its errors and warnings.</translation>
+    </message>
     <message id="PROMPT_40117">
         <source>Adds a section to the document definition from page images.</source>
         <extracomment>status bar prompt</extracomment>

@@ -181,8 +181,11 @@ void CTemplateNodeItem::Delete(const Qel::CArray<CTreeItem*>& items) {
 
 // ---- CDocumentTemplateRootItem
 
+// The item's object is the section collection: the tree is rooted there, and a section's parent object (what
+// FindItemByObject walks up through) is that collection.
 CDocumentTemplateRootItem::CDocumentTemplateRootItem(IDocumentTemplate* definition)
-    : CTemplateNodeItem(definition, definition ? definition->GetTemplateNodes().Get() : nullptr),
+    : CTemplateNodeItem(definition ? definition->GetTemplateNodes().Get() : nullptr,
+                        definition ? definition->GetTemplateNodes().Get() : nullptr),
       m_definition(definition) {
   if (!definition) Qel::GenerateInternalError(definitionTreeSource, __LINE__);
 }

@@ -5,6 +5,7 @@
 #include "QelError.h"
 #include "QelMessage.h"
 #include "QelSetup.h"
+#include "TemplateEditor/TemplateBoxFrame.h"
 #include "Views/EmptyClientView.h"
 
 #include <QTabBar>
@@ -24,76 +25,6 @@ Qel::CSetup<bool> TreeShownSetting() { return {CDocTemplateExplorerFrame::kSetti
 Qel::CSetup<bool> FormShownSetting() { return {CDocTemplateExplorerFrame::kSettingsSection, kFormSetting, true}; }
 Qel::CSetup<int> SelectedTabSetting() { return {CDocTemplateExplorerFrame::kSettingsSection, kTabSetting, 0}; }
 
-// ---- the fields tree's items: sections and the nodes inside them, by name
-
-class CDefinitionNodeItem : public CObjectItem {
-public:
-  explicit CDefinitionNodeItem(ITemplateNode* node) : CObjectItem(node), m_node(node) {
-    if (!node) Qel::GenerateInternalError();
-    if (Qel::CPtr<ITemplateNodes> children = node->GetChildNodes())
-      m_processor = new CCollectionNotifyProcessor<ITemplateNode>(children.Get(), this);
-  }
-  ~CDefinitionNodeItem() override {
-    m_processor = nullptr;
-    Collapse();
-  }
-  Qel::CUnicodeString GetItemText() override { return m_node->GetName(); }
-  bool HasChildren() override {
-    const Qel::CPtr<ITemplateNodes> children = m_node->GetChildNodes();
-    return children && children->GetCount() > 0;
-  }
-  void PopulateChildren() override {
-    const Qel::CPtr<ITemplateNodes> children = m_node->GetChildNodes();
-    if (!children) return;
-    for (int i = 0; i < children->GetCount(); ++i) AddChild(CreateChildItem(children->GetAt(i).Get()));
-  }
-  TObjectItemKind GetKind() override {
-    return m_node->GetNodeType() == TNT_Section ? OIK_SubdocumentTemplate : OIK_TemplateField;
-  }
-  const char* GetContextMenuName() override { return nullptr; }
-  bool IsObjectDeleted() override { return m_node->IsDeleted(); }
-  std::unique_ptr<CTreeItem> CreateChildItem(Qel::IObject* object) override {
-    auto* node = dynamic_cast<ITemplateNode*>(object);
-    if (!node) Qel::GenerateInternalError();
-    return std::make_unique<CDefinitionNodeItem>(node);
-  }
-
-private:
-  Qel::CPtr<ITemplateNode> m_node;
-  Qel::CPtr<CCollectionNotifyProcessor<ITemplateNode>> m_processor;
-};
-
-class CDefinitionRootItem : public CObjectItem {
-public:
-  explicit CDefinitionRootItem(ITemplateNodes* sections) : CObjectItem(sections), m_sections(sections) {
-    if (!sections) Qel::GenerateInternalError();
-    m_processor = new CCollectionNotifyProcessor<ITemplateNode>(sections, this);
-  }
-  ~CDefinitionRootItem() override {
-    m_processor = nullptr;
-    Collapse();
-  }
-  Qel::CUnicodeString GetItemText() override {
-    const Qel::CPtr<IDocumentTemplate> definition = m_sections->GetDocumentTemplate();
-    return definition ? definition->GetName() : Qel::CUnicodeString();
-  }
-  bool HasChildren() override { return m_sections->GetCount() > 0; }
-  void PopulateChildren() override {
-    for (int i = 0; i < m_sections->GetCount(); ++i) AddChild(CreateChildItem(m_sections->GetAt(i).Get()));
-  }
-  TObjectItemKind GetKind() override { return OIK_DocumentTemplateRoot; }
-  const char* GetContextMenuName() override { return nullptr; }
-  std::unique_ptr<CTreeItem> CreateChildItem(Qel::IObject* object) override {
-    auto* node = dynamic_cast<ITemplateNode*>(object);
-    if (!node) Qel::GenerateInternalError();
-    return std::make_unique<CDefinitionNodeItem>(node);
-  }
-
-private:
-  Qel::CPtr<ITemplateNodes> m_sections;
-  Qel::CPtr<CCollectionNotifyProcessor<ITemplateNode>> m_processor;
-};
-
 // A blank pane with a view id, for the panes that are made elsewhere.
 Wex::HWND CreateBlankPane(CDocTemplateExplorerFrame* frame, int viewId) {
   if (!frame || !frame->IsWindow()) Qel::GenerateInternalError();
@@ -110,15 +41,17 @@ Wex::HWND CreateBlankPane(CDocTemplateExplorerFrame* frame, int viewId) {
 }  // namespace
 
 std::unique_ptr<CTreeItem> CreateDefinitionTreeRoot(ITemplateNodes* sections) {
-  return std::make_unique<CDefinitionRootItem>(sections);
+  if (!sections) Qel::GenerateInternalError();
+  const Qel::CPtr<IDocumentTemplate> definition = sections->GetDocumentTemplate();
+  if (!definition) Qel::GenerateInternalError();
+  return std::make_unique<CDocumentTemplateRootItem>(definition.Get());
 }
 
 Wex::HWND CreatePageLayoutPane(CDocTemplateExplorerFrame* frame) {
-  return CreateBlankPane(frame, CDocTemplateExplorerFrame::VIEW_PAGE_LAYOUT);
-}
-
-Wex::HWND CreateCheckErrorView(CDocTemplateExplorerFrame* frame) {
-  return CreateBlankPane(frame, CDocTemplateExplorerFrame::VIEW_CHECK_ERRORS);
+  if (!frame || !frame->IsWindow()) Qel::GenerateInternalError();
+  // The pane deletes itself with its window.
+  auto* pane = new CTemplateBoxFrame(frame);
+  return pane->Create(frame->GetSafeHwnd(), CDocTemplateExplorerFrame::VIEW_PAGE_LAYOUT);
 }
 
 void CDefinitionTreeView::ResetRootItem() {
@@ -202,7 +135,10 @@ void CDocTemplateExplorer::OnItemActivated(int index) {
 void CDocTemplateExplorer::ShowSectionPage(ISectionTemplate* section, IPageTemplate* page) {
   if (!m_frame) return;
   m_frame->ShowSection(section);
-  if (page && m_pagesView) m_pagesView->OnShowObject(page);
+  if (!page) return;
+  if (m_pagesView) m_pagesView->OnShowObject(page);
+  if (CTemplateBoxFrame* pane = m_frame->GetTemplateBoxFrame())
+    if (CTemplateBoxView* view = pane->GetTemplateView()) view->ShowPageTemplate(page);
 }
 
 Wex::LRESULT CDocTemplateExplorer::OnGetObjects(Wex::UINT message, Wex::WPARAM wParam, Wex::LPARAM lParam, bool&) {
@@ -216,7 +152,9 @@ IUndoStack* CDocTemplateExplorer::GetUndoStack() { return m_frame ? m_frame->Get
 
 QWidget* CDocTemplateExplorer::GetTopLevelWindow() { return IsWindow() ? GetSafeHwnd()->window() : nullptr; }
 
-bool CDocTemplateExplorer::DeleteTemplateNodes(const Qel::CArray<Qel::CPtr<ITemplateNode>>&) { return true; }
+bool CDocTemplateExplorer::DeleteTemplateNodes(const Qel::CArray<Qel::CPtr<ITemplateNode>>& nodes) {
+  return ::DeleteTemplateNodes(nodes);
+}
 
 void CDocTemplateExplorer::NotifySelectionChanged() {
   if (m_frame) m_frame->RequestPropertiesRefresh();
@@ -238,7 +176,10 @@ WEX_MESSAGE_MAP(
      Wex::MapUpdateUI(CDocTemplateExplorerFrame::ID_SHOW_FIELDS_TAB, &CDocTemplateExplorerFrame::OnUpdateShowTab),
      Wex::MapUpdateUI(CDocTemplateExplorerFrame::ID_SHOW_PAGES_TAB, &CDocTemplateExplorerFrame::OnUpdateShowTab),
      Wex::MapCommand(CDocTemplateExplorerFrame::ID_TOGGLE_FORM, &CDocTemplateExplorerFrame::OnToggleForm),
-     Wex::MapUpdateUI(CDocTemplateExplorerFrame::ID_TOGGLE_FORM, &CDocTemplateExplorerFrame::OnUpdateToggleForm)})
+     Wex::MapUpdateUI(CDocTemplateExplorerFrame::ID_TOGGLE_FORM, &CDocTemplateExplorerFrame::OnUpdateToggleForm),
+     Wex::MapCommand(CDocTemplateExplorerFrame::ID_CHECK_TEMPLATE, &CDocTemplateExplorerFrame::OnCheckTemplate),
+     Wex::MapUpdateUI(CDocTemplateExplorerFrame::ID_CHECK_TEMPLATE,
+                      &CDocTemplateExplorerFrame::OnUpdateCheckTemplate)})
 
 CDocTemplateExplorerFrame::CDocTemplateExplorerFrame(IDocumentTemplate* definition)
     : CExplorerFrame(definition ? static_cast<Qel::IObject*>(definition->GetTemplateNodes().Get()) : nullptr) {
@@ -311,6 +252,22 @@ CExplorerView* CDocTemplateExplorerFrame::GetFieldsTreeView() {
 CTemplateThumbnailView* CDocTemplateExplorerFrame::GetPagesView() {
   CDocTemplateExplorer* explorer = GetExplorer();
   return explorer ? explorer->GetPagesView() : nullptr;
+}
+
+// The active tab's view (fields tree or pages) answers first: the commands of its context menu and the editor's
+// Delete, Open and Rename are about its selection, not about the boxes selected in the page layout pane.
+bool CDocTemplateExplorerFrame::OnCmdMsg(Wex::UINT id, int code, Wex::CCmdUI* ui) {
+  if (code == Wex::CN_COMMAND || code == Wex::CN_UPDATE_COMMAND_UI)
+    if (Wex::CWindow* view = Wex::CWindow::FromHandlePermanent(GetActiveView());
+        view && view->IsWindow() && view->OnCmdMsg(id, code, ui))
+      return true;
+  return CExplorerFrame::OnCmdMsg(id, code, ui);
+}
+
+bool CDocTemplateExplorerFrame::HasCommandHandler(Wex::UINT id) {
+  Wex::CWindow* view = Wex::CWindow::FromHandlePermanent(GetActiveView());
+  if (view && view->IsWindow() && view->HasCommandHandler(id)) return true;
+  return CExplorerFrame::HasCommandHandler(id);
 }
 
 Wex::HWND CDocTemplateExplorerFrame::CreateView(int viewId) {
@@ -390,18 +347,69 @@ IUndoStack* CDocTemplateExplorerFrame::GetUndoStack() {
   return undoable->GetUndoStack().Get();
 }
 
-void CDocTemplateExplorerFrame::ShowSection(ISectionTemplate* section) {
-  m_shownSection = section;
+CTemplateBoxFrame* CDocTemplateExplorerFrame::GetTemplateBoxFrame() {
+  if (!IsWindow()) return nullptr;
+  return dynamic_cast<CTemplateBoxFrame*>(Wex::CWindow::FromHandlePermanent(FindViewById(VIEW_PAGE_LAYOUT)));
+}
+
+ISectionTemplate* CDocTemplateExplorerFrame::GetShownSection() {
+  CTemplateBoxFrame* pane = GetTemplateBoxFrame();
+  return pane ? pane->GetShownSection() : nullptr;
+}
+
+void CDocTemplateExplorerFrame::ShowSection(ITemplateNode* node) {
+  auto* section = dynamic_cast<ISectionTemplate*>(node);
+  if (node && !section) Qel::GenerateInternalError();
+  if (CTemplateBoxFrame* pane = GetTemplateBoxFrame()) pane->ShowObject(section, false);
   if (!section) return;
   if (CExplorerView* tree = GetFieldsTreeView())
     if (auto* root = dynamic_cast<CObjectItem*>(tree->GetRootItem()))
       if (CObjectItem* item = CObjectItem::FindItemByObject(root, section, true)) item->Expand();
 }
 
+void CDocTemplateExplorerFrame::SyncSelection(ITemplateNode* node, QWidget* origin) {
+  if (node && node->GetType() == TNT_Document) return;
+  Qel::CPtr<ITemplateNode> object(node);
+  if (node)
+    if (Qel::CPtr<ITemplateNode> linked = node->GetLinkedNode()) object = linked;
+  CTemplateBoxFrame* pane = GetTemplateBoxFrame();
+  if (pane && object) {
+    Qel::CPtr<ITemplateNode> top = object;
+    while (Qel::CPtr<ITemplateNode> parent = top->GetParent()) top = parent;
+    auto* section = dynamic_cast<ISectionTemplate*>(top.Get());
+    if (!section) Qel::GenerateInternalError();
+    pane->ShowObject(section, false);
+  }
+  CExplorerView* tree = GetFieldsTreeView();
+  if (tree && tree->IsWindow() && tree->GetSafeHwnd() != origin) {
+    if (object) {
+      auto* root = dynamic_cast<CObjectItem*>(tree->GetRootItem());
+      CObjectItem* item = root ? CObjectItem::FindItemByObject(root, object.Get(), true) : nullptr;
+      if (!item) Qel::GenerateInternalError();
+      tree->SelectItems({item});
+      tree->EnsureVisible(tree->FindItemRow(item), false);
+    } else {
+      tree->SelectItems({});
+    }
+  }
+  if (!pane) return;
+  CTemplateBoxView* view = pane->GetTemplateView();
+  // Without a shown section the pane holds its blank view and has no boxes to select.
+  if (!view) {
+    if (node) Qel::GenerateInternalError();
+    return;
+  }
+  if (view->GetSafeHwnd() == origin) return;
+  if (node)
+    view->SelectTemplateNodeBoxes(node, false);
+  else
+    view->DeselectAll();
+}
+
 void CDocTemplateExplorerFrame::EnsureShownSectionExists() {
-  if (m_shownSection && !m_shownSection->IsDeleted()) {
+  if (ISectionTemplate* shown = GetShownSection(); shown && !shown->IsDeleted()) {
     for (int i = 0; i < m_sections->GetCount(); ++i)
-      if (m_sections->GetAt(i).Get() == static_cast<ITemplateNode*>(m_shownSection.Get())) return;
+      if (m_sections->GetAt(i).Get() == static_cast<ITemplateNode*>(shown)) return;
   }
   if (m_sections->GetCount() == 0) {
     ShowSection(nullptr);
@@ -421,11 +429,21 @@ void CDocTemplateExplorerFrame::ShowObjects(const Qel::CArray<Qel::CPtr<Qel::IOb
   for (const Qel::CPtr<Qel::IObject>& object : objects) ShowObject(object.Get());
 }
 
-bool CDocTemplateExplorerFrame::CheckDocumentTemplate() {
-  // The definition check and its error pane come with the page layout pane; until then a definition that has
-  // sections counts as one that may be stored as it is.
-  return true;
+bool CDocTemplateExplorerFrame::CheckDocumentTemplate() { return m_check.CheckDocumentTemplate(); }
+
+QWidget* CDocTemplateExplorerFrame::GetMaximizedView() {
+  for (int id : {VIEW_EXPLORER, VIEW_PAGE_LAYOUT, VIEW_FORM_LAYOUT, VIEW_CHECK_ERRORS})
+    if (Wex::HWND view = FindViewById(id); view && IsItemMaximized(view)) return view;
+  return nullptr;
 }
+
+void CDocTemplateExplorerFrame::RestoreViews() { Restore(); }
+
+void CDocTemplateExplorerFrame::UpdateViewLayout() { UpdateLayout(); }
+
+void CDocTemplateExplorerFrame::OnCheckTemplate() { CheckDocumentTemplate(); }
+
+void CDocTemplateExplorerFrame::OnUpdateCheckTemplate(Wex::CCmdUI* ui) { ui->Enable(true); }
 
 void CDocTemplateExplorerFrame::OnSectionsChanged(bool changed) {
   EnsureShownSectionExists();

@@ -8,18 +8,20 @@
 #include "Explorer/ExplorerView.h"
 #include "Frame/ExplorerFrame.h"
 #include "Shared/CollectionNotifyImpl.h"
+#include "TemplateEditor/DefinitionCheck.h"
+#include "TemplateEditor/DefinitionTreeItems.h"
 #include "TemplateEditor/Thumbnail/TemplateThumbnailView.h"
 
 #include <memory>
 
 class CDocTemplateExplorerFrame;
+class CTemplateBoxFrame;
 class QTabWidget;
 
 // The root item of the fields tree over the definition's sections. The fields tree takes its items from here only.
 std::unique_ptr<CTreeItem> CreateDefinitionTreeRoot(FormsController::ITemplateNodes* sections);
-// The page layout pane (view 4) and the check error pane (view 6), created in the frame with their view ids.
+// The page layout pane (view 4), created in the frame with its view id.
 Wex::HWND CreatePageLayoutPane(CDocTemplateExplorerFrame* frame);
-Wex::HWND CreateCheckErrorView(CDocTemplateExplorerFrame* frame);
 
 // The fields tab: the explorer view over the definition's sections.
 class CDefinitionTreeView : public CExplorerView {
@@ -66,7 +68,7 @@ private:
   CTemplateThumbnailView* m_pagesView = nullptr;
 };
 
-class CDocTemplateExplorerFrame : public CExplorerFrame {
+class CDocTemplateExplorerFrame : public CExplorerFrame, public ITemplateFrameSite, public ITemplateCheckHost {
   WEX_DECLARE_MESSAGE_MAP()
 public:
   enum : int { VIEW_EXPLORER = 1, VIEW_PAGE_LAYOUT = 4, VIEW_FORM_LAYOUT = 5, VIEW_CHECK_ERRORS = 6 };
@@ -94,10 +96,16 @@ public:
   CTemplateThumbnailView* GetPagesView();
   Wex::HWND GetPageLayoutPane() { return FindViewById(VIEW_PAGE_LAYOUT); }
   Wex::HWND GetFormLayoutPane() { return FindViewById(VIEW_FORM_LAYOUT); }
+  CTemplateBoxFrame* GetTemplateBoxFrame();
+  // The check-error pane; null before the first check.
+  CTemplateErrorView* GetCheckErrorView() const { return m_check.GetErrorView(); }
+  const CDefinitionCheck& GetDefinitionCheck() const { return m_check; }
 
-  // The section the layout panes show (null: none) and making one the shown section.
-  FormsController::ISectionTemplate* GetShownSection() const { return m_shownSection.Get(); }
-  void ShowSection(FormsController::ISectionTemplate* section);
+  // The section the page layout pane shows (null: none) and making one the shown section (a section or null).
+  FormsController::ISectionTemplate* GetShownSection();
+  void ShowSection(FormsController::ITemplateNode* section) override;
+  // A pane's selection changed to the node (null: none): the other panes show and select it.
+  void SyncSelection(FormsController::ITemplateNode* node, QWidget* origin) override;
   // A shown section that is gone gives way to the first section there is.
   void EnsureShownSectionExists();
   void ExpandSelectedTreeItems();
@@ -106,7 +114,16 @@ public:
   // Whether the definition may be saved without asking; the definition check answers it.
   bool CheckDocumentTemplate();
 
+  // ---- what the check needs of the frame
+  FormsController::IDocumentTemplate* GetCheckedTemplate() override { return GetDocumentTemplate(); }
+  Wex::HWND GetCheckFrameWindow() override { return GetSafeHwnd(); }
+  QWidget* GetMaximizedView() override;
+  void RestoreViews() override;
+  void UpdateViewLayout() override;
+
   // ---- frame
+  bool OnCmdMsg(Wex::UINT id, int code, Wex::CCmdUI* ui) override;
+  bool HasCommandHandler(Wex::UINT id) override;
   Wex::HWND CreateView(int viewId) override;
   bool CanShowView(int viewId) override;
   void OnCloseView(Wex::HWND view) override;
@@ -126,6 +143,8 @@ protected:
   void OnUpdateShowTab(Wex::CCmdUI* ui);
   void OnToggleForm();
   void OnUpdateToggleForm(Wex::CCmdUI* ui);
+  void OnCheckTemplate();
+  void OnUpdateCheckTemplate(Wex::CCmdUI* ui);
 
 private:
   void OnSectionsChanged(bool changed);
@@ -135,7 +154,5 @@ private:
   Qel::CPtr<FormsController::ITemplateNodes> m_sections;
   CViewLayoutNode m_layoutRoot;
   Qel::CPtr<CCollectionNotifyFunctions<FormsController::ITemplateNode>> m_sink;
-  Qel::CPtr<FormsController::ISectionTemplate> m_shownSection;
-  Qel::CArray<Qel::CUnicodeString> m_checkErrors;
-  Qel::CArray<Qel::CUnicodeString> m_checkWarnings;
+  CDefinitionCheck m_check{this};
 };

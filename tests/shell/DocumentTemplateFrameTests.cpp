@@ -4,16 +4,26 @@
 // and the editor as Tools ▸ Document Definitions ▸ Open reaches it.
 
 #include "AppTestSupport.h"
+#include "Frame/ShellSettings.h"
 #include "Dialogs/DocumentDefinitionList.h"
 #include "Dialogs/NewSectionWizard.h"
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"
 #include "Frame/MainFrame.h"
 #include "Frame/MainFrameServices.h"
+#include "ImageServices.h"
 #include "QelMessage.h"
 #include "QelSetup.h"
 #include "TemplateEditor/CreateSectionLinkFrame.h"
 #include "TemplateEditor/DocTemplateExplorerFrame.h"
+#include "TemplateEditor/TemplateBoxFrame.h"
+#include "TemplateEditor/DefinitionTreeItems.h"
+#include "Explorer/ExplorerView.h"
+#include <QAbstractButton>
+#include <QWizard>
+#include <QPainter>
+#include "TemplateEditor/TemplateErrorView.h"
+#include "BoxViews/Views/TemplateBoxViewFrame.h"
 #include "TemplateEditor/Frame/DocumentTemplateFrame.h"
 #include "TestSupport.h"
 
@@ -37,6 +47,8 @@ namespace {
 struct CDefWinProject {
   explicit CDefWinProject(const std::vector<int>& sectionCounts) {
     RegisterEngineClasses();
+    // The page layout pane draws the page images through the image components, as the program has them.
+    Image::RegisterImageClasses();
     project = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
     project->CreateProject(QvTest::NewTempDir(), "Editor", 0);
     for (size_t d = 0; d < sectionCounts.size(); ++d) {
@@ -65,12 +77,18 @@ int DefWinSectionCount(IDocumentTemplate* definition) { return definition->GetTe
 // Fresh settings and message boxes that answer from a script.
 class DocumentTemplateFrame : public ::testing::Test {
 protected:
-  void SetUp() override { AppTest::UseFreshSettings(); }
+  void SetUp() override {
+    AppTest::UseFreshSettings();
+    // The page layout pane takes its scale and colour settings from the program's settings, as in the program.
+    if (!CShellSettings::Instance()) m_shellSettings = std::make_unique<CShellSettings>();
+  }
   void TearDown() override {
     CDocumentTemplateEditors::Instance().CloseDocumentTemplateEditor(true);
     QCoreApplication::processEvents();
+    m_shellSettings.reset();
     Qel::SetUserSettingsFile({});
   }
+  std::unique_ptr<CShellSettings> m_shellSettings;
   Qel::CScriptedMessageHandler boxes;
   Qel::CMessageHandlerSwitcher use{&boxes};
 };
@@ -113,10 +131,12 @@ TEST_F(DocumentTemplateFrame, TheMainWindowsEditorSwitchesDefinitionsAndAsksBefo
   p.definitions[1]->GetTemplateNodes()->CreateNode(TNT_Section, "Kept");
   boxes.Clear();
   boxes.PushAnswer(Qel::IDYES);
+  boxes.PushAnswer(Qel::IDYES);
   EXPECT_TRUE(editors.CloseDocumentTemplateEditor(false));
-  EXPECT_EQ(boxes.Records().size(), 1u) << "sections make the definition valid: no question about disabling it";
+  ASSERT_EQ(boxes.Records().size(), 2u) << "sections without pages fail the check: it asks about disabling it";
+  EXPECT_EQ(boxes.Records()[1].text, Qel::GetMessageText("MSG_SH_SAVE_INVALID_DOCUMENT_TEMPLATE"));
   EXPECT_EQ(DefWinSectionCount(p.definitions[1].Get()), 3);
-  EXPECT_FALSE(p.definitions[1]->IsDisabled());
+  EXPECT_TRUE(p.definitions[1]->IsDisabled());
   EXPECT_FALSE(editors.GetEditor());
   EXPECT_FALSE(p.definitions[1]->IsLocked());
 }
@@ -197,6 +217,157 @@ TEST_F(DocumentTemplateFrame, TheLinkIsHotOnlyOverItsTextAndItsClickStartsTheNew
   EXPECT_EQ(editor->GetSectionLinkFrame(), link);
   EXPECT_FALSE(editor->IsTemplateModified());
   for (const auto& box : boxes.Records()) ADD_FAILURE() << "unexpected message: " << box.text.Q().toStdString();
+}
+
+TEST_F(DocumentTemplateFrame, FinishingTheWizardFromTheLinkClosesItAndShowsTheNewSection) {
+  CDefWinProject p({0});
+  IDocumentTemplate* definition = p.definitions[0].Get();
+  // A form with a frame and boxes, so that the wizard finds anchors on it.
+  QImage image(850, 1100, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    painter.setPen(QPen(Qt::black, 3));
+    painter.drawRect(40, 40, 770, 1020);
+    for (int i = 0; i < 4; i++) painter.drawRect(100, 150 + i * 80, 30, 30);
+  }
+  const QString file = QvTest::NewTempDir() + "/front.png";
+  ASSERT_TRUE(image.save(file, "PNG"));
+  CDocumentTemplateEditors::Instance().OpenDocumentTemplateEditor(definition);
+  CDocumentTemplateFrame* editor = CDocumentTemplateEditors::Instance().GetEditor();
+  ASSERT_TRUE(editor && editor->GetSectionLinkFrame());
+  int finishes = 0;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* wizard = qobject_cast<CSectionTemplateWizard*>(QApplication::activeModalWidget());
+    if (!wizard) return;
+    // A second round means the first Finish left the wizard open: stop it rather than make a second section.
+    if (++finishes > 1) {
+      wizard->reject();
+      return;
+    }
+    wizard->NameEdit()->setText("  Front  ");
+    wizard->FilesButton()->setChecked(true);
+    wizard->SetImageFiles({file});
+    wizard->next();
+    wizard->next();
+    wizard->button(QWizard::FinishButton)->click();
+  });
+  answer.start(5);
+  editor->SendMessage(Wex::WM_COMMAND, CCreateSectionLinkFrame::ID_NEW_SECTION, 0);
+  answer.stop();
+  EXPECT_EQ(finishes, 1) << "Finish closes the wizard";
+  EXPECT_FALSE(QApplication::activeModalWidget());
+  ASSERT_EQ(DefWinSectionCount(definition), 1);
+  EXPECT_EQ(definition->GetTemplateNodes()->GetAt(0)->GetName().Q(), "Front");
+  CDocTemplateExplorerFrame* frame = editor->GetExplorerFrame();
+  ASSERT_TRUE(frame) << "the explorer frame took the link's place";
+  EXPECT_FALSE(editor->GetSectionLinkFrame());
+  ASSERT_TRUE(frame->GetTemplateBoxFrame());
+  EXPECT_EQ(frame->GetShownSection(), dynamic_cast<ISectionTemplate*>(definition->GetTemplateNodes()->GetAt(0).Get()));
+  EXPECT_TRUE(frame->GetTemplateBoxFrame()->GetTemplateView());
+  // The field search is help the tests' components may not give; its failure leaves the section as made.
+  const QString noSearch = Qel::CMessage("MSG_SH_NOT_ENOUGH_ANCHORS_DETECTED", "").Q().trimmed();
+  for (const auto& box : boxes.Records())
+    if (!box.text.Q().startsWith(noSearch)) ADD_FAILURE() << "unexpected message: " << box.text.Q().toStdString();
+}
+
+TEST_F(DocumentTemplateFrame, TheJoinedFrameShowsTheTreeThePageLayoutAndTheCheckErrorsOfTheDefinition) {
+  CDefWinProject p({2});
+  IDocumentTemplate* definition = p.definitions[0].Get();
+  const Qel::CPtr<ITemplateNodes> sections = definition->GetTemplateNodes();
+  auto* s0 = dynamic_cast<ISectionTemplate*>(sections->GetAt(0).Get());
+  auto* s1 = dynamic_cast<ISectionTemplate*>(sections->GetAt(1).Get());
+  ASSERT_TRUE(s0 && s1);
+  // S0: a page with field A placed on it and field B without a block; S1 has no page, which the check reports.
+  QImage image(300, 200, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  const QString file = QvTest::NewTempDir() + "/page.png";
+  ASSERT_TRUE(image.save(file, "PNG"));
+  s0->GetPageTemplates()->AddNew(Qel::CUnicodeString(file))->GetBlocks()->CreateField(
+      TNT_Text, {Qel::CRect(10, 10, 90, 40)}, "A");
+  s0->GetChildren()->CreateNode(TNT_Barcode, "B");
+  definition->GetUndoStack()->Clear();
+
+  CDocumentTemplateEditors::Instance().OpenDocumentTemplateEditor(definition);
+  CDocumentTemplateFrame* editor = CDocumentTemplateEditors::Instance().GetEditor();
+  ASSERT_TRUE(editor);
+  CDocTemplateExplorerFrame* frame = editor->GetExplorerFrame();
+  ASSERT_TRUE(frame);
+  CExplorerView* tree = frame->GetFieldsTreeView();
+  CTemplateBoxFrame* pane = frame->GetTemplateBoxFrame();
+  ASSERT_TRUE(tree && pane);
+
+  // The tree: the definition's items, found from the root through the sections collection.
+  auto* root = dynamic_cast<CDocumentTemplateRootItem*>(tree->GetRootItem());
+  ASSERT_TRUE(root);
+  const auto item = [&](ITemplateNode* node) {
+    return dynamic_cast<CTemplateNodeItem*>(CObjectItem::FindItemByObject(root, node, true));
+  };
+  ASSERT_TRUE(dynamic_cast<CSubdocumentTemplateItem*>(item(s1)));
+  auto* a = dynamic_cast<CTemplateFieldItem*>(item(sections->FindByName("A").Get()));
+  auto* b = dynamic_cast<CTemplateFieldItem*>(item(sections->FindByName("B").Get()));
+  ASSERT_TRUE(a && b);
+  a->OnRefresh();
+  b->OnRefresh();
+  EXPECT_EQ(a->GetStateMarkWidth(), 0);
+  EXPECT_EQ(b->GetStateMarkWidth(), 12) << "no block: the mark";
+
+  // The page layout pane shows the first section with its box view; opening a section item shows that one.
+  EXPECT_EQ(pane->GetShownSection(), s0);
+  ASSERT_TRUE(pane->GetTemplateView());
+  item(s1)->Open();
+  EXPECT_EQ(pane->GetShownSection(), s1);
+  EXPECT_EQ(editor->GetShownSection(), s1);
+  // Opening a field goes back to its section; a selection in the box view selects the field's row in the tree.
+  a->Open();
+  EXPECT_EQ(pane->GetShownSection(), s0);
+  frame->SyncSelection(sections->FindByName("B").Get(), pane->GetTemplateView()->GetSafeHwnd());
+  Qel::CArray<CTreeItem*> selected;
+  tree->GetSelectedItems(selected, false);
+  ASSERT_EQ(selected.GetSize(), 1);
+  EXPECT_EQ(selected[0], b);
+
+  // Renaming through the item: trimmed, and an empty name is refused with the field's message.
+  b->Rename("  Code  ");
+  EXPECT_EQ(sections->FindByName("Code").Get(), b->GetNode());
+  b->Rename("   ");
+  ASSERT_EQ(boxes.Records().size(), 1u);
+  EXPECT_EQ(boxes.Records()[0].text, Qel::GetMessageText("MSG_SH_EMPTY_TEMPLATE_BLOCK_NAME"));
+  EXPECT_EQ(b->GetNode()->GetName().Q(), "Code");
+  boxes.Clear();
+
+  // The check command of the editor's menu: the error pane appears in its place with what the check found.
+  EXPECT_FALSE(frame->GetCheckErrorView());
+  editor->SendMessage(Wex::WM_COMMAND, CDocTemplateExplorerFrame::ID_CHECK_TEMPLATE, 0);
+  QCoreApplication::processEvents();
+  CTemplateErrorView* errors = frame->GetCheckErrorView();
+  ASSERT_TRUE(errors);
+  EXPECT_FALSE(frame->GetDefinitionCheck().GetErrors().IsEmpty()) << "a section without pages";
+  EXPECT_GT(errors->GetItemCount(), 0);
+  EXPECT_TRUE(errors->IsWindowVisible());
+  EXPECT_GT(errors->GetSafeHwnd()->height(), 0);
+  EXPECT_EQ(frame->FindViewById(CDocTemplateExplorerFrame::VIEW_CHECK_ERRORS), errors->GetSafeHwnd());
+  // A second check keeps the one pane.
+  editor->SendMessage(Wex::WM_COMMAND, CDocTemplateExplorerFrame::ID_CHECK_TEMPLATE, 0);
+  EXPECT_EQ(frame->GetCheckErrorView(), errors);
+  for (const auto& box : boxes.Records()) ADD_FAILURE() << "unexpected message: " << box.text.Q().toStdString();
+  boxes.Clear();
+
+  // The editor's commands go to the fields tree's selection first: Delete removes the selected field.
+  tree->SelectItems({a});
+  editor->SendMessage(Wex::WM_COMMAND, 57632, 0);
+  EXPECT_FALSE(sections->FindByName("A")) << "the tree's selection is deleted";
+  EXPECT_TRUE(sections->FindByName("Code"));
+  for (const auto& box : boxes.Records()) ADD_FAILURE() << "unexpected message: " << box.text.Q().toStdString();
+  boxes.Clear();
+
+  // Saving runs the same check: the definition with errors is stored disabled when the user agrees.
+  boxes.PushAnswer(Qel::IDYES);
+  EXPECT_TRUE(editor->SaveDocumentTemplate());
+  ASSERT_EQ(boxes.Records().size(), 1u);
+  EXPECT_EQ(boxes.Records()[0].text, Qel::GetMessageText("MSG_SH_SAVE_INVALID_DOCUMENT_TEMPLATE"));
+  EXPECT_TRUE(definition->IsDisabled());
 }
 
 TEST_F(DocumentTemplateFrame, SavingAnInvalidDefinitionAsksToStoreItDisabled) {
@@ -371,11 +542,18 @@ TEST_F(DocumentTemplateFrame, TheExplorerFrameUsesTheStoredOrTheDefaultLayoutAnd
     editor.SendCloseMessage();
   }
   EXPECT_FALSE(layout.Get().IsEmpty()) << "the layout is kept when the frame goes";
-  // Deleting the shown section makes the first remaining one the shown one.
-  CDocTemplateExplorerFrame frame(definition);
-  frame.ShowSection(dynamic_cast<ISectionTemplate*>(definition->GetTemplateNodes()->GetAt(1).Get()));
+  // Deleting the shown section makes the first remaining one the shown one, in the page layout pane.
+  CDocumentTemplateFrame editor(definition, nullptr);
+  ASSERT_TRUE(editor.OpenFrame(nullptr));
+  CDocTemplateExplorerFrame* frame = editor.GetExplorerFrame();
+  ASSERT_TRUE(frame && frame->GetTemplateBoxFrame());
+  frame->ShowSection(definition->GetTemplateNodes()->GetAt(1).Get());
+  EXPECT_EQ(frame->GetTemplateBoxFrame()->GetShownSection(),
+            dynamic_cast<ISectionTemplate*>(definition->GetTemplateNodes()->GetAt(1).Get()));
   definition->GetTemplateNodes()->DeleteNodes({definition->GetTemplateNodes()->GetAt(1)});
-  EXPECT_EQ(frame.GetShownSection(), dynamic_cast<ISectionTemplate*>(definition->GetTemplateNodes()->GetAt(0).Get()));
+  EXPECT_EQ(frame->GetShownSection(), dynamic_cast<ISectionTemplate*>(definition->GetTemplateNodes()->GetAt(0).Get()));
+  boxes.PushAnswer(Qel::IDNO);
+  editor.SendCloseMessage();
 }
 
 TEST(DocumentTemplateFrameApp, ToolsDocumentDefinitionsOpensTheChosenDefinitionInTheEditor) {
