@@ -1498,9 +1498,11 @@ Context</translation>
         <translation>Adds a section to the document definition from page images.</translation>
     </message>
     <message id="PROMPT_40106">
-        <source>Shows or hides the definition pane.</source>
+        <source>Shows or hides the tree pane.
+Tree pane</source>
         <extracomment>status bar prompt</extracomment>
-        <translation>Shows or hides the definition pane.</translation>
+        <translation>Shows or hides the tree pane.
+Tree pane</translation>
     </message>
     <message id="PROMPT_40896">
         <source>Shows the fields of the definition.</source>
@@ -1566,13 +1568,6 @@ Context</translation>
         <source>Shows the previous document whose pages do not form a complete document.</source>
         <extracomment>status bar prompt</extracomment>
         <translation>Shows the previous document whose pages do not form a complete document.</translation>
-    </message>
-    <message id="PROMPT_40106">
-        <source>Shows or hides the project tree pane.
-Project tree</source>
-        <extracomment>status bar prompt</extracomment>
-        <translation>Shows or hides the project tree pane.
-Project tree</translation>
     </message>
     <message id="PROMPT_40848">
         <source>Shows the page images in black and white or as scanned.
