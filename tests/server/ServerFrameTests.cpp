@@ -1073,6 +1073,36 @@ TEST_F(ServerInsideTaskExplorer, AValidatorPostponesWithACommentAndIsToldThatSet
   }));
 }
 
+TEST_F(ServerInsideTaskExplorer, ACancelledTaskGoesBackWholeWhenTheUserLetsNoExceptionTaskBeMade) {
+  CreateTask(300, {0, 1});
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run(ST_Validator, "vico", false, -1, [&](CMainFrame& frame) {
+    CTaskExplorerFrame* explorer = OpenNextTask(frame);
+    ASSERT_TRUE(explorer);
+    Qel::CArray<Qel::CPtr<IDocument>> aside;
+    aside.Add(explorer->GetBatch()->GetDocuments()->GetAt(1));
+    explorer->AddPendingExceptionTask(aside, "Unreadable");
+    // No to the cancel question changes nothing.
+    messages.PushAnswer(Qel::IDNO);
+    frame.SendMessage(Wex::WM_COMMAND, CTaskExplorerFrame::ID_CANCEL_TASK);
+    EXPECT_EQ(frame.GetWorkAreaWindow(), explorer);
+    EXPECT_EQ(Tasks(), QStringList{"300 held"});
+    // Yes, then No to making the exception task: the task goes back with all its documents.
+    messages.Clear();
+    messages.PushAnswer(Qel::IDYES);
+    messages.PushAnswer(Qel::IDNO);
+    frame.SendMessage(Wex::WM_COMMAND, CTaskExplorerFrame::ID_CANCEL_TASK);
+    ASSERT_EQ(messages.Records().size(), 2u);
+    EXPECT_EQ(messages.Records()[0].text, Qel::GetMessageText("MSG_SH_CANCEL_TASK_PROMPT"));
+    EXPECT_EQ(messages.Records()[1].text, Qel::GetMessageText("MSG_SH_CREATE_SUBTASKS_BEFORE_CANCEL"));
+    EXPECT_EQ(Tasks(), QStringList{"300 waiting"});
+    EXPECT_EQ(dynamic_cast<CTaskExplorerFrame*>(frame.GetWorkAreaWindow()), nullptr);
+    EXPECT_EQ(Held(frame), -1);
+    EXPECT_TRUE(frame.IsQueuesWorkArea());
+  }));
+}
+
 TEST_F(ServerInsideTaskExplorer, EveryCommandFollowsItsRuleByTheSelection) {
   // Documents 0 and 2 are the task's; document 1 belongs to no task.
   CreateTask(300, {0, 2});
