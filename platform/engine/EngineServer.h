@@ -61,6 +61,8 @@ class IEnterpriseTask : public virtual Qel::IObject {
 public:
   virtual int64_t GetId() = 0;
   virtual int32_t GetStage() = 0;
+  // What the station that sent the task here wrote for the next one; empty when nothing.
+  virtual Qel::CUnicodeString GetComment() = 0;
   // The task's batches in the workspace it was received for; batches the workspace does not have are left out.
   virtual std::vector<Qel::CPtr<IBatchItem>> GetBatchItems() = 0;
 };
@@ -78,8 +80,8 @@ public:
   virtual void CompleteTask(IEnterpriseTask* task) = 0;
   // The task goes back to its queue.
   virtual void ReturnTask(IEnterpriseTask* task) = 0;
-  // The task goes back to its queue and waits there for the given seconds.
-  virtual void PostponeTask(IEnterpriseTask* task, int32_t seconds) = 0;
+  // The task goes back to its queue with the comment, and waits there for the given seconds.
+  virtual void PostponeTask(IEnterpriseTask* task, const Qel::CUnicodeString& comment, int32_t seconds) = 0;
   // The task goes to another stage with a comment; priority -1 keeps its priority.
   virtual void SendTaskToStage(IEnterpriseTask* task, int32_t flags, int32_t stage, const Qel::CUnicodeString& comment,
                                int32_t priority) = 0;

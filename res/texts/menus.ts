@@ -343,6 +343,21 @@
         <extracomment>main menu item</extracomment>
         <translation>Send to &amp;Exceptions</translation>
     </message>
+    <message id="MNU_SH_POSTPONE_TASK">
+        <source>&amp;Postpone Task</source>
+        <extracomment>main menu item</extracomment>
+        <translation>&amp;Postpone Task</translation>
+    </message>
+    <message id="MNU_SH_SEND_DOCS_TO_EXCEPTIONS">
+        <source>Send &amp;Documents to Exceptions</source>
+        <extracomment>main menu item</extracomment>
+        <translation>Send &amp;Documents to Exceptions</translation>
+    </message>
+    <message id="MNU_SH_TASK_COMMENT">
+        <source>Task C&amp;omment</source>
+        <extracomment>main menu item</extracomment>
+        <translation>Task C&amp;omment</translation>
+    </message>
     <message id="MNU_SH_INFO_BAR">
         <source>&amp;Information Bar</source>
         <extracomment>main menu item</extracomment>

@@ -342,6 +342,27 @@ Exception Tasks</source>
         <translation>Lists the exception tasks waiting in the exceptions queue, to delete them or change their comments.
 Exception Tasks</translation>
     </message>
+    <message id="PROMPT_40978">
+        <source>Puts the task off: it goes back to its queue with your comment and waits there for a while.
+Postpone Task</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Puts the task off: it goes back to its queue with your comment and waits there for a while.
+Postpone Task</translation>
+    </message>
+    <message id="PROMPT_40968">
+        <source>Sets the selected documents aside: they become a task of the exceptions stage when the task is handed over.
+Send Documents to Exceptions</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Sets the selected documents aside: they become a task of the exceptions stage when the task is handed over.
+Send Documents to Exceptions</translation>
+    </message>
+    <message id="PROMPT_41112">
+        <source>Shows or hides the band with the task's comment.
+Task Comment</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Shows or hides the band with the task's comment.
+Task Comment</translation>
+    </message>
     <message id="PROMPT_41000">
         <source>Shows or hides the information bar above the verified data.</source>
         <extracomment>status bar prompt</extracomment>

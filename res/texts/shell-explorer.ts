@@ -551,6 +551,56 @@
         <source>The task holds no documents to work on. It was not sent.</source>
         <translation>The task holds no documents to work on. It was not sent.</translation>
     </message>
+    <message id="MSG_SH_PREVIOUS_COMMENT">
+        <source>Comment of the previous station: %1</source>
+        <extracomment>the comment a dialog starts with: %1 the task's comment</extracomment>
+        <translation>Comment of the previous station: %1</translation>
+    </message>
+    <message id="MSG_SH_SEND_TO_STAGE_CAPTION">
+        <source>Send the Task to a Stage</source>
+        <extracomment>dialog caption</extracomment>
+        <translation>Send the Task to a Stage</translation>
+    </message>
+    <message id="MSG_SH_POSTPONE_TASK_PROMPRT">
+        <source>Postpone the Task</source>
+        <extracomment>dialog caption</extracomment>
+        <translation>Postpone the Task</translation>
+    </message>
+    <message id="MSG_SH_CREATE_SUBTASKS_BEFORE_POSTPONE">
+        <source>Documents were set aside for exception tasks. Create those tasks before the task is postponed?
+If not, the documents stay in the task.</source>
+        <translation>Documents were set aside for exception tasks. Create those tasks before the task is postponed?
+If not, the documents stay in the task.</translation>
+    </message>
+    <message id="MSG_SH_CREATE_SUBTASKS_BEFORE_CANCEL">
+        <source>Documents were set aside for exception tasks. Create those tasks before the task is cancelled?
+If not, the documents stay in the task.</source>
+        <translation>Documents were set aside for exception tasks. Create those tasks before the task is cancelled?
+If not, the documents stay in the task.</translation>
+    </message>
+    <message id="MSG_SH_PENDING_EXCEPTIONS_GO_WITH_TASK">
+        <source>The documents set aside for exception tasks go to the exceptions with the whole task: no separate exception tasks are created.</source>
+        <translation>The documents set aside for exception tasks go to the exceptions with the whole task: no separate exception tasks are created.</translation>
+    </message>
+    <message id="MSG_SH_SET_ASIDE_FOR_EXCEPTIONS">
+        <source>Set aside for exceptions</source>
+        <extracomment>note of a document set aside for an exception task without a comment</extracomment>
+        <translation>Set aside for exceptions</translation>
+    </message>
+    <message id="MSG_SH_SEND_DOCS_TO_EXCEPTIONS">
+        <source>Set the Documents Aside for Exceptions</source>
+        <extracomment>dialog caption</extracomment>
+        <translation>Set the Documents Aside for Exceptions</translation>
+    </message>
+    <message id="MSG_SH_DISBALE_BATCH_INTEGRITY_CHECK_PROMPT">
+        <source>The batch is not whole:
+%1
+Switch the batch's integrity check off and send it on?</source>
+        <extracomment>%1 the integrity errors</extracomment>
+        <translation>The batch is not whole:
+%1
+Switch the batch's integrity check off and send it on?</translation>
+    </message>
     <message id="MSG_SH_NO_ERRORS_IN_BATCH">
         <source>The batch has no integrity errors.</source>
         <translation>The batch has no integrity errors.</translation>

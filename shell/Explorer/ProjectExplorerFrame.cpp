@@ -138,7 +138,9 @@ public:
 
 bool IProjectExplorerDialogs::ChooseTask(Wex::HWND parent, int64_t batchType, bool import,
                                          const std::vector<int>& stages, CTaskChoice& choice) {
-  CCreateTaskDlg dialog(Qel::CMessage("MSG_SH_SEND_DOCS_TO_STAGE_CAPTION"), parent, batchType, choice.comment, import,
+  const Qel::CUnicodeString caption =
+      choice.caption.IsEmpty() ? Qel::CUnicodeString(Qel::CMessage("MSG_SH_SEND_DOCS_TO_STAGE_CAPTION")) : choice.caption;
+  CCreateTaskDlg dialog(caption, parent, batchType, choice.comment, import,
                         stages, choice.queueUsers);
   if (dialog.exec() != QDialog::Accepted) return false;
   choice.stage = dialog.GetStage();

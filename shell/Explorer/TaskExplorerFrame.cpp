@@ -1,11 +1,21 @@
 #include "Explorer/TaskExplorerFrame.h"
 
+#include "Dialogs/ExceptionTaskDialogs.h"
+#include "Explorer/BatchExplorerOperations.h"
+#include "Explorer/BatchSuperGridView.h"
+#include "Explorer/ProjectExplorerFrame.h"
+#include "Explorer/TaskCommentBand.h"
+#include "Explorer/ThumbnailView.h"
 #include "Frame/LumoApp.h"
 #include "Frame/MainFrame.h"
 #include "Frame/ShellSettings.h"
+#include "Frame/StationState.h"
+#include "Frame/StationType.h"
 #include "QelError.h"
 #include "QelMessage.h"
 #include "WexApp.h"
+
+#include <QBoxLayout>
 
 #include <algorithm>
 
@@ -18,10 +28,22 @@ const char taskExplorerSource[] = "Frame\\TaskExplorerFrame";
 constexpr int taskExplorerAssemblingStage = 300;
 
 // The task service of the main window's project; null without one (a frame made outside the program).
-Qel::CPtr<IServerTaskManager> TaskExplorerTaskManager() {
+CMainFrame* TaskExplorerMainFrame() {
   auto* app = dynamic_cast<CLumoApp*>(Wex::GetApp());
-  CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
+  return app ? app->GetMainFrame() : nullptr;
+}
+
+Qel::CPtr<IServerTaskManager> TaskExplorerTaskManager() {
+  CMainFrame* frame = TaskExplorerMainFrame();
   return frame ? frame->GetTaskManager() : nullptr;
+}
+
+int TaskExplorerUserRole() { return HasStationState() ? GetStationState().GetUserRole() : -1; }
+
+// The task was handed over: the main window moves on, which closes this frame. Nothing of the frame may be
+// touched after this.
+void TaskExplorerHandedOver() {
+  if (CMainFrame* frame = TaskExplorerMainFrame()) frame->GetTasks().OnTaskHandedOver();
 }
 
 Qel::CPtr<IBatch> TaskExplorerBatchOrFail(IEnterpriseTask* task) {
@@ -35,7 +57,22 @@ Qel::CPtr<IBatch> TaskExplorerBatchOrFail(IEnterpriseTask* task) {
 
 WEX_MESSAGE_MAP(CTaskExplorerFrame, CBatchExplorerFrame,
                 {Wex::MapCommand(CTaskExplorerFrame::ID_CHECK_BATCH_INTEGRITY, &CTaskExplorerFrame::OnShowBatchIntegrity),
-                 Wex::MapUpdateUI(CTaskExplorerFrame::ID_CHECK_BATCH_INTEGRITY, &CTaskExplorerFrame::OnUpdateAlways)})
+                 Wex::MapUpdateUI(CTaskExplorerFrame::ID_CHECK_BATCH_INTEGRITY, &CTaskExplorerFrame::OnUpdateAlways),
+                 Wex::MapCommand(CTaskExplorerFrame::ID_SEND_TASK_ON, &CTaskExplorerFrame::OnSendTaskOn),
+                 Wex::MapUpdateUI(CTaskExplorerFrame::ID_SEND_TASK_ON, &CTaskExplorerFrame::OnUpdateHandOver),
+                 Wex::MapCommand(CTaskExplorerFrame::ID_SEND_TASK_TO_STAGE, &CTaskExplorerFrame::OnSendTaskOn),
+                 Wex::MapUpdateUI(CTaskExplorerFrame::ID_SEND_TASK_TO_STAGE, &CTaskExplorerFrame::OnUpdateHandOver),
+                 Wex::MapCommand(CTaskExplorerFrame::ID_POSTPONE_TASK, &CTaskExplorerFrame::OnPostponeTask),
+                 Wex::MapUpdateUI(CTaskExplorerFrame::ID_POSTPONE_TASK, &CTaskExplorerFrame::OnUpdateHandOver),
+                 Wex::MapCommand(CTaskExplorerFrame::ID_CANCEL_TASK, &CTaskExplorerFrame::OnCancelTask),
+                 Wex::MapUpdateUI(CTaskExplorerFrame::ID_CANCEL_TASK, &CTaskExplorerFrame::OnUpdateHandOver),
+                 Wex::MapCommand(CTaskExplorerFrame::ID_SEND_DOCUMENTS_TO_EXCEPTIONS,
+                                 &CTaskExplorerFrame::OnSendDocumentsToExceptions),
+                 Wex::MapUpdateUI(CTaskExplorerFrame::ID_SEND_DOCUMENTS_TO_EXCEPTIONS,
+                                  &CTaskExplorerFrame::OnUpdateSendDocumentsToExceptions),
+                 Wex::MapCommand(CTaskExplorerFrame::ID_TOGGLE_COMMENT_BAND, &CTaskExplorerFrame::OnToggleCommentBand),
+                 Wex::MapUpdateUI(CTaskExplorerFrame::ID_TOGGLE_COMMENT_BAND,
+                                  &CTaskExplorerFrame::OnUpdateToggleCommentBand)})
 
 CTaskExplorerFrame::CTaskExplorerFrame(IEnterpriseTask* task)
     : CBatchExplorerFrame(TaskExplorerBatchOrFail(task).Get(), false), m_task(task) {}
@@ -87,12 +124,213 @@ void CTaskExplorerFrame::SetListMode(bool grid) {
                                            : settings->m_projectExplorerFrame.ShowListView) = grid;
 }
 
-bool CTaskExplorerFrame::OnCmdMsg(Wex::UINT id, int code, Wex::CCmdUI* ui) {
-  // Sending the task on is the main window's, which hands the task over and moves on to the next work; a task
-  // with nothing of its own left in the batch is refused here first, so that nothing is sent.
-  if (!ui && code == Wex::CN_COMMAND && (id == ID_SEND_TASK_ON || id == ID_SEND_TASK_TO_STAGE))
-    Qel::GenerateCheck(HasTaskDocuments(), Qel::CError("MSG_SH_EMPTY_TASK"));
-  return CBatchExplorerFrame::OnCmdMsg(id, code, ui);
+bool CTaskExplorerFrame::CreateWorkAreaWindow(Wex::CWindow* parent) {
+  if (!CBatchExplorerFrame::CreateWorkAreaWindow(parent)) return false;
+  // The band stands above the views, in the frame's own column.
+  auto* column = qobject_cast<QBoxLayout*>(GetSafeHwnd()->layout());
+  if (!column) Qel::GenerateInternalError(taskExplorerSource, __LINE__);
+  m_commentBand = new CTaskCommentBand(GetSafeHwnd());
+  column->insertWidget(0, m_commentBand);
+  const Qel::CUnicodeString comment = GetCommentText();
+  m_commentBand->SetText(comment.Q());
+  m_commentBand->setVisible(!comment.IsEmpty());
+  return true;
+}
+
+Qel::CUnicodeString CTaskExplorerFrame::GetCommentText() const { return m_task->GetComment(); }
+
+void CTaskExplorerFrame::ToggleCommentBand() {
+  if (!m_commentBand) return;
+  m_commentBand->setVisible(m_commentBand->isHidden());
+}
+
+void CTaskExplorerFrame::OnUpdateToggleCommentBand(Wex::CCmdUI* ui) {
+  ui->Enable(!GetCommentText().IsEmpty());
+  ui->SetCheck(m_commentBand && !m_commentBand->isHidden() ? 1 : 0);
+}
+
+// ---- hand-over
+
+void CTaskExplorerFrame::OnUpdateHandOver(Wex::CCmdUI* ui) { ui->Enable(TaskExplorerTaskManager() != nullptr); }
+
+Qel::CUnicodeString CTaskExplorerFrame::InitialComment() const {
+  const Qel::CUnicodeString comment = m_task->GetComment();
+  if (comment.IsEmpty()) return {};
+  return Qel::CMessage("MSG_SH_PREVIOUS_COMMENT", comment);
+}
+
+bool CTaskExplorerFrame::QueryCanReleaseBatch() {
+  Qel::CArray<Qel::CPtr<Qel::IObject>> objects;
+  objects.Add(Qel::CPtr<Qel::IObject>(GetBatch()));
+  return QueryCanReleaseObjects(objects);
+}
+
+bool CTaskExplorerFrame::ConfirmBatchIntegrity() {
+  Qel::CUnicodeString errors;
+  if (GetBatch()->CheckIntegrity(errors)) return true;
+  return Qel::MessageBoxW(Qel::CMessage("MSG_SH_DISBALE_BATCH_INTEGRITY_CHECK_PROMPT", errors),
+                          Qel::MB_YESNO | Qel::MB_ICONQUESTION, {}, GetSafeHwnd()) == Qel::IDYES;
+}
+
+void CTaskExplorerFrame::SendTaskOn() {
+  Qel::GenerateCheck(HasTaskDocuments(), Qel::CError("MSG_SH_EMPTY_TASK"));
+  const Qel::CPtr<IServerTaskManager> manager = TaskExplorerTaskManager();
+  // The menus may be a moment behind the project: without a server there is nobody to send to.
+  if (!manager) return;
+  if (TaskExplorerUserRole() == UR_SeniorCorrector) {
+    IProject* workspace = GetBatch()->GetProject().Get();
+    std::vector<int> stages;
+    for (const auto& queue : manager->GetQueues(workspace)) stages.push_back(queue->GetStage());
+    CTaskChoice choice;
+    choice.caption = Qel::CMessage("MSG_SH_SEND_TO_STAGE_CAPTION");
+    choice.comment = InitialComment();
+    if (!GetProjectExplorerDialogs().ChooseTask(GetSafeHwnd(), GetBatch()->GetBatchType(), false, stages, choice))
+      return;
+    if (choice.stage == 800 && !ConfirmBatchIntegrity()) return;
+    if (!QueryCanReleaseBatch()) return;
+    CreatePendingExceptionTasks(*manager);
+    if (choice.stage == 200) {
+      // Recognition takes whole batches in its own order: a comment or a priority would mean nothing there.
+      manager->SendTaskToStage(m_task.Get(), 0, 200, Qel::CUnicodeString(), -1);
+    } else if (choice.sendToQueue) {
+      // Queues are known by their stage.
+      const Qel::CPtr<IEnterpriseQueue> queue =
+          choice.queueId != -1 ? manager->GetQueue(workspace, choice.queueId) : nullptr;
+      manager->SendTaskToStage(m_task.Get(), 0, queue ? queue->GetStage() : choice.stage, choice.comment,
+                               choice.priority);
+    } else {
+      // The task's documents go to the stage without a task; the task goes back holding none of them.
+      Qel::CArray<Qel::CPtr<IDocument>> documents;
+      const Qel::CPtr<IBatchDocuments> all = GetBatch()->GetDocuments();
+      for (int i = 0; i < all->GetCount(); ++i)
+        if (const Qel::CPtr<IDocument> document = all->GetAt(i); IsTaskDocument(document.Get()))
+          documents.Add(document);
+      manager->SendDocumentsToStage(documents, choice.stage);
+      manager->ReturnTask(m_task.Get());
+    }
+  } else {
+    CSendTaskDlg dialog(Qel::GetMessageText("MSG_SH_SEND_TO_EXCEPTION_CAPTION"), InitialComment(), GetSafeHwnd());
+    if (dialog.DoModal() != Qel::IDOK) return;
+    if (!QueryCanReleaseBatch()) return;
+    // The whole task goes to the exceptions, the documents set aside with it.
+    if (!m_pendingExceptionTasks.empty())
+      Qel::MessageBoxW(Qel::CMessage("MSG_SH_PENDING_EXCEPTIONS_GO_WITH_TASK"), Qel::MB_OK | Qel::MB_ICONINFORMATION,
+                       {}, GetSafeHwnd());
+    manager->SendTaskToStage(m_task.Get(), 0, kStageExceptions, dialog.GetComment(), -1);
+  }
+  TaskExplorerHandedOver();
+}
+
+void CTaskExplorerFrame::OfferPendingExceptionTasks(IServerTaskManager& manager, const char* question) {
+  if (m_pendingExceptionTasks.empty()) return;
+  if (Qel::MessageBoxW(Qel::CMessage(question), Qel::MB_YESNO | Qel::MB_ICONQUESTION, {}, GetSafeHwnd()) ==
+      Qel::IDYES)
+    CreatePendingExceptionTasks(manager);
+}
+
+void CTaskExplorerFrame::PostponeTask() {
+  const Qel::CPtr<IServerTaskManager> manager = TaskExplorerTaskManager();
+  if (!manager) return;
+  CSendTaskDlg dialog(Qel::GetMessageText("MSG_SH_POSTPONE_TASK_PROMPRT"), InitialComment(), GetSafeHwnd());
+  if (dialog.DoModal() != Qel::IDOK) return;
+  if (!QueryCanReleaseBatch()) return;
+  OfferPendingExceptionTasks(*manager, "MSG_SH_CREATE_SUBTASKS_BEFORE_POSTPONE");
+  manager->PostponeTask(m_task.Get(), dialog.GetComment(), kPostponeSeconds);
+  TaskExplorerHandedOver();
+}
+
+void CTaskExplorerFrame::CancelTask() {
+  const Qel::CPtr<IServerTaskManager> manager = TaskExplorerTaskManager();
+  if (!manager) return;
+  if (Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_CANCEL_TASK_PROMPT"), Qel::MB_YESNO | Qel::MB_ICONQUESTION, {},
+                       GetSafeHwnd()) != Qel::IDYES)
+    return;
+  if (!QueryCanReleaseBatch()) return;
+  OfferPendingExceptionTasks(*manager, "MSG_SH_CREATE_SUBTASKS_BEFORE_CANCEL");
+  manager->ReturnTask(m_task.Get());
+  if (CMainFrame* frame = TaskExplorerMainFrame()) frame->GetTasks().OnTaskCancelled();
+}
+
+// ---- pending exception tasks
+
+Qel::CUnicodeString CTaskExplorerFrame::LookupDocumentValue(int64_t documentId) const {
+  const auto found = m_exceptionTaskOfDocument.find(documentId);
+  if (found == m_exceptionTaskOfDocument.end()) return {};
+  // A document set aside always answers something, also without a comment.
+  return found->second->comment.IsEmpty() ? Qel::CUnicodeString(Qel::CMessage("MSG_SH_SET_ASIDE_FOR_EXCEPTIONS"))
+                                          : found->second->comment;
+}
+
+void CTaskExplorerFrame::RemovePendingExceptionTask(CPendingExceptionTask* entry) {
+  for (int64_t id : entry->documents) m_exceptionTaskOfDocument.erase(id);
+  std::erase_if(m_pendingExceptionTasks, [entry](const auto& held) { return held.get() == entry; });
+}
+
+void CTaskExplorerFrame::ReleaseDocumentFromPendingTask(int64_t documentId) {
+  const auto found = m_exceptionTaskOfDocument.find(documentId);
+  if (found == m_exceptionTaskOfDocument.end()) return;
+  CPendingExceptionTask* entry = found->second;
+  m_exceptionTaskOfDocument.erase(found);
+  std::erase(entry->documents, documentId);
+  if (entry->documents.empty()) RemovePendingExceptionTask(entry);
+}
+
+void CTaskExplorerFrame::AddPendingExceptionTask(const Qel::CArray<Qel::CPtr<IDocument>>& documents,
+                                                 const Qel::CUnicodeString& comment) {
+  auto entry = std::make_unique<CPendingExceptionTask>();
+  entry->comment = comment;
+  for (const Qel::CPtr<IDocument>& document : documents) {
+    // Another task's document is not this station's to send anywhere.
+    if (!IsTaskDocument(document.Get())) continue;
+    const int64_t id = document->GetId();
+    ReleaseDocumentFromPendingTask(id);
+    entry->documents.push_back(id);
+    m_exceptionTaskOfDocument[id] = entry.get();
+  }
+  if (!entry->documents.empty()) m_pendingExceptionTasks.push_back(std::move(entry));
+  RepaintDocumentViews();
+}
+
+void CTaskExplorerFrame::CreatePendingExceptionTasks(IServerTaskManager& manager) {
+  const Qel::CPtr<IBatchDocuments> all = GetBatch()->GetDocuments();
+  IProject* workspace = GetBatch()->GetProject().Get();
+  while (!m_pendingExceptionTasks.empty()) {
+    CPendingExceptionTask* entry = m_pendingExceptionTasks.front().get();
+    Qel::CArray<Qel::CPtr<IDocument>> documents;
+    for (int64_t id : entry->documents)
+      for (int i = 0; i < all->GetCount(); ++i)
+        if (const Qel::CPtr<IDocument> document = all->GetAt(i); document->GetId() == id) documents.Add(document);
+    // Documents deleted meanwhile are left out; an entry with none left makes no task.
+    if (!documents.IsEmpty())
+      manager.CreateTask(workspace, kStageExceptions, documents, entry->comment, nullptr, -1, 0, 0, -1);
+    RemovePendingExceptionTask(entry);
+  }
+  RepaintDocumentViews();
+}
+
+void CTaskExplorerFrame::OnUpdateSendDocumentsToExceptions(Wex::CCmdUI* ui) {
+  CObjectGroups groups;
+  GetSelectedObjects(groups);
+  ui->Enable(TaskExplorerTaskManager() && BatchExplorer::SelectionHas<IDocument>(groups));
+}
+
+void CTaskExplorerFrame::SendDocumentsToExceptions() {
+  CSendTaskDlg dialog(Qel::GetMessageText("MSG_SH_SEND_DOCS_TO_EXCEPTIONS"), Qel::CUnicodeString(), GetSafeHwnd());
+  if (dialog.DoModal() != Qel::IDOK) return;
+  CObjectGroups groups;
+  GetSelectedObjects(groups);
+  AddPendingExceptionTask(BatchExplorer::GetSelected<IDocument>(groups), dialog.GetComment());
+}
+
+void CTaskExplorerFrame::RepaintDocumentViews() {
+  // The marks of documents set aside are drawn from LookupDocumentValue.
+  const auto repaint = [](QWidget* view) {
+    if (!view) return;
+    view->update();
+    for (QWidget* part : view->findChildren<QWidget*>()) part->update();
+  };
+  if (CBatchSuperGridView* grid = GetGridView()) repaint(grid->GetSafeHwnd());
+  if (CThumbnailView* thumbnails = GetThumbnailView()) repaint(thumbnails->GetSafeHwnd());
 }
 
 void CTaskExplorerFrame::ShowBatchIntegrity() {
@@ -108,12 +346,9 @@ namespace {
 std::unique_ptr<Wex::CFrameWindow> MakeTaskExplorer(Qel::IObject* object, int) {
   auto* task = dynamic_cast<IEnterpriseTask*>(object);
   if (!task) Qel::GenerateInternalError(taskExplorerSource, __LINE__);
-  if (!CTaskExplorerFrame::GetTaskBatch(task)) {
-    // A task that names no batch of this project has nothing to work on: it goes back to its queue untouched for
-    // a station that has it, and the user is told instead of meeting an internal error.
-    if (const Qel::CPtr<IServerTaskManager> manager = TaskExplorerTaskManager()) manager->ReturnTask(task);
-    Qel::ThrowError(Qel::CError("MSG_SH_EMPTY_TASK"));
-  }
+  // A task that names no batch of this project has nothing to work on: the user is told instead of meeting an
+  // internal error, and the main window gives the task back to its queue for a station that has the batch.
+  if (!CTaskExplorerFrame::GetTaskBatch(task)) Qel::ThrowError(Qel::CError("MSG_SH_EMPTY_TASK"));
   auto frame = std::make_unique<CTaskExplorerFrame>(task);
   frame->SetDeleteOnDestroy(true);
   return frame;

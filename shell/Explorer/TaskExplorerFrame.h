@@ -4,15 +4,35 @@
 
 #include "EngineServer.h"
 #include "Explorer/BatchExplorerFrame.h"
+#include "Explorer/TaskCommentBand.h"
+
+#include <QPointer>
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+// Documents of the task set aside, with a comment, for a task of the exceptions stage that is made when the task
+// is handed over.
+struct CPendingExceptionTask {
+  Qel::CUnicodeString comment;
+  std::vector<int64_t> documents;
+};
 
 class CTaskExplorerFrame : public CBatchExplorerFrame {
   WEX_DECLARE_MESSAGE_MAP()
 public:
   enum : Wex::UINT {
     ID_CHECK_BATCH_INTEGRITY = 40967,
+    ID_SEND_DOCUMENTS_TO_EXCEPTIONS = 40968,
+    ID_CANCEL_TASK = 40977,
+    ID_POSTPONE_TASK = 40978,
     ID_SEND_TASK_ON = 40993,
     ID_SEND_TASK_TO_STAGE = 41113,
+    ID_TOGGLE_COMMENT_BAND = 41112,
   };
+  // How long a postponed task waits in its queue before a station may take it again.
+  static constexpr int32_t kPostponeSeconds = 3600;
 
   // The task must name a batch of the project (internal error otherwise: the maker refuses such a task before it
   // comes here).
@@ -35,12 +55,37 @@ public:
   // another holds, so no command takes them.
   void GetSelectedObjects(CObjectGroups& groups) override;
 
-  // Sending the task on is checked here before the main window hands the task over.
-  bool OnCmdMsg(Wex::UINT id, int code, Wex::CCmdUI* ui) override;
   // The batch's integrity check, its errors or that there are none in a message.
   void ShowBatchIntegrity();
+  // Before the batch goes to export: true when it is whole, or the user lets it go as it is.
+  bool ConfirmBatchIntegrity();
+
+  // Hand-over. Each ends, when the server took the task, with the main window moving on (this frame goes); a
+  // server error leaves the frame and the task as they were, to be tried again.
+  void SendTaskOn();
+  void PostponeTask();
+  void CancelTask();
+
+  // The pending exception tasks. A document is in one at most; one left without documents goes.
+  const std::vector<std::unique_ptr<CPendingExceptionTask>>& GetPendingExceptionTasks() const {
+    return m_pendingExceptionTasks;
+  }
+  // Sets the documents of the task aside as a new pending exception task (taking them out of any other).
+  void AddPendingExceptionTask(const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents,
+                               const Qel::CUnicodeString& comment);
+  void ReleaseDocumentFromPendingTask(int64_t documentId);
+  // Makes each pending exception task on the server at the exceptions stage, and forgets each once it is made,
+  // so that a hand-over tried again makes none twice.
+  void CreatePendingExceptionTasks(FormsController::IServerTaskManager& manager);
+  void SendDocumentsToExceptions();
+
+  // The task's comment; the band shows it and is hidden when there is none.
+  Qel::CUnicodeString GetCommentText() const;
+  CTaskCommentBand* GetCommentBand() const { return m_commentBand.data(); }
+  void ToggleCommentBand();
 
   // ---- IBatchEditor
+  Qel::CUnicodeString LookupDocumentValue(int64_t documentId) const override;
   bool IsDocumentInScope(FormsController::IDocument* document) const override { return IsTaskDocument(document); }
   bool IsTaskExplorer() const override { return true; }
   int GetTaskStage() const override { return m_task->GetStage(); }
@@ -48,12 +93,33 @@ public:
   // ---- IWorkAreaFrame
   TWorkAreaKind GetWorkAreaKind() const override { return WAK_Task; }
   Qel::IObject* GetWorkAreaObject() const override { return m_task.Get(); }
+  bool CreateWorkAreaWindow(Wex::CWindow* parent) override;
 
 private:
   void OnShowBatchIntegrity() { ShowBatchIntegrity(); }
   void OnUpdateAlways(Wex::CCmdUI* ui) { ui->Enable(true); }
+  void OnSendTaskOn() { SendTaskOn(); }
+  void OnPostponeTask() { PostponeTask(); }
+  void OnCancelTask() { CancelTask(); }
+  void OnSendDocumentsToExceptions() { SendDocumentsToExceptions(); }
+  void OnToggleCommentBand() { ToggleCommentBand(); }
+  void OnUpdateHandOver(Wex::CCmdUI* ui);
+  void OnUpdateSendDocumentsToExceptions(Wex::CCmdUI* ui);
+  void OnUpdateToggleCommentBand(Wex::CCmdUI* ui);
+
+  // The comment a hand-over dialog starts with: the previous station's, marked as such.
+  Qel::CUnicodeString InitialComment() const;
+  // Whether the views may let the task's batch go.
+  bool QueryCanReleaseBatch();
+  // Asks the question and, on Yes, makes the pending exception tasks.
+  void OfferPendingExceptionTasks(FormsController::IServerTaskManager& manager, const char* question);
+  void RemovePendingExceptionTask(CPendingExceptionTask* entry);
+  void RepaintDocumentViews();
 
   Qel::CPtr<FormsController::IEnterpriseTask> m_task;
+  std::vector<std::unique_ptr<CPendingExceptionTask>> m_pendingExceptionTasks;
+  std::unordered_map<int64_t, CPendingExceptionTask*> m_exceptionTaskOfDocument;
+  QPointer<CTaskCommentBand> m_commentBand;
 };
 
 // Makes the task explorer the frame that the main window shows for a received task that is not a verification task.

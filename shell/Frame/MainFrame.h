@@ -43,7 +43,7 @@ public:
   bool OnShowBatchList(Wex::UINT id);
   // A task in the task explorer; until the task explorer is part of the program the task is held in the plain
   // work area, where the cancel command gives it back.
-  void ShowTaskWorkArea(FormsController::IEnterpriseTask* task) override;
+  bool ShowTaskWorkArea(FormsController::IEnterpriseTask* task) override;
   // The queues explorer; until it is part of the program the plain work area stands in for it.
   bool ShowQueuesWorkArea() override;
   bool ShowQueueWorkArea(int stage) override;

@@ -44,8 +44,11 @@ Qel::CPtr<IEnterpriseTask> CMainFrameTasks::ReceiveTask(bool reportErrors) {
 int CMainFrameTasks::OpenTask(IEnterpriseTask* task) {
   QEL_ASSERT(task);
   if (task->GetStage() != FormsController::kStageVerification) {
-    m_host.ShowTaskWorkArea(task);
-    return OpenedTask;
+    if (m_host.ShowTaskWorkArea(task)) return OpenedTask;
+    // The station holds the task on the server: without a window for it nobody would hand it back.
+    if (const Qel::CPtr<FormsController::IServerTaskManager> manager = m_host.GetTaskManager())
+      Reported([&] { manager->ReturnTask(task); });
+    return StopReceiving;
   }
   const int result = m_host.StartVerificationTask(task);
   if (result == OpenedTask) HoldTask(task);
@@ -139,6 +142,22 @@ void CMainFrameTasks::OnVerificationSessionEnded() {
   if (task) TaskManager()->CompleteTask(task.Get());
   m_host.RefreshServerLists();
   GoOnAfterTask();
+}
+
+void CMainFrameTasks::OnTaskHandedOver() {
+  m_heldTask = nullptr;
+  m_host.RefreshServerLists();
+  ShowServerWorkArea();
+}
+
+void CMainFrameTasks::OnTaskCancelled() {
+  m_heldTask = nullptr;
+  m_host.RefreshServerLists();
+  if (m_autoTaskReceive) {
+    m_autoTaskReceive = false;
+    m_host.ShowAutoTaskReceiveNotice(Qel::GetMessageText("MSG_SH_AUTO_TASK_RECEIVE_CANCELED"));
+  }
+  ShowServerWorkArea();
 }
 
 void CMainFrameTasks::CancelTask() {

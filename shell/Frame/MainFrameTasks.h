@@ -24,7 +24,8 @@ public:
     virtual bool ShowQueuesWorkArea() = 0;
     virtual bool ShowQueueWorkArea(int stage) = 0;
     virtual bool IsQueuesWorkArea() = 0;
-    virtual void ShowTaskWorkArea(FormsController::IEnterpriseTask* task) = 0;
+    // False when no window shows the task (its explorer refused it, or the old window stayed).
+    virtual bool ShowTaskWorkArea(FormsController::IEnterpriseTask* task) = 0;
     // A verification task in the work area (TOpenResult); the frame completes or returns a task with nothing
     // to verify itself.
     virtual int StartVerificationTask(FormsController::IEnterpriseTask* task) = 0;
@@ -72,6 +73,8 @@ public:
   // The next task with something in it, or null; a server error is shown as a warning and answers null, or
   // without `reportErrors` is raised (the wait dialog ends on it).
   Qel::CPtr<FormsController::IEnterpriseTask> ReceiveTask(bool reportErrors = true);
+  // A task no window could show goes back to its queue and receiving stops (StopReceiving): taken again at once it
+  // would be refused again.
   int OpenTask(FormsController::IEnterpriseTask* task);
   // Takes and opens tasks until one is open (true), waiting in the wait dialog while the queues are empty.
   bool ReceiveTasksAutomatically();
@@ -80,6 +83,10 @@ public:
   bool ShowServerWorkArea();
   // The verification session has run out of groups: the task is complete and the next work follows.
   void OnVerificationSessionEnded();
+  // The task explorer handed the held task over: the next work follows as after any task.
+  void OnTaskHandedOver();
+  // The task explorer gave the held task back unprocessed: automatic receiving stops, as after any cancel.
+  void OnTaskCancelled();
   void CancelTask();
   void SendTaskToExceptions();
   // The held task's documents join an exception task waiting on the server, and the task ends there.

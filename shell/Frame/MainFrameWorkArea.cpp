@@ -74,23 +74,24 @@ bool CMainFrame::OnShowBatchList(Wex::UINT id) {
   return true;
 }
 
-void CMainFrame::ShowTaskWorkArea(FormsController::IEnterpriseTask* task) {
+bool CMainFrame::ShowTaskWorkArea(FormsController::IEnterpriseTask* task) {
   QEL_ASSERT(m_project != nullptr);
   if (!HasWorkAreaFrameMaker(WAK_Task)) {
     // Without the task explorer the task stays held in the plain work area: the station keeps it until the
     // user gives it back with the cancel command, so no task is lost to a window that cannot show it.
-    if (!ShowEmptyWorkArea()) return;
+    if (!ShowEmptyWorkArea()) return false;
     m_tasks.HoldTask(task);
     m_project->SetCurrentBatch(nullptr);
-    return;
+    return true;
   }
   CTaskWorkAreaCtrl control(task);
-  if (!SetWorkArea(&control)) return;
+  if (!SetWorkArea(&control)) return false;
   m_tasks.HoldTask(task);
   FormsController::IBatch* batch = nullptr;
   if (auto* explorer = dynamic_cast<CExplorerFrame*>(GetWorkAreaWindow()))
     batch = dynamic_cast<FormsController::IBatch*>(explorer->GetRootObject().Get());
   m_project->SetCurrentBatch(batch);
+  return true;
 }
 
 Qel::CPtr<FormsController::IServerTaskManager> CMainFrame::GetTaskManager() {

@@ -9,6 +9,8 @@
 #include "Frame/StationType.h"
 #include "Frame/WaitForTaskDlg.h"
 #include "Explorer/DocumentIterators.h"
+#include "Explorer/ProjectExplorerFrame.h"
+#include "Explorer/TaskCommentBand.h"
 #include "Explorer/TaskExplorerFrame.h"
 #include "Explorer/ThumbnailView.h"
 #include "Frame/ShellSettings.h"
@@ -912,6 +914,258 @@ TEST_F(ServerInsideTaskExplorer, AReceivedTaskOpensInTheTaskExplorerWhichWalksOn
   for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
 }
 
+// Answers the create-task dialog of a senior corrector's send-on with the next stage of the list, and remembers
+// how it was asked.
+class CTaskHandOverStages : public IProjectExplorerDialogs {
+public:
+  CTaskHandOverStages() : m_previous(SetProjectExplorerDialogs(this)) {}
+  ~CTaskHandOverStages() override { SetProjectExplorerDialogs(m_previous); }
+  QStringList ChooseImageFiles(Wex::HWND, Qel::CPtr<IImageGroupingOptions>&,
+                               Qel::CPtr<IImageLoadingOptions>&) override {
+    return {};
+  }
+  int ChooseScanner(Wex::HWND, const QStringList&) override { return -1; }
+  bool ChooseBatchType(Wex::HWND, IBatchTypes*, int64_t&) override { return false; }
+  bool ChooseTask(Wex::HWND, int64_t, bool, const std::vector<int>&, CTaskChoice& choice) override {
+    captions << choice.caption.Q();
+    initialComments << choice.comment.Q();
+    if (stages.empty()) return false;
+    choice.stage = stages.front();
+    stages.erase(stages.begin());
+    choice.comment = "Over to verification";
+    choice.priority = 3;
+    return true;
+  }
+  std::vector<int> stages;
+  QStringList captions, initialComments;
+
+private:
+  IProjectExplorerDialogs* m_previous;
+};
+
+// Fills the next send dialog with the comment and presses OK; remembers its caption and the comment it started with.
+void TaskHandOverAnswerSendDialog(const QString& comment, QString* caption, QString* initial) {
+  QTimer::singleShot(0, [=] {
+    QWidget* dialog = Wex::CModalState::GetCurrentModalWindow();
+    ASSERT_TRUE(dialog);
+    *caption = dialog->windowTitle();
+    QLineEdit* edit = nullptr;
+    QPushButton* ok = nullptr;
+    for (QWidget* child : dialog->findChildren<QWidget*>()) {
+      const int id = child->property("ctrlId").toInt();
+      if (id == 2056) edit = qobject_cast<QLineEdit*>(child);
+      if (id == 1) ok = qobject_cast<QPushButton*>(child);
+    }
+    ASSERT_TRUE(edit && ok);
+    *initial = edit->text();
+    edit->setText(comment);
+    ok->click();
+  });
+}
+
+TEST_F(ServerInsideTaskExplorer, ASeniorCorrectorSendsTheTaskToAStageAndARetriedHandOverMakesNoExceptionTaskTwice) {
+  static bool senior = [] {
+    Admin().ExecScript("CREATE ROLE taskx2_senior LOGIN PASSWORD 'taskx2_senior-pass' IN ROLE qv_senior_corrector;");
+    return true;
+  }();
+  (void)senior;
+  CreateTask(300, {0, 1, 2}, "Check page 2\nand page 3");
+  CTaskHandOverStages dialogs;
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run(ST_Validator, "taskx2_senior", false, -1, [&](CMainFrame& frame) {
+    CTaskExplorerFrame* explorer = OpenNextTask(frame);
+    ASSERT_TRUE(explorer);
+    // The comment of the station before shows on one line above the views, whole in the tip.
+    CTaskCommentBand* band = explorer->GetCommentBand();
+    ASSERT_TRUE(band);
+    EXPECT_FALSE(band->isHidden());
+    EXPECT_EQ(band->GetDisplayText(), QStringLiteral("Check page 2 and page 3"));
+    EXPECT_EQ(band->GetTipText(), QStringLiteral("Check page 2\r\nand page 3"));
+    Wex::CCmdUI toggle(CTaskExplorerFrame::ID_TOGGLE_COMMENT_BAND);
+    toggle.DoUpdate(explorer, true);
+    EXPECT_TRUE(toggle.IsEnabled());
+    frame.SendMessage(Wex::WM_COMMAND, CTaskExplorerFrame::ID_TOGGLE_COMMENT_BAND);
+    EXPECT_TRUE(band->isHidden());
+
+    const Qel::CPtr<IBatchDocuments> documents = explorer->GetBatch()->GetDocuments();
+    Qel::CArray<Qel::CPtr<IDocument>> torn;
+    torn.Add(documents->GetAt(1));
+    explorer->AddPendingExceptionTask(torn, "Page torn");
+    EXPECT_EQ(explorer->LookupDocumentValue(torn[0]->GetId()), Qel::CUnicodeString("Page torn"));
+
+    // The first hand-over names a stage without a queue: the exception task is made, the task stays here.
+    dialogs.stages = {777, 400};
+    frame.SendMessage(Wex::WM_COMMAND, CTaskExplorerFrame::ID_SEND_TASK_TO_STAGE);
+    ASSERT_EQ(dialogs.captions.size(), 1);
+    EXPECT_EQ(dialogs.captions[0], Qel::GetMessageText("MSG_SH_SEND_TO_STAGE_CAPTION").Q());
+    EXPECT_EQ(dialogs.initialComments[0],
+              Qel::CMessage("MSG_SH_PREVIOUS_COMMENT", Qel::CUnicodeString("Check page 2\nand page 3")).Q());
+    ASSERT_EQ(messages.Records().size(), 1u);
+    EXPECT_EQ(frame.GetWorkAreaWindow(), explorer);
+    EXPECT_EQ(Tasks(), (QStringList{"300 held Check page 2\nand page 3", "1000 waiting Page torn"}));
+    EXPECT_TRUE(explorer->GetPendingExceptionTasks().empty());
+
+    // Tried again: the task goes on with the typed comment and priority, and no second exception task is made.
+    messages.Clear();
+    frame.SendMessage(Wex::WM_COMMAND, CTaskExplorerFrame::ID_SEND_TASK_TO_STAGE);
+    EXPECT_EQ(Tasks(), (QStringList{"400 waiting Over to verification", "1000 waiting Page torn"}));
+    EXPECT_EQ(Admin().Exec("SELECT priority FROM qv_tasks WHERE id = $1", {QString::number(TaskId(0))}).Int(0, 0), 3);
+    EXPECT_EQ(dynamic_cast<CTaskExplorerFrame*>(frame.GetWorkAreaWindow()), nullptr);
+    EXPECT_EQ(Held(frame), -1);
+    EXPECT_TRUE(frame.IsQueuesWorkArea());
+    for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
+  }));
+}
+
+TEST_F(ServerInsideTaskExplorer, AValidatorPostponesWithACommentAndIsToldThatSetAsideDocumentsGoWithTheTask) {
+  CreateTask(300, {0, 1, 2});
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run(ST_Validator, "vico", false, -1, [&](CMainFrame& frame) {
+    CTaskExplorerFrame* explorer = OpenNextTask(frame);
+    ASSERT_TRUE(explorer);
+    // No comment: no band, and nothing to show it for.
+    ASSERT_TRUE(explorer->GetCommentBand());
+    EXPECT_TRUE(explorer->GetCommentBand()->isHidden());
+    Wex::CCmdUI toggle(CTaskExplorerFrame::ID_TOGGLE_COMMENT_BAND);
+    toggle.DoUpdate(explorer, true);
+    EXPECT_FALSE(toggle.IsEnabled());
+
+    const Qel::CPtr<IBatchDocuments> documents = explorer->GetBatch()->GetDocuments();
+    Qel::CArray<Qel::CPtr<IDocument>> aside;
+    aside.Add(documents->GetAt(2));
+    explorer->AddPendingExceptionTask(aside, "");
+    EXPECT_FALSE(explorer->LookupDocumentValue(aside[0]->GetId()).IsEmpty()) << "set aside without a comment";
+
+    // Postponed with a comment; asked about the set-aside document, the user lets its task be made.
+    QString caption, initial;
+    TaskHandOverAnswerSendDialog("Back after lunch", &caption, &initial);
+    messages.PushAnswer(Qel::IDYES);
+    frame.SendMessage(Wex::WM_COMMAND, CTaskExplorerFrame::ID_POSTPONE_TASK);
+    EXPECT_EQ(caption, Qel::GetMessageText("MSG_SH_POSTPONE_TASK_PROMPRT").Q());
+    EXPECT_EQ(initial, QString());
+    ASSERT_EQ(messages.Records().size(), 1u);
+    EXPECT_EQ(messages.Records()[0].text, Qel::GetMessageText("MSG_SH_CREATE_SUBTASKS_BEFORE_POSTPONE"));
+    EXPECT_EQ(Tasks(), (QStringList{"300 waiting Back after lunch", "1000 waiting"}));
+    EXPECT_EQ(dynamic_cast<CTaskExplorerFrame*>(frame.GetWorkAreaWindow()), nullptr);
+    EXPECT_EQ(Held(frame), -1);
+
+    // Taken up again, the task starts from the comment it was put off with.
+    Admin().Exec("UPDATE qv_tasks SET postponed_until = NULL");
+    messages.Clear();
+    explorer = OpenNextTask(frame);
+    ASSERT_TRUE(explorer);
+    EXPECT_EQ(explorer->GetCommentBand()->GetDisplayText(), QStringLiteral("Back after lunch"));
+    Qel::CArray<Qel::CPtr<IDocument>> first;
+    first.Add(explorer->GetBatch()->GetDocuments()->GetAt(0));
+    explorer->AddPendingExceptionTask(first, "Blurred");
+    // A validator sends the whole task to the exceptions: the set-aside document goes with it, and the user is told.
+    TaskHandOverAnswerSendDialog("Stamp missing", &caption, &initial);
+    frame.SendMessage(Wex::WM_COMMAND, CTaskExplorerFrame::ID_SEND_TASK_ON);
+    EXPECT_EQ(caption, Qel::GetMessageText("MSG_SH_SEND_TO_EXCEPTION_CAPTION").Q());
+    EXPECT_EQ(initial,
+              Qel::CMessage("MSG_SH_PREVIOUS_COMMENT", Qel::CUnicodeString("Back after lunch")).Q());
+    ASSERT_EQ(messages.Records().size(), 1u);
+    EXPECT_EQ(messages.Records()[0].text, Qel::GetMessageText("MSG_SH_PENDING_EXCEPTIONS_GO_WITH_TASK"));
+    EXPECT_EQ(Tasks(), (QStringList{"1000 waiting Stamp missing", "1000 waiting"}));
+    EXPECT_TRUE(frame.IsQueuesWorkArea());
+  }));
+}
+
+TEST_F(ServerInsideTaskExplorer, ACancelledTaskGoesBackWholeWhenTheUserLetsNoExceptionTaskBeMade) {
+  CreateTask(300, {0, 1});
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run(ST_Validator, "vico", false, -1, [&](CMainFrame& frame) {
+    CTaskExplorerFrame* explorer = OpenNextTask(frame);
+    ASSERT_TRUE(explorer);
+    Qel::CArray<Qel::CPtr<IDocument>> aside;
+    aside.Add(explorer->GetBatch()->GetDocuments()->GetAt(1));
+    explorer->AddPendingExceptionTask(aside, "Unreadable");
+    // No to the cancel question changes nothing.
+    messages.PushAnswer(Qel::IDNO);
+    frame.SendMessage(Wex::WM_COMMAND, CTaskExplorerFrame::ID_CANCEL_TASK);
+    EXPECT_EQ(frame.GetWorkAreaWindow(), explorer);
+    EXPECT_EQ(Tasks(), QStringList{"300 held"});
+    // Yes, then No to making the exception task: the task goes back with all its documents.
+    messages.Clear();
+    messages.PushAnswer(Qel::IDYES);
+    messages.PushAnswer(Qel::IDNO);
+    frame.SendMessage(Wex::WM_COMMAND, CTaskExplorerFrame::ID_CANCEL_TASK);
+    ASSERT_EQ(messages.Records().size(), 2u);
+    EXPECT_EQ(messages.Records()[0].text, Qel::GetMessageText("MSG_SH_CANCEL_TASK_PROMPT"));
+    EXPECT_EQ(messages.Records()[1].text, Qel::GetMessageText("MSG_SH_CREATE_SUBTASKS_BEFORE_CANCEL"));
+    EXPECT_EQ(Tasks(), QStringList{"300 waiting"});
+    EXPECT_EQ(dynamic_cast<CTaskExplorerFrame*>(frame.GetWorkAreaWindow()), nullptr);
+    EXPECT_EQ(Held(frame), -1);
+    EXPECT_TRUE(frame.IsQueuesWorkArea());
+  }));
+}
+
+TEST_F(ServerInsideTaskExplorer, EveryCommandFollowsItsRuleByTheSelection) {
+  // Documents 0 and 2 are the task's; document 1 belongs to no task.
+  CreateTask(300, {0, 2});
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run(ST_Validator, "vico", false, -1, [&](CMainFrame& frame) {
+    CTaskExplorerFrame* explorer = OpenNextTask(frame);
+    ASSERT_TRUE(explorer);
+    explorer->SwitchPagesView(false);
+    CThumbnailView* thumbnails = explorer->GetThumbnailView();
+    ASSERT_TRUE(thumbnails);
+    explorer->SetActiveView(thumbnails->GetSafeHwnd());
+    const Qel::CPtr<IBatchDocuments> documents = explorer->GetBatch()->GetDocuments();
+    const Qel::CPtr<IDocument> first = documents->GetAt(0), other = documents->GetAt(1), last = documents->GetAt(2);
+    const Qel::CPtr<IPage> page = first->GetPages()->GetAt(0);
+
+    enum { None, Document, Page, TwoDocuments, OtherTasks, SelectionCount };
+    const auto select = [&](int selection) {
+      thumbnails->ClearSelection();
+      switch (selection) {
+      case Document: thumbnails->SelectObjects({first}, {}); break;
+      case Page: thumbnails->SelectObjects({}, {page}); break;
+      case TwoDocuments: thumbnails->SelectObjects({first, last}, {}); break;
+      case OtherTasks: thumbnails->SelectObjects({other}, {}); break;
+      default: break;
+      }
+    };
+    struct Rule {
+      const char* name;
+      Wex::UINT id;
+      bool enabled[SelectionCount];  // none, a document, a page, two documents, another task's document
+    };
+    const Rule rules[] = {
+        {"verify", CBatchExplorerFrame::ID_VERIFY, {false, true, true, true, false}},
+        {"recognise", CBatchExplorerFrame::ID_RECOGNIZE, {false, true, true, true, false}},
+        {"analyse", CBatchExplorerFrame::ID_ANALYZE_FOREGROUND, {false, true, true, true, false}},
+        {"set definition", CBatchExplorerFrame::ID_SET_DEFINITION, {false, true, true, true, false}},
+        {"cut", Wex::ID_EDIT_CUT, {false, true, true, true, false}},
+        {"copy", Wex::ID_EDIT_COPY, {false, true, true, true, false}},
+        {"update definitions", CBatchExplorerFrame::ID_UPDATE_TO_LATEST, {false, true, false, true, false}},
+        {"mark attachment pages", CBatchExplorerFrame::ID_MARK_ATTACHMENTS, {false, true, true, true, false}},
+        {"send documents to exceptions", CTaskExplorerFrame::ID_SEND_DOCUMENTS_TO_EXCEPTIONS,
+         {false, true, false, true, false}},
+        {"send the task on", CTaskExplorerFrame::ID_SEND_TASK_ON, {true, true, true, true, true}},
+        {"postpone", CTaskExplorerFrame::ID_POSTPONE_TASK, {true, true, true, true, true}},
+        {"cancel", CTaskExplorerFrame::ID_CANCEL_TASK, {true, true, true, true, true}},
+        {"integrity", CTaskExplorerFrame::ID_CHECK_BATCH_INTEGRITY, {true, true, true, true, true}},
+        {"comment band without a comment", CTaskExplorerFrame::ID_TOGGLE_COMMENT_BAND,
+         {false, false, false, false, false}},
+    };
+    for (int selection = None; selection < SelectionCount; ++selection) {
+      select(selection);
+      for (const Rule& rule : rules) {
+        SCOPED_TRACE(testing::Message() << rule.name << ", selection " << selection);
+        Wex::CCmdUI ui(rule.id);
+        ui.DoUpdate(explorer, true);
+        EXPECT_EQ(ui.IsEnabled(), rule.enabled[selection]);
+      }
+    }
+  }));
+  for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
+}
+
 TEST_F(ServerInsideTaskExplorer, ATaskWithNothingOfItsOwnIsNeitherOpenedEmptyNorSent) {
   Qel::CScriptedMessageHandler messages;
   Qel::CMessageHandlerSwitcher use(&messages);
@@ -920,7 +1174,9 @@ TEST_F(ServerInsideTaskExplorer, ATaskWithNothingOfItsOwnIsNeitherOpenedEmptyNor
     AddTask(300, "{987654}");
     const Qel::CPtr<IEnterpriseTask> unknown = frame.GetTaskManager()->ReceiveTask(frame.GetWorkspace(), 300, 0);
     ASSERT_TRUE(unknown);
-    frame.GetTasks().OpenTask(unknown.Get());
+    // Nothing shows the task, so the main window does not count it as opened: receiving stops there.
+    EXPECT_EQ(frame.GetTasks().OpenTask(unknown.Get()), CMainFrameTasks::StopReceiving);
+    EXPECT_EQ(frame.GetTasks().GetHeldTask(), nullptr);
     EXPECT_EQ(dynamic_cast<CTaskExplorerFrame*>(frame.GetWorkAreaWindow()), nullptr);
     EXPECT_EQ(Tasks(), QStringList{"300 waiting"});
     ASSERT_EQ(messages.Records().size(), 1u);

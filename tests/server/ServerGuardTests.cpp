@@ -228,6 +228,8 @@ TEST_F(ServerInsideGuard, EachRoleWritesOnlyWhatItsStationsUse) {
        s("SELECT qv_receive_task((SELECT ticket_id FROM qv_acquire_ticket(3, 0)), $P, 400, '{}')"),
        {true, true, true, true}},
       {"put a task on the server", s("SELECT qv_create_task($P, 400, 0, '{}', 'new', -1)"), {true, false, true, true}},
+      {"put a task at the exceptions stage", s("SELECT qv_create_task($P, 1000, 0, '{}', 'aside', -1)"),
+       {true, false, true, true}},
       {"add a batch",
        s("INSERT INTO $S.qv_batches (name, is_test, position) VALUES ('Added', 0, 9)"),
        {true, false, true, true}},

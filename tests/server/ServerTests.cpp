@@ -548,7 +548,7 @@ TEST_F(ServerInside, TasksAreReturnedPostponedAndSentOnInOneStepEach) {
   EXPECT_EQ(counts(400), (std::vector<int>{1, 0, 0}));
 
   task = manager->ReceiveTask(nullptr, 400, 0);
-  manager->PostponeTask(task.Get(), 3600);
+  manager->PostponeTask(task.Get(), "Back after lunch", 3600);
   EXPECT_EQ(counts(400), (std::vector<int>{0, 0, 1}));
   EXPECT_FALSE(manager->ReceiveTask(nullptr, 400, 0)) << "a postponed task was handed out";
   Admin().Exec("UPDATE qv_tasks SET postponed_until = now() - interval '1 second' WHERE id = $1",
@@ -556,6 +556,8 @@ TEST_F(ServerInside, TasksAreReturnedPostponedAndSentOnInOneStepEach) {
 
   task = manager->ReceiveTask(nullptr, 400, 0);
   ASSERT_TRUE(task);
+  // The comment written when it was put off comes with it to the station that takes it next.
+  EXPECT_EQ(task->GetComment(), Qel::CUnicodeString("Back after lunch"));
   // A stage without a queue is refused and the task stays with the station.
   EXPECT_EQ(ErrorKeyOf([&] { manager->SendTaskToStage(task.Get(), 0, 777, "x", -1); }),
             Qel::CUnicodeString("ERR_EN_NO_SUCH_QUEUE"));
@@ -594,7 +596,9 @@ public:
     m_inner->CompleteTask(t);
   }
   void ReturnTask(IEnterpriseTask* t) override { m_inner->ReturnTask(t); }
-  void PostponeTask(IEnterpriseTask* t, int32_t s) override { m_inner->PostponeTask(t, s); }
+  void PostponeTask(IEnterpriseTask* t, const Qel::CUnicodeString& c, int32_t s) override {
+    m_inner->PostponeTask(t, c, s);
+  }
   void SendTaskToStage(IEnterpriseTask* t, int32_t f, int32_t s, const Qel::CUnicodeString& c, int32_t p) override {
     m_inner->SendTaskToStage(t, f, s, c, p);
   }
@@ -788,7 +792,7 @@ public:
   bool ShowQueuesWorkArea() override { return log << "queues", true; }
   bool ShowQueueWorkArea(int stage) override { return log << QStringLiteral("queue %1").arg(stage), true; }
   bool IsQueuesWorkArea() override { return log.isEmpty() || log.back() == u"queues"; }
-  void ShowTaskWorkArea(IEnterpriseTask*) override { log << "task explorer"; }
+  bool ShowTaskWorkArea(IEnterpriseTask*) override { return log << "task explorer", true; }
   int StartVerificationTask(IEnterpriseTask* task) override {
     const int result = verificationResults.at(size_t(opened++));
     log << QStringLiteral("verify %1").arg(result);

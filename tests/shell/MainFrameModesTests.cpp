@@ -39,6 +39,7 @@ class CHandedTask : public FormsController::IEnterpriseTask {
 public:
   int64_t GetId() override { return 17; }
   int32_t GetStage() override { return 400; }
+  Qel::CUnicodeString GetComment() override { return {}; }
   std::vector<Qel::CPtr<FormsController::IBatchItem>> GetBatchItems() override { return {}; }
 };
 

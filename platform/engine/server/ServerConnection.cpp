@@ -70,10 +70,13 @@ private:
 
 class CEnterpriseTask : public IEnterpriseTask {
 public:
-  CEnterpriseTask(int64_t id, int32_t stage, std::vector<int64_t> batchIds, IProject* workspace)
-      : m_id(id), m_stage(stage), m_batchIds(std::move(batchIds)), m_workspace(workspace) {}
+  CEnterpriseTask(int64_t id, int32_t stage, std::vector<int64_t> batchIds, IProject* workspace,
+                  Qel::CUnicodeString comment)
+      : m_id(id), m_stage(stage), m_batchIds(std::move(batchIds)), m_workspace(workspace),
+        m_comment(std::move(comment)) {}
   int64_t GetId() override { return m_id; }
   int32_t GetStage() override { return m_stage; }
+  Qel::CUnicodeString GetComment() override { return m_comment; }
   std::vector<Qel::CPtr<IBatchItem>> GetBatchItems() override {
     std::vector<Qel::CPtr<IBatchItem>> items;
     if (!m_workspace || !m_workspace->IsOpen()) return items;
@@ -88,6 +91,7 @@ private:
   int32_t m_stage;
   std::vector<int64_t> m_batchIds;
   Qel::CPtr<IProject> m_workspace;
+  Qel::CUnicodeString m_comment;
 };
 
 class CServerTaskManager : public IServerTaskManager {
@@ -97,7 +101,7 @@ public:
   Qel::CPtr<IEnterpriseTask> ReceiveTask(IProject* workspace, int32_t stage, int32_t flags) override;
   void CompleteTask(IEnterpriseTask* task) override;
   void ReturnTask(IEnterpriseTask* task) override;
-  void PostponeTask(IEnterpriseTask* task, int32_t seconds) override;
+  void PostponeTask(IEnterpriseTask* task, const Qel::CUnicodeString& comment, int32_t seconds) override;
   void SendTaskToStage(IEnterpriseTask* task, int32_t flags, int32_t stage, const Qel::CUnicodeString& comment,
                        int32_t priority) override;
   Qel::CPtr<IEnterpriseQueue> GetQueue(IProject* workspace, int32_t queueId) override;
@@ -489,7 +493,7 @@ Qel::CPtr<IEnterpriseTask> CServerTaskManager::ReceiveTask(IProject* workspace, 
     // marked taken together, and two stations never get one task.
     const auto take = [&] {
       return pg.Exec(
-          "SELECT task_id, task_stage, array_to_string(batch_ids, ',') "
+          "SELECT task_id, task_stage, array_to_string(batch_ids, ','), task_comment "
           "FROM qv_receive_task($1, $2, $3::integer, $4::bigint[]) WHERE task_id IS NOT NULL",
           {m_connection->Ticket(true), project, QString::number(stage), IdList(known)});
     };
@@ -509,7 +513,7 @@ Qel::CPtr<IEnterpriseTask> CServerTaskManager::ReceiveTask(IProject* workspace, 
     for (const QString& id : r.Text(0, 2).split(u',', Qt::SkipEmptyParts)) batchIds.push_back(id.toLongLong());
     m_connection->HeldTasks().insert(r.Int(0, 0));
     task = Qel::CPtr<IEnterpriseTask>(
-        new CEnterpriseTask(r.Int(0, 0), int32_t(r.Int(0, 1)), std::move(batchIds), workspace));
+        new CEnterpriseTask(r.Int(0, 0), int32_t(r.Int(0, 1)), std::move(batchIds), workspace, r.Text(0, 3)));
   });
   return task;
 }
@@ -544,9 +548,9 @@ void CServerTaskManager::CompleteTask(IEnterpriseTask* task) {
 
 void CServerTaskManager::ReturnTask(IEnterpriseTask* task) { ChangeTask(task, "SELECT qv_return_task($1, $2)", {}); }
 
-void CServerTaskManager::PostponeTask(IEnterpriseTask* task, int32_t seconds) {
+void CServerTaskManager::PostponeTask(IEnterpriseTask* task, const Qel::CUnicodeString& comment, int32_t seconds) {
   if (seconds < 0) Qel::GenerateInternalError();
-  ChangeTask(task, "SELECT qv_postpone_task($1, $2, $3::integer)", {QString::number(seconds)});
+  ChangeTask(task, "SELECT qv_postpone_task($1, $2, $3::integer, $4)", {QString::number(seconds), comment.Q()});
 }
 
 void CServerTaskManager::SendTaskToStage(IEnterpriseTask* task, int32_t, int32_t stage,
@@ -645,7 +649,7 @@ Qel::CPtr<IEnterpriseTask> CServerTaskManager::CreateTask(IProject* workspace, i
     const int64_t id = InsertTask(target, batchIds, comment.Q(), priority, assignedUser);
     MarkDocuments(keys, target, id);
     transaction.Commit();
-    task = Qel::CPtr<IEnterpriseTask>(new CEnterpriseTask(id, target, batchIds, workspace));
+    task = Qel::CPtr<IEnterpriseTask>(new CEnterpriseTask(id, target, batchIds, workspace, comment));
   });
   return task;
 }

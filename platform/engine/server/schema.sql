@@ -186,12 +186,12 @@ $$;
 -- passed over rather than waited for.
 CREATE FUNCTION qv_receive_task(p_ticket bigint, p_project bigint, p_stage integer, p_known bigint[],
                                 OUT task_id bigint, OUT task_stage integer, OUT batch_ids bigint[],
-                                OUT lifetime_ms bigint)
+                                OUT lifetime_ms bigint, OUT task_comment text)
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
 BEGIN
   PERFORM qv_sweep_tickets();
   lifetime_ms := qv_renew_ticket(p_ticket);
-  SELECT t.id, t.stage, t.batch_ids INTO task_id, task_stage, batch_ids FROM qv_tasks t
+  SELECT t.id, t.stage, t.batch_ids, t.comment INTO task_id, task_stage, batch_ids, task_comment FROM qv_tasks t
     WHERE t.ticket_id = p_ticket AND t.project_id = p_project AND (p_stage = -1 OR t.stage = p_stage)
       AND t.finished_at IS NULL AND NOT (t.id = ANY (coalesce(p_known, '{}')))
     ORDER BY t.taken_at, t.id LIMIT 1;
@@ -206,7 +206,7 @@ BEGIN
         AND (assigned_user IS NULL OR assigned_user = (SELECT oid FROM pg_roles WHERE rolname = session_user))
       ORDER BY priority DESC, id LIMIT 1 FOR UPDATE SKIP LOCKED)
   UPDATE qv_tasks t SET ticket_id = p_ticket, taken_at = now(), postponed_until = NULL FROM next
-    WHERE t.id = next.id RETURNING t.id, t.stage, t.batch_ids INTO task_id, task_stage, batch_ids;
+    WHERE t.id = next.id RETURNING t.id, t.stage, t.batch_ids, t.comment INTO task_id, task_stage, batch_ids, task_comment;
 END $$;
 
 -- The tasks the caller's ticket holds, for a station that lost its connection and asks what it still has.
@@ -260,15 +260,16 @@ BEGIN
   UPDATE qv_tasks SET ticket_id = NULL, taken_at = NULL WHERE id = p_task;
 END $$;
 
-CREATE FUNCTION qv_postpone_task(p_task bigint, p_ticket bigint, p_seconds integer) RETURNS void
+-- The comment replaces the task's own: it is what the next station that takes the task reads.
+CREATE FUNCTION qv_postpone_task(p_task bigint, p_ticket bigint, p_seconds integer, p_comment text) RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
 BEGIN
   IF p_seconds < 0 THEN
     RAISE EXCEPTION 'a task is postponed by a positive time' USING ERRCODE = '22023';
   END IF;
   PERFORM qv_held_task(p_task, p_ticket);
-  UPDATE qv_tasks SET ticket_id = NULL, taken_at = NULL, postponed_until = now() + make_interval(secs => p_seconds)
-    WHERE id = p_task;
+  UPDATE qv_tasks SET ticket_id = NULL, taken_at = NULL, postponed_until = now() + make_interval(secs => p_seconds),
+      comment = coalesce(p_comment, '') WHERE id = p_task;
 END $$;
 
 -- To another queue of the same project (a stage without one raises 23503); a priority of -1 keeps the task's own.
@@ -307,7 +308,8 @@ LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_te
 $$;
 
 -- A new waiting task of the project at the stage over the batches, put on the server by the operator and set-up
--- stations (or the administrator); answers its id. p_user: the user the task waits for (-1: any user), one the
+-- stations (or the administrator), and at the exceptions stage also by the validator station's users, who set
+-- documents of their task aside there; answers its id. p_user: the user the task waits for (-1: any user), one the
 -- queue offers (22023 otherwise).
 CREATE FUNCTION qv_create_task(p_project bigint, p_stage integer, p_priority integer, p_batch_ids bigint[],
                                p_comment text, p_user bigint) RETURNS bigint LANGUAGE plpgsql SECURITY DEFINER
@@ -315,7 +317,11 @@ SET search_path = pg_catalog, public, pg_temp AS $$
 DECLARE
   id bigint;
 BEGIN
-  PERFORM qv_require(ARRAY['qv_operator', 'qv_setup', 'qv_administrator']);
+  IF p_stage = 1000 THEN
+    PERFORM qv_require(ARRAY['qv_operator', 'qv_setup', 'qv_administrator', 'qv_validator', 'qv_senior_corrector']);
+  ELSE
+    PERFORM qv_require(ARRAY['qv_operator', 'qv_setup', 'qv_administrator']);
+  END IF;
   IF coalesce(p_user, -1) <> -1
      AND NOT EXISTS (SELECT 1 FROM qv_queue_users(p_project, p_stage) u WHERE u.user_id = p_user) THEN
     RAISE EXCEPTION 'user % does not work the queue of stage %', p_user, p_stage USING ERRCODE = '22023';
@@ -495,7 +501,7 @@ BEGIN
                    'qv_renew_ticket(bigint), qv_release_ticket(bigint), '
                    'qv_receive_task(bigint, bigint, integer, bigint[]), qv_held_tasks(bigint), '
                    'qv_held_task(bigint, bigint), qv_complete_task(bigint, bigint), qv_return_task(bigint, bigint), '
-                   'qv_postpone_task(bigint, bigint, integer), qv_send_task(bigint, bigint, integer, text, integer), '
+                   'qv_postpone_task(bigint, bigint, integer, text), qv_send_task(bigint, bigint, integer, text, integer), '
                    'qv_create_task(bigint, integer, integer, bigint[], text, bigint), '
                    'qv_stage_roles(integer), qv_queue_users(bigint, integer), '
                    'qv_exception_tasks(bigint), qv_exception_roles(), qv_waiting_exception_task(bigint, bigint), '
