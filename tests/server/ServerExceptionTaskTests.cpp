@@ -114,7 +114,7 @@ public:
   bool ShowQueuesWorkArea() override { return log << "queues", true; }
   bool ShowQueueWorkArea(int stage) override { return log << QStringLiteral("queue %1").arg(stage), true; }
   bool IsQueuesWorkArea() override { return false; }
-  void ShowTaskWorkArea(IEnterpriseTask*) override { log << "task explorer"; }
+  bool ShowTaskWorkArea(IEnterpriseTask*) override { return log << "task explorer", true; }
   int StartVerificationTask(IEnterpriseTask*) override { return CMainFrameTasks::OpenedTask; }
   void EndVerificationSession() override { log << "end session"; }
   void SetVerificationMode(int mode) override { log << QStringLiteral("mode %1").arg(mode); }
