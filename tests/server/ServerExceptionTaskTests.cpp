@@ -9,6 +9,7 @@
 #include "QelError.h"
 #include "QelMessage.h"
 #include "QelSetup.h"
+#include "ModalAnswer.h"
 #include "TestSupport.h"
 #include "WexApp.h"
 #include "WexDialog.h"
@@ -76,30 +77,6 @@ void ExceptionSelect(QWidget* dialog, int row) {
   ASSERT_NE(list, nullptr);
   list->setCurrentRow(row);
 }
-
-// Answers the next modal window of the window library whose template is key, once, from its own loop.
-class CExceptionAnswer {
-public:
-  CExceptionAnswer(QString key, std::function<void(QWidget*)> answer)
-      : m_key(std::move(key)), m_answer(std::move(answer)) {
-    m_poll.setInterval(5);
-    QObject::connect(&m_poll, &QTimer::timeout, [this] {
-      QWidget* modal = Wex::CModalState::GetCurrentModalWindow();
-      if (!modal || !modal->isVisible() || (modal->objectName() != m_key && !modal->findChild<QWidget*>(m_key))) return;
-      m_poll.stop();
-      ++m_answered;
-      m_answer(modal);
-    });
-    m_poll.start();
-  }
-  int Answered() const { return m_answered; }
-
-private:
-  QString m_key;
-  std::function<void(QWidget*)> m_answer;
-  QTimer m_poll;
-  int m_answered = 0;
-};
 
 // The main frame as far as its task commands lend it: work areas are a log, the two exception-task dialogs are the
 // program's own.
@@ -318,7 +295,7 @@ TEST_F(ServerInsideExceptionTasks, TheHeldTaskJoinsTheExceptionTaskTheUserChoose
     SCOPED_TRACE(c.name);
     host.log.clear();
     QStringList rows;
-    CExceptionAnswer answer("IDD_SH_ADD_TO_EXCEPTIONS", [&](QWidget* dialog) {
+    QvTest::CModalAnswer answer("IDD_SH_ADD_TO_EXCEPTIONS", [&](QWidget* dialog) {
       rows = ExceptionRows(dialog);
       ExceptionSelect(dialog, 1);
       ExceptionClick(dialog, c.button);
@@ -340,13 +317,13 @@ TEST_F(ServerInsideExceptionTasks, TheReviewedTasksAreDeletedOrTakeTheirNewComme
   QvTest::CScriptedMessages messages;
   for (int button : {2, 1}) {
     SCOPED_TRACE(button);
-    CExceptionAnswer answer("IDD_SH_VIEW_EXCEPTIONS_TASKS", [&](QWidget* dialog) {
+    QvTest::CModalAnswer answer("IDD_SH_VIEW_EXCEPTIONS_TASKS", [&](QWidget* dialog) {
       // The torn-page task goes; the other's comment is edited.
       ExceptionSelect(dialog, 0);
       messages.Handler().PushAnswer(Qel::IDYES);
       ExceptionClick(dialog, 40993);
       ExceptionSelect(dialog, 0);
-      CExceptionAnswer edit("IDD_SH_SEND_TO_EXCEPTIONS", [&](QWidget* nested) {
+      QvTest::CModalAnswer edit("IDD_SH_SEND_TO_EXCEPTIONS", [&](QWidget* nested) {
         qobject_cast<QLineEdit*>(ExceptionControl(nested, 2056))->setText("Date smeared");
         ExceptionClick(nested, 1);
       });
@@ -368,12 +345,12 @@ TEST_F(ServerInsideExceptionTasks, AServerThatStopsAnsweringWhileTheReviewIsOpen
   CMainFrameTasks tasks(host, false);
   QvTest::CScriptedMessages messages;
   const auto review = [&](const std::function<void()>& beforeOk) {
-    CExceptionAnswer answer("IDD_SH_VIEW_EXCEPTIONS_TASKS", [&](QWidget* dialog) {
+    QvTest::CModalAnswer answer("IDD_SH_VIEW_EXCEPTIONS_TASKS", [&](QWidget* dialog) {
       ExceptionSelect(dialog, 0);
       messages.Handler().PushAnswer(Qel::IDYES);
       ExceptionClick(dialog, 40993);
       ExceptionSelect(dialog, 0);
-      CExceptionAnswer edit("IDD_SH_SEND_TO_EXCEPTIONS", [&](QWidget* nested) {
+      QvTest::CModalAnswer edit("IDD_SH_SEND_TO_EXCEPTIONS", [&](QWidget* nested) {
         qobject_cast<QLineEdit*>(ExceptionControl(nested, 2056))->setText("Date smeared");
         ExceptionClick(nested, 1);
       });

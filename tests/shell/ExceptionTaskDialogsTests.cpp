@@ -3,6 +3,7 @@
 // modal loop.
 
 #include "Dialogs/ExceptionTaskDialogs.h"
+#include "ModalAnswer.h"
 #include "TestSupport.h"
 #include "WexApp.h"
 
@@ -29,30 +30,6 @@ void ExceptionDlgClick(QWidget* dialog, int id) {
   ASSERT_TRUE(button->isEnabled()) << id;
   button->click();
 }
-
-// Runs answer on the next modal window of the window library whose template is key, once, from its own loop.
-class CExceptionDlgAnswer {
-public:
-  CExceptionDlgAnswer(QString key, std::function<void(QWidget*)> answer)
-      : m_key(std::move(key)), m_answer(std::move(answer)) {
-    m_poll.setInterval(5);
-    QObject::connect(&m_poll, &QTimer::timeout, [this] {
-      QWidget* modal = Wex::CModalState::GetCurrentModalWindow();
-      if (!modal || !modal->isVisible() || (modal->objectName() != m_key && !modal->findChild<QWidget*>(m_key))) return;
-      m_poll.stop();
-      ++m_answered;
-      m_answer(modal);
-    });
-    m_poll.start();
-  }
-  int Answered() const { return m_answered; }
-
-private:
-  QString m_key;
-  std::function<void(QWidget*)> m_answer;
-  QTimer m_poll;
-  int m_answered = 0;
-};
 
 QStringList ExceptionDlgRows(QWidget* dialog) {
   auto* list = qobject_cast<QListWidget*>(ExceptionDlgControl(dialog, 2151));
@@ -85,7 +62,7 @@ TEST(ExceptionTaskDialogs, TheCommentIsAskedWithTheCallersCaptionAndComesBackTri
   for (const Case& c : {Case{true, "  Smudged stamp \t", "Smudged stamp"}, Case{false, "Ignored", "Was here"}}) {
     CSendTaskDlg dialog("Send to Exceptions", "Was here", nullptr);
     QString caption, shown;
-    CExceptionDlgAnswer answer("IDD_SH_SEND_TO_EXCEPTIONS", [&](QWidget* window) {
+    QvTest::CModalAnswer answer("IDD_SH_SEND_TO_EXCEPTIONS", [&](QWidget* window) {
       caption = window->windowTitle();
       auto* edit = qobject_cast<QLineEdit*>(ExceptionDlgControl(window, CSendTaskDlg::IDC_COMMENT));
       ASSERT_NE(edit, nullptr);
@@ -107,7 +84,7 @@ TEST(ExceptionTaskDialogs, AnExistingTaskIsChosenByItsRowOnlyOnceOneIsSelected) 
     CAddToExceptionsDlg dialog(&tasks, nullptr);
     QStringList rows;
     bool okBeforeSelection = true;
-    CExceptionDlgAnswer answer("IDD_SH_ADD_TO_EXCEPTIONS", [&](QWidget* window) {
+    QvTest::CModalAnswer answer("IDD_SH_ADD_TO_EXCEPTIONS", [&](QWidget* window) {
       rows = ExceptionDlgRows(window);
       dialog.UpdateControls();
       okBeforeSelection = ExceptionDlgControl(window, 1)->isEnabled();
@@ -122,7 +99,7 @@ TEST(ExceptionTaskDialogs, AnExistingTaskIsChosenByItsRowOnlyOnceOneIsSelected) 
   }
   const CExceptionTaskEntries none;
   CAddToExceptionsDlg empty(&none, nullptr);
-  CExceptionDlgAnswer answer("IDD_SH_ADD_TO_EXCEPTIONS", [&](QWidget* window) {
+  QvTest::CModalAnswer answer("IDD_SH_ADD_TO_EXCEPTIONS", [&](QWidget* window) {
     empty.UpdateControls();
     EXPECT_FALSE(ExceptionDlgControl(window, 1)->isEnabled());
     ExceptionDlgClick(window, 2);
@@ -137,7 +114,7 @@ TEST(ExceptionTaskDialogs, DeletingMarksTheTaskAndEditingActsOnTheSameTaskWherev
   CViewExceptionsTasksDlg dialog(&tasks, nullptr);
   QStringList before, afterEdits, afterDelete;
   bool commandsWithoutSelection = true;
-  CExceptionDlgAnswer answer("IDD_SH_VIEW_EXCEPTIONS_TASKS", [&](QWidget* window) {
+  QvTest::CModalAnswer answer("IDD_SH_VIEW_EXCEPTIONS_TASKS", [&](QWidget* window) {
     before = ExceptionDlgRows(window);
     dialog.UpdateControls();
     commandsWithoutSelection = ExceptionDlgControl(window, CViewExceptionsTasksDlg::IDC_DELETE_TASK)->isEnabled() ||
@@ -158,7 +135,7 @@ TEST(ExceptionTaskDialogs, DeletingMarksTheTaskAndEditingActsOnTheSameTaskWherev
     for (const Edit& e : {Edit{"Date smeared", true}, Edit{"Never kept", false}, Edit{"Date smeared twice", true}}) {
       ExceptionDlgSelect(window, 1);
       dialog.UpdateControls();
-      CExceptionDlgAnswer edit("IDD_SH_SEND_TO_EXCEPTIONS", [&](QWidget* nested) {
+      QvTest::CModalAnswer edit("IDD_SH_SEND_TO_EXCEPTIONS", [&](QWidget* nested) {
         EXPECT_EQ(nested->windowTitle(), Qel::GetMessageText("MSG_SH_ENTER_NEW_COMMENT_PROMPT").Q());
         qobject_cast<QLineEdit*>(ExceptionDlgControl(nested, CSendTaskDlg::IDC_COMMENT))->setText(e.typed);
         ExceptionDlgClick(nested, e.ok ? 1 : 2);
