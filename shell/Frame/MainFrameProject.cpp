@@ -314,8 +314,7 @@ bool CMainFrame::ChooseServerRole(const Qel::CUnicodeString& path) {
   if (!connections) Qel::GenerateInternalError();
   const Qel::CPtr<FormsController::IServerConnection> connection = connections->CreateConnection();
   connection->SetAddress(path);
-  AuthenticateServerConnection(connection.Get(), GetLumoApp().GetStationType(),
-                               [](const Qel::CUnicodeString&) { return false; });
+  AuthenticateServerConnection(connection.Get(), [](const Qel::CUnicodeString&) { return false; });
   const QString wanted = path.Q().toLower();
   std::vector<int> allowed;
   bool matched = false;

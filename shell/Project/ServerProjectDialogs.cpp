@@ -3,6 +3,7 @@
 #include "Frame/MainFrameServices.h"
 #include "Frame/StationState.h"
 #include "Frame/StationType.h"
+#include "Project/EnterServerPassword.h"
 #include "Project/ProjectView.h"
 #include "Project/ServerLogin.h"
 #include "QelMessage.h"
@@ -46,7 +47,7 @@ Qel::CPtr<FormsController::IServerConnection> ConnectWithSavedLogin(const Qel::C
   connection->SetAddress(address);
   connection->SetUserRole(userRole);
   connection->SetClientType(StationToServerClientType(stationType));
-  ApplySavedLogin(connection.Get());
+  AuthenticateServerConnection(connection.Get(), &AskServerPassword);
   return connection;
 }
 
