@@ -19,8 +19,6 @@ inline int LayoutKeyOfNode(const FormsController::ITemplateNode* node) { return 
 // The field controls among the parent's children whose nodes are in the list, in child order.
 void CollectControlsOfNodes(CLayoutControl* parent, const Qel::CArray<Qel::CPtr<FormsController::ITemplateNode>>& nodes,
                             Qel::CArray<CFieldLayoutControl*>& result);
-// Shift 1, Control 2, Alt 4.
-int GetModifierKeyFlags();
 
 // Keeps a repeating field's control as large as its copies need.
 class CControlInstancesViewer {
@@ -28,12 +26,15 @@ public:
   explicit CControlInstancesViewer(CFieldLayoutControl* owner);
   ~CControlInstancesViewer();
   void OnInstancesChanged();
+  // Follows a changed number of copies; true when it changed.
+  bool Refresh();
   int GetInstanceCount() const;
   // The size of the column of copies of a content of the given size.
   Qel::CSize GetInstancesSize(Qel::CSize contentSize) const;
 
 private:
   CFieldLayoutControl* m_owner;
+  int m_count = 0;
 };
 
 class CFieldLayoutControl : public CLayoutControl,
@@ -85,6 +86,9 @@ public:
   virtual void OnNodesRemoved(Qel::IObject* source, const CNodes& nodes);
 
 protected:
+  // A control with a key of its own (the root, which stands for no node).
+  CFieldLayoutControl(int key, FormsController::ITemplateNode* node, FormsController::ITemplateNodes* children,
+                      FormsController::IFormControl* formControl);
   void OnSinkAdded(Qel::IObject* source, const CNodes& items) override { OnNodesAdded(source, items); }
   void OnSinkChanged(Qel::IObject* source, const CNodes& items) override { OnNodesChanged(source, items); }
   void OnSinkRemoved(Qel::IObject* source, const CNodes& items) override { OnNodesRemoved(source, items); }
