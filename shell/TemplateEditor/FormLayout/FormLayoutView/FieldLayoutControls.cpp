@@ -110,8 +110,12 @@ CFieldLayoutControl::~CFieldLayoutControl() {
   while (GetChildCount() > 0) DeleteChild(GetChild(GetChildCount() - 1));
   SubscribeToChildren(nullptr);
   m_nodesSink->Detach();
-  if (GetParent() && m_captionControl) m_captionControl->ClearFieldLink();
   m_instancesViewer.reset();
+}
+
+void CFieldLayoutControl::OnRemoving() {
+  if (m_captionControl) m_captionControl->ClearFieldLink();
+  m_captionControl = nullptr;
 }
 
 Qel::CUnicodeString CFieldLayoutControl::ReadNodeCaption() const {

@@ -53,6 +53,7 @@ public:
   int GetResizeFlags() const override { return LRF_Bottom | LRF_Right; }
   bool HasBorder() const override { return true; }
   void OnControlsAdded(Qel::IObject* source, const CFormControls& controls) override;
+  void OnRemoving() override;
 
   // Rebuilds the children from the node's children; only containers have any.
   virtual void RebuildChildren() {}

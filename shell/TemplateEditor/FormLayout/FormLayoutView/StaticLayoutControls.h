@@ -25,6 +25,7 @@ public:
   void SyncFromEngine() override;
   void OnDetach() override;
   bool IsOpaque() const override { return false; }
+  void OnRemoving() override;
 
   int GetFieldKey() const { return m_fieldKey; }
   CFieldLayoutControl* GetFieldControl();
