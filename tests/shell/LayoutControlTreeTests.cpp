@@ -7,8 +7,12 @@
 #include "EngineObjects.h"
 #include "TemplateEditor/FormLayout/FormLayoutView/MainLayoutControl.h"
 #include "TemplateEditor/FormLayout/FormLayoutView/StaticLayoutControls.h"
+#include "TemplateEditor/FormLayout/FormLayoutView/ScaledView.h"
 #include "TestSupport.h"
 #include "Tools/SelectionUndo.h"
+#include "WexWindow.h"
+
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -269,6 +273,101 @@ TEST_F(LayoutTreeTest, WhileTheUndoStackReplaysAddedAndRemovedFieldsTouchOnlyThe
   definition->GetUndoStack()->Redo();
   EXPECT_EQ(form->GetChildCount(), 8);
   EXPECT_EQ(HeadControls()->GetCount(), 8) << "and brought them back; nothing was added twice";
+}
+
+// A real zoomable window that shows one container and keeps a selection; the operations it hands out only say
+// what was asked for.
+class CLayoutTreeHostView : public CScaledView, public ILayoutControlView {
+public:
+  class COperation : public CDragOperation {
+  public:
+    COperation(std::string what, const Qel::CPoint& p) : CDragOperation(p), what(std::move(what)) {}
+    void DrawFeedback(Wex::HDC) override {}
+    void AdjustPoint(Qel::CPoint&) override {}
+    void GetActiveRect(Qel::CRect&) override {}
+    std::string what;
+  };
+  class CClick : public CClickOperation {};
+
+  Qel::CSize GetContentSize() override { return shown ? shown->GetContentSize() : Qel::CSize(); }
+  CScaledView* GetScaledView() override { return this; }
+  bool IsSelected(const CLayoutControl* control) const override { return selection.count(control) > 0; }
+  const CLayoutControl* GetEditedControl() const override { return nullptr; }
+  CLayoutControl* GetRootControl() const override { return shown; }
+  void SetRootControl(CLayoutControl* control) override {
+    if (shown) shown->SetView(nullptr);
+    shown = control;
+    if (shown) shown->SetView(this);
+  }
+  void DeselectControl(CLayoutControl* control) override { selection.erase(control); }
+  std::unique_ptr<CClickOperation> CreateCtrlClickOperation(const Qel::CPoint&, CLayoutControl*, unsigned) override {
+    return std::make_unique<CClick>();
+  }
+  std::unique_ptr<CDragOperation> CreateControlsMoveOperation(const Qel::CPoint& p) override {
+    return std::make_unique<COperation>("move", p);
+  }
+  std::unique_ptr<CDragOperation> CreateControlResizeOperation(TLayoutResizeHandle handle, CLayoutControl*,
+                                                               const Qel::CPoint& p) override {
+    return std::make_unique<COperation>("resize " + std::to_string(int(handle)), p);
+  }
+  std::unique_ptr<CDragOperation> CreateCaptionMoveOperation(CStaticTextLayoutControl*, const Qel::CPoint& p) override {
+    return std::make_unique<COperation>("caption", p);
+  }
+
+  CLayoutControl* shown = nullptr;
+  std::set<const CLayoutControl*> selection;
+};
+
+class LayoutTreeMouseTest : public LayoutTreeTest {
+protected:
+  void SetUp() override {
+    LayoutTreeTest::SetUp();
+    ASSERT_TRUE(view.Create(nullptr, Qel::CRect(0, 0, 600, 400), {}, Wex::WS_VISIBLE));
+    view.SetRootControl(Head());
+  }
+  void TearDown() override {
+    Wex::SetKeyStateProvider({});
+    view.SetRootControl(nullptr);
+    view.DestroyWindow();
+    LayoutTreeTest::TearDown();
+  }
+  // What a press at p on the control starts: "click", "none", or the drag operation's name.
+  std::string Press(CLayoutControl* control, Qel::CPoint p) {
+    if (control->CreateClickOperation(p, 0)) return "click";
+    std::unique_ptr<CDragOperation> drag = control->CreateDragOperation(p, 0);
+    return drag ? static_cast<CLayoutTreeHostView::COperation*>(drag.get())->what : "none";
+  }
+  CLayoutTreeHostView view;
+};
+
+TEST_F(LayoutTreeMouseTest, AFieldOffersItsBottomRightHandlesWithinTheGripSquare) {
+  CLayoutControl* field = FieldOf(name);
+  EXPECT_EQ(Press(field, field->GetScaledRect().CenterPoint()), "click") << "not selected: a click only";
+  view.selection.insert(field);
+  Qel::CRect s = field->GetScaledRect();
+  s.InflateRect(3, 3);
+  const std::string bottomRight = "resize " + std::to_string(int(LRH_BottomRight));
+  EXPECT_EQ(Press(field, {s.right - 3, s.bottom}), bottomRight) << "3 pixels left of the centre is on the handle";
+  EXPECT_EQ(Press(field, {s.right + 3, s.bottom}), "move") << "3 pixels right is not";
+  EXPECT_EQ(Press(field, {s.CenterPoint().x, s.bottom}), "resize " + std::to_string(int(LRH_Bottom)));
+  EXPECT_EQ(Press(field, {s.right, s.CenterPoint().y}), "resize " + std::to_string(int(LRH_Right)));
+  EXPECT_EQ(Press(field, {s.left, s.top}), "move") << "no top or left handles";
+  Wex::SetKeyStateProvider([](int key) { return key == Wex::VK_SHIFT; });
+  EXPECT_EQ(Press(field, {s.right - 3, s.bottom}), "click") << "a modifier makes it a click, never a drag";
+}
+
+TEST_F(LayoutTreeMouseTest, ACheckmarkHasNoHandlesAndACaptionMovesOnlyWithItsFieldSelected) {
+  CLayoutControl* check = FieldOf(flag);
+  view.selection.insert(check);
+  Qel::CRect s = check->GetScaledRect();
+  EXPECT_EQ(s.Size(), Qel::CSize(16, 16)) << "the box keeps its size at every zoom";
+  s.InflateRect(3, 3);
+  EXPECT_EQ(Press(check, {s.right, s.bottom}), "move");
+  CLayoutControl* caption = CaptionOf(amount);
+  const Qel::CPoint inside = caption->GetScaledRect().CenterPoint();
+  EXPECT_EQ(Press(caption, inside), "click");
+  view.selection.insert(FieldOf(amount));
+  EXPECT_EQ(Press(caption, inside), "caption");
 }
 
 }  // namespace QV_FILE_NS
