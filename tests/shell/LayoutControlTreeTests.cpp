@@ -173,6 +173,23 @@ TEST_F(LayoutTreeTest, ConvertingAPredefinedFormWritesEveryControlAndIsOneUndoSt
   EXPECT_FALSE(definition->GetUndoStack()->CanUndo());
 }
 
+TEST_F(LayoutTreeTest, ADesignedFormIsBuiltFromItsEngineControlsWithoutChangingTheDefinition) {
+  Head()->ConvertToDesignerForm();
+  FieldOf(amount)->ResizeBy({40, 6});
+  const Qel::CRect amountRect = FieldOf(amount)->GetRect();
+  const Qel::CRect captionRect = CaptionOf(amount)->GetRect();
+  definition->GetUndoStack()->Clear();
+  root.reset();
+  root = std::make_unique<CMainLayoutControl>(definition.Get());
+  ASSERT_TRUE(Head()->WritesChildRectsToEngine());
+  EXPECT_EQ(Head()->GetChildCount(), 6);
+  EXPECT_EQ(FieldOf(amount)->GetRect(), amountRect);
+  EXPECT_EQ(CaptionOf(amount)->GetRect(), captionRect);
+  EXPECT_NE(dynamic_cast<CTextLayoutControl*>(FieldOf(amount)), nullptr);
+  EXPECT_NE(dynamic_cast<CCheckmarkLayoutControl*>(FieldOf(flag)), nullptr);
+  EXPECT_FALSE(definition->GetUndoStack()->CanUndo()) << "showing the form writes nothing";
+}
+
 TEST_F(LayoutTreeTest, AnEchoOfTheDesignersOwnWriteOnlyRereadsTheRectangle) {
   CSubFormLayoutControl* form = Head();
   form->ConvertToDesignerForm();
