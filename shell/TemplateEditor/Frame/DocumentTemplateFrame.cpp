@@ -449,6 +449,8 @@ void CDocumentTemplateFrame::OnIdleUpdate() {
 }
 
 void CDocumentTemplateFrame::SelectObjects(const Qel::CArray<Qel::CPtr<Qel::IObject>>& objects) {
+  // The hidden definition explorer shows nothing of a test batch's objects.
+  if (m_testBatch) return;
   if (m_explorerFrame) m_explorerFrame->ShowObjects(objects);
 }
 
