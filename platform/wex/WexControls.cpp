@@ -2,7 +2,6 @@
 
 #include "WexInternal.h"
 
-#include <QPointer>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -14,6 +13,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -289,8 +289,7 @@ namespace {
 // Lets an owner-drawn combo box paint and measure its items itself.
 class COwnerDrawDelegate : public QStyledItemDelegate {
 public:
-  COwnerDrawDelegate(CComboBox* owner, QWidget* combo)
-      : QStyledItemDelegate(combo), m_owner(owner), m_combo(combo) {}
+  COwnerDrawDelegate(CComboBox* owner, QWidget* combo) : QStyledItemDelegate(combo), m_owner(owner), m_combo(combo) {}
   void Detach() { m_owner = nullptr; }
   bool IsOwnerDrawn() const {
     // A combo box whose widget is deleted after its object (deferred deletion) still lays out its list: the owner

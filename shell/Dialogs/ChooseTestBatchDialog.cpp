@@ -35,8 +35,7 @@ Qel::CUnicodeString CChooseTestBatchDialog::SettingsName(const Qel::CUnicodeStri
   return Qel::CUnicodeString(TestBatchKeyPart(valueName.Q()));
 }
 
-CChooseTestBatchDialog::CChooseTestBatchDialog(IProject* project, const Qel::CUnicodeString& valueName,
-                                               QWidget* parent)
+CChooseTestBatchDialog::CChooseTestBatchDialog(IProject* project, const Qel::CUnicodeString& valueName, QWidget* parent)
     : QDialog(parent) {
   if (!project) Qel::GenerateInternalError();
   m_batches = project->GetTestBatches();

@@ -70,10 +70,12 @@ TEST_F(ServerInsideEditorTestBatch, TheChosenServerTestBatchTakesTheEditorsWorkA
   local->GetTestBatches()->AddNew("Trial A");
   local->GetTestBatches()->AddNew("Trial B");
   const QString address =
-      local->UploadToServer(EdCmdStation(QStringLiteral("postgresql://localhost:%1/qvserver")
-                                             .arg(qEnvironmentVariableIntValue("PGPORT")))
-                                .Get(),
-                            "EditorTests")
+      local
+          ->UploadToServer(
+              EdCmdStation(
+                  QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")))
+                  .Get(),
+              "EditorTests")
           .Q();
   local->CloseProject();
 

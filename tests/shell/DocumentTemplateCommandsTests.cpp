@@ -165,8 +165,7 @@ TEST_F(DocumentTemplateCommands, EditingCommandsAreOfferedOnlyWhileNoTestBatchIs
   ASSERT_TRUE(editor->GetTestBatchFrame());
   EXPECT_EQ(definition->GetName().Q(), "D0") << "No took the change back";
   definition->SetName("Changed in the test");
-  for (const CRow& row : rows)
-    EXPECT_EQ(EdCmdEnabled(editor, row.id), row.testing) << "testing, command " << row.id;
+  for (const CRow& row : rows) EXPECT_EQ(EdCmdEnabled(editor, row.id), row.testing) << "testing, command " << row.id;
   for (const auto& box : boxes.Records())
     EXPECT_EQ(box.text, Qel::CMessage("MSG_SH_SAVE_DOCUMENT_TEMPLATE", "Changed")) << box.text.Q().toStdString();
 }
@@ -358,8 +357,8 @@ TEST_F(DocumentTemplateCommands, BandPositionsAreRestoredAsStoredAndKeptWhenTheE
   CReBarBandPositions& stored = CShellSettings::Get().m_documentTemplateFrame.MainToolbarPositions;
   // The leave-test band first with a line break; a record of no band still applies to its place; band 1's
   // visibility is not taken from the record; records beyond the bands change nothing.
-  stored = {{2, 120, false, true}, {7, 90, false, false}, {1, 0, false, true}, {0, 55, true, false},
-            {9, 10, true, true}};
+  stored = {
+      {2, 120, false, true}, {7, 90, false, false}, {1, 0, false, true}, {0, 55, true, false}, {9, 10, true, true}};
   CDocumentTemplateFrame* editor = Open(p.definitions[0].Get());
   ASSERT_TRUE(editor);
   CDocumentTemplateToolsRebar& rebar = editor->GetToolsRebar();
@@ -424,9 +423,11 @@ TEST_F(DocumentTemplateCommands, HelpOpensTheEditorsTopicAndFeedbackItsTaggedAdd
   editor->SendMessage(Wex::WM_COMMAND, CDocumentTemplateFrame::ID_FEEDBACK, 0);
   Wex::CHtmlHelp::SetLauncher(previous);
   ASSERT_EQ(opened.size(), 2);
-  EXPECT_TRUE(opened[0].toLocalFile().endsWith("Help/Templates/Templates_main.html")) << opened[0].toString().toStdString();
+  EXPECT_TRUE(opened[0].toLocalFile().endsWith("Help/Templates/Templates_main.html"))
+      << opened[0].toString().toStdString();
   EXPECT_TRUE(opened[1].scheme() == "https" || opened[1].scheme() == "http");
-  EXPECT_TRUE(QUrl::fromPercentEncoding(opened[1].toEncoded()).contains("QV template editor")) << opened[1].toString().toStdString();
+  EXPECT_TRUE(QUrl::fromPercentEncoding(opened[1].toEncoded()).contains("QV template editor"))
+      << opened[1].toString().toStdString();
   for (const auto& box : boxes.Records()) ADD_FAILURE() << "unexpected message: " << box.text.Q().toStdString();
 }
 

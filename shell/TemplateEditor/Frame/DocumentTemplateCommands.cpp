@@ -69,8 +69,7 @@ void CDocumentTemplateFrame::OnToggleBand(Wex::UINT id) {
 
 void CDocumentTemplateFrame::OnUpdateToggleBand(Wex::CCmdUI* ui) {
   ui->Enable(true);
-  ui->SetCheck(m_toolsRebar.IsWindow() && m_toolsRebar.IsBandShown(CDocumentTemplateToolsRebar::BAND_STANDARD) ? 1
-                                                                                                                 : 0);
+  ui->SetCheck(m_toolsRebar.IsWindow() && m_toolsRebar.IsBandShown(CDocumentTemplateToolsRebar::BAND_STANDARD) ? 1 : 0);
 }
 
 void CDocumentTemplateFrame::OnUpdateEmptyPane(Wex::CCmdUI* ui) { ui->SetText({}); }

@@ -79,8 +79,7 @@ void CSectionSwitcherToolBar::Create(CDocumentTemplateFrame* editor, Wex::CReBar
   Wex::CWindow::Create(rebar->GetSafeHwnd(), Qel::CRect(), {}, Wex::WS_CHILD | Wex::WS_VISIBLE);
   ToolsRebarQtBar(*this)->setIconSize(QSize(24, 24));
   m_sectionList.Create(GetSafeHwnd(), Qel::CRect(0, 0, 300, 100), {},
-                       Wex::WS_CHILD | Wex::WS_VISIBLE | Wex::WS_VSCROLL | Wex::CBS_DROPDOWNLIST, 0,
-                       IDC_SECTION_LIST);
+                       Wex::WS_CHILD | Wex::WS_VISIBLE | Wex::WS_VSCROLL | Wex::CBS_DROPDOWNLIST, 0, IDC_SECTION_LIST);
   auto* combo = qobject_cast<QComboBox*>(m_sectionList.GetSafeHwnd());
   if (!combo) Qel::GenerateInternalError();
   combo->setMinimumWidth(300);
@@ -261,8 +260,7 @@ CReBarBandPositions CDocumentTemplateToolsRebar::SaveBandPositions() const {
   for (int i = 0; i < GetBandCount(); ++i) {
     const Wex::CReBarBandInfo info = GetBandInfo(i);
     const int width = info.cx != 0 ? info.cx : GetBandRect(i).Width() + 1;
-    positions.push_back(
-        {int(info.id), width, !(info.style & Wex::RBBS_HIDDEN), (info.style & Wex::RBBS_BREAK) != 0});
+    positions.push_back({int(info.id), width, !(info.style & Wex::RBBS_HIDDEN), (info.style & Wex::RBBS_BREAK) != 0});
   }
   return positions;
 }
