@@ -1326,5 +1326,50 @@
         <extracomment>main menu item</extracomment>
         <translation>Batch P&amp;roperties...</translation>
     </message>
+    <message id="MNU_SH_DEF_PROPERTIES">
+        <source>&amp;Properties...</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>&amp;Properties...</translation>
+    </message>
+    <message id="MNU_SH_DEF_TEST_POPUP">
+        <source>&amp;Test</source>
+        <extracomment>definition editor menu</extracomment>
+        <translation>&amp;Test</translation>
+    </message>
+    <message id="MNU_SH_DEF_TEST_BATCH">
+        <source>Test &amp;Batch...</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>Test &amp;Batch...</translation>
+    </message>
+    <message id="MNU_SH_DEF_CLOSE_TEST_BATCH">
+        <source>&amp;Close Test Batch	Ctrl+F4</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>&amp;Close Test Batch	Ctrl+F4</translation>
+    </message>
+    <message id="MNU_SH_DEF_LEAVE_TEST">
+        <source>&amp;Leave Test</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>&amp;Leave Test</translation>
+    </message>
+    <message id="MNU_SH_DEF_STANDARD_TOOLBAR">
+        <source>Standard &amp;Tool Bar</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>Standard &amp;Tool Bar</translation>
+    </message>
+    <message id="MNU_SH_DEF_HELP_POPUP">
+        <source>&amp;Help</source>
+        <extracomment>definition editor menu</extracomment>
+        <translation>&amp;Help</translation>
+    </message>
+    <message id="MNU_SH_DEF_HELP">
+        <source>&amp;Help Topics	F1</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>&amp;Help Topics	F1</translation>
+    </message>
+    <message id="MNU_SH_DEF_FEEDBACK">
+        <source>Send &amp;Feedback...</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>Send &amp;Feedback...</translation>
+    </message>
 </context>
 </TS>

@@ -983,14 +983,18 @@ Exclusion Area</source>
 Exclusion Area</translation>
     </message>
     <message id="PROMPT_57643">
-        <source>Undoes the last change.</source>
+        <source>Undoes the last change.
+Undo</source>
         <extracomment>status bar prompt of Undo</extracomment>
-        <translation>Undoes the last change.</translation>
+        <translation>Undoes the last change.
+Undo</translation>
     </message>
     <message id="PROMPT_57644">
-        <source>Does again the change last undone.</source>
+        <source>Does again the change last undone.
+Redo</source>
         <extracomment>status bar prompt of Redo</extracomment>
-        <translation>Does again the change last undone.</translation>
+        <translation>Does again the change last undone.
+Redo</translation>
     </message>
     <message id="PROMPT_57635">
         <source>Moves the selection to the clipboard.</source>
@@ -1499,9 +1503,11 @@ Context</translation>
         <translation>Updates the selected documents to the latest versions of their definitions.</translation>
     </message>
     <message id="PROMPT_40457">
-        <source>Saves the changes of the document definition.</source>
+        <source>Saves the changes of the document definition.
+Save</source>
         <extracomment>status bar prompt</extracomment>
-        <translation>Saves the changes of the document definition.</translation>
+        <translation>Saves the changes of the document definition.
+Save</translation>
     </message>
     <message id="PROMPT_40456">
         <source>Closes the definition editor.</source>
@@ -1509,14 +1515,18 @@ Context</translation>
         <translation>Closes the definition editor.</translation>
     </message>
     <message id="PROMPT_40204">
-        <source>Checks the document definition and lists its errors and warnings.</source>
+        <source>Checks the document definition and lists its errors and warnings.
+Check Definition</source>
         <extracomment>status bar prompt</extracomment>
-        <translation>Checks the document definition and lists its errors and warnings.</translation>
+        <translation>Checks the document definition and lists its errors and warnings.
+Check Definition</translation>
     </message>
     <message id="PROMPT_40117">
-        <source>Adds a section to the document definition from page images.</source>
+        <source>Adds a section to the document definition from page images.
+New Section</source>
         <extracomment>status bar prompt</extracomment>
-        <translation>Adds a section to the document definition from page images.</translation>
+        <translation>Adds a section to the document definition from page images.
+New Section</translation>
     </message>
     <message id="PROMPT_40106">
         <source>Shows or hides the tree pane.
@@ -1603,6 +1613,37 @@ Batch properties</source>
         <extracomment>status bar prompt</extracomment>
         <translation>Shows the settings of the batch.
 Batch properties</translation>
+    </message>
+    <message id="PROMPT_40384">
+        <source>Edits the properties of the document definition.
+Definition Properties</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Edits the properties of the document definition.
+Definition Properties</translation>
+    </message>
+    <message id="PROMPT_40408">
+        <source>Shows or hides the standard tool bar of the definition editor.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows or hides the standard tool bar of the definition editor.</translation>
+    </message>
+    <message id="PROMPT_40919">
+        <source>Tries the document definition on a test batch of the project.
+Test Batch</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Tries the document definition on a test batch of the project.
+Test Batch</translation>
+    </message>
+    <message id="PROMPT_40946">
+        <source>Closes the test batch and goes back to editing the definition.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Closes the test batch and goes back to editing the definition.</translation>
+    </message>
+    <message id="PROMPT_40912">
+        <source>Ends the test and goes back to editing the definition.
+Close Test</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Ends the test and goes back to editing the definition.
+Close Test</translation>
     </message>
 </context>
 </TS>

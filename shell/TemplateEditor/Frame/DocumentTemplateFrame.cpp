@@ -1,6 +1,7 @@
 #include "TemplateEditor/Frame/DocumentTemplateFrame.h"
 
 #include "Dialogs/NewSectionWizard.h"
+#include "Explorer/BatchExplorerFrame.h"
 #include "Frame/MainFrameServices.h"
 #include "QelError.h"
 #include "QelMessage.h"
@@ -91,7 +92,26 @@ WEX_MESSAGE_MAP(
      Wex::MapCommand(CDocumentTemplateFrame::ID_REDO, &CDocumentTemplateFrame::OnRedo),
      Wex::MapUpdateUI(CDocumentTemplateFrame::ID_REDO, &CDocumentTemplateFrame::OnUpdateRedo),
      Wex::MapCommand(CDocumentTemplateFrame::ID_TOGGLE_STATUS_BAR, &CDocumentTemplateFrame::OnToggleStatusBar),
-     Wex::MapUpdateUI(CDocumentTemplateFrame::ID_TOGGLE_STATUS_BAR, &CDocumentTemplateFrame::OnUpdateToggleStatusBar)})
+     Wex::MapUpdateUI(CDocumentTemplateFrame::ID_TOGGLE_STATUS_BAR, &CDocumentTemplateFrame::OnUpdateToggleStatusBar),
+     Wex::MapCommand(CDocumentTemplateFrame::ID_PROPERTIES, &CDocumentTemplateFrame::OnProperties),
+     Wex::MapUpdateUI(CDocumentTemplateFrame::ID_PROPERTIES, &CDocumentTemplateFrame::OnUpdateNoTest),
+     Wex::MapCommandRange(CDocumentTemplateFrame::ID_TOGGLE_STANDARD_BAR,
+                          CDocumentTemplateFrame::ID_TOGGLE_STANDARD_BAR, &CDocumentTemplateFrame::OnToggleBand),
+     Wex::MapUpdateUI(CDocumentTemplateFrame::ID_TOGGLE_STANDARD_BAR, &CDocumentTemplateFrame::OnUpdateToggleBand),
+     Wex::MapCommand(CDocumentTemplateFrame::ID_TEST_BATCH, &CDocumentTemplateFrame::TestBatch),
+     Wex::MapUpdateUI(CDocumentTemplateFrame::ID_TEST_BATCH, &CDocumentTemplateFrame::OnUpdateTestBatch),
+     Wex::MapCommand(CDocumentTemplateFrame::ID_CLOSE_TEST_BATCH, &CDocumentTemplateFrame::CloseTestBatch),
+     Wex::MapUpdateUI(CDocumentTemplateFrame::ID_CLOSE_TEST_BATCH, &CDocumentTemplateFrame::OnUpdateCloseTestBatch),
+     Wex::MapCommand(CDocumentTemplateFrame::ID_HELP, &CDocumentTemplateFrame::OnHelp),
+     Wex::MapUpdateUI(CDocumentTemplateFrame::ID_HELP, &CDocumentTemplateFrame::OnUpdateShellCommand),
+     Wex::MapCommand(CDocumentTemplateFrame::ID_LEAVE_TEST, &CDocumentTemplateFrame::CloseTestMode),
+     Wex::MapUpdateUI(CDocumentTemplateFrame::ID_LEAVE_TEST, &CDocumentTemplateFrame::OnUpdateLeaveTest),
+     Wex::MapUpdateUI(40411, &CDocumentTemplateFrame::OnUpdateEmptyPane),
+     Wex::MapUpdateUI(40414, &CDocumentTemplateFrame::OnUpdateEmptyPane),
+     Wex::MapUpdateUI(40412, &CDocumentTemplateFrame::OnUpdateEmptyPane),
+     Wex::MapUpdateUI(40413, &CDocumentTemplateFrame::OnUpdateEmptyPane),
+     Wex::MapCommand(CDocumentTemplateFrame::ID_FEEDBACK, &CDocumentTemplateFrame::OnFeedback),
+     Wex::MapUpdateUI(CDocumentTemplateFrame::ID_FEEDBACK, &CDocumentTemplateFrame::OnUpdateShellCommand)})
 
 CDocumentTemplateFrame::CDocumentTemplateFrame(IDocumentTemplate* definition, IOwner* owner) : m_owner(owner) {
   if (!definition || !dynamic_cast<IUndoable*>(definition)) Qel::GenerateInternalError();
@@ -104,6 +124,7 @@ CDocumentTemplateFrame::~CDocumentTemplateFrame() {
   SetDeleteOnDestroy(false);
   if (IsWindow()) DestroyWindow();
   delete m_emptyWorkArea;
+  delete std::exchange(m_testBatch, nullptr);
   delete m_explorerFrame;
   delete m_sectionLinkFrame;
   m_layoutRoot.reset();
@@ -158,6 +179,7 @@ bool CDocumentTemplateFrame::SwitchDocumentTemplate(IDocumentTemplate* definitio
   if (definition && !dynamic_cast<IUndoable*>(definition)) Qel::GenerateInternalError();
   if (m_definition) {
     if (!skipQuestion && !QuerySaveChanges()) return false;
+    if (m_testBatch) DestroyTestBatch();
     Unbind();
   }
   if (definition) {
@@ -190,6 +212,7 @@ bool CDocumentTemplateFrame::OpenFrame(Wex::HWND parent) {
   m_menuBar.SetNotifyTarget(this);
   m_menuBar.SetHighlightHandler([this](Wex::UINT id) { SetMenuPrompt(id); });
   AddDockedPane(&m_menuBar, DOCK_Top);
+  m_toolsRebar.Create(this);
   UpdateWorkArea();
   if (ShowCommandSetting().Get() == Wex::SW_SHOWMAXIMIZED)
     widget->showMaximized();
@@ -267,6 +290,11 @@ void CDocumentTemplateFrame::UpdateWorkArea() {
     return;
   }
   DestroyEmptyWorkArea();
+  // While testing, the explorer stays as it is, hidden behind the test batch.
+  if (m_testBatch) {
+    ShowWorkArea(m_testBatch);
+    return;
+  }
   Wex::CWindow* target = nullptr;
   if (m_definition->GetTemplateNodes()->GetCount() > 0) {
     if (!m_explorerFrame) {
@@ -366,6 +394,11 @@ bool CDocumentTemplateFrame::QuerySaveChanges() {
 bool CDocumentTemplateFrame::CanClose() { return QuerySaveChanges(); }
 
 Wex::LRESULT CDocumentTemplateFrame::OnClose(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool&) {
+  // Closing the window while testing only ends the test.
+  if (m_testBatch) {
+    CloseTestBatch();
+    return 0;
+  }
   if (!CanClose()) return 0;
   if (m_owner) {
     m_owner->OnEditorClosing(this);
@@ -396,6 +429,10 @@ Wex::LRESULT CDocumentTemplateFrame::OnDestroy(Wex::UINT, Wex::WPARAM, Wex::LPAR
   }
   // The work-area windows go first, so that each keeps what it keeps (the explorer frame its layout).
   SetWorkAreaWindow(nullptr);
+  if (CBatchExplorerFrame* test = std::exchange(m_testBatch, nullptr)) {
+    test->DestroyWindow();
+    delete test;
+  }
   DestroyExplorerFrame();
   DestroySectionLinkFrame();
   DestroyEmptyWorkArea();
@@ -411,9 +448,14 @@ void CDocumentTemplateFrame::OnIdleUpdate() {
   const Qel::CUnicodeString caption = GetCaption();
   if (GetWindowText() != caption) SetWindowText(caption);
   if (m_statusBar.IsWindow() && m_statusBar.IsWindowVisible()) m_statusBar.UpdatePanes();
+  // A test batch whose window went by itself ends the test.
+  if (m_testBatch && !m_testBatch->IsWindow()) ForgetClosedTestBatch();
+  if (m_toolsRebar.IsWindow()) m_toolsRebar.OnIdleUpdate();
 }
 
 void CDocumentTemplateFrame::SelectObjects(const Qel::CArray<Qel::CPtr<Qel::IObject>>& objects) {
+  // The hidden definition explorer shows nothing of a test batch's objects.
+  if (m_testBatch) return;
   if (m_explorerFrame) m_explorerFrame->ShowObjects(objects);
 }
 
@@ -461,7 +503,7 @@ void CDocumentTemplateFrame::OnNewSection() {
   step.Commit(section.Get(), false);
 }
 
-void CDocumentTemplateFrame::OnUpdateNewSection(Wex::CCmdUI* ui) { ui->Enable(bool(m_definition)); }
+void CDocumentTemplateFrame::OnUpdateNewSection(Wex::CCmdUI* ui) { ui->Enable(bool(m_definition) && !IsTesting()); }
 
 void CDocumentTemplateFrame::OnUndo() {
   if (!m_undoStack) Qel::GenerateInternalError();
@@ -469,7 +511,7 @@ void CDocumentTemplateFrame::OnUndo() {
 }
 
 void CDocumentTemplateFrame::OnUpdateUndo(Wex::CCmdUI* ui) {
-  ui->Enable(IsPropertiesFree() && m_undoStack && m_undoStack->CanUndo());
+  ui->Enable(!IsTesting() && IsPropertiesFree() && m_undoStack && m_undoStack->CanUndo());
 }
 
 void CDocumentTemplateFrame::OnRedo() {
@@ -478,7 +520,7 @@ void CDocumentTemplateFrame::OnRedo() {
 }
 
 void CDocumentTemplateFrame::OnUpdateRedo(Wex::CCmdUI* ui) {
-  ui->Enable(IsPropertiesFree() && m_undoStack && m_undoStack->CanRedo());
+  ui->Enable(!IsTesting() && IsPropertiesFree() && m_undoStack && m_undoStack->CanRedo());
 }
 
 void CDocumentTemplateFrame::OnToggleStatusBar() {

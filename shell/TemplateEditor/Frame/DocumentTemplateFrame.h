@@ -12,12 +12,14 @@
 #include "Shared/CollectionNotifyImpl.h"
 #include "Shared/ObjectSelector.h"
 #include "TemplateEditor/DocumentTemplateEditor.h"
+#include "TemplateEditor/Frame/DocumentTemplateToolsRebar.h"
 #include "WexApp.h"
 #include "WexMenu.h"
 
 #include <Qt>
 #include <memory>
 
+class CBatchExplorerFrame;
 class CCreateSectionLinkFrame;
 class CDocTemplateExplorerFrame;
 class CEmptyClientView;
@@ -41,6 +43,13 @@ public:
     ID_UNDO = 0xE12B,
     ID_REDO = 0xE12C,
     ID_TOGGLE_STATUS_BAR = 40020,
+    ID_PROPERTIES = 40384,
+    ID_TOGGLE_STANDARD_BAR = 40408,
+    ID_HELP = 40014,
+    ID_FEEDBACK = 40891,
+    ID_TEST_BATCH = 40919,
+    ID_CLOSE_TEST_BATCH = 40946,
+    ID_LEAVE_TEST = 40912,
   };
   static constexpr const char* kSettingsSection = "Shell\\DocumentTemplateFrame";
 
@@ -76,6 +85,23 @@ public:
   CDocTemplateExplorerFrame* GetExplorerFrame() const { return m_explorerFrame; }
   CCreateSectionLinkFrame* GetSectionLinkFrame() const { return m_sectionLinkFrame; }
   CDocumentTemplateStatusBar& GetStatusBarWindow() { return m_statusBar; }
+  CDocumentTemplateToolsRebar& GetToolsRebar() { return m_toolsRebar; }
+
+  // ---- testing the definition on a test batch (DocumentTemplateCommands.cpp)
+  // The test batch's explorer while the editor tests, else null.
+  CBatchExplorerFrame* GetTestBatchFrame() const { return m_testBatch; }
+  // The definition's own test document is not offered; the tool bars ask for it all the same.
+  Wex::CWindow* GetTestDocumentFrame() const { return nullptr; }
+  bool IsTesting() const { return m_testBatch != nullptr; }
+  // The user picks a test batch; it takes the work area in place of the definition's explorer.
+  void TestBatch();
+  // Closes the test batch when its window agrees; the explorer comes back.
+  void CloseTestBatch();
+  void CloseTestMode();
+  // Lets the test batch go without asking (the editor switches definitions).
+  void DestroyTestBatch();
+  bool IsTestBatchDocumentModified() const;
+  bool SaveTestBatchDocument();
   Wex::CMenuBar& GetMenuBar() { return m_menuBar; }
   FormsController::ISectionTemplate* GetShownSection() const;
   void ShowSection(FormsController::ISectionTemplate* section);
@@ -111,6 +137,17 @@ protected:
   void OnUpdateRedo(Wex::CCmdUI* ui);
   void OnToggleStatusBar();
   void OnUpdateToggleStatusBar(Wex::CCmdUI* ui);
+  void OnProperties();
+  void OnUpdateNoTest(Wex::CCmdUI* ui);
+  void OnToggleBand(Wex::UINT id);
+  void OnUpdateToggleBand(Wex::CCmdUI* ui);
+  void OnHelp();
+  void OnFeedback();
+  void OnUpdateShellCommand(Wex::CCmdUI* ui);
+  void OnUpdateTestBatch(Wex::CCmdUI* ui);
+  void OnUpdateCloseTestBatch(Wex::CCmdUI* ui);
+  void OnUpdateLeaveTest(Wex::CCmdUI* ui);
+  void OnUpdateEmptyPane(Wex::CCmdUI* ui);
 
 private:
   void Bind(FormsController::IDocumentTemplate* definition);
@@ -120,6 +157,10 @@ private:
   void DestroyEmptyWorkArea();
   void ShowWorkArea(Wex::CWindow* target);
   bool IsPropertiesFree() const;
+  // The accelerators of editing, or of the test batch.
+  void InstallAccelerators(bool testBatch);
+  // The test batch's window is gone: the frame goes and editing comes back.
+  void ForgetClosedTestBatch();
 
   Qel::CPtr<FormsController::IDocumentTemplate> m_definition;
   IOwner* m_owner;
@@ -132,7 +173,9 @@ private:
   CCreateSectionLinkFrame* m_sectionLinkFrame = nullptr;
   CDocTemplateExplorerFrame* m_explorerFrame = nullptr;
   CEmptyClientView* m_emptyWorkArea = nullptr;
+  CBatchExplorerFrame* m_testBatch = nullptr;
   Wex::CMenuBar m_menuBar;
+  CDocumentTemplateToolsRebar m_toolsRebar;
   CDocumentTemplateStatusBar m_statusBar;
   Wex::CMessageLoop m_loop;
 };
