@@ -3,8 +3,11 @@
 #include "Dialogs/ExceptionTaskDialogs.h"
 #include "Explorer/BatchExplorerOperations.h"
 #include "Explorer/BatchSuperGridView.h"
+#include "Explorer/DocumentIterators.h"
+#include "Explorer/ObjectItem.h"
 #include "Explorer/ProjectExplorerFrame.h"
 #include "Explorer/TaskCommentBand.h"
+#include "Explorer/TaskSuperGridView.h"
 #include "Explorer/ThumbnailView.h"
 #include "Frame/LumoApp.h"
 #include "Frame/MainFrame.h"
@@ -46,6 +49,27 @@ void TaskExplorerHandedOver() {
   if (CMainFrame* frame = TaskExplorerMainFrame()) frame->GetTasks().OnTaskHandedOver();
 }
 
+// Runs the server's part of a hand-over. ERR_EN_TASK_LOST means the task is no longer this station's (its ticket
+// expired and the task went back to its queue, or it went elsewhere): nothing done in the frame can reach it any
+// more, so the user is told and the main window moves on as after a hand-over. Answers whether the call went
+// through; on false the frame is gone. Any other error passes on and leaves the frame as it was.
+template <class F>
+bool TaskExplorerServerStep(F&& step, void (*moveOn)()) {
+  try {
+    step();
+    return true;
+  } catch (const Qel::CError& e) {
+    if (e.Key() != Qel::CUnicodeString("ERR_EN_TASK_LOST")) throw;
+    Qel::Warning(e);
+    moveOn();
+    return false;
+  }
+}
+
+void TaskExplorerCancelled() {
+  if (CMainFrame* frame = TaskExplorerMainFrame()) frame->GetTasks().OnTaskCancelled();
+}
+
 Qel::CPtr<IBatch> TaskExplorerBatchOrFail(IEnterpriseTask* task) {
   if (!task) Qel::GenerateInternalError(taskExplorerSource, __LINE__);
   Qel::CPtr<IBatch> batch = CTaskExplorerFrame::GetTaskBatch(task);
@@ -72,7 +96,19 @@ WEX_MESSAGE_MAP(CTaskExplorerFrame, CBatchExplorerFrame,
                                   &CTaskExplorerFrame::OnUpdateSendDocumentsToExceptions),
                  Wex::MapCommand(CTaskExplorerFrame::ID_TOGGLE_COMMENT_BAND, &CTaskExplorerFrame::OnToggleCommentBand),
                  Wex::MapUpdateUI(CTaskExplorerFrame::ID_TOGGLE_COMMENT_BAND,
-                                  &CTaskExplorerFrame::OnUpdateToggleCommentBand)})
+                                  &CTaskExplorerFrame::OnUpdateToggleCommentBand),
+                 Wex::MapCommand(CTaskExplorerFrame::ID_ADD_TO_PENDING_EXCEPTION_TASK,
+                                 &CTaskExplorerFrame::OnAddToPendingExceptionTask),
+                 Wex::MapUpdateUI(CTaskExplorerFrame::ID_ADD_TO_PENDING_EXCEPTION_TASK,
+                                  &CTaskExplorerFrame::OnUpdateAddToPendingExceptionTask),
+                 Wex::MapCommand(CTaskExplorerFrame::ID_REMOVE_FROM_PENDING_EXCEPTION_TASKS,
+                                 &CTaskExplorerFrame::OnRemoveFromPendingExceptionTasks),
+                 Wex::MapUpdateUI(CTaskExplorerFrame::ID_REMOVE_FROM_PENDING_EXCEPTION_TASKS,
+                                  &CTaskExplorerFrame::OnUpdateRemoveFromPendingExceptionTasks),
+                 Wex::MapCommand(CTaskExplorerFrame::ID_EDIT_PENDING_EXCEPTION_TASKS,
+                                 &CTaskExplorerFrame::OnEditPendingExceptionTasks),
+                 Wex::MapUpdateUI(CTaskExplorerFrame::ID_EDIT_PENDING_EXCEPTION_TASKS,
+                                  &CTaskExplorerFrame::OnUpdateEditPendingExceptionTasks)})
 
 CTaskExplorerFrame::CTaskExplorerFrame(IEnterpriseTask* task)
     : CBatchExplorerFrame(TaskExplorerBatchOrFail(task).Get(), false), m_task(task) {}
@@ -188,26 +224,33 @@ void CTaskExplorerFrame::SendTaskOn() {
       return;
     if (choice.stage == 800 && !ConfirmBatchIntegrity()) return;
     if (!QueryCanReleaseBatch()) return;
-    CreatePendingExceptionTasks(*manager);
-    if (choice.stage == 200) {
-      // Recognition takes whole batches in its own order: a comment or a priority would mean nothing there.
-      manager->SendTaskToStage(m_task.Get(), 0, 200, Qel::CUnicodeString(), -1);
-    } else if (choice.sendToQueue) {
-      // Queues are known by their stage.
-      const Qel::CPtr<IEnterpriseQueue> queue =
-          choice.queueId != -1 ? manager->GetQueue(workspace, choice.queueId) : nullptr;
-      manager->SendTaskToStage(m_task.Get(), 0, queue ? queue->GetStage() : choice.stage, choice.comment,
-                               choice.priority);
-    } else {
-      // The task's documents go to the stage without a task; the task goes back holding none of them.
-      Qel::CArray<Qel::CPtr<IDocument>> documents;
-      const Qel::CPtr<IBatchDocuments> all = GetBatch()->GetDocuments();
-      for (int i = 0; i < all->GetCount(); ++i)
-        if (const Qel::CPtr<IDocument> document = all->GetAt(i); IsTaskDocument(document.Get()))
-          documents.Add(document);
-      manager->SendDocumentsToStage(documents, choice.stage);
-      manager->ReturnTask(m_task.Get());
-    }
+    // Taken before the exception tasks are made: their documents go with them, not to the stage.
+    Qel::CArray<Qel::CPtr<IDocument>> documents;
+    const Qel::CPtr<IBatchDocuments> all = GetBatch()->GetDocuments();
+    for (int i = 0; i < all->GetCount(); ++i)
+      if (const Qel::CPtr<IDocument> document = all->GetAt(i);
+          IsTaskDocument(document.Get()) && LookupDocumentValue(document->GetId()).IsEmpty())
+        documents.Add(document);
+    const bool sent = TaskExplorerServerStep(
+        [&] {
+          CreatePendingExceptionTasks(*manager);
+          if (choice.stage == 200) {
+            // Recognition takes whole batches in its own order: a comment or a priority would mean nothing there.
+            manager->SendTaskToStage(m_task.Get(), 0, 200, Qel::CUnicodeString(), -1);
+          } else if (choice.sendToQueue) {
+            // Queues are known by their stage.
+            const Qel::CPtr<IEnterpriseQueue> queue =
+                choice.queueId != -1 ? manager->GetQueue(workspace, choice.queueId) : nullptr;
+            manager->SendTaskToStage(m_task.Get(), 0, queue ? queue->GetStage() : choice.stage, choice.comment,
+                                     choice.priority);
+          } else {
+            // The task's documents go to the stage without a task. The task ends with them, in the same
+            // transaction: given back to its queue it would wait there with nothing in it.
+            manager->SendTaskDocumentsToStage(m_task.Get(), documents, choice.stage);
+          }
+        },
+        TaskExplorerHandedOver);
+    if (!sent) return;
   } else {
     CSendTaskDlg dialog(Qel::GetMessageText("MSG_SH_SEND_TO_EXCEPTION_CAPTION"), InitialComment(), GetSafeHwnd());
     if (dialog.DoModal() != Qel::IDOK) return;
@@ -216,7 +259,10 @@ void CTaskExplorerFrame::SendTaskOn() {
     if (!m_pendingExceptionTasks.empty())
       Qel::MessageBoxW(Qel::CMessage("MSG_SH_PENDING_EXCEPTIONS_GO_WITH_TASK"), Qel::MB_OK | Qel::MB_ICONINFORMATION,
                        {}, GetSafeHwnd());
-    manager->SendTaskToStage(m_task.Get(), 0, kStageExceptions, dialog.GetComment(), -1);
+    if (!TaskExplorerServerStep(
+            [&] { manager->SendTaskToStage(m_task.Get(), 0, kStageExceptions, dialog.GetComment(), -1); },
+            TaskExplorerHandedOver))
+      return;
   }
   TaskExplorerHandedOver();
 }
@@ -234,8 +280,13 @@ void CTaskExplorerFrame::PostponeTask() {
   CSendTaskDlg dialog(Qel::GetMessageText("MSG_SH_POSTPONE_TASK_PROMPRT"), InitialComment(), GetSafeHwnd());
   if (dialog.DoModal() != Qel::IDOK) return;
   if (!QueryCanReleaseBatch()) return;
-  OfferPendingExceptionTasks(*manager, "MSG_SH_CREATE_SUBTASKS_BEFORE_POSTPONE");
-  manager->PostponeTask(m_task.Get(), dialog.GetComment(), kPostponeSeconds);
+  if (!TaskExplorerServerStep(
+          [&] {
+            OfferPendingExceptionTasks(*manager, "MSG_SH_CREATE_SUBTASKS_BEFORE_POSTPONE");
+            manager->PostponeTask(m_task.Get(), dialog.GetComment(), kPostponeSeconds);
+          },
+          TaskExplorerHandedOver))
+    return;
   TaskExplorerHandedOver();
 }
 
@@ -246,9 +297,14 @@ void CTaskExplorerFrame::CancelTask() {
                        GetSafeHwnd()) != Qel::IDYES)
     return;
   if (!QueryCanReleaseBatch()) return;
-  OfferPendingExceptionTasks(*manager, "MSG_SH_CREATE_SUBTASKS_BEFORE_CANCEL");
-  manager->ReturnTask(m_task.Get());
-  if (CMainFrame* frame = TaskExplorerMainFrame()) frame->GetTasks().OnTaskCancelled();
+  if (!TaskExplorerServerStep(
+          [&] {
+            OfferPendingExceptionTasks(*manager, "MSG_SH_CREATE_SUBTASKS_BEFORE_CANCEL");
+            manager->ReturnTask(m_task.Get());
+          },
+          TaskExplorerCancelled))
+    return;
+  TaskExplorerCancelled();
 }
 
 // ---- pending exception tasks
@@ -339,6 +395,124 @@ void CTaskExplorerFrame::ShowBatchIntegrity() {
   Qel::MessageBoxW(errors.IsEmpty() ? Qel::CUnicodeString(Qel::CMessage("MSG_SH_NO_ERRORS_IN_BATCH")) : errors,
                    Qel::MB_OK | (errors.IsEmpty() ? Qel::MB_ICONINFORMATION : Qel::MB_ICONEXCLAMATION), {},
                    GetSafeHwnd());
+}
+
+// ---- pending exception tasks changed from the selection
+
+Qel::CArray<Qel::CPtr<IDocument>> CTaskExplorerFrame::SelectedTaskDocuments() {
+  CObjectGroups groups;
+  GetSelectedObjects(groups);
+  return BatchExplorer::GetSelected<IDocument>(groups);
+}
+
+void CTaskExplorerFrame::OnUpdateAddToPendingExceptionTask(Wex::CCmdUI* ui) {
+  ui->Enable(TaskExplorerTaskManager() && !m_pendingExceptionTasks.empty() && !SelectedTaskDocuments().IsEmpty());
+}
+
+void CTaskExplorerFrame::OnUpdateRemoveFromPendingExceptionTasks(Wex::CCmdUI* ui) {
+  bool held = false;
+  if (TaskExplorerTaskManager())
+    for (const Qel::CPtr<IDocument>& document : SelectedTaskDocuments())
+      held = held || m_exceptionTaskOfDocument.count(document->GetId()) != 0;
+  ui->Enable(held);
+}
+
+void CTaskExplorerFrame::OnUpdateEditPendingExceptionTasks(Wex::CCmdUI* ui) {
+  ui->Enable(!m_pendingExceptionTasks.empty());
+}
+
+void CTaskExplorerFrame::AddToPendingExceptionTask() {
+  // The menus may be a moment behind: with nothing to join, there is nothing to ask.
+  if (m_pendingExceptionTasks.empty()) return;
+  std::vector<Qel::CUnicodeString> comments;
+  for (const auto& entry : m_pendingExceptionTasks) comments.push_back(entry->comment);
+  int index = -1;
+  const bool chosen = ChooseExceptionTaskDialog(comments, GetSafeHwnd(), index);
+  if (chosen) {
+    if (index < 0 || index >= int(m_pendingExceptionTasks.size()))
+      Qel::GenerateInternalError(taskExplorerSource, __LINE__);
+    // Held by its address: taking a document out of another entry may remove that entry and move the others.
+    CPendingExceptionTask* target = m_pendingExceptionTasks[size_t(index)].get();
+    for (const Qel::CPtr<IDocument>& document : SelectedTaskDocuments()) {
+      const int64_t id = document->GetId();
+      const auto found = m_exceptionTaskOfDocument.find(id);
+      if (found != m_exceptionTaskOfDocument.end() && found->second == target) continue;
+      ReleaseDocumentFromPendingTask(id);
+      target->documents.push_back(id);
+      m_exceptionTaskOfDocument[id] = target;
+    }
+  }
+  RepaintDocumentViews();
+}
+
+void CTaskExplorerFrame::RemoveFromPendingExceptionTasks() {
+  for (const Qel::CPtr<IDocument>& document : SelectedTaskDocuments()) ReleaseDocumentFromPendingTask(document->GetId());
+  RepaintDocumentViews();
+}
+
+void CTaskExplorerFrame::EditPendingExceptionTasks() {
+  if (m_pendingExceptionTasks.empty()) return;
+  std::vector<Qel::CUnicodeString> comments;
+  for (const auto& entry : m_pendingExceptionTasks) comments.push_back(entry->comment);
+  std::vector<char> deleted(comments.size(), 0);
+  if (!ReviewExceptionTasksDialog(comments, deleted, GetSafeHwnd())) return;
+  if (comments.size() != m_pendingExceptionTasks.size() || deleted.size() != comments.size())
+    Qel::GenerateInternalError(taskExplorerSource, __LINE__);
+  // Last to first, so that removing an entry leaves the indexes still to come in place.
+  for (size_t i = comments.size(); i-- > 0;) {
+    CPendingExceptionTask* entry = m_pendingExceptionTasks[i].get();
+    if (deleted[i])
+      RemovePendingExceptionTask(entry);
+    else
+      entry->comment = comments[i];
+  }
+  RepaintDocumentViews();
+}
+
+// ---- the documents grid and the walks
+
+CTaskSuperGridView::CTaskSuperGridView(CTaskExplorerFrame* frame) : CBatchExplorerGrid(frame->GetBatch()), m_frame(frame) {}
+
+CListColumns& CTaskSuperGridView::GetViewColumns() { return *GetShellSettings().m_taskColumns; }
+
+bool CTaskSuperGridView::IsOperationAllowed(Qel::IObject* object) const {
+  if (auto* document = dynamic_cast<IDocument*>(object)) return m_frame->IsTaskDocument(document);
+  if (auto* page = dynamic_cast<IPage*>(object))
+    if (const Qel::CPtr<IDocument> document = page->GetDocument()) return m_frame->IsTaskDocument(document.Get());
+  return true;
+}
+
+bool CTaskSuperGridView::CanDeleteItem(CTreeItem* item) {
+  CObjectItem* objectItem = CObjectItem::FromTreeItem(item);
+  if (objectItem && !IsOperationAllowed(objectItem->GetObject())) return false;
+  return CBatchExplorerGrid::CanDeleteItem(item);
+}
+
+void CTaskSuperGridView::OnBeginDrag(Wex::NMLISTVIEW* notification, Wex::LRESULT* result) {
+  Qel::CArray<CTreeItem*> items;
+  GetSelectedItems(items, false);
+  for (CTreeItem* item : items) {
+    CObjectItem* objectItem = CObjectItem::FromTreeItem(item);
+    if (objectItem && !IsOperationAllowed(objectItem->GetObject())) {
+      // Another task's document would be moved or copied out of a task that does not hold it.
+      *result = 0;
+      return;
+    }
+  }
+  CBatchExplorerGrid::OnBeginDrag(notification, result);
+}
+
+CTaskSuperGridView* CastToTaskSuperGridView(Wex::HWND window) {
+  auto* grid = dynamic_cast<CTaskSuperGridView*>(Wex::CWindow::FromHandlePermanent(window));
+  if (!grid) Qel::GenerateInternalError("Frame\\TaskExplorerFrame", __LINE__);
+  return grid;
+}
+
+CBatchExplorerGrid* CTaskExplorerFrame::NewGridView() { return new CTaskSuperGridView(this); }
+
+std::unique_ptr<IDocumentsIteratorFilter> CTaskExplorerFrame::MakeWalkFilter(TWalkFilter kind) {
+  if (kind == WF_Unverified) return std::make_unique<CTaskDocumentsIteratorUnverifiedFilter>();
+  return std::make_unique<CTaskDocumentsIteratorRuleErrorFilter>(false);
 }
 
 namespace {
