@@ -3,11 +3,8 @@
 #include "Dialogs/ExceptionTaskDialogs.h"
 #include "Explorer/BatchExplorerOperations.h"
 #include "Explorer/BatchSuperGridView.h"
-#include "Explorer/DocumentIterators.h"
-#include "Explorer/ObjectItem.h"
 #include "Explorer/ProjectExplorerFrame.h"
 #include "Explorer/TaskCommentBand.h"
-#include "Explorer/TaskSuperGridView.h"
 #include "Explorer/ThumbnailView.h"
 #include "Frame/LumoApp.h"
 #include "Frame/MainFrame.h"
@@ -395,124 +392,6 @@ void CTaskExplorerFrame::ShowBatchIntegrity() {
   Qel::MessageBoxW(errors.IsEmpty() ? Qel::CUnicodeString(Qel::CMessage("MSG_SH_NO_ERRORS_IN_BATCH")) : errors,
                    Qel::MB_OK | (errors.IsEmpty() ? Qel::MB_ICONINFORMATION : Qel::MB_ICONEXCLAMATION), {},
                    GetSafeHwnd());
-}
-
-// ---- pending exception tasks changed from the selection
-
-Qel::CArray<Qel::CPtr<IDocument>> CTaskExplorerFrame::SelectedTaskDocuments() {
-  CObjectGroups groups;
-  GetSelectedObjects(groups);
-  return BatchExplorer::GetSelected<IDocument>(groups);
-}
-
-void CTaskExplorerFrame::OnUpdateAddToPendingExceptionTask(Wex::CCmdUI* ui) {
-  ui->Enable(TaskExplorerTaskManager() && !m_pendingExceptionTasks.empty() && !SelectedTaskDocuments().IsEmpty());
-}
-
-void CTaskExplorerFrame::OnUpdateRemoveFromPendingExceptionTasks(Wex::CCmdUI* ui) {
-  bool held = false;
-  if (TaskExplorerTaskManager())
-    for (const Qel::CPtr<IDocument>& document : SelectedTaskDocuments())
-      held = held || m_exceptionTaskOfDocument.count(document->GetId()) != 0;
-  ui->Enable(held);
-}
-
-void CTaskExplorerFrame::OnUpdateEditPendingExceptionTasks(Wex::CCmdUI* ui) {
-  ui->Enable(!m_pendingExceptionTasks.empty());
-}
-
-void CTaskExplorerFrame::AddToPendingExceptionTask() {
-  // The menus may be a moment behind: with nothing to join, there is nothing to ask.
-  if (m_pendingExceptionTasks.empty()) return;
-  std::vector<Qel::CUnicodeString> comments;
-  for (const auto& entry : m_pendingExceptionTasks) comments.push_back(entry->comment);
-  int index = -1;
-  const bool chosen = ChooseExceptionTaskDialog(comments, GetSafeHwnd(), index);
-  if (chosen) {
-    if (index < 0 || index >= int(m_pendingExceptionTasks.size()))
-      Qel::GenerateInternalError(taskExplorerSource, __LINE__);
-    // Held by its address: taking a document out of another entry may remove that entry and move the others.
-    CPendingExceptionTask* target = m_pendingExceptionTasks[size_t(index)].get();
-    for (const Qel::CPtr<IDocument>& document : SelectedTaskDocuments()) {
-      const int64_t id = document->GetId();
-      const auto found = m_exceptionTaskOfDocument.find(id);
-      if (found != m_exceptionTaskOfDocument.end() && found->second == target) continue;
-      ReleaseDocumentFromPendingTask(id);
-      target->documents.push_back(id);
-      m_exceptionTaskOfDocument[id] = target;
-    }
-  }
-  RepaintDocumentViews();
-}
-
-void CTaskExplorerFrame::RemoveFromPendingExceptionTasks() {
-  for (const Qel::CPtr<IDocument>& document : SelectedTaskDocuments()) ReleaseDocumentFromPendingTask(document->GetId());
-  RepaintDocumentViews();
-}
-
-void CTaskExplorerFrame::EditPendingExceptionTasks() {
-  if (m_pendingExceptionTasks.empty()) return;
-  std::vector<Qel::CUnicodeString> comments;
-  for (const auto& entry : m_pendingExceptionTasks) comments.push_back(entry->comment);
-  std::vector<char> deleted(comments.size(), 0);
-  if (!ReviewExceptionTasksDialog(comments, deleted, GetSafeHwnd())) return;
-  if (comments.size() != m_pendingExceptionTasks.size() || deleted.size() != comments.size())
-    Qel::GenerateInternalError(taskExplorerSource, __LINE__);
-  // Last to first, so that removing an entry leaves the indexes still to come in place.
-  for (size_t i = comments.size(); i-- > 0;) {
-    CPendingExceptionTask* entry = m_pendingExceptionTasks[i].get();
-    if (deleted[i])
-      RemovePendingExceptionTask(entry);
-    else
-      entry->comment = comments[i];
-  }
-  RepaintDocumentViews();
-}
-
-// ---- the documents grid and the walks
-
-CTaskSuperGridView::CTaskSuperGridView(CTaskExplorerFrame* frame) : CBatchExplorerGrid(frame->GetBatch()), m_frame(frame) {}
-
-CListColumns& CTaskSuperGridView::GetViewColumns() { return *GetShellSettings().m_taskColumns; }
-
-bool CTaskSuperGridView::IsOperationAllowed(Qel::IObject* object) const {
-  if (auto* document = dynamic_cast<IDocument*>(object)) return m_frame->IsTaskDocument(document);
-  if (auto* page = dynamic_cast<IPage*>(object))
-    if (const Qel::CPtr<IDocument> document = page->GetDocument()) return m_frame->IsTaskDocument(document.Get());
-  return true;
-}
-
-bool CTaskSuperGridView::CanDeleteItem(CTreeItem* item) {
-  CObjectItem* objectItem = CObjectItem::FromTreeItem(item);
-  if (objectItem && !IsOperationAllowed(objectItem->GetObject())) return false;
-  return CBatchExplorerGrid::CanDeleteItem(item);
-}
-
-void CTaskSuperGridView::OnBeginDrag(Wex::NMLISTVIEW* notification, Wex::LRESULT* result) {
-  Qel::CArray<CTreeItem*> items;
-  GetSelectedItems(items, false);
-  for (CTreeItem* item : items) {
-    CObjectItem* objectItem = CObjectItem::FromTreeItem(item);
-    if (objectItem && !IsOperationAllowed(objectItem->GetObject())) {
-      // Another task's document would be moved or copied out of a task that does not hold it.
-      *result = 0;
-      return;
-    }
-  }
-  CBatchExplorerGrid::OnBeginDrag(notification, result);
-}
-
-CTaskSuperGridView* CastToTaskSuperGridView(Wex::HWND window) {
-  auto* grid = dynamic_cast<CTaskSuperGridView*>(Wex::CWindow::FromHandlePermanent(window));
-  if (!grid) Qel::GenerateInternalError("Frame\\TaskExplorerFrame", __LINE__);
-  return grid;
-}
-
-CBatchExplorerGrid* CTaskExplorerFrame::NewGridView() { return new CTaskSuperGridView(this); }
-
-std::unique_ptr<IDocumentsIteratorFilter> CTaskExplorerFrame::MakeWalkFilter(TWalkFilter kind) {
-  if (kind == WF_Unverified) return std::make_unique<CTaskDocumentsIteratorUnverifiedFilter>();
-  return std::make_unique<CTaskDocumentsIteratorRuleErrorFilter>(false);
 }
 
 namespace {
