@@ -353,6 +353,11 @@
         <extracomment>main menu item</extracomment>
         <translation>Send &amp;Documents to Exceptions</translation>
     </message>
+    <message id="MNU_SH_REMOVE_DOCS_FROM_EXCEPTIONS">
+        <source>&amp;Take Documents Back from Exceptions</source>
+        <extracomment>main menu item</extracomment>
+        <translation>&amp;Take Documents Back from Exceptions</translation>
+    </message>
     <message id="MNU_SH_TASK_COMMENT">
         <source>Task C&amp;omment</source>
         <extracomment>main menu item</extracomment>

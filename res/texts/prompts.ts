@@ -329,17 +329,17 @@ Send to Exceptions</source>
 Send to Exceptions</translation>
     </message>
     <message id="PROMPT_40995">
-        <source>Adds the documents of the held task to an exception task waiting in the exceptions queue.
+        <source>Adds the held task to an exception task waiting in the exceptions queue; inside a task, adds the selected documents to a group set aside for the exceptions.
 Add to Exception Task</source>
         <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
-        <translation>Adds the documents of the held task to an exception task waiting in the exceptions queue.
+        <translation>Adds the held task to an exception task waiting in the exceptions queue; inside a task, adds the selected documents to a group set aside for the exceptions.
 Add to Exception Task</translation>
     </message>
     <message id="PROMPT_40997">
-        <source>Lists the exception tasks waiting in the exceptions queue, to delete them or change their comments.
+        <source>Lists the exception tasks waiting in the exceptions queue (inside a task: the groups of documents set aside), to delete them or change their comments.
 Exception Tasks</source>
         <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
-        <translation>Lists the exception tasks waiting in the exceptions queue, to delete them or change their comments.
+        <translation>Lists the exception tasks waiting in the exceptions queue (inside a task: the groups of documents set aside), to delete them or change their comments.
 Exception Tasks</translation>
     </message>
     <message id="PROMPT_40978">
@@ -355,6 +355,13 @@ Send Documents to Exceptions</source>
         <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
         <translation>Sets the selected documents aside: they become a task of the exceptions stage when the task is handed over.
 Send Documents to Exceptions</translation>
+    </message>
+    <message id="PROMPT_40996">
+        <source>Takes the selected documents back from the groups set aside for the exceptions.
+Take Documents Back from Exceptions</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Takes the selected documents back from the groups set aside for the exceptions.
+Take Documents Back from Exceptions</translation>
     </message>
     <message id="PROMPT_41112">
         <source>Shows or hides the band with the task's comment.

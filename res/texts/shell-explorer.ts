@@ -711,6 +711,21 @@ Switch the batch's integrity check off and send it on?</translation>
         <extracomment>message box</extracomment>
         <translation>No document of the batch has rule errors left.</translation>
     </message>
+    <message id="MSG_SH_TASK_DOCUMENT_UNCERTAIN_SEARCH_FINISHED">
+        <source>No document of the task has unverified places left.</source>
+        <extracomment>message box</extracomment>
+        <translation>No document of the task has unverified places left.</translation>
+    </message>
+    <message id="MSG_SH_TASK_DOCUMENT_RULE_ERROR_SEARCH_FINISHED">
+        <source>No document of the task has rule errors left.</source>
+        <extracomment>message box</extracomment>
+        <translation>No document of the task has rule errors left.</translation>
+    </message>
+    <message id="MSG_SH_TASK_DOCUMENT_UNASSEMBLED_SEARCH_FINISHED">
+        <source>No document of the task has assembling errors left.</source>
+        <extracomment>message box</extracomment>
+        <translation>No document of the task has assembling errors left.</translation>
+    </message>
     <message id="MSG_SH_DOCUMENT_ERROR_SEARCH_FINISHED">
         <source>No document of the batch has errors left.</source>
         <extracomment>message box</extracomment>

@@ -30,6 +30,9 @@ public:
     ID_SEND_TASK_ON = 40993,
     ID_SEND_TASK_TO_STAGE = 41113,
     ID_TOGGLE_COMMENT_BAND = 41112,
+    ID_ADD_TO_PENDING_EXCEPTION_TASK = 40995,
+    ID_REMOVE_FROM_PENDING_EXCEPTION_TASKS = 40996,
+    ID_EDIT_PENDING_EXCEPTION_TASKS = 40997,
   };
   // How long a postponed task waits in its queue before a station may take it again.
   static constexpr int32_t kPostponeSeconds = 3600;
@@ -78,11 +81,22 @@ public:
   // so that a hand-over tried again makes none twice.
   void CreatePendingExceptionTasks(FormsController::IServerTaskManager& manager);
   void SendDocumentsToExceptions();
+  // The selected documents of the task join the pending exception task the user picks .
+  void AddToPendingExceptionTask();
+  // The selected documents leave their pending exception tasks.
+  void RemoveFromPendingExceptionTasks();
+  // The pending exception tasks in a list, to drop some and change the comments of the others.
+  void EditPendingExceptionTasks();
 
   // The task's comment; the band shows it and is hidden when there is none.
   Qel::CUnicodeString GetCommentText() const;
   CTaskCommentBand* GetCommentBand() const { return m_commentBand.data(); }
   void ToggleCommentBand();
+
+  // The grid shows the task table's columns and keeps other tasks' documents out of reach.
+  CBatchExplorerGrid* NewGridView() override;
+  // The walks speak of the task when they find nothing.
+  std::unique_ptr<IDocumentsIteratorFilter> MakeWalkFilter(TWalkFilter kind) override;
 
   // ---- IBatchEditor
   Qel::CUnicodeString LookupDocumentValue(int64_t documentId) const override;
@@ -106,6 +120,14 @@ private:
   void OnUpdateHandOver(Wex::CCmdUI* ui);
   void OnUpdateSendDocumentsToExceptions(Wex::CCmdUI* ui);
   void OnUpdateToggleCommentBand(Wex::CCmdUI* ui);
+  void OnAddToPendingExceptionTask() { AddToPendingExceptionTask(); }
+  void OnRemoveFromPendingExceptionTasks() { RemoveFromPendingExceptionTasks(); }
+  void OnEditPendingExceptionTasks() { EditPendingExceptionTasks(); }
+  void OnUpdateAddToPendingExceptionTask(Wex::CCmdUI* ui);
+  void OnUpdateRemoveFromPendingExceptionTasks(Wex::CCmdUI* ui);
+  void OnUpdateEditPendingExceptionTasks(Wex::CCmdUI* ui);
+  // The selected documents of the task, in order (the frame's selection leaves other tasks' out).
+  Qel::CArray<Qel::CPtr<FormsController::IDocument>> SelectedTaskDocuments();
 
   // The comment a hand-over dialog starts with: the previous station's, marked as such.
   Qel::CUnicodeString InitialComment() const;
