@@ -167,7 +167,7 @@ void CDocTemplateExplorer::ShowMessage(const char* key) {
 // ---------------------------------------------------------------------------------------------- the frame
 
 WEX_MESSAGE_MAP(
-    CDocTemplateExplorerFrame, CExplorerFrame,
+    CDocTemplateExplorerFrame, CDocTemplateExplorerCommandMap,
     {Wex::MapMessage(Wex::WM_DESTROY, &CDocTemplateExplorerFrame::OnDestroy),
      Wex::MapCommand(CDocTemplateExplorerFrame::ID_TOGGLE_TREE, &CDocTemplateExplorerFrame::OnToggleTree),
      Wex::MapUpdateUI(CDocTemplateExplorerFrame::ID_TOGGLE_TREE, &CDocTemplateExplorerFrame::OnUpdateToggleTree),
