@@ -483,6 +483,8 @@ CNewImageFile EncodeTemplateImage(const QString& format, const QImage& image, QS
   CNewImageFile file;
   file.data = row.data;
   file.format = row.format;
+  // Made here, not read from a file: no source name, but never a null one (the column takes none).
+  file.sourceName = QStringLiteral("");
   CNewImageFile::CPageImage page;
   page.frame = 0;
   page.size = image.size();

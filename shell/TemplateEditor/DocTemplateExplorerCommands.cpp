@@ -435,7 +435,13 @@ CFrame::CBlockList CFrame::CollectBlocksToDelete(const CObjectGroups& selection)
 void CFrame::OnUpdateDeleteBlocks(Wex::CCmdUI* ui) {
   CObjectGroups selection;
   GetSelectedObjects(selection);
-  if (!SelectionHas<ITemplateBlock>(selection) && !SelectionHas<ITemplateNode>(selection)) return ui->Enable(false);
+  if (!SelectionHas<ITemplateBlock>(selection) && !SelectionHas<ITemplateNode>(selection)) {
+    // Page templates alone: those of read-only sections stay.
+    const CPageTemplateList pages = GetSelected<IPageTemplate>(selection);
+    return ui->Enable(!pages.IsEmpty() && std::none_of(pages.begin(), pages.end(), [](const auto& page) {
+      return PtIsFlagged(page->GetSection().Get());
+    }));
+  }
   const CBlockList blocks = CollectBlocksToDelete(selection);
   // Every block is looked at: a read-only section's blocks are not deleted, whichever place they have.
   for (const Qel::CPtr<ITemplateBlock>& block : blocks)
@@ -447,30 +453,38 @@ void CFrame::OnUpdateDeleteBlocks(Wex::CCmdUI* ui) {
 void CFrame::OnDeleteBlocks() {
   CObjectGroups selection;
   GetSelectedObjects(selection);
-  CBlockList blocks = CollectBlocksToDelete(selection);
-  if (blocks.IsEmpty()) return;
-  // Selected page templates come as blocks of no parent, as the page layout pane reports them.
+  const CBlockList blocks = CollectBlocksToDelete(selection);
+  // Page templates selected on their own are deleted as pages; their sections are selected afterwards.
+  const CPageTemplateList pages = blocks.IsEmpty() ? GetSelected<IPageTemplate>(selection) : CPageTemplateList();
+  if (blocks.IsEmpty() && pages.IsEmpty()) return;
   std::vector<Qel::CPtr<ITemplateBlock>> sorted(blocks.begin(), blocks.end());
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](const auto& a, const auto& b) { return PtBlockDepth(a.Get()) > PtBlockDepth(b.Get()); });
   CObjects owners;
   std::set<Qel::IObject*> seen;
+  const auto addOwner = [&](Qel::IObject* owner) {
+    if (owner && seen.insert(owner).second) owners.Add(Qel::CPtr<Qel::IObject>(owner));
+  };
   for (const Qel::CPtr<ITemplateBlock>& block : sorted) {
-    Qel::CPtr<Qel::IObject> owner;
-    if (!block->GetParentBlock()) {
-      owner = Qel::CPtr<Qel::IObject>(block->GetPageTemplate()->GetSection().Get());
-    } else if (Qel::CPtr<ITemplateNode> field = block->GetField()) {
+    Qel::CPtr<ITemplateNode> field = block->GetField();
+    if (field)
       if (Qel::CPtr<ITemplateNode> linked = field->GetLinkedNode()) field = linked;
-      owner = Qel::CPtr<Qel::IObject>(field.Get());
-    }
-    if (owner && seen.insert(owner.Get()).second) owners.Add(owner);
+    // A block without a field (an anchor, a separator) leaves its section selected.
+    if (field)
+      addOwner(field.Get());
+    else
+      addOwner(block->GetPageTemplate()->GetSection().Get());
   }
-  CSelectionUndoStep step(GetUndoStack(), PtTopLevel(this), PtToObjects(blocks));
+  for (const Qel::CPtr<IPageTemplate>& page : pages) addOwner(page->GetSection().Get());
+  CSelectionUndoStep step(GetUndoStack(), PtTopLevel(this),
+                          blocks.IsEmpty() ? PtToObjects(pages) : PtToObjects(blocks));
   for (const Qel::CPtr<ITemplateBlock>& block : sorted) {
-    if (block->IsDeleted()) continue;
     // A block in the same command as a block around it went with that block.
+    if (block->IsDeleted()) continue;
     block->GetContainer()->RemoveBlock(block.Get());
   }
+  for (const Qel::CPtr<IPageTemplate>& page : pages)
+    if (!page->IsDeleted()) page->GetSection()->GetPageTemplates()->RemovePage(page.Get());
   step.Commit(owners, true);
 }
 
