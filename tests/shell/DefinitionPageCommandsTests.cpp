@@ -267,7 +267,7 @@ TEST_F(DefinitionPageCommands, TheResolutionDialogOpensOnSeveralForPagesThatDisa
   EXPECT_EQ(PageTemplateImage(page1.Get())->GetResolution(), QSize(200, 200));
 }
 
-TEST_F(DefinitionPageCommands, DetectionAddsTheFieldsItFindsAndSaysSoWhenThereIsNothingNew) {
+TEST_F(DefinitionPageCommands, DetectionAddsTheFieldsItFindsSaysSoWhenThereIsNothingNewAndFittingBringsBlocksBack) {
   Recognition::InstallTemplateImageAnalyzer();
   // A page with two frames for text, in a section of its own.
   const Qel::CPtr<ITemplateNode> s2 = definition->GetTemplateNodes()->CreateNode(TNT_Section, "S2");
@@ -294,6 +294,22 @@ TEST_F(DefinitionPageCommands, DetectionAddsTheFieldsItFindsAndSaysSoWhenThereIs
   EXPECT_EQ(page->GetBlocks()->GetCount(), 2);
   ASSERT_EQ(boxes.Records().size(), 1u);
   EXPECT_EQ(boxes.Records()[0].text, Qel::GetMessageText("MSG_SH_NO_NEW_FIELDS_FOUND"));
+
+  // Fitting the blocks to the page brings a block moved off its frame back, in one undo step.
+  const Qel::CPtr<ITemplateBlock> first = page->GetBlocks()->GetAt(0);
+  const Qel::CPtr<ITemplateBlock> second = page->GetBlocks()->GetAt(1);
+  const QRect fitted = PtBounds(first.Get()), other = PtBounds(second.Get());
+  first->MoveBy(6, 4);
+  second->MoveBy(-5, 3);
+  ASSERT_NE(PtBounds(first.Get()), fitted);
+  Select({section});
+  ASSERT_TRUE(Enabled(CFrame::ID_TEMPLATE_MATCHING));
+  Command(CFrame::ID_TEMPLATE_MATCHING);
+  EXPECT_EQ(PtBounds(first.Get()), fitted);
+  EXPECT_EQ(PtBounds(second.Get()), other);
+  definition->GetUndoStack()->Undo();
+  EXPECT_EQ(PtBounds(first.Get()), fitted.translated(6, 4)) << "both blocks were one step";
+  EXPECT_EQ(PtBounds(second.Get()), other.translated(-5, 3));
   SetTemplateImageAnalyzer(nullptr);
 }
 
