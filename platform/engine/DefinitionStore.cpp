@@ -53,14 +53,15 @@ QString NotNull(const QString& text) { return text.isNull() ? QStringLiteral("")
 template <>
 struct CRowTable<CDefinitionRow> {
   static constexpr const char* Columns =
-      "version, published_version, pending_version, disabled, flagged, form_root_type, languages";
+      "version, published_version, pending_version, disabled, flagged, form_root_type, languages, page_analysis";
   static QVariantList Values(const CDefinitionRow& r) {
-    return {r.version,      r.publishedVersion, r.pendingVersion,    int(r.disabled),
-            int(r.flagged), r.formRootType,     NotNull(r.languages)};
+    return {r.version,      r.publishedVersion, r.pendingVersion,      int(r.disabled),
+            int(r.flagged), r.formRootType,     NotNull(r.languages), NotNull(r.pageAnalysis)};
   }
   static CDefinitionRow Read(const QSqlQuery& q) {
     return {q.value(0).toLongLong(), q.value(1).toInt(),      q.value(2).toInt(), q.value(3).toInt(),
-            q.value(4).toInt() != 0, q.value(5).toInt() != 0, q.value(6).toInt(), q.value(7).toString()};
+            q.value(4).toInt() != 0, q.value(5).toInt() != 0, q.value(6).toInt(), q.value(7).toString(),
+            q.value(8).toString()};
   }
   template <class F>
   static void Keys(CDefinitionRow&, F&&) {}
@@ -434,6 +435,19 @@ void CDataTypeParamsSchema::CreateTables(CSqlProjectStore& store) {
   }
 }
 
+void CPageAnalysisSchema::CreateTables(CSqlProjectStore& store) {
+  // As with the data types' step: a project set back to before this step keeps the parameters it has.
+  if (dynamic_cast<CSqliteProjectStore*>(&store)) {
+    QSqlQuery columns = store.Exec("PRAGMA table_info(qv_definitions)");
+    while (columns.next())
+      if (columns.value(1).toString() == QLatin1String("page_analysis")) return;
+    columns.finish();
+    store.Exec("ALTER TABLE qv_definitions ADD COLUMN page_analysis TEXT NOT NULL DEFAULT ''");
+  } else {
+    store.Exec("ALTER TABLE qv_definitions ADD COLUMN IF NOT EXISTS page_analysis TEXT NOT NULL DEFAULT ''");
+  }
+}
+
 void CFieldPresentationSchema::CreateTables(CSqlProjectStore& store) {
   const char* const columns[][2] = {
       {"title", "TEXT NOT NULL DEFAULT ''"},           {"font_face", "TEXT NOT NULL DEFAULT ''"},
@@ -471,12 +485,12 @@ std::vector<CDefinitionListRow> CDefinitionStore::LoadDefinitions() {
   std::vector<CDefinitionListRow> rows;
   QSqlQuery q = m_store.Exec(
       "SELECT d.id, d.version, d.published_version, d.pending_version, d.disabled, d.flagged, d.form_root_type, "
-      "d.languages, n.name, n.identity FROM qv_named n JOIN qv_definitions d ON d.id = n.id WHERE n.list = 0 "
-      "ORDER BY n.position, n.id");
+      "d.languages, d.page_analysis, n.name, n.identity FROM qv_named n JOIN qv_definitions d ON d.id = n.id "
+      "WHERE n.list = 0 ORDER BY n.position, n.id");
   while (q.next()) {
     CDefinitionListRow row;
     row.definition = CRowTable<CDefinitionRow>::Read(q);
-    row.named = {row.definition.id, q.value(8).toString(), q.value(9).toString()};
+    row.named = {row.definition.id, q.value(9).toString(), q.value(10).toString()};
     rows.push_back(row);
   }
   return rows;

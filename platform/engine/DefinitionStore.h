@@ -28,6 +28,7 @@ struct CDefinitionRow {
   bool flagged = false;
   int formRootType = 2;
   QString languages;  // recognition languages, see LanguagesToText
+  QString pageAnalysis;  // page-analysis parameters, see PageAnalysisParamsToText; empty: the defaults
   bool operator==(const CDefinitionRow&) const = default;
 };
 

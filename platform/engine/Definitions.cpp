@@ -14,6 +14,8 @@
 #include "EngineFieldFlags.h"
 #include "EngineDefinitionTables.h"
 #include "EngineResults.h"
+#include "EngineTemplateImages.h"
+#include "EnginePageAnalysis.h"
 #include "FieldDataTypes.h"
 #include "EngineModel.h"
 #include "FormStorage.h"
@@ -385,7 +387,9 @@ private:
   void SetFlag(int flag, bool value);
 };
 
-class CPageTemplate : public CDefinitionPart<IPageTemplate, CPageTemplateRow>, public IPersistentObject {
+class CPageTemplate : public CDefinitionPart<IPageTemplate, CPageTemplateRow>,
+                      public IPersistentObject,
+                      public IPageTemplateImage {
 public:
   using CDefinitionPart::CDefinitionPart;
   Qel::CPtr<IPersistentReference> GetReference() override;
@@ -399,6 +403,13 @@ public:
   void ReplaceImage(const Qel::CUnicodeString& path) override;
   bool IsDeleted() const override { return Removed(); }
   CDefinition& Definition() const { return Live(); }
+  void ProcessImage(int transformation) override;
+  QSize GetResolution() const override;
+  void SetResolution(int dpi) override;
+
+private:
+  // The page's new image in one change, the blocks' rows changed as the caller asks.
+  void PutImage(CDefinitionChange& change, const QImage& image, QSize dpi);
 };
 
 class CTemplateBlock : public CDefinitionPart<ITemplateBlock, CBlockRow>,
@@ -3038,6 +3049,110 @@ void SetTextMarking(ITemplateNode* field, int marking) {
 ITableTemplateBlock* TableTemplateBlock(ITemplateBlock* block) {
   if (!block || block->GetBlockType() != TBT_Table) return nullptr;
   return dynamic_cast<CTemplateBlock*>(block);
+}
+
+// ---- page template images
+
+void CPageTemplate::PutImage(CDefinitionChange& change, const QImage& image, QSize dpi) {
+  CDefinition& definition = Live();
+  change.image = EncodeTemplateImage(GetImageFormat().Q(), image, dpi);
+  change.imageKey = definition.NewKey();
+  CPageTemplateRow row = m_row;
+  row.imageId = change.imageKey;
+  row.frame = 0;
+  row.size = image.size();
+  change.rows.push_back(CRowChange<CPageTemplateRow>{m_row, row});
+}
+
+namespace {
+
+// Where a rectangle of a page of the size lies after the page image operation.
+QRect TransformedTemplateRect(const QRect& r, QSize page, int transformation) {
+  const int w = page.width(), h = page.height();
+  switch (transformation) {
+  case PIT_RotateClockwise:
+    return QRect(h - r.top() - r.height(), r.left(), r.height(), r.width());
+  case PIT_RotateCounterClockwise:
+    return QRect(r.top(), w - r.left() - r.width(), r.height(), r.width());
+  case PIT_RotateUpsideDown:
+    return QRect(w - r.left() - r.width(), h - r.top() - r.height(), r.width(), r.height());
+  case PIT_MirrorLeftRight:
+    return QRect(w - r.left() - r.width(), r.top(), r.width(), r.height());
+  case PIT_MirrorTopBottom:
+    return QRect(r.left(), h - r.top() - r.height(), r.width(), r.height());
+  default:
+    return r;
+  }
+}
+
+}  // namespace
+
+void CPageTemplate::ProcessImage(int transformation) {
+  CDefinition& definition = Live();
+  if (transformation < PIT_RotateClockwise || transformation > PIT_MirrorTopBottom) Qel::GenerateInternalError();
+  if (!m_row.imageId) return;
+  const QByteArray data = GetImageData();
+  const QImage image = GetImageHolder(IHK_Primary);
+  if (image.isNull()) throw Qel::CError("ERR_EN_CANT_SAVE_IMAGE", {GetImageFormat().Q(), QString()});
+  QSize dpi = TemplateImageResolution(data, GetImageFormat().Q(), m_row.frame);
+  const bool turn = transformation == PIT_RotateClockwise || transformation == PIT_RotateCounterClockwise;
+  if (turn) dpi.transpose();
+  CDefinitionChange change;
+  PutImage(change, TransformTemplateImagePixels(image, transformation), dpi);
+  // The blocks stay on what they covered.
+  for (const auto& [id, block] : definition.Blocks()) {
+    if (block.pageTemplateId != m_row.id) continue;
+    CBlockRow moved = block;
+    for (QRect& r : moved.region) r = TransformedTemplateRect(r, image.size(), transformation);
+    if (!(moved == block)) change.Update(block, moved);
+  }
+  definition.Change(change);
+}
+
+QSize CPageTemplate::GetResolution() const {
+  if (!m_row.imageId) return {};
+  const QSize stored = TemplateImageResolution(GetImageData(), GetImageFormat().Q(), m_row.frame);
+  if (stored.width() > 0 && stored.height() > 0) return stored;
+  // Formats whose header the engine does not read give what the decoder finds.
+  const QImage image = GetImageHolder(IHK_Primary);
+  if (image.isNull() || image.dotsPerMeterX() <= 0 || image.dotsPerMeterY() <= 0) return {};
+  return QSize(qRound(image.dotsPerMeterX() * 0.0254), qRound(image.dotsPerMeterY() * 0.0254));
+}
+
+void CPageTemplate::SetResolution(int dpi) {
+  Live();
+  if (dpi < 72 || dpi > 1200) Qel::GenerateInternalError();
+  if (!m_row.imageId || GetResolution() == QSize(dpi, dpi)) return;
+  const QImage image = GetImageHolder(IHK_Primary);
+  if (image.isNull()) throw Qel::CError("ERR_EN_CANT_SAVE_IMAGE", {GetImageFormat().Q(), QString()});
+  CDefinitionChange change;
+  PutImage(change, image, QSize(dpi, dpi));
+  Live().Change(change);
+}
+
+// ---- page-analysis parameters
+
+Qel::CPtr<FormLayout::IPageAnalysisParams> GetPageAnalysisParams(IDocumentTemplate* definition) {
+  auto* own = dynamic_cast<CDefinition*>(definition);
+  if (!own || own->IsDeleted()) Qel::GenerateInternalError();
+  return PageAnalysisParamsFromText(own->DefinitionRow().pageAnalysis);
+}
+
+void SetPageAnalysisParams(IDocumentTemplate* definition, FormLayout::IPageAnalysisParams* params) {
+  auto* own = dynamic_cast<CDefinition*>(definition);
+  if (!own || own->IsDeleted() || !params) Qel::GenerateInternalError();
+  CDefinitionRow row = own->DefinitionRow();
+  row.pageAnalysis = PageAnalysisParamsToText(*params);
+  // Defaults stay stored as they were: an old definition reads the same either way.
+  if (PageAnalysisParamsToText(*PageAnalysisParamsFromText(own->DefinitionRow().pageAnalysis)) == row.pageAnalysis)
+    return;
+  own->ChangeDefinitionRow(row);
+}
+
+IPageTemplateImage* PageTemplateImage(IPageTemplate* page) {
+  auto* images = dynamic_cast<IPageTemplateImage*>(page);
+  if (!images) Qel::GenerateInternalError();
+  return images;
 }
 
 ITemplateBlockMoves* BlockMoves(ITemplateBlock* block) {

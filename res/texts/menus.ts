@@ -1376,5 +1376,95 @@
         <extracomment>definition editor menu item</extracomment>
         <translation>Send &amp;Feedback...</translation>
     </message>
+    <message id="MNU_SH_DEF_PAGES_POPUP">
+        <source>&amp;Pages</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>&amp;Pages</translation>
+    </message>
+    <message id="MNU_SH_DEF_FIELDS_POPUP">
+        <source>F&amp;ields</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>F&amp;ields</translation>
+    </message>
+    <message id="MNU_SH_DEF_ADD_PAGES">
+        <source>&amp;Add Pages...</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>&amp;Add Pages...</translation>
+    </message>
+    <message id="MNU_SH_DEF_SHOW_SECTION">
+        <source>&amp;Show Section</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>&amp;Show Section</translation>
+    </message>
+    <message id="MNU_SH_DEF_DETECT_FIELDS">
+        <source>&amp;Detect Fields or Anchors...</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>&amp;Detect Fields or Anchors...</translation>
+    </message>
+    <message id="MNU_SH_DEF_TEMPLATE_MATCHING">
+        <source>&amp;Fit Blocks to Pages</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>&amp;Fit Blocks to Pages</translation>
+    </message>
+    <message id="MNU_SH_DEF_ADD_FIELD_POPUP">
+        <source>&amp;Add Field</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>&amp;Add Field</translation>
+    </message>
+    <message id="MNU_SH_DEF_ADD_TEXT_FIELD">
+        <source>&amp;Text</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>&amp;Text</translation>
+    </message>
+    <message id="MNU_SH_DEF_ADD_CHECKMARK_FIELD">
+        <source>&amp;Checkmark</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>&amp;Checkmark</translation>
+    </message>
+    <message id="MNU_SH_DEF_ADD_CHECKMARK_GROUP_FIELD">
+        <source>Checkmark &amp;Group</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>Checkmark &amp;Group</translation>
+    </message>
+    <message id="MNU_SH_DEF_ADD_BARCODE_FIELD">
+        <source>&amp;Barcode</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>&amp;Barcode</translation>
+    </message>
+    <message id="MNU_SH_DEF_ADD_PICTURE_FIELD">
+        <source>&amp;Picture</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>&amp;Picture</translation>
+    </message>
+    <message id="MNU_SH_DEF_ADD_TABLE_FIELD">
+        <source>T&amp;able</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>T&amp;able</translation>
+    </message>
+    <message id="MNU_SH_DEF_ADD_GROUP_FIELD">
+        <source>G&amp;roup</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>G&amp;roup</translation>
+    </message>
+    <message id="MNU_SH_DEF_ADD_SERVICE_FIELD">
+        <source>&amp;Service Field</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>&amp;Service Field</translation>
+    </message>
+    <message id="MNU_SH_DEF_GROUP">
+        <source>&amp;Group</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>&amp;Group</translation>
+    </message>
+    <message id="MNU_SH_DEF_UNGROUP">
+        <source>&amp;Ungroup</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>&amp;Ungroup</translation>
+    </message>
+    <message id="MNU_SH_DEF_DELETE_BLOCKS">
+        <source>Delete &amp;Blocks</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>Delete &amp;Blocks</translation>
+    </message>
 </context>
 </TS>

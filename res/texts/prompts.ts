@@ -1652,5 +1652,110 @@ Close Test</source>
         <translation>Ends the test and goes back to editing the definition.
 Close Test</translation>
     </message>
+    <message id="PROMPT_40540">
+        <source>Adds pages from image files to the selected section.
+Add pages</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Adds pages from image files to the selected section.
+Add pages</translation>
+    </message>
+    <message id="PROMPT_40118">
+        <source>Finds fields or anchors of the chosen kinds on the page images and adds them.
+Detect fields or anchors</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Finds fields or anchors of the chosen kinds on the page images and adds them.
+Detect fields or anchors</translation>
+    </message>
+    <message id="PROMPT_40194">
+        <source>Fits the blocks of the selected sections to what is printed on their pages.
+Fit blocks to pages</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Fits the blocks of the selected sections to what is printed on their pages.
+Fit blocks to pages</translation>
+    </message>
+    <message id="PROMPT_40211">
+        <source>Shows the selected section in every pane.
+Show section</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the selected section in every pane.
+Show section</translation>
+    </message>
+    <message id="PROMPT_40710">
+        <source>Deletes the selected blocks, or every block of the selected fields; the fields stay.
+Delete blocks</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Deletes the selected blocks, or every block of the selected fields; the fields stay.
+Delete blocks</translation>
+    </message>
+    <message id="PROMPT_40615">
+        <source>Puts the selected fields into a new group, or a field into the group around it.
+Group</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Puts the selected fields into a new group, or a field into the group around it.
+Group</translation>
+    </message>
+    <message id="PROMPT_40705">
+        <source>Dissolves the selected groups, or takes the selected fields out of their group.
+Ungroup</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Dissolves the selected groups, or takes the selected fields out of their group.
+Ungroup</translation>
+    </message>
+    <message id="PROMPT_40314">
+        <source>Adds a picture field.
+Add picture field</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Adds a picture field.
+Add picture field</translation>
+    </message>
+    <message id="PROMPT_40315">
+        <source>Adds a text field.
+Add text field</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Adds a text field.
+Add text field</translation>
+    </message>
+    <message id="PROMPT_40317">
+        <source>Adds a checkmark field.
+Add checkmark</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Adds a checkmark field.
+Add checkmark</translation>
+    </message>
+    <message id="PROMPT_40318">
+        <source>Adds a checkmark group.
+Add checkmark group</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Adds a checkmark group.
+Add checkmark group</translation>
+    </message>
+    <message id="PROMPT_40319">
+        <source>Adds a barcode field.
+Add barcode field</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Adds a barcode field.
+Add barcode field</translation>
+    </message>
+    <message id="PROMPT_40382">
+        <source>Adds a table field.
+Add table</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Adds a table field.
+Add table</translation>
+    </message>
+    <message id="PROMPT_40709">
+        <source>Adds a group field.
+Add group</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Adds a group field.
+Add group</translation>
+    </message>
+    <message id="PROMPT_41150">
+        <source>Adds a service field, whose value is not read from the page.
+Add service field</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Adds a service field, whose value is not read from the page.
+Add service field</translation>
+    </message>
 </context>
 </TS>

@@ -8,8 +8,11 @@
 #include "TemplateEditor/TemplateBoxFrame.h"
 #include "Views/EmptyClientView.h"
 
+#include "BoxViews/Boxes/BaseBox.h"
+
 #include <QTabBar>
 #include <QTabWidget>
+#include <algorithm>
 
 using namespace FormsController;
 
@@ -167,7 +170,7 @@ void CDocTemplateExplorer::ShowMessage(const char* key) {
 // ---------------------------------------------------------------------------------------------- the frame
 
 WEX_MESSAGE_MAP(
-    CDocTemplateExplorerFrame, CExplorerFrame,
+    CDocTemplateExplorerFrame, CDocTemplateExplorerCommandMap,
     {Wex::MapMessage(Wex::WM_DESTROY, &CDocTemplateExplorerFrame::OnDestroy),
      Wex::MapCommand(CDocTemplateExplorerFrame::ID_TOGGLE_TREE, &CDocTemplateExplorerFrame::OnToggleTree),
      Wex::MapUpdateUI(CDocTemplateExplorerFrame::ID_TOGGLE_TREE, &CDocTemplateExplorerFrame::OnUpdateToggleTree),
@@ -426,7 +429,54 @@ void CDocTemplateExplorerFrame::ExpandSelectedTreeItems() {
 }
 
 void CDocTemplateExplorerFrame::ShowObjects(const Qel::CArray<Qel::CPtr<Qel::IObject>>& objects) {
-  for (const Qel::CPtr<Qel::IObject>& object : objects) ShowObject(object.Get());
+  SyncSelection(nullptr, nullptr);
+  CTemplateBoxFrame* pane = GetTemplateBoxFrame();
+  CExplorerView* tree = GetFieldsTreeView();
+  auto* root = tree ? dynamic_cast<CObjectItem*>(tree->GetRootItem()) : nullptr;
+  // Every object is selected together: blocks in the page layout pane, nodes (and the fields of blocks) in the tree.
+  Qel::CArray<CTreeItem*> items;
+  const auto addItem = [&](Qel::IObject* node) {
+    if (CObjectItem* item = root && node ? CObjectItem::FindItemByObject(root, node, true) : nullptr)
+      if (std::find(items.begin(), items.end(), item) == items.end()) items.Add(item);
+  };
+  CTemplateBoxView* view = nullptr;
+  for (const Qel::CPtr<Qel::IObject>& object : objects) {
+    if (auto* block = dynamic_cast<ITemplateBlock*>(object.Get())) {
+      const Qel::CPtr<IPageTemplate> page = block->GetPageTemplate();
+      if (!page) continue;
+      if (pane) pane->ShowObject(page->GetSection().Get(), false);
+      view = pane ? pane->GetTemplateView() : nullptr;
+      Qel::CPtr<ITemplateBlock> target(block);
+      if (Qel::CPtr<ITemplateBlock> parent = block->GetParentBlock(); parent && parent->GetType() == TBT_Table)
+        target = parent;
+      if (view)
+        if (CBox* box = view->FindBoxByObject(Qel::CPtr<Qel::IObject>(target.Get()))) box->SetSelected(true);
+      Qel::CPtr<ITemplateNode> field = block->GetField();
+      if (field)
+        if (Qel::CPtr<ITemplateNode> linked = field->GetLinkedNode()) field = linked;
+      addItem(field.Get());
+    } else if (auto* page = dynamic_cast<IPageTemplate*>(object.Get())) {
+      if (pane) pane->ShowObject(page->GetSection().Get(), false);
+      view = pane ? pane->GetTemplateView() : nullptr;
+      if (view) view->ShowPageTemplate(page);
+      if (CTemplateThumbnailView* pages = GetPagesView()) pages->OnShowObject(page);
+    } else if (auto* node = dynamic_cast<ITemplateNode*>(object.Get())) {
+      if (node->GetType() == TNT_Document) continue;
+      Qel::CPtr<ITemplateNode> top(node);
+      while (Qel::CPtr<ITemplateNode> parent = top->GetParent()) top = parent;
+      if (pane) pane->ShowObject(dynamic_cast<ISectionTemplate*>(top.Get()), false);
+      view = pane ? pane->GetTemplateView() : nullptr;
+      if (view && node->GetType() != TNT_Section) view->SelectTemplateNodeBoxes(node, false);
+      addItem(node);
+    } else {
+      ShowObject(object.Get());
+    }
+  }
+  if (tree && tree->IsWindow() && !items.IsEmpty()) {
+    tree->SelectItems(items);
+    tree->EnsureVisible(tree->FindItemRow(items[items.GetSize() - 1]), false);
+  }
+  if (view) view->ScrollToSelection();
 }
 
 bool CDocTemplateExplorerFrame::CheckDocumentTemplate() { return m_check.CheckDocumentTemplate(); }
