@@ -507,6 +507,19 @@ TEST_F(ServerInsideTaskCompletionFlow, AReceivedTaskIsVerifiedCompletedAndWaitsI
   EXPECT_FALSE(text.contains("12O")) << text.toStdString();
 }
 
+// The flow above on its own throw-away cluster, as the end-to-end run (label e2e) starts it.
+TEST(ServerTaskFlowCluster, AReceivedTaskIsVerifiedCompletedAndExportedInAThrowAwayCluster) {
+  if (TaskCompletionInside()) GTEST_SKIP() << "already inside the cluster";
+  int exitCode = 0;
+  QString out;
+  if (!QvTest::RunInThrowAwayCluster(QStringLiteral("QV_SERVER_INSIDE"), QStringLiteral("ServerInsideTaskCompletionFlow.*"),
+                                     600000, &exitCode, &out))
+    GTEST_SKIP() << "pg_virtualenv is not installed (Debian package postgresql)";
+  EXPECT_EQ(exitCode, 0) << out.toStdString();
+  EXPECT_TRUE(out.contains(QLatin1String("[  PASSED  ] 1 test"))) << out.toStdString();
+  if (!QvTest::SkippedTests(out).isEmpty() && !HasFailure()) GTEST_SKIP() << out.toStdString();
+}
+
 }  // namespace
 
 }  // namespace QV_FILE_NS
