@@ -281,6 +281,10 @@ TEST_F(ServerInsideTaskCompletion, YesToTheErrorQuestionLeadsToTheDocumentWithEr
     const Qel::CPtr<IBatchDocuments> documents = explorer->GetBatch()->GetDocuments();
     for (int i = 0; i < 3; ++i) SetDocumentState(documents->GetAt(i).Get(), {});
     SetDocumentState(documents->GetAt(1).Get(), {true, false, true});
+    // The main window's Tasks menu offers the command while the task explorer holds the work area.
+    Wex::CCmdUI offered(CTaskExplorerFrame::ID_COMPLETE_TASK);
+    offered.DoUpdate(&frame, true);
+    EXPECT_TRUE(offered.IsEnabled());
     messages.PushAnswer(Qel::IDYES);
     frame.SendMessage(Wex::WM_COMMAND, CTaskExplorerFrame::ID_COMPLETE_TASK);
     // The document has no form to show its errors in: the walk says so in the task's own words.
