@@ -301,10 +301,10 @@ Batch Types</source>
 Batch Types</translation>
     </message>
     <message id="PROMPT_40969">
-        <source>Returns the held task to its queue.
+        <source>Hands the finished task back to the server, which passes it on to the next stage.
 Return Task</source>
         <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
-        <translation>Returns the held task to its queue.
+        <translation>Hands the finished task back to the server, which passes it on to the next stage.
 Return Task</translation>
     </message>
     <message id="PROMPT_40970">

@@ -154,6 +154,8 @@ public:
   // documents whose pages do not form a whole document are shown in the thumbnails.
   void GoToDocumentError(bool forward);
   void GoToUnassembledDocument(bool forward);
+  // What the error walk says when no document is left to visit.
+  virtual const char* ErrorSearchFinishedKey() const { return "MSG_SH_DOCUMENT_ERROR_SEARCH_FINISHED"; }
   // Export with the data-file settings last confirmed (40057), or a quick export to a data file or to image files
   // that asks for the folder (40105, 41114). Answers whether every document was exported.
   bool ExportWithBatchSettings();

@@ -24,6 +24,7 @@ class CTaskExplorerFrame : public CBatchExplorerFrame {
 public:
   enum : Wex::UINT {
     ID_CHECK_BATCH_INTEGRITY = 40967,
+    ID_COMPLETE_TASK = 40969,
     ID_SEND_DOCUMENTS_TO_EXCEPTIONS = 40968,
     ID_CANCEL_TASK = 40977,
     ID_POSTPONE_TASK = 40978,
@@ -68,6 +69,25 @@ public:
   void SendTaskOn();
   void PostponeTask();
   void CancelTask();
+  // The task is done here: the open document stored, the user asked about what is left undone, the pending
+  // exception tasks made, and the task passed on to the next stage.
+  void CompleteTask();
+
+  // What the completion check finds among the task's own documents (those set aside for exceptions are left to
+  // their exception tasks).
+  struct CCompletionFindings {
+    bool unprocessed = false;
+    bool assemblingError = false;
+    bool ruleError = false;
+    bool uncertainChars = false;
+  };
+  CCompletionFindings ExamineTaskDocuments() const;
+  // The kinds of errors found, as one sentence; at the batch-assembling stage only the assembling errors count.
+  // Empty when there is nothing to tell.
+  static Qel::CUnicodeString CompletionErrorsText(const CCompletionFindings& findings, bool assemblingStage);
+  // Whether the task may be handed back; the user is asked about unprocessed documents and errors, and Yes to
+  // the error question leads to the next document with errors instead.
+  bool QueryCompleteTask();
 
   // The pending exception tasks. A document is in one at most; one left without documents goes.
   const std::vector<std::unique_ptr<CPendingExceptionTask>>& GetPendingExceptionTasks() const {
@@ -103,6 +123,7 @@ public:
   bool IsDocumentInScope(FormsController::IDocument* document) const override { return IsTaskDocument(document); }
   bool IsTaskExplorer() const override { return true; }
   int GetTaskStage() const override { return m_task->GetStage(); }
+  const char* ErrorSearchFinishedKey() const override { return "MSG_SH_TASK_DOCUMENT_ERROR_SEARCH_FINISHED"; }
 
   // ---- IWorkAreaFrame
   TWorkAreaKind GetWorkAreaKind() const override { return WAK_Task; }
@@ -115,6 +136,7 @@ private:
   void OnSendTaskOn() { SendTaskOn(); }
   void OnPostponeTask() { PostponeTask(); }
   void OnCancelTask() { CancelTask(); }
+  void OnCompleteTask() { CompleteTask(); }
   void OnSendDocumentsToExceptions() { SendDocumentsToExceptions(); }
   void OnToggleCommentBand() { ToggleCommentBand(); }
   void OnUpdateHandOver(Wex::CCmdUI* ui);
