@@ -10,7 +10,6 @@ Qel::CArray<Qel::CPtr<ITemplateNode>> GetNodeInstances(ITemplateNode*) { return 
 bool IsRepeatingRoot(ITemplateNode*) { return false; }
 void CollectControlsOfNodes(CLayoutControl*, const Qel::CArray<Qel::CPtr<ITemplateNode>>&,
                             Qel::CArray<CFieldLayoutControl*>&) {}
-int GetModifierKeyFlags() { return 0; }
 
 CControlInstancesViewer::CControlInstancesViewer(CFieldLayoutControl* owner) : m_owner(owner) {}
 CControlInstancesViewer::~CControlInstancesViewer() = default;

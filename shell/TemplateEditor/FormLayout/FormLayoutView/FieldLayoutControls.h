@@ -19,8 +19,6 @@ inline int LayoutKeyOfNode(const FormsController::ITemplateNode* node) { return 
 // The field controls among the parent's children whose nodes are in the list, in child order.
 void CollectControlsOfNodes(CLayoutControl* parent, const Qel::CArray<Qel::CPtr<FormsController::ITemplateNode>>& nodes,
                             Qel::CArray<CFieldLayoutControl*>& result);
-// Shift 1, Control 2, Alt 4.
-int GetModifierKeyFlags();
 
 // Keeps a repeating field's control as large as its copies need.
 class CControlInstancesViewer {
