@@ -5,7 +5,7 @@
 
 using namespace FormsController;
 
-bool IsNodeShownOnForm(ITemplateNode* node) { return node && !node->IsDeleted(); }
+bool IsNodeShownOnForm(ITemplateNode* node) { return node && !node->IsDeleted() && node->IsShownOnForm(); }
 Qel::CArray<Qel::CPtr<ITemplateNode>> GetNodeInstances(ITemplateNode*) { return {}; }
 bool IsRepeatingRoot(ITemplateNode*) { return false; }
 void CollectControlsOfNodes(CLayoutControl*, const Qel::CArray<Qel::CPtr<ITemplateNode>>&,

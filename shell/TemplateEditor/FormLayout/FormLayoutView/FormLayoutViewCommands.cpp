@@ -36,7 +36,10 @@ Qel::CPtr<IFormControlStyle> DefaultControlStyleOf(IDocumentTemplate*) { return 
 
 }  // namespace
 
-void SetNodeShownOnForm(ITemplateNode*, bool) {}
+void SetNodeShownOnForm(ITemplateNode* node, bool shown) {
+  if (!node) Qel::GenerateInternalError(formLayoutCommandsSource, __LINE__);
+  node->SetShownOnForm(shown);
+}
 
 bool IsProtectedSubForm(IFormControl*) { return false; }
 
