@@ -8,6 +8,7 @@
 #include "ResourceLibrary.h"
 #include "TemplateEditor/CreateSectionLinkFrame.h"
 #include "TemplateEditor/DocTemplateExplorerFrame.h"
+#include "TemplateEditor/FormLayout/FormLayoutView/MainLayoutControl.h"
 #include "Tools/SelectionUndo.h"
 #include "Views/EmptyClientView.h"
 
@@ -105,6 +106,7 @@ CDocumentTemplateFrame::~CDocumentTemplateFrame() {
   delete m_emptyWorkArea;
   delete m_explorerFrame;
   delete m_sectionLinkFrame;
+  m_layoutRoot.reset();
   if (m_sectionsSink) {
     m_sectionsSink->changed = nullptr;
     m_sectionsSink->reset = nullptr;
@@ -124,6 +126,7 @@ void CDocumentTemplateFrame::Bind(IDocumentTemplate* definition) {
   };
   m_sectionsSink->reset = [this] { UpdateWorkArea(); };
   definition->GetTemplateNodes()->Advise(m_sectionsSink.Get(), 0);
+  m_layoutRoot = std::make_unique<CMainLayoutControl>(definition);
   // What is unsaved is what the definition's undo stack holds beyond the state it had when the editor took it.
   m_undoStack = definition->GetUndoStack();
   if (!m_undoStack) Qel::GenerateInternalError();
@@ -136,6 +139,8 @@ void CDocumentTemplateFrame::Unbind() {
   m_definition = nullptr;
   if (IsWindow()) UpdateWorkArea();
   m_definition = held;
+  // The views that showed the form are gone with the work area.
+  m_layoutRoot.reset();
   m_undoStack = nullptr;
   if (m_sectionsSink) {
     m_sectionsSink->changed = nullptr;

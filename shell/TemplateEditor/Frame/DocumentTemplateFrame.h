@@ -21,6 +21,7 @@
 class CCreateSectionLinkFrame;
 class CDocTemplateExplorerFrame;
 class CEmptyClientView;
+class CMainLayoutControl;
 
 class CDocumentTemplateStatusBar : public CPellomarStatusBar {
 public:
@@ -61,6 +62,8 @@ public:
   void UpdateWorkArea();
 
   FormsController::IDocumentTemplate* GetDocumentTemplate() const { return m_definition.Get(); }
+  // The root of the bound definition's form layout; null while no definition is bound.
+  CMainLayoutControl* GetLayoutRoot() const { return m_layoutRoot.get(); }
   bool IsTemplateModified() const;
   Qel::CUnicodeString GetCaption() const;
   // Stores the definition's changes; false when the user declined to store an invalid definition disabled.
@@ -122,6 +125,7 @@ private:
   IOwner* m_owner;
   Qel::CPtr<FormsController::IUndoStack> m_undoStack;
   std::unique_ptr<FormsController::CSyncPotentialWriter> m_writeLock;
+  std::unique_ptr<CMainLayoutControl> m_layoutRoot;
   Qel::CPtr<CCollectionNotifyFunctions<FormsController::ITemplateNode>> m_sectionsSink;
   int m_selectionLocks = 0;
   bool m_selectionChangedPending = false;

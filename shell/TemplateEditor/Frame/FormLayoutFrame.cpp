@@ -42,33 +42,10 @@ Qel::CUnicodeString SubFormEntryText(ITemplateNode* node) {
   return Qel::CMessage("MSG_SH_FORM_LAYOUT_LIST_SUBFORM", node->GetName());
 }
 
-// Until the editor window keeps the tree itself: one tree per editor and definition, going with the window.
-class CEditorLayoutRootHolder : public QObject {
-public:
-  explicit CEditorLayoutRootHolder(QObject* parent) : QObject(parent) { setObjectName("FormLayoutRootHolder"); }
-  ~CEditorLayoutRootHolder() override { root.reset(); }
-  Qel::CPtr<IDocumentTemplate> definition;
-  std::unique_ptr<CMainLayoutControl> root;
-};
-
 }  // namespace
 
 CMainLayoutControl* GetEditorLayoutRoot(CDocumentTemplateFrame* editor) {
-  if (!editor || !editor->IsWindow()) return nullptr;
-  IDocumentTemplate* definition = editor->GetDocumentTemplate();
-  auto* holder = editor->GetSafeHwnd()->findChild<CEditorLayoutRootHolder*>("FormLayoutRootHolder",
-                                                                          Qt::FindDirectChildrenOnly);
-  if (!definition) {
-    if (holder) holder->root.reset();
-    return nullptr;
-  }
-  if (!holder) holder = new CEditorLayoutRootHolder(editor->GetSafeHwnd());
-  if (holder->definition.Get() != definition || !holder->root) {
-    holder->root.reset();
-    holder->definition = definition;
-    holder->root = std::make_unique<CMainLayoutControl>(definition);
-  }
-  return holder->root.get();
+  return editor ? editor->GetLayoutRoot() : nullptr;
 }
 
 // ---- switcher

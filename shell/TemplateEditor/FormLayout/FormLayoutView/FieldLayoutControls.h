@@ -26,12 +26,15 @@ public:
   explicit CControlInstancesViewer(CFieldLayoutControl* owner);
   ~CControlInstancesViewer();
   void OnInstancesChanged();
+  // Follows a changed number of copies; true when it changed.
+  bool Refresh();
   int GetInstanceCount() const;
   // The size of the column of copies of a content of the given size.
   Qel::CSize GetInstancesSize(Qel::CSize contentSize) const;
 
 private:
   CFieldLayoutControl* m_owner;
+  int m_count = 0;
 };
 
 class CFieldLayoutControl : public CLayoutControl,
@@ -50,6 +53,7 @@ public:
   int GetResizeFlags() const override { return LRF_Bottom | LRF_Right; }
   bool HasBorder() const override { return true; }
   void OnControlsAdded(Qel::IObject* source, const CFormControls& controls) override;
+  void OnRemoving() override;
 
   // Rebuilds the children from the node's children; only containers have any.
   virtual void RebuildChildren() {}
@@ -83,6 +87,9 @@ public:
   virtual void OnNodesRemoved(Qel::IObject* source, const CNodes& nodes);
 
 protected:
+  // A control with a key of its own (the root, which stands for no node).
+  CFieldLayoutControl(int key, FormsController::ITemplateNode* node, FormsController::ITemplateNodes* children,
+                      FormsController::IFormControl* formControl);
   void OnSinkAdded(Qel::IObject* source, const CNodes& items) override { OnNodesAdded(source, items); }
   void OnSinkChanged(Qel::IObject* source, const CNodes& items) override { OnNodesChanged(source, items); }
   void OnSinkRemoved(Qel::IObject* source, const CNodes& items) override { OnNodesRemoved(source, items); }

@@ -196,6 +196,7 @@ void CLayoutControl::AddChild(std::unique_ptr<CLayoutControl> child) {
 void CLayoutControl::DeleteChild(CLayoutControl* child) {
   const int index = IndexOf(child);
   if (index < 0) Qel::GenerateInternalError();
+  child->OnRemoving();
   m_childMap.erase(child->m_key);
   DetachChild(index).reset();
 }
@@ -212,7 +213,9 @@ CScaledView* CLayoutControl::GetScaledView() const {
 }
 
 void CLayoutControl::SetFormControl(IFormControl* formControl) {
-  if (formControl && formControl->GetKey() != m_key) Qel::GenerateInternalError();
+  // The root control of a section's form has no siblings and so no key of its own.
+  if (formControl && formControl->GetKey() != m_key && formControl->GetParentCollection())
+    Qel::GenerateInternalError();
   m_formControl = formControl;
 }
 

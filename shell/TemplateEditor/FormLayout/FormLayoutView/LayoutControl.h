@@ -190,6 +190,8 @@ public:
   }
 
 protected:
+  // Called on a child just before its parent deletes it, while both are whole: links to siblings are cut here.
+  virtual void OnRemoving() {}
   // The key the engine reports a changed control under (a field's control by its field).
   virtual int KeyOfChangedControl(FormsController::IFormControl* formControl) const;
   void OnSinkAdded(Qel::IObject* source, const CFormControls& items) override { OnControlsAdded(source, items); }

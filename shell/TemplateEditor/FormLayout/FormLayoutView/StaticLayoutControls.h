@@ -25,6 +25,7 @@ public:
   void SyncFromEngine() override;
   void OnDetach() override;
   bool IsOpaque() const override { return false; }
+  void OnRemoving() override;
 
   int GetFieldKey() const { return m_fieldKey; }
   CFieldLayoutControl* GetFieldControl();
@@ -34,6 +35,8 @@ public:
   // Changes the label's text (the engine's when it has an engine control).
   void SetText(const Qel::CUnicodeString& text);
   FormsController::IDocumentTemplate* GetCaptionTemplate();
+  // Whether the label carries a text of its own rather than showing its field's caption.
+  bool HasOwnText() const { return m_hasOwnText; }
 
 private:
   // Whether the definition's undo stack replays an undo or redo now.
@@ -44,4 +47,5 @@ private:
   FormsController::IDocumentTemplate* m_documentTemplate = nullptr;
   // The text of a label whose engine control cannot carry one.
   Qel::CUnicodeString m_ownText;
+  bool m_hasOwnText = false;
 };
