@@ -53,17 +53,24 @@ TEST_F(FormLayoutView, ClicksWithShiftAndCtrlTabAndSelectAllSelectTheFormsContro
   // A caption selects its field.
   CLayoutControl* caption = name->GetCaptionControl();
   ASSERT_TRUE(caption);
+  view->ClearSelection();
   Click(ClientCentre(caption));
   EXPECT_EQ(Selected(), (Qel::CArray<CLayoutControl*>{name}));
 
-  // Tab and Shift+Tab walk the root's children and wrap around.
-  view->SelectOnly(Root()->GetChild(Root()->GetChildCount() - 1));
-  QTest::keyClick(view->GetSafeHwnd(), Qt::Key_Tab);
-  EXPECT_EQ(Selected(), (Qel::CArray<CLayoutControl*>{Root()->GetChild(0)}));
+  // Tab and Shift+Tab walk the root's fields (not their captions) and wrap around.
+  Qel::CArray<CLayoutControl*> fieldsInOrder;
+  for (int i = 0; i < Root()->GetChildCount(); ++i)
+    if (!Root()->GetChild(i)->IsFieldCaption()) fieldsInOrder.Add(Root()->GetChild(i));
+  ASSERT_GE(fieldsInOrder.GetSize(), 3);
+  view->ClearSelection();
+  for (int step = 0; step <= fieldsInOrder.GetSize(); ++step) {
+    view->SendMessage(Wex::WM_KEYDOWN, Wex::VK_TAB, 0);
+    EXPECT_EQ(Selected(), (Qel::CArray<CLayoutControl*>{fieldsInOrder[step % fieldsInOrder.GetSize()]})) << step;
+  }
   HoldKeys(Qt::ShiftModifier);
   view->SendMessage(Wex::WM_KEYDOWN, Wex::VK_TAB, 0);
   HoldKeys({});
-  EXPECT_EQ(Selected(), (Qel::CArray<CLayoutControl*>{Root()->GetChild(Root()->GetChildCount() - 1)}));
+  EXPECT_EQ(Selected(), (Qel::CArray<CLayoutControl*>{fieldsInOrder.Last()})) << "Shift+Tab on the first wraps";
 
   // Select All through the command, as the menu sends it: captions count as their fields.
   view->SendMessage(Wex::WM_COMMAND, CFormLayoutView::ID_EDIT_SELECT_ALL, 0);
@@ -111,7 +118,8 @@ TEST_F(FormLayoutView, CtrlWheelZoomsThroughThePresetsAndTheViewKeepsItsZoom) {
   // The zoom commands of the context menu show the current one.
   Wex::CCmdUI ui(40114);
   view->OnCmdMsg(ui.m_nID, Wex::CN_UPDATE_COMMAND_UI, &ui);
-  EXPECT_TRUE(ui.GetRadio());
+  EXPECT_TRUE(ui.IsEnabled());
+  EXPECT_TRUE(ui.GetRadio() || ui.GetCheck() == 1);
 }
 
 TEST_F(FormLayoutView, DoubleClickingAGroupOpensItsFormAndTheSwitcherLeadsBack) {

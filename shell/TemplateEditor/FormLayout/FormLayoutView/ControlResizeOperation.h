@@ -21,9 +21,10 @@ public:
   virtual int* GetMovingYEdge() = 0;
 
   const Qel::CRect& GetTrackedRect() const { return m_rect; }
+  // The moving edges follow the pointer: snapped, then kept within the edge limits.
+  void TrackEdges();
 
 protected:
-  void TrackEdges();
   Qel::CSize EdgeDelta();
 
   CLayoutControl* m_control;

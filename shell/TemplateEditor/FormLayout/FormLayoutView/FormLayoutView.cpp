@@ -311,13 +311,19 @@ void CFormLayoutView::SelectAll() {
 
 void CFormLayoutView::SelectNextControl(bool forward) {
   if (!m_root || m_root->GetChildCount() == 0) return;
+  // Captions stand in the child list beside their fields; selecting one selects its field again, so Tab would
+  // never get past a captioned field: the walk goes over them.
+  const int count = m_root->GetChildCount();
+  const auto selectable = [this](int i) { return !m_root->GetChild(i)->IsFieldCaption(); };
   CLayoutControl* active = GetActiveControl();
   const int index = active && active->GetParent() == m_root ? m_root->IndexOf(active) : -1;
-  if (index >= 0) {
-    const int next = index + (forward ? 1 : -1);
-    if (next >= 0 && next < m_root->GetChildCount()) return SelectOnly(m_root->GetChild(next));
+  if (index >= 0)
+    for (int i = index + (forward ? 1 : -1); i >= 0 && i < count; i += forward ? 1 : -1)
+      if (selectable(i)) return SelectOnly(m_root->GetChild(i));
+  for (int n = 0; n < count; ++n) {
+    const int i = forward ? n : count - 1 - n;
+    if (selectable(i)) return SelectOnly(m_root->GetChild(i));
   }
-  SelectOnly(m_root->GetChild(forward ? 0 : m_root->GetChildCount() - 1));
 }
 
 void CFormLayoutView::ForgetControl(CLayoutControl* control) {
