@@ -192,3 +192,98 @@ TEST_F(FormLayoutEditing, ATextIsEditedInPlaceAndEnterKeepsItEscRestoresIt) {
 }
 
 }  // namespace QV_FILE_NS
+
+namespace QV_FILE_NS {
+
+using namespace FormsController;
+using FormLayoutTest::CDesignerTest;
+
+namespace {
+
+class FormLayoutFieldsOnForm : public CDesignerTest {
+protected:
+  // What the definition tree puts on a drag of these nodes.
+  static QMimeData* DraggedNodes(const std::vector<ITemplateNode*>& nodes) {
+    CPersistentObjectDataSource source;
+    for (ITemplateNode* node : nodes)
+      source.AddObject(Qel::CheckedCast<IPersistentObject>(Qel::CPtr<ITemplateNode>(node))->GetReference().Get());
+    QByteArray bytes;
+    EXPECT_TRUE(source.OnRenderData(source.GetClipboardFormat(), bytes));
+    auto* data = new QMimeData;
+    data->setData(Wex::GetClipboardFormatMimeType(source.GetClipboardFormat()), bytes);
+    return data;
+  }
+  // A drag over the view and, when it is offered, the drop; answers the effect the drag showed.
+  Wex::DROPEFFECT DragAndDrop(const std::vector<ITemplateNode*>& nodes) {
+    std::unique_ptr<QMimeData> mime(DraggedNodes(nodes));
+    Wex::COleDataObject data(mime.get());
+    CFieldControlsDropTarget* target = view->GetDropTarget();
+    const Wex::DROPEFFECT shown = target->OnDragOver(view, &data, 0, Qel::CPoint(20, 20));
+    target->OnDragOver(view, &data, 0, Qel::CPoint(40, 40));
+    if (shown == Wex::DROPEFFECT_NONE)
+      target->OnDragLeave(view);
+    else
+      target->OnDropEx(view, &data, shown, Qel::CPoint(40, 40));
+    return shown;
+  }
+};
+
+}  // namespace
+
+TEST_F(FormLayoutFieldsOnForm, DeleteTakesAFieldOffTheFormAndAFreeTextOutAndOneUndoBringsBoth) {
+  view->SendMessage(Wex::WM_COMMAND, CFormLayoutView::ID_NEW_LABEL, 0);
+  CLayoutControl* text = view->GetActiveControl();
+  ASSERT_TRUE(dynamic_cast<CStaticTextLayoutControl*>(text));
+  const int textKey = text->GetKey();
+  CLayoutControl* city = ControlOf(p->city.Get());
+  const int cityTop = city->GetRect().top;
+  view->SelectControl(ControlOf(p->name.Get()), true, false);
+  ASSERT_EQ(Selected().GetSize(), 2);
+
+  view->SendMessage(Wex::WM_KEYDOWN, Wex::VK_DELETE, 0);
+  EXPECT_TRUE(Selected().IsEmpty());
+  EXPECT_FALSE(ControlOf(p->name.Get())) << "off the form";
+  EXPECT_TRUE(p->definition->GetTemplateNodes()->FindByName("Name")) << "still in the definition";
+  EXPECT_FALSE(p->name->IsShownOnForm());
+  EXPECT_FALSE(Root()->FindChild(textKey)) << "the free text is gone";
+  EXPECT_LT(ControlOf(p->city.Get())->GetRect().top, cityTop) << "the space closes";
+
+  Undo()->Undo();
+  EXPECT_TRUE(p->name->IsShownOnForm());
+  EXPECT_TRUE(ControlOf(p->name.Get()));
+  EXPECT_TRUE(Root()->FindChild(textKey));
+}
+
+TEST_F(FormLayoutFieldsOnForm, OnlyFieldsNotOnTheFormAreTakenFromADragAndOneUndoTakesThemOffAgain) {
+  p->city->SetShownOnForm(false);
+  p->street->SetShownOnForm(false);
+  Undo()->Clear();
+  ASSERT_FALSE(ControlOf(p->city.Get()));
+
+  EXPECT_EQ(DragAndDrop({p->name.Get()}), Wex::DROPEFFECT_NONE) << "already on the form";
+  EXPECT_FALSE(Undo()->CanUndo());
+
+  // A mix: only City and Street come; Street goes on its own group's form, the shown form stays.
+  EXPECT_EQ(DragAndDrop({p->name.Get(), p->city.Get(), p->street.Get()}), Wex::DROPEFFECT_LINK);
+  EXPECT_TRUE(p->city->IsShownOnForm());
+  EXPECT_TRUE(p->street->IsShownOnForm());
+  ASSERT_TRUE(ControlOf(p->city.Get()));
+  EXPECT_EQ(ControlOf(p->city.Get())->GetParent(), Root());
+  EXPECT_EQ(pane->GetShownNode(), p->main.Get());
+
+  Undo()->Undo();
+  EXPECT_FALSE(p->city->IsShownOnForm());
+  EXPECT_FALSE(p->street->IsShownOnForm());
+  EXPECT_FALSE(Undo()->CanUndo()) << "the drop was one step";
+
+  // Damaged or foreign data shows no effect and changes nothing.
+  auto* junk = new QMimeData;
+  junk->setData(Wex::GetClipboardFormatMimeType(CPersistentObjectDataSource().GetClipboardFormat()),
+                QByteArray("\x7f\x00\x00\x7fgarbage", 11));
+  std::unique_ptr<QMimeData> owned(junk);
+  Wex::COleDataObject data(junk);
+  EXPECT_EQ(view->GetDropTarget()->OnDragOver(view, &data, 0, Qel::CPoint(5, 5)), Wex::DROPEFFECT_NONE);
+  view->GetDropTarget()->OnDragLeave(view);
+}
+
+}  // namespace QV_FILE_NS

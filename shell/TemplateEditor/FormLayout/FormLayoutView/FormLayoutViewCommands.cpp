@@ -250,9 +250,16 @@ Wex::DROPEFFECT CFieldControlsDropTarget::OnDragOver(Wex::CWindow*, Wex::COleDat
     if (!field) Qel::GenerateInternalError(formLayoutCommandsSource, __LINE__);
     IDocumentTemplate* definition = field->GetDocumentTemplate();
     CPersistentObjectDataSource source;
-    // What another program offers under the format is read with the source's own checks; anything else is ignored.
-    if (definition && data && data->IsDataAvailable(source.GetClipboardFormat()) && source.LoadFromDataObject(data) &&
-        source.HasData())
+    // What another program offers under the format is read with the source's own checks; damaged data is
+    // refused like data of another kind.
+    bool loaded = false;
+    try {
+      loaded = definition && data && data->IsDataAvailable(source.GetClipboardFormat()) &&
+               source.LoadFromDataObject(data) && source.HasData();
+    } catch (const Qel::CException&) {
+      loaded = false;
+    }
+    if (loaded)
       for (const Qel::CPtr<IPersistentReference>& reference : source.GetReferences()) {
         if (!reference || reference->GetKind() != PK_TemplateNode) continue;
         const Qel::CPtr<ITemplateNode> node = Qel::QueryInterface<ITemplateNode>(reference->ResolveIn(definition));
