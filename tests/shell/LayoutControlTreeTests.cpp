@@ -96,6 +96,35 @@ TEST_F(LayoutTreeTest, APredefinedSectionStacksFieldsWithCaptionsInOneCaptionCol
   EXPECT_TRUE(HeadControls()->GetCount() == 0) << "nothing of a predefined form reaches the engine";
 }
 
+TEST_F(LayoutTreeTest, EachKindOfFieldRequiresItsOwnSize) {
+  Qel::CPtr<ITemplateNode> body = definition->GetTemplateNodes()->GetAt(1);
+  Qel::CPtr<ITemplateNode> picture = body->GetChildNodes()->CreateNode(TNT_Picture, "Photo");
+  Qel::CPtr<ITemplateNode> table = body->GetChildNodes()->CreateNode(TNT_Table, "Items");
+  Qel::CPtr<ITemplateNode> choice = body->GetChildNodes()->CreateNode(TNT_CheckmarkGroup, "Choice");
+  CSubFormLayoutControl* form = root->FindSectionControl(body.Get());
+  auto* text = dynamic_cast<CTextLayoutControl*>(FieldOf(name));
+  ASSERT_NE(text, nullptr);
+  const Qel::CSize line = text->GetContentSize();
+  EXPECT_EQ(line.cx, 144) << "a space of a 10-point font is far narrower than two inches";
+  auto* group = dynamic_cast<CRadiogroupLayoutControl*>(form->FindChild(int(choice->GetId())));
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->GetContentSize(), Qel::CSize(72, line.cy)) << "no minimum, rounded up to a multiple of 72";
+  EXPECT_EQ(group->GetResizeFlags(), int(LRF_Right));
+  auto* grid = dynamic_cast<CTableLayoutControl*>(form->FindChild(int(table->GetId())));
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->GetContentSize(), Qel::CSize(288, 4 * line.cy));
+  EXPECT_TRUE(grid->IsResizableContainer());
+  auto* photo = dynamic_cast<CPictureLayoutControl*>(form->FindChild(int(picture->GetId())));
+  ASSERT_NE(photo, nullptr);
+  EXPECT_EQ(photo->GetContentSize(), Qel::CSize(10, 10)) << "a picture without a block";
+  auto* check = dynamic_cast<CCheckmarkLayoutControl*>(FieldOf(flag));
+  ASSERT_NE(check, nullptr);
+  EXPECT_EQ(check->GetContentSize(), Qel::CSize(line.cy, line.cy));
+  EXPECT_EQ(check->GetResizeFlags(), 0);
+  // Resizable containers keep their caption above them.
+  EXPECT_LT(grid->GetCaptionControl()->GetRect().bottom, grid->GetRect().top);
+}
+
 TEST_F(LayoutTreeTest, ACaptionBesideAFieldFollowsItsGrowthAndACaptionAboveStays) {
   CLayoutControl* field = FieldOf(name);
   CLayoutControl* caption = CaptionOf(name);
@@ -171,6 +200,23 @@ TEST_F(LayoutTreeTest, ConvertingAPredefinedFormWritesEveryControlAndIsOneUndoSt
   definition->GetUndoStack()->Undo();
   EXPECT_EQ(HeadControls()->GetCount(), 0) << "one undo takes the conversion and the change back";
   EXPECT_FALSE(definition->GetUndoStack()->CanUndo());
+}
+
+TEST_F(LayoutTreeTest, ADesignedFormIsBuiltFromItsEngineControlsWithoutChangingTheDefinition) {
+  Head()->ConvertToDesignerForm();
+  FieldOf(amount)->ResizeBy({40, 6});
+  const Qel::CRect amountRect = FieldOf(amount)->GetRect();
+  const Qel::CRect captionRect = CaptionOf(amount)->GetRect();
+  definition->GetUndoStack()->Clear();
+  root.reset();
+  root = std::make_unique<CMainLayoutControl>(definition.Get());
+  ASSERT_TRUE(Head()->WritesChildRectsToEngine());
+  EXPECT_EQ(Head()->GetChildCount(), 6);
+  EXPECT_EQ(FieldOf(amount)->GetRect(), amountRect);
+  EXPECT_EQ(CaptionOf(amount)->GetRect(), captionRect);
+  EXPECT_NE(dynamic_cast<CTextLayoutControl*>(FieldOf(amount)), nullptr);
+  EXPECT_NE(dynamic_cast<CCheckmarkLayoutControl*>(FieldOf(flag)), nullptr);
+  EXPECT_FALSE(definition->GetUndoStack()->CanUndo()) << "showing the form writes nothing";
 }
 
 TEST_F(LayoutTreeTest, AnEchoOfTheDesignersOwnWriteOnlyRereadsTheRectangle) {
