@@ -4,6 +4,7 @@
 
 #include "FormLayoutTestSupport.h"
 #include "Frame/ExplorerFrame.h"
+#include "WexSplittableFrame.h"
 #include "WexStatusBar.h"
 
 namespace QV_FILE_NS {
@@ -21,6 +22,13 @@ TEST_F(FormLayoutView, ThePaneShowsTheShownSectionsFormAndFollowsIt) {
   EXPECT_EQ(mainForm->GetNode(), p->main.Get());
   EXPECT_EQ(pane->GetWindowText(), Qel::CMessage("MSG_SH_FORM_LAYOUT_CAPTION", "Main"));
   EXPECT_FALSE(pane->IsSwitcherShown()) << "a section's main form has no way up";
+  // The pane's caption bar shows the text at idle time.
+  pane->OnIdleUpdate();
+  Wex::CSplittableFrameItem* item = explorer->GetSplittableFrame(pane->GetSafeHwnd());
+  auto* caption = item ? dynamic_cast<CFormLayoutFrameCaption*>(Wex::CWindow::FromHandlePermanent(item->GetHeader()))
+                       : nullptr;
+  ASSERT_TRUE(caption);
+  EXPECT_EQ(caption->GetCaptionText(), Qel::CMessage("MSG_SH_FORM_LAYOUT_CAPTION", "Main").Q());
   EXPECT_TRUE(ControlOf(p->name.Get()) && ControlOf(p->name.Get())->GetParent() == Root());
 
   explorer->ShowSection(p->back.Get());

@@ -10,6 +10,8 @@
 #include "Tools/FormTools.h"
 #include "Views/EmptyClientView.h"
 #include "ResourceLibrary.h"
+#include "WexApp.h"
+#include "WexSplittableFrame.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -157,6 +159,10 @@ Wex::HWND CFormLayoutFrame::Create(Wex::HWND parent, Wex::UINT id) {
   m_rebar.AddBand(&m_layoutSwitcher, 1, Wex::RBBS_BREAK | Wex::RBBS_VARIABLEHEIGHT | Wex::RBBS_USECHEVRON);
   ShowSwitcher(false);
   ShowEmptyView();
+  // A pane inside the explorer frame is not reached by the editor window's idle update: it takes part itself.
+  m_idleHandle = Wex::AddIdleHandler([this] {
+    if (IsWindow()) OnIdleUpdate();
+  });
   return hwnd;
 }
 
@@ -211,6 +217,7 @@ void CFormLayoutFrame::ShowEmptyView() {
 }
 
 void CFormLayoutFrame::ShowNode(ITemplateNode* node) {
+  m_pendingNode = nullptr;
   if (node == GetShownNode() && (node || m_emptyView)) return;
   if (node) {
     auto* editor = m_explorerFrame ? dynamic_cast<CDocumentTemplateFrame*>(
@@ -218,7 +225,12 @@ void CFormLayoutFrame::ShowNode(ITemplateNode* node) {
                                    : nullptr;
     CMainLayoutControl* tree = GetEditorLayoutRoot(editor);
     CFieldLayoutControl* control = tree ? tree->FindControlForNode(node, true) : nullptr;
-    if (!control) Qel::GenerateInternalError(formLayoutFrameSource, __LINE__);
+    // A section the tree has not heard of yet (the editor may hear of it first) is shown once the tree has it.
+    if (!control) {
+      ShowNode(nullptr);
+      m_pendingNode = node;
+      return;
+    }
     ShowFormView();
     m_formView->SetRootControl(control);
     m_shownNode = node;
@@ -253,7 +265,18 @@ void CFormLayoutFrame::UpdateCaption() {
 
 void CFormLayoutFrame::OnIdleUpdate() {
   Wex::CFrameWindow::OnIdleUpdate();
+  if (m_pendingNode) {
+    const Qel::CPtr<ITemplateNode> pending = m_pendingNode;
+    if (!pending->IsDeleted())
+      ShowNode(pending.Get());
+    else
+      m_pendingNode = nullptr;
+  }
   UpdateCaption();
+  if (m_explorerFrame && m_explorerFrame->IsWindow())
+    if (Wex::CSplittableFrameItem* item = m_explorerFrame->GetSplittableFrame(GetSafeHwnd()))
+      if (auto* caption = dynamic_cast<CMoveableViewHeader*>(Wex::CWindow::FromHandlePermanent(item->GetHeader())))
+        caption->OnIdleUpdate();
   ITemplateNode* shown = GetShownNode();
   if (shown != m_shownNode.Get()) {
     m_shownNode = shown;
@@ -343,6 +366,8 @@ Wex::LRESULT CFormLayoutFrame::OnSize(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool&
 Wex::LRESULT CFormLayoutFrame::OnDestroy(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled) {
   // The form view lets its root go before the tree can: the view is a child and goes with this window.
   if (m_formView) m_formView->SetRootControl(nullptr);
+  if (m_idleHandle >= 0) Wex::RemoveIdleHandler(m_idleHandle);
+  m_idleHandle = -1;
   handled = false;
   return 0;
 }

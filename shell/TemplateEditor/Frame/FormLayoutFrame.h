@@ -103,6 +103,8 @@ private:
   CLayoutSwitcherToolBar m_layoutSwitcher{this};
   Qel::CPtr<FormsController::ITemplateNode> m_shownNode;
   Qel::CUnicodeString m_shownNodeName;
+  Qel::CPtr<FormsController::ITemplateNode> m_pendingNode;
+  int m_idleHandle = -1;
 };
 
 // The caption of the pane: the form designer's icon and the pane's text, semi-bold.

@@ -328,12 +328,31 @@ void CFormLayoutView::SelectNextControl(bool forward) {
 
 void CFormLayoutView::ForgetControl(CLayoutControl* control) {
   if (!control) return;
-  if (static_cast<CLayoutControl*>(m_editedLabel) == control) EndLabelEdit(false);
+  if (IsToolBusy()) CancelToolAction();
+  if (static_cast<CLayoutControl*>(m_editedLabel) == control) {
+    // The edit goes without writing: its text has nowhere to go.
+    m_editedLabel = nullptr;
+    if (m_labelFont) Wex::DeleteObject(m_labelFont);
+    m_labelFont = nullptr;
+    if (QLineEdit* edit = m_labelEdit.data()) {
+      m_labelEdit = nullptr;
+      edit->hide();
+      edit->deleteLater();
+    }
+  }
+  if (m_root == control) {
+    m_selection.RemoveAll();
+    m_root = nullptr;
+    m_cursorCache.clear();
+    if (IsWindow()) Invalidate(true);
+    NotifySelectionChanged();
+    return;
+  }
   if (IsSelected(control)) {
     m_selection.Remove(control);
+    if (IsWindow()) Invalidate(false);
     NotifySelectionChanged();
   }
-  if (m_root == control) SetRootControl(nullptr);
 }
 
 std::unique_ptr<CVantoDataFormManager> CFormLayoutView::BuildArrangement(CLayoutControl* container,

@@ -94,7 +94,7 @@ public:
   // The arrangement of the container's children, without captions and without the excluded control.
   std::unique_ptr<CVantoDataFormManager> BuildArrangement(CLayoutControl* container, CLayoutControl* excluded);
   // A control left the tree: it leaves the selection and the in-place edit without being touched.
-  void ForgetControl(CLayoutControl* control);
+  void ForgetControl(CLayoutControl* control) override;
 
   // ---- tool
   CBaseTool* GetCurrentTool() const;
