@@ -193,6 +193,8 @@ protected:
 
 // A field's greyed look is a flag bit of every kind of node (sections' and tables' own bits are lower).
 constexpr int kGreyedFlag = 0x20000;
+// Set for a node taken off the data form, so that every node stored before is on it.
+constexpr int kOffFormFlag = 0x40000;
 
 // Where the font settings a node hands out read and write: the node's row.
 class INodeFontStore {
@@ -294,6 +296,8 @@ public:
   }
   bool IsGreyed() const override { return (this->m_row.flags & kGreyedFlag) != 0; }
   void SetGreyed(bool greyed) override;
+  bool IsShownOnForm() const override { return (this->m_row.flags & kOffFormFlag) == 0; }
+  void SetShownOnForm(bool shown) override;
   int GetPictureImageKind() const override {
     return this->m_row.nodeType == TNT_Picture ? this->m_row.pictureKind : int(PIK_Image);
   }
@@ -1739,6 +1743,15 @@ void CNodeImpl<I>::SetGreyed(bool greyed) {
   this->Live();
   CNodeRow row = this->m_row;
   row.flags = greyed ? (row.flags | kGreyedFlag) : (row.flags & ~kGreyedFlag);
+  ChangeRow(row);
+}
+
+template <class I>
+void CNodeImpl<I>::SetShownOnForm(bool shown) {
+  this->Live();
+  if (shown == IsShownOnForm()) return;
+  CNodeRow row = this->m_row;
+  row.flags = shown ? (row.flags & ~kOffFormFlag) : (row.flags | kOffFormFlag);
   ChangeRow(row);
 }
 

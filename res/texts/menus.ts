@@ -1466,5 +1466,60 @@
         <extracomment>definition editor menu item</extracomment>
         <translation>Delete &amp;Blocks</translation>
     </message>
+    <message id="MNU_SH_FORM_LAYOUT_POPUP">
+        <source>Form</source>
+        <extracomment>context menu of the form layout designer</extracomment>
+        <translation>Form</translation>
+    </message>
+    <message id="MNU_SH_FORM_LAYOUT_NEW_TEXT">
+        <source>New &amp;Text</source>
+        <extracomment>form layout designer menu item</extracomment>
+        <translation>New &amp;Text</translation>
+    </message>
+    <message id="MNU_SH_FORM_LAYOUT_ARRANGE">
+        <source>&amp;Arrange Automatically</source>
+        <extracomment>form layout designer menu item</extracomment>
+        <translation>&amp;Arrange Automatically</translation>
+    </message>
+    <message id="MNU_SH_FORM_LAYOUT_SELECT_ALL">
+        <source>Select &amp;All</source>
+        <extracomment>form layout designer menu item</extracomment>
+        <translation>Select &amp;All</translation>
+    </message>
+    <message id="MNU_SH_FORM_LAYOUT_DELETE">
+        <source>&amp;Delete</source>
+        <extracomment>form layout designer menu item</extracomment>
+        <translation>&amp;Delete</translation>
+    </message>
+    <message id="MNU_SH_FORM_LAYOUT_OPEN_GROUP">
+        <source>&amp;Open Group Form</source>
+        <extracomment>form layout designer menu item</extracomment>
+        <translation>&amp;Open Group Form</translation>
+    </message>
+    <message id="MNU_SH_FORM_LAYOUT_ZOOM_1">
+        <source>Zoom 133 %</source>
+        <extracomment>form layout designer menu item</extracomment>
+        <translation>Zoom 133 %</translation>
+    </message>
+    <message id="MNU_SH_FORM_LAYOUT_ZOOM_2">
+        <source>Zoom 117 %</source>
+        <extracomment>form layout designer menu item</extracomment>
+        <translation>Zoom 117 %</translation>
+    </message>
+    <message id="MNU_SH_FORM_LAYOUT_ZOOM_3">
+        <source>Zoom 100 %</source>
+        <extracomment>form layout designer menu item</extracomment>
+        <translation>Zoom 100 %</translation>
+    </message>
+    <message id="MNU_SH_FORM_LAYOUT_ZOOM_4">
+        <source>Zoom 83 %</source>
+        <extracomment>form layout designer menu item</extracomment>
+        <translation>Zoom 83 %</translation>
+    </message>
+    <message id="MNU_SH_FORM_LAYOUT_ZOOM_5">
+        <source>Zoom 67 %</source>
+        <extracomment>form layout designer menu item</extracomment>
+        <translation>Zoom 67 %</translation>
+    </message>
 </context>
 </TS>

@@ -1757,5 +1757,62 @@ Add service field</source>
         <translation>Adds a service field, whose value is not read from the page.
 Add service field</translation>
     </message>
+    <message id="PROMPT_40019">
+        <source>Selects, moves and resizes the controls of the form.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Selects, moves and resizes the controls of the form.</translation>
+    </message>
+    <message id="PROMPT_40161">
+        <source>Arranges the fields of the shown form anew and removes its free texts.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Arranges the fields of the shown form anew and removes its free texts.</translation>
+    </message>
+    <message id="PROMPT_40744">
+        <source>Adds a free text to the shown form.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Adds a free text to the shown form.</translation>
+    </message>
+    <message id="PROMPT_40747">
+        <source>Shows the form that contains the shown group.
+Up</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the form that contains the shown group.
+Up</translation>
+    </message>
+    <message id="PROMPT_40748">
+        <source>Shows one of the forms that contain the shown group.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows one of the forms that contain the shown group.</translation>
+    </message>
+    <message id="PROMPT_40878">
+        <source>Opens the form of the selected group.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Opens the form of the selected group.</translation>
+    </message>
+    <message id="PROMPT_40111">
+        <source>Shows the form at 133 %.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the form at 133 %.</translation>
+    </message>
+    <message id="PROMPT_40112">
+        <source>Shows the form at 117 %.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the form at 117 %.</translation>
+    </message>
+    <message id="PROMPT_40113">
+        <source>Shows the form at 100 %.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the form at 100 %.</translation>
+    </message>
+    <message id="PROMPT_40114">
+        <source>Shows the form at 83 %.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the form at 83 %.</translation>
+    </message>
+    <message id="PROMPT_40115">
+        <source>Shows the form at 67 %.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the form at 67 %.</translation>
+    </message>
 </context>
 </TS>

@@ -72,5 +72,25 @@ No takes the changes back.</translation>
         <extracomment>message when saving before a test left the definition disabled</extracomment>
         <translation>The document definition was saved disabled, so the test batch cannot be opened. Correct its errors first.</translation>
     </message>
+    <message id="MSG_SH_FORM_LAYOUT_CAPTION">
+        <source>Form Layout: %1</source>
+        <extracomment>caption of the form layout pane; %1 the section whose form is shown</extracomment>
+        <translation>Form Layout: %1</translation>
+    </message>
+    <message id="MSG_SH_FORM_LAYOUT_LIST_SUBFORM">
+        <source>Group %1</source>
+        <extracomment>entry of the form list of the form layout pane; %1 the group</extracomment>
+        <translation>Group %1</translation>
+    </message>
+    <message id="MSG_SH_FORM_LAYOUT_LIST_MAINFORM">
+        <source>Main form</source>
+        <extracomment>entry of the form list of the form layout pane: the section's form</extracomment>
+        <translation>Main form</translation>
+    </message>
+    <message id="MSG_SH_DEFAULT_LABEL_TEXT">
+        <source>Text</source>
+        <extracomment>text of a new free text on a form</extracomment>
+        <translation>Text</translation>
+    </message>
 </context>
 </TS>

@@ -6,6 +6,10 @@
 #include "QelMessage.h"
 #include "QelSetup.h"
 #include "TemplateEditor/TemplateBoxFrame.h"
+#include "TemplateEditor/FormLayout/FormLayoutView/FormLayoutView.h"
+#include "TemplateEditor/FormLayout/FormLayoutView/MainLayoutControl.h"
+#include "TemplateEditor/Frame/DocumentTemplateFrame.h"
+#include "TemplateEditor/Frame/FormLayoutFrame.h"
 #include "Views/EmptyClientView.h"
 
 #include "BoxViews/Boxes/BaseBox.h"
@@ -28,19 +32,6 @@ Qel::CSetup<bool> TreeShownSetting() { return {CDocTemplateExplorerFrame::kSetti
 Qel::CSetup<bool> FormShownSetting() { return {CDocTemplateExplorerFrame::kSettingsSection, kFormSetting, true}; }
 Qel::CSetup<int> SelectedTabSetting() { return {CDocTemplateExplorerFrame::kSettingsSection, kTabSetting, 0}; }
 
-// A blank pane with a view id, for the panes that are made elsewhere.
-Wex::HWND CreateBlankPane(CDocTemplateExplorerFrame* frame, int viewId) {
-  if (!frame || !frame->IsWindow()) Qel::GenerateInternalError();
-  auto* view = new CEmptyClientView(frame->GetSafeHwnd());
-  view->SetDeleteOnDestroy(true);
-  if (!view->IsWindow()) {
-    delete view;
-    Qel::GenerateInternalError();
-  }
-  view->SetDlgCtrlID(Wex::UINT(viewId));
-  return view->GetSafeHwnd();
-}
-
 }  // namespace
 
 std::unique_ptr<CTreeItem> CreateDefinitionTreeRoot(ITemplateNodes* sections) {
@@ -48,6 +39,13 @@ std::unique_ptr<CTreeItem> CreateDefinitionTreeRoot(ITemplateNodes* sections) {
   const Qel::CPtr<IDocumentTemplate> definition = sections->GetDocumentTemplate();
   if (!definition) Qel::GenerateInternalError();
   return std::make_unique<CDocumentTemplateRootItem>(definition.Get());
+}
+
+Wex::HWND CreateFormLayoutPane(CDocTemplateExplorerFrame* frame) {
+  if (!frame || !frame->IsWindow()) Qel::GenerateInternalError();
+  // The pane deletes itself with its window.
+  auto* pane = new CFormLayoutFrame(frame);
+  return pane->Create(frame->GetSafeHwnd(), CDocTemplateExplorerFrame::VIEW_FORM_LAYOUT);
 }
 
 Wex::HWND CreatePageLayoutPane(CDocTemplateExplorerFrame* frame) {
@@ -291,9 +289,13 @@ Wex::HWND CDocTemplateExplorerFrame::CreateView(int viewId) {
   }
   case VIEW_PAGE_LAYOUT:
     return CreatePageLayoutPane(this);
-  // The form layout pane comes with the form designer; until then its place is blank.
-  case VIEW_FORM_LAYOUT:
-    return CreateBlankPane(this, VIEW_FORM_LAYOUT);
+  case VIEW_FORM_LAYOUT: {
+    Wex::HWND pane = CreateFormLayoutPane(this);
+    // A pane made after a section was shown starts on that section.
+    if (CFormLayoutFrame* form = GetFormLayoutFrame())
+      if (ISectionTemplate* section = GetShownSection()) form->ShowNode(section);
+    return pane;
+  }
   // The check error pane is made only by showing check results.
   case VIEW_CHECK_ERRORS:
     return nullptr;
@@ -313,6 +315,14 @@ bool CDocTemplateExplorerFrame::CanShowView(int viewId) {
   default:
     return CExplorerFrame::CanShowView(viewId);
   }
+}
+
+Wex::HWND CDocTemplateExplorerFrame::AttachViewHeader(Wex::HWND view) {
+  if (Wex::GetDlgCtrlID(view) != Wex::UINT(VIEW_FORM_LAYOUT) ||
+      !dynamic_cast<CFormLayoutFrame*>(Wex::CWindow::FromHandlePermanent(view)))
+    return CExplorerFrame::AttachViewHeader(view);
+  auto* caption = new CFormLayoutFrameCaption(this, GetLayoutRoot(), view, GetViewHeaderFlags(VIEW_FORM_LAYOUT));
+  return caption->Create(GetSafeHwnd());
 }
 
 int CDocTemplateExplorerFrame::GetViewHeaderFlags(int viewId) {
@@ -355,6 +365,11 @@ CTemplateBoxFrame* CDocTemplateExplorerFrame::GetTemplateBoxFrame() {
   return dynamic_cast<CTemplateBoxFrame*>(Wex::CWindow::FromHandlePermanent(FindViewById(VIEW_PAGE_LAYOUT)));
 }
 
+CFormLayoutFrame* CDocTemplateExplorerFrame::GetFormLayoutFrame() {
+  if (!IsWindow()) return nullptr;
+  return dynamic_cast<CFormLayoutFrame*>(Wex::CWindow::FromHandlePermanent(FindViewById(VIEW_FORM_LAYOUT)));
+}
+
 ISectionTemplate* CDocTemplateExplorerFrame::GetShownSection() {
   CTemplateBoxFrame* pane = GetTemplateBoxFrame();
   return pane ? pane->GetShownSection() : nullptr;
@@ -364,6 +379,7 @@ void CDocTemplateExplorerFrame::ShowSection(ITemplateNode* node) {
   auto* section = dynamic_cast<ISectionTemplate*>(node);
   if (node && !section) Qel::GenerateInternalError();
   if (CTemplateBoxFrame* pane = GetTemplateBoxFrame()) pane->ShowObject(section, false);
+  if (CFormLayoutFrame* form = GetFormLayoutFrame()) form->ShowNode(section);
   if (!section) return;
   if (CExplorerView* tree = GetFieldsTreeView())
     if (auto* root = dynamic_cast<CObjectItem*>(tree->GetRootItem()))
@@ -395,6 +411,7 @@ void CDocTemplateExplorerFrame::SyncSelection(ITemplateNode* node, QWidget* orig
       tree->SelectItems({});
     }
   }
+  SyncFormLayoutPane(node, origin);
   if (!pane) return;
   CTemplateBoxView* view = pane->GetTemplateView();
   // Without a shown section the pane holds its blank view and has no boxes to select.
@@ -407,6 +424,31 @@ void CDocTemplateExplorerFrame::SyncSelection(ITemplateNode* node, QWidget* orig
     view->SelectTemplateNodeBoxes(node, false);
   else
     view->DeselectAll();
+}
+
+void CDocTemplateExplorerFrame::SyncFormLayoutPane(ITemplateNode* node, QWidget* origin) {
+  CFormLayoutFrame* form = GetFormLayoutFrame();
+  if (!form || form->GetSafeHwnd() == origin) return;
+  CFormLayoutView* view = form->GetFormView();
+  if (view && view->GetSafeHwnd() == origin) return;
+  if (!node) {
+    if (view) view->ClearSelection();
+    return;
+  }
+  if (node->GetNodeType() == TNT_Section) {
+    form->ShowNode(node);
+    return;
+  }
+  auto* editor = dynamic_cast<CDocumentTemplateFrame*>(Wex::CWindow::FromHandlePermanent(GetParent()));
+  CMainLayoutControl* tree = GetEditorLayoutRoot(editor);
+  CFieldLayoutControl* control = tree ? tree->FindControlForNode(node, true) : nullptr;
+  if (!control) return;
+  if (auto* parent = dynamic_cast<CSubFormLayoutControl*>(control->GetParent())) {
+    form->ShowNode(parent->GetNode());
+    if (CFormLayoutView* shown = form->GetFormView()) shown->SelectControl(control, true, true);
+  } else if (auto* own = dynamic_cast<CSubFormLayoutControl*>(control)) {
+    form->ShowNode(own->GetNode());
+  }
 }
 
 void CDocTemplateExplorerFrame::EnsureShownSectionExists() {
@@ -550,7 +592,10 @@ void CDocTemplateExplorerFrame::OnUpdateShowTab(Wex::CCmdUI* ui) {
 void CDocTemplateExplorerFrame::OnToggleForm() {
   FormShownSetting().Set(!IsFormShown());
   UpdateLayout();
-  if (IsFormShown() && !GetPageLayoutPane()) Qel::GenerateInternalError();
+  if (!IsFormShown()) return;
+  if (!GetPageLayoutPane()) Qel::GenerateInternalError();
+  if (CFormLayoutFrame* form = GetFormLayoutFrame())
+    if (ISectionTemplate* section = GetShownSection()) form->ShowNode(section);
 }
 
 void CDocTemplateExplorerFrame::OnUpdateToggleForm(Wex::CCmdUI* ui) {

@@ -22,6 +22,7 @@ class CTemplateBoxFrame;
 struct CDocTemplateExplorerCommandMap {
   static const Wex::CMessageMap* GetThisMessageMap();
 };
+class CFormLayoutFrame;
 class QTabWidget;
 
 // The root item of the fields tree over the definition's sections. The fields tree takes its items from here only.
@@ -103,6 +104,7 @@ public:
   Wex::HWND GetPageLayoutPane() { return FindViewById(VIEW_PAGE_LAYOUT); }
   Wex::HWND GetFormLayoutPane() { return FindViewById(VIEW_FORM_LAYOUT); }
   CTemplateBoxFrame* GetTemplateBoxFrame();
+  CFormLayoutFrame* GetFormLayoutFrame();
   // The check-error pane; null before the first check.
   CTemplateErrorView* GetCheckErrorView() const { return m_check.GetErrorView(); }
   const CDefinitionCheck& GetDefinitionCheck() const { return m_check; }
@@ -135,6 +137,7 @@ public:
   void OnCloseView(Wex::HWND view) override;
   CViewLayoutNode* GetLayoutRoot() override { return &m_layoutRoot; }
   int GetViewHeaderFlags(int viewId) override;
+  Wex::HWND AttachViewHeader(Wex::HWND view) override;
   FormsController::IUndoStack* GetUndoStack() override;
 
   // ---- page template, field and block commands (DocTemplateExplorerCommands.cpp)
@@ -230,6 +233,7 @@ private:
   void OnSectionsChanged(bool changed);
   void OnSectionsReset();
   void Unsubscribe();
+  void SyncFormLayoutPane(FormsController::ITemplateNode* node, QWidget* origin);
 
   Qel::CPtr<FormsController::ITemplateNodes> m_sections;
   CViewLayoutNode m_layoutRoot;

@@ -589,6 +589,7 @@ TEST_F(ServerInsideProjects, HowAFormShowsAFieldIsKeptOnTheServer) {
       definition->GetTemplateNodes()->GetAt(0)->GetChildNodes()->CreateNode(TNT_Text, "Code");
   code->SetTitle("Customer code");
   code->SetGreyed(true);
+  code->SetShownOnForm(false);
   const Qel::CUnicodeString address =
       local->UploadToServer(Station(Server(), "dora", "dora-pass").Get(), "Captions on the server");
 
@@ -598,6 +599,8 @@ TEST_F(ServerInsideProjects, HowAFormShowsAFieldIsKeptOnTheServer) {
   Qel::CPtr<ITemplateNode> there = setup->GetDocumentDefinitions()->GetAt(0)->GetTemplateNodes()->FindByName("Code");
   EXPECT_EQ(there->GetTitle().Q(), "Customer code");
   EXPECT_TRUE(there->IsGreyed());
+  EXPECT_FALSE(there->IsShownOnForm());
+  there->SetShownOnForm(true);
   there->GetFormStyle()->GetCaptionFont()->SetSize(16);
   there->SetTitle("Code of the customer");
 
@@ -607,6 +610,7 @@ TEST_F(ServerInsideProjects, HowAFormShowsAFieldIsKeptOnTheServer) {
   EXPECT_EQ(read->GetTitle().Q(), "Code of the customer");
   EXPECT_EQ(read->GetFormStyle()->GetCaptionFont()->GetSize(), 16);
   EXPECT_TRUE(read->IsGreyed());
+  EXPECT_TRUE(read->IsShownOnForm()) << "put back on the form on the server";
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ Qel::CPtr<IFormControl> FieldAddControl(IFormControls* controls, int kind, const
 
 }  // namespace
 
-bool IsNodeShownOnForm(ITemplateNode* node) { return node && !node->IsDeleted(); }
+bool IsNodeShownOnForm(ITemplateNode* node) { return node && !node->IsDeleted() && node->IsShownOnForm(); }
 
 Qel::CArray<Qel::CPtr<ITemplateNode>> GetNodeInstances(ITemplateNode* node) {
   auto* links = dynamic_cast<ITemplateNodeLinks*>(node);

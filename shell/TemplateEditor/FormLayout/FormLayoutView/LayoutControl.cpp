@@ -39,6 +39,7 @@ CLayoutControl::CLayoutControl(int key, IFormControl* formControl)
 }
 
 CLayoutControl::~CLayoutControl() {
+  if (ILayoutControlView* view = GetView()) view->ForgetControl(this);
   m_controlsSink->Detach();
   if (CLayoutControl* parent = GetParent()) parent->m_childMap.erase(m_key);
   // Children first, while this control is still whole: each takes its key out of the map.

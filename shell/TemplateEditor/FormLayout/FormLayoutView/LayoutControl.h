@@ -53,6 +53,8 @@ public:
   virtual void SetRootControl(CLayoutControl* control) = 0;
   // Repaints the control and its caption and drops it from the selection.
   virtual void DeselectControl(CLayoutControl* control) = 0;
+  // The control is being deleted: the view lets go of it (selection, root, in-place edit) without touching it.
+  virtual void ForgetControl(CLayoutControl* control) {}
 
   // The mouse operations of the controls.
   // A press that selects: the control alone, or added to or taken from the selection with Shift / Ctrl.
