@@ -294,7 +294,11 @@ TEST_F(LayoutTreeTest, AFreeTextTypedIsKeptThroughReopeningAndItsUndoBringsTheOl
   ASSERT_NE(label, nullptr);
   label->SetText("Sign here");
   const int narrow = label->GetRect().Width();
-  label->SetText("Sign here & date it");
+  {
+    // The text and the label's refit are one step, as the view's typing makes them.
+    CUndoGroup group(definition.Get());
+    label->SetText("Sign here & date it");
+  }
   EXPECT_GT(label->GetRect().Width(), narrow) << "the label fits its new text";
   definition->GetUndoStack()->Undo();
   label = dynamic_cast<CStaticTextLayoutControl*>(Head()->FindChild(freeKey));
