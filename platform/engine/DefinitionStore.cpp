@@ -230,7 +230,8 @@ template <>
 struct CRowTable<CFormControlRow> {
   static constexpr const char* Columns =
       "definition_id, section_id, parent_id, position, kind, control_key, x, y, width, height, "
-      "font_face, font_size, font_style, caption_face, caption_size, caption_style";
+      "font_face, font_size, font_style, caption_face, caption_size, caption_style, text, custom_form, creator, "
+      "caption_key";
   static QVariantList Values(const CFormControlRow& r) {
     return {qlonglong(r.definitionId),
             qlonglong(r.sectionId),
@@ -247,7 +248,11 @@ struct CRowTable<CFormControlRow> {
             r.font.style,
             Text(r.captionFont.faceName),
             r.captionFont.size,
-            r.captionFont.style};
+            r.captionFont.style,
+            Text(r.text),
+            int(r.customForm),
+            Text(r.creator),
+            r.captionKey};
   }
   static CFormControlRow Read(const QSqlQuery& q) {
     CFormControlRow r;
@@ -261,6 +266,10 @@ struct CRowTable<CFormControlRow> {
     r.rect = QRect(q.value(7).toInt(), q.value(8).toInt(), q.value(9).toInt(), q.value(10).toInt());
     r.font = {q.value(11).toString(), q.value(12).toInt(), q.value(13).toInt()};
     r.captionFont = {q.value(14).toString(), q.value(15).toInt(), q.value(16).toInt()};
+    r.text = q.value(17).toString();
+    r.customForm = q.value(18).toInt() != 0;
+    r.creator = q.value(19).toString();
+    r.captionKey = int32_t(q.value(20).toLongLong());
     return r;
   }
   template <class F>
@@ -467,6 +476,28 @@ void CFieldPresentationSchema::CreateTables(CSqlProjectStore& store) {
   } else {
     for (const auto& column : columns)
       store.Exec(QStringLiteral("ALTER TABLE qv_template_nodes ADD COLUMN IF NOT EXISTS %1 %2")
+                     .arg(QLatin1String(column[0]), QLatin1String(column[1])));
+  }
+}
+
+void CFormControlTextSchema::CreateTables(CSqlProjectStore& store) {
+  const char* const columns[][2] = {{"text", "TEXT NOT NULL DEFAULT ''"},
+                                    {"custom_form", "INTEGER NOT NULL DEFAULT 0"},
+                                    {"creator", "TEXT NOT NULL DEFAULT ''"},
+                                    {"caption_key", "INTEGER NOT NULL DEFAULT 0"}};
+  // Forms stored before keep their controls: labels without text, sub-forms without marks.
+  if (dynamic_cast<CSqliteProjectStore*>(&store)) {
+    QStringList present;
+    QSqlQuery existing = store.Exec("PRAGMA table_info(qv_form_controls)");
+    while (existing.next()) present << existing.value(1).toString();
+    existing.finish();
+    for (const auto& column : columns)
+      if (!present.contains(QLatin1String(column[0])))
+        store.Exec(QStringLiteral("ALTER TABLE qv_form_controls ADD COLUMN %1 %2")
+                       .arg(QLatin1String(column[0]), QLatin1String(column[1])));
+  } else {
+    for (const auto& column : columns)
+      store.Exec(QStringLiteral("ALTER TABLE qv_form_controls ADD COLUMN IF NOT EXISTS %1 %2")
                      .arg(QLatin1String(column[0]), QLatin1String(column[1])));
   }
 }

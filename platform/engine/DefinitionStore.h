@@ -137,6 +137,10 @@ struct CFormControlRow {
   QRect rect;
   CFontRow font;
   CFontRow captionFont;
+  QString text;  // a static text's own text
+  bool customForm = false;  // a sub-form's
+  QString creator;  // a sub-form's
+  int32_t captionKey = 0;  // the key of the control's caption beside it; 0: none stored
   bool operator==(const CFormControlRow&) const = default;
 };
 
@@ -213,6 +217,11 @@ struct CDataTypeParamsSchema {
 // The schema step that stores how forms show a field: its caption, the fonts of field and caption, and which image
 // a picture field shows.
 struct CFieldPresentationSchema {
+  static void CreateTables(CSqlProjectStore& store);
+};
+
+// A label's own text, a sub-form's designer marks and a field's caption link on the data-form controls.
+struct CFormControlTextSchema {
   static void CreateTables(CSqlProjectStore& store);
 };
 

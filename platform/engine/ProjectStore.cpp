@@ -62,6 +62,7 @@ const CSchemaStep SchemaSteps[] = {
     {&CBatchTypeParamsSchema::CreateTables, CBatchTypeParamsSchema::Tables},
     {&CPageSourceSchema::CreateTables, {}},
     {&CPageAnalysisSchema::CreateTables, {}},
+    {&CFormControlTextSchema::CreateTables, {}},
 };
 static_assert(std::size(SchemaSteps) == CSqliteProjectStore::SchemaVersion - 1);
 

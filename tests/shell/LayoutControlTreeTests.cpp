@@ -272,6 +272,102 @@ TEST_F(LayoutTreeTest, ALabelThatLosesItsEngineControlStaysAsCaptionAndGoesAsFre
             "Full name of the claimant");
 }
 
+// Closes the project file and opens it again, with a new layout tree over the definition read back.
+void LayoutTreeReopen(Qel::CPtr<IProject>& project, Qel::CPtr<IDocumentTemplate>& definition,
+                      Qel::CPtr<ITemplateNode>& head, std::unique_ptr<CMainLayoutControl>& root) {
+  root.reset();
+  head.Release();
+  definition.Release();
+  const QString path = project->GetPath();
+  project->CloseProject();
+  project->OpenProject(path);
+  definition = project->GetDocumentDefinitions()->GetAt(0);
+  head = definition->GetTemplateNodes()->GetAt(0);
+  root = std::make_unique<CMainLayoutControl>(definition.Get());
+}
+
+TEST_F(LayoutTreeTest, AFreeTextTypedIsKeptThroughReopeningAndItsUndoBringsTheOldTextBack) {
+  Head()->ConvertToDesignerForm();
+  const int freeKey = int(FormKeyFreeTextBits | 4);
+  HeadControls()->AddControl(FCK_StaticText, {10, 300, 80, 315}, freeKey);
+  auto* label = dynamic_cast<CStaticTextLayoutControl*>(Head()->FindChild(freeKey));
+  ASSERT_NE(label, nullptr);
+  label->SetText("Sign here");
+  const int narrow = label->GetRect().Width();
+  {
+    // The text and the label's refit are one step, as the view's typing makes them.
+    CUndoGroup group(definition.Get());
+    label->SetText("Sign here & date it");
+  }
+  EXPECT_GT(label->GetRect().Width(), narrow) << "the label fits its new text";
+  definition->GetUndoStack()->Undo();
+  label = dynamic_cast<CStaticTextLayoutControl*>(Head()->FindChild(freeKey));
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->GetText().Q(), "Sign here");
+  definition->GetUndoStack()->Redo();
+  name.Release();
+  amount.Release();
+  flag.Release();
+
+  LayoutTreeReopen(project, definition, head, root);
+  label = dynamic_cast<CStaticTextLayoutControl*>(Head()->FindChild(freeKey));
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->GetText().Q(), "Sign here & date it");
+  EXPECT_FALSE(label->IsFieldCaption());
+  // A caption written by the conversion carries its field's caption text.
+  Qel::CPtr<ITemplateNode> claimant = definition->GetTemplateNodes()->FindByName("Name");
+  auto* caption = dynamic_cast<CStaticTextLayoutControl*>(Head()->FindChild(CaptionKeyOf(int(claimant->GetId()))));
+  ASSERT_NE(caption, nullptr);
+  EXPECT_EQ(dynamic_cast<IStaticTextControl*>(caption->GetFormControl())->GetText().Q(), "Full name of the claimant");
+  EXPECT_EQ(Head()->FindChild(int(claimant->GetId()))->GetFormControl()->GetCaption().Get(), caption->GetFormControl())
+      << "the conversion links each field to its caption";
+}
+
+TEST_F(LayoutTreeTest, AConvertedSubFormKeepsItsMarkAfterReopeningAndOnlyThatMarkOrAnOldFormCountsAsDesigned) {
+  Qel::CPtr<ITemplateNode> group = head->GetChildNodes()->CreateNode(TNT_Group, "Items");
+  group->GetChildNodes()->CreateNode(TNT_Text, "Article");
+  auto* items = dynamic_cast<CSubFormLayoutControl*>(FieldOf(group));
+  ASSERT_NE(items, nullptr);
+  ASSERT_FALSE(items->WritesChildRectsToEngine());
+  items->ConvertToDesignerForm();
+  ASSERT_TRUE(items->WritesChildRectsToEngine());
+  ASSERT_TRUE(Head()->WritesChildRectsToEngine()) << "the containing form is converted first";
+  const int groupKey = int(group->GetId());
+  group.Release();
+  name.Release();
+  amount.Release();
+  flag.Release();
+
+  LayoutTreeReopen(project, definition, head, root);
+  Qel::CPtr<IFormControl> itemsControl = HeadControls()->FindByKey(groupKey);
+  ASSERT_FALSE(itemsControl.IsNull());
+  Qel::CPtr<ISubFormProperties> marks = itemsControl->GetSubFormProperties();
+  EXPECT_TRUE(marks->GetCustomForm());
+  EXPECT_EQ(marks->GetCreator().Q(), "Created with VantoDataFormCreator 3.0");
+  Qel::CPtr<ISubFormProperties> headMarks =
+      definition->GetFormLayouts()->GetSectionForm(dynamic_cast<ISectionTemplate*>(head.Get()))->GetSubFormProperties();
+  EXPECT_EQ(headMarks->GetCreator().Q(), "Created with VantoDataFormCreator 3.0");
+  ASSERT_TRUE(Head()->FindChild(groupKey)->WritesChildRectsToEngine());
+  EXPECT_EQ(Head()->FindChild(groupKey)->GetChildCount(), 2) << "the article and its caption";
+
+  const struct {
+    bool custom;
+    const char* creator;
+    bool designed;
+  } cases[] = {
+      {true, "Created with VantoDataFormCreator 3.0", true},
+      {true, "Created with VantoDataFormCreator 3.1", false},  // another version
+      {false, "Created with VantoDataFormCreator 3.0", false},
+      {false, "", true},  // stored before the marks were kept: its own controls decide
+  };
+  for (const auto& c : cases) {
+    marks->SetCustomForm(c.custom);
+    marks->SetCreator(c.creator);
+    root = std::make_unique<CMainLayoutControl>(definition.Get());
+    EXPECT_EQ(Head()->FindChild(groupKey)->WritesChildRectsToEngine(), c.designed) << c.creator << " " << c.custom;
+  }
+}
+
 TEST_F(LayoutTreeTest, AFieldAddedToADesignedFormGetsALineBelowThePrecedingFieldAndARemovedOneItsPlaceBack) {
   CSubFormLayoutControl* form = Head();
   form->ConvertToDesignerForm();

@@ -39,7 +39,28 @@ CFieldLayoutControl* CStaticTextLayoutControl::GetFieldControl() {
   return m_fieldControl;
 }
 
+namespace {
+
+// The engine's text of the label; empty for one without engine control or stored before labels kept their text.
+Qel::CUnicodeString StaticTextEngineText(IFormControl* control) {
+  if (!control) return {};
+  auto* text = dynamic_cast<IStaticTextControl*>(control);
+  if (!text) Qel::GenerateInternalError();
+  return text->GetText();
+}
+
+}  // namespace
+
+bool CStaticTextLayoutControl::HasOwnText() const {
+  return m_hasOwnText || !StaticTextEngineText(m_formControl.Get()).IsEmpty();
+}
+
 Qel::CUnicodeString CStaticTextLayoutControl::GetText() {
+  if (m_formControl) {
+    Qel::CUnicodeString text = StaticTextEngineText(m_formControl.Get());
+    // A caption stored without a text of its own shows its field's caption, as it did when it was stored.
+    if (!text.IsEmpty() || !IsFieldCaption()) return text;
+  }
   if (m_hasOwnText) return m_ownText;
   if (IsFieldCaption()) {
     CFieldLayoutControl* field = GetFieldControl();
@@ -50,6 +71,16 @@ Qel::CUnicodeString CStaticTextLayoutControl::GetText() {
 }
 
 void CStaticTextLayoutControl::SetText(const Qel::CUnicodeString& text) {
+  if (m_formControl) {
+    // While an undo or redo replays, the engine brings back its own text.
+    if (IsUndoStackBusy()) return;
+    auto* engineText = dynamic_cast<IStaticTextControl*>(m_formControl.Get());
+    if (!engineText) Qel::GenerateInternalError();
+    // The engine reports the change; the label then fits its new text (SyncFromEngine).
+    engineText->SetText(text);
+    Invalidate();
+    return;
+  }
   m_ownText = text;
   m_hasOwnText = true;
   Invalidate();
@@ -109,8 +140,12 @@ void CStaticTextLayoutControl::PaintContent(Wex::CDC* dc) {
 
 Qel::CPtr<IFormControl> CStaticTextLayoutControl::CreateFormControl(IFormControls* controls) {
   if (m_formControl || !controls || (IsFieldCaption() && !GetFieldControl())) Qel::GenerateInternalError();
+  const Qel::CUnicodeString text = GetText();
   Qel::CPtr<IFormControl> control = controls->AddControl(FCK_StaticText, GetRect(), m_key);
   if (!control) Qel::GenerateInternalError();
+  auto* engineText = dynamic_cast<IStaticTextControl*>(control.Get());
+  if (!engineText) Qel::GenerateInternalError();
+  engineText->SetText(text);
   return control;
 }
 

@@ -36,7 +36,7 @@ public:
   void SetText(const Qel::CUnicodeString& text);
   FormsController::IDocumentTemplate* GetCaptionTemplate();
   // Whether the label carries a text of its own rather than showing its field's caption.
-  bool HasOwnText() const { return m_hasOwnText; }
+  bool HasOwnText() const;
 
 private:
   // Whether the definition's undo stack replays an undo or redo now.
@@ -45,7 +45,7 @@ private:
   int m_fieldKey;
   CFieldLayoutControl* m_fieldControl = nullptr;
   FormsController::IDocumentTemplate* m_documentTemplate = nullptr;
-  // The text of a label whose engine control cannot carry one.
+  // The text of a label that has no engine control yet.
   Qel::CUnicodeString m_ownText;
   bool m_hasOwnText = false;
 };

@@ -55,6 +55,9 @@ int SubFormNodeTypeOfKind(int kind) {
   }
 }
 
+// The mark of a sub-form whose form the designer made; any other creator counts as predefined.
+const char* const SubFormDesignerCreator = "Created with VantoDataFormCreator 3.0";
+
 Qel::CRect SubFormUnionRect(const Qel::CRect& a, const Qel::CRect& b) {
   Qel::CRect u;
   u.UnionRect(a, b);
@@ -90,8 +93,11 @@ void CSubFormLayoutControl::UpdateLayout() {
 }
 
 bool CSubFormLayoutControl::WritesChildRectsToEngine() {
-  // A form the designer made holds engine controls of its own; a predefined one holds none.
   if (!m_formControl) return false;
+  Qel::CPtr<ISubFormProperties> properties = m_formControl->GetSubFormProperties();
+  if (properties && (properties->GetCustomForm() || !properties->GetCreator().IsEmpty()))
+    return properties->GetCustomForm() && properties->GetCreator() == SubFormDesignerCreator;
+  // Forms stored before the marks were kept: one holding engine controls of its own was made by the designer.
   Qel::CPtr<IFormControls> controls = m_formControl->GetChildControls();
   return controls && controls->GetCount() > 0;
 }
@@ -175,13 +181,8 @@ CLayoutControl* CSubFormLayoutControl::CreateChildForNode(ITemplateNode* node, I
   CFieldLayoutControl* raw = field.get();
   const int key = raw->GetKey();
   AddChild(std::move(field));
-  // The caption's engine control lies beside the field's, under the caption key.
-  Qel::CPtr<IFormControl> captionControl;
-  if (formControl) {
-    if (Qel::CPtr<IFormControls> parent = formControl->GetParentCollection())
-      captionControl = parent->FindByKey(CaptionKeyOf(key));
-    if (captionControl && captionControl->GetKind() != FCK_StaticText) Qel::GenerateInternalError();
-  }
+  Qel::CPtr<IFormControl> captionControl = formControl ? formControl->GetCaption() : nullptr;
+  if (captionControl && captionControl->GetKind() != FCK_StaticText) Qel::GenerateInternalError();
   AddChild(std::make_unique<CStaticTextLayoutControl>(key, captionControl.Get()));
   return raw;
 }
@@ -267,6 +268,10 @@ void CSubFormLayoutControl::ConvertToDesignerForm() {
   if (WritesChildRectsToEngine()) return;
   if (CLayoutControl* parent = GetParent()) parent->ConvertToDesignerForm();
   RemoveAllEngineControls();
+  Qel::CPtr<ISubFormProperties> properties = m_formControl->GetSubFormProperties();
+  if (!properties) Qel::GenerateInternalError();
+  properties->SetCustomForm(true);
+  properties->SetCreator(SubFormDesignerCreator);
   Qel::CPtr<IFormControls> controls = m_formControl->GetChildControls();
   // The children are bound to their new engine controls here, before anyone applies rectangles to them.
   for (int i = 0; i < GetChildCount(); ++i) {
@@ -275,7 +280,9 @@ void CSubFormLayoutControl::ConvertToDesignerForm() {
     if (!child->GetFormControl()) child->SetFormControl(child->CreateFormControl(controls.Get()).Get());
     if (CLayoutControl* caption = child->GetCaptionControl()) {
       if (!caption->GetFormControl()) caption->SetFormControl(caption->CreateFormControl(controls.Get()).Get());
-      if (caption->GetFormControl()->GetKind() != FCK_StaticText) Qel::GenerateInternalError();
+      auto* label = dynamic_cast<IStaticTextControl*>(caption->GetFormControl());
+      if (!label) Qel::GenerateInternalError();
+      child->GetFormControl()->SetCaption(label);
     }
   }
   UpdateControlsSubscription();
@@ -347,6 +354,9 @@ void CSubFormLayoutControl::AddNodeControl(ITemplateNode* node) {
   Qel::CPtr<IFormControls> controls = m_formControl->GetChildControls();
   cap->SetFormControl(cap->CreateFormControl(controls.Get()).Get());
   c->SetFormControl(c->CreateFormControl(controls.Get()).Get());
+  auto* label = dynamic_cast<IStaticTextControl*>(cap->GetFormControl());
+  if (!label) Qel::GenerateInternalError();
+  c->GetFormControl()->SetCaption(label);
 }
 
 void CSubFormLayoutControl::OnNodesAdded(Qel::IObject* source, const CNodes& nodes) {
