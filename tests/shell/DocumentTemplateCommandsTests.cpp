@@ -521,6 +521,8 @@ struct CImpSecProject {
   }
   Qel::CPtr<IDocumentTemplate> MakeDefinition(const QString& name) {
     Qel::CPtr<IDocumentTemplate> definition = project->GetDocumentDefinitions()->AddNew(Qel::CUnicodeString(name));
+    if (definition->GetTemplateNodes()->GetCount() == 0)
+      definition->GetTemplateNodes()->CreateNode(TNT_Section, "Main");
     const Qel::CPtr<ISectionTemplate> section = Section(definition.Get(), 0);
     section->SetName("Main");
     section->GetPageTemplates()
