@@ -16,6 +16,7 @@
 #include "EngineResults.h"
 #include "EngineTemplateImages.h"
 #include "EnginePageAnalysis.h"
+#include "EngineRules.h"
 #include "FieldDataTypes.h"
 #include "EngineModel.h"
 #include "FormStorage.h"
@@ -736,6 +737,9 @@ public:
   // A key for a new row of a change being built.
   int64_t NewKey() { return --m_newKey; }
   QString UniqueNodeName(int type);
+  // Copies a section of a definition of the same project here, in one change; answers the new section's key.
+  int64_t CopySectionFrom(CDefinition& source, int64_t sectionId);
+  bool SharesStoreWith(const CDefinition& other) const { return m_context.Get() == other.m_context.Get(); }
   // Writes, applies, records and reports a change (which then holds the stored keys of its new rows). Does
   // nothing for an empty change.
   void Change(CDefinitionChange& change);
@@ -3172,6 +3176,128 @@ ITemplateBlockMoves* BlockMoves(ITemplateBlock* block) {
   auto* moves = dynamic_cast<ITemplateBlockMoves*>(block);
   if (!moves) Qel::GenerateInternalError();
   return moves;
+}
+
+int64_t CDefinition::CopySectionFrom(CDefinition& source, int64_t sectionId) {
+  EnsureLoaded();
+  source.EnsureLoaded();
+  auto sectionRow = source.m_nodes.find(sectionId);
+  if (sectionRow == source.m_nodes.end() || sectionRow->second.nodeType != TNT_Section)
+    throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  // The section with everything below it, parents before children.
+  std::vector<int64_t> nodes{sectionId};
+  for (size_t i = 0; i < nodes.size(); ++i)
+    for (const auto& [id, row] : source.m_nodes)
+      if (row.parentId == nodes[i]) nodes.push_back(id);
+  std::map<int64_t, int64_t> nodeKeys, pageKeys, blockKeys;
+  for (int64_t id : nodes) nodeKeys[id] = NewKey();
+  auto mapped = [](const std::map<int64_t, int64_t>& keys, int64_t id) {
+    auto it = keys.find(id);
+    return it == keys.end() ? int64_t(0) : it->second;
+  };
+  // Names stay unique in the definition: a taken one gets the first free number after it.
+  std::set<QString> used;
+  for (const auto& [id, row] : m_nodes) used.insert(row.name.toLower());
+  std::map<QString, QString> renamed;  // lower-case old name → new name
+  auto freeName = [&used, &renamed](const QString& name) {
+    QString candidate = name;
+    for (int n = 1; used.count(candidate.toLower()); ++n) candidate = name + QString::number(n);
+    used.insert(candidate.toLower());
+    if (candidate != name) renamed[name.toLower()] = candidate;
+    return candidate;
+  };
+  int topSections = 0;
+  for (const auto& [id, row] : m_nodes)
+    if (row.parentId == 0) ++topSections;
+
+  CDefinitionChange change;
+  for (int64_t id : nodes) {
+    CNodeRow row = source.m_nodes.at(id);
+    row.id = nodeKeys.at(id);
+    row.definitionId = GetId();
+    row.parentId = id == sectionId ? 0 : mapped(nodeKeys, row.parentId);
+    if (id == sectionId) row.position = topSections;
+    row.linkedNodeId = mapped(nodeKeys, row.linkedNodeId);
+    if (!row.linkedNodeId) row.instanceIndex = -1;
+    row.name = freeName(row.name);
+    change.Insert(row);
+  }
+  for (const auto& [id, item] : source.m_formItems)
+    if (item.sectionId == sectionId) {
+      CFormItemRow row = item;
+      row.id = NewKey();
+      row.definitionId = GetId();
+      row.sectionId = nodeKeys.at(sectionId);
+      row.position = int(m_formItems.size());
+      change.Insert(row);
+      break;
+    }
+  // Pages keep showing the same stored images: both definitions live in one project store.
+  for (const auto& [id, page] : source.m_pages)
+    if (page.sectionId == sectionId) {
+      CPageTemplateRow row = page;
+      row.id = pageKeys[id] = NewKey();
+      row.definitionId = GetId();
+      row.sectionId = nodeKeys.at(sectionId);
+      change.Insert(row);
+      if (row.imageId) m_imageFormats[row.imageId] = source.ImageFormat(row.imageId);
+    }
+  for (const auto& [id, block] : source.m_blocks)
+    if (pageKeys.count(block.pageTemplateId)) blockKeys[id] = NewKey();
+  for (const auto& [id, block] : source.m_blocks) {
+    if (!blockKeys.count(id)) continue;
+    CBlockRow row = block;
+    row.id = blockKeys.at(id);
+    row.definitionId = GetId();
+    row.pageTemplateId = pageKeys.at(block.pageTemplateId);
+    row.parentBlockId = mapped(blockKeys, block.parentBlockId);
+    row.nodeId = mapped(nodeKeys, block.nodeId);
+    change.Insert(row);
+  }
+  for (const auto& [id, splitter] : source.m_splitters)
+    if (blockKeys.count(splitter.blockId)) {
+      CTableSplitterRow row = splitter;
+      row.id = NewKey();
+      row.definitionId = GetId();
+      row.blockId = blockKeys.at(splitter.blockId);
+      change.Insert(row);
+    }
+  for (const auto& [id, rule] : source.m_rules)
+    if (nodeKeys.count(rule.ownerNodeId)) {
+      CRuleDefRow row = rule;
+      row.id = NewKey();
+      row.definitionId = GetId();
+      row.ownerNodeId = nodeKeys.at(rule.ownerNodeId);
+      // The rule's fields follow the copies that got another name, else it would check this definition's own.
+      bool damaged = false;
+      CRuleSettings settings =
+          row.settings.isEmpty() ? CRuleSettings() : CRuleSettings::FromJson(row.settings, &damaged);
+      if (!damaged && !renamed.empty()) {
+        bool changedNames = false;
+        for (QString& field : settings.fields)
+          if (auto it = renamed.find(field.toLower()); it != renamed.end()) {
+            field = it->second;
+            changedNames = true;
+          }
+        if (changedNames) row.settings = settings.ToJson();
+      }
+      change.Insert(row);
+    }
+  // The section's form is arranged anew here: its controls name fields by numbers of the other definition.
+  Change(change);
+  return std::get<CRowChange<CNodeRow>>(change.rows.front()).after->id;
+}
+
+Qel::CPtr<ISectionTemplate> ImportSection(IDocumentTemplate* target, ISectionTemplate* source) {
+  auto* definition = dynamic_cast<CDefinition*>(target);
+  auto* section = dynamic_cast<CSectionNode*>(source);
+  if (!definition || !section) Qel::GenerateInternalError();
+  const Qel::CPtr<IDocumentTemplate> owner = section->GetDefinition();
+  auto* from = dynamic_cast<CDefinition*>(owner.Get());
+  if (!from || from->IsDeleted() || section->IsDeleted()) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  if (!definition->SharesStoreWith(*from)) Qel::GenerateInternalError();
+  const int64_t id = definition->CopySectionFrom(*from, section->GetId());
+  return Qel::CPtr<ISectionTemplate>(definition->Section(id));
 }
 
 ITemplateBlocksCreation* BlockCreation(ITemplateBlocks* blocks) {

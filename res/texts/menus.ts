@@ -1256,6 +1256,11 @@
         <extracomment>definition editor menu item</extracomment>
         <translation>&amp;New Section...</translation>
     </message>
+    <message id="MNU_SH_DEF_IMPORT_SECTION">
+        <source>&amp;Import Section...</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>&amp;Import Section...</translation>
+    </message>
     <message id="MNU_SH_DEF_CHECK">
         <source>C&amp;heck Definition</source>
         <extracomment>definition editor menu item</extracomment>

@@ -1528,6 +1528,13 @@ Check Definition</source>
         <translation>Checks the document definition and lists its errors and warnings.
 Check Definition</translation>
     </message>
+    <message id="PROMPT_41131">
+        <source>Copies a section of another document definition of the project into this one.
+Import Section</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Copies a section of another document definition of the project into this one.
+Import Section</translation>
+    </message>
     <message id="PROMPT_40117">
         <source>Adds a section to the document definition from page images.
 New Section</source>

@@ -62,6 +62,11 @@ No takes the changes back.</translation>
         <extracomment>label of the leave-test button on the definition editor tool bar</extracomment>
         <translation>Close Test</translation>
     </message>
+    <message id="MSG_EN_OBJECT_DELETED">
+        <source>%1 has been deleted in the meantime.</source>
+        <extracomment>message when the chosen section of another definition is gone; %1: its name</extracomment>
+        <translation>%1 has been deleted in the meantime.</translation>
+    </message>
     <message id="MSG_SH_DOCUMENT_TEMPLATE_IS_DISABLED">
         <source>The document definition is disabled. Correct its errors and save it before trying it on a test batch.</source>
         <extracomment>message when a disabled definition is to be tried on a test batch</extracomment>

@@ -1,11 +1,13 @@
 // The definition editor's own commands on real project files, through the real editor window: which commands are
 // offered while editing and while a test batch is shown, trying the definition on a test batch and coming back,
 // the tools rebar (standard bar, section switcher, leave-test bar) with its stored band positions, help and
-// feedback.
+// feedback, and importing a section of another definition.
 
 #include "Dialogs/ChooseTestBatchDialog.h"
+#include "Dialogs/SelectSectionDialogs.h"
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"
+#include "EngineRules.h"
 #include "Explorer/BatchExplorerFrame.h"
 #include "Frame/ShellSettings.h"
 #include "ImageServices.h"
@@ -25,10 +27,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QListWidget>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 #include <functional>
@@ -468,6 +472,206 @@ TEST_F(DocumentTemplateCommands, TheTreeOpensAFieldsRulePageAndUndoWaitsUntilThe
   EXPECT_EQ(definition->GetName().Q(), "D0");
   EXPECT_TRUE(EdCmdEnabled(editor, CDocumentTemplateFrame::ID_REDO));
   for (const auto& box : boxes.Records()) ADD_FAILURE() << "unexpected message: " << box.text.Q().toStdString();
+}
+
+// ---- importing a section of another definition of the project: the chooser's choice is copied with its fields,
+// page templates, blocks and rules as one undo step; a section removed before OK is reported and nothing changes.
+namespace {
+
+QString ImpSecPageImage() {
+  const QString path = QvTest::NewTempDir() + "/page.png";
+  QImage image(120, 80, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  image.save(path);
+  return path;
+}
+
+// "Source" with section "Main" (a page with field A and a group G holding N, a rule on the section naming both) and
+// "Target" with section "Main" and a field A of its own, so that the copy's names are taken.
+struct CImpSecProject {
+  explicit CImpSecProject(bool withSource = true) {
+    RegisterEngineClasses();
+    Image::RegisterImageClasses();
+    project = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    project->CreateProject(QvTest::NewTempDir(), "Import", 0);
+    target = MakeDefinition("Target");
+    if (withSource) {
+      source = MakeDefinition("Source");
+      const Qel::CPtr<ISectionTemplate> section = Section(source.Get(), 0);
+      Qel::CPtr<ITemplateNode> group = section->GetChildren()->CreateNode(TNT_Group, "G");
+      group->GetChildNodes()->CreateNode(TNT_Number, "N");
+      CRuleSettings settings;
+      settings.fields = QStringList({"a", "N"});
+      SetRuleSettings(section->GetRuleDefs()->Add("R", RuleTypeRequired).Get(), settings);
+      source->GetUndoStack()->Clear();
+    }
+    Section(target.Get(), 0)
+        ->GetPageTemplates()
+        ->GetAt(0)
+        ->GetBlocks()
+        ->CreateField(TNT_Text, {Qel::CRect(20, 20, 40, 30)}, "B");
+    target->GetUndoStack()->Clear();
+  }
+  ~CImpSecProject() {
+    CDocumentTemplateEditors::Instance().CloseDocumentTemplateEditor(true);
+    QCoreApplication::processEvents();
+    source = nullptr;
+    target = nullptr;
+    project->CloseProject();
+  }
+  Qel::CPtr<IDocumentTemplate> MakeDefinition(const QString& name) {
+    Qel::CPtr<IDocumentTemplate> definition = project->GetDocumentDefinitions()->AddNew(Qel::CUnicodeString(name));
+    if (definition->GetTemplateNodes()->GetCount() == 0)
+      definition->GetTemplateNodes()->CreateNode(TNT_Section, "Main");
+    const Qel::CPtr<ISectionTemplate> section = Section(definition.Get(), 0);
+    section->SetName("Main");
+    section->GetPageTemplates()
+        ->AddNew(ImpSecPageImage())
+        ->GetBlocks()
+        ->CreateField(TNT_Text, {Qel::CRect(1, 1, 9, 9)}, "A");
+    return definition;
+  }
+  static Qel::CPtr<ISectionTemplate> Section(IDocumentTemplate* definition, int index) {
+    const Qel::CPtr<ITemplateNode> node = definition->GetTemplateNodes()->GetAt(index);
+    return Qel::CPtr<ISectionTemplate>(dynamic_cast<ISectionTemplate*>(node.Get()));
+  }
+  Qel::CPtr<IProject> project;
+  Qel::CPtr<IDocumentTemplate> source, target;
+};
+
+class DocumentTemplateSectionImport : public ::testing::Test {
+protected:
+  void SetUp() override {
+    AppTest::UseFreshSettings();
+    if (!CShellSettings::Instance()) m_shellSettings = std::make_unique<CShellSettings>();
+  }
+  void TearDown() override {
+    CDocumentTemplateEditors::Instance().CloseDocumentTemplateEditor(true);
+    QCoreApplication::processEvents();
+    m_shellSettings.reset();
+    Qel::SetUserSettingsFile({});
+  }
+  CDocumentTemplateFrame* Open(IDocumentTemplate* definition) {
+    CDocumentTemplateEditors::Instance().OpenDocumentTemplateEditor(definition);
+    CDocumentTemplateFrame* editor = CDocumentTemplateEditors::Instance().GetEditor();
+    if (editor) editor->OnIdleUpdate();
+    return editor;
+  }
+  static bool Enabled(CDocumentTemplateFrame* editor, Wex::UINT id) {
+    Wex::CCmdUI ui(id);
+    ui.DoUpdate(editor, true);
+    return ui.IsEnabled();
+  }
+  // Runs the import with the chooser answered by `answer`; answers how many choosers came up.
+  int RunImport(CDocumentTemplateFrame* editor, const std::function<void(CImportSectionDlg*)>& answer) {
+    int shown = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<CImportSectionDlg*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      ++shown;
+      answer(dialog);
+      if (dialog->isVisible()) dialog->reject();
+    });
+    timer.start(5);
+    editor->SendMessage(Wex::WM_COMMAND, CDocumentTemplateFrame::ID_IMPORT_SECTION, 0);
+    timer.stop();
+    editor->OnIdleUpdate();
+    return shown;
+  }
+  // Chooses the first section of the only definition listed.
+  static void ChooseFirst(CImportSectionDlg* dialog) {
+    QTreeWidget* tree = dialog->GetTree();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), "Source");
+    tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+  }
+  std::unique_ptr<CShellSettings> m_shellSettings;
+  Qel::CScriptedMessageHandler boxes;
+  Qel::CMessageHandlerSwitcher use{&boxes};
+};
+
+}  // namespace
+
+TEST_F(DocumentTemplateSectionImport, IsOfferedOnlyWhenTheProjectHasAnotherDefinition) {
+  {
+    CImpSecProject alone(false);
+    CDocumentTemplateFrame* editor = Open(alone.target.Get());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(Enabled(editor, CDocumentTemplateFrame::ID_IMPORT_SECTION));
+  }
+  CImpSecProject two;
+  CDocumentTemplateFrame* editor = Open(two.target.Get());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(Enabled(editor, CDocumentTemplateFrame::ID_IMPORT_SECTION));
+}
+
+TEST_F(DocumentTemplateSectionImport, CopiesTheChosenSectionWithItsContentAsOneUndoStep) {
+  CImpSecProject p;
+  CDocumentTemplateFrame* editor = Open(p.target.Get());
+  ASSERT_NE(editor, nullptr);
+  ASSERT_EQ(RunImport(editor,
+                      [](CImportSectionDlg* dialog) {
+                        ChooseFirst(dialog);
+                        dialog->accept();
+                      }),
+            1);
+  for (const auto& box : boxes.Records()) ADD_FAILURE() << "unexpected message: " << box.text.Q().toStdString();
+
+  ASSERT_EQ(p.target->GetTemplateNodes()->GetCount(), 2);
+  const Qel::CPtr<ISectionTemplate> copy = CImpSecProject::Section(p.target.Get(), 1);
+  // Taken names get a number; the group keeps its field.
+  EXPECT_EQ(copy->GetName().Q(), "Main1");
+  const Qel::CPtr<ITemplateNodes> fields = copy->GetFields();
+  ASSERT_EQ(fields->GetCount(), 2);
+  EXPECT_EQ(fields->GetAt(0)->GetName().Q(), "A1");
+  EXPECT_EQ(fields->GetAt(1)->GetName().Q(), "G");
+  ASSERT_EQ(fields->GetAt(1)->GetChildNodes()->GetCount(), 1);
+  EXPECT_EQ(fields->GetAt(1)->GetChildNodes()->GetAt(0)->GetName().Q(), "N");
+  // The page shows the same image, and its block is bound to the copied field.
+  ASSERT_EQ(copy->GetPageTemplates()->GetCount(), 1);
+  const Qel::CPtr<IPageTemplate> page = copy->GetPageTemplates()->GetAt(0);
+  const Qel::CPtr<IPageTemplate> original = CImpSecProject::Section(p.source.Get(), 0)->GetPageTemplates()->GetAt(0);
+  EXPECT_EQ(page->GetImageSize(), original->GetImageSize());
+  EXPECT_EQ(page->GetImageFormat(), original->GetImageFormat());
+  EXPECT_FALSE(page->GetImageHolder(IHK_Primary).isNull());
+  ASSERT_EQ(page->GetBlocks()->GetCount(), 1);
+  EXPECT_EQ(page->GetBlocks()->GetAt(0)->GetTemplateNode().Get(), fields->GetAt(0).Get());
+  ASSERT_EQ(copy->GetRuleDefs()->GetCount(), 1);
+  EXPECT_EQ(copy->GetRuleDefs()->GetAt(0)->GetName().Q(), "R");
+  // It names the copy of its field, not the edited definition's own field of that name.
+  EXPECT_EQ(GetRuleSettings(copy->GetRuleDefs()->GetAt(0).Get()).fields, QStringList({"A1", "N"}));
+  // The source is untouched.
+  EXPECT_EQ(p.source->GetTemplateNodes()->GetCount(), 1);
+  EXPECT_EQ(CImpSecProject::Section(p.source.Get(), 0)->GetFields()->GetCount(), 2);
+
+  // One undo takes all of it away again.
+  ASSERT_TRUE(Enabled(editor, CDocumentTemplateFrame::ID_UNDO));
+  editor->SendMessage(Wex::WM_COMMAND, CDocumentTemplateFrame::ID_UNDO, 0);
+  editor->OnIdleUpdate();
+  EXPECT_EQ(p.target->GetTemplateNodes()->GetCount(), 1);
+  EXPECT_EQ(CImpSecProject::Section(p.target.Get(), 0)->GetFields()->GetCount(), 2);
+  EXPECT_FALSE(Enabled(editor, CDocumentTemplateFrame::ID_UNDO));
+}
+
+TEST_F(DocumentTemplateSectionImport, ASectionRemovedBeforeOkIsReportedAndNothingChanges) {
+  CImpSecProject p;
+  CDocumentTemplateFrame* editor = Open(p.target.Get());
+  ASSERT_NE(editor, nullptr);
+  boxes.PushAnswer(Qel::IDOK);
+  ASSERT_EQ(RunImport(editor,
+                      [&](CImportSectionDlg* dialog) {
+                        ChooseFirst(dialog);
+                        // Another section first, so the source keeps one after the removal.
+                        p.source->GetTemplateNodes()->CreateNode(TNT_Section, "Other");
+                        p.source->GetTemplateNodes()->DeleteNodes({p.source->GetTemplateNodes()->GetAt(0)});
+                        dialog->accept();
+                      }),
+            1);
+  ASSERT_EQ(boxes.Records().size(), 1u);
+  EXPECT_EQ(boxes.Records()[0].text, Qel::CMessage("MSG_EN_OBJECT_DELETED", Qel::CUnicodeString("Main")));
+  EXPECT_EQ(p.target->GetTemplateNodes()->GetCount(), 1);
+  EXPECT_FALSE(Enabled(editor, CDocumentTemplateFrame::ID_UNDO));
 }
 
 }  // namespace QV_FILE_NS

@@ -1,6 +1,8 @@
 #include "TemplateEditor/Frame/DocumentTemplateFrame.h"
 
 #include "Dialogs/NewSectionWizard.h"
+#include "Dialogs/SelectSectionDialogs.h"
+#include "EngineDefinitionEdits.h"
 #include "Explorer/BatchExplorerFrame.h"
 #include "Frame/MainFrameServices.h"
 #include "QelError.h"
@@ -87,6 +89,8 @@ WEX_MESSAGE_MAP(
      Wex::MapUpdateUI(CDocumentTemplateFrame::ID_SAVE, &CDocumentTemplateFrame::OnUpdateSave),
      Wex::MapCommand(CDocumentTemplateFrame::ID_NEW_SECTION, &CDocumentTemplateFrame::OnNewSection),
      Wex::MapUpdateUI(CDocumentTemplateFrame::ID_NEW_SECTION, &CDocumentTemplateFrame::OnUpdateNewSection),
+     Wex::MapCommand(CDocumentTemplateFrame::ID_IMPORT_SECTION, &CDocumentTemplateFrame::OnImportSection),
+     Wex::MapUpdateUI(CDocumentTemplateFrame::ID_IMPORT_SECTION, &CDocumentTemplateFrame::OnUpdateImportSection),
      Wex::MapCommand(CDocumentTemplateFrame::ID_UNDO, &CDocumentTemplateFrame::OnUndo),
      Wex::MapUpdateUI(CDocumentTemplateFrame::ID_UNDO, &CDocumentTemplateFrame::OnUpdateUndo),
      Wex::MapCommand(CDocumentTemplateFrame::ID_REDO, &CDocumentTemplateFrame::OnRedo),
@@ -504,6 +508,29 @@ void CDocumentTemplateFrame::OnNewSection() {
 }
 
 void CDocumentTemplateFrame::OnUpdateNewSection(Wex::CCmdUI* ui) { ui->Enable(bool(m_definition) && !IsTesting()); }
+
+// A section of another definition of the project, copied into this one.
+void CDocumentTemplateFrame::OnImportSection() {
+  if (!m_definition || IsTesting()) return;
+  auto* definitions = dynamic_cast<IDocumentTemplatesDB*>(m_definition->GetDatabase().Get());
+  if (!definitions) return;
+  CSelectionUndoStep step(m_undoStack.Get(), GetSafeHwnd(), CSelectionUndoEvent::CSelection());
+  CImportSectionDlg dialog(definitions, m_definition->GetId(), GetSafeHwnd());
+  if (dialog.exec() != QDialog::Accepted) return;
+  const Qel::CPtr<ISectionTemplate> section = dialog.GetSection();
+  if (!section) {
+    // Removed by someone else between choosing and OK.
+    Qel::MessageBoxW(Qel::CMessage("MSG_EN_OBJECT_DELETED", dialog.GetSectionName()), 0, {}, GetSafeHwnd());
+    return;
+  }
+  FormsController::ImportSection(m_definition.Get(), section.Get());
+}
+
+void CDocumentTemplateFrame::OnUpdateImportSection(Wex::CCmdUI* ui) {
+  // Only another definition of the project has sections to give.
+  auto* definitions = m_definition ? dynamic_cast<IDocumentTemplatesDB*>(m_definition->GetDatabase().Get()) : nullptr;
+  ui->Enable(definitions && !IsTesting() && definitions->GetCount() > 1);
+}
 
 void CDocumentTemplateFrame::OnUndo() {
   if (!m_undoStack) Qel::GenerateInternalError();

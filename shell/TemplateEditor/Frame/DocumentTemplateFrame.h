@@ -40,6 +40,7 @@ public:
     ID_CLOSE = 40456,
     ID_SAVE = 40457,
     ID_NEW_SECTION = 40117,
+    ID_IMPORT_SECTION = 41131,
     ID_UNDO = 0xE12B,
     ID_REDO = 0xE12C,
     ID_TOGGLE_STATUS_BAR = 40020,
@@ -131,6 +132,8 @@ protected:
   void OnUpdateSave(Wex::CCmdUI* ui);
   void OnNewSection();
   void OnUpdateNewSection(Wex::CCmdUI* ui);
+  void OnImportSection();
+  void OnUpdateImportSection(Wex::CCmdUI* ui);
   void OnUndo();
   void OnUpdateUndo(Wex::CCmdUI* ui);
   void OnRedo();
