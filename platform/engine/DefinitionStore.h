@@ -28,6 +28,11 @@ struct CDefinitionRow {
   bool flagged = false;
   int formRootType = 2;
   QString languages;  // recognition languages, see LanguagesToText
+  // The script modules' texts and languages (empty language: the engine's default).
+  QString rulesModule;
+  QString rulesModuleLanguage;
+  QString exportModule;
+  QString exportModuleLanguage;
   bool operator==(const CDefinitionRow&) const = default;
 };
 
@@ -212,6 +217,11 @@ struct CDataTypeParamsSchema {
 // The schema step that stores how forms show a field: its caption, the fonts of field and caption, and which image
 // a picture field shows.
 struct CFieldPresentationSchema {
+  static void CreateTables(CSqlProjectStore& store);
+};
+
+// The schema step that stores the definitions' script modules.
+struct CScriptModuleSchema {
   static void CreateTables(CSqlProjectStore& store);
 };
 

@@ -61,6 +61,7 @@ const CSchemaStep SchemaSteps[] = {
     {&CFieldPresentationSchema::CreateTables, {}},
     {&CBatchTypeParamsSchema::CreateTables, CBatchTypeParamsSchema::Tables},
     {&CPageSourceSchema::CreateTables, {}},
+    {&CScriptModuleSchema::CreateTables, {}},
 };
 static_assert(std::size(SchemaSteps) == CSqliteProjectStore::SchemaVersion - 1);
 
