@@ -53,15 +53,27 @@ QString NotNull(const QString& text) { return text.isNull() ? QStringLiteral("")
 template <>
 struct CRowTable<CDefinitionRow> {
   static constexpr const char* Columns =
-      "version, published_version, pending_version, disabled, flagged, form_root_type, languages, page_analysis";
+      "version, published_version, pending_version, disabled, flagged, form_root_type, languages, page_analysis, "
+      "rules_module, rules_module_language, export_module, export_module_language";
   static QVariantList Values(const CDefinitionRow& r) {
-    return {r.version,      r.publishedVersion, r.pendingVersion,      int(r.disabled),
-            int(r.flagged), r.formRootType,     NotNull(r.languages), NotNull(r.pageAnalysis)};
+    return {r.version,
+            r.publishedVersion,
+            r.pendingVersion,
+            int(r.disabled),
+            int(r.flagged),
+            r.formRootType,
+            NotNull(r.languages),
+            NotNull(r.pageAnalysis),
+            NotNull(r.rulesModule),
+            NotNull(r.rulesModuleLanguage),
+            NotNull(r.exportModule),
+            NotNull(r.exportModuleLanguage)};
   }
   static CDefinitionRow Read(const QSqlQuery& q) {
-    return {q.value(0).toLongLong(), q.value(1).toInt(),      q.value(2).toInt(), q.value(3).toInt(),
-            q.value(4).toInt() != 0, q.value(5).toInt() != 0, q.value(6).toInt(), q.value(7).toString(),
-            q.value(8).toString()};
+    return {q.value(0).toLongLong(),  q.value(1).toInt(),       q.value(2).toInt(),       q.value(3).toInt(),
+            q.value(4).toInt() != 0,  q.value(5).toInt() != 0,  q.value(6).toInt(),      q.value(7).toString(),
+            q.value(8).toString(),    q.value(9).toString(),    q.value(10).toString(),   q.value(11).toString(),
+            q.value(12).toString()};
   }
   template <class F>
   static void Keys(CDefinitionRow&, F&&) {}
@@ -499,6 +511,22 @@ void CFormControlTextSchema::CreateTables(CSqlProjectStore& store) {
     for (const auto& column : columns)
       store.Exec(QStringLiteral("ALTER TABLE qv_form_controls ADD COLUMN IF NOT EXISTS %1 %2")
                      .arg(QLatin1String(column[0]), QLatin1String(column[1])));
+void CScriptModuleSchema::CreateTables(CSqlProjectStore& store) {
+  const char* const columns[] = {"rules_module", "rules_module_language", "export_module", "export_module_language"};
+  // As with the fields' steps: a project set back to before this step keeps the modules it already has.
+  if (dynamic_cast<CSqliteProjectStore*>(&store)) {
+    QStringList present;
+    QSqlQuery existing = store.Exec("PRAGMA table_info(qv_definitions)");
+    while (existing.next()) present << existing.value(1).toString();
+    existing.finish();
+    for (const char* column : columns)
+      if (!present.contains(QLatin1String(column)))
+        store.Exec(QStringLiteral("ALTER TABLE qv_definitions ADD COLUMN %1 TEXT NOT NULL DEFAULT ''")
+                       .arg(QLatin1String(column)));
+  } else {
+    for (const char* column : columns)
+      store.Exec(QStringLiteral("ALTER TABLE qv_definitions ADD COLUMN IF NOT EXISTS %1 TEXT NOT NULL DEFAULT ''")
+                     .arg(QLatin1String(column)));
   }
 }
 
@@ -516,12 +544,13 @@ std::vector<CDefinitionListRow> CDefinitionStore::LoadDefinitions() {
   std::vector<CDefinitionListRow> rows;
   QSqlQuery q = m_store.Exec(
       "SELECT d.id, d.version, d.published_version, d.pending_version, d.disabled, d.flagged, d.form_root_type, "
-      "d.languages, d.page_analysis, n.name, n.identity FROM qv_named n JOIN qv_definitions d ON d.id = n.id "
+      "d.languages, d.page_analysis, d.rules_module, d.rules_module_language, d.export_module, "
+      "d.export_module_language, n.name, n.identity FROM qv_named n JOIN qv_definitions d ON d.id = n.id "
       "WHERE n.list = 0 ORDER BY n.position, n.id");
   while (q.next()) {
     CDefinitionListRow row;
     row.definition = CRowTable<CDefinitionRow>::Read(q);
-    row.named = {row.definition.id, q.value(9).toString(), q.value(10).toString()};
+    row.named = {row.definition.id, q.value(13).toString(), q.value(14).toString()};
     rows.push_back(row);
   }
   return rows;

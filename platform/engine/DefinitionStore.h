@@ -29,6 +29,11 @@ struct CDefinitionRow {
   int formRootType = 2;
   QString languages;  // recognition languages, see LanguagesToText
   QString pageAnalysis;  // page-analysis parameters, see PageAnalysisParamsToText; empty: the defaults
+  // The script modules' texts and languages (empty language: the engine's default).
+  QString rulesModule;
+  QString rulesModuleLanguage;
+  QString exportModule;
+  QString exportModuleLanguage;
   bool operator==(const CDefinitionRow&) const = default;
 };
 
@@ -222,6 +227,11 @@ struct CFieldPresentationSchema {
 
 // A label's own text, a sub-form's designer marks and a field's caption link on the data-form controls.
 struct CFormControlTextSchema {
+  static void CreateTables(CSqlProjectStore& store);
+};
+
+// The schema step that stores the definitions' script modules.
+struct CScriptModuleSchema {
   static void CreateTables(CSqlProjectStore& store);
 };
 

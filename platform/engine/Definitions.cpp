@@ -17,10 +17,12 @@
 #include "EngineTemplateImages.h"
 #include "EnginePageAnalysis.h"
 #include "EngineRules.h"
+#include "EngineScripts.h"
 #include "FieldDataTypes.h"
 #include "EngineModel.h"
 #include "FormStorage.h"
 #include "ImageImport.h"
+#include "scripting/RuleEvaluation.h"
 
 #include <QScopeGuard>
 #include <QBuffer>
@@ -656,7 +658,7 @@ private:
 };
 
 // The rows, objects and collections of one definition.
-class CDefinition : public CSharedObjectImpl<IDocumentTemplate> {
+class CDefinition : public CSharedObjectImpl<IDocumentTemplate>, public IScriptHost {
 public:
   CDefinition(CDefinitionsDB* db, CProjectContext* context, const CDefinitionListRow& row)
       : m_db(db), m_context(context), m_named(row.named), m_row(row.definition) {}
@@ -697,6 +699,8 @@ public:
   }
   void Unadvise(ICollectionNotifySink<IPageTemplate>* sink) override { m_pageNotifier.Unadvise(sink); }
   Qel::CPtr<IUndoStack> GetUndoStack() override { return Qel::CPtr<IUndoStack>(m_undo.Get()); }
+  // IScriptHost
+  Qel::CPtr<IScriptUnits> GetScriptUnits() override;
 
   // The model.
   const QString& ProjectIdentifier() const { return m_context->m_identifier; }
@@ -1055,6 +1059,72 @@ void CDefinition::SetName(const Qel::CUnicodeString& name) {
 Qel::CPtr<Qel::IObject> CDefinition::GetDatabase() const {
   return Qel::CPtr<Qel::IObject>(m_deleted || !m_db ? nullptr : static_cast<IDocumentTemplatesDB*>(m_db));
 }
+
+namespace {
+
+// A module of a definition, read from and written to the definition's own row: every write is one change of the
+// definition, undone like any other.
+class CDefinitionScriptUnit : public IScriptUnit {
+public:
+  CDefinitionScriptUnit(CDefinition* definition, bool rules) : m_definition(definition), m_rules(rules) {}
+  Qel::CUnicodeString GetName() const override {
+    return m_rules ? RulesScriptModuleName : ExportScriptModuleName;
+  }
+  Qel::CUnicodeString GetLanguage() const override {
+    const QString& language = Language(m_definition->DefinitionRow());
+    return language.isEmpty() ? QStringLiteral("JScript") : language;
+  }
+  void SetLanguage(const Qel::CUnicodeString& language) override {
+    CDefinitionRow row = m_definition->DefinitionRow();
+    // The default is kept as none, so that a module nobody wrote stores nothing.
+    Language(row) = language.Q().compare(QLatin1String("JScript"), Qt::CaseInsensitive) == 0 ? QString() : language.Q();
+    m_definition->ChangeDefinitionRow(row);
+  }
+  Qel::CUnicodeString GetText() const override { return Text(m_definition->DefinitionRow()); }
+  void SetText(const Qel::CUnicodeString& text) override {
+    CDefinitionRow row = m_definition->DefinitionRow();
+    Text(row) = text.Q();
+    m_definition->ChangeDefinitionRow(row);
+  }
+  bool Check(Qel::CArray<Qel::CUnicodeString>& errors, Qel::CArray<Qel::CUnicodeString>& texts) const override {
+    return CheckScriptModuleText(GetName().Q(), GetLanguage().Q(), GetText().Q(), errors, texts);
+  }
+
+private:
+  const QString& Text(const CDefinitionRow& row) const { return m_rules ? row.rulesModule : row.exportModule; }
+  QString& Text(CDefinitionRow& row) const { return m_rules ? row.rulesModule : row.exportModule; }
+  const QString& Language(const CDefinitionRow& row) const {
+    return m_rules ? row.rulesModuleLanguage : row.exportModuleLanguage;
+  }
+  QString& Language(CDefinitionRow& row) const { return m_rules ? row.rulesModuleLanguage : row.exportModuleLanguage; }
+
+  Qel::CPtr<CDefinition> m_definition;
+  bool m_rules;
+};
+
+class CDefinitionScriptUnits : public IScriptUnits {
+public:
+  explicit CDefinitionScriptUnits(CDefinition* definition) : m_definition(definition) {}
+  int GetCount() const override { return 2; }
+  Qel::CPtr<IScriptUnit> GetAt(int index) const override {
+    if (index < 0 || index > 1) Qel::GenerateInternalError();
+    return Qel::MakeObject<CDefinitionScriptUnit>(m_definition.Get(), index == 0);
+  }
+  Qel::CPtr<IScriptUnit> FindByName(const Qel::CUnicodeString& name) const override {
+    for (int i = 0; i < GetCount(); ++i) {
+      Qel::CPtr<IScriptUnit> unit = GetAt(i);
+      if (unit->GetName().Q().compare(name.Q(), Qt::CaseInsensitive) == 0) return unit;
+    }
+    return nullptr;
+  }
+
+private:
+  Qel::CPtr<CDefinition> m_definition;
+};
+
+}  // namespace
+
+Qel::CPtr<IScriptUnits> CDefinition::GetScriptUnits() { return Qel::MakeObject<CDefinitionScriptUnits>(this); }
 
 void CDefinition::ChangeDefinitionRow(const CDefinitionRow& row) {
   CDefinitionChange change;

@@ -63,6 +63,7 @@ const CSchemaStep SchemaSteps[] = {
     {&CPageSourceSchema::CreateTables, {}},
     {&CPageAnalysisSchema::CreateTables, {}},
     {&CFormControlTextSchema::CreateTables, {}},
+    {&CScriptModuleSchema::CreateTables, {}},
 };
 static_assert(std::size(SchemaSteps) == CSqliteProjectStore::SchemaVersion - 1);
 

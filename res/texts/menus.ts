@@ -1336,6 +1336,16 @@
         <extracomment>main menu item</extracomment>
         <translation>Batch P&amp;roperties...</translation>
     </message>
+    <message id="MNU_SH_DEF_RULES_MODULE">
+        <source>&amp;Rule Script Module...</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>&amp;Rule Script Module...</translation>
+    </message>
+    <message id="MNU_SH_DEF_EXPORT_MODULE">
+        <source>E&amp;xport Script Module...</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>E&amp;xport Script Module...</translation>
+    </message>
     <message id="MNU_SH_DEF_PROPERTIES">
         <source>&amp;Properties...</source>
         <extracomment>definition editor menu item</extracomment>

@@ -1410,6 +1410,20 @@ Previous Unverified</source>
         <translation>Goes to the previous place that is not verified yet.
 Previous Unverified</translation>
     </message>
+    <message id="PROMPT_40901">
+        <source>Edits the code that the definition's rule scripts share.
+Rule Script Module</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Edits the code that the definition's rule scripts share.
+Rule Script Module</translation>
+    </message>
+    <message id="PROMPT_40902">
+        <source>Edits the code that the definition's export scripts share.
+Export Script Module</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Edits the code that the definition's export scripts share.
+Export Script Module</translation>
+    </message>
     <message id="PROMPT_40035">
         <source>Goes to the next rule error, in this document or the next.
 Next Rule Error</source>

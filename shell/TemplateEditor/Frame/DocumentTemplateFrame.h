@@ -9,6 +9,7 @@
 #include "EngineSync.h"
 #include "Frame/FrameWindowEx.h"
 #include "Frame/PellomarStatusBar.h"
+#include "Scripts/ScriptHolder.h"
 #include "Shared/CollectionNotifyImpl.h"
 #include "Shared/ObjectSelector.h"
 #include "TemplateEditor/DocumentTemplateEditor.h"
@@ -51,6 +52,8 @@ public:
     ID_TEST_BATCH = 40919,
     ID_CLOSE_TEST_BATCH = 40946,
     ID_LEAVE_TEST = 40912,
+    ID_RULES_SCRIPT_MODULE = 40901,
+    ID_EXPORT_SCRIPT_MODULE = 40902,
   };
   static constexpr const char* kSettingsSection = "Shell\\DocumentTemplateFrame";
 
@@ -107,6 +110,15 @@ public:
   FormsController::ISectionTemplate* GetShownSection() const;
   void ShowSection(FormsController::ISectionTemplate* section);
   Qel::CUnicodeString GetHelpTopic() const { return "Templates/Templates_main"; }
+
+  // ---- script modules (DocumentTemplateScriptModules.cpp)
+  // The script editor over the module of the command (ID_RULES_SCRIPT_MODULE or ID_EXPORT_SCRIPT_MODULE); what it
+  // saves is one undo step.
+  void EditScriptModule(Wex::UINT id);
+  // What that editor shows, in order: the chosen module (editable), the other one, then the definition's scripts
+  // for reference.
+  static void MakeScriptModuleHolders(FormsController::IDocumentTemplate* definition, bool rulesFirst,
+                                      CScriptHolders& holders);
 
   // Runs the window modally over the parent until it is closed.
   void RunModal(Wex::HWND parent);
