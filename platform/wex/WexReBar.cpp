@@ -24,7 +24,7 @@ public:
   }
   QSize sizeHint() const override {
     CReBar* bar = Bar();
-    if (m_bar->IsVertical()) return QSize(bar ? bar->Layout(std::max(height(), 1), false) : 0, height());
+    if (bar && bar->IsVertical()) return QSize(bar->Layout(std::max(height(), 1), false), height());
     return QSize(width(), bar ? bar->Layout(std::max(width(), 1), false) : 0);
   }
   // A band's child that changes its size (icons loaded, buttons hidden) lays the bar out again.
