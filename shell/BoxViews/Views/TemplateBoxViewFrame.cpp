@@ -77,7 +77,7 @@ void CTemplateBoxViewFrame::DestroyToolBars() {
   }
   if (m_reBar) {
     if (m_reBar->IsWindow()) m_reBar->DestroyWindow();
-    m_reBar->reset();
+    m_reBar.reset();
   }
 }
 
