@@ -70,6 +70,7 @@ HWND CToolBar::CreateFromResource(HWND parent, const Qel::CUnicodeString& key, D
   if (!hwnd) return nullptr;
   m_cellSize = resource.cellSize;
   Bar()->setIconSize(m_cellSize);
+  if (style & CCS_VERT) Bar()->setOrientation(Qt::Vertical);
   for (const Res::CToolBarItem& item : resource.items) {
     if (item.separator) {
       Bar()->addSeparator();

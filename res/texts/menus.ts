@@ -1291,6 +1291,21 @@
         <extracomment>definition editor menu item</extracomment>
         <translation>F&amp;orm Layout Pane</translation>
     </message>
+    <message id="MNU_SH_DEF_LAYOUT_TOOLBARS_POPUP">
+        <source>Page &amp;Layout Tool Bars</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>Page &amp;Layout Tool Bars</translation>
+    </message>
+    <message id="MNU_SH_DEF_LAYOUT_TOOLBARS_HORIZONTAL">
+        <source>&amp;Horizontal</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>&amp;Horizontal</translation>
+    </message>
+    <message id="MNU_SH_DEF_LAYOUT_TOOLBARS_VERTICAL">
+        <source>&amp;Vertical</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>&amp;Vertical</translation>
+    </message>
     <message id="MNU_SH_DOCUMENT_PRIORITY_POPUP">
         <source>Document P&amp;riority</source>
         <extracomment>menu item</extracomment>

@@ -1578,6 +1578,20 @@ Tree pane</translation>
         <extracomment>status bar prompt</extracomment>
         <translation>Shows or hides the form layout pane.</translation>
     </message>
+    <message id="PROMPT_40772">
+        <source>Places the page layout tool bars above the page.
+Horizontal page layout tool bars</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Places the page layout tool bars above the page.
+Horizontal page layout tool bars</translation>
+    </message>
+    <message id="PROMPT_40773">
+        <source>Places the page layout tool bars along the left edge of the page.
+Vertical page layout tool bars</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Places the page layout tool bars along the left edge of the page.
+Vertical page layout tool bars</translation>
+    </message>
     <message id="PROMPT_41144">
         <source>Gives the selected documents the lowest priority.</source>
         <extracomment>status bar prompt</extracomment>

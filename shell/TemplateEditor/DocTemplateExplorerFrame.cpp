@@ -178,6 +178,13 @@ WEX_MESSAGE_MAP(
      Wex::MapUpdateUI(CDocTemplateExplorerFrame::ID_SHOW_PAGES_TAB, &CDocTemplateExplorerFrame::OnUpdateShowTab),
      Wex::MapCommand(CDocTemplateExplorerFrame::ID_TOGGLE_FORM, &CDocTemplateExplorerFrame::OnToggleForm),
      Wex::MapUpdateUI(CDocTemplateExplorerFrame::ID_TOGGLE_FORM, &CDocTemplateExplorerFrame::OnUpdateToggleForm),
+     Wex::MapCommandRange(CDocTemplateExplorerFrame::ID_LAYOUT_TOOLBARS_HORIZONTAL,
+                          CDocTemplateExplorerFrame::ID_LAYOUT_TOOLBARS_VERTICAL,
+                          &CDocTemplateExplorerFrame::OnLayoutToolbarOrientation),
+     Wex::MapUpdateUI(CDocTemplateExplorerFrame::ID_LAYOUT_TOOLBARS_HORIZONTAL,
+                      &CDocTemplateExplorerFrame::OnUpdateLayoutToolbarOrientation),
+     Wex::MapUpdateUI(CDocTemplateExplorerFrame::ID_LAYOUT_TOOLBARS_VERTICAL,
+                      &CDocTemplateExplorerFrame::OnUpdateLayoutToolbarOrientation),
      Wex::MapCommand(CDocTemplateExplorerFrame::ID_CHECK_TEMPLATE, &CDocTemplateExplorerFrame::OnCheckTemplate),
      Wex::MapUpdateUI(CDocTemplateExplorerFrame::ID_CHECK_TEMPLATE,
                       &CDocTemplateExplorerFrame::OnUpdateCheckTemplate)})
@@ -601,4 +608,17 @@ void CDocTemplateExplorerFrame::OnToggleForm() {
 void CDocTemplateExplorerFrame::OnUpdateToggleForm(Wex::CCmdUI* ui) {
   ui->Enable(true);
   ui->SetCheck(IsFormShown() ? 1 : 0);
+}
+
+void CDocTemplateExplorerFrame::OnLayoutToolbarOrientation(Wex::UINT id) {
+  CTemplateBoxFrame* pane = GetTemplateBoxFrame();
+  if (!pane || (id != ID_LAYOUT_TOOLBARS_HORIZONTAL && id != ID_LAYOUT_TOOLBARS_VERTICAL))
+    Qel::GenerateInternalError();
+  pane->SetToolbarHorizontal(id == ID_LAYOUT_TOOLBARS_HORIZONTAL);
+}
+
+void CDocTemplateExplorerFrame::OnUpdateLayoutToolbarOrientation(Wex::CCmdUI* ui) {
+  // Asked on every idle pass: without the page layout pane the items are only greyed.
+  ui->Enable(GetTemplateBoxFrame() != nullptr);
+  ui->SetRadio(CTemplateBoxFrame::IsToolbarHorizontal() == (ui->m_nID == ID_LAYOUT_TOOLBARS_HORIZONTAL));
 }

@@ -84,6 +84,8 @@ public:
     ID_SHOW_FIELDS_TAB = 40896,
     ID_SHOW_PAGES_TAB = 40895,
     ID_TOGGLE_FORM = 40677,
+    ID_LAYOUT_TOOLBARS_HORIZONTAL = 40772,
+    ID_LAYOUT_TOOLBARS_VERTICAL = 40773,
     ID_CHECK_TEMPLATE = 40204,
     ID_EXPAND_SELECTION = 40126,
   };
@@ -226,6 +228,8 @@ protected:
   void OnUpdateShowTab(Wex::CCmdUI* ui);
   void OnToggleForm();
   void OnUpdateToggleForm(Wex::CCmdUI* ui);
+  void OnLayoutToolbarOrientation(Wex::UINT id);
+  void OnUpdateLayoutToolbarOrientation(Wex::CCmdUI* ui);
   void OnCheckTemplate();
   void OnUpdateCheckTemplate(Wex::CCmdUI* ui);
 

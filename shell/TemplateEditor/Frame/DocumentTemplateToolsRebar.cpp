@@ -5,6 +5,8 @@
 #include "QelMessage.h"
 #include "TemplateEditor/Frame/DocumentTemplateFrame.h"
 
+#include <algorithm>
+
 #include <QColor>
 #include <QComboBox>
 #include <QToolBar>
@@ -16,27 +18,75 @@ namespace {
 constexpr Wex::UINT kToolsBandStyle = Wex::RBBS_USECHEVRON | Wex::RBBS_VARIABLEHEIGHT;
 
 // Without the program's settings record (an editor made on its own) the positions live in the settings store.
-Qel::CCacheSetupArray<CReBarBandPosition> ToolsRebarStoredPositions() {
-  return {CDocumentTemplateFrame::kSettingsSection, "MainToolbarPositions"};
+Qel::CCacheSetupArray<CReBarBandPosition> ToolsRebarStoredPositions(const char* name) {
+  return {CDocumentTemplateFrame::kSettingsSection, name};
 }
+
+CReBarBandPositions LoadEditorBandPositions(CReBarBandPositions CDocumentTemplateFrameSettings::*member,
+                                            const char* name) {
+  if (CShellSettings* settings = CShellSettings::Instance()) return settings->m_documentTemplateFrame.*member;
+  return ToolsRebarStoredPositions(name).Get();
+}
+
+void StoreEditorBandPositions(CReBarBandPositions CDocumentTemplateFrameSettings::*member, const char* name,
+                              const CReBarBandPositions& positions) {
+  // The program's record is written with the rest of the view settings when the program ends.
+  if (CShellSettings* settings = CShellSettings::Instance()) {
+    settings->m_documentTemplateFrame.*member = positions;
+    return;
+  }
+  ToolsRebarStoredPositions(name).Set(positions);
+}
+
+// Wider than any screen: a stored width past it can only be a damaged value.
+constexpr int kMaxStoredBandWidth = 0x8000;
 
 QToolBar* ToolsRebarQtBar(Wex::CToolBar& bar) { return qobject_cast<QToolBar*>(bar.GetSafeHwnd()); }
 
 }  // namespace
 
 CReBarBandPositions LoadDocumentTemplateToolbarPositions() {
-  if (CShellSettings* settings = CShellSettings::Instance())
-    return settings->m_documentTemplateFrame.MainToolbarPositions;
-  return ToolsRebarStoredPositions().Get();
+  return LoadEditorBandPositions(&CDocumentTemplateFrameSettings::MainToolbarPositions, "MainToolbarPositions");
 }
 
 void StoreDocumentTemplateToolbarPositions(const CReBarBandPositions& positions) {
-  // The program's record is written with the rest of the view settings when the program ends.
-  if (CShellSettings* settings = CShellSettings::Instance()) {
-    settings->m_documentTemplateFrame.MainToolbarPositions = positions;
-    return;
+  StoreEditorBandPositions(&CDocumentTemplateFrameSettings::MainToolbarPositions, "MainToolbarPositions", positions);
+}
+
+CReBarBandPositions LoadPageLayoutToolbarPositions() {
+  return LoadEditorBandPositions(&CDocumentTemplateFrameSettings::LayoutToolbarPositions, "LayoutToolbarPositions");
+}
+
+void StorePageLayoutToolbarPositions(const CReBarBandPositions& positions) {
+  StoreEditorBandPositions(&CDocumentTemplateFrameSettings::LayoutToolbarPositions, "LayoutToolbarPositions",
+                           positions);
+}
+
+void ApplyReBarBandPositions(Wex::CReBar& rebar, const CReBarBandPositions& positions, int keepVisibilityOfBand) {
+  if (!rebar.IsWindow()) Qel::GenerateInternalError();
+  // Stored values are read as untrusted: more records than bands change nothing, an unknown id moves nothing,
+  // a width out of range is brought into it.
+  for (int i = 0; i < int(positions.size()) && i < rebar.GetBandCount(); ++i) {
+    const CReBarBandPosition& record = positions[i];
+    const int index = record.id >= 0 ? rebar.IDToIndex(Wex::UINT(record.id)) : -1;
+    if (index > i) rebar.MoveBand(index, i);
+    Wex::CReBarBandInfo info = rebar.GetBandInfo(i);
+    info.style = record.lineBreak ? (info.style | Wex::RBBS_BREAK) : (info.style & ~Wex::RBBS_BREAK);
+    if (int(info.id) != keepVisibilityOfBand)
+      info.style = record.visible ? (info.style & ~Wex::RBBS_HIDDEN) : (info.style | Wex::RBBS_HIDDEN);
+    info.cx = std::clamp(record.width, 0, kMaxStoredBandWidth);
+    rebar.SetBandInfo(i, info);
   }
-  ToolsRebarStoredPositions().Set(positions);
+}
+
+CReBarBandPositions ReadReBarBandPositions(const Wex::CReBar& rebar) {
+  CReBarBandPositions positions;
+  for (int i = 0; i < rebar.GetBandCount(); ++i) {
+    const Wex::CReBarBandInfo info = rebar.GetBandInfo(i);
+    const int width = info.cx != 0 ? info.cx : rebar.GetBandRect(i).Width() + 1;
+    positions.push_back({int(info.id), width, !(info.style & Wex::RBBS_HIDDEN), (info.style & Wex::RBBS_BREAK) != 0});
+  }
+  return positions;
 }
 
 // ---------------------------------------------------------------------------------------------- section switcher
@@ -239,31 +289,11 @@ void CDocumentTemplateToolsRebar::OnIdleUpdate() {
 }
 
 void CDocumentTemplateToolsRebar::RestoreBandPositions(const CReBarBandPositions& positions) {
-  if (!IsWindow()) Qel::GenerateInternalError();
-  // Stored values are read as untrusted: more records than bands change nothing, an unknown id moves nothing.
-  for (int i = 0; i < int(positions.size()) && i < GetBandCount(); ++i) {
-    const CReBarBandPosition& record = positions[i];
-    const int index = IDToIndex(Wex::UINT(record.id));
-    if (record.id >= 0 && index > i) MoveBand(index, i);
-    Wex::CReBarBandInfo info = GetBandInfo(i);
-    info.style = record.lineBreak ? (info.style | Wex::RBBS_BREAK) : (info.style & ~Wex::RBBS_BREAK);
-    // The section switcher's visibility follows the section count, never the setting.
-    if (int(info.id) != BAND_SECTIONS)
-      info.style = record.visible ? (info.style & ~Wex::RBBS_HIDDEN) : (info.style | Wex::RBBS_HIDDEN);
-    info.cx = record.width < 0 ? 0 : record.width;
-    SetBandInfo(i, info);
-  }
+  // The section switcher's visibility follows the section count, never the setting.
+  ApplyReBarBandPositions(*this, positions, BAND_SECTIONS);
 }
 
-CReBarBandPositions CDocumentTemplateToolsRebar::SaveBandPositions() const {
-  CReBarBandPositions positions;
-  for (int i = 0; i < GetBandCount(); ++i) {
-    const Wex::CReBarBandInfo info = GetBandInfo(i);
-    const int width = info.cx != 0 ? info.cx : GetBandRect(i).Width() + 1;
-    positions.push_back({int(info.id), width, !(info.style & Wex::RBBS_HIDDEN), (info.style & Wex::RBBS_BREAK) != 0});
-  }
-  return positions;
-}
+CReBarBandPositions CDocumentTemplateToolsRebar::SaveBandPositions() const { return ReadReBarBandPositions(*this); }
 
 Wex::LRESULT CDocumentTemplateToolsRebar::OnContextMenu(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled) {
   handled = true;

@@ -15,6 +15,15 @@ class CDocumentTemplateFrame;
 // The band positions the editor keeps ("MainToolbarPositions").
 CReBarBandPositions LoadDocumentTemplateToolbarPositions();
 void StoreDocumentTemplateToolbarPositions(const CReBarBandPositions& positions);
+// The band positions of the page layout pane's tool bars ("LayoutToolbarPositions").
+CReBarBandPositions LoadPageLayoutToolbarPositions();
+void StorePageLayoutToolbarPositions(const CReBarBandPositions& positions);
+
+// Puts the rebar's bands in the stored order, with their stored widths, breaks and visibility (the band with id
+// keepVisibilityOfBand keeps its own; -1 for none). Records are read as untrusted.
+void ApplyReBarBandPositions(Wex::CReBar& rebar, const CReBarBandPositions& positions, int keepVisibilityOfBand);
+// One record per band in display order; a band without a width of its own is stored with its rectangle's.
+CReBarBandPositions ReadReBarBandPositions(const Wex::CReBar& rebar);
 
 class CSectionSwitcherToolBar : public Wex::CToolBar {
   WEX_DECLARE_MESSAGE_MAP()
