@@ -511,6 +511,9 @@ void CFormControlTextSchema::CreateTables(CSqlProjectStore& store) {
     for (const auto& column : columns)
       store.Exec(QStringLiteral("ALTER TABLE qv_form_controls ADD COLUMN IF NOT EXISTS %1 %2")
                      .arg(QLatin1String(column[0]), QLatin1String(column[1])));
+  }
+}
+
 void CScriptModuleSchema::CreateTables(CSqlProjectStore& store) {
   const char* const columns[] = {"rules_module", "rules_module_language", "export_module", "export_module_language"};
   // As with the fields' steps: a project set back to before this step keeps the modules it already has.
