@@ -8,6 +8,7 @@
 #include "TemplateEditor/FormLayout/FormLayoutView/MainLayoutControl.h"
 #include "TemplateEditor/FormLayout/FormLayoutView/StaticLayoutControls.h"
 #include "TestSupport.h"
+#include "Tools/SelectionUndo.h"
 #include "server/PgConnection.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +90,8 @@ TEST_F(ServerInsideFormText, AFreeTextAndTheConvertedFormsMarksReachAnotherStati
     auto* label = dynamic_cast<CStaticTextLayoutControl*>(head->FindChild(freeKey));
     ASSERT_NE(label, nullptr);
     label->SetText("Office use only");
+    // The text and the label growing to fit it are one command, as the view types them.
+    CUndoGroup group(claim.Get());
     label->SetText("Office use only: do not fill in");
   }
 
