@@ -11,6 +11,7 @@
 #include "Scripts/ScriptEditor.h"
 #include "Scripts/SourceEditor.h"
 #include "TemplateEditor/Frame/DocumentTemplateFrame.h"
+#include "WexApp.h"
 #include "AppTestSupport.h"
 #include "TestSupport.h"
 
@@ -130,7 +131,8 @@ TEST_F(ScriptModuleEditor, TheRulesModuleSavedInTheEditorIsOneUndoStepAndWhatThe
   QString firstText;
   QTimer timer;
   QObject::connect(&timer, &QTimer::timeout, [&] {
-    auto* dialog = dynamic_cast<CScriptEditor*>(Wex::CWindow::FromHandlePermanent(QApplication::activeModalWidget()));
+    auto* dialog =
+        dynamic_cast<CScriptEditor*>(Wex::CWindow::FromHandlePermanent(Wex::CModalState::GetCurrentModalWindow()));
     if (!dialog) return;
     ++shown;
     firstText = dialog->GetSourceEditor()->GetText().Q();
