@@ -72,7 +72,6 @@ const char* const PageCatalogue[SettingsPageCatalogueSize] = {
     "DocumentTemplateRecognitionPage",
     "DocumentTemplatePageSequencePage",
     "TemplateNodeRulePage",
-    "DocumentTemplateRulePage",
     "DocumentTemplateNodeCustomActionPage",
     "ProjectRecognitionPageName",
     "ProjectBatchCheckPage",

@@ -346,7 +346,8 @@ bool EditRuleScript(HWND parent, IRuleDef* rule, IDocument* testDocument) {
   }
   Qel::CPtr<IScript> script = CreateRuleScriptCopy(rule);
   CScriptHolders holders;
-  if (Qel::CPtr<IDocumentTemplate> definition = rule->GetDocumentTemplate())
+  Qel::CPtr<ITemplateNode> owner = rule->GetOwnerNode();
+  if (Qel::CPtr<IDocumentTemplate> definition = owner ? owner->GetDocumentTemplate() : nullptr)
     AddDefinitionScriptHolders(definition.Get(), rule, holders);
   holders.insert(holders.begin(),
                  std::make_unique<CScriptHolder>(

@@ -11,7 +11,10 @@ constexpr Wex::UINT ID_PROPERTIES = 40037;
 // Rule changes are writes to the definition that holds the rule: they take its writer lock like every other
 // engine write.
 template <class F>
-void WriteDefinitionOf(const Qel::CPtr<IDocumentTemplate>& definition, F write) {
+void WriteDefinitionOf(IRuleDef* rule, ITemplateNode* node, F write) {
+  Qel::CPtr<ITemplateNode> owner =
+      node ? Qel::CPtr<ITemplateNode>(node) : (rule ? rule->GetOwnerNode() : Qel::CPtr<ITemplateNode>());
+  Qel::CPtr<IDocumentTemplate> definition = owner ? owner->GetDocumentTemplate() : nullptr;
   if (!definition) {
     write();
     return;
@@ -29,23 +32,11 @@ CRuleDefsItem::CRuleDefsItem(ITemplateNode* node, bool withSubfolders)
   m_rules = node->GetRuleDefs();
 }
 
-CRuleDefsItem::CRuleDefsItem(IDocumentTemplate* definition)
-    : CObjectItem(definition ? definition->GetRuleDefs().Get() : nullptr), m_definition(definition),
-      m_withSubfolders(false) {
-  if (!definition) Qel::GenerateInternalError();
-  m_rules = definition->GetRuleDefs();
-  if (!m_rules) Qel::GenerateInternalError();
-}
-
 void CRuleDefsItem::GetImage(TItemImage& image) {
   image.bitmap = "IDB_PM_TEMPLATE_NODES_TREE_32";
   image.mask = Qel::CUnicodeString();
   image.listFlags = -1;
   image.blended = false;
-  if (!m_node) {
-    image.index = 0;
-    return;
-  }
   switch (m_node->GetNodeType()) {
   case 0:
   case 1:
@@ -92,14 +83,11 @@ bool CRuleDefsItem::HasRules(ITemplateNode* node, bool withDescendants) {
   return false;
 }
 
-bool CRuleDefsItem::HasChildren() {
-  if (!m_node) return m_rules->GetCount() > 0;
-  return HasRules(m_node.Get(), m_withSubfolders);
-}
+bool CRuleDefsItem::HasChildren() { return HasRules(m_node.Get(), m_withSubfolders); }
 
 void CRuleDefsItem::PopulateChildren() {
   for (int i = 0; i < m_rules->GetCount(); ++i) AddChild(CreateChildItem(m_rules->GetAt(i).Get()));
-  if (!m_withSubfolders || !m_node) return;
+  if (!m_withSubfolders) return;
   Qel::CPtr<ITemplateNodes> children = m_node->GetChildNodes();
   if (!children) return;
   for (int i = 0; i < children->GetCount(); ++i)
@@ -114,7 +102,7 @@ std::unique_ptr<CTreeItem> CRuleDefsItem::CreateChildItem(Qel::IObject* object) 
 }
 
 void CRuleDefsItem::Delete(const Qel::CArray<CTreeItem*>& items) {
-  WriteDefinitionOf(m_node ? m_node->GetDocumentTemplate() : m_definition, [&] {
+  WriteDefinitionOf(nullptr, m_node.Get(), [&] {
     for (CTreeItem* item : items)
       if (auto* rule = dynamic_cast<CRuleDefItem*>(item)) m_rules->Remove(rule->GetRuleDef());
   });
@@ -141,11 +129,11 @@ void CRuleDefItem::GetImage(TItemImage& image) {
 void CRuleDefItem::Rename(const Qel::CUnicodeString& text) {
   Qel::CUnicodeString name = text;
   name.Trim();
-  WriteDefinitionOf(m_rule->GetDocumentTemplate(), [&] { m_rule->SetName(name); });
+  WriteDefinitionOf(m_rule.Get(), nullptr, [&] { m_rule->SetName(name); });
 }
 
 void CRuleDefItem::SetEnabled(bool enabled) {
-  WriteDefinitionOf(m_rule->GetDocumentTemplate(), [&] { m_rule->SetEnabled(enabled); });
+  WriteDefinitionOf(m_rule.Get(), nullptr, [&] { m_rule->SetEnabled(enabled); });
 }
 
 void CRuleDefItem::Open() {
