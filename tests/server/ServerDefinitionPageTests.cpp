@@ -16,6 +16,8 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include "ServerStation.h"
+
 namespace QvServerTest {
 FormsController::Server::CPgConnection& Admin();
 }
@@ -27,12 +29,7 @@ using namespace FormsController;
 namespace {
 
 Qel::CPtr<IServerConnection> DefPageStation(const QString& address) {
-  auto connections = Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
-  Qel::CPtr<IServerConnection> connection = connections->CreateConnection();
-  connection->SetAddress(address);
-  connection->SetUserName("paula");
-  connection->SetPassword("paula-pass");
-  return connection;
+  return QvServerTest::StationAs(address, "paula", "paula-pass");
 }
 
 QRect DefPageBounds(ITemplateBlock* block) {

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ServerStation.h"
+
 namespace QvServerTest {
 FormsController::Server::CPgConnection& Admin();
 }
@@ -24,12 +26,7 @@ using namespace FormsController;
 namespace {
 
 Qel::CPtr<IServerConnection> FormTextStation(const QString& address) {
-  auto connections = Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
-  Qel::CPtr<IServerConnection> connection = connections->CreateConnection();
-  connection->SetAddress(address);
-  connection->SetUserName("fenna");
-  connection->SetPassword("fenna-pass");
-  return connection;
+  return QvServerTest::StationAs(address, "fenna", "fenna-pass");
 }
 
 class ServerInsideFormText : public testing::Test {
