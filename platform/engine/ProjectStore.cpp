@@ -23,6 +23,8 @@
 #include <mutex>
 #include <span>
 
+#include <sqlite3.h>
+
 namespace FormsController {
 
 namespace {
@@ -633,6 +635,51 @@ CSqliteProjectStore::CSqliteProjectStore(const QString& connectionName, const QS
     : CSqlProjectStore(connectionName, path), m_turns(WriteTurnsOf(path)) {}
 
 CSqliteProjectStore::~CSqliteProjectStore() { EndWriteTransaction(); }
+
+namespace {
+
+class CSqliteDirectRow : public CSqlProjectStore::CDirectRow {
+public:
+  explicit CSqliteDirectRow(sqlite3_stmt* statement) : m_statement(statement) {}
+  int64_t Integer(int column) const override { return sqlite3_column_int64(m_statement, column); }
+  QString Text(int column) const override {
+    const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(m_statement, column));
+    return text ? QString::fromUtf16(text, sqlite3_column_bytes16(m_statement, column) / 2) : QString();
+  }
+
+private:
+  sqlite3_stmt* m_statement;
+};
+
+}  // namespace
+
+bool CSqliteProjectStore::ReadRows(const QString& sql, const std::vector<int64_t>& values,
+                                   const std::function<void(const CDirectRow&)>& row) {
+  const QVariant handle = Database().driver()->handle();
+  if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return false;
+  sqlite3* connection = *static_cast<sqlite3* const*>(handle.data());
+  if (!connection) return false;
+  auto fail = [&](int code) {
+    RaiseDatabaseError(QSqlError(QStringLiteral("Unable to read"), QString::fromUtf8(sqlite3_errmsg(connection)),
+                                 QSqlError::StatementError, QString::number(code)));
+  };
+  sqlite3_stmt* statement = nullptr;
+  const QByteArray text = sql.toUtf8();
+  int code = sqlite3_prepare_v2(connection, text.constData(), int(text.size()), &statement, nullptr);
+  if (code != SQLITE_OK) {
+    sqlite3_finalize(statement);
+    fail(code);
+  }
+  std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owned(statement, sqlite3_finalize);
+  for (size_t i = 0; i < values.size(); ++i) {
+    code = sqlite3_bind_int64(statement, int(i + 1), values[i]);
+    if (code != SQLITE_OK) fail(code);
+  }
+  const CSqliteDirectRow current(statement);
+  while ((code = sqlite3_step(statement)) == SQLITE_ROW) row(current);
+  if (code != SQLITE_DONE) fail(code);
+  return true;
+}
 
 // Another connection (a background import) may write at the same time: a transaction that only later asks for
 // the write lock could find the database changed under it and fail, so it takes the lock at the start.

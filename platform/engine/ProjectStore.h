@@ -486,6 +486,24 @@ public:
   // Inserts a row and gives its new key.
   virtual int64_t InsertReturningKey(const QString& sql, const QVariantList& values) = 0;
 
+  // One row of ReadRows: its columns by number.
+  class CDirectRow {
+  public:
+    virtual int64_t Integer(int column) const = 0;
+    virtual QString Text(int column) const = 0;
+
+  protected:
+    ~CDirectRow() = default;
+  };
+  // Runs a reading statement with integer values bound in order and hands each row over as it is read, without the
+  // driver's copy of every row into variants, which costs more than the reading itself when a statement answers
+  // thousands of rows. Answers false without running anything on a database that has no such path (Exec serves).
+  virtual bool ReadRows(const QString& sql, const std::vector<int64_t>& values,
+                        const std::function<void(const CDirectRow&)>& row) {
+    (void)sql, (void)values, (void)row;
+    return false;
+  }
+
   // Starts a transaction that will write; a database that can take the write lock at once does so.
   virtual void BeginWriteTransaction();
   // The statement as this database speaks it; the stand-alone file's dialect is the one written here.
@@ -610,6 +628,9 @@ public:
   static constexpr int SchemaVersion = 24;
 
   ~CSqliteProjectStore() override;
+
+  bool ReadRows(const QString& sql, const std::vector<int64_t>& values,
+                const std::function<void(const CDirectRow&)>& row) override;
 
 protected:
   int64_t InsertReturningKey(const QString& sql, const QVariantList& values) override;

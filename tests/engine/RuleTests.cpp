@@ -529,8 +529,14 @@ TEST(RuleChecks, ALargeBatchStoresEachDocumentsOwnErrors) {
     EXPECT_EQ(references, (QStringList{"Total", "Net", "Tax"}));
   };
 
+  // The calling thread alone first (it reads, checks and stores), then with pool threads beside it.
+  struct CWorkersReset {
+    ~CWorkersReset() { SetRuleCheckWorkers(0); }
+  } workersReset;
+  SetRuleCheckWorkers(1);
   EXPECT_TRUE(f.batch->CheckRules(documents, nullptr));
   verify(f.batch.Get(), false);
+  SetRuleCheckWorkers(3);
   const QString path = f.workspace->GetPath();
   f.workspace->CloseProject();
   f.workspace->OpenProject(path);

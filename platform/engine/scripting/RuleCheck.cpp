@@ -370,23 +370,65 @@ void ReadRuleValues(CRuleWork& work, size_t from, size_t to) {
     marks << QStringLiteral("?");
   }
   CSqlProjectStore& store = RuleStore(work.items[from].document->Context()->Store());
-  QSqlQuery values = store.Exec(QStringLiteral("SELECT document_id, field_id, instance_id, text FROM qv_field_values "
-                                               "WHERE document_id IN (%1) ORDER BY document_id, field_id, instance_id")
-                                    .arg(marks.join(", ")),
-                                keys);
+  const QString valuesSql = QStringLiteral(
+                                "SELECT document_id, field_id, instance_id, text FROM qv_field_values "
+                                "WHERE document_id IN (%1) ORDER BY document_id, field_id, instance_id")
+                                .arg(marks.join(", "));
+  const QString errorsSql = QStringLiteral(
+                                "SELECT document_id, rule_id, rule_name, is_error, kind, text, target_field_id, "
+                                "target_instance_id, refs FROM qv_rule_errors WHERE document_id IN (%1) "
+                                "ORDER BY document_id, position")
+                                .arg(marks.join(", "));
+  // The rows come in document order: the item of the last row is most often the next one's too.
+  CRuleWork::CItem* last = nullptr;
+  int64_t lastId = -1;
+  auto itemOf = [&](int64_t documentId) {
+    if (documentId != lastId) {
+      last = items.at(documentId);
+      lastId = documentId;
+    }
+    return last;
+  };
+  auto addValue = [&](int64_t documentId, CFieldValueRow row) { itemOf(documentId)->values.push_back(std::move(row)); };
+  auto addError = [&](int64_t documentId, CFoundRuleError e, QString refs) {
+    CRuleWork::CItem* item = itemOf(documentId);
+    item->stored->push_back(std::move(e));
+    item->storedRefs.push_back(std::move(refs));
+  };
+  std::vector<int64_t> ids;
+  ids.reserve(keys.size());
+  for (const QVariant& key : keys) ids.push_back(key.toLongLong());
+  // This thread reads for every worker: a file project's rows are read without the driver's copies.
+  const bool direct = store.ReadRows(valuesSql, ids, [&](const CSqlProjectStore::CDirectRow& r) {
+    CFieldValueRow row;
+    row.fieldId = r.Integer(1);
+    row.instanceId = r.Integer(2);
+    row.text = r.Text(3);
+    addValue(r.Integer(0), std::move(row));
+  });
+  if (direct) {
+    store.ReadRows(errorsSql, ids, [&](const CSqlProjectStore::CDirectRow& r) {
+      CFoundRuleError e;
+      e.ruleId = r.Integer(1);
+      e.ruleName = r.Text(2);
+      e.isError = r.Integer(3) != 0;
+      e.kind = int(r.Integer(4));
+      e.text = r.Text(5);
+      e.targetField = r.Integer(6);
+      e.targetInstance = r.Integer(7);
+      addError(r.Integer(0), std::move(e), r.Text(8));
+    });
+    return;
+  }
+  QSqlQuery values = store.Exec(valuesSql, keys);
   while (values.next()) {
     CFieldValueRow row;
     row.fieldId = values.value(1).toLongLong();
     row.instanceId = values.value(2).toLongLong();
     row.text = values.value(3).toString();
-    items.at(values.value(0).toLongLong())->values.push_back(std::move(row));
+    addValue(values.value(0).toLongLong(), std::move(row));
   }
-  QSqlQuery errors =
-      store.Exec(QStringLiteral("SELECT document_id, rule_id, rule_name, is_error, kind, text, target_field_id, "
-                                "target_instance_id, refs FROM qv_rule_errors WHERE document_id IN (%1) "
-                                "ORDER BY document_id, position")
-                     .arg(marks.join(", ")),
-                 keys);
+  QSqlQuery errors = store.Exec(errorsSql, keys);
   while (errors.next()) {
     CFoundRuleError e;
     e.ruleId = errors.value(1).toLongLong();
@@ -396,9 +438,7 @@ void ReadRuleValues(CRuleWork& work, size_t from, size_t to) {
     e.text = errors.value(5).toString();
     e.targetField = errors.value(6).toLongLong();
     e.targetInstance = errors.value(7).toLongLong();
-    CRuleWork::CItem* item = items.at(errors.value(0).toLongLong());
-    item->stored->push_back(std::move(e));
-    item->storedRefs.push_back(errors.value(8).toString());
+    addError(errors.value(0).toLongLong(), std::move(e), errors.value(8).toString());
   }
 }
 
@@ -440,23 +480,26 @@ private:
   std::vector<std::thread> m_threads;
 };
 
-// Checks items [from, to) on `workers` pool threads, each item as soon as its values are read (up to `ready`, moved
-// on by Ready) and in no fixed groups: a thread that finishes early takes the next item instead of waiting for the
+// Checks items [from, to) on `workers` threads, each item as soon as its values are read (up to `ready`, moved on
+// by Ready) and in no fixed groups: a thread that finishes early takes the next item instead of waiting for the
 // slowest. `done` counts finished items. Started, the threads run while the caller reads further and stores what is
-// checked; Join waits for them.
+// checked; Join waits for them. A caller that reads and stores counts as one of the workers and checks items itself
+// (Help) whenever it has nothing to read or store: a pool thread more would only share its core with it.
 class CRuleEvaluation {
 public:
   CRuleEvaluation(CRuleWork& work, size_t from, size_t to, int workers, std::atomic<int>& done,
-                  const std::atomic<bool>& cancel, size_t ready)
-      : m_from(from), m_to(to), m_next(from), m_ready(ready), m_checked(to - from, 0), m_checkedTo(from) {
+                  const std::atomic<bool>& cancel, size_t ready, bool callerHelps)
+      : m_work(work), m_done(done), m_cancel(cancel), m_from(from), m_to(to), m_next(from), m_ready(ready),
+        m_checked(to - from, 0), m_checkedTo(from) {
     workers = std::max(1, std::min<int>(workers, int(to - from)));
+    if (callerHelps) --workers;
     m_running = workers;
     CRuleEvaluation* self = this;
-    CRuleThreadPool::Instance().Post(workers, [self, &work, &done, &cancel] { self->Work(work, done, cancel); });
+    if (workers > 0) CRuleThreadPool::Instance().Post(workers, [self] { self->Work(); });
   }
   CRuleEvaluation(CRuleWork& work, size_t from, size_t to, int workers, std::atomic<int>& done,
                   const std::atomic<bool>& cancel)
-      : CRuleEvaluation(work, from, to, workers, done, cancel, to) {}
+      : CRuleEvaluation(work, from, to, workers, done, cancel, to, false) {}
   ~CRuleEvaluation() {
     Stop();
     Join();
@@ -466,6 +509,19 @@ public:
     std::lock_guard guard(m_mutex);
     m_ready = to;
     m_changed.notify_all();
+  }
+  // Checks on the calling thread the next item whose values are read, if one is left; false when none is.
+  bool Help() {
+    size_t i = m_next;
+    for (;;) {
+      {
+        std::lock_guard guard(m_mutex);
+        if (m_stop || m_cancel || i >= m_to || i >= m_ready) return false;
+      }
+      if (m_next.compare_exchange_weak(i, i + 1)) break;
+    }
+    Check(i);
+    return true;
   }
   // Waits until every item before `to` is checked, or no thread checks any more; gives how far all are checked.
   size_t WaitChecked(size_t to) {
@@ -489,36 +545,42 @@ public:
   }
 
 private:
-  void Work(CRuleWork& work, std::atomic<int>& done, const std::atomic<bool>& cancel) {
+  void Work() {
     for (;;) {
       const size_t i = m_next++;
       if (i >= m_to) break;
       {
         std::unique_lock guard(m_mutex);
-        m_changed.wait(guard, [&] { return i < m_ready || m_stop || cancel; });
-        if (m_stop || cancel) break;
+        m_changed.wait(guard, [&] { return i < m_ready || m_stop || m_cancel; });
+        if (m_stop || m_cancel) break;
       }
-      CRuleWork::CItem& item = work.items[i];
-      item.found = EvaluateRules(*item.plan, item.values);
-      if (item.stored && item.stored->size() == item.found.size()) {
-        for (size_t e = 0; e < item.stored->size(); ++e) (*item.stored)[e].references = RuleRefsOf(item.storedRefs[e]);
-        item.unchanged = *item.stored == item.found;
-      }
-      // What the item no longer needs is freed here rather than by the thread that reads and stores for all.
-      std::vector<CFieldValueRow>().swap(item.values);
-      item.stored.reset();
-      std::vector<QString>().swap(item.storedRefs);
-      if (item.unchanged) std::vector<CFoundRuleError>().swap(item.found);
-      ++done;
-      std::lock_guard guard(m_mutex);
-      m_checked[i - m_from] = 1;
-      while (m_checkedTo < m_to && m_checked[m_checkedTo - m_from]) ++m_checkedTo;
-      m_changed.notify_all();
+      Check(i);
     }
     std::lock_guard guard(m_mutex);
     if (--m_running == 0) m_changed.notify_all();
   }
+  void Check(size_t i) {
+    CRuleWork::CItem& item = m_work.items[i];
+    item.found = EvaluateRules(*item.plan, item.values);
+    if (item.stored && item.stored->size() == item.found.size()) {
+      for (size_t e = 0; e < item.stored->size(); ++e) (*item.stored)[e].references = RuleRefsOf(item.storedRefs[e]);
+      item.unchanged = *item.stored == item.found;
+    }
+    // What the item no longer needs is freed here rather than by the thread that reads and stores for all.
+    std::vector<CFieldValueRow>().swap(item.values);
+    item.stored.reset();
+    std::vector<QString>().swap(item.storedRefs);
+    if (item.unchanged) std::vector<CFoundRuleError>().swap(item.found);
+    ++m_done;
+    std::lock_guard guard(m_mutex);
+    m_checked[i - m_from] = 1;
+    while (m_checkedTo < m_to && m_checked[m_checkedTo - m_from]) ++m_checkedTo;
+    m_changed.notify_all();
+  }
 
+  CRuleWork& m_work;
+  std::atomic<int>& m_done;
+  const std::atomic<bool>& m_cancel;
   const size_t m_from, m_to;
   std::atomic<size_t> m_next;
   std::mutex m_mutex;
@@ -843,7 +905,7 @@ bool CBatch::CheckRules(const Qel::CArray<Qel::CPtr<IDocument>>& documents, IBat
   };
   if (count > 0) {
     size_t read = startGroup(0), stored = 0;
-    CRuleEvaluation evaluation(work, 0, count, RuleWorkers(), done, cancel, read);
+    CRuleEvaluation evaluation(work, 0, count, RuleWorkers(), done, cancel, read, true);
     try {
       while (stored < count && complete) {
         size_t checked = 0;
@@ -854,6 +916,8 @@ bool CBatch::CheckRules(const Qel::CArray<Qel::CPtr<IDocument>>& documents, IBat
           }
           read = startGroup(read);
           evaluation.Ready(read);
+          checked = evaluation.Checked();
+        } else if (evaluation.Help()) {
           checked = evaluation.Checked();
         } else {
           checked = evaluation.WaitChecked(std::min(count, stored + group));
