@@ -586,7 +586,7 @@ void CSqlProjectStore::WritePageAnalysis(int64_t pageId, const CPageAnalysisRow&
   // The registration is kept with the image it was found on: a page given another image is placed afresh.
   Exec(
       "UPDATE qv_pages SET section_id = ?, page_template_id = ?, registration = ?, "
-      "registration_image_id = CASE WHEN ? THEN image_id ELSE 0 END WHERE id = ?",
+      "registration_image_id = CASE WHEN ? <> 0 THEN image_id ELSE 0 END WHERE id = ?",
       {qlonglong(analysis.sectionId), qlonglong(analysis.pageTemplateId),
        analysis.registration.isEmpty() ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(analysis.registration),
        int(!analysis.registration.isEmpty()), qlonglong(pageId)});

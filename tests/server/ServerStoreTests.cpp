@@ -278,6 +278,31 @@ TEST_P(ServerInsideStores, PageImagesAreTurnedAndGivenAResolutionAndUndoneInTheS
   EXPECT_EQ(page()->GetResolution(), QSize(150, 150));
 }
 
+// Where a page lay on its template is kept with the image it was found on, in either store: a turned page (a new
+// image) is placed afresh.
+TEST_P(ServerInsideStores, APagesRegistrationIsKeptWithTheImageItWasFoundOn) {
+  const QString folder = QvTest::NewTempDir();
+  DropImage(folder, "page.png", 4);
+  DropImage(folder, "template.png", 4);
+  Qel::CPtr<IDocumentTemplate> definition = workspace->GetDocumentDefinitions()->AddNew("Form");
+  Qel::CPtr<ITemplateNodes> nodes = definition->GetTemplateNodes();
+  Qel::CPtr<ITemplateNode> node = nodes->GetCount() ? nodes->GetAt(0) : nodes->CreateNode(TNT_Section, "Page");
+  auto* section = dynamic_cast<ISectionTemplate*>(node.Get());
+  ASSERT_TRUE(section);
+  Qel::CPtr<IPageTemplate> pageTemplate =
+      section->GetPageTemplates()->AddNew(QDir(folder).filePath("template.png"));
+  Inbox()->AddImageFiles({QDir(folder).filePath("page.png")}, nullptr, nullptr, nullptr, 0);
+  auto page = [&] { return Inbox()->GetDocuments()->GetAt(0)->GetPages()->GetAt(0); };
+  const QByteArray registration("placed at 3,4");
+  StorePageAnalysis(page().Get(), section->GetId(), pageTemplate->GetId(), registration);
+  Reopen();
+  EXPECT_EQ(LoadPageRegistration(page().Get()), registration);
+  ASSERT_TRUE(Inbox()->TransformPageImages(PIT_RotateClockwise, {page()}, nullptr));
+  EXPECT_EQ(LoadPageRegistration(page().Get()), QByteArray());
+  StorePageAnalysis(page().Get(), section->GetId(), pageTemplate->GetId());
+  EXPECT_EQ(LoadPageRegistration(page().Get()), QByteArray()) << "an analysis without registration places nothing";
+}
+
 struct CNoOwner : IProjectOwner {
   void ShowBatchListWorkArea(bool) override {}
 };
