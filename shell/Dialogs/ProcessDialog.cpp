@@ -136,7 +136,15 @@ void CProcessDialog::WidenFor(int columnWidth) {
   const int limit = screen ? screen->availableGeometry().width() * 9 / 10 : window->width();
   const int width = std::min(limit, window->width() + missing);
   if (width <= window->width()) return;
+  // Grown about its middle and kept within the screen: grown to the right only, its end would lie off the screen.
+  const int centre = window->frameGeometry().center().x();
   window->resize(width, window->height());
+  if (screen && window->isVisible()) {
+    const QRect area = screen->availableGeometry();
+    const int frameWidth = window->frameGeometry().width();
+    const int left = std::clamp(centre - frameWidth / 2, area.left(), std::max(area.left(), area.right() + 1 - frameWidth));
+    window->move(left, window->pos().y());
+  }
   m_fullSize.cx = std::max(m_fullSize.cx, width);
   m_collapsedSize.cx = std::max(m_collapsedSize.cx, width);
 }

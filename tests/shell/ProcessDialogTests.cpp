@@ -175,6 +175,20 @@ TEST_F(ProcessDialog, AWideMessageWidensTheDialogSoThatItsLineReadsWhole) {
   EXPECT_EQ(window->width(), widened);
 }
 
+// A dialog near the screen's right edge that a long message widens to its limit stays on the screen whole.
+TEST_F(ProcessDialog, AWidenedDialogStaysOnTheScreen) {
+  CForegroundProcessDialog dialog("Caption", "Working", nullptr);
+  QWidget* window = dialog.GetSafeHwnd();
+  window->show();
+  const QRect area = window->screen()->availableGeometry();
+  window->move(area.right() - window->frameGeometry().width() - 10, area.top() + 10);
+  dialog.ExpandDetails();
+  dialog.AddMessage(Qel::CUnicodeString(QString(600, QChar('m'))), PMS_Error);
+  EXPECT_EQ(window->width(), area.width() * 9 / 10);
+  EXPECT_GE(window->frameGeometry().left(), area.left());
+  EXPECT_LE(window->frameGeometry().right(), area.right());
+}
+
 TEST_F(ProcessDialog, AFinishWithWarningsOrErrorsShowsThemAndAQuietOneStaysCollapsed) {
   for (const int severity : {int(PMS_Warning), int(PMS_Error), -1}) {
     SCOPED_TRACE(severity);
