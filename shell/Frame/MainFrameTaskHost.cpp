@@ -3,6 +3,7 @@
 // verifier stations.
 
 #include "Dialogs/ExceptionTaskDialogs.h"
+#include "Explorer/Items/DocumentItems.h"
 #include "Frame/LumoApp.h"
 #include "Frame/MainFrame.h"
 #include "Frame/WaitForTaskDlg.h"
@@ -18,20 +19,6 @@
 namespace {
 
 constexpr Wex::UINT ID_REFRESH_SERVER_LISTS = 40988;
-
-// The display name of a processing stage: the stages this program knows by name, the others by number.
-Qel::CUnicodeString GetQueueStageName(int stage) {
-  switch (stage) {
-  case -1:
-    return {};
-  case FormsController::kStageVerification:
-    return Qel::GetMessageText("MSG_SH_QUEUE_VERIFICATION");
-  case FormsController::kStageExceptions:
-    return Qel::GetMessageText("MSG_SH_QUEUE_EXCEPTIONS");
-  default:
-    return Qel::CUnicodeString::FromInt(stage);
-  }
-}
 
 }  // namespace
 

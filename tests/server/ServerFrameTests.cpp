@@ -462,9 +462,11 @@ TEST_F(ServerInsideMainWindow, TheVerifierWaitsForWorkUntilItComesOrTheUserStops
         wait, &exitCode));
     Admin().Exec("GRANT qv_verifier TO vera");
     EXPECT_EQ(showings, c.cancelledWaits + (c.quits ? 0 : 1));
+    // The queue is named as the stations name it elsewhere, never by its stage number.
     EXPECT_TRUE(shownText.contains(Qel::GetMessageText("MSG_SH_QUEUE_ANY").Q()) ||
-                shownText.contains(QString::number(300)))
+                shownText.contains(Qel::GetMessageText("MSG_SH_QUEUE_BATCHASSEMBLING").Q()))
         << shownText.toStdString();
+    EXPECT_FALSE(shownText.contains("300")) << shownText.toStdString();
     if (c.quits) {
       EXPECT_EQ(exitCode, 0);
       EXPECT_EQ(Admin().Exec("SELECT count(*) FROM qv_tickets WHERE user_name = 'vera'").Int(0, 0), 0);
