@@ -7,6 +7,7 @@
 
 #include "DocumentAssembly.h"
 #include "EngineModel.h"
+#include "EngineServer.h"
 #include "DocumentTree.h"
 
 #include "QelError.h"
@@ -547,6 +548,17 @@ void CDocument::SetValue(const char* column, const QVariant& value) {
   CheckAlive();
   m_context->Store().SetItemValue(TRegistrationOwner::Document, m_row.id, column, value);
   if (m_batch) m_batch->Documents()->NotifyChanged(this);
+}
+
+void CDocument::NotifyStoredChange() {
+  if (m_batch && !IsDeleted()) m_batch->Documents()->NotifyChanged(this);
+}
+
+void NotifyDocumentsStageChanged(const Qel::CArray<Qel::CPtr<IDocument>>& documents) {
+  // The sinks are views, told on the thread they live on.
+  if (!IsUIThread()) return;
+  for (const Qel::CPtr<IDocument>& document : documents)
+    if (auto* own = dynamic_cast<CDocument*>(document.Get())) own->NotifyStoredChange();
 }
 
 void CDocument::SetPriority(int priority) {

@@ -295,6 +295,9 @@ public:
   void TreeValuesStored();
   // Binds the document to the definition (null: none) in one transaction and tells its batch.
   void BindTemplate(IDocumentTemplate* definition, bool byAnalysis);
+  // Its stored row changed outside this object (the processing server moved it to another stage): its batch tells
+  // the sinks, which read it again.
+  void NotifyStoredChange();
 
 protected:
   IProjectStore* LockStore() const override { return m_context->IsOpen() ? &m_context->Store() : nullptr; }

@@ -132,6 +132,10 @@ public:
                                        const Qel::CUnicodeString& comment) = 0;
 };
 
+// The documents' stage and task were changed on the server (a task made, documents sent to a stage): their batches
+// tell their sinks, as for a change made here.
+void NotifyDocumentsStageChanged(const Qel::CArray<Qel::CPtr<IDocument>>& documents);
+
 // A project the server lists: its id, its name and its address (the server's address followed by the name).
 struct CServerProjectEntry {
   int64_t Id = -1;

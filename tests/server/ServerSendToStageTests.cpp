@@ -324,6 +324,16 @@ TEST_F(ServerInsideSendToStage, ASendTheServerRefusesChangesNothing) {
   local->CloseProject();
 }
 
+// Counts the documents a batch's collection says changed, as the batch lists hear of them.
+class CSendToStageChangeSink : public ICollectionNotifySink<IDocument> {
+public:
+  void OnCollectionChanged(Qel::IObject*, const CElements*, const CElements*, const CElements* changed) override {
+    for (size_t i = 0; changed && i < changed->size(); ++i) names << (*changed)[i]->GetName().Q();
+  }
+  void OnCollectionReset(Qel::IObject*) override {}
+  QStringList names;
+};
+
 TEST_F(ServerInsideSendToStage, TheBatchExplorerSendsItsSelectedDocumentsAndRecognitionIgnoresTheDialog) {
   struct Case {
     const char* what;
@@ -365,11 +375,18 @@ TEST_F(ServerInsideSendToStage, TheBatchExplorerSendsItsSelectedDocumentsAndReco
     EXPECT_FALSE(Enabled(frame, CBatchExplorerFrame::ID_SEND_TO_STAGE)) << "no document selected";
     select({0, 2});
     ASSERT_TRUE(Enabled(frame, CBatchExplorerFrame::ID_SEND_TO_STAGE));
+    auto heard = Qel::MakeObject<CSendToStageChangeSink>();
+    monday->GetDocuments()->Advise(heard.Get(), 0);
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
       const QStringList before = Tasks(batches.Get());
       answers.answer = c.answer;
+      heard->names.clear();
       ASSERT_TRUE(frame.OnCmdMsg(CBatchExplorerFrame::ID_SEND_TO_STAGE, Wex::CN_COMMAND, nullptr));
+      // The lists showing the documents hear of their new stage, as of any change made here.
+      const QStringList sent{monday->GetDocuments()->GetAt(0)->GetName().Q(),
+                             monday->GetDocuments()->GetAt(2)->GetName().Q()};
+      EXPECT_EQ(heard->names, sent);
       EXPECT_FALSE(answers.askedImport);
       EXPECT_EQ(answers.offeredStages, (std::vector<int>{200, 400, 1000}));
       const QString task = c.task ? QString::number(LastTaskId()) : QStringLiteral("0");
@@ -391,6 +408,7 @@ TEST_F(ServerInsideSendToStage, TheBatchExplorerSendsItsSelectedDocumentsAndReco
     ASSERT_TRUE(frame.OnCmdMsg(CBatchExplorerFrame::ID_SEND_TO_STAGE, Wex::CN_COMMAND, nullptr));
     EXPECT_EQ(Tasks(batches.Get()), before);
     EXPECT_EQ(Stages(monday.Get()), (QStringList{"400/0", "0/0", "400/0"}));
+    monday->GetDocuments()->Unadvise(heard.Get());
   });
 }
 

@@ -653,6 +653,7 @@ Qel::CPtr<IEnterpriseTask> CServerTaskManager::CreateTask(IProject* workspace, i
     transaction.Commit();
     task = Qel::CPtr<IEnterpriseTask>(new CEnterpriseTask(id, target, batchIds, workspace, comment));
   });
+  NotifyDocumentsStageChanged(documents);
   return task;
 }
 
@@ -676,6 +677,7 @@ void CServerTaskManager::SendBatchToStage(IBatch* batch, int32_t stage) {
     MarkDocuments(keys, stage, id);
     transaction.Commit();
   });
+  NotifyDocumentsStageChanged(documents);
 }
 
 void CServerTaskManager::SendDocumentsToStage(const Qel::CArray<Qel::CPtr<IDocument>>& documents, int32_t stage) {
@@ -691,6 +693,7 @@ void CServerTaskManager::SendDocumentsToStage(const Qel::CArray<Qel::CPtr<IDocum
     MarkDocuments(keys, stage, 0);
     transaction.Commit();
   });
+  NotifyDocumentsStageChanged(documents);
 }
 
 void CServerTaskManager::SendTaskDocumentsToStage(IEnterpriseTask* task,
@@ -717,6 +720,7 @@ void CServerTaskManager::SendTaskDocumentsToStage(IEnterpriseTask* task,
     MarkDocuments(keys, stage, 0);
     transaction.Commit();
   });
+  NotifyDocumentsStageChanged(documents);
 }
 
 std::vector<CServerExceptionTask> CServerTaskManager::GetExceptionTasks(IProject*) {
