@@ -3197,8 +3197,9 @@ Qel::CPtr<ISectionTemplate> ImportSectionFromFile(IDocumentTemplate* target, CSe
 }
 
 Qel::CPtr<IDocumentTemplatesDB> CreateDocumentTemplatesDB(CProjectContext* context, Qel::IObject* owner) {
-  // No undo step of an earlier opening can still need a replaced image.
-  context->Store().Definitions().CollectUnusedImages();
+  // No undo step of an earlier opening can still need a replaced image. On a server the other stations' undo
+  // steps still may (a station's redo would name an image gone meanwhile): images are left there.
+  if (dynamic_cast<CSqliteProjectStore*>(&context->Store())) context->Store().Definitions().CollectUnusedImages();
   auto list = Qel::MakeObject<CDefinitionsDB>(context, owner);
   list->Load();
   return Qel::CPtr<IDocumentTemplatesDB>(list.Get());
