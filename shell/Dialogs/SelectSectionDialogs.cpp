@@ -132,6 +132,11 @@ bool CImportSectionDlg::ShowSourceFile(const QString& path) {
     // before it lists anything of it.
     file = CSectionSourceFile::Open(*m_definitions, Qel::CUnicodeString(path));
     QApplication::restoreOverrideCursor();
+  } catch (const Qel::CError& e) {
+    QApplication::restoreOverrideCursor();
+    // Owned by the picker: a box owned by the main window would raise it over the definition editor.
+    Qel::MessageBoxW(e.GetMessageText(), Qel::MB_OK | Qel::MB_ICONEXCLAMATION, {}, this);
+    return false;
   } catch (const Qel::CException& e) {
     QApplication::restoreOverrideCursor();
     Qel::Warning(e);

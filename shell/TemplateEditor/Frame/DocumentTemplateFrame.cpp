@@ -529,6 +529,9 @@ void CDocumentTemplateFrame::OnImportSection() {
       FormsController::ImportSectionFromFile(m_definition.Get(), *file, dialog.GetSourceDefinitionId(),
                                              dialog.GetSourceSectionId());
       QApplication::restoreOverrideCursor();
+    } catch (const Qel::CError& e) {
+      QApplication::restoreOverrideCursor();
+      Qel::MessageBoxW(e.GetMessageText(), Qel::MB_OK | Qel::MB_ICONEXCLAMATION, {}, GetSafeHwnd());
     } catch (const Qel::CException& e) {
       QApplication::restoreOverrideCursor();
       Qel::Warning(e);
