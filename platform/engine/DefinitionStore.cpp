@@ -583,6 +583,35 @@ QByteArray CDefinitionStore::LoadImageData(int64_t imageKey) {
   return q.value(0).toByteArray();
 }
 
+bool CDefinitionStore::LoadImage(int64_t imageKey, qint64 maxBytes, CStoredTemplateImage& image) {
+  // The length first: the data of an image too big to take is never read.
+  QSqlQuery q = m_store.Exec("SELECT format, source_name, length(data) FROM qv_template_images WHERE id = ?",
+                             {qlonglong(imageKey)});
+  if (!q.next()) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  if (q.value(2).toLongLong() > maxBytes) return false;
+  image.format = q.value(0).toString();
+  image.sourceName = q.value(1).toString();
+  q.finish();
+  image.data = LoadImageData(imageKey);
+  return true;
+}
+
+qint64 CDefinitionStore::CountRows(const char* table, int64_t definitionId) {
+  QSqlQuery q = m_store.Exec(QString("SELECT COUNT(*) FROM %1 WHERE definition_id = ?").arg(QLatin1String(table)),
+                             {qlonglong(definitionId)});
+  return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+std::vector<CDefinitionStore::CSectionName> CDefinitionStore::LoadSectionNames(qint64 limit) {
+  std::vector<CSectionName> sections;
+  QSqlQuery q = m_store.Exec(
+      "SELECT definition_id, id, name FROM qv_template_nodes WHERE parent_id IS NULL AND node_type = ? "
+      "ORDER BY definition_id, position, id LIMIT ?",
+      {int(TNT_Section), qlonglong(limit + 1)});
+  while (q.next()) sections.push_back({q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toString()});
+  return sections;
+}
+
 CDefinitionListRow CDefinitionStore::InsertDefinition(const QString& name, const QString& identity) {
   CSqlProjectStore::CTransaction t(m_store);
   QSqlQuery q = m_store.Exec("SELECT COALESCE(MAX(position), 0) + 1 FROM qv_named WHERE list = 0");
@@ -615,6 +644,15 @@ void CDefinitionStore::Apply(CDefinitionChange& change) {
     keys[change.imageKey] = key;
     change.imageKey = key;
   }
+  std::map<int64_t, CStoredTemplateImage> stored;
+  for (auto& [newKey, image] : change.copiedImages) {
+    const int64_t key = m_store.InsertReturningKey(
+        "INSERT INTO qv_template_images (format, source_name, data) VALUES (?, ?, ?)",
+        {Text(image.format), Text(image.sourceName), image.data});
+    keys[newKey] = key;
+    stored[key] = std::move(image);
+  }
+  change.copiedImages = std::move(stored);
   for (CAnyRowChange& row : change.rows) std::visit([&](auto& c) { WriteChange(m_store, c, keys); }, row);
   t.Commit();
 }

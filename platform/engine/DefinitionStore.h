@@ -161,6 +161,13 @@ struct CTableSplitterRow {
   bool operator==(const CTableSplitterRow&) const = default;
 };
 
+// A page-template image as stored.
+struct CStoredTemplateImage {
+  QString format;
+  QString sourceName;
+  QByteArray data;
+};
+
 // One row before and after a change: no "before" is an insertion, no "after" a deletion.
 template <class T>
 struct CRowChange {
@@ -178,6 +185,8 @@ struct CDefinitionChange {
   // An image stored with the change; page rows name it by this new key.
   std::optional<CNewImageFile> image;
   int64_t imageKey = 0;
+  // Images taken from another store with the change, by their new keys (after writing: by the stored keys).
+  std::map<int64_t, CStoredTemplateImage> copiedImages;
 
   template <class T>
   void Insert(const T& row) {
@@ -258,6 +267,18 @@ public:
   std::vector<CDefinitionListRow> LoadDefinitions();
   CDefinitionContent LoadContent(int64_t definitionId);
   QByteArray LoadImageData(int64_t imageKey);
+  // An image with its format and source name; one whose data is longer than maxBytes is refused (false) unread.
+  bool LoadImage(int64_t imageKey, qint64 maxBytes, CStoredTemplateImage& image);
+  // The rows of a table (one of Tables or TableTemplateTables) that belong to the definition.
+  qint64 CountRows(const char* table, int64_t definitionId);
+  // The top-level sections of every definition, in their order: definition key, section key, name.
+  struct CSectionName {
+    int64_t definitionId = 0;
+    int64_t id = 0;
+    QString name;
+  };
+  // At most `limit` + 1 of them are read, so that a caller can tell that there are more.
+  std::vector<CSectionName> LoadSectionNames(qint64 limit);
   // A new empty definition, in one transaction.
   CDefinitionListRow InsertDefinition(const QString& name, const QString& identity);
   // Writes the change in one transaction: all of it or nothing. New keys are replaced by the stored ones.

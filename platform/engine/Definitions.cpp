@@ -20,6 +20,7 @@
 #include "EngineScripts.h"
 #include "FieldDataTypes.h"
 #include "EngineModel.h"
+#include "ProjectStore.h"
 #include "FormStorage.h"
 #include "ImageImport.h"
 #include "scripting/RuleEvaluation.h"
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <QImageReader>
 #include <QUuid>
+#include <QFileInfo>
 #include <functional>
 #include <set>
 
@@ -743,6 +745,18 @@ public:
   QString UniqueNodeName(int type);
   // Copies a section of a definition of the same project here, in one change; answers the new section's key.
   int64_t CopySectionFrom(CDefinition& source, int64_t sectionId);
+  // The rows of a definition a section is copied from, and the key here of an image one of its pages shows (an
+  // image of another store is added to the change).
+  struct CSectionSource {
+    const std::map<int64_t, CNodeRow>& nodes;
+    const std::map<int64_t, CPageTemplateRow>& pages;
+    const std::map<int64_t, CBlockRow>& blocks;
+    const std::map<int64_t, CFormItemRow>& formItems;
+    const std::map<int64_t, CRuleDefRow>& rules;
+    const std::map<int64_t, CTableSplitterRow>& splitters;
+    std::function<int64_t(int64_t image, CDefinitionChange& change)> imageHere;
+  };
+  int64_t CopySection(const CSectionSource& source, int64_t sectionId);
   bool SharesStoreWith(const CDefinition& other) const { return m_context.Get() == other.m_context.Get(); }
   // Writes, applies, records and reports a change (which then holds the stored keys of its new rows). Does
   // nothing for an empty change.
@@ -869,6 +883,7 @@ private:
 class CDefinitionsDB : public IDocumentTemplatesDB {
 public:
   CDefinitionsDB(CProjectContext* context, Qel::IObject* owner) : m_context(context), m_owner(owner) {}
+  CProjectContext* Context() const { return m_context.Get(); }
   ~CDefinitionsDB() override {
     for (auto& d : m_definitions) d->Orphan();
   }
@@ -1378,6 +1393,7 @@ void CDefinition::Change(CDefinitionChange& change) {
   m_context->Store().Definitions().Apply(change);
 
   if (change.image) m_imageFormats[change.imageKey] = change.image->format;
+  for (const auto& [key, image] : change.copiedImages) m_imageFormats[key] = image.format;
   std::set<CCollectionKey> keys;
   CChangedRows changed;
   bool definitionChanged = false;
@@ -3088,9 +3104,102 @@ void ExportDefinitionToFile(IDocumentTemplatesDB& definitions, IDocumentTemplate
   own->ExportToFile(definition, path);
 }
 
+struct CSectionSourceFile::CData {
+  QString path;
+  std::unique_ptr<CSqliteProjectStore> store;
+  std::vector<CSourceDefinition> definitions;
+};
+
+CSectionSourceFile::CSectionSourceFile() : m_data(std::make_unique<CData>()) {}
+CSectionSourceFile::~CSectionSourceFile() = default;
+const QString& CSectionSourceFile::Path() const { return m_data->path; }
+const std::vector<CSectionSourceFile::CSourceDefinition>& CSectionSourceFile::Definitions() const {
+  return m_data->definitions;
+}
+
+CSectionSourceFile::CLimits& CSectionSourceFile::Limits() {
+  static CLimits limits;
+  return limits;
+}
+
+std::unique_ptr<CSectionSourceFile> CSectionSourceFile::Open(IDocumentTemplatesDB& definitions,
+                                                             const Qel::CUnicodeString& path) {
+  auto* own = dynamic_cast<CDefinitionsDB*>(&definitions);
+  if (!own) Qel::GenerateInternalError();
+  const QString absolute = QFileInfo(path.Q()).absoluteFilePath();
+  // The file is someone else's: only a regular file is opened at all (OpenForReading checks its head).
+  const QFileInfo info(absolute);
+  if (!info.exists()) throw Qel::CError("ERR_EN_PROJECT_FILE_NOT_FOUND", {absolute});
+  if (!info.isFile()) throw Qel::CError("ERR_EN_SECTION_SOURCE_NOT_A_FILE", {absolute});
+  // Its own definitions are at hand without a file, and its file is not read beside the connection that writes it.
+  if (info.canonicalFilePath() == QFileInfo(own->Context()->m_path).canonicalFilePath())
+    throw Qel::CError("ERR_EN_SECTION_SOURCE_IS_OPEN_PROJECT", {absolute});
+  std::unique_ptr<CSectionSourceFile> file(new CSectionSourceFile);
+  file->m_data->path = absolute;
+  file->m_data->store = CSqliteProjectStore::OpenForReading(absolute);
+  CDefinitionStore& store = file->m_data->store->Definitions();
+  const qint64 limit = Limits().sections;
+  const std::vector<CDefinitionStore::CSectionName> sections = store.LoadSectionNames(limit);
+  if (qint64(sections.size()) > limit) throw Qel::CError("ERR_EN_SECTION_SOURCE_TOO_BIG", {absolute});
+  std::map<int64_t, std::vector<CSection>> byDefinition;
+  for (const CDefinitionStore::CSectionName& section : sections)
+    byDefinition[section.definitionId].push_back({section.id, Qel::CUnicodeString(section.name)});
+  for (const CDefinitionListRow& row : store.LoadDefinitions()) {
+    auto it = byDefinition.find(row.definition.id);
+    if (it == byDefinition.end()) continue;
+    file->m_data->definitions.push_back({row.definition.id, Qel::CUnicodeString(row.named.name), it->second});
+  }
+  if (file->m_data->definitions.empty()) throw Qel::CError("ERR_EN_DEFINITION_FILE_EMPTY", {absolute});
+  return file;
+}
+
+Qel::CPtr<ISectionTemplate> ImportSectionFromFile(IDocumentTemplate* target, CSectionSourceFile& file,
+                                                  int64_t definitionId, int64_t sectionId) {
+  auto* definition = dynamic_cast<CDefinition*>(target);
+  if (!definition || !file.m_data->store) Qel::GenerateInternalError();
+  if (definition->IsDeleted()) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  CDefinitionStore& store = file.m_data->store->Definitions();
+  const CSectionSourceFile::CLimits& limits = CSectionSourceFile::Limits();
+  const QString& path = file.m_data->path;
+  // Counted before anything is read whole.
+  for (const char* table : {CNodeRow::Table, CPageTemplateRow::Table, CBlockRow::Table, CFormItemRow::Table,
+                            CRuleDefRow::Table, CTableSplitterRow::Table})
+    if (store.CountRows(table, definitionId) > limits.rows)
+      throw Qel::CError("ERR_EN_SECTION_SOURCE_TOO_BIG", {path});
+  const CDefinitionContent content = store.LoadContent(definitionId);
+  std::map<int64_t, CNodeRow> nodes;
+  std::map<int64_t, CPageTemplateRow> pages;
+  std::map<int64_t, CBlockRow> blocks;
+  std::map<int64_t, CFormItemRow> formItems;
+  std::map<int64_t, CRuleDefRow> rules;
+  std::map<int64_t, CTableSplitterRow> splitters;
+  for (const auto& row : content.nodes) nodes[row.id] = row;
+  for (const auto& row : content.pages) pages[row.id] = row;
+  for (const auto& row : content.blocks) blocks[row.id] = row;
+  for (const auto& row : content.formItems) formItems[row.id] = row;
+  for (const auto& row : content.rules) rules[row.id] = row;
+  for (const auto& row : content.splitters) splitters[row.id] = row;
+  std::map<int64_t, int64_t> imageKeys;
+  qint64 imageBytes = 0;
+  auto imageHere = [&](int64_t image, CDefinitionChange& change) -> int64_t {
+    if (auto it = imageKeys.find(image); it != imageKeys.end()) return it->second;
+    CStoredTemplateImage stored;
+    if (!store.LoadImage(image, std::min(limits.imageBytes, limits.allImageBytes - imageBytes), stored))
+      throw Qel::CError("ERR_EN_SECTION_SOURCE_TOO_BIG", {path});
+    imageBytes += stored.data.size();
+    const int64_t key = definition->NewKey();
+    change.copiedImages[key] = std::move(stored);
+    return imageKeys[image] = key;
+  };
+  const CDefinition::CSectionSource source{nodes, pages, blocks, formItems, rules, splitters, imageHere};
+  const int64_t id = definition->CopySection(source, sectionId);
+  return Qel::CPtr<ISectionTemplate>(definition->Section(id));
+}
+
 Qel::CPtr<IDocumentTemplatesDB> CreateDocumentTemplatesDB(CProjectContext* context, Qel::IObject* owner) {
-  // No undo step of an earlier opening can still need a replaced image.
-  context->Store().Definitions().CollectUnusedImages();
+  // No undo step of an earlier opening can still need a replaced image. On a server the other stations' undo
+  // steps still may (a station's redo would name an image gone meanwhile): images are left there.
+  if (dynamic_cast<CSqliteProjectStore*>(&context->Store())) context->Store().Definitions().CollectUnusedImages();
   auto list = Qel::MakeObject<CDefinitionsDB>(context, owner);
   list->Load();
   return Qel::CPtr<IDocumentTemplatesDB>(list.Get());
@@ -3249,16 +3358,39 @@ ITemplateBlockMoves* BlockMoves(ITemplateBlock* block) {
 }
 
 int64_t CDefinition::CopySectionFrom(CDefinition& source, int64_t sectionId) {
-  EnsureLoaded();
   source.EnsureLoaded();
-  auto sectionRow = source.m_nodes.find(sectionId);
-  if (sectionRow == source.m_nodes.end() || sectionRow->second.nodeType != TNT_Section)
+  CSectionSource rows{source.m_nodes,     source.m_pages, source.m_blocks, source.m_formItems,
+                      source.m_rules,     source.m_splitters,
+                      // Pages keep showing the same stored images: both definitions live in one project store.
+                      [this, &source](int64_t image, CDefinitionChange&) {
+                        m_imageFormats[image] = source.ImageFormat(image);
+                        return image;
+                      }};
+  return CopySection(rows, sectionId);
+}
+
+int64_t CDefinition::CopySection(const CSectionSource& source, int64_t sectionId) {
+  EnsureLoaded();
+  auto sectionRow = source.nodes.find(sectionId);
+  if (sectionRow == source.nodes.end() || sectionRow->second.nodeType != TNT_Section ||
+      sectionRow->second.parentId != 0)
     throw Qel::CError("ERR_EN_OBJECT_DELETED");
-  // The section with everything below it, parents before children.
+  // The section with everything below it, parents before children; rows of another file may name each other as
+  // parents in a ring, which must not make the walk endless.
+  std::multimap<int64_t, int64_t> children;
+  for (const auto& [id, row] : source.nodes)
+    if (row.parentId) children.emplace(row.parentId, id);
   std::vector<int64_t> nodes{sectionId};
-  for (size_t i = 0; i < nodes.size(); ++i)
-    for (const auto& [id, row] : source.m_nodes)
-      if (row.parentId == nodes[i]) nodes.push_back(id);
+  std::set<int64_t> taken{sectionId};
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    const auto [first, last] = children.equal_range(nodes[i]);
+    std::vector<int64_t> below;
+    for (auto it = first; it != last; ++it)
+      if (taken.insert(it->second).second) below.push_back(it->second);
+    // In key order, as the rows were walked before.
+    std::sort(below.begin(), below.end());
+    nodes.insert(nodes.end(), below.begin(), below.end());
+  }
   std::map<int64_t, int64_t> nodeKeys, pageKeys, blockKeys;
   for (int64_t id : nodes) nodeKeys[id] = NewKey();
   auto mapped = [](const std::map<int64_t, int64_t>& keys, int64_t id) {
@@ -3282,7 +3414,7 @@ int64_t CDefinition::CopySectionFrom(CDefinition& source, int64_t sectionId) {
 
   CDefinitionChange change;
   for (int64_t id : nodes) {
-    CNodeRow row = source.m_nodes.at(id);
+    CNodeRow row = source.nodes.at(id);
     row.id = nodeKeys.at(id);
     row.definitionId = GetId();
     row.parentId = id == sectionId ? 0 : mapped(nodeKeys, row.parentId);
@@ -3292,7 +3424,7 @@ int64_t CDefinition::CopySectionFrom(CDefinition& source, int64_t sectionId) {
     row.name = freeName(row.name);
     change.Insert(row);
   }
-  for (const auto& [id, item] : source.m_formItems)
+  for (const auto& [id, item] : source.formItems)
     if (item.sectionId == sectionId) {
       CFormItemRow row = item;
       row.id = NewKey();
@@ -3302,19 +3434,18 @@ int64_t CDefinition::CopySectionFrom(CDefinition& source, int64_t sectionId) {
       change.Insert(row);
       break;
     }
-  // Pages keep showing the same stored images: both definitions live in one project store.
-  for (const auto& [id, page] : source.m_pages)
+  for (const auto& [id, page] : source.pages)
     if (page.sectionId == sectionId) {
       CPageTemplateRow row = page;
       row.id = pageKeys[id] = NewKey();
       row.definitionId = GetId();
       row.sectionId = nodeKeys.at(sectionId);
+      if (row.imageId) row.imageId = source.imageHere(row.imageId, change);
       change.Insert(row);
-      if (row.imageId) m_imageFormats[row.imageId] = source.ImageFormat(row.imageId);
     }
-  for (const auto& [id, block] : source.m_blocks)
+  for (const auto& [id, block] : source.blocks)
     if (pageKeys.count(block.pageTemplateId)) blockKeys[id] = NewKey();
-  for (const auto& [id, block] : source.m_blocks) {
+  for (const auto& [id, block] : source.blocks) {
     if (!blockKeys.count(id)) continue;
     CBlockRow row = block;
     row.id = blockKeys.at(id);
@@ -3324,7 +3455,7 @@ int64_t CDefinition::CopySectionFrom(CDefinition& source, int64_t sectionId) {
     row.nodeId = mapped(nodeKeys, block.nodeId);
     change.Insert(row);
   }
-  for (const auto& [id, splitter] : source.m_splitters)
+  for (const auto& [id, splitter] : source.splitters)
     if (blockKeys.count(splitter.blockId)) {
       CTableSplitterRow row = splitter;
       row.id = NewKey();
@@ -3332,7 +3463,7 @@ int64_t CDefinition::CopySectionFrom(CDefinition& source, int64_t sectionId) {
       row.blockId = blockKeys.at(splitter.blockId);
       change.Insert(row);
     }
-  for (const auto& [id, rule] : source.m_rules)
+  for (const auto& [id, rule] : source.rules)
     if (nodeKeys.count(rule.ownerNodeId)) {
       CRuleDefRow row = rule;
       row.id = NewKey();

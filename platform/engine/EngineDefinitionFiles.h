@@ -5,6 +5,9 @@
 
 #include "EngineDefinitions.h"
 
+#include <memory>
+#include <vector>
+
 namespace FormsController {
 
 // The kinds of definition files an import is asked for: 0 form definitions, 1 projects of the earlier product,
@@ -23,5 +26,53 @@ Qel::CArray<Qel::CUnicodeString> ImportDefinitionsFromFile(IDocumentTemplatesDB&
 // A file that cannot be written whole leaves nothing behind.
 void ExportDefinitionToFile(IDocumentTemplatesDB& definitions, IDocumentTemplate* definition,
                             const Qel::CUnicodeString& path);
+
+// The sections another project file or a definition file offers to a definition of the open project
+// (ImportSectionFromFile). Opening checks the file as a project file to read (a regular file with the head of a
+// project of this version and whole tables; else ERR_EN_NOT_A_PROJECT_FILE, ERR_EN_PROJECT_FILE_DAMAGED, ...),
+// refuses the open project's own file (ERR_EN_SECTION_SOURCE_IS_OPEN_PROJECT), a file that lists more than the
+// limits allow (ERR_EN_SECTION_SOURCE_TOO_BIG) and one without a section (ERR_EN_DEFINITION_FILE_EMPTY), and reads
+// the names of its definitions and their top-level sections. The file stays open for reading until this goes.
+class CSectionSourceFile {
+public:
+  struct CSection {
+    int64_t id = 0;
+    Qel::CUnicodeString name;
+  };
+  struct CSourceDefinition {
+    int64_t id = 0;
+    Qel::CUnicodeString name;
+    std::vector<CSection> sections;  // in their order
+  };
+  // How much of a file is read at most: sections listed, rows of the definition a section is taken from (in each
+  // of its tables), and the bytes of one of its images and of all of them.
+  struct CLimits {
+    qint64 sections = 20000;
+    qint64 rows = 200000;
+    qint64 imageBytes = qint64(256) << 20;
+    qint64 allImageBytes = qint64(1) << 30;
+  };
+  static CLimits& Limits();
+
+  static std::unique_ptr<CSectionSourceFile> Open(IDocumentTemplatesDB& definitions, const Qel::CUnicodeString& path);
+  ~CSectionSourceFile();
+  const QString& Path() const;
+  // In the file's order.
+  const std::vector<CSourceDefinition>& Definitions() const;
+
+private:
+  CSectionSourceFile();
+  friend Qel::CPtr<ISectionTemplate> ImportSectionFromFile(IDocumentTemplate*, CSectionSourceFile&, int64_t,
+                                                           int64_t);
+  struct CData;
+  std::unique_ptr<CData> m_data;
+};
+
+// A copy of a section of a definition of the file at the end of the target's sections, with its fields, page
+// templates and their images, blocks and rules, as one change (one undo event), as ImportSection does within one
+// project. A definition of the file bigger than the limits is refused (ERR_EN_SECTION_SOURCE_TOO_BIG), a section
+// the file no longer holds too (ERR_EN_OBJECT_DELETED); the target is then as it was.
+Qel::CPtr<ISectionTemplate> ImportSectionFromFile(IDocumentTemplate* target, CSectionSourceFile& file,
+                                                  int64_t definitionId, int64_t sectionId);
 
 }  // namespace FormsController

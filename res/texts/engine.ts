@@ -238,6 +238,21 @@
         <source>Document definitions of this kind of file cannot be imported; choose a definition file of this program (*.qvdot).</source>
         <translation>Document definitions of this kind of file cannot be imported; choose a definition file of this program (*.qvdot).</translation>
     </message>
+    <message id="ERR_EN_SECTION_SOURCE_NOT_A_FILE">
+        <source>"%1" is not a project file: sections are taken from a regular file only.</source>
+        <extracomment>%1: path</extracomment>
+        <translation>"%1" is not a project file: sections are taken from a regular file only.</translation>
+    </message>
+    <message id="ERR_EN_SECTION_SOURCE_IS_OPEN_PROJECT">
+        <source>"%1" is the open project itself. Its sections are listed without choosing a file.</source>
+        <extracomment>%1: path</extracomment>
+        <translation>"%1" is the open project itself. Its sections are listed without choosing a file.</translation>
+    </message>
+    <message id="ERR_EN_SECTION_SOURCE_TOO_BIG">
+        <source>"%1" holds more than a section can be taken from. Nothing was imported.</source>
+        <extracomment>%1: path</extracomment>
+        <translation>"%1" holds more than a section can be taken from. Nothing was imported.</translation>
+    </message>
     <message id="ERR_EN_DEFINITION_FILE_EMPTY">
         <source>"%1" holds no document definition.</source>
         <extracomment>%1: path</extracomment>

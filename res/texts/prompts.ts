@@ -1543,10 +1543,10 @@ Check Definition</source>
 Check Definition</translation>
     </message>
     <message id="PROMPT_41131">
-        <source>Copies a section of another document definition of the project into this one.
+        <source>Copies a section of another document definition, of this project or of a project or definition file, into this one.
 Import Section</source>
         <extracomment>status bar prompt</extracomment>
-        <translation>Copies a section of another document definition of the project into this one.
+        <translation>Copies a section of another document definition, of this project or of a project or definition file, into this one.
 Import Section</translation>
     </message>
     <message id="PROMPT_40117">

@@ -103,6 +103,21 @@
         <extracomment>check box</extracomment>
         <translation>&amp;Show this warning again</translation>
     </message>
+    <message id="MSG_SH_IMPORT_SECTION_FROM_FILE">
+        <source>From &amp;File...</source>
+        <extracomment>button of the section picker that lists the sections of another project file instead</extracomment>
+        <translation>From &amp;File...</translation>
+    </message>
+    <message id="MSG_SH_IMPORT_SECTION_FILE_FILTER">
+        <source>Projects and document definitions</source>
+        <extracomment>file type in the file dialog of the section picker</extracomment>
+        <translation>Projects and document definitions</translation>
+    </message>
+    <message id="MSG_SH_IMPORT_SECTION_FILE_CAPTION">
+        <source>Import Section from %1</source>
+        <extracomment>caption of the section picker listing a file; %1: file name</extracomment>
+        <translation>Import Section from %1</translation>
+    </message>
     <message id="MSG_SH_IMPORT_SECTION_CAPTION">
         <source>Import Section</source>
         <extracomment>caption of the section picker</extracomment>

@@ -2,6 +2,10 @@
 
 #include "QelError.h"
 #include "QelMessage.h"
+#include "WexCommonDialogs.h"
+
+#include <QApplication>
+#include <QFileInfo>
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -60,6 +64,10 @@ QTreeWidgetItem* CSelectSectionDialogBase::Fill(const std::function<bool(IDocume
     }
     top->setExpanded(true);
   }
+  return SortAndSelect(preselected);
+}
+
+QTreeWidgetItem* CSelectSectionDialogBase::SortAndSelect(QTreeWidgetItem* preselected) {
   // Definitions by name; sections keep their order (the tree's own sort would sort them too).
   QList<QTreeWidgetItem*> tops;
   while (m_tree->topLevelItemCount()) tops.append(m_tree->takeTopLevelItem(0));
@@ -99,6 +107,65 @@ CImportSectionDlg::CImportSectionDlg(IDocumentTemplatesDB* definitions, int64_t 
     : CSelectSectionDialogBase(definitions, Qel::CMessage("MSG_SH_IMPORT_SECTION_CAPTION"), parent) {
   setObjectName("importSectionDialog");
   Fill([&](IDocumentTemplate* definition) { return definition->GetId() != excludedDefinition; }, -1);
+  // Sections of other projects come from their files (or from exported definitions).
+  if (auto* buttons = findChild<QDialogButtonBox*>()) {
+    m_fileButton = buttons->addButton(Qel::CMessage("MSG_SH_IMPORT_SECTION_FROM_FILE").Q(), QDialogButtonBox::ActionRole);
+    m_fileButton->setObjectName("sectionFromFile");
+    connect(m_fileButton, &QPushButton::clicked, this, &CImportSectionDlg::ChooseSourceFile);
+  }
+}
+
+CImportSectionDlg::~CImportSectionDlg() = default;
+
+void CImportSectionDlg::ChooseSourceFile() {
+  const QString filter =
+      Qel::CMessage("MSG_SH_IMPORT_SECTION_FILE_FILTER").Q() + QStringLiteral(" (*.qvproj *.qvdot)");
+  const QString path = Wex::GetOpenFileName(this, Qel::CMessage("MSG_SH_IMPORT_SECTION_CAPTION").Q(), {}, filter);
+  if (!path.isEmpty()) ShowSourceFile(path);
+}
+
+bool CImportSectionDlg::ShowSourceFile(const QString& path) {
+  std::unique_ptr<CSectionSourceFile> file;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  try {
+    // The engine checks the file (a regular file, a whole project file of this version, within its limits)
+    // before it lists anything of it.
+    file = CSectionSourceFile::Open(*m_definitions, Qel::CUnicodeString(path));
+    QApplication::restoreOverrideCursor();
+  } catch (const Qel::CError& e) {
+    QApplication::restoreOverrideCursor();
+    // Owned by the picker: a box owned by the main window would raise it over the definition editor.
+    Qel::MessageBoxW(e.GetMessageText(), Qel::MB_OK | Qel::MB_ICONEXCLAMATION, {}, this);
+    return false;
+  } catch (const Qel::CException& e) {
+    QApplication::restoreOverrideCursor();
+    Qel::Warning(e);
+    return false;
+  }
+  QTreeWidget* tree = GetTree();
+  tree->clear();
+  for (const CSectionSourceFile::CSourceDefinition& definition : file->Definitions()) {
+    auto* top = new QTreeWidgetItem(tree, QStringList{definition.name.Q()});
+    top->setData(0, kSectionPickerIdRole, qlonglong(definition.id));
+    for (const CSectionSourceFile::CSection& section : definition.sections) {
+      auto* child = new QTreeWidgetItem(top, QStringList{section.name.Q()});
+      child->setData(0, kSectionPickerIdRole, qlonglong(section.id));
+    }
+  }
+  m_file = std::move(file);
+  setWindowTitle(Qel::CMessage("MSG_SH_IMPORT_SECTION_FILE_CAPTION", Qel::CUnicodeString(QFileInfo(path).fileName())).Q());
+  SortAndSelect(nullptr);
+  return true;
+}
+
+void CImportSectionDlg::accept() {
+  if (!m_file) return CSelectSectionDialogBase::accept();
+  QTreeWidgetItem* current = GetTree()->currentItem();
+  if (!current || !current->parent()) return;
+  m_sectionName = Qel::CUnicodeString(current->text(0));
+  m_fileDefinition = current->parent()->data(0, kSectionPickerIdRole).toLongLong();
+  m_fileSection = current->data(0, kSectionPickerIdRole).toLongLong();
+  QDialog::accept();
 }
 
 CSelectTemplateDlg::CSelectTemplateDlg(IDocumentTemplatesDB* definitions, int64_t preselectedDefinition,

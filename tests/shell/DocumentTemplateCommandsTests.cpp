@@ -5,6 +5,7 @@
 
 #include "Dialogs/ChooseTestBatchDialog.h"
 #include "Dialogs/SelectSectionDialogs.h"
+#include "EngineDefinitionFiles.h"
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"
 #include "EngineRules.h"
@@ -26,6 +27,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFile>
 #include <QImage>
 #include <QListWidget>
@@ -586,6 +589,20 @@ protected:
     EXPECT_EQ(tree->topLevelItem(0)->text(0), "Source");
     tree->setCurrentItem(tree->topLevelItem(0)->child(0));
   }
+  // Presses the picker's file button and answers the file dialog with the file.
+  static void ImpSecChooseFile(CImportSectionDlg* dialog, const QString& file) {
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!files) return;
+      files->setDirectory(QFileInfo(file).absolutePath());
+      files->selectFile(QFileInfo(file).fileName());
+      static_cast<QDialog*>(files)->accept();
+    });
+    answer.start(5);
+    dialog->GetFileButton()->click();
+    answer.stop();
+  }
   std::unique_ptr<CShellSettings> m_shellSettings;
   Qel::CScriptedMessageHandler boxes;
   Qel::CMessageHandlerSwitcher use{&boxes};
@@ -593,17 +610,98 @@ protected:
 
 }  // namespace
 
-TEST_F(DocumentTemplateSectionImport, IsOfferedOnlyWhenTheProjectHasAnotherDefinition) {
-  {
-    CImpSecProject alone(false);
-    CDocumentTemplateFrame* editor = Open(alone.target.Get());
-    ASSERT_NE(editor, nullptr);
-    EXPECT_FALSE(Enabled(editor, CDocumentTemplateFrame::ID_IMPORT_SECTION));
-  }
-  CImpSecProject two;
-  CDocumentTemplateFrame* editor = Open(two.target.Get());
+TEST_F(DocumentTemplateSectionImport, IsOfferedEvenToTheOnlyDefinitionForFilesHaveSectionsToo) {
+  CImpSecProject alone(false);
+  CDocumentTemplateFrame* editor = Open(alone.target.Get());
   ASSERT_NE(editor, nullptr);
   EXPECT_TRUE(Enabled(editor, CDocumentTemplateFrame::ID_IMPORT_SECTION));
+  int listed = -1;
+  ASSERT_EQ(RunImport(editor, [&](CImportSectionDlg* dialog) {
+              listed = dialog->GetTree()->topLevelItemCount();
+              EXPECT_FALSE(dialog->GetOkButton()->isEnabled());
+              EXPECT_TRUE(dialog->GetFileButton()->isEnabled());
+            }),
+            1);
+  EXPECT_EQ(listed, 0);
+}
+
+TEST_F(DocumentTemplateSectionImport, TakesASectionFromAnotherProjectFileOrADefinitionFileChosenInThePicker) {
+  // "Source" of another project, as its project file and exported to a definition file.
+  const QString folder = QvTest::NewTempDir();
+  QString projectFile;
+  const QString definitionFile = QDir(folder).filePath("Source.qvdot");
+  QString sourceImage;
+  {
+    CImpSecProject other;
+    sourceImage = QString(CImpSecProject::Section(other.source.Get(), 0)->GetPageTemplates()->GetAt(0)->GetImageData().toHex());
+    ExportDefinitionToFile(*other.project->GetDocumentDefinitions(), other.source.Get(), definitionFile);
+    projectFile = other.project->GetPath().Q();
+  }
+  for (const QString& file : {projectFile, definitionFile}) {
+    SCOPED_TRACE(file.toStdString());
+    CImpSecProject p(false);
+    CDocumentTemplateFrame* editor = Open(p.target.Get());
+    ASSERT_NE(editor, nullptr);
+    QStringList listed;
+    QString caption;
+    ASSERT_EQ(RunImport(editor,
+                        [&](CImportSectionDlg* dialog) {
+                          ImpSecChooseFile(dialog, file);
+                          caption = dialog->windowTitle();
+                          QTreeWidget* tree = dialog->GetTree();
+                          for (int i = 0; i < tree->topLevelItemCount(); ++i)
+                            listed << tree->topLevelItem(i)->text(0);
+                          const QList<QTreeWidgetItem*> source = tree->findItems("Source", Qt::MatchExactly);
+                          ASSERT_EQ(source.size(), 1);
+                          tree->setCurrentItem(source[0]->child(0));
+                          dialog->accept();
+                        }),
+              1);
+    for (const auto& box : boxes.Records()) ADD_FAILURE() << "unexpected message: " << box.text.Q().toStdString();
+    // The whole other project is offered; the definition file holds the one definition.
+    EXPECT_EQ(listed, file == projectFile ? QStringList({"Source", "Target"}) : QStringList({"Source"}));
+    EXPECT_EQ(caption, Qel::CMessage("MSG_SH_IMPORT_SECTION_FILE_CAPTION", Qel::CUnicodeString(QFileInfo(file).fileName())).Q());
+    ASSERT_EQ(p.target->GetTemplateNodes()->GetCount(), 2);
+    const Qel::CPtr<ISectionTemplate> copy = CImpSecProject::Section(p.target.Get(), 1);
+    EXPECT_EQ(copy->GetName().Q(), "Main1");
+    const Qel::CPtr<ITemplateNodes> fields = copy->GetFields();
+    ASSERT_EQ(fields->GetCount(), 2);
+    EXPECT_EQ(fields->GetAt(0)->GetName().Q(), "A1");
+    EXPECT_EQ(GetRuleSettings(copy->GetRuleDefs()->GetAt(0).Get()).fields, QStringList({"A1", "N"}));
+    // The page shows the file's image, now stored in this project.
+    ASSERT_EQ(copy->GetPageTemplates()->GetCount(), 1);
+    EXPECT_EQ(QString(copy->GetPageTemplates()->GetAt(0)->GetImageData().toHex()), sourceImage);
+    // One step of the editor's undo takes it all back.
+    ASSERT_TRUE(Enabled(editor, CDocumentTemplateFrame::ID_UNDO));
+    editor->SendMessage(Wex::WM_COMMAND, CDocumentTemplateFrame::ID_UNDO, 0);
+    EXPECT_EQ(p.target->GetTemplateNodes()->GetCount(), 1);
+  }
+}
+
+TEST_F(DocumentTemplateSectionImport, AFileThatIsNoProjectIsReportedAndThePickerKeepsItsList) {
+  CImpSecProject p;
+  const QString text = QDir(QvTest::NewTempDir()).filePath("notes.qvproj");
+  {
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("section Main\n");
+  }
+  CDocumentTemplateFrame* editor = Open(p.target.Get());
+  ASSERT_NE(editor, nullptr);
+  boxes.PushAnswer(Qel::IDOK);
+  ASSERT_EQ(RunImport(editor,
+                      [&](CImportSectionDlg* dialog) {
+                        EXPECT_FALSE(dialog->ShowSourceFile(text));
+                        EXPECT_EQ(dialog->GetSourceFile(), nullptr);
+                        // Still this project's definitions, and OK takes from them.
+                        ChooseFirst(dialog);
+                        dialog->reject();
+                      }),
+            1);
+  ASSERT_EQ(boxes.Records().size(), 1u);
+  EXPECT_EQ(boxes.Records()[0].text, Qel::CMessage("ERR_EN_NOT_A_PROJECT_FILE", Qel::CUnicodeString(text)));
+  EXPECT_EQ(p.target->GetTemplateNodes()->GetCount(), 1);
+  EXPECT_FALSE(Enabled(editor, CDocumentTemplateFrame::ID_UNDO));
 }
 
 TEST_F(DocumentTemplateSectionImport, CopiesTheChosenSectionWithItsContentAsOneUndoStep) {

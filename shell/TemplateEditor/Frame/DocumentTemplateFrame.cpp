@@ -513,7 +513,8 @@ void CDocumentTemplateFrame::OnNewSection() {
 
 void CDocumentTemplateFrame::OnUpdateNewSection(Wex::CCmdUI* ui) { ui->Enable(bool(m_definition) && !IsTesting()); }
 
-// A section of another definition of the project, copied into this one.
+// A section of another definition of the project, or of a definition in another project file or a definition
+// file, copied into this one.
 void CDocumentTemplateFrame::OnImportSection() {
   if (!m_definition || IsTesting()) return;
   auto* definitions = dynamic_cast<IDocumentTemplatesDB*>(m_definition->GetDatabase().Get());
@@ -521,6 +522,22 @@ void CDocumentTemplateFrame::OnImportSection() {
   CSelectionUndoStep step(m_undoStack.Get(), GetSafeHwnd(), CSelectionUndoEvent::CSelection());
   CImportSectionDlg dialog(definitions, m_definition->GetId(), GetSafeHwnd());
   if (dialog.exec() != QDialog::Accepted) return;
+  if (CSectionSourceFile* file = dialog.GetSourceFile()) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+      // All of it in one change or nothing: a refused file leaves the definition as it was.
+      FormsController::ImportSectionFromFile(m_definition.Get(), *file, dialog.GetSourceDefinitionId(),
+                                             dialog.GetSourceSectionId());
+      QApplication::restoreOverrideCursor();
+    } catch (const Qel::CError& e) {
+      QApplication::restoreOverrideCursor();
+      Qel::MessageBoxW(e.GetMessageText(), Qel::MB_OK | Qel::MB_ICONEXCLAMATION, {}, GetSafeHwnd());
+    } catch (const Qel::CException& e) {
+      QApplication::restoreOverrideCursor();
+      Qel::Warning(e);
+    }
+    return;
+  }
   const Qel::CPtr<ISectionTemplate> section = dialog.GetSection();
   if (!section) {
     // Removed by someone else between choosing and OK.
@@ -531,9 +548,9 @@ void CDocumentTemplateFrame::OnImportSection() {
 }
 
 void CDocumentTemplateFrame::OnUpdateImportSection(Wex::CCmdUI* ui) {
-  // Only another definition of the project has sections to give.
+  // Another definition of the project or a file has sections to give, so even the only definition can take one.
   auto* definitions = m_definition ? dynamic_cast<IDocumentTemplatesDB*>(m_definition->GetDatabase().Get()) : nullptr;
-  ui->Enable(definitions && !IsTesting() && definitions->GetCount() > 1);
+  ui->Enable(definitions && !IsTesting());
 }
 
 void CDocumentTemplateFrame::OnUndo() {
