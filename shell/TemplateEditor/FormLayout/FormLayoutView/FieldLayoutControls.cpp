@@ -367,9 +367,11 @@ void CFieldLayoutControl::OnNodesRemoved(Qel::IObject*, const CNodes& nodes) {
 void CFieldLayoutControl::OnControlsAdded(Qel::IObject* source, const CFormControls& controls) {
   CFormControls rest;
   for (const Qel::CPtr<IFormControl>& control : controls) {
-    if (CLayoutControl* child = FindChild(control->GetKey()))
+    if (CLayoutControl* child = FindChild(control->GetKey())) {
+      // A control the engine brings back (a redo) comes with the place it had then.
       child->SetFormControl(control.Get());
-    else
+      child->SyncFromEngine();
+    } else
       rest.push_back(control);
   }
   if (!rest.empty()) CLayoutControl::OnControlsAdded(source, rest);
