@@ -377,12 +377,7 @@ void CFieldLayoutControl::OnControlsAdded(Qel::IObject* source, const CFormContr
   if (!rest.empty()) CLayoutControl::OnControlsAdded(source, rest);
 }
 
-Qel::CSize CFieldLayoutControl::MeasureSpace() {
-  Wex::HFONT font = CreateScaledFont(GetFontDescription(), 1, 1);
-  const Qel::CSize e = MeasureTextExtent(Qel::CUnicodeString(" "), font);
-  Wex::DeleteObject(font);
-  return e;
-}
+Qel::CSize CFieldLayoutControl::MeasureSpace() { return MeasureLayoutText(Qel::CUnicodeString(" "), GetFontDescription(), 1, 1); }
 
 // ---- kinds
 
