@@ -87,7 +87,8 @@ CStaticTextControl::CStaticTextControl(CControlEnvironment* environment, IDocume
 
 CStaticTextControl::CStaticTextControl(CControlEnvironment* environment, IDocumentNode* node, IFormControl* layoutControl)
     : CControl(environment), m_node(node), m_layoutControl(layoutControl) {
-  if (!node) return;
+  if (auto* label = dynamic_cast<IStaticTextControl*>(layoutControl)) m_text = label->GetText();
+  if (!node || !m_text.IsEmpty()) return;
   Qel::CPtr<ITemplateNode> field = node->GetTemplateNode();
   if (field)
     m_text = field->GetTitle().IsEmpty() ? field->GetName() : field->GetTitle();
@@ -97,8 +98,9 @@ CStaticTextControl::CStaticTextControl(CControlEnvironment* environment, IDocume
 
 CFontDescription CStaticTextControl::GetFontDescription() const {
   Qel::CPtr<ITemplateNode> field = m_node ? m_node->GetTemplateNode() : nullptr;
-  if (!field) return {};
-  return ReadFontDescription(field->GetFormStyle()->GetCaptionFont().Get());
+  if (field) return ReadFontDescription(field->GetFormStyle()->GetCaptionFont().Get());
+  Qel::CPtr<IFormControlStyle> own = !m_node && m_layoutControl ? m_layoutControl->GetStyle() : nullptr;
+  return own ? ReadFontDescription(own->GetFont().Get()) : CFontDescription{};
 }
 
 void CStaticTextControl::OnMouseMessage(Qel::CPoint, Wex::UINT message) {

@@ -11,8 +11,8 @@ class CStaticTextControl : public CControl {
 public:
   // The caption of the node's field: the definition's caption, or its name when it has none.
   CStaticTextControl(CControlEnvironment* environment, FormsController::IDocumentNode* node);
-  // A control of a designed form: the caption of the node's field, or with no node a free text of the form. The
-  // engine keeps no words for free texts, so a free text shows none and only holds its place.
+  // A control of a designed form: the caption of the node's field, or with no node a free text of the form. Either
+  // shows the words the designer gave its label; a caption given none shows its field's caption.
   CStaticTextControl(CControlEnvironment* environment, FormsController::IDocumentNode* node,
                      FormsController::IFormControl* layoutControl);
 
@@ -25,7 +25,7 @@ public:
   void OnScaleChanged() override;
   void Draw(Wex::CDC* dc) override;
   bool IsOpaque() const override { return false; }
-  // The caption font of the field's definition.
+  // The caption font of the field's definition; a free text's own font.
   virtual CFontDescription GetFontDescription() const;
 
 private:

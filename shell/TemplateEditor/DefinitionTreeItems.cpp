@@ -1,5 +1,6 @@
 #include "TemplateEditor/DefinitionTreeItems.h"
 
+#include "EngineDefinitionInstances.h"
 #include "EngineRules.h"
 #include "EngineSync.h"
 #include "Explorer/ExplorerView.h"
@@ -286,18 +287,16 @@ void CTemplateFieldItem::GetImage(TItemImage& image) {
 void CTemplateFieldItem::OnRefresh() {
   m_hasBlock = !m_node->GetBlocks().IsEmpty();
   if (m_hasBlock) return;
-  // A field whose instances have blocks is placed on the page through them.
-  Qel::CPtr<IDocumentTemplate> definition = m_node->GetDocumentTemplate();
-  if (!definition) return;
-  std::function<bool(ITemplateNodes*)> instanceHasBlock = [&](ITemplateNodes* nodes) {
-    for (int i = 0; nodes && i < nodes->GetCount(); ++i) {
-      Qel::CPtr<ITemplateNode> node = nodes->GetAt(i);
-      if (node->GetLinkedNode().Get() == m_node.Get() && !node->GetBlocks().IsEmpty()) return true;
-      if (instanceHasBlock(node->GetChildren().Get())) return true;
+  // A repeated field gives its blocks to its instances, which are not among any node's children: it is placed on
+  // the page through them. Asking the field for them costs as many steps as it has instances, where a walk over
+  // the definition cost every field of it for every field.
+  auto* links = dynamic_cast<ITemplateNodeLinks*>(m_node.Get());
+  if (!links) return;
+  for (const Qel::CPtr<ITemplateNode>& instance : links->GetBlockCollection())
+    if (instance && !instance->GetBlocks().IsEmpty()) {
+      m_hasBlock = true;
+      return;
     }
-    return false;
-  };
-  m_hasBlock = instanceHasBlock(definition->GetTemplateNodes().Get());
 }
 
 void CTemplateFieldItem::DrawStateMark(Wex::CDC* dc, const Qel::CRect& rect) {

@@ -2,6 +2,7 @@
 // with their icons and no-block marks, renaming (trimmed, empty refused, one undo step), the context menus, opening
 // a field, and deleting nodes through the rule warning with each of its three answers.
 
+#include "EngineDefinitionInstances.h"
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"
 #include "EngineRules.h"
@@ -180,6 +181,16 @@ TEST_F(DefinitionTreeItems, TreeShowsSectionsAndFieldsWithIconsAndNoBlockMarks) 
   Section(0)->GetPageTemplates()->GetAt(0)->GetBlocks()->CreateForField(Node("B").Get(), {Qel::CRect(20, 20, 30, 30)});
   b->OnRefresh();
   EXPECT_EQ(b->GetStateMarkWidth(), 0);
+
+  // A repeated field hands its blocks to its instances, which lie outside the tree: it still has a place on the
+  // page and no mark.
+  BlockInstances(Section(0)->GetPageTemplates()->GetAt(0)->GetBlocks().Get())
+      ->CreateInstance(Node("A").Get(), {Qel::CRect(20, 40, 30, 50)});
+  ASSERT_TRUE(Node("A")->GetBlocks().IsEmpty());
+  auto* a = dynamic_cast<CTemplateFieldItem*>(Item(frame->view, "A"));
+  ASSERT_NE(a, nullptr);
+  a->OnRefresh();
+  EXPECT_EQ(a->GetStateMarkWidth(), 0);
 }
 
 TEST_F(DefinitionTreeItems, SectionAndFieldIconTables) {

@@ -10,6 +10,7 @@
 
 #include <QLineEdit>
 #include <QMimeData>
+#include <map>
 
 namespace QV_FILE_NS {
 
@@ -69,6 +70,90 @@ TEST_F(FormLayoutEditing, AMouseDragMovesTheSelectionOnlyFromThreePixelsOnAndIsO
   Undo()->Undo();
   EXPECT_FALSE(Root()->WritesChildRectsToEngine()) << "the conversion and the move undo together";
   EXPECT_FALSE(Undo()->CanUndo()) << "one step";
+}
+
+TEST_F(FormLayoutEditing, OneUndoOfTheMoveThatMadeTheFormDesignerMadeBringsBackEveryPlaceAndRedoTheMove) {
+  const auto places = [this] {
+    std::map<int, std::string> rects;
+    for (int i = 0; i < Root()->GetChildCount(); ++i) {
+      const Qel::CRect r = Root()->GetChild(i)->GetRect();
+      rects[Root()->GetChild(i)->GetKey()] =
+          QStringLiteral("%1 %2 %3 %4").arg(r.left).arg(r.top).arg(r.right).arg(r.bottom).toStdString();
+    }
+    return rects;
+  };
+  const std::map<int, std::string> arranged = places();
+  CLayoutControl* city = ControlOf(p->city.Get());
+  const QPoint centre = ClientCentre(city);
+  Click(centre);
+  // Down into the group's line: every control below City moves as the arrangement makes room.
+  Drag(centre, centre + QPoint(Pixels(200), Pixels(60)));
+  ASSERT_TRUE(Root()->WritesChildRectsToEngine());
+  const std::map<int, std::string> moved = places();
+  ASSERT_NE(moved, arranged);
+
+  Undo()->Undo();
+  EXPECT_FALSE(Root()->WritesChildRectsToEngine());
+  EXPECT_EQ(places(), arranged) << "every control back in the automatic arrangement";
+  for (int i = 0; i < Root()->GetChildCount(); ++i)
+    EXPECT_FALSE(Root()->GetChild(i)->GetFormControl()) << "no engine control is left bound: " << i;
+
+  Undo()->Redo();
+  EXPECT_TRUE(Root()->WritesChildRectsToEngine());
+  EXPECT_EQ(places(), moved) << "the redo brings the move back";
+  for (int i = 0; i < Root()->GetChildCount(); ++i) {
+    CLayoutControl* child = Root()->GetChild(i);
+    ASSERT_TRUE(child->GetFormControl()) << i;
+    EXPECT_EQ(child->GetFormControl()->GetRect(), child->GetRect()) << i;
+  }
+}
+
+TEST_F(FormLayoutEditing, OneUndoOfAResizeInsideAGroupBringsBackTheGroupsAndTheSectionsArrangement) {
+  const auto places = [](CLayoutControl* container) {
+    std::map<int, std::string> rects;
+    for (int i = 0; i < container->GetChildCount(); ++i) {
+      const Qel::CRect r = container->GetChild(i)->GetRect();
+      rects[container->GetChild(i)->GetKey()] =
+          QStringLiteral("%1 %2 %3 %4").arg(r.left).arg(r.top).arg(r.right).arg(r.bottom).toStdString();
+    }
+    return rects;
+  };
+  CLayoutControl* section = Root();
+  pane->ShowNode(p->address.Get());
+  CLayoutControl* group = Root();
+  ASSERT_EQ(group, ControlOf(p->address.Get()));
+  const std::map<int, std::string> sectionBefore = places(section), groupBefore = places(group);
+
+  // Street's right edge dragged 100 units on: the group and the section around it become designer-made.
+  CLayoutControl* street = ControlOf(p->street.Get());
+  view->SelectOnly(street);
+  Qel::CRect s = street->GetScaledRect();
+  s.InflateRect(3, 3);
+  const Qel::CPoint grip(s.right, (s.top + s.bottom) / 2);
+  {
+    CControlResizeRightOperation op(street, grip);
+    op.OnBeginDrag();
+    op.MoveTo(Qel::CPoint(grip.x + Pixels(100), grip.y));
+    op.Commit();
+  }
+  ASSERT_TRUE(group->WritesChildRectsToEngine());
+  ASSERT_TRUE(section->WritesChildRectsToEngine());
+  const std::map<int, std::string> sectionResized = places(section), groupResized = places(group);
+  ASSERT_NE(groupResized, groupBefore);
+
+  Undo()->Undo();
+  EXPECT_FALSE(Undo()->CanUndo()) << "one step";
+  EXPECT_FALSE(group->WritesChildRectsToEngine());
+  EXPECT_FALSE(section->WritesChildRectsToEngine());
+  EXPECT_EQ(places(group), groupBefore);
+  EXPECT_EQ(places(section), sectionBefore);
+
+  Undo()->Redo();
+  EXPECT_TRUE(group->WritesChildRectsToEngine());
+  EXPECT_EQ(places(group), groupResized);
+  EXPECT_EQ(places(section), sectionResized);
+  ASSERT_TRUE(ControlOf(p->street.Get())->GetFormControl());
+  EXPECT_EQ(ControlOf(p->street.Get())->GetFormControl()->GetRect(), ControlOf(p->street.Get())->GetRect());
 }
 
 TEST_F(FormLayoutEditing, EscDuringADragLeavesTheControlsWhereTheyWere) {

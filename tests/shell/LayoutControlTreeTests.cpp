@@ -250,7 +250,14 @@ TEST_F(LayoutTreeTest, WhileTheUndoStackReplaysALabelKeepsTheEnginesRectangle) {
   narrow.right = narrow.left + 5;
   caption->GetFormControl()->SetRect(narrow);
   ASSERT_EQ(caption->GetRect(), fitted) << "fitted again after an ordinary engine change";
+  // The undo takes the fitting back: the engine holds the narrow rectangle again, and the label shows it without
+  // fitting itself anew (which would be a new change and lose the redo).
   definition->GetUndoStack()->Undo();
+  ASSERT_TRUE(caption->GetFormControl());
+  EXPECT_EQ(caption->GetFormControl()->GetRect(), narrow);
+  EXPECT_EQ(caption->GetRect(), narrow);
+  EXPECT_TRUE(definition->GetUndoStack()->CanRedo());
+  definition->GetUndoStack()->Redo();
   EXPECT_EQ(caption->GetRect(), fitted);
 }
 

@@ -206,24 +206,47 @@ TEST_F(ScaledView, ZoomIsKeptPerSettingName) {
   EXPECT_EQ(view.GetZoom(), Qel::rational(1));  // another kind of view keeps its own
 }
 
-TEST_F(ScaledView, StoredZoomOutsideThePresets) {
-  Qel::WriteSetupText(Qel::STT_User, "Shell\\FormLayout", "GroupVerificationScale", "3/2");
-  CTestView odd("GroupVerificationScale");
-  Create(odd);
-  EXPECT_EQ(odd.GetZoom(), Qel::rational(3, 2));
-  Wex::CCmdUI ui(40111);
-  ui.DoUpdate(&odd);
-  EXPECT_EQ(ui.GetCheck(), 0);
-  odd.StepZoom(true);
-  EXPECT_EQ(odd.GetZoom(), Qel::rational(3, 2));
-  odd.StepZoom(false);
-  EXPECT_EQ(odd.GetZoom(), Qel::rational(8, 6));
-
-  // A zero zoom would divide every conversion by zero.
-  Qel::WriteSetupText(Qel::STT_User, "Shell\\FormLayout", "FormLayoutScale", "0");
-  CTestView zero("FormLayoutScale");
-  Create(zero);
-  EXPECT_EQ(zero.GetZoom(), Qel::rational(1));
+TEST_F(ScaledView, AStoredZoomIsKeptFromAnEighthToEightTimesAndStepsToTheNearestPreset) {
+  // 72 layout units at 96 pixels per inch are 96 pixels times the zoom.
+  const struct {
+    const char* stored;
+    Qel::rational zoom;
+    int pixelsFor72;
+    Qel::rational in, out;
+  } cases[] = {
+      {"1/8", {1, 8}, 12, {4, 6}, {1, 8}},
+      {"3/2", {3, 2}, 144, {3, 2}, {8, 6}},
+      // A ratio a fax page's two resolutions give: between the presets 1 and 5/6.
+      {"196/204", {196, 204}, 92, {1}, {5, 6}},
+      {"8", {8}, 768, {8}, {8, 6}},
+      {"5/6", {5, 6}, 80, {1}, {4, 6}},
+      {"1/9", {1}, 96, {7, 6}, {5, 6}},
+      {"9", {1}, 96, {7, 6}, {5, 6}},
+      {"2147483647/1", {1}, 96, {7, 6}, {5, 6}},
+      {"0", {1}, 96, {7, 6}, {5, 6}},
+      {"-1/2", {1}, 96, {7, 6}, {5, 6}},
+      {"junk", {1}, 96, {7, 6}, {5, 6}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    Qel::WriteSetupText(Qel::STT_User, "Shell\\FormLayout", "GroupVerificationScale", c.stored);
+    for (const bool in : {true, false}) {
+      CTestView stored("GroupVerificationScale");
+      Create(stored);
+      EXPECT_EQ(stored.GetZoom(), c.zoom);
+      Qel::CPoint p(72, 0);
+      stored.LayoutToDevice(p);
+      EXPECT_EQ(p.x, c.pixelsFor72);
+      Wex::CCmdUI ui(FindScalePresetKey(c.zoom) == Wex::UINT(-1) ? 40113 : FindScalePresetKey(c.zoom));
+      ui.DoUpdate(&stored);
+      EXPECT_EQ(ui.GetCheck(), FindScalePresetKey(c.zoom) == Wex::UINT(-1) ? 0 : 1) << "a preset only when one matches";
+      stored.StepZoom(in);
+      EXPECT_EQ(stored.GetZoom(), in ? c.in : c.out) << (in ? "in" : "out");
+      // Closing writes back what it shows; the next case writes its own.
+      stored.DestroyWindow();
+      Qel::WriteSetupText(Qel::STT_User, "Shell\\FormLayout", "GroupVerificationScale", c.stored);
+    }
+  }
 }
 
 TEST(WindowTools, KeyAndButtonState) {
@@ -269,6 +292,33 @@ TEST(WindowTools, RedrawPaintsAtOnce) {
   const int before = window.paints;
   RedrawClientArea(window);
   EXPECT_GT(window.paints, before);
+}
+
+TEST(ZoomPresetTableTest, EveryRowByIdByValueAndItsNeighbours) {
+  const struct {
+    Wex::UINT id;
+    Qel::rational ratio, reduced;
+    Wex::UINT larger, smaller;
+  } rows[] = {
+      {40111, {8, 6}, {4, 3}, 40111, 40112}, {40112, {7, 6}, {14, 12}, 40111, 40113},
+      {40113, {1}, {6, 6}, 40112, 40114},    {40114, {5, 6}, {10, 12}, 40113, 40115},
+      {40115, {4, 6}, {2, 3}, 40114, 40115},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.id);
+    EXPECT_EQ(FindScalePreset(r.id), r.ratio);
+    EXPECT_EQ(FindScalePresetKey(r.ratio), r.id);
+    EXPECT_EQ(FindScalePresetKey(r.reduced), r.id) << "compared by value";
+    EXPECT_EQ(StepScalePreset(r.reduced, true), r.larger);
+    EXPECT_EQ(StepScalePreset(r.reduced, false), r.smaller);
+  }
+  // Ratios of no row: an eighth (the smallest zoom the program shows elsewhere), eight times, and what a fax
+  // page's resolutions give.
+  for (const Qel::rational& none : {Qel::rational(1, 8), Qel::rational(8), Qel::rational(196, 204), Qel::rational(3, 4)}) {
+    EXPECT_EQ(FindScalePresetKey(none), Wex::UINT(-1));
+    EXPECT_EQ(StepScalePreset(none, true), Wex::UINT(-1));
+    EXPECT_EQ(StepScalePreset(none, false), Wex::UINT(-1));
+  }
 }
 
 TEST(ZoomPresetTableTest, LooksUpRatiosByIdAndIdsByValueAndStepsWithinTheTable) {

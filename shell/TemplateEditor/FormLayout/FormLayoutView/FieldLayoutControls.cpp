@@ -367,20 +367,17 @@ void CFieldLayoutControl::OnNodesRemoved(Qel::IObject*, const CNodes& nodes) {
 void CFieldLayoutControl::OnControlsAdded(Qel::IObject* source, const CFormControls& controls) {
   CFormControls rest;
   for (const Qel::CPtr<IFormControl>& control : controls) {
-    if (CLayoutControl* child = FindChild(control->GetKey()))
+    if (CLayoutControl* child = FindChild(control->GetKey())) {
+      // A control the engine brings back (a redo) comes with the place it had then.
       child->SetFormControl(control.Get());
-    else
+      child->SyncFromEngine();
+    } else
       rest.push_back(control);
   }
   if (!rest.empty()) CLayoutControl::OnControlsAdded(source, rest);
 }
 
-Qel::CSize CFieldLayoutControl::MeasureSpace() {
-  Wex::HFONT font = CreateScaledFont(GetFontDescription(), 1, 1);
-  const Qel::CSize e = MeasureTextExtent(Qel::CUnicodeString(" "), font);
-  Wex::DeleteObject(font);
-  return e;
-}
+Qel::CSize CFieldLayoutControl::MeasureSpace() { return MeasureLayoutText(Qel::CUnicodeString(" "), GetFontDescription(), 1, 1); }
 
 // ---- kinds
 

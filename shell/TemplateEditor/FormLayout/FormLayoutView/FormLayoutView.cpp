@@ -193,9 +193,8 @@ Qel::rational CFormLayoutView::CalcDeviceScale() {
       }
       const bool counts = text->IsFieldCaption() ? text->GetFieldControl() != nullptr : text->GetFormControl() != nullptr;
       if (!counts) continue;
-      const Wex::HFONT font = CreateScaledFont(text->GetFontDescription(), screen.Numerator(), screen.Denominator());
-      const Qel::CSize measured = MeasureTextExtent(text->GetText(), font);
-      Wex::DeleteObject(font);
+      const Qel::CSize measured =
+          MeasureLayoutText(text->GetText(), text->GetFontDescription(), screen.Numerator(), screen.Denominator());
       const Qel::CSize size = text->GetContentSize();
       if (size.cx > 0) {
         const Qel::rational ratio(measured.cx, size.cx);

@@ -7,7 +7,29 @@
 #include "Tools/FormTools.h"
 #include "WexWindow.h"
 
+#include <QString>
+#include <unordered_map>
+
 using namespace FormsController;
+
+Qel::CSize MeasureLayoutText(const Qel::CUnicodeString& text, const CFontDescription& font, int64_t zoomNumerator,
+                             int64_t zoomDenominator) {
+  static std::unordered_map<QString, Qel::CSize> sizes;
+  const QString key = QStringLiteral("%1/%2/%3/%4/%5|")
+                          .arg(font.faceName.Q())
+                          .arg(font.size)
+                          .arg(font.style)
+                          .arg(zoomNumerator)
+                          .arg(zoomDenominator) +
+                      text.Q();
+  if (auto it = sizes.find(key); it != sizes.end()) return it->second;
+  if (sizes.size() >= 8192) sizes.clear();
+  const Wex::HFONT handle = CreateScaledFont(font, zoomNumerator, zoomDenominator);
+  const Qel::CSize size = MeasureTextExtent(text, handle);
+  Wex::DeleteObject(handle);
+  sizes.emplace(key, size);
+  return size;
+}
 
 namespace {
 

@@ -19,6 +19,11 @@ class CScaledView;
 class CLayoutControl;
 class CStaticTextLayoutControl;
 
+// The extent of a text in the font at the zoom. Forms repeat few fonts and many texts, and the tree measures each
+// text several times while it arranges a form: sizes are kept by text, font and zoom.
+Qel::CSize MeasureLayoutText(const Qel::CUnicodeString& text, const CFontDescription& font, int64_t zoomNumerator,
+                             int64_t zoomDenominator);
+
 // The spacing of the form at scale 1, and the gap between a control and its caption.
 inline constexpr int kLayoutSpacing = 10;
 inline constexpr int kLayoutCaptionGap = 5;

@@ -16,7 +16,8 @@ public:
   FormsController::IDocumentTemplate* GetDefinition() const { return m_definition.Get(); }
   // The sub-form of a section, or null.
   CSubFormLayoutControl* FindSectionControl(FormsController::ITemplateNode* section) const;
-  // The default fonts changed: every control below takes the size its font now needs.
+  // The default fonts changed: every control below takes the size its font now needs. Nothing calls it yet: the
+  // engine keeps no default fonts of a definition, so there is no change to hear (each field's fonts are its own).
   void OnDefaultStyleChanged();
   static void ApplyStyleChange(FormsController::IDocumentTemplate* definition, CLayoutControl* control);
 

@@ -219,8 +219,9 @@ void CScaledView::OnIdleUpdate() {
 
 Wex::LRESULT CScaledView::OnCreate(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled) {
   const Qel::rational stored = Qel::CSetup<Qel::rational>(kZoomSection, GetZoomSettingName(), Qel::rational(1)).Get();
-  // A zoom of zero or below would make every conversion divide by zero; such a value is not kept.
-  m_zoom = stored > Qel::rational(0) ? stored : Qel::rational(1);
+  // The setting is read as it lies in the file: a zoom of zero or below would make every conversion divide by zero,
+  // and one far beyond the program's zooms (1/8 to 8) would overflow the content's size in pixels. Neither is kept.
+  m_zoom = stored >= Qel::rational(1, 8) && stored <= Qel::rational(8) ? stored : Qel::rational(1);
   handled = false;
   return 0;
 }

@@ -120,12 +120,7 @@ CFontDescription CStaticTextLayoutControl::GetFontDescription() {
   return ReadFontDescription(font.Get());
 }
 
-Qel::CSize CStaticTextLayoutControl::GetContentSize() {
-  Wex::HFONT font = CreateScaledFont(GetFontDescription(), 1, 1);
-  const Qel::CSize size = MeasureTextExtent(GetText(), font);
-  Wex::DeleteObject(font);
-  return size;
-}
+Qel::CSize CStaticTextLayoutControl::GetContentSize() { return MeasureLayoutText(GetText(), GetFontDescription(), 1, 1); }
 
 void CStaticTextLayoutControl::PaintContent(Wex::CDC* dc) {
   CScaledView* view = GetScaledView();

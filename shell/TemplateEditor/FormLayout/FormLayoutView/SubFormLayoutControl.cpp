@@ -6,6 +6,8 @@
 #include "TemplateEditor/FormLayout/VantoDataFormManager.h"
 #include "Tools/FormTools.h"
 
+#include <unordered_set>
+
 using namespace FormsController;
 
 namespace {
@@ -64,15 +66,51 @@ Qel::CRect SubFormUnionRect(const Qel::CRect& a, const Qel::CRect& b) {
   return u;
 }
 
+// The sub-forms that exist now: an undo step may outlive the layout tree that recorded it, so it finds its sub-form
+// by its node, never by a pointer it kept.
+std::unordered_set<CSubFormLayoutControl*>& LiveSubForms() {
+  static std::unordered_set<CSubFormLayoutControl*> live;
+  return live;
+}
+
+// Recorded before a sub-form becomes designer-made, so that it runs last when the step is undone and first when it
+// is redone. The engine's change of the form's marks reaches no sink: undone, the sub-form (and those inside it) go
+// back to the automatic arrangement they had; redone, the sub-form listens to its engine controls again before the
+// engine brings them back, and takes their places from them.
+class CSubFormConversionUndoEvent : public IUndoEvent {
+public:
+  CSubFormConversionUndoEvent(IUndoStack* stack, ITemplateNode* node, bool undoing)
+      : m_stack(stack), m_node(node), m_undoing(undoing) {}
+
+  void Execute() override {
+    m_stack->AddEvent(Qel::CPtr<IUndoEvent>(new CSubFormConversionUndoEvent(m_stack.Get(), m_node.Get(), !m_undoing)).Get());
+    for (CSubFormLayoutControl* subForm : LiveSubForms()) {
+      if (subForm->GetNode() != m_node.Get()) continue;
+      if (m_undoing)
+        subForm->RearrangeAfterUndoneConversion();
+      else
+        subForm->ListenBeforeRedoneConversion();
+    }
+  }
+  bool Merge(IUndoEvent*, bool, Qel::CPtr<IUndoEvent>&) override { return false; }
+
+private:
+  Qel::CPtr<IUndoStack> m_stack;
+  Qel::CPtr<ITemplateNode> m_node;
+  bool m_undoing;
+};
+
 }  // namespace
 
 CSubFormLayoutControl::CSubFormLayoutControl(ITemplateNode* node, ITemplateNodes* children, IFormControl* formControl)
     : CFieldLayoutControl(node, children, formControl) {
+  LiveSubForms().insert(this);
   if (children) RebuildChildren();
   UpdateControlsSubscription();
 }
 
 CSubFormLayoutControl::~CSubFormLayoutControl() {
+  LiveSubForms().erase(this);
   SubscribeToControls(nullptr);
   while (GetChildCount() > 0) DeleteChild(GetChild(GetChildCount() - 1));
 }
@@ -125,6 +163,22 @@ void CSubFormLayoutControl::OnAttach(IFormControl*) { UpdateControlsSubscription
 void CSubFormLayoutControl::SyncFromEngine() {
   CLayoutControl::SyncFromEngine();
   UpdateControlsSubscription();
+  RebindChildrenToEngine();
+}
+
+void CSubFormLayoutControl::RebindChildrenToEngine() {
+  // The engine builds a form's controls anew when an undo or redo changes it: a sub-form bound to its new control
+  // finds its children's new controls, which no report announces, by their keys.
+  if (!WritesChildRectsToEngine()) return;
+  Qel::CPtr<IFormControls> controls = m_formControl->GetChildControls();
+  if (!controls) return;
+  for (int i = 0; i < GetChildCount(); ++i) {
+    CLayoutControl* child = GetChild(i);
+    Qel::CPtr<IFormControl> current = controls->FindByKey(child->GetKey());
+    if (!current || current.Get() == child->GetFormControl()) continue;
+    child->SetFormControl(current.Get());
+    child->SyncFromEngine();
+  }
 }
 
 void CSubFormLayoutControl::OnDetach() {
@@ -267,6 +321,12 @@ void CSubFormLayoutControl::RemoveAllEngineControls() {
 void CSubFormLayoutControl::ConvertToDesignerForm() {
   if (WritesChildRectsToEngine()) return;
   if (CLayoutControl* parent = GetParent()) parent->ConvertToDesignerForm();
+  if (IDocumentTemplate* definition = GetDocumentTemplate()) {
+    auto* undoable = dynamic_cast<IUndoable*>(definition);
+    if (!undoable) Qel::GenerateInternalError();
+    if (Qel::CPtr<IUndoStack> stack = undoable->GetUndoStack(); stack && stack->IsRecording())
+      stack->AddEvent(Qel::CPtr<IUndoEvent>(new CSubFormConversionUndoEvent(stack.Get(), GetNode(), true)).Get());
+  }
   RemoveAllEngineControls();
   Qel::CPtr<ISubFormProperties> properties = m_formControl->GetSubFormProperties();
   if (!properties) Qel::GenerateInternalError();
@@ -286,6 +346,17 @@ void CSubFormLayoutControl::ConvertToDesignerForm() {
     }
   }
   UpdateControlsSubscription();
+}
+
+void CSubFormLayoutControl::RearrangeAfterUndoneConversion() {
+  if (WritesChildRectsToEngine()) return;
+  UpdateControlsSubscription();
+  UpdateLayout();
+  Invalidate();
+}
+
+void CSubFormLayoutControl::ListenBeforeRedoneConversion() {
+  if (m_formControl) SubscribeToControls(m_formControl->GetChildControls().Get());
 }
 
 bool CSubFormLayoutControl::IsUndoStackBusy() {

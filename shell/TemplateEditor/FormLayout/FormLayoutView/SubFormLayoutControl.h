@@ -27,6 +27,10 @@ public:
   void OnChildBoundsChanged(CLayoutControl* child, Qel::CSize delta) override;
   bool WritesChildRectsToEngine() override;
   void ConvertToDesignerForm() override;
+  // The conversion to a designer-made form was undone: the automatic arrangement again.
+  void RearrangeAfterUndoneConversion();
+  // The conversion is about to be redone: the engine controls it brings back are heard.
+  void ListenBeforeRedoneConversion();
   void RebuildChildren() override;
   CLayoutControl* CreateChildForNode(FormsController::ITemplateNode* node,
                                      FormsController::IFormControl* formControl) override;
@@ -47,6 +51,7 @@ public:
 private:
   void CreateChildrenFromEngineControls();
   void CreateChildrenFromNodes();
+  void RebindChildrenToEngine();
   void RemoveAllEngineControls();
   bool IsUndoStackBusy();
 
