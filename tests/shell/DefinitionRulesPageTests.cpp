@@ -25,6 +25,7 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QListWidget>
+#include <QMetaObject>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -37,7 +38,9 @@ using namespace FormsController;
 
 namespace {
 
-// Answers the modal windows the program opens, one handler per window, in order (nested ones too).
+// Answers the modal windows the program opens, one handler per window, in order (nested ones too). A handler runs
+// from a queued call, not from the poll itself: a timer does not fire again while its own slot runs, so a window
+// that a handler opens (the sheet's Add opens the rule-type chooser) would never be seen.
 class CDefRulesAnswers {
 public:
   using THandler = std::function<void(Wex::CWindow*)>;
@@ -55,7 +58,18 @@ private:
     Wex::CWindow* window = Wex::CWindow::FromHandlePermanent(modal);
     if (!window) return;
     m_last = modal;
-    m_handlers[m_next++](window);
+    const size_t index = m_next++;
+    QMetaObject::invokeMethod(
+        &m_timer,
+        [this, index, modal = QPointer<QWidget>(modal)] {
+          Wex::CWindow* window = modal ? Wex::CWindow::FromHandlePermanent(modal.data()) : nullptr;
+          if (!window) {
+            ADD_FAILURE() << "modal window " << index << " went before it was answered";
+            return;
+          }
+          m_handlers[index](window);
+        },
+        Qt::QueuedConnection);
   }
   std::vector<THandler> m_handlers;
   size_t m_next = 0;
@@ -93,6 +107,9 @@ struct CDefRulesProject {
     definition->GetUndoStack()->Clear();
   }
   ~CDefRulesProject() {
+    // As closing a project does: the main window's editor lets its definition go first.
+    CDocumentTemplateEditors::Instance().CloseDocumentTemplateEditor(true);
+    QCoreApplication::processEvents();
     document = nullptr;
     net = total = head = nullptr;
     definition = nullptr;
