@@ -339,6 +339,11 @@ IRuleDef* CRuleListControl::GetSelectedRuleDef() {
   return item ? item->GetRuleDef() : nullptr;
 }
 
+void CRuleListControl::OnIdleUpdate() {
+  CMultiSelTreeView::OnIdleUpdate();
+  if (m_page && m_page->IsWindow()) m_page->UpdateControls();
+}
+
 void CRuleListControl::ChangedEngine() {
   auto* page = dynamic_cast<CPropertyPage*>(m_page);
   if (CPropertySheet* sheet = page ? page->GetParentSheet() : nullptr) sheet->CancelToClose();

@@ -69,6 +69,8 @@ public:
   void DrawItem(Wex::DRAWITEMSTRUCT* draw) override;
   std::unique_ptr<Wex::CMenu> GetContextMenu() override;
   void OnSelectionChanged(CTreeItem*) override {}
+  // The page's buttons follow the selection: a page inside a sheet has no idle pass of its own.
+  void OnIdleUpdate() override;
   void OnRootChanged() override {}
   int GetTreeColumn() const override { return 0; }
 

@@ -167,6 +167,13 @@ protected:
     for (int row = 0; row < list.GetItemCount(); ++row) rows << list.GetRowItem(row)->GetText().Q();
     return rows;
   }
+  // The text of the sheet's own Cancel button (not one of a dialog shown over it).
+  static QString SheetCancelText(Wex::CWindow* sheet) {
+    for (auto* button : sheet->GetSafeHwnd()->findChildren<QAbstractButton*>())
+      if (Wex::GetDlgCtrlID(button) == Wex::UINT(Qel::IDCANCEL) && button->window() == sheet->GetSafeHwnd()->window())
+        return button->text();
+    return {};
+  }
   static void ReplaceScript(CScriptEditor& editor, const QString& text) {
     CSourceEditor* source = editor.GetSourceEditor();
     source->MoveCaret(0, 0);
@@ -199,6 +206,7 @@ TEST_F(DefinitionRulesPage, ARuleAddedThroughPropertiesIsTheDefinitionsCheckedOn
 
   bool recognitionPage = false;
   QStringList rowsBefore, rowsAfter;
+  QString cancelText;
   CDefRulesAnswers answers({
       [&](Wex::CWindow* window) {
         CDocumentTemplateRulePage* page = RulesPageOf(window, &recognitionPage);
@@ -209,6 +217,8 @@ TEST_F(DefinitionRulesPage, ARuleAddedThroughPropertiesIsTheDefinitionsCheckedOn
         ASSERT_TRUE(add && add->isEnabled());
         qobject_cast<QAbstractButton*>(add)->click();
         rowsAfter = Rows(page->GetRuleList());
+        // The rule is in the engine already: the sheet offers Close instead of Cancel.
+        cancelText = SheetCancelText(window);
         window->SendMessage(Wex::WM_COMMAND, Wex::WPARAM(Qel::IDOK), 0);
       },
       [](Wex::CWindow* window) { ChooseType(window, "Script"); },
@@ -226,6 +236,7 @@ TEST_F(DefinitionRulesPage, ARuleAddedThroughPropertiesIsTheDefinitionsCheckedOn
   EXPECT_TRUE(recognitionPage) << "the definition's other page is still there";
   EXPECT_TRUE(rowsBefore.isEmpty());
   EXPECT_EQ(rowsAfter, QStringList({"Script"}));
+  EXPECT_EQ(cancelText, "Close");
 
   // Stored on the definition itself, in none of its nodes.
   Qel::CPtr<IRuleDefs> rules = project.definition->GetRuleDefs();
@@ -260,6 +271,38 @@ TEST_F(DefinitionRulesPage, ARuleAddedThroughPropertiesIsTheDefinitionsCheckedOn
   for (const auto& box : messages.Records()) ADD_FAILURE() << "unexpected message: " << box.text.Q().toStdString();
 }
 
+// A rule type without an editor is added at once; the chooser that asked for it is gone by then, and it is the
+// sheet's own Cancel that becomes Close.
+TEST_F(DefinitionRulesPage, ARuleWithoutAnEditorIsAddedAtOnceAndTheSheetOffersClose) {
+  CDefRulesProject project;
+  QvTest::CScriptedMessages messages;
+  CDocumentTemplateFrame* editor = Open(project.definition.Get());
+  ASSERT_TRUE(editor);
+  QStringList rows;
+  QString cancelBefore, cancelAfter;
+  CDefRulesAnswers answers({
+      [&](Wex::CWindow* window) {
+        CDocumentTemplateRulePage* page = RulesPageOf(window);
+        ASSERT_TRUE(page);
+        cancelBefore = SheetCancelText(window);
+        qobject_cast<QAbstractButton*>(page->GetDlgItem(CTemplateNodeRulePage::IDC_ADD))->click();
+        rows = Rows(page->GetRuleList());
+        cancelAfter = SheetCancelText(window);
+        window->SendMessage(Wex::WM_COMMAND, Wex::WPARAM(Qel::IDCANCEL), 0);
+      },
+      [](Wex::CWindow* window) { ChooseType(window, "Required value"); },
+  });
+  editor->SendMessage(Wex::WM_COMMAND, CDocumentTemplateFrame::ID_PROPERTIES, 0);
+  EXPECT_TRUE(answers.AllAnswered());
+  EXPECT_EQ(rows, QStringList({"Required value"}));
+  EXPECT_EQ(cancelBefore, "Cancel");
+  EXPECT_EQ(cancelAfter, "Close");
+  // Close keeps what the list did.
+  ASSERT_EQ(project.definition->GetRuleDefs()->GetCount(), 1);
+  EXPECT_EQ(project.definition->GetRuleDefs()->GetAt(0)->GetRuleType().Q(), RuleTypeRequired);
+  for (const auto& box : messages.Records()) ADD_FAILURE() << "unexpected message: " << box.text.Q().toStdString();
+}
+
 // Edit on the definition's rules page opens the rule's script with a document of a test batch (the batch last chosen
 // for the definition first); the editor's own command runs the saved rule on it.
 TEST_F(DefinitionRulesPage, EditOnTheRulesPageOffersTheRuleTestingViewOnATestBatchDocument) {
@@ -286,11 +329,18 @@ TEST_F(DefinitionRulesPage, EditOnTheRulesPageOffersTheRuleTestingViewOnATestBat
         ASSERT_TRUE(page);
         CRuleListControl& list = page->GetRuleList();
         ASSERT_EQ(Rows(list), QStringList({"Limits"}));
-        list.ClearSelection();
-        list.SelectAndFocusItem(list.GetRowItem(0));
-        page->DoUpdateUI();
+        // The buttons follow the list's selection at the next idle pass.
         QWidget* edit = page->GetDlgItem(CTemplateNodeRulePage::IDC_EDIT);
-        ASSERT_TRUE(edit && edit->isEnabled());
+        QWidget* remove = page->GetDlgItem(CTemplateNodeRulePage::IDC_DELETE);
+        ASSERT_TRUE(edit && remove);
+        list.ClearSelection();
+        Wex::RunIdleUpdate();
+        EXPECT_FALSE(edit->isEnabled());
+        EXPECT_FALSE(remove->isEnabled());
+        list.SelectAndFocusItem(list.GetRowItem(0));
+        Wex::RunIdleUpdate();
+        EXPECT_TRUE(remove->isEnabled());
+        ASSERT_TRUE(edit->isEnabled());
         qobject_cast<QAbstractButton*>(edit)->click();
         window->SendMessage(Wex::WM_COMMAND, Wex::WPARAM(Qel::IDOK), 0);
       },
