@@ -497,6 +497,7 @@ public:
   Qel::CUnicodeString GetTypeName() const override { return m_row.ruleType; }
   Qel::CUnicodeString GetRuleType() const override { return m_row.ruleType; }
   Qel::CPtr<ITemplateNode> GetOwnerNode() const override;
+  Qel::CPtr<IDocumentTemplate> GetDocumentTemplate() const override;
   bool IsEnabled() const override { return m_row.enabled; }
   void SetEnabled(bool enabled) override;
   int64_t GetId() const override { return m_row.id; }
@@ -2999,6 +3000,11 @@ void CRuleDef::SetSettingsText(const QString& settings) {
 Qel::CPtr<ITemplateNode> CRuleDef::GetOwnerNode() const {
   if (Removed() || !m_row.ownerNodeId) return nullptr;
   return Qel::CPtr<ITemplateNode>(m_definition->Node(m_row.ownerNodeId));
+}
+
+Qel::CPtr<IDocumentTemplate> CRuleDef::GetDocumentTemplate() const {
+  if (Removed()) return nullptr;
+  return Qel::CPtr<IDocumentTemplate>(m_definition);
 }
 
 Qel::CPtr<IRegistrationParameterDef> CRegistrationParameterDefs::Add(const Qel::CUnicodeString& name) {

@@ -281,6 +281,8 @@ public:
   virtual Qel::CUnicodeString GetRuleType() const = 0;
   // The node the rule belongs to; null for a rule of the whole definition.
   virtual Qel::CPtr<ITemplateNode> GetOwnerNode() const = 0;
+  // The definition that stores the rule (its writer lock guards changes); null once the rule is deleted.
+  virtual Qel::CPtr<IDocumentTemplate> GetDocumentTemplate() const = 0;
   virtual bool IsEnabled() const = 0;
   virtual void SetEnabled(bool enabled) = 0;
   // The rule's key in the project (rule errors name it).

@@ -46,15 +46,27 @@ public:
 
   void Advise(TSink* sink, int flags) {
     if (!sink || flags != 0 || Has(sink)) Qel::GenerateInternalError();
+    std::erase(m_dropped, sink);
     m_sinks.push_back(sink);
   }
   void Unadvise(TSink* sink) {
     auto it = std::find(m_sinks.begin(), m_sinks.end(), sink);
-    if (it == m_sinks.end()) Qel::GenerateInternalError();
-    m_sinks.erase(it);
+    if (it != m_sinks.end()) {
+      m_sinks.erase(it);
+      return;
+    }
+    // A holder may let go of a collection after the collection's owner went (a project closed, a definition
+    // replaced or deleted under an open window): its subscription ended then, and there is nothing left to undo.
+    auto dropped = std::find(m_dropped.begin(), m_dropped.end(), sink);
+    if (dropped == m_dropped.end()) Qel::GenerateInternalError();
+    m_dropped.erase(dropped);
   }
   bool HasSinks() const { return !m_sinks.empty(); }
-  void Clear() { m_sinks.clear(); }
+  // The collection's owner is gone: the sinks hear nothing more, and may still unsubscribe once.
+  void Clear() {
+    m_dropped.insert(m_dropped.end(), m_sinks.begin(), m_sinks.end());
+    m_sinks.clear();
+  }
 
   void FireChanged(Qel::IObject* source, const CElements& added, const CElements& removed, const CElements& changed) {
     if (added.empty() && removed.empty() && changed.empty()) return;
@@ -83,6 +95,7 @@ private:
     }
   }
   std::vector<TSink*> m_sinks;
+  std::vector<TSink*> m_dropped;
 };
 
 }  // namespace FormsController

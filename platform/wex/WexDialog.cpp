@@ -538,7 +538,15 @@ void CPropertySheet::PressButton(int button) {
 }
 
 void CPropertySheet::CancelToClose() {
-  if (auto* cancel = qobject_cast<QPushButton*>(GetDlgItem(Qel::IDCANCEL))) cancel->setText(QDialog::tr("Close"));
+  if (!IsWindow()) return;
+  // The sheet's own button: a dialog that a page showed and has just closed (a chooser) is deleted only later and
+  // still holds a Cancel button of its own among the sheet's descendants.
+  QWidget* sheet = GetSafeHwnd();
+  for (auto* button : sheet->findChildren<QPushButton*>())
+    if (Wex::GetDlgCtrlID(button) == UINT(Qel::IDCANCEL) && button->window() == sheet->window()) {
+      button->setText(QDialog::tr("Close"));
+      return;
+    }
 }
 
 void CPropertySheet::SetTitle(const Qel::CUnicodeString& caption) {

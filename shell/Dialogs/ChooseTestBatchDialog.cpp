@@ -1,5 +1,6 @@
 #include "Dialogs/ChooseTestBatchDialog.h"
 
+#include "EngineDefinitions.h"
 #include "QelError.h"
 #include "QelMessage.h"
 #include "QelSetup.h"
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QVBoxLayout>
+#include <vector>
 
 using namespace FormsController;
 
@@ -87,4 +89,32 @@ void CChooseTestBatchDialog::accept() {
   m_batch = batch;
   Qel::CSetup<int>(m_section, m_name, 0).Set(index);
   QDialog::accept();
+}
+
+Qel::CPtr<IDocument> FindDefinitionTestDocument(IDocumentTemplate* definition) {
+  if (!definition) return {};
+  auto* definitions = dynamic_cast<IDocumentTemplatesDB*>(definition->GetDatabase().Get());
+  const Qel::CPtr<Qel::IObject> owner = definitions ? definitions->GetOwner() : nullptr;
+  auto* project = dynamic_cast<IProject*>(owner.Get());
+  if (!project) return {};
+  const Qel::CPtr<IProjectBatches> batches = project->GetTestBatches();
+  if (!batches) return {};
+  const int count = batches->GetCount();
+  const int remembered = Qel::CSetup<int>(CChooseTestBatchDialog::SettingsSection(project),
+                                          CChooseTestBatchDialog::SettingsName(definition->GetIdentity()), 0)
+                             .Get();
+  std::vector<int> order;
+  if (remembered >= 0 && remembered < count) order.push_back(remembered);
+  for (int i = 0; i < count; ++i)
+    if (i != remembered) order.push_back(i);
+  for (int index : order) {
+    const Qel::CPtr<IBatch> batch = batches->GetAt(index);
+    const Qel::CPtr<IBatchDocuments> documents = batch ? batch->GetDocuments() : nullptr;
+    for (int i = 0; documents && i < documents->GetCount(); ++i) {
+      const Qel::CPtr<IDocument> document = documents->GetAt(i);
+      const Qel::CPtr<IDocumentTemplate> used = document ? document->GetTemplate() : nullptr;
+      if (used && used->GetId() == definition->GetId()) return document;
+    }
+  }
+  return {};
 }

@@ -9,6 +9,10 @@
 class QListWidget;
 class QPushButton;
 
+// A document of the definition to try its rules on: from the project's test batches, the batch last chosen for
+// testing the definition first; none when no test batch holds a document of it.
+Qel::CPtr<FormsController::IDocument> FindDefinitionTestDocument(FormsController::IDocumentTemplate* definition);
+
 class CChooseTestBatchDialog : public QDialog {
   Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "Dialogs/RuleListControl.h"
 
+#include "Dialogs/ChooseTestBatchDialog.h"
 #include "Dialogs/SelectRuleTypeDialog.h"
 #include "EngineSync.h"
 #include "Explorer/Items/RuleDefItems.h"
@@ -54,13 +55,13 @@ Qel::CPtr<IDocumentTemplate> RuleListDefinitionOf(ITemplateNode* node) {
 // The rules a rule is stored among: its node's, or the definition's own.
 Qel::CPtr<IRuleDefs> RuleListCollectionOf(IRuleDef* rule, ITemplateNode* fallbackNode) {
   if (Qel::CPtr<ITemplateNode> owner = rule->GetOwnerNode()) return owner->GetRuleDefs();
-  Qel::CPtr<IDocumentTemplate> definition = RuleListDefinitionOf(fallbackNode);
+  Qel::CPtr<IDocumentTemplate> definition = rule->GetDocumentTemplate();
+  if (!definition) definition = RuleListDefinitionOf(fallbackNode);
   return definition ? definition->GetRuleDefs() : nullptr;
 }
 
 template <class F>
-void RuleListWrite(ITemplateNode* node, F write) {
-  Qel::CPtr<IDocumentTemplate> definition = RuleListDefinitionOf(node);
+void RuleListWrite(const Qel::CPtr<IDocumentTemplate>& definition, F write) {
   if (!definition) Qel::GenerateInternalError();
   CSyncWriter writer(definition.Get());
   write();
@@ -96,7 +97,7 @@ public:
     return std::make_unique<CRuleDefItem>(rule);
   }
   void Delete(const Qel::CArray<CTreeItem*>& items) override {
-    RuleListWrite(m_node.Get(), [&] {
+    RuleListWrite(RuleListDefinitionOf(m_node.Get()), [&] {
       for (CTreeItem* item : items)
         if (auto* ruleItem = dynamic_cast<CRuleDefItem*>(item))
           if (Qel::CPtr<IRuleDefs> rules = RuleListCollectionOf(ruleItem->GetRuleDef(), m_node.Get()))
@@ -136,7 +137,9 @@ bool HasRuleEditor(IRuleDef* rule) { return rule && rule->GetRuleType().Q() == Q
 
 bool EditRuleDef(HWND parent, IRuleDef* rule) {
   if (!HasRuleEditor(rule)) return false;
-  return EditRuleScript(parent, rule);
+  // With a document of the definition in a test batch, the editor can run the rule on it.
+  const Qel::CPtr<IDocument> testDocument = FindDefinitionTestDocument(rule->GetDocumentTemplate().Get());
+  return EditRuleScript(parent, rule, testDocument.Get());
 }
 
 // Every change the list makes is one step of the definition's undo history.
@@ -158,7 +161,10 @@ WEX_MESSAGE_MAP(CRuleListControl, CMultiSelTreeView,
 
 CRuleListControl::CRuleListControl() = default;
 
-CRuleListControl::~CRuleListControl() { m_node = nullptr; }
+CRuleListControl::~CRuleListControl() {
+  m_node = nullptr;
+  m_definition = nullptr;
+}
 
 void CRuleListControl::Init(UINT id, CDialog* page) {
   if (!page) Qel::GenerateInternalError();
@@ -197,6 +203,7 @@ void CRuleListControl::SetTemplateNode(ITemplateNode* node, int mode) {
   }
   m_mode = mode;
   m_node = node;
+  m_definition = nullptr;
   UpdateOwnerColumn();
   SetRootItem(std::move(root), false);
   SortRows();
@@ -217,10 +224,22 @@ void CRuleListControl::UpdateOwnerColumn() {
   }
 }
 
-Qel::IObject* CRuleListControl::UndoOwner() const {
-  Qel::CPtr<IDocumentTemplate> definition = RuleListDefinitionOf(m_node.Get());
-  return definition.Get();
+void CRuleListControl::SetDocumentTemplate(IDocumentTemplate* definition) {
+  if (!definition) Qel::GenerateInternalError();
+  auto root = std::make_unique<CRuleDefsItem>(definition);
+  m_mode = RLM_Node;
+  m_node = nullptr;
+  m_definition = definition;
+  UpdateOwnerColumn();
+  SetRootItem(std::move(root), false);
+  SortRows();
 }
+
+Qel::CPtr<IDocumentTemplate> CRuleListControl::GetDefinition() const {
+  return m_definition ? m_definition : RuleListDefinitionOf(m_node.Get());
+}
+
+Qel::IObject* CRuleListControl::UndoOwner() const { return GetDefinition().Get(); }
 
 // ---- sorting
 
@@ -320,6 +339,11 @@ IRuleDef* CRuleListControl::GetSelectedRuleDef() {
   return item ? item->GetRuleDef() : nullptr;
 }
 
+void CRuleListControl::OnIdleUpdate() {
+  CMultiSelTreeView::OnIdleUpdate();
+  if (m_page && m_page->IsWindow()) m_page->UpdateControls();
+}
+
 void CRuleListControl::ChangedEngine() {
   auto* page = dynamic_cast<CPropertyPage*>(m_page);
   if (CPropertySheet* sheet = page ? page->GetParentSheet() : nullptr) sheet->CancelToClose();
@@ -328,8 +352,7 @@ void CRuleListControl::ChangedEngine() {
 // ---- the commands
 
 void CRuleListControl::AddRule() {
-  if (!m_node) Qel::GenerateInternalError();
-  Qel::CPtr<IDocumentTemplate> definition = RuleListDefinitionOf(m_node.Get());
+  Qel::CPtr<IDocumentTemplate> definition = GetDefinition();
   if (!definition) Qel::GenerateInternalError();
   CSelectRuleTypeDialog chooser(GetSafeHwnd(), definition.Get());
   if (chooser.DoModal() != Qel::IDOK) return;
@@ -354,10 +377,10 @@ void CRuleListControl::AddRule() {
     name = Qel::CUnicodeString(QStringLiteral("%1 %2").arg(title.Q()).arg(n));
   }
   Qel::CPtr<IRuleDef> rule;
-  RuleListWrite(m_node.Get(), [&] { rule = rules->Add(name, type->GetName()); });
+  RuleListWrite(definition, [&] { rule = rules->Add(name, type->GetName()); });
   if (!rule) Qel::GenerateInternalError();
   if (HasRuleEditor(rule.Get()) && !EditRuleDef(GetSafeHwnd(), rule.Get())) {
-    RuleListWrite(m_node.Get(), [&] { rules->Remove(rule.Get()); });
+    RuleListWrite(definition, [&] { rules->Remove(rule.Get()); });
     return;
   }
   CTreeItem* item = nullptr;

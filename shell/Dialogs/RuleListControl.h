@@ -39,7 +39,11 @@ public:
   // Puts the list in place of the page's stand-in control and reads the sort settings.
   void Init(Wex::UINT id, Wex::CDialog* page);
   void SetTemplateNode(FormsController::ITemplateNode* node, int mode);
+  // The rules of the whole definition, those stored in no node (shown as in the first mode).
+  void SetDocumentTemplate(FormsController::IDocumentTemplate* definition);
   FormsController::ITemplateNode* GetTemplateNode() const { return m_node.Get(); }
+  // The definition whose rules are shown: the bound one, or the bound node's.
+  Qel::CPtr<FormsController::IDocumentTemplate> GetDefinition() const;
   int GetMode() const { return m_mode; }
 
   void AddRule();
@@ -65,6 +69,8 @@ public:
   void DrawItem(Wex::DRAWITEMSTRUCT* draw) override;
   std::unique_ptr<Wex::CMenu> GetContextMenu() override;
   void OnSelectionChanged(CTreeItem*) override {}
+  // The page's buttons follow the selection: a page inside a sheet has no idle pass of its own.
+  void OnIdleUpdate() override;
   void OnRootChanged() override {}
   int GetTreeColumn() const override { return 0; }
 
@@ -88,6 +94,7 @@ private:
 
   Wex::CDialog* m_page = nullptr;
   Qel::CPtr<FormsController::ITemplateNode> m_node;
+  Qel::CPtr<FormsController::IDocumentTemplate> m_definition;
   int m_mode = RLM_Node;
   int m_sortColumn = 0;
   bool m_sortFlag = true;

@@ -24,8 +24,7 @@ void RegisterRulePage(const Qel::CUnicodeString& name) {
 // Rule changes are writes of the definition that stores the rule.
 template <class F>
 void WriteRuleDefinition(IRuleDef* rule, F write) {
-  Qel::CPtr<ITemplateNode> owner = rule->GetOwnerNode();
-  Qel::CPtr<IDocumentTemplate> definition = owner ? owner->GetDocumentTemplate() : nullptr;
+  Qel::CPtr<IDocumentTemplate> definition = rule->GetDocumentTemplate();
   if (!definition) {
     write();
     return;
@@ -35,11 +34,24 @@ void WriteRuleDefinition(IRuleDef* rule, F write) {
   writer.CommitWrite();
 }
 
+// The selected rule's own settings in a modal sheet over the page; true when they were applied (the page's sheet
+// then offers Close, as after every other change the list makes).
+bool ShowRulePropertiesSheet(CSettingsPage& page, IRuleDef* rule, Qel::IObject* undoOwner) {
+  auto* undoable = dynamic_cast<IUndoable*>(undoOwner);
+  CSettingsDialog sheet({Qel::CPtr<Qel::IObject>(rule)}, page.IsReadOnly(),
+                        undoable ? undoable->GetUndoStack().Get() : nullptr);
+  if (sheet.GetPageCount() == 0) return false;
+  if (sheet.DoModal(page.GetSafeHwnd()) != Qel::IDOK) return false;
+  if (CPropertySheet* own = page.GetParentSheet()) own->CancelToClose();
+  return true;
+}
+
 }  // namespace
 
 void RegisterRulePages() {
   RegisterRulePage<CTemplateNodeRulePage>("Pellomar.Shell.TemplateNodeRulePage");
   RegisterRulePage<CRuleDefGeneralPage>("Pellomar.Shell.RuleDefGeneralPage");
+  RegisterRulePage<CDocumentTemplateRulePage>("Pellomar.Shell.DocumentTemplateRulePage");
 }
 
 Qel::CCacheSetup<int>& RulesShowModeSetting() {
@@ -175,20 +187,117 @@ void CTemplateNodeRulePage::OnFilterClosed() {
 void CTemplateNodeRulePage::OnRuleProperties() {
   IRuleDef* rule = IsSingle() ? m_list.GetSelectedRuleDef() : nullptr;
   if (!rule) return;
-  auto* undoable = dynamic_cast<IUndoable*>(UndoOwner());
-  CSettingsDialog sheet({Qel::CPtr<Qel::IObject>(rule)}, IsReadOnly(),
-                        undoable ? undoable->GetUndoStack().Get() : nullptr);
-  if (sheet.GetPageCount() == 0) return;
-  if (sheet.DoModal(GetSafeHwnd()) == Qel::IDOK) {
-    Rebind();
-    if (CPropertySheet* own = GetParentSheet()) own->CancelToClose();
-  }
+  if (ShowRulePropertiesSheet(*this, rule, UndoOwner())) Rebind();
 }
 
 LRESULT CTemplateNodeRulePage::OnPageDestroy(UINT, WPARAM, LPARAM, bool& handled) {
   RulesShowModeSetting() = GetSelectedMode();
   handled = false;
   return 0;
+}
+
+// ---------------------------------------------------------------------------------------------- definition rules
+
+WEX_MESSAGE_MAP(CDocumentTemplateRulePage, CSettingsItemPage<IDocumentTemplate>,
+                {MapControl(BN_CLICKED, CTemplateNodeRulePage::IDC_ADD, &CDocumentTemplateRulePage::OnAdd),
+                 MapControl(BN_CLICKED, CTemplateNodeRulePage::IDC_EDIT, &CDocumentTemplateRulePage::OnEdit),
+                 MapControl(BN_CLICKED, CTemplateNodeRulePage::IDC_RENAME, &CDocumentTemplateRulePage::OnRename),
+                 MapControl(BN_CLICKED, CTemplateNodeRulePage::IDC_DELETE, &CDocumentTemplateRulePage::OnDelete),
+                 MapCommand(CTemplateNodeRulePage::ID_TOGGLE_RULE, &CDocumentTemplateRulePage::OnToggle),
+                 MapCommand(CTemplateNodeRulePage::ID_RULE_PROPERTIES, &CDocumentTemplateRulePage::OnRuleProperties),
+                 MapCommand(CTemplateNodeRulePage::ID_REFRESH, &CDocumentTemplateRulePage::Rebind)})
+
+CDocumentTemplateRulePage::CDocumentTemplateRulePage()
+    : CSettingsItemPage<IDocumentTemplate>("IDD_SH_PROP_TEMPLATE_BLOCK_RULES") {}
+
+CDocumentTemplateRulePage::~CDocumentTemplateRulePage() = default;
+
+IDocumentTemplate* CDocumentTemplateRulePage::Definition() const {
+  if (!IsSingle()) Qel::GenerateInternalError();
+  return GetEditedObjects()[0].Get();
+}
+
+bool CDocumentTemplateRulePage::OnInitDialog() {
+  auto* filter = qobject_cast<QComboBox*>(GetDlgItem(CTemplateNodeRulePage::IDC_FILTER));
+  if (!filter) Qel::GenerateInternalError();
+  filter->clear();
+  filter->addItem(Qel::GetMessageText("MSG_SH_SHOW_RULES_STORED_IN_NODE").Q(), int(RLM_Node));
+  filter->setCurrentIndex(0);
+  m_list.Init(CTemplateNodeRulePage::IDC_RULES, this);
+  if (IsSingle()) {
+    m_list.SetDocumentTemplate(Definition());
+  } else {
+    m_list.ModifyStyle(LVS_EDITLABELS | LVS_OWNERDRAWFIXED, LVS_NOCOLUMNHEADER);
+    while (m_list.GetColumnCount() > 0) m_list.DeleteColumn(0);
+    m_list.InsertColumn(0, {}, LVCFMT_LEFT, m_list.GetClientRect().Width());
+    m_list.InsertItem(0, Qel::GetMessageText(MSG_SH_MULTIPLE_SELECTION));
+  }
+  return CSettingsItemPage<IDocumentTemplate>::OnInitDialog();
+}
+
+bool CDocumentTemplateRulePage::OnSetActive() {
+  const bool result = CSettingsItemPage<IDocumentTemplate>::OnSetActive();
+  if (IsSingle() && m_list.IsWindow()) Rebind();
+  return result;
+}
+
+void CDocumentTemplateRulePage::Rebind() {
+  if (IsSingle()) m_list.SetDocumentTemplate(Definition());
+}
+
+bool CDocumentTemplateRulePage::Apply() {
+  if (GetEditedObjects().IsEmpty()) return true;
+  return ValidateData() && SaveData();
+}
+
+void CDocumentTemplateRulePage::DoUpdateUI() {
+  CSettingsItemPage<IDocumentTemplate>::DoUpdateUI();
+  const bool single = IsSingle() && m_list.IsWindow();
+  const bool rule = single && m_list.IsRuleDefSelected();
+  auto enable = [&](UINT id, bool on) {
+    if (QWidget* control = GetDlgItem(id)) control->setEnabled(on && !IsReadOnly());
+  };
+  enable(CTemplateNodeRulePage::IDC_ADD, single);
+  enable(CTemplateNodeRulePage::IDC_EDIT, rule && HasRuleEditor(m_list.GetSelectedRuleDef()));
+  enable(CTemplateNodeRulePage::IDC_RENAME, rule);
+  enable(CTemplateNodeRulePage::IDC_DELETE, rule);
+  if (QWidget* filter = GetDlgItem(CTemplateNodeRulePage::IDC_FILTER)) filter->setEnabled(false);
+}
+
+void CDocumentTemplateRulePage::OnAdd() {
+  if (!IsSingle()) return;
+  CUndoGroup group(Definition());
+  m_list.AddRule();
+}
+
+void CDocumentTemplateRulePage::OnEdit() {
+  if (!IsSingle() || !m_list.IsRuleDefSelected()) return;
+  CUndoGroup group(Definition());
+  m_list.EditSelectedRule();
+}
+
+void CDocumentTemplateRulePage::OnRename() {
+  if (!IsSingle()) return;
+  const int mark = m_list.GetSelectionMark();
+  if (CTreeItem* item = mark >= 0 ? m_list.GetRowItem(mark) : nullptr) m_list.BeginRename(item);
+}
+
+void CDocumentTemplateRulePage::OnDelete() {
+  if (!IsSingle() || !m_list.IsRuleDefSelected()) return;
+  CUndoGroup group(Definition());
+  m_list.DeleteSelectedRule();
+}
+
+void CDocumentTemplateRulePage::OnToggle() {
+  if (!IsSingle() || !m_list.IsRuleDefSelected()) return;
+  CUndoGroup group(Definition());
+  m_list.ToggleSelectedRule();
+}
+
+void CDocumentTemplateRulePage::OnRuleProperties() {
+  IRuleDef* rule = IsSingle() ? m_list.GetSelectedRuleDef() : nullptr;
+  if (!rule) return;
+  if (ShowRulePropertiesSheet(*this, rule, Definition())) Rebind();
 }
 
 // ---------------------------------------------------------------------------------------------- rule page

@@ -60,6 +60,36 @@ private:
   CRuleListControl m_list;
 };
 
+// The rules page of a document definition: the rules of the whole definition, stored in none of its nodes. The
+// filter has one choice here (the rules stored in the definition itself); otherwise it works as the node's page.
+class CDocumentTemplateRulePage : public CSettingsItemPage<FormsController::IDocumentTemplate> {
+  WEX_DECLARE_MESSAGE_MAP()
+public:
+  CDocumentTemplateRulePage();
+  ~CDocumentTemplateRulePage() override;
+
+  bool OnInitDialog() override;
+  bool OnSetActive() override;
+  bool Apply() override;
+  void DoUpdateUI() override;
+
+  CRuleListControl& GetRuleList() { return m_list; }
+  void Rebind();
+
+  void OnAdd();
+  void OnEdit();
+  void OnRename();
+  void OnDelete();
+  void OnToggle();
+  void OnRuleProperties();
+
+private:
+  bool IsSingle() const { return GetEditedObjects().GetSize() == 1; }
+  FormsController::IDocumentTemplate* Definition() const;
+
+  CRuleListControl m_list;
+};
+
 // One rule: its name, whether it is checked, and its type.
 class CRuleDefDialog : public CNestedDialog {
 public:

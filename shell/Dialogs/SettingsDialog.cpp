@@ -72,6 +72,7 @@ const char* const PageCatalogue[SettingsPageCatalogueSize] = {
     "DocumentTemplateRecognitionPage",
     "DocumentTemplatePageSequencePage",
     "TemplateNodeRulePage",
+    "DocumentTemplateRulePage",
     "DocumentTemplateNodeCustomActionPage",
     "ProjectRecognitionPageName",
     "ProjectBatchCheckPage",

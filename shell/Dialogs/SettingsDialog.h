@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-inline constexpr int SettingsPageCatalogueSize = 56;
+inline constexpr int SettingsPageCatalogueSize = 57;
 // The catalogue name of a page class ("Pellomar.Shell.<suffix>"), in sheet order.
 Qel::CUnicodeString GetSettingsPageClassName(int index);
 

@@ -346,8 +346,7 @@ bool EditRuleScript(HWND parent, IRuleDef* rule, IDocument* testDocument) {
   }
   Qel::CPtr<IScript> script = CreateRuleScriptCopy(rule);
   CScriptHolders holders;
-  Qel::CPtr<ITemplateNode> owner = rule->GetOwnerNode();
-  if (Qel::CPtr<IDocumentTemplate> definition = owner ? owner->GetDocumentTemplate() : nullptr)
+  if (Qel::CPtr<IDocumentTemplate> definition = rule->GetDocumentTemplate())
     AddDefinitionScriptHolders(definition.Get(), rule, holders);
   holders.insert(holders.begin(),
                  std::make_unique<CScriptHolder>(

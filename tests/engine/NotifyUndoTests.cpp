@@ -4,6 +4,7 @@
 
 #include <QThread>
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace QV_FILE_NS {
@@ -67,6 +68,55 @@ TEST(EngineNotify, ASinkThatUnsubscribesAnotherDuringDeliveryStopsIt) {
   EXPECT_EQ(first->calls.size(), 1);
   EXPECT_TRUE(second->calls.isEmpty());
   f.workspace->GetBatches()->Unadvise(first.Get());
+}
+
+// A window may let go of a collection after the collection's owner went under it (the project closed, the
+// definition deleted or replaced by an update): its subscription ended with the owner, and letting go is no fault.
+// Letting go twice, or of a sink never subscribed, still is.
+template <class I, class TSource>
+void NotifyGoneOwnerLetsGo(const char* what, TSource* source, const std::function<void()>& vanish) {
+  SCOPED_TRACE(what);
+  Qel::CPtr<CRecordingSink<I>> kept(new CRecordingSink<I>), never(new CRecordingSink<I>);
+  source->Advise(kept.Get(), 0);
+  vanish();
+  EXPECT_NO_THROW(source->Unadvise(kept.Get()));
+  EXPECT_THROW(source->Unadvise(kept.Get()), Qel::CInternalError);
+  EXPECT_THROW(source->Unadvise(never.Get()), Qel::CInternalError);
+}
+
+TEST(EngineNotify, ASinkLetsGoOfACollectionWhoseOwnerWentUnderIt) {
+  {
+    CProjectFixture f;
+    Qel::CPtr<IDocumentTemplate> definition = f.workspace->GetDocumentDefinitions()->AddNew("Invoice");
+    Qel::CPtr<ITemplateNodes> sections = definition->GetTemplateNodes();
+    NotifyGoneOwnerLetsGo<ITemplateNode>("a deleted definition's sections", sections.Get(), [&] {
+      f.workspace->GetDocumentDefinitions()->DeleteTemplates({definition});
+      ASSERT_TRUE(definition->IsDeleted());
+    });
+  }
+  {
+    CProjectFixture f;
+    Qel::CPtr<IDocumentTemplate> definition = f.workspace->GetDocumentDefinitions()->AddNew("Invoice");
+    Qel::CPtr<IRuleDefs> rules = definition->GetRuleDefs();
+    NotifyGoneOwnerLetsGo<IRuleDef>("the rules of a definition of a closed project", rules.Get(), [&] {
+      f.workspace->CloseProject();
+      ASSERT_TRUE(definition->IsDeleted());
+    });
+  }
+  {
+    CProjectFixture f;
+    Qel::CPtr<IBatch> batch = f.workspace->GetBatches()->AddNew("Monday");
+    Qel::CPtr<IBatchDocuments> documents = batch->GetDocuments();
+    NotifyGoneOwnerLetsGo<IDocument>("a deleted batch's documents", documents.Get(), [&] {
+      f.workspace->GetBatches()->DeleteBatch(batch.Get());
+      ASSERT_TRUE(batch->IsDeleted());
+    });
+  }
+  {
+    CProjectFixture f;
+    Qel::CPtr<IProjectBatches> batches = f.workspace->GetBatches();
+    NotifyGoneOwnerLetsGo<IBatch>("a closed project's batches", batches.Get(), [&] { f.workspace->CloseProject(); });
+  }
 }
 
 TEST(EngineLocks, WriterExcludesOtherThreadsUntilCommitted) {

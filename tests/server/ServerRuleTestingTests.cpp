@@ -2,10 +2,12 @@
 // server, and a server that stops answering meanwhile ends the test with its reason in the view while the editor
 // stays usable, and the next test after the server answers again runs on a new connection.
 
+#include "Dialogs/ChooseTestBatchDialog.h"
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"
 #include "EngineRules.h"
 #include "EngineServer.h"
+#include "EngineSync.h"
 #include "QelError.h"
 #include "QelMessage.h"
 #include "QelSetup.h"
@@ -102,7 +104,7 @@ protected:
     serverName = connection->GetServerName().Q();
     workspace->OpenServerProject(connection.Get());
 
-    Qel::CPtr<IDocumentTemplate> definition = workspace->GetDocumentDefinitions()->AddNew("Invoice");
+    definition = workspace->GetDocumentDefinitions()->AddNew("Invoice");
     Qel::CPtr<ITemplateNodes> sections = definition->GetTemplateNodes();
     Qel::CPtr<ITemplateNode> head = sections->GetCount() ? sections->GetAt(0) : sections->CreateNode(TNT_Section);
     head->SetName("Head");
@@ -122,11 +124,13 @@ protected:
   void TearDown() override {
     document = nullptr;
     rule = nullptr;
+    definition = nullptr;
     if (workspace && workspace->IsOpen()) workspace->CloseProject();
   }
 
   QString serverName;
   Qel::CPtr<IProject> workspace;
+  Qel::CPtr<IDocumentTemplate> definition;
   Qel::CPtr<IRuleDef> rule;
   Qel::CPtr<IDocument> document;
 };
@@ -191,6 +195,49 @@ TEST_F(ServerInsideRuleTesting, AServerThatStopsAnsweringEndsTheTestWithItsReaso
   ASSERT_EQ(lines.size(), 2) << lines.join('|').toStdString();
   EXPECT_TRUE(lines[1].contains("over")) << lines[1].toStdString();
   editor.DestroyWindow();
+}
+
+// A rule of the whole definition on a server project: it knows its definition, is changed under that definition's
+// writer lock, is found by the rule check and by the rule test, and a test batch on the server gives the document
+// the rules page offers for testing.
+TEST_F(ServerInsideRuleTesting, ARuleOfTheWholeDefinitionIsCheckedTestedAndChangedUnderItsDefinitionsLock) {
+  Qel::CPtr<IRuleDef> whole = definition->GetRuleDefs()->Add("Whole", RuleTypeScript);
+  CRuleSettings settings;
+  settings.fields = QStringList{"Net", "Total"};
+  settings.script = "if (Document.Field('Net').Value > Document.Field('Total').Value) Rule.Fail('whole over');\n"
+                    "return true;";
+  SetRuleSettings(whole.Get(), settings);
+  EXPECT_FALSE(whole->GetOwnerNode());
+  ASSERT_TRUE(whole->GetDocumentTemplate());
+  EXPECT_EQ(whole->GetDocumentTemplate()->GetId(), definition->GetId());
+
+  document->CheckRules();
+  Qel::CPtr<IRuleErrors> errors = document->GetRuleErrors();
+  ASSERT_EQ(errors->GetCount(), 1);
+  EXPECT_EQ(errors->GetAt(0)->GetRuleName().Q(), "Whole");
+
+  const CRuleTestResult tested =
+      TestRuleScript(document.Get(), whole.Get(), GetRuleSettings(whole.Get()).language, "return true;");
+  EXPECT_TRUE(tested.errors.isEmpty()) << tested.errors.join('|').toStdString();
+  const CRuleTestResult failing = TestRuleScript(document.Get(), whole.Get(), GetRuleSettings(whole.Get()).language,
+                                                 "Rule.Fail('tried');\nreturn true;");
+  ASSERT_EQ(failing.errors.size(), 1);
+  EXPECT_TRUE(failing.errors[0].contains("tried"));
+
+  {
+    CSyncWriter writer(whole->GetDocumentTemplate().Get());
+    whole->SetEnabled(false);
+    writer.CommitWrite();
+  }
+  document->CheckRules();
+  EXPECT_EQ(document->GetRuleErrors()->GetCount(), 0);
+
+  EXPECT_FALSE(FindDefinitionTestDocument(definition.Get()));
+  Qel::CPtr<IDocument> test = workspace->GetTestBatches()->AddNew("Tries")->GetDocuments()->AddNew("Try");
+  test->SetTemplate(definition.Get(), 0, 0);
+  Qel::CPtr<IDocument> found = FindDefinitionTestDocument(definition.Get());
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->GetName().Q(), "Try");
 }
 
 }  // namespace QV_FILE_NS

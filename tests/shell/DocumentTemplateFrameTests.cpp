@@ -141,6 +141,34 @@ TEST_F(DocumentTemplateFrame, TheMainWindowsEditorSwitchesDefinitionsAndAsksBefo
   EXPECT_FALSE(p.definitions[1]->IsLocked());
 }
 
+// Install Updates may replace the very definition the main window's editor shows: the editor then holds a
+// definition that is gone, and letting it go must still close the editor without a fault.
+TEST_F(DocumentTemplateFrame, AnUpdateThatReplacesTheOpenDefinitionLeavesTheEditorToCloseCleanly) {
+  CDefWinProject p({2});
+  CDocumentTemplateEditors& editors = CDocumentTemplateEditors::Instance();
+  editors.OpenDocumentTemplateEditor(p.definitions[0].Get());
+  ASSERT_TRUE(editors.GetEditor());
+  QString setupPath;
+  {
+    Qel::CPtr<IProject> setup = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    setup->CreateProject(QvTest::NewTempDir(), "Setup", 0);
+    setup->GetDocumentDefinitions()->AddNew("D0");
+    setupPath = setup->GetPath().Q();
+    setup->CloseProject();
+  }
+  p.project->InstallUpdates(Qel::CUnicodeString(setupPath), nullptr);
+  ASSERT_TRUE(p.definitions[0]->IsDeleted()) << "the update replaced the definition the editor shows";
+  EXPECT_NO_THROW(EXPECT_TRUE(editors.CloseDocumentTemplateEditor(true)));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(editors.GetEditor());
+  // The replacement opens as any definition does.
+  const Qel::CPtr<IDocumentTemplate> replacement = p.project->GetDocumentDefinitions()->GetAt(0);
+  ASSERT_EQ(replacement->GetName().Q(), "D0");
+  editors.OpenDocumentTemplateEditor(replacement.Get());
+  ASSERT_TRUE(editors.GetEditor());
+  EXPECT_EQ(editors.GetEditor()->GetDocumentTemplate(), replacement.Get());
+}
+
 TEST_F(DocumentTemplateFrame, TheWorkAreaFollowsTheSections) {
   CDefWinProject p({0});
   IDocumentTemplate* definition = p.definitions[0].Get();

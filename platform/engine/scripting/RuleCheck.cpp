@@ -828,10 +828,9 @@ CRuleTestResult TestRuleScript(IDocument* document, IRuleDef* rule, const QStrin
   if (!own || !rule) Qel::GenerateInternalError();
   own->CheckAlive();
   const Qel::CPtr<IDocumentTemplate> definition = own->GetTemplate();
-  const Qel::CPtr<ITemplateNode> owner = rule->GetOwnerNode();
-  const Qel::CPtr<IDocumentTemplate> ruleDefinition = owner ? owner->GetDocumentTemplate() : nullptr;
+  const Qel::CPtr<IDocumentTemplate> ruleDefinition = rule->GetDocumentTemplate();
   // A rule reads the fields of its own definition; on a document of another one it would name fields it lacks.
-  if (!definition || (ruleDefinition && ruleDefinition->GetId() != definition->GetId()))
+  if (!definition || !ruleDefinition || ruleDefinition->GetId() != definition->GetId())
     throw Qel::CError("ERR_EN_RULE_TEST_OTHER_DEFINITION", {rule->GetName()});
   CRulesPlan plan = MakeRulesPlan(definition.Get(), ScriptTimeLimit(document), rule->GetId());
   if (plan.rules.empty()) throw Qel::CError("ERR_EN_RULE_TEST_OTHER_DEFINITION", {rule->GetName()});

@@ -11,10 +11,7 @@ constexpr Wex::UINT ID_PROPERTIES = 40037;
 // Rule changes are writes to the definition that holds the rule: they take its writer lock like every other
 // engine write.
 template <class F>
-void WriteDefinitionOf(IRuleDef* rule, ITemplateNode* node, F write) {
-  Qel::CPtr<ITemplateNode> owner =
-      node ? Qel::CPtr<ITemplateNode>(node) : (rule ? rule->GetOwnerNode() : Qel::CPtr<ITemplateNode>());
-  Qel::CPtr<IDocumentTemplate> definition = owner ? owner->GetDocumentTemplate() : nullptr;
+void WriteDefinitionOf(const Qel::CPtr<IDocumentTemplate>& definition, F write) {
   if (!definition) {
     write();
     return;
@@ -32,11 +29,23 @@ CRuleDefsItem::CRuleDefsItem(ITemplateNode* node, bool withSubfolders)
   m_rules = node->GetRuleDefs();
 }
 
+CRuleDefsItem::CRuleDefsItem(IDocumentTemplate* definition)
+    : CObjectItem(definition ? definition->GetRuleDefs().Get() : nullptr), m_definition(definition),
+      m_withSubfolders(false) {
+  if (!definition) Qel::GenerateInternalError();
+  m_rules = definition->GetRuleDefs();
+  if (!m_rules) Qel::GenerateInternalError();
+}
+
 void CRuleDefsItem::GetImage(TItemImage& image) {
   image.bitmap = "IDB_PM_TEMPLATE_NODES_TREE_32";
   image.mask = Qel::CUnicodeString();
   image.listFlags = -1;
   image.blended = false;
+  if (!m_node) {
+    image.index = 0;
+    return;
+  }
   switch (m_node->GetNodeType()) {
   case 0:
   case 1:
@@ -83,11 +92,14 @@ bool CRuleDefsItem::HasRules(ITemplateNode* node, bool withDescendants) {
   return false;
 }
 
-bool CRuleDefsItem::HasChildren() { return HasRules(m_node.Get(), m_withSubfolders); }
+bool CRuleDefsItem::HasChildren() {
+  if (!m_node) return m_rules->GetCount() > 0;
+  return HasRules(m_node.Get(), m_withSubfolders);
+}
 
 void CRuleDefsItem::PopulateChildren() {
   for (int i = 0; i < m_rules->GetCount(); ++i) AddChild(CreateChildItem(m_rules->GetAt(i).Get()));
-  if (!m_withSubfolders) return;
+  if (!m_withSubfolders || !m_node) return;
   Qel::CPtr<ITemplateNodes> children = m_node->GetChildNodes();
   if (!children) return;
   for (int i = 0; i < children->GetCount(); ++i)
@@ -102,7 +114,7 @@ std::unique_ptr<CTreeItem> CRuleDefsItem::CreateChildItem(Qel::IObject* object) 
 }
 
 void CRuleDefsItem::Delete(const Qel::CArray<CTreeItem*>& items) {
-  WriteDefinitionOf(nullptr, m_node.Get(), [&] {
+  WriteDefinitionOf(m_node ? m_node->GetDocumentTemplate() : m_definition, [&] {
     for (CTreeItem* item : items)
       if (auto* rule = dynamic_cast<CRuleDefItem*>(item)) m_rules->Remove(rule->GetRuleDef());
   });
@@ -129,11 +141,11 @@ void CRuleDefItem::GetImage(TItemImage& image) {
 void CRuleDefItem::Rename(const Qel::CUnicodeString& text) {
   Qel::CUnicodeString name = text;
   name.Trim();
-  WriteDefinitionOf(m_rule.Get(), nullptr, [&] { m_rule->SetName(name); });
+  WriteDefinitionOf(m_rule->GetDocumentTemplate(), [&] { m_rule->SetName(name); });
 }
 
 void CRuleDefItem::SetEnabled(bool enabled) {
-  WriteDefinitionOf(m_rule.Get(), nullptr, [&] { m_rule->SetEnabled(enabled); });
+  WriteDefinitionOf(m_rule->GetDocumentTemplate(), [&] { m_rule->SetEnabled(enabled); });
 }
 
 void CRuleDefItem::Open() {

@@ -8,8 +8,10 @@
 class CRuleDefsItem : public CObjectItem {
 public:
   CRuleDefsItem(FormsController::ITemplateNode* node, bool withSubfolders);
+  // The rules of the whole definition, stored in no node.
+  explicit CRuleDefsItem(FormsController::IDocumentTemplate* definition);
 
-  Qel::CUnicodeString GetItemText() override { return m_node->GetName(); }
+  Qel::CUnicodeString GetItemText() override { return m_node ? m_node->GetName() : m_definition->GetName(); }
   void GetImage(TItemImage& image) override;
   bool HasChildren() override;
   void PopulateChildren() override;
@@ -24,6 +26,7 @@ public:
 private:
   Qel::CPtr<FormsController::IRuleDefs> m_rules;
   Qel::CPtr<FormsController::ITemplateNode> m_node;
+  Qel::CPtr<FormsController::IDocumentTemplate> m_definition;  // only for the definition's own rules
   bool m_withSubfolders;
 };
 
