@@ -296,12 +296,16 @@ TEST(EndToEnd, ADefinitionMadeInTheEditorFromAFormImageIsTestedAndReadsAWorkBatc
       fieldIds[label] = field->GetId();
     }
 
-    // Definition ▸ Check Definition, then Save: the definition passes and stays enabled.
+    // Definition ▸ Check Definition, then Save: the definition passes and stays enabled; the caption's mark for
+    // unsaved changes comes and goes with the program's idle pass.
+    const auto marked = [&] { return editor->GetWindowText().Q().endsWith('*'); };
+    EXPECT_TRUE(QvTest::WaitUntil(marked, 10000)) << "unsaved changes are marked in the caption";
     run(editor, CDocTemplateExplorerFrame::ID_CHECK_TEMPLATE);
     EXPECT_TRUE(definitionFrame->GetDefinitionCheck().GetErrors().IsEmpty());
     run(editor, CDocumentTemplateFrame::ID_SAVE);
     EXPECT_FALSE(editor->IsTemplateModified());
     EXPECT_FALSE(definition->IsDisabled());
+    EXPECT_TRUE(QvTest::WaitUntil([&] { return !marked(); }, 10000));
 
     // Test ▸ Test Batch: the test batch chosen, its note recognised in the editor, then Test ▸ Leave Test.
     {
