@@ -4,6 +4,7 @@
 // and the editor as Tools ▸ Document Definitions ▸ Open reaches it.
 
 #include "AppTestSupport.h"
+#include "WexApp.h"
 #include "Frame/ShellSettings.h"
 #include "Dialogs/DocumentDefinitionList.h"
 #include "Dialogs/NewSectionWizard.h"
@@ -441,8 +442,9 @@ TEST_F(DocumentTemplateFrame, TheCaptionEndsWithAStarExactlyWhileModified) {
   CDocumentTemplateFrame editor(definition, nullptr);
   ASSERT_TRUE(editor.OpenFrame(nullptr));
   const QString clean = Qel::CMessage("MSG_SH_DOCUMENT_TEMPLATE_FRAME_CAPTION", "D0").Q();
+  // The editor stands beside the main window: the program's idle pass reaches it all the same.
   const auto caption = [&] {
-    editor.OnIdleUpdate();
+    Wex::RunIdleUpdate();
     return editor.GetWindowText().Q();
   };
   EXPECT_EQ(caption(), clean);

@@ -14,6 +14,7 @@
 #include "TemplateEditor/FormLayout/FormLayoutView/MainLayoutControl.h"
 #include "Tools/SelectionUndo.h"
 #include "Views/EmptyClientView.h"
+#include "WexApp.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -130,6 +131,7 @@ CDocumentTemplateFrame::CDocumentTemplateFrame(IDocumentTemplate* definition, IO
 
 CDocumentTemplateFrame::~CDocumentTemplateFrame() {
   SetDeleteOnDestroy(false);
+  if (m_idleHandle >= 0) Wex::RemoveIdleHandler(std::exchange(m_idleHandle, -1));
   if (IsWindow()) DestroyWindow();
   delete m_emptyWorkArea;
   delete std::exchange(m_testBatch, nullptr);
@@ -221,6 +223,12 @@ bool CDocumentTemplateFrame::OpenFrame(Wex::HWND parent) {
   m_menuBar.SetHighlightHandler([this](Wex::UINT id) { SetMenuPrompt(id); });
   AddDockedPane(&m_menuBar, DOCK_Top);
   m_toolsRebar.Create(this);
+  // The program's idle pass reaches the main window and a modal window only: the main window's editor stands
+  // beside them and asks for its own (caption mark, tool bar states, bands, a test batch that went by itself).
+  if (m_idleHandle < 0)
+    m_idleHandle = Wex::AddIdleHandler([this] {
+      if (IsWindow() && !m_loop.IsRunning()) OnIdleUpdate();
+    });
   UpdateWorkArea();
   if (ShowCommandSetting().Get() == Wex::SW_SHOWMAXIMIZED)
     widget->showMaximized();
@@ -422,6 +430,7 @@ int CDocumentTemplateFrame::ShowCommandForState(Qt::WindowStates state) {
 
 Wex::LRESULT CDocumentTemplateFrame::OnDestroy(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled) {
   handled = false;
+  if (m_idleHandle >= 0) Wex::RemoveIdleHandler(std::exchange(m_idleHandle, -1));
   // The main window's editor gives its definition up before its window goes; a modal one is released by its
   // opener.
   if (m_owner && m_definition) Qel::GenerateInternalError();

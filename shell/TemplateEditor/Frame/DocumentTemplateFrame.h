@@ -193,6 +193,7 @@ private:
   CDocumentTemplateToolsRebar m_toolsRebar;
   CDocumentTemplateStatusBar m_statusBar;
   Wex::CMessageLoop m_loop;
+  int m_idleHandle = -1;
 };
 
 // The editors of the program: the modeless one the main window keeps, the modal ones of the explorers, and the
