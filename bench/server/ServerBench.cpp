@@ -28,7 +28,7 @@ namespace {
 
 constexpr int kTasks = 2000;
 int g_project = 0;
-double g_ratio = 0, g_duplicates = -1, g_commits = -1, g_walSyncs = -1;
+double g_ratio = 0, g_duplicates = -1, g_commits = -1, g_walSyncs = -1, g_queueViewRatio = 0;
 
 Server::CPgConnection& Admin() {
   static Server::CPgConnection* admin = [] {
@@ -159,6 +159,42 @@ void ServerReceive8StationsVersus1(benchmark::State& state) {
 }
 BENCHMARK(ServerReceive8StationsVersus1)->Unit(benchmark::kSecond)->Iterations(1);
 
+// Seconds per reading of the queue counts that the queues view shows, for a project whose queue holds the tasks.
+double QueueViewSecondsPerRefresh(int tasks) {
+  const QString project = ProjectWithTasks(tasks);
+  Admin().Exec("ANALYZE qv_tasks");
+  auto connections = Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
+  Qel::CPtr<IServerConnection> c = connections->CreateConnection();
+  c->SetAddress(QStringLiteral("postgresql://localhost:%1/qvserver/%2").arg(qEnvironmentVariable("PGPORT"), project));
+  c->SetUserName("station");
+  c->SetPassword("station-pass");
+  const Qel::CPtr<IServerTaskManager> manager = c->GetTaskManager();
+  // Logged in, and the server's plans and pages warm, before the clock starts.
+  for (int i = 0; i < 20; ++i) manager->GetQueues(nullptr);
+  constexpr int kReadings = 200;
+  QElapsedTimer clock;
+  clock.start();
+  int32_t seen = 0;
+  for (int i = 0; i < kReadings; ++i)
+    for (const Qel::CPtr<IEnterpriseQueue>& queue : manager->GetQueues(nullptr)) seen += queue->GetTaskCount();
+  const double seconds = double(clock.nsecsElapsed()) / 1e9 / kReadings;
+  if (seen != tasks * kReadings) throw std::runtime_error("the queue counts are wrong");
+  return seconds;
+}
+
+// The queues view reads kept counts and index lookups: a queue of 100,000 tasks costs about what one of 1,000 does.
+void QueueViewRefresh100kVersus1kTasks(benchmark::State& state) {
+  double small = 0, large = 0;
+  for (auto _ : state) {
+    small = QueueViewSecondsPerRefresh(1000);
+    large = QueueViewSecondsPerRefresh(100000);
+  }
+  state.counters["ms_per_refresh_1k"] = small * 1000;
+  state.counters["ms_per_refresh_100k"] = large * 1000;
+  state.counters["ratio"] = g_queueViewRatio = large / small;
+}
+BENCHMARK(QueueViewRefresh100kVersus1kTasks)->Unit(benchmark::kSecond)->Iterations(1);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -206,6 +242,10 @@ int main(int argc, char** argv) {
     std::printf("ServerReceive8StationsVersus1 commits per task: %.2f, WAL flushes per task: %.2f (at most 2) %s\n",
                 g_commits, g_walSyncs, g_commits <= 2.05 && g_walSyncs <= 2.05 ? "ok" : "OVER");
   }
+  // Upper limit: refreshing the queues view of 100,000 tasks takes at most twice as long as of 1,000.
+  if (g_queueViewRatio > 0)
+    std::printf("QueueViewRefresh100kVersus1kTasks ratio: %.2f (at most 2.00) %s\n", g_queueViewRatio,
+                g_queueViewRatio <= 2.0 ? "ok" : "OVER");
   benchmark::Shutdown();
   return 0;
 }

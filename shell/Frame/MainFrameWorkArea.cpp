@@ -109,7 +109,8 @@ bool CMainFrame::IsQueuesWorkArea() {
 
 bool CMainFrame::ShowQueuesWorkArea() {
   const Qel::CPtr<FormsController::IServerTaskManager> manager = GetTaskManager();
-  if (HasWorkAreaFrameMaker(WAK_Queues)) {
+  // Without a task service (no server project) there are no queues to list.
+  if (HasWorkAreaFrameMaker(WAK_Queues) && manager) {
     CQueuesWorkAreaCtrl control(manager.Get());
     if (!SetWorkArea(&control)) return false;
   } else {
@@ -146,7 +147,7 @@ void CMainFrame::RetitleSendCommand() {
 bool CMainFrame::ShowQueueWorkArea(int stage) {
   const Qel::CPtr<FormsController::IServerTaskManager> manager = GetTaskManager();
   // Without the queue explorer the user goes back to the queues, where the receiving goes on.
-  if (!HasWorkAreaFrameMaker(WAK_Queue)) return ShowQueuesWorkArea();
+  if (!HasWorkAreaFrameMaker(WAK_Queue) || !manager) return ShowQueuesWorkArea();
   CQueueWorkAreaCtrl control(manager.Get(), stage);
   if (!SetWorkArea(&control)) return false;
   m_tasks.SetQueueStage(stage);
