@@ -5,6 +5,8 @@
 #include "Frame/LumoApp.h"
 #include "Frame/MainFrame.h"
 #include "QelMessage.h"
+#include "WexApp.h"
+#include "server/ServerWait.h"
 
 #include <QApplication>
 
@@ -46,7 +48,11 @@ bool CServerQueuesFrameBase::CreateWorkAreaWindow(Wex::CWindow* parent) {
 }
 
 void CServerQueuesFrameBase::PollServerChanges() {
-  if (m_polling || !IsWindow()) return;
+  // Not in the middle of another server call of the station, nor under a window that waits for the user: the lists
+  // are read again only between the user's steps.
+  if (m_polling || !IsWindow() || FormsController::Server::CServerWait::IsAnyUnderWay() ||
+      Wex::CModalState::GetCurrentModalWindow())
+    return;
   m_polling = true;
   struct CPolling {
     bool& flag;
@@ -102,8 +108,8 @@ bool CQueuesExplorerFrame::CreateWorkAreaWindow(Wex::CWindow* parent) {
 void CQueuesExplorerFrame::ReadPostponed() {
   try {
     m_hasPostponed = !m_manager->GetPostponedTasks(CServerListView::Workspace()).empty();
-  } catch (const Qel::CException& e) {
-    e.Warning();
+  } catch (const Qel::CException&) {
+    // Only the lists tell of a failing server, once: the pane is left out.
     m_hasPostponed = false;
   }
 }

@@ -76,7 +76,10 @@ bool CServerListView::Create(Wex::HWND parent, Wex::UINT id) {
   SetExtendedStyle(GetExtendedStyle() | Wex::LVS_EX_GRIDLINES | Wex::LVS_EX_FULLROWSELECT);
   AddColumns();
   LoadColumnSettings();
+  // The first filling comes with the work area, whose opening has told of a server that failed already.
+  m_quiet = true;
   Refresh();
+  m_quiet = false;
   return true;
 }
 
@@ -282,10 +285,12 @@ void CQueuesListView::Refresh() {
       queues.push_back({queue->GetStage(), queue->GetTaskCount(), queue->GetDocumentCount(), queue->GetBatchCount(),
                         queue->GetMaxPriority(), queue->GetUserAssignedCount()});
   } catch (const Qel::CException& e) {
-    // The rows stay as they were.
-    e.Warning();
+    // The rows stay as they were. A server that keeps failing is told of once, not at every reading.
+    if (!m_quiet && !m_failed) e.Warning();
+    m_failed = true;
     return;
   }
+  m_failed = false;
   if (UserRole() != UR_Verifier) queues.insert(queues.begin(), CQueueRowData{});
   if (!m_filled) {
     m_filled = true;
@@ -549,9 +554,12 @@ void CPostponedTasksView::AddColumns() {
 std::vector<CServerTaskEntry> CPostponedTasksView::ReadTasks() {
   if (!m_manager) Qel::GenerateInternalError(serverListSource, __LINE__);
   try {
-    return m_manager->GetPostponedTasks(Workspace());
+    std::vector<CServerTaskEntry> tasks = m_manager->GetPostponedTasks(Workspace());
+    m_failed = false;
+    return tasks;
   } catch (const Qel::CException& e) {
-    e.Warning();
+    if (!m_quiet && !m_failed) e.Warning();
+    m_failed = true;
     return {};
   }
 }

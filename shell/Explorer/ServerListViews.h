@@ -77,6 +77,10 @@ protected:
   void OnClearSort();
 
   Qel::CPtr<FormsController::IServerTaskManager> m_manager;
+  // Errors of the server are not shown (the first filling).
+  bool m_quiet = false;
+  // The last reading failed (its error was shown, or the first filling kept it quiet).
+  bool m_failed = false;
 };
 
 // The server's queues, one row per stage (item data: the stage), with an "any queue" row first for every role but
