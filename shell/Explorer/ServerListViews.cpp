@@ -3,6 +3,7 @@
 #include "DocumentEditor/FieldValueFormat.h"
 #include "Explorer/Items/BatchItems.h"
 #include "Explorer/Items/DocumentItems.h"
+#include "Explorer/ServerListsQuiet.h"
 #include "Frame/LumoApp.h"
 #include "Frame/MainFrame.h"
 #include "Frame/MainFrameBars.h"
@@ -43,7 +44,15 @@ void ServerListMessage(const char* key, unsigned icon, Wex::CWindow* owner) {
   Qel::MessageBoxW(Qel::GetMessageText(key), Qel::MB_OK | icon, {}, owner ? owner->GetSafeHwnd() : nullptr);
 }
 
+int serverListsQuietDepth = 0;
+
 }  // namespace
+
+CServerListsQuiet::CServerListsQuiet() { ++serverListsQuietDepth; }
+
+CServerListsQuiet::~CServerListsQuiet() { --serverListsQuietDepth; }
+
+bool CServerListsQuiet::Active() { return serverListsQuietDepth > 0; }
 
 int EstimateQueueTasks(int tasks, int batches, int documents) {
   // A document count of 0 or less adds its truncated tenth, a positive one its tenth rounded up.
@@ -286,7 +295,7 @@ void CQueuesListView::Refresh() {
                         queue->GetMaxPriority(), queue->GetUserAssignedCount()});
   } catch (const Qel::CException& e) {
     // The rows stay as they were. A server that keeps failing is told of once, not at every reading.
-    if (!m_quiet && !m_failed) e.Warning();
+    if (!m_quiet && !m_failed && !CServerListsQuiet::Active()) e.Warning();
     m_failed = true;
     return;
   }
@@ -558,7 +567,7 @@ std::vector<CServerTaskEntry> CPostponedTasksView::ReadTasks() {
     m_failed = false;
     return tasks;
   } catch (const Qel::CException& e) {
-    if (!m_quiet && !m_failed) e.Warning();
+    if (!m_quiet && !m_failed && !CServerListsQuiet::Active()) e.Warning();
     m_failed = true;
     return {};
   }
