@@ -53,14 +53,27 @@ QString NotNull(const QString& text) { return text.isNull() ? QStringLiteral("")
 template <>
 struct CRowTable<CDefinitionRow> {
   static constexpr const char* Columns =
-      "version, published_version, pending_version, disabled, flagged, form_root_type, languages";
+      "version, published_version, pending_version, disabled, flagged, form_root_type, languages, page_analysis, "
+      "rules_module, rules_module_language, export_module, export_module_language";
   static QVariantList Values(const CDefinitionRow& r) {
-    return {r.version,      r.publishedVersion, r.pendingVersion,    int(r.disabled),
-            int(r.flagged), r.formRootType,     NotNull(r.languages)};
+    return {r.version,
+            r.publishedVersion,
+            r.pendingVersion,
+            int(r.disabled),
+            int(r.flagged),
+            r.formRootType,
+            NotNull(r.languages),
+            NotNull(r.pageAnalysis),
+            NotNull(r.rulesModule),
+            NotNull(r.rulesModuleLanguage),
+            NotNull(r.exportModule),
+            NotNull(r.exportModuleLanguage)};
   }
   static CDefinitionRow Read(const QSqlQuery& q) {
-    return {q.value(0).toLongLong(), q.value(1).toInt(),      q.value(2).toInt(), q.value(3).toInt(),
-            q.value(4).toInt() != 0, q.value(5).toInt() != 0, q.value(6).toInt(), q.value(7).toString()};
+    return {q.value(0).toLongLong(),  q.value(1).toInt(),       q.value(2).toInt(),       q.value(3).toInt(),
+            q.value(4).toInt() != 0,  q.value(5).toInt() != 0,  q.value(6).toInt(),      q.value(7).toString(),
+            q.value(8).toString(),    q.value(9).toString(),    q.value(10).toString(),   q.value(11).toString(),
+            q.value(12).toString()};
   }
   template <class F>
   static void Keys(CDefinitionRow&, F&&) {}
@@ -229,7 +242,8 @@ template <>
 struct CRowTable<CFormControlRow> {
   static constexpr const char* Columns =
       "definition_id, section_id, parent_id, position, kind, control_key, x, y, width, height, "
-      "font_face, font_size, font_style, caption_face, caption_size, caption_style";
+      "font_face, font_size, font_style, caption_face, caption_size, caption_style, text, custom_form, creator, "
+      "caption_key";
   static QVariantList Values(const CFormControlRow& r) {
     return {qlonglong(r.definitionId),
             qlonglong(r.sectionId),
@@ -246,7 +260,11 @@ struct CRowTable<CFormControlRow> {
             r.font.style,
             Text(r.captionFont.faceName),
             r.captionFont.size,
-            r.captionFont.style};
+            r.captionFont.style,
+            Text(r.text),
+            int(r.customForm),
+            Text(r.creator),
+            r.captionKey};
   }
   static CFormControlRow Read(const QSqlQuery& q) {
     CFormControlRow r;
@@ -260,6 +278,10 @@ struct CRowTable<CFormControlRow> {
     r.rect = QRect(q.value(7).toInt(), q.value(8).toInt(), q.value(9).toInt(), q.value(10).toInt());
     r.font = {q.value(11).toString(), q.value(12).toInt(), q.value(13).toInt()};
     r.captionFont = {q.value(14).toString(), q.value(15).toInt(), q.value(16).toInt()};
+    r.text = q.value(17).toString();
+    r.customForm = q.value(18).toInt() != 0;
+    r.creator = q.value(19).toString();
+    r.captionKey = int32_t(q.value(20).toLongLong());
     return r;
   }
   template <class F>
@@ -434,6 +456,19 @@ void CDataTypeParamsSchema::CreateTables(CSqlProjectStore& store) {
   }
 }
 
+void CPageAnalysisSchema::CreateTables(CSqlProjectStore& store) {
+  // As with the data types' step: a project set back to before this step keeps the parameters it has.
+  if (dynamic_cast<CSqliteProjectStore*>(&store)) {
+    QSqlQuery columns = store.Exec("PRAGMA table_info(qv_definitions)");
+    while (columns.next())
+      if (columns.value(1).toString() == QLatin1String("page_analysis")) return;
+    columns.finish();
+    store.Exec("ALTER TABLE qv_definitions ADD COLUMN page_analysis TEXT NOT NULL DEFAULT ''");
+  } else {
+    store.Exec("ALTER TABLE qv_definitions ADD COLUMN IF NOT EXISTS page_analysis TEXT NOT NULL DEFAULT ''");
+  }
+}
+
 void CFieldPresentationSchema::CreateTables(CSqlProjectStore& store) {
   const char* const columns[][2] = {
       {"title", "TEXT NOT NULL DEFAULT ''"},           {"font_face", "TEXT NOT NULL DEFAULT ''"},
@@ -457,6 +492,47 @@ void CFieldPresentationSchema::CreateTables(CSqlProjectStore& store) {
   }
 }
 
+void CFormControlTextSchema::CreateTables(CSqlProjectStore& store) {
+  const char* const columns[][2] = {{"text", "TEXT NOT NULL DEFAULT ''"},
+                                    {"custom_form", "INTEGER NOT NULL DEFAULT 0"},
+                                    {"creator", "TEXT NOT NULL DEFAULT ''"},
+                                    {"caption_key", "INTEGER NOT NULL DEFAULT 0"}};
+  // Forms stored before keep their controls: labels without text, sub-forms without marks.
+  if (dynamic_cast<CSqliteProjectStore*>(&store)) {
+    QStringList present;
+    QSqlQuery existing = store.Exec("PRAGMA table_info(qv_form_controls)");
+    while (existing.next()) present << existing.value(1).toString();
+    existing.finish();
+    for (const auto& column : columns)
+      if (!present.contains(QLatin1String(column[0])))
+        store.Exec(QStringLiteral("ALTER TABLE qv_form_controls ADD COLUMN %1 %2")
+                       .arg(QLatin1String(column[0]), QLatin1String(column[1])));
+  } else {
+    for (const auto& column : columns)
+      store.Exec(QStringLiteral("ALTER TABLE qv_form_controls ADD COLUMN IF NOT EXISTS %1 %2")
+                     .arg(QLatin1String(column[0]), QLatin1String(column[1])));
+  }
+}
+
+void CScriptModuleSchema::CreateTables(CSqlProjectStore& store) {
+  const char* const columns[] = {"rules_module", "rules_module_language", "export_module", "export_module_language"};
+  // As with the fields' steps: a project set back to before this step keeps the modules it already has.
+  if (dynamic_cast<CSqliteProjectStore*>(&store)) {
+    QStringList present;
+    QSqlQuery existing = store.Exec("PRAGMA table_info(qv_definitions)");
+    while (existing.next()) present << existing.value(1).toString();
+    existing.finish();
+    for (const char* column : columns)
+      if (!present.contains(QLatin1String(column)))
+        store.Exec(QStringLiteral("ALTER TABLE qv_definitions ADD COLUMN %1 TEXT NOT NULL DEFAULT ''")
+                       .arg(QLatin1String(column)));
+  } else {
+    for (const char* column : columns)
+      store.Exec(QStringLiteral("ALTER TABLE qv_definitions ADD COLUMN IF NOT EXISTS %1 TEXT NOT NULL DEFAULT ''")
+                     .arg(QLatin1String(column)));
+  }
+}
+
 void CDefinitionStore::CreateTableTemplateTables(CSqlProjectStore& store) {
   // The block is a plain key: a splitter goes with its block, while undoing a deletion brings the block back under
   // its key.
@@ -471,12 +547,13 @@ std::vector<CDefinitionListRow> CDefinitionStore::LoadDefinitions() {
   std::vector<CDefinitionListRow> rows;
   QSqlQuery q = m_store.Exec(
       "SELECT d.id, d.version, d.published_version, d.pending_version, d.disabled, d.flagged, d.form_root_type, "
-      "d.languages, n.name, n.identity FROM qv_named n JOIN qv_definitions d ON d.id = n.id WHERE n.list = 0 "
-      "ORDER BY n.position, n.id");
+      "d.languages, d.page_analysis, d.rules_module, d.rules_module_language, d.export_module, "
+      "d.export_module_language, n.name, n.identity FROM qv_named n JOIN qv_definitions d ON d.id = n.id "
+      "WHERE n.list = 0 ORDER BY n.position, n.id");
   while (q.next()) {
     CDefinitionListRow row;
     row.definition = CRowTable<CDefinitionRow>::Read(q);
-    row.named = {row.definition.id, q.value(8).toString(), q.value(9).toString()};
+    row.named = {row.definition.id, q.value(13).toString(), q.value(14).toString()};
     rows.push_back(row);
   }
   return rows;

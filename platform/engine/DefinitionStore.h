@@ -28,6 +28,12 @@ struct CDefinitionRow {
   bool flagged = false;
   int formRootType = 2;
   QString languages;  // recognition languages, see LanguagesToText
+  QString pageAnalysis;  // page-analysis parameters, see PageAnalysisParamsToText; empty: the defaults
+  // The script modules' texts and languages (empty language: the engine's default).
+  QString rulesModule;
+  QString rulesModuleLanguage;
+  QString exportModule;
+  QString exportModuleLanguage;
   bool operator==(const CDefinitionRow&) const = default;
 };
 
@@ -136,6 +142,10 @@ struct CFormControlRow {
   QRect rect;
   CFontRow font;
   CFontRow captionFont;
+  QString text;  // a static text's own text
+  bool customForm = false;  // a sub-form's
+  QString creator;  // a sub-form's
+  int32_t captionKey = 0;  // the key of the control's caption beside it; 0: none stored
   bool operator==(const CFormControlRow&) const = default;
 };
 
@@ -212,6 +222,16 @@ struct CDataTypeParamsSchema {
 // The schema step that stores how forms show a field: its caption, the fonts of field and caption, and which image
 // a picture field shows.
 struct CFieldPresentationSchema {
+  static void CreateTables(CSqlProjectStore& store);
+};
+
+// A label's own text, a sub-form's designer marks and a field's caption link on the data-form controls.
+struct CFormControlTextSchema {
+  static void CreateTables(CSqlProjectStore& store);
+};
+
+// The schema step that stores the definitions' script modules.
+struct CScriptModuleSchema {
   static void CreateTables(CSqlProjectStore& store);
 };
 

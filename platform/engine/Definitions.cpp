@@ -14,10 +14,15 @@
 #include "EngineFieldFlags.h"
 #include "EngineDefinitionTables.h"
 #include "EngineResults.h"
+#include "EngineTemplateImages.h"
+#include "EnginePageAnalysis.h"
+#include "EngineRules.h"
+#include "EngineScripts.h"
 #include "FieldDataTypes.h"
 #include "EngineModel.h"
 #include "FormStorage.h"
 #include "ImageImport.h"
+#include "scripting/RuleEvaluation.h"
 
 #include <QScopeGuard>
 #include <QBuffer>
@@ -191,6 +196,8 @@ protected:
 
 // A field's greyed look is a flag bit of every kind of node (sections' and tables' own bits are lower).
 constexpr int kGreyedFlag = 0x20000;
+// Set for a node taken off the data form, so that every node stored before is on it.
+constexpr int kOffFormFlag = 0x40000;
 
 // Where the font settings a node hands out read and write: the node's row.
 class INodeFontStore {
@@ -292,6 +299,8 @@ public:
   }
   bool IsGreyed() const override { return (this->m_row.flags & kGreyedFlag) != 0; }
   void SetGreyed(bool greyed) override;
+  bool IsShownOnForm() const override { return (this->m_row.flags & kOffFormFlag) == 0; }
+  void SetShownOnForm(bool shown) override;
   int GetPictureImageKind() const override {
     return this->m_row.nodeType == TNT_Picture ? this->m_row.pictureKind : int(PIK_Image);
   }
@@ -385,7 +394,9 @@ private:
   void SetFlag(int flag, bool value);
 };
 
-class CPageTemplate : public CDefinitionPart<IPageTemplate, CPageTemplateRow>, public IPersistentObject {
+class CPageTemplate : public CDefinitionPart<IPageTemplate, CPageTemplateRow>,
+                      public IPersistentObject,
+                      public IPageTemplateImage {
 public:
   using CDefinitionPart::CDefinitionPart;
   Qel::CPtr<IPersistentReference> GetReference() override;
@@ -399,6 +410,13 @@ public:
   void ReplaceImage(const Qel::CUnicodeString& path) override;
   bool IsDeleted() const override { return Removed(); }
   CDefinition& Definition() const { return Live(); }
+  void ProcessImage(int transformation) override;
+  QSize GetResolution() const override;
+  void SetResolution(int dpi) override;
+
+private:
+  // The page's new image in one change, the blocks' rows changed as the caller asks.
+  void PutImage(CDefinitionChange& change, const QImage& image, QSize dpi);
 };
 
 class CTemplateBlock : public CDefinitionPart<ITemplateBlock, CBlockRow>,
@@ -640,7 +658,7 @@ private:
 };
 
 // The rows, objects and collections of one definition.
-class CDefinition : public CSharedObjectImpl<IDocumentTemplate> {
+class CDefinition : public CSharedObjectImpl<IDocumentTemplate>, public IScriptHost {
 public:
   CDefinition(CDefinitionsDB* db, CProjectContext* context, const CDefinitionListRow& row)
       : m_db(db), m_context(context), m_named(row.named), m_row(row.definition) {}
@@ -681,6 +699,8 @@ public:
   }
   void Unadvise(ICollectionNotifySink<IPageTemplate>* sink) override { m_pageNotifier.Unadvise(sink); }
   Qel::CPtr<IUndoStack> GetUndoStack() override { return Qel::CPtr<IUndoStack>(m_undo.Get()); }
+  // IScriptHost
+  Qel::CPtr<IScriptUnits> GetScriptUnits() override;
 
   // The model.
   const QString& ProjectIdentifier() const { return m_context->m_identifier; }
@@ -721,6 +741,9 @@ public:
   // A key for a new row of a change being built.
   int64_t NewKey() { return --m_newKey; }
   QString UniqueNodeName(int type);
+  // Copies a section of a definition of the same project here, in one change; answers the new section's key.
+  int64_t CopySectionFrom(CDefinition& source, int64_t sectionId);
+  bool SharesStoreWith(const CDefinition& other) const { return m_context.Get() == other.m_context.Get(); }
   // Writes, applies, records and reports a change (which then holds the stored keys of its new rows). Does
   // nothing for an empty change.
   void Change(CDefinitionChange& change);
@@ -1036,6 +1059,72 @@ void CDefinition::SetName(const Qel::CUnicodeString& name) {
 Qel::CPtr<Qel::IObject> CDefinition::GetDatabase() const {
   return Qel::CPtr<Qel::IObject>(m_deleted || !m_db ? nullptr : static_cast<IDocumentTemplatesDB*>(m_db));
 }
+
+namespace {
+
+// A module of a definition, read from and written to the definition's own row: every write is one change of the
+// definition, undone like any other.
+class CDefinitionScriptUnit : public IScriptUnit {
+public:
+  CDefinitionScriptUnit(CDefinition* definition, bool rules) : m_definition(definition), m_rules(rules) {}
+  Qel::CUnicodeString GetName() const override {
+    return m_rules ? RulesScriptModuleName : ExportScriptModuleName;
+  }
+  Qel::CUnicodeString GetLanguage() const override {
+    const QString& language = Language(m_definition->DefinitionRow());
+    return language.isEmpty() ? QStringLiteral("JScript") : language;
+  }
+  void SetLanguage(const Qel::CUnicodeString& language) override {
+    CDefinitionRow row = m_definition->DefinitionRow();
+    // The default is kept as none, so that a module nobody wrote stores nothing.
+    Language(row) = language.Q().compare(QLatin1String("JScript"), Qt::CaseInsensitive) == 0 ? QString() : language.Q();
+    m_definition->ChangeDefinitionRow(row);
+  }
+  Qel::CUnicodeString GetText() const override { return Text(m_definition->DefinitionRow()); }
+  void SetText(const Qel::CUnicodeString& text) override {
+    CDefinitionRow row = m_definition->DefinitionRow();
+    Text(row) = text.Q();
+    m_definition->ChangeDefinitionRow(row);
+  }
+  bool Check(Qel::CArray<Qel::CUnicodeString>& errors, Qel::CArray<Qel::CUnicodeString>& texts) const override {
+    return CheckScriptModuleText(GetName().Q(), GetLanguage().Q(), GetText().Q(), errors, texts);
+  }
+
+private:
+  const QString& Text(const CDefinitionRow& row) const { return m_rules ? row.rulesModule : row.exportModule; }
+  QString& Text(CDefinitionRow& row) const { return m_rules ? row.rulesModule : row.exportModule; }
+  const QString& Language(const CDefinitionRow& row) const {
+    return m_rules ? row.rulesModuleLanguage : row.exportModuleLanguage;
+  }
+  QString& Language(CDefinitionRow& row) const { return m_rules ? row.rulesModuleLanguage : row.exportModuleLanguage; }
+
+  Qel::CPtr<CDefinition> m_definition;
+  bool m_rules;
+};
+
+class CDefinitionScriptUnits : public IScriptUnits {
+public:
+  explicit CDefinitionScriptUnits(CDefinition* definition) : m_definition(definition) {}
+  int GetCount() const override { return 2; }
+  Qel::CPtr<IScriptUnit> GetAt(int index) const override {
+    if (index < 0 || index > 1) Qel::GenerateInternalError();
+    return Qel::MakeObject<CDefinitionScriptUnit>(m_definition.Get(), index == 0);
+  }
+  Qel::CPtr<IScriptUnit> FindByName(const Qel::CUnicodeString& name) const override {
+    for (int i = 0; i < GetCount(); ++i) {
+      Qel::CPtr<IScriptUnit> unit = GetAt(i);
+      if (unit->GetName().Q().compare(name.Q(), Qt::CaseInsensitive) == 0) return unit;
+    }
+    return nullptr;
+  }
+
+private:
+  Qel::CPtr<CDefinition> m_definition;
+};
+
+}  // namespace
+
+Qel::CPtr<IScriptUnits> CDefinition::GetScriptUnits() { return Qel::MakeObject<CDefinitionScriptUnits>(this); }
 
 void CDefinition::ChangeDefinitionRow(const CDefinitionRow& row) {
   CDefinitionChange change;
@@ -1728,6 +1817,15 @@ void CNodeImpl<I>::SetGreyed(bool greyed) {
   this->Live();
   CNodeRow row = this->m_row;
   row.flags = greyed ? (row.flags | kGreyedFlag) : (row.flags & ~kGreyedFlag);
+  ChangeRow(row);
+}
+
+template <class I>
+void CNodeImpl<I>::SetShownOnForm(bool shown) {
+  this->Live();
+  if (shown == IsShownOnForm()) return;
+  CNodeRow row = this->m_row;
+  row.flags = shown ? (row.flags & ~kOffFormFlag) : (row.flags | kOffFormFlag);
   ChangeRow(row);
 }
 
@@ -3040,10 +3138,236 @@ ITableTemplateBlock* TableTemplateBlock(ITemplateBlock* block) {
   return dynamic_cast<CTemplateBlock*>(block);
 }
 
+// ---- page template images
+
+void CPageTemplate::PutImage(CDefinitionChange& change, const QImage& image, QSize dpi) {
+  CDefinition& definition = Live();
+  change.image = EncodeTemplateImage(GetImageFormat().Q(), image, dpi);
+  change.imageKey = definition.NewKey();
+  CPageTemplateRow row = m_row;
+  row.imageId = change.imageKey;
+  row.frame = 0;
+  row.size = image.size();
+  change.rows.push_back(CRowChange<CPageTemplateRow>{m_row, row});
+}
+
+namespace {
+
+// Where a rectangle of a page of the size lies after the page image operation.
+QRect TransformedTemplateRect(const QRect& r, QSize page, int transformation) {
+  const int w = page.width(), h = page.height();
+  switch (transformation) {
+  case PIT_RotateClockwise:
+    return QRect(h - r.top() - r.height(), r.left(), r.height(), r.width());
+  case PIT_RotateCounterClockwise:
+    return QRect(r.top(), w - r.left() - r.width(), r.height(), r.width());
+  case PIT_RotateUpsideDown:
+    return QRect(w - r.left() - r.width(), h - r.top() - r.height(), r.width(), r.height());
+  case PIT_MirrorLeftRight:
+    return QRect(w - r.left() - r.width(), r.top(), r.width(), r.height());
+  case PIT_MirrorTopBottom:
+    return QRect(r.left(), h - r.top() - r.height(), r.width(), r.height());
+  default:
+    return r;
+  }
+}
+
+}  // namespace
+
+void CPageTemplate::ProcessImage(int transformation) {
+  CDefinition& definition = Live();
+  if (transformation < PIT_RotateClockwise || transformation > PIT_MirrorTopBottom) Qel::GenerateInternalError();
+  if (!m_row.imageId) return;
+  const QByteArray data = GetImageData();
+  const QImage image = GetImageHolder(IHK_Primary);
+  if (image.isNull()) throw Qel::CError("ERR_EN_CANT_SAVE_IMAGE", {GetImageFormat().Q(), QString()});
+  QSize dpi = TemplateImageResolution(data, GetImageFormat().Q(), m_row.frame);
+  const bool turn = transformation == PIT_RotateClockwise || transformation == PIT_RotateCounterClockwise;
+  if (turn) dpi.transpose();
+  CDefinitionChange change;
+  PutImage(change, TransformTemplateImagePixels(image, transformation), dpi);
+  // The blocks stay on what they covered.
+  for (const auto& [id, block] : definition.Blocks()) {
+    if (block.pageTemplateId != m_row.id) continue;
+    CBlockRow moved = block;
+    for (QRect& r : moved.region) r = TransformedTemplateRect(r, image.size(), transformation);
+    if (!(moved == block)) change.Update(block, moved);
+  }
+  definition.Change(change);
+}
+
+QSize CPageTemplate::GetResolution() const {
+  if (!m_row.imageId) return {};
+  const QSize stored = TemplateImageResolution(GetImageData(), GetImageFormat().Q(), m_row.frame);
+  if (stored.width() > 0 && stored.height() > 0) return stored;
+  // Formats whose header the engine does not read give what the decoder finds.
+  const QImage image = GetImageHolder(IHK_Primary);
+  if (image.isNull() || image.dotsPerMeterX() <= 0 || image.dotsPerMeterY() <= 0) return {};
+  return QSize(qRound(image.dotsPerMeterX() * 0.0254), qRound(image.dotsPerMeterY() * 0.0254));
+}
+
+void CPageTemplate::SetResolution(int dpi) {
+  Live();
+  if (dpi < 72 || dpi > 1200) Qel::GenerateInternalError();
+  if (!m_row.imageId || GetResolution() == QSize(dpi, dpi)) return;
+  const QImage image = GetImageHolder(IHK_Primary);
+  if (image.isNull()) throw Qel::CError("ERR_EN_CANT_SAVE_IMAGE", {GetImageFormat().Q(), QString()});
+  CDefinitionChange change;
+  PutImage(change, image, QSize(dpi, dpi));
+  Live().Change(change);
+}
+
+// ---- page-analysis parameters
+
+Qel::CPtr<FormLayout::IPageAnalysisParams> GetPageAnalysisParams(IDocumentTemplate* definition) {
+  auto* own = dynamic_cast<CDefinition*>(definition);
+  if (!own || own->IsDeleted()) Qel::GenerateInternalError();
+  return PageAnalysisParamsFromText(own->DefinitionRow().pageAnalysis);
+}
+
+void SetPageAnalysisParams(IDocumentTemplate* definition, FormLayout::IPageAnalysisParams* params) {
+  auto* own = dynamic_cast<CDefinition*>(definition);
+  if (!own || own->IsDeleted() || !params) Qel::GenerateInternalError();
+  CDefinitionRow row = own->DefinitionRow();
+  row.pageAnalysis = PageAnalysisParamsToText(*params);
+  // Defaults stay stored as they were: an old definition reads the same either way.
+  if (PageAnalysisParamsToText(*PageAnalysisParamsFromText(own->DefinitionRow().pageAnalysis)) == row.pageAnalysis)
+    return;
+  own->ChangeDefinitionRow(row);
+}
+
+IPageTemplateImage* PageTemplateImage(IPageTemplate* page) {
+  auto* images = dynamic_cast<IPageTemplateImage*>(page);
+  if (!images) Qel::GenerateInternalError();
+  return images;
+}
+
 ITemplateBlockMoves* BlockMoves(ITemplateBlock* block) {
   auto* moves = dynamic_cast<ITemplateBlockMoves*>(block);
   if (!moves) Qel::GenerateInternalError();
   return moves;
+}
+
+int64_t CDefinition::CopySectionFrom(CDefinition& source, int64_t sectionId) {
+  EnsureLoaded();
+  source.EnsureLoaded();
+  auto sectionRow = source.m_nodes.find(sectionId);
+  if (sectionRow == source.m_nodes.end() || sectionRow->second.nodeType != TNT_Section)
+    throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  // The section with everything below it, parents before children.
+  std::vector<int64_t> nodes{sectionId};
+  for (size_t i = 0; i < nodes.size(); ++i)
+    for (const auto& [id, row] : source.m_nodes)
+      if (row.parentId == nodes[i]) nodes.push_back(id);
+  std::map<int64_t, int64_t> nodeKeys, pageKeys, blockKeys;
+  for (int64_t id : nodes) nodeKeys[id] = NewKey();
+  auto mapped = [](const std::map<int64_t, int64_t>& keys, int64_t id) {
+    auto it = keys.find(id);
+    return it == keys.end() ? int64_t(0) : it->second;
+  };
+  // Names stay unique in the definition: a taken one gets the first free number after it.
+  std::set<QString> used;
+  for (const auto& [id, row] : m_nodes) used.insert(row.name.toLower());
+  std::map<QString, QString> renamed;  // lower-case old name → new name
+  auto freeName = [&used, &renamed](const QString& name) {
+    QString candidate = name;
+    for (int n = 1; used.count(candidate.toLower()); ++n) candidate = name + QString::number(n);
+    used.insert(candidate.toLower());
+    if (candidate != name) renamed[name.toLower()] = candidate;
+    return candidate;
+  };
+  int topSections = 0;
+  for (const auto& [id, row] : m_nodes)
+    if (row.parentId == 0) ++topSections;
+
+  CDefinitionChange change;
+  for (int64_t id : nodes) {
+    CNodeRow row = source.m_nodes.at(id);
+    row.id = nodeKeys.at(id);
+    row.definitionId = GetId();
+    row.parentId = id == sectionId ? 0 : mapped(nodeKeys, row.parentId);
+    if (id == sectionId) row.position = topSections;
+    row.linkedNodeId = mapped(nodeKeys, row.linkedNodeId);
+    if (!row.linkedNodeId) row.instanceIndex = -1;
+    row.name = freeName(row.name);
+    change.Insert(row);
+  }
+  for (const auto& [id, item] : source.m_formItems)
+    if (item.sectionId == sectionId) {
+      CFormItemRow row = item;
+      row.id = NewKey();
+      row.definitionId = GetId();
+      row.sectionId = nodeKeys.at(sectionId);
+      row.position = int(m_formItems.size());
+      change.Insert(row);
+      break;
+    }
+  // Pages keep showing the same stored images: both definitions live in one project store.
+  for (const auto& [id, page] : source.m_pages)
+    if (page.sectionId == sectionId) {
+      CPageTemplateRow row = page;
+      row.id = pageKeys[id] = NewKey();
+      row.definitionId = GetId();
+      row.sectionId = nodeKeys.at(sectionId);
+      change.Insert(row);
+      if (row.imageId) m_imageFormats[row.imageId] = source.ImageFormat(row.imageId);
+    }
+  for (const auto& [id, block] : source.m_blocks)
+    if (pageKeys.count(block.pageTemplateId)) blockKeys[id] = NewKey();
+  for (const auto& [id, block] : source.m_blocks) {
+    if (!blockKeys.count(id)) continue;
+    CBlockRow row = block;
+    row.id = blockKeys.at(id);
+    row.definitionId = GetId();
+    row.pageTemplateId = pageKeys.at(block.pageTemplateId);
+    row.parentBlockId = mapped(blockKeys, block.parentBlockId);
+    row.nodeId = mapped(nodeKeys, block.nodeId);
+    change.Insert(row);
+  }
+  for (const auto& [id, splitter] : source.m_splitters)
+    if (blockKeys.count(splitter.blockId)) {
+      CTableSplitterRow row = splitter;
+      row.id = NewKey();
+      row.definitionId = GetId();
+      row.blockId = blockKeys.at(splitter.blockId);
+      change.Insert(row);
+    }
+  for (const auto& [id, rule] : source.m_rules)
+    if (nodeKeys.count(rule.ownerNodeId)) {
+      CRuleDefRow row = rule;
+      row.id = NewKey();
+      row.definitionId = GetId();
+      row.ownerNodeId = nodeKeys.at(rule.ownerNodeId);
+      // The rule's fields follow the copies that got another name, else it would check this definition's own.
+      bool damaged = false;
+      CRuleSettings settings =
+          row.settings.isEmpty() ? CRuleSettings() : CRuleSettings::FromJson(row.settings, &damaged);
+      if (!damaged && !renamed.empty()) {
+        bool changedNames = false;
+        for (QString& field : settings.fields)
+          if (auto it = renamed.find(field.toLower()); it != renamed.end()) {
+            field = it->second;
+            changedNames = true;
+          }
+        if (changedNames) row.settings = settings.ToJson();
+      }
+      change.Insert(row);
+    }
+  // The section's form is arranged anew here: its controls name fields by numbers of the other definition.
+  Change(change);
+  return std::get<CRowChange<CNodeRow>>(change.rows.front()).after->id;
+}
+
+Qel::CPtr<ISectionTemplate> ImportSection(IDocumentTemplate* target, ISectionTemplate* source) {
+  auto* definition = dynamic_cast<CDefinition*>(target);
+  auto* section = dynamic_cast<CSectionNode*>(source);
+  if (!definition || !section) Qel::GenerateInternalError();
+  const Qel::CPtr<IDocumentTemplate> owner = section->GetDefinition();
+  auto* from = dynamic_cast<CDefinition*>(owner.Get());
+  if (!from || from->IsDeleted() || section->IsDeleted()) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  if (!definition->SharesStoreWith(*from)) Qel::GenerateInternalError();
+  const int64_t id = definition->CopySectionFrom(*from, section->GetId());
+  return Qel::CPtr<ISectionTemplate>(definition->Section(id));
 }
 
 ITemplateBlocksCreation* BlockCreation(ITemplateBlocks* blocks) {

@@ -46,6 +46,12 @@ public:
                                                const Qel::CUnicodeString& name) = 0;
 };
 
+// A copy of a section of another definition of the same project at the end of the target's sections, with its
+// fields, page templates (showing the same images), blocks and rules, as one change (one undo event). Names taken in
+// the target get a number. The section's form is arranged anew. A section or definition deleted meanwhile is refused
+// (ERR_EN_OBJECT_DELETED).
+Qel::CPtr<ISectionTemplate> ImportSection(IDocumentTemplate* target, ISectionTemplate* source);
+
 // The definition's own objects answer these; anything else is an internal error.
 ITemplateBlockMoves* BlockMoves(ITemplateBlock* block);
 ITemplateBlocksCreation* BlockCreation(ITemplateBlocks* blocks);

@@ -113,6 +113,9 @@ public:
   // A greyed field is shown in forms but its value is not changed there.
   virtual bool IsGreyed() const = 0;
   virtual void SetGreyed(bool greyed) = 0;
+  // Whether the node has a place on the data form; one taken off stays in the definition. New nodes are on it.
+  virtual bool IsShownOnForm() const = 0;
+  virtual void SetShownOnForm(bool shown) = 0;
   // TPictureImageKind of a picture field; other nodes answer PIK_Image and refuse a change (internal error).
   virtual int GetPictureImageKind() const = 0;
   virtual void SetPictureImageKind(int kind) = 0;

@@ -52,6 +52,8 @@ public:
 };
 
 class IFormControls;
+class ISubFormProperties;
+class IStaticTextControl;
 
 class IFormControl : public virtual Qel::IObject {
 public:
@@ -66,6 +68,32 @@ public:
   virtual Qel::CPtr<IFormControls> GetChildControls() = 0;
   // The collection the control lies in; null for a root or once removed.
   virtual Qel::CPtr<IFormControls> GetParentCollection() const = 0;
+  // What a sub-form says about its own form; null for other kinds.
+  virtual Qel::CPtr<ISubFormProperties> GetSubFormProperties() = 0;
+  // The label linked to this control as its caption, a static text of the same collection; null when there is
+  // none. A control stored before links were kept has the label under its caption key.
+  virtual Qel::CPtr<IFormControl> GetCaption() = 0;
+  // Null takes the stored link away (the caption key counts again); a label of another collection is an internal
+  // error.
+  virtual void SetCaption(IStaticTextControl* caption) = 0;
+};
+
+// The text of a label (kind FCK_StaticText); every static-text control is one.
+class IStaticTextControl : public virtual Qel::IObject {
+public:
+  virtual Qel::CUnicodeString GetText() const = 0;
+  virtual void SetText(const Qel::CUnicodeString& text) = 0;
+};
+
+// Whether a sub-form carries a form the designer made, and which tool made it. Changes are stored and undone
+// like any other change of the form, but are not reported to the sinks of the collection: whoever changes them
+// rebinds its own layout.
+class ISubFormProperties : public virtual Qel::IObject {
+public:
+  virtual bool GetCustomForm() const = 0;
+  virtual void SetCustomForm(bool custom) = 0;
+  virtual Qel::CUnicodeString GetCreator() const = 0;
+  virtual void SetCreator(const Qel::CUnicodeString& creator) = 0;
 };
 
 class IFormControls : public INotifySource<ICollectionNotifySink<IFormControl>> {

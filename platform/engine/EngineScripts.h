@@ -23,6 +23,36 @@ public:
   virtual bool Check(Qel::CArray<Qel::CUnicodeString>& errors, Qel::CArray<Qel::CUnicodeString>& texts) const = 0;
 };
 
+// The named script modules of a definition: code its scripts of one kind share. "Rules" is there for every rule
+// script of the definition to call, "Export" for its export scripts. Each setter is one change of the definition.
+inline constexpr const char* RulesScriptModuleName = "Rules";
+inline constexpr const char* ExportScriptModuleName = "Export";
+
+class IScriptUnit : public virtual Qel::IObject {
+public:
+  virtual Qel::CUnicodeString GetName() const = 0;
+  virtual Qel::CUnicodeString GetLanguage() const = 0;
+  virtual void SetLanguage(const Qel::CUnicodeString& language) = 0;
+  virtual Qel::CUnicodeString GetText() const = 0;
+  virtual void SetText(const Qel::CUnicodeString& text) = 0;
+  // As IScript::Check, with the module's name in each error.
+  virtual bool Check(Qel::CArray<Qel::CUnicodeString>& errors, Qel::CArray<Qel::CUnicodeString>& texts) const = 0;
+};
+
+class IScriptUnits : public virtual Qel::IObject {
+public:
+  virtual int GetCount() const = 0;
+  virtual Qel::CPtr<IScriptUnit> GetAt(int index) const = 0;
+  // Null when the holder has no module of that name (compared without case).
+  virtual Qel::CPtr<IScriptUnit> FindByName(const Qel::CUnicodeString& name) const = 0;
+};
+
+// An object that keeps script modules (a definition).
+class IScriptHost : public virtual Qel::IObject {
+public:
+  virtual Qel::CPtr<IScriptUnits> GetScriptUnits() = 0;
+};
+
 // IBatchTypeStages::GetStage: the script stages of a batch type.
 enum TBatchTypeStageKind { BSK_PostExport = 0, BSK_BatchCheck = 1 };
 

@@ -130,6 +130,10 @@ public:
   virtual void SendBatchToStage(IBatch* batch, int32_t stage) = 0;
   // The documents go to the stage without a task of their own: their stage changes and they leave any task.
   virtual void SendDocumentsToStage(const Qel::CArray<Qel::CPtr<IDocument>>& documents, int32_t stage) = 0;
+  // The same for documents of a task this station holds, which then ends (finished, with none of them): one
+  // transaction, so the queue never keeps the task empty. ERR_EN_TASK_LOST when the station no longer holds it.
+  virtual void SendTaskDocumentsToStage(IEnterpriseTask* task, const Qel::CArray<Qel::CPtr<IDocument>>& documents,
+                                        int32_t stage) = 0;
 
   // Exception tasks: the tasks waiting in the project's exceptions queue (stage 1000). A task a station holds is
   // not one of them. Each change is one transaction; a task that is no waiting exception task of the project (any

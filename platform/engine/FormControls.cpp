@@ -112,12 +112,29 @@ public:
   Qel::CPtr<IFormControlStyle> GetStyle() override { return Qel::CPtr<IFormControlStyle>(m_style.Get()); }
   Qel::CPtr<IFormControls> GetChildControls() override;
   Qel::CPtr<IFormControls> GetParentCollection() const override;
+  Qel::CPtr<ISubFormProperties> GetSubFormProperties() override;
+  Qel::CPtr<IFormControl> GetCaption() override;
+  void SetCaption(IStaticTextControl* caption) override;
 
   void SetParent(CFormControls* parent) { m_parent = parent; }
   CFormControls* Children() const { return m_children.Get(); }
   const CKeeper& Keeper() const { return m_keeper; }
   CFormControlStyle& Style() { return *m_style; }
   void LoadRect(const Qel::CRect& rect) { m_rect = rect; }
+  void LoadCaptionKey(int32_t key) { m_captionKey = key; }
+  int32_t CaptionKey() const { return m_captionKey; }
+  // The stored values of the kind's own parts (a label's text, a sub-form's marks).
+  virtual void LoadOwn(const CFormControlRow&) {}
+  virtual void SaveOwn(CFormControlRow&) const {}
+
+protected:
+  // Stores a change of the control's own values; the keeper may take it back.
+  template <class T>
+  void ChangeOwn(T& field, const T& value) {
+    if (field == value) return;
+    T old = std::exchange(field, value);
+    if (m_keeper) m_keeper->Changed([&] { field = old; });
+  }
 
 private:
   const int m_kind;
@@ -127,7 +144,50 @@ private:
   Qel::CPtr<CFormControlStyle> m_style;
   Qel::CPtr<CFormControls> m_children;
   CFormControls* m_parent = nullptr;  // the parent collection holds us
+  // The caption is found by its key when asked, so a removed label is no caption and one put back is again.
+  int32_t m_captionKey = 0;
 };
+
+class CStaticTextControl : public CFormControl, public IStaticTextControl {
+public:
+  CStaticTextControl(const Qel::CRect& rect, int32_t key, const CKeeper& keeper)
+      : CFormControl(FCK_StaticText, rect, key, keeper) {}
+  Qel::CUnicodeString GetText() const override { return m_text; }
+  void SetText(const Qel::CUnicodeString& text) override;
+  void LoadOwn(const CFormControlRow& row) override { m_text = row.text; }
+  void SaveOwn(CFormControlRow& row) const override { row.text = m_text.Q(); }
+
+private:
+  Qel::CUnicodeString m_text;
+};
+
+class CSubFormControl : public CFormControl, public ISubFormProperties {
+public:
+  CSubFormControl(const Qel::CRect& rect, int32_t key, const CKeeper& keeper)
+      : CFormControl(FCK_SubForm, rect, key, keeper) {}
+  bool GetCustomForm() const override { return m_customForm; }
+  void SetCustomForm(bool custom) override { ChangeOwn(m_customForm, custom); }
+  Qel::CUnicodeString GetCreator() const override { return m_creator; }
+  void SetCreator(const Qel::CUnicodeString& creator) override { ChangeOwn(m_creator, creator); }
+  void LoadOwn(const CFormControlRow& row) override {
+    m_customForm = row.customForm;
+    m_creator = row.creator;
+  }
+  void SaveOwn(CFormControlRow& row) const override {
+    row.customForm = m_customForm;
+    row.creator = m_creator.Q();
+  }
+
+private:
+  bool m_customForm = false;
+  Qel::CUnicodeString m_creator;
+};
+
+Qel::CPtr<CFormControl> MakeFormControl(int kind, const Qel::CRect& rect, int32_t key, const CKeeper& keeper) {
+  if (kind == FCK_StaticText) return Qel::MakeObject<CStaticTextControl>(rect, key, keeper);
+  if (kind == FCK_SubForm) return Qel::MakeObject<CSubFormControl>(rect, key, keeper);
+  return Qel::MakeObject<CFormControl>(kind, rect, key, keeper);
+}
 
 class CFormControls : public IFormControls {
 public:
@@ -152,7 +212,7 @@ public:
     if (!IsValidFormControlKind(kind)) Qel::GenerateInternalError();
     if ((uint32_t(key) & FormKeyCaptionBit) && kind != FCK_StaticText) Qel::GenerateInternalError();
     if (FindByKey(key)) Qel::GenerateInternalError();
-    Qel::CPtr<CFormControl> control = Qel::MakeObject<CFormControl>(kind, rect, key, m_keeper);
+    Qel::CPtr<CFormControl> control = MakeFormControl(kind, rect, key, m_keeper);
     control->SetParent(this);
     m_controls.push_back(control);
     if (m_keeper)
@@ -208,6 +268,38 @@ CFormControl::CFormControl(int kind, const Qel::CRect& rect, int32_t key, const 
   if (kind == FCK_SubForm) m_children = Qel::MakeObject<CFormControls>(keeper);
 }
 
+void CStaticTextControl::SetText(const Qel::CUnicodeString& text) {
+  if (text == m_text) return;
+  ChangeOwn(m_text, text);
+  // The label's size follows its text, so its layout hears of it as of a moved control.
+  if (CFormControls* parent = dynamic_cast<CFormControls*>(GetParentCollection().Get())) parent->NotifyChanged(this);
+}
+
+Qel::CPtr<IFormControl> CFormControl::GetCaption() {
+  if (!m_parent) return nullptr;
+  // Only a field's caption may sit under the field's key with bit 31; forms stored before links were kept use it.
+  const int32_t key =
+      m_captionKey ? m_captionKey : ((uint32_t(m_key) & FormKeyCaptionBit) ? 0 : int32_t(uint32_t(m_key) | FormKeyCaptionBit));
+  if (!key) return nullptr;
+  Qel::CPtr<IFormControl> caption = m_parent->FindByKey(key);
+  return caption && caption->GetKind() == FCK_StaticText ? caption : nullptr;
+}
+
+void CFormControl::SetCaption(IStaticTextControl* caption) {
+  int32_t key = 0;
+  if (caption) {
+    auto* label = dynamic_cast<CFormControl*>(caption);
+    if (!label || !m_parent || label == this || label->GetParentCollection().Get() != m_parent)
+      Qel::GenerateInternalError();
+    key = label->GetKey();
+  }
+  ChangeOwn(m_captionKey, key);
+}
+
+Qel::CPtr<ISubFormProperties> CFormControl::GetSubFormProperties() {
+  return Qel::CPtr<ISubFormProperties>(dynamic_cast<CSubFormControl*>(this));
+}
+
 void CFormControl::SetRect(const Qel::CRect& rect) {
   if (rect == m_rect) return;
   const Qel::CRect old = std::exchange(m_rect, rect);
@@ -215,14 +307,30 @@ void CFormControl::SetRect(const Qel::CRect& rect) {
   if (m_parent) m_parent->NotifyChanged(this);
 }
 
+// The marks of a stored form's root lie in a row of their own among its controls: a sub-form with the root's key 0
+// (no field has key 0) placed before every control. A form without marks has no such row.
+constexpr int RootMarksPosition = -1;
+bool IsRootMarksRow(const CFormControlRow& row) {
+  return row.parentId == 0 && row.kind == FCK_SubForm && row.key == 0 && row.position == RootMarksPosition;
+}
+
+void LoadRootMarks(CFormControl& root, const std::vector<CFormControlRow>& rows) {
+  CFormControlRow marks;
+  for (const CFormControlRow& row : rows)
+    if (IsRootMarksRow(row)) marks = row;
+  root.LoadOwn(marks);
+}
+
 // Controls of the rows whose parent is the given key, with their own children.
 std::vector<Qel::CPtr<CFormControl>> BuildControls(const std::vector<CFormControlRow>& rows, int64_t parentKey,
                                                    const CKeeper& keeper) {
   std::vector<Qel::CPtr<CFormControl>> controls;
   for (const CFormControlRow& row : rows) {
-    if (row.parentId != parentKey) continue;
+    if (row.parentId != parentKey || IsRootMarksRow(row)) continue;
     if (!IsValidFormControlKind(row.kind)) throw Qel::CError("ERR_EN_DEFINITION_DAMAGED", {QString::number(row.id)});
-    auto control = Qel::MakeObject<CFormControl>(row.kind, Qel::CRect(row.rect), row.key, keeper);
+    Qel::CPtr<CFormControl> control = MakeFormControl(row.kind, Qel::CRect(row.rect), row.key, keeper);
+    control->LoadOwn(row);
+    control->LoadCaptionKey(row.captionKey);
     control->Style().Font().Load(row.font);
     control->Style().CaptionFont().Load(row.captionFont);
     if (CFormControls* children = control->Children()) children->Replace(BuildControls(rows, row.id, keeper));
@@ -246,6 +354,8 @@ void AppendRows(const CFormControls& controls, int64_t parentKey, int64_t defini
     row.rect = control->GetRect().Q();
     row.font = control->Style().Font().Row();
     row.captionFont = control->Style().CaptionFont().Row();
+    control->SaveOwn(row);
+    row.captionKey = control->CaptionKey();
     rows.push_back(row);
     if (const CFormControls* children = control->Children())
       AppendRows(*children, row.id, definitionId, sectionId, nextNewKey, rows);
@@ -260,7 +370,8 @@ Qel::CPtr<IFormControls> CFormControl::GetParentCollection() const { return Qel:
 Qel::CPtr<IFormControl> CreateStoredForm(const std::vector<CFormControlRow>& rows, CFormKeeper* keeper) {
   auto link = std::make_shared<CKeeperLink>();
   link->keeper = Qel::CPtr<CFormKeeper>(keeper);
-  auto root = Qel::MakeObject<CFormControl>(FCK_SubForm, Qel::CRect(), 0, link);
+  Qel::CPtr<CFormControl> root = MakeFormControl(FCK_SubForm, Qel::CRect(), 0, link);
+  LoadRootMarks(*root, rows);
   root->Children()->Replace(BuildControls(rows, 0, link));
   return Qel::CPtr<IFormControl>(root.Get());
 }
@@ -268,6 +379,7 @@ Qel::CPtr<IFormControl> CreateStoredForm(const std::vector<CFormControlRow>& row
 void RestoreStoredForm(IFormControl* root, const std::vector<CFormControlRow>& rows) {
   auto* own = dynamic_cast<CFormControl*>(root);
   if (!own || !own->Children()) Qel::GenerateInternalError();
+  LoadRootMarks(*own, rows);
   own->Children()->Replace(BuildControls(rows, 0, own->Keeper()));
 }
 
@@ -276,13 +388,23 @@ std::vector<CFormControlRow> StoredFormRows(IFormControl* root, int64_t definiti
   auto* own = dynamic_cast<CFormControl*>(root);
   if (!own || !own->Children()) Qel::GenerateInternalError();
   std::vector<CFormControlRow> rows;
+  CFormControlRow marks;
+  own->SaveOwn(marks);
+  if (marks.customForm || !marks.creator.isEmpty()) {
+    marks.id = --nextNewKey;
+    marks.definitionId = definitionId;
+    marks.sectionId = sectionId;
+    marks.position = RootMarksPosition;
+    marks.kind = FCK_SubForm;
+    rows.push_back(marks);
+  }
   AppendRows(*own->Children(), 0, definitionId, sectionId, nextNewKey, rows);
   return rows;
 }
 
 void RegisterFormClasses() {
   Qel::RegisterCreateObjectFunction("Quorvant9Controller.FormControl", [] {
-    return static_cast<Qel::IObject*>(new CFormControl(FCK_SubForm, Qel::CRect(), 0, nullptr));
+    return static_cast<Qel::IObject*>(static_cast<IFormControl*>(new CSubFormControl(Qel::CRect(), 0, nullptr)));
   });
   Qel::RegisterCreateObjectFunction("Quorvant9Controller.FontSettings",
                                     [] { return static_cast<Qel::IObject*>(new CFontSettings); });

@@ -20,4 +20,11 @@ CNewImageFile ReadImageFile(const QString& path, TPreviews previews = TPreviews:
 // Decoded images of one file kept for their previews at most (bytes).
 inline constexpr qint64 MaxKeptDecodedBytes = 64 * 1024 * 1024;
 
+// The pixels of a page template's image worked on as a batch page's are (PageImageOperations.cpp): a page image
+// operation (TPageImageTransformation), the resolution its stored bytes give, and a new image file of one image
+// (TIFF stays TIFF, anything else becomes PNG).
+QImage TransformTemplateImagePixels(const QImage& image, int transformation);
+QSize TemplateImageResolution(const QByteArray& data, const QString& format, int frame);
+CNewImageFile EncodeTemplateImage(const QString& format, const QImage& image, QSize dpi);
+
 }  // namespace FormsController

@@ -468,4 +468,28 @@ bool CBatch::TransformPageImages(int transformation, const Qel::CArray<Qel::CPtr
   return true;
 }
 
+// ---- page template images (Definitions.cpp keeps the rows; the pixels are worked on as for batch pages)
+
+QImage TransformTemplateImagePixels(const QImage& image, int transformation) {
+  return TransformPixels(image, transformation);
+}
+
+QSize TemplateImageResolution(const QByteArray& data, const QString& format, int frame) {
+  return StoredResolution(data, format, frame);
+}
+
+CNewImageFile EncodeTemplateImage(const QString& format, const QImage& image, QSize dpi) {
+  const CPageImageRow row = EncodePageImage(0, format, image, dpi);
+  CNewImageFile file;
+  file.data = row.data;
+  file.format = row.format;
+  // Made here, not read from a file: no source name, but never a null one (the column takes none).
+  file.sourceName = QStringLiteral("");
+  CNewImageFile::CPageImage page;
+  page.frame = 0;
+  page.size = image.size();
+  file.pages.push_back(page);
+  return file;
+}
+
 }  // namespace FormsController

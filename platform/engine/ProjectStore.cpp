@@ -61,6 +61,9 @@ const CSchemaStep SchemaSteps[] = {
     {&CFieldPresentationSchema::CreateTables, {}},
     {&CBatchTypeParamsSchema::CreateTables, CBatchTypeParamsSchema::Tables},
     {&CPageSourceSchema::CreateTables, {}},
+    {&CPageAnalysisSchema::CreateTables, {}},
+    {&CFormControlTextSchema::CreateTables, {}},
+    {&CScriptModuleSchema::CreateTables, {}},
 };
 static_assert(std::size(SchemaSteps) == CSqliteProjectStore::SchemaVersion - 1);
 

@@ -607,7 +607,7 @@ public:
   int StoredSchemaVersion() { return GetMeta("schema_version").toInt(); }
 
   // The schema this engine writes. An older file is brought up to it when it is opened; a newer one is refused.
-  static constexpr int SchemaVersion = 21;
+  static constexpr int SchemaVersion = 24;
 
   ~CSqliteProjectStore() override;
 
@@ -676,6 +676,11 @@ struct CPageSourceSchema {
 };
 
 struct CBatchCommentSchema {
+  static void CreateTables(CSqlProjectStore& store);
+};
+
+// The page-analysis parameters of definitions (DefinitionStore.cpp).
+struct CPageAnalysisSchema {
   static void CreateTables(CSqlProjectStore& store);
 };
 

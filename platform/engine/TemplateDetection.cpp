@@ -4,6 +4,7 @@
 #include "EngineDetection.h"
 #include "EngineNotify.h"
 #include "EngineObjects.h"
+#include "EngineTemplateImages.h"
 #include "QelError.h"
 
 #include <algorithm>
@@ -308,6 +309,27 @@ private:
 };
 
 }  // namespace
+
+void MatchSectionTemplate(ISectionTemplate* section) {
+  if (!section || section->IsDeleted()) Qel::GenerateInternalError();
+  const Qel::CPtr<IPageTemplates> pages = section->GetPageTemplates();
+  for (int i = 0; i < pages->GetCount(); ++i) {
+    const Qel::CPtr<IPageTemplate> page = pages->GetAt(i);
+    if (page->GetImageData().isEmpty()) continue;
+    const Qel::CPtr<IPageTemplateAnalysis> analysis = PageTemplateAnalysis(page.Get());
+    // Blocks are gathered first: fitting one changes its collection's order of notification, not its members.
+    std::vector<Qel::CPtr<ITemplateBlock>> blocks;
+    std::function<void(ITemplateBlocks*)> gather = [&](ITemplateBlocks* list) {
+      for (int b = 0; b < list->GetCount(); ++b) {
+        const Qel::CPtr<ITemplateBlock> block = list->GetAt(b);
+        if (IsDetectableType(block->GetType()) && block->GetField()) blocks.push_back(block);
+        if (const Qel::CPtr<ITemplateBlocks> children = block->GetChildBlocks()) gather(children.Get());
+      }
+    };
+    gather(page->GetBlocks().Get());
+    for (const Qel::CPtr<ITemplateBlock>& block : blocks) analysis->AdjustBlockRegion(block.Get());
+  }
+}
 
 void SetTemplateImageAnalyzer(std::shared_ptr<ITemplateImageAnalyzer> analyzer) {
   if (!IsUIThread()) Qel::GenerateInternalError();

@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -288,10 +289,13 @@ namespace {
 // Lets an owner-drawn combo box paint and measure its items itself.
 class COwnerDrawDelegate : public QStyledItemDelegate {
 public:
-  COwnerDrawDelegate(CComboBox* owner, QObject* parent) : QStyledItemDelegate(parent), m_owner(owner) {}
+  COwnerDrawDelegate(CComboBox* owner, QWidget* combo) : QStyledItemDelegate(combo), m_owner(owner), m_combo(combo) {}
   void Detach() { m_owner = nullptr; }
   bool IsOwnerDrawn() const {
-    return m_owner && m_owner->IsWindow() && (m_owner->GetStyle() & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE));
+    // A combo box whose widget is deleted after its object (deferred deletion) still lays out its list: the owner
+    // is asked only while it is still the widget's object.
+    if (!m_owner || !m_combo || CWindow::FromHandlePermanent(m_combo) != m_owner) return false;
+    return m_owner->IsWindow() && (m_owner->GetStyle() & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE));
   }
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     if (!IsOwnerDrawn()) {
@@ -329,6 +333,7 @@ public:
 
 private:
   CComboBox* m_owner;
+  QPointer<QWidget> m_combo;
 };
 
 }  // namespace

@@ -55,7 +55,11 @@ void CFrameWindow::UpdateCommandActions() {
 void CFrameWindow::DelayRecalcLayout() {
   if (m_layoutPending || !IsWindow()) return;
   m_layoutPending = true;
-  QTimer::singleShot(0, GetSafeHwnd(), [this] {
+  HWND window = GetSafeHwnd();
+  QTimer::singleShot(0, window, [this, window] {
+    // The widget may outlive this object by an event loop turn (a pane let go while a run pumps messages): the
+    // layout is then nobody's to do.
+    if (CWindow::FromHandlePermanent(window) != this) return;
     m_layoutPending = false;
     try {
       DoRecalcLayout();

@@ -13,7 +13,10 @@ namespace Wex {
 class CReBarWidget : public QWidget {
 public:
   CReBarWidget(QWidget* parent, CReBar* bar) : QWidget(parent), m_bar(bar) {
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    if (bar->IsVertical())
+      setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    else
+      setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   }
   // The bar object may be gone before its widget (a widget's deletion can wait for the loop).
   CReBar* Bar() const {
@@ -21,6 +24,7 @@ public:
   }
   QSize sizeHint() const override {
     CReBar* bar = Bar();
+    if (bar && bar->IsVertical()) return QSize(bar->Layout(std::max(height(), 1), false), height());
     return QSize(width(), bar ? bar->Layout(std::max(width(), 1), false) : 0);
   }
   // A band's child that changes its size (icons loaded, buttons hidden) lays the bar out again.
@@ -41,10 +45,18 @@ public:
   void Relayout() {
     CReBar* bar = Bar();
     if (!bar) return;
-    const int height = bar->Layout(width(), true);
-    if (height != this->height() || maximumHeight() != height) {
-      setFixedHeight(height);
-      updateGeometry();
+    if (bar->IsVertical()) {
+      const int width = bar->Layout(height(), true);
+      if (width != this->width() || maximumWidth() != width) {
+        setFixedWidth(width);
+        updateGeometry();
+      }
+    } else {
+      const int height = bar->Layout(width(), true);
+      if (height != this->height() || maximumHeight() != height) {
+        setFixedHeight(height);
+        updateGeometry();
+      }
     }
     update();
   }
@@ -63,7 +75,10 @@ protected:
     for (int i = 0; i < m_bar->GetBandCount(); i++) {
       const Qel::CRect r = m_bar->GetBandRect(i);
       if (r.Width() <= 0) continue;
-      painter.drawLine(r.left - 4, r.top + 4, r.left - 4, r.bottom - 4);
+      if (m_bar->IsVertical())
+        painter.drawLine(r.left + 4, r.top - 4, r.right - 4, r.top - 4);
+      else
+        painter.drawLine(r.left - 4, r.top + 4, r.left - 4, r.bottom - 4);
     }
   }
 
@@ -80,6 +95,7 @@ CReBar::~CReBar() = default;
 QWidget* CReBar::CreateHandleWidget(QWidget* parent) { return new CReBarWidget(parent, this); }
 
 HWND CReBar::Create(HWND parent, DWORD style, UINT id) {
+  m_vertical = (style & CCS_VERT) != 0;
   HWND hwnd = CWindow::Create(parent, Qel::CRect(), {}, style, 0, id);
   if (hwnd && (style & WS_VISIBLE)) hwnd->show();
   return hwnd;
@@ -148,9 +164,19 @@ CWindow* CReBar::GetBandChild(int index) const {
   return m_bands[index].child;
 }
 
-int CReBar::GetBarHeight() const { return const_cast<CReBar*>(this)->Layout(GetSafeHwnd()->width(), false); }
+int CReBar::GetBarHeight() const {
+  if (m_vertical) return GetSafeHwnd()->height();
+  return const_cast<CReBar*>(this)->Layout(GetSafeHwnd()->width(), false);
+}
+
+int CReBar::GetBarWidth() const {
+  if (!m_vertical) return GetSafeHwnd()->width();
+  return const_cast<CReBar*>(this)->Layout(GetSafeHwnd()->height(), false);
+}
 
 int CReBar::Layout(int width, bool apply) {
+  // A stored width is the caller's business; past this it can only be a damaged value.
+  constexpr int kMaxBandWidth = 0x8000;
   constexpr int gap = 9;     // room for the grip line between bands
   constexpr int indent = 2;  // before the first band of a row
   struct CPlaced {
@@ -170,7 +196,10 @@ int CReBar::Layout(int width, bool apply) {
       continue;
     }
     const QSize hint = band.child->GetSafeHwnd()->sizeHint();
-    const CPlaced placed{&band, hint.width(), std::max(band.cx - 1, hint.width()), hint.height()};
+    // An upright bar runs its bands along its height; "width" is then the extent along the bar.
+    const int along = m_vertical ? hint.height() : hint.width();
+    const int across = m_vertical ? hint.width() : hint.height();
+    const CPlaced placed{&band, along, std::max(std::min(band.cx, kMaxBandWidth) - 1, along), across};
     if (rows.empty() || (band.style & RBBS_BREAK) || rowMinWidth + gap + placed.minWidth > width) {
       rows.emplace_back();
       rowMinWidth = indent + placed.minWidth;
@@ -194,12 +223,16 @@ int CReBar::Layout(int width, bool apply) {
     }
     int x = indent;
     for (const CPlaced& p : row) {
-      p.band->rect = Qel::CRect(x, y, x + p.width, y + p.height);
+      p.band->rect = m_vertical ? Qel::CRect(y, x, y + p.height, x + p.width) : Qel::CRect(x, y, x + p.width, y + p.height);
       x += p.width + gap;
     }
     // The last band of a row takes the rest of the row, as rebars give it.
     Qel::CRect& last = row.back().band->rect;
-    if (width > last.right) last.right = width;
+    if (m_vertical) {
+      if (width > last.bottom) last.bottom = width;
+    } else if (width > last.right) {
+      last.right = width;
+    }
     y += rowHeight;
   }
   if (apply) {

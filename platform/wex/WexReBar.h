@@ -1,6 +1,7 @@
 #pragma once
 // A rebar: bands that each hold one child window, laid out left to right in rows; a band with a line break
-// starts a new row. Bands can be hidden, moved and sized; their order, widths, visibility and breaks are
+// starts a new row. An upright bar (created with CCS_VERT) lays its bands out top to bottom in columns instead,
+// a break starting a new column. Bands can be hidden, moved and sized; their order, widths, visibility and breaks are
 // what a program stores to restore the bar.
 
 #include "WexWindow.h"
@@ -14,6 +15,7 @@ enum : UINT {
   RBBS_HIDDEN = 0x0008,
   RBBS_VARIABLEHEIGHT = 0x0040,
   RBBS_USECHEVRON = 0x0200,
+  RBBS_GRIPPERALWAYS = 0x0080,
 };
 
 struct CReBarBandInfo {
@@ -46,6 +48,9 @@ public:
   CWindow* GetBandChild(int index) const;
   // The height the bar needs for its visible bands at its current width.
   int GetBarHeight() const;
+  bool IsVertical() const { return m_vertical; }
+  // The width an upright bar needs for its visible bands at its current height.
+  int GetBarWidth() const;
 
 protected:
   QWidget* CreateHandleWidget(QWidget* parent) override;
@@ -59,10 +64,12 @@ private:
     CWindow* child = nullptr;
     Qel::CRect rect;
   };
-  // Places the bands for the given width; answers the height used.
+  // Places the bands along the given length (the width, or the height of an upright bar); answers the
+  // extent used across it.
   int Layout(int width, bool apply);
 
   std::vector<CBand> m_bands;
+  bool m_vertical = false;
 };
 
 }  // namespace Wex

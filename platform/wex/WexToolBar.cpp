@@ -24,28 +24,30 @@ CToolBar::~CToolBar() {
 
 namespace {
 
-// Outside a main window a tool bar underrates its own width and folds buttons into its extension menu;
-// its ideal size here is the sum of its visible buttons.
+// Outside a main window a tool bar underrates its own length and folds buttons into its extension menu;
+// its ideal length here is the sum of its visible buttons, across it as wide as Qt makes it.
 class CToolBarWidget : public QToolBar {
 public:
   using QToolBar::QToolBar;
   QSize sizeHint() const override {
     const QSize base = QToolBar::sizeHint();
-    int width = 0;
+    const bool vertical = orientation() == Qt::Vertical;
+    int length = 0;
     int count = 0;
     for (QAction* action : actions()) {
       if (!action->isVisible()) continue;
       if (QWidget* w = widgetForAction(action)) {
-        width += w->sizeHint().width();
+        length += vertical ? w->sizeHint().height() : w->sizeHint().width();
         count++;
       }
     }
     const QMargins m = contentsMargins();
     const int spacing = layout() ? layout()->spacing() : 0;
     const QMargins lm = layout() ? layout()->contentsMargins() : QMargins();
-    width += m.left() + m.right() + lm.left() + lm.right() + spacing * std::max(0, count - 1) +
-             style()->pixelMetric(QStyle::PM_ToolBarItemMargin, nullptr, this) * 2 + 4;
-    return QSize(std::max(width, 8), base.height());
+    length += (vertical ? m.top() + m.bottom() + lm.top() + lm.bottom() : m.left() + m.right() + lm.left() + lm.right()) +
+              spacing * std::max(0, count - 1) + style()->pixelMetric(QStyle::PM_ToolBarItemMargin, nullptr, this) * 2 +
+              4;
+    return vertical ? QSize(base.width(), std::max(length, 8)) : QSize(std::max(length, 8), base.height());
   }
 };
 
@@ -70,6 +72,7 @@ HWND CToolBar::CreateFromResource(HWND parent, const Qel::CUnicodeString& key, D
   if (!hwnd) return nullptr;
   m_cellSize = resource.cellSize;
   Bar()->setIconSize(m_cellSize);
+  if (style & CCS_VERT) Bar()->setOrientation(Qt::Vertical);
   for (const Res::CToolBarItem& item : resource.items) {
     if (item.separator) {
       Bar()->addSeparator();

@@ -23,7 +23,8 @@ public:
   CToolBar();
   ~CToolBar() override;
 
-  // Creates the bar with the buttons of the tool-bar resource; the images come from its bitmap.
+  // Creates the bar with the buttons of the tool-bar resource; the images come from its bitmap. With CCS_VERT
+  // in the style the buttons stand in a column.
   HWND CreateFromResource(HWND parent, const Qel::CUnicodeString& key, DWORD style = WS_CHILD | WS_VISIBLE,
                           UINT id = 0);
   // Pixels of this colour in the strips are transparent.

@@ -617,6 +617,21 @@
         <extracomment>%1: rule name, %2: line, %3: the script's error</extracomment>
         <translation>The script of rule "%1" failed at line %2: %3</translation>
     </message>
+    <message id="ERR_EN_SCRIPT_MODULE_FAILED">
+        <source>The script module "%1" failed at line %2 while rule "%3" ran: %4</source>
+        <extracomment>%1: module name, %2: line in the module, %3: rule name, %4: the script's error</extracomment>
+        <translation>The script module "%1" failed at line %2 while rule "%3" ran: %4</translation>
+    </message>
+    <message id="ERR_EN_SCRIPT_MODULE_LANGUAGE">
+        <source>The script module "%1" that rule "%2" uses is written in %3, which this program does not run.</source>
+        <extracomment>%1: module name, %2: rule name, %3: script language</extracomment>
+        <translation>The script module "%1" that rule "%2" uses is written in %3, which this program does not run.</translation>
+    </message>
+    <message id="ERR_EN_SCRIPT_MODULE_SYNTAX">
+        <source>Script module "%1", line %2, column %3: %4</source>
+        <extracomment>%1: module name, %2: line, %3: column, %4: the script engine's description of the error</extracomment>
+        <translation>Script module "%1", line %2, column %3: %4</translation>
+    </message>
     <message id="ERR_EN_SCRIPT_TIMED_OUT">
         <source>The script of rule "%1" ran longer than %2 ms and was stopped.</source>
         <extracomment>%1: rule name, %2: time limit</extracomment>

@@ -353,6 +353,11 @@
         <extracomment>main menu item</extracomment>
         <translation>Send &amp;Documents to Exceptions</translation>
     </message>
+    <message id="MNU_SH_REMOVE_DOCS_FROM_EXCEPTIONS">
+        <source>&amp;Take Documents Back from Exceptions</source>
+        <extracomment>main menu item</extracomment>
+        <translation>&amp;Take Documents Back from Exceptions</translation>
+    </message>
     <message id="MNU_SH_TASK_COMMENT">
         <source>Task C&amp;omment</source>
         <extracomment>main menu item</extracomment>
@@ -1251,6 +1256,11 @@
         <extracomment>definition editor menu item</extracomment>
         <translation>&amp;New Section...</translation>
     </message>
+    <message id="MNU_SH_DEF_IMPORT_SECTION">
+        <source>&amp;Import Section...</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>&amp;Import Section...</translation>
+    </message>
     <message id="MNU_SH_DEF_CHECK">
         <source>C&amp;heck Definition</source>
         <extracomment>definition editor menu item</extracomment>
@@ -1280,6 +1290,21 @@
         <source>F&amp;orm Layout Pane</source>
         <extracomment>definition editor menu item</extracomment>
         <translation>F&amp;orm Layout Pane</translation>
+    </message>
+    <message id="MNU_SH_DEF_LAYOUT_TOOLBARS_POPUP">
+        <source>Page &amp;Layout Tool Bars</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>Page &amp;Layout Tool Bars</translation>
+    </message>
+    <message id="MNU_SH_DEF_LAYOUT_TOOLBARS_HORIZONTAL">
+        <source>&amp;Horizontal</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>&amp;Horizontal</translation>
+    </message>
+    <message id="MNU_SH_DEF_LAYOUT_TOOLBARS_VERTICAL">
+        <source>&amp;Vertical</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>&amp;Vertical</translation>
     </message>
     <message id="MNU_SH_DOCUMENT_PRIORITY_POPUP">
         <source>Document P&amp;riority</source>
@@ -1340,6 +1365,206 @@
         <source>&amp;Open Queue</source>
         <extracomment>context menu of the queues list</extracomment>
         <translation>&amp;Open Queue</translation>
+    </message>
+    <message id="MNU_SH_DEF_RULES_MODULE">
+        <source>&amp;Rule Script Module...</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>&amp;Rule Script Module...</translation>
+    </message>
+    <message id="MNU_SH_DEF_EXPORT_MODULE">
+        <source>E&amp;xport Script Module...</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>E&amp;xport Script Module...</translation>
+    </message>
+    <message id="MNU_SH_DEF_PROPERTIES">
+        <source>&amp;Properties...</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>&amp;Properties...</translation>
+    </message>
+    <message id="MNU_SH_DEF_TEST_POPUP">
+        <source>&amp;Test</source>
+        <extracomment>definition editor menu</extracomment>
+        <translation>&amp;Test</translation>
+    </message>
+    <message id="MNU_SH_DEF_TEST_BATCH">
+        <source>Test &amp;Batch...</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>Test &amp;Batch...</translation>
+    </message>
+    <message id="MNU_SH_DEF_CLOSE_TEST_BATCH">
+        <source>&amp;Close Test Batch	Ctrl+F4</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>&amp;Close Test Batch	Ctrl+F4</translation>
+    </message>
+    <message id="MNU_SH_DEF_LEAVE_TEST">
+        <source>&amp;Leave Test</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>&amp;Leave Test</translation>
+    </message>
+    <message id="MNU_SH_DEF_STANDARD_TOOLBAR">
+        <source>Standard &amp;Tool Bar</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>Standard &amp;Tool Bar</translation>
+    </message>
+    <message id="MNU_SH_DEF_HELP_POPUP">
+        <source>&amp;Help</source>
+        <extracomment>definition editor menu</extracomment>
+        <translation>&amp;Help</translation>
+    </message>
+    <message id="MNU_SH_DEF_HELP">
+        <source>&amp;Help Topics	F1</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>&amp;Help Topics	F1</translation>
+    </message>
+    <message id="MNU_SH_DEF_FEEDBACK">
+        <source>Send &amp;Feedback...</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>Send &amp;Feedback...</translation>
+    </message>
+    <message id="MNU_SH_DEF_PAGES_POPUP">
+        <source>&amp;Pages</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>&amp;Pages</translation>
+    </message>
+    <message id="MNU_SH_DEF_FIELDS_POPUP">
+        <source>F&amp;ields</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>F&amp;ields</translation>
+    </message>
+    <message id="MNU_SH_DEF_ADD_PAGES">
+        <source>&amp;Add Pages...</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>&amp;Add Pages...</translation>
+    </message>
+    <message id="MNU_SH_DEF_SHOW_SECTION">
+        <source>&amp;Show Section</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>&amp;Show Section</translation>
+    </message>
+    <message id="MNU_SH_DEF_DETECT_FIELDS">
+        <source>&amp;Detect Fields or Anchors...</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>&amp;Detect Fields or Anchors...</translation>
+    </message>
+    <message id="MNU_SH_DEF_TEMPLATE_MATCHING">
+        <source>&amp;Fit Blocks to Pages</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>&amp;Fit Blocks to Pages</translation>
+    </message>
+    <message id="MNU_SH_DEF_ADD_FIELD_POPUP">
+        <source>&amp;Add Field</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>&amp;Add Field</translation>
+    </message>
+    <message id="MNU_SH_DEF_ADD_TEXT_FIELD">
+        <source>&amp;Text</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>&amp;Text</translation>
+    </message>
+    <message id="MNU_SH_DEF_ADD_CHECKMARK_FIELD">
+        <source>&amp;Checkmark</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>&amp;Checkmark</translation>
+    </message>
+    <message id="MNU_SH_DEF_ADD_CHECKMARK_GROUP_FIELD">
+        <source>Checkmark &amp;Group</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>Checkmark &amp;Group</translation>
+    </message>
+    <message id="MNU_SH_DEF_ADD_BARCODE_FIELD">
+        <source>&amp;Barcode</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>&amp;Barcode</translation>
+    </message>
+    <message id="MNU_SH_DEF_ADD_PICTURE_FIELD">
+        <source>&amp;Picture</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>&amp;Picture</translation>
+    </message>
+    <message id="MNU_SH_DEF_ADD_TABLE_FIELD">
+        <source>T&amp;able</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>T&amp;able</translation>
+    </message>
+    <message id="MNU_SH_DEF_ADD_GROUP_FIELD">
+        <source>G&amp;roup</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>G&amp;roup</translation>
+    </message>
+    <message id="MNU_SH_DEF_ADD_SERVICE_FIELD">
+        <source>&amp;Service Field</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>&amp;Service Field</translation>
+    </message>
+    <message id="MNU_SH_DEF_GROUP">
+        <source>&amp;Group</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>&amp;Group</translation>
+    </message>
+    <message id="MNU_SH_DEF_UNGROUP">
+        <source>&amp;Ungroup</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>&amp;Ungroup</translation>
+    </message>
+    <message id="MNU_SH_DEF_DELETE_BLOCKS">
+        <source>Delete &amp;Blocks</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>Delete &amp;Blocks</translation>
+    </message>
+    <message id="MNU_SH_FORM_LAYOUT_POPUP">
+        <source>Form</source>
+        <extracomment>context menu of the form layout designer</extracomment>
+        <translation>Form</translation>
+    </message>
+    <message id="MNU_SH_FORM_LAYOUT_NEW_TEXT">
+        <source>New &amp;Text</source>
+        <extracomment>form layout designer menu item</extracomment>
+        <translation>New &amp;Text</translation>
+    </message>
+    <message id="MNU_SH_FORM_LAYOUT_ARRANGE">
+        <source>&amp;Arrange Automatically</source>
+        <extracomment>form layout designer menu item</extracomment>
+        <translation>&amp;Arrange Automatically</translation>
+    </message>
+    <message id="MNU_SH_FORM_LAYOUT_SELECT_ALL">
+        <source>Select &amp;All</source>
+        <extracomment>form layout designer menu item</extracomment>
+        <translation>Select &amp;All</translation>
+    </message>
+    <message id="MNU_SH_FORM_LAYOUT_DELETE">
+        <source>&amp;Delete</source>
+        <extracomment>form layout designer menu item</extracomment>
+        <translation>&amp;Delete</translation>
+    </message>
+    <message id="MNU_SH_FORM_LAYOUT_OPEN_GROUP">
+        <source>&amp;Open Group Form</source>
+        <extracomment>form layout designer menu item</extracomment>
+        <translation>&amp;Open Group Form</translation>
+    </message>
+    <message id="MNU_SH_FORM_LAYOUT_ZOOM_1">
+        <source>Zoom 133 %</source>
+        <extracomment>form layout designer menu item</extracomment>
+        <translation>Zoom 133 %</translation>
+    </message>
+    <message id="MNU_SH_FORM_LAYOUT_ZOOM_2">
+        <source>Zoom 117 %</source>
+        <extracomment>form layout designer menu item</extracomment>
+        <translation>Zoom 117 %</translation>
+    </message>
+    <message id="MNU_SH_FORM_LAYOUT_ZOOM_3">
+        <source>Zoom 100 %</source>
+        <extracomment>form layout designer menu item</extracomment>
+        <translation>Zoom 100 %</translation>
+    </message>
+    <message id="MNU_SH_FORM_LAYOUT_ZOOM_4">
+        <source>Zoom 83 %</source>
+        <extracomment>form layout designer menu item</extracomment>
+        <translation>Zoom 83 %</translation>
+    </message>
+    <message id="MNU_SH_FORM_LAYOUT_ZOOM_5">
+        <source>Zoom 67 %</source>
+        <extracomment>form layout designer menu item</extracomment>
+        <translation>Zoom 67 %</translation>
     </message>
 </context>
 </TS>

@@ -301,10 +301,10 @@ Batch Types</source>
 Batch Types</translation>
     </message>
     <message id="PROMPT_40969">
-        <source>Returns the held task to its queue.
+        <source>Hands the finished task back to the server, which passes it on to the next stage.
 Return Task</source>
         <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
-        <translation>Returns the held task to its queue.
+        <translation>Hands the finished task back to the server, which passes it on to the next stage.
 Return Task</translation>
     </message>
     <message id="PROMPT_40970">
@@ -329,17 +329,17 @@ Send to Exceptions</source>
 Send to Exceptions</translation>
     </message>
     <message id="PROMPT_40995">
-        <source>Adds the documents of the held task to an exception task waiting in the exceptions queue.
+        <source>Adds the held task to an exception task waiting in the exceptions queue; inside a task, adds the selected documents to a group set aside for the exceptions.
 Add to Exception Task</source>
         <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
-        <translation>Adds the documents of the held task to an exception task waiting in the exceptions queue.
+        <translation>Adds the held task to an exception task waiting in the exceptions queue; inside a task, adds the selected documents to a group set aside for the exceptions.
 Add to Exception Task</translation>
     </message>
     <message id="PROMPT_40997">
-        <source>Lists the exception tasks waiting in the exceptions queue, to delete them or change their comments.
+        <source>Lists the exception tasks waiting in the exceptions queue (inside a task: the groups of documents set aside), to delete them or change their comments.
 Exception Tasks</source>
         <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
-        <translation>Lists the exception tasks waiting in the exceptions queue, to delete them or change their comments.
+        <translation>Lists the exception tasks waiting in the exceptions queue (inside a task: the groups of documents set aside), to delete them or change their comments.
 Exception Tasks</translation>
     </message>
     <message id="PROMPT_40978">
@@ -355,6 +355,13 @@ Send Documents to Exceptions</source>
         <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
         <translation>Sets the selected documents aside: they become a task of the exceptions stage when the task is handed over.
 Send Documents to Exceptions</translation>
+    </message>
+    <message id="PROMPT_40996">
+        <source>Takes the selected documents back from the groups set aside for the exceptions.
+Take Documents Back from Exceptions</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Takes the selected documents back from the groups set aside for the exceptions.
+Take Documents Back from Exceptions</translation>
     </message>
     <message id="PROMPT_41112">
         <source>Shows or hides the band with the task's comment.
@@ -1005,14 +1012,18 @@ Exclusion Area</source>
 Exclusion Area</translation>
     </message>
     <message id="PROMPT_57643">
-        <source>Undoes the last change.</source>
+        <source>Undoes the last change.
+Undo</source>
         <extracomment>status bar prompt of Undo</extracomment>
-        <translation>Undoes the last change.</translation>
+        <translation>Undoes the last change.
+Undo</translation>
     </message>
     <message id="PROMPT_57644">
-        <source>Does again the change last undone.</source>
+        <source>Does again the change last undone.
+Redo</source>
         <extracomment>status bar prompt of Redo</extracomment>
-        <translation>Does again the change last undone.</translation>
+        <translation>Does again the change last undone.
+Redo</translation>
     </message>
     <message id="PROMPT_57635">
         <source>Moves the selection to the clipboard.</source>
@@ -1423,6 +1434,20 @@ Previous Unverified</source>
         <translation>Goes to the previous place that is not verified yet.
 Previous Unverified</translation>
     </message>
+    <message id="PROMPT_40901">
+        <source>Edits the code that the definition's rule scripts share.
+Rule Script Module</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Edits the code that the definition's rule scripts share.
+Rule Script Module</translation>
+    </message>
+    <message id="PROMPT_40902">
+        <source>Edits the code that the definition's export scripts share.
+Export Script Module</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Edits the code that the definition's export scripts share.
+Export Script Module</translation>
+    </message>
     <message id="PROMPT_40035">
         <source>Goes to the next rule error, in this document or the next.
 Next Rule Error</source>
@@ -1525,9 +1550,11 @@ Set Definition</translation>
         <translation>Updates the selected documents to the latest versions of their definitions.</translation>
     </message>
     <message id="PROMPT_40457">
-        <source>Saves the changes of the document definition.</source>
+        <source>Saves the changes of the document definition.
+Save</source>
         <extracomment>status bar prompt</extracomment>
-        <translation>Saves the changes of the document definition.</translation>
+        <translation>Saves the changes of the document definition.
+Save</translation>
     </message>
     <message id="PROMPT_40456">
         <source>Closes the definition editor.</source>
@@ -1535,14 +1562,25 @@ Set Definition</translation>
         <translation>Closes the definition editor.</translation>
     </message>
     <message id="PROMPT_40204">
-        <source>Checks the document definition and lists its errors and warnings.</source>
+        <source>Checks the document definition and lists its errors and warnings.
+Check Definition</source>
         <extracomment>status bar prompt</extracomment>
-        <translation>Checks the document definition and lists its errors and warnings.</translation>
+        <translation>Checks the document definition and lists its errors and warnings.
+Check Definition</translation>
+    </message>
+    <message id="PROMPT_41131">
+        <source>Copies a section of another document definition of the project into this one.
+Import Section</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Copies a section of another document definition of the project into this one.
+Import Section</translation>
     </message>
     <message id="PROMPT_40117">
-        <source>Adds a section to the document definition from page images.</source>
+        <source>Adds a section to the document definition from page images.
+New Section</source>
         <extracomment>status bar prompt</extracomment>
-        <translation>Adds a section to the document definition from page images.</translation>
+        <translation>Adds a section to the document definition from page images.
+New Section</translation>
     </message>
     <message id="PROMPT_40106">
         <source>Shows or hides the tree pane.
@@ -1565,6 +1603,20 @@ Tree pane</translation>
         <source>Shows or hides the form layout pane.</source>
         <extracomment>status bar prompt</extracomment>
         <translation>Shows or hides the form layout pane.</translation>
+    </message>
+    <message id="PROMPT_40772">
+        <source>Places the page layout tool bars above the page.
+Horizontal page layout tool bars</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Places the page layout tool bars above the page.
+Horizontal page layout tool bars</translation>
+    </message>
+    <message id="PROMPT_40773">
+        <source>Places the page layout tool bars along the left edge of the page.
+Vertical page layout tool bars</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Places the page layout tool bars along the left edge of the page.
+Vertical page layout tool bars</translation>
     </message>
     <message id="PROMPT_41144">
         <source>Gives the selected documents the lowest priority.</source>
@@ -1629,6 +1681,199 @@ Batch properties</source>
         <extracomment>status bar prompt</extracomment>
         <translation>Shows the settings of the batch.
 Batch properties</translation>
+    </message>
+    <message id="PROMPT_40384">
+        <source>Edits the properties of the document definition.
+Definition Properties</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Edits the properties of the document definition.
+Definition Properties</translation>
+    </message>
+    <message id="PROMPT_40408">
+        <source>Shows or hides the standard tool bar of the definition editor.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows or hides the standard tool bar of the definition editor.</translation>
+    </message>
+    <message id="PROMPT_40919">
+        <source>Tries the document definition on a test batch of the project.
+Test Batch</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Tries the document definition on a test batch of the project.
+Test Batch</translation>
+    </message>
+    <message id="PROMPT_40946">
+        <source>Closes the test batch and goes back to editing the definition.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Closes the test batch and goes back to editing the definition.</translation>
+    </message>
+    <message id="PROMPT_40912">
+        <source>Ends the test and goes back to editing the definition.
+Close Test</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Ends the test and goes back to editing the definition.
+Close Test</translation>
+    </message>
+    <message id="PROMPT_40540">
+        <source>Adds pages from image files to the selected section.
+Add pages</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Adds pages from image files to the selected section.
+Add pages</translation>
+    </message>
+    <message id="PROMPT_40118">
+        <source>Finds fields or anchors of the chosen kinds on the page images and adds them.
+Detect fields or anchors</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Finds fields or anchors of the chosen kinds on the page images and adds them.
+Detect fields or anchors</translation>
+    </message>
+    <message id="PROMPT_40194">
+        <source>Fits the blocks of the selected sections to what is printed on their pages.
+Fit blocks to pages</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Fits the blocks of the selected sections to what is printed on their pages.
+Fit blocks to pages</translation>
+    </message>
+    <message id="PROMPT_40211">
+        <source>Shows the selected section in every pane.
+Show section</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the selected section in every pane.
+Show section</translation>
+    </message>
+    <message id="PROMPT_40710">
+        <source>Deletes the selected blocks, or every block of the selected fields; the fields stay.
+Delete blocks</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Deletes the selected blocks, or every block of the selected fields; the fields stay.
+Delete blocks</translation>
+    </message>
+    <message id="PROMPT_40615">
+        <source>Puts the selected fields into a new group, or a field into the group around it.
+Group</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Puts the selected fields into a new group, or a field into the group around it.
+Group</translation>
+    </message>
+    <message id="PROMPT_40705">
+        <source>Dissolves the selected groups, or takes the selected fields out of their group.
+Ungroup</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Dissolves the selected groups, or takes the selected fields out of their group.
+Ungroup</translation>
+    </message>
+    <message id="PROMPT_40314">
+        <source>Adds a picture field.
+Add picture field</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Adds a picture field.
+Add picture field</translation>
+    </message>
+    <message id="PROMPT_40315">
+        <source>Adds a text field.
+Add text field</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Adds a text field.
+Add text field</translation>
+    </message>
+    <message id="PROMPT_40317">
+        <source>Adds a checkmark field.
+Add checkmark</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Adds a checkmark field.
+Add checkmark</translation>
+    </message>
+    <message id="PROMPT_40318">
+        <source>Adds a checkmark group.
+Add checkmark group</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Adds a checkmark group.
+Add checkmark group</translation>
+    </message>
+    <message id="PROMPT_40319">
+        <source>Adds a barcode field.
+Add barcode field</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Adds a barcode field.
+Add barcode field</translation>
+    </message>
+    <message id="PROMPT_40382">
+        <source>Adds a table field.
+Add table</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Adds a table field.
+Add table</translation>
+    </message>
+    <message id="PROMPT_40709">
+        <source>Adds a group field.
+Add group</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Adds a group field.
+Add group</translation>
+    </message>
+    <message id="PROMPT_41150">
+        <source>Adds a service field, whose value is not read from the page.
+Add service field</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Adds a service field, whose value is not read from the page.
+Add service field</translation>
+    </message>
+    <message id="PROMPT_40019">
+        <source>Selects, moves and resizes the controls of the form.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Selects, moves and resizes the controls of the form.</translation>
+    </message>
+    <message id="PROMPT_40161">
+        <source>Arranges the fields of the shown form anew and removes its free texts.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Arranges the fields of the shown form anew and removes its free texts.</translation>
+    </message>
+    <message id="PROMPT_40744">
+        <source>Adds a free text to the shown form.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Adds a free text to the shown form.</translation>
+    </message>
+    <message id="PROMPT_40747">
+        <source>Shows the form that contains the shown group.
+Up</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the form that contains the shown group.
+Up</translation>
+    </message>
+    <message id="PROMPT_40748">
+        <source>Shows one of the forms that contain the shown group.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows one of the forms that contain the shown group.</translation>
+    </message>
+    <message id="PROMPT_40878">
+        <source>Opens the form of the selected group.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Opens the form of the selected group.</translation>
+    </message>
+    <message id="PROMPT_40111">
+        <source>Shows the form at 133 %.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the form at 133 %.</translation>
+    </message>
+    <message id="PROMPT_40112">
+        <source>Shows the form at 117 %.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the form at 117 %.</translation>
+    </message>
+    <message id="PROMPT_40113">
+        <source>Shows the form at 100 %.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the form at 100 %.</translation>
+    </message>
+    <message id="PROMPT_40114">
+        <source>Shows the form at 83 %.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the form at 83 %.</translation>
+    </message>
+    <message id="PROMPT_40115">
+        <source>Shows the form at 67 %.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows the form at 67 %.</translation>
     </message>
 </context>
 </TS>

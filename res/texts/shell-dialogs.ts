@@ -491,5 +491,20 @@
         <source>A project name cannot be empty or contain any of the characters \ | / ? " [ ] : ; *</source>
         <translation>A project name cannot be empty or contain any of the characters \ | / ? " [ ] : ; *</translation>
     </message>
+    <message id="MSG_SH_CHOOSE_TEST_BATCH_CAPTION">
+        <source>Test Batch</source>
+        <extracomment>caption of the test batch chooser</extracomment>
+        <translation>Test Batch</translation>
+    </message>
+    <message id="MSG_SH_CHOOSE_TEST_BATCH_PROMPT">
+        <source>Choose the test batch to try the document definition on:</source>
+        <extracomment>text above the list of test batches</extracomment>
+        <translation>Choose the test batch to try the document definition on:</translation>
+    </message>
+    <message id="MSG_SH_TEST_BATCH_DELETED">
+        <source>The test batch &quot;%1&quot; no longer exists.</source>
+        <extracomment>%1 the name of the test batch that was chosen</extracomment>
+        <translation>The test batch &quot;%1&quot; no longer exists.</translation>
+    </message>
 </context>
 </TS>

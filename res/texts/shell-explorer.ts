@@ -711,6 +711,21 @@ Switch the batch's integrity check off and send it on?</translation>
         <extracomment>message box</extracomment>
         <translation>No document of the batch has rule errors left.</translation>
     </message>
+    <message id="MSG_SH_TASK_DOCUMENT_UNCERTAIN_SEARCH_FINISHED">
+        <source>No document of the task has unverified places left.</source>
+        <extracomment>message box</extracomment>
+        <translation>No document of the task has unverified places left.</translation>
+    </message>
+    <message id="MSG_SH_TASK_DOCUMENT_RULE_ERROR_SEARCH_FINISHED">
+        <source>No document of the task has rule errors left.</source>
+        <extracomment>message box</extracomment>
+        <translation>No document of the task has rule errors left.</translation>
+    </message>
+    <message id="MSG_SH_TASK_DOCUMENT_UNASSEMBLED_SEARCH_FINISHED">
+        <source>No document of the task has assembling errors left.</source>
+        <extracomment>message box</extracomment>
+        <translation>No document of the task has assembling errors left.</translation>
+    </message>
     <message id="MSG_SH_DOCUMENT_ERROR_SEARCH_FINISHED">
         <source>No document of the batch has errors left.</source>
         <extracomment>message box</extracomment>
@@ -875,6 +890,45 @@ Switch the batch's integrity check off and send it on?</translation>
         <source>Opening the task...</source>
         <extracomment>queues work area</extracomment>
         <translation>Opening the task...</translation>
+    </message>
+    <message id="MSG_SH_CLOSE_TASK_WITH_UNPROCESSED_DOCS">
+        <source>Some documents of the task have not been processed yet. Complete the task all the same?</source>
+        <extracomment>question before a task is completed</extracomment>
+        <translation>Some documents of the task have not been processed yet. Complete the task all the same?</translation>
+    </message>
+    <message id="MSG_TASK_ERRORS_LIST_STR">
+        <source>The task still has %1.
+Do you want to go to the next document with errors?
+Yes: go to it. No: complete the task as it is. Cancel: stay in the task.</source>
+        <extracomment>question before a task is completed: %1 the kinds of errors, joined by commas</extracomment>
+        <translation>The task still has %1.
+Do you want to go to the next document with errors?
+Yes: go to it. No: complete the task as it is. Cancel: stay in the task.</translation>
+    </message>
+    <message id="MSG_TASK_HAS_ASSEMBLING_ERROR">
+        <source>documents that are not assembled</source>
+        <extracomment>kind of error in the list of a task's errors</extracomment>
+        <translation>documents that are not assembled</translation>
+    </message>
+    <message id="MSG_TASK_HAS_RULE_ERROR">
+        <source>rule errors</source>
+        <extracomment>kind of error in the list of a task's errors</extracomment>
+        <translation>rule errors</translation>
+    </message>
+    <message id="MSG_TASK_HAS_NEED_VERIFICATION_CHARS">
+        <source>characters that need verification</source>
+        <extracomment>kind of error in the list of a task's errors</extracomment>
+        <translation>characters that need verification</translation>
+    </message>
+    <message id="ERR_SH_TASK_HAS_UNASSIGNED_DOCS">
+        <source>Every document of an exceptions task must be added to an exception task before the task is completed.</source>
+        <extracomment>error when a task of the exceptions stage is completed</extracomment>
+        <translation>Every document of an exceptions task must be added to an exception task before the task is completed.</translation>
+    </message>
+    <message id="MSG_SH_TASK_DOCUMENT_ERROR_SEARCH_FINISHED">
+        <source>No more documents of the task have errors.</source>
+        <extracomment>message at the end of a search for the task's documents with errors</extracomment>
+        <translation>No more documents of the task have errors.</translation>
     </message>
 </context>
 </TS>

@@ -58,6 +58,16 @@
         <extracomment>script editor status pane; %1: caret column</extracomment>
         <translation>Col %1</translation>
     </message>
+    <message id="MSG_RUL_RULE_SCRIPT_MODULE">
+        <source>Rule script module</source>
+        <extracomment>script box entry of the definition's "Rules" module</extracomment>
+        <translation>Rule script module</translation>
+    </message>
+    <message id="MSG_RUL_EXPORT_SCRIPT_MODULE">
+        <source>Export script module</source>
+        <extracomment>script box entry of the definition's "Export" module</extracomment>
+        <translation>Export script module</translation>
+    </message>
     <message id="MSG_RUL_FULL_NAME">
         <source>Rule &quot;%1&quot; of %2 (%3)</source>
         <extracomment>script box entry of another rule's script; %1: rule name, %2: its field or section (empty for the whole definition), %3: definition name</extracomment>

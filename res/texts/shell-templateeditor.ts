@@ -52,5 +52,50 @@ No takes the changes back.</translation>
         <extracomment>tab of the definition explorer pane: the page thumbnails</extracomment>
         <translation>Pages</translation>
     </message>
+    <message id="MSG_SH_CHECK_DOC_TEMPLATE">
+        <source>Check</source>
+        <extracomment>label of the check button on the definition editor tool bar</extracomment>
+        <translation>Check</translation>
+    </message>
+    <message id="MSG_SH_CLOSE_TEST_CAPTION">
+        <source>Close Test</source>
+        <extracomment>label of the leave-test button on the definition editor tool bar</extracomment>
+        <translation>Close Test</translation>
+    </message>
+    <message id="MSG_EN_OBJECT_DELETED">
+        <source>%1 has been deleted in the meantime.</source>
+        <extracomment>message when the chosen section of another definition is gone; %1: its name</extracomment>
+        <translation>%1 has been deleted in the meantime.</translation>
+    </message>
+    <message id="MSG_SH_DOCUMENT_TEMPLATE_IS_DISABLED">
+        <source>The document definition is disabled. Correct its errors and save it before trying it on a test batch.</source>
+        <extracomment>message when a disabled definition is to be tried on a test batch</extracomment>
+        <translation>The document definition is disabled. Correct its errors and save it before trying it on a test batch.</translation>
+    </message>
+    <message id="MSG_SH_CANT_OPEN_TEST_BATCH_FOR_DISABLED_TEMPLATE">
+        <source>The document definition was saved disabled, so the test batch cannot be opened. Correct its errors first.</source>
+        <extracomment>message when saving before a test left the definition disabled</extracomment>
+        <translation>The document definition was saved disabled, so the test batch cannot be opened. Correct its errors first.</translation>
+    </message>
+    <message id="MSG_SH_FORM_LAYOUT_CAPTION">
+        <source>Form Layout: %1</source>
+        <extracomment>caption of the form layout pane; %1 the section whose form is shown</extracomment>
+        <translation>Form Layout: %1</translation>
+    </message>
+    <message id="MSG_SH_FORM_LAYOUT_LIST_SUBFORM">
+        <source>Group %1</source>
+        <extracomment>entry of the form list of the form layout pane; %1 the group</extracomment>
+        <translation>Group %1</translation>
+    </message>
+    <message id="MSG_SH_FORM_LAYOUT_LIST_MAINFORM">
+        <source>Main form</source>
+        <extracomment>entry of the form list of the form layout pane: the section's form</extracomment>
+        <translation>Main form</translation>
+    </message>
+    <message id="MSG_SH_DEFAULT_LABEL_TEXT">
+        <source>Text</source>
+        <extracomment>text of a new free text on a form</extracomment>
+        <translation>Text</translation>
+    </message>
 </context>
 </TS>

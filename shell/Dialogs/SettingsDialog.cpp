@@ -1,5 +1,6 @@
 #include "Dialogs/SettingsDialog.h"
 
+#include "Dialogs/AdvancedRecognitionOptions.h"
 #include "Dialogs/BatchPropertyPages.h"
 #include "Dialogs/DocumentPropertyPages.h"
 #include "Dialogs/PagePropertyPages.h"
@@ -98,6 +99,7 @@ void RegisterSettingsPages() {
   RegisterProjectScriptPages();
   RegisterRulePages();
   RegisterProjectWorkflowPages();
+  RegisterDocumentTemplateRecognitionPage();
 }
 
 WEX_MESSAGE_MAP(CSettingsDialog, CPropertySheet, {MapMessage(WM_DESTROY, &CSettingsDialog::OnDestroy)})

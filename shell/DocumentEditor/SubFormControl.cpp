@@ -272,8 +272,9 @@ Qel::CRect CSubFormControl::ScaledDesignRect(const CControl* control) const {
 
 void CSubFormControl::CreateArrangement() {
   if (m_arrangement) Qel::GenerateInternalError();
-  Qel::CArray<CControl*> controls;
+  Qel::CArray<int> keys;
   Qel::CArray<Qel::CRect> rects;
+  m_arrangedControls.clear();
   const int widen = ScaleTenthsRounded(1, 1);
   for (int i = 0; i < GetChildCount(); ++i) {
     CControl* child = GetChild(i);
@@ -298,18 +299,33 @@ void CSubFormControl::CreateArrangement() {
     }
     rect.right += widen;
     rect.bottom += widen;
-    controls.push_back(child);
+    // The arrangement knows the controls by their number among the arranged ones.
+    keys.push_back(int(m_arrangedControls.size()));
+    m_arrangedControls.push_back(child);
     rects.push_back(rect);
   }
-  m_arrangement = std::make_unique<CVantoDataFormManager>(controls, rects);
+  m_arrangement = std::make_unique<CVantoDataFormManager>(keys, rects);
   SortChildrenInArrangementOrder();
 }
 
+CControl* CSubFormControl::ArrangedControl(int key) const {
+  if (key < 0 || key >= int(m_arrangedControls.size())) Qel::GenerateInternalError();
+  return m_arrangedControls[size_t(key)];
+}
+
+int CSubFormControl::ArrangementKeyOf(const CControl* control) const {
+  for (size_t i = 0; i < m_arrangedControls.size(); ++i)
+    if (m_arrangedControls[i] == control) return int(i);
+  Qel::GenerateInternalError();
+  return -1;
+}
+
 void CSubFormControl::SortChildrenInArrangementOrder() {
-  Qel::CArray<CControl*> controls;
+  Qel::CArray<int> keys;
   Qel::CArray<Qel::CRect> rects;
-  m_arrangement->GetResult(controls, rects);
-  for (CControl* control : controls) {
+  m_arrangement->GetResult(keys, rects);
+  for (int key : keys) {
+    CControl* control = ArrangedControl(key);
     AddChild(DetachChild(control));
     if (auto* caption = dynamic_cast<CStaticTextControl*>(control); caption && caption->GetNode()) {
       CFieldControl* field = FindNodeControl(caption->GetNode(), false);
@@ -322,7 +338,7 @@ void CSubFormControl::SortChildrenInArrangementOrder() {
 void CSubFormControl::LayoutPredefinedChildren(CControl* changed) {
   if (!UsesPredefinedForm() || !m_arrangement) Qel::GenerateInternalError();
   const Qel::rational s = GetEnvironment()->GetDeviceScale();
-  CVantoDataFormManager working(*m_arrangement, s);
+  CVantoDataFormManager working(*m_arrangement, s.Numerator(), s.Denominator());
   auto grows = [changed](CFieldControl* field) { return !changed || field->IsAncestorOrSelf(changed); };
   auto fieldRect = [&](CFieldControl* field, bool grow) {
     Qel::CRect f = ScaledDesignRect(field);
@@ -357,14 +373,15 @@ void CSubFormControl::LayoutPredefinedChildren(CControl* changed) {
     const Qel::CRect f0 = ScaledDesignRect(field);
     const Qel::CRect u0 = SubFormUnion(q, f0);
     const Qel::CRect u1 = SubFormUnion(q, fieldRect(field, grows(field)));
-    if (u1 != u0) working.MoveControl(caption ? static_cast<CControl*>(caption) : field, u1.right - u0.right,
-                                      u1.bottom - u0.bottom, true);
+    if (u1 != u0)
+      working.MoveControl(ArrangementKeyOf(caption ? static_cast<CControl*>(caption) : field), u1.right - u0.right,
+                          u1.bottom - u0.bottom, true);
   }
-  Qel::CArray<CControl*> controls;
+  Qel::CArray<int> keys;
   Qel::CArray<Qel::CRect> rects;
-  working.GetResult(controls, rects);
-  for (size_t k = 0; k < controls.size(); ++k) {
-    CControl* control = controls[k];
+  working.GetResult(keys, rects);
+  for (size_t k = 0; k < keys.size(); ++k) {
+    CControl* control = ArrangedControl(keys[k]);
     CFieldControl* field = nullptr;
     if (auto* caption = dynamic_cast<CStaticTextControl*>(control); caption && caption->GetNode()) {
       const int index = IndexOf(caption);

@@ -53,6 +53,8 @@ private:
   void BuildPredefinedChildren();
   void CreateArrangement();
   void SortChildrenInArrangementOrder();
+  CControl* ArrangedControl(int key) const;
+  int ArrangementKeyOf(const CControl* control) const;
   void LayoutChildren();
   void LayoutPredefinedChildren(CControl* changed);
   void PlaceCaptionAndField(CControl* control, CFieldControl* field, Qel::CRect area, bool grow);
@@ -62,4 +64,6 @@ private:
   Qel::CRect ScaledDesignRect(const CControl* control) const;
 
   std::unique_ptr<CVantoDataFormManager> m_arrangement;
+  // The arranged controls; a control's key in the arrangement is its index here.
+  Qel::CArray<CControl*> m_arrangedControls;
 };

@@ -373,7 +373,8 @@ void CBatchExplorerFrame::MergeDocuments() {
   CObjectGroups groups;
   GetSelectedObjects(groups);
   const Qel::CArray<Qel::CPtr<IDocument>> documents = GetSelected<IDocument>(groups);
-  if (documents.GetSize() < 2) Qel::GenerateInternalError();
+  // The command is enabled only then; a shortcut may come before the menus caught up.
+  if (documents.GetSize() < 2) return;
   if (!QueryCanModifyObjects(ToObjectArray(documents))) return;
   const Qel::CPtr<IBatchDocuments> collection = GetBatch()->GetDocuments();
   RunRegrouping("MSG_SH_MERGING_DOCUMENTS", [&](CBatchProcess& run) {
@@ -391,7 +392,7 @@ void CBatchExplorerFrame::SplitDocuments() {
     const int pages = documents[i]->GetPages()->GetCount();
     if (pages == 0 || (pages == 1 && !documents[i]->IsKeptAsDocument())) documents.erase(documents.begin() + i);
   }
-  if (documents.IsEmpty()) Qel::GenerateInternalError();
+  if (documents.IsEmpty()) return;
   if (!QueryCanModifyObjects(ToObjectArray(documents))) return;
   const Qel::CPtr<IBatchDocuments> collection = GetBatch()->GetDocuments();
   RunRegrouping("MSG_SH_SPLITING_DOCUMENTS", [&](CBatchProcess& run) {
@@ -404,7 +405,8 @@ bool CBatchExplorerFrame::AssembleDocuments() {
   CObjectGroups groups;
   GetSelectedObjects(groups);
   const Qel::CArray<Qel::CPtr<IDocument>> documents = GetSelected<IDocument>(groups);
-  if (documents.IsEmpty()) Qel::GenerateInternalError();
+  // The command is enabled only with documents; a shortcut may come before the menus caught up.
+  if (documents.IsEmpty() || !QueryCanModifyObjects(ToObjectArray(documents))) return false;
   IBatch* batch = GetBatch();
   return RunRegrouping("MSG_SH_ASSEMBLING_STATUS",
                        [&](CBatchProcess& run) { return batch->AssembleDocuments(documents, &run, true, 0); });

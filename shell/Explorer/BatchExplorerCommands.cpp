@@ -403,6 +403,8 @@ void CBatchExplorerFrame::ClearRecognitionResults() {
   if (Qel::MessageBoxW(Text("MSG_SH_DELETING_DOCUMENTS_DATA_PROMPT"), Qel::MB_YESNO | Qel::MB_ICONQUESTION, {},
                        GetSafeHwnd()) != Qel::IDYES)
     return;
+  // The open form would go on showing the values taken off the document.
+  if (!QueryCanModifyObjects(ToObjectArray(documents))) return;
   IBatch* batch = GetBatch();
   RunInForeground("MSG_SH_DOCUMENT_PROCESS_PROGRESS", "MSG_SH_CLEARING_RECOGNITION_RESULTS", [&](CBatchProcess& run) {
     batch->ClearRecognitionResults(documents, &run);
@@ -418,8 +420,8 @@ void CBatchExplorerFrame::CheckRules() {
   Qel::CArray<Qel::CPtr<IDocument>> documents;
   for (const Qel::CPtr<IDocument>& document : GetSelected<IDocument>(groups))
     if (document->GetTemplate()) documents.push_back(document);
-  // The command is enabled only with such a document.
-  if (documents.IsEmpty()) Qel::GenerateInternalError();
+  // The command is enabled only with such a document; a shortcut may come before the menus caught up.
+  if (documents.IsEmpty()) return;
   // The typing still in the open form is what the person reads on screen: the rules are checked on it, and input
   // the field refuses stops the check where it is shown.
   if (CDocumentFrame* pane = GetDocumentFrame(); pane && !pane->SaveData()) return;

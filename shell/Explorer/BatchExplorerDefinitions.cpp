@@ -225,7 +225,7 @@ bool CBatchExplorerFrame::UpdateToLatestDefinitions(IDefinitionVersions& version
   GetSelectedObjects(groups);
   const Qel::CArray<Qel::CPtr<IDocument>> selected = GetSelected<IDocument>(groups);
   // The command is enabled only with documents.
-  if (selected.IsEmpty()) Qel::GenerateInternalError();
+  if (selected.IsEmpty()) return false;
   if (!QueryCanModifyObjects(ToObjectArray(selected))) return false;
   const CDefinitionUpdatePlan plan = PlanDefinitionUpdate(selected, versions);
   const CDefinitionUpdateTexts texts = DefinitionUpdateTexts(plan);
@@ -264,7 +264,8 @@ void CBatchExplorerFrame::SetDocumentDefinition() {
   Qel::CArray<Qel::CPtr<IPage>> pages = GetSelected<IPage>(groups);
   const Qel::CArray<Qel::CPtr<IDocument>> documents = GetSelected<IDocument>(groups);
   if (pages.IsEmpty()) {
-    if (documents.IsEmpty()) Qel::GenerateInternalError();
+    // The command is enabled only with a selection; a shortcut may come before the menus caught up.
+    if (documents.IsEmpty()) return;
     if (documents.GetSize() == 1 && IsBarePage(*documents[0])) pages.Add(documents[0]->GetPages()->GetAt(0));
   }
   if (!pages.IsEmpty()) {
@@ -276,6 +277,7 @@ void CBatchExplorerFrame::SetDocumentDefinition() {
       Qel::MessageBoxW(DefinitionsText("MSG_SH_TREEITEM_DELETED"), Qel::MB_OK | Qel::MB_ICONSTOP, {}, GetSafeHwnd());
       return;
     }
+    if (!QueryCanModifyObjects(ToObjectArray(pages))) return;
     CBatchProcess run(DefinitionsText("MSG_SH_PAGE_PROCESS_PROGRESS"), DefinitionsText("MSG_SH_ANALYZE_STATUS"),
                       DefinitionsText("MSG_SH_ANALYZE_STATUS"), false, false);
     bool done = false;
@@ -299,6 +301,8 @@ void CBatchExplorerFrame::SetDocumentDefinition() {
     Qel::MessageBoxW(DefinitionsText("MSG_SH_TREEITEM_DELETED"), Qel::MB_OK | Qel::MB_ICONSTOP, {}, GetSafeHwnd());
     return;
   }
+  // The open form is of the definition the document is about to lose.
+  if (!QueryCanModifyObjects(ToObjectArray(documents))) return;
   const Wex::CWaitCursor wait(DefinitionsText("MSG_SH_SETTING_DOCUMENT_TEMPLATE"));
   for (const Qel::CPtr<IDocument>& document : documents) {
     const Qel::CPtr<IDocumentTemplate> current = document->GetTemplate();
@@ -318,6 +322,7 @@ void CBatchExplorerFrame::MarkPagesAsAttachments() {
     if (documents.GetSize() != 1 || !IsBarePage(*documents[0])) return;
     pages.Add(documents[0]->GetPages()->GetAt(0));
   }
+  if (!QueryCanModifyObjects(ToObjectArray(pages))) return;
   const Wex::CWaitCursor wait(DefinitionsText("MSG_SH_SETTING_DOCUMENT_TEMPLATE"));
   for (const Qel::CPtr<IPage>& page : pages) {
     CSyncPotentialWriter lock(page.Get(), 1);

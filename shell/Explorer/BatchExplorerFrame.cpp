@@ -24,49 +24,6 @@ using namespace BatchExplorer;
 
 namespace {
 
-// The grid of the batch explorer: it gives the frame the objects of its selected rows.
-class CBatchExplorerGrid : public CBatchSuperGridView {
-  WEX_DECLARE_MESSAGE_MAP()
-public:
-  explicit CBatchExplorerGrid(FormsController::IBatch* batch) : CBatchSuperGridView(batch) { SetDeleteOnDestroy(true); }
-  Wex::LRESULT OnGetObjects(Wex::UINT, Wex::WPARAM, Wex::LPARAM lParam, bool&) {
-    auto* groups = reinterpret_cast<CObjectGroups*>(lParam);
-    if (!groups) Qel::GenerateInternalError();
-    Qel::CArray<CTreeItem*> items;
-    GetSelectedItems(items, false);
-    if (items.empty()) return 0;
-    // Rows of one kind form a group: a change of kind (documents, pages) starts a new group.
-    auto kindOf = [](Qel::IObject* object) {
-      return dynamic_cast<IPage*>(object) ? 0 : dynamic_cast<IDocument*>(object) ? 1 : 2;
-    };
-    std::unique_ptr<Qel::CArray<Qel::CPtr<Qel::IObject>>> group;
-    int groupKind = -1;
-    for (CTreeItem* item : items) {
-      CObjectItem* objectItem = CObjectItem::FromTreeItem(item);
-      Qel::IObject* object = objectItem ? objectItem->GetObject() : nullptr;
-      if (!object) continue;
-      if (!group || kindOf(object) != groupKind) {
-        if (group) groups->push_back(std::move(group));
-        group = std::make_unique<Qel::CArray<Qel::CPtr<Qel::IObject>>>();
-        groupKind = kindOf(object);
-      }
-      group->Add(Qel::CPtr<Qel::IObject>(object));
-    }
-    if (group) groups->push_back(std::move(group));
-    return 0;
-  }
-  Wex::LRESULT OnSetFocus(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled) {
-    if (auto* frame = dynamic_cast<CExplorerFrame*>(Wex::CWindow::FromHandlePermanent(GetParent())))
-      frame->SetActiveView(GetSafeHwnd());
-    handled = false;
-    return 0;
-  }
-};
-
-WEX_MESSAGE_MAP(CBatchExplorerGrid, CBatchSuperGridView,
-                {Wex::MapRegisteredMessage(WM_ORVYN_PELLOMAR8_GETOBJECTS, &CBatchExplorerGrid::OnGetObjects),
-                 Wex::MapMessage(Wex::WM_SETFOCUS, &CBatchExplorerGrid::OnSetFocus)})
-
 Qel::CUnicodeString StoredLayout() {
   if (const CShellSettings* settings = CShellSettings::Instance()) return settings->m_batchExplorerLayout;
   return Qel::CSetup<Qel::CUnicodeString>("Shell\\Frames", "BatchExplorerFrameLayoutString2", {}).Get();
@@ -78,6 +35,48 @@ void StoreLayout(const Qel::CUnicodeString& text) {
 }
 
 }  // namespace
+
+CBatchExplorerGrid::CBatchExplorerGrid(FormsController::IBatch* batch) : CBatchSuperGridView(batch) {
+  SetDeleteOnDestroy(true);
+}
+
+Wex::LRESULT CBatchExplorerGrid::OnGetObjects(Wex::UINT, Wex::WPARAM, Wex::LPARAM lParam, bool&) {
+  auto* groups = reinterpret_cast<CObjectGroups*>(lParam);
+  if (!groups) Qel::GenerateInternalError();
+  Qel::CArray<CTreeItem*> items;
+  GetSelectedItems(items, false);
+  if (items.empty()) return 0;
+  // Rows of one kind form a group: a change of kind (documents, pages) starts a new group.
+  auto kindOf = [](Qel::IObject* object) {
+    return dynamic_cast<IPage*>(object) ? 0 : dynamic_cast<IDocument*>(object) ? 1 : 2;
+  };
+  std::unique_ptr<Qel::CArray<Qel::CPtr<Qel::IObject>>> group;
+  int groupKind = -1;
+  for (CTreeItem* item : items) {
+    CObjectItem* objectItem = CObjectItem::FromTreeItem(item);
+    Qel::IObject* object = objectItem ? objectItem->GetObject() : nullptr;
+    if (!object) continue;
+    if (!group || kindOf(object) != groupKind) {
+      if (group) groups->push_back(std::move(group));
+      group = std::make_unique<Qel::CArray<Qel::CPtr<Qel::IObject>>>();
+      groupKind = kindOf(object);
+    }
+    group->Add(Qel::CPtr<Qel::IObject>(object));
+  }
+  if (group) groups->push_back(std::move(group));
+  return 0;
+}
+
+Wex::LRESULT CBatchExplorerGrid::OnSetFocus(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled) {
+  if (auto* frame = dynamic_cast<CExplorerFrame*>(Wex::CWindow::FromHandlePermanent(GetParent())))
+    frame->SetActiveView(GetSafeHwnd());
+  handled = false;
+  return 0;
+}
+
+WEX_MESSAGE_MAP(CBatchExplorerGrid, CBatchSuperGridView,
+                {Wex::MapRegisteredMessage(WM_ORVYN_PELLOMAR8_GETOBJECTS, &CBatchExplorerGrid::OnGetObjects),
+                 Wex::MapMessage(Wex::WM_SETFOCUS, &CBatchExplorerGrid::OnSetFocus)})
 
 WEX_MESSAGE_MAP(
     CBatchExplorerFrame, CExplorerFrame,
@@ -273,10 +272,12 @@ void CBatchExplorerFrame::SetListMode(bool grid) {
 
 bool CBatchExplorerFrame::CreateWorkAreaWindow(Wex::CWindow* parent) { return CreateAndArrange(parent->GetSafeHwnd()); }
 
+CBatchExplorerGrid* CBatchExplorerFrame::NewGridView() { return new CBatchExplorerGrid(GetBatch()); }
+
 Wex::HWND CBatchExplorerFrame::CreateView(int viewId) {
   switch (viewId) {
   case VIEW_GRID: {
-    auto* grid = new CBatchExplorerGrid(GetBatch());
+    CBatchExplorerGrid* grid = NewGridView();
     Wex::HWND window =
         grid->Create(GetSafeHwnd(), Qel::CRect(), {}, Wex::WS_CHILD | Wex::WS_VISIBLE, 0, Wex::UINT(VIEW_GRID));
     SetActiveView(window);

@@ -19,6 +19,7 @@ class CDocumentFrameCaption;
 class CFormView;
 class CThumbnailView;
 class CBatchSuperGridView;
+class CBatchExplorerGrid;
 namespace BatchExplorer {
 class IDefinitionVersions;
 }
@@ -153,6 +154,8 @@ public:
   // documents whose pages do not form a whole document are shown in the thumbnails.
   void GoToDocumentError(bool forward);
   void GoToUnassembledDocument(bool forward);
+  // What the error walk says when no document is left to visit.
+  virtual const char* ErrorSearchFinishedKey() const { return "MSG_SH_DOCUMENT_ERROR_SEARCH_FINISHED"; }
   // Export with the data-file settings last confirmed (40057), or a quick export to a data file or to image files
   // that asks for the folder (40105, 41114). Answers whether every document was exported.
   bool ExportWithBatchSettings();
@@ -224,6 +227,10 @@ public:
   // documents outside the frame's scope and documents set aside for exceptions.
   Qel::CArray<Qel::CPtr<FormsController::IDocument>> DocumentsInViewOrder();
   bool IsWalkable(FormsController::IDocument* document) const;
+  // The filters of the uncertain-place and rule-error walks; what each says when the walk finds nothing names
+  // what the frame shows (the batch, or the task).
+  enum TWalkFilter { WF_Unverified, WF_RuleErrors };
+  virtual std::unique_ptr<IDocumentsIteratorFilter> MakeWalkFilter(TWalkFilter kind);
   // Walks the documents from the one next to `current` in the direction, asking the filter; wraps round once
   // (asking first when confirmWrap). A `current` outside the walk (another task's document) counts as none: the
   // walk starts at the end it moves away from. report: the filter's finished message when nothing is found.
@@ -250,6 +257,8 @@ public:
 
 protected:
   Wex::HWND AttachViewHeader(Wex::HWND view) override;
+  // The documents grid this frame shows (view 2), not created yet.
+  virtual CBatchExplorerGrid* NewGridView();
   void OnAcquireImages(Wex::UINT id);
   void OnUpdateAcquireImages(Wex::CCmdUI* ui);
   void OnRecognize(Wex::UINT id);

@@ -76,6 +76,18 @@ bool CDocumentsIteratorNotAssemblingErrorFilter::Accept(Qel::IObject* object) {
          NavigationHasKeyFieldError(document);
 }
 
+Qel::CUnicodeString CTaskDocumentsIteratorUnverifiedFilter::GetNotFoundText() {
+  return Qel::GetMessageText("MSG_SH_TASK_DOCUMENT_UNCERTAIN_SEARCH_FINISHED");
+}
+
+Qel::CUnicodeString CTaskDocumentsIteratorRuleErrorFilter::GetNotFoundText() {
+  return Qel::GetMessageText("MSG_SH_TASK_DOCUMENT_RULE_ERROR_SEARCH_FINISHED");
+}
+
+Qel::CUnicodeString CTaskDocumentsIteratorAssemblingErrorFilter::GetNotFoundText() {
+  return Qel::GetMessageText("MSG_SH_TASK_DOCUMENT_UNASSEMBLED_SEARCH_FINISHED");
+}
+
 // ---------------------------------------------------------------------------------------------------- the walk
 
 bool CBatchExplorerFrame::IsWalkable(IDocument* document) const {
@@ -175,14 +187,14 @@ void CBatchExplorerFrame::OnNavigate(Wex::UINT id) {
       if (frame->GoToNextOrPreviousField(forward, false)) return;
       LetOpenDocumentGoUnprompted();
     }
-    CDocumentsIteratorUnverifiedFilter filter;
-    const auto found = FindDocument(forward, &filter, true, false, false, GetOpenDocument());
+    const auto filter = MakeWalkFilter(WF_Unverified);
+    const auto found = FindDocument(forward, filter.get(), true, false, false, GetOpenDocument());
     if (!found) return;
     OpenDocument(found.Get(), nullptr);
     frame = GetDocumentFrame();
     if (!frame || frame->GetDocument() != found.Get()) return;
     if (frame->GoToNextOrPreviousField(forward, true)) return;
-    Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_DOCUMENT_UNCERTAIN_SEARCH_FINISHED"), Qel::MB_OK, {}, GetSafeHwnd());
+    Qel::MessageBoxW(filter->GetNotFoundText(), Qel::MB_OK, {}, GetSafeHwnd());
     return;
   }
   case ID_NEXT_RULE_ERROR:
@@ -193,8 +205,8 @@ void CBatchExplorerFrame::OnNavigate(Wex::UINT id) {
       if (CErrorView* errors = frame->GetErrorView(); errors && errors->GoToError(forward, false)) return;
       LetOpenDocumentGoUnprompted();
     }
-    CDocumentsIteratorRuleErrorFilter filter(false);
-    const auto found = FindDocument(forward, &filter, true, false, false, GetOpenDocument());
+    const auto filter = MakeWalkFilter(WF_RuleErrors);
+    const auto found = FindDocument(forward, filter.get(), true, false, false, GetOpenDocument());
     if (!found) return;
     OpenDocument(found.Get(), nullptr);
     frame = GetDocumentFrame();
@@ -202,7 +214,7 @@ void CBatchExplorerFrame::OnNavigate(Wex::UINT id) {
     if (CErrorView* errors = frame->GetErrorView())
       if (forward ? errors->GoToNextError(false) : errors->GoToPreviousError(false)) return;
     if (frame->GoToFirstFormatProblem(forward)) return;
-    Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_DOCUMENT_RULE_ERROR_SEARCH_FINISHED"), Qel::MB_OK, {}, GetSafeHwnd());
+    Qel::MessageBoxW(filter->GetNotFoundText(), Qel::MB_OK, {}, GetSafeHwnd());
     return;
   }
   default: Qel::GenerateInternalError(batchNavigationSource, __LINE__);
@@ -211,19 +223,24 @@ void CBatchExplorerFrame::OnNavigate(Wex::UINT id) {
 
 void CBatchExplorerFrame::OnUpdateNavigate(Wex::CCmdUI* ui) { ui->Enable(GetBatch()->GetDocuments()->GetCount() > 0); }
 
+std::unique_ptr<IDocumentsIteratorFilter> CBatchExplorerFrame::MakeWalkFilter(TWalkFilter kind) {
+  if (kind == WF_Unverified) return std::make_unique<CDocumentsIteratorUnverifiedFilter>();
+  return std::make_unique<CDocumentsIteratorRuleErrorFilter>(false);
+}
+
 bool CBatchExplorerFrame::GoToNextUnverifiedField() {
   CDocumentFrame* frame = GetDocumentFrame();
   if (!frame) Qel::GenerateInternalError(batchNavigationSource, __LINE__);
   if (frame->GoToFirstOrNextAttention(false)) return true;
   const Qel::CPtr<IDocument> before(frame->GetDocument());
-  CDocumentsIteratorUnverifiedFilter filter;
-  const auto found = FindDocument(true, &filter, true, false, false, before.Get());
+  const auto filter = MakeWalkFilter(WF_Unverified);
+  const auto found = FindDocument(true, filter.get(), true, false, false, before.Get());
   if (!found) return false;
   OpenDocument(found.Get(), nullptr);
   frame = GetDocumentFrame();
   if (!frame) return false;
   if (frame->GetFormView() && frame->GoToFirstOrNextAttention(true)) return true;
-  Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_DOCUMENT_UNCERTAIN_SEARCH_FINISHED"), Qel::MB_OK, {}, GetSafeHwnd());
+  Qel::MessageBoxW(filter->GetNotFoundText(), Qel::MB_OK, {}, GetSafeHwnd());
   return found != before;
 }
 

@@ -91,8 +91,9 @@ int CBatchExplorerFrame::TransformationOfCommand(Wex::UINT command) {
 bool CBatchExplorerFrame::TransformPageImages(Wex::UINT command) {
   const int transformation = TransformationOfCommand(command);
   const Qel::CArray<Qel::CPtr<IPage>> pages = SelectedPages();
-  // The command is enabled only with pages.
-  if (pages.IsEmpty()) Qel::GenerateInternalError(pageImagesSource, __LINE__);
+  // The command is enabled only with pages; a shortcut may come before the menus caught up. The open document's
+  // page view is asked first: its boxes would no longer lie on the image.
+  if (pages.IsEmpty() || !QueryCanModifyObjects(ToObjectArray(pages))) return false;
   const Qel::CPtr<IBatch> batch = pages[0]->GetBatch();
   CBatchProcess run(PageImagesText("MSG_SH_PAGE_PROCESS_PROGRESS"), PageImagesText("MSG_SH_PROCESS_IMAGE_STATUS"),
                     PageImagesText("MSG_SH_PROCESS_IMAGE_STATUS"));
@@ -109,7 +110,7 @@ bool CBatchExplorerFrame::TransformPageImages(Wex::UINT command) {
 
 bool CBatchExplorerFrame::SetPageResolution() {
   const Qel::CArray<Qel::CPtr<IPage>> pages = SelectedPages();
-  if (pages.IsEmpty()) Qel::GenerateInternalError(pageImagesSource, __LINE__);
+  if (pages.IsEmpty() || !QueryCanModifyObjects(ToObjectArray(pages))) return false;
   // Nobody else may start changing the pages while the user decides; they still read them meanwhile.
   const FormsController::CSyncPotentialWriterEx intent(ToObjectArray(pages));
   // Pages of several resolutions (or an image with two, as a fax has) open the dialog on the entry of several.
@@ -141,7 +142,7 @@ bool CBatchExplorerFrame::SetPageResolution() {
 
 bool CBatchExplorerFrame::SavePageImages() {
   const Qel::CArray<Qel::CPtr<IPage>> pages = SelectedPages();
-  if (pages.IsEmpty()) Qel::GenerateInternalError(pageImagesSource, __LINE__);
+  if (pages.IsEmpty()) return false;
   // Read locks from before the dialog to the end: the file gets the pages as they were when the user chose.
   std::vector<std::unique_ptr<CSyncReader>> locks;
   for (const Qel::CPtr<IPage>& page : pages) locks.push_back(std::make_unique<CSyncReader>(page.Get()));
@@ -254,7 +255,8 @@ Qel::CPtr<IDocument> CBatchExplorerFrame::SelectedBarePage() {
 
 void CBatchExplorerFrame::OnPageProperties() {
   const Qel::CPtr<IDocument> document = SelectedBarePage();
-  if (!document) Qel::GenerateInternalError(pageImagesSource, __LINE__);
+  // The command is enabled only then; a shortcut may come before the menus caught up.
+  if (!document) return;
   const Qel::CArray<Qel::CPtr<Qel::IObject>> objects{Qel::CPtr<Qel::IObject>(document->GetPages()->GetAt(0).Get())};
   CSettingsDialog sheet(objects, false, GetUndoStack(), GetPropertiesContext());
   if (sheet.GetPageCount() == 0) return;
@@ -291,7 +293,7 @@ bool CBatchExplorerFrame::OpenDocumentAtError(IDocument* document, bool forward)
     if (CErrorView* errors = pane->GetErrorView(); errors && errors->HasItems())
       if (forward ? errors->GoToNextError(true) : errors->GoToPreviousError(true)) return true;
   }
-  Qel::MessageBoxW(PageImagesText("MSG_SH_DOCUMENT_ERROR_SEARCH_FINISHED"), Qel::MB_OK, {}, GetSafeHwnd());
+  Qel::MessageBoxW(PageImagesText(ErrorSearchFinishedKey()), Qel::MB_OK, {}, GetSafeHwnd());
   return false;
 }
 
@@ -324,7 +326,7 @@ void CBatchExplorerFrame::GoToDocumentError(bool forward) {
       return;
     }
   }
-  Qel::MessageBoxW(PageImagesText("MSG_SH_DOCUMENT_ERROR_SEARCH_FINISHED"), Qel::MB_OK, {}, GetSafeHwnd());
+  Qel::MessageBoxW(PageImagesText(ErrorSearchFinishedKey()), Qel::MB_OK, {}, GetSafeHwnd());
 }
 
 void CBatchExplorerFrame::GoToUnassembledDocument(bool forward) {

@@ -42,3 +42,23 @@ public:
   bool Accept(Qel::IObject* object) override;
   Qel::CUnicodeString GetNotFoundText() override { return {}; }
 };
+
+// The task explorer's walks accept as the batch explorer's do; finding nothing, they speak of the task.
+class CTaskDocumentsIteratorUnverifiedFilter : public CDocumentsIteratorUnverifiedFilter {
+public:
+  Qel::CUnicodeString GetNotFoundText() override;
+};
+
+class CTaskDocumentsIteratorRuleErrorFilter : public CDocumentsIteratorRuleErrorFilter {
+public:
+  explicit CTaskDocumentsIteratorRuleErrorFilter(bool includeKeyFieldErrors)
+      : CDocumentsIteratorRuleErrorFilter(includeKeyFieldErrors) {}
+  Qel::CUnicodeString GetNotFoundText() override;
+};
+
+class CTaskDocumentsIteratorAssemblingErrorFilter : public CDocumentsIteratorAssemblingErrorFilter {
+public:
+  explicit CTaskDocumentsIteratorAssemblingErrorFilter(bool countEveryError)
+      : CDocumentsIteratorAssemblingErrorFilter(countEveryError) {}
+  Qel::CUnicodeString GetNotFoundText() override;
+};

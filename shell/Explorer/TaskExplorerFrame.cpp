@@ -46,6 +46,27 @@ void TaskExplorerHandedOver() {
   if (CMainFrame* frame = TaskExplorerMainFrame()) frame->GetTasks().OnTaskHandedOver();
 }
 
+// Runs the server's part of a hand-over. ERR_EN_TASK_LOST means the task is no longer this station's (its ticket
+// expired and the task went back to its queue, or it went elsewhere): nothing done in the frame can reach it any
+// more, so the user is told and the main window moves on as after a hand-over. Answers whether the call went
+// through; on false the frame is gone. Any other error passes on and leaves the frame as it was.
+template <class F>
+bool TaskExplorerServerStep(F&& step, void (*moveOn)()) {
+  try {
+    step();
+    return true;
+  } catch (const Qel::CError& e) {
+    if (e.Key() != Qel::CUnicodeString("ERR_EN_TASK_LOST")) throw;
+    Qel::Warning(e);
+    moveOn();
+    return false;
+  }
+}
+
+void TaskExplorerCancelled() {
+  if (CMainFrame* frame = TaskExplorerMainFrame()) frame->GetTasks().OnTaskCancelled();
+}
+
 Qel::CPtr<IBatch> TaskExplorerBatchOrFail(IEnterpriseTask* task) {
   if (!task) Qel::GenerateInternalError(taskExplorerSource, __LINE__);
   Qel::CPtr<IBatch> batch = CTaskExplorerFrame::GetTaskBatch(task);
@@ -66,13 +87,27 @@ WEX_MESSAGE_MAP(CTaskExplorerFrame, CBatchExplorerFrame,
                  Wex::MapUpdateUI(CTaskExplorerFrame::ID_POSTPONE_TASK, &CTaskExplorerFrame::OnUpdateHandOver),
                  Wex::MapCommand(CTaskExplorerFrame::ID_CANCEL_TASK, &CTaskExplorerFrame::OnCancelTask),
                  Wex::MapUpdateUI(CTaskExplorerFrame::ID_CANCEL_TASK, &CTaskExplorerFrame::OnUpdateHandOver),
+                 Wex::MapCommand(CTaskExplorerFrame::ID_COMPLETE_TASK, &CTaskExplorerFrame::OnCompleteTask),
+                 Wex::MapUpdateUI(CTaskExplorerFrame::ID_COMPLETE_TASK, &CTaskExplorerFrame::OnUpdateAlways),
                  Wex::MapCommand(CTaskExplorerFrame::ID_SEND_DOCUMENTS_TO_EXCEPTIONS,
                                  &CTaskExplorerFrame::OnSendDocumentsToExceptions),
                  Wex::MapUpdateUI(CTaskExplorerFrame::ID_SEND_DOCUMENTS_TO_EXCEPTIONS,
                                   &CTaskExplorerFrame::OnUpdateSendDocumentsToExceptions),
                  Wex::MapCommand(CTaskExplorerFrame::ID_TOGGLE_COMMENT_BAND, &CTaskExplorerFrame::OnToggleCommentBand),
                  Wex::MapUpdateUI(CTaskExplorerFrame::ID_TOGGLE_COMMENT_BAND,
-                                  &CTaskExplorerFrame::OnUpdateToggleCommentBand)})
+                                  &CTaskExplorerFrame::OnUpdateToggleCommentBand),
+                 Wex::MapCommand(CTaskExplorerFrame::ID_ADD_TO_PENDING_EXCEPTION_TASK,
+                                 &CTaskExplorerFrame::OnAddToPendingExceptionTask),
+                 Wex::MapUpdateUI(CTaskExplorerFrame::ID_ADD_TO_PENDING_EXCEPTION_TASK,
+                                  &CTaskExplorerFrame::OnUpdateAddToPendingExceptionTask),
+                 Wex::MapCommand(CTaskExplorerFrame::ID_REMOVE_FROM_PENDING_EXCEPTION_TASKS,
+                                 &CTaskExplorerFrame::OnRemoveFromPendingExceptionTasks),
+                 Wex::MapUpdateUI(CTaskExplorerFrame::ID_REMOVE_FROM_PENDING_EXCEPTION_TASKS,
+                                  &CTaskExplorerFrame::OnUpdateRemoveFromPendingExceptionTasks),
+                 Wex::MapCommand(CTaskExplorerFrame::ID_EDIT_PENDING_EXCEPTION_TASKS,
+                                 &CTaskExplorerFrame::OnEditPendingExceptionTasks),
+                 Wex::MapUpdateUI(CTaskExplorerFrame::ID_EDIT_PENDING_EXCEPTION_TASKS,
+                                  &CTaskExplorerFrame::OnUpdateEditPendingExceptionTasks)})
 
 CTaskExplorerFrame::CTaskExplorerFrame(IEnterpriseTask* task)
     : CBatchExplorerFrame(TaskExplorerBatchOrFail(task).Get(), false), m_task(task) {}
@@ -188,26 +223,33 @@ void CTaskExplorerFrame::SendTaskOn() {
       return;
     if (choice.stage == 800 && !ConfirmBatchIntegrity()) return;
     if (!QueryCanReleaseBatch()) return;
-    CreatePendingExceptionTasks(*manager);
-    if (choice.stage == 200) {
-      // Recognition takes whole batches in its own order: a comment or a priority would mean nothing there.
-      manager->SendTaskToStage(m_task.Get(), 0, 200, Qel::CUnicodeString(), -1);
-    } else if (choice.sendToQueue) {
-      // Queues are known by their stage.
-      const Qel::CPtr<IEnterpriseQueue> queue =
-          choice.queueId != -1 ? manager->GetQueue(workspace, choice.queueId) : nullptr;
-      manager->SendTaskToStage(m_task.Get(), 0, queue ? queue->GetStage() : choice.stage, choice.comment,
-                               choice.priority);
-    } else {
-      // The task's documents go to the stage without a task; the task goes back holding none of them.
-      Qel::CArray<Qel::CPtr<IDocument>> documents;
-      const Qel::CPtr<IBatchDocuments> all = GetBatch()->GetDocuments();
-      for (int i = 0; i < all->GetCount(); ++i)
-        if (const Qel::CPtr<IDocument> document = all->GetAt(i); IsTaskDocument(document.Get()))
-          documents.Add(document);
-      manager->SendDocumentsToStage(documents, choice.stage);
-      manager->ReturnTask(m_task.Get());
-    }
+    // Taken before the exception tasks are made: their documents go with them, not to the stage.
+    Qel::CArray<Qel::CPtr<IDocument>> documents;
+    const Qel::CPtr<IBatchDocuments> all = GetBatch()->GetDocuments();
+    for (int i = 0; i < all->GetCount(); ++i)
+      if (const Qel::CPtr<IDocument> document = all->GetAt(i);
+          IsTaskDocument(document.Get()) && LookupDocumentValue(document->GetId()).IsEmpty())
+        documents.Add(document);
+    const bool sent = TaskExplorerServerStep(
+        [&] {
+          CreatePendingExceptionTasks(*manager);
+          if (choice.stage == 200) {
+            // Recognition takes whole batches in its own order: a comment or a priority would mean nothing there.
+            manager->SendTaskToStage(m_task.Get(), 0, 200, Qel::CUnicodeString(), -1);
+          } else if (choice.sendToQueue) {
+            // Queues are known by their stage.
+            const Qel::CPtr<IEnterpriseQueue> queue =
+                choice.queueId != -1 ? manager->GetQueue(workspace, choice.queueId) : nullptr;
+            manager->SendTaskToStage(m_task.Get(), 0, queue ? queue->GetStage() : choice.stage, choice.comment,
+                                     choice.priority);
+          } else {
+            // The task's documents go to the stage without a task. The task ends with them, in the same
+            // transaction: given back to its queue it would wait there with nothing in it.
+            manager->SendTaskDocumentsToStage(m_task.Get(), documents, choice.stage);
+          }
+        },
+        TaskExplorerHandedOver);
+    if (!sent) return;
   } else {
     CSendTaskDlg dialog(Qel::GetMessageText("MSG_SH_SEND_TO_EXCEPTION_CAPTION"), InitialComment(), GetSafeHwnd());
     if (dialog.DoModal() != Qel::IDOK) return;
@@ -216,7 +258,10 @@ void CTaskExplorerFrame::SendTaskOn() {
     if (!m_pendingExceptionTasks.empty())
       Qel::MessageBoxW(Qel::CMessage("MSG_SH_PENDING_EXCEPTIONS_GO_WITH_TASK"), Qel::MB_OK | Qel::MB_ICONINFORMATION,
                        {}, GetSafeHwnd());
-    manager->SendTaskToStage(m_task.Get(), 0, kStageExceptions, dialog.GetComment(), -1);
+    if (!TaskExplorerServerStep(
+            [&] { manager->SendTaskToStage(m_task.Get(), 0, kStageExceptions, dialog.GetComment(), -1); },
+            TaskExplorerHandedOver))
+      return;
   }
   TaskExplorerHandedOver();
 }
@@ -234,8 +279,13 @@ void CTaskExplorerFrame::PostponeTask() {
   CSendTaskDlg dialog(Qel::GetMessageText("MSG_SH_POSTPONE_TASK_PROMPRT"), InitialComment(), GetSafeHwnd());
   if (dialog.DoModal() != Qel::IDOK) return;
   if (!QueryCanReleaseBatch()) return;
-  OfferPendingExceptionTasks(*manager, "MSG_SH_CREATE_SUBTASKS_BEFORE_POSTPONE");
-  manager->PostponeTask(m_task.Get(), dialog.GetComment(), kPostponeSeconds);
+  if (!TaskExplorerServerStep(
+          [&] {
+            OfferPendingExceptionTasks(*manager, "MSG_SH_CREATE_SUBTASKS_BEFORE_POSTPONE");
+            manager->PostponeTask(m_task.Get(), dialog.GetComment(), kPostponeSeconds);
+          },
+          TaskExplorerHandedOver))
+    return;
   TaskExplorerHandedOver();
 }
 
@@ -246,9 +296,14 @@ void CTaskExplorerFrame::CancelTask() {
                        GetSafeHwnd()) != Qel::IDYES)
     return;
   if (!QueryCanReleaseBatch()) return;
-  OfferPendingExceptionTasks(*manager, "MSG_SH_CREATE_SUBTASKS_BEFORE_CANCEL");
-  manager->ReturnTask(m_task.Get());
-  if (CMainFrame* frame = TaskExplorerMainFrame()) frame->GetTasks().OnTaskCancelled();
+  if (!TaskExplorerServerStep(
+          [&] {
+            OfferPendingExceptionTasks(*manager, "MSG_SH_CREATE_SUBTASKS_BEFORE_CANCEL");
+            manager->ReturnTask(m_task.Get());
+          },
+          TaskExplorerCancelled))
+    return;
+  TaskExplorerCancelled();
 }
 
 // ---- pending exception tasks

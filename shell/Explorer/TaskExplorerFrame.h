@@ -24,12 +24,16 @@ class CTaskExplorerFrame : public CBatchExplorerFrame {
 public:
   enum : Wex::UINT {
     ID_CHECK_BATCH_INTEGRITY = 40967,
+    ID_COMPLETE_TASK = 40969,
     ID_SEND_DOCUMENTS_TO_EXCEPTIONS = 40968,
     ID_CANCEL_TASK = 40977,
     ID_POSTPONE_TASK = 40978,
     ID_SEND_TASK_ON = 40993,
     ID_SEND_TASK_TO_STAGE = 41113,
     ID_TOGGLE_COMMENT_BAND = 41112,
+    ID_ADD_TO_PENDING_EXCEPTION_TASK = 40995,
+    ID_REMOVE_FROM_PENDING_EXCEPTION_TASKS = 40996,
+    ID_EDIT_PENDING_EXCEPTION_TASKS = 40997,
   };
   // How long a postponed task waits in its queue before a station may take it again.
   static constexpr int32_t kPostponeSeconds = 3600;
@@ -65,6 +69,25 @@ public:
   void SendTaskOn();
   void PostponeTask();
   void CancelTask();
+  // The task is done here: the open document stored, the user asked about what is left undone, the pending
+  // exception tasks made, and the task passed on to the next stage.
+  void CompleteTask();
+
+  // What the completion check finds among the task's own documents (those set aside for exceptions are left to
+  // their exception tasks).
+  struct CCompletionFindings {
+    bool unprocessed = false;
+    bool assemblingError = false;
+    bool ruleError = false;
+    bool uncertainChars = false;
+  };
+  CCompletionFindings ExamineTaskDocuments() const;
+  // The kinds of errors found, as one sentence; at the batch-assembling stage only the assembling errors count.
+  // Empty when there is nothing to tell.
+  static Qel::CUnicodeString CompletionErrorsText(const CCompletionFindings& findings, bool assemblingStage);
+  // Whether the task may be handed back; the user is asked about unprocessed documents and errors, and Yes to
+  // the error question leads to the next document with errors instead.
+  bool QueryCompleteTask();
 
   // The pending exception tasks. A document is in one at most; one left without documents goes.
   const std::vector<std::unique_ptr<CPendingExceptionTask>>& GetPendingExceptionTasks() const {
@@ -78,17 +101,29 @@ public:
   // so that a hand-over tried again makes none twice.
   void CreatePendingExceptionTasks(FormsController::IServerTaskManager& manager);
   void SendDocumentsToExceptions();
+  // The selected documents of the task join the pending exception task the user picks .
+  void AddToPendingExceptionTask();
+  // The selected documents leave their pending exception tasks.
+  void RemoveFromPendingExceptionTasks();
+  // The pending exception tasks in a list, to drop some and change the comments of the others.
+  void EditPendingExceptionTasks();
 
   // The task's comment; the band shows it and is hidden when there is none.
   Qel::CUnicodeString GetCommentText() const;
   CTaskCommentBand* GetCommentBand() const { return m_commentBand.data(); }
   void ToggleCommentBand();
 
+  // The grid shows the task table's columns and keeps other tasks' documents out of reach.
+  CBatchExplorerGrid* NewGridView() override;
+  // The walks speak of the task when they find nothing.
+  std::unique_ptr<IDocumentsIteratorFilter> MakeWalkFilter(TWalkFilter kind) override;
+
   // ---- IBatchEditor
   Qel::CUnicodeString LookupDocumentValue(int64_t documentId) const override;
   bool IsDocumentInScope(FormsController::IDocument* document) const override { return IsTaskDocument(document); }
   bool IsTaskExplorer() const override { return true; }
   int GetTaskStage() const override { return m_task->GetStage(); }
+  const char* ErrorSearchFinishedKey() const override { return "MSG_SH_TASK_DOCUMENT_ERROR_SEARCH_FINISHED"; }
 
   // ---- IWorkAreaFrame
   TWorkAreaKind GetWorkAreaKind() const override { return WAK_Task; }
@@ -101,11 +136,20 @@ private:
   void OnSendTaskOn() { SendTaskOn(); }
   void OnPostponeTask() { PostponeTask(); }
   void OnCancelTask() { CancelTask(); }
+  void OnCompleteTask() { CompleteTask(); }
   void OnSendDocumentsToExceptions() { SendDocumentsToExceptions(); }
   void OnToggleCommentBand() { ToggleCommentBand(); }
   void OnUpdateHandOver(Wex::CCmdUI* ui);
   void OnUpdateSendDocumentsToExceptions(Wex::CCmdUI* ui);
   void OnUpdateToggleCommentBand(Wex::CCmdUI* ui);
+  void OnAddToPendingExceptionTask() { AddToPendingExceptionTask(); }
+  void OnRemoveFromPendingExceptionTasks() { RemoveFromPendingExceptionTasks(); }
+  void OnEditPendingExceptionTasks() { EditPendingExceptionTasks(); }
+  void OnUpdateAddToPendingExceptionTask(Wex::CCmdUI* ui);
+  void OnUpdateRemoveFromPendingExceptionTasks(Wex::CCmdUI* ui);
+  void OnUpdateEditPendingExceptionTasks(Wex::CCmdUI* ui);
+  // The selected documents of the task, in order (the frame's selection leaves other tasks' out).
+  Qel::CArray<Qel::CPtr<FormsController::IDocument>> SelectedTaskDocuments();
 
   // The comment a hand-over dialog starts with: the previous station's, marked as such.
   Qel::CUnicodeString InitialComment() const;

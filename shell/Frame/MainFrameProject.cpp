@@ -314,8 +314,9 @@ bool CMainFrame::ChooseServerRole(const Qel::CUnicodeString& path) {
   if (!connections) Qel::GenerateInternalError();
   const Qel::CPtr<FormsController::IServerConnection> connection = connections->CreateConnection();
   connection->SetAddress(path);
-  AuthenticateServerConnection(connection.Get(), GetLumoApp().GetStationType(),
-                               [](const Qel::CUnicodeString&) { return false; });
+  // The verifier logs in here with what it saved; the other stations' role check logs in on its own, asking.
+  if (GetLumoApp().GetStationType() == ST_Verificator)
+    AuthenticateServerConnection(connection.Get(), [](const Qel::CUnicodeString&) { return false; });
   const QString wanted = path.Q().toLower();
   std::vector<int> allowed;
   bool matched = false;

@@ -183,16 +183,6 @@ void CProject::OpenOnServer(const Qel::CUnicodeString& path) {
   QEL_ASSERT(connections);
   Qel::CPtr<FormsController::IServerConnection> connection = connections->CreateConnection();
   connection->SetAddress(path);
-  // The verifier's login loop asks for what is missing; the other stations log in with the login saved for the
-  // server, and without one the server's refusal says what is wrong.
-  if (m_stationType != ST_Verificator) {
-    CServerCredentials saved;
-    LoadServerCredentials(connection->GetServerName(), saved);
-    if (saved.Found && saved.Usable) {
-      connection->SetUserName(saved.UserName);
-      connection->SetPassword(saved.Password);
-    }
-  }
   const int userRole = HasStationState() ? GetStationState().GetUserRole() : UR_None;
   Qel::CPtr<CServerSession> session(new CServerSession(m_stationType, userRole));
   session->Connect(connection.Get(), path, &AskServerPassword);

@@ -91,17 +91,20 @@ int StationToServerClientType(int stationType) {
   }
 }
 
-void AuthenticateServerConnection(FormsController::IServerConnection* connection, int stationType,
+void AuthenticateServerConnection(FormsController::IServerConnection* connection,
                                   const TEnterServerPassword& enterPassword) {
   QEL_ASSERT(connection);
-  if (stationType != ST_Verificator) return;
+  // Every station logs in as a user of its own: without a saved login, or with one the server refuses, the user is
+  // asked, or a setup or validator station could never reach a server it was not given a login for elsewhere.
   const Qel::CUnicodeString server = connection->GetServerName();
   for (;;) {
     CServerCredentials saved;
     LoadServerCredentials(server, saved);
-    const bool apply = saved.Found && saved.Usable;
-    connection->SetUserName(apply ? saved.UserName : Qel::CUnicodeString());
-    connection->SetPassword(apply ? saved.Password : Qel::CUnicodeString());
+    // A login the caller gave the connection stands until one is saved for the server.
+    if (saved.Found && saved.Usable) {
+      connection->SetUserName(saved.UserName);
+      connection->SetPassword(saved.Password);
+    }
     Qel::CUnicodeString response;
     int32_t status = 0;
     connection->TestConnection(response, status);
@@ -124,7 +127,7 @@ void CServerSession::Connect(FormsController::IServerConnection* connection, con
   QEL_ASSERT(connection && !m_connection);
   Qel::CPtr<FormsController::IServerConnection> held(connection);
   held->SetAddress(projectPath);
-  AuthenticateServerConnection(held.Get(), m_stationType, enterPassword);
+  AuthenticateServerConnection(held.Get(), enterPassword);
   held->SetClientType(StationToServerClientType(m_stationType));
   held->SetUserRole(m_userRole);
   if (m_stationType == ST_Verificator) {

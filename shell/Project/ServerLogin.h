@@ -36,10 +36,10 @@ int StationToServerClientType(int stationType);
 // Asks for the server's user name and password, starting from the saved ones; on OK saves them and answers true.
 using TEnterServerPassword = std::function<bool(const Qel::CUnicodeString& serverName)>;
 
-// On the verifier station: logs in with the saved login (or none), and while the server answers 401 asks for
-// another; a declined question raises ERR_SH_AUTHORITY_ERROR with the server's answer. Other answers end the
-// loop; the opening reports what follows from them. Other stations do nothing here.
-void AuthenticateServerConnection(FormsController::IServerConnection* connection, int stationType,
+// Logs in with the saved login (or the one the connection has), and while the server answers 401 asks for another; a declined question
+// raises ERR_SH_AUTHORITY_ERROR with the server's answer. Other answers end the loop; the opening reports what
+// follows from them.
+void AuthenticateServerConnection(FormsController::IServerConnection* connection,
                                   const TEnterServerPassword& enterPassword);
 
 // What a project on a server keeps of its server: the connection, the verifier station's ticket and the online

@@ -3,6 +3,7 @@
 #include "Frame/MainFrameServices.h"
 #include "Frame/StationState.h"
 #include "Frame/StationType.h"
+#include "Project/EnterServerPassword.h"
 #include "Project/ProjectView.h"
 #include "Project/ServerLogin.h"
 #include "QelMessage.h"
@@ -46,7 +47,7 @@ Qel::CPtr<FormsController::IServerConnection> ConnectWithSavedLogin(const Qel::C
   connection->SetAddress(address);
   connection->SetUserRole(userRole);
   connection->SetClientType(StationToServerClientType(stationType));
-  ApplySavedLogin(connection.Get());
+  AuthenticateServerConnection(connection.Get(), &AskServerPassword);
   return connection;
 }
 
@@ -140,8 +141,8 @@ void InstallServerProjectServices() {
   if (!services.uploadProject) services.uploadProject = &UploadProjectToServer;
   if (services.serverProjectRoles) return;
   services.serverProjectRoles = [](FormsController::IServerConnection* connection) {
-    // The validator's role check connects without a login of its own; it is the saved one of the server.
-    ApplySavedLogin(connection);
+    // The role check logs in as the opening will: the saved login, and while the server refuses it, the user's.
+    AuthenticateServerConnection(connection, &AskServerPassword);
     std::vector<CMainFrameServices::CServerProjectRoles> entries;
     for (const FormsController::CServerProjectEntry& project : connection->GetProjects()) {
       CMainFrameServices::CServerProjectRoles entry;

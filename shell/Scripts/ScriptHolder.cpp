@@ -85,6 +85,38 @@ void CScriptHolder::SetSourceText(const Qel::CUnicodeString& text) { Script().Se
 Qel::CUnicodeString CScriptHolder::GetSourceLanguage() const { return Script().GetLanguage(); }
 void CScriptHolder::SetSourceLanguage(const Qel::CUnicodeString& language) { Script().SetLanguage(language); }
 
+// ---- a definition's script module
+
+namespace {
+FormsController::IScriptUnit* CheckedUnit(FormsController::IScriptUnit* unit) {
+  if (!unit) Qel::GenerateInternalError();
+  return unit;
+}
+}  // namespace
+
+CScriptUnitHolder::CScriptUnitHolder(IScriptUnit* unit, const Qel::CUnicodeString& caption, TScriptContext context,
+                                     bool readOnly)
+    : CCommonScriptHolder(caption, CheckedUnit(unit)->GetText(), unit->GetLanguage(), context, readOnly),
+      m_unit(unit) {}
+
+IScriptUnit& CScriptUnitHolder::Unit() const {
+  if (!m_unit) Qel::GenerateInternalError();
+  return *m_unit;
+}
+
+bool CScriptUnitHolder::Check(Qel::CArray<Qel::CUnicodeString>& errors, Qel::CArray<Qel::CUnicodeString>& texts) {
+  return CheckOnNewScript(errors, texts);
+}
+Qel::CUnicodeString CScriptUnitHolder::GetSourceText() const { return Unit().GetText(); }
+void CScriptUnitHolder::SetSourceText(const Qel::CUnicodeString& text) {
+  // Saving writes text and language every time: an unchanged one is no change of the definition.
+  if (Unit().GetText().Q() != text.Q()) Unit().SetText(text);
+}
+Qel::CUnicodeString CScriptUnitHolder::GetSourceLanguage() const { return Unit().GetLanguage(); }
+void CScriptUnitHolder::SetSourceLanguage(const Qel::CUnicodeString& language) {
+  if (Unit().GetLanguage().Q() != language.Q()) Unit().SetLanguage(language);
+}
+
 // ---- scripts of a definition's rules
 
 Qel::CPtr<IScript> CreateRuleScriptCopy(IRuleDef* rule) {

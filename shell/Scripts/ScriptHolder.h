@@ -77,6 +77,24 @@ private:
   Qel::CPtr<FormsController::IScript> m_script;
 };
 
+// A named script module of a definition; its text and language are written back through the module, each write a
+// change of the definition.
+class CScriptUnitHolder : public CCommonScriptHolder {
+public:
+  CScriptUnitHolder(FormsController::IScriptUnit* unit, const Qel::CUnicodeString& caption, TScriptContext context,
+                    bool readOnly);
+  bool Check(Qel::CArray<Qel::CUnicodeString>& errors, Qel::CArray<Qel::CUnicodeString>& texts) override;
+  Qel::CUnicodeString GetSourceText() const override;
+  void SetSourceText(const Qel::CUnicodeString& text) override;
+  Qel::CUnicodeString GetSourceLanguage() const override;
+  void SetSourceLanguage(const Qel::CUnicodeString& language) override;
+  FormsController::IScriptUnit* GetUnit() const { return m_unit.Get(); }
+
+private:
+  FormsController::IScriptUnit& Unit() const;
+  Qel::CPtr<FormsController::IScriptUnit> m_unit;
+};
+
 using CScriptHolders = std::vector<std::unique_ptr<CCommonScriptHolder>>;
 
 // A working copy of a rule's script ("ScriptingSupport.Script") with the rule's language and text, for editing.

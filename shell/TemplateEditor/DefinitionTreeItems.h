@@ -44,6 +44,14 @@ public:
   // The frame of the tree's view as the items see it; null outside such a frame.
   ITemplateFrameSite* GetSite() const;
 
+  // ---- dragging rows (DefinitionNodeDragDrop.cpp)
+  void AddToDataSource(CBaseDataSource* source) override;
+  void GetDropTarget(CBaseDataSource* source, Qel::CPoint point, Wex::DWORD keyState, Wex::DWORD& effect, int& row,
+                     int& mode) override;
+  void Drop(CBaseDataSource* source, Qel::CPoint point, Wex::DWORD effect) override;
+  // Whether the dragged node may be dropped on the target node: into it (into) or after it.
+  static bool CanDropNode(FormsController::ITemplateNode* target, FormsController::ITemplateNode* dragged, bool into);
+
 protected:
   CTemplateNodeItem(Qel::IObject* object, FormsController::ITemplateNodes* children);
 

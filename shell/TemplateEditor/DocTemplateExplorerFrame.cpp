@@ -6,10 +6,17 @@
 #include "QelMessage.h"
 #include "QelSetup.h"
 #include "TemplateEditor/TemplateBoxFrame.h"
+#include "TemplateEditor/FormLayout/FormLayoutView/FormLayoutView.h"
+#include "TemplateEditor/FormLayout/FormLayoutView/MainLayoutControl.h"
+#include "TemplateEditor/Frame/DocumentTemplateFrame.h"
+#include "TemplateEditor/Frame/FormLayoutFrame.h"
 #include "Views/EmptyClientView.h"
+
+#include "BoxViews/Boxes/BaseBox.h"
 
 #include <QTabBar>
 #include <QTabWidget>
+#include <algorithm>
 
 using namespace FormsController;
 
@@ -25,19 +32,6 @@ Qel::CSetup<bool> TreeShownSetting() { return {CDocTemplateExplorerFrame::kSetti
 Qel::CSetup<bool> FormShownSetting() { return {CDocTemplateExplorerFrame::kSettingsSection, kFormSetting, true}; }
 Qel::CSetup<int> SelectedTabSetting() { return {CDocTemplateExplorerFrame::kSettingsSection, kTabSetting, 0}; }
 
-// A blank pane with a view id, for the panes that are made elsewhere.
-Wex::HWND CreateBlankPane(CDocTemplateExplorerFrame* frame, int viewId) {
-  if (!frame || !frame->IsWindow()) Qel::GenerateInternalError();
-  auto* view = new CEmptyClientView(frame->GetSafeHwnd());
-  view->SetDeleteOnDestroy(true);
-  if (!view->IsWindow()) {
-    delete view;
-    Qel::GenerateInternalError();
-  }
-  view->SetDlgCtrlID(Wex::UINT(viewId));
-  return view->GetSafeHwnd();
-}
-
 }  // namespace
 
 std::unique_ptr<CTreeItem> CreateDefinitionTreeRoot(ITemplateNodes* sections) {
@@ -45,6 +39,13 @@ std::unique_ptr<CTreeItem> CreateDefinitionTreeRoot(ITemplateNodes* sections) {
   const Qel::CPtr<IDocumentTemplate> definition = sections->GetDocumentTemplate();
   if (!definition) Qel::GenerateInternalError();
   return std::make_unique<CDocumentTemplateRootItem>(definition.Get());
+}
+
+Wex::HWND CreateFormLayoutPane(CDocTemplateExplorerFrame* frame) {
+  if (!frame || !frame->IsWindow()) Qel::GenerateInternalError();
+  // The pane deletes itself with its window.
+  auto* pane = new CFormLayoutFrame(frame);
+  return pane->Create(frame->GetSafeHwnd(), CDocTemplateExplorerFrame::VIEW_FORM_LAYOUT);
 }
 
 Wex::HWND CreatePageLayoutPane(CDocTemplateExplorerFrame* frame) {
@@ -167,7 +168,7 @@ void CDocTemplateExplorer::ShowMessage(const char* key) {
 // ---------------------------------------------------------------------------------------------- the frame
 
 WEX_MESSAGE_MAP(
-    CDocTemplateExplorerFrame, CExplorerFrame,
+    CDocTemplateExplorerFrame, CDocTemplateExplorerCommandMap,
     {Wex::MapMessage(Wex::WM_DESTROY, &CDocTemplateExplorerFrame::OnDestroy),
      Wex::MapCommand(CDocTemplateExplorerFrame::ID_TOGGLE_TREE, &CDocTemplateExplorerFrame::OnToggleTree),
      Wex::MapUpdateUI(CDocTemplateExplorerFrame::ID_TOGGLE_TREE, &CDocTemplateExplorerFrame::OnUpdateToggleTree),
@@ -177,6 +178,13 @@ WEX_MESSAGE_MAP(
      Wex::MapUpdateUI(CDocTemplateExplorerFrame::ID_SHOW_PAGES_TAB, &CDocTemplateExplorerFrame::OnUpdateShowTab),
      Wex::MapCommand(CDocTemplateExplorerFrame::ID_TOGGLE_FORM, &CDocTemplateExplorerFrame::OnToggleForm),
      Wex::MapUpdateUI(CDocTemplateExplorerFrame::ID_TOGGLE_FORM, &CDocTemplateExplorerFrame::OnUpdateToggleForm),
+     Wex::MapCommandRange(CDocTemplateExplorerFrame::ID_LAYOUT_TOOLBARS_HORIZONTAL,
+                          CDocTemplateExplorerFrame::ID_LAYOUT_TOOLBARS_VERTICAL,
+                          &CDocTemplateExplorerFrame::OnLayoutToolbarOrientation),
+     Wex::MapUpdateUI(CDocTemplateExplorerFrame::ID_LAYOUT_TOOLBARS_HORIZONTAL,
+                      &CDocTemplateExplorerFrame::OnUpdateLayoutToolbarOrientation),
+     Wex::MapUpdateUI(CDocTemplateExplorerFrame::ID_LAYOUT_TOOLBARS_VERTICAL,
+                      &CDocTemplateExplorerFrame::OnUpdateLayoutToolbarOrientation),
      Wex::MapCommand(CDocTemplateExplorerFrame::ID_CHECK_TEMPLATE, &CDocTemplateExplorerFrame::OnCheckTemplate),
      Wex::MapUpdateUI(CDocTemplateExplorerFrame::ID_CHECK_TEMPLATE,
                       &CDocTemplateExplorerFrame::OnUpdateCheckTemplate)})
@@ -288,9 +296,13 @@ Wex::HWND CDocTemplateExplorerFrame::CreateView(int viewId) {
   }
   case VIEW_PAGE_LAYOUT:
     return CreatePageLayoutPane(this);
-  // The form layout pane comes with the form designer; until then its place is blank.
-  case VIEW_FORM_LAYOUT:
-    return CreateBlankPane(this, VIEW_FORM_LAYOUT);
+  case VIEW_FORM_LAYOUT: {
+    Wex::HWND pane = CreateFormLayoutPane(this);
+    // A pane made after a section was shown starts on that section.
+    if (CFormLayoutFrame* form = GetFormLayoutFrame())
+      if (ISectionTemplate* section = GetShownSection()) form->ShowNode(section);
+    return pane;
+  }
   // The check error pane is made only by showing check results.
   case VIEW_CHECK_ERRORS:
     return nullptr;
@@ -310,6 +322,14 @@ bool CDocTemplateExplorerFrame::CanShowView(int viewId) {
   default:
     return CExplorerFrame::CanShowView(viewId);
   }
+}
+
+Wex::HWND CDocTemplateExplorerFrame::AttachViewHeader(Wex::HWND view) {
+  if (Wex::GetDlgCtrlID(view) != Wex::UINT(VIEW_FORM_LAYOUT) ||
+      !dynamic_cast<CFormLayoutFrame*>(Wex::CWindow::FromHandlePermanent(view)))
+    return CExplorerFrame::AttachViewHeader(view);
+  auto* caption = new CFormLayoutFrameCaption(this, GetLayoutRoot(), view, GetViewHeaderFlags(VIEW_FORM_LAYOUT));
+  return caption->Create(GetSafeHwnd());
 }
 
 int CDocTemplateExplorerFrame::GetViewHeaderFlags(int viewId) {
@@ -352,6 +372,11 @@ CTemplateBoxFrame* CDocTemplateExplorerFrame::GetTemplateBoxFrame() {
   return dynamic_cast<CTemplateBoxFrame*>(Wex::CWindow::FromHandlePermanent(FindViewById(VIEW_PAGE_LAYOUT)));
 }
 
+CFormLayoutFrame* CDocTemplateExplorerFrame::GetFormLayoutFrame() {
+  if (!IsWindow()) return nullptr;
+  return dynamic_cast<CFormLayoutFrame*>(Wex::CWindow::FromHandlePermanent(FindViewById(VIEW_FORM_LAYOUT)));
+}
+
 ISectionTemplate* CDocTemplateExplorerFrame::GetShownSection() {
   CTemplateBoxFrame* pane = GetTemplateBoxFrame();
   return pane ? pane->GetShownSection() : nullptr;
@@ -361,6 +386,7 @@ void CDocTemplateExplorerFrame::ShowSection(ITemplateNode* node) {
   auto* section = dynamic_cast<ISectionTemplate*>(node);
   if (node && !section) Qel::GenerateInternalError();
   if (CTemplateBoxFrame* pane = GetTemplateBoxFrame()) pane->ShowObject(section, false);
+  if (CFormLayoutFrame* form = GetFormLayoutFrame()) form->ShowNode(section);
   if (!section) return;
   if (CExplorerView* tree = GetFieldsTreeView())
     if (auto* root = dynamic_cast<CObjectItem*>(tree->GetRootItem()))
@@ -392,6 +418,7 @@ void CDocTemplateExplorerFrame::SyncSelection(ITemplateNode* node, QWidget* orig
       tree->SelectItems({});
     }
   }
+  SyncFormLayoutPane(node, origin);
   if (!pane) return;
   CTemplateBoxView* view = pane->GetTemplateView();
   // Without a shown section the pane holds its blank view and has no boxes to select.
@@ -404,6 +431,31 @@ void CDocTemplateExplorerFrame::SyncSelection(ITemplateNode* node, QWidget* orig
     view->SelectTemplateNodeBoxes(node, false);
   else
     view->DeselectAll();
+}
+
+void CDocTemplateExplorerFrame::SyncFormLayoutPane(ITemplateNode* node, QWidget* origin) {
+  CFormLayoutFrame* form = GetFormLayoutFrame();
+  if (!form || form->GetSafeHwnd() == origin) return;
+  CFormLayoutView* view = form->GetFormView();
+  if (view && view->GetSafeHwnd() == origin) return;
+  if (!node) {
+    if (view) view->ClearSelection();
+    return;
+  }
+  if (node->GetNodeType() == TNT_Section) {
+    form->ShowNode(node);
+    return;
+  }
+  auto* editor = dynamic_cast<CDocumentTemplateFrame*>(Wex::CWindow::FromHandlePermanent(GetParent()));
+  CMainLayoutControl* tree = GetEditorLayoutRoot(editor);
+  CFieldLayoutControl* control = tree ? tree->FindControlForNode(node, true) : nullptr;
+  if (!control) return;
+  if (auto* parent = dynamic_cast<CSubFormLayoutControl*>(control->GetParent())) {
+    form->ShowNode(parent->GetNode());
+    if (CFormLayoutView* shown = form->GetFormView()) shown->SelectControl(control, true, true);
+  } else if (auto* own = dynamic_cast<CSubFormLayoutControl*>(control)) {
+    form->ShowNode(own->GetNode());
+  }
 }
 
 void CDocTemplateExplorerFrame::EnsureShownSectionExists() {
@@ -426,7 +478,54 @@ void CDocTemplateExplorerFrame::ExpandSelectedTreeItems() {
 }
 
 void CDocTemplateExplorerFrame::ShowObjects(const Qel::CArray<Qel::CPtr<Qel::IObject>>& objects) {
-  for (const Qel::CPtr<Qel::IObject>& object : objects) ShowObject(object.Get());
+  SyncSelection(nullptr, nullptr);
+  CTemplateBoxFrame* pane = GetTemplateBoxFrame();
+  CExplorerView* tree = GetFieldsTreeView();
+  auto* root = tree ? dynamic_cast<CObjectItem*>(tree->GetRootItem()) : nullptr;
+  // Every object is selected together: blocks in the page layout pane, nodes (and the fields of blocks) in the tree.
+  Qel::CArray<CTreeItem*> items;
+  const auto addItem = [&](Qel::IObject* node) {
+    if (CObjectItem* item = root && node ? CObjectItem::FindItemByObject(root, node, true) : nullptr)
+      if (std::find(items.begin(), items.end(), item) == items.end()) items.Add(item);
+  };
+  CTemplateBoxView* view = nullptr;
+  for (const Qel::CPtr<Qel::IObject>& object : objects) {
+    if (auto* block = dynamic_cast<ITemplateBlock*>(object.Get())) {
+      const Qel::CPtr<IPageTemplate> page = block->GetPageTemplate();
+      if (!page) continue;
+      if (pane) pane->ShowObject(page->GetSection().Get(), false);
+      view = pane ? pane->GetTemplateView() : nullptr;
+      Qel::CPtr<ITemplateBlock> target(block);
+      if (Qel::CPtr<ITemplateBlock> parent = block->GetParentBlock(); parent && parent->GetType() == TBT_Table)
+        target = parent;
+      if (view)
+        if (CBox* box = view->FindBoxByObject(Qel::CPtr<Qel::IObject>(target.Get()))) box->SetSelected(true);
+      Qel::CPtr<ITemplateNode> field = block->GetField();
+      if (field)
+        if (Qel::CPtr<ITemplateNode> linked = field->GetLinkedNode()) field = linked;
+      addItem(field.Get());
+    } else if (auto* page = dynamic_cast<IPageTemplate*>(object.Get())) {
+      if (pane) pane->ShowObject(page->GetSection().Get(), false);
+      view = pane ? pane->GetTemplateView() : nullptr;
+      if (view) view->ShowPageTemplate(page);
+      if (CTemplateThumbnailView* pages = GetPagesView()) pages->OnShowObject(page);
+    } else if (auto* node = dynamic_cast<ITemplateNode*>(object.Get())) {
+      if (node->GetType() == TNT_Document) continue;
+      Qel::CPtr<ITemplateNode> top(node);
+      while (Qel::CPtr<ITemplateNode> parent = top->GetParent()) top = parent;
+      if (pane) pane->ShowObject(dynamic_cast<ISectionTemplate*>(top.Get()), false);
+      view = pane ? pane->GetTemplateView() : nullptr;
+      if (view && node->GetType() != TNT_Section) view->SelectTemplateNodeBoxes(node, false);
+      addItem(node);
+    } else {
+      ShowObject(object.Get());
+    }
+  }
+  if (tree && tree->IsWindow() && !items.IsEmpty()) {
+    tree->SelectItems(items);
+    tree->EnsureVisible(tree->FindItemRow(items[items.GetSize() - 1]), false);
+  }
+  if (view) view->ScrollToSelection();
 }
 
 bool CDocTemplateExplorerFrame::CheckDocumentTemplate() { return m_check.CheckDocumentTemplate(); }
@@ -500,10 +599,26 @@ void CDocTemplateExplorerFrame::OnUpdateShowTab(Wex::CCmdUI* ui) {
 void CDocTemplateExplorerFrame::OnToggleForm() {
   FormShownSetting().Set(!IsFormShown());
   UpdateLayout();
-  if (IsFormShown() && !GetPageLayoutPane()) Qel::GenerateInternalError();
+  if (!IsFormShown()) return;
+  if (!GetPageLayoutPane()) Qel::GenerateInternalError();
+  if (CFormLayoutFrame* form = GetFormLayoutFrame())
+    if (ISectionTemplate* section = GetShownSection()) form->ShowNode(section);
 }
 
 void CDocTemplateExplorerFrame::OnUpdateToggleForm(Wex::CCmdUI* ui) {
   ui->Enable(true);
   ui->SetCheck(IsFormShown() ? 1 : 0);
+}
+
+void CDocTemplateExplorerFrame::OnLayoutToolbarOrientation(Wex::UINT id) {
+  CTemplateBoxFrame* pane = GetTemplateBoxFrame();
+  if (!pane || (id != ID_LAYOUT_TOOLBARS_HORIZONTAL && id != ID_LAYOUT_TOOLBARS_VERTICAL))
+    Qel::GenerateInternalError();
+  pane->SetToolbarHorizontal(id == ID_LAYOUT_TOOLBARS_HORIZONTAL);
+}
+
+void CDocTemplateExplorerFrame::OnUpdateLayoutToolbarOrientation(Wex::CCmdUI* ui) {
+  // Asked on every idle pass: without the page layout pane the items are only greyed.
+  ui->Enable(GetTemplateBoxFrame() != nullptr);
+  ui->SetRadio(CTemplateBoxFrame::IsToolbarHorizontal() == (ui->m_nID == ID_LAYOUT_TOOLBARS_HORIZONTAL));
 }

@@ -16,6 +16,13 @@
 
 class CDocTemplateExplorerFrame;
 class CTemplateBoxFrame;
+
+// The command table of the page template, field and block commands, between the frame's own and the explorer
+// frame's (DocTemplateExplorerCommands.cpp).
+struct CDocTemplateExplorerCommandMap {
+  static const Wex::CMessageMap* GetThisMessageMap();
+};
+class CFormLayoutFrame;
 class QTabWidget;
 
 // The root item of the fields tree over the definition's sections. The fields tree takes its items from here only.
@@ -77,6 +84,8 @@ public:
     ID_SHOW_FIELDS_TAB = 40896,
     ID_SHOW_PAGES_TAB = 40895,
     ID_TOGGLE_FORM = 40677,
+    ID_LAYOUT_TOOLBARS_HORIZONTAL = 40772,
+    ID_LAYOUT_TOOLBARS_VERTICAL = 40773,
     ID_CHECK_TEMPLATE = 40204,
     ID_EXPAND_SELECTION = 40126,
   };
@@ -97,6 +106,7 @@ public:
   Wex::HWND GetPageLayoutPane() { return FindViewById(VIEW_PAGE_LAYOUT); }
   Wex::HWND GetFormLayoutPane() { return FindViewById(VIEW_FORM_LAYOUT); }
   CTemplateBoxFrame* GetTemplateBoxFrame();
+  CFormLayoutFrame* GetFormLayoutFrame();
   // The check-error pane; null before the first check.
   CTemplateErrorView* GetCheckErrorView() const { return m_check.GetErrorView(); }
   const CDefinitionCheck& GetDefinitionCheck() const { return m_check; }
@@ -129,7 +139,82 @@ public:
   void OnCloseView(Wex::HWND view) override;
   CViewLayoutNode* GetLayoutRoot() override { return &m_layoutRoot; }
   int GetViewHeaderFlags(int viewId) override;
+  Wex::HWND AttachViewHeader(Wex::HWND view) override;
   FormsController::IUndoStack* GetUndoStack() override;
+
+  // ---- page template, field and block commands (DocTemplateExplorerCommands.cpp)
+  enum : Wex::UINT {
+    ID_ADD_PAGES = 40540,
+    ID_IMAGE_OPERATION_FIRST = 40240,
+    ID_IMAGE_OPERATION_LAST = 40246,
+    ID_CHANGE_RESOLUTION = 40926,
+    ID_SAVE_IMAGES = 40868,
+    ID_DETECT_FIELDS = 40118,
+    ID_TEMPLATE_MATCHING = 40194,
+    ID_SHOW_SECTION = 40211,
+    ID_REPLACE_PAGE_IMAGE = 40130,
+    ID_DELETE_BLOCKS = 40710,
+    ID_GROUP_FIELDS = 40615,
+    ID_UNGROUP_FIELDS = 40705,
+    ID_ADD_PICTURE_FIELD = 40314,
+    ID_ADD_TEXT_FIELD = 40315,
+    ID_ADD_CHECKMARK_FIELD = 40317,
+    ID_ADD_CHECKMARK_GROUP_FIELD = 40318,
+    ID_ADD_BARCODE_FIELD = 40319,
+    ID_ADD_TABLE_FIELD = 40382,
+    ID_ADD_GROUP_FIELD = 40709,
+    ID_ADD_SERVICE_FIELD = 41150,
+  };
+  using CPageTemplateList = Qel::CArray<Qel::CPtr<FormsController::IPageTemplate>>;
+  using CNodeList = Qel::CArray<Qel::CPtr<FormsController::ITemplateNode>>;
+  using CBlockList = Qel::CArray<Qel::CPtr<FormsController::ITemplateBlock>>;
+  // The page templates the page commands work on: the selected ones, else those of the selected sections, else
+  // those of the selected definition; skipFlagged leaves out the read-only sections' pages.
+  static void CollectPageTemplates(const CObjectGroups& selection, CPageTemplateList& pages, bool skipFlagged);
+  bool IsSingleSectionSelected();
+  // The engine's page image operation of a command 40240 to 40246 (-1 and an internal error for another id).
+  static int ImageOperationOfCommand(Wex::UINT id);
+  // The node type a command adds (internal error for another id); -1 for the service field.
+  static int FieldTypeOfCommand(Wex::UINT id);
+  // Whether a container of the node type takes the field the command adds.
+  static bool ContainerTakesField(int containerType, Wex::UINT id);
+  // The fields group and ungroup act on: the selected nodes, else the fields of the selected blocks.
+  static CNodeList CollectTargetFields(const CObjectGroups& selection);
+  static bool CanGroup(FormsController::ITemplateNode* field);
+  static bool CanUngroup(FormsController::ITemplateNode* field);
+  // The sibling group (or checkmark group, for a checkmark) whose blocks enclose all of the field's; null.
+  static Qel::CPtr<FormsController::ITemplateNode> FindEnclosingGroup(FormsController::ITemplateNode* field);
+  // Order of the definition tree: true when a comes before b.
+  static bool CompareTreeOrder(FormsController::ITemplateNode* a, FormsController::ITemplateNode* b);
+  // Counts of the checkmark types 0, 1 and 2, and the type the most of them have (0 wins ties, then 2 over 1).
+  static void CountCheckmarkValues(FormsController::ITemplateNode* field, int counts[3]);
+  static void SetMajorityCheckmarkValue(FormsController::ITemplateNode* group, const int counts[3]);
+  // The blocks delete removes: the selected ones, else those of the selected fields.
+  static CBlockList CollectBlocksToDelete(const CObjectGroups& selection);
+  // The name followed by the smallest number from 1 that no child of the container has.
+  static Qel::CUnicodeString MakeUniqueChildName(FormsController::ITemplateNodes* children,
+                                                 const Qel::CUnicodeString& name);
+
+  void OnAddPages();
+  void OnImageOperation(Wex::UINT id);
+  void OnChangeResolution();
+  void OnSaveImages();
+  void OnDetectFields();
+  void OnTemplateMatching();
+  void OnShowSection();
+  void OnReplacePageImage(Wex::UINT id);
+  void OnUpdatePageImageCommand(Wex::CCmdUI* ui);
+  void OnUpdateSingleSection(Wex::CCmdUI* ui);
+  void OnUpdateDetectFields(Wex::CCmdUI* ui);
+  void OnUpdateTemplateMatching(Wex::CCmdUI* ui);
+  void OnDeleteBlocks();
+  void OnUpdateDeleteBlocks(Wex::CCmdUI* ui);
+  void OnGroupFields();
+  void OnUpdateGroupFields(Wex::CCmdUI* ui);
+  void OnUngroupFields();
+  void OnUpdateUngroupFields(Wex::CCmdUI* ui);
+  void OnAddField(Wex::UINT id);
+  void OnUpdateAddField(Wex::CCmdUI* ui);
 
   static constexpr const char* kSettingsSection = "Shell\\DocumentTemplateFrame";
   static bool IsTreeShown();
@@ -143,6 +228,8 @@ protected:
   void OnUpdateShowTab(Wex::CCmdUI* ui);
   void OnToggleForm();
   void OnUpdateToggleForm(Wex::CCmdUI* ui);
+  void OnLayoutToolbarOrientation(Wex::UINT id);
+  void OnUpdateLayoutToolbarOrientation(Wex::CCmdUI* ui);
   void OnCheckTemplate();
   void OnUpdateCheckTemplate(Wex::CCmdUI* ui);
 
@@ -150,6 +237,7 @@ private:
   void OnSectionsChanged(bool changed);
   void OnSectionsReset();
   void Unsubscribe();
+  void SyncFormLayoutPane(FormsController::ITemplateNode* node, QWidget* origin);
 
   Qel::CPtr<FormsController::ITemplateNodes> m_sections;
   CViewLayoutNode m_layoutRoot;

@@ -4,7 +4,10 @@
 #include "BoxViews/Views/TemplateBoxViewFrame.h"
 #include "QelError.h"
 #include "ResourceLibrary.h"
+#include "QelMessage.h"
+#include "QelSetup.h"
 #include "TemplateEditor/DefinitionTreeItems.h"
+#include "TemplateEditor/Frame/DocumentTemplateToolsRebar.h"
 #include "Views/EmptyClientView.h"
 
 #include <QWidget>
@@ -14,6 +17,10 @@ using namespace FormsController;
 namespace {
 
 const char templateBoxFrameSource[] = "TemplateEditor/TemplateBoxFrame.cpp";
+
+Qel::CSetup<bool> TemplateBoxToolbarOrientation() {
+  return {CTemplateBoxFrame::kOrientationSection, "IsToolbarHorizontal", true};
+}
 
 }  // namespace
 
@@ -67,7 +74,9 @@ void CTemplateBoxFrame::ShowBoxView() {
     auto* settings = CTemplateBoxViewSettings::Instance();
     if (!settings) Qel::GenerateInternalError(templateBoxFrameSource, __LINE__);
     m_boxFrame = new CTemplateBoxViewFrame(this, settings);
-    if (!m_boxFrame->CreateFrame({}, GetSafeHwnd())) Qel::GenerateInternalError(templateBoxFrameSource, __LINE__);
+    if (!m_boxFrame->CreateFrame({}, GetSafeHwnd(), IsToolbarHorizontal()))
+      Qel::GenerateInternalError(templateBoxFrameSource, __LINE__);
+    RestoreBandPositions();
     SetWorkAreaWindow(m_boxFrame);
     m_boxFrame->GetSafeHwnd()->show();
   }
@@ -83,6 +92,7 @@ void CTemplateBoxFrame::ShowEmptyView() {
     m_emptyView->GetSafeHwnd()->show();
   }
   if (m_boxFrame) {
+    SaveBandPositions();
     CTemplateBoxViewFrame* frame = m_boxFrame;
     m_boxFrame = nullptr;
     frame->GetTemplateView()->ReleaseTemplate();
@@ -91,6 +101,36 @@ void CTemplateBoxFrame::ShowEmptyView() {
     UpdateToolBarBands();
   }
   DoRecalcLayout();
+}
+
+bool CTemplateBoxFrame::IsToolbarHorizontal() { return TemplateBoxToolbarOrientation().Get(); }
+
+void CTemplateBoxFrame::SetToolbarHorizontal(bool horizontal) {
+  if (IsToolbarHorizontal() == horizontal) return;
+  TemplateBoxToolbarOrientation().Set(horizontal);
+  if (!m_boxFrame) return;
+  // The bars come back as they were last saved, not as they are now: the arrangement of one orientation is not
+  // carried over into the other until the pane goes.
+  m_boxFrame->RebuildToolBars(horizontal);
+  RestoreBandPositions();
+  UpdateToolBarBands();
+  m_boxFrame->DoRecalcLayout();
+}
+
+void CTemplateBoxFrame::RestoreBandPositions() {
+  if (!m_boxFrame) Qel::GenerateInternalError(templateBoxFrameSource, __LINE__);
+  ApplyReBarBandPositions(m_boxFrame->GetReBar(), LoadPageLayoutToolbarPositions(), -1);
+  // The bands the view's mode decides are shown as it says, whatever was stored.
+  UpdateToolBarBands();
+}
+
+void CTemplateBoxFrame::SaveBandPositions() {
+  if (!m_boxFrame || !m_boxFrame->GetReBar().IsWindow()) return;
+  try {
+    StorePageLayoutToolbarPositions(ReadReBarBandPositions(m_boxFrame->GetReBar()));
+  } catch (const Qel::CException& e) {
+    Qel::Warning(e);
+  }
 }
 
 void CTemplateBoxFrame::UpdateToolBarBands() {
@@ -141,6 +181,7 @@ Wex::LRESULT CTemplateBoxFrame::OnSize(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool
 }
 
 Wex::LRESULT CTemplateBoxFrame::OnDestroy(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled) {
+  SaveBandPositions();
   if (CTemplateBoxView* view = GetTemplateView()) view->ReleaseTemplate();
   // The box view frame goes with its window, a child of this one.
   m_boxFrame = nullptr;

@@ -1,7 +1,9 @@
 #pragma once
 // The page layout pane of the definition editor: the page templates of one section with their blocks, in a
 // definition box view whose frame carries the page-layout tool bars (their bands follow the view's mode and its
-// table boxes). While no section is shown the pane holds a blank view. The pane answers the box view's questions
+// table boxes). While no section is shown the pane holds a blank view. The tool bars lie above the view or stand
+// along its left edge, as the user chose; where the user put their bands is kept while no box view is shown and
+// across sessions. The pane answers the box view's questions
 // for the editor: the rule check before fields are deleted, and selection changes for the other panes.
 
 #include "BoxViews/Views/TemplateBoxView.h"
@@ -27,6 +29,12 @@ public:
   CTemplateBoxViewFrame* GetBoxViewFrame() const { return m_boxFrame; }
   CTemplateBoxView* GetTemplateView() const;
   CEmptyClientView* GetEmptyView() const { return m_emptyView; }
+  // Where the page layout tool bars go ("IsToolbarHorizontal" of "Shell\PageLayoutView").
+  static constexpr const char* kOrientationSection = "Shell\\PageLayoutView";
+  static bool IsToolbarHorizontal();
+  // Stores the orientation and rebuilds the tool bars in it, their bands as last saved (a change to the current
+  // orientation does nothing).
+  void SetToolbarHorizontal(bool horizontal);
   // The pane closes only when the close is forced.
   bool CanClose(bool force) const { return force; }
   // What the pane reports as selected: the box view's groups, then one group with the shown section.
@@ -47,6 +55,8 @@ protected:
 private:
   void ShowBoxView();
   void ShowEmptyView();
+  void RestoreBandPositions();
+  void SaveBandPositions();
 
   ITemplateFrameSite* m_site;
   Qel::CPtr<FormsController::ISectionTemplate> m_section;

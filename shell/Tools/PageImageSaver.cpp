@@ -3,6 +3,9 @@
 #include "QelFile.h"
 
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include "QelError.h"
 
 CPageImageSaver::CPageImageSaver() {
   m_wrapper = Qel::CheckedCast<LumoEngineWrapper::ILumoBatchWrapper>(Qel::DoCreateObject("LumoEngineWrapper"));
@@ -26,6 +29,25 @@ void CPageImageSaver::AddPage(const Qel::CPtr<FormsController::IPage>& page) {
   const Qel::CUnicodeString file = reserved + "." + page->GetImageFormat();
   try {
     page->SaveImageToFile(file);
+    m_wrapper->AddImageFiles(Qel::CArray<Qel::CUnicodeString>{file}, 0);
+  } catch (...) {
+    Qel::TempFile::Delete(file);
+    Qel::TempFile::Delete(reserved);
+    throw;
+  }
+  Qel::TempFile::Delete(reserved);
+}
+
+void CPageImageSaver::AddImage(const QByteArray& data, const Qel::CUnicodeString& format) {
+  const Qel::CUnicodeString reserved = Qel::TempFile::New(Qel::CUnicodeString());
+  // Only a plain extension names the file's format; anything else is not a format the engine writes.
+  static const QRegularExpression plain(QStringLiteral("^[a-z0-9]{1,8}$"));
+  if (!plain.match(format.Q()).hasMatch()) Qel::GenerateInternalError();
+  const Qel::CUnicodeString file = reserved + "." + format;
+  try {
+    QFile out(file.Q());
+    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size()) Qel::ThrowFileException(file, out.errorString());
+    out.close();
     m_wrapper->AddImageFiles(Qel::CArray<Qel::CUnicodeString>{file}, 0);
   } catch (...) {
     Qel::TempFile::Delete(file);

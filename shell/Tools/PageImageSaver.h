@@ -12,6 +12,8 @@ public:
   CPageImageSaver& operator=(const CPageImageSaver&) = delete;
 
   void AddPage(const Qel::CPtr<FormsController::IPage>& page);
+  // An image as its stored bytes and their format ("png", "tiff", ...), as a page template keeps it.
+  void AddImage(const QByteArray& data, const Qel::CUnicodeString& format);
   // pdfA (PDF only): the file is written as PDF/A-1b.
   void SaveToFile(const Qel::CUnicodeString& path, int imageFormat, bool pdfA = false);
 

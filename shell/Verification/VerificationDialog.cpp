@@ -63,6 +63,10 @@ CVerificationDialog::TRunResult CVerificationDialog::Run(Wex::HWND parent) {
       if (IsWindow()) {
         Wex::CModalState modal(GetSafeHwnd(), parent);
         GetSafeHwnd()->show();
+        // Focus given while the window was still hidden does not survive its showing: Qt hands it to the first
+        // widget of the chain (a tool button), and the operator's first keys would go nowhere.
+        GetSafeHwnd()->activateWindow();
+        if (m_frame) m_frame->RefocusCurrentView();
         m_loop.RunModalLoop(GetSafeHwnd(), 0);
         modal.End();
         if (IsWindow()) DestroyWindow();

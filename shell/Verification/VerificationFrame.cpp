@@ -7,6 +7,7 @@
 #include "Verification/FieldVerificationNodes.h"
 #include "Verification/FieldVerificationView.h"
 #include "Verification/GroupVerificationView.h"
+#include "Verification/TextCuttingControl.h"
 #include "Verification/VerificationContextView.h"
 #include "Verification/VerificationSession.h"
 #include "Verification/VerificationSettingsAccess.h"
@@ -199,6 +200,24 @@ void CVerificationFrame::FocusCurrentView() {
     }
     break;
   default: Qel::GenerateInternalError(frameSource, __LINE__);
+  }
+}
+
+void CVerificationFrame::RefocusCurrentView() {
+  switch (GetVerificationGroupKind(m_session->GetCurrentGroup())) {
+  case VGK_Group:
+    if (CGroupVerificationView* view = GetGroupView()) view->SetFocus();
+    break;
+  case VGK_Field:
+    if (CFieldVerificationView* view = GetFieldView()) {
+      if (view->GetFieldWindow() && view->GetFieldWindow()->IsWindow())
+        view->GetFieldWindow()->SetFocus();
+      else
+        view->SetFocus();
+    }
+    break;
+  default:
+    break;
   }
 }
 

@@ -58,6 +58,8 @@ public:
   void ShowVerificationObject(const Qel::CArray<Qel::CPtr<Qel::IObject>>& objects);
   // Loads the current group into the view of its mode and focuses that view.
   void FocusCurrentView();
+  // Gives the keyboard back to where the current group is typed, without loading it again.
+  void RefocusCurrentView();
   CGroupVerificationView* GetGroupView();
   CFieldVerificationView* GetFieldView();
   CVerificationContextView* GetContextView();

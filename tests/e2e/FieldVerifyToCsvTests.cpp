@@ -100,6 +100,9 @@ TEST(EndToEnd, AFieldBreakingARuleIsRetypedInFieldVerificationAndTheDataFileHold
       ASSERT_EQ(object->GetFieldName().Q(), "Amount");
       // The letter O over the last digit: two steps right, then the zero typed over it.
       QWidget* field = view->GetFieldWindow()->GetSafeHwnd();
+      // The operator types at once: the keys must reach the field the window opened on, not another pane.
+      EXPECT_TRUE(QvTest::WaitUntil([&] { return QApplication::focusWidget() == field; }, 5000))
+          << "focus is on " << (QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->metaObject()->className()) : "nothing");
       QTest::keyClick(field, Qt::Key_Right);
       QTest::keyClick(field, Qt::Key_Right);
       QTest::keyClick(field, Qt::Key_0);

@@ -104,6 +104,26 @@ TEST(FieldPresentation, EachChangeIsOneUndoStepAndAChangeToTheSameIsNone) {
   EXPECT_EQ(total->GetTitle().Q(), "Sum");
 }
 
+TEST(FieldPresentation, AFieldTakenOffTheFormStaysInTheDefinitionOneUndoStepAndThroughReopening) {
+  CPresentationFixture f;
+  Qel::CPtr<ITemplateNode> total = f.Node("Total");
+  EXPECT_TRUE(total->IsShownOnForm()) << "new fields are on the form";
+  total->SetShownOnForm(false);
+  total->SetShownOnForm(false);
+  EXPECT_FALSE(total->IsShownOnForm());
+  EXPECT_TRUE(f.Node("Signature")->IsShownOnForm());
+  f.definition->GetUndoStack()->Undo();
+  EXPECT_TRUE(total->IsShownOnForm());
+  EXPECT_FALSE(f.definition->GetUndoStack()->CanUndo()) << "the second call changed nothing";
+  f.definition->GetUndoStack()->Redo();
+  f.Reopen();
+  EXPECT_FALSE(f.Node("Total")->IsShownOnForm());
+  EXPECT_TRUE(f.Node("Total")->GetParent()) << "still a field of its section";
+  f.Node("Total")->SetShownOnForm(true);
+  f.Reopen();
+  EXPECT_TRUE(f.Node("Total")->IsShownOnForm());
+}
+
 TEST(FieldPresentation, ValuesOutsideTheirBoundsAreRefusedWhenSetAndWhenRead) {
   CPresentationFixture f;
   Qel::CPtr<ITemplateNode> total = f.Node("Total");

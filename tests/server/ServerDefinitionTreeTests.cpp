@@ -16,6 +16,8 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include "ServerStation.h"
+
 namespace QvServerTest {
 FormsController::Server::CPgConnection& Admin();
 }
@@ -27,12 +29,7 @@ using namespace FormsController;
 namespace {
 
 Qel::CPtr<IServerConnection> DefTreeStation(const QString& address) {
-  auto connections = Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
-  Qel::CPtr<IServerConnection> connection = connections->CreateConnection();
-  connection->SetAddress(address);
-  connection->SetUserName("tessa");
-  connection->SetPassword("tessa-pass");
-  return connection;
+  return QvServerTest::StationAs(address, "tessa", "tessa-pass");
 }
 
 class ServerInsideDefinitionTree : public testing::Test {

@@ -12,6 +12,12 @@
 #include "Explorer/ProjectExplorerFrame.h"
 #include "Explorer/TaskCommentBand.h"
 #include "Explorer/TaskExplorerFrame.h"
+#include "Explorer/TaskSuperGridView.h"
+#include "Explorer/PredefinedColumns.h"
+#include "Explorer/BatchSuperGridView.h"
+#include "ModalAnswer.h"
+#include "WexDialog.h"
+#include "WexDataTransfer.h"
 #include "Explorer/ThumbnailView.h"
 #include "Frame/ShellSettings.h"
 #include "Project/ServerLogin.h"
@@ -27,6 +33,10 @@
 #include <QPushButton>
 #include <QLabel>
 #include <QListWidget>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QUrl>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -934,9 +944,11 @@ public:
     stages.erase(stages.begin());
     choice.comment = "Over to verification";
     choice.priority = 3;
+    choice.sendToQueue = sendToQueue;
     return true;
   }
   std::vector<int> stages;
+  bool sendToQueue = true;
   QStringList captions, initialComments;
 
 private:
@@ -1015,6 +1027,80 @@ TEST_F(ServerInsideTaskExplorer, ASeniorCorrectorSendsTheTaskToAStageAndARetried
     EXPECT_EQ(Held(frame), -1);
     EXPECT_TRUE(frame.IsQueuesWorkArea());
     for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
+  }));
+}
+
+TEST_F(ServerInsideTaskExplorer, DocumentsSentToAStageWithoutAQueueEndTheirTaskAndALostTaskLetsTheFrameGo) {
+  static bool senior = [] {
+    Admin().ExecScript("CREATE ROLE taskx3_senior LOGIN PASSWORD 'taskx3_senior-pass' IN ROLE qv_senior_corrector;");
+    return true;
+  }();
+  (void)senior;
+  // Document 1 belongs to no task; document 2 is set aside and goes to its own exception task.
+  CreateTask(300, {0, 2});
+  const auto documents = [&] {
+    const QString project =
+        Admin().Exec("SELECT id FROM qv_projects WHERE name = $1", {name}).Text(0, 0);
+    const QByteArray sql = QStringLiteral("SELECT stage, task_id <> 0 FROM qv_project_%1.qv_documents ORDER BY id")
+                               .arg(project)
+                               .toUtf8();
+    QStringList rows;
+    auto r = Admin().Exec(sql.constData(), {});
+    for (int i = 0; i < r.Rows(); ++i) rows << r.Text(i, 0) + (r.Text(i, 1) == u"t" ? " in a task" : "");
+    return rows;
+  };
+  const QStringList before = documents();
+  CTaskHandOverStages dialogs;
+  dialogs.sendToQueue = false;
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run(ST_Validator, "taskx3_senior", false, -1, [&](CMainFrame& frame) {
+    CTaskExplorerFrame* explorer = OpenNextTask(frame);
+    ASSERT_TRUE(explorer);
+    Qel::CArray<Qel::CPtr<IDocument>> aside;
+    aside.Add(explorer->GetBatch()->GetDocuments()->GetAt(2));
+    explorer->AddPendingExceptionTask(aside, "Smudged");
+    dialogs.stages = {400};
+    frame.SendMessage(Wex::WM_COMMAND, CTaskExplorerFrame::ID_SEND_TASK_TO_STAGE);
+    // The task ends: nobody is to take it again with nothing in it. Its document went on to verification alone.
+    EXPECT_EQ(Tasks(), (QStringList{"300 waiting done", "1000 waiting Smudged"}));
+    EXPECT_EQ(documents(), (QStringList{"400", before.value(1), "1000 in a task"}));
+    EXPECT_EQ(dynamic_cast<CTaskExplorerFrame*>(frame.GetWorkAreaWindow()), nullptr);
+    EXPECT_EQ(Held(frame), -1);
+    for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
+
+    // A task this station no longer holds (its ticket let it go meanwhile): each hand-over tells the user and lets
+    // the frame go, instead of leaving a frame that can hand nothing over.
+    struct Lost {
+      const char* name;
+      Wex::UINT command;
+      std::vector<int> answers;
+    };
+    const Lost cases[] = {
+        {"send on", CTaskExplorerFrame::ID_SEND_TASK_TO_STAGE, {}},
+        {"postpone", CTaskExplorerFrame::ID_POSTPONE_TASK, {}},
+        {"cancel", CTaskExplorerFrame::ID_CANCEL_TASK, {Qel::IDYES}},
+    };
+    for (const Lost& c : cases) {
+      SCOPED_TRACE(c.name);
+      Admin().Exec("DELETE FROM qv_tasks");
+      CreateTask(300, {0});
+      messages.Clear();
+      explorer = OpenNextTask(frame);
+      ASSERT_TRUE(explorer);
+      Admin().Exec("UPDATE qv_tasks SET ticket_id = NULL, taken_at = NULL");
+      dialogs.stages = {400};
+      QString caption, initial;
+      if (c.command == CTaskExplorerFrame::ID_POSTPONE_TASK) TaskHandOverAnswerSendDialog("Later", &caption, &initial);
+      for (int answer : c.answers) messages.PushAnswer(answer);
+      frame.SendMessage(Wex::WM_COMMAND, c.command);
+      ASSERT_EQ(messages.Records().size(), c.answers.size() + 1);
+      EXPECT_EQ(messages.Records().back().text, Qel::GetMessageText("ERR_EN_TASK_LOST"));
+      EXPECT_EQ(Tasks(), QStringList{"300 waiting"});
+      EXPECT_EQ(dynamic_cast<CTaskExplorerFrame*>(frame.GetWorkAreaWindow()), nullptr);
+      EXPECT_EQ(Held(frame), -1);
+      EXPECT_TRUE(frame.IsQueuesWorkArea());
+    }
   }));
 }
 
@@ -1132,36 +1218,299 @@ TEST_F(ServerInsideTaskExplorer, EveryCommandFollowsItsRuleByTheSelection) {
     };
     struct Rule {
       const char* name;
-      Wex::UINT id;
+      std::vector<Wex::UINT> ids;
       bool enabled[SelectionCount];  // none, a document, a page, two documents, another task's document
     };
+    constexpr bool T = true, F = false;
+    using E = CBatchExplorerFrame;
+    using X = CTaskExplorerFrame;
+    // Documents of one page each, without a definition; a validator station, whose user is no senior corrector.
     const Rule rules[] = {
-        {"verify", CBatchExplorerFrame::ID_VERIFY, {false, true, true, true, false}},
-        {"recognise", CBatchExplorerFrame::ID_RECOGNIZE, {false, true, true, true, false}},
-        {"analyse", CBatchExplorerFrame::ID_ANALYZE_FOREGROUND, {false, true, true, true, false}},
-        {"set definition", CBatchExplorerFrame::ID_SET_DEFINITION, {false, true, true, true, false}},
-        {"cut", Wex::ID_EDIT_CUT, {false, true, true, true, false}},
-        {"copy", Wex::ID_EDIT_COPY, {false, true, true, true, false}},
-        {"update definitions", CBatchExplorerFrame::ID_UPDATE_TO_LATEST, {false, true, false, true, false}},
-        {"mark attachment pages", CBatchExplorerFrame::ID_MARK_ATTACHMENTS, {false, true, true, true, false}},
-        {"send documents to exceptions", CTaskExplorerFrame::ID_SEND_DOCUMENTS_TO_EXCEPTIONS,
-         {false, true, false, true, false}},
-        {"send the task on", CTaskExplorerFrame::ID_SEND_TASK_ON, {true, true, true, true, true}},
-        {"postpone", CTaskExplorerFrame::ID_POSTPONE_TASK, {true, true, true, true, true}},
-        {"cancel", CTaskExplorerFrame::ID_CANCEL_TASK, {true, true, true, true, true}},
-        {"integrity", CTaskExplorerFrame::ID_CHECK_BATCH_INTEGRITY, {true, true, true, true, true}},
-        {"comment band without a comment", CTaskExplorerFrame::ID_TOGGLE_COMMENT_BAND,
-         {false, false, false, false, false}},
+        {"documents or pages",
+         {E::ID_VERIFY, E::ID_RECOGNIZE, E::ID_RECOGNIZE_TEMPLATES, E::ID_ANALYZE, E::ID_ANALYZE_FOREGROUND,
+          E::ID_SET_DEFINITION, Wex::ID_EDIT_CUT, Wex::ID_EDIT_COPY, E::ID_MARK_ATTACHMENTS},
+         {F, T, T, T, F}},
+        {"documents",
+         {E::ID_UPDATE_TO_LATEST, E::ID_CLEAR_ANALYSIS, E::ID_CLEAR_RECOGNITION, E::ID_ASSEMBLE_DOCUMENTS},
+         {F, T, F, T, F}},
+        {"a document with a definition", {E::ID_CHECK_RULES}, {F, F, F, F, F}},
+        {"a document of more than one page, or an assembled one", {E::ID_SPLIT_DOCUMENTS}, {F, F, F, F, F}},
+        {"more than one document that can merge", {E::ID_MERGE_DOCUMENTS}, {F, F, F, T, F}},
+        {"one bare page", {E::ID_PAGE_PROPERTIES}, {F, T, F, F, F}},
+        {"items with pages",
+         {E::ID_PAGE_IMAGE_FIRST, E::ID_PAGE_IMAGE_FIRST + 1, E::ID_PAGE_IMAGE_FIRST + 2, E::ID_PAGE_IMAGE_FIRST + 3,
+          E::ID_PAGE_IMAGE_FIRST + 4, E::ID_PAGE_IMAGE_FIRST + 5, E::ID_PAGE_IMAGE_LAST, E::ID_SET_RESOLUTION,
+          E::ID_SAVE_PAGE_IMAGES},
+         {F, T, T, T, F}},
+        // With nothing selected, the images go into the batch.
+        {"one item, or a first one in a document", {E::ID_ADD_IMAGES, E::ID_SCAN}, {T, T, T, T, T}},
+        {"paste: nothing cut, nothing on the clipboard", {Wex::ID_EDIT_PASTE}, {F, F, F, F, F}},
+        {"a server and documents", {X::ID_SEND_DOCUMENTS_TO_EXCEPTIONS}, {F, T, F, T, F}},
+        {"pending exception tasks: none yet",
+         {X::ID_ADD_TO_PENDING_EXCEPTION_TASK, X::ID_REMOVE_FROM_PENDING_EXCEPTION_TASKS,
+          X::ID_EDIT_PENDING_EXCEPTION_TASKS},
+         {F, F, F, F, F}},
+        {"administrator, set-up station or senior corrector",
+         {E::ID_DOCUMENT_PRIORITY_FIRST, E::ID_DOCUMENT_PRIORITY_FIRST + 2, E::ID_DOCUMENT_PRIORITY_LAST,
+          E::ID_BATCH_PRIORITY_FIRST, E::ID_BATCH_PRIORITY_LAST, E::ID_CHANGE_BATCH_TYPE},
+         {F, F, F, F, F}},
+        {"a server with the task service",
+         {X::ID_SEND_TASK_ON, X::ID_SEND_TASK_TO_STAGE, X::ID_POSTPONE_TASK, X::ID_CANCEL_TASK},
+         {T, T, T, T, T}},
+        {"always",
+         {X::ID_CHECK_BATCH_INTEGRITY, E::ID_SHOW_GRID, E::ID_SHOW_THUMBNAILS, E::ID_NEW_DEFINITION,
+          E::ID_IMPORT_DEFINITION, E::ID_BATCH_PROPERTIES, E::ID_NO_ACTION},
+         {T, T, T, T, T}},
+        {"the batch holds documents",
+         {E::ID_NEXT_DOCUMENT_ERROR, E::ID_PREVIOUS_DOCUMENT_ERROR, E::ID_NEXT_UNVERIFIED, E::ID_PREVIOUS_UNVERIFIED,
+          E::ID_NEXT_RULE_ERROR, E::ID_PREVIOUS_RULE_ERROR, E::ID_NEXT_UNASSEMBLED, E::ID_PREVIOUS_UNASSEMBLED,
+          E::ID_EDIT_FIND, E::ID_NEXT_DOCUMENT, E::ID_PREVIOUS_DOCUMENT},
+         {T, T, T, T, T}},
+        {"find next: nothing looked for yet", {E::ID_FIND_NEXT}, {F, F, F, F, F}},
+        {"comment band without a comment", {X::ID_TOGGLE_COMMENT_BAND}, {F, F, F, F, F}},
     };
-    for (int selection = None; selection < SelectionCount; ++selection) {
-      select(selection);
-      for (const Rule& rule : rules) {
-        SCOPED_TRACE(testing::Message() << rule.name << ", selection " << selection);
-        Wex::CCmdUI ui(rule.id);
-        ui.DoUpdate(explorer, true);
-        EXPECT_EQ(ui.IsEnabled(), rule.enabled[selection]);
+    // The same with the last document set aside: its pending task can be joined, left and reviewed.
+    const Rule pendingRules[] = {
+        {"join", {X::ID_ADD_TO_PENDING_EXCEPTION_TASK}, {F, T, F, T, F}},
+        {"leave: a selected document is set aside", {X::ID_REMOVE_FROM_PENDING_EXCEPTION_TASKS}, {F, F, F, T, F}},
+        {"review", {X::ID_EDIT_PENDING_EXCEPTION_TASKS}, {T, T, T, T, T}},
+    };
+    QGuiApplication::clipboard()->clear();
+    const auto check = [&](const Rule* begin, const Rule* end) {
+      for (int selection = None; selection < SelectionCount; ++selection) {
+        select(selection);
+        for (const Rule* rule = begin; rule != end; ++rule)
+          for (Wex::UINT id : rule->ids) {
+            SCOPED_TRACE(testing::Message() << rule->name << ", command " << id << ", selection " << selection);
+            Wex::CCmdUI ui(id);
+            ui.DoUpdate(explorer, true);
+            EXPECT_EQ(ui.IsEnabled(), rule->enabled[selection]);
+          }
       }
+    };
+    check(std::begin(rules), std::end(rules));
+    Qel::CArray<Qel::CPtr<IDocument>> aside;
+    aside.Add(last);
+    explorer->AddPendingExceptionTask(aside, "Later");
+    check(std::begin(pendingRules), std::end(pendingRules));
+  }));
+  for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
+}
+
+TEST_F(ServerInsideTaskExplorer, TheGridShowsTheTaskTableKeepsOtherTasksOutAndTheWalksSpeakOfTheTask) {
+  // Documents 0 and 2 are the task's; document 1 belongs to no task.
+  CreateTask(300, {0, 2});
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run(ST_Validator, "vico", false, -1, [&](CMainFrame& frame) {
+    CTaskExplorerFrame* explorer = OpenNextTask(frame);
+    ASSERT_TRUE(explorer);
+    explorer->SwitchPagesView(true);
+    ASSERT_TRUE(explorer->GetGridView());
+    CTaskSuperGridView* grid = CastToTaskSuperGridView(explorer->GetGridView()->GetSafeHwnd());
+    // The task table's columns, with the task's own (the exception note, the task id); the batch table is another.
+    CShellSettings& settings = GetShellSettings();
+    EXPECT_EQ(&grid->GetColumns(), static_cast<CListColumns*>(settings.m_taskColumns.get()));
+    EXPECT_NE(&grid->GetColumns(), static_cast<CListColumns*>(settings.m_batchColumns.get()));
+
+    const Qel::CPtr<IBatchDocuments> documents = explorer->GetBatch()->GetDocuments();
+    const Qel::CPtr<IDocument> first = documents->GetAt(0), other = documents->GetAt(1);
+    EXPECT_TRUE(grid->IsOperationAllowed(first.Get()));
+    EXPECT_TRUE(grid->IsOperationAllowed(first->GetPages()->GetAt(0).Get()));
+    EXPECT_FALSE(grid->IsOperationAllowed(other.Get()));
+    EXPECT_FALSE(grid->IsOperationAllowed(other->GetPages()->GetAt(0).Get()));
+    EXPECT_TRUE(grid->IsOperationAllowed(explorer->GetBatch()));
+
+    // Dropped files and batch parts are taken; anything else is refused.
+    const QString folder = QvTest::NewTempDir();
+    QImage image(40, 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    ASSERT_TRUE(image.save(folder + "/dropped.png"));
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(folder + "/dropped.png")});
+    Wex::COleDataObject filesObject(&files);
+    EXPECT_NE(grid->CanAcceptDrop(&filesObject), nullptr);
+    QMimeData text;
+    text.setText("dropped.png");
+    Wex::COleDataObject textObject(&text);
+    EXPECT_EQ(grid->CanAcceptDrop(&textObject), nullptr);
+
+    // No document of the task has anything left to look at: the walks say so of the task, not of the batch.
+    struct Walk {
+      Wex::UINT command;
+      const char* finished;
+    };
+    for (const Walk& w : {Walk{CBatchExplorerFrame::ID_NEXT_UNVERIFIED, "MSG_SH_TASK_DOCUMENT_UNCERTAIN_SEARCH_FINISHED"},
+                          Walk{CBatchExplorerFrame::ID_PREVIOUS_RULE_ERROR,
+                               "MSG_SH_TASK_DOCUMENT_RULE_ERROR_SEARCH_FINISHED"}}) {
+      SCOPED_TRACE(w.finished);
+      messages.Clear();
+      explorer->SendMessage(Wex::WM_COMMAND, w.command);
+      ASSERT_EQ(messages.Records().size(), 1u);
+      EXPECT_EQ(messages.Records()[0].text, Qel::GetMessageText(w.finished));
     }
+  }));
+}
+
+TEST_F(ServerInsideTaskExplorer, SetAsideDocumentsJoinLeaveAndAreReviewedThroughTheCommands) {
+  CreateTask(300, {0, 1, 2});
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run(ST_Validator, "vico", false, -1, [&](CMainFrame& frame) {
+    CTaskExplorerFrame* explorer = OpenNextTask(frame);
+    ASSERT_TRUE(explorer);
+    explorer->SwitchPagesView(false);
+    CThumbnailView* thumbnails = explorer->GetThumbnailView();
+    ASSERT_TRUE(thumbnails);
+    explorer->SetActiveView(thumbnails->GetSafeHwnd());
+    const Qel::CPtr<IBatchDocuments> documents = explorer->GetBatch()->GetDocuments();
+    const Qel::CPtr<IDocument> d0 = documents->GetAt(0), d1 = documents->GetAt(1), d2 = documents->GetAt(2);
+    const auto select = [&](Qel::CArray<Qel::CPtr<IDocument>> chosen) {
+      thumbnails->ClearSelection();
+      thumbnails->SelectObjects(chosen, {});
+    };
+    // Each pending exception task as "comment: document indexes".
+    const auto pending = [&] {
+      QStringList rows;
+      for (const auto& entry : explorer->GetPendingExceptionTasks()) {
+        QStringList members;
+        for (int64_t id : entry->documents)
+          for (int i = 0; i < documents->GetCount(); ++i)
+            if (documents->GetAt(i)->GetId() == id) members << QString::number(i);
+        rows << entry->comment.Q() + ": " + members.join(' ');
+      }
+      return rows;
+    };
+    const auto sendToExceptions = [&](const QString& comment) {
+      QvTest::CModalAnswer answer("IDD_SH_SEND_TO_EXCEPTIONS", [&](QWidget* dialog) {
+        for (QWidget* child : dialog->findChildren<QWidget*>()) {
+          if (child->property("ctrlId").toInt() == 2056) qobject_cast<QLineEdit*>(child)->setText(comment);
+        }
+        for (QWidget* child : dialog->findChildren<QWidget*>())
+          if (child->property("ctrlId").toInt() == 1) qobject_cast<QPushButton*>(child)->click();
+      });
+      frame.SendMessage(Wex::WM_COMMAND, CTaskExplorerFrame::ID_SEND_DOCUMENTS_TO_EXCEPTIONS);
+      EXPECT_EQ(answer.Answered(), 1);
+    };
+    const auto enabled = [&](Wex::UINT id) { return Enabled(frame, id); };
+
+    select({d0, d1});
+    EXPECT_FALSE(enabled(CTaskExplorerFrame::ID_ADD_TO_PENDING_EXCEPTION_TASK)) << "nothing to join yet";
+    EXPECT_FALSE(enabled(CTaskExplorerFrame::ID_EDIT_PENDING_EXCEPTION_TASKS));
+    sendToExceptions("Torn");
+    select({d1, d2});
+    sendToExceptions("Blurred");
+    // Document 1 moved on; the first entry keeps document 0.
+    EXPECT_EQ(pending(), (QStringList{"Torn: 0", "Blurred: 1 2"}));
+    select({d1});
+    sendToExceptions("Upside down");
+    EXPECT_EQ(pending(), (QStringList{"Torn: 0", "Blurred: 2", "Upside down: 1"}));
+
+    // Joining the entry the user picks: a document already there stays, one from another entry moves, and the
+    // entry it leaves empty goes.
+    select({d2, d1});
+    EXPECT_TRUE(enabled(CTaskExplorerFrame::ID_ADD_TO_PENDING_EXCEPTION_TASK));
+    {
+      QStringList rows;
+      QvTest::CModalAnswer answer("IDD_SH_ADD_TO_EXCEPTIONS", [&](QWidget* dialog) {
+        auto* list = dialog->findChild<QListWidget*>();
+        ASSERT_TRUE(list);
+        for (int i = 0; i < list->count(); ++i) rows << list->item(i)->text();
+        list->setCurrentRow(1);
+        dynamic_cast<Wex::CDialog*>(Wex::CWindow::FromHandlePermanent(dialog))->UpdateControls();
+        for (QWidget* child : dialog->findChildren<QWidget*>())
+          if (child->property("ctrlId").toInt() == 1) qobject_cast<QPushButton*>(child)->click();
+      });
+      frame.SendMessage(Wex::WM_COMMAND, CTaskExplorerFrame::ID_ADD_TO_PENDING_EXCEPTION_TASK);
+      EXPECT_EQ(answer.Answered(), 1);
+      EXPECT_EQ(rows, (QStringList{"Torn", "Blurred", "Upside down"}));
+    }
+    EXPECT_EQ(pending(), (QStringList{"Torn: 0", "Blurred: 2 1"}));
+
+    // Taken back: only a selected document held by an entry lets the command run.
+    select({d0});
+    EXPECT_TRUE(enabled(CTaskExplorerFrame::ID_REMOVE_FROM_PENDING_EXCEPTION_TASKS));
+    frame.SendMessage(Wex::WM_COMMAND, CTaskExplorerFrame::ID_REMOVE_FROM_PENDING_EXCEPTION_TASKS);
+    EXPECT_EQ(pending(), QStringList{"Blurred: 2 1"});
+    EXPECT_FALSE(enabled(CTaskExplorerFrame::ID_REMOVE_FROM_PENDING_EXCEPTION_TASKS));
+    EXPECT_TRUE(explorer->LookupDocumentValue(d0->GetId()).IsEmpty());
+
+    // The review: one entry's comment changed, OK keeps it; a dropped entry frees its documents.
+    select({d0});
+    sendToExceptions("Stamp");
+    for (bool drop : {false, true}) {
+      SCOPED_TRACE(drop ? "dropped" : "renamed");
+      QvTest::CModalAnswer answer("IDD_SH_VIEW_EXCEPTIONS_TASKS", [&](QWidget* dialog) {
+        auto* list = dialog->findChild<QListWidget*>();
+        ASSERT_TRUE(list);
+        list->setCurrentRow(0);
+        auto* window = dynamic_cast<Wex::CDialog*>(Wex::CWindow::FromHandlePermanent(dialog));
+        window->UpdateControls();
+        QvTest::CModalAnswer edit("IDD_SH_SEND_TO_EXCEPTIONS", [&](QWidget* nested) {
+          for (QWidget* child : nested->findChildren<QWidget*>())
+            if (child->property("ctrlId").toInt() == 2056) qobject_cast<QLineEdit*>(child)->setText("Blurred twice");
+          for (QWidget* child : nested->findChildren<QWidget*>())
+            if (child->property("ctrlId").toInt() == 1) qobject_cast<QPushButton*>(child)->click();
+        });
+        if (drop) messages.PushAnswer(Qel::IDYES);
+        for (QWidget* child : dialog->findChildren<QWidget*>())
+          if (child->property("ctrlId").toInt() == (drop ? 40993 : 40994)) qobject_cast<QPushButton*>(child)->click();
+        window->UpdateControls();
+        for (QWidget* child : dialog->findChildren<QWidget*>())
+          if (child->property("ctrlId").toInt() == 1) qobject_cast<QPushButton*>(child)->click();
+      });
+      EXPECT_TRUE(enabled(CTaskExplorerFrame::ID_EDIT_PENDING_EXCEPTION_TASKS));
+      frame.SendMessage(Wex::WM_COMMAND, CTaskExplorerFrame::ID_EDIT_PENDING_EXCEPTION_TASKS);
+      EXPECT_EQ(answer.Answered(), 1);
+      EXPECT_EQ(pending(), drop ? QStringList{"Stamp: 0"} : (QStringList{"Blurred twice: 2 1", "Stamp: 0"}));
+    }
+    EXPECT_TRUE(explorer->LookupDocumentValue(d1->GetId()).IsEmpty());
+    // Nothing of this reached the server: the set-aside documents become tasks only when the task is handed over.
+    EXPECT_EQ(Tasks(), QStringList{"300 held"});
+  }));
+}
+
+TEST_F(ServerInsideTaskExplorer, ASeniorCorrectorSetsThePriorityOfTheTasksSelectedDocumentsOnly) {
+  static bool senior = [] {
+    Admin().ExecScript("CREATE ROLE taskx4_senior LOGIN PASSWORD 'taskx4_senior-pass' IN ROLE qv_senior_corrector;");
+    return true;
+  }();
+  (void)senior;
+  // Documents 0 and 2 are the task's; document 1 belongs to no task.
+  CreateTask(300, {0, 2});
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run(ST_Validator, "taskx4_senior", false, -1, [&](CMainFrame& frame) {
+    CTaskExplorerFrame* explorer = OpenNextTask(frame);
+    ASSERT_TRUE(explorer);
+    explorer->SwitchPagesView(false);
+    CThumbnailView* thumbnails = explorer->GetThumbnailView();
+    ASSERT_TRUE(thumbnails);
+    explorer->SetActiveView(thumbnails->GetSafeHwnd());
+    const Qel::CPtr<IBatchDocuments> documents = explorer->GetBatch()->GetDocuments();
+    const Qel::CPtr<IDocument> first = documents->GetAt(0), other = documents->GetAt(1), last = documents->GetAt(2);
+    first->SetPriority(1);
+    other->SetPriority(2);
+    last->SetPriority(3);
+    thumbnails->SelectObjects({first, other, last}, {});
+    // The command's mark, by value 0..4.
+    const auto marks = [&] {
+      QString text;
+      for (Wex::UINT id = CBatchExplorerFrame::ID_DOCUMENT_PRIORITY_FIRST;
+           id <= CBatchExplorerFrame::ID_DOCUMENT_PRIORITY_LAST; ++id) {
+        Wex::CCmdUI ui(id);
+        ui.DoUpdate(explorer, true);
+        EXPECT_TRUE(ui.IsEnabled()) << id;
+        text += ui.GetCheck() ? 'x' : '-';
+      }
+      return text;
+    };
+    EXPECT_EQ(marks(), "-----") << "priorities 1 and 3: no value is every document's";
+    frame.SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_DOCUMENT_PRIORITY_LAST);
+    EXPECT_EQ(first->GetPriority(), 4);
+    EXPECT_EQ(last->GetPriority(), 4);
+    EXPECT_EQ(other->GetPriority(), 2) << "another task's document is not this station's to change";
+    EXPECT_EQ(marks(), "----x");
   }));
   for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
 }

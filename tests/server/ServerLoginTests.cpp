@@ -63,19 +63,24 @@ TEST(ServerLogin, SavedLoginsLiveInTheKeyringUnderTheServersName) {
   CKeyring::DeletePassword("server:capture.example:5433/quorvant");
 }
 
-TEST(ServerLogin, OnlyTheVerifierStationLogsInHere) {
+// A station without a login is asked for one before anything goes to the server; declining ends the opening.
+TEST(ServerLogin, WithoutALoginTheStationIsAskedBeforeAnyRequest) {
   RegisterEngineClasses();
   auto connections = Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
   Qel::CPtr<IServerConnection> connection = connections->CreateConnection();
   connection->SetAddress("postgresql://capture.example/quorvant/Claims");
+  if (NeedKeyring()) CKeyring::DeletePassword(Qel::CUnicodeString("server:") + connection->GetServerName());
   int asked = 0;
-  for (int station : {ST_Admin, ST_Operator, ST_Validator, ST_Setup})
-    AuthenticateServerConnection(connection.Get(), station, [&](const Qel::CUnicodeString&) { return ++asked, false; });
-  EXPECT_EQ(asked, 0);
-  EXPECT_TRUE(connection->IsOnline()) << "a request went out";
+  try {
+    AuthenticateServerConnection(connection.Get(), [&](const Qel::CUnicodeString&) { return ++asked, false; });
+    ADD_FAILURE() << "a declined login opened the connection";
+  } catch (const Qel::CError& e) {
+    EXPECT_EQ(e.Key(), Qel::CUnicodeString("ERR_SH_AUTHORITY_ERROR"));
+  }
+  EXPECT_EQ(asked, 1);
 }
 
-TEST(ServerLoginInside, TheVerifierIsAskedWhileTheServerAnswers401) {
+TEST(ServerLoginInside, AStationIsAskedWhileTheServerAnswers401) {
   if (!qEnvironmentVariableIsSet("QV_SERVER_INSIDE") || qEnvironmentVariableIsSet("QV_SERVER_CHILD_PROJECT"))
     GTEST_SKIP() << "runs inside ServerCluster.ServerTestsRunInAThrowAwayCluster";
   if (!NeedKeyring())
@@ -115,7 +120,7 @@ TEST(ServerLoginInside, TheVerifierIsAskedWhileTheServerAnswers401) {
       return true;
     };
     try {
-      AuthenticateServerConnection(connection.Get(), ST_Verificator, enter);
+      AuthenticateServerConnection(connection.Get(), enter);
       EXPECT_FALSE(c.refused) << c.name;
       Qel::CUnicodeString response;
       int32_t status = 0;
@@ -237,7 +242,7 @@ TEST_F(ServerSessionInside, TheVerifiersTicketIsRenewedByTheRules) {
   EXPECT_EQ(session->GetTicket().Id, -1);
 }
 
-TEST_F(ServerSessionInside, OperatorsConnectWithoutLoginLoopOrTicket) {
+TEST_F(ServerSessionInside, OperatorsConnectWithoutATicket) {
   Qel::CPtr<CServerSession> session(new CServerSession(ST_Operator, UR_None));
   int asked = 0;
   session->Connect(connection.Get(), path, [&](const Qel::CUnicodeString&) { return ++asked, false; });
@@ -251,7 +256,8 @@ TEST_F(ServerSessionInside, OperatorsConnectWithoutLoginLoopOrTicket) {
 
 TEST_F(ServerSessionInside, TheStatusFollowsTheEngineOfflineAndBack) {
   Qel::CPtr<CServerSession> session(new CServerSession(ST_Validator, UR_None));
-  // The validator connects without the login loop: its login comes with the connection.
+  // A login given to the connection is the one used while none is saved for the server.
+  CKeyring::DeletePassword(QStringLiteral("server:localhost:%1/qvserver").arg(qEnvironmentVariable("PGPORT")));
   connection->SetUserName("ben");
   connection->SetPassword("ben-pass");
   session->Connect(connection.Get(), path, nullptr);

@@ -4,6 +4,7 @@
 #include "EngineServer.h"
 #include "Frame/StationType.h"
 #include "Project/EnterServerPassword.h"
+#include "Project/ServerProjectDialogs.h"
 #include "Project/ServerLogin.h"
 #include "QelMessage.h"
 #include "Shared/Keyring.h"
@@ -109,7 +110,7 @@ TEST(ServerLoginInside, TheRealPasswordDialogIsShownWhileTheServerAnswers401) {
     CDialogAnswers answers(c.typed);
     bool refused = false;
     try {
-      AuthenticateServerConnection(connection.Get(), ST_Verificator, &AskServerPassword);
+      AuthenticateServerConnection(connection.Get(), &AskServerPassword);
     } catch (const Qel::CError& e) {
       refused = true;
       EXPECT_EQ(e.Key(), Qel::CUnicodeString("ERR_SH_AUTHORITY_ERROR")) << c.name;
@@ -139,6 +140,34 @@ TEST(ServerLoginInside, TheRealPasswordDialogIsShownWhileTheServerAnswers401) {
     }
     CKeyring::DeletePassword(Qel::CUnicodeString("server:") + server);
   }
+}
+
+// The setup station opens and uploads projects through the server's project list; a station that was never given
+// a login must be asked for one there, or it could not reach the server at all.
+TEST(ServerLoginInside, ASetupStationWithoutASavedLoginIsAskedBeforeTheProjectList) {
+  if (!qEnvironmentVariableIsSet("QV_SERVER_INSIDE") || qEnvironmentVariableIsSet("QV_SERVER_CHILD_PROJECT"))
+    GTEST_SKIP() << "runs inside ServerCluster.ServerTestsRunInAThrowAwayCluster";
+  if (!CKeyring::IsAvailable())
+    GTEST_SKIP() << "no Secret Service on the session bus; run the tests through scripts/with-keyring";
+  RegisterEngineClasses();
+  QvServerTest::Admin();
+  const QString address = QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariable("PGPORT"));
+  auto connections = Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
+  const Qel::CUnicodeString server = [&] {
+    Qel::CPtr<IServerConnection> probe = connections->CreateConnection();
+    probe->SetAddress(address);
+    return probe->GetServerName();
+  }();
+  CKeyring::DeletePassword(Qel::CUnicodeString("server:") + server);
+  CDialogAnswers answers({"anna-pass"});
+  Qel::CPtr<IServerConnection> connection = ConnectWithSavedLogin(address, ST_Setup, UR_None);
+  ASSERT_EQ(answers.shown.size(), 1u);
+  EXPECT_TRUE(answers.shown[0].userName.isEmpty());
+  Qel::CUnicodeString response;
+  int32_t status = 0;
+  connection->TestConnection(response, status);
+  EXPECT_EQ(status, 200) << response.Q().toStdString();
+  CKeyring::DeletePassword(Qel::CUnicodeString("server:") + server);
 }
 
 TEST(ServerPasswordDialog, AUserNameIsNeededBeforeOkTakesIt) {

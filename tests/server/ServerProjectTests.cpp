@@ -6,12 +6,15 @@
 #include "EngineObjects.h"
 #include "EngineRules.h"
 #include "EngineServer.h"
+#include "ModalAnswer.h"
 #include "TestSupport.h"
 #include "server/PgConnection.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 #include "Frame/ShellSettings.h"
@@ -418,12 +421,14 @@ TEST_F(ServerInsideProjects, TheProgramOpensAServerProjectWithTheStationsLogin) 
     const char* savedPassword;
     const char* error;  // null: opens
     bool ticket;
+    const char* typed;  // the password typed into the login dialog for anna; "": cancelled; null: not asked
   };
   const Case cases[] = {
-      {"verifier with its saved login takes a ticket", ST_Verificator, "anna", "anna-pass", nullptr, true},
-      {"validator with a saved login", ST_Validator, "ben", "ben-pass", nullptr, false},
-      {"operator without a saved login is refused with the reason", ST_Operator, nullptr, nullptr,
-       "ERR_EN_SERVER_LOGIN_REFUSED", false},
+      {"verifier with its saved login takes a ticket", ST_Verificator, "anna", "anna-pass", nullptr, true, nullptr},
+      {"validator with a saved login", ST_Validator, "ben", "ben-pass", nullptr, false, nullptr},
+      {"operator without a saved login types one", ST_Operator, nullptr, nullptr, nullptr, false, "anna-pass"},
+      {"operator without a saved login who cancels is refused with the reason", ST_Operator, nullptr, nullptr,
+       "ERR_SH_AUTHORITY_ERROR", false, ""},
   };
   for (const Case& c : cases) {
     CKeyring::DeletePassword(Qel::CUnicodeString("server:") + server);
@@ -432,6 +437,15 @@ TEST_F(ServerInsideProjects, TheProgramOpensAServerProjectWithTheStationsLogin) 
     station.SetUserRole(c.station == ST_Verificator ? UR_Verifier : UR_None);
     CNoOwner owner;
     Qel::CPtr<CProject> project = Qel::MakeObject<CProject>(&owner, c.station);
+    QvTest::CModalAnswer login("IDD_SH_ENTER_SERVER_PASSWORD", [&](QWidget* dialog) {
+      if (!*c.typed) {
+        dialog->findChild<QPushButton*>("cancelButton")->click();
+        return;
+      }
+      dialog->findChild<QLineEdit*>("userEdit")->setText("anna");
+      dialog->findChild<QLineEdit*>("passwordEdit")->setText(QString::fromUtf8(c.typed));
+      dialog->findChild<QPushButton*>("okButton")->click();
+    });
     try {
       project->Open(address);
       EXPECT_FALSE(c.error) << c.name;
@@ -448,6 +462,7 @@ TEST_F(ServerInsideProjects, TheProgramOpensAServerProjectWithTheStationsLogin) 
       EXPECT_EQ(e.Key().Q(), QString::fromLatin1(c.error)) << c.name;
       EXPECT_FALSE(project->IsOpen());
     }
+    EXPECT_EQ(login.Answered(), c.typed ? 1 : 0) << c.name;
   }
   CKeyring::DeletePassword(Qel::CUnicodeString("server:") + server);
 }
@@ -574,6 +589,7 @@ TEST_F(ServerInsideProjects, HowAFormShowsAFieldIsKeptOnTheServer) {
       definition->GetTemplateNodes()->GetAt(0)->GetChildNodes()->CreateNode(TNT_Text, "Code");
   code->SetTitle("Customer code");
   code->SetGreyed(true);
+  code->SetShownOnForm(false);
   const Qel::CUnicodeString address =
       local->UploadToServer(Station(Server(), "dora", "dora-pass").Get(), "Captions on the server");
 
@@ -583,6 +599,8 @@ TEST_F(ServerInsideProjects, HowAFormShowsAFieldIsKeptOnTheServer) {
   Qel::CPtr<ITemplateNode> there = setup->GetDocumentDefinitions()->GetAt(0)->GetTemplateNodes()->FindByName("Code");
   EXPECT_EQ(there->GetTitle().Q(), "Customer code");
   EXPECT_TRUE(there->IsGreyed());
+  EXPECT_FALSE(there->IsShownOnForm());
+  there->SetShownOnForm(true);
   there->GetFormStyle()->GetCaptionFont()->SetSize(16);
   there->SetTitle("Code of the customer");
 
@@ -592,6 +610,7 @@ TEST_F(ServerInsideProjects, HowAFormShowsAFieldIsKeptOnTheServer) {
   EXPECT_EQ(read->GetTitle().Q(), "Code of the customer");
   EXPECT_EQ(read->GetFormStyle()->GetCaptionFont()->GetSize(), 16);
   EXPECT_TRUE(read->IsGreyed());
+  EXPECT_TRUE(read->IsShownOnForm()) << "put back on the form on the server";
 }
 
 }  // namespace

@@ -615,6 +615,9 @@ public:
   void SendDocumentsToStage(const Qel::CArray<Qel::CPtr<IDocument>>& d, int32_t s) override {
     m_inner->SendDocumentsToStage(d, s);
   }
+  void SendTaskDocumentsToStage(IEnterpriseTask* t, const Qel::CArray<Qel::CPtr<IDocument>>& d, int32_t s) override {
+    m_inner->SendTaskDocumentsToStage(t, d, s);
+  }
   std::vector<CServerExceptionTask> GetExceptionTasks(IProject* w) override { return m_inner->GetExceptionTasks(w); }
   void AddToExceptionTask(IProject* w, int64_t t, const Qel::CArray<Qel::CPtr<IDocument>>& d,
                           IEnterpriseTask* from) override {

@@ -556,6 +556,47 @@ TEST_F(DocumentTemplateFrame, TheExplorerFrameUsesTheStoredOrTheDefaultLayoutAnd
   editor.SendCloseMessage();
 }
 
+TEST_F(DocumentTemplateFrame, TheLayoutToolBarCommandsTurnThePageLayoutBarsAndTheirBandsComeBackNextTime) {
+  CDefWinProject p({1});
+  IDocumentTemplate* definition = p.definitions[0].Get();
+  CReBarBandPositions& stored = CShellSettings::Get().m_documentTemplateFrame.LayoutToolbarPositions;
+  stored = {{1, 90, true, true}, {0, 140, true, false}, {2, 0, true, false}, {3, 0, true, false}};
+  struct CLayoutBarsStep {
+    Wex::UINT command;
+    bool horizontal;
+  };
+  for (const CLayoutBarsStep step : {CLayoutBarsStep{CDocTemplateExplorerFrame::ID_LAYOUT_TOOLBARS_VERTICAL, false},
+                                     CLayoutBarsStep{CDocTemplateExplorerFrame::ID_LAYOUT_TOOLBARS_HORIZONTAL, true}}) {
+    SCOPED_TRACE(step.command);
+    CDocumentTemplateFrame editor(definition, nullptr);
+    ASSERT_TRUE(editor.OpenFrame(nullptr));
+    CDocTemplateExplorerFrame* frame = editor.GetExplorerFrame();
+    ASSERT_TRUE(frame && frame->GetTemplateBoxFrame() && frame->GetTemplateBoxFrame()->GetBoxViewFrame());
+    Wex::CReBar& before = frame->GetTemplateBoxFrame()->GetBoxViewFrame()->GetReBar();
+    EXPECT_EQ(before.GetBandInfo(0).id, 1u) << "the bands as the last editor left them";
+    EXPECT_EQ(before.IsVertical(), step.horizontal) << "the orientation the last editor left";
+    // The editor's menu command reaches the explorer frame; the radio pair follows the setting.
+    editor.SendMessage(Wex::WM_COMMAND, step.command, 0);
+    EXPECT_EQ(CTemplateBoxFrame::IsToolbarHorizontal(), step.horizontal);
+    Wex::CReBar& after = frame->GetTemplateBoxFrame()->GetBoxViewFrame()->GetReBar();
+    EXPECT_EQ(after.IsVertical(), !step.horizontal);
+    EXPECT_EQ(after.GetBandInfo(0).id, 1u);
+    for (const Wex::UINT id : {Wex::UINT(CDocTemplateExplorerFrame::ID_LAYOUT_TOOLBARS_HORIZONTAL),
+                               Wex::UINT(CDocTemplateExplorerFrame::ID_LAYOUT_TOOLBARS_VERTICAL)}) {
+      Wex::CCmdUI ui(id);
+      ASSERT_TRUE(ui.DoUpdate(&editor, true));
+      EXPECT_TRUE(ui.IsEnabled());
+      EXPECT_EQ(ui.GetRadio(), (id == CDocTemplateExplorerFrame::ID_LAYOUT_TOOLBARS_HORIZONTAL) == step.horizontal);
+    }
+    // Arranged by the user, then the editor goes: the arrangement is kept for the next one.
+    after.MoveBand(after.IDToIndex(1), 0);
+    editor.SendCloseMessage();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(stored.size(), 4u);
+    EXPECT_EQ(stored[0].id, 1);
+  }
+}
+
 TEST(DocumentTemplateFrameApp, ToolsDocumentDefinitionsOpensTheChosenDefinitionInTheEditor) {
   EXPECT_TRUE(AppTest::RunWithNewProject("Definitions", [&](CLumoApp&, CMainFrame& frame, const QString&) {
     IDocumentTemplatesDB* definitions = GetCurrentProject()->GetWorkspace()->GetDocumentDefinitions().Get();

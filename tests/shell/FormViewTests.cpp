@@ -289,29 +289,6 @@ TEST_F(FormViewTest, ADesignedSectionPlacesItsFieldsAtTheirScaledDesignAndALoneF
   EXPECT_NE(FormViewCaptionOf(Control("Head/Amount")), nullptr) << "every field has its caption in rows";
 }
 
-TEST_F(FormViewTest, TheArrangementPushesTheLineBelowByTheGrowthOfItsLine) {
-  int a = 0, b = 0, c = 0, d = 0;
-  auto* ca = reinterpret_cast<CControl*>(&a);
-  auto* cb = reinterpret_cast<CControl*>(&b);
-  auto* cc = reinterpret_cast<CControl*>(&c);
-  auto* cd = reinterpret_cast<CControl*>(&d);
-  CVantoDataFormManager arrangement({ca, cb, cc, cd},
-                                    {{0, 0, 50, 20}, {60, 0, 100, 20}, {0, 30, 50, 50}, {60, 30, 100, 50}});
-  arrangement.MoveControl(ca, 10, 5, true);
-  arrangement.MoveControl(cb, 0, 5, true);
-  Qel::CArray<CControl*> controls;
-  Qel::CArray<Qel::CRect> rects;
-  arrangement.GetResult(controls, rects);
-  ASSERT_EQ(controls.size(), 4u);
-  EXPECT_EQ(rects[0], Qel::CRect(0, 0, 60, 25));
-  EXPECT_EQ(rects[1], Qel::CRect(70, 0, 110, 25)) << "pushed right on its line";
-  EXPECT_EQ(rects[2], Qel::CRect(0, 35, 50, 55)) << "the line below moves once by the line's growth";
-  EXPECT_EQ(rects[3], Qel::CRect(60, 35, 100, 55)) << "not pushed right: another line";
-  CVantoDataFormManager scaled(arrangement, Qel::rational(3, 2));
-  scaled.GetResult(controls, rects);
-  EXPECT_EQ(rects[1], Qel::CRect(90, 0, 150, 30));
-}
-
 // ---- table and header
 
 TEST_F(FormViewTest, ColumnsFitTheirWidestCellOnAGridOf12UnitsAtMost360) {

@@ -271,4 +271,19 @@ TEST(WindowTools, RedrawPaintsAtOnce) {
   EXPECT_GT(window.paints, before);
 }
 
+TEST(ZoomPresetTableTest, LooksUpRatiosByIdAndIdsByValueAndStepsWithinTheTable) {
+  EXPECT_EQ(FindScalePreset(40113), Qel::rational(1));
+  EXPECT_EQ(FindScalePreset(40111), Qel::rational(4, 3));
+  EXPECT_EQ(FindScalePreset(40115), Qel::rational(2, 3));
+  for (Wex::UINT unknown : {40110u, 40116u, 0u, 0xFFFFFFFFu})
+    EXPECT_EQ(FindScalePreset(unknown).Numerator(), 0) << unknown;
+  EXPECT_EQ(FindScalePresetKey(Qel::rational(14, 12)), 40112u) << "matched by value";
+  EXPECT_EQ(FindScalePresetKey(Qel::rational(3, 4)), Wex::UINT(-1));
+  EXPECT_EQ(StepScalePreset(Qel::rational(4, 3), true), 40111u) << "no row above the first";
+  EXPECT_EQ(StepScalePreset(Qel::rational(2, 3), false), 40115u) << "no row below the last";
+  EXPECT_EQ(StepScalePreset(Qel::rational(1), true), 40112u);
+  EXPECT_EQ(StepScalePreset(Qel::rational(1), false), 40114u);
+  EXPECT_EQ(StepScalePreset(Qel::rational(3, 4), false), Wex::UINT(-1));
+}
+
 }  // namespace QV_FILE_NS

@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QPainter>
+#include <QPointer>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QSpinBox>
@@ -11,6 +12,7 @@
 #include <QHelpEvent>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <functional>
 
 namespace QV_FILE_NS {
 
@@ -25,8 +27,10 @@ public:
   std::vector<UINT> notifications;
   bool refuseSelection = false;
   bool refuseSpin = false;
+  std::function<void()> onCommand;
   bool OnCommand(WPARAM wParam, LPARAM lParam) override {
     if (lParam) commands.emplace_back(LOWORD(wParam), HIWORD(wParam));
+    if (onCommand) onCommand();
     return CWindow::OnCommand(wParam, lParam);
   }
   bool OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override {
@@ -94,6 +98,32 @@ TEST_F(CControlsFixture, OwnerDrawnComboBoxMeasuresAndDrawsItsItems) {
   painter.end();
   EXPECT_EQ(combo.drawn, 1);
   EXPECT_EQ(image.pixelColor(50, 10), QColor(255, 0, 0));
+}
+
+TEST_F(CControlsFixture, AComboBoxWidgetThatOutlivesItsObjectNoLongerAsksIt) {
+  struct COwnerCombo : CComboBox {
+    void MeasureItem(MEASUREITEMSTRUCT* item) override { item->itemHeight = 33; }
+  };
+  auto* combo = new COwnerCombo;
+  ASSERT_TRUE(combo->Create(parent, Qel::CRect(0, 0, 120, 24), {}, CBS_DROPDOWNLIST | CBS_OWNERDRAWVARIABLE, 0, 703));
+  combo->AddString("one");
+  combo->AddString("two");
+  QPointer<QComboBox> q = qobject_cast<QComboBox*>(combo->GetSafeHwnd());
+  QStyleOptionViewItem option;
+  option.rect = QRect(0, 0, 100, 20);
+  ASSERT_EQ(q->itemDelegate()->sizeHint(option, q->model()->index(0, 0)).height(), 33);
+  // The object goes while its widget is reporting the choice: the widget is deleted only later.
+  parent.onCommand = [&] {
+    delete combo;
+    combo = nullptr;
+  };
+  q->activated(1);
+  parent.onCommand = nullptr;
+  EXPECT_FALSE(combo);
+  ASSERT_TRUE(q) << "deleted once its own handling is over";
+  EXPECT_NE(q->itemDelegate()->sizeHint(option, q->model()->index(0, 0)).height(), 33) << "the owner is gone";
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(q);
 }
 
 TEST_F(CControlsFixture, ListBoxSelectionAndData) {

@@ -123,6 +123,30 @@ TEST(WexReBar, BandsRowsVisibilityAndOrder) {
   EXPECT_EQ(rebar.GetBandChild(0), &bars[2]);
 }
 
+// An upright bar is as narrow as its buttons: its tool bars measure their length downwards, not across.
+TEST(WexReBar, AnUprightBarIsAsNarrowAsItsButtons) {
+  QWidget parent;
+  parent.resize(800, 600);
+  Wex::CReBar rebar;
+  ASSERT_TRUE(rebar.Create(&parent, Wex::WS_CHILD | Wex::WS_VISIBLE | Wex::CCS_VERT));
+  rebar.GetSafeHwnd()->setGeometry(0, 0, 10, 600);
+  Wex::CToolBar bars[2];
+  const char* keys[] = {"IDR_PM_TB_MAIN_STANDARD_24", "IDR_PM_TB_PROJECT_VIEW_24"};
+  for (int i = 0; i < 2; i++) {
+    ASSERT_TRUE(bars[i].CreateFromResource(rebar.GetSafeHwnd(), keys[i],
+                                           Wex::WS_CHILD | Wex::WS_VISIBLE | Wex::CCS_VERT));
+    rebar.AddBand(&bars[i], Wex::UINT(10 + i), i == 0 ? Wex::UINT(Wex::RBBS_BREAK) : Wex::UINT(0));
+  }
+  for (Wex::CToolBar& bar : bars) {
+    const QSize ideal = bar.GetIdealSize();
+    EXPECT_GT(ideal.height(), ideal.width()) << "an upright tool bar is longer than it is wide";
+    EXPECT_LT(ideal.width(), 3 * static_cast<QToolBar*>(bar.GetSafeHwnd())->iconSize().width());
+  }
+  // One column of bands, as wide as a button and a little.
+  EXPECT_GT(rebar.GetBarWidth(), 0);
+  EXPECT_LT(rebar.GetBarWidth(), 3 * static_cast<QToolBar*>(bars[0].GetSafeHwnd())->iconSize().width());
+}
+
 TEST(WexStatusBar, PanesTheirTextsAndTheMessagePane) {
   CBarFrame frame;
   ASSERT_TRUE(frame.Create(nullptr, Qel::CRect(0, 0, 600, 400)));

@@ -3,6 +3,7 @@
 #include "DocumentTree.h"
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"
+#include "EngineScripts.h"
 #include "ScriptEngine.h"
 
 #include "QelError.h"
@@ -11,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cmath>
+#include <optional>
 
 namespace FormsController {
 
@@ -87,6 +89,8 @@ const char* const RuleTextKeys[] = {
     "MSG_EN_RULE_NOT_A_NUMBER",
     "MSG_EN_RULE_NOT_A_DATE",
     "ERR_EN_SCRIPT_FAILED",
+    "ERR_EN_SCRIPT_MODULE_FAILED",
+    "ERR_EN_SCRIPT_MODULE_LANGUAGE",
     "ERR_EN_SCRIPT_TIMED_OUT",
     "ERR_EN_SCRIPT_LANGUAGE",
     "ERR_EN_RULE_FIELD_MISSING",
@@ -162,12 +166,18 @@ CRulesPlan MakeRulesPlan(IDocumentTemplate* definition, int timeLimitMs, int64_t
   plan.onlyRuleId = onlyRuleId;
   plan.today = QDate::currentDate();
   for (const char* key : RuleTextKeys)
-    plan.texts[QLatin1String(key)] = Qel::CError(key, {"{1}", "{2}", "{3}"}).GetMessageText().Q();
+    plan.texts[QLatin1String(key)] = Qel::CError(key, {"{1}", "{2}", "{3}", "{4}"}).GetMessageText().Q();
   if (!definition) return plan;
   std::vector<Qel::CPtr<ITemplateNode>> nodes;
   CollectRuleFields(definition->GetTemplateNodes().Get(), plan, nodes);
   PlanRules(definition->GetRuleDefs().Get(), 0, plan);
   for (const Qel::CPtr<ITemplateNode>& node : nodes) PlanRules(node->GetRuleDefs().Get(), node->GetId(), plan);
+  if (auto* host = dynamic_cast<IScriptHost*>(definition)) {
+    if (Qel::CPtr<IScriptUnit> module = host->GetScriptUnits()->FindByName(RulesScriptModuleName)) {
+      plan.rulesModule = module->GetText().Q();
+      plan.rulesModuleLanguage = module->GetLanguage().Q();
+    }
+  }
   std::map<QString, const CRuleField*> byKey;
   for (const auto& [id, field] : plan.fields) byKey[field.name.toLower()] = &field;
   for (const auto& [key, field] : byKey) {
@@ -331,7 +341,7 @@ private:
     QString text;
     for (qsizetype i = 0; i < pattern.size(); ++i) {
       if (pattern[i] == '{' && i + 2 < pattern.size() && pattern[i + 2] == '}' && pattern[i + 1] >= '1' &&
-          pattern[i + 1] <= '3') {
+          pattern[i + 1] <= '4') {
         const int n = pattern[i + 1].unicode() - '1';
         if (n < args.size()) text += args[n];
         i += 2;
@@ -379,6 +389,9 @@ private:
         outcome.timedOut ? Text("ERR_EN_SCRIPT_TIMED_OUT", {rule.name, QString::number(m_plan.timeLimitMs)})
         : outcome.outOfMemory
             ? Text("ERR_EN_SCRIPT_OUT_OF_MEMORY", {rule.name, QString::number(ScriptMemoryLimitBytes() >> 20)})
+        : !outcome.module.isEmpty()
+            ? Text("ERR_EN_SCRIPT_MODULE_FAILED",
+                   {outcome.module, QString::number(outcome.line), rule.name, outcome.message})
             : Text("ERR_EN_SCRIPT_FAILED", {rule.name, QString::number(outcome.line), outcome.message});
     Add(rule, true, REK_ScriptFailed, text, 0, 0);
   }
@@ -578,7 +591,20 @@ private:
   void CheckScript(const CPlannedRule& rule) {
     CScriptEngine& engine = CScriptEngine::ForThisThread();
     CScriptOutcome outcome;
-    QJSValue function = engine.Function("Document, Rule", rule.settings.script, &outcome);
+    // A module with nothing but blanks is no module: the rule runs as it would without one.
+    std::optional<CScriptModule> module;
+    if (!m_plan.rulesModule.trimmed().isEmpty()) {
+      if (!IsEcmaScriptLanguage(m_plan.rulesModuleLanguage)) {
+        Add(rule, true, REK_ScriptFailed,
+            Text("ERR_EN_SCRIPT_MODULE_LANGUAGE",
+                 {QLatin1String(RulesScriptModuleName), rule.name, m_plan.rulesModuleLanguage}),
+            0, 0);
+        return;
+      }
+      module = CScriptModule{QLatin1String(RulesScriptModuleName), m_plan.rulesModule};
+    }
+    const CScriptModule* shared = module ? &*module : nullptr;
+    QJSValue function = engine.Function("Document, Rule", rule.settings.script, &outcome, shared);
     if (!outcome.ok) {
       ScriptFailed(rule, outcome);
       return;
@@ -595,7 +621,7 @@ private:
         "return Object.freeze({ Name: name, Fail: note(true), Warn: note(false) });",
         nullptr);
     QJSValue ruleObject = makeRule.call({rule.name, messages});
-    outcome = engine.Call(function, {DocumentObject(engine, false), ruleObject}, m_plan.timeLimitMs);
+    outcome = engine.Call(function, {DocumentObject(engine, false), ruleObject}, m_plan.timeLimitMs, shared);
     if (!outcome.ok) {
       ScriptFailed(rule, outcome);
       return;

@@ -53,6 +53,9 @@ struct CRulesPlan {
     QString head;
   };
   std::vector<CScriptField> scriptFields;
+  // The definition's "Rules" module, which every script rule runs with.
+  QString rulesModule;
+  QString rulesModuleLanguage;
 };
 // Reads the enabled rules of the definition and its nodes. UI thread.
 CRulesPlan MakeRulesPlan(IDocumentTemplate* definition, int timeLimitMs, int64_t onlyRuleId = 0);
@@ -83,5 +86,10 @@ CCustomActionRun RunCustomActionScript(const CRulesPlan& plan, const std::vector
 
 // The script languages that run here.
 bool IsEcmaScriptLanguage(const QString& language);
+
+// Checks a definition's script module as IScriptUnit::Check does: compiles it without running it, and each error
+// names the module.
+bool CheckScriptModuleText(const QString& name, const QString& language, const QString& text,
+                           Qel::CArray<Qel::CUnicodeString>& errors, Qel::CArray<Qel::CUnicodeString>& texts);
 
 }  // namespace FormsController

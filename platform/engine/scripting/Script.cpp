@@ -41,6 +41,22 @@ private:
 
 }  // namespace
 
+bool CheckScriptModuleText(const QString& name, const QString& language, const QString& text,
+                           Qel::CArray<Qel::CUnicodeString>& errors, Qel::CArray<Qel::CUnicodeString>& texts) {
+  if (!IsEcmaScriptLanguage(language)) {
+    errors.Add(Qel::CError("ERR_EN_SCRIPT_LANGUAGE_NOT_CHECKED", {language}).GetMessageText());
+    texts.Add(Qel::CUnicodeString());
+    return false;
+  }
+  QString message;
+  const auto [line, column] = CScriptEngine::ForThisThread().LocateSyntaxError(text, &message);
+  if (line == 0) return true;
+  errors.Add(Qel::CError("ERR_EN_SCRIPT_MODULE_SYNTAX", {name, QString::number(line), QString::number(column), message})
+                 .GetMessageText());
+  texts.Add(QStringLiteral("%1:%2").arg(line).arg(column));
+  return false;
+}
+
 void RegisterScriptClass() {
   Qel::RegisterCreateObjectFunction("ScriptingSupport.Script", [] { return static_cast<Qel::IObject*>(new CScript); });
 }

@@ -27,6 +27,29 @@ QString ScriptEngineWrap(const QString& parameters, const QString& body) {
   return QStringLiteral("(function(%1) {\n%2\n})").arg(parameters, body);
 }
 
+// The module's lines in a function made with it: the module starts on line 2 and the script's own body on the
+// line after the module's last; the script body is a function of its own, so that its declarations and a return
+// in it stay its own, and it sees the module's declarations around it.
+int ScriptEngineModuleLines(const QString& module) { return int(module.count(QLatin1Char('\n'))) + 1; }
+QString ScriptEngineWrapWithModule(const QString& parameters, const QString& body, const QString& module) {
+  return QStringLiteral("(function(%1) {\n%3\nreturn (function() {\n%2\n}).apply(this, arguments); })")
+      .arg(parameters, body, module);
+}
+// A line of the compiled text as the user counts it: in the module, or in the script.
+void ScriptEngineMapLine(int compiledLine, const CScriptModule* module, CScriptOutcome& outcome) {
+  if (!module) {
+    outcome.line = std::max(0, compiledLine - ScriptEngineBodyLineOffset);
+    return;
+  }
+  const int moduleLines = ScriptEngineModuleLines(module->text);
+  if (compiledLine > 0 && compiledLine <= ScriptEngineBodyLineOffset + moduleLines) {
+    outcome.module = module->name;
+    outcome.line = std::max(1, compiledLine - ScriptEngineBodyLineOffset);
+  } else {
+    outcome.line = std::max(0, compiledLine - ScriptEngineBodyLineOffset - moduleLines - 1);
+  }
+}
+
 // The built-ins that make a string or an array as large as an argument asks, or that loop over an array's length
 // in one step the interrupt cannot break into, are replaced by ones that first check the size and throw a
 // RangeError past it; binary buffers are not offered at all. What grows step by step in the script (a string
@@ -213,14 +236,14 @@ private:
   CResidentSize m_resident;
 };
 
-// The line of the script in an error's stack (the first frame of the script's own text); 0 when none.
+// The line of the compiled text in an error's stack (the first frame of the script's own text); 0 when none.
 int ScriptEngineLineOf(const QJSValue& error) {
   static const QRegularExpression frame(QStringLiteral(":%1:(\\d+)$").arg(QLatin1String(ScriptEngineFileName)));
   for (const QString& line : error.property("stack").toString().split(QLatin1Char('\n'))) {
     const QRegularExpressionMatch m = frame.match(line.trimmed());
-    if (m.hasMatch()) return std::max(0, m.captured(1).toInt() - ScriptEngineBodyLineOffset);
+    if (m.hasMatch()) return m.captured(1).toInt();
   }
-  return std::max(0, error.property("lineNumber").toInt() - ScriptEngineBodyLineOffset);
+  return error.property("lineNumber").toInt();
 }
 
 constexpr int ScriptEngineDefaultMemoryMb = 256;
@@ -282,8 +305,23 @@ void CScriptEngine::Watch(std::chrono::steady_clock::time_point now, qint64 resi
   m_engine->setInterrupted(true);
 }
 
-QJSValue CScriptEngine::Function(const QString& parameters, const QString& body, CScriptOutcome* outcome) {
-  const QString text = ScriptEngineWrap(parameters, body);
+QJSValue CScriptEngine::Function(const QString& parameters, const QString& body, CScriptOutcome* outcome,
+                                 const CScriptModule* module) {
+  if (module) {
+    // The module alone first: an unfinished construct in it would otherwise be reported in the script after it.
+    CScriptOutcome own;
+    if (Function(QString(), module->text, &own).isUndefined()) {
+      if (outcome) {
+        *outcome = own;
+        outcome->module = module->name;
+        // A construct left open is found past the module's end: the place is its last line.
+        outcome->line = std::min(outcome->line, ScriptEngineModuleLines(module->text));
+      }
+      return QJSValue();
+    }
+  }
+  const QString text =
+      module ? ScriptEngineWrapWithModule(parameters, body, module->text) : ScriptEngineWrap(parameters, body);
   auto it = m_functions.find(text);
   if (it != m_functions.end()) return it->second;
   QJSValue function = m_engine->evaluate(text, QLatin1String(ScriptEngineFileName), 1);
@@ -291,7 +329,8 @@ QJSValue CScriptEngine::Function(const QString& parameters, const QString& body,
     if (outcome) {
       outcome->ok = false;
       outcome->message = function.toString();
-      outcome->line = std::max(1, function.property("lineNumber").toInt() - ScriptEngineBodyLineOffset);
+      ScriptEngineMapLine(function.property("lineNumber").toInt(), module, *outcome);
+      outcome->line = std::max(1, outcome->line);
     }
     return QJSValue();
   }
@@ -299,7 +338,8 @@ QJSValue CScriptEngine::Function(const QString& parameters, const QString& body,
   return function;
 }
 
-CScriptOutcome CScriptEngine::Call(QJSValue function, const QJSValueList& arguments, int limitMs) {
+CScriptOutcome CScriptEngine::Call(QJSValue function, const QJSValueList& arguments, int limitMs,
+                                   const CScriptModule* module) {
   {
     std::lock_guard guard(m_mutex);
     m_stop = TStop::None;
@@ -346,12 +386,12 @@ CScriptOutcome CScriptEngine::Call(QJSValue function, const QJSValueList& argume
   } else if (result.isError()) {
     outcome.ok = false;
     outcome.message = result.toString();
-    outcome.line = ScriptEngineLineOf(result);
+    ScriptEngineMapLine(ScriptEngineLineOf(result), module, outcome);
   } else if (m_engine->hasError()) {
     const QJSValue error = m_engine->catchError();
     outcome.ok = false;
     outcome.message = error.toString();
-    outcome.line = ScriptEngineLineOf(error);
+    ScriptEngineMapLine(ScriptEngineLineOf(error), module, outcome);
   }
   return outcome;
 }

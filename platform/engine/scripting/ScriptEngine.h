@@ -27,6 +27,15 @@ struct CScriptOutcome {
   QJSValue value;
   QString message;
   int line = 0;
+  // The module the error lies in (the line is then counted in the module); empty: the script itself.
+  QString module;
+};
+
+// Shared code a script runs with: its functions and variables are the script's to use, and it runs afresh before
+// each call of the script, under the same limits.
+struct CScriptModule {
+  QString name;
+  QString text;
 };
 
 class CScriptEngine {
@@ -38,9 +47,12 @@ public:
   QJSEngine& Engine() { return *m_engine; }
   // A function of the given parameters whose body is the script (compiled once per text); on a syntax error an
   // undefined value and the problem in `outcome` (line counted in the script).
-  QJSValue Function(const QString& parameters, const QString& body, CScriptOutcome* outcome);
-  // Calls it with a time limit in milliseconds.
-  CScriptOutcome Call(QJSValue function, const QJSValueList& arguments, int limitMs);
+  // With a module, the function runs the module before the body, and an error in the module says so.
+  QJSValue Function(const QString& parameters, const QString& body, CScriptOutcome* outcome,
+                    const CScriptModule* module = nullptr);
+  // Calls it with a time limit in milliseconds; a function made with a module is called with the same module.
+  CScriptOutcome Call(QJSValue function, const QJSValueList& arguments, int limitMs,
+                      const CScriptModule* module = nullptr);
   // The error line and column (1-based) of a script that does not compile, or 0s.
   std::pair<int, int> LocateSyntaxError(const QString& body, QString* message);
 

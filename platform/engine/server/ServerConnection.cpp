@@ -119,6 +119,8 @@ public:
   std::vector<CServerUserEntry> GetQueueUsers(IProject* workspace, int64_t batchId, int32_t stage) override;
   void SendBatchToStage(IBatch* batch, int32_t stage) override;
   void SendDocumentsToStage(const Qel::CArray<Qel::CPtr<IDocument>>& documents, int32_t stage) override;
+  void SendTaskDocumentsToStage(IEnterpriseTask* task, const Qel::CArray<Qel::CPtr<IDocument>>& documents,
+                                int32_t stage) override;
   std::vector<CServerExceptionTask> GetExceptionTasks(IProject* workspace) override;
   void AddToExceptionTask(IProject* workspace, int64_t exceptionTask,
                           const Qel::CArray<Qel::CPtr<IDocument>>& documents, IEnterpriseTask* from) override;
@@ -786,6 +788,32 @@ void CServerTaskManager::SendDocumentsToStage(const Qel::CArray<Qel::CPtr<IDocum
                   {QString::number(m_connection->ProjectId()), QString::number(stage)})
             .Rows() != 1)
       throw Qel::CError("ERR_EN_NO_SUCH_QUEUE", {QString::number(stage)});
+    MarkDocuments(keys, stage, 0);
+    transaction.Commit();
+  });
+}
+
+void CServerTaskManager::SendTaskDocumentsToStage(IEnterpriseTask* task,
+                                                  const Qel::CArray<Qel::CPtr<IDocument>>& documents, int32_t stage) {
+  QEL_ASSERT(task);
+  const auto keys = DocumentKeys(documents);
+  const int64_t id = task->GetId();
+  // As with any change of a held task: whatever the answer, the station no longer counts on it.
+  m_connection->HeldTasks().erase(id);
+  m_connection->Run([&] {
+    CPgConnection& pg = m_connection->Pg();
+    CPgTransaction transaction(pg);
+    if (pg.Exec("SELECT 1 FROM qv_queues WHERE project_id = $1::bigint AND stage = $2::integer",
+                {QString::number(m_connection->ProjectId()), QString::number(stage)})
+            .Rows() != 1)
+      throw Qel::CError("ERR_EN_NO_SUCH_QUEUE", {QString::number(stage)});
+    try {
+      pg.Exec("SELECT qv_end_task($1::bigint, $2::bigint)", {QString::number(id), m_connection->Ticket(false)});
+    } catch (const CPgFailure& failure) {
+      if (failure.SqlState == kTicketGone) m_connection->TicketGone();
+      if (failure.SqlState == kTicketGone || failure.SqlState == kTaskNotHeld) throw Qel::CError("ERR_EN_TASK_LOST");
+      throw;
+    }
     MarkDocuments(keys, stage, 0);
     transaction.Commit();
   });

@@ -339,6 +339,15 @@ BEGIN
   UPDATE qv_tasks SET ticket_id = NULL, taken_at = NULL WHERE id = p_task;
 END $$;
 
+-- The task ends with none of its work: its documents went on without it, so nobody is to take it again.
+CREATE FUNCTION qv_end_task(p_task bigint, p_ticket bigint) RETURNS void LANGUAGE plpgsql SECURITY DEFINER
+SET search_path = pg_catalog, public, pg_temp AS $$
+BEGIN
+  PERFORM qv_held_task(p_task, p_ticket);
+  UPDATE qv_tasks SET ticket_id = NULL, taken_at = NULL, completed_by = p_ticket, finished_at = now()
+    WHERE id = p_task;
+END $$;
+
 -- The comment replaces the task's own: it is what the next station that takes the task reads.
 CREATE FUNCTION qv_postpone_task(p_task bigint, p_ticket bigint, p_seconds integer, p_comment text) RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
@@ -582,6 +591,7 @@ BEGIN
                    'qv_receive_task(bigint, bigint, integer, bigint[]), qv_take_task(bigint, bigint, bigint), '
                    'qv_held_tasks(bigint), '
                    'qv_held_task(bigint, bigint), qv_complete_task(bigint, bigint), qv_return_task(bigint, bigint), '
+                   'qv_end_task(bigint, bigint), '
                    'qv_postpone_task(bigint, bigint, integer, text), qv_send_task(bigint, bigint, integer, text, integer), '
                    'qv_create_task(bigint, integer, integer, bigint[], text, bigint, integer), '
                    'qv_stage_roles(integer), qv_queue_users(bigint, integer), '

@@ -167,6 +167,7 @@ void CBoxViewFrame::DoRecalcLayout() {
   if (!IsWindow()) return;
   Qel::CRect client = GetClientRect();
   client.top = std::min(client.bottom, client.top + LayoutTopPanes(client));
+  client.left = std::min(client.right, client.left + LayoutLeftPanes(client));
   const int barWidth = Wex::GetSystemMetrics(Wex::SM_CXVSCROLL);
   const int barHeight = Wex::GetSystemMetrics(Wex::SM_CYHSCROLL);
   // A fill window takes what the windows after it leave; a second fill among those has no room to share.

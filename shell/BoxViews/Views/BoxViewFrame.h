@@ -50,6 +50,8 @@ protected:
   virtual std::unique_ptr<CBoxView> CreateView(Wex::HWND parent) = 0;
   // Places the windows docked along the top of the client area; answers the height they take.
   virtual int LayoutTopPanes(const Qel::CRect&) { return 0; }
+  // Panes along the left edge, placed after the top panes; answers the width they take.
+  virtual int LayoutLeftPanes(const Qel::CRect&) { return 0; }
   Wex::LRESULT OnDestroyMessage(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
   // The registered request for the selected objects goes on to the view.
   Wex::LRESULT OnGetObjects(Wex::UINT message, Wex::WPARAM, Wex::LPARAM lParam, bool& handled);

@@ -1,6 +1,9 @@
 #include "TemplateEditor/Frame/DocumentTemplateFrame.h"
 
 #include "Dialogs/NewSectionWizard.h"
+#include "Dialogs/SelectSectionDialogs.h"
+#include "EngineDefinitionEdits.h"
+#include "Explorer/BatchExplorerFrame.h"
 #include "Frame/MainFrameServices.h"
 #include "QelError.h"
 #include "QelMessage.h"
@@ -8,6 +11,7 @@
 #include "ResourceLibrary.h"
 #include "TemplateEditor/CreateSectionLinkFrame.h"
 #include "TemplateEditor/DocTemplateExplorerFrame.h"
+#include "TemplateEditor/FormLayout/FormLayoutView/MainLayoutControl.h"
 #include "Tools/SelectionUndo.h"
 #include "Views/EmptyClientView.h"
 
@@ -85,12 +89,37 @@ WEX_MESSAGE_MAP(
      Wex::MapUpdateUI(CDocumentTemplateFrame::ID_SAVE, &CDocumentTemplateFrame::OnUpdateSave),
      Wex::MapCommand(CDocumentTemplateFrame::ID_NEW_SECTION, &CDocumentTemplateFrame::OnNewSection),
      Wex::MapUpdateUI(CDocumentTemplateFrame::ID_NEW_SECTION, &CDocumentTemplateFrame::OnUpdateNewSection),
+     Wex::MapCommand(CDocumentTemplateFrame::ID_IMPORT_SECTION, &CDocumentTemplateFrame::OnImportSection),
+     Wex::MapUpdateUI(CDocumentTemplateFrame::ID_IMPORT_SECTION, &CDocumentTemplateFrame::OnUpdateImportSection),
      Wex::MapCommand(CDocumentTemplateFrame::ID_UNDO, &CDocumentTemplateFrame::OnUndo),
      Wex::MapUpdateUI(CDocumentTemplateFrame::ID_UNDO, &CDocumentTemplateFrame::OnUpdateUndo),
      Wex::MapCommand(CDocumentTemplateFrame::ID_REDO, &CDocumentTemplateFrame::OnRedo),
      Wex::MapUpdateUI(CDocumentTemplateFrame::ID_REDO, &CDocumentTemplateFrame::OnUpdateRedo),
      Wex::MapCommand(CDocumentTemplateFrame::ID_TOGGLE_STATUS_BAR, &CDocumentTemplateFrame::OnToggleStatusBar),
-     Wex::MapUpdateUI(CDocumentTemplateFrame::ID_TOGGLE_STATUS_BAR, &CDocumentTemplateFrame::OnUpdateToggleStatusBar)})
+     Wex::MapUpdateUI(CDocumentTemplateFrame::ID_TOGGLE_STATUS_BAR, &CDocumentTemplateFrame::OnUpdateToggleStatusBar),
+     Wex::MapCommand(CDocumentTemplateFrame::ID_PROPERTIES, &CDocumentTemplateFrame::OnProperties),
+     Wex::MapUpdateUI(CDocumentTemplateFrame::ID_PROPERTIES, &CDocumentTemplateFrame::OnUpdateNoTest),
+     Wex::MapCommandRange(CDocumentTemplateFrame::ID_TOGGLE_STANDARD_BAR,
+                          CDocumentTemplateFrame::ID_TOGGLE_STANDARD_BAR, &CDocumentTemplateFrame::OnToggleBand),
+     Wex::MapUpdateUI(CDocumentTemplateFrame::ID_TOGGLE_STANDARD_BAR, &CDocumentTemplateFrame::OnUpdateToggleBand),
+     Wex::MapCommand(CDocumentTemplateFrame::ID_TEST_BATCH, &CDocumentTemplateFrame::TestBatch),
+     Wex::MapUpdateUI(CDocumentTemplateFrame::ID_TEST_BATCH, &CDocumentTemplateFrame::OnUpdateTestBatch),
+     Wex::MapCommand(CDocumentTemplateFrame::ID_CLOSE_TEST_BATCH, &CDocumentTemplateFrame::CloseTestBatch),
+     Wex::MapUpdateUI(CDocumentTemplateFrame::ID_CLOSE_TEST_BATCH, &CDocumentTemplateFrame::OnUpdateCloseTestBatch),
+     Wex::MapCommand(CDocumentTemplateFrame::ID_HELP, &CDocumentTemplateFrame::OnHelp),
+     Wex::MapUpdateUI(CDocumentTemplateFrame::ID_HELP, &CDocumentTemplateFrame::OnUpdateShellCommand),
+     Wex::MapCommand(CDocumentTemplateFrame::ID_LEAVE_TEST, &CDocumentTemplateFrame::CloseTestMode),
+     Wex::MapUpdateUI(CDocumentTemplateFrame::ID_LEAVE_TEST, &CDocumentTemplateFrame::OnUpdateLeaveTest),
+     Wex::MapCommandRange(CDocumentTemplateFrame::ID_RULES_SCRIPT_MODULE, CDocumentTemplateFrame::ID_EXPORT_SCRIPT_MODULE,
+                          &CDocumentTemplateFrame::EditScriptModule),
+     Wex::MapUpdateUI(CDocumentTemplateFrame::ID_RULES_SCRIPT_MODULE, &CDocumentTemplateFrame::OnUpdateNoTest),
+     Wex::MapUpdateUI(CDocumentTemplateFrame::ID_EXPORT_SCRIPT_MODULE, &CDocumentTemplateFrame::OnUpdateNoTest),
+     Wex::MapUpdateUI(40411, &CDocumentTemplateFrame::OnUpdateEmptyPane),
+     Wex::MapUpdateUI(40414, &CDocumentTemplateFrame::OnUpdateEmptyPane),
+     Wex::MapUpdateUI(40412, &CDocumentTemplateFrame::OnUpdateEmptyPane),
+     Wex::MapUpdateUI(40413, &CDocumentTemplateFrame::OnUpdateEmptyPane),
+     Wex::MapCommand(CDocumentTemplateFrame::ID_FEEDBACK, &CDocumentTemplateFrame::OnFeedback),
+     Wex::MapUpdateUI(CDocumentTemplateFrame::ID_FEEDBACK, &CDocumentTemplateFrame::OnUpdateShellCommand)})
 
 CDocumentTemplateFrame::CDocumentTemplateFrame(IDocumentTemplate* definition, IOwner* owner) : m_owner(owner) {
   if (!definition || !dynamic_cast<IUndoable*>(definition)) Qel::GenerateInternalError();
@@ -103,8 +132,10 @@ CDocumentTemplateFrame::~CDocumentTemplateFrame() {
   SetDeleteOnDestroy(false);
   if (IsWindow()) DestroyWindow();
   delete m_emptyWorkArea;
+  delete std::exchange(m_testBatch, nullptr);
   delete m_explorerFrame;
   delete m_sectionLinkFrame;
+  m_layoutRoot.reset();
   if (m_sectionsSink) {
     m_sectionsSink->changed = nullptr;
     m_sectionsSink->reset = nullptr;
@@ -124,6 +155,7 @@ void CDocumentTemplateFrame::Bind(IDocumentTemplate* definition) {
   };
   m_sectionsSink->reset = [this] { UpdateWorkArea(); };
   definition->GetTemplateNodes()->Advise(m_sectionsSink.Get(), 0);
+  m_layoutRoot = std::make_unique<CMainLayoutControl>(definition);
   // What is unsaved is what the definition's undo stack holds beyond the state it had when the editor took it.
   m_undoStack = definition->GetUndoStack();
   if (!m_undoStack) Qel::GenerateInternalError();
@@ -136,6 +168,8 @@ void CDocumentTemplateFrame::Unbind() {
   m_definition = nullptr;
   if (IsWindow()) UpdateWorkArea();
   m_definition = held;
+  // The views that showed the form are gone with the work area.
+  m_layoutRoot.reset();
   m_undoStack = nullptr;
   if (m_sectionsSink) {
     m_sectionsSink->changed = nullptr;
@@ -153,6 +187,7 @@ bool CDocumentTemplateFrame::SwitchDocumentTemplate(IDocumentTemplate* definitio
   if (definition && !dynamic_cast<IUndoable*>(definition)) Qel::GenerateInternalError();
   if (m_definition) {
     if (!skipQuestion && !QuerySaveChanges()) return false;
+    if (m_testBatch) DestroyTestBatch();
     Unbind();
   }
   if (definition) {
@@ -185,6 +220,7 @@ bool CDocumentTemplateFrame::OpenFrame(Wex::HWND parent) {
   m_menuBar.SetNotifyTarget(this);
   m_menuBar.SetHighlightHandler([this](Wex::UINT id) { SetMenuPrompt(id); });
   AddDockedPane(&m_menuBar, DOCK_Top);
+  m_toolsRebar.Create(this);
   UpdateWorkArea();
   if (ShowCommandSetting().Get() == Wex::SW_SHOWMAXIMIZED)
     widget->showMaximized();
@@ -262,6 +298,11 @@ void CDocumentTemplateFrame::UpdateWorkArea() {
     return;
   }
   DestroyEmptyWorkArea();
+  // While testing, the explorer stays as it is, hidden behind the test batch.
+  if (m_testBatch) {
+    ShowWorkArea(m_testBatch);
+    return;
+  }
   Wex::CWindow* target = nullptr;
   if (m_definition->GetTemplateNodes()->GetCount() > 0) {
     if (!m_explorerFrame) {
@@ -361,6 +402,11 @@ bool CDocumentTemplateFrame::QuerySaveChanges() {
 bool CDocumentTemplateFrame::CanClose() { return QuerySaveChanges(); }
 
 Wex::LRESULT CDocumentTemplateFrame::OnClose(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool&) {
+  // Closing the window while testing only ends the test.
+  if (m_testBatch) {
+    CloseTestBatch();
+    return 0;
+  }
   if (!CanClose()) return 0;
   if (m_owner) {
     m_owner->OnEditorClosing(this);
@@ -391,6 +437,10 @@ Wex::LRESULT CDocumentTemplateFrame::OnDestroy(Wex::UINT, Wex::WPARAM, Wex::LPAR
   }
   // The work-area windows go first, so that each keeps what it keeps (the explorer frame its layout).
   SetWorkAreaWindow(nullptr);
+  if (CBatchExplorerFrame* test = std::exchange(m_testBatch, nullptr)) {
+    test->DestroyWindow();
+    delete test;
+  }
   DestroyExplorerFrame();
   DestroySectionLinkFrame();
   DestroyEmptyWorkArea();
@@ -406,9 +456,14 @@ void CDocumentTemplateFrame::OnIdleUpdate() {
   const Qel::CUnicodeString caption = GetCaption();
   if (GetWindowText() != caption) SetWindowText(caption);
   if (m_statusBar.IsWindow() && m_statusBar.IsWindowVisible()) m_statusBar.UpdatePanes();
+  // A test batch whose window went by itself ends the test.
+  if (m_testBatch && !m_testBatch->IsWindow()) ForgetClosedTestBatch();
+  if (m_toolsRebar.IsWindow()) m_toolsRebar.OnIdleUpdate();
 }
 
 void CDocumentTemplateFrame::SelectObjects(const Qel::CArray<Qel::CPtr<Qel::IObject>>& objects) {
+  // The hidden definition explorer shows nothing of a test batch's objects.
+  if (m_testBatch) return;
   if (m_explorerFrame) m_explorerFrame->ShowObjects(objects);
 }
 
@@ -456,7 +511,30 @@ void CDocumentTemplateFrame::OnNewSection() {
   step.Commit(section.Get(), false);
 }
 
-void CDocumentTemplateFrame::OnUpdateNewSection(Wex::CCmdUI* ui) { ui->Enable(bool(m_definition)); }
+void CDocumentTemplateFrame::OnUpdateNewSection(Wex::CCmdUI* ui) { ui->Enable(bool(m_definition) && !IsTesting()); }
+
+// A section of another definition of the project, copied into this one.
+void CDocumentTemplateFrame::OnImportSection() {
+  if (!m_definition || IsTesting()) return;
+  auto* definitions = dynamic_cast<IDocumentTemplatesDB*>(m_definition->GetDatabase().Get());
+  if (!definitions) return;
+  CSelectionUndoStep step(m_undoStack.Get(), GetSafeHwnd(), CSelectionUndoEvent::CSelection());
+  CImportSectionDlg dialog(definitions, m_definition->GetId(), GetSafeHwnd());
+  if (dialog.exec() != QDialog::Accepted) return;
+  const Qel::CPtr<ISectionTemplate> section = dialog.GetSection();
+  if (!section) {
+    // Removed by someone else between choosing and OK.
+    Qel::MessageBoxW(Qel::CMessage("MSG_EN_OBJECT_DELETED", dialog.GetSectionName()), 0, {}, GetSafeHwnd());
+    return;
+  }
+  FormsController::ImportSection(m_definition.Get(), section.Get());
+}
+
+void CDocumentTemplateFrame::OnUpdateImportSection(Wex::CCmdUI* ui) {
+  // Only another definition of the project has sections to give.
+  auto* definitions = m_definition ? dynamic_cast<IDocumentTemplatesDB*>(m_definition->GetDatabase().Get()) : nullptr;
+  ui->Enable(definitions && !IsTesting() && definitions->GetCount() > 1);
+}
 
 void CDocumentTemplateFrame::OnUndo() {
   if (!m_undoStack) Qel::GenerateInternalError();
@@ -464,7 +542,7 @@ void CDocumentTemplateFrame::OnUndo() {
 }
 
 void CDocumentTemplateFrame::OnUpdateUndo(Wex::CCmdUI* ui) {
-  ui->Enable(IsPropertiesFree() && m_undoStack && m_undoStack->CanUndo());
+  ui->Enable(!IsTesting() && IsPropertiesFree() && m_undoStack && m_undoStack->CanUndo());
 }
 
 void CDocumentTemplateFrame::OnRedo() {
@@ -473,7 +551,7 @@ void CDocumentTemplateFrame::OnRedo() {
 }
 
 void CDocumentTemplateFrame::OnUpdateRedo(Wex::CCmdUI* ui) {
-  ui->Enable(IsPropertiesFree() && m_undoStack && m_undoStack->CanRedo());
+  ui->Enable(!IsTesting() && IsPropertiesFree() && m_undoStack && m_undoStack->CanRedo());
 }
 
 void CDocumentTemplateFrame::OnToggleStatusBar() {

@@ -9,18 +9,22 @@
 #include "EngineSync.h"
 #include "Frame/FrameWindowEx.h"
 #include "Frame/PellomarStatusBar.h"
+#include "Scripts/ScriptHolder.h"
 #include "Shared/CollectionNotifyImpl.h"
 #include "Shared/ObjectSelector.h"
 #include "TemplateEditor/DocumentTemplateEditor.h"
+#include "TemplateEditor/Frame/DocumentTemplateToolsRebar.h"
 #include "WexApp.h"
 #include "WexMenu.h"
 
 #include <Qt>
 #include <memory>
 
+class CBatchExplorerFrame;
 class CCreateSectionLinkFrame;
 class CDocTemplateExplorerFrame;
 class CEmptyClientView;
+class CMainLayoutControl;
 
 class CDocumentTemplateStatusBar : public CPellomarStatusBar {
 public:
@@ -37,9 +41,19 @@ public:
     ID_CLOSE = 40456,
     ID_SAVE = 40457,
     ID_NEW_SECTION = 40117,
+    ID_IMPORT_SECTION = 41131,
     ID_UNDO = 0xE12B,
     ID_REDO = 0xE12C,
     ID_TOGGLE_STATUS_BAR = 40020,
+    ID_PROPERTIES = 40384,
+    ID_TOGGLE_STANDARD_BAR = 40408,
+    ID_HELP = 40014,
+    ID_FEEDBACK = 40891,
+    ID_TEST_BATCH = 40919,
+    ID_CLOSE_TEST_BATCH = 40946,
+    ID_LEAVE_TEST = 40912,
+    ID_RULES_SCRIPT_MODULE = 40901,
+    ID_EXPORT_SCRIPT_MODULE = 40902,
   };
   static constexpr const char* kSettingsSection = "Shell\\DocumentTemplateFrame";
 
@@ -61,6 +75,8 @@ public:
   void UpdateWorkArea();
 
   FormsController::IDocumentTemplate* GetDocumentTemplate() const { return m_definition.Get(); }
+  // The root of the bound definition's form layout; null while no definition is bound.
+  CMainLayoutControl* GetLayoutRoot() const { return m_layoutRoot.get(); }
   bool IsTemplateModified() const;
   Qel::CUnicodeString GetCaption() const;
   // Stores the definition's changes; false when the user declined to store an invalid definition disabled.
@@ -73,10 +89,36 @@ public:
   CDocTemplateExplorerFrame* GetExplorerFrame() const { return m_explorerFrame; }
   CCreateSectionLinkFrame* GetSectionLinkFrame() const { return m_sectionLinkFrame; }
   CDocumentTemplateStatusBar& GetStatusBarWindow() { return m_statusBar; }
+  CDocumentTemplateToolsRebar& GetToolsRebar() { return m_toolsRebar; }
+
+  // ---- testing the definition on a test batch (DocumentTemplateCommands.cpp)
+  // The test batch's explorer while the editor tests, else null.
+  CBatchExplorerFrame* GetTestBatchFrame() const { return m_testBatch; }
+  // The definition's own test document is not offered; the tool bars ask for it all the same.
+  Wex::CWindow* GetTestDocumentFrame() const { return nullptr; }
+  bool IsTesting() const { return m_testBatch != nullptr; }
+  // The user picks a test batch; it takes the work area in place of the definition's explorer.
+  void TestBatch();
+  // Closes the test batch when its window agrees; the explorer comes back.
+  void CloseTestBatch();
+  void CloseTestMode();
+  // Lets the test batch go without asking (the editor switches definitions).
+  void DestroyTestBatch();
+  bool IsTestBatchDocumentModified() const;
+  bool SaveTestBatchDocument();
   Wex::CMenuBar& GetMenuBar() { return m_menuBar; }
   FormsController::ISectionTemplate* GetShownSection() const;
   void ShowSection(FormsController::ISectionTemplate* section);
   Qel::CUnicodeString GetHelpTopic() const { return "Templates/Templates_main"; }
+
+  // ---- script modules (DocumentTemplateScriptModules.cpp)
+  // The script editor over the module of the command (ID_RULES_SCRIPT_MODULE or ID_EXPORT_SCRIPT_MODULE); what it
+  // saves is one undo step.
+  void EditScriptModule(Wex::UINT id);
+  // What that editor shows, in order: the chosen module (editable), the other one, then the definition's scripts
+  // for reference.
+  static void MakeScriptModuleHolders(FormsController::IDocumentTemplate* definition, bool rulesFirst,
+                                      CScriptHolders& holders);
 
   // Runs the window modally over the parent until it is closed.
   void RunModal(Wex::HWND parent);
@@ -102,12 +144,25 @@ protected:
   void OnUpdateSave(Wex::CCmdUI* ui);
   void OnNewSection();
   void OnUpdateNewSection(Wex::CCmdUI* ui);
+  void OnImportSection();
+  void OnUpdateImportSection(Wex::CCmdUI* ui);
   void OnUndo();
   void OnUpdateUndo(Wex::CCmdUI* ui);
   void OnRedo();
   void OnUpdateRedo(Wex::CCmdUI* ui);
   void OnToggleStatusBar();
   void OnUpdateToggleStatusBar(Wex::CCmdUI* ui);
+  void OnProperties();
+  void OnUpdateNoTest(Wex::CCmdUI* ui);
+  void OnToggleBand(Wex::UINT id);
+  void OnUpdateToggleBand(Wex::CCmdUI* ui);
+  void OnHelp();
+  void OnFeedback();
+  void OnUpdateShellCommand(Wex::CCmdUI* ui);
+  void OnUpdateTestBatch(Wex::CCmdUI* ui);
+  void OnUpdateCloseTestBatch(Wex::CCmdUI* ui);
+  void OnUpdateLeaveTest(Wex::CCmdUI* ui);
+  void OnUpdateEmptyPane(Wex::CCmdUI* ui);
 
 private:
   void Bind(FormsController::IDocumentTemplate* definition);
@@ -117,18 +172,25 @@ private:
   void DestroyEmptyWorkArea();
   void ShowWorkArea(Wex::CWindow* target);
   bool IsPropertiesFree() const;
+  // The accelerators of editing, or of the test batch.
+  void InstallAccelerators(bool testBatch);
+  // The test batch's window is gone: the frame goes and editing comes back.
+  void ForgetClosedTestBatch();
 
   Qel::CPtr<FormsController::IDocumentTemplate> m_definition;
   IOwner* m_owner;
   Qel::CPtr<FormsController::IUndoStack> m_undoStack;
   std::unique_ptr<FormsController::CSyncPotentialWriter> m_writeLock;
+  std::unique_ptr<CMainLayoutControl> m_layoutRoot;
   Qel::CPtr<CCollectionNotifyFunctions<FormsController::ITemplateNode>> m_sectionsSink;
   int m_selectionLocks = 0;
   bool m_selectionChangedPending = false;
   CCreateSectionLinkFrame* m_sectionLinkFrame = nullptr;
   CDocTemplateExplorerFrame* m_explorerFrame = nullptr;
   CEmptyClientView* m_emptyWorkArea = nullptr;
+  CBatchExplorerFrame* m_testBatch = nullptr;
   Wex::CMenuBar m_menuBar;
+  CDocumentTemplateToolsRebar m_toolsRebar;
   CDocumentTemplateStatusBar m_statusBar;
   Wex::CMessageLoop m_loop;
 };

@@ -124,10 +124,31 @@ void CScaledView::ResetScaleCache() {
 
 // ---- zoom
 
-Qel::rational CScaledView::GetPresetZoom(Wex::UINT commandId) {
+Qel::rational FindScalePreset(Wex::UINT commandId) {
   for (const CZoomPreset& preset : kPresets)
     if (preset.commandId == commandId) return PresetZoom(preset);
-  Qel::GenerateInternalError();
+  return Qel::rational(0);
+}
+
+Wex::UINT FindScalePresetKey(const Qel::rational& ratio) {
+  for (const CZoomPreset& preset : kPresets)
+    if (PresetZoom(preset) == ratio) return preset.commandId;
+  return Wex::UINT(-1);
+}
+
+Wex::UINT StepScalePreset(const Qel::rational& ratio, bool larger) {
+  for (size_t i = 0; i < kPresets.size(); ++i) {
+    if (!(PresetZoom(kPresets[i]) == ratio)) continue;
+    if (larger) return kPresets[i == 0 ? 0 : i - 1].commandId;
+    return kPresets[std::min(i + 1, kPresets.size() - 1)].commandId;
+  }
+  return Wex::UINT(-1);
+}
+
+Qel::rational CScaledView::GetPresetZoom(Wex::UINT commandId) {
+  const Qel::rational zoom = FindScalePreset(commandId);
+  if (zoom.Numerator() == 0) Qel::GenerateInternalError();
+  return zoom;
 }
 
 void CScaledView::SetZoomPreset(Wex::UINT commandId) {

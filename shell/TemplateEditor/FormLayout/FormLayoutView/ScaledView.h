@@ -6,6 +6,14 @@
 #include "QelGeometry.h"
 #include "WexScrollFrame.h"
 
+// The zoom of a preset command; the zero ratio for any other command.
+Qel::rational FindScalePreset(Wex::UINT commandId);
+// The preset command whose zoom equals the ratio in value; UINT(-1) when none does.
+Wex::UINT FindScalePresetKey(const Qel::rational& ratio);
+// The preset one step larger or smaller than the ratio's own, staying at either end; UINT(-1) when the ratio is
+// no preset.
+Wex::UINT StepScalePreset(const Qel::rational& ratio, bool larger);
+
 class CScaledView : public Wex::CScrollFrameWindow {
   WEX_DECLARE_MESSAGE_MAP()
 public:

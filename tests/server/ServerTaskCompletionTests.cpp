@@ -1,0 +1,529 @@
+// Completing a received task in the task explorer on a real processing server: what the check asks by the task's
+// stage and by what its documents still have, the exceptions stage that lets no document go unassigned, and the
+// commands' rules by station and role.
+
+#include "../shell/AppTestSupport.h"
+#include "EngineObjects.h"
+#include "EngineServer.h"
+#include "EngineResults.h"
+#include "Explorer/BatchSuperGridView.h"
+#include "Explorer/ObjectItem.h"
+#include "Explorer/TaskExplorerFrame.h"
+#include "Explorer/ThumbnailView.h"
+#include "Frame/CommandHiding.h"
+#include "Frame/LumoApp.h"
+#include "Frame/MainFrame.h"
+#include "Frame/StationType.h"
+#include "Project/ServerLogin.h"
+#include "QelMessage.h"
+#include "QelSetup.h"
+#include "Shared/Keyring.h"
+#include "TestSupport.h"
+#include "Verification/FieldVerificationView.h"
+#include "Verification/GroupVerificationView.h"
+#include "Verification/TextCuttingControl.h"
+#include "Verification/VerificationDialog.h"
+#include "Verification/VerificationFrame.h"
+#include "WexApp.h"
+#include "BatchExport.h"
+#include "ExportOptions.h"
+#include "server/PgConnection.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace QvServerTest {
+FormsController::Server::CPgConnection& Admin();
+}
+
+namespace QV_FILE_NS {
+
+using namespace FormsController;
+using QvServerTest::Admin;
+
+namespace {
+
+bool TaskCompletionInside() { return qEnvironmentVariableIsSet("QV_SERVER_INSIDE"); }
+
+Qel::CPtr<IServerConnection> TaskCompletionConnection(const QString& address, const QString& user) {
+  auto connection =
+      Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections")->CreateConnection();
+  connection->SetAddress(address);
+  connection->SetUserName(user);
+  connection->SetPassword(user + "-pass");
+  return connection;
+}
+
+// A project whose batch Monday holds eight one-page documents, with queues at batch assembling, verification,
+// validation, batch validation, export confirmation and the exceptions, in that order. Users: a set-up user who puts the work
+// there, a validator, a senior corrector and a verifier.
+class ServerInsideTaskCompletion : public testing::Test {
+protected:
+  void SetUp() override {
+    if (!TaskCompletionInside()) GTEST_SKIP() << "runs inside ServerCluster.ServerTestsRunInAThrowAwayCluster";
+    if (!CKeyring::IsAvailable())
+      GTEST_SKIP() << "no Secret Service on the session bus; run the tests through scripts/with-keyring";
+    RegisterEngineClasses();
+    static const bool made = [] {
+      Admin().ExecScript(
+          "CREATE ROLE tcomp_setup LOGIN PASSWORD 'tcomp_setup-pass' IN ROLE qv_setup;"
+          "CREATE ROLE tcomp_val LOGIN PASSWORD 'tcomp_val-pass' IN ROLE qv_validator;"
+          "CREATE ROLE tcomp_senior LOGIN PASSWORD 'tcomp_senior-pass' IN ROLE qv_senior_corrector;"
+          "CREATE ROLE tcomp_vera LOGIN PASSWORD 'tcomp_vera-pass' IN ROLE qv_verifier;");
+      return true;
+    }();
+    (void)made;
+    AppTest::UseFreshSettings();
+    Qel::CSetup<bool>("Shell\\Options\\AutoTaskReceive", "ShowAutoTaskReceiveConfirmationDialogs", true).Set(false);
+    Qel::CSetup<bool>("Shell\\Options\\AutoTaskReceive", "IsAutoTaskReceiveModeOn", true).Set(false);
+
+    static int counter = 0;
+    name = QStringLiteral("Task completion %1").arg(++counter);
+    const QString server =
+        QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT"));
+    Qel::CPtr<IProject> local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    local->CreateProject(QvTest::NewTempDir(), "Completion", 0);
+    const Qel::CPtr<IBatch> monday = local->GetBatches()->AddNew("Monday");
+    const QString folder = QvTest::NewTempDir();
+    Qel::CArray<Qel::CUnicodeString> files;
+    for (int i = 0; i < 8; ++i) {
+      QImage image(200 + i, 150, QImage::Format_RGB32);
+      image.fill(Qt::white);
+      files.Add(QStringLiteral("%1/c%2.png").arg(folder).arg(i));
+      image.save(files[i].Q());
+    }
+    monday->AddImageFiles(files, nullptr, nullptr, nullptr, 0);
+    Fill(local.Get(), monday.Get());
+    const Qel::CPtr<IServerConnection> setup = TaskCompletionConnection(server, "tcomp_setup");
+    address = local->UploadToServer(setup.Get(), name).Q();
+    local->CloseProject();
+    serverName = setup->GetServerName();
+    projectId = Admin().Exec("SELECT id FROM qv_projects WHERE name = $1", {name}).Int(0, 0);
+    int position = 0;
+    for (int stage : {300, 400, 500, 600, 700, 1000})
+      Admin().Exec("INSERT INTO qv_queues (project_id, stage, position) VALUES ($1, $2, $3)",
+                   {QString::number(projectId), QString::number(stage), QString::number(++position)});
+  }
+  void TearDown() override {
+    if (!TaskCompletionInside() || !CKeyring::IsAvailable()) return;
+    Admin().Exec("DELETE FROM qv_tickets");
+    CKeyring::DeletePassword(Qel::CUnicodeString("server:") + serverName);
+  }
+
+  // More content of the project before it goes to the server.
+  virtual void Fill(IProject*, IBatch*) {}
+
+  // The set-up user puts a task at the stage over the documents of Monday with these indexes.
+  void CreateTask(int stage, const std::vector<int>& indexes) {
+    Qel::CPtr<IProject> setup = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    const Qel::CPtr<IServerConnection> connection = TaskCompletionConnection(address, "tcomp_setup");
+    setup->OpenServerProject(connection.Get());
+    const Qel::CPtr<IBatchDocuments> documents = setup->GetBatches()->GetAt(0)->GetDocuments();
+    Qel::CArray<Qel::CPtr<IDocument>> chosen;
+    for (int index : indexes) chosen.Add(documents->GetAt(index));
+    ASSERT_TRUE(connection->GetTaskManager()->CreateTask(setup.Get(), stage, chosen, {}, nullptr, -1, 0, 0, -1));
+    setup->CloseProject();
+  }
+
+  // What analysis, rule checking and recognition left on a document, as the engine stores it.
+  struct CDocumentState {
+    bool analysed = true;
+    bool assemblingError = false;
+    bool ruleError = false;
+    int charsToVerify = 0;
+  };
+  void SetDocumentState(IDocument* document, const CDocumentState& state) {
+    const QByteArray sql = QStringLiteral("UPDATE qv_project_%1.qv_documents SET is_analyzed = $1, rule_errors = $2, "
+                                         "verify_chars = $3, assembly_errors = $4 WHERE id = $5")
+                               .arg(projectId)
+                               .toUtf8();
+    Admin().Exec(sql.constData(),
+                 {state.analysed ? "1" : "0", state.ruleError ? "1" : "0", QString::number(state.charsToVerify),
+                  state.assemblingError ? R"([{"kind":1,"page":0,"item":0,"text":"missing page"}])" : "[]",
+                  QString::number(document->GetId())});
+  }
+
+  // Each task's stage, whether a station holds it and whether it is finished, in id order.
+  QStringList Tasks() {
+    QStringList rows;
+    auto r = Admin().Exec(
+        "SELECT stage, ticket_id IS NOT NULL, finished_at IS NOT NULL FROM qv_tasks WHERE project_id = $1 ORDER BY id",
+        {QString::number(projectId)});
+    for (int i = 0; i < r.Rows(); i++)
+      rows << QStringLiteral("%1 %2%3")
+                  .arg(r.Text(i, 0), r.Text(i, 1) == u"t" ? "held" : "waiting", r.Text(i, 2) == u"t" ? " done" : "");
+    return rows;
+  }
+
+  // Starts the station logged in as the user and runs body once the project is open in the main window.
+  bool Run(int station, const char* user, const std::function<void(CMainFrame&)>& body) {
+    SaveServerCredentials(serverName, user, QString::fromLatin1(user) + "-pass");
+    AppTest::CStart start;
+    start.commandLine = station == ST_Verificator ? "/Station:Verificator" : "/Station:Validator";
+    return AppTest::RunApp(start, [&](CLumoApp&) {
+      CMainFrame& frame = GetMainFrame();
+      if (!frame.OpenProjectByPath(address)) {
+        ADD_FAILURE() << "the project did not open";
+        return;
+      }
+      if (!Wex::WexIsQuitting()) body(frame);
+    });
+  }
+
+  // Takes the waiting task of the stage into the main window as the take command does.
+  static CTaskExplorerFrame* OpenTaskOfStage(CMainFrame& frame, int stage) {
+    const Qel::CPtr<IEnterpriseTask> task = frame.GetTaskManager()->ReceiveTask(frame.GetWorkspace(), stage, 0);
+    if (!task) return nullptr;
+    frame.GetTasks().OpenTask(task.Get());
+    return dynamic_cast<CTaskExplorerFrame*>(frame.GetWorkAreaWindow());
+  }
+
+  QString name, address;
+  qint64 projectId = 0;
+  Qel::CUnicodeString serverName;
+};
+
+QString TaskCompletionText(const char* key) { return Qel::GetMessageText(key).Q(); }
+
+// The error question as the user reads it, its kinds in the order given.
+QString TaskCompletionErrors(std::initializer_list<const char*> kinds) {
+  QStringList list;
+  for (const char* kind : kinds) list << TaskCompletionText(kind);
+  return Qel::CMessage("MSG_TASK_ERRORS_LIST_STR", Qel::CUnicodeString(list.join(", "))).Q();
+}
+
+TEST_F(ServerInsideTaskCompletion, TheCompletionCheckAsksByTheStageAndWhatTheTasksDocumentsStillHave) {
+  // Two documents per stage: the first of each pair is "a", the second "b".
+  CreateTask(300, {0, 1});
+  CreateTask(500, {2, 3});
+  CreateTask(600, {4, 5});
+  CreateTask(1000, {6, 7});
+  const QString unprocessed = TaskCompletionText("MSG_SH_CLOSE_TASK_WITH_UNPROCESSED_DOCS");
+  const QString assembling = TaskCompletionErrors({"MSG_TASK_HAS_ASSEMBLING_ERROR"});
+  struct Case {
+    const char* name;
+    int stage;
+    CDocumentState a, b;
+    bool setAsideB;            // b is held for a pending exception task
+    std::vector<int> answers;  // to the questions, in order
+    QStringList asked;
+    bool answer;
+  };
+  const CDocumentState clean, waiting{false}, rule{true, false, true}, chars{true, false, false, 3},
+      unassembled{true, true}, everything{true, true, true, 2}, waitingUnassembled{false, true};
+  const QString ruleOnly = TaskCompletionErrors({"MSG_TASK_HAS_RULE_ERROR"});
+  const QString all =
+      TaskCompletionErrors({"MSG_TASK_HAS_ASSEMBLING_ERROR", "MSG_TASK_HAS_RULE_ERROR", "MSG_TASK_HAS_NEED_VERIFICATION_CHARS"});
+  const Case cases[] = {
+      {"nothing left (analysed without a definition: processed): no question", 500, clean, clean, false, {}, {},
+       true},
+      {"unprocessed, the user stays", 500, waiting, clean, false, {Qel::IDNO}, {unprocessed}, false},
+      {"unprocessed, the user goes on", 500, clean, waiting, false, {Qel::IDYES}, {unprocessed}, true},
+      {"only rule errors: no separator", 500, rule, clean, false, {Qel::IDNO}, {ruleOnly}, true},
+      {"every kind, in order; Cancel stays", 500, unassembled, everything, false, {Qel::IDCANCEL}, {all}, false},
+      {"kinds spread over two documents", 500, CDocumentState{true, true}, chars, false, {Qel::IDNO},
+       {TaskCompletionErrors({"MSG_TASK_HAS_ASSEMBLING_ERROR", "MSG_TASK_HAS_NEED_VERIFICATION_CHARS"})}, true},
+      {"a document set aside is left to its exception task", 500, clean, everything, true, {}, {}, true},
+      {"assembling: unprocessed, then the assembling question", 300, waitingUnassembled, clean, false,
+       {Qel::IDYES, Qel::IDNO}, {unprocessed, assembling}, true},
+      {"assembling: rule errors and characters do not count", 300, rule, chars, false, {}, {}, true},
+      {"batch validation asks nothing", 600, waiting, everything, false, {}, {}, true},
+      {"the exceptions ask nothing", 1000, waiting, everything, false, {}, {}, true},
+  };
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run(ST_Validator, "tcomp_val", [&](CMainFrame& frame) {
+    CTaskExplorerFrame* explorer = nullptr;
+    int stage = -1;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      if (c.stage != stage) {
+        if (explorer) frame.GetTaskManager()->ReturnTask(explorer->GetTask());
+        explorer = OpenTaskOfStage(frame, stage = c.stage);
+        ASSERT_TRUE(explorer);
+      }
+      Qel::CArray<Qel::CPtr<IDocument>> own;
+      const Qel::CPtr<IBatchDocuments> documents = explorer->GetBatch()->GetDocuments();
+      for (int i = 0; i < documents->GetCount(); ++i)
+        if (explorer->IsTaskDocument(documents->GetAt(i).Get())) own.Add(documents->GetAt(i));
+      ASSERT_EQ(own.GetSize(), 2);
+      SetDocumentState(own[0].Get(), c.a);
+      SetDocumentState(own[1].Get(), c.b);
+      Qel::CArray<Qel::CPtr<IDocument>> aside;
+      if (c.setAsideB) aside.Add(own[1]);
+      explorer->AddPendingExceptionTask(aside, "Aside");
+      messages.Clear();
+      for (int answer : c.answers) messages.PushAnswer(answer);
+      EXPECT_EQ(explorer->QueryCompleteTask(), c.answer);
+      QStringList asked;
+      for (const auto& record : messages.Records()) asked << record.text.Q();
+      EXPECT_EQ(asked, c.asked);
+      if (c.setAsideB) explorer->ReleaseDocumentFromPendingTask(own[1]->GetId());
+    }
+  }));
+}
+
+TEST_F(ServerInsideTaskCompletion, YesToTheErrorQuestionLeadsToTheDocumentWithErrorsAndKeepsTheTask) {
+  CreateTask(500, {0, 1, 2});
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run(ST_Validator, "tcomp_val", [&](CMainFrame& frame) {
+    CTaskExplorerFrame* explorer = OpenTaskOfStage(frame, 500);
+    ASSERT_TRUE(explorer);
+    const Qel::CPtr<IBatchDocuments> documents = explorer->GetBatch()->GetDocuments();
+    for (int i = 0; i < 3; ++i) SetDocumentState(documents->GetAt(i).Get(), {});
+    SetDocumentState(documents->GetAt(1).Get(), {true, false, true});
+    // The main window's Tasks menu offers the command while the task explorer holds the work area.
+    Wex::CCmdUI offered(CTaskExplorerFrame::ID_COMPLETE_TASK);
+    offered.DoUpdate(&frame, true);
+    EXPECT_TRUE(offered.IsEnabled());
+    messages.PushAnswer(Qel::IDYES);
+    frame.SendMessage(Wex::WM_COMMAND, CTaskExplorerFrame::ID_COMPLETE_TASK);
+    // The document has no form to show its errors in: the walk says so in the task's own words.
+    ASSERT_EQ(messages.Records().size(), 2u);
+    EXPECT_EQ(messages.Records()[0].text.Q(), TaskCompletionErrors({"MSG_TASK_HAS_RULE_ERROR"}));
+    EXPECT_EQ(messages.Records()[1].text, Qel::GetMessageText("MSG_SH_TASK_DOCUMENT_ERROR_SEARCH_FINISHED"));
+    EXPECT_EQ(explorer->GetOpenDocument(), documents->GetAt(1).Get());
+    EXPECT_EQ(frame.GetWorkAreaWindow(), explorer);
+    EXPECT_EQ(Tasks(), QStringList{"500 held"});
+
+    // No: the task goes on to the next queue, and the main window back to the queues.
+    messages.Clear();
+    messages.PushAnswer(Qel::IDNO);
+    frame.SendMessage(Wex::WM_COMMAND, CTaskExplorerFrame::ID_COMPLETE_TASK);
+    EXPECT_EQ(Tasks(), QStringList{"600 waiting"});
+    EXPECT_EQ(dynamic_cast<CTaskExplorerFrame*>(frame.GetWorkAreaWindow()), nullptr);
+    EXPECT_EQ(frame.GetTasks().GetHeldTask(), nullptr);
+    EXPECT_TRUE(frame.IsQueuesWorkArea());
+  }));
+}
+
+TEST_F(ServerInsideTaskCompletion, AnExceptionsTaskIsCompletedOnlyWhenEveryDocumentWentToAnExceptionTask) {
+  CreateTask(1000, {0, 1});
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run(ST_Validator, "tcomp_senior", [&](CMainFrame& frame) {
+    CTaskExplorerFrame* explorer = OpenTaskOfStage(frame, 1000);
+    ASSERT_TRUE(explorer);
+    const Qel::CPtr<IBatchDocuments> documents = explorer->GetBatch()->GetDocuments();
+    Qel::CArray<Qel::CPtr<IDocument>> first, second;
+    first.Add(documents->GetAt(0));
+    second.Add(documents->GetAt(1));
+    explorer->AddPendingExceptionTask(first, "Torn");
+    frame.SendMessage(Wex::WM_COMMAND, CTaskExplorerFrame::ID_COMPLETE_TASK);
+    ASSERT_EQ(messages.Records().size(), 1u);
+    EXPECT_EQ(messages.Records()[0].text, Qel::GetMessageText("ERR_SH_TASK_HAS_UNASSIGNED_DOCS"));
+    EXPECT_EQ(Tasks(), QStringList{"1000 held"}) << "nothing made, nothing handed back";
+    EXPECT_EQ(explorer->GetPendingExceptionTasks().size(), 1u);
+
+    messages.Clear();
+    explorer->AddPendingExceptionTask(second, "Blurred");
+    frame.SendMessage(Wex::WM_COMMAND, CTaskExplorerFrame::ID_COMPLETE_TASK);
+    for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
+    // The last queue: the task is finished, and its documents wait in the two new exception tasks.
+    EXPECT_EQ(Tasks(), (QStringList{"1000 waiting done", "1000 waiting", "1000 waiting"}));
+    EXPECT_TRUE(frame.IsQueuesWorkArea());
+  }));
+}
+
+TEST_F(ServerInsideTaskCompletion, EveryTaskCommandIsOfferedByStationAndRole) {
+  CreateTask(300, {0, 1});
+  CreateTask(300, {2, 3});
+  CreateTask(300, {4, 5});
+  enum { Validator, SeniorCorrector, Verifier, UserCount };
+  struct User {
+    int station;
+    const char* name;
+  };
+  const User users[UserCount] = {
+      {ST_Validator, "tcomp_val"}, {ST_Validator, "tcomp_senior"}, {ST_Verificator, "tcomp_vera"}};
+  struct Rule {
+    const char* name;
+    Wex::UINT id;
+    bool offered[UserCount];  // enabled and not hidden, with a document of the task selected
+  };
+  const Rule rules[] = {
+      {"complete the task", CTaskExplorerFrame::ID_COMPLETE_TASK, {true, true, false}},
+      {"postpone", CTaskExplorerFrame::ID_POSTPONE_TASK, {true, true, false}},
+      {"send the task on", CTaskExplorerFrame::ID_SEND_TASK_ON, {true, true, true}},
+      {"send documents to exceptions", CTaskExplorerFrame::ID_SEND_DOCUMENTS_TO_EXCEPTIONS, {true, true, false}},
+      {"verify", CBatchExplorerFrame::ID_VERIFY, {true, true, true}},
+      {"recognise", CBatchExplorerFrame::ID_RECOGNIZE, {true, true, true}},
+      {"analyse", CBatchExplorerFrame::ID_ANALYZE, {true, true, true}},
+      {"check rules (no definition)", CBatchExplorerFrame::ID_CHECK_RULES, {false, false, false}},
+      {"assemble", CBatchExplorerFrame::ID_ASSEMBLE_DOCUMENTS, {true, true, true}},
+      {"update definitions", CBatchExplorerFrame::ID_UPDATE_TO_LATEST, {true, true, true}},
+      {"set definition", CBatchExplorerFrame::ID_SET_DEFINITION, {true, true, true}},
+      {"rotate page images", CBatchExplorerFrame::ID_PAGE_IMAGE_FIRST, {true, true, true}},
+      {"page resolution", CBatchExplorerFrame::ID_SET_RESOLUTION, {true, true, true}},
+      {"save page images", CBatchExplorerFrame::ID_SAVE_PAGE_IMAGES, {true, true, true}},
+      {"page properties of a bare page", CBatchExplorerFrame::ID_PAGE_PROPERTIES, {true, true, true}},
+      {"document priority", CBatchExplorerFrame::ID_DOCUMENT_PRIORITY_FIRST, {false, true, false}},
+      {"batch priority", CBatchExplorerFrame::ID_BATCH_PRIORITY_FIRST, {false, true, false}},
+      {"batch type", CBatchExplorerFrame::ID_CHANGE_BATCH_TYPE, {false, true, false}},
+      {"next document error", CBatchExplorerFrame::ID_NEXT_DOCUMENT_ERROR, {true, true, true}},
+      {"next unassembled document", CBatchExplorerFrame::ID_NEXT_UNASSEMBLED, {true, true, true}},
+      {"export", CBatchExplorerFrame::ID_EXPORT, {false, false, false}},
+  };
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  for (int user = Validator; user < UserCount; ++user) {
+    SCOPED_TRACE(users[user].name);
+    EXPECT_TRUE(Run(users[user].station, users[user].name, [&](CMainFrame& frame) {
+      CTaskExplorerFrame* explorer = OpenTaskOfStage(frame, 300);
+      ASSERT_TRUE(explorer);
+      explorer->SwitchPagesView(false);
+      CThumbnailView* thumbnails = explorer->GetThumbnailView();
+      ASSERT_TRUE(thumbnails);
+      explorer->SetActiveView(thumbnails->GetSafeHwnd());
+      const Qel::CPtr<IBatchDocuments> documents = explorer->GetBatch()->GetDocuments();
+      for (int i = 0; i < documents->GetCount(); ++i)
+        if (explorer->IsTaskDocument(documents->GetAt(i).Get())) {
+          thumbnails->SelectObjects({documents->GetAt(i)}, {});
+          break;
+        }
+      for (const Rule& rule : rules) {
+        SCOPED_TRACE(rule.name);
+        Wex::CCmdUI ui(rule.id);
+        ui.DoUpdate(explorer, true);
+        EXPECT_EQ(ui.IsEnabled() && !IsShellCommandHidden(rule.id), rule.offered[user]);
+      }
+    }));
+  }
+  for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
+}
+
+// Monday also holds a claim whose amount was read "12O", its last character unsure.
+class ServerInsideTaskCompletionFlow : public ServerInsideTaskCompletion {
+protected:
+  void Fill(IProject* local, IBatch* monday) override {
+    const Qel::CPtr<IDocumentTemplate> definition = local->GetDocumentDefinitions()->AddNew("Claim");
+    const Qel::CPtr<ITemplateNodes> nodes = definition->GetTemplateNodes();
+    const Qel::CPtr<ITemplateNode> section = nodes->GetCount() ? nodes->GetAt(0) : nodes->CreateNode(TNT_Section);
+    amount = section->GetChildNodes()->CreateNode(TNT_Text, "Amount")->GetId();
+    const Qel::CPtr<IDocument> claim = monday->GetDocuments()->AddNew("Claim 1");
+    claim->SetTemplate(definition.Get(), 0, 0);
+    Qel::CArray<int> confidence;
+    for (int c : {95, 90, 20}) confidence.Add(c);
+    claim->SetFieldValue(amount, "12O", FVT_Text, true, confidence);
+    MarkDocumentsRecognized({claim});
+  }
+  int64_t amount = 0;
+};
+
+TEST_F(ServerInsideTaskCompletionFlow, AReceivedTaskIsVerifiedCompletedAndWaitsInTheNextQueueWithTheCorrection) {
+  CreateTask(300, {8});
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  bool dialogClosed = false;
+  qint64 taskId = -1;
+  EXPECT_TRUE(Run(ST_Validator, "tcomp_val", [&](CMainFrame& frame) {
+    CTaskExplorerFrame* explorer = OpenTaskOfStage(frame, 300);
+    ASSERT_TRUE(explorer);
+    taskId = explorer->GetTask()->GetId();
+    const Qel::CPtr<IDocument> claim = explorer->GetBatch()->GetDocuments()->GetAt(8);
+    ASSERT_TRUE(explorer->IsTaskDocument(claim.Get()));
+    // The claim selected in the grid, as a click selects it.
+    explorer->SwitchPagesView(true);
+    CBatchSuperGridView* grid = explorer->GetGridView();
+    ASSERT_TRUE(grid);
+    CObjectItem* item = CObjectItem::FindItemByObject(CObjectItem::FromTreeItem(grid->GetRootItem()), claim.Get(), true);
+    ASSERT_TRUE(item);
+    grid->SelectItems({item});
+    explorer->SetActiveView(grid->GetSafeHwnd());
+
+    // In the verification window the unsure O becomes a zero, by keyboard, whichever view shows it first; the
+    // rest is confirmed to the end of the run.
+    QTimer::singleShot(0, [&] {
+      auto* dialog = dynamic_cast<CVerificationDialog*>(
+          Wex::CWindow::FromHandlePermanent(Wex::CModalState::GetCurrentModalWindow()));
+      ASSERT_NE(dialog, nullptr) << "the verification window is the modal window";
+      QPointer<QWidget> window = dialog->GetSafeHwnd();
+      QApplication::setActiveWindow(window);
+      if (CGroupVerificationView* group = dialog->GetFrame()->GetGroupView(); group && group->GetSafeHwnd()->isVisible()) {
+        QTest::keyClick(group->GetSafeHwnd(), Qt::Key_0);
+      } else {
+        CFieldVerificationView* view = dialog->GetFrame()->GetFieldView();
+        ASSERT_TRUE(view && view->GetFieldWindow());
+        QWidget* field = view->GetFieldWindow()->GetSafeHwnd();
+        QTest::keyClick(field, Qt::Key_Right);
+        QTest::keyClick(field, Qt::Key_Right);
+        QTest::keyClick(field, Qt::Key_0);
+      }
+      for (int pressed = 0; window && dialog->GetSession()->GetCurrentGroup() && pressed < 20; ++pressed) {
+        if (CGroupVerificationView* group = dialog->GetFrame()->GetGroupView(); group && group->GetSafeHwnd()->isVisible())
+          QTest::keyClick(group->GetSafeHwnd(), Qt::Key_Return, Qt::ControlModifier);
+        else if (CFieldVerificationView* view = dialog->GetFrame()->GetFieldView(); view && view->GetFieldWindow())
+          QTest::keyClick(view->GetFieldWindow()->GetSafeHwnd(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+      }
+      QCoreApplication::processEvents();
+      dialogClosed = !window || !dialog->IsWindow();
+    });
+    frame.SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_VERIFY);
+    EXPECT_TRUE(dialogClosed);
+    EXPECT_TRUE(claim->IsVerified());
+    EXPECT_EQ(claim->GetCharsForVerificationCount(), 0);
+    ASSERT_EQ(frame.GetWorkAreaWindow(), explorer) << "the task is still open";
+    EXPECT_EQ(claim->GetFieldValue(amount)->GetText().Q(), QStringLiteral("120"));
+
+    // Nothing left to ask about: the task goes on to verification, and the main window back to the queues.
+    messages.Clear();
+    frame.SendMessage(Wex::WM_COMMAND, CTaskExplorerFrame::ID_COMPLETE_TASK);
+    for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
+    EXPECT_EQ(dynamic_cast<CTaskExplorerFrame*>(frame.GetWorkAreaWindow()), nullptr);
+    EXPECT_TRUE(frame.IsQueuesWorkArea());
+  }));
+  EXPECT_EQ(Tasks(), QStringList{"400 waiting"});
+
+  // A verifier's station asking the verification queue gets the task; the set-up user's export of the claim holds
+  // the corrected amount.
+  const Qel::CPtr<IServerConnection> verifier = TaskCompletionConnection(address, "tcomp_vera");
+  const Qel::CPtr<IEnterpriseTask> next = verifier->GetTaskManager()->ReceiveTask(nullptr, 400, 0);
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->GetId(), taskId);
+  verifier->GetTaskManager()->ReturnTask(next.Get());
+
+  RegisterExportClasses();
+  Qel::CPtr<IProject> setup = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  setup->OpenServerProject(TaskCompletionConnection(address, "tcomp_setup").Get());
+  const Qel::CPtr<IBatch> monday = setup->GetBatches()->GetAt(0);
+  Qel::CArray<Qel::CPtr<IDocument>> claims;
+  claims.Add(monday->GetDocuments()->GetAt(8));
+  std::vector<Export::CExportColumn> columns;
+  Export::AppendDefinitionColumns(claims[0]->GetTemplate()->GetTemplateNodes().Get(), columns);
+  const QString folder = QvTest::NewTempDir();
+  const QStringList written = Export::ExportBatchData(*CreateFileExportOptions(), *monday, claims, columns, folder);
+  setup->CloseProject();
+  ASSERT_EQ(written.size(), 1);
+  QFile file(written[0]);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(file.read(1 << 20));
+  EXPECT_TRUE(text.contains("120")) << text.toStdString();
+  EXPECT_FALSE(text.contains("12O")) << text.toStdString();
+}
+
+// The flow above on its own throw-away cluster, as the end-to-end run (label e2e) starts it.
+TEST(ServerTaskFlowCluster, AReceivedTaskIsVerifiedCompletedAndExportedInAThrowAwayCluster) {
+  if (TaskCompletionInside()) GTEST_SKIP() << "already inside the cluster";
+  int exitCode = 0;
+  QString out;
+  if (!QvTest::RunInThrowAwayCluster(QStringLiteral("QV_SERVER_INSIDE"), QStringLiteral("ServerInsideTaskCompletionFlow.*"),
+                                     600000, &exitCode, &out))
+    GTEST_SKIP() << "pg_virtualenv is not installed (Debian package postgresql)";
+  EXPECT_EQ(exitCode, 0) << out.toStdString();
+  EXPECT_TRUE(out.contains(QLatin1String("[  PASSED  ] 1 test"))) << out.toStdString();
+  if (!QvTest::SkippedTests(out).isEmpty() && !HasFailure()) GTEST_SKIP() << out.toStdString();
+}
+
+}  // namespace
+
+}  // namespace QV_FILE_NS
