@@ -59,6 +59,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTextStream>
 #include <QTimer>
@@ -108,6 +109,9 @@ int RenderMainWindow(const QString& station, const QString& file, bool withProje
     ini.setValue("Shell/Frames/ProjectExplorerFrame/MainFrameRect", "0 0 1100 700");
     ini.setValue("Shell/Frames/ProjectExplorerFrame/MainFrameCmdShow", "1");
     ini.setValue("Shell/StartUp/ShowSelectModeDialog", "0");
+    // A validator receives tasks by itself from the start, and would show the first task it took rather than the
+    // queues the picture is of.
+    if (!serverProject.isEmpty()) ini.setValue("Shell/Options/AutoTaskReceive/IsAutoTaskReceiveModeOn", "0");
   }
   Qel::SetUserSettingsFile(settings);
   QTemporaryDir projectFolder;
@@ -123,10 +127,23 @@ int RenderMainWindow(const QString& station, const QString& file, bool withProje
   int result = 1;
   // Start-up itself runs events (the splash paints), so the picture is taken once the loop runs the frame.
   QTimer poll;
+  QElapsedTimer waited;
+  waited.start();
   QObject::connect(&poll, &QTimer::timeout, [&] {
     CMainFrame* frame = app.GetMainFrame();
-    if (!frame || !frame->IsWindow() || app.GetMainWindow() != frame) return;
-    if (!serverProject.isEmpty() && !frame->IsQueuesWorkArea()) return;
+    const bool ready = frame && frame->IsWindow() && app.GetMainWindow() == frame &&
+                       (serverProject.isEmpty() || frame->IsQueuesWorkArea());
+    if (!ready) {
+      // A station that never gets there (a window waiting for an answer, another work area) gives no picture
+      // rather than keep the script waiting.
+      if (waited.elapsed() > 120000) {
+        poll.stop();
+        std::fprintf(stderr, "quorvant-screens: the %s station did not come to the picture's state in two minutes\n",
+                     qPrintable(station));
+        Wex::WexQuitApp(1);
+      }
+      return;
+    }
     poll.stop();
     {
       QWidget* window = frame->GetSafeHwnd();
