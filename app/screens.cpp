@@ -27,6 +27,9 @@
 //                                                without sections (the create-section link)
 //   quorvant-screens properties <folder>         every page of the property sheet of a batch, a document and a
 //                                                page, over a sample project
+//   quorvant-screens queues <address> <file.png> the validator's queues work area on a processing server (the
+//                                                passwords of its users screens_setup and screens_senior come as
+//                                                two lines of standard input)
 
 #include "Dialogs/SettingsDialog.h"
 #include "DocumentEditor/FormView.h"
@@ -38,6 +41,9 @@
 #include "Frame/ExplorerFrame.h"
 #include "Frame/LumoApp.h"
 #include "Frame/MainFrame.h"
+#include "EngineServer.h"
+#include "Project/ServerLogin.h"
+#include "server/PgConnection.h"
 #include "TemplateEditor/DocTemplateExplorerFrame.h"
 #include "TemplateEditor/Frame/DocumentTemplateFrame.h"
 #include "QelSetup.h"
@@ -52,7 +58,12 @@
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTextStream>
 #include <QTimer>
+#include <QUrl>
 #include <cstdio>
 
 namespace {
@@ -87,7 +98,8 @@ QString MakeSampleProject(const QString& folder) {
 
 // The main window of a station after start-up; with a project, that project open and its bars laid out as a
 // user who has worked with them left them.
-int RenderMainWindow(const QString& station, const QString& file, bool withProject = false) {
+int RenderMainWindow(const QString& station, const QString& file, bool withProject = false,
+                     const QString& serverProject = {}) {
   // A settings file of this run only, with a window that is neither maximized nor full screen.
   const QString settings =
       QDir::temp().filePath(QStringLiteral("quorvant-screens-%1.ini").arg(QCoreApplication::applicationPid()));
@@ -97,6 +109,9 @@ int RenderMainWindow(const QString& station, const QString& file, bool withProje
     ini.setValue("Shell/Frames/ProjectExplorerFrame/MainFrameRect", "0 0 1100 700");
     ini.setValue("Shell/Frames/ProjectExplorerFrame/MainFrameCmdShow", "1");
     ini.setValue("Shell/StartUp/ShowSelectModeDialog", "0");
+    // A validator receives tasks by itself from the start, and would show the first task it took rather than the
+    // queues the picture is of.
+    if (!serverProject.isEmpty()) ini.setValue("Shell/Options/AutoTaskReceive/IsAutoTaskReceiveModeOn", "0");
   }
   Qel::SetUserSettingsFile(settings);
   QTemporaryDir projectFolder;
@@ -106,14 +121,29 @@ int RenderMainWindow(const QString& station, const QString& file, bool withProje
     if (project.isEmpty()) return 1;
     words.push_back("/Project:" + Qel::CUnicodeString(project));
   }
+  if (!serverProject.isEmpty()) words.push_back("/Project:" + Qel::CUnicodeString(serverProject));
   CLumoApp app;
   app.SetCommandLine(words);
   int result = 1;
   // Start-up itself runs events (the splash paints), so the picture is taken once the loop runs the frame.
   QTimer poll;
+  QElapsedTimer waited;
+  waited.start();
   QObject::connect(&poll, &QTimer::timeout, [&] {
     CMainFrame* frame = app.GetMainFrame();
-    if (!frame || !frame->IsWindow() || app.GetMainWindow() != frame) return;
+    const bool ready = frame && frame->IsWindow() && app.GetMainWindow() == frame &&
+                       (serverProject.isEmpty() || frame->IsQueuesWorkArea());
+    if (!ready) {
+      // A station that never gets there (a window waiting for an answer, another work area) gives no picture
+      // rather than keep the script waiting.
+      if (waited.elapsed() > 120000) {
+        poll.stop();
+        std::fprintf(stderr, "quorvant-screens: the %s station did not come to the picture's state in two minutes\n",
+                     qPrintable(station));
+        Wex::WexQuitApp(1);
+      }
+      return;
+    }
     poll.stop();
     {
       QWidget* window = frame->GetSafeHwnd();
@@ -671,6 +701,81 @@ int RenderAboutBox(const QString& file) {
 
 }  // namespace
 
+// A project on the server at the address with a batch of six pages, its queues (validation, batch validation,
+// exceptions), three tasks and one task the senior corrector postponed; then the validator station of the senior
+// corrector with the project open in its queues work area.
+int RenderQueues(const QString& server, const QString& file) {
+  using namespace FormsController;
+  QTextStream input(stdin);
+  const QString setupPassword = input.readLine(), seniorPassword = input.readLine();
+  if (setupPassword.isEmpty() || seniorPassword.isEmpty()) return 2;
+  RegisterEngineClasses();
+  const auto connectAs = [&](const QString& address, const char* user, const QString& password) {
+    auto connection =
+        Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections")->CreateConnection();
+    connection->SetAddress(address);
+    connection->SetUserName(user);
+    connection->SetPassword(password);
+    return connection;
+  };
+  QString address;
+  try {
+    QTemporaryDir folder;
+    const auto local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    local->CreateProject(folder.path(), "Claims", 0);
+    const Qel::CPtr<IBatch> batch = local->GetBatches()->AddNew("March");
+    Qel::CArray<Qel::CUnicodeString> pages;
+    for (int i = 0; i < 6; ++i) {
+      QImage image(850, 1100, QImage::Format_RGB32);
+      image.fill(Qt::white);
+      pages.Add(folder.filePath(QStringLiteral("page%1.png").arg(i)));
+      image.save(pages[i].Q());
+    }
+    batch->AddImageFiles(pages, nullptr, nullptr, nullptr, 0);
+    const auto setup = connectAs(server, "screens_setup", setupPassword);
+    const QString name = QStringLiteral("Claims %1").arg(QDateTime::currentSecsSinceEpoch());
+    address = local->UploadToServer(setup.Get(), name).Q();
+    local->CloseProject();
+    // The set-up user gives the project its queues, as the set-up station does.
+    const auto server2 = connectAs(address, "screens_setup", setupPassword);
+    const auto project = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    project->OpenServerProject(server2.Get());
+    {
+      const QUrl url(server);
+      FormsController::Server::CPgLogin login{url.host(), url.port(5432), url.path().mid(1),
+                                              QStringLiteral("screens_setup"), setupPassword};
+      FormsController::Server::CPgConnection pg;
+      QString message;
+      if (pg.Connect(login, message) != FormsController::Server::TPgConnectResult::Connected) return 1;
+      int position = 0;
+      for (int stage : {500, 600, 1000})
+        pg.Exec("INSERT INTO qv_queues (project_id, stage, position) SELECT id, $2::integer, $3::integer "
+                "FROM qv_projects WHERE name = $1",
+                {name, QString::number(stage), QString::number(++position)});
+    }
+    const Qel::CPtr<IBatchDocuments> documents = project->GetBatches()->GetAt(0)->GetDocuments();
+    const auto task = [&](int stage, std::initializer_list<int> indexes, int priority, const char* comment) {
+      Qel::CArray<Qel::CPtr<IDocument>> chosen;
+      for (int index : indexes) chosen.Add(documents->GetAt(index));
+      server2->GetTaskManager()->CreateTask(project.Get(), stage, chosen, comment, nullptr, priority, 0, 0, -1);
+    };
+    task(500, {0, 1}, 3, "Urgent claims");
+    task(500, {2}, 2, "");
+    task(600, {3, 4}, 2, "");
+    task(600, {5}, 1, "Second look");
+    project->CloseProject();
+    const auto senior = connectAs(address, "screens_senior", seniorPassword);
+    const Qel::CPtr<IServerTaskManager> tasks = senior->GetTaskManager();
+    if (const Qel::CPtr<IEnterpriseTask> later = tasks->ReceiveTask(nullptr, 600, 0))
+      tasks->PostponeTask(later.Get(), "Waiting for the customer's call", 86400);
+    KeepServerCredentialsForThisRun(senior->GetServerName(), "screens_senior", seniorPassword);
+  } catch (const Qel::CException& e) {
+    std::fprintf(stderr, "quorvant-screens queues: %s\n", e.GetMessageText().Q().toLocal8Bit().constData());
+    return 1;
+  }
+  return RenderMainWindow(QStringLiteral("Validator"), file, false, address);
+}
+
 int main(int argc, char** argv) {
   QApplication qapp(argc, argv);
   QCoreApplication::setOrganizationName(QStringLiteral("Orvyn"));
@@ -688,9 +793,10 @@ int main(int argc, char** argv) {
   if (args.size() == 3 && args[1] == "properties") return RenderPropertySheets(args[2]);
   if (args.size() == 3 && args[1] == "documentform") return RenderDocumentForm(args[2]);
   if (args.size() == 3 && args[1] == "definitioneditor") return RenderDefinitionEditor(args[2]);
+  if (args.size() == 4 && args[1] == "queues") return RenderQueues(args[2], args[3]);
   std::fprintf(stderr,
                "usage: quorvant-screens main|project <Station> <file.png> | dialogs <folder> | boxview <folder> | "
                "about <file.png> | thumbnails <file.png> | batchexplorer <folder> | properties <folder> | "
-               "documentform <file.png>\n");
+               "documentform <file.png> | queues <address> <file.png>\n");
   return 2;
 }

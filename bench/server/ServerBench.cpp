@@ -28,7 +28,7 @@ namespace {
 
 constexpr int kTasks = 2000;
 int g_project = 0;
-double g_ratio = 0, g_duplicates = -1, g_commits = -1, g_walSyncs = -1;
+double g_ratio = 0, g_duplicates = -1, g_commits = -1, g_walSyncs = -1, g_queueViewRatio = 0;
 
 Server::CPgConnection& Admin() {
   static Server::CPgConnection* admin = [] {
@@ -58,10 +58,15 @@ QString ProjectWithTasks(int tasks) {
   Admin().Exec("INSERT INTO qv_projects (name) VALUES ($1)", {name});
   Admin().Exec("INSERT INTO qv_queues (project_id, stage, position) SELECT id, 400, 1 FROM qv_projects WHERE name = $1",
                {name});
-  Admin().Exec(
-      "INSERT INTO qv_tasks (project_id, stage, batch_ids) SELECT id, 400, '{1}' FROM qv_projects, "
-      "generate_series(1, $2) WHERE name = $1",
-      {name, QString::number(tasks)});
+  // In parts, each its own transaction: every task updates its queue's kept counts, and the versions of that row
+  // one transaction leaves behind are cleared only after it ends, so one statement of 100,000 tasks slows down with
+  // every row until it runs out of time.
+  constexpr int kTasksPerStatement = 1000;
+  for (int first = 1; first <= tasks; first += kTasksPerStatement)
+    Admin().Exec(
+        "INSERT INTO qv_tasks (project_id, stage, batch_ids) SELECT id, 400, '{1}' FROM qv_projects, "
+        "generate_series($2::integer, $3::integer) WHERE name = $1",
+        {name, QString::number(first), QString::number(std::min(tasks, first + kTasksPerStatement - 1))});
   return name;
 }
 
@@ -159,6 +164,69 @@ void ServerReceive8StationsVersus1(benchmark::State& state) {
 }
 BENCHMARK(ServerReceive8StationsVersus1)->Unit(benchmark::kSecond)->Iterations(1);
 
+// A station's reading of the queue counts that the queues view shows, for a project whose one queue holds the tasks.
+class CQueueViewReader {
+public:
+  explicit CQueueViewReader(int tasks) : m_tasks(tasks) {
+    const QString project = ProjectWithTasks(tasks);
+    auto connections = Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
+    m_connection = connections->CreateConnection();
+    m_connection->SetAddress(
+        QStringLiteral("postgresql://localhost:%1/qvserver/%2").arg(qEnvironmentVariable("PGPORT"), project));
+    m_connection->SetUserName("station");
+    m_connection->SetPassword("station-pass");
+    m_manager = m_connection->GetTaskManager();
+  }
+  // Logged in, and the server's plans and pages warm.
+  void Warm() {
+    for (int i = 0; i < 20; ++i) m_manager->GetQueues(nullptr);
+  }
+  void Read(int readings) {
+    QElapsedTimer clock;
+    clock.start();
+    int64_t seen = 0;
+    for (int i = 0; i < readings; ++i)
+      for (const Qel::CPtr<IEnterpriseQueue>& queue : m_manager->GetQueues(nullptr)) seen += queue->GetTaskCount();
+    m_nanoseconds += clock.nsecsElapsed();
+    m_readings += readings;
+    if (seen != int64_t(m_tasks) * readings) throw std::runtime_error("the queue counts are wrong");
+  }
+  double SecondsPerReading() const { return double(m_nanoseconds) / 1e9 / double(m_readings); }
+
+private:
+  int m_tasks;
+  Qel::CPtr<IServerConnection> m_connection;
+  Qel::CPtr<IServerTaskManager> m_manager;
+  qint64 m_nanoseconds = 0;
+  int m_readings = 0;
+};
+
+// The queues view reads kept counts and index lookups: a queue of 100,000 tasks costs about what one of 1,000 does.
+void QueueViewRefresh100kVersus1kTasks(benchmark::State& state) {
+  double small = 0, large = 0;
+  for (auto _ : state) {
+    CQueueViewReader few(1000), many(100000);
+    // What a server that has run a while has done with a fill: vacuumed the tables (the kept counts' old row
+    // versions gone, the visibility known) and written the new pages out, so that neither runs under the readings.
+    Admin().Exec("VACUUM ANALYZE qv_queue_counts");
+    Admin().Exec("VACUUM ANALYZE qv_tasks");
+    Admin().Exec("CHECKPOINT");
+    few.Warm();
+    many.Warm();
+    // In turns, so that whatever else the machine does weighs on both alike.
+    for (int round = 0; round < 20; ++round) {
+      few.Read(10);
+      many.Read(10);
+    }
+    small = few.SecondsPerReading();
+    large = many.SecondsPerReading();
+  }
+  state.counters["ms_per_refresh_1k"] = small * 1000;
+  state.counters["ms_per_refresh_100k"] = large * 1000;
+  state.counters["ratio"] = g_queueViewRatio = large / small;
+}
+BENCHMARK(QueueViewRefresh100kVersus1kTasks)->Unit(benchmark::kSecond)->Iterations(1);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -206,6 +274,10 @@ int main(int argc, char** argv) {
     std::printf("ServerReceive8StationsVersus1 commits per task: %.2f, WAL flushes per task: %.2f (at most 2) %s\n",
                 g_commits, g_walSyncs, g_commits <= 2.05 && g_walSyncs <= 2.05 ? "ok" : "OVER");
   }
+  // Upper limit: refreshing the queues view of 100,000 tasks takes at most twice as long as of 1,000.
+  if (g_queueViewRatio > 0)
+    std::printf("QueueViewRefresh100kVersus1kTasks ratio: %.2f (at most 2.00) %s\n", g_queueViewRatio,
+                g_queueViewRatio <= 2.0 ? "ok" : "OVER");
   benchmark::Shutdown();
   return 0;
 }

@@ -54,6 +54,26 @@ public:
   virtual int32_t GetPendingCount1() = 0;
   virtual int32_t GetPendingCount2() = 0;
   virtual int32_t GetPendingCount3() = 0;
+  // What the queue lists show of a queue: its tasks that wait and are not postponed, the documents and batches of
+  // the tasks not taken (postponed ones too), the highest priority among those tasks (0 without any) and the tasks
+  // among them that wait for the logged-in user.
+  virtual int32_t GetTaskCount() { return GetPendingCount1(); }
+  virtual int32_t GetDocumentCount() { return 0; }
+  virtual int32_t GetBatchCount() { return 0; }
+  virtual int32_t GetMaxPriority() { return 0; }
+  virtual int32_t GetUserAssignedCount() { return 0; }
+};
+
+// A task not taken by any station, as the task lists show it: the user it waits for (empty: anyone), when it was put
+// on the server (milliseconds since 1970, UTC), and whether it is postponed to a later time.
+struct CServerTaskEntry {
+  int64_t Id = -1;
+  int32_t Stage = 0;
+  int32_t Priority = 0;
+  Qel::CUnicodeString UserName;
+  int64_t CreatedMs = 0;
+  Qel::CUnicodeString Comment;
+  bool Postponed = false;
 };
 
 // A task a station has taken from a queue.
@@ -130,6 +150,23 @@ public:
   virtual void DeleteExceptionTask(IProject* workspace, int64_t exceptionTask) = 0;
   virtual void SetExceptionTaskComment(IProject* workspace, int64_t exceptionTask,
                                        const Qel::CUnicodeString& comment) = 0;
+
+  // The lists of the queues work area.
+  // The tasks of the stage that no station holds, highest priority first, at most `limit` of them.
+  virtual std::vector<CServerTaskEntry> GetQueueTasks(IProject* /*workspace*/, int32_t /*stage*/, int32_t /*limit*/) {
+    return {};
+  }
+  // The tasks the logged-in user postponed whose time has not come yet, the soonest first.
+  virtual std::vector<CServerTaskEntry> GetPostponedTasks(IProject* /*workspace*/) { return {}; }
+  // That one task, taken for this station as ReceiveTask takes one (a postponed one too, before its time); null when
+  // it is not to be had: another station took it, it was finished, it waits for another user, or the user does not
+  // work its stage.
+  virtual Qel::CPtr<IEnterpriseTask> TakeTask(IProject* /*workspace*/, int64_t /*taskId*/) {
+    return nullptr;
+  }
+  // A number that changes whenever a task of the project changes or a postponed task's time comes; the lists read
+  // the server again when it does.
+  virtual int64_t GetQueuesChangeMark(IProject* /*workspace*/) { return 0; }
 };
 
 // The documents' stage and task were changed on the server (a task made, documents sent to a stage): their batches

@@ -1351,6 +1351,21 @@
         <extracomment>main menu item</extracomment>
         <translation>Batch P&amp;roperties...</translation>
     </message>
+    <message id="MNU_SH_QUEUE_POPUP">
+        <source>Queue</source>
+        <extracomment>context menu of the queues list</extracomment>
+        <translation>Queue</translation>
+    </message>
+    <message id="MNU_SH_TASK_POPUP">
+        <source>Task</source>
+        <extracomment>context menu of the task lists</extracomment>
+        <translation>Task</translation>
+    </message>
+    <message id="MNU_SH_OPEN_QUEUE">
+        <source>&amp;Open Queue</source>
+        <extracomment>context menu of the queues list</extracomment>
+        <translation>&amp;Open Queue</translation>
+    </message>
     <message id="MNU_SH_DEF_RULES_MODULE">
         <source>&amp;Rule Script Module...</source>
         <extracomment>definition editor menu item</extracomment>

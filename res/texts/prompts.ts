@@ -457,6 +457,13 @@ Properties</source>
         <translation>Shows the properties of the chosen object.
 Properties</translation>
     </message>
+    <message id="PROMPT_40992">
+        <source>Shows the tasks waiting in the selected queue.
+Open Queue</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Shows the tasks waiting in the selected queue.
+Open Queue</translation>
+    </message>
     <message id="PROMPT_40988">
         <source>Reads the shown objects again.
 Refresh</source>
@@ -614,14 +621,18 @@ Show field tip</source>
 Show field tip</translation>
     </message>
     <message id="PROMPT_40039">
-        <source>Recognizes the selected batches: matches their pages to the definitions and reads the fields.</source>
+        <source>Recognizes the selected batches: matches their pages to the definitions and reads the fields.
+Recognize</source>
         <extracomment>status bar prompt</extracomment>
-        <translation>Recognizes the selected batches: matches their pages to the definitions and reads the fields.</translation>
+        <translation>Recognizes the selected batches: matches their pages to the definitions and reads the fields.
+Recognize</translation>
     </message>
     <message id="PROMPT_40034">
-        <source>Checks the rules of the selected documents' definitions and lists what they find.</source>
+        <source>Checks the rules of the selected documents' definitions and lists what they find.
+Check Rules</source>
         <extracomment>status bar prompt</extracomment>
-        <translation>Checks the rules of the selected documents' definitions and lists what they find.</translation>
+        <translation>Checks the rules of the selected documents' definitions and lists what they find.
+Check Rules</translation>
     </message>
     <message id="PROMPT_40159">
         <source>Reads the fields of the selected batches' pages that are already matched to a definition.</source>
@@ -629,14 +640,18 @@ Show field tip</translation>
         <translation>Reads the fields of the selected batches' pages that are already matched to a definition.</translation>
     </message>
     <message id="PROMPT_40080">
-        <source>Matches the pages of the selected batches to the document definitions.</source>
+        <source>Matches the pages of the selected batches to the document definitions.
+Analyze</source>
         <extracomment>status bar prompt</extracomment>
-        <translation>Matches the pages of the selected batches to the document definitions.</translation>
+        <translation>Matches the pages of the selected batches to the document definitions.
+Analyze</translation>
     </message>
     <message id="PROMPT_40222">
-        <source>Scans pages into the selected batch.</source>
+        <source>Scans pages into the selected batch.
+Scan</source>
         <extracomment>status bar prompt</extracomment>
-        <translation>Scans pages into the selected batch.</translation>
+        <translation>Scans pages into the selected batch.
+Scan</translation>
     </message>
     <message id="PROMPT_57637">
         <source>Inserts what the clipboard holds: image files or documents go into the selected batch.</source>
@@ -728,6 +743,13 @@ Import with Profile</source>
         <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
         <translation>Imports page images with an import profile you choose.
 Import with Profile</translation>
+    </message>
+    <message id="PROMPT_40673">
+        <source>Exports the selected documents to a database after you edit the database export settings.
+Export to Database</source>
+        <extracomment>status bar prompt; after the line break the tool tip of its tool-bar button</extracomment>
+        <translation>Exports the selected documents to a database after you edit the database export settings.
+Export to Database</translation>
     </message>
     <message id="PROMPT_40737">
         <source>Imports page images with the import profile used last.
@@ -1104,9 +1126,11 @@ Redo</translation>
         <translation>Shows the page around the focused image, enlarged, until the next key or click.</translation>
     </message>
     <message id="PROMPT_40484">
-        <source>Verifies the uncertain characters of the selected documents.</source>
+        <source>Verifies the uncertain characters of the selected documents.
+Verify</source>
         <extracomment>status bar prompt</extracomment>
-        <translation>Verifies the uncertain characters of the selected documents.</translation>
+        <translation>Verifies the uncertain characters of the selected documents.
+Verify</translation>
     </message>
     <message id="PROMPT_8">
         <source>Closes the verification window.</source>
@@ -1509,9 +1533,11 @@ Context</source>
 Context</translation>
     </message>
     <message id="PROMPT_40058">
-        <source>Chooses the document definition of the selected documents or pages.</source>
+        <source>Chooses the document definition of the selected documents or pages.
+Set Definition</source>
         <extracomment>status bar prompt</extracomment>
-        <translation>Chooses the document definition of the selected documents or pages.</translation>
+        <translation>Chooses the document definition of the selected documents or pages.
+Set Definition</translation>
     </message>
     <message id="PROMPT_40911">
         <source>Marks the selected pages as attachment pages.</source>

@@ -786,6 +786,111 @@ Switch the batch's integrity check off and send it on?</translation>
         <extracomment>menu item text of the command that sends the selected documents to a processing stage</extracomment>
         <translation>Sen&amp;d Documents to Stage...</translation>
     </message>
+    <message id="MSG_SH_AVAILABLE_STAGES_CAPTION">
+        <source>Queues</source>
+        <extracomment>caption of a pane of the queues work area</extracomment>
+        <translation>Queues</translation>
+    </message>
+    <message id="MSG_SH_POSTPONED_TASKS_CAPTION">
+        <source>Postponed Tasks</source>
+        <extracomment>caption of a pane of the queues work area</extracomment>
+        <translation>Postponed Tasks</translation>
+    </message>
+    <message id="MSG_SH_STAGE_CAPTION">
+        <source>Queue: %1</source>
+        <extracomment>caption of a pane of the queues work area; %1: the stage's name</extracomment>
+        <translation>Queue: %1</translation>
+    </message>
+    <message id="MSG_SH_COL_STAGE">
+        <source>Queue</source>
+        <extracomment>column heading of a server list</extracomment>
+        <translation>Queue</translation>
+    </message>
+    <message id="MSG_SH_COL_EST_TASKCOUNT">
+        <source>Tasks (estimated)</source>
+        <extracomment>column heading of a server list</extracomment>
+        <translation>Tasks (estimated)</translation>
+    </message>
+    <message id="MSG_SH_COL_DOCUMENTCOUNT">
+        <source>Documents</source>
+        <extracomment>column heading of a server list</extracomment>
+        <translation>Documents</translation>
+    </message>
+    <message id="MSG_SH_COL_TASKCOUNT">
+        <source>Tasks</source>
+        <extracomment>column heading of a server list</extracomment>
+        <translation>Tasks</translation>
+    </message>
+    <message id="MSG_SH_COL_BATCHCOUNT">
+        <source>Batches</source>
+        <extracomment>column heading of a server list</extracomment>
+        <translation>Batches</translation>
+    </message>
+    <message id="MSG_SH_COL_MAXPRIORITY">
+        <source>Highest Priority</source>
+        <extracomment>column heading of a server list</extracomment>
+        <translation>Highest Priority</translation>
+    </message>
+    <message id="MSG_SH_COL_USERASSIGNED">
+        <source>Assigned to Me</source>
+        <extracomment>column heading of a server list</extracomment>
+        <translation>Assigned to Me</translation>
+    </message>
+    <message id="MSG_SH_COL_CREATION_TIME">
+        <source>Created</source>
+        <extracomment>column heading of a server list</extracomment>
+        <translation>Created</translation>
+    </message>
+    <message id="MSG_SH_COL_USER">
+        <source>User</source>
+        <extracomment>column heading of a server list</extracomment>
+        <translation>User</translation>
+    </message>
+    <message id="MSG_SH_COL_STATE">
+        <source>State</source>
+        <extracomment>column heading of a server list</extracomment>
+        <translation>State</translation>
+    </message>
+    <message id="MSG_SH_COL_TASKID">
+        <source>Task ID</source>
+        <extracomment>column heading of a server list</extracomment>
+        <translation>Task ID</translation>
+    </message>
+    <message id="MSG_SH_POSTPONED_STATE">
+        <source>Postponed</source>
+        <extracomment>queues work area</extracomment>
+        <translation>Postponed</translation>
+    </message>
+    <message id="MSG_SH_NUM_OF_BATCHES">
+        <source>batches</source>
+        <extracomment>after a number in the next-task row of a queue's task list</extracomment>
+        <translation>batches</translation>
+    </message>
+    <message id="MSG_SH_NUM_OF_DOCUMENTS">
+        <source>documents</source>
+        <extracomment>after a number in the next-task row of a queue's task list</extracomment>
+        <translation>documents</translation>
+    </message>
+    <message id="MSG_SH_NUM_OF_TASKS">
+        <source>tasks</source>
+        <extracomment>after a number in the next-task row of a queue's task list</extracomment>
+        <translation>tasks</translation>
+    </message>
+    <message id="MSG_SH_AUTOTASK">
+        <source>Next task</source>
+        <extracomment>queues work area</extracomment>
+        <translation>Next task</translation>
+    </message>
+    <message id="MSG_SH_NO_TASKS">
+        <source>There is no task to take in this queue now. The list is read again.</source>
+        <extracomment>queues work area</extracomment>
+        <translation>There is no task to take in this queue now. The list is read again.</translation>
+    </message>
+    <message id="MSG_SH_OPENING_TASK">
+        <source>Opening the task...</source>
+        <extracomment>queues work area</extracomment>
+        <translation>Opening the task...</translation>
+    </message>
     <message id="MSG_SH_CLOSE_TASK_WITH_UNPROCESSED_DOCS">
         <source>Some documents of the task have not been processed yet. Complete the task all the same?</source>
         <extracomment>question before a task is completed</extracomment>

@@ -12,6 +12,7 @@
 #include "ImageServices.h"
 #include "Frame/AutomationService.h"
 #include "Explorer/BatchExplorerFrame.h"
+#include "Explorer/QueuesExplorerFrame.h"
 #include "Explorer/TaskExplorerFrame.h"
 #include "Frame/CommandHiding.h"
 #include "Frame/MainFrame.h"
@@ -172,6 +173,8 @@ bool CLumoApp::InitInstance() {
   if (!HasWorkAreaFrameMaker(WAK_Batch)) RegisterBatchExplorer();
   // A received task that is not a verification task opens in the task explorer.
   if (!HasWorkAreaFrameMaker(WAK_Task)) RegisterTaskExplorer();
+  // The server's queues and a queue's tasks show in the queues explorers.
+  if (!HasWorkAreaFrameMaker(WAK_Queues) && !HasWorkAreaFrameMaker(WAK_Queue)) RegisterQueueExplorers();
   // The character, repetition, registration-parameter and field pickers of the dialogs that ask for them.
   InstallPickerDialogs();
   // The start dialog, shown when no project was named at start.

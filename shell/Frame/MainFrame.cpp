@@ -201,6 +201,8 @@ bool CMainFrame::CreateMainWindow() {
     if (station == ST_Admin || station == ST_Operator) {
       // The scan-and-read tool bar, its one band, comes with the explorer frames.
       CreateStationReBar(this, m_scanReadReBar);
+      if (m_scanReadToolBar.CreateToolBar(m_scanReadReBar, this))
+        AddStationToolBarBand(m_scanReadReBar, m_scanReadToolBar, record.ShowScanReadToolbar);
     } else if (station == ST_Setup) {
       CreateStationReBar(this, m_setupReBar);
       m_setupToolBar.CreateFromResource(m_setupReBar.GetSafeHwnd(), "IDB_PM_SETUP_TOOLBAR");
@@ -329,6 +331,7 @@ bool CMainFrame::CanClose() { return CFrameWindowEx::CanClose() && CloseWorkArea
 
 void CMainFrame::OnIdleUpdate() {
   UpdateTitle();
+  if (m_scanReadToolBar.IsWindow()) m_scanReadToolBar.UpdateGroupButtons();
   CFrameWindowEx::OnIdleUpdate();
 }
 

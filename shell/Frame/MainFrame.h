@@ -5,6 +5,7 @@
 #include "EngineServer.h"
 #include "Frame/MainFrameBars.h"
 #include "Frame/MainFrameTasks.h"
+#include "Frame/ScanAndReadToolBar.h"
 #include "Project/ProjectView.h"
 #include "QelMessage.h"
 #include "Shared/ObjectSelector.h"
@@ -142,6 +143,7 @@ public:
   bool HasBars() const { return !m_noBars; }
   // The station's own bars; a rebar without a window when the station has none.
   Wex::CReBar& GetScanReadReBar() { return m_scanReadReBar; }
+  CScanAndReadToolBar& GetScanReadToolBar() { return m_scanReadToolBar; }
   Wex::CReBar& GetTasksReBar() { return m_tasksReBar; }
   Wex::CToolBar& GetTasksToolBar() { return m_tasksToolBar; }
   Wex::CReBar& GetSetupReBar() { return m_setupReBar; }
@@ -222,6 +224,7 @@ private:
   CMainFrameMenuReBar m_menuReBar;
   CMainFrameReBar m_toolReBar;
   Wex::CReBar m_scanReadReBar;
+  CScanAndReadToolBar m_scanReadToolBar;
   Wex::CReBar m_tasksReBar;
   Wex::CToolBar m_tasksToolBar;
   Wex::CReBar m_setupReBar;

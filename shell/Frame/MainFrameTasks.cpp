@@ -1,6 +1,7 @@
 #include "Frame/MainFrameTasks.h"
 
 #include "EngineObjects.h"
+#include "Explorer/ServerListsQuiet.h"
 #include "QelMessage.h"
 #include "WexApp.h"
 #include "server/TaskReceiver.h"
@@ -94,7 +95,11 @@ bool CMainFrameTasks::ReceiveTasksAutomatically() {
       // The dialog's poll failed: receiving stops and says so.
       m_autoTaskReceive = false;
       m_host.ShowAutoTaskReceiveNotice(Qel::GetMessageText("MSG_SH_AUTO_TASK_RECEIVE_CANCELED"));
-      m_host.RefreshServerLists();
+      {
+        // The dialog has told why; the lists read again without telling it a second time.
+        CServerListsQuiet quiet;
+        m_host.RefreshServerLists();
+      }
       return true;
     }
     if (!m_host.ShowEmptyWorkArea()) return false;

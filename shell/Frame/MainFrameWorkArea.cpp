@@ -109,11 +109,11 @@ bool CMainFrame::IsQueuesWorkArea() {
 
 bool CMainFrame::ShowQueuesWorkArea() {
   const Qel::CPtr<FormsController::IServerTaskManager> manager = GetTaskManager();
-  if (HasWorkAreaFrameMaker(WAK_Queues)) {
-    CQueuesWorkAreaCtrl control(manager.Get());
-    if (!SetWorkArea(&control)) return false;
-  } else {
-    // The plain work area stands in for the queues explorer until that is part of the program.
+  CQueuesWorkAreaCtrl control(manager.Get());
+  if (!SetWorkArea(&control)) {
+    if (!control.FoundNoFrame()) return false;
+    // No queues explorer for this project (a project without a server has no queues to list): the plain work area
+    // stands in, and the station's bookkeeping goes on as with the queues.
     if (!ShowEmptyWorkArea()) return false;
     m_showsQueues = true;
   }
@@ -145,10 +145,11 @@ void CMainFrame::RetitleSendCommand() {
 
 bool CMainFrame::ShowQueueWorkArea(int stage) {
   const Qel::CPtr<FormsController::IServerTaskManager> manager = GetTaskManager();
-  // Without the queue explorer the user goes back to the queues, where the receiving goes on.
-  if (!HasWorkAreaFrameMaker(WAK_Queue)) return ShowQueuesWorkArea();
   CQueueWorkAreaCtrl control(manager.Get(), stage);
-  if (!SetWorkArea(&control)) return false;
+  if (!SetWorkArea(&control)) {
+    // Without a queue explorer for this project the user goes back to the queues, where the receiving goes on.
+    return control.FoundNoFrame() && ShowQueuesWorkArea();
+  }
   m_tasks.SetQueueStage(stage);
   m_tasks.HoldTask(nullptr);
   return true;

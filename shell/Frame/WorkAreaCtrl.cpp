@@ -43,14 +43,21 @@ bool CExplorerWorkAreaCtrl::IsShownIn(Wex::CWindow* current) {
 }
 
 bool CExplorerWorkAreaCtrl::CreateFrameObject() {
-  if (!HasWorkAreaFrameMaker(m_kind)) return false;
+  m_foundNoFrame = false;
+  if (!HasWorkAreaFrameMaker(m_kind)) {
+    m_foundNoFrame = true;
+    return false;
+  }
   try {
     m_frame = Makers()[m_kind](m_object.Get(), m_arg);
   } catch (const Qel::CException& e) {
     e.Warning();
     return false;
   }
-  if (!m_frame) return false;
+  if (!m_frame) {
+    m_foundNoFrame = true;
+    return false;
+  }
   // A maker answers frames that say what they show; anything else could never be recognised again.
   if (!GetWorkAreaFrame(m_frame.get())) Qel::GenerateInternalError("Frame\\MainFrame", __LINE__);
   return true;

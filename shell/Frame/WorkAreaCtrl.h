@@ -68,6 +68,9 @@ public:
   bool IsShownIn(Wex::CWindow* current) override;
   bool CreateFrameObject() override;
   Wex::CFrameWindow* CreateFrameWindow(Wex::CWindow* parent) override;
+  // True after CreateFrameObject when the kind has no maker or its maker answered no frame for the object (a queue
+  // explorer without a server's task service): nothing was closed, and the caller may show something else.
+  bool FoundNoFrame() const { return m_foundNoFrame; }
 
 protected:
   CExplorerWorkAreaCtrl(TWorkAreaKind kind, Qel::IObject* object, int arg);
@@ -77,6 +80,7 @@ private:
   TWorkAreaKind m_kind;
   Qel::CPtr<Qel::IObject> m_object;
   int m_arg;
+  bool m_foundNoFrame = false;
   std::unique_ptr<Wex::CFrameWindow> m_frame;
 };
 

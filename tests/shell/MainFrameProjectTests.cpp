@@ -534,6 +534,32 @@ TEST(MainFrameProject, TheValidatorsSendCommandsFollowTheRoleAndTheWorkArea) {
   }
 }
 
+TEST(MainFrameProject, AProjectFileShowsThePlainWorkAreaInPlaceOfTheQueuesWithTheSameBookkeeping) {
+  UseFreshSettings();
+  const QString project = MakeProject("Claims");
+  CStart start;
+  start.commandLine = "/Station:Validator";
+  EXPECT_TRUE(RunApp(start, [&](CLumoApp& app) {
+    // The program's own queue explorers, which need a server's task service; a project file has none.
+    ASSERT_TRUE(HasWorkAreaFrameMaker(WAK_Queues));
+    ASSERT_TRUE(HasWorkAreaFrameMaker(WAK_Queue));
+    app.SetUserRole(UR_Corrector);
+    CMainFrame& frame = GetMainFrame();
+    ASSERT_TRUE(frame.OpenProjectByPath(project));
+    EXPECT_NE(frame.GetWorkAreaWindow(), nullptr);
+    EXPECT_EQ(ShownFrame(), nullptr);
+    EXPECT_TRUE(frame.IsQueuesWorkArea());
+    EXPECT_TRUE(MenuCommands(frame).contains(40993));
+    // A queue asked for goes back to the queues.
+    EXPECT_TRUE(frame.ShowQueueWorkArea(5));
+    EXPECT_EQ(frame.GetQueueStage(), -1);
+    EXPECT_TRUE(frame.IsQueuesWorkArea());
+    EXPECT_EQ(ShownFrame(), nullptr);
+    EXPECT_EQ(frame.GetHeldTask(), nullptr);
+  }));
+  Qel::SetUserSettingsFile({});
+}
+
 TEST(MainFrameProject, ServerRoleChoiceOfTheValidator) {
   const Qel::CUnicodeString address = "postgresql://capture.example/claims/Claims";
   struct CCase {

@@ -8,6 +8,9 @@
 #include "QelTime.h"
 
 #include <algorithm>
+#include <array>
+#include <functional>
+#include <limits>
 #include <set>
 
 #include <QSysInfo>
@@ -56,16 +59,20 @@ class CServerConnection;
 
 class CEnterpriseQueue : public IEnterpriseQueue {
 public:
-  CEnterpriseQueue(int32_t stage, int32_t waiting, int32_t held, int32_t postponed)
-      : m_stage(stage), m_counts{waiting, held, postponed} {}
+  // waiting, held, postponed, documents, batches, highest priority, assigned to the user
+  CEnterpriseQueue(int32_t stage, const std::array<int32_t, 7>& counts) : m_stage(stage), m_counts(counts) {}
   int32_t GetStage() override { return m_stage; }
   int32_t GetPendingCount1() override { return m_counts[0]; }
   int32_t GetPendingCount2() override { return m_counts[1]; }
   int32_t GetPendingCount3() override { return m_counts[2]; }
+  int32_t GetDocumentCount() override { return m_counts[3]; }
+  int32_t GetBatchCount() override { return m_counts[4]; }
+  int32_t GetMaxPriority() override { return m_counts[5]; }
+  int32_t GetUserAssignedCount() override { return m_counts[6]; }
 
 private:
   int32_t m_stage;
-  int32_t m_counts[3];
+  std::array<int32_t, 7> m_counts;
 };
 
 class CEnterpriseTask : public IEnterpriseTask {
@@ -120,13 +127,20 @@ public:
   void DeleteExceptionTask(IProject* workspace, int64_t exceptionTask) override;
   void SetExceptionTaskComment(IProject* workspace, int64_t exceptionTask,
                                const Qel::CUnicodeString& comment) override;
+  std::vector<CServerTaskEntry> GetQueueTasks(IProject* workspace, int32_t stage, int32_t limit) override;
+  std::vector<CServerTaskEntry> GetPostponedTasks(IProject* workspace) override;
+  Qel::CPtr<IEnterpriseTask> TakeTask(IProject* workspace, int64_t taskId) override;
+  int64_t GetQueuesChangeMark(IProject* workspace) override;
 
 private:
+  // Takes a task with the statement (ticket, project and the other parameters), under a new ticket when the old
+  // one expired meanwhile; null when the server answered no task.
+  Qel::CPtr<IEnterpriseTask> Take(IProject* workspace, const char* sql, const std::function<QStringList()>& params);
   // Inside a transaction: runs one of the server's exception-task changes, telling a task that is gone.
   void ChangeExceptionTask(int64_t exceptionTask, const char* sql, const QStringList& params);
   // Inside a transaction: a new waiting task of the project at the stage over the batches; answers its id.
   int64_t InsertTask(int32_t stage, const std::vector<int64_t>& batchIds, const QString& comment, int32_t priority,
-                     int64_t assignedUser);
+                     int64_t assignedUser, size_t documentCount);
   // Inside a transaction: the documents (ids) of the project take the stage and the task (0: none). Every one must
   // be there in its batch.
   void MarkDocuments(const std::vector<std::pair<int64_t, int64_t>>& documents, int32_t stage, int64_t taskId);
@@ -470,35 +484,59 @@ std::vector<Qel::CPtr<IEnterpriseQueue>> CServerTaskManager::GetQueues(IProject*
   m_connection->Run([&] {
     CPgConnection& pg = m_connection->Pg();
     m_connection->DropExpiredTickets();
+    // One row of kept counts per queue, and index lookups for what depends on the clock or the user: however many
+    // tasks wait, the lists cost the same.
     CPgResult r = pg.Exec(
-        "SELECT q.stage, "
-        "count(t.id) FILTER (WHERE t.ticket_id IS NULL AND (t.postponed_until IS NULL OR t.postponed_until <= now())), "
-        "count(t.id) FILTER (WHERE t.ticket_id IS NOT NULL), "
-        "count(t.id) FILTER (WHERE t.ticket_id IS NULL AND t.postponed_until > now()) "
-        "FROM qv_queues q LEFT JOIN qv_tasks t ON t.project_id = q.project_id AND t.stage = q.stage "
-        "AND t.finished_at IS NULL WHERE q.project_id = $1 GROUP BY q.stage, q.position ORDER BY q.position, q.stage",
+        "SELECT q.stage, coalesce(c.open_tasks, 0) - p.n, coalesce(c.held_tasks, 0), p.n, coalesce(c.documents, 0), "
+        "coalesce(c.batches, 0), coalesce(m.priority, 0), a.n "
+        "FROM qv_queues q LEFT JOIN qv_queue_counts c ON c.project_id = q.project_id AND c.stage = q.stage "
+        "CROSS JOIN LATERAL (SELECT count(*) AS n FROM qv_tasks t WHERE t.project_id = q.project_id "
+        "AND t.stage = q.stage AND t.ticket_id IS NULL AND t.finished_at IS NULL AND t.postponed_until IS NOT NULL "
+        "AND t.postponed_until > now()) p "
+        "LEFT JOIN LATERAL (SELECT t.priority FROM qv_tasks t WHERE t.project_id = q.project_id AND t.stage = q.stage "
+        "AND t.ticket_id IS NULL AND t.finished_at IS NULL ORDER BY t.priority DESC, t.id LIMIT 1) m ON true "
+        "CROSS JOIN LATERAL (SELECT count(*) AS n FROM qv_tasks t WHERE t.project_id = q.project_id "
+        "AND t.stage = q.stage AND t.ticket_id IS NULL AND t.finished_at IS NULL AND t.assigned_user IS NOT NULL "
+        "AND t.assigned_user = (SELECT oid FROM pg_roles WHERE rolname = session_user)) a "
+        "WHERE q.project_id = $1 ORDER BY q.position, q.stage",
         {QString::number(m_connection->ProjectId())});
+    const auto count = [&](int row, int column) {
+      return int32_t(std::clamp<int64_t>(r.Int(row, column), 0, std::numeric_limits<int32_t>::max()));
+    };
     for (int row = 0; row < r.Rows(); ++row)
-      queues.emplace_back(new CEnterpriseQueue(int32_t(r.Int(row, 0)), int32_t(r.Int(row, 1)), int32_t(r.Int(row, 2)),
-                                               int32_t(r.Int(row, 3))));
+      queues.emplace_back(new CEnterpriseQueue(int32_t(r.Int(row, 0)),
+                                               {count(row, 1), count(row, 2), count(row, 3), count(row, 4),
+                                                count(row, 5), int32_t(r.Int(row, 6)), count(row, 7)}));
   });
   return queues;
 }
 
 Qel::CPtr<IEnterpriseTask> CServerTaskManager::ReceiveTask(IProject* workspace, int32_t stage, int32_t) {
+  return Take(workspace,
+              "SELECT task_id, task_stage, array_to_string(batch_ids, ','), task_comment "
+              "FROM qv_receive_task($1, $2, $3::integer, $4::bigint[]) WHERE task_id IS NOT NULL",
+              [&] {
+                const std::set<int64_t>& held = m_connection->HeldTasks();
+                return QStringList{QString::number(stage), IdList(std::vector<int64_t>(held.begin(), held.end()))};
+              });
+}
+
+Qel::CPtr<IEnterpriseTask> CServerTaskManager::TakeTask(IProject* workspace, int64_t taskId) {
+  return Take(workspace,
+              "SELECT task_id, task_stage, array_to_string(batch_ids, ','), task_comment "
+              "FROM qv_take_task($1, $2, $3::bigint) WHERE task_id IS NOT NULL",
+              [&] { return QStringList{QString::number(taskId)}; });
+}
+
+Qel::CPtr<IEnterpriseTask> CServerTaskManager::Take(IProject* workspace, const char* sql,
+                                                    const std::function<QStringList()>& params) {
   Qel::CPtr<IEnterpriseTask> task;
   m_connection->Run([&] {
     CPgConnection& pg = m_connection->Pg();
     const QString project = QString::number(m_connection->ProjectId());
-    std::vector<int64_t> known(m_connection->HeldTasks().begin(), m_connection->HeldTasks().end());
     // One statement, one transaction on the server: expired tickets are swept, the ticket renewed and the task
     // marked taken together, and two stations never get one task.
-    const auto take = [&] {
-      return pg.Exec(
-          "SELECT task_id, task_stage, array_to_string(batch_ids, ','), task_comment "
-          "FROM qv_receive_task($1, $2, $3::integer, $4::bigint[]) WHERE task_id IS NOT NULL",
-          {m_connection->Ticket(true), project, QString::number(stage), IdList(known)});
-    };
+    const auto take = [&] { return pg.Exec(sql, QStringList{m_connection->Ticket(true), project} + params()); };
     CPgResult r = [&] {
       try {
         return take();
@@ -507,7 +545,6 @@ Qel::CPtr<IEnterpriseTask> CServerTaskManager::ReceiveTask(IProject* workspace, 
       }
       // The ticket expired while the station was idle: it goes on under a new one.
       m_connection->TicketGone();
-      known.clear();
       return take();
     }();
     if (r.Rows() != 1) return;
@@ -518,6 +555,68 @@ Qel::CPtr<IEnterpriseTask> CServerTaskManager::ReceiveTask(IProject* workspace, 
         new CEnterpriseTask(r.Int(0, 0), int32_t(r.Int(0, 1)), std::move(batchIds), workspace, r.Text(0, 3)));
   });
   return task;
+}
+
+namespace {
+
+// Rows of id, stage, priority, user name, creation time (ms), comment, postponed ('t' or 'f').
+std::vector<CServerTaskEntry> TaskEntries(const CPgResult& r) {
+  std::vector<CServerTaskEntry> tasks;
+  for (int i = 0; i < r.Rows(); ++i)
+    tasks.push_back({r.Int(i, 0), int32_t(r.Int(i, 1)), int32_t(r.Int(i, 2)), Qel::CUnicodeString(r.Text(i, 3)),
+                     r.Int(i, 4), Qel::CUnicodeString(r.Text(i, 5)), r.Text(i, 6) == u"t"});
+  return tasks;
+}
+
+const char* const kTaskEntryColumns =
+    "SELECT t.id, t.stage, t.priority, coalesce(u.rolname::text, ''), "
+    "(extract(epoch FROM t.created_at) * 1000)::bigint, t.comment, "
+    "coalesce(t.postponed_until > now(), false) FROM qv_tasks t LEFT JOIN pg_roles u ON u.oid = t.assigned_user ";
+
+}  // namespace
+
+std::vector<CServerTaskEntry> CServerTaskManager::GetQueueTasks(IProject*, int32_t stage, int32_t limit) {
+  std::vector<CServerTaskEntry> tasks;
+  const QByteArray sql = QByteArray(kTaskEntryColumns) +
+                         "WHERE t.project_id = $1 AND t.stage = $2::integer AND t.ticket_id IS NULL "
+                         "AND t.finished_at IS NULL ORDER BY t.priority DESC, t.id LIMIT $3::integer";
+  m_connection->Run(
+      [&] {
+        tasks = TaskEntries(m_connection->Pg().Exec(
+            sql.constData(), {QString::number(m_connection->ProjectId()), QString::number(stage),
+                              QString::number(std::max(limit, 0))}));
+      },
+      true);
+  return tasks;
+}
+
+std::vector<CServerTaskEntry> CServerTaskManager::GetPostponedTasks(IProject*) {
+  std::vector<CServerTaskEntry> tasks;
+  const QByteArray sql = QByteArray(kTaskEntryColumns) +
+                         "WHERE t.project_id = $1 AND t.postponed_by = session_user AND t.ticket_id IS NULL "
+                         "AND t.finished_at IS NULL AND t.postponed_by IS NOT NULL AND t.postponed_until > now() "
+                         "ORDER BY t.postponed_until, t.id";
+  m_connection->Run(
+      [&] { tasks = TaskEntries(m_connection->Pg().Exec(sql.constData(), {QString::number(m_connection->ProjectId())})); },
+      true);
+  return tasks;
+}
+
+int64_t CServerTaskManager::GetQueuesChangeMark(IProject*) {
+  int64_t mark = 0;
+  m_connection->Run(
+      [&] {
+        // The kept counter of changes, and the postponed tasks whose time has not come: when one's time comes the
+        // second number drops although no task changed.
+        CPgResult r = m_connection->Pg().Exec(
+            "SELECT (SELECT coalesce(sum(changes), 0) FROM qv_queue_counts WHERE project_id = $1)::bigint, "
+            "(SELECT count(*) FROM qv_tasks t WHERE t.project_id = $1 AND t.ticket_id IS NULL "
+            "AND t.finished_at IS NULL AND t.postponed_until IS NOT NULL AND t.postponed_until > now())",
+            {QString::number(m_connection->ProjectId())});
+        mark = (r.Int(0, 0) << 20) ^ r.Int(0, 1);
+      },
+      true);
+  return mark;
 }
 
 void CServerTaskManager::ChangeTask(IEnterpriseTask* task, const char* sql, QStringList params) {
@@ -584,13 +683,14 @@ Qel::CPtr<IEnterpriseQueue> CServerTaskManager::GetQueue(IProject* workspace, in
 }
 
 int64_t CServerTaskManager::InsertTask(int32_t stage, const std::vector<int64_t>& batchIds, const QString& comment,
-                                       int32_t priority, int64_t assignedUser) {
+                                       int32_t priority, int64_t assignedUser, size_t documentCount) {
   try {
     CPgResult r = m_connection->Pg().Exec(
-        "SELECT qv_create_task($1::bigint, $2::integer, $3::integer, $4::bigint[], $5, $6::bigint)",
+        "SELECT qv_create_task($1::bigint, $2::integer, $3::integer, $4::bigint[], $5, $6::bigint, $7::integer)",
         {QString::number(m_connection->ProjectId()), QString::number(stage), QString::number(std::max(priority, 0)),
          // A null text would be sent as NULL; a task without a comment has an empty one.
-         IdList(batchIds), comment.isNull() ? QStringLiteral("") : comment, QString::number(assignedUser)});
+         IdList(batchIds), comment.isNull() ? QStringLiteral("") : comment, QString::number(assignedUser),
+         QString::number(std::min<size_t>(documentCount, size_t(std::numeric_limits<int32_t>::max())))});
     return r.Int(0, 0);
   } catch (const CPgFailure& failure) {
     if (failure.SqlState == u"23503") throw Qel::CError("ERR_EN_NO_SUCH_QUEUE", {QString::number(stage)});
@@ -648,7 +748,7 @@ Qel::CPtr<IEnterpriseTask> CServerTaskManager::CreateTask(IProject* workspace, i
   Qel::CPtr<IEnterpriseTask> task;
   m_connection->Run([&] {
     CPgTransaction transaction(m_connection->Pg());
-    const int64_t id = InsertTask(target, batchIds, comment.Q(), priority, assignedUser);
+    const int64_t id = InsertTask(target, batchIds, comment.Q(), priority, assignedUser, keys.size());
     MarkDocuments(keys, target, id);
     transaction.Commit();
     task = Qel::CPtr<IEnterpriseTask>(new CEnterpriseTask(id, target, batchIds, workspace, comment));
@@ -673,7 +773,7 @@ void CServerTaskManager::SendBatchToStage(IBatch* batch, int32_t stage) {
                                .toUtf8();
     if (m_connection->Pg().Exec(sql.constData(), {QString::number(batchId)}).Rows() != 1)
       throw Qel::CError("ERR_EN_SERVER_ITEMS_MISSING", {m_connection->Project()});
-    const int64_t id = InsertTask(stage, {batchId}, QString(), priority, -1);
+    const int64_t id = InsertTask(stage, {batchId}, QString(), priority, -1, keys.size());
     MarkDocuments(keys, stage, id);
     transaction.Commit();
   });

@@ -150,6 +150,8 @@ CServerWait::~CServerWait() {
 
 void CServerWait::Exec(QEventLoop& loop) { loop.exec(); }
 
+bool CServerWait::IsAnyUnderWay() { return !ServerWaitState().waits.empty(); }
+
 void CServerWait::GiveUpAll() {
   // A giveUp only cuts a connection; the waits end as their calls return.
   for (CServerWait* wait : ServerWaitState().waits) {

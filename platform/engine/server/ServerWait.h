@@ -38,6 +38,8 @@ public:
   bool GivenUp() const { return m_givenUp; }
   // Gives up every wait under way (Escape, a window closed).
   static void GiveUpAll();
+  // Whether the UI thread waits for a server call now (timers that would call the server again wait for later).
+  static bool IsAnyUnderWay();
 
 private:
   std::function<void()> m_giveUp;

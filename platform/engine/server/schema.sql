@@ -73,11 +73,70 @@ CREATE TABLE qv_tasks (
   comment text NOT NULL DEFAULT '',
   completed_by bigint,
   assigned_user oid,
+  -- When the task was put on the server, the number of documents it was made over, and the user who postponed it
+  -- last (the user's postponed tasks are listed to that user).
+  created_at timestamptz NOT NULL DEFAULT now(),
+  document_count integer NOT NULL DEFAULT 0 CHECK (document_count >= 0),
+  postponed_by name,
   FOREIGN KEY (project_id, stage) REFERENCES qv_queues (project_id, stage) ON UPDATE CASCADE
 );
 CREATE INDEX qv_tasks_waiting ON qv_tasks (project_id, stage, priority DESC, id)
   WHERE ticket_id IS NULL AND finished_at IS NULL;
 CREATE INDEX qv_tasks_ticket ON qv_tasks (ticket_id) WHERE ticket_id IS NOT NULL;
+-- The few tasks waiting for a time or for one user: the queue lists count them without reading the others.
+CREATE INDEX qv_tasks_postponed ON qv_tasks (project_id, stage, postponed_until)
+  WHERE ticket_id IS NULL AND finished_at IS NULL AND postponed_until IS NOT NULL;
+CREATE INDEX qv_tasks_postponed_by ON qv_tasks (project_id, postponed_by)
+  WHERE ticket_id IS NULL AND finished_at IS NULL AND postponed_by IS NOT NULL;
+CREATE INDEX qv_tasks_assigned ON qv_tasks (project_id, stage, assigned_user)
+  WHERE ticket_id IS NULL AND finished_at IS NULL AND assigned_user IS NOT NULL;
+
+-- What each queue holds, kept by the trigger below with every change of a task, so that the stations' queue lists
+-- read one row per queue however many tasks there are: the tasks not taken and not finished (postponed ones too),
+-- their batches and documents, the tasks stations hold, and a counter of changes that a station polls to learn that
+-- its lists are out of date.
+CREATE TABLE qv_queue_counts (
+  project_id bigint NOT NULL,
+  stage integer NOT NULL,
+  open_tasks bigint NOT NULL DEFAULT 0,
+  batches bigint NOT NULL DEFAULT 0,
+  documents bigint NOT NULL DEFAULT 0,
+  held_tasks bigint NOT NULL DEFAULT 0,
+  changes bigint NOT NULL DEFAULT 0,
+  PRIMARY KEY (project_id, stage)
+);
+
+CREATE FUNCTION qv_count_task_change() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER
+SET search_path = pg_catalog, public, pg_temp AS $$
+BEGIN
+  IF TG_OP IN ('UPDATE', 'DELETE') THEN
+    INSERT INTO qv_queue_counts AS c (project_id, stage, open_tasks, batches, documents, held_tasks, changes)
+      VALUES (OLD.project_id, OLD.stage, 0, 0, 0, 0, 1)
+      ON CONFLICT (project_id, stage) DO UPDATE SET changes = c.changes + 1,
+        open_tasks = c.open_tasks - CASE WHEN OLD.finished_at IS NULL AND OLD.ticket_id IS NULL THEN 1 ELSE 0 END,
+        batches = c.batches - CASE WHEN OLD.finished_at IS NULL AND OLD.ticket_id IS NULL
+                                   THEN cardinality(OLD.batch_ids) ELSE 0 END,
+        documents = c.documents - CASE WHEN OLD.finished_at IS NULL AND OLD.ticket_id IS NULL
+                                       THEN OLD.document_count ELSE 0 END,
+        held_tasks = c.held_tasks - CASE WHEN OLD.finished_at IS NULL AND OLD.ticket_id IS NOT NULL THEN 1 ELSE 0 END;
+  END IF;
+  IF TG_OP IN ('UPDATE', 'INSERT') THEN
+    INSERT INTO qv_queue_counts AS c (project_id, stage, open_tasks, batches, documents, held_tasks, changes)
+      VALUES (NEW.project_id, NEW.stage, 0, 0, 0, 0, 1)
+      ON CONFLICT (project_id, stage) DO UPDATE SET changes = c.changes + 1;
+    UPDATE qv_queue_counts SET
+        open_tasks = open_tasks + CASE WHEN NEW.finished_at IS NULL AND NEW.ticket_id IS NULL THEN 1 ELSE 0 END,
+        batches = batches + CASE WHEN NEW.finished_at IS NULL AND NEW.ticket_id IS NULL
+                                 THEN cardinality(NEW.batch_ids) ELSE 0 END,
+        documents = documents + CASE WHEN NEW.finished_at IS NULL AND NEW.ticket_id IS NULL
+                                     THEN NEW.document_count ELSE 0 END,
+        held_tasks = held_tasks + CASE WHEN NEW.finished_at IS NULL AND NEW.ticket_id IS NOT NULL THEN 1 ELSE 0 END
+      WHERE project_id = NEW.project_id AND stage = NEW.stage;
+  END IF;
+  RETURN NULL;
+END $$;
+CREATE TRIGGER qv_tasks_counted AFTER INSERT OR UPDATE OR DELETE ON qv_tasks
+  FOR EACH ROW EXECUTE FUNCTION qv_count_task_change();
 
 -- Batches and documents a station holds for writing ('B' or 'D' with the row's id in the project's schema); a
 -- lock lives as long as the ticket that holds it.
@@ -205,8 +264,28 @@ BEGIN
         AND ticket_id IS NULL AND finished_at IS NULL AND (postponed_until IS NULL OR postponed_until <= now())
         AND (assigned_user IS NULL OR assigned_user = (SELECT oid FROM pg_roles WHERE rolname = session_user))
       ORDER BY priority DESC, id LIMIT 1 FOR UPDATE SKIP LOCKED)
-  UPDATE qv_tasks t SET ticket_id = p_ticket, taken_at = now(), postponed_until = NULL FROM next
+  UPDATE qv_tasks t SET ticket_id = p_ticket, taken_at = now(), postponed_until = NULL, postponed_by = NULL FROM next
     WHERE t.id = next.id RETURNING t.id, t.stage, t.batch_ids, t.comment INTO task_id, task_stage, batch_ids, task_comment;
+END $$;
+
+-- One task of the project picked from a list, taken for the caller's ticket in the same way: postponed tasks may be
+-- taken up before their time, but only a task that waits (not taken by another station meanwhile, not finished),
+-- that waits for the caller or for anyone, and whose stage the caller works. No row when it is not to be had.
+CREATE FUNCTION qv_take_task(p_ticket bigint, p_project bigint, p_task bigint,
+                             OUT task_id bigint, OUT task_stage integer, OUT batch_ids bigint[],
+                             OUT lifetime_ms bigint, OUT task_comment text)
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+BEGIN
+  PERFORM qv_sweep_tickets();
+  lifetime_ms := qv_renew_ticket(p_ticket);
+  WITH chosen AS MATERIALIZED (
+      SELECT id FROM qv_tasks WHERE id = p_task AND project_id = p_project AND ticket_id IS NULL
+        AND finished_at IS NULL AND qv_caller_in(qv_stage_roles(stage))
+        AND (assigned_user IS NULL OR assigned_user = (SELECT oid FROM pg_roles WHERE rolname = session_user))
+      FOR UPDATE SKIP LOCKED)
+  UPDATE qv_tasks t SET ticket_id = p_ticket, taken_at = now(), postponed_until = NULL, postponed_by = NULL
+    FROM chosen WHERE t.id = chosen.id
+    RETURNING t.id, t.stage, t.batch_ids, t.comment INTO task_id, task_stage, batch_ids, task_comment;
 END $$;
 
 -- The tasks the caller's ticket holds, for a station that lost its connection and asks what it still has.
@@ -278,7 +357,7 @@ BEGIN
   END IF;
   PERFORM qv_held_task(p_task, p_ticket);
   UPDATE qv_tasks SET ticket_id = NULL, taken_at = NULL, postponed_until = now() + make_interval(secs => p_seconds),
-      comment = coalesce(p_comment, '') WHERE id = p_task;
+      postponed_by = session_user, comment = coalesce(p_comment, '') WHERE id = p_task;
 END $$;
 
 -- To another queue of the same project (a stage without one raises 23503); a priority of -1 keeps the task's own.
@@ -321,7 +400,7 @@ $$;
 -- documents of their task aside there; answers its id. p_user: the user the task waits for (-1: any user), one the
 -- queue offers (22023 otherwise).
 CREATE FUNCTION qv_create_task(p_project bigint, p_stage integer, p_priority integer, p_batch_ids bigint[],
-                               p_comment text, p_user bigint) RETURNS bigint LANGUAGE plpgsql SECURITY DEFINER
+                               p_comment text, p_user bigint, p_documents integer DEFAULT 0) RETURNS bigint LANGUAGE plpgsql SECURITY DEFINER
 SET search_path = pg_catalog, public, pg_temp AS $$
 DECLARE
   id bigint;
@@ -335,9 +414,9 @@ BEGIN
      AND NOT EXISTS (SELECT 1 FROM qv_queue_users(p_project, p_stage) u WHERE u.user_id = p_user) THEN
     RAISE EXCEPTION 'user % does not work the queue of stage %', p_user, p_stage USING ERRCODE = '22023';
   END IF;
-  INSERT INTO qv_tasks (project_id, stage, priority, batch_ids, comment, assigned_user)
+  INSERT INTO qv_tasks (project_id, stage, priority, batch_ids, comment, assigned_user, document_count)
     VALUES (p_project, p_stage, greatest(p_priority, 0), coalesce(p_batch_ids, '{}'), coalesce(p_comment, ''),
-            CASE WHEN coalesce(p_user, -1) = -1 THEN NULL ELSE p_user::oid END)
+            CASE WHEN coalesce(p_user, -1) = -1 THEN NULL ELSE p_user::oid END, greatest(coalesce(p_documents, 0), 0))
     RETURNING qv_tasks.id INTO id;
   RETURN id;
 END $$;
@@ -504,15 +583,17 @@ DO $$
 DECLARE r text;
 BEGIN
   FOREACH r IN ARRAY qv_working_roles() LOOP
-    EXECUTE format('GRANT SELECT ON qv_settings, qv_projects, qv_queues, qv_tickets, qv_tasks, qv_locks TO %I', r);
+    EXECUTE format('GRANT SELECT ON qv_settings, qv_projects, qv_queues, qv_tickets, qv_tasks, qv_locks, qv_queue_counts '
+                   'TO %I', r);
     EXECUTE format('GRANT EXECUTE ON FUNCTION qv_caller_in(text[]), qv_require(text[]), qv_working_roles(), '
                    'qv_ticket_lifetime(), qv_sweep_tickets(), qv_acquire_ticket(integer, integer), '
                    'qv_renew_ticket(bigint), qv_release_ticket(bigint), '
-                   'qv_receive_task(bigint, bigint, integer, bigint[]), qv_held_tasks(bigint), '
+                   'qv_receive_task(bigint, bigint, integer, bigint[]), qv_take_task(bigint, bigint, bigint), '
+                   'qv_held_tasks(bigint), '
                    'qv_held_task(bigint, bigint), qv_complete_task(bigint, bigint), qv_return_task(bigint, bigint), '
                    'qv_end_task(bigint, bigint), '
                    'qv_postpone_task(bigint, bigint, integer, text), qv_send_task(bigint, bigint, integer, text, integer), '
-                   'qv_create_task(bigint, integer, integer, bigint[], text, bigint), '
+                   'qv_create_task(bigint, integer, integer, bigint[], text, bigint, integer), '
                    'qv_stage_roles(integer), qv_queue_users(bigint, integer), '
                    'qv_exception_tasks(bigint), qv_exception_roles(), qv_waiting_exception_task(bigint, bigint), '
                    'qv_add_to_exception_task(bigint, bigint, bigint[], bigint, bigint), '

@@ -1,0 +1,445 @@
+// The queues work area of a validator station on a real processing server, with other stations taking and returning
+// tasks meanwhile: the queues list and its counts, a stage's task list with its next-task row, taking a task from
+// either, tasks postponed by the user that come back at their time, and a task with nothing of this project in it.
+
+#include "../shell/AppTestSupport.h"
+#include "EngineObjects.h"
+#include "EngineServer.h"
+#include "Explorer/Items/BatchItems.h"
+#include "Explorer/Items/DocumentItems.h"
+#include "Explorer/QueuesExplorerFrame.h"
+#include "Explorer/ServerListViews.h"
+#include "Explorer/TaskExplorerFrame.h"
+#include "Frame/LumoApp.h"
+#include "Frame/MainFrame.h"
+#include "Frame/StationType.h"
+#include "Project/ServerLogin.h"
+#include "QelMessage.h"
+#include "QelSetup.h"
+#include "Shared/Keyring.h"
+#include "TestSupport.h"
+#include "WexApp.h"
+#include "server/PgConnection.h"
+
+#include <QHeaderView>
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace QvServerTest {
+FormsController::Server::CPgConnection& Admin();
+}
+
+namespace QV_FILE_NS {
+
+using namespace FormsController;
+using QvServerTest::Admin;
+
+namespace {
+
+// ---- what the lists write, without a server
+
+TEST(QueueListTexts, TheEstimatedTaskCountTakesEveryTaskAndBatchAndATaskPerStartedTenDocuments) {
+  struct Case {
+    int tasks, batches, documents, estimated;
+  };
+  for (const Case& c : {Case{1, 2, 15, 5}, Case{0, 0, 0, 0}, Case{0, 0, 10, 1}, Case{0, 0, 11, 2}, Case{3, 0, -15, 2}})
+    EXPECT_EQ(EstimateQueueTasks(c.tasks, c.batches, c.documents), c.estimated)
+        << c.tasks << " " << c.batches << " " << c.documents;
+}
+
+TEST(QueueListTexts, NamesOfStagesPrioritiesAndTheNextTaskCounts) {
+  EXPECT_EQ(GetQueueStageName(150).Q(), QStringLiteral("Rescan"));
+  EXPECT_EQ(GetQueueStageName(250).Q(), QStringLiteral("250"));
+  EXPECT_EQ(GetTaskPriorityName(7).Q(), QStringLiteral("7"));
+  const QString batches = Qel::GetMessageText("MSG_SH_NUM_OF_BATCHES").Q();
+  const QString documents = Qel::GetMessageText("MSG_SH_NUM_OF_DOCUMENTS").Q();
+  const QString tasks = Qel::GetMessageText("MSG_SH_NUM_OF_TASKS").Q();
+  struct Case {
+    int batches, documents, tasks;
+    QString text;
+  };
+  for (const Case& c : {Case{2, 0, 5, "2 " + batches + ", 5 " + tasks},
+                        Case{1, 3, 1, "1 " + batches + ", 3 " + documents + ", 1 " + tasks}, Case{0, 0, 0, ""}})
+    EXPECT_EQ(CTasksListView::FormatQueueCounts(c.batches, c.documents, c.tasks).Q(), c.text);
+}
+
+// ---- on the server
+
+bool QueuesInside() { return qEnvironmentVariableIsSet("QV_SERVER_INSIDE"); }
+
+Qel::CPtr<IServerConnection> QueuesConnection(const QString& address, const QString& user) {
+  auto connection =
+      Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections")->CreateConnection();
+  connection->SetAddress(address);
+  connection->SetUserName(user);
+  connection->SetPassword(user + "-pass");
+  return connection;
+}
+
+// The text of a list's cell by row item data and column id; "(no row)" when the list has no such row.
+QString QueuesCell(CServerListView* list, Wex::LPARAM data, int columnId) {
+  const int row = list->FindItemByData(data);
+  if (row < 0) return QStringLiteral("(no row)");
+  const int column = list->GetColumnData(columnId);
+  return column < 0 ? QStringLiteral("(hidden)") : list->GetItemText(row, column).Q();
+}
+
+void QueuesSelect(CServerListView* list, Wex::LPARAM data) {
+  for (int row = 0; row < list->GetItemCount(); ++row) list->SetItemState(row, 0, Wex::LVIS_SELECTED);
+  const int row = list->FindItemByData(data);
+  ASSERT_GE(row, 0) << data;
+  list->SetItemState(row, Wex::LVIS_SELECTED | Wex::LVIS_FOCUSED, Wex::LVIS_SELECTED | Wex::LVIS_FOCUSED);
+  list->SetSelectionMark(row);
+}
+
+bool QueuesEnabled(Wex::CWindow* view, Wex::UINT id) {
+  Wex::CCmdUI ui(id);
+  if (!view->OnCmdMsg(id, Wex::CN_UPDATE_COMMAND_UI, &ui)) return false;
+  return ui.IsEnabled();
+}
+
+class ServerInsideQueues : public testing::Test {
+protected:
+  void SetUp() override {
+    if (!QueuesInside()) GTEST_SKIP() << "runs inside ServerCluster.ServerTestsRunInAThrowAwayCluster";
+    if (!CKeyring::IsAvailable())
+      GTEST_SKIP() << "no Secret Service on the session bus; run the tests through scripts/with-keyring";
+    RegisterEngineClasses();
+    static bool users = [] {
+      Admin().ExecScript(
+          "CREATE ROLE queues_setup LOGIN PASSWORD 'queues_setup-pass' IN ROLE qv_setup;"
+          "CREATE ROLE queues_sara LOGIN PASSWORD 'queues_sara-pass' IN ROLE qv_senior_corrector;"
+          "CREATE ROLE queues_otto LOGIN PASSWORD 'queues_otto-pass' IN ROLE qv_senior_corrector;"
+          "CREATE ROLE queues_olga LOGIN PASSWORD 'queues_olga-pass' IN ROLE qv_senior_corrector;"
+          "CREATE ROLE queues_vera LOGIN PASSWORD 'queues_vera-pass' IN ROLE qv_verifier;");
+      return true;
+    }();
+    (void)users;
+    AppTest::UseFreshSettings();
+    Qel::CSetup<bool>("Shell\\Options\\AutoTaskReceive", "IsAutoTaskReceiveModeOn", true).Set(false);
+    Qel::CSetup<bool>("Shell\\Options\\AutoTaskReceive", "ShowAutoTaskReceiveConfirmationDialogs", true).Set(false);
+    // The lists ask the server often, so that a change of another station shows without a long wait.
+    CServerQueuesFrameBase::SetChangePollInterval(50);
+
+    static int counter = 0;
+    name = QStringLiteral("Queues project %1").arg(++counter);
+    Qel::CPtr<IProject> local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    local->CreateProject(QvTest::NewTempDir(), "Queues", 0);
+    const Qel::CPtr<IBatch> monday = local->GetBatches()->AddNew("Monday");
+    const QString folder = QvTest::NewTempDir();
+    Qel::CArray<Qel::CUnicodeString> files;
+    for (int i = 0; i < 6; ++i) {
+      QImage image(300 + i, 200, QImage::Format_RGB32);
+      image.fill(Qt::white);
+      files.Add(QStringLiteral("%1/q%2.png").arg(folder).arg(i));
+      image.save(files[i].Q());
+    }
+    monday->AddImageFiles(files, nullptr, nullptr, nullptr, 0);
+    auto connection = QueuesConnection(Server(), "queues_setup");
+    address = local->UploadToServer(connection.Get(), name).Q();
+    serverName = connection->GetServerName();
+    int position = 0;
+    for (int stage : Stages())
+      Admin().Exec(
+          "INSERT INTO qv_queues (project_id, stage, position) SELECT id, $2, $3 FROM qv_projects WHERE name = $1",
+          {name, QString::number(stage), QString::number(++position)});
+  }
+  void TearDown() override {
+    CServerQueuesFrameBase::SetChangePollInterval(3000);
+    if (!QueuesInside() || !CKeyring::IsAvailable()) return;
+    Admin().Exec("DELETE FROM qv_tickets");
+    CKeyring::DeletePassword(Qel::CUnicodeString("server:") + serverName);
+  }
+  virtual std::vector<int> Stages() const { return {500, 600, 1000}; }
+  static QString Server() {
+    return QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT"));
+  }
+  // The set-up station puts a task at the stage over the documents of Monday with these indexes; answers its id.
+  int64_t CreateTask(int stage, const std::vector<int>& indexes, int priority = -1, const QString& comment = {}) {
+    Qel::CPtr<IProject> setup = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    auto connection = QueuesConnection(address, "queues_setup");
+    setup->OpenServerProject(connection.Get());
+    const Qel::CPtr<IBatchDocuments> documents = setup->GetBatches()->GetAt(0)->GetDocuments();
+    Qel::CArray<Qel::CPtr<IDocument>> chosen;
+    for (int index : indexes) chosen.Add(documents->GetAt(index));
+    const Qel::CPtr<IEnterpriseTask> task =
+        connection->GetTaskManager()->CreateTask(setup.Get(), stage, chosen, comment, nullptr, priority, 0, 0, -1);
+    setup->CloseProject();
+    return task ? task->GetId() : -1;
+  }
+  // Each task's id, whether a station holds it and whether it is finished.
+  QString TaskState(int64_t id) {
+    auto r = Admin().Exec(
+        "SELECT stage, ticket_id IS NOT NULL, finished_at IS NOT NULL FROM qv_tasks WHERE id = $1::bigint",
+        {QString::number(id)});
+    if (r.Rows() != 1) return QStringLiteral("gone");
+    return QStringLiteral("%1 %2%3")
+        .arg(r.Text(0, 0), r.Text(0, 1) == u"t" ? "held" : "waiting", r.Text(0, 2) == u"t" ? " done" : "");
+  }
+  // Starts the validator station as the user with the project open, and runs body in its queues work area.
+  bool Run(const char* user, const std::function<void(CMainFrame&, CQueuesExplorerFrame&)>& body) {
+    SaveServerCredentials(serverName, user, QString::fromLatin1(user) + "-pass");
+    AppTest::CStart start;
+    start.commandLine = "/Station:Validator";
+    return AppTest::RunApp(start, [&](CLumoApp&) {
+      CMainFrame& frame = GetMainFrame();
+      if (!frame.OpenProjectByPath(address)) {
+        ADD_FAILURE() << "the project did not open";
+        return;
+      }
+      auto* queues = dynamic_cast<CQueuesExplorerFrame*>(frame.GetWorkAreaWindow());
+      if (!queues) {
+        ADD_FAILURE() << "the work area shows no queues";
+        return;
+      }
+      if (!Wex::WexIsQuitting()) body(frame, *queues);
+    });
+  }
+  QString name, address;
+  Qel::CUnicodeString serverName;
+};
+
+TEST_F(ServerInsideQueues, TheQueuesShowTheServersCountsAndFollowWhatOtherStationsTakeAndReturn) {
+  const int64_t a = CreateTask(500, {0, 1}, 3);
+  CreateTask(500, {2});
+  const int64_t c = CreateTask(600, {3, 4, 5});
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run("queues_sara", [&](CMainFrame&, CQueuesExplorerFrame& frame) {
+    CQueuesListView* list = frame.GetQueuesView();
+    ASSERT_TRUE(list);
+    EXPECT_FALSE(frame.GetPostponedView()) << "no postponed tasks, no pane for them";
+    ASSERT_EQ(list->GetItemCount(), 4);
+    EXPECT_EQ(list->GetItemData(0), -1) << "the senior corrector's list begins with any queue";
+    EXPECT_EQ(QueuesCell(list, -1, CQueuesListView::COL_STAGE), Qel::GetMessageText("MSG_SH_QUEUE_ANY").Q());
+    const QString high = GetTaskPriorityName(3).Q(), lowest = GetTaskPriorityName(0).Q();
+    struct Row {
+      Wex::LPARAM stage;
+      QString estimated, priority;
+    };
+    const auto expectRows = [&](const std::vector<Row>& rows) {
+      for (const Row& row : rows) {
+        SCOPED_TRACE(row.stage);
+        QvTest::WaitUntil([&] { return QueuesCell(list, row.stage, CQueuesListView::COL_EST_TASKS) == row.estimated; },
+                          10000);
+        EXPECT_EQ(QueuesCell(list, row.stage, CQueuesListView::COL_EST_TASKS), row.estimated);
+        EXPECT_EQ(QueuesCell(list, row.stage, CQueuesListView::COL_MAX_PRIORITY), row.priority);
+      }
+    };
+    // 500: two tasks over two batch entries and three documents; 600: one task, one batch, three documents.
+    expectRows({{500, "5", high}, {600, "3", lowest}, {1000, "0", ""}, {-1, "8", ""}});
+    EXPECT_EQ(QueuesCell(list, 500, CQueuesListView::COL_ASSIGNED), "");
+
+    // A second station takes the first task of 500 and gives it back; a third takes the task of 600 and
+    // completes it, which sends it on to the exceptions queue.
+    auto otto = QueuesConnection(address, "queues_otto");
+    const Qel::CPtr<IServerTaskManager> ottoTasks = otto->GetTaskManager();
+    const Qel::CPtr<IEnterpriseTask> taken = ottoTasks->ReceiveTask(nullptr, 500, 0);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->GetId(), a);
+    expectRows({{500, "3", lowest}, {-1, "6", ""}});
+    ottoTasks->ReturnTask(taken.Get());
+    expectRows({{500, "5", high}, {-1, "8", ""}});
+    auto olga = QueuesConnection(address, "queues_olga");
+    const Qel::CPtr<IEnterpriseTask> third = olga->GetTaskManager()->ReceiveTask(nullptr, 600, 0);
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third->GetId(), c);
+    expectRows({{600, "0", ""}, {-1, "5", ""}});
+    olga->GetTaskManager()->CompleteTask(third.Get());
+    expectRows({{600, "0", ""}, {1000, "3", lowest}, {-1, "8", ""}});
+  }));
+  EXPECT_TRUE(messages.Records().empty()) << messages.Records().front().text.Q().toStdString();
+}
+
+TEST_F(ServerInsideQueues, ARefreshKeepsTheSelectionByStageAndTheLastStageIsSelectedAtTheNextStart) {
+  CreateTask(600, {0});
+  Qel::CSetup<int>("Shell\\QueuesListView", "LastStage", -1).Set(600);
+  EXPECT_TRUE(Run("queues_sara", [&](CMainFrame&, CQueuesExplorerFrame& frame) {
+    CQueuesListView* list = frame.GetQueuesView();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->GetSelectedStage(), 600);
+    QueuesSelect(list, 1000);
+    frame.OnRefresh();
+    EXPECT_EQ(list->GetSelectedStage(), 1000);
+  }));
+  EXPECT_EQ(Qel::CSetup<int>("Shell\\QueuesListView", "LastStage", -1).Get(), 1000) << "kept when the list went";
+  // A stage the server no longer offers: the first row is selected.
+  Qel::CSetup<int>("Shell\\QueuesListView", "LastStage", -1).Set(777);
+  EXPECT_TRUE(Run("queues_sara", [&](CMainFrame&, CQueuesExplorerFrame& frame) {
+    EXPECT_EQ(frame.GetQueuesView()->GetSelectedStage(), -1);
+    EXPECT_EQ(frame.GetQueuesView()->GetNextItem(-1, Wex::LVNI_SELECTED), 0);
+  }));
+}
+
+TEST_F(ServerInsideQueues, AStagesTaskListKeepsItsNextTaskRowFirstTakesTheChosenTaskAndClosesToTheQueues) {
+  const int64_t a = CreateTask(500, {0, 1}, 3, "first");
+  const int64_t b = CreateTask(500, {2}, -1, "second");
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run("queues_sara", [&](CMainFrame& main, CQueuesExplorerFrame& frame) {
+    CQueuesListView* queues = frame.GetQueuesView();
+    QueuesSelect(queues, 500);
+    ASSERT_TRUE(QueuesEnabled(queues, CQueuesListView::ID_OPEN_QUEUE));
+    queues->SendMessage(Wex::WM_COMMAND, CQueuesListView::ID_OPEN_QUEUE);
+    auto* queue = dynamic_cast<CQueueExplorerFrame*>(main.GetWorkAreaWindow());
+    ASSERT_TRUE(queue);
+    EXPECT_EQ(queue->GetStage(), 500);
+    EXPECT_EQ(main.GetQueueStage(), 500);
+    CTasksListView* tasks = queue->GetTasksView();
+    ASSERT_TRUE(tasks);
+    EXPECT_EQ(tasks->GetWindowText().Q(), Qel::GetMessageText("MSG_SH_STAGE_CAPTION").Q().arg(GetQueueStageName(500).Q()));
+    ASSERT_EQ(tasks->GetItemCount(), 3);
+    const QString next = Qel::GetMessageText("MSG_SH_AUTOTASK").Q() + " (" +
+                         CTasksListView::FormatQueueCounts(2, 3, 2).Q() + ")";
+    EXPECT_EQ(QueuesCell(tasks, -1, CTasksListView::COL_COMMENT), next);
+    EXPECT_EQ(tasks->GetItemData(1), a) << "the higher priority first";
+    EXPECT_EQ(QueuesCell(tasks, a, CTasksListView::COL_PRIORITY), GetTaskPriorityName(3).Q());
+    EXPECT_EQ(QueuesCell(tasks, b, CTasksListView::COL_COMMENT), "second");
+    EXPECT_EQ(QueuesCell(tasks, b, CTasksListView::COL_TASK_ID), QString::number(b));
+    EXPECT_EQ(tasks->GetNextItem(-1, Wex::LVNI_SELECTED), 0) << "the first row is chosen after a filling";
+    // Sorting by any column, either way, keeps the next-task row on top.
+    for (int column = 0; column < tasks->GetColumnCount(); ++column)
+      for (int twice = 0; twice < 2; ++twice) {
+        emit tasks->GetHeaderCtrl()->sectionClicked(column);
+        EXPECT_EQ(tasks->GetItemData(0), -1) << column;
+        EXPECT_EQ(tasks->GetItemCount(), 3);
+      }
+    // The chosen task, not the next one, is taken and opened.
+    QueuesSelect(tasks, b);
+    ASSERT_TRUE(QueuesEnabled(tasks, CServerListView::ID_GET_TASK));
+    tasks->TakeTask();
+    auto* explorer = dynamic_cast<CTaskExplorerFrame*>(main.GetWorkAreaWindow());
+    ASSERT_TRUE(explorer);
+    EXPECT_EQ(explorer->GetTask()->GetId(), b);
+    EXPECT_EQ(TaskState(b), "500 held");
+    EXPECT_EQ(TaskState(a), "500 waiting");
+  }));
+  EXPECT_TRUE(messages.Records().empty());
+}
+
+TEST_F(ServerInsideQueues, ATaskTakenElsewhereMeanwhileIsToldAndTheListReadAgainAndTheCloseButtonLeavesTheQueue) {
+  const int64_t a = CreateTask(500, {0});
+  const int64_t b = CreateTask(500, {1});
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run("queues_sara", [&](CMainFrame& main, CQueuesExplorerFrame&) {
+    // The list is not asked again before the take: only the take finds the task gone.
+    CServerQueuesFrameBase::SetChangePollInterval(0);
+    ASSERT_TRUE(main.ShowQueueWorkArea(500));
+    auto* queue = dynamic_cast<CQueueExplorerFrame*>(main.GetWorkAreaWindow());
+    ASSERT_TRUE(queue);
+    CTasksListView* tasks = queue->GetTasksView();
+    QueuesSelect(tasks, a);
+    auto otto = QueuesConnection(address, "queues_otto");
+    ASSERT_TRUE(otto->GetTaskManager()->TakeTask(nullptr, a));
+    tasks->TakeTask();
+    ASSERT_EQ(messages.Records().size(), 1u);
+    EXPECT_EQ(messages.Records()[0].text, Qel::GetMessageText("MSG_SH_NO_TASKS"));
+    EXPECT_EQ(main.GetWorkAreaWindow(), queue) << "the queue stays";
+    EXPECT_LT(tasks->FindItemByData(a), 0) << "read again without the task taken elsewhere";
+    EXPECT_GE(tasks->FindItemByData(b), 0);
+    EXPECT_EQ(TaskState(a), "500 held");
+    // The caption's close button goes back to the queues.
+    queue->OnCloseView(tasks->GetSafeHwnd());
+    EXPECT_TRUE(main.IsQueuesWorkArea());
+    EXPECT_EQ(main.GetQueueStage(), -1);
+  }));
+}
+
+TEST_F(ServerInsideQueues, TasksTheUserPostponedShowBelowTheQueuesAndComeBackAtTheirTime) {
+  const int64_t a = CreateTask(500, {0});
+  const int64_t b = CreateTask(500, {1});
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run("queues_sara", [&](CMainFrame& main, CQueuesExplorerFrame& frame) {
+    EXPECT_FALSE(frame.GetPostponedView());
+    CQueuesListView* queues = frame.GetQueuesView();
+    EXPECT_EQ(QueuesCell(queues, 500, CQueuesListView::COL_EST_TASKS), "5");
+    // The same user postpones both tasks at another station of theirs; another user's postponing is not theirs.
+    auto elsewhere = QueuesConnection(address, "queues_sara");
+    const Qel::CPtr<IServerTaskManager> manager = elsewhere->GetTaskManager();
+    for (int i = 0; i < 2; ++i) {
+      const Qel::CPtr<IEnterpriseTask> task = manager->ReceiveTask(nullptr, 500, 0);
+      ASSERT_TRUE(task);
+      manager->PostponeTask(task.Get(), "later", 3600);
+    }
+    ASSERT_TRUE(QvTest::WaitUntil([&] { return frame.GetPostponedView(); }, 10000));
+    CPostponedTasksView* postponed = frame.GetPostponedView();
+    ASSERT_TRUE(QvTest::WaitUntil([&] { return postponed->GetItemCount() == 2; }, 10000));
+    EXPECT_EQ(QueuesCell(queues, 500, CQueuesListView::COL_EST_TASKS), "3") << "their batches and documents stay";
+    EXPECT_EQ(postponed->GetWindowText(), Qel::GetMessageText("MSG_SH_POSTPONED_TASKS_CAPTION"));
+    EXPECT_EQ(QueuesCell(postponed, a, CPostponedTasksView::COL_STAGE), GetQueueStageName(500).Q());
+    EXPECT_EQ(QueuesCell(postponed, a, CPostponedTasksView::COL_COMMENT), "later");
+    EXPECT_EQ(QueuesCell(queues, 500, CQueuesListView::COL_ASSIGNED), "");
+    EXPECT_EQ(main.GetTasks().ReceiveTask(), nullptr) << "a postponed task waits for its time";
+
+    // Task b's time comes (the server's clock is moved for it): it leaves the postponed list and waits in its queue.
+    Admin().Exec("UPDATE qv_tasks SET postponed_until = now() - interval '1 second' WHERE id = $1::bigint",
+                 {QString::number(b)});
+    ASSERT_TRUE(QvTest::WaitUntil([&] { return postponed->GetItemCount() == 1; }, 10000));
+    EXPECT_EQ(postponed->GetItemData(0), a);
+    EXPECT_TRUE(QvTest::WaitUntil([&] { return QueuesCell(queues, 500, CQueuesListView::COL_EST_TASKS) == "4"; }, 10000))
+        << QueuesCell(queues, 500, CQueuesListView::COL_EST_TASKS).toStdString();
+
+    // Task a is taken up before its time from the list.
+    QueuesSelect(postponed, a);
+    ASSERT_TRUE(QueuesEnabled(postponed, CServerListView::ID_GET_TASK));
+    postponed->TakeTask();
+    auto* explorer = dynamic_cast<CTaskExplorerFrame*>(main.GetWorkAreaWindow());
+    ASSERT_TRUE(explorer);
+    EXPECT_EQ(explorer->GetTask()->GetId(), a);
+  }));
+  EXPECT_TRUE(messages.Records().empty());
+}
+
+TEST_F(ServerInsideQueues, ATaskWithNothingOfThisProjectGoesBackAtOnceAndTheUserIsTold) {
+  // A task whose batches this project does not have.
+  Admin().Exec("INSERT INTO qv_tasks (project_id, stage, batch_ids) SELECT id, 600, '{987654}' FROM qv_projects "
+               "WHERE name = $1",
+               {name});
+  const int64_t empty =
+      Admin().Exec("SELECT max(t.id) FROM qv_tasks t JOIN qv_projects p ON p.id = t.project_id WHERE p.name = $1",
+                   {name}).Int(0, 0);
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run("queues_sara", [&](CMainFrame& main, CQueuesExplorerFrame& frame) {
+    CQueuesListView* queues = frame.GetQueuesView();
+    QueuesSelect(queues, 600);
+    queues->TakeTask();
+    ASSERT_EQ(messages.Records().size(), 1u);
+    EXPECT_EQ(messages.Records()[0].text, Qel::GetMessageText("MSG_SH_EMPTY_TASK"));
+    EXPECT_EQ(TaskState(empty), "600 waiting") << "handed back, not held by nobody";
+    EXPECT_TRUE(main.IsQueuesWorkArea());
+    EXPECT_EQ(main.GetHeldTask(), nullptr);
+    // An empty queue: nothing to take.
+    messages.Clear();
+    QueuesSelect(queues, 1000);
+    queues->TakeTask();
+    ASSERT_EQ(messages.Records().size(), 1u);
+    EXPECT_EQ(messages.Records()[0].text, Qel::GetMessageText("MSG_SH_NO_TASKS"));
+  }));
+}
+
+class ServerInsideOneQueue : public ServerInsideQueues {
+protected:
+  std::vector<int> Stages() const override { return {400}; }
+};
+
+TEST_F(ServerInsideOneQueue, AVerifierSeesNoAnyQueueRowAndTakesFromTheOnlyQueueWithoutASelection) {
+  Qel::CSetup<int>("Shell\\QueuesListView", "LastStage", -1).Set(-1);
+  EXPECT_TRUE(Run("queues_vera", [&](CMainFrame&, CQueuesExplorerFrame& frame) {
+    CQueuesListView* list = frame.GetQueuesView();
+    ASSERT_EQ(list->GetItemCount(), 1);
+    EXPECT_EQ(list->GetItemData(0), 400);
+    EXPECT_EQ(list->GetSelectedStage(), 400) << "the only queue is chosen";
+    list->SetItemState(0, 0, Wex::LVIS_SELECTED);
+    EXPECT_TRUE(QueuesEnabled(list, CServerListView::ID_GET_TASK));
+    EXPECT_FALSE(QueuesEnabled(list, CQueuesListView::ID_OPEN_QUEUE)) << "only for the senior corrector";
+  }));
+}
+
+}  // namespace
+
+}  // namespace QV_FILE_NS
