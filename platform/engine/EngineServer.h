@@ -54,6 +54,8 @@ public:
   virtual int32_t GetPendingCount1() = 0;
   virtual int32_t GetPendingCount2() = 0;
   virtual int32_t GetPendingCount3() = 0;
+  // Whether the logged-in user's roles work the stage: the server hands out only such queues' tasks.
+  virtual bool IsWorkedByUser() = 0;
 };
 
 // A task a station has taken from a queue.

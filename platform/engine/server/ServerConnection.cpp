@@ -56,16 +56,18 @@ class CServerConnection;
 
 class CEnterpriseQueue : public IEnterpriseQueue {
 public:
-  CEnterpriseQueue(int32_t stage, int32_t waiting, int32_t held, int32_t postponed)
-      : m_stage(stage), m_counts{waiting, held, postponed} {}
+  CEnterpriseQueue(int32_t stage, int32_t waiting, int32_t held, int32_t postponed, bool worked)
+      : m_stage(stage), m_counts{waiting, held, postponed}, m_worked(worked) {}
   int32_t GetStage() override { return m_stage; }
   int32_t GetPendingCount1() override { return m_counts[0]; }
   int32_t GetPendingCount2() override { return m_counts[1]; }
   int32_t GetPendingCount3() override { return m_counts[2]; }
+  bool IsWorkedByUser() override { return m_worked; }
 
 private:
   int32_t m_stage;
   int32_t m_counts[3];
+  bool m_worked;
 };
 
 class CEnterpriseTask : public IEnterpriseTask {
@@ -474,13 +476,14 @@ std::vector<Qel::CPtr<IEnterpriseQueue>> CServerTaskManager::GetQueues(IProject*
         "SELECT q.stage, "
         "count(t.id) FILTER (WHERE t.ticket_id IS NULL AND (t.postponed_until IS NULL OR t.postponed_until <= now())), "
         "count(t.id) FILTER (WHERE t.ticket_id IS NOT NULL), "
-        "count(t.id) FILTER (WHERE t.ticket_id IS NULL AND t.postponed_until > now()) "
+        "count(t.id) FILTER (WHERE t.ticket_id IS NULL AND t.postponed_until > now()), "
+        "qv_caller_in(qv_stage_roles(q.stage)) "
         "FROM qv_queues q LEFT JOIN qv_tasks t ON t.project_id = q.project_id AND t.stage = q.stage "
         "AND t.finished_at IS NULL WHERE q.project_id = $1 GROUP BY q.stage, q.position ORDER BY q.position, q.stage",
         {QString::number(m_connection->ProjectId())});
     for (int row = 0; row < r.Rows(); ++row)
       queues.emplace_back(new CEnterpriseQueue(int32_t(r.Int(row, 0)), int32_t(r.Int(row, 1)), int32_t(r.Int(row, 2)),
-                                               int32_t(r.Int(row, 3))));
+                                               int32_t(r.Int(row, 3)), r.Text(row, 4) == u"t"));
   });
   return queues;
 }
