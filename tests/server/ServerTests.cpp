@@ -647,7 +647,8 @@ protected:
   }
   Qel::CPtr<CCountingManager> Manager(const QString& project, const char* user = "sam") {
     const std::string password = std::string(user) + "-pass";
-    return Qel::CPtr<CCountingManager>(new CCountingManager(Station(project, user, password.c_str())->GetTaskManager()));
+    return Qel::CPtr<CCountingManager>(
+        new CCountingManager(Station(project, user, password.c_str())->GetTaskManager()));
   }
   std::function<void(const Qel::CException&)> Report() {
     return [this](const Qel::CException& e) { reported.push_back(e.GetMessageText().Q()); };
