@@ -46,7 +46,7 @@ Server::CPgConnection& Admin() {
     QFile schema(QStringLiteral(QV_SOURCE_DIR "/platform/engine/server/schema.sql"));
     if (!schema.open(QIODevice::ReadOnly)) throw std::runtime_error("schema.sql missing");
     pg->ExecScript(schema.readAll());
-    pg->ExecScript("CREATE ROLE station LOGIN PASSWORD 'station-pass' IN ROLE qv_validator");
+    pg->ExecScript("CREATE ROLE station LOGIN PASSWORD 'station-pass' IN ROLE qv_verifier");
     return pg;
   }();
   return *admin;

@@ -62,6 +62,8 @@ public:
   virtual int32_t GetBatchCount() { return 0; }
   virtual int32_t GetMaxPriority() { return 0; }
   virtual int32_t GetUserAssignedCount() { return 0; }
+  // Whether the logged-in user's roles work the stage: the server hands out only such queues' tasks.
+  virtual bool IsWorkedByUser() { return true; }
 };
 
 // A task not taken by any station, as the task lists show it: the user it waits for (empty: anyone), when it was put

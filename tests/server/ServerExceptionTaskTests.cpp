@@ -126,7 +126,8 @@ protected:
           "CREATE ROLE xt_setup LOGIN PASSWORD 'xt_setup-pass' IN ROLE qv_setup;"
           "CREATE ROLE xt_vera LOGIN PASSWORD 'xt_vera-pass' IN ROLE qv_verifier;"
           "CREATE ROLE xt_val LOGIN PASSWORD 'xt_val-pass' IN ROLE qv_validator;"
-          "CREATE ROLE xt_op LOGIN PASSWORD 'xt_op-pass' IN ROLE qv_operator;");
+          "CREATE ROLE xt_op LOGIN PASSWORD 'xt_op-pass' IN ROLE qv_operator;"
+          "CREATE ROLE xt_sam LOGIN PASSWORD 'xt_sam-pass' IN ROLE qv_senior_corrector;");
       return true;
     }();
     (void)made;
@@ -242,7 +243,8 @@ TEST_F(ServerInsideExceptionTasks, ExceptionTasksAreListedJoinedCommentedAndDele
   EXPECT_EQ(Document(one.Get()), "1000 torn");
 
   // A task a station holds is not listed, and like a deleted task or one of another stage it is not changed.
-  const Qel::CPtr<IServerTaskManager> taker = Manager("xt_val");
+  // The exceptions queue is the senior corrector's to take from.
+  const Qel::CPtr<IServerTaskManager> taker = Manager("xt_sam");
   ASSERT_TRUE(taker->ReceiveTask(nullptr, 1000, 0));
   EXPECT_TRUE(validator->GetExceptionTasks(nullptr).empty());
   struct Refused {

@@ -269,7 +269,8 @@ protected:
     ServerInsideFrame::SetUp();
     if (IsSkipped()) return;
     static bool users = [] {
-      Admin().ExecScript("CREATE ROLE vico LOGIN PASSWORD 'vico-pass' IN ROLE qv_validator;");
+      // A validator who assembles batches too: the tasks here wait at that stage.
+      Admin().ExecScript("CREATE ROLE vico LOGIN PASSWORD 'vico-pass' IN ROLE qv_validator, qv_operator;");
       return true;
     }();
     (void)users;
@@ -325,25 +326,25 @@ TEST_F(ServerInsideMainWindow, TheMainWindowTakesFromTheQueueTheServerListsAndPa
        ST_Validator,
        "vico",
        500,
-       {{1000, ""}},
+       {{300, ""}},
        0,
        -1,
-       {"1000 held"}},
+       {"300 held"}},
       {"a listed receive queue is kept",
        ST_Validator,
        "vico",
-       1000,
-       {{300, ""}, {1000, ""}},
-       1,
-       1000,
-       {"300 waiting", "1000 held"}},
-      {"the verifier takes from the first queue the server lists",
-       ST_Verificator,
-       "vera",
-       -1,
+       300,
        {{1000, ""}, {300, ""}},
        1,
        300,
+       {"1000 waiting", "300 held"}},
+      {"a listed receive queue the user does not work is forgotten",
+       ST_Validator,
+       "vico",
+       1000,
+       {{1000, ""}, {300, ""}},
+       1,
+       -1,
        {"1000 waiting", "300 held"}},
       {"tasks without items are completed on the way and the next one is asked for",
        ST_Validator,
@@ -352,7 +353,7 @@ TEST_F(ServerInsideMainWindow, TheMainWindowTakesFromTheQueueTheServerListsAndPa
        {{300, "{}"}, {300, "{987654}"}, {300, ""}},
        2,
        -1,
-       {"1000 waiting done", "1000 waiting done", "300 held"}},
+       {"400 waiting", "400 waiting", "300 held"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -378,9 +379,12 @@ TEST_F(ServerInsideMainWindow, WorkHeldElsewhereIsAskedForABoundedNumberOfTimes)
   auto other =
       Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections")->CreateConnection();
   other->SetAddress(address);
-  other->SetUserName("vera");
-  other->SetPassword("vera-pass");
+  other->SetUserName("frida");
+  other->SetPassword("frida-pass");
   ASSERT_TRUE(other->GetTaskManager()->ReceiveTask(nullptr, 300, 0));
+  // A second queue the user works, which holds nothing.
+  Admin().Exec("INSERT INTO qv_queues (project_id, stage, position) SELECT id, 500, 9 FROM qv_projects WHERE name = $1",
+               {name});
   // Every request for a task renews the asking station's ticket once: the server counts the requests.
   Admin().ExecScript(
       "CREATE TABLE IF NOT EXISTS test_renewals (user_name name);"
@@ -404,7 +408,7 @@ TEST_F(ServerInsideMainWindow, WorkHeldElsewhereIsAskedForABoundedNumberOfTimes)
       EXPECT_EQ(requests(), FormsController::CTaskReceiver::kMaxEmptyAttempts);
     }
     // Work pending only in another queue than the chosen one: one request.
-    frame.GetTasks().SetAutoReceiveQueueStage(1000);
+    frame.GetTasks().SetAutoReceiveQueueStage(500);
     Admin().Exec("DELETE FROM test_renewals");
     EXPECT_FALSE(frame.GetTasks().ReceiveTask());
     EXPECT_EQ(requests(), 1);
@@ -412,81 +416,6 @@ TEST_F(ServerInsideMainWindow, WorkHeldElsewhereIsAskedForABoundedNumberOfTimes)
   EXPECT_EQ(Tasks(), QStringList{"300 held"});
   EXPECT_TRUE(messages.Records().empty());
   Admin().ExecScript("DROP TRIGGER test_count_renewal ON qv_tickets;");
-}
-
-TEST_F(ServerInsideMainWindow, TheVerifierWaitsForWorkUntilItComesOrTheUserStops) {
-  struct Case {
-    const char* name;
-    std::vector<int> quitAnswers;  // one per cancelled wait
-    int cancelledWaits;            // then the last showing: a task arrives, or (-1) the poll fails
-    bool taskArrives;
-    bool quits;
-    bool autoAfter;
-    size_t warnings;
-  };
-  const Case cases[] = {
-      {"cancel and No: the wait starts over; the task that arrives opens", {Qel::IDNO}, 1, true, false, true, 0},
-      {"cancel and Yes: the program ends and gives its ticket back", {Qel::IDYES}, 1, false, true, true, 0},
-      {"the poll fails: receiving stops and says so once", {}, 0, false, false, false, 1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Admin().Exec("DELETE FROM qv_tasks");
-    Qel::CScriptedMessageHandler messages;
-    for (int a : c.quitAnswers) messages.PushAnswer(a);
-    Qel::CMessageHandlerSwitcher use(&messages);
-    int showings = 0;
-    QString shownText;
-    const auto wait = [&](CWaitForTaskDlg& dialog) {
-      shownText = dialog.GetDlgItemText(CWaitForTaskDlg::IDC_TEXT).Q();
-      if (showings++ < c.cancelledWaits) {
-        dialog.CloseDialog(Qel::IDCANCEL);
-        return;
-      }
-      if (c.taskArrives) AddTask(300);
-      if (!c.taskArrives && !c.quits) Admin().Exec("REVOKE qv_verifier FROM vera");
-      // The thirty-second tick, now.
-      dialog.SendMessage(Wex::WM_TIMER, CWaitForTaskDlg::ID_POLL_TIMER);
-    };
-    bool autoAfter = true;
-    qint64 held = -1;
-    int flashes = 0;
-    int exitCode = -1;
-    EXPECT_TRUE(Run(
-        ST_Verificator, "vera", true, -1,
-        [&](CMainFrame& frame) {
-          autoAfter = frame.GetTasks().IsAutoTaskReceive();
-          held = Held(frame);
-          flashes = frame.GetRemainingFlashes();
-        },
-        wait, &exitCode));
-    Admin().Exec("GRANT qv_verifier TO vera");
-    EXPECT_EQ(showings, c.cancelledWaits + (c.quits ? 0 : 1));
-    // The queue is named as the stations name it elsewhere, never by its stage number.
-    EXPECT_TRUE(shownText.contains(Qel::GetMessageText("MSG_SH_QUEUE_ANY").Q()) ||
-                shownText.contains(Qel::GetMessageText("MSG_SH_QUEUE_BATCHASSEMBLING").Q()))
-        << shownText.toStdString();
-    EXPECT_FALSE(shownText.contains("300")) << shownText.toStdString();
-    if (c.quits) {
-      EXPECT_EQ(exitCode, 0);
-      EXPECT_EQ(Admin().Exec("SELECT count(*) FROM qv_tickets WHERE user_name = 'vera'").Int(0, 0), 0);
-    } else {
-      EXPECT_EQ(autoAfter, c.autoAfter);
-      EXPECT_EQ(held != -1, c.taskArrives);
-      EXPECT_EQ(flashes, c.taskArrives ? 8 : 0) << "the caption flashes when a waited-for task opens";
-    }
-    size_t prompts = 0, warnings = 0;
-    for (const auto& record : messages.Records()) {
-      if (record.text == Qel::GetMessageText("MSG_SH_QUIT_PROMPT")) {
-        ++prompts;
-        EXPECT_EQ(record.type, unsigned(Qel::MB_YESNO | Qel::MB_ICONEXCLAMATION | Qel::MB_DEFBUTTON2));
-      } else {
-        ++warnings;
-      }
-    }
-    EXPECT_EQ(prompts, c.quitAnswers.size());
-    EXPECT_EQ(warnings, c.warnings);
-  }
 }
 
 // A project whose batches hold a document with an uncertain reading, one that was never recognised, and none.
@@ -514,6 +443,88 @@ protected:
   int64_t amountId = 0;
 };
 
+// The server lists batch assembly first: a queue the verifier does not work.
+class ServerInsideVerifierWait : public ServerInsideVerification {
+protected:
+  std::vector<int> Stages() const override { return {300, 400, 1000}; }
+};
+
+TEST_F(ServerInsideVerifierWait, TheVerifierWaitsForVerificationWorkUntilItComesOrTheUserStops) {
+  struct Case {
+    const char* name;
+    std::vector<int> quitAnswers;  // one per cancelled wait
+    int cancelledWaits;            // then the last showing: a task arrives, or (-1) the poll fails
+    bool taskArrives;
+    bool quits;
+    bool autoAfter;
+    size_t warnings;
+  };
+  const Case cases[] = {
+      {"cancel and No: the wait starts over; the task that arrives opens", {Qel::IDNO}, 1, true, false, true, 0},
+      {"cancel and Yes: the program ends and gives its ticket back", {Qel::IDYES}, 1, false, true, true, 0},
+      {"the poll fails: receiving stops and says so once", {}, 0, false, false, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Admin().Exec("DELETE FROM qv_tasks");
+    // Waiting work of a stage the verifier does not work is no task for her: she waits all the same.
+    AddTask(300, batchIds.at("Claims"));
+    Qel::CScriptedMessageHandler messages;
+    for (int a : c.quitAnswers) messages.PushAnswer(a);
+    Qel::CMessageHandlerSwitcher use(&messages);
+    int showings = 0;
+    QString shownText;
+    const auto wait = [&](CWaitForTaskDlg& dialog) {
+      shownText = dialog.GetDlgItemText(CWaitForTaskDlg::IDC_TEXT).Q();
+      if (showings++ < c.cancelledWaits) {
+        dialog.CloseDialog(Qel::IDCANCEL);
+        return;
+      }
+      if (c.taskArrives) AddTask(400, batchIds.at("Claims"));
+      if (!c.taskArrives && !c.quits) Admin().Exec("REVOKE qv_verifier FROM vera");
+      // The thirty-second tick, now.
+      dialog.SendMessage(Wex::WM_TIMER, CWaitForTaskDlg::ID_POLL_TIMER);
+    };
+    bool autoAfter = true;
+    qint64 held = -1;
+    int flashes = 0;
+    int exitCode = -1;
+    EXPECT_TRUE(Run(
+        ST_Verificator, "vera", true, -1,
+        [&](CMainFrame& frame) {
+          autoAfter = frame.GetTasks().IsAutoTaskReceive();
+          held = Held(frame);
+          flashes = frame.GetRemainingFlashes();
+        },
+        wait, &exitCode));
+    Admin().Exec("GRANT qv_verifier TO vera");
+    EXPECT_EQ(showings, c.cancelledWaits + (c.quits ? 0 : 1));
+    // The verifier's queue is the first she works, named as the stations name it elsewhere, never by its number.
+    EXPECT_TRUE(shownText.contains(Qel::GetMessageText("MSG_SH_QUEUE_VERIFICATION").Q())) << shownText.toStdString();
+    EXPECT_FALSE(shownText.contains("400")) << shownText.toStdString();
+    EXPECT_EQ(Tasks().value(0), QStringLiteral("300 waiting"));
+    if (c.quits) {
+      EXPECT_EQ(exitCode, 0);
+      EXPECT_EQ(Admin().Exec("SELECT count(*) FROM qv_tickets WHERE user_name = 'vera'").Int(0, 0), 0);
+    } else {
+      EXPECT_EQ(autoAfter, c.autoAfter);
+      EXPECT_EQ(held != -1, c.taskArrives);
+      EXPECT_EQ(flashes, c.taskArrives ? 8 : 0) << "the caption flashes when a waited-for task opens";
+    }
+    size_t prompts = 0, warnings = 0;
+    for (const auto& record : messages.Records()) {
+      if (record.text == Qel::GetMessageText("MSG_SH_QUIT_PROMPT")) {
+        ++prompts;
+        EXPECT_EQ(record.type, unsigned(Qel::MB_YESNO | Qel::MB_ICONEXCLAMATION | Qel::MB_DEFBUTTON2));
+      } else {
+        ++warnings;
+      }
+    }
+    EXPECT_EQ(prompts, c.quitAnswers.size());
+    EXPECT_EQ(warnings, c.warnings);
+  }
+}
+
 TEST_F(ServerInsideVerification, AVerificationTaskWithNothingToVerifyIsCompletedOrGivenBackWithItsLog) {
   struct Case {
     const char* name;
@@ -528,7 +539,7 @@ TEST_F(ServerInsideVerification, AVerificationTaskWithNothingToVerifyIsCompleted
   const Case cases[] = {
       {"empty log, receiving by hand: completed, and the user is told",
        ST_Validator,
-       "vico",
+       "vera",
        false,
        "Monday",
        0,
@@ -755,7 +766,8 @@ protected:
     ServerInsideMainWindow::SetUp();
     if (IsSkipped()) return;
     static bool users = [] {
-      Admin().ExecScript("CREATE ROLE taskx_vico2 LOGIN PASSWORD 'taskx-vico2-pass' IN ROLE qv_validator;");
+      Admin().ExecScript(
+          "CREATE ROLE taskx_vico2 LOGIN PASSWORD 'taskx-vico2-pass' IN ROLE qv_validator, qv_operator;");
       return true;
     }();
     (void)users;
@@ -979,7 +991,8 @@ void TaskHandOverAnswerSendDialog(const QString& comment, QString* caption, QStr
 
 TEST_F(ServerInsideTaskExplorer, ASeniorCorrectorSendsTheTaskToAStageAndARetriedHandOverMakesNoExceptionTaskTwice) {
   static bool senior = [] {
-    Admin().ExecScript("CREATE ROLE taskx2_senior LOGIN PASSWORD 'taskx2_senior-pass' IN ROLE qv_senior_corrector;");
+    Admin().ExecScript(
+        "CREATE ROLE taskx2_senior LOGIN PASSWORD 'taskx2_senior-pass' IN ROLE qv_senior_corrector, qv_operator;");
     return true;
   }();
   (void)senior;
@@ -1034,7 +1047,8 @@ TEST_F(ServerInsideTaskExplorer, ASeniorCorrectorSendsTheTaskToAStageAndARetried
 
 TEST_F(ServerInsideTaskExplorer, DocumentsSentToAStageWithoutAQueueEndTheirTaskAndALostTaskLetsTheFrameGo) {
   static bool senior = [] {
-    Admin().ExecScript("CREATE ROLE taskx3_senior LOGIN PASSWORD 'taskx3_senior-pass' IN ROLE qv_senior_corrector;");
+    Admin().ExecScript(
+        "CREATE ROLE taskx3_senior LOGIN PASSWORD 'taskx3_senior-pass' IN ROLE qv_senior_corrector, qv_operator;");
     return true;
   }();
   (void)senior;
@@ -1474,7 +1488,8 @@ TEST_F(ServerInsideTaskExplorer, SetAsideDocumentsJoinLeaveAndAreReviewedThrough
 
 TEST_F(ServerInsideTaskExplorer, ASeniorCorrectorSetsThePriorityOfTheTasksSelectedDocumentsOnly) {
   static bool senior = [] {
-    Admin().ExecScript("CREATE ROLE taskx4_senior LOGIN PASSWORD 'taskx4_senior-pass' IN ROLE qv_senior_corrector;");
+    Admin().ExecScript(
+        "CREATE ROLE taskx4_senior LOGIN PASSWORD 'taskx4_senior-pass' IN ROLE qv_senior_corrector, qv_operator;");
     return true;
   }();
   (void)senior;

@@ -288,7 +288,8 @@ TEST_F(ServerInsideGuard, EachRoleWritesOnlyWhatItsStationsUse) {
 TEST_F(ServerInsideGuard, AnExpiredTicketsTaskIsHandedOutBeforeNewerWaitingOnes) {
   const CProject project = UploadedProject();
   AddTasks(project.id, 1);
-  Qel::CPtr<IServerConnection> first = Station(project.address, "gop", "gop-pass");
+  // Two stations of the verifier, whose stage the tasks wait at.
+  Qel::CPtr<IServerConnection> first = Station(project.address, "gver", "gver-pass");
   Qel::CPtr<IEnterpriseTask> held = first->GetTaskManager()->ReceiveTask(nullptr, 400, 0);
   ASSERT_TRUE(held);
   AddTasks(project.id, 29);
@@ -297,7 +298,7 @@ TEST_F(ServerInsideGuard, AnExpiredTicketsTaskIsHandedOutBeforeNewerWaitingOnes)
       "(SELECT ticket_id FROM qv_tasks WHERE id = $1)",
       {QString::number(held->GetId())});
   Qel::CPtr<IEnterpriseTask> next =
-      Station(project.address, "gop2", "gop2-pass")->GetTaskManager()->ReceiveTask(nullptr, 400, 0);
+      Station(project.address, "gver", "gver-pass")->GetTaskManager()->ReceiveTask(nullptr, 400, 0);
   ASSERT_TRUE(next);
   EXPECT_EQ(next->GetId(), held->GetId());
 }
@@ -388,7 +389,7 @@ TEST_F(ServerInsideGuard, ATakeOrCompletionWhoseAnswerWasLostIsNeitherLostNorDon
   AddTasks(project.id, 2);
   CRelay relay;
   const QString address = Server(relay.Port()) + u'/' + project.name;
-  Qel::CPtr<IServerConnection> station = Station(address, "gop", "gop-pass");
+  Qel::CPtr<IServerConnection> station = Station(address, "gver", "gver-pass");
   // Plain connections prefer TLS, which the relay passes on as it is; it cuts by timing, not by content.
   Qel::CPtr<IServerTaskManager> manager = station->GetTaskManager();
   Qel::CPtr<IEnterpriseTask> first = manager->ReceiveTask(nullptr, 400, 0);

@@ -723,13 +723,14 @@ TEST_F(ServerInsideProjectWait, ClosingAWindowGivesUpTheWaitAndClosesItOnceTheHa
 }
 
 TEST_F(ServerInsideProjectLink, AfterAReconnectATaskTheTicketHoldsIsHandedBackToTheStation) {
-  Admin().Exec("INSERT INTO qv_queues (project_id, stage, position) SELECT id, 400, 1 FROM qv_projects WHERE name = $1",
+  // Batch assembly: a stage the set-up user works.
+  Admin().Exec("INSERT INTO qv_queues (project_id, stage, position) SELECT id, 300, 1 FROM qv_projects WHERE name = $1",
                {name});
   Admin().Exec(
-      "INSERT INTO qv_tasks (project_id, stage, batch_ids) SELECT p.id, 400, '{}' FROM qv_projects p, "
+      "INSERT INTO qv_tasks (project_id, stage, batch_ids) SELECT p.id, 300, '{}' FROM qv_projects p, "
       "generate_series(1, 3) WHERE p.name = $1",
       {name});
-  const Qel::CPtr<IEnterpriseTask> first = tasks->ReceiveTask(workspace.Get(), 400, 0);
+  const Qel::CPtr<IEnterpriseTask> first = tasks->ReceiveTask(workspace.Get(), 300, 0);
   ASSERT_TRUE(first);
   // A second take committed on the server, its answer lost with the connection.
   const QString held =
@@ -743,7 +744,7 @@ TEST_F(ServerInsideProjectLink, AfterAReconnectATaskTheTicketHoldsIsHandedBackTo
                           .Int(0, 0));
   Admin().Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'store_setup'");
   EXPECT_EQ(ErrorKeyOf([&] { tasks->GetQueues(workspace.Get()); }), "ERR_EN_SERVER_OFFLINE");
-  const Qel::CPtr<IEnterpriseTask> again = tasks->ReceiveTask(workspace.Get(), 400, 0);
+  const Qel::CPtr<IEnterpriseTask> again = tasks->ReceiveTask(workspace.Get(), 300, 0);
   ASSERT_TRUE(again);
   EXPECT_EQ(QString::number(again->GetId()), held) << "the task the ticket held, before any waiting one";
   EXPECT_TRUE(connection->IsOnline());

@@ -64,7 +64,7 @@ Qel::CPtr<IServerConnection> TaskCompletionConnection(const QString& address, co
 
 // A project whose batch Monday holds eight one-page documents, with queues at batch assembling, verification,
 // validation, batch validation, export confirmation and the exceptions, in that order. Users: a set-up user who puts the work
-// there, a validator, a senior corrector and a verifier.
+// there, a validator, a senior corrector and a verifier, each of whom assembles batches too.
 class ServerInsideTaskCompletion : public testing::Test {
 protected:
   void SetUp() override {
@@ -75,9 +75,9 @@ protected:
     static const bool made = [] {
       Admin().ExecScript(
           "CREATE ROLE tcomp_setup LOGIN PASSWORD 'tcomp_setup-pass' IN ROLE qv_setup;"
-          "CREATE ROLE tcomp_val LOGIN PASSWORD 'tcomp_val-pass' IN ROLE qv_validator;"
-          "CREATE ROLE tcomp_senior LOGIN PASSWORD 'tcomp_senior-pass' IN ROLE qv_senior_corrector;"
-          "CREATE ROLE tcomp_vera LOGIN PASSWORD 'tcomp_vera-pass' IN ROLE qv_verifier;");
+          "CREATE ROLE tcomp_val LOGIN PASSWORD 'tcomp_val-pass' IN ROLE qv_validator, qv_operator;"
+          "CREATE ROLE tcomp_senior LOGIN PASSWORD 'tcomp_senior-pass' IN ROLE qv_senior_corrector, qv_operator;"
+          "CREATE ROLE tcomp_vera LOGIN PASSWORD 'tcomp_vera-pass' IN ROLE qv_verifier, qv_operator;");
       return true;
     }();
     (void)made;
@@ -240,7 +240,8 @@ TEST_F(ServerInsideTaskCompletion, TheCompletionCheckAsksByTheStageAndWhatTheTas
   };
   Qel::CScriptedMessageHandler messages;
   Qel::CMessageHandlerSwitcher use(&messages);
-  EXPECT_TRUE(Run(ST_Validator, "tcomp_val", [&](CMainFrame& frame) {
+  // The senior corrector works every stage of the table, the exceptions among them.
+  EXPECT_TRUE(Run(ST_Validator, "tcomp_senior", [&](CMainFrame& frame) {
     CTaskExplorerFrame* explorer = nullptr;
     int stage = -1;
     for (const Case& c : cases) {

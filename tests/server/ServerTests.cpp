@@ -122,6 +122,8 @@ CPgConnection& Admin() {
     pg->ExecScript(
         "CREATE ROLE anna LOGIN PASSWORD 'anna-pass' IN ROLE qv_verifier;"
         "CREATE ROLE ben LOGIN PASSWORD 'ben-pass' IN ROLE qv_validator;"
+        "CREATE ROLE sam LOGIN PASSWORD 'sam-pass' IN ROLE qv_senior_corrector;"
+        "CREATE ROLE olga LOGIN PASSWORD 'olga-pass' IN ROLE qv_operator;"
         "CREATE ROLE carl LOGIN PASSWORD 'carl-pass';");
     return pg;
   }();
@@ -191,8 +193,9 @@ protected:
     if (!project.isEmpty()) address += u'/' + project;
     return address;
   }
-  static Qel::CPtr<IServerConnection> Station(const QString& project, const char* user = "ben",
-                                              const char* password = "ben-pass", int clientType = 3) {
+  // The stations' user by default works verification and the exceptions, the stages these tests hand out.
+  static Qel::CPtr<IServerConnection> Station(const QString& project, const char* user = "sam",
+                                              const char* password = "sam-pass", int clientType = 3) {
     auto connections = Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
     Qel::CPtr<IServerConnection> connection = connections->CreateConnection();
     connection->SetAddress(Address(project));
@@ -263,7 +266,7 @@ TEST_F(ServerInside, RequiringTlsRefusesAPlainConnection) {
     EXPECT_EQ(status, 200);
     EXPECT_TRUE(Admin()
                     .Exec("SELECT bool_and(s.ssl) FROM pg_stat_ssl s JOIN pg_stat_activity a USING (pid) "
-                          "WHERE a.usename = 'ben'")
+                          "WHERE a.usename = 'sam'")
                     .Text(0, 0) == u"t");
   } else {
     EXPECT_FALSE(reached);
@@ -313,7 +316,7 @@ TEST_F(ServerInside, ALostConnectionGoesOfflineLeavesNothingHalfDoneAndComesBack
   connection->SetWorkingOfflineCallback(log.Get());
   Qel::CPtr<IServerTaskManager> manager = connection->GetTaskManager();
   ASSERT_EQ(manager->GetQueues(nullptr).size(), 1u);
-  Admin().Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'ben'");
+  Admin().Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'sam'");
   EXPECT_EQ(ErrorKeyOf([&] { manager->ReceiveTask(nullptr, 400, 0); }), Qel::CUnicodeString("ERR_EN_SERVER_OFFLINE"));
   EXPECT_FALSE(connection->IsOnline());
   EXPECT_EQ(Count("SELECT count(*) FROM qv_tasks t JOIN qv_projects p ON p.id = t.project_id "
@@ -642,8 +645,10 @@ protected:
     workspace->CreateProject(QvTest::NewTempDir(), "Local", 0);
     batch = QStringLiteral("{%1}").arg(workspace->GetBatches()->AddNew("January")->GetId());
   }
-  Qel::CPtr<CCountingManager> Manager(const QString& project) {
-    return Qel::CPtr<CCountingManager>(new CCountingManager(Station(project)->GetTaskManager()));
+  Qel::CPtr<CCountingManager> Manager(const QString& project, const char* user = "sam") {
+    const std::string password = std::string(user) + "-pass";
+    return Qel::CPtr<CCountingManager>(
+        new CCountingManager(Station(project, user, password.c_str())->GetTaskManager()));
   }
   std::function<void(const Qel::CException&)> Report() {
     return [this](const Qel::CException& e) { reported.push_back(e.GetMessageText().Q()); };
@@ -653,9 +658,11 @@ protected:
   QStringList reported;
 };
 
-TEST_F(ServerInsideReceiving, TheQueueToTakeFromFollowsTheServersList) {
+// Queues 300, 400 and 500 in that order; sam works 400 and 500, anna 400 only, olga 300 only.
+TEST_F(ServerInsideReceiving, TheQueueToTakeFromFollowsTheServersListOfTheUsersQueues) {
   struct Case {
     const char* name;
+    const char* user;
     bool firstQueueOnly;
     int chosen;
     int taskStage;
@@ -663,20 +670,59 @@ TEST_F(ServerInsideReceiving, TheQueueToTakeFromFollowsTheServersList) {
     int stageAfter;
   };
   const Case cases[] = {
-      {"a queue the server no longer lists is forgotten", false, 500, 400, true, -1},
-      {"a listed queue is kept", false, 400, 400, true, 400},
-      {"the verifier always takes the first queue", true, -1, 400, false, 300},
-      {"the verifier's first queue has the task", true, 400, 300, true, 300},
+      {"a queue the server does not list is forgotten", "sam", false, 700, 400, true, -1},
+      {"a listed queue is kept", "sam", false, 400, 400, true, 400},
+      {"a listed queue the user does not work is forgotten", "sam", false, 300, 500, true, -1},
+      {"the verifier always takes the first queue the user works", "sam", true, -1, 500, false, 400},
+      {"the verifier's first queue has the task", "sam", true, 500, 400, true, 400},
+      {"a verifier is handed no batch-assembly task", "anna", true, -1, 300, false, 400},
+      {"nor from any queue", "anna", false, -1, 300, false, -1},
+      {"an operator is", "olga", false, -1, 300, true, -1},
   };
   for (const Case& c : cases) {
-    const QString project = NewProject({300, 400});
+    const QString project = NewProject({300, 400, 500});
     AddTasks(project, c.taskStage, 1, batch);
-    CTaskReceiver receiver(Manager(project), workspace.Get(), c.firstQueueOnly);
+    CTaskReceiver receiver(Manager(project, c.user), workspace.Get(), c.firstQueueOnly);
     receiver.SetQueueStage(c.chosen);
     EXPECT_EQ(bool(receiver.ReceiveTask(Report())), c.received) << c.name;
     EXPECT_EQ(receiver.GetQueueStage(), c.stageAfter) << c.name;
+    EXPECT_EQ(Count("SELECT count(*) FROM qv_tasks t JOIN qv_projects p ON p.id = t.project_id "
+                    "WHERE p.name = $1 AND t.ticket_id IS NULL",
+                    {project}),
+              c.received ? 0 : 1)
+        << c.name;
   }
   EXPECT_TRUE(reported.isEmpty());
+}
+
+// The server itself refuses, whatever the station asks: a station that goes round the receiver gets nothing either.
+TEST_F(ServerInsideReceiving, TheServerHandsOutOnlyTasksOfStagesTheUsersRolesWork) {
+  struct Case {
+    const char* user;
+    int asked;
+    int taskStage;
+    bool received;
+  };
+  const Case cases[] = {
+      {"anna", 300, 300, false}, {"anna", -1, 300, false},  {"anna", 1000, 1000, false}, {"anna", -1, 400, true},
+      {"olga", 300, 300, true},  {"olga", -1, 300, true},   {"olga", 400, 400, false},   {"ben", -1, 400, false},
+      {"ben", 500, 500, true},   {"sam", 1000, 1000, true}, {"sam", -1, 300, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.user << " asks for " << c.asked << ", a task waits at " << c.taskStage);
+    const QString project = NewProject({300, 400, 500, 1000});
+    AddTasks(project, c.taskStage, 1, batch);
+    const std::string password = std::string(c.user) + "-pass";
+    // The station stays open meanwhile: closing, it would give back what it took.
+    const Qel::CPtr<IServerConnection> station = Station(project, c.user, password.c_str());
+    const Qel::CPtr<IEnterpriseTask> task = station->GetTaskManager()->ReceiveTask(nullptr, c.asked, 0);
+    EXPECT_EQ(bool(task), c.received);
+    if (task) EXPECT_EQ(task->GetStage(), c.taskStage);
+    EXPECT_EQ(Count("SELECT count(*) FROM qv_tasks t JOIN qv_projects p ON p.id = t.project_id "
+                    "WHERE p.name = $1 AND t.ticket_id IS NULL",
+                    {project}),
+              c.received ? 0 : 1);
+  }
 }
 
 TEST_F(ServerInsideReceiving, ATaskWithNothingInItIsCompletedAndTheNextOneTaken) {
@@ -696,7 +742,7 @@ TEST_F(ServerInsideReceiving, ATaskWithNothingInItIsCompletedAndTheNextOneTaken)
 }
 
 TEST_F(ServerInsideReceiving, WorkReportedButNotHandedOutIsAskedForABoundedNumberOfTimes) {
-  const QString project = NewProject({300, 400});
+  const QString project = NewProject({400, 500});
   AddTasks(project, 400, 1, batch);
   // Another station holds the only task: the queues report work, the server hands none out.
   Qel::CPtr<IServerConnection> holder = Station(project);
@@ -711,7 +757,7 @@ TEST_F(ServerInsideReceiving, WorkReportedButNotHandedOutIsAskedForABoundedNumbe
   // Work pending only in another queue than the chosen one: one request.
   Qel::CPtr<CCountingManager> manager = Manager(project);
   CTaskReceiver receiver(manager, workspace.Get(), false);
-  receiver.SetQueueStage(300);
+  receiver.SetQueueStage(500);
   EXPECT_FALSE(receiver.ReceiveTask(Report()));
   EXPECT_EQ(manager->receives, 1);
 }

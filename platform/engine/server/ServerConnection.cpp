@@ -60,7 +60,8 @@ class CServerConnection;
 class CEnterpriseQueue : public IEnterpriseQueue {
 public:
   // waiting, held, postponed, documents, batches, highest priority, assigned to the user
-  CEnterpriseQueue(int32_t stage, const std::array<int32_t, 7>& counts) : m_stage(stage), m_counts(counts) {}
+  CEnterpriseQueue(int32_t stage, const std::array<int32_t, 7>& counts, bool worked)
+      : m_stage(stage), m_counts(counts), m_worked(worked) {}
   int32_t GetStage() override { return m_stage; }
   int32_t GetPendingCount1() override { return m_counts[0]; }
   int32_t GetPendingCount2() override { return m_counts[1]; }
@@ -69,10 +70,12 @@ public:
   int32_t GetBatchCount() override { return m_counts[4]; }
   int32_t GetMaxPriority() override { return m_counts[5]; }
   int32_t GetUserAssignedCount() override { return m_counts[6]; }
+  bool IsWorkedByUser() override { return m_worked; }
 
 private:
   int32_t m_stage;
   std::array<int32_t, 7> m_counts;
+  bool m_worked;
 };
 
 class CEnterpriseTask : public IEnterpriseTask {
@@ -488,7 +491,7 @@ std::vector<Qel::CPtr<IEnterpriseQueue>> CServerTaskManager::GetQueues(IProject*
     // tasks wait, the lists cost the same.
     CPgResult r = pg.Exec(
         "SELECT q.stage, coalesce(c.open_tasks, 0) - p.n, coalesce(c.held_tasks, 0), p.n, coalesce(c.documents, 0), "
-        "coalesce(c.batches, 0), coalesce(m.priority, 0), a.n "
+        "coalesce(c.batches, 0), coalesce(m.priority, 0), a.n, qv_caller_in(qv_stage_roles(q.stage)) "
         "FROM qv_queues q LEFT JOIN qv_queue_counts c ON c.project_id = q.project_id AND c.stage = q.stage "
         "CROSS JOIN LATERAL (SELECT count(*) AS n FROM qv_tasks t WHERE t.project_id = q.project_id "
         "AND t.stage = q.stage AND t.ticket_id IS NULL AND t.finished_at IS NULL AND t.postponed_until IS NOT NULL "
@@ -506,7 +509,8 @@ std::vector<Qel::CPtr<IEnterpriseQueue>> CServerTaskManager::GetQueues(IProject*
     for (int row = 0; row < r.Rows(); ++row)
       queues.emplace_back(new CEnterpriseQueue(int32_t(r.Int(row, 0)),
                                                {count(row, 1), count(row, 2), count(row, 3), count(row, 4),
-                                                count(row, 5), int32_t(r.Int(row, 6)), count(row, 7)}));
+                                                count(row, 5), int32_t(r.Int(row, 6)), count(row, 7)},
+                                               r.Text(row, 8) == u"t"));
   });
   return queues;
 }

@@ -11,9 +11,20 @@ CTaskReceiver::CTaskReceiver(Qel::CPtr<IServerTaskManager> manager, IProject* wo
   QEL_ASSERT(m_manager);
 }
 
+namespace {
+
+// The queues whose tasks the server hands this user; the others' work is not the station's to wait for.
+std::vector<Qel::CPtr<IEnterpriseQueue>> WorkedQueues(IServerTaskManager& manager, IProject* workspace) {
+  std::vector<Qel::CPtr<IEnterpriseQueue>> queues = manager.GetQueues(workspace);
+  std::erase_if(queues, [](const Qel::CPtr<IEnterpriseQueue>& q) { return !q->IsWorkedByUser(); });
+  return queues;
+}
+
+}  // namespace
+
 Qel::CPtr<IEnterpriseTask> CTaskReceiver::ReceiveTask(const std::function<void(const Qel::CException&)>& report) {
   try {
-    std::vector<Qel::CPtr<IEnterpriseQueue>> queues = m_manager->GetQueues(m_workspace.Get());
+    std::vector<Qel::CPtr<IEnterpriseQueue>> queues = WorkedQueues(*m_manager, m_workspace.Get());
     const bool listed = std::any_of(queues.begin(), queues.end(), [&](const Qel::CPtr<IEnterpriseQueue>& q) {
       return q->GetStage() == m_queueStage;
     });
@@ -30,7 +41,7 @@ Qel::CPtr<IEnterpriseTask> CTaskReceiver::ReceiveTask(const std::function<void(c
       }
       // Work another station holds or took a moment ago may still be reported: ask again, but not for ever.
       if (++emptyAttempts >= kMaxEmptyAttempts) return nullptr;
-      queues = m_manager->GetQueues(m_workspace.Get());
+      queues = WorkedQueues(*m_manager, m_workspace.Get());
       bool pending = false, pendingHere = false;
       for (const Qel::CPtr<IEnterpriseQueue>& queue : queues) {
         if (queue->GetPendingCount1() > 0 || queue->GetPendingCount2() > 0 || queue->GetPendingCount3() > 0) {

@@ -239,7 +239,9 @@ $$;
 -- ---- Tasks
 
 -- The next task of the project (at the stage, or any with -1) for the caller's ticket, renewing the ticket in the
--- same transaction. Expired tickets are swept first, so that their tasks go back before newer ones are handed out.
+-- same transaction. Only a task of a stage the caller's roles work is handed out (`qv_stage_roles`): a station
+-- asking for another stage's task gets none, whatever client it is. Expired tickets are swept first, so that
+-- their tasks go back before newer ones are handed out.
 -- A task the ticket already holds that the station does not know of (`known`: the ones it does) is answered
 -- first: its take committed, but the answer was lost on the way. A task locked by another station's statement is
 -- passed over rather than waited for.
@@ -247,6 +249,10 @@ CREATE FUNCTION qv_receive_task(p_ticket bigint, p_project bigint, p_stage integ
                                 OUT task_id bigint, OUT task_stage integer, OUT batch_ids bigint[],
                                 OUT lifetime_ms bigint, OUT task_comment text)
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+DECLARE
+  -- Every task waits in a queue of its project, so the queues the caller works name the stages to take from.
+  worked integer[] := ARRAY(SELECT q.stage FROM qv_queues q
+                            WHERE q.project_id = p_project AND qv_caller_in(qv_stage_roles(q.stage)));
 BEGIN
   PERFORM qv_sweep_tickets();
   lifetime_ms := qv_renew_ticket(p_ticket);
@@ -263,6 +269,7 @@ BEGIN
       SELECT id FROM qv_tasks WHERE project_id = p_project AND (p_stage = -1 OR stage = p_stage)
         AND ticket_id IS NULL AND finished_at IS NULL AND (postponed_until IS NULL OR postponed_until <= now())
         AND (assigned_user IS NULL OR assigned_user = (SELECT oid FROM pg_roles WHERE rolname = session_user))
+        AND stage = ANY (worked)
       ORDER BY priority DESC, id LIMIT 1 FOR UPDATE SKIP LOCKED)
   UPDATE qv_tasks t SET ticket_id = p_ticket, taken_at = now(), postponed_until = NULL, postponed_by = NULL FROM next
     WHERE t.id = next.id RETURNING t.id, t.stage, t.batch_ids, t.comment INTO task_id, task_stage, batch_ids, task_comment;
