@@ -333,6 +333,10 @@ void CMainFrame::OnIdleUpdate() {
   UpdateTitle();
   if (m_scanReadToolBar.IsWindow()) m_scanReadToolBar.UpdateGroupButtons();
   CFrameWindowEx::OnIdleUpdate();
+  // The work area's frame (an explorer) keeps its view headers, panes and their buttons up to date on the same
+  // pass: no other window passes it one.
+  if (auto* work = dynamic_cast<Wex::CFrameWindow*>(GetWorkAreaWindow()); work && work->IsWindow())
+    work->OnIdleUpdate();
 }
 
 void CMainFrame::UpdateTitle() {

@@ -5,12 +5,14 @@
 #include "Dialogs/SettingsDialog.h"
 #include "EngineSync.h"
 #include "Explorer/BatchExplorerFrame.h"
+#include "Explorer/BatchSuperGridView.h"
 #include "Explorer/ObjectItem.h"
 #include "Explorer/ProjectExplorerFrame.h"
 #include "Explorer/SuperGridView.h"
 #include "Frame/ExplorerFrame.h"
 #include "Frame/MainFrame.h"
 #include "Frame/MainFrameServices.h"
+#include "Frame/MoveableViewHeader.h"
 #include "Frame/ProjectPasswordDialog.h"
 #include "Frame/SelectRoleDialog.h"
 #include "Frame/WorkAreaCtrl.h"
@@ -817,6 +819,39 @@ TEST(MainFrameProject, ASecondInstanceServesTheSameStationOnTheShownBatch) {
                   {"/Station:Operator", "/Project:" + GetCurrentProject()->GetWorkspace()->GetPath().Q(), "/Batch:"}));
     frame.OpenBatch(FindBatch(false, "February").Get());
     EXPECT_EQ(frame.BuildNewInstanceArguments().last(), "/Batch:February");
+  }));
+  Qel::SetUserSettingsFile({});
+}
+
+// The program's own idle pass reaches the explorer in the work area: its view captions follow their views' texts
+// without anything else asking them to.
+TEST(MainFrameProject, TheProgramsIdlePassReachesTheWorkAreasExplorer) {
+  UseFreshSettings();
+  const QString project = MakeProject("Idle");
+  CStart start;
+  start.commandLine = "/Station:Admin";
+  EXPECT_TRUE(RunApp(start, [&](CLumoApp&) {
+    CMainFrame& frame = GetMainFrame();
+    ASSERT_TRUE(frame.OpenProjectByPath(project));
+    frame.OpenBatch(FindBatch(false, "February").Get());
+    Wex::CWindow* work = frame.GetWorkAreaWindow();
+    ASSERT_NE(work, nullptr);
+    auto headers = [&] {
+      std::vector<CMoveableViewHeader*> found;
+      for (QWidget* widget : work->GetSafeHwnd()->findChildren<QWidget*>())
+        if (auto* header = dynamic_cast<CMoveableViewHeader*>(Wex::CWindow::FromHandlePermanent(widget)))
+          if (!(header->GetFlags() & CMoveableViewHeader::NoIdleRefresh)) found.push_back(header);
+      return found;
+    };
+    ASSERT_FALSE(headers().empty()) << "the batch's explorer shows its views under captions";
+    CMoveableViewHeader* header = headers().front();
+    Wex::CWindow* view = Wex::CWindow::FromHandlePermanent(header->GetViewWindow());
+    ASSERT_NE(view, nullptr);
+    view->SetWindowText("Seen by the idle pass");
+    Wex::RunIdleUpdate();
+    QStringList captions;
+    for (CMoveableViewHeader* shown : headers()) captions << shown->GetCaptionText();
+    EXPECT_TRUE(captions.contains("Seen by the idle pass")) << captions.join(" | ").toStdString();
   }));
   Qel::SetUserSettingsFile({});
 }
