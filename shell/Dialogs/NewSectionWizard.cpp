@@ -6,6 +6,7 @@
 #include "QelError.h"
 #include "QelMessage.h"
 #include "ScanManager.h"
+#include "WexApp.h"
 #include "WexCommonDialogs.h"
 
 #include <QApplication>
@@ -115,8 +116,10 @@ CSectionTemplateWizard::CSectionTemplateWizard(QWidget* parent, IDocumentTemplat
   detectLayout->addStretch(1);
   setPage(PAGE_AUTODETECT, detect);
 
-  // The scan sources there are; without one, images can only come from files.
+  // The scan sources there are; without one, images can only come from files. Looking for them can take seconds
+  // (network scanners answer late): the pointer says the program is busy meanwhile.
   try {
+    Wex::CWaitCursor wait;
     ScanManager::RegisterScanClasses();
     const auto manager = Qel::CreateObject<ScanManager::IScanSupport>("Pellomar7Controller.ScanManager");
     for (const auto& source : manager->GetScanSources()) {
