@@ -1406,6 +1406,11 @@
         <extracomment>definition editor menu item</extracomment>
         <translation>Standard &amp;Tool Bar</translation>
     </message>
+    <message id="MNU_SH_DEF_SECTIONS_TOOLBAR">
+        <source>&amp;Section Switcher</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>&amp;Section Switcher</translation>
+    </message>
     <message id="MNU_SH_DEF_HELP_POPUP">
         <source>&amp;Help</source>
         <extracomment>definition editor menu</extracomment>

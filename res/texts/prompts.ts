@@ -1694,6 +1694,11 @@ Definition Properties</translation>
         <extracomment>status bar prompt</extracomment>
         <translation>Shows or hides the standard tool bar of the definition editor.</translation>
     </message>
+    <message id="PROMPT_40409">
+        <source>Shows or hides the section switcher of the definition editor.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Shows or hides the section switcher of the definition editor.</translation>
+    </message>
     <message id="PROMPT_40919">
         <source>Tries the document definition on a test batch of the project.
 Test Batch</source>

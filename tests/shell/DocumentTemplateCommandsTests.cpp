@@ -162,6 +162,7 @@ TEST_F(DocumentTemplateCommands, EditingCommandsAreOfferedOnlyWhileNoTestBatchIs
       {CDocumentTemplateFrame::ID_CLOSE_TEST_BATCH, false, true},
       {CDocumentTemplateFrame::ID_LEAVE_TEST, false, true},
       {CDocumentTemplateFrame::ID_TOGGLE_STANDARD_BAR, true, true},
+      {CDocumentTemplateFrame::ID_TOGGLE_SECTIONS_BAR, true, false},
       {CDocumentTemplateFrame::ID_TOGGLE_STATUS_BAR, true, true},
   };
   for (const CRow& row : rows) EXPECT_EQ(EdCmdEnabled(editor, row.id), row.editing) << "editing, command " << row.id;
@@ -388,6 +389,14 @@ TEST_F(DocumentTemplateCommands, BandPositionsAreRestoredAsStoredAndKeptWhenTheE
   check.DoUpdate(editor, true);
   EXPECT_EQ(check.GetCheck(), standardShown ? 0 : 1);
   editor->SendMessage(Wex::WM_COMMAND, CDocumentTemplateFrame::ID_TOGGLE_STANDARD_BAR, 0);
+  // The section switcher the same way, and back.
+  editor->SendMessage(Wex::WM_COMMAND, CDocumentTemplateFrame::ID_TOGGLE_SECTIONS_BAR, 0);
+  EXPECT_FALSE(rebar.IsBandShown(CDocumentTemplateToolsRebar::BAND_SECTIONS));
+  Wex::CCmdUI sectionsCheck(CDocumentTemplateFrame::ID_TOGGLE_SECTIONS_BAR);
+  sectionsCheck.DoUpdate(editor, true);
+  EXPECT_EQ(sectionsCheck.GetCheck(), 0);
+  editor->SendMessage(Wex::WM_COMMAND, CDocumentTemplateFrame::ID_TOGGLE_SECTIONS_BAR, 0);
+  EXPECT_TRUE(rebar.IsBandShown(CDocumentTemplateToolsRebar::BAND_SECTIONS));
   const int sectionsIndex = rebar.IDToIndex(CDocumentTemplateToolsRebar::BAND_SECTIONS);
   Wex::CReBarBandInfo info = rebar.GetBandInfo(sectionsIndex);
   info.cx = 0;

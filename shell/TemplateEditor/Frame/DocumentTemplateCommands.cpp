@@ -60,16 +60,34 @@ void CDocumentTemplateFrame::OnProperties() {
   sheet.DoModal(GetSafeHwnd());
 }
 
+namespace {
+
+// The bands the user shows and hides: the standard tool bar and the section switcher. The leave-test bar follows
+// the tests alone.
+int ToggledBand(Wex::UINT id) {
+  switch (id) {
+  case CDocumentTemplateFrame::ID_TOGGLE_STANDARD_BAR:
+    return CDocumentTemplateToolsRebar::BAND_STANDARD;
+  case CDocumentTemplateFrame::ID_TOGGLE_SECTIONS_BAR:
+    return CDocumentTemplateToolsRebar::BAND_SECTIONS;
+  default:
+    Qel::GenerateInternalError();
+  }
+}
+
+}  // namespace
+
 void CDocumentTemplateFrame::OnToggleBand(Wex::UINT id) {
-  // The standard tool bar is the one band the user shows and hides; the others follow the sections and the tests.
-  if (id != ID_TOGGLE_STANDARD_BAR) Qel::GenerateInternalError();
-  m_toolsRebar.ToggleBand(CDocumentTemplateToolsRebar::BAND_STANDARD);
+  // A test hides the section switcher and brings it back at its end; meanwhile it stays as the test put it.
+  if (id == ID_TOGGLE_SECTIONS_BAR && IsTesting()) return;
+  m_toolsRebar.ToggleBand(ToggledBand(id));
   RequestLayout();
 }
 
 void CDocumentTemplateFrame::OnUpdateToggleBand(Wex::CCmdUI* ui) {
-  ui->Enable(true);
-  ui->SetCheck(m_toolsRebar.IsWindow() && m_toolsRebar.IsBandShown(CDocumentTemplateToolsRebar::BAND_STANDARD) ? 1 : 0);
+  const int band = ToggledBand(ui->m_nID);
+  ui->Enable(band != CDocumentTemplateToolsRebar::BAND_SECTIONS || !IsTesting());
+  ui->SetCheck(m_toolsRebar.IsWindow() && m_toolsRebar.IsBandShown(band) ? 1 : 0);
 }
 
 void CDocumentTemplateFrame::OnUpdateEmptyPane(Wex::CCmdUI* ui) { ui->SetText({}); }
