@@ -774,8 +774,7 @@ void CDocumentFrame::OnIdleUpdate() {
     if (GetSafeHwnd()->windowTitle() != caption) GetSafeHwnd()->setWindowTitle(caption);
   }
   if (CErrorFrame* errors = GetErrorFrame()) errors->OnIdleUpdate();
-  if (auto* pages = dynamic_cast<CDocumentBoxViewFrame*>(Wex::CWindow::FromHandlePermanent(FindViewById(VIEW_PAGE))))
-    pages->OnIdleUpdate();
+  // The page pane (a box view frame) takes the program's idle pass through its own handler.
   if (CFormView* form = GetFormView()) {
     auto* field = dynamic_cast<CFieldControl*>(form->GetActiveControl());
     ShowFieldFormatErrors(field ? field->GetNode() : nullptr);
