@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QVariant>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 using namespace FormsController;
@@ -143,12 +144,16 @@ void BM_CheckRules1000Documents20Rules(benchmark::State& state) {
   Qel::CPtr<IProject> workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
   workspace->OpenProject(path);
   const int cores = std::max(1, QThread::idealThreadCount());
-  double oneTotal = 0, allTotal = 0;
+  // The best of each: what else runs on the machine only ever slows a check down, and the two are taken by turns so
+  // that a slow stretch of the machine cannot favour one of them.
+  double oneBest = 0, allBest = 0;
   // The first check stores every error; the ones measured replace them with the same.
   CheckRulesMilliseconds(workspace.Get(), 0);
   for (auto _ : state) {
-    oneTotal += CheckRulesMilliseconds(workspace.Get(), 1);
-    allTotal += CheckRulesMilliseconds(workspace.Get(), cores);
+    const double one = CheckRulesMilliseconds(workspace.Get(), 1);
+    const double all = CheckRulesMilliseconds(workspace.Get(), cores);
+    oneBest = oneBest > 0 ? std::min(oneBest, one) : one;
+    allBest = allBest > 0 ? std::min(allBest, all) : all;
   }
   int withErrors = 0;
   Qel::CPtr<IBatchDocuments> documents = workspace->GetBatches()->GetAt(0)->GetDocuments();
@@ -156,11 +161,11 @@ void BM_CheckRules1000Documents20Rules(benchmark::State& state) {
   workspace->CloseProject();
   state.counters["cores"] = cores;
   state.counters["documents_with_errors"] = withErrors;
-  state.counters["one_worker_ms"] = oneTotal / double(state.iterations());
-  state.counters["all_cores_ms"] = allTotal / double(state.iterations());
+  state.counters["one_worker_ms"] = oneBest;
+  state.counters["all_cores_ms"] = allBest;
   // At least 0.8: every core checks at most a fifth slower than one worker alone.
-  state.counters["parallel_efficiency"] = (oneTotal / allTotal) / cores;
+  state.counters["parallel_efficiency"] = (oneBest / allBest) / cores;
 }
-BENCHMARK(BM_CheckRules1000Documents20Rules)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CheckRules1000Documents20Rules)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 }  // namespace

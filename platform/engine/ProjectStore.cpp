@@ -651,17 +651,16 @@ private:
   sqlite3_stmt* m_statement;
 };
 
-}  // namespace
 
-bool CSqliteProjectStore::ReadRows(const QString& sql, const std::vector<int64_t>& values,
-                                   const std::function<void(const CDirectRow&)>& row) {
-  const QVariant handle = Database().driver()->handle();
-  if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return false;
-  sqlite3* connection = *static_cast<sqlite3* const*>(handle.data());
-  if (!connection) return false;
+
+// Runs a reading statement on a connection; a failure raises the connection's own message.
+void ReadSqliteRows(sqlite3* connection, const QString& sql, const std::vector<int64_t>& values,
+                    const std::function<void(const CSqlProjectStore::CDirectRow&)>& row,
+                    const std::function<void(const QSqlError&)>& raise) {
   auto fail = [&](int code) {
-    RaiseDatabaseError(QSqlError(QStringLiteral("Unable to read"), QString::fromUtf8(sqlite3_errmsg(connection)),
-                                 QSqlError::StatementError, QString::number(code)));
+    raise(QSqlError(QStringLiteral("Unable to read"), QString::fromUtf8(sqlite3_errmsg(connection)),
+                    QSqlError::StatementError, QString::number(code)));
+    Qel::GenerateInternalError();
   };
   sqlite3_stmt* statement = nullptr;
   const QByteArray text = sql.toUtf8();
@@ -678,7 +677,62 @@ bool CSqliteProjectStore::ReadRows(const QString& sql, const std::vector<int64_t
   const CSqliteDirectRow current(statement);
   while ((code = sqlite3_step(statement)) == SQLITE_ROW) row(current);
   if (code != SQLITE_DONE) fail(code);
+}
+
+sqlite3* SqliteHandleOf(const QSqlDatabase& db) {
+  const QVariant handle = db.driver()->handle();
+  if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
+  return *static_cast<sqlite3* const*>(handle.data());
+}
+
+// A read-only connection of its own, opened at the first read: in write-ahead-log mode it reads beside the
+// project's connection, which may write meanwhile, and sees what that connection had committed.
+class CSqliteSideReader : public CSqlProjectStore::CSideReader {
+public:
+  explicit CSqliteSideReader(QString path) : m_path(std::move(path)) {}
+  ~CSqliteSideReader() override {
+    if (m_connection) sqlite3_close_v2(m_connection);
+  }
+  void ReadRows(const QString& sql, const std::vector<int64_t>& values,
+                const std::function<void(const CSqlProjectStore::CDirectRow&)>& row) override {
+    if (!m_connection) {
+      const int code = sqlite3_open_v2(m_path.toUtf8().constData(), &m_connection,
+                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+      if (code != SQLITE_OK) {
+        const QString message = m_connection ? QString::fromUtf8(sqlite3_errmsg(m_connection)) : QString();
+        sqlite3_close_v2(m_connection);
+        m_connection = nullptr;
+        Raise(QSqlError(QStringLiteral("Unable to open"), message, QSqlError::ConnectionError, QString::number(code)));
+      }
+      sqlite3_busy_timeout(m_connection, 10000);
+    }
+    ReadSqliteRows(m_connection, sql, values, row, [this](const QSqlError& error) { Raise(error); });
+  }
+
+private:
+  [[noreturn]] void Raise(const QSqlError& error) const {
+    if (IsDamageCode(error)) RaiseDamaged(m_path);
+    throw Qel::CError("ERR_EN_DATABASE_ERROR", {m_path, error.text()});
+  }
+  QString m_path;
+  sqlite3* m_connection = nullptr;
+};
+
+}  // namespace
+
+bool CSqliteProjectStore::ReadRows(const QString& sql, const std::vector<int64_t>& values,
+                                   const std::function<void(const CDirectRow&)>& row) {
+  sqlite3* connection = SqliteHandleOf(Database());
+  if (!connection) return false;
+  ReadSqliteRows(connection, sql, values, row, [this](const QSqlError& error) { RaiseDatabaseError(error); });
   return true;
+}
+
+std::function<std::unique_ptr<CSqlProjectStore::CSideReader>()> CSqliteProjectStore::SideReaderMaker() {
+  sqlite3* connection = SqliteHandleOf(Database());
+  // Changes not yet committed here are invisible to another connection.
+  if (!connection || !sqlite3_get_autocommit(connection)) return {};
+  return [path = Location()]() -> std::unique_ptr<CSideReader> { return std::make_unique<CSqliteSideReader>(path); };
 }
 
 // Another connection (a background import) may write at the same time: a transaction that only later asks for

@@ -504,6 +504,17 @@ public:
     return false;
   }
 
+  // Reads the same rows as ReadRows for another thread, through a connection of that thread's own.
+  class CSideReader {
+  public:
+    virtual ~CSideReader() = default;
+    virtual void ReadRows(const QString& sql, const std::vector<int64_t>& values,
+                          const std::function<void(const CDirectRow&)>& row) = 0;
+  };
+  // Makes side readers, each to be used by one thread at a time. Empty when the database offers none, or when this
+  // connection is inside a transaction whose changes another connection would not see.
+  virtual std::function<std::unique_ptr<CSideReader>()> SideReaderMaker() { return {}; }
+
   // Starts a transaction that will write; a database that can take the write lock at once does so.
   virtual void BeginWriteTransaction();
   // The statement as this database speaks it; the stand-alone file's dialect is the one written here.
@@ -631,6 +642,7 @@ public:
 
   bool ReadRows(const QString& sql, const std::vector<int64_t>& values,
                 const std::function<void(const CDirectRow&)>& row) override;
+  std::function<std::unique_ptr<CSideReader>()> SideReaderMaker() override;
 
 protected:
   int64_t InsertReturningKey(const QString& sql, const QVariantList& values) override;

@@ -3,12 +3,15 @@
 #include "EngineTestSupport.h"
 #include "QelArchive.h"
 #include "QelFile.h"
+#include "ProjectStore.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace QV_FILE_NS {
 
@@ -268,6 +271,50 @@ TEST(EngineStorage, NamedListsSurviveReopening) {
   EXPECT_EQ(f.workspace->GetDocumentDefinitions()->GetAt(0)->GetIdentity().Q(), identity);
   EXPECT_EQ(f.workspace->GetBatchTypes()->GetAt(0)->GetName().Q(), "Daily");
   EXPECT_EQ(f.workspace->GetProjectProperties()->GetImportProfiles()->GetAt(0)->GetName().Q(), "Scanner folder");
+}
+
+// A reader for another thread sees what the project's connection committed, reads while that connection writes,
+// and is not offered while the connection holds changes it alone can see.
+TEST(EngineStorage, ASideReaderReadsCommittedRowsBesideTheWriterAndIsNotOfferedInsideATransaction) {
+  QTemporaryDir folder;
+  const QString path = QDir(folder.path()).filePath("Side.qvproj");
+  std::unique_ptr<CSqliteProjectStore> store = CSqliteProjectStore::Create(path, "Side", "{side}");
+  store->Exec("INSERT INTO qv_meta (key, value) VALUES ('side-a', '1')");
+  auto maker = store->SideReaderMaker();
+  ASSERT_TRUE(maker);
+  std::unique_ptr<CSqlProjectStore::CSideReader> reader;
+  std::thread([&] { reader = maker(); }).join();
+  auto countOf = [&](const char* key) {
+    int64_t count = -1;
+    std::thread([&] {
+      reader->ReadRows(QString("SELECT count(*) FROM qv_meta WHERE key = '%1' AND ? = 7").arg(key), {7},
+                       [&](const CSqlProjectStore::CDirectRow& row) { count = row.Integer(0); });
+    }).join();
+    return count;
+  };
+  EXPECT_EQ(countOf("side-a"), 1);
+  {
+    CSqlProjectStore::CTransaction transaction(*store);
+    store->Exec("INSERT INTO qv_meta (key, value) VALUES ('side-b', '2')");
+    EXPECT_FALSE(store->SideReaderMaker());
+    // Beside the open write: no wait, and none of what is not committed.
+    EXPECT_EQ(countOf("side-b"), 0);
+    EXPECT_EQ(countOf("side-a"), 1);
+    transaction.Commit();
+  }
+  EXPECT_TRUE(store->SideReaderMaker());
+  EXPECT_EQ(countOf("side-b"), 1);
+  // A statement the database refuses is the project's error, not a crash of the reading thread.
+  bool refused = false;
+  std::thread([&] {
+    try {
+      reader->ReadRows("SELECT nothing FROM no_such_table WHERE ? = 1", {1}, [](const CSqlProjectStore::CDirectRow&) {});
+    } catch (const Qel::CError& e) {
+      refused = e.GetMessageText().Q().contains("Side.qvproj");
+    }
+  }).join();
+  EXPECT_TRUE(refused);
+  reader.reset();
 }
 
 }  // namespace QV_FILE_NS

@@ -355,8 +355,9 @@ CRuleWork PrepareRuleWork(const std::vector<CDocument*>& documents, bool readVal
   return work;
 }
 
-// The values and the stored errors of a group of documents, one query each.
-void ReadRuleValues(CRuleWork& work, size_t from, size_t to) {
+// The values and the stored errors of a group of documents, one query each; through `side` on a thread other than
+// the project's.
+void ReadRuleValues(CRuleWork& work, size_t from, size_t to, CSqlProjectStore::CSideReader* side = nullptr) {
   if (from >= to) return;
   std::map<int64_t, CRuleWork::CItem*> items;
   QVariantList keys;
@@ -369,7 +370,6 @@ void ReadRuleValues(CRuleWork& work, size_t from, size_t to) {
     keys << qlonglong(work.items[i].document->GetId());
     marks << QStringLiteral("?");
   }
-  CSqlProjectStore& store = RuleStore(work.items[from].document->Context()->Store());
   const QString valuesSql = QStringLiteral(
                                 "SELECT document_id, field_id, instance_id, text FROM qv_field_values "
                                 "WHERE document_id IN (%1) ORDER BY document_id, field_id, instance_id")
@@ -398,26 +398,33 @@ void ReadRuleValues(CRuleWork& work, size_t from, size_t to) {
   std::vector<int64_t> ids;
   ids.reserve(keys.size());
   for (const QVariant& key : keys) ids.push_back(key.toLongLong());
-  // This thread reads for every worker: a file project's rows are read without the driver's copies.
-  const bool direct = store.ReadRows(valuesSql, ids, [&](const CSqlProjectStore::CDirectRow& r) {
+  const auto valueRow = [&](const CSqlProjectStore::CDirectRow& r) {
     CFieldValueRow row;
     row.fieldId = r.Integer(1);
     row.instanceId = r.Integer(2);
     row.text = r.Text(3);
     addValue(r.Integer(0), std::move(row));
-  });
-  if (direct) {
-    store.ReadRows(errorsSql, ids, [&](const CSqlProjectStore::CDirectRow& r) {
-      CFoundRuleError e;
-      e.ruleId = r.Integer(1);
-      e.ruleName = r.Text(2);
-      e.isError = r.Integer(3) != 0;
-      e.kind = int(r.Integer(4));
-      e.text = r.Text(5);
-      e.targetField = r.Integer(6);
-      e.targetInstance = r.Integer(7);
-      addError(r.Integer(0), std::move(e), r.Text(8));
-    });
+  };
+  const auto errorRow = [&](const CSqlProjectStore::CDirectRow& r) {
+    CFoundRuleError e;
+    e.ruleId = r.Integer(1);
+    e.ruleName = r.Text(2);
+    e.isError = r.Integer(3) != 0;
+    e.kind = int(r.Integer(4));
+    e.text = r.Text(5);
+    e.targetField = r.Integer(6);
+    e.targetInstance = r.Integer(7);
+    addError(r.Integer(0), std::move(e), r.Text(8));
+  };
+  if (side) {
+    side->ReadRows(valuesSql, ids, valueRow);
+    side->ReadRows(errorsSql, ids, errorRow);
+    return;
+  }
+  CSqlProjectStore& store = RuleStore(work.items[from].document->Context()->Store());
+  // A file project's rows are read without the driver's copies.
+  if (store.ReadRows(valuesSql, ids, valueRow)) {
+    store.ReadRows(errorsSql, ids, errorRow);
     return;
   }
   QSqlQuery values = store.Exec(valuesSql, keys);
@@ -485,12 +492,17 @@ private:
 // slowest. `done` counts finished items. Started, the threads run while the caller reads further and stores what is
 // checked; Join waits for them. A caller that reads and stores counts as one of the workers and checks items itself
 // (Help) whenever it has nothing to read or store: a pool thread more would only share its core with it.
+//
+// With side readers, every thread reads the items it takes itself, a few at a time, through a reader of its own,
+// and all are ready from the start: the caller then only stores, and helps.
+using CRuleSideReaders = std::function<std::unique_ptr<CSqlProjectStore::CSideReader>()>;
 class CRuleEvaluation {
 public:
   CRuleEvaluation(CRuleWork& work, size_t from, size_t to, int workers, std::atomic<int>& done,
-                  const std::atomic<bool>& cancel, size_t ready, bool callerHelps)
-      : m_work(work), m_done(done), m_cancel(cancel), m_from(from), m_to(to), m_next(from), m_ready(ready),
-        m_checked(to - from, 0), m_checkedTo(from) {
+                  const std::atomic<bool>& cancel, size_t ready, bool callerHelps, CRuleSideReaders sideReaders = {})
+      : m_work(work), m_done(done), m_cancel(cancel), m_from(from), m_to(to), m_next(from),
+        m_sideReaders(std::move(sideReaders)), m_block(m_sideReaders ? SideBlock : 1),
+        m_ready(m_sideReaders ? to : ready), m_checked(to - from, 0), m_checkedTo(from) {
     workers = std::max(1, std::min<int>(workers, int(to - from)));
     if (callerHelps) --workers;
     m_running = workers;
@@ -518,10 +530,17 @@ public:
         std::lock_guard guard(m_mutex);
         if (m_stop || m_cancel || i >= m_to || i >= m_ready) return false;
       }
-      if (m_next.compare_exchange_weak(i, i + 1)) break;
+      if (m_next.compare_exchange_weak(i, i + m_block)) break;
     }
-    Check(i);
+    const size_t end = std::min(m_to, i + m_block);
+    if (m_sideReaders) ReadRuleValues(m_work, i, end);
+    for (size_t k = i; k < end; ++k) Check(k);
     return true;
+  }
+  // What a thread failed with, for the caller to raise.
+  void RaiseFailure() {
+    std::lock_guard guard(m_mutex);
+    if (m_failure) std::rethrow_exception(std::exchange(m_failure, nullptr));
   }
   // Waits until every item before `to` is checked, or no thread checks any more; gives how far all are checked.
   size_t WaitChecked(size_t to) {
@@ -546,18 +565,32 @@ public:
 
 private:
   void Work() {
-    for (;;) {
-      const size_t i = m_next++;
-      if (i >= m_to) break;
-      {
-        std::unique_lock guard(m_mutex);
-        m_changed.wait(guard, [&] { return i < m_ready || m_stop || m_cancel; });
-        if (m_stop || m_cancel) break;
+    std::unique_ptr<CSqlProjectStore::CSideReader> reader;
+    try {
+      for (;;) {
+        const size_t i = m_next.fetch_add(m_block);
+        if (i >= m_to) break;
+        {
+          std::unique_lock guard(m_mutex);
+          m_changed.wait(guard, [&] { return i < m_ready || m_stop || m_cancel; });
+          if (m_stop || m_cancel) break;
+        }
+        const size_t end = std::min(m_to, i + m_block);
+        if (m_sideReaders) {
+          if (!reader) reader = m_sideReaders();
+          ReadRuleValues(m_work, i, end, reader.get());
+        }
+        for (size_t k = i; k < end; ++k) Check(k);
       }
-      Check(i);
+    } catch (...) {
+      // The items taken stay unchecked: the caller sees the run end short and raises this.
+      std::lock_guard guard(m_mutex);
+      if (!m_failure) m_failure = std::current_exception();
+      m_stop = true;
     }
+    reader.reset();
     std::lock_guard guard(m_mutex);
-    if (--m_running == 0) m_changed.notify_all();
+    if (--m_running == 0 || m_stop) m_changed.notify_all();
   }
   void Check(size_t i) {
     CRuleWork::CItem& item = m_work.items[i];
@@ -583,6 +616,11 @@ private:
   const std::atomic<bool>& m_cancel;
   const size_t m_from, m_to;
   std::atomic<size_t> m_next;
+  // Few enough items a query that the threads share the end of the run, enough that a query's own cost is small.
+  static constexpr size_t SideBlock = 16;
+  const CRuleSideReaders m_sideReaders;
+  const size_t m_block;
+  std::exception_ptr m_failure;
   std::mutex m_mutex;
   std::condition_variable m_changed;
   size_t m_ready;
@@ -888,23 +926,32 @@ bool CBatch::CheckRules(const Qel::CArray<Qel::CPtr<IDocument>>& documents, IBat
   std::atomic<int> done{0};
   std::atomic<bool> cancel{false};
   bool complete = true;
-  // This thread reads the values of a group of documents a query, a few groups ahead of the workers, and stores
-  // each group once all of it is checked (one transaction). The workers check the documents as they come, not a
+  // This thread stores each group of documents once all of it is checked (one transaction). Where the database can
+  // be read beside this thread's connection, every worker reads the documents it takes; otherwise this thread reads
+  // the values of a group a query, a few groups ahead of the workers, which check the documents as they come, not a
   // group at a time. The run hears of each group as it is stored; a cancel keeps what was stored.
   constexpr size_t group = 128;
   constexpr size_t mostAhead = 4 * group;
   const size_t count = work.items.size();
-  auto startGroup = [&](size_t from) {
+  const int workers = RuleWorkers();
+  // One worker gains nothing from a reader of its own, nor does a batch too small to share.
+  const CRuleSideReaders sideReaders =
+      workers > 1 && count > group ? RuleStore(Context()->Store()).SideReaderMaker() : CRuleSideReaders();
+  auto announce = [&](size_t from) {
     if (progress)
       progress->OnItemStarted(work.items[from].document.Get(), work.items[from].document->GetName(), int(from),
                               int(count - from));
+  };
+  auto startGroup = [&](size_t from) {
+    announce(from);
     const size_t to = std::min(count, from + group);
     ReadRuleValues(work, from, to);
     return to;
   };
   if (count > 0) {
-    size_t read = startGroup(0), stored = 0;
-    CRuleEvaluation evaluation(work, 0, count, RuleWorkers(), done, cancel, read, true);
+    size_t read = sideReaders ? count : startGroup(0), stored = 0;
+    if (sideReaders) announce(0);
+    CRuleEvaluation evaluation(work, 0, count, workers, done, cancel, read, true, sideReaders);
     try {
       while (stored < count && complete) {
         size_t checked = 0;
@@ -937,6 +984,7 @@ bool CBatch::CheckRules(const Qel::CArray<Qel::CPtr<IDocument>>& documents, IBat
           if (progress)
             for (size_t i = stored; i < to; ++i) progress->OnItemFinished(work.items[i].document.Get());
           stored = to;
+          if (sideReaders && stored < count) announce(stored);
         }
       }
     } catch (...) {
@@ -947,6 +995,7 @@ bool CBatch::CheckRules(const Qel::CArray<Qel::CPtr<IDocument>>& documents, IBat
     }
     evaluation.Stop();
     evaluation.Join();
+    evaluation.RaiseFailure();
   }
   if (progress) progress->OnRunFinished(this);
   return complete;
