@@ -180,14 +180,17 @@ CRulesPlan MakeRulesPlan(IDocumentTemplate* definition, int timeLimitMs, int64_t
   }
   std::map<QString, const CRuleField*> byKey;
   for (const auto& [id, field] : plan.fields) byKey[field.name.toLower()] = &field;
+  plan.scriptKeys = QStringLiteral("[");
   for (const auto& [key, field] : byKey) {
-    QString head = QStringLiteral("[");
-    AppendRuleJsonText(head, key);
-    head += u',';
-    AppendRuleJsonText(head, field->name);
-    head += u",[";
-    plan.scriptFields.push_back({field->id, head});
+    if (!plan.scriptFields.empty()) plan.scriptKeys += u',';
+    plan.scriptKeys += u'[';
+    AppendRuleJsonText(plan.scriptKeys, key);
+    plan.scriptKeys += u',';
+    AppendRuleJsonText(plan.scriptKeys, field->name);
+    plan.scriptKeys += u']';
+    plan.scriptFields.push_back(field->id);
   }
+  plan.scriptKeys += u']';
   return plan;
 }
 
@@ -207,6 +210,83 @@ struct CRuleValue {
   int64_t instanceId = 0;
   QString text;
 };
+
+// What scripts of rules and custom actions see, made once per script engine: the document object, whose data each
+// document replaces (load), and one frozen rule object per rule name, whose messages each run starts anew (begin)
+// and the evaluator collects after it (messages).
+const char* const RuleScriptStateBody = R"js(
+  var keysText = null, keys = [], index = Object.create(null), names = Object.freeze([]);
+  var data = [], made = [], sets = null, writable = false;
+  function entryOf(name) {
+    var key = String(name).toLowerCase();
+    if (!Object.prototype.hasOwnProperty.call(index, key)) throw new Error('No field ' + name);
+    return index[key];
+  }
+  function field(name) {
+    var n = entryOf(name);
+    if (made[n]) return made[n];
+    var rows = data[n], list = [];
+    for (var j = 0; j < rows.length; j++) {
+      var r = rows[j];
+      list[j] = Object.freeze({ FieldId: r[1], InstanceId: r[2], IsEmpty: r[0] === '', Text: r[0],
+                                Valid: r[3], Value: r.length > 5 ? new Date(r[5]) : r[4] });
+    }
+    Object.freeze(list);
+    var first = list[0];
+    return made[n] = Object.freeze({ Name: keys[n][1], Text: first.Text, Value: first.Value, IsEmpty: first.IsEmpty,
+                                     Valid: first.Valid, Instances: list, Count: list.length });
+  }
+  var document = Object.freeze({
+    Field: field,
+    get Fields() { return names; },
+    SetField: function(name, text, instance) {
+      if (!writable) throw new Error('The document cannot be changed here');
+      var rows = data[entryOf(name)];
+      var i = instance === undefined ? 0 : Number(instance);
+      if (!(i >= 0 && i < rows.length)) throw new Error('No instance ' + instance + ' of ' + name);
+      sets.push([rows[i][1], rows[i][2], String(text)]);
+    }
+  });
+  var current = [];
+  function note(isError) {
+    return function(message) {
+      current.push([isError, String(message), Array.prototype.slice.call(arguments, 1).map(String)]);
+    };
+  }
+  var fail = note(true), warn = note(false), rules = new Map();
+  return Object.freeze({
+    load: function(keysJson, json, documentSets, documentWritable) {
+      if (keysJson !== keysText) {
+        keys = JSON.parse(keysJson);
+        index = Object.create(null);
+        var list = [];
+        for (var n = 0; n < keys.length; n++) {
+          index[keys[n][0]] = n;
+          list.push(keys[n][1]);
+        }
+        names = Object.freeze(list);
+        keysText = keysJson;
+      }
+      data = JSON.parse(json);
+      made = [];
+      sets = documentSets;
+      writable = documentWritable;
+      return document;
+    },
+    begin: function(name) {
+      current = [];
+      var r = rules.get(name);
+      if (!r) {
+        r = Object.freeze({ Name: name, Fail: fail, Warn: warn });
+        rules.set(name, r);
+      }
+      return r;
+    },
+    messages: function() { return current; }
+  });
+)js";
+
+QJSValue RuleScriptState(CScriptEngine& engine) { return engine.Kept("rules", RuleScriptStateBody); }
 
 class CRuleEvaluator {
 public:
@@ -228,14 +308,15 @@ public:
     if (!writable && !m_document.isUndefined()) return m_document;
     // The values go over as one JSON text of arrays: building the objects property by property from here costs
     // more than the scripts that read them, and so does a text of objects, whose every key the engine makes anew.
-    // Each field: [key, name, instances], each instance [text, field id, instance id, valid, value(, date)].
+    // Each field: its instances, each [text, field id, instance id, valid, value(, date)], in the order of the
+    // plan's keys, which the engine reads once per plan.
     QString json;
-    json.reserve(64 + qsizetype(m_plan.scriptFields.size()) * 48 + m_textSize * 2);
+    json.reserve(64 + qsizetype(m_plan.scriptFields.size()) * 40 + m_textSize * 2);
     json += u'[';
-    for (const CRulesPlan::CScriptField& entry : m_plan.scriptFields) {
+    for (const int64_t fieldId : m_plan.scriptFields) {
       if (json.size() > 1) json += u',';
-      json += entry.head;
-      const CRuleField& field = m_plan.fields.at(entry.fieldId);
+      json += u'[';
+      const CRuleField& field = m_plan.fields.at(fieldId);
       const auto it = m_values.find(field.id);
       if (it == m_values.end() || it->second.empty()) {
         AppendInstance(json, field, {field.id, 0, QString()});
@@ -245,49 +326,15 @@ public:
           AppendInstance(json, field, it->second[i]);
         }
       }
-      json += u"]]";
+      json += u']';
     }
     json += u']';
     QJSValue sets = engine.Engine().newArray();
-    QJSValue factory = engine.Function(
-        "json, sets, writable",
-        "var data = JSON.parse(json), fields = {};\n"
-        "for (var n = 0; n < data.length; n++) {\n"
-        "  var entry = data[n], rows = entry[2], list = [];\n"
-        "  for (var j = 0; j < rows.length; j++) {\n"
-        "    var r = rows[j];\n"
-        "    list[j] = Object.freeze({ FieldId: r[1], InstanceId: r[2], IsEmpty: r[0] === '', Text: r[0],\n"
-        "                              Valid: r[3], Value: r.length > 5 ? new Date(r[5]) : r[4] });\n"
-        "  }\n"
-        "  Object.defineProperty(fields, entry[0], { value: { Instances: Object.freeze(list), Name: entry[1] },\n"
-        "                                            writable: true, enumerable: true, configurable: true });\n"
-        "}\n"
-        "var made = Object.create(null);\n"
-        "function field(name) {\n"
-        "  var key = String(name).toLowerCase();\n"
-        "  if (made[key]) return made[key];\n"
-        "  var f = Object.prototype.hasOwnProperty.call(fields, key) ? fields[key] : undefined;\n"
-        "  if (!f) throw new Error('No field ' + name);\n"
-        "  var first = f.Instances[0];\n"
-        "  return made[key] = Object.freeze({ Name: f.Name, Text: first.Text, Value: first.Value,\n"
-        "           IsEmpty: first.IsEmpty, Valid: first.Valid, Instances: f.Instances, Count: f.Instances.length });\n"
-        "}\n"
-        "var names = [];\n"
-        "for (var n in fields) names.push(fields[n].Name);\n"
-        "return Object.freeze({\n"
-        "  Field: field,\n"
-        "  Fields: Object.freeze(names),\n"
-        "  SetField: function(name, text, instance) {\n"
-        "    if (!writable) throw new Error('The document cannot be changed here');\n"
-        "    var f = fields[String(name).toLowerCase()];\n"
-        "    if (!f) throw new Error('No field ' + name);\n"
-        "    var i = instance === undefined ? 0 : Number(instance);\n"
-        "    if (!(i >= 0 && i < f.Instances.length)) throw new Error('No instance ' + instance + ' of ' + name);\n"
-        "    sets.push([f.Instances[i].FieldId, f.Instances[i].InstanceId, String(text)]);\n"
-        "  }\n"
-        "});",
-        nullptr);
-    QJSValue document = factory.call({json, sets, writable});
+    // The engine keeps one document object and one set of rule objects, and each document and rule only hands it
+    // new data: a check makes no functions or objects of its own beyond the values the scripts ask for, which is
+    // most of what the engine's memory would otherwise do.
+    QJSValue document = RuleScriptState(engine).property(QStringLiteral("load")).call(
+        {m_plan.scriptKeys, json, sets, writable});
     m_sets = sets;
     if (!writable) m_document = document;
     return document;
@@ -308,7 +355,7 @@ private:
       json += u",true,null]";
       return;
     }
-    const CParsedValue parsed = ParseValue(v.text, field.type, field.locale, m_plan.today);
+    const CParsedValue& parsed = Parsed(v, field);
     if (!RuleParsedOk(parsed)) {
       json += u",false,null]";
       return;
@@ -355,12 +402,13 @@ private:
     auto it = m_plan.fields.find(id);
     return it == m_plan.fields.end() ? QString() : it->second.name;
   }
-  std::vector<CRuleValue> ValuesOf(int64_t fieldId) const {
+  const std::vector<CRuleValue>& ValuesOf(int64_t fieldId) const {
+    static const std::vector<CRuleValue> none;
     auto it = m_values.find(fieldId);
-    return it == m_values.end() ? std::vector<CRuleValue>{} : it->second;
+    return it == m_values.end() ? none : it->second;
   }
   CRuleValue FirstOf(int64_t fieldId) const {
-    const auto values = ValuesOf(fieldId);
+    const auto& values = ValuesOf(fieldId);
     return values.empty() ? CRuleValue{fieldId, 0, QString()} : values.front();
   }
 
@@ -374,7 +422,7 @@ private:
     e.targetField = field ? field : rule.ownerFieldId;
     e.targetInstance = field ? instance : 0;
     for (int64_t id : rule.fieldIds) {
-      const auto values = ValuesOf(id);
+      const auto& values = ValuesOf(id);
       if (values.empty()) e.references.emplace_back(id, 0);
       for (const CRuleValue& v : values) e.references.emplace_back(id, v.instanceId);
     }
@@ -397,10 +445,17 @@ private:
   }
 
   // A value as a number: by the field's data type when it has one, else as written in C notation.
+  // A field's value read by its own data type, once a document: several rules and the scripts' view read it.
+  const CParsedValue& Parsed(const CRuleValue& v, const CRuleField& field) const {
+    if (v.fieldId != field.id) Qel::GenerateInternalError();
+    auto [it, added] = m_parsed.try_emplace({v.fieldId, v.instanceId});
+    if (added) it->second = ParseValue(v.text, field.type, field.locale, m_plan.today);
+    return it->second;
+  }
   std::optional<double> Number(const CRuleValue& v) const {
     auto it = m_plan.fields.find(v.fieldId);
     if (it != m_plan.fields.end() && (it->second.type.kind == FVT_Number || it->second.type.kind == FVT_Currency)) {
-      const CParsedValue parsed = ParseValue(v.text, it->second.type, it->second.locale, m_plan.today);
+      const CParsedValue& parsed = Parsed(v, it->second);
       if (!RuleParsedOk(parsed)) return std::nullopt;
       return it->second.type.kind == FVT_Currency ? double(parsed.currency) / 10000.0 : parsed.number;
     }
@@ -459,7 +514,7 @@ private:
 
   void CheckRequired(const CPlannedRule& rule) {
     for (int64_t id : rule.fieldIds) {
-      const auto values = ValuesOf(id);
+      const auto& values = ValuesOf(id);
       if (values.empty()) Fail(rule, Text("MSG_EN_RULE_REQUIRED", {FieldName(id)}), id, 0);
       for (const CRuleValue& v : values)
         if (v.text.trimmed().isEmpty()) Fail(rule, Text("MSG_EN_RULE_REQUIRED", {FieldName(id)}), id, v.instanceId);
@@ -476,9 +531,9 @@ private:
     const CRuleField* leftField = Field(left.fieldId);
     const int kind = leftField ? leftField->type.kind : FVT_Text;
     if (kind == FVT_Date) {
-      const CParsedValue a = ParseValue(left.text, leftField->type, leftField->locale, m_plan.today);
+      const CParsedValue& a = Parsed(left, *leftField);
       const CRuleField* rightField = Field(right.fieldId);
-      const CParsedValue b = rightField ? ParseValue(right.text, rightField->type, rightField->locale, m_plan.today)
+      const CParsedValue b = rightField ? Parsed(right, *rightField)
                                         : ParseValue(right.text, leftField->type, leftField->locale, m_plan.today);
       if (!RuleParsedOk(a) || !RuleParsedOk(b)) {
         const CRuleValue& bad = RuleParsedOk(a) ? right : left;
@@ -609,23 +664,14 @@ private:
       ScriptFailed(rule, outcome);
       return;
     }
-    QJSEngine& js = engine.Engine();
-    QJSValue messages = js.newArray();
-    QJSValue makeRule = engine.Function(
-        "name, messages",
-        "function note(isError) {\n"
-        "  return function(message) {\n"
-        "    messages.push([isError, String(message), Array.prototype.slice.call(arguments, 1).map(String)]);\n"
-        "  };\n"
-        "}\n"
-        "return Object.freeze({ Name: name, Fail: note(true), Warn: note(false) });",
-        nullptr);
-    QJSValue ruleObject = makeRule.call({rule.name, messages});
+    const QJSValue state = RuleScriptState(engine);
+    QJSValue ruleObject = state.property(QStringLiteral("begin")).call({rule.name});
     outcome = engine.Call(function, {DocumentObject(engine, false), ruleObject}, m_plan.timeLimitMs, shared);
     if (!outcome.ok) {
       ScriptFailed(rule, outcome);
       return;
     }
+    const QJSValue messages = state.property(QStringLiteral("messages")).call();
     const int count = messages.property("length").toInt();
     for (int i = 0; i < count; ++i) {
       const QJSValue m = messages.property(quint32(i));
@@ -655,6 +701,7 @@ private:
   const CRulesPlan& m_plan;
   std::map<int64_t, std::vector<CRuleValue>> m_values;
   qsizetype m_textSize = 0;
+  mutable std::map<std::pair<int64_t, int64_t>, CParsedValue> m_parsed;
   std::vector<CFoundRuleError> m_found;
   QJSValue m_sets;
   QJSValue m_document;

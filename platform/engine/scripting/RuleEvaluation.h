@@ -47,12 +47,9 @@ struct CRulesPlan {
   // Set before planning: only that rule is planned, enabled or not.
   int64_t onlyRuleId = 0;
   // The fields as scripts find them, in the order they list them (by lower-case name; of two fields with one such
-  // name the later one), each with the start of its entry in the text the document goes to its script engine as.
-  struct CScriptField {
-    int64_t fieldId = 0;
-    QString head;
-  };
-  std::vector<CScriptField> scriptFields;
+  // name the later one), and as the text of their keys and names that the script engine reads once per plan.
+  std::vector<int64_t> scriptFields;
+  QString scriptKeys;
   // The definition's "Rules" module, which every script rule runs with.
   QString rulesModule;
   QString rulesModuleLanguage;

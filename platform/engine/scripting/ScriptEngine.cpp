@@ -1,5 +1,7 @@
 #include "ScriptEngine.h"
 
+#include "QelError.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
@@ -287,6 +289,17 @@ CScriptEngine::CScriptEngine() : m_engine(std::make_unique<QJSEngine>()) {
 CScriptEngine::~CScriptEngine() {
   CScriptWatch::Instance().Remove(this);
   m_functions.clear();
+  m_kept.clear();
+}
+
+QJSValue CScriptEngine::Kept(const char* name, const char* body) {
+  auto it = m_kept.find(name);
+  if (it != m_kept.end()) return it->second;
+  const QJSValue value =
+      m_engine->evaluate(QStringLiteral("(function() {\n%1\n})()").arg(QLatin1String(body)), QLatin1String(name), 1);
+  // Our own code: failing to make it is a fault of this program.
+  if (value.isError()) Qel::GenerateInternalError();
+  return m_kept.emplace(name, value).first->second;
 }
 
 void CScriptEngine::Watch(std::chrono::steady_clock::time_point now, qint64 residentBytes) {

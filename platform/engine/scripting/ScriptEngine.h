@@ -53,6 +53,8 @@ public:
   // Calls it with a time limit in milliseconds; a function made with a module is called with the same module.
   CScriptOutcome Call(QJSValue function, const QJSValueList& arguments, int limitMs,
                       const CScriptModule* module = nullptr);
+  // The value our own `body` (a function body) returns, made at the first call for `name` and kept with the engine.
+  QJSValue Kept(const char* name, const char* body);
   // The error line and column (1-based) of a script that does not compile, or 0s.
   std::pair<int, int> LocateSyntaxError(const QString& body, QString* message);
 
@@ -65,6 +67,7 @@ private:
 
   std::unique_ptr<QJSEngine> m_engine;
   std::map<QString, QJSValue> m_functions;
+  std::map<const char*, QJSValue> m_kept;
   QJSValue m_ballast;
   std::mutex m_mutex;
   bool m_armed = false;
