@@ -634,7 +634,6 @@ std::shared_ptr<CWriteTurns> WriteTurnsOf(const QString& path) {
 CSqliteProjectStore::CSqliteProjectStore(const QString& connectionName, const QString& path)
     : CSqlProjectStore(connectionName, path), m_turns(WriteTurnsOf(path)) {}
 
-CSqliteProjectStore::~CSqliteProjectStore() { EndWriteTransaction(); }
 
 namespace {
 
@@ -653,23 +652,24 @@ private:
 
 
 
-// Runs a reading statement on a connection; a failure raises the connection's own message.
-void ReadSqliteRows(sqlite3* connection, const QString& sql, const std::vector<int64_t>& values,
-                    const std::function<void(const CSqlProjectStore::CDirectRow&)>& row,
-                    const std::function<void(const QSqlError&)>& raise) {
+// Runs a prepared reading statement with its values; a failure raises the connection's own message. The statement
+// is reset afterwards, which ends its read of the database.
+void RunSqliteRows(sqlite3* connection, sqlite3_stmt* statement, const std::vector<int64_t>& values,
+                   const std::function<void(const CSqlProjectStore::CDirectRow&)>& row,
+                   const std::function<void(const QSqlError&)>& raise) {
+  struct CReset {
+    sqlite3_stmt* statement;
+    ~CReset() {
+      sqlite3_reset(statement);
+      sqlite3_clear_bindings(statement);
+    }
+  } reset{statement};
   auto fail = [&](int code) {
     raise(QSqlError(QStringLiteral("Unable to read"), QString::fromUtf8(sqlite3_errmsg(connection)),
                     QSqlError::StatementError, QString::number(code)));
     Qel::GenerateInternalError();
   };
-  sqlite3_stmt* statement = nullptr;
-  const QByteArray text = sql.toUtf8();
-  int code = sqlite3_prepare_v2(connection, text.constData(), int(text.size()), &statement, nullptr);
-  if (code != SQLITE_OK) {
-    sqlite3_finalize(statement);
-    fail(code);
-  }
-  std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owned(statement, sqlite3_finalize);
+  int code = SQLITE_OK;
   for (size_t i = 0; i < values.size(); ++i) {
     code = sqlite3_bind_int64(statement, int(i + 1), values[i]);
     if (code != SQLITE_OK) fail(code);
@@ -679,34 +679,102 @@ void ReadSqliteRows(sqlite3* connection, const QString& sql, const std::vector<i
   if (code != SQLITE_DONE) fail(code);
 }
 
+sqlite3_stmt* PrepareSqlite(sqlite3* connection, const QByteArray& text, unsigned flags,
+                            const std::function<void(const QSqlError&)>& raise) {
+  sqlite3_stmt* statement = nullptr;
+  const int code = sqlite3_prepare_v3(connection, text.constData(), int(text.size()), flags, &statement, nullptr);
+  if (code != SQLITE_OK) {
+    sqlite3_finalize(statement);
+    raise(QSqlError(QStringLiteral("Unable to read"), QString::fromUtf8(sqlite3_errmsg(connection)),
+                    QSqlError::StatementError, QString::number(code)));
+    Qel::GenerateInternalError();
+  }
+  return statement;
+}
+
 sqlite3* SqliteHandleOf(const QSqlDatabase& db) {
   const QVariant handle = db.driver()->handle();
   if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
   return *static_cast<sqlite3* const*>(handle.data());
 }
 
-// A read-only connection of its own, opened at the first read: in write-ahead-log mode it reads beside the
-// project's connection, which may write meanwhile, and sees what that connection had committed.
+}  // namespace
+
+// A read-only connection with the statements it has run, kept for the next: the same few are run again and again.
+class CSqliteReadConnection {
+public:
+  CSqliteReadConnection(const QString& path, const std::function<void(const QSqlError&)>& raise) {
+    const int code = sqlite3_open_v2(path.toUtf8().constData(), &m_connection,
+                                     SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (code != SQLITE_OK) {
+      const QString message = m_connection ? QString::fromUtf8(sqlite3_errmsg(m_connection)) : QString();
+      sqlite3_close_v2(m_connection);
+      m_connection = nullptr;
+      raise(QSqlError(QStringLiteral("Unable to open"), message, QSqlError::ConnectionError, QString::number(code)));
+      Qel::GenerateInternalError();
+    }
+    sqlite3_busy_timeout(m_connection, 10000);
+  }
+  ~CSqliteReadConnection() {
+    for (auto& [text, statement] : m_statements) sqlite3_finalize(statement);
+    sqlite3_close_v2(m_connection);
+  }
+  void ReadRows(const QString& sql, const std::vector<int64_t>& values,
+                const std::function<void(const CSqlProjectStore::CDirectRow&)>& row,
+                const std::function<void(const QSqlError&)>& raise) {
+    const QByteArray text = sql.toUtf8();
+    auto it = m_statements.find(text);
+    if (it == m_statements.end()) {
+      // Statements of other sizes come and go: the kept ones stay few.
+      if (m_statements.size() >= 16) {
+        for (auto& [kept, statement] : m_statements) sqlite3_finalize(statement);
+        m_statements.clear();
+      }
+      it = m_statements.emplace(text, PrepareSqlite(m_connection, text, SQLITE_PREPARE_PERSISTENT, raise)).first;
+    }
+    RunSqliteRows(m_connection, it->second, values, row, raise);
+  }
+
+private:
+  sqlite3* m_connection = nullptr;
+  std::map<QByteArray, sqlite3_stmt*> m_statements;
+};
+
+// The read-only connections of side readers between two uses; closed with the store.
+struct CSqliteSideConnections {
+  std::mutex mutex;
+  std::vector<std::unique_ptr<CSqliteReadConnection>> idle;
+  bool closed = false;
+};
+
+namespace {
+
+// Reads through a connection of its own, taken from the store's idle ones or opened at the first read, and given
+// back when done: in write-ahead-log mode it reads beside the project's connection, which may write meanwhile, and
+// sees what that connection had committed.
 class CSqliteSideReader : public CSqlProjectStore::CSideReader {
 public:
-  explicit CSqliteSideReader(QString path) : m_path(std::move(path)) {}
+  CSqliteSideReader(QString path, std::shared_ptr<CSqliteSideConnections> connections)
+      : m_path(std::move(path)), m_connections(std::move(connections)) {}
   ~CSqliteSideReader() override {
-    if (m_connection) sqlite3_close_v2(m_connection);
+    if (!m_connection) return;
+    std::lock_guard guard(m_connections->mutex);
+    if (!m_connections->closed) m_connections->idle.push_back(std::move(m_connection));
   }
   void ReadRows(const QString& sql, const std::vector<int64_t>& values,
                 const std::function<void(const CSqlProjectStore::CDirectRow&)>& row) override {
+    const auto raise = [this](const QSqlError& error) { Raise(error); };
     if (!m_connection) {
-      const int code = sqlite3_open_v2(m_path.toUtf8().constData(), &m_connection,
-                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-      if (code != SQLITE_OK) {
-        const QString message = m_connection ? QString::fromUtf8(sqlite3_errmsg(m_connection)) : QString();
-        sqlite3_close_v2(m_connection);
-        m_connection = nullptr;
-        Raise(QSqlError(QStringLiteral("Unable to open"), message, QSqlError::ConnectionError, QString::number(code)));
+      {
+        std::lock_guard guard(m_connections->mutex);
+        if (!m_connections->idle.empty()) {
+          m_connection = std::move(m_connections->idle.back());
+          m_connections->idle.pop_back();
+        }
       }
-      sqlite3_busy_timeout(m_connection, 10000);
+      if (!m_connection) m_connection = std::make_unique<CSqliteReadConnection>(m_path, raise);
     }
-    ReadSqliteRows(m_connection, sql, values, row, [this](const QSqlError& error) { Raise(error); });
+    m_connection->ReadRows(sql, values, row, raise);
   }
 
 private:
@@ -715,16 +783,29 @@ private:
     throw Qel::CError("ERR_EN_DATABASE_ERROR", {m_path, error.text()});
   }
   QString m_path;
-  sqlite3* m_connection = nullptr;
+  std::shared_ptr<CSqliteSideConnections> m_connections;
+  std::unique_ptr<CSqliteReadConnection> m_connection;
 };
 
 }  // namespace
+
+CSqliteProjectStore::~CSqliteProjectStore() {
+  EndWriteTransaction();
+  if (m_sideConnections) {
+    std::lock_guard guard(m_sideConnections->mutex);
+    m_sideConnections->closed = true;
+    m_sideConnections->idle.clear();
+  }
+}
 
 bool CSqliteProjectStore::ReadRows(const QString& sql, const std::vector<int64_t>& values,
                                    const std::function<void(const CDirectRow&)>& row) {
   sqlite3* connection = SqliteHandleOf(Database());
   if (!connection) return false;
-  ReadSqliteRows(connection, sql, values, row, [this](const QSqlError& error) { RaiseDatabaseError(error); });
+  const auto raise = [this](const QSqlError& error) { RaiseDatabaseError(error); };
+  std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(PrepareSqlite(connection, sql.toUtf8(), 0, raise),
+                                                                   sqlite3_finalize);
+  RunSqliteRows(connection, statement.get(), values, row, raise);
   return true;
 }
 
@@ -732,7 +813,10 @@ std::function<std::unique_ptr<CSqlProjectStore::CSideReader>()> CSqliteProjectSt
   sqlite3* connection = SqliteHandleOf(Database());
   // Changes not yet committed here are invisible to another connection.
   if (!connection || !sqlite3_get_autocommit(connection)) return {};
-  return [path = Location()]() -> std::unique_ptr<CSideReader> { return std::make_unique<CSqliteSideReader>(path); };
+  if (!m_sideConnections) m_sideConnections = std::make_shared<CSqliteSideConnections>();
+  return [path = Location(), connections = m_sideConnections]() -> std::unique_ptr<CSideReader> {
+    return std::make_unique<CSqliteSideReader>(path, connections);
+  };
 }
 
 // Another connection (a background import) may write at the same time: a transaction that only later asks for

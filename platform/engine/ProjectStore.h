@@ -665,6 +665,7 @@ private:
   // The writers of this process on this file, served in the order they asked (see BeginWriteTransaction).
   std::shared_ptr<struct CWriteTurns> m_turns;
   bool m_holdsTurn = false;
+  std::shared_ptr<struct CSqliteSideConnections> m_sideConnections;
 };
 
 // The schema step from 2 to 3: properties of batches, documents and pages, page previews, registration

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <sqlite3.h>
 
 namespace FormsController {
 
@@ -61,6 +62,10 @@ Qel::CPtr<IUICallback> GetRegisteredUICallback() {
 void RegisterEngineClasses() {
   static std::once_flag once;
   std::call_once(once, [] {
+    // SQLite counts every allocation under one lock for the whole process unless told not to before its first
+    // use; threads that read projects side by side would mostly wait on that lock. Nothing here reads the counts.
+    // Too late (something used SQLite already) leaves the counting on, which is only slower.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     Qel::RegisterCreateObjectFunction("Pellomar7Controller.Workspace",
                                       [] { return static_cast<Qel::IObject*>(new CWorkspace); });
     Qel::RegisterCreateObjectFunction("ScriptingSupport.ScriptingEnvironment",
