@@ -489,7 +489,7 @@ TEST(RuleChecks, ABatchIsCheckedInTheForegroundAndInTheBackground) {
 // added.
 TEST(RuleChecks, ALargeBatchStoresEachDocumentsOwnErrors) {
   CRulesFixture f;
-  constexpr int count = 200;
+  constexpr int count = 300;
   Qel::CArray<Qel::CPtr<IDocument>> documents;
   for (int i = 0; i < count; ++i) {
     Qel::CPtr<IDocument> d = i == 0 ? f.document : f.NewDocument(QString("D%1").arg(i));

@@ -319,6 +319,17 @@ struct CRuleWork {
 std::map<int64_t, int64_t> RuleDefinitionKeys(const std::vector<CDocument*>& documents) {
   std::map<int64_t, int64_t> keys;
   constexpr size_t group = 256;
+  // Many of one batch's documents: all of the batch's, one query by its index, cost less than theirs by key.
+  if (documents.size() > group && documents.front()->Batch()) {
+    CSqlProjectStore& store = RuleStore(documents.front()->Context()->Store());
+    const QString sql = QStringLiteral("SELECT id, template_id FROM qv_documents WHERE batch_id = ?");
+    const int64_t batch = documents.front()->Batch()->GetId();
+    if (!store.ReadRows(sql, {batch}, [&](const CSqlProjectStore::CDirectRow& r) { keys[r.Integer(0)] = r.Integer(1); })) {
+      QSqlQuery q = store.Exec(sql, {qlonglong(batch)});
+      while (q.next()) keys[q.value(0).toLongLong()] = q.value(1).toLongLong();
+    }
+    return keys;
+  }
   for (size_t from = 0; from < documents.size(); from += group) {
     QVariantList ids;
     QStringList marks;
@@ -326,10 +337,15 @@ std::map<int64_t, int64_t> RuleDefinitionKeys(const std::vector<CDocument*>& doc
       ids << qlonglong(documents[i]->GetId());
       marks << QStringLiteral("?");
     }
-    QSqlQuery q = RuleStore(documents[from]->Context()->Store())
-                      .Exec(QStringLiteral("SELECT id, template_id FROM qv_documents WHERE id IN (%1)")
-                                .arg(marks.join(", ")),
-                            ids);
+    CSqlProjectStore& store = RuleStore(documents[from]->Context()->Store());
+    const QString sql =
+        QStringLiteral("SELECT id, template_id FROM qv_documents WHERE id IN (%1)").arg(marks.join(", "));
+    std::vector<int64_t> values;
+    values.reserve(size_t(ids.size()));
+    for (const QVariant& id : ids) values.push_back(id.toLongLong());
+    if (store.ReadRows(sql, values, [&](const CSqlProjectStore::CDirectRow& r) { keys[r.Integer(0)] = r.Integer(1); }))
+      continue;
+    QSqlQuery q = store.Exec(sql, ids);
     while (q.next()) keys[q.value(0).toLongLong()] = q.value(1).toLongLong();
   }
   return keys;
@@ -617,7 +633,7 @@ private:
   const size_t m_from, m_to;
   std::atomic<size_t> m_next;
   // Few enough items a query that the threads share the end of the run, enough that a query's own cost is small.
-  static constexpr size_t SideBlock = 16;
+  static constexpr size_t SideBlock = 8;
   const CRuleSideReaders m_sideReaders;
   const size_t m_block;
   std::exception_ptr m_failure;
