@@ -249,7 +249,11 @@ int ScriptEngineLineOf(const QJSValue& error) {
 }
 
 constexpr int ScriptEngineDefaultMemoryMb = 256;
-constexpr int ScriptEngineBallastArrays = 4096;
+// About four megabytes of the engine's smallest objects, one of them kept every few kilobytes, and half a megabyte
+// of text.
+constexpr int ScriptEngineBallastObjects = 1 << 16;
+constexpr int ScriptEngineBallastEvery = 64;
+constexpr int ScriptEngineBallastChars = 1 << 18;
 std::atomic<int> ScriptEngineMemoryMb{ScriptEngineDefaultMemoryMb};
 
 }  // namespace
@@ -271,18 +275,26 @@ CScriptEngine::CScriptEngine() : m_engine(std::make_unique<QJSEngine>()) {
   QJSValue bounds = m_engine->evaluate(QString::fromLatin1(ScriptEngineBounds), QStringLiteral("bounds"), 1);
   bounds.call({m_engine->globalObject(), ScriptEngineMostChars, ScriptEngineMostElements});
   // The engine hands every memory block it empties back to the system after each collection and asks for it again
-  // at the next allocation; each return stops every core running this process for a moment, so checks on several
-  // cores at once mostly wait on each other. A few small arrays kept alive across the first blocks keep those
-  // blocks from ever being empty: the engine then collects into memory it keeps.
+  // at the next allocation, and it collects whenever its heap is twice what survived the last collection (at least
+  // a megabyte) or the texts its strings hold have grown past a limit it keeps near what they held after the last
+  // collection. A check of a thousand documents collected some thirty times, returning and asking again for blocks
+  // each time, and each return stops every core running this process for a moment. So the heap is first grown
+  // with small objects that are all alive, and then all but a few spread over it are let go: its blocks are never
+  // empty again and a collection finds them all but free. A long text kept alive raises the limit for texts the
+  // same way. The engine then collects into memory it keeps, a few times a thousand documents; it costs about five
+  // megabytes an engine, one engine a thread that checks.
   m_ballast = m_engine->evaluate(QStringLiteral(
       "(function () {\n"
-      "  var kept = [];\n"
-      "  for (var i = 0; i < %1; ++i) {\n"
-      "    var a = new Array(120).fill(0);\n"
-      "    if (i % 16 === 0) kept.push(a);\n"
-      "  }\n"
-      "  return function () { return kept.length; };\n"
-      "})()").arg(ScriptEngineBallastArrays));
+      "  var all = new Array(%1), kept = [];\n"
+      "  for (var i = 0; i < %1; ++i) all[i] = {};\n"
+      "  for (var i = 0; i < %1; i += %2) kept.push(all[i]);\n"
+      "  all = null;\n"
+      "  var text = 'x'.repeat(%3);\n"
+      "  return function () { return kept.length + text.length; };\n"
+      "})()")
+                                     .arg(ScriptEngineBallastObjects)
+                                     .arg(ScriptEngineBallastEvery)
+                                     .arg(ScriptEngineBallastChars));
   CScriptWatch::Instance().Add(this);
 }
 
