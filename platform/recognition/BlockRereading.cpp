@@ -2,6 +2,7 @@
 
 #include "BlockRereading.h"
 
+#include "EngineTextRecognition.h"
 #include "TextRecognizer.h"
 
 #include <algorithm>
@@ -31,6 +32,7 @@ std::optional<CBlockRequest> RequestOf(IBlock* block, double dpi, int threshold)
     request.kind = EBlockKind::Text;
     request.layout = rect.height() >= kMultiLineBlockMm / 25.4 * dpi ? ETextLayout::Block : ETextLayout::SingleLine;
     request.content = TextContentOf(field.Get());
+    request.letterCase = LetterCaseOf(field.Get());
   } else {
     return std::nullopt;
   }
@@ -38,6 +40,19 @@ std::optional<CBlockRequest> RequestOf(IBlock* block, double dpi, int threshold)
 }
 
 }  // namespace
+
+ELetterCase LetterCaseOf(ITemplateNode* field) {
+  const Qel::CPtr<ITextRecognitionParams> params = GetTextRecognitionParams(field);
+  if (!params) return ELetterCase::Auto;
+  switch (params->GetCharacterCase()) {
+  case RC_Small:
+    return ELetterCase::Small;
+  case RC_Capital:
+    return ELetterCase::Capital;
+  default:
+    return ELetterCase::Auto;
+  }
+}
 
 ETextContent TextContentOf(const ITemplateNode* field) {
   // The kinds of text a text field's data type names: 5 a simple currency, 6 a date and time, 7 a number.

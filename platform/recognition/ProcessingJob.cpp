@@ -188,6 +188,7 @@ CProcessingJob::CProcessingJob(EKind kind, const std::vector<Qel::CPtr<IBatchIte
         else
           continue;
         request.content = TextContentOf(field.Get());
+        request.letterCase = LetterCaseOf(field.Get());
         blocks.push_back({field->GetId(), request});
       }
     };

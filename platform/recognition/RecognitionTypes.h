@@ -12,6 +12,9 @@ namespace Recognition {
 enum class ETextLayout { SingleLine, SingleWord, Block };
 
 // What a field's data type lets its text hold; a character read against it is uncertain.
+// The case a field's letters are given in, whatever the print shows.
+enum class ELetterCase { Auto, Small, Capital };
+
 enum class ETextContent {
   Any,
   Number,  // digits, signs, separators and currency signs

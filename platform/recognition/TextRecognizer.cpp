@@ -190,6 +190,21 @@ void MarkAgainstContent(CTextResult& result, ETextContent content, int confidenc
     }
 }
 
+void ApplyLetterCase(CTextResult& result, ELetterCase letterCase) {
+  if (letterCase == ELetterCase::Auto) return;
+  const auto convert = [letterCase](QString& text) {
+    for (QChar& c : text) {
+      if (c.isSurrogate()) continue;
+      c = letterCase == ELetterCase::Capital ? c.toUpper() : c.toLower();
+    }
+  };
+  convert(result.text);
+  for (CCharacter& c : result.characters) {
+    convert(c.text);
+    for (auto& alternative : c.alternatives) convert(alternative.first);
+  }
+}
+
 QImage GreyImage(const QImage& image) {
   return image.format() == QImage::Format_Grayscale8 ? image : image.convertToFormat(QImage::Format_Grayscale8);
 }
