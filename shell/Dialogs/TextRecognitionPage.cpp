@@ -120,7 +120,14 @@ WEX_MESSAGE_MAP(CTemplateTextBlockRecognitionPage, CSettingsItemPage<ITemplateNo
                 {MapControl(BN_CLICKED, CTemplateTextBlockRecognitionPage::IDC_TEXT_TYPES,
                             &CTemplateTextBlockRecognitionPage::OnTextTypes),
                  MapControl(CBN_SELCHANGE, CTemplateTextBlockRecognitionPage::IDC_MARKING,
-                            &CTemplateTextBlockRecognitionPage::OnMarkingChanged)})
+                            &CTemplateTextBlockRecognitionPage::OnMarkingChanged),
+                 // The sheet gives its pages no idle pass: the kind's controls follow the radios at once.
+                 MapControl(BN_CLICKED, CTemplateTextBlockRecognitionPage::IDC_REGULAR,
+                            &CTemplateTextBlockRecognitionPage::DoUpdateUI),
+                 MapControl(BN_CLICKED, CTemplateTextBlockRecognitionPage::IDC_HANDPRINT,
+                            &CTemplateTextBlockRecognitionPage::DoUpdateUI),
+                 MapControl(BN_CLICKED, CTemplateTextBlockRecognitionPage::IDC_SEVERAL_TYPES,
+                            &CTemplateTextBlockRecognitionPage::DoUpdateUI)})
 
 CTemplateTextBlockRecognitionPage::CTemplateTextBlockRecognitionPage()
     : CSettingsItemPage<ITemplateNode>("IDD_SH_PROP_TEMPLATE_TEXT_BLOCK_RECOGNITION") {}

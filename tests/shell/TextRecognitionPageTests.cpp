@@ -107,10 +107,7 @@ protected:
     combo->setCurrentIndex(index);
     emit combo->activated(index);
   }
-  static void Click(Page* page, Wex::UINT id) {
-    Control<QAbstractButton>(page, id)->click();
-    page->DoUpdateUI();
-  }
+  static void Click(Page* page, Wex::UINT id) { Control<QAbstractButton>(page, id)->click(); }
   static bool Enabled(Page* page, Wex::UINT id) { return page->GetDlgItem(id)->isEnabled(); }
 
   QvTest::CScriptedMessages messages;
