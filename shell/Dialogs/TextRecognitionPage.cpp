@@ -38,10 +38,8 @@ void DDX_MultipleSelectionInt(CDataExchange& dx, UINT id, int& value, bool& defi
   }
   if (number < min || number > max) {
     if (min == INT_MIN && max == INT_MAX) Qel::GenerateInternalError();
-    if (min == INT_MIN)
-      dx.Fail(id, Qel::CMessage("MSG_WEX_VALUE_OUT_OF_RANGE_MAX", Qel::CUnicodeString::FromInt(max)));
-    if (max == INT_MAX)
-      dx.Fail(id, Qel::CMessage("MSG_WEX_VALUE_OUT_OF_RANGE_MIN", Qel::CUnicodeString::FromInt(min)));
+    if (min == INT_MIN) dx.Fail(id, Qel::CMessage("MSG_WEX_VALUE_OUT_OF_RANGE_MAX", Qel::CUnicodeString::FromInt(max)));
+    if (max == INT_MAX) dx.Fail(id, Qel::CMessage("MSG_WEX_VALUE_OUT_OF_RANGE_MIN", Qel::CUnicodeString::FromInt(min)));
     dx.Fail(id, Qel::CMessage(MSG_WEX_INT_RANGE, Qel::CUnicodeString::FromInt(min), Qel::CUnicodeString::FromInt(max)));
   }
   if (!dx.IsSaving()) return;
@@ -63,10 +61,10 @@ struct CTextPageEntry {
 
 // The printed types, in the order the list offers them.
 const CTextPageEntry TextPageRegularTypes[] = {
-    {TT_Normal, "MSG_SH_TEXT_TYPE_NORMAL", nullptr},        {TT_Typewriter, "MSG_SH_TEXT_TYPE_TYPEWRITER", nullptr},
-    {TT_Matrix, "MSG_SH_TEXT_TYPE_MATRIX", nullptr},        {TT_Index, "MSG_SH_TEXT_TYPE_INDEX", nullptr},
-    {TT_OcrA, "MSG_SH_TEXT_TYPE_OCR_A", nullptr},           {TT_OcrB, "MSG_SH_TEXT_TYPE_OCR_B", nullptr},
-    {TT_MicrE13B, "MSG_SH_TEXT_TYPE_MICR_E13B", nullptr},   {TT_MicrCmc7, "MSG_SH_TEXT_TYPE_MICR_CMC7", nullptr},
+    {TT_Normal, "MSG_SH_TEXT_TYPE_NORMAL", nullptr},      {TT_Typewriter, "MSG_SH_TEXT_TYPE_TYPEWRITER", nullptr},
+    {TT_Matrix, "MSG_SH_TEXT_TYPE_MATRIX", nullptr},      {TT_Index, "MSG_SH_TEXT_TYPE_INDEX", nullptr},
+    {TT_OcrA, "MSG_SH_TEXT_TYPE_OCR_A", nullptr},         {TT_OcrB, "MSG_SH_TEXT_TYPE_OCR_B", nullptr},
+    {TT_MicrE13B, "MSG_SH_TEXT_TYPE_MICR_E13B", nullptr}, {TT_MicrCmc7, "MSG_SH_TEXT_TYPE_MICR_CMC7", nullptr},
 };
 
 const CTextPageEntry TextPageMarkings[] = {
@@ -247,7 +245,8 @@ std::intptr_t CTemplateTextBlockRecognitionPage::SelectedMarking() const {
 }
 
 void CTemplateTextBlockRecognitionPage::DoDataExchange(CDataExchange& dx) {
-  ExchangeMultiRadio(dx, {{IDC_HANDPRINT, KIND_HANDPRINT}, {IDC_REGULAR, KIND_REGULAR}, {IDC_SEVERAL_TYPES, KIND_SEVERAL}},
+  ExchangeMultiRadio(dx,
+                     {{IDC_HANDPRINT, KIND_HANDPRINT}, {IDC_REGULAR, KIND_REGULAR}, {IDC_SEVERAL_TYPES, KIND_SEVERAL}},
                      m_kind, m_kindDefined);
   ExchangeMultiListData(dx, IDC_REGULAR_TYPE, m_regularType, m_regularTypeDefined);
   ExchangeMultiListData(dx, IDC_MARKING, m_marking, m_markingDefined);
@@ -314,7 +313,8 @@ bool CTemplateTextBlockRecognitionPage::Apply() {
   }
 }
 
-void CTemplateTextBlockRecognitionPage::WriteTextType(const Qel::CArray<Qel::CPtr<ITextRecognitionParams>>& params) const {
+void CTemplateTextBlockRecognitionPage::WriteTextType(
+    const Qel::CArray<Qel::CPtr<ITextRecognitionParams>>& params) const {
   if (!m_kindDefined || (m_kind == KIND_REGULAR && !m_regularTypeDefined) ||
       (m_kind == KIND_SEVERAL && m_textTypes.definedMask == 0))
     return;

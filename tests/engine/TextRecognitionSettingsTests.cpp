@@ -86,7 +86,8 @@ struct CTextReadingFixture : CProjectFixture {
   Qel::CPtr<ITemplateBlock> group;
 };
 
-const QString TextReadingAllSet = "type 9 set 65 pattern '/srv/patterns/parts.ptn' marking 11 cells 12 options 11 case 2";
+const QString TextReadingAllSet =
+    "type 9 set 65 pattern '/srv/patterns/parts.ptn' marking 11 cells 12 options 11 case 2";
 const QString TextReadingDefaults = "type 0 set 0 pattern '' marking 0 cells 0 options 00 case 0";
 
 }  // namespace

@@ -88,10 +88,12 @@ TEST_F(ServerInsideTextRecognitionPage, WhatAStationAppliesForTwoFieldsIsReadByA
     GetTextRecognitionParams(form->GetTemplateNodes()->FindByName("Town").Get())->SetCharacterCase(RC_Small);
   }
   const QString address =
-      local->UploadToServer(TextPageStation(QStringLiteral("postgresql://localhost:%1/qvserver")
-                                                .arg(qEnvironmentVariableIntValue("PGPORT")))
-                                .Get(),
-                            "Reading")
+      local
+          ->UploadToServer(
+              TextPageStation(
+                  QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")))
+                  .Get(),
+              "Reading")
           .Q();
   local->CloseProject();
   EXPECT_EQ(ReadBack(address, "Town"), "0 0 0 0 1") << "the upload carries the settings";

@@ -140,8 +140,8 @@ TEST_F(TextRecognitionPageTest, WhatFieldsDisagreeOnShowsUndecidedAndAnUnchanged
   struct {
     const char* what;
     int first, second;
-    int radio;                 // the radio checked, 0 for none
-    std::intptr_t comboData;   // the printed type the list shows
+    int radio;                // the radio checked, 0 for none
+    std::intptr_t comboData;  // the printed type the list shows
   } const cases[] = {
       {"two printed types", TT_Normal, TT_OcrA, Page::IDC_REGULAR, MultipleSelectionItemData},
       {"handprint and a printed type", TT_Handprint, TT_OcrB, 0, TT_OcrB},
@@ -196,8 +196,8 @@ TEST_F(TextRecognitionPageTest, TheChooserOpensFromThePageAndItsSummaryIsShownAn
   Control<QPushButton>(page, Page::IDC_TEXT_TYPES)->click();
   ASSERT_TRUE(answered);
   EXPECT_TRUE(page->IsModified());
-  const QString both = Qel::GetMessageText("MSG_SH_TEXT_TYPE_NORMAL").Q() + ", " +
-                       Qel::GetMessageText("MSG_SH_TEXT_TYPE_OCR_A").Q();
+  const QString both =
+      Qel::GetMessageText("MSG_SH_TEXT_TYPE_NORMAL").Q() + ", " + Qel::GetMessageText("MSG_SH_TEXT_TYPE_OCR_A").Q();
   EXPECT_EQ(Control<QLabel>(page, Page::IDC_TEXT_TYPES_DESCRIPTION)->text(),
             Qel::CMessage("MSG_SH_TEXT_TYPES_DESCRIPTION", Qel::CUnicodeString(both)).Q());
 
