@@ -31,7 +31,7 @@ std::optional<CBlockRequest> RequestOf(IBlock* block, double dpi, int threshold)
   } else if (type == TBT_Text) {
     request.kind = EBlockKind::Text;
     request.layout = rect.height() >= kMultiLineBlockMm / 25.4 * dpi ? ETextLayout::Block : ETextLayout::SingleLine;
-    request.content = TextContentOf(field.Get());
+    request.content = ReadingContentOf(field.Get());
     request.letterCase = LetterCaseOf(field.Get());
   } else {
     return std::nullopt;
@@ -40,6 +40,16 @@ std::optional<CBlockRequest> RequestOf(IBlock* block, double dpi, int threshold)
 }
 
 }  // namespace
+
+ETextContent ReadingContentOf(ITemplateNode* field) {
+  const Qel::CPtr<ITextRecognitionParams> params = GetTextRecognitionParams(field);
+  if (params) {
+    const int type = params->GetTextType();
+    if (type == TT_Index || (type == TT_Several && params->GetTextTypeSet() == 1u << TT_Index))
+      return ETextContent::Digits;
+  }
+  return TextContentOf(field);
+}
 
 ELetterCase LetterCaseOf(ITemplateNode* field) {
   const Qel::CPtr<ITextRecognitionParams> params = GetTextRecognitionParams(field);

@@ -178,6 +178,8 @@ void MarkAgainstContent(CTextResult& result, ETextContent content, int confidenc
       return c.category() == QChar::Symbol_Currency || QStringView(u".,-+'()\u2212").contains(c);
     case ETextContent::Date:
       return c.isLetter() || QStringView(u"./-:,").contains(c);
+    case ETextContent::Digits:
+      return false;
     case ETextContent::Any:
       break;
     }

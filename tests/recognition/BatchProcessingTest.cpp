@@ -391,6 +391,13 @@ TEST_F(BatchProcessing, FieldsAreGivenInTheLetterCaseTheirSettingsAsk) {
   EXPECT_EQ(Doc(0)->GetFieldValue(delivery.fields[0])->GetText().Q(), filled.values[0].toUpper());
   EXPECT_EQ(Doc(0)->GetFieldValue(delivery.fields[1])->GetText().Q(), filled.values[1].toLower());
   EXPECT_EQ(Doc(0)->GetFieldValue(delivery.fields[2])->GetText().Q(), filled.values[2]) << "as printed";
+
+  // A field printed in index digits alone holds no letters or signs for sure: "QV-" of its value are uncertain.
+  const int before = Doc(0)->GetUncertainCharCount();
+  reading(3)->SetTextType(TT_Index);
+  EXPECT_EQ(RecognitionError(note, pool, fingerprints), "");
+  EXPECT_EQ(Doc(0)->GetFieldValue(delivery.fields[3])->GetText().Q(), filled.values[3]);
+  EXPECT_GE(Doc(0)->GetUncertainCharCount(), before + 3);
 }
 
 TEST_F(BatchProcessing, CharactersUnderTheProjectsThresholdAreUncertain) {
