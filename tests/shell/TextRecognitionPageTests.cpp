@@ -323,4 +323,16 @@ TEST_F(TextRecognitionPageTest, CellsOfFieldsThatDifferStayEachFieldsOwnUntilANu
   EXPECT_TRUE(messages.Records().empty());
 }
 
+TEST_F(TextRecognitionPageTest, AChangeMadeElsewhereWhileThePageIsShownIsLoadedAgain) {
+  Page* page = OpenFields({0, 1});
+  ASSERT_TRUE(page);
+  EXPECT_EQ(ComboData(page, Page::IDC_CASE), RC_Auto);
+  Reading(1)->SetCharacterCase(RC_Capital);
+  EXPECT_EQ(ComboData(page, Page::IDC_CASE), MultipleSelectionItemData);
+  undo->Undo();
+  EXPECT_EQ(ComboData(page, Page::IDC_CASE), RC_Auto);
+  Reading(2)->SetCharacterCase(RC_Small);
+  EXPECT_EQ(ComboData(page, Page::IDC_CASE), RC_Auto) << "a field the page does not edit";
+}
+
 }  // namespace QV_FILE_NS
