@@ -15,6 +15,7 @@
 #include "EngineDefinitionTables.h"
 #include "EngineResults.h"
 #include "EngineTemplateImages.h"
+#include "EngineTextRecognition.h"
 #include "EnginePageAnalysis.h"
 #include "EngineRules.h"
 #include "EngineScripts.h"
@@ -348,6 +349,16 @@ public:
   void WriteDataType(const CFieldDataType& type) override;
   int GetMarking() const { return (m_row.flags & kMarkingMask) >> kMarkingShift; }
   void SetMarking(int marking);
+  // How the characters of a text, number or date field are read.
+  bool IsReadAsText() const {
+    const int type = m_row.nodeType;
+    return type == TNT_Text || type == TNT_Number || type == TNT_Date;
+  }
+  CTextRecognitionData ReadTextRecognition() const {
+    // The record was checked when the definition was read.
+    return TextRecognitionOf(m_row.dataTypeParams).value_or(CTextRecognitionData());
+  }
+  void WriteTextRecognition(const CTextRecognitionData& data);
   Qel::CPtr<IRecognitionParams> GetBlockKind() override {
     return Qel::CPtr<IRecognitionParams>(static_cast<IRecognitionParams*>(this));
   }
@@ -1935,7 +1946,7 @@ void CFieldNode::WriteDataType(const CFieldDataType& type) {
   CDefinition& definition = Live();
   if (!HoldsText()) Qel::GenerateInternalError();
   CNodeRow row = m_row;
-  row.dataTypeParams = PackDataType(type);
+  row.dataTypeParams = WithTextRecognition(PackDataType(type), ReadTextRecognition());
   if (row == m_row) return;
   CDefinitionChange change;
   change.Update(m_row, row);
@@ -2017,6 +2028,17 @@ void CFieldNode::SetMarking(int marking) {
   CDefinitionChange change;
   change.Update(m_row, row);
   Live().Change(change);
+}
+
+void CFieldNode::WriteTextRecognition(const CTextRecognitionData& data) {
+  CDefinition& definition = Live();
+  if (!IsReadAsText()) Qel::GenerateInternalError();
+  CNodeRow row = m_row;
+  row.dataTypeParams = WithTextRecognition(m_row.dataTypeParams, data);
+  if (row == m_row) return;
+  CDefinitionChange change;
+  change.Update(m_row, row);
+  definition.Change(change);
 }
 
 void CSectionNode::SetFlag(int flag, bool value) {
@@ -3246,6 +3268,70 @@ void SetTextMarking(ITemplateNode* field, int marking) {
     Qel::GenerateInternalError();
   }
   if (own->GetMarking() != marking) own->SetMarking(marking);
+}
+
+namespace {
+
+// A text field's reading settings as an object; each setter is one change of the field.
+class CFieldTextRecognition : public ITextRecognitionParams {
+public:
+  explicit CFieldTextRecognition(CFieldNode* field) : m_field(field) {}
+  int GetTextType() const override { return Read().textType; }
+  void SetTextType(int type) override {
+    if (type < TT_Normal || type > TT_Several) Qel::GenerateInternalError();
+    Edit([&](CTextRecognitionData& d) { d.textType = type; });
+  }
+  uint32_t GetTextTypeSet() const override { return Read().textTypeSet; }
+  void SetTextTypeSet(uint32_t types) override {
+    if (types & ~kTextTypeSetBits) Qel::GenerateInternalError();
+    Edit([&](CTextRecognitionData& d) { d.textTypeSet = types; });
+  }
+  Qel::CUnicodeString GetUserPatternFile() const override { return Qel::CUnicodeString(Read().patternFile); }
+  void SetUserPatternFile(const Qel::CUnicodeString& path) override {
+    if (path.Q().size() > kMaxPatternFilePath) Qel::GenerateInternalError();
+    Edit([&](CTextRecognitionData& d) { d.patternFile = path.Q(); });
+  }
+  int GetMarkingType() const override { return m_field->GetMarking(); }
+  void SetMarkingType(int marking) override { SetTextMarking(m_field.Get(), marking); }
+  int GetCellCount() const override { return Read().cellCount; }
+  void SetCellCount(int count) override {
+    if (count < 0 || count > kMaxCellCount) Qel::GenerateInternalError();
+    Edit([&](CTextRecognitionData& d) { d.cellCount = count; });
+  }
+  bool GetTextOption1() const override { return Read().option1; }
+  void SetTextOption1(bool on) override {
+    Edit([&](CTextRecognitionData& d) { d.option1 = on; });
+  }
+  bool GetTextOption2() const override { return Read().option2; }
+  void SetTextOption2(bool on) override {
+    Edit([&](CTextRecognitionData& d) { d.option2 = on; });
+  }
+  int GetCharacterCase() const override { return Read().letterCase; }
+  void SetCharacterCase(int letterCase) override {
+    if (letterCase < RC_Auto || letterCase > RC_Capital) Qel::GenerateInternalError();
+    Edit([&](CTextRecognitionData& d) { d.letterCase = letterCase; });
+  }
+
+private:
+  CTextRecognitionData Read() const { return m_field->ReadTextRecognition(); }
+  template <class F>
+  void Edit(F&& change) {
+    CTextRecognitionData data = Read();
+    change(data);
+    m_field->WriteTextRecognition(data);
+  }
+  Qel::CPtr<CFieldNode> m_field;
+};
+
+}  // namespace
+
+Qel::CPtr<ITextRecognitionParams> GetTextRecognitionParams(ITemplateNode* node) {
+  if (!node) return nullptr;
+  if (auto* links = dynamic_cast<ITemplateNodeLinks*>(node))
+    if (Qel::CPtr<ITemplateNode> field = links->GetLinkedNode()) node = field.Get();
+  auto* field = dynamic_cast<CFieldNode*>(node);
+  if (!field || !field->IsReadAsText()) return nullptr;
+  return Qel::CPtr<ITextRecognitionParams>(new CFieldTextRecognition(field));
 }
 
 ITableTemplateBlock* TableTemplateBlock(ITemplateBlock* block) {

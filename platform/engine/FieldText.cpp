@@ -1,6 +1,7 @@
 #include "FieldText.h"
 
 #include "EngineObjects.h"
+#include "EngineTextRecognition.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -649,6 +650,60 @@ CParsedValue ParseValue(const QString& text, const CFieldDataType& type, const Q
     break;
   }
   return parsed;
+}
+
+namespace {
+
+constexpr const char* TextRecognitionKey = "recognition";
+
+// The stored record as an object; a record that is no object (checked when the definition was read) counts as empty.
+QJsonObject StoredRecordObject(const QString& stored) {
+  if (stored.isEmpty() || stored.size() > MaxDataTypeJson) return {};
+  const QJsonDocument document = QJsonDocument::fromJson(stored.toUtf8());
+  return document.isObject() ? document.object() : QJsonObject();
+}
+
+}  // namespace
+
+QString WithTextRecognition(const QString& stored, const CTextRecognitionData& data) {
+  QJsonObject o = StoredRecordObject(stored);
+  QJsonObject r;
+  if (data.textType) r["type"] = data.textType;
+  if (data.textTypeSet) r["types"] = qint64(data.textTypeSet);
+  if (!data.patternFile.isEmpty()) r["pattern"] = data.patternFile;
+  if (data.cellCount) r["cells"] = data.cellCount;
+  if (data.option1) r["option1"] = true;
+  if (data.option2) r["option2"] = true;
+  if (data.letterCase) r["case"] = data.letterCase;
+  if (r.isEmpty())
+    o.remove(TextRecognitionKey);
+  else
+    o[TextRecognitionKey] = r;
+  if (o.isEmpty()) return {};
+  return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+std::optional<CTextRecognitionData> TextRecognitionOf(const QString& stored) {
+  CTextRecognitionData data;
+  if (stored.isEmpty()) return data;
+  if (stored.size() > MaxDataTypeJson) return std::nullopt;
+  QJsonParseError error;
+  const QJsonDocument document = QJsonDocument::fromJson(stored.toUtf8(), &error);
+  if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
+  CDataTypeJsonReader outer(document.object());
+  QJsonObject o;
+  outer.Object(TextRecognitionKey, o);
+  if (!outer.ok()) return std::nullopt;
+  CDataTypeJsonReader r(o);
+  r.Int("type", data.textType, TT_Normal, TT_Several);
+  r.Int("types", data.textTypeSet, 0, kTextTypeSetBits);
+  r.String("pattern", data.patternFile, kMaxPatternFilePath);
+  r.Int("cells", data.cellCount, 0, kMaxCellCount);
+  r.Bool("option1", data.option1);
+  r.Bool("option2", data.option2);
+  r.Int("case", data.letterCase, RC_Auto, RC_Capital);
+  if (!r.ok() || (data.textTypeSet & ~kTextTypeSetBits)) return std::nullopt;
+  return data;
 }
 
 }  // namespace FormsController

@@ -124,6 +124,24 @@ inline constexpr uint32_t ReadDateTimeFormatFlags = DTF_Year | DTF_Month | DTF_D
 QString PackDataType(const CFieldDataType& type);
 std::optional<CFieldDataType> UnpackDataType(const QString& stored, int kind);
 
+// How a text field's characters are read (EngineTextRecognition.h) apart from its marking, which the node's flags
+// hold. It is kept in the same stored record as the data type, under a key of its own that the data type leaves
+// alone: the data type and these settings are each written without touching the other.
+struct CTextRecognitionData {
+  int textType = 0;
+  uint32_t textTypeSet = 0;
+  QString patternFile;
+  int cellCount = 0;
+  bool option1 = false;
+  bool option2 = false;
+  int letterCase = 0;
+  friend bool operator==(const CTextRecognitionData&, const CTextRecognitionData&) = default;
+};
+// The stored record with the settings put in (nothing for the defaults).
+QString WithTextRecognition(const QString& stored, const CTextRecognitionData& data);
+// The settings a stored record holds (the defaults without any); nullopt for what the engine does not write.
+std::optional<CTextRecognitionData> TextRecognitionOf(const QString& stored);
+
 // Windows-style date and time pictures of a format as QLocale reads them ("dd.MM.yyyy", "HH:mm").
 QString DatePictureOf(const TDateTimeFormat& format);
 

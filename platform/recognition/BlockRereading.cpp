@@ -2,6 +2,7 @@
 
 #include "BlockRereading.h"
 
+#include "EngineTextRecognition.h"
 #include "TextRecognizer.h"
 
 #include <algorithm>
@@ -30,7 +31,8 @@ std::optional<CBlockRequest> RequestOf(IBlock* block, double dpi, int threshold)
   } else if (type == TBT_Text) {
     request.kind = EBlockKind::Text;
     request.layout = rect.height() >= kMultiLineBlockMm / 25.4 * dpi ? ETextLayout::Block : ETextLayout::SingleLine;
-    request.content = TextContentOf(field.Get());
+    request.content = ReadingContentOf(field.Get());
+    request.letterCase = LetterCaseOf(field.Get());
   } else {
     return std::nullopt;
   }
@@ -38,6 +40,29 @@ std::optional<CBlockRequest> RequestOf(IBlock* block, double dpi, int threshold)
 }
 
 }  // namespace
+
+ETextContent ReadingContentOf(ITemplateNode* field) {
+  const Qel::CPtr<ITextRecognitionParams> params = GetTextRecognitionParams(field);
+  if (params) {
+    const int type = params->GetTextType();
+    if (type == TT_Index || (type == TT_Several && params->GetTextTypeSet() == 1u << TT_Index))
+      return ETextContent::Digits;
+  }
+  return TextContentOf(field);
+}
+
+ELetterCase LetterCaseOf(ITemplateNode* field) {
+  const Qel::CPtr<ITextRecognitionParams> params = GetTextRecognitionParams(field);
+  if (!params) return ELetterCase::Auto;
+  switch (params->GetCharacterCase()) {
+  case RC_Small:
+    return ELetterCase::Small;
+  case RC_Capital:
+    return ELetterCase::Capital;
+  default:
+    return ELetterCase::Auto;
+  }
+}
 
 ETextContent TextContentOf(const ITemplateNode* field) {
   // The kinds of text a text field's data type names: 5 a simple currency, 6 a date and time, 7 a number.

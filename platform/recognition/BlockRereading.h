@@ -34,6 +34,10 @@ void InstallBlockRereader();
 
 // What a field's data type lets its text hold: numbers and currencies, dates, anything else.
 ETextContent TextContentOf(const FormsController::ITemplateNode* field);
+// What the field's text may hold: digits alone where it is printed in index digits only, else as its data type says.
+ETextContent ReadingContentOf(FormsController::ITemplateNode* field);
+// The case the field's letters are given in.
+ELetterCase LetterCaseOf(FormsController::ITemplateNode* field);
 
 // A block's result as a field's value: text and barcodes with a confidence per character, a check mark as "1" or
 // "0" (uncertain: confidence 0); a barcode that decoded nothing is kept empty and not valid.

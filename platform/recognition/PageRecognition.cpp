@@ -102,6 +102,7 @@ std::vector<CBlockResult> RecognizeBlocks(const QImage& page, const QTransform& 
             recognizer.Recognize(page, result.pageRect, block.layout, block.languages, block.confidenceThreshold);
       }
       MarkAgainstContent(result.text, block.content, block.confidenceThreshold);
+      ApplyLetterCase(result.text, block.letterCase);
       break;
     case EBlockKind::Barcode:
       result.barcode = ReadBarcode(page, result.pageRect, block.barcodeTypes);

@@ -18,6 +18,7 @@ struct CBlockRequest {
   // Text blocks
   ETextLayout layout = ETextLayout::SingleLine;
   ETextContent content = ETextContent::Any;
+  ELetterCase letterCase = ELetterCase::Auto;
   std::vector<uint16_t> languages{0x0409};
   int confidenceThreshold = 60;
   // Barcode blocks: EBarcodeType flags

@@ -187,7 +187,8 @@ CProcessingJob::CProcessingJob(EKind kind, const std::vector<Qel::CPtr<IBatchIte
           request.kind = EBlockKind::Text;  // its layout follows from its height once the resolution is known
         else
           continue;
-        request.content = TextContentOf(field.Get());
+        request.content = ReadingContentOf(field.Get());
+        request.letterCase = LetterCaseOf(field.Get());
         blocks.push_back({field->GetId(), request});
       }
     };

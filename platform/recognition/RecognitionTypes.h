@@ -11,11 +11,15 @@ namespace Recognition {
 // How a text block is laid out, which decides Tesseract's page segmentation mode.
 enum class ETextLayout { SingleLine, SingleWord, Block };
 
-// What a field's data type lets its text hold; a character read against it is uncertain.
+// The case a field's letters are given in, whatever the print shows.
+enum class ELetterCase { Auto, Small, Capital };
+
+// What a field's data type (or its print) lets its text hold; a character read against it is uncertain.
 enum class ETextContent {
   Any,
   Number,  // digits, signs, separators and currency signs
   Date,    // digits, letters (month names) and separators
+  Digits,  // digits alone: index digits
 };
 
 struct CCharacter {

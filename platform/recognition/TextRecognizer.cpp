@@ -178,6 +178,8 @@ void MarkAgainstContent(CTextResult& result, ETextContent content, int confidenc
       return c.category() == QChar::Symbol_Currency || QStringView(u".,-+'()\u2212").contains(c);
     case ETextContent::Date:
       return c.isLetter() || QStringView(u"./-:,").contains(c);
+    case ETextContent::Digits:
+      return false;
     case ETextContent::Any:
       break;
     }
@@ -188,6 +190,21 @@ void MarkAgainstContent(CTextResult& result, ETextContent content, int confidenc
       c.confidence = std::min(c.confidence, float(std::max(0, confidenceThreshold - 1)));
       c.uncertain = c.confidence < float(confidenceThreshold);
     }
+}
+
+void ApplyLetterCase(CTextResult& result, ELetterCase letterCase) {
+  if (letterCase == ELetterCase::Auto) return;
+  const auto convert = [letterCase](QString& text) {
+    for (QChar& c : text) {
+      if (c.isSurrogate()) continue;
+      c = letterCase == ELetterCase::Capital ? c.toUpper() : c.toLower();
+    }
+  };
+  convert(result.text);
+  for (CCharacter& c : result.characters) {
+    convert(c.text);
+    for (auto& alternative : c.alternatives) convert(alternative.first);
+  }
 }
 
 QImage GreyImage(const QImage& image) {

@@ -54,6 +54,10 @@ private:
 // Marks uncertain (below `confidenceThreshold`) every character the content does not allow.
 void MarkAgainstContent(CTextResult& result, ETextContent content, int confidenceThreshold);
 
+// Gives the letters of the text, its characters and their alternatives in the case asked for. Only letters whose
+// other case is one character change, so every character keeps its place in the text.
+void ApplyLetterCase(CTextResult& result, ELetterCase letterCase);
+
 // The page as 8-bit grey, the form every reader here works on.
 QImage GreyImage(const QImage& image);
 // The horizontal resolution of an image in dots per inch; 300 when it does not say.

@@ -8,6 +8,7 @@
 #include "Dialogs/ProjectPropertyPages.h"
 #include "Dialogs/ProjectWorkflowPages.h"
 #include "Dialogs/RulePages.h"
+#include "Dialogs/TextRecognitionPage.h"
 #include "Tools/SelectionUndo.h"
 #include "Unsup/TraceLog.h"
 
@@ -101,6 +102,7 @@ void RegisterSettingsPages() {
   RegisterRulePages();
   RegisterProjectWorkflowPages();
   RegisterDocumentTemplateRecognitionPage();
+  RegisterTextBlockRecognitionPage();
 }
 
 WEX_MESSAGE_MAP(CSettingsDialog, CPropertySheet, {MapMessage(WM_DESTROY, &CSettingsDialog::OnDestroy)})

@@ -5,6 +5,7 @@
 #include "BlockRereading.h"
 #include "EngineDefinitions.h"
 #include "EngineResults.h"
+#include "EngineTextRecognition.h"
 #include "EngineVerification.h"
 #include "PageAnalysis.h"
 #include "EngineObjects.h"
@@ -374,6 +375,29 @@ TEST_F(BatchProcessing, FieldsAreReadInTheirOwnOrTheirDefinitionsLanguages) {
   EXPECT_EQ(reopened->GetTemplateNodes()->FindById(fieldId)->GetRecognitionLanguages(),
             (Qel::CArray<uint16_t>{kEnglish}));
   delivery.definition = reopened;
+}
+
+TEST_F(BatchProcessing, FieldsAreGivenInTheLetterCaseTheirSettingsAsk) {
+  AnalyzeItems(Whole(), pool, fingerprints, nullptr);
+  const std::vector<Qel::CPtr<IBatchItem>> note{Qel::CPtr<IBatchItem>(Doc(0).Get())};
+  ISectionTemplate* section = QvTest::FirstSection(delivery.definition.Get());
+  auto reading = [&](size_t f) {
+    return GetTextRecognitionParams(section->GetFields()->FindById(delivery.fields[f]).Get());
+  };
+  reading(0)->SetCharacterCase(RC_Capital);
+  reading(1)->SetCharacterCase(RC_Small);
+  EXPECT_EQ(RecognitionError(note, pool, fingerprints), "");
+  const QvTest::CFilling filled = QvTest::DeliveryNoteFillings()[0];
+  EXPECT_EQ(Doc(0)->GetFieldValue(delivery.fields[0])->GetText().Q(), filled.values[0].toUpper());
+  EXPECT_EQ(Doc(0)->GetFieldValue(delivery.fields[1])->GetText().Q(), filled.values[1].toLower());
+  EXPECT_EQ(Doc(0)->GetFieldValue(delivery.fields[2])->GetText().Q(), filled.values[2]) << "as printed";
+
+  // A field printed in index digits alone holds no letters or signs for sure: "QV-" of its value are uncertain.
+  const int before = Doc(0)->GetUncertainCharCount();
+  reading(3)->SetTextType(TT_Index);
+  EXPECT_EQ(RecognitionError(note, pool, fingerprints), "");
+  EXPECT_EQ(Doc(0)->GetFieldValue(delivery.fields[3])->GetText().Q(), filled.values[3]);
+  EXPECT_GE(Doc(0)->GetUncertainCharCount(), before + 3);
 }
 
 TEST_F(BatchProcessing, CharactersUnderTheProjectsThresholdAreUncertain) {

@@ -227,6 +227,7 @@ TEST(TextRecognizer, CharactersAgainstTheFieldsDataTypeAreUncertain) {
       {ETextContent::Any, "0000000"},
       {ETextContent::Number, "0010000"},
       {ETextContent::Date, "0000000"},
+      {ETextContent::Digits, "0010100"},
   };
   for (const auto& c : cases) {
     CTextResult marked = read;

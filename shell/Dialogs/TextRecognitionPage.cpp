@@ -1,0 +1,363 @@
+#include "Dialogs/TextRecognitionPage.h"
+
+#include "EngineDefinitionInstances.h"
+#include "EngineDetection.h"
+
+#include "QelError.h"
+#include "QelMessage.h"
+#include "WexApp.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QWidget>
+#include <climits>
+
+using namespace FormsController;
+using namespace Wex;
+
+// ---------------------------------------------------------------------------------------------- integer exchange
+
+void DDX_MultipleSelectionInt(CDataExchange& dx, UINT id, int& value, bool& defined, int min, int max) {
+  auto* dialog = static_cast<CDialog*>(dx.GetDialog());
+  dx.PrepareCtrl(id);
+  const Qel::CUnicodeString several = Qel::GetMessageText(MSG_SH_MULTIPLE_SELECTION);
+  if (dx.IsLoading()) {
+    dialog->SetDlgItemText(id, defined ? Qel::CUnicodeString::FromInt(value) : several);
+    return;
+  }
+  const Qel::CUnicodeString text = dialog->GetDlgItemText(id);
+  if (text == several) {
+    // The placeholder keeps values that differ; typed over an agreed value it is no number.
+    if (defined && dx.IsValidating()) dx.Fail(id, Qel::GetMessageText("MSG_WEX_INVALID_VALUE"));
+    return;
+  }
+  bool ok = false;
+  const int number = text.Q().toInt(&ok, 10);
+  if (!ok) {
+    dx.Fail(id, Qel::GetMessageText(text.IsEmpty() ? MSG_WEX_NEED_NOT_EMPTY_TEXT : "MSG_WEX_INVALID_VALUE"));
+  }
+  if (number < min || number > max) {
+    if (min == INT_MIN && max == INT_MAX) Qel::GenerateInternalError();
+    if (min == INT_MIN) dx.Fail(id, Qel::CMessage("MSG_WEX_VALUE_OUT_OF_RANGE_MAX", Qel::CUnicodeString::FromInt(max)));
+    if (max == INT_MAX) dx.Fail(id, Qel::CMessage("MSG_WEX_VALUE_OUT_OF_RANGE_MIN", Qel::CUnicodeString::FromInt(min)));
+    dx.Fail(id, Qel::CMessage(MSG_WEX_INT_RANGE, Qel::CUnicodeString::FromInt(min), Qel::CUnicodeString::FromInt(max)));
+  }
+  if (!dx.IsSaving()) return;
+  value = number;
+  defined = true;
+}
+
+// ---------------------------------------------------------------------------------------------- the page
+
+namespace {
+
+inline constexpr const char* TextPageName = "Pellomar.Shell.TextBlockRecognitionPage";
+
+struct CTextPageEntry {
+  int data;
+  const char* key;
+  const char* bitmap;
+};
+
+// The printed types, in the order the list offers them.
+const CTextPageEntry TextPageRegularTypes[] = {
+    {TT_Normal, "MSG_SH_TEXT_TYPE_NORMAL", nullptr},      {TT_Typewriter, "MSG_SH_TEXT_TYPE_TYPEWRITER", nullptr},
+    {TT_Matrix, "MSG_SH_TEXT_TYPE_MATRIX", nullptr},      {TT_Index, "MSG_SH_TEXT_TYPE_INDEX", nullptr},
+    {TT_OcrA, "MSG_SH_TEXT_TYPE_OCR_A", nullptr},         {TT_OcrB, "MSG_SH_TEXT_TYPE_OCR_B", nullptr},
+    {TT_MicrE13B, "MSG_SH_TEXT_TYPE_MICR_E13B", nullptr}, {TT_MicrCmc7, "MSG_SH_TEXT_TYPE_MICR_CMC7", nullptr},
+};
+
+const CTextPageEntry TextPageMarkings[] = {
+    {MT_SimpleText, "MSG_SH_SIMPLE_TEXT", "IDB_PM_MARKING_SIMPLE_TEXT"},
+    {MT_UnderlinedText, "MSG_SH_UNDERLINED_TEXT", "IDB_PM_MARKING_UNDERLINED_TEXT"},
+    {MT_SimpleComb, "MSG_SH_SIMPLE_COMB", "IDB_PM_MARKING_SIMPLE_COMB"},
+    {MT_TextInFrame, "MSG_SH_TEXT_IN_FRAME", "IDB_PM_MARKING_TEXT_IN_FRAME"},
+    {MT_CombInFrame, "MSG_SH_COMB_IN_FRAME", "IDB_PM_MARKING_COMB_IN_FRAME"},
+    {MT_PartitionedFrame, "MSG_SH_PARTITIONED_FRAME", "IDB_PM_MARKING_PARTITIONED_FRAME"},
+    {MT_CharBoxSeries, "MSG_SH_CHAR_BOX_SERIES", "IDB_PM_MARKING_CHAR_BOX_SERIES"},
+    {MT_GreyBoxes, "MSG_SH_GREY_BOXES", "IDB_PM_MARKING_GREY_BOXES"},
+};
+
+const CTextPageEntry TextPageCases[] = {
+    {RC_Auto, "MSG_SH_AUTO_CASE", nullptr},
+    {RC_Small, "MSG_SH_SMALL_CASE", nullptr},
+    {RC_Capital, "MSG_SH_CAPITAL_CASE", nullptr},
+};
+
+QComboBox* TextPageCombo(const CWindow& page, UINT id) {
+  auto* combo = qobject_cast<QComboBox*>(page.GetDlgItem(id));
+  if (!combo) Qel::GenerateInternalError();
+  return combo;
+}
+
+template <size_t N>
+void FillTextPageCombo(QComboBox* combo, const CTextPageEntry (&entries)[N]) {
+  combo->clear();
+  for (const CTextPageEntry& entry : entries) combo->addItem(Qel::GetMessageText(entry.key).Q(), entry.data);
+}
+
+bool IsTextPageButtonChecked(const CWindow& page, UINT id) {
+  auto* button = qobject_cast<QAbstractButton*>(page.GetDlgItem(id));
+  return button && button->isChecked();
+}
+
+// The set a field holds now: its own while it reads several types, none otherwise.
+uint32_t CurrentTextTypeSet(ITextRecognitionParams* params) {
+  return params->GetTextType() == TT_Several ? params->GetTextTypeSet() : 0;
+}
+
+}  // namespace
+
+void RegisterTextBlockRecognitionPage() {
+  if (!Qel::IsRegisteredClassName(TextPageName))
+    Qel::RegisterCreateObjectFunction(TextPageName,
+                                      [] { return static_cast<Qel::IObject*>(new CTemplateTextBlockRecognitionPage); });
+}
+
+WEX_MESSAGE_MAP(CTemplateTextBlockRecognitionPage, CSettingsItemPage<ITemplateNode>,
+                {MapControl(BN_CLICKED, CTemplateTextBlockRecognitionPage::IDC_TEXT_TYPES,
+                            &CTemplateTextBlockRecognitionPage::OnTextTypes),
+                 MapControl(CBN_SELCHANGE, CTemplateTextBlockRecognitionPage::IDC_MARKING,
+                            &CTemplateTextBlockRecognitionPage::OnMarkingChanged),
+                 // The sheet gives its pages no idle pass: the kind's controls follow the radios at once.
+                 MapControl(BN_CLICKED, CTemplateTextBlockRecognitionPage::IDC_REGULAR,
+                            &CTemplateTextBlockRecognitionPage::DoUpdateUI),
+                 MapControl(BN_CLICKED, CTemplateTextBlockRecognitionPage::IDC_HANDPRINT,
+                            &CTemplateTextBlockRecognitionPage::DoUpdateUI),
+                 MapControl(BN_CLICKED, CTemplateTextBlockRecognitionPage::IDC_SEVERAL_TYPES,
+                            &CTemplateTextBlockRecognitionPage::DoUpdateUI)})
+
+CTemplateTextBlockRecognitionPage::CTemplateTextBlockRecognitionPage()
+    : CSettingsItemPage<ITemplateNode>("IDD_SH_PROP_TEMPLATE_TEXT_BLOCK_RECOGNITION") {}
+
+int CTemplateTextBlockRecognitionPage::KindOf(int textType) {
+  if (IsRegularTextType(textType)) return KIND_REGULAR;
+  if (textType == TT_Handprint) return KIND_HANDPRINT;
+  if (textType != TT_Several) Qel::GenerateInternalError();
+  return KIND_SEVERAL;
+}
+
+Qel::CPtr<Qel::IObject> CTemplateTextBlockRecognitionPage::GetEditedObject(Qel::IObject* selected) {
+  auto* node = dynamic_cast<ITemplateNode*>(selected);
+  auto* block = dynamic_cast<ITemplateBlock*>(selected);
+  if (node && block) Qel::GenerateInternalError();
+  Qel::CPtr<ITemplateNode> field(node);
+  if (block) field = block->GetField();
+  if (!field) return {};
+  // An instance of a repeating field is read as its field is.
+  if (auto* links = dynamic_cast<ITemplateNodeLinks*>(field.Get()))
+    if (Qel::CPtr<ITemplateNode> master = links->GetLinkedNode()) field = master;
+  if (!GetTextRecognitionParams(field.Get())) return {};
+  return Qel::CPtr<Qel::IObject>(field.Get());
+}
+
+Qel::CPtr<Qel::IObject> CTemplateTextBlockRecognitionPage::GetNotifySource(ITemplateNode* field) {
+  const Qel::CPtr<ITemplateNode> parent = field->GetParent();
+  if (!parent) return {};
+  return Qel::CPtr<Qel::IObject>(parent->GetChildNodes().Get());
+}
+
+Qel::CArray<Qel::CPtr<ITextRecognitionParams>> CTemplateTextBlockRecognitionPage::Params() const {
+  Qel::CArray<Qel::CPtr<ITextRecognitionParams>> params;
+  for (const Qel::CPtr<ITemplateNode>& field : GetEditedObjects()) {
+    Qel::CPtr<ITextRecognitionParams> own = GetTextRecognitionParams(field.Get());
+    if (!own) Qel::GenerateInternalError();
+    params.Add(own);
+  }
+  return params;
+}
+
+bool CTemplateTextBlockRecognitionPage::OnInitDialog() {
+  FillTextPageCombo(TextPageCombo(*this, IDC_REGULAR_TYPE), TextPageRegularTypes);
+  FillTextPageCombo(TextPageCombo(*this, IDC_CASE), TextPageCases);
+  if (!m_markingList.Attach(IDC_MARKING, this)) Qel::GenerateInternalError();
+  for (const CTextPageEntry& entry : TextPageMarkings)
+    m_markingList.AddItem(Qel::GetMessageText(entry.key), entry.bitmap, DWORD(entry.data));
+  m_markingList.AdjustDroppedWidth();
+  return CSettingsItemPage<ITemplateNode>::OnInitDialog();
+}
+
+void CTemplateTextBlockRecognitionPage::LoadFromObjects() {
+  const Qel::CArray<Qel::CPtr<ITextRecognitionParams>> params = Params();
+  if (params.IsEmpty()) return;
+  ITextRecognitionParams& first = *params[0];
+
+  m_kind = KindOf(first.GetTextType());
+  m_kindDefined = true;
+  bool regularSeen = false;
+  m_regularType = TT_Normal;
+  m_regularTypeDefined = true;
+  for (const Qel::CPtr<ITextRecognitionParams>& p : params) {
+    const int type = p->GetTextType();
+    if (KindOf(type) != m_kind) m_kindDefined = false;
+    if (!IsRegularTextType(type)) continue;
+    if (!regularSeen) {
+      m_regularType = type;
+      regularSeen = true;
+    } else if (type != m_regularType) {
+      m_regularTypeDefined = false;
+    }
+  }
+
+  // The set: bits on which the fields differ leave the mask; the pattern file as the fields agree on it.
+  CTextTypeSetting& s = m_textTypes;
+  s.textTypes = CurrentTextTypeSet(&first);
+  s.definedMask = 0xFFFFFFFF;
+  s.userPatternFile = first.GetUserPatternFile();
+  s.useUserPattern = !s.userPatternFile.IsEmpty();
+  s.useUserPatternDefined = true;
+  s.userPatternFileDefined = true;
+  for (int i = 1; i < params.GetSize(); ++i) {
+    ITextRecognitionParams& p = *params[i];
+    s.definedMask &= ~(s.textTypes ^ CurrentTextTypeSet(&p));
+    const Qel::CUnicodeString path = p.GetUserPatternFile();
+    if (!path.IsEmpty() != s.useUserPattern) s.useUserPatternDefined = false;
+    if (path.IsEmpty()) continue;
+    if (s.userPatternFile.IsEmpty())
+      s.userPatternFile = path;
+    else if (path != s.userPatternFile)
+      s.userPatternFileDefined = false;
+  }
+  if (s.textTypes == 0 && s.definedMask == 0xFFFFFFFF) s.textTypes = 1u << TT_Normal;
+
+  m_marking = first.GetMarkingType();
+  m_firstMarkingSimple = m_marking == MT_SimpleText;
+  m_cells = first.GetCellCount();
+  m_option1 = first.GetTextOption1();
+  m_option2 = first.GetTextOption2();
+  m_case = first.GetCharacterCase();
+  m_markingDefined = m_cellsDefined = m_option1Defined = m_option2Defined = m_caseDefined = true;
+  for (int i = 1; i < params.GetSize(); ++i) {
+    ITextRecognitionParams& p = *params[i];
+    if (p.GetMarkingType() != m_marking) m_markingDefined = false;
+    if (p.GetCellCount() != m_cells) m_cellsDefined = false;
+    if (p.GetTextOption1() != m_option1) m_option1Defined = false;
+    if (p.GetTextOption2() != m_option2) m_option2Defined = false;
+    if (p.GetCharacterCase() != m_case) m_caseDefined = false;
+  }
+  if (m_cellsDefined && (m_cells < 0 || m_cells > kMaxCellCount)) m_cells = 1;
+}
+
+std::intptr_t CTemplateTextBlockRecognitionPage::SelectedMarking() const {
+  if (!m_markingList.IsWindow()) return MultipleSelectionItemData;
+  const int selected = m_markingList.GetCurSel();
+  return selected < 0 ? MultipleSelectionItemData : m_markingList.GetItemData(selected);
+}
+
+void CTemplateTextBlockRecognitionPage::DoDataExchange(CDataExchange& dx) {
+  ExchangeMultiRadio(dx,
+                     {{IDC_HANDPRINT, KIND_HANDPRINT}, {IDC_REGULAR, KIND_REGULAR}, {IDC_SEVERAL_TYPES, KIND_SEVERAL}},
+                     m_kind, m_kindDefined);
+  ExchangeMultiListData(dx, IDC_REGULAR_TYPE, m_regularType, m_regularTypeDefined);
+  ExchangeMultiListData(dx, IDC_MARKING, m_marking, m_markingDefined);
+  if (dx.IsLoading() || IsCellMarking(SelectedMarking()))
+    DDX_MultipleSelectionInt(dx, IDC_CELLS, m_cells, m_cellsDefined, 1, kMaxCellCount);
+  ExchangeMultiCheck(dx, IDC_OPTION1, m_option1, m_option1Defined);
+  ExchangeMultiCheck(dx, IDC_OPTION2, m_option2, m_option2Defined);
+  ExchangeMultiListData(dx, IDC_CASE, m_case, m_caseDefined);
+  if (dx.IsLoading()) SetDlgItemText(IDC_TEXT_TYPES_DESCRIPTION, m_textTypes.FormatTextTypesDescription());
+  if (dx.IsValidating() && IsTextPageButtonChecked(*this, IDC_SEVERAL_TYPES) && IsGroupTextTypeEmpty())
+    dx.Fail(IDC_TEXT_TYPES_DESCRIPTION, Qel::GetMessageText("MSG_SH_GROUP_TEXT_TYPE_EMPTY"));
+}
+
+bool CTemplateTextBlockRecognitionPage::IsGroupTextTypeEmpty() const {
+  if (m_textTypes.textTypes & m_textTypes.definedMask) return false;
+  // A type some field keeps beside the common ones still leaves it a type to read.
+  for (const Qel::CPtr<ITextRecognitionParams>& p : Params())
+    if (CurrentTextTypeSet(p.Get()) & ~m_textTypes.definedMask) return false;
+  return true;
+}
+
+void CTemplateTextBlockRecognitionPage::DoUpdateUI() {
+  CSettingsItemPage<ITemplateNode>::DoUpdateUI();
+  if (IsReadOnly()) return;
+  const auto enable = [this](UINT id, bool on) {
+    if (QWidget* control = GetDlgItem(id)) control->setEnabled(on);
+  };
+  const std::intptr_t marking = SelectedMarking();
+  enable(IDC_REGULAR_TYPE, IsTextPageButtonChecked(*this, IDC_REGULAR));
+  enable(IDC_TEXT_TYPES, IsTextPageButtonChecked(*this, IDC_SEVERAL_TYPES));
+  enable(IDC_CELLS, IsCellMarking(marking));
+  enable(IDC_OPTION1, marking == MT_SimpleText);
+}
+
+void CTemplateTextBlockRecognitionPage::OnTextTypes() {
+  CSelectTextTypesDlg dialog(GetSafeHwnd(), &m_textTypes);
+  if (dialog.exec() != QDialog::Accepted) return;
+  SetDlgItemText(IDC_TEXT_TYPES_DESCRIPTION, m_textTypes.FormatTextTypesDescription());
+  SetModified(true);
+}
+
+void CTemplateTextBlockRecognitionPage::OnMarkingChanged() {
+  const std::intptr_t marking = SelectedMarking();
+  // Characters in cells, boxes or frames stand apart by themselves.
+  const bool apart = marking == MultipleSelectionItemData ? m_firstMarkingSimple : marking != MT_SimpleText;
+  if (apart) Wex::SendMessage(GetDlgItem(IDC_OPTION1), BM_SETCHECK, BST_CHECKED);
+  DoUpdateUI();
+}
+
+bool CTemplateTextBlockRecognitionPage::Apply() {
+  if (GetEditedObjects().IsEmpty()) return true;
+  if (!ValidateData() || !SaveData()) return false;
+  const CWaitCursor wait(Qel::GetMessageText("MSG_SH_TEMPLATE_BLOCK_SAVE"));
+  const Qel::CArray<Qel::CPtr<ITextRecognitionParams>> params = Params();
+  try {
+    WriteTextType(params);
+    WriteCharacterSettings(params);
+    return true;
+  } catch (const Qel::CInternalError&) {
+    throw;
+  } catch (const Qel::CException& e) {
+    Qel::Warning(e);
+    return false;
+  }
+}
+
+void CTemplateTextBlockRecognitionPage::WriteTextType(
+    const Qel::CArray<Qel::CPtr<ITextRecognitionParams>>& params) const {
+  if (!m_kindDefined || (m_kind == KIND_REGULAR && !m_regularTypeDefined) ||
+      (m_kind == KIND_SEVERAL && m_textTypes.definedMask == 0))
+    return;
+  const CTextTypeSetting& s = m_textTypes;
+  for (const Qel::CPtr<ITextRecognitionParams>& p : params) {
+    const uint32_t current = CurrentTextTypeSet(p.Get());
+    switch (m_kind) {
+    case KIND_REGULAR:
+      if (!IsRegularTextType(int(m_regularType))) Qel::GenerateInternalError();
+      p->SetTextType(int(m_regularType));
+      continue;
+    case KIND_HANDPRINT:
+      p->SetTextType(TT_Handprint);
+      continue;
+    case KIND_SEVERAL:
+      p->SetTextType(TT_Several);
+      break;
+    default:
+      Qel::GenerateInternalError();
+    }
+    // The bits the fields agreed on take the page's value; the others stay each field's own.
+    p->SetTextTypeSet(((current & ~s.definedMask) | (s.textTypes & s.definedMask)) & kTextTypeSetBits);
+    if (s.useUserPatternDefined) {
+      if (!s.useUserPattern) {
+        p->SetUserPatternFile({});
+      } else if (s.userPatternFileDefined) {
+        if (s.userPatternFile.IsEmpty()) Qel::GenerateInternalError();
+        p->SetUserPatternFile(s.userPatternFile);
+      }
+    } else if (s.userPatternFileDefined && !p->GetUserPatternFile().IsEmpty()) {
+      p->SetUserPatternFile(s.userPatternFile);
+    }
+  }
+}
+
+void CTemplateTextBlockRecognitionPage::WriteCharacterSettings(
+    const Qel::CArray<Qel::CPtr<ITextRecognitionParams>>& params) const {
+  if (!m_markingDefined && !m_cellsDefined && !m_option1Defined && !m_option2Defined && !m_caseDefined) return;
+  for (const Qel::CPtr<ITextRecognitionParams>& p : params) {
+    if (m_markingDefined) p->SetMarkingType(int(m_marking));
+    if (m_markingDefined && m_cellsDefined && IsCellMarking(m_marking)) p->SetCellCount(m_cells);
+    if (m_option1Defined) p->SetTextOption1(m_option1);
+    if (m_option2Defined) p->SetTextOption2(m_option2);
+    if (m_caseDefined) p->SetCharacterCase(int(m_case));
+  }
+}

@@ -1,0 +1,93 @@
+#pragma once
+// The recognition page of text fields in the settings sheet: what kind of print the fields hold (one printed type,
+// handprint, or a set of types with a pattern file), how their characters are marked on the form and in how many
+// cells, two yes/no options and the case of the letters. Selected blocks stand for their fields, instances of a
+// repeating field for that field.
+
+#include "Dialogs/SelectTextTypesDialog.h"
+#include "Dialogs/SettingsPage.h"
+#include "EngineDefinitions.h"
+#include "EngineTextRecognition.h"
+#include "Tools/ImageComboBox.h"
+
+// An integer edit over several objects: the placeholder of several values stands while they differ and leaves
+// them as they are; anything else must be a number within min..max.
+void DDX_MultipleSelectionInt(Wex::CDataExchange& dx, Wex::UINT id, int& value, bool& defined, int min, int max);
+
+// Registers the page under its catalogue name.
+void RegisterTextBlockRecognitionPage();
+
+class CTemplateTextBlockRecognitionPage : public CSettingsItemPage<FormsController::ITemplateNode> {
+  WEX_DECLARE_MESSAGE_MAP()
+public:
+  enum : Wex::UINT {
+    IDC_CASE = 1024,
+    IDC_REGULAR_TYPE = 1025,
+    IDC_OPTION1 = 1219,
+    IDC_OPTION2 = 1270,
+    IDC_CELLS = 1279,
+    IDC_MARKING = 1282,
+    IDC_HANDPRINT = 1289,
+    IDC_REGULAR = 1290,
+    IDC_SEVERAL_TYPES = 1291,
+    IDC_TEXT_TYPES_DESCRIPTION = 1292,
+    IDC_TEXT_TYPES = 1293,
+  };
+  // The kind of a text type: one printed type, handprint, a set of types.
+  enum TKind : int { KIND_REGULAR = 0, KIND_HANDPRINT = 1, KIND_SEVERAL = 2 };
+
+  CTemplateTextBlockRecognitionPage();
+
+  static bool IsRegularTextType(int type) { return type >= 0 && type <= 8 && type != FormsController::TT_Handprint; }
+  static int KindOf(int textType);
+  // Markings with a number of cells; the entry of several values (-1) is none.
+  static bool IsCellMarking(std::intptr_t marking) { return marking > 10; }
+
+  Qel::CPtr<Qel::IObject> GetEditedObject(Qel::IObject* selected) override;
+  Qel::CPtr<Qel::IObject> GetNotifySource(FormsController::ITemplateNode* field) override;
+
+  bool OnInitDialog() override;
+  void LoadFromObjects() override;
+  void DoDataExchange(Wex::CDataExchange& dx) override;
+  void DoUpdateUI() override;
+  bool Apply() override;
+
+  void OnTextTypes();
+  void OnMarkingChanged();
+
+  // The set of types as the page holds it; the types dialog edits it in place.
+  CTextTypeSetting& GetTextTypeSetting() { return m_textTypes; }
+  bool IsGroupTextTypeEmpty() const;
+  int GetKind(bool* defined = nullptr) const {
+    if (defined) *defined = m_kindDefined;
+    return m_kind;
+  }
+  std::intptr_t GetRegularType(bool* defined = nullptr) const {
+    if (defined) *defined = m_regularTypeDefined;
+    return m_regularType;
+  }
+
+private:
+  Qel::CArray<Qel::CPtr<FormsController::ITextRecognitionParams>> Params() const;
+  std::intptr_t SelectedMarking() const;
+  void WriteTextType(const Qel::CArray<Qel::CPtr<FormsController::ITextRecognitionParams>>& params) const;
+  void WriteCharacterSettings(const Qel::CArray<Qel::CPtr<FormsController::ITextRecognitionParams>>& params) const;
+
+  int m_kind = KIND_REGULAR;
+  bool m_kindDefined = true;
+  std::intptr_t m_regularType = FormsController::TT_Normal;
+  bool m_regularTypeDefined = true;
+  CTextTypeSetting m_textTypes;
+  bool m_firstMarkingSimple = true;
+  std::intptr_t m_marking = 0;
+  bool m_markingDefined = true;
+  int m_cells = 1;
+  bool m_cellsDefined = true;
+  bool m_option1 = false;
+  bool m_option1Defined = true;
+  bool m_option2 = false;
+  bool m_option2Defined = true;
+  std::intptr_t m_case = FormsController::RC_Auto;
+  bool m_caseDefined = true;
+  CImageComboBox m_markingList;
+};
