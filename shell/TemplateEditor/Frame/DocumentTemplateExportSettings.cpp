@@ -1,0 +1,12 @@
+// The definition's export profiles from the editor's Definition menu.
+
+#include "Dialogs/DocumentTemplateExportDialog.h"
+#include "QelError.h"
+#include "TemplateEditor/Frame/DocumentTemplateFrame.h"
+
+void CDocumentTemplateFrame::EditExportSettings() {
+  if (!m_definition || IsTesting()) return;
+  // Everything is written by the sheet itself on OK or Apply; its result tells nothing more.
+  CDocumentTemplateExportDialog sheet(m_definition.Get(), m_undoStack.Get());
+  sheet.DoModal(GetSafeHwnd());
+}
