@@ -130,5 +130,15 @@ Keep the profiles anyway?</translation>
         <extracomment>documents of a profile</extracomment>
         <translation>all</translation>
     </message>
+    <message id="MSG_SH_EXPORT_TYPE_CAPTION_FILE">
+        <source>Export to a data file</source>
+        <extracomment>export type in the wizard, and the first name of a new profile of it</extracomment>
+        <translation>Export to a data file</translation>
+    </message>
+    <message id="MSG_SH_EXPORT_TYPE_CAPTION_IMAGE_FILE">
+        <source>Export to image files</source>
+        <extracomment>export type in the wizard, and the first name of a new profile of it</extracomment>
+        <translation>Export to image files</translation>
+    </message>
 </context>
 </TS>

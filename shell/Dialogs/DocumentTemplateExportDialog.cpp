@@ -3,6 +3,7 @@
 #include "EngineObjects.h"
 #include "ExportOptions.h"
 #include "Project/ProjectView.h"
+#include "QelArchive.h"
 #include "QelError.h"
 #include "QelMessage.h"
 #include "Tools/SelectionUndo.h"
@@ -23,6 +24,33 @@ constexpr int kExportListMinColumn = 16 + 6;
 Qel::CPtr<IExportOptions> CopyOfProfile(IExportOptions& profile) {
   return Qel::CheckedCast<IExportOptions>(Qel::DuplicateObject(profile));
 }
+
+// The page's copy of the definition's "Export" module: the module itself writes into the definition at once.
+class CExportScriptCopy : public IScriptUnit {
+public:
+  explicit CExportScriptCopy(IScriptUnit& unit)
+      : m_name(unit.GetName()), m_language(unit.GetLanguage()), m_text(unit.GetText()) {}
+  Qel::CUnicodeString GetClassName() const override { return "Quorvant.Shell.ExportScriptCopy"; }
+  Qel::CUnicodeString GetName() const override { return m_name; }
+  Qel::CUnicodeString GetLanguage() const override { return m_language; }
+  void SetLanguage(const Qel::CUnicodeString& language) override { m_language = language; }
+  Qel::CUnicodeString GetText() const override { return m_text; }
+  void SetText(const Qel::CUnicodeString& text) override { m_text = text; }
+  bool Check(Qel::CArray<Qel::CUnicodeString>& errors, Qel::CArray<Qel::CUnicodeString>& texts) const override {
+    Qel::CPtr<IScript> script = Qel::CreateObject<IScript>("ScriptingSupport.Script");
+    script->SetLanguage(m_language);
+    script->SetText(m_text);
+    return script->Check(errors, texts);
+  }
+  void Serialize(Qel::CArchive& archive) override {
+    archive << m_name;
+    archive << m_language;
+    archive << m_text;
+  }
+
+private:
+  Qel::CUnicodeString m_name, m_language, m_text;
+};
 
 // The project a definition belongs to is on a server when its path is a server's.
 bool IsDefinitionOnServer(IDocumentTemplate* definition) {
@@ -264,7 +292,7 @@ bool CDocumentTemplateExportSettingsPage::OnInitDialog() {
   auto* host = dynamic_cast<IScriptHost*>(m_definition.Get());
   Qel::CPtr<IScriptUnit> unit = host ? host->GetScriptUnits()->FindByName(ExportScriptModuleName) : nullptr;
   if (!unit) Qel::GenerateInternalError();
-  m_exportScript = Qel::CheckedCast<IScriptUnit>(Qel::DuplicateObject(*unit));
+  m_exportScript = Qel::MakeObject<CExportScriptCopy>(*unit);
   m_serverProject = IsDefinitionOnServer(m_definition.Get());
   if (HWND flag = GetDlgItem(IDC_EXPORT_FLAG)) {
     flag->setVisible(!m_serverProject);

@@ -43,11 +43,11 @@ Qel::CUnicodeString GetExportDestinationTypeName(int type) {
 Qel::CUnicodeString GetExportTypeCaption(int type) {
   switch (type) {
   case ET_DataFile:
-    return Qel::GetMessageText("MSG_SH_EXPORT_TO_FILE");
+    return Qel::GetMessageText("MSG_SH_EXPORT_TYPE_CAPTION_FILE");
   case ET_ImageFile:
-    return Qel::GetMessageText("MSG_SH_EXPORT_TO_IMAGE_FILE");
+    return Qel::GetMessageText("MSG_SH_EXPORT_TYPE_CAPTION_IMAGE_FILE");
   default:
-    // Only the file types are offered; their captions are the only ones there are.
+    // Only the file types are offered; the others are named by their list word.
     return GetExportDestinationTypeName(type);
   }
 }
@@ -164,7 +164,8 @@ CExportSettingsDialog::CExportSettingsDialog(Wex::HWND parent, IExportOptions* o
   if (mode != 0) Qel::GenerateInternalError();
   m_options = options ? Qel::CheckedCast<IExportOptions>(Qel::DuplicateObject(*options))
                       : Qel::CPtr<IExportOptions>(CreateDefaultExportOptions(ET_DataFile).Get());
-  if (scriptUnit) m_scriptUnit = Qel::CheckedCast<IScriptUnit>(Qel::DuplicateObject(*scriptUnit));
+  // Script profiles are not edited here: the unit goes back as it came.
+  m_scriptUnit = scriptUnit;
   m_type = GetExportTypeIndex(*m_options);
   // Only file profiles have settings this dialog edits.
   m_file = Qel::CPtr<IFileExportOptions>(dynamic_cast<IFileExportOptions*>(m_options.Get()));
@@ -189,7 +190,8 @@ void CExportSettingsDialog::DoDataExchange(Wex::CDataExchange& dx) {
   Qel::CUnicodeString folder = m_file->GetFolder(), naming = m_file->GetFileNaming()->GetTemplate();
   dx.Text(IDC_FOLDER, folder);
   dx.Text(IDC_FILE_NAME, naming);
-  if (dx.IsValidating()) {
+  // An empty template names the files after the definition.
+  if (dx.IsValidating() && !naming.IsEmpty()) {
     // The template is checked as it is typed.
     const Qel::CPtr<IFileNamingOptions> probe = CreateFileNamingOptions();
     probe->SetTemplate(naming);
