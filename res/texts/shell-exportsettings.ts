@@ -140,5 +140,20 @@ Keep the profiles anyway?</translation>
         <extracomment>export type in the wizard, and the first name of a new profile of it</extracomment>
         <translation>Export to image files</translation>
     </message>
+    <message id="MSG_SH_EXPORT_EXISTING_FILE_REWRITE">
+        <source>Replace it</source>
+        <extracomment>what an export does with a file that exists</extracomment>
+        <translation>Replace it</translation>
+    </message>
+    <message id="MSG_SH_EXPORT_EXISTING_FILE_APPEND">
+        <source>Add the documents to it</source>
+        <extracomment>what an export does with a file that exists</extracomment>
+        <translation>Add the documents to it</translation>
+    </message>
+    <message id="MSG_SH_EXPORT_EXISTING_FILE_ADD_SUFFIX">
+        <source>Write another file beside it</source>
+        <extracomment>what an export does with a file that exists</extracomment>
+        <translation>Write another file beside it</translation>
+    </message>
 </context>
 </TS>

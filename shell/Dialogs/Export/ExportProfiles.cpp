@@ -179,9 +179,9 @@ bool CExportSettingsDialog::OnInitDialog() {
                               GetExportDestinationTypeName(m_type)));
   FillExportCombo(*this, IDC_DATA_FORMAT, {{"TXT", DFF_Txt}, {"CSV", DFF_Csv}, {"DBF", DFF_Dbf}, {"XML", DFF_Xml}});
   FillExportCombo(*this, IDC_EXISTING_FILE,
-                  {{QStringLiteral("Replace it"), EFA_Rewrite},
-                   {QStringLiteral("Add to it"), EFA_Append},
-                   {QStringLiteral("Write another file beside it"), EFA_AddSuffix}});
+                  {{Qel::GetMessageText("MSG_SH_EXPORT_EXISTING_FILE_REWRITE").Q(), EFA_Rewrite},
+                   {Qel::GetMessageText("MSG_SH_EXPORT_EXISTING_FILE_APPEND").Q(), EFA_Append},
+                   {Qel::GetMessageText("MSG_SH_EXPORT_EXISTING_FILE_ADD_SUFFIX").Q(), EFA_AddSuffix}});
   FillExportCombo(*this, IDC_IMAGE_FORMAT, ImageFormatItems());
   return Wex::CDialog::OnInitDialog();
 }
