@@ -6,6 +6,7 @@
 #include "QelArchive.h"
 #include "QelError.h"
 #include "QelMessage.h"
+#include "ResourceLibrary.h"
 #include "Tools/SelectionUndo.h"
 #include "Views/ContainerDialog.h"
 #include "WexApp.h"
@@ -13,6 +14,7 @@
 #include <QEvent>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPainter>
 
 using namespace FormsController;
 using namespace ExportSettings;
@@ -23,6 +25,44 @@ namespace {
 constexpr int kExportListEdge = 2;
 constexpr int kExportListBox = 13;
 constexpr int kExportListMinColumn = 16 + 6;
+
+// The type images of the list, 16 by 15 each: data or image file, database, web service, script; and the same
+// half transparent for profiles that are off. Empty when the library lacks them: the rows then show none.
+struct CExportTypeImages {
+  QImage normal, faded;
+};
+const CExportTypeImages& ExportTypeImages() {
+  static const CExportTypeImages images = [] {
+    CExportTypeImages loaded;
+    try {
+      loaded.normal = Res::GetResourceLibrary().LoadBitmap("IDB_PM_EXPORT_PROFILES").convertToFormat(
+          QImage::Format_ARGB32_Premultiplied);
+    } catch (const Qel::CError&) {
+      return loaded;
+    }
+    loaded.faded = QImage(loaded.normal.size(), QImage::Format_ARGB32_Premultiplied);
+    loaded.faded.fill(Qt::transparent);
+    QPainter painter(&loaded.faded);
+    painter.setOpacity(128 / 255.0);
+    painter.drawImage(0, 0, loaded.normal);
+    return loaded;
+  }();
+  return images;
+}
+
+int ExportTypeImageIndex(int kind) {
+  switch (kind) {
+  case EK_File:
+    return 0;
+  case EK_Database:
+    return 1;
+  case EK_Script:
+    return 3;
+  case EK_WebService:
+    return 2;
+  }
+  Qel::GenerateInternalError();
+}
 
 Qel::CPtr<IExportOptions> CopyOfProfile(IExportOptions& profile) {
   return Qel::CheckedCast<IExportOptions>(Qel::DuplicateObject(profile));
@@ -213,7 +253,16 @@ void CExportOptionsListCtrl::DrawItem(DRAWITEMSTRUCT* draw) {
       cell.right -= kExportListEdge;
       dc.DrawText(value, &cell, DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_EDITCONTROL | DT_END_ELLIPSIS);
     };
-    if (GetEditRow() != row) cellText(kNameColumn, GetExportProfileDisplayName(profile), kExportListEdge);
+    Qel::CRect icon;
+    const CExportTypeImages& images = ExportTypeImages();
+    int nameIndent = kExportListEdge;
+    if (!images.normal.isNull() && GetSubItemRect(row, kNameColumn, LVIR_BOUNDS, &icon)) {
+      const int index = ExportTypeImageIndex(profile.GetKind());
+      dc.DrawImage(icon.left + kExportListEdge, icon.top + (icon.Height() - 15) / 2,
+                   profile.IsEnabled() ? images.normal : images.faded, Qel::CRect(index * 16, 0, index * 16 + 16, 15));
+      nameIndent += 16 + kExportListEdge;
+    }
+    if (GetEditRow() != row) cellText(kNameColumn, GetExportProfileDisplayName(profile), nameIndent);
     cellText(kTypeColumn, GetExportDestinationTypeName(GetExportTypeIndex(profile)), 3);
     for (int column : {int(kCriticalColumn), int(kEnabledColumn)}) {
       Qel::CRect box = GetFlagBoxRect(row, column);
@@ -226,6 +275,16 @@ void CExportOptionsListCtrl::DrawItem(DRAWITEMSTRUCT* draw) {
   }
   dc.RestoreDC(saved);
   m_drawing = false;
+}
+
+bool CExportOptionsListCtrl::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  const bool handled = Wex::CListCtrl::OnNotify(wParam, lParam, result);
+  const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+  if (header && header->hwndFrom && header->hwndFrom == static_cast<HWND>(GetHeaderCtrl()) &&
+      (header->code == HDN_ITEMCHANGED || header->code == HDN_ENDTRACK))
+    for (int column = 0; column < GetColumnCount(); ++column)
+      if (GetColumnWidth(column) < kExportListMinColumn) SetColumnWidth(column, kExportListMinColumn);
+  return handled;
 }
 
 LRESULT CExportOptionsListCtrl::OnProfileButtonDown(UINT, WPARAM, LPARAM lParam, bool& handled) {

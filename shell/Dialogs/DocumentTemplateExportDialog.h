@@ -38,6 +38,8 @@ public:
   void RenameProfile(int row, const Qel::CUnicodeString& typed);
 
   void DrawItem(Wex::DRAWITEMSTRUCT* draw) override;
+  // A column resized by its header keeps room for a check box.
+  bool OnNotify(Wex::WPARAM wParam, Wex::LPARAM lParam, Wex::LRESULT* result) override;
 
 private:
   Wex::LRESULT OnProfileButtonDown(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);

@@ -19,6 +19,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -321,6 +323,35 @@ TEST_F(DocumentTemplateExportDialog, TheEditorsCommandOpensTheSheetOverItsDefini
   EXPECT_TRUE(editor->IsTemplateModified());
   editor->SendMessage(Wex::WM_COMMAND, CDocumentTemplateFrame::ID_UNDO, 0);
   EXPECT_TRUE(p.definition->GetExportProfiles()->GetAt(0)->IsEnabled());
+}
+
+// A stored list the engine refuses: the command reports it and opens no sheet over it.
+TEST_F(DocumentTemplateExportDialog, TheEditorsCommandReportsADamagedListInsteadOfOpening) {
+  CExpDlgProject p;
+  p.Store({ExpDlgProfile("Ledger", true)});
+  const QString path = p.project->GetPath().Q();
+  p.definition = nullptr;
+  p.project->CloseProject();
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "expdlg-damage");
+    db.setDatabaseName(path);
+    ASSERT_TRUE(db.open());
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec("UPDATE qv_definitions SET export_profiles = 'AAAA'"));
+    q.finish();
+    db.close();
+  }
+  QSqlDatabase::removeDatabase("expdlg-damage");
+  p.project->OpenProject(path);
+  p.definition = p.project->GetDocumentDefinitions()->GetAt(0);
+  CDocumentTemplateEditors::Instance().OpenDocumentTemplateEditor(p.definition.Get());
+  CDocumentTemplateFrame* editor = CDocumentTemplateEditors::Instance().GetEditor();
+  ASSERT_TRUE(editor);
+  CExpDlgModalAnswer<CDocumentTemplateExportDialog> sheet([](CDocumentTemplateExportDialog& s) { s.OnCancel(); });
+  editor->SendMessage(Wex::WM_COMMAND, CDocumentTemplateFrame::ID_EXPORT_SETTINGS, 0);
+  EXPECT_EQ(sheet.Shown(), 0);
+  ASSERT_EQ(Asked().size(), 1);
+  EXPECT_TRUE(Asked()[0].contains("damaged")) << Asked()[0].toStdString();
 }
 
 }  // namespace QV_FILE_NS
