@@ -54,7 +54,7 @@ template <>
 struct CRowTable<CDefinitionRow> {
   static constexpr const char* Columns =
       "version, published_version, pending_version, disabled, flagged, form_root_type, languages, page_analysis, "
-      "rules_module, rules_module_language, export_module, export_module_language";
+      "rules_module, rules_module_language, export_module, export_module_language, export_profiles, export_flag";
   static QVariantList Values(const CDefinitionRow& r) {
     return {r.version,
             r.publishedVersion,
@@ -67,13 +67,15 @@ struct CRowTable<CDefinitionRow> {
             NotNull(r.rulesModule),
             NotNull(r.rulesModuleLanguage),
             NotNull(r.exportModule),
-            NotNull(r.exportModuleLanguage)};
+            NotNull(r.exportModuleLanguage),
+            NotNull(r.exportProfiles),
+            int(r.exportFlag)};
   }
   static CDefinitionRow Read(const QSqlQuery& q) {
     return {q.value(0).toLongLong(),  q.value(1).toInt(),       q.value(2).toInt(),       q.value(3).toInt(),
             q.value(4).toInt() != 0,  q.value(5).toInt() != 0,  q.value(6).toInt(),      q.value(7).toString(),
             q.value(8).toString(),    q.value(9).toString(),    q.value(10).toString(),   q.value(11).toString(),
-            q.value(12).toString()};
+            q.value(12).toString(),   q.value(13).toString(),   q.value(14).toInt() != 0};
   }
   template <class F>
   static void Keys(CDefinitionRow&, F&&) {}
@@ -533,6 +535,26 @@ void CScriptModuleSchema::CreateTables(CSqlProjectStore& store) {
   }
 }
 
+void CExportProfileSchema::CreateTables(CSqlProjectStore& store) {
+  const char* const columns[][2] = {{"export_profiles", "TEXT NOT NULL DEFAULT ''"},
+                                    {"export_flag", "INTEGER NOT NULL DEFAULT 0"}};
+  // As with the modules' step: a project set back to before this step keeps the profiles it already has.
+  if (dynamic_cast<CSqliteProjectStore*>(&store)) {
+    QStringList present;
+    QSqlQuery existing = store.Exec("PRAGMA table_info(qv_definitions)");
+    while (existing.next()) present << existing.value(1).toString();
+    existing.finish();
+    for (const auto& [column, type] : columns)
+      if (!present.contains(QLatin1String(column)))
+        store.Exec(QStringLiteral("ALTER TABLE qv_definitions ADD COLUMN %1 %2")
+                       .arg(QLatin1String(column), QLatin1String(type)));
+  } else {
+    for (const auto& [column, type] : columns)
+      store.Exec(QStringLiteral("ALTER TABLE qv_definitions ADD COLUMN IF NOT EXISTS %1 %2")
+                     .arg(QLatin1String(column), QLatin1String(type)));
+  }
+}
+
 void CDefinitionStore::CreateTableTemplateTables(CSqlProjectStore& store) {
   // The block is a plain key: a splitter goes with its block, while undoing a deletion brings the block back under
   // its key.
@@ -548,12 +570,13 @@ std::vector<CDefinitionListRow> CDefinitionStore::LoadDefinitions() {
   QSqlQuery q = m_store.Exec(
       "SELECT d.id, d.version, d.published_version, d.pending_version, d.disabled, d.flagged, d.form_root_type, "
       "d.languages, d.page_analysis, d.rules_module, d.rules_module_language, d.export_module, "
-      "d.export_module_language, n.name, n.identity FROM qv_named n JOIN qv_definitions d ON d.id = n.id "
+      "d.export_module_language, d.export_profiles, d.export_flag, n.name, n.identity FROM qv_named n "
+      "JOIN qv_definitions d ON d.id = n.id "
       "WHERE n.list = 0 ORDER BY n.position, n.id");
   while (q.next()) {
     CDefinitionListRow row;
     row.definition = CRowTable<CDefinitionRow>::Read(q);
-    row.named = {row.definition.id, q.value(13).toString(), q.value(14).toString()};
+    row.named = {row.definition.id, q.value(15).toString(), q.value(16).toString()};
     rows.push_back(row);
   }
   return rows;

@@ -2,6 +2,7 @@
 // Storage of document definitions: their rows, and changes to them as sets of row changes that are written in one
 // transaction and whose reversal is the same set turned round (which is what undo replays).
 
+#include "EngineExportProfiles.h"
 #include "ProjectStore.h"
 
 #include <QRect>
@@ -34,8 +35,17 @@ struct CDefinitionRow {
   QString rulesModuleLanguage;
   QString exportModule;
   QString exportModuleLanguage;
+  // The export profiles (see ExportProfilesToText) and the definition's export flag.
+  QString exportProfiles;
+  bool exportFlag = false;
   bool operator==(const CDefinitionRow&) const = default;
 };
+
+// A definition's export profiles as stored in its row: their archive, base64. An empty text has none. A stored text
+// that is not a list of registered export options (too long, not base64, a foreign class, left-over bytes) is refused
+// with ERR_EN_DEFINITION_DAMAGED.
+QString ExportProfilesToText(const std::vector<Qel::CPtr<IExportOptions>>& profiles);
+std::vector<Qel::CPtr<IExportOptions>> ExportProfilesFromText(const QString& text);
 
 struct CFontRow {
   QString faceName;
@@ -241,6 +251,11 @@ struct CFormControlTextSchema {
 
 // The schema step that stores the definitions' script modules.
 struct CScriptModuleSchema {
+  static void CreateTables(CSqlProjectStore& store);
+};
+
+// The schema step that stores the definitions' export profiles and export flag.
+struct CExportProfileSchema {
   static void CreateTables(CSqlProjectStore& store);
 };
 

@@ -7,6 +7,7 @@
 // collections whose members changed, and its reversal is put on the definition's undo stack.
 
 #include "DefinitionStore.h"
+#include "EngineExportProfiles.h"
 #include "EngineDefinitionFiles.h"
 #include "EngineDefinitionEdits.h"
 #include "EngineDefinitionInstances.h"
@@ -713,6 +714,13 @@ public:
   }
   void Unadvise(ICollectionNotifySink<IPageTemplate>* sink) override { m_pageNotifier.Unadvise(sink); }
   Qel::CPtr<IUndoStack> GetUndoStack() override { return Qel::CPtr<IUndoStack>(m_undo.Get()); }
+  Qel::CPtr<IExportProfiles> GetExportProfiles() override;
+  bool GetExportFlag() const override { return m_row.exportFlag; }
+  void SetExportFlag(bool flag) override {
+    CDefinitionRow row = m_row;
+    row.exportFlag = flag;
+    ChangeDefinitionRow(row);
+  }
   // IScriptHost
   Qel::CPtr<IScriptUnits> GetScriptUnits() override;
 
@@ -1152,6 +1160,65 @@ private:
 }  // namespace
 
 Qel::CPtr<IScriptUnits> CDefinition::GetScriptUnits() { return Qel::MakeObject<CDefinitionScriptUnits>(this); }
+
+namespace {
+
+// The profiles read from and written to the definition's row as a whole, so that every write is one change of the
+// definition (stored, undone and copied with it).
+class CDefinitionExportProfiles : public IExportProfiles {
+public:
+  explicit CDefinitionExportProfiles(CDefinition* definition) : m_definition(definition) {}
+  int GetCount() const override { return int(Read().size()); }
+  Qel::CPtr<IExportOptions> GetAt(int index) const override {
+    const std::vector<Qel::CPtr<IExportOptions>> profiles = Read();
+    if (index < 0 || index >= int(profiles.size())) Qel::GenerateInternalError();
+    return profiles[size_t(index)];
+  }
+  void Insert(int index, IExportOptions* profile) override {
+    std::vector<Qel::CPtr<IExportOptions>> profiles = Read();
+    if (index == -1) index = int(profiles.size());
+    if (index < 0 || index > int(profiles.size())) Qel::GenerateInternalError();
+    if (int(profiles.size()) >= MaxExportProfiles)
+      throw Qel::CError("ERR_EN_TOO_MANY_EXPORT_PROFILES", {Qel::CUnicodeString::FromInt(MaxExportProfiles)});
+    profiles.insert(profiles.begin() + index, Copy(profile));
+    Write(profiles);
+  }
+  void Replace(int index, IExportOptions* profile) override {
+    std::vector<Qel::CPtr<IExportOptions>> profiles = Read();
+    if (index < 0 || index >= int(profiles.size())) Qel::GenerateInternalError();
+    profiles[size_t(index)] = Copy(profile);
+    Write(profiles);
+  }
+  void Remove(int index) override {
+    std::vector<Qel::CPtr<IExportOptions>> profiles = Read();
+    if (index < 0 || index >= int(profiles.size())) Qel::GenerateInternalError();
+    profiles.erase(profiles.begin() + index);
+    Write(profiles);
+  }
+
+private:
+  std::vector<Qel::CPtr<IExportOptions>> Read() const {
+    return ExportProfilesFromText(m_definition->DefinitionRow().exportProfiles);
+  }
+  void Write(const std::vector<Qel::CPtr<IExportOptions>>& profiles) {
+    CDefinitionRow row = m_definition->DefinitionRow();
+    row.exportProfiles = ExportProfilesToText(profiles);
+    m_definition->ChangeDefinitionRow(row);
+  }
+  static Qel::CPtr<IExportOptions> Copy(IExportOptions* profile) {
+    if (!profile) Qel::GenerateInternalError();
+    return Qel::CheckedCast<IExportOptions>(Qel::DuplicateObject(*profile));
+  }
+
+  Qel::CPtr<CDefinition> m_definition;
+};
+
+}  // namespace
+
+Qel::CPtr<IExportProfiles> CDefinition::GetExportProfiles() {
+  if (m_deleted) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  return Qel::MakeObject<CDefinitionExportProfiles>(this);
+}
 
 void CDefinition::ChangeDefinitionRow(const CDefinitionRow& row) {
   CDefinitionChange change;

@@ -26,6 +26,7 @@ class ITemplateBlock;
 class ITemplateBlocks;
 class IRuleDefs;
 class IFieldDataTypeParams;
+class IExportProfiles;
 
 // The kinds of definition nodes. 0, 1, 2 and 10 are fields holding text.
 enum TTemplateNodeType {
@@ -351,6 +352,11 @@ public:
   virtual Qel::CPtr<IRegistrationParameterDefs> GetRegistrationParameterDefs() = 0;
   virtual Qel::CPtr<IFormLayouts> GetFormLayouts() = 0;
   virtual bool IsDeleted() const = 0;
+  // The export profiles, in their order (EngineExportProfiles.h).
+  virtual Qel::CPtr<IExportProfiles> GetExportProfiles() = 0;
+  // A flag of the definition's export kept with it; the program gives it its meaning.
+  virtual bool GetExportFlag() const = 0;
+  virtual void SetExportFlag(bool flag) = 0;
 };
 
 class IDocumentTemplatesDB : public INotifySource<ICollectionNotifySink<IDocumentTemplate>> {

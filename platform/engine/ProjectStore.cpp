@@ -66,6 +66,7 @@ const CSchemaStep SchemaSteps[] = {
     {&CPageAnalysisSchema::CreateTables, {}},
     {&CFormControlTextSchema::CreateTables, {}},
     {&CScriptModuleSchema::CreateTables, {}},
+    {&CExportProfileSchema::CreateTables, {}},
 };
 static_assert(std::size(SchemaSteps) == CSqliteProjectStore::SchemaVersion - 1);
 

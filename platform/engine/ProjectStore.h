@@ -636,7 +636,7 @@ public:
   int StoredSchemaVersion() { return GetMeta("schema_version").toInt(); }
 
   // The schema this engine writes. An older file is brought up to it when it is opened; a newer one is refused.
-  static constexpr int SchemaVersion = 24;
+  static constexpr int SchemaVersion = 25;
 
   ~CSqliteProjectStore() override;
 

@@ -2,14 +2,12 @@
 // The stored settings of a file export: what is written (data file, page images or both), in which format and
 // encoding, where, and what happens to a file that is already there.
 
+#include "EngineExportProfiles.h"
 #include "EngineObjects.h"
 #include "QelObject.h"
 #include "QelString.h"
 
 namespace FormsController {
-
-// IExportOptions::GetKind.
-enum TExportKind { EK_File = 0, EK_Database = 1, EK_Script = 2, EK_WebService = 3 };
 
 // IFileExportOptions::GetFileFormat.
 enum TDataFileFormat { DFF_Txt = 0, DFF_Csv = 1, DFF_Dbf = 2, DFF_Xml = 3, DFF_Xls = 4, DFF_Rmaket = 5, DFF_Pdf = 6 };
@@ -32,20 +30,6 @@ inline constexpr int ExportTiffBlackWhite = 7;
 enum TExportColourMode { ECM_BlackWhite = 0, ECM_Gray = 1, ECM_Color = 2 };
 // IImageSavingOptions::GetPageGrouping.
 enum TPageGrouping { EPG_FilePerPage = 0, EPG_FilePerDocument = 1, EPG_Database = 3 };
-
-class IExportOptions : public virtual Qel::IObject {
-public:
-  virtual int GetKind() const = 0;
-  virtual Qel::CUnicodeString GetName() const = 0;
-  virtual void SetName(const Qel::CUnicodeString& name) = 0;
-  virtual bool IsCritical() const = 0;
-  virtual void SetCritical(bool critical) = 0;
-  virtual bool GetEnabled() const = 0;
-  virtual void SetEnabled(bool enabled) = 0;
-  // 0, 1 or 2: which documents the export takes.
-  virtual int GetAllowedDocuments() const = 0;
-  virtual void SetAllowedDocuments(int allowed) = 0;
-};
 
 class IFileNamingOptions : public virtual Qel::IObject {
 public:

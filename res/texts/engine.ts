@@ -98,6 +98,11 @@
         <source>The object has been deleted.</source>
         <translation>The object has been deleted.</translation>
     </message>
+    <message id="ERR_EN_TOO_MANY_EXPORT_PROFILES">
+        <source>A document definition keeps at most %1 export profiles.</source>
+        <extracomment>%1: the largest number of profiles</extracomment>
+        <translation>A document definition keeps at most %1 export profiles.</translation>
+    </message>
     <message id="ERR_EN_TOO_MANY_INSTANCES">
         <source>"%1" may occur at most %2 times.</source>
         <extracomment>%1: node name, %2: most instances</extracomment>

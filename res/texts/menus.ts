@@ -1371,6 +1371,11 @@
         <extracomment>definition editor menu item</extracomment>
         <translation>&amp;Rule Script Module...</translation>
     </message>
+    <message id="MNU_SH_DEF_EXPORT_SETTINGS">
+        <source>Export &amp;Settings...</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>Export &amp;Settings...</translation>
+    </message>
     <message id="MNU_SH_DEF_EXPORT_MODULE">
         <source>E&amp;xport Script Module...</source>
         <extracomment>definition editor menu item</extracomment>

@@ -1441,6 +1441,11 @@ Rule Script Module</source>
         <translation>Edits the code that the definition's rule scripts share.
 Rule Script Module</translation>
     </message>
+    <message id="PROMPT_40736">
+        <source>Edits the export profiles of the definition.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Edits the export profiles of the definition.</translation>
+    </message>
     <message id="PROMPT_40902">
         <source>Edits the code that the definition's export scripts share.
 Export Script Module</source>

@@ -9,6 +9,7 @@
 #include "Dialogs/StartWorkingDialog.h"
 #include "EngineCallbacks.h"
 #include "EngineObjects.h"
+#include "ExportOptions.h"
 #include "ImageServices.h"
 #include "Frame/AutomationService.h"
 #include "Explorer/BatchExplorerFrame.h"
@@ -139,6 +140,8 @@ bool CLumoApp::InitInstance() {
       m_stationType, [](const Qel::CUnicodeString& path) { return !GetServerFromProjectPath(path).IsEmpty(); });
   m_recentFiles.Load();
   FormsController::RegisterEngineClasses();
+  // Definitions keep their export profiles as the export library's options objects: they are read by class name.
+  FormsController::RegisterExportClasses();
   // The page views cut and scale page images through the image layer's objects.
   Image::RegisterImageClasses();
   RegisterSettingsPages();

@@ -116,6 +116,8 @@ WEX_MESSAGE_MAP(
                           &CDocumentTemplateFrame::EditScriptModule),
      Wex::MapUpdateUI(CDocumentTemplateFrame::ID_RULES_SCRIPT_MODULE, &CDocumentTemplateFrame::OnUpdateNoTest),
      Wex::MapUpdateUI(CDocumentTemplateFrame::ID_EXPORT_SCRIPT_MODULE, &CDocumentTemplateFrame::OnUpdateNoTest),
+     Wex::MapCommand(CDocumentTemplateFrame::ID_EXPORT_SETTINGS, &CDocumentTemplateFrame::EditExportSettings),
+     Wex::MapUpdateUI(CDocumentTemplateFrame::ID_EXPORT_SETTINGS, &CDocumentTemplateFrame::OnUpdateNoTest),
      Wex::MapUpdateUI(40411, &CDocumentTemplateFrame::OnUpdateEmptyPane),
      Wex::MapUpdateUI(40414, &CDocumentTemplateFrame::OnUpdateEmptyPane),
      Wex::MapUpdateUI(40412, &CDocumentTemplateFrame::OnUpdateEmptyPane),

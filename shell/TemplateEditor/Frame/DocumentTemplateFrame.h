@@ -55,6 +55,7 @@ public:
     ID_LEAVE_TEST = 40912,
     ID_RULES_SCRIPT_MODULE = 40901,
     ID_EXPORT_SCRIPT_MODULE = 40902,
+    ID_EXPORT_SETTINGS = 40736,
   };
   static constexpr const char* kSettingsSection = "Shell\\DocumentTemplateFrame";
 
@@ -120,6 +121,10 @@ public:
   // for reference.
   static void MakeScriptModuleHolders(FormsController::IDocumentTemplate* definition, bool rulesFirst,
                                       CScriptHolders& holders);
+
+  // The export profiles of the definition in their own sheet; what OK and Apply write is one undo step each
+  // (DocumentTemplateExportSettings.cpp).
+  void EditExportSettings();
 
   // Runs the window modally over the parent until it is closed.
   void RunModal(Wex::HWND parent);

@@ -38,7 +38,7 @@ void CDocumentTemplateFrame::MakeScriptModuleHolders(IDocumentTemplate* definiti
   if (!units) Qel::GenerateInternalError(ScriptModulesSource, __LINE__);
   holders.push_back(ScriptModuleHolder(units.Get(), rulesFirst, false));
   holders.push_back(ScriptModuleHolder(units.Get(), !rulesFirst, true));
-  // Definitions keep no export profiles of their own yet, so there are no export scripts to list here.
+  // A definition's export profiles are file exports only, which carry no script: there are none to list here.
   CScriptHolders others;
   AddDefinitionScriptHolders(definition, nullptr, others);
   for (auto& holder : others) holders.push_back(std::move(holder));

@@ -1,0 +1,366 @@
+#include "Dialogs/Export/ExportProfiles.h"
+
+#include "ExportOptions.h"
+#include "QelError.h"
+#include "QelMessage.h"
+#include "WexCommonDialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+
+using namespace FormsController;
+
+namespace ExportSettings {
+
+int GetExportTypeIndex(const IExportOptions& options) {
+  switch (options.GetKind()) {
+  case EK_File: {
+    auto* file = dynamic_cast<const IFileExportOptions*>(&options);
+    if (!file) Qel::GenerateInternalError();
+    return file->ExportsData() ? ET_DataFile : ET_ImageFile;
+  }
+  case EK_Database:
+    return ET_Database;
+  case EK_Script:
+    return ET_Script;
+  case EK_WebService:
+    return ET_WebService;
+  }
+  Qel::GenerateInternalError();
+}
+
+Qel::CUnicodeString GetExportDestinationTypeName(int type) {
+  static const char* const keys[] = {"MSG_SH_EXPORT_DESTINATION_TYPE_FILE", "MSG_SH_EXPORT_DESTINATION_TYPE_DATABASE",
+                                     "MSG_SH_EXPORT_DESTINATION_TYPE_SCRIPT",
+                                     "MSG_SH_EXPORT_DESTINATION_TYPE_SHAREPOINT",
+                                     "MSG_SH_EXPORT_DESTINATION_TYPE_IMAGE_FILE"};
+  if (type < 0 || type >= int(std::size(keys))) Qel::GenerateInternalError();
+  return Qel::GetMessageText(keys[type]);
+}
+
+Qel::CUnicodeString GetExportTypeCaption(int type) {
+  switch (type) {
+  case ET_DataFile:
+    return Qel::GetMessageText("MSG_SH_EXPORT_TYPE_CAPTION_FILE");
+  case ET_ImageFile:
+    return Qel::GetMessageText("MSG_SH_EXPORT_TYPE_CAPTION_IMAGE_FILE");
+  default:
+    // Only the file types are offered; the others are named by their list word.
+    return GetExportDestinationTypeName(type);
+  }
+}
+
+Qel::CUnicodeString GetExportProfileDisplayName(const IExportOptions& options) {
+  const Qel::CUnicodeString name = options.GetName();
+  return name.IsEmpty() ? Qel::GetMessageText("MSG_SH_PRIMARY_EXPORT_PROFILE_NAME") : name;
+}
+
+bool IsCountedCritical(const IExportOptions& options) {
+  return options.IsCritical() && options.IsEnabled() && options.GetDocumentFilter() != 1;
+}
+
+bool HasCriticalExportProfile(const CExportProfileArray& profiles) {
+  return std::any_of(profiles.begin(), profiles.end(), [](const auto& p) { return IsCountedCritical(*p); });
+}
+
+int FindExportProfileByName(const CExportProfileArray& profiles, const Qel::CUnicodeString& name) {
+  for (size_t i = 0; i < profiles.size(); ++i)
+    if (GetExportProfileDisplayName(*profiles[i]).Q() == name.Q()) return int(i);
+  return -1;
+}
+
+bool IsExportProfileNameUsed(const CExportProfileArray& profiles, const Qel::CUnicodeString& name) {
+  return FindExportProfileByName(profiles, name) >= 0;
+}
+
+Qel::CUnicodeString MakeUniqueExportProfileName(int type, const CExportProfileArray& profiles) {
+  const QString caption = GetExportTypeCaption(type).Q();
+  QString name = caption;
+  for (int counter = 2; IsExportProfileNameUsed(profiles, name); ++counter)
+    name = caption + QLatin1Char(' ') + QString::number(counter);
+  return name;
+}
+
+Qel::CUnicodeString RenamedExportProfileName(const CExportProfileArray& profiles, int index,
+                                             const Qel::CUnicodeString& typed) {
+  if (index < 0 || index >= int(profiles.size())) Qel::GenerateInternalError();
+  const QString trimmed = typed.Q().trimmed();
+  if (trimmed.isEmpty()) return {};
+  auto usedByAnother = [&](const QString& name) {
+    for (size_t i = 0; i < profiles.size(); ++i)
+      if (int(i) != index && GetExportProfileDisplayName(*profiles[i]).Q() == name) return true;
+    return false;
+  };
+  QString candidate = trimmed;
+  for (int counter = 2; usedByAnother(candidate); ++counter)
+    candidate = typed.Q() + QLatin1Char(' ') + QString::number(counter);
+  return candidate;
+}
+
+}  // namespace ExportSettings
+
+using namespace ExportSettings;
+
+namespace {
+
+QComboBox* ExportCombo(Wex::CDialog& dialog, Wex::UINT id) {
+  auto* combo = qobject_cast<QComboBox*>(dialog.GetDlgItem(id));
+  if (!combo) Qel::GenerateInternalError();
+  return combo;
+}
+
+void FillExportCombo(Wex::CDialog& dialog, Wex::UINT id, const std::vector<std::pair<QString, int>>& items) {
+  QComboBox* combo = ExportCombo(dialog, id);
+  combo->clear();
+  for (const auto& [text, value] : items) combo->addItem(text, value);
+}
+
+// A combo box's item data through the exchange; a value the list does not hold selects nothing and, saving,
+// keeps the value.
+void ExchangeComboData(Wex::CDataExchange& dx, Wex::UINT id, int& value) {
+  QComboBox* combo = ExportCombo(*dx.GetDialog(), id);
+  if (dx.IsLoading()) {
+    combo->setCurrentIndex(combo->findData(value));
+  } else if (dx.IsSaving() && combo->currentIndex() >= 0) {
+    value = combo->currentData().toInt();
+  }
+}
+
+// Which documents a profile exports, as two check boxes of which one at least stays checked.
+void ExchangeDocuments(Wex::CDataExchange& dx, Wex::UINT correctId, Wex::UINT erroneousId, IExportOptions& options) {
+  const int allowed = options.GetDocumentFilter();
+  bool correct = allowed == 0 || allowed == 2, erroneous = allowed == 1 || allowed == 2;
+  dx.Check(correctId, correct);
+  dx.Check(erroneousId, erroneous);
+  if (dx.IsSaving()) options.SetAllowedDocuments(correct && erroneous ? 2 : correct ? 0 : 1);
+}
+
+void KeepOneChecked(Wex::CDialog& dialog, Wex::UINT clicked, Wex::UINT other) {
+  if (!dialog.IsDlgButtonChecked(clicked) && !dialog.IsDlgButtonChecked(other)) dialog.CheckDlgButton(other, 1);
+}
+
+const std::vector<std::pair<QString, int>>& ImageFormatItems() {
+  static const std::vector<std::pair<QString, int>> items = {
+      {"TIFF", EIF_Tif}, {"PDF", EIF_Pdf}, {"PNG", EIF_Png}, {"JPEG", EIF_Jpg}, {"BMP", EIF_Bmp}};
+  return items;
+}
+
+}  // namespace
+
+// ---- CExportSettingsDialog
+
+WEX_MESSAGE_MAP(CExportSettingsDialog, Wex::CDialog,
+                {Wex::MapControl(Wex::BN_CLICKED, CExportSettingsDialog::IDC_BROWSE, &CExportSettingsDialog::OnBrowse),
+                 Wex::MapControl(Wex::BN_CLICKED, CExportSettingsDialog::IDC_CORRECT_DOCUMENTS,
+                                 &CExportSettingsDialog::OnDocumentsClicked),
+                 Wex::MapControl(Wex::BN_CLICKED, CExportSettingsDialog::IDC_ERRONEOUS_DOCUMENTS,
+                                 &CExportSettingsDialog::OnDocumentsClicked)})
+
+CExportSettingsDialog::CExportSettingsDialog(Wex::HWND parent, IExportOptions* options, IScriptUnit* scriptUnit,
+                                             IDocumentTemplate* definition, int mode)
+    : Wex::CDialog("IDD_SH_EXPORT_SETTINGS_DIALOG"), m_parent(parent), m_definition(definition) {
+  if (mode != 0) Qel::GenerateInternalError();
+  m_options = options ? Qel::CheckedCast<IExportOptions>(Qel::DuplicateObject(*options))
+                      : Qel::CPtr<IExportOptions>(CreateDefaultExportOptions(ET_DataFile).Get());
+  // Script profiles are not edited here: the unit goes back as it came.
+  m_scriptUnit = scriptUnit;
+  m_type = GetExportTypeIndex(*m_options);
+  // Only file profiles have settings this dialog edits.
+  m_file = Qel::CPtr<IFileExportOptions>(dynamic_cast<IFileExportOptions*>(m_options.Get()));
+  if (!m_file) Qel::GenerateInternalError();
+}
+
+CExportSettingsDialog::~CExportSettingsDialog() = default;
+
+bool CExportSettingsDialog::OnInitDialog() {
+  SetWindowText(Qel::CMessage("MSG_SH_EXPORT_SETTINGS_CAPTION", GetExportProfileDisplayName(*m_options),
+                              GetExportDestinationTypeName(m_type)));
+  FillExportCombo(*this, IDC_DATA_FORMAT, {{"TXT", DFF_Txt}, {"CSV", DFF_Csv}, {"DBF", DFF_Dbf}, {"XML", DFF_Xml}});
+  FillExportCombo(*this, IDC_EXISTING_FILE,
+                  {{Qel::GetMessageText("MSG_SH_EXPORT_EXISTING_FILE_REWRITE").Q(), EFA_Rewrite},
+                   {Qel::GetMessageText("MSG_SH_EXPORT_EXISTING_FILE_APPEND").Q(), EFA_Append},
+                   {Qel::GetMessageText("MSG_SH_EXPORT_EXISTING_FILE_ADD_SUFFIX").Q(), EFA_AddSuffix}});
+  FillExportCombo(*this, IDC_IMAGE_FORMAT, ImageFormatItems());
+  return Wex::CDialog::OnInitDialog();
+}
+
+void CExportSettingsDialog::DoDataExchange(Wex::CDataExchange& dx) {
+  Qel::CUnicodeString folder = m_file->GetFolder(), naming = m_file->GetFileNaming()->GetTemplate();
+  dx.Text(IDC_FOLDER, folder);
+  dx.Text(IDC_FILE_NAME, naming);
+  // An empty template names the files after the definition.
+  if (dx.IsValidating() && !naming.IsEmpty()) {
+    // The template is checked as it is typed.
+    const Qel::CPtr<IFileNamingOptions> probe = CreateFileNamingOptions();
+    probe->SetTemplate(naming);
+    if (!probe->IsTemplateValid()) dx.Fail(IDC_FILE_NAME, Qel::CMessage("MSG_EXP_NAME_TEMPLATE_INVALID", naming));
+  }
+  int format = m_file->GetFileFormat(), existing = m_file->GetExistingFileAction();
+  int imageFormat = m_file->GetImageOptions()->GetFormat();
+  bool images = m_file->ExportsImages();
+  ExchangeComboData(dx, IDC_DATA_FORMAT, format);
+  ExchangeComboData(dx, IDC_EXISTING_FILE, existing);
+  ExchangeComboData(dx, IDC_IMAGE_FORMAT, imageFormat);
+  dx.Check(IDC_EXPORT_IMAGES, images);
+  if (dx.IsSaving()) {
+    m_file->SetFolder(folder);
+    m_file->GetFileNaming()->SetTemplate(naming);
+    m_file->SetFileFormat(format);
+    m_file->SetExistingFileAction(existing);
+    m_file->GetImageOptions()->SetFormat(imageFormat);
+    // An image-file profile always writes images; a data-file profile writes them as asked.
+    m_file->SetExportsImages(m_type == ET_ImageFile || images);
+  }
+  ExchangeDocuments(dx, IDC_CORRECT_DOCUMENTS, IDC_ERRONEOUS_DOCUMENTS, *m_options);
+}
+
+void CExportSettingsDialog::DoUpdateUI() {
+  const bool data = m_type == ET_DataFile;
+  for (Wex::UINT id : {IDC_DATA_FORMAT, IDC_EXISTING_FILE, IDC_EXPORT_IMAGES})
+    if (Wex::HWND control = GetDlgItem(id)) control->setEnabled(data);
+  if (Wex::HWND control = GetDlgItem(IDC_IMAGE_FORMAT))
+    control->setEnabled(!data || IsDlgButtonChecked(IDC_EXPORT_IMAGES));
+}
+
+void CExportSettingsDialog::OnBrowse() {
+  QFileDialog dialog(GetSafeHwnd(), Qel::GetMessageText("MSG_SH_EXPORT_TO_FILE").Q());
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+  Wex::SizeFileDialog(dialog);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  SetDlgItemText(IDC_FOLDER, QDir::cleanPath(dialog.selectedFiles().front()));
+}
+
+void CExportSettingsDialog::OnDocumentsClicked() {
+  KeepOneChecked(*this, IDC_CORRECT_DOCUMENTS, IDC_ERRONEOUS_DOCUMENTS);
+  KeepOneChecked(*this, IDC_ERRONEOUS_DOCUMENTS, IDC_CORRECT_DOCUMENTS);
+}
+
+// ---- CExportSettingsWizard
+
+WEX_MESSAGE_MAP(CExportSettingsWizard, Wex::CDialog,
+                {Wex::MapControl(Wex::BN_CLICKED, CExportSettingsWizard::IDC_FINISH, &CExportSettingsWizard::OnFinish),
+                 Wex::MapControl(Wex::CBN_SELCHANGE, CExportSettingsWizard::IDC_TYPE,
+                                 &CExportSettingsWizard::OnTypeChanged),
+                 Wex::MapControl(Wex::BN_CLICKED, CExportSettingsWizard::IDC_CORRECT_DOCUMENTS,
+                                 &CExportSettingsWizard::OnCorrectClicked),
+                 Wex::MapControl(Wex::BN_CLICKED, CExportSettingsWizard::IDC_ERRONEOUS_DOCUMENTS,
+                                 &CExportSettingsWizard::OnErroneousClicked)})
+
+CExportSettingsWizard::CExportSettingsWizard(const CExportProfileArray& profiles, IDocumentTemplate* definition,
+                                             IScriptUnit* scriptUnit, IExportOptions* copyFrom)
+    : Wex::CDialog("IDD_SH_EXPORT_PROFILE_GENERAL_PAGE"),
+      m_profiles(profiles),
+      m_definition(definition),
+      m_scriptUnit(scriptUnit) {
+  // A selected profile of a kind this program cannot export is not copied: the wizard starts afresh.
+  if (copyFrom && copyFrom->GetKind() == EK_File) {
+    m_options = Qel::CheckedCast<IExportOptions>(Qel::DuplicateObject(*copyFrom));
+    m_type = GetExportTypeIndex(*m_options);
+    m_options->SetName(MakeUniqueExportProfileName(m_type, m_profiles));
+  } else {
+    SetExportType(ET_DataFile);
+  }
+}
+
+CExportSettingsWizard::~CExportSettingsWizard() = default;
+
+void CExportSettingsWizard::SetExportType(int type) {
+  if (type != ET_DataFile && type != ET_ImageFile) Qel::GenerateInternalError();
+  if (m_options && type == m_type) return;
+  const Qel::CPtr<IFileExportOptions> fresh = ReadDefaultExportOptions(type);
+  m_options = Qel::CPtr<IExportOptions>(fresh.Get());
+  m_options->SetName(MakeUniqueExportProfileName(type, m_profiles));
+  m_options->SetCritical(true);
+  m_options->SetEnabled(true);
+  m_type = type;
+}
+
+bool CExportSettingsWizard::OnInitDialog() {
+  SetWindowText(Qel::GetMessageText("MSG_SH_EXPORT_WIZARD"));
+  FillExportCombo(*this, IDC_TYPE,
+                  {{GetExportTypeCaption(ET_DataFile).Q(), ET_DataFile},
+                   {GetExportTypeCaption(ET_ImageFile).Q(), ET_ImageFile}});
+  return Wex::CDialog::OnInitDialog();
+}
+
+void CExportSettingsWizard::DoDataExchange(Wex::CDataExchange& dx) {
+  int type = m_type;
+  ExchangeComboData(dx, IDC_TYPE, type);
+  if (dx.IsSaving()) SetExportType(type);
+  Qel::CUnicodeString name = m_options->GetName();
+  dx.NotEmptyText(IDC_NAME, name);
+  if (dx.IsValidating()) {
+    name = name.Q().trimmed();
+    if (IsExportProfileNameUsed(m_profiles, name))
+      dx.Fail(IDC_NAME, Qel::GetMessageText("MSG_SH_EXPORT_PROFILE_NAME_ALREADY_EXIST"));
+  }
+  bool critical = m_options->IsCritical();
+  dx.Check(IDC_CRITICAL, critical);
+  auto* file = dynamic_cast<IFileExportOptions*>(m_options.Get());
+  bool images = file && file->ExportsImages();
+  dx.Check(IDC_EXPORT_IMAGES, images);
+  if (dx.IsSaving()) {
+    m_options->SetName(name.Q().trimmed());
+    m_options->SetCritical(critical);
+    if (file && m_type == ET_DataFile) file->SetExportsImages(images);
+  }
+  ExchangeDocuments(dx, IDC_CORRECT_DOCUMENTS, IDC_ERRONEOUS_DOCUMENTS, *m_options);
+}
+
+void CExportSettingsWizard::DoUpdateUI() {
+  if (Wex::HWND images = GetDlgItem(IDC_EXPORT_IMAGES))
+    images->setEnabled(ExportCombo(*this, IDC_TYPE)->currentData().toInt() == ET_DataFile);
+}
+
+void CExportSettingsWizard::OnTypeChanged() {
+  const int type = ExportCombo(*this, IDC_TYPE)->currentData().toInt();
+  if (type == m_type) return;
+  // Another type starts over from that type's defaults, with its own default name.
+  SetExportType(type);
+  LoadData();
+  if (type == ET_ImageFile) CheckDlgButton(IDC_EXPORT_IMAGES, 1);
+}
+
+void CExportSettingsWizard::OnCorrectClicked() { KeepOneChecked(*this, IDC_CORRECT_DOCUMENTS, IDC_ERRONEOUS_DOCUMENTS); }
+
+void CExportSettingsWizard::OnErroneousClicked() {
+  KeepOneChecked(*this, IDC_ERRONEOUS_DOCUMENTS, IDC_CORRECT_DOCUMENTS);
+}
+
+void CExportSettingsWizard::OnFinish() {
+  if (!ValidateData() || !SaveData()) return;
+  CloseDialog(WizardFinish);
+}
+
+// ---- summaries
+
+CDocumentTemplateExportToFileDialog::CDocumentTemplateExportToFileDialog(IFileExportOptions* options)
+    : CNestedDialog("IDD_SH_PROP_DOCUMENT_TEMPLATE_EXPORT_TO_FILE"), m_options(options) {
+  if (!options) Qel::GenerateInternalError();
+}
+
+bool CDocumentTemplateExportToFileDialog::OnInitDialog() {
+  const Qel::CUnicodeString naming = m_options->GetFileNaming()->GetTemplate();
+  SetDlgItemText(1001, Qel::CMessage("MSG_SH_EXPORT_SUMMARY_FOLDER", m_options->GetFolder()));
+  SetDlgItemText(1002, Qel::CMessage("MSG_SH_EXPORT_SUMMARY_FILE_NAME",
+                                     naming.IsEmpty() ? Qel::GetMessageText("MSG_SH_EXPORT_SUMMARY_DEFAULT_NAME")
+                                                      : naming));
+  const bool data = m_options->ExportsData();
+  Qel::CUnicodeString format = m_options->GetFileExtension(m_options->GetFileFormat()).Q().toUpper();
+  if (Wex::HWND line = GetDlgItem(1003)) line->setVisible(data);
+  SetDlgItemText(1003, Qel::CMessage("MSG_SH_EXPORT_SUMMARY_FORMAT", format));
+  Qel::CUnicodeString images = Qel::GetMessageText("MSG_SH_EXPORT_SUMMARY_NONE");
+  if (m_options->ExportsImages()) {
+    for (const auto& [text, value] : ImageFormatItems())
+      if (value == m_options->GetImageOptions()->GetFormat()) images = text;
+  }
+  SetDlgItemText(1004, Qel::CMessage("MSG_SH_EXPORT_SUMMARY_IMAGES", images));
+  static const char* const documents[] = {"MSG_SH_EXPORT_DOCUMENTS_CORRECT", "MSG_SH_EXPORT_DOCUMENTS_ERRONEOUS",
+                                          "MSG_SH_EXPORT_DOCUMENTS_ALL"};
+  const int filter = std::clamp(m_options->GetDocumentFilter(), 0, 2);
+  SetDlgItemText(1005, Qel::CMessage("MSG_SH_EXPORT_SUMMARY_DOCUMENTS", Qel::GetMessageText(documents[filter])));
+  return CNestedDialog::OnInitDialog();
+}

@@ -1,0 +1,143 @@
+#pragma once
+// A definition's export profiles as the program shows and names them, and the dialogs that make and change one:
+// the export settings dialog (one profile's settings) and the export settings wizard (a new profile). Profiles
+// of the file kinds (data file, image files) are the ones the export can run; the other kinds are neither offered
+// nor edited here.
+
+#include "Dialogs/Export/ExportDefaults.h"
+#include "EngineDefinitions.h"
+#include "EngineExportProfiles.h"
+#include "EngineScripts.h"
+#include "Views/NestedDialog.h"
+#include "WexDialog.h"
+
+#include <vector>
+
+namespace ExportSettings {
+
+using CExportProfileArray = std::vector<Qel::CPtr<FormsController::IExportOptions>>;
+
+// TExportType of a profile: the engine kind, and a file profile that writes no data is an image-file profile.
+int GetExportTypeIndex(const FormsController::IExportOptions& options);
+// The type's word in lists of profiles (MSG_SH_EXPORT_DESTINATION_TYPE_*), and its caption (MSG_SH_EXPORT_TO_*).
+Qel::CUnicodeString GetExportDestinationTypeName(int type);
+Qel::CUnicodeString GetExportTypeCaption(int type);
+// The name a list shows: an unnamed profile is the primary one.
+Qel::CUnicodeString GetExportProfileDisplayName(const FormsController::IExportOptions& options);
+// A profile decides whether documents count as exported when it is critical, enabled and takes correct documents.
+bool IsCountedCritical(const FormsController::IExportOptions& options);
+bool HasCriticalExportProfile(const CExportProfileArray& profiles);
+// The first profile bearing the name (an unnamed one bears the primary profile's name), -1 when none.
+int FindExportProfileByName(const CExportProfileArray& profiles, const Qel::CUnicodeString& name);
+bool IsExportProfileNameUsed(const CExportProfileArray& profiles, const Qel::CUnicodeString& name);
+// The caption of the type, then the caption with " 2", " 3" ... until no profile bears it.
+Qel::CUnicodeString MakeUniqueExportProfileName(int type, const CExportProfileArray& profiles);
+// What a rename of the profile at index to typed gives: the trimmed text, or while another profile bears that the
+// text as typed followed by " 2", " 3" ...; empty when the trimmed text is empty (the name stays).
+Qel::CUnicodeString RenamedExportProfileName(const CExportProfileArray& profiles, int index,
+                                             const Qel::CUnicodeString& typed);
+
+}  // namespace ExportSettings
+
+// One profile's settings. Works on a copy; after OK GetOptions holds the result.
+class CExportSettingsDialog : public Wex::CDialog {
+  WEX_DECLARE_MESSAGE_MAP()
+public:
+  enum : Wex::UINT {
+    IDC_FOLDER = 1500,
+    IDC_BROWSE = 1501,
+    IDC_FILE_NAME = 1502,
+    IDC_DATA_FORMAT = 1503,
+    IDC_EXISTING_FILE = 1504,
+    IDC_EXPORT_IMAGES = 1505,
+    IDC_IMAGE_FORMAT = 1506,
+    IDC_CORRECT_DOCUMENTS = 2214,
+    IDC_ERRONEOUS_DOCUMENTS = 2215,
+  };
+  // Mode 0, a profile of a definition, is the one there is. The script unit goes with script profiles, which are
+  // not offered; it is kept so that the caller's unit comes back unchanged.
+  CExportSettingsDialog(Wex::HWND parent, FormsController::IExportOptions* options,
+                        FormsController::IScriptUnit* scriptUnit, FormsController::IDocumentTemplate* definition,
+                        int mode);
+  ~CExportSettingsDialog() override;
+
+  int DoModal() { return Wex::CDialog::DoModal(m_parent); }
+  Qel::CPtr<FormsController::IExportOptions> GetOptions() const { return m_options; }
+  Qel::CPtr<FormsController::IScriptUnit> GetScriptUnit() const { return m_scriptUnit; }
+
+  bool OnInitDialog() override;
+  void DoDataExchange(Wex::CDataExchange& dx) override;
+  void DoUpdateUI() override;
+
+private:
+  void OnBrowse();
+  void OnDocumentsClicked();
+
+  Wex::HWND m_parent;
+  Qel::CPtr<FormsController::IExportOptions> m_options;
+  Qel::CPtr<FormsController::IFileExportOptions> m_file;
+  Qel::CPtr<FormsController::IScriptUnit> m_scriptUnit;
+  Qel::CPtr<FormsController::IDocumentTemplate> m_definition;
+  int m_type = 0;
+};
+
+// A new profile: its type, name and flags; the settings of the type start from the user's defaults of that type
+// and are changed afterwards with the export settings dialog. Finish ends it with WizardFinish and GetOptions
+// holds the new profile.
+class CExportSettingsWizard : public Wex::CDialog {
+  WEX_DECLARE_MESSAGE_MAP()
+public:
+  enum : int { WizardFinish = 12325 };
+  enum : Wex::UINT {
+    IDC_TYPE = 2230,
+    IDC_NAME = 1189,
+    IDC_CRITICAL = 2126,
+    IDC_EXPORT_IMAGES = 1460,
+    IDC_CORRECT_DOCUMENTS = 2214,
+    IDC_ERRONEOUS_DOCUMENTS = 2215,
+    IDC_FINISH = 12325,
+  };
+  // profiles: the caller's list (read only); copyFrom: the selected profile, whose settings the new one starts from.
+  CExportSettingsWizard(const ExportSettings::CExportProfileArray& profiles,
+                        FormsController::IDocumentTemplate* definition, FormsController::IScriptUnit* scriptUnit,
+                        FormsController::IExportOptions* copyFrom);
+  ~CExportSettingsWizard() override;
+
+  int DoModal(Wex::HWND parent) { return Wex::CDialog::DoModal(parent); }
+  Qel::CPtr<FormsController::IExportOptions> GetOptions() const { return m_options; }
+  // The options a type starts from, named uniquely, critical and enabled (the copied profile keeps its flags).
+  void SetExportType(int type);
+  int GetExportType() const { return m_type; }
+
+  bool OnInitDialog() override;
+  void DoDataExchange(Wex::CDataExchange& dx) override;
+  void DoUpdateUI() override;
+  void OnOK() override { OnFinish(); }
+
+private:
+  void OnFinish();
+  void OnTypeChanged();
+  void OnCorrectClicked();
+  void OnErroneousClicked();
+
+  const ExportSettings::CExportProfileArray& m_profiles;
+  Qel::CPtr<FormsController::IDocumentTemplate> m_definition;
+  Qel::CPtr<FormsController::IScriptUnit> m_scriptUnit;
+  Qel::CPtr<FormsController::IExportOptions> m_options;
+  int m_type = -1;
+};
+
+// The read-only summaries the export page shows beside its list.
+class CNoSelectionExportDialog : public CNestedDialog {
+public:
+  CNoSelectionExportDialog() : CNestedDialog("IDD_SH_PROP_DOCUMENT_TEMPLATE_EXPORT_NOT_SELECTED") {}
+};
+
+class CDocumentTemplateExportToFileDialog : public CNestedDialog {
+public:
+  explicit CDocumentTemplateExportToFileDialog(FormsController::IFileExportOptions* options);
+  bool OnInitDialog() override;
+
+private:
+  Qel::CPtr<FormsController::IFileExportOptions> m_options;
+};
