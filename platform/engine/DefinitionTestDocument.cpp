@@ -3,6 +3,7 @@
 #include "EngineDefinitionCheck.h"
 #include "EngineModel.h"
 #include "EngineResults.h"
+#include "UndoStack.h"
 #include "QelError.h"
 #include "QelMessage.h"
 
@@ -17,6 +18,21 @@ struct CTestDocPage {
   Qel::CPtr<ISectionTemplate> section;
   Qel::CPtr<IPageTemplate> page;
   int number = 0;  // within its section, from 1
+};
+
+// What is done to the test document's batch is nobody's step to undo: the project's undo stack stays as it was.
+class CTestDocUndoAside {
+public:
+  explicit CTestDocUndoAside(CProjectContext* context) : m_context(context), m_project(context->m_undo) {
+    m_context->m_undo = Qel::MakeObject<CUndoStack>();
+  }
+  ~CTestDocUndoAside() { m_context->m_undo = m_project; }
+  CTestDocUndoAside(const CTestDocUndoAside&) = delete;
+  CTestDocUndoAside& operator=(const CTestDocUndoAside&) = delete;
+
+private:
+  CProjectContext* m_context;
+  Qel::CPtr<CUndoStack> m_project;
 };
 
 Qel::CUnicodeString TestDocPageText(const char* key, const CTestDocPage& page) {
@@ -68,7 +84,10 @@ void CDefinitionTestDocument::MakeEmpty(IDocumentTemplate* definition) {
 Qel::CPtr<IDocument> CDefinitionTestDocument::Document(IDocumentTemplate* definition, uint64_t generation) {
   if (!definition) Qel::GenerateInternalError();
   const bool current = m_document && !m_document->IsDeleted() && m_batch && !m_batch->IsDeleted();
-  if (!current || (m_prepared && m_generation != generation)) MakeEmpty(definition);
+  if (!current || (m_prepared && m_generation != generation)) {
+    CTestDocUndoAside aside(m_context.Get());
+    MakeEmpty(definition);
+  }
   return m_document;
 }
 
@@ -76,6 +95,7 @@ void CDefinitionTestDocument::Prepare(IDocumentTemplate* definition, const std::
                                       Qel::CArray<Qel::CUnicodeString>& errors,
                                       Qel::CArray<Qel::CUnicodeString>& warnings) {
   if (!definition) Qel::GenerateInternalError();
+  CTestDocUndoAside aside(m_context.Get());
   // Each preparation starts from nothing: pages and values of an earlier one never mix in.
   Drop();
   const CDefinitionCheckResult check = CheckDocumentTemplate(definition);

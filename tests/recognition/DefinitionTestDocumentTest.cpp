@@ -103,6 +103,7 @@ TEST_F(DefinitionTestDocument, IsMadeOfThePageTemplatesReadWithTheDefinitionAndL
   // No list of the project shows its batch.
   EXPECT_EQ(workspace->GetBatches()->GetCount(), 0);
   EXPECT_EQ(workspace->GetTestBatches()->GetCount(), 0);
+  EXPECT_FALSE(workspace->GetUndoStack()->CanUndo()) << "nothing of it for the user to undo";
   const Qel::CPtr<Qel::IObject> owner = document->GetBatch()->GetOwner();
   EXPECT_NE(dynamic_cast<IProjectBatches*>(owner.Get()), workspace->GetBatches().Get());
   EXPECT_NE(dynamic_cast<IProjectBatches*>(owner.Get()), workspace->GetTestBatches().Get());
