@@ -269,6 +269,24 @@ TEST_F(DocumentTemplateTestDocument, NavigationMovesThroughTheUncertainFieldsAnd
   for (const auto& box : boxes.Records()) ADD_FAILURE() << "unexpected message: " << box.text.Q().toStdString();
 }
 
+TEST_F(DocumentTemplateTestDocument, WarningsOfThePreparationAreListedAndTheDocumentIsShownAllTheSame) {
+  CTestDocProject p;
+  // A field without a region on the page: read nowhere, which the check warns of.
+  const Qel::CPtr<ITemplateNode> loose =
+      QvTest::FirstSection(p.note.Get())->GetChildNodes()->CreateNode(TNT_Text, "Loose");
+  CDocumentTemplateFrame* editor = Open(p.note.Get());
+  ASSERT_TRUE(editor);
+  CDocTemplateExplorerFrame* explorer = editor->GetExplorerFrame();
+  ASSERT_TRUE(explorer);
+  Command(editor, CDocumentTemplateFrame::ID_TEST_DOCUMENT);
+  ASSERT_TRUE(editor->GetTestDocumentFrame());
+  EXPECT_TRUE(p.note->GetTestDocument()->IsProcessed());
+  EXPECT_TRUE(explorer->GetDefinitionCheck().GetErrors().empty());
+  EXPECT_NE(explorer->GetDefinitionCheck().GetWarnings().Find(Qel::CMessage("MSG_EN_FIELD_WITHOUT_BLOCK", loose->GetName())),
+            -1);
+  EXPECT_TRUE(boxes.Records().empty());
+}
+
 TEST_F(DocumentTemplateTestDocument, ADefinitionWithoutPageImagesIsReportedAndStaysInEditing) {
   CTestDocProject p;
   CDocumentTemplateFrame* editor = Open(p.blank.Get());

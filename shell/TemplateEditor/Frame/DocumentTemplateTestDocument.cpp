@@ -92,6 +92,8 @@ void CDocumentTemplateFrame::DestroyTestDocument(bool backToEditing) {
 
 void CDocumentTemplateFrame::NavigateTestDocument(Wex::UINT id) {
   CDocumentFrame* frame = m_testDocument;
+  // A test batch's window takes these commands itself; only a test document is served here.
+  if (!frame && m_testBatch) return;
   if (!frame) Qel::GenerateInternalError();
   CErrorView* errors = frame->GetErrorView();
   switch (id) {
