@@ -107,6 +107,12 @@ TEST_F(DefinitionTestDocument, IsMadeOfThePageTemplatesReadWithTheDefinitionAndL
   const Qel::CPtr<Qel::IObject> owner = document->GetBatch()->GetOwner();
   EXPECT_NE(dynamic_cast<IProjectBatches*>(owner.Get()), workspace->GetBatches().Get());
   EXPECT_NE(dynamic_cast<IProjectBatches*>(owner.Get()), workspace->GetTestBatches().Get());
+  // A deleted definition takes its test document along.
+  workspace->GetDocumentDefinitions()->DeleteTemplates({definition});
+  EXPECT_TRUE(document->IsDeleted());
+  const QString path = workspace->GetPath();
+  workspace->CloseProject();
+  EXPECT_EQ(DefTestDocBatchRows(path, 2), 0);
 }
 
 TEST_F(DefinitionTestDocument, AChangedDefinitionGetsAFreshDocumentAndTheOldOneGoes) {
