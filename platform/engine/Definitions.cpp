@@ -8,6 +8,7 @@
 
 #include "DefinitionStore.h"
 #include "EngineExportProfiles.h"
+#include "DefinitionTestDocument.h"
 #include "EngineDefinitionFiles.h"
 #include "EngineDefinitionEdits.h"
 #include "EngineDefinitionInstances.h"
@@ -708,6 +709,9 @@ public:
   }
   Qel::CPtr<IFormLayouts> GetFormLayouts() override;
   bool IsDeleted() const override { return m_deleted; }
+  Qel::CPtr<IDocument> GetTestDocument() override;
+  void PrepareTestDocument(Qel::CArray<Qel::CUnicodeString>& errors,
+                           Qel::CArray<Qel::CUnicodeString>& warnings) override;
   void Advise(ICollectionNotifySink<IPageTemplate>* sink, int flags) override {
     EnsureLoaded();
     m_pageNotifier.Advise(sink, flags);
@@ -868,6 +872,7 @@ private:
   std::map<int64_t, Qel::CPtr<IFormControl>> m_forms;
   std::map<int64_t, Qel::CPtr<CSectionFormKeeper>> m_formKeepers;
   int64_t m_savingForm = 0;
+  std::unique_ptr<CDefinitionTestDocument> m_testDocument;
 };
 
 // A change undone by applying its reversal, which records the change again for the opposite direction.
@@ -1580,7 +1585,25 @@ void CDefinition::SaveSectionForm(int64_t sectionId) {
   m_savingForm = 0;
 }
 
+Qel::CPtr<IDocument> CDefinition::GetTestDocument() {
+  if (m_deleted) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  EnsureLoaded();
+  if (!m_testDocument) m_testDocument = std::make_unique<CDefinitionTestDocument>(m_context.Get());
+  return m_testDocument->Document(this, m_generation);
+}
+
+void CDefinition::PrepareTestDocument(Qel::CArray<Qel::CUnicodeString>& errors,
+                                      Qel::CArray<Qel::CUnicodeString>& warnings) {
+  if (m_deleted) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  if (!IsUIThread()) Qel::GenerateInternalError();
+  EnsureLoaded();
+  if (!m_testDocument) m_testDocument = std::make_unique<CDefinitionTestDocument>(m_context.Get());
+  m_testDocument->Prepare(this, [this] { return m_generation; }, errors, warnings);
+}
+
 void CDefinition::Detach() {
+  // The test document goes with the definition object (a deleted definition, a closed project).
+  m_testDocument.reset();
   auto detach = [](auto& objects) {
     for (auto& [id, object] : objects) object->Detach();
   };

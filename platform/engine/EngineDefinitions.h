@@ -27,6 +27,7 @@ class ITemplateBlocks;
 class IRuleDefs;
 class IFieldDataTypeParams;
 class IExportProfiles;
+class IDocument;
 
 // The kinds of definition nodes. 0, 1, 2 and 10 are fields holding text.
 enum TTemplateNodeType {
@@ -357,6 +358,15 @@ public:
   // A flag of the definition's export kept with it; the program gives it its meaning.
   virtual bool GetExportFlag() const = 0;
   virtual void SetExportFlag(bool flag) = 0;
+  // The document this definition is tried on in its editor: its pages are the page templates' images, matched and
+  // read with the definition and its rules checked. It lies in a batch of its own that no list shows and no export
+  // reaches, held by this process until the definition or the project is let go. Processed (IBatchItem) only once
+  // prepared for the definition as it is now: after any change of the definition a new, empty one is answered.
+  virtual Qel::CPtr<IDocument> GetTestDocument() = 0;
+  // Prepares a fresh test document. What keeps it from being made goes to errors (it then stays unprocessed), what
+  // may read badly to warnings. UI thread.
+  virtual void PrepareTestDocument(Qel::CArray<Qel::CUnicodeString>& errors,
+                                   Qel::CArray<Qel::CUnicodeString>& warnings) = 0;
 };
 
 class IDocumentTemplatesDB : public INotifySource<ICollectionNotifySink<IDocumentTemplate>> {

@@ -159,6 +159,8 @@ Qel::CPtr<Qel::IObject> CPage::GetOwner() const { return Qel::CPtr<Qel::IObject>
 
 Qel::CPtr<IDocument> CPage::GetDocument() const { return Qel::CPtr<IDocument>(m_document); }
 
+bool CPage::IsProcessed() const { return !m_deleted && m_document && m_document->IsProcessed(); }
+
 Qel::CPtr<IPersistentReference> CPage::GetReference() {
   return MakePersistentReference(PK_Page, m_context->m_identifier, m_row.id);
 }
@@ -416,6 +418,13 @@ int CBatch::GetIndex() const { return m_owner && !m_deleted ? m_owner->IndexOf(t
 Qel::CPtr<Qel::IObject> CBatch::GetOwner() const { return Qel::CPtr<Qel::IObject>(m_owner); }
 int CBatch::GetDocumentCount() const { return m_deleted ? 0 : m_documents->GetCount(); }
 
+bool CBatch::IsProcessed() const {
+  if (m_deleted || m_documents->GetCount() == 0) return false;
+  for (int i = 0; i < m_documents->GetCount(); ++i)
+    if (!m_documents->GetAt(i)->IsProcessed()) return false;
+  return true;
+}
+
 int CBatch::GetPageCount() const {
   if (m_deleted) return 0;
   int pages = 0;
@@ -484,8 +493,8 @@ Qel::CPtr<IBackgroundTask> StartAddImageFiles(IBatch& batch, const Qel::CArray<Q
 
 // ---- CProjectBatches
 
-CProjectBatches::CProjectBatches(CProjectContext* context, CWorkspace* workspace, bool test)
-    : m_context(context), m_workspace(workspace), m_test(test) {}
+CProjectBatches::CProjectBatches(CProjectContext* context, CWorkspace* workspace, bool test, bool definitionTests)
+    : m_context(context), m_workspace(workspace), m_test(test || definitionTests), m_definitionTests(definitionTests) {}
 
 Qel::CPtr<IBatch> CProjectBatches::GetAt(int index) const {
   if (index < 0 || index >= GetCount()) Qel::GenerateInternalError();
@@ -496,13 +505,13 @@ Qel::CPtr<IProject> CProjectBatches::GetProject() const { return Qel::CPtr<IProj
 
 void CProjectBatches::Load(const std::vector<CBatchRow>& rows) {
   for (const CBatchRow& row : rows)
-    if (row.test == m_test) m_batches.push_back(Qel::MakeObject<CBatch>(m_context.Get(), this, row));
+    if (IsMine(row)) m_batches.push_back(Qel::MakeObject<CBatch>(m_context.Get(), this, row));
 }
 
 Qel::CPtr<IBatch> CProjectBatches::AddNew(const Qel::CUnicodeString& name) {
   const QString checked = CheckedName(name);
-  CBatchRow row{0, checked, m_test};
-  row.id = m_context->Store().InsertBatch(checked, m_test);
+  CBatchRow row{0, checked, m_test, m_definitionTests};
+  row.id = m_context->Store().InsertBatch(checked, m_test, m_definitionTests);
   auto batch = Qel::MakeObject<CBatch>(m_context.Get(), this, row);
   m_batches.push_back(batch);
   m_notifier.FireAdded(this, Qel::CPtr<IBatch>(batch.Get()));
@@ -516,7 +525,7 @@ Qel::CPtr<IBatch> CProjectBatches::AddBatch(const Qel::CUnicodeString& prefix, i
   // The store's names, not only the ones this station knows: another station may have just made "Batch 3".
   QStringList taken;
   for (const CBatchRow& row : m_context->Store().LoadBatches())
-    if (row.test == m_test) taken << row.name;
+    if (IsMine(row)) taken << row.name;
   for (const auto& batch : m_batches) taken << batch->GetName().Q();
   QString name;
   for (int n = 1; name.isEmpty() || taken.contains(name, Qt::CaseInsensitive); ++n)
@@ -531,7 +540,7 @@ void CProjectBatches::Refresh() {
   const std::vector<CBatchRow> rows = m_context->Store().LoadBatches();
   CCollectionNotifier<IBatch>::CElements added, removed;
   for (const CBatchRow& row : rows) {
-    if (row.test != m_test || Find(row.id)) continue;
+    if (!IsMine(row) || Find(row.id)) continue;
     auto batch = Qel::MakeObject<CBatch>(m_context.Get(), this, row);
     m_batches.push_back(batch);
     added.push_back(Qel::CPtr<IBatch>(batch.Get()));
@@ -573,6 +582,19 @@ CBatch* CProjectBatches::Find(int64_t id) const {
 }
 
 void CProjectBatches::NotifyChanged(CBatch* batch) { m_notifier.FireChangedOne(this, Qel::CPtr<IBatch>(batch)); }
+
+void CProjectBatches::DeleteUnheld() {
+  Refresh();
+  const std::vector<Qel::CPtr<CBatch>> batches = m_batches;
+  for (const auto& batch : batches)
+    if (!batch->IsLocked()) DeleteBatch(batch.Get());
+}
+
+void CProjectBatches::DeleteHeldHere() {
+  const std::vector<Qel::CPtr<CBatch>> batches = m_batches;
+  for (const auto& batch : batches)
+    if (batch->IsLockedByCaller()) DeleteBatch(batch.Get());
+}
 
 void CProjectBatches::Detach() {
   for (auto& b : m_batches) b->Detach(false);
@@ -626,8 +648,10 @@ void CWorkspace::Attach(std::unique_ptr<IProjectStore> store, const QString& pat
   m_context = context;
   m_batches = Qel::MakeObject<CProjectBatches>(context.Get(), this, false);
   m_testBatches = Qel::MakeObject<CProjectBatches>(context.Get(), this, true);
+  m_definitionTestBatches = Qel::MakeObject<CProjectBatches>(context.Get(), this, true, true);
   m_batches->Load(rows);
   m_testBatches->Load(rows);
+  m_definitionTestBatches->Load(rows);
   m_properties = CreateProjectProperties(context.Get(), this);
   m_templates = CreateDocumentTemplatesDB(context.Get(), this);
   m_batchTypes = CreateBatchTypes(context.Get());
@@ -823,10 +847,20 @@ void CWorkspace::CloseProject() {
   const std::vector<IProjectTask*> tasks = m_tasks;
   for (IProjectTask* task : tasks) task->StopForClose();
   m_tasks.clear();
+  if (m_definitionTestBatches && m_context && m_context->IsOpen()) {
+    // The test documents of definitions are of no use to anyone once this process lets the project go.
+    try {
+      m_definitionTestBatches->DeleteHeldHere();
+    } catch (const Qel::CException&) {
+      // Left behind: the next preparation of a test document removes them.
+    }
+  }
   if (m_batches) m_batches->Detach();
   if (m_testBatches) m_testBatches->Detach();
+  if (m_definitionTestBatches) m_definitionTestBatches->Detach();
   m_batches.Release();
   m_testBatches.Release();
+  m_definitionTestBatches.Release();
   m_properties.Release();
   m_templates.Release();
   m_batchTypes.Release();
@@ -891,7 +925,8 @@ Qel::CPtr<IBatchTypes> CWorkspace::GetBatchTypes() {
 CBatch* CWorkspace::FindBatch(int64_t id) const {
   if (!IsOpen()) return nullptr;
   if (CBatch* b = m_batches->Find(id)) return b;
-  return m_testBatches->Find(id);
+  if (CBatch* b = m_testBatches->Find(id)) return b;
+  return m_definitionTestBatches->Find(id);
 }
 
 Qel::CPtr<Qel::IObject> CWorkspace::ResolveObject(int kind, int64_t id) {

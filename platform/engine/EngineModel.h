@@ -138,6 +138,7 @@ public:
   int GetDocumentCount() const override { return 0; }
   int GetPageCount() const override { return 1; }
   int64_t GetId() const override { return m_row.id; }
+  bool IsProcessed() const override;
   Qel::CPtr<IPersistentReference> GetReference() override;
   Qel::CPtr<IDocument> GetDocument() const override;
   Qel::CUnicodeString GetImageFormat() const override { return m_row.format; }
@@ -260,6 +261,7 @@ public:
   bool IsFormed() const override { return Int("is_formed") != 0; }
   bool IsAssembled() const override { return Int("is_assembled") != 0; }
   bool IsRecognized() const override { return Int("is_recognized") != 0; }
+  bool IsProcessed() const override { return !m_deleted && IsRecognized(); }
   bool IsVerified() const override { return Int("is_verified") != 0; }
   bool IsExported() const override { return Int("is_exported") != 0; }
   bool HasRuleErrors() const override { return Int("rule_errors") != 0; }
@@ -364,6 +366,7 @@ public:
   int GetDocumentCount() const override;
   int GetPageCount() const override;
   int64_t GetId() const override { return m_row.id; }
+  bool IsProcessed() const override;
   Qel::CPtr<IPersistentReference> GetReference() override;
   Qel::CPtr<IBatchDocuments> GetDocuments() override { return Qel::CPtr<IBatchDocuments>(m_documents.Get()); }
   Qel::CPtr<IProject> GetProject() const override;
@@ -450,7 +453,8 @@ private:
 
 class CProjectBatches : public IProjectBatches, public IStorageFile {
 public:
-  CProjectBatches(CProjectContext* context, CWorkspace* workspace, bool test);
+  // definitionTests: the batches the definitions keep their test documents in (test batches listed nowhere).
+  CProjectBatches(CProjectContext* context, CWorkspace* workspace, bool test, bool definitionTests = false);
   void Advise(ICollectionNotifySink<IBatch>* sink, int flags) override { m_notifier.Advise(sink, flags); }
   void Unadvise(ICollectionNotifySink<IBatch>* sink) override { m_notifier.Unadvise(sink); }
   int GetCount() const override { return int(m_batches.size()); }
@@ -468,11 +472,18 @@ public:
   CBatch* Find(int64_t id) const;
   void NotifyChanged(CBatch* batch);
   void Detach();
+  // Definition test batches: those nobody holds any more (left by a program that ended without letting them go),
+  // and, when the project closes, those this process holds.
+  void DeleteUnheld();
+  void DeleteHeldHere();
 
 private:
+  bool IsMine(const CBatchRow& row) const { return row.test == m_test && row.definitionTest == m_definitionTests; }
+
   Qel::CPtr<CProjectContext> m_context;
   CWorkspace* m_workspace;
   bool m_test;
+  bool m_definitionTests;
   std::vector<Qel::CPtr<CBatch>> m_batches;
   CCollectionNotifier<IBatch> m_notifier;
 };
@@ -526,6 +537,8 @@ public:
 
   Qel::CPtr<Qel::IObject> ResolveObject(int kind, int64_t id);
   CBatch* FindBatch(int64_t id) const;
+  // Where definitions keep their test documents; null while no project is open.
+  CProjectBatches* DefinitionTestBatches() const { return m_definitionTestBatches.Get(); }
   void AddTask(IProjectTask* task);
   void RemoveTask(IProjectTask* task);
   // The definition files of this project's definitions (EngineDefinitionFiles.h).
@@ -544,6 +557,7 @@ private:
   QString m_name;
   Qel::CPtr<CProjectBatches> m_batches;
   Qel::CPtr<CProjectBatches> m_testBatches;
+  Qel::CPtr<CProjectBatches> m_definitionTestBatches;
   Qel::CPtr<IProjectProperties> m_properties;
   Qel::CPtr<IDocumentTemplatesDB> m_templates;
   Qel::CPtr<IBatchTypes> m_batchTypes;

@@ -75,6 +75,9 @@ public:
   virtual bool IsDeleted() const = 0;
   // Identifier in the project, stable for the object's life.
   virtual int64_t GetId() const = 0;
+  // Read by recognition: a document that is recognised, a page whose document is, a batch whose documents all are
+  // (and that has some).
+  virtual bool IsProcessed() const = 0;
 };
 
 class IDocumentPages : public INotifySource<ICollectionNotifySink<IPage>> {

@@ -108,6 +108,8 @@ public:
 };
 // Replaces the process's processor (null: none; the batch's calls are then an internal error). UI thread only.
 void SetBatchProcessor(std::shared_ptr<IBatchProcessor> processor);
+// Whether the batch's processing calls have a processor behind them.
+bool HasBatchProcessor();
 
 // A background task of a project, other than import, that must end before its project closes.
 class IProjectTask {

@@ -271,6 +271,8 @@ void SetBatchProcessor(std::shared_ptr<IBatchProcessor> processor) {
   Processor() = std::move(processor);
 }
 
+bool HasBatchProcessor() { return Processor() != nullptr; }
+
 void AddProjectTask(IBatch* batch, IProjectTask* task) {
   auto* own = dynamic_cast<CBatch*>(batch);
   if (!own || !task || !IsUIThread()) Qel::GenerateInternalError();

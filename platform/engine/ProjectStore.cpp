@@ -343,18 +343,19 @@ void CSqlProjectStore::SetMeta(const QString& key, const QString& value) {
 std::vector<CBatchRow> CSqlProjectStore::LoadBatches() {
   std::vector<CBatchRow> rows;
   QSqlQuery q = Exec("SELECT id, name, is_test, batch_type_id, priority, flag FROM qv_batches ORDER BY position, id");
+  // is_test: 0 a work batch, 1 a test batch, 2 a definition's own test batch (a test batch to older programs).
   while (q.next())
-    rows.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toInt() != 0, q.value(3).toLongLong(),
-                    q.value(4).toInt(), q.value(5).toInt()});
+    rows.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toInt() != 0, q.value(2).toInt() == 2,
+                    q.value(3).toLongLong(), q.value(4).toInt(), q.value(5).toInt()});
   return rows;
 }
 
-int64_t CSqlProjectStore::InsertBatch(const QString& name, bool test) {
+int64_t CSqlProjectStore::InsertBatch(const QString& name, bool test, bool definitionTest) {
   CTransaction t(*this);
   QSqlQuery q = Exec("SELECT COALESCE(MAX(position), 0) + 1 FROM qv_batches");
   const qlonglong position = q.next() ? q.value(0).toLongLong() : 1;
   const int64_t id = InsertReturningKey("INSERT INTO qv_batches (name, is_test, position) VALUES (?, ?, ?)",
-                                        {name, int(test), position});
+                                        {name, definitionTest ? 2 : int(test), position});
   t.Commit();
   return id;
 }

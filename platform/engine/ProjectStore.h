@@ -30,6 +30,8 @@ struct CBatchRow {
   int64_t id = 0;
   QString name;
   bool test = false;
+  // A batch the engine keeps for trying a definition on its own pages: listed nowhere, removed when let go.
+  bool definitionTest = false;
   int64_t batchTypeId = 0;
   int priority = 0;
   int flag = 0;
@@ -244,7 +246,7 @@ public:
   virtual QString HolderElsewhere(char kind, int64_t id) { return QString(); }
 
   virtual std::vector<CBatchRow> LoadBatches() = 0;
-  virtual int64_t InsertBatch(const QString& name, bool test) = 0;
+  virtual int64_t InsertBatch(const QString& name, bool test, bool definitionTest = false) = 0;
   virtual void RenameBatch(int64_t id, const QString& name) = 0;
   virtual void DeleteBatch(int64_t id) = 0;
 
@@ -408,7 +410,7 @@ public:
   QString GetMeta(const QString& key) override;
   void SetMeta(const QString& key, const QString& value) override;
   std::vector<CBatchRow> LoadBatches() override;
-  int64_t InsertBatch(const QString& name, bool test) override;
+  int64_t InsertBatch(const QString& name, bool test, bool definitionTest = false) override;
   void RenameBatch(int64_t id, const QString& name) override;
   void DeleteBatch(int64_t id) override;
   int CountDocuments(int64_t batchId) override;

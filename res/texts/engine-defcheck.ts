@@ -23,5 +23,37 @@
         <source>Field "%1" has no region on any page template and will not be recognised.</source>
         <translation>Field "%1" has no region on any page template and will not be recognised.</translation>
     </message>
+    <message id="ERR_EN_TEST_DOCUMENT_PAGE_WITHOUT_IMAGE">
+        <source>Page %2 of section "%1" has no image, so the definition cannot be tried on its own pages.</source>
+        <extracomment>%1: the section's name; %2: the page's number in the section</extracomment>
+        <translation>Page %2 of section "%1" has no image, so the definition cannot be tried on its own pages.</translation>
+    </message>
+    <message id="ERR_EN_TEST_DOCUMENT_NO_RECOGNITION">
+        <source>The definition cannot be tried: recognition is not available in this program.</source>
+        <translation>The definition cannot be tried: recognition is not available in this program.</translation>
+    </message>
+    <message id="ERR_EN_TEST_DOCUMENT_NOT_MATCHED">
+        <source>The page images of the definition could not be matched to its page templates.</source>
+        <translation>The page images of the definition could not be matched to its page templates.</translation>
+    </message>
+    <message id="ERR_EN_TEST_DOCUMENT_PAGE_NOT_MATCHED">
+        <source>The image of page %2 of section "%1" is not recognised as that page: documents will not be matched to it.</source>
+        <extracomment>%1: the section's name; %2: the page's number in the section</extracomment>
+        <translation>The image of page %2 of section "%1" is not recognised as that page: documents will not be matched to it.</translation>
+    </message>
+    <message id="MSG_EN_TEST_DOCUMENT_PAGE_CONFUSED">
+        <source>The image of page %2 of section "%1" was taken for another page of the definition: pages this alike will be confused.</source>
+        <extracomment>%1: the section's name; %2: the page's number in the section</extracomment>
+        <translation>The image of page %2 of section "%1" was taken for another page of the definition: pages this alike will be confused.</translation>
+    </message>
+    <message id="ERR_EN_TEST_DOCUMENT_NOT_READ">
+        <source>The test document cannot be made: "%1" cannot be written.</source>
+        <extracomment>%1: the temporary file or folder</extracomment>
+        <translation>The test document cannot be made: "%1" cannot be written.</translation>
+    </message>
+    <message id="ERR_EN_TEST_DOCUMENT_NOT_READ_AT_ALL">
+        <source>The fields of the test document could not be read.</source>
+        <translation>The fields of the test document could not be read.</translation>
+    </message>
 </context>
 </TS>

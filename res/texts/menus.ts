@@ -1391,6 +1391,11 @@
         <extracomment>definition editor menu</extracomment>
         <translation>&amp;Test</translation>
     </message>
+    <message id="MNU_SH_DEF_TEST_DOCUMENT">
+        <source>Test &amp;Document</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>Test &amp;Document</translation>
+    </message>
     <message id="MNU_SH_DEF_TEST_BATCH">
         <source>Test &amp;Batch...</source>
         <extracomment>definition editor menu item</extracomment>

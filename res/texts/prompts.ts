@@ -1704,6 +1704,13 @@ Definition Properties</translation>
         <extracomment>status bar prompt</extracomment>
         <translation>Shows or hides the section switcher of the definition editor.</translation>
     </message>
+    <message id="PROMPT_40907">
+        <source>Tries the document definition on a document made of its own page images.
+Test Document</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Tries the document definition on a document made of its own page images.
+Test Document</translation>
+    </message>
     <message id="PROMPT_40919">
         <source>Tries the document definition on a test batch of the project.
 Test Batch</source>

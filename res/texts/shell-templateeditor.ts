@@ -97,5 +97,15 @@ No takes the changes back.</translation>
         <extracomment>text of a new free text on a form</extracomment>
         <translation>Text</translation>
     </message>
+    <message id="MSH_SH_PREPARING_TEST_DOCUMENT">
+        <source>Preparing the test document...</source>
+        <extracomment>status text while the definition's test document is made and read</extracomment>
+        <translation>Preparing the test document...</translation>
+    </message>
+    <message id="MSG_SH_CANT_RUN_TEST_DOCUMENT">
+        <source>The definition cannot be tried on its test document. What kept the test document from being made is listed below the definition.</source>
+        <extracomment>message when the test document of a definition could not be prepared</extracomment>
+        <translation>The definition cannot be tried on its test document. What kept the test document from being made is listed below the definition.</translation>
+    </message>
 </context>
 </TS>

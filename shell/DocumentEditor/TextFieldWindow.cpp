@@ -118,8 +118,9 @@ void CTextFieldWindow::RefreshLayout() {
 }
 
 bool CTextFieldWindow::SelectMarkedCharacter(bool forward, bool fromEnd) {
+  // A caret alone has no selection bounds: the search then starts at the caret.
   int start = 0, end = 0;
-  m_editor->GetSelectionBounds(start, end);
+  if (m_editor->HasSelection()) m_editor->GetSelectionBounds(start, end);
   const int length = m_text->GetLength();
   int found = -1;
   if (forward) {

@@ -123,6 +123,11 @@ public:
   void ShowObjects(const Qel::CArray<Qel::CPtr<Qel::IObject>>& objects);
   // Whether the definition may be saved without asking; the definition check answers it.
   bool CheckDocumentTemplate();
+  // Lists what another step found (preparing the test document) in the check-error pane.
+  void ShowCheckResults(const Qel::CArray<Qel::CUnicodeString>& errors,
+                        const Qel::CArray<Qel::CUnicodeString>& warnings) {
+    m_check.ShowCheckResults(errors, warnings);
+  }
 
   // ---- what the check needs of the frame
   FormsController::IDocumentTemplate* GetCheckedTemplate() override { return GetDocumentTemplate(); }

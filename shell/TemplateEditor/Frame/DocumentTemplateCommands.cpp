@@ -191,8 +191,12 @@ void CDocumentTemplateFrame::ForgetClosedTestBatch() {
 }
 
 void CDocumentTemplateFrame::CloseTestMode() {
-  if (!m_testBatch) Qel::GenerateInternalError();
-  CloseTestBatch();
+  if (m_testBatch) {
+    CloseTestBatch();
+    return;
+  }
+  if (!m_testDocument) Qel::GenerateInternalError();
+  DestroyTestDocument(true);
 }
 
 void CDocumentTemplateFrame::DestroyTestBatch() {

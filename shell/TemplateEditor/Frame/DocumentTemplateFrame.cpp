@@ -4,6 +4,7 @@
 #include "Dialogs/SelectSectionDialogs.h"
 #include "EngineDefinitionEdits.h"
 #include "Explorer/BatchExplorerFrame.h"
+#include "Explorer/DocumentFrame.h"
 #include "Frame/MainFrameServices.h"
 #include "QelError.h"
 #include "QelMessage.h"
@@ -110,6 +111,8 @@ WEX_MESSAGE_MAP(
      Wex::MapUpdateUI(CDocumentTemplateFrame::ID_CLOSE_TEST_BATCH, &CDocumentTemplateFrame::OnUpdateCloseTestBatch),
      Wex::MapCommand(CDocumentTemplateFrame::ID_HELP, &CDocumentTemplateFrame::OnHelp),
      Wex::MapUpdateUI(CDocumentTemplateFrame::ID_HELP, &CDocumentTemplateFrame::OnUpdateShellCommand),
+     Wex::MapCommand(CDocumentTemplateFrame::ID_TEST_DOCUMENT, &CDocumentTemplateFrame::TestDocument),
+     Wex::MapUpdateUI(CDocumentTemplateFrame::ID_TEST_DOCUMENT, &CDocumentTemplateFrame::OnUpdateTestDocument),
      Wex::MapCommand(CDocumentTemplateFrame::ID_LEAVE_TEST, &CDocumentTemplateFrame::CloseTestMode),
      Wex::MapUpdateUI(CDocumentTemplateFrame::ID_LEAVE_TEST, &CDocumentTemplateFrame::OnUpdateLeaveTest),
      Wex::MapCommandRange(CDocumentTemplateFrame::ID_RULES_SCRIPT_MODULE, CDocumentTemplateFrame::ID_EXPORT_SCRIPT_MODULE,
@@ -118,6 +121,18 @@ WEX_MESSAGE_MAP(
      Wex::MapUpdateUI(CDocumentTemplateFrame::ID_EXPORT_SCRIPT_MODULE, &CDocumentTemplateFrame::OnUpdateNoTest),
      Wex::MapCommand(CDocumentTemplateFrame::ID_EXPORT_SETTINGS, &CDocumentTemplateFrame::EditExportSettings),
      Wex::MapUpdateUI(CDocumentTemplateFrame::ID_EXPORT_SETTINGS, &CDocumentTemplateFrame::OnUpdateNoTest),
+     Wex::MapCommandRange(CDocumentTemplateFrame::ID_NEXT_ERROR_OR_FIELD,
+                          CDocumentTemplateFrame::ID_PREVIOUS_ERROR_OR_FIELD, &CDocumentTemplateFrame::NavigateTestDocument),
+     Wex::MapCommandRange(CDocumentTemplateFrame::ID_NEXT_FIELD, CDocumentTemplateFrame::ID_PREVIOUS_FIELD,
+                          &CDocumentTemplateFrame::NavigateTestDocument),
+     Wex::MapCommandRange(CDocumentTemplateFrame::ID_NEXT_ERROR, CDocumentTemplateFrame::ID_PREVIOUS_ERROR,
+                          &CDocumentTemplateFrame::NavigateTestDocument),
+     Wex::MapUpdateUI(CDocumentTemplateFrame::ID_NEXT_ERROR_OR_FIELD, &CDocumentTemplateFrame::OnUpdateNavigateTest),
+     Wex::MapUpdateUI(CDocumentTemplateFrame::ID_PREVIOUS_ERROR_OR_FIELD, &CDocumentTemplateFrame::OnUpdateNavigateTest),
+     Wex::MapUpdateUI(CDocumentTemplateFrame::ID_NEXT_FIELD, &CDocumentTemplateFrame::OnUpdateNavigateTest),
+     Wex::MapUpdateUI(CDocumentTemplateFrame::ID_PREVIOUS_FIELD, &CDocumentTemplateFrame::OnUpdateNavigateTest),
+     Wex::MapUpdateUI(CDocumentTemplateFrame::ID_NEXT_ERROR, &CDocumentTemplateFrame::OnUpdateNavigateTest),
+     Wex::MapUpdateUI(CDocumentTemplateFrame::ID_PREVIOUS_ERROR, &CDocumentTemplateFrame::OnUpdateNavigateTest),
      Wex::MapUpdateUI(40411, &CDocumentTemplateFrame::OnUpdateEmptyPane),
      Wex::MapUpdateUI(40414, &CDocumentTemplateFrame::OnUpdateEmptyPane),
      Wex::MapUpdateUI(40412, &CDocumentTemplateFrame::OnUpdateEmptyPane),
@@ -136,6 +151,13 @@ CDocumentTemplateFrame::~CDocumentTemplateFrame() {
   SetDeleteOnDestroy(false);
   if (m_idleHandle >= 0) Wex::RemoveIdleHandler(std::exchange(m_idleHandle, -1));
   if (IsWindow()) DestroyWindow();
+  if (CDocumentFrame* test = std::exchange(m_testDocument, nullptr)) {
+    // Its window deletes it; one never made a window is deleted here.
+    if (test->IsWindow())
+      test->DestroyWindow();
+    else
+      delete test;
+  }
   delete m_emptyWorkArea;
   delete std::exchange(m_testBatch, nullptr);
   delete m_explorerFrame;
@@ -192,6 +214,7 @@ bool CDocumentTemplateFrame::SwitchDocumentTemplate(IDocumentTemplate* definitio
   if (definition && !dynamic_cast<IUndoable*>(definition)) Qel::GenerateInternalError();
   if (m_definition) {
     if (!skipQuestion && !QuerySaveChanges()) return false;
+    if (m_testDocument) CloseTestMode();
     if (m_testBatch) DestroyTestBatch();
     Unbind();
   }
@@ -309,7 +332,11 @@ void CDocumentTemplateFrame::UpdateWorkArea() {
     return;
   }
   DestroyEmptyWorkArea();
-  // While testing, the explorer stays as it is, hidden behind the test batch.
+  // While testing, the explorer stays as it is, hidden behind the test document or batch.
+  if (m_testDocument) {
+    ShowWorkArea(m_testDocument);
+    return;
+  }
   if (m_testBatch) {
     ShowWorkArea(m_testBatch);
     return;
@@ -414,6 +441,10 @@ bool CDocumentTemplateFrame::CanClose() { return QuerySaveChanges(); }
 
 Wex::LRESULT CDocumentTemplateFrame::OnClose(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool&) {
   // Closing the window while testing only ends the test.
+  if (m_testDocument) {
+    CloseTestMode();
+    return 0;
+  }
   if (m_testBatch) {
     CloseTestBatch();
     return 0;
@@ -449,6 +480,7 @@ Wex::LRESULT CDocumentTemplateFrame::OnDestroy(Wex::UINT, Wex::WPARAM, Wex::LPAR
   }
   // The work-area windows go first, so that each keeps what it keeps (the explorer frame its layout).
   SetWorkAreaWindow(nullptr);
+  DestroyTestDocument(false);
   if (CBatchExplorerFrame* test = std::exchange(m_testBatch, nullptr)) {
     test->DestroyWindow();
     delete test;
@@ -474,8 +506,8 @@ void CDocumentTemplateFrame::OnIdleUpdate() {
 }
 
 void CDocumentTemplateFrame::SelectObjects(const Qel::CArray<Qel::CPtr<Qel::IObject>>& objects) {
-  // The hidden definition explorer shows nothing of a test batch's objects.
-  if (m_testBatch) return;
+  // The hidden definition explorer shows nothing of a test's objects.
+  if (m_testBatch || m_testDocument) return;
   if (m_explorerFrame) m_explorerFrame->ShowObjects(objects);
 }
 

@@ -21,6 +21,7 @@
 #include <memory>
 
 class CBatchExplorerFrame;
+class CDocumentFrame;
 class CCreateSectionLinkFrame;
 class CDocTemplateExplorerFrame;
 class CEmptyClientView;
@@ -56,6 +57,13 @@ public:
     ID_RULES_SCRIPT_MODULE = 40901,
     ID_EXPORT_SCRIPT_MODULE = 40902,
     ID_EXPORT_SETTINGS = 40736,
+    ID_TEST_DOCUMENT = 40907,
+    ID_NEXT_ERROR_OR_FIELD = 40865,
+    ID_PREVIOUS_ERROR_OR_FIELD = 40866,
+    ID_NEXT_FIELD = 40078,
+    ID_PREVIOUS_FIELD = 40079,
+    ID_NEXT_ERROR = 40035,
+    ID_PREVIOUS_ERROR = 40036,
   };
   static constexpr const char* kSettingsSection = "Shell\\DocumentTemplateFrame";
 
@@ -96,13 +104,14 @@ public:
   // ---- testing the definition on a test batch (DocumentTemplateCommands.cpp)
   // The test batch's explorer while the editor tests, else null.
   CBatchExplorerFrame* GetTestBatchFrame() const { return m_testBatch; }
-  // The definition's own test document is not offered; the tool bars ask for it all the same.
-  Wex::CWindow* GetTestDocumentFrame() const { return nullptr; }
-  bool IsTesting() const { return m_testBatch != nullptr; }
+  // The document frame over the definition's test document while it is shown, else null.
+  CDocumentFrame* GetTestDocumentFrame() const { return m_testDocument; }
+  bool IsTesting() const { return m_testBatch != nullptr || m_testDocument != nullptr; }
   // The user picks a test batch; it takes the work area in place of the definition's explorer.
   void TestBatch();
   // Closes the test batch when its window agrees; the explorer comes back.
   void CloseTestBatch();
+  // Ends the test shown: the test batch when its window agrees, the test document at once.
   void CloseTestMode();
   // Lets the test batch go without asking (the editor switches definitions).
   void DestroyTestBatch();
@@ -112,6 +121,13 @@ public:
   FormsController::ISectionTemplate* GetShownSection() const;
   void ShowSection(FormsController::ISectionTemplate* section);
   Qel::CUnicodeString GetHelpTopic() const { return "Templates/Templates_main"; }
+
+  // ---- the definition's test document (DocumentTemplateTestDocument.cpp)
+  // Prepares the test document when it is not yet (what the preparation found goes to the check-error pane) and
+  // shows it in place of the definition's explorer.
+  void TestDocument();
+  // The next or previous error or field, field, or error of the test document (the command ids above).
+  void NavigateTestDocument(Wex::UINT id);
 
   // ---- script modules (DocumentTemplateScriptModules.cpp)
   // The script editor over the module of the command (ID_RULES_SCRIPT_MODULE or ID_EXPORT_SCRIPT_MODULE); what it
@@ -168,6 +184,8 @@ protected:
   void OnUpdateTestBatch(Wex::CCmdUI* ui);
   void OnUpdateCloseTestBatch(Wex::CCmdUI* ui);
   void OnUpdateLeaveTest(Wex::CCmdUI* ui);
+  void OnUpdateTestDocument(Wex::CCmdUI* ui);
+  void OnUpdateNavigateTest(Wex::CCmdUI* ui);
   void OnUpdateEmptyPane(Wex::CCmdUI* ui);
 
 private:
@@ -182,6 +200,9 @@ private:
   void InstallAccelerators(bool testBatch);
   // The test batch's window is gone: the frame goes and editing comes back.
   void ForgetClosedTestBatch();
+  // The test document frame goes (its window deletes it); editing comes back unless the editor is going.
+  void DestroyTestDocument(bool backToEditing);
+  void InstallTestDocumentAccelerators();
 
   Qel::CPtr<FormsController::IDocumentTemplate> m_definition;
   IOwner* m_owner;
@@ -195,6 +216,7 @@ private:
   CDocTemplateExplorerFrame* m_explorerFrame = nullptr;
   CEmptyClientView* m_emptyWorkArea = nullptr;
   CBatchExplorerFrame* m_testBatch = nullptr;
+  CDocumentFrame* m_testDocument = nullptr;
   Wex::CMenuBar m_menuBar;
   CDocumentTemplateToolsRebar m_toolsRebar;
   CDocumentTemplateStatusBar m_statusBar;

@@ -1,0 +1,311 @@
+// Trying a definition on its own test document through the real editor window on a real project file: the
+// document prepared from the page template images takes the work area, the editing commands and keys give way to
+// the navigation ones, the navigation moves through the fields and the errors of the document, and leaving the
+// test (the command, closing the window, another definition) brings the definition's explorer back. A definition
+// that cannot make its test document says so and stays in editing.
+
+#include "AppTestSupport.h"
+#include "BatchProcessing.h"
+#include "DocumentEditor/ErrorView.h"
+#include "DocumentEditor/FieldControl.h"
+#include "DocumentEditor/FormView.h"
+#include "EngineDefinitions.h"
+#include "EngineObjects.h"
+#include "EngineResults.h"
+#include "EngineRules.h"
+#include "Explorer/DocumentFrame.h"
+#include "Frame/ShellSettings.h"
+#include "ImageServices.h"
+#include "QelMessage.h"
+#include "RecognitionTestForms.h"
+#include "RecognitionTestProject.h"
+#include "TemplateEditor/DocTemplateExplorerFrame.h"
+#include "TemplateEditor/Frame/DocumentTemplateFrame.h"
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QShortcut>
+#include <gtest/gtest.h>
+
+namespace QV_FILE_NS {
+
+using namespace FormsController;
+
+namespace {
+
+// A project file with the delivery note as a definition (two of its fields required, so that its test document
+// has rule errors) and a definition whose section has no page template.
+struct CTestDocProject {
+  CTestDocProject() {
+    RegisterEngineClasses();
+    Image::RegisterImageClasses();
+    project = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    project->CreateProject(folder, "Trials", 0);
+    note = project->GetDocumentDefinitions()->AddNew("Note");
+    QvTest::AddFormPage(QvTest::FirstSection(note.Get()), folder, "Note", QvTest::DeliveryNote(), &fields);
+    for (const char* name : {"Note1", "Note2"}) {
+      CRuleSettings required;
+      required.fields = {name};
+      SetRuleSettings(note->GetRuleDefs()->Add(QString(name) + " needed", RuleTypeRequired).Get(), required);
+    }
+    note->GetUndoStack()->Clear();
+    blank = project->GetDocumentDefinitions()->AddNew("Blank");
+    QvTest::FirstSection(blank.Get());
+    blank->GetUndoStack()->Clear();
+  }
+  ~CTestDocProject() {
+    CDocumentTemplateEditors::Instance().CloseDocumentTemplateEditor(true);
+    QCoreApplication::processEvents();
+    note = blank = nullptr;
+    project->CloseProject();
+  }
+  QString folder = QvTest::NewTempDir();
+  Qel::CPtr<IProject> project;
+  Qel::CPtr<IDocumentTemplate> note, blank;
+  std::vector<int64_t> fields;
+};
+
+class DocumentTemplateTestDocument : public ::testing::Test {
+protected:
+  void SetUp() override {
+    AppTest::UseFreshSettings();
+    Recognition::InstallBatchProcessor();
+    if (!CShellSettings::Instance()) {
+      m_shellSettings = std::make_unique<CShellSettings>();
+      m_shellSettings->m_batchColumns->Load();
+    }
+  }
+  void TearDown() override {
+    CDocumentTemplateEditors::Instance().CloseDocumentTemplateEditor(true);
+    QCoreApplication::processEvents();
+    m_shellSettings.reset();
+    SetBatchProcessor(nullptr);
+    Qel::SetUserSettingsFile({});
+  }
+  static CDocumentTemplateFrame* Open(IDocumentTemplate* definition) {
+    CDocumentTemplateEditors::Instance().OpenDocumentTemplateEditor(definition);
+    CDocumentTemplateFrame* editor = CDocumentTemplateEditors::Instance().GetEditor();
+    if (editor) editor->OnIdleUpdate();
+    return editor;
+  }
+  static void Command(CDocumentTemplateFrame* editor, Wex::UINT id) {
+    editor->SendMessage(Wex::WM_COMMAND, id, 0);
+    editor->OnIdleUpdate();
+  }
+  std::unique_ptr<CShellSettings> m_shellSettings;
+  Qel::CScriptedMessageHandler boxes;
+  Qel::CMessageHandlerSwitcher use{&boxes};
+};
+
+bool TestDocEnabled(CDocumentTemplateFrame* editor, Wex::UINT id) {
+  Wex::CCmdUI ui(id);
+  ui.DoUpdate(editor, true);
+  return ui.IsEnabled();
+}
+
+int TestDocShortcuts(CDocumentTemplateFrame* editor, const QKeySequence& key) {
+  int count = 0;
+  for (QShortcut* shortcut : editor->GetSafeHwnd()->findChildren<QShortcut*>(Qt::FindDirectChildrenOnly))
+    if (shortcut->key() == key) ++count;
+  return count;
+}
+
+// The definition field of the form's active control, 0 without one.
+int64_t TestDocActiveField(CDocumentFrame* frame) {
+  CFormView* form = frame ? frame->GetFormView() : nullptr;
+  auto* field = form ? dynamic_cast<CFieldControl*>(form->GetActiveControl()) : nullptr;
+  if (!field || !field->GetNode() || !field->GetNode()->GetTemplateNode()) return 0;
+  return field->GetNode()->GetTemplateNode()->GetId();
+}
+
+}  // namespace
+
+TEST_F(DocumentTemplateTestDocument, TakesTheWorkAreaWithTheNavigationKeysUntilTheTestEnds) {
+  CTestDocProject p;
+  CDocumentTemplateFrame* editor = Open(p.note.Get());
+  ASSERT_TRUE(editor);
+  CDocTemplateExplorerFrame* explorer = editor->GetExplorerFrame();
+  ASSERT_TRUE(explorer);
+  CDocumentTemplateToolsRebar& rebar = editor->GetToolsRebar();
+
+  struct CRow {
+    Wex::UINT id;
+    bool editing;
+    bool testing;
+  };
+  const CRow rows[] = {
+      {CDocumentTemplateFrame::ID_TEST_DOCUMENT, true, false},
+      {CDocumentTemplateFrame::ID_TEST_BATCH, true, false},
+      {CDocumentTemplateFrame::ID_LEAVE_TEST, false, true},
+      {CDocumentTemplateFrame::ID_CLOSE_TEST_BATCH, false, false},
+      {CDocumentTemplateFrame::ID_PROPERTIES, true, false},
+      {CDocumentTemplateFrame::ID_NEW_SECTION, true, false},
+      {CDocumentTemplateFrame::ID_IMPORT_SECTION, true, false},
+      {CDocumentTemplateFrame::ID_RULES_SCRIPT_MODULE, true, false},
+      {CDocumentTemplateFrame::ID_NEXT_ERROR_OR_FIELD, false, true},
+      {CDocumentTemplateFrame::ID_PREVIOUS_FIELD, false, true},
+      {CDocumentTemplateFrame::ID_NEXT_ERROR, false, true},
+      {CDocumentTemplateFrame::ID_TOGGLE_STATUS_BAR, true, true},
+  };
+  for (const CRow& row : rows) EXPECT_EQ(TestDocEnabled(editor, row.id), row.editing) << "editing, command " << row.id;
+
+  Command(editor, CDocumentTemplateFrame::ID_TEST_DOCUMENT);
+  CDocumentFrame* frame = editor->GetTestDocumentFrame();
+  ASSERT_TRUE(frame);
+  const Qel::CPtr<IDocument> document = p.note->GetTestDocument();
+  EXPECT_TRUE(document->IsProcessed());
+  EXPECT_EQ(frame->GetDocument(), document.Get());
+  EXPECT_EQ(document->GetPageCount(), 1);
+  EXPECT_TRUE(document->HasRuleErrors()) << "the required fields are empty on the blank form";
+  EXPECT_EQ(editor->GetWorkAreaWindow(), frame);
+  EXPECT_EQ(editor->GetExplorerFrame(), explorer) << "the explorer stays, hidden";
+  EXPECT_FALSE(explorer->IsWindowVisible());
+  EXPECT_TRUE(frame->IsWindowVisible());
+  EXPECT_TRUE(rebar.IsBandShown(CDocumentTemplateToolsRebar::BAND_LEAVE_TEST));
+  for (const CRow& row : rows) EXPECT_EQ(TestDocEnabled(editor, row.id), row.testing) << "testing, command " << row.id;
+  EXPECT_EQ(TestDocShortcuts(editor, QKeySequence("Ctrl+S")), 0) << "the navigation keys replace the editing ones";
+  EXPECT_EQ(TestDocShortcuts(editor, QKeySequence("F4")), 1);
+  EXPECT_EQ(TestDocShortcuts(editor, QKeySequence("F8")), 1);
+  EXPECT_EQ(TestDocShortcuts(editor, QKeySequence("Ctrl+PgDown")), 0) << "no keys of the test batch";
+  // Neither the user's batches nor the test batches show the test document's batch.
+  EXPECT_EQ(p.project->GetBatches()->GetCount(), 0);
+  EXPECT_EQ(p.project->GetTestBatches()->GetCount(), 0);
+
+  // Leave Test: the explorer and the editing keys come back.
+  Command(editor, CDocumentTemplateFrame::ID_LEAVE_TEST);
+  EXPECT_FALSE(editor->GetTestDocumentFrame());
+  EXPECT_EQ(editor->GetWorkAreaWindow(), explorer);
+  EXPECT_TRUE(explorer->IsWindowVisible());
+  EXPECT_FALSE(rebar.IsBandShown(CDocumentTemplateToolsRebar::BAND_LEAVE_TEST));
+  EXPECT_EQ(TestDocShortcuts(editor, QKeySequence("Ctrl+S")), 1);
+  EXPECT_EQ(TestDocShortcuts(editor, QKeySequence("F4")), 0);
+  for (const CRow& row : rows) EXPECT_EQ(TestDocEnabled(editor, row.id), row.editing) << "again, command " << row.id;
+
+  // The document prepared already is shown at once; closing the window then only ends the test.
+  Command(editor, CDocumentTemplateFrame::ID_TEST_DOCUMENT);
+  ASSERT_TRUE(editor->GetTestDocumentFrame());
+  EXPECT_EQ(editor->GetTestDocumentFrame()->GetDocument(), document.Get());
+  editor->SendCloseMessage();
+  QCoreApplication::processEvents();
+  editor->OnIdleUpdate();
+  ASSERT_EQ(CDocumentTemplateEditors::Instance().GetEditor(), editor);
+  EXPECT_TRUE(editor->IsWindow());
+  EXPECT_FALSE(editor->GetTestDocumentFrame());
+  EXPECT_EQ(editor->GetWorkAreaWindow(), explorer);
+
+  // Another definition ends the test too; the test document stays with its definition until it changes.
+  Command(editor, CDocumentTemplateFrame::ID_TEST_DOCUMENT);
+  ASSERT_TRUE(editor->GetTestDocumentFrame());
+  CDocumentTemplateEditors::Instance().OpenDocumentTemplateEditor(p.blank.Get());
+  EXPECT_EQ(editor->GetDocumentTemplate(), p.blank.Get());
+  EXPECT_FALSE(editor->GetTestDocumentFrame());
+  ASSERT_TRUE(editor->GetExplorerFrame());
+  EXPECT_EQ(editor->GetWorkAreaWindow(), editor->GetExplorerFrame());
+  p.note->GetRuleDefs()->GetAt(0)->SetName("Note1 is needed");
+  EXPECT_FALSE(p.note->GetTestDocument()->IsProcessed()) << "a changed definition gets a fresh document";
+  EXPECT_TRUE(document->IsDeleted());
+  for (const auto& box : boxes.Records()) ADD_FAILURE() << "unexpected message: " << box.text.Q().toStdString();
+}
+
+TEST_F(DocumentTemplateTestDocument, NavigationMovesThroughTheUncertainFieldsAndTheErrorsOfTheDocument) {
+  CTestDocProject p;
+  ASSERT_GE(p.fields.size(), 4u);
+  Qel::CArray<Qel::CUnicodeString> errors, warnings;
+  p.note->PrepareTestDocument(errors, warnings);
+  ASSERT_TRUE(errors.empty());
+  // Two fields of one character read with little confidence: the places the navigation stops at.
+  const Qel::CPtr<IDocument> document = p.note->GetTestDocument();
+  Qel::CArray<int> unsure;
+  unsure.Add(20);
+  const int64_t third = p.fields[2], fourth = p.fields[3];
+  document->SetFieldValue(third, "1", FVT_Text, true, unsure);
+  document->SetFieldValue(fourth, "3", FVT_Text, true, unsure);
+  document->CheckRules();
+  ASSERT_TRUE(document->IsProcessed());
+
+  CDocumentTemplateFrame* editor = Open(p.note.Get());
+  ASSERT_TRUE(editor);
+  Command(editor, CDocumentTemplateFrame::ID_TEST_DOCUMENT);
+  CDocumentFrame* frame = editor->GetTestDocumentFrame();
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->GetDocument(), document.Get()) << "prepared already: shown at once";
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(frame->GetFormView());
+  CErrorView* list = frame->GetErrorView();
+  ASSERT_TRUE(list);
+
+  // Fields: forward to the first and the second uncertain field, back to the first.
+  Command(editor, CDocumentTemplateFrame::ID_NEXT_FIELD);
+  EXPECT_EQ(TestDocActiveField(frame), third);
+  Command(editor, CDocumentTemplateFrame::ID_NEXT_FIELD);
+  EXPECT_EQ(TestDocActiveField(frame), fourth);
+  Command(editor, CDocumentTemplateFrame::ID_PREVIOUS_FIELD);
+  EXPECT_EQ(TestDocActiveField(frame), third);
+
+  // Errors: through the list's rule errors, and back.
+  Command(editor, CDocumentTemplateFrame::ID_NEXT_ERROR);
+  const int firstError = list->GetCurrentItem();
+  ASSERT_GE(firstError, 0);
+  EXPECT_EQ(list->GetItem(firstError).kind, CErrorItem::RuleError);
+  Command(editor, CDocumentTemplateFrame::ID_NEXT_ERROR);
+  const int secondError = list->GetCurrentItem();
+  EXPECT_GT(secondError, firstError);
+  Command(editor, CDocumentTemplateFrame::ID_PREVIOUS_ERROR);
+  EXPECT_EQ(list->GetCurrentItem(), firstError);
+
+  // Error or field: with an entry of the list chosen, the list moves on; with none, the fields do.
+  Command(editor, CDocumentTemplateFrame::ID_NEXT_ERROR_OR_FIELD);
+  EXPECT_EQ(list->GetCurrentItem(), secondError);
+  // The list's entries took the form to the required fields, ahead of the uncertain ones.
+  list->SelectItem(-1, false);
+  Command(editor, CDocumentTemplateFrame::ID_NEXT_ERROR_OR_FIELD);
+  EXPECT_EQ(list->GetCurrentItem(), -1) << "a field was there to move to";
+  EXPECT_EQ(TestDocActiveField(frame), third);
+  Command(editor, CDocumentTemplateFrame::ID_NEXT_ERROR_OR_FIELD);
+  EXPECT_EQ(TestDocActiveField(frame), fourth);
+  // No field further on: the list takes over.
+  Command(editor, CDocumentTemplateFrame::ID_NEXT_ERROR_OR_FIELD);
+  EXPECT_EQ(list->GetCurrentItem(), firstError);
+  for (const auto& box : boxes.Records()) ADD_FAILURE() << "unexpected message: " << box.text.Q().toStdString();
+}
+
+TEST_F(DocumentTemplateTestDocument, WarningsOfThePreparationAreListedAndTheDocumentIsShownAllTheSame) {
+  CTestDocProject p;
+  // A field without a region on the page: read nowhere, which the check warns of.
+  const Qel::CPtr<ITemplateNode> loose =
+      QvTest::FirstSection(p.note.Get())->GetChildNodes()->CreateNode(TNT_Text, "Loose");
+  CDocumentTemplateFrame* editor = Open(p.note.Get());
+  ASSERT_TRUE(editor);
+  CDocTemplateExplorerFrame* explorer = editor->GetExplorerFrame();
+  ASSERT_TRUE(explorer);
+  Command(editor, CDocumentTemplateFrame::ID_TEST_DOCUMENT);
+  ASSERT_TRUE(editor->GetTestDocumentFrame());
+  EXPECT_TRUE(p.note->GetTestDocument()->IsProcessed());
+  EXPECT_TRUE(explorer->GetDefinitionCheck().GetErrors().empty());
+  EXPECT_NE(explorer->GetDefinitionCheck().GetWarnings().Find(Qel::CMessage("MSG_EN_FIELD_WITHOUT_BLOCK", loose->GetName())),
+            -1);
+  EXPECT_TRUE(boxes.Records().empty());
+}
+
+TEST_F(DocumentTemplateTestDocument, ADefinitionWithoutPageImagesIsReportedAndStaysInEditing) {
+  CTestDocProject p;
+  CDocumentTemplateFrame* editor = Open(p.blank.Get());
+  ASSERT_TRUE(editor);
+  CDocTemplateExplorerFrame* explorer = editor->GetExplorerFrame();
+  ASSERT_TRUE(explorer);
+  Command(editor, CDocumentTemplateFrame::ID_TEST_DOCUMENT);
+  EXPECT_FALSE(editor->GetTestDocumentFrame());
+  EXPECT_EQ(editor->GetWorkAreaWindow(), explorer);
+  EXPECT_TRUE(explorer->IsWindowVisible());
+  EXPECT_EQ(TestDocShortcuts(editor, QKeySequence("Ctrl+S")), 1);
+  ASSERT_EQ(boxes.Records().size(), 1u);
+  EXPECT_EQ(boxes.Records()[0].text, Qel::GetMessageText("MSG_SH_CANT_RUN_TEST_DOCUMENT"));
+  // What kept the document from being made is listed in the check-error pane.
+  const Qel::CArray<Qel::CUnicodeString>& listed = explorer->GetDefinitionCheck().GetErrors();
+  EXPECT_NE(listed.Find(Qel::CMessage("ERR_EN_SECTION_WITHOUT_PAGES", QvTest::FirstSection(p.blank.Get())->GetName())),
+            -1);
+  EXPECT_NE(explorer->GetCheckErrorView(), nullptr);
+  EXPECT_FALSE(p.blank->GetTestDocument()->IsProcessed());
+}
+
+}  // namespace QV_FILE_NS
