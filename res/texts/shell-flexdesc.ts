@@ -47,14 +47,14 @@
         <translation>Loading flexible layout descriptions...</translation>
     </message>
     <message id="MSG_SH_FLEXIBLE_DESCRIPTION_FILES_FILTER">
-        <source>Flexible layout descriptions (*.mld)</source>
+        <source>Flexible layout descriptions</source>
         <extracomment>file dialog filter</extracomment>
-        <translation>Flexible layout descriptions (*.mld)</translation>
+        <translation>Flexible layout descriptions</translation>
     </message>
     <message id="MSG_SH_FLEXIBLE_DESCRIPTION_TEXT_FILES_FILTER">
-        <source>Flexible layout descriptions as text (*.txt)</source>
+        <source>Flexible layout descriptions as text</source>
         <extracomment>file dialog filter</extracomment>
-        <translation>Flexible layout descriptions as text (*.txt)</translation>
+        <translation>Flexible layout descriptions as text</translation>
     </message>
     <message id="MSG_SH_WIZ_USE_FLEXIBLE_DESCRIPTION">
         <source>Use a &amp;flexible layout description:</source>

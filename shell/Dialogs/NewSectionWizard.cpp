@@ -236,7 +236,8 @@ int CSectionTemplateWizard::nextId() const {
 }
 
 void CSectionTemplateWizard::BrowseDescription() {
-  const Qel::CUnicodeString path = BrowseFlexibleDescriptionFile(this, Wex::OFN_HIDEREADONLY | Wex::OFN_FILEMUSTEXIST);
+  const Qel::CUnicodeString path = BrowseFlexibleDescriptionFile(this, Wex::OFN_HIDEREADONLY | Wex::OFN_FILEMUSTEXIST,
+                                                                Qel::CUnicodeString(m_descriptionPath->text()));
   if (!path.IsEmpty()) m_descriptionPath->setText(path.Q());
 }
 

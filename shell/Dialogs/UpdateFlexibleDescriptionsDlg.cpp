@@ -124,12 +124,14 @@ void LoadSectionDescriptionFile(ISectionTemplate* section, const Qel::CUnicodeSt
     section->LoadFlexibleDescription(path);
 }
 
-Qel::CUnicodeString BrowseFlexibleDescriptionFile(HWND parent, DWORD flags) {
+Qel::CUnicodeString BrowseFlexibleDescriptionFile(HWND parent, DWORD flags, const Qel::CUnicodeString& current) {
   QString filter = Qel::CMessage("MSG_SH_FLEXIBLE_DESCRIPTION_FILES_FILTER").Q() + "|*.mld|";
   if (GetShellSettings().m_documentTemplateFrame.AllowImportMorlaneFromTextFormat)
     filter += Qel::CMessage("MSG_SH_FLEXIBLE_DESCRIPTION_TEXT_FILES_FILTER").Q() + "|*.txt|";
   filter += "|";
   CFileDialog dialog(true, {}, {}, flags, Qel::CUnicodeString(filter), parent);
+  // It opens where the file chosen last lies.
+  if (!current.IsEmpty()) dialog.SetInitialFolder(Qel::CUnicodeString(QFileInfo(current.Q()).absolutePath()));
   if (dialog.DoModal() != Qel::IDOK) return {};
   return dialog.GetPathName();
 }
@@ -245,14 +247,16 @@ bool CUpdatableSectionList::ChooseFile(int row, const Qel::CUnicodeString& path)
 void CUpdatableSectionList::BrowseForFile(int row) {
   // Our file dialogs are always resizable and of the explorer kind.
   const DWORD flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
-  const Qel::CUnicodeString path = BrowseFlexibleDescriptionFile(GetSafeHwnd(), flags);
+  const Qel::CUnicodeString path =
+      BrowseFlexibleDescriptionFile(GetSafeHwnd(), flags, GetItemText(row, COL_PATH));
   // A cancelled file dialog answers nothing: nothing changes.
   if (!path.IsEmpty()) ChooseFile(row, path);
 }
 
 Qel::CRect CUpdatableSectionList::GetCheckRect(int row) const {
   Qel::CRect cell;
-  if (!GetSubItemRect(row, COL_UPDATE, LVIR_BOUNDS, &cell)) return {};
+  // The label of the first column is that column alone (its bounds would be the whole row).
+  if (!GetSubItemRect(row, COL_UPDATE, LVIR_LABEL, &cell)) return {};
   const int side = GetSystemMetrics(SM_CXSMICON) - GetSystemMetrics(SM_CXEDGE);
   const int left = (cell.left + cell.right - side) / 2, top = (cell.top + cell.bottom - side) / 2;
   return Qel::CRect(left, top, left + side, top + side);

@@ -34,8 +34,10 @@ void SetLoadedDescriptionVersion(FormsController::ISectionTemplate* section, Qel
 // Loads a description into the section (nothing applied yet): a path ending in ".txt" (exactly) is read as a text,
 // any other is given to the section as a description file.
 void LoadSectionDescriptionFile(FormsController::ISectionTemplate* section, const Qel::CUnicodeString& path);
-// The file dialog for description files; text files are offered when the shell setting allows them.
-Qel::CUnicodeString BrowseFlexibleDescriptionFile(Wex::HWND parent, Wex::DWORD flags);
+// The file dialog for description files, opened in the folder of the current file; text files are offered when the
+// shell setting allows them. Empty when cancelled.
+Qel::CUnicodeString BrowseFlexibleDescriptionFile(Wex::HWND parent, Wex::DWORD flags,
+                                                  const Qel::CUnicodeString& current = {});
 
 class CUpdatableSectionList : public Wex::CListCtrl {
   WEX_DECLARE_MESSAGE_MAP()
