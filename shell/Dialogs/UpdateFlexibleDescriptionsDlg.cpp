@@ -344,8 +344,8 @@ LRESULT CUpdatableSectionList::OnKeyDown(UINT, WPARAM wParam, LPARAM, bool& hand
       RedrawItems(row, row);
     }
   }
-  // Space would also flip the check by the list's own rule, which knows no invalid paths: it stops here.
-  handled = wParam == VK_SPACE;
+  // Every key goes on to the list's own handling (which flips no check: the list has no check-box style).
+  handled = false;
   return 0;
 }
 

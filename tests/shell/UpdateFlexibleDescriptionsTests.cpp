@@ -267,6 +267,34 @@ TEST_F(UpdateFlexibleDescriptions, ABadSecondFileLeavesTheDefinitionAsItWas) {
     EXPECT_EQ(list.GetItemText(1, CUpdatableSectionList::COL_LOADED).Q(), loadedBack);
     EXPECT_EQ(list.GetItemText(0, CUpdatableSectionList::COL_LOADED).Q().toStdString(), FlexDlgTimeText(p.base).toStdString());
   }
+  // Space flips the check of the one selected row with a readable file, never of two rows or of a grey one; a click
+  // on the check box does the same.
+  const auto space = [&] { list.SendMessage(Wex::WM_KEYDOWN, Wex::VK_SPACE, 0); };
+  const auto click = [&](int row) {
+    const Qel::CPoint at = list.GetCheckRect(row).CenterPoint();
+    list.SendMessage(Wex::WM_LBUTTONDOWN, Wex::MK_LBUTTON, Wex::LPARAM((at.y << 16) | (at.x & 0xFFFF)));
+    list.SendMessage(Wex::WM_LBUTTONUP, 0, Wex::LPARAM((at.y << 16) | (at.x & 0xFFFF)));
+  };
+  SetRememberedDescriptionPath(FlexDlgSection(p.definition.Get(), 1).Get(), Qel::CUnicodeString(p.back));
+  list.UpdateRow(1);
+  list.SetCheck(0, false);
+  list.SetCheck(1, false);
+  SelectSingleListItem(&list, 0);
+  space();
+  EXPECT_TRUE(list.GetCheck(0));
+  SelectSingleListItem(&list, 2);
+  space();
+  click(2);
+  EXPECT_FALSE(list.GetCheck(2)) << "a row without a file cannot be checked";
+  list.SetItemState(0, Wex::LVIS_SELECTED, Wex::LVIS_SELECTED);
+  space();
+  EXPECT_TRUE(list.GetCheck(0));
+  click(1);
+  EXPECT_TRUE(list.GetCheck(1));
+  click(0);
+  click(0);
+  EXPECT_TRUE(list.GetCheck(0));
+
   // With a sound second file both go in.
   SetRememberedDescriptionPath(FlexDlgSection(p.definition.Get(), 1).Get(), Qel::CUnicodeString(p.back));
   list.UpdateRow(1);
