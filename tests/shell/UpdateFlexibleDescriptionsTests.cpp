@@ -9,6 +9,7 @@
 #include "EngineFlexibleDescription.h"
 #include "EngineObjects.h"
 #include "Frame/ShellSettings.h"
+#include "ImageServices.h"
 #include "ModalAnswer.h"
 #include "QelMessage.h"
 #include "QelSetup.h"
@@ -81,6 +82,8 @@ QString FlexDlgTimeText(const QDateTime& time) { return time.toString("dd.MM.yyy
 struct CFlexDlgProject {
   CFlexDlgProject() {
     RegisterEngineClasses();
+    // The editor's page layout pane draws the page images through the image components, as the program has them.
+    Image::RegisterImageClasses();
     folder = QvTest::NewTempDir();
     project = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
     project->CreateProject(folder, "Flex", 0);
