@@ -16,6 +16,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QRegularExpression>
 #include <QSizeGrip>
 #include <QStyle>
@@ -154,6 +155,8 @@ void CUpdatableSectionList::Initialize(CDialog* dialog, UINT id) {
                                        WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_OWNERDRAWFIXED |
                                            LVS_SHOWSELALWAYS);
   SetExtendedStyle(GetExtendedStyle() | LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+  // A column dragged narrower keeps room for its check box or browse button.
+  GetHeaderCtrl()->setMinimumSectionSize(kMinColumnWidth);
   static const char* const headers[COLUMN_COUNT] = {nullptr, "MSG_SH_SECTION_NAME_COLUMN",
                                                     "MSG_SH_DESCRIPTION_FILE_PATH_COLUMN",
                                                     "MSG_SH_LOADED_VERSION_COLUMN", "MSG_SH_NEW_VERSION_COLUMN"};
@@ -395,7 +398,9 @@ bool CUpdateFlexibleDescriptionsDlg::OnInitDialog() {
   const Qel::CRect rect = Qel::CCacheSetup<Qel::CRect>(kUpdateDescriptionsSection, "FlexibleDescriptionsDialogRect",
                                                        Qel::CRect())
                               .Get();
-  if (!rect.IsRectEmpty()) SetWindowPos(nullptr, rect.left, rect.top, rect.Width(), rect.Height(), SWP_NOZORDER);
+  // The rectangle is kept without the window frame, whose size the window system tells only once the window is
+  // shown: stored and restored the same way, the window neither grows nor wanders from one time to the next.
+  if (!rect.IsRectEmpty()) dialog->setGeometry(rect.Q());
   return CDialog::OnInitDialog();
 }
 
@@ -416,7 +421,7 @@ LRESULT CUpdateFlexibleDescriptionsDlg::OnGetMinMaxInfo(UINT, WPARAM, LPARAM lPa
 
 LRESULT CUpdateFlexibleDescriptionsDlg::OnDestroy(UINT, WPARAM, LPARAM, bool& handled) {
   Qel::CCacheSetup<Qel::CRect>(kUpdateDescriptionsSection, "FlexibleDescriptionsDialogRect", Qel::CRect())
-      .Set(GetWindowRect());
+      .Set(Qel::CRect(GetSafeHwnd()->geometry()));
   m_controlsMover.reset();
   handled = false;
   return 0;

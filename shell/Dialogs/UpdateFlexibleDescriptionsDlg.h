@@ -44,6 +44,7 @@ class CUpdatableSectionList : public Wex::CListCtrl {
 public:
   enum TColumn { COL_UPDATE = 0, COL_NAME = 1, COL_PATH = 2, COL_LOADED = 3, COL_NEW = 4, COLUMN_COUNT = 5 };
   static constexpr int kBrowseButtonWidth = 30;
+  static constexpr int kMinColumnWidth = 34;
   static constexpr Wex::COLORREF kNewerColor = 0x000096;    // RGB(150, 0, 0)
   static constexpr Wex::COLORREF kInvalidColor = 0x646464;  // RGB(100, 100, 100)
 

@@ -306,7 +306,18 @@ TEST_F(UpdateFlexibleDescriptions, ABadSecondFileLeavesTheDefinitionAsItWas) {
   EXPECT_TRUE(dialog.UpdateCheckedSections());
   EXPECT_EQ(FlexDlgDump(p.definition.Get()),
             (QStringList{"Front*: Note(5,5) Amount(30,30) Ref", "Back*: Signed(20,20)", "Third:"}));
+  // The widths and the place are kept for the next time.
+  list.SetColumnWidth(CUpdatableSectionList::COL_NAME, 123);
+  list.SetColumnWidth(CUpdatableSectionList::COL_UPDATE, 5);
+  EXPECT_EQ(list.GetColumnWidth(CUpdatableSectionList::COL_UPDATE), CUpdatableSectionList::kMinColumnWidth);
+  dialog.GetSafeHwnd()->setGeometry(40, 50, 900, 420);
+  const QRect place = dialog.GetSafeHwnd()->geometry();
   dialog.DestroyWindow();
+  CUpdateFlexibleDescriptionsDlg again(nullptr, {FlexDlgSection(p.definition.Get(), 0)});
+  ASSERT_TRUE(again.Create(nullptr));
+  EXPECT_EQ(again.GetList().GetColumnWidth(CUpdatableSectionList::COL_NAME), 123);
+  EXPECT_EQ(again.GetSafeHwnd()->geometry(), place);
+  again.DestroyWindow();
 }
 
 }  // namespace QV_FILE_NS
