@@ -13,6 +13,7 @@
 #include "EngineDefinitionEdits.h"
 #include "EngineDefinitionInstances.h"
 #include "EngineDetection.h"
+#include "EngineFlexibleDescription.h"
 #include "EngineFieldFlags.h"
 #include "EngineDefinitionTables.h"
 #include "EngineResults.h"
@@ -404,9 +405,19 @@ public:
   void SetFlagB(bool value) override { SetFlag(SF_FlagB, value); }
   bool IsReadOnly() const { return (m_row.flags & SF_ReadOnly) != 0; }
   void SetReadOnly(bool readOnly) { SetFlag(SF_ReadOnly, readOnly); }
+  bool HasFlexibleDescription() const override { return (m_row.flags & SF_FlexibleDescription) != 0; }
+  void LoadFlexibleDescription(const Qel::CUnicodeString& path) override;
+  void LoadFlexibleDescriptionText(const Qel::CUnicodeString& text) override;
+  void ApplyFlexibleDescription() override;
+  // The description loaded and not applied yet.
+  const std::optional<CFlexibleDescription>& LoadedDescription() const { return m_loadedDescription; }
+  void DropLoadedDescription() { m_loadedDescription.reset(); }
+  CDefinition& Owner() const { return Live(); }
 
 private:
   void SetFlag(int flag, bool value);
+  void TakeDescription(const QString& text, const QString& source);
+  std::optional<CFlexibleDescription> m_loadedDescription;
 };
 
 class CPageTemplate : public CDefinitionPart<IPageTemplate, CPageTemplateRow>,
@@ -781,6 +792,10 @@ public:
     std::function<int64_t(int64_t image, CDefinitionChange& change)> imageHere;
   };
   int64_t CopySection(const CSectionSource& source, int64_t sectionId);
+  // Adds to the change what applying the description to the section makes and places; names that earlier parts of
+  // the change made are in taken (lower case) and get this section's.
+  void AddFlexibleDescription(CDefinitionChange& change, int64_t sectionId, const CFlexibleDescription& description,
+                              std::set<QString>& taken);
   bool SharesStoreWith(const CDefinition& other) const { return m_context.Get() == other.m_context.Get(); }
   // Writes, applies, records and reports a change (which then holds the stored keys of its new rows). Does
   // nothing for an empty change.
@@ -3720,6 +3735,129 @@ void SetTemplateNodeExcluded(ITemplateNode* node, bool excluded) {
     section->SetExcluded(excluded);
   else
     Qel::GenerateInternalError();
+}
+
+}  // namespace FormsController
+
+// ---- flexible layout descriptions
+
+namespace FormsController {
+
+void CSectionNode::TakeDescription(const QString& text, const QString& source) {
+  CDefinition& definition = Live();
+  CFlexibleDescription description = ParseFlexibleDescription(text, source);
+  // A place on a page the section does not have is refused now, while nothing is held yet.
+  const size_t pages = definition.Members({TCollection::Pages, m_row.id}).size();
+  for (const CFlexibleDescriptionElement& element : description.elements)
+    if (element.page > 0 && size_t(element.page) > pages)
+      throw Qel::CError("ERR_EN_FLEXIBLE_DESCRIPTION_NO_PAGE",
+                        {Qel::CUnicodeString(source), Qel::CUnicodeString::FromInt(element.line),
+                         Qel::CUnicodeString::FromInt(element.page), Qel::CUnicodeString(m_row.name)});
+  m_loadedDescription = std::move(description);
+}
+
+void CSectionNode::LoadFlexibleDescription(const Qel::CUnicodeString& path) {
+  Live();
+  TakeDescription(ReadFlexibleDescriptionFile(path.Q()), path.Q());
+}
+
+void CSectionNode::LoadFlexibleDescriptionText(const Qel::CUnicodeString& text) {
+  TakeDescription(text.Q(), m_row.name);
+}
+
+void CSectionNode::ApplyFlexibleDescription() { ApplyFlexibleDescriptions({Qel::CPtr<ISectionTemplate>(this)}); }
+
+void CDefinition::AddFlexibleDescription(CDefinitionChange& change, int64_t sectionId,
+                                         const CFlexibleDescription& description, std::set<QString>& taken) {
+  const CNodeRow& section = m_nodes.at(sectionId);
+  const std::vector<int64_t> pages = Members({TCollection::Pages, sectionId});
+  const auto sectionOf = [this](int64_t id) {
+    for (auto row = m_nodes.find(id); row != m_nodes.end() && row->second.parentId; row = m_nodes.find(row->second.parentId))
+      id = row->second.parentId;
+    return id;
+  };
+  const auto refuseName = [&](const CFlexibleDescriptionElement& element) {
+    throw Qel::CError("ERR_EN_FLEXIBLE_DESCRIPTION_NAME_TAKEN",
+                      {Qel::CUnicodeString(element.name), Qel::CUnicodeString(section.name),
+                       Qel::CUnicodeString::FromInt(element.line)});
+  };
+  int position = int(Members({TCollection::Nodes, sectionId}).size());
+  std::map<int64_t, int> blocksOnPage;
+  for (const CFlexibleDescriptionElement& element : description.elements) {
+    if (element.page > 0 && size_t(element.page) > pages.size())
+      throw Qel::CError("ERR_EN_FLEXIBLE_DESCRIPTION_NO_PAGE",
+                        {Qel::CUnicodeString(section.name), Qel::CUnicodeString::FromInt(element.line),
+                         Qel::CUnicodeString::FromInt(element.page), Qel::CUnicodeString(section.name)});
+    const QString key = element.name.toLower();
+    if (!taken.insert(key).second) refuseName(element);
+    // A field of that name is taken over when it is of the kind and lies in the section; any other is the user's.
+    const CNodeRow* existing = nullptr;
+    for (const auto& [id, row] : m_nodes)
+      if (row.name.toLower() == key) existing = &row;
+    int64_t nodeId = 0;
+    if (existing) {
+      if (existing->nodeType != element.nodeType || sectionOf(existing->id) != sectionId) refuseName(element);
+      nodeId = existing->id;
+    } else {
+      CNodeRow node;
+      node.id = NewKey();
+      node.definitionId = GetId();
+      node.parentId = sectionId;
+      node.nodeType = element.nodeType;
+      node.name = element.name;
+      node.position = position++;
+      change.Insert(node);
+      nodeId = node.id;
+    }
+    if (!element.page) continue;
+    const int64_t page = pages[size_t(element.page - 1)];
+    const CBlockRow* block = nullptr;
+    if (existing)
+      for (const auto& [id, row] : m_blocks)
+        if (row.nodeId == nodeId && row.pageTemplateId == page) block = &row;
+    if (block) {
+      CBlockRow placed = *block;
+      placed.region = {element.rect};
+      change.Update(*block, placed);
+      continue;
+    }
+    auto counted = blocksOnPage.find(page);
+    if (counted == blocksOnPage.end())
+      counted = blocksOnPage.emplace(page, int(Members({TCollection::Blocks, page}).size())).first;
+    CBlockRow row;
+    row.id = NewKey();
+    row.definitionId = GetId();
+    row.pageTemplateId = page;
+    row.nodeId = nodeId;
+    row.blockType = BlockTypeOfNodeType(element.nodeType);
+    row.position = counted->second++;
+    row.region = {element.rect};
+    change.Insert(row);
+  }
+  CNodeRow marked = section;
+  marked.flags |= SF_FlexibleDescription;
+  change.Update(section, marked);
+}
+
+void ApplyFlexibleDescriptions(const Qel::CArray<Qel::CPtr<ISectionTemplate>>& sections) {
+  if (sections.empty()) return;
+  std::vector<CSectionNode*> nodes;
+  for (const auto& section : sections) {
+    auto* node = dynamic_cast<CSectionNode*>(section.Get());
+    if (!node || std::find(nodes.begin(), nodes.end(), node) != nodes.end()) Qel::GenerateInternalError();
+    nodes.push_back(node);
+  }
+  CDefinition& definition = nodes.front()->Owner();
+  CDefinitionChange change;
+  std::set<QString> taken;
+  for (CSectionNode* node : nodes) {
+    if (&node->Owner() != &definition) Qel::GenerateInternalError();
+    if (!node->LoadedDescription()) throw Qel::CError("ERR_EN_FLEXIBLE_DESCRIPTION_NOT_LOADED", {node->GetName()});
+    if (node->IsReadOnly()) throw Qel::CError("ERR_EN_FLEXIBLE_DESCRIPTION_READ_ONLY", {node->GetName()});
+    definition.AddFlexibleDescription(change, node->GetId(), *node->LoadedDescription(), taken);
+  }
+  definition.Change(change);
+  for (CSectionNode* node : nodes) node->DropLoadedDescription();
 }
 
 }  // namespace FormsController

@@ -159,6 +159,13 @@ public:
   virtual void SetFlagA(bool value) = 0;
   virtual bool GetFlagB() const = 0;
   virtual void SetFlagB(bool value) = 0;
+  // The section's flexible layout description (EngineFlexibleDescription.h): whether one was applied; loading one
+  // from a file or from a text, which the section holds until it is applied and which changes nothing; applying the
+  // loaded one as one change (ApplyFlexibleDescriptions applies several at once).
+  virtual bool HasFlexibleDescription() const = 0;
+  virtual void LoadFlexibleDescription(const Qel::CUnicodeString& path) = 0;
+  virtual void LoadFlexibleDescriptionText(const Qel::CUnicodeString& text) = 0;
+  virtual void ApplyFlexibleDescription() = 0;
 };
 
 // Which picture of a page template is asked for.

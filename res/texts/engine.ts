@@ -722,5 +722,108 @@
         <extracomment>%1: lowest resolution, %2: highest resolution</extracomment>
         <translation>The resolution must be a whole number from %1 to %2 dpi.</translation>
     </message>
+    <message id="ERR_EN_FLEXIBLE_DESCRIPTION_NOT_A_FILE">
+        <source>%1 is not a file a flexible layout description can be read from.</source>
+        <extracomment>%1: path</extracomment>
+        <translation>%1 is not a file a flexible layout description can be read from.</translation>
+    </message>
+    <message id="ERR_EN_FLEXIBLE_DESCRIPTION_UNREADABLE">
+        <source>The flexible layout description %1 cannot be read: %2</source>
+        <extracomment>%1: path, %2: reason</extracomment>
+        <translation>The flexible layout description %1 cannot be read: %2</translation>
+    </message>
+    <message id="ERR_EN_FLEXIBLE_DESCRIPTION_TOO_BIG">
+        <source>The flexible layout description %1 is larger than %2 bytes.</source>
+        <extracomment>%1: path, %2: the most bytes read</extracomment>
+        <translation>The flexible layout description %1 is larger than %2 bytes.</translation>
+    </message>
+    <message id="ERR_EN_FLEXIBLE_DESCRIPTION_NOT_TEXT">
+        <source>%1 is not a flexible layout description: it is no text in UTF-8 or UTF-16 (with its byte order mark).</source>
+        <extracomment>%1: path</extracomment>
+        <translation>%1 is not a flexible layout description: it is no text in UTF-8 or UTF-16 (with its byte order mark).</translation>
+    </message>
+    <message id="ERR_EN_FLEXIBLE_DESCRIPTION_SYNTAX">
+        <source>Flexible layout description %1, line %2: %3</source>
+        <extracomment>%1: file or section, %2: line number, %3: what is wrong</extracomment>
+        <translation>Flexible layout description %1, line %2: %3</translation>
+    </message>
+    <message id="ERR_EN_FLEXIBLE_DESCRIPTION_NO_PAGE">
+        <source>Flexible layout description %1, line %2: section %4 has no page %3.</source>
+        <extracomment>%1: file or section, %2: line number, %3: page number, %4: section</extracomment>
+        <translation>Flexible layout description %1, line %2: section %4 has no page %3.</translation>
+    </message>
+    <message id="ERR_EN_FLEXIBLE_DESCRIPTION_NAME_TAKEN">
+        <source>The flexible layout description of section %2 names a field %1 (line %3), but that name belongs to another field of the definition.</source>
+        <extracomment>%1: field name, %2: section, %3: line number</extracomment>
+        <translation>The flexible layout description of section %2 names a field %1 (line %3), but that name belongs to another field of the definition.</translation>
+    </message>
+    <message id="ERR_EN_FLEXIBLE_DESCRIPTION_NOT_LOADED">
+        <source>No flexible layout description is loaded for section %1.</source>
+        <extracomment>%1: section</extracomment>
+        <translation>No flexible layout description is loaded for section %1.</translation>
+    </message>
+    <message id="ERR_EN_FLEXIBLE_DESCRIPTION_READ_ONLY">
+        <source>Section %1 is read-only: its flexible layout description cannot be applied.</source>
+        <extracomment>%1: section</extracomment>
+        <translation>Section %1 is read-only: its flexible layout description cannot be applied.</translation>
+    </message>
+    <message id="MSG_EN_FLEXIBLE_DESCRIPTION_TOO_LONG">
+        <source>the text is too long</source>
+        <translation>the text is too long</translation>
+    </message>
+    <message id="MSG_EN_FLEXIBLE_DESCRIPTION_LINE_TOO_LONG">
+        <source>the line is longer than %1 characters</source>
+        <extracomment>%1: the longest line</extracomment>
+        <translation>the line is longer than %1 characters</translation>
+    </message>
+    <message id="MSG_EN_FLEXIBLE_DESCRIPTION_CONTROL_CHARACTER">
+        <source>the line holds a control character</source>
+        <translation>the line holds a control character</translation>
+    </message>
+    <message id="MSG_EN_FLEXIBLE_DESCRIPTION_QUOTES">
+        <source>a quoted name is not closed or not followed by a blank</source>
+        <translation>a quoted name is not closed or not followed by a blank</translation>
+    </message>
+    <message id="MSG_EN_FLEXIBLE_DESCRIPTION_HEADER">
+        <source>the description must begin with the line "flexible-layout 1"</source>
+        <translation>the description must begin with the line "flexible-layout 1"</translation>
+    </message>
+    <message id="MSG_EN_FLEXIBLE_DESCRIPTION_NUMBER">
+        <source>"number" needs one whole number from 0</source>
+        <translation>"number" needs one whole number from 0</translation>
+    </message>
+    <message id="MSG_EN_FLEXIBLE_DESCRIPTION_FIELD">
+        <source>"field" needs a kind and a name</source>
+        <translation>"field" needs a kind and a name</translation>
+    </message>
+    <message id="MSG_EN_FLEXIBLE_DESCRIPTION_KIND">
+        <source>%1 is not a field kind (text, number, date, barcode, picture, checkmark)</source>
+        <extracomment>%1: the word</extracomment>
+        <translation>%1 is not a field kind (text, number, date, barcode, picture, checkmark)</translation>
+    </message>
+    <message id="MSG_EN_FLEXIBLE_DESCRIPTION_NAME">
+        <source>%1 is not a possible field name</source>
+        <extracomment>%1: the name</extracomment>
+        <translation>%1 is not a possible field name</translation>
+    </message>
+    <message id="MSG_EN_FLEXIBLE_DESCRIPTION_TWICE">
+        <source>the field %1 is named twice</source>
+        <extracomment>%1: the name</extracomment>
+        <translation>the field %1 is named twice</translation>
+    </message>
+    <message id="MSG_EN_FLEXIBLE_DESCRIPTION_PLACE">
+        <source>the place must read "page N at LEFT TOP WIDTH HEIGHT" with a page from 1 and a size from 1</source>
+        <translation>the place must read "page N at LEFT TOP WIDTH HEIGHT" with a page from 1 and a size from 1</translation>
+    </message>
+    <message id="MSG_EN_FLEXIBLE_DESCRIPTION_TOO_MANY">
+        <source>more than %1 fields</source>
+        <extracomment>%1: the most fields</extracomment>
+        <translation>more than %1 fields</translation>
+    </message>
+    <message id="MSG_EN_FLEXIBLE_DESCRIPTION_KEYWORD">
+        <source>%1 is not a word of the format (field, name, number, comment)</source>
+        <extracomment>%1: the word</extracomment>
+        <translation>%1 is not a word of the format (field, name, number, comment)</translation>
+    </message>
 </context>
 </TS>

@@ -1261,6 +1261,11 @@
         <extracomment>definition editor menu item</extracomment>
         <translation>&amp;Import Section...</translation>
     </message>
+    <message id="MNU_SH_DEF_UPDATE_FLEXIBLE_DESCRIPTIONS">
+        <source>&amp;Update Flexible Descriptions...</source>
+        <extracomment>definition editor menu item</extracomment>
+        <translation>&amp;Update Flexible Descriptions...</translation>
+    </message>
     <message id="MNU_SH_DEF_CHECK">
         <source>C&amp;heck Definition</source>
         <extracomment>definition editor menu item</extracomment>

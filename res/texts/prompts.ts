@@ -1573,6 +1573,13 @@ Check Definition</source>
         <translation>Checks the document definition and lists its errors and warnings.
 Check Definition</translation>
     </message>
+    <message id="PROMPT_41137">
+        <source>Reloads the flexible layout descriptions of the sections whose description files changed.
+Update Flexible Descriptions</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Reloads the flexible layout descriptions of the sections whose description files changed.
+Update Flexible Descriptions</translation>
+    </message>
     <message id="PROMPT_41131">
         <source>Copies a section of another document definition, of this project or of a project or definition file, into this one.
 Import Section</source>

@@ -1,5 +1,6 @@
 #include "Dialogs/NewSectionWizard.h"
 
+#include "Dialogs/UpdateFlexibleDescriptionsDlg.h"
 #include "EngineDetection.h"
 #include "EngineSync.h"
 #include "Explorer/ProjectExplorerFrame.h"
@@ -93,14 +94,31 @@ CSectionTemplateWizard::CSectionTemplateWizard(QWidget* parent, IDocumentTemplat
   auto* filesRow = new QHBoxLayout;
   filesRow->addWidget(m_fileList, 1);
   filesRow->addWidget(m_browse);
+  m_useDescription = new QCheckBox(Qel::CMessage("MSG_SH_WIZ_USE_FLEXIBLE_DESCRIPTION").Q(), layout);
+  m_useDescription->setObjectName("1808");
+  m_descriptionPath = new QLineEdit(layout);
+  m_descriptionPath->setObjectName("1793");
+  m_browseDescription = new QPushButton(QStringLiteral("..."), layout);
+  m_browseDescription->setObjectName("1794");
+  auto* descriptionRow = new QHBoxLayout;
+  descriptionRow->addWidget(m_descriptionPath, 1);
+  descriptionRow->addWidget(m_browseDescription);
   auto* layoutLayout = new QVBoxLayout(layout);
   layoutLayout->addWidget(m_scan);
   layoutLayout->addWidget(m_files);
   layoutLayout->addLayout(filesRow);
+  layoutLayout->addSpacing(12);
+  layoutLayout->addWidget(m_useDescription);
+  layoutLayout->addLayout(descriptionRow);
   layoutLayout->addStretch(1);
   setPage(PAGE_LAYOUT, layout);
   connect(m_files, &QRadioButton::toggled, this, &CSectionTemplateWizard::UpdateLayoutPage);
   connect(m_browse, &QPushButton::clicked, this, &CSectionTemplateWizard::BrowseImages);
+  connect(m_useDescription, &QCheckBox::toggled, this, [this, layout](bool on) {
+    layout->setFinalPage(on);
+    UpdateLayoutPage();
+  });
+  connect(m_browseDescription, &QPushButton::clicked, this, &CSectionTemplateWizard::BrowseDescription);
 
   // Kinds of fields looked for on the images.
   auto* detect = NewSectionWizardPage("MSG_SH_WIZ_TEMPLATE_AUTODETECT_FIELDS_PAGE_TITLE", this);
@@ -208,6 +226,34 @@ void CSectionTemplateWizard::UpdateLayoutPage() {
   }
   m_fileList->setEnabled(m_files->isChecked());
   m_browse->setEnabled(m_files->isChecked());
+  m_descriptionPath->setEnabled(m_useDescription->isChecked());
+  m_browseDescription->setEnabled(m_useDescription->isChecked());
+}
+
+int CSectionTemplateWizard::nextId() const {
+  if (currentId() == PAGE_LAYOUT && m_useDescription->isChecked()) return -1;
+  return QWizard::nextId();
+}
+
+void CSectionTemplateWizard::BrowseDescription() {
+  const Qel::CUnicodeString path = BrowseFlexibleDescriptionFile(this, Wex::OFN_HIDEREADONLY | Wex::OFN_FILEMUSTEXIST,
+                                                                Qel::CUnicodeString(m_descriptionPath->text()));
+  if (!path.IsEmpty()) m_descriptionPath->setText(path.Q());
+}
+
+void CSectionTemplateWizard::ApplyDescription() {
+  const Qel::CUnicodeString path(m_descriptionPath->text());
+  try {
+    Wex::CWaitCursor wait(Qel::CMessage("MSG_SH_LOAD_FLEXIBLE_DESCRIPTION"));
+    WriteSectionOf(m_definition.Get(), [&] {
+      LoadSectionDescriptionFile(m_newSection.Get(), path);
+      m_newSection->ApplyFlexibleDescription();
+      return 0;
+    });
+    RememberLoadedDescriptionVersion(m_newSection.Get(), path);
+  } catch (const Qel::CException& e) {
+    Qel::MessageBoxW(e.GetMessageText(), Qel::MB_OK | Qel::MB_ICONEXCLAMATION, {}, this);
+  }
 }
 
 void CSectionTemplateWizard::BrowseImages() {
@@ -271,6 +317,14 @@ bool CSectionTemplateWizard::validateCurrentPage() {
   }
   case PAGE_LAYOUT:
     if (m_files->isChecked() && m_imageFiles.isEmpty()) return refuse("MSG_SH_EMPTY_IMAGE_PATH", m_browse);
+    if (m_useDescription->isChecked() && m_descriptionPath->text().isEmpty())
+      return refuse("MSG_SH_EMPTY_FLEXIBLE_DESCRIPTION_PATH", m_descriptionPath);
+    if (m_useDescription->isChecked() && !IsDescriptionFileAccessible(Qel::CUnicodeString(m_descriptionPath->text()))) {
+      Qel::MessageBoxW(Qel::CMessage("MSG_SH_FLEXIBLE_DESCRIPTION_PATH_IS_INVALID", Qel::CUnicodeString(m_descriptionPath->text())),
+                       Qel::MB_OK | Qel::MB_ICONEXCLAMATION, {}, this);
+      m_descriptionPath->setFocus();
+      return false;
+    }
     // Scanning happens on leaving the page; without an image the page stays.
     if (m_scan->isChecked() && !ScanImages()) return false;
     break;
@@ -294,6 +348,10 @@ Qel::CPtr<ISectionTemplate> CSectionTemplateWizard::CreateSection() {
   }
   // The pages keep their own copies of the images.
   if (scanned) DropScannedImages();
+  if (m_useDescription->isChecked()) {
+    ApplyDescription();
+    return m_newSection;
+  }
   // Looking for anchors and fields is help, not part of the section: a failure is reported and the section stays.
   try {
     Wex::CWaitCursor wait;

@@ -1,6 +1,6 @@
 #pragma once
 // Adds a section to a document definition: its name, the images of its pages (scanned now or taken from image
-// files), and the kinds of fields to look for on them. Scanned images live in a folder of the wizard's own that
+// files), and either a flexible layout description that places its fields or the kinds of fields to look for. Scanned images live in a folder of the wizard's own that
 // goes with the creation, whatever it gave; a creation that fails leaves the definition without the section.
 
 #include "EngineDefinitions.h"
@@ -40,6 +40,8 @@ public:
   QRadioButton* ScanButton() const { return m_scan; }
   QRadioButton* FilesButton() const { return m_files; }
   QCheckBox* FieldKindBox(int kind) const;
+  QCheckBox* DescriptionBox() const { return m_useDescription; }
+  QLineEdit* DescriptionEdit() const { return m_descriptionPath; }
   const QStringList& GetImageFiles() const { return m_imageFiles; }
   // The image files chosen (sorted); only regular files are taken.
   void SetImageFiles(const QStringList& files);
@@ -56,10 +58,16 @@ public:
   QString GetScanFolder() const;
 
   bool validateCurrentPage() override;
+  // With a flexible layout description the layout page is the last: the description places the fields.
+  int nextId() const override;
   void accept() override;
 
 private:
   void BrowseImages();
+  void BrowseDescription();
+  // Loads and applies the description to the new section and remembers its file; a failure is reported and the
+  // section stays.
+  void ApplyDescription();
   void UpdateLayoutPage();
   void DropScannedImages();
 
@@ -72,6 +80,9 @@ private:
   QPushButton* m_browse = nullptr;
   QCheckBox* m_textKind = nullptr;
   QCheckBox* m_checkmarkKind = nullptr;
+  QCheckBox* m_useDescription = nullptr;
+  QLineEdit* m_descriptionPath = nullptr;
+  QPushButton* m_browseDescription = nullptr;
   QStringList m_imageFiles;
   QStringList m_scanSources;
   std::vector<int> m_scanSourceTypes;

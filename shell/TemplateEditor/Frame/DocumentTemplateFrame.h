@@ -43,6 +43,7 @@ public:
     ID_SAVE = 40457,
     ID_NEW_SECTION = 40117,
     ID_IMPORT_SECTION = 41131,
+    ID_UPDATE_FLEXIBLE_DESCRIPTIONS = 41137,
     ID_UNDO = 0xE12B,
     ID_REDO = 0xE12C,
     ID_TOGGLE_STATUS_BAR = 40020,
@@ -168,6 +169,9 @@ protected:
   void OnUpdateNewSection(Wex::CCmdUI* ui);
   void OnImportSection();
   void OnUpdateImportSection(Wex::CCmdUI* ui);
+  // In DocumentTemplateFlexibleDescriptions.cpp.
+  void OnUpdateFlexibleDescriptions();
+  void OnUpdateUpdateFlexibleDescriptions(Wex::CCmdUI* ui);
   void OnUndo();
   void OnUpdateUndo(Wex::CCmdUI* ui);
   void OnRedo();
