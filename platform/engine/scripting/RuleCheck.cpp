@@ -21,6 +21,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <sched.h>
 #include <thread>
 
 namespace FormsController {
@@ -477,7 +478,11 @@ public:
   void Post(int count, const std::function<void()>& job) {
     std::lock_guard guard(m_mutex);
     while (int(m_threads.size()) < count) {
-      m_threads.emplace_back([this] { Work(); });
+      const int index = int(m_threads.size());
+      m_threads.emplace_back([this, index] {
+        KeepToOneCore(index);
+        Work();
+      });
       m_threads.back().detach();
     }
     for (int i = 0; i < count; ++i) m_jobs.push_back(job);
@@ -485,6 +490,24 @@ public:
   }
 
 private:
+  // Woken together, the threads were often put two to a core and left there for much of a check while other cores
+  // stayed idle. Each keeps to a core of its own among those the process may use, the first left to the thread
+  // that asks for the check.
+  static void KeepToOneCore(int index) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) < 2) return;
+    const int wanted = (index + 1) % CPU_COUNT(&allowed);
+    for (int core = 0, seen = 0; core < CPU_SETSIZE; ++core) {
+      if (!CPU_ISSET(core, &allowed)) continue;
+      if (seen++ != wanted) continue;
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(core, &one);
+      sched_setaffinity(0, sizeof one, &one);
+      return;
+    }
+  }
   void Work() {
     for (;;) {
       std::function<void()> job;
