@@ -486,6 +486,50 @@ TEST_F(DocumentTemplateCommands, TheTreeOpensAFieldsRulePageAndUndoWaitsUntilThe
   for (const auto& box : boxes.Records()) ADD_FAILURE() << "unexpected message: " << box.text.Q().toStdString();
 }
 
+// The sheet beside the explorer follows the tree's selection on the program's idle pass, before the user edits it:
+// a page still showing the field selected before would take the next edit for that field.
+TEST_F(DocumentTemplateCommands, ThePropertiesSheetFollowsTheTreesSelectionOnTheProgramsIdlePass) {
+  RegisterSettingsPages();
+  CEdCmdProject p({1}, 0);
+  IDocumentTemplate* definition = p.definitions[0].Get();
+  const Qel::CPtr<ITemplateNodes> fields = definition->GetTemplateNodes()->GetAt(0)->GetChildNodes();
+  const Qel::CPtr<ITemplateNode> amount = fields->CreateNode(TNT_Text, "Amount");
+  const Qel::CPtr<ITemplateNode> total = fields->CreateNode(TNT_Text, "Total");
+  CDocumentTemplateFrame* editor = Open(definition);
+  ASSERT_TRUE(editor && editor->GetExplorerFrame());
+  CDocTemplateExplorerFrame* explorer = editor->GetExplorerFrame();
+  CExplorerView* tree = explorer->GetFieldsTreeView();
+  ASSERT_TRUE(tree);
+  auto select = [&](ITemplateNode* field) {
+    CObjectItem* item =
+        CObjectItem::FindItemByObject(CObjectItem::FromTreeItem(tree->GetRootItem()), field, true);
+    ASSERT_TRUE(item);
+    Qel::CArray<CTreeItem*> selection;
+    selection.Add(item);
+    tree->SelectItems(selection);
+  };
+  auto shown = [&] {
+    QStringList names;
+    CSettingsPage* page = explorer->GetPropertiesDialog()->GetActiveSettingsPage();
+    if (!page) return names;
+    CSettingsObjects objects;
+    page->GetObjects(objects);
+    for (const Qel::CPtr<Qel::IObject>& object : objects)
+      if (auto* node = dynamic_cast<ITemplateNode*>(object.Get())) names << node->GetName().Q();
+    return names;
+  };
+  select(amount.Get());
+  explorer->SetActiveView(tree->GetSafeHwnd());
+  editor->SendMessage(Wex::WM_COMMAND, CExplorerFrame::ID_PROPERTIES, 0);
+  ASSERT_TRUE(explorer->IsPropertiesDialogVisible());
+  EXPECT_EQ(shown().join(", ").toStdString(), "Amount");
+  select(total.Get());
+  Wex::RunIdleUpdate();
+  EXPECT_EQ(shown().join(", ").toStdString(), "Total");
+  ASSERT_TRUE(explorer->ClosePropertiesDialog());
+  for (const auto& box : boxes.Records()) ADD_FAILURE() << "unexpected message: " << box.text.Q().toStdString();
+}
+
 // ---- importing a section of another definition of the project: the chooser's choice is copied with its fields,
 // page templates, blocks and rules as one undo step; a section removed before OK is reported and nothing changes.
 namespace {

@@ -507,6 +507,10 @@ void CDocumentTemplateFrame::OnIdleUpdate() {
   // A test batch whose window went by itself ends the test.
   if (m_testBatch && !m_testBatch->IsWindow()) ForgetClosedTestBatch();
   if (m_toolsRebar.IsWindow()) m_toolsRebar.OnIdleUpdate();
+  // The work area's frame (the definition's explorer, a test batch or the test document) keeps its panes, their
+  // buttons and its properties sheet in step with the selection on the same pass: no other window passes it one.
+  if (auto* work = dynamic_cast<Wex::CFrameWindow*>(GetWorkAreaWindow()); work && work->IsWindow())
+    work->OnIdleUpdate();
 }
 
 void CDocumentTemplateFrame::SelectObjects(const Qel::CArray<Qel::CPtr<Qel::IObject>>& objects) {
