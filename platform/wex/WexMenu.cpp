@@ -115,6 +115,11 @@ UINT TrackPopupMenu(QMenu* menu, UINT flags, const Qel::CPoint& screenPoint, CFr
       ui.DoUpdate(owner, true);
     }
   }
+  // The menu takes the mouse from whoever holds it, as on Windows, where the holder is told (WM_CAPTURECHANGED) and
+  // does not get it back. Here a menu comes with the right button's press, often while the pressed view holds the
+  // mouse for a drag; the popup takes the release, and a hold kept across the menu sent the next click anywhere,
+  // even in a window the menu had opened, to that view.
+  CWindow::ReleaseCapture();
   QAction* chosen = popupMenuDriver() ? popupMenuDriver()(menu) : menu->exec(QPoint(screenPoint.x, screenPoint.y));
   const UINT id = chosen ? GetActionCommand(chosen) : 0;
   if (flags & TPM_RETURNCMD) return id;

@@ -4,8 +4,11 @@
 #include "Views/MultiSelTreeView.h"
 #include "WexMenu.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QMenu>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace QV_FILE_NS {
@@ -122,6 +125,29 @@ TEST_F(TreeViewMenuTest, AnEmptyMenuOpensNothing) {
   EXPECT_EQ(view.menuRequests, 1);
   EXPECT_EQ(opened, 0);
   EXPECT_TRUE(frame.commands.empty());
+}
+
+// As a user's right click comes here: the menu opens with the press, and the popup takes the release. The view must not keep the mouse it held for a drag: the next click anywhere came to it and cleared
+// its selection (a properties sheet opened from the menu lost its first click so).
+TEST_F(TreeViewMenuTest, AMenuOpenedByTheRightButtonsPressLeavesTheMouseFree) {
+  view.menuItems = {Popup({Command(501, "Open")})};
+  QWidget* viewport = static_cast<QAbstractScrollArea*>(view.GetSafeHwnd())->viewport();
+  const Qel::CRect cell = view.GetCellRect(1);
+  const QPoint at = viewport->mapFrom(view.GetSafeHwnd(), QPoint(cell.left + 30, (cell.top + cell.bottom) / 2));
+  const TPopupMenuDriver previous = SetPopupMenuDriver([this](QMenu*) {
+    ++opened;
+    return nullptr;
+  });
+  // The press, then the context menu event the window system sends with it (before the release, which the popup
+  // takes).
+  QTest::mousePress(viewport, Qt::RightButton, {}, at);
+  QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+  QApplication::sendEvent(viewport, &menuEvent);
+  SetPopupMenuDriver(previous);
+  ASSERT_EQ(opened, 1);
+  EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+  EXPECT_EQ(view.GetSelectedCount(), 1);
+  if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
 }
 
 TEST_F(TreeViewMenuTest, TheBaseViewHasNoMenu) {
