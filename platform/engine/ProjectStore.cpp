@@ -297,6 +297,24 @@ QSqlRecord CSqlProjectStore::TableRecord(const QString& table) {
   return record;
 }
 
+void CSqlProjectStore::ReadRows(const QString& sql, const std::vector<int64_t>& values,
+                                const std::function<void(const CDirectRow&)>& row) {
+  class CQueryRow : public CDirectRow {
+  public:
+    explicit CQueryRow(const QSqlQuery& query) : m_query(query) {}
+    int64_t Integer(int column) const override { return m_query.value(column).toLongLong(); }
+    QString Text(int column) const override { return m_query.value(column).toString(); }
+
+  private:
+    const QSqlQuery& m_query;
+  };
+  QVariantList bound;
+  for (const int64_t value : values) bound << qlonglong(value);
+  QSqlQuery query = Exec(sql, bound);
+  const CQueryRow current(query);
+  while (query.next()) row(current);
+}
+
 void CSqlProjectStore::BeginWriteTransaction() {
   QSqlDatabase db = Database();
   if (!RunBounded([&] { return db.transaction(); }, true)) RaiseDatabaseError(db.lastError());
@@ -800,15 +818,14 @@ CSqliteProjectStore::~CSqliteProjectStore() {
   }
 }
 
-bool CSqliteProjectStore::ReadRows(const QString& sql, const std::vector<int64_t>& values,
+void CSqliteProjectStore::ReadRows(const QString& sql, const std::vector<int64_t>& values,
                                    const std::function<void(const CDirectRow&)>& row) {
   sqlite3* connection = SqliteHandleOf(Database());
-  if (!connection) return false;
+  if (!connection) return CSqlProjectStore::ReadRows(sql, values, row);
   const auto raise = [this](const QSqlError& error) { RaiseDatabaseError(error); };
   std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(PrepareSqlite(connection, sql.toUtf8(), 0, raise),
                                                                    sqlite3_finalize);
   RunSqliteRows(connection, statement.get(), values, row, raise);
-  return true;
 }
 
 std::function<std::unique_ptr<CSqlProjectStore::CSideReader>()> CSqliteProjectStore::SideReaderMaker() {

@@ -497,14 +497,11 @@ public:
   protected:
     ~CDirectRow() = default;
   };
-  // Runs a reading statement with integer values bound in order and hands each row over as it is read, without the
-  // driver's copy of every row into variants, which costs more than the reading itself when a statement answers
-  // thousands of rows. Answers false without running anything on a database that has no such path (Exec serves).
-  virtual bool ReadRows(const QString& sql, const std::vector<int64_t>& values,
-                        const std::function<void(const CDirectRow&)>& row) {
-    (void)sql, (void)values, (void)row;
-    return false;
-  }
+  // Runs a reading statement with integer values bound in order and hands each row over as it is read. A project
+  // file reads without the driver's copy of every row into variants, which costs more than the reading itself when
+  // a statement answers thousands of rows; other databases read through Exec.
+  virtual void ReadRows(const QString& sql, const std::vector<int64_t>& values,
+                        const std::function<void(const CDirectRow&)>& row);
 
   // Reads the same rows as ReadRows for another thread, through a connection of that thread's own.
   class CSideReader {
@@ -642,7 +639,7 @@ public:
 
   ~CSqliteProjectStore() override;
 
-  bool ReadRows(const QString& sql, const std::vector<int64_t>& values,
+  void ReadRows(const QString& sql, const std::vector<int64_t>& values,
                 const std::function<void(const CDirectRow&)>& row) override;
   std::function<std::unique_ptr<CSideReader>()> SideReaderMaker() override;
 

@@ -325,29 +325,20 @@ std::map<int64_t, int64_t> RuleDefinitionKeys(const std::vector<CDocument*>& doc
     CSqlProjectStore& store = RuleStore(documents.front()->Context()->Store());
     const QString sql = QStringLiteral("SELECT id, template_id FROM qv_documents WHERE batch_id = ?");
     const int64_t batch = documents.front()->Batch()->GetId();
-    if (!store.ReadRows(sql, {batch}, [&](const CSqlProjectStore::CDirectRow& r) { keys[r.Integer(0)] = r.Integer(1); })) {
-      QSqlQuery q = store.Exec(sql, {qlonglong(batch)});
-      while (q.next()) keys[q.value(0).toLongLong()] = q.value(1).toLongLong();
-    }
+    store.ReadRows(sql, {batch}, [&](const CSqlProjectStore::CDirectRow& r) { keys[r.Integer(0)] = r.Integer(1); });
     return keys;
   }
   for (size_t from = 0; from < documents.size(); from += group) {
-    QVariantList ids;
+    std::vector<int64_t> ids;
     QStringList marks;
     for (size_t i = from; i < std::min(documents.size(), from + group); ++i) {
-      ids << qlonglong(documents[i]->GetId());
+      ids.push_back(documents[i]->GetId());
       marks << QStringLiteral("?");
     }
-    CSqlProjectStore& store = RuleStore(documents[from]->Context()->Store());
     const QString sql =
         QStringLiteral("SELECT id, template_id FROM qv_documents WHERE id IN (%1)").arg(marks.join(", "));
-    std::vector<int64_t> values;
-    values.reserve(size_t(ids.size()));
-    for (const QVariant& id : ids) values.push_back(id.toLongLong());
-    if (store.ReadRows(sql, values, [&](const CSqlProjectStore::CDirectRow& r) { keys[r.Integer(0)] = r.Integer(1); }))
-      continue;
-    QSqlQuery q = store.Exec(sql, ids);
-    while (q.next()) keys[q.value(0).toLongLong()] = q.value(1).toLongLong();
+    RuleStore(documents[from]->Context()->Store())
+        .ReadRows(sql, ids, [&](const CSqlProjectStore::CDirectRow& r) { keys[r.Integer(0)] = r.Integer(1); });
   }
   return keys;
 }
@@ -377,14 +368,14 @@ CRuleWork PrepareRuleWork(const std::vector<CDocument*>& documents, bool readVal
 void ReadRuleValues(CRuleWork& work, size_t from, size_t to, CSqlProjectStore::CSideReader* side = nullptr) {
   if (from >= to) return;
   std::map<int64_t, CRuleWork::CItem*> items;
-  QVariantList keys;
+  std::vector<int64_t> ids;
   QStringList marks;
   for (size_t i = from; i < to; ++i) {
     items[work.items[i].document->GetId()] = &work.items[i];
     work.items[i].values.clear();
     work.items[i].stored.emplace();
     work.items[i].storedRefs.clear();
-    keys << qlonglong(work.items[i].document->GetId());
+    ids.push_back(work.items[i].document->GetId());
     marks << QStringLiteral("?");
   }
   const QString valuesSql = QStringLiteral(
@@ -412,9 +403,6 @@ void ReadRuleValues(CRuleWork& work, size_t from, size_t to, CSqlProjectStore::C
     item->stored->push_back(std::move(e));
     item->storedRefs.push_back(std::move(refs));
   };
-  std::vector<int64_t> ids;
-  ids.reserve(keys.size());
-  for (const QVariant& key : keys) ids.push_back(key.toLongLong());
   const auto valueRow = [&](const CSqlProjectStore::CDirectRow& r) {
     CFieldValueRow row;
     row.fieldId = r.Integer(1);
@@ -438,32 +426,10 @@ void ReadRuleValues(CRuleWork& work, size_t from, size_t to, CSqlProjectStore::C
     side->ReadRows(errorsSql, ids, errorRow);
     return;
   }
-  CSqlProjectStore& store = RuleStore(work.items[from].document->Context()->Store());
   // A file project's rows are read without the driver's copies.
-  if (store.ReadRows(valuesSql, ids, valueRow)) {
-    store.ReadRows(errorsSql, ids, errorRow);
-    return;
-  }
-  QSqlQuery values = store.Exec(valuesSql, keys);
-  while (values.next()) {
-    CFieldValueRow row;
-    row.fieldId = values.value(1).toLongLong();
-    row.instanceId = values.value(2).toLongLong();
-    row.text = values.value(3).toString();
-    addValue(values.value(0).toLongLong(), std::move(row));
-  }
-  QSqlQuery errors = store.Exec(errorsSql, keys);
-  while (errors.next()) {
-    CFoundRuleError e;
-    e.ruleId = errors.value(1).toLongLong();
-    e.ruleName = errors.value(2).toString();
-    e.isError = errors.value(3).toInt() != 0;
-    e.kind = errors.value(4).toInt();
-    e.text = errors.value(5).toString();
-    e.targetField = errors.value(6).toLongLong();
-    e.targetInstance = errors.value(7).toLongLong();
-    addError(errors.value(0).toLongLong(), std::move(e), errors.value(8).toString());
-  }
+  CSqlProjectStore& store = RuleStore(work.items[from].document->Context()->Store());
+  store.ReadRows(valuesSql, ids, valueRow);
+  store.ReadRows(errorsSql, ids, errorRow);
 }
 
 // Threads that check rules, kept for the life of the process: each keeps its script engine, whose making and
