@@ -5,6 +5,7 @@
 
 #include "QelError.h"
 #include "QelMessage.h"
+#include "RegularFile.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -55,12 +56,14 @@ bool HasLoneSurrogate(const QString& text) {
 QString ReadFlexibleDescriptionFile(const QString& path) {
   const qint64 limit = FlexibleDescriptionLimits().fileBytes;
   if (path.isEmpty()) RefuseDescriptionFile("ERR_EN_FLEXIBLE_DESCRIPTION_NOT_A_FILE", path);
-  // Opened without waiting (a pipe without a writer would block), then asked what it is: only a regular file is read.
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) RefuseDescriptionFile("ERR_EN_FLEXIBLE_DESCRIPTION_UNREADABLE", path, QString::fromLocal8Bit(strerror(errno)));
+  const COpenedRegularFile opened = OpenRegularFileForReading(path);
+  if (opened.notRegular) RefuseDescriptionFile("ERR_EN_FLEXIBLE_DESCRIPTION_NOT_A_FILE", path);
+  if (opened.fd < 0)
+    RefuseDescriptionFile("ERR_EN_FLEXIBLE_DESCRIPTION_UNREADABLE", path, QString::fromLocal8Bit(strerror(opened.error)));
+  const int fd = opened.fd;
   QByteArray bytes;
   struct stat status {};
-  const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  const bool regular = ::fstat(fd, &status) == 0;
   bool tooBig = regular && status.st_size > limit;
   int readError = 0;
   if (regular && !tooBig) {

@@ -3,6 +3,7 @@
 #include "PagePreview.h"
 #include "QelError.h"
 #include "QelSetup.h"
+#include "RegularFile.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -28,24 +29,13 @@ constexpr qint64 HeadSize = 4096;
   throw Qel::CError("ERR_EN_CANT_READ_IMAGE", {path, reason});
 }
 
-// Opens a regular file only. A pipe or a device is refused before it is opened, since opening or reading
-// one may wait for ever, and the opened file is checked again in case the name was swapped in between.
+// Opens a regular file only (see OpenRegularFileForReading).
 void OpenRegularFile(QFile& file, const QString& path) {
-  const QByteArray name = QFile::encodeName(path);
-  struct stat info {};
-  if (::stat(name.constData(), &info) != 0) RaiseUnreadable(path, qt_error_string(errno));
-  if (!S_ISREG(info.st_mode)) throw Qel::CError("ERR_EN_IMAGE_NOT_A_FILE", {path});
-  int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  // Only a regular file under a lease (a file server's) refuses a non-blocking open; the lease holder is
-  // asked to let go, within the time the system allows it.
-  if (fd < 0 && errno == EWOULDBLOCK) fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) RaiseUnreadable(path, qt_error_string(errno));
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    throw Qel::CError("ERR_EN_IMAGE_NOT_A_FILE", {path});
-  }
-  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    ::close(fd);
+  const COpenedRegularFile opened = OpenRegularFileForReading(path);
+  if (opened.notRegular) throw Qel::CError("ERR_EN_IMAGE_NOT_A_FILE", {path});
+  if (opened.fd < 0) RaiseUnreadable(path, qt_error_string(opened.error));
+  if (!file.open(opened.fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(opened.fd);
     RaiseUnreadable(path, file.errorString());
   }
 }
