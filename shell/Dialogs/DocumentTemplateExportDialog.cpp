@@ -12,7 +12,6 @@
 #include "WexApp.h"
 
 #include <QEvent>
-#include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
 
@@ -96,30 +95,6 @@ private:
 };
 
 }  // namespace
-
-// Keeps the pane over its placeholder when the page's layout moves or sizes the placeholder: the page is laid out
-// after its panes are placed, and again whenever the sheet is resized. A hidden placeholder hears of its own size
-// only when shown, so the page's events are the ones watched.
-class CExportPaneFollower : public QObject {
-public:
-  CExportPaneFollower(CContainerPage& page, UINT placeholderId, QObject* parent)
-      : QObject(parent), m_page(page), m_id(placeholderId) {}
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) && watched == m_page.GetSafeHwnd())
-      Follow();
-    return QObject::eventFilter(watched, event);
-  }
-  void Follow() {
-    if (!m_page.IsWindow() || !m_page.HasNestedDialog(m_id)) return;
-    HWND placeholder = m_page.GetDlgItem(m_id);
-    if (QLayout* layout = m_page.GetSafeHwnd()->layout()) layout->activate();
-    if (placeholder) PlaceNestedDialog(m_page, *m_page.GetNestedDialog(m_id), placeholder);
-  }
-
-private:
-  CContainerPage& m_page;
-  UINT m_id;
-};
 
 namespace {
 
@@ -389,14 +364,6 @@ bool CDocumentTemplateExportSettingsPage::OnInitDialog() {
     if (!m_serverProject) CheckDlgButton(IDC_EXPORT_FLAG, m_definition->GetExportFlag() ? 1 : 0);
   }
   const bool result = CContainerPage::OnInitDialog();
-  if (HWND placeholder = GetDlgItem(IDC_PLACEHOLDER)) {
-    // The placeholder keeps its room while a pane covers it.
-    QSizePolicy policy = placeholder->sizePolicy();
-    policy.setRetainSizeWhenHidden(true);
-    placeholder->setSizePolicy(policy);
-    m_paneFollower = new CExportPaneFollower(*this, IDC_PLACEHOLDER, GetSafeHwnd());
-    GetSafeHwnd()->installEventFilter(m_paneFollower);
-  }
   m_list.Init(IDC_PROFILES, this);
   ShowSelectionPane();
   EnableModifiedTracking(true);
@@ -431,7 +398,6 @@ void CDocumentTemplateExportSettingsPage::ShowSelectionPane() {
   }
   // The page changes a profile only through the settings dialog.
   SetNestedDialogEditable(false, IDC_PLACEHOLDER);
-  if (m_paneFollower) m_paneFollower->Follow();
   UpdateControls();
 }
 

@@ -9,9 +9,7 @@
 #include "Views/ContainerPage.h"
 #include "WexListCtrl.h"
 
-#include <QPointer>
 
-class CExportPaneFollower;
 
 // The profile list of an export page: shows and changes the owner's profile array in place.
 class CExportOptionsListCtrl : public Wex::CListCtrl {
@@ -99,7 +97,6 @@ private:
   Qel::CPtr<FormsController::IDocumentTemplate> m_definition;
   Qel::CPtr<FormsController::IScriptUnit> m_exportScript;
   bool m_serverProject = false;
-  QPointer<CExportPaneFollower> m_paneFollower;
 };
 
 class CDocumentTemplateExportDialog : public Wex::CPropertySheet {

@@ -4,10 +4,29 @@
 
 #include "QelError.h"
 
+#include <QEvent>
+#include <QLayout>
 #include <QWidget>
 #include <vector>
 
 using namespace Wex;
+
+namespace {
+
+// Calls back when the page it watches is resized or shown.
+class CContainerPageFollower : public QObject {
+public:
+  CContainerPageFollower(std::function<void()> place, QWidget* page) : QObject(page), m_place(std::move(place)) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == parent() && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) m_place();
+    return QObject::eventFilter(watched, event);
+  }
+
+private:
+  std::function<void()> m_place;
+};
+
+}  // namespace
 
 WEX_MESSAGE_MAP(CContainerPage, CPropertyPage, {MapMessage(WM_DESTROY, &CContainerPage::OnDestroy)})
 
@@ -29,10 +48,29 @@ void CContainerPage::SetNestedDialog(std::unique_ptr<CNestedDialog> dialog, UINT
   if (!dialog || HasNestedDialog(placeholderId)) Qel::GenerateInternalError();
   HWND placeholder = GetDlgItem(placeholderId);
   if (!placeholder) Qel::GenerateInternalError();
+  // The placeholder keeps its room in the page's layout while the pane covers it, and the panes follow their
+  // placeholders whenever the page is laid out again: the page is laid out after its panes are placed, and again
+  // at every resize of the sheet, which moved a placeholder that was not the page's first control from under its pane.
+  QSizePolicy policy = placeholder->sizePolicy();
+  policy.setRetainSizeWhenHidden(true);
+  placeholder->setSizePolicy(policy);
   placeholder->hide();
   dialog->Create(GetSafeHwnd());
-  PlaceNestedDialog(*this, *dialog, placeholder);
   m_nestedDialogs.emplace(placeholderId, std::move(dialog));
+  PlaceNestedDialogs();
+  if (!m_nestedDialogFollower) {
+    m_nestedDialogFollower = new CContainerPageFollower([this] { PlaceNestedDialogs(); }, GetSafeHwnd());
+    GetSafeHwnd()->installEventFilter(m_nestedDialogFollower);
+  }
+}
+
+void CContainerPage::PlaceNestedDialogs() {
+  if (!IsWindow()) return;
+  // A hidden placeholder hears of its own size only when shown: the page's layout says where it is now.
+  if (QLayout* layout = GetSafeHwnd()->layout()) layout->activate();
+  for (auto& [id, dialog] : m_nestedDialogs)
+    if (HWND placeholder = GetDlgItem(id); placeholder && dialog->IsWindow())
+      PlaceNestedDialog(*this, *dialog, placeholder);
 }
 
 CNestedDialog* CContainerPage::GetNestedDialog(UINT placeholderId) const {

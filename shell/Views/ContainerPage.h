@@ -4,6 +4,7 @@
 
 #include "Views/NestedDialog.h"
 
+#include <QPointer>
 #include <memory>
 #include <unordered_map>
 
@@ -42,8 +43,11 @@ protected:
 
 private:
   void RemoveNestedDialog(Wex::UINT placeholderId);
+  // Puts every pane over its placeholder again, as the page's layout has them now.
+  void PlaceNestedDialogs();
 
   std::unordered_map<Wex::UINT, std::unique_ptr<CNestedDialog>> m_nestedDialogs;
+  QPointer<QObject> m_nestedDialogFollower;
   bool m_changeTracking = false;
   bool m_activationGuard = false;
 };

@@ -163,6 +163,32 @@ TEST_F(DocumentTemplateExportDialog, RenamesTrimAndNumberANameAnotherProfileBear
   }
 }
 
+// The settings pane stands where its placeholder is in the page as laid out, when the sheet is shown and after it is
+// resized: the placeholder is not the page's first control, and the page is laid out after its panes are placed.
+TEST_F(DocumentTemplateExportDialog, TheSettingsPaneCoversItsPlaceholderAsThePageIsLaidOutAndResized) {
+  CExpDlgProject p;
+  p.Store({ExpDlgProfile("A", true)});
+  auto sheet = OpenSheet(p);
+  CDocumentTemplateExportSettingsPage& page = sheet->GetPage();
+  QWidget* placeholder = page.GetDlgItem(CDocumentTemplateExportSettingsPage::IDC_PLACEHOLDER);
+  ASSERT_TRUE(placeholder);
+  auto covered = [&] {
+    QWidget* pane = page.GetNestedDialog(CDocumentTemplateExportSettingsPage::IDC_PLACEHOLDER)->GetSafeHwnd();
+    const QRect where(placeholder->mapTo(page.GetSafeHwnd(), QPoint(0, 0)), placeholder->size());
+    return pane->geometry() == where && where.height() > 0 && where.width() > 0;
+  };
+  QWidget* window = sheet->GetSafeHwnd();
+  window->show();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(covered());
+  const QRect before = placeholder->geometry();
+  window->resize(window->width() + 120, window->height() + 90);
+  QCoreApplication::processEvents();
+  EXPECT_NE(placeholder->geometry(), before) << "the page's layout gives the placeholder the room";
+  EXPECT_TRUE(covered());
+  sheet->DestroyWindow();
+}
+
 TEST_F(DocumentTemplateExportDialog, DeletingThreeSelectedProfilesAsksOnceAndTheFlagsFollowClicksAndKeys) {
   CExpDlgProject p;
   p.Store({ExpDlgProfile("A", true), ExpDlgProfile("B", false), ExpDlgProfile("C", false), ExpDlgProfile("D", false),
