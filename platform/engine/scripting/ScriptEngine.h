@@ -9,6 +9,7 @@
 #include <QString>
 #include <chrono>
 #include <map>
+#include <string>
 #include <memory>
 #include <mutex>
 
@@ -67,7 +68,7 @@ private:
 
   std::unique_ptr<QJSEngine> m_engine;
   std::map<QString, QJSValue> m_functions;
-  std::map<const char*, QJSValue> m_kept;
+  std::map<std::string, QJSValue> m_kept;
   QJSValue m_ballast;
   std::mutex m_mutex;
   bool m_armed = false;
