@@ -4,6 +4,7 @@
 #include "BenchReport.h"
 #include "EngineObjects.h"
 #include "PagePreview.h"
+#include "QelMessage.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -416,6 +417,8 @@ BENCHMARK(BM_MoveDocuments100Versus1000)->Unit(benchmark::kMillisecond)->Iterati
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  // The program's texts, as the program has them: the engine's messages are formatted from them.
+  Qel::AddResourcePrefix("Shell", QCoreApplication::applicationDirPath());
   RegisterEngineClasses();
   benchmark::Initialize(&argc, argv);
   QvBench::AddBuildContext();
