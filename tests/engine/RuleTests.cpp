@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
@@ -551,6 +552,89 @@ TEST(RuleChecks, ALargeBatchStoresEachDocumentsOwnErrors) {
   for (int i = 0; i < count; ++i) documents.push_back(again->GetDocuments()->GetAt(i));
   EXPECT_TRUE(again->CheckRules(documents, nullptr));
   verify(again.Get(), true);
+}
+
+// Threads that read the documents they check start before the definitions' plans are made; documents without a
+// definition among them are not checked and keep the errors they had, and the others all get theirs.
+TEST(RuleChecks, DocumentsWithoutADefinitionAmongThoseTheThreadsReadKeepTheirErrors) {
+  CRulesFixture f;
+  f.AddRule("Customer needed", RuleTypeRequired, Fields({"Customer"}, "Who?"));
+  constexpr int count = 260;
+  Qel::CArray<Qel::CPtr<IDocument>> documents;
+  for (int i = 0; i < count; ++i) documents.push_back(i == 0 ? f.document : f.NewDocument(QString("D%1").arg(i)));
+  struct CWorkersReset {
+    ~CWorkersReset() { SetRuleCheckWorkers(0); }
+  } workersReset;
+  SetRuleCheckWorkers(4);
+  EXPECT_TRUE(f.batch->CheckRules(documents, nullptr));
+  auto defined = [](int i) { return i % 7 != 6; };
+  for (int i = 0; i < count; ++i) {
+    if (defined(i))
+      f.Set(documents[size_t(i)].Get(), "Customer", "Acme");
+    else
+      documents[size_t(i)]->SetTemplate(nullptr, 0, 0);
+  }
+  EXPECT_TRUE(f.batch->CheckRules(documents, nullptr));
+  for (int i = 0; i < count; ++i) {
+    SCOPED_TRACE(i);
+    // Kept, though without its definition the document has no field to show it on.
+    EXPECT_EQ(CRulesFixture::Errors(documents[size_t(i)].Get()),
+              defined(i) ? QStringList{} : QStringList{"E:-:Who?"});
+    EXPECT_EQ(documents[size_t(i)]->HasRuleErrors(), !defined(i));
+  }
+}
+
+// References are stored as a list of [field, instance] pairs; the same list spelt otherwise (spaces, decimals)
+// still names the same fields when the errors are read again.
+TEST(RuleErrors, ReferencesStoredInAnotherSpellingNameTheSameFields) {
+  CRulesFixture f;
+  f.AddRule("Total is the sum", RuleTypeSum, Fields({"Total", "Net", "Tax"}, "Parts differ"));
+  f.Set(f.document.Get(), "Net", "100");
+  f.Set(f.document.Get(), "Tax", "19");
+  f.Set(f.document.Get(), "Total", "120");
+  f.document->CheckRules();
+  const QString path = f.workspace->GetPath();
+  f.document = nullptr;
+  f.batch = nullptr;
+  f.definition = nullptr;
+  f.workspace->CloseProject();
+  QString written;
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "rule-refs");
+    db.setDatabaseName(path);
+    ASSERT_TRUE(db.open());
+    QSqlQuery q("SELECT refs FROM qv_rule_errors", db);
+    ASSERT_TRUE(q.next());
+    written = q.value(0).toString();
+  }
+  QSqlDatabase::removeDatabase("rule-refs");
+  ASSERT_TRUE(written.startsWith("[[")) << written.toStdString();
+  QString spaced = written;
+  spaced.replace(",", " , ").replace("[", "[ ").replace("]", " ]");
+  QString decimals = written;
+  decimals.replace(QRegularExpression("(\\d+)"), "\\1.0");
+  for (const QString& spelling : {written, spaced, decimals}) {
+    SCOPED_TRACE(spelling.toStdString());
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "rule-refs");
+      db.setDatabaseName(path);
+      ASSERT_TRUE(db.open());
+      QSqlQuery q(db);
+      q.prepare("UPDATE qv_rule_errors SET refs = ?");
+      q.addBindValue(spelling);
+      ASSERT_TRUE(q.exec());
+    }
+    QSqlDatabase::removeDatabase("rule-refs");
+    f.workspace->OpenProject(path);
+    Qel::CPtr<IDocument> again = f.workspace->GetBatches()->GetAt(0)->GetDocuments()->GetAt(0);
+    ASSERT_EQ(again->GetRuleErrors()->GetCount(), 1);
+    QStringList references;
+    for (const Qel::CPtr<IDocumentNode>& node : again->GetRuleErrors()->GetAt(0)->GetReferences())
+      references << node->GetName().Q();
+    EXPECT_EQ(references, (QStringList{"Total", "Net", "Tax"}));
+    again = nullptr;
+    f.workspace->CloseProject();
+  }
 }
 
 // A rule under test runs the script being edited, disabled or not, in the engine's script engine under the

@@ -61,7 +61,44 @@ QString RuleRefsText(const std::vector<std::pair<int64_t, int64_t>>& refs) {
   return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
 }
 
+// The references as RuleRefsText writes them, "[[field,instance],...]" with whole numbers of at most 15 digits (which
+// the JSON reader gives exactly too); nothing for any other text. Every stored error's references are compared
+// after each check: the JSON reader took a twentieth of a batch's check.
+std::optional<std::vector<std::pair<int64_t, int64_t>>> RuleRefsWritten(QStringView text) {
+  std::vector<std::pair<int64_t, int64_t>> refs;
+  qsizetype i = 0;
+  const qsizetype n = text.size();
+  const auto at = [&](char16_t c) {
+    if (i >= n || text[i] != c) return false;
+    ++i;
+    return true;
+  };
+  const auto number = [&](int64_t& out) {
+    const bool negative = at(u'-');
+    const qsizetype first = i;
+    int64_t value = 0;
+    for (; i < n && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+      if (i - first >= 15) return false;
+      value = value * 10 + (text[i].unicode() - u'0');
+    }
+    out = negative ? -value : value;
+    return i > first;
+  };
+  if (!at(u'[')) return std::nullopt;
+  if (!at(u']')) {
+    do {
+      int64_t field = 0, instance = 0;
+      if (!at(u'[') || !number(field) || !at(u',') || !number(instance) || !at(u']')) return std::nullopt;
+      refs.emplace_back(field, instance);
+    } while (at(u','));
+    if (!at(u']')) return std::nullopt;
+  }
+  if (i != n) return std::nullopt;
+  return refs;
+}
+
 std::vector<std::pair<int64_t, int64_t>> RuleRefsOf(const QString& text) {
+  if (auto written = RuleRefsWritten(text)) return std::move(*written);
   std::vector<std::pair<int64_t, int64_t>> refs;
   // Stored by this engine; anything else names nothing. A list longer than any rule reads is not parsed at all.
   constexpr qsizetype MostRefsText = 64 * 1024;
@@ -343,23 +380,50 @@ std::map<int64_t, int64_t> RuleDefinitionKeys(const std::vector<CDocument*>& doc
   return keys;
 }
 
-CRuleWork PrepareRuleWork(const std::vector<CDocument*>& documents, bool readValues = true) {
+// The documents to check, in their order, without plans yet.
+CRuleWork RuleWorkItems(const std::vector<CDocument*>& documents) {
   CRuleWork work;
+  work.items.reserve(documents.size());
+  for (CDocument* document : documents) work.items.emplace_back().document = Qel::CPtr<CDocument>(document);
+  return work;
+}
+
+// Each item's plan, one per definition, made on the thread the definitions belong to. An item whose document has
+// no definition gets none and is not checked: its errors stay as they are.
+void PlanRuleWork(CRuleWork& work) {
+  std::vector<CDocument*> documents;
+  documents.reserve(work.items.size());
+  for (const CRuleWork::CItem& item : work.items) documents.push_back(item.document.Get());
   const std::map<int64_t, int64_t> definitionKeys = RuleDefinitionKeys(documents);
-  for (CDocument* document : documents) {
+  std::map<int64_t, Qel::CPtr<IDocumentTemplate>> found;
+  for (CRuleWork::CItem& item : work.items) {
+    CDocument* document = item.document.Get();
     const auto key = definitionKeys.find(document->GetId());
-    CWorkspace* workspace = document->Context()->m_workspace;
-    const Qel::CPtr<IDocumentTemplate> definition =
-        key == definitionKeys.end() ? document->GetTemplate()
-        : key->second == 0 || !workspace ? nullptr
-                                         : workspace->GetDocumentDefinitions()->FindById(key->second);
+    Qel::CPtr<IDocumentTemplate> definition;
+    if (key == definitionKeys.end()) {
+      definition = document->GetTemplate();
+    } else if (CWorkspace* workspace = document->Context()->m_workspace; key->second != 0 && workspace) {
+      auto known = found.find(key->second);
+      if (known == found.end())
+        known = found.emplace(key->second, workspace->GetDocumentDefinitions()->FindById(key->second)).first;
+      definition = known->second;
+    }
     if (!definition) continue;
     auto it = work.plans.find(definition->GetId());
     if (it == work.plans.end())
       it = work.plans.emplace(definition->GetId(), MakeRulesPlan(definition.Get(), ScriptTimeLimit(document))).first;
-    work.items.push_back({Qel::CPtr<CDocument>(document), &it->second, {}, {}});
-    if (readValues) work.items.back().values = document->Context()->Store().GetFieldValues(document->GetId());
+    item.plan = &it->second;
   }
+}
+
+// The plans, and with `readValues` every document's stored values; documents without a definition are left out.
+CRuleWork PrepareRuleWork(const std::vector<CDocument*>& documents, bool readValues = true) {
+  CRuleWork work = RuleWorkItems(documents);
+  PlanRuleWork(work);
+  std::erase_if(work.items, [](const CRuleWork::CItem& item) { return item.plan == nullptr; });
+  if (readValues)
+    for (CRuleWork::CItem& item : work.items)
+      item.values = item.document->Context()->Store().GetFieldValues(item.document->GetId());
   return work;
 }
 
@@ -376,6 +440,14 @@ void ReadRuleValues(CRuleWork& work, size_t from, size_t to, CSqlProjectStore::C
     work.items[i].stored.emplace();
     work.items[i].storedRefs.clear();
     ids.push_back(work.items[i].document->GetId());
+    marks << QStringLiteral("?");
+  }
+  // Groups of a few sizes, the last key repeated to fill one: a reader keeps its statements by their text, and one
+  // made anew for every size of group cost more than the reading.
+  size_t sized = 4;
+  while (sized < ids.size()) sized *= 2;
+  while (ids.size() < sized) {
+    ids.push_back(ids.back());
     marks << QStringLiteral("?");
   }
   const QString valuesSql = QStringLiteral(
@@ -498,17 +570,22 @@ private:
 // checked; Join waits for them. A caller that reads and stores counts as one of the workers and checks items itself
 // (Help) whenever it has nothing to read or store: a pool thread more would only share its core with it.
 //
-// With side readers, every thread reads the items it takes itself, a few at a time, through a reader of its own,
-// and all are ready from the start: the caller then only stores, and helps.
+// With side readers, every thread reads the items it takes itself through a reader of its own, and all are ready
+// from the start: the caller then only stores, and helps. The threads take many items at a time while many are
+// left and fewer towards the end (a query each time, whose own cost is then small, and the threads still end
+// together). They may also start before the items have their plans: they read, and check once Planned is called,
+// so that what the caller prepares (the definitions' plans) costs the run no time of its own.
 using CRuleSideReaders = std::function<std::unique_ptr<CSqlProjectStore::CSideReader>()>;
 class CRuleEvaluation {
 public:
   CRuleEvaluation(CRuleWork& work, size_t from, size_t to, int workers, std::atomic<int>& done,
-                  const std::atomic<bool>& cancel, size_t ready, bool callerHelps, CRuleSideReaders sideReaders = {})
+                  const std::atomic<bool>& cancel, size_t ready, bool callerHelps, CRuleSideReaders sideReaders = {},
+                  bool planned = true)
       : m_work(work), m_done(done), m_cancel(cancel), m_from(from), m_to(to), m_next(from),
-        m_sideReaders(std::move(sideReaders)), m_block(m_sideReaders ? SideBlock : 1),
-        m_ready(m_sideReaders ? to : ready), m_checked(to - from, 0), m_checkedTo(from) {
+        m_sideReaders(std::move(sideReaders)), m_ready(m_sideReaders ? to : ready), m_planned(planned),
+        m_checked(to - from, 0), m_checkedTo(from) {
     workers = std::max(1, std::min<int>(workers, int(to - from)));
+    m_threads = size_t(workers);
     if (callerHelps) --workers;
     m_running = workers;
     CRuleEvaluation* self = this;
@@ -527,17 +604,23 @@ public:
     m_ready = to;
     m_changed.notify_all();
   }
-  // Checks on the calling thread the next item whose values are read, if one is left; false when none is.
+  // Every item has its plan (or none, and is not checked).
+  void Planned() {
+    std::lock_guard guard(m_mutex);
+    m_planned = true;
+    m_changed.notify_all();
+  }
+  // Checks on the calling thread the next items whose values are read, if any are left; false when none is.
   bool Help() {
     size_t i = m_next;
     for (;;) {
       {
         std::lock_guard guard(m_mutex);
-        if (m_stop || m_cancel || i >= m_to || i >= m_ready) return false;
+        if (m_stop || m_cancel || !m_planned || i >= m_to || i >= m_ready) return false;
       }
-      if (m_next.compare_exchange_weak(i, i + m_block)) break;
+      if (m_next.compare_exchange_weak(i, i + BlockAt(i))) break;
     }
-    const size_t end = std::min(m_to, i + m_block);
+    const size_t end = std::min(m_to, i + BlockAt(i));
     if (m_sideReaders) ReadRuleValues(m_work, i, end);
     for (size_t k = i; k < end; ++k) Check(k);
     return true;
@@ -573,17 +656,24 @@ private:
     std::unique_ptr<CSqlProjectStore::CSideReader> reader;
     try {
       for (;;) {
-        const size_t i = m_next.fetch_add(m_block);
+        size_t i = m_next;
+        while (i < m_to && !m_next.compare_exchange_weak(i, i + BlockAt(i))) {
+        }
         if (i >= m_to) break;
         {
           std::unique_lock guard(m_mutex);
           m_changed.wait(guard, [&] { return i < m_ready || m_stop || m_cancel; });
           if (m_stop || m_cancel) break;
         }
-        const size_t end = std::min(m_to, i + m_block);
+        const size_t end = std::min(m_to, i + BlockAt(i));
         if (m_sideReaders) {
           if (!reader) reader = m_sideReaders();
           ReadRuleValues(m_work, i, end, reader.get());
+        }
+        {
+          std::unique_lock guard(m_mutex);
+          m_changed.wait(guard, [&] { return m_planned || m_stop || m_cancel; });
+          if (m_stop || m_cancel) break;
         }
         for (size_t k = i; k < end; ++k) Check(k);
       }
@@ -599,8 +689,10 @@ private:
   }
   void Check(size_t i) {
     CRuleWork::CItem& item = m_work.items[i];
-    item.found = EvaluateRules(*item.plan, item.values);
-    if (item.stored && item.stored->size() == item.found.size()) {
+    // A document without a definition keeps what it had.
+    if (!item.plan) item.unchanged = true;
+    else item.found = EvaluateRules(*item.plan, item.values);
+    if (item.plan && item.stored && item.stored->size() == item.found.size()) {
       for (size_t e = 0; e < item.stored->size(); ++e) (*item.stored)[e].references = RuleRefsOf(item.storedRefs[e]);
       item.unchanged = *item.stored == item.found;
     }
@@ -615,20 +707,28 @@ private:
     while (m_checkedTo < m_to && m_checked[m_checkedTo - m_from]) ++m_checkedTo;
     m_changed.notify_all();
   }
+  // How many items a thread takes at `i`: one at a time where the caller reads for all; with side readers, a share
+  // of what is left, within bounds (each size a statement that the readers keep).
+  size_t BlockAt(size_t i) const {
+    if (!m_sideReaders) return 1;
+    const size_t left = m_to > i ? m_to - i : 0;
+    return std::clamp(left / (m_threads * GuidedShare), MinSideBlock, MaxSideBlock);
+  }
 
   CRuleWork& m_work;
   std::atomic<int>& m_done;
   const std::atomic<bool>& m_cancel;
   const size_t m_from, m_to;
   std::atomic<size_t> m_next;
-  // Few enough items a query that the threads share the end of the run, enough that a query's own cost is small.
-  static constexpr size_t SideBlock = 8;
+  // A thread takes half its share of what is left: a slower core's first group is not the run's last to end.
+  static constexpr size_t MinSideBlock = 4, MaxSideBlock = 64, GuidedShare = 2;
   const CRuleSideReaders m_sideReaders;
-  const size_t m_block;
+  size_t m_threads = 1;
   std::exception_ptr m_failure;
   std::mutex m_mutex;
   std::condition_variable m_changed;
   size_t m_ready;
+  bool m_planned;
   std::vector<char> m_checked;
   size_t m_checkedTo;
   bool m_stop = false;
@@ -923,7 +1023,7 @@ Qel::CPtr<ICustomActionResult> CDocument::RunCustomAction(IDocumentNode* node, c
 bool CBatch::CheckRules(const Qel::CArray<Qel::CPtr<IDocument>>& documents, IBatchProcessCallback* progress) {
   CheckAlive();
   if (!IsUIThread()) Qel::GenerateInternalError();
-  CRuleWork work = PrepareRuleWork(OwnDocuments(this, documents), false);
+  CRuleWork work = RuleWorkItems(OwnDocuments(this, documents));
   if (progress) {
     if (progress->IsAborted(this)) return false;
     progress->OnRunStarted(this);
@@ -942,6 +1042,9 @@ bool CBatch::CheckRules(const Qel::CArray<Qel::CPtr<IDocument>>& documents, IBat
   // One worker gains nothing from a reader of its own, nor does a batch too small to share.
   const CRuleSideReaders sideReaders =
       workers > 1 && count > group ? RuleStore(Context()->Store()).SideReaderMaker() : CRuleSideReaders();
+  // Threads that read for themselves start reading while this thread makes the plans; otherwise this thread reads
+  // for all, after them.
+  if (!sideReaders) PlanRuleWork(work);
   auto announce = [&](size_t from) {
     if (progress)
       progress->OnItemStarted(work.items[from].document.Get(), work.items[from].document->GetName(), int(from),
@@ -956,8 +1059,12 @@ bool CBatch::CheckRules(const Qel::CArray<Qel::CPtr<IDocument>>& documents, IBat
   if (count > 0) {
     size_t read = sideReaders ? count : startGroup(0), stored = 0;
     if (sideReaders) announce(0);
-    CRuleEvaluation evaluation(work, 0, count, workers, done, cancel, read, true, sideReaders);
+    CRuleEvaluation evaluation(work, 0, count, workers, done, cancel, read, true, sideReaders, !sideReaders);
     try {
+      if (sideReaders) {
+        PlanRuleWork(work);
+        evaluation.Planned();
+      }
       while (stored < count && complete) {
         size_t checked = 0;
         if (read < count && read - stored < mostAhead) {
