@@ -286,6 +286,48 @@ TEST(RuleScripts, ACustomActionSetsAFieldAsOneUndoStep) {
   EXPECT_EQ(f.document->GetRuleErrors()->GetCount(), 0);
 }
 
+// A table's column is a field with an instance a row: scripts read every row's value and set a row by its index;
+// an index past the rows, or not a whole number, changes nothing and says so.
+TEST(RuleScripts, ScriptsReadAndSetTheRowsOfATableColumnByIndex) {
+  CRulesFixture f;
+  Qel::CPtr<IDocumentNodes> head = f.document->GetRootNode()->GetChildren()->GetAt(0)->GetChildren();
+  Qel::CPtr<IDocumentNode> items;
+  for (int i = 0; i < head->GetCount(); ++i)
+    if (head->GetAt(i)->GetName().Q() == "Items") items = head->GetAt(i);
+  ASSERT_TRUE(items);
+  Qel::CPtr<IDocumentNodes> rows = items->GetInstances();
+  std::vector<Qel::CPtr<IDocumentNode>> prices;
+  for (const char* text : {"1.5", "2", "abc"}) {
+    Qel::CPtr<IDocumentNode> price = rows->InsertNew(-1)->GetChildren()->GetAt(0);
+    price->GetValue()->GetTextObject()->SetText(text, CF_Typed, 0);
+    prices.push_back(price);
+  }
+  ASSERT_EQ(rows->GetCount(), 3);
+  CRuleSettings s = Fields({"Price"});
+  s.script =
+      "var f = Document.Field('Price'), out = [f.Count, f.Value];\n"
+      "f.Instances.forEach(function (i) { out.push([JSON.stringify(i.Text), i.Value, i.Valid].join(' ')); });\n"
+      "out.push(f.Instances[0].InstanceId !== f.Instances[2].InstanceId);\n"
+      "Rule.Warn(out.join('|'));";
+  f.AddRule("Rows", RuleTypeScript, s);
+  f.document->CheckRules();
+  EXPECT_EQ(CRulesFixture::Errors(f.document.Get()).join("\n").toStdString(),
+            "W:-:3|1.5|\"1.5\" 1.5 true|\"2\" 2 true|\"abc\"  false|true");
+
+  Qel::CPtr<ICustomActionResult> result =
+      f.document->RunCustomAction(prices[2].Get(), "Document.SetField('Price', '7.25', 2);");
+  ASSERT_TRUE(result->IsSuccess()) << result->GetErrorText().Q().toStdString();
+  EXPECT_EQ(prices[2]->GetValue()->GetText().Q(), "7.25");
+  for (const char* index : {"3", "1.5", "-1"}) {
+    SCOPED_TRACE(index);
+    result = f.document->RunCustomAction(prices[0].Get(), QString("Document.SetField('Price', '9', %1);").arg(index));
+    EXPECT_FALSE(result->IsSuccess());
+    EXPECT_TRUE(result->GetErrorText().Q().contains("No instance")) << result->GetErrorText().Q().toStdString();
+  }
+  EXPECT_EQ(prices[0]->GetValue()->GetText().Q(), "1.5");
+  EXPECT_EQ(prices[1]->GetValue()->GetText().Q(), "2");
+}
+
 TEST(RuleScripts, ASyntaxErrorIsFoundWithItsLineAndColumn) {
   Qel::CPtr<IRulesSupport> support = Qel::CreateObject<IRulesSupport>("Pellomar7Controller.RulesSupport");
   ASSERT_TRUE(support);
@@ -687,7 +729,7 @@ TEST(RuleScripts, AScriptReadsEachKindOfValueAsStored) {
   f.Set(f.document.Get(), "Due", "31.12.25");
   CRuleSettings s = Fields({"Net"});
   s.script =
-      "var out = [Document.Fields.join(',')];\n"
+      "var out = [Document.Fields.join(','), Document.Field('nET').Text + ' ' + Document.Field('NET').Value];\n"
       "['Customer', 'Net', 'Tax', 'Due', 'Paid', 'Price'].forEach(function (name) {\n"
       "  var f = Document.Field(name), i = f.Instances[0];\n"
       "  out.push([name, f.Count, Object.keys(i).join('/'), JSON.stringify(i.Text),\n"
@@ -700,6 +742,7 @@ TEST(RuleScripts, AScriptReadsEachKindOfValueAsStored) {
   EXPECT_EQ(CRulesFixture::Errors(f.document.Get()).join("|").toStdString(),
             std::string(
                 "W:-:Code,Country,Customer,Due,Net,Paid,Price,Tax,Total\n"
+                "12.5 12.5\n"
                 "Customer 1 FieldId/InstanceId/IsEmpty/Text/Valid/Value "
                 "\"A \\\"quoted\\\" \\\\ name\\twith\\nlines, {2} and \u2713\" "
                 "\"A \\\"quoted\\\" \\\\ name\\twith\\nlines, {2} and \u2713\" true false number 0 true true\n"

@@ -215,9 +215,15 @@ struct CRuleValue {
 // document replaces (load), and one frozen rule object per rule name, whose messages each run starts anew (begin)
 // and the evaluator collects after it (messages).
 const char* const RuleScriptStateBody = R"js(
-  var keysText = null, keys = [], index = Object.create(null), names = Object.freeze([]);
-  var data = [], made = [], sets = null, writable = false;
+  var keysText = null, keys = [], index = Object.create(null), exact = Object.create(null);
+  var names = Object.freeze([]), data = [], made = [], sets = null, writable = false;
   function entryOf(name) {
+    // A field named as it is spelt is found without a lower-case copy of its name, which cost scripts that read
+    // many fields a seventh of a batch's check.
+    if (typeof name === 'string') {
+      var found = exact[name];
+      if (found !== undefined) return found;
+    }
     var key = String(name).toLowerCase();
     if (!Object.prototype.hasOwnProperty.call(index, key)) throw new Error('No field ' + name);
     return index[key];
@@ -243,7 +249,7 @@ const char* const RuleScriptStateBody = R"js(
       if (!writable) throw new Error('The document cannot be changed here');
       var rows = data[entryOf(name)];
       var i = instance === undefined ? 0 : Number(instance);
-      if (!(i >= 0 && i < rows.length)) throw new Error('No instance ' + instance + ' of ' + name);
+      if (!(i >= 0 && i < rows.length && i === Math.floor(i))) throw new Error('No instance ' + instance + ' of ' + name);
       sets.push([rows[i][1], rows[i][2], String(text)]);
     }
   });
@@ -259,9 +265,11 @@ const char* const RuleScriptStateBody = R"js(
       if (keysJson !== keysText) {
         keys = JSON.parse(keysJson);
         index = Object.create(null);
+        exact = Object.create(null);
         var list = [];
         for (var n = 0; n < keys.length; n++) {
           index[keys[n][0]] = n;
+          exact[keys[n][1]] = n;
           list.push(keys[n][1]);
         }
         names = Object.freeze(list);
