@@ -20,6 +20,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <sched.h>
 #include <thread>
@@ -571,7 +572,7 @@ private:
 // (Help) whenever it has nothing to read or store: a pool thread more would only share its core with it.
 //
 // With side readers, every thread reads the items it takes itself through a reader of its own, and all are ready
-// from the start: the caller then only stores, and helps. The threads take many items at a time while many are
+// from the start: the caller then only stores, and helps if it counts as a worker. The threads take many items at a time while many are
 // left and fewer towards the end (a query each time, whose own cost is then small, and the threads still end
 // together). They may also start before the items have their plans: they read, and check once Planned is called,
 // so that what the caller prepares (the definitions' plans) costs the run no time of its own.
@@ -586,6 +587,7 @@ public:
         m_checked(to - from, 0), m_checkedTo(from) {
     workers = std::max(1, std::min<int>(workers, int(to - from)));
     m_threads = size_t(workers);
+    m_callerHelps = callerHelps;
     if (callerHelps) --workers;
     m_running = workers;
     CRuleEvaluation* self = this;
@@ -612,6 +614,7 @@ public:
   }
   // Checks on the calling thread the next items whose values are read, if any are left; false when none is.
   bool Help() {
+    if (!m_callerHelps) return false;
     size_t i = m_next;
     for (;;) {
       {
@@ -633,7 +636,9 @@ public:
   // Waits until every item before `to` is checked, or no thread checks any more; gives how far all are checked.
   size_t WaitChecked(size_t to) {
     std::unique_lock guard(m_mutex);
+    m_waitingFor = to;
     m_changed.wait(guard, [&] { return m_checkedTo >= to || m_running == 0; });
+    m_waitingFor = NoneWaiting;
     return m_checkedTo;
   }
   size_t Checked() {
@@ -705,7 +710,9 @@ private:
     std::lock_guard guard(m_mutex);
     m_checked[i - m_from] = 1;
     while (m_checkedTo < m_to && m_checked[m_checkedTo - m_from]) ++m_checkedTo;
-    m_changed.notify_all();
+    // Only the caller waits for checks, and only for a whole group: woken for every document, it took the core of
+    // a checking thread a thousand times a check.
+    if (m_checkedTo >= m_waitingFor) m_changed.notify_all();
   }
   // How many items a thread takes at `i`: one at a time where the caller reads for all; with side readers, a share
   // of what is left, within bounds (each size a statement that the readers keep).
@@ -724,6 +731,7 @@ private:
   static constexpr size_t MinSideBlock = 4, MaxSideBlock = 64, GuidedShare = 2;
   const CRuleSideReaders m_sideReaders;
   size_t m_threads = 1;
+  bool m_callerHelps = false;
   std::exception_ptr m_failure;
   std::mutex m_mutex;
   std::condition_variable m_changed;
@@ -731,6 +739,9 @@ private:
   bool m_planned;
   std::vector<char> m_checked;
   size_t m_checkedTo;
+  // How far the caller waits to see the items checked.
+  static constexpr size_t NoneWaiting = std::numeric_limits<size_t>::max();
+  size_t m_waitingFor = NoneWaiting;
   bool m_stop = false;
   int m_running = 0;
 };
@@ -1059,7 +1070,10 @@ bool CBatch::CheckRules(const Qel::CArray<Qel::CPtr<IDocument>>& documents, IBat
   if (count > 0) {
     size_t read = sideReaders ? count : startGroup(0), stored = 0;
     if (sideReaders) announce(0);
-    CRuleEvaluation evaluation(work, 0, count, workers, done, cancel, read, true, sideReaders, !sideReaders);
+    // Where the threads read for themselves, this thread only makes the plans and stores, and leaves the checking
+    // to a thread on every core: each of those keeps to its core, and a caller checking beside them shared a core
+    // with one of them until the system moved it.
+    CRuleEvaluation evaluation(work, 0, count, workers, done, cancel, read, !sideReaders, sideReaders, !sideReaders);
     try {
       if (sideReaders) {
         PlanRuleWork(work);
