@@ -12,6 +12,8 @@
 #include <QVariant>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <sched.h>
+#include <vector>
 
 using namespace FormsController;
 
@@ -139,33 +141,79 @@ double CheckRulesMilliseconds(IProject* workspace, int workers) {
   return ms;
 }
 
+// The cores this process may run on.
+std::vector<int> AllowedCores(const cpu_set_t& allowed) {
+  std::vector<int> cores;
+  for (int core = 0; core < CPU_SETSIZE; ++core)
+    if (CPU_ISSET(core, &allowed)) cores.push_back(core);
+  return cores;
+}
+
+// One worker on the calling thread, kept to `core` while it checks.
+double OneWorkerOnCoreMilliseconds(IProject* workspace, int core, const cpu_set_t& allowed) {
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(core, &one);
+  sched_setaffinity(0, sizeof one, &one);
+  const double ms = CheckRulesMilliseconds(workspace, 1);
+  sched_setaffinity(0, sizeof allowed, &allowed);
+  return ms;
+}
+
 void BM_CheckRules1000Documents20Rules(benchmark::State& state) {
   static const QString path = MakeRulesProject();
   Qel::CPtr<IProject> workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
   workspace->OpenProject(path);
   const int cores = std::max(1, QThread::idealThreadCount());
-  // The best of each: what else runs on the machine only ever slows a check down, and the two are taken by turns so
-  // that a slow stretch of the machine cannot favour one of them.
-  double oneBest = 0, allBest = 0;
-  // The first check stores every error; the ones measured replace them with the same.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  sched_getaffinity(0, sizeof allowed, &allowed);
+  const std::vector<int> coreList = AllowedCores(allowed);
+  // One worker's rate is taken on each core the check runs on: the cores of a virtual machine need not be equally
+  // fast (some run a third slower than others, and which ones changes over time), and all of them check together,
+  // so the rate that all cores reach at best is the sum of what each does alone. Each turn takes one worker on the
+  // next core and then all cores together, so that a slow stretch of the machine cannot favour either, and the
+  // checking threads wait as long before each check on all cores as a check by one worker takes. The best of each:
+  // what else runs on the machine only ever slows a check down.
+  std::vector<double> oneBest(coreList.size(), 0.0);
+  double allBest = 0;
+  // The first check stores every error and starts the checking threads; the ones measured replace the errors with
+  // the same.
   CheckRulesMilliseconds(workspace.Get(), 0);
+  size_t turn = 0;
   for (auto _ : state) {
-    const double one = CheckRulesMilliseconds(workspace.Get(), 1);
+    const size_t k = turn++ % coreList.size();
+    const double one = OneWorkerOnCoreMilliseconds(workspace.Get(), coreList[k], allowed);
+    oneBest[k] = oneBest[k] > 0 ? std::min(oneBest[k], one) : one;
     const double all = CheckRulesMilliseconds(workspace.Get(), cores);
-    oneBest = oneBest > 0 ? std::min(oneBest, one) : one;
     allBest = allBest > 0 ? std::min(allBest, all) : all;
   }
+  // Cores the turns did not reach (more cores than turns) each take one worker now.
+  for (size_t k = 0; k < coreList.size(); ++k)
+    if (oneBest[k] == 0) oneBest[k] = OneWorkerOnCoreMilliseconds(workspace.Get(), coreList[k], allowed);
   int withErrors = 0;
   Qel::CPtr<IBatchDocuments> documents = workspace->GetBatches()->GetAt(0)->GetDocuments();
   for (int i = 0; i < documents->GetCount(); ++i) withErrors += documents->GetAt(i)->HasRuleErrors();
   workspace->CloseProject();
+  double rates = 0;
+  for (const double ms : oneBest) rates += 1.0 / ms;
+  // What one worker takes at the cores' mean rate.
+  const double one = double(oneBest.size()) / rates;
+  const double fastest = *std::min_element(oneBest.begin(), oneBest.end());
   state.counters["cores"] = cores;
   state.counters["documents_with_errors"] = withErrors;
-  state.counters["one_worker_ms"] = oneBest;
+  state.counters["one_worker_ms"] = one;
+  state.counters["fastest_core_ms"] = fastest;
+  state.counters["slowest_core_ms"] = *std::max_element(oneBest.begin(), oneBest.end());
   state.counters["all_cores_ms"] = allBest;
-  // At least 0.8: every core checks at most a fifth slower than one worker alone.
-  state.counters["parallel_efficiency"] = (oneBest / allBest) / cores;
+  // At least 0.8: every core checks at most a fifth slower than one worker alone on it.
+  state.counters["parallel_efficiency"] = (one / allBest) / double(oneBest.size());
+  // The same against the fastest core alone, which on cores of unequal speed no check on all of them can reach.
+  state.counters["fastest_core_efficiency"] = (fastest / allBest) / double(oneBest.size());
 }
-BENCHMARK(BM_CheckRules1000Documents20Rules)->Unit(benchmark::kMillisecond)->Iterations(7);
+// Every core takes one worker at least three times, and there are at least seven turns.
+BENCHMARK(BM_CheckRules1000Documents20Rules)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(std::max(7, 3 * QThread::idealThreadCount()));
 
 }  // namespace
