@@ -627,7 +627,7 @@ TEST(RuleChecks, DocumentsWithoutADefinitionAmongThoseTheThreadsReadKeepTheirErr
 }
 
 // References are stored as a list of [field, instance] pairs; the same list spelt otherwise (spaces, decimals)
-// still names the same fields when the errors are read again.
+// still names the same fields when the errors are read again, and a list longer than any rule reads names none.
 TEST(RuleErrors, ReferencesStoredInAnotherSpellingNameTheSameFields) {
   CRulesFixture f;
   f.AddRule("Total is the sum", RuleTypeSum, Fields({"Total", "Net", "Tax"}, "Parts differ"));
@@ -655,8 +655,15 @@ TEST(RuleErrors, ReferencesStoredInAnotherSpellingNameTheSameFields) {
   spaced.replace(",", " , ").replace("[", "[ ").replace("]", " ]");
   QString decimals = written;
   decimals.replace(QRegularExpression("(\\d+)"), "\\1.0");
-  for (const QString& spelling : {written, spaced, decimals}) {
-    SCOPED_TRACE(spelling.toStdString());
+  // Past any list a rule reads, even in the engine's own form, a stored list names nothing.
+  QString oversized = written.chopped(1);
+  while (oversized.size() <= 64 * 1024) oversized += "," + written.mid(1, written.indexOf(']') );
+  oversized += "]";
+  const QStringList all{"Total", "Net", "Tax"};
+  const std::pair<QString, QStringList> cases[] = {
+      {written, all}, {spaced, all}, {decimals, all}, {oversized, {}}};
+  for (const auto& [spelling, expected] : cases) {
+    SCOPED_TRACE(spelling.left(80).toStdString());
     {
       QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "rule-refs");
       db.setDatabaseName(path);
@@ -673,7 +680,7 @@ TEST(RuleErrors, ReferencesStoredInAnotherSpellingNameTheSameFields) {
     QStringList references;
     for (const Qel::CPtr<IDocumentNode>& node : again->GetRuleErrors()->GetAt(0)->GetReferences())
       references << node->GetName().Q();
-    EXPECT_EQ(references, (QStringList{"Total", "Net", "Tax"}));
+    EXPECT_EQ(references, expected);
     again = nullptr;
     f.workspace->CloseProject();
   }

@@ -99,11 +99,11 @@ std::optional<std::vector<std::pair<int64_t, int64_t>>> RuleRefsWritten(QStringV
 }
 
 std::vector<std::pair<int64_t, int64_t>> RuleRefsOf(const QString& text) {
-  if (auto written = RuleRefsWritten(text)) return std::move(*written);
   std::vector<std::pair<int64_t, int64_t>> refs;
   // Stored by this engine; anything else names nothing. A list longer than any rule reads is not parsed at all.
   constexpr qsizetype MostRefsText = 64 * 1024;
   if (text.size() > MostRefsText) return refs;
+  if (auto written = RuleRefsWritten(text)) return std::move(*written);
   const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
   for (const QJsonValue& v : document.array()) {
     const QJsonArray pair = v.toArray();
