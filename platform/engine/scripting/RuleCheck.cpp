@@ -572,7 +572,7 @@ private:
 // (Help) whenever it has nothing to read or store: a pool thread more would only share its core with it.
 //
 // With side readers, every thread reads the items it takes itself through a reader of its own, and all are ready
-// from the start: the caller then only stores, and helps if it counts as a worker. The threads take many items at a time while many are
+// from the start: the caller then only stores, and every worker is a thread of its own. The threads take many items at a time while many are
 // left and fewer towards the end (a query each time, whose own cost is then small, and the threads still end
 // together). They may also start before the items have their plans: they read, and check once Planned is called,
 // so that what the caller prepares (the definitions' plans) costs the run no time of its own.
@@ -587,8 +587,10 @@ public:
         m_checked(to - from, 0), m_checkedTo(from) {
     workers = std::max(1, std::min<int>(workers, int(to - from)));
     m_threads = size_t(workers);
-    m_callerHelps = callerHelps;
-    if (callerHelps) --workers;
+    // Beside threads that read for themselves the caller does not check: each of them keeps to a core, and a caller
+    // checking too shared a core with one of them until the system moved it.
+    m_callerHelps = callerHelps && !m_sideReaders;
+    if (m_callerHelps) --workers;
     m_running = workers;
     CRuleEvaluation* self = this;
     if (workers > 0) CRuleThreadPool::Instance().Post(workers, [self] { self->Work(); });
@@ -612,19 +614,19 @@ public:
     m_planned = true;
     m_changed.notify_all();
   }
-  // Checks on the calling thread the next items whose values are read, if any are left; false when none is.
+  // Checks on the calling thread the next item the caller has read, if one is left; false when none is (always
+  // where the threads read for themselves).
   bool Help() {
     if (!m_callerHelps) return false;
     size_t i = m_next;
     for (;;) {
       {
         std::lock_guard guard(m_mutex);
-        if (m_stop || m_cancel || !m_planned || i >= m_to || i >= m_ready) return false;
+        if (m_stop || m_cancel || i >= m_to || i >= m_ready) return false;
       }
       if (m_next.compare_exchange_weak(i, i + BlockAt(i))) break;
     }
     const size_t end = std::min(m_to, i + BlockAt(i));
-    if (m_sideReaders) ReadRuleValues(m_work, i, end);
     for (size_t k = i; k < end; ++k) Check(k);
     return true;
   }
@@ -1070,10 +1072,8 @@ bool CBatch::CheckRules(const Qel::CArray<Qel::CPtr<IDocument>>& documents, IBat
   if (count > 0) {
     size_t read = sideReaders ? count : startGroup(0), stored = 0;
     if (sideReaders) announce(0);
-    // Where the threads read for themselves, this thread only makes the plans and stores, and leaves the checking
-    // to a thread on every core: each of those keeps to its core, and a caller checking beside them shared a core
-    // with one of them until the system moved it.
-    CRuleEvaluation evaluation(work, 0, count, workers, done, cancel, read, !sideReaders, sideReaders, !sideReaders);
+    // Where the threads read for themselves, this thread only makes the plans and stores.
+    CRuleEvaluation evaluation(work, 0, count, workers, done, cancel, read, true, sideReaders, !sideReaders);
     try {
       if (sideReaders) {
         PlanRuleWork(work);
