@@ -19,6 +19,7 @@
 #include "Scripts/ScriptEditor.h"
 #include "Scripts/SourceEditor.h"
 #include "TemplateEditor/Frame/DocumentTemplateFrame.h"
+#include "TemplateEditorTestSupport.h"
 #include "TestSupport.h"
 #include "WexApp.h"
 
@@ -35,6 +36,7 @@
 namespace QV_FILE_NS {
 
 using namespace FormsController;
+using namespace TemplateEditorTest;
 
 namespace {
 
@@ -136,17 +138,6 @@ protected:
     m_shellSettings.reset();
     Qel::SetUserSettingsFile({});
   }
-  static CDocumentTemplateFrame* Open(IDocumentTemplate* definition) {
-    CDocumentTemplateEditors::Instance().OpenDocumentTemplateEditor(definition);
-    CDocumentTemplateFrame* editor = CDocumentTemplateEditors::Instance().GetEditor();
-    if (editor) editor->OnIdleUpdate();
-    return editor;
-  }
-  static bool Enabled(CDocumentTemplateFrame* editor, Wex::UINT id) {
-    Wex::CCmdUI ui(id);
-    ui.DoUpdate(editor, true);
-    return ui.IsEnabled();
-  }
   // The definition's sheet as Properties shows it, on its rules page.
   static CDocumentTemplateRulePage* RulesPageOf(Wex::CWindow* window, bool* recognitionPage = nullptr) {
     auto* sheet = dynamic_cast<CSettingsDialog*>(window);
@@ -199,10 +190,10 @@ protected:
 TEST_F(DefinitionRulesPage, ARuleAddedThroughPropertiesIsTheDefinitionsCheckedOnDocumentsAndUndoneInOneStep) {
   CDefRulesProject project;
   QvTest::CScriptedMessages messages;
-  CDocumentTemplateFrame* editor = Open(project.definition.Get());
+  CDocumentTemplateFrame* editor = OpenEditor(project.definition.Get());
   ASSERT_TRUE(editor);
-  ASSERT_TRUE(Enabled(editor, CDocumentTemplateFrame::ID_PROPERTIES));
-  EXPECT_FALSE(Enabled(editor, CDocumentTemplateFrame::ID_UNDO));
+  ASSERT_TRUE(CommandEnabled(editor, CDocumentTemplateFrame::ID_PROPERTIES));
+  EXPECT_FALSE(CommandEnabled(editor, CDocumentTemplateFrame::ID_UNDO));
 
   bool recognitionPage = false;
   QStringList rowsBefore, rowsAfter;
@@ -260,10 +251,10 @@ TEST_F(DefinitionRulesPage, ARuleAddedThroughPropertiesIsTheDefinitionsCheckedOn
 
   // Choosing the type, adding and writing the script are one step of the editor's history.
   editor->OnIdleUpdate();
-  ASSERT_TRUE(Enabled(editor, CDocumentTemplateFrame::ID_UNDO));
+  ASSERT_TRUE(CommandEnabled(editor, CDocumentTemplateFrame::ID_UNDO));
   editor->SendMessage(Wex::WM_COMMAND, CDocumentTemplateFrame::ID_UNDO, 0);
   EXPECT_EQ(project.definition->GetRuleDefs()->GetCount(), 0);
-  EXPECT_FALSE(Enabled(editor, CDocumentTemplateFrame::ID_UNDO));
+  EXPECT_FALSE(CommandEnabled(editor, CDocumentTemplateFrame::ID_UNDO));
   editor->SendMessage(Wex::WM_COMMAND, CDocumentTemplateFrame::ID_REDO, 0);
   ASSERT_EQ(project.definition->GetRuleDefs()->GetCount(), 1);
   EXPECT_EQ(GetRuleSettings(project.definition->GetRuleDefs()->GetAt(0).Get()).script,
@@ -276,7 +267,7 @@ TEST_F(DefinitionRulesPage, ARuleAddedThroughPropertiesIsTheDefinitionsCheckedOn
 TEST_F(DefinitionRulesPage, ARuleWithoutAnEditorIsAddedAtOnceAndTheSheetOffersClose) {
   CDefRulesProject project;
   QvTest::CScriptedMessages messages;
-  CDocumentTemplateFrame* editor = Open(project.definition.Get());
+  CDocumentTemplateFrame* editor = OpenEditor(project.definition.Get());
   ASSERT_TRUE(editor);
   QStringList rows;
   QString cancelBefore, cancelAfter;
@@ -318,7 +309,7 @@ TEST_F(DefinitionRulesPage, EditOnTheRulesPageOffersTheRuleTestingViewOnATestBat
                    CChooseTestBatchDialog::SettingsName(project.definition->GetIdentity()), 0)
       .Set(1);
   QvTest::CScriptedMessages messages;
-  CDocumentTemplateFrame* editor = Open(project.definition.Get());
+  CDocumentTemplateFrame* editor = OpenEditor(project.definition.Get());
   ASSERT_TRUE(editor);
 
   QStringList lines;

@@ -20,6 +20,7 @@
 #include "Dialogs/SettingsDialog.h"
 #include "Explorer/ExplorerView.h"
 #include "Explorer/ObjectItem.h"
+#include "TemplateEditorTestSupport.h"
 #include "TestSupport.h"
 #include "AppTestSupport.h"
 #include "WexHtmlHelp.h"
@@ -43,6 +44,7 @@
 namespace QV_FILE_NS {
 
 using namespace FormsController;
+using namespace TemplateEditorTest;
 
 namespace {
 
@@ -90,12 +92,6 @@ protected:
     m_shellSettings.reset();
     Qel::SetUserSettingsFile({});
   }
-  CDocumentTemplateFrame* Open(IDocumentTemplate* definition) {
-    CDocumentTemplateEditors::Instance().OpenDocumentTemplateEditor(definition);
-    CDocumentTemplateFrame* editor = CDocumentTemplateEditors::Instance().GetEditor();
-    if (editor) editor->OnIdleUpdate();
-    return editor;
-  }
   // Runs the command while the test batch chooser is answered by `answer` (which may leave it open: it is then
   // cancelled); answers how many choosers came up.
   int RunWithChooser(CDocumentTemplateFrame* editor, Wex::UINT command,
@@ -124,25 +120,12 @@ protected:
   Qel::CMessageHandlerSwitcher use{&boxes};
 };
 
-bool EdCmdEnabled(CDocumentTemplateFrame* editor, Wex::UINT id) {
-  Wex::CCmdUI ui(id);
-  ui.DoUpdate(editor, true);
-  return ui.IsEnabled();
-}
-
-int EdCmdShortcuts(CDocumentTemplateFrame* editor, const QKeySequence& key) {
-  int count = 0;
-  for (QShortcut* shortcut : editor->GetSafeHwnd()->findChildren<QShortcut*>(Qt::FindDirectChildrenOnly))
-    if (shortcut->key() == key) ++count;
-  return count;
-}
-
 }  // namespace
 
 TEST_F(DocumentTemplateCommands, EditingCommandsAreOfferedOnlyWhileNoTestBatchIsShown) {
   CEdCmdProject p({2}, 2);
   IDocumentTemplate* definition = p.definitions[0].Get();
-  CDocumentTemplateFrame* editor = Open(definition);
+  CDocumentTemplateFrame* editor = OpenEditor(definition);
   ASSERT_TRUE(editor && editor->GetExplorerFrame());
   // A change, so that save and undo have something to do.
   definition->SetName("Changed");
@@ -165,7 +148,7 @@ TEST_F(DocumentTemplateCommands, EditingCommandsAreOfferedOnlyWhileNoTestBatchIs
       {CDocumentTemplateFrame::ID_TOGGLE_SECTIONS_BAR, true, false},
       {CDocumentTemplateFrame::ID_TOGGLE_STATUS_BAR, true, true},
   };
-  for (const CRow& row : rows) EXPECT_EQ(EdCmdEnabled(editor, row.id), row.editing) << "editing, command " << row.id;
+  for (const CRow& row : rows) EXPECT_EQ(CommandEnabled(editor, row.id), row.editing) << "editing, command " << row.id;
 
   // The definition's save question comes before the test batch: No takes the change back and the test goes on.
   boxes.PushAnswer(Qel::IDNO);
@@ -173,7 +156,7 @@ TEST_F(DocumentTemplateCommands, EditingCommandsAreOfferedOnlyWhileNoTestBatchIs
   ASSERT_TRUE(editor->GetTestBatchFrame());
   EXPECT_EQ(definition->GetName().Q(), "D0") << "No took the change back";
   definition->SetName("Changed in the test");
-  for (const CRow& row : rows) EXPECT_EQ(EdCmdEnabled(editor, row.id), row.testing) << "testing, command " << row.id;
+  for (const CRow& row : rows) EXPECT_EQ(CommandEnabled(editor, row.id), row.testing) << "testing, command " << row.id;
   for (const auto& box : boxes.Records())
     EXPECT_EQ(box.text, Qel::CMessage("MSG_SH_SAVE_DOCUMENT_TEMPLATE", "Changed")) << box.text.Q().toStdString();
 }
@@ -181,15 +164,15 @@ TEST_F(DocumentTemplateCommands, EditingCommandsAreOfferedOnlyWhileNoTestBatchIs
 TEST_F(DocumentTemplateCommands, ATestBatchTakesTheWorkAreaAndClosingTheWindowOnlyEndsTheTest) {
   CEdCmdProject p({2, 1}, 2);
   IDocumentTemplate* definition = p.definitions[0].Get();
-  CDocumentTemplateFrame* editor = Open(definition);
+  CDocumentTemplateFrame* editor = OpenEditor(definition);
   ASSERT_TRUE(editor);
   CDocTemplateExplorerFrame* explorer = editor->GetExplorerFrame();
   ASSERT_TRUE(explorer);
   CDocumentTemplateToolsRebar& rebar = editor->GetToolsRebar();
   EXPECT_TRUE(rebar.IsBandShown(CDocumentTemplateToolsRebar::BAND_SECTIONS)) << "two sections";
   EXPECT_FALSE(rebar.IsBandShown(CDocumentTemplateToolsRebar::BAND_LEAVE_TEST));
-  EXPECT_EQ(EdCmdShortcuts(editor, QKeySequence("Ctrl+S")), 1);
-  EXPECT_EQ(EdCmdShortcuts(editor, QKeySequence("F4")), 0);
+  EXPECT_EQ(ShortcutCount(editor, QKeySequence("Ctrl+S")), 1);
+  EXPECT_EQ(ShortcutCount(editor, QKeySequence("F4")), 0);
 
   EXPECT_EQ(RunWithChooser(editor, CDocumentTemplateFrame::ID_TEST_BATCH, [](auto* d) { ChooseRow(d, 1); }), 1);
   CBatchExplorerFrame* test = editor->GetTestBatchFrame();
@@ -201,9 +184,9 @@ TEST_F(DocumentTemplateCommands, ATestBatchTakesTheWorkAreaAndClosingTheWindowOn
   EXPECT_FALSE(explorer->IsWindowVisible());
   EXPECT_FALSE(rebar.IsBandShown(CDocumentTemplateToolsRebar::BAND_SECTIONS));
   EXPECT_TRUE(rebar.IsBandShown(CDocumentTemplateToolsRebar::BAND_LEAVE_TEST));
-  EXPECT_EQ(EdCmdShortcuts(editor, QKeySequence("Ctrl+S")), 0) << "the navigation keys replace the editing ones";
-  EXPECT_EQ(EdCmdShortcuts(editor, QKeySequence("F4")), 1);
-  EXPECT_EQ(EdCmdShortcuts(editor, QKeySequence("Ctrl+PgDown")), 1);
+  EXPECT_EQ(ShortcutCount(editor, QKeySequence("Ctrl+S")), 0) << "the navigation keys replace the editing ones";
+  EXPECT_EQ(ShortcutCount(editor, QKeySequence("F4")), 1);
+  EXPECT_EQ(ShortcutCount(editor, QKeySequence("Ctrl+PgDown")), 1);
 
   // The chooser offers the batch chosen last; choosing the shown batch again changes nothing.
   int offered = -1;
@@ -219,7 +202,7 @@ TEST_F(DocumentTemplateCommands, ATestBatchTakesTheWorkAreaAndClosingTheWindowOn
   RunWithChooser(editor, CDocumentTemplateFrame::ID_TEST_BATCH, [](auto* d) { ChooseRow(d, 0); });
   ASSERT_TRUE(editor->GetTestBatchFrame());
   EXPECT_EQ(editor->GetTestBatchFrame()->GetBatch(), p.project->GetTestBatches()->GetAt(0).Get());
-  EXPECT_EQ(EdCmdShortcuts(editor, QKeySequence("F4")), 1) << "the test keys are installed once";
+  EXPECT_EQ(ShortcutCount(editor, QKeySequence("F4")), 1) << "the test keys are installed once";
 
   // Closing the window ends the test only.
   editor->SendCloseMessage();
@@ -232,8 +215,8 @@ TEST_F(DocumentTemplateCommands, ATestBatchTakesTheWorkAreaAndClosingTheWindowOn
   EXPECT_TRUE(explorer->IsWindowVisible());
   EXPECT_TRUE(rebar.IsBandShown(CDocumentTemplateToolsRebar::BAND_SECTIONS));
   EXPECT_FALSE(rebar.IsBandShown(CDocumentTemplateToolsRebar::BAND_LEAVE_TEST));
-  EXPECT_EQ(EdCmdShortcuts(editor, QKeySequence("Ctrl+S")), 1);
-  EXPECT_EQ(EdCmdShortcuts(editor, QKeySequence("F4")), 0);
+  EXPECT_EQ(ShortcutCount(editor, QKeySequence("Ctrl+S")), 1);
+  EXPECT_EQ(ShortcutCount(editor, QKeySequence("F4")), 0);
 
   // Leave Test does the same; switching to another definition lets a test batch go without asking.
   RunWithChooser(editor, CDocumentTemplateFrame::ID_TEST_BATCH, [](auto* d) { ChooseRow(d, 0); });
@@ -253,7 +236,7 @@ TEST_F(DocumentTemplateCommands, ATestBatchTakesTheWorkAreaAndClosingTheWindowOn
 TEST_F(DocumentTemplateCommands, ADisabledDefinitionIsNotTriedOnATestBatch) {
   CEdCmdProject p({1}, 1);
   IDocumentTemplate* definition = p.definitions[0].Get();
-  CDocumentTemplateFrame* editor = Open(definition);
+  CDocumentTemplateFrame* editor = OpenEditor(definition);
   ASSERT_TRUE(editor);
 
   // Disabled before: told so, and no chooser.
@@ -319,7 +302,7 @@ TEST_F(DocumentTemplateCommands, TheTestBatchChooserReadsItsStoredChoiceAsAHintO
 TEST_F(DocumentTemplateCommands, TheSectionSwitcherFollowsTheSectionsAndShowsTheChosenOne) {
   CEdCmdProject p({1}, 0);
   IDocumentTemplate* definition = p.definitions[0].Get();
-  CDocumentTemplateFrame* editor = Open(definition);
+  CDocumentTemplateFrame* editor = OpenEditor(definition);
   ASSERT_TRUE(editor && editor->GetExplorerFrame());
   CDocumentTemplateToolsRebar& rebar = editor->GetToolsRebar();
   CSectionSwitcherToolBar& switcher = rebar.GetSectionSwitcher();
@@ -367,7 +350,7 @@ TEST_F(DocumentTemplateCommands, BandPositionsAreRestoredAsStoredAndKeptWhenTheE
   // visibility is not taken from the record; records beyond the bands change nothing.
   stored = {
       {2, 120, false, true}, {7, 90, false, false}, {1, 0, false, true}, {0, 55, true, false}, {9, 10, true, true}};
-  CDocumentTemplateFrame* editor = Open(p.definitions[0].Get());
+  CDocumentTemplateFrame* editor = OpenEditor(p.definitions[0].Get());
   ASSERT_TRUE(editor);
   CDocumentTemplateToolsRebar& rebar = editor->GetToolsRebar();
   ASSERT_EQ(rebar.GetBandCount(), 3);
@@ -414,7 +397,7 @@ TEST_F(DocumentTemplateCommands, BandPositionsAreRestoredAsStoredAndKeptWhenTheE
 
 TEST_F(DocumentTemplateCommands, HelpOpensTheEditorsTopicAndFeedbackItsTaggedAddress) {
   CEdCmdProject p({1}, 0);
-  CDocumentTemplateFrame* editor = Open(p.definitions[0].Get());
+  CDocumentTemplateFrame* editor = OpenEditor(p.definitions[0].Get());
   ASSERT_TRUE(editor);
   const QString folder = QvTest::NewTempDir();
   ASSERT_TRUE(QDir(folder).mkpath("Help/Templates"));
@@ -430,8 +413,8 @@ TEST_F(DocumentTemplateCommands, HelpOpensTheEditorsTopicAndFeedbackItsTaggedAdd
     opened.append(url);
     return true;
   });
-  EXPECT_TRUE(EdCmdEnabled(editor, CDocumentTemplateFrame::ID_HELP));
-  EXPECT_TRUE(EdCmdEnabled(editor, CDocumentTemplateFrame::ID_FEEDBACK));
+  EXPECT_TRUE(CommandEnabled(editor, CDocumentTemplateFrame::ID_HELP));
+  EXPECT_TRUE(CommandEnabled(editor, CDocumentTemplateFrame::ID_FEEDBACK));
   editor->SendMessage(Wex::WM_COMMAND, CDocumentTemplateFrame::ID_HELP, 0);
   editor->SendMessage(Wex::WM_COMMAND, CDocumentTemplateFrame::ID_FEEDBACK, 0);
   // An address that is no web page is not handed on.
@@ -454,7 +437,7 @@ TEST_F(DocumentTemplateCommands, TheTreeOpensAFieldsRulePageAndUndoWaitsUntilThe
   const Qel::CPtr<ITemplateNode> field =
       definition->GetTemplateNodes()->GetAt(0)->GetChildNodes()->CreateNode(TNT_Text, "Amount");
   definition->GetUndoStack()->Clear();
-  CDocumentTemplateFrame* editor = Open(definition);
+  CDocumentTemplateFrame* editor = OpenEditor(definition);
   ASSERT_TRUE(editor && editor->GetExplorerFrame());
   CDocTemplateExplorerFrame* explorer = editor->GetExplorerFrame();
   CExplorerView* tree = explorer->GetFieldsTreeView();
@@ -462,14 +445,14 @@ TEST_F(DocumentTemplateCommands, TheTreeOpensAFieldsRulePageAndUndoWaitsUntilThe
   CObjectItem* item = CObjectItem::FindItemByObject(CObjectItem::FromTreeItem(tree->GetRootItem()), field.Get(), true);
   ASSERT_TRUE(item);
   definition->SetName("Renamed");
-  EXPECT_TRUE(EdCmdEnabled(editor, CDocumentTemplateFrame::ID_UNDO));
+  EXPECT_TRUE(CommandEnabled(editor, CDocumentTemplateFrame::ID_UNDO));
 
   // Properties of the tree's selection: the sheet beside the explorer holds the field's rules page.
   Qel::CArray<CTreeItem*> selection;
   selection.Add(item);
   tree->SelectItems(selection);
   explorer->SetActiveView(tree->GetSafeHwnd());
-  EXPECT_TRUE(EdCmdEnabled(editor, CExplorerFrame::ID_PROPERTIES));
+  EXPECT_TRUE(CommandEnabled(editor, CExplorerFrame::ID_PROPERTIES));
   editor->SendMessage(Wex::WM_COMMAND, CExplorerFrame::ID_PROPERTIES, 0);
   ASSERT_TRUE(explorer->IsPropertiesDialogVisible());
   CSettingsDialog* sheet = explorer->GetPropertiesDialog();
@@ -477,12 +460,12 @@ TEST_F(DocumentTemplateCommands, TheTreeOpensAFieldsRulePageAndUndoWaitsUntilThe
   for (int i = 0; i < sheet->GetPageCount(); ++i)
     rulesPage = rulesPage || dynamic_cast<CTemplateNodeRulePage*>(sheet->GetSettingsPage(i)) != nullptr;
   EXPECT_TRUE(rulesPage);
-  EXPECT_FALSE(EdCmdEnabled(editor, CDocumentTemplateFrame::ID_UNDO)) << "the sheet works on the same stack";
+  EXPECT_FALSE(CommandEnabled(editor, CDocumentTemplateFrame::ID_UNDO)) << "the sheet works on the same stack";
   ASSERT_TRUE(explorer->ClosePropertiesDialog());
-  EXPECT_TRUE(EdCmdEnabled(editor, CDocumentTemplateFrame::ID_UNDO));
+  EXPECT_TRUE(CommandEnabled(editor, CDocumentTemplateFrame::ID_UNDO));
   editor->SendMessage(Wex::WM_COMMAND, CDocumentTemplateFrame::ID_UNDO, 0);
   EXPECT_EQ(definition->GetName().Q(), "D0");
-  EXPECT_TRUE(EdCmdEnabled(editor, CDocumentTemplateFrame::ID_REDO));
+  EXPECT_TRUE(CommandEnabled(editor, CDocumentTemplateFrame::ID_REDO));
   for (const auto& box : boxes.Records()) ADD_FAILURE() << "unexpected message: " << box.text.Q().toStdString();
 }
 
@@ -495,7 +478,7 @@ TEST_F(DocumentTemplateCommands, ThePropertiesSheetFollowsTheTreesSelectionOnThe
   const Qel::CPtr<ITemplateNodes> fields = definition->GetTemplateNodes()->GetAt(0)->GetChildNodes();
   const Qel::CPtr<ITemplateNode> amount = fields->CreateNode(TNT_Text, "Amount");
   const Qel::CPtr<ITemplateNode> total = fields->CreateNode(TNT_Text, "Total");
-  CDocumentTemplateFrame* editor = Open(definition);
+  CDocumentTemplateFrame* editor = OpenEditor(definition);
   ASSERT_TRUE(editor && editor->GetExplorerFrame());
   CDocTemplateExplorerFrame* explorer = editor->GetExplorerFrame();
   CExplorerView* tree = explorer->GetFieldsTreeView();
@@ -607,17 +590,6 @@ protected:
     m_shellSettings.reset();
     Qel::SetUserSettingsFile({});
   }
-  CDocumentTemplateFrame* Open(IDocumentTemplate* definition) {
-    CDocumentTemplateEditors::Instance().OpenDocumentTemplateEditor(definition);
-    CDocumentTemplateFrame* editor = CDocumentTemplateEditors::Instance().GetEditor();
-    if (editor) editor->OnIdleUpdate();
-    return editor;
-  }
-  static bool Enabled(CDocumentTemplateFrame* editor, Wex::UINT id) {
-    Wex::CCmdUI ui(id);
-    ui.DoUpdate(editor, true);
-    return ui.IsEnabled();
-  }
   // Runs the import with the chooser answered by `answer`; answers how many choosers came up.
   int RunImport(CDocumentTemplateFrame* editor, const std::function<void(CImportSectionDlg*)>& answer) {
     int shown = 0;
@@ -665,9 +637,9 @@ protected:
 
 TEST_F(DocumentTemplateSectionImport, IsOfferedEvenToTheOnlyDefinitionForFilesHaveSectionsToo) {
   CImpSecProject alone(false);
-  CDocumentTemplateFrame* editor = Open(alone.target.Get());
+  CDocumentTemplateFrame* editor = OpenEditor(alone.target.Get());
   ASSERT_NE(editor, nullptr);
-  EXPECT_TRUE(Enabled(editor, CDocumentTemplateFrame::ID_IMPORT_SECTION));
+  EXPECT_TRUE(CommandEnabled(editor, CDocumentTemplateFrame::ID_IMPORT_SECTION));
   int listed = -1;
   ASSERT_EQ(RunImport(editor, [&](CImportSectionDlg* dialog) {
               listed = dialog->GetTree()->topLevelItemCount();
@@ -693,7 +665,7 @@ TEST_F(DocumentTemplateSectionImport, TakesASectionFromAnotherProjectFileOrADefi
   for (const QString& file : {projectFile, definitionFile}) {
     SCOPED_TRACE(file.toStdString());
     CImpSecProject p(false);
-    CDocumentTemplateFrame* editor = Open(p.target.Get());
+    CDocumentTemplateFrame* editor = OpenEditor(p.target.Get());
     ASSERT_NE(editor, nullptr);
     QStringList listed;
     QString caption;
@@ -725,7 +697,7 @@ TEST_F(DocumentTemplateSectionImport, TakesASectionFromAnotherProjectFileOrADefi
     ASSERT_EQ(copy->GetPageTemplates()->GetCount(), 1);
     EXPECT_EQ(QString(copy->GetPageTemplates()->GetAt(0)->GetImageData().toHex()), sourceImage);
     // One step of the editor's undo takes it all back.
-    ASSERT_TRUE(Enabled(editor, CDocumentTemplateFrame::ID_UNDO));
+    ASSERT_TRUE(CommandEnabled(editor, CDocumentTemplateFrame::ID_UNDO));
     editor->SendMessage(Wex::WM_COMMAND, CDocumentTemplateFrame::ID_UNDO, 0);
     EXPECT_EQ(p.target->GetTemplateNodes()->GetCount(), 1);
   }
@@ -739,7 +711,7 @@ TEST_F(DocumentTemplateSectionImport, AFileThatIsNoProjectIsReportedAndThePicker
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("section Main\n");
   }
-  CDocumentTemplateFrame* editor = Open(p.target.Get());
+  CDocumentTemplateFrame* editor = OpenEditor(p.target.Get());
   ASSERT_NE(editor, nullptr);
   boxes.PushAnswer(Qel::IDOK);
   ASSERT_EQ(RunImport(editor,
@@ -754,12 +726,12 @@ TEST_F(DocumentTemplateSectionImport, AFileThatIsNoProjectIsReportedAndThePicker
   ASSERT_EQ(boxes.Records().size(), 1u);
   EXPECT_EQ(boxes.Records()[0].text, Qel::CMessage("ERR_EN_NOT_A_PROJECT_FILE", Qel::CUnicodeString(text)));
   EXPECT_EQ(p.target->GetTemplateNodes()->GetCount(), 1);
-  EXPECT_FALSE(Enabled(editor, CDocumentTemplateFrame::ID_UNDO));
+  EXPECT_FALSE(CommandEnabled(editor, CDocumentTemplateFrame::ID_UNDO));
 }
 
 TEST_F(DocumentTemplateSectionImport, CopiesTheChosenSectionWithItsContentAsOneUndoStep) {
   CImpSecProject p;
-  CDocumentTemplateFrame* editor = Open(p.target.Get());
+  CDocumentTemplateFrame* editor = OpenEditor(p.target.Get());
   ASSERT_NE(editor, nullptr);
   ASSERT_EQ(RunImport(editor,
                       [](CImportSectionDlg* dialog) {
@@ -797,17 +769,17 @@ TEST_F(DocumentTemplateSectionImport, CopiesTheChosenSectionWithItsContentAsOneU
   EXPECT_EQ(CImpSecProject::Section(p.source.Get(), 0)->GetFields()->GetCount(), 2);
 
   // One undo takes all of it away again.
-  ASSERT_TRUE(Enabled(editor, CDocumentTemplateFrame::ID_UNDO));
+  ASSERT_TRUE(CommandEnabled(editor, CDocumentTemplateFrame::ID_UNDO));
   editor->SendMessage(Wex::WM_COMMAND, CDocumentTemplateFrame::ID_UNDO, 0);
   editor->OnIdleUpdate();
   EXPECT_EQ(p.target->GetTemplateNodes()->GetCount(), 1);
   EXPECT_EQ(CImpSecProject::Section(p.target.Get(), 0)->GetFields()->GetCount(), 2);
-  EXPECT_FALSE(Enabled(editor, CDocumentTemplateFrame::ID_UNDO));
+  EXPECT_FALSE(CommandEnabled(editor, CDocumentTemplateFrame::ID_UNDO));
 }
 
 TEST_F(DocumentTemplateSectionImport, ASectionRemovedBeforeOkIsReportedAndNothingChanges) {
   CImpSecProject p;
-  CDocumentTemplateFrame* editor = Open(p.target.Get());
+  CDocumentTemplateFrame* editor = OpenEditor(p.target.Get());
   ASSERT_NE(editor, nullptr);
   boxes.PushAnswer(Qel::IDOK);
   ASSERT_EQ(RunImport(editor,
@@ -822,7 +794,7 @@ TEST_F(DocumentTemplateSectionImport, ASectionRemovedBeforeOkIsReportedAndNothin
   ASSERT_EQ(boxes.Records().size(), 1u);
   EXPECT_EQ(boxes.Records()[0].text, Qel::CMessage("MSG_EN_OBJECT_DELETED", Qel::CUnicodeString("Main")));
   EXPECT_EQ(p.target->GetTemplateNodes()->GetCount(), 1);
-  EXPECT_FALSE(Enabled(editor, CDocumentTemplateFrame::ID_UNDO));
+  EXPECT_FALSE(CommandEnabled(editor, CDocumentTemplateFrame::ID_UNDO));
 }
 
 }  // namespace QV_FILE_NS

@@ -14,6 +14,7 @@
 #include "TemplateEditor/Frame/DocumentTemplateFrame.h"
 #include "WexApp.h"
 #include "AppTestSupport.h"
+#include "TemplateEditorTestSupport.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -27,6 +28,7 @@
 namespace QV_FILE_NS {
 
 using namespace FormsController;
+using namespace TemplateEditorTest;
 using ExportSettings::CExportProfileArray;
 
 namespace {
@@ -325,12 +327,9 @@ TEST_F(DocumentTemplateExportDialog, TheWizardAddsAfterTheSelectionAndTheSetting
 TEST_F(DocumentTemplateExportDialog, TheEditorsCommandOpensTheSheetOverItsDefinition) {
   CExpDlgProject p;
   p.Store({ExpDlgProfile("Ledger", true)});
-  CDocumentTemplateEditors::Instance().OpenDocumentTemplateEditor(p.definition.Get());
-  CDocumentTemplateFrame* editor = CDocumentTemplateEditors::Instance().GetEditor();
+  CDocumentTemplateFrame* editor = OpenEditor(p.definition.Get());
   ASSERT_TRUE(editor);
-  Wex::CCmdUI ui(CDocumentTemplateFrame::ID_EXPORT_SETTINGS);
-  ui.DoUpdate(editor, true);
-  EXPECT_TRUE(ui.IsEnabled());
+  EXPECT_TRUE(CommandEnabled(editor, CDocumentTemplateFrame::ID_EXPORT_SETTINGS));
 
   QStringList rows;
   CExpDlgModalAnswer<CDocumentTemplateExportDialog> answer([&](CDocumentTemplateExportDialog& sheet) {
@@ -370,8 +369,7 @@ TEST_F(DocumentTemplateExportDialog, TheEditorsCommandReportsADamagedListInstead
   QSqlDatabase::removeDatabase("expdlg-damage");
   p.project->OpenProject(path);
   p.definition = p.project->GetDocumentDefinitions()->GetAt(0);
-  CDocumentTemplateEditors::Instance().OpenDocumentTemplateEditor(p.definition.Get());
-  CDocumentTemplateFrame* editor = CDocumentTemplateEditors::Instance().GetEditor();
+  CDocumentTemplateFrame* editor = OpenEditor(p.definition.Get());
   ASSERT_TRUE(editor);
   CExpDlgModalAnswer<CDocumentTemplateExportDialog> sheet([](CDocumentTemplateExportDialog& s) { s.OnCancel(); });
   editor->SendMessage(Wex::WM_COMMAND, CDocumentTemplateFrame::ID_EXPORT_SETTINGS, 0);

@@ -21,6 +21,7 @@
 #include "RecognitionTestProject.h"
 #include "TemplateEditor/DocTemplateExplorerFrame.h"
 #include "TemplateEditor/Frame/DocumentTemplateFrame.h"
+#include "TemplateEditorTestSupport.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -30,6 +31,7 @@
 namespace QV_FILE_NS {
 
 using namespace FormsController;
+using namespace TemplateEditorTest;
 
 namespace {
 
@@ -82,12 +84,6 @@ protected:
     SetBatchProcessor(nullptr);
     Qel::SetUserSettingsFile({});
   }
-  static CDocumentTemplateFrame* Open(IDocumentTemplate* definition) {
-    CDocumentTemplateEditors::Instance().OpenDocumentTemplateEditor(definition);
-    CDocumentTemplateFrame* editor = CDocumentTemplateEditors::Instance().GetEditor();
-    if (editor) editor->OnIdleUpdate();
-    return editor;
-  }
   static void Command(CDocumentTemplateFrame* editor, Wex::UINT id) {
     editor->SendMessage(Wex::WM_COMMAND, id, 0);
     editor->OnIdleUpdate();
@@ -96,19 +92,6 @@ protected:
   Qel::CScriptedMessageHandler boxes;
   Qel::CMessageHandlerSwitcher use{&boxes};
 };
-
-bool TestDocEnabled(CDocumentTemplateFrame* editor, Wex::UINT id) {
-  Wex::CCmdUI ui(id);
-  ui.DoUpdate(editor, true);
-  return ui.IsEnabled();
-}
-
-int TestDocShortcuts(CDocumentTemplateFrame* editor, const QKeySequence& key) {
-  int count = 0;
-  for (QShortcut* shortcut : editor->GetSafeHwnd()->findChildren<QShortcut*>(Qt::FindDirectChildrenOnly))
-    if (shortcut->key() == key) ++count;
-  return count;
-}
 
 // The definition field of the form's active control, 0 without one.
 int64_t TestDocActiveField(CDocumentFrame* frame) {
@@ -122,7 +105,7 @@ int64_t TestDocActiveField(CDocumentFrame* frame) {
 
 TEST_F(DocumentTemplateTestDocument, TakesTheWorkAreaWithTheNavigationKeysUntilTheTestEnds) {
   CTestDocProject p;
-  CDocumentTemplateFrame* editor = Open(p.note.Get());
+  CDocumentTemplateFrame* editor = OpenEditor(p.note.Get());
   ASSERT_TRUE(editor);
   CDocTemplateExplorerFrame* explorer = editor->GetExplorerFrame();
   ASSERT_TRUE(explorer);
@@ -147,7 +130,7 @@ TEST_F(DocumentTemplateTestDocument, TakesTheWorkAreaWithTheNavigationKeysUntilT
       {CDocumentTemplateFrame::ID_NEXT_ERROR, false, true},
       {CDocumentTemplateFrame::ID_TOGGLE_STATUS_BAR, true, true},
   };
-  for (const CRow& row : rows) EXPECT_EQ(TestDocEnabled(editor, row.id), row.editing) << "editing, command " << row.id;
+  for (const CRow& row : rows) EXPECT_EQ(CommandEnabled(editor, row.id), row.editing) << "editing, command " << row.id;
 
   Command(editor, CDocumentTemplateFrame::ID_TEST_DOCUMENT);
   CDocumentFrame* frame = editor->GetTestDocumentFrame();
@@ -162,11 +145,11 @@ TEST_F(DocumentTemplateTestDocument, TakesTheWorkAreaWithTheNavigationKeysUntilT
   EXPECT_FALSE(explorer->IsWindowVisible());
   EXPECT_TRUE(frame->IsWindowVisible());
   EXPECT_TRUE(rebar.IsBandShown(CDocumentTemplateToolsRebar::BAND_LEAVE_TEST));
-  for (const CRow& row : rows) EXPECT_EQ(TestDocEnabled(editor, row.id), row.testing) << "testing, command " << row.id;
-  EXPECT_EQ(TestDocShortcuts(editor, QKeySequence("Ctrl+S")), 0) << "the navigation keys replace the editing ones";
-  EXPECT_EQ(TestDocShortcuts(editor, QKeySequence("F4")), 1);
-  EXPECT_EQ(TestDocShortcuts(editor, QKeySequence("F8")), 1);
-  EXPECT_EQ(TestDocShortcuts(editor, QKeySequence("Ctrl+PgDown")), 0) << "no keys of the test batch";
+  for (const CRow& row : rows) EXPECT_EQ(CommandEnabled(editor, row.id), row.testing) << "testing, command " << row.id;
+  EXPECT_EQ(ShortcutCount(editor, QKeySequence("Ctrl+S")), 0) << "the navigation keys replace the editing ones";
+  EXPECT_EQ(ShortcutCount(editor, QKeySequence("F4")), 1);
+  EXPECT_EQ(ShortcutCount(editor, QKeySequence("F8")), 1);
+  EXPECT_EQ(ShortcutCount(editor, QKeySequence("Ctrl+PgDown")), 0) << "no keys of the test batch";
   // Neither the user's batches nor the test batches show the test document's batch.
   EXPECT_EQ(p.project->GetBatches()->GetCount(), 0);
   EXPECT_EQ(p.project->GetTestBatches()->GetCount(), 0);
@@ -177,9 +160,9 @@ TEST_F(DocumentTemplateTestDocument, TakesTheWorkAreaWithTheNavigationKeysUntilT
   EXPECT_EQ(editor->GetWorkAreaWindow(), explorer);
   EXPECT_TRUE(explorer->IsWindowVisible());
   EXPECT_FALSE(rebar.IsBandShown(CDocumentTemplateToolsRebar::BAND_LEAVE_TEST));
-  EXPECT_EQ(TestDocShortcuts(editor, QKeySequence("Ctrl+S")), 1);
-  EXPECT_EQ(TestDocShortcuts(editor, QKeySequence("F4")), 0);
-  for (const CRow& row : rows) EXPECT_EQ(TestDocEnabled(editor, row.id), row.editing) << "again, command " << row.id;
+  EXPECT_EQ(ShortcutCount(editor, QKeySequence("Ctrl+S")), 1);
+  EXPECT_EQ(ShortcutCount(editor, QKeySequence("F4")), 0);
+  for (const CRow& row : rows) EXPECT_EQ(CommandEnabled(editor, row.id), row.editing) << "again, command " << row.id;
 
   // The document prepared already is shown at once; closing the window then only ends the test.
   Command(editor, CDocumentTemplateFrame::ID_TEST_DOCUMENT);
@@ -223,7 +206,7 @@ TEST_F(DocumentTemplateTestDocument, NavigationMovesThroughTheUncertainFieldsAnd
   document->CheckRules();
   ASSERT_TRUE(document->IsProcessed());
 
-  CDocumentTemplateFrame* editor = Open(p.note.Get());
+  CDocumentTemplateFrame* editor = OpenEditor(p.note.Get());
   ASSERT_TRUE(editor);
   Command(editor, CDocumentTemplateFrame::ID_TEST_DOCUMENT);
   CDocumentFrame* frame = editor->GetTestDocumentFrame();
@@ -274,7 +257,7 @@ TEST_F(DocumentTemplateTestDocument, WarningsOfThePreparationAreListedAndTheDocu
   // A field without a region on the page: read nowhere, which the check warns of.
   const Qel::CPtr<ITemplateNode> loose =
       QvTest::FirstSection(p.note.Get())->GetChildNodes()->CreateNode(TNT_Text, "Loose");
-  CDocumentTemplateFrame* editor = Open(p.note.Get());
+  CDocumentTemplateFrame* editor = OpenEditor(p.note.Get());
   ASSERT_TRUE(editor);
   CDocTemplateExplorerFrame* explorer = editor->GetExplorerFrame();
   ASSERT_TRUE(explorer);
@@ -289,7 +272,7 @@ TEST_F(DocumentTemplateTestDocument, WarningsOfThePreparationAreListedAndTheDocu
 
 TEST_F(DocumentTemplateTestDocument, ADefinitionWithoutPageImagesIsReportedAndStaysInEditing) {
   CTestDocProject p;
-  CDocumentTemplateFrame* editor = Open(p.blank.Get());
+  CDocumentTemplateFrame* editor = OpenEditor(p.blank.Get());
   ASSERT_TRUE(editor);
   CDocTemplateExplorerFrame* explorer = editor->GetExplorerFrame();
   ASSERT_TRUE(explorer);
@@ -297,7 +280,7 @@ TEST_F(DocumentTemplateTestDocument, ADefinitionWithoutPageImagesIsReportedAndSt
   EXPECT_FALSE(editor->GetTestDocumentFrame());
   EXPECT_EQ(editor->GetWorkAreaWindow(), explorer);
   EXPECT_TRUE(explorer->IsWindowVisible());
-  EXPECT_EQ(TestDocShortcuts(editor, QKeySequence("Ctrl+S")), 1);
+  EXPECT_EQ(ShortcutCount(editor, QKeySequence("Ctrl+S")), 1);
   ASSERT_EQ(boxes.Records().size(), 1u);
   EXPECT_EQ(boxes.Records()[0].text, Qel::GetMessageText("MSG_SH_CANT_RUN_TEST_DOCUMENT"));
   // What kept the document from being made is listed in the check-error pane.

@@ -13,6 +13,7 @@
 #include "TemplateEditor/Frame/DocumentTemplateFrame.h"
 #include "WexApp.h"
 #include "AppTestSupport.h"
+#include "TemplateEditorTestSupport.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 namespace QV_FILE_NS {
 
 using namespace FormsController;
+using namespace TemplateEditorTest;
 
 namespace {
 
@@ -73,12 +75,6 @@ protected:
   Qel::CMessageHandlerSwitcher use{&boxes};
 };
 
-bool ModEdEnabled(CDocumentTemplateFrame* editor, Wex::UINT id) {
-  Wex::CCmdUI ui(id);
-  ui.DoUpdate(editor, true);
-  return ui.IsEnabled();
-}
-
 }  // namespace
 
 // Each command: the holders in order as (caption, kind, read-only, text).
@@ -124,8 +120,8 @@ TEST_F(ScriptModuleEditor, TheRulesModuleSavedInTheEditorIsOneUndoStepAndWhatThe
   CDocumentTemplateFrame* editor = CDocumentTemplateEditors::Instance().GetEditor();
   ASSERT_TRUE(editor);
   editor->OnIdleUpdate();
-  EXPECT_TRUE(ModEdEnabled(editor, CDocumentTemplateFrame::ID_RULES_SCRIPT_MODULE));
-  EXPECT_TRUE(ModEdEnabled(editor, CDocumentTemplateFrame::ID_EXPORT_SCRIPT_MODULE));
+  EXPECT_TRUE(CommandEnabled(editor, CDocumentTemplateFrame::ID_RULES_SCRIPT_MODULE));
+  EXPECT_TRUE(CommandEnabled(editor, CDocumentTemplateFrame::ID_EXPORT_SCRIPT_MODULE));
 
   int shown = 0;
   QString firstText;

@@ -14,6 +14,7 @@
 #include "QelMessage.h"
 #include "QelSetup.h"
 #include "TemplateEditor/Frame/DocumentTemplateFrame.h"
+#include "TemplateEditorTestSupport.h"
 #include "TestSupport.h"
 #include "Views/ListTools.h"
 #include "WexApp.h"
@@ -30,6 +31,7 @@
 namespace QV_FILE_NS {
 
 using namespace FormsController;
+using namespace TemplateEditorTest;
 
 namespace {
 
@@ -166,12 +168,9 @@ TEST_F(UpdateFlexibleDescriptions, TheEditorsCommandListsTheSectionsAndUpdatesTw
   const QStringList before = FlexDlgDump(p.definition.Get());
   EXPECT_EQ(before, (QStringList{"Front*: Note(5,5) Amount(10,10)", "Back*: Signed(20,20)", "Third:"}));
 
-  CDocumentTemplateEditors::Instance().OpenDocumentTemplateEditor(p.definition.Get());
-  CDocumentTemplateFrame* editor = CDocumentTemplateEditors::Instance().GetEditor();
+  CDocumentTemplateFrame* editor = OpenEditor(p.definition.Get());
   ASSERT_TRUE(editor);
-  Wex::CCmdUI ui(CDocumentTemplateFrame::ID_UPDATE_FLEXIBLE_DESCRIPTIONS);
-  ui.DoUpdate(editor, true);
-  ASSERT_TRUE(ui.IsEnabled());
+  ASSERT_TRUE(CommandEnabled(editor, CDocumentTemplateFrame::ID_UPDATE_FLEXIBLE_DESCRIPTIONS));
 
   QvTest::CModalAnswer answer("IDD_SH_UPDATE_FLEXIBLE_DECRIPTIONS_DLG", [&](QWidget* modal) {
     auto* dialog = dynamic_cast<CUpdateFlexibleDescriptionsDlg*>(Wex::CWindow::FromHandlePermanent(modal));
