@@ -58,6 +58,11 @@ QString CopyCheckout(const QString& root) {
   return checkout + QStringLiteral("/scripts/server");
 }
 
+// What the script said on standard error, line by line.
+QStringList ErrorLines(const CRun& run) {
+  return run.all.mid(run.out.size()).split(u'\n', Qt::SkipEmptyParts);
+}
+
 int32_t LoginStatus(const QString& address, const char* user, const char* password) {
   auto connections = Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
   Qel::CPtr<IServerConnection> connection = connections->CreateConnection();
@@ -130,9 +135,11 @@ TEST(ServerScript, InitMakesALoopbackServerThatStopsAndStartsAgain) {
   EXPECT_EQ(run({QStringLiteral("user"), dir, QStringLiteral("otto"), QStringLiteral("qv_operator")}, "otto-pass-1\n")
                 .exitCode,
             0);
-  EXPECT_NE(run({QStringLiteral("user"), dir, QStringLiteral("otto"), QStringLiteral("qv_operator")}, "otto-pass-2\n")
-                .exitCode,
-            0);
+  const CRun twice =
+      run({QStringLiteral("user"), dir, QStringLiteral("otto"), QStringLiteral("qv_operator")}, "otto-pass-2\n");
+  EXPECT_NE(twice.exitCode, 0);
+  // The server's refusal in a line of the script's own, without PostgreSQL's internal context.
+  EXPECT_EQ(ErrorLines(twice), QStringList{QStringLiteral("scripts/server: user otto exists")});
   admin.Close();
   auto connections = Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
   Qel::CPtr<IServerConnection> dora = connections->CreateConnection();
@@ -145,9 +152,17 @@ TEST(ServerScript, InitMakesALoopbackServerThatStopsAndStartsAgain) {
 
   ASSERT_EQ(run({QStringLiteral("stop"), dir}).exitCode, 0);
   EXPECT_EQ(LoginStatus(address + QStringLiteral("/Claims"), "qvadmin", "admin-pass-1"), 0);
+  // A second stop, and a second start, each say so in one line instead of pg_ctl's own words.
+  const CRun stopAgain = run({QStringLiteral("stop"), dir});
+  EXPECT_NE(stopAgain.exitCode, 0);
+  EXPECT_EQ(ErrorLines(stopAgain), QStringList{QStringLiteral("scripts/server: the server in %1 is not running").arg(dir)});
   const CRun start = run({QStringLiteral("start"), dir});
   ASSERT_EQ(start.exitCode, 0) << start.all.toStdString();
   EXPECT_EQ(start.out.trimmed(), address);
+  const CRun startAgain = run({QStringLiteral("start"), dir});
+  EXPECT_NE(startAgain.exitCode, 0);
+  EXPECT_EQ(ErrorLines(startAgain),
+            QStringList{QStringLiteral("scripts/server: the server in %1 is running already (%2)").arg(dir, address)});
   EXPECT_EQ(LoginStatus(address + QStringLiteral("/Claims"), "qvadmin", "admin-pass-1"), 200);
 
   // The server's log, read as the script's user could (as root: any file).
@@ -188,6 +203,14 @@ TEST(ServerScript, AFailedInitLeavesNothingBehind) {
       RunScript({QStringLiteral("init"), dir, QStringLiteral("--port"), port}, "admin-pass-1\n", script);
   EXPECT_NE(failed.exitCode, 0) << failed.all.toStdString();
   EXPECT_FALSE(QFileInfo::exists(dir)) << "a half-made folder stayed: " << failed.all.toStdString();
+  // It says why, in one line (not pg_ctl's "Examine the log output" about a log it then removed). As root the
+  // lines before it say which folders the postgres account was let through.
+  const QStringList lines = ErrorLines(failed);
+  ASSERT_FALSE(lines.isEmpty());
+  EXPECT_EQ(lines.last(), QStringLiteral("scripts/server: init failed: port %1 is taken by another program (leave out "
+                                         "--port to take a free one); nothing was left behind")
+                              .arg(port));
+  for (const QString& line : lines) EXPECT_TRUE(line.startsWith(u"scripts/server: ")) << line.toStdString();
   // A broken schema: the server starts and must be stopped again.
   const QString schema = QFileInfo(script).dir().filePath(QStringLiteral("../platform/engine/server/schema.sql"));
   QFile broken(schema);
