@@ -41,11 +41,11 @@ endfunction()
 # qv_test_area(<area> DEPS <libs...> [ALONE <gtest filters...>] [EACH_ALONE] [CHILDREN <gtest filters...>])
 # One test binary per area, made of every test source in tests/<area>, run as one ctest test labelled <area>.
 # Tests named by ALONE (gtest filter patterns) run each in a process of their own, with a timeout of their own,
-# and not in the area's run; EACH_ALONE does that for every test of the area. CHILDREN names tests that only
-# run as child processes that other tests of the area start: the area's own run leaves them out. Scans with SANE's test device go
-# there: one backend hang must not stall the tests around it.
-# Every run writes its gtest results under test-results/, from which scripts/test counts passed, failed and
-# skipped tests.
+# and not in the area's run; EACH_ALONE does that for every test of the area. Scans with SANE's test device go
+# there: one backend hang must not stall the tests around it. CHILDREN names tests that only run as child processes
+# that other tests of the area start: the area's own run leaves them out, so the test summary does not count them.
+# Every run writes its gtest results under test-results/, from which scripts/test counts passed, failed, skipped and
+# disabled tests.
 set(QV_TEST_RESULTS_DIR ${CMAKE_BINARY_DIR}/test-results)
 function(qv_test_area area)
   cmake_parse_arguments(T "EACH_ALONE" "" "DEPS;ALONE;CHILDREN" ${ARGN})
@@ -87,7 +87,14 @@ function(qv_test_area area)
   set(env "${base_env};GTEST_OUTPUT=xml:${QV_TEST_RESULTS_DIR}/")
   if(T_EACH_ALONE)
     include(GoogleTest)
+    # Children are no entries of their own (disabled ones would be listed as disabled tests).
+    set(children "*")
+    if(T_CHILDREN)
+      list(JOIN T_CHILDREN ":" children)
+      set(children "-${children}")
+    endif()
     gtest_discover_tests(${target} EXTRA_ARGS --gtest_brief=1 DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         TEST_FILTER ${children}
                          XML_OUTPUT_DIR ${QV_TEST_RESULTS_DIR}
                          PROPERTIES LABELS ${area} ENVIRONMENT "${base_env}" TIMEOUT 300)
     return()

@@ -9,7 +9,9 @@
 #include "server/TaskReceiver.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
@@ -18,6 +20,7 @@
 #include <csignal>
 #include <set>
 #include <thread>
+#include <utility>
 #include "Frame/MainFrameTasks.h"
 
 namespace FormsController {
@@ -61,6 +64,12 @@ TEST(ServerCluster, ATestSkippedInsideIsReportedAsSkipped) {
   if (Inside()) GTEST_SKIP() << "already inside the cluster";
   int exitCode = 0;
   QString out;
+  // The child is this test's helper, not a test of the run: its results stay out of the run's result files, where
+  // the summary would count its skip as one of the run's.
+  struct CResultsAside {
+    QByteArray kept = std::exchange(QvTest::ResultOutput(), QByteArray());
+    ~CResultsAside() { QvTest::ResultOutput() = kept; }
+  } aside;
   // Without a child's project this test skips itself.
   if (!QvTest::RunInThrowAwayCluster(QStringLiteral("QV_SERVER_INSIDE"),
                                      QStringLiteral("ServerInside.ChildStationHoldsATask"), 300000, &exitCode, &out))
@@ -68,6 +77,15 @@ TEST(ServerCluster, ATestSkippedInsideIsReportedAsSkipped) {
   EXPECT_EQ(exitCode, 0) << out.toStdString();
   EXPECT_EQ(QvTest::SkippedTests(out), QStringList{QStringLiteral("ServerInside.ChildStationHoldsATask")})
       << out.toStdString();
+  if (aside.kept.startsWith("xml:")) {
+    const QString given = QString::fromLocal8Bit(aside.kept.mid(4));
+    const QDir results(given.endsWith(u'/') ? given : QFileInfo(given).path());
+    for (const QString& name : results.entryList({QStringLiteral("*.xml")}, QDir::Files)) {
+      QFile file(results.filePath(name));
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+      EXPECT_FALSE(file.read(1 << 22).contains("ChildStationHoldsATask")) << name.toStdString();
+    }
+  }
 }
 
 TEST(ServerAddress, OnlyPostgresqlAddressesWithoutPasswordNameAServer) {

@@ -1,0 +1,91 @@
+// scripts/test-summary: the count at the end of a test run, read from the result files gtest and ctest write.
+
+#include "TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace QV_FILE_NS {
+
+namespace {
+
+bool SummaryChild() { return qEnvironmentVariableIsSet("QV_TEST_SUMMARY_CHILD"); }
+
+// A run with one test of each outcome; only CountsAndNamesEveryTestOfARun starts it.
+TEST(TestSummaryChild, Passes) {
+  if (!SummaryChild()) GTEST_SKIP() << "runs as the child of TestSummary";
+}
+
+TEST(TestSummaryChild, Fails) {
+  if (!SummaryChild()) GTEST_SKIP() << "runs as the child of TestSummary";
+  ADD_FAILURE() << "the second line";
+}
+
+TEST(TestSummaryChild, Skips) {
+  GTEST_SKIP() << (SummaryChild() ? "no scanner here" : "runs as the child of TestSummary");
+}
+
+TEST(TestSummaryChild, DISABLED_WaitsForAFix) {}
+
+QString Summary(const QString& folder) {
+  QProcess summary;
+  summary.start(QStringLiteral(QV_SOURCE_DIR "/scripts/test-summary"), {folder});
+  if (!summary.waitForFinished(30000)) return QStringLiteral("test-summary did not end");
+  return QString::fromUtf8(summary.readAllStandardOutput() + summary.readAllStandardError());
+}
+
+// Every test of the run once, by what became of it: the failed ones with their place and first line, the skipped ones
+// with their reason, the disabled ones by name; ctest entries it never ran for being disabled are among those.
+TEST(TestSummary, CountsAndNamesEveryTestOfARun) {
+  const QString results = QvTest::NewTempDir(QStringLiteral("results"));
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QV_TEST_SUMMARY_CHILD"), QStringLiteral("1"));
+  env.insert(QStringLiteral("GTEST_OUTPUT"), QStringLiteral("xml:%1/qel_tests.xml").arg(results));
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=TestSummaryChild.*")});
+  ASSERT_TRUE(child.waitForFinished(60000));
+  ASSERT_EQ(child.exitCode(), 1) << child.readAll().toStdString();
+
+  const QStringList lines = Summary(results).split(u'\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 4) << lines.join(u'\n').toStdString();
+  EXPECT_TRUE(lines[0].startsWith(u"  failed: TestSummaryChild.Fails (")) << lines[0].toStdString();
+  EXPECT_TRUE(lines[0].contains(u"TestSummaryTests.cpp:")) << lines[0].toStdString();
+  EXPECT_EQ(lines[1], QStringLiteral("  skipped: TestSummaryChild.Skips (no scanner here)"));
+  EXPECT_EQ(lines[2], QStringLiteral("  disabled: TestSummaryChild.DISABLED_WaitsForAFix"));
+  EXPECT_EQ(lines[3], QStringLiteral("tests: 1 passed, 1 failed, 1 skipped, 1 disabled"));
+
+  // ctest's own file lists every entry; those that ran are in the gtest files already and count once.
+  QFile junit(results + QStringLiteral("/ctest.junit"));
+  ASSERT_TRUE(junit.open(QIODevice::WriteOnly));
+  junit.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<testsuite name="(empty)"
+	tests="3"
+	failures="1"
+	disabled="1"
+	skipped="0"
+	>
+	<testcase name="qel" classname="qel" time="1.5" status="fail">
+		<failure message="Failed"/>
+		<system-out></system-out>
+	</testcase>
+	<testcase name="scan/HotFolder.Overflow" classname="scan/HotFolder.Overflow" time="0" status="disabled">
+		<skipped message="Disabled"/>
+		<system-out>Disabled</system-out>
+	</testcase>
+</testsuite>
+)");
+  junit.close();
+  const QStringList withCtest = Summary(results).split(u'\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(withCtest.size(), 5) << withCtest.join(u'\n').toStdString();
+  EXPECT_EQ(withCtest[3], QStringLiteral("  disabled: scan/HotFolder.Overflow"));
+  EXPECT_EQ(withCtest[4], QStringLiteral("tests: 1 passed, 1 failed, 1 skipped, 2 disabled"));
+}
+
+}  // namespace
+
+}  // namespace QV_FILE_NS
