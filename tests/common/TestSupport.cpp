@@ -33,6 +33,12 @@ QString NewTempDir(const QString& name) {
 
 QString RuntimeDir() { return QStringLiteral(QV_RUNTIME_DIR); }
 
+QString ScreensDir() {
+  const QString dir = qEnvironmentVariable("QV_SCREENS_DIR", QStringLiteral(QV_TEST_SCREENS_DIR));
+  QDir().mkpath(dir);
+  return QDir(dir).absolutePath();
+}
+
 bool UseSaneTestDevice() {
   const QString folder = NewTempDir(QStringLiteral("sane"));
   QFile dll(folder + QStringLiteral("/dll.conf"));

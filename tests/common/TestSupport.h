@@ -19,6 +19,9 @@ QString TempRoot();
 QString NewTempDir(const QString& name = QString());
 // The folder of the program and its resource library.
 QString RuntimeDir();
+// Where tests put the pictures they take to be looked at: $QV_SCREENS_DIR, or screens/ in the run's result folder
+// (never the build's screens/, which holds what scripts/screens renders for a person).
+QString ScreensDir();
 // SANE sees its test device and nothing else the machine has (SANE_CONFIG_DIR names a configuration of this run's
 // own). False when the configuration could not be written.
 bool UseSaneTestDevice();

@@ -112,8 +112,7 @@ TEST(CustomZoomDialog, ShowsTheCurrentValue) {
   QString shown;
   QTimer::singleShot(0, [&] {
     shown = dialog.GetDlgItemText(CCustomZoomDialog::IDC_ZOOM_VALUE);
-    const QString folder = QStringLiteral(QV_SOURCE_DIR "/build-wex/screens");
-    QDir().mkpath(folder);
+    const QString folder = QvTest::ScreensDir();
     dialog.GetSafeHwnd()->grab().save(folder + "/IDD_SH_ZOOM.png");
     dialog.CloseDialog(Qel::IDCANCEL);
   });

@@ -96,12 +96,6 @@ inline QStringList ListTexts(Wex::CListCtrl& list) {
   return texts;
 }
 
-// Where screenshots go: $QV_SCREENS_DIR, or screens/ beside the build's bin folder.
-inline QString ScreensDir() {
-  QString dir = qEnvironmentVariable("QV_SCREENS_DIR");
-  if (dir.isEmpty()) dir = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("../screens");
-  QDir().mkpath(dir);
-  return QDir(dir).absolutePath();
-}
+inline QString ScreensDir() { return QvTest::ScreensDir(); }
 
 }  // namespace ProcessTest

@@ -302,8 +302,7 @@ TEST_F(SettingsSheet, TheSheetTakesOnlyRegisteredPagesThatAcceptEveryObject) {
   ASSERT_TRUE(Run(CExplorerFrame::ID_PROPERTIES));
   Type(IDC_COMMENT, "Scanned on Monday");
   Sheet()->GetSafeHwnd()->adjustSize();
-  const QString folder = QStringLiteral(QV_SOURCE_DIR "/build/screens");
-  QDir().mkpath(folder);
+  const QString folder = QvTest::ScreensDir();
   EXPECT_TRUE(Sheet()->GetSafeHwnd()->grab().save(folder + "/SettingsSheetBatch.png"));
   m_frame->SelectBatches({a, b});
   m_frame->OnIdleUpdate();

@@ -237,8 +237,7 @@ TEST(WexDialog, TemplateDialogLooksLikeALinuxDialog) {
   CExchangeDialog dialog(values);
   ASSERT_TRUE(dialog.Create(nullptr));
   dialog.GetSafeHwnd()->adjustSize();
-  const QString folder = QStringLiteral(QV_SOURCE_DIR "/build-wex/screens");
-  QDir().mkpath(folder);
+  const QString folder = QvTest::ScreensDir();
   const QPixmap shot = dialog.GetSafeHwnd()->grab();
   EXPECT_FALSE(shot.isNull());
   EXPECT_TRUE(shot.save(folder + "/ExchangeDialog.png"));
