@@ -53,16 +53,17 @@ TEST(TestSummary, CountsAndNamesEveryTestOfARun) {
 
   const QStringList lines = Summary(results).split(u'\n', Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 4) << lines.join(u'\n').toStdString();
-  EXPECT_TRUE(lines[0].startsWith(u"  failed: TestSummaryChild.Fails (")) << lines[0].toStdString();
-  EXPECT_TRUE(lines[0].contains(u"TestSummaryTests.cpp:")) << lines[0].toStdString();
-  EXPECT_EQ(lines[1], QStringLiteral("  skipped: TestSummaryChild.Skips (no scanner here)"));
-  EXPECT_EQ(lines[2], QStringLiteral("  disabled: TestSummaryChild.DISABLED_WaitsForAFix"));
-  EXPECT_EQ(lines[3], QStringLiteral("tests: 1 passed, 1 failed, 1 skipped, 1 disabled"));
+  EXPECT_TRUE(lines[0].startsWith(u"  failed: TestSummaryChild.Fails (") && lines[0].endsWith(u": Failed)"))
+      << lines[0].toStdString();
+  EXPECT_TRUE(lines[1].startsWith(u"  skipped: TestSummaryChild.Skips (") && lines[1].endsWith(u": no scanner here)"))
+      << lines[1].toStdString();
+  EXPECT_EQ(lines[2].toStdString(), "  disabled: TestSummaryChild.DISABLED_WaitsForAFix");
+  EXPECT_EQ(lines[3].toStdString(), "tests: 1 passed, 1 failed, 1 skipped, 1 disabled");
 
   // ctest's own file lists every entry; those that ran are in the gtest files already and count once.
   QFile junit(results + QStringLiteral("/ctest.junit"));
   ASSERT_TRUE(junit.open(QIODevice::WriteOnly));
-  junit.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+  junit.write(R"xml(<?xml version="1.0" encoding="UTF-8"?>
 <testsuite name="(empty)"
 	tests="3"
 	failures="1"
@@ -78,12 +79,12 @@ TEST(TestSummary, CountsAndNamesEveryTestOfARun) {
 		<system-out>Disabled</system-out>
 	</testcase>
 </testsuite>
-)");
+)xml");
   junit.close();
   const QStringList withCtest = Summary(results).split(u'\n', Qt::SkipEmptyParts);
   ASSERT_EQ(withCtest.size(), 5) << withCtest.join(u'\n').toStdString();
-  EXPECT_EQ(withCtest[3], QStringLiteral("  disabled: scan/HotFolder.Overflow"));
-  EXPECT_EQ(withCtest[4], QStringLiteral("tests: 1 passed, 1 failed, 1 skipped, 2 disabled"));
+  EXPECT_EQ(withCtest[3].toStdString(), "  disabled: scan/HotFolder.Overflow");
+  EXPECT_EQ(withCtest[4].toStdString(), "tests: 1 passed, 1 failed, 1 skipped, 2 disabled");
 }
 
 }  // namespace
