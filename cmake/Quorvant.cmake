@@ -77,6 +77,11 @@ function(qv_test_area area)
   if(QV_UNITY_TESTS AND QV_UNITY_BUILD)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QV_UNITY_TEST_BATCH_SIZE}
                                                UNITY_BUILD_UNIQUE_ID QV_FILE_NS)
+    # A batch includes each test source, so GCC takes it for a header and warns of every test class (in the file's
+    # named namespace) whose fixture sits in the file's anonymous namespace, as a header's type would break the
+    # one-definition rule when two translation units include it. A test source is compiled once, in one batch, and
+    # compiled alone it is the main file, where GCC does not warn: the warning is off for the batches only.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   else()
     target_compile_definitions(${target} PRIVATE QV_FILE_NS=)
   endif()

@@ -118,10 +118,9 @@ struct CRowTable<CNodeRow> {
                q.value(4).toString(),   q.value(5).toInt(),      q.value(6).toInt(),     q.value(7).toInt(),
                q.value(8).toInt(),      q.value(9).toInt(),      q.value(10).toString(), ReadKey(q.value(11)),
                q.value(12).toInt(),     q.value(13).toInt(),     q.value(14).toInt(),    q.value(15).toInt(),
-               q.value(16).toString()};
-    r.title = q.value(17).toString();
-    r.font = {q.value(18).toString(), q.value(19).toInt(), q.value(20).toInt()};
-    r.captionFont = {q.value(21).toString(), q.value(22).toInt(), q.value(23).toInt()};
+               q.value(16).toString(),  q.value(17).toString(),
+               {q.value(18).toString(), q.value(19).toInt(), q.value(20).toInt()},
+               {q.value(21).toString(), q.value(22).toInt(), q.value(23).toInt()}};
     r.pictureKind = q.value(24).toInt();
     // A file is outside input: a number this engine never writes makes the definition unreadable rather than
     // reaching the code that counts on it.

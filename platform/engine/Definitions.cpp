@@ -315,13 +315,8 @@ public:
   void WriteFont(bool caption, const CFontRow& font) override;
 
 private:
-  void ChangeRow(const CNodeRow& row) {
-    if (row == this->m_row) return;
-    CDefinition& definition = this->Live();
-    CDefinitionChange change;
-    change.Update(this->m_row, row);
-    definition.Change(change);
-  }
+  // Defined below CDefinition, whose Change it calls.
+  void ChangeRow(const CNodeRow& row);
 };
 
 // A text field's marking sits in bits 8 to 15 of its flags (the low bits are sections' own).
@@ -1960,6 +1955,15 @@ void CNodeImpl<I>::SetShownOnForm(bool shown) {
   CNodeRow row = this->m_row;
   row.flags = shown ? (row.flags & ~kOffFormFlag) : (row.flags | kOffFormFlag);
   ChangeRow(row);
+}
+
+template <class I>
+void CNodeImpl<I>::ChangeRow(const CNodeRow& row) {
+  if (row == this->m_row) return;
+  CDefinition& definition = this->Live();
+  CDefinitionChange change;
+  change.Update(this->m_row, row);
+  definition.Change(change);
 }
 
 template <class I>

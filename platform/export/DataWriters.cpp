@@ -463,7 +463,10 @@ Qel::CPtr<Image::IImage> AtResolution(const Qel::CPtr<Image::IImage>& page, int 
   return Image::CreateImage(mono ? scaled.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither) : scaled, dpi, dpi);
 }
 
-// A file being written beside its target; removed when it goes, unless it was put in place.
+}  // namespace
+
+// A file being written beside its target; removed when it goes, unless it was put in place. Not file-local: the
+// image file set, a class of the library's, holds them.
 class CPendingFile {
 public:
   explicit CPendingFile(const QString& target) : m_target(target) {
@@ -482,6 +485,8 @@ private:
   QString m_target;
   QString m_temporary;
 };
+
+namespace {
 
 [[noreturn]] void RaiseWriteFailed(const QString& path, int error) {
   Qel::ThrowError(Qel::CError("MSG_EXP_WRITE_FAILED").Param(path).Param(QString::fromLocal8Bit(std::strerror(error))));

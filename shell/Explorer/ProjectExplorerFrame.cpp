@@ -94,7 +94,6 @@ IProjectExplorerDialogs& Dialogs() {
 int CurrentStationType() { return HasStationState() ? GetStationState().GetStationType() : ST_Admin; }
 int CurrentUserRole() { return HasStationState() ? GetStationState().GetUserRole() : 0; }
 bool IsHidden(Wex::UINT id) { return HasStationState() && IsShellCommandHidden(id); }
-bool RecognizeAfterAdding() { return dynamic_cast<CLumoApp*>(Wex::GetApp()) && IsRecognitionAfterAddingEnabled(); }
 
 // The processing server's task manager of the program's project session; null on a project of this computer.
 Qel::CPtr<IServerTaskManager> ServerTaskManager() {

@@ -28,9 +28,9 @@ struct CTaskChoice {
   // The user the task waits for; -1: any user.
   int64_t user = -1;
   // Asked for the users the server offers at a stage (empty: any user only).
-  std::function<std::vector<FormsController::CServerUserEntry>(int stage)> queueUsers;
+  std::function<std::vector<FormsController::CServerUserEntry>(int stage)> queueUsers = {};
   // The dialog's caption; empty: the one for sending documents.
-  Qel::CUnicodeString caption;
+  Qel::CUnicodeString caption = {};
 };
 
 // The choices the project explorer asks the user for. The program's own answers come from the standard

@@ -95,7 +95,13 @@ public:
 
 private:
   CThumbnailView* m_view;
-  CCountLock m_lock;
+  // The view's layout lock, held for the scope's lifetime (a lock of its own: this class is the view's friend, not
+  // file-local, and so holds nothing of the file's anonymous namespace).
+  struct CLayoutLock {
+    explicit CLayoutLock(int& c) : counter(c) { ++counter; }
+    ~CLayoutLock() { --counter; }
+    int& counter;
+  } m_lock;
   bool m_owner = false;
   bool m_keepFocus = false;
   bool m_focusWasVisible = false;

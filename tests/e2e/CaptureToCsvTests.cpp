@@ -92,7 +92,9 @@ TEST(EndToEnd, ANewProjectsBatchOfThreeFormsIsRecognisedAndExportedToCsvThroughT
       Wex::CCmdUI ui(id);
       ui.DoUpdate(frame, true);
       EXPECT_TRUE(ui.IsEnabled()) << id;
-      if (ui.IsEnabled()) EXPECT_TRUE(frame->OnCmdMsg(id, Wex::CN_COMMAND, nullptr)) << id;
+      if (ui.IsEnabled()) {
+        EXPECT_TRUE(frame->OnCmdMsg(id, Wex::CN_COMMAND, nullptr)) << id;
+      }
     };
     // A new project shows its work batches, where the first New Batch goes.
     Qel::CPtr<IProjectBatches> batches = explorer->GetBatches();
@@ -131,8 +133,9 @@ TEST(EndToEnd, ANewProjectsBatchOfThreeFormsIsRecognisedAndExportedToCsvThroughT
       wrong += QvTest::EditDistance(row[int(c)], filling.values[c]);
     }
     for (size_t k = 0; k < form.checkboxes.size(); ++k, ++c)
-      if (filling.checks[k] != QvTest::ECheckDrawing::LightTick)
+      if (filling.checks[k] != QvTest::ECheckDrawing::LightTick) {
         EXPECT_EQ(row[int(c)], filling.checks[k] == QvTest::ECheckDrawing::Empty ? "0" : "1") << k;
+      }
     for (size_t b = 0; b < form.barcodes.size(); ++b, ++c) EXPECT_EQ(row[int(c)], filling.barcodes[b]);
   }
   EXPECT_GE(1.0 - double(wrong) / characters, 0.98) << wrong << " of " << characters << " characters wrong";

@@ -390,10 +390,11 @@ TEST(EndToEnd, ADefinitionMadeInTheEditorFromAFormImageIsTestedAndReadsAWorkBatc
     }
     for (size_t k = 0; k < form.checkboxes.size(); ++k) {
       ASSERT_TRUE(column.count(form.checkboxes[k].label)) << form.checkboxes[k].label.toStdString();
-      if (filling.checks[k] != QvTest::ECheckDrawing::LightTick)
+      if (filling.checks[k] != QvTest::ECheckDrawing::LightTick) {
         EXPECT_EQ(row[column[form.checkboxes[k].label]],
                   filling.checks[k] == QvTest::ECheckDrawing::Empty ? "0" : "1")
             << form.checkboxes[k].label.toStdString();
+      }
     }
   }
   EXPECT_GE(1.0 - double(wrong) / characters, 0.98) << wrong << " of " << characters << " characters wrong";

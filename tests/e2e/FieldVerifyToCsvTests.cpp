@@ -75,7 +75,9 @@ TEST(EndToEnd, AFieldBreakingARuleIsRetypedInFieldVerificationAndTheDataFileHold
       Wex::CCmdUI ui(id);
       ui.DoUpdate(frame, true);
       EXPECT_TRUE(ui.IsEnabled()) << id;
-      if (ui.IsEnabled()) EXPECT_TRUE(frame->OnCmdMsg(id, Wex::CN_COMMAND, nullptr)) << id;
+      if (ui.IsEnabled()) {
+        EXPECT_TRUE(frame->OnCmdMsg(id, Wex::CN_COMMAND, nullptr)) << id;
+      }
     };
     frame->OpenBatch(batch.Get());
     auto* explorer = dynamic_cast<CBatchExplorerFrame*>(frame->GetWorkAreaWindow());

@@ -93,7 +93,9 @@ TEST(EndToEnd, ASmudgedNoteIsVerifiedByKeyboardAndTheDataFileHoldsTheCorrections
       Wex::CCmdUI ui(id);
       ui.DoUpdate(frame, true);
       EXPECT_TRUE(ui.IsEnabled()) << id;
-      if (ui.IsEnabled()) EXPECT_TRUE(frame->OnCmdMsg(id, Wex::CN_COMMAND, nullptr)) << id;
+      if (ui.IsEnabled()) {
+        EXPECT_TRUE(frame->OnCmdMsg(id, Wex::CN_COMMAND, nullptr)) << id;
+      }
     };
     ASSERT_NE(dynamic_cast<CProjectExplorerFrame*>(frame->GetWorkAreaWindow()), nullptr);
     run(CProjectExplorerFrame::ID_NEW_BATCH);

@@ -173,9 +173,12 @@ TEST(PageImages, EachTransformationPutsThePixelsWhereTheyBelongAndUndoGivesTheBy
       } else {
         EXPECT_EQ(PageImageTestInk(image), std::vector<QPoint>{c.dot});
       }
-      if (p.format == "tiff" || c.code == PIT_MakeBlackAndWhite) EXPECT_EQ(image.depth(), 1);
-      if (p.format == "tiff")
+      if (p.format == "tiff" || c.code == PIT_MakeBlackAndWhite) {
+        EXPECT_EQ(image.depth(), 1);
+      }
+      if (p.format == "tiff") {
         EXPECT_EQ(PageImageTestTiffKind(p.page->GetImageData()), std::make_pair(int(COMPRESSION_CCITTFAX4), 1));
+      }
 
       ASSERT_TRUE(f.workspace->GetUndoStack()->CanUndo());
       f.workspace->GetUndoStack()->Undo();
@@ -237,7 +240,9 @@ TEST(PageImages, ANewResolutionKeepsEveryPixelAndUndoGivesTheBytesBack) {
     EXPECT_EQ(page->GetResolution(), QSize(600, 600));
     EXPECT_EQ(page->GetImage().convertToFormat(QImage::Format_RGB32), pixels);
     EXPECT_EQ(page->GetImageFormat(), Qel::CUnicodeString(page == f.png ? "png" : page == f.g4 ? "tiff" : "jpeg"));
-    if (page == jpeg) EXPECT_EQ(page->GetImageData().mid(20), bytes.mid(20));
+    if (page == jpeg) {
+      EXPECT_EQ(page->GetImageData().mid(20), bytes.mid(20));
+    }
     f.workspace->GetUndoStack()->Undo();
     EXPECT_EQ(page->GetImageData(), bytes);
     EXPECT_EQ(page->GetResolution(), dpi);

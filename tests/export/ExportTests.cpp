@@ -881,7 +881,9 @@ TEST(ImageExport, PdfAFilesCarryTheirArchivalIdentificationAndOutputIntent) {
     EXPECT_EQ(content.contains("/OutputIntents"), pdfA);
     EXPECT_EQ(content.contains("GTS_PDFA1"), pdfA);
     // A soft mask of an image (an object of its own), as against "/SMask /None" of a graphics state.
-    if (pdfA) EXPECT_FALSE(QString::fromLatin1(content).contains(QRegularExpression("/SMask\\s+\\d+\\s+0\\s+R")));
+    if (pdfA) {
+      EXPECT_FALSE(QString::fromLatin1(content).contains(QRegularExpression("/SMask\\s+\\d+\\s+0\\s+R")));
+    }
     QProcess info;
     info.start(QStandardPaths::findExecutable("pdfinfo"), {"-meta", folder + "/doc.pdf"});
     ASSERT_TRUE(info.waitForFinished(30000));

@@ -176,7 +176,9 @@ TEST_F(DefinitionTestDocument, WhatKeepsItFromBeingMadeIsReportedAndItStaysUnpro
     c.spoil(definition.Get());
     const Qel::CArray<Qel::CUnicodeString> errors = Prepare();
     ASSERT_FALSE(errors.empty());
-    if (c.key) EXPECT_NE(errors.Find(Qel::GetMessageText(c.key)), -1);
+    if (c.key) {
+      EXPECT_NE(errors.Find(Qel::GetMessageText(c.key)), -1);
+    }
     EXPECT_FALSE(definition->GetTestDocument()->IsProcessed());
   }
 }

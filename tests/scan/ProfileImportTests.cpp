@@ -672,11 +672,14 @@ TEST(ProfileImport, AnImportTakesTheProfilesRangeOfFilesPerBatch) {
       if (names.isEmpty()) break;
       batches.push_back(names);
       // Those beyond the batch's most stay in the folder, and the task says so.
-      if (run + 1 < int(c.batches.size()))
+      if (run + 1 < int(c.batches.size())) {
         EXPECT_TRUE(lastKeys.contains("MSG_SCN_FILES_LEFT_FOR_NEXT_BATCH")) << lastKeys.join(' ').toStdString();
+      }
     }
     EXPECT_EQ(batches, c.batches);
-    if (c.lastMessage) EXPECT_TRUE(lastKeys.contains(c.lastMessage)) << lastKeys.join(' ').toStdString();
+    if (c.lastMessage) {
+      EXPECT_TRUE(lastKeys.contains(c.lastMessage)) << lastKeys.join(' ').toStdString();
+    }
     EXPECT_EQ(Files(p.folder).size(), c.left);
   }
 }

@@ -593,7 +593,9 @@ TEST_F(ServerInsideVerification, AVerificationTaskWithNothingToVerifyIsCompleted
     if (c.logAnswer) expected << Qel::GetMessageText("MSG_SH_SHOW_VERIFY_LOG_PROMPT").Q();
     if (!c.message.isEmpty()) expected << c.message;
     EXPECT_EQ(shown, expected) << shown.join(" | ").toStdString();
-    if (c.logAnswer) EXPECT_FALSE(autoAfter) << "a task given back with its log stops the receiving";
+    if (c.logAnswer) {
+      EXPECT_FALSE(autoAfter) << "a task given back with its log stops the receiving";
+    }
     ASSERT_EQ(opened.size(), c.logAnswer == Qel::IDYES ? 1 : 0);
     if (!opened.isEmpty()) {
       const QString file = opened.front().toLocalFile();

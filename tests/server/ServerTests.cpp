@@ -735,7 +735,9 @@ TEST_F(ServerInsideReceiving, TheServerHandsOutOnlyTasksOfStagesTheUsersRolesWor
     const Qel::CPtr<IServerConnection> station = Station(project, c.user, password.c_str());
     const Qel::CPtr<IEnterpriseTask> task = station->GetTaskManager()->ReceiveTask(nullptr, c.asked, 0);
     EXPECT_EQ(bool(task), c.received);
-    if (task) EXPECT_EQ(task->GetStage(), c.taskStage);
+    if (task) {
+      EXPECT_EQ(task->GetStage(), c.taskStage);
+    }
     EXPECT_EQ(Count("SELECT count(*) FROM qv_tasks t JOIN qv_projects p ON p.id = t.project_id "
                     "WHERE p.name = $1 AND t.ticket_id IS NULL",
                     {project}),

@@ -177,7 +177,9 @@ TEST_F(AdvancedRecognitionOptions, TheDialogTakesZeroToNinetyNineKeepsMixedEntri
     });
     dialog.DoModal();
     EXPECT_EQ(answer.Answered(), 1);
-    if (!ok) EXPECT_TRUE(options == before) << "cancelled";
+    if (!ok) {
+      EXPECT_TRUE(options == before) << "cancelled";
+    }
   }
   EXPECT_TRUE(options.m_analysisSwitchDefined);
   EXPECT_FALSE(options.m_analysisSwitch);

@@ -115,8 +115,9 @@ TEST(AutomationBus, AnswersClientProcessesFromOneObject) {
     EXPECT_EQ(clients[i]->exitCode(), 0) << out.toStdString();
     EXPECT_TRUE(out.contains(cases[i].answer)) << cases[i].scanner << ": " << out.toStdString();
     EXPECT_TRUE(out.contains("seconds=0\n")) << "every answer comes at once: " << out.toStdString();
-    if (QLatin1String(cases[i].scanner) == QLatin1String("broken"))
+    if (QLatin1String(cases[i].scanner) == QLatin1String("broken")) {
       EXPECT_TRUE(out.contains(QRegularExpression("error=.*: .*broken"))) << out.toStdString();
+    }
   }
   // Every client reached the one object, and each request was served once.
   EXPECT_EQ(service.GetCallCount(), 3);

@@ -29,10 +29,6 @@ struct CDesignedControl {
   bool isText = false;
 };
 
-std::string DesignedFormRectText(const Qel::CRect& r) {
-  return QStringLiteral("(%1, %2, %3, %4)").arg(r.left).arg(r.top).arg(r.right).arg(r.bottom).toStdString();
-}
-
 class DesignedFormShown : public CDesignerTest {
 protected:
   int Pixels(int units) const {
@@ -185,7 +181,9 @@ TEST_F(DesignedFormShown, TheFormViewShowsTheDesignedControlsAndTextsWhereTheDes
     EXPECT_GE(c.rect.top, c.design.top) << key;
     EXPECT_LE(c.rect.top, c.design.top + grownAbove) << key;
     for (const auto& [otherKey, other] : shownByKey)
-      if (other.design.top == c.design.top) EXPECT_EQ(other.rect.top, c.rect.top) << key << " beside " << otherKey;
+      if (other.design.top == c.design.top) {
+        EXPECT_EQ(other.rect.top, c.rect.top) << key << " beside " << otherKey;
+      }
   }
   formView->DestroyWindow();
   UsePredefinedFormSetting().Set(true);

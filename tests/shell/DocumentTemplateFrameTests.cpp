@@ -199,7 +199,9 @@ TEST_F(DocumentTemplateFrame, TheWorkAreaFollowsTheSections) {
     EXPECT_TRUE(work == editor->GetExplorerFrame() || work == editor->GetSectionLinkFrame()) << step.what;
     ASSERT_TRUE(work && work->IsWindowVisible()) << step.what;
     EXPECT_GT(work->GetSafeHwnd()->width(), 100) << step.what << ": the work area fills the window";
-    if (step.explorer && explorer) EXPECT_EQ(editor->GetExplorerFrame(), explorer) << step.what << ": kept";
+    if (step.explorer && explorer) {
+      EXPECT_EQ(editor->GetExplorerFrame(), explorer) << step.what << ": kept";
+    }
     explorer = editor->GetExplorerFrame();
   }
 }

@@ -255,13 +255,16 @@ TEST_F(FieldVerification, TypingDeletingAndJoiningChangeTheWorkingCopyAsTheTable
     Window().SetCaret(c.caret, true);
     c.act(Window());
     EXPECT_EQ(Window().GetText()->GetChars().Q(), c.expected);
-    if (c.caretAfter >= 0) EXPECT_EQ(Window().GetCaret(), c.caretAfter);
+    if (c.caretAfter >= 0) {
+      EXPECT_EQ(Window().GetCaret(), c.caretAfter);
+    }
     if (c.checkedChar >= 0) {
       Qel::CPtr<ICharParams> params = Qel::CreateObject<ICharParams>("Pellomar7Controller.CharParams");
       Window().GetText()->GetCharParams(c.checkedChar, params.Get());
       EXPECT_EQ(params->GetRect(), c.rectAfter);
-      if (c.name != std::string("joining r and n cut from one m gives one r over both"))
+      if (c.name != std::string("joining r and n cut from one m gives one r over both")) {
         EXPECT_TRUE(params->GetFlags() & CF_Typed);
+      }
     }
     EXPECT_TRUE(Window().HasChanges());
     EXPECT_EQ(FieldText("Amount")->GetChars().Q(), c.text) << "the field waits for the commit";

@@ -235,7 +235,9 @@ TEST_F(GroupVerification, TheSessionAsksForCharactersAndFieldsAndReadsTheExtraSy
   ASSERT_TRUE(session.GoToNeighbourGroup(true));
   do {
     auto* group = dynamic_cast<IGroupVerificationGroup*>(session.GetCurrentGroup());
-    if (group) EXPECT_FALSE(QChar(group->GetCharacter()).isDigit());
+    if (group) {
+      EXPECT_FALSE(QChar(group->GetCharacter()).isDigit());
+    }
   } while (session.GoToNeighbourGroup(true) && GetVerificationGroupKind(session.GetCurrentGroup()) == VGK_Group);
   session.Close();
 }
@@ -471,8 +473,9 @@ TEST_F(GroupVerification, ClosingAsksOnlyAfterChangesAndYesSavesNoGivesUpCancelS
     QCoreApplication::processEvents();
     EXPECT_EQ(!dialog.IsWindow(), c.closes);
     EXPECT_EQ(!messages.Records().empty(), c.asked);
-    if (!messages.Records().empty())
+    if (!messages.Records().empty()) {
       EXPECT_EQ(messages.Records()[0].text, Qel::GetMessageText("MSG_SH_SAVE_VERIFICATION_RESULT"));
+    }
     if (c.answer == Qel::IDCANCEL) {
       // Still open, with its decisions: taken back here so that the next case starts as this one did.
       while (Session().GetUndoStack()->CanUndo()) Session().GetUndoStack()->Undo();
@@ -852,7 +855,7 @@ TEST_F(GroupVerification, TheMagnifierStaysForSmallMovesClosesForLargerOnesAndPa
     QTimer::singleShot(0, [&] {
       CContextPopupFrame* open = View().GetOpenMagnifier();
       ASSERT_NE(open, nullptr);
-      open->SendMessage(Wex::WM_KEYDOWN, escape ? Wex::VK_ESCAPE : 'K');
+      open->SendMessage(Wex::WM_KEYDOWN, escape ? int(Wex::VK_ESCAPE) : 'K');
       if (!escape) open->SendMessage(Wex::WM_CHAR, 'K');
     });
     ASSERT_TRUE(Command(CGroupVerificationView::ID_MAGNIFIER));

@@ -233,7 +233,9 @@ TEST(MainFrameInstallUpdates, TheCommandTakesTheChosenProjectsDefinitionsAfterPa
       } else {
         EXPECT_TRUE(messages.Records().empty());
       }
-      if (!c.progress) EXPECT_FALSE(user.progressShown);
+      if (!c.progress) {
+        EXPECT_FALSE(user.progressShown);
+      }
       if (c.progress && c.expected == after) {
         // The dialog showed its details all along, offered no cancel while the engine worked, and ends full.
         EXPECT_TRUE(user.progressShown);

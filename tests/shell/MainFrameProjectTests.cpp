@@ -624,7 +624,9 @@ TEST(MainFrameProject, ServerRoleChoiceOfTheValidator) {
                                         Qel::GetMessageText("MSG_SH_CORRECTOR_ROLE").Q(),
                                         Qel::GetMessageText("MSG_SH_VERIFICATOR_ROLE").Q()}));
       }
-      if (c.result) EXPECT_EQ(app.GetUserRole(), c.role);
+      if (c.result) {
+        EXPECT_EQ(app.GetUserRole(), c.role);
+      }
       if (c.message) {
         ASSERT_EQ(messages.Records().size(), 1u);
         EXPECT_EQ(messages.Records()[0].text, Qel::GetMessageText(c.message));

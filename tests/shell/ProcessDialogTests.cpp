@@ -166,7 +166,9 @@ TEST_F(ProcessDialog, AWideMessageWidensTheDialogSoThatItsLineReadsWhole) {
   // The column fits the list, unless the dialog reached its limit on the screen.
   window->layout()->activate();
   QWidget* list = dialog.GetList().GetSafeHwnd();
-  if (window->width() < limit) EXPECT_LE(dialog.GetList().GetColumnWidth(0), list->contentsRect().width());
+  if (window->width() < limit) {
+    EXPECT_LE(dialog.GetList().GetColumnWidth(0), list->contentsRect().width());
+  }
   EXPECT_LE(window->width(), limit);
   // Collapsing and expanding again keep the width.
   const int widened = window->width();

@@ -387,7 +387,9 @@ TEST(RuleList, RenameRefusesWhatTheNameTestRefusesAndDuplicatesAfterTrimming) {
     ASSERT_TRUE(item) << current.toStdString();
     sheet.List().RenameRule(item, c.text);
     ASSERT_EQ(messages.Records().size(), c.message.isEmpty() ? 0u : 1u) << c.text.toStdString();
-    if (!c.message.isEmpty()) EXPECT_EQ(messages.Records()[0].text.Q(), c.message) << c.text.toStdString();
+    if (!c.message.isEmpty()) {
+      EXPECT_EQ(messages.Records()[0].text.Q(), c.message) << c.text.toStdString();
+    }
     EXPECT_EQ(project.Names(project.head.Get())[1], c.kept) << c.text.toStdString();
     current = c.kept;
   }

@@ -258,7 +258,9 @@ TEST_F(TemplateThumbnail, CountParsingTable) {
   for (const auto& c : cases) {
     int lo = -1, hi = -1;
     EXPECT_EQ(ParseOccurrenceCount(c.text, true, lo, hi), c.section) << c.text;
-    if (c.section) EXPECT_EQ(std::make_pair(lo, hi), std::make_pair(c.min, c.max)) << c.text;
+    if (c.section) {
+      EXPECT_EQ(std::make_pair(lo, hi), std::make_pair(c.min, c.max)) << c.text;
+    }
     EXPECT_EQ(ParseOccurrenceCount(c.text, false, lo, hi), c.annex) << c.text;
   }
 }

@@ -568,7 +568,7 @@ TEST_F(TemplateThumbnailWindow, LaysOutForTheWindowZoomsWithCtrlWheelAndOpensWha
   // Ctrl and the wheel forward enlarge by a fifth, backward shrink; not while a count is typed.
   const auto wheel = [&](int delta, bool ctrl) {
     const QPoint global = Widget()->mapToGlobal(QPoint(300, 300));
-    m_view->SendMessage(Wex::WM_MOUSEWHEEL, Wex::MAKEWPARAM(ctrl ? Wex::MK_CONTROL : 0, Wex::WORD(short(delta))),
+    m_view->SendMessage(Wex::WM_MOUSEWHEEL, Wex::MAKEWPARAM(ctrl ? int(Wex::MK_CONTROL) : 0, Wex::WORD(short(delta))),
                         Wex::MAKELPARAM(global.x(), global.y()));
   };
   ASSERT_EQ(m_view->GetThumbnailSize(), 128);

@@ -81,8 +81,9 @@ TEST_F(VerificationOptions, OkTellsOfTheNextSessionOnlyWhenTheAreaChanged) {
     for (int value : c.choices) ChooseArea(sheet.ViewPage(), value);
     Press(sheet, Qel::IDOK);
     ASSERT_EQ(messages.Records().size(), c.notes);
-    if (c.notes)
+    if (c.notes) {
       EXPECT_EQ(messages.Records()[0].text, Qel::GetMessageText("MSG_SH_ADJACENT_AREA_WILL_BE_USED_NEXT_SESSION"));
+    }
     EXPECT_EQ(GetDefaultIncrement(), c.stored);
   }
 }

@@ -174,9 +174,9 @@ int EffectOnBatch(Qel::IObject* object, IBatch* batch, Wex::DWORD keyState) {
     if (document->GetBatch().Get() != batch)
       return (keyState & Wex::MK_CONTROL) ? Wex::DROPEFFECT_COPY : Wex::DROPEFFECT_MOVE;
     // The last document is where the drop would put it already.
-    return document->GetIndex() == batch->GetDocuments()->GetCount() - 1 ? 0 : Wex::DROPEFFECT_MOVE;
+    return document->GetIndex() == batch->GetDocuments()->GetCount() - 1 ? 0 : int(Wex::DROPEFFECT_MOVE);
   }
-  if (auto* page = dynamic_cast<IPage*>(object)) return page->GetBatch().Get() == batch ? Wex::DROPEFFECT_MOVE : 0;
+  if (auto* page = dynamic_cast<IPage*>(object)) return page->GetBatch().Get() == batch ? int(Wex::DROPEFFECT_MOVE) : 0;
   return 0;
 }
 
