@@ -1,6 +1,11 @@
 # Shared build helpers.
 
 set(QV_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+# CI builds with warnings as errors, so that none creeps in; a developer's own build still finishes with them.
+option(QV_WERROR "Stop the build on a compiler warning" OFF)
+if(QV_WERROR)
+  add_compile_options(-Werror)
+endif()
 
 # Tests keep line tables only (enough for a backtrace to name file and line) unless the build is for debugging:
 # full debug information costs half as much again as the code itself to compile. Test code is not optimised: it
