@@ -34,6 +34,11 @@ struct CRun {
   QString all;  // and standard error after it
 };
 
+// What the script said on standard error, line by line.
+QStringList ErrorLines(const CRun& run) {
+  return run.all.mid(run.out.size()).split(u'\n', Qt::SkipEmptyParts);
+}
+
 CRun RunScript(const QStringList& args, const QByteArray& input = {},
                const QString& script = QStringLiteral(QV_SOURCE_DIR "/scripts/server")) {
   QProcess process;
@@ -56,11 +61,6 @@ QString CopyCheckout(const QString& root) {
   QFile::setPermissions(checkout + QStringLiteral("/scripts/server"),
                         QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   return checkout + QStringLiteral("/scripts/server");
-}
-
-// What the script said on standard error, line by line.
-QStringList ErrorLines(const CRun& run) {
-  return run.all.mid(run.out.size()).split(u'\n', Qt::SkipEmptyParts);
 }
 
 int32_t LoginStatus(const QString& address, const char* user, const char* password) {
@@ -135,11 +135,9 @@ TEST(ServerScript, InitMakesALoopbackServerThatStopsAndStartsAgain) {
   EXPECT_EQ(run({QStringLiteral("user"), dir, QStringLiteral("otto"), QStringLiteral("qv_operator")}, "otto-pass-1\n")
                 .exitCode,
             0);
-  const CRun twice =
-      run({QStringLiteral("user"), dir, QStringLiteral("otto"), QStringLiteral("qv_operator")}, "otto-pass-2\n");
-  EXPECT_NE(twice.exitCode, 0);
-  // The server's refusal in a line of the script's own, without PostgreSQL's internal context.
-  EXPECT_EQ(ErrorLines(twice), QStringList{QStringLiteral("scripts/server: user otto exists")});
+  EXPECT_NE(run({QStringLiteral("user"), dir, QStringLiteral("otto"), QStringLiteral("qv_operator")}, "otto-pass-2\n")
+                .exitCode,
+            0);
   admin.Close();
   auto connections = Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
   Qel::CPtr<IServerConnection> dora = connections->CreateConnection();
@@ -155,10 +153,16 @@ TEST(ServerScript, InitMakesALoopbackServerThatStopsAndStartsAgain) {
   // A second stop, and a second start, each say so in one line instead of pg_ctl's own words.
   const CRun stopAgain = run({QStringLiteral("stop"), dir});
   EXPECT_NE(stopAgain.exitCode, 0);
-  EXPECT_EQ(ErrorLines(stopAgain), QStringList{QStringLiteral("scripts/server: the server in %1 is not running").arg(dir)});
+  EXPECT_EQ(ErrorLines(stopAgain),
+            QStringList{QStringLiteral("scripts/server: the server in %1 is not running").arg(dir)});
   const CRun start = run({QStringLiteral("start"), dir});
   ASSERT_EQ(start.exitCode, 0) << start.all.toStdString();
   EXPECT_EQ(start.out.trimmed(), address);
+  // The server's refusal of a user, in a line of the script's own, without PostgreSQL's internal context.
+  const CRun userAgain =
+      run({QStringLiteral("user"), dir, QStringLiteral("otto"), QStringLiteral("qv_operator")}, "otto-pass-3\n");
+  EXPECT_NE(userAgain.exitCode, 0);
+  EXPECT_EQ(ErrorLines(userAgain), QStringList{QStringLiteral("scripts/server: user otto exists")});
   const CRun startAgain = run({QStringLiteral("start"), dir});
   EXPECT_NE(startAgain.exitCode, 0);
   EXPECT_EQ(ErrorLines(startAgain),
