@@ -147,6 +147,13 @@ TEST_F(ScaleControl, PlacementKeepsTheButtonInTheScrollBarRow) {
       (Wex::GetToolBarItemRect(control.GetToolBar(), 0).Height() - Wex::GetSystemMetrics(Wex::SM_CYHSCROLL)) / 2;
   EXPECT_EQ(pos.y, 10 + offset + 3);
   EXPECT_EQ(pos.hwndInsertAfter, scrollBar.get());
+  // In the frame's bottom row the shift stops at the frame's edge: the zoom's text is never cut off below.
+  const int height = control.GetToolBar().GetSafeHwnd()->height();
+  ASSERT_GT(height, 0);
+  pos.y = frame.GetSafeHwnd()->height() - Wex::GetSystemMetrics(Wex::SM_CYHSCROLL);
+  pos.cy = height;
+  control.GetToolBar().SendMessage(Wex::WM_WINDOWPOSCHANGING, 0, Wex::LPARAM(&pos));
+  EXPECT_LE(pos.y + height, frame.GetSafeHwnd()->height());
 }
 
 TEST(ScaleControlOutsideABoxFrame, HasNoCommandTarget) {
