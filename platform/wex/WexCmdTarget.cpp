@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QMenu>
 #include <QHash>
 
 namespace Wex {
@@ -95,8 +96,13 @@ void CActionCmdUI::ShowUpdate() {
   const bool explain = !m_enabled && !m_disabledReason.IsEmpty();
   if (!explain && !m_action->property(promptKey).isValid()) return;
   if (!m_action->property(promptKey).isValid()) {
+    // An item only in menus has no tool tip of its own (Qt answers its text): it shows the reason alone, in the
+    // menu's tool tip, and none again once it is enabled.
+    bool menuOnly = true;
+    for (QObject* holder : m_action->associatedObjects())
+      if (!qobject_cast<QMenu*>(holder)) menuOnly = false;
     m_action->setProperty(promptKey, m_action->statusTip());
-    m_action->setProperty(tipKey, m_action->toolTip());
+    m_action->setProperty(tipKey, menuOnly ? QString() : m_action->toolTip());
   }
   const QString prompt = m_action->property(promptKey).toString();
   const QString tip = m_action->property(tipKey).toString();

@@ -330,12 +330,18 @@ TEST(MainFrameModes, GreyedCommandsSayWhy) {
     const QString prompt = Res::GetCommandPrompt(40483).Q();
     Wex::CActionCmdUI(properties).DoUpdate(&frame, true);
     EXPECT_FALSE(properties->isEnabled());
-    EXPECT_EQ(properties->statusTip(), prompt + ' ' + Qel::GetMessageText("MSG_SH_DISABLED_NO_PROJECT").Q());
+    const QString noProject = Qel::GetMessageText("MSG_SH_DISABLED_NO_PROJECT").Q();
+    EXPECT_EQ(properties->statusTip(), prompt + ' ' + noProject);
+    // A greyed menu item does not take the mouse: its menu shows the reason as the item's tool tip.
+    EXPECT_EQ(properties->toolTip(), noProject);
+    for (QObject* holder : properties->associatedObjects())
+      if (auto* menu = qobject_cast<QMenu*>(holder)) EXPECT_TRUE(menu->toolTipsVisible());
     frame.CreateNewProject(folder, "Claims");
     ASSERT_NE(GetCurrentProject(), nullptr);
     Wex::CActionCmdUI(properties).DoUpdate(&frame, true);
     EXPECT_TRUE(properties->isEnabled());
     EXPECT_EQ(properties->statusTip(), prompt);
+    EXPECT_FALSE(properties->toolTip().contains(noProject));
     EXPECT_EQ(reason(frame, 40003), Qel::GetMessageText("MSG_SH_DISABLED_NOT_BUILT").Q());
     EXPECT_EQ(reason(frame, 40977), Qel::GetMessageText("MSG_SH_DISABLED_NO_TASK").Q()) << "no task held";
   }));
