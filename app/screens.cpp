@@ -61,6 +61,8 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QTextStream>
 #include <QTimer>
 #include <QUrl>
@@ -163,6 +165,23 @@ int RenderMainWindow(const QString& station, const QString& file, bool withProje
   return result;
 }
 
+// A template alone holds plain widgets where the program puts its own controls (lists, grids, panes); in the
+// picture they say so instead of showing an empty pane.
+void MarkStandIns(QWidget* dialog) {
+  for (QWidget* standIn : dialog->findChildren<QWidget*>()) {
+    if (standIn->metaObject() != &QWidget::staticMetaObject || !standIn->property("ctrlId").isValid() ||
+        !standIn->findChildren<QWidget*>().isEmpty())
+      continue;
+    auto* note = new QLabel(QStringLiteral("%1 (%2)").arg(standIn->objectName()).arg(standIn->property("ctrlId").toInt()),
+                            standIn);
+    note->setAlignment(Qt::AlignCenter);
+    note->setStyleSheet(QStringLiteral("border: 1px dashed palette(mid); color: palette(mid);"));
+    auto* layout = new QVBoxLayout(standIn);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(note);
+  }
+}
+
 int RenderDialogs(const QString& folder) {
   QDir().mkpath(folder);
   int failures = 0;
@@ -173,6 +192,7 @@ int RenderDialogs(const QString& folder) {
       continue;
     }
     QWidget* widget = dialog.GetSafeHwnd();
+    MarkStandIns(widget);
     widget->adjustSize();
     QCoreApplication::processEvents();
     if (!widget->grab().save(QDir(folder).filePath(key + ".png"))) failures++;

@@ -125,7 +125,9 @@ bool IsSwitch(const CUnicodeString& word, const CUnicodeString& name) {
 }
 
 void CVerInfo::GetProductVersion(int parts[4]) {
-  const QStringList texts = QCoreApplication::applicationVersion().split(QLatin1Char('.'));
+  QString version = QCoreApplication::applicationVersion();
+  if (version.isEmpty()) version = QStringLiteral(QV_BUILD_VERSION);
+  const QStringList texts = version.split(QLatin1Char('.'));
   for (int i = 0; i < 4; ++i) {
     int32_t n = 0;
     parts[i] = i < texts.size() && CUnicodeString(texts[i]).Value(n) && n >= 0 ? n : 0;

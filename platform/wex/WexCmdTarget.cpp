@@ -1,7 +1,10 @@
 #include "WexCmdTarget.h"
 
+#include "QelMessage.h"
+
 #include <QAction>
 #include <QActionGroup>
+#include <QMenu>
 #include <QHash>
 
 namespace Wex {
@@ -68,7 +71,13 @@ bool CCmdTarget::MapHasCommand(UINT id) const {
 bool CCmdUI::DoUpdate(CCmdTarget* target, bool disableIfNoHandler) {
   m_enableChanged = false;
   const bool handled = target && target->OnCmdMsg(m_nID, CN_UPDATE_COMMAND_UI, this);
-  if (!handled && disableIfNoHandler && !m_enableChanged) Enable(target && target->HasCommandHandler(m_nID));
+  if (!handled && disableIfNoHandler && !m_enableChanged) {
+    Enable(target && target->HasCommandHandler(m_nID));
+    static const Qel::CUnicodeString notHere = "MSG_WEX_COMMAND_NOT_HERE";
+    if (!m_enabled && m_disabledReason.IsEmpty() && Qel::MessageExists(notHere))
+      m_disabledReason = Qel::GetMessageText(notHere);
+  }
+  ShowUpdate();
   return handled;
 }
 
@@ -78,6 +87,28 @@ CActionCmdUI::CActionCmdUI(QAction* action, int elementKind)
 void CActionCmdUI::Enable(bool on) {
   CCmdUI::Enable(on);
   m_action->setEnabled(on);
+}
+
+void CActionCmdUI::ShowUpdate() {
+  // The action's own texts are kept aside the first time a reason is added to them.
+  static const char* const promptKey = "wexPrompt";
+  static const char* const tipKey = "wexToolTip";
+  const bool explain = !m_enabled && !m_disabledReason.IsEmpty();
+  if (!explain && !m_action->property(promptKey).isValid()) return;
+  if (!m_action->property(promptKey).isValid()) {
+    // An item only in menus has no tool tip of its own (Qt answers its text): it shows the reason alone, in the
+    // menu's tool tip, and none again once it is enabled.
+    bool menuOnly = true;
+    for (QObject* holder : m_action->associatedObjects())
+      if (!qobject_cast<QMenu*>(holder)) menuOnly = false;
+    m_action->setProperty(promptKey, m_action->statusTip());
+    m_action->setProperty(tipKey, menuOnly ? QString() : m_action->toolTip());
+  }
+  const QString prompt = m_action->property(promptKey).toString();
+  const QString tip = m_action->property(tipKey).toString();
+  const QString reason = m_disabledReason.Q();
+  m_action->setStatusTip(!explain ? prompt : prompt.isEmpty() ? reason : prompt + QLatin1Char(' ') + reason);
+  m_action->setToolTip(!explain ? tip : tip.isEmpty() ? reason : tip + QLatin1Char('\n') + reason);
 }
 
 void CActionCmdUI::SetCheck(int check) {

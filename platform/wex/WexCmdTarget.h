@@ -91,7 +91,12 @@ public:
     m_textSet = true;
   }
 
-  // Asks the target for the state; a command nobody handles is disabled. Answers whether a handler answered.
+  // Why the command is greyed, for its tool tip and status text (shown only while it is disabled).
+  void SetDisabledReason(const Qel::CUnicodeString& reason) { m_disabledReason = reason; }
+  const Qel::CUnicodeString& GetDisabledReason() const { return m_disabledReason; }
+
+  // Asks the target for the state; a command nobody handles is disabled, and says that it is not offered here.
+  // Answers whether a handler answered.
   bool DoUpdate(CCmdTarget* target, bool disableIfNoHandler = true);
 
   bool IsEnabled() const { return m_enabled; }
@@ -109,6 +114,9 @@ protected:
   bool m_radio = false;
   Qel::CUnicodeString m_text;
   bool m_textSet = false;
+  Qel::CUnicodeString m_disabledReason;
+  // After the target has answered: shows the state where the element shows it.
+  virtual void ShowUpdate() {}
 };
 
 // Shows the state on a menu or tool-bar action (its data is the command id).
@@ -119,6 +127,10 @@ public:
   void SetCheck(int check = 1) override;
   void SetRadio(bool on = true) override;
   void SetText(const Qel::CUnicodeString& text) override;
+
+protected:
+  // The reason joins the action's own tool tip and status text while it is disabled.
+  void ShowUpdate() override;
 
 private:
   QAction* m_action;

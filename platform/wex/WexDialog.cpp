@@ -12,6 +12,7 @@
 #include <QDateTimeEdit>
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -22,6 +23,8 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QUiLoader>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 namespace Wex {
 
@@ -35,6 +38,10 @@ void ReplaceTemplateStandIn(QWidget* standIn, QWidget* widget) {
   widget->setMinimumSize(standIn->minimumSize());
   widget->setProperty("ctrlId", standIn->property("ctrlId"));
   if (QLayout* layout = parent->layout()) delete layout->replaceWidget(standIn, widget, Qt::FindChildrenRecursively);
+  // A label that names the stand-in as its buddy names the control now; without a buddy its mnemonic would show as
+  // a literal '&'.
+  for (QLabel* label : standIn->window()->findChildren<QLabel*>())
+    if (label->buddy() == standIn) label->setBuddy(widget);
   QWidget::setTabOrder(standIn, widget);
   delete standIn;
 }
@@ -49,8 +56,34 @@ HWND CreateInPlaceOfStandIn(CWindow& window, QWidget* standIn, DWORD style) {
   return widget;
 }
 
+QByteArray ResolveTemplateTexts(const QByteArray& data) {
+  // A text of a template names its key in the program's texts (<string id="KEY">); the English written beside it
+  // is what a designer reads, the key's text is what the user reads, in the interface language.
+  QXmlStreamReader reader(data);
+  QByteArray resolved;
+  QXmlStreamWriter writer(&resolved);
+  bool replacing = false;
+  while (!reader.atEnd()) {
+    reader.readNext();
+    if (reader.hasError()) return data;  // the loader reports the damage itself
+    if (reader.isStartElement() && reader.name() == QLatin1String("string")) {
+      const Qel::CUnicodeString key = reader.attributes().value(QLatin1String("id")).toString();
+      writer.writeCurrentToken(reader);
+      if (!key.IsEmpty() && Qel::MessageExists(key)) {
+        writer.writeCharacters(Qel::GetMessageText(key).Q());
+        replacing = true;
+      }
+      continue;
+    }
+    if (replacing && reader.isCharacters()) continue;
+    if (replacing && reader.isEndElement()) replacing = false;
+    writer.writeCurrentToken(reader);
+  }
+  return resolved;
+}
+
 QWidget* LoadDialogTemplate(const QByteArray& data, QWidget* parent) {
-  QByteArray bytes = data;
+  QByteArray bytes = ResolveTemplateTexts(data);
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::ReadOnly);
   QUiLoader loader;

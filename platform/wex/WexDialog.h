@@ -147,6 +147,9 @@ private:
 
 // Creates a dialog's widgets from a template; the controls send their notifications to the dialog.
 QWidget* LoadDialogTemplate(const QByteArray& data, QWidget* parent);
+// The template with each text that names a key (<string id="KEY">) replaced by that key's text; a key the
+// program's texts do not hold keeps the text written in the template.
+QByteArray ResolveTemplateTexts(const QByteArray& data);
 
 class CPropertySheet;
 

@@ -22,6 +22,8 @@ void CollectActions(QMenu* menu, QList<QAction*>& actions) {
 }  // namespace
 
 void FillMenu(QMenu* menu, const std::vector<Res::CMenuItem>& items) {
+  // A greyed item's tool tip says why it is greyed (CCmdUI::SetDisabledReason); other items have none.
+  menu->setToolTipsVisible(true);
   for (const Res::CMenuItem& item : items) {
     switch (item.kind) {
     case Res::CMenuItem::Separator:

@@ -1267,9 +1267,9 @@
         <translation>&amp;Update Flexible Descriptions...</translation>
     </message>
     <message id="MNU_SH_DEF_CHECK">
-        <source>C&amp;heck Definition</source>
+        <source>C&amp;heck Definition	F7</source>
         <extracomment>definition editor menu item</extracomment>
-        <translation>C&amp;heck Definition</translation>
+        <translation>C&amp;heck Definition	F7</translation>
     </message>
     <message id="MNU_SH_DEF_TREE_POPUP">
         <source>Definition Tree</source>

@@ -231,6 +231,16 @@
         <extracomment>wizard page title</extracomment>
         <translation>Images of the section's pages</translation>
     </message>
+    <message id="MSG_SH_WIZ_LOOKING_FOR_SCANNERS">
+        <source>Looking for scanners…</source>
+        <extracomment>under the scan choice of the new-section wizard while the scanner search runs</extracomment>
+        <translation>Looking for scanners…</translation>
+    </message>
+    <message id="MSG_SH_WIZ_NO_SCANNER">
+        <source>No scanner was found on this computer: the pages come from image files.</source>
+        <extracomment>under the greyed scan choice of the new-section wizard</extracomment>
+        <translation>No scanner was found on this computer: the pages come from image files.</translation>
+    </message>
     <message id="MSG_SH_WIZ_SCAN_IMAGES">
         <source>&amp;Scan the pages now</source>
         <extracomment>radio button</extracomment>

@@ -134,9 +134,27 @@
         <translation>Updating batches...</translation>
     </message>
     <message id="MSG_SH_PROPERTY_BATCH_CONTAINS">
-        <source>%1 pages in %2 documents</source>
-        <extracomment>%1: number of pages, %2: number of documents</extracomment>
-        <translation>%1 pages in %2 documents</translation>
+        <source>%1 in %2</source>
+        <extracomment>%1: the pages (MSG_SH_ONE_PAGE or MSG_SH_PAGE_COUNT), %2: the documents (MSG_SH_ONE_DOCUMENT or MSG_SH_DOCUMENT_COUNT)</extracomment>
+        <translation>%1 in %2</translation>
+    </message>
+    <message id="MSG_SH_ONE_PAGE">
+        <source>1 page</source>
+        <translation>1 page</translation>
+    </message>
+    <message id="MSG_SH_PAGE_COUNT">
+        <source>%1 pages</source>
+        <extracomment>%1: number of pages (not 1)</extracomment>
+        <translation>%1 pages</translation>
+    </message>
+    <message id="MSG_SH_ONE_DOCUMENT">
+        <source>1 document</source>
+        <translation>1 document</translation>
+    </message>
+    <message id="MSG_SH_DOCUMENT_COUNT">
+        <source>%1 documents</source>
+        <extracomment>%1: number of documents (not 1)</extracomment>
+        <translation>%1 documents</translation>
     </message>
     <message id="MSG_SH_RADIO_UNCHECKED">
         <source>Please choose one of the options.</source>

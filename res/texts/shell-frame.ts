@@ -389,6 +389,60 @@
         <extracomment>%1: path of the help page</extracomment>
         <translation>The help page "%1" was not found. The help may not be installed.</translation>
     </message>
+    <message id="ERR_SH_WEB_PAGE_NOT_OPENED">
+        <source>The web page "%1" could not be opened. Check that a web browser is set up on this computer.</source>
+        <extracomment>%1: the address of the page</extracomment>
+        <translation>The web page "%1" could not be opened. Check that a web browser is set up on this computer.</translation>
+    </message>
+    <message id="ERR_SH_NOT_A_WEB_ADDRESS">
+        <source>"%1" is not the address of a web page, so it is not opened. Check the address in the program's settings.</source>
+        <extracomment>%1: the address that was set</extracomment>
+        <translation>"%1" is not the address of a web page, so it is not opened. Check the address in the program's settings.</translation>
+    </message>
+    <message id="MSG_SH_SUPPORT_INFORMATION">
+        <source>Support information (no support tool is installed on this computer; copy these lines into your request):
+
+%1 %2
+Station: %3
+Interface language: %4
+System: %5
+Program folder: %6
+Settings file: %7</source>
+        <extracomment>%1: the program's name, %2: its version, %3: the station, %4: the interface language code, %5: the operating system and Qt version, %6: the program's folder, %7: the user's settings file</extracomment>
+        <translation>Support information (no support tool is installed on this computer; copy these lines into your request):
+
+%1 %2
+Station: %3
+Interface language: %4
+System: %5
+Program folder: %6
+Settings file: %7</translation>
+    </message>
+    <message id="MSG_SH_DISABLED_NOT_ON_STATION">
+        <source>Not offered on this station (%1).</source>
+        <extracomment>why a command is greyed; %1: the station name</extracomment>
+        <translation>Not offered on this station (%1).</translation>
+    </message>
+    <message id="MSG_SH_DISABLED_NOT_BUILT">
+        <source>Not part of this version of the program yet.</source>
+        <extracomment>why a command is greyed</extracomment>
+        <translation>Not part of this version of the program yet.</translation>
+    </message>
+    <message id="MSG_SH_DISABLED_PROJECT_FIXED">
+        <source>This station was started on a fixed project (ProhibitChangePath).</source>
+        <extracomment>why a command is greyed</extracomment>
+        <translation>This station was started on a fixed project (ProhibitChangePath).</translation>
+    </message>
+    <message id="MSG_SH_DISABLED_NO_PROJECT">
+        <source>Open a project first.</source>
+        <extracomment>why a command is greyed</extracomment>
+        <translation>Open a project first.</translation>
+    </message>
+    <message id="MSG_SH_DISABLED_NO_TASK">
+        <source>No task is held: take one from a queue first.</source>
+        <extracomment>why a command is greyed</extracomment>
+        <translation>No task is held: take one from a queue first.</translation>
+    </message>
     <message id="ERR_SH_HELP_NOT_OPENED">
         <source>The help page "%1" could not be opened. Check that a web browser is set up on this computer.</source>
         <extracomment>%1: path of the help page</extracomment>

@@ -24,5 +24,10 @@
         <source>Please enter a valid value.</source>
         <translation>Please enter a valid value.</translation>
     </message>
+    <message id="MSG_WEX_COMMAND_NOT_HERE">
+        <source>Not available in this window.</source>
+        <extracomment>added to the tool tip and status text of a greyed command that the window does not offer</extracomment>
+        <translation>Not available in this window.</translation>
+    </message>
 </context>
 </TS>

@@ -79,3 +79,6 @@ private:
   Qel::CArray<CRegistrationParamInfo> m_records;
   CRegistrationParamsCtrl m_grid;
 };
+
+// What a batch holds, as its General page and the batch window's status bar say it ("1 page in 3 documents").
+Qel::CUnicodeString FormatBatchContents(int pages, int documents);

@@ -16,6 +16,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QFutureWatcher>
+#include <QPromise>
+#include <QThreadPool>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
@@ -25,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
 
 using namespace FormsController;
 
@@ -103,8 +107,13 @@ CSectionTemplateWizard::CSectionTemplateWizard(QWidget* parent, IDocumentTemplat
   auto* descriptionRow = new QHBoxLayout;
   descriptionRow->addWidget(m_descriptionPath, 1);
   descriptionRow->addWidget(m_browseDescription);
+  m_scanState = new QLabel(layout);
+  m_scanState->setObjectName("scanState");
+  m_scanState->setIndent(24);
+  m_scanState->setWordWrap(true);
   auto* layoutLayout = new QVBoxLayout(layout);
   layoutLayout->addWidget(m_scan);
+  layoutLayout->addWidget(m_scanState);
   layoutLayout->addWidget(m_files);
   layoutLayout->addLayout(filesRow);
   layoutLayout->addSpacing(12);
@@ -134,22 +143,55 @@ CSectionTemplateWizard::CSectionTemplateWizard(QWidget* parent, IDocumentTemplat
   detectLayout->addStretch(1);
   setPage(PAGE_AUTODETECT, detect);
 
-  // The scan sources there are; without one, images can only come from files. Looking for them can take seconds
-  // (network scanners answer late): the pointer says the program is busy meanwhile.
-  try {
-    Wex::CWaitCursor wait;
-    ScanManager::RegisterScanClasses();
-    const auto manager = Qel::CreateObject<ScanManager::IScanSupport>("Pellomar7Controller.ScanManager");
-    for (const auto& source : manager->GetScanSources()) {
-      m_scanSources << source.name.Q();
-      m_scanSourceTypes.push_back(source.type);
-    }
-  } catch (const Qel::CException&) {
-    m_scanSources.clear();
-    m_scanSourceTypes.clear();
-  }
-  (m_scanSources.isEmpty() ? m_files : m_scan)->setChecked(true);
+  m_files->setChecked(true);
+  StartScanSourceSearch();
   UpdateLayoutPage();
+}
+
+void CSectionTemplateWizard::StartScanSourceSearch() {
+  // Looking for scanners can take seconds (network scanners answer late): it runs beside the wizard, which opens at
+  // once and offers scanning when the answer comes. The scan manager keeps every call into the scan library under
+  // one lock, so a search here never meets a scan elsewhere.
+  Qel::CPtr<ScanManager::IScanSupport> manager;
+  try {
+    ScanManager::RegisterScanClasses();
+    manager = Qel::CreateObject<ScanManager::IScanSupport>("Pellomar7Controller.ScanManager");
+  } catch (const Qel::CException&) {
+    manager = nullptr;
+  }
+  m_scanSearch = new QFutureWatcher<TScanSources>(this);
+  connect(m_scanSearch, &QFutureWatcher<TScanSources>::finished, this, [this] {
+    const QFuture<TScanSources> future = m_scanSearch->future();
+    if (future.resultCount() > 0)
+      for (const auto& [name, type] : future.result()) {
+        m_scanSources << name;
+        m_scanSourceTypes.push_back(type);
+      }
+    m_scanSearchDone = true;
+    // A scanner comes first, unless the user has taken files meanwhile.
+    if (!m_scanSources.isEmpty() && m_imageFiles.isEmpty()) m_scan->setChecked(true);
+    UpdateLayoutPage();
+    emit scanSourcesKnown();
+  });
+  auto promise = std::make_shared<QPromise<TScanSources>>();
+  m_scanSearch->setFuture(promise->future());
+  promise->start();
+  if (!manager) {
+    promise->finish();
+    return;
+  }
+  // Only the search holds the manager from here on.
+  QThreadPool::globalInstance()->start([promise, manager = std::move(manager)]() mutable {
+    TScanSources found;
+    try {
+      for (const auto& source : manager->GetScanSources()) found.push_back({source.name.Q(), source.type});
+    } catch (...) {
+      found.clear();  // without sources, images come from files
+    }
+    manager = nullptr;
+    promise->addResult(found);
+    promise->finish();
+  });
 }
 
 CSectionTemplateWizard::~CSectionTemplateWizard() { DropScannedImages(); }
@@ -224,6 +266,12 @@ void CSectionTemplateWizard::UpdateLayoutPage() {
   } else {
     m_scan->setEnabled(true);
   }
+  // A greyed choice says why.
+  m_scanState->setText(m_scanSearchDone ? (m_scanSources.isEmpty() ? Qel::GetMessageText("MSG_SH_WIZ_NO_SCANNER").Q()
+                                                                   : QString())
+                                        : Qel::GetMessageText("MSG_SH_WIZ_LOOKING_FOR_SCANNERS").Q());
+  m_scanState->setVisible(!m_scanState->text().isEmpty());
+  m_scan->setToolTip(m_scanState->text());
   m_fileList->setEnabled(m_files->isChecked());
   m_browse->setEnabled(m_files->isChecked());
   m_descriptionPath->setEnabled(m_useDescription->isChecked());

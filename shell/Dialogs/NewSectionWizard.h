@@ -5,9 +5,12 @@
 
 #include "EngineDefinitions.h"
 
+#include <QFutureWatcher>
+#include <QList>
 #include <QStringList>
 #include <QWizard>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QCheckBox;
@@ -45,7 +48,9 @@ public:
   const QStringList& GetImageFiles() const { return m_imageFiles; }
   // The image files chosen (sorted); only regular files are taken.
   void SetImageFiles(const QStringList& files);
+  // The scanners found; empty until the search that starts with the wizard has answered (scanSourcesKnown).
   const QStringList& GetScanSources() const { return m_scanSources; }
+  bool IsScanSourceSearchDone() const { return m_scanSearchDone; }
   std::vector<int> GetFieldKinds() const;
 
   // Scans with a source the user chooses into the wizard's folder; false when no image came.
@@ -58,11 +63,18 @@ public:
   QString GetScanFolder() const;
 
   bool validateCurrentPage() override;
+signals:
+  // The scanner search has answered; GetScanSources holds what it found.
+  void scanSourcesKnown();
+
+public:
   // With a flexible layout description the layout page is the last: the description places the fields.
   int nextId() const override;
   void accept() override;
 
 private:
+  using TScanSources = QList<std::pair<QString, int>>;
+  void StartScanSourceSearch();
   void BrowseImages();
   void BrowseDescription();
   // Loads and applies the description to the new section and remembers its file; a failure is reported and the
@@ -87,6 +99,9 @@ private:
   QStringList m_scanSources;
   std::vector<int> m_scanSourceTypes;
   std::unique_ptr<QTemporaryDir> m_scanFolder;
+  QLabel* m_scanState = nullptr;
+  QFutureWatcher<TScanSources>* m_scanSearch = nullptr;
+  bool m_scanSearchDone = false;
 };
 
 // Runs the wizard over the definition; answers the new section, or null.

@@ -310,10 +310,11 @@ void CPageProcessingPage::LoadFromObjects() {
 
   m_messages.Clear();
   if (pages.GetSize() != 1 || !m_messages.IsAttached()) return;
+  // The page keeps its messages joined by ';': one row each, as the document's page shows them.
   if (!pages[0]->GetErrorMessage().IsEmpty())
-    m_messages.AddRows({pages[0]->GetErrorMessage()}, CProcessingMessageList::IMAGE_ERROR);
+    m_messages.AddRows(SplitProcessingMessages(pages[0]->GetErrorMessage()), CProcessingMessageList::IMAGE_ERROR);
   if (!pages[0]->GetWarningMessage().IsEmpty())
-    m_messages.AddRows({pages[0]->GetWarningMessage()}, CProcessingMessageList::IMAGE_WARNING);
+    m_messages.AddRows(SplitProcessingMessages(pages[0]->GetWarningMessage()), CProcessingMessageList::IMAGE_WARNING);
 }
 
 void CPageProcessingPage::DoDataExchange(CDataExchange& dx) {

@@ -69,6 +69,19 @@ Qel::CUnicodeString CTableControlHeader::ColumnKey(CFieldControl* cell) {
   return QStringLiteral("%1/%2").arg(owner ? owner->GetIdentity().Q() : QString()).arg(definition->GetId());
 }
 
+namespace {
+
+// The width the header needs for the caption of a cell's column: its title, or its name without one, with the edge
+// the caption keeps on either side.
+int HeaderCaptionWidth(CFieldControl* cell, const QFont& font) {
+  Qel::CPtr<ITemplateNode> column = cell->GetNode()->GetTemplateNode();
+  if (!column) return 0;
+  const Qel::CUnicodeString caption = column->GetTitle().IsEmpty() ? column->GetName() : column->GetTitle();
+  return QFontMetrics(font).horizontalAdvance(caption.Q()) + 2 * Wex::GetSystemMetrics(Wex::SM_CXEDGE) + 2;
+}
+
+}  // namespace
+
 void CTableControlHeader::UpdateColumnWidths() {
   if (!m_columnsDirty) return;
   m_columnWidths.clear();
@@ -76,6 +89,9 @@ void CTableControlHeader::UpdateColumnWidths() {
   const Qel::rational scale = m_table->GetEnvironment()->GetDeviceScale();
   const int unit = std::max(1, Scaled(12));
   const int cap = Scaled(360);
+  Wex::HFONT font = CreateCaptionFont();
+  const QFont captionFont = font->GetQFont();
+  Wex::DeleteObject(font);
   for (int r = 0; r < m_table->GetChildCount(); ++r) {
     CControl* row = m_table->GetChild(r);
     for (int c = 0; c < row->GetChildCount(); ++c) {
@@ -92,7 +108,8 @@ void CTableControlHeader::UpdateColumnWidths() {
       } else if (remembered[size_t(c)]) {
         continue;
       }
-      const int needed = int(cell->CalcRequiredSize().cx);
+      // A column is as wide as its widest cell, and never narrower than its caption ("Quantit" was cut).
+      const int needed = std::max(int(cell->CalcRequiredSize().cx), HeaderCaptionWidth(cell, captionFont));
       const int width = std::min((needed + unit - 1) / unit * unit, cap);
       if (c >= int(m_columnWidths.size()))
         m_columnWidths.push_back(width);

@@ -4,6 +4,7 @@
 #include "Explorer/BatchExplorerDefinitions.h"
 
 #include "BoxViews/BoxViewSettings.h"
+#include "Dialogs/BatchPropertyPages.h"
 #include "Dialogs/SelectDocumentTemplateDlg.h"
 #include "Dialogs/SelectSectionDialogs.h"
 #include "Dialogs/SettingsDialog.h"
@@ -517,7 +518,6 @@ void CBatchExplorerFrame::OnUpdateBatchPane(Wex::CCmdUI* ui) {
 void CBatchExplorerFrame::OnUpdateContentsPane(Wex::CCmdUI* ui) {
   if (DocumentFillsPane(*this, ui)) return;
   IBatch* batch = GetBatch();
-  ui->SetText(Qel::CMessage("MSG_SH_PROPERTY_BATCH_CONTAINS", QString::number(batch->GetPageCount()),
-                            QString::number(batch->GetDocumentCount())));
+  ui->SetText(FormatBatchContents(batch->GetPageCount(), batch->GetDocumentCount()));
   SetPaneIcon(ui, QIcon());
 }

@@ -3,6 +3,7 @@
 #include "Frame/LumoApp.h"
 #include "Frame/StartupServices.h"
 #include "QelMessage.h"
+#include "QelSystem.h"
 #include "ResourceLibrary.h"
 #include "Unsup/TraceLog.h"
 
@@ -31,7 +32,7 @@ bool CAboutDialog::OnInitDialog() {
   const int station = HasStationState() ? GetStationState().GetStationType() : 0;
   const QIcon icon = Res::GetResourceLibrary().LoadIcon(Qel::CUnicodeString::FromInt(GetApplicationIconId(station)));
   if (auto* label = qobject_cast<QLabel*>(GetDlgItem(IDC_ICON))) label->setPixmap(icon.pixmap(48, 48));
-  if (auto* label = qobject_cast<QLabel*>(GetDlgItem(IDC_VERSION))) label->setText(VersionText);
+  if (auto* label = qobject_cast<QLabel*>(GetDlgItem(IDC_VERSION))) label->setText(Qel::CVerInfo::GetProductVersion().Q());
   if (!m_notices.SubclassDlgItem(IDC_NOTICES, this)) Qel::GenerateInternalError();
   m_notices.SetUnicodeText(BuildNoticesText());
   const bool result = Wex::CDialog::OnInitDialog();
@@ -42,5 +43,7 @@ bool CAboutDialog::OnInitDialog() {
 void CAboutDialog::OnSupportInfo() {
   // Only the workstation program has a support tool to start.
   if (!dynamic_cast<CLumoApp*>(Wex::GetApp())) Qel::GenerateInternalError();
-  LaunchSupportTool(GetSafeHwnd());
+  if (LaunchSupportTool(GetSafeHwnd())) return;
+  // Without the tool the button still answers: with what the tool would have collected first.
+  Qel::MessageBoxW(BuildSupportInformation(), Qel::MB_OK | Qel::MB_ICONINFORMATION, {}, GetSafeHwnd());
 }

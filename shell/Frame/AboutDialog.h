@@ -14,7 +14,6 @@ public:
   static constexpr Wex::UINT IDC_VERSION = 1068;
   static constexpr Wex::UINT IDC_ICON = 1069;
   static constexpr Wex::UINT IDC_NOTICES = 1481;
-  static constexpr const char* VersionText = "9.0.2.2335";
 
   CAboutDialog();
   bool OnInitDialog() override;

@@ -39,6 +39,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 
 WEX_MESSAGE_MAP(CLumoApp, Wex::CWinApp,
@@ -356,6 +357,13 @@ void CheckHelpShown(const Wex::CHtmlHelp& help, Wex::CHtmlHelp::TDisplayResult r
   case Wex::CHtmlHelp::HDR_NotLaunched:
     throw Qel::CError("ERR_SH_HELP_NOT_OPENED", {help.GetLastPage()});
   }
+}
+
+void OpenWebPage(const QUrl& address) {
+  // Only a web address is handed to the desktop: a setting could name a local file or a program's scheme.
+  if (address.scheme() != QLatin1String("https") && address.scheme() != QLatin1String("http"))
+    throw Qel::CError("ERR_SH_NOT_A_WEB_ADDRESS", {address.toString()});
+  if (!Wex::CHtmlHelp::OpenAddress(address)) throw Qel::CError("ERR_SH_WEB_PAGE_NOT_OPENED", {address.toString()});
 }
 
 void CLumoApp::OnHelpIndex() {

@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+class QUrl;
+
 class CAutomationService;
 class CMainFrame;
 class CShellUICallback;
@@ -101,6 +103,9 @@ private:
 CLumoApp& GetLumoApp();
 // A help page that could not be shown is told to the user, never dropped.
 void CheckHelpShown(const Wex::CHtmlHelp& help, Wex::CHtmlHelp::TDisplayResult result);
+// Opens a web page in the desktop's browser; an address that is no web page, or a desktop that opens none, is
+// told to the user.
+void OpenWebPage(const QUrl& address);
 bool IsRecognitionAfterAddingEnabled();
 // Builds the registry root, runs the application and answers the exit code.
 int RunApplication();

@@ -492,10 +492,12 @@ void CMainFrame::OnCloseProject() { CloseProject(); }
 
 void CMainFrame::OnUpdateOpenProject(Wex::CCmdUI* ui) {
   ui->Enable(!IsShellCommandHidden(ui->m_nID) && !GetLumoApp().IsProhibitChangePath());
+  ExplainDisabled(ui);
 }
 
 void CMainFrame::OnUpdateCloseProject(Wex::CCmdUI* ui) {
   ui->Enable(m_project && !IsShellCommandHidden(ui->m_nID) && !GetLumoApp().IsProhibitChangePath());
+  ExplainDisabled(ui);
 }
 
 // ---------------------------------------------------------------------------------------------- bars
@@ -593,6 +595,21 @@ void CMainFrame::OnUpdateConnectionPane(Wex::CCmdUI* ui) {
 void CMainFrame::EnableHandled(Wex::CCmdUI* ui, bool allowed) {
   // A command whose handler is not part of the program yet stays disabled, whatever its rule says.
   ui->Enable(allowed && HasCommandHandler(ui->m_nID));
+  ExplainDisabled(ui);
+}
+
+void CMainFrame::ExplainDisabled(Wex::CCmdUI* ui, bool partThere) {
+  if (ui->IsEnabled()) return;
+  const CLumoApp& app = GetLumoApp();
+  if (IsShellCommandHidden(ui->m_nID))
+    ui->SetDisabledReason(Qel::CMessage("MSG_SH_DISABLED_NOT_ON_STATION", app.GetStationDisplayName()));
+  else if (!partThere || !HasCommandHandler(ui->m_nID))
+    ui->SetDisabledReason(Qel::GetMessageText("MSG_SH_DISABLED_NOT_BUILT"));
+  else if (app.IsProhibitChangePath() &&
+           (ui->m_nID == ID_OPEN_PROJECT || ui->m_nID == ID_NEW_PROJECT || ui->m_nID == ID_CLOSE_PROJECT))
+    ui->SetDisabledReason(Qel::GetMessageText("MSG_SH_DISABLED_PROJECT_FIXED"));
+  else if (!m_project || !m_project->IsOpen())
+    ui->SetDisabledReason(Qel::GetMessageText("MSG_SH_DISABLED_NO_PROJECT"));
 }
 
 bool CMainFrame::WorkAreaListsBatchesOrQueues() const {
@@ -641,7 +658,11 @@ void CMainFrame::OnUpdateProjectLists(Wex::CCmdUI* ui) {
                         !IsShellCommandHidden(ui->m_nID));
 }
 
-void CMainFrame::OnUpdateHeldTaskCommand(Wex::CCmdUI* ui) { ui->Enable(m_project && m_tasks.GetHeldTask()); }
+void CMainFrame::OnUpdateHeldTaskCommand(Wex::CCmdUI* ui) {
+  ui->Enable(m_project && m_tasks.GetHeldTask());
+  if (!ui->IsEnabled() && m_project) ui->SetDisabledReason(Qel::GetMessageText("MSG_SH_DISABLED_NO_TASK"));
+  ExplainDisabled(ui);
+}
 
 void CMainFrame::OnUpdateExceptionTasks(Wex::CCmdUI* ui) {
   EnableHandled(ui, m_project && GetTaskManager() && !IsShellCommandHidden(ID_EXCEPTION_TASKS));

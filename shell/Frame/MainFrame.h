@@ -209,6 +209,9 @@ protected:
 
 private:
   void EnableHandled(Wex::CCmdUI* ui, bool allowed);
+  // A greyed command says why: not on this station, not part of the program yet (partThere false), the project
+  // fixed at start, or no project open.
+  void ExplainDisabled(Wex::CCmdUI* ui, bool partThere = true);
   bool WorkAreaListsBatchesOrQueues() const;
   static bool IsTestBatch(FormsController::IBatch* batch);
   // The batch the work area shows and whether it is a test batch, kept per project for the next opening.

@@ -46,12 +46,11 @@ void CMainFrame::OnAbout() {
 }
 
 void CMainFrame::OnFeedback() {
-  // A desktop without a browser shows nothing; the user sees that nothing opened.
-  Wex::CHtmlHelp::OpenAddress(QUrl(BuildFeedbackUrl("QV main window").Q()));
+  OpenWebPage(QUrl(BuildFeedbackUrl("QV main window").Q()));
 }
 
 void CMainFrame::OnWebSite() {
-  Wex::CHtmlHelp::OpenAddress(QUrl(GetMakerWebAddress(Qel::FindLanguageIndex(Qel::GetCurrentLanguageCode())).Q()));
+  OpenWebPage(QUrl(GetMakerWebAddress(Qel::FindLanguageIndex(Qel::GetCurrentLanguageCode())).Q()));
 }
 
 void CMainFrame::OnHelpTopic(Wex::UINT id) {
@@ -79,10 +78,13 @@ void CMainFrame::OnUpdateProjectService(Wex::CCmdUI* ui) {
     break;
   }
   ui->Enable(available && m_project && m_project->IsOpen() && !IsShellCommandHidden(ui->m_nID));
+  ExplainDisabled(ui, available);
 }
 
 void CMainFrame::OnUpdateApplicationService(Wex::CCmdUI* ui) {
-  ui->Enable(GetMainFrameServices().applicationOptions && !IsShellCommandHidden(ui->m_nID));
+  const bool available = bool(GetMainFrameServices().applicationOptions);
+  ui->Enable(available && !IsShellCommandHidden(ui->m_nID));
+  ExplainDisabled(ui, available);
 }
 
 void CMainFrame::OnUploadProjectToServer() {

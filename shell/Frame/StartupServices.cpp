@@ -1,5 +1,6 @@
 #include "Frame/StartupServices.h"
 
+#include "Frame/StationState.h"
 #include "Frame/StationType.h"
 #include "QelError.h"
 #include "QelFile.h"
@@ -13,6 +14,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
+#include <QSettings>
+#include <QSysInfo>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -142,10 +145,21 @@ QString GetSupportToolPath() {
   return QDir(Qel::FileSystem::GetEXEDir().Q()).filePath("Support/quorvant-sysinfo");
 }
 
-void LaunchSupportTool(QWidget* owner) {
+bool LaunchSupportTool(QWidget* owner) {
   QEL_ASSERT(owner != nullptr);
-  // The tool runs on its own; whether it started is not the workstation's concern.
-  QProcess::startDetached(GetSupportToolPath(), {});
+  // The tool runs on its own; only whether it started at all matters here.
+  return QProcess::startDetached(GetSupportToolPath(), {});
+}
+
+Qel::CUnicodeString BuildSupportInformation() {
+  const Qel::CUnicodeString station =
+      HasStationState() ? GetStationState().GetStationDisplayName() : Qel::CUnicodeString();
+  Qel::CUnicodeString settings = Qel::GetUserSettingsFile();
+  if (settings.IsEmpty()) settings = QSettings().fileName();
+  return Qel::CMessage("MSG_SH_SUPPORT_INFORMATION", Qel::GetMessageText("MSG_SH_PELLOMAR"),
+                       Qel::CVerInfo::GetProductVersion(), station, Qel::GetCurrentLanguageCode(),
+                       Qel::CUnicodeString(QSysInfo::prettyProductName() + QStringLiteral(", Qt ") + qVersion()),
+                       Qel::FileSystem::GetEXEDir(), settings);
 }
 
 Qel::CUnicodeString BuildFeedbackUrl(const Qel::CUnicodeString& tag) {

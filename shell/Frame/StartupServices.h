@@ -32,8 +32,11 @@ void InstallAutomationServer(const QString& programFile);
 // Removes both files; missing ones are fine, one that stays raises a file exception.
 void DeinstallAutomationServer();
 
-// Starts the support-information tool without waiting for it; owner may not be null.
-void LaunchSupportTool(QWidget* owner);
+// Starts the support-information tool without waiting for it; owner may not be null. False when it could not be
+// started (none installed).
+bool LaunchSupportTool(QWidget* owner);
+// What support asks for first: the program's version, station, interface language, system and folders.
+Qel::CUnicodeString BuildSupportInformation();
 // The support tool's path: the user's "SysInfo" setting, else the program folder's Support tool.
 QString GetSupportToolPath();
 // The feedback page's address with the interface language, the program's and the installation's versions

@@ -23,7 +23,9 @@ Qel::CError UnknownStationTypeError() {
 }  // namespace
 
 Qel::CSetup<bool>& CStartupSettings::ShowSelectModeDialog() {
-  static Qel::CSetup<bool> setting(startUpSection, "ShowSelectModeDialog", true);
+  // Off until the user ticks "Ask at every start": the first start asks because no station is known yet, and the
+  // choice made then holds for the starts after it.
+  static Qel::CSetup<bool> setting(startUpSection, "ShowSelectModeDialog", false);
   return setting;
 }
 

@@ -187,7 +187,7 @@ void CScriptEditor::OnSave() {
   if (!CheckAll(errors, texts, failing))
     SaveAll();
   else
-    ShowCheckResult(false, errors, failing);
+    ShowCheckResult(false, errors, texts, failing);
 }
 
 void CScriptEditor::OnCheck() {
@@ -198,12 +198,21 @@ void CScriptEditor::OnCheck() {
   StoreCurrentHolder();
   Qel::CArray<Qel::CUnicodeString> errors, texts;
   const bool passed = m_holders[size_t(m_current)]->Check(errors, texts);
-  ShowCheckResult(passed, errors, m_current);
+  ShowCheckResult(passed, errors, texts, m_current);
 }
 
-void CScriptEditor::ShowCheckResult(bool passed, const Qel::CArray<Qel::CUnicodeString>& errors, int index) {
+void CScriptEditor::ShowCheckResult(bool passed, const Qel::CArray<Qel::CUnicodeString>& errors,
+                                    const Qel::CArray<Qel::CUnicodeString>& places, int index) {
   if (index < 0) Qel::GenerateInternalError();
   SelectHolder(index);
+  // The caret goes to the place the message names, so that the user reads it beside the fault.
+  if (!passed && !places.empty()) {
+    const QStringList place = places[0].Q().split(QLatin1Char(':'));
+    bool lineRead = false, columnRead = false;
+    const int line = place.size() == 2 ? place[0].toInt(&lineRead) : 0;
+    const int column = place.size() == 2 ? place[1].toInt(&columnRead) : 0;
+    if (lineRead && columnRead && line >= 1 && column >= 1) m_editor->GoToLineAndColumn(line, column);
+  }
   if (passed) {
     Qel::MessageBoxW(Qel::GetMessageText("MSG_RUL_SCRIPT_CHECK_PASSED"), Qel::MB_OK | Qel::MB_ICONINFORMATION, {},
                      GetSafeHwnd());
@@ -229,7 +238,7 @@ void CScriptEditor::OnCancel() {
       Qel::CArray<Qel::CUnicodeString> errors, texts;
       int failing = -1;
       if (CheckAll(errors, texts, failing)) {
-        ShowCheckResult(false, errors, failing);
+        ShowCheckResult(false, errors, texts, failing);
         return;
       }
       SaveAll();

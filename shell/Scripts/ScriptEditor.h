@@ -74,7 +74,9 @@ private:
   Wex::LRESULT OnDestroy(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
   void ShowCurrentHolder();
   void StoreCurrentHolder();
-  void ShowCheckResult(bool passed, const Qel::CArray<Qel::CUnicodeString>& errors, int index);
+  // places: where each error is, "line:column" (or empty), as the check answers them.
+  void ShowCheckResult(bool passed, const Qel::CArray<Qel::CUnicodeString>& errors,
+                       const Qel::CArray<Qel::CUnicodeString>& places, int index);
   void RunRuleTest();
 
   CScriptHolders& m_holders;

@@ -1058,6 +1058,18 @@ void CSourceEditor::GoToLine(int line) {
   MoveCaret(rows[size_t(std::max(index, 0))]->paraStart, 0);
 }
 
+void CSourceEditor::GoToLineAndColumn(int line, int column) {
+  if (line < 1 || column < 1) Qel::GenerateInternalError();
+  if (!m_layout || !m_text) return;
+  const auto& rows = m_layout->GetRows();
+  if (rows.empty()) return;
+  const size_t index = size_t(std::min(line - 1, int(rows.size()) - 1));
+  const int start = rows[index]->paraStart;
+  // A line ends at its separator, just before the next line starts, or at the text's end.
+  const int end = index + 1 < rows.size() ? rows[index + 1]->paraStart - 1 : int(m_text->GetChars().Q().size());
+  MoveCaret(std::max(start, std::min(start + column - 1, end)), 0);
+}
+
 QString CSourceEditor::GetWordAt(int position) {
   if (!m_text) return {};
   const QString chars = m_text->GetChars().Q();

@@ -82,6 +82,8 @@ public:
                       bool wholeWord = false);
   bool ReplaceAll(const QString& what, const QString& replacement, bool matchCase, bool wholeWord = false);
   void GoToLine(int line);
+  // The caret to a column (from 1) of a line (from 1); a column past the line's end stops at its end.
+  void GoToLineAndColumn(int line, int column);
   // The word at a position of the text: the run of word characters around it (or ending at it); empty between
   // delimiters.
   QString GetWordAt(int position);

@@ -5,7 +5,9 @@
 #include "WexToolBarButtons.h"
 
 #include <QMenu>
+#include <QLayout>
 #include <QToolBar>
+#include <algorithm>
 
 namespace {
 
@@ -28,7 +30,12 @@ Wex::HWND CScaleControlCtrl::Create(Wex::HWND parent) {
   Wex::HWND hwnd = Wex::CWindow::Create(parent, Qel::CRect(0, 0, 0, 0), {}, 0x56003941);
   if (!hwnd) return nullptr;
   SetLabelMode(LM_Beside);
-  static_cast<QToolBar*>(hwnd)->setIconSize(kImageSize.Q());
+  auto* bar = static_cast<QToolBar*>(hwnd);
+  bar->setIconSize(kImageSize.Q());
+  // The row is only as high as a scroll bar: without the tool bar's own margins the button and its text fit in it.
+  bar->setStyleSheet(QStringLiteral("QToolBar { border: 0px; padding: 0px; margin: 0px; spacing: 0px; }"
+                                    "QToolButton { padding: 0px 2px; margin: 0px; }"));
+  if (QLayout* layout = bar->layout()) layout->setContentsMargins(0, 0, 0, 0);
 
   m_images.Create(kImageSize.cx, kImageSize.cy, Wex::ILC_COLOR32 | Wex::ILC_MASK, 0, 1);
   const Wex::CBitmap strip(Res::GetResourceLibrary().LoadBitmap("IDR_PM_VIEW_SCALE_32"), true);
@@ -104,6 +111,12 @@ Wex::LRESULT CScaleControlCtrl::OnWindowPosChanging(Wex::UINT, Wex::WPARAM, Wex:
   if (!pos || !IsWindow() || GetButtonCount() == 0) return 0;
   const int scrollHeight = Wex::GetSystemMetrics(Wex::SM_CYHSCROLL);
   pos->y += (Wex::GetToolBarItemRect(*this, 0).Height() - scrollHeight) / 2 + 3;
+  // The tool bar is a child of the frame itself, in the frame's bottom row: the shift must not carry it past the
+  // frame's bottom edge, where the zoom's text would be cut.
+  if (const QWidget* parent = GetSafeHwnd()->parentWidget()) {
+    const int height = (pos->flags & Wex::SWP_NOSIZE) || pos->cy <= 0 ? GetSafeHwnd()->height() : pos->cy;
+    pos->y = std::max(0, std::min(pos->y, parent->height() - height));
+  }
   if (m_frame && m_commandTarget) pos->hwndInsertAfter = m_frame->GetScrollController(1);
   return 0;
 }

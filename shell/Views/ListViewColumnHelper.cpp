@@ -8,7 +8,9 @@
 #include "WexApp.h"
 #include "WexMenu.h"
 
+#include <QFontMetrics>
 #include <QMenu>
+#include <QWidget>
 #include <algorithm>
 
 using namespace Wex;
@@ -49,10 +51,20 @@ std::vector<TListColumnRecord*> CListViewColumnHelper::VisibleRecords() {
   return visible;
 }
 
+namespace {
+
+constexpr int kCaptionMargin = 24;
+
+}  // namespace
+
 void CListViewColumnHelper::AddColumn(int identifier, const Qel::CUnicodeString& caption, int format, int width,
                                       bool shown) {
   CListCtrl* list = List();
   const int index = list->GetColumnCount();
+  // A default width is a guess made with one font: it never cuts the column's own caption (the margin leaves room
+  // for the header's padding and sort mark).
+  if (QWidget* widget = list->GetSafeHwnd())
+    width = std::max(width, QFontMetrics(widget->font()).horizontalAdvance(caption.Q()) + kCaptionMargin);
   if (shown) list->InsertColumn(index, caption, format, width, identifier);
   RegisterColumn(identifier, caption, format, index, width, shown);
 }

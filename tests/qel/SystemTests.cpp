@@ -153,11 +153,17 @@ TEST(VerInfo, ProductVersionHasFourParts) {
     const char* version;
     const char* text;
   };
-  const Case cases[] = {{"9.0.0", "9.0.0.0"}, {"9.1.2.345", "9.1.2.345"}, {"", "0.0.0.0"}, {"10.x.3", "10.0.3.0"}};
+  const Case cases[] = {{"9.0.0", "9.0.0.0"}, {"9.1.2.345", "9.1.2.345"}, {"10.x.3", "10.0.3.0"}};
   for (const Case& c : cases) {
     QCoreApplication::setApplicationVersion(c.version);
     EXPECT_EQ(CVerInfo::GetProductVersion(), c.text) << c.version;
   }
+  // A program that sets no version of its own (a test, a tool) answers the version the build makes, never 0.0.0.0:
+  // About and the feedback page then agree.
+  QCoreApplication::setApplicationVersion(QString());
+  const QString built = CVerInfo::GetProductVersion().Q();
+  EXPECT_NE(built, "0.0.0.0");
+  EXPECT_EQ(built.split('.').size(), 4) << built.toStdString();
   QCoreApplication::setApplicationVersion("1.2.3.4");
   int parts[4];
   CVerInfo::GetProductVersion(parts);

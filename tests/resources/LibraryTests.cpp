@@ -258,4 +258,72 @@ TEST_F(BuiltLibrary, EveryKeyTheSourcesNameExists) {
                                << lines.join("\n").toStdString();
 }
 
+// Every text a dialog template shows names its key in the program's texts, and that text says what the control
+// sets: no name Designer makes up, no numbered stand-in ("Value 1", "Stage 2", "Server option"), and no mnemonic
+// on a label that has no control to jump to (it would show as a literal '&').
+TEST_F(BuiltLibrary, EveryTemplateTextIsAProgramText) {
+  static const QRegularExpression letters(QStringLiteral("[A-Za-z]"));
+  static const QRegularExpression placeholder(
+      QStringLiteral("^(TextLabel|CheckBox|PushButton|RadioButton|GroupBox|Label|Form|Dialog|"
+                     "(Value|Stage|Option|Switch|Item|Field|Column)( ?\\d+)?|"
+                     "\\w+ (option|switch|value)|(Value|Stage|Option) ?\\d+.*|Value \\(.*)(:|\\.\\.\\.)?$"),
+      QRegularExpression::CaseInsensitiveOption);
+  auto plain = [](QString text) { return text.remove(QRegularExpression(QStringLiteral("(?<!&)&(?!&)"))).trimmed(); };
+  QStringList faults;
+  int texts = 0;
+  for (const QString& key : Library().GetKeys(Res::TResourceKind::Dialog)) {
+    struct CWidget {
+      QString name, kind;
+      bool mnemonic = false, buddy = false;
+    };
+    std::vector<CWidget> widgets;  // the open <widget> elements, innermost last
+    QString property;
+    QXmlStreamReader xml(Library().GetDialogTemplate(key));
+    while (!xml.atEnd()) {
+      xml.readNext();
+      if (xml.isEndElement() && xml.name() == QLatin1String("widget") && !widgets.empty()) {
+        const CWidget& done = widgets.back();
+        if (done.kind == QLatin1String("QLabel") && done.mnemonic && !done.buddy)
+          faults << key + QLatin1Char(' ') + done.name + QStringLiteral(": a mnemonic with no buddy to jump to");
+        widgets.pop_back();
+      }
+      if (!xml.isStartElement()) continue;
+      const auto attributes = xml.attributes();
+      if (xml.name() == QLatin1String("widget")) {
+        widgets.push_back({attributes.value(QLatin1String("name")).toString(),
+                           attributes.value(QLatin1String("class")).toString()});
+      } else if (xml.name() == QLatin1String("property")) {
+        property = attributes.value(QLatin1String("name")).toString();
+        if (property == QLatin1String("buddy") && !widgets.empty()) widgets.back().buddy = true;
+      } else if (xml.name() == QLatin1String("string")) {
+        if (attributes.value(QLatin1String("notr")) == QLatin1String("true")) continue;
+        const QString id = attributes.value(QLatin1String("id")).toString();
+        const QString written = xml.readElementText();
+        const QString where =
+            key + QLatin1Char(' ') + (widgets.empty() ? QString() : widgets.back().name) + QLatin1Char('.') + property;
+        if (id.isEmpty()) {
+          if (written.contains(letters))
+            faults << where + QStringLiteral(": \"") + written + QStringLiteral("\" names no key");
+          continue;
+        }
+        ++texts;
+        if (!Qel::MessageExists(id)) {
+          faults << where + QStringLiteral(": no text ") + id;
+          continue;
+        }
+        const QString shown = Qel::GetMessageText(id).Q();
+        if (!written.isEmpty() && written != shown)
+          faults << where + QStringLiteral(": the template says \"") + written + QStringLiteral("\", ") + id +
+                        QStringLiteral(" \"") + shown + QLatin1Char('"');
+        if (placeholder.match(plain(shown)).hasMatch())
+          faults << where + QStringLiteral(": \"") + shown + QStringLiteral("\" is a stand-in, not what it sets");
+        if (property == QLatin1String("text") && !widgets.empty() && plain(shown) != shown.trimmed())
+          widgets.back().mnemonic = true;
+      }
+    }
+  }
+  EXPECT_GT(texts, 300);
+  EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+}
+
 }  // namespace QV_FILE_NS

@@ -726,7 +726,7 @@ TEST_F(BatchExplorerDefinitions, TheIndicatorsShowTheBatchOrWhatTheOpenDocumentS
   OpenFrame();
   CDefsPanes panes = DefsReadPanes(*explorer.window, *frame);
   EXPECT_EQ(panes.batch, "Monday");
-  EXPECT_EQ(panes.contents, Qel::CMessage("MSG_SH_PROPERTY_BATCH_CONTAINS", QString("3"), QString("2")).Q());
+  EXPECT_EQ(panes.contents, "3 pages in 2 documents");
   EXPECT_EQ(panes.icons, 1) << "the batch's icon, none for its contents";
 
   frame->OpenDocument(Doc(0).Get(), nullptr);
@@ -741,7 +741,7 @@ TEST_F(BatchExplorerDefinitions, TheIndicatorsShowTheBatchOrWhatTheOpenDocumentS
   OpenFrame(test.Get(), true);
   panes = DefsReadPanes(*explorer.window, *frame);
   EXPECT_EQ(panes.batch, "Trial");
-  EXPECT_EQ(panes.contents, Qel::CMessage("MSG_SH_PROPERTY_BATCH_CONTAINS", QString("0"), QString("0")).Q());
+  EXPECT_EQ(panes.contents, "0 pages in 0 documents");
   EXPECT_EQ(panes.icons, 1);
 }
 

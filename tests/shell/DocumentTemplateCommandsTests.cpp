@@ -24,7 +24,9 @@
 #include "TestSupport.h"
 #include "AppTestSupport.h"
 #include "WexHtmlHelp.h"
+#include "WexMenu.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -33,6 +35,7 @@
 #include <QFile>
 #include <QImage>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
@@ -395,6 +398,22 @@ TEST_F(DocumentTemplateCommands, BandPositionsAreRestoredAsStoredAndKeptWhenTheE
   EXPECT_GT(expectedWidth, 1);
 }
 
+// The check's key is the editor's own, and its menu item says so.
+TEST_F(DocumentTemplateCommands, CheckDefinitionShowsItsKeyInTheMenu) {
+  CEdCmdProject p({1}, 0);
+  CDocumentTemplateFrame* editor = OpenEditor(p.definitions[0].Get());
+  ASSERT_TRUE(editor);
+  EXPECT_EQ(ShortcutCount(editor, QKeySequence("F7")), 1);
+  QStringList texts;
+  for (QAction* action : editor->GetSafeHwnd()->findChildren<QAction*>()) {
+    if (Wex::GetActionCommand(action) != CDocTemplateExplorerFrame::ID_CHECK_TEMPLATE) continue;
+    for (QObject* holder : action->associatedObjects())
+      if (qobject_cast<QMenu*>(holder)) texts << action->text();
+  }
+  ASSERT_FALSE(texts.isEmpty()) << "no menu item of the check";
+  for (const QString& text : texts) EXPECT_TRUE(text.endsWith("\tF7")) << text.toStdString();
+}
+
 TEST_F(DocumentTemplateCommands, HelpOpensTheEditorsTopicAndFeedbackItsTaggedAddress) {
   CEdCmdProject p({1}, 0);
   CDocumentTemplateFrame* editor = OpenEditor(p.definitions[0].Get());
@@ -417,10 +436,13 @@ TEST_F(DocumentTemplateCommands, HelpOpensTheEditorsTopicAndFeedbackItsTaggedAdd
   EXPECT_TRUE(CommandEnabled(editor, CDocumentTemplateFrame::ID_FEEDBACK));
   editor->SendMessage(Wex::WM_COMMAND, CDocumentTemplateFrame::ID_HELP, 0);
   editor->SendMessage(Wex::WM_COMMAND, CDocumentTemplateFrame::ID_FEEDBACK, 0);
-  // An address that is no web page is not handed on.
+  // An address that is no web page is not handed on, and the user is told why nothing opened.
   Qel::CSetup<Qel::CUnicodeString>("Shell\\Options", "FeedbackUrl", "").Set("file:///etc/passwd?%1%2%3%4%5");
   editor->SendMessage(Wex::WM_COMMAND, CDocumentTemplateFrame::ID_FEEDBACK, 0);
   Wex::CHtmlHelp::SetLauncher(previous);
+  ASSERT_EQ(boxes.Records().size(), 1u);
+  EXPECT_TRUE(boxes.Records()[0].text.Q().contains("file:///etc/passwd")) << boxes.Records()[0].text.Q().toStdString();
+  boxes.Clear();
   ASSERT_EQ(opened.size(), 2);
   EXPECT_TRUE(opened[0].toLocalFile().endsWith("Help/Templates/Templates_main.html"))
       << opened[0].toString().toStdString();

@@ -291,8 +291,9 @@ TEST_F(FormViewTest, ADesignedSectionPlacesItsFieldsAtTheirScaledDesignAndALoneF
 
 // ---- table and header
 
-TEST_F(FormViewTest, ColumnsFitTheirWidestCellOnAGridOf12UnitsAtMost360) {
+TEST_F(FormViewTest, ColumnsFitTheirWidestCellOrCaptionOnAGridOf12UnitsAtMost360) {
   AddPage(2);
+  Node("Pages/0/Items/1")->GetChildren()->GetAt(1)->GetTemplateNode()->SetTitle("Quantity of articles delivered");
   Qel::CPtr<IDocumentNode> row = Node("Pages/0/Items/1");
   row->GetChildren()->GetAt(0)->GetValue()->GetTextObject()->SetText(QString(200, 'W'), 0, 0);
   OpenView();
@@ -306,11 +307,13 @@ TEST_F(FormViewTest, ColumnsFitTheirWidestCellOnAGridOf12UnitsAtMost360) {
   for (int c = 1; c < 3; ++c) {
     const int width = header->GetColumnWidth(c);
     EXPECT_EQ(width % unit, 0) << c;
-    for (int r = 0; r < table->GetChildCount(); ++r) {
-      const int needed = int(dynamic_cast<CFieldControl*>(table->GetChild(r)->GetChild(c))->CalcRequiredSize().cx);
-      EXPECT_GE(width, needed) << c;
-      EXPECT_LT(width - needed, unit) << c;
-    }
+    int needed = 0;
+    for (int r = 0; r < table->GetChildCount(); ++r)
+      needed = std::max(needed,
+                        int(dynamic_cast<CFieldControl*>(table->GetChild(r)->GetChild(c))->CalcRequiredSize().cx));
+    EXPECT_GE(width, needed) << c;
+    // Column 1's long title, not its short cells, decides its width: the caption is never cut ("Quantit").
+    if (c == 1) EXPECT_GE(width - needed, unit) << "the caption widens the column";
   }
   const Qel::CSize size = header->GetHeaderSize();
   EXPECT_EQ(size.cx, header->GetColumnWidth(0) + header->GetColumnWidth(1) + header->GetColumnWidth(2) + 4);

@@ -8,6 +8,7 @@
 #include "QelSetup.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QRadioButton>
 #include <gtest/gtest.h>
@@ -95,6 +96,15 @@ TEST_F(ColumnHelperTest, LayoutAndSortRoundTripThroughTheUsersSettings) {
   EXPECT_EQ(again.GetColumnData(0), -1);
   EXPECT_EQ(again.GetSortColumn(), 0);
   EXPECT_TRUE(again.GetColumnFormat(0) & HDF_SORTUP);
+}
+
+// A default width too narrow for its caption is widened to show it whole ("Tasks (estimat" was cut).
+TEST_F(ColumnHelperTest, ADefaultWidthNeverCutsTheCaption) {
+  list.AddColumn(3, "Tasks (estimated)", LVCFMT_RIGHT, 40, true);
+  const int caption = QFontMetrics(list.GetSafeHwnd()->font()).horizontalAdvance("Tasks (estimated)");
+  ASSERT_EQ(list.GetColumnText(2).Q(), "Tasks (estimated)");
+  EXPECT_GT(list.GetColumnWidth(2), caption);
+  EXPECT_EQ(list.GetColumnWidth(0), 100) << "a width that fits stays";
 }
 
 TEST_F(ColumnHelperTest, ABadStoredLayoutIsIgnoredAsAWhole) {

@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QDir>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
@@ -261,7 +262,6 @@ TEST(MainFrameModes, AboutWebAndHelpCommandsAreAlwaysThere) {
     });
     const int depthBefore = Wex::CWaitCursor::GetDepth();
     frame.SendMessage(Wex::WM_COMMAND, 40002);
-    EXPECT_EQ(version, CAboutDialog::VersionText);
     EXPECT_EQ(waitDepth, depthBefore);
 
     std::vector<QUrl> opened;
@@ -274,7 +274,24 @@ TEST(MainFrameModes, AboutWebAndHelpCommandsAreAlwaysThere) {
     Wex::CHtmlHelp::SetLauncher(previous);
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(QUrlQuery(opened[0]).queryItemValue("source"), "QV main window");
+    // The feedback page is told the version the About box shows: the build has one.
+    EXPECT_EQ(QUrlQuery(opened[0]).queryItemValue("version"), version);
+    EXPECT_TRUE(QRegularExpression("^[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+$").match(version).hasMatch()) << version.toStdString();
+    EXPECT_NE(version, "0.0.0.0");
     EXPECT_EQ(opened[1], QUrl("https://example.org/site"));
+
+    // Without a browser, the web page and the feedback page say that they could not be opened, as help does.
+    {
+      const Wex::CHtmlHelp::TLauncher none = Wex::CHtmlHelp::SetLauncher([](const QUrl&) { return false; });
+      QvTest::CScriptedMessages messages;
+      frame.SendMessage(Wex::WM_COMMAND, 40891);
+      frame.SendMessage(Wex::WM_COMMAND, 40254);
+      Wex::CHtmlHelp::SetLauncher(none);
+      ASSERT_EQ(messages.Records().size(), 2u);
+      EXPECT_TRUE(messages.Records()[0].text.Q().contains("orvyn.com/feedback")) << messages.Records()[0].text.Q().toStdString();
+      EXPECT_TRUE(messages.Records()[1].text.Q().contains("https://example.org/site"));
+      for (const auto& record : messages.Records()) EXPECT_TRUE(record.text.Q().contains("web browser"));
+    }
 
     // A help topic that is not installed is told, not dropped.
     app.GetHelp().SetHelpFile(QDir(QvTest::NewTempDir()).filePath("QuorvantStandAlone0.chm"));
@@ -282,6 +299,51 @@ TEST(MainFrameModes, AboutWebAndHelpCommandsAreAlwaysThere) {
     frame.SendMessage(Wex::WM_COMMAND, 40257);
     ASSERT_EQ(messages.Records().size(), 1u);
     EXPECT_TRUE(messages.Records()[0].text.Q().contains("Appendix"));
+  }));
+  Qel::SetUserSettingsFile({});
+}
+
+// A greyed command says why in its tool tip and status text: what is missing on this station or in this window.
+TEST(MainFrameModes, GreyedCommandsSayWhy) {
+  const auto reason = [](CMainFrame& frame, Wex::UINT id) {
+    Wex::CCmdUI ui(id);
+    ui.DoUpdate(&frame, true);
+    return ui.IsEnabled() ? QString() : ui.GetDisabledReason().Q();
+  };
+  UseFreshSettings();
+  CStart start;
+  start.commandLine = "/Station:Operator";
+  EXPECT_TRUE(RunApp(start, [&](CLumoApp&) {
+    EXPECT_EQ(reason(GetMainFrame(), 40483), Qel::CMessage("MSG_SH_DISABLED_NOT_ON_STATION", "Operator").Q());
+  }));
+  start.commandLine = "/Station:Admin";
+  const QString folder = QvTest::NewTempDir();
+  EXPECT_TRUE(RunApp(start, [&](CLumoApp&) {
+    CMainFrame& frame = GetMainFrame();
+    EXPECT_EQ(reason(frame, 40483), Qel::GetMessageText("MSG_SH_DISABLED_NO_PROJECT").Q());
+    // The menu item shows it beside its own prompt, and only while it is greyed.
+    QAction* properties = nullptr;
+    for (QAction* action : frame.GetSafeHwnd()->findChildren<QAction*>())
+      for (QObject* holder : action->associatedObjects())
+        if (qobject_cast<QMenu*>(holder) && Wex::GetActionCommand(action) == 40483) properties = action;
+    ASSERT_NE(properties, nullptr);
+    const QString prompt = Res::GetCommandPrompt(40483).Q();
+    Wex::CActionCmdUI(properties).DoUpdate(&frame, true);
+    EXPECT_FALSE(properties->isEnabled());
+    const QString noProject = Qel::GetMessageText("MSG_SH_DISABLED_NO_PROJECT").Q();
+    EXPECT_EQ(properties->statusTip(), prompt + ' ' + noProject);
+    // A greyed menu item does not take the mouse: its menu shows the reason as the item's tool tip.
+    EXPECT_EQ(properties->toolTip(), noProject);
+    for (QObject* holder : properties->associatedObjects())
+      if (auto* menu = qobject_cast<QMenu*>(holder)) EXPECT_TRUE(menu->toolTipsVisible());
+    frame.CreateNewProject(folder, "Claims");
+    ASSERT_NE(GetCurrentProject(), nullptr);
+    Wex::CActionCmdUI(properties).DoUpdate(&frame, true);
+    EXPECT_TRUE(properties->isEnabled());
+    EXPECT_EQ(properties->statusTip(), prompt);
+    EXPECT_FALSE(properties->toolTip().contains(noProject));
+    EXPECT_EQ(reason(frame, 40003), Qel::GetMessageText("MSG_SH_DISABLED_NOT_BUILT").Q());
+    EXPECT_EQ(reason(frame, 40977), Qel::GetMessageText("MSG_SH_DISABLED_NO_TASK").Q()) << "no task held";
   }));
   Qel::SetUserSettingsFile({});
 }

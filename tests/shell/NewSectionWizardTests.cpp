@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -53,6 +54,13 @@ struct CWizardProject {
   Qel::CPtr<IProject> project;
   Qel::CPtr<IDocumentTemplate> definition;
 };
+
+// Waits for the wizard's scanner search to answer (SANE's test device answers within seconds).
+bool WaitForScanners(CSectionTemplateWizard& wizard) {
+  if (wizard.IsScanSourceSearchDone()) return true;
+  QSignalSpy known(&wizard, &CSectionTemplateWizard::scanSourcesKnown);
+  return known.wait(60000);
+}
 
 // A form page: a frame and a few boxes on white.
 QString WizardFormImage(const QString& folder, const QString& name) {
@@ -187,7 +195,16 @@ TEST(NewSectionWizard, ScansThePagesWithTheSaneTestDeviceAndNeverKeepsTheScanned
   const QStringList before = p.SectionNames();
   {
     CSectionTemplateWizard wizard(nullptr, p.definition.Get());
+    // The wizard is there before the scanner search answers: it offers files, greyed scanning and says why.
+    EXPECT_FALSE(wizard.IsScanSourceSearchDone());
+    EXPECT_TRUE(wizard.GetScanSources().isEmpty());
+    EXPECT_FALSE(wizard.ScanButton()->isEnabled());
+    EXPECT_TRUE(wizard.FilesButton()->isChecked());
+    EXPECT_EQ(wizard.ScanButton()->toolTip(), Qel::GetMessageText("MSG_SH_WIZ_LOOKING_FOR_SCANNERS").Q());
+    ASSERT_TRUE(WaitForScanners(wizard));
     ASSERT_FALSE(wizard.GetScanSources().isEmpty());
+    EXPECT_TRUE(wizard.ScanButton()->isEnabled());
+    EXPECT_TRUE(wizard.ScanButton()->toolTip().isEmpty());
     EXPECT_TRUE(wizard.ScanButton()->isChecked()) << "a scanner is there: scanning comes first";
     ASSERT_TRUE(wizard.ScanImages());
     const QString scanFolder = wizard.GetScanFolder();
@@ -204,6 +221,7 @@ TEST(NewSectionWizard, ScansThePagesWithTheSaneTestDeviceAndNeverKeepsTheScanned
   QString scanFolder;
   {
     CSectionTemplateWizard wizard(nullptr, p.definition.Get());
+    ASSERT_TRUE(WaitForScanners(wizard));
     ASSERT_TRUE(wizard.ScanImages());
     scanFolder = wizard.GetScanFolder();
     QFile::remove(wizard.GetImageFiles().back());
@@ -216,6 +234,7 @@ TEST(NewSectionWizard, ScansThePagesWithTheSaneTestDeviceAndNeverKeepsTheScanned
   // A wizard cancelled after scanning leaves nothing behind either.
   {
     CSectionTemplateWizard wizard(nullptr, p.definition.Get());
+    ASSERT_TRUE(WaitForScanners(wizard));
     ASSERT_TRUE(wizard.ScanImages());
     scanFolder = wizard.GetScanFolder();
     EXPECT_TRUE(QFileInfo::exists(scanFolder));

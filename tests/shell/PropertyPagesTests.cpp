@@ -552,7 +552,7 @@ TEST_F(PropertyPages, PageImagesShowBothResolutionsAndAnUnknownOneWithoutFailing
 
 TEST_F(PropertyPages, CancelWritesNothingApplyWritesAndStaysAndAGoneDocumentClearsThePageSheet) {
   Qel::CArray<Qel::CPtr<IPage>> pages = AddFiles({WritePropertyTestTiff(folder + "/a.tif", 16, 16, 200, 200)});
-  pages[0]->SetMessages("", "pale");
+  pages[0]->SetMessages("skewed;no barcode", "pale");
   OpenFrame();
   ASSERT_TRUE(OpenProperties({pages[0]}));
   CSettingsPage* general = Sheet()->GetSettingsPage(0);
@@ -561,7 +561,7 @@ TEST_F(PropertyPages, CancelWritesNothingApplyWritesAndStaysAndAGoneDocumentClea
   Sheet()->SendMessage(Wex::WM_COMMAND, Qel::IDCANCEL, 0);
   EXPECT_FALSE(frame->IsPropertiesDialogVisible());
   EXPECT_EQ(pages[0]->GetComment(), "");
-  // Apply writes and stays; the processing page lists the one warning.
+  // Apply writes and stays; the processing page lists each message on a row of its own.
   ASSERT_TRUE(OpenProperties({pages[0]}));
   general = Sheet()->GetSettingsPage(0);
   Type(general->GetDlgItem(1081), "torn corner");
@@ -570,8 +570,15 @@ TEST_F(PropertyPages, CancelWritesNothingApplyWritesAndStaysAndAGoneDocumentClea
   EXPECT_EQ(pages[0]->GetComment(), "torn corner");
   ASSERT_TRUE(Sheet()->SetActivePage(1));
   auto* processing = static_cast<CPageProcessingPage*>(Sheet()->GetSettingsPage(1));
-  ASSERT_EQ(processing->GetMessages().GetList().GetItemCount(), 1);
-  EXPECT_EQ(processing->GetMessages().GetList().GetItemImage(0), int(CProcessingMessageList::IMAGE_WARNING));
+  const Wex::CListCtrl& rows = processing->GetMessages().GetList();
+  ASSERT_EQ(rows.GetItemCount(), 3);
+  const std::pair<const char*, int> expected[] = {{"skewed", CProcessingMessageList::IMAGE_ERROR},
+                                                  {"no barcode", CProcessingMessageList::IMAGE_ERROR},
+                                                  {"pale", CProcessingMessageList::IMAGE_WARNING}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(rows.GetItemText(i, 0).Q(), expected[i].first);
+    EXPECT_EQ(rows.GetItemImage(i), expected[i].second);
+  }
   // Deleting the page's document from elsewhere clears the sheet.
   batch->GetDocuments()->DeleteDocuments({Doc(0)});
   EXPECT_EQ(Sheet()->GetActiveSettingsPage()->GetName(), "IDD_SH_PROP_EMPTY");

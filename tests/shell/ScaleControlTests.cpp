@@ -11,6 +11,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <algorithm>
 
 namespace QV_FILE_NS {
 
@@ -140,13 +141,23 @@ TEST_F(ScaleControl, DropDownSendsTheChosenZoom) {
 }
 
 TEST_F(ScaleControl, PlacementKeepsTheButtonInTheScrollBarRow) {
-  Wex::WINDOWPOS pos;
-  pos.y = 10;
-  control.GetToolBar().SendMessage(Wex::WM_WINDOWPOSCHANGING, 0, Wex::LPARAM(&pos));
+  // The button moves down by half its excess height and 3 pixels, but never past the bottom of the row that holds
+  // it, where the zoom's text would be cut.
+  QWidget* bar = control.GetToolBar().GetSafeHwnd();
+  ASSERT_TRUE(bar->parentWidget());
+  const int height = bar->height();
+  ASSERT_GT(height, 0);
   const int offset =
       (Wex::GetToolBarItemRect(control.GetToolBar(), 0).Height() - Wex::GetSystemMetrics(Wex::SM_CYHSCROLL)) / 2;
-  EXPECT_EQ(pos.y, 10 + offset + 3);
-  EXPECT_EQ(pos.hwndInsertAfter, scrollBar.get());
+  for (int top : {0, 10, bar->parentWidget()->height() - height}) {
+    Wex::WINDOWPOS pos;
+    pos.y = top;
+    pos.cy = height;
+    control.GetToolBar().SendMessage(Wex::WM_WINDOWPOSCHANGING, 0, Wex::LPARAM(&pos));
+    EXPECT_EQ(pos.y, std::max(0, std::min(top + offset + 3, bar->parentWidget()->height() - height))) << top;
+    EXPECT_LE(pos.y + height, std::max(height, bar->parentWidget()->height())) << top;
+    EXPECT_EQ(pos.hwndInsertAfter, scrollBar.get());
+  }
 }
 
 TEST(ScaleControlOutsideABoxFrame, HasNoCommandTarget) {

@@ -205,9 +205,13 @@ TEST(ScriptEditor, ARuleScriptWrittenCheckedAndSavedIsWhatTheRuleCheckRuns) {
   // A mistake on the second line: Check names it, Save refuses and keeps the dialog and the rule as they were.
   window.Replace("var n = Document.Field('Net').Value;\nreturn n <= * Document.Field('Total').Value;");
   EXPECT_TRUE(editor.IsModified());
+  editor.GetSourceEditor()->MoveCaret(0, 0);
   editor.OnCheck();
   ASSERT_EQ(window.Shown().size(), 1);
-  EXPECT_TRUE(window.Shown()[0].startsWith("Line 2, column")) << window.Shown()[0].toStdString();
+  EXPECT_TRUE(window.Shown()[0].startsWith("Line 2, column 13")) << window.Shown()[0].toStdString();
+  // The caret waits where the message points: at the '*' the parser stopped at.
+  EXPECT_EQ(editor.GetSourceEditor()->GetCaretLine(), 2);
+  EXPECT_EQ(editor.GetSourceEditor()->GetCaretColumn(), 13);
   editor.OnSave();
   EXPECT_EQ(window.Shown().size(), 2);
   EXPECT_FALSE(editor.IsSaved());

@@ -405,4 +405,16 @@ TEST(SettingsExchange, BatchNamesRefuseTheCharactersOfTheNameRules) {
   EXPECT_TRUE(IsValidBatchName(Qel::GetMessageText(MSG_SH_MULTIPLE_SELECTION)));
 }
 
+// What a batch holds reads in the singular for one page or one document.
+TEST(BatchContents, OnePageAndOneDocumentReadInTheSingular) {
+  const struct {
+    int pages, documents;
+    const char* text;
+  } cases[] = {{1, 1, "1 page in 1 document"},
+               {0, 0, "0 pages in 0 documents"},
+               {1, 2, "1 page in 2 documents"},
+               {12, 1, "12 pages in 1 document"}};
+  for (const auto& c : cases) EXPECT_EQ(FormatBatchContents(c.pages, c.documents).Q(), c.text);
+}
+
 }  // namespace QV_FILE_NS

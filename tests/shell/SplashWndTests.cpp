@@ -8,13 +8,17 @@
 #include "Unsup/TraceLog.h"
 
 #include <QAbstractButton>
+#include <QFile>
+#include <QLabel>
 #include <QDir>
 #include <QMap>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace QV_FILE_NS {
 
@@ -170,6 +174,64 @@ TEST(SelectModeDialog, EveryControlHasItsOwnMnemonic) {
   }
   EXPECT_GE(seen.size(), 6);
   dialog.DestroyWindow();
+}
+
+// The chooser names the stations as the title bar and the README do, and the first start offers to ask no more.
+TEST(SelectModeDialog, NamesTheStationsAsTheProgramAndTheReadmeDo) {
+  CStation state("");
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  Qel::SetUserSettingsFile(folder.filePath(QStringLiteral("user.ini")));
+  Qel::SetMachineSettingsFile(folder.filePath(QStringLiteral("machine.ini")));
+  bool shown = false;
+  bool presetShow = true;
+  state.FixStationType(state.ReadStartupSettings(), [] { return false; }, [&](int& station, bool& showAgain) {
+    CSelectModeDialog dialog(station, showAgain);
+    EXPECT_TRUE(dialog.Create(nullptr));
+    shown = true;
+    presetShow = IsChecked(dialog.GetSafeHwnd(), 1922);
+    dialog.DestroyWindow();
+    station = ST_Operator;
+    return true;
+  });
+  Qel::SetUserSettingsFile({});
+  Qel::SetMachineSettingsFile({});
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(presetShow) << "the first start ticks \"Ask at every start\"";
+
+  QFile readme(QStringLiteral(QV_SOURCE_DIR "/README.md"));
+  ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+  const QString readmeText = QString::fromUtf8(readme.readAll()).simplified();
+  CSelectModeDialog dialog(ST_Admin, false);
+  ASSERT_TRUE(dialog.Create(nullptr));
+  const std::pair<int, TStationType> radios[] = {
+      {1434, ST_Admin}, {1920, ST_Operator}, {2139, ST_Validator}, {2140, ST_Verificator}, {2138, ST_Setup}};
+  for (const auto& [id, station] : radios) {
+    const QString name = Qel::GetMessageText(GetStationDisplayNameKey(station)).Q();
+    QAbstractButton* radio = Button(dialog.GetSafeHwnd(), id);
+    ASSERT_NE(radio, nullptr);
+    EXPECT_EQ(radio->text().remove(QRegularExpression(QStringLiteral("&(?!&)"))), name);
+    EXPECT_TRUE(readmeText.contains(name)) << name.toStdString() << " is not in the README";
+  }
+  dialog.DestroyWindow();
+}
+
+// A template's text is the program's text of its key, whatever the template has written beside it.
+TEST(SelectModeDialog, TemplateTextsComeFromTheProgramTexts) {
+  const QByteArray ui = R"(<?xml version="1.0" encoding="UTF-8"?>
+<ui version="4.0"><class>T</class><widget class="QDialog" name="T">
+ <property name="windowTitle"><string id="DLG_SH_SELECT_WORKING_MODE_TITLE">Stale title</string></property>
+ <layout class="QVBoxLayout" name="l">
+  <item><widget class="QRadioButton" name="r"><property name="text"><string id="MSG_SH_VALIDATOR">Validator</string></property></widget></item>
+  <item><widget class="QLabel" name="k"><property name="text"><string id="NO_SUCH_TEXT_KEY">Kept &amp; shown</string></property></widget></item>
+  <item><widget class="QLabel" name="n"><property name="text"><string notr="true">100 %</string></property></widget></item>
+ </layout></widget></ui>)";
+  std::unique_ptr<QWidget> widget(Wex::LoadDialogTemplate(ui, nullptr));
+  ASSERT_TRUE(widget);
+  EXPECT_EQ(widget->windowTitle(), Qel::GetMessageText("DLG_SH_SELECT_WORKING_MODE_TITLE").Q());
+  EXPECT_EQ(widget->findChild<QAbstractButton*>(QStringLiteral("r"))->text(), QStringLiteral("Validation Station"));
+  EXPECT_EQ(widget->findChild<QLabel*>(QStringLiteral("k"))->text(), QStringLiteral("Kept & shown"));
+  EXPECT_EQ(widget->findChild<QLabel*>(QStringLiteral("n"))->text(), QStringLiteral("100 %"));
 }
 
 }  // namespace QV_FILE_NS

@@ -123,11 +123,18 @@ TEST_F(StationStateTest, StationDecisionTable) {
     const char* storedShow;
   };
   const Case cases[] = {
-      {"nothing known asks", "", nullptr, nullptr, nullptr, nullptr, false, true, ST_Operator, true, true, ST_Unknown,
-       true, true, ST_Operator, "Operator", "1"},
+      // The first start asks with "Ask at every start" cleared, so that the choice holds from then on.
+      {"nothing known asks, box cleared", "", nullptr, nullptr, nullptr, nullptr, false, true, ST_Operator, false, true,
+       ST_Unknown, false, true, ST_Operator, "Operator", "0"},
+      {"the second start does not ask", "", "Operator", nullptr, nullptr, nullptr, false, true, 0, false, false, 0,
+       false, true, ST_Operator, "Operator", ""},
+      {"the box ticked on the first start asks again", "", nullptr, nullptr, nullptr, nullptr, false, true, ST_Admin,
+       true, true, ST_Unknown, false, true, ST_Admin, "Admin", "1"},
+      {"machine station, nothing stored: no dialog", "", nullptr, "Setup", nullptr, nullptr, false, true, 0, false,
+       false, 0, false, true, ST_Setup, "", ""},
       {"cancel ends start-up", "", nullptr, nullptr, nullptr, nullptr, false, false, ST_Operator, true, true,
-       ST_Unknown, true, false, ST_Unknown, nullptr, nullptr},
-      {"machine station with the flag on still asks", "", nullptr, "Setup", nullptr, nullptr, false, true, ST_Setup,
+       ST_Unknown, false, false, ST_Unknown, nullptr, nullptr},
+      {"machine station with the flag on still asks", "", nullptr, "Setup", "1", nullptr, false, true, ST_Setup,
        false, true, ST_Setup, true, true, ST_Setup, "Setup", "0"},
       {"flag off and a stored station: no dialog", "", "Validator", nullptr, "0", nullptr, false, true, 0, false, false,
        0, false, true, ST_Validator, "Validator", "0"},

@@ -77,6 +77,16 @@ CBoxView* CBoxViewFrame::GetView() const {
   return m_view.get();
 }
 
+namespace {
+
+// The zoom as the scale control names it.
+Qel::CUnicodeString ScaleText(CBoxView& view) {
+  const int percent = int(Qel::RoundDiv(view.GetScaleRatio() * Qel::rational(100)));
+  return Qel::CUnicodeString::FromInt(percent) + "%";
+}
+
+}  // namespace
+
 Wex::HWND CBoxViewFrame::CreateFrame(const Qel::CUnicodeString& name, Wex::HWND parent) {
   Wex::HWND hwnd = Create(parent, Qel::CRect(), name, Wex::WS_CHILD | Wex::WS_VISIBLE | Wex::WS_CLIPCHILDREN,
                           Wex::WS_EX_CLIENTEDGE, Wex::UINT(-1));
@@ -93,6 +103,8 @@ Wex::HWND CBoxViewFrame::CreateFrame(const Qel::CUnicodeString& name, Wex::HWND 
                         static_cast<QScrollBar*>(m_vScroll->GetSafeHwnd()));
   m_scale.Create(hwnd, ID_SCALE);
   m_scale.SetDlgCtrlID(ID_SCALE);
+  // The zoom is known from the start; the idle pass only follows its changes.
+  m_scale.SetScale(ScaleText(*m_view));
   m_corner = std::make_unique<CCornerWindow>();
   m_corner->Create(hwnd, Qel::CRect(), {}, Wex::WS_CHILD | Wex::WS_VISIBLE, 0, Wex::UINT(-1));
   constexpr Wex::DWORD kButtonStyle = Wex::WS_CHILD | Wex::WS_VISIBLE | Wex::WS_CLIPSIBLINGS | Wex::BS_ICON;
@@ -209,6 +221,5 @@ void CBoxViewFrame::OnIdleUpdate() {
   const bool pages = view->GetPageCount() >= 2;
   if (m_previousPage.IsWindow() && m_previousPage.IsWindowEnabled() != pages) m_previousPage.EnableWindow(pages);
   if (m_nextPage.IsWindow() && m_nextPage.IsWindowEnabled() != pages) m_nextPage.EnableWindow(pages);
-  const int percent = int(Qel::RoundDiv(view->GetScaleRatio() * Qel::rational(100)));
-  m_scale.SetScale(Qel::CUnicodeString::FromInt(percent) + "%");
+  m_scale.SetScale(ScaleText(*view));
 }

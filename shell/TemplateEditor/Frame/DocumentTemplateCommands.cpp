@@ -106,10 +106,8 @@ void CDocumentTemplateFrame::OnHelp() {
 }
 
 void CDocumentTemplateFrame::OnFeedback() {
-  // The address comes from the program's texts with its parts filled in; only a web address is handed on.
-  const QUrl url(BuildFeedbackUrl("QV template editor").Q());
-  if (url.scheme() != "https" && url.scheme() != "http") return;
-  Wex::CHtmlHelp::OpenAddress(url);
+  // The address comes from the program's texts with its parts filled in.
+  OpenWebPage(QUrl(BuildFeedbackUrl("QV template editor").Q()));
 }
 
 // ---- test batch

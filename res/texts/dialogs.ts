@@ -1,0 +1,1687 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="en">
+<context>
+    <name></name>
+    <message id="DLG_RUL_SCRIPT_EDITOR_TITLE">
+        <source>Script Editor</source>
+        <extracomment>dialog IDD_RUL_SCRIPT_EDITOR</extracomment>
+        <translation>Script Editor</translation>
+    </message>
+    <message id="DLG_RUL_SCRIPT_EDITOR_CHECK_BUTTON">
+        <source>&amp;Check</source>
+        <extracomment>dialog IDD_RUL_SCRIPT_EDITOR</extracomment>
+        <translation>&amp;Check</translation>
+    </message>
+    <message id="DLG_RUL_SCRIPT_EDITOR_SAVE_BUTTON">
+        <source>&amp;Save</source>
+        <extracomment>dialog IDD_RUL_SCRIPT_EDITOR</extracomment>
+        <translation>&amp;Save</translation>
+    </message>
+    <message id="DLG_RUL_SCRIPT_EDITOR_TEST_BUTTON">
+        <source>&amp;Test Rule</source>
+        <extracomment>dialog IDD_RUL_SCRIPT_EDITOR</extracomment>
+        <translation>&amp;Test Rule</translation>
+    </message>
+    <message id="DLG_RUL_SCRIPT_EDITOR_SOURCE_BUTTON">
+        <source>Source &amp;View</source>
+        <extracomment>dialog IDD_RUL_SCRIPT_EDITOR</extracomment>
+        <translation>Source &amp;View</translation>
+    </message>
+    <message id="DLG_RUL_SCRIPT_EDITOR_SCRIPT_LABEL">
+        <source>Sc&amp;ript:</source>
+        <extracomment>dialog IDD_RUL_SCRIPT_EDITOR</extracomment>
+        <translation>Sc&amp;ript:</translation>
+    </message>
+    <message id="DLG_RUL_SCRIPT_EDITOR_LANGUAGE_LABEL">
+        <source>&amp;Language:</source>
+        <extracomment>dialog IDD_RUL_SCRIPT_EDITOR</extracomment>
+        <translation>&amp;Language:</translation>
+    </message>
+    <message id="DLG_CLOSE">
+        <source>Close</source>
+        <extracomment>buttons of many dialogs</extracomment>
+        <translation>Close</translation>
+    </message>
+    <message id="DLG_RUL_SCRIPT_GOTOLINE_TITLE">
+        <source>Go to Line</source>
+        <extracomment>dialog IDD_RUL_SCRIPT_GOTOLINE</extracomment>
+        <translation>Go to Line</translation>
+    </message>
+    <message id="DLG_RUL_SCRIPT_GOTOLINE_LINE_LABEL">
+        <source>&amp;Line number:</source>
+        <extracomment>dialog IDD_RUL_SCRIPT_GOTOLINE</extracomment>
+        <translation>&amp;Line number:</translation>
+    </message>
+    <message id="DLG_OK">
+        <source>OK</source>
+        <extracomment>buttons of many dialogs</extracomment>
+        <translation>OK</translation>
+    </message>
+    <message id="DLG_CANCEL">
+        <source>Cancel</source>
+        <extracomment>buttons of many dialogs</extracomment>
+        <translation>Cancel</translation>
+    </message>
+    <message id="DLG_SH_ABOUT_TITLE">
+        <source>About Quorvant</source>
+        <extracomment>dialog IDD_SH_ABOUT</extracomment>
+        <translation>About Quorvant</translation>
+    </message>
+    <message id="DLG_SH_ABOUT_PRODUCT_LABEL">
+        <source>Quorvant</source>
+        <extracomment>dialog IDD_SH_ABOUT</extracomment>
+        <translation>Quorvant</translation>
+    </message>
+    <message id="DLG_SH_ABOUT_VERSION_CAPTION">
+        <source>Version</source>
+        <extracomment>dialog IDD_SH_ABOUT</extracomment>
+        <translation>Version</translation>
+    </message>
+    <message id="DLG_SH_ABOUT_SUPPORT_BUTTON">
+        <source>&amp;Support Information...</source>
+        <extracomment>dialog IDD_SH_ABOUT</extracomment>
+        <translation>&amp;Support Information...</translation>
+    </message>
+    <message id="DLG_SH_ADD_REG_PARAM_TITLE">
+        <source>Add Registration Parameter</source>
+        <extracomment>dialog IDD_SH_ADD_REG_PARAM</extracomment>
+        <translation>Add Registration Parameter</translation>
+    </message>
+    <message id="DLG_SH_ADD_REG_PARAM_LABEL2359">
+        <source>&amp;Parameter name:</source>
+        <extracomment>dialog IDD_SH_ADD_REG_PARAM</extracomment>
+        <translation>&amp;Parameter name:</translation>
+    </message>
+    <message id="DLG_SH_ADD_TO_EXCEPTIONS_TITLE">
+        <source>Add to Exception Task</source>
+        <extracomment>dialog IDD_SH_ADD_TO_EXCEPTIONS</extracomment>
+        <translation>Add to Exception Task</translation>
+    </message>
+    <message id="DLG_SH_ADD_TO_EXCEPTIONS_LABEL2151">
+        <source>&amp;Exception tasks:</source>
+        <extracomment>dialog IDD_SH_ADD_TO_EXCEPTIONS</extracomment>
+        <translation>&amp;Exception tasks:</translation>
+    </message>
+    <message id="DLG_SH_BATCH_FIND_DLG_TITLE">
+        <source>Find in Documents</source>
+        <extracomment>dialog IDD_SH_BATCH_FIND_DLG</extracomment>
+        <translation>Find in Documents</translation>
+    </message>
+    <message id="DLG_SH_BATCH_FIND_DLG_PATTERN_LABEL">
+        <source>Find &amp;what:</source>
+        <extracomment>dialog IDD_SH_BATCH_FIND_DLG</extracomment>
+        <translation>Find &amp;what:</translation>
+    </message>
+    <message id="DLG_SH_BATCH_FIND_DLG_MATCH_CASE">
+        <source>Match &amp;case</source>
+        <extracomment>dialog IDD_SH_BATCH_FIND_DLG</extracomment>
+        <translation>Match &amp;case</translation>
+    </message>
+    <message id="DLG_SH_BATCH_FIND_DLG_DIRECTION_BOX">
+        <source>Direction</source>
+        <extracomment>dialog IDD_SH_BATCH_FIND_DLG</extracomment>
+        <translation>Direction</translation>
+    </message>
+    <message id="DLG_SH_BATCH_FIND_DLG_UP_RADIO">
+        <source>&amp;Up</source>
+        <extracomment>dialog IDD_SH_BATCH_FIND_DLG</extracomment>
+        <translation>&amp;Up</translation>
+    </message>
+    <message id="DLG_SH_BATCH_FIND_DLG_DOWN_RADIO">
+        <source>&amp;Down</source>
+        <extracomment>dialog IDD_SH_BATCH_FIND_DLG</extracomment>
+        <translation>&amp;Down</translation>
+    </message>
+    <message id="DLG_SH_BATCH_FIND_DLG_FIND_BUTTON">
+        <source>&amp;Find Next</source>
+        <extracomment>dialog IDD_SH_BATCH_FIND_DLG</extracomment>
+        <translation>&amp;Find Next</translation>
+    </message>
+    <message id="DLG_SH_BEGIN_WORK_DLG_TITLE">
+        <source>Start Working</source>
+        <extracomment>dialog IDD_SH_BEGIN_WORK_DLG</extracomment>
+        <translation>Start Working</translation>
+    </message>
+    <message id="DLG_SH_BEGIN_WORK_DLG_RECENT_LABEL">
+        <source>Open a &amp;recent project:</source>
+        <extracomment>dialog IDD_SH_BEGIN_WORK_DLG</extracomment>
+        <translation>Open a &amp;recent project:</translation>
+    </message>
+    <message id="DLG_SH_BEGIN_WORK_DLG_OPEN_FILE">
+        <source>Open a project &amp;file...</source>
+        <extracomment>dialog IDD_SH_BEGIN_WORK_DLG</extracomment>
+        <translation>Open a project &amp;file...</translation>
+    </message>
+    <message id="DLG_SH_BEGIN_WORK_DLG_OPEN_SERVER">
+        <source>Open a &amp;server project...</source>
+        <extracomment>dialog IDD_SH_BEGIN_WORK_DLG</extracomment>
+        <translation>Open a &amp;server project...</translation>
+    </message>
+    <message id="DLG_SH_BEGIN_WORK_DLG_NEW_PROJECT">
+        <source>&amp;New project...</source>
+        <extracomment>dialog IDD_SH_BEGIN_WORK_DLG</extracomment>
+        <translation>&amp;New project...</translation>
+    </message>
+    <message id="DLG_SH_BEGIN_WORK_DLG_SHOW_AGAIN">
+        <source>S&amp;how this dialog at start</source>
+        <extracomment>dialog IDD_SH_BEGIN_WORK_DLG</extracomment>
+        <translation>S&amp;how this dialog at start</translation>
+    </message>
+    <message id="DLG_SH_CHANGE_RESOLUTION_TITLE">
+        <source>Image Resolution</source>
+        <extracomment>dialog IDD_SH_CHANGE_RESOLUTION</extracomment>
+        <translation>Image Resolution</translation>
+    </message>
+    <message id="DLG_SH_CHANGE_RESOLUTION_LABEL1622">
+        <source>&amp;Resolution (dpi):</source>
+        <extracomment>dialog IDD_SH_CHANGE_RESOLUTION</extracomment>
+        <translation>&amp;Resolution (dpi):</translation>
+    </message>
+    <message id="DLG_SH_CUSTOMIZE_COLUMNS_TITLE">
+        <source>Customize Columns</source>
+        <extracomment>dialog IDD_SH_CUSTOMIZE_COLUMNS</extracomment>
+        <translation>Customize Columns</translation>
+    </message>
+    <message id="DLG_SH_CUSTOMIZE_COLUMNS_COLUMNS_LABEL">
+        <source>&amp;Columns to show, in order:</source>
+        <extracomment>dialog IDD_SH_CUSTOMIZE_COLUMNS</extracomment>
+        <translation>&amp;Columns to show, in order:</translation>
+    </message>
+    <message id="DLG_SH_CUSTOMIZE_COLUMNS_MOVE_UP_BUTTON">
+        <source>Move &amp;Up</source>
+        <extracomment>dialog IDD_SH_CUSTOMIZE_COLUMNS</extracomment>
+        <translation>Move &amp;Up</translation>
+    </message>
+    <message id="DLG_SH_CUSTOMIZE_COLUMNS_MOVE_DOWN_BUTTON">
+        <source>Move &amp;Down</source>
+        <extracomment>dialog IDD_SH_CUSTOMIZE_COLUMNS</extracomment>
+        <translation>Move &amp;Down</translation>
+    </message>
+    <message id="DLG_SH_CUSTOMIZE_COLUMNS_SHOW_BUTTON">
+        <source>&amp;Show</source>
+        <extracomment>dialog IDD_SH_CUSTOMIZE_COLUMNS</extracomment>
+        <translation>&amp;Show</translation>
+    </message>
+    <message id="DLG_SH_CUSTOMIZE_COLUMNS_HIDE_BUTTON">
+        <source>&amp;Hide</source>
+        <extracomment>dialog IDD_SH_CUSTOMIZE_COLUMNS</extracomment>
+        <translation>&amp;Hide</translation>
+    </message>
+    <message id="DLG_SH_CUSTOMIZE_COLUMNS_RESET_BUTTON">
+        <source>&amp;Reset</source>
+        <extracomment>dialog IDD_SH_CUSTOMIZE_COLUMNS</extracomment>
+        <translation>&amp;Reset</translation>
+    </message>
+    <message id="DLG_SH_CUSTOMIZE_COLUMNS_WIDTH_LABEL">
+        <source>&amp;Width of the selected column (pixels):</source>
+        <extracomment>dialog IDD_SH_CUSTOMIZE_COLUMNS</extracomment>
+        <translation>&amp;Width of the selected column (pixels):</translation>
+    </message>
+    <message id="DLG_SH_DETECT_CHECKMARK_GROUP_PARAMS_TITLE">
+        <source>Find Checkmark Group</source>
+        <extracomment>dialog IDD_SH_DETECT_CHECKMARK_GROUP_PARAMS</extracomment>
+        <translation>Find Checkmark Group</translation>
+    </message>
+    <message id="DLG_SH_DETECT_CHECKMARK_GROUP_PARAMS_NAME_LABEL">
+        <source>Group &amp;name:</source>
+        <extracomment>dialog IDD_SH_DETECT_CHECKMARK_GROUP_PARAMS</extracomment>
+        <translation>Group &amp;name:</translation>
+    </message>
+    <message id="DLG_SH_DETECT_CHECKMARK_GROUP_PARAMS_NAMES_FROM_CAPTIONS">
+        <source>Name the check boxes after their &amp;captions</source>
+        <extracomment>dialog IDD_SH_DETECT_CHECKMARK_GROUP_PARAMS</extracomment>
+        <translation>Name the check boxes after their &amp;captions</translation>
+    </message>
+    <message id="DLG_SH_DETECT_CHECKMARK_GROUP_PARAMS_DEFAULT_NAMES">
+        <source>Give the check boxes &amp;default names</source>
+        <extracomment>dialog IDD_SH_DETECT_CHECKMARK_GROUP_PARAMS</extracomment>
+        <translation>Give the check boxes &amp;default names</translation>
+    </message>
+    <message id="DLG_SH_ENTER_SERVER_PASSWORD_TITLE">
+        <source>Log In to the Processing Server</source>
+        <extracomment>dialog IDD_SH_ENTER_SERVER_PASSWORD</extracomment>
+        <translation>Log In to the Processing Server</translation>
+    </message>
+    <message id="DLG_SH_ENTER_SERVER_PASSWORD_USER_LABEL">
+        <source>&amp;User name:</source>
+        <extracomment>dialog IDD_SH_ENTER_SERVER_PASSWORD</extracomment>
+        <translation>&amp;User name:</translation>
+    </message>
+    <message id="DLG_SH_ENTER_SERVER_PASSWORD_PASSWORD_LABEL">
+        <source>&amp;Password:</source>
+        <extracomment>dialog IDD_SH_ENTER_SERVER_PASSWORD</extracomment>
+        <translation>&amp;Password:</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_FILE_EXISTS_TITLE">
+        <source>File Exists</source>
+        <extracomment>dialog IDD_SH_EXPORT_FILE_EXISTS</extracomment>
+        <translation>File Exists</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_FILE_EXISTS_APPLY_TO_ALL">
+        <source>&amp;Do the same for the remaining files of this run</source>
+        <extracomment>dialog IDD_SH_EXPORT_FILE_EXISTS</extracomment>
+        <translation>&amp;Do the same for the remaining files of this run</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_FILE_EXISTS_REPLACE_BUTTON">
+        <source>&amp;Replace</source>
+        <extracomment>dialog IDD_SH_EXPORT_FILE_EXISTS</extracomment>
+        <translation>&amp;Replace</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_FILE_EXISTS_SKIP_BUTTON">
+        <source>&amp;Skip</source>
+        <extracomment>dialog IDD_SH_EXPORT_FILE_EXISTS</extracomment>
+        <translation>&amp;Skip</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_FILE_EXISTS_KEEP_BOTH_BUTTON">
+        <source>&amp;Keep Both</source>
+        <extracomment>dialog IDD_SH_EXPORT_FILE_EXISTS</extracomment>
+        <translation>&amp;Keep Both</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_PROFILE_GENERAL_PAGE_TITLE">
+        <source>Export Settings Wizard</source>
+        <extracomment>dialog IDD_SH_EXPORT_PROFILE_GENERAL_PAGE</extracomment>
+        <translation>Export Settings Wizard</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_PROFILE_GENERAL_PAGE_LABEL0">
+        <source>Export type:</source>
+        <extracomment>dialog IDD_SH_EXPORT_PROFILE_GENERAL_PAGE</extracomment>
+        <translation>Export type:</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_PROFILE_GENERAL_PAGE_LABEL1">
+        <source>Profile name:</source>
+        <extracomment>dialog IDD_SH_EXPORT_PROFILE_GENERAL_PAGE</extracomment>
+        <translation>Profile name:</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_PROFILE_GENERAL_PAGE_CRITICAL">
+        <source>&amp;Critical: a document counts as exported only when this export succeeds</source>
+        <extracomment>dialog IDD_SH_EXPORT_PROFILE_GENERAL_PAGE</extracomment>
+        <translation>&amp;Critical: a document counts as exported only when this export succeeds</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_PROFILE_GENERAL_PAGE_EXPORT_IMAGES">
+        <source>Export page &amp;images</source>
+        <extracomment>dialog IDD_SH_EXPORT_PROFILE_GENERAL_PAGE</extracomment>
+        <translation>Export page &amp;images</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_PROFILE_GENERAL_PAGE_CORRECT_DOCUMENTS">
+        <source>Export &amp;correct documents</source>
+        <extracomment>dialog IDD_SH_EXPORT_PROFILE_GENERAL_PAGE</extracomment>
+        <translation>Export &amp;correct documents</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_PROFILE_GENERAL_PAGE_ERRONEOUS_DOCUMENTS">
+        <source>Export documents with e&amp;rrors</source>
+        <extracomment>dialog IDD_SH_EXPORT_PROFILE_GENERAL_PAGE</extracomment>
+        <translation>Export documents with e&amp;rrors</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_PROFILE_GENERAL_PAGE_FINISH_BUTTON">
+        <source>&amp;Finish</source>
+        <extracomment>dialog IDD_SH_EXPORT_PROFILE_GENERAL_PAGE</extracomment>
+        <translation>&amp;Finish</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SETTINGS_DIALOG_TITLE">
+        <source>Export Settings</source>
+        <extracomment>dialog IDD_SH_EXPORT_SETTINGS_DIALOG</extracomment>
+        <translation>Export Settings</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SETTINGS_DIALOG_LABEL0">
+        <source>Folder:</source>
+        <extracomment>dialog IDD_SH_EXPORT_SETTINGS_DIALOG</extracomment>
+        <translation>Folder:</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SETTINGS_DIALOG_BROWSE">
+        <source>&amp;Browse...</source>
+        <extracomment>dialog IDD_SH_EXPORT_SETTINGS_DIALOG</extracomment>
+        <translation>&amp;Browse...</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SETTINGS_DIALOG_LABEL1">
+        <source>File names:</source>
+        <extracomment>dialog IDD_SH_EXPORT_SETTINGS_DIALOG</extracomment>
+        <translation>File names:</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SETTINGS_DIALOG_LABEL2">
+        <source>Data format:</source>
+        <extracomment>dialog IDD_SH_EXPORT_SETTINGS_DIALOG</extracomment>
+        <translation>Data format:</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SETTINGS_DIALOG_LABEL3">
+        <source>If a file exists:</source>
+        <extracomment>dialog IDD_SH_EXPORT_SETTINGS_DIALOG</extracomment>
+        <translation>If a file exists:</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SETTINGS_DIALOG_EXPORT_IMAGES">
+        <source>Export page &amp;images</source>
+        <extracomment>dialog IDD_SH_EXPORT_SETTINGS_DIALOG</extracomment>
+        <translation>Export page &amp;images</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SETTINGS_DIALOG_LABEL5">
+        <source>Image format:</source>
+        <extracomment>dialog IDD_SH_EXPORT_SETTINGS_DIALOG</extracomment>
+        <translation>Image format:</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SETTINGS_DIALOG_CORRECT_DOCUMENTS">
+        <source>Export &amp;correct documents</source>
+        <extracomment>dialog IDD_SH_EXPORT_SETTINGS_DIALOG</extracomment>
+        <translation>Export &amp;correct documents</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SETTINGS_DIALOG_ERRONEOUS_DOCUMENTS">
+        <source>Export documents with e&amp;rrors</source>
+        <extracomment>dialog IDD_SH_EXPORT_SETTINGS_DIALOG</extracomment>
+        <translation>Export documents with e&amp;rrors</translation>
+    </message>
+    <message id="DLG_SH_FIELD_VERIFICATION_OPTIONS_TITLE">
+        <source>Fonts and Colors</source>
+        <extracomment>dialog IDD_SH_FIELD_VERIFICATION_OPTIONS</extracomment>
+        <translation>Fonts and Colors</translation>
+    </message>
+    <message id="DLG_SH_FIELD_VERIFICATION_OPTIONS_LABEL1967">
+        <source>&amp;Characters:</source>
+        <extracomment>dialog IDD_SH_FIELD_VERIFICATION_OPTIONS</extracomment>
+        <translation>&amp;Characters:</translation>
+    </message>
+    <message id="DLG_SH_FIELD_VERIFICATION_OPTIONS_LABEL1646">
+        <source>&amp;Recognized text:</source>
+        <extracomment>dialog IDD_SH_FIELD_VERIFICATION_OPTIONS</extracomment>
+        <translation>&amp;Recognized text:</translation>
+    </message>
+    <message id="DLG_SH_FIELD_VERIFICATION_OPTIONS_LABEL1650">
+        <source>&amp;Errors:</source>
+        <extracomment>dialog IDD_SH_FIELD_VERIFICATION_OPTIONS</extracomment>
+        <translation>&amp;Errors:</translation>
+    </message>
+    <message id="DLG_SH_FIELD_VERIFICATION_OPTIONS_LABEL1970">
+        <source>C&amp;ontrast:</source>
+        <extracomment>dialog IDD_SH_FIELD_VERIFICATION_OPTIONS</extracomment>
+        <translation>C&amp;ontrast:</translation>
+    </message>
+    <message id="DLG_SH_FIELD_VERIFICATION_OPTIONS_LABEL1969">
+        <source>&amp;Text:</source>
+        <extracomment>dialog IDD_SH_FIELD_VERIFICATION_OPTIONS</extracomment>
+        <translation>&amp;Text:</translation>
+    </message>
+    <message id="DLG_SH_FIELD_VERIFICATION_OPTIONS_LABEL1841">
+        <source>&amp;Selected character:</source>
+        <extracomment>dialog IDD_SH_FIELD_VERIFICATION_OPTIONS</extracomment>
+        <translation>&amp;Selected character:</translation>
+    </message>
+    <message id="DLG_SH_FIELD_VERIFICATION_OPTIONS_LABEL1839">
+        <source>&amp;Background:</source>
+        <extracomment>dialog IDD_SH_FIELD_VERIFICATION_OPTIONS</extracomment>
+        <translation>&amp;Background:</translation>
+    </message>
+    <message id="DLG_SH_FIELD_VERIFICATION_OPTIONS_LABEL1840">
+        <source>Error te&amp;xt:</source>
+        <extracomment>dialog IDD_SH_FIELD_VERIFICATION_OPTIONS</extracomment>
+        <translation>Error te&amp;xt:</translation>
+    </message>
+    <message id="DLG_SH_FIND_PROCESS_TITLE">
+        <source>Find in Documents</source>
+        <extracomment>dialog IDD_SH_FIND_PROCESS</extracomment>
+        <translation>Find in Documents</translation>
+    </message>
+    <message id="DLG_SH_FIND_REPLACE_TITLE">
+        <source>Find and Replace</source>
+        <extracomment>dialog IDD_SH_FIND_REPLACE</extracomment>
+        <translation>Find and Replace</translation>
+    </message>
+    <message id="DLG_SH_FIND_REPLACE_FIND_LABEL">
+        <source>Fi&amp;nd what:</source>
+        <extracomment>dialog IDD_SH_FIND_REPLACE</extracomment>
+        <translation>Fi&amp;nd what:</translation>
+    </message>
+    <message id="DLG_SH_FIND_REPLACE_REPLACE_LABEL">
+        <source>Re&amp;place with:</source>
+        <extracomment>dialog IDD_SH_FIND_REPLACE</extracomment>
+        <translation>Re&amp;place with:</translation>
+    </message>
+    <message id="DLG_SH_FIND_REPLACE_MATCH_CASE_CHECK">
+        <source>Match &amp;case</source>
+        <extracomment>dialog IDD_SH_FIND_REPLACE</extracomment>
+        <translation>Match &amp;case</translation>
+    </message>
+    <message id="DLG_SH_FIND_REPLACE_WHOLE_WORD_CHECK">
+        <source>Match &amp;whole word only</source>
+        <extracomment>dialog IDD_SH_FIND_REPLACE</extracomment>
+        <translation>Match &amp;whole word only</translation>
+    </message>
+    <message id="DLG_SH_FIND_REPLACE_SEARCH_DOWN_CHECK">
+        <source>Search &amp;down</source>
+        <extracomment>dialog IDD_SH_FIND_REPLACE</extracomment>
+        <translation>Search &amp;down</translation>
+    </message>
+    <message id="DLG_SH_FIND_REPLACE_FIND_NEXT_BUTTON">
+        <source>&amp;Find Next</source>
+        <extracomment>dialog IDD_SH_FIND_REPLACE</extracomment>
+        <translation>&amp;Find Next</translation>
+    </message>
+    <message id="DLG_SH_FIND_REPLACE_REPLACE_BUTTON">
+        <source>&amp;Replace</source>
+        <extracomment>dialog IDD_SH_FIND_REPLACE</extracomment>
+        <translation>&amp;Replace</translation>
+    </message>
+    <message id="DLG_SH_FIND_REPLACE_REPLACE_ALL_BUTTON">
+        <source>Replace &amp;All</source>
+        <extracomment>dialog IDD_SH_FIND_REPLACE</extracomment>
+        <translation>Replace &amp;All</translation>
+    </message>
+    <message id="DLG_SH_GROUP_VERIFICATION_OPTIONS_TITLE">
+        <source>Colors</source>
+        <extracomment>dialog IDD_SH_GROUP_VERIFICATION_OPTIONS</extracomment>
+        <translation>Colors</translation>
+    </message>
+    <message id="DLG_SH_GROUP_VERIFICATION_OPTIONS_LABEL2157">
+        <source>&amp;Not yet verified:</source>
+        <extracomment>dialog IDD_SH_GROUP_VERIFICATION_OPTIONS</extracomment>
+        <translation>&amp;Not yet verified:</translation>
+    </message>
+    <message id="DLG_SH_GROUP_VERIFICATION_OPTIONS_LABEL2156">
+        <source>&amp;Rejected:</source>
+        <extracomment>dialog IDD_SH_GROUP_VERIFICATION_OPTIONS</extracomment>
+        <translation>&amp;Rejected:</translation>
+    </message>
+    <message id="DLG_SH_GROUP_VERIFICATION_OPTIONS_LABEL2155">
+        <source>&amp;Confirmed:</source>
+        <extracomment>dialog IDD_SH_GROUP_VERIFICATION_OPTIONS</extracomment>
+        <translation>&amp;Confirmed:</translation>
+    </message>
+    <message id="DLG_SH_GROUP_VERIFICATION_OPTIONS_LABEL2154">
+        <source>&amp;Deleted:</source>
+        <extracomment>dialog IDD_SH_GROUP_VERIFICATION_OPTIONS</extracomment>
+        <translation>&amp;Deleted:</translation>
+    </message>
+    <message id="DLG_SH_GROUP_VERIFICATION_OPTIONS_LABEL1842">
+        <source>&amp;Background:</source>
+        <extracomment>dialog IDD_SH_GROUP_VERIFICATION_OPTIONS</extracomment>
+        <translation>&amp;Background:</translation>
+    </message>
+    <message id="DLG_SH_NEW_REG_PROPERTY_COLUMN_TITLE">
+        <source>Registration Parameter Column</source>
+        <extracomment>dialog IDD_SH_NEW_REG_PROPERTY_COLUMN</extracomment>
+        <translation>Registration Parameter Column</translation>
+    </message>
+    <message id="DLG_SH_NEW_REG_PROPERTY_COLUMN_TITLE_LABEL">
+        <source>&amp;Title:</source>
+        <extracomment>dialog IDD_SH_NEW_REG_PROPERTY_COLUMN</extracomment>
+        <translation>&amp;Title:</translation>
+    </message>
+    <message id="DLG_SH_NEW_REG_PROPERTY_COLUMN_PARAMETERS_LABEL">
+        <source>&amp;Parameters:</source>
+        <extracomment>dialog IDD_SH_NEW_REG_PROPERTY_COLUMN</extracomment>
+        <translation>&amp;Parameters:</translation>
+    </message>
+    <message id="DLG_SH_NEW_REG_PROPERTY_COLUMN_ALIGNMENT_LABEL">
+        <source>A&amp;lignment:</source>
+        <extracomment>dialog IDD_SH_NEW_REG_PROPERTY_COLUMN</extracomment>
+        <translation>A&amp;lignment:</translation>
+    </message>
+    <message id="DLG_SH_NEW_SUPER_GRID_COLUMN_TITLE">
+        <source>Field Column</source>
+        <extracomment>dialog IDD_SH_NEW_SUPER_GRID_COLUMN</extracomment>
+        <translation>Field Column</translation>
+    </message>
+    <message id="DLG_SH_NEW_SUPER_GRID_COLUMN_TITLE_LABEL">
+        <source>&amp;Title:</source>
+        <extracomment>dialog IDD_SH_NEW_SUPER_GRID_COLUMN</extracomment>
+        <translation>&amp;Title:</translation>
+    </message>
+    <message id="DLG_SH_NEW_SUPER_GRID_COLUMN_FIELDS_RADIO">
+        <source>Show the values of these &amp;fields:</source>
+        <extracomment>dialog IDD_SH_NEW_SUPER_GRID_COLUMN</extracomment>
+        <translation>Show the values of these &amp;fields:</translation>
+    </message>
+    <message id="DLG_SH_NEW_SUPER_GRID_COLUMN_TEXT_RADIO">
+        <source>Show the value of this &amp;registration parameter:</source>
+        <extracomment>dialog IDD_SH_NEW_SUPER_GRID_COLUMN</extracomment>
+        <translation>Show the value of this &amp;registration parameter:</translation>
+    </message>
+    <message id="DLG_SH_NEW_SUPER_GRID_COLUMN_ALIGNMENT_LABEL">
+        <source>A&amp;lignment:</source>
+        <extracomment>dialog IDD_SH_NEW_SUPER_GRID_COLUMN</extracomment>
+        <translation>A&amp;lignment:</translation>
+    </message>
+    <message id="DLG_SH_OPTIONS_RECOGNITION_ADVANCED_TITLE">
+        <source>Advanced Page Analysis</source>
+        <extracomment>dialog IDD_SH_OPTIONS_RECOGNITION_ADVANCED</extracomment>
+        <translation>Advanced Page Analysis</translation>
+    </message>
+    <message id="DLG_SH_OPTIONS_RECOGNITION_ADVANCED_LABEL1303">
+        <source>&amp;Scan direction:</source>
+        <extracomment>dialog IDD_SH_OPTIONS_RECOGNITION_ADVANCED</extracomment>
+        <translation>&amp;Scan direction:</translation>
+    </message>
+    <message id="DLG_SH_OPTIONS_RECOGNITION_ADVANCED_CTL1298">
+        <source>&amp;Analyse the page layout with these values (0 to 99):</source>
+        <extracomment>dialog IDD_SH_OPTIONS_RECOGNITION_ADVANCED</extracomment>
+        <translation>&amp;Analyse the page layout with these values (0 to 99):</translation>
+    </message>
+    <message id="DLG_SH_OPTIONS_RECOGNITION_ADVANCED_LABEL1299">
+        <source>Largest gap between the characters of a &amp;word:</source>
+        <extracomment>dialog IDD_SH_OPTIONS_RECOGNITION_ADVANCED</extracomment>
+        <translation>Largest gap between the characters of a &amp;word:</translation>
+    </message>
+    <message id="DLG_SH_OPTIONS_RECOGNITION_ADVANCED_LABEL1300">
+        <source>Largest gap between the words of a &amp;line:</source>
+        <extracomment>dialog IDD_SH_OPTIONS_RECOGNITION_ADVANCED</extracomment>
+        <translation>Largest gap between the words of a &amp;line:</translation>
+    </message>
+    <message id="DLG_SH_OPTIONS_RECOGNITION_ADVANCED_LABEL1301">
+        <source>Largest gap between the lines of a &amp;block:</source>
+        <extracomment>dialog IDD_SH_OPTIONS_RECOGNITION_ADVANCED</extracomment>
+        <translation>Largest gap between the lines of a &amp;block:</translation>
+    </message>
+    <message id="DLG_SH_OPTIONS_RECOGNITION_ADVANCED_LABEL1302">
+        <source>Smallest &amp;height of a block:</source>
+        <extracomment>dialog IDD_SH_OPTIONS_RECOGNITION_ADVANCED</extracomment>
+        <translation>Smallest &amp;height of a block:</translation>
+    </message>
+    <message id="DLG_SH_OPTIONS_RECOGNITION_ADVANCED_CTL1304">
+        <source>&amp;Defaults</source>
+        <extracomment>dialog IDD_SH_OPTIONS_RECOGNITION_ADVANCED</extracomment>
+        <translation>&amp;Defaults</translation>
+    </message>
+    <message id="DLG_SH_PASSWORD_TITLE">
+        <source>Project password</source>
+        <extracomment>dialog IDD_SH_PASSWORD</extracomment>
+        <translation>Project password</translation>
+    </message>
+    <message id="DLG_SH_PASSWORD_PROMPT_LABEL">
+        <source>&amp;Password:</source>
+        <extracomment>dialog IDD_SH_PASSWORD</extracomment>
+        <translation>&amp;Password:</translation>
+    </message>
+    <message id="DLG_SH_PROCESS_TITLE">
+        <source>Processing</source>
+        <extracomment>dialog IDD_SH_PROCESS</extracomment>
+        <translation>Processing</translation>
+    </message>
+    <message id="DLG_SH_PROCESS_DETAILS_BUTTON">
+        <source>Details &gt;&gt;</source>
+        <extracomment>dialog IDD_SH_PROCESS</extracomment>
+        <translation>Details &gt;&gt;</translation>
+    </message>
+    <message id="DLG_SH_PROP_BATCH_GENERAL_TITLE">
+        <source>General</source>
+        <extracomment>dialog IDD_SH_PROP_BATCH_GENERAL</extracomment>
+        <translation>General</translation>
+    </message>
+    <message id="DLG_SH_PROP_BATCH_GENERAL_LABEL1094">
+        <source>&amp;Name:</source>
+        <extracomment>dialog IDD_SH_PROP_BATCH_GENERAL</extracomment>
+        <translation>&amp;Name:</translation>
+    </message>
+    <message id="DLG_SH_PROP_BATCH_GENERAL_LABEL2128">
+        <source>Batch type:</source>
+        <extracomment>dialog IDD_SH_PROP_BATCH_GENERAL</extracomment>
+        <translation>Batch type:</translation>
+    </message>
+    <message id="DLG_SH_PROP_BATCH_GENERAL_LABEL2259">
+        <source>Priority:</source>
+        <extracomment>dialog IDD_SH_PROP_BATCH_GENERAL</extracomment>
+        <translation>Priority:</translation>
+    </message>
+    <message id="DLG_SH_PROP_BATCH_GENERAL_LABEL1079">
+        <source>Contents:</source>
+        <extracomment>dialog IDD_SH_PROP_BATCH_GENERAL</extracomment>
+        <translation>Contents:</translation>
+    </message>
+    <message id="DLG_SH_PROP_BATCH_GENERAL_COMMENT_LABEL">
+        <source>&amp;Comment:</source>
+        <extracomment>dialog IDD_SH_PROP_BATCH_GENERAL</extracomment>
+        <translation>&amp;Comment:</translation>
+    </message>
+    <message id="DLG_SH_PROP_BATCH_PROCESSING_TITLE">
+        <source>Processing</source>
+        <extracomment>dialog IDD_SH_PROP_BATCH_PROCESSING</extracomment>
+        <translation>Processing</translation>
+    </message>
+    <message id="DLG_SH_PROP_BATCH_PROCESSING_LABEL1596">
+        <source>Assembled documents:</source>
+        <extracomment>dialog IDD_SH_PROP_BATCH_PROCESSING</extracomment>
+        <translation>Assembled documents:</translation>
+    </message>
+    <message id="DLG_SH_PROP_BATCH_PROCESSING_LABEL1597">
+        <source>Read documents:</source>
+        <extracomment>dialog IDD_SH_PROP_BATCH_PROCESSING</extracomment>
+        <translation>Read documents:</translation>
+    </message>
+    <message id="DLG_SH_PROP_BATCH_PROCESSING_LABEL1599">
+        <source>Verified documents:</source>
+        <extracomment>dialog IDD_SH_PROP_BATCH_PROCESSING</extracomment>
+        <translation>Verified documents:</translation>
+    </message>
+    <message id="DLG_SH_PROP_BATCH_PROCESSING_LABEL1601">
+        <source>Exported documents:</source>
+        <extracomment>dialog IDD_SH_PROP_BATCH_PROCESSING</extracomment>
+        <translation>Exported documents:</translation>
+    </message>
+    <message id="DLG_SH_PROP_BATCH_PROCESSING_LABEL1603">
+        <source>Recognised characters:</source>
+        <extracomment>dialog IDD_SH_PROP_BATCH_PROCESSING</extracomment>
+        <translation>Recognised characters:</translation>
+    </message>
+    <message id="DLG_SH_PROP_BATCH_PROCESSING_LABEL1604">
+        <source>Uncertain characters:</source>
+        <extracomment>dialog IDD_SH_PROP_BATCH_PROCESSING</extracomment>
+        <translation>Uncertain characters:</translation>
+    </message>
+    <message id="DLG_SH_PROP_BATCH_PROCESSING_LABEL1606">
+        <source>Characters for verification:</source>
+        <extracomment>dialog IDD_SH_PROP_BATCH_PROCESSING</extracomment>
+        <translation>Characters for verification:</translation>
+    </message>
+    <message id="DLG_SH_PROP_BATCH_PROCESSING_LIST_LABEL">
+        <source>Messages:</source>
+        <extracomment>dialog IDD_SH_PROP_BATCH_PROCESSING</extracomment>
+        <translation>Messages:</translation>
+    </message>
+    <message id="DLG_SH_PROP_BATCH_REG_PARAMS_TITLE">
+        <source>Registration Parameters</source>
+        <extracomment>dialog IDD_SH_PROP_BATCH_REG_PARAMS</extracomment>
+        <translation>Registration Parameters</translation>
+    </message>
+    <message id="DLG_SH_PROP_BATCH_REG_PARAMS_BUTTON2358">
+        <source>&amp;Add...</source>
+        <extracomment>dialog IDD_SH_PROP_BATCH_REG_PARAMS</extracomment>
+        <translation>&amp;Add...</translation>
+    </message>
+    <message id="DLG_SH_PROP_BATCH_REG_PARAMS_BUTTON2310">
+        <source>&amp;Delete</source>
+        <extracomment>dialog IDD_SH_PROP_BATCH_REG_PARAMS</extracomment>
+        <translation>&amp;Delete</translation>
+    </message>
+    <message id="DLG_SH_PROP_BATCH_TYPE_IMAGE_PROCESSING_PAGE_TITLE">
+        <source>Image Preprocessing</source>
+        <extracomment>dialog IDD_SH_PROP_BATCH_TYPE_IMAGE_PROCESSING_PAGE</extracomment>
+        <translation>Image Preprocessing</translation>
+    </message>
+    <message id="DLG_SH_PROP_BATCH_TYPE_IMAGE_PROCESSING_PAGE_SEPARATION_GROUP">
+        <source>Documents</source>
+        <extracomment>dialog IDD_SH_PROP_BATCH_TYPE_IMAGE_PROCESSING_PAGE</extracomment>
+        <translation>Documents</translation>
+    </message>
+    <message id="DLG_SH_PROP_BATCH_TYPE_IMAGE_PROCESSING_PAGE_CTL1909">
+        <source>A document for each &amp;file</source>
+        <extracomment>dialog IDD_SH_PROP_BATCH_TYPE_IMAGE_PROCESSING_PAGE</extracomment>
+        <translation>A document for each &amp;file</translation>
+    </message>
+    <message id="DLG_SH_PROP_BATCH_TYPE_IMAGE_PROCESSING_PAGE_CTL1910">
+        <source>A document for each &amp;page</source>
+        <extracomment>dialog IDD_SH_PROP_BATCH_TYPE_IMAGE_PROCESSING_PAGE</extracomment>
+        <translation>A document for each &amp;page</translation>
+    </message>
+    <message id="DLG_SH_PROP_BATCH_TYPE_IMAGE_PROCESSING_PAGE_CTL1823">
+        <source>Documents &amp;separated by</source>
+        <extracomment>dialog IDD_SH_PROP_BATCH_TYPE_IMAGE_PROCESSING_PAGE</extracomment>
+        <translation>Documents &amp;separated by</translation>
+    </message>
+    <message id="DLG_SH_PROP_BATCH_TYPE_IMAGE_PROCESSING_PAGE_CTL2012">
+        <source>&amp;Keep the separator pages</source>
+        <extracomment>dialog IDD_SH_PROP_BATCH_TYPE_IMAGE_PROCESSING_PAGE</extracomment>
+        <translation>&amp;Keep the separator pages</translation>
+    </message>
+    <message id="DLG_SH_PROP_BATCH_TYPE_IMAGE_PROCESSING_PAGE_PREPROCESSING_GROUP">
+        <source>Preprocessing</source>
+        <extracomment>dialog IDD_SH_PROP_BATCH_TYPE_IMAGE_PROCESSING_PAGE</extracomment>
+        <translation>Preprocessing</translation>
+    </message>
+    <message id="DLG_SH_PROP_BATCH_TYPE_IMAGE_PROCESSING_PAGE_CTL1494">
+        <source>&amp;Turn the pages</source>
+        <extracomment>dialog IDD_SH_PROP_BATCH_TYPE_IMAGE_PROCESSING_PAGE</extracomment>
+        <translation>&amp;Turn the pages</translation>
+    </message>
+    <message id="DLG_SH_PROP_DOCUMENT_GENERAL_TITLE">
+        <source>General</source>
+        <extracomment>dialog IDD_SH_PROP_DOCUMENT_GENERAL</extracomment>
+        <translation>General</translation>
+    </message>
+    <message id="DLG_SH_PROP_DOCUMENT_GENERAL_LABEL1586">
+        <source>Number:</source>
+        <extracomment>dialog IDD_SH_PROP_DOCUMENT_GENERAL</extracomment>
+        <translation>Number:</translation>
+    </message>
+    <message id="DLG_SH_PROP_DOCUMENT_GENERAL_LABEL2262">
+        <source>Identifier:</source>
+        <extracomment>dialog IDD_SH_PROP_DOCUMENT_GENERAL</extracomment>
+        <translation>Identifier:</translation>
+    </message>
+    <message id="DLG_SH_PROP_DOCUMENT_GENERAL_LABEL1587">
+        <source>Document definition:</source>
+        <extracomment>dialog IDD_SH_PROP_DOCUMENT_GENERAL</extracomment>
+        <translation>Document definition:</translation>
+    </message>
+    <message id="DLG_SH_PROP_DOCUMENT_GENERAL_LABEL1589">
+        <source>Pages:</source>
+        <extracomment>dialog IDD_SH_PROP_DOCUMENT_GENERAL</extracomment>
+        <translation>Pages:</translation>
+    </message>
+    <message id="DLG_SH_PROP_DOCUMENT_GENERAL_LABEL1590">
+        <source>Opened by:</source>
+        <extracomment>dialog IDD_SH_PROP_DOCUMENT_GENERAL</extracomment>
+        <translation>Opened by:</translation>
+    </message>
+    <message id="DLG_SH_PROP_DOCUMENT_GENERAL_LABEL1592">
+        <source>Modified by:</source>
+        <extracomment>dialog IDD_SH_PROP_DOCUMENT_GENERAL</extracomment>
+        <translation>Modified by:</translation>
+    </message>
+    <message id="DLG_SH_PROP_DOCUMENT_GENERAL_COMMENT_LABEL">
+        <source>&amp;Comment:</source>
+        <extracomment>dialog IDD_SH_PROP_DOCUMENT_GENERAL</extracomment>
+        <translation>&amp;Comment:</translation>
+    </message>
+    <message id="DLG_SH_PROP_DOCUMENT_PROCESSING_TITLE">
+        <source>Processing</source>
+        <extracomment>dialog IDD_SH_PROP_DOCUMENT_PROCESSING</extracomment>
+        <translation>Processing</translation>
+    </message>
+    <message id="DLG_SH_PROP_DOCUMENT_PROCESSING_LABEL1085">
+        <source>Assembled:</source>
+        <extracomment>dialog IDD_SH_PROP_DOCUMENT_PROCESSING</extracomment>
+        <translation>Assembled:</translation>
+    </message>
+    <message id="DLG_SH_PROP_DOCUMENT_PROCESSING_LABEL1087">
+        <source>Recognized:</source>
+        <extracomment>dialog IDD_SH_PROP_DOCUMENT_PROCESSING</extracomment>
+        <translation>Recognized:</translation>
+    </message>
+    <message id="DLG_SH_PROP_DOCUMENT_PROCESSING_LABEL1089">
+        <source>First stage:</source>
+        <extracomment>dialog IDD_SH_PROP_DOCUMENT_PROCESSING</extracomment>
+        <translation>First stage:</translation>
+    </message>
+    <message id="DLG_SH_PROP_DOCUMENT_PROCESSING_LABEL1090">
+        <source>Second stage:</source>
+        <extracomment>dialog IDD_SH_PROP_DOCUMENT_PROCESSING</extracomment>
+        <translation>Second stage:</translation>
+    </message>
+    <message id="DLG_SH_PROP_DOCUMENT_PROCESSING_LABEL1094">
+        <source>Notes:</source>
+        <extracomment>dialog IDD_SH_PROP_DOCUMENT_PROCESSING</extracomment>
+        <translation>Notes:</translation>
+    </message>
+    <message id="DLG_SH_PROP_DOCUMENT_PROCESSING_LABEL1091">
+        <source>Recognized characters:</source>
+        <extracomment>dialog IDD_SH_PROP_DOCUMENT_PROCESSING</extracomment>
+        <translation>Recognized characters:</translation>
+    </message>
+    <message id="DLG_SH_PROP_DOCUMENT_PROCESSING_LABEL1092">
+        <source>Uncertain characters:</source>
+        <extracomment>dialog IDD_SH_PROP_DOCUMENT_PROCESSING</extracomment>
+        <translation>Uncertain characters:</translation>
+    </message>
+    <message id="DLG_SH_PROP_DOCUMENT_PROCESSING_LABEL1093">
+        <source>Characters for verification:</source>
+        <extracomment>dialog IDD_SH_PROP_DOCUMENT_PROCESSING</extracomment>
+        <translation>Characters for verification:</translation>
+    </message>
+    <message id="DLG_SH_PROP_DOCUMENT_PROCESSING_LIST_LABEL">
+        <source>Messages:</source>
+        <extracomment>dialog IDD_SH_PROP_DOCUMENT_PROCESSING</extracomment>
+        <translation>Messages:</translation>
+    </message>
+    <message id="DLG_SH_PROP_DOCUMENT_REG_PARAMS_TITLE">
+        <source>Registration Parameters</source>
+        <extracomment>dialog IDD_SH_PROP_DOCUMENT_REG_PARAMS</extracomment>
+        <translation>Registration Parameters</translation>
+    </message>
+    <message id="DLG_SH_PROP_DOCUMENT_REG_PARAMS_BUTTON2358">
+        <source>&amp;Add...</source>
+        <extracomment>dialog IDD_SH_PROP_DOCUMENT_REG_PARAMS</extracomment>
+        <translation>&amp;Add...</translation>
+    </message>
+    <message id="DLG_SH_PROP_DOCUMENT_REG_PARAMS_BUTTON2310">
+        <source>&amp;Delete</source>
+        <extracomment>dialog IDD_SH_PROP_DOCUMENT_REG_PARAMS</extracomment>
+        <translation>&amp;Delete</translation>
+    </message>
+    <message id="DLG_SH_PROP_DOCUMENT_TEMPLATE_EXPORT_TITLE">
+        <source>Export</source>
+        <extracomment>dialog IDD_SH_PROP_DOCUMENT_TEMPLATE_EXPORT</extracomment>
+        <translation>Export</translation>
+    </message>
+    <message id="DLG_SH_PROP_DOCUMENT_TEMPLATE_EXPORT_PROFILES_LABEL">
+        <source>Export profiles:</source>
+        <extracomment>dialog IDD_SH_PROP_DOCUMENT_TEMPLATE_EXPORT</extracomment>
+        <translation>Export profiles:</translation>
+    </message>
+    <message id="DLG_SH_PROP_DOCUMENT_TEMPLATE_EXPORT_ADD_PROFILE">
+        <source>&amp;Add...</source>
+        <extracomment>dialog IDD_SH_PROP_DOCUMENT_TEMPLATE_EXPORT</extracomment>
+        <translation>&amp;Add...</translation>
+    </message>
+    <message id="DLG_SH_PROP_DOCUMENT_TEMPLATE_EXPORT_EDIT_PROFILE">
+        <source>&amp;Edit...</source>
+        <extracomment>dialog IDD_SH_PROP_DOCUMENT_TEMPLATE_EXPORT</extracomment>
+        <translation>&amp;Edit...</translation>
+    </message>
+    <message id="DLG_SH_PROP_DOCUMENT_TEMPLATE_EXPORT_DELETE_PROFILE">
+        <source>&amp;Delete</source>
+        <extracomment>dialog IDD_SH_PROP_DOCUMENT_TEMPLATE_EXPORT</extracomment>
+        <translation>&amp;Delete</translation>
+    </message>
+    <message id="DLG_SH_PROP_DOCUMENT_TEMPLATE_EXPORT_SETTINGS_LABEL">
+        <source>Settings of the selected profile:</source>
+        <extracomment>dialog IDD_SH_PROP_DOCUMENT_TEMPLATE_EXPORT</extracomment>
+        <translation>Settings of the selected profile:</translation>
+    </message>
+    <message id="DLG_SH_PROP_DOCUMENT_TEMPLATE_EXPORT_EXPORT_FLAG">
+        <source>E&amp;xport the documents of this definition</source>
+        <extracomment>dialog IDD_SH_PROP_DOCUMENT_TEMPLATE_EXPORT</extracomment>
+        <translation>E&amp;xport the documents of this definition</translation>
+    </message>
+    <message id="DLG_SH_PROP_DOCUMENT_TEMPLATE_EXPORT_NOT_SELECTED_MESSAGE">
+        <source>Select an export profile to see its settings.</source>
+        <extracomment>dialog IDD_SH_PROP_DOCUMENT_TEMPLATE_EXPORT_NOT_SELECTED</extracomment>
+        <translation>Select an export profile to see its settings.</translation>
+    </message>
+    <message id="DLG_SH_PROP_DOCUMENT_TEMPLATE_RECOGNITION_TITLE">
+        <source>Recognition</source>
+        <extracomment>dialog IDD_SH_PROP_DOCUMENT_TEMPLATE_RECOGNITION</extracomment>
+        <translation>Recognition</translation>
+    </message>
+    <message id="DLG_SH_PROP_DOCUMENT_TEMPLATE_RECOGNITION_ADVANCED_LABEL">
+        <source>How the pages of documents of this definition are analysed before their fields are read.</source>
+        <extracomment>dialog IDD_SH_PROP_DOCUMENT_TEMPLATE_RECOGNITION</extracomment>
+        <translation>How the pages of documents of this definition are analysed before their fields are read.</translation>
+    </message>
+    <message id="DLG_SH_PROP_DOCUMENT_TEMPLATE_RECOGNITION_CTL1900">
+        <source>&amp;Advanced...</source>
+        <extracomment>dialog IDD_SH_PROP_DOCUMENT_TEMPLATE_RECOGNITION</extracomment>
+        <translation>&amp;Advanced...</translation>
+    </message>
+    <message id="DLG_SH_PROP_EMPTY_TITLE">
+        <source>General</source>
+        <extracomment>dialog IDD_SH_PROP_EMPTY</extracomment>
+        <translation>General</translation>
+    </message>
+    <message id="DLG_SH_PROP_EMPTY_EMPTY_TEXT">
+        <source>Select an object to see its properties.</source>
+        <extracomment>dialog IDD_SH_PROP_EMPTY</extracomment>
+        <translation>Select an object to see its properties.</translation>
+    </message>
+    <message id="DLG_SH_PROP_PAGE_GENERAL_TITLE">
+        <source>General</source>
+        <extracomment>dialog IDD_SH_PROP_PAGE_GENERAL</extracomment>
+        <translation>General</translation>
+    </message>
+    <message id="DLG_SH_PROP_PAGE_GENERAL_LABEL1596">
+        <source>Name:</source>
+        <extracomment>dialog IDD_SH_PROP_PAGE_GENERAL</extracomment>
+        <translation>Name:</translation>
+    </message>
+    <message id="DLG_SH_PROP_PAGE_GENERAL_LABEL1088">
+        <source>Image source:</source>
+        <extracomment>dialog IDD_SH_PROP_PAGE_GENERAL</extracomment>
+        <translation>Image source:</translation>
+    </message>
+    <message id="DLG_SH_PROP_PAGE_GENERAL_LABEL1084">
+        <source>Document:</source>
+        <extracomment>dialog IDD_SH_PROP_PAGE_GENERAL</extracomment>
+        <translation>Document:</translation>
+    </message>
+    <message id="DLG_SH_PROP_PAGE_GENERAL_LABEL2266">
+        <source>Resolution:</source>
+        <extracomment>dialog IDD_SH_PROP_PAGE_GENERAL</extracomment>
+        <translation>Resolution:</translation>
+    </message>
+    <message id="DLG_SH_PROP_PAGE_GENERAL_LABEL2263">
+        <source>Size:</source>
+        <extracomment>dialog IDD_SH_PROP_PAGE_GENERAL</extracomment>
+        <translation>Size:</translation>
+    </message>
+    <message id="DLG_SH_PROP_PAGE_GENERAL_LABEL2264">
+        <source>Printed size:</source>
+        <extracomment>dialog IDD_SH_PROP_PAGE_GENERAL</extracomment>
+        <translation>Printed size:</translation>
+    </message>
+    <message id="DLG_SH_PROP_PAGE_GENERAL_LABEL2267">
+        <source>Color type:</source>
+        <extracomment>dialog IDD_SH_PROP_PAGE_GENERAL</extracomment>
+        <translation>Color type:</translation>
+    </message>
+    <message id="DLG_SH_PROP_PAGE_GENERAL_LABEL1086">
+        <source>Document modified by:</source>
+        <extracomment>dialog IDD_SH_PROP_PAGE_GENERAL</extracomment>
+        <translation>Document modified by:</translation>
+    </message>
+    <message id="DLG_SH_PROP_PAGE_GENERAL_COMMENT_LABEL">
+        <source>&amp;Comment:</source>
+        <extracomment>dialog IDD_SH_PROP_PAGE_GENERAL</extracomment>
+        <translation>&amp;Comment:</translation>
+    </message>
+    <message id="DLG_SH_PROP_PAGE_PROCESSING_TITLE">
+        <source>Processing</source>
+        <extracomment>dialog IDD_SH_PROP_PAGE_PROCESSING</extracomment>
+        <translation>Processing</translation>
+    </message>
+    <message id="DLG_SH_PROP_PAGE_PROCESSING_LABEL1076">
+        <source>Document processed:</source>
+        <extracomment>dialog IDD_SH_PROP_PAGE_PROCESSING</extracomment>
+        <translation>Document processed:</translation>
+    </message>
+    <message id="DLG_SH_PROP_PAGE_PROCESSING_LABEL1605">
+        <source>Recognized:</source>
+        <extracomment>dialog IDD_SH_PROP_PAGE_PROCESSING</extracomment>
+        <translation>Recognized:</translation>
+    </message>
+    <message id="DLG_SH_PROP_PAGE_PROCESSING_LABEL1077">
+        <source>Matched to a page layout:</source>
+        <extracomment>dialog IDD_SH_PROP_PAGE_PROCESSING</extracomment>
+        <translation>Matched to a page layout:</translation>
+    </message>
+    <message id="DLG_SH_PROP_PAGE_PROCESSING_LABEL1608">
+        <source>Recognized characters:</source>
+        <extracomment>dialog IDD_SH_PROP_PAGE_PROCESSING</extracomment>
+        <translation>Recognized characters:</translation>
+    </message>
+    <message id="DLG_SH_PROP_PAGE_PROCESSING_LABEL1609">
+        <source>Uncertain characters:</source>
+        <extracomment>dialog IDD_SH_PROP_PAGE_PROCESSING</extracomment>
+        <translation>Uncertain characters:</translation>
+    </message>
+    <message id="DLG_SH_PROP_PAGE_PROCESSING_LABEL1610">
+        <source>Characters for verification:</source>
+        <extracomment>dialog IDD_SH_PROP_PAGE_PROCESSING</extracomment>
+        <translation>Characters for verification:</translation>
+    </message>
+    <message id="DLG_SH_PROP_PAGE_PROCESSING_LIST_LABEL">
+        <source>Messages:</source>
+        <extracomment>dialog IDD_SH_PROP_PAGE_PROCESSING</extracomment>
+        <translation>Messages:</translation>
+    </message>
+    <message id="DLG_SH_PROP_PROJECT_BATCHCHECK_TITLE">
+        <source>Batch Check</source>
+        <extracomment>dialog IDD_SH_PROP_PROJECT_BATCHCHECK</extracomment>
+        <translation>Batch Check</translation>
+    </message>
+    <message id="DLG_SH_PROP_PROJECT_BATCHCHECK_EXPLANATION">
+        <source>Before a batch is exported, its batch check script can look at the whole batch and stop the export.</source>
+        <extracomment>dialog IDD_SH_PROP_PROJECT_BATCHCHECK</extracomment>
+        <translation>Before a batch is exported, its batch check script can look at the whole batch and stop the export.</translation>
+    </message>
+    <message id="DLG_SH_PROP_PROJECT_BATCHCHECK_BATCH_CHECK">
+        <source>&amp;Check batches with the script</source>
+        <extracomment>dialog IDD_SH_PROP_PROJECT_BATCHCHECK</extracomment>
+        <translation>&amp;Check batches with the script</translation>
+    </message>
+    <message id="DLG_SH_PROP_PROJECT_BATCHCHECK_EDIT_SCRIPT">
+        <source>Edit &amp;Script...</source>
+        <extracomment>dialog IDD_SH_PROP_PROJECT_BATCHCHECK</extracomment>
+        <translation>Edit &amp;Script...</translation>
+    </message>
+    <message id="DLG_SH_PROP_PROJECT_GENERAL_TITLE">
+        <source>General</source>
+        <extracomment>dialog IDD_SH_PROP_PROJECT_GENERAL</extracomment>
+        <translation>General</translation>
+    </message>
+    <message id="DLG_SH_PROP_PROJECT_GENERAL_LABEL1611">
+        <source>&amp;Name:</source>
+        <extracomment>dialog IDD_SH_PROP_PROJECT_GENERAL</extracomment>
+        <translation>&amp;Name:</translation>
+    </message>
+    <message id="DLG_SH_PROP_PROJECT_GENERAL_LABEL1367">
+        <source>Location:</source>
+        <extracomment>dialog IDD_SH_PROP_PROJECT_GENERAL</extracomment>
+        <translation>Location:</translation>
+    </message>
+    <message id="DLG_SH_PROP_PROJECT_GENERAL_LABEL1613">
+        <source>&amp;Description:</source>
+        <extracomment>dialog IDD_SH_PROP_PROJECT_GENERAL</extracomment>
+        <translation>&amp;Description:</translation>
+    </message>
+    <message id="DLG_SH_PROP_PROJECT_GENERAL_LABEL2092">
+        <source>&amp;Comment:</source>
+        <extracomment>dialog IDD_SH_PROP_PROJECT_GENERAL</extracomment>
+        <translation>&amp;Comment:</translation>
+    </message>
+    <message id="DLG_SH_PROP_PROJECT_GENERAL_LABEL2374">
+        <source>Stored image &amp;quality:</source>
+        <extracomment>dialog IDD_SH_PROP_PROJECT_GENERAL</extracomment>
+        <translation>Stored image &amp;quality:</translation>
+    </message>
+    <message id="DLG_SH_PROP_PROJECT_RECOGNITION_TITLE">
+        <source>Recognition</source>
+        <extracomment>dialog IDD_SH_PROP_PROJECT_RECOGNITION</extracomment>
+        <translation>Recognition</translation>
+    </message>
+    <message id="DLG_SH_PROP_PROJECT_RECOGNITION_CLASSIFICATION_GROUP">
+        <source>Classification tree</source>
+        <extracomment>dialog IDD_SH_PROP_PROJECT_RECOGNITION</extracomment>
+        <translation>Classification tree</translation>
+    </message>
+    <message id="DLG_SH_PROP_PROJECT_RECOGNITION_LABEL2195">
+        <source>Name:</source>
+        <extracomment>dialog IDD_SH_PROP_PROJECT_RECOGNITION</extracomment>
+        <translation>Name:</translation>
+    </message>
+    <message id="DLG_SH_PROP_PROJECT_RECOGNITION_LABEL2196">
+        <source>Description:</source>
+        <extracomment>dialog IDD_SH_PROP_PROJECT_RECOGNITION</extracomment>
+        <translation>Description:</translation>
+    </message>
+    <message id="DLG_SH_PROP_PROJECT_RECOGNITION_LABEL2197">
+        <source>Classes:</source>
+        <extracomment>dialog IDD_SH_PROP_PROJECT_RECOGNITION</extracomment>
+        <translation>Classes:</translation>
+    </message>
+    <message id="DLG_SH_PROP_PROJECT_RECOGNITION_CTL2083">
+        <source>&amp;Load...</source>
+        <extracomment>dialog IDD_SH_PROP_PROJECT_RECOGNITION</extracomment>
+        <translation>&amp;Load...</translation>
+    </message>
+    <message id="DLG_SH_PROP_PROJECT_RECOGNITION_CTL2151">
+        <source>C&amp;lear</source>
+        <extracomment>dialog IDD_SH_PROP_PROJECT_RECOGNITION</extracomment>
+        <translation>C&amp;lear</translation>
+    </message>
+    <message id="DLG_SH_PROP_PROJECT_RECOGNITION_CTL2080">
+        <source>&amp;Recognize pages</source>
+        <extracomment>dialog IDD_SH_PROP_PROJECT_RECOGNITION</extracomment>
+        <translation>&amp;Recognize pages</translation>
+    </message>
+    <message id="DLG_SH_PROP_PROJECT_RECOGNITION_CTL2152">
+        <source>&amp;Empty pages...</source>
+        <extracomment>dialog IDD_SH_PROP_PROJECT_RECOGNITION</extracomment>
+        <translation>&amp;Empty pages...</translation>
+    </message>
+    <message id="DLG_SH_PROP_PROJECT_WORKFLOW_TITLE">
+        <source>Workflow</source>
+        <extracomment>dialog IDD_SH_PROP_PROJECT_WORKFLOW</extracomment>
+        <translation>Workflow</translation>
+    </message>
+    <message id="DLG_SH_PROP_PROJECT_WORKFLOW_MODE_LABEL">
+        <source>&amp;Mode:</source>
+        <extracomment>dialog IDD_SH_PROP_PROJECT_WORKFLOW</extracomment>
+        <translation>&amp;Mode:</translation>
+    </message>
+    <message id="DLG_SH_PROP_PROJECT_WORKFLOW_STAGES_LABEL">
+        <source>Stages the batches go through on the processing server:</source>
+        <extracomment>dialog IDD_SH_PROP_PROJECT_WORKFLOW</extracomment>
+        <translation>Stages the batches go through on the processing server:</translation>
+    </message>
+    <message id="DLG_SH_PROP_PROJECT_WORKFLOW_STAGE1">
+        <source>Batch &amp;assembly</source>
+        <extracomment>dialog IDD_SH_PROP_PROJECT_WORKFLOW</extracomment>
+        <translation>Batch &amp;assembly</translation>
+    </message>
+    <message id="DLG_SH_PROP_PROJECT_WORKFLOW_STAGE2">
+        <source>&amp;Verification</source>
+        <extracomment>dialog IDD_SH_PROP_PROJECT_WORKFLOW</extracomment>
+        <translation>&amp;Verification</translation>
+    </message>
+    <message id="DLG_SH_PROP_PROJECT_WORKFLOW_STAGE3">
+        <source>Va&amp;lidation</source>
+        <extracomment>dialog IDD_SH_PROP_PROJECT_WORKFLOW</extracomment>
+        <translation>Va&amp;lidation</translation>
+    </message>
+    <message id="DLG_SH_PROP_PROJECT_WORKFLOW_STAGE4">
+        <source>E&amp;xport confirmation</source>
+        <extracomment>dialog IDD_SH_PROP_PROJECT_WORKFLOW</extracomment>
+        <translation>E&amp;xport confirmation</translation>
+    </message>
+    <message id="DLG_SH_PROP_PROJECT_WORKFLOW_BATCH_CHECK_STAGE">
+        <source>&amp;Batch check</source>
+        <extracomment>dialog IDD_SH_PROP_PROJECT_WORKFLOW</extracomment>
+        <translation>&amp;Batch check</translation>
+    </message>
+    <message id="DLG_SH_PROP_PROJECT_WORKFLOW_FIRST_OPTION">
+        <source>Verify only documents with &amp;uncertain characters</source>
+        <extracomment>dialog IDD_SH_PROP_PROJECT_WORKFLOW</extracomment>
+        <translation>Verify only documents with &amp;uncertain characters</translation>
+    </message>
+    <message id="DLG_SH_PROP_PROJECT_WORKFLOW_NUMBER_SWITCH">
+        <source>Verify a &amp;sample of the documents:</source>
+        <extracomment>dialog IDD_SH_PROP_PROJECT_WORKFLOW</extracomment>
+        <translation>Verify a &amp;sample of the documents:</translation>
+    </message>
+    <message id="DLG_SH_PROP_PROJECT_WORKFLOW_NUMBER_LABEL">
+        <source>% (0 to 100)</source>
+        <extracomment>dialog IDD_SH_PROP_PROJECT_WORKFLOW</extracomment>
+        <translation>% (0 to 100)</translation>
+    </message>
+    <message id="DLG_SH_PROP_PROJECT_WORKFLOW_THIRD_OPTION">
+        <source>Hold batches with &amp;errors back from export</source>
+        <extracomment>dialog IDD_SH_PROP_PROJECT_WORKFLOW</extracomment>
+        <translation>Hold batches with &amp;errors back from export</translation>
+    </message>
+    <message id="DLG_SH_PROP_PROJECT_WORKFLOW_IN_STAND_ALONE_TITLE">
+        <source>Workflow</source>
+        <extracomment>dialog IDD_SH_PROP_PROJECT_WORKFLOW_IN_STAND_ALONE</extracomment>
+        <translation>Workflow</translation>
+    </message>
+    <message id="DLG_SH_PROP_PROJECT_WORKFLOW_IN_STAND_ALONE_NUMBER_SWITCH">
+        <source>Verify a &amp;sample of the documents:</source>
+        <extracomment>dialog IDD_SH_PROP_PROJECT_WORKFLOW_IN_STAND_ALONE</extracomment>
+        <translation>Verify a &amp;sample of the documents:</translation>
+    </message>
+    <message id="DLG_SH_PROP_PROJECT_WORKFLOW_IN_STAND_ALONE_PERCENT">
+        <source>% (0 to 100)</source>
+        <extracomment>dialog IDD_SH_PROP_PROJECT_WORKFLOW_IN_STAND_ALONE</extracomment>
+        <translation>% (0 to 100)</translation>
+    </message>
+    <message id="DLG_SH_PROP_PROJECT_WORKFLOW_IN_STAND_ALONE_THIRD_OPTION">
+        <source>Hold batches with &amp;errors back from export</source>
+        <extracomment>dialog IDD_SH_PROP_PROJECT_WORKFLOW_IN_STAND_ALONE</extracomment>
+        <translation>Hold batches with &amp;errors back from export</translation>
+    </message>
+    <message id="DLG_SH_PROP_RULEDEF_GENERAL_TITLE">
+        <source>General</source>
+        <extracomment>dialog IDD_SH_PROP_RULEDEF_GENERAL</extracomment>
+        <translation>General</translation>
+    </message>
+    <message id="DLG_SH_PROP_RULE_DEF_NAME_LABEL">
+        <source>&amp;Name:</source>
+        <extracomment>dialog IDD_SH_PROP_RULE_DEF</extracomment>
+        <translation>&amp;Name:</translation>
+    </message>
+    <message id="DLG_SH_PROP_RULE_DEF_TYPE_LABEL">
+        <source>Type:</source>
+        <extracomment>dialog IDD_SH_PROP_RULE_DEF</extracomment>
+        <translation>Type:</translation>
+    </message>
+    <message id="DLG_SH_PROP_RULE_DEF_ENABLED">
+        <source>&amp;Check documents with this rule</source>
+        <extracomment>dialog IDD_SH_PROP_RULE_DEF</extracomment>
+        <translation>&amp;Check documents with this rule</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_RULES_TITLE">
+        <source>Rules</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_RULES</extracomment>
+        <translation>Rules</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_RULES_FILTER_LABEL">
+        <source>&amp;Show:</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_RULES</extracomment>
+        <translation>&amp;Show:</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_RULES_ADD_RULE">
+        <source>&amp;Add...</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_RULES</extracomment>
+        <translation>&amp;Add...</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_RULES_EDIT_RULE">
+        <source>&amp;Edit...</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_RULES</extracomment>
+        <translation>&amp;Edit...</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_RULES_RENAME_RULE">
+        <source>Re&amp;name</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_RULES</extracomment>
+        <translation>Re&amp;name</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_RULES_DELETE_RULE">
+        <source>&amp;Delete</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_RULES</extracomment>
+        <translation>&amp;Delete</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_TEXT_BLOCK_RECOGNITION_TITLE">
+        <source>Recognition</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_TEXT_BLOCK_RECOGNITION</extracomment>
+        <translation>Recognition</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_TEXT_BLOCK_RECOGNITION_TYPE_GROUP">
+        <source>Text type</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_TEXT_BLOCK_RECOGNITION</extracomment>
+        <translation>Text type</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_TEXT_BLOCK_RECOGNITION_CTL1290">
+        <source>&amp;One type:</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_TEXT_BLOCK_RECOGNITION</extracomment>
+        <translation>&amp;One type:</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_TEXT_BLOCK_RECOGNITION_CTL1289">
+        <source>&amp;Handprinted</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_TEXT_BLOCK_RECOGNITION</extracomment>
+        <translation>&amp;Handprinted</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_TEXT_BLOCK_RECOGNITION_CTL1291">
+        <source>&amp;Several types:</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_TEXT_BLOCK_RECOGNITION</extracomment>
+        <translation>&amp;Several types:</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_TEXT_BLOCK_RECOGNITION_CTL1293">
+        <source>&amp;Text Types...</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_TEXT_BLOCK_RECOGNITION</extracomment>
+        <translation>&amp;Text Types...</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_TEXT_BLOCK_RECOGNITION_MARKING_GROUP">
+        <source>Characters on the form</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_TEXT_BLOCK_RECOGNITION</extracomment>
+        <translation>Characters on the form</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_TEXT_BLOCK_RECOGNITION_MARKING_LABEL">
+        <source>&amp;Marking:</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_TEXT_BLOCK_RECOGNITION</extracomment>
+        <translation>&amp;Marking:</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_TEXT_BLOCK_RECOGNITION_CELLS_LABEL">
+        <source>C&amp;ells:</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_TEXT_BLOCK_RECOGNITION</extracomment>
+        <translation>C&amp;ells:</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_TEXT_BLOCK_RECOGNITION_CTL1219">
+        <source>Characters stand &amp;apart</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_TEXT_BLOCK_RECOGNITION</extracomment>
+        <translation>Characters stand &amp;apart</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_TEXT_BLOCK_RECOGNITION_CTL1270">
+        <source>Te&amp;xt may run over several lines</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_TEXT_BLOCK_RECOGNITION</extracomment>
+        <translation>Te&amp;xt may run over several lines</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_TEXT_BLOCK_RECOGNITION_CASE_LABEL">
+        <source>Letter &amp;case:</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_TEXT_BLOCK_RECOGNITION</extracomment>
+        <translation>Letter &amp;case:</translation>
+    </message>
+    <message id="DLG_SH_PROP_UNDEFINED_RULE_DEF_EXPLANATION">
+        <source>Several rules are selected. Open the properties of one rule to change it.</source>
+        <extracomment>dialog IDD_SH_PROP_UNDEFINED_RULE_DEF</extracomment>
+        <translation>Several rules are selected. Open the properties of one rule to change it.</translation>
+    </message>
+    <message id="DLG_SH_REGEXP_REPEAT_COUNT_TITLE">
+        <source>Repeat Count</source>
+        <extracomment>dialog IDD_SH_REGEXP_REPEAT_COUNT</extracomment>
+        <translation>Repeat Count</translation>
+    </message>
+    <message id="DLG_SH_REGEXP_REPEAT_COUNT_EXACTLY_RADIO">
+        <source>&amp;Exactly</source>
+        <extracomment>dialog IDD_SH_REGEXP_REPEAT_COUNT</extracomment>
+        <translation>&amp;Exactly</translation>
+    </message>
+    <message id="DLG_SH_REGEXP_REPEAT_COUNT_TIMES_LABEL">
+        <source>times</source>
+        <extracomment>dialog IDD_SH_REGEXP_REPEAT_COUNT</extracomment>
+        <translation>times</translation>
+    </message>
+    <message id="DLG_SH_REGEXP_REPEAT_COUNT_FROM_TO_RADIO">
+        <source>&amp;From</source>
+        <extracomment>dialog IDD_SH_REGEXP_REPEAT_COUNT</extracomment>
+        <translation>&amp;From</translation>
+    </message>
+    <message id="DLG_SH_REGEXP_REPEAT_COUNT_TO_LABEL">
+        <source>to</source>
+        <extracomment>dialog IDD_SH_REGEXP_REPEAT_COUNT</extracomment>
+        <translation>to</translation>
+    </message>
+    <message id="DLG_SH_REGEXP_REPEAT_COUNT_RANGE_TIMES_LABEL">
+        <source>times</source>
+        <extracomment>dialog IDD_SH_REGEXP_REPEAT_COUNT</extracomment>
+        <translation>times</translation>
+    </message>
+    <message id="DLG_SH_REGEXP_REPEAT_COUNT_AT_LEAST_RADIO">
+        <source>At &amp;least</source>
+        <extracomment>dialog IDD_SH_REGEXP_REPEAT_COUNT</extracomment>
+        <translation>At &amp;least</translation>
+    </message>
+    <message id="DLG_SH_REGEXP_REPEAT_COUNT_MINIMUM_TIMES_LABEL">
+        <source>times</source>
+        <extracomment>dialog IDD_SH_REGEXP_REPEAT_COUNT</extracomment>
+        <translation>times</translation>
+    </message>
+    <message id="DLG_SH_REGEXP_REPEAT_COUNT_ANY_RADIO">
+        <source>&amp;Any number of times</source>
+        <extracomment>dialog IDD_SH_REGEXP_REPEAT_COUNT</extracomment>
+        <translation>&amp;Any number of times</translation>
+    </message>
+    <message id="DLG_SH_REGISTRATION_PARAMETERS_TITLE">
+        <source>Registration Parameters</source>
+        <extracomment>dialog IDD_SH_REGISTRATION_PARAMETERS</extracomment>
+        <translation>Registration Parameters</translation>
+    </message>
+    <message id="DLG_SH_REGISTRATION_PARAMETERS_HINT">
+        <source>Enter the values of the batch's registration parameters. A parameter marked * needs a value.</source>
+        <extracomment>dialog IDD_SH_REGISTRATION_PARAMETERS</extracomment>
+        <translation>Enter the values of the batch's registration parameters. A parameter marked * needs a value.</translation>
+    </message>
+    <message id="DLG_SH_RULEDEF_TYPE_TITLE">
+        <source>New Rule</source>
+        <extracomment>dialog IDD_SH_RULEDEF_TYPE</extracomment>
+        <translation>New Rule</translation>
+    </message>
+    <message id="DLG_SH_RULEDEF_TYPE_PROMPT_LABEL">
+        <source>&amp;Rule type:</source>
+        <extracomment>dialog IDD_SH_RULEDEF_TYPE</extracomment>
+        <translation>&amp;Rule type:</translation>
+    </message>
+    <message id="DLG_SH_SELECT_DOCUMENT_TEMPLATE_TITLE">
+        <source>Select Document Definition</source>
+        <extracomment>dialog IDD_SH_SELECT_DOCUMENT_TEMPLATE</extracomment>
+        <translation>Select Document Definition</translation>
+    </message>
+    <message id="DLG_SH_SELECT_DOCUMENT_TEMPLATE_PROMPT">
+        <source>&amp;Document definitions:</source>
+        <extracomment>dialog IDD_SH_SELECT_DOCUMENT_TEMPLATE</extracomment>
+        <translation>&amp;Document definitions:</translation>
+    </message>
+    <message id="DLG_SH_SELECT_FIELD_TITLE">
+        <source>Document Fields</source>
+        <extracomment>dialog IDD_SH_SELECT_FIELD</extracomment>
+        <translation>Document Fields</translation>
+    </message>
+    <message id="DLG_SH_SELECT_RECOGNIZABLE_BLOCK_TYPE_TITLE">
+        <source>Kinds of Blocks</source>
+        <extracomment>dialog IDD_SH_SELECT_RECOGNIZABLE_BLOCK_TYPE</extracomment>
+        <translation>Kinds of Blocks</translation>
+    </message>
+    <message id="DLG_SH_SELECT_RECOGNIZABLE_BLOCK_TYPE_PROMPT_LABEL">
+        <source>Find blocks of these kinds:</source>
+        <extracomment>dialog IDD_SH_SELECT_RECOGNIZABLE_BLOCK_TYPE</extracomment>
+        <translation>Find blocks of these kinds:</translation>
+    </message>
+    <message id="DLG_SH_SELECT_RECOGNIZABLE_BLOCK_TYPE_TEXT_BOX">
+        <source>&amp;Text</source>
+        <extracomment>dialog IDD_SH_SELECT_RECOGNIZABLE_BLOCK_TYPE</extracomment>
+        <translation>&amp;Text</translation>
+    </message>
+    <message id="DLG_SH_SELECT_RECOGNIZABLE_BLOCK_TYPE_BARCODE_BOX">
+        <source>&amp;Barcode</source>
+        <extracomment>dialog IDD_SH_SELECT_RECOGNIZABLE_BLOCK_TYPE</extracomment>
+        <translation>&amp;Barcode</translation>
+    </message>
+    <message id="DLG_SH_SELECT_RECOGNIZABLE_BLOCK_TYPE_CHECKMARK_BOX">
+        <source>&amp;Checkmark</source>
+        <extracomment>dialog IDD_SH_SELECT_RECOGNIZABLE_BLOCK_TYPE</extracomment>
+        <translation>&amp;Checkmark</translation>
+    </message>
+    <message id="DLG_SH_SELECT_RECOGNIZABLE_BLOCK_TYPE_CHECKMARK_GROUP_BOX">
+        <source>Checkmark &amp;group</source>
+        <extracomment>dialog IDD_SH_SELECT_RECOGNIZABLE_BLOCK_TYPE</extracomment>
+        <translation>Checkmark &amp;group</translation>
+    </message>
+    <message id="DLG_SH_SELECT_RECOGNIZABLE_BLOCK_TYPE_PICTURE_BOX">
+        <source>&amp;Picture</source>
+        <extracomment>dialog IDD_SH_SELECT_RECOGNIZABLE_BLOCK_TYPE</extracomment>
+        <translation>&amp;Picture</translation>
+    </message>
+    <message id="DLG_SH_SELECT_RECOGNIZABLE_BLOCK_TYPE_TABLE_BOX">
+        <source>T&amp;able</source>
+        <extracomment>dialog IDD_SH_SELECT_RECOGNIZABLE_BLOCK_TYPE</extracomment>
+        <translation>T&amp;able</translation>
+    </message>
+    <message id="DLG_SH_SELECT_RECOGNIZABLE_BLOCK_TYPE_GROUP_BOX">
+        <source>G&amp;roup</source>
+        <extracomment>dialog IDD_SH_SELECT_RECOGNIZABLE_BLOCK_TYPE</extracomment>
+        <translation>G&amp;roup</translation>
+    </message>
+    <message id="DLG_SH_SELECT_REG_PARAMETERS_TITLE">
+        <source>Registration Parameters</source>
+        <extracomment>dialog IDD_SH_SELECT_REG_PARAMETERS</extracomment>
+        <translation>Registration Parameters</translation>
+    </message>
+    <message id="DLG_SH_SELECT_ROLE_TITLE">
+        <source>Select Role</source>
+        <extracomment>dialog IDD_SH_SELECT_ROLE</extracomment>
+        <translation>Select Role</translation>
+    </message>
+    <message id="DLG_SH_SELECT_ROLE_PROMPT_LABEL">
+        <source>&amp;Choose the role you work in for this project:</source>
+        <extracomment>dialog IDD_SH_SELECT_ROLE</extracomment>
+        <translation>&amp;Choose the role you work in for this project:</translation>
+    </message>
+    <message id="DLG_SH_SELECT_UNRECOGNIZABLE_BLOCK_TYPE_TITLE">
+        <source>Kinds of Blocks</source>
+        <extracomment>dialog IDD_SH_SELECT_UNRECOGNIZABLE_BLOCK_TYPE</extracomment>
+        <translation>Kinds of Blocks</translation>
+    </message>
+    <message id="DLG_SH_SELECT_UNRECOGNIZABLE_BLOCK_TYPE_PROMPT_LABEL">
+        <source>Find blocks of these kinds:</source>
+        <extracomment>dialog IDD_SH_SELECT_UNRECOGNIZABLE_BLOCK_TYPE</extracomment>
+        <translation>Find blocks of these kinds:</translation>
+    </message>
+    <message id="DLG_SH_SELECT_UNRECOGNIZABLE_BLOCK_TYPE_SEPARATOR_BOX">
+        <source>&amp;Separator</source>
+        <extracomment>dialog IDD_SH_SELECT_UNRECOGNIZABLE_BLOCK_TYPE</extracomment>
+        <translation>&amp;Separator</translation>
+    </message>
+    <message id="DLG_SH_SELECT_UNRECOGNIZABLE_BLOCK_TYPE_ANCHOR_BOX">
+        <source>&amp;Anchor</source>
+        <extracomment>dialog IDD_SH_SELECT_UNRECOGNIZABLE_BLOCK_TYPE</extracomment>
+        <translation>&amp;Anchor</translation>
+    </message>
+    <message id="DLG_SH_SELECT_UNRECOGNIZABLE_BLOCK_TYPE_STATIC_TEXT_BOX">
+        <source>S&amp;tatic text</source>
+        <extracomment>dialog IDD_SH_SELECT_UNRECOGNIZABLE_BLOCK_TYPE</extracomment>
+        <translation>S&amp;tatic text</translation>
+    </message>
+    <message id="DLG_SH_SELECT_UNRECOGNIZABLE_BLOCK_TYPE_ANCHOR_BARCODE_BOX">
+        <source>Anchor &amp;barcode</source>
+        <extracomment>dialog IDD_SH_SELECT_UNRECOGNIZABLE_BLOCK_TYPE</extracomment>
+        <translation>Anchor &amp;barcode</translation>
+    </message>
+    <message id="DLG_SH_SELECT_WORKING_MODE_TITLE">
+        <source>Select Station</source>
+        <extracomment>dialog IDD_SH_SELECT_WORKING_MODE</extracomment>
+        <translation>Select Station</translation>
+    </message>
+    <message id="DLG_SH_SELECT_WORKING_MODE_INTRO_LABEL">
+        <source>Choose the kind of workstation this program serves:</source>
+        <extracomment>dialog IDD_SH_SELECT_WORKING_MODE</extracomment>
+        <translation>Choose the kind of workstation this program serves:</translation>
+    </message>
+    <message id="DLG_SH_SELECT_WORKING_MODE_STATION_GROUP">
+        <source>Station</source>
+        <extracomment>dialog IDD_SH_SELECT_WORKING_MODE</extracomment>
+        <translation>Station</translation>
+    </message>
+    <message id="DLG_SH_SELECT_WORKING_MODE_ADMIN_RADIO">
+        <source>&amp;Administrator</source>
+        <extracomment>dialog IDD_SH_SELECT_WORKING_MODE</extracomment>
+        <translation>&amp;Administrator</translation>
+    </message>
+    <message id="DLG_SH_SELECT_WORKING_MODE_ADMIN_RADIO_HELP">
+        <source>Sets up local projects, their documents and batches, and processes them.</source>
+        <extracomment>dialog IDD_SH_SELECT_WORKING_MODE</extracomment>
+        <translation>Sets up local projects, their documents and batches, and processes them.</translation>
+    </message>
+    <message id="DLG_SH_SELECT_WORKING_MODE_OPERATOR_RADIO">
+        <source>&amp;Operator</source>
+        <extracomment>dialog IDD_SH_SELECT_WORKING_MODE</extracomment>
+        <translation>&amp;Operator</translation>
+    </message>
+    <message id="DLG_SH_SELECT_WORKING_MODE_OPERATOR_RADIO_HELP">
+        <source>Scans, imports and processes batches of local projects.</source>
+        <extracomment>dialog IDD_SH_SELECT_WORKING_MODE</extracomment>
+        <translation>Scans, imports and processes batches of local projects.</translation>
+    </message>
+    <message id="DLG_SH_SELECT_WORKING_MODE_VALIDATOR_RADIO">
+        <source>&amp;Validation Station</source>
+        <extracomment>dialog IDD_SH_SELECT_WORKING_MODE</extracomment>
+        <translation>&amp;Validation Station</translation>
+    </message>
+    <message id="DLG_SH_SELECT_WORKING_MODE_VALIDATOR_RADIO_HELP">
+        <source>Checks and corrects documents received as tasks from a processing server.</source>
+        <extracomment>dialog IDD_SH_SELECT_WORKING_MODE</extracomment>
+        <translation>Checks and corrects documents received as tasks from a processing server.</translation>
+    </message>
+    <message id="DLG_SH_SELECT_WORKING_MODE_VERIFICATOR_RADIO">
+        <source>V&amp;erification Station</source>
+        <extracomment>dialog IDD_SH_SELECT_WORKING_MODE</extracomment>
+        <translation>V&amp;erification Station</translation>
+    </message>
+    <message id="DLG_SH_SELECT_WORKING_MODE_VERIFICATOR_RADIO_HELP">
+        <source>Verifies uncertain characters and fields of tasks from a processing server.</source>
+        <extracomment>dialog IDD_SH_SELECT_WORKING_MODE</extracomment>
+        <translation>Verifies uncertain characters and fields of tasks from a processing server.</translation>
+    </message>
+    <message id="DLG_SH_SELECT_WORKING_MODE_SETUP_RADIO">
+        <source>Se&amp;tup Station</source>
+        <extracomment>dialog IDD_SH_SELECT_WORKING_MODE</extracomment>
+        <translation>Se&amp;tup Station</translation>
+    </message>
+    <message id="DLG_SH_SELECT_WORKING_MODE_SETUP_RADIO_HELP">
+        <source>Prepares projects for processing servers.</source>
+        <extracomment>dialog IDD_SH_SELECT_WORKING_MODE</extracomment>
+        <translation>Prepares projects for processing servers.</translation>
+    </message>
+    <message id="DLG_SH_SELECT_WORKING_MODE_SHOW_AGAIN_CHECK">
+        <source>As&amp;k at every start</source>
+        <extracomment>dialog IDD_SH_SELECT_WORKING_MODE</extracomment>
+        <translation>As&amp;k at every start</translation>
+    </message>
+    <message id="DLG_SH_SEND_TO_EXCEPTIONS_TITLE">
+        <source>Send to Exceptions</source>
+        <extracomment>dialog IDD_SH_SEND_TO_EXCEPTIONS</extracomment>
+        <translation>Send to Exceptions</translation>
+    </message>
+    <message id="DLG_SH_SEND_TO_EXCEPTIONS_LABEL2056">
+        <source>&amp;Comment:</source>
+        <extracomment>dialog IDD_SH_SEND_TO_EXCEPTIONS</extracomment>
+        <translation>&amp;Comment:</translation>
+    </message>
+    <message id="DLG_SH_SUPER_GRID_COLUMNS_SETTINGS_TITLE">
+        <source>Columns Settings</source>
+        <extracomment>dialog IDD_SH_SUPER_GRID_COLUMNS_SETTINGS</extracomment>
+        <translation>Columns Settings</translation>
+    </message>
+    <message id="DLG_SH_SUPER_GRID_COLUMNS_SETTINGS_COLUMNS_LABEL">
+        <source>&amp;Columns to show, in order:</source>
+        <extracomment>dialog IDD_SH_SUPER_GRID_COLUMNS_SETTINGS</extracomment>
+        <translation>&amp;Columns to show, in order:</translation>
+    </message>
+    <message id="DLG_SH_SUPER_GRID_COLUMNS_SETTINGS_MOVE_UP_BUTTON">
+        <source>Move &amp;Up</source>
+        <extracomment>dialog IDD_SH_SUPER_GRID_COLUMNS_SETTINGS</extracomment>
+        <translation>Move &amp;Up</translation>
+    </message>
+    <message id="DLG_SH_SUPER_GRID_COLUMNS_SETTINGS_MOVE_DOWN_BUTTON">
+        <source>Move &amp;Down</source>
+        <extracomment>dialog IDD_SH_SUPER_GRID_COLUMNS_SETTINGS</extracomment>
+        <translation>Move &amp;Down</translation>
+    </message>
+    <message id="DLG_SH_SUPER_GRID_COLUMNS_SETTINGS_SHOW_BUTTON">
+        <source>&amp;Show</source>
+        <extracomment>dialog IDD_SH_SUPER_GRID_COLUMNS_SETTINGS</extracomment>
+        <translation>&amp;Show</translation>
+    </message>
+    <message id="DLG_SH_SUPER_GRID_COLUMNS_SETTINGS_HIDE_BUTTON">
+        <source>&amp;Hide</source>
+        <extracomment>dialog IDD_SH_SUPER_GRID_COLUMNS_SETTINGS</extracomment>
+        <translation>&amp;Hide</translation>
+    </message>
+    <message id="DLG_SH_SUPER_GRID_COLUMNS_SETTINGS_ADD_BUTTON">
+        <source>&amp;Add...</source>
+        <extracomment>dialog IDD_SH_SUPER_GRID_COLUMNS_SETTINGS</extracomment>
+        <translation>&amp;Add...</translation>
+    </message>
+    <message id="DLG_SH_SUPER_GRID_COLUMNS_SETTINGS_EDIT_BUTTON">
+        <source>&amp;Edit...</source>
+        <extracomment>dialog IDD_SH_SUPER_GRID_COLUMNS_SETTINGS</extracomment>
+        <translation>&amp;Edit...</translation>
+    </message>
+    <message id="DLG_SH_SUPER_GRID_COLUMNS_SETTINGS_DELETE_BUTTON">
+        <source>De&amp;lete</source>
+        <extracomment>dialog IDD_SH_SUPER_GRID_COLUMNS_SETTINGS</extracomment>
+        <translation>De&amp;lete</translation>
+    </message>
+    <message id="DLG_SH_SUPER_GRID_COLUMNS_SETTINGS_WIDTH_LABEL">
+        <source>&amp;Width of the selected column (pixels):</source>
+        <extracomment>dialog IDD_SH_SUPER_GRID_COLUMNS_SETTINGS</extracomment>
+        <translation>&amp;Width of the selected column (pixels):</translation>
+    </message>
+    <message id="DLG_SH_SUPER_GRID_COLUMNS_SETTINGS_APPLY_BUTTON">
+        <source>&amp;Apply</source>
+        <extracomment>dialog IDD_SH_SUPER_GRID_COLUMNS_SETTINGS</extracomment>
+        <translation>&amp;Apply</translation>
+    </message>
+    <message id="DLG_SH_SYMBOLS_TITLE">
+        <source>Characters</source>
+        <extracomment>dialog IDD_SH_SYMBOLS</extracomment>
+        <translation>Characters</translation>
+    </message>
+    <message id="DLG_SH_SYMBOLS_SCRIPT_LABEL">
+        <source>&amp;Script:</source>
+        <extracomment>dialog IDD_SH_SYMBOLS</extracomment>
+        <translation>&amp;Script:</translation>
+    </message>
+    <message id="DLG_SH_SYMBOLS_LETTERS_LABEL">
+        <source>C&amp;haracters:</source>
+        <extracomment>dialog IDD_SH_SYMBOLS</extracomment>
+        <translation>C&amp;haracters:</translation>
+    </message>
+    <message id="DLG_SH_SYMBOLS_RESET_BUTTON">
+        <source>&amp;Reset</source>
+        <extracomment>dialog IDD_SH_SYMBOLS</extracomment>
+        <translation>&amp;Reset</translation>
+    </message>
+    <message id="DLG_SH_UPDATE_FLEXIBLE_DECRIPTIONS_DLG_TITLE">
+        <source>Update Flexible Descriptions</source>
+        <extracomment>dialog IDD_SH_UPDATE_FLEXIBLE_DECRIPTIONS_DLG</extracomment>
+        <translation>Update Flexible Descriptions</translation>
+    </message>
+    <message id="DLG_SH_UPDATE_FLEXIBLE_DECRIPTIONS_DLG_UPDATE_BUTTON">
+        <source>&amp;Update</source>
+        <extracomment>dialog IDD_SH_UPDATE_FLEXIBLE_DECRIPTIONS_DLG</extracomment>
+        <translation>&amp;Update</translation>
+    </message>
+    <message id="DLG_SH_VERIFICATION_VIEW_FIELD_OPTIONS_TITLE">
+        <source>Fields</source>
+        <extracomment>dialog IDD_SH_VERIFICATION_VIEW_FIELD_OPTIONS</extracomment>
+        <translation>Fields</translation>
+    </message>
+    <message id="DLG_SH_VERIFICATION_VIEW_FIELD_OPTIONS_CTL2089">
+        <source>&amp;Select all characters of a field</source>
+        <extracomment>dialog IDD_SH_VERIFICATION_VIEW_FIELD_OPTIONS</extracomment>
+        <translation>&amp;Select all characters of a field</translation>
+    </message>
+    <message id="DLG_SH_VERIFICATION_VIEW_FIELD_OPTIONS_CTL2107">
+        <source>&amp;Go to the first uncertain character</source>
+        <extracomment>dialog IDD_SH_VERIFICATION_VIEW_FIELD_OPTIONS</extracomment>
+        <translation>&amp;Go to the first uncertain character</translation>
+    </message>
+    <message id="DLG_SH_VERIFICATION_VIEW_OPTIONS_TITLE">
+        <source>View</source>
+        <extracomment>dialog IDD_SH_VERIFICATION_VIEW_OPTIONS</extracomment>
+        <translation>View</translation>
+    </message>
+    <message id="DLG_SH_VERIFICATION_VIEW_OPTIONS_LABEL1540">
+        <source>&amp;Surrounding area:</source>
+        <extracomment>dialog IDD_SH_VERIFICATION_VIEW_OPTIONS</extracomment>
+        <translation>&amp;Surrounding area:</translation>
+    </message>
+    <message id="DLG_SH_VERIFICATION_VIEW_OPTIONS_LABEL1515">
+        <source>&amp;Contrast:</source>
+        <extracomment>dialog IDD_SH_VERIFICATION_VIEW_OPTIONS</extracomment>
+        <translation>&amp;Contrast:</translation>
+    </message>
+    <message id="DLG_SH_VIEW_EXCEPTIONS_TASKS_TITLE">
+        <source>Exception Tasks</source>
+        <extracomment>dialog IDD_SH_VIEW_EXCEPTIONS_TASKS</extracomment>
+        <translation>Exception Tasks</translation>
+    </message>
+    <message id="DLG_SH_VIEW_EXCEPTIONS_TASKS_CTL40993">
+        <source>&amp;Delete Task</source>
+        <extracomment>dialog IDD_SH_VIEW_EXCEPTIONS_TASKS</extracomment>
+        <translation>&amp;Delete Task</translation>
+    </message>
+    <message id="DLG_SH_VIEW_EXCEPTIONS_TASKS_CTL40994">
+        <source>&amp;Edit Comment...</source>
+        <extracomment>dialog IDD_SH_VIEW_EXCEPTIONS_TASKS</extracomment>
+        <translation>&amp;Edit Comment...</translation>
+    </message>
+    <message id="DLG_SH_VIEW_LOG_TITLE">
+        <source>Log</source>
+        <extracomment>dialog IDD_SH_VIEW_LOG</extracomment>
+        <translation>Log</translation>
+    </message>
+    <message id="DLG_SH_WAIT_TASK_TITLE">
+        <source>Waiting for a Task</source>
+        <extracomment>dialog IDD_SH_WAIT_TASK</extracomment>
+        <translation>Waiting for a Task</translation>
+    </message>
+    <message id="DLG_SH_WAIT_TASK_CANCEL_BUTTON">
+        <source>Stop Waiting</source>
+        <extracomment>dialog IDD_SH_WAIT_TASK</extracomment>
+        <translation>Stop Waiting</translation>
+    </message>
+    <message id="DLG_SH_ZOOM_TITLE">
+        <source>Zoom</source>
+        <extracomment>dialog IDD_SH_ZOOM</extracomment>
+        <translation>Zoom</translation>
+    </message>
+    <message id="DLG_SH_ZOOM_ZOOM_LABEL">
+        <source>&amp;Zoom:</source>
+        <extracomment>dialog IDD_SH_ZOOM</extracomment>
+        <translation>&amp;Zoom:</translation>
+    </message>
+</context>
+</TS>
