@@ -99,6 +99,7 @@ CDefinitionCheckResult CheckDocumentTemplate(IDocumentTemplate* definition) {
   CDefinitionCheckResult result;
   CSyncReader reader(definition);
   CDefinitionChecker(definition, result).Run();
+  for (const Qel::CUnicodeString& repair : GetDefinitionRepairs(definition)) result.warnings.Add(repair);
   return result;
 }
 

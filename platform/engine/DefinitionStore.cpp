@@ -653,7 +653,39 @@ CDefinitionListRow CDefinitionStore::InsertDefinition(const QString& name, const
   return row;
 }
 
+int64_t FormControlFieldId(const CFormControlRow& row) {
+  const uint32_t key = uint32_t(row.key);
+  if ((key & FormKeyFreeTextBits) == FormKeyFreeTextBits) return 0;
+  return int64_t(key & FormKeyNumberMask);
+}
+
+std::vector<int64_t> CDefinitionStore::LoadFieldlessFormControls(int64_t definitionId) {
+  // The key is a 32-bit value with the caption and free-text bits on top; the constants are those bits as signed
+  // 32-bit numbers, so that both SQL dialects read them alike.
+  QSqlQuery q = m_store.Exec(
+      "SELECT c.id FROM qv_form_controls c WHERE c.definition_id = ? "
+      "AND (c.control_key & -1073741824) <> -1073741824 AND (c.control_key & 1073741823) <> 0 "
+      "AND NOT EXISTS (SELECT 1 FROM qv_template_nodes n WHERE n.definition_id = c.definition_id "
+      "AND n.id = (c.control_key & 1073741823)) ORDER BY c.id",
+      {qlonglong(definitionId)});
+  std::vector<int64_t> ids;
+  while (q.next()) ids.push_back(q.value(0).toLongLong());
+  return ids;
+}
+
 void CDefinitionStore::Apply(CDefinitionChange& change) {
+  // Which definition's forms the change may leave without their fields: it writes form controls or takes nodes away.
+  int64_t formsOf = 0;
+  for (const CAnyRowChange& row : change.rows)
+    std::visit(
+        [&](const auto& c) {
+          using T = std::decay_t<decltype(c)>;
+          if constexpr (std::is_same_v<T, CRowChange<CFormControlRow>>)
+            formsOf = c.after ? c.after->definitionId : c.before->definitionId;
+          else if constexpr (std::is_same_v<T, CRowChange<CNodeRow>>)
+            if (!c.after) formsOf = c.before->definitionId;
+        },
+        row);
   CSqlProjectStore::CTransaction t(m_store);
   // Rows refer to each other both ways (sections and their pages, blocks and their fields): the references are
   // checked once the whole change is written.
@@ -676,6 +708,9 @@ void CDefinitionStore::Apply(CDefinitionChange& change) {
   }
   change.copiedImages = std::move(stored);
   for (CAnyRowChange& row : change.rows) std::visit([&](auto& c) { WriteChange(m_store, c, keys); }, row);
+  // A control names its field only by its key, which no foreign key holds: a change that would leave a control
+  // without its field is not written at all.
+  if (formsOf && !LoadFieldlessFormControls(formsOf).empty()) throw Qel::CError("ERR_EN_FORM_CONTROL_WITHOUT_FIELD");
   t.Commit();
 }
 

@@ -159,6 +159,9 @@ struct CFormControlRow {
   bool operator==(const CFormControlRow&) const = default;
 };
 
+// The field that a control shows or captions, by its key; 0 for a free text and for the marks of a form's root.
+int64_t FormControlFieldId(const CFormControlRow& row);
+
 // A splitter of a table block: an x (vertical) or a y (horizontal) in page-image pixels. Splitters are ordered by
 // their position.
 struct CTableSplitterRow {
@@ -280,6 +283,8 @@ public:
   static constexpr const char* TableTemplateTables[] = {CTableSplitterRow::Table};
 
   std::vector<CDefinitionListRow> LoadDefinitions();
+  // Keys of the definition's stored form controls whose field the definition does not hold.
+  std::vector<int64_t> LoadFieldlessFormControls(int64_t definitionId);
   CDefinitionContent LoadContent(int64_t definitionId);
   QByteArray LoadImageData(int64_t imageKey);
   // An image with its format and source name; one whose data is longer than maxBytes is refused (false) unread.

@@ -7,6 +7,7 @@
 // collections whose members changed, and its reversal is put on the definition's undo stack.
 
 #include "DefinitionStore.h"
+#include "EngineDefinitionCheck.h"
 #include "EngineExportProfiles.h"
 #include "DefinitionTestDocument.h"
 #include "EngineDefinitionFiles.h"
@@ -764,7 +765,9 @@ public:
   const std::map<int64_t, CRuleDefRow>& Rules() const { return m_rules; }
   const std::map<int64_t, CRegistrationParameterRow>& Parameters() const { return m_parameters; }
   const std::map<int64_t, CFormControlRow>& Controls() const { return m_controls; }
+  const Qel::CArray<Qel::CUnicodeString>& Repairs() const { return m_repairs; }
   const std::map<int64_t, CTableSplitterRow>& Splitters() const { return m_splitters; }
+  void DropFieldlessControls();
   QString ImageFormat(int64_t imageKey) const {
     auto it = m_imageFormats.find(imageKey);
     return it == m_imageFormats.end() ? QString() : it->second;
@@ -864,6 +867,9 @@ private:
   std::map<int64_t, CRuleDefRow> m_rules;
   std::map<int64_t, CRegistrationParameterRow> m_parameters;
   std::map<int64_t, CFormControlRow> m_controls;
+  // Stored controls left out when the definition was read (their field is gone), and what was said of them.
+  std::map<int64_t, CFormControlRow> m_droppedControls;
+  Qel::CArray<Qel::CUnicodeString> m_repairs;
   std::map<int64_t, CTableSplitterRow> m_splitters;
   std::map<int64_t, QString> m_imageFormats;
 
@@ -1085,6 +1091,7 @@ void CDefinition::EnsureLoaded() {
   for (const auto& r : content.rules) m_rules[r.id] = r;
   for (const auto& r : content.parameters) m_parameters[r.id] = r;
   for (const auto& r : content.controls) m_controls[r.id] = r;
+  DropFieldlessControls();
   // Splitters of blocks the definition does not hold are left out; those of other blocks are kept so that they go
   // with their block, and the table's collections list only what lies inside a table (Members).
   for (const auto& r : content.splitters)
@@ -1092,6 +1099,37 @@ void CDefinition::EnsureLoaded() {
   m_imageFormats = std::move(content.imageFormats);
   m_loaded = true;
   ++m_generation;
+}
+
+// A stored control whose field the definition no longer holds (a file written before deletions took the field's
+// controls along, or changed by hand) cannot be shown: it is left out with what it holds, and said so. Its rows go
+// from the store with the next change of a form or of the nodes.
+void CDefinition::DropFieldlessControls() {
+  std::set<int64_t> dropped;
+  for (const auto& [id, row] : m_controls)
+    if (const int64_t field = FormControlFieldId(row); field && !m_nodes.count(field)) dropped.insert(id);
+  for (bool more = !dropped.empty(); more;) {
+    more = false;
+    for (const auto& [id, row] : m_controls)
+      if (row.parentId && dropped.count(row.parentId) && !dropped.count(id)) {
+        dropped.insert(id);
+        more = true;
+      }
+  }
+  for (int64_t id : dropped) {
+    const CFormControlRow& row = m_controls.at(id);
+    const int64_t field = FormControlFieldId(row);
+    if (field && !m_nodes.count(field)) {
+      auto section = m_nodes.find(row.sectionId);
+      const QString sectionName = section == m_nodes.end() ? QString::number(row.sectionId) : section->second.name;
+      const bool caption = (uint32_t(row.key) & FormKeyCaptionBit) != 0;
+      m_repairs.Add(Qel::CMessage(caption ? "MSG_EN_FORM_CAPTION_DROPPED" : "MSG_EN_FORM_CONTROL_DROPPED",
+                                  Qel::CUnicodeString(sectionName), Qel::CUnicodeString(QString::number(field)),
+                                  Qel::CUnicodeString(QString::number(row.id))));
+    }
+    m_droppedControls[id] = row;
+    m_controls.erase(id);
+  }
 }
 
 void CDefinition::SetName(const Qel::CUnicodeString& name) {
@@ -1484,7 +1522,31 @@ void CDefinition::Change(CDefinitionChange& change) {
   std::map<CCollectionKey, std::vector<int64_t>> before;
   for (const CCollectionKey& key : touched) before[key] = Members(key);
 
-  m_context->Store().Definitions().Apply(change);
+  // The stored rows of controls left out on reading go with the first change that writes a form or takes nodes away,
+  // in its transaction; no undo step brings them back.
+  bool touchesForms = false;
+  for (const CAnyRowChange& row : change.rows)
+    std::visit(
+        [&](const auto& c) {
+          using T = std::decay_t<decltype(c)>;
+          if constexpr (std::is_same_v<T, CRowChange<CFormControlRow>>) touchesForms = true;
+          if constexpr (std::is_same_v<T, CRowChange<CNodeRow>>)
+            if (!c.after) touchesForms = true;
+        },
+        row);
+  const size_t ownRows = change.rows.size();
+  if (touchesForms)
+    for (const auto& [id, row] : m_droppedControls) change.Delete(row);
+  try {
+    m_context->Store().Definitions().Apply(change);
+  } catch (...) {
+    change.rows.erase(change.rows.begin() + std::ptrdiff_t(ownRows), change.rows.end());
+    throw;
+  }
+  if (change.rows.size() != ownRows) {
+    change.rows.erase(change.rows.begin() + std::ptrdiff_t(ownRows), change.rows.end());
+    m_droppedControls.clear();
+  }
 
   if (change.image) m_imageFormats[change.imageKey] = change.image->format;
   for (const auto& [key, image] : change.copiedImages) m_imageFormats[key] = image.format;
@@ -1877,8 +1939,20 @@ void CTemplateNodes::DeleteNodes(const Qel::CArray<Qel::CPtr<ITemplateNode>>& no
     if (rule.ownerNodeId && nodesGone.count(rule.ownerNodeId)) change.Delete(rule);
   for (const auto& [id, item] : definition.FormItems())
     if (item.sectionId && nodesGone.count(item.sectionId)) change.Delete(item);
+  // A field's controls (the field's, its caption, a group's sub-form with what it holds) go with the field: no
+  // control is left naming a field that is gone.
+  std::set<int64_t> controlsGone;
   for (const auto& [id, control] : definition.Controls())
-    if (nodesGone.count(control.sectionId)) change.Delete(control);
+    if (nodesGone.count(control.sectionId) || nodesGone.count(FormControlFieldId(control))) controlsGone.insert(id);
+  for (bool more = !controlsGone.empty(); more;) {
+    more = false;
+    for (const auto& [id, control] : definition.Controls())
+      if (control.parentId && controlsGone.count(control.parentId) && !controlsGone.count(id)) {
+        controlsGone.insert(id);
+        more = true;
+      }
+  }
+  for (int64_t id : controlsGone) change.Delete(definition.Controls().at(id));
   for (int64_t id : nodesGone) change.Delete(rows.at(id));
   definition.Change(change);
 }
@@ -3340,6 +3414,13 @@ Qel::CPtr<IDocumentTemplatesDB> CreateDocumentTemplatesDB(CProjectContext* conte
   auto list = Qel::MakeObject<CDefinitionsDB>(context, owner);
   list->Load();
   return Qel::CPtr<IDocumentTemplatesDB>(list.Get());
+}
+
+Qel::CArray<Qel::CUnicodeString> GetDefinitionRepairs(IDocumentTemplate* definition) {
+  auto* own = dynamic_cast<CDefinition*>(definition);
+  if (!own || own->IsDeleted()) return {};
+  own->EnsureLoaded();
+  return own->Repairs();
 }
 
 bool IsSectionReadOnly(ISectionTemplate* section) {

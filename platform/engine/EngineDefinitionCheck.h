@@ -18,4 +18,8 @@ struct CDefinitionCheckResult {
 
 CDefinitionCheckResult CheckDocumentTemplate(IDocumentTemplate* definition);
 
+// What was left out of the definition when it was read because the store held it damaged (a form control whose
+// field is gone), one text each; empty for a sound definition. The check lists them among its warnings.
+Qel::CArray<Qel::CUnicodeString> GetDefinitionRepairs(IDocumentTemplate* definition);
+
 }  // namespace FormsController

@@ -23,6 +23,20 @@
         <source>Field "%1" has no region on any page template and will not be recognised.</source>
         <translation>Field "%1" has no region on any page template and will not be recognised.</translation>
     </message>
+    <message id="MSG_EN_FORM_CONTROL_DROPPED">
+        <source>The data form of section "%1" held a control (stored as %3) of field %2, which the definition no longer has: the control was left out.</source>
+        <extracomment>%1: the section's name; %2: the number of the missing field; %3: the stored control's number</extracomment>
+        <translation>The data form of section "%1" held a control (stored as %3) of field %2, which the definition no longer has: the control was left out.</translation>
+    </message>
+    <message id="MSG_EN_FORM_CAPTION_DROPPED">
+        <source>The data form of section "%1" held a caption (stored as %3) of field %2, which the definition no longer has: the caption was left out.</source>
+        <extracomment>%1: the section's name; %2: the number of the missing field; %3: the stored control's number</extracomment>
+        <translation>The data form of section "%1" held a caption (stored as %3) of field %2, which the definition no longer has: the caption was left out.</translation>
+    </message>
+    <message id="ERR_EN_FORM_CONTROL_WITHOUT_FIELD">
+        <source>The change was not stored: it would have left a control of the data form without its field.</source>
+        <translation>The change was not stored: it would have left a control of the data form without its field.</translation>
+    </message>
     <message id="ERR_EN_TEST_DOCUMENT_PAGE_WITHOUT_IMAGE">
         <source>Page %2 of section "%1" has no image, so the definition cannot be tried on its own pages.</source>
         <extracomment>%1: the section's name; %2: the page's number in the section</extracomment>

@@ -11,6 +11,7 @@
 #include "TemplateEditor/FormLayout/VantoDataFormManager.h"
 #include "Tools/FormTools.h"
 
+#include <set>
 #include <unordered_map>
 
 using namespace FormsController;
@@ -219,20 +220,28 @@ void CSubFormControl::BuildPredefinedChildren() {
       IDocumentNode* node = nodes->GetAt(i).Get();
       if (Qel::CPtr<ITemplateNode> definition = node->GetTemplateNode()) byNumber[definition->GetId()] = node;
     }
-  auto nodeOf = [&](IFormControl* designed) {
+  // A designed control of a field the document does not hold (one the definition gained after the document was
+  // made) is not shown, nor is a caption whose field is not shown: the document opens with the rest.
+  auto nodeOf = [&](IFormControl* designed) -> IDocumentNode* {
     auto it = byNumber.find(GetFormObjectPackedNumber(designed));
-    if (it == byNumber.end()) Qel::GenerateInternalError();
-    return it->second;
+    return it == byNumber.end() ? nullptr : it->second;
   };
   Qel::CPtr<IFormControls> designedControls = layout->GetChildControls();
+  std::set<IDocumentNode*> shownFields;
+  for (int i = 0; designedControls && i < designedControls->GetCount(); ++i) {
+    Qel::CPtr<IFormControl> designed = designedControls->GetAt(i);
+    if (GetFormObjectPackedKind(designed.Get()) == FORM_OBJECT_FIELD)
+      if (IDocumentNode* node = nodeOf(designed.Get())) shownFields.insert(node);
+  }
   for (int i = 0; designedControls && i < designedControls->GetCount(); ++i) {
     Qel::CPtr<IFormControl> designed = designedControls->GetAt(i);
     switch (GetFormObjectPackedKind(designed.Get())) {
     case FORM_OBJECT_FIELD:
-      AddChildControl(CreateChildControl(nodeOf(designed.Get()), designed.Get()));
+      if (IDocumentNode* node = nodeOf(designed.Get())) AddChildControl(CreateChildControl(node, designed.Get()));
       break;
     case FORM_OBJECT_FIELD_CAPTION:
-      AddChildControl(std::make_unique<CStaticTextControl>(GetEnvironment(), nodeOf(designed.Get()), designed.Get()));
+      if (IDocumentNode* node = nodeOf(designed.Get()); node && shownFields.count(node))
+        AddChildControl(std::make_unique<CStaticTextControl>(GetEnvironment(), node, designed.Get()));
       break;
     case FORM_OBJECT_FREE_TEXT:
       AddChildControl(std::make_unique<CStaticTextControl>(GetEnvironment(), nullptr, designed.Get()));

@@ -13,7 +13,9 @@
 #include "Views/EmptyClientView.h"
 
 #include "BoxViews/Boxes/BaseBox.h"
+#include "BoxViews/Views/BoxView.h"
 
+#include <QApplication>
 #include <QTabBar>
 #include <QTabWidget>
 #include <algorithm>
@@ -263,19 +265,41 @@ CTemplateThumbnailView* CDocTemplateExplorerFrame::GetPagesView() {
 }
 
 // The active tab's view (fields tree or pages) answers first: the commands of its context menu and the editor's
-// Delete, Open and Rename are about its selection, not about the boxes selected in the page layout pane.
+// Delete, Open and Rename are about its selection, not about the boxes selected in the page layout pane. Only the
+// editing keys of the two layout panes (Delete and the clipboard) go first to the pane view that holds the keyboard
+// focus: Delete pressed on a field in the form layout takes it off the form; it does not delete the field that the
+// tree shows selected with it.
 bool CDocTemplateExplorerFrame::OnCmdMsg(Wex::UINT id, int code, Wex::CCmdUI* ui) {
-  if (code == Wex::CN_COMMAND || code == Wex::CN_UPDATE_COMMAND_UI)
+  if (code == Wex::CN_COMMAND || code == Wex::CN_UPDATE_COMMAND_UI) {
+    if (Wex::CWindow* view = GetFocusedLayoutView(id); view && view->OnCmdMsg(id, code, ui)) return true;
     if (Wex::CWindow* view = Wex::CWindow::FromHandlePermanent(GetActiveView());
         view && view->IsWindow() && view->OnCmdMsg(id, code, ui))
       return true;
+  }
   return CExplorerFrame::OnCmdMsg(id, code, ui);
 }
 
 bool CDocTemplateExplorerFrame::HasCommandHandler(Wex::UINT id) {
+  if (Wex::CWindow* view = GetFocusedLayoutView(id); view && view->HasCommandHandler(id)) return true;
   Wex::CWindow* view = Wex::CWindow::FromHandlePermanent(GetActiveView());
   if (view && view->IsWindow() && view->HasCommandHandler(id)) return true;
   return CExplorerFrame::HasCommandHandler(id);
+}
+
+Wex::CWindow* CDocTemplateExplorerFrame::GetFocusedLayoutView(Wex::UINT id) {
+  constexpr Wex::UINT kDelete = 0xE120, kCopy = 0xE122, kCut = 0xE123, kPaste = 0xE125;
+  if (id != kDelete && id != kCopy && id != kCut && id != kPaste) return nullptr;
+  QWidget* focus = QApplication::focusWidget();
+  if (!focus) return nullptr;
+  for (Wex::HWND pane : {GetPageLayoutPane(), GetFormLayoutPane()}) {
+    if (!pane || !pane->isAncestorOf(focus)) continue;
+    for (QWidget* at = focus; at && at != pane; at = at->parentWidget()) {
+      Wex::CWindow* window = Wex::CWindow::FromHandlePermanent(at);
+      if (window && window->IsWindow() && (dynamic_cast<CFormLayoutView*>(window) || dynamic_cast<CBoxView*>(window)))
+        return window;
+    }
+  }
+  return nullptr;
 }
 
 Wex::HWND CDocTemplateExplorerFrame::CreateView(int viewId) {

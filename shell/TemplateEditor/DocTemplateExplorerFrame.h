@@ -139,6 +139,9 @@ public:
   // ---- frame
   bool OnCmdMsg(Wex::UINT id, int code, Wex::CCmdUI* ui) override;
   bool HasCommandHandler(Wex::UINT id) override;
+  // For Delete and the clipboard commands: the form layout view or page layout view that holds the keyboard focus;
+  // null otherwise.
+  Wex::CWindow* GetFocusedLayoutView(Wex::UINT id);
   Wex::HWND CreateView(int viewId) override;
   bool CanShowView(int viewId) override;
   void OnCloseView(Wex::HWND view) override;

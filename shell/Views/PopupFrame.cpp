@@ -2,6 +2,8 @@
 
 #include "QelError.h"
 
+#include <QPointer>
+#include <QApplication>
 #include <QAbstractEventDispatcher>
 #include <QWidget>
 #include <algorithm>
@@ -91,9 +93,21 @@ QWidget* CPopupFrame::CreateHandleWidget(QWidget* parent) {
 
 void CPopupFrame::RunModal(bool flag) {
   m_closedNotified = false;
-  if (IsWindow()) GetSafeHwnd()->show();
+  QPointer<QWidget> focus = QApplication::focusWidget();
+  if (IsWindow()) {
+    // A window that still holds the mouse (the view whose drag opened the popup, before its button-up handler is
+    // through) lets it go: the presses on the popup are the popup's. The popup takes the keyboard while it is up.
+    if (QWidget* grabber = QWidget::mouseGrabber(); grabber && !IsInside(grabber)) ReleaseCapture();
+    GetSafeHwnd()->show();
+    GetSafeHwnd()->activateWindow();
+    if (CWindow* area = GetWorkAreaWindow(); area && area->IsWindow()) area->GetSafeHwnd()->setFocus(Qt::PopupFocusReason);
+  }
   RunModalLoop(GetSafeHwnd(), flag ? 15u : 14u);
   if (IsWindow()) DestroyWindow();
+  if (focus && focus->isVisible()) {
+    focus->window()->activateWindow();
+    focus->setFocus(Qt::PopupFocusReason);
+  }
 }
 
 void CPopupFrame::ClosePopup() {

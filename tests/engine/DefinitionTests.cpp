@@ -1,6 +1,7 @@
 // Document definitions survive closing and opening, undo and redo restore what is stored, every change is reported
 // once per collection, definitions are deleted all or none, and project files of the older schema are upgraded.
 
+#include "EngineDefinitionCheck.h"
 #include "EngineFieldFlags.h"
 #include "EngineTestSupport.h"
 #include "QelArchive.h"
@@ -16,6 +17,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
@@ -964,6 +966,159 @@ TEST(EngineDefinitions, AColumnFieldExcludedFromMatchingStaysSoAfterReopeningAnd
   f.Reopen();
   EXPECT_TRUE(IsTemplateNodeExcluded(f.definition->GetTemplateNodes()->FindByName("Amount").Get()));
   EXPECT_FALSE(IsTemplateNodeExcluded(f.definition->GetTemplateNodes()->FindByName("Article").Get()));
+}
+
+}  // namespace QV_FILE_NS
+
+namespace QV_FILE_NS {
+namespace {
+
+// How many stored controls of the project file name the field (its own or its caption's), read beside the open
+// project as another reader would.
+int StoredControlsOf(const QString& path, int64_t field) {
+  int count = -1;
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "form-controls-read");
+    db.setDatabaseName(path);
+    EXPECT_TRUE(db.open());
+    QSqlQuery q(db);
+    EXPECT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM qv_form_controls WHERE (control_key & 1073741823) = %1 "
+                                      "AND (control_key & -1073741824) <> -1073741824")
+                           .arg(field)));
+    if (q.next()) count = q.value(0).toInt();
+    q.finish();
+    db.close();
+  }
+  QSqlDatabase::removeDatabase("form-controls-read");
+  return count;
+}
+
+void ExecSql(const QString& path, const QString& sql) {
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "form-controls-poke");
+    db.setDatabaseName(path);
+    ASSERT_TRUE(db.open());
+    QSqlQuery q(db);
+    EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+    db.close();
+  }
+  QSqlDatabase::removeDatabase("form-controls-poke");
+}
+
+// On the first section's form: Field1 with its caption, and a group Address (a sub-form) holding Street with its
+// caption.
+struct CFormFieldsFixture : CDefinitionFixture {
+  CFormFieldsFixture() {
+    field1 = definition->GetTemplateNodes()->FindByName("Field1");
+    address = SectionAt(definition, 0)->GetChildNodes()->CreateNode(TNT_Group, "Address");
+    street = address->GetChildNodes()->CreateNode(TNT_Text, "Street");
+    Qel::CPtr<IFormControls> controls = Form()->GetChildControls();
+    controls->AddControl(FCK_Text, Qel::CRect(0, 200, 100, 220), Key(field1));
+    controls->AddControl(FCK_StaticText, Qel::CRect(0, 190, 100, 199), Caption(field1));
+    Qel::CPtr<IFormControls> group =
+        controls->AddControl(FCK_SubForm, Qel::CRect(0, 230, 200, 300), Key(address))->GetChildControls();
+    group->AddControl(FCK_Text, Qel::CRect(5, 240, 100, 260), Key(street));
+    group->AddControl(FCK_StaticText, Qel::CRect(5, 231, 100, 239), Caption(street));
+    definition->GetUndoStack()->Clear();
+  }
+  Qel::CPtr<IFormControl> Form() { return definition->GetFormLayouts()->GetSectionForm(SectionAt(definition, 0)); }
+  Qel::CPtr<IFormControl> Find(int32_t key) { return Form()->GetChildControls()->FindByKey(key); }
+  static int32_t Key(const Qel::CPtr<ITemplateNode>& node) { return int32_t(node->GetId()); }
+  static int32_t Caption(const Qel::CPtr<ITemplateNode>& node) {
+    return int32_t(uint32_t(node->GetId()) | FormKeyCaptionBit);
+  }
+  Qel::CPtr<ITemplateNode> field1, address, street;
+};
+
+}  // namespace
+
+TEST(EngineDefinitionForms, DeletingAFieldTakesItsControlsAlongInOneStepThatUndoBringsBack) {
+  CFormFieldsFixture f;
+  const QString path = f.workspace->GetPath();
+  const int64_t field1 = f.field1->GetId(), address = f.address->GetId(), street = f.street->GetId();
+  ASSERT_EQ(StoredControlsOf(path, field1), 2);
+  ASSERT_EQ(StoredControlsOf(path, street), 2);
+  const QString before = Dump(f.definition);
+  Qel::CPtr<IUndoStack> undo = f.definition->GetUndoStack();
+
+  // A field and a group with what it holds: their controls leave the form and the file with them.
+  f.definition->GetTemplateNodes()->DeleteNodes({f.field1});
+  f.definition->GetTemplateNodes()->DeleteNodes({f.address});
+  EXPECT_FALSE(f.Find(int32_t(field1)));
+  EXPECT_FALSE(f.Find(int32_t(uint32_t(field1) | FormKeyCaptionBit)));
+  EXPECT_FALSE(f.Find(int32_t(address)));
+  for (int64_t id : {field1, address, street}) EXPECT_EQ(StoredControlsOf(path, id), 0) << id;
+  EXPECT_TRUE(f.Find(5)) << "other controls stay";
+
+  // Each deletion is one step; undone, everything is back in the form and in the file.
+  undo->Undo();
+  ASSERT_TRUE(f.Find(int32_t(address)));
+  EXPECT_TRUE(f.Find(int32_t(address))->GetChildControls()->FindByKey(int32_t(street)));
+  EXPECT_EQ(StoredControlsOf(path, street), 2);
+  EXPECT_FALSE(f.Find(int32_t(field1)));
+  undo->Undo();
+  EXPECT_FALSE(undo->CanUndo());
+  EXPECT_EQ(Dump(f.definition), before);
+  EXPECT_EQ(StoredControlsOf(path, field1), 2);
+  EXPECT_TRUE(GetDefinitionRepairs(f.definition.Get()).IsEmpty());
+
+  undo->Redo();
+  EXPECT_FALSE(f.Find(int32_t(field1)));
+  EXPECT_EQ(StoredControlsOf(path, field1), 0);
+  f.Reopen();
+  EXPECT_TRUE(GetDefinitionRepairs(f.definition.Get()).IsEmpty());
+  EXPECT_FALSE(f.Find(int32_t(field1)));
+  EXPECT_TRUE(f.Find(int32_t(address)));
+}
+
+TEST(EngineDefinitionForms, AStoredControlWhoseFieldIsGoneIsLeftOutNamedAndGoesWithTheNextChangeOfAForm) {
+  CFormFieldsFixture f;
+  const QString path = f.workspace->GetPath();
+  const int64_t field1 = f.field1->GetId(), address = f.address->GetId(), street = f.street->GetId();
+  const QString intact = Dump(f.definition);
+  f.workspace->CloseProject();
+  // By hand: Field1's control and caption, and the group's sub-form, name fields no definition has.
+  ExecSql(path, QStringLiteral("UPDATE qv_form_controls SET control_key = (control_key & -1073741824) | 999999 "
+                               "WHERE (control_key & 1073741823) = %1 AND (control_key & -1073741824) <> -1073741824")
+                    .arg(field1));
+  ExecSql(path, QStringLiteral("UPDATE qv_form_controls SET control_key = 999998 WHERE control_key = %1").arg(address));
+  f.workspace->OpenProject(path);
+  f.definition = f.workspace->GetDocumentDefinitions()->GetAt(0);
+
+  EXPECT_FALSE(f.Find(999999));
+  EXPECT_FALSE(f.Find(int32_t(999999u | FormKeyCaptionBit)));
+  EXPECT_FALSE(f.Find(999998)) << "the sub-form, with Street inside it";
+  EXPECT_TRUE(f.Find(5)) << "the sound controls are there";
+  const Qel::CArray<Qel::CUnicodeString> repairs = GetDefinitionRepairs(f.definition.Get());
+  ASSERT_EQ(repairs.size(), 3u);
+  for (const Qel::CUnicodeString& repair : repairs) {
+    EXPECT_TRUE(repair.Q().contains("\"Part1\"")) << repair.Q().toStdString();
+    EXPECT_TRUE(repair.Q().contains("999999") || repair.Q().contains("999998")) << repair.Q().toStdString();
+  }
+  const CDefinitionCheckResult check = CheckDocumentTemplate(f.definition.Get());
+  for (const Qel::CUnicodeString& repair : repairs)
+    EXPECT_NE(std::find(check.warnings.begin(), check.warnings.end(), repair), check.warnings.end())
+        << "the check names it: " << repair.Q().toStdString();
+
+  // A change that would leave another control without its field is refused whole.
+  try {
+    f.Form()->GetChildControls()->AddControl(FCK_Text, Qel::CRect(0, 500, 50, 520), 999997);
+    ADD_FAILURE() << "a control of a field that does not exist was stored";
+  } catch (const Qel::CError& e) {
+    EXPECT_EQ(e.Key(), "ERR_EN_FORM_CONTROL_WITHOUT_FIELD");
+  }
+  EXPECT_FALSE(f.Find(999997));
+  EXPECT_FALSE(f.definition->GetUndoStack()->CanUndo());
+
+  // The next change of a form takes the left-out rows out of the file; its undo does not bring them back.
+  f.Find(5)->SetRect(Qel::CRect(1, 1, 101, 21));
+  for (int64_t id : {int64_t(999999), int64_t(999998), street}) EXPECT_EQ(StoredControlsOf(path, id), 0) << id;
+  f.definition->GetUndoStack()->Undo();
+  for (int64_t id : {int64_t(999999), int64_t(999998)}) EXPECT_EQ(StoredControlsOf(path, id), 0) << id;
+  f.Reopen();
+  EXPECT_TRUE(GetDefinitionRepairs(f.definition.Get()).IsEmpty());
+  EXPECT_NE(Dump(f.definition), intact);
+  EXPECT_TRUE(f.Find(5));
 }
 
 }  // namespace QV_FILE_NS

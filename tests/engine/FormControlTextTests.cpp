@@ -27,11 +27,16 @@ struct CFormTextFixture : CProjectFixture {
     definition = workspace->GetDocumentDefinitions()->AddNew("Claim");
     Qel::CPtr<ITemplateNodes> sections = definition->GetTemplateNodes();
     section = sections->GetCount() ? sections->GetAt(0) : sections->CreateNode(TNT_Section);
+    // The fields the controls show: a control names its field by the field's key.
+    const Qel::CPtr<ITemplateNode> group = section->GetChildNodes()->CreateNode(TNT_Group, "Group");
+    kGroup = int32_t(group->GetId());
+    kInner = int32_t(group->GetChildNodes()->CreateNode(TNT_Text, "Inner")->GetId());
+    kField = int32_t(section->GetChildNodes()->CreateNode(TNT_Text, "Field")->GetId());
     Qel::CPtr<IFormControls> controls = Form()->GetChildControls();
     controls->AddControl(FCK_StaticText, Qel::CRect(0, 0, 80, 12), FormTextFreeKey);
-    controls->AddControl(FCK_SubForm, Qel::CRect(0, 20, 200, 120), 7)
+    controls->AddControl(FCK_SubForm, Qel::CRect(0, 20, 200, 120), kGroup)
         ->GetChildControls()
-        ->AddControl(FCK_Text, Qel::CRect(5, 25, 50, 35), 8);
+        ->AddControl(FCK_Text, Qel::CRect(5, 25, 50, 35), kInner);
     definition->GetUndoStack()->Clear();
   }
   Qel::CPtr<IFormControl> Form() {
@@ -41,7 +46,7 @@ struct CFormTextFixture : CProjectFixture {
     return dynamic_cast<IStaticTextControl*>(Form()->GetChildControls()->FindByKey(FormTextFreeKey).Get());
   }
   Qel::CPtr<ISubFormProperties> SubForm() {
-    return Form()->GetChildControls()->FindByKey(7)->GetSubFormProperties();
+    return Form()->GetChildControls()->FindByKey(kGroup)->GetSubFormProperties();
   }
   void Reopen() {
     const QString path = workspace->GetPath();
@@ -72,6 +77,7 @@ struct CFormTextFixture : CProjectFixture {
   }
   Qel::CPtr<IDocumentTemplate> definition;
   Qel::CPtr<ITemplateNode> section;
+  int32_t kGroup = 0, kInner = 0, kField = 0;
 };
 
 }  // namespace
@@ -81,7 +87,7 @@ TEST(FormControlText, OnlyLabelsCarryATextAndOnlySubFormsCarryMarks) {
   Qel::CPtr<IFormControls> controls = f.Form()->GetChildControls();
   ASSERT_NE(f.FreeText(), nullptr);
   EXPECT_TRUE(f.FreeText()->GetText().IsEmpty());
-  Qel::CPtr<IFormControl> field = controls->FindByKey(7)->GetChildControls()->FindByKey(8);
+  Qel::CPtr<IFormControl> field = controls->FindByKey(f.kGroup)->GetChildControls()->FindByKey(f.kInner);
   EXPECT_EQ(dynamic_cast<IStaticTextControl*>(field.Get()), nullptr);
   EXPECT_TRUE(field->GetSubFormProperties().IsNull());
   EXPECT_TRUE(controls->FindByKey(FormTextFreeKey)->GetSubFormProperties().IsNull());
@@ -124,31 +130,32 @@ TEST(FormControlText, ALabelsTextAndTheDesignerMarksAreKeptThroughReopeningAndUn
 TEST(FormControlText, AFieldsCaptionLinkIsKeptAndAFormStoredWithoutLinksUsesTheCaptionKey) {
   CFormTextFixture f;
   Qel::CPtr<IFormControls> controls = f.Form()->GetChildControls();
-  Qel::CPtr<IFormControl> field = controls->AddControl(FCK_Text, Qel::CRect(0, 140, 60, 152), 9);
+  Qel::CPtr<IFormControl> field = controls->AddControl(FCK_Text, Qel::CRect(0, 140, 60, 152), f.kField);
   EXPECT_TRUE(field->GetCaption().IsNull());
-  const int32_t captionKey = int32_t(9u | FormKeyCaptionBit);
+  const int32_t captionKey = int32_t(uint32_t(f.kField) | FormKeyCaptionBit);
   Qel::CPtr<IFormControl> byKey = controls->AddControl(FCK_StaticText, Qel::CRect(0, 128, 60, 138), captionKey);
   EXPECT_EQ(field->GetCaption(), byKey) << "no link stored: the caption key";
   Qel::CPtr<IFormControl> label = controls->FindByKey(FormTextFreeKey);
   field->SetCaption(dynamic_cast<IStaticTextControl*>(label.Get()));
   EXPECT_EQ(field->GetCaption(), label);
   // A label of another collection, or the control itself, cannot be its caption.
-  Qel::CPtr<IFormControl> inner = controls->FindByKey(7)->GetChildControls()->FindByKey(8);
+  Qel::CPtr<IFormControl> inner = controls->FindByKey(f.kGroup)->GetChildControls()->FindByKey(f.kInner);
   Qel::CPtr<IFormControl> innerLabel =
-      controls->FindByKey(7)->GetChildControls()->AddControl(FCK_StaticText, {}, int32_t(8u | FormKeyCaptionBit));
+      controls->FindByKey(f.kGroup)->GetChildControls()->AddControl(FCK_StaticText, {},
+                                                                  int32_t(uint32_t(f.kInner) | FormKeyCaptionBit));
   EXPECT_THROW(field->SetCaption(dynamic_cast<IStaticTextControl*>(innerLabel.Get())), Qel::CInternalError);
   EXPECT_THROW(label->SetCaption(dynamic_cast<IStaticTextControl*>(label.Get())), Qel::CInternalError);
   EXPECT_EQ(inner->GetCaption(), innerLabel);
 
   f.Reopen();
   controls = f.Form()->GetChildControls();
-  EXPECT_EQ(controls->FindByKey(9)->GetCaption(), controls->FindByKey(FormTextFreeKey));
+  EXPECT_EQ(controls->FindByKey(f.kField)->GetCaption(), controls->FindByKey(FormTextFreeKey));
   controls->RemoveControl(controls->FindByKey(FormTextFreeKey).Get());
-  EXPECT_TRUE(controls->FindByKey(9)->GetCaption().IsNull()) << "a removed label is no caption";
+  EXPECT_TRUE(controls->FindByKey(f.kField)->GetCaption().IsNull()) << "a removed label is no caption";
   f.definition->GetUndoStack()->Undo();
-  EXPECT_EQ(controls->FindByKey(9)->GetCaption(), controls->FindByKey(FormTextFreeKey));
-  controls->FindByKey(9)->SetCaption(nullptr);
-  EXPECT_EQ(controls->FindByKey(9)->GetCaption(), controls->FindByKey(captionKey));
+  EXPECT_EQ(controls->FindByKey(f.kField)->GetCaption(), controls->FindByKey(FormTextFreeKey));
+  controls->FindByKey(f.kField)->SetCaption(nullptr);
+  EXPECT_EQ(controls->FindByKey(f.kField)->GetCaption(), controls->FindByKey(captionKey));
 }
 
 TEST(FormControlText, AFileOfTheStepBeforeGetsTheColumnsAndKeepsItsControls) {
@@ -164,7 +171,7 @@ TEST(FormControlText, AFileOfTheStepBeforeGetsTheColumnsAndKeepsItsControls) {
              QString("UPDATE qv_meta SET value = '%1' WHERE key = 'schema_version'").arg(before)});
   ASSERT_NE(f.FreeText(), nullptr);
   EXPECT_TRUE(f.FreeText()->GetText().IsEmpty());
-  EXPECT_EQ(f.Form()->GetChildControls()->FindByKey(7)->GetChildControls()->GetCount(), 1);
+  EXPECT_EQ(f.Form()->GetChildControls()->FindByKey(f.kGroup)->GetChildControls()->GetCount(), 1);
   EXPECT_FALSE(f.SubForm()->GetCustomForm());
   f.FreeText()->SetText("Again");
   f.Reopen();

@@ -7,6 +7,8 @@
 #include "Frame/InstallUpdatesDialog.h"
 #include "Frame/MainFrame.h"
 #include "Frame/ProjectPasswordDialog.h"
+#include "TemplateEditor/DocTemplateExplorerFrame.h"
+#include "TemplateEditor/Frame/DocumentTemplateFrame.h"
 #include "QelMessage.h"
 #include "WexApp.h"
 #include "TestSupport.h"
@@ -261,6 +263,60 @@ TEST(MainFrameInstallUpdates, TheOperatorStationHasNoCommandToInstallUpdates) {
     CMainFrame& frame = GetMainFrame();
     ASSERT_TRUE(frame.OpenProjectByPath(work));
     EXPECT_FALSE(Enabled(frame, 40918));
+  }));
+  Qel::SetUserSettingsFile({});
+}
+
+}  // namespace QV_FILE_NS
+
+namespace QV_FILE_NS {
+
+// The definition editor open on a definition that the updates replace: it shows the installed definition, not the
+// one that was replaced, and opening it from the list again keeps it there.
+TEST(MainFrameInstallUpdates, TheOpenDefinitionEditorShowsTheInstalledDefinition) {
+  const QString setup = MakeSetupProject();
+  UseFreshSettings();
+  const QString work = MakeWorkProject(false);
+  CStart start;
+  start.commandLine = "/Station:Admin";
+  EXPECT_TRUE(RunApp(start, [&](CLumoApp&) {
+    CMainFrame& frame = GetMainFrame();
+    ASSERT_TRUE(frame.OpenProjectByPath(work));
+    const Qel::CPtr<FormsController::IDocumentTemplatesDB> definitions =
+        GetCurrentProject()->GetWorkspace()->GetDocumentDefinitions();
+    const int64_t id = definitions->GetAt(0)->GetId();
+    CDocumentTemplateEditors::Instance().OpenDocumentTemplateEditor(definitions->GetAt(0).Get());
+    CDocumentTemplateFrame* editor = CDocumentTemplateEditors::Instance().GetEditor();
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(editor->GetExplorerFrame());
+    const auto shownSections = [&] {
+      QStringList names;
+      FormsController::IDocumentTemplate* shown = editor->GetDocumentTemplate();
+      if (!shown || shown->IsDeleted()) return QStringList{"<replaced>"};
+      const Qel::CPtr<FormsController::ITemplateNodes> nodes = shown->GetTemplateNodes();
+      for (int s = 0; s < nodes->GetCount(); s++) names << nodes->GetAt(s)->GetName().Q();
+      return names;
+    };
+    ASSERT_EQ(shownSections(), QStringList{"Old part"});
+
+    QvTest::CScriptedMessages messages;
+    CUser user("s3cret", setup);
+    frame.SendMessage(Wex::WM_COMMAND, 40918);
+    ASSERT_TRUE(user.progressShown);
+    // The editor takes the new definition when the list's report has been delivered.
+    QCoreApplication::processEvents();
+    ASSERT_EQ(CDocumentTemplateEditors::Instance().GetEditor(), editor);
+    EXPECT_EQ(editor->GetDocumentTemplate(), definitions->FindById(id).Get());
+    EXPECT_EQ(shownSections(), QStringList({"Head", "Body"}));
+    ASSERT_TRUE(editor->GetExplorerFrame());
+    EXPECT_EQ(editor->GetExplorerFrame()->GetDocumentTemplate(), definitions->FindById(id).Get());
+
+    // Opened from the definition list again: the same editor on the same definition, nothing asked.
+    CDocumentTemplateEditors::Instance().OpenDocumentTemplateEditor(definitions->FindById(id).Get());
+    EXPECT_EQ(CDocumentTemplateEditors::Instance().GetEditor(), editor);
+    EXPECT_EQ(shownSections(), QStringList({"Head", "Body"}));
+    EXPECT_TRUE(messages.Records().empty());
+    CDocumentTemplateEditors::Instance().CloseDocumentTemplateEditor(true);
   }));
   Qel::SetUserSettingsFile({});
 }

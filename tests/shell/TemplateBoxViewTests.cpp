@@ -474,6 +474,42 @@ TEST_F(TemplateBoxViewTest, OnAFaxPageABlockKeepsItsSizeOnPaperInBothDirections)
   EXPECT_EQ(first->GetBlocks()->GetAt(before)->GetRegion().front(), CRect(200, 500, 500, 800)) << "pasted back";
 }
 
+// A block of a 300 dpi page comes onto a fax page with the same size whether it is moved there or pasted there,
+// wherever it lands: its size is scaled on its own, not as the difference of two scaled edges.
+TEST_F(TemplateBoxViewTest, OnAFaxPageAMovedBlockIsAsLargeAsAPastedOne) {
+  Qel::CPtr<IPageTemplate> fax =
+      section->GetPageTemplates()->AddNew(SaveImage(project.folder, "fax.png", 204, QSize(900, 700), 196));
+  CTemplatePage* faxPage = PageOf(fax);
+  ASSERT_TRUE(faxPage);
+  const struct {
+    CRect block;  // on the 300 dpi page
+    CPoint to;    // its corner on the fax page
+  } cases[] = {{CRect(150, 301, 450, 420), CPoint(60, 41)},
+               {CRect(120, 333, 377, 452), CPoint(100, 203)},
+               {CRect(100, 500, 333, 619), CPoint(37, 311)},
+               {CRect(210, 610, 507, 729), CPoint(251, 77)}};
+  for (const auto& c : cases) {
+    const Qel::CSize onFax(int(Qel::RoundDiv(int64_t(c.block.Width()) * 204, 300)),
+                           int(Qel::RoundDiv(int64_t(c.block.Height()) * 196, 300)));
+    const Qel::CPtr<ITemplateBlock> block = first->GetBlocks()->CreateField(TNT_Text, {c.block}, "Block");
+    ASSERT_TRUE(BoxOf(block));
+    view->SelectOnly(BoxOf(block));
+    Command(CTemplateBoxView::ID_EDIT_COPY);
+    const int before = fax->GetBlocks()->GetCount();
+    view->PasteAt(faxPage->ImageToView(c.to));
+    ASSERT_EQ(fax->GetBlocks()->GetCount(), before + 1);
+    const Qel::CPtr<ITemplateBlock> pasted = fax->GetBlocks()->GetAt(before);
+    EXPECT_EQ(pasted->GetRegion().front().Size(), onFax) << "pasted: " << c.block.Height();
+
+    view->SelectOnly(BoxOf(block));
+    const CPoint by = faxPage->ImageToView(c.to) - At(first, c.block.left, c.block.top);
+    ASSERT_TRUE(view->CanMoveBlocks({BoxOf(block)}, by.x, by.y));
+    view->MoveBoxes({BoxOf(block)}, by.x, by.y);
+    ASSERT_EQ(block->GetPageTemplate(), fax);
+    EXPECT_EQ(block->GetRegion().front().Size(), onFax) << "moved: " << c.block.Height();
+  }
+}
+
 TEST_F(TemplateBoxViewTest, DrawingABlockCreatesItWhereItBelongsAsOneUndoStep) {
   view->SelectTool(0x9CCB);
   // 3 pixels wide is a click; 4 by 4 is a block.

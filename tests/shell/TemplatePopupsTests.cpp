@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -242,6 +243,95 @@ TEST_F(TemplatePopupsTest, TheRegionToolOpensTheListAndTheChosenFieldTakesTheDra
   ASSERT_EQ(zeta->GetBlocks().size(), 1u);
   EXPECT_EQ(zeta->GetBlocks()[0]->GetRegion().front(), CRect(100, 600, 300, 700));
   EXPECT_EQ(zeta->GetBlocks()[0]->GetParentBlock(), nullptr);
+}
+
+// Acts on the region list once it is shown, from inside the list's own loop: the test goes on when the list's
+// window reports that it is shown, not after a wait.
+class CWhenListShown : public QObject {
+public:
+  explicit CWhenListShown(std::function<void(QTreeWidget*)> act) : m_act(std::move(act)) {
+    qApp->installEventFilter(this);
+  }
+  ~CWhenListShown() override { qApp->removeEventFilter(this); }
+  bool shown = false;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Show || shown || !watched->isWidgetType()) return false;
+    auto* tree = static_cast<QWidget*>(watched)->findChild<QTreeWidget*>();
+    if (!tree || !static_cast<QWidget*>(watched)->isWindow()) return false;
+    shown = true;
+    QPointer<QTreeWidget> list(tree);
+    QMetaObject::invokeMethod(qApp, [this, list] { if (list) m_act(list); }, Qt::QueuedConnection);
+    return false;
+  }
+
+private:
+  std::function<void(QTreeWidget*)> m_act;
+};
+
+// After the drag that draws the region, the list that opens is the user's: a click on an entry reaches the list
+// (the view let the mouse go), and the keys reach it too. Either way the chosen field takes the drawn region.
+TEST_F(TemplatePopupsTest, TheRegionListTakesTheMouseAndTheKeysOfTheUser) {
+  Qel::CScriptedMessageHandler boxes;
+  Qel::CMessageHandlerSwitcher use{&boxes};
+  const Qel::CPtr<ITemplateNode> zeta = NewField(section.Get(), TNT_Text, "Zeta");
+  const Qel::CPtr<ITemplateNode> eta = NewField(section.Get(), TNT_Text, "Eta");
+  view->GetSafeHwnd()->window()->show();
+  view->GetSafeHwnd()->window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(view->GetSafeHwnd()->window()));
+  // Whatever the user's input did not end, Escape sent to the list itself ends, so that the test goes on.
+  const auto closeIfStillUp = [](QPointer<QTreeWidget> list) {
+    QMetaObject::invokeMethod(
+        qApp,
+        [list] {
+          if (list && list->isVisible()) {
+            QCoreApplication::postEvent(list, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            QCoreApplication::postEvent(list, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+          }
+        },
+        Qt::QueuedConnection);
+  };
+  const struct {
+    const char* how;
+    Qel::CPtr<ITemplateNode> field;
+    CRect drawn;
+    std::function<void(QTreeWidget*)> choose;
+  } cases[] = {
+      {"a click on the second entry", zeta, CRect(100, 600, 300, 700),
+       [&](QTreeWidget* list) {
+         closeIfStillUp(list);
+         ASSERT_EQ(list->topLevelItemCount(), 2);
+         ASSERT_EQ(list->topLevelItem(1)->text(0), "Zeta");
+         QWidget* window = list->window();
+         const QPoint at = list->viewport()->mapTo(window, list->visualItemRect(list->topLevelItem(1)).center());
+         QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+       }},
+      {"Return on the entry the keys chose", eta, CRect(100, 720, 300, 800),
+       [&](QTreeWidget* list) {
+         closeIfStillUp(list);
+         ASSERT_EQ(list->topLevelItemCount(), 1);
+         // The keys go where the keyboard focus is once the list's window is active.
+         ASSERT_TRUE(QTest::qWaitForWindowActive(list->window()));
+         QWidget* focus = QApplication::focusWidget();
+         ASSERT_TRUE(focus);
+         QTest::keyClick(focus, Qt::Key_Return);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    view->SelectTool(0x9F1D);
+    ASSERT_EQ(view->GetCurrentTool()->GetCommandId(), 0x9F1D);
+    CWhenListShown when(c.choose);
+    MouseDrag(At(c.drawn.left, c.drawn.top), At(c.drawn.right, c.drawn.bottom));
+    EXPECT_TRUE(when.shown);
+    for (const auto& box : boxes.Records()) ADD_FAILURE() << box.text.Q().toStdString();
+    boxes.Clear();
+    ASSERT_EQ(c.field->GetBlocks().size(), 1u) << "the region is the chosen field's";
+    EXPECT_EQ(c.field->GetBlocks()[0]->GetRegion().front(), c.drawn);
+    EXPECT_EQ(view->GetCurrentTool()->GetState(), CBaseTool::TS_Idle);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr) << "nothing keeps the mouse";
+  }
 }
 
 TEST_F(TemplatePopupsTest, ColumnListsOfferTheEmptyEntryOnlyAfterADragAndOnlyExistingFieldsWhenReadOnly) {

@@ -933,6 +933,11 @@ Wex::LRESULT CBoxView::OnButtonDown(Wex::UINT, Wex::WPARAM wParam, Wex::LPARAM l
     if (GetScaleMode() != SM_Normal) return 0;
   }
   if (!m_currentTool) return 0;
+  // A press while the tool's work is still under way (a list it opened is up) starts nothing; one after a press
+  // whose release never came ends that one first.
+  if (m_currentTool->IsBusy()) return 0;
+  if (m_currentTool->GetState() != CBaseTool::TS_Idle) CancelToolMode();
+  if (!m_currentTool) return 0;
   m_currentTool->UpdateOperations(point, AddAltKeyFlag(wParam));
   bool started = m_currentTool->BeginClick();
   if (!started && m_currentTool->BeginDrag()) {

@@ -38,14 +38,20 @@ bool RegionEquals(const Qel::CArray<Qel::CRect>& a, const Qel::CArray<Qel::CRect
   return RegionContains(a, b) && RegionContains(b, a);
 }
 
-// A rectangle scaled about a point by num / den, each axis by its own pair (the resolutions of a fax page differ),
-// rounded to the nearest pixel.
+}  // namespace
+
+// A rectangle scaled about a point by num / den, each axis by its own pair (the resolutions of a fax page differ).
+// The corner and the size are each rounded to the nearest pixel: rounding both edges would make the size depend on
+// where the point lies, and a block moved to a page would come out a pixel larger or smaller than one pasted there.
 Qel::CRect ScaleRectAboutPoint(const Qel::CRect& rect, const Qel::CSize& num, const Qel::CSize& den,
                                const Qel::CPoint& origin) {
-  auto scale = [](int v, int o, int n, int d) { return o + int(Qel::RoundDiv(int64_t(v - o) * n, d)); };
-  return Qel::CRect(scale(rect.left, origin.x, num.cx, den.cx), scale(rect.top, origin.y, num.cy, den.cy),
-                    scale(rect.right, origin.x, num.cx, den.cx), scale(rect.bottom, origin.y, num.cy, den.cy));
+  auto scale = [](int v, int n, int d) { return int(Qel::RoundDiv(int64_t(v) * n, d)); };
+  const int left = origin.x + scale(rect.left - origin.x, num.cx, den.cx);
+  const int top = origin.y + scale(rect.top - origin.y, num.cy, den.cy);
+  return Qel::CRect(left, top, left + scale(rect.Width(), num.cx, den.cx), top + scale(rect.Height(), num.cy, den.cy));
 }
+
+namespace {
 
 bool IsOnTemplate(ITemplateBlock* block, IPageTemplate* page) { return block->GetPageTemplate().Get() == page; }
 

@@ -41,6 +41,10 @@ int CountNodeBlocks(FormsController::ITemplateNode* field);
 int FindIndexInParentCollection(FormsController::IPageTemplate* page);
 // Whether a field needs no region drawn for it: it has blocks already, or it is a kind that is not drawn.
 bool TemplateNodeNeedsNoRegion(FormsController::ITemplateNode* field);
+// A rectangle of a page of resolution den on a page of resolution num, scaled about the point: its corner and its
+// size each rounded to the nearest pixel.
+Qel::CRect ScaleRectAboutPoint(const Qel::CRect& rect, const Qel::CSize& num, const Qel::CSize& den,
+                               const Qel::CPoint& origin);
 
 class CTemplateBoxView : public CBoxView, public CCollectionNotifyImpl<FormsController::IPageTemplate> {
   WEX_DECLARE_MESSAGE_MAP()

@@ -42,12 +42,9 @@ uint64_t ClipboardCutToken() {
   return qFromLittleEndian<quint64>(bytes.constData());
 }
 
-int ScaleAbout(int c, int o, int num, int den) { return o + int(Qel::RoundDiv(int64_t(c - o) * num, den)); }
-
-// Each axis by its own resolutions: a fax page has fewer lines than columns per inch.
+// Each axis by its own resolutions: a fax page has fewer lines than columns per inch. Pasting and moving scale alike.
 Qel::CRect ScaleRect(const Qel::CRect& r, const Qel::CSize& num, const Qel::CSize& den, const Qel::CPoint& o) {
-  return Qel::CRect(ScaleAbout(r.left, o.x, num.cx, den.cx), ScaleAbout(r.top, o.y, num.cy, den.cy),
-                    ScaleAbout(r.right, o.x, num.cx, den.cx), ScaleAbout(r.bottom, o.y, num.cy, den.cy));
+  return ScaleRectAboutPoint(r, num, den, o);
 }
 
 // A copied block with the copied blocks nested in it.

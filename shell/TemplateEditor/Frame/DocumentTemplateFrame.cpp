@@ -1,5 +1,6 @@
 #include "TemplateEditor/Frame/DocumentTemplateFrame.h"
 
+#include "EngineDefinitionCheck.h"
 #include "Dialogs/NewSectionWizard.h"
 #include "Dialogs/SelectSectionDialogs.h"
 #include "EngineDefinitionEdits.h"
@@ -172,6 +173,10 @@ CDocumentTemplateFrame::~CDocumentTemplateFrame() {
     m_sectionsSink->reset = nullptr;
     if (m_definition) m_definition->GetTemplateNodes()->Unadvise(m_sectionsSink.Get());
   }
+  if (m_definitionsSink) {
+    m_definitionsSink->changed = nullptr;
+    if (m_definitions) m_definitions->Unadvise(m_definitionsSink.Get());
+  }
   m_writeLock.reset();
 }
 
@@ -186,6 +191,20 @@ void CDocumentTemplateFrame::Bind(IDocumentTemplate* definition) {
   };
   m_sectionsSink->reset = [this] { UpdateWorkArea(); };
   definition->GetTemplateNodes()->Advise(m_sectionsSink.Get(), 0);
+  m_definitions = Qel::QueryInterface<IDocumentTemplatesDB>(definition->GetDatabase());
+  if (m_definitions) {
+    m_definitionsSink = new CCollectionNotifyFunctions<IDocumentTemplate>;
+    m_definitionsSink->changed = [this](const auto*, const auto* removed, const auto*) {
+      if (!removed || !m_definition) return;
+      for (const auto& gone : *removed)
+        if (gone == m_definition) {
+          // Not inside the list's report: taking the other definition lets go of this sink.
+          QMetaObject::invokeMethod(GetSafeHwnd(), [this] { FollowReplacedDefinition(); }, Qt::QueuedConnection);
+          return;
+        }
+    };
+    m_definitions->Advise(m_definitionsSink.Get(), 0);
+  }
   m_layoutRoot = std::make_unique<CMainLayoutControl>(definition);
   // What is unsaved is what the definition's undo stack holds beyond the state it had when the editor took it.
   m_undoStack = definition->GetUndoStack();
@@ -208,13 +227,28 @@ void CDocumentTemplateFrame::Unbind() {
     held->GetTemplateNodes()->Unadvise(m_sectionsSink.Get());
     m_sectionsSink = nullptr;
   }
+  if (m_definitionsSink) {
+    m_definitionsSink->changed = nullptr;
+    if (m_definitions) m_definitions->Unadvise(m_definitionsSink.Get());
+    m_definitionsSink = nullptr;
+  }
+  m_definitions = nullptr;
   m_writeLock.reset();
   m_definition = nullptr;
 }
 
+void CDocumentTemplateFrame::FollowReplacedDefinition() {
+  if (!m_definition || !m_definition->IsDeleted() || !m_definitions) return;
+  const Qel::CPtr<IDocumentTemplate> replacement = m_definitions->FindById(m_definition->GetId());
+  if (!replacement || replacement->IsDeleted()) return;
+  SwitchDocumentTemplate(replacement.Get(), true);
+}
+
 bool CDocumentTemplateFrame::SwitchDocumentTemplate(IDocumentTemplate* definition, bool skipQuestion) {
   if (definition == m_definition.Get()) return true;
-  if (definition && m_definition && definition->GetId() == m_definition->GetId()) return true;
+  // The same definition under another object is the same, unless the held one was replaced.
+  if (definition && m_definition && definition->GetId() == m_definition->GetId() && !m_definition->IsDeleted())
+    return true;
   if (definition && !dynamic_cast<IUndoable*>(definition)) Qel::GenerateInternalError();
   if (m_definition) {
     if (!skipQuestion && !QuerySaveChanges()) return false;
@@ -356,6 +390,9 @@ void CDocumentTemplateFrame::UpdateWorkArea() {
       }
       m_explorerFrame = frame;
       ShowWorkArea(frame);
+      // What the engine had to leave out of a damaged definition when it read it is said where the check speaks.
+      const Qel::CArray<Qel::CUnicodeString> repairs = FormsController::GetDefinitionRepairs(m_definition.Get());
+      if (!repairs.IsEmpty()) frame->ShowCheckResults({}, repairs);
       return;
     }
     if (m_sectionLinkFrame) Qel::GenerateInternalError();
@@ -664,8 +701,9 @@ void CDocumentTemplateEditors::OpenDocumentTemplateEditor(IDocumentTemplate* def
     window->raise();
     window->activateWindow();
     IDocumentTemplate* held = editor->GetDocumentTemplate();
-    if (held && held->GetId() == definition->GetId()) return;
-    editor->SwitchDocumentTemplate(definition, false);
+    if (held && held->GetId() == definition->GetId() && !held->IsDeleted()) return;
+    // A held definition that was replaced has nothing left to ask about.
+    editor->SwitchDocumentTemplate(definition, held && held->IsDeleted());
     return;
   }
   auto* editor = new CDocumentTemplateFrame(definition, this);

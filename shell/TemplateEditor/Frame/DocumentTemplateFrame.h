@@ -195,6 +195,9 @@ protected:
 private:
   void Bind(FormsController::IDocumentTemplate* definition);
   void Unbind();
+  // The held definition was replaced in the project (updates installed from another project): the editor takes the
+  // definition that took its place, without asking, since the one it held is gone.
+  void FollowReplacedDefinition();
   void DestroyExplorerFrame();
   void DestroySectionLinkFrame();
   void DestroyEmptyWorkArea();
@@ -214,6 +217,8 @@ private:
   std::unique_ptr<FormsController::CSyncPotentialWriter> m_writeLock;
   std::unique_ptr<CMainLayoutControl> m_layoutRoot;
   Qel::CPtr<CCollectionNotifyFunctions<FormsController::ITemplateNode>> m_sectionsSink;
+  Qel::CPtr<FormsController::IDocumentTemplatesDB> m_definitions;
+  Qel::CPtr<CCollectionNotifyFunctions<FormsController::IDocumentTemplate>> m_definitionsSink;
   int m_selectionLocks = 0;
   bool m_selectionChangedPending = false;
   CCreateSectionLinkFrame* m_sectionLinkFrame = nullptr;
