@@ -2,6 +2,7 @@
 // Tesseract alone on the same crop; analysing a page against one low-resolution word pass of it; reading an analysed
 // page by its kept registration against placing it by its words again.
 
+#include "BenchReport.h"
 #include "Languages.h"
 #include "PageAnalysis.h"
 #include "PageRecognition.h"
@@ -209,7 +210,12 @@ BENCHMARK(RecognitionReadingAnalysedPage)->Unit(benchmark::kMillisecond)->Iterat
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  QvBench::AddBuildContext();
+  QvBench::CRatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintFloorCounter("RecognitionConfidence", "wrong_flagged", 0.95);
+  reporter.PrintCeilingCounter("RecognitionConfidence", "right_flagged", 0.05);
+  reporter.PrintFloorCounter("RecognitionConfidence", "accuracy_over_tesseract", 0.0);
   benchmark::Shutdown();
   return 0;
 }

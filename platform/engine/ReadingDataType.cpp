@@ -122,21 +122,28 @@ const CTextProcessingData& ProcessingOf(const CFieldDataType& type) {
   }
 }
 
-// The first of these that the type accepts replaces the text; none: the text stays.
+// The first of these steps, each alone and then all of them one after the other, whose text the type accepts replaces
+// the text; none: the text stays.
 template <typename... Steps>
 bool FirstAccepted(CReadText& chars, const CFieldDataType& type, const QLocale& locale, Steps... steps) {
-  bool done = false;
-  CReadText candidate = chars;
-  auto attempt = [&](auto step) {
-    if (done) return;
-    step(candidate);
-    if (TextOf(candidate) != TextOf(chars) && !Refuses(TextOf(candidate), type, locale)) {
-      chars = candidate;
-      done = true;
-    }
+  const QString before = TextOf(chars);
+  const auto accepted = [&](const CReadText& candidate) {
+    return TextOf(candidate) != before && !Refuses(TextOf(candidate), type, locale);
   };
-  (attempt(steps), ...);
-  return done;
+  bool done = false;
+  const auto alone = [&](auto step) {
+    if (done) return;
+    CReadText candidate = chars;
+    step(candidate);
+    if (accepted(candidate)) chars = std::move(candidate), done = true;
+  };
+  (alone(steps), ...);
+  if (done) return true;
+  CReadText all = chars;
+  (steps(all), ...);
+  if (!accepted(all)) return false;
+  chars = std::move(all);
+  return true;
 }
 
 void RemoveSpaces(CReadText& chars) {
@@ -155,20 +162,74 @@ void CloseSeparators(CReadText& chars) {
   }
 }
 
+// Every character a look-alike prints like: a 1 may be an l or an I.
+QString LookAlikesOf(QChar c) {
+  switch (c.unicode()) {
+  case u'1':
+    return QStringLiteral("lI");
+  case u'l':
+    return QStringLiteral("1I");
+  case u'I':
+    return QStringLiteral("1l");
+  default: {
+    const QChar other = LookAlikeOf(c);
+    return other.isNull() ? QString() : QString(other);
+  }
+  }
+}
+
+// Under the threshold, as every doubt is told; a threshold of 0 leaves nothing uncertain.
+void MakeUncertain(CReadChar& c, int uncertainBelow) {
+  if (uncertainBelow <= 0) return;
+  c.flags |= CF_Uncertain;
+  c.confidence = std::min(c.confidence, uncertainBelow - 1);
+}
+
 // Letters that print like digits, read as the digits in a value that holds digits alone; each one a guess.
 void LettersAsDigits(CReadText& chars, int uncertainBelow) {
   for (CReadChar& c : chars) {
     const QChar digit = LookAlikeOf(c.ch);
     if (!c.ch.isLetter() || digit.isNull() || !digit.isDigit()) continue;
     c.ch = digit;
-    c.flags |= CF_Uncertain;
-    c.confidence = std::min(c.confidence, std::max(0, uncertainBelow - 1));
+    MakeUncertain(c, uncertainBelow);
   }
 }
 
-void MakeUncertain(CReadChar& c, int uncertainBelow) {
-  c.flags |= CF_Uncertain;
-  c.confidence = std::min(c.confidence, std::max(0, uncertainBelow - 1));
+
+// The fewest look-alikes the reader was not sure of (or could not tell by their word) read as the characters they
+// print like, so that the type accepts the text; each one a guess. Nothing changes when no such reading is accepted.
+bool SwapLookAlikes(CReadText& chars, const CFieldDataType& type, const QLocale& locale, int uncertainBelow) {
+  constexpr size_t kMostDoubts = 6;
+  std::vector<size_t> doubts;
+  for (size_t k = 0; k < chars.size(); ++k)
+    if ((chars[k].lookAlike || (chars[k].flags & CF_Uncertain) || chars[k].confidence < uncertainBelow) &&
+        !LookAlikesOf(chars[k].ch).isEmpty())
+      doubts.push_back(k);
+  if (doubts.empty() || doubts.size() > kMostDoubts) return false;
+  // Each choice of other readings, the fewest changes first.
+  std::vector<std::vector<std::pair<size_t, QChar>>> choices{{}};
+  for (size_t k : doubts) {
+    const size_t count = choices.size();
+    for (size_t i = 0; i < count; ++i)
+      for (QChar other : LookAlikesOf(chars[k].ch)) {
+        auto choice = choices[i];
+        choice.emplace_back(k, other);
+        choices.push_back(std::move(choice));
+      }
+  }
+  std::stable_sort(choices.begin(), choices.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); });
+  for (const auto& choice : choices) {
+    if (choice.empty()) continue;
+    QString candidate = TextOf(chars);
+    for (const auto& [k, other] : choice) candidate[qsizetype(k)] = other;
+    if (Refuses(candidate, type, locale)) continue;
+    for (const auto& [k, other] : choice) {
+      chars[k].ch = other;
+      MakeUncertain(chars[k], uncertainBelow);
+    }
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -215,6 +276,7 @@ void ApplyDataTypeToReading(CFieldReading& reading, const CFieldDataType& type, 
   }
   Process(chars, ProcessingOf(type));
   if (Refuses(TextOf(chars), type, locale)) {
+    const auto swapLookAlikes = [&](CReadText& c) { SwapLookAlikes(c, type, locale, uncertainBelow); };
     const auto lettersAsDigits = [uncertainBelow](CReadText& c) { LettersAsDigits(c, uncertainBelow); };
     switch (type.kind) {
     case FVT_Number:
@@ -223,16 +285,17 @@ void ApplyDataTypeToReading(CFieldReading& reading, const CFieldDataType& type, 
       FirstAccepted(chars, type, locale, RemoveSpaces, lettersAsDigits);
       break;
     case FVT_Date:
-      FirstAccepted(chars, type, locale, CloseSeparators, RemoveSpaces);
+      FirstAccepted(chars, type, locale, CloseSeparators, RemoveSpaces, swapLookAlikes);
       break;
     default:
       // A code whose expression has no spaces: the reader's spaces are gaps in its print.
-      FirstAccepted(chars, type, locale, RemoveSpaces);
+      FirstAccepted(chars, type, locale, RemoveSpaces, swapLookAlikes);
       break;
     }
   }
   QString text = TextOf(chars);
   const bool refused = Refuses(text, type, locale);
+  std::vector<CFieldReading::CVariant> lookAlikeVariants;
   for (size_t k = 0; k < chars.size(); ++k) {
     CReadChar& c = chars[k];
     if (c.ch.isSpace()) {
@@ -248,7 +311,10 @@ void ApplyDataTypeToReading(CFieldReading& reading, const CFieldDataType& type, 
     if (!c.lookAlike || other.isNull()) continue;
     QString swapped = text;
     swapped[qsizetype(k)] = other;
-    if (!Refuses(swapped, type, locale)) MakeUncertain(c, uncertainBelow);
+    if (!Refuses(swapped, type, locale)) {
+      MakeUncertain(c, uncertainBelow);
+      lookAlikeVariants.push_back({int(k), int(k) + 1, QString(other), c.confidence});
+    }
   }
   // The variants recognition gave for characters that kept their place.
   std::vector<int> placed(size_t(raw.size()), -1);
@@ -262,6 +328,11 @@ void ApplyDataTypeToReading(CFieldReading& reading, const CFieldDataType& type, 
     for (int k = v.start; kept && k < v.end; ++k) kept = placed[size_t(k)] == start + (k - v.start);
     if (kept) variants.push_back({start, start + (v.end - v.start), v.replacement, v.confidence});
   }
+  for (const CFieldReading::CVariant& v : lookAlikeVariants)
+    if (std::none_of(variants.begin(), variants.end(), [&](const auto& w) {
+          return w.start == v.start && w.end == v.end && w.replacement == v.replacement;
+        }))
+      variants.push_back(v);
   if (text != raw) {
     // What was read, for the one who verifies the value.
     int least = 100;

@@ -350,7 +350,9 @@ TEST(FieldDataTypes, ReadingsAreNormalisedAsTheTypeSaysAndWhatItRefusesOrAdmitsE
       const bool flagged = reading.flags[i] & CF_Uncertain;
       uncertain += flagged ? u'1' : u'0';
       // The flag and the confidence say the same.
-      if (!reading.text[qsizetype(i)].isSpace()) EXPECT_EQ(flagged, reading.confidence[i] < 60) << i;
+      if (!reading.text[qsizetype(i)].isSpace()) {
+        EXPECT_EQ(flagged, reading.confidence[i] < 60) << i;
+      }
     }
     EXPECT_EQ(uncertain, c.uncertain);
     // What was read stays with the value for the one who verifies it.

@@ -150,7 +150,9 @@ TEST_F(FormRecognition, AnUnmovedPageReadsAsTheRecogniserAloneReadsIt) {
       SCOPED_TRACE(testing::Message() << form.fields[i].label.toStdString() << ", " << c.first);
       const CBlockResult read = RecognizeBlocks(page, c.second, {blocks[i]}, *recognizer).front();
       const QRect landed = read.pageRect;
-      if (c.second == unmoved || c.second.isIdentity()) EXPECT_EQ(landed, rect);
+      if (c.second == unmoved || c.second.isIdentity()) {
+        EXPECT_EQ(landed, rect);
+      }
       EXPECT_LE((landed.topLeft() - rect.topLeft()).manhattanLength(), 4);
       EXPECT_EQ(landed.size(), rect.size());
       const CTextResult alone =
