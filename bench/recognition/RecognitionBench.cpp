@@ -6,6 +6,7 @@
 #include "Languages.h"
 #include "PageAnalysis.h"
 #include "PageRecognition.h"
+#include "QelMessage.h"
 #include "RecognitionPool.h"
 #include "RecognitionTestForms.h"
 #include "TextRecognizer.h"
@@ -209,6 +210,8 @@ BENCHMARK(RecognitionReadingAnalysedPage)->Unit(benchmark::kMillisecond)->Iterat
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
+  // The program's texts, as the program has them: a field's data type words its errors from them.
+  Qel::AddResourcePrefix("Shell", QCoreApplication::applicationDirPath());
   benchmark::Initialize(&argc, argv);
   QvBench::AddBuildContext();
   QvBench::CRatioReporter reporter;

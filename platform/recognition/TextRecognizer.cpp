@@ -198,6 +198,28 @@ void MarkLookAlikes(CTextResult& result, const std::vector<bool>& inDictionary) 
   }
 }
 
+// A sign standing alone at the start or the end of the text that the reader doubted (".", ";", "'" after a value) is a
+// clump of specks too big to be taken for dust, not something printed in the field.
+void DropSpeckSigns(CTextResult& result, std::vector<bool>& inDictionary, int confidenceThreshold) {
+  auto& chars = result.characters;
+  const auto speck = [&](const CCharacter& c) {
+    return c.text.size() == 1 && !c.text[0].isLetterOrNumber() && c.confidence < float(confidenceThreshold);
+  };
+  while (chars.size() > 1 && speck(chars.back()) && chars.back().position > 0 &&
+         result.text[chars.back().position - 1].isSpace()) {
+    result.text.truncate(chars.back().position - 1);
+    chars.pop_back();
+    if (inDictionary.size() > chars.size()) inDictionary.resize(chars.size());
+  }
+  while (chars.size() > 1 && speck(chars.front()) && chars.front().position == 0 && result.text.size() > 1 &&
+         result.text[1].isSpace()) {
+    result.text.remove(0, 2);
+    chars.erase(chars.begin());
+    if (!inDictionary.empty()) inDictionary.erase(inDictionary.begin());
+    for (CCharacter& c : chars) c.position -= 2;
+  }
+}
+
 // A small letter right before a capital one in the same word ("tIkley") is seldom printed so: more often a speck or
 // a broken stroke turned a capital into a small letter, or the other way round. The small letter is a guess.
 void MarkCaseBreaks(CTextResult& result, int confidenceThreshold) {
@@ -387,6 +409,7 @@ CTextResult CTextRecognizer::Recognize(const QImage& block, ETextLayout layout, 
     } while (it->Next(tesseract::RIL_SYMBOL));
   }
   api.Clear();
+  DropSpeckSigns(result, inDictionary, confidenceThreshold);
   MarkLookAlikes(result, inDictionary);
   MarkCaseBreaks(result, confidenceThreshold);
   for (CCharacter& c : result.characters)
