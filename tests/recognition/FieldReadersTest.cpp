@@ -209,6 +209,34 @@ TEST(TextRecognizer, ScannerSpecksAroundAFieldAreNotRead) {
     EXPECT_FLOAT_EQ(read.characters[i].confidence, alone.characters[i].confidence) << i;
   }
 
+  // Specks that touch make a clump too big for dust, which the reader takes for a sign it doubts: standing alone after
+  // the value, or before it, it is left out.
+  const QString amount = QStringLiteral("4924.68");
+  std::vector<QRect> amountBoxes;
+  const QImage plain = TextStrip(amount, &amountBoxes);
+  // A clump on the line after a space reads as a full stop the reader is sure of, and one up close before the value as
+  // a quote joined to it; those stay, as print would.
+  const std::pair<bool, int> clumps[] = {{true, -30}, {true, -50}, {false, -6}, {false, -30}};
+  for (const auto& [after, dy] : clumps) {
+    {
+      SCOPED_TRACE(testing::Message() << (after ? "after" : "before") << " the value, " << dy << " px");
+      QImage clumped = plain.copy();
+      {
+        QPainter p(&clumped);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        const QPointF at(after ? amountBoxes.back().right() + 40 : amountBoxes.front().left() - 30,
+                         amountBoxes.back().bottom() + dy);
+        p.drawEllipse(at, 2.5, 2.0);
+        p.drawEllipse(at + QPointF(2.5, 1.5), 2.0, 2.0);
+      }
+      const CTextResult read = recognizer.Recognize(clumped, clumped.rect(), ETextLayout::SingleLine, {kEnglish}, 60);
+      EXPECT_EQ(read.text, amount);
+      EXPECT_EQ(read.characters.size(), size_t(amount.size()));
+    }
+  }
+
   // A full stop is a dot, not a speck: it stays.
   const CTextResult stop = recognizer.Recognize(TextStrip(QStringLiteral("1.284.50")), QRect(0, 0, 900, 120),
                                                 ETextLayout::SingleWord, {kEnglish}, 60);
