@@ -77,6 +77,18 @@ public:
     if (!found) std::printf("%s %s: not measured\n", prefix.c_str(), counter.c_str());
   }
 
+  // A counter that must stay at or under a ceiling (a share of errors), as PrintFloorCounter.
+  void PrintCeilingCounter(const std::string& prefix, const std::string& counter, double ceiling) {
+    bool found = false;
+    for (const auto& [key, value] : m_values) {
+      const size_t space = key.rfind(' ');
+      if (key.rfind(prefix, 0) != 0 || key.compare(space + 1, std::string::npos, counter) != 0) continue;
+      found = true;
+      std::printf("%s: %.3f (at most %.3f) %s\n", key.c_str(), value, ceiling, value <= ceiling ? "ok" : "OVER");
+    }
+    if (!found) std::printf("%s %s: not measured\n", prefix.c_str(), counter.c_str());
+  }
+
 private:
   std::map<std::string, double> m_values;
   struct CCounter {

@@ -2,9 +2,11 @@
 // Tesseract alone on the same crop; analysing a page against one low-resolution word pass of it; reading an analysed
 // page by its kept registration against placing it by its words again.
 
+#include "BenchReport.h"
 #include "Languages.h"
 #include "PageAnalysis.h"
 #include "PageRecognition.h"
+#include "QelMessage.h"
 #include "RecognitionPool.h"
 #include "RecognitionTestForms.h"
 #include "TextRecognizer.h"
@@ -208,8 +210,15 @@ BENCHMARK(RecognitionReadingAnalysedPage)->Unit(benchmark::kMillisecond)->Iterat
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
+  // The program's texts, as the program has them: a field's data type words its errors from them.
+  Qel::AddResourcePrefix("Shell", QCoreApplication::applicationDirPath());
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  QvBench::AddBuildContext();
+  QvBench::CRatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintFloorCounter("RecognitionConfidence", "wrong_flagged", 0.95);
+  reporter.PrintCeilingCounter("RecognitionConfidence", "right_flagged", 0.05);
+  reporter.PrintFloorCounter("RecognitionConfidence", "accuracy_over_tesseract", 0.0);
   benchmark::Shutdown();
   return 0;
 }

@@ -3,6 +3,8 @@
 
 #include "ProjectStore.h"
 
+#include "FieldText.h"
+
 #include "QelError.h"
 
 #include <QSqlError>
@@ -525,18 +527,25 @@ void CSqlProjectStore::WritePageReading(int64_t documentId, const std::vector<CF
   }
   int recognized = 0, uncertain = 0;
   {
-    QSqlQuery q =
-        Exec("SELECT text, confidence, valid FROM qv_field_values WHERE document_id = ?", {qlonglong(documentId)});
+    QSqlQuery q = Exec("SELECT text, confidence, valid, chars FROM qv_field_values WHERE document_id = ?",
+                       {qlonglong(documentId)});
     while (q.next()) {
       const QString text = q.value(0).toString();
       const QByteArray confidence = q.value(1).toByteArray();
       // A missed reading is one character to verify.
       if (text.isEmpty() && q.value(2).toInt() == 0) ++recognized, ++uncertain;
+      // The count is of the characters flagged uncertain, which verification goes by; a value kept with its
+      // confidence alone is flagged by the threshold when it is read.
+      const QByteArray packed = q.value(3).toByteArray();
+      const std::optional<std::vector<CCharData>> chars =
+          packed.isEmpty() ? std::nullopt : UnpackChars(packed, text.size());
       for (int i = 0; i < text.size(); ++i) {
         if (text[i].isSpace()) continue;
         ++recognized;
         // A character without a stored confidence is not vouched for.
-        if (i >= confidence.size() || int(uint8_t(confidence[i])) < uncertainBelow) ++uncertain;
+        if (chars ? ((*chars)[size_t(i)].flags & CF_Uncertain) != 0
+                  : i >= confidence.size() || int(uint8_t(confidence[i])) < uncertainBelow)
+          ++uncertain;
       }
     }
   }

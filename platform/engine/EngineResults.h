@@ -5,6 +5,7 @@
 #include "EngineObjects.h"
 
 #include <QByteArray>
+#include <QLocale>
 #include <QRect>
 #include <QString>
 #include <QTransform>
@@ -32,7 +33,22 @@ struct CFieldReading {
     int confidence = 0;
   };
   std::vector<CVariant> variants;
+  // Per character of the text, or empty (not stored): recognition read a character that prints like another (O/0,
+  // l/1, S/5, B/8) where its word does not tell which; the field's data type decides whether it stays in doubt.
+  std::vector<uint8_t> lookAlike;
 };
+
+struct CFieldDataType;
+// Applies the field's data type to what recognition read: its text processing (replacements, trimming, letter case),
+// then spaces removed and look-alike letters read as digits where the type has none and refuses the text with them,
+// spaces around a date's separators closed up. The characters keep their confidence, flags and places. A look-alike
+// the type admits either way stays in doubt (uncertain); a value the type refuses is not valid and every character
+// of it uncertain. A text that changed keeps the reading as it was read as a variant of the whole value.
+// `uncertainBelow` is the project's threshold.
+void ApplyDataTypeToReading(CFieldReading& reading, const CFieldDataType& type, const QLocale& locale,
+                            int uncertainBelow);
+// The character a look-alike prints like (O/0, l/1, I/1, S/5, B/8 and back); null when it has none.
+QChar LookAlikeOf(QChar c);
 
 // The values read from one page, in one transaction (a field read empty keeps no value: GetFieldValue answers
 // null; one read empty and not valid, a reading that missed, keeps its empty value and counts as one uncertain

@@ -2,7 +2,9 @@
 
 #include "BlockRereading.h"
 
+#include "DocumentTree.h"
 #include "EngineTextRecognition.h"
+#include "FieldDataTypes.h"
 #include "TextRecognizer.h"
 
 #include <algorithm>
@@ -65,26 +67,29 @@ ELetterCase LetterCaseOf(ITemplateNode* field) {
 }
 
 ETextContent TextContentOf(const ITemplateNode* field) {
-  // The kinds of text a text field's data type names: 5 a simple currency, 6 a date and time, 7 a number.
-  enum { SimpleCurrencyText = 5, DateTimeText = 6, NumberText = 7 };
-  switch (field->GetNodeType()) {
-  case TNT_Number:
+  const int node = field->GetNodeType();
+  if (node != TNT_Text && node != TNT_Number && node != TNT_Date) return ETextContent::Any;
+  switch (DataTypeKindOf(node, field->GetDataType())) {
+  case FVT_Number:
+  case FVT_Currency:
     return ETextContent::Number;
-  case TNT_Date:
+  case FVT_Date:
     return ETextContent::Date;
-  case TNT_Text:
-    switch (field->GetDataType()) {
-    case SimpleCurrencyText:
-    case NumberText:
-      return ETextContent::Number;
-    case DateTimeText:
-      return ETextContent::Date;
-    default:
-      return ETextContent::Any;
-    }
   default:
     return ETextContent::Any;
   }
+}
+
+CFieldTypeOf::CFieldTypeOf(ITemplateNode* field) {
+  if (!field || !field->GetDataTypeParams()) return;
+  type = DataTypeOf(field);
+  locale = LocaleOf(field);
+}
+
+void CFieldTypeOf::Apply(CFieldReading& reading, const CBlockResult& result, int uncertainBelow) const {
+  if (!type || result.kind != EBlockKind::Text) return;
+  reading.valueType = type->kind;
+  ApplyDataTypeToReading(reading, *type, locale, uncertainBelow);
 }
 
 // Recognition's alternatives as variants of the value: each uncertain symbol's own, and for a word with more than
@@ -134,11 +139,13 @@ CFieldReading FieldReadingOf(int64_t fieldId, const CBlockResult& result) {
     reading.confidence.assign(reading.text.size(), 100);
     reading.flags.assign(reading.text.size(), 0);
     reading.rects.assign(reading.text.size(), QRect());
+    reading.lookAlike.assign(reading.text.size(), 0);
     for (const CCharacter& c : result.text.characters)
       for (int k = 0; k < c.text.size() && c.position + k < reading.text.size(); ++k) {
         reading.confidence[c.position + k] = std::clamp(int(std::lround(c.confidence)), 0, 100);
         if (c.uncertain) reading.flags[c.position + k] |= FormsController::CF_Uncertain;
         reading.rects[c.position + k] = c.rect;
+        if (c.lookAlike) reading.lookAlike[c.position + k] = 1;
       }
     reading.variants = VariantsOf(result.text);
     break;
@@ -213,6 +220,8 @@ void CBlockRereader::ReadBlocks(IPage* page, const std::vector<Qel::CPtr<IBlock>
   for (size_t i = 0; i < results.size(); ++i) {
     const size_t f = owners[i];
     CFieldReading part = FieldReadingOf(fields[f].first, results[i]);
+    // Each cell of a column is a value of the field's type.
+    CFieldTypeOf(fields[f].second.front()->GetTemplateNode().Get()).Apply(part, results[i], m_confidenceThreshold);
     if (readingOf[f] < 0) {
       readingOf[f] = int(readings.size());
       readings.push_back(part);

@@ -5,6 +5,10 @@
 #include "PageRecognition.h"
 
 #include "EngineResults.h"
+#include "FieldText.h"
+
+#include <QLocale>
+#include <optional>
 
 #include <memory>
 
@@ -42,5 +46,16 @@ ELetterCase LetterCaseOf(FormsController::ITemplateNode* field);
 // A block's result as a field's value: text and barcodes with a confidence per character, a check mark as "1" or
 // "0" (uncertain: confidence 0); a barcode that decoded nothing is kept empty and not valid.
 FormsController::CFieldReading FieldReadingOf(int64_t fieldId, const CBlockResult& result);
+
+// How a field's text reading becomes its value: its data type and the locale of its language (set on the UI thread,
+// applied anywhere). Fields that hold no text have none.
+struct CFieldTypeOf {
+  explicit CFieldTypeOf(FormsController::ITemplateNode* field);
+  // ApplyDataTypeToReading for a text block's reading; other readings stay as they are.
+  void Apply(FormsController::CFieldReading& reading, const CBlockResult& result, int uncertainBelow) const;
+
+  std::optional<FormsController::CFieldDataType> type;
+  QLocale locale;
+};
 
 }  // namespace Recognition

@@ -76,6 +76,24 @@ double TurnAtFarCorner(const QTransform& templateToPage, const QRectF& rect) {
 
 constexpr double kHalfPixel = 0.5;
 
+// A page lying on its template is registered with a little turn and shift that come from measuring, not from the page:
+// within a pixel and a tenth of a degree it is taken to lie exactly there, so that its blocks are read from its own
+// pixels in the template's rectangles. Resampling it along such a turn would only blur thin strokes ("/" becomes "5").
+constexpr double kUnmovedPixels = 1.0, kUnmovedDegrees = 0.1;
+
+bool LiesOnTemplate(const QTransform& templateToPage, const QSize& page) {
+  if (templateToPage.isIdentity()) return true;
+  if (templateToPage.type() > QTransform::TxRotate || page.isEmpty()) return false;
+  const double degrees = std::atan2(templateToPage.m12(), templateToPage.m11()) * 180 / M_PI;
+  const double scaleX = std::hypot(templateToPage.m11(), templateToPage.m12());
+  const double scaleY = std::hypot(templateToPage.m21(), templateToPage.m22());
+  const double halfDiagonal = std::hypot(page.width(), page.height()) / 2;
+  const QPointF middle(page.width() / 2.0, page.height() / 2.0);
+  return std::abs(degrees) <= kUnmovedDegrees &&
+         std::max(std::abs(scaleX - 1), std::abs(scaleY - 1)) * halfDiagonal <= kUnmovedPixels &&
+         QLineF(templateToPage.map(middle), middle).length() <= kUnmovedPixels;
+}
+
 }  // namespace
 
 std::vector<CBlockResult> RecognizeBlocks(const QImage& page, const QTransform& templateToPage,
@@ -83,18 +101,19 @@ std::vector<CBlockResult> RecognizeBlocks(const QImage& page, const QTransform& 
   std::vector<CBlockResult> results;
   results.reserve(blocks.size());
   QImage grey;
+  const QTransform placed = LiesOnTemplate(templateToPage, page.size()) ? QTransform() : templateToPage;
   for (const CBlockRequest& block : blocks) {
     CBlockResult result;
     result.kind = block.kind;
-    const bool upright = TurnAtFarCorner(templateToPage, block.rect) < kHalfPixel;
+    const bool upright = TurnAtFarCorner(placed, block.rect) < kHalfPixel;
     result.pageRect =
-        upright ? UprightOnPage(templateToPage, block.rect) : templateToPage.mapRect(block.rect).toAlignedRect();
+        upright ? UprightOnPage(placed, block.rect) : placed.mapRect(block.rect).toAlignedRect();
     switch (block.kind) {
     case EBlockKind::Text:
       if (!upright) {
         if (grey.isNull()) grey = GreyImage(page);
         QTransform cropToPage;
-        const QImage crop = AlignedCrop(grey, templateToPage, block.rect, cropToPage);
+        const QImage crop = AlignedCrop(grey, placed, block.rect, cropToPage);
         result.text = recognizer.Recognize(crop, block.layout, block.languages, block.confidenceThreshold);
         for (CCharacter& c : result.text.characters) c.rect = cropToPage.mapRect(QRectF(c.rect)).toAlignedRect();
       } else {

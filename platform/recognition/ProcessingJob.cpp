@@ -189,7 +189,7 @@ CProcessingJob::CProcessingJob(EKind kind, const std::vector<Qel::CPtr<IBatchIte
           continue;
         request.content = ReadingContentOf(field.Get());
         request.letterCase = LetterCaseOf(field.Get());
-        blocks.push_back({field->GetId(), request});
+        blocks.push_back({field->GetId(), request, CFieldTypeOf(field.Get())});
       }
     };
     collect(pageTemplate->GetBlocks().Get());
@@ -285,8 +285,10 @@ void CProcessingJob::Store(int index, const CPageOutcome& outcome,
     results.read = true;
     results.uncertainBelow = m_confidenceThreshold;
     const std::vector<CBlockField>& blocks = m_blocks[size_t(outcome.templateIndex)];
-    for (size_t b = 0; b < outcome.blocks.size() && b < blocks.size(); ++b)
+    for (size_t b = 0; b < outcome.blocks.size() && b < blocks.size(); ++b) {
       results.fields.push_back(FieldReadingOf(blocks[b].fieldId, outcome.blocks[b]));
+      blocks[b].type.Apply(results.fields.back(), outcome.blocks[b], m_confidenceThreshold);
+    }
   }
   if (results.definitionByAnalysis || results.templateToPage || results.analysed || results.read)
     StorePageResults(page, results);

@@ -4,6 +4,7 @@
 // touched there), and stored page by page on the UI thread.
 
 #include "BatchProcessing.h"
+#include "BlockRereading.h"
 #include "PageRecognition.h"
 
 #include <QTransform>
@@ -71,6 +72,7 @@ private:
   struct CBlockField {
     int64_t fieldId;
     CBlockRequest request;
+    CFieldTypeOf type;
   };
   struct CPageWork {
     Qel::CPtr<FormsController::IPage> page;  // UI thread only

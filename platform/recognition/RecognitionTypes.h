@@ -28,6 +28,9 @@ struct CCharacter {
   float confidence = 0;  // 0 to 100
   QRect rect;            // on the page
   bool uncertain = false;
+  // It prints like another character (O/0, l/1, S/5, B/8) and neither its word's other characters nor the dictionary
+  // tell which it is: the field's data type decides.
+  bool lookAlike = false;
   // Other symbols the reader considered here, most likely first, with their confidence (0 to 100).
   std::vector<std::pair<QString, float>> alternatives;
 };

@@ -1,6 +1,7 @@
 #include "TextRecognizer.h"
 
 #include "CheckmarkReader.h"
+#include "EngineResults.h"
 #include "Languages.h"
 #include "Linvo.h"
 #include "QelError.h"
@@ -74,6 +75,16 @@ CSymbolDoubts DoubtsOf(const tesseract::ResultIterator& it) {
 // doubt. 100 when the steps are not known.
 float PeakProbability(const CSymbolDoubts& doubts, const char* symbol) {
   return doubts.known ? 100 * doubts.PeakOf(symbol) : 100;
+}
+
+// How far the network's choice lay ahead of its next-best symbol at the place (0 to 100): a character read where
+// another one came close is a guess however high Tesseract rates it. 100 when the steps are not known.
+float SecondChoiceGap(const CSymbolDoubts& doubts, const char* symbol) {
+  if (!doubts.known) return 100;
+  float second = 0;
+  for (const auto& [text, peak] : doubts.peaks)
+    if (text != symbol && !text.empty() && text != " ") second = std::max(second, peak);
+  return std::max(0.0f, 100 * (doubts.PeakOf(symbol) - second));
 }
 
 // Characters that print alike in many faces: one read where the network also saw its look-alike is a guess.
@@ -159,6 +170,68 @@ std::vector<std::pair<QString, float>> Alternatives(const tesseract::ResultItera
 QString LanguageName(uint16_t id) {
   if (Linvo::Languages::IsValidId(id)) return Linvo::Languages::GetDisplayName(id).Q();
   return QStringLiteral("0x%1").arg(id, 4, 16, QLatin1Char('0'));
+}
+
+// A look-alike is told by its neighbours in the word: a digit among digits, a letter among letters, or a letter of a
+// word the dictionary knows. One standing alone or between a letter and a digit ("B0STON", "5S") is not told. A
+// capital I and a small l print alike in many faces: an I inside a word before a small letter ("IIkley") and an l with
+// no small letter beside it are not told either.
+void MarkLookAlikes(CTextResult& result, const std::vector<bool>& inDictionary) {
+  auto& chars = result.characters;
+  auto adjacent = [&](size_t a, size_t b) { return chars[a].position + chars[a].text.size() == chars[b].position; };
+  auto single = [](const CCharacter& c) { return c.text.size() == 1 ? c.text[0] : QChar(); };
+  for (size_t i = 0; i < chars.size(); ++i) {
+    const QChar c = single(chars[i]);
+    if (c.isNull() || FormsController::LookAlikeOf(c).isNull()) continue;
+    if (c.isLetter() && i < inDictionary.size() && inDictionary[i]) continue;
+    QChar before, after;
+    if (i > 0 && adjacent(i - 1, i)) before = single(chars[i - 1]);
+    if (i + 1 < chars.size() && adjacent(i, i + 1)) after = single(chars[i + 1]);
+    const bool digit = c.isDigit();
+    int told = 0, against = 0;
+    for (const QChar neighbour : {before, after})
+      if (neighbour.isLetterOrNumber()) ++(neighbour.isDigit() == digit ? told : against);
+    bool open = against > 0 || told == 0;
+    if (c == u'I') open = open || (!before.isNull() && after.isLower());
+    if (c == u'l') open = open || !(before.isLower() || after.isLower());
+    chars[i].lookAlike = open;
+  }
+}
+
+// A sign standing alone at the start or the end of the text that the reader doubted (".", ";", "'" after a value) is a
+// clump of specks too big to be taken for dust, not something printed in the field.
+void DropSpeckSigns(CTextResult& result, std::vector<bool>& inDictionary, int confidenceThreshold) {
+  auto& chars = result.characters;
+  const auto speck = [&](const CCharacter& c) {
+    return c.text.size() == 1 && !c.text[0].isLetterOrNumber() && c.confidence < float(confidenceThreshold);
+  };
+  while (chars.size() > 1 && speck(chars.back()) && chars.back().position > 0 &&
+         result.text[chars.back().position - 1].isSpace()) {
+    result.text.truncate(chars.back().position - 1);
+    chars.pop_back();
+    if (inDictionary.size() > chars.size()) inDictionary.resize(chars.size());
+  }
+  while (chars.size() > 1 && speck(chars.front()) && chars.front().position == 0 && result.text.size() > 1 &&
+         result.text[1].isSpace()) {
+    result.text.remove(0, 2);
+    chars.erase(chars.begin());
+    if (!inDictionary.empty()) inDictionary.erase(inDictionary.begin());
+    for (CCharacter& c : chars) c.position -= 2;
+  }
+}
+
+// A small letter right before a capital one in the same word ("tIkley") is seldom printed so: more often a speck or
+// a broken stroke turned a capital into a small letter, or the other way round. The small letter is a guess.
+void MarkCaseBreaks(CTextResult& result, int confidenceThreshold) {
+  auto& chars = result.characters;
+  for (size_t i = 0; i + 1 < chars.size(); ++i) {
+    const CCharacter& next = chars[i + 1];
+    CCharacter& c = chars[i];
+    if (c.text.size() != 1 || next.text.size() != 1 || c.position + 1 != next.position) continue;
+    if (!c.text[0].isLower() || !next.text[0].isUpper()) continue;
+    c.confidence = std::min(c.confidence, float(std::max(0, confidenceThreshold - 1)));
+    c.uncertain = c.confidence < float(confidenceThreshold);
+  }
 }
 
 }  // namespace
@@ -302,6 +375,7 @@ CTextResult CTextRecognizer::Recognize(const QImage& block, ETextLayout layout, 
     return result;
   }
   std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+  std::vector<bool> inDictionary;
   if (it && !it->Empty(tesseract::RIL_SYMBOL)) {
     bool first = true;
     do {
@@ -318,7 +392,9 @@ CTextResult CTextRecognizer::Recognize(const QImage& block, ETextLayout layout, 
       c.text = QString::fromUtf8(symbol.get());
       c.position = int(result.text.size());
       const CSymbolDoubts doubts = DoubtsOf(*it);
-      c.confidence = std::min(it->Confidence(tesseract::RIL_SYMBOL), PeakProbability(doubts, symbol.get()));
+      c.confidence = std::min({it->Confidence(tesseract::RIL_SYMBOL), PeakProbability(doubts, symbol.get()),
+                               SecondChoiceGap(doubts, symbol.get())});
+      inDictionary.push_back(it->WordIsFromDictionary());
       // A look-alike the network nearly chose instead makes the character a guess, however sure it was of the rest.
       if (HasCloseLookAlike(doubts, symbol.get()))
         c.confidence = std::min(c.confidence, float(std::max(0, confidenceThreshold - 1)));
@@ -326,12 +402,18 @@ CTextResult CTextRecognizer::Recognize(const QImage& block, ETextLayout layout, 
       int left = 0, top = 0, right = 0, bottom = 0;
       if (it->BoundingBox(tesseract::RIL_SYMBOL, &left, &top, &right, &bottom))
         c.rect = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)).translated(area.topLeft());
-      if (c.uncertain) c.alternatives = Alternatives(*it, c.text);
+      // Kept for every character until the whole text is read: its neighbours may yet make it a guess.
+      c.alternatives = Alternatives(*it, c.text);
       result.text += c.text;
       result.characters.push_back(std::move(c));
     } while (it->Next(tesseract::RIL_SYMBOL));
   }
   api.Clear();
+  DropSpeckSigns(result, inDictionary, confidenceThreshold);
+  MarkLookAlikes(result, inDictionary);
+  MarkCaseBreaks(result, confidenceThreshold);
+  for (CCharacter& c : result.characters)
+    if (!c.uncertain) c.alternatives.clear();
   return result;
 }
 

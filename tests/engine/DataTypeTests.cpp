@@ -2,6 +2,8 @@
 // and warnings they give a value, and stored settings this engine never writes refused as damage.
 
 #include "EngineDataTypes.h"
+#include "EngineResults.h"
+#include "FieldText.h"
 #include "EngineTestSupport.h"
 #include "QelError.h"
 
@@ -288,6 +290,110 @@ TEST(FieldDataTypes, SettingsOutsideTheirBoundsAreRefusedWhenSet) {
   EXPECT_THROW(params->GetNumericValueDef()->SetMin(std::numeric_limits<double>::infinity()), Qel::CException);
   f.Reopen();
   EXPECT_TRUE(f.Params()->GetTextValueDef()->GetRegularExpression().IsEmpty());
+}
+
+// What recognition read, put through the field's data type: each case's reading has every character read at 95, and
+// "^" under a character marks the look-alikes recognition could not tell by their word.
+TEST(FieldDataTypes, ReadingsAreNormalisedAsTheTypeSaysAndWhatItRefusesOrAdmitsEitherWayIsUncertain) {
+  const auto text = [](const QString& expression = {}) {
+    CFieldDataType t = CFieldDataType::Defaults(FVT_Text);
+    t.text.expression = expression;
+    return t;
+  };
+  CFieldDataType processed = text();
+  processed.text.processing.symbols = {{Qel::CUnicodeString("#"), Qel::CUnicodeString("No. "), 0}};
+  processed.text.processing.words = {{Qel::CUnicodeString("ltd"), Qel::CUnicodeString("Ltd"), 1}};
+  processed.text.processing.trim = true;
+  processed.text.processing.capitalization = 1;
+  CFieldDataType date = CFieldDataType::Defaults(FVT_Date);
+  date.date.formats = {{DTF_Day | DTF_Month | DTF_Year | DTF_FourDigitYear, 0, u'.', u':', 0, 0, 0}};
+  CFieldDataType integer = CFieldDataType::Defaults(FVT_Number);
+  integer.number.integer = true;
+  const struct {
+    const char* what;
+    CFieldDataType type;
+    QString read;
+    QString lookAlikes;
+    QString value;
+    bool valid;
+    QString uncertain;  // per character of the value
+  } cases[] = {
+      {"a code read with spaces its expression has none of", text("INV-[0-9]{4}"), "INV - 1004", "", "INV-1004", true,
+       "00000000"},
+      {"an amount read with a gap", CFieldDataType::Defaults(FVT_Currency), "15000 .00", "", "15000.00", true,
+       "00000000"},
+      {"a number with a letter that prints like a digit", integer, "1O5", "", "105", true, "010"},
+      {"a number the type refuses", integer, "12x5", "", "12x5", false, "1111"},
+      {"a date read with gaps at its separators", date, "14 . 03. 2026", "", "14.03.2026", true, "0000000000"},
+      {"a date the type refuses", date, "31.02.2026", "", "31.02.2026", false, "1111111111"},
+      {"a code the expression refuses", text("INV-[0-9]{4}"), "INV-10O4", "", "INV-10O4", false, "11111111"},
+      {"text processing", processed, "  #12 acme ltd ", "", "NO. 12 ACME LTD", true, "000000000000000"},
+      {"a look-alike free text admits both ways", text(), "B0STON", " ^    ", "B0STON", true, "010000"},
+      {"a look-alike its word tells", text(), "BOSTON", "      ", "BOSTON", true, "000000"},
+      {"a digit a number admits alone", integer, "105", " ^ ", "105", true, "000"},
+      {"a look-alike an expression admits both ways", text("[A-Z0-9]{3}"), "B5S", " ^^", "B5S", true, "011"},
+      {"a look-alike an expression decides", text("[A-Z]{2}[0-9]"), "BS8", " ^^", "BS8", true, "000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CFieldReading reading{1, c.read, c.type.kind, true, std::vector<int>(size_t(c.read.size()), 95), {}, {}, {}};
+    reading.flags.assign(size_t(c.read.size()), 0);
+    for (int i = 0; i < c.read.size(); ++i) reading.rects.push_back(QRect(10 * i, 0, 9, 20));
+    for (int i = 0; i < c.lookAlikes.size(); ++i) reading.lookAlike.push_back(c.lookAlikes[i] == u'^');
+    ApplyDataTypeToReading(reading, c.type, QLocale(QLocale::English, QLocale::UnitedKingdom), 60);
+    EXPECT_EQ(reading.text, c.value);
+    EXPECT_EQ(reading.valid, c.valid);
+    ASSERT_EQ(reading.flags.size(), size_t(reading.text.size()));
+    ASSERT_EQ(reading.confidence.size(), size_t(reading.text.size()));
+    QString uncertain;
+    for (size_t i = 0; i < reading.flags.size(); ++i) {
+      const bool flagged = reading.flags[i] & CF_Uncertain;
+      uncertain += flagged ? u'1' : u'0';
+      // The flag and the confidence say the same.
+      if (!reading.text[qsizetype(i)].isSpace()) {
+        EXPECT_EQ(flagged, reading.confidence[i] < 60) << i;
+      }
+    }
+    EXPECT_EQ(uncertain, c.uncertain);
+    // What was read stays with the value for the one who verifies it.
+    const bool keptRaw = std::any_of(reading.variants.begin(), reading.variants.end(), [&](const auto& v) {
+      return v.start == 0 && v.end == reading.text.size() && v.replacement == c.read;
+    });
+    EXPECT_EQ(keptRaw, c.value != c.read);
+  }
+  // A character keeps its place on the page when spaces go.
+  CFieldReading code{1, "A 1", FVT_Text, true, {95, 100, 95}, {0, 0, 0}, {QRect(0, 0, 9, 9), {}, QRect(30, 0, 9, 9)}, {}};
+  ApplyDataTypeToReading(code, text("A1"), QLocale::c(), 60);
+  ASSERT_EQ(code.text, "A1");
+  EXPECT_EQ(code.rects[1], QRect(30, 0, 9, 9));
+}
+
+// The document's count of uncertain characters is of the characters flagged uncertain, whatever their confidence says,
+// before and after the project is opened again.
+TEST(FieldDataTypes, StoredUncertainCountIsOfTheFlaggedCharacters) {
+  CDataTypeFixture f;
+  Qel::CArray<Qel::CPtr<IPage>> pages;
+  f.batch->AddImageFiles({EngineTest::WriteImage(f.folder, "page.png", EngineTest::MakeImage(200, 100, 1))}, &pages,
+                         nullptr, nullptr, 0);
+  Qel::CPtr<IDocument> document = pages[0]->GetDocument();
+  document->SetTemplate(f.definition.Get(), 0, 0);
+  // A look-alike flagged at a confidence over the threshold, one under it, and the rest certain.
+  CFieldReading reading{f.field, "B0 5S", FVT_Text, true, {95, 95, 100, 40, 95}, {0, CF_Uncertain, 0, 0, 0}, {}, {}};
+  StorePageReading(pages[0].Get(), {reading}, 60);
+  const int64_t id = document->GetId();
+  const auto flagged = [&] {
+    Qel::CPtr<IDocument> d;
+    for (int i = 0; i < f.batch->GetDocuments()->GetCount(); ++i)
+      if (f.batch->GetDocuments()->GetAt(i)->GetId() == id) d = f.batch->GetDocuments()->GetAt(i);
+    Qel::CPtr<IText> text = d->GetFieldValue(f.field)->GetTextObject();
+    int count = 0;
+    for (int i = 0; i < text->GetLength(); ++i)
+      if (text->GetCharFlags(i) & CF_Uncertain) ++count;
+    return std::pair{count, d->GetUncertainCharCount()};
+  };
+  EXPECT_EQ(flagged(), std::pair(2, 2));
+  f.Reopen();
+  EXPECT_EQ(flagged(), std::pair(2, 2));
 }
 
 }  // namespace

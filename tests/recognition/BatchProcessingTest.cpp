@@ -3,6 +3,7 @@
 
 #include "BatchProcessing.h"
 #include "BlockRereading.h"
+#include "DocumentTree.h"
 #include "EngineDefinitions.h"
 #include "EngineResults.h"
 #include "EngineTextRecognition.h"
@@ -561,6 +562,74 @@ TEST_F(BatchProcessing, PagesAreReadWhereAnalysisPlacedThem) {
   EXPECT_EQ(RecognizeItems({Qel::CPtr<IBatchItem>(Doc(1).Get())}, pool, fresh, nullptr), 1);
   EXPECT_EQ(PageWordPassCount(), reopened);
   EXPECT_EQ(Doc(1)->GetFieldValue(delivery.fields[0])->GetText().Q(), fillings[kDeliveryNotes[1].filling].values[0]);
+}
+
+// A code printed with spaces its type has none of and an amount printed with a gap are read as their types say, the
+// readings as printed kept for verification; the document's count of uncertain characters is the number of characters
+// flagged uncertain, also once the project is opened again.
+TEST_F(BatchProcessing, ReadValuesTakeTheirFieldsDataTypeAndTheUncertainCountMatchesTheFlags) {
+  Qel::CPtr<ITemplateNodes> nodes = delivery.definition->GetTemplateNodes();
+  Qel::CPtr<ITemplateNode> order = nodes->FindById(delivery.fields[3]);
+  order->SetDataType(FVT_Text);
+  order->GetDataTypeParams()->GetTextValueDef()->SetRegularExpression(QStringLiteral("QV-[0-9]{5}"));
+  nodes->FindById(delivery.fields[5])->SetDataType(FVT_Currency);
+  QvTest::CFilling filling = QvTest::DeliveryNoteFillings()[0];
+  filling.values[3] = QStringLiteral("QV - 58213");
+  filling.values[5] = QStringLiteral("15000 .00");
+  Qel::CArray<Qel::CPtr<IPage>> pages;
+  batch->AddImageFiles({QvTest::SavePng(folder, "spaced.png",
+                                        QvTest::DrawPage(QvTest::DeliveryNote(), &filling, {300, {}, 0})
+                                            .convertToFormat(QImage::Format_Grayscale8))},
+                       &pages, nullptr, nullptr, 0);
+  const std::vector<Qel::CPtr<IBatchItem>> spaced{Qel::CPtr<IBatchItem>(pages[0]->GetDocument().Get())};
+  AnalyzeItems(spaced, pool, fingerprints, nullptr);
+  RecognizeItems(spaced, pool, fingerprints, nullptr);
+  const int64_t id = pages[0]->GetDocument()->GetId();
+  auto document = [&] {
+    for (int i = 0; i < batch->GetDocuments()->GetCount(); ++i)
+      if (batch->GetDocuments()->GetAt(i)->GetId() == id) return batch->GetDocuments()->GetAt(i);
+    return Qel::CPtr<IDocument>();
+  };
+  ASSERT_TRUE(document()->IsRecognized());
+  const struct {
+    int64_t field;
+    QString value;
+    QString read;
+  } normalised[] = {{delivery.fields[3], "QV-58213", "QV - 58213"}, {delivery.fields[5], "15000.00", "15000 .00"}};
+  for (const auto& n : normalised) {
+    SCOPED_TRACE(n.value.toStdString());
+    Qel::CPtr<IFieldValue> value = document()->GetFieldValue(n.field);
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->GetText().Q(), n.value);
+    EXPECT_TRUE(value->IsValid());
+    Qel::CPtr<IDocumentNode> node = FindTreeNode(document()->GetRootNode().Get(), n.field, 0);
+    ASSERT_TRUE(node);
+    bool kept = false;
+    for (const auto& variant : node->GetVariants()) kept |= variant->GetText().Q() == n.read;
+    EXPECT_TRUE(kept) << "the reading as printed is a variant of the value";
+  }
+  EXPECT_EQ(document()->GetFieldValue(delivery.fields[5])->GetCurrencyValue()->GetCurrency(), 150000000);
+  // Every stored flag counts, none besides.
+  auto flagged = [&] {
+    int count = 0;
+    for (int64_t field : delivery.fields) {
+      Qel::CPtr<IFieldValue> value = document()->GetFieldValue(field);
+      if (!value) continue;
+      Qel::CPtr<IText> text = value->GetTextObject();
+      if (text->GetLength() == 0 && !value->IsValid()) ++count;
+      for (int i = 0; i < text->GetLength(); ++i)
+        if (!text->GetChars().Q()[i].isSpace() && (text->GetCharFlags(i) & CF_Uncertain)) ++count;
+    }
+    return count;
+  };
+  const int before = flagged();
+  EXPECT_EQ(document()->GetUncertainCharCount(), before);
+  const QString path = workspace->GetPath();
+  workspace->CloseProject();
+  workspace->OpenProject(path);
+  batch = workspace->GetBatches()->GetAt(0);
+  EXPECT_EQ(flagged(), before);
+  EXPECT_EQ(document()->GetUncertainCharCount(), before);
 }
 
 TEST(PageRegistration, IsKeptForItsFingerprintOnly) {

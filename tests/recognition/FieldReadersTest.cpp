@@ -209,6 +209,34 @@ TEST(TextRecognizer, ScannerSpecksAroundAFieldAreNotRead) {
     EXPECT_FLOAT_EQ(read.characters[i].confidence, alone.characters[i].confidence) << i;
   }
 
+  // Specks that touch make a clump too big for dust, which the reader takes for a sign it doubts: standing alone after
+  // the value, or before it, it is left out.
+  const QString amount = QStringLiteral("4924.68");
+  std::vector<QRect> amountBoxes;
+  const QImage plain = TextStrip(amount, &amountBoxes);
+  // A clump on the line after a space reads as a full stop the reader is sure of, and one up close before the value as
+  // a quote joined to it; those stay, as print would.
+  const std::pair<bool, int> clumps[] = {{true, -30}, {true, -50}, {false, -6}, {false, -30}};
+  for (const auto& [after, dy] : clumps) {
+    {
+      SCOPED_TRACE(testing::Message() << (after ? "after" : "before") << " the value, " << dy << " px");
+      QImage clumped = plain.copy();
+      {
+        QPainter p(&clumped);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        const QPointF at(after ? amountBoxes.back().right() + 40 : amountBoxes.front().left() - 30,
+                         amountBoxes.back().bottom() + dy);
+        p.drawEllipse(at, 2.5, 2.0);
+        p.drawEllipse(at + QPointF(2.5, 1.5), 2.0, 2.0);
+      }
+      const CTextResult read = recognizer.Recognize(clumped, clumped.rect(), ETextLayout::SingleLine, {kEnglish}, 60);
+      EXPECT_EQ(read.text, amount);
+      EXPECT_EQ(read.characters.size(), size_t(amount.size()));
+    }
+  }
+
   // A full stop is a dot, not a speck: it stays.
   const CTextResult stop = recognizer.Recognize(TextStrip(QStringLiteral("1.284.50")), QRect(0, 0, 900, 120),
                                                 ETextLayout::SingleWord, {kEnglish}, 60);
@@ -242,6 +270,58 @@ TEST(TextRecognizer, CharactersAgainstTheFieldsDataTypeAreUncertain) {
   ASSERT_EQ(date.text, QStringLiteral("14 March 2026"));
   MarkAgainstContent(date, ETextContent::Date, 60);
   EXPECT_FALSE(date.HasUncertainCharacters());
+}
+
+// Characters that print alike (O/0, l/1, S/5, B/8), read clean and at high confidence: where the field's data type
+// admits either reading and the word does not tell which, they are uncertain; where the type or the word decides, they
+// are not. Each case is printed, read by Tesseract and put through the field's type as the batch does.
+TEST(TextRecognizer, LookAlikesAreUncertainWhereTheFieldsTypeAdmitsBothReadings) {
+  using namespace FormsController;
+  const auto text = [](const QString& expression = {}) {
+    CFieldDataType t = CFieldDataType::Defaults(FVT_Text);
+    t.text.expression = expression;
+    return t;
+  };
+  CFieldDataType number = CFieldDataType::Defaults(FVT_Number);
+  number.number.integer = true;
+  const struct {
+    QString printed;
+    CFieldDataType type;
+    QString value;
+    QString uncertain;  // per character of the value
+  } cases[] = {
+      // Tesseract reads this 0 standing alone as an O: free text admits either, a room number only the digit.
+      {"Room 0", text(), "Room O", "000001"},
+      {"Room 0", text("Room [0-9]"), "Room 0", "000001"},
+      // Each could be the other's kind.
+      {"5S", text(), "5S", "11"},
+      {"5S", text("[0-9][A-Z]"), "5S", "00"},
+      {"B8", text(), "B8", "11"},
+      {"B8", text("[A-Z][0-9]"), "B8", "00"},
+      {"Cell 1", text(), "Cell 1", "000001"},
+      {"Cell 1", text("Cell [0-9]"), "Cell 1", "000000"},
+      // Digits among digits, letters among letters.
+      {"10580", text(), "10580", "00000"},
+      {"10580", number, "10580", "00000"},
+      {"BOSTON", text(), "BOSTON", "000000"},
+  };
+  CTextRecognizer recognizer;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.printed.toStdString() + " as " + c.type.text.expression.toStdString());
+    const QImage image = TextStrip(c.printed);
+    CBlockResult block;
+    block.text = recognizer.Recognize(image, image.rect(), ETextLayout::SingleLine, {kEnglish}, 60);
+    // Tesseract is sure of every one of them.
+    for (const CCharacter& ch : block.text.characters)
+      EXPECT_GE(ch.confidence, 60) << ch.text.toStdString() << " at " << ch.position;
+    CFieldReading reading = FieldReadingOf(1, block);
+    ApplyDataTypeToReading(reading, c.type, QLocale(QLocale::English, QLocale::UnitedKingdom), 60);
+    EXPECT_TRUE(reading.valid);
+    EXPECT_EQ(reading.text, c.value);
+    QString uncertain;
+    for (uint32_t flags : reading.flags) uncertain += flags & CF_Uncertain ? u'1' : u'0';
+    EXPECT_EQ(uncertain, c.uncertain);
+  }
 }
 
 // A 5 mm check box at 300 dpi drawn with its frame `offset` pixels away from where the block expects it.

@@ -141,12 +141,18 @@ TEST_F(FormRecognition, AnUnmovedPageReadsAsTheRecogniserAloneReadsIt) {
         {"as registered", match.templateToPage},
         {"unturned", QTransform()},
         {"turned below half a pixel at the far corner", turnedAbout(middle, belowHalfPixel)}};
-    // The 0.07° a page lying on its template was once registered with stays below half a pixel on narrower blocks.
-    if (0.07 * M_PI / 180 * halfDiagonal < 0.5) cases.push_back({"turned by 0.07 degrees", turnedAbout(middle, 0.07)});
+    // A page lying on its template within a pixel and a tenth of a degree keeps its pixels, however wide the block:
+    // 0.073° and 0.6 px is what such a page was once registered with, and moved the far corner of a 12 cm field by
+    // a pixel, so that the field was resampled and its thin strokes blurred.
+    const QTransform unmoved = turnedAbout(middle, 0.073) * QTransform::fromTranslate(0.6, -0.4);
+    cases.push_back({"lying on its template within a pixel and a tenth of a degree", unmoved});
     for (const auto& c : cases) {
       SCOPED_TRACE(testing::Message() << form.fields[i].label.toStdString() << ", " << c.first);
       const CBlockResult read = RecognizeBlocks(page, c.second, {blocks[i]}, *recognizer).front();
       const QRect landed = read.pageRect;
+      if (c.second == unmoved || c.second.isIdentity()) {
+        EXPECT_EQ(landed, rect);
+      }
       EXPECT_LE((landed.topLeft() - rect.topLeft()).manhattanLength(), 4);
       EXPECT_EQ(landed.size(), rect.size());
       const CTextResult alone =
@@ -161,10 +167,16 @@ TEST_F(FormRecognition, AnUnmovedPageReadsAsTheRecogniserAloneReadsIt) {
     }
   }
   // A block whose far corner a turn moves by more than half a pixel is cut out along the turn: the rectangle it was
-  // read in is the turned block's bounding box, larger than the block.
+  // read in is the turned block's bounding box, larger than the block. Past a tenth of a degree, or a pixel away, a
+  // page no longer lies on its template.
   const QRect customer = blocks[0].rect.toRect();
   const CBlockResult turned = RecognizeBlocks(page, turnedAbout(middle, 1.0), {blocks[0]}, *recognizer).front();
   EXPECT_GT(turned.pageRect.height(), customer.height() + 10);
+  const CBlockResult past = RecognizeBlocks(page, turnedAbout(middle, 0.15), {blocks[0]}, *recognizer).front();
+  EXPECT_GT(past.pageRect.height(), customer.height());
+  const CBlockResult away =
+      RecognizeBlocks(page, QTransform::fromTranslate(0, 3), {blocks[0]}, *recognizer).front();
+  EXPECT_EQ(away.pageRect, customer.translated(0, 3));
 }
 
 TEST_F(FormRecognition, BlankPageAndOtherFormsStayUnmatched) {

@@ -365,6 +365,35 @@ void RefuseDocumentChanges(TStore store, const QString& path, const QString& nam
   QSqlDatabase::removeDatabase("verification-refusal");
 }
 
+// The count of a document's uncertain characters is of those stored with the uncertain flag, however sure the
+// reader's confidence was, in either store and after opening it again.
+TEST_P(ServerInsideStores, TheUncertainCountIsOfTheFlaggedCharacters) {
+  Qel::CPtr<IDocumentTemplate> definition = workspace->GetDocumentDefinitions()->AddNew("Claim");
+  Qel::CPtr<ITemplateNodes> nodes = definition->GetTemplateNodes();
+  auto* section =
+      dynamic_cast<ISectionTemplate*>((nodes->GetCount() ? nodes->GetAt(0) : nodes->CreateNode(TNT_Section)).Get());
+  ASSERT_TRUE(section);
+  const int64_t code = section->GetFields()->CreateNode(TNT_Text, "Code")->GetId();
+  const QString folder = QvTest::NewTempDir();
+  DropImage(folder, "claim.png", 4);
+  Qel::CArray<Qel::CPtr<IPage>> pages;
+  Inbox()->AddImageFiles({QDir(folder).filePath("claim.png")}, &pages, nullptr, nullptr, 0);
+  ASSERT_EQ(pages.GetSize(), 1);
+  pages[0]->GetDocument()->SetTemplate(definition.Get(), 0, 0);
+  // A look-alike flagged at a high confidence, one character under the threshold, the others certain.
+  StorePageReading(pages[0].Get(), {CFieldReading{code, "B0 5S", FVT_Text, true, {95, 95, 100, 40, 95},
+                                                  {0, CF_Uncertain, 0, 0, 0}, {}, {}}},
+                   60);
+  EXPECT_EQ(Inbox()->GetDocuments()->GetAt(0)->GetUncertainCharCount(), 2);
+  Reopen();
+  Qel::CPtr<IDocument> document = Inbox()->GetDocuments()->GetAt(0);
+  EXPECT_EQ(document->GetUncertainCharCount(), 2);
+  Qel::CPtr<IText> text = document->GetFieldValue(code)->GetTextObject();
+  int flagged = 0;
+  for (int i = 0; i < text->GetLength(); ++i) flagged += (text->GetCharFlags(i) & CF_Uncertain) ? 1 : 0;
+  EXPECT_EQ(flagged, 2);
+}
+
 TEST_P(ServerInsideStores, VerificationDataKeepAPackageWhoseSaveFailsAndSaveWhatWasDecidedOnce) {
   Qel::CPtr<IDocumentTemplate> definition = workspace->GetDocumentDefinitions()->AddNew("Claim");
   Qel::CPtr<ITemplateNodes> nodes = definition->GetTemplateNodes();
