@@ -14,6 +14,7 @@
 #include "Explorer/BatchExplorerFrame.h"
 #include "Explorer/BatchExplorerOperations.h"
 #include "Explorer/BatchSuperGridView.h"
+#include "Explorer/Items/DocumentItems.h"
 #include "Explorer/ObjectItem.h"
 #include "Explorer/ThumbnailView.h"
 #include "Frame/MainFrame.h"
@@ -37,6 +38,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTest>
 #include <QTimer>
 #include <QAbstractScrollArea>
@@ -1053,6 +1055,49 @@ TEST_F(BatchExplorer, AFieldOfTheOpenedDocumentIsEditedInThePaneAndItsEditsAreUn
   EXPECT_EQ(sender->GetValue()->GetText().Q(), "") << "then the document's undo";
   frame->SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_EDIT_REDO, 0);
   EXPECT_EQ(sender->GetValue()->GetText().Q(), "An");
+}
+
+TEST_F(BatchExplorer, TheGridsModifiedByColumnNamesWhoEditedADocumentInThePaneWhereAndWhen) {
+  definition = workspace->GetDocumentDefinitions()->AddNew("Letter");
+  Qel::CPtr<ITemplateNodes> sections = definition->GetTemplateNodes();
+  Qel::CPtr<ITemplateNode> section = sections->GetCount() ? sections->GetAt(0) : sections->CreateNode(TNT_Section);
+  section->GetChildNodes()->CreateNode(TNT_Text, "Sender");
+  AddPlainDocuments(2);
+  Doc(0)->SetTemplate(definition.Get(), 0, 0);
+  Doc(1)->SetTemplate(definition.Get(), 0, 0);
+  OpenFrame();
+  // The column as the grid's row shows it (Customize Columns shows it by its caption).
+  auto modifiedBy = [&](int document) {
+    CObjectItem* item = CObjectItem::FindItemByObject(CObjectItem::FromTreeItem(frame->GetGridView()->GetRootItem()),
+                                                      Doc(document).Get(), true);
+    auto* row = dynamic_cast<CDocumentListItem*>(item);
+    return row ? row->GetColumnText(9).Q() : QStringLiteral("(no row)");
+  };
+  EXPECT_EQ(modifiedBy(0), "");
+  frame->OpenDocument(Doc(0).Get(), nullptr);
+  QCoreApplication::processEvents();
+  CFormView* form = frame->GetDocumentFormView();
+  ASSERT_NE(form, nullptr);
+  Qel::CPtr<IDocumentNode> sender = Doc(0)->GetRootNode()->GetChildren()->GetAt(0)->GetChildren()->GetAt(0);
+  CFieldControl* field = form->GetRootControl()->FindNodeControl(sender.Get(), true);
+  const QRect at = field->GetParent()->RectToWindow(form, field->GetRect()).Q();
+  frame->GetSafeHwnd()->window()->activateWindow();
+  form->SetActiveControl(nullptr);
+  QTest::mouseClick(form->GetSafeHwnd(), Qt::LeftButton, {}, at.topLeft() + QPoint(4, 4));
+  ASSERT_EQ(form->GetActiveControl(), field);
+  QWidget* editor = field->GetWindow()->GetSafeHwnd();
+  editor->setFocus();
+  const QDateTime before = QDateTime::currentDateTime().addSecs(-60);
+  QTest::keyClicks(editor, "Ann");
+  form->SetActiveControl(nullptr);
+  ASSERT_EQ(sender->GetValue()->GetText().Q(), "Ann");
+  const CAccessRecord record = Doc(0)->GetAccessRecord(ARK_ModifiedBy);
+  EXPECT_EQ(record.station.Q(), QSysInfo::machineHostName());
+  EXPECT_FALSE(record.user.IsEmpty());
+  EXPECT_GE(record.time, before);
+  const QString shown = modifiedBy(0);
+  EXPECT_TRUE(shown.contains(record.user.Q()) && shown.contains(record.station.Q())) << shown.toStdString();
+  EXPECT_EQ(modifiedBy(1), "") << "the other document was not edited";
 }
 
 // ---- the grid in the running program
