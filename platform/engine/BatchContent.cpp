@@ -16,6 +16,9 @@
 #include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSysInfo>
+#include <pwd.h>
+#include <unistd.h>
 #include <QJsonObject>
 #include <algorithm>
 #include <map>
@@ -548,6 +551,18 @@ void CDocument::SetValue(const char* column, const QVariant& value) {
   CheckAlive();
   m_context->Store().SetItemValue(TRegistrationOwner::Document, m_row.id, column, value);
   if (m_batch) m_batch->Documents()->NotifyChanged(this);
+}
+
+void CDocument::StampModifiedBy() {
+  QString user = qEnvironmentVariable("USER");
+  if (user.isEmpty()) user = qEnvironmentVariable("LOGNAME");
+  // A session without either (a service, a container) still has an account.
+  if (user.isEmpty())
+    if (const passwd* account = getpwuid(getuid())) user = QString::fromLocal8Bit(account->pw_name);
+  const QJsonObject record{{"user", user},
+                           {"station", QSysInfo::machineHostName()},
+                           {"time", QDateTime::currentDateTime().toString(Qt::ISODate)}};
+  SetValue("access_modified", QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact)));
 }
 
 void CDocument::NotifyStoredChange() {

@@ -1143,6 +1143,7 @@ void CNodeValue::Write(const CTextData& after) {
   else
     change.putValues.push_back(std::move(row));
   tree->Store().ApplyTreeChange(tree->Document()->GetId(), change);
+  tree->Document()->StampModifiedBy();
   tree->Changed();
   RulesInputChanged(tree->Document());
 }

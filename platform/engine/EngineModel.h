@@ -300,6 +300,8 @@ public:
   // Its stored row changed outside this object (the processing server moved it to another stage): its batch tells
   // the sinks, which read it again.
   void NotifyStoredChange();
+  // A person changed the document's data here and now: its "modified by" record says who, where and when.
+  void StampModifiedBy();
 
 protected:
   IProjectStore* LockStore() const override { return m_context->IsOpen() ? &m_context->Store() : nullptr; }

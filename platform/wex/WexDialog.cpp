@@ -617,6 +617,10 @@ QWidget* CPropertySheet::CreateDialogWidget(QWidget* parent) {
   if (!m_wizard) addButton(ID_APPLY_NOW, QDialog::tr("Apply"))->setEnabled(false);
   layout->addLayout(buttons);
   for (CPropertyPage* page : m_pages) AddTab(page);
+  // Every tab's caption shows whole: the sheet is as wide as its tabs, never a row of cut captions behind scroll
+  // arrows.
+  m_tabs->setUsesScrollButtons(false);
+  m_tabs->setElideMode(Qt::ElideNone);
   QObject::connect(m_tabs, &QTabWidget::currentChanged, dialog, [this](int index) {
     if (m_switching || index == m_active) return;
     const int previous = m_active;

@@ -877,9 +877,9 @@
         <translation>&amp;Unmark</translation>
     </message>
     <message id="MNU_SH_SET_DELETED">
-        <source>&amp;Delete Character</source>
+        <source>&amp;Delete Character	Del</source>
         <extracomment>menu item</extracomment>
-        <translation>&amp;Delete Character</translation>
+        <translation>&amp;Delete Character	Del</translation>
     </message>
     <message id="MNU_SH_MAGNIFIER">
         <source>&amp;Magnifier</source>

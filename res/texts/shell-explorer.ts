@@ -651,6 +651,11 @@ Switch the batch's integrity check off and send it on?</translation>
         <extracomment>status bar text; %1: exported documents, %2: documents of the batches, %3: folder</extracomment>
         <translation>Export ended: %1 of %2 documents are exported, into %3.</translation>
     </message>
+    <message id="MSG_SH_EXPORT_FAILED_STATUS">
+        <source>Export into %1 failed: %2</source>
+        <extracomment>status bar text; %1: folder, %2: the reason</extracomment>
+        <translation>Export into %1 failed: %2</translation>
+    </message>
     <message id="MSG_SH_EXPORT_CANCELLED">
         <source>Export cancelled: %1 of %2 documents are exported, into %3.</source>
         <extracomment>status bar text; %1: exported documents, %2: documents of the batches, %3: folder</extracomment>

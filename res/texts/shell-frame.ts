@@ -223,6 +223,11 @@
         <extracomment>title of the dialog that creates a project</extracomment>
         <translation>New Project</translation>
     </message>
+    <message id="MSG_SH_SERVER_PROJECT_ON_STAND_ALONE_STATION">
+        <source>"%1" is a project on a processing server. The Administrator and Operator stations open project files only; server projects are opened on the Setup Station, the Validation Station and the Verification Station.</source>
+        <extracomment>%1: the server project's address</extracomment>
+        <translation>"%1" is a project on a processing server. The Administrator and Operator stations open project files only; server projects are opened on the Setup Station, the Validation Station and the Verification Station.</translation>
+    </message>
     <message id="MSG_SH_ERROR_OPEN_PROJECT_NO_PROJECT">
         <source>No project was found to open.</source>
         <translation>No project was found to open.</translation>
@@ -298,6 +303,11 @@
     <message id="MSG_SH_SHOW_VERIFY_LOG_PROMPT">
         <source>Verification has finished with messages. Do you want to see them?</source>
         <translation>Verification has finished with messages. Do you want to see them?</translation>
+    </message>
+    <message id="MSG_SH_VERIFICATION_LOG_CAPTION">
+        <source>Verification Messages</source>
+        <extracomment>caption of the window listing what a verification run found</extracomment>
+        <translation>Verification Messages</translation>
     </message>
     <message id="MSG_SH_NOTHING_TO_VERIFY">
         <source>There is nothing to verify in this task.</source>

@@ -282,12 +282,19 @@ LRESULT CRegistrationParamsCtrl::OnEndEditFirst(UINT, WPARAM, LPARAM, bool& hand
   return 0;
 }
 
-LRESULT CRegistrationParamsCtrl::OnSize(UINT, WPARAM, LPARAM, bool& handled) {
+LRESULT CRegistrationParamsCtrl::OnSize(UINT, WPARAM, LPARAM lParam, bool& handled) {
   EndEdit(false);
   handled = false;
   // The template lays the grid out after it was attached: the halves follow its width until the user drags.
+  // The rows' area is not laid out anew yet when the size arrives: its width comes from the new size, less the
+  // frame and a shown vertical bar, or the second column would run past the grid, its header cut.
   if (!m_columnsSized && GetColumnCount() == 2) {
-    const int half = std::max(GetListClientRect().Width() / 2, int(MinColumnWidth));
+    int width = GetListClientRect().Width();
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(GetSafeHwnd())) {
+      width = int(LOWORD(lParam)) - 2 * area->frameWidth();
+      if (area->verticalScrollBar()->isVisible()) width -= area->verticalScrollBar()->sizeHint().width();
+    }
+    const int half = std::max(width / 2, int(MinColumnWidth));
     SetColumnWidth(0, half);
     SetColumnWidth(1, half);
   }

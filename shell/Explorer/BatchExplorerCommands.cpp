@@ -562,45 +562,70 @@ bool CBatchExplorerFrame::QuickExport(Wex::UINT command) {
 
 bool CBatchExplorerFrame::RunExport(IFileExportOptions& options, const Qel::CArray<Qel::CPtr<IDocument>>& documents) {
   IBatch* batch = GetBatch();
+  const QString folder = ResolvedFolder(options, *batch);
+  int exported = 0;
+  bool cancelled = false;
+  Qel::CUnicodeString failure;
   // The export reads the documents through the project's own connection on this thread: it runs in the
   // foreground whatever "RunBackgroundTasks" says, with its progress and a Cancel between its steps.
-  return RunInForeground(
+  const bool complete = RunInForeground(
       "MSG_SH_DOCUMENT_PROCESS_PROGRESS", "MSG_SH_EXPORT_STATUS",
       [&](CBatchProcess& run) {
-        const QString folder = ResolvedFolder(options, *batch);
         const int steps = (options.ExportsData() ? 1 : 0) + (options.ExportsImages() ? 1 : 0);
         if (steps == 0) return false;
         int step = 0;
         bool complete = true;
-        if (options.ExportsData()) {
-          // Documents without a definition have no fields: they are left out, each an error of the run, since the
-          // user asked for them.
-          Qel::CArray<Qel::CPtr<IDocument>> defined;
-          std::vector<Export::CExportColumn> columns;
-          for (const Qel::CPtr<IDocument>& document : documents) {
-            const Qel::CPtr<IDocumentTemplate> definition = document->GetTemplate();
-            if (!definition) {
-              run.AddMessage(Qel::CError("MSG_SH_DOCUMENT_WITHOUT_DEFINITION_NOT_EXPORTED", {document->GetName()})
-                                 .GetMessageText(),
-                             PMS_Error);
-              complete = false;
-              continue;
+        try {
+          if (options.ExportsData()) {
+            // Documents without a definition have no fields: they are left out, each an error of the run, since
+            // the user asked for them.
+            Qel::CArray<Qel::CPtr<IDocument>> defined;
+            std::vector<Export::CExportColumn> columns;
+            for (const Qel::CPtr<IDocument>& document : documents) {
+              const Qel::CPtr<IDocumentTemplate> definition = document->GetTemplate();
+              if (!definition) {
+                run.AddMessage(Qel::CError("MSG_SH_DOCUMENT_WITHOUT_DEFINITION_NOT_EXPORTED", {document->GetName()})
+                                   .GetMessageText(),
+                               PMS_Error);
+                complete = false;
+                continue;
+              }
+              Export::AppendDefinitionColumns(definition->GetTemplateNodes().Get(), columns);
+              defined.Add(document);
             }
-            Export::AppendDefinitionColumns(definition->GetTemplateNodes().Get(), columns);
-            defined.Add(document);
+            run.OnItemStarted(nullptr, batch->GetName(), step, steps - step);
+            if (!defined.IsEmpty()) Export::ExportBatchData(options, *batch, defined, columns, folder);
+            exported = int(defined.GetSize());
+            ++step;
           }
-          run.OnItemStarted(nullptr, batch->GetName(), step, steps - step);
-          if (!defined.IsEmpty()) Export::ExportBatchData(options, *batch, defined, columns, folder);
-          ++step;
-        }
-        if (options.ExportsImages()) {
-          if (!run.ContinueProcessing()) return false;
-          run.OnItemStarted(nullptr, batch->GetName(), step, steps - step);
-          Export::ExportDocumentImages(options, *batch, documents, folder);
-          ++step;
+          if (options.ExportsImages()) {
+            if (!run.ContinueProcessing()) {
+              cancelled = true;
+              return false;
+            }
+            run.OnItemStarted(nullptr, batch->GetName(), step, steps - step);
+            Export::ExportDocumentImages(options, *batch, documents, folder);
+            if (!options.ExportsData()) exported = int(documents.GetSize());
+            ++step;
+          }
+        } catch (const Qel::CException& e) {
+          failure = e.GetMessageText();
+          throw;
         }
         run.SetProgress(steps, steps, true);
         return complete;
       },
       true);
+  // The run's dialog is gone by now: the status bar keeps what became of the export.
+  const Qel::CUnicodeString where(QDir::toNativeSeparators(folder));
+  const Qel::CUnicodeString outcome =
+      !failure.IsEmpty()
+          ? Qel::CMessage("MSG_SH_EXPORT_FAILED_STATUS", where, failure)
+          : Qel::CMessage(cancelled ? "MSG_SH_EXPORT_CANCELLED" : "MSG_SH_EXPORT_ENDED",
+                          Qel::CUnicodeString::FromInt(exported), Qel::CUnicodeString::FromInt(int(documents.GetSize())),
+                          where);
+  if (IsWindow())
+    if (auto* top = dynamic_cast<Wex::CFrameWindow*>(Wex::CWindow::FromHandlePermanent(GetSafeHwnd()->window())))
+      top->SetMessageText(outcome);
+  return complete;
 }

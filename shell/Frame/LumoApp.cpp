@@ -185,11 +185,11 @@ bool CLumoApp::InitInstance() {
   InstallStartWorkingDialog();
 
   // A start project must be of the kind this station opens: server projects on the distributed stations,
-  // files on the stand-alone ones; the set-up station opens either.
+  // files on the stand-alone ones; the set-up station opens either. A server project given to a stand-alone
+  // station stays, so that the start-up handler can say where it opens.
   if (!m_startProject.IsEmpty()) {
     const bool server = !GetServerFromProjectPath(m_startProject).IsEmpty();
     if ((m_stationType == ST_Validator || m_stationType == ST_Verificator) && !server) m_startProject.Empty();
-    if (IsStandAloneStation(m_stationType) && server) m_startProject.Empty();
   }
 
   m_mainFrame = new CMainFrame;

@@ -8,6 +8,7 @@
 #include "Frame/MainFrameServices.h"
 #include "Frame/ProjectPasswordDialog.h"
 #include "Frame/SelectRoleDialog.h"
+#include "Frame/StationType.h"
 #include "Frame/WorkAreaCtrl.h"
 #include "Project/ServerLogin.h"
 #include "EngineSync.h"
@@ -46,6 +47,15 @@ bool IsSameProject(const Qel::CUnicodeString& open, const Qel::CUnicodeString& r
   return !a.isEmpty() && a == b;
 }
 
+// The stand-alone stations work on project files. A server project handed to one (on the command line, from a
+// list or by a caller) is refused with a word on where it opens, never dropped in silence.
+bool RefuseServerProject(int station, const Qel::CUnicodeString& path, QWidget* parent) {
+  if (!IsStandAloneStation(station) || GetServerFromProjectPath(path).IsEmpty()) return false;
+  Qel::MessageBoxW(Qel::CError("MSG_SH_SERVER_PROJECT_ON_STAND_ALONE_STATION", {path}).GetMessageText(),
+                   Qel::MB_OK | Qel::MB_ICONEXCLAMATION, {}, parent);
+  return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------- open and close
@@ -81,6 +91,7 @@ void CMainFrame::ReleaseProject() {
 
 bool CMainFrame::OpenProjectByPath(const Qel::CUnicodeString& path) {
   const int station = GetLumoApp().GetStationType();
+  if (RefuseServerProject(station, path, GetSafeHwnd())) return false;
   if (m_project && m_project->IsOpen()) {
     if (IsSameProject(m_project->GetWorkspace()->GetPath(), path)) {
       GetSafeHwnd()->activateWindow();
@@ -237,7 +248,9 @@ void CMainFrame::RestoreWorkState() {
 Wex::LRESULT CMainFrame::OnStartup(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool&) {
   CLumoApp& app = GetLumoApp();
   const Qel::CUnicodeString project = app.GetStartProjectName();
-  if (!project.IsEmpty()) {
+  // A start project this station does not open is refused with a message; the start dialog follows as if none
+  // had been given.
+  if (!project.IsEmpty() && !RefuseServerProject(app.GetStationType(), project, GetSafeHwnd())) {
     if (!OpenProjectByPath(project)) return 0;
     const Qel::CUnicodeString batchName = app.GetStartBatchName();
     if (batchName.IsEmpty()) return 0;

@@ -11,6 +11,7 @@
 #include "QelFile.h"
 #include "QelMessage.h"
 #include "Unsup/UnicodeTextFile.h"
+#include "Verification/VerificationDialog.h"
 #include "WexApp.h"
 #include "WexHtmlHelp.h"
 
@@ -61,16 +62,10 @@ int CMainFrame::StartVerificationTask(FormsController::IEnterpriseTask* task) {
   std::vector<Qel::CUnicodeString> problems, notes;
   engine->GetMessages(problems, notes);
   EndVerificationSession();
-  Qel::CUnicodeString log;
-  for (const auto* list : {&problems, &notes})
-    for (const Qel::CUnicodeString& message : *list) log += message + "\n";
-  if (!log.IsEmpty()) {
+  if (!problems.empty() || !notes.empty()) {
     if (Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_SHOW_VERIFY_LOG_PROMPT"), Qel::MB_YESNO | Qel::MB_ICONINFORMATION,
-                         {}, GetSafeHwnd()) == Qel::IDYES) {
-      const Qel::CUnicodeString file = Qel::TempFile::New(Qel::CUnicodeString("verification-log-"));
-      SaveUnicodeTextFile(file, log);
-      Wex::CHtmlHelp::OpenAddress(QUrl::fromLocalFile(file.Q()));
-    }
+                         {}, GetSafeHwnd()) == Qel::IDYES)
+      ShowVerificationLog(problems, notes, GetSafeHwnd());
     GetTaskManager()->ReturnTask(task);
     return CMainFrameTasks::StopReceiving;
   }

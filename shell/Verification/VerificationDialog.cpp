@@ -1,5 +1,6 @@
 #include "Verification/VerificationDialog.h"
 
+#include "Dialogs/LogDialog.h"
 #include "Frame/AboutDialog.h"
 #include "Frame/CommandHiding.h"
 #include "Frame/LumoApp.h"
@@ -7,14 +8,10 @@
 #include "QelError.h"
 #include "QelMessage.h"
 #include "ResourceLibrary.h"
-#include "Unsup/UnicodeTextFile.h"
 #include "Verification/VerificationFrame.h"
 #include "Verification/VerificationSettingsAccess.h"
 #include "WexHtmlHelp.h"
 
-#include <QDir>
-#include <QTemporaryFile>
-#include <QUrl>
 #include <QWidget>
 #include <optional>
 
@@ -83,31 +80,46 @@ CVerificationDialog::TRunResult CVerificationDialog::Run(Wex::HWND parent) {
   if (m_session->HasFailed()) return RR_Failed;
   std::vector<Qel::CUnicodeString> problems, notes;
   m_session->GetEngineSession()->GetMessages(problems, notes);
-  Qel::CUnicodeString log;
-  for (const auto* list : {&problems, &notes})
-    for (const Qel::CUnicodeString& message : *list) log += "\n" + message;
-  if (log.IsEmpty()) {
+  if (problems.empty() && notes.empty()) {
     Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_NOTHING_TO_VERIFY"), Qel::MB_OK | Qel::MB_ICONINFORMATION, {},
                      parent);
   } else if (Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_SHOW_VERIFY_LOG_PROMPT"),
                               Qel::MB_YESNO | Qel::MB_ICONINFORMATION, {}, parent) == Qel::IDYES) {
-    ShowVerificationLog(log);
+    ShowVerificationLog(problems, notes, parent);
   }
   return RR_NothingToVerify;
 }
 
-Qel::CUnicodeString ShowVerificationLog(const Qel::CUnicodeString& text) {
-  // A private file with a name nobody can guess, opened by the desktop's own viewer: no program is looked up on
-  // the path.
-  QTemporaryFile file(QDir::tempPath() + QStringLiteral("/verification-log-XXXXXX.txt"));
-  file.setAutoRemove(false);
-  if (!file.open()) return {};
-  file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  const QString path = file.fileName();
-  file.close();
-  SaveUnicodeTextFile(path, text);
-  Wex::CHtmlHelp::OpenAddress(QUrl::fromLocalFile(path));
-  return path;
+namespace {
+
+// The run's messages in the program's own log window: a desktop without a viewer for text files would show
+// nothing, and the user was just told there is something to see.
+class CVerificationLogDialog : public CLogDialog {
+public:
+  CVerificationLogDialog(const std::vector<Qel::CUnicodeString>& problems, const std::vector<Qel::CUnicodeString>& notes)
+      : CLogDialog("IDD_SH_VIEW_LOG"), m_problems(problems), m_notes(notes) {}
+
+  bool OnInitDialog() override {
+    const bool result = CLogDialog::OnInitDialog();
+    SetWindowText(Qel::GetMessageText("MSG_SH_VERIFICATION_LOG_CAPTION"));
+    for (const auto& [list, image] : {std::pair{&m_problems, int(IMAGE_ERROR)}, std::pair{&m_notes, int(IMAGE_NONE)}})
+      for (const Qel::CUnicodeString& message : *list) {
+        const int row = m_list.InsertItem(m_list.GetItemCount(), message);
+        m_list.SetItemImage(row, image);
+      }
+    return result;
+  }
+
+private:
+  std::vector<Qel::CUnicodeString> m_problems, m_notes;
+};
+
+}  // namespace
+
+void ShowVerificationLog(const std::vector<Qel::CUnicodeString>& problems, const std::vector<Qel::CUnicodeString>& notes,
+                         Wex::HWND parent) {
+  CVerificationLogDialog dialog(problems, notes);
+  dialog.DoModal(parent);
 }
 
 bool CVerificationDialog::Create(Wex::HWND parent) {

@@ -13,6 +13,7 @@
 #include "WexToolBar.h"
 
 #include <memory>
+#include <vector>
 
 class CVerificationFrame;
 
@@ -92,6 +93,7 @@ private:
   int m_mode = 2;
 };
 
-// Writes the log of a run that found nothing to verify to a private temporary file and shows it through the
-// desktop. Answers the file's path (empty when it could not be written).
-Qel::CUnicodeString ShowVerificationLog(const Qel::CUnicodeString& text);
+// Shows the messages of a run that found nothing to verify in the program's log window, modal over the parent:
+// the problems as errors, the notes as plain lines.
+void ShowVerificationLog(const std::vector<Qel::CUnicodeString>& problems, const std::vector<Qel::CUnicodeString>& notes,
+                         Wex::HWND parent);

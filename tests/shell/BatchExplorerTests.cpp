@@ -14,8 +14,11 @@
 #include "Explorer/BatchExplorerFrame.h"
 #include "Explorer/BatchExplorerOperations.h"
 #include "Explorer/BatchSuperGridView.h"
+#include "Explorer/Items/DocumentItems.h"
 #include "Explorer/ObjectItem.h"
 #include "Explorer/ThumbnailView.h"
+#include "Frame/MainFrame.h"
+#include "Project/ProjectView.h"
 #include "Frame/ShellSettings.h"
 #include "Project/BatchProcess.h"
 #include "QelError.h"
@@ -35,8 +38,10 @@
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTest>
 #include <QTimer>
+#include <QAbstractScrollArea>
 #include <gtest/gtest.h>
 
 namespace QV_FILE_NS {
@@ -680,6 +685,8 @@ protected:
     Qel::CSetup<int>("Shell\\Frames\\MainToolBar", "SARGExport", 40057).Set(40057);
   }
   QString ProjectFolder() const { return QFileInfo(workspace->GetPath().Q()).absolutePath(); }
+  // The message pane of the window that holds the explorer, as its status bar shows it.
+  QString StatusText() const { return explorer.window->GetMessageText().Q(); }
   // Every file below the folder, relative to it.
   static QStringList FilesBelow(const QString& root) {
     QStringList files;
@@ -709,6 +716,8 @@ TEST_F(BatchExplorerExport, ADataFileExportMakesTheMissingFolderBesideTheProject
   }
   ASSERT_EQ(messages.Records().size(), 1u);
   EXPECT_TRUE(messages.Records()[0].text.Q().contains(folder));
+  EXPECT_EQ(StatusText(), Qel::CMessage("MSG_SH_EXPORT_ENDED", "2", "2", QDir::toNativeSeparators(folder)).Q())
+      << "the status bar says how many went where";
   const QStringList files = FilesBelow(folder);
   ASSERT_EQ(files.size(), 1) << files.join(", ").toStdString();
   EXPECT_TRUE(files[0].startsWith("Monday/Delivery note.")) << files[0].toStdString();
@@ -801,10 +810,12 @@ TEST_F(BatchExplorerExport, AnExportThatFailsOrLeavesDocumentsOutIsNeverReported
   ASSERT_TRUE(Doc(2)->IsUndefined());
   const QString out = QvTest::NewTempDir();
   // A document without a definition has no fields: the others are written, the run is not complete.
+  explorer.window->SetMessageText("Ready");
   {
     CFolderDialogAnswer dialog(out);
     EXPECT_FALSE(frame->QuickExport(CBatchExplorerFrame::ID_EXPORT_DATA_FILE));
   }
+  EXPECT_EQ(StatusText(), Qel::CMessage("MSG_SH_EXPORT_ENDED", "2", "3", QDir::toNativeSeparators(out)).Q());
   EXPECT_EQ(FilesBelow(out).size(), 1) << FilesBelow(out).join(", ").toStdString();
   EXPECT_TRUE(Doc(0)->IsExported());
   EXPECT_FALSE(Doc(2)->IsExported());
@@ -821,9 +832,15 @@ TEST_F(BatchExplorerExport, AnExportThatFailsOrLeavesDocumentsOutIsNeverReported
     EXPECT_FALSE(frame->QuickExport(CBatchExplorerFrame::ID_EXPORT_DATA_FILE));
   }
   EXPECT_TRUE(FilesBelow(other).isEmpty()) << FilesBelow(other).join(", ").toStdString();
+  // The status bar names the folder and the reason, never an ending.
+  const QString failed = Qel::CMessage("MSG_SH_EXPORT_FAILED_STATUS", QDir::toNativeSeparators(other), "").Q();
+  EXPECT_TRUE(StatusText().startsWith(failed)) << StatusText().toStdString();
+  EXPECT_GT(StatusText().size(), failed.size()) << "the reason is given";
   // The export with the kept settings fails the same way.
+  explorer.window->SetMessageText("Ready");
   EXPECT_FALSE(frame->ExportWithBatchSettings());
   EXPECT_TRUE(FilesBelow(other).isEmpty());
+  EXPECT_TRUE(StatusText().startsWith(failed)) << StatusText().toStdString();
 }
 
 TEST_F(BatchExplorerExport, TheExportWithTheKeptSettingsAsksNothingAndNeedsDocuments) {
@@ -1038,6 +1055,132 @@ TEST_F(BatchExplorer, AFieldOfTheOpenedDocumentIsEditedInThePaneAndItsEditsAreUn
   EXPECT_EQ(sender->GetValue()->GetText().Q(), "") << "then the document's undo";
   frame->SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_EDIT_REDO, 0);
   EXPECT_EQ(sender->GetValue()->GetText().Q(), "An");
+}
+
+TEST_F(BatchExplorer, TheGridsModifiedByColumnNamesWhoEditedADocumentInThePaneWhereAndWhen) {
+  definition = workspace->GetDocumentDefinitions()->AddNew("Letter");
+  Qel::CPtr<ITemplateNodes> sections = definition->GetTemplateNodes();
+  Qel::CPtr<ITemplateNode> section = sections->GetCount() ? sections->GetAt(0) : sections->CreateNode(TNT_Section);
+  section->GetChildNodes()->CreateNode(TNT_Text, "Sender");
+  AddPlainDocuments(2);
+  Doc(0)->SetTemplate(definition.Get(), 0, 0);
+  Doc(1)->SetTemplate(definition.Get(), 0, 0);
+  OpenFrame();
+  // The column as the grid's row shows it (Customize Columns shows it by its caption).
+  auto modifiedBy = [&](int document) {
+    CObjectItem* item = CObjectItem::FindItemByObject(CObjectItem::FromTreeItem(frame->GetGridView()->GetRootItem()),
+                                                      Doc(document).Get(), true);
+    auto* row = dynamic_cast<CDocumentListItem*>(item);
+    return row ? row->GetColumnText(9).Q() : QStringLiteral("(no row)");
+  };
+  EXPECT_EQ(modifiedBy(0), "");
+  frame->OpenDocument(Doc(0).Get(), nullptr);
+  QCoreApplication::processEvents();
+  CFormView* form = frame->GetDocumentFormView();
+  ASSERT_NE(form, nullptr);
+  Qel::CPtr<IDocumentNode> sender = Doc(0)->GetRootNode()->GetChildren()->GetAt(0)->GetChildren()->GetAt(0);
+  CFieldControl* field = form->GetRootControl()->FindNodeControl(sender.Get(), true);
+  const QRect at = field->GetParent()->RectToWindow(form, field->GetRect()).Q();
+  frame->GetSafeHwnd()->window()->activateWindow();
+  form->SetActiveControl(nullptr);
+  QTest::mouseClick(form->GetSafeHwnd(), Qt::LeftButton, {}, at.topLeft() + QPoint(4, 4));
+  ASSERT_EQ(form->GetActiveControl(), field);
+  QWidget* editor = field->GetWindow()->GetSafeHwnd();
+  editor->setFocus();
+  const QDateTime before = QDateTime::currentDateTime().addSecs(-60);
+  QTest::keyClicks(editor, "Ann");
+  form->SetActiveControl(nullptr);
+  ASSERT_EQ(sender->GetValue()->GetText().Q(), "Ann");
+  const CAccessRecord record = Doc(0)->GetAccessRecord(ARK_ModifiedBy);
+  EXPECT_EQ(record.station.Q(), QSysInfo::machineHostName());
+  EXPECT_FALSE(record.user.IsEmpty());
+  EXPECT_GE(record.time, before);
+  const QString shown = modifiedBy(0);
+  EXPECT_TRUE(shown.contains(record.user.Q()) && shown.contains(record.station.Q())) << shown.toStdString();
+  EXPECT_EQ(modifiedBy(1), "") << "the other document was not edited";
+}
+
+// ---- the grid in the running program
+
+// Which documents the grid's selected rows are, by name.
+QStringList SelectedDocumentNames(CBatchSuperGridView& grid) {
+  Qel::CArray<CTreeItem*> items;
+  grid.GetSelectedItems(items, false);
+  QStringList names;
+  for (CTreeItem* item : items)
+    if (auto* document = dynamic_cast<IDocument*>(CObjectItem::FromTreeItem(item)->GetObject()))
+      names << document->GetName().Q();
+    else
+      names << QStringLiteral("(not a document)");
+  names.sort();
+  return names;
+}
+
+TEST(BatchExplorerInTheProgram, CtrlAAfterAClickSelectsEveryDocumentAndPressedAgainKeepsThemAll) {
+  EXPECT_TRUE(AppTest::RunWithNewProject("Rows", [&](CLumoApp&, CMainFrame& frame, const QString& folder) {
+    // Delivery notes read by their definition: a click opens the document's form in the pane beside the grid.
+    IProject* workspace = GetCurrentProject()->GetWorkspace();
+    Qel::CPtr<IDocumentTemplate> definition = workspace->GetDocumentDefinitions()->AddNew("Delivery note");
+    std::vector<int64_t> fields;
+    QvTest::AddFormPage(QvTest::FirstSection(definition.Get()), folder, "Note", QvTest::DeliveryNote(), &fields);
+    Qel::CPtr<IBatch> batch = workspace->GetBatches()->AddNew("Monday");
+    const std::vector<QvTest::CFilling> fillings = QvTest::DeliveryNoteFillings();
+    Qel::CArray<Qel::CUnicodeString> files;
+    for (int i = 0; i < 4; ++i)
+      files.Add(QvTest::SavePng(folder, QStringLiteral("note%1.png").arg(i),
+                                QvTest::DrawPage(QvTest::DeliveryNote(), &fillings[size_t(i % fillings.size())],
+                                                 QvTest::CPlacement{300, QPointF(i, 1.0), 0.0})));
+    batch->AddImageFiles(files, nullptr, nullptr, nullptr, 0);
+    ASSERT_EQ(batch->GetDocumentCount(), 4);
+    frame.OpenBatch(batch.Get());
+    auto* explorer = dynamic_cast<CBatchExplorerFrame*>(frame.GetWorkAreaWindow());
+    ASSERT_NE(explorer, nullptr);
+    explorer->SwitchPagesView(true);
+    CBatchSuperGridView* grid = explorer->GetGridView();
+    ASSERT_NE(grid, nullptr);
+    Qel::CArray<CTreeItem*> documents;
+    for (int i = 0; i < 4; ++i)
+      documents.Add(CObjectItem::FindItemByObject(CObjectItem::FromTreeItem(grid->GetRootItem()),
+                                                  batch->GetDocuments()->GetAt(i).Get(), true));
+    grid->SelectItems(documents);
+    explorer->Recognize(CBatchExplorerFrame::ID_RECOGNIZE);
+    ASSERT_EQ(batch->GetRecognizedCount(), 4);
+    QStringList every;
+    for (int i = 0; i < 4; ++i) every << batch->GetDocuments()->GetAt(i)->GetName().Q();
+    every.sort();
+    QCoreApplication::processEvents();
+    QWidget* rows = static_cast<QAbstractScrollArea*>(grid->GetSafeHwnd())->viewport();
+    // The keyboard as the program reads it: Ctrl is down while the chord is pressed, and only then.
+    bool ctrl = false;
+    const Wex::TKeyStateProvider previous =
+        Wex::SetKeyStateProvider([&](int key) { return key == Wex::VK_CONTROL && ctrl; });
+    for (int clicked : {2, 0, 3}) {
+      SCOPED_TRACE(clicked);
+      const Qel::CPtr<IDocument> document = batch->GetDocuments()->GetAt(clicked);
+      CObjectItem* item =
+          CObjectItem::FindItemByObject(CObjectItem::FromTreeItem(grid->GetRootItem()), document.Get(), true);
+      // The pane shows the document clicked before.
+      QCoreApplication::processEvents();
+      ASSERT_NE(item, nullptr);
+      const Qel::CRect cell = grid->GetCellRect(grid->FindItemRow(item));
+      QTest::mouseClick(rows, Qt::LeftButton, {},
+                        rows->mapFrom(grid->GetSafeHwnd(), QPoint(cell.left + 2 * CMultiSelTreeView::kIndent,
+                                                                  (cell.top + cell.bottom) / 2)));
+      QCoreApplication::processEvents();
+      ASSERT_EQ(SelectedDocumentNames(*grid), QStringList{document->GetName().Q()});
+      for (int time = 1; time <= 2; ++time) {
+        // The keys go where the keyboard's focus is, as a person's keys do.
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        ctrl = true;
+        QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+        ctrl = false;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(SelectedDocumentNames(*grid), every) << "Ctrl+A, time " << time;
+      }
+    }
+    Wex::SetKeyStateProvider(previous);
+  }));
 }
 
 }  // namespace QV_FILE_NS

@@ -3,6 +3,7 @@
 // and driven by keys, clicks and commands as a person drives them.
 
 #include "BatchProcessing.h"
+#include "Dialogs/LogDialog.h"
 #include "EngineObjects.h"
 #include "EngineResults.h"
 #include "EngineVerification.h"
@@ -380,7 +381,7 @@ TEST_F(GroupVerification, TheStatusPanesNameTheFocusedObject) {
   EXPECT_EQ(field.GetText(), Qel::CMessage("MSG_SH_VERIFICATION_FIELD_NAME", object->GetFieldName()));
 }
 
-TEST_F(GroupVerification, RunWithNothingToVerifyShowsOneBoxOrOffersTheLogAsAPrivateFile) {
+TEST_F(GroupVerification, RunWithNothingToVerifyShowsOneBoxOrOffersItsMessagesInTheLogWindow) {
   // Verified already: nothing is handed out, and nothing was found wrong.
   {
     Qel::CPtr<IEngineVerificationSession> engine = NewData();
@@ -401,36 +402,50 @@ TEST_F(GroupVerification, RunWithNothingToVerifyShowsOneBoxOrOffersTheLogAsAPriv
     ASSERT_EQ(messages.Records().size(), 1u);
     EXPECT_EQ(messages.Records()[0].text, Qel::GetMessageText("MSG_SH_NOTHING_TO_VERIFY"));
   }
-  // A document that was never read cannot be verified: the run says why, and Yes shows it from a private file.
+  // A document that was never read cannot be verified: the run says why, and Yes shows the messages in the
+  // program's own log window, on a desktop without any viewer for a text file as well.
   messages.Handler().Clear();
   Qel::CPtr<IDocument> unread = batch->GetDocuments()->AddNew("Unread");
-  QUrl opened;
-  const Wex::CHtmlHelp::TLauncher previous = Wex::CHtmlHelp::SetLauncher([&](const QUrl& url) {
-    opened = url;
-    return true;
+  int launched = 0;
+  const Wex::CHtmlHelp::TLauncher previous = Wex::CHtmlHelp::SetLauncher([&](const QUrl&) {
+    ++launched;
+    return false;
   });
   for (int answer : {Qel::IDNO, Qel::IDYES}) {
+    SCOPED_TRACE(answer);
     messages.Handler().Clear();
     messages.Handler().PushAnswer(answer);
-    opened.clear();
+    QStringList rows;
+    QString caption;
+    bool logShown = false;
+    // The log window is modal: it is read and closed as soon as its loop runs.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      QWidget* modal = Wex::CModalState::GetCurrentModalWindow();
+      auto* log = modal ? dynamic_cast<CLogDialog*>(Wex::CWindow::FromHandlePermanent(modal)) : nullptr;
+      if (!log || !log->IsModal()) return;
+      logShown = log->GetSafeHwnd()->isVisible();
+      caption = log->GetSafeHwnd()->windowTitle();
+      for (int row = 0; row < log->GetList().GetItemCount(); ++row) rows << log->GetEntryText(row).Q();
+      log->CloseDialog(Qel::IDOK);
+    });
+    watch.start(5);
     CVerificationDialog dialog(batch->CreateVerificationData({unread}).Get());
     EXPECT_EQ(dialog.Run(nullptr), CVerificationDialog::RR_NothingToVerify);
-    ASSERT_EQ(messages.Records().size(), 1u) << answer;
+    ASSERT_EQ(messages.Records().size(), 1u);
     EXPECT_EQ(messages.Records()[0].text, Qel::GetMessageText("MSG_SH_SHOW_VERIFY_LOG_PROMPT"));
-    EXPECT_EQ(opened.isEmpty(), answer == Qel::IDNO);
+    EXPECT_EQ(logShown, answer == Qel::IDYES);
+    if (answer == Qel::IDNO) continue;
+    std::vector<Qel::CUnicodeString> problems, notes;
+    dialog.GetSession()->GetEngineSession()->GetMessages(problems, notes);
+    ASSERT_FALSE(problems.empty());
+    EXPECT_EQ(caption, Qel::GetMessageText("MSG_SH_VERIFICATION_LOG_CAPTION").Q());
+    ASSERT_EQ(rows.size(), int(problems.size() + notes.size()));
+    for (const Qel::CUnicodeString& message : problems)
+      EXPECT_TRUE(rows.join("\n").contains(message.Q())) << message.Q().toStdString();
   }
   Wex::CHtmlHelp::SetLauncher(previous);
-  ASSERT_TRUE(opened.isLocalFile());
-  QFile log(opened.toLocalFile());
-  EXPECT_EQ(log.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
-            QFileDevice::Permissions());
-  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-  const QByteArray bytes = log.readAll();
-  ASSERT_GE(bytes.size(), 2);
-  EXPECT_EQ(uint8_t(bytes[0]), 0xFF);
-  EXPECT_EQ(uint8_t(bytes[1]), 0xFE) << "UTF-16 with its byte-order mark";
-  EXPECT_TRUE(IsUnicodeTextFile(opened.toLocalFile()));
-  log.remove();
+  EXPECT_EQ(launched, 0) << "nothing is handed to the desktop";
 }
 
 TEST_F(GroupVerification, ClosingTheWindowEarlyEndsTheRunWithoutSayingItIsComplete) {
@@ -789,6 +804,66 @@ TEST_F(GroupVerification, TypingCorrectsEverySelectedCellAsOneStepThatUndoesWith
   EXPECT_TRUE(View().PreTranslateMessage(&down));
   View().PreTranslateMessage(&up);
   EXPECT_FALSE(View().PreTranslateMessage(&down));
+}
+
+TEST_F(GroupVerification, DeleteMarksTheSelectedCharactersAndCtrlZShowsWhatItUndoesOnItsPageAndGroup) {
+  Open();
+  // A group of characters (a check box cannot be deleted) of more than one small page, not the last group.
+  auto isCharacterGroup = [&] {
+    auto* group = dynamic_cast<IGroupVerificationGroup*>(Session().GetCurrentGroup());
+    return group && group->GetCharacter() != 0 && group->GetCharacter() != 0xFFFF && group->GetObjectCount() >= 4;
+  };
+  while (!isCharacterGroup()) ASSERT_TRUE(Session().GoToNeighbourGroup(true));
+  IVerificationGroup* group = Session().GetCurrentGroup();
+  FitCells(2, 1);
+  const int page = View().GetCellCount();
+  ASSERT_GE(page, 2);
+  ASSERT_LT(page, group->GetObjectCount());
+  ASSERT_EQ(Selected(), std::vector<int>{0});
+  View().SetFocus();
+  // The keys as the person presses them on the view, through the window's own shortcuts.
+  QWidget* target = View().GetSafeHwnd();
+  bool ctrl = false;
+  Wex::TKeyStateProvider previous = Wex::SetKeyStateProvider([&](int key) { return key == Wex::VK_CONTROL && ctrl; });
+  auto press = [&](Qt::Key key, bool withCtrl) {
+    ctrl = withCtrl;
+    QTest::keyClick(target, key, withCtrl ? Qt::ControlModifier : Qt::NoModifier);
+    ctrl = false;
+    QCoreApplication::processEvents();
+  };
+  // Delete: the two selected characters are deleted in one step, and one Ctrl+Z brings both back.
+  Key(Wex::VK_RIGHT, true);
+  ASSERT_EQ(Selected(), (std::vector<int>{0, 1}));
+  press(Qt::Key_Delete, false);
+  EXPECT_EQ(group->GetObject(0)->GetVerifyState(), FormsController::VS_Deleted);
+  EXPECT_EQ(group->GetObject(1)->GetVerifyState(), FormsController::VS_Deleted);
+  press(Qt::Key_Z, true);
+  EXPECT_EQ(group->GetObject(0)->GetVerifyState(), FormsController::VS_Initial);
+  EXPECT_EQ(group->GetObject(1)->GetVerifyState(), FormsController::VS_Initial);
+  // Ctrl+Enter confirms the page and turns to the next; Ctrl+Z takes it back and shows that page again, with the
+  // cell that was selected there.
+  Key(Wex::VK_HOME, false, true);
+  press(Qt::Key_Return, true);
+  ASSERT_EQ(group->GetObject(0)->GetVerifyState(), FormsController::VS_Confirmed);
+  ASSERT_EQ(View().GetPageStart(), page);
+  press(Qt::Key_Z, true);
+  EXPECT_EQ(group->GetObject(0)->GetVerifyState(), FormsController::VS_Initial);
+  EXPECT_EQ(View().GetPageStart(), 0);
+  EXPECT_EQ(Selected(), std::vector<int>{0});
+  // The group decided page by page: its last confirmation moves on to the next group, and Ctrl+Z comes back to
+  // this group's last page.
+  for (int i = 0; i < group->GetObjectCount(); ++i) group->GetObject(i)->SetVerifyState(FormsController::VS_Confirmed);
+  const int last = group->GetObjectCount() - 1;
+  group->GetObject(last)->SetVerifyState(FormsController::VS_Initial);
+  View().SelectObjects({Qel::CPtr<Qel::IObject>(group->GetObject(last))});
+  press(Qt::Key_Return, true);
+  ASSERT_NE(Session().GetCurrentGroup(), group);
+  press(Qt::Key_Z, true);
+  EXPECT_EQ(Session().GetCurrentGroup(), group);
+  EXPECT_EQ(group->GetObject(last)->GetVerifyState(), FormsController::VS_Initial);
+  EXPECT_EQ(View().GetPageStart() + View().GetCellCount(), group->GetObjectCount());
+  EXPECT_EQ(Selected(), std::vector<int>{View().GetCellCount() - 1});
+  Wex::SetKeyStateProvider(previous);
 }
 
 TEST_F(GroupVerification, KeysMoveTheFocusWithinThePageAndExtendTheSelectionWithShift) {

@@ -4,8 +4,10 @@
 #include "AppTestSupport.h"
 #include "EngineObjects.h"
 #include "Frame/MainFrame.h"
+#include "Frame/MainFrameServices.h"
 #include "Frame/ShellUICallback.h"
 #include "Project/ProjectView.h"
+#include "QelError.h"
 #include "QelMessage.h"
 #include "QelSetup.h"
 #include "TestSupport.h"
@@ -107,11 +109,36 @@ TEST(LumoApp, CtrlHeldAsksEvenWithAStationSwitchAndStoresTheChoice) {
   Qel::SetUserSettingsFile({});
 }
 
-TEST(LumoApp, ServerStartProjectIsDroppedOnStandAloneStations) {
-  UseFreshSettings();
-  CStart start;
-  start.commandLine = "/Station:Operator /Project:postgresql://server.example/quorvant/Claims";
-  EXPECT_TRUE(RunApp(start, [](CLumoApp& app) { EXPECT_TRUE(app.GetStartProjectName().IsEmpty()); }));
+TEST(LumoApp, AStandAloneStationGivenAServerProjectSaysWhereItOpensAndOffersTheStartDialog) {
+  const Qel::CUnicodeString address("postgresql://server.example/quorvant/Claims");
+  const Qel::CUnicodeString refusal =
+      Qel::CError("MSG_SH_SERVER_PROJECT_ON_STAND_ALONE_STATION", {address}).GetMessageText();
+  ASSERT_TRUE(refusal.Q().contains("Setup Station") && refusal.Q().contains("Verification Station"));
+  for (const char* station : {"Admin", "Operator"}) {
+    SCOPED_TRACE(station);
+    UseFreshSettings();
+    QvTest::CScriptedMessages messages;
+    int startDialogs = 0;
+    GetMainFrameServices().startDialog = [&](Wex::CWindow*) {
+      ++startDialogs;
+      return CStartWorkingChoice();
+    };
+    CStart start;
+    start.commandLine = QStringLiteral("/Station:%1 /Project:%2").arg(station, address.Q());
+    EXPECT_TRUE(RunApp(start, [&](CLumoApp&) {
+      // The command line's project: refused with the message, then the start dialog as if none had been given.
+      ASSERT_TRUE(QvTest::WaitUntil([&] { return startDialogs > 0; }, 10000));
+      EXPECT_EQ(GetCurrentProject(), nullptr);
+      ASSERT_EQ(messages.Records().size(), 1u);
+      EXPECT_EQ(messages.Records()[0].text, refusal);
+      // Any other road to the opening (the recent list, the automation, a start dialog's choice) says the same.
+      EXPECT_FALSE(GetMainFrame().OpenProjectByPath(address));
+      ASSERT_EQ(messages.Records().size(), 2u);
+      EXPECT_EQ(messages.Records()[1].text, refusal);
+      EXPECT_EQ(GetCurrentProject(), nullptr);
+    }));
+    GetMainFrameServices().startDialog = nullptr;
+  }
   Qel::SetUserSettingsFile({});
 }
 

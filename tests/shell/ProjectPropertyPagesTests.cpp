@@ -13,6 +13,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QRadioButton>
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QTabBar>
+#include <QTabWidget>
 #include <gtest/gtest.h>
 
 namespace QV_FILE_NS {
@@ -93,6 +97,26 @@ TEST_F(ProjectPropertyPages, NameAndTextsAreWrittenOnApplyAndReadAgainAfterReope
   EXPECT_EQ(project->GetProjectProperties()->GetSecondText(), "Checked weekly");
   EXPECT_EQ(project->GetProjectProperties()->GetDefaultBatchType()->GetStoredImageQuality(), 2);
   EXPECT_EQ(messages.Records().size(), 1u);
+}
+
+TEST_F(ProjectPropertyPages, EveryTabCaptionOfTheSheetShowsWholeWithoutScrollArrows) {
+  CSettingsDialog sheet({project}, false, project->GetUndoStack().Get());
+  ASSERT_TRUE(sheet.Create(&host));
+  sheet.GetSafeHwnd()->show();
+  QCoreApplication::processEvents();
+  auto* tabs = sheet.GetSafeHwnd()->findChild<QTabWidget*>();
+  ASSERT_NE(tabs, nullptr);
+  QTabBar* bar = tabs->tabBar();
+  ASSERT_EQ(bar->count(), 5);
+  const QFontMetrics metrics(bar->font());
+  for (int i = 0; i < bar->count(); ++i) {
+    SCOPED_TRACE(bar->tabText(i).toStdString());
+    const QRect tab = bar->tabRect(i);
+    EXPECT_GE(tab.left(), 0);
+    EXPECT_LE(tab.right(), bar->width() - 1) << "the caption runs past the sheet";
+    EXPECT_GE(tab.width(), metrics.horizontalAdvance(QString(bar->tabText(i)).remove('&')));
+  }
+  sheet.DestroyWindow();
 }
 
 TEST_F(ProjectPropertyPages, ImportOptionsOfTheProjectAreWrittenOnceAndTakenByTheNextImport) {

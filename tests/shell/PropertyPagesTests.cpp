@@ -311,6 +311,10 @@ TEST_F(PropertyPages, RegistrationParametersAreAddedEditedAndRemovedAndSurviveRe
   auto* page = static_cast<CBatchRegistrationParametersPage*>(sheet.GetSettingsPage(2));
   CRegistrationParamsCtrl& grid = page->GetGrid();
   EXPECT_EQ(Rows(grid), (std::vector<QString>{"Client=ACME", "Order=17"}));
+  // The two columns share the grid laid out in the sheet: the Value header ends inside it, not behind a scroll bar.
+  QCoreApplication::processEvents();
+  EXPECT_LE(grid.GetColumnWidth(0) + grid.GetColumnWidth(1), grid.GetListClientRect().Width());
+  EXPECT_GE(grid.GetColumnWidth(0) + grid.GetColumnWidth(1), grid.GetListClientRect().Width() - 2);
 
   // Add: the dialog refuses a name the grid holds, then takes a new one.
   QTimer::singleShot(0, [&] {
