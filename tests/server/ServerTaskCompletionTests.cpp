@@ -560,8 +560,8 @@ protected:
   }
 };
 
-// Add Images with three files on the set-up station, recognised after adding: every document is recognised, and
-// once verified each waits for export. The verifier's task over them then has nothing to ask and goes on with its
+// Add Images with three files on the set-up station, from the project explorer and again from the batch's
+// explorer, recognised after adding: every document is recognised, and once verified each waits for export. The verifier's task over them then has nothing to ask and goes on with its
 // documents to the next queue.
 TEST_F(ServerInsideRecognitionRun, ThreeFilesAddedAreRecognisedVerifiedAndTheirTaskGoesOnWithThem) {
   E2eTest::CChosenFiles chosen;
@@ -587,7 +587,13 @@ TEST_F(ServerInsideRecognitionRun, ThreeFilesAddedAreRecognisedVerifiedAndTheirT
     run(CProjectExplorerFrame::ID_ADD_IMAGES);
     const Qel::CPtr<IBatchDocuments> documents = batch->GetDocuments();
     ASSERT_EQ(documents->GetCount(), 3);
-    for (int i = 0; i < 3; ++i) {
+    // Three more from the batch's own explorer, where its add command ends.
+    frame.OpenBatch(batch.Get());
+    auto* explorer = dynamic_cast<CBatchExplorerFrame*>(frame.GetWorkAreaWindow());
+    ASSERT_NE(explorer, nullptr);
+    ASSERT_TRUE(explorer->AddImages(NoteFiles(), nullptr, nullptr, nullptr));
+    ASSERT_EQ(documents->GetCount(), 6);
+    for (int i = 0; i < 6; ++i) {
       SCOPED_TRACE(i);
       const Qel::CPtr<IDocument> document = documents->GetAt(i);
       EXPECT_TRUE(document->GetTemplate());
@@ -596,13 +602,10 @@ TEST_F(ServerInsideRecognitionRun, ThreeFilesAddedAreRecognisedVerifiedAndTheirT
     }
 
     // The batch verified from its explorer, every uncertain character confirmed.
-    frame.OpenBatch(batch.Get());
-    auto* explorer = dynamic_cast<CBatchExplorerFrame*>(frame.GetWorkAreaWindow());
-    ASSERT_NE(explorer, nullptr);
     CBatchSuperGridView* grid = explorer->GetGridView();
     ASSERT_NE(grid, nullptr);
     Qel::CArray<CTreeItem*> items;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 6; ++i) {
       CObjectItem* item =
           CObjectItem::FindItemByObject(CObjectItem::FromTreeItem(grid->GetRootItem()), documents->GetAt(i).Get(), true);
       ASSERT_NE(item, nullptr);
@@ -624,7 +627,7 @@ TEST_F(ServerInsideRecognitionRun, ThreeFilesAddedAreRecognisedVerifiedAndTheirT
     frame.SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_VERIFY);
     ASSERT_FALSE(messages.Records().empty());
     EXPECT_EQ(messages.Records().back().text, Qel::GetMessageText("MSG_SH_VERIFICATION_COMPLETE"));
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 6; ++i) {
       SCOPED_TRACE(i);
       EXPECT_TRUE(documents->GetAt(i)->IsVerified());
       EXPECT_EQ(GetAwaitedStep(documents->GetAt(i).Get()), AS_Export);
@@ -641,12 +644,12 @@ TEST_F(ServerInsideRecognitionRun, ThreeFilesAddedAreRecognisedVerifiedAndTheirT
     connection->GetTaskManager()->SendBatchToStage(setup->GetBatches()->GetAt(1).Get(), 400);
     setup->CloseProject();
   }
-  EXPECT_EQ(DocumentStages(batchId), QStringList({"400 in 400", "400 in 400", "400 in 400"}));
+  EXPECT_EQ(DocumentStages(batchId), QStringList(6, "400 in 400"));
   const Qel::CPtr<IServerConnection> verifier = TaskCompletionConnection(address, "tcomp_vera");
   const Qel::CPtr<IEnterpriseTask> task = verifier->GetTaskManager()->ReceiveTask(nullptr, 400, 0);
   ASSERT_TRUE(task);
   verifier->GetTaskManager()->CompleteTask(task.Get());
-  EXPECT_EQ(DocumentStages(batchId), QStringList({"500 in 500", "500 in 500", "500 in 500"}));
+  EXPECT_EQ(DocumentStages(batchId), QStringList(6, "500 in 500"));
 }
 
 // A batch sent again to the stage where its task already waits, as a whole or as its documents, stays in that one
