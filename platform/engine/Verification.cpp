@@ -521,6 +521,11 @@ public:
         CVerifiedDocument row = Outcome(work, &changed);
         // A document nothing was decided about is not written, whatever its counts say.
         if (changed.empty() && row.verified == work.storedVerified) continue;
+        // One that had nothing to verify is no reason to refuse the package: gone or held by another station, it
+        // stays as it is.
+        if (work.nothingToVerify &&
+            (work.document->IsDeleted() || (work.document->IsLocked() && !work.document->IsLockedByCaller())))
+          continue;
         work.document->CheckAlive();
         // Another station's document is not written over.
         if (work.document->IsLocked() && !work.document->IsLockedByCaller())
