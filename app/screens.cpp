@@ -111,6 +111,8 @@ int RenderMainWindow(const QString& station, const QString& file, bool withProje
     ini.setValue("Shell/Frames/ProjectExplorerFrame/MainFrameRect", "0 0 1100 700");
     ini.setValue("Shell/Frames/ProjectExplorerFrame/MainFrameCmdShow", "1");
     ini.setValue("Shell/StartUp/ShowSelectModeDialog", "0");
+    // The start dialog would wait for a choice over the main window, and no one answers it in this run.
+    ini.setValue("Shell/Dialogs/ShowStartupDialog", "0");
     // A validator receives tasks by itself from the start, and would show the first task it took rather than the
     // queues the picture is of.
     if (!serverProject.isEmpty()) ini.setValue("Shell/Options/AutoTaskReceive/IsAutoTaskReceiveModeOn", "0");
@@ -160,6 +162,21 @@ int RenderMainWindow(const QString& station, const QString& file, bool withProje
     }
   });
   poll.start(20);
+  // A window that waits for an answer (opened by start-up, or by the events the picture runs) is no part of the
+  // picture, and the main window cannot close under it: it is named and the run ends without the picture, instead
+  // of waiting for an answer nobody gives. Its own loop runs this timer too.
+  QTimer guard;
+  QObject::connect(&guard, &QTimer::timeout, [&] {
+    Wex::HWND modal = Wex::CModalState::GetCurrentModalWindow();
+    if (!modal || Wex::WexIsQuitting()) return;
+    guard.stop();
+    poll.stop();
+    std::fprintf(stderr, "quorvant-screens: the %s station waits in the window \"%s\"; no picture\n",
+                 qPrintable(station), qPrintable(modal->windowTitle()));
+    result = 1;
+    Wex::WexQuitApp(1);
+  });
+  guard.start(20);
   app.Run();
   QFile::remove(settings);
   return result;

@@ -478,6 +478,8 @@ struct CVerificationDocument {
   std::vector<Qel::CPtr<CVerificationValue>> values;
   // Whether this session last stored the document verified.
   bool storedVerified = false;
+  // Nothing of it was uncertain: it is stored verified with the package, but is no decision of the operator's.
+  bool nothingToVerify = false;
 };
 
 // The documents of one batch.
@@ -519,6 +521,11 @@ public:
         CVerifiedDocument row = Outcome(work, &changed);
         // A document nothing was decided about is not written, whatever its counts say.
         if (changed.empty() && row.verified == work.storedVerified) continue;
+        // One that had nothing to verify is no reason to refuse the package: gone or held by another station, it
+        // stays as it is.
+        if (work.nothingToVerify &&
+            (work.document->IsDeleted() || (work.document->IsLocked() && !work.document->IsLockedByCaller())))
+          continue;
         work.document->CheckAlive();
         // Another station's document is not written over.
         if (work.document->IsLocked() && !work.document->IsLockedByCaller())
@@ -544,6 +551,7 @@ public:
   }
   bool HasUnsavedChanges() override {
     for (CVerificationDocument& work : m_documents) {
+      if (work.nothingToVerify) continue;
       std::vector<std::pair<CVerificationValue*, CFieldValueRow>> changed;
       CVerifiedDocument row = Outcome(work, &changed);
       if (!changed.empty() || row.verified != work.storedVerified) return true;
@@ -698,7 +706,10 @@ private:
   Qel::CPtr<IVerificationPackage> Collect(const std::vector<Qel::CPtr<CDocument>>& documents) {
     Qel::CPtr<CVerificationShared> shared(new CVerificationShared);
     shared->rules = {m_threshold, m_options.GetFlags(), m_options.GetExcludedSymbols().Q()};
+    // A document with nothing uncertain goes with the others: its verification is complete as it stands, and it
+    // is stored verified with them.
     std::vector<CVerificationDocument> work;
+    bool uncertainLeft = false;
     Qel::CUnicodeString batchName;
     for (const Qel::CPtr<CDocument>& document : documents) {
       if (document->IsDeleted() || !document->Batch() || document->IsVerified()) {
@@ -713,15 +724,40 @@ private:
         const Qel::CUnicodeString name = VerificationFieldName(document.Get(), row.fieldId);
         item.values.emplace_back(new CVerificationValue(document, std::move(row), std::move(data), name));
       }
-      if (!uncertain) {
-        m_log->documentsDone.insert(document->GetId());
-        continue;
-      }
+      item.nothingToVerify = !uncertain;
+      if (!uncertain) m_log->documentsDone.insert(document->GetId());
+      uncertainLeft = uncertainLeft || uncertain;
       batchName = document->Batch()->GetName();
       work.push_back(std::move(item));
     }
     if (work.empty()) return nullptr;
+    if (!uncertainLeft) {
+      StoreNothingLeft(batchName, work);
+      return nullptr;
+    }
     return Qel::CPtr<IVerificationPackage>(new CBatchPackage(batchName, std::move(work), shared, m_log));
+  }
+
+  // The run went over documents with nothing to verify and no package to carry them: they are verified now. A
+  // document another station holds is left as it is; a store that refuses is told with the run's messages.
+  void StoreNothingLeft(const Qel::CUnicodeString& batchName, const std::vector<CVerificationDocument>& work) {
+    std::vector<CVerifiedDocument> rows;
+    std::vector<CDocument*> stored;
+    try {
+      for (const CVerificationDocument& item : work) {
+        CDocument* document = item.document.Get();
+        if (document->IsLocked() && !document->IsLockedByCaller()) continue;
+        rows.push_back({document->GetId(), {}, true, 0});
+        stored.push_back(document);
+      }
+      if (rows.empty()) return;
+      stored.front()->Context()->Store().StoreVerification(rows);
+    } catch (const Qel::CError& e) {
+      m_log->problems.push_back(Qel::CMessage("MSG_EN_VERIFY_SAVE_FAILED", batchName, e.GetMessageText()));
+      return;
+    }
+    for (CDocument* document : stored)
+      if (CBatch* batch = document->Batch()) batch->Documents()->NotifyChanged(document);
   }
 
   std::vector<std::vector<Qel::CPtr<CDocument>>> m_batches;

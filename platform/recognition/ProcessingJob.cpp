@@ -314,16 +314,26 @@ void CProcessingJob::Finish() {
     if (m_assemble) AssembleAnalyzedDocuments(CompleteDocuments(analysed, m_analysedPages, true));
     return;
   }
+  std::vector<Qel::CPtr<IDocument>> matched;
   if (!m_analysedPages.empty()) {
     // Pages matched before this run count as analysed.
     std::set<int64_t> analysed = m_analysedPages;
     for (const CPageWork& work : m_pages)
       if (work.knownTemplate >= 0) analysed.insert(work.page->GetId());
-    MarkDocumentsAnalyzed(CompleteDocuments(m_documents, analysed, false));
+    const std::vector<Qel::CPtr<IDocument>> complete = CompleteDocuments(m_documents, analysed, false);
+    MarkDocumentsAnalyzed(complete);
+    matched = CompleteDocuments(complete, analysed, true);
   }
   std::set<int64_t> done = m_readPages;
   done.insert(m_nothingToRead.begin(), m_nothingToRead.end());
   MarkDocumentsRecognized(CompleteDocuments(m_documents, done, true));
+  // A document this run matched to its definition and that was never assembled is assembled as it stands, as
+  // analysis with assembly does: otherwise nothing it goes through afterwards (verification, export) could ever
+  // count it as a whole document of its definition. After the marks, so that undoing the assembly keeps them.
+  std::vector<Qel::CPtr<IDocument>> unassembled;
+  for (const Qel::CPtr<IDocument>& document : matched)
+    if (!document->IsDeleted() && !document->IsAssembled()) unassembled.push_back(document);
+  if (!unassembled.empty()) AssembleAnalyzedDocuments(unassembled);
 }
 
 void CProcessingJob::Release() {

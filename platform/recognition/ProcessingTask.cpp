@@ -9,6 +9,10 @@
 #include "ProcessingJob.h"
 #include "QelError.h"
 
+#include <QScopeGuard>
+#include <deque>
+#include <functional>
+
 namespace Recognition {
 
 using namespace FormsController;
@@ -63,10 +67,10 @@ private:
               result = std::make_shared<CPageOutcome>(m_job->Work(page, recognizer));
             } catch (const Qel::CException& e) {
               // One page that cannot be read does not stop the others.
-              Post([this, error = AsError(e)] { Failed(error); });
+              Post([this, error = AsError(e)] { InTurn([this, error] { Failed(error); }); });
               return;
             }
-            Post([this, page, result] { StoreOne(page, *result); });
+            Post([this, page, result] { InTurn([this, page, result] { StoreOne(page, *result); }); });
           },
           observer);
       cancelled = outcome.cancelled;
@@ -76,8 +80,23 @@ private:
     }
     // The end is told on the UI thread after every page it announced, so that a caller who sees the state change
     // also sees every page's result.
-    Post([this, cancelled, failed] { Finish(cancelled, failed); });
+    Post([this, cancelled, failed] { InTurn([this, cancelled, failed] { Finish(cancelled, failed); }); });
     WorkerDone(cancelled ? BTS_Cancelled : failed ? BTS_EndedNotAll : BTS_Done);
+  }
+
+  // UI thread: the task's calls run one after another, in the order they came. While one waits for a processing
+  // server the UI thread runs events, the next call among them; run there, the server's connection would refuse it
+  // (busy), and a page's results or the documents' marks would be lost. It waits for its turn instead.
+  void InTurn(std::function<void()> call) {
+    m_turns.push_back(std::move(call));
+    if (m_inTurn) return;
+    m_inTurn = true;
+    const auto done = qScopeGuard([this] { m_inTurn = false; });
+    while (!m_turns.empty()) {
+      std::function<void()> next = std::move(m_turns.front());
+      m_turns.pop_front();
+      next();
+    }
   }
 
   void Counted() {
@@ -136,6 +155,8 @@ private:
   }
 
   Qel::CPtr<IBatch> m_batch;  // UI thread only
+  std::deque<std::function<void()>> m_turns;  // UI thread only
+  bool m_inTurn = false;                      // UI thread only
   std::unique_ptr<CProcessingJob> m_job;
   std::shared_ptr<CTemplateFingerprints> m_fingerprints;
   int m_workers;

@@ -28,6 +28,11 @@
 #include "BatchExport.h"
 #include "ExportOptions.h"
 #include "server/PgConnection.h"
+#include "../e2e/E2eSupport.h"
+#include "Explorer/Items/DocumentItems.h"
+#include "Explorer/ProjectExplorerFrame.h"
+#include "RecognitionTestForms.h"
+#include "RecognitionTestProject.h"
 
 #include <QApplication>
 #include <QFile>
@@ -167,7 +172,9 @@ protected:
   bool Run(int station, const char* user, const std::function<void(CMainFrame&)>& body) {
     SaveServerCredentials(serverName, user, QString::fromLatin1(user) + "-pass");
     AppTest::CStart start;
-    start.commandLine = station == ST_Verificator ? "/Station:Verificator" : "/Station:Validator";
+    start.commandLine = station == ST_Verificator ? "/Station:Verificator"
+                        : station == ST_Setup     ? "/Station:Setup"
+                                                  : "/Station:Validator";
     return AppTest::RunApp(start, [&](CLumoApp&) {
       CMainFrame& frame = GetMainFrame();
       if (!frame.OpenProjectByPath(address)) {
@@ -484,6 +491,10 @@ TEST_F(ServerInsideTaskCompletionFlow, AReceivedTaskIsVerifiedCompletedAndWaitsI
     EXPECT_TRUE(frame.IsQueuesWorkArea());
   }));
   EXPECT_EQ(Tasks(), QStringList{"400 waiting"});
+  // The claim went on with its task: it waits for verification now, not for batch assembling.
+  const QByteArray stageOfClaim =
+      QStringLiteral("SELECT stage FROM qv_project_%1.qv_documents WHERE task_id = $1").arg(projectId).toUtf8();
+  EXPECT_EQ(Admin().Exec(stageOfClaim.constData(), {QString::number(taskId)}).Int(0, 0), 400);
 
   // A verifier's station asking the verification queue gets the task; the set-up user's export of the claim holds
   // the corrected amount.
@@ -510,6 +521,165 @@ TEST_F(ServerInsideTaskCompletionFlow, AReceivedTaskIsVerifiedCompletedAndWaitsI
   const QString text = QString::fromUtf8(file.read(1 << 20));
   EXPECT_TRUE(text.contains("120")) << text.toStdString();
   EXPECT_FALSE(text.contains("12O")) << text.toStdString();
+}
+
+// A definition made of the delivery note form; the project reads every character Tesseract was not wholly sure of
+// as uncertain.
+class ServerInsideRecognitionRun : public ServerInsideTaskCompletion {
+protected:
+  void Fill(IProject* local, IBatch*) override {
+    local->GetProjectProperties()->SetConfidenceThreshold(100);
+    const Qel::CPtr<IDocumentTemplate> definition = local->GetDocumentDefinitions()->AddNew("Delivery note");
+    std::vector<int64_t> fields;
+    QvTest::AddFormPage(QvTest::FirstSection(definition.Get()), QvTest::NewTempDir(), "Note", QvTest::DeliveryNote(),
+                        &fields);
+  }
+  // Three filled notes as files, as the Add Images dialog chooses them.
+  static QStringList NoteFiles() {
+    const QString folder = QvTest::NewTempDir();
+    const std::vector<QvTest::CFilling> fillings = QvTest::DeliveryNoteFillings();
+    QStringList files;
+    for (int i = 0; i < 3; ++i)
+      files << QvTest::SavePng(folder, QStringLiteral("note%1.png").arg(i),
+                               QvTest::DrawPage(QvTest::DeliveryNote(), &fillings[size_t(i) % fillings.size()],
+                                                {300, QPointF(1.0, 1.0), 0.0}));
+    return files;
+  }
+  // Each document's stage and its task's stage (none: 0), in the batch's order.
+  QStringList DocumentStages(qint64 batchId) {
+    const QByteArray sql = QStringLiteral("SELECT d.stage, coalesce(t.stage, 0), t.finished_at IS NOT NULL "
+                                          "FROM qv_project_%1.qv_documents d LEFT JOIN qv_tasks t ON t.id = d.task_id "
+                                          "WHERE d.batch_id = $1 ORDER BY d.position, d.id")
+                               .arg(projectId)
+                               .toUtf8();
+    QStringList rows;
+    auto r = Admin().Exec(sql.constData(), {QString::number(batchId)});
+    for (int i = 0; i < r.Rows(); i++)
+      rows << QStringLiteral("%1 in %2%3").arg(r.Text(i, 0), r.Text(i, 1), r.Text(i, 2) == u"t" ? " done" : "");
+    return rows;
+  }
+};
+
+// Add Images with three files on the set-up station, from the project explorer and again from the batch's
+// explorer, recognised after adding: every document is recognised, and once verified each waits for export. The verifier's task over them then has nothing to ask and goes on with its
+// documents to the next queue.
+TEST_F(ServerInsideRecognitionRun, ThreeFilesAddedAreRecognisedVerifiedAndTheirTaskGoesOnWithThem) {
+  E2eTest::CChosenFiles chosen;
+  chosen.files = NoteFiles();
+  IProjectExplorerDialogs* previous = SetProjectExplorerDialogs(&chosen);
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  qint64 batchId = -1;
+  EXPECT_TRUE(Run(ST_Setup, "tcomp_setup", [&](CMainFrame& frame) {
+    auto run = [&](Wex::UINT id) {
+      Wex::CCmdUI ui(id);
+      ui.DoUpdate(&frame, true);
+      ASSERT_TRUE(ui.IsEnabled()) << id;
+      EXPECT_TRUE(frame.OnCmdMsg(id, Wex::CN_COMMAND, nullptr)) << id;
+    };
+    ASSERT_NE(dynamic_cast<CProjectExplorerFrame*>(frame.GetWorkAreaWindow()), nullptr);
+    IProject* workspace = frame.GetWorkspace();
+    run(CProjectExplorerFrame::ID_NEW_BATCH);
+    const Qel::CPtr<IProjectBatches> batches = workspace->GetBatches();
+    ASSERT_EQ(batches->GetCount(), 2);
+    const Qel::CPtr<IBatch> batch = batches->GetAt(1);
+    batchId = batch->GetId();
+    run(CProjectExplorerFrame::ID_ADD_IMAGES);
+    const Qel::CPtr<IBatchDocuments> documents = batch->GetDocuments();
+    ASSERT_EQ(documents->GetCount(), 3);
+    // Three more from the batch's own explorer, where its add command ends.
+    frame.OpenBatch(batch.Get());
+    auto* explorer = dynamic_cast<CBatchExplorerFrame*>(frame.GetWorkAreaWindow());
+    ASSERT_NE(explorer, nullptr);
+    ASSERT_TRUE(explorer->AddImages(NoteFiles(), nullptr, nullptr, nullptr));
+    ASSERT_EQ(documents->GetCount(), 6);
+    for (int i = 0; i < 6; ++i) {
+      SCOPED_TRACE(i);
+      const Qel::CPtr<IDocument> document = documents->GetAt(i);
+      EXPECT_TRUE(document->GetTemplate());
+      EXPECT_TRUE(document->IsRecognized());
+      EXPECT_EQ(GetAwaitedStep(document.Get()), AS_Verification);
+    }
+
+    // The batch verified from its explorer, every uncertain character confirmed.
+    CBatchSuperGridView* grid = explorer->GetGridView();
+    ASSERT_NE(grid, nullptr);
+    Qel::CArray<CTreeItem*> items;
+    for (int i = 0; i < 6; ++i) {
+      CObjectItem* item =
+          CObjectItem::FindItemByObject(CObjectItem::FromTreeItem(grid->GetRootItem()), documents->GetAt(i).Get(), true);
+      ASSERT_NE(item, nullptr);
+      items.Add(item);
+    }
+    grid->SelectItems(items);
+    explorer->SetActiveView(grid->GetSafeHwnd());
+    QTimer::singleShot(0, [&] {
+      auto* dialog = dynamic_cast<CVerificationDialog*>(
+          Wex::CWindow::FromHandlePermanent(Wex::CModalState::GetCurrentModalWindow()));
+      ASSERT_NE(dialog, nullptr) << "the verification window is the modal window";
+      for (int moves = 0; dialog->GetSession()->GetCurrentGroup() && moves < 1000; ++moves) {
+        IVerificationGroup* group = dialog->GetSession()->GetCurrentGroup();
+        for (int i = 0; i < group->GetObjectCount(); ++i) group->GetObject(i)->SetVerifyState(FormsController::VS_Confirmed);
+        dialog->GetSession()->GoToNeighbourGroup(true);
+      }
+    });
+    messages.Clear();
+    frame.SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_VERIFY);
+    ASSERT_FALSE(messages.Records().empty());
+    EXPECT_EQ(messages.Records().back().text, Qel::GetMessageText("MSG_SH_VERIFICATION_COMPLETE"));
+    for (int i = 0; i < 6; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_TRUE(documents->GetAt(i)->IsVerified());
+      EXPECT_EQ(GetAwaitedStep(documents->GetAt(i).Get()), AS_Export);
+    }
+  }));
+  SetProjectExplorerDialogs(previous);
+  ASSERT_GT(batchId, 0);
+
+  // A verification task over the batch: completed by the verifier, it goes on to validation with its documents.
+  {
+    Qel::CPtr<IProject> setup = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    const Qel::CPtr<IServerConnection> connection = TaskCompletionConnection(address, "tcomp_setup");
+    setup->OpenServerProject(connection.Get());
+    connection->GetTaskManager()->SendBatchToStage(setup->GetBatches()->GetAt(1).Get(), 400);
+    setup->CloseProject();
+  }
+  EXPECT_EQ(DocumentStages(batchId), QStringList(6, "400 in 400"));
+  const Qel::CPtr<IServerConnection> verifier = TaskCompletionConnection(address, "tcomp_vera");
+  const Qel::CPtr<IEnterpriseTask> task = verifier->GetTaskManager()->ReceiveTask(nullptr, 400, 0);
+  ASSERT_TRUE(task);
+  verifier->GetTaskManager()->CompleteTask(task.Get());
+  EXPECT_EQ(DocumentStages(batchId), QStringList(6, "500 in 500"));
+}
+
+// A batch sent again to the stage where its task already waits, as a whole or as its documents, stays in that one
+// task; a batch whose task waits elsewhere gets a new task there.
+TEST_F(ServerInsideTaskCompletion, ABatchSentAgainToTheStageOfItsWaitingTaskStaysInThatTask) {
+  Qel::CPtr<IProject> setup = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  const Qel::CPtr<IServerConnection> connection = TaskCompletionConnection(address, "tcomp_setup");
+  setup->OpenServerProject(connection.Get());
+  const Qel::CPtr<IServerTaskManager> manager = connection->GetTaskManager();
+  const Qel::CPtr<IBatch> monday = setup->GetBatches()->GetAt(0);
+  Qel::CArray<Qel::CPtr<IDocument>> documents;
+  for (int i = 0; i < monday->GetDocuments()->GetCount(); ++i) documents.Add(monday->GetDocuments()->GetAt(i));
+  manager->SendBatchToStage(monday.Get(), kStageExceptions);
+  EXPECT_EQ(Tasks(), QStringList{"1000 waiting"});
+  const int64_t first = documents[0]->GetTaskId();
+  manager->SendBatchToStage(monday.Get(), kStageExceptions);
+  const Qel::CPtr<IEnterpriseTask> again =
+      manager->CreateTask(setup.Get(), kStageExceptions, documents, Qel::CUnicodeString("again"), nullptr, -1, 0, 0, -1);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->GetId(), first);
+  EXPECT_EQ(Tasks(), QStringList{"1000 waiting"});
+  EXPECT_EQ(manager->GetExceptionTasks(setup.Get()).size(), 1u);
+  for (const Qel::CPtr<IDocument>& document : documents) {
+    EXPECT_EQ(document->GetTaskId(), first);
+    EXPECT_EQ(document->GetStage(), kStageExceptions);
+  }
+  // Elsewhere it is new work.
+  manager->SendBatchToStage(monday.Get(), 400);
+  EXPECT_EQ(Tasks(), QStringList({"1000 waiting", "400 waiting"}));
+  setup->CloseProject();
 }
 
 // The flow above on its own throw-away cluster, as the end-to-end run (label e2e) starts it.

@@ -8,6 +8,7 @@
 #include "EngineResults.h"
 #include "EngineVerification.h"
 #include "Explorer/BatchExplorerVerify.h"
+#include "Explorer/Items/DocumentItems.h"
 #include "Frame/ShellSettings.h"
 #include "QelError.h"
 #include "QelMessage.h"
@@ -446,6 +447,66 @@ TEST_F(GroupVerification, RunWithNothingToVerifyShowsOneBoxOrOffersItsMessagesIn
   }
   Wex::CHtmlHelp::SetLauncher(previous);
   EXPECT_EQ(launched, 0) << "nothing is handed to the desktop";
+}
+
+// What the batch grid says a document waits for once verification is done with it: a note recognised as the
+// program recognises added images and verified to the end of the run, an assembled document beside it that had
+// nothing uncertain, and one verified alone with nothing to verify, all wait for export.
+TEST_F(GroupVerification, DocumentsVerifiedOrWithNothingToVerifyWaitForExport) {
+  batch->AddImageFiles({QvTest::SavePng(folder, "second.png", GvSmudgedNote(1))}, nullptr, nullptr, nullptr, 0);
+  const Qel::CPtr<IDocument> note = batch->GetDocuments()->GetAt(1);
+  ASSERT_EQ(Recognition::RecognizeItems({Qel::CPtr<IBatchItem>(note.Get())}, pool, fingerprints, nullptr, {}, true), 1);
+  ASSERT_TRUE(note->IsRecognized());
+  ASSERT_GT(note->GetCharsForVerificationCount(), 0);
+  EXPECT_EQ(GetAwaitedStep(note.Get()), AS_Verification);
+  // A clean note read with no threshold: nothing of it is uncertain.
+  const auto certain = [&](const QString& name) {
+    const std::vector<QvTest::CFilling> fillings = QvTest::DeliveryNoteFillings();
+    workspace->GetProjectProperties()->SetConfidenceThreshold(0);
+    batch->AddImageFiles({QvTest::SavePng(folder, name + ".png",
+                                          QvTest::DrawPage(QvTest::DeliveryNote(), &fillings[1], {300, QPointF(1, 1), 0}))},
+                         nullptr, nullptr, nullptr, 0);
+    Qel::CPtr<IDocument> document = batch->GetDocuments()->GetAt(batch->GetDocuments()->GetCount() - 1);
+    EXPECT_EQ(Recognition::RecognizeItems({Qel::CPtr<IBatchItem>(document.Get())}, pool, fingerprints, nullptr, {}, true), 1);
+    workspace->GetProjectProperties()->SetConfidenceThreshold(100);
+    EXPECT_TRUE(document->IsRecognized());
+    EXPECT_EQ(document->GetCharsForVerificationCount(), 0);
+    EXPECT_EQ(GetAwaitedStep(document.Get()), AS_Verification);
+    return document;
+  };
+  const Qel::CPtr<IDocument> beside = certain("Beside");
+  data = batch->CreateVerificationData({note, beside});
+  {
+    CVerificationDialog dialog(data.Get());
+    QTimer::singleShot(0, [&] {
+      for (int moves = 0; dialog.GetSession()->GetCurrentGroup() && moves < 1000; ++moves) {
+        IVerificationGroup* group = dialog.GetSession()->GetCurrentGroup();
+        for (int i = 0; i < group->GetObjectCount(); ++i) group->GetObject(i)->SetVerifyState(FormsController::VS_Confirmed);
+        dialog.GetSession()->GoToNeighbourGroup(true);
+      }
+    });
+    EXPECT_EQ(dialog.Run(nullptr), CVerificationDialog::RR_Completed);
+  }
+  data->SaveResults();
+  data = nullptr;
+  for (const Qel::CPtr<IDocument>& document : {note, beside}) {
+    SCOPED_TRACE(document->GetName().Q().toStdString());
+    EXPECT_TRUE(document->IsVerified());
+    EXPECT_EQ(GetAwaitedStep(document.Get()), AS_Export);
+  }
+
+  const Qel::CPtr<IDocument> alone = certain("Alone");
+  messages.Handler().Clear();
+  {
+    Qel::CPtr<IEngineVerificationSession> nothing = batch->CreateVerificationData({alone});
+    CVerificationDialog dialog(nothing.Get());
+    EXPECT_EQ(dialog.Run(nullptr), CVerificationDialog::RR_NothingToVerify);
+    nothing->SaveResults();
+  }
+  ASSERT_EQ(messages.Records().size(), 1u);
+  EXPECT_EQ(messages.Records()[0].text, Qel::GetMessageText("MSG_SH_NOTHING_TO_VERIFY"));
+  EXPECT_TRUE(alone->IsVerified());
+  EXPECT_EQ(GetAwaitedStep(alone.Get()), AS_Export);
 }
 
 TEST_F(GroupVerification, ClosingTheWindowEarlyEndsTheRunWithoutSayingItIsComplete) {

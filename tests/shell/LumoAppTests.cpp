@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QSettings>
 #include <QWidget>
@@ -357,6 +358,35 @@ TEST(LumoApp, TheProgramStopsAtDeinstall) {
   EXPECT_TRUE(ended) << "the program went on starting";
   EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+}
+
+// The screens program renders the main window of every station one after another, as scripts/screens runs it, for a
+// user who never ran the program: no station stops at a window that waits for an answer.
+TEST(LumoApp, TheScreensProgramRendersEveryStationWithoutAWindowWaiting) {
+  const QString program = QvTest::RuntimeDir() + "/quorvant-screens";
+  ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
+  const QString folder = QvTest::NewTempDir();
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("XDG_CONFIG_HOME", QvTest::NewTempDir());
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  for (const char* station : {"Admin", "Operator", "Validator", "Verificator", "Setup"}) {
+    SCOPED_TRACE(station);
+    const QString picture = QStringLiteral("%1/main-%2.png").arg(folder, station);
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(program, {"main", station, picture});
+    ASSERT_TRUE(child.waitForStarted());
+    const bool ended = child.waitForFinished(60000);
+    if (!ended) {
+      child.kill();
+      child.waitForFinished();
+    }
+    const std::string output = child.readAll().toStdString();
+    ASSERT_TRUE(ended) << "the station waited: " << output;
+    EXPECT_EQ(child.exitCode(), 0) << output;
+    EXPECT_FALSE(QImage(picture).isNull()) << output;
+  }
 }
 
 // ---- errors that end start-up: shown, and the program ends in order

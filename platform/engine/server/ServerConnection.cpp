@@ -11,6 +11,7 @@
 #include <array>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <set>
 
 #include <QSysInfo>
@@ -147,8 +148,19 @@ private:
   // Inside a transaction: the documents (ids) of the project take the stage and the task (0: none). Every one must
   // be there in its batch.
   void MarkDocuments(const std::vector<std::pair<int64_t, int64_t>>& documents, int32_t stage, int64_t taskId);
-  // Runs one change of a task held by this station as one transaction.
-  void ChangeTask(IEnterpriseTask* task, const char* sql, QStringList params);
+  // Inside a transaction: the task waiting at the stage (no station holds it) whose documents are exactly these
+  // (they were sent there before), with its batches and comment; none otherwise. A part of a task's documents sent
+  // on its own is new work.
+  struct CWaitingTask {
+    int64_t id = 0;
+    std::vector<int64_t> batchIds;
+    QString comment;
+  };
+  std::optional<CWaitingTask> TaskHoldingAll(const std::vector<std::pair<int64_t, int64_t>>& documents, int32_t stage);
+  // Runs one change of a task held by this station as one transaction. With `documentsFollow`, the task's
+  // documents take the stage the task has afterwards in the same transaction (a finished task leaves them where
+  // they are).
+  void ChangeTask(IEnterpriseTask* task, const char* sql, QStringList params, bool documentsFollow = false);
   Qel::CPtr<CServerConnection> m_connection;
 };
 
@@ -623,7 +635,7 @@ int64_t CServerTaskManager::GetQueuesChangeMark(IProject*) {
   return mark;
 }
 
-void CServerTaskManager::ChangeTask(IEnterpriseTask* task, const char* sql, QStringList params) {
+void CServerTaskManager::ChangeTask(IEnterpriseTask* task, const char* sql, QStringList params, bool documentsFollow) {
   QEL_ASSERT(task);
   const int64_t id = task->GetId();
   // Whatever the answer, the station no longer counts on the task: if the change did not reach the server, the
@@ -631,24 +643,45 @@ void CServerTaskManager::ChangeTask(IEnterpriseTask* task, const char* sql, QStr
   m_connection->HeldTasks().erase(id);
   m_connection->Run([&] {
     CPgConnection& pg = m_connection->Pg();
-    params.prepend(m_connection->Ticket(false));
-    params.prepend(QString::number(id));
-    // One statement, one transaction: the change happens wholly or not at all.
+    QStringList values = params;
+    values.prepend(m_connection->Ticket(false));
+    values.prepend(QString::number(id));
+    // One transaction: the change (and the documents' stage with it) happens wholly or not at all.
+    CPgTransaction transaction(pg);
     try {
-      pg.Exec(sql, params);
+      pg.Exec(sql, values);
     } catch (const CPgFailure& failure) {
       if (failure.SqlState == kTicketGone) m_connection->TicketGone();
       if (failure.SqlState == kTicketGone || failure.SqlState == kTaskNotHeld) throw Qel::CError("ERR_EN_TASK_LOST");
-      if (failure.SqlState == u"23503") throw Qel::CError("ERR_EN_NO_SUCH_QUEUE", {params.value(2)});
+      if (failure.SqlState == u"23503") throw Qel::CError("ERR_EN_NO_SUCH_QUEUE", {values.value(2)});
       throw;
     }
+    if (documentsFollow) {
+      // The schema's name is made from the project's key, never from its name. The task's move is what was asked
+      // for: documents that cannot follow (a project without its tables) keep their stage, and the move stands.
+      const QByteArray follow = QStringLiteral(
+                                    "UPDATE qv_project_%1.qv_documents d SET stage = t.stage FROM qv_tasks t "
+                                    "WHERE t.id = $1::bigint AND t.finished_at IS NULL AND d.task_id = t.id "
+                                    "AND d.stage <> t.stage")
+                                    .arg(m_connection->ProjectId())
+                                    .toUtf8();
+      pg.Exec("SAVEPOINT qv_documents_follow");
+      try {
+        pg.Exec(follow.constData(), {QString::number(id)});
+      } catch (const CPgFailure& failure) {
+        if (failure.SqlState != u"42P01" && failure.SqlState != u"42501") throw;
+        pg.Exec("ROLLBACK TO SAVEPOINT qv_documents_follow");
+      }
+    }
+    transaction.Commit();
   });
 }
 
 void CServerTaskManager::CompleteTask(IEnterpriseTask* task) {
-  // The task goes on to the queue after its own; after the last queue it is finished. Asked again after an answer
-  // that was lost, the server answers as it did the first time.
-  ChangeTask(task, "SELECT qv_complete_task($1, $2)", {});
+  // The task goes on to the queue after its own, and its documents with it: they wait at the task's stage, not at
+  // the one just done. After the last queue it is finished. Asked again after an answer that was lost, the server
+  // answers as it did the first time.
+  ChangeTask(task, "SELECT qv_complete_task($1, $2)", {}, true);
 }
 
 void CServerTaskManager::ReturnTask(IEnterpriseTask* task) { ChangeTask(task, "SELECT qv_return_task($1, $2)", {}); }
@@ -661,7 +694,7 @@ void CServerTaskManager::PostponeTask(IEnterpriseTask* task, const Qel::CUnicode
 void CServerTaskManager::SendTaskToStage(IEnterpriseTask* task, int32_t, int32_t stage,
                                          const Qel::CUnicodeString& comment, int32_t priority) {
   ChangeTask(task, "SELECT qv_send_task($1, $2, $3::integer, $4, $5::integer)",
-             {QString::number(stage), comment.Q(), QString::number(priority)});
+             {QString::number(stage), comment.Q(), QString::number(priority)}, true);
 }
 
 namespace {
@@ -739,6 +772,33 @@ void CServerTaskManager::MarkDocuments(const std::vector<std::pair<int64_t, int6
   if (changed != int(documents.size())) throw Qel::CError("ERR_EN_SERVER_ITEMS_MISSING", {m_connection->Project()});
 }
 
+std::optional<CServerTaskManager::CWaitingTask> CServerTaskManager::TaskHoldingAll(
+    const std::vector<std::pair<int64_t, int64_t>>& documents, int32_t stage) {
+  if (documents.empty()) return std::nullopt;
+  std::vector<int64_t> ids;
+  for (const auto& [id, batch] : documents) ids.push_back(id);
+  // The schema's name is made from the project's key, never from its name.
+  const QByteArray sql =
+      QStringLiteral("SELECT t.id, array_to_string(t.batch_ids, ','), t.comment, "
+                     "(SELECT count(*) FROM qv_project_%1.qv_documents d WHERE d.task_id = t.id), "
+                     "(SELECT count(*) FROM qv_project_%1.qv_documents d WHERE d.id = ANY($3::bigint[]) "
+                     "AND d.task_id = t.id AND d.stage = t.stage) "
+                     "FROM qv_tasks t WHERE t.project_id = $1::bigint AND t.stage = $2::integer "
+                     "AND t.finished_at IS NULL AND t.ticket_id IS NULL "
+                     "AND t.id = (SELECT d.task_id FROM qv_project_%1.qv_documents d "
+                     "WHERE d.id = ANY($3::bigint[]) LIMIT 1)")
+          .arg(m_connection->ProjectId())
+          .toUtf8();
+  CPgResult r = m_connection->Pg().Exec(
+      sql.constData(), {QString::number(m_connection->ProjectId()), QString::number(stage), IdList(ids)});
+  if (r.Rows() != 1 || r.Int(0, 3) != int64_t(ids.size()) || r.Int(0, 4) != int64_t(ids.size())) return std::nullopt;
+  CWaitingTask task;
+  task.id = r.Int(0, 0);
+  for (const QString& id : r.Text(0, 1).split(u',', Qt::SkipEmptyParts)) task.batchIds.push_back(id.toLongLong());
+  task.comment = r.Text(0, 2);
+  return task;
+}
+
 Qel::CPtr<IEnterpriseTask> CServerTaskManager::CreateTask(IProject* workspace, int32_t stage,
                                                           const Qel::CArray<Qel::CPtr<IDocument>>& documents,
                                                           const Qel::CUnicodeString& comment, IEnterpriseQueue* queue,
@@ -752,6 +812,14 @@ Qel::CPtr<IEnterpriseTask> CServerTaskManager::CreateTask(IProject* workspace, i
   Qel::CPtr<IEnterpriseTask> task;
   m_connection->Run([&] {
     CPgTransaction transaction(m_connection->Pg());
+    // Documents sent again to the stage where their task waits stay in that task: a second one would hand the
+    // same work out twice.
+    if (const std::optional<CWaitingTask> waiting = TaskHoldingAll(keys, target)) {
+      transaction.Commit();
+      task = Qel::CPtr<IEnterpriseTask>(
+          new CEnterpriseTask(waiting->id, target, waiting->batchIds, workspace, waiting->comment));
+      return;
+    }
     const int64_t id = InsertTask(target, batchIds, comment.Q(), priority, assignedUser, keys.size());
     MarkDocuments(keys, target, id);
     transaction.Commit();
@@ -777,6 +845,11 @@ void CServerTaskManager::SendBatchToStage(IBatch* batch, int32_t stage) {
                                .toUtf8();
     if (m_connection->Pg().Exec(sql.constData(), {QString::number(batchId)}).Rows() != 1)
       throw Qel::CError("ERR_EN_SERVER_ITEMS_MISSING", {m_connection->Project()});
+    // A batch sent again to the stage where its task waits stays in that task.
+    if (TaskHoldingAll(keys, stage)) {
+      transaction.Commit();
+      return;
+    }
     const int64_t id = InsertTask(stage, {batchId}, QString(), priority, -1, keys.size());
     MarkDocuments(keys, stage, id);
     transaction.Commit();
