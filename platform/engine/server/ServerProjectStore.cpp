@@ -185,7 +185,7 @@ std::unique_ptr<CServerProjectStore> CServerProjectStore::Open(const CPgLogin& l
                                                                std::shared_ptr<CServerLink> link) {
   if (project.isEmpty()) throw Qel::CError("ERR_EN_NO_SERVER_PROJECT", {ServerNameOf(login)});
   std::unique_ptr<CServerProjectStore> store = Connect(login, location, std::move(link));
-  QSqlQuery q = store->Exec("SELECT id FROM qv_projects WHERE name = ?", {project});
+  QSqlQuery q = store->Exec("SELECT id FROM public.qv_projects WHERE name = ?", {project});
   if (!q.next()) throw Qel::CError("ERR_EN_SERVER_PROJECT_NOT_FOUND", {project, store->m_serverName});
   const int64_t id = q.value(0).toLongLong();
   q.finish();
@@ -342,14 +342,14 @@ void CServerProjectStore::Upload(CSqlProjectStore& source, const CPgLogin& login
   source.Exec("BEGIN");
   try {
     CTransaction t(*target);
-    if (target->Exec("SELECT 1 FROM qv_projects WHERE name = ?", {project}).next())
+    if (target->Exec("SELECT 1 FROM public.qv_projects WHERE name = ?", {project}).next())
       throw Qel::CError("ERR_EN_SERVER_PROJECT_EXISTS", {project, target->m_serverName});
-    QSqlQuery q = target->Exec("INSERT INTO qv_projects (name) VALUES (?) RETURNING id", {project});
+    // No login may make a schema: the server makes the project's row and its schema.
+    QSqlQuery q = target->Exec("SELECT public.qv_create_project(?)", {project});
     if (!q.next()) Qel::GenerateInternalError();
     const int64_t id = q.value(0).toLongLong();
     q.finish();
     const QString schema = SchemaOf(id);
-    target->Exec("CREATE SCHEMA " + schema);
     target->UseSchema(id, true);
     CreateProjectTables(*target);
     // Rows refer to each other both ways (sections and their pages); references are checked at the commit.
