@@ -82,7 +82,10 @@ class CEnterpriseTask : public IEnterpriseTask {
 public:
   CEnterpriseTask(int64_t id, int32_t stage, std::vector<int64_t> batchIds, IProject* workspace,
                   Qel::CUnicodeString comment)
-      : m_id(id), m_stage(stage), m_batchIds(std::move(batchIds)), m_workspace(workspace),
+      : m_id(id),
+        m_stage(stage),
+        m_batchIds(std::move(batchIds)),
+        m_workspace(workspace),
         m_comment(std::move(comment)) {}
   int64_t GetId() override { return m_id; }
   int32_t GetStage() override { return m_stage; }
@@ -128,8 +131,7 @@ public:
   void AddToExceptionTask(IProject* workspace, int64_t exceptionTask,
                           const Qel::CArray<Qel::CPtr<IDocument>>& documents, IEnterpriseTask* from) override;
   void DeleteExceptionTask(IProject* workspace, int64_t exceptionTask) override;
-  void SetExceptionTaskComment(IProject* workspace, int64_t exceptionTask,
-                               const Qel::CUnicodeString& comment) override;
+  void SetExceptionTaskComment(IProject* workspace, int64_t exceptionTask, const Qel::CUnicodeString& comment) override;
   std::vector<CServerTaskEntry> GetQueueTasks(IProject* workspace, int32_t stage, int32_t limit) override;
   std::vector<CServerTaskEntry> GetPostponedTasks(IProject* workspace) override;
   Qel::CPtr<IEnterpriseTask> TakeTask(IProject* workspace, int64_t taskId) override;
@@ -308,7 +310,8 @@ public:
       CPgResult r = m_pg.Exec(
           "SELECT g.rolname FROM pg_roles g WHERE g.rolname IN ('qv_verifier', 'qv_validator', "
           "'qv_senior_corrector', 'qv_setup', 'qv_administrator') AND pg_has_role(current_user, g.oid, 'MEMBER') "
-          "AND CASE WHEN EXISTS (SELECT 1 FROM public.qv_projects p JOIN pg_namespace n ON n.nspname = 'qv_project_' || "
+          "AND CASE WHEN EXISTS (SELECT 1 FROM public.qv_projects p JOIN pg_namespace n ON n.nspname = 'qv_project_' "
+          "|| "
           "p.id WHERE p.id = $1::bigint) THEN has_schema_privilege(current_user, 'qv_project_' || $1, 'USAGE') "
           "ELSE false END ORDER BY g.rolname",
           {QString::number(projectId)});
@@ -492,11 +495,13 @@ std::vector<Qel::CPtr<IEnterpriseQueue>> CServerTaskManager::GetQueues(IProject*
     CPgResult r = pg.Exec(
         "SELECT q.stage, coalesce(c.open_tasks, 0) - p.n, coalesce(c.held_tasks, 0), p.n, coalesce(c.documents, 0), "
         "coalesce(c.batches, 0), coalesce(m.priority, 0), a.n, public.qv_caller_in(public.qv_stage_roles(q.stage)) "
-        "FROM public.qv_queues q LEFT JOIN public.qv_queue_counts c ON c.project_id = q.project_id AND c.stage = q.stage "
+        "FROM public.qv_queues q LEFT JOIN public.qv_queue_counts c ON c.project_id = q.project_id AND c.stage = "
+        "q.stage "
         "CROSS JOIN LATERAL (SELECT count(*) AS n FROM public.qv_tasks t WHERE t.project_id = q.project_id "
         "AND t.stage = q.stage AND t.ticket_id IS NULL AND t.finished_at IS NULL AND t.postponed_until IS NOT NULL "
         "AND t.postponed_until > now()) p "
-        "LEFT JOIN LATERAL (SELECT t.priority FROM public.qv_tasks t WHERE t.project_id = q.project_id AND t.stage = q.stage "
+        "LEFT JOIN LATERAL (SELECT t.priority FROM public.qv_tasks t WHERE t.project_id = q.project_id AND t.stage = "
+        "q.stage "
         "AND t.ticket_id IS NULL AND t.finished_at IS NULL ORDER BY t.priority DESC, t.id LIMIT 1) m ON true "
         "CROSS JOIN LATERAL (SELECT count(*) AS n FROM public.qv_tasks t WHERE t.project_id = q.project_id "
         "AND t.stage = q.stage AND t.ticket_id IS NULL AND t.finished_at IS NULL AND t.assigned_user IS NOT NULL "
@@ -575,7 +580,8 @@ std::vector<CServerTaskEntry> TaskEntries(const CPgResult& r) {
 const char* const kTaskEntryColumns =
     "SELECT t.id, t.stage, t.priority, coalesce(u.rolname::text, ''), "
     "(extract(epoch FROM t.created_at) * 1000)::bigint, t.comment, "
-    "coalesce(t.postponed_until > now(), false) FROM public.qv_tasks t LEFT JOIN pg_roles u ON u.oid = t.assigned_user ";
+    "coalesce(t.postponed_until > now(), false) FROM public.qv_tasks t LEFT JOIN pg_roles u ON u.oid = "
+    "t.assigned_user ";
 
 }  // namespace
 
@@ -587,8 +593,8 @@ std::vector<CServerTaskEntry> CServerTaskManager::GetQueueTasks(IProject*, int32
   m_connection->Run(
       [&] {
         tasks = TaskEntries(m_connection->Pg().Exec(
-            sql.constData(), {QString::number(m_connection->ProjectId()), QString::number(stage),
-                              QString::number(std::max(limit, 0))}));
+            sql.constData(),
+            {QString::number(m_connection->ProjectId()), QString::number(stage), QString::number(std::max(limit, 0))}));
       },
       true);
   return tasks;
@@ -601,7 +607,9 @@ std::vector<CServerTaskEntry> CServerTaskManager::GetPostponedTasks(IProject*) {
                          "AND t.finished_at IS NULL AND t.postponed_by IS NOT NULL AND t.postponed_until > now() "
                          "ORDER BY t.postponed_until, t.id";
   m_connection->Run(
-      [&] { tasks = TaskEntries(m_connection->Pg().Exec(sql.constData(), {QString::number(m_connection->ProjectId())})); },
+      [&] {
+        tasks = TaskEntries(m_connection->Pg().Exec(sql.constData(), {QString::number(m_connection->ProjectId())}));
+      },
       true);
   return tasks;
 }
@@ -651,7 +659,9 @@ void CServerTaskManager::CompleteTask(IEnterpriseTask* task) {
   ChangeTask(task, "SELECT public.qv_complete_task($1, $2)", {});
 }
 
-void CServerTaskManager::ReturnTask(IEnterpriseTask* task) { ChangeTask(task, "SELECT public.qv_return_task($1, $2)", {}); }
+void CServerTaskManager::ReturnTask(IEnterpriseTask* task) {
+  ChangeTask(task, "SELECT public.qv_return_task($1, $2)", {});
+}
 
 void CServerTaskManager::PostponeTask(IEnterpriseTask* task, const Qel::CUnicodeString& comment, int32_t seconds) {
   if (seconds < 0) Qel::GenerateInternalError();
@@ -709,8 +719,9 @@ std::vector<CServerUserEntry> CServerTaskManager::GetQueueUsers(IProject*, int64
   m_connection->Run(
       [&] {
         users.clear();
-        CPgResult r = m_connection->Pg().Exec("SELECT user_id, user_name FROM public.qv_queue_users($1::bigint, $2::integer)",
-                                              {QString::number(m_connection->ProjectId()), QString::number(stage)});
+        CPgResult r =
+            m_connection->Pg().Exec("SELECT user_id, user_name FROM public.qv_queue_users($1::bigint, $2::integer)",
+                                    {QString::number(m_connection->ProjectId()), QString::number(stage)});
         for (int i = 0; i < r.Rows(); i++) users.push_back({r.Int(i, 0), Qel::CUnicodeString(r.Text(i, 1))});
       },
       true);
@@ -844,8 +855,7 @@ void CServerTaskManager::ChangeExceptionTask(int64_t exceptionTask, const char* 
   try {
     m_connection->Pg().Exec(sql, params);
   } catch (const CPgFailure& failure) {
-    if (failure.SqlState == u"QV004")
-      throw Qel::CError("ERR_EN_EXCEPTION_TASK_GONE", {QString::number(exceptionTask)});
+    if (failure.SqlState == u"QV004") throw Qel::CError("ERR_EN_EXCEPTION_TASK_GONE", {QString::number(exceptionTask)});
     if (failure.SqlState == kTicketGone) m_connection->TicketGone();
     if (failure.SqlState == kTicketGone || failure.SqlState == kTaskNotHeld) throw Qel::CError("ERR_EN_TASK_LOST");
     throw;
@@ -853,8 +863,7 @@ void CServerTaskManager::ChangeExceptionTask(int64_t exceptionTask, const char* 
 }
 
 void CServerTaskManager::AddToExceptionTask(IProject*, int64_t exceptionTask,
-                                            const Qel::CArray<Qel::CPtr<IDocument>>& documents,
-                                            IEnterpriseTask* from) {
+                                            const Qel::CArray<Qel::CPtr<IDocument>>& documents, IEnterpriseTask* from) {
   const auto keys = DocumentKeys(documents);
   std::vector<int64_t> batchIds;
   for (const auto& key : keys)
@@ -962,6 +971,12 @@ QString HoldObject(IServerConnection* connection, char kind, int64_t id) {
   return holder;
 }
 
+QString HeldTicket(IServerConnection* connection) {
+  auto* own = dynamic_cast<CServerConnection*>(connection);
+  if (!own) Qel::GenerateInternalError();
+  return own->HasTicket() ? own->Ticket(false) : QString();
+}
+
 void ReleaseObject(IServerConnection* connection, char kind, int64_t id) {
   auto* own = dynamic_cast<CServerConnection*>(connection);
   if (!own) Qel::GenerateInternalError();
@@ -982,7 +997,8 @@ QString ObjectHolder(IServerConnection* connection, char kind, int64_t id) {
   own->Run(
       [&] {
         CPgResult r = own->Pg().Exec(
-            "SELECT k.user_name || '@' || l.station FROM public.qv_locks l JOIN public.qv_tickets k ON k.id = l.ticket_id "
+            "SELECT k.user_name || '@' || l.station FROM public.qv_locks l JOIN public.qv_tickets k ON k.id = "
+            "l.ticket_id "
             "WHERE l.project_id = $1 AND l.kind = $2 AND l.object_id = $3 AND k.expires >= now() AND l.ticket_id <> $4",
             {QString::number(own->ProjectId()), QString(QLatin1Char(kind)), QString::number(id),
              own->HasTicket() ? own->Ticket(false) : QStringLiteral("-1")});

@@ -221,7 +221,9 @@ BEGIN
         AND (p.ticket_id IS NULL OR NOT EXISTS (SELECT 1 FROM qv_tickets k WHERE k.id = p.ticket_id
                                                                              AND k.expires >= now()))
       ORDER BY p.place LIMIT 1 FOR UPDATE SKIP LOCKED;
-    IF free_place IS NULL THEN
+    -- Tickets taken before the limit was set hold no place, and count too.
+    IF free_place IS NULL OR (SELECT count(*) FROM qv_tickets k WHERE k.client_type = p_client_type
+                                                                 AND k.expires >= now()) >= max_tickets THEN
       RAISE EXCEPTION 'at most % tickets of client type %', max_tickets, p_client_type
         USING ERRCODE = 'QV001', DETAIL = max_tickets::text;
     END IF;
@@ -235,3 +237,279 @@ BEGIN
   END IF;
 END $$;
 
+
+-- ---- Projects: their schemas and tables belong to a role no login is a member of
+
+-- Set-up users and administrators owned the project tables through this role, so a trigger or a function one of them
+-- put into a project ran inside another's ordinary write. They now change a project's tables through the two
+-- functions below, which make only tables, columns and indexes, and its rows as before.
+REVOKE qv_project_owner FROM qv_setup, qv_administrator;
+DO $$
+DECLARE
+  r name;
+  s name;
+  o record;
+BEGIN
+  FOR r IN SELECT m.rolname FROM pg_auth_members a JOIN pg_roles m ON m.oid = a.member
+           WHERE a.roleid = 'qv_project_owner'::regrole AND m.rolname <> 'qv_owner' LOOP
+    EXECUTE format('REVOKE qv_project_owner FROM %I', r);
+  END LOOP;
+  -- What logins put into the projects' schemas before goes; the program makes none of it.
+  FOR s IN SELECT n.nspname FROM pg_namespace n WHERE n.nspname ~ '^qv_project_[0-9]+$' LOOP
+    EXECUTE format('ALTER SCHEMA %I OWNER TO qv_project_owner', s);
+    FOR o IN SELECT c.relname, c.relkind FROM pg_class c WHERE c.relnamespace = s::regnamespace
+               AND c.relkind IN ('r', 'p', 'S', 'v', 'm', 'f') AND c.relowner <> 'qv_project_owner'::regrole
+               AND NOT (c.relkind = 'S' AND EXISTS (SELECT 1 FROM pg_depend d WHERE d.classid = 'pg_class'::regclass
+                                                     AND d.objid = c.oid AND d.deptype IN ('a', 'i'))) LOOP
+      EXECUTE format('ALTER %s %I.%I OWNER TO qv_project_owner',
+                     CASE o.relkind WHEN 'S' THEN 'SEQUENCE' WHEN 'v' THEN 'VIEW' WHEN 'm' THEN 'MATERIALIZED VIEW'
+                                    WHEN 'f' THEN 'FOREIGN TABLE' ELSE 'TABLE' END, s, o.relname);
+    END LOOP;
+    FOR o IN SELECT t.tgname, c.relname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid
+             WHERE c.relnamespace = s::regnamespace AND NOT t.tgisinternal LOOP
+      EXECUTE format('DROP TRIGGER %I ON %I.%I', o.tgname, s, o.relname);
+    END LOOP;
+    FOR o IN SELECT w.rulename, c.relname FROM pg_rewrite w JOIN pg_class c ON c.oid = w.ev_class
+             WHERE c.relnamespace = s::regnamespace AND c.relkind IN ('r', 'p') LOOP
+      EXECUTE format('DROP RULE %I ON %I.%I', o.rulename, s, o.relname);
+    END LOOP;
+    FOR o IN SELECT p.oid::regprocedure AS f, p.prokind FROM pg_proc p WHERE p.pronamespace = s::regnamespace LOOP
+      EXECUTE format('DROP %s %s CASCADE', CASE o.prokind WHEN 'p' THEN 'PROCEDURE' WHEN 'a' THEN 'AGGREGATE'
+                                                           ELSE 'FUNCTION' END, o.f);
+    END LOOP;
+    FOR o IN SELECT c.relname, c.relkind FROM pg_class c WHERE c.relnamespace = s::regnamespace
+               AND c.relkind IN ('v', 'm') LOOP
+      EXECUTE format('DROP %s IF EXISTS %I.%I CASCADE', CASE o.relkind WHEN 'v' THEN 'VIEW' ELSE 'MATERIALIZED VIEW' END,
+                     s, o.relname);
+    END LOOP;
+  END LOOP;
+END $$;
+
+-- A change of one project's tables, by a set-up user or an administrator: a table, a column or an index made, a
+-- table renamed or dropped, nothing else; names unqualified (they are the project's), no second statement. Nothing the
+-- project's tables hold may then call a function: a default, a check or an index expression runs as whoever writes.
+CREATE FUNCTION public.qv_project_ddl(p_project bigint, p_statement text) RETURNS void LANGUAGE plpgsql
+SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  project_schema text := 'qv_project_' || p_project;
+  ident constant text := '[a-z_][a-z0-9_]*';
+BEGIN
+  PERFORM public.qv_require(ARRAY['qv_setup', 'qv_administrator']);
+  IF NOT EXISTS (SELECT 1 FROM public.qv_projects WHERE id = p_project) OR to_regnamespace(project_schema) IS NULL THEN
+    RAISE EXCEPTION 'project % has no schema', p_project USING ERRCODE = '3F000';
+  END IF;
+  IF p_statement IS NULL
+     OR p_statement !~ ('^(CREATE TABLE (IF NOT EXISTS )?' || ident || ' \(|CREATE (UNIQUE )?INDEX (IF NOT EXISTS )?'
+                        || ident || ' ON ' || ident || ' \(|ALTER TABLE ' || ident || ' (ADD COLUMN |RENAME TO '
+                        || ident || '$)|DROP (TABLE|INDEX) (IF EXISTS )?' || ident || '$)')
+     OR p_statement ~ '[;"$\\]|--|/\*|[A-Za-z_][A-Za-z0-9_]*\s*\.'
+     OR p_statement ~* '\m(SELECT|OWNER|SCHEMA|TRIGGER|RULE|POLICY|SECURITY|ENABLE|DISABLE|FORCE|INHERITS|ATTACH|DETACH|TABLESPACE|USING|EXECUTE|GRANT|REVOKE|PARTITION|LIKE)\M' THEN
+    RAISE EXCEPTION 'not a change of a project''s tables: %', left(p_statement, 200) USING ERRCODE = '42501';
+  END IF;
+  PERFORM set_config('search_path', quote_ident(project_schema) || ', pg_temp', true);
+  EXECUTE p_statement;
+  PERFORM set_config('search_path', 'pg_catalog, pg_temp', true);
+  -- The catalog's own functions are not recorded as what an expression depends on: the stored expressions are read;
+  -- a cast from one of its types to another (a default of 0 for a bigint) is no call of a function.
+  IF EXISTS (SELECT 1 FROM pg_attrdef a JOIN pg_class c ON c.oid = a.adrelid
+             WHERE c.relnamespace = project_schema::regnamespace AND a.adbin::text ~ '\{(FUNCEXPR [^{}]*:funcformat [03] |SUBLINK|AGGREF)')
+     OR EXISTS (SELECT 1 FROM pg_constraint k WHERE k.connamespace = project_schema::regnamespace
+                AND k.conbin IS NOT NULL AND k.conbin::text ~ '\{(FUNCEXPR [^{}]*:funcformat [03] |SUBLINK|AGGREF)')
+     OR EXISTS (SELECT 1 FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid
+                WHERE c.relnamespace = project_schema::regnamespace
+                  AND (i.indexprs IS NOT NULL OR i.indpred IS NOT NULL)) THEN
+    RAISE EXCEPTION 'a project''s table calls no function: %', left(p_statement, 200) USING ERRCODE = '42501';
+  END IF;
+  -- The rows of a table made here are the set-up users' to fill at once (an upgrade moves rows between tables); the
+  -- other roles get theirs with qv_grant_project_rights.
+  EXECUTE format('GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA %I TO qv_administrator, qv_setup',
+                 project_schema);
+  EXECUTE format('GRANT USAGE, UPDATE ON ALL SEQUENCES IN SCHEMA %I TO qv_administrator, qv_setup', project_schema);
+  EXECUTE format('GRANT USAGE ON SCHEMA %I TO qv_administrator, qv_setup', project_schema);
+END $$;
+ALTER FUNCTION public.qv_project_ddl(bigint, text) OWNER TO qv_project_owner;
+REVOKE ALL ON FUNCTION public.qv_project_ddl(bigint, text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.qv_project_ddl(bigint, text) TO qv_setup, qv_administrator;
+GRANT USAGE ON SCHEMA public TO qv_project_owner;
+GRANT EXECUTE ON FUNCTION public.qv_require(text[]), public.qv_caller_in(text[]) TO qv_project_owner;
+GRANT SELECT ON public.qv_projects TO qv_project_owner;
+
+-- ---- Row rules on batch content
+
+-- Whether the caller's live ticket holds the batch (a task over it, or its lock) or the document (its lock).
+CREATE FUNCTION public.qv_caller_holds(p_project bigint, p_batch bigint, p_document bigint) RETURNS boolean
+LANGUAGE sql STABLE SET search_path = pg_catalog, public, pg_temp AS $$
+  SELECT EXISTS (
+    SELECT 1 FROM qv_tickets k WHERE k.user_name = session_user AND k.expires >= now() AND (
+      EXISTS (SELECT 1 FROM qv_locks l WHERE l.ticket_id = k.id AND l.project_id = p_project
+                AND ((l.kind = 'B' AND l.object_id = p_batch) OR (l.kind = 'D' AND l.object_id = p_document)))
+      OR EXISTS (SELECT 1 FROM qv_tasks t WHERE t.ticket_id = k.id AND t.project_id = p_project
+                   AND p_batch = ANY (t.batch_ids))))
+$$;
+-- Whether another user's live ticket holds the batch or the document for writing.
+CREATE FUNCTION public.qv_held_elsewhere(p_project bigint, p_batch bigint, p_document bigint) RETURNS boolean
+LANGUAGE sql STABLE SET search_path = pg_catalog, public, pg_temp AS $$
+  SELECT EXISTS (
+    SELECT 1 FROM qv_locks l JOIN qv_tickets k ON k.id = l.ticket_id
+    WHERE l.project_id = p_project AND k.user_name <> session_user AND k.expires >= now()
+      AND ((l.kind = 'B' AND l.object_id = p_batch) OR (l.kind = 'D' AND l.object_id = p_document)))
+$$;
+ALTER FUNCTION public.qv_caller_holds(bigint, bigint, bigint) OWNER TO qv_owner;
+ALTER FUNCTION public.qv_held_elsewhere(bigint, bigint, bigint) OWNER TO qv_owner;
+REVOKE ALL ON FUNCTION public.qv_caller_holds(bigint, bigint, bigint), public.qv_held_elsewhere(bigint, bigint, bigint)
+  FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.qv_caller_holds(bigint, bigint, bigint), public.qv_held_elsewhere(bigint, bigint, bigint)
+  TO qv_administrator, qv_operator, qv_validator, qv_verifier, qv_senior_corrector, qv_setup;
+
+-- The row rules of a project's batch content for the stations at work: a row of a batch or document another user's
+-- station holds for writing is not theirs to change, and they delete rows only of what their own live ticket holds
+-- (a task over the batch, or its lock). Set-up users and administrators keep every row. Made again with the rights.
+CREATE FUNCTION public.qv_content_rules(p_project bigint) RETURNS void LANGUAGE plpgsql SECURITY DEFINER
+SET search_path = pg_catalog, pg_temp SET client_min_messages = warning AS $$
+DECLARE
+  s text := 'qv_project_' || p_project;
+  p text := p_project::text;
+  content constant text := 'qv_operator, qv_validator, qv_verifier, qv_senior_corrector';
+  r record;
+  batch_of_document constant text := '(SELECT d.batch_id FROM %1$I.qv_documents d WHERE d.id = %2$s)';
+  document_of_page constant text := '(SELECT g.document_id FROM %1$I.qv_pages g WHERE g.id = %2$s)';
+BEGIN
+  -- table, the row's batch, the row's document (SQL over the row's columns).
+  FOR r IN SELECT * FROM (VALUES
+      ('qv_batches', 'id', 'NULL::bigint'),
+      ('qv_documents', 'batch_id', 'id'),
+      ('qv_pages', format(batch_of_document, s, 'document_id'), 'document_id'),
+      ('qv_field_values', format(batch_of_document, s, 'document_id'), 'document_id'),
+      ('qv_document_nodes', format(batch_of_document, s, 'document_id'), 'document_id'),
+      ('qv_rule_errors', format(batch_of_document, s, 'document_id'), 'document_id'),
+      ('qv_registration', format('coalesce(batch_id, %s)', format(batch_of_document, s, 'document_id')), 'document_id'),
+      ('qv_page_tables', format(batch_of_document, s, format(document_of_page, s, 'page_id')),
+       format(document_of_page, s, 'page_id')),
+      ('qv_page_registrations', format(batch_of_document, s, format(document_of_page, s, 'page_id')),
+       format(document_of_page, s, 'page_id')),
+      ('qv_page_block_regions', format(batch_of_document, s, format(document_of_page, s, 'page_id')),
+       format(document_of_page, s, 'page_id'))) AS t(name, batch, document)
+  LOOP
+    CONTINUE WHEN to_regclass(quote_ident(s) || '.' || r.name) IS NULL;
+    EXECUTE format('ALTER TABLE %I.%I ENABLE ROW LEVEL SECURITY', s, r.name);
+    EXECUTE format('DROP POLICY IF EXISTS qv_content_read ON %I.%I', s, r.name);
+    EXECUTE format('DROP POLICY IF EXISTS qv_content_setup ON %I.%I', s, r.name);
+    EXECUTE format('DROP POLICY IF EXISTS qv_content_add ON %I.%I', s, r.name);
+    EXECUTE format('DROP POLICY IF EXISTS qv_content_change ON %I.%I', s, r.name);
+    EXECUTE format('DROP POLICY IF EXISTS qv_content_delete ON %I.%I', s, r.name);
+    EXECUTE format('CREATE POLICY qv_content_read ON %I.%I FOR SELECT USING (true)', s, r.name);
+    EXECUTE format('CREATE POLICY qv_content_setup ON %I.%I TO qv_administrator, qv_setup USING (true) WITH CHECK (true)',
+                   s, r.name);
+    EXECUTE format('CREATE POLICY qv_content_add ON %I.%I FOR INSERT TO %s WITH CHECK (true)', s, r.name, content);
+    EXECUTE format('CREATE POLICY qv_content_change ON %I.%I FOR UPDATE TO %s '
+                   'USING (NOT public.qv_held_elsewhere(%s, %s, %s)) WITH CHECK (true)',
+                   s, r.name, content, p, r.batch, r.document);
+    EXECUTE format('CREATE POLICY qv_content_delete ON %I.%I FOR DELETE TO %s '
+                   'USING (public.qv_caller_holds(%s, %s, %s))', s, r.name, content, p, r.batch, r.document);
+  END LOOP;
+  -- An image goes with its page: one that no page shows any more is anyone's to delete.
+  IF to_regclass(quote_ident(s) || '.qv_images') IS NOT NULL THEN
+    EXECUTE format('ALTER TABLE %I.qv_images ENABLE ROW LEVEL SECURITY', s);
+    EXECUTE format('DROP POLICY IF EXISTS qv_content_read ON %I.qv_images', s);
+    EXECUTE format('DROP POLICY IF EXISTS qv_content_setup ON %I.qv_images', s);
+    EXECUTE format('DROP POLICY IF EXISTS qv_content_add ON %I.qv_images', s);
+    EXECUTE format('DROP POLICY IF EXISTS qv_content_change ON %I.qv_images', s);
+    EXECUTE format('DROP POLICY IF EXISTS qv_content_delete ON %I.qv_images', s);
+    EXECUTE format('CREATE POLICY qv_content_read ON %I.qv_images FOR SELECT USING (true)', s);
+    EXECUTE format('CREATE POLICY qv_content_setup ON %I.qv_images TO qv_administrator, qv_setup USING (true) '
+                   'WITH CHECK (true)', s);
+    EXECUTE format('CREATE POLICY qv_content_add ON %I.qv_images FOR INSERT TO %s WITH CHECK (true)', s, content);
+    EXECUTE format('CREATE POLICY qv_content_change ON %1$I.qv_images FOR UPDATE TO %2$s USING (NOT EXISTS ('
+                   'SELECT 1 FROM %1$I.qv_pages g JOIN %1$I.qv_documents d ON d.id = g.document_id '
+                   'WHERE (g.image_id = qv_images.id) AND public.qv_held_elsewhere(%3$s, d.batch_id, d.id))) '
+                   'WITH CHECK (true)', s, content, p);
+    EXECUTE format('CREATE POLICY qv_content_delete ON %1$I.qv_images FOR DELETE TO %2$s USING (NOT EXISTS ('
+                   'SELECT 1 FROM %1$I.qv_pages g JOIN %1$I.qv_documents d ON d.id = g.document_id '
+                   'WHERE g.image_id = qv_images.id AND NOT public.qv_caller_holds(%3$s, d.batch_id, d.id)))',
+                   s, content, p);
+  END IF;
+END $$;
+ALTER FUNCTION public.qv_content_rules(bigint) OWNER TO qv_project_owner;
+REVOKE ALL ON FUNCTION public.qv_content_rules(bigint) FROM PUBLIC;
+
+-- The rights of the program's roles in a project's tables, given again after each change of them. The set-up
+-- station and the administrator keep the project's settings and definitions; the stations at work read them and
+-- write batch content: the tables below (a content table a later engine adds comes with a later step of this
+-- schema), batches (operators make and delete them, every station changes one), and operators keep import profiles.
+CREATE FUNCTION public.qv_grant_project_rights(p_project bigint) RETURNS void LANGUAGE plpgsql SECURITY DEFINER
+SET search_path = pg_catalog, pg_temp SET client_min_messages = warning AS $$
+DECLARE
+  s text := 'qv_project_' || p_project;
+  t text;
+  working constant text := 'qv_administrator, qv_operator, qv_validator, qv_verifier, qv_senior_corrector, qv_setup';
+  setup constant text := 'qv_administrator, qv_setup';
+  content constant text := 'qv_operator, qv_validator, qv_verifier, qv_senior_corrector';
+BEGIN
+  PERFORM public.qv_require(ARRAY['qv_setup', 'qv_administrator']);
+  IF NOT EXISTS (SELECT 1 FROM public.qv_projects WHERE id = p_project) OR to_regnamespace(s) IS NULL THEN
+    RAISE EXCEPTION 'project % has no schema', p_project USING ERRCODE = '3F000';
+  END IF;
+  EXECUTE format('GRANT USAGE ON SCHEMA %I TO %s', s, working);
+  EXECUTE format('GRANT SELECT ON ALL TABLES IN SCHEMA %I TO %s', s, working);
+  EXECUTE format('GRANT INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA %I TO %s', s, setup);
+  EXECUTE format('GRANT USAGE ON ALL SEQUENCES IN SCHEMA %I TO %s', s, working);
+  -- An upload sets where the keys of its rows go on.
+  EXECUTE format('GRANT UPDATE ON ALL SEQUENCES IN SCHEMA %I TO %s', s, setup);
+  FOREACH t IN ARRAY ARRAY['qv_documents', 'qv_images', 'qv_pages', 'qv_registration', 'qv_field_values',
+                           'qv_document_nodes', 'qv_page_tables', 'qv_page_registrations', 'qv_page_block_regions',
+                           'qv_template_fingerprints', 'qv_hot_folder_files', 'qv_rule_errors'] LOOP
+    IF to_regclass(quote_ident(s) || '.' || t) IS NULL THEN
+      RAISE EXCEPTION 'project % has no table %', p_project, t USING ERRCODE = '42P01';
+    END IF;
+    EXECUTE format('GRANT INSERT, UPDATE, DELETE ON %I.%I TO %s', s, t, content);
+  END LOOP;
+  EXECUTE format('GRANT UPDATE ON %I.qv_batches TO %s', s, content);
+  EXECUTE format('GRANT INSERT, DELETE ON %I.qv_batches TO qv_operator', s);
+  EXECUTE format('GRANT INSERT, UPDATE, DELETE ON %I.qv_named, %I.qv_import_profiles TO qv_operator', s, s);
+  -- Operators keep import profiles (list 2): rows of that list only, of a table that also lists definitions.
+  EXECUTE format('ALTER TABLE %I.qv_named ENABLE ROW LEVEL SECURITY', s);
+  EXECUTE format('DROP POLICY IF EXISTS qv_named_read ON %I.qv_named', s);
+  EXECUTE format('DROP POLICY IF EXISTS qv_named_setup ON %I.qv_named', s);
+  EXECUTE format('DROP POLICY IF EXISTS qv_named_profiles ON %I.qv_named', s);
+  EXECUTE format('CREATE POLICY qv_named_read ON %I.qv_named FOR SELECT USING (true)', s);
+  EXECUTE format('CREATE POLICY qv_named_setup ON %I.qv_named TO %s USING (true) WITH CHECK (true)', s, setup);
+  EXECUTE format('CREATE POLICY qv_named_profiles ON %I.qv_named TO qv_operator USING (list = 2) WITH CHECK (list = 2)',
+                 s);
+  PERFORM public.qv_content_rules(p_project);
+END $$;
+ALTER FUNCTION public.qv_grant_project_rights(bigint) OWNER TO qv_project_owner;
+REVOKE ALL ON FUNCTION public.qv_grant_project_rights(bigint) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.qv_grant_project_rights(bigint) TO qv_setup, qv_administrator;
+
+-- ---- Writes under a lock: fenced by the ticket that holds it
+
+-- A station opens each write with the locks it believes it holds, each with the ticket it took it under: the write is
+-- refused (QV005) when one of those tickets expired or the lock moved on, and the tickets stay, with their locks, until
+-- the write ends (a sweep passes over them meanwhile). A station whose ticket expired so never writes over another's.
+CREATE FUNCTION public.qv_fence(p_project bigint, p_tickets bigint[], p_kinds "char"[], p_objects bigint[])
+RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+BEGIN
+  PERFORM 1 FROM qv_tickets k WHERE k.id = ANY (p_tickets) AND k.user_name = session_user AND k.expires >= now()
+    ORDER BY k.id FOR KEY SHARE OF k;
+  IF cardinality(p_tickets) <> cardinality(p_kinds) OR cardinality(p_tickets) <> cardinality(p_objects)
+     OR EXISTS (SELECT 1 FROM unnest(p_tickets, p_kinds, p_objects) AS h(ticket, kind, object)
+                WHERE NOT EXISTS (SELECT 1 FROM qv_locks l JOIN qv_tickets k ON k.id = l.ticket_id
+                                  WHERE l.project_id = p_project AND l.kind = h.kind AND l.object_id = h.object
+                                    AND l.ticket_id = h.ticket AND k.user_name = session_user
+                                    AND k.expires >= now())) THEN
+    RAISE EXCEPTION 'a lock of this station is lost: its ticket expired or the lock moved on' USING ERRCODE = 'QV005';
+  END IF;
+END $$;
+ALTER FUNCTION public.qv_fence(bigint, bigint[], "char"[], bigint[]) OWNER TO qv_owner;
+REVOKE ALL ON FUNCTION public.qv_fence(bigint, bigint[], "char"[], bigint[]) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.qv_fence(bigint, bigint[], "char"[], bigint[]) TO qv_administrator, qv_operator,
+  qv_validator, qv_verifier, qv_senior_corrector, qv_setup;
+
+-- The projects there are now get their row rules.
+DO $$
+DECLARE p bigint;
+BEGIN
+  FOR p IN SELECT id FROM public.qv_projects WHERE to_regnamespace('qv_project_' || id) IS NOT NULL LOOP
+    PERFORM public.qv_content_rules(p);
+  END LOOP;
+END $$;
