@@ -259,7 +259,7 @@ TEST(ServerScript, AServerMadeBeforeIsUpgradedInPlaceWithItsTasksAndUsers) {
     auto admin = login("qvadmin", "admin-pass-1");
     admin->Exec("INSERT INTO qv_projects (name) VALUES ('Claims')");
     admin->Exec("INSERT INTO qv_queues (project_id, stage, position) SELECT id, 100, 1 FROM qv_projects");
-    admin->Exec("INSERT INTO qv_tasks (project_id, stage) SELECT p.id, 100 FROM qv_projects p, generate_series(1, 3)");
+    admin->Exec("SELECT qv_create_task(p.id, 100, 0, '{}', 'waits', -1) FROM qv_projects p, generate_series(1, 3)");
     admin->Exec("INSERT INTO qv_settings (name, value) VALUES ('max_tickets_3', 1)");
   }
   auto otto = login("otto", "otto-pass-1");

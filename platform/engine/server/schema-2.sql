@@ -376,19 +376,20 @@ DECLARE
 BEGIN
   -- table, the row's batch, the row's document (SQL over the row's columns).
   FOR r IN SELECT * FROM (VALUES
-      ('qv_batches', 'id', 'NULL::bigint'),
-      ('qv_documents', 'batch_id', 'id'),
-      ('qv_pages', format(batch_of_document, s, 'document_id'), 'document_id'),
-      ('qv_field_values', format(batch_of_document, s, 'document_id'), 'document_id'),
-      ('qv_document_nodes', format(batch_of_document, s, 'document_id'), 'document_id'),
-      ('qv_rule_errors', format(batch_of_document, s, 'document_id'), 'document_id'),
-      ('qv_registration', format('coalesce(batch_id, %s)', format(batch_of_document, s, 'document_id')), 'document_id'),
+      ('qv_batches', 'id', 'NULL::bigint', true),
+      ('qv_documents', 'batch_id', 'id', true),
+      ('qv_pages', format(batch_of_document, s, 'document_id'), 'document_id', true),
+      ('qv_field_values', format(batch_of_document, s, 'document_id'), 'document_id', false),
+      ('qv_document_nodes', format(batch_of_document, s, 'document_id'), 'document_id', false),
+      ('qv_rule_errors', format(batch_of_document, s, 'document_id'), 'document_id', false),
+      ('qv_registration', format('coalesce(batch_id, %s)', format(batch_of_document, s, 'document_id')), 'document_id',
+       false),
       ('qv_page_tables', format(batch_of_document, s, format(document_of_page, s, 'page_id')),
-       format(document_of_page, s, 'page_id')),
+       format(document_of_page, s, 'page_id'), false),
       ('qv_page_registrations', format(batch_of_document, s, format(document_of_page, s, 'page_id')),
-       format(document_of_page, s, 'page_id')),
+       format(document_of_page, s, 'page_id'), false),
       ('qv_page_block_regions', format(batch_of_document, s, format(document_of_page, s, 'page_id')),
-       format(document_of_page, s, 'page_id'))) AS t(name, batch, document)
+       format(document_of_page, s, 'page_id'), false)) AS t(name, batch, document, holder_only)
   LOOP
     CONTINUE WHEN to_regclass(quote_ident(s) || '.' || r.name) IS NULL;
     EXECUTE format('ALTER TABLE %I.%I ENABLE ROW LEVEL SECURITY', s, r.name);
@@ -404,8 +405,9 @@ BEGIN
     EXECUTE format('CREATE POLICY qv_content_change ON %I.%I FOR UPDATE TO %s '
                    'USING (NOT public.qv_held_elsewhere(%s, %s, %s)) WITH CHECK (true)',
                    s, r.name, content, p, r.batch, r.document);
-    EXECUTE format('CREATE POLICY qv_content_delete ON %I.%I FOR DELETE TO %s '
-                   'USING (public.qv_caller_holds(%s, %s, %s))', s, r.name, content, p, r.batch, r.document);
+    EXECUTE format('CREATE POLICY qv_content_delete ON %I.%I FOR DELETE TO %s USING (%s)', s, r.name, content,
+                   CASE WHEN r.holder_only THEN format('public.qv_caller_holds(%s, %s, %s)', p, r.batch, r.document)
+                        ELSE format('NOT public.qv_held_elsewhere(%s, %s, %s)', p, r.batch, r.document) END);
   END LOOP;
   -- An image goes with its page: one that no page shows any more is anyone's to delete.
   IF to_regclass(quote_ident(s) || '.qv_images') IS NOT NULL THEN
