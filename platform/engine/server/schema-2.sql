@@ -118,26 +118,51 @@ CREATE OR REPLACE FUNCTION public.qv_count_task_change() RETURNS trigger LANGUAG
 SET search_path = pg_catalog, public, pg_temp AS $$
 DECLARE
   part bigint;
+  -- What the old and the new row add to their queues' counts: open tasks, batches, documents, held tasks.
+  old_open integer := 0;
+  old_batches integer := 0;
+  old_documents integer := 0;
+  old_held integer := 0;
+  new_open integer := 0;
+  new_batches integer := 0;
+  new_documents integer := 0;
+  new_held integer := 0;
 BEGIN
-  IF TG_OP IN ('UPDATE', 'DELETE') THEN
-    INSERT INTO qv_queue_count_parts (project_id, stage, open_tasks, batches, documents, held_tasks, changes)
-      VALUES (OLD.project_id, OLD.stage,
-              - CASE WHEN OLD.finished_at IS NULL AND OLD.ticket_id IS NULL THEN 1 ELSE 0 END,
-              - CASE WHEN OLD.finished_at IS NULL AND OLD.ticket_id IS NULL THEN cardinality(OLD.batch_ids) ELSE 0 END,
-              - CASE WHEN OLD.finished_at IS NULL AND OLD.ticket_id IS NULL THEN OLD.document_count ELSE 0 END,
-              - CASE WHEN OLD.finished_at IS NULL AND OLD.ticket_id IS NOT NULL THEN 1 ELSE 0 END,
-              1)
-      RETURNING id INTO part;
+  IF TG_OP IN ('UPDATE', 'DELETE') AND OLD.finished_at IS NULL THEN
+    IF OLD.ticket_id IS NULL THEN
+      old_open := 1;
+      old_batches := cardinality(OLD.batch_ids);
+      old_documents := OLD.document_count;
+    ELSE
+      old_held := 1;
+    END IF;
   END IF;
-  IF TG_OP IN ('UPDATE', 'INSERT') THEN
+  IF TG_OP IN ('UPDATE', 'INSERT') AND NEW.finished_at IS NULL THEN
+    IF NEW.ticket_id IS NULL THEN
+      new_open := 1;
+      new_batches := cardinality(NEW.batch_ids);
+      new_documents := NEW.document_count;
+    ELSE
+      new_held := 1;
+    END IF;
+  END IF;
+  -- A change within one queue (a take, a return) is one part.
+  IF TG_OP = 'UPDATE' AND OLD.project_id = NEW.project_id AND OLD.stage = NEW.stage THEN
     INSERT INTO qv_queue_count_parts (project_id, stage, open_tasks, batches, documents, held_tasks, changes)
-      VALUES (NEW.project_id, NEW.stage,
-              CASE WHEN NEW.finished_at IS NULL AND NEW.ticket_id IS NULL THEN 1 ELSE 0 END,
-              CASE WHEN NEW.finished_at IS NULL AND NEW.ticket_id IS NULL THEN cardinality(NEW.batch_ids) ELSE 0 END,
-              CASE WHEN NEW.finished_at IS NULL AND NEW.ticket_id IS NULL THEN NEW.document_count ELSE 0 END,
-              CASE WHEN NEW.finished_at IS NULL AND NEW.ticket_id IS NOT NULL THEN 1 ELSE 0 END,
-              1)
+      VALUES (NEW.project_id, NEW.stage, new_open - old_open, coalesce(new_batches - old_batches, 0),
+              new_documents - old_documents, new_held - old_held, 1)
       RETURNING id INTO part;
+  ELSE
+    IF TG_OP IN ('UPDATE', 'DELETE') THEN
+      INSERT INTO qv_queue_count_parts (project_id, stage, open_tasks, batches, documents, held_tasks, changes)
+        VALUES (OLD.project_id, OLD.stage, -old_open, -coalesce(old_batches, 0), -old_documents, -old_held, 1)
+        RETURNING id INTO part;
+    END IF;
+    IF TG_OP IN ('UPDATE', 'INSERT') THEN
+      INSERT INTO qv_queue_count_parts (project_id, stage, open_tasks, batches, documents, held_tasks, changes)
+        VALUES (NEW.project_id, NEW.stage, new_open, coalesce(new_batches, 0), new_documents, new_held, 1)
+        RETURNING id INTO part;
+    END IF;
   END IF;
   -- Every so many parts, up to a few hundred parts no other transaction holds become one per queue. Parts another
   -- transaction is folding are passed over, never waited for.
