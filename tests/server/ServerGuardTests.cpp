@@ -172,6 +172,9 @@ TEST_F(ServerInsideGuard, EachRoleWritesOnlyWhatItsStationsUse) {
                                .Int(0, 0);
   Admin().Exec("INSERT INTO qv_locks (project_id, kind, object_id, ticket_id) VALUES ($1, 'B', $2, $3)",
                {p, QString::number(heldBatch), QString::number(otherTicket)});
+  // An exception task waiting in its queue.
+  const qint64 exceptionTask =
+      Admin().Exec("INSERT INTO qv_tasks (project_id, stage) VALUES ($1, 1000) RETURNING id", {p}).Int(0, 0);
   Admin().Exec("INSERT INTO qv_settings (name, value) VALUES ('max_tickets_2', 1)");
   Admin().Exec(
       "INSERT INTO qv_tickets (client_type, user_name, user_role, expires) "
@@ -188,7 +191,8 @@ TEST_F(ServerInsideGuard, EachRoleWritesOnlyWhatItsStationsUse) {
         .replace(QStringLiteral("$P"), p)
         .replace(QStringLiteral("$S"), schema)
         .replace(QStringLiteral("$T"), QString::number(heldTask))
-        .replace(QStringLiteral("$K"), QString::number(otherTicket));
+        .replace(QStringLiteral("$K"), QString::number(otherTicket))
+        .replace(QStringLiteral("$E"), QString::number(exceptionTask));
   };
   const Case cases[] = {
       {"rename the project",
@@ -261,6 +265,13 @@ TEST_F(ServerInsideGuard, EachRoleWritesOnlyWhatItsStationsUse) {
       {"take a ticket beyond the limit of its type", s("SELECT qv_acquire_ticket(2, 2)"), {false, false, false, false}},
       {"delete another station's ticket", s("DELETE FROM qv_tickets WHERE id = $K"), {false, false, false, false}},
       {"complete another station's task", s("SELECT qv_complete_task($T, $K)"), {false, false, false, false}},
+      // Exception tasks change only for a station at work, with a live ticket (this login has none here).
+      {"comment on an exception task without a ticket",
+       s("SELECT qv_set_exception_task_comment($E, $P, 'mine')"),
+       {false, false, false, false}},
+      {"delete an exception task without a ticket",
+       s("SELECT qv_delete_exception_task($E, $P)"),
+       {false, false, false, false}},
       {"take a task with a ticket of its own",
        s("SELECT qv_receive_task((SELECT ticket_id FROM qv_acquire_ticket(3, 0)), $P, 400, '{}')"),
        {true, true, true, true}},

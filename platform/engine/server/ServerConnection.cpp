@@ -873,6 +873,9 @@ void CServerTaskManager::AddToExceptionTask(IProject*, int64_t exceptionTask,
   if (from) m_connection->HeldTasks().erase(fromId);
   m_connection->Run([&] {
     CPgConnection& pg = m_connection->Pg();
+    // The server changes exception tasks only for a station with a live ticket; taken before the transaction, so
+    // that a change rolled back takes no ticket with it.
+    m_connection->Ticket(true);
     CPgTransaction transaction(pg);
     const QString project = QString::number(m_connection->ProjectId());
     const QString task = QString::number(exceptionTask);
@@ -898,6 +901,7 @@ void CServerTaskManager::AddToExceptionTask(IProject*, int64_t exceptionTask,
 void CServerTaskManager::DeleteExceptionTask(IProject*, int64_t exceptionTask) {
   m_connection->Run([&] {
     CPgConnection& pg = m_connection->Pg();
+    m_connection->Ticket(true);
     CPgTransaction transaction(pg);
     const QString task = QString::number(exceptionTask);
     ChangeExceptionTask(exceptionTask, "SELECT public.qv_delete_exception_task($1::bigint, $2::bigint)",
@@ -913,6 +917,7 @@ void CServerTaskManager::DeleteExceptionTask(IProject*, int64_t exceptionTask) {
 
 void CServerTaskManager::SetExceptionTaskComment(IProject*, int64_t exceptionTask, const Qel::CUnicodeString& comment) {
   m_connection->Run([&] {
+    m_connection->Ticket(true);
     // In a transaction of its own: a statement left behind on a lost connection is rolled back, not run alone.
     CPgTransaction transaction(m_connection->Pg());
     ChangeExceptionTask(exceptionTask, "SELECT public.qv_set_exception_task_comment($1::bigint, $2::bigint, $3)",

@@ -540,3 +540,23 @@ BEGIN
     PERFORM public.qv_content_rules(p);
   END LOOP;
 END $$;
+
+-- ---- Exception tasks change only for a station at work
+
+-- A login without a live ticket changed and deleted the waiting exception tasks of any project.
+CREATE OR REPLACE FUNCTION public.qv_waiting_exception_task(p_task bigint, p_project bigint) RETURNS qv_tasks
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+DECLARE
+  task qv_tasks;
+BEGIN
+  PERFORM qv_require(qv_exception_roles());
+  IF NOT EXISTS (SELECT 1 FROM qv_tickets k WHERE k.user_name = session_user AND k.expires >= now()) THEN
+    RAISE EXCEPTION '% holds no live ticket', session_user USING ERRCODE = 'QV002';
+  END IF;
+  SELECT * INTO task FROM qv_tasks WHERE id = p_task AND project_id = p_project AND stage = 1000
+    AND ticket_id IS NULL AND finished_at IS NULL FOR UPDATE;
+  IF task.id IS NULL THEN
+    RAISE EXCEPTION 'task % is no waiting exception task of project %', p_task, p_project USING ERRCODE = 'QV004';
+  END IF;
+  RETURN task;
+END $$;
