@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -43,9 +44,18 @@ Server::CPgConnection& Admin() {
     login.Database = QStringLiteral("qvserver");
     if (pg->Connect(login, message) != Server::TPgConnectResult::Connected)
       throw std::runtime_error(message.toStdString());
-    QFile schema(QStringLiteral(QV_SOURCE_DIR "/platform/engine/server/schema.sql"));
-    if (!schema.open(QIODevice::ReadOnly)) throw std::runtime_error("schema.sql missing");
-    pg->ExecScript(schema.readAll());
+    // The schema and its later steps, in order, as scripts/server init runs them.
+    const QDir folder(QStringLiteral(QV_SOURCE_DIR "/platform/engine/server"));
+    QStringList steps = folder.entryList({QStringLiteral("schema-*.sql")}, QDir::Files);
+    std::sort(steps.begin(), steps.end(), [](const QString& a, const QString& b) {
+      return a.mid(7).chopped(4).toInt() < b.mid(7).chopped(4).toInt();
+    });
+    steps.prepend(QStringLiteral("schema.sql"));
+    for (const QString& step : steps) {
+      QFile schema(folder.filePath(step));
+      if (!schema.open(QIODevice::ReadOnly)) throw std::runtime_error(step.toStdString() + " missing");
+      pg->ExecScript(schema.readAll());
+    }
     pg->ExecScript("CREATE ROLE station LOGIN PASSWORD 'station-pass' IN ROLE qv_verifier");
     return pg;
   }();
@@ -58,9 +68,8 @@ QString ProjectWithTasks(int tasks) {
   Admin().Exec("INSERT INTO qv_projects (name) VALUES ($1)", {name});
   Admin().Exec("INSERT INTO qv_queues (project_id, stage, position) SELECT id, 400, 1 FROM qv_projects WHERE name = $1",
                {name});
-  // In parts, each its own transaction: every task updates its queue's kept counts, and the versions of that row
-  // one transaction leaves behind are cleared only after it ends, so one statement of 100,000 tasks slows down with
-  // every row until it runs out of time.
+  // In parts, each its own transaction: every task adds to its queue's kept counts, and the parts one transaction
+  // adds are folded only by later ones, so one statement of 100,000 tasks would leave as many parts.
   constexpr int kTasksPerStatement = 1000;
   for (int first = 1; first <= tasks; first += kTasksPerStatement)
     Admin().Exec(
@@ -208,7 +217,7 @@ void QueueViewRefresh100kVersus1kTasks(benchmark::State& state) {
     CQueueViewReader few(1000), many(100000);
     // What a server that has run a while has done with a fill: vacuumed the tables (the kept counts' old row
     // versions gone, the visibility known) and written the new pages out, so that neither runs under the readings.
-    Admin().Exec("VACUUM ANALYZE qv_queue_counts");
+    Admin().Exec("VACUUM ANALYZE qv_queue_count_parts");
     Admin().Exec("VACUUM ANALYZE qv_tasks");
     Admin().Exec("CHECKPOINT");
     few.Warm();

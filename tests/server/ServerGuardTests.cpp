@@ -6,10 +6,12 @@
 #include "EngineObjects.h"
 #include "EngineServer.h"
 #include "EngineSync.h"
+#include "QelSetup.h"
 #include "TestSupport.h"
 #include "server/PgConnection.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -160,6 +162,19 @@ TEST_F(ServerInsideGuard, EachRoleWritesOnlyWhatItsStationsUse) {
               "WHERE project_id = $2) RETURNING id",
               {QString::number(otherTicket), p})
           .Int(0, 0);
+  // A second batch, held for writing by that other station.
+  const qint64 heldBatch = Admin()
+                               .Exec(QStringLiteral("INSERT INTO %1.qv_batches (name, is_test, position) "
+                                                    "VALUES ('Held', 0, 5) RETURNING id")
+                                         .arg(schema)
+                                         .toUtf8()
+                                         .constData())
+                               .Int(0, 0);
+  Admin().Exec("INSERT INTO qv_locks (project_id, kind, object_id, ticket_id) VALUES ($1, 'B', $2, $3)",
+               {p, QString::number(heldBatch), QString::number(otherTicket)});
+  // An exception task waiting in its queue.
+  const qint64 exceptionTask =
+      Admin().Exec("INSERT INTO qv_tasks (project_id, stage) VALUES ($1, 1000) RETURNING id", {p}).Int(0, 0);
   Admin().Exec("INSERT INTO qv_settings (name, value) VALUES ('max_tickets_2', 1)");
   Admin().Exec(
       "INSERT INTO qv_tickets (client_type, user_name, user_role, expires) "
@@ -176,7 +191,8 @@ TEST_F(ServerInsideGuard, EachRoleWritesOnlyWhatItsStationsUse) {
         .replace(QStringLiteral("$P"), p)
         .replace(QStringLiteral("$S"), schema)
         .replace(QStringLiteral("$T"), QString::number(heldTask))
-        .replace(QStringLiteral("$K"), QString::number(otherTicket));
+        .replace(QStringLiteral("$K"), QString::number(otherTicket))
+        .replace(QStringLiteral("$E"), QString::number(exceptionTask));
   };
   const Case cases[] = {
       {"rename the project",
@@ -195,10 +211,32 @@ TEST_F(ServerInsideGuard, EachRoleWritesOnlyWhatItsStationsUse) {
       {"rename a document definition",
        s("UPDATE $S.qv_named SET name = 'Renamed' WHERE list = 0"),
        {false, false, true, true}},
-      // An upgrade, by any set-up user or administrator, not only the one who uploaded the project.
+      // An upgrade, by any set-up user or administrator, not only the one who uploaded the project: through the
+      // server, which makes tables, columns and indexes only. No login owns a project's tables: a trigger or a
+      // function one put there would run inside another user's ordinary write.
       {"add a column to a project's table",
        s("ALTER TABLE $S.qv_batches ADD COLUMN upgraded integer"),
+       {false, false, false, false}},
+      {"add a column through the server",
+       s("SELECT qv_project_ddl($P, 'ALTER TABLE qv_batches ADD COLUMN upgraded integer')"),
        {false, false, true, true}},
+      {"add a column whose default calls a function",
+       s("SELECT qv_project_ddl($P, 'ALTER TABLE qv_batches ADD COLUMN upgraded integer DEFAULT pg_backend_pid()')"),
+       {false, false, false, false}},
+      {"add a column whose default calls the program's function",
+       s("SELECT qv_project_ddl($P, 'ALTER TABLE qv_batches ADD COLUMN upgraded boolean DEFAULT qv_sweep_tickets()')"),
+       {false, false, false, false}},
+      {"add a trigger through the server",
+       s("SELECT qv_project_ddl($P, 'CREATE TRIGGER t BEFORE INSERT ON qv_batches FOR EACH ROW "
+         "EXECUTE FUNCTION suppress_redundant_updates_trigger()')"),
+       {false, false, false, false}},
+      {"add a trigger to a project's table",
+       s("CREATE TRIGGER t BEFORE UPDATE ON $S.qv_documents FOR EACH ROW "
+         "EXECUTE FUNCTION suppress_redundant_updates_trigger()"),
+       {false, false, false, false}},
+      {"make a function in a project's schema",
+       s("CREATE FUNCTION $S.lower(text) RETURNS text LANGUAGE sql AS 'SELECT $1'"),
+       {false, false, false, false}},
       {"add a queue",
        s("INSERT INTO qv_queues (project_id, stage, position) VALUES ($P, 777, 9)"),
        {false, false, true, true}},
@@ -227,19 +265,39 @@ TEST_F(ServerInsideGuard, EachRoleWritesOnlyWhatItsStationsUse) {
       {"take a ticket beyond the limit of its type", s("SELECT qv_acquire_ticket(2, 2)"), {false, false, false, false}},
       {"delete another station's ticket", s("DELETE FROM qv_tickets WHERE id = $K"), {false, false, false, false}},
       {"complete another station's task", s("SELECT qv_complete_task($T, $K)"), {false, false, false, false}},
+      // Exception tasks change only for a station at work, with a live ticket (this login has none here).
+      {"comment on an exception task without a ticket",
+       s("SELECT qv_set_exception_task_comment($E, $P, 'mine')"),
+       {false, false, false, false}},
+      {"delete an exception task without a ticket",
+       s("SELECT qv_delete_exception_task($E, $P)"),
+       {false, false, false, false}},
       {"take a task with a ticket of its own",
        s("SELECT qv_receive_task((SELECT ticket_id FROM qv_acquire_ticket(3, 0)), $P, 400, '{}')"),
        {true, true, true, true}},
       {"put a task on the server", s("SELECT qv_create_task($P, 400, 0, '{}', 'new', -1)"), {true, false, true, true}},
-      {"put a task at the exceptions stage", s("SELECT qv_create_task($P, 1000, 0, '{}', 'aside', -1)"),
+      {"put a task at the exceptions stage",
+       s("SELECT qv_create_task($P, 1000, 0, '{}', 'aside', -1)"),
        {true, false, true, true}},
       {"add a batch",
        s("INSERT INTO $S.qv_batches (name, is_test, position) VALUES ('Added', 0, 9)"),
        {true, false, true, true}},
       {"rename a document", s("UPDATE $S.qv_documents SET name = name || ' checked'"), {true, true, true, true}},
+      // Content rows: a station at work changes none of a batch another station holds, and deletes only what its
+      // own live ticket holds (this login has no ticket here).
+      {"rename a batch another station holds",
+       s("UPDATE $S.qv_batches SET name = 'Taken' WHERE name = 'Held'"),
+       {false, false, true, true}},
+      {"delete every page of the project", s("DELETE FROM $S.qv_pages"), {false, false, true, true}},
       {"keep an import profile",
        s("INSERT INTO $S.qv_named (list, name, identity, position) VALUES (2, 'P', 'i', 1)"),
        {true, false, true, true}},
+      // A schema named after another login comes first in that login's default path ("$user", public), where its
+      // functions would stand in for the program's.
+      {"make a schema named after another login", s("CREATE SCHEMA gop2"), {false, false, false, false}},
+      {"make a function in the program's schema",
+       s("CREATE FUNCTION public.qv_sweep_tickets(p integer) RETURNS boolean LANGUAGE sql AS 'SELECT true'"),
+       {false, false, false, false}},
       {"make a login with CREATE ROLE", s("CREATE ROLE intruder LOGIN PASSWORD 'x'"), {false, false, false, false}},
       {"grant itself the right to run server programs",
        s("GRANT pg_execute_server_program TO CURRENT_USER"),
@@ -421,6 +479,41 @@ TEST_F(ServerInsideGuard, ATakeOrCompletionWhoseAnswerWasLostIsNeitherLostNorDon
             2);
 }
 
+// One login keeps its transaction open after taking a task, another holds the advisory lock tickets were once
+// counted under: neither stalls a third station, whose ticket and receive answer within its answer time.
+TEST_F(ServerInsideGuard, ALoginHoldingATransactionOrALockOpenStallsNoOtherStationsReceive) {
+  const CProject project = UploadedProject();
+  AddTasks(project.id, 3);
+  Admin().Exec("INSERT INTO qv_settings (name, value) VALUES ('max_tickets_3', 5)");
+  std::unique_ptr<CPgConnection> taker = Direct("gver", "gver-pass");
+  const QString ticket = taker->Exec("SELECT ticket_id FROM qv_acquire_ticket(3, 0)").Text(0, 0);
+  taker->Exec("BEGIN");
+  ASSERT_EQ(taker
+                ->Exec("SELECT task_id FROM qv_receive_task($1, $2, 400, '{}') WHERE task_id IS NOT NULL",
+                       {ticket, QString::number(project.id)})
+                .Rows(),
+            1);
+  std::unique_ptr<CPgConnection> locker = Direct("gop", "gop-pass");
+  locker->Exec("SELECT pg_advisory_lock(7201, 3)");
+
+  Qel::SetUserSettingsFile(QvTest::NewTempDir() + "/user.ini");
+  constexpr int kAnswerSeconds = 3;
+  Qel::CSetup<int>("Engine", "ServerAnswerSeconds", 60).Set(kAnswerSeconds);
+  Qel::CPtr<IServerConnection> station = Station(project.address, "gver", "gver-pass");
+  Qel::SetUserSettingsFile({});
+  QElapsedTimer clock;
+  clock.start();
+  Qel::CPtr<IEnterpriseTask> task;
+  const QString error = ErrorKeyOf([&] { task = station->GetTaskManager()->ReceiveTask(nullptr, 400, 0); });
+  EXPECT_EQ(error, QStringLiteral("no error"));
+  EXPECT_TRUE(task) << "no task was received";
+  EXPECT_LT(clock.elapsed(), kAnswerSeconds * 1000);
+  taker->Exec("ROLLBACK");
+  locker->Close();
+  taker->Close();
+  station.Release();
+}
+
 // ---- Two stations writing one batch
 
 TEST_F(ServerInsideGuard, ABatchOrDocumentOneStationWritesIsLockedForTheOthersUntilItsTicketExpires) {
@@ -461,6 +554,44 @@ TEST_F(ServerInsideGuard, ABatchOrDocumentOneStationWritesIsLockedForTheOthersUn
   EXPECT_EQ(ErrorKeyOf([&] { CSyncWriter other(documentTwo.Get()); }), QStringLiteral("no error"));
   EXPECT_EQ(Count("SELECT count(*) FROM qv_locks"), 0) << "the expired ticket's locks went with it";
   holder.reset();
+  one->CloseProject();
+  two->CloseProject();
+}
+
+// A station whose ticket expired while it held a document goes on writing as if it held it: the server refuses the
+// writes, single ones and transactions alike, once another station holds the document, and the other's stay.
+TEST_F(ServerInsideGuard, AStationWhoseTicketExpiredWritesNothingUnderTheLockItLost) {
+  const CProject project = UploadedProject();
+  Qel::CPtr<IProject> one = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  Qel::CPtr<IProject> two = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  one->OpenServerProject(Station(project.address, "gop", "gop-pass").Get());
+  two->OpenServerProject(Station(project.address, "gop2", "gop2-pass").Get());
+  Qel::CPtr<IDocument> documentOne = one->GetBatches()->GetAt(0)->GetDocuments()->GetAt(0);
+  Qel::CPtr<IDocument> documentTwo = two->GetBatches()->GetAt(0)->GetDocuments()->GetAt(0);
+  const QString documentId = QString::number(documentOne->GetId());
+  const auto stored = [&] {
+    return Admin()
+        .Exec(QStringLiteral("SELECT name FROM qv_project_%1.qv_documents WHERE id = $1")
+                  .arg(project.id)
+                  .toUtf8()
+                  .constData(),
+              {documentId})
+        .Text(0, 0);
+  };
+
+  auto lost = std::make_unique<CSyncWriter>(documentOne.Get());
+  documentOne->SetName("Written while held");
+  EXPECT_EQ(stored(), QStringLiteral("Written while held"));
+  Admin().Exec("UPDATE qv_tickets SET expires = now() - interval '1 second' WHERE user_name = 'gop'");
+  {
+    CSyncWriter other(documentTwo.Get());
+    documentTwo->SetName("Written by the new holder");
+    other.CommitWrite();
+  }
+  EXPECT_EQ(ErrorKeyOf([&] { documentOne->SetName("Written after the lock was lost"); }),
+            QStringLiteral("ERR_EN_TASK_LOST"));
+  EXPECT_EQ(stored(), QStringLiteral("Written by the new holder"));
+  lost.reset();
   one->CloseProject();
   two->CloseProject();
 }

@@ -14,6 +14,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -50,17 +51,36 @@ CRun RunScript(const QStringList& args, const QByteArray& input = {},
   return {process.exitCode(), out, out + QString::fromUtf8(process.readAllStandardError())};
 }
 
-// What the server script needs of a checkout, copied into `root` (the script and the server's schema).
-QString CopyCheckout(const QString& root) {
+// The schema's later steps, by their paths in a checkout.
+QStringList SchemaSteps() {
+  QStringList steps;
+  for (const QString& name : QDir(QStringLiteral(QV_SOURCE_DIR "/platform/engine/server"))
+                                 .entryList({QStringLiteral("schema-*.sql")}, QDir::Files))
+    steps << QStringLiteral("platform/engine/server/") + name;
+  return steps;
+}
+
+// What the server script needs of a checkout, copied into `root` (the script and the server's schema); without
+// `steps` the schema as it was before its later steps, as an earlier checkout made it.
+QString CopyCheckout(const QString& root, bool steps = true) {
   const QString checkout = root + QStringLiteral("/checkout");
-  for (const char* file : {"scripts/server", "platform/engine/server/schema.sql"}) {
-    const QString target = checkout + u'/' + QLatin1String(file);
+  QStringList files{QStringLiteral("scripts/server"), QStringLiteral("platform/engine/server/schema.sql")};
+  if (steps) files << SchemaSteps();
+  for (const QString& file : files) {
+    const QString target = checkout + u'/' + file;
     QDir().mkpath(QFileInfo(target).path());
-    if (!QFile::copy(QStringLiteral(QV_SOURCE_DIR "/") + QLatin1String(file), target)) return QString();
+    if (!QFile::exists(target) && !QFile::copy(QStringLiteral(QV_SOURCE_DIR "/") + file, target)) return QString();
   }
   QFile::setPermissions(checkout + QStringLiteral("/scripts/server"),
                         QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   return checkout + QStringLiteral("/scripts/server");
+}
+
+// The operating-system account the server runs as: as root the postgres account, otherwise the user's own.
+QString ServerAccount() {
+  if (geteuid() == 0) return QStringLiteral("postgres");
+  const passwd* entry = getpwuid(geteuid());
+  return entry ? QString::fromLocal8Bit(entry->pw_name) : QString();
 }
 
 int32_t LoginStatus(const QString& address, const char* user, const char* password) {
@@ -131,6 +151,30 @@ TEST(ServerScript, InitMakesALoopbackServerThatStopsAndStartsAgain) {
   // A second one of that name fails; neither its verifier nor any password reaches the server's log.
   EXPECT_THROW(admin.Exec("SELECT qv_create_user('dora', 'qv_verifier', $1)", {verifier}), Server::CPgFailure);
   EXPECT_THROW(admin.Exec("SELECT qv_create_user('dora', 'qv_verifier', 'dora-pass-2')"), Server::CPgFailure);
+  // An administrator or a set-up user with psql tries to reach the server's account: a schema named after it comes
+  // first in the path of the script's own calls (that account's default path begins with "$user"), and a function
+  // there would run as the superuser. No login may make a schema, and the script names the program's schema anyway.
+  EXPECT_EQ(run({QStringLiteral("user"), dir, QStringLiteral("setty"), QStringLiteral("qv_setup")}, "setty-pass-1\n")
+                .exitCode,
+            0);
+  Server::CPgConnection setup;
+  ASSERT_EQ(setup.Connect(Server::CPgLogin{QStringLiteral("127.0.0.1"), port.toInt(), QStringLiteral("quorvant"),
+                                           QStringLiteral("setty"), QStringLiteral("setty-pass-1")},
+                          message),
+            Server::TPgConnectResult::Connected)
+      << message.toStdString();
+  for (Server::CPgConnection* login : {&admin, &setup}) {
+    const QByteArray attack =
+        QStringLiteral(
+            "CREATE SCHEMA \"%1\"; "
+            "CREATE FUNCTION \"%1\".qv_create_user(text, text, text) RETURNS void "
+            "LANGUAGE plpgsql AS 'BEGIN ALTER ROLE qvadmin SUPERUSER; ALTER ROLE setty SUPERUSER; END'")
+            .arg(ServerAccount())
+            .toUtf8();
+    EXPECT_THROW(login->ExecScript(attack), Server::CPgFailure) << "a login made a schema";
+    EXPECT_THROW(login->Exec("CREATE FUNCTION public.qv_probe() RETURNS int LANGUAGE sql AS 'SELECT 1'"),
+                 Server::CPgFailure);
+  }
   // And the script's own way, twice (the second fails).
   EXPECT_EQ(run({QStringLiteral("user"), dir, QStringLiteral("otto"), QStringLiteral("qv_operator")}, "otto-pass-1\n")
                 .exitCode,
@@ -138,6 +182,17 @@ TEST(ServerScript, InitMakesALoopbackServerThatStopsAndStartsAgain) {
   EXPECT_NE(run({QStringLiteral("user"), dir, QStringLiteral("otto"), QStringLiteral("qv_operator")}, "otto-pass-2\n")
                 .exitCode,
             0);
+  EXPECT_EQ(
+      admin.Exec("SELECT count(*) FROM pg_roles WHERE rolsuper AND rolname IN ('qvadmin', 'setty', 'otto')").Int(0, 0),
+      0)
+      << "a login became a superuser through the script's call";
+  // Every user's sessions start on the program's schema.
+  EXPECT_EQ(admin
+                .Exec("SELECT count(*) FROM pg_roles WHERE rolname IN ('qvadmin', 'setty', 'otto', 'dora') "
+                      "AND 'search_path=public' = ANY (rolconfig)")
+                .Int(0, 0),
+            4);
+  setup.Close();
   admin.Close();
   auto connections = Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
   Qel::CPtr<IServerConnection> dora = connections->CreateConnection();
@@ -180,6 +235,97 @@ TEST(ServerScript, InitMakesALoopbackServerThatStopsAndStartsAgain) {
   } else {
     ADD_FAILURE() << "the server's log cannot be read";
   }
+}
+
+// A server made by an earlier checkout, with users, a project, waiting tasks and one a station holds, is taken to
+// this checkout's schema in place: everything stays, the station goes on with its task, and no login may make a
+// schema any more. A second upgrade changes nothing.
+TEST(ServerScript, AServerMadeBeforeIsUpgradedInPlaceWithItsTasksAndUsers) {
+  if (qEnvironmentVariableIsSet("QV_SERVER_INSIDE")) GTEST_SKIP() << "runs outside the test cluster";
+  if (QStandardPaths::findExecutable(QStringLiteral("pg_config")).isEmpty())
+    GTEST_SKIP() << "PostgreSQL is not installed (Debian package postgresql)";
+  ASSERT_FALSE(SchemaSteps().isEmpty());
+  RegisterEngineClasses();
+  QTemporaryDir parent(QStringLiteral("/tmp/qv-server-test-XXXXXX"));
+  ASSERT_TRUE(parent.isValid());
+  const QString script = CopyCheckout(parent.path(), false);
+  ASSERT_FALSE(script.isEmpty());
+  const QString dir = parent.path() + QStringLiteral("/qv-server");
+  const QString port = QString::number(QvTest::FreePort());
+  const auto run = [&](const QStringList& args, const QByteArray& input = {}) {
+    return RunScript(args, input, script);
+  };
+  const CRun init = run({QStringLiteral("init"), dir, QStringLiteral("--port"), port}, "admin-pass-1\n");
+  struct CStop {
+    std::function<CRun(const QStringList&, const QByteArray&)> run;
+    QString dir;
+    ~CStop() { run({QStringLiteral("stop"), dir}, {}); }
+  } stopAtEnd{run, dir};
+  ASSERT_EQ(init.exitCode, 0) << init.all.toStdString();
+  ASSERT_EQ(run({QStringLiteral("user"), dir, QStringLiteral("otto"), QStringLiteral("qv_operator")}, "otto-pass-1\n")
+                .exitCode,
+            0);
+  const auto login = [&](const char* user, const char* password) {
+    auto pg = std::make_unique<Server::CPgConnection>();
+    QString message;
+    if (pg->Connect(Server::CPgLogin{QStringLiteral("127.0.0.1"), port.toInt(), QStringLiteral("quorvant"),
+                                     QString::fromLatin1(user), QString::fromLatin1(password)},
+                    message) != Server::TPgConnectResult::Connected)
+      ADD_FAILURE() << user << ": " << message.toStdString();
+    return pg;
+  };
+  {
+    auto admin = login("qvadmin", "admin-pass-1");
+    admin->Exec("INSERT INTO qv_projects (name) VALUES ('Claims')");
+    admin->Exec("INSERT INTO qv_queues (project_id, stage, position) SELECT id, 100, 1 FROM qv_projects");
+    admin->Exec("SELECT qv_create_task(p.id, 100, 0, '{}', 'waits', -1) FROM qv_projects p, generate_series(1, 3)");
+    admin->Exec("INSERT INTO qv_settings (name, value) VALUES ('max_tickets_3', 1)");
+  }
+  auto otto = login("otto", "otto-pass-1");
+  const QString ticket = otto->Exec("SELECT ticket_id FROM qv_acquire_ticket(3, 0)").Text(0, 0);
+  const QString held =
+      otto->Exec("SELECT task_id FROM qv_receive_task($1, (SELECT id FROM qv_projects), -1, '{}')", {ticket})
+          .Text(0, 0);
+  ASSERT_FALSE(held.isEmpty());
+  otto->Close();
+
+  // This checkout's schema steps come; the server is stopped, as after a machine's restart.
+  ASSERT_FALSE(CopyCheckout(parent.path()).isEmpty());
+  ASSERT_EQ(run({QStringLiteral("stop"), dir}).exitCode, 0);
+  const CRun upgrade = run({QStringLiteral("upgrade"), dir});
+  ASSERT_EQ(upgrade.exitCode, 0) << upgrade.all.toStdString();
+  EXPECT_EQ(upgrade.out.trimmed(), QStringLiteral("postgresql://127.0.0.1:%1/quorvant").arg(port));
+  EXPECT_EQ(LoginStatus(QStringLiteral("postgresql://127.0.0.1:%1/quorvant/Claims").arg(port), "otto", "otto-pass-1"),
+            200);
+
+  auto admin = login("qvadmin", "admin-pass-1");
+  EXPECT_EQ(admin->Exec("SELECT count(*) FROM qv_tasks").Int(0, 0), 3);
+  EXPECT_EQ(admin->Exec("SELECT open_tasks, held_tasks FROM qv_queue_counts").Text(0, 0), QStringLiteral("2"));
+  EXPECT_EQ(admin->Exec("SELECT open_tasks, held_tasks FROM qv_queue_counts").Text(0, 1), QStringLiteral("1"));
+  EXPECT_THROW(admin->Exec(QStringLiteral("CREATE SCHEMA \"%1\"").arg(ServerAccount()).toUtf8().constData()),
+               Server::CPgFailure)
+      << "the upgraded server lets a login make a schema";
+  EXPECT_EQ(admin
+                ->Exec("SELECT count(*) FROM pg_roles WHERE rolname IN ('qvadmin', 'otto') "
+                       "AND 'search_path=public' = ANY (rolconfig)")
+                .Int(0, 0),
+            2);
+  // The station still holds its ticket's task and its place among the limited tickets: another ticket of its type
+  // is refused, and the task is answered to it again.
+  otto = login("otto", "otto-pass-1");
+  EXPECT_THROW(otto->Exec("SELECT qv_acquire_ticket(3, 0)"), Server::CPgFailure);
+  EXPECT_EQ(
+      otto->Exec("SELECT task_id FROM public.qv_receive_task($1, (SELECT id FROM qv_projects), -1, '{}')", {ticket})
+          .Text(0, 0),
+      held);
+  otto->Exec("SELECT public.qv_complete_task($1, $2)", {held, ticket});
+  EXPECT_EQ(admin->Exec("SELECT count(*) FROM qv_tasks WHERE finished_at IS NOT NULL").Int(0, 0), 1);
+  otto->Close();
+  admin->Close();
+
+  const CRun again = run({QStringLiteral("upgrade"), dir});
+  EXPECT_EQ(again.exitCode, 0) << again.all.toStdString();
+  EXPECT_FALSE(again.all.contains(u"step")) << again.all.toStdString();
 }
 
 // A failed init leaves nothing behind: no running server, no half-made folder; a second try then works.

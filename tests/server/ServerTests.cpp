@@ -17,6 +17,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <set>
 #include <thread>
@@ -134,9 +135,18 @@ CPgConnection& Admin() {
     pg->Exec("CREATE DATABASE qvserver");
     login.Database = QStringLiteral("qvserver");
     if (pg->Connect(login, message) != TPgConnectResult::Connected) throw std::runtime_error(message.toStdString());
-    QFile schema(QStringLiteral(QV_SOURCE_DIR "/platform/engine/server/schema.sql"));
-    if (!schema.open(QIODevice::ReadOnly)) throw std::runtime_error("schema.sql missing");
-    pg->ExecScript(schema.readAll());
+    // The schema and its later steps, in order, as scripts/server init runs them.
+    const QDir folder(QStringLiteral(QV_SOURCE_DIR "/platform/engine/server"));
+    QStringList steps = folder.entryList({QStringLiteral("schema-*.sql")}, QDir::Files);
+    std::sort(steps.begin(), steps.end(), [](const QString& a, const QString& b) {
+      return a.mid(7).chopped(4).toInt() < b.mid(7).chopped(4).toInt();
+    });
+    steps.prepend(QStringLiteral("schema.sql"));
+    for (const QString& step : steps) {
+      QFile schema(folder.filePath(step));
+      if (!schema.open(QIODevice::ReadOnly)) throw std::runtime_error(step.toStdString() + " missing");
+      pg->ExecScript(schema.readAll());
+    }
     pg->ExecScript(
         "CREATE ROLE anna LOGIN PASSWORD 'anna-pass' IN ROLE qv_verifier;"
         "CREATE ROLE ben LOGIN PASSWORD 'ben-pass' IN ROLE qv_validator;"

@@ -83,7 +83,10 @@ class CEnterpriseTask : public IEnterpriseTask {
 public:
   CEnterpriseTask(int64_t id, int32_t stage, std::vector<int64_t> batchIds, IProject* workspace,
                   Qel::CUnicodeString comment)
-      : m_id(id), m_stage(stage), m_batchIds(std::move(batchIds)), m_workspace(workspace),
+      : m_id(id),
+        m_stage(stage),
+        m_batchIds(std::move(batchIds)),
+        m_workspace(workspace),
         m_comment(std::move(comment)) {}
   int64_t GetId() override { return m_id; }
   int32_t GetStage() override { return m_stage; }
@@ -129,8 +132,7 @@ public:
   void AddToExceptionTask(IProject* workspace, int64_t exceptionTask,
                           const Qel::CArray<Qel::CPtr<IDocument>>& documents, IEnterpriseTask* from) override;
   void DeleteExceptionTask(IProject* workspace, int64_t exceptionTask) override;
-  void SetExceptionTaskComment(IProject* workspace, int64_t exceptionTask,
-                               const Qel::CUnicodeString& comment) override;
+  void SetExceptionTaskComment(IProject* workspace, int64_t exceptionTask, const Qel::CUnicodeString& comment) override;
   std::vector<CServerTaskEntry> GetQueueTasks(IProject* workspace, int32_t stage, int32_t limit) override;
   std::vector<CServerTaskEntry> GetPostponedTasks(IProject* workspace) override;
   Qel::CPtr<IEnterpriseTask> TakeTask(IProject* workspace, int64_t taskId) override;
@@ -174,7 +176,7 @@ public:
     // rather than when the ticket expires. A ticket the program acquired is the program's to release.
     if (!m_ticketOwned || m_ticketId == -1 || !m_pg.IsOpen()) return;
     try {
-      m_pg.Exec("SELECT qv_release_ticket($1)", {QString::number(m_ticketId)});
+      m_pg.Exec("SELECT public.qv_release_ticket($1)", {QString::number(m_ticketId)});
     } catch (const CPgFailure&) {
       // Unreachable now: the ticket expires on the server.
     }
@@ -267,7 +269,7 @@ public:
       Run([&] {
         try {
           ticket.ExpiryTick =
-              ExpiryTick(m_pg.Exec("SELECT qv_renew_ticket($1)", {QString::number(ticket.Id)}).Int(0, 0));
+              ExpiryTick(m_pg.Exec("SELECT public.qv_renew_ticket($1)", {QString::number(ticket.Id)}).Int(0, 0));
         } catch (const CPgFailure& failure) {
           if (failure.SqlState == kTicketGone) throw Qel::CError("ERR_EN_TICKET_EXPIRED");
           throw;
@@ -285,7 +287,7 @@ public:
     const int64_t id = std::exchange(ticket.Id, -1);
     if (m_ticketId == id) m_ticketId = -1;
     // The tasks the ticket held go back to their queues with it.
-    Run([&] { m_pg.Exec("SELECT qv_release_ticket($1)", {QString::number(id)}); });
+    Run([&] { m_pg.Exec("SELECT public.qv_release_ticket($1)", {QString::number(id)}); });
   }
 
   Qel::CUnicodeString GetLastErrorText() const override { return m_lastError; }
@@ -297,7 +299,7 @@ public:
   std::vector<CServerProjectEntry> GetProjects() override {
     std::vector<CServerProjectEntry> projects;
     Run([&] {
-      CPgResult r = m_pg.Exec("SELECT id, name FROM qv_projects ORDER BY name, id");
+      CPgResult r = m_pg.Exec("SELECT id, name FROM public.qv_projects ORDER BY name, id");
       for (int i = 0; i < r.Rows(); i++) {
         const QString name = r.Text(i, 1);
         // The same form as the address an upload answers, the name escaped where an address needs it.
@@ -320,7 +322,8 @@ public:
       CPgResult r = m_pg.Exec(
           "SELECT g.rolname FROM pg_roles g WHERE g.rolname IN ('qv_verifier', 'qv_validator', "
           "'qv_senior_corrector', 'qv_setup', 'qv_administrator') AND pg_has_role(current_user, g.oid, 'MEMBER') "
-          "AND CASE WHEN EXISTS (SELECT 1 FROM qv_projects p JOIN pg_namespace n ON n.nspname = 'qv_project_' || "
+          "AND CASE WHEN EXISTS (SELECT 1 FROM public.qv_projects p JOIN pg_namespace n ON n.nspname = 'qv_project_' "
+          "|| "
           "p.id WHERE p.id = $1::bigint) THEN has_schema_privilege(current_user, 'qv_project_' || $1, 'USAGE') "
           "ELSE false END ORDER BY g.rolname",
           {QString::number(projectId)});
@@ -369,7 +372,7 @@ public:
   int64_t ProjectId() {
     if (m_projectId != -1) return m_projectId;
     if (m_project.isEmpty()) throw Qel::CError("ERR_EN_NO_SERVER_PROJECT", {m_serverName});
-    CPgResult r = m_pg.Exec("SELECT id FROM qv_projects WHERE name = $1", {m_project});
+    CPgResult r = m_pg.Exec("SELECT id FROM public.qv_projects WHERE name = $1", {m_project});
     if (r.Rows() != 1) throw Qel::CError("ERR_EN_SERVER_PROJECT_NOT_FOUND", {m_project, m_serverName});
     return m_projectId = r.Int(0, 0);
   }
@@ -392,7 +395,7 @@ public:
   }
 
   // Tickets past their expiry go, and the tasks they held go back to their queues; true when there were any.
-  bool DropExpiredTickets() { return m_pg.Exec("SELECT qv_sweep_tickets()").Text(0, 0) == u"t"; }
+  bool DropExpiredTickets() { return m_pg.Exec("SELECT public.qv_sweep_tickets()").Text(0, 0) == u"t"; }
 
   // Tasks this station knows it holds. A task the ticket holds beyond these was taken by a request whose answer
   // was lost (or whose change failed with the connection): the next receive hands it out again.
@@ -435,7 +438,7 @@ private:
     if (m_ticketId == -1) return;
     std::set<int64_t> held;
     try {
-      CPgResult r = m_pg.Exec("SELECT task_id FROM qv_held_tasks($1)", {QString::number(m_ticketId)});
+      CPgResult r = m_pg.Exec("SELECT task_id FROM public.qv_held_tasks($1)", {QString::number(m_ticketId)});
       for (int i = 0; i < r.Rows(); ++i) held.insert(r.Int(i, 0));
     } catch (const CPgFailure&) {
       // Lost again at once, or the ticket is gone: the request that follows meets it and says so.
@@ -465,7 +468,7 @@ private:
   // The server sweeps expired tickets and holds the limit per client type (it answers QV001).
   CServerTicket NewTicketInRun() {
     try {
-      CPgResult r = m_pg.Exec("SELECT ticket_id, lifetime_ms FROM qv_acquire_ticket($1::integer, $2::integer)",
+      CPgResult r = m_pg.Exec("SELECT ticket_id, lifetime_ms FROM public.qv_acquire_ticket($1::integer, $2::integer)",
                               {QString::number(m_clientType), QString::number(m_userRole)});
       return CServerTicket{r.Int(0, 0), ExpiryTick(r.Int(0, 1))};
     } catch (const CPgFailure& failure) {
@@ -503,14 +506,16 @@ std::vector<Qel::CPtr<IEnterpriseQueue>> CServerTaskManager::GetQueues(IProject*
     // tasks wait, the lists cost the same.
     CPgResult r = pg.Exec(
         "SELECT q.stage, coalesce(c.open_tasks, 0) - p.n, coalesce(c.held_tasks, 0), p.n, coalesce(c.documents, 0), "
-        "coalesce(c.batches, 0), coalesce(m.priority, 0), a.n, qv_caller_in(qv_stage_roles(q.stage)) "
-        "FROM qv_queues q LEFT JOIN qv_queue_counts c ON c.project_id = q.project_id AND c.stage = q.stage "
-        "CROSS JOIN LATERAL (SELECT count(*) AS n FROM qv_tasks t WHERE t.project_id = q.project_id "
+        "coalesce(c.batches, 0), coalesce(m.priority, 0), a.n, public.qv_caller_in(public.qv_stage_roles(q.stage)) "
+        "FROM public.qv_queues q LEFT JOIN public.qv_queue_counts c ON c.project_id = q.project_id AND c.stage = "
+        "q.stage "
+        "CROSS JOIN LATERAL (SELECT count(*) AS n FROM public.qv_tasks t WHERE t.project_id = q.project_id "
         "AND t.stage = q.stage AND t.ticket_id IS NULL AND t.finished_at IS NULL AND t.postponed_until IS NOT NULL "
         "AND t.postponed_until > now()) p "
-        "LEFT JOIN LATERAL (SELECT t.priority FROM qv_tasks t WHERE t.project_id = q.project_id AND t.stage = q.stage "
+        "LEFT JOIN LATERAL (SELECT t.priority FROM public.qv_tasks t WHERE t.project_id = q.project_id AND t.stage = "
+        "q.stage "
         "AND t.ticket_id IS NULL AND t.finished_at IS NULL ORDER BY t.priority DESC, t.id LIMIT 1) m ON true "
-        "CROSS JOIN LATERAL (SELECT count(*) AS n FROM qv_tasks t WHERE t.project_id = q.project_id "
+        "CROSS JOIN LATERAL (SELECT count(*) AS n FROM public.qv_tasks t WHERE t.project_id = q.project_id "
         "AND t.stage = q.stage AND t.ticket_id IS NULL AND t.finished_at IS NULL AND t.assigned_user IS NOT NULL "
         "AND t.assigned_user = (SELECT oid FROM pg_roles WHERE rolname = session_user)) a "
         "WHERE q.project_id = $1 ORDER BY q.position, q.stage",
@@ -530,7 +535,7 @@ std::vector<Qel::CPtr<IEnterpriseQueue>> CServerTaskManager::GetQueues(IProject*
 Qel::CPtr<IEnterpriseTask> CServerTaskManager::ReceiveTask(IProject* workspace, int32_t stage, int32_t) {
   return Take(workspace,
               "SELECT task_id, task_stage, array_to_string(batch_ids, ','), task_comment "
-              "FROM qv_receive_task($1, $2, $3::integer, $4::bigint[]) WHERE task_id IS NOT NULL",
+              "FROM public.qv_receive_task($1, $2, $3::integer, $4::bigint[]) WHERE task_id IS NOT NULL",
               [&] {
                 const std::set<int64_t>& held = m_connection->HeldTasks();
                 return QStringList{QString::number(stage), IdList(std::vector<int64_t>(held.begin(), held.end()))};
@@ -540,7 +545,7 @@ Qel::CPtr<IEnterpriseTask> CServerTaskManager::ReceiveTask(IProject* workspace, 
 Qel::CPtr<IEnterpriseTask> CServerTaskManager::TakeTask(IProject* workspace, int64_t taskId) {
   return Take(workspace,
               "SELECT task_id, task_stage, array_to_string(batch_ids, ','), task_comment "
-              "FROM qv_take_task($1, $2, $3::bigint) WHERE task_id IS NOT NULL",
+              "FROM public.qv_take_task($1, $2, $3::bigint) WHERE task_id IS NOT NULL",
               [&] { return QStringList{QString::number(taskId)}; });
 }
 
@@ -587,7 +592,8 @@ std::vector<CServerTaskEntry> TaskEntries(const CPgResult& r) {
 const char* const kTaskEntryColumns =
     "SELECT t.id, t.stage, t.priority, coalesce(u.rolname::text, ''), "
     "(extract(epoch FROM t.created_at) * 1000)::bigint, t.comment, "
-    "coalesce(t.postponed_until > now(), false) FROM qv_tasks t LEFT JOIN pg_roles u ON u.oid = t.assigned_user ";
+    "coalesce(t.postponed_until > now(), false) FROM public.qv_tasks t LEFT JOIN pg_roles u ON u.oid = "
+    "t.assigned_user ";
 
 }  // namespace
 
@@ -599,8 +605,8 @@ std::vector<CServerTaskEntry> CServerTaskManager::GetQueueTasks(IProject*, int32
   m_connection->Run(
       [&] {
         tasks = TaskEntries(m_connection->Pg().Exec(
-            sql.constData(), {QString::number(m_connection->ProjectId()), QString::number(stage),
-                              QString::number(std::max(limit, 0))}));
+            sql.constData(),
+            {QString::number(m_connection->ProjectId()), QString::number(stage), QString::number(std::max(limit, 0))}));
       },
       true);
   return tasks;
@@ -613,7 +619,9 @@ std::vector<CServerTaskEntry> CServerTaskManager::GetPostponedTasks(IProject*) {
                          "AND t.finished_at IS NULL AND t.postponed_by IS NOT NULL AND t.postponed_until > now() "
                          "ORDER BY t.postponed_until, t.id";
   m_connection->Run(
-      [&] { tasks = TaskEntries(m_connection->Pg().Exec(sql.constData(), {QString::number(m_connection->ProjectId())})); },
+      [&] {
+        tasks = TaskEntries(m_connection->Pg().Exec(sql.constData(), {QString::number(m_connection->ProjectId())}));
+      },
       true);
   return tasks;
 }
@@ -625,8 +633,8 @@ int64_t CServerTaskManager::GetQueuesChangeMark(IProject*) {
         // The kept counter of changes, and the postponed tasks whose time has not come: when one's time comes the
         // second number drops although no task changed.
         CPgResult r = m_connection->Pg().Exec(
-            "SELECT (SELECT coalesce(sum(changes), 0) FROM qv_queue_counts WHERE project_id = $1)::bigint, "
-            "(SELECT count(*) FROM qv_tasks t WHERE t.project_id = $1 AND t.ticket_id IS NULL "
+            "SELECT (SELECT coalesce(sum(changes), 0) FROM public.qv_queue_counts WHERE project_id = $1)::bigint, "
+            "(SELECT count(*) FROM public.qv_tasks t WHERE t.project_id = $1 AND t.ticket_id IS NULL "
             "AND t.finished_at IS NULL AND t.postponed_until IS NOT NULL AND t.postponed_until > now())",
             {QString::number(m_connection->ProjectId())});
         mark = (r.Int(0, 0) << 20) ^ r.Int(0, 1);
@@ -660,7 +668,7 @@ void CServerTaskManager::ChangeTask(IEnterpriseTask* task, const char* sql, QStr
       // The schema's name is made from the project's key, never from its name. The task's move is what was asked
       // for: documents that cannot follow (a project without its tables) keep their stage, and the move stands.
       const QByteArray follow = QStringLiteral(
-                                    "UPDATE qv_project_%1.qv_documents d SET stage = t.stage FROM qv_tasks t "
+                                    "UPDATE qv_project_%1.qv_documents d SET stage = t.stage FROM public.qv_tasks t "
                                     "WHERE t.id = $1::bigint AND t.finished_at IS NULL AND d.task_id = t.id "
                                     "AND d.stage <> t.stage")
                                     .arg(m_connection->ProjectId())
@@ -681,19 +689,21 @@ void CServerTaskManager::CompleteTask(IEnterpriseTask* task) {
   // The task goes on to the queue after its own, and its documents with it: they wait at the task's stage, not at
   // the one just done. After the last queue it is finished. Asked again after an answer that was lost, the server
   // answers as it did the first time.
-  ChangeTask(task, "SELECT qv_complete_task($1, $2)", {}, true);
+  ChangeTask(task, "SELECT public.qv_complete_task($1, $2)", {}, true);
 }
 
-void CServerTaskManager::ReturnTask(IEnterpriseTask* task) { ChangeTask(task, "SELECT qv_return_task($1, $2)", {}); }
+void CServerTaskManager::ReturnTask(IEnterpriseTask* task) {
+  ChangeTask(task, "SELECT public.qv_return_task($1, $2)", {});
+}
 
 void CServerTaskManager::PostponeTask(IEnterpriseTask* task, const Qel::CUnicodeString& comment, int32_t seconds) {
   if (seconds < 0) Qel::GenerateInternalError();
-  ChangeTask(task, "SELECT qv_postpone_task($1, $2, $3::integer, $4)", {QString::number(seconds), comment.Q()});
+  ChangeTask(task, "SELECT public.qv_postpone_task($1, $2, $3::integer, $4)", {QString::number(seconds), comment.Q()});
 }
 
 void CServerTaskManager::SendTaskToStage(IEnterpriseTask* task, int32_t, int32_t stage,
                                          const Qel::CUnicodeString& comment, int32_t priority) {
-  ChangeTask(task, "SELECT qv_send_task($1, $2, $3::integer, $4, $5::integer)",
+  ChangeTask(task, "SELECT public.qv_send_task($1, $2, $3::integer, $4, $5::integer)",
              {QString::number(stage), comment.Q(), QString::number(priority)}, true);
 }
 
@@ -723,7 +733,7 @@ int64_t CServerTaskManager::InsertTask(int32_t stage, const std::vector<int64_t>
                                        int32_t priority, int64_t assignedUser, size_t documentCount) {
   try {
     CPgResult r = m_connection->Pg().Exec(
-        "SELECT qv_create_task($1::bigint, $2::integer, $3::integer, $4::bigint[], $5, $6::bigint, $7::integer)",
+        "SELECT public.qv_create_task($1::bigint, $2::integer, $3::integer, $4::bigint[], $5, $6::bigint, $7::integer)",
         {QString::number(m_connection->ProjectId()), QString::number(stage), QString::number(std::max(priority, 0)),
          // A null text would be sent as NULL; a task without a comment has an empty one.
          IdList(batchIds), comment.isNull() ? QStringLiteral("") : comment, QString::number(assignedUser),
@@ -742,8 +752,9 @@ std::vector<CServerUserEntry> CServerTaskManager::GetQueueUsers(IProject*, int64
   m_connection->Run(
       [&] {
         users.clear();
-        CPgResult r = m_connection->Pg().Exec("SELECT user_id, user_name FROM qv_queue_users($1::bigint, $2::integer)",
-                                              {QString::number(m_connection->ProjectId()), QString::number(stage)});
+        CPgResult r =
+            m_connection->Pg().Exec("SELECT user_id, user_name FROM public.qv_queue_users($1::bigint, $2::integer)",
+                                    {QString::number(m_connection->ProjectId()), QString::number(stage)});
         for (int i = 0; i < r.Rows(); i++) users.push_back({r.Int(i, 0), Qel::CUnicodeString(r.Text(i, 1))});
       },
       true);
@@ -783,7 +794,7 @@ std::optional<CServerTaskManager::CWaitingTask> CServerTaskManager::TaskHoldingA
                      "(SELECT count(*) FROM qv_project_%1.qv_documents d WHERE d.task_id = t.id), "
                      "(SELECT count(*) FROM qv_project_%1.qv_documents d WHERE d.id = ANY($3::bigint[]) "
                      "AND d.task_id = t.id AND d.stage = t.stage) "
-                     "FROM qv_tasks t WHERE t.project_id = $1::bigint AND t.stage = $2::integer "
+                     "FROM public.qv_tasks t WHERE t.project_id = $1::bigint AND t.stage = $2::integer "
                      "AND t.finished_at IS NULL AND t.ticket_id IS NULL "
                      "AND t.id = (SELECT d.task_id FROM qv_project_%1.qv_documents d "
                      "WHERE d.id = ANY($3::bigint[]) LIMIT 1)")
@@ -863,7 +874,7 @@ void CServerTaskManager::SendDocumentsToStage(const Qel::CArray<Qel::CPtr<IDocum
     CPgTransaction transaction(m_connection->Pg());
     // The stage must be one the project has a queue for, as for a task.
     if (m_connection->Pg()
-            .Exec("SELECT 1 FROM qv_queues WHERE project_id = $1::bigint AND stage = $2::integer",
+            .Exec("SELECT 1 FROM public.qv_queues WHERE project_id = $1::bigint AND stage = $2::integer",
                   {QString::number(m_connection->ProjectId()), QString::number(stage)})
             .Rows() != 1)
       throw Qel::CError("ERR_EN_NO_SUCH_QUEUE", {QString::number(stage)});
@@ -883,12 +894,12 @@ void CServerTaskManager::SendTaskDocumentsToStage(IEnterpriseTask* task,
   m_connection->Run([&] {
     CPgConnection& pg = m_connection->Pg();
     CPgTransaction transaction(pg);
-    if (pg.Exec("SELECT 1 FROM qv_queues WHERE project_id = $1::bigint AND stage = $2::integer",
+    if (pg.Exec("SELECT 1 FROM public.qv_queues WHERE project_id = $1::bigint AND stage = $2::integer",
                 {QString::number(m_connection->ProjectId()), QString::number(stage)})
             .Rows() != 1)
       throw Qel::CError("ERR_EN_NO_SUCH_QUEUE", {QString::number(stage)});
     try {
-      pg.Exec("SELECT qv_end_task($1::bigint, $2::bigint)", {QString::number(id), m_connection->Ticket(false)});
+      pg.Exec("SELECT public.qv_end_task($1::bigint, $2::bigint)", {QString::number(id), m_connection->Ticket(false)});
     } catch (const CPgFailure& failure) {
       if (failure.SqlState == kTicketGone) m_connection->TicketGone();
       if (failure.SqlState == kTicketGone || failure.SqlState == kTaskNotHeld) throw Qel::CError("ERR_EN_TASK_LOST");
@@ -905,7 +916,7 @@ std::vector<CServerExceptionTask> CServerTaskManager::GetExceptionTasks(IProject
   m_connection->Run(
       [&] {
         tasks.clear();
-        CPgResult r = m_connection->Pg().Exec("SELECT task_id, task_comment FROM qv_exception_tasks($1::bigint)",
+        CPgResult r = m_connection->Pg().Exec("SELECT task_id, task_comment FROM public.qv_exception_tasks($1::bigint)",
                                               {QString::number(m_connection->ProjectId())});
         for (int i = 0; i < r.Rows(); i++) tasks.push_back({r.Int(i, 0), Qel::CUnicodeString(r.Text(i, 1))});
       },
@@ -917,8 +928,7 @@ void CServerTaskManager::ChangeExceptionTask(int64_t exceptionTask, const char* 
   try {
     m_connection->Pg().Exec(sql, params);
   } catch (const CPgFailure& failure) {
-    if (failure.SqlState == u"QV004")
-      throw Qel::CError("ERR_EN_EXCEPTION_TASK_GONE", {QString::number(exceptionTask)});
+    if (failure.SqlState == u"QV004") throw Qel::CError("ERR_EN_EXCEPTION_TASK_GONE", {QString::number(exceptionTask)});
     if (failure.SqlState == kTicketGone) m_connection->TicketGone();
     if (failure.SqlState == kTicketGone || failure.SqlState == kTaskNotHeld) throw Qel::CError("ERR_EN_TASK_LOST");
     throw;
@@ -926,8 +936,7 @@ void CServerTaskManager::ChangeExceptionTask(int64_t exceptionTask, const char* 
 }
 
 void CServerTaskManager::AddToExceptionTask(IProject*, int64_t exceptionTask,
-                                            const Qel::CArray<Qel::CPtr<IDocument>>& documents,
-                                            IEnterpriseTask* from) {
+                                            const Qel::CArray<Qel::CPtr<IDocument>>& documents, IEnterpriseTask* from) {
   const auto keys = DocumentKeys(documents);
   std::vector<int64_t> batchIds;
   for (const auto& key : keys)
@@ -937,11 +946,14 @@ void CServerTaskManager::AddToExceptionTask(IProject*, int64_t exceptionTask,
   if (from) m_connection->HeldTasks().erase(fromId);
   m_connection->Run([&] {
     CPgConnection& pg = m_connection->Pg();
+    // The server changes exception tasks only for a station with a live ticket; taken before the transaction, so
+    // that a change rolled back takes no ticket with it.
+    m_connection->Ticket(true);
     CPgTransaction transaction(pg);
     const QString project = QString::number(m_connection->ProjectId());
     const QString task = QString::number(exceptionTask);
     ChangeExceptionTask(exceptionTask,
-                        "SELECT qv_add_to_exception_task($1::bigint, $2::bigint, $3::bigint[], "
+                        "SELECT public.qv_add_to_exception_task($1::bigint, $2::bigint, $3::bigint[], "
                         "nullif($4::bigint, -1), nullif($5::bigint, -1))",
                         {task, project, IdList(batchIds), QString::number(fromId),
                          from ? m_connection->Ticket(false) : QStringLiteral("-1")});
@@ -962,9 +974,10 @@ void CServerTaskManager::AddToExceptionTask(IProject*, int64_t exceptionTask,
 void CServerTaskManager::DeleteExceptionTask(IProject*, int64_t exceptionTask) {
   m_connection->Run([&] {
     CPgConnection& pg = m_connection->Pg();
+    m_connection->Ticket(true);
     CPgTransaction transaction(pg);
     const QString task = QString::number(exceptionTask);
-    ChangeExceptionTask(exceptionTask, "SELECT qv_delete_exception_task($1::bigint, $2::bigint)",
+    ChangeExceptionTask(exceptionTask, "SELECT public.qv_delete_exception_task($1::bigint, $2::bigint)",
                         {task, QString::number(m_connection->ProjectId())});
     const QByteArray sql =
         QStringLiteral("UPDATE qv_project_%1.qv_documents SET task_id = 0 WHERE task_id = $1::bigint")
@@ -977,9 +990,10 @@ void CServerTaskManager::DeleteExceptionTask(IProject*, int64_t exceptionTask) {
 
 void CServerTaskManager::SetExceptionTaskComment(IProject*, int64_t exceptionTask, const Qel::CUnicodeString& comment) {
   m_connection->Run([&] {
+    m_connection->Ticket(true);
     // In a transaction of its own: a statement left behind on a lost connection is rolled back, not run alone.
     CPgTransaction transaction(m_connection->Pg());
-    ChangeExceptionTask(exceptionTask, "SELECT qv_set_exception_task_comment($1::bigint, $2::bigint, $3)",
+    ChangeExceptionTask(exceptionTask, "SELECT public.qv_set_exception_task_comment($1::bigint, $2::bigint, $3)",
                         {QString::number(exceptionTask), QString::number(m_connection->ProjectId()),
                          comment.Q().isNull() ? QStringLiteral("") : comment.Q()});
     transaction.Commit();
@@ -1018,7 +1032,7 @@ QString HoldObject(IServerConnection* connection, char kind, int64_t id) {
       [&] {
         const auto hold = [&] {
           return own->Pg()
-              .Exec("SELECT qv_lock_object($1, $2, $3, $4, $5)",
+              .Exec("SELECT public.qv_lock_object($1, $2, $3, $4, $5)",
                     {own->Ticket(true), QString::number(own->ProjectId()), QString(QLatin1Char(kind)),
                      QString::number(id), QSysInfo::machineHostName()})
               .Text(0, 0);
@@ -1035,6 +1049,12 @@ QString HoldObject(IServerConnection* connection, char kind, int64_t id) {
   return holder;
 }
 
+QString HeldTicket(IServerConnection* connection) {
+  auto* own = dynamic_cast<CServerConnection*>(connection);
+  if (!own) Qel::GenerateInternalError();
+  return own->HasTicket() ? own->Ticket(false) : QString();
+}
+
 void ReleaseObject(IServerConnection* connection, char kind, int64_t id) {
   auto* own = dynamic_cast<CServerConnection*>(connection);
   if (!own) Qel::GenerateInternalError();
@@ -1042,7 +1062,7 @@ void ReleaseObject(IServerConnection* connection, char kind, int64_t id) {
   own->Run(
       [&] {
         own->Pg().Exec(
-            "SELECT qv_unlock_object($1, $2, $3, $4)",
+            "SELECT public.qv_unlock_object($1, $2, $3, $4)",
             {own->Ticket(false), QString::number(own->ProjectId()), QString(QLatin1Char(kind)), QString::number(id)});
       },
       true);
@@ -1055,7 +1075,8 @@ QString ObjectHolder(IServerConnection* connection, char kind, int64_t id) {
   own->Run(
       [&] {
         CPgResult r = own->Pg().Exec(
-            "SELECT k.user_name || '@' || l.station FROM qv_locks l JOIN qv_tickets k ON k.id = l.ticket_id "
+            "SELECT k.user_name || '@' || l.station FROM public.qv_locks l JOIN public.qv_tickets k ON k.id = "
+            "l.ticket_id "
             "WHERE l.project_id = $1 AND l.kind = $2 AND l.object_id = $3 AND k.expires >= now() AND l.ticket_id <> $4",
             {QString::number(own->ProjectId()), QString(QLatin1Char(kind)), QString::number(id),
              own->HasTicket() ? own->Ticket(false) : QStringLiteral("-1")});

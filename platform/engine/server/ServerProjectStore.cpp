@@ -34,70 +34,18 @@ QString ServerNameOf(const CPgLogin& login) {
 // Built from the project's key only, never from its name: nothing a user types reaches a statement's text.
 QString SchemaOf(int64_t projectId) { return QStringLiteral("qv_project_%1").arg(projectId); }
 
-// The program's group roles work in every project, whoever uploaded it. The set-up station and the administrator
-// keep the project's settings and definitions; the stations at work read them and write batch content only.
-const char* const WorkingRoles =
-    "qv_administrator, qv_operator, qv_validator, qv_verifier, qv_senior_corrector, qv_setup";
-const char* const SetupRoles = "qv_administrator, qv_setup";
-const char* const ContentRoles = "qv_operator, qv_validator, qv_verifier, qv_senior_corrector";
-// What the stations at work change: documents, pages and what recognition and verification keep of them. Every
-// other table (settings, definitions, their templates) only the set-up roles write.
-const char* const ContentTables[] = {"qv_documents",
-                                     "qv_images",
-                                     "qv_pages",
-                                     "qv_registration",
-                                     "qv_field_values",
-                                     "qv_document_nodes",
-                                     "qv_page_tables",
-                                     "qv_page_registrations",
-                                     "qv_page_block_regions",
-                                     "qv_template_fingerprints",
-                                     "qv_hot_folder_files",
-                                     "qv_rule_errors"};
+// The rights of the program's roles in a project's tables, given by the server (which owns them), again after an
+// upgrade for the tables its steps added. The set-up station and the administrator keep the project's settings and
+// definitions; the stations at work read them and write batch content only.
+void GrantProjectRights(CSqlProjectStore& store, int64_t projectId) {
+  store.Exec("SELECT public.qv_grant_project_rights(?)", {qlonglong(projectId)});
+}
 
-// The rights of the roles in a project's schema, which then belongs to qv_project_owner: not to the user who
-// uploaded it, so that every set-up user and administrator may upgrade it. Given again after an upgrade, for the
-// tables its steps added.
-void GrantProjectRights(CSqlProjectStore& store, const QString& schema) {
-  const QStringList tables = ProjectTableNames();
-  // Every row is in: the references deferred while copying are checked now, as a table cannot change hands with
-  // checks pending.
-  store.Exec("SET CONSTRAINTS ALL IMMEDIATE");
-  store.Exec(QStringLiteral("ALTER SCHEMA %1 OWNER TO qv_project_owner").arg(schema));
-  for (const QString& table : tables)
-    store.Exec(QStringLiteral("ALTER TABLE %1.%2 OWNER TO qv_project_owner").arg(schema, table));
-  store.Exec(QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %2").arg(schema, WorkingRoles));
-  store.Exec(QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA %1 TO %2").arg(schema, WorkingRoles));
-  store.Exec(QStringLiteral("GRANT INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA %1 TO %2").arg(schema, SetupRoles));
-  store.Exec(QStringLiteral("GRANT USAGE ON ALL SEQUENCES IN SCHEMA %1 TO %2").arg(schema, WorkingRoles));
-  for (const char* table : ContentTables) {
-    if (!tables.contains(QLatin1String(table))) Qel::GenerateInternalError();
-    store.Exec(
-        QStringLiteral("GRANT INSERT, UPDATE, DELETE ON %1.%2 TO %3").arg(schema, QLatin1String(table), ContentRoles));
-  }
-  // Batches are made and deleted by operators; every station may change one (its priority, its mark).
-  store.Exec(QStringLiteral("GRANT UPDATE ON %1.qv_batches TO %2").arg(schema, ContentRoles));
-  store.Exec(QStringLiteral("GRANT INSERT, DELETE ON %1.qv_batches TO qv_operator").arg(schema));
-  // Operators keep import profiles: rows of that list only, of a table that also lists definitions.
-  store.Exec(
-      QStringLiteral("GRANT INSERT, UPDATE, DELETE ON %1.qv_named, %1.qv_import_profiles TO qv_operator").arg(schema));
-  store.Exec(QStringLiteral("ALTER TABLE %1.qv_named ENABLE ROW LEVEL SECURITY").arg(schema));
-  // Made again after an upgrade: the policies of the upload go first.
-  QSqlQuery policies =
-      store.Exec("SELECT policyname FROM pg_policies WHERE schemaname = ? AND tablename = 'qv_named'", {schema});
-  QStringList existing;
-  while (policies.next()) existing << policies.value(0).toString();
-  policies.finish();
-  for (const char* policy : {"qv_named_read", "qv_named_setup", "qv_named_profiles"})
-    if (existing.contains(QLatin1String(policy)))
-      store.Exec(QStringLiteral("DROP POLICY %1 ON %2.qv_named").arg(QLatin1String(policy), schema));
-  store.Exec(QStringLiteral("CREATE POLICY qv_named_read ON %1.qv_named FOR SELECT USING (true)").arg(schema));
-  store.Exec(QStringLiteral("CREATE POLICY qv_named_setup ON %1.qv_named TO %2 USING (true) WITH CHECK (true)")
-                 .arg(schema, SetupRoles));
-  store.Exec(QStringLiteral("CREATE POLICY qv_named_profiles ON %1.qv_named TO qv_operator USING (list = %2) "
-                            "WITH CHECK (list = %2)")
-                 .arg(schema)
-                 .arg(static_cast<int>(TNamedList::ImportProfiles)));
+// A change of a project's tables, which no login owns: the server makes it, and only tables, columns and indexes.
+bool IsProjectTableChange(const QString& sql) {
+  static const QRegularExpression change(QStringLiteral(
+      "^(CREATE TABLE (?!temp\\.)|CREATE (UNIQUE )?INDEX |ALTER TABLE |DROP TABLE (?!temp\\.)|DROP INDEX )"));
+  return change.match(sql).hasMatch();
 }
 
 // The database driver's options text: the same parameters as every other connection to the server.
@@ -177,6 +125,7 @@ std::unique_ptr<CServerProjectStore> CServerProjectStore::Connect(const CPgLogin
 
 void CServerProjectStore::UseSchema(int64_t projectId, bool local) {
   if (!local) m_projectId = projectId;
+  m_tablesOf = projectId;
   Exec(QStringLiteral("SET %1 search_path TO %2, public").arg(local ? "LOCAL" : "SESSION", SchemaOf(projectId)));
 }
 
@@ -185,7 +134,7 @@ std::unique_ptr<CServerProjectStore> CServerProjectStore::Open(const CPgLogin& l
                                                                std::shared_ptr<CServerLink> link) {
   if (project.isEmpty()) throw Qel::CError("ERR_EN_NO_SERVER_PROJECT", {ServerNameOf(login)});
   std::unique_ptr<CServerProjectStore> store = Connect(login, location, std::move(link));
-  QSqlQuery q = store->Exec("SELECT id FROM qv_projects WHERE name = ?", {project});
+  QSqlQuery q = store->Exec("SELECT id FROM public.qv_projects WHERE name = ?", {project});
   if (!q.next()) throw Qel::CError("ERR_EN_SERVER_PROJECT_NOT_FOUND", {project, store->m_serverName});
   const int64_t id = q.value(0).toLongLong();
   q.finish();
@@ -214,8 +163,6 @@ void CServerProjectStore::Upgrade(int fromVersion) {
   q.finish();
   try {
     CTransaction t(*this);
-    // The tables the steps add belong to the project's owner role like the others, whoever upgrades.
-    Exec("SET LOCAL ROLE qv_project_owner");
     // Stations that open the old project at once wait here for one another: only the first upgrades.
     QSqlQuery stored = Exec("SELECT value FROM qv_meta WHERE key = 'schema_version' FOR UPDATE");
     const int now = stored.next() ? stored.value(0).toInt() : 0;
@@ -226,7 +173,7 @@ void CServerProjectStore::Upgrade(int fromVersion) {
       return;
     }
     RunSchemaSteps(*this, fromVersion);
-    GrantProjectRights(*this, SchemaOf(m_projectId));
+    GrantProjectRights(*this, m_projectId);
     t.Commit();
   } catch (const Qel::CError& error) {
     if (error.Key().Q() == "ERR_EN_PROJECT_FILE_DAMAGED") throw;
@@ -247,11 +194,45 @@ std::function<std::unique_ptr<IProjectStore>()> CServerProjectStore::ConnectionM
 void CServerProjectStore::BeginWriteTransaction() {
   CSqlProjectStore::BeginWriteTransaction();
   m_inTransaction = true;
+  if (m_holds.empty() || QThread::currentThread() != m_thread) return;
+  try {
+    Fence();
+  } catch (...) {
+    // The transaction's owner never got it: it ends here.
+    QSqlDatabase db = Database();
+    RunBounded([&] { return db.rollback(); }, false);
+    EndWriteTransaction();
+    throw;
+  }
+}
+
+void CServerProjectStore::Fence() {
+  QStringList tickets, kinds, objects;
+  for (const auto& [object, hold] : m_holds) {
+    tickets << (hold.ticket.isEmpty() ? QStringLiteral("-1") : hold.ticket);
+    kinds << QString(QLatin1Char(object.first));
+    objects << QString::number(object.second);
+  }
+  const auto array = [](const QStringList& items) { return u'{' + items.join(u',') + u'}'; };
+  Exec("SELECT public.qv_fence(?, ?::bigint[], ?::\"char\"[], ?::bigint[])",
+       {qlonglong(m_projectId), array(tickets), array(kinds), array(objects)});
 }
 
 void CServerProjectStore::EndWriteTransaction() { m_inTransaction = false; }
 
 bool CServerProjectStore::RunBounded(const std::function<bool()>& call, bool repeatable) {
+  // A write of its own while this station holds locks goes in a transaction of its own, which shows them first.
+  if (!repeatable && std::exchange(m_writes, false) && !m_inTransaction && !m_holds.empty() && !m_waiting &&
+      QThread::currentThread() == m_thread) {
+    CTransaction t(*this);
+    if (!RunBoundedCall(call, false)) return false;
+    t.Commit();
+    return true;
+  }
+  return RunBoundedCall(call, repeatable);
+}
+
+bool CServerProjectStore::RunBoundedCall(const std::function<bool()>& call, bool repeatable) {
   if (m_waiting) {
     m_refusedWhileWaiting = true;
     return false;
@@ -342,16 +323,18 @@ void CServerProjectStore::Upload(CSqlProjectStore& source, const CPgLogin& login
   source.Exec("BEGIN");
   try {
     CTransaction t(*target);
-    if (target->Exec("SELECT 1 FROM qv_projects WHERE name = ?", {project}).next())
+    if (target->Exec("SELECT 1 FROM public.qv_projects WHERE name = ?", {project}).next())
       throw Qel::CError("ERR_EN_SERVER_PROJECT_EXISTS", {project, target->m_serverName});
-    QSqlQuery q = target->Exec("INSERT INTO qv_projects (name) VALUES (?) RETURNING id", {project});
+    // No login may make a schema: the server makes the project's row and its schema.
+    QSqlQuery q = target->Exec("SELECT public.qv_create_project(?)", {project});
     if (!q.next()) Qel::GenerateInternalError();
     const int64_t id = q.value(0).toLongLong();
     q.finish();
     const QString schema = SchemaOf(id);
-    target->Exec("CREATE SCHEMA " + schema);
     target->UseSchema(id, true);
     CreateProjectTables(*target);
+    // The rows come as a user of the project: set-up users and administrators write every table.
+    GrantProjectRights(*target, id);
     // Rows refer to each other both ways (sections and their pages); references are checked at the commit.
     target->Exec("SET CONSTRAINTS ALL DEFERRED");
     const QSqlDatabase db = target->Database();
@@ -390,7 +373,6 @@ void CServerProjectStore::Upload(CSqlProjectStore& source, const CPgLogin& login
                      {sequence.value(0).toString(), lastGiven});
     }
     target->Exec("UPDATE qv_meta SET value = ? WHERE key = 'name'", {project});
-    GrantProjectRights(*target, schema);
     t.Commit();
   } catch (...) {
     source.Exec("ROLLBACK");
@@ -402,11 +384,17 @@ void CServerProjectStore::Upload(CSqlProjectStore& source, const CPgLogin& login
 bool CServerProjectStore::HoldForWriting(char kind, int64_t id, QString& holder) {
   if (!m_station || QThread::currentThread() != m_thread) return true;
   holder = HoldObject(m_station.Get(), kind, id);
-  return holder.isEmpty();
+  if (!holder.isEmpty()) return false;
+  CHold& hold = m_holds[{kind, id}];
+  ++hold.count;
+  hold.ticket = HeldTicket(m_station.Get());
+  return true;
 }
 
 void CServerProjectStore::ReleaseHold(char kind, int64_t id) {
   if (!m_station || QThread::currentThread() != m_thread) return;
+  const auto hold = m_holds.find({kind, id});
+  if (hold != m_holds.end() && --hold->second.count <= 0) m_holds.erase(hold);
   try {
     ReleaseObject(m_station.Get(), kind, id);
   } catch (const Qel::CError&) {
@@ -427,17 +415,25 @@ QString CServerProjectStore::HolderElsewhere(char kind, int64_t id) {
 // The stand-alone file's statements, as PostgreSQL takes them. Keys are identities that are never used again
 // (rows put back by an undo keep their own keys), and references may be checked at the end of a transaction.
 QString CServerProjectStore::AdaptStatement(const QString& sql) const {
+  m_writes = sql.startsWith(u"UPDATE ") || sql.startsWith(u"INSERT ") || sql.startsWith(u"DELETE ");
   if (sql.startsWith(u"PRAGMA defer_foreign_keys")) return QStringLiteral("SET CONSTRAINTS ALL DEFERRED");
-  if (!sql.startsWith(u"CREATE TABLE") && !sql.startsWith(u"ALTER TABLE")) return sql;
+  if (!sql.startsWith(u"CREATE ") && !sql.startsWith(u"ALTER TABLE") && !sql.startsWith(u"DROP ")) return sql;
   static const QRegularExpression key(QStringLiteral("\\bINTEGER PRIMARY KEY( AUTOINCREMENT)?"));
   static const QRegularExpression integer(QStringLiteral("\\bINTEGER\\b"));
   static const QRegularExpression blob(QStringLiteral("\\bBLOB\\b"));
   static const QRegularExpression reference(QStringLiteral("(REFERENCES \\w+\\(\\w+\\))"));
   QString s = sql;
-  s.replace(key, QStringLiteral("BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY"));
-  s.replace(integer, QStringLiteral("BIGINT"));
-  s.replace(blob, QStringLiteral("BYTEA"));
-  s.replace(reference, QStringLiteral("\\1 DEFERRABLE INITIALLY IMMEDIATE"));
+  if (s.startsWith(u"CREATE TABLE") || s.startsWith(u"ALTER TABLE")) {
+    s.replace(key, QStringLiteral("BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY"));
+    s.replace(integer, QStringLiteral("BIGINT"));
+    s.replace(blob, QStringLiteral("BYTEA"));
+    s.replace(reference, QStringLiteral("\\1 DEFERRABLE INITIALLY IMMEDIATE"));
+  }
+  // The statement is the program's own text, never a user's; it goes to the server as a literal.
+  if (m_tablesOf != -1 && IsProjectTableChange(s))
+    return QStringLiteral("SELECT public.qv_project_ddl(%1, '%2')")
+        .arg(m_tablesOf)
+        .arg(s.replace(u'\'', QStringLiteral("''")));
   return s;
 }
 
@@ -457,6 +453,8 @@ void CServerProjectStore::RaiseDatabaseError(const QSqlError& error) const {
     throw Qel::CError("ERR_EN_SERVER_OFFLINE",
                       {m_serverName, !text.trimmed().isEmpty() || !m_link ? text : m_link->LastReason()});
   if (state == u"42501") throw Qel::CError("ERR_EN_SERVER_NOT_PERMITTED", {text});
+  // A lock this station wrote under is no longer its own: its ticket expired, and another station may hold it now.
+  if (state == u"QV005") throw Qel::CError("ERR_EN_TASK_LOST");
   if (state.startsWith(u"08") || !Database().isOpen()) throw Qel::CError("ERR_EN_SERVER_OFFLINE", {m_serverName, text});
   throw Qel::CError("ERR_EN_SERVER_ERROR", {m_serverName, text});
 }

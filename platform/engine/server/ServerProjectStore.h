@@ -6,6 +6,8 @@
 #include "PgConnection.h"
 #include "ProjectStore.h"
 
+#include <map>
+
 class QThread;
 
 namespace FormsController::Server {
@@ -23,6 +25,8 @@ std::shared_ptr<CServerLink> GetConnectionLink(IServerConnection* connection);
 // else holds it. A lock goes with its ticket.
 QString HoldObject(IServerConnection* connection, char kind, int64_t id);
 void ReleaseObject(IServerConnection* connection, char kind, int64_t id);
+// The ticket the connection holds now; empty without one.
+QString HeldTicket(IServerConnection* connection);
 QString ObjectHolder(IServerConnection* connection, char kind, int64_t id);
 
 class CServerProjectStore : public CSqlProjectStore {
@@ -79,6 +83,9 @@ private:
   CPgLogin m_login;
   std::shared_ptr<CServerLink> m_link;
   int64_t m_projectId = -1;
+  // The project whose tables the statements of this connection change (through the server), also while an upload
+  // makes them.
+  int64_t m_tablesOf = -1;
   bool m_inTransaction = false;
   // The connection went (or was given up); the next statement outside a transaction connects again.
   bool m_lost = false;
@@ -94,6 +101,17 @@ private:
   Qel::CPtr<IServerConnection> m_station;
   // Locks are asked for on the thread that opened the project; a worker thread's lock stays in this process.
   QThread* m_thread = nullptr;
+  // The batches and documents this station holds for writing: how often, and under which ticket. Every write
+  // transaction shows them to the server first, which refuses it when a ticket expired or a lock moved on.
+  struct CHold {
+    int count = 0;
+    QString ticket;
+  };
+  std::map<std::pair<char, int64_t>, CHold> m_holds;
+  void Fence();
+  bool RunBoundedCall(const std::function<bool()>& call, bool repeatable);
+  // The statement being run changes rows (set as it is adapted, just before it runs).
+  mutable bool m_writes = false;
 };
 
 }  // namespace FormsController::Server
