@@ -24,6 +24,7 @@
 #include "QelMessage.h"
 #include "QelSetup.h"
 #include "Shared/Keyring.h"
+#include "ModalAnswer.h"
 #include "TestSupport.h"
 #include "Verification/FieldVerificationView.h"
 #include "Verification/GroupVerificationView.h"
@@ -39,6 +40,8 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMenu>
 #include <QFile>
 #include <QImage>
@@ -524,8 +527,8 @@ TEST_F(ServerInsideTaskCompletionFlow, AVerifierStationVerifiesTheReceivedTaskBy
 }
 
 // The task explorer's commands as the validation station reaches them: its menu bar holds only Project, View, Tasks
-// and Help, so the walks over the task's documents and the choice of grid or thumbnails come by key, and the batch's
-// priority from the batch's context menu.
+// and Help, so the walks over the task's documents and the choice of grid or thumbnails come by key, the batch's
+// priority from the batch's context menu, and the set-aside for exceptions from the Tasks menu.
 TEST_F(ServerInsideTaskCompletionFlow, EveryTaskExplorerCommandIsReachedByKeyOrMenuOnTheValidationStation) {
   CreateTask(500, {0, 1, 8});
   Qel::CScriptedMessageHandler messages;
@@ -548,9 +551,9 @@ TEST_F(ServerInsideTaskCompletionFlow, EveryTaskExplorerCommandIsReachedByKeyOrM
     QApplication::setActiveWindow(frame.GetSafeHwnd());
     const auto grid = [&] { return explorer->GetGridView(); };
     const auto focusGrid = [&] {
-      // A switched view is laid out on the program's next idle pass, which the test body, itself run on one, makes.
-      if (!grid()) frame.OnIdleUpdate();
       if (!grid()) return false;
+      // The main window active again, as after a dialog closed.
+      QApplication::setActiveWindow(frame.GetSafeHwnd());
       explorer->SetActiveView(grid()->GetSafeHwnd());
       grid()->SetFocus();
       return true;
@@ -639,12 +642,33 @@ TEST_F(ServerInsideTaskCompletionFlow, EveryTaskExplorerCommandIsReachedByKeyOrM
     ASSERT_TRUE(fromContextMenu(monday.Get(), CBatchExplorerFrame::ID_BATCH_PRIORITY_FIRST + 3));
     EXPECT_EQ(monday->GetPriority(), 3);
 
-    // The pages view by key: the thumbnails (laid out on the next idle pass).
+    // The Tasks menu sets the selected document aside for the exceptions (the claim: a loose page is no document).
+    ASSERT_TRUE(focusGrid());
+    CObjectItem* item =
+        CObjectItem::FindItemByObject(CObjectItem::FromTreeItem(grid()->GetRootItem()), claim.Get(), true);
+    ASSERT_TRUE(item);
+    grid()->SelectItems({item});
+    QvTest::CModalAnswer answer("IDD_SH_SEND_TO_EXCEPTIONS", [&](QWidget* dialog) {
+      for (QWidget* child : dialog->findChildren<QWidget*>())
+        if (child->property("ctrlId").toInt() == 2056) qobject_cast<QLineEdit*>(child)->setText("Torn");
+      for (QWidget* child : dialog->findChildren<QWidget*>())
+        if (child->property("ctrlId").toInt() == 1) qobject_cast<QPushButton*>(child)->click();
+    });
+    ASSERT_TRUE(MenuTest::ChooseFromMenuBar(frame.GetMenuReBar().GetCurrentMenu(),
+                                            CTaskExplorerFrame::ID_SEND_DOCUMENTS_TO_EXCEPTIONS));
+    EXPECT_EQ(answer.Answered(), 1);
+    ASSERT_EQ(explorer->GetPendingExceptionTasks().size(), 1u);
+    EXPECT_EQ(explorer->GetPendingExceptionTasks()[0]->comment.Q(), "Torn");
+
+    // The pages view by key: the thumbnails, then the grid again, each from the keys of the view it replaces.
     ASSERT_TRUE(focusGrid());
     key(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_FALSE(explorer->IsListMode());
-    frame.OnIdleUpdate();
-    EXPECT_TRUE(explorer->GetThumbnailView());
+    ASSERT_TRUE(explorer->GetThumbnailView());
+    explorer->GetThumbnailView()->SetFocus();
+    key(Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(explorer->IsListMode());
+    EXPECT_TRUE(explorer->GetGridView()) << "the grid takes its place again";
   }));
 }
 
