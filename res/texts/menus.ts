@@ -563,6 +563,21 @@
         <extracomment>menu item</extracomment>
         <translation>A&amp;nalyze</translation>
     </message>
+    <message id="MNU_SH_ANALYZE_FOREGROUND">
+        <source>Analyze &amp;Now</source>
+        <extracomment>menu item</extracomment>
+        <translation>Analyze &amp;Now</translation>
+    </message>
+    <message id="MNU_SH_CLEAR_ANALYSIS">
+        <source>Clear Analysis &amp;Results</source>
+        <extracomment>menu item</extracomment>
+        <translation>Clear Analysis &amp;Results</translation>
+    </message>
+    <message id="MNU_SH_CLEAR_RECOGNITION">
+        <source>Clear Recognition Resul&amp;ts</source>
+        <extracomment>menu item</extracomment>
+        <translation>Clear Recognition Resul&amp;ts</translation>
+    </message>
     <message id="MNU_SH_PRIORITY_POPUP">
         <source>P&amp;riority</source>
         <extracomment>menu item</extracomment>

@@ -639,6 +639,21 @@ Check Rules</translation>
         <extracomment>status bar prompt</extracomment>
         <translation>Reads the fields of the selected batches' pages that are already matched to a definition.</translation>
     </message>
+    <message id="PROMPT_40158">
+        <source>Matches the selected documents or pages to the document definitions while you wait.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Matches the selected documents or pages to the document definitions while you wait.</translation>
+    </message>
+    <message id="PROMPT_40125">
+        <source>Takes the analysis results off the selected documents, which become unassembled pages again.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Takes the analysis results off the selected documents, which become unassembled pages again.</translation>
+    </message>
+    <message id="PROMPT_40762">
+        <source>Takes the recognised data off the selected documents.</source>
+        <extracomment>status bar prompt</extracomment>
+        <translation>Takes the recognised data off the selected documents.</translation>
+    </message>
     <message id="PROMPT_40080">
         <source>Matches the pages of the selected batches to the document definitions.
 Analyze</source>

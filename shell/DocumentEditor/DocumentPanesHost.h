@@ -21,6 +21,9 @@ public:
   virtual void OnFormFieldSelected(FormsController::IDocumentNode* node) {}
   // The form reports that values or their errors changed.
   virtual void OnFormErrorsChanged() {}
+  // A confirmed field hands the move to the next place to verify to the window around the form, which keeps the
+  // way back; false when the host leaves the move to the form.
+  virtual bool GoOnFromConfirmedField() { return false; }
 
   // The host among the window's ancestors (the window itself included), or null.
   static IDocumentPanesHost* Find(QWidget* window) {

@@ -424,10 +424,12 @@ void CFormView::OnConfirmField() {
     step.Commit(node.Get(), true);
   }
   const CDocumentEditorSettings* settings = CDocumentEditorSettings::Instance();
-  if (settings && settings->GotoUnverifiedFieldOnConfirm.Get())
-    GoToFirstOrNextAttention(false);
-  else
+  if (settings && settings->GotoUnverifiedFieldOnConfirm.Get()) {
+    IDocumentPanesHost* host = IDocumentPanesHost::Find(GetSafeHwnd());
+    if (!host || !host->GoOnFromConfirmedField()) GoToFirstOrNextAttention(false);
+  } else {
     OnNextField();
+  }
 }
 
 void CFormView::OnConfirmCharactersAndNext() {

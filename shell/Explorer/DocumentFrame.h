@@ -130,6 +130,10 @@ public:
   // ---- hosts of the panes
   void OnFormFieldSelected(FormsController::IDocumentNode* node) override;
   void OnFormErrorsChanged() override { RebuildErrorListIfShown(); }
+  bool GoOnFromConfirmedField() override {
+    GoToNextField();
+    return true;
+  }
   void FocusNodeInForm(FormsController::ITemplateNode* field, bool select) override;
   bool HasFormView() const override { return GetFormView() != nullptr; }
 

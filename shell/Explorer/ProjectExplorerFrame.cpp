@@ -24,7 +24,9 @@
 #include "Frame/LumoApp.h"
 #include "Frame/ShellSettings.h"
 #include "Frame/StationType.h"
+#include "Frame/MainFrameTasks.h"
 #include "Project/BatchProcess.h"
+#include "Verification/VerificationDialog.h"
 
 #include "QelMessage.h"
 #include "QelSetup.h"
@@ -291,7 +293,8 @@ WEX_MESSAGE_MAP(
      Wex::MapCommand(CProjectExplorerFrame::ID_IMPORT_DOCUMENT_TEMPLATE,
                      &CProjectExplorerFrame::OnImportDocumentTemplate),
      // The verification window is not part of the program yet.
-     Wex::MapUpdateUI(CProjectExplorerFrame::ID_VERIFY_BATCHES, &CProjectExplorerFrame::OnUpdateDisabled),
+     Wex::MapCommand(CProjectExplorerFrame::ID_VERIFY_BATCHES, &CProjectExplorerFrame::OnVerify),
+     Wex::MapUpdateUI(CProjectExplorerFrame::ID_VERIFY_BATCHES, &CProjectExplorerFrame::OnUpdateProcessing),
      Wex::MapUpdateUI(CProjectExplorerFrame::ID_BOX_VIEW_OPTION, &CProjectExplorerFrame::OnUpdateDisabled)})
 
 CProjectExplorerFrame::CProjectExplorerFrame(IProject* project, bool testBatches)
@@ -1046,6 +1049,33 @@ void CProjectExplorerFrame::OnExport() {
   const auto [exported, documents] = CountDocuments(batches, [](IBatch& batch) { return batch.GetExportedCount(); });
   ReportRunEnd(Qel::CMessage(ended ? "MSG_SH_EXPORT_ENDED" : "MSG_SH_EXPORT_CANCELLED", Number(exported),
                              Number(documents), Qel::CUnicodeString(QDir::toNativeSeparators(folder))));
+}
+
+void CProjectExplorerFrame::OnVerify() {
+  if (auto* host = dynamic_cast<CMainFrameTasks::IHost*>(Wex::CWindow::FromHandlePermanent(GetTopLevelParent())))
+    host->RefreshServerSession();
+  auto batches = SelectedBatches();
+  if (!KeepBatchesWithDocuments(batches)) return;
+  std::vector<Qel::CPtr<IBatchItem>> items;
+  for (const auto& batch : batches) items.emplace_back(batch.Get());
+  Qel::CPtr<IEngineVerificationSession> session;
+  {
+    Wex::CWaitCursor wait(Qel::GetMessageText("MSG_SH_COLLECTING_DATA"));
+    session = batches[0]->CreateVerificationSession(items);
+  }
+  if (!session) return;
+  {
+    CVerificationDialog dialog(session.Get());
+    dialog.Run(GetTopLevelParent());
+  }
+  // The session keeps only what is saved: what the window left unsaved is saved here, where a failure can be told.
+  Wex::CWaitCursor wait(Qel::GetMessageText("MSG_SH_SAVING_VERIFICATION_RESULTS"));
+  try {
+    session->SaveResults();
+  } catch (const Qel::CException& e) {
+    Qel::Warning(e);
+  }
+  session = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------- server

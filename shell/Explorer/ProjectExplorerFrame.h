@@ -145,6 +145,7 @@ public:
   void OnRecognize(Wex::UINT id);
   void OnAnalyze(Wex::UINT id);
   void OnExport();
+  void OnVerify();
   void OnSendToStage();
   // Imports with the profile into the selected batch, or into the batch the profile names or makes.
   void ImportWithProfile(FormsController::IImagesImportProfile* profile,

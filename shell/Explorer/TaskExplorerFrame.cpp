@@ -161,6 +161,7 @@ void CTaskExplorerFrame::SetListMode(bool grid) {
 
 bool CTaskExplorerFrame::CreateWorkAreaWindow(Wex::CWindow* parent) {
   if (!CBatchExplorerFrame::CreateWorkAreaWindow(parent)) return false;
+  LoadAccelerators("IDR_PM_TASK_EXPLORER");
   // The band stands above the views, in the frame's own column.
   auto* column = qobject_cast<QBoxLayout*>(GetSafeHwnd()->layout());
   if (!column) Qel::GenerateInternalError(taskExplorerSource, __LINE__);

@@ -65,11 +65,13 @@ public:
   // completed, or given back after its log was offered.
   int StartVerificationTask(FormsController::IEnterpriseTask* task) override;
   void EndVerificationSession() override;
-  // The verification run of the held task; null when none. Until the verification window is part of the program
-  // the plain work area stands in for it, under the heading that names the current group.
+  // The verification run of the held task; null when none. The work area shows its panes, under the heading that
+  // names the current group.
   CVerificationSession* GetVerificationSession() const { return m_verificationSession.get(); }
   // IVerificationSessionCallback
   void OnCurrentGroupChanged(bool kindChanged) override { OnVerificationSessionChanged(kindChanged); }
+  // An edit the field view could not write keeps the run at its group.
+  bool CanLeaveCurrentGroup() override;
   // The heading and the bars follow the current group; after the last group the task is complete, and the next
   // work follows once the session's own call has returned.
   void OnVerificationSessionChanged(bool moved);

@@ -8,6 +8,7 @@
 #include "Frame/MainFrame.h"
 #include "Frame/WaitForTaskDlg.h"
 #include "Frame/WorkAreaCtrl.h"
+#include "Verification/VerificationFrame.h"
 #include "QelFile.h"
 #include "QelMessage.h"
 #include "Unsup/UnicodeTextFile.h"
@@ -47,8 +48,8 @@ int CMainFrame::StartVerificationTask(FormsController::IEnterpriseTask* task) {
   EndVerificationSession();
   m_verificationSession = std::make_unique<CVerificationSession>(engine.Get(), this);
   if (m_verificationSession->GoToNeighbourGroup(true)) {
-    // The plain work area stands in for the verification window until that is part of the program.
-    if (!ShowEmptyWorkArea()) {
+    CVerificationWorkAreaCtrl control(m_verificationSession.get());
+    if (!SetWorkArea(&control)) {
       EndVerificationSession();
       m_tasks.HoldTask(nullptr);
       GetTaskManager()->ReturnTask(task);
@@ -93,9 +94,14 @@ void CMainFrame::OnVerificationSessionChanged(bool moved) {
   if (group) {
     try {
       const TVerificationGroupKind kind = GetVerificationGroupKind(group);
+      // The bars of the group's mode come first: the keys that verify it are the mode's own.
+      SetVerificationMode(kind == VGK_Group ? MFM_GroupVerification : MFM_FieldVerification);
+      if (auto* frame = dynamic_cast<CVerificationFrame*>(GetWorkAreaWindow()); frame && frame->IsWindow()) {
+        if (moved) frame->UpdateLayout();
+        frame->FocusCurrentView();
+      }
       if (moved) m_verificationHeading.SetMode(kind);
       m_verificationHeading.SetText(group->GetName());
-      SetVerificationMode(kind == VGK_Group ? MFM_GroupVerification : MFM_FieldVerification);
       return;
     } catch (const Qel::CException& e) {
       e.Warning();
@@ -121,6 +127,11 @@ void CMainFrame::OnVerificationSessionChanged(bool moved) {
         }
       },
       Qt::QueuedConnection);
+}
+
+bool CMainFrame::CanLeaveCurrentGroup() {
+  auto* frame = dynamic_cast<CVerificationFrame*>(GetWorkAreaWindow());
+  return !frame || !frame->IsWindow() || frame->CanLeaveCurrentGroup();
 }
 
 bool CMainFrame::WaitForTask(Qel::CPtr<FormsController::IEnterpriseTask>& task) {

@@ -179,8 +179,9 @@ void CMoveabledViewFrame::ReplacePlaceholders() {
     Wex::HWND existing = nullptr;
     for (QObject* child : GetSafeHwnd()->children()) {
       auto* widget = qobject_cast<QWidget*>(child);
+      // A view destroyed while a message was being handled lingers as a child until its deletion: it is not one.
       if (widget && !AsPlaceholder(widget) && int(Wex::GetDlgCtrlID(widget)) == placeholder->m_viewId &&
-          !GetSplittableFrame(widget)) {
+          !GetSplittableFrame(widget) && Wex::CWindow::FromHandlePermanent(widget)) {
         existing = widget;
         break;
       }

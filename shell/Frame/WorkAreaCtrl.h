@@ -35,6 +35,23 @@ private:
   std::unique_ptr<Wex::CFrameWindow> m_window;
 };
 
+class CVerificationSession;
+class CVerificationFrame;
+
+// The panes of a received verification task, over the main frame's session.
+class CVerificationWorkAreaCtrl : public IMainFrameWorkAreaCtrl {
+public:
+  explicit CVerificationWorkAreaCtrl(CVerificationSession* session);
+  ~CVerificationWorkAreaCtrl();
+  bool IsShownIn(Wex::CWindow* current) override;
+  bool CreateFrameObject() override;
+  Wex::CFrameWindow* CreateFrameWindow(Wex::CWindow* parent) override;
+
+private:
+  CVerificationSession* m_session;
+  std::unique_ptr<CVerificationFrame> m_frame;
+};
+
 // The kinds of explorer that the work area shows besides the plain one.
 enum TWorkAreaKind { WAK_Batch, WAK_Batches, WAK_Task, WAK_Queues, WAK_Queue, WAK_Count };
 

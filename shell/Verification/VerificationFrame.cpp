@@ -13,6 +13,8 @@
 #include "Verification/VerificationSettingsAccess.h"
 #include "WexFrame.h"
 
+#include <QApplication>
+
 using namespace FormsController;
 
 namespace {
@@ -57,6 +59,7 @@ WEX_MESSAGE_MAP(
      Wex::MapUpdateUI(CVerificationFrame::ID_ZOOM_OUT, &CVerificationFrame::OnUpdateZoomStep),
      Wex::MapCommand(CVerificationFrame::ID_SHRINK_TO_FIT, &CVerificationFrame::OnShrinkToFit),
      Wex::MapCommand(CVerificationFrame::ID_VERIFICATION_OPTIONS, &CVerificationFrame::OnVerificationOptions),
+     Wex::MapCommand(CVerificationFrame::ID_SWITCH_SUGGESTIONS_FOCUS, &CVerificationFrame::OnSwitchSuggestionsFocus),
      Wex::MapUpdateUI(CVerificationFrame::ID_SHRINK_TO_FIT, &CVerificationFrame::OnUpdateShrinkToFit),
      Wex::MapUpdateUI(CVerificationFrame::ID_PANE_DOCUMENT, &CVerificationFrame::OnUpdateDocumentPane),
      Wex::MapUpdateUI(CVerificationFrame::ID_PANE_FIELD, &CVerificationFrame::OnUpdateFieldPane),
@@ -179,6 +182,28 @@ CVerificationContextView* CVerificationFrame::GetContextView() {
 
 CFieldVerificationView* CVerificationFrame::GetFieldView() {
   return dynamic_cast<CFieldVerificationView*>(Wex::CWindow::FromHandlePermanent(FindViewById(VIEW_FIELD)));
+}
+
+CFieldSuggestsView* CVerificationFrame::GetSuggestionsView() {
+  return dynamic_cast<CFieldSuggestsView*>(Wex::CWindow::FromHandlePermanent(FindViewById(VIEW_SUGGESTIONS)));
+}
+
+void CVerificationFrame::OnSwitchSuggestionsFocus() {
+  // The key goes back and forth between the typed field and its suggestions; without suggestions it does nothing.
+  CFieldSuggestsView* suggestions = GetSuggestionsView();
+  if (!suggestions || !suggestions->IsWindow()) return;
+  QWidget* focus = QApplication::focusWidget();
+  const bool inSuggestions = focus && (focus == suggestions->GetSafeHwnd() || suggestions->GetSafeHwnd()->isAncestorOf(focus));
+  if (!inSuggestions) {
+    suggestions->SetFocus();
+    return;
+  }
+  if (CFieldVerificationView* view = GetFieldView()) {
+    if (view->GetFieldWindow() && view->GetFieldWindow()->IsWindow())
+      view->GetFieldWindow()->SetFocus();
+    else
+      view->SetFocus();
+  }
 }
 
 CGroupVerificationView* CVerificationFrame::GetGroupView() {

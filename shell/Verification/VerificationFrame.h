@@ -11,6 +11,7 @@ class CVerificationSession;
 class CGroupVerificationView;
 class CFieldVerificationView;
 class CVerificationContextView;
+class CFieldSuggestsView;
 
 class CVerificationFrame : public CMoveabledViewFrame {
   WEX_DECLARE_MESSAGE_MAP()
@@ -36,6 +37,7 @@ public:
     ID_CONTEXT_BELOW = 40665,
     ID_SHRINK_TO_FIT = 40862,
     ID_VERIFICATION_OPTIONS = 40557,
+    ID_SWITCH_SUGGESTIONS_FOCUS = 40935,
     ID_PANE_DOCUMENT = 40169,
     ID_PANE_FIELD = 40171,
     ID_PANE_PROGRESS = 40320,
@@ -63,6 +65,8 @@ public:
   CGroupVerificationView* GetGroupView();
   CFieldVerificationView* GetFieldView();
   CVerificationContextView* GetContextView();
+  CFieldSuggestsView* GetSuggestionsView();
+  CVerificationSession* GetSession() const { return m_session; }
   // Whether the current mode asks for the pane (the settings and the group's kind decide).
   bool WantsView(int viewId);
   // The row of the zoom table of the stored context ratio; a ratio not in the table counts as 1.
@@ -92,6 +96,7 @@ protected:
   void OnUpdateZoomStep(Wex::CCmdUI* ui);
   void OnShrinkToFit();
   void OnVerificationOptions();
+  void OnSwitchSuggestionsFocus();
   void OnUpdateShrinkToFit(Wex::CCmdUI* ui);
   void OnUpdateDocumentPane(Wex::CCmdUI* ui);
   void OnUpdateFieldPane(Wex::CCmdUI* ui);

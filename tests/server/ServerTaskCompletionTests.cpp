@@ -8,19 +8,27 @@
 #include "EngineResults.h"
 #include "Explorer/BatchSuperGridView.h"
 #include "Explorer/ObjectItem.h"
+#include "Explorer/QueuesExplorerFrame.h"
+#include "Explorer/ServerListViews.h"
+#include "../shell/MenuTestSupport.h"
+#include "Frame/MainFrameBars.h"
 #include "Explorer/TaskExplorerFrame.h"
 #include "Explorer/ThumbnailView.h"
 #include "Frame/CommandHiding.h"
 #include "Frame/LumoApp.h"
 #include "Frame/MainFrame.h"
+#include "Frame/ShellSettings.h"
 #include "Frame/StationType.h"
+#include "Frame/WaitForTaskDlg.h"
 #include "Project/ServerLogin.h"
 #include "QelMessage.h"
 #include "QelSetup.h"
 #include "Shared/Keyring.h"
+#include "ModalAnswer.h"
 #include "TestSupport.h"
 #include "Verification/FieldVerificationView.h"
 #include "Verification/GroupVerificationView.h"
+#include "Verification/FieldSuggestsView.h"
 #include "Verification/TextCuttingControl.h"
 #include "Verification/VerificationDialog.h"
 #include "Verification/VerificationFrame.h"
@@ -34,7 +42,12 @@
 #include "RecognitionTestForms.h"
 #include "RecognitionTestProject.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QMenu>
 #include <QFile>
 #include <QImage>
 #include <QPointer>
@@ -69,7 +82,8 @@ Qel::CPtr<IServerConnection> TaskCompletionConnection(const QString& address, co
 
 // A project whose batch Monday holds eight one-page documents, with queues at batch assembling, verification,
 // validation, batch validation, export confirmation and the exceptions, in that order. Users: a set-up user who puts the work
-// there, a validator, a senior corrector and a verifier, each of whom assembles batches too.
+// there, a validator, a senior corrector and a verifier, each of whom assembles batches too, and a verifier who only
+// verifies.
 class ServerInsideTaskCompletion : public testing::Test {
 protected:
   void SetUp() override {
@@ -82,7 +96,8 @@ protected:
           "CREATE ROLE tcomp_setup LOGIN PASSWORD 'tcomp_setup-pass' IN ROLE qv_setup;"
           "CREATE ROLE tcomp_val LOGIN PASSWORD 'tcomp_val-pass' IN ROLE qv_validator, qv_operator;"
           "CREATE ROLE tcomp_senior LOGIN PASSWORD 'tcomp_senior-pass' IN ROLE qv_senior_corrector, qv_operator;"
-          "CREATE ROLE tcomp_vera LOGIN PASSWORD 'tcomp_vera-pass' IN ROLE qv_verifier, qv_operator;");
+          "CREATE ROLE tcomp_vera LOGIN PASSWORD 'tcomp_vera-pass' IN ROLE qv_verifier, qv_operator;"
+          "CREATE ROLE tcomp_verifier LOGIN PASSWORD 'tcomp_verifier-pass' IN ROLE qv_verifier;");
       return true;
     }();
     (void)made;
@@ -169,9 +184,11 @@ protected:
   }
 
   // Starts the station logged in as the user and runs body once the project is open in the main window.
-  bool Run(int station, const char* user, const std::function<void(CMainFrame&)>& body) {
+  bool Run(int station, const char* user, const std::function<void(CMainFrame&)>& body,
+           std::function<void(CWaitForTaskDlg&)> waitForTask = {}) {
     SaveServerCredentials(serverName, user, QString::fromLatin1(user) + "-pass");
     AppTest::CStart start;
+    start.waitForTask = std::move(waitForTask);
     start.commandLine = station == ST_Verificator ? "/Station:Verificator"
                         : station == ST_Setup     ? "/Station:Setup"
                                                   : "/Station:Validator";
@@ -427,82 +444,79 @@ protected:
   int64_t amount = 0;
 };
 
-TEST_F(ServerInsideTaskCompletionFlow, AReceivedTaskIsVerifiedCompletedAndWaitsInTheNextQueueWithTheCorrection) {
+TEST_F(ServerInsideTaskCompletionFlow, AVerifierStationVerifiesTheReceivedTaskByKeyboardAndTheExportHoldsTheCorrection) {
   CreateTask(300, {8});
   Qel::CScriptedMessageHandler messages;
   Qel::CMessageHandlerSwitcher use(&messages);
-  bool dialogClosed = false;
   qint64 taskId = -1;
+  // The first program: an operator on the validation station completes the assembling task from the Tasks menu,
+  // which sends the batch on to verification.
   EXPECT_TRUE(Run(ST_Validator, "tcomp_val", [&](CMainFrame& frame) {
     CTaskExplorerFrame* explorer = OpenTaskOfStage(frame, 300);
     ASSERT_TRUE(explorer);
     taskId = explorer->GetTask()->GetId();
-    const Qel::CPtr<IDocument> claim = explorer->GetBatch()->GetDocuments()->GetAt(8);
-    ASSERT_TRUE(explorer->IsTaskDocument(claim.Get()));
-    // The claim selected in the grid, as a click selects it.
-    explorer->SwitchPagesView(true);
-    CBatchSuperGridView* grid = explorer->GetGridView();
-    ASSERT_TRUE(grid);
-    CObjectItem* item = CObjectItem::FindItemByObject(CObjectItem::FromTreeItem(grid->GetRootItem()), claim.Get(), true);
-    ASSERT_TRUE(item);
-    grid->SelectItems({item});
-    explorer->SetActiveView(grid->GetSafeHwnd());
-
-    // In the verification window the unsure O becomes a zero, by keyboard, whichever view shows it first; the
-    // rest is confirmed to the end of the run.
-    QTimer::singleShot(0, [&] {
-      auto* dialog = dynamic_cast<CVerificationDialog*>(
-          Wex::CWindow::FromHandlePermanent(Wex::CModalState::GetCurrentModalWindow()));
-      ASSERT_NE(dialog, nullptr) << "the verification window is the modal window";
-      QPointer<QWidget> window = dialog->GetSafeHwnd();
-      QApplication::setActiveWindow(window);
-      if (CGroupVerificationView* group = dialog->GetFrame()->GetGroupView(); group && group->GetSafeHwnd()->isVisible()) {
-        QTest::keyClick(group->GetSafeHwnd(), Qt::Key_0);
-      } else {
-        CFieldVerificationView* view = dialog->GetFrame()->GetFieldView();
-        ASSERT_TRUE(view && view->GetFieldWindow());
-        QWidget* field = view->GetFieldWindow()->GetSafeHwnd();
-        QTest::keyClick(field, Qt::Key_Right);
-        QTest::keyClick(field, Qt::Key_Right);
-        QTest::keyClick(field, Qt::Key_0);
-      }
-      for (int pressed = 0; window && dialog->GetSession()->GetCurrentGroup() && pressed < 20; ++pressed) {
-        if (CGroupVerificationView* group = dialog->GetFrame()->GetGroupView(); group && group->GetSafeHwnd()->isVisible())
-          QTest::keyClick(group->GetSafeHwnd(), Qt::Key_Return, Qt::ControlModifier);
-        else if (CFieldVerificationView* view = dialog->GetFrame()->GetFieldView(); view && view->GetFieldWindow())
-          QTest::keyClick(view->GetFieldWindow()->GetSafeHwnd(), Qt::Key_Return);
-        QCoreApplication::processEvents();
-      }
-      QCoreApplication::processEvents();
-      dialogClosed = !window || !dialog->IsWindow();
-    });
-    frame.SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_VERIFY);
-    EXPECT_TRUE(dialogClosed);
-    EXPECT_TRUE(claim->IsVerified());
-    EXPECT_EQ(claim->GetCharsForVerificationCount(), 0);
-    ASSERT_EQ(frame.GetWorkAreaWindow(), explorer) << "the task is still open";
-    EXPECT_EQ(claim->GetFieldValue(amount)->GetText().Q(), QStringLiteral("120"));
-
-    // Nothing left to ask about: the task goes on to verification, and the main window back to the queues.
-    messages.Clear();
-    frame.SendMessage(Wex::WM_COMMAND, CTaskExplorerFrame::ID_COMPLETE_TASK);
-    for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
-    EXPECT_EQ(dynamic_cast<CTaskExplorerFrame*>(frame.GetWorkAreaWindow()), nullptr);
+    ASSERT_TRUE(MenuTest::ChooseFromMenuBar(frame.GetMenuReBar().GetCurrentMenu(), CTaskExplorerFrame::ID_COMPLETE_TASK));
     EXPECT_TRUE(frame.IsQueuesWorkArea());
   }));
-  EXPECT_EQ(Tasks(), QStringList{"400 waiting"});
+  for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
+  ASSERT_EQ(Tasks(), QStringList{"400 waiting"});
   // The claim went on with its task: it waits for verification now, not for batch assembling.
   const QByteArray stageOfClaim =
       QStringLiteral("SELECT stage FROM qv_project_%1.qv_documents WHERE task_id = $1").arg(projectId).toUtf8();
   EXPECT_EQ(Admin().Exec(stageOfClaim.constData(), {QString::number(taskId)}).Int(0, 0), 400);
 
-  // A verifier's station asking the verification queue gets the task; the set-up user's export of the claim holds
-  // the corrected amount.
-  const Qel::CPtr<IServerConnection> verifier = TaskCompletionConnection(address, "tcomp_vera");
-  const Qel::CPtr<IEnterpriseTask> next = verifier->GetTaskManager()->ReceiveTask(nullptr, 400, 0);
-  ASSERT_TRUE(next);
-  EXPECT_EQ(next->GetId(), taskId);
-  verifier->GetTaskManager()->ReturnTask(next.Get());
+  // The second program: the verification station, whose user only verifies, receives the task from its queue as it
+  // opens the project, and its work area shows the verification. The unsure O becomes a zero by keyboard and the
+  // rest is confirmed to the end; the finished task goes on to the next queue, and the station waits for the next
+  // one, which does not come.
+  messages.Clear();
+  bool sawVerification = false;
+  int waits = 0;
+  const auto stopWaiting = [&](CWaitForTaskDlg& dialog) {
+    ++waits;
+    dialog.m_task = nullptr;
+    dialog.CloseDialog(Qel::IDOK);
+  };
+  EXPECT_TRUE(Run(ST_Verificator, "tcomp_verifier", [&](CMainFrame& frame) {
+    auto* verification = dynamic_cast<CVerificationFrame*>(frame.GetWorkAreaWindow());
+    ASSERT_TRUE(verification) << "the received task opens its verification in the work area";
+    sawVerification = true;
+    ASSERT_TRUE(frame.GetHeldTask());
+    EXPECT_EQ(frame.GetHeldTask()->GetId(), taskId);
+    EXPECT_EQ(Tasks(), QStringList{"400 held"});
+    QApplication::setActiveWindow(frame.GetSafeHwnd());
+    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+      QWidget* focus = QApplication::focusWidget();
+      ASSERT_TRUE(focus) << "the keyboard goes somewhere in the verification";
+      ASSERT_TRUE(frame.GetSafeHwnd()->isAncestorOf(focus));
+      QTest::keyClick(focus, k, modifiers);
+    };
+    CGroupVerificationView* group = verification->GetGroupView();
+    if (group && group->GetSafeHwnd()->isVisible()) {
+      EXPECT_EQ(frame.GetVerificationMode(), MFM_GroupVerification);
+      key(Qt::Key_0);
+    } else {
+      EXPECT_EQ(frame.GetVerificationMode(), MFM_FieldVerification);
+      key(Qt::Key_Right);
+      key(Qt::Key_Right);
+      key(Qt::Key_0);
+    }
+    for (int pressed = 0; frame.GetVerificationSession() && pressed < 20; ++pressed) {
+      if (frame.GetVerificationMode() == MFM_GroupVerification)
+        key(Qt::Key_Return, Qt::ControlModifier);
+      else
+        key(Qt::Key_Return);
+      QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(QvTest::WaitUntil([&] { return frame.IsQueuesWorkArea(); }, 10000));
+    EXPECT_EQ(frame.GetVerificationSession(), nullptr);
+    EXPECT_EQ(frame.GetHeldTask(), nullptr);
+    EXPECT_EQ(frame.GetVerificationMode(), MFM_Standard);
+  }, stopWaiting));
+  EXPECT_EQ(waits, 1);
+  EXPECT_TRUE(sawVerification);
+  for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
+  EXPECT_EQ(Tasks(), QStringList{"500 waiting"});
 
   RegisterExportClasses();
   Qel::CPtr<IProject> setup = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
@@ -682,12 +696,158 @@ TEST_F(ServerInsideTaskCompletion, ABatchSentAgainToTheStageOfItsWaitingTaskStay
   setup->CloseProject();
 }
 
-// The flow above on its own throw-away cluster, as the end-to-end run (label e2e) starts it.
+// The task explorer's commands as the validation station reaches them: its menu bar holds only Project, View, Tasks
+// and Help, so the walks over the task's documents and the choice of grid or thumbnails come by key, the batch's
+// priority from the batch's context menu, and the set-aside for exceptions from the Tasks menu.
+TEST_F(ServerInsideTaskCompletionFlow, EveryTaskExplorerCommandIsReachedByKeyOrMenuOnTheValidationStation) {
+  CreateTask(500, {0, 1, 8});
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run(ST_Validator, "tcomp_senior", [&](CMainFrame& frame) {
+    CTaskExplorerFrame* explorer = OpenTaskOfStage(frame, 500);
+    ASSERT_TRUE(explorer);
+    const Qel::CPtr<IBatch> monday(explorer->GetBatch());
+    const Qel::CPtr<IBatchDocuments> documents = monday->GetDocuments();
+    const Qel::CPtr<IDocument> first = documents->GetAt(0), second = documents->GetAt(1), claim = documents->GetAt(8);
+    SetDocumentState(first.Get(), {});
+    SetDocumentState(second.Get(), {true, false, true});
+    // The claim's unsure character, as recognition counts it.
+    Admin().Exec(QStringLiteral("UPDATE qv_project_%1.qv_documents SET uncertain_chars = 1 WHERE id = $1")
+                     .arg(projectId)
+                     .toUtf8()
+                     .constData(),
+                 {QString::number(claim->GetId())});
+    explorer->SwitchPagesView(true);
+    QApplication::setActiveWindow(frame.GetSafeHwnd());
+    const auto grid = [&] { return explorer->GetGridView(); };
+    const auto focusGrid = [&] {
+      if (!grid()) return false;
+      // The main window active again, as after a dialog closed.
+      QApplication::setActiveWindow(frame.GetSafeHwnd());
+      explorer->SetActiveView(grid()->GetSafeHwnd());
+      grid()->SetFocus();
+      return true;
+    };
+    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers modifiers) {
+      QWidget* focus = QApplication::focusWidget();
+      ASSERT_TRUE(focus && explorer->GetSafeHwnd()->isAncestorOf(focus)) << "the keyboard is in the task explorer";
+      QTest::keyClick(focus, k, modifiers);
+      QCoreApplication::processEvents();
+    };
+    // The row of the object in the grid clicked with the right button, and the item of the command chosen.
+    const auto fromContextMenu = [&](Qel::IObject* object, Wex::UINT command) {
+      if (!focusGrid()) return false;
+      CObjectItem* root = CObjectItem::FromTreeItem(grid()->GetRootItem());
+      CObjectItem* item = root && root->GetObject() == object ? root : CObjectItem::FindItemByObject(root, object, true);
+      if (!item) return false;
+      const int row = grid()->FindItemRow(item);
+      QWidget* viewport = static_cast<QAbstractScrollArea*>(grid()->GetSafeHwnd())->viewport();
+      // The batch itself has no row: its menu comes with a click on the grid's free space below the rows.
+      QPoint at(8, viewport->height() - 4);
+      if (row >= 0) {
+        // Scrolled to, as the user would before clicking.
+        grid()->EnsureVisible(row, false);
+        Qel::CRect label;
+        if (!grid()->GetItemRect(row, &label, Wex::LVIR_LABEL)) return false;
+        at = viewport->mapFrom(grid()->GetSafeHwnd(), QPoint(label.left + 4, (label.top + label.bottom) / 2));
+      }
+      bool chosen = false;
+      const Wex::TPopupMenuDriver previous = Wex::SetPopupMenuDriver([&](QMenu* menu) -> QAction* {
+        QList<QMenu*> menus{menu};
+        while (!menus.isEmpty())
+          for (QAction* action : menus.takeFirst()->actions()) {
+            if (action->menu()) {
+              Q_EMIT action->menu()->aboutToShow();
+              menus << action->menu();
+            } else if (Wex::GetActionCommand(action) == command) {
+              if (!action->isEnabled() || !action->isVisible()) continue;
+              chosen = true;
+              return action;
+            }
+          }
+        return nullptr;
+      });
+      QTest::mousePress(viewport, Qt::RightButton, {}, at);
+      QContextMenuEvent request(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+      QApplication::sendEvent(viewport, &request);
+      QCoreApplication::processEvents();
+      Wex::SetPopupMenuDriver(previous);
+      return chosen;
+    };
+
+    // Keys, from the grid with the first document open.
+    explorer->OpenDocument(first.Get(), nullptr);
+    ASSERT_TRUE(focusGrid());
+    struct KeyCase {
+      const char* name;
+      Qt::Key key;
+      Qt::KeyboardModifiers modifiers;
+      std::function<bool()> done;
+    };
+    const KeyCase keys[] = {
+        {"next document", Qt::Key_PageDown, Qt::ControlModifier, [&] { return explorer->GetOpenDocument() == second.Get(); }},
+        {"previous document", Qt::Key_PageUp, Qt::ControlModifier, [&] { return explorer->GetOpenDocument() == first.Get(); }},
+        {"next unverified place", Qt::Key_Down, Qt::AltModifier, [&] { return explorer->GetOpenDocument() == claim.Get(); }},
+        {"back to the first", Qt::Key_PageUp, Qt::ControlModifier, [&] { return explorer->GetOpenDocument() == second.Get(); }},
+        {"previous unverified place (round the end)", Qt::Key_Up, Qt::AltModifier,
+         [&] { return explorer->GetOpenDocument() == claim.Get(); }},
+        {"next rule error (round the end)", Qt::Key_F8, Qt::NoModifier, [&] { return explorer->GetOpenDocument() == second.Get(); }},
+        {"previous rule error (the only one)", Qt::Key_F8, Qt::ShiftModifier,
+         [&] { return explorer->GetOpenDocument() == second.Get(); }},
+        // The claim's unsure character is an error of the document too.
+        {"next document error", Qt::Key_F9, Qt::NoModifier, [&] { return explorer->GetOpenDocument() == claim.Get(); }},
+        {"previous document error", Qt::Key_F9, Qt::ShiftModifier, [&] { return explorer->GetOpenDocument() == second.Get(); }},
+    };
+    for (const KeyCase& c : keys) {
+      SCOPED_TRACE(c.name);
+      // Questions of going round the end are answered yes.
+      for (int i = 0; i < 4; ++i) messages.PushAnswer(Qel::IDYES);
+      ASSERT_TRUE(focusGrid());
+      key(c.key, c.modifiers);
+      EXPECT_TRUE(c.done());
+      messages.Clear();
+    }
+
+    // The batch's context menu: its priority.
+    ASSERT_TRUE(fromContextMenu(monday.Get(), CBatchExplorerFrame::ID_BATCH_PRIORITY_FIRST + 3));
+    EXPECT_EQ(monday->GetPriority(), 3);
+
+    // The Tasks menu sets the selected document aside for the exceptions (the claim: a loose page is no document).
+    ASSERT_TRUE(focusGrid());
+    CObjectItem* item =
+        CObjectItem::FindItemByObject(CObjectItem::FromTreeItem(grid()->GetRootItem()), claim.Get(), true);
+    ASSERT_TRUE(item);
+    grid()->SelectItems({item});
+    QvTest::CModalAnswer answer("IDD_SH_SEND_TO_EXCEPTIONS", [&](QWidget* dialog) {
+      for (QWidget* child : dialog->findChildren<QWidget*>())
+        if (child->property("ctrlId").toInt() == 2056) qobject_cast<QLineEdit*>(child)->setText("Torn");
+      for (QWidget* child : dialog->findChildren<QWidget*>())
+        if (child->property("ctrlId").toInt() == 1) qobject_cast<QPushButton*>(child)->click();
+    });
+    ASSERT_TRUE(MenuTest::ChooseFromMenuBar(frame.GetMenuReBar().GetCurrentMenu(),
+                                            CTaskExplorerFrame::ID_SEND_DOCUMENTS_TO_EXCEPTIONS));
+    EXPECT_EQ(answer.Answered(), 1);
+    ASSERT_EQ(explorer->GetPendingExceptionTasks().size(), 1u);
+    EXPECT_EQ(explorer->GetPendingExceptionTasks()[0]->comment.Q(), "Torn");
+
+    // The pages view by key: the thumbnails, then the grid again, each from the keys of the view it replaces.
+    ASSERT_TRUE(focusGrid());
+    key(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(explorer->IsListMode());
+    ASSERT_TRUE(explorer->GetThumbnailView());
+    explorer->GetThumbnailView()->SetFocus();
+    key(Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(explorer->IsListMode());
+    EXPECT_TRUE(explorer->GetGridView()) << "the grid takes its place again";
+  }));
+}
+
+// The verifier station's flow above on its own throw-away cluster, as the end-to-end run (label e2e) starts it.
 TEST(ServerTaskFlowCluster, AReceivedTaskIsVerifiedCompletedAndExportedInAThrowAwayCluster) {
   if (TaskCompletionInside()) GTEST_SKIP() << "already inside the cluster";
   int exitCode = 0;
   QString out;
-  if (!QvTest::RunInThrowAwayCluster(QStringLiteral("QV_SERVER_INSIDE"), QStringLiteral("ServerInsideTaskCompletionFlow.*"),
+  if (!QvTest::RunInThrowAwayCluster(QStringLiteral("QV_SERVER_INSIDE"), QStringLiteral("ServerInsideTaskCompletionFlow.AVerifierStation*"),
                                      600000, &exitCode, &out))
     GTEST_SKIP() << "pg_virtualenv is not installed (Debian package postgresql)";
   EXPECT_EQ(exitCode, 0) << out.toStdString();

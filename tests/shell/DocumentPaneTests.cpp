@@ -12,6 +12,7 @@
 #include "DocumentEditor/MainFormControl.h"
 #include "DocumentEditor/StaticControls.h"
 #include "EngineObjects.h"
+#include "EngineResults.h"
 #include "EngineRules.h"
 #include "Explorer/BatchExplorerFrame.h"
 #include "Explorer/BatchSuperGridView.h"
@@ -419,6 +420,78 @@ TEST_F(DocumentPane, TheFieldHistoryGoesBackAndForwardOverConfirmedFields) {
   EXPECT_EQ(dynamic_cast<CFieldControl*>(form->GetActiveControl())->GetNode(), Field(0, 1));
   EXPECT_FALSE(pane->GoToHistoryEntry({Doc(0)->GetId(), {0, 7}}));
   EXPECT_EQ(messages.Records().back().text, Qel::GetMessageText("MSG_SH_DOC_FIELD_IS_LOST"));
+}
+
+TEST_F(DocumentPane, AFieldConfirmedByKeyIsRecordedSoThatBackAndForwardRetraceTheStep) {
+  AddLetters(1, 1);
+  // Both fields read unsure: confirming the first goes on to the second, the next one to verify.
+  for (int64_t id : {sender, city}) {
+    Qel::CArray<int> confidence;
+    confidence.Add(20);
+    confidence.Add(20);
+    Doc(0)->SetFieldValue(id, "Xy", FVT_Text, true, confidence);
+  }
+  MarkDocumentsRecognized({Doc(0)});
+  settings->m_documentEditorSettings->GotoUnverifiedFieldOnConfirm = true;
+  OpenFrame();
+  frame->OpenDocument(Doc(0).Get(), nullptr);
+  Idle();
+  Pane()->GetFormView()->SetFocusToNodeControl(Field(0, 0), true);
+  QApplication::setActiveWindow(host->GetSafeHwnd());
+  Idle();
+  const auto current = [&]() -> IDocumentNode* {
+    auto* field = dynamic_cast<CFieldControl*>(Pane()->GetFormView()->GetActiveControl());
+    return field ? field->GetNode() : nullptr;
+  };
+  ASSERT_EQ(current(), Field(0, 0));
+  EXPECT_FALSE(Enabled(CDocumentFrame::ID_BACK));
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_TRUE(focus && Pane()->GetFormView()->GetSafeHwnd()->isAncestorOf(focus)) << "the keyboard is in the form";
+  QTest::keyClick(focus, Qt::Key_Return, Qt::ControlModifier);
+  Idle();
+  ASSERT_EQ(current(), Field(0, 1));
+  EXPECT_EQ(Pane()->GetBackHistory().size(), 1u);
+  ASSERT_TRUE(Enabled(CDocumentFrame::ID_BACK));
+  EXPECT_FALSE(Enabled(CDocumentFrame::ID_FORWARD));
+
+  // Back returns to the confirmed field and forward to where the step went.
+  Command(CDocumentFrame::ID_BACK);
+  EXPECT_EQ(current(), Field(0, 0));
+  EXPECT_FALSE(Enabled(CDocumentFrame::ID_BACK));
+  ASSERT_TRUE(Enabled(CDocumentFrame::ID_FORWARD));
+  Command(CDocumentFrame::ID_FORWARD);
+  EXPECT_EQ(current(), Field(0, 1));
+  EXPECT_TRUE(Enabled(CDocumentFrame::ID_BACK));
+  EXPECT_FALSE(Enabled(CDocumentFrame::ID_FORWARD));
+}
+
+TEST_F(DocumentPane, TheInsertKeyTurnsOverwriteOnSoThatTypingReplacesTheNextCharacter) {
+  AddLetters(1, 1);
+  Qel::CArray<int> confidence;
+  for (int i = 0; i < 3; ++i) confidence.Add(99);
+  Doc(0)->SetFieldValue(sender, "Abc", FVT_Text, true, confidence);
+  OpenFrame();
+  frame->OpenDocument(Doc(0).Get(), nullptr);
+  Idle();
+  CFormView* form = Pane()->GetFormView();
+  form->SetFocusToNodeControl(Field(0, 0), true);
+  QApplication::setActiveWindow(host->GetSafeHwnd());
+  auto* field = dynamic_cast<CFieldControl*>(form->GetActiveControl());
+  ASSERT_TRUE(field && field->GetWindow());
+  QWidget* editor = field->GetWindow()->GetSafeHwnd();
+  editor->setFocus();
+  Idle();
+  const bool before = form->GetDisplayFlag();
+  QTest::keyClick(editor, Qt::Key_Insert);
+  ASSERT_NE(form->GetDisplayFlag(), before);
+  if (before) QTest::keyClick(editor, Qt::Key_Insert);
+  ASSERT_TRUE(form->GetDisplayFlag());
+  QTest::keyClick(editor, Qt::Key_Home);
+  QTest::keyClicks(editor, "Z");
+  EXPECT_TRUE(form->CommitActiveField(true));
+  EXPECT_EQ(Field(0, 0)->GetValue()->GetText().Q(), "Zbc");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
+  EXPECT_FALSE(form->GetDisplayFlag());
 }
 
 TEST_F(DocumentPane, TheBatchSearchFindsTheTextInTheThirdDocumentAndCanBeCancelled) {

@@ -25,6 +25,7 @@
 #include "Verification/VerificationSettingsAccess.h"
 #include "WexMenu.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QImage>
@@ -813,6 +814,18 @@ TEST_F(FieldVerification, SuggestionsAreListedSortedChosenByKeysAndAppliedToTheF
   ASSERT_EQ(Current(), "Name");
   EXPECT_EQ(scanned->GetFieldValue(ids.at("Name"))->GetText().Q(), "Bolt");
   EXPECT_EQ(Window().GetText()->GetChars().Q(), "Bolt");
+
+  // F6 takes the keyboard from the field to its suggestions and back.
+  QApplication::setActiveWindow(host->GetSafeHwnd());
+  Window().SetFocus();
+  ASSERT_TRUE(Window().GetSafeHwnd()->hasFocus());
+  auto* pane = dynamic_cast<CFieldSuggestsView*>(
+      Wex::CWindow::FromHandlePermanent(host->GetFrame()->FindViewById(CVerificationFrame::VIEW_SUGGESTIONS)));
+  ASSERT_NE(pane, nullptr);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+  EXPECT_TRUE(pane->GetSafeHwnd()->hasFocus());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+  EXPECT_TRUE(Window().GetSafeHwnd()->hasFocus());
 }
 
 TEST(FieldVerificationCells, EachCellSaysWhatItsCharacterIs) {

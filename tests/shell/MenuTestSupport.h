@@ -27,4 +27,21 @@ inline QStringList ChooseFromButtonMenu(QAbstractButton* button, Wex::UINT comma
   return disabled;
 }
 
+// Chooses the command's item from the menu bar as a user would: its popup is opened first, which brings the item's
+// state up to date, and a greyed item is not chosen. False when the bar has no such item or it is greyed.
+inline bool ChooseFromMenuBar(Wex::CMenuBar& bar, Wex::UINT command) {
+  for (QAction* action : bar.GetCommandActions()) {
+    if (Wex::GetActionCommand(action) != command) continue;
+    for (QObject* owner = action->parent(); owner; owner = owner->parent())
+      if (auto* menu = qobject_cast<QMenu*>(owner)) {
+        Q_EMIT menu->aboutToShow();
+        break;
+      }
+    if (!action->isEnabled() || !action->isVisible()) return false;
+    action->trigger();
+    return true;
+  }
+  return false;
+}
+
 }  // namespace MenuTest

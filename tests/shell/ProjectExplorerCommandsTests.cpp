@@ -3,6 +3,9 @@
 // through the real main window, its routing and its own dialogs.
 
 #include "AppTestSupport.h"
+#include "EngineResults.h"
+#include "MenuTestSupport.h"
+#include "Verification/VerificationDialog.h"
 #include "Dialogs/AddImagesDialog.h"
 #include "Dialogs/BackgroundProcessDialog.h"
 #include "EngineDefinitionFiles.h"
@@ -30,6 +33,8 @@
 #include <QStyle>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -461,6 +466,69 @@ TEST(ProjectExplorerCommands, ImportDocumentDefinitionTakesTheDefinitionOfTheCho
     EXPECT_EQ(ExplorerStatusText(frame), Qel::CMessage("MSG_SH_DEFINITIONS_IMPORTED", Qel::CUnicodeString("1"),
                                                        Qel::CUnicodeString("Receipt.qvdot"))
                                              .Q());
+  }));
+}
+
+TEST(ProjectExplorerCommands, VerifyFromTheBatchMenuVerifiesTheSelectedBatchesByKeyboard) {
+  EXPECT_TRUE(AppTest::RunWithNewProject("Verify", [&](CLumoApp&, CMainFrame& frame, const QString&) {
+    IProject* workspace = GetCurrentProject()->GetWorkspace();
+    const Qel::CPtr<IDocumentTemplate> definition = workspace->GetDocumentDefinitions()->AddNew("Claim");
+    const Qel::CPtr<ITemplateNodes> nodes = definition->GetTemplateNodes();
+    const Qel::CPtr<ITemplateNode> section = nodes->GetCount() ? nodes->GetAt(0) : nodes->CreateNode(TNT_Section);
+    const int64_t amount = section->GetChildNodes()->CreateNode(TNT_Text, "Amount")->GetId();
+    Qel::CPtr<IBatch> claims = workspace->GetBatches()->AddNew("Claims");
+    Qel::CPtr<IBatch> empty = workspace->GetBatches()->AddNew("Empty");
+    const Qel::CPtr<IDocument> claim = claims->GetDocuments()->AddNew("Claim 1");
+    claim->SetTemplate(definition.Get(), 0, 0);
+    Qel::CArray<int> confidence;
+    for (int c : {95, 90, 20}) confidence.Add(c);
+    claim->SetFieldValue(amount, "12O", FVT_Text, true, confidence);
+    MarkDocumentsRecognized({claim});
+    ASSERT_NE(ShownExplorer(frame), nullptr);
+    CProjectExplorerFrame& explorer = *ShownExplorer(frame);
+    Wex::CMenuBar& menu = frame.GetMenuReBar().GetCurrentMenu();
+
+    // A batch without documents has nothing to verify; nor has no batch.
+    explorer.SelectBatches({});
+    EXPECT_FALSE(MenuTest::ChooseFromMenuBar(menu, CProjectExplorerFrame::ID_VERIFY_BATCHES));
+    explorer.SelectBatches({empty});
+    EXPECT_FALSE(MenuTest::ChooseFromMenuBar(menu, CProjectExplorerFrame::ID_VERIFY_BATCHES));
+
+    // The verification window comes up over the batch; the unsure O becomes a zero and the rest is confirmed.
+    explorer.SelectBatches({claims});
+    bool shown = false, closed = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = dynamic_cast<CVerificationDialog*>(
+          Wex::CWindow::FromHandlePermanent(Wex::CModalState::GetCurrentModalWindow()));
+      ASSERT_NE(dialog, nullptr) << "the verification window is the modal window";
+      shown = true;
+      QPointer<QWidget> window = dialog->GetSafeHwnd();
+      QApplication::setActiveWindow(window);
+      const auto key = [&](Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus && window->isAncestorOf(focus)) << "the keyboard is in the verification window";
+        QTest::keyClick(focus, k, modifiers);
+      };
+      if (dialog->GetMode() == 1) {
+        key(Qt::Key_0);
+      } else {
+        key(Qt::Key_Right);
+        key(Qt::Key_Right);
+        key(Qt::Key_0);
+      }
+      for (int pressed = 0; window && dialog->GetSession()->GetCurrentGroup() && pressed < 20; ++pressed) {
+        key(Qt::Key_Return, dialog->GetMode() == 1 ? Qt::ControlModifier : Qt::NoModifier);
+        QCoreApplication::processEvents();
+      }
+      QCoreApplication::processEvents();
+      closed = !window || !dialog->IsWindow();
+    });
+    QvTest::CScriptedMessages messages;
+    ASSERT_TRUE(MenuTest::ChooseFromMenuBar(menu, CProjectExplorerFrame::ID_VERIFY_BATCHES));
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(claim->GetFieldValue(amount)->GetText().Q(), QStringLiteral("120"));
+    EXPECT_TRUE(claim->IsVerified());
   }));
 }
 

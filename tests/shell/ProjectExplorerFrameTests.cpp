@@ -204,7 +204,8 @@ TEST_F(ProjectExplorer, UpdateRulesFollowTheSelection) {
   for (const auto& c : cases) {
     Select(c.selection);
     SCOPED_TRACE(c.selection.GetSize());
-    for (Wex::UINT id : {40039u, 40159u, 40080u, 40158u, 40057u}) EXPECT_EQ(Update(id).IsEnabled(), c.processing) << id;
+    for (Wex::UINT id : {40039u, 40159u, 40080u, 40158u, 40057u, 40484u})
+      EXPECT_EQ(Update(id).IsEnabled(), c.processing) << id;
     for (Wex::UINT id : {40030u, 40222u}) EXPECT_EQ(Update(id).IsEnabled(), c.acquisition) << id;
     for (Wex::UINT id = 41124; id <= 41128; ++id) EXPECT_EQ(Update(id).IsEnabled(), c.priority) << id;
     EXPECT_EQ(Update(40129).IsEnabled(), !c.selection.IsEmpty());
@@ -215,7 +216,7 @@ TEST_F(ProjectExplorer, UpdateRulesFollowTheSelection) {
   // nothing to a processing stage; without any import profile there is no recent one.
   Select({full});
   for (Wex::UINT id : {40103u, 40212u}) EXPECT_TRUE(Update(id).IsEnabled()) << id;
-  for (Wex::UINT id : {40484u, 40737u, 41123u, 40848u}) EXPECT_FALSE(Update(id).IsEnabled()) << id;
+  for (Wex::UINT id : {40737u, 41123u, 40848u}) EXPECT_FALSE(Update(id).IsEnabled()) << id;
   EXPECT_TRUE(Update(40045).IsEnabled());
   Select({full, other});
   EXPECT_FALSE(Update(40045).IsEnabled());
