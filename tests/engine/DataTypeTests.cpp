@@ -336,7 +336,7 @@ TEST(FieldDataTypes, ReadingsAreNormalisedAsTheTypeSaysAndWhatItRefusesOrAdmitsE
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    CFieldReading reading{1, c.read, c.type.kind, true, std::vector<int>(size_t(c.read.size()), 95), {}, {}, {}};
+    CFieldReading reading{1, c.read, c.type.kind, true, std::vector<int>(size_t(c.read.size()), 95), {}, {}, {}, {}};
     reading.flags.assign(size_t(c.read.size()), 0);
     for (int i = 0; i < c.read.size(); ++i) reading.rects.push_back(QRect(10 * i, 0, 9, 20));
     for (int i = 0; i < c.lookAlikes.size(); ++i) reading.lookAlike.push_back(c.lookAlikes[i] == u'^');
@@ -362,7 +362,7 @@ TEST(FieldDataTypes, ReadingsAreNormalisedAsTheTypeSaysAndWhatItRefusesOrAdmitsE
     EXPECT_EQ(keptRaw, c.value != c.read);
   }
   // A character keeps its place on the page when spaces go.
-  CFieldReading code{1, "A 1", FVT_Text, true, {95, 100, 95}, {0, 0, 0}, {QRect(0, 0, 9, 9), {}, QRect(30, 0, 9, 9)}, {}};
+  CFieldReading code{1, "A 1", FVT_Text, true, {95, 100, 95}, {0, 0, 0}, {QRect(0, 0, 9, 9), {}, QRect(30, 0, 9, 9)}, {}, {}};
   ApplyDataTypeToReading(code, text("A1"), QLocale::c(), 60);
   ASSERT_EQ(code.text, "A1");
   EXPECT_EQ(code.rects[1], QRect(30, 0, 9, 9));
@@ -378,7 +378,7 @@ TEST(FieldDataTypes, StoredUncertainCountIsOfTheFlaggedCharacters) {
   Qel::CPtr<IDocument> document = pages[0]->GetDocument();
   document->SetTemplate(f.definition.Get(), 0, 0);
   // A look-alike flagged at a confidence over the threshold, one under it, and the rest certain.
-  CFieldReading reading{f.field, "B0 5S", FVT_Text, true, {95, 95, 100, 40, 95}, {0, CF_Uncertain, 0, 0, 0}, {}, {}};
+  CFieldReading reading{f.field, "B0 5S", FVT_Text, true, {95, 95, 100, 40, 95}, {0, CF_Uncertain, 0, 0, 0}, {}, {}, {}};
   StorePageReading(pages[0].Get(), {reading}, 60);
   const int64_t id = document->GetId();
   const auto flagged = [&] {

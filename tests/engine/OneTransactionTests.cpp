@@ -117,7 +117,7 @@ protected:
     results.pageTemplateId = pageTemplate->GetId();
     results.registration = QByteArray("placed");
     results.read = true;
-    results.fields = {CFieldReading{fieldId, "Anna", FVT_Text, true, {90, 40, 90, 90}, {}, {}, {}}};
+    results.fields = {CFieldReading{fieldId, "Anna", FVT_Text, true, {90, 40, 90, 90}, {}, {}, {}, {}}};
     results.uncertainBelow = 60;
     return results;
   }

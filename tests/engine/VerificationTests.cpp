@@ -186,7 +186,7 @@ struct CReadPagesFixture : CVerificationFixture {
     std::vector<CFieldReading> fields;
     int line = 0;
     for (const auto& [field, text, confidence] : readings) {
-      CFieldReading reading{field, text, FVT_Text, true, confidence, {}, {}, {}};
+      CFieldReading reading{field, text, FVT_Text, true, confidence, {}, {}, {}, {}};
       for (int i = 0; i < text.size(); ++i) reading.rects.push_back(QRect(10 + 12 * i, 10 + 30 * line, 10, 16));
       fields.push_back(std::move(reading));
       ++line;

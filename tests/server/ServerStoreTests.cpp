@@ -382,7 +382,7 @@ TEST_P(ServerInsideStores, TheUncertainCountIsOfTheFlaggedCharacters) {
   pages[0]->GetDocument()->SetTemplate(definition.Get(), 0, 0);
   // A look-alike flagged at a high confidence, one character under the threshold, the others certain.
   StorePageReading(pages[0].Get(), {CFieldReading{code, "B0 5S", FVT_Text, true, {95, 95, 100, 40, 95},
-                                                  {0, CF_Uncertain, 0, 0, 0}, {}, {}}},
+                                                  {0, CF_Uncertain, 0, 0, 0}, {}, {}, {}}},
                    60);
   EXPECT_EQ(Inbox()->GetDocuments()->GetAt(0)->GetUncertainCharCount(), 2);
   Reopen();
@@ -417,7 +417,7 @@ TEST_P(ServerInsideStores, VerificationDataKeepAPackageWhoseSaveFailsAndSaveWhat
                                   {95, 90, 20},
                                   {},
                                   {QRect(2, 10, 8, 12), QRect(12, 10, 8, 12), QRect(22, 10, 8, 12)},
-                                  {}}},
+                                  {}, {}}},
                    60);
   MarkDocumentsRecognized({claim});
 

@@ -313,7 +313,9 @@ TEST_F(FormViewTest, ColumnsFitTheirWidestCellOrCaptionOnAGridOf12UnitsAtMost360
                         int(dynamic_cast<CFieldControl*>(table->GetChild(r)->GetChild(c))->CalcRequiredSize().cx));
     EXPECT_GE(width, needed) << c;
     // Column 1's long title, not its short cells, decides its width: the caption is never cut ("Quantit").
-    if (c == 1) EXPECT_GE(width - needed, unit) << "the caption widens the column";
+    if (c == 1) {
+      EXPECT_GE(width - needed, unit) << "the caption widens the column";
+    }
   }
   const Qel::CSize size = header->GetHeaderSize();
   EXPECT_EQ(size.cx, header->GetColumnWidth(0) + header->GetColumnWidth(1) + header->GetColumnWidth(2) + 4);

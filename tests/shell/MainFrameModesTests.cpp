@@ -335,7 +335,9 @@ TEST(MainFrameModes, GreyedCommandsSayWhy) {
     // A greyed menu item does not take the mouse: its menu shows the reason as the item's tool tip.
     EXPECT_EQ(properties->toolTip(), noProject);
     for (QObject* holder : properties->associatedObjects())
-      if (auto* menu = qobject_cast<QMenu*>(holder)) EXPECT_TRUE(menu->toolTipsVisible());
+      if (auto* menu = qobject_cast<QMenu*>(holder)) {
+        EXPECT_TRUE(menu->toolTipsVisible());
+      }
     frame.CreateNewProject(folder, "Claims");
     ASSERT_NE(GetCurrentProject(), nullptr);
     Wex::CActionCmdUI(properties).DoUpdate(&frame, true);
