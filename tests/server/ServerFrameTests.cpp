@@ -4,6 +4,7 @@
 #include "../shell/AppTestSupport.h"
 #include "EngineObjects.h"
 #include "EngineServer.h"
+#include "Dialogs/LogDialog.h"
 #include "Frame/LumoApp.h"
 #include "Frame/MainFrame.h"
 #include "Frame/StationType.h"
@@ -563,11 +564,24 @@ TEST_F(ServerInsideVerification, AVerificationTaskWithNothingToVerifyIsCompleted
     Qel::CScriptedMessageHandler messages;
     if (c.logAnswer) messages.PushAnswer(c.logAnswer);
     Qel::CMessageHandlerSwitcher use(&messages);
-    QList<QUrl> opened;
-    const Wex::CHtmlHelp::TLauncher previous = Wex::CHtmlHelp::SetLauncher([&](const QUrl& url) {
-      opened << url;
+    // Nothing goes to the desktop: the log is the program's own window, read and closed as soon as its loop runs.
+    int launched = 0;
+    const Wex::CHtmlHelp::TLauncher previous = Wex::CHtmlHelp::SetLauncher([&](const QUrl&) {
+      ++launched;
       return true;
     });
+    QStringList logRows;
+    int logsShown = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      QWidget* modal = Wex::CModalState::GetCurrentModalWindow();
+      auto* log = modal ? dynamic_cast<CLogDialog*>(Wex::CWindow::FromHandlePermanent(modal)) : nullptr;
+      if (!log || !log->IsModal() || !log->GetSafeHwnd()->isVisible()) return;
+      ++logsShown;
+      for (int row = 0; row < log->GetList().GetItemCount(); ++row) logRows << log->GetEntryText(row).Q();
+      log->CloseDialog(Qel::IDOK);
+    });
+    watch.start(5);
     QStringList rows;
     bool autoAfter = false;
     EXPECT_TRUE(Run(
@@ -596,16 +610,14 @@ TEST_F(ServerInsideVerification, AVerificationTaskWithNothingToVerifyIsCompleted
     if (c.logAnswer) {
       EXPECT_FALSE(autoAfter) << "a task given back with its log stops the receiving";
     }
-    ASSERT_EQ(opened.size(), c.logAnswer == Qel::IDYES ? 1 : 0);
-    if (!opened.isEmpty()) {
-      const QString file = opened.front().toLocalFile();
-      EXPECT_TRUE(IsUnicodeTextFile(file));
-      QFile log(file);
-      ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-      const QByteArray bytes = log.readAll();
-      const QString text =
-          QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
-      EXPECT_EQ(text, Qel::CMessage("MSG_EN_VERIFY_NO_DEFINITION", "Loose\\Scan 1").Q() + "\n");
+    watch.stop();
+    EXPECT_EQ(launched, 0);
+    ASSERT_EQ(logsShown, c.logAnswer == Qel::IDYES ? 1 : 0);
+    if (logsShown) {
+      // One row, the problem the run met, shown as an error.
+      ASSERT_EQ(logRows.size(), 1);
+      EXPECT_TRUE(logRows[0].endsWith(Qel::CMessage("MSG_EN_VERIFY_NO_DEFINITION", "Loose\\Scan 1").Q()))
+          << logRows[0].toStdString();
     }
   }
 }

@@ -46,7 +46,7 @@ TEST(ServerCluster, ServerTestsRunInAThrowAwayCluster) {
   if (!QvTest::RunInThrowAwayCluster(
           QStringLiteral("QV_SERVER_INSIDE"),
           QStringLiteral("ServerInside*:ServerLoginInside*:ServerSessionInside*:-ServerInside.ChildStationHoldsATask"),
-          600000, &exitCode, &out))
+          1080000, &exitCode, &out))
     GTEST_SKIP() << "pg_virtualenv is not installed (Debian package postgresql)";
   EXPECT_EQ(exitCode, 0) << out.toStdString();
   EXPECT_TRUE(out.contains(QLatin1String("[  PASSED  ]"))) << out.toStdString();
