@@ -136,17 +136,9 @@ CPgConnection& Admin() {
     login.Database = QStringLiteral("qvserver");
     if (pg->Connect(login, message) != TPgConnectResult::Connected) throw std::runtime_error(message.toStdString());
     // The schema and its later steps, in order, as scripts/server init runs them.
-    const QDir folder(QStringLiteral(QV_SOURCE_DIR "/platform/engine/server"));
-    QStringList steps = folder.entryList({QStringLiteral("schema-*.sql")}, QDir::Files);
-    std::sort(steps.begin(), steps.end(), [](const QString& a, const QString& b) {
-      return a.mid(7).chopped(4).toInt() < b.mid(7).chopped(4).toInt();
-    });
-    steps.prepend(QStringLiteral("schema.sql"));
-    for (const QString& step : steps) {
-      QFile schema(folder.filePath(step));
-      if (!schema.open(QIODevice::ReadOnly)) throw std::runtime_error(step.toStdString() + " missing");
-      pg->ExecScript(schema.readAll());
-    }
+    if (const QString missing = pg->ExecServerSchema(QStringLiteral(QV_SOURCE_DIR "/platform/engine/server"));
+        !missing.isEmpty())
+      throw std::runtime_error(missing.toStdString() + " missing");
     pg->ExecScript(
         "CREATE ROLE anna LOGIN PASSWORD 'anna-pass' IN ROLE qv_verifier;"
         "CREATE ROLE ben LOGIN PASSWORD 'ben-pass' IN ROLE qv_validator;"

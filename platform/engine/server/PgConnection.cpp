@@ -5,7 +5,9 @@
 #include "QelSetup.h"
 #include "ServerWait.h"
 
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSocketNotifier>
@@ -339,6 +341,21 @@ CPgResult CPgConnection::Exec(const char* sql, const QStringList& params) {
 
 void CPgConnection::ExecScript(const QByteArray& script) {
   Run([&] { return PQsendQuery(m_conn, script.constData()); });
+}
+
+QString CPgConnection::ExecServerSchema(const QString& folder) {
+  const QDir dir(folder);
+  QStringList steps = dir.entryList({QStringLiteral("schema-*.sql")}, QDir::Files);
+  std::sort(steps.begin(), steps.end(), [](const QString& a, const QString& b) {
+    return a.mid(7).chopped(4).toInt() < b.mid(7).chopped(4).toInt();
+  });
+  steps.prepend(QStringLiteral("schema.sql"));
+  for (const QString& step : steps) {
+    QFile schema(dir.filePath(step));
+    if (!schema.open(QIODevice::ReadOnly)) return step;
+    ExecScript(schema.readAll());
+  }
+  return QString();
 }
 
 QString CPgConnection::PasswordVerifier(const QString& user, const QString& password) {

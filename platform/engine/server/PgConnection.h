@@ -90,6 +90,9 @@ public:
   CPgResult Exec(const char* sql, const QStringList& params = {});
   // Runs a script of several statements without parameters (a schema); a failure raises `CPgFailure`.
   void ExecScript(const QByteArray& script);
+  // Runs the server's schema and its later steps (schema-N.sql) from folder, in order, as `scripts/server init`
+  // does. Empty when all ran; otherwise the step that is missing. A failing step raises `CPgFailure`.
+  QString ExecServerSchema(const QString& folder);
   // The SCRAM-SHA-256 verifier of a password, made on this side, for qv_create_user and qv_set_user_password: the
   // clear password never goes to the server. Empty when not connected.
   QString PasswordVerifier(const QString& user, const QString& password);
