@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -13,6 +14,7 @@
 #include <QUuid>
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -92,9 +94,27 @@ bool RunInThrowAwayCluster(const QString& insideVariable, const QString& filter,
   // Inside the cluster the tests always have a keyring of their own (the wrapper runs them without one only where
   // the desktop's keyring tools are missing, and those tests then say they skipped).
   const QString keyring = QStringLiteral(QV_SOURCE_DIR "/scripts/with-keyring");
+  // The run is a process group of its own, so that a run past its time can be ended: its tests are stopped, and
+  // pg_virtualenv then drops its cluster and the wrappers end as after any run. Killing the wrappers instead left
+  // the cluster and the tests running on, and cut pg_virtualenv's output before it could clean up.
+  child.setChildProcessModifier([] { ::setpgid(0, 0); });
   child.start(keyring, {tool, QStringLiteral("-t"), QCoreApplication::applicationFilePath(),
                         QStringLiteral("--gtest_filter=") + filter});
   const bool finished = child.waitForFinished(timeoutMs);
+  if (!finished && child.processId() > 0) {
+    const pid_t group = pid_t(child.processId());
+    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+      bool number = false;
+      const pid_t pid = pid_t(entry.toInt(&number));
+      if (!number || pid == ::getpid() || ::getpgid(pid) != group) continue;
+      if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() == self) ::kill(pid, SIGTERM);
+    }
+    if (!child.waitForFinished(60000)) {
+      ::kill(-group, SIGKILL);
+      child.waitForFinished(5000);
+    }
+  }
   *output = QString::fromLocal8Bit(child.readAll());
   *exitCode = finished ? child.exitCode() : -1;
   return true;
