@@ -41,16 +41,5 @@ void CBatchExplorerFrame::VerifyDocuments() {
     data = GetBatch()->CreateVerificationData(documents);
   }
   if (!data) return;
-  {
-    CVerificationDialog dialog(data.Get());
-    dialog.Run(GetTopLevelParent());
-  }
-  // Letting the data go would save what is left as well, but could tell no one of a failure: it is saved here.
-  Wex::CWaitCursor wait(Qel::GetMessageText("MSG_SH_SAVING_VERIFICATION_RESULTS"));
-  try {
-    data->SaveResults();
-  } catch (const Qel::CException& e) {
-    Qel::Warning(e);
-  }
-  data = nullptr;
+  VerifyAndSave(data.Get(), GetTopLevelParent());
 }

@@ -1064,18 +1064,7 @@ void CProjectExplorerFrame::OnVerify() {
     session = batches[0]->CreateVerificationSession(items);
   }
   if (!session) return;
-  {
-    CVerificationDialog dialog(session.Get());
-    dialog.Run(GetTopLevelParent());
-  }
-  // The session keeps only what is saved: what the window left unsaved is saved here, where a failure can be told.
-  Wex::CWaitCursor wait(Qel::GetMessageText("MSG_SH_SAVING_VERIFICATION_RESULTS"));
-  try {
-    session->SaveResults();
-  } catch (const Qel::CException& e) {
-    Qel::Warning(e);
-  }
-  session = nullptr;
+  VerifyAndSave(session.Get(), GetTopLevelParent());
 }
 
 // ---------------------------------------------------------------------------------------------- server

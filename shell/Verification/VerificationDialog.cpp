@@ -122,6 +122,19 @@ void ShowVerificationLog(const std::vector<Qel::CUnicodeString>& problems, const
   dialog.DoModal(parent);
 }
 
+void VerifyAndSave(FormsController::IEngineVerificationSession* session, Wex::HWND parent) {
+  {
+    CVerificationDialog dialog(session);
+    dialog.Run(parent);
+  }
+  Wex::CWaitCursor wait(Qel::GetMessageText("MSG_SH_SAVING_VERIFICATION_RESULTS"));
+  try {
+    session->SaveResults();
+  } catch (const Qel::CException& e) {
+    Qel::Warning(e);
+  }
+}
+
 bool CVerificationDialog::Create(Wex::HWND parent) {
   if (!Wex::CWindow::Create(parent, Qel::CRect(),
                             {}, Wex::WS_OVERLAPPED | Wex::WS_CAPTION | Wex::WS_SYSMENU | Wex::WS_THICKFRAME | Wex::WS_MINIMIZEBOX | Wex::WS_MAXIMIZEBOX | Wex::WS_CLIPCHILDREN, Wex::WS_EX_WINDOWEDGE))
