@@ -1,0 +1,13 @@
+# Checks the folder layers of a source folder in script mode, as the configure does for the shell:
+#   cmake -DDIR=<folder> [-DLAYERS_FILE=<file>] -P cmake/CheckFolderLayers.cmake
+# LAYERS_FILE sets QV_SHELL_LAYERS and QV_SHELL_UPWARD_INCLUDES; it is <folder>/Layers.cmake unless given.
+cmake_minimum_required(VERSION 3.25)
+if(NOT DIR)
+  message(FATAL_ERROR "Name the folder to check: -DDIR=<folder>")
+endif()
+if(NOT LAYERS_FILE)
+  set(LAYERS_FILE ${DIR}/Layers.cmake)
+endif()
+include(${CMAKE_CURRENT_LIST_DIR}/QvFolderLayers.cmake)
+include(${LAYERS_FILE})
+qv_check_folder_layers(DIR ${DIR} LAYERS ${QV_SHELL_LAYERS} TOLERATE ${QV_SHELL_UPWARD_INCLUDES})
