@@ -6,7 +6,7 @@
 #include "BenchReport.h"
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"
-#include "Frame/ShellSettings.h"
+#include "Services/ShellSettings.h"
 #include "ImageServices.h"
 #include "QelMessage.h"
 #include "QelSetup.h"

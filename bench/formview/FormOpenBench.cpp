@@ -3,9 +3,9 @@
 // is the larger form's, and "ratio" is its total time over the smaller one's.
 
 #include "BenchReport.h"
-#include "DocumentEditor/DocumentEditorSettings.h"
+#include "Services/DocumentEditorSettings.h"
 #include "DocumentEditor/FormView.h"
-#include "DocumentEditor/MarkColorSettings.h"
+#include "Services/MarkColorSettings.h"
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"
 #include "QelMessage.h"

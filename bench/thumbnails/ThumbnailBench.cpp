@@ -5,8 +5,8 @@
 // iteration measures both sizes; the counters are the ratios.
 
 #include "Explorer/ThumbnailView.h"
-#include "Frame/BatchEditor.h"
-#include "Frame/ExplorerFrame.h"
+#include "Explorer/BatchEditor.h"
+#include "Explorer/ExplorerFrame.h"
 
 #include "BenchReport.h"
 #include "QelMessage.h"

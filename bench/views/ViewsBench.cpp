@@ -7,8 +7,8 @@
 
 #include "EngineObjects.h"
 #include "Explorer/BatchSuperGridView.h"
-#include "Frame/ExplorerFrame.h"
-#include "Frame/ShellSettings.h"
+#include "Explorer/ExplorerFrame.h"
+#include "Services/ShellSettings.h"
 #include "Views/MultiSelTreeView.h"
 
 #include "BenchReport.h"

@@ -2,7 +2,7 @@
 // page its 1200 × 800 window shows, next to Qt's own scaled() of the same region. The view may cost at most
 // 1.5 times the plain scaling.
 
-#include "TemplateEditor/FormLayout/FormLayoutView/ScaledView.h"
+#include "Tools/ScaledView.h"
 #include "Tools/FormTools.h"
 
 #include "BenchReport.h"

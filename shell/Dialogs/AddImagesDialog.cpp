@@ -2,7 +2,7 @@
 
 #include "EngineObjects.h"
 
-#include "Frame/ShellSettings.h"
+#include "Services/ShellSettings.h"
 #include "QelArchive.h"
 #include "QelError.h"
 #include "QelFile.h"

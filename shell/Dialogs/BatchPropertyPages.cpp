@@ -3,7 +3,7 @@
 
 #include "Dialogs/SettingsDialog.h"
 #include "EngineSync.h"
-#include "Explorer/Items/BatchItems.h"
+#include "Services/ObjectTexts.h"
 
 #include "QelMessage.h"
 #include "ResourceLibrary.h"

@@ -1,7 +1,6 @@
 #include "Dialogs/CreateTaskDlg.h"
 
-#include "Explorer/Items/BatchItems.h"
-#include "Explorer/Items/DocumentItems.h"
+#include "Services/ObjectTexts.h"
 #include "QelMessage.h"
 
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 #include "Dialogs/SettingsDialog.h"
 #include "EngineDefinitionFiles.h"
 #include "EngineSync.h"
-#include "Explorer/ProjectExplorerFrame.h"
+#include "Dialogs/ProjectExplorerDialogs.h"
 #include "QelError.h"
 #include "QelMessage.h"
 #include "QelSetup.h"

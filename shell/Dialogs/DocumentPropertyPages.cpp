@@ -2,9 +2,9 @@
 
 #include "Dialogs/SettingsDialog.h"
 #include "EngineSync.h"
-#include "Explorer/Items/DocumentItems.h"
-#include "Frame/StationState.h"
-#include "Frame/StationType.h"
+#include "Services/ObjectTexts.h"
+#include "Services/StationState.h"
+#include "Services/StationType.h"
 
 #include "QelMessage.h"
 #include "ResourceLibrary.h"

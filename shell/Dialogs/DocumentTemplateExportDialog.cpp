@@ -2,7 +2,7 @@
 
 #include "EngineObjects.h"
 #include "ExportOptions.h"
-#include "Project/ProjectView.h"
+#include "Services/ProjectPaths.h"
 #include "QelArchive.h"
 #include "QelError.h"
 #include "QelMessage.h"

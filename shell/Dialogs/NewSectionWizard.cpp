@@ -3,7 +3,7 @@
 #include "Dialogs/UpdateFlexibleDescriptionsDlg.h"
 #include "EngineDetection.h"
 #include "EngineSync.h"
-#include "Explorer/ProjectExplorerFrame.h"
+#include "Dialogs/ProjectExplorerDialogs.h"
 #include "QelError.h"
 #include "QelMessage.h"
 #include "ScanManager.h"

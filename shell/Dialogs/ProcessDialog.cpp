@@ -1,6 +1,6 @@
 #include "Dialogs/ProcessDialog.h"
 
-#include "Frame/ShellSettings.h"
+#include "Services/ShellSettings.h"
 
 #include "QelSetup.h"
 

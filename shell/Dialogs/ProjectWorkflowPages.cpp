@@ -4,8 +4,8 @@
 #include "Dialogs/SettingsDialog.h"
 #include "EngineScripts.h"
 #include "EngineSync.h"
-#include "Frame/StationState.h"
-#include "Frame/StationType.h"
+#include "Services/StationState.h"
+#include "Services/StationType.h"
 
 #include "QelError.h"
 #include "QelMessage.h"

@@ -3,7 +3,7 @@
 #include "Dialogs/ChooseTestBatchDialog.h"
 #include "Dialogs/SelectRuleTypeDialog.h"
 #include "EngineSync.h"
-#include "Explorer/Items/RuleDefItems.h"
+#include "Views/RuleDefItems.h"
 #include "ResourceLibrary.h"
 #include "Scripts/ScriptEditor.h"
 #include "Shared/ObjectNames.h"

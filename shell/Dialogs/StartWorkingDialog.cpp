@@ -1,10 +1,9 @@
 #include "Dialogs/StartWorkingDialog.h"
 
-#include "Frame/LumoApp.h"
-#include "Frame/MainFrameServices.h"
-#include "Frame/ShellSettings.h"
-#include "Frame/StationType.h"
-#include "Project/ProjectView.h"
+#include "Services/MainFrameServices.h"
+#include "Services/ShellSettings.h"
+#include "Services/StationType.h"
+#include "Services/ProjectPaths.h"
 
 #include "QelFile.h"
 #include "QelMessage.h"
@@ -15,15 +14,11 @@
 
 using namespace Wex;
 
-void InstallStartWorkingDialog() {
+void InstallStartWorkingDialog(CStartWorkingSource source) {
   CMainFrameServices& services = GetMainFrameServices();
   if (services.startDialog) return;
-  services.startDialog = [](CWindow* parent) {
-    Qel::CArray<Qel::CUnicodeString> paths;
-    GetLumoApp().GetRecentProjectPaths(paths);
-    QStringList recent;
-    for (const Qel::CUnicodeString& path : paths) recent << path.Q();
-    CStartWorkingDlg dialog(GetLumoApp().GetStationType(), recent);
+  services.startDialog = [source = std::move(source)](CWindow* parent) {
+    CStartWorkingDlg dialog(source.stationType(), source.recentProjects());
     dialog.DoModal(parent ? parent->GetSafeHwnd() : nullptr);
     CStartWorkingChoice choice;
     choice.choice = dialog.GetChoice();

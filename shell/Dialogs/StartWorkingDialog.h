@@ -6,8 +6,17 @@
 
 #include <QStringList>
 
+#include <functional>
+
+// What the dialog shows of the running program, asked each time it is shown: the recent projects and the
+// station's type.
+struct CStartWorkingSource {
+  std::function<QStringList()> recentProjects;
+  std::function<int()> stationType;
+};
+
 // Makes the dialog the main frame's start dialog (unless another was put in place first).
-void InstallStartWorkingDialog();
+void InstallStartWorkingDialog(CStartWorkingSource source);
 
 class CStartWorkingDlg : public Wex::CDialog {
   WEX_DECLARE_MESSAGE_MAP()

@@ -2,7 +2,7 @@
 
 #include "EngineFlexibleDescription.h"
 #include "EngineSync.h"
-#include "Frame/ShellSettings.h"
+#include "Services/ShellSettings.h"
 #include "Tools/ControlsMover.h"
 #include "Views/ListTools.h"
 

@@ -1,6 +1,6 @@
 #include "Dialogs/VerificationOptionsDialogs.h"
 
-#include "Verification/VerificationSettingsAccess.h"
+#include "Services/VerificationSettingsAccess.h"
 
 #include "QelMessage.h"
 #include "QelSetup.h"

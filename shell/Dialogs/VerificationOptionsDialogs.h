@@ -5,7 +5,7 @@
 // surrounding area, which is a setting of its own, taken by the next verification session.
 
 #include "EngineVerification.h"
-#include "Verification/VerificationObjectControl.h"
+#include "Views/VerificationObjectControl.h"
 #include "WexDialog.h"
 
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #include "DocumentEditor/ChoiceFieldControl.h"
 
-#include "DocumentEditor/MarkColorSettings.h"
+#include "Services/MarkColorSettings.h"
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"
 #include "QelMessage.h"

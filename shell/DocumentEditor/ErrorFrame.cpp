@@ -1,6 +1,6 @@
 #include "DocumentEditor/ErrorFrame.h"
 
-#include "DocumentEditor/DocumentEditorSettings.h"
+#include "Services/DocumentEditorSettings.h"
 #include "QelError.h"
 #include "QelMessage.h"
 

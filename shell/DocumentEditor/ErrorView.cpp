@@ -1,6 +1,6 @@
 #include "DocumentEditor/ErrorView.h"
 
-#include "DocumentEditor/DocumentEditorSettings.h"
+#include "Services/DocumentEditorSettings.h"
 #include "DocumentEditor/DocumentPanesHost.h"
 #include "DocumentEditor/ErrorFrame.h"
 #include "DocumentEditor/FormView.h"

@@ -1,11 +1,11 @@
 #include "DocumentEditor/FieldControl.h"
 
 #include "DocumentEditor/ControlWindow.h"
-#include "DocumentEditor/DocumentEditorSettings.h"
+#include "Services/DocumentEditorSettings.h"
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"
 #include "DocumentEditor/FieldToolTip.h"
-#include "DocumentEditor/MarkColorSettings.h"
+#include "Services/MarkColorSettings.h"
 #include "QelMessage.h"
 #include "Tools/SelectionUndo.h"
 #include "WexGdi.h"

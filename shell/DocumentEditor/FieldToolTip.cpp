@@ -1,6 +1,6 @@
 #include "DocumentEditor/FieldToolTip.h"
 
-#include "DocumentEditor/DocumentEditorSettings.h"
+#include "Services/DocumentEditorSettings.h"
 #include "DocumentEditor/FieldControl.h"
 #include "EngineObjects.h"
 #include "QelMessage.h"

@@ -1,7 +1,7 @@
 #include "DocumentEditor/FormView.h"
 
 #include "DocumentEditor/ControlWindow.h"
-#include "DocumentEditor/DocumentEditorSettings.h"
+#include "Services/DocumentEditorSettings.h"
 #include "DocumentEditor/DocumentPanesHost.h"
 #include "DocumentEditor/MainFormControl.h"
 #include "DocumentEditor/StaticControls.h"
@@ -9,7 +9,7 @@
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"
 #include "EngineRules.h"
-#include "Frame/ExplorerFrame.h"
+#include "FrameBase/ExplorerSelection.h"
 #include "QelMessage.h"
 #include "Shared/ObjectSelector.h"
 #include "Tools/FormTools.h"

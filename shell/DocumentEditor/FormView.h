@@ -7,7 +7,7 @@
 #include "DocumentEditor/Control.h"
 #include "DocumentEditor/FieldControl.h"
 #include "DocumentEditor/TextFieldControl.h"
-#include "TemplateEditor/FormLayout/FormLayoutView/ScaledView.h"
+#include "Tools/ScaledView.h"
 
 #include <limits>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "FormattedText.h"
 
-#include "DocumentEditor/MarkColorSettings.h"
+#include "Services/MarkColorSettings.h"
 #include "QelError.h"
 #include "Tools/SelectionUndo.h"
 #include "WexGdi.h"

@@ -8,7 +8,7 @@
 #include "DocumentEditor/TextFieldControl.h"
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"
-#include "TemplateEditor/FormLayout/VantoDataFormManager.h"
+#include "DocumentEditor/VantoDataFormManager.h"
 #include "Tools/FormTools.h"
 
 #include <set>

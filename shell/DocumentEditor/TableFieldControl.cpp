@@ -3,7 +3,7 @@
 #include "DocumentEditor/ChoiceFieldControl.h"
 #include "DocumentEditor/FormView.h"
 #include "DocumentEditor/MainFormControl.h"
-#include "DocumentEditor/MarkColorSettings.h"
+#include "Services/MarkColorSettings.h"
 #include "DocumentEditor/PictureFieldControl.h"
 #include "DocumentEditor/SubFormControl.h"
 #include "DocumentEditor/TableControlHeader.h"

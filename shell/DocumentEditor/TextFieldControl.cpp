@@ -1,7 +1,7 @@
 #include "DocumentEditor/TextFieldControl.h"
 
 #include "DocumentEditor/FieldValueFormat.h"
-#include "DocumentEditor/MarkColorSettings.h"
+#include "Services/MarkColorSettings.h"
 #include "DocumentEditor/TextFieldWindow.h"
 #include "EngineDataTypes.h"
 #include "EngineDefinitions.h"

@@ -3,12 +3,12 @@
 
 #include "Explorer/BatchExplorerDefinitions.h"
 
-#include "BoxViews/BoxViewSettings.h"
+#include "Services/BoxViewSettings.h"
 #include "Dialogs/BatchPropertyPages.h"
 #include "Dialogs/SelectDocumentTemplateDlg.h"
 #include "Dialogs/SelectSectionDialogs.h"
 #include "Dialogs/SettingsDialog.h"
-#include "DocumentEditor/DocumentEditorSettings.h"
+#include "Services/DocumentEditorSettings.h"
 #include "EngineDefinitionFiles.h"
 #include "EngineServer.h"
 #include "EngineSync.h"
@@ -16,15 +16,14 @@
 #include "Explorer/BatchExplorerOperations.h"
 #include "Explorer/DocumentFrame.h"
 #include "Explorer/ProjectExplorerFrame.h"
-#include "Frame/LumoApp.h"
-#include "Frame/MainFrame.h"
-#include "Frame/ShellSettings.h"
-#include "Frame/StationState.h"
+#include "Services/ApplicationServices.h"
+#include "Services/ShellSettings.h"
+#include "Services/StationState.h"
 #include "Project/BatchProcess.h"
 #include "QelError.h"
 #include "QelMessage.h"
 #include "QelSetup.h"
-#include "TemplateEditor/DocumentTemplateEditor.h"
+#include "Services/DocumentTemplateEditor.h"
 #include "Tools/GDIStorage.h"
 #include "WexApp.h"
 #include "WexStatusBar.h"
@@ -210,8 +209,7 @@ bool PickOnlyPublished(IBatch& batch, IDocumentTemplatesDB& definitions) {
 
 // The processing server's task manager of the program's project session; null on a project of this computer.
 Qel::CPtr<IServerTaskManager> StageTaskManager() {
-  auto* app = dynamic_cast<CLumoApp*>(Wex::GetApp());
-  CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
+  IMainFrameAccess* frame = GetMainFrameAccess();
   return frame ? frame->GetTaskManager() : nullptr;
 }
 

@@ -6,9 +6,9 @@
 #include "Dialogs/BatchFindDlg.h"
 #include "EngineObjects.h"
 #include "ExportOptions.h"
-#include "Frame/BatchEditor.h"
-#include "Frame/ExplorerFrame.h"
-#include "Frame/WorkAreaCtrl.h"
+#include "Explorer/BatchEditor.h"
+#include "Explorer/ExplorerFrame.h"
+#include "FrameBase/WorkAreaCtrl.h"
 
 #include <optional>
 #include <unordered_set>

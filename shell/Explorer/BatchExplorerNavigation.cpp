@@ -8,9 +8,9 @@
 #include "Explorer/DocumentFrame.h"
 #include "Explorer/DocumentIterators.h"
 #include "Explorer/Items/DocumentItems.h"
-#include "Explorer/ObjectItem.h"
+#include "Views/ObjectItem.h"
 #include "Explorer/ThumbnailView.h"
-#include "Frame/ShellSettings.h"
+#include "Services/ShellSettings.h"
 #include "QelError.h"
 #include "QelMessage.h"
 

@@ -2,7 +2,7 @@
 
 #include "Dialogs/BackgroundProcessDialog.h"
 #include "EngineDefinitions.h"
-#include "Frame/LumoApp.h"
+#include "Services/ApplicationServices.h"
 #include "Project/BatchProcess.h"
 #include "QelSetup.h"
 #include "WexApp.h"
@@ -125,7 +125,7 @@ std::set<int64_t> DocumentIdsOf(IBatch& batch) {
 }
 
 bool RecognizeAfterAdding(IBatch& batch) {
-  if (!dynamic_cast<CLumoApp*>(Wex::GetApp()) || !IsRecognitionAfterAddingEnabled()) return false;
+  if (!IsWorkstationRunning() || !IsRecognitionAfterAddingEnabled()) return false;
   // Without a definition nothing can be read: recognising would only fill the log with "undefined".
   const Qel::CPtr<IProject> project = batch.GetProject();
   const Qel::CPtr<IDocumentTemplatesDB> definitions = project ? project->GetDocumentDefinitions() : nullptr;

@@ -5,7 +5,7 @@
 
 #include "EngineObjects.h"
 #include "EngineTasks.h"
-#include "Frame/ExplorerFrame.h"
+#include "Explorer/ExplorerFrame.h"
 
 #include <set>
 

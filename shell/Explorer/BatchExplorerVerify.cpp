@@ -2,7 +2,7 @@
 
 #include "Explorer/BatchExplorerFrame.h"
 #include "Explorer/BatchExplorerOperations.h"
-#include "Frame/MainFrameTasks.h"
+#include "Services/MainFrameTasks.h"
 #include "QelError.h"
 #include "QelMessage.h"
 #include "Verification/VerificationDialog.h"

@@ -2,7 +2,7 @@
 // Verifying the selected documents of the batch explorer in the verification window.
 
 #include "EngineObjects.h"
-#include "Frame/ExplorerFrame.h"
+#include "Explorer/ExplorerFrame.h"
 
 namespace BatchExplorer {
 

@@ -1,6 +1,6 @@
 #include "Explorer/BatchSuperGridView.h"
 
-#include "Explorer/BatchPartDataSource.h"
+#include "FrameBase/BatchPartDataSource.h"
 #include "Explorer/Items/BatchItems.h"
 
 std::unique_ptr<CBaseDataSource> CBatchSuperGridView::CanAcceptDrop(Wex::COleDataObject* data) {

@@ -4,7 +4,7 @@
 // The owner holds it through Qel::CPtr: the engine keeps a sink counted while it delivers to it.
 
 #include "EngineNotify.h"
-#include "Explorer/ObjectItem.h"
+#include "Views/ObjectItem.h"
 #include "Views/MultiSelTreeView.h"
 
 #include <optional>

@@ -10,8 +10,8 @@
 #include "EngineObjects.h"
 #include "EngineRules.h"
 #include "EngineSync.h"
-#include "Frame/ExplorerFrameEvents.h"
-#include "Frame/MoveabledViewFrame.h"
+#include "FrameBase/ExplorerFrameEvents.h"
+#include "FrameBase/MoveabledViewFrame.h"
 #include "Shared/CollectionNotifyImpl.h"
 
 #include <memory>

@@ -1,10 +1,10 @@
 #include "Explorer/DocumentFrameCaption.h"
 
-#include "DocumentEditor/DocumentEditorSettings.h"
+#include "Services/DocumentEditorSettings.h"
 #include "EngineObjects.h"
 #include "Explorer/DocumentFrame.h"
-#include "Explorer/ImageListHolder.h"
-#include "Frame/MoveabledViewFrame.h"
+#include "FrameBase/ImageListHolder.h"
+#include "FrameBase/MoveabledViewFrame.h"
 #include "QelError.h"
 #include "QelMessage.h"
 #include "WexMenu.h"

@@ -4,7 +4,7 @@
 // restore and close buttons every view caption has. It remembers whether the pane was maximised, so that the
 // next document opens the same way, and closing through it asks the pane first.
 
-#include "Frame/MoveableViewHeader.h"
+#include "FrameBase/MoveableViewHeader.h"
 #include "WexGdi.h"
 #include "WexToolBar.h"
 

@@ -1,9 +1,9 @@
 #include "Explorer/ExplorerView.h"
 
 #include "Explorer/PresentationManager.h"
-#include "Frame/ExplorerFrame.h"
-#include "Frame/MainFrameBars.h"
-#include "Frame/PersistentObjectDataSource.h"
+#include "Explorer/ExplorerFrame.h"
+#include "FrameBase/MainFrameBars.h"
+#include "FrameBase/PersistentObjectDataSource.h"
 #include "Shared/ObjectSelector.h"
 #include "Tools/SelectionUndo.h"
 #include "Views/TreeTipWnd.h"

@@ -3,8 +3,8 @@
 // expand, collapse, rename, delete, drag and drop them, keeps a multiple selection to items of one kind, and
 // answers the frame's question for the selected objects. It listens to its frame: showing an object selects it.
 
-#include "Explorer/ObjectItem.h"
-#include "Frame/ExplorerFrameEvents.h"
+#include "Views/ObjectItem.h"
+#include "FrameBase/ExplorerFrameEvents.h"
 #include "Views/MultiSelTreeView.h"
 
 #include <QPointer>

@@ -5,9 +5,19 @@
 #include "Explorer/Items/BatchItems.h"
 #include "Explorer/Items/DocumentItems.h"
 #include "Explorer/Items/DocumentTemplateItems.h"
-#include "TemplateEditor/DefinitionTreeItems.h"
 
 using namespace FormsController;
+
+namespace {
+CPresentationManager::TDefinitionTreeItemMaker& DefinitionTreeItemMaker() {
+  static CPresentationManager::TDefinitionTreeItemMaker maker;
+  return maker;
+}
+}  // namespace
+
+void CPresentationManager::SetDefinitionTreeItemMaker(TDefinitionTreeItemMaker maker) {
+  DefinitionTreeItemMaker() = std::move(maker);
+}
 
 std::unique_ptr<CTreeItem> CPresentationManager::CreateItem(Qel::IObject* object, bool asListRow) {
   if (auto* batches = dynamic_cast<IProjectBatches*>(object)) {
@@ -36,13 +46,9 @@ std::unique_ptr<CTreeItem> CPresentationManager::CreateItem(Qel::IObject* object
     return std::make_unique<CDocumentTemplateItem>(definition);
   }
   // The definition tree is shown as a tree only.
-  if (auto* nodes = dynamic_cast<ITemplateNodes*>(object)) {
+  if (dynamic_cast<ITemplateNodes*>(object) || dynamic_cast<ISectionTemplate*>(object)) {
     if (asListRow) Qel::GenerateInternalError();
-    return std::make_unique<CDocumentTemplateRootItem>(nodes->GetDocumentTemplate().Get());
-  }
-  if (auto* section = dynamic_cast<ISectionTemplate*>(object)) {
-    if (asListRow) Qel::GenerateInternalError();
-    return std::make_unique<CSubdocumentTemplateItem>(section);
+    return DefinitionTreeItemMaker() ? DefinitionTreeItemMaker()(object) : nullptr;
   }
   return nullptr;
 }

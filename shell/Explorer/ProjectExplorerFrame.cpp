@@ -12,19 +12,20 @@
 #include "Explorer/BatchExplorerOperations.h"
 #include "Explorer/BatchExportTask.h"
 #include "ExportOptions.h"
-#include "Frame/MainFrame.h"
-#include "TemplateEditor/DocumentTemplateEditor.h"
+#include "Services/ApplicationServices.h"
+#include "Services/DocumentTemplateEditor.h"
 #include "ProfileImport.h"
 #include "ScanManager.h"
 #include "ScanningProfiles.h"
-#include "Explorer/BatchPartDataSource.h"
+#include "FrameBase/BatchPartDataSource.h"
 #include "Explorer/Items/BatchItems.h"
 #include "Explorer/SuperGridView.h"
-#include "Frame/CommandHiding.h"
-#include "Frame/LumoApp.h"
-#include "Frame/ShellSettings.h"
-#include "Frame/StationType.h"
-#include "Frame/MainFrameTasks.h"
+#include "Services/CommandHiding.h"
+#include "Services/ApplicationServices.h"
+#include "Services/ShellSettings.h"
+#include "Services/StationState.h"
+#include "Services/StationType.h"
+#include "Services/MainFrameTasks.h"
 #include "Project/BatchProcess.h"
 #include "Verification/VerificationDialog.h"
 
@@ -45,52 +46,7 @@ using namespace FormsController;
 
 namespace {
 
-// The files the user picks: several image files at once.
-class CStandardProjectExplorerDialogs : public IProjectExplorerDialogs {
-public:
-  QStringList ChooseImageFiles(Wex::HWND parent, Qel::CPtr<IImageGroupingOptions>& grouping,
-                               Qel::CPtr<IImageLoadingOptions>& loading) override {
-    // The same dialog as the batch explorer's Add Images; a whole batch has no current document to add to.
-    COpenImageForAddingToBatchDialog dialog(AIC_NewDocuments, grouping.Get(), loading.Get(), false, parent);
-    if (dialog.DoModal() != Qel::IDOK) return {};
-    grouping = dialog.GetGroupingOptions();
-    loading = dialog.GetLoadingOptions();
-    return dialog.GetSelectedFiles();
-  }
-  int ChooseScanner(Wex::HWND parent, const QStringList& sources) override {
-    bool ok = false;
-    const QString chosen =
-        QInputDialog::getItem(parent, Qel::CMessage("MSG_SH_SELECT_SCANNER_CAPTION").Q(),
-                              Qel::CMessage("MSG_SH_SELECT_SCANNER_LABEL").Q(), sources, 0, false, &ok);
-    return ok ? int(sources.indexOf(chosen)) : -1;
-  }
-  bool ChooseBatchType(Wex::HWND parent, IBatchTypes* types, int64_t& type) override {
-    QStringList names;
-    int current = 0;
-    for (int i = 0; i < types->GetCount(); ++i) {
-      names << types->GetAt(i)->GetName().Q();
-      if (types->GetAt(i)->GetId() == type) current = i;
-    }
-    bool ok = false;
-    const QString chosen =
-        QInputDialog::getItem(parent, Qel::CMessage("MSG_SH_SELECT_BATCH_TYPE_CAPTION").Q(),
-                              Qel::CMessage("MSG_SH_SELECT_BATCH_TYPE_LABEL").Q(), names, current, false, &ok);
-    if (!ok) return false;
-    const int index = int(names.indexOf(chosen));
-    type = index >= 0 ? types->GetAt(index)->GetId() : 0;
-    return true;
-  }
-};
-
-IProjectExplorerDialogs*& CurrentDialogs() {
-  static IProjectExplorerDialogs* dialogs = nullptr;
-  return dialogs;
-}
-
-IProjectExplorerDialogs& Dialogs() {
-  static CStandardProjectExplorerDialogs standard;
-  return CurrentDialogs() ? *CurrentDialogs() : standard;
-}
+IProjectExplorerDialogs& Dialogs() { return GetProjectExplorerDialogs(); }
 
 // The station and the user as the running program knows them; an administrator without a running program.
 int CurrentStationType() { return HasStationState() ? GetStationState().GetStationType() : ST_Admin; }
@@ -99,8 +55,7 @@ bool IsHidden(Wex::UINT id) { return HasStationState() && IsShellCommandHidden(i
 
 // The processing server's task manager of the program's project session; null on a project of this computer.
 Qel::CPtr<IServerTaskManager> ServerTaskManager() {
-  auto* app = dynamic_cast<CLumoApp*>(Wex::GetApp());
-  CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
+  IMainFrameAccess* frame = GetMainFrameAccess();
   return frame ? frame->GetTaskManager() : nullptr;
 }
 
@@ -137,70 +92,6 @@ public:
 
 }  // namespace
 
-bool IProjectExplorerDialogs::ChooseTask(Wex::HWND parent, int64_t batchType, bool import,
-                                         const std::vector<int>& stages, CTaskChoice& choice) {
-  const Qel::CUnicodeString caption =
-      choice.caption.IsEmpty() ? Qel::CUnicodeString(Qel::CMessage("MSG_SH_SEND_DOCS_TO_STAGE_CAPTION")) : choice.caption;
-  CCreateTaskDlg dialog(caption, parent, batchType, choice.comment, import,
-                        stages, choice.queueUsers);
-  if (dialog.exec() != QDialog::Accepted) return false;
-  choice.stage = dialog.GetStage();
-  choice.priority = dialog.GetPriority();
-  choice.queueId = dialog.GetQueueId();
-  choice.sendToQueue = dialog.GetSendToQueue();
-  choice.user = dialog.GetUserId();
-  choice.comment = dialog.GetComment();
-  return true;
-}
-
-QString IProjectExplorerDialogs::ChooseDefinitionName(Wex::HWND parent) {
-  QInputDialog dialog(parent);
-  dialog.setWindowTitle(Qel::CMessage("MSG_SH_NEW_DEFINITION_CAPTION").Q());
-  dialog.setLabelText(Qel::CMessage("MSG_SH_NEW_DEFINITION_LABEL").Q());
-  dialog.setTextValue(Qel::CMessage("MSG_SH_NEW_DEFINITION_NAME").Q());
-  // Wide enough for its caption, which the window manager would otherwise cut.
-  const int captionWidth = dialog.fontMetrics().horizontalAdvance(dialog.windowTitle()) + 160;
-  dialog.resize(std::max(dialog.sizeHint().width(), captionWidth), dialog.sizeHint().height());
-  return dialog.exec() == QDialog::Accepted ? dialog.textValue().trimmed() : QString();
-}
-
-bool IProjectExplorerDialogs::ChooseDefinitionFile(Wex::HWND parent, int& kind, QString& path) {
-  // Only this program's definition files can be read: other products' formats are not offered.
-  static const struct {
-    const char* text;
-    const char* pattern;
-    int kind;
-  } DefinitionFileTypes[] = {{"MSG_SH_IMPORT_DOCUMENT_TEMPLATE_QV_FILTER", "*.qvdot", 3}};
-  QString filter;
-  for (const auto& type : DefinitionFileTypes)
-    filter += Qel::CMessage(type.text).Q() + u'|' + QLatin1String(type.pattern) + u'|';
-  Wex::CFileDialog dialog(true, {}, {}, Wex::OFN_HIDEREADONLY | Wex::OFN_FILEMUSTEXIST,
-                          Qel::CUnicodeString(filter + u'|'), parent);
-  dialog.SetTitle(Qel::CMessage("MSG_SH_IMPORT_DOCUMENT_TEMPLATE_CAPTION"));
-  if (dialog.DoModal() != Qel::IDOK) return false;
-  const int index = dialog.GetFilterIndex() - 1;
-  if (index < 0 || index >= int(std::size(DefinitionFileTypes))) Qel::GenerateInternalError();
-  kind = DefinitionFileTypes[index].kind;
-  path = dialog.GetPathName().Q();
-  return true;
-}
-
-Qel::CPtr<IImagesImportProfile> IProjectExplorerDialogs::ChooseImportProfile(
-    Wex::HWND parent, const std::vector<Qel::CPtr<IImagesImportProfile>>& profiles) {
-  QStringList names;
-  for (const auto& profile : profiles) names << profile->GetName().Q();
-  bool ok = false;
-  const QString caption = Qel::CMessage("MSG_SH_SELECT_IMPORT_PROFILE").Q();
-  const QString chosen = QInputDialog::getItem(parent, caption, caption, names, 0, false, &ok);
-  const int index = int(names.indexOf(chosen));
-  return ok && index >= 0 ? profiles[size_t(index)] : nullptr;
-}
-
-IProjectExplorerDialogs* SetProjectExplorerDialogs(IProjectExplorerDialogs* dialogs) {
-  return std::exchange(CurrentDialogs(), dialogs);
-}
-
-IProjectExplorerDialogs& GetProjectExplorerDialogs() { return Dialogs(); }
 
 // ---------------------------------------------------------------------------------------------- selection
 
@@ -813,8 +704,8 @@ void CProjectExplorerFrame::Scan(Qel::CArray<Qel::CPtr<IBatchItem>>& items) {
   QStringList names;
   for (const auto& source : sources) names << source.name.Q();
   int chosen = -1;
-  if (auto* app = dynamic_cast<CLumoApp*>(Wex::GetApp()); app && app->GetMainFrame()) {
-    const QString requested = app->GetMainFrame()->GetPendingScannerName().Q();
+  if (IMainFrameAccess* frame = GetMainFrameAccess()) {
+    const QString requested = frame->GetPendingScannerName().Q();
     if (!requested.isEmpty()) chosen = int(names.indexOf(requested));
   }
   if (chosen < 0) chosen = Dialogs().ChooseScanner(GetSafeHwnd(), names);

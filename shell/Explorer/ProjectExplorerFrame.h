@@ -5,8 +5,9 @@
 
 #include "EngineObjects.h"
 #include "EngineServer.h"
-#include "Frame/ExplorerFrame.h"
-#include "Frame/WorkAreaCtrl.h"
+#include "Dialogs/ProjectExplorerDialogs.h"
+#include "Explorer/ExplorerFrame.h"
+#include "FrameBase/WorkAreaCtrl.h"
 
 #include <QStringList>
 #include <functional>
@@ -14,57 +15,6 @@
 #include <vector>
 
 class CSuperGridView;
-
-// Where work sent to the processing server goes: the create-task dialog's answers.
-struct CTaskChoice {
-  int stage = 1000;
-  // -1: none.
-  int priority = -1;
-  // -1: none.
-  int queueId = -1;
-  // A task of the user's is made (else the documents go to the stage without one).
-  bool sendToQueue = true;
-  Qel::CUnicodeString comment;
-  // The user the task waits for; -1: any user.
-  int64_t user = -1;
-  // Asked for the users the server offers at a stage (empty: any user only).
-  std::function<std::vector<FormsController::CServerUserEntry>(int stage)> queueUsers = {};
-  // The dialog's caption; empty: the one for sending documents.
-  Qel::CUnicodeString caption = {};
-};
-
-// The choices the project explorer asks the user for. The program's own answers come from the standard
-// dialogs; a test or an automation client may put its own in place.
-class IProjectExplorerDialogs {
-public:
-  virtual ~IProjectExplorerDialogs() = default;
-  // The image files to add and how they come in: the options the dialog starts from, changed to what the user
-  // chose. Empty: the user cancelled (the options then as they were).
-  virtual QStringList ChooseImageFiles(Wex::HWND parent, Qel::CPtr<FormsController::IImageGroupingOptions>& grouping,
-                                       Qel::CPtr<FormsController::IImageLoadingOptions>& loading) = 0;
-  // One of the scan sources by index; -1: the user cancelled.
-  virtual int ChooseScanner(Wex::HWND parent, const QStringList& sources) = 0;
-  // A batch type (0: none), starting on the type passed in; false: the user cancelled.
-  virtual bool ChooseBatchType(Wex::HWND parent, FormsController::IBatchTypes* types, int64_t& type) = 0;
-  // The name of a new document definition; empty: the user cancelled.
-  virtual QString ChooseDefinitionName(Wex::HWND parent);
-  // A file to import document definitions from and its kind (0 to 3, by the file type chosen); false: the user
-  // cancelled.
-  virtual bool ChooseDefinitionFile(Wex::HWND parent, int& kind, QString& path);
-  // The create-task dialog (caption "MSG_SH_SEND_DOCS_TO_STAGE_CAPTION") over the stages the project has queues
-  // for; false: the user cancelled. The import flag sends whole batches: it starts at the recognition stage and
-  // answers no task of the user's.
-  virtual bool ChooseTask(Wex::HWND parent, int64_t batchType, bool import, const std::vector<int>& stages,
-                          CTaskChoice& choice);
-  // One of the import profiles; null: the user cancelled.
-  virtual Qel::CPtr<FormsController::IImagesImportProfile> ChooseImportProfile(
-      Wex::HWND parent, const std::vector<Qel::CPtr<FormsController::IImagesImportProfile>>& profiles);
-};
-
-// Installs the dialogs the project explorers use (null: the standard ones); answers the previous ones.
-IProjectExplorerDialogs* SetProjectExplorerDialogs(IProjectExplorerDialogs* dialogs);
-// The dialogs in use: the installed ones, else the standard ones (other windows ask the same questions).
-IProjectExplorerDialogs& GetProjectExplorerDialogs();
 
 class CProjectExplorerFrame : public CExplorerFrame, public IWorkAreaFrame {
   WEX_DECLARE_MESSAGE_MAP()

@@ -2,8 +2,7 @@
 
 #include "Explorer/Items/DocumentItems.h"
 #include "Explorer/ServerListViews.h"
-#include "Frame/LumoApp.h"
-#include "Frame/MainFrame.h"
+#include "Services/ApplicationServices.h"
 #include "QelMessage.h"
 #include "WexApp.h"
 #include "server/ServerWait.h"
@@ -199,7 +198,7 @@ void CQueueExplorerFrame::RefreshLists() {
 }
 
 void CQueueExplorerFrame::OnCloseView(Wex::HWND) {
-  CMainFrame* frame = CServerListView::MainFrame();
+  IMainFrameAccess* frame = CServerListView::MainFrame();
   if (!frame) return;
   // The queue is left: the end of a task no longer comes back to it.
   frame->GetTasks().SetQueueStage(-1);

@@ -5,8 +5,8 @@
 // a postponed task's time came.
 
 #include "EngineServer.h"
-#include "Frame/MoveabledViewFrame.h"
-#include "Frame/WorkAreaCtrl.h"
+#include "FrameBase/MoveabledViewFrame.h"
+#include "FrameBase/WorkAreaCtrl.h"
 
 #include <QTimer>
 

@@ -3,12 +3,11 @@
 #include "DocumentEditor/FieldValueFormat.h"
 #include "Explorer/Items/BatchItems.h"
 #include "Explorer/Items/DocumentItems.h"
-#include "Explorer/ServerListsQuiet.h"
-#include "Frame/LumoApp.h"
-#include "Frame/MainFrame.h"
-#include "Frame/MainFrameBars.h"
-#include "Frame/StationState.h"
-#include "Frame/StationType.h"
+#include "Services/ServerListsQuiet.h"
+#include "Services/ApplicationServices.h"
+#include "FrameBase/MainFrameBars.h"
+#include "Services/StationState.h"
+#include "Services/StationType.h"
 #include "QelMessage.h"
 #include "QelSetup.h"
 #include "WexApp.h"
@@ -44,15 +43,7 @@ void ServerListMessage(const char* key, unsigned icon, Wex::CWindow* owner) {
   Qel::MessageBoxW(Qel::GetMessageText(key), Qel::MB_OK | icon, {}, owner ? owner->GetSafeHwnd() : nullptr);
 }
 
-int serverListsQuietDepth = 0;
-
 }  // namespace
-
-CServerListsQuiet::CServerListsQuiet() { ++serverListsQuietDepth; }
-
-CServerListsQuiet::~CServerListsQuiet() { --serverListsQuietDepth; }
-
-bool CServerListsQuiet::Active() { return serverListsQuietDepth > 0; }
 
 int EstimateQueueTasks(int tasks, int batches, int documents) {
   // A document count of 0 or less adds its truncated tenth, a positive one its tenth rounded up.
@@ -92,13 +83,12 @@ bool CServerListView::Create(Wex::HWND parent, Wex::UINT id) {
   return true;
 }
 
-CMainFrame* CServerListView::MainFrame() {
-  auto* app = dynamic_cast<CLumoApp*>(Wex::GetApp());
-  return app ? app->GetMainFrame() : nullptr;
+IMainFrameAccess* CServerListView::MainFrame() {
+  return GetMainFrameAccess();
 }
 
 IProject* CServerListView::Workspace() {
-  CMainFrame* frame = MainFrame();
+  IMainFrameAccess* frame = MainFrame();
   return frame ? frame->GetWorkspace() : nullptr;
 }
 
@@ -158,13 +148,13 @@ bool CServerListView::GetSingleSelection(Wex::LPARAM& data) const {
 }
 
 void CServerListView::RefreshMainFrame() {
-  if (CMainFrame* frame = MainFrame()) frame->RefreshServerLists();
+  if (IMainFrameAccess* frame = MainFrame()) frame->RefreshServerLists();
 }
 
 void CServerListView::OpenTask(IEnterpriseTask* task) {
   // The main window opens the task; a task no window can show goes back to its queue there, so that a task just
   // taken is never left held by nobody.
-  if (CMainFrame* frame = MainFrame()) {
+  if (IMainFrameAccess* frame = MainFrame()) {
     frame->GetTasks().OpenTask(task);
     return;
   }
@@ -349,14 +339,14 @@ int CQueuesListView::GetSelectedStage() const {
 }
 
 void CQueuesListView::TakeTask() {
-  CMainFrame* frame = MainFrame();
+  IMainFrameAccess* frame = MainFrame();
   if (!frame || !m_manager) Qel::GenerateInternalError(serverListSource, __LINE__);
   frame->RefreshServerSession();
   const int selected = GetNextItem(-1, Wex::LVNI_SELECTED);
   const int stage = selected >= 0 ? int(GetItemData(selected)) : -1;
   Qel::CPtr<IEnterpriseTask> task;
   try {
-    Wex::CWaitCursor wait(Qel::GetMessageText("MSG_SH_OPENING_TASK"), frame);
+    Wex::CWaitCursor wait(Qel::GetMessageText("MSG_SH_OPENING_TASK"), frame->GetFrameWindow());
     task = m_manager->ReceiveTask(Workspace(), stage, 0);
   } catch (const Qel::CException& e) {
     e.Warning();
@@ -379,7 +369,7 @@ void CQueuesListView::OnOpenQueue() {
   Wex::LPARAM stage = -1;
   // The rule may be stale by the time a shortcut arrives: the command then does nothing.
   if (!GetSingleSelection(stage) || UserRole() != UR_SeniorCorrector) return;
-  if (CMainFrame* frame = MainFrame()) frame->ShowQueueWorkArea(int(stage));
+  if (IMainFrameAccess* frame = MainFrame()) frame->ShowQueueWorkArea(int(stage));
 }
 
 void CQueuesListView::OnUpdateOpenQueue(Wex::CCmdUI* ui) {
@@ -389,7 +379,7 @@ void CQueuesListView::OnUpdateOpenQueue(Wex::CCmdUI* ui) {
 bool CQueuesListView::OnCmdMsg(Wex::UINT id, int code, Wex::CCmdUI* ui) {
   // Automatic receiving takes from the queue selected here; the main window then switches it.
   if (id == ID_AUTO_TASK_RECEIVE && code == Wex::CN_COMMAND) {
-    if (CMainFrame* frame = MainFrame()) frame->GetTasks().SetAutoReceiveQueueStage(GetSelectedStage());
+    if (IMainFrameAccess* frame = MainFrame()) frame->GetTasks().SetAutoReceiveQueueStage(GetSelectedStage());
     return false;
   }
   return CServerListView::OnCmdMsg(id, code, ui);
@@ -488,7 +478,7 @@ void CTasksListView::RebuildNextTaskRow() {
 }
 
 void CTasksListView::TakeTask() {
-  CMainFrame* frame = MainFrame();
+  IMainFrameAccess* frame = MainFrame();
   if (!frame || !m_manager) Qel::GenerateInternalError(serverListSource, __LINE__);
   frame->RefreshServerSession();
   const std::vector<CServerTaskEntry> tasks = ReadTasks();
@@ -499,7 +489,7 @@ void CTasksListView::TakeTask() {
   try {
     if (id == -1) {
       {
-        Wex::CWaitCursor wait(Qel::GetMessageText("MSG_SH_OPENING_TASK"), frame);
+        Wex::CWaitCursor wait(Qel::GetMessageText("MSG_SH_OPENING_TASK"), frame->GetFrameWindow());
         task = m_manager->ReceiveTask(Workspace(), m_stage, 0);
       }
       if (!task) {
@@ -514,7 +504,7 @@ void CTasksListView::TakeTask() {
         return;
       }
       {
-        Wex::CWaitCursor wait(Qel::GetMessageText("MSG_SH_OPENING_TASK"), frame);
+        Wex::CWaitCursor wait(Qel::GetMessageText("MSG_SH_OPENING_TASK"), frame->GetFrameWindow());
         task = m_manager->TakeTask(Workspace(), int64_t(id));
       }
       if (!task) {
@@ -537,7 +527,7 @@ void CTasksListView::OnUpdateGetTask(Wex::CCmdUI* ui) { ui->Enable(GetSelectionM
 
 bool CTasksListView::OnCmdMsg(Wex::UINT id, int code, Wex::CCmdUI* ui) {
   if (id == ID_AUTO_TASK_RECEIVE && code == Wex::CN_COMMAND) {
-    if (CMainFrame* frame = MainFrame()) frame->GetTasks().SetAutoReceiveQueueStage(m_stage);
+    if (IMainFrameAccess* frame = MainFrame()) frame->GetTasks().SetAutoReceiveQueueStage(m_stage);
     return false;
   }
   return CServerListView::OnCmdMsg(id, code, ui);
@@ -591,7 +581,7 @@ void CPostponedTasksView::Refresh() {
 }
 
 void CPostponedTasksView::TakeTask() {
-  CMainFrame* frame = MainFrame();
+  IMainFrameAccess* frame = MainFrame();
   if (!frame || !m_manager) Qel::GenerateInternalError(serverListSource, __LINE__);
   frame->RefreshServerSession();
   Wex::LPARAM id = 0;
@@ -604,7 +594,7 @@ void CPostponedTasksView::TakeTask() {
   }
   Qel::CPtr<IEnterpriseTask> task;
   try {
-    Wex::CWaitCursor wait(Qel::GetMessageText("MSG_SH_OPENING_TASK"), frame);
+    Wex::CWaitCursor wait(Qel::GetMessageText("MSG_SH_OPENING_TASK"), frame->GetFrameWindow());
     task = m_manager->TakeTask(Workspace(), int64_t(id));
   } catch (const Qel::CException& e) {
     e.Warning();

@@ -10,7 +10,7 @@
 #include <set>
 #include <vector>
 
-class CMainFrame;
+class IMainFrameAccess;
 
 // The estimated number of tasks of a queue: every task and batch, and one task per started ten documents.
 int EstimateQueueTasks(int tasks, int batches, int documents);
@@ -33,7 +33,7 @@ public:
   FormsController::IServerTaskManager* GetTaskManager() const { return m_manager.Get(); }
 
   // The main window and its open project's workspace; null outside the program.
-  static CMainFrame* MainFrame();
+  static IMainFrameAccess* MainFrame();
   static FormsController::IProject* Workspace();
   static int UserRole();
 

@@ -1,10 +1,10 @@
 #include "Explorer/SuperGridView.h"
 
-#include "Explorer/ImageListHolder.h"
+#include "FrameBase/ImageListHolder.h"
 #include "Explorer/PresentationManager.h"
-#include "Frame/ShellSettings.h"
-#include "Views/ColumnsSettingsDialog.h"
-#include "Frame/PersistentObjectDataSource.h"
+#include "Services/ShellSettings.h"
+#include "Dialogs/ColumnsSettingsDialog.h"
+#include "FrameBase/PersistentObjectDataSource.h"
 
 #include "QelError.h"
 #include "QelMessage.h"

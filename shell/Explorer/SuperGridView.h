@@ -5,7 +5,7 @@
 // directly below their parents, and the user arranges the columns from the header.
 
 #include "Explorer/ExplorerView.h"
-#include "Explorer/ListItem.h"
+#include "Services/ListItem.h"
 
 #include "WexMenu.h"
 

@@ -6,8 +6,7 @@
 
 #include "Dialogs/ExceptionTaskDialogs.h"
 #include "Explorer/BatchExplorerOperations.h"
-#include "Frame/LumoApp.h"
-#include "Frame/MainFrame.h"
+#include "Services/ApplicationServices.h"
 #include "QelError.h"
 #include "WexApp.h"
 
@@ -18,8 +17,7 @@ namespace {
 const char taskExceptionsSource[] = "Frame\\TaskExplorerFrame";
 
 bool TaskExceptionsHaveServer() {
-  auto* app = dynamic_cast<CLumoApp*>(Wex::GetApp());
-  CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
+  IMainFrameAccess* frame = GetMainFrameAccess();
   return frame && frame->GetTaskManager();
 }
 

@@ -6,11 +6,10 @@
 #include "Explorer/ProjectExplorerFrame.h"
 #include "Explorer/TaskCommentBand.h"
 #include "Explorer/ThumbnailView.h"
-#include "Frame/LumoApp.h"
-#include "Frame/MainFrame.h"
-#include "Frame/ShellSettings.h"
-#include "Frame/StationState.h"
-#include "Frame/StationType.h"
+#include "Services/ApplicationServices.h"
+#include "Services/ShellSettings.h"
+#include "Services/StationState.h"
+#include "Services/StationType.h"
 #include "QelError.h"
 #include "QelMessage.h"
 #include "WexApp.h"
@@ -28,13 +27,12 @@ const char taskExplorerSource[] = "Frame\\TaskExplorerFrame";
 constexpr int taskExplorerAssemblingStage = 300;
 
 // The task service of the main window's project; null without one (a frame made outside the program).
-CMainFrame* TaskExplorerMainFrame() {
-  auto* app = dynamic_cast<CLumoApp*>(Wex::GetApp());
-  return app ? app->GetMainFrame() : nullptr;
+IMainFrameAccess* TaskExplorerMainFrame() {
+  return GetMainFrameAccess();
 }
 
 Qel::CPtr<IServerTaskManager> TaskExplorerTaskManager() {
-  CMainFrame* frame = TaskExplorerMainFrame();
+  IMainFrameAccess* frame = TaskExplorerMainFrame();
   return frame ? frame->GetTaskManager() : nullptr;
 }
 
@@ -43,7 +41,7 @@ int TaskExplorerUserRole() { return HasStationState() ? GetStationState().GetUse
 // The task was handed over: the main window moves on, which closes this frame. Nothing of the frame may be
 // touched after this.
 void TaskExplorerHandedOver() {
-  if (CMainFrame* frame = TaskExplorerMainFrame()) frame->GetTasks().OnTaskHandedOver();
+  if (IMainFrameAccess* frame = TaskExplorerMainFrame()) frame->GetTasks().OnTaskHandedOver();
 }
 
 // Runs the server's part of a hand-over. ERR_EN_TASK_LOST means the task is no longer this station's (its ticket
@@ -64,7 +62,7 @@ bool TaskExplorerServerStep(F&& step, void (*moveOn)()) {
 }
 
 void TaskExplorerCancelled() {
-  if (CMainFrame* frame = TaskExplorerMainFrame()) frame->GetTasks().OnTaskCancelled();
+  if (IMainFrameAccess* frame = TaskExplorerMainFrame()) frame->GetTasks().OnTaskCancelled();
 }
 
 Qel::CPtr<IBatch> TaskExplorerBatchOrFail(IEnterpriseTask* task) {

@@ -4,9 +4,8 @@
 
 #include "Explorer/DocumentFrame.h"
 #include "Explorer/TaskExplorerFrame.h"
-#include "Frame/LumoApp.h"
-#include "Frame/MainFrame.h"
-#include "Frame/ShellSettings.h"
+#include "Services/ApplicationServices.h"
+#include "Services/ShellSettings.h"
 #include "QelError.h"
 #include "QelMessage.h"
 #include "WexApp.h"
@@ -21,9 +20,8 @@ constexpr int taskCompletionValidationStage = 600;
 constexpr int taskCompletionExportConfirmationStage = 700;
 constexpr int taskCompletionAssemblingStage = 300;
 
-CMainFrame* TaskCompletionMainFrame() {
-  auto* app = dynamic_cast<CLumoApp*>(Wex::GetApp());
-  return app ? app->GetMainFrame() : nullptr;
+IMainFrameAccess* TaskCompletionMainFrame() {
+  return GetMainFrameAccess();
 }
 
 bool TaskCompletionPromptsSave() {
@@ -102,7 +100,7 @@ bool CTaskExplorerFrame::QueryCompleteTask() {
 }
 
 void CTaskExplorerFrame::CompleteTask() {
-  CMainFrame* main = TaskCompletionMainFrame();
+  IMainFrameAccess* main = TaskCompletionMainFrame();
   const Qel::CPtr<IServerTaskManager> manager = main ? main->GetTaskManager() : nullptr;
   // The menus may be a moment behind the project: without a server there is nobody to hand the task to.
   if (!manager) return;

@@ -4,9 +4,9 @@
 #include "Explorer/TaskSuperGridView.h"
 
 #include "Explorer/DocumentIterators.h"
-#include "Explorer/ObjectItem.h"
+#include "Views/ObjectItem.h"
 #include "Explorer/TaskExplorerFrame.h"
-#include "Frame/ShellSettings.h"
+#include "Services/ShellSettings.h"
 #include "QelError.h"
 
 using namespace FormsController;

@@ -5,7 +5,7 @@
 // rubber band; deletes, opens, drags and takes drops; and follows the engine's changes of the batch.
 
 #include "EngineObjects.h"
-#include "Frame/ExplorerFrame.h"
+#include "Explorer/ExplorerFrame.h"
 #include "Shared/CollectionNotifyImpl.h"
 #include "Views/ThumbnailImagesStorage.h"
 #include "Views/ThumbnailPane.h"

@@ -15,13 +15,13 @@
 #include "Explorer/BatchExplorerFrame.h"
 #include "Explorer/QueuesExplorerFrame.h"
 #include "Explorer/TaskExplorerFrame.h"
-#include "Frame/CommandHiding.h"
+#include "Services/CommandHiding.h"
 #include "Frame/MainFrame.h"
-#include "Frame/MainFrameServices.h"
+#include "Services/MainFrameServices.h"
 #include "Frame/SelectModeDialog.h"
 #include "Frame/ShellUICallback.h"
 #include "Frame/SplashWnd.h"
-#include "Frame/StartupServices.h"
+#include "Services/StartupServices.h"
 #include "Project/ProjectView.h"
 #include "TemplateEditor/Frame/DocumentTemplateFrame.h"
 #include "QelFile.h"
@@ -29,7 +29,7 @@
 #include "QelSetup.h"
 #include "QelSystem.h"
 #include "Unsup/TraceLog.h"
-#include "Views/ValuePickers.h"
+#include "Dialogs/ValuePickers.h"
 #include "WexCommonDialogs.h"
 #include "WexWindow.h"
 
@@ -56,6 +56,8 @@ WEX_MESSAGE_MAP(CLumoApp, Wex::CWinApp,
                  Wex::MapUpdateUI(CLumoApp::ID_HELP_TUTORIAL, &CLumoApp::OnUpdateHelpCommand)})
 
 CLumoApp::CLumoApp() {
+  // The windows below the application ask it for the main frame through the station's services.
+  SetMainFrameAccess([this]() -> IMainFrameAccess* { return m_mainFrame; });
   m_selectModeDialog = [](int& stationType, bool& showAgain) {
     CSelectModeDialog dialog(stationType, showAgain);
     if (dialog.DoModal() != Qel::IDOK) return false;
@@ -65,7 +67,7 @@ CLumoApp::CLumoApp() {
   };
 }
 
-CLumoApp::~CLumoApp() = default;
+CLumoApp::~CLumoApp() { SetMainFrameAccess(nullptr); }
 
 bool CLumoApp::IsSplashShown() const { return m_splash && m_splash->IsWindow(); }
 
@@ -182,7 +184,14 @@ bool CLumoApp::InitInstance() {
   // The character, repetition, registration-parameter and field pickers of the dialogs that ask for them.
   InstallPickerDialogs();
   // The start dialog, shown when no project was named at start.
-  InstallStartWorkingDialog();
+  InstallStartWorkingDialog({[] {
+                               Qel::CArray<Qel::CUnicodeString> paths;
+                               GetLumoApp().GetRecentProjectPaths(paths);
+                               QStringList recent;
+                               for (const Qel::CUnicodeString& path : paths) recent << path.Q();
+                               return recent;
+                             },
+                             [] { return GetLumoApp().GetStationType(); }});
 
   // A start project must be of the kind this station opens: server projects on the distributed stations,
   // files on the stand-alone ones; the set-up station opens either. A server project given to a stand-alone
@@ -348,24 +357,6 @@ Wex::CHtmlHelp& CurrentHelp() {
 }  // namespace
 
 // A help page that could not be shown is told to the user, never dropped.
-void CheckHelpShown(const Wex::CHtmlHelp& help, Wex::CHtmlHelp::TDisplayResult result) {
-  switch (result) {
-  case Wex::CHtmlHelp::HDR_Opened:
-    return;
-  case Wex::CHtmlHelp::HDR_PageMissing:
-    throw Qel::CError("ERR_SH_HELP_NOT_FOUND", {help.GetLastPage()});
-  case Wex::CHtmlHelp::HDR_NotLaunched:
-    throw Qel::CError("ERR_SH_HELP_NOT_OPENED", {help.GetLastPage()});
-  }
-}
-
-void OpenWebPage(const QUrl& address) {
-  // Only a web address is handed to the desktop: a setting could name a local file or a program's scheme.
-  if (address.scheme() != QLatin1String("https") && address.scheme() != QLatin1String("http"))
-    throw Qel::CError("ERR_SH_NOT_A_WEB_ADDRESS", {address.toString()});
-  if (!Wex::CHtmlHelp::OpenAddress(address)) throw Qel::CError("ERR_SH_WEB_PAGE_NOT_OPENED", {address.toString()});
-}
-
 void CLumoApp::OnHelpIndex() {
   Wex::CHtmlHelp& help = CurrentHelp();
   CheckHelpShown(help, help.DisplayKeyword(nullptr, "Wex"));
@@ -430,13 +421,6 @@ bool CLumoApp::ScanWithScannerFromAutomation(const Qel::CUnicodeString& scannerN
   window->raise();
   window->activateWindow();
   return m_mainFrame->ScanWithScanner(scannerName);
-}
-
-bool IsRecognitionAfterAddingEnabled() {
-  // Asked by the parts that import, also where no application object runs them.
-  const CShellSettings* settings = CShellSettings::Instance();
-  const int station = HasStationState() ? GetStationState().GetStationType() : ST_Unknown;
-  return settings && settings->m_recognizeAfterAdding && station != ST_Validator && station != ST_Verificator;
 }
 
 int RunApplication() {

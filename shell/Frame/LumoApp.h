@@ -2,9 +2,10 @@
 // The application object: start-up, the station, the view settings, the recent projects and the main
 // frame; and the commands that belong to the program rather than a window.
 
-#include "Frame/ShellSettings.h"
-#include "Frame/StationState.h"
+#include "Services/ShellSettings.h"
+#include "Services/StationState.h"
 #include "QelObject.h"
+#include "Services/ApplicationServices.h"
 #include "Unsup/FileList.h"
 #include "WexApp.h"
 #include "WexHtmlHelp.h"
@@ -101,11 +102,5 @@ private:
 };
 
 CLumoApp& GetLumoApp();
-// A help page that could not be shown is told to the user, never dropped.
-void CheckHelpShown(const Wex::CHtmlHelp& help, Wex::CHtmlHelp::TDisplayResult result);
-// Opens a web page in the desktop's browser; an address that is no web page, or a desktop that opens none, is
-// told to the user.
-void OpenWebPage(const QUrl& address);
-bool IsRecognitionAfterAddingEnabled();
 // Builds the registry root, runs the application and answers the exit code.
 int RunApplication();

@@ -3,11 +3,11 @@
 
 #include "Explorer/ProjectExplorerFrame.h"
 
-#include "Frame/CommandHiding.h"
+#include "Services/CommandHiding.h"
 #include "Frame/LumoApp.h"
-#include "Frame/MainFrameServices.h"
+#include "Services/MainFrameServices.h"
 #include "Frame/PellomarMessageHandler.h"
-#include "Frame/WorkAreaCtrl.h"
+#include "FrameBase/WorkAreaCtrl.h"
 #include "Project/ServerLogin.h"
 #include "QelArchive.h"
 #include "QelSetup.h"
@@ -747,9 +747,4 @@ CMainFrame& GetMainFrame() {
   CMainFrame* frame = GetLumoApp().GetMainFrame();
   QEL_ASSERT(frame != nullptr);
   return *frame;
-}
-
-CProject* GetCurrentProject() {
-  CMainFrame* frame = GetLumoApp().GetMainFrame();
-  return frame ? frame->GetProject() : nullptr;
 }

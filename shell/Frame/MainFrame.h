@@ -1,10 +1,11 @@
 #pragma once
 // The program's main window: the station's bars, one work area, the open project.
 
-#include "Frame/FrameWindowEx.h"
+#include "FrameBase/FrameWindowEx.h"
 #include "EngineServer.h"
-#include "Frame/MainFrameBars.h"
-#include "Frame/MainFrameTasks.h"
+#include "FrameBase/MainFrameBars.h"
+#include "Services/ApplicationServices.h"
+#include "Services/MainFrameTasks.h"
 #include "Frame/ScanAndReadToolBar.h"
 #include "Project/ProjectView.h"
 #include "QelMessage.h"
@@ -21,7 +22,7 @@ class IMainFrameWorkAreaCtrl;
 class CMainFrame : public CFrameWindowEx,
                    public IObjectSelector,
                    public IProjectOwner,
-                   public CMainFrameTasks::IHost,
+                   public IMainFrameAccess,
                    public IVerificationSessionCallback {
   WEX_DECLARE_MESSAGE_MAP()
 public:
@@ -39,7 +40,7 @@ public:
   bool ShowEmptyWorkArea() override;
   void ShowBatchListWorkArea(bool testBatches) override;
   // The batch explorer of a batch; the project then watches it.
-  void OpenBatch(FormsController::IBatch* batch);
+  void OpenBatch(FormsController::IBatch* batch) override;
   // Commands 40764 and 40850: the batch list, keeping the queue to go back to and showing the batch last seen.
   bool OnShowBatchList(Wex::UINT id);
   // A task in the task explorer; until the task explorer is part of the program the task is held in the plain
@@ -54,7 +55,7 @@ public:
   int GetQueueStage() const { return m_tasks.GetQueueStage(); }
   FormsController::IEnterpriseTask* GetHeldTask() const { return m_tasks.GetHeldTask(); }
   // Task receiving of the validator and verifier stations.
-  CMainFrameTasks& GetTasks() { return m_tasks; }
+  CMainFrameTasks& GetTasks() override { return m_tasks; }
   // The display name of the queue tasks are received from, for the wait dialog.
   Qel::CUnicodeString GetCurrentQueueName();
 
@@ -85,7 +86,8 @@ public:
   void QuitApplication() override;
 
   // The open project or null.
-  CProject* GetProject() const { return m_project.Get(); }
+  CProject* GetProject() const override { return m_project.Get(); }
+  Wex::CFrameWindow* GetFrameWindow() override { return this; }
   // Closes the open project (false: a window refused); opening replaces the open one.
   bool CloseProject();
   // Every way of opening a project ends here: true when the project is open (also when it was already).
@@ -118,7 +120,7 @@ public:
   // (true); otherwise the scanner must be one the scan manager knows, and the work area scans with it.
   bool ScanWithScanner(const Qel::CUnicodeString& scannerName);
   // The scanner of the automation request being served; empty outside one.
-  const Qel::CUnicodeString& GetPendingScannerName() const { return m_pendingScannerName; }
+  const Qel::CUnicodeString& GetPendingScannerName() const override { return m_pendingScannerName; }
 
   // Draws the user's eye when a task arrives: the window flashes eight times, one flash per tick.
   void FlashOnTaskArrival() override;
@@ -264,4 +266,3 @@ Qel::CUnicodeString GetMakerWebAddress(int languageIndex);
 
 // The application's main frame.
 CMainFrame& GetMainFrame();
-CProject* GetCurrentProject();

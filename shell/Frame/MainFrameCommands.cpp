@@ -1,15 +1,15 @@
 // The main frame's help, feedback and web commands, the About box, and the commands that act on the open
 // project or the application as a whole through dialogs of other parts of the program.
 
-#include "Frame/AboutDialog.h"
+#include "Dialogs/AboutDialog.h"
 #include "Frame/MainFrameCommandIds.h"
-#include "Frame/CommandHiding.h"
+#include "Services/CommandHiding.h"
 #include "Frame/LumoApp.h"
 #include "Frame/MainFrame.h"
-#include "Frame/MainFrameServices.h"
-#include "Frame/ShellSettings.h"
-#include "Frame/StartupServices.h"
-#include "Frame/WorkAreaCtrl.h"
+#include "Services/MainFrameServices.h"
+#include "Services/ShellSettings.h"
+#include "Services/StartupServices.h"
+#include "FrameBase/WorkAreaCtrl.h"
 #include "Explorer/ProjectExplorerFrame.h"
 #include "WexCommonDialogs.h"
 #include "QelSetup.h"
@@ -21,11 +21,6 @@
 #include <QUrl>
 #include <optional>
 #include <QWidget>
-
-CMainFrameServices& GetMainFrameServices() {
-  static CMainFrameServices services;
-  return services;
-}
 
 Qel::CUnicodeString GetMakerWebAddress(int languageIndex) {
   // Deployment values: the maker's site, and its page in the program's second interface language.

@@ -1,15 +1,15 @@
 // The main frame's project commands: opening and closing projects, the work state kept per project, the
 // project password, the start-up handler and the validator station's role on a server project.
 
-#include "Frame/CommandHiding.h"
+#include "Services/CommandHiding.h"
 #include "Frame/InstallUpdatesDialog.h"
 #include "Frame/LumoApp.h"
 #include "Frame/MainFrame.h"
-#include "Frame/MainFrameServices.h"
+#include "Services/MainFrameServices.h"
 #include "Frame/ProjectPasswordDialog.h"
 #include "Frame/SelectRoleDialog.h"
-#include "Frame/StationType.h"
-#include "Frame/WorkAreaCtrl.h"
+#include "Services/StationType.h"
+#include "FrameBase/WorkAreaCtrl.h"
 #include "Project/ServerLogin.h"
 #include "EngineSync.h"
 #include "QelArchive.h"

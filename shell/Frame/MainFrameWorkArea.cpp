@@ -1,11 +1,11 @@
 // The main frame's work-area operations: a batch, the batch list, a received task, the server's queues, one
 // queue and the empty work area, each with the bookkeeping that follows a successful switch.
 
-#include "Frame/ExplorerFrame.h"
+#include "Explorer/ExplorerFrame.h"
 #include "Frame/MainFrameCommandIds.h"
 #include "Frame/LumoApp.h"
 #include "Frame/MainFrame.h"
-#include "Frame/WorkAreaCtrl.h"
+#include "FrameBase/WorkAreaCtrl.h"
 #include "QelSetup.h"
 #include "WexApp.h"
 

@@ -1,6 +1,6 @@
 #include "Frame/SelectModeDialog.h"
 
-#include "Frame/StationState.h"
+#include "Services/StationState.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #include "Frame/SelectRoleDialog.h"
 
-#include "Frame/StationType.h"
+#include "Services/StationType.h"
 #include "QelMessage.h"
 #include "QelSetup.h"
 

@@ -26,6 +26,7 @@ bool ParseCurrencyValue(const Qel::CUnicodeString& text, int64_t& amount);
 #include "EngineNotify.h"
 #include "EngineObjects.h"
 #include "Project/ServerLogin.h"
+#include "Services/ProjectPaths.h"
 #include "QelObject.h"
 
 #include <QIcon>
@@ -44,13 +45,6 @@ protected:
   ~IProjectOwner() = default;
 };
 
-// The first project file of a folder (sorted listing), or the path itself when it is no folder.
-Qel::CUnicodeString ResolveProjectPath(const Qel::CUnicodeString& path);
-// The server of a project on a processing server ("host[:port]/database"), empty for a local project.
-Qel::CUnicodeString GetServerFromProjectPath(const Qel::CUnicodeString& path);
-// The parent of an engine object in the project tree; null for the project. An object of another kind is an
-// internal error.
-Qel::CPtr<Qel::IObject> GetEngineObjectParent(Qel::IObject* object);
 
 // Project files older than this are updated by the engine when opened.
 constexpr int32_t CurrentProjectFileVersion = 0x90003;

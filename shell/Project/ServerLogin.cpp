@@ -1,6 +1,6 @@
 #include "Project/ServerLogin.h"
 
-#include "Frame/StationType.h"
+#include "Services/StationType.h"
 #include "QelMessage.h"
 #include "QelTime.h"
 #include "Shared/Keyring.h"

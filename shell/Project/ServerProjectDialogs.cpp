@@ -1,8 +1,8 @@
 #include "Project/ServerProjectDialogs.h"
 
-#include "Frame/MainFrameServices.h"
-#include "Frame/StationState.h"
-#include "Frame/StationType.h"
+#include "Services/MainFrameServices.h"
+#include "Services/StationState.h"
+#include "Services/StationType.h"
 #include "Project/EnterServerPassword.h"
 #include "Project/ProjectView.h"
 #include "Project/ServerLogin.h"

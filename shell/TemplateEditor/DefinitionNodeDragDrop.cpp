@@ -5,7 +5,7 @@
 
 #include "EngineDefinitionInstances.h"
 #include "EngineObjects.h"
-#include "Frame/PersistentObjectDataSource.h"
+#include "FrameBase/PersistentObjectDataSource.h"
 #include "QelError.h"
 #include "TemplateEditor/DefinitionNodeMoves.h"
 #include "TemplateEditor/DefinitionTreeItems.h"

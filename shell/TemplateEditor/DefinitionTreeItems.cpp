@@ -4,8 +4,9 @@
 #include "EngineRules.h"
 #include "EngineSync.h"
 #include "Explorer/ExplorerView.h"
-#include "Explorer/ImageListHolder.h"
-#include "Frame/ExplorerFrame.h"
+#include "Explorer/PresentationManager.h"
+#include "FrameBase/ImageListHolder.h"
+#include "Explorer/ExplorerFrame.h"
 #include "QelError.h"
 #include "QelMessage.h"
 #include "Tools/SelectionUndo.h"
@@ -87,6 +88,21 @@ CDocumentTemplateRootItem* RootItemOf(const CTreeItem* item) {
   return dynamic_cast<CDocumentTemplateRootItem*>(const_cast<CTreeItem*>(top));
 }
 
+}  // namespace
+
+// Explorer views rooted in a definition's sections or in a section show these items; the program and a test
+// that links them alike.
+namespace {
+const bool definitionTreeItemsRegistered = [] {
+  CPresentationManager::SetDefinitionTreeItemMaker([](Qel::IObject* object) -> std::unique_ptr<CTreeItem> {
+    if (auto* nodes = dynamic_cast<ITemplateNodes*>(object))
+      return std::make_unique<CDocumentTemplateRootItem>(nodes->GetDocumentTemplate().Get());
+    if (auto* section = dynamic_cast<ISectionTemplate*>(object))
+      return std::make_unique<CSubdocumentTemplateItem>(section);
+    return nullptr;
+  });
+  return true;
+}();
 }  // namespace
 
 bool DeleteTemplateNodes(const Qel::CArray<Qel::CPtr<ITemplateNode>>& nodes) {

@@ -6,7 +6,7 @@
 
 #include "EngineDefinitions.h"
 #include "Explorer/CollectionNotifyProcessor.h"
-#include "Explorer/ObjectItem.h"
+#include "Views/ObjectItem.h"
 
 class QWidget;
 

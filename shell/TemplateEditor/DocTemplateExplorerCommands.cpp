@@ -4,7 +4,7 @@
 // Each change is one undo step that restores the selection with the data.
 
 #include "Dialogs/ProcessDialog.h"
-#include "Dialogs/SelectBlockTypesDialog.h"
+#include "BoxViews/Operations/SelectBlockTypesDialog.h"
 #include "Dialogs/SmallValueDialogs.h"
 #include "EngineDefinitionEdits.h"
 #include "EngineDefinitionInstances.h"
@@ -12,8 +12,8 @@
 #include "EngineTemplateImages.h"
 #include "Explorer/BatchExplorerOperations.h"
 #include "Explorer/ExplorerView.h"
-#include "Frame/CommandHiding.h"
-#include "Frame/StationState.h"
+#include "Services/CommandHiding.h"
+#include "Services/StationState.h"
 #include "ImageTypes.h"
 #include "Project/BatchProcess.h"
 #include "QelError.h"

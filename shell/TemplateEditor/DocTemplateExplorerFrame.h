@@ -6,7 +6,7 @@
 
 #include "EngineDefinitions.h"
 #include "Explorer/ExplorerView.h"
-#include "Frame/ExplorerFrame.h"
+#include "Explorer/ExplorerFrame.h"
 #include "Shared/CollectionNotifyImpl.h"
 #include "TemplateEditor/DefinitionCheck.h"
 #include "TemplateEditor/DefinitionTreeItems.h"

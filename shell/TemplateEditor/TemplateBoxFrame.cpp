@@ -1,6 +1,6 @@
 #include "TemplateEditor/TemplateBoxFrame.h"
 
-#include "BoxViews/BoxViewSettings.h"
+#include "Services/BoxViewSettings.h"
 #include "BoxViews/Views/TemplateBoxViewFrame.h"
 #include "QelError.h"
 #include "ResourceLibrary.h"

@@ -8,7 +8,7 @@
 
 #include "BoxViews/Views/TemplateBoxView.h"
 #include "EngineDefinitions.h"
-#include "Frame/ExplorerFrame.h"
+#include "Explorer/ExplorerFrame.h"
 #include "WexFrame.h"
 
 class CEmptyClientView;

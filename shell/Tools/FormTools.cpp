@@ -3,7 +3,7 @@
 #include "ImageModification.h"
 #include "ImageServices.h"
 #include "Region.h"
-#include "TemplateEditor/FormLayout/FormLayoutView/ScaledView.h"
+#include "Tools/ScaledView.h"
 
 #include <QStyle>
 #include <QStyleOptionFrame>

@@ -2,8 +2,8 @@
 
 #include "QelError.h"
 #include "QelSetup.h"
-#include "Verification/VerificationObjectControl.h"
-#include "Verification/VerificationSettingsAccess.h"
+#include "Views/VerificationObjectControl.h"
+#include "Services/VerificationSettingsAccess.h"
 #include "WexGdi.h"
 #include "WexWindow.h"
 

@@ -4,7 +4,7 @@
 #include "Verification/FieldVerificationView.h"
 #include "Verification/TextCuttingControl.h"
 #include "Verification/VerificationFrame.h"
-#include "Verification/VerificationSettingsAccess.h"
+#include "Services/VerificationSettingsAccess.h"
 #include "WexApp.h"
 #include "WexDataTransfer.h"
 #include "WexGdi.h"

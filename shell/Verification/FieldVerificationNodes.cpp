@@ -7,7 +7,7 @@
 #include "Verification/TextCuttingControl.h"
 #include "Verification/VerificationFrame.h"
 #include "Verification/VerificationSession.h"
-#include "Verification/VerificationSettingsAccess.h"
+#include "Services/VerificationSettingsAccess.h"
 #include "WexApp.h"
 #include "WexDataTransfer.h"
 #include "WexGdi.h"

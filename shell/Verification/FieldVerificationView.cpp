@@ -11,7 +11,7 @@
 #include "Verification/HeldEnterFilter.h"
 #include "Verification/VerificationFrame.h"
 #include "Verification/VerificationSession.h"
-#include "Verification/VerificationSettingsAccess.h"
+#include "Services/VerificationSettingsAccess.h"
 #include "WexApp.h"
 #include "WexControls.h"
 #include "WexMenu.h"

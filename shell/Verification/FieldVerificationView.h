@@ -4,7 +4,7 @@
 // the next field or group, and routes undo first to the field window's own edits, then to the session.
 
 #include "EngineVerification.h"
-#include "TemplateEditor/FormLayout/FormLayoutView/ScaledView.h"
+#include "Tools/ScaledView.h"
 
 #include <QFont>
 #include <memory>

@@ -8,7 +8,7 @@
 #include "Verification/HeldEnterFilter.h"
 #include "Verification/VerificationFrame.h"
 #include "Verification/VerificationSession.h"
-#include "Verification/VerificationSettingsAccess.h"
+#include "Services/VerificationSettingsAccess.h"
 #include "WexApp.h"
 #include "WexGdi.h"
 #include "WexMenu.h"

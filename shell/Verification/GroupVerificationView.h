@@ -4,8 +4,8 @@
 // group the session is asked for the next one.
 
 #include "QelContainers.h"
-#include "TemplateEditor/FormLayout/FormLayoutView/ScaledView.h"
-#include "Verification/VerificationObjectControl.h"
+#include "Tools/ScaledView.h"
+#include "Views/VerificationObjectControl.h"
 
 #include <climits>
 #include <memory>

@@ -1,15 +1,15 @@
 #include "Verification/VerificationDialog.h"
 
 #include "Dialogs/LogDialog.h"
-#include "Frame/AboutDialog.h"
-#include "Frame/CommandHiding.h"
-#include "Frame/LumoApp.h"
-#include "Frame/StationState.h"
+#include "Dialogs/AboutDialog.h"
+#include "Services/CommandHiding.h"
+#include "Services/ApplicationServices.h"
+#include "Services/StationState.h"
 #include "QelError.h"
 #include "QelMessage.h"
 #include "ResourceLibrary.h"
 #include "Verification/VerificationFrame.h"
-#include "Verification/VerificationSettingsAccess.h"
+#include "Services/VerificationSettingsAccess.h"
 #include "WexHtmlHelp.h"
 
 #include <QWidget>

@@ -3,7 +3,7 @@
 // a heading that names what is verified, the verification frame as work area and a status bar of three panes.
 // It owns the session, follows the kind of its current group, and closes itself when nothing is left.
 
-#include "Frame/FrameWindowEx.h"
+#include "FrameBase/FrameWindowEx.h"
 #include "Shared/ObjectSelector.h"
 #include "Verification/VerificationHeading.h"
 #include "Verification/VerificationSession.h"

@@ -10,7 +10,7 @@
 #include "Verification/TextCuttingControl.h"
 #include "Verification/VerificationContextView.h"
 #include "Verification/VerificationSession.h"
-#include "Verification/VerificationSettingsAccess.h"
+#include "Services/VerificationSettingsAccess.h"
 #include "WexFrame.h"
 
 #include <QApplication>

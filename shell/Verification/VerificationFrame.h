@@ -5,7 +5,7 @@
 // Both hosts (the verification window and the main window's work area) create it over their session.
 
 #include "EngineVerification.h"
-#include "Frame/MoveabledViewFrame.h"
+#include "FrameBase/MoveabledViewFrame.h"
 
 class CVerificationSession;
 class CGroupVerificationView;

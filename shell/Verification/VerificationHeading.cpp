@@ -1,6 +1,6 @@
 #include "Verification/VerificationHeading.h"
 
-#include "Frame/FrameWindowEx.h"
+#include "FrameBase/FrameWindowEx.h"
 #include "QelMessage.h"
 
 #include <QFont>

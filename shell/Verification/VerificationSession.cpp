@@ -3,7 +3,7 @@
 #include "QelError.h"
 #include "QelMessage.h"
 #include "QelSetup.h"
-#include "Verification/VerificationSettingsAccess.h"
+#include "Services/VerificationSettingsAccess.h"
 #include "WexApp.h"
 
 using namespace FormsController;

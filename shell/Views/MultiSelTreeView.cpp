@@ -1,8 +1,8 @@
 #include "Views/MultiSelTreeView.h"
 
-#include "Frame/ExplorerFrame.h"
+#include "FrameBase/ExplorerSelection.h"
 
-#include "Explorer/ImageListHolder.h"
+#include "FrameBase/ImageListHolder.h"
 #include "Shared/ObjectSelector.h"
 #include "Views/TreeTipWnd.h"
 

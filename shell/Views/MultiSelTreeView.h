@@ -2,8 +2,8 @@
 // A tree of CTreeItem objects shown by the report list, one row per visible item, with several items
 // selectable among siblings, renaming in place and dropping between and onto items.
 
-#include "Explorer/DataSource.h"
-#include "Explorer/TreeItem.h"
+#include "FrameBase/DataSource.h"
+#include "Views/TreeItem.h"
 #include "Views/FixedEdit.h"
 
 #include "WexControls.h"

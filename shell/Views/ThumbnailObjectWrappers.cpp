@@ -1,7 +1,7 @@
 #include "Views/ThumbnailObjectWrappers.h"
 
-#include "Explorer/BatchPartDataSource.h"
-#include "Frame/PersistentObjectDataSource.h"
+#include "FrameBase/BatchPartDataSource.h"
+#include "FrameBase/PersistentObjectDataSource.h"
 #include "QelMessage.h"
 #include "Views/ThumbnailImagesStorage.h"
 

@@ -1,6 +1,6 @@
 #include "Views/ThumbnailPane.h"
 
-#include "Frame/MainFrameBars.h"
+#include "FrameBase/MainFrameBars.h"
 #include "QelError.h"
 #include "ResourceLibrary.h"
 #include "WexMenu.h"

@@ -4,9 +4,10 @@
 // mouse and lets the pane drop them there (the panes differ only in what they accept and where things land,
 // which they answer as a drop site); the context menu; and the answer to the editor's question for the selection.
 
-#include "Explorer/DataSource.h"
-#include "Frame/ExplorerFrame.h"
+#include "FrameBase/DataSource.h"
+#include "FrameBase/ExplorerSelection.h"
 #include "WexDataTransfer.h"
+#include "WexFrame.h"
 
 #include <QElapsedTimer>
 #include <QPoint>

@@ -9,7 +9,7 @@
 #include "EngineRules.h"
 #include "Explorer/BatchExplorerFrame.h"
 #include "Explorer/BatchSuperGridView.h"
-#include "Explorer/ObjectItem.h"
+#include "Views/ObjectItem.h"
 #include "Explorer/ProjectExplorerFrame.h"
 #include "Frame/MainFrame.h"
 #include "TestSupport.h"

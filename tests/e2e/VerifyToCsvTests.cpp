@@ -7,7 +7,7 @@
 #include "EngineObjects.h"
 #include "Explorer/BatchExplorerFrame.h"
 #include "Explorer/BatchSuperGridView.h"
-#include "Explorer/ObjectItem.h"
+#include "Views/ObjectItem.h"
 #include "Explorer/ProjectExplorerFrame.h"
 #include "Frame/MainFrame.h"
 #include "RecognitionTestForms.h"

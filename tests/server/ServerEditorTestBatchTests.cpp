@@ -7,7 +7,7 @@
 #include "EngineObjects.h"
 #include "EngineServer.h"
 #include "Explorer/BatchExplorerFrame.h"
-#include "Frame/ShellSettings.h"
+#include "Services/ShellSettings.h"
 #include "QelMessage.h"
 #include "TemplateEditor/Frame/DocumentTemplateFrame.h"
 #include "TestSupport.h"

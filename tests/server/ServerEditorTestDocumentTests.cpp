@@ -9,7 +9,7 @@
 #include "EngineResults.h"
 #include "EngineServer.h"
 #include "Explorer/DocumentFrame.h"
-#include "Frame/ShellSettings.h"
+#include "Services/ShellSettings.h"
 #include "ImageServices.h"
 #include "QelMessage.h"
 #include "RecognitionTestForms.h"

@@ -5,7 +5,7 @@
 #include "Dialogs/ExceptionTaskDialogs.h"
 #include "EngineObjects.h"
 #include "EngineServer.h"
-#include "Frame/MainFrameTasks.h"
+#include "Services/MainFrameTasks.h"
 #include "QelError.h"
 #include "QelMessage.h"
 #include "QelSetup.h"

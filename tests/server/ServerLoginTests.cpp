@@ -2,7 +2,7 @@
 // against the real server of ServerCluster's run.
 
 #include "EngineServer.h"
-#include "Frame/StationType.h"
+#include "Services/StationType.h"
 #include "Project/ServerLogin.h"
 #include "QelMessage.h"
 #include "QelTime.h"

@@ -2,7 +2,7 @@
 // answered by typing into it, against the real server of ServerCluster's run.
 
 #include "EngineServer.h"
-#include "Frame/StationType.h"
+#include "Services/StationType.h"
 #include "Project/EnterServerPassword.h"
 #include "Project/ServerProjectDialogs.h"
 #include "Project/ServerLogin.h"

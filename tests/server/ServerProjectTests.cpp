@@ -17,9 +17,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
-#include "Frame/ShellSettings.h"
-#include "Frame/StationState.h"
-#include "Frame/StationType.h"
+#include "Services/ShellSettings.h"
+#include "Services/StationState.h"
+#include "Services/StationType.h"
 #include "Project/ProjectView.h"
 #include "Project/ServerLogin.h"
 #include "QelMessage.h"

@@ -12,7 +12,7 @@
 #include "Explorer/TaskExplorerFrame.h"
 #include "Frame/LumoApp.h"
 #include "Frame/MainFrame.h"
-#include "Frame/StationType.h"
+#include "Services/StationType.h"
 #include "Project/ServerLogin.h"
 #include "QelMessage.h"
 #include "QelSetup.h"

@@ -7,7 +7,7 @@
 #include "EngineServer.h"
 #include "Explorer/BatchExplorerFrame.h"
 #include "Explorer/BatchSuperGridView.h"
-#include "Explorer/ObjectItem.h"
+#include "Views/ObjectItem.h"
 #include "Explorer/ProjectExplorerFrame.h"
 #include "Frame/LumoApp.h"
 #include "Frame/MainFrame.h"

@@ -22,7 +22,7 @@
 #include <set>
 #include <thread>
 #include <utility>
-#include "Frame/MainFrameTasks.h"
+#include "Services/MainFrameTasks.h"
 
 namespace FormsController {
 void RegisterEngineClasses();

@@ -1,7 +1,7 @@
 // The About box as it opens: icon, version, the notices in order, and the support-tool button.
 
 #include "AppTestSupport.h"
-#include "Frame/AboutDialog.h"
+#include "Dialogs/AboutDialog.h"
 #include "QelFile.h"
 #include "QelMessage.h"
 #include "QelSetup.h"

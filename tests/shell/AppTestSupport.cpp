@@ -1,7 +1,7 @@
 #include "AppTestSupport.h"
 
 #include "Frame/MainFrame.h"
-#include "Frame/MainFrameServices.h"
+#include "Services/MainFrameServices.h"
 #include "Frame/WaitForTaskDlg.h"
 #include "QelSetup.h"
 #include "QelSystem.h"

@@ -9,7 +9,7 @@
 #include "Explorer/BatchSuperGridView.h"
 #include "Frame/LumoApp.h"
 #include "Frame/MainFrame.h"
-#include "Frame/ShellSettings.h"
+#include "Services/ShellSettings.h"
 #include "TestSupport.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "EngineObjects.h"
 #include "Explorer/BatchExplorerFrame.h"
 #include "Explorer/DocumentFrame.h"
-#include "Frame/ShellSettings.h"
+#include "Services/ShellSettings.h"
 #include "QelMessage.h"
 #include "TestSupport.h"
 #include "WexFrame.h"

@@ -5,7 +5,7 @@
 #include "EngineObjects.h"
 #include "Explorer/BatchExplorerFrame.h"
 #include "Explorer/BatchSuperGridView.h"
-#include "Explorer/ObjectItem.h"
+#include "Views/ObjectItem.h"
 #include "WexFrame.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 
 #include "Dialogs/BatchFindDlg.h"
 
-#include "Frame/ShellSettings.h"
+#include "Services/ShellSettings.h"
 #include "Project/ProjectView.h"
 
 #include "EngineObjects.h"

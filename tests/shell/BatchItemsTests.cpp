@@ -6,7 +6,7 @@
 #include "Explorer/Items/BatchItems.h"
 #include "Explorer/ProjectExplorerFrame.h"
 #include "Explorer/SuperGridView.h"
-#include "Frame/ShellSettings.h"
+#include "Services/ShellSettings.h"
 #include "ForeignWriter.h"
 #include "TestSupport.h"
 

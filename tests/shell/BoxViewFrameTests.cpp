@@ -5,7 +5,7 @@
 
 #include "BoxViews/Pages/DocumentPage.h"
 #include "BoxViews/Views/BoxViewFrame.h"
-#include "Frame/ExplorerFrame.h"
+#include "Explorer/ExplorerFrame.h"
 #include "ImageServices.h"
 #include "WexApp.h"
 

@@ -2,7 +2,7 @@
 
 #include "EngineObjects.h"
 #include "Explorer/CollectionNotifyProcessor.h"
-#include "Explorer/ObjectItem.h"
+#include "Views/ObjectItem.h"
 #include "TestSupport.h"
 
 #include <QStringList>

@@ -2,13 +2,13 @@
 // definitions: order, shown columns and the column that must stay, titles that stay unique, and what OK,
 // Apply and Cancel give the list.
 
-#include "Frame/ShellSettings.h"
-#include "Project/FieldColumnsManager.h"
+#include "Services/ShellSettings.h"
+#include "Services/FieldColumnsManager.h"
 #include "Project/ProjectView.h"
-#include "Project/RegistrationParameterColumnsManager.h"
-#include "Views/ColumnsSettingsDialog.h"
+#include "Services/RegistrationParameterColumnsManager.h"
+#include "Dialogs/ColumnsSettingsDialog.h"
 #include "Views/ListTools.h"
-#include "Views/NewColumnDialogs.h"
+#include "Dialogs/NewColumnDialogs.h"
 
 #include "QelSetup.h"
 #include "TestSupport.h"

@@ -1,7 +1,7 @@
 // Hidden commands leave menus and tool bars, with the popups and separators they leave behind.
 
-#include "Frame/MainFrameBars.h"
-#include "Frame/StationState.h"
+#include "FrameBase/MainFrameBars.h"
+#include "Services/StationState.h"
 #include "QelSystem.h"
 #include "TestSupport.h"
 

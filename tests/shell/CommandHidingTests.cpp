@@ -1,6 +1,6 @@
 // Which commands each station, role and option removes.
 
-#include "Frame/CommandHiding.h"
+#include "Services/CommandHiding.h"
 #include "QelSystem.h"
 #include "TestSupport.h"
 

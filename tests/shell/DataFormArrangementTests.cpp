@@ -1,7 +1,7 @@
 // The arrangement of a data form's controls: lines, pushes, growth of lines, insertion of a dragged group (sides,
 // ties, form top, new line, packing), its feedback marker, new lines, scaling and spacing.
 
-#include "TemplateEditor/FormLayout/VantoDataFormManager.h"
+#include "DocumentEditor/VantoDataFormManager.h"
 
 #include <gtest/gtest.h>
 

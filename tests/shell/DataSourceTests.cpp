@@ -2,8 +2,8 @@
 // and what a batch makes of dropped documents and pages. Real projects in a temporary folder throughout.
 
 #include "EngineObjects.h"
-#include "Explorer/BatchPartDataSource.h"
-#include "Frame/PersistentObjectDataSource.h"
+#include "FrameBase/BatchPartDataSource.h"
+#include "FrameBase/PersistentObjectDataSource.h"
 #include "QelFile.h"
 #include "TestSupport.h"
 

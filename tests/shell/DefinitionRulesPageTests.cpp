@@ -11,7 +11,7 @@
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"
 #include "EngineRules.h"
-#include "Frame/ShellSettings.h"
+#include "Services/ShellSettings.h"
 #include "ImageServices.h"
 #include "QelError.h"
 #include "QelMessage.h"

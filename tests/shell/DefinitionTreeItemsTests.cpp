@@ -8,7 +8,7 @@
 #include "EngineRules.h"
 #include "EngineUndo.h"
 #include "Explorer/ExplorerView.h"
-#include "Frame/ExplorerFrame.h"
+#include "Explorer/ExplorerFrame.h"
 #include "QelError.h"
 #include "QelMessage.h"
 #include "QelSetup.h"

@@ -2,16 +2,16 @@
 // shows a document of that definition with every control where the designer put it (at the view's zoom) and with
 // the texts the designer gave its labels.
 
-#include "DocumentEditor/DocumentEditorSettings.h"
+#include "Services/DocumentEditorSettings.h"
 #include "DocumentEditor/FieldControl.h"
 #include "DocumentEditor/FormView.h"
 #include "DocumentEditor/MainFormControl.h"
-#include "DocumentEditor/MarkColorSettings.h"
+#include "Services/MarkColorSettings.h"
 #include "DocumentEditor/StaticControls.h"
 #include "DocumentEditor/SubFormControl.h"
 #include "FormLayoutTestSupport.h"
 #include "TemplateEditor/DefinitionTreeItems.h"
-#include "TemplateEditor/FormLayout/VantoDataFormManager.h"
+#include "DocumentEditor/VantoDataFormManager.h"
 #include "Explorer/ExplorerView.h"
 
 #include <QApplication>

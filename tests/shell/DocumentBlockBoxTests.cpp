@@ -5,7 +5,7 @@
 #include "ProcessDialogTestSupport.h"
 
 #include "BlockRereading.h"
-#include "BoxViews/BoxViewSettings.h"
+#include "Services/BoxViewSettings.h"
 #include "BoxViews/Boxes/PageBlockBox.h"
 #include "BoxViews/Boxes/PageTableBox.h"
 #include "BoxViews/Operations/BoxesDragOperation.h"
@@ -16,7 +16,7 @@
 #include "EngineResults.h"
 #include "ImageServices.h"
 #include "BoxViewTestSupport.h"
-#include "DocumentEditor/DocumentEditorSettings.h"
+#include "Services/DocumentEditorSettings.h"
 #include "Tools/ModifierKeys.h"
 #include "WexMenu.h"
 #include "WexStatusBar.h"

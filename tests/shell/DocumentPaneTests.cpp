@@ -2,7 +2,7 @@
 // thumbnails shows its form and page, its rule errors link to its fields, the pane's layout string and commands,
 // moving from document to document in the grid's order, the field history, and the batch text search.
 
-#include "DocumentEditor/DocumentEditorSettings.h"
+#include "Services/DocumentEditorSettings.h"
 #include "DocumentEditor/ErrorFrame.h"
 #include "DocumentEditor/ErrorView.h"
 #include "DocumentEditor/FieldControl.h"
@@ -20,10 +20,10 @@
 #include "Explorer/DocumentFrameCaption.h"
 #include "Explorer/DocumentIterators.h"
 #include "Explorer/Items/DocumentItems.h"
-#include "Explorer/ImageListHolder.h"
-#include "Explorer/ObjectItem.h"
+#include "FrameBase/ImageListHolder.h"
+#include "Views/ObjectItem.h"
 #include "Explorer/ThumbnailView.h"
-#include "Frame/ShellSettings.h"
+#include "Services/ShellSettings.h"
 #include "ImageServices.h"
 #include "QelError.h"
 #include "QelMessage.h"

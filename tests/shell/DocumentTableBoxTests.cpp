@@ -6,7 +6,7 @@
 #include "ProcessDialogTestSupport.h"
 
 #include "BlockRereading.h"
-#include "BoxViews/BoxViewSettings.h"
+#include "Services/BoxViewSettings.h"
 #include "BoxViews/Boxes/PageTableBox.h"
 #include "BoxViews/Operations/BoxesDragOperation.h"
 #include "BoxViews/Pages/DocumentPage.h"

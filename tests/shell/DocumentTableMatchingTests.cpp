@@ -8,7 +8,7 @@
 #include "ProcessDialogTestSupport.h"
 
 #include "BlockRereading.h"
-#include "BoxViews/BoxViewSettings.h"
+#include "Services/BoxViewSettings.h"
 #include "BoxViews/Boxes/PageTableBox.h"
 #include "BoxViews/Operations/DocumentTableOperations.h"
 #include "BoxViews/Operations/TableMatchingPopupLists.h"

@@ -9,7 +9,7 @@
 #include "EngineObjects.h"
 #include "EngineScripts.h"
 #include "ExportOptions.h"
-#include "Frame/ShellSettings.h"
+#include "Services/ShellSettings.h"
 #include "QelMessage.h"
 #include "TemplateEditor/Frame/DocumentTemplateFrame.h"
 #include "WexApp.h"

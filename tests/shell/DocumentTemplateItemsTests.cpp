@@ -7,7 +7,7 @@
 #include "Explorer/Items/DocumentTemplateItems.h"
 #include "QelError.h"
 #include "QelSetup.h"
-#include "TemplateEditor/DocumentTemplateEditor.h"
+#include "Services/DocumentTemplateEditor.h"
 #include "TestSupport.h"
 
 #include <QStringList>

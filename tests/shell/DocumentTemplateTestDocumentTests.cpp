@@ -14,7 +14,7 @@
 #include "EngineResults.h"
 #include "EngineRules.h"
 #include "Explorer/DocumentFrame.h"
-#include "Frame/ShellSettings.h"
+#include "Services/ShellSettings.h"
 #include "ImageServices.h"
 #include "QelMessage.h"
 #include "RecognitionTestForms.h"

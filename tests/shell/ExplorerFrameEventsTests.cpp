@@ -1,6 +1,6 @@
 // The explorer frame's event source: order of listeners, vetoes, re-entrant sending, errors of a listener.
 
-#include "Frame/ExplorerFrameEvents.h"
+#include "FrameBase/ExplorerFrameEvents.h"
 #include "TestSupport.h"
 
 #include <QStringList>

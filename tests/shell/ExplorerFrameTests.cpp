@@ -2,7 +2,7 @@
 // selection to the frame.
 
 #include "EngineObjects.h"
-#include "Frame/ExplorerFrame.h"
+#include "Explorer/ExplorerFrame.h"
 #include "TestSupport.h"
 
 #include <QStringList>

@@ -5,10 +5,10 @@
 
 #include "DocumentEditor/CheckmarkFieldControl.h"
 #include "DocumentEditor/ChoiceFieldControl.h"
-#include "DocumentEditor/DocumentEditorSettings.h"
+#include "Services/DocumentEditorSettings.h"
 #include "DocumentEditor/DocumentFormView.h"
 #include "DocumentEditor/FieldValueFormat.h"
-#include "DocumentEditor/MarkColorSettings.h"
+#include "Services/MarkColorSettings.h"
 #include "DocumentEditor/PictureFieldControl.h"
 #include "DocumentEditor/StaticControls.h"
 #include "DocumentEditor/TextFieldControl.h"

@@ -8,7 +8,7 @@
 #include "EngineResults.h"
 #include "EngineRules.h"
 #include "EngineVerification.h"
-#include "Frame/ShellSettings.h"
+#include "Services/ShellSettings.h"
 #include "ImageServices.h"
 #include "QelError.h"
 #include "QelMessage.h"
@@ -22,7 +22,7 @@
 #include "Verification/VerificationDialog.h"
 #include "Verification/VerificationFrame.h"
 #include "Verification/VerificationSession.h"
-#include "Verification/VerificationSettingsAccess.h"
+#include "Services/VerificationSettingsAccess.h"
 #include "WexMenu.h"
 
 #include <QApplication>

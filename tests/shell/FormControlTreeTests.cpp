@@ -3,10 +3,10 @@
 // commands (one undo step each), the frames around fields, the field tip and the create-page prompt.
 
 #include "DocumentEditor/ControlWindow.h"
-#include "DocumentEditor/DocumentEditorSettings.h"
+#include "Services/DocumentEditorSettings.h"
 #include "DocumentEditor/DocumentFormView.h"
 #include "DocumentEditor/FieldToolTip.h"
-#include "DocumentEditor/MarkColorSettings.h"
+#include "Services/MarkColorSettings.h"
 #include "DocumentEditor/StaticControls.h"
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"

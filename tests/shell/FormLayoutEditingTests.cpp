@@ -4,7 +4,7 @@
 // and fields dropped from the definition tree. Every change is one undo step.
 
 #include "FormLayoutTestSupport.h"
-#include "Frame/PersistentObjectDataSource.h"
+#include "FrameBase/PersistentObjectDataSource.h"
 #include "TemplateEditor/FormLayout/FormLayoutView/ControlResizeOperation.h"
 #include "TemplateEditor/FormLayout/FormLayoutView/CtrlDragOperation.h"
 

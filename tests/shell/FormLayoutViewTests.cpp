@@ -3,7 +3,7 @@
 // objects the editor asks for, and opening a group's sub-form with the way back through the layout switcher.
 
 #include "FormLayoutTestSupport.h"
-#include "Frame/ExplorerFrame.h"
+#include "Explorer/ExplorerFrame.h"
 #include "WexSplittableFrame.h"
 #include "WexStatusBar.h"
 

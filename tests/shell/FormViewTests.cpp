@@ -2,10 +2,10 @@
 // groups and their placeholder; the row layout of a sub-form and the designed layout; the table with its header
 // (fitted and dragged widths) and the arrow keys across its cells; focus, wrap-around and attention; zoom.
 
-#include "DocumentEditor/DocumentEditorSettings.h"
+#include "Services/DocumentEditorSettings.h"
 #include "DocumentEditor/FormView.h"
 #include "DocumentEditor/MainFormControl.h"
-#include "DocumentEditor/MarkColorSettings.h"
+#include "Services/MarkColorSettings.h"
 #include "DocumentEditor/StaticControls.h"
 #include "DocumentEditor/SubFormControl.h"
 #include "DocumentEditor/TableControlHeader.h"
@@ -15,8 +15,8 @@
 #include "EngineDefinitions.h"
 #include "EngineForms.h"
 #include "EngineObjects.h"
-#include "TemplateEditor/FormLayout/VantoDataFormManager.h"
-#include "Frame/ExplorerFrame.h"
+#include "DocumentEditor/VantoDataFormManager.h"
+#include "Explorer/ExplorerFrame.h"
 #include "TestSupport.h"
 #include "Tools/FormTools.h"
 

@@ -1,7 +1,7 @@
 // The laid-out text on real fonts: paragraphs and rows, breaking, caret and word stops, bidi runs with hit-testing
 // and caret positions, fallback fonts, drawing, and the incremental layout with its update batches.
 
-#include "DocumentEditor/MarkColorSettings.h"
+#include "Services/MarkColorSettings.h"
 #include "FormattedTextTestHost.h"
 #include "QelError.h"
 #include "Tools/SelectionUndo.h"

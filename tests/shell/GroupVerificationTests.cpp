@@ -9,7 +9,7 @@
 #include "EngineVerification.h"
 #include "Explorer/BatchExplorerVerify.h"
 #include "Explorer/Items/DocumentItems.h"
-#include "Frame/ShellSettings.h"
+#include "Services/ShellSettings.h"
 #include "QelError.h"
 #include "QelMessage.h"
 #include "QelSetup.h"
@@ -22,9 +22,9 @@
 #include "Verification/GroupVerificationView.h"
 #include "Verification/VerificationDialog.h"
 #include "Verification/VerificationFrame.h"
-#include "Verification/VerificationObjectControl.h"
+#include "Views/VerificationObjectControl.h"
 #include "Verification/VerificationSession.h"
-#include "Verification/VerificationSettingsAccess.h"
+#include "Services/VerificationSettingsAccess.h"
 #include "WexHtmlHelp.h"
 
 #include <QCoreApplication>

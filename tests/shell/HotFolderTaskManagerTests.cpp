@@ -1,8 +1,8 @@
 // The hot-folder task manager: one run when a profile is added, then one per tick while no import of the
 // profile is going, and a profile whose folder cannot be imported neither stops the others nor fills the log.
 
-#include "Frame/HotFolderTaskManager.h"
-#include "Frame/ShellSettings.h"
+#include "Project/HotFolderTaskManager.h"
+#include "Services/ShellSettings.h"
 #include "EngineObjects.h"
 #include "TestSupport.h"
 

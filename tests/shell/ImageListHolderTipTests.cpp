@@ -1,6 +1,6 @@
 // The shared image lists of bitmap strips, the blank client view and the tip window of clipped labels.
 
-#include "Explorer/ImageListHolder.h"
+#include "FrameBase/ImageListHolder.h"
 #include "Views/EmptyClientView.h"
 #include "Views/TreeTipWnd.h"
 

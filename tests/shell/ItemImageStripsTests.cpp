@@ -1,7 +1,7 @@
 // The bitmap strips that explorer items draw from: each loads into the tree's 16 x 15 image list with the cells
 // the items use. A strip of another height cannot be cut into such cells, and drawing the row would fail.
 
-#include "Explorer/ImageListHolder.h"
+#include "FrameBase/ImageListHolder.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "EngineObjects.h"
 #include "TemplateEditor/FormLayout/FormLayoutView/MainLayoutControl.h"
 #include "TemplateEditor/FormLayout/FormLayoutView/StaticLayoutControls.h"
-#include "TemplateEditor/FormLayout/FormLayoutView/ScaledView.h"
+#include "Tools/ScaledView.h"
 #include "TestSupport.h"
 #include "Tools/SelectionUndo.h"
 #include "WexWindow.h"

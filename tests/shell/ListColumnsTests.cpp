@@ -1,6 +1,6 @@
 // Column tables of the explorer lists: rows, sort state, per-user storage and user-added columns.
 
-#include "Explorer/PredefinedColumns.h"
+#include "Services/PredefinedColumns.h"
 
 #include "QelArchive.h"
 #include "QelError.h"

@@ -1,6 +1,6 @@
 // The list rows' shared cell helpers: level texts, fraction comparison and the base comparison by column kind.
 
-#include "Explorer/ListItem.h"
+#include "Services/ListItem.h"
 
 #include <gtest/gtest.h>
 #include <map>

@@ -4,7 +4,8 @@
 #include "AppTestSupport.h"
 #include "EngineObjects.h"
 #include "Frame/MainFrame.h"
-#include "Frame/MainFrameServices.h"
+#include "Services/ApplicationServices.h"
+#include "Services/MainFrameServices.h"
 #include "Frame/ShellUICallback.h"
 #include "Project/ProjectView.h"
 #include "QelError.h"
@@ -271,6 +272,30 @@ TEST(LumoApp, RegistersItsUICallbackForTheRunAndGivesBackThePreviousOneAtExit) {
   EXPECT_EQ(FormsController::GetRegisteredUICallback().Get(), before.Get());
   before->RestorePreviousCallback();
   EXPECT_EQ(FormsController::GetRegisteredUICallback().Get(), nullptr);
+  Qel::SetUserSettingsFile({});
+}
+
+// The windows below the application reach its main frame through the station's services, for the run only.
+TEST(LumoApp, LendsItsMainFrameToTheWindowsBelowForTheRunOnly) {
+  UseFreshSettings();
+  FormsController::RegisterEngineClasses();
+  EXPECT_EQ(GetMainFrameAccess(), nullptr);
+  EXPECT_FALSE(IsWorkstationRunning());
+  CStart start;
+  start.commandLine = "/Station:Operator";
+  bool reached = false;
+  const bool ran = RunApp(start, [&](CLumoApp& app) {
+    ASSERT_NE(app.GetMainFrame(), nullptr);
+    EXPECT_TRUE(IsWorkstationRunning());
+    EXPECT_EQ(GetMainFrameAccess(), static_cast<IMainFrameAccess*>(app.GetMainFrame()));
+    EXPECT_EQ(GetCurrentProject(), app.GetMainFrame()->GetProject());
+    EXPECT_EQ(&GetMainFrameAccess()->GetTasks(), &app.GetMainFrame()->GetTasks());
+    reached = true;
+  });
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(reached);
+  EXPECT_EQ(GetMainFrameAccess(), nullptr);
+  EXPECT_FALSE(IsWorkstationRunning());
   Qel::SetUserSettingsFile({});
 }
 

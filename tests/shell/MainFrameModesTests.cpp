@@ -6,9 +6,9 @@
 #include "ModalAnswer.h"
 #include <QPushButton>
 #include "EngineCallbacks.h"
-#include "Frame/AboutDialog.h"
+#include "Dialogs/AboutDialog.h"
 #include "Frame/MainFrame.h"
-#include "Frame/MainFrameServices.h"
+#include "Services/MainFrameServices.h"
 #include "Frame/WaitForTaskDlg.h"
 #include "QelSetup.h"
 #include "ResourceLibrary.h"

@@ -2,9 +2,9 @@
 // handler while the frame exists.
 
 #include "AppTestSupport.h"
-#include "Frame/CommandHiding.h"
+#include "Services/CommandHiding.h"
 #include "Frame/MainFrame.h"
-#include "Frame/WorkAreaCtrl.h"
+#include "FrameBase/WorkAreaCtrl.h"
 #include "QelArchive.h"
 #include "QelFile.h"
 #include "QelSetup.h"

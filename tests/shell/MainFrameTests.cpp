@@ -4,7 +4,7 @@
 #include "Explorer/ProjectExplorerFrame.h"
 #include "Explorer/SuperGridView.h"
 #include "Frame/MainFrame.h"
-#include "Frame/WorkAreaCtrl.h"
+#include "FrameBase/WorkAreaCtrl.h"
 #include "QelSetup.h"
 #include "ResourceLibrary.h"
 #include "TestSupport.h"

@@ -1,8 +1,8 @@
 // The movable-view frame on real widgets: building panes after the layout tree, views that may not be shown,
 // dropping a view beside another, and the caption's buttons by header flags.
 
-#include "Frame/MoveableViewHeader.h"
-#include "Frame/MoveabledViewFrame.h"
+#include "FrameBase/MoveableViewHeader.h"
+#include "FrameBase/MoveabledViewFrame.h"
 
 #include <QApplication>
 #include <QSplitter>

@@ -2,7 +2,7 @@
 // What the tests of the progress and log dialogs share: the view settings with chosen leave-open options, the
 // log options of the user, image files and a project to import them into.
 
-#include "Frame/ShellSettings.h"
+#include "Services/ShellSettings.h"
 
 #include "EngineObjects.h"
 #include "WexListCtrl.h"

@@ -9,11 +9,11 @@
 #include "ScanningProfiles.h"
 #include "Explorer/Items/BatchItems.h"
 #include "Frame/MainFrame.h"
-#include "Frame/PersistentObjectDataSource.h"
+#include "FrameBase/PersistentObjectDataSource.h"
 #include "Explorer/BatchExplorerFrame.h"
 #include "Explorer/ProjectExplorerFrame.h"
 #include "Explorer/SuperGridView.h"
-#include "Frame/ShellSettings.h"
+#include "Services/ShellSettings.h"
 #include "TestSupport.h"
 
 #include "QelSetup.h"

@@ -3,10 +3,10 @@
 // others nor fills the log.
 
 #include "EngineObjects.h"
-#include "Frame/HotFolderTaskManager.h"
-#include "Frame/ShellSettings.h"
-#include "Frame/ProjectHotFolders.h"
-#include "Frame/StationType.h"
+#include "Project/HotFolderTaskManager.h"
+#include "Services/ShellSettings.h"
+#include "Project/ProjectHotFolders.h"
+#include "Services/StationType.h"
 #include "Project/ProjectView.h"
 #include "QelSetup.h"
 #include "TestSupport.h"

@@ -1,12 +1,12 @@
 // The project workspace: which file a folder opens, the version question by station, and the watched batch.
 
-#include "Frame/HotFolderTaskManager.h"
-#include "Frame/ShellSettings.h"
+#include "Project/HotFolderTaskManager.h"
+#include "Services/ShellSettings.h"
 #include "ModalAnswer.h"
 #include <QPushButton>
-#include "Project/FieldColumnsManager.h"
+#include "Services/FieldColumnsManager.h"
 #include "Project/ProjectView.h"
-#include "Project/RegistrationParameterColumnsManager.h"
+#include "Services/RegistrationParameterColumnsManager.h"
 #include "QelArchive.h"
 #include "QelError.h"
 #include "QelFile.h"

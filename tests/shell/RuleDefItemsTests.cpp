@@ -2,7 +2,7 @@
 
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"
-#include "Explorer/Items/RuleDefItems.h"
+#include "Views/RuleDefItems.h"
 #include "TestSupport.h"
 
 #include <QStringList>

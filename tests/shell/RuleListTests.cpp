@@ -11,7 +11,7 @@
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"
 #include "EngineRules.h"
-#include "Explorer/Items/RuleDefItems.h"
+#include "Views/RuleDefItems.h"
 #include "Linvo.h"
 #include "QelError.h"
 #include "QelMessage.h"

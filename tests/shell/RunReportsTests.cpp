@@ -6,7 +6,7 @@
 #include "EngineObjects.h"
 #include "Explorer/ProjectExplorerFrame.h"
 #include "Frame/MainFrame.h"
-#include "Frame/MainFrameBars.h"
+#include "FrameBase/MainFrameBars.h"
 #include "Project/ProjectView.h"
 #include "QelMessage.h"
 #include "TestSupport.h"

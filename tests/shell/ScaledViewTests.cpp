@@ -1,4 +1,4 @@
-#include "TemplateEditor/FormLayout/FormLayoutView/ScaledView.h"
+#include "Tools/ScaledView.h"
 #include "Tools/WindowTools.h"
 #include "TestSupport.h"
 

@@ -6,7 +6,7 @@
 #include "EngineObjects.h"
 #include "EngineRules.h"
 #include "EngineScripts.h"
-#include "Frame/ShellSettings.h"
+#include "Services/ShellSettings.h"
 #include "QelMessage.h"
 #include "Scripts/ScriptEditor.h"
 #include "Scripts/SourceEditor.h"

@@ -2,7 +2,7 @@
 // tables, no empty groups), the fields chosen before, at most one ticked field per definition, and the two-key
 // sorting of the ticked-fields list by its headers.
 
-#include "Views/ValuePickers.h"
+#include "Dialogs/ValuePickers.h"
 
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"

@@ -9,7 +9,7 @@
 #include "Explorer/Items/BatchItems.h"
 #include "Explorer/ProjectExplorerFrame.h"
 #include "Explorer/SuperGridView.h"
-#include "Frame/ShellSettings.h"
+#include "Services/ShellSettings.h"
 #include "TestSupport.h"
 
 #include "QelMessage.h"

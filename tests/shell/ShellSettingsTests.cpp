@@ -1,7 +1,7 @@
 // The settings framework and the view settings: defaults of an empty store, what a second start reads back,
 // list texts, singletons, and the groups built for the views.
 
-#include "Frame/ShellSettings.h"
+#include "Services/ShellSettings.h"
 #include "QelError.h"
 #include "TestSupport.h"
 

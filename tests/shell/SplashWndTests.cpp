@@ -2,7 +2,7 @@
 
 #include "Frame/SelectModeDialog.h"
 #include "Frame/SplashWnd.h"
-#include "Frame/StationState.h"
+#include "Services/StationState.h"
 #include "QelSystem.h"
 #include "TestSupport.h"
 #include "Unsup/TraceLog.h"

@@ -2,8 +2,8 @@
 // ways to start each station has, and the "show at start" setting, which follows its box at once.
 
 #include "Dialogs/StartWorkingDialog.h"
-#include "Frame/ShellSettings.h"
-#include "Frame/StationType.h"
+#include "Services/ShellSettings.h"
+#include "Services/StationType.h"
 #include "TestSupport.h"
 
 #include <QCheckBox>

@@ -2,8 +2,8 @@
 // the feedback address, and what "Install" and "Deinstall" leave in the user's data folder.
 
 #include "AppTestSupport.h"
-#include "Frame/StartupServices.h"
-#include "Frame/StationType.h"
+#include "Services/StartupServices.h"
+#include "Services/StationType.h"
 #include "QelFile.h"
 #include "QelMessage.h"
 #include "QelSetup.h"

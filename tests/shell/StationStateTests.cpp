@@ -1,6 +1,6 @@
 // Command line, station decision and the start-up settings it reads and writes.
 
-#include "Frame/StationState.h"
+#include "Services/StationState.h"
 #include "QelError.h"
 #include "QelSystem.h"
 #include "TestSupport.h"

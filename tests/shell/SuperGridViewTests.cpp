@@ -3,11 +3,11 @@
 
 #include "EngineObjects.h"
 #include "Explorer/CollectionNotifyProcessor.h"
-#include "Explorer/ImageListHolder.h"
-#include "Frame/PersistentObjectDataSource.h"
+#include "FrameBase/ImageListHolder.h"
+#include "FrameBase/PersistentObjectDataSource.h"
 #include "Explorer/SuperGridView.h"
-#include "Views/ColumnsSettingsDialog.h"
-#include "Frame/ExplorerFrame.h"
+#include "Dialogs/ColumnsSettingsDialog.h"
+#include "Explorer/ExplorerFrame.h"
 
 #include "TestSupport.h"
 

@@ -6,7 +6,7 @@
 #include "TemplateBoxViewTestSupport.h"
 #include "ProcessDialogTestSupport.h"
 
-#include "BoxViews/BoxViewSettings.h"
+#include "Services/BoxViewSettings.h"
 #include "BoxViews/Boxes/TemplateBlockBox.h"
 #include "BoxViews/Operations/TemplateBoxesDragOperation.h"
 #include "BoxViews/Operations/TemplateInstanceOperations.h"

@@ -3,7 +3,7 @@
 // reports as selected, the rule check it answers for the box view, and the tool bars' orientation and stored band
 // positions.
 
-#include "BoxViews/BoxViewSettings.h"
+#include "Services/BoxViewSettings.h"
 #include "BoxViews/Views/TemplateBoxViewFrame.h"
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"

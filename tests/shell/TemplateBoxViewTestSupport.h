@@ -2,7 +2,7 @@
 // The definition view of the box-view tests: a real view in a real pane window over a section of a real engine
 // definition, with a host that records what the view asks of the definition editor.
 
-#include "BoxViews/BoxViewSettings.h"
+#include "Services/BoxViewSettings.h"
 #include "BoxViews/Boxes/TemplateBlockBox.h"
 #include "BoxViews/Views/TemplateBoxView.h"
 #include "Shared/ObjectSelector.h"

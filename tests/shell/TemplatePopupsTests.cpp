@@ -5,7 +5,7 @@
 #include "ProcessDialogTestSupport.h"
 #include "TemplateBoxViewTestSupport.h"
 
-#include "BoxViews/BoxViewSettings.h"
+#include "Services/BoxViewSettings.h"
 #include "BoxViews/Boxes/TemplateBlockBox.h"
 #include "BoxViews/Operations/TemplateBoxesDragOperation.h"
 #include "BoxViews/Operations/TemplateInstanceOperations.h"

@@ -5,7 +5,7 @@
 #include "ProcessDialogTestSupport.h"
 #include "TemplateBoxViewTestSupport.h"
 
-#include "BoxViews/BoxViewSettings.h"
+#include "Services/BoxViewSettings.h"
 #include "BoxViews/Boxes/TemplateTableBox.h"
 #include "BoxViews/Operations/TemplateTableOperations.h"
 #include "BoxViews/Pages/TemplatePage.h"

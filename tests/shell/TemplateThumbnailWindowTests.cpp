@@ -5,8 +5,8 @@
 
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"
-#include "Frame/ExplorerFrame.h"
-#include "Frame/PersistentObjectDataSource.h"
+#include "Explorer/ExplorerFrame.h"
+#include "FrameBase/PersistentObjectDataSource.h"
 #include "ResourceLibrary.h"
 #include "QelArchive.h"
 #include "QelError.h"

@@ -4,9 +4,9 @@
 
 #include "EngineObjects.h"
 #include "Explorer/ThumbnailView.h"
-#include "Frame/BatchEditor.h"
-#include "Frame/PersistentObjectDataSource.h"
-#include "Frame/ShellSettings.h"
+#include "Explorer/BatchEditor.h"
+#include "FrameBase/PersistentObjectDataSource.h"
+#include "Services/ShellSettings.h"
 #include "QelMessage.h"
 #include "QelSetup.h"
 #include "Shared/ObjectSelector.h"

@@ -2,8 +2,8 @@
 // engine's document order, block geometry, hit-testing, keyboard neighbours and drop positions.
 
 #include "EngineObjects.h"
-#include "Explorer/BatchPartDataSource.h"
-#include "Frame/PersistentObjectDataSource.h"
+#include "FrameBase/BatchPartDataSource.h"
+#include "FrameBase/PersistentObjectDataSource.h"
 #include "QelError.h"
 #include "TestSupport.h"
 #include "Views/ThumbnailObjectWrappers.h"

@@ -3,7 +3,7 @@
 
 #include "EngineObjects.h"
 #include "Explorer/CollectionNotifyProcessor.h"
-#include "Explorer/ObjectItem.h"
+#include "Views/ObjectItem.h"
 #include "TestSupport.h"
 #include "Views/MultiSelTreeView.h"
 

@@ -8,7 +8,7 @@
 #include "EngineDefinitions.h"
 #include "EngineFlexibleDescription.h"
 #include "EngineObjects.h"
-#include "Frame/ShellSettings.h"
+#include "Services/ShellSettings.h"
 #include "ImageServices.h"
 #include "ModalAnswer.h"
 #include "QelMessage.h"

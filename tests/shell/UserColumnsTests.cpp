@@ -4,8 +4,8 @@
 
 #include "BatchPartTestSupport.h"
 
-#include "Project/FieldColumnsManager.h"
-#include "Project/RegistrationParameterColumnsManager.h"
+#include "Services/FieldColumnsManager.h"
+#include "Services/RegistrationParameterColumnsManager.h"
 
 #include "QelArchive.h"
 #include "QelFile.h"

@@ -1,10 +1,10 @@
 // The pickers the program installs: characters and repetitions for the expressions button, registration parameters
 // and fields for the columns a user adds to the explorer lists, each driven in its real dialog.
 
-#include "Views/ValuePickers.h"
+#include "Dialogs/ValuePickers.h"
 
 #include "AppTestSupport.h"
-#include "Explorer/ListColumns.h"
+#include "Services/ListColumns.h"
 #include "Explorer/ProjectExplorerFrame.h"
 #include "Explorer/SuperGridView.h"
 #include "Frame/MainFrame.h"
@@ -12,8 +12,8 @@
 #include "MenuTestSupport.h"
 #include "TestSupport.h"
 #include "Tools/ExpressionsButton.h"
-#include "Views/ColumnsSettingsDialog.h"
-#include "Views/NewColumnDialogs.h"
+#include "Dialogs/ColumnsSettingsDialog.h"
+#include "Dialogs/NewColumnDialogs.h"
 
 #include "EngineObjects.h"
 #include "WexDialog.h"

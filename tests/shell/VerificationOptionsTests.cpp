@@ -3,7 +3,7 @@
 
 #include "Dialogs/VerificationOptionsDialogs.h"
 #include "TestSupport.h"
-#include "Verification/VerificationSettingsAccess.h"
+#include "Services/VerificationSettingsAccess.h"
 
 #include "QelMessage.h"
 #include "QelSetup.h"

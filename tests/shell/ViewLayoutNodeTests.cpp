@@ -1,6 +1,6 @@
 // The layout string of the movable-view frames: reading, writing, refusals, swapping and finding nodes.
 
-#include "Frame/ViewLayoutNode.h"
+#include "FrameBase/ViewLayoutNode.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "BoxViews/Boxes/PageTableBox.h"
 
-#include "BoxViews/BoxViewSettings.h"
+#include "Services/BoxViewSettings.h"
 #include "BoxViews/Pages/DocumentPage.h"
 #include "BoxViews/Views/BoxView.h"
 #include "QelMessage.h"

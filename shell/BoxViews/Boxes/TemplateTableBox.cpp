@@ -1,6 +1,6 @@
 #include "BoxViews/Boxes/TemplateTableBox.h"
 
-#include "BoxViews/BoxViewSettings.h"
+#include "Services/BoxViewSettings.h"
 #include "BoxViews/Boxes/TableGeometry.h"
 #include "BoxViews/Operations/BoxesDragOperation.h"
 #include "BoxViews/Operations/TemplateTableOperations.h"

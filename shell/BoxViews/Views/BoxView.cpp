@@ -2,7 +2,7 @@
 
 #include "BoxViews/Boxes/BaseBox.h"
 #include "BoxViews/Pages/BasePage.h"
-#include "Frame/ExplorerFrame.h"
+#include "FrameBase/ExplorerSelection.h"
 #include "Shared/ObjectSelector.h"
 #include "BoxViews/Tools/BaseTool.h"
 #include "BoxViews/Tools/BoxesTool.h"

@@ -4,7 +4,7 @@
 // coordinates, paints everything through one memory bitmap, keeps the selection of boxes, zooms and scrolls,
 // and drives the current mouse tool. The document and definition views derive from it.
 
-#include "BoxViews/BoxViewSettings.h"
+#include "Services/BoxViewSettings.h"
 #include "BoxViews/Tools/BaseTool.h"
 #include "EngineUndo.h"
 #include "QelContainers.h"

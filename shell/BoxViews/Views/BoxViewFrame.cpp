@@ -1,6 +1,6 @@
 #include "BoxViewFrame.h"
 
-#include "Frame/ExplorerFrame.h"
+#include "FrameBase/ExplorerSelection.h"
 
 #include "WexApp.h"
 #include "WexGdi.h"

@@ -7,7 +7,7 @@
 #include "BoxViews/Pages/DocumentPage.h"
 #include "BoxViews/Tools/BoxesTool.h"
 #include "BoxViews/Tools/DocumentTableTools.h"
-#include "DocumentEditor/DocumentEditorSettings.h"
+#include "Services/DocumentEditorSettings.h"
 #include "EngineDefinitions.h"
 #include "QelMessage.h"
 #include "QelSetup.h"

@@ -9,7 +9,7 @@
 #include "BoxViews/Tools/TemplateTools.h"
 #include "BoxViews/Views/TemplateBoxViewPanes.h"
 #include "EngineDetection.h"
-#include "Frame/PersistentObjectDataSource.h"
+#include "FrameBase/PersistentObjectDataSource.h"
 #include "QelMessage.h"
 #include "Tools/GDIStorage.h"
 #include "Tools/SelectionUndo.h"

@@ -7,7 +7,7 @@
 #include "BoxViews/Boxes/TemplateBlockBox.h"
 #include "BoxViews/Pages/TemplatePage.h"
 #include "BoxViews/Views/TemplateBoxView.h"
-#include "Frame/PersistentObjectDataSource.h"
+#include "FrameBase/PersistentObjectDataSource.h"
 #include "Tools/SelectionUndo.h"
 
 #include <QClipboard>

@@ -3,9 +3,8 @@
 #include "EngineSync.h"
 #include "Explorer/Items/DocumentItems.h"
 #include "Explorer/SuperGridView.h"
-#include "Frame/LumoApp.h"
-#include "Frame/MainFrame.h"
-#include "Frame/ShellSettings.h"
+#include "Services/ApplicationServices.h"
+#include "Services/ShellSettings.h"
 #include "QelError.h"
 #include "QelMessage.h"
 #include "QelSetup.h"
@@ -79,8 +78,7 @@ CBatchItem::~CBatchItem() {
 void CBatchItem::Open() {
   const Qel::CPtr<FormsController::IBatch> batch = m_batch;
   QTimer::singleShot(0, qApp, [batch] {
-    auto* app = dynamic_cast<CLumoApp*>(Wex::GetApp());
-    CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
+    IMainFrameAccess* frame = GetMainFrameAccess();
     if (!frame || batch->IsDeleted()) return;
     try {
       frame->OpenBatch(batch.Get());
@@ -238,13 +236,6 @@ Qel::CUnicodeString FormatShareOfDocuments(int n, int d) {
   const int p = GetCharacterLevelPercent(n, d);
   if (p == 0 || p == 100) return QStringLiteral("%1%").arg(p);
   return QStringLiteral("%1% (%2)").arg(p).arg(n);
-}
-
-Qel::CUnicodeString GetTaskPriorityName(int priority) {
-  static const char* const names[] = {"MSG_SH_LOWEST_PRIORITY", "MSG_SH_LOW_PRIORITY", "MSG_SH_NORMAL_PRIORITY",
-                                      "MSG_SH_HIGH_PRIORITY", "MSG_SH_HIGHEST_PRIORITY"};
-  if (priority >= 0 && priority < 5) return Qel::GetMessageText(names[priority]);
-  return QString::number(priority);
 }
 
 Qel::CUnicodeString CBatchListItem::GetColumnText(int columnId) {

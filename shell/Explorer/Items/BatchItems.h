@@ -2,10 +2,11 @@
 // The project's batch collection and its batches as explorer items: the batches follow the engine's collection,
 // a batch can be renamed and deleted (never while someone else holds it).
 
+#include "Services/ObjectTexts.h"
 #include "EngineObjects.h"
 #include "Explorer/CollectionNotifyProcessor.h"
-#include "Explorer/ListItem.h"
-#include "Explorer/ObjectItem.h"
+#include "Services/ListItem.h"
+#include "Views/ObjectItem.h"
 
 class CBatchesItem : public CObjectItem {
 public:
@@ -79,6 +80,7 @@ public:
 class CBatchListItem : public CBatchItem, public CListItem {
 public:
   using CBatchItem::CBatchItem;
+  FormsController::IBatch* GetRowBatch() override { return GetBatch(); }
 
   // Below the documents of a batch grid a drop goes to the end, which is only where it shows while the grid is
   // in document order.
@@ -97,8 +99,6 @@ public:
 // 100%.
 Qel::CUnicodeString FormatShareOfDocuments(int n, int d);
 
-// The name of a batch's or task's priority 0 (lowest) .. 4 (highest); other values in decimal.
-Qel::CUnicodeString GetTaskPriorityName(int priority);
 
 // The kind of the selection of the item's explorer view (the root's when nothing is selected); 0 without a view.
 int GetCurrentItemKind(CTreeItem* item);

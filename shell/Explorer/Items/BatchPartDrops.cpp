@@ -1,12 +1,12 @@
 // What documents, pages and image files dropped onto a batch or a page do. References of other projects or of
 // other kinds take no part; everything that will change is asked about before anything changes.
 
-#include "Explorer/BatchPartDataSource.h"
+#include "FrameBase/BatchPartDataSource.h"
 #include "Explorer/Items/BatchItems.h"
 #include "Explorer/Items/DocumentItems.h"
-#include "Frame/BatchEditor.h"
-#include "Frame/ExplorerFrame.h"
-#include "Frame/PersistentObjectDataSource.h"
+#include "Explorer/BatchEditor.h"
+#include "Explorer/ExplorerFrame.h"
+#include "FrameBase/PersistentObjectDataSource.h"
 #include "Project/BatchProcess.h"
 #include "Dialogs/BackgroundProcessDialog.h"
 

@@ -3,9 +3,9 @@
 #include "Explorer/ExplorerView.h"
 #include "Explorer/Items/BatchItems.h"
 #include "Explorer/SuperGridView.h"
-#include "Frame/BatchEditor.h"
-#include "Frame/ExplorerFrame.h"
-#include "Frame/PersistentObjectDataSource.h"
+#include "Explorer/BatchEditor.h"
+#include "Explorer/ExplorerFrame.h"
+#include "FrameBase/PersistentObjectDataSource.h"
 #include "Project/BatchProcess.h"
 #include "Views/ListTools.h"
 
@@ -108,10 +108,6 @@ bool IsGridInDropOrder(CTreeItem* item) {
 }
 
 // ---- titles
-
-bool IsLoosePage(IDocument* document) {
-  return !document->GetTemplate() && document->GetPageCount() == 1 && !document->IsFormed();
-}
 
 Qel::CUnicodeString GetDocumentTitle(IBatchEditor* editor, IDocument* document) {
   if (!document) Qel::GenerateInternalError();
@@ -293,38 +289,6 @@ TAwaitedStep GetAwaitedStep(IDocument* document) {
   if (document->IsRecognized() && document->IsVerified() && !document->HasRuleErrors() && document->IsAssembled())
     return AS_Export;
   return document->IsRecognized() ? AS_Verification : AS_Recognition;
-}
-
-Qel::CUnicodeString GetQueueStageName(int stage) {
-  switch (stage) {
-  case -1:
-  case 0:
-    return {};
-  case 100:
-    return Qel::GetMessageText("MSG_SH_QUEUE_IMPORT");
-  case 150:
-    return QStringLiteral("Rescan");
-  case 200:
-    return Qel::GetMessageText("MSG_SH_QUEUE_RECOGNITION");
-  case 300:
-    return Qel::GetMessageText("MSG_SH_QUEUE_BATCHASSEMBLING");
-  case 400:
-    return Qel::GetMessageText("MSG_SH_QUEUE_VERIFICATION");
-  case 500:
-    return Qel::GetMessageText("MSG_SH_QUEUE_VALIDATION");
-  case 600:
-    return Qel::GetMessageText("MSG_SH_QUEUE_BATCHVALIDATION");
-  case 700:
-    return Qel::GetMessageText("MSG_SH_QUEUE_EXPORTCONFIRMATION");
-  case 800:
-    return Qel::GetMessageText("MSG_SH_QUEUE_EXPORT");
-  case 900:
-    return Qel::GetMessageText("MSG_SH_QUEUE_PROCESSED");
-  case 1000:
-    return Qel::GetMessageText("MSG_SH_QUEUE_EXCEPTIONS");
-  default:
-    return QString::number(stage);
-  }
 }
 
 Qel::CUnicodeString FormatAccessRecord(const CAccessRecord& record) {

@@ -3,10 +3,11 @@
 // that has one page and is not formed is shown as that page (a loose page): no children, the page's icon and
 // menu. Pages take documents and pages dropped onto them into their document, directly after themselves.
 
+#include "Services/ObjectTexts.h"
 #include "EngineObjects.h"
 #include "Explorer/CollectionNotifyProcessor.h"
-#include "Explorer/ListItem.h"
-#include "Explorer/ObjectItem.h"
+#include "Services/ListItem.h"
+#include "Views/ObjectItem.h"
 
 class IBatchEditor;
 
@@ -18,8 +19,6 @@ Qel::CUnicodeString GetDocumentTitle(IBatchEditor* editor, FormsController::IDoc
 // The title of a page: the section it was matched to (with the place of its page template when the section has
 // several), or the kind of page it is.
 Qel::CUnicodeString GetPageTitle(FormsController::IPage* page);
-// No definition, one page, not formed.
-bool IsLoosePage(FormsController::IDocument* document);
 
 // ---- documents
 
@@ -66,6 +65,7 @@ private:
 class CDocumentListItem : public CDocumentItem, public CListItem {
 public:
   using CDocumentItem::CDocumentItem;
+  FormsController::IDocument* GetRowDocument() override { return GetDocument(); }
 
   // Documents and pages go between rows only while the grid shows them in their order.
   void GetDropTarget(CBaseDataSource* source, Qel::CPoint point, Wex::DWORD keyState, Wex::DWORD& effect, int& row,
@@ -83,8 +83,6 @@ public:
 // What a document waits for: recognition, verification, export, or nothing any more.
 enum TAwaitedStep { AS_Recognition = 0, AS_Verification = 1, AS_Export = 2, AS_Nothing = 3 };
 TAwaitedStep GetAwaitedStep(FormsController::IDocument* document);
-// The display name of a processing stage; empty for none (-1, 0), the code for one the program does not know.
-Qel::CUnicodeString GetQueueStageName(int stage);
 // "user (station)", and with the time "user (station) [dd.mm.yyyy hh:mm]"; empty for an empty record.
 Qel::CUnicodeString FormatAccessRecord(const FormsController::CAccessRecord& record);
 Qel::CUnicodeString FormatAccessRecordWithTime(const FormsController::CAccessRecord& record);

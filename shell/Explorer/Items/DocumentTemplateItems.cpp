@@ -1,11 +1,11 @@
 #include "Explorer/Items/DocumentTemplateItems.h"
 
 #include "EngineSync.h"
-#include "Explorer/ImageListHolder.h"
-#include "Frame/ShellSettings.h"
+#include "FrameBase/ImageListHolder.h"
+#include "Services/ShellSettings.h"
 #include "QelError.h"
 #include "QelMessage.h"
-#include "TemplateEditor/DocumentTemplateEditor.h"
+#include "Services/DocumentTemplateEditor.h"
 #include "WexGdi.h"
 
 #include <QWidget>
@@ -13,12 +13,8 @@
 using namespace FormsController;
 
 namespace {
-IDocumentTemplateEditor* g_editor = nullptr;
 constexpr int kEnabledColumn = 2;
 }  // namespace
-
-IDocumentTemplateEditor* GetDocumentTemplateEditor() { return g_editor; }
-void SetDocumentTemplateEditor(IDocumentTemplateEditor* editor) { g_editor = editor; }
 
 // ---- CDocumentTemplateItem
 

@@ -4,8 +4,8 @@
 
 #include "EngineDefinitions.h"
 #include "Explorer/CollectionNotifyProcessor.h"
-#include "Explorer/ListItem.h"
-#include "Explorer/ObjectItem.h"
+#include "Services/ListItem.h"
+#include "Views/ObjectItem.h"
 
 class CDocumentTemplateItem : public CObjectItem {
 public:

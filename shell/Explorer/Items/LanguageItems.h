@@ -3,7 +3,7 @@
 // folder, under it one folder per language category, and under each folder the predefined and then the
 // user-defined languages of that category that cover at least one language id of a set the tree control owns.
 
-#include "Explorer/ObjectItem.h"
+#include "Views/ObjectItem.h"
 #include "Languages.h"
 #include "Linvo.h"
 

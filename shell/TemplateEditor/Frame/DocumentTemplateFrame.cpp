@@ -6,7 +6,7 @@
 #include "EngineDefinitionEdits.h"
 #include "Explorer/BatchExplorerFrame.h"
 #include "Explorer/DocumentFrame.h"
-#include "Frame/MainFrameServices.h"
+#include "Services/MainFrameServices.h"
 #include "QelError.h"
 #include "QelMessage.h"
 #include "QelSetup.h"

@@ -1,6 +1,6 @@
 #include "TemplateEditor/Frame/DocumentTemplateToolsRebar.h"
 
-#include "Frame/ShellSettings.h"
+#include "Services/ShellSettings.h"
 #include "QelError.h"
 #include "QelMessage.h"
 #include "TemplateEditor/Frame/DocumentTemplateFrame.h"

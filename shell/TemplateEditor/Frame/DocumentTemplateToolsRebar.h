@@ -4,7 +4,7 @@
 // user put the bands is kept in the view settings.
 
 #include "EngineDefinitions.h"
-#include "Frame/SettingsBase.h"
+#include "Services/SettingsBase.h"
 #include "Shared/CollectionNotifyImpl.h"
 #include "WexControls.h"
 #include "WexReBar.h"

@@ -1,6 +1,6 @@
 #include "TemplateEditor/Frame/FormLayoutFrame.h"
 
-#include "Frame/ExplorerFrame.h"
+#include "Explorer/ExplorerFrame.h"
 #include "QelError.h"
 #include "QelMessage.h"
 #include "TemplateEditor/DocTemplateExplorerFrame.h"

@@ -4,7 +4,7 @@
 // forms around it. Double-clicking a group's control opens the group's sub-form in the pane.
 
 #include "EngineDefinitions.h"
-#include "Frame/MoveableViewHeader.h"
+#include "FrameBase/MoveableViewHeader.h"
 #include "WexControls.h"
 #include "WexFrame.h"
 #include "WexReBar.h"

@@ -1,6 +1,6 @@
 #include "TemplateEditor/Thumbnail/TemplateThumbnailView.h"
 
-#include "Frame/ShellSettings.h"
+#include "Services/ShellSettings.h"
 #include "QelError.h"
 #include "Tools/SelectionUndo.h"
 

@@ -3,8 +3,8 @@
 
 #include "TemplateEditor/Thumbnail/TemplateThumbnailView.h"
 
-#include "Frame/ExplorerFrame.h"
-#include "Frame/PersistentObjectDataSource.h"
+#include "Explorer/ExplorerFrame.h"
+#include "FrameBase/PersistentObjectDataSource.h"
 #include "QelError.h"
 #include "QelMessage.h"
 #include "ResourceLibrary.h"

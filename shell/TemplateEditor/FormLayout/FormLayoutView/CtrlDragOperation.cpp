@@ -3,7 +3,7 @@
 #include "QelError.h"
 #include "TemplateEditor/FormLayout/FormLayoutView/FormLayoutView.h"
 #include "TemplateEditor/FormLayout/FormLayoutView/SubFormLayoutControl.h"
-#include "TemplateEditor/FormLayout/VantoDataFormManager.h"
+#include "DocumentEditor/VantoDataFormManager.h"
 #include "Tools/FormTools.h"
 #include "Tools/SelectionUndo.h"
 #include "WexWindow.h"

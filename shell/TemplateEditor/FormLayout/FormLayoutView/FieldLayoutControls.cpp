@@ -2,7 +2,7 @@
 
 #include "EngineDefinitionInstances.h"
 #include "QelError.h"
-#include "TemplateEditor/FormLayout/FormLayoutView/ScaledView.h"
+#include "Tools/ScaledView.h"
 #include "TemplateEditor/FormLayout/FormLayoutView/StaticLayoutControls.h"
 #include "Tools/ClippingRegionSwitcher.h"
 #include "Tools/DCCustomizer.h"

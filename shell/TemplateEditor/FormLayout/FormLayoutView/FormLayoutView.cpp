@@ -1,7 +1,7 @@
 #include "TemplateEditor/FormLayout/FormLayoutView/FormLayoutView.h"
 
 #include "EngineUndo.h"
-#include "Frame/ExplorerFrame.h"
+#include "Explorer/ExplorerFrame.h"
 #include "QelError.h"
 #include "QelMessage.h"
 #include "ResourceLibrary.h"
@@ -13,7 +13,7 @@
 #include "TemplateEditor/FormLayout/FormLayoutView/MainLayoutControl.h"
 #include "TemplateEditor/FormLayout/FormLayoutView/StaticLayoutControls.h"
 #include "TemplateEditor/FormLayout/FormLayoutView/SubFormLayoutControl.h"
-#include "TemplateEditor/FormLayout/VantoDataFormManager.h"
+#include "DocumentEditor/VantoDataFormManager.h"
 #include "Tools/FormTools.h"
 #include "Tools/SelectionUndo.h"
 #include "Tools/GDIStorage.h"

@@ -10,7 +10,7 @@
 #include "EngineUndo.h"
 #include "TemplateEditor/FormLayout/FormLayoutView/LayoutControl.h"
 #include "TemplateEditor/FormLayout/FormLayoutView/MappedCollection.h"
-#include "TemplateEditor/FormLayout/FormLayoutView/ScaledView.h"
+#include "Tools/ScaledView.h"
 #include "WexDataTransfer.h"
 
 #include <QPointer>

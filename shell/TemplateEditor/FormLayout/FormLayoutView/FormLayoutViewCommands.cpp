@@ -1,13 +1,13 @@
 // The editing commands of the form layout view: texts edited in place, new free texts, deleting controls from the
 // form, the automatic arrangement, and the fields dropped from the definition tree. Each is one undo step.
 
-#include "Frame/PersistentObjectDataSource.h"
+#include "FrameBase/PersistentObjectDataSource.h"
 #include "QelError.h"
 #include "QelMessage.h"
 #include "TemplateEditor/FormLayout/FormLayoutView/FormLayoutView.h"
 #include "TemplateEditor/FormLayout/FormLayoutView/StaticLayoutControls.h"
 #include "TemplateEditor/FormLayout/FormLayoutView/SubFormLayoutControl.h"
-#include "TemplateEditor/FormLayout/VantoDataFormManager.h"
+#include "DocumentEditor/VantoDataFormManager.h"
 #include "Tools/FormTools.h"
 #include "Tools/SelectionUndo.h"
 #include "WexControls.h"

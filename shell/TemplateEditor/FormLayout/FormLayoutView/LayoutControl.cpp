@@ -1,7 +1,7 @@
 #include "TemplateEditor/FormLayout/FormLayoutView/LayoutControl.h"
 
 #include "QelError.h"
-#include "TemplateEditor/FormLayout/FormLayoutView/ScaledView.h"
+#include "Tools/ScaledView.h"
 #include "Tools/ClippingRegionSwitcher.h"
 #include "Tools/DCCustomizer.h"
 #include "Tools/FormTools.h"

@@ -3,7 +3,7 @@
 #include "EngineDefinitions.h"
 #include "QelError.h"
 #include "TemplateEditor/FormLayout/FormLayoutView/FieldLayoutControls.h"
-#include "TemplateEditor/FormLayout/FormLayoutView/ScaledView.h"
+#include "Tools/ScaledView.h"
 #include "Tools/DCCustomizer.h"
 #include "Tools/FormTools.h"
 #include "WexWindow.h"

@@ -1,9 +1,9 @@
 #include "TemplateEditor/FormLayout/FormLayoutView/SubFormLayoutControl.h"
 
 #include "QelError.h"
-#include "TemplateEditor/FormLayout/FormLayoutView/ScaledView.h"
+#include "Tools/ScaledView.h"
 #include "TemplateEditor/FormLayout/FormLayoutView/StaticLayoutControls.h"
-#include "TemplateEditor/FormLayout/VantoDataFormManager.h"
+#include "DocumentEditor/VantoDataFormManager.h"
 #include "Tools/FormTools.h"
 
 #include <unordered_set>

@@ -1,0 +1,234 @@
+#include "Services/MainFrameTasks.h"
+
+#include "EngineObjects.h"
+#include "Services/ServerListsQuiet.h"
+#include "QelMessage.h"
+#include "WexApp.h"
+#include "server/TaskReceiver.h"
+
+using FormsController::IEnterpriseTask;
+
+namespace {
+
+// Server errors of a step that goes on regardless are shown and dropped.
+template <class F>
+void Reported(F&& step) {
+  try {
+    step();
+  } catch (const Qel::CException& e) {
+    Qel::Warning(e);
+  }
+}
+
+}  // namespace
+
+Qel::CPtr<FormsController::IServerTaskManager> CMainFrameTasks::TaskManager() {
+  Qel::CPtr<FormsController::IServerTaskManager> manager = m_host.GetTaskManager();
+  if (!manager) Qel::GenerateInternalError("Frame\\MainFrame", __LINE__);
+  return manager;
+}
+
+Qel::CPtr<IEnterpriseTask> CMainFrameTasks::ReceiveTask(bool reportErrors) {
+  Wex::CWaitCursor wait;
+  FormsController::CTaskReceiver receiver(TaskManager(), m_host.GetWorkspace(), m_firstQueueOnly);
+  receiver.SetQueueStage(m_autoReceiveQueueStage);
+  Qel::CPtr<IEnterpriseTask> task = receiver.ReceiveTask([reportErrors](const Qel::CException& e) {
+    // Called while the receiver handles the error: without reporting it goes on to the caller as it came.
+    if (!reportErrors) throw;
+    Qel::Warning(e);
+  });
+  // A queue the server no longer lists was forgotten, and the verifier follows the first one.
+  m_autoReceiveQueueStage = receiver.GetQueueStage();
+  return task;
+}
+
+int CMainFrameTasks::OpenTask(IEnterpriseTask* task) {
+  QEL_ASSERT(task);
+  if (task->GetStage() != FormsController::kStageVerification) {
+    if (m_host.ShowTaskWorkArea(task)) return OpenedTask;
+    // The station holds the task on the server: without a window for it nobody would hand it back.
+    if (const Qel::CPtr<FormsController::IServerTaskManager> manager = m_host.GetTaskManager())
+      Reported([&] { manager->ReturnTask(task); });
+    return StopReceiving;
+  }
+  const int result = m_host.StartVerificationTask(task);
+  if (result == OpenedTask) HoldTask(task);
+  return result;
+}
+
+// One loop instead of calls that call each other again: taking a task, opening it, waiting for the next and going
+// on after a task with nothing to do never deepen the stack, however long the station works unattended.
+bool CMainFrameTasks::ReceiveTasksAutomatically() {
+  if (!m_autoTaskReceive) Qel::GenerateInternalError("Frame\\MainFrame", __LINE__);
+  for (;;) {
+    if (!m_host.ShowEmptyWorkArea()) return false;
+    m_queueStage = -1;
+    m_heldTask = nullptr;
+    m_host.RetitleSendCommand();
+    m_host.RefreshServerSession();
+    Qel::CPtr<IEnterpriseTask> task;
+    int opened = NothingToDo;
+    while ((task = ReceiveTask())) {
+      opened = OpenTask(task.Get());
+      if (opened != NothingToDo) break;
+    }
+    if (task) {
+      if (opened == OpenedTask) return true;
+      m_autoTaskReceive = false;
+      return m_host.ShowQueuesWorkArea();
+    }
+    // The queues are empty: the user sees them while the wait dialog asks the server for the next task.
+    if (!m_host.ShowQueuesWorkArea()) return false;
+    if (!m_autoTaskReceive) return true;
+    for (;;) {
+      m_host.RefreshServerLists();
+      task = nullptr;
+      if (m_host.WaitForTask(task)) break;
+      task = nullptr;
+      if (Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_QUIT_PROMPT"),
+                           Qel::MB_YESNO | Qel::MB_ICONEXCLAMATION | Qel::MB_DEFBUTTON2) == Qel::IDYES) {
+        m_host.QuitApplication();
+        return false;
+      }
+    }
+    if (!task) {
+      // The dialog's poll failed: receiving stops and says so.
+      m_autoTaskReceive = false;
+      m_host.ShowAutoTaskReceiveNotice(Qel::GetMessageText("MSG_SH_AUTO_TASK_RECEIVE_CANCELED"));
+      {
+        // The dialog has told why; the lists read again without telling it a second time.
+        CServerListsQuiet quiet;
+        m_host.RefreshServerLists();
+      }
+      return true;
+    }
+    if (!m_host.ShowEmptyWorkArea()) return false;
+    opened = OpenTask(task.Get());
+    m_host.FlashOnTaskArrival();
+    if (opened == OpenedTask) return true;
+    if (opened == StopReceiving) {
+      m_autoTaskReceive = false;
+      return m_host.ShowQueuesWorkArea();
+    }
+    // Nothing to do in the task that came: start over with the next one.
+  }
+}
+
+void CMainFrameTasks::ToggleAutoTaskReceive(bool projectOpen) {
+  m_autoTaskReceive = !m_autoTaskReceive;
+  if (!projectOpen) return;
+  m_host.RefreshServerSession();
+  if (m_autoTaskReceive) {
+    // Elsewhere (a batch or a task explorer) receiving begins when the user comes back to the queues.
+    if (m_host.IsQueuesWorkArea()) ReceiveTasksAutomatically();
+    return;
+  }
+  m_host.ShowAutoTaskReceiveNotice(Qel::GetMessageText("MSG_SH_AUTO_TASK_RECEIVE_CANCELED"));
+}
+
+bool CMainFrameTasks::ShowServerWorkArea() {
+  if (m_queueStage != -1) return m_host.ShowQueueWorkArea(m_queueStage);
+  if (!m_autoTaskReceive) return m_host.ShowQueuesWorkArea();
+  return ReceiveTasksAutomatically();
+}
+
+bool CMainFrameTasks::GoOnAfterTask() {
+  if (m_queueStage != -1) return m_host.ShowQueueWorkArea(m_queueStage);
+  if (m_autoTaskReceive) return ReceiveTasksAutomatically();
+  return m_host.ShowQueuesWorkArea();
+}
+
+void CMainFrameTasks::OnVerificationSessionEnded() {
+  Qel::CPtr<IEnterpriseTask> task = m_heldTask;
+  m_host.ShowEmptyWorkArea();
+  m_host.EndVerificationSession();
+  m_host.SetVerificationMode(0);
+  m_heldTask = nullptr;
+  if (task) TaskManager()->CompleteTask(task.Get());
+  m_host.RefreshServerLists();
+  GoOnAfterTask();
+}
+
+void CMainFrameTasks::OnTaskHandedOver() {
+  m_heldTask = nullptr;
+  m_host.RefreshServerLists();
+  ShowServerWorkArea();
+}
+
+void CMainFrameTasks::OnTaskCancelled() {
+  m_heldTask = nullptr;
+  m_host.RefreshServerLists();
+  if (m_autoTaskReceive) {
+    m_autoTaskReceive = false;
+    m_host.ShowAutoTaskReceiveNotice(Qel::GetMessageText("MSG_SH_AUTO_TASK_RECEIVE_CANCELED"));
+  }
+  ShowServerWorkArea();
+}
+
+void CMainFrameTasks::CancelTask() {
+  if (Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_CANCEL_TASK_PROMPT"), Qel::MB_YESNO | Qel::MB_ICONQUESTION) !=
+      Qel::IDYES)
+    return;
+  if (!m_host.ShowEmptyWorkArea()) return;
+  m_host.EndVerificationSession();
+  Qel::CPtr<IEnterpriseTask> task = std::move(m_heldTask);
+  if (task) Reported([&] { TaskManager()->ReturnTask(task.Get()); });
+  m_host.SetVerificationMode(0);
+  if (m_autoTaskReceive) {
+    m_autoTaskReceive = false;
+    m_host.ShowAutoTaskReceiveNotice(Qel::GetMessageText("MSG_SH_AUTO_TASK_RECEIVE_CANCELED"));
+  }
+  ShowServerWorkArea();
+}
+
+void CMainFrameTasks::SendTaskToExceptions() {
+  if (!m_heldTask) Qel::GenerateInternalError("Frame\\MainFrame", __LINE__);
+  Qel::CUnicodeString comment;
+  if (!m_host.AskSendComment(comment)) return;
+  if (!m_host.ShowEmptyWorkArea()) return;
+  m_host.EndVerificationSession();
+  Qel::CPtr<IEnterpriseTask> task = std::move(m_heldTask);
+  Reported([&] { TaskManager()->SendTaskToStage(task.Get(), 0, FormsController::kStageExceptions, comment, -1); });
+  m_host.SetVerificationMode(0);
+  GoOnAfterTask();
+}
+
+void CMainFrameTasks::AddTaskToExceptionTask() {
+  if (!m_heldTask) Qel::GenerateInternalError("Frame\\MainFrame", __LINE__);
+  const Qel::CPtr<FormsController::IServerTaskManager> manager = TaskManager();
+  const std::vector<FormsController::CServerExceptionTask> tasks = manager->GetExceptionTasks(m_host.GetWorkspace());
+  std::vector<Qel::CUnicodeString> comments;
+  for (const auto& task : tasks) comments.push_back(task.Comment);
+  int index = -1;
+  if (!m_host.ChooseExceptionTask(comments, index)) return;
+  if (index < 0 || index >= int(tasks.size())) Qel::GenerateInternalError("Frame\\MainFrame", __LINE__);
+  // The server first: when it refuses or does not answer, the error is shown and the task stays open here as it
+  // was, to be sent elsewhere or tried again.
+  manager->AddToExceptionTask(m_host.GetWorkspace(), tasks[size_t(index)].Id, {}, m_heldTask.Get());
+  m_heldTask = nullptr;
+  m_host.ShowEmptyWorkArea();
+  m_host.EndVerificationSession();
+  m_host.SetVerificationMode(0);
+  GoOnAfterTask();
+}
+
+void CMainFrameTasks::EditExceptionTasks() {
+  const Qel::CPtr<FormsController::IServerTaskManager> manager = TaskManager();
+  FormsController::IProject* workspace = m_host.GetWorkspace();
+  const std::vector<FormsController::CServerExceptionTask> tasks = manager->GetExceptionTasks(workspace);
+  std::vector<Qel::CUnicodeString> comments;
+  for (const auto& task : tasks) comments.push_back(task.Comment);
+  std::vector<char> deleted(tasks.size(), 0);
+  if (!m_host.ReviewExceptionTasks(comments, deleted)) return;
+  if (comments.size() != tasks.size() || deleted.size() != tasks.size())
+    Qel::GenerateInternalError("Frame\\MainFrame", __LINE__);
+  // Last to first, each change its own transaction. The first that fails is shown and ends the walk: a server that
+  // stopped answering is not waited for once per task; what was changed before it stays changed.
+  for (size_t i = tasks.size(); i-- > 0;) {
+    if (deleted[i])
+      manager->DeleteExceptionTask(workspace, tasks[i].Id);
+    else if (comments[i] != tasks[i].Comment)
+      manager->SetExceptionTaskComment(workspace, tasks[i].Id, comments[i]);
+  }
+  m_host.RefreshServerLists();
+}

@@ -1,0 +1,140 @@
+#include "Services/StationState.h"
+
+#include "QelError.h"
+#include "QelMessage.h"
+#include "QelSystem.h"
+
+namespace {
+
+const char* const startUpSection = "Shell\\StartUp";
+CStationState* currentState = nullptr;
+
+// The error for a station that is none of the known ones; it names the words the Station switch takes.
+Qel::CError UnknownStationTypeError() {
+  Qel::CUnicodeString names;
+  for (const Qel::CSetupEnumItem* item = GetStationTypeItems(); item->name; ++item) {
+    if (item->value == ST_Unknown) continue;
+    if (!names.IsEmpty()) names += ", ";
+    names += item->name;
+  }
+  return Qel::CError("ERR_SH_UNKNOWN_STATION_TYPE", {names});
+}
+
+}  // namespace
+
+Qel::CSetup<bool>& CStartupSettings::ShowSelectModeDialog() {
+  // Off until the user ticks "Ask at every start": the first start asks because no station is known yet, and the
+  // choice made then holds for the starts after it.
+  static Qel::CSetup<bool> setting(startUpSection, "ShowSelectModeDialog", false);
+  return setting;
+}
+
+Qel::CSetupEnum& CStartupSettings::StationType() {
+  static Qel::CSetupEnum setting(startUpSection, "StationType", ST_Unknown, GetStationTypeItems());
+  return setting;
+}
+
+Qel::CSetup<bool>& CStartupSettings::ProhibitChangePath() {
+  static Qel::CSetup<bool> setting(startUpSection, "ProhibitChangePath", false);
+  return setting;
+}
+
+Qel::CSetup<Qel::CUnicodeString>& CStartupSettings::Project() {
+  static Qel::CSetup<Qel::CUnicodeString> setting(startUpSection, "Project", Qel::CUnicodeString());
+  return setting;
+}
+
+Qel::CSetup<Qel::CUnicodeString>& CStartupSettings::Batch() {
+  static Qel::CSetup<Qel::CUnicodeString> setting(startUpSection, "Batch", Qel::CUnicodeString());
+  return setting;
+}
+
+Qel::CSetup<Qel::CUnicodeString>& CStartupSettings::LastRunInstallationDateTime() {
+  static Qel::CSetup<Qel::CUnicodeString> setting(startUpSection, "LastRunInstallationDateTime", Qel::CUnicodeString());
+  return setting;
+}
+
+Qel::CSetupEnum& CStartupSettings::InstallationStationType() {
+  static Qel::CSetupEnum setting("InstallationInfo", "StationType", ST_Unknown, GetStationTypeItems(),
+                                 Qel::STT_Machine);
+  return setting;
+}
+
+Qel::CSetup<Qel::CUnicodeString>& CStartupSettings::InstallationDateTime() {
+  static Qel::CSetup<Qel::CUnicodeString> setting("InstallationInfo", "DateTime", "Undefined", Qel::STT_Machine);
+  return setting;
+}
+
+CStationState::CStationState() {
+  QEL_ASSERT(currentState == nullptr);
+  currentState = this;
+}
+
+CStationState::~CStationState() { currentState = nullptr; }
+
+bool CStationState::ReadStartupSettings() {
+  const bool show = CStartupSettings::ShowSelectModeDialog().Get();
+  m_stationType = CStartupSettings::StationType().Get();
+  m_prohibitChangePath = CStartupSettings::ProhibitChangePath().Get();
+  m_startProject = CStartupSettings::Project().Get();
+  m_startBatch = CStartupSettings::Batch().Get();
+  return show;
+}
+
+CStationState::TCommandLineAction CStationState::ParseCommandLine(const Qel::CArray<Qel::CUnicodeString>& words,
+                                                                  bool& showSelectModeDialog) {
+  bool install = false;
+  for (const Qel::CUnicodeString& word : words) {
+    Qel::CUnicodeString value;
+    if (word.CompareNoCase("Deinstall") == 0) {
+      return CLA_Deinstall;
+    } else if (word.CompareNoCase("Install") == 0) {
+      install = true;
+    } else if (Qel::IsSwitch(word, "Station", value)) {
+      const TStationType type = StationTypeFromName(value);
+      Qel::GenerateCheck(type != ST_Unknown, UnknownStationTypeError());
+      m_stationType = type;
+      showSelectModeDialog = false;
+    } else if (Qel::IsSwitch(word, "ProhibitChangePath")) {
+      m_prohibitChangePath = true;
+    } else if (Qel::IsSwitch(word, "Project", value)) {
+      m_startProject = value;
+    } else if (Qel::IsSwitch(word, "Batch", value)) {
+      m_startBatch = value;
+    }
+  }
+  return install ? CLA_Install : CLA_Run;
+}
+
+bool CStationState::FixStationType(bool showSelectModeDialog, const std::function<bool()>& isCtrlDown,
+                                   const TSelectModeDialog& runDialog) {
+  if (m_stationType == ST_Unknown) m_stationType = CStartupSettings::InstallationStationType().Get();
+  const bool showDialog =
+      m_stationType == ST_Unknown || isCtrlDown() || (showSelectModeDialog && m_startProject.IsEmpty());
+  if (showDialog) {
+    int chosen = m_stationType;
+    bool showAgain = showSelectModeDialog;
+    if (!runDialog(chosen, showAgain)) return false;
+    Qel::GenerateCheck(chosen >= ST_Admin && chosen < ST_Unknown, UnknownStationTypeError());
+    m_stationType = chosen;
+    CStartupSettings::ShowSelectModeDialog().Set(showAgain);
+    CStartupSettings::StationType().Set(m_stationType);
+  }
+  m_userRole = StationTypeToEngineRole(m_stationType);
+  return true;
+}
+
+Qel::CUnicodeString CStationState::GetStartBatchName() const {
+  return m_startProject.IsEmpty() ? Qel::CUnicodeString() : m_startBatch;
+}
+
+Qel::CUnicodeString CStationState::GetStationDisplayName() const {
+  return Qel::GetMessageText(GetStationDisplayNameKey(m_stationType));
+}
+
+CStationState& GetStationState() {
+  QEL_ASSERT(currentState != nullptr);
+  return *currentState;
+}
+
+bool HasStationState() { return currentState != nullptr; }
