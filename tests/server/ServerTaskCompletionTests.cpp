@@ -442,79 +442,97 @@ protected:
     MarkDocumentsRecognized({claim});
   }
   int64_t amount = 0;
+
+  // The first program: an operator on the validation station completes the assembling task from the Tasks menu,
+  // which sends the batch on to verification. The task's id.
+  qint64 SendClaimToVerification() {
+    CreateTask(300, {8});
+    Qel::CScriptedMessageHandler messages;
+    Qel::CMessageHandlerSwitcher use(&messages);
+    qint64 taskId = -1;
+    EXPECT_TRUE(Run(ST_Validator, "tcomp_val", [&](CMainFrame& frame) {
+      CTaskExplorerFrame* explorer = OpenTaskOfStage(frame, 300);
+      ASSERT_TRUE(explorer);
+      taskId = explorer->GetTask()->GetId();
+      ASSERT_TRUE(
+          MenuTest::ChooseFromMenuBar(frame.GetMenuReBar().GetCurrentMenu(), CTaskExplorerFrame::ID_COMPLETE_TASK));
+      EXPECT_TRUE(frame.IsQueuesWorkArea());
+    }));
+    for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
+    EXPECT_EQ(Tasks(), QStringList{"400 waiting"});
+    return taskId;
+  }
+
+  // The second program: the verification station, whose user only verifies, receives the task from its queue as it
+  // opens the project, and its work area shows the verification. The unsure O becomes a zero by keyboard and the
+  // rest is confirmed to the end, where the station shows its queues again (and, as it receives automatically,
+  // waits once for a next task, which does not come). `received` runs as the task has opened.
+  void VerifyByKeyboard(qint64 taskId, const std::function<void()>& received, int expectedWaits) {
+    bool sawVerification = false;
+    int waits = 0;
+    const auto stopWaiting = [&](CWaitForTaskDlg& dialog) {
+      ++waits;
+      dialog.m_task = nullptr;
+      dialog.CloseDialog(Qel::IDOK);
+    };
+    EXPECT_TRUE(Run(
+        ST_Verificator, "tcomp_verifier",
+        [&](CMainFrame& frame) {
+          auto* verification = dynamic_cast<CVerificationFrame*>(frame.GetWorkAreaWindow());
+          ASSERT_TRUE(verification) << "the received task opens its verification in the work area";
+          sawVerification = true;
+          ASSERT_TRUE(frame.GetHeldTask());
+          EXPECT_EQ(frame.GetHeldTask()->GetId(), taskId);
+          EXPECT_EQ(Tasks(), QStringList{"400 held"});
+          received();
+          QApplication::setActiveWindow(frame.GetSafeHwnd());
+          const auto key = [&](Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_TRUE(focus) << "the keyboard goes somewhere in the verification";
+            ASSERT_TRUE(frame.GetSafeHwnd()->isAncestorOf(focus));
+            QTest::keyClick(focus, k, modifiers);
+          };
+          CGroupVerificationView* group = verification->GetGroupView();
+          if (group && group->GetSafeHwnd()->isVisible()) {
+            EXPECT_EQ(frame.GetVerificationMode(), MFM_GroupVerification);
+            key(Qt::Key_0);
+          } else {
+            EXPECT_EQ(frame.GetVerificationMode(), MFM_FieldVerification);
+            key(Qt::Key_Right);
+            key(Qt::Key_Right);
+            key(Qt::Key_0);
+          }
+          for (int pressed = 0; frame.GetVerificationSession() && pressed < 20; ++pressed) {
+            if (frame.GetVerificationMode() == MFM_GroupVerification)
+              key(Qt::Key_Return, Qt::ControlModifier);
+            else
+              key(Qt::Key_Return);
+            QCoreApplication::processEvents();
+          }
+          ASSERT_TRUE(QvTest::WaitUntil([&] { return frame.IsQueuesWorkArea(); }, 10000));
+          EXPECT_EQ(frame.GetVerificationSession(), nullptr);
+          EXPECT_EQ(frame.GetHeldTask(), nullptr);
+          EXPECT_EQ(frame.GetVerificationMode(), MFM_Standard);
+        },
+        stopWaiting));
+    EXPECT_EQ(waits, expectedWaits);
+    EXPECT_TRUE(sawVerification);
+  }
 };
 
-TEST_F(ServerInsideTaskCompletionFlow, AVerifierStationVerifiesTheReceivedTaskByKeyboardAndTheExportHoldsTheCorrection) {
-  CreateTask(300, {8});
-  Qel::CScriptedMessageHandler messages;
-  Qel::CMessageHandlerSwitcher use(&messages);
-  qint64 taskId = -1;
-  // The first program: an operator on the validation station completes the assembling task from the Tasks menu,
-  // which sends the batch on to verification.
-  EXPECT_TRUE(Run(ST_Validator, "tcomp_val", [&](CMainFrame& frame) {
-    CTaskExplorerFrame* explorer = OpenTaskOfStage(frame, 300);
-    ASSERT_TRUE(explorer);
-    taskId = explorer->GetTask()->GetId();
-    ASSERT_TRUE(MenuTest::ChooseFromMenuBar(frame.GetMenuReBar().GetCurrentMenu(), CTaskExplorerFrame::ID_COMPLETE_TASK));
-    EXPECT_TRUE(frame.IsQueuesWorkArea());
-  }));
-  for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
-  ASSERT_EQ(Tasks(), QStringList{"400 waiting"});
+TEST_F(ServerInsideTaskCompletionFlow,
+       AVerifierStationVerifiesTheReceivedTaskByKeyboardAndTheExportHoldsTheCorrection) {
+  const qint64 taskId = SendClaimToVerification();
   // The claim went on with its task: it waits for verification now, not for batch assembling.
   const QByteArray stageOfClaim =
       QStringLiteral("SELECT stage FROM qv_project_%1.qv_documents WHERE task_id = $1").arg(projectId).toUtf8();
   EXPECT_EQ(Admin().Exec(stageOfClaim.constData(), {QString::number(taskId)}).Int(0, 0), 400);
 
-  // The second program: the verification station, whose user only verifies, receives the task from its queue as it
-  // opens the project, and its work area shows the verification. The unsure O becomes a zero by keyboard and the
-  // rest is confirmed to the end; the finished task goes on to the next queue, and the station waits for the next
-  // one, which does not come.
-  messages.Clear();
-  bool sawVerification = false;
-  int waits = 0;
-  const auto stopWaiting = [&](CWaitForTaskDlg& dialog) {
-    ++waits;
-    dialog.m_task = nullptr;
-    dialog.CloseDialog(Qel::IDOK);
-  };
-  EXPECT_TRUE(Run(ST_Verificator, "tcomp_verifier", [&](CMainFrame& frame) {
-    auto* verification = dynamic_cast<CVerificationFrame*>(frame.GetWorkAreaWindow());
-    ASSERT_TRUE(verification) << "the received task opens its verification in the work area";
-    sawVerification = true;
-    ASSERT_TRUE(frame.GetHeldTask());
-    EXPECT_EQ(frame.GetHeldTask()->GetId(), taskId);
-    EXPECT_EQ(Tasks(), QStringList{"400 held"});
-    QApplication::setActiveWindow(frame.GetSafeHwnd());
-    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-      QWidget* focus = QApplication::focusWidget();
-      ASSERT_TRUE(focus) << "the keyboard goes somewhere in the verification";
-      ASSERT_TRUE(frame.GetSafeHwnd()->isAncestorOf(focus));
-      QTest::keyClick(focus, k, modifiers);
-    };
-    CGroupVerificationView* group = verification->GetGroupView();
-    if (group && group->GetSafeHwnd()->isVisible()) {
-      EXPECT_EQ(frame.GetVerificationMode(), MFM_GroupVerification);
-      key(Qt::Key_0);
-    } else {
-      EXPECT_EQ(frame.GetVerificationMode(), MFM_FieldVerification);
-      key(Qt::Key_Right);
-      key(Qt::Key_Right);
-      key(Qt::Key_0);
-    }
-    for (int pressed = 0; frame.GetVerificationSession() && pressed < 20; ++pressed) {
-      if (frame.GetVerificationMode() == MFM_GroupVerification)
-        key(Qt::Key_Return, Qt::ControlModifier);
-      else
-        key(Qt::Key_Return);
-      QCoreApplication::processEvents();
-    }
-    ASSERT_TRUE(QvTest::WaitUntil([&] { return frame.IsQueuesWorkArea(); }, 10000));
-    EXPECT_EQ(frame.GetVerificationSession(), nullptr);
-    EXPECT_EQ(frame.GetHeldTask(), nullptr);
-    EXPECT_EQ(frame.GetVerificationMode(), MFM_Standard);
-  }, stopWaiting));
-  EXPECT_EQ(waits, 1);
-  EXPECT_TRUE(sawVerification);
+  // The finished task goes on to the next queue.
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  VerifyByKeyboard(
+      taskId, [] {}, 1);
   for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
   EXPECT_EQ(Tasks(), QStringList{"500 waiting"});
 
@@ -535,6 +553,41 @@ TEST_F(ServerInsideTaskCompletionFlow, AVerifierStationVerifiesTheReceivedTaskBy
   const QString text = QString::fromUtf8(file.read(1 << 20));
   EXPECT_TRUE(text.contains("120")) << text.toStdString();
   EXPECT_FALSE(text.contains("12O")) << text.toStdString();
+}
+
+// The server refuses the verifier's results: the person is told, and the task goes back to verification instead of
+// carrying the unsure "12O" on to export as verified.
+TEST_F(ServerInsideTaskCompletionFlow, AVerificationWhoseResultsTheServerRefusesGoesBackToItsQueueNotOnToExport) {
+  const qint64 taskId = SendClaimToVerification();
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  const QString schema = QStringLiteral("qv_project_%1").arg(projectId);
+  // Only the package's closing write is refused: each field's own write goes through, as on a server that fails
+  // at the end.
+  VerifyByKeyboard(
+      taskId,
+      [&] {
+        Admin().ExecScript(
+            QStringLiteral(
+                "CREATE FUNCTION public.qv_test_refuse() RETURNS trigger LANGUAGE plpgsql AS "
+                "$$BEGIN RAISE EXCEPTION 'the disk is full'; END$$; "
+                "CREATE TRIGGER qv_test_refuse BEFORE UPDATE OF is_verified, verify_chars ON %1.qv_documents "
+                "FOR EACH STATEMENT EXECUTE FUNCTION public.qv_test_refuse();")
+                .arg(schema)
+                .toUtf8());
+      },
+      0);
+  Admin().ExecScript(QStringLiteral("DROP TRIGGER qv_test_refuse ON %1.qv_documents; "
+                                    "DROP FUNCTION public.qv_test_refuse();")
+                         .arg(schema)
+                         .toUtf8());
+  bool told = false;
+  for (const auto& record : messages.Records()) told |= record.text.Q().contains("the disk is full");
+  EXPECT_TRUE(told) << "the person hears why the results were not kept";
+  EXPECT_EQ(Tasks(), QStringList{"400 waiting"});
+  const QByteArray stageOfClaim =
+      QStringLiteral("SELECT stage FROM %1.qv_documents WHERE task_id = $1").arg(schema).toUtf8();
+  EXPECT_EQ(Admin().Exec(stageOfClaim.constData(), {QString::number(taskId)}).Int(0, 0), 400);
 }
 
 // A definition made of the delivery note form; the project reads every character Tesseract was not wholly sure of

@@ -872,7 +872,10 @@ public:
     if (result == 2) manager->ReturnTask(task);
     return result;
   }
-  void EndVerificationSession() override { log << "end session"; }
+  bool EndVerificationSession() override {
+    log << "end session";
+    return true;
+  }
   void SetVerificationMode(int mode) override { log << QStringLiteral("mode %1").arg(mode); }
   bool WaitForTask(Qel::CPtr<IEnterpriseTask>& task) override {
     log << "wait";
