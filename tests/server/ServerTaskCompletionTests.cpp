@@ -751,7 +751,8 @@ TEST_F(ServerInsideTaskCompletion, ABatchSentAgainToTheStageOfItsWaitingTaskStay
 
 // The task explorer's commands as the validation station reaches them: its menu bar holds only Project, View, Tasks
 // and Help, so the walks over the task's documents and the choice of grid or thumbnails come by key, the batch's
-// priority from the batch's context menu, and the set-aside for exceptions from the Tasks menu.
+// priority from the batch's context menu, clearing a document's recognition from its context menu, and the set-aside
+// for exceptions from the Tasks menu.
 TEST_F(ServerInsideTaskCompletionFlow, EveryTaskExplorerCommandIsReachedByKeyOrMenuOnTheValidationStation) {
   CreateTask(500, {0, 1, 8});
   Qel::CScriptedMessageHandler messages;
@@ -882,6 +883,14 @@ TEST_F(ServerInsideTaskCompletionFlow, EveryTaskExplorerCommandIsReachedByKeyOrM
     EXPECT_EQ(answer.Answered(), 1);
     ASSERT_EQ(explorer->GetPendingExceptionTasks().size(), 1u);
     EXPECT_EQ(explorer->GetPendingExceptionTasks()[0]->comment.Q(), "Torn");
+
+    // The document's context menu takes its recognition off (asked first); its definition stays.
+    ASSERT_TRUE(claim->IsRecognized());
+    messages.PushAnswer(Qel::IDYES);
+    ASSERT_TRUE(fromContextMenu(claim.Get(), CBatchExplorerFrame::ID_CLEAR_RECOGNITION));
+    EXPECT_FALSE(claim->IsRecognized());
+    EXPECT_TRUE(claim->GetTemplate());
+    messages.Clear();
 
     // The pages view by key: the thumbnails, then the grid again, each from the keys of the view it replaces.
     ASSERT_TRUE(focusGrid());
