@@ -179,3 +179,27 @@ BEGIN
       priority = CASE WHEN p_priority = -1 THEN priority ELSE p_priority END
     WHERE id = p_task;
 END $$;
+
+-- ---- Tickets renewed in place
+
+-- Every take and every completion renews its ticket. With an index on the expiry each renewal left a dead row version
+-- and an index entry behind, and the sweep at every take read through all of them until the table was vacuumed:
+-- receivers slowed one another down the longer they ran. The tickets are as few as the stations, read whole; their
+-- renewals now stay on their page (heap-only updates).
+DROP INDEX public.qv_tickets_expires;
+
+-- The lifetime read in the renewal's own statement rather than through a function of its own per call.
+CREATE OR REPLACE FUNCTION public.qv_renew_ticket(p_ticket bigint) RETURNS bigint LANGUAGE plpgsql SECURITY DEFINER
+SET search_path = pg_catalog, public, pg_temp AS $$
+DECLARE
+  lifetime_ms bigint;
+BEGIN
+  UPDATE qv_tickets SET expires = now() + make_interval(secs => coalesce(
+      (SELECT s.value FROM qv_settings s WHERE s.name = 'ticket_seconds'), 600))
+    WHERE id = p_ticket AND user_name = session_user AND expires >= now()
+    RETURNING (extract(epoch FROM expires - now()) * 1000)::bigint INTO lifetime_ms;
+  IF lifetime_ms IS NULL THEN
+    RAISE EXCEPTION 'ticket % is gone: expired, or not the caller''s', p_ticket USING ERRCODE = 'QV002';
+  END IF;
+  RETURN lifetime_ms;
+END $$;
