@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <limits>
 #include <set>
 #include <thread>
 #include <utility>
@@ -213,9 +214,15 @@ protected:
     if (!project.isEmpty()) address += u'/' + project;
     return address;
   }
-  // The stations' user by default works verification and the exceptions, the stages these tests hand out.
+  // The stations' user by default works verification and the exceptions, the stages these tests hand out. A
+  // station connects as the client type of its user's role unless told otherwise.
+  static constexpr int kRolesType = std::numeric_limits<int>::min();
   static Qel::CPtr<IServerConnection> Station(const QString& project, const char* user = "sam",
-                                              const char* password = "sam-pass", int clientType = 3) {
+                                              const char* password = "sam-pass", int clientType = kRolesType) {
+    if (clientType == kRolesType) {
+      const std::string name(user);
+      clientType = name == "anna" ? 2 : name == "ben" || name == "sam" ? 3 : -1;
+    }
     auto connections = Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
     Qel::CPtr<IServerConnection> connection = connections->CreateConnection();
     connection->SetAddress(Address(project));
