@@ -34,6 +34,7 @@
 #include "Verification/VerificationFrame.h"
 #include "WexApp.h"
 #include "BatchExport.h"
+#include "BatchProcessing.h"
 #include "ExportOptions.h"
 #include "server/PgConnection.h"
 #include "../e2e/E2eSupport.h"
@@ -52,6 +53,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QTest>
+#include <QScopeGuard>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -717,6 +719,70 @@ TEST_F(ServerInsideRecognitionRun, ThreeFilesAddedAreRecognisedVerifiedAndTheirT
   ASSERT_TRUE(task);
   verifier->GetTaskManager()->CompleteTask(task.Get());
   EXPECT_EQ(DocumentStages(batchId), QStringList(6, "500 in 500"));
+}
+
+// Pages of a background recognition that reach the UI thread while an earlier page's store still waits for the
+// server (a second connection holds the pages table) wait for their turn: every document is stored and recognised,
+// and nothing is refused as busy.
+TEST_F(ServerInsideRecognitionRun, PagesArrivingWhileAStoreWaitsForTheServerAreStoredInTheirTurn) {
+  Recognition::InstallBatchProcessor();
+  const auto noProcessor = qScopeGuard([] { SetBatchProcessor(nullptr); });
+  Qel::CPtr<IProject> setup = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  const Qel::CPtr<IServerConnection> connection = TaskCompletionConnection(address, "tcomp_setup");
+  setup->OpenServerProject(connection.Get());
+  const Qel::CPtr<IBatch> batch = setup->GetBatches()->AddNew("Held");
+  Qel::CArray<Qel::CUnicodeString> files;
+  for (const QString& file : NoteFiles()) files.Add(file);
+  batch->AddImageFiles(files, nullptr, nullptr, nullptr, 0);
+  const Qel::CPtr<IBatchDocuments> documents = batch->GetDocuments();
+  ASSERT_EQ(documents->GetCount(), 3);
+
+  Server::CPgConnection holder;
+  QString message;
+  ASSERT_EQ(holder.Connect({QStringLiteral("localhost"), qEnvironmentVariableIntValue("PGPORT"), QStringLiteral("qvserver"),
+                            qEnvironmentVariable("PGUSER"), qEnvironmentVariable("PGPASSWORD")},
+                           message),
+            Server::TPgConnectResult::Connected)
+      << message.toStdString();
+  holder.Exec("BEGIN");
+  holder.Exec(QStringLiteral("LOCK TABLE qv_project_%1.qv_pages IN EXCLUSIVE MODE").arg(projectId).toUtf8().constData());
+  // The task's calls come to the UI thread as queued calls to the application: the fingerprints, each page, the
+  // end. The first page's store waits for the table; once every other call has come meanwhile, the table goes free.
+  struct CCalls : QObject {
+    std::function<void()> allCame;
+    int count = 0;
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+      if (receiver == QCoreApplication::instance() && event->type() == QEvent::MetaCall && ++count == 5)
+        QTimer::singleShot(0, QCoreApplication::instance(), allCame);
+      return false;
+    }
+  } calls;
+  bool released = false;
+  calls.allCame = [&] {
+    holder.Exec("ROLLBACK");
+    released = true;
+  };
+  // What the import left queued goes first: only the task's calls are counted.
+  QCoreApplication::processEvents();
+  QCoreApplication::instance()->installEventFilter(&calls);
+  const Qel::CPtr<IBackgroundTask> task =
+      batch->StartRecognitionTask({Qel::CPtr<IBatchItem>(batch.Get())}, 2, 0, 0);
+  ASSERT_TRUE(task);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return task->GetState() >= BTS_Done; }, 180000));
+  QCoreApplication::instance()->removeEventFilter(&calls);
+  if (!released) holder.Exec("ROLLBACK");
+  EXPECT_TRUE(released) << "the calls came while the table was held";
+  Qel::CArray<Qel::CPtr<IBackgroundTaskMessage>> messages;
+  task->GetMessages(messages, 0, -1);
+  for (const auto& m : messages)
+    EXPECT_NE(m->GetType(), BTM_Error) << m->GetText().Q().toStdString();
+  EXPECT_EQ(task->GetState(), BTS_Done);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(documents->GetAt(i)->IsRecognized());
+    EXPECT_EQ(GetAwaitedStep(documents->GetAt(i).Get()), AS_Verification);
+  }
+  setup->CloseProject();
 }
 
 // A batch sent again to the stage where its task already waits, as a whole or as its documents, stays in that one

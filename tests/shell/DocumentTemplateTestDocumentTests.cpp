@@ -27,6 +27,7 @@
 #include "TemplateEditor/DocTemplateExplorerFrame.h"
 #include "TemplateEditor/Frame/DocumentTemplateFrame.h"
 #include "TemplateEditorTestSupport.h"
+#include "TestDocumentUndoSupport.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -256,6 +257,14 @@ TEST_F(DocumentTemplateTestDocument, NavigationMovesThroughTheUncertainFieldsAnd
   // No field further on: the list takes over.
   Command(editor, CDocumentTemplateFrame::ID_NEXT_ERROR_OR_FIELD);
   EXPECT_EQ(list->GetCurrentItem(), firstError);
+  for (const auto& box : boxes.Records()) ADD_FAILURE() << "unexpected message: " << box.text.Q().toStdString();
+}
+
+TEST_F(DocumentTemplateTestDocument, CtrlZTakesBackTheTestDocumentsEditAloneAndTheProjectsUndoLeavesItAlone) {
+  CTestDocProject p;
+  CDocumentTemplateFrame* editor = OpenEditor(p.note.Get());
+  ASSERT_TRUE(editor);
+  TestDocumentUndo::UndoStaysWithTheTestDocument(p.project.Get(), p.note.Get(), editor, "Note1", "Note2");
   for (const auto& box : boxes.Records()) ADD_FAILURE() << "unexpected message: " << box.text.Q().toStdString();
 }
 

@@ -80,13 +80,16 @@ void CDocumentTemplateFrame::TestDocument() {
 }
 
 void CDocumentTemplateFrame::DestroyTestDocument(bool backToEditing) {
-  CDocumentFrame* frame = std::exchange(m_testDocument, nullptr);
+  CDocumentFrame* frame = m_testDocument;
   if (!frame) return;
   if (GetWorkAreaWindow() == frame) SetWorkAreaWindow(nullptr);
+  // The test lasts until its window is gone: a field edit it writes as it goes selects the test's objects, which the
+  // definition's explorer does not show.
   if (frame->IsWindow())
     frame->DestroyWindow();
   else
     delete frame;
+  m_testDocument = nullptr;
   if (!backToEditing) return;
   UpdateWorkArea();
   InstallAccelerators(false);
