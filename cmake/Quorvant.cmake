@@ -31,6 +31,17 @@ function(qv_unity target)
   endif()
 endfunction()
 
+# qv_share_pch(<donor> <targets...>)
+# The targets use the donor's precompiled header instead of compiling the same one of their own: every target linking
+# qel inherits its header list, and each compiled it again. GCC takes a precompiled header only where the flags that
+# shape it agree (it warns and reads the headers instead), so optimised code shares qel's and the unoptimised test
+# code shares qv_testmain's.
+function(qv_share_pch donor)
+  foreach(target IN LISTS ARGN)
+    set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${donor})
+  endforeach()
+endfunction()
+
 # qv_layer(<name> DIR <dir> DEPS <libs...>)
 # A static library made of every source below <dir>; new files are picked up without editing lists.
 function(qv_layer name)
@@ -41,6 +52,9 @@ function(qv_layer name)
   target_link_libraries(${name} PUBLIC ${L_DEPS})
   target_compile_options(${name} PRIVATE ${QV_WARNINGS})
   qv_unity(${name})
+  if(NOT name STREQUAL "qel")
+    qv_share_pch(qel ${name})
+  endif()
 endfunction()
 
 # qv_test_area(<area> DEPS <libs...> [ALONE <gtest filters...>] [EACH_ALONE] [CHILDREN <gtest filters...>])
@@ -68,6 +82,7 @@ function(qv_test_area area)
   add_executable(${target} ${srcs})
   target_link_libraries(${target} PRIVATE qv_testmain ${T_DEPS} GTest::gtest GTest::gmock)
   target_compile_options(${target} PRIVATE ${QV_WARNINGS} ${QV_TEST_DEBUG_INFO})
+  qv_share_pch(qv_testmain ${target})
   # Each test source keeps its own code in `namespace QV_FILE_NS { … }`: in a batch that is a namespace of the file's
   # own, so its helpers and fixtures never meet the same names from the other files of the batch; compiled alone it
   # is an anonymous namespace.
@@ -140,6 +155,10 @@ function(qv_test_support name)
   add_library(${name} STATIC ${srcs})
   target_link_libraries(${name} PUBLIC ${S_DEPS} GTest::gtest)
   target_compile_options(${name} PRIVATE ${QV_WARNINGS} ${QV_TEST_DEBUG_INFO})
+  # One that does not link qv_testmain lacks some of its macros and keeps a header of its own.
+  if(qv_testmain IN_LIST S_DEPS)
+    qv_share_pch(qv_testmain ${name})
+  endif()
   set_property(GLOBAL APPEND PROPERTY QV_TEST_SUPPORT_SOURCES ${srcs})
 endfunction()
 

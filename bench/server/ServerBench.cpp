@@ -96,7 +96,8 @@ CReceiveRun ReceiveAll(int stations) {
     c->SetAddress(QStringLiteral("postgresql://localhost:%1/qvserver/%2").arg(qEnvironmentVariable("PGPORT"), project));
     c->SetUserName("station");
     c->SetPassword("station-pass");
-    c->SetClientType(3);
+    // A verifier's station.
+    c->SetClientType(2);
     // Logged in with a ticket before the clock starts: a first take with nothing to take.
     c->GetTaskManager()->ReceiveTask(nullptr, 999, 0);
     links.push_back(c);

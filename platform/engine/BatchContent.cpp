@@ -198,6 +198,14 @@ void Resync(CProjectContext* context, const std::vector<CBatch*>& batches, const
   }
 }
 
+// A change within one batch goes on that batch's stack; one that spans batches is the project's step.
+int64_t UndoBatchOf(const std::vector<int64_t>& batches) {
+  if (batches.empty()) return 0;
+  for (int64_t id : batches)
+    if (id != batches.front()) return 0;
+  return batches.front();
+}
+
 // Puts rows back as they stood and records how to return to the state it replaces.
 class CContentUndoEvent : public IUndoEvent {
 public:
@@ -231,10 +239,11 @@ public:
     for (int64_t id : m_batches)
       if (CBatch* batch = workspace->FindBatch(id)) batches.push_back(batch);
     Resync(m_context.Get(), batches, m_documents);
-    RecordUndo(*m_context, Qel::CPtr<IUndoEvent>(new CContentUndoEvent(m_context.Get(), std::move(current),
-                                                                       std::move(reverseDocuments),
-                                                                       std::move(reversePages), m_batches, m_documents))
-                               .Get());
+    RecordUndo(*m_context, UndoBatchOf(m_batches),
+               Qel::CPtr<IUndoEvent>(new CContentUndoEvent(m_context.Get(), std::move(current),
+                                                           std::move(reverseDocuments), std::move(reversePages),
+                                                           m_batches, m_documents))
+                   .Get());
   }
   bool Merge(IUndoEvent*, bool, Qel::CPtr<IUndoEvent>&) override { return false; }
 
@@ -282,7 +291,8 @@ public:
     Resync(m_context, m_batches, documents);
     std::vector<int64_t> batchIds;
     for (CBatch* batch : m_batches) batchIds.push_back(batch->GetId());
-    RecordUndo(*m_context,
+    const int64_t undoBatch = UndoBatchOf(batchIds);
+    RecordUndo(*m_context, undoBatch,
                Qel::CPtr<IUndoEvent>(new CContentUndoEvent(m_context, std::move(before), result.createdDocuments,
                                                            std::move(copies), std::move(batchIds), documents))
                    .Get());

@@ -653,6 +653,13 @@ CDefinitionListRow CDefinitionStore::InsertDefinition(const QString& name, const
   return row;
 }
 
+void CDefinitionStore::SetDefinitionOrder(const std::vector<int64_t>& ids) {
+  CSqlProjectStore::CTransaction t(m_store);
+  for (size_t i = 0; i < ids.size(); ++i)
+    m_store.Exec("UPDATE qv_named SET position = ? WHERE id = ? AND list = 0", {qlonglong(i + 1), qlonglong(ids[i])});
+  t.Commit();
+}
+
 int64_t FormControlFieldId(const CFormControlRow& row) {
   const uint32_t key = uint32_t(row.key);
   if ((key & FormKeyFreeTextBits) == FormKeyFreeTextBits) return 0;

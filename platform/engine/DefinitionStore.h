@@ -303,6 +303,8 @@ public:
   CDefinitionListRow InsertDefinition(const QString& name, const QString& identity);
   // Writes the change in one transaction: all of it or nothing. New keys are replaced by the stored ones.
   void Apply(CDefinitionChange& change);
+  // Gives the definitions the list's places in the order of the keys, in one transaction.
+  void SetDefinitionOrder(const std::vector<int64_t>& ids);
   // Deletes the definitions with everything they hold in one transaction.
   void DeleteDefinitions(const std::vector<int64_t>& ids);
   // Removes page-template images that no page template shows any more (replaced ones, kept for undo while the
@@ -312,5 +314,11 @@ public:
 private:
   CSqlProjectStore& m_store;
 };
+
+// A copy of a definition of the store under the name and identity, after the others, in one transaction of the
+// store: its settings and every row it holds, with new keys. Its versions start again. Answers the copy's key.
+// (InstallUpdates.cpp, which copies definitions between projects the same way.)
+int64_t CopyDefinitionWithin(CSqlProjectStore& store, int64_t definition, const QString& name,
+                             const QString& identity);
 
 }  // namespace FormsController

@@ -20,19 +20,26 @@ struct CTestDocPage {
   int number = 0;  // within its section, from 1
 };
 
-// What is done to the test document's batch is nobody's step to undo: the project's undo stack stays as it was.
+// Making the test document is nobody's step to undo: the project's undo stack stays as it was, and the test
+// batch's own stack starts empty, so that undo there takes back only what the user did to the document.
 class CTestDocUndoAside {
 public:
-  explicit CTestDocUndoAside(CProjectContext* context) : m_context(context), m_project(context->m_undo) {
+  CTestDocUndoAside(CProjectContext* context, const Qel::CPtr<IBatch>& batch)
+      : m_context(context), m_project(context->m_undo), m_batch(batch) {
     m_context->m_undo = Qel::MakeObject<CUndoStack>();
   }
-  ~CTestDocUndoAside() { m_context->m_undo = m_project; }
+  ~CTestDocUndoAside() {
+    m_context->m_undo = m_project;
+    if (m_batch && !m_batch->IsDeleted())
+      if (CUndoStack* own = m_context->UndoStackOf(m_batch->GetId()); own && own != m_project.Get()) own->Clear();
+  }
   CTestDocUndoAside(const CTestDocUndoAside&) = delete;
   CTestDocUndoAside& operator=(const CTestDocUndoAside&) = delete;
 
 private:
   CProjectContext* m_context;
   Qel::CPtr<CUndoStack> m_project;
+  const Qel::CPtr<IBatch>& m_batch;
 };
 
 Qel::CUnicodeString TestDocPageText(const char* key, const CTestDocPage& page) {
@@ -85,7 +92,7 @@ Qel::CPtr<IDocument> CDefinitionTestDocument::Document(IDocumentTemplate* defini
   if (!definition) Qel::GenerateInternalError();
   const bool current = m_document && !m_document->IsDeleted() && m_batch && !m_batch->IsDeleted();
   if (!current || (m_prepared && m_generation != generation)) {
-    CTestDocUndoAside aside(m_context.Get());
+    CTestDocUndoAside aside(m_context.Get(), m_batch);
     MakeEmpty(definition);
   }
   return m_document;
@@ -95,7 +102,7 @@ void CDefinitionTestDocument::Prepare(IDocumentTemplate* definition, const std::
                                       Qel::CArray<Qel::CUnicodeString>& errors,
                                       Qel::CArray<Qel::CUnicodeString>& warnings) {
   if (!definition) Qel::GenerateInternalError();
-  CTestDocUndoAside aside(m_context.Get());
+  CTestDocUndoAside aside(m_context.Get(), m_batch);
   // Each preparation starts from nothing: pages and values of an earlier one never mix in.
   Drop();
   const CDefinitionCheckResult check = CheckDocumentTemplate(definition);

@@ -950,6 +950,41 @@ public:
     m_notifier.FireAdded(this, Qel::CPtr<IDocumentTemplate>(definition.Get()));
     return Qel::CPtr<IDocumentTemplate>(definition.Get());
   }
+  Qel::CPtr<IDocumentTemplate> AddTemplate(const Qel::CUnicodeString& name, IDocumentTemplate* source) {
+    const QString checked = CheckedName(name);
+    CDefinition* own = Own(source);
+    auto* store = dynamic_cast<CSqlProjectStore*>(&m_context->Store());
+    if (!store) Qel::GenerateInternalError();
+    const int64_t key =
+        CopyDefinitionWithin(*store, own->GetId(), checked, QUuid::createUuid().toString(QUuid::WithoutBraces));
+    for (const CDefinitionListRow& row : m_context->Store().Definitions().LoadDefinitions()) {
+      if (row.named.id != key) continue;
+      auto definition = Qel::MakeObject<CDefinition>(this, m_context.Get(), row);
+      m_definitions.push_back(definition);
+      m_notifier.FireAdded(this, Qel::CPtr<IDocumentTemplate>(definition.Get()));
+      return Qel::CPtr<IDocumentTemplate>(definition.Get());
+    }
+    Qel::GenerateInternalError();
+  }
+  void MoveTemplate(IDocumentTemplate* definition, int index) {
+    CDefinition* own = Own(definition);
+    if (index < 0 || index >= GetCount()) Qel::GenerateInternalError();
+    const int from = IndexOf(own);
+    if (from == index) return;
+    std::vector<Qel::CPtr<CDefinition>> order = m_definitions;
+    Qel::CPtr<CDefinition> moved = order[size_t(from)];
+    order.erase(order.begin() + from);
+    order.insert(order.begin() + index, moved);
+    std::vector<int64_t> ids;
+    for (const auto& d : order) ids.push_back(d->GetId());
+    m_context->Store().Definitions().SetDefinitionOrder(ids);
+    m_definitions = std::move(order);
+    // Every definition between the two places has a new number.
+    Qel::CArray<Qel::CPtr<IDocumentTemplate>> changed;
+    for (int i = std::min(from, index); i <= std::max(from, index); ++i)
+      changed.Add(Qel::CPtr<IDocumentTemplate>(m_definitions[size_t(i)].Get()));
+    m_notifier.FireChanged(this, {}, {}, changed);
+  }
   void DeleteTemplates(const Qel::CArray<Qel::CPtr<IDocumentTemplate>>& templates) override {
     std::vector<int64_t> ids;
     std::vector<CDefinition*> own;
@@ -3306,6 +3341,19 @@ Qel::CArray<Qel::CUnicodeString> ImportDefinitionsFromFile(IDocumentTemplatesDB&
   auto* own = dynamic_cast<CDefinitionsDB*>(&definitions);
   if (!own) Qel::GenerateInternalError();
   return own->ImportFromFile(kind, path, flags);
+}
+
+Qel::CPtr<IDocumentTemplate> CopyDefinition(IDocumentTemplatesDB& definitions, const Qel::CUnicodeString& name,
+                                            IDocumentTemplate* source) {
+  auto* own = dynamic_cast<CDefinitionsDB*>(&definitions);
+  if (!own) Qel::GenerateInternalError();
+  return own->AddTemplate(name, source);
+}
+
+void MoveDefinition(IDocumentTemplatesDB& definitions, IDocumentTemplate* definition, int index) {
+  auto* own = dynamic_cast<CDefinitionsDB*>(&definitions);
+  if (!own) Qel::GenerateInternalError();
+  own->MoveTemplate(definition, index);
 }
 
 void ExportDefinitionToFile(IDocumentTemplatesDB& definitions, IDocumentTemplate* definition,

@@ -974,7 +974,7 @@ Qel::CPtr<CTreeNode> CDocumentTree::InsertInstance(CTreeNode* holder, int index,
   m_rows.clear();
   m_values.clear();
   list.m_nodes.insert(list.m_nodes.begin() + index, instance);
-  RecordUndo(*Context(), new CInstanceUndo(holder, index, std::nullopt));
+  RecordUndo(*Context(), BatchIdOf(m_document), new CInstanceUndo(holder, index, std::nullopt));
   Changed();
   list.m_notifier.FireAdded(&list, Qel::CPtr<IDocumentNode>(instance.Get()));
   return instance;
@@ -1000,7 +1000,7 @@ void CDocumentTree::DeleteInstance(CTreeNode* holder, int index) {
   const Qel::CPtr<CTreeNode> removed = list.m_nodes[size_t(index)];
   list.m_nodes.erase(list.m_nodes.begin() + index);
   removed->Detach();
-  RecordUndo(*Context(), new CInstanceUndo(holder, index, std::move(rows)));
+  RecordUndo(*Context(), BatchIdOf(m_document), new CInstanceUndo(holder, index, std::move(rows)));
   Changed();
   list.m_notifier.FireRemoved(&list, Qel::CPtr<IDocumentNode>(removed.Get()));
 }
@@ -1149,11 +1149,12 @@ void CNodeValue::Write(const CTextData& after) {
 }
 
 Qel::CPtr<IUndoStack> CNodeValue::HostStack() {
-  return m_node ? Qel::CPtr<IUndoStack>(m_node->Tree()->Context()->m_undo.Get()) : nullptr;
+  return m_node ? Qel::CPtr<IUndoStack>(m_node->Tree()->Context()->UndoStackOf(BatchIdOf(m_node->Tree()->Document())))
+                : nullptr;
 }
 
 void CNodeValue::Record(IUndoEvent* event) {
-  if (m_node) RecordUndo(*m_node->Tree()->Context(), event);
+  if (m_node) RecordUndo(*m_node->Tree()->Context(), BatchIdOf(m_node->Tree()->Document()), event);
 }
 
 bool CTreeNode::HasRuleErrors() const {

@@ -32,12 +32,35 @@ IProjectStore& CProjectContext::Store() const {
 void CProjectContext::Close() {
   m_store.reset();
   m_workspace = nullptr;
+  // Their steps hold the project's objects: they go with it.
+  m_batchUndo.clear();
+}
+
+CUndoStack* CProjectContext::UndoStackOf(int64_t batchId) const {
+  const auto own = m_batchUndo.find(batchId);
+  return own != m_batchUndo.end() ? own->second.Get() : m_undo.Get();
+}
+
+void CProjectContext::KeepOwnUndoStack(int64_t batchId) {
+  Qel::CPtr<CUndoStack>& own = m_batchUndo[batchId];
+  if (!own) own = Qel::MakeObject<CUndoStack>();
 }
 
 void RecordUndo(const CProjectContext& context, IUndoEvent* event) {
   Qel::CPtr<IUndoEvent> keep(event);
   if (context.m_undo) context.m_undo->AddEvent(event);
 }
+
+void RecordUndo(const CProjectContext& context, int64_t batchId, IUndoEvent* event) {
+  Qel::CPtr<IUndoEvent> keep(event);
+  if (CUndoStack* stack = context.UndoStackOf(batchId)) stack->AddEvent(event);
+}
+
+int64_t BatchIdOf(const CDocument* document) {
+  return document && document->Batch() ? document->Batch()->GetId() : 0;
+}
+
+int64_t BatchIdOf(const CPage* page) { return page ? BatchIdOf(page->Document()) : 0; }
 
 QString CheckedName(const Qel::CUnicodeString& name) {
   const QString trimmed = name.Q().trimmed();
@@ -147,7 +170,7 @@ void CPage::SetName(const Qel::CUnicodeString& name) {
   if (newName == m_row.name) return;
   m_context->Store().RenamePage(m_row.id, newName);
   const QString old = std::exchange(m_row.name, newName);
-  RecordUndo(*m_context, Qel::CPtr<IUndoEvent>(new CRenameEvent(this, old)).Get());
+  RecordUndo(*m_context, BatchIdOf(this), Qel::CPtr<IUndoEvent>(new CRenameEvent(this, old)).Get());
   if (m_document) m_document->Pages()->EnsureLoaded();
 }
 
@@ -302,7 +325,7 @@ void CDocument::SetName(const Qel::CUnicodeString& name) {
   if (newName == m_row.name) return;
   m_context->Store().RenameDocument(m_row.id, newName);
   const QString old = std::exchange(m_row.name, newName);
-  RecordUndo(*m_context, Qel::CPtr<IUndoEvent>(new CRenameEvent(this, old)).Get());
+  RecordUndo(*m_context, BatchIdOf(this), Qel::CPtr<IUndoEvent>(new CRenameEvent(this, old)).Get());
   if (m_batch) m_batch->Documents()->NotifyChanged(this);
 }
 
@@ -397,7 +420,11 @@ void CBatchDocuments::Detach(bool deleted) {
 // ---- CBatch
 
 CBatch::CBatch(CProjectContext* context, CProjectBatches* owner, const CBatchRow& row)
-    : m_context(context), m_owner(owner), m_row(row), m_documents(Qel::MakeObject<CBatchDocuments>(this)) {}
+    : m_context(context), m_owner(owner), m_row(row), m_documents(Qel::MakeObject<CBatchDocuments>(this)) {
+  if (m_row.test || m_row.definitionTest) m_context->KeepOwnUndoStack(m_row.id);
+}
+
+Qel::CPtr<IUndoStack> CBatch::GetUndoStack() { return Qel::CPtr<IUndoStack>(m_context->UndoStackOf(m_row.id)); }
 
 void CBatch::CheckAlive() const {
   if (m_deleted) throw Qel::CError("ERR_EN_OBJECT_DELETED");

@@ -9,6 +9,7 @@
 
 #include <QTransform>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -36,6 +37,15 @@ public:
   QString m_identifier;
   CWorkspace* m_workspace = nullptr;
   Qel::CPtr<CUndoStack> m_undo;
+
+  // The stack a change of this batch's content is recorded on: a test batch keeps its own, so that trying a
+  // definition and working on the project never undo each other; any other batch uses the project's.
+  CUndoStack* UndoStackOf(int64_t batchId) const;
+  // A test batch's stack comes with its first object and stays until the project closes.
+  void KeepOwnUndoStack(int64_t batchId);
+
+private:
+  std::map<int64_t, Qel::CPtr<CUndoStack>> m_batchUndo;
 };
 
 // The row that binds a document to a definition's version in processing (the published one, else the one being
@@ -47,6 +57,11 @@ QString EncodeTemplateToPage(const QTransform& templateToPage);
 
 // Records a change on the project's undo stack.
 void RecordUndo(const CProjectContext& context, IUndoEvent* event);
+// Records a change of a batch's content on the batch's stack (CProjectContext::UndoStackOf).
+void RecordUndo(const CProjectContext& context, int64_t batchId, IUndoEvent* event);
+// The batch a document or page is in; 0 for one in none.
+int64_t BatchIdOf(const CDocument* document);
+int64_t BatchIdOf(const CPage* page);
 // Names of batches and documents must say something.
 QString CheckedName(const Qel::CUnicodeString& name);
 
@@ -357,7 +372,7 @@ private:
   CCollectionNotifier<IDocument> m_notifier;
 };
 
-class CBatch : public CSharedBatchItem<IBatch> {
+class CBatch : public CSharedBatchItem<IBatch>, public IUndoable {
 public:
   CBatch(CProjectContext* context, CProjectBatches* owner, const CBatchRow& row);
   Qel::CUnicodeString GetName() const override { return m_row.name; }
@@ -434,6 +449,8 @@ public:
   Qel::CPtr<IBackgroundTask> StartCheckRulesTask(const Qel::CArray<Qel::CPtr<IDocument>>& documents, int priority,
                                                  int flags) override;
 
+  // The stack the batch's changes go on (CProjectContext::UndoStackOf).
+  Qel::CPtr<IUndoStack> GetUndoStack() override;
   CProjectContext* Context() const { return m_context.Get(); }
   CProjectBatches* Owner() const { return m_owner; }
   CBatchDocuments* Documents() const { return m_documents.Get(); }

@@ -269,6 +269,40 @@ QStringList ReadDefinitionNames(CSqlProjectStore& source) {
   return names;
 }
 
+int64_t CopyDefinitionWithin(CSqlProjectStore& store, int64_t definition, const QString& name,
+                             const QString& identity) {
+  CInstaller installer(store, store);
+  CSqlProjectStore::CTransaction t(store);
+  store.Exec(QStringLiteral("PRAGMA defer_foreign_keys = ON"));
+  const std::vector<CSourceDefinition> found = ReadSourceDefinitions(store, installer, definition);
+  // The definition went meanwhile (another station deleted it).
+  if (found.size() != 1) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  CRow row = found.front().row;
+  // The copy is a new definition: nothing of it was published or waits to be, and it carries no mark.
+  row["version"] = 1;
+  row["published_version"] = 0;
+  row["pending_version"] = 0;
+  row["flagged"] = 0;
+  QSqlQuery p = store.Exec("SELECT COALESCE(MAX(position), 0) + 1 FROM qv_named WHERE list = 0");
+  const qlonglong position = p.next() ? p.value(0).toLongLong() : 1;
+  p.finish();
+  const qlonglong key = store.InsertReturningKey(
+      "INSERT INTO qv_named (list, name, identity, position) VALUES (0, ?, ?, ?)", {name, identity, position});
+  row["id"] = key;
+  QStringList columns, marks;
+  QVariantList values;
+  for (const auto& [column, value] : row) {
+    columns << column;
+    marks << QStringLiteral("?");
+    values << value;
+  }
+  store.Exec(QStringLiteral("INSERT INTO qv_definitions (%1) VALUES (%2)").arg(columns.join(", "), marks.join(", ")),
+             values);
+  installer.CopyContent(definition, key);
+  t.Commit();
+  return key;
+}
+
 CInstalledUpdates InstallProjectUpdates(CSqlProjectStore& source, CSqlProjectStore& target,
                                         const std::function<void(int)>& progress, const CUpdateSelection& selection) {
   CInstalledUpdates result;

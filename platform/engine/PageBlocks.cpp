@@ -835,7 +835,8 @@ void ApplyBlockChanges(const std::vector<CBlockChange>& changes) {
     else
       set.tables.erase(c.block->TemplateId());
   }
-  RecordUndo(context, Qel::CPtr<IUndoEvent>(new CBlockRegionsEvent(std::move(before))).Get());
+  RecordUndo(context, BatchIdOf(changes.front().block->Set().page),
+             Qel::CPtr<IUndoEvent>(new CBlockRegionsEvent(std::move(before))).Get());
   // A table's rows, cells, columns and splitters report first, so that the table's own report finds them current.
   for (const CBlockChange& c : changes)
     if (CPageTableBlock* table = c.block->AsTable()) SyncTable(*table, true);

@@ -321,6 +321,14 @@ QImage TransformPixels(const QImage& image, int transformation) {
 // ---- undo
 
 // Names the pages' earlier images again, and records the way back.
+// Pages of one batch: that batch's stack (a test batch keeps its own); of several: the project's.
+int64_t UndoBatchOfPages(const std::vector<Qel::CPtr<CPage>>& pages) {
+  const int64_t first = pages.empty() ? 0 : BatchIdOf(pages.front().Get());
+  for (const Qel::CPtr<CPage>& page : pages)
+    if (BatchIdOf(page.Get()) != first) return 0;
+  return first;
+}
+
 class CPageImagesUndoEvent : public IUndoEvent {
 public:
   CPageImagesUndoEvent(CProjectContext* context, std::vector<Qel::CPtr<CPage>> pages, std::vector<CPageImageRow> rows)
@@ -346,8 +354,9 @@ public:
     if (pages.empty()) return;
     const std::vector<CPageRow> rows = store.SetPageImages(back);
     for (size_t i = 0; i < pages.size(); ++i) pages[i]->ImageReplaced(rows[i]);
+    const int64_t batch = UndoBatchOfPages(pages);
     RecordUndo(
-        *m_context,
+        *m_context, batch,
         Qel::CPtr<IUndoEvent>(new CPageImagesUndoEvent(m_context.Get(), std::move(pages), std::move(current))).Get());
   }
   bool Merge(IUndoEvent*, bool, Qel::CPtr<IUndoEvent>&) override { return false; }
@@ -374,7 +383,8 @@ void ReplacePageImages(CProjectContext* context, const std::vector<Qel::CPtr<CPa
   for (const Qel::CPtr<CPage>& page : pages) before.push_back(store.LoadPageImageRow(page->GetId()));
   const std::vector<CPageRow> rows = store.SetPageImages(images);
   for (size_t i = 0; i < pages.size(); ++i) pages[i]->ImageReplaced(rows[i]);
-  RecordUndo(*context, Qel::CPtr<IUndoEvent>(new CPageImagesUndoEvent(context, pages, std::move(before))).Get());
+  RecordUndo(*context, UndoBatchOfPages(pages),
+             Qel::CPtr<IUndoEvent>(new CPageImagesUndoEvent(context, pages, std::move(before))).Get());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "QelSystem.h"
 
+#include "QelBuildVersion.h"
 #include "QelError.h"
 
 #include <QCoreApplication>

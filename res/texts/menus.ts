@@ -539,9 +539,9 @@
         <translation>&amp;Scan...</translation>
     </message>
     <message id="MNU_SH_PASTE">
-        <source>&amp;Paste</source>
+        <source>&amp;Paste	Ctrl+V</source>
         <extracomment>menu item</extracomment>
-        <translation>&amp;Paste</translation>
+        <translation>&amp;Paste	Ctrl+V</translation>
     </message>
     <message id="MNU_SH_RECOGNIZE">
         <source>&amp;Recognize</source>
@@ -862,14 +862,14 @@
         <translation>&amp;Verify</translation>
     </message>
     <message id="MNU_SH_NEXT_PAGE">
-        <source>&amp;Next Page</source>
+        <source>&amp;Next Page	PgDn</source>
         <extracomment>menu item</extracomment>
-        <translation>&amp;Next Page</translation>
+        <translation>&amp;Next Page	PgDn</translation>
     </message>
     <message id="MNU_SH_PREVIOUS_PAGE">
-        <source>&amp;Previous Page</source>
+        <source>&amp;Previous Page	PgUp</source>
         <extracomment>menu item</extracomment>
-        <translation>&amp;Previous Page</translation>
+        <translation>&amp;Previous Page	PgUp</translation>
     </message>
     <message id="MNU_SH_REJECT_GROUP_PAGE">
         <source>&amp;Reject Page</source>
@@ -897,9 +897,9 @@
         <translation>&amp;Delete Character	Del</translation>
     </message>
     <message id="MNU_SH_MAGNIFIER">
-        <source>&amp;Magnifier</source>
+        <source>&amp;Magnifier	F3</source>
         <extracomment>menu item</extracomment>
-        <translation>&amp;Magnifier</translation>
+        <translation>&amp;Magnifier	F3</translation>
     </message>
     <message id="MNU_SH_CLOSE_VERIFICATION">
         <source>&amp;Close</source>

@@ -58,6 +58,21 @@
         <extracomment>button</extracomment>
         <translation>&amp;Import...</translation>
     </message>
+    <message id="MSG_SH_TEMPLATE_LIST_COPY">
+        <source>&amp;Copy</source>
+        <extracomment>button</extracomment>
+        <translation>&amp;Copy</translation>
+    </message>
+    <message id="MSG_SH_TEMPLATE_LIST_MOVE_UP">
+        <source>Move &amp;Up</source>
+        <extracomment>button</extracomment>
+        <translation>Move &amp;Up</translation>
+    </message>
+    <message id="MSG_SH_TEMPLATE_LIST_MOVE_DOWN">
+        <source>Move Do&amp;wn</source>
+        <extracomment>button</extracomment>
+        <translation>Move Do&amp;wn</translation>
+    </message>
     <message id="MSG_SH_TEMPLATE_LIST_OPEN">
         <source>&amp;Open</source>
         <extracomment>button</extracomment>

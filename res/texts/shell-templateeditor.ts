@@ -107,5 +107,10 @@ No takes the changes back.</translation>
         <extracomment>message when the test document of a definition could not be prepared</extracomment>
         <translation>The definition cannot be tried on its test document. What kept the test document from being made is listed below the definition.</translation>
     </message>
+    <message id="MSG_SH_NO_HANDPRINTED_SUPPORT_FOR_LANGUAGE_IN_FIELD">
+        <source>Handprint in %1 cannot be read: the field "%2" is read as handprint, and the installed recognition data has no handprint reader for this language.</source>
+        <extracomment>warning of the definition check; %1 the language's name, %2 the field's name</extracomment>
+        <translation>Handprint in %1 cannot be read: the field "%2" is read as handprint, and the installed recognition data has no handprint reader for this language.</translation>
+    </message>
 </context>
 </TS>

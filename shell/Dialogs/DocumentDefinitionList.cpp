@@ -2,6 +2,7 @@
 
 #include "Dialogs/SettingsDialog.h"
 #include "EngineDefinitionFiles.h"
+#include "EngineDefinitionList.h"
 #include "EngineSync.h"
 #include "Dialogs/ProjectExplorerDialogs.h"
 #include "QelError.h"
@@ -286,6 +287,53 @@ void CTemplateListCtrl::DeleteSelected() {
   m_definitions->DeleteTemplates(definitions);
 }
 
+bool CTemplateListCtrl::CanMoveSelected() const {
+  return m_sortKeys.front().first == COL_NUMBER && !selectedItems().isEmpty() && topLevelItemCount() > 1;
+}
+
+void CTemplateListCtrl::MoveSelected(bool up) {
+  if (m_sortKeys.front().first != COL_NUMBER) Qel::GenerateInternalError();
+  const bool ascending = m_sortKeys.front().second;
+  const int n = topLevelItemCount();
+  std::vector<Qel::CPtr<IDocumentTemplate>> moving;
+  std::vector<int> rows;
+  for (int i = 0; i < n; i++)
+    if (topLevelItem(i)->isSelected()) {
+      rows.push_back(i);
+      moving.push_back(GetTemplate(topLevelItem(i)));
+    }
+  if (rows.empty() || (up && rows.front() == 0) || (!up && rows.back() == n - 1)) return;
+  // Rows are walked from the side they move to, so that each goes past one that does not move. The list is read
+  // again after each move (the engine reports it); the rows of those not moved yet stay where they were.
+  for (size_t k = 0; k < rows.size(); k++) {
+    const size_t at = up ? k : rows.size() - 1 - k;
+    const int i = rows[at];
+    if (!moving[at]) continue;
+    const int index = up ? (ascending ? i - 1 : n - i) : (ascending ? i + 1 : n - 2 - i);
+    MoveDefinition(*m_definitions, moving[at].Get(), index);
+  }
+  clearSelection();
+  for (const auto& definition : moving)
+    if (QTreeWidgetItem* row = FindRow(definition.Get())) row->setSelected(true);
+  if (QTreeWidgetItem* row = FindRow(moving[up ? 0 : moving.size() - 1].Get())) {
+    setCurrentItem(row, 0, QItemSelectionModel::NoUpdate);
+    scrollToItem(row);
+  }
+}
+
+void CTemplateListCtrl::CopySelected() {
+  const Qel::CArray<Qel::CPtr<IDocumentTemplate>> sources = GetSelectedTemplates();
+  std::vector<Qel::CPtr<IDocumentTemplate>> copies;
+  for (const auto& source : sources) copies.push_back(CopyDefinition(*m_definitions, source->GetName(), source.Get()));
+  clearSelection();
+  for (const auto& copy : copies)
+    if (QTreeWidgetItem* row = FindRow(copy.Get())) {
+      row->setSelected(true);
+      setCurrentItem(row, 0, QItemSelectionModel::NoUpdate);
+      scrollToItem(row);
+    }
+}
+
 void CTemplateListCtrl::EditName() {
   QTreeWidgetItem* row = currentItem() && currentItem()->isSelected() ? currentItem() : nullptr;
   if (!row && !selectedItems().isEmpty()) row = selectedItems().front();
@@ -359,10 +407,17 @@ CTemplateListDlg::CTemplateListDlg(IDocumentTemplatesDB* definitions, QWidget* p
     const char* text;
     int spaceBefore;
   } kButtons[] = {
-      {ID_NEW, "MSG_SH_TEMPLATE_LIST_NEW", 0},       {ID_IMPORT, "MSG_SH_TEMPLATE_LIST_IMPORT", 5},
-      {ID_OPEN, "MSG_SH_TEMPLATE_LIST_OPEN", 10},    {ID_DELETE, "MSG_SH_TEMPLATE_LIST_DELETE", 5},
-      {ID_RENAME, "MSG_SH_TEMPLATE_LIST_RENAME", 5}, {ID_ENABLE, "MSG_SH_TEMPLATE_LIST_ENABLE", 10},
-      {ID_DISABLE, "MSG_SH_TEMPLATE_LIST_DISABLE", 5}, {ID_PROPERTIES, "MSG_SH_TEMPLATE_LIST_PROPERTIES", 10},
+      {ID_NEW, "MSG_SH_TEMPLATE_LIST_NEW", 0},
+      {ID_IMPORT, "MSG_SH_TEMPLATE_LIST_IMPORT", 5},
+      {ID_COPY, "MSG_SH_TEMPLATE_LIST_COPY", 5},
+      {ID_OPEN, "MSG_SH_TEMPLATE_LIST_OPEN", 10},
+      {ID_DELETE, "MSG_SH_TEMPLATE_LIST_DELETE", 5},
+      {ID_RENAME, "MSG_SH_TEMPLATE_LIST_RENAME", 5},
+      {ID_MOVE_UP, "MSG_SH_TEMPLATE_LIST_MOVE_UP", 10},
+      {ID_MOVE_DOWN, "MSG_SH_TEMPLATE_LIST_MOVE_DOWN", 5},
+      {ID_ENABLE, "MSG_SH_TEMPLATE_LIST_ENABLE", 10},
+      {ID_DISABLE, "MSG_SH_TEMPLATE_LIST_DISABLE", 5},
+      {ID_PROPERTIES, "MSG_SH_TEMPLATE_LIST_PROPERTIES", 10},
   };
   for (const auto& b : kButtons) {
     if (b.spaceBefore) buttons->addSpacing(b.spaceBefore);
@@ -384,6 +439,8 @@ CTemplateListDlg::CTemplateListDlg(IDocumentTemplatesDB* definitions, QWidget* p
   connect(m_list, &QTreeWidget::itemSelectionChanged, this, &CTemplateListDlg::UpdateButtons);
   connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { RunCommand(ID_OPEN); });
   connect(m_list, &CTemplateListCtrl::Refilled, this, &CTemplateListDlg::UpdateButtons);
+  // Moving follows the sort column (connected after the list's own sorting, so it sees the new order).
+  connect(m_list->header(), &QHeaderView::sectionClicked, this, &CTemplateListDlg::UpdateButtons);
   resize(720, 420);
   if (!RememberedDefListRect().isEmpty()) setGeometry(RememberedDefListRect());
   close->setFocus();
@@ -414,7 +471,11 @@ bool CTemplateListDlg::IsCommandEnabled(int id) const {
   case ID_RENAME:
     return selected.GetSize() == 1 && any(CTemplateListCtrl::SF_Editable);
   case ID_DELETE:
+  case ID_COPY:
     return !selected.IsEmpty();
+  case ID_MOVE_UP:
+  case ID_MOVE_DOWN:
+    return m_list->CanMoveSelected();
   case ID_ENABLE:
   case ID_DISABLE:
     return any(CTemplateListCtrl::SF_Editable);
@@ -458,6 +519,19 @@ void CTemplateListDlg::RunCommand(int id) {
     break;
   case ID_DELETE:
     m_list->DeleteSelected();
+    break;
+  case ID_COPY:
+  case ID_MOVE_UP:
+  case ID_MOVE_DOWN:
+    // Refused by the engine (a definition gone or locked elsewhere, the connection lost): the list shows what is.
+    try {
+      if (id == ID_COPY)
+        m_list->CopySelected();
+      else
+        m_list->MoveSelected(id == ID_MOVE_UP);
+    } catch (const Qel::CException& e) {
+      Qel::Warning(e);
+    }
     break;
   case ID_RENAME:
     m_list->EditName();

@@ -1,6 +1,6 @@
 #pragma once
 // The document definitions of a project as one list an administrator manages: new, import from a definition file,
-// open, delete, rename, enable and disable. The list follows every change of the engine's definitions, whoever
+// copy, open, delete, rename, reorder, enable and disable. The list follows every change of the engine's definitions, whoever
 // made it; the commands only call the engine.
 
 #include "EngineDefinitions.h"
@@ -50,6 +50,14 @@ public:
   void ToggleEnabled();
   // Asks, then deletes the selected definitions in one engine call.
   void DeleteSelected();
+  // Moving rows changes the definitions' order in the project, so it is only offered while the rows show that
+  // order (sorted by Number), something is selected and there is somewhere to go.
+  bool CanMoveSelected() const;
+  // Moves each selected definition one row up or down; with the first (up) or last (down) row selected nothing
+  // moves. The selection stays on the moved definitions.
+  void MoveSelected(bool up);
+  // Adds a copy of each selected definition under its name and selects the copies.
+  void CopySelected();
   // Starts editing the name of the current row (or else the first selected one).
   void EditName();
   bool IsEditingName() const;
@@ -83,6 +91,9 @@ public:
   enum : int {
     ID_NEW = 40103,
     ID_IMPORT = 40212,
+    ID_COPY = 2058,
+    ID_MOVE_UP = 2091,
+    ID_MOVE_DOWN = 2092,
     ID_OPEN = 40128,
     ID_DELETE = 0xE120,
     ID_RENAME = 40503,

@@ -13,6 +13,9 @@
 #include "QelMessage.h"
 #include "QelSetup.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 #include <algorithm>
 #include <vector>
 
@@ -180,6 +183,10 @@ void CRuleListControl::Init(UINT id, CDialog* page) {
   InsertColumn(kEnabledColumn, Qel::GetMessageText("MSG_SH_COL_ENABLED"), LVCFMT_LEFT, width / 5);
   SetExtendedStyle(GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP);
   ModifyStyle(LVS_NOCOLUMNHEADER | kRuleListNoSortHeader, LVS_EDITLABELS);
+  // The list lays its header out again now: a page made under a tab already shown is never resized after this, and
+  // its list stayed without a header (the strip showing what was painted there before) until the sheet was resized.
+  QEvent relayout(QEvent::LayoutRequest);
+  QCoreApplication::sendEvent(GetSafeHwnd(), &relayout);
   m_sortColumn = RuleListSortColumnSetting().Get();
   m_sortFlag = RuleListSortFlagSetting().Get();
   if (m_sortColumn < 0 || m_sortColumn > kOwnerColumn) m_sortColumn = 0;

@@ -48,9 +48,9 @@ CInstanceOwner FindInstanceOwner(IDocumentNode* node) {
 Qel::CPtr<IUndoStack> FieldUndoStackOf(IDocumentNode* node) {
   Qel::CPtr<IDocument> document = node->GetDocument();
   Qel::CPtr<IBatch> batch = document ? document->GetBatch() : nullptr;
-  Qel::CPtr<IProject> project = batch ? batch->GetProject() : nullptr;
-  if (!project) Qel::GenerateInternalError();
-  return Qel::CheckedCast<IUndoable>(project)->GetUndoStack();
+  if (!batch) Qel::GenerateInternalError();
+  // The batch's stack: the project's, or a test batch's own.
+  return Qel::CheckedCast<IUndoable>(batch)->GetUndoStack();
 }
 
 QWidget* FieldTopLevelWindowOf(const CControl* control) {

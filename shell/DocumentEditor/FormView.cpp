@@ -94,7 +94,12 @@ Wex::HWND CFormView::Create(Wex::HWND parent, IDocument* document) {
                                          Wex::WS_CHILD | Wex::WS_VISIBLE | Wex::WS_CLIPCHILDREN | Wex::WS_VSCROLL |
                                              Wex::WS_HSCROLL,
                                          0, 0);
-  if (window) window->setObjectName(QStringLiteral("FormView"));
+  if (window) {
+    window->setObjectName(QStringLiteral("FormView"));
+    // The pointer resting on a field, no button down, must reach the view: the hot control and the field's tip
+    // follow it.
+    window->setMouseTracking(true);
+  }
   const Qel::CPtr<IDocument> pending = std::exchange(m_pendingDocument, nullptr);
   if (window && pending) SetDocument(pending.Get());
   return window;

@@ -211,11 +211,11 @@ void CCreatePageControl::CreateFirstInstance() {
   if (!instances || instances->GetCount() != 0) Qel::GenerateInternalError();
   Qel::CPtr<IDocument> document = m_section->GetDocument();
   Qel::CPtr<IBatch> batch = document ? document->GetBatch() : nullptr;
-  Qel::CPtr<IProject> project = batch ? batch->GetProject() : nullptr;
-  if (!project) Qel::GenerateInternalError();
+  if (!batch) Qel::GenerateInternalError();
   Wex::CWindow* host = FindWindow();
   QWidget* top = host && host->IsWindow() ? host->GetSafeHwnd()->window() : nullptr;
-  CSelectionUndoStep step(Qel::CheckedCast<IUndoable>(project)->GetUndoStack().Get(), top,
+  // On the batch's stack, where the engine records the new instance.
+  CSelectionUndoStep step(Qel::CheckedCast<IUndoable>(batch)->GetUndoStack().Get(), top,
                           CSelectionUndoEvent::CSelection());
   // This control may be gone once the instance is there: the page group replaces it.
   Qel::CPtr<IDocumentNode> created = instances->InsertNew(-1);

@@ -519,8 +519,8 @@ std::unique_ptr<Wex::CFrameWindow> MakeBatchExplorer(Qel::IObject* object, int a
 void RegisterBatchExplorer() { SetWorkAreaFrameMaker(WAK_Batch, MakeBatchExplorer); }
 
 Qel::CPtr<IUndoStack> CBatchExplorerFrame::ProjectUndoStack() const {
-  const Qel::CPtr<IProject> project = GetBatch()->GetProject();
-  auto* undoable = dynamic_cast<IUndoable*>(project.Get());
+  // The batch's stack: the project's, or a test batch's own, so that trying a definition undoes only its steps.
+  auto* undoable = dynamic_cast<IUndoable*>(GetBatch());
   return undoable ? undoable->GetUndoStack() : Qel::CPtr<IUndoStack>();
 }
 

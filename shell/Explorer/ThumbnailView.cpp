@@ -1196,6 +1196,8 @@ void CThumbnailView::ShowTip(const QPoint& point) {
     const int part = document->HitTestHeader(point);
     if ((part == THH_Label1 || part == THH_Label2) && document->Labels().truncated[part - THH_Label1])
       text = document->Labels().text[part - THH_Label1];
+    else if (part == THH_Caption && document->IsCaptionCut())
+      text = document->GetCaption();
   }
   if (text.isEmpty()) {
     QToolTip::hideText();

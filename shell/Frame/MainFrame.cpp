@@ -149,7 +149,31 @@ WEX_MESSAGE_MAP(CMainFrame, CFrameWindowEx,
                  Wex::MapUpdateUI(ID_UPLOAD_PROJECT, &CMainFrame::OnUpdateProjectService),
                  Wex::MapUpdateUI(ID_PROJECT_PROPERTIES, &CMainFrame::OnUpdateProjectService),
                  Wex::MapUpdateUI(ID_IMPORT_PROFILES, &CMainFrame::OnUpdateProjectService),
-                 Wex::MapUpdateUI(ID_APPLICATION_OPTIONS, &CMainFrame::OnUpdateApplicationService)})
+                 Wex::MapUpdateUI(ID_APPLICATION_OPTIONS, &CMainFrame::OnUpdateApplicationService),
+                 // Last: a menu or tool-bar command that no window answers while no project is open needs one. The
+                 // work areas that answer the batch and document commands come with a project; without this the
+                 // big tool-bar buttons said only "not available in this window".
+                 [] {
+                   Wex::CMessageMapEntry e;
+                   e.kind = Wex::CMessageMapEntry::UpdateUI;
+                   e.idFirst = 1;
+                   e.idLast = 0xEFFF;
+                   e.handler = [](Wex::CCmdTarget& target, Wex::CMessageCall& call) {
+                     auto* self = dynamic_cast<CMainFrame*>(&target);
+                     Wex::CCmdUI* ui = call.ui;
+                     if (!self || !ui || (self->m_project && self->m_project->IsOpen())) return false;
+                     if (ui->GetElementKind() == Wex::CMDUI_Other && !dynamic_cast<Wex::CActionCmdUI*>(ui)) return false;
+                     if (self->HasCommandHandler(ui->m_nID)) return false;
+                     ui->Enable(false);
+                     if (IsShellCommandHidden(ui->m_nID))
+                       ui->SetDisabledReason(
+                           Qel::CMessage("MSG_SH_DISABLED_NOT_ON_STATION", GetLumoApp().GetStationDisplayName()));
+                     else
+                       ui->SetDisabledReason(Qel::GetMessageText("MSG_SH_DISABLED_NO_PROJECT"));
+                     return true;
+                   };
+                   return e;
+                 }()})
 
 CMainFrame::CMainFrame() {
   SetDeleteOnDestroy(true);

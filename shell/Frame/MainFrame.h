@@ -65,7 +65,7 @@ public:
   // Opens the task's documents for verification. A task with nothing to verify never reaches the work area: it is
   // completed, or given back after its log was offered.
   int StartVerificationTask(FormsController::IEnterpriseTask* task) override;
-  void EndVerificationSession() override;
+  bool EndVerificationSession() override;
   // The verification run of the held task; null when none. The work area shows its panes, under the heading that
   // names the current group.
   CVerificationSession* GetVerificationSession() const { return m_verificationSession.get(); }

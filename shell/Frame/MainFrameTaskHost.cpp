@@ -79,14 +79,25 @@ int CMainFrame::StartVerificationTask(FormsController::IEnterpriseTask* task) {
   return CMainFrameTasks::NothingToDo;
 }
 
-void CMainFrame::EndVerificationSession() {
+bool CMainFrame::EndVerificationSession() {
   std::unique_ptr<CVerificationSession> session = std::move(m_verificationSession);
-  if (!session) return;
+  if (!session) return true;
+  bool whole = !session->HasFailed();
+  if (!whole) {
+    // The package whose save failed is still held with its decisions: one more try keeps them.
+    try {
+      session->SaveResults();
+    } catch (const Qel::CException& e) {
+      e.Warning();
+    }
+  }
   try {
     session->Close();
   } catch (const Qel::CException& e) {
     e.Warning();
+    whole = false;
   }
+  return whole;
 }
 
 void CMainFrame::OnVerificationSessionChanged(bool moved) {

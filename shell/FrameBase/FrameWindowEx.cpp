@@ -206,6 +206,8 @@ void CFrameWindowEx::AddAccelerators(const Qel::CUnicodeString& key) {
     auto* shortcut = new QShortcut(accelerator.Sequence(), GetSafeHwnd());
     shortcut->setContext(Qt::WindowShortcut);
     const Wex::UINT id = Wex::UINT(accelerator.command);
+    // Named on the shortcut, so that what a menu shows can be held against the key that really gives the command.
+    shortcut->setProperty("command", QVariant::fromValue(id));
     QObject::connect(shortcut, &QShortcut::activated, shortcut, [this, id] {
       // A key reaches only what the menus would let a person choose.
       Wex::CCmdUI ui(id);

@@ -141,9 +141,21 @@ bool CMainFrameTasks::GoOnAfterTask() {
 void CMainFrameTasks::OnVerificationSessionEnded() {
   Qel::CPtr<IEnterpriseTask> task = m_heldTask;
   m_host.ShowEmptyWorkArea();
-  m_host.EndVerificationSession();
+  const bool verified = m_host.EndVerificationSession();
   m_host.SetVerificationMode(0);
   m_heldTask = nullptr;
+  if (!verified) {
+    // Completed, the task would carry documents nobody verified, or whose corrections were lost, on to export. It
+    // goes back to its queue with what was saved, and the station waits in the queue lists instead of taking the
+    // next task from a server that just failed it.
+    if (task) Reported([&] { TaskManager()->ReturnTask(task.Get()); });
+    m_host.RefreshServerLists();
+    if (m_queueStage != -1)
+      m_host.ShowQueueWorkArea(m_queueStage);
+    else
+      m_host.ShowQueuesWorkArea();
+    return;
+  }
   if (task) TaskManager()->CompleteTask(task.Get());
   m_host.RefreshServerLists();
   GoOnAfterTask();

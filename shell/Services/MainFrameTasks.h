@@ -29,7 +29,9 @@ public:
     // A verification task in the work area (TOpenResult); the frame completes or returns a task with nothing
     // to verify itself.
     virtual int StartVerificationTask(FormsController::IEnterpriseTask* task) = 0;
-    virtual void EndVerificationSession() = 0;
+    // False when the session could not keep all it decided on the server, or stopped before its end: its task
+    // must not go on as verified.
+    virtual bool EndVerificationSession() = 0;
     virtual void SetVerificationMode(int mode) = 0;
     // The wait-for-task dialog, polling the server with ReceiveTask: true on OK, with the task it received (null
     // when its poll failed); false when the user gave up.

@@ -9,6 +9,9 @@
 #include "WexDefs.h"
 
 class CTemplateErrorView;
+namespace FormsController {
+class IRecognitionLanguages;
+}
 class QWidget;
 
 // What the check needs of the frame that shows the definition (the explorer frame implements it).
@@ -46,6 +49,13 @@ private:
   Qel::CArray<Qel::CUnicodeString> m_warnings;
   bool m_passed = false;
 };
+
+// Warns of the fields read as handprint that the installed recognition data cannot read so: a handprinted field
+// in a language whose data has no line recogniser for hand-printed letters (one text per field). The texts are appended to `warnings`; nothing is changed. `languages` null: the
+// installed data.
+void CheckHandprintedSupport(FormsController::IDocumentTemplate* definition,
+                             FormsController::IRecognitionLanguages* languages,
+                             Qel::CArray<Qel::CUnicodeString>& warnings);
 
 // Gives the focus away and back, so that an in-place editor still open commits what was typed.
 void CommitFocusedEdit();

@@ -139,7 +139,7 @@ void CDocumentWrapper::DrawHeader(QPainter& painter, const CThumbnailPaintContex
                           : Sys(defined ? Wex::COLOR_WINDOWTEXT : Wex::COLOR_GRAYTEXT);
   if (m_selected) painter.fillRect(caption, Sys(context.focused ? Wex::COLOR_HIGHLIGHT : Wex::COLOR_BTNFACE));
   painter.setPen(text);
-  painter.drawText(caption, int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine), m_caption);
+  m_captionCut = DrawLine(painter, caption, m_caption, Qt::AlignLeft);
   painter.setPen(Sys(Wex::COLOR_GRAYTEXT));
   painter.drawText(number, int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine), m_number);
   if (!m_loaded) {

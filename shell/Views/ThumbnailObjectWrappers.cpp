@@ -381,8 +381,11 @@ QRect CDocumentWrapper::GetHeaderPartRect(int code) const {
   case THH_Icon:
     return Edges(kHeaderMargin, b - kHeaderBottom - kIconSize, kHeaderMargin + kIconSize, b - kHeaderBottom);
   case THH_Caption: {
+    // The caption keeps clear of the number: in a narrow pane or at a large font it is cut there.
     const int left = kHeaderMargin + kIconSize + kIconGap;
-    return Edges(left, b - kHeaderBottom - m_captionFont, left + m_captionWidth, b - kHeaderBottom);
+    const int room = m_width - kHeaderMargin - m_numberWidth - 2 * kIconGap;
+    return Edges(left, b - kHeaderBottom - m_captionFont, std::max(left, std::min(left + m_captionWidth, room)),
+                 b - kHeaderBottom);
   }
   case THH_Nothing:
     return QRect();

@@ -151,6 +151,8 @@ public:
   int GetIconIndex() const { return m_iconIndex; }
   const QString& GetNumber() const { return m_number; }
   const QString& GetCaption() const { return m_caption; }
+  // The caption did not fit its room at the last painting: it was shown shortened, the whole text goes in a tip.
+  bool IsCaptionCut() const { return m_captionCut; }
   bool IsSelected() const { return m_selected; }
   void SetSelected(bool on);
   // Draws the block: visible page cells, the background between them, then the header.
@@ -210,6 +212,7 @@ private:
   // that painting never asks the engine.
   bool m_defined = false;
   QString m_caption;
+  bool m_captionCut = false;
   int64_t m_key;
   int m_index;
   std::vector<std::unique_ptr<CPageWrapper>> m_pages;

@@ -14,7 +14,9 @@
 #include <QUuid>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -80,13 +82,40 @@ bool RunInThrowAwayCluster(const QString& insideVariable, const QString& filter,
   if (!ResultOutput().isEmpty()) {
     // A file of its own: gtest names a folder's result file when it starts, so the parent, still running, would
     // take the same name and write over the child's results when it ends.
+    // A run given a file of its own (a ctest entry of one test) hands the child a file beside it.
     QString output = QString::fromLocal8Bit(ResultOutput());
     static int clusterRuns = 0;
+    const QString own = QStringLiteral("-%1-%2.xml").arg(insideVariable).arg(++clusterRuns);
     if (output.endsWith(u'/'))
-      output += QStringLiteral("%1-%2-%3.xml").arg(QCoreApplication::applicationName(), insideVariable).arg(++clusterRuns);
+      output += QCoreApplication::applicationName() + own;
+    else
+      output = (output.endsWith(QLatin1String(".xml")) ? output.chopped(4) : output) + own;
     env.insert(QStringLiteral("GTEST_OUTPUT"), output);
   }
-  env.insert(QStringLiteral("PGPORT"), QString::number(FreePort()));
+  // The cluster's port stays bound here, without listening, until the run ends: the kernel then gives it to no one
+  // asking for a free port, such as a cluster run that ctest starts beside this one, while PostgreSQL, which binds
+  // its port with SO_REUSEADDR as this socket does, still takes it. A port only probed free could be handed out
+  // again in the seconds before the cluster listens on it.
+  const int reservation = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  struct CClose {
+    int fd;
+    ~CClose() {
+      if (fd >= 0) close(fd);
+    }
+  } closeReservation{reservation};
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  const int reuse = 1;
+  if (reservation < 0 || setsockopt(reservation, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse)) != 0 ||
+      bind(reservation, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+      getsockname(reservation, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    *output = QStringLiteral("no loopback port for the cluster: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+    *exitCode = -1;
+    return true;
+  }
+  env.insert(QStringLiteral("PGPORT"), QString::number(ntohs(address.sin_port)));
   // The cluster's own user must read pg_virtualenv's files: not inside this run's private temporary folder.
   env.insert(QStringLiteral("TMPDIR"), QStringLiteral("/tmp"));
   child.setProcessEnvironment(env);

@@ -1,6 +1,6 @@
 // The definition list and the new-section wizard on a server project: what the set-up station renames, switches
-// off, imports and deletes in the list is what another station reads, and a section whose creation fails half way
-// is nowhere on the server.
+// off, imports, deletes, copies and moves in the list is what another station reads, and a section whose creation
+// fails half way is nowhere on the server.
 
 #include "Dialogs/DocumentDefinitionList.h"
 #include "Dialogs/NewSectionWizard.h"
@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -152,6 +153,68 @@ TEST_F(ServerInsideDefinitionList, WhatTheListChangesIsWhatAnotherStationReads) 
   EXPECT_EQ(readSections->GetCount(), sectionsBefore + 1);
   EXPECT_FALSE(readSections->FindByName("Back"));
   ASSERT_TRUE(readSections->FindByName("Front"));
+  reader->CloseProject();
+  station->CloseProject();
+}
+
+TEST_F(ServerInsideDefinitionList, ACopyAndANewOrderMadeInTheListAreWhatAnotherStationReads) {
+  const QString folder = QvTest::NewTempDir();
+  Qel::CPtr<IProject> local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  local->CreateProject(folder, "Copies", 0);
+  for (const char* name : {"Invoice", "Claim", "Receipt"}) local->GetDocumentDefinitions()->AddNew(name);
+  const QString address =
+      local->UploadToServer(DefListStation(DefListServer(), "delia", "delia-pass").Get(), "Copies").Q();
+  local->CloseProject();
+
+  Qel::CPtr<IProject> station = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  station->OpenServerProject(DefListStation(address, "delia", "delia-pass").Get());
+  IDocumentTemplatesDB* definitions = station->GetDocumentDefinitions().Get();
+  // The claim holds a section with a page image and a field, and a registration parameter.
+  const Qel::CPtr<IDocumentTemplate> claim = definitions->GetAt(1);
+  QImage image(300, 420, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  const QString page = QDir(folder).filePath("page.png");
+  ASSERT_TRUE(image.save(page));
+  const Qel::CPtr<ISectionTemplate> front = CSectionTemplateWizard::CreateSectionWithImages(claim.Get(), "Front", {page});
+  ASSERT_TRUE(front);
+  front->GetFields()->CreateNode(TNT_Text, "Total");
+  claim->GetRegistrationParameterDefs()->Add("Client");
+  const QByteArray imageData = front->GetPageTemplates()->GetAt(0)->GetImageData();
+  {
+    CTemplateListDlg dialog(definitions, nullptr, false);
+    dialog.show();
+    CTemplateListCtrl* list = dialog.GetList();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(1)).center());
+    QTest::mouseClick(dialog.CommandButton(CTemplateListDlg::ID_COPY), Qt::LeftButton);
+    // The copy comes last and selected; three times up puts it first.
+    QTest::mouseClick(dialog.CommandButton(CTemplateListDlg::ID_MOVE_UP), Qt::LeftButton);
+    QTest::mouseClick(dialog.CommandButton(CTemplateListDlg::ID_MOVE_UP), Qt::LeftButton);
+    QTest::mouseClick(dialog.CommandButton(CTemplateListDlg::ID_MOVE_UP), Qt::LeftButton);
+    dialog.hide();
+  }
+  EXPECT_TRUE(messages.Records().empty());
+  ASSERT_EQ(ServerDefNames(definitions), (QStringList{"Claim", "Invoice", "Claim", "Receipt"}));
+  const int64_t copyId = definitions->GetAt(0)->GetId();
+  EXPECT_NE(copyId, claim->GetId());
+
+  Qel::CPtr<IProject> reader = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  reader->OpenServerProject(DefListStation(address, "delia", "delia-pass").Get());
+  IDocumentTemplatesDB* read = reader->GetDocumentDefinitions().Get();
+  EXPECT_EQ(ServerDefNames(read), (QStringList{"Claim", "Invoice", "Claim", "Receipt"}));
+  ASSERT_EQ(read->GetAt(0)->GetId(), copyId);
+  const Qel::CPtr<ITemplateNode> copied = read->GetAt(0)->GetTemplateNodes()->FindByName("Front");
+  ASSERT_TRUE(copied);
+  EXPECT_NE(copied->GetId(), front->GetId());
+  auto* section = dynamic_cast<ISectionTemplate*>(copied.Get());
+  ASSERT_TRUE(section);
+  EXPECT_TRUE(section->GetFields()->FindByName("Total"));
+  ASSERT_EQ(section->GetPageTemplates()->GetCount(), 1);
+  EXPECT_EQ(section->GetPageTemplates()->GetAt(0)->GetImageData(), imageData);
+  ASSERT_EQ(read->GetAt(0)->GetRegistrationParameterDefs()->GetCount(), 1);
+  EXPECT_EQ(read->GetAt(0)->GetRegistrationParameterDefs()->GetAt(0)->GetName(), "Client");
+  // The source keeps its own parts.
+  EXPECT_EQ(read->GetAt(2)->GetId(), claim->GetId());
+  EXPECT_EQ(read->GetAt(2)->GetTemplateNodes()->FindByName("Front")->GetId(), front->GetId());
   reader->CloseProject();
   station->CloseProject();
 }

@@ -15,6 +15,7 @@
 #include "RecognitionTestForms.h"
 #include "RecognitionTestProject.h"
 #include "TemplateEditor/Frame/DocumentTemplateFrame.h"
+#include "../shell/TestDocumentUndoSupport.h"
 #include "TestSupport.h"
 #include "server/PgConnection.h"
 
@@ -135,6 +136,33 @@ TEST_F(ServerInsideEditorTestDocument, EachStationTriesTheDefinitionOnItsOwnDocu
   EXPECT_EQ(TestDocRows("TestDocuments"), 1);
   one->CloseProject();
   EXPECT_EQ(TestDocRows("TestDocuments"), 0);
+  for (const auto& box : boxes.Records()) ADD_FAILURE() << "unexpected message: " << box.text.Q().toStdString();
+}
+
+TEST_F(ServerInsideEditorTestDocument, CtrlZTakesBackTheTestDocumentsEditAloneAndTheProjectsUndoLeavesItAlone) {
+  const QString folder = QvTest::NewTempDir();
+  Qel::CPtr<IProject> local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  local->CreateProject(folder, "TestDocumentUndo", 0);
+  {
+    Qel::CPtr<IDocumentTemplate> note = local->GetDocumentDefinitions()->AddNew("Note");
+    QvTest::AddFormPage(QvTest::FirstSection(note.Get()), folder, "Note", QvTest::DeliveryNote(), nullptr);
+  }
+  const QString server = QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT"));
+  const QString address = local->UploadToServer(TestDocStation(server, "tdoc_one").Get(), "TestDocumentUndo").Q();
+  local->CloseProject();
+
+  Qel::CPtr<IProject> station = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  station->OpenServerProject(TestDocStation(address, "tdoc_one").Get());
+  {
+    Qel::CPtr<IDocumentTemplate> note = station->GetDocumentDefinitions()->GetAt(0);
+    CDocumentTemplateFrame editor(note.Get(), nullptr);
+    ASSERT_TRUE(editor.OpenFrame(nullptr));
+    editor.OnIdleUpdate();
+    TestDocumentUndo::UndoStaysWithTheTestDocument(station.Get(), note.Get(), &editor, "Note1", "Note2");
+    editor.DestroyWindow();
+    QCoreApplication::processEvents();
+  }
+  station->CloseProject();
   for (const auto& box : boxes.Records()) ADD_FAILURE() << "unexpected message: " << box.text.Q().toStdString();
 }
 

@@ -93,7 +93,10 @@ public:
   bool IsQueuesWorkArea() override { return false; }
   bool ShowTaskWorkArea(IEnterpriseTask*) override { return log << "task explorer", true; }
   int StartVerificationTask(IEnterpriseTask*) override { return CMainFrameTasks::OpenedTask; }
-  void EndVerificationSession() override { log << "end session"; }
+  bool EndVerificationSession() override {
+    log << "end session";
+    return true;
+  }
   void SetVerificationMode(int mode) override { log << QStringLiteral("mode %1").arg(mode); }
   bool WaitForTask(Qel::CPtr<IEnterpriseTask>&) override { return false; }
   bool AskSendComment(Qel::CUnicodeString&) override { return false; }

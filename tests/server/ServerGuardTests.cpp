@@ -61,8 +61,16 @@ std::unique_ptr<CPgConnection> Direct(const QString& user, const QString& passwo
   return pg;
 }
 
-Qel::CPtr<IServerConnection> Station(const QString& address, const char* user, const char* password,
-                                     int clientType = 3) {
+// The client type the station of each of these logins' roles connects as.
+int ClientTypeOf(const QString& user) {
+  if (user.startsWith(u"gver")) return 2;
+  if (user.startsWith(u"gset")) return 5;
+  if (user.startsWith(u"gsen")) return 3;
+  return -1;
+}
+
+Qel::CPtr<IServerConnection> Station(const QString& address, const char* user, const char* password) {
+  const int clientType = ClientTypeOf(QString::fromLatin1(user));
   auto connections = Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
   Qel::CPtr<IServerConnection> connection = connections->CreateConnection();
   connection->SetAddress(address);
@@ -93,7 +101,8 @@ protected:
       Admin().ExecScript("CREATE ROLE gadm LOGIN PASSWORD 'gadm-pass' IN ROLE qv_administrator;");
       std::unique_ptr<CPgConnection> adm = Direct("gadm", "gadm-pass");
       for (const auto& [user, role] : {std::pair{"gop", "qv_operator"}, std::pair{"gver", "qv_verifier"},
-                                       std::pair{"gset", "qv_setup"}, std::pair{"gop2", "qv_operator"}})
+                                       std::pair{"gset", "qv_setup"}, std::pair{"gop2", "qv_operator"},
+                                       std::pair{"gsen", "qv_senior_corrector"}})
         adm->Exec("SELECT qv_create_user($1, $2, $3)",
                   {user, role, adm->PasswordVerifier(user, QString::fromLatin1(user) + "-pass")});
       return true;
@@ -175,10 +184,6 @@ TEST_F(ServerInsideGuard, EachRoleWritesOnlyWhatItsStationsUse) {
   // An exception task waiting in its queue.
   const qint64 exceptionTask =
       Admin().Exec("INSERT INTO qv_tasks (project_id, stage) VALUES ($1, 1000) RETURNING id", {p}).Int(0, 0);
-  Admin().Exec("INSERT INTO qv_settings (name, value) VALUES ('max_tickets_2', 1)");
-  Admin().Exec(
-      "INSERT INTO qv_tickets (client_type, user_name, user_role, expires) "
-      "VALUES (2, 'gop2', 2, now() + interval '1 hour')");
 
   enum { Op, Ver, Set, Adm };
   struct Case {
@@ -262,7 +267,6 @@ TEST_F(ServerInsideGuard, EachRoleWritesOnlyWhatItsStationsUse) {
       {"move a ticket to the limited type",
        s("UPDATE qv_tickets SET client_type = 2, expires = 'infinity'"),
        {false, false, false, false}},
-      {"take a ticket beyond the limit of its type", s("SELECT qv_acquire_ticket(2, 2)"), {false, false, false, false}},
       {"delete another station's ticket", s("DELETE FROM qv_tickets WHERE id = $K"), {false, false, false, false}},
       {"complete another station's task", s("SELECT qv_complete_task($T, $K)"), {false, false, false, false}},
       // Exception tasks change only for a station at work, with a live ticket (this login has none here).
@@ -273,7 +277,7 @@ TEST_F(ServerInsideGuard, EachRoleWritesOnlyWhatItsStationsUse) {
        s("SELECT qv_delete_exception_task($E, $P)"),
        {false, false, false, false}},
       {"take a task with a ticket of its own",
-       s("SELECT qv_receive_task((SELECT ticket_id FROM qv_acquire_ticket(3, 0)), $P, 400, '{}')"),
+       s("SELECT qv_receive_task((SELECT ticket_id FROM qv_acquire_ticket(-1, 0)), $P, 400, '{}')"),
        {true, true, true, true}},
       {"put a task on the server", s("SELECT qv_create_task($P, 400, 0, '{}', 'new', -1)"), {true, false, true, true}},
       {"put a task at the exceptions stage",
@@ -359,6 +363,161 @@ TEST_F(ServerInsideGuard, AnExpiredTicketsTaskIsHandedOutBeforeNewerWaitingOnes)
       Station(project.address, "gver", "gver-pass")->GetTaskManager()->ReceiveTask(nullptr, 400, 0);
   ASSERT_TRUE(next);
   EXPECT_EQ(next->GetId(), held->GetId());
+}
+
+// A ticket counts as the client type of its login's roles, whatever the station declares: a verifier that says it is
+// a validator station, or a set-up user that says it is an operator's, is held to its own type's limit.
+TEST_F(ServerInsideGuard, ATicketCountsAsTheClientTypeOfItsLoginsRolesNotTheDeclaredOne) {
+  const CProject project = UploadedProject();
+  Admin().Exec("INSERT INTO qv_settings (name, value) VALUES ('max_tickets_2', 1), ('max_tickets_5', 1)");
+  // Each limited type is full: another station holds its one place.
+  Admin().Exec(
+      "INSERT INTO qv_tickets (client_type, user_name, user_role, expires) "
+      "VALUES (2, 'gop2', 2, now() + interval '1 hour'), (5, 'gop2', 8, now() + interval '1 hour')");
+  constexpr int kRefused = -99;
+  struct Case {
+    const char* user;
+    int declared;
+    int counted;  // the ticket's type, or kRefused
+  };
+  const Case cases[] = {
+      {"gver", 2, kRefused},  {"gver", 3, kRefused}, {"gver", -1, kRefused}, {"gset", -1, kRefused},
+      {"gset", 3, kRefused},  {"gop", 2, -1},        {"gop", 5, -1},         {"gsen", 3, 3},
+      {"gsen", 5, 3},         {"gsen", 2, kRefused}, {"gadm", 3, 3},         {"gadm", 2, kRefused},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.user << " declares client type " << c.declared);
+    std::unique_ptr<CPgConnection> pg = Direct(c.user, QString::fromLatin1(c.user) + "-pass");
+    int counted = kRefused;
+    try {
+      const QString ticket =
+          pg->Exec("SELECT ticket_id FROM qv_acquire_ticket($1::integer, 0)", {QString::number(c.declared)}).Text(0, 0);
+      counted = int(pg->Exec("SELECT client_type FROM qv_tickets WHERE id = $1", {ticket}).Int(0, 0));
+    } catch (const CPgFailure& failure) {
+      EXPECT_EQ(failure.SqlState, QStringLiteral("QV001")) << failure.Message.toStdString();
+    }
+    EXPECT_EQ(counted, c.counted);
+    Admin().Exec("DELETE FROM qv_tickets WHERE user_name <> 'gop2'");
+  }
+  // The program's own path: a verifier's station set up as a validator's gets no ticket beyond the verifiers' limit,
+  // and says why; a senior corrector's validator station gets one.
+  Qel::CPtr<IServerConnection> verifier = Station(project.address, "gver", "gver-pass");
+  verifier->SetClientType(3);
+  CServerTicket ticket;
+  EXPECT_FALSE(verifier->AcquireTicket(ticket));
+  EXPECT_TRUE(verifier->GetLastErrorText().Q().contains(u'1')) << verifier->GetLastErrorText().Q().toStdString();
+  Qel::CPtr<IServerConnection> senior = Station(project.address, "gsen", "gsen-pass");
+  EXPECT_TRUE(senior->AcquireTicket(ticket));
+  senior->ReleaseTicket(ticket);
+}
+
+// Work is put on the server only where the login's roles reach in the project's workflow: an operator hands its work
+// on to the first stage another role works (verification), not past it, sets no priority above normal, and puts
+// nothing into a project it has no part in; a task a station holds is sent on within the same reach (back always).
+TEST_F(ServerInsideGuard, WorkIsPutOnlyWithinTheLoginsReachOfTheWorkflowAtAPriorityItMayGive) {
+  const CProject project = UploadedProject();
+  const QString p = QString::number(project.id);
+  // Import, recognition, verification, the exceptions beside the workflow, validation, export.
+  Admin().Exec("INSERT INTO qv_queues (project_id, stage, position) VALUES ($1, 100, -1), ($1, 200, 0), ($1, 500, 3), "
+               "($1, 800, 4)",
+               {p});
+  Admin().Exec("INSERT INTO qv_tasks (project_id, stage) VALUES ($1, 200), ($1, 400), ($1, 500)", {p});
+  // A project whose schema the administrator keeps from operators.
+  const CProject closed = UploadedProject();
+  Admin().Exec(QStringLiteral("REVOKE USAGE ON SCHEMA qv_project_%1 FROM qv_operator").arg(closed.id).toUtf8().constData());
+  const QString c = QString::number(closed.id);
+  struct Case {
+    const char* user;
+    QString sql;
+    bool allowed;
+  };
+  const auto create = [&](const QString& project, int stage, int priority, const QString& batches = "{}") {
+    return QStringLiteral("SELECT qv_create_task(%1, %2, %3, '%4', 'new', -1)")
+        .arg(project)
+        .arg(stage)
+        .arg(priority)
+        .arg(batches);
+  };
+  // A batch the set-up station gave the highest priority: its work goes on with it.
+  const QString urgent = QString::number(
+      Admin()
+          .Exec(QStringLiteral("UPDATE qv_project_%1.qv_batches SET priority = 4 WHERE name = 'Monday' RETURNING id")
+                    .arg(project.id)
+                    .toUtf8()
+                    .constData())
+          .Int(0, 0));
+  // The login takes a task of the stage it works with a ticket of its own, and sends it to the stage.
+  const auto send = [&](int from, int stage, int priority) {
+    return QStringLiteral(
+               "SELECT qv_send_task(t.task_id, k.ticket_id, %3, 'on', %4) FROM qv_acquire_ticket(-1, 0) k, "
+               "qv_receive_task(k.ticket_id, %1, %2, '{}') t WHERE t.task_id IS NOT NULL")
+        .arg(p)
+        .arg(from)
+        .arg(stage)
+        .arg(priority);
+  };
+  const Case cases[] = {
+      {"gop", create(p, 200, 0), true},
+      {"gop", create(p, 400, 2), true},
+      {"gop", create(p, 1000, 0), true},
+      {"gop", create(p, 500, 0), false},
+      {"gop", create(p, 800, 0), false},
+      {"gop", create(p, 400, 4), false},
+      {"gop", create(p, 400, 4, u'{' + urgent + u'}'), true},
+      {"gop", create(c, 400, 0), false},
+      {"gset", create(p, 800, 4), true},
+      {"gset", create(c, 400, 0), true},
+      {"gadm", create(p, 500, 4), true},
+      {"gsen", create(p, 400, 0), false},
+      {"gsen", create(p, 1000, 4), true},
+      {"gop", send(200, 400, -1), true},
+      {"gop", send(200, 100, -1), true},
+      {"gop", send(200, 500, -1), false},
+      {"gop", send(200, 400, 3), false},
+      {"gver", send(400, 500, -1), true},
+      {"gver", send(400, 200, 1), true},
+      {"gver", send(400, 800, -1), false},
+      {"gsen", send(500, 800, 4), true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.user << ": " << k.sql.toStdString());
+    std::unique_ptr<CPgConnection> pg = Direct(k.user, QString::fromLatin1(k.user) + "-pass");
+    bool allowed = true;
+    pg->Exec("BEGIN");
+    try {
+      allowed = pg->Exec(k.sql.toUtf8().constData()).Rows() == 1;
+    } catch (const CPgFailure& failure) {
+      allowed = false;
+      EXPECT_EQ(failure.SqlState, QStringLiteral("42501")) << failure.Message.toStdString();
+    }
+    pg->Exec("ROLLBACK");
+    EXPECT_EQ(allowed, k.allowed);
+  }
+  EXPECT_EQ(Count("SELECT count(*) FROM qv_tasks WHERE project_id IN ($1, $2)", {p, c}), 3) << "nothing stayed";
+
+  // The program's own path: an operator's station sends documents to verification, not past it, nor above normal
+  // priority once their batch no longer carries a higher one.
+  Admin().Exec(QStringLiteral("UPDATE qv_project_%1.qv_batches SET priority = 0").arg(project.id).toUtf8().constData());
+  Qel::CPtr<IProject> workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  Qel::CPtr<IServerConnection> station = Station(project.address, "gop", "gop-pass");
+  workspace->OpenServerProject(station.Get());
+  Qel::CArray<Qel::CPtr<IDocument>> documents;
+  documents.Add(workspace->GetBatches()->GetAt(0)->GetDocuments()->GetAt(0));
+  Qel::CPtr<IServerTaskManager> manager = station->GetTaskManager();
+  EXPECT_EQ(ErrorKeyOf([&] { manager->CreateTask(workspace.Get(), 500, documents, "past", nullptr, -1, 0, 0, -1); }),
+            QStringLiteral("ERR_EN_SERVER_NOT_PERMITTED"));
+  EXPECT_EQ(ErrorKeyOf([&] { manager->CreateTask(workspace.Get(), 400, documents, "urgent", nullptr, 4, 0, 0, -1); }),
+            QStringLiteral("ERR_EN_SERVER_NOT_PERMITTED"));
+  Qel::CPtr<IEnterpriseTask> task;
+  EXPECT_EQ(ErrorKeyOf([&] {
+              task = manager->CreateTask(workspace.Get(), 400, documents, "check", nullptr, 2, 0, 0, -1);
+            }),
+            QStringLiteral("no error"));
+  ASSERT_TRUE(task);
+  EXPECT_EQ(Count("SELECT count(*) FROM qv_tasks WHERE id = $1 AND stage = 400 AND priority = 2",
+                  {QString::number(task->GetId())}),
+            1);
+  workspace->CloseProject();
 }
 
 // ---- A connection whose answers can be cut: a TCP relay on loopback between a station and the server.
@@ -484,9 +643,9 @@ TEST_F(ServerInsideGuard, ATakeOrCompletionWhoseAnswerWasLostIsNeitherLostNorDon
 TEST_F(ServerInsideGuard, ALoginHoldingATransactionOrALockOpenStallsNoOtherStationsReceive) {
   const CProject project = UploadedProject();
   AddTasks(project.id, 3);
-  Admin().Exec("INSERT INTO qv_settings (name, value) VALUES ('max_tickets_3', 5)");
+  Admin().Exec("INSERT INTO qv_settings (name, value) VALUES ('max_tickets_2', 5)");
   std::unique_ptr<CPgConnection> taker = Direct("gver", "gver-pass");
-  const QString ticket = taker->Exec("SELECT ticket_id FROM qv_acquire_ticket(3, 0)").Text(0, 0);
+  const QString ticket = taker->Exec("SELECT ticket_id FROM qv_acquire_ticket(2, 0)").Text(0, 0);
   taker->Exec("BEGIN");
   ASSERT_EQ(taker
                 ->Exec("SELECT task_id FROM qv_receive_task($1, $2, 400, '{}') WHERE task_id IS NOT NULL",
@@ -494,7 +653,7 @@ TEST_F(ServerInsideGuard, ALoginHoldingATransactionOrALockOpenStallsNoOtherStati
                 .Rows(),
             1);
   std::unique_ptr<CPgConnection> locker = Direct("gop", "gop-pass");
-  locker->Exec("SELECT pg_advisory_lock(7201, 3)");
+  locker->Exec("SELECT pg_advisory_lock(7201, 2)");
 
   Qel::SetUserSettingsFile(QvTest::NewTempDir() + "/user.ini");
   constexpr int kAnswerSeconds = 3;

@@ -1,8 +1,9 @@
-// The property pages of a batch on a server project: the registration parameters typed in the grid by an
-// operator's station are written on the server and seen by another station, with the parameters the batch type
+// The property pages of a batch and its document on a server project: the registration parameters typed in the grid
+// by an operator's station are written on the server and seen by another station, with the parameters the batch type
 // names and where a page came from.
 
 #include "Dialogs/BatchPropertyPages.h"
+#include "Dialogs/DocumentPropertyPages.h"
 #include "Dialogs/ProjectWorkflowPages.h"
 #include "Dialogs/RegistrationParamsCtrl.h"
 #include "Dialogs/SettingsDialog.h"
@@ -118,6 +119,26 @@ TEST_F(ServerInsidePropertyPages, RegistrationParametersTypedAtOneStationAreWhat
     ASSERT_TRUE(sheet.ApplyChanges());
     sheet.DestroyWindow();
   }
+  // A document's own parameters, as its page writes them.
+  const Qel::CPtr<IDocument> document = batch->GetDocuments()->GetAt(0);
+  document->GetRegistrationParameters()->SetValue("Account", "42");
+  {
+    CSettingsDialog sheet({document}, false, station->GetUndoStack().Get());
+    ASSERT_TRUE(sheet.Create(nullptr));
+    sheet.ShowWindow(Wex::SW_SHOW);
+    ASSERT_TRUE(sheet.SetActivePage(2));
+    auto* page = dynamic_cast<CDocumentRegistrationParametersPage*>(sheet.GetSettingsPage(2));
+    ASSERT_TRUE(page);
+    CRegistrationParamsCtrl& grid = page->GetGrid();
+    EXPECT_EQ(GridRows(grid), (std::vector<QString>{"Account=42"}));
+    grid.BeginEdit(0);
+    ASSERT_TRUE(grid.GetEditor());
+    grid.GetEditor()->selectAll();
+    QTest::keyClicks(grid.GetEditor(), "43-A");
+    QTest::keyClick(grid.GetEditor(), Qt::Key_Return);
+    ASSERT_TRUE(sheet.ApplyChanges());
+    sheet.DestroyWindow();
+  }
   EXPECT_TRUE(messages.Records().empty());
 
   // Another station reads what was written, and the type's parameters as the set-up station made them.
@@ -133,6 +154,9 @@ TEST_F(ServerInsidePropertyPages, RegistrationParametersTypedAtOneStationAreWhat
   ASSERT_EQ(named->GetCount(), 2);
   EXPECT_TRUE(named->IsRequired(0));
   EXPECT_FALSE(named->IsRequired(1));
+  const Qel::CPtr<IRegistrationParameters> documentValues = read->GetDocuments()->GetAt(0)->GetRegistrationParameters();
+  ASSERT_EQ(documentValues->GetCount(), 1);
+  EXPECT_EQ(documentValues->GetValue(0), "43-A");
   const Qel::CPtr<IPage> scanned = read->GetDocuments()->GetAt(0)->GetPages()->GetAt(0);
   EXPECT_EQ(scanned->GetImageSourceType(), int(PIST_Scanner));
   EXPECT_EQ(scanned->GetImageSourceName(), "Feeder");

@@ -262,7 +262,7 @@ TEST(ServerScript, AServerMadeBeforeIsUpgradedInPlaceWithItsTasksAndUsers) {
     ~CStop() { run({QStringLiteral("stop"), dir}, {}); }
   } stopAtEnd{run, dir};
   ASSERT_EQ(init.exitCode, 0) << init.all.toStdString();
-  ASSERT_EQ(run({QStringLiteral("user"), dir, QStringLiteral("otto"), QStringLiteral("qv_operator")}, "otto-pass-1\n")
+  ASSERT_EQ(run({QStringLiteral("user"), dir, QStringLiteral("otto"), QStringLiteral("qv_validator")}, "otto-pass-1\n")
                 .exitCode,
             0);
   const auto login = [&](const char* user, const char* password) {
@@ -277,8 +277,8 @@ TEST(ServerScript, AServerMadeBeforeIsUpgradedInPlaceWithItsTasksAndUsers) {
   {
     auto admin = login("qvadmin", "admin-pass-1");
     admin->Exec("INSERT INTO qv_projects (name) VALUES ('Claims')");
-    admin->Exec("INSERT INTO qv_queues (project_id, stage, position) SELECT id, 100, 1 FROM qv_projects");
-    admin->Exec("SELECT qv_create_task(p.id, 100, 0, '{}', 'waits', -1) FROM qv_projects p, generate_series(1, 3)");
+    admin->Exec("INSERT INTO qv_queues (project_id, stage, position) SELECT id, 500, 1 FROM qv_projects");
+    admin->Exec("SELECT qv_create_task(p.id, 500, 0, '{}', 'waits', -1) FROM qv_projects p, generate_series(1, 3)");
     admin->Exec("INSERT INTO qv_settings (name, value) VALUES ('max_tickets_3', 1)");
   }
   auto otto = login("otto", "otto-pass-1");
@@ -314,6 +314,8 @@ TEST(ServerScript, AServerMadeBeforeIsUpgradedInPlaceWithItsTasksAndUsers) {
   // is refused, and the task is answered to it again.
   otto = login("otto", "otto-pass-1");
   EXPECT_THROW(otto->Exec("SELECT qv_acquire_ticket(3, 0)"), Server::CPgFailure);
+  // Nor does declaring another station's type help: a ticket counts as the type of its login's role.
+  EXPECT_THROW(otto->Exec("SELECT qv_acquire_ticket(-1, 0)"), Server::CPgFailure);
   EXPECT_EQ(
       otto->Exec("SELECT task_id FROM public.qv_receive_task($1, (SELECT id FROM qv_projects), -1, '{}')", {ticket})
           .Text(0, 0),

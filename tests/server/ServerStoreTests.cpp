@@ -721,6 +721,50 @@ TEST_F(ServerInsideProjectWait, EscapeGivesUpTheWaitAndInputMeanwhileIsRefused) 
   EXPECT_EQ(Batches(), (QStringList{"Before", "Later"}));
 }
 
+// A receive given up, then a write given up: once the server answers again, the first call of either that gets
+// through brings the station back online, though the other's connection was never lost, and it stays so while its
+// calls succeed.
+TEST_F(ServerInsideProjectWait, AfterAGivenUpReceiveAndAGivenUpWriteTheStationIsOnlineOnceACallSucceeds) {
+  // Batch assembly: a stage the set-up user works.
+  Admin().Exec("INSERT INTO qv_queues (project_id, stage, position) SELECT id, 300, 1 FROM qv_projects WHERE name = $1",
+               {name});
+  Admin().Exec("INSERT INTO qv_tasks (project_id, stage, batch_ids) SELECT p.id, 300, '{}' FROM qv_projects p "
+               "WHERE p.name = $1",
+               {name});
+  CServerWaitInputWindow window;
+  {
+    CBackends backends("store_setup");
+    ASSERT_GE(backends.Count(), 2u);
+    backends.Stop();
+    QTimer::singleShot(0, [&] { QTest::keyClick(&window, Qt::Key_Escape); });
+    EXPECT_EQ(ErrorKeyOf([&] { tasks->ReceiveTask(workspace.Get(), 300, 0); }), "ERR_EN_SERVER_WAIT_GIVEN_UP");
+    EXPECT_FALSE(connection->IsOnline());
+  }
+  // The project store's connection was never lost: its write gets through, and so the station is online.
+  EXPECT_EQ(ErrorKeyOf([&] { workspace->GetBatches()->AddNew("Later"); }), "no error");
+  EXPECT_TRUE(connection->IsOnline()) << "a write got through after a given-up receive";
+  Qel::CPtr<IEnterpriseTask> task;
+  EXPECT_EQ(ErrorKeyOf([&] { task = tasks->ReceiveTask(workspace.Get(), 300, 0); }), "no error");
+  EXPECT_TRUE(task);
+  {
+    CBackends backends("store_setup");
+    backends.Stop();
+    QTimer::singleShot(0, [&] { QTest::keyClick(&window, Qt::Key_Escape); });
+    EXPECT_EQ(ErrorKeyOf([&] { workspace->GetBatches()->AddNew("Given up"); }), "ERR_EN_SERVER_WAIT_GIVEN_UP");
+    EXPECT_FALSE(connection->IsOnline());
+  }
+  // Now the task service's connection was never lost: its calls get through, and the station is online at every check.
+  for (int check = 0; check < 3; ++check) {
+    EXPECT_NO_THROW(tasks->GetQueues(workspace.Get()));
+    EXPECT_TRUE(connection->IsOnline()) << "check " << check;
+  }
+  ASSERT_FALSE(log->events.isEmpty());
+  EXPECT_EQ(log->events.back(), QStringLiteral("online"));
+  workspace->GetBatches()->AddNew("Last");
+  EXPECT_TRUE(connection->IsOnline());
+  EXPECT_EQ(Batches(), (QStringList{"Before", "Later", "Last"}));
+}
+
 TEST_F(ServerInsideProjectWait, ClosingAWindowGivesUpTheWaitAndClosesItOnceTheHandlerThatWaitedReturned) {
   CServerWaitInputWindow window;
   CBackends backends("store_setup");

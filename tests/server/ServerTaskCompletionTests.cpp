@@ -34,6 +34,7 @@
 #include "Verification/VerificationFrame.h"
 #include "WexApp.h"
 #include "BatchExport.h"
+#include "BatchProcessing.h"
 #include "ExportOptions.h"
 #include "server/PgConnection.h"
 #include "../e2e/E2eSupport.h"
@@ -52,6 +53,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QTest>
+#include <QScopeGuard>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -442,79 +444,97 @@ protected:
     MarkDocumentsRecognized({claim});
   }
   int64_t amount = 0;
+
+  // The first program: an operator on the validation station completes the assembling task from the Tasks menu,
+  // which sends the batch on to verification. The task's id.
+  qint64 SendClaimToVerification() {
+    CreateTask(300, {8});
+    Qel::CScriptedMessageHandler messages;
+    Qel::CMessageHandlerSwitcher use(&messages);
+    qint64 taskId = -1;
+    EXPECT_TRUE(Run(ST_Validator, "tcomp_val", [&](CMainFrame& frame) {
+      CTaskExplorerFrame* explorer = OpenTaskOfStage(frame, 300);
+      ASSERT_TRUE(explorer);
+      taskId = explorer->GetTask()->GetId();
+      ASSERT_TRUE(
+          MenuTest::ChooseFromMenuBar(frame.GetMenuReBar().GetCurrentMenu(), CTaskExplorerFrame::ID_COMPLETE_TASK));
+      EXPECT_TRUE(frame.IsQueuesWorkArea());
+    }));
+    for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
+    EXPECT_EQ(Tasks(), QStringList{"400 waiting"});
+    return taskId;
+  }
+
+  // The second program: the verification station, whose user only verifies, receives the task from its queue as it
+  // opens the project, and its work area shows the verification. The unsure O becomes a zero by keyboard and the
+  // rest is confirmed to the end, where the station shows its queues again (and, as it receives automatically,
+  // waits once for a next task, which does not come). `received` runs as the task has opened.
+  void VerifyByKeyboard(qint64 taskId, const std::function<void()>& received, int expectedWaits) {
+    bool sawVerification = false;
+    int waits = 0;
+    const auto stopWaiting = [&](CWaitForTaskDlg& dialog) {
+      ++waits;
+      dialog.m_task = nullptr;
+      dialog.CloseDialog(Qel::IDOK);
+    };
+    EXPECT_TRUE(Run(
+        ST_Verificator, "tcomp_verifier",
+        [&](CMainFrame& frame) {
+          auto* verification = dynamic_cast<CVerificationFrame*>(frame.GetWorkAreaWindow());
+          ASSERT_TRUE(verification) << "the received task opens its verification in the work area";
+          sawVerification = true;
+          ASSERT_TRUE(frame.GetHeldTask());
+          EXPECT_EQ(frame.GetHeldTask()->GetId(), taskId);
+          EXPECT_EQ(Tasks(), QStringList{"400 held"});
+          received();
+          QApplication::setActiveWindow(frame.GetSafeHwnd());
+          const auto key = [&](Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_TRUE(focus) << "the keyboard goes somewhere in the verification";
+            ASSERT_TRUE(frame.GetSafeHwnd()->isAncestorOf(focus));
+            QTest::keyClick(focus, k, modifiers);
+          };
+          CGroupVerificationView* group = verification->GetGroupView();
+          if (group && group->GetSafeHwnd()->isVisible()) {
+            EXPECT_EQ(frame.GetVerificationMode(), MFM_GroupVerification);
+            key(Qt::Key_0);
+          } else {
+            EXPECT_EQ(frame.GetVerificationMode(), MFM_FieldVerification);
+            key(Qt::Key_Right);
+            key(Qt::Key_Right);
+            key(Qt::Key_0);
+          }
+          for (int pressed = 0; frame.GetVerificationSession() && pressed < 20; ++pressed) {
+            if (frame.GetVerificationMode() == MFM_GroupVerification)
+              key(Qt::Key_Return, Qt::ControlModifier);
+            else
+              key(Qt::Key_Return);
+            QCoreApplication::processEvents();
+          }
+          ASSERT_TRUE(QvTest::WaitUntil([&] { return frame.IsQueuesWorkArea(); }, 10000));
+          EXPECT_EQ(frame.GetVerificationSession(), nullptr);
+          EXPECT_EQ(frame.GetHeldTask(), nullptr);
+          EXPECT_EQ(frame.GetVerificationMode(), MFM_Standard);
+        },
+        stopWaiting));
+    EXPECT_EQ(waits, expectedWaits);
+    EXPECT_TRUE(sawVerification);
+  }
 };
 
-TEST_F(ServerInsideTaskCompletionFlow, AVerifierStationVerifiesTheReceivedTaskByKeyboardAndTheExportHoldsTheCorrection) {
-  CreateTask(300, {8});
-  Qel::CScriptedMessageHandler messages;
-  Qel::CMessageHandlerSwitcher use(&messages);
-  qint64 taskId = -1;
-  // The first program: an operator on the validation station completes the assembling task from the Tasks menu,
-  // which sends the batch on to verification.
-  EXPECT_TRUE(Run(ST_Validator, "tcomp_val", [&](CMainFrame& frame) {
-    CTaskExplorerFrame* explorer = OpenTaskOfStage(frame, 300);
-    ASSERT_TRUE(explorer);
-    taskId = explorer->GetTask()->GetId();
-    ASSERT_TRUE(MenuTest::ChooseFromMenuBar(frame.GetMenuReBar().GetCurrentMenu(), CTaskExplorerFrame::ID_COMPLETE_TASK));
-    EXPECT_TRUE(frame.IsQueuesWorkArea());
-  }));
-  for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
-  ASSERT_EQ(Tasks(), QStringList{"400 waiting"});
+TEST_F(ServerInsideTaskCompletionFlow,
+       AVerifierStationVerifiesTheReceivedTaskByKeyboardAndTheExportHoldsTheCorrection) {
+  const qint64 taskId = SendClaimToVerification();
   // The claim went on with its task: it waits for verification now, not for batch assembling.
   const QByteArray stageOfClaim =
       QStringLiteral("SELECT stage FROM qv_project_%1.qv_documents WHERE task_id = $1").arg(projectId).toUtf8();
   EXPECT_EQ(Admin().Exec(stageOfClaim.constData(), {QString::number(taskId)}).Int(0, 0), 400);
 
-  // The second program: the verification station, whose user only verifies, receives the task from its queue as it
-  // opens the project, and its work area shows the verification. The unsure O becomes a zero by keyboard and the
-  // rest is confirmed to the end; the finished task goes on to the next queue, and the station waits for the next
-  // one, which does not come.
-  messages.Clear();
-  bool sawVerification = false;
-  int waits = 0;
-  const auto stopWaiting = [&](CWaitForTaskDlg& dialog) {
-    ++waits;
-    dialog.m_task = nullptr;
-    dialog.CloseDialog(Qel::IDOK);
-  };
-  EXPECT_TRUE(Run(ST_Verificator, "tcomp_verifier", [&](CMainFrame& frame) {
-    auto* verification = dynamic_cast<CVerificationFrame*>(frame.GetWorkAreaWindow());
-    ASSERT_TRUE(verification) << "the received task opens its verification in the work area";
-    sawVerification = true;
-    ASSERT_TRUE(frame.GetHeldTask());
-    EXPECT_EQ(frame.GetHeldTask()->GetId(), taskId);
-    EXPECT_EQ(Tasks(), QStringList{"400 held"});
-    QApplication::setActiveWindow(frame.GetSafeHwnd());
-    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-      QWidget* focus = QApplication::focusWidget();
-      ASSERT_TRUE(focus) << "the keyboard goes somewhere in the verification";
-      ASSERT_TRUE(frame.GetSafeHwnd()->isAncestorOf(focus));
-      QTest::keyClick(focus, k, modifiers);
-    };
-    CGroupVerificationView* group = verification->GetGroupView();
-    if (group && group->GetSafeHwnd()->isVisible()) {
-      EXPECT_EQ(frame.GetVerificationMode(), MFM_GroupVerification);
-      key(Qt::Key_0);
-    } else {
-      EXPECT_EQ(frame.GetVerificationMode(), MFM_FieldVerification);
-      key(Qt::Key_Right);
-      key(Qt::Key_Right);
-      key(Qt::Key_0);
-    }
-    for (int pressed = 0; frame.GetVerificationSession() && pressed < 20; ++pressed) {
-      if (frame.GetVerificationMode() == MFM_GroupVerification)
-        key(Qt::Key_Return, Qt::ControlModifier);
-      else
-        key(Qt::Key_Return);
-      QCoreApplication::processEvents();
-    }
-    ASSERT_TRUE(QvTest::WaitUntil([&] { return frame.IsQueuesWorkArea(); }, 10000));
-    EXPECT_EQ(frame.GetVerificationSession(), nullptr);
-    EXPECT_EQ(frame.GetHeldTask(), nullptr);
-    EXPECT_EQ(frame.GetVerificationMode(), MFM_Standard);
-  }, stopWaiting));
-  EXPECT_EQ(waits, 1);
-  EXPECT_TRUE(sawVerification);
+  // The finished task goes on to the next queue.
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  VerifyByKeyboard(
+      taskId, [] {}, 1);
   for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
   EXPECT_EQ(Tasks(), QStringList{"500 waiting"});
 
@@ -535,6 +555,41 @@ TEST_F(ServerInsideTaskCompletionFlow, AVerifierStationVerifiesTheReceivedTaskBy
   const QString text = QString::fromUtf8(file.read(1 << 20));
   EXPECT_TRUE(text.contains("120")) << text.toStdString();
   EXPECT_FALSE(text.contains("12O")) << text.toStdString();
+}
+
+// The server refuses the verifier's results: the person is told, and the task goes back to verification instead of
+// carrying the unsure "12O" on to export as verified.
+TEST_F(ServerInsideTaskCompletionFlow, AVerificationWhoseResultsTheServerRefusesGoesBackToItsQueueNotOnToExport) {
+  const qint64 taskId = SendClaimToVerification();
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  const QString schema = QStringLiteral("qv_project_%1").arg(projectId);
+  // Only the package's closing write is refused: each field's own write goes through, as on a server that fails
+  // at the end.
+  VerifyByKeyboard(
+      taskId,
+      [&] {
+        Admin().ExecScript(
+            QStringLiteral(
+                "CREATE FUNCTION public.qv_test_refuse() RETURNS trigger LANGUAGE plpgsql AS "
+                "$$BEGIN RAISE EXCEPTION 'the disk is full'; END$$; "
+                "CREATE TRIGGER qv_test_refuse BEFORE UPDATE OF is_verified, verify_chars ON %1.qv_documents "
+                "FOR EACH STATEMENT EXECUTE FUNCTION public.qv_test_refuse();")
+                .arg(schema)
+                .toUtf8());
+      },
+      0);
+  Admin().ExecScript(QStringLiteral("DROP TRIGGER qv_test_refuse ON %1.qv_documents; "
+                                    "DROP FUNCTION public.qv_test_refuse();")
+                         .arg(schema)
+                         .toUtf8());
+  bool told = false;
+  for (const auto& record : messages.Records()) told |= record.text.Q().contains("the disk is full");
+  EXPECT_TRUE(told) << "the person hears why the results were not kept";
+  EXPECT_EQ(Tasks(), QStringList{"400 waiting"});
+  const QByteArray stageOfClaim =
+      QStringLiteral("SELECT stage FROM %1.qv_documents WHERE task_id = $1").arg(schema).toUtf8();
+  EXPECT_EQ(Admin().Exec(stageOfClaim.constData(), {QString::number(taskId)}).Int(0, 0), 400);
 }
 
 // A definition made of the delivery note form; the project reads every character Tesseract was not wholly sure of
@@ -666,6 +721,70 @@ TEST_F(ServerInsideRecognitionRun, ThreeFilesAddedAreRecognisedVerifiedAndTheirT
   EXPECT_EQ(DocumentStages(batchId), QStringList(6, "500 in 500"));
 }
 
+// Pages of a background recognition that reach the UI thread while an earlier page's store still waits for the
+// server (a second connection holds the pages table) wait for their turn: every document is stored and recognised,
+// and nothing is refused as busy.
+TEST_F(ServerInsideRecognitionRun, PagesArrivingWhileAStoreWaitsForTheServerAreStoredInTheirTurn) {
+  Recognition::InstallBatchProcessor();
+  const auto noProcessor = qScopeGuard([] { SetBatchProcessor(nullptr); });
+  Qel::CPtr<IProject> setup = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  const Qel::CPtr<IServerConnection> connection = TaskCompletionConnection(address, "tcomp_setup");
+  setup->OpenServerProject(connection.Get());
+  const Qel::CPtr<IBatch> batch = setup->GetBatches()->AddNew("Held");
+  Qel::CArray<Qel::CUnicodeString> files;
+  for (const QString& file : NoteFiles()) files.Add(file);
+  batch->AddImageFiles(files, nullptr, nullptr, nullptr, 0);
+  const Qel::CPtr<IBatchDocuments> documents = batch->GetDocuments();
+  ASSERT_EQ(documents->GetCount(), 3);
+
+  Server::CPgConnection holder;
+  QString message;
+  ASSERT_EQ(holder.Connect({QStringLiteral("localhost"), qEnvironmentVariableIntValue("PGPORT"), QStringLiteral("qvserver"),
+                            qEnvironmentVariable("PGUSER"), qEnvironmentVariable("PGPASSWORD")},
+                           message),
+            Server::TPgConnectResult::Connected)
+      << message.toStdString();
+  holder.Exec("BEGIN");
+  holder.Exec(QStringLiteral("LOCK TABLE qv_project_%1.qv_pages IN EXCLUSIVE MODE").arg(projectId).toUtf8().constData());
+  // The task's calls come to the UI thread as queued calls to the application: the fingerprints, each page, the
+  // end. The first page's store waits for the table; once every other call has come meanwhile, the table goes free.
+  struct CCalls : QObject {
+    std::function<void()> allCame;
+    int count = 0;
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+      if (receiver == QCoreApplication::instance() && event->type() == QEvent::MetaCall && ++count == 5)
+        QTimer::singleShot(0, QCoreApplication::instance(), allCame);
+      return false;
+    }
+  } calls;
+  bool released = false;
+  calls.allCame = [&] {
+    holder.Exec("ROLLBACK");
+    released = true;
+  };
+  // What the import left queued goes first: only the task's calls are counted.
+  QCoreApplication::processEvents();
+  QCoreApplication::instance()->installEventFilter(&calls);
+  const Qel::CPtr<IBackgroundTask> task =
+      batch->StartRecognitionTask({Qel::CPtr<IBatchItem>(batch.Get())}, 2, 0, 0);
+  ASSERT_TRUE(task);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return task->GetState() >= BTS_Done; }, 180000));
+  QCoreApplication::instance()->removeEventFilter(&calls);
+  if (!released) holder.Exec("ROLLBACK");
+  EXPECT_TRUE(released) << "the calls came while the table was held";
+  Qel::CArray<Qel::CPtr<IBackgroundTaskMessage>> messages;
+  task->GetMessages(messages, 0, -1);
+  for (const auto& m : messages)
+    EXPECT_NE(m->GetType(), BTM_Error) << m->GetText().Q().toStdString();
+  EXPECT_EQ(task->GetState(), BTS_Done);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(documents->GetAt(i)->IsRecognized());
+    EXPECT_EQ(GetAwaitedStep(documents->GetAt(i).Get()), AS_Verification);
+  }
+  setup->CloseProject();
+}
+
 // A batch sent again to the stage where its task already waits, as a whole or as its documents, stays in that one
 // task; a batch whose task waits elsewhere gets a new task there.
 TEST_F(ServerInsideTaskCompletion, ABatchSentAgainToTheStageOfItsWaitingTaskStaysInThatTask) {
@@ -698,7 +817,8 @@ TEST_F(ServerInsideTaskCompletion, ABatchSentAgainToTheStageOfItsWaitingTaskStay
 
 // The task explorer's commands as the validation station reaches them: its menu bar holds only Project, View, Tasks
 // and Help, so the walks over the task's documents and the choice of grid or thumbnails come by key, the batch's
-// priority from the batch's context menu, and the set-aside for exceptions from the Tasks menu.
+// priority from the batch's context menu, clearing a document's recognition from its context menu, and the set-aside
+// for exceptions from the Tasks menu.
 TEST_F(ServerInsideTaskCompletionFlow, EveryTaskExplorerCommandIsReachedByKeyOrMenuOnTheValidationStation) {
   CreateTask(500, {0, 1, 8});
   Qel::CScriptedMessageHandler messages;
@@ -829,6 +949,14 @@ TEST_F(ServerInsideTaskCompletionFlow, EveryTaskExplorerCommandIsReachedByKeyOrM
     EXPECT_EQ(answer.Answered(), 1);
     ASSERT_EQ(explorer->GetPendingExceptionTasks().size(), 1u);
     EXPECT_EQ(explorer->GetPendingExceptionTasks()[0]->comment.Q(), "Torn");
+
+    // The document's context menu takes its recognition off (asked first); its definition stays.
+    ASSERT_TRUE(claim->IsRecognized());
+    messages.PushAnswer(Qel::IDYES);
+    ASSERT_TRUE(fromContextMenu(claim.Get(), CBatchExplorerFrame::ID_CLEAR_RECOGNITION));
+    EXPECT_FALSE(claim->IsRecognized());
+    EXPECT_TRUE(claim->GetTemplate());
+    messages.Clear();
 
     // The pages view by key: the thumbnails, then the grid again, each from the keys of the view it replaces.
     ASSERT_TRUE(focusGrid());

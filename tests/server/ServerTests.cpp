@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <limits>
 #include <set>
 #include <thread>
 #include <utility>
@@ -39,25 +40,74 @@ namespace {
 
 bool Inside() { return qEnvironmentVariableIsSet("QV_SERVER_INSIDE"); }
 
-TEST(ServerCluster, ServerTestsRunInAThrowAwayCluster) {
-  if (Inside()) GTEST_SKIP() << "already inside the cluster";
+// The tests inside the cluster, in two runs of a cluster each, so that ctest runs them side by side: they mostly
+// wait for the server and for program starts. The slow share names its suites; the other run takes every other
+// suite, so that a suite added later runs there and no suite runs twice or not at all.
+const QString& InsideTests() {
+  static const QString all = QStringLiteral("ServerInside*:ServerLoginInside*:ServerSessionInside*");
+  return all;
+}
+// About half of the time of all of them.
+const QString& SlowShare() {
+  static const QString suites = QStringLiteral(
+      "ServerInsideProjects.*:ServerInside/ServerInsideStores.*:ServerInsideTaskExplorer.*:"
+      "ServerInsideRecognitionRun.*:ServerInsideGuard.*:ServerInsideExceptionTasks.*");
+  return suites;
+}
+// The child station's test is a helper of ATestSkippedInsideIsReportedAsSkipped, not a test of either run.
+const QString kNotInEitherShare = QStringLiteral("ServerInside.ChildStationHoldsATask");
+
+void RunShareInThrowAwayCluster(const QString& filter) {
   int exitCode = 0;
   QString out;
-  if (!QvTest::RunInThrowAwayCluster(
-          QStringLiteral("QV_SERVER_INSIDE"),
-          QStringLiteral("ServerInside*:ServerLoginInside*:ServerSessionInside*:-ServerInside.ChildStationHoldsATask"),
-          1080000, &exitCode, &out))
+  // A share takes about five minutes on two cores, with the other share beside it.
+  if (!QvTest::RunInThrowAwayCluster(QStringLiteral("QV_SERVER_INSIDE"), filter, 600000, &exitCode, &out))
     GTEST_SKIP() << "pg_virtualenv is not installed (Debian package postgresql)";
   EXPECT_EQ(exitCode, 0) << out.toStdString();
   EXPECT_TRUE(out.contains(QLatin1String("[  PASSED  ]"))) << out.toStdString();
   EXPECT_FALSE(out.contains(QLatin1String("FAILED"))) << out.toStdString();
-  // What did not run inside is reported as not run, here and to ctest (the area's skip pattern).
+  // What did not run inside is reported as not run, here and to ctest (the entry's skip pattern).
   const QStringList skipped = QvTest::SkippedTests(out);
-  if (!skipped.isEmpty() && !HasFailure()) {
+  if (!skipped.isEmpty() && !testing::Test::HasFailure()) {
     std::printf("%lld tests skipped inside the cluster: %s\n", static_cast<long long>(skipped.size()),
                 qPrintable(skipped.join(u' ')));
     GTEST_SKIP() << skipped.size() << " tests skipped inside the cluster: " << skipped.join(u' ').toStdString();
   }
+}
+
+TEST(ServerCluster, SlowServerTestsRunInAThrowAwayClusterOfTheirOwn) {
+  if (Inside()) GTEST_SKIP() << "already inside the cluster";
+  RunShareInThrowAwayCluster(SlowShare() + QLatin1String(":-") + kNotInEitherShare);
+}
+
+TEST(ServerCluster, ServerTestsRunInAThrowAwayCluster) {
+  if (Inside()) GTEST_SKIP() << "already inside the cluster";
+  RunShareInThrowAwayCluster(InsideTests() + QLatin1String(":-") + kNotInEitherShare + QLatin1Char(':') + SlowShare());
+}
+
+// The two runs together run every test inside the cluster once: a gtest filter's patterns of the slow share all
+// lie within the inside tests, and the other run leaves out exactly those.
+TEST(ServerCluster, TheTwoRunsShareTheInsideTestsBetweenThem) {
+  const QStringList inside = InsideTests().split(u':');
+  const QStringList slow = SlowShare().split(u':');
+  for (const QString& suite : slow) {
+    EXPECT_TRUE(suite.endsWith(QLatin1String(".*"))) << suite.toStdString() << ": a share is made of whole suites";
+    EXPECT_TRUE(std::any_of(inside.begin(), inside.end(),
+                            [&](const QString& p) { return suite.startsWith(p.chopped(1)); }))
+        << suite.toStdString() << " is no test inside the cluster";
+  }
+  // Every suite of this binary that runs inside is in exactly one of the two.
+  const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
+  int suites = 0, inSlow = 0;
+  for (int i = 0; i < unit.total_test_suite_count(); ++i) {
+    const QString name = QString::fromLatin1(unit.GetTestSuite(i)->name());
+    if (!std::any_of(inside.begin(), inside.end(), [&](const QString& p) { return name.startsWith(p.chopped(1)); }))
+      continue;
+    ++suites;
+    if (slow.contains(name + QLatin1String(".*"))) ++inSlow;
+  }
+  EXPECT_EQ(inSlow, slow.size()) << "a suite of the slow share is gone: " << SlowShare().toStdString();
+  EXPECT_GT(suites - inSlow, 0) << "the other run has nothing left";
 }
 
 // A test that skips inside the cluster is counted as skipped, not hidden in the outer test's pass.
@@ -213,9 +263,15 @@ protected:
     if (!project.isEmpty()) address += u'/' + project;
     return address;
   }
-  // The stations' user by default works verification and the exceptions, the stages these tests hand out.
+  // The stations' user by default works verification and the exceptions, the stages these tests hand out. A
+  // station connects as the client type of its user's role unless told otherwise.
+  static constexpr int kRolesType = std::numeric_limits<int>::min();
   static Qel::CPtr<IServerConnection> Station(const QString& project, const char* user = "sam",
-                                              const char* password = "sam-pass", int clientType = 3) {
+                                              const char* password = "sam-pass", int clientType = kRolesType) {
+    if (clientType == kRolesType) {
+      const std::string name(user);
+      clientType = name == "anna" ? 2 : name == "ben" || name == "sam" ? 3 : -1;
+    }
     auto connections = Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
     Qel::CPtr<IServerConnection> connection = connections->CreateConnection();
     connection->SetAddress(Address(project));
@@ -872,7 +928,10 @@ public:
     if (result == 2) manager->ReturnTask(task);
     return result;
   }
-  void EndVerificationSession() override { log << "end session"; }
+  bool EndVerificationSession() override {
+    log << "end session";
+    return true;
+  }
   void SetVerificationMode(int mode) override { log << QStringLiteral("mode %1").arg(mode); }
   bool WaitForTask(Qel::CPtr<IEnterpriseTask>& task) override {
     log << "wait";

@@ -7,6 +7,9 @@
 #include "QelSystem.h"
 #include "TestSupport.h"
 #include "WexApp.h"
+#include "WexCmdTarget.h"
+#include "WexFrame.h"
+#include "WexMenu.h"
 #include "WexWindow.h"
 
 #include <QApplication>
@@ -14,11 +17,17 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QSettings>
 #include <QTimer>
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace AppTest {
@@ -165,6 +174,58 @@ void CAddImagesDialogAnswer::Step() {
   dialog->setDirectory(QFileInfo(m_file).absolutePath());
   dialog->selectFile(QFileInfo(m_file).fileName());
   static_cast<QDialog*>(dialog)->accept();
+}
+
+QStringList MenuKeyMismatches(QMenuBar* bar, Wex::CFrameWindow& frame,
+                              const QList<QPair<unsigned, QString>>& keysOfViews, bool greyedExcused) {
+  QStringList found;
+  const auto registered = [&](unsigned command) {
+    // The frame's keys are its shortcuts (and those of the frames inside it), each naming its command.
+    QList<QKeySequence> keys;
+    for (QShortcut* shortcut : frame.GetSafeHwnd()->findChildren<QShortcut*>())
+      if (shortcut->isEnabled() && shortcut->property("command").toUInt() == command) keys << shortcut->key();
+    for (const auto& [viewCommand, key] : keysOfViews)
+      if (viewCommand == command) keys << QKeySequence::fromString(key, QKeySequence::PortableText);
+    return keys;
+  };
+  std::function<void(QMenu*, const QString&)> walk = [&](QMenu* menu, const QString& path) {
+    for (QAction* action : menu->actions()) {
+      if (action->isSeparator()) continue;
+      const QString name = path + " > " + QString(action->text()).remove('&');
+      if (action->menu()) {
+        walk(action->menu(), name);
+        continue;
+      }
+      const unsigned command = Wex::GetActionCommand(action);
+      if (command == 0) continue;
+      if (greyedExcused) {
+        Wex::CCmdUI ui(command);
+        ui.DoUpdate(&frame, true);
+        if (!ui.IsEnabled()) continue;
+      }
+      const QString text = action->text();
+      const qsizetype tab = text.indexOf('\t');
+      const QString shownText = tab < 0 ? QString() : text.mid(tab + 1);
+      // Menus spell Page Down "PgDn" as people write it; Qt's name for the key is "PgDown".
+      const QKeySequence shown =
+          QKeySequence::fromString(QString(shownText).replace("PgDn", "PgDown"), QKeySequence::PortableText);
+      const QList<QKeySequence> keys = registered(command);
+      QStringList names;
+      for (const QKeySequence& key : keys) names << key.toString(QKeySequence::PortableText);
+      // The tables match keys as the frame does, by virtual key: Enter and Return are one key there.
+      const auto sameKey = [&](const QKeySequence& key) {
+        return key[0].keyboardModifiers() == shown[0].keyboardModifiers() &&
+               Wex::VirtualKeyFromQt(key[0].key()) == Wex::VirtualKeyFromQt(shown[0].key());
+      };
+      const bool bad = tab < 0 ? !keys.isEmpty()
+                               : shown.count() != 1 || std::none_of(keys.begin(), keys.end(), sameKey);
+      if (bad)
+        found << QString("%1 (%2): shows \"%3\", keys [%4]").arg(name).arg(command).arg(shownText, names.join(", "));
+    }
+  };
+  for (QAction* action : bar->actions())
+    if (action->menu()) walk(action->menu(), QString(action->text()).remove('&'));
+  return found;
 }
 
 }  // namespace AppTest

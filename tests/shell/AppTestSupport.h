@@ -4,11 +4,19 @@
 
 #include "Frame/LumoApp.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class CMainFrame;
 class CWaitForTaskDlg;
+class QMenuBar;
+
+namespace Wex {
+class CFrameWindow;
+}
 
 namespace AppTest {
 
@@ -63,5 +71,13 @@ private:
   bool m_preprocessed = false;
   class QTimer* m_timer;
 };
+
+// Every disagreement between the keys a menu bar shows and the keys the frame's shortcuts give its commands:
+// an item whose text names a key that is not its command's, and an item that shows no key though its command has
+// one. Each line names the item, the key shown and the keys registered. keysOfViews: commands whose shown key the
+// focused view takes itself (no table holds it), with that key. greyedExcused: an item the frame greys now is not
+// asked (a frame whose tables change with its mode holds the key of an unavailable command in its other mode).
+QStringList MenuKeyMismatches(QMenuBar* bar, Wex::CFrameWindow& frame,
+                              const QList<QPair<unsigned, QString>>& keysOfViews = {}, bool greyedExcused = false);
 
 }  // namespace AppTest

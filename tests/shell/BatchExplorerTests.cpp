@@ -11,6 +11,7 @@
 #include "DocumentEditor/FormView.h"
 #include "DocumentEditor/MainFormControl.h"
 #include "BatchExplorerTestHost.h"
+#include "MenuTestSupport.h"
 #include "Explorer/BatchExplorerFrame.h"
 #include "Explorer/BatchExplorerOperations.h"
 #include "Explorer/BatchSuperGridView.h"
@@ -30,6 +31,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -1180,6 +1182,107 @@ TEST(BatchExplorerInTheProgram, CtrlAAfterAClickSelectsEveryDocumentAndPressedAg
       }
     }
     Wex::SetKeyStateProvider(previous);
+  }));
+}
+
+// Analyse now, clear recognition and clear analysis, each chosen from the main window's Batch menu over the
+// selected documents and from the context menu of a document's row, as a person chooses them.
+TEST(BatchExplorerInTheProgram, AnalysisAndClearingAreChosenFromTheBatchMenuAndADocumentsContextMenu) {
+  EXPECT_TRUE(AppTest::RunWithNewProject("Clearing", [&](CLumoApp&, CMainFrame& frame, const QString& folder) {
+    IProject* workspace = GetCurrentProject()->GetWorkspace();
+    Qel::CPtr<IDocumentTemplate> definition = workspace->GetDocumentDefinitions()->AddNew("Delivery note");
+    std::vector<int64_t> fields;
+    QvTest::AddFormPage(QvTest::FirstSection(definition.Get()), folder, "Note", QvTest::DeliveryNote(), &fields);
+    Qel::CPtr<IBatch> batch = workspace->GetBatches()->AddNew("Monday");
+    const std::vector<QvTest::CFilling> fillings = QvTest::DeliveryNoteFillings();
+    Qel::CArray<Qel::CUnicodeString> files;
+    for (int i = 0; i < 2; ++i)
+      files.Add(QvTest::SavePng(folder, QStringLiteral("note%1.png").arg(i),
+                                QvTest::DrawPage(QvTest::DeliveryNote(), &fillings[size_t(i)],
+                                                 QvTest::CPlacement{300, QPointF(i, 1.0), 0.0})));
+    batch->AddImageFiles(files, nullptr, nullptr, nullptr, 0);
+    ASSERT_EQ(batch->GetDocumentCount(), 2);
+    frame.OpenBatch(batch.Get());
+    auto* explorer = dynamic_cast<CBatchExplorerFrame*>(frame.GetWorkAreaWindow());
+    ASSERT_NE(explorer, nullptr);
+    explorer->SwitchPagesView(true);
+    CBatchSuperGridView* grid = explorer->GetGridView();
+    ASSERT_NE(grid, nullptr);
+    QvTest::CScriptedMessages messages;
+    const auto doc = [&](int i) { return batch->GetDocuments()->GetAt(i); };
+    const auto selectAll = [&] {
+      Qel::CArray<CTreeItem*> items;
+      for (int i = 0; i < 2; ++i)
+        items.Add(CObjectItem::FindItemByObject(CObjectItem::FromTreeItem(grid->GetRootItem()), doc(i).Get(), true));
+      grid->ClearSelection();
+      grid->SelectItems(items);
+      explorer->SetActiveView(grid->GetSafeHwnd());
+    };
+    // The document's row clicked, then the right button pressed on it with the context-menu request that goes with
+    // it (a row of a wider selection keeps the selection); the menu that opens is answered with the command's item.
+    // False when the menu had no such item or it was greyed.
+    const auto fromRowMenu = [&](int row, Wex::UINT command) {
+      CObjectItem* item =
+          CObjectItem::FindItemByObject(CObjectItem::FromTreeItem(grid->GetRootItem()), doc(row).Get(), true);
+      if (!item) return false;
+      QCoreApplication::processEvents();
+      QWidget* rows = static_cast<QAbstractScrollArea*>(grid->GetSafeHwnd())->viewport();
+      const Qel::CRect cell = grid->GetCellRect(grid->FindItemRow(item));
+      const QPoint at = rows->mapFrom(
+          grid->GetSafeHwnd(), QPoint(cell.left + 2 * CMultiSelTreeView::kIndent, (cell.top + cell.bottom) / 2));
+      bool found = false;
+      const Wex::TPopupMenuDriver previous = Wex::SetPopupMenuDriver([&](QMenu* menu) -> QAction* {
+        for (QAction* action : menu->actions())
+          if (!action->menu() && Wex::GetActionCommand(action) == command) {
+            found = action->isEnabled();
+            return found ? action : nullptr;
+          }
+        return nullptr;
+      });
+      QTest::mouseClick(rows, Qt::LeftButton, {}, at);
+      QCoreApplication::processEvents();
+      QTest::mousePress(rows, Qt::RightButton, {}, at);
+      QContextMenuEvent request(QContextMenuEvent::Mouse, at, rows->mapToGlobal(at));
+      QApplication::sendEvent(rows, &request);
+      QCoreApplication::processEvents();
+      Wex::SetPopupMenuDriver(previous);
+      return found;
+    };
+    Wex::CMenuBar& menu = frame.GetMenuReBar().GetCurrentMenu();
+
+    // Batch > Analyse Now over both notes: each is matched to its definition.
+    selectAll();
+    ASSERT_TRUE(MenuTest::ChooseFromMenuBar(menu, CBatchExplorerFrame::ID_ANALYZE_FOREGROUND));
+    EXPECT_EQ(batch->GetAnalyzedCount(), 2);
+    ASSERT_TRUE(doc(0)->GetTemplate());
+    explorer->Recognize(CBatchExplorerFrame::ID_RECOGNIZE);
+    ASSERT_EQ(batch->GetRecognizedCount(), 2);
+
+    // The first note's menu clears its recognition only; the second's clears its analysis, then analyses it again.
+    messages.Handler().PushAnswer(Qel::IDYES);
+    ASSERT_TRUE(fromRowMenu(0, CBatchExplorerFrame::ID_CLEAR_RECOGNITION));
+    EXPECT_FALSE(doc(0)->IsRecognized());
+    EXPECT_TRUE(doc(1)->IsRecognized());
+    EXPECT_EQ(batch->GetAnalyzedCount(), 2);
+    messages.Handler().PushAnswer(Qel::IDYES);
+    ASSERT_TRUE(fromRowMenu(1, CBatchExplorerFrame::ID_CLEAR_ANALYSIS));
+    EXPECT_FALSE(doc(1)->GetTemplate());
+    EXPECT_EQ(batch->GetAnalyzedCount(), 1);
+    EXPECT_TRUE(doc(0)->GetTemplate());
+    ASSERT_TRUE(fromRowMenu(1, CBatchExplorerFrame::ID_ANALYZE_FOREGROUND));
+    EXPECT_EQ(batch->GetAnalyzedCount(), 2);
+    EXPECT_TRUE(doc(1)->GetTemplate());
+
+    // Batch > Clear Recognition, then Batch > Clear Analysis, over both.
+    explorer->Recognize(CBatchExplorerFrame::ID_RECOGNIZE);
+    selectAll();
+    messages.Handler().PushAnswer(Qel::IDYES);
+    ASSERT_TRUE(MenuTest::ChooseFromMenuBar(menu, CBatchExplorerFrame::ID_CLEAR_RECOGNITION));
+    EXPECT_EQ(batch->GetRecognizedCount(), 0);
+    messages.Handler().PushAnswer(Qel::IDYES);
+    ASSERT_TRUE(MenuTest::ChooseFromMenuBar(menu, CBatchExplorerFrame::ID_CLEAR_ANALYSIS));
+    EXPECT_EQ(batch->GetAnalyzedCount(), 0);
+    EXPECT_FALSE(doc(0)->GetTemplate());
   }));
 }
 

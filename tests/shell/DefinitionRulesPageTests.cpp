@@ -25,6 +25,9 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QHeaderView>
+#include <QTabWidget>
+#include <QAbstractScrollArea>
 #include <QListWidget>
 #include <QMetaObject>
 #include <QPointer>
@@ -264,6 +267,56 @@ TEST_F(DefinitionRulesPage, ARuleAddedThroughPropertiesIsTheDefinitionsCheckedOn
 
 // A rule type without an editor is added at once; the chooser that asked for it is gone by then, and it is the
 // sheet's own Cancel that becomes Close.
+// The rules page opened by its tab shows its list's header at once, above the rows and with whole captions; the
+// list's rows start below it.
+TEST_F(DefinitionRulesPage, TheRulesTabShowsItsListHeaderWholeFromTheFirstShowing) {
+  CDefRulesProject project;
+  CDocumentTemplateFrame* editor = OpenEditor(project.definition.Get());
+  ASSERT_TRUE(editor);
+  bool seen = false;
+  CDefRulesAnswers answers({[&](Wex::CWindow* window) {
+    // The tab is chosen as a click chooses it: the tab widget shows the page's place first, then the page is made.
+    auto* sheet = dynamic_cast<CSettingsDialog*>(window);
+    ASSERT_TRUE(sheet);
+    CDocumentTemplateRulePage* page = nullptr;
+    int index = -1;
+    for (int i = 0; i < sheet->GetPageCount(); ++i)
+      if (auto* rules = dynamic_cast<CDocumentTemplateRulePage*>(sheet->GetSettingsPage(i))) {
+        page = rules;
+        index = i;
+      }
+    ASSERT_TRUE(page);
+    auto* tabs = window->GetSafeHwnd()->findChild<QTabWidget*>();
+    ASSERT_TRUE(tabs);
+    ASSERT_NE(tabs->currentIndex(), index);
+    tabs->setCurrentIndex(index);
+    ASSERT_TRUE(page->IsWindow());
+    for (int i = 0; i < 4; ++i) {
+      QCoreApplication::sendPostedEvents();
+      QCoreApplication::processEvents();
+    }
+    CRuleListControl& list = page->GetRuleList();
+    QHeaderView* header = list.GetHeaderCtrl();
+    auto* area = qobject_cast<QAbstractScrollArea*>(list.GetSafeHwnd());
+    ASSERT_TRUE(header && area);
+    seen = true;
+    EXPECT_TRUE(header->isVisible());
+    EXPECT_GT(header->sizeHint().height(), 0);
+    EXPECT_EQ(header->height(), header->sizeHint().height());
+    EXPECT_EQ(header->width(), area->width());
+    EXPECT_EQ(area->viewport()->geometry().top(), header->geometry().bottom() + 1) << "rows painted under the header";
+    const QFontMetrics metrics(header->font());
+    for (int column = 0; column < header->count(); ++column) {
+      const QString caption = header->model()->headerData(column, Qt::Horizontal).toString();
+      EXPECT_GE(header->sectionSize(column), metrics.horizontalAdvance(caption)) << caption.toStdString();
+    }
+    window->SendMessage(Wex::WM_COMMAND, Wex::WPARAM(Qel::IDCANCEL), 0);
+  }});
+  editor->SendMessage(Wex::WM_COMMAND, CDocumentTemplateFrame::ID_PROPERTIES, 0);
+  EXPECT_TRUE(answers.AllAnswered());
+  EXPECT_TRUE(seen);
+}
+
 TEST_F(DefinitionRulesPage, ARuleWithoutAnEditorIsAddedAtOnceAndTheSheetOffersClose) {
   CDefRulesProject project;
   QvTest::CScriptedMessages messages;

@@ -1,9 +1,11 @@
 // The project's definition list on real project files: listing, renaming, enabling, deleting, importing from a
 // definition file and from another project's file (and refusing damaged or hostile files without a change), and
-// the question on closing while definitions are checked out; and the list as Tools ▸ Document Definitions opens it.
+// the question on closing while definitions are checked out; copying and moving definitions from the dialog's
+// buttons; and the list as Tools ▸ Document Definitions opens it.
 
 #include "AppTestSupport.h"
 #include "Dialogs/DocumentDefinitionList.h"
+#include "Dialogs/NewSectionWizard.h"
 #include "EngineDefinitionFiles.h"
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"
@@ -16,6 +18,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QHeaderView>
+#include <QImage>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSqlDatabase>
@@ -80,6 +84,63 @@ private:
   IProjectExplorerDialogs* m_previous;
 };
 
+// What a definition holds, as a copy of it must hold it too: its sections with their fields and page images, and
+// its registration parameters.
+QStringList DefListContent(IDocumentTemplate* definition) {
+  QStringList content;
+  const Qel::CPtr<ITemplateNodes> sections = definition->GetTemplateNodes();
+  for (int i = 0; i < sections->GetCount(); i++) {
+    auto* section = dynamic_cast<ISectionTemplate*>(sections->GetAt(i).Get());
+    if (!section) continue;
+    QStringList fields;
+    const Qel::CPtr<ITemplateNodes> children = section->GetFields();
+    for (int f = 0; f < children->GetCount(); f++) fields << children->GetAt(f)->GetName().Q();
+    QStringList pages;
+    const Qel::CPtr<IPageTemplates> templates = section->GetPageTemplates();
+    for (int p = 0; p < templates->GetCount(); p++) {
+      const QSize size = templates->GetAt(p)->GetImageSize();
+      pages << QString("%1x%2:%3").arg(size.width()).arg(size.height()).arg(templates->GetAt(p)->GetImageData().size());
+    }
+    content << section->GetName().Q() + "[" + fields.join(",") + "][" + pages.join(",") + "]";
+  }
+  const Qel::CPtr<IRegistrationParameterDefs> parameters = definition->GetRegistrationParameterDefs();
+  for (int i = 0; i < parameters->GetCount(); i++) content << "param " + parameters->GetAt(i)->GetName().Q();
+  return content;
+}
+
+// A definition that holds something of each kind: a section with a page image and a field, and a parameter.
+void FillDefListDefinition(IDocumentTemplate* definition, const QString& folder) {
+  QImage image(300, 420, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  const QString file = QDir(folder).filePath(definition->GetName().Q() + ".png");
+  ASSERT_TRUE(image.save(file));
+  const Qel::CPtr<ISectionTemplate> front =
+      CSectionTemplateWizard::CreateSectionWithImages(definition, "Front", {file});
+  ASSERT_TRUE(front);
+  front->GetFields()->CreateNode(TNT_Text, "Total");
+  definition->GetRegistrationParameterDefs()->Add("Client");
+}
+
+// Clicks a row as the user does: plain, or with Ctrl to add it to the selection.
+void ClickDefListRow(CTemplateListCtrl* list, int row, Qt::KeyboardModifiers modifiers = {}) {
+  QTreeWidgetItem* item = list->topLevelItem(row);
+  ASSERT_TRUE(item);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, list->visualItemRect(item).center());
+}
+
+void ClickDefListHeader(CTemplateListCtrl* list, int column) {
+  QHeaderView* header = list->header();
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                    QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                           header->height() / 2));
+}
+
+std::vector<int64_t> DefListIds(IDocumentTemplatesDB* definitions) {
+  std::vector<int64_t> ids;
+  for (int i = 0; i < definitions->GetCount(); i++) ids.push_back(definitions->GetAt(i)->GetId());
+  return ids;
+}
+
 }  // namespace
 
 TEST(DocumentDefinitionList, ListsTheDefinitionsInProjectOrderAndSortsByAnyColumn) {
@@ -103,7 +164,8 @@ TEST(DocumentDefinitionList, ListsTheDefinitionsInProjectOrderAndSortsByAnyColum
   const Qel::CPtr<IProject> empty = NewDefListProject({});
   CTemplateListDlg emptyDialog(empty->GetDocumentDefinitions().Get(), nullptr, true);
   for (int id : {CTemplateListDlg::ID_OPEN, CTemplateListDlg::ID_DELETE, CTemplateListDlg::ID_RENAME,
-                 CTemplateListDlg::ID_ENABLE, CTemplateListDlg::ID_DISABLE, CTemplateListDlg::ID_PROPERTIES})
+                 CTemplateListDlg::ID_ENABLE, CTemplateListDlg::ID_DISABLE, CTemplateListDlg::ID_PROPERTIES,
+                 CTemplateListDlg::ID_COPY, CTemplateListDlg::ID_MOVE_UP, CTemplateListDlg::ID_MOVE_DOWN})
     EXPECT_FALSE(emptyDialog.IsCommandEnabled(id)) << id;
   EXPECT_TRUE(emptyDialog.IsCommandEnabled(CTemplateListDlg::ID_NEW));
   EXPECT_TRUE(emptyDialog.IsCommandEnabled(CTemplateListDlg::ID_IMPORT));
@@ -315,6 +377,93 @@ TEST(DocumentDefinitionList, ClosingWhileADefinitionIsCheckedOutAsksUntilTheUser
   dialog.accept();
   EXPECT_EQ(asked, 2) << "turned off";
   EXPECT_FALSE(dialog.isVisible());
+  project->CloseProject();
+}
+
+TEST(DocumentDefinitionList, CopyAndMoveFromTheirButtonsAreStoredInTheProject) {
+  const QString folder = QvTest::NewTempDir();
+  const Qel::CPtr<IProject> project = NewDefListProject({"Invoice", "Claim", "Receipt"});
+  IDocumentTemplatesDB* definitions = project->GetDocumentDefinitions().Get();
+  const Qel::CPtr<IDocumentTemplate> invoice = definitions->GetAt(0);
+  const Qel::CPtr<IDocumentTemplate> claim = definitions->GetAt(1);
+  const Qel::CPtr<IDocumentTemplate> receipt = definitions->GetAt(2);
+  FillDefListDefinition(invoice.Get(), folder);
+  const QStringList content = DefListContent(invoice.Get());
+  ASSERT_FALSE(content.isEmpty());
+  CTemplateListDlg dialog(definitions, nullptr, false);
+  dialog.show();
+  dialog.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  CTemplateListCtrl* list = dialog.GetList();
+  const auto click = [&](int id) {
+    QPushButton* button = dialog.CommandButton(id);
+    EXPECT_TRUE(button->isEnabled()) << id;
+    QTest::mouseClick(button, Qt::LeftButton);
+  };
+
+  // Copy: a definition of its own with the same name and all the source holds, selected.
+  ClickDefListRow(list, 0);
+  click(CTemplateListDlg::ID_COPY);
+  ASSERT_EQ(DefListNames(definitions), (QStringList{"Invoice", "Claim", "Receipt", "Invoice"}));
+  const Qel::CPtr<IDocumentTemplate> copy = definitions->GetAt(3);
+  EXPECT_NE(copy->GetId(), invoice->GetId());
+  EXPECT_NE(copy->GetIdentity(), invoice->GetIdentity());
+  EXPECT_EQ(DefListContent(copy.Get()), content);
+  ASSERT_EQ(list->GetSelectedTemplates().GetSize(), 1u);
+  EXPECT_EQ(list->GetSelectedTemplates()[0].Get(), copy.Get());
+  // Its parts are its own: changing them leaves the source as it was.
+  const Qel::CPtr<ITemplateNode> copiedSection = copy->GetTemplateNodes()->FindByName("Front");
+  ASSERT_TRUE(copiedSection);
+  EXPECT_NE(copiedSection->GetId(), invoice->GetTemplateNodes()->FindByName("Front")->GetId());
+  copiedSection->GetChildNodes()->CreateNode(TNT_Number, "Tax");
+  EXPECT_EQ(DefListContent(invoice.Get()), content);
+
+  // Move up twice; then down with two rows.
+  click(CTemplateListDlg::ID_MOVE_UP);
+  EXPECT_EQ(DefListIds(definitions), (std::vector<int64_t>{invoice->GetId(), claim->GetId(), copy->GetId(),
+                                                           receipt->GetId()}));
+  click(CTemplateListDlg::ID_MOVE_UP);
+  EXPECT_EQ(DefListIds(definitions), (std::vector<int64_t>{invoice->GetId(), copy->GetId(), claim->GetId(),
+                                                           receipt->GetId()}));
+  EXPECT_EQ(DefListRows(list, CTemplateListCtrl::COL_NUMBER), (QStringList{"1", "2", "3", "4"}));
+  ClickDefListRow(list, 2, Qt::ControlModifier);
+  click(CTemplateListDlg::ID_MOVE_DOWN);
+  EXPECT_EQ(DefListIds(definitions), (std::vector<int64_t>{invoice->GetId(), receipt->GetId(), copy->GetId(),
+                                                           claim->GetId()}));
+  EXPECT_EQ(list->GetSelectedTemplates().GetSize(), 2u) << "the moved definitions stay selected";
+  // With the last row among the selected, down moves nothing at all; so does up with the first row.
+  click(CTemplateListDlg::ID_MOVE_DOWN);
+  ClickDefListRow(list, 0);
+  ClickDefListRow(list, 2, Qt::ControlModifier);
+  click(CTemplateListDlg::ID_MOVE_UP);
+  EXPECT_EQ(DefListIds(definitions), (std::vector<int64_t>{invoice->GetId(), receipt->GetId(), copy->GetId(),
+                                                           claim->GetId()}));
+
+  // Sorted by another column, the rows are not the project's order: nothing to move.
+  ClickDefListHeader(list, CTemplateListCtrl::COL_NAME);
+  EXPECT_FALSE(dialog.CommandButton(CTemplateListDlg::ID_MOVE_UP)->isEnabled());
+  EXPECT_FALSE(dialog.CommandButton(CTemplateListDlg::ID_MOVE_DOWN)->isEnabled());
+  // By Number descending, up is towards the end of the project's order.
+  ClickDefListHeader(list, CTemplateListCtrl::COL_NUMBER);
+  ClickDefListHeader(list, CTemplateListCtrl::COL_NUMBER);
+  ASSERT_EQ(DefListRows(list, CTemplateListCtrl::COL_NUMBER), (QStringList{"4", "3", "2", "1"}));
+  ClickDefListRow(list, 3);
+  ASSERT_EQ(list->GetSelectedTemplates()[0].Get(), invoice.Get());
+  click(CTemplateListDlg::ID_MOVE_UP);
+  EXPECT_EQ(DefListIds(definitions), (std::vector<int64_t>{receipt->GetId(), invoice->GetId(), copy->GetId(),
+                                                           claim->GetId()}));
+  dialog.hide();
+
+  // All of it is in the project file.
+  const QString path = project->GetPath().Q();
+  project->CloseProject();
+  project->OpenProject(Qel::CUnicodeString(path));
+  IDocumentTemplatesDB* reopened = project->GetDocumentDefinitions().Get();
+  EXPECT_EQ(DefListNames(reopened), (QStringList{"Receipt", "Invoice", "Invoice", "Claim"}));
+  EXPECT_EQ(DefListContent(reopened->GetAt(1).Get()), content);
+  QStringList copied = content;
+  copied[0].replace("[Total]", "[Total,Tax]");
+  EXPECT_EQ(DefListContent(reopened->GetAt(2).Get()), copied);
   project->CloseProject();
 }
 

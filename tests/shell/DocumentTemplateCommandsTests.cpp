@@ -400,7 +400,7 @@ TEST_F(DocumentTemplateCommands, BandPositionsAreRestoredAsStoredAndKeptWhenTheE
 
 // The check's key is the editor's own, and its menu item says so.
 TEST_F(DocumentTemplateCommands, CheckDefinitionShowsItsKeyInTheMenu) {
-  CEdCmdProject p({1}, 0);
+  CEdCmdProject p({1}, 1);
   CDocumentTemplateFrame* editor = OpenEditor(p.definitions[0].Get());
   ASSERT_TRUE(editor);
   EXPECT_EQ(ShortcutCount(editor, QKeySequence("F7")), 1);
@@ -412,6 +412,14 @@ TEST_F(DocumentTemplateCommands, CheckDefinitionShowsItsKeyInTheMenu) {
   }
   ASSERT_FALSE(texts.isEmpty()) << "no menu item of the check";
   for (const QString& text : texts) EXPECT_TRUE(text.endsWith("\tF7")) << text.toStdString();
+  // Every key the editor's menu shows is the key of its command, in editing and in testing; each mode greys the
+  // commands of the other (Save, Close Test Batch), whose keys it does not hold.
+  EXPECT_EQ(AppTest::MenuKeyMismatches(editor->GetMenuBar().GetQMenuBar(), *editor, {}, true).join('\n').toStdString(),
+            "");
+  EXPECT_EQ(RunWithChooser(editor, CDocumentTemplateFrame::ID_TEST_BATCH, [](auto* d) { ChooseRow(d, 0); }), 1);
+  ASSERT_TRUE(editor->GetTestBatchFrame());
+  EXPECT_EQ(AppTest::MenuKeyMismatches(editor->GetMenuBar().GetQMenuBar(), *editor, {}, true).join('\n').toStdString(),
+            "");
 }
 
 TEST_F(DocumentTemplateCommands, HelpOpensTheEditorsTopicAndFeedbackItsTaggedAddress) {

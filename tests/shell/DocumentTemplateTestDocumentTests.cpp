@@ -13,19 +13,27 @@
 #include "EngineObjects.h"
 #include "EngineResults.h"
 #include "EngineRules.h"
+#include "EngineTextRecognition.h"
+#include "Languages.h"
+#include "Linvo.h"
+#include "MenuTestSupport.h"
 #include "Explorer/DocumentFrame.h"
 #include "Services/ShellSettings.h"
 #include "ImageServices.h"
 #include "QelMessage.h"
 #include "RecognitionTestForms.h"
 #include "RecognitionTestProject.h"
+#include "TemplateEditor/DefinitionCheck.h"
 #include "TemplateEditor/DocTemplateExplorerFrame.h"
 #include "TemplateEditor/Frame/DocumentTemplateFrame.h"
 #include "TemplateEditorTestSupport.h"
+#include "TestDocumentUndoSupport.h"
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QShortcut>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace QV_FILE_NS {
@@ -252,6 +260,14 @@ TEST_F(DocumentTemplateTestDocument, NavigationMovesThroughTheUncertainFieldsAnd
   for (const auto& box : boxes.Records()) ADD_FAILURE() << "unexpected message: " << box.text.Q().toStdString();
 }
 
+TEST_F(DocumentTemplateTestDocument, CtrlZTakesBackTheTestDocumentsEditAloneAndTheProjectsUndoLeavesItAlone) {
+  CTestDocProject p;
+  CDocumentTemplateFrame* editor = OpenEditor(p.note.Get());
+  ASSERT_TRUE(editor);
+  TestDocumentUndo::UndoStaysWithTheTestDocument(p.project.Get(), p.note.Get(), editor, "Note1", "Note2");
+  for (const auto& box : boxes.Records()) ADD_FAILURE() << "unexpected message: " << box.text.Q().toStdString();
+}
+
 TEST_F(DocumentTemplateTestDocument, WarningsOfThePreparationAreListedAndTheDocumentIsShownAllTheSame) {
   CTestDocProject p;
   // A field without a region on the page: read nowhere, which the check warns of.
@@ -289,6 +305,156 @@ TEST_F(DocumentTemplateTestDocument, ADefinitionWithoutPageImagesIsReportedAndSt
             -1);
   EXPECT_NE(explorer->GetCheckErrorView(), nullptr);
   EXPECT_FALSE(p.blank->GetTestDocument()->IsProcessed());
+}
+
+namespace {
+
+// A recognition data folder whose English data has no line recogniser: English is read, but not as handprint.
+QString TessdataWithoutHandprint() {
+  const QString folder = QvTest::NewTempDir();
+  QFile file(folder + "/eng.traineddata");
+  if (!file.open(QIODevice::WriteOnly)) return {};
+  QByteArray head(4 + 18 * 8, char(0xff));
+  head[0] = 18;
+  head[1] = head[2] = head[3] = 0;
+  file.write(head);
+  return folder;
+}
+
+// Fields read as handprint, printed or both, in a group and in languages of their own.
+struct CHandprintFields {
+  explicit CHandprintFields(IDocumentTemplate* definition) {
+    definition->SetRecognitionLanguages({0x0409});
+    Qel::CPtr<ITemplateNodes> fields = QvTest::FirstSection(definition)->GetChildNodes();
+    GetTextRecognitionParams(fields->CreateNode(TNT_Text, "Printed").Get())->SetTextType(TT_Normal);
+    GetTextRecognitionParams(fields->CreateNode(TNT_Text, "Signature").Get())->SetTextType(TT_Handprint);
+    const Qel::CPtr<ITemplateNode> box = fields->CreateNode(TNT_Group, "Box");
+    const Qel::CPtr<ITextRecognitionParams> sum =
+        GetTextRecognitionParams(box->GetChildNodes()->CreateNode(TNT_Number, "Sum").Get());
+    sum->SetTextType(TT_Several);
+    sum->SetTextTypeSet((1u << TT_Normal) | (1u << TT_Handprint));
+    const Qel::CPtr<ITextRecognitionParams> stamp =
+        GetTextRecognitionParams(box->GetChildNodes()->CreateNode(TNT_Date, "Stamp").Get());
+    stamp->SetTextType(TT_Several);
+    stamp->SetTextTypeSet((1u << TT_Normal) | (1u << TT_Typewriter));
+    const Qel::CPtr<ITemplateNode> thai = fields->CreateNode(TNT_Text, "Thai");
+    thai->SetRecognitionLanguages({0x041E, 0x0409});
+    GetTextRecognitionParams(thai.Get())->SetTextType(TT_Handprint);
+    definition->GetUndoStack()->Clear();
+  }
+};
+
+QString HandprintWarning(const QString& language, const QString& field) {
+  return Qel::CMessage("MSG_SH_NO_HANDPRINTED_SUPPORT_FOR_LANGUAGE_IN_FIELD", language, field).Q();
+}
+
+QStringList HandprintTexts(const Qel::CArray<Qel::CUnicodeString>& texts) {
+  QStringList list;
+  for (const auto& text : texts) list << text.Q();
+  return list;
+}
+
+}  // namespace
+
+TEST_F(DocumentTemplateTestDocument, HandprintedFieldsAreWarnedOfWhereTheRecognitionDataHasNoHandprintReader) {
+  CTestDocProject p;
+  CHandprintFields fields(p.note.Get());
+  const QString english = Qel::GetMessageText("MSG_SH_LANUAGE_ENGLISH").Q();
+  const QString thai = Linvo::Languages::GetDisplayName(0x041E).Q();
+  const QString withoutHandprint = TessdataWithoutHandprint();
+  ASSERT_FALSE(withoutHandprint.isEmpty());
+  const QString installed = FindTessdataFolder().Q();
+  ASSERT_FALSE(installed.isEmpty()) << "tesseract-ocr-eng is not installed";
+  const bool thaiInstalled = CreateRecognitionLanguages({}, installed)->SupportsHandprint(0x041E);
+  struct {
+    const char* name;
+    QString folder;
+    QStringList expected;
+  } const cases[] = {
+      // Printed fields and fields of printed types only are never named; one text per field, the first language
+      // that cannot be read naming it; a group's field is named with its group.
+      {"data without a handprint reader", withoutHandprint,
+       {HandprintWarning(english, "Signature"), HandprintWarning(english, "Sum - Box"),
+        HandprintWarning(thai, "Thai")}},
+      {"the installed data", installed, thaiInstalled ? QStringList() : QStringList{HandprintWarning(thai, "Thai")}},
+  };
+  for (const auto& c : cases) {
+    Qel::CArray<Qel::CUnicodeString> warnings;
+    warnings.Add(Qel::CUnicodeString("kept"));
+    CheckHandprintedSupport(p.note.Get(), CreateRecognitionLanguages({}, c.folder).Get(), warnings);
+    EXPECT_EQ(HandprintTexts(warnings), QStringList{"kept"} + c.expected) << c.name;
+  }
+  EXPECT_FALSE(p.note->GetUndoStack()->CanUndo()) << "the check changes nothing";
+}
+
+// Check Definition and Test Document chosen from the editor's menus, on recognition data that has English (which
+// reads handprint) and no Thai: the handprint text of the Thai field heads the warnings of both; the test document
+// is then walked by its keys.
+TEST_F(DocumentTemplateTestDocument, CheckAndTestFromTheMenusListHandprintFirstAndTheTestIsWalkedByKeys) {
+  CTestDocProject p;
+  CHandprintFields fields(p.note.Get());
+  const QString installed = FindTessdataFolder().Q();
+  ASSERT_FALSE(installed.isEmpty()) << "tesseract-ocr-eng is not installed";
+  const QString englishOnly = QvTest::NewTempDir();
+  ASSERT_TRUE(QFile::link(installed + "/eng.traineddata", englishOnly + "/eng.traineddata"));
+  const QByteArray previous = qgetenv("TESSDATA_PREFIX");
+  qputenv("TESSDATA_PREFIX", englishOnly.toUtf8());
+  struct CRestore {
+    QByteArray value;
+    ~CRestore() {
+      if (value.isEmpty())
+        qunsetenv("TESSDATA_PREFIX");
+      else
+        qputenv("TESSDATA_PREFIX", value);
+    }
+  } restore{previous};
+  const QString thai = HandprintWarning(Linvo::Languages::GetDisplayName(0x041E).Q(), "Thai");
+  const QString english = HandprintWarning(Qel::GetMessageText("MSG_SH_LANUAGE_ENGLISH").Q(), "Signature");
+
+  CDocumentTemplateFrame* editor = OpenEditor(p.note.Get());
+  ASSERT_TRUE(editor);
+  CDocTemplateExplorerFrame* explorer = editor->GetExplorerFrame();
+  ASSERT_TRUE(explorer);
+  ASSERT_TRUE(MenuTest::ChooseFromMenuBar(editor->GetMenuBar(), CDocTemplateExplorerFrame::ID_CHECK_TEMPLATE));
+  QStringList listed = HandprintTexts(explorer->GetDefinitionCheck().GetWarnings());
+  ASSERT_GE(listed.size(), 2);
+  EXPECT_EQ(listed.first(), thai);
+  EXPECT_EQ(listed.indexOf(english), -1) << "English handprint is read";
+  EXPECT_NE(listed.indexOf(Qel::CMessage("MSG_EN_FIELD_WITHOUT_BLOCK", "Printed").Q()), -1)
+      << "the engine's warnings follow";
+
+  ASSERT_TRUE(MenuTest::ChooseFromMenuBar(editor->GetMenuBar(), CDocumentTemplateFrame::ID_TEST_DOCUMENT));
+  editor->OnIdleUpdate();
+  CDocumentFrame* frame = editor->GetTestDocumentFrame();
+  ASSERT_TRUE(frame) << "handprint warnings do not keep the test document from being shown";
+  listed = HandprintTexts(explorer->GetDefinitionCheck().GetWarnings());
+  ASSERT_FALSE(listed.isEmpty());
+  EXPECT_EQ(listed.first(), thai);
+  EXPECT_FALSE(MenuTest::ChooseFromMenuBar(editor->GetMenuBar(), CDocumentTemplateFrame::ID_TEST_DOCUMENT))
+      << "greyed while testing";
+
+  // F8 walks the rule errors of the document (its required fields are empty), Shift+F8 back.
+  QCoreApplication::processEvents();
+  CErrorView* list = frame->GetErrorView();
+  ASSERT_TRUE(list);
+  editor->GetSafeHwnd()->activateWindow();
+  QApplication::setActiveWindow(editor->GetSafeHwnd());
+  QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : frame->GetSafeHwnd();
+  QTest::keyClick(focus, Qt::Key_F8);
+  const int firstError = list->GetCurrentItem();
+  ASSERT_GE(firstError, 0);
+  focus = QApplication::focusWidget() ? QApplication::focusWidget() : frame->GetSafeHwnd();
+  QTest::keyClick(focus, Qt::Key_F8);
+  EXPECT_GT(list->GetCurrentItem(), firstError);
+  focus = QApplication::focusWidget() ? QApplication::focusWidget() : frame->GetSafeHwnd();
+  QTest::keyClick(focus, Qt::Key_F8, Qt::ShiftModifier);
+  EXPECT_EQ(list->GetCurrentItem(), firstError);
+
+  // Test > Leave Test brings the definition back.
+  ASSERT_TRUE(MenuTest::ChooseFromMenuBar(editor->GetMenuBar(), CDocumentTemplateFrame::ID_LEAVE_TEST));
+  EXPECT_FALSE(editor->GetTestDocumentFrame());
+  EXPECT_EQ(editor->GetWorkAreaWindow(), explorer);
+  for (const auto& box : boxes.Records()) ADD_FAILURE() << "unexpected message: " << box.text.Q().toStdString();
 }
 
 }  // namespace QV_FILE_NS

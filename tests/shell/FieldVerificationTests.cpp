@@ -2,6 +2,7 @@
 // window shows them one field at a time, the field window edits a working copy over the characters' cut-outs,
 // and confirming, rejecting, moving and undoing go through the session as a person drives them.
 
+#include "AppTestSupport.h"
 #include "DocumentEditor/FieldValueFormat.h"
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"
@@ -176,6 +177,11 @@ TEST_F(FieldVerification, TheGroupOpensOnItsFirstFieldWithItsRuleErrorAndTheNeig
   EXPECT_EQ(Current(), "Amount");
   EXPECT_EQ(Window().GetText()->GetChars().Q(), "12O");
   EXPECT_EQ(Wex::CWindow::GetFocus(), Window().GetSafeHwnd()) << "the person types at once";
+  // Its menu shows the key of each command that has one and no other; Del is the focused text's own key.
+  EXPECT_EQ(AppTest::MenuKeyMismatches(host->GetMenuBar(0).GetQMenuBar(), *host, {{57632u, QStringLiteral("Del")}})
+                .join('\n')
+                .toStdString(),
+            "");
   ASSERT_EQ(View().GetErrorsView()->GetItems().size(), 1u);
   EXPECT_EQ(View().GetErrorsView()->GetItems()[0].message, "Unknown amount");
   EXPECT_EQ(View().GetErrorsView()->GetItems()[0].kind, int(REK_RuleFailed));

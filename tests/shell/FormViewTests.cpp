@@ -3,6 +3,7 @@
 // (fitted and dragged widths) and the arrow keys across its cells; focus, wrap-around and attention; zoom.
 
 #include "Services/DocumentEditorSettings.h"
+#include "DocumentEditor/FieldValueFormat.h"
 #include "DocumentEditor/FormView.h"
 #include "DocumentEditor/MainFormControl.h"
 #include "Services/MarkColorSettings.h"
@@ -22,6 +23,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QToolTip>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -618,6 +620,44 @@ TEST_F(FormViewTest, ALongFormMeasuresWhatIsShownAndTheRestAsTheViewScrollsOrFoc
   EXPECT_TRUE(view->GetClientRect().Intersects(shown)) << shown.Q().y();
   ASSERT_TRUE(last->GetWindow());
   EXPECT_EQ(last->GetWindow()->GetSafeHwnd()->geometry(), shown.Q());
+}
+
+}  // namespace QV_FILE_NS
+
+namespace QV_FILE_NS {
+
+// The pointer resting on an inactive field, no button down, as the window system delivers it: the form's tip then
+// shows the field's value in its language, and moving on to a field without a value takes the tip away.
+TEST_F(FormViewTest, APointerRestingOnAFieldShowsItsFormattedValueAsTheTip) {
+  Node("Head/Amount")->GetValue()->GetTextObject()->SetText("4711.5", 0, 0);
+  OpenView();
+  QWidget* widget = view->GetSafeHwnd();
+  const Qel::CPtr<IFieldValue> amount = Node("Head/Amount")->GetValue();
+  ASSERT_EQ(amount->GetValueType(), FVT_Number);
+  const QString expected = FormatNumberForField(amount->GetNumberValue().Get(), 0).Q();
+  ASSERT_FALSE(expected.isEmpty());
+
+  struct {
+    const char* path;
+    QString tip;
+  } const cases[] = {{"Head/Amount", expected}, {"Body/Remark", QString()}, {"Head/Amount", expected}};
+  for (const auto& entry : cases) {
+    CFieldControl* field = Control(entry.path);
+    ASSERT_TRUE(field) << entry.path;
+    ASSERT_NE(view->GetActiveControl(), field) << entry.path << ": the tip of an inactive field";
+    const QPoint at = field->GetParent()->RectToWindow(view, field->GetRect()).Q().center();
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+    QHelpEvent help(QEvent::ToolTip, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &help);
+    // A widget without a tip leaves the request unanswered: no tip comes up.
+    EXPECT_EQ(help.isAccepted(), !entry.tip.isEmpty()) << entry.path;
+    if (!entry.tip.isEmpty()) {
+      EXPECT_EQ(QToolTip::text(), entry.tip) << entry.path;
+    }
+  }
+  QToolTip::hideText();
 }
 
 }  // namespace QV_FILE_NS

@@ -2,6 +2,7 @@
 // data of the real page, walked by the program's session, shown by the verification window and its group view,
 // and driven by keys, clicks and commands as a person drives them.
 
+#include "AppTestSupport.h"
 #include "BatchProcessing.h"
 #include "Dialogs/LogDialog.h"
 #include "EngineObjects.h"
@@ -348,6 +349,8 @@ TEST_F(GroupVerification, TheFrameArrangesItsPanesByTheDefaultLayoutAndShowsThos
   EXPECT_TRUE(dialog.GetToolBar(1).IsWindowVisible());
   EXPECT_FALSE(dialog.GetToolBar(0).IsWindowVisible());
   EXPECT_EQ(dialog.GetHelpTopic().Q(), "Operator_work/Group_verification");
+  // Its menu shows the key of each command that has one (Next Page PgDn, Magnifier F3) and no other.
+  EXPECT_EQ(AppTest::MenuKeyMismatches(dialog.GetMenuBar(1).GetQMenuBar(), dialog).join('\n').toStdString(), "");
   const QString caption = Session().GetCurrentGroup()->GetCaption().Q();
   EXPECT_EQ(dialog.GetWindowText().Q(), caption + " - " + Qel::GetMessageText("MSG_SH_GROUP_VERIFICATION").Q());
   EXPECT_EQ(dialog.GetHeading().GetDisplayText().Q(),

@@ -6,6 +6,7 @@
 #include "QelSetup.h"
 #include "ResourceLibrary.h"
 #include "TestSupport.h"
+#include "WexCmdTarget.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,6 +15,8 @@
 #include <QHelpEvent>
 #include <QProcess>
 #include <QSettings>
+#include <QTest>
+#include <QToolButton>
 #include <QToolBar>
 #include <QToolTip>
 #include <QWidget>
@@ -183,6 +186,52 @@ TEST(MainFrameBars, AHoveredToolButtonTipsItsNameAndPromptsInTheStatusBar) {
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(button, &leave);
     EXPECT_EQ(status.GetPaneText(pane), idle);
+  }));
+  Qel::SetUserSettingsFile({});
+}
+
+// A greyed button says why when the pointer rests on it, the big scan-and-read buttons as the small ones: the pointer
+// is moved onto each through the window system, and the tip that comes is read.
+TEST(MainFrameBars, AGreyedButtonOfEveryBandSaysWhyWhenThePointerRestsOnIt) {
+  UseFreshSettings();
+  CStart start;
+  start.commandLine = "/Station:Admin";
+  EXPECT_TRUE(RunApp(start, [&](CLumoApp&) {
+    CMainFrame& frame = GetMainFrame();
+    QWidget* window = frame.GetSafeHwnd();
+    window->resize(1000, 600);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    SettleLayout();
+    frame.OnIdleUpdate();
+    const auto buttonOf = [&](Wex::UINT command) -> QToolButton* {
+      for (QToolButton* button : window->findChildren<QToolButton*>())
+        if (button->defaultAction() && Wex::GetActionCommand(button->defaultAction()) == command &&
+            button->isVisible())
+          return button;
+      return nullptr;
+    };
+    const QString noProject = Qel::GetMessageText("MSG_SH_DISABLED_NO_PROJECT").Q();
+    struct CCase {
+      Wex::UINT command;
+      const char* name;
+    };
+    // Add Images and Recognize are big buttons with a menu; Close Project a small one.
+    for (const CCase& c : {CCase{40030, "Add Images"}, CCase{40039, "Recognize"}, CCase{40017, "Close Project"}}) {
+      SCOPED_TRACE(c.name);
+      QToolButton* button = buttonOf(c.command);
+      ASSERT_NE(button, nullptr);
+      ASSERT_FALSE(button->isEnabled());
+      QTest::mouseMove(window, QPoint(1, 1));
+      QToolTip::hideText();
+      QTest::mouseMove(button, button->rect().center());
+      const QString expected = QString(c.name) + '\n' + noProject;
+      // A tip shown before may linger while it fades: the one of this button is waited for, and read.
+      QvTest::WaitUntil([&] { return QToolTip::isVisible() && QToolTip::text().startsWith(c.name); }, 5000);
+      EXPECT_EQ(QToolTip::text().toStdString(), expected.toStdString());
+    }
+    QToolTip::hideText();
   }));
   Qel::SetUserSettingsFile({});
 }

@@ -195,6 +195,29 @@ TEST(MainFrameModes, MenusPanesAndKeysFollowTheMode) {
   Qel::SetUserSettingsFile({});
 }
 
+// A key a menu item shows is the key its command has in the frame's tables, and a command with a key shows it: on the
+// menu bar of every station, in each of the main window's modes.
+TEST(MainFrameModes, EveryMenuShowsTheKeyThatGivesItsCommand) {
+  for (const char* station : {"Admin", "Operator", "Validator", "Verificator", "Setup"}) {
+    UseFreshSettings();
+    CStart start;
+    start.commandLine = QString("/Station:%1").arg(station);
+    EXPECT_TRUE(RunApp(start, [&](CLumoApp&) {
+      CMainFrame& frame = GetMainFrame();
+      for (int mode : {MFM_Standard, MFM_GroupVerification, MFM_FieldVerification}) {
+        SCOPED_TRACE(QString("%1, mode %2").arg(station).arg(mode).toStdString());
+        frame.SetVerificationMode(mode);
+        EXPECT_EQ(AppTest::MenuKeyMismatches(frame.GetMenuReBar().GetCurrentMenu().GetQMenuBar(), frame)
+                      .join('\n')
+                      .toStdString(),
+                  "");
+      }
+      frame.SetVerificationMode(MFM_Standard);
+    }));
+  }
+  Qel::SetUserSettingsFile({});
+}
+
 TEST(MainFrameModes, TheWaitForTaskDialogEndsWithTheTaskOrAfterOneError) {
   struct CCase {
     const char* name;

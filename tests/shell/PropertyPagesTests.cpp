@@ -425,6 +425,44 @@ TEST_F(PropertyPages, TheGridEditsInPlaceAndTheDialogKeepsRequiredValuesUnlessTh
   EXPECT_EQ(messages.Records().size(), 1u);
 }
 
+TEST_F(PropertyPages, ADocumentsParametersEditedInItsPropertiesAreStoredAndReadAgain) {
+  AddFiles({WritePropertyTestTiff(folder + "/a.tif", 16, 16, 200, 200),
+            WritePropertyTestTiff(folder + "/b.tif", 16, 16, 200, 200)});
+  Doc(1)->GetRegistrationParameters()->SetValue("Account", "42");
+  Doc(1)->GetRegistrationParameters()->SetValue("Branch", "East");
+  OpenFrame();
+  ASSERT_TRUE(OpenProperties({Doc(1)}));
+  CSettingsDialog* sheet = Sheet();
+  ASSERT_TRUE(sheet->SetActivePage(2));
+  auto* page = dynamic_cast<CDocumentRegistrationParametersPage*>(sheet->GetSettingsPage(2));
+  ASSERT_TRUE(page);
+  CRegistrationParamsCtrl& grid = page->GetGrid();
+  EXPECT_EQ(Rows(grid), (std::vector<QString>{"Account=42", "Branch=East"}));
+  // F2 on the selected row, the old value taken back, the new one typed, Enter.
+  grid.SetItemState(-1, 0, Wex::LVIS_SELECTED);
+  grid.SetItemState(0, Wex::LVIS_SELECTED | Wex::LVIS_FOCUSED, Wex::LVIS_SELECTED | Wex::LVIS_FOCUSED);
+  PressKey(grid, Qt::Key_F2);
+  ASSERT_TRUE(grid.GetEditor());
+  QTest::keyClick(grid.GetEditor(), Qt::Key_End);
+  QTest::keyClick(grid.GetEditor(), Qt::Key_Backspace);
+  QTest::keyClick(grid.GetEditor(), Qt::Key_Backspace);
+  QTest::keyClicks(grid.GetEditor(), "43-A");
+  QTest::keyClick(grid.GetEditor(), Qt::Key_Return);
+  // The second row removed by its key.
+  grid.SetItemState(-1, 0, Wex::LVIS_SELECTED);
+  grid.SetItemState(1, Wex::LVIS_SELECTED | Wex::LVIS_FOCUSED, Wex::LVIS_SELECTED | Wex::LVIS_FOCUSED);
+  PressKey(grid, Qt::Key_Delete);
+  EXPECT_EQ(Rows(grid), (std::vector<QString>{"Account=43-A"}));
+  sheet->SendMessage(Wex::WM_COMMAND, Qel::IDOK, 0);
+  CloseFrame();
+  ReopenProject();
+  const Qel::CPtr<IRegistrationParameters> stored = Doc(1)->GetRegistrationParameters();
+  ASSERT_EQ(stored->GetCount(), 1);
+  EXPECT_EQ(stored->GetName(0), "Account");
+  EXPECT_EQ(stored->GetValue(0), "43-A");
+  EXPECT_EQ(Doc(0)->GetRegistrationParameters()->GetCount(), 0) << "only the chosen document";
+}
+
 TEST_F(PropertyPages, DocumentsShowTheirFactsMessagesAndTheCommentOfTheirOnePage) {
   Qel::CArray<Qel::CPtr<IPage>> pages = AddFiles({WritePropertyTestTiff(folder + "/a.tif", 16, 16, 200, 200),
                                                   WritePropertyTestTiff(folder + "/b.tif", 16, 16, 200, 200)});

@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QToolTip>
 #include <QTest>
 #include <QUrl>
 #include <condition_variable>
@@ -374,6 +375,51 @@ TEST(ThumbnailView, LaysOutWithTheBarsItNeedsAndZoomsInSteps) {
   EXPECT_EQ(f.view->GetThumbnailSize(), 128);
   wheel(QPoint(50, 10));
   EXPECT_EQ(f.view->GetThumbnailSize(), 153);
+}
+
+// A document's caption ("Unprocessed document") stays clear of its number and inside the pane: where it does not fit
+// it is shortened and the pointer resting on it shows the whole text. Measured with the caption font on the painted
+// view, in a pane of its narrowest width and in a wide one, at the program's font and at one twice as large.
+TEST(ThumbnailView, ADocumentCaptionFitsBesideItsNumberOrTipsItsWholeText) {
+  const QFont original = QApplication::font();
+  struct CCase {
+    int scale;
+    int width;
+    bool cut;
+  };
+  // 128-pixel thumbnails: the narrowest pane is one cell and its margin wide, 155 pixels.
+  for (const CCase& c : {CCase{1, 700, false}, CCase{1, 155, true}, CCase{2, 155, true}, CCase{2, 700, false}}) {
+    SCOPED_TRACE(QString("font x%1, pane %2").arg(c.scale).arg(c.width).toStdString());
+    QFont font = original;
+    font.setPointSizeF(original.pointSizeF() * c.scale);
+    QApplication::setFont(font);
+    {
+      CPaneFixture f({1, 1}, c.width, 400);
+      f.LoadAll();
+      f.view->GetSafeHwnd()->grab();
+      const QFontMetrics metrics(font);
+      for (int d = 0; d < 2; ++d) {
+        const CDocumentWrapper* entry = f.Entry(d);
+        const QRect caption = entry->GetHeaderPartRect(THH_Caption);
+        const QRect number = entry->GetHeaderPartRect(THH_Number);
+        EXPECT_EQ(entry->GetCaption(), Qel::GetMessageText("MSG_SH_UNPROCESSED_DOC").Q());
+        EXPECT_LT(caption.right(), number.left()) << "the caption runs under the number";
+        EXPECT_LE(number.right(), f.view->GetMetrics().contentWidth);
+        const bool fits = metrics.horizontalAdvance(entry->GetCaption()) <= caption.width();
+        EXPECT_EQ(!fits, c.cut);
+        EXPECT_EQ(entry->IsCaptionCut(), !fits);
+        // The pointer resting on the caption: the whole text in a tip where it was cut, no tip where it was not.
+        QToolTip::hideText();
+        QTest::mouseMove(f.view->GetSafeHwnd(), f.PagePoint(d, 0));
+        QToolTip::hideText();
+        QTest::mouseMove(f.view->GetSafeHwnd(), f.CaptionPoint(d));
+        EXPECT_EQ((QToolTip::isVisible() ? QToolTip::text() : QString()).toStdString(),
+                  (fits ? QString() : entry->GetCaption()).toStdString());
+      }
+    }
+    QToolTip::hideText();
+  }
+  QApplication::setFont(original);
 }
 
 TEST(ThumbnailView, LoadsAtIdleVisibleCellsFirstAndStopsWhileInputWaits) {

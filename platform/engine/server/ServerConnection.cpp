@@ -344,11 +344,14 @@ public:
   // raises ERR_EN_SERVER_OFFLINE; the server then has rolled back whatever the request had begun. A `repeatable`
   // request (one that asked twice does what it does once) that finds its connection gone runs again on a new one;
   // a server that does not answer is not asked again at once.
+  // A request the server answered brings the station back online: the project store's connection may have been the
+  // one that lost the server, while this one never did.
   template <class F>
   void Run(F&& request, bool repeatable = false) {
     EnsureConnected();
     try {
       request();
+      GoOnline();
     } catch (const CPgFailure& failure) {
       if (failure.Lost && repeatable && !failure.NoAnswer && !failure.GivenUp) {
         m_pg.Close();

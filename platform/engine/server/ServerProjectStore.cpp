@@ -289,6 +289,10 @@ bool CServerProjectStore::RunOnce(const std::function<bool()>& call) {
     m_link->ReportLost(m_givenUp ? QStringLiteral("the wait was given up")
                        : expired ? QStringLiteral("no answer within %1 seconds").arg(m_login.AnswerSeconds)
                                  : QString::fromUtf8(PQerrorMessage(handle)).trimmed());
+  // A call that got through brings the station back online, though the task service's connection may have been the
+  // one that lost the server.
+  else if (ok && m_link)
+    m_link->ReportBack();
   return ok && !expired && !m_givenUp;
 }
 

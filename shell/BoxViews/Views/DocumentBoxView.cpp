@@ -181,10 +181,10 @@ int CDocumentBoxView::GetPageIndex(const Qel::CPtr<Qel::IObject>& object) const 
 
 Qel::CPtr<IUndoStack> CDocumentBoxView::GetUndoStack() const {
   if (!m_pages || m_pages->GetCount() == 0) return {};
-  // Edits of documents are recorded on the project's stack.
+  // Edits of documents are recorded on their batch's stack: the project's, or a test batch's own.
   Qel::CPtr<IBatch> batch = m_pages->GetAt(0)->GetBatch();
   if (!batch) return {};
-  return Qel::CheckedCast<IUndoable>(batch->GetProject())->GetUndoStack();
+  return Qel::CheckedCast<IUndoable>(batch)->GetUndoStack();
 }
 
 // ---- idle update and edit marks

@@ -642,22 +642,49 @@ void CDocumentTemplateFrame::OnUpdateImportSection(Wex::CCmdUI* ui) {
   ui->Enable(definitions && !IsTesting());
 }
 
+Qel::CPtr<IUndoStack> CDocumentTemplateFrame::TestUndoStack() const {
+  // The test batch's explorer takes undo itself; a test document's steps are its batch's.
+  IDocument* document = m_testDocument && !m_testBatch ? m_testDocument->GetDocument() : nullptr;
+  const Qel::CPtr<IBatch> batch = document && !document->IsDeleted() ? document->GetBatch() : nullptr;
+  auto* undoable = dynamic_cast<IUndoable*>(batch.Get());
+  return undoable ? undoable->GetUndoStack() : Qel::CPtr<IUndoStack>();
+}
+
 void CDocumentTemplateFrame::OnUndo() {
+  // While a test runs the definition's steps wait: undo there takes back only what was done to the test.
+  if (IsTesting()) {
+    if (const Qel::CPtr<IUndoStack> test = TestUndoStack(); test && test->CanUndo()) test->Undo();
+    return;
+  }
   if (!m_undoStack) Qel::GenerateInternalError();
-  m_undoStack->Undo();
+  if (m_undoStack->CanUndo()) m_undoStack->Undo();
 }
 
 void CDocumentTemplateFrame::OnUpdateUndo(Wex::CCmdUI* ui) {
-  ui->Enable(!IsTesting() && IsPropertiesFree() && m_undoStack && m_undoStack->CanUndo());
+  if (IsTesting()) {
+    const Qel::CPtr<IUndoStack> test = TestUndoStack();
+    ui->Enable(test && test->CanUndo());
+    return;
+  }
+  ui->Enable(IsPropertiesFree() && m_undoStack && m_undoStack->CanUndo());
 }
 
 void CDocumentTemplateFrame::OnRedo() {
+  if (IsTesting()) {
+    if (const Qel::CPtr<IUndoStack> test = TestUndoStack(); test && test->CanRedo()) test->Redo();
+    return;
+  }
   if (!m_undoStack) Qel::GenerateInternalError();
-  m_undoStack->Redo();
+  if (m_undoStack->CanRedo()) m_undoStack->Redo();
 }
 
 void CDocumentTemplateFrame::OnUpdateRedo(Wex::CCmdUI* ui) {
-  ui->Enable(!IsTesting() && IsPropertiesFree() && m_undoStack && m_undoStack->CanRedo());
+  if (IsTesting()) {
+    const Qel::CPtr<IUndoStack> test = TestUndoStack();
+    ui->Enable(test && test->CanRedo());
+    return;
+  }
+  ui->Enable(IsPropertiesFree() && m_undoStack && m_undoStack->CanRedo());
 }
 
 void CDocumentTemplateFrame::OnToggleStatusBar() {

@@ -172,6 +172,8 @@ protected:
   // In DocumentTemplateFlexibleDescriptions.cpp.
   void OnUpdateFlexibleDescriptions();
   void OnUpdateUpdateFlexibleDescriptions(Wex::CCmdUI* ui);
+  // The stack undo works on while a test document is shown (null otherwise).
+  Qel::CPtr<FormsController::IUndoStack> TestUndoStack() const;
   void OnUndo();
   void OnUpdateUndo(Wex::CCmdUI* ui);
   void OnRedo();

@@ -7,6 +7,7 @@
 #include "Explorer/DocumentFrame.h"
 #include "QelError.h"
 #include "QelMessage.h"
+#include "TemplateEditor/DefinitionCheck.h"
 #include "TemplateEditor/DocTemplateExplorerFrame.h"
 #include "TemplateEditor/Frame/DocumentTemplateFrame.h"
 #include "WexApp.h"
@@ -49,9 +50,10 @@ void CDocumentTemplateFrame::TestDocument() {
   {
     std::optional<Wex::CWaitCursor> wait(std::in_place, Qel::GetMessageText("MSH_SH_PREPARING_TEST_DOCUMENT"), this);
     if (!TestDocumentItem(m_definition.Get())->IsProcessed()) {
-      // No handprint check here: the engine knows no handprinted text type whose support could be checked.
-      Qel::CArray<Qel::CUnicodeString> errors, warnings;
+      Qel::CArray<Qel::CUnicodeString> errors, warnings, handprint;
+      CheckHandprintedSupport(m_definition.Get(), nullptr, handprint);
       m_definition->PrepareTestDocument(errors, warnings);
+      for (int i = handprint.GetSize() - 1; i >= 0; --i) warnings.InsertAt(0, handprint[i]);
       if (GetWorkAreaWindow() == m_explorerFrame && (!errors.empty() || !warnings.empty()))
         m_explorerFrame->ShowCheckResults(errors, warnings);
       if (!TestDocumentItem(m_definition.Get())->IsProcessed()) {
@@ -78,13 +80,16 @@ void CDocumentTemplateFrame::TestDocument() {
 }
 
 void CDocumentTemplateFrame::DestroyTestDocument(bool backToEditing) {
-  CDocumentFrame* frame = std::exchange(m_testDocument, nullptr);
+  CDocumentFrame* frame = m_testDocument;
   if (!frame) return;
   if (GetWorkAreaWindow() == frame) SetWorkAreaWindow(nullptr);
+  // The test lasts until its window is gone: a field edit it writes as it goes selects the test's objects, which the
+  // definition's explorer does not show.
   if (frame->IsWindow())
     frame->DestroyWindow();
   else
     delete frame;
+  m_testDocument = nullptr;
   if (!backToEditing) return;
   UpdateWorkArea();
   InstallAccelerators(false);
