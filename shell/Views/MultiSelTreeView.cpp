@@ -390,6 +390,10 @@ void CMultiSelTreeView::DeleteSelectedItems(const Qel::CArray<CTreeItem*>& items
 
 void CMultiSelTreeView::OnItemChanged(NMLISTVIEW* n) {
   RedrawItems(n->iItem, n->iItem);
+  // The tip stands over its row's label: it takes the row's new look, or it shows a selected row as unselected.
+  if (m_tipWnd && m_tipWnd->GetKey() >= 0 && (n->iItem == -1 || n->iItem == m_tipWnd->GetKey()) &&
+      (n->uChanged & LVIF_STATE))
+    m_tipWnd->SetSelectedLook(GetItemState(m_tipWnd->GetKey(), LVIS_SELECTED) & LVIS_SELECTED);
   // An explorer frame's settings sheet follows the selection of its views.
   if ((n->uChanged & LVIF_STATE) && ((n->uNewState ^ n->uOldState) & LVIS_SELECTED)) RequestPropertiesRefreshOf(*this);
   if (!(n->uChanged & LVIF_STATE) || !(n->uNewState & LVIS_SELECTED) || (n->uOldState & LVIS_SELECTED)) return;

@@ -61,6 +61,12 @@ void CTreeTipWnd::ShowTip(const Qel::CUnicodeString& text, int key, const Qel::C
   SetWindowPos(nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
 }
 
+void CTreeTipWnd::SetSelectedLook(bool selected) {
+  if (selected == m_selected) return;
+  m_selected = selected;
+  if (IsWindowVisible()) Invalidate();
+}
+
 void CTreeTipWnd::HideTip() {
   m_font = nullptr;
   m_textColor = COLORREF(-1);

@@ -17,6 +17,8 @@ public:
                bool honourSuppression, Wex::COLORREF textColor = Wex::COLORREF(-1));
   void HideTip();
   void Suppress() { m_suppressed = true; }
+  // The row under the tip was selected or deselected by other means than the pointer (a key, a command).
+  void SetSelectedLook(bool selected);
 
   bool IsSuppressed() const { return m_suppressed; }
   bool IsSelectedLook() const { return m_selected; }

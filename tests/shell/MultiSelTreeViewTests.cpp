@@ -2,6 +2,7 @@
 // selection among siblings, renaming in place and dropping onto items.
 
 #include "Views/MultiSelTreeView.h"
+#include "Views/ListTools.h"
 #include "Views/TreeTipWnd.h"
 
 #include "SelectorWindowTestSupport.h"
@@ -465,6 +466,28 @@ TEST_F(TreeViewTest, AClippedLabelShowsTheTipWindowAndAFittingOneDoesNot) {
   EXPECT_FALSE(view.GetTipWindow()->IsWindowVisible());
   view.SendMessage(WM_MOUSEMOVE, 0, At(LabelPoint(0)));
   EXPECT_TRUE(view.GetTipWindow()->IsWindowVisible());
+}
+
+// A tip over a clipped label keeps the look of its row when the selection changes by key or command, as Ctrl+A
+// does while the pointer rests on the label.
+TEST_F(TreeViewTest, TheTipOverALabelTakesTheLookOfItsRowWhenTheSelectionChangesByKeyOrCommand) {
+  view.MoveWindow(Qel::CRect(0, 0, 120, 400));
+  static_cast<CNode*>(Row(1))->SetName(QString(40, QChar('w')));
+  view.RedrawItem(Row(1), false);
+  frame.GetSafeHwnd()->activateWindow();
+  QApplication::setActiveWindow(frame.GetSafeHwnd());
+  view.SetFocus();
+  Click(0);
+  view.SendMessage(WM_MOUSEMOVE, 0, At(LabelPoint(1)));
+  ASSERT_TRUE(view.GetTipWindow()->IsWindowVisible());
+  ASSERT_EQ(view.GetTipWindow()->GetKey(), 1);
+  EXPECT_FALSE(view.GetTipWindow()->IsSelectedLook());
+  SelectAllListItems(&view);
+  EXPECT_TRUE(view.GetTipWindow()->IsSelectedLook()) << "every row is selected, the one under the tip too";
+  view.SetItemState(1, 0, LVIS_SELECTED);
+  EXPECT_FALSE(view.GetTipWindow()->IsSelectedLook());
+  view.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+  EXPECT_TRUE(view.GetTipWindow()->IsSelectedLook());
 }
 
 namespace {
