@@ -1104,6 +1104,23 @@ TEST_F(BatchExplorer, TheGridsModifiedByColumnNamesWhoEditedADocumentInThePaneWh
 
 // ---- the grid in the running program
 
+// A batch "Monday" of `count` filled delivery notes added as page images, and their definition, in the open project.
+Qel::CPtr<IBatch> AddDeliveryNoteBatch(const QString& folder, int count) {
+  IProject* workspace = GetCurrentProject()->GetWorkspace();
+  Qel::CPtr<IDocumentTemplate> definition = workspace->GetDocumentDefinitions()->AddNew("Delivery note");
+  std::vector<int64_t> fields;
+  QvTest::AddFormPage(QvTest::FirstSection(definition.Get()), folder, "Note", QvTest::DeliveryNote(), &fields);
+  Qel::CPtr<IBatch> batch = workspace->GetBatches()->AddNew("Monday");
+  const std::vector<QvTest::CFilling> fillings = QvTest::DeliveryNoteFillings();
+  Qel::CArray<Qel::CUnicodeString> files;
+  for (int i = 0; i < count; ++i)
+    files.Add(QvTest::SavePng(folder, QStringLiteral("note%1.png").arg(i),
+                              QvTest::DrawPage(QvTest::DeliveryNote(), &fillings[size_t(i) % fillings.size()],
+                                               QvTest::CPlacement{300, QPointF(i, 1.0), 0.0})));
+  batch->AddImageFiles(files, nullptr, nullptr, nullptr, 0);
+  return batch;
+}
+
 // Which documents the grid's selected rows are, by name.
 QStringList SelectedDocumentNames(CBatchSuperGridView& grid) {
   Qel::CArray<CTreeItem*> items;
@@ -1121,18 +1138,7 @@ QStringList SelectedDocumentNames(CBatchSuperGridView& grid) {
 TEST(BatchExplorerInTheProgram, CtrlAAfterAClickSelectsEveryDocumentAndPressedAgainKeepsThemAll) {
   EXPECT_TRUE(AppTest::RunWithNewProject("Rows", [&](CLumoApp&, CMainFrame& frame, const QString& folder) {
     // Delivery notes read by their definition: a click opens the document's form in the pane beside the grid.
-    IProject* workspace = GetCurrentProject()->GetWorkspace();
-    Qel::CPtr<IDocumentTemplate> definition = workspace->GetDocumentDefinitions()->AddNew("Delivery note");
-    std::vector<int64_t> fields;
-    QvTest::AddFormPage(QvTest::FirstSection(definition.Get()), folder, "Note", QvTest::DeliveryNote(), &fields);
-    Qel::CPtr<IBatch> batch = workspace->GetBatches()->AddNew("Monday");
-    const std::vector<QvTest::CFilling> fillings = QvTest::DeliveryNoteFillings();
-    Qel::CArray<Qel::CUnicodeString> files;
-    for (int i = 0; i < 4; ++i)
-      files.Add(QvTest::SavePng(folder, QStringLiteral("note%1.png").arg(i),
-                                QvTest::DrawPage(QvTest::DeliveryNote(), &fillings[size_t(i % fillings.size())],
-                                                 QvTest::CPlacement{300, QPointF(i, 1.0), 0.0})));
-    batch->AddImageFiles(files, nullptr, nullptr, nullptr, 0);
+    Qel::CPtr<IBatch> batch = AddDeliveryNoteBatch(folder, 4);
     ASSERT_EQ(batch->GetDocumentCount(), 4);
     frame.OpenBatch(batch.Get());
     auto* explorer = dynamic_cast<CBatchExplorerFrame*>(frame.GetWorkAreaWindow());
@@ -1189,18 +1195,7 @@ TEST(BatchExplorerInTheProgram, CtrlAAfterAClickSelectsEveryDocumentAndPressedAg
 // selected documents and from the context menu of a document's row, as a person chooses them.
 TEST(BatchExplorerInTheProgram, AnalysisAndClearingAreChosenFromTheBatchMenuAndADocumentsContextMenu) {
   EXPECT_TRUE(AppTest::RunWithNewProject("Clearing", [&](CLumoApp&, CMainFrame& frame, const QString& folder) {
-    IProject* workspace = GetCurrentProject()->GetWorkspace();
-    Qel::CPtr<IDocumentTemplate> definition = workspace->GetDocumentDefinitions()->AddNew("Delivery note");
-    std::vector<int64_t> fields;
-    QvTest::AddFormPage(QvTest::FirstSection(definition.Get()), folder, "Note", QvTest::DeliveryNote(), &fields);
-    Qel::CPtr<IBatch> batch = workspace->GetBatches()->AddNew("Monday");
-    const std::vector<QvTest::CFilling> fillings = QvTest::DeliveryNoteFillings();
-    Qel::CArray<Qel::CUnicodeString> files;
-    for (int i = 0; i < 2; ++i)
-      files.Add(QvTest::SavePng(folder, QStringLiteral("note%1.png").arg(i),
-                                QvTest::DrawPage(QvTest::DeliveryNote(), &fillings[size_t(i)],
-                                                 QvTest::CPlacement{300, QPointF(i, 1.0), 0.0})));
-    batch->AddImageFiles(files, nullptr, nullptr, nullptr, 0);
+    Qel::CPtr<IBatch> batch = AddDeliveryNoteBatch(folder, 2);
     ASSERT_EQ(batch->GetDocumentCount(), 2);
     frame.OpenBatch(batch.Get());
     auto* explorer = dynamic_cast<CBatchExplorerFrame*>(frame.GetWorkAreaWindow());
